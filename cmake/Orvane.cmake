@@ -1,0 +1,53 @@
+# Build helpers shared by every layer.
+
+# orvane_layer_library(NAME DIR [DEPS ...])
+# One static library holding every source below DIR. A layer with no sources
+# yet is an interface target, so that the layers above can already link it.
+function(orvane_layer_library NAME DIR)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE theSources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${DIR}/*.cpp)
+  if(theSources)
+    add_library(${NAME} STATIC ${theSources})
+    target_include_directories(${NAME} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${NAME} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${NAME} INTERFACE)
+    target_include_directories(${NAME} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${NAME} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# orvane_test_folders(ROOT)
+# One GoogleTest executable per folder under tests/ that holds sources,
+# named test_<folder path with underscores>, linked with the layer that the
+# folder's first component names (engine, rts, kadrel, tools).
+function(orvane_test_folders)
+  file(GLOB_RECURSE theSources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
+  set(theFolders "")
+  foreach(theSource ${theSources})
+    get_filename_component(theDir ${theSource} DIRECTORY)
+    file(RELATIVE_PATH theRel ${CMAKE_SOURCE_DIR}/tests ${theDir})
+    if(theRel MATCHES "^(support|data)(/|$)")
+      continue()
+    endif()
+    list(APPEND theFolders ${theRel})
+  endforeach()
+  list(REMOVE_DUPLICATES theFolders)
+  file(GLOB theSupport CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+  foreach(theRel ${theFolders})
+    file(GLOB theFolderSources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${theRel}/*.cpp)
+    string(REPLACE "/" "_" theName "test_${theRel}")
+    string(REGEX MATCH "^[^/]+" theLayer ${theRel})
+    add_executable(${theName} ${theFolderSources} ${theSupport})
+    target_include_directories(${theName} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(${theName} PRIVATE ${theLayer} GTest::gmock GTest::gtest_main Threads::Threads)
+    target_compile_definitions(${theName} PRIVATE
+      ORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      ORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    add_test(NAME ${theName} COMMAND ${theName})
+    set_tests_properties(${theName} PROPERTIES
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      TIMEOUT 600
+      ENVIRONMENT "ORVANE_HEADLESS=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+  endforeach()
+endfunction()

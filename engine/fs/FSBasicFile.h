@@ -1,0 +1,66 @@
+// The byte stream that every engine file object offers: a disk file
+// (FSFile), a memory file (FSMemoryFile). Value types save and load
+// themselves through it. All numbers are little-endian on every host.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "engine/es/ESResult.h"
+
+class FSBasicFile {
+ public:
+  virtual ~FSBasicFile() = default;
+
+  /// Reads exactly inByteCount bytes; fewer available is keseReadFailed and
+  /// the position is then unspecified.
+  virtual ESResult Read(void* outBuffer, uint32_t inByteCount) = 0;
+  /// Writes exactly inByteCount bytes.
+  virtual ESResult Write(const void* inBuffer, uint32_t inByteCount) = 0;
+
+  virtual uint32_t GetPosition() const = 0;
+  virtual ESResult SetPosition(uint32_t inPosition) = 0;
+  virtual uint32_t GetLength() const = 0;
+
+  /// Bytes left between the position and the end: readers bound counts by it.
+  uint32_t GetRemaining() const {
+    const uint32_t thePosition = GetPosition();
+    const uint32_t theLength = GetLength();
+    return thePosition < theLength ? theLength - thePosition : 0;
+  }
+
+  /// Reads or writes one arithmetic value (or enum) in little-endian order.
+  template <class T>
+  ESResult Read(T& outValue) {
+    static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>);
+    unsigned char theBytes[sizeof(T)];
+    const ESResult theResult = Read(theBytes, sizeof(T));
+    if (theResult != keseOK) return theResult;
+    FromLittleEndian(theBytes, outValue);
+    return keseOK;
+  }
+  template <class T>
+  ESResult Write(const T& inValue) {
+    static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>);
+    unsigned char theBytes[sizeof(T)];
+    ToLittleEndian(inValue, theBytes);
+    return Write(theBytes, sizeof(T));
+  }
+
+ private:
+  template <class T>
+  static void FromLittleEndian(const unsigned char* inBytes, T& outValue) {
+    unsigned char theHost[sizeof(T)];
+    for (unsigned i = 0; i < sizeof(T); ++i) theHost[i] = inBytes[IndexOf(i, sizeof(T))];
+    __builtin_memcpy(&outValue, theHost, sizeof(T));
+  }
+  template <class T>
+  static void ToLittleEndian(const T& inValue, unsigned char* outBytes) {
+    unsigned char theHost[sizeof(T)];
+    __builtin_memcpy(theHost, &inValue, sizeof(T));
+    for (unsigned i = 0; i < sizeof(T); ++i) outBytes[IndexOf(i, sizeof(T))] = theHost[i];
+  }
+  static constexpr unsigned IndexOf(unsigned inIndex, unsigned inSize) {
+    return __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? inIndex : inSize - 1 - inIndex;
+  }
+};
