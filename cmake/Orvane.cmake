@@ -38,6 +38,13 @@ function(orvane_test_folders)
     file(GLOB theFolderSources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${theRel}/*.cpp)
     string(REPLACE "/" "_" theName "test_${theRel}")
     string(REGEX MATCH "^[^/]+" theLayer ${theRel})
+    # A test folder of a service family links that family's library alone, so
+    # that one family's unfinished work does not stop another's tests.
+    string(REGEX MATCH "^[^/]+/[^/]+" theFamily ${theRel})
+    string(REPLACE "/" "_" theFamily "${theFamily}")
+    if(theFamily AND TARGET ${theFamily})
+      set(theLayer ${theFamily})
+    endif()
     add_executable(${theName} ${theFolderSources} ${theSupport})
     target_include_directories(${theName} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${theName} PRIVATE ${theLayer} GTest::gmock GTest::gtest_main Threads::Threads)
