@@ -20,6 +20,7 @@ const char* ESResultName(ESResult inResult) {
     case keseOutOfMemory: return "out of memory";
     case keseNotOpen: return "not open";
     case keseEndOfFile: return "end of file";
+    case keseWaitTimeout: return "wait timed out";
   }
   return "unknown result";
 }

@@ -22,6 +22,7 @@ enum ESResult : int32_t {
   keseOutOfMemory = 14,
   keseNotOpen = 15,
   keseEndOfFile = 16,
+  keseWaitTimeout = 17,       ///< a wait on an event or a thread ended at its time limit
 };
 
 /// Short English name of a result code, for diagnostics.
