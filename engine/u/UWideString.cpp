@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/es/ESChecksum.h"
 #include "engine/es/ESVerify.h"
 #include "engine/fs/FSBasicFile.h"
 
@@ -308,4 +309,8 @@ uint32_t UWideString::GetChecksumValue() const {
     theHash = (theHash ^ (theUnit >> 8)) * 16777619u;
   }
   return theHash;
+}
+
+void UWideString::GetChecksum(ESChecksum& ioChecksum) const {
+  ioChecksum.AddChecksum("UWideString", GetChecksumValue());
 }
