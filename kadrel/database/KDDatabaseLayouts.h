@@ -1,0 +1,286 @@
+// The record layout of every game database table: named fields with their
+// byte offsets, read by the table loaders and written by the data compiler.
+#pragma once
+
+#include "kadrel/database/KDTableLayout.h"
+
+// Table type numbers (the numbers the start-up nodes carry).
+enum KDTableType : uint32_t {
+  kkdttMusicObjects = 1,
+  kkdttUnits = 2,
+  kkdttGraphics = 3,
+  kkdttSounds = 4,
+  kkdttButtons = 5,
+  kkdttFamily = 9,
+  kkdttColorTable = 10,
+  kkdttAIUnitTargeting = 11,
+  kkdttTerrain = 12,
+  kkdttTerrainColor = 13,
+  kkdttTerrainType = 14,
+  kkdttWorld = 15,
+  kkdttRandomMap = 16,
+  kkdttGfxEffects = 18,
+  kkdttWeaponToHit = 20,
+  kkdttUpgrade = 25,
+  kkdttComputerPlayerBehavior = 26,
+  kkdttAnimals = 28,
+  kkdttUnitBehavior = 29,
+  kkdttStartingResources = 30,
+  kkdttGameVariant = 31,
+  kkdttCliffTerrain = 33,
+  kkdttDuvozerCiv = 39,
+  kkdttCivSpecificUnitDefines = 40,
+  kkdttCivSpecificAI = 52,
+};
+
+namespace KDMusicLayout {
+inline constexpr KDFieldLayout kID{"ID", 4, kkdftInt32};
+inline constexpr KDFieldLayout kScriptName{"ScriptName", 8, kkdftText, 100};
+inline constexpr KDFieldLayout kSecondName{"SecondName", 108, kkdftText, 52};
+inline constexpr KDFieldLayout kKeptValues{"KeptValues", 160, kkdftInt32, 4};
+inline constexpr KDFieldLayout kEpochs{"Epochs", 181, kkdftByte, 12};
+inline constexpr KDFieldLayout kKeptFlags{"KeptFlags", 193, kkdftByte, 2};
+inline constexpr KDFieldLayout kAllCivilizations{"AllCivilizations", 195, kkdftByte};
+inline constexpr KDFieldLayout kCivilizations{"Civilizations", 196, kkdftByte, 11};
+extern const KDTableLayout kTable;
+}  // namespace KDMusicLayout
+
+namespace KDObjectLayout {
+/// The object record is kept whole; only the fields the table itself reads
+/// are named here. The full field list is in kTable.
+inline constexpr uint32_t kRecordSize = 1936;
+extern const KDTableLayout kTable;
+}  // namespace KDObjectLayout
+
+namespace KDGraphicLayout {
+inline constexpr uint32_t kStringCount = 33;
+inline constexpr KDFieldLayout kDescriptorName{"DescriptorName", 100, kkdftText, 104};
+inline constexpr KDFieldLayout kPresent{"Present", 204, kkdftInt32};
+inline constexpr KDFieldLayout kKeptFlag{"KeptFlag", 208, kkdftByte};
+inline constexpr KDFieldLayout kGroup{"Group", 784, kkdftInt32};
+extern const KDTableLayout kTable;
+}  // namespace KDGraphicLayout
+
+namespace KDSoundLayout {
+inline constexpr KDFieldLayout kDefinitionName{"DefinitionName", 100, kkdftText, 108};
+inline constexpr KDFieldLayout kLoadParameter2{"LoadParameter2", 208, kkdftInt32};
+inline constexpr KDFieldLayout kLoadParameter1{"LoadParameter1", 212, kkdftInt32};
+inline constexpr KDFieldLayout kKeptValue{"KeptValue", 216, kkdftInt32};
+inline constexpr KDFieldLayout kPlayFlag{"PlayFlag", 220, kkdftByte};
+inline constexpr KDFieldLayout kVolume{"Volume", 224, kkdftInt32};  ///< percent
+extern const KDTableLayout kTable;
+}  // namespace KDSoundLayout
+
+namespace KDButtonLayout {
+inline constexpr KDFieldLayout kTextureName{"TextureName", 100, kkdftText, 104};
+inline constexpr KDFieldLayout kKeptValues{"KeptValues", 204, kkdftInt32, 4};
+inline constexpr KDFieldLayout kBorderStyle{"BorderStyle", 224, kkdftInt32};
+extern const KDTableLayout kTable;
+}  // namespace KDButtonLayout
+
+namespace KDFamilyLayout {
+inline constexpr uint32_t kAttackTypes = 76;
+inline constexpr uint32_t kMaxFamilies = 81;
+inline constexpr KDFieldLayout kPercent{"Percent", 108, kkdftInt32, kAttackTypes};
+extern const KDTableLayout kTable;
+}  // namespace KDFamilyLayout
+
+namespace KDColorLayout {
+inline constexpr KDFieldLayout kFirst{"First", 108, kkdftFloat, 3};
+inline constexpr KDFieldLayout kSecond{"Second", 120, kkdftFloat, 3};
+inline constexpr KDFieldLayout kFourth{"Fourth", 132, kkdftFloat, 3};
+extern const KDTableLayout kTable;
+}  // namespace KDColorLayout
+
+namespace KDTargetingLayout {
+inline constexpr uint32_t kModes = 3;
+inline constexpr KDFieldLayout kWeights{"Weights", 108, kkdftInt32, 9};
+inline constexpr KDFieldLayout kLastWeight{"LastWeight", 156, kkdftInt32};
+extern const KDTableLayout kTable;
+}  // namespace KDTargetingLayout
+
+namespace KDTerrainLayout {
+inline constexpr KDFieldLayout kBaseTexture{"BaseTexture", 0, kkdftText, 100};
+inline constexpr KDFieldLayout kThirdTexture{"ThirdTexture", 100, kkdftText, 104};
+inline constexpr KDFieldLayout kTextureSetSlot{"TextureSetSlot", 204, kkdftInt32};
+inline constexpr KDFieldLayout kKeptValue208{"KeptValue208", 208, kkdftInt32};
+inline constexpr KDFieldLayout kNameStringID{"NameStringID", 212, kkdftInt32};
+inline constexpr KDFieldLayout kID{"ID", 220, kkdftInt32};
+inline constexpr KDFieldLayout kKeptFlags{"KeptFlags", 232, kkdftByte, 3};
+inline constexpr KDFieldLayout kKeptValue236{"KeptValue236", 236, kkdftInt32};
+inline constexpr KDFieldLayout kRangeStarts{"RangeStarts", 240, kkdftInt32, 3};
+inline constexpr KDFieldLayout kRangeEnds{"RangeEnds", 252, kkdftInt32, 3};
+inline constexpr KDFieldLayout kKeptValues264{"KeptValues264", 264, kkdftInt32, 3};
+inline constexpr KDFieldLayout kColor{"Color", 276, kkdftInt32, 3};  ///< 0..255
+inline constexpr KDFieldLayout kWholeValue{"WholeValue", 288, kkdftFloat};
+inline constexpr KDFieldLayout kKeptFlag303{"KeptFlag303", 303, kkdftByte};
+extern const KDTableLayout kTable;
+}  // namespace KDTerrainLayout
+
+namespace KDTerrainTypeLayout {
+inline constexpr KDFieldLayout kValues{"Values", 104, kkdftInt32, 5};
+inline constexpr KDFieldLayout kFlag{"Flag", 124, kkdftByte};
+extern const KDTableLayout kTable;
+}  // namespace KDTerrainTypeLayout
+
+namespace KDWorldLayout {
+inline constexpr uint32_t kRecordSize = 32;
+inline constexpr KDFieldLayout kValue{"Value", 0, kkdftFloat};
+inline constexpr KDFieldLayout kWords{"Words", 4, kkdftInt32, 4};  ///< words 1 to 4
+inline constexpr KDFieldLayout kIntValue{"IntValue", 20, kkdftInt32};  ///< the sixth word
+inline constexpr KDFieldLayout kSecondIntValue{"SecondIntValue", 24, kkdftInt32};  ///< the seventh word
+inline constexpr KDFieldLayout kLastWord{"LastWord", 28, kkdftInt32};
+extern const KDTableLayout kTable;
+}  // namespace KDWorldLayout
+
+namespace KDRandomMapLayout {
+extern const KDTableLayout kTable;
+}
+
+namespace KDGfxEffectLayout {
+inline constexpr KDFieldLayout kID{"ID", 104, kkdftInt32};
+inline constexpr KDFieldLayout kGroup{"Group", 108, kkdftInt32};
+inline constexpr KDFieldLayout kKeptValue112{"KeptValue112", 112, kkdftInt32};
+inline constexpr KDFieldLayout kGraphicObject{"GraphicObject", 116, kkdftInt32};
+inline constexpr KDFieldLayout kKeptValues120{"KeptValues120", 120, kkdftInt32, 9};
+inline constexpr KDFieldLayout kFirstLink{"FirstLink", 156, kkdftInt32};
+inline constexpr KDFieldLayout kSecondLink{"SecondLink", 160, kkdftInt32};
+inline constexpr KDFieldLayout kNextEffect{"NextEffect", 164, kkdftInt32};
+inline constexpr KDFieldLayout kKeptValue168{"KeptValue168", 168, kkdftInt32};
+inline constexpr KDFieldLayout kKeptValues172{"KeptValues172", 172, kkdftInt32, 12};
+inline constexpr KDFieldLayout kKeptFlags{"KeptFlags", 220, kkdftByte, 5};
+inline constexpr KDFieldLayout kKeptValue228{"KeptValue228", 228, kkdftInt32};
+extern const KDTableLayout kTable;
+}  // namespace KDGfxEffectLayout
+
+namespace KDToHitLayout {
+inline constexpr uint32_t kRows = 6;
+inline constexpr KDFieldLayout kPercent{"Percent", 108, kkdftInt32, 6};
+extern const KDTableLayout kTable;
+}  // namespace KDToHitLayout
+
+namespace KDUpgradeLayout {
+inline constexpr KDFieldLayout kValues{"Values", 100, kkdftInt32, 14};    ///< 100 to 152
+inline constexpr KDFieldLayout kFactors{"Factors", 156, kkdftFloat, 15};  ///< 156 to 212
+inline constexpr KDFieldLayout kExtraValue{"ExtraValue", 216, kkdftInt32};
+inline constexpr KDFieldLayout kID{"ID", 224, kkdftInt32};
+inline constexpr KDFieldLayout kPair12Switch{"Pair12Switch", 236, kkdftInt32};
+extern const KDTableLayout kTable;
+}  // namespace KDUpgradeLayout
+
+namespace KDComputerPlayerBehaviorLayout {
+inline constexpr uint32_t kRecordSize = 56;
+inline constexpr uint32_t kEntries = 149;
+inline constexpr KDFieldLayout kKeptValue0{"KeptValue0", 0, kkdftInt32};
+inline constexpr KDFieldLayout kID{"ID", 4, kkdftInt32};
+inline constexpr KDFieldLayout kValues{"Values", 8, kkdftInt32, 10};
+inline constexpr KDFieldLayout kValue48{"Value48", 48, kkdftFloat};
+inline constexpr KDFieldLayout kFlag52{"Flag52", 52, kkdftByte};
+extern const KDTableLayout kTable;
+}  // namespace KDComputerPlayerBehaviorLayout
+
+namespace KDAnimalLayout {
+inline constexpr KDFieldLayout kKind{"Kind", 104, kkdftInt32};
+inline constexpr KDFieldLayout kClassID{"ClassID", 108, kkdftInt32};
+inline constexpr KDFieldLayout kValues112{"Values112", 112, kkdftInt32, 2};
+inline constexpr KDFieldLayout kFlag120{"Flag120", 120, kkdftByte};
+inline constexpr KDFieldLayout kValues124{"Values124", 124, kkdftInt32, 2};
+inline constexpr KDFieldLayout kFlags132{"Flags132", 132, kkdftByte, 2};
+inline constexpr KDFieldLayout kIDs{"IDs", 136, kkdftInt32, 4};
+inline constexpr KDFieldLayout kFlag152{"Flag152", 152, kkdftByte};
+inline constexpr KDFieldLayout kValues156{"Values156", 156, kkdftInt32, 7};
+inline constexpr KDFieldLayout kFlags184{"Flags184", 184, kkdftByte, 6};
+inline constexpr KDFieldLayout kValues192{"Values192", 192, kkdftInt32, 9};
+inline constexpr KDFieldLayout kGraphicObject{"GraphicObject", 228, kkdftInt32};
+inline constexpr KDFieldLayout kMoreGraphicObjects{"MoreGraphicObjects", 232, kkdftInt32, 3};
+inline constexpr KDFieldLayout kValues244{"Values244", 244, kkdftInt32, 2};
+extern const KDTableLayout kTable;
+}  // namespace KDAnimalLayout
+
+namespace KDUnitBehaviorLayout {
+inline constexpr KDFieldLayout kMarker{"Marker", 104, kkdftInt32};
+inline constexpr KDFieldLayout kAllUnits{"AllUnits", 108, kkdftByte};
+inline constexpr KDFieldLayout kFlags{"Flags", 109, kkdftByte, 4};
+inline constexpr KDFieldLayout kWhenClassFlagSet{"WhenClassFlagSet", 113, kkdftByte};
+inline constexpr KDFieldLayout kWhenClassFlagClear{"WhenClassFlagClear", 114, kkdftByte};
+extern const KDTableLayout kTable;
+}  // namespace KDUnitBehaviorLayout
+
+namespace KDStartingResourcesLayout {
+inline constexpr KDFieldLayout kMarker{"Marker", 104, kkdftInt32};
+/// Amounts at 108 to 128; resource types 2 to 7 read them at 112, 116, 120,
+/// 124, 128 and 108.
+inline constexpr KDFieldLayout kAmounts{"Amounts", 108, kkdftInt32, 6};
+inline constexpr KDFieldLayout kScale{"Scale", 132, kkdftByte};
+extern const KDTableLayout kTable;
+}  // namespace KDStartingResourcesLayout
+
+namespace KDGameVariantLayout {
+inline constexpr uint32_t kPairs = 10;
+inline constexpr KDFieldLayout kID{"ID", 104, kkdftInt32};
+inline constexpr KDFieldLayout kKeptValue108{"KeptValue108", 108, kkdftInt32};
+inline constexpr KDFieldLayout kPairSets{"PairSets", 112, kkdftInt32, kPairs, 8};
+inline constexpr KDFieldLayout kPairFactors{"PairFactors", 116, kkdftFloat, kPairs, 8};
+inline constexpr KDFieldLayout kFloats192{"Floats192", 192, kkdftFloat, 5};
+inline constexpr KDFieldLayout kValues216{"Values216", 216, kkdftInt32, 2};
+inline constexpr KDFieldLayout kFloats224{"Floats224", 224, kkdftFloat, 3};
+inline constexpr KDFieldLayout kValue236{"Value236", 236, kkdftInt32};
+inline constexpr KDFieldLayout kFloats240{"Floats240", 240, kkdftFloat, 9};
+inline constexpr KDFieldLayout kExtra1Factor{"Extra1Factor", 276, kkdftFloat};
+inline constexpr KDFieldLayout kExtra1Set{"Extra1Set", 280, kkdftInt32};
+inline constexpr KDFieldLayout kExtra2Factor{"Extra2Factor", 284, kkdftFloat};
+inline constexpr KDFieldLayout kExtra2Set{"Extra2Set", 288, kkdftInt32};
+inline constexpr KDFieldLayout kValue292{"Value292", 292, kkdftInt32};
+inline constexpr KDFieldLayout kFloats296{"Floats296", 296, kkdftFloat, 2};
+inline constexpr KDFieldLayout kValues304{"Values304", 304, kkdftInt32, 2};
+inline constexpr KDFieldLayout kFlag324{"Flag324", 324, kkdftByte};
+extern const KDTableLayout kTable;
+}  // namespace KDGameVariantLayout
+
+namespace KDCliffTerrainLayout {
+inline constexpr KDFieldLayout kName{"Name", 0, kkdftText, 104};
+inline constexpr KDFieldLayout kID{"ID", 104, kkdftInt32};
+inline constexpr KDFieldLayout kValues{"Values", 108, kkdftInt32, 3};
+inline constexpr KDFieldLayout kFlag{"Flag", 120, kkdftByte};
+extern const KDTableLayout kTable;
+}  // namespace KDCliffTerrainLayout
+
+namespace KDCivilizationLayout {
+inline constexpr KDFieldLayout kKeptValue0{"KeptValue0", 0, kkdftInt32};
+inline constexpr KDFieldLayout kID{"ID", 4, kkdftInt32};
+inline constexpr KDFieldLayout kName{"Name", 108, kkdftText, 100};
+inline constexpr KDFieldLayout kNameStringID{"NameStringID", 208, kkdftInt32};
+inline constexpr KDFieldLayout kFirstEpoch{"FirstEpoch", 212, kkdftInt32};
+inline constexpr KDFieldLayout kLastEpoch{"LastEpoch", 216, kkdftInt32};
+inline constexpr KDFieldLayout kIDList{"IDList", 220, kkdftInt32, 20};
+inline constexpr KDFieldLayout kKeptValue300{"KeptValue300", 300, kkdftInt32};
+inline constexpr KDFieldLayout kKeptValues304{"KeptValues304", 304, kkdftInt32, 2};
+/// Starting factors of resource types 2, 3, 5, 6, 4 (in file order 312 to 328).
+inline constexpr KDFieldLayout kFactors{"Factors", 312, kkdftFloat, 5};
+inline constexpr KDFieldLayout kKeptValue332{"KeptValue332", 332, kkdftInt32};
+inline constexpr KDFieldLayout kKeptValue336{"KeptValue336", 336, kkdftInt32};
+inline constexpr KDFieldLayout kKeptFlag{"KeptFlag", 340, kkdftByte};
+extern const KDTableLayout kTable;
+}  // namespace KDCivilizationLayout
+
+namespace KDCivSpecificUnitDefineLayout {
+inline constexpr KDFieldLayout kID{"ID", 4, kkdftInt32};
+/// Slots 1 to 9: class id and unit-set id interleaved.
+inline constexpr KDFieldLayout kSlotClasses{"SlotClasses", 108, kkdftInt32, 9, 8};
+inline constexpr KDFieldLayout kSlotSets{"SlotSets", 112, kkdftInt32, 9, 8};
+inline constexpr KDFieldLayout kSlot11Class{"Slot11Class", 180, kkdftInt32};
+inline constexpr KDFieldLayout kSlot11Set{"Slot11Set", 184, kkdftInt32};
+inline constexpr KDFieldLayout kSlot10Class{"Slot10Class", 188, kkdftInt32};
+inline constexpr KDFieldLayout kSlot10Set{"Slot10Set", 192, kkdftInt32};
+inline constexpr KDFieldLayout kCopySets{"CopySets", 196, kkdftByte};
+inline constexpr KDFieldLayout kKeptFlag{"KeptFlag", 212, kkdftByte};
+extern const KDTableLayout kTable;
+}  // namespace KDCivSpecificUnitDefineLayout
+
+namespace KDCivSpecificAILayout {
+inline constexpr uint32_t kEntries = 149;
+inline constexpr KDFieldLayout kValue104{"Value104", 104, kkdftInt32};
+inline constexpr KDFieldLayout kIndex{"Index", 108, kkdftInt32};
+inline constexpr KDFieldLayout kPairs{"Pairs", 112, kkdftFloat, 16};  ///< 112 to 172
+extern const KDTableLayout kTable;
+}  // namespace KDCivSpecificAILayout

@@ -1,0 +1,246 @@
+// Media tables: graphic objects, graphic effects, sounds, music and buttons.
+// Records are looked up by index; their media are loaded on first use
+// through the media services that the graphics and sound layers install.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "engine/u/UWideString.h"
+#include "kadrel/database/KDMedia.h"
+#include "kadrel/database/KDRecordTable.h"
+
+class FSBasicFile;
+class KDRecord;
+class KDGraphicObject;
+class KDSoundObject;
+class KDMusicObject;
+class KDButtonObject;
+class KDTerrainEntry;
+
+/// What actually loads media: the unit-descriptor, texture, sound and music
+/// managers. Installed by the layers that own those managers; while none is
+/// installed, loading succeeds with nothing loaded (headless runs and tests).
+class KDMediaServices {
+ public:
+  virtual ~KDMediaServices() = default;
+  virtual ESResult LoadGraphicObject(KDGraphicObject& ioObject) = 0;
+  virtual void UnloadGraphicObject(KDGraphicObject& ioObject) = 0;
+  virtual ESResult LoadSound(KDSoundObject& ioSound) = 0;
+  virtual void UnloadSound(KDSoundObject& ioSound) = 0;
+  virtual ESResult LoadMusic(KDMusicObject& ioMusic) = 0;
+  virtual void UnloadMusic(KDMusicObject& ioMusic) = 0;
+  virtual ESResult LoadButton(KDButtonObject& ioButton) = 0;
+  virtual void UnloadButton(KDButtonObject& ioButton) = 0;
+  virtual ESResult LoadTerrain(KDTerrainEntry& ioEntry) = 0;
+  virtual void UnloadTerrain(KDTerrainEntry& ioEntry) = 0;
+};
+/// Installs the services (null: none). Not owned.
+void KDSetMediaServices(KDMediaServices* inServices);
+KDMediaServices* KDGetMediaServices();
+
+// ---------------------------------------------------------------- graphics
+class KDGraphicObject : public KDMedia {
+ public:
+  explicit KDGraphicObject(const KDRecord& inRecord);
+  ~KDGraphicObject() override;
+
+  const UWideString& GetDescriptorName() const { return mDescriptorName; }
+  int32_t GetGroup() const { return mGroup; }
+  int32_t GetPresent() const { return mPresent; }
+  uint8_t GetKeptFlag() const { return mKeptFlag; }
+  /// How many times the media were loaded from disk.
+  int32_t GetLoadCount() const { return mLoadCount.load(); }
+
+ protected:
+  ESResult LoadMedia() override;
+  void UnloadMedia() override;
+
+ private:
+  UWideString mDescriptorName;  ///< "StandIn" when the record names none
+  int32_t mGroup = -1;
+  int32_t mPresent = -1;
+  uint8_t mKeptFlag = 1;
+  std::atomic<int32_t> mLoadCount{0};
+};
+
+inline constexpr uint32_t kkdGraphicObjectGroups = 72;
+
+ESResult KDLoadDBGraphics(FSBasicFile& inFile);
+void KDReleaseDBGraphics();
+uint32_t KDGetGraphicObjectCount();
+KDGraphicObject* KDFindGraphicObject(int64_t inIndex);
+/// The graphic objects of group inGroup (0..71) in table order; filled by
+/// KDBuildGraphicObjectGroups once the graphics table is loaded.
+const std::vector<KDGraphicObject*>& KDGetGraphicObjectGroup(uint32_t inGroup);
+void KDBuildGraphicObjectGroups();
+
+// ---------------------------------------------------------- graphic effects
+class KDGraphicEffect : public KDMedia {
+ public:
+  explicit KDGraphicEffect(const KDRecord& inRecord);
+  ~KDGraphicEffect() override = default;
+
+  /// Counts a use of this effect, its two linked effects and its chain, and
+  /// acquires their graphic objects. With inCheckPreloaded, an effect whose
+  /// graphic object was not in use yet is noted as used without preloading.
+  /// An effect already being acquired further up the same walk (a cycle in
+  /// the links) is skipped; two links to one effect count it twice.
+  ESResult AcquireEffect(bool inCheckPreloaded);
+  /// Mirrors AcquireEffect.
+  ESResult ReleaseEffect();
+  ESResult AcquireMedia() override { return AcquireEffect(false); }
+  ESResult ReleaseMedia() override { return ReleaseEffect(); }
+
+  int32_t GetID() const { return mID; }
+  int32_t GetGroup() const { return mGroup; }
+  int32_t GetEffectUseCount() const { return mEffectUseCount.load(); }
+  KDGraphicObject* GetGraphicObject() const { return mGraphicObject; }
+  KDGraphicEffect* GetFirstLink() const { return mFirstLink; }
+  KDGraphicEffect* GetSecondLink() const { return mSecondLink; }
+  KDGraphicEffect* GetNextEffect() const { return mNextEffect; }
+  int32_t GetKeptValue(uint32_t inIndex) const;  ///< 0..23, in record order
+  uint8_t GetKeptFlag(uint32_t inIndex) const;   ///< 0..4
+
+  /// Turns the stored indexes into pointers (after the table is loaded).
+  void ResolveLinks();
+
+ protected:
+  ESResult LoadMedia() override { return keseOK; }
+  void UnloadMedia() override {}
+
+ private:
+  template <class Step>
+  void Walk(std::vector<const KDGraphicEffect*>& ioPath, Step&& inStep);
+
+  int32_t mID = 0;
+  int32_t mGroup = 0;
+  int32_t mGraphicObjectIndex = -1;
+  int32_t mLinkIndexes[3] = {-1, -1, -1};
+  std::array<int32_t, 24> mKeptValues{};
+  std::array<uint8_t, 5> mKeptFlags{};
+  KDGraphicObject* mGraphicObject = nullptr;
+  KDGraphicEffect* mFirstLink = nullptr;
+  KDGraphicEffect* mSecondLink = nullptr;
+  KDGraphicEffect* mNextEffect = nullptr;
+  /// Changed by every thread that shows effects, hence atomic.
+  std::atomic<int32_t> mEffectUseCount{0};
+};
+
+ESResult KDLoadDBGfxEffects(FSBasicFile& inFile);
+void KDReleaseDBGfxEffects();
+uint32_t KDGetGraphicEffectCount();
+KDGraphicEffect* KDGetGraphicEffect(int64_t inIndex);
+/// Ids of effects that were acquired before their graphics were preloaded.
+std::set<int32_t> KDGetUnpreloadedGraphicEffects();
+
+// ------------------------------------------------------------------ sounds
+class KDSoundObject : public KDMedia {
+ public:
+  explicit KDSoundObject(const KDRecord& inRecord);
+  ~KDSoundObject() override;
+
+  const UWideString& GetFileName() const { return mFileName; }
+  const UWideString& GetDefinitionName() const { return mDefinitionName; }
+  float GetOwnVolume() const { return mVolume; }
+  void SetVolume(float inVolume) { mVolume = inVolume; }
+  int32_t GetLoadParameter1() const { return mLoadParameter1; }
+  int32_t GetLoadParameter2() const { return mLoadParameter2; }
+  int32_t GetKeptValue() const { return mKeptValue; }
+  uint8_t GetPlayFlag() const { return mPlayFlag; }
+  /// The engine's id of the loaded sound, −1 when not loaded.
+  int32_t GetSoundID() const { return mSoundID; }
+  void SetSoundID(int32_t inID) { mSoundID = inID; }
+
+ protected:
+  ESResult LoadMedia() override;
+  void UnloadMedia() override;
+
+ private:
+  UWideString mFileName;        ///< the part after the first backslash
+  UWideString mDefinitionName;
+  float mVolume = 1.0f;         ///< fraction
+  int32_t mSoundID = -1;
+  int32_t mLoadParameter1 = 0;
+  int32_t mLoadParameter2 = 0;
+  int32_t mKeptValue = 0;
+  uint8_t mPlayFlag = 0;
+};
+
+ESResult KDLoadDBSounds(FSBasicFile& inFile);
+void KDReleaseDBSounds();
+uint32_t KDGetSoundObjectCount();
+KDSoundObject* KDGetSoundObject(int64_t inIndex);
+
+// ------------------------------------------------------------------- music
+class KDMusicObject : public KDMedia {
+ public:
+  explicit KDMusicObject(const KDRecord& inRecord);
+  ~KDMusicObject() override;
+
+  int32_t GetID() const { return mID; }
+  const UWideString& GetScriptName() const { return mScriptName; }
+  const UWideString& GetSecondName() const { return mSecondName; }
+  /// Whether the music suits epoch 0..11 and civilization 1..11.
+  bool SuitsEpoch(int32_t inEpoch) const;
+  bool SuitsCivilization(int32_t inCivilization) const;
+  ESResult AcquireScript() { return AcquireMedia(); }
+  ESResult ReleaseScript() { return ReleaseMedia(); }
+
+ protected:
+  ESResult LoadMedia() override;
+  void UnloadMedia() override;
+
+ private:
+  int32_t mID = 0;
+  UWideString mScriptName;
+  UWideString mSecondName;
+  std::array<int32_t, 4> mKeptValues{};
+  std::array<uint8_t, 12> mEpochs{};
+  std::array<uint8_t, 2> mKeptFlags{};
+  std::array<uint8_t, 11> mCivilizations{};  ///< civilizations 1..11
+};
+
+ESResult KDLoadDBMusicObjects(FSBasicFile& inFile);
+void KDReleaseDBMusicObjects();
+uint32_t KDGetMusicObjectCount();
+KDMusicObject* KDGetMusicObject(int64_t inIndex);
+
+// ----------------------------------------------------------------- buttons
+inline constexpr uint32_t kkdButtonBorderStyles = 7;
+struct KDButtonBorder {
+  const char* mTextureName;
+  uint8_t mFlag;
+};
+extern const KDButtonBorder gButtonBorderTextures[kkdButtonBorderStyles];
+
+class KDButtonObject : public KDMedia {
+ public:
+  explicit KDButtonObject(const KDRecord& inRecord);
+  ~KDButtonObject() override;
+
+  const UWideString& GetTextureName() const { return mTextureName; }
+  int32_t GetBorderStyle() const { return mBorderStyle; }
+  int32_t GetKeptValue(uint32_t inIndex) const { return inIndex < 4 ? mKeptValues[inIndex] : 0; }
+  /// The flag of its border style; 0 for a style outside 0..6.
+  uint8_t GetBorderFlag() const;
+  ESResult AcquireTextures() { return AcquireMedia(); }
+  ESResult ReleaseTextures() { return ReleaseMedia(); }
+
+ protected:
+  ESResult LoadMedia() override;
+  void UnloadMedia() override;
+
+ private:
+  UWideString mTextureName;
+  std::array<int32_t, 4> mKeptValues{};
+  int32_t mBorderStyle = 0;
+};
+
+ESResult KDLoadDBButtons(FSBasicFile& inFile);
+void KDReleaseDBButtons();
+uint32_t KDGetButtonObjectCount();
+KDButtonObject* KDGetButtonObject(int64_t inIndex);
