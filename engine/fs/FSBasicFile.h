@@ -22,6 +22,11 @@ class FSBasicFile {
   virtual ESResult SetPosition(uint32_t inPosition) = 0;
   virtual uint32_t GetLength() const = 0;
 
+  /// Removes the file behind the stream from its storage (a disk file is
+  /// closed and unlinked). Streams without storage of their own answer
+  /// keseUnsupported.
+  virtual ESResult Delete() { return keseUnsupported; }
+
   /// Bytes left between the position and the end: readers bound counts by it.
   uint32_t GetRemaining() const {
     const uint32_t thePosition = GetPosition();

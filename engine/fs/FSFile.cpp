@@ -1,0 +1,196 @@
+// Disk files: buffered reading, and writing through a temporary file that
+// replaces the target when it is closed.
+#include "engine/fs/FSFile.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+FSFile::FSFile(const std::string& inHostPath) : mHostPath(inHostPath) {}
+
+FSFile::FSFile(const FSFile& inOther) : FSBasicFile(), mHostPath(inOther.mHostPath) {}
+
+FSFile& FSFile::operator=(const FSFile& inOther) {
+  if (this != &inOther) {
+    Close();
+    mHostPath = inOther.mHostPath;
+  }
+  return *this;
+}
+
+FSFile::~FSFile() { Close(); }
+
+ESResult FSFile::GetHostPath(std::string& outHostPath) const {
+  if (mHostPath.empty()) return keseInvalidName;
+  outHostPath = mHostPath;
+  return keseOK;
+}
+
+ESResult FSFile::Open(uint32_t inMode) {
+  std::string thePath;
+  const ESResult theResult = GetHostPath(thePath);
+  if (theResult != keseOK) return theResult;
+  return OpenHostFile(thePath, inMode);
+}
+
+ESResult FSFile::OpenHostFile(const std::string& inHostPath, uint32_t inMode) {
+  Close();
+  if (inMode == kfsOpenRead) {
+    FILE* theStream = fopen(inHostPath.c_str(), "rb");
+    if (theStream == nullptr) return errno == ENOENT || errno == ENOTDIR ? keseFileNotFound : keseOpenFailed;
+    struct stat theInfo;
+    if (fstat(fileno(theStream), &theInfo) != 0 || !S_ISREG(theInfo.st_mode)) {
+      fclose(theStream);
+      return keseOpenFailed;
+    }
+    if (static_cast<uint64_t>(theInfo.st_size) > UINT32_MAX) {
+      fclose(theStream);
+      return keseOutOfRange;  // positions are 32-bit
+    }
+    mStream = theStream;
+    mLength = static_cast<uint32_t>(theInfo.st_size);
+  } else if (inMode == kfsOpenWrite) {
+    std::string theTemplate = inHostPath + ".XXXXXX";
+    const int theDescriptor = mkstemp(theTemplate.data());
+    if (theDescriptor < 0) return keseOpenFailed;
+    // Keep the mode of the file being replaced; a new file gets rw-r--r--.
+    struct stat theInfo;
+    fchmod(theDescriptor, stat(inHostPath.c_str(), &theInfo) == 0 ? (theInfo.st_mode & 07777) : 0644);
+    mStream = fdopen(theDescriptor, "wb");
+    if (mStream == nullptr) {
+      close(theDescriptor);
+      unlink(theTemplate.c_str());
+      return keseOpenFailed;
+    }
+    mTargetPath = inHostPath;
+    mTemporaryPath = theTemplate;
+    mLength = 0;
+  } else {
+    return keseUnsupported;
+  }
+  mMode = inMode;
+  mPosition = 0;
+  return keseOK;
+}
+
+void FSFile::OpenBytes(std::vector<unsigned char>&& inBytes) {
+  Close();
+  mBytes = std::move(inBytes);
+  mInMemory = true;
+  mMode = kfsOpenRead;
+  mPosition = 0;
+  mLength = static_cast<uint32_t>(mBytes.size());
+}
+
+void FSFile::Reset() {
+  mStream = nullptr;
+  mMode = kfsOpenClosed;
+  mTargetPath.clear();
+  mTemporaryPath.clear();
+  mWriteFailed = false;
+  mInMemory = false;
+  mBytes.clear();
+  mPosition = 0;
+  mLength = 0;
+}
+
+ESResult FSFile::Close() {
+  if (mMode == kfsOpenClosed) return keseOK;
+  ESResult theResult = keseOK;
+  if (mMode == kfsOpenWrite) {
+    bool theGood = !mWriteFailed && fflush(mStream) == 0 && fsync(fileno(mStream)) == 0;
+    theGood = fclose(mStream) == 0 && theGood;
+    if (theGood && rename(mTemporaryPath.c_str(), mTargetPath.c_str()) == 0) {
+      theResult = keseOK;
+    } else {
+      unlink(mTemporaryPath.c_str());
+      theResult = keseWriteFailed;
+    }
+  } else if (mStream != nullptr) {
+    fclose(mStream);
+  }
+  Reset();
+  return theResult;
+}
+
+ESResult FSFile::Read(void* outBuffer, uint32_t inByteCount) {
+  uint32_t theRead = 0;
+  const ESResult theResult = Read(outBuffer, inByteCount, theRead);
+  if (theResult != keseOK) return theResult;
+  return theRead == inByteCount ? keseOK : keseReadFailed;
+}
+
+ESResult FSFile::Read(void* outBuffer, uint32_t inByteCount, uint32_t& outBytesRead) {
+  outBytesRead = 0;
+  if (mMode == kfsOpenClosed) return keseNotOpen;
+  if (mMode != kfsOpenRead) return keseReadFailed;
+  const uint32_t theCount = inByteCount < GetRemaining() ? inByteCount : GetRemaining();
+  if (theCount == 0) return keseOK;
+  if (mInMemory) {
+    std::memcpy(outBuffer, mBytes.data() + mPosition, theCount);
+    outBytesRead = theCount;
+  } else {
+    outBytesRead = static_cast<uint32_t>(fread(outBuffer, 1, theCount, mStream));
+    if (outBytesRead != theCount && ferror(mStream)) {
+      mPosition += outBytesRead;
+      return keseReadFailed;
+    }
+  }
+  mPosition += outBytesRead;
+  return keseOK;
+}
+
+ESResult FSFile::Write(const void* inBuffer, uint32_t inByteCount) {
+  if (mMode == kfsOpenClosed) return keseNotOpen;
+  if (mMode != kfsOpenWrite) return keseWriteFailed;
+  if (inByteCount > UINT32_MAX - mPosition) {
+    mWriteFailed = true;
+    return keseOutOfRange;
+  }
+  if (inByteCount != 0 && fwrite(inBuffer, 1, inByteCount, mStream) != inByteCount) {
+    mWriteFailed = true;
+    return keseWriteFailed;
+  }
+  mPosition += inByteCount;
+  if (mPosition > mLength) mLength = mPosition;
+  return keseOK;
+}
+
+ESResult FSFile::SetPosition(uint32_t inPosition) {
+  if (mMode == kfsOpenClosed) return keseNotOpen;
+  if (inPosition > mLength) return keseOutOfRange;
+  if (!mInMemory && fseek(mStream, static_cast<long>(inPosition), SEEK_SET) != 0) return keseReadFailed;
+  mPosition = inPosition;
+  return keseOK;
+}
+
+uint32_t FSFile::GetLength() const {
+  if (mMode != kfsOpenClosed) return mLength;
+  std::string thePath;
+  struct stat theInfo;
+  if (GetHostPath(thePath) != keseOK || stat(thePath.c_str(), &theInfo) != 0 || !S_ISREG(theInfo.st_mode))
+    return 0;
+  return static_cast<uint64_t>(theInfo.st_size) > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(theInfo.st_size);
+}
+
+void FSFile::Discard() {
+  if (mMode == kfsOpenWrite) {
+    fclose(mStream);
+    unlink(mTemporaryPath.c_str());
+    Reset();
+  }
+  Close();
+}
+
+ESResult FSFile::Delete() {
+  Discard();
+  std::string thePath;
+  const ESResult theResult = GetHostPath(thePath);
+  if (theResult != keseOK) return theResult;
+  if (unlink(thePath.c_str()) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? keseFileNotFound : keseFailed;
+  return keseOK;
+}
