@@ -118,3 +118,8 @@ uint32_t TSReadWriteLock::GetReadDepthOfCurrentThread() const {
   }
   return theDepth;
 }
+
+uint32_t TSReadWriteLock::GetWaitingWriterCount() const {
+  std::lock_guard theLock(mMutex);
+  return mWaitingWriters;
+}

@@ -32,6 +32,8 @@ class TSReadWriteLock {
   /// Read holds of the calling thread (nested ones counted, reads taken
   /// while writing included).
   uint32_t GetReadDepthOfCurrentThread() const;
+  /// Writers waiting now (for diagnostics).
+  uint32_t GetWaitingWriterCount() const;
 
  private:
   mutable std::mutex mMutex;
