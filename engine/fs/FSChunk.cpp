@@ -14,8 +14,14 @@ constexpr uint32_t kFlagCompressed = 1;
 // zlib never expands data by more than this factor; a larger claim is a lie.
 constexpr uint64_t kMaxInflateRatio = 1032;
 
-uint32_t Crc(const std::vector<unsigned char>& inBytes) {
-  return static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), inBytes.data(), static_cast<uInt>(inBytes.size())));
+// CRC-32 of the first seven header words (as stored, little-endian) and then
+// the stored data, so that damage anywhere in a chunk is seen.
+uint32_t Crc(const uint32_t (&inHeader)[8], const std::vector<unsigned char>& inBytes) {
+  unsigned char theHeader[28];
+  for (unsigned i = 0; i < 7; ++i)
+    for (unsigned b = 0; b < 4; ++b) theHeader[i * 4 + b] = static_cast<unsigned char>(inHeader[i] >> (8 * b));
+  uLong theCrc = crc32(crc32(0, nullptr, 0), theHeader, sizeof theHeader);
+  return static_cast<uint32_t>(crc32(theCrc, inBytes.data(), static_cast<uInt>(inBytes.size())));
 }
 
 // Inflates exactly inRawSize bytes; the output grows with what zlib gives,
@@ -89,8 +95,9 @@ ESResult FSChunk::CompressData() {
 }
 
 ESResult FSChunk::SaveChunkToFile(FSBasicFile& outFile) const {
-  const uint32_t theHeader[8] = {kChunkMagic, mTagID, mMajor, mMinor, mCompressed ? kFlagCompressed : 0u,
-                                 static_cast<uint32_t>(mData.size()), mRawSize, Crc(mData)};
+  uint32_t theHeader[8] = {kChunkMagic, mTagID, mMajor, mMinor, mCompressed ? kFlagCompressed : 0u,
+                           static_cast<uint32_t>(mData.size()), mRawSize, 0};
+  theHeader[7] = Crc(theHeader, mData);
   for (const uint32_t theWord : theHeader) {
     const ESResult theResult = outFile.Write(theWord);
     if (theResult != keseOK) return theResult;
@@ -148,7 +155,9 @@ ESResult FSChunk::LoadChunkFromFile(FSBasicFile& inFile) {
   std::vector<unsigned char> theStored(mStoredSize);
   ESResult theResult = inFile.Read(theStored.data(), mStoredSize);
   if (theResult != keseOK) return theResult;
-  if (Crc(theStored) != mStoredCrc) return keseCorruptData;
+  const uint32_t theHeader[8] = {kChunkMagic, mTagID, mMajor, mMinor, mCompressed ? kFlagCompressed : 0u,
+                                 mStoredSize, mRawSize, 0};
+  if (Crc(theHeader, theStored) != mStoredCrc) return keseCorruptData;
   if (mCompressed) {
     theResult = Inflate(theStored, mRawSize, mData);
     if (theResult != keseOK) return theResult;
