@@ -21,6 +21,15 @@ uint32_t Crc(uint32_t inCrc, const unsigned char* inBytes, uint32_t inCount) {
   return static_cast<uint32_t>(crc32(inCrc, inBytes, inCount));
 }
 
+// CRC-32 of the first seven header words (little-endian) and the directory,
+// so that damage to either is seen; members carry CRCs of their own.
+uint32_t DirectoryCrc(const uint32_t (&inHeader)[8], const unsigned char* inDirectory, uint32_t inCount) {
+  unsigned char theHeader[28];
+  for (unsigned i = 0; i < 7; ++i)
+    for (unsigned b = 0; b < 4; ++b) theHeader[i * 4 + b] = static_cast<unsigned char>(inHeader[i] >> (8 * b));
+  return Crc(Crc(0, theHeader, sizeof theHeader), inDirectory, inCount);
+}
+
 ESResult ReadName(FSBasicFile& inFile, std::string& outName) {
   uint16_t theLength = 0;
   ESResult theResult = inFile.Read(theLength);
@@ -115,7 +124,7 @@ ESResult FSArchive::ReadIndex(FSBasicFile& inSource) {
   std::vector<unsigned char> theBytes(theDirectoryLength);
   if (inSource.SetPosition(theDirectoryOffset) != keseOK || inSource.Read(theBytes.data(), theDirectoryLength) != keseOK)
     return keseCorruptData;
-  if (Crc(0, theBytes.data(), theDirectoryLength) != theHeader[7]) return keseCorruptData;
+  if (DirectoryCrc(theHeader, theBytes.data(), theDirectoryLength) != theHeader[7]) return keseCorruptData;
   FSMemoryFile theDirectory(theBytes.data(), theDirectoryLength);
 
   std::vector<std::pair<std::string, std::string>> theTags;
@@ -223,14 +232,15 @@ ESResult FSArchive::Create(const std::string& inDirectory, const std::vector<std
   }
   const uint32_t theDirectoryOffset = theOutput.GetPosition();
   if (theResult == keseOK) theResult = theDirectory.Save(theOutput);
-  const uint32_t theHeader[8] = {kArchiveMagic,
-                                 kArchiveVersion,
-                                 inBlockSize,
-                                 static_cast<uint32_t>(mTags.size()),
-                                 static_cast<uint32_t>(theMembers.size()),
-                                 theDirectoryOffset,
-                                 theDirectory.GetLength(),
-                                 Crc(0, theDirectory.GetData(), theDirectory.GetLength())};
+  uint32_t theHeader[8] = {kArchiveMagic,
+                           kArchiveVersion,
+                           inBlockSize,
+                           static_cast<uint32_t>(mTags.size()),
+                           static_cast<uint32_t>(theMembers.size()),
+                           theDirectoryOffset,
+                           theDirectory.GetLength(),
+                           0};
+  theHeader[7] = DirectoryCrc(theHeader, theDirectory.GetData(), theDirectory.GetLength());
   if (theResult == keseOK) theResult = theOutput.SetPosition(0);
   for (const uint32_t theWord : theHeader)
     if (theResult == keseOK) theResult = theOutput.Write(theWord);
