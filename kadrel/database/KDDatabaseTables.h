@@ -1,0 +1,17 @@
+// The table-type dispatcher that the start-up nodes call: loads one table
+// from its file by table type, and releases every table at shutdown.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/es/ESResult.h"
+
+class FSBasicFile;
+
+/// Loads the table of type inTableType (see KDTableType) from inFile.
+/// keseUnsupported for a type this component does not read.
+ESResult KDLoadDatabaseTable(uint32_t inTableType, FSBasicFile& inFile);
+/// The diagnostic name of a table type ("DBWorld"), "Unknown" for others.
+const char* KDGetDatabaseTableName(uint32_t inTableType);
+/// Empties every table (shutdown).
+void KDReleaseDatabaseTables();
