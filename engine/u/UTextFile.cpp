@@ -49,7 +49,7 @@ void SyncFolder(const std::string& inFolder) {
 ESResult UReadWholeFile(const std::string& inPath, uint32_t inMaxBytes, std::string& outBytes) {
   outBytes.clear();
   const int theFile = ::open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (theFile < 0) return errno == ENOENT ? keseFileNotFound : keseOpenFailed;
+  if (theFile < 0) return errno == ENOENT || errno == ENOTDIR ? keseFileNotFound : keseOpenFailed;
   struct stat theStat {};
   if (::fstat(theFile, &theStat) != 0 || !S_ISREG(theStat.st_mode)) {
     ::close(theFile);
