@@ -29,12 +29,12 @@ bool TSCriticalSection::TryEnter() {
 
 ESResult TSCriticalSection::Leave() {
   const uint64_t theSelf = TSGetCurrentThreadKey();
-  {
-    std::lock_guard theLock(mMutex);
-    if (!ESVerify(mDepth != 0 && mOwner == theSelf)) return keseFailed;
-    if (--mDepth != 0) return keseOK;
-    mOwner = 0;
-  }
+  std::lock_guard theLock(mMutex);
+  if (!ESVerify(mDepth != 0 && mOwner == theSelf)) return keseFailed;
+  if (--mDepth != 0) return keseOK;
+  mOwner = 0;
+  // Notified under the lock: the next holder may destroy the section as soon
+  // as it has it, and this call must be done with it by then.
   mFree.notify_one();
   return keseOK;
 }

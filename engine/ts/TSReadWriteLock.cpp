@@ -47,22 +47,20 @@ void TSReadWriteLock::ReadLock() {
 
 ESResult TSReadWriteLock::ReadUnlock() {
   const uint64_t theSelf = TSGetCurrentThreadKey();
-  {
-    std::lock_guard theLock(mMutex);
-    if (mWriter == theSelf && mWriterReadDepth != 0) {
-      --mWriterReadDepth;
-      return keseOK;
-    }
-    uint32_t& theHolds = TSReadHoldsOf(this);
-    if (!ESVerify(theHolds != 0)) {
-      TSForgetEmptyReadHolds();
-      return keseFailed;
-    }
-    --theHolds;
-    if (theHolds == 0) TSForgetEmptyReadHolds();
-    if (--mReaders != 0) return keseOK;
+  std::lock_guard theLock(mMutex);
+  if (mWriter == theSelf && mWriterReadDepth != 0) {
+    --mWriterReadDepth;
+    return keseOK;
   }
-  mChanged.notify_all();
+  uint32_t& theHolds = TSReadHoldsOf(this);
+  if (!ESVerify(theHolds != 0)) {
+    TSForgetEmptyReadHolds();
+    return keseFailed;
+  }
+  --theHolds;
+  if (theHolds == 0) TSForgetEmptyReadHolds();
+  // Notified under the lock: a thread let in may destroy the lock at once.
+  if (--mReaders == 0) mChanged.notify_all();
   return keseOK;
 }
 
@@ -88,17 +86,15 @@ void TSReadWriteLock::WriteLock() {
 
 ESResult TSReadWriteLock::WriteUnlock() {
   const uint64_t theSelf = TSGetCurrentThreadKey();
-  {
-    std::lock_guard theLock(mMutex);
-    if (!ESVerify(mWriter == theSelf && mWriteDepth != 0)) return keseFailed;
-    if (--mWriteDepth != 0) return keseOK;
-    if (mWriterReadDepth != 0) {
-      TSReadHoldsOf(this) += mWriterReadDepth;
-      mReaders += mWriterReadDepth;
-      mWriterReadDepth = 0;
-    }
-    mWriter = 0;
+  std::lock_guard theLock(mMutex);
+  if (!ESVerify(mWriter == theSelf && mWriteDepth != 0)) return keseFailed;
+  if (--mWriteDepth != 0) return keseOK;
+  if (mWriterReadDepth != 0) {
+    TSReadHoldsOf(this) += mWriterReadDepth;
+    mReaders += mWriterReadDepth;
+    mWriterReadDepth = 0;
   }
+  mWriter = 0;
   mChanged.notify_all();
   return keseOK;
 }

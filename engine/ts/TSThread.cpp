@@ -36,11 +36,9 @@ struct TSCurrentThreadSlot {
   ~TSCurrentThreadSlot() {
     if (mThread == nullptr || !mAdopted) return;
     TSThreadState& theState = TSThreadRunner::StateOf(*mThread);
-    {
-      std::lock_guard theLock(theState.mMutex);
-      theState.mEnded = true;
-      theState.mThreadId = 0;
-    }
+    std::lock_guard theLock(theState.mMutex);
+    theState.mEnded = true;
+    theState.mThreadId = 0;
     theState.mChanged.notify_all();
   }
 };
@@ -83,8 +81,8 @@ void TSThreadRunner::Run(TSThread* inThread) {
     theState.mThreadId = TSThread::GetCurrentThreadId();
     theState.mNativeHandle = pthread_self();
     theState.mStarted = true;
+    theState.mChanged.notify_all();
   }
-  theState.mChanged.notify_all();
   UMApplyFloatingPointSettings(theState.mSettings);
   TSSetCurrentThread(inThread, false);
 
@@ -93,11 +91,9 @@ void TSThreadRunner::Run(TSThread* inThread) {
   // A body that destroyed its own thread object has cleared the slot; the
   // object is gone and must not be touched.
   if (sCurrentThread.mThread == inThread && !sCurrentThread.mAdopted) {
-    {
-      std::lock_guard theLock(theState.mMutex);
-      theState.mEnded = true;
-      theState.mExitCode = theExitCode;
-    }
+    std::lock_guard theLock(theState.mMutex);
+    theState.mEnded = true;
+    theState.mExitCode = theExitCode;
     theState.mChanged.notify_all();
   }
   TSSetCurrentThread(nullptr, false);
@@ -116,23 +112,22 @@ ESResult TSThread::Post(uint32_t inId, uintptr_t inA, uintptr_t inB, bool inWait
       mState->mChanged.wait(theLock, [this] { return mState->mMailbox.size() < kTSMailboxCapacity; });
     }
     mState->mMailbox.push_back(TSMessage{inId, inA, inB});
+    // Notified under the lock, so that a receiver that ends and destroys the
+    // thread right after taking the message never races this call.
+    mState->mChanged.notify_all();
   }
-  mState->mChanged.notify_all();
   return keseOK;
 }
 
 ESResult TSThread::Receive(uint32_t& outId, uintptr_t& outA, uintptr_t& outB) {
-  bool theWasFull = false;
-  {
-    std::lock_guard theLock(mState->mMutex);
-    if (mState->mMailbox.empty()) return keseNotFound;
-    theWasFull = mState->mMailbox.size() >= kTSMailboxCapacity;
-    const TSMessage& theMessage = mState->mMailbox.front();
-    outId = theMessage.mId;
-    outA = theMessage.mA;
-    outB = theMessage.mB;
-    mState->mMailbox.pop_front();
-  }
+  std::lock_guard theLock(mState->mMutex);
+  if (mState->mMailbox.empty()) return keseNotFound;
+  const bool theWasFull = mState->mMailbox.size() >= kTSMailboxCapacity;
+  const TSMessage& theMessage = mState->mMailbox.front();
+  outId = theMessage.mId;
+  outA = theMessage.mA;
+  outB = theMessage.mB;
+  mState->mMailbox.pop_front();
   if (theWasFull) mState->mChanged.notify_all();
   return keseOK;
 }
