@@ -3,6 +3,7 @@
 #include "engine/fs/FSFileSpec.h"
 
 #include <cerrno>
+#include <tuple>
 
 #include <sys/stat.h>
 
@@ -15,12 +16,6 @@ bool EndsInSeparator(const std::string& inText) {
   return !inText.empty() && (inText.back() == '\\' || inText.back() == '/');
 }
 
-// Orders two texts without regard to case, then exactly.
-int CompareText(const std::string& inA, const std::string& inB) {
-  const int theFolded = FSFoldCase(inA).compare(FSFoldCase(inB));
-  if (theFolded != 0) return theFolded;
-  return inA.compare(inB);
-}
 
 }  // namespace
 
@@ -182,9 +177,13 @@ ESResult FSFileSpec::GetNextFile() {
 }
 
 bool FSFileSpec::operator<(const FSFileSpec& inOther) const {
-  if (const int theOrder = CompareText(mVolume, inOther.mVolume)) return theOrder < 0;
-  if (const int theOrder = CompareText(mDirectory, inOther.mDirectory)) return theOrder < 0;
-  return CompareText(mFileName, inOther.mFileName) < 0;
+  // Without regard to case first, field by field; the exact texts break ties.
+  const auto theFolded = [](const FSFileSpec& inSpec) {
+    return std::make_tuple(FSFoldCase(inSpec.mVolume), FSFoldCase(inSpec.mDirectory), FSFoldCase(inSpec.mFileName));
+  };
+  const auto theMine = theFolded(*this), theTheirs = theFolded(inOther);
+  if (theMine != theTheirs) return theMine < theTheirs;
+  return std::tie(mVolume, mDirectory, mFileName) < std::tie(inOther.mVolume, inOther.mDirectory, inOther.mFileName);
 }
 
 bool FSFileSpec::operator==(const FSFileSpec& inOther) const {
