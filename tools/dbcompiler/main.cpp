@@ -1,0 +1,175 @@
+// The data compiler: turns the readable tables of data/ into the binary
+// "db\" files and the string tables of the runnable game tree, and dumps a
+// binary table back to text.
+//
+//   orvane_dbc build <data folder> <game folder>
+//   orvane_dbc dump <table file>          (text on standard output)
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "engine/u/UResourceFile.h"
+#include "kadrel/database/KDDatabaseLayouts.h"
+#include "kadrel/database/KDMemoryTableFile.h"
+#include "kadrel/database/KDTableText.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ReadWholeFile(const fs::path& inPath, std::string& outText) {
+  std::ifstream theStream(inPath, std::ios::binary);
+  if (!theStream) return false;
+  std::ostringstream theBuffer;
+  theBuffer << theStream.rdbuf();
+  outText = theBuffer.str();
+  return true;
+}
+
+bool WriteWholeFile(const fs::path& inPath, const std::vector<uint8_t>& inBytes) {
+  const fs::path theTemporary = inPath.string() + ".tmp";
+  {
+    std::ofstream theStream(theTemporary, std::ios::binary | std::ios::trunc);
+    if (!theStream) return false;
+    theStream.write(reinterpret_cast<const char*>(inBytes.data()), static_cast<std::streamsize>(inBytes.size()));
+    if (!theStream) return false;
+  }
+  std::error_code theError;
+  fs::rename(theTemporary, inPath, theError);
+  return !theError;
+}
+
+// "db\dbworld.dat" → <game>/data/db/dbworld.dat (the game matches names
+// without regard to case, so the file keeps the case of the table's name).
+fs::path TablePath(const fs::path& inGame, const KDTableLayout& inLayout) {
+  std::string theName = inLayout.mFileName;
+  for (char& theChar : theName) {
+    if (theChar == '\\') theChar = '/';
+  }
+  if (theName.rfind("DB/", 0) == 0) theName.replace(0, 2, "db");
+  return inGame / "data" / theName;
+}
+
+int CompileTable(const fs::path& inSource, const fs::path& inGame) {
+  std::string theText;
+  if (!ReadWholeFile(inSource, theText)) {
+    std::cerr << inSource.string() << ": cannot read\n";
+    return 1;
+  }
+  KDParsedTable theTable;
+  std::string theError;
+  if (KDParseTable(theText, theTable, theError) != keseOK) {
+    std::cerr << inSource.string() << ": " << theError << "\n";
+    return 1;
+  }
+  KDMemoryTableFile theFile;
+  if (KDWriteTable(theFile, *theTable.mLayout, theTable.mRecords) != keseOK) {
+    std::cerr << inSource.string() << ": cannot encode\n";
+    return 1;
+  }
+  const fs::path theTarget = TablePath(inGame, *theTable.mLayout);
+  fs::create_directories(theTarget.parent_path());
+  if (!WriteWholeFile(theTarget, theFile.GetBytes())) {
+    std::cerr << theTarget.string() << ": cannot write\n";
+    return 1;
+  }
+  return 0;
+}
+
+// A string-table source: "id = text" lines, "#" comments; "\n" in a text is
+// a line break.
+int CompileStrings(const fs::path& inSource, const fs::path& inTarget) {
+  std::string theText;
+  if (!ReadWholeFile(inSource, theText)) {
+    std::cerr << inSource.string() << ": cannot read\n";
+    return 1;
+  }
+  UResourceFile theTable;
+  std::istringstream theLines(theText);
+  std::string theLine;
+  uint32_t theNumber = 0;
+  while (std::getline(theLines, theLine)) {
+    ++theNumber;
+    if (!theLine.empty() && theLine.back() == '\r') theLine.pop_back();
+    if (theLine.empty() || theLine[0] == '#') continue;
+    const size_t theEquals = theLine.find(" = ");
+    char* theEnd = nullptr;
+    const unsigned long theID = std::strtoul(theLine.c_str(), &theEnd, 10);
+    if (theEquals == std::string::npos || theEnd != theLine.c_str() + theEquals) {
+      std::cerr << inSource.string() << ":" << theNumber << ": expected 'id = text'\n";
+      return 1;
+    }
+    if (theTable.HasString(static_cast<uint32_t>(theID))) {
+      std::cerr << inSource.string() << ":" << theNumber << ": duplicate id " << theID << "\n";
+      return 1;
+    }
+    std::string theValue;
+    const std::string theRaw = theLine.substr(theEquals + 3);
+    for (size_t i = 0; i < theRaw.size(); ++i) {
+      if (theRaw[i] == '\\' && i + 1 < theRaw.size() && theRaw[i + 1] == 'n') {
+        theValue += '\n';
+        ++i;
+      } else {
+        theValue += theRaw[i];
+      }
+    }
+    theTable.SetString(static_cast<uint32_t>(theID), UWideString(theValue));
+  }
+  if (theTable.Save(inTarget.string()) != keseOK) {
+    std::cerr << inTarget.string() << ": cannot write\n";
+    return 1;
+  }
+  return 0;
+}
+
+int Build(const fs::path& inData, const fs::path& inGame) {
+  int theFailures = 0;
+  fs::create_directories(inGame / "data" / "db");
+  for (const auto& theEntry : fs::directory_iterator(inData / "db")) {
+    if (theEntry.path().extension() == ".txt") theFailures += CompileTable(theEntry.path(), inGame);
+  }
+  // Each string table goes where the engine looks for it.
+  for (const char* theName : {"Language.dll", "Language2.dll"}) {
+    const std::string theFile = UResourceFile::GetTextFileName(theName);
+    theFailures += CompileStrings(inData / "strings" / theFile, inGame / theFile);
+  }
+  return theFailures == 0 ? 0 : 1;
+}
+
+int Dump(const fs::path& inTable) {
+  const KDTableLayout* theLayout = KDFindTableLayoutByFile("db\\" + inTable.filename().string());
+  if (theLayout == nullptr) {
+    std::cerr << inTable.string() << ": not a known table file\n";
+    return 1;
+  }
+  std::string theBytes;
+  if (!ReadWholeFile(inTable, theBytes)) {
+    std::cerr << inTable.string() << ": cannot read\n";
+    return 1;
+  }
+  KDMemoryTableFile theFile(std::vector<uint8_t>(theBytes.begin(), theBytes.end()));
+  std::vector<KDRecord> theRecords;
+  const ESResult theResult = KDReadTable(
+      theFile, *theLayout, [&](uint32_t inCount) { theRecords.reserve(inCount); },
+      [&](uint32_t, const KDRecord& inRecord) { theRecords.push_back(inRecord); });
+  if (theResult != keseOK) {
+    std::cerr << inTable.string() << ": " << ESResultName(theResult) << "\n";
+    return 1;
+  }
+  std::cout << KDDumpTable(*theLayout, theRecords);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string theMode = argc > 1 ? argv[1] : "";
+  if (theMode == "build" && argc == 4) return Build(argv[2], argv[3]);
+  if (theMode == "dump" && argc == 3) return Dump(argv[2]);
+  std::cerr << "usage: orvane_dbc build <data folder> <game folder>\n"
+               "       orvane_dbc dump <table file>\n";
+  return 2;
+}
