@@ -3,27 +3,51 @@
 // writer (which would wait for that very reader).
 #include "engine/ts/TSReadWriteLock.h"
 
-#include <utility>
-#include <vector>
-
 #include "engine/es/ESVerify.h"
 #include "engine/ts/TSThreadKey.h"
 
 namespace {
 
-// Read holds of the calling thread, by lock; a few entries at most.
-thread_local std::vector<std::pair<const TSReadWriteLock*, uint32_t>> sReadHolds;
+// More locks than any thread reads at once; a thread past it is reported and
+// its further read holds are not tracked (their unlocks are then refused).
+constexpr uint32_t kTSMaxReadHeldLocks = 64;
 
-uint32_t& TSReadHoldsOf(const TSReadWriteLock* inLock) {
-  for (auto& theEntry : sReadHolds) {
-    if (theEntry.first == inLock) return theEntry.second;
+struct TSReadHold {
+  const TSReadWriteLock* mLock;
+  uint32_t mCount;
+};
+
+// Read holds of the calling thread, by lock. Trivially destructible, so that
+// locks still work while static objects are destroyed at exit.
+thread_local TSReadHold sReadHolds[kTSMaxReadHeldLocks];
+thread_local uint32_t sReadHoldCount;
+
+TSReadHold* TSFindReadHold(const TSReadWriteLock* inLock) {
+  for (uint32_t theIndex = 0; theIndex < sReadHoldCount; ++theIndex) {
+    if (sReadHolds[theIndex].mLock == inLock) return &sReadHolds[theIndex];
   }
-  sReadHolds.emplace_back(inLock, 0);
-  return sReadHolds.back().second;
+  return nullptr;
 }
 
-void TSForgetEmptyReadHolds() {
-  std::erase_if(sReadHolds, [](const auto& inEntry) { return inEntry.second == 0; });
+uint32_t TSReadHoldsOf(const TSReadWriteLock* inLock) {
+  const TSReadHold* theHold = TSFindReadHold(inLock);
+  return theHold != nullptr ? theHold->mCount : 0;
+}
+
+void TSAddReadHolds(const TSReadWriteLock* inLock, uint32_t inCount) {
+  if (TSReadHold* theHold = TSFindReadHold(inLock)) {
+    theHold->mCount += inCount;
+  } else if (ESVerify(sReadHoldCount < kTSMaxReadHeldLocks)) {
+    sReadHolds[sReadHoldCount++] = TSReadHold{inLock, inCount};
+  }
+}
+
+// False when the calling thread holds no read of the lock.
+bool TSRemoveReadHold(const TSReadWriteLock* inLock) {
+  TSReadHold* theHold = TSFindReadHold(inLock);
+  if (theHold == nullptr) return false;
+  if (--theHold->mCount == 0) *theHold = sReadHolds[--sReadHoldCount];
+  return true;
 }
 
 }  // namespace
@@ -37,11 +61,10 @@ void TSReadWriteLock::ReadLock() {
     ++mWriterReadDepth;
     return;
   }
-  uint32_t& theHolds = TSReadHoldsOf(this);
-  if (theHolds == 0) {
+  if (TSReadHoldsOf(this) == 0) {
     mChanged.wait(theLock, [this] { return mWriter == 0 && mWaitingWriters == 0; });
   }
-  ++theHolds;
+  TSAddReadHolds(this, 1);
   ++mReaders;
 }
 
@@ -52,13 +75,7 @@ ESResult TSReadWriteLock::ReadUnlock() {
     --mWriterReadDepth;
     return keseOK;
   }
-  uint32_t& theHolds = TSReadHoldsOf(this);
-  if (!ESVerify(theHolds != 0)) {
-    TSForgetEmptyReadHolds();
-    return keseFailed;
-  }
-  --theHolds;
-  if (theHolds == 0) TSForgetEmptyReadHolds();
+  if (!ESVerify(TSRemoveReadHold(this))) return keseFailed;
   // Notified under the lock: a thread let in may destroy the lock at once.
   if (--mReaders == 0) mChanged.notify_all();
   return keseOK;
@@ -75,7 +92,6 @@ void TSReadWriteLock::WriteLock() {
   // reported, and the wait then ignores the caller's own reads (two threads
   // doing this at once still deadlock, as they would on any such lock).
   const uint32_t theOwnReads = TSReadHoldsOf(this);
-  if (theOwnReads == 0) TSForgetEmptyReadHolds();
   ESVerify(theOwnReads == 0);
   ++mWaitingWriters;
   mChanged.wait(theLock, [this, theOwnReads] { return mWriter == 0 && mReaders == theOwnReads; });
@@ -90,7 +106,7 @@ ESResult TSReadWriteLock::WriteUnlock() {
   if (!ESVerify(mWriter == theSelf && mWriteDepth != 0)) return keseFailed;
   if (--mWriteDepth != 0) return keseOK;
   if (mWriterReadDepth != 0) {
-    TSReadHoldsOf(this) += mWriterReadDepth;
+    TSAddReadHolds(this, mWriterReadDepth);
     mReaders += mWriterReadDepth;
     mWriterReadDepth = 0;
   }
@@ -108,11 +124,7 @@ bool TSReadWriteLock::IsWriteLockedByCurrentThread() const {
 uint32_t TSReadWriteLock::GetReadDepthOfCurrentThread() const {
   const uint64_t theSelf = TSGetCurrentThreadKey();
   std::lock_guard theLock(mMutex);
-  uint32_t theDepth = mWriter == theSelf ? mWriterReadDepth : 0;
-  for (const auto& theEntry : sReadHolds) {
-    if (theEntry.first == this) theDepth += theEntry.second;
-  }
-  return theDepth;
+  return (mWriter == theSelf ? mWriterReadDepth : 0) + TSReadHoldsOf(this);
 }
 
 uint32_t TSReadWriteLock::GetWaitingWriterCount() const {

@@ -27,23 +27,34 @@ TSRegistry& TSGetRegistry() {
   return *sRegistry;
 }
 
-// The calling host thread's engine thread. An adopted thread's object stays
-// for the process's life (others may still hold it); when the host thread
-// ends the object is marked ended so that its reused host id finds nothing.
+// The calling host thread's engine thread. Trivially destructible, so that it
+// stays usable while static objects are destroyed at exit.
 struct TSCurrentThreadSlot {
-  TSThread* mThread = nullptr;
-  bool mAdopted = false;
-  ~TSCurrentThreadSlot() {
-    if (mThread == nullptr || !mAdopted) return;
-    TSThreadState& theState = TSThreadRunner::StateOf(*mThread);
-    std::lock_guard theLock(theState.mMutex);
-    theState.mEnded = true;
-    theState.mThreadId = 0;
-    theState.mChanged.notify_all();
-  }
+  TSThread* mThread;
+  bool mAdopted;
 };
 
 thread_local TSCurrentThreadSlot sCurrentThread;
+
+// An adopted thread's object stays for the process's life (others may still
+// hold it); when its host thread ends the object is marked ended, so that its
+// host id, which the host may reuse, finds nothing.
+void TSMarkAdoptedThreadEnded(void* inThread) {
+  TSThreadState& theState = TSThreadRunner::StateOf(*static_cast<TSThread*>(inThread));
+  std::lock_guard theLock(theState.mMutex);
+  theState.mEnded = true;
+  theState.mThreadId = 0;
+  theState.mChanged.notify_all();
+}
+
+pthread_key_t TSGetAdoptedThreadKey() {
+  static const pthread_key_t sKey = [] {
+    pthread_key_t theKey{};
+    pthread_key_create(&theKey, &TSMarkAdoptedThreadEnded);
+    return theKey;
+  }();
+  return sKey;
+}
 
 void TSApplyHostName(TSThreadState& inState) {
   if (inState.mAdopted || !inState.mStarted || inState.mEnded) return;
@@ -71,6 +82,7 @@ TSThread* TSPeekCurrentThread() { return sCurrentThread.mThread; }
 void TSSetCurrentThread(TSThread* inThread, bool inAdopted) {
   sCurrentThread.mThread = inThread;
   sCurrentThread.mAdopted = inAdopted;
+  if (inAdopted) pthread_setspecific(TSGetAdoptedThreadKey(), inThread);
 }
 
 void TSThreadRunner::Run(TSThread* inThread) {
@@ -166,7 +178,8 @@ ESResult TSThread::SetThreadName(uint32_t inThreadId, const char* inName) {
   TSRegistry& theRegistry = TSGetRegistry();
   std::lock_guard theLock(theRegistry.mMutex);
   for (TSThread* theThread : theRegistry.mThreads) {
-    if (theThread->GetThreadId() == inThreadId) return theThread->SetName(inName);
+    // An ended thread's host id may already belong to another thread.
+    if (theThread->GetThreadId() == inThreadId && !theThread->HasEnded()) return theThread->SetName(inName);
   }
   return keseNotFound;
 }

@@ -242,6 +242,21 @@ TEST(TSThread, MainThreadIsAdoptedWithAWorkingMailbox) {
   EXPECT_EQ(theB, 6u);
 }
 
+TEST(TSThread, AdoptedThreadIsMarkedEndedWhenItsHostThreadEnds) {
+  TSThread* theAdopted = nullptr;
+  uint32_t theId = 0;
+  std::thread([&] {
+    theAdopted = TSScheduler::GetCurrentThread();
+    theId = theAdopted->GetThreadId();
+    EXPECT_EQ(TSThread::SetThreadName(theId, "Online"), keseOK);
+  }).join();
+  ASSERT_NE(theAdopted, nullptr);
+  EXPECT_EQ(theAdopted->WaitForEnd(kPatience), keseOK);
+  EXPECT_EQ(theAdopted->GetName(), "Online");
+  EXPECT_EQ(theAdopted->GetThreadId(), 0u);
+  EXPECT_EQ(TSThread::SetThreadName(theId, "Reused"), keseNotFound);
+}
+
 class TSThreadFloatingPoint : public ::testing::Test {
  protected:
   void TearDown() override {
