@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -355,6 +356,33 @@ TEST_F(KDPreferencesTest, StoreOptionsAndSaveKeepsOnlyRandomMapGames) {
     ASSERT_EQ(thePreferences.StoreOptionsAndSave(theOptions), keseOK);
     EXPECT_EQ(thePreferences.GetData().mGameOptions.mMapSize, theCase.mExpectedMapSize);
     EXPECT_EQ(Number(kOptions, "Map Size"), theCase.mExpectedMapSize);
+  }
+}
+
+TEST_F(KDPreferencesTest, AMachineWideKeyThatCannotBeMadeIsReported) {
+  // A regular file where folders would have to be: nothing can be written
+  // below it.
+  const std::filesystem::path theBlocker = mFolder / "blocker";
+  { std::ofstream(theBlocker) << "x"; }
+  const struct {
+    std::filesystem::path mUser;
+    std::filesystem::path mMachine;
+    bool mExpectOK;
+  } kCases[] = {
+      // The machine folder alone is out of reach: its values go to the
+      // user's folder, and loading succeeds.
+      {mFolder / "user", theBlocker / "machine", true},
+      // Nothing can be written: the failure is returned, defaults are used.
+      {theBlocker / "user", theBlocker / "machine", false},
+  };
+  for (const auto& theCase : kCases) {
+    ASSERT_EQ(URegistry::SetFolders(theCase.mUser.string(), theCase.mMachine.string()), keseOK);
+    KDPreferences thePreferences;
+    thePreferences.GetData().mBrightness = 12;
+    const ESResult theResult = thePreferences.LoadFromRegistry();
+    EXPECT_EQ(theResult == keseOK, theCase.mExpectOK) << ESResultName(theResult);
+    EXPECT_EQ(thePreferences.GetData().mBrightness, 75);
+    EXPECT_EQ(thePreferences.GetData().mGameOptions.mEndingEpoch, 9);
   }
 }
 
