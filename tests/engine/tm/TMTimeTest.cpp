@@ -53,12 +53,15 @@ TEST_F(TMTestClock, ReplacesTheRealClockAndWrapsAt32Bits) {
 
 TEST(TMGetTimeOfDay, GivesTheLocalDateWithMonthsFromZero) {
   for (int theTry = 0; theTry < 3; ++theTry) {
-    const std::time_t theSeconds = std::time(nullptr);
+    // The host's wall clock read the precise way (std::time may run on a
+    // coarser clock that turns the second a little later).
+    const auto theWallSeconds = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
+    const std::time_t theSeconds = theWallSeconds();
     std::tm theExpected{};
     ASSERT_NE(localtime_r(&theSeconds, &theExpected), nullptr);
     TMTimeOfDay theTime;
     ASSERT_EQ(TMGetTimeOfDay(theTime), keseOK);
-    if (std::time(nullptr) != theSeconds) continue;  // a second turned over between the readings
+    if (theWallSeconds() != theSeconds) continue;  // a second turned over between the readings
     EXPECT_EQ(theTime.mYear, theExpected.tm_year + 1900);
     EXPECT_EQ(theTime.mMonth, theExpected.tm_mon);
     EXPECT_EQ(theTime.mDay, theExpected.tm_mday);
