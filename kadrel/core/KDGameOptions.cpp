@@ -145,17 +145,18 @@ void KDGameOptions::Copy(const KDGameOptions& inOther) {
   mGameSpeed = KeepAtMost(inOther.mGameSpeed, kkdgoMaxGameSpeed, kkdgoDefaultGameSpeed);
 
   const uint32_t theWonders = static_cast<uint32_t>(inOther.mWondersForVictory);
-  mWondersForVictory =
-      theWonders > Tables::Get().GetWorldTableWord(Tables::kkdwtWondersEntry, Tables::kkdwtSixthWord)
-          ? 0
-          : inOther.mWondersForVictory;
+  mWondersForVictory = theWonders > Tables::Get().GetWorldTableWord(Tables::kkdwtWondersEntry,
+                                                                    Tables::kkdwtSixthWord)
+                           ? 0
+                           : inOther.mWondersForVictory;
   const uint32_t theUnitLimit = static_cast<uint32_t>(inOther.mGameUnitLimit);
   mGameUnitLimit =
       theUnitLimit == kkdgoUnlimitedUnits ||
               theUnitLimit <= Tables::Get().GetWorldTableWord(Tables::kkdwtUnitLimitEntry,
-                                                        Tables::kkdwtSeventhWord)
+                                                              Tables::kkdwtSeventhWord)
           ? inOther.mGameUnitLimit
-          : ToInt(Tables::Get().GetWorldTableWord(Tables::kkdwtUnitLimitEntry, Tables::kkdwtSixthWord));
+          : ToInt(Tables::Get().GetWorldTableWord(Tables::kkdwtUnitLimitEntry,
+                                                  Tables::kkdwtSixthWord));
 
   mText1 = inOther.mText1;
   mText2 = inOther.mText2;

@@ -103,7 +103,9 @@ int32_t CorrectUnitBehavior(int32_t inValue) {
   return inValue == 0 || inValue == 1 || inValue == 2 || inValue == 5 ? inValue : 5;
 }
 int32_t CorrectModelDetail(int32_t inValue) { return inValue >= 1 ? 1 : 0; }
-int32_t CorrectShadowQuality(int32_t inValue) { return inValue < 0 ? 0 : inValue > 3 ? 4 : inValue; }
+int32_t CorrectShadowQuality(int32_t inValue) {
+  return inValue < 0 ? 0 : inValue > 3 ? 4 : inValue;
+}
 int32_t CorrectGraphicsQuality(int32_t inValue) { return inValue > 99 ? 100 : inValue; }
 void DeriveBrightness(Data& ioData) { ioData.SetBrightness(ioData.mBrightness); }
 void DeriveGraphicsDetail(Data& ioData) { ioData.UpdateGraphicsDetail(); }
@@ -283,7 +285,8 @@ class ValueReader {
       const int32_t theValue = ToSigned(theStored);
       switch (inEntry.mKind) {
         case Kind::kNumber:
-          mData.*inEntry.mNumber = inEntry.mCorrect != nullptr ? inEntry.mCorrect(theValue) : theValue;
+          mData.*inEntry.mNumber =
+              inEntry.mCorrect != nullptr ? inEntry.mCorrect(theValue) : theValue;
           break;
         case Kind::kPercent:
           mData.*inEntry.mFloat = static_cast<float>(theValue) / 100.0f;
@@ -564,17 +567,19 @@ ESResult KDPreferences::SaveToRegistry() {
           // cleared.
           const UWideString& thePassword = mData.*theEntry.mText;
           const bool theKeep = mData.mRememberPassword != 0 && !thePassword.IsEmpty();
-          Note(theResult, theRegistry.WriteString(
-                              theEntry.mName,
-                              theKeep ? UEEncryptUWideString(thePassword) : UWideString()));
+          Note(theResult,
+               theRegistry.WriteString(
+                   theEntry.mName, theKeep ? UEEncryptUWideString(thePassword) : UWideString()));
           break;
         }
         case Kind::kNumber:
-          Note(theResult, theRegistry.WriteDWord(theEntry.mName, ToStored(mData.*theEntry.mNumber)));
+          Note(theResult,
+               theRegistry.WriteDWord(theEntry.mName, ToStored(mData.*theEntry.mNumber)));
           break;
         case Kind::kPercent:
-          Note(theResult, theRegistry.WriteDWord(
-                              theEntry.mName, PercentToStored(mData.*theEntry.mFloat, theAtLeastOne)));
+          Note(theResult,
+               theRegistry.WriteDWord(theEntry.mName,
+                                      PercentToStored(mData.*theEntry.mFloat, theAtLeastOne)));
           break;
         case Kind::kFlag:
         case Kind::kFlagPositive:

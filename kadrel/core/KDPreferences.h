@@ -135,7 +135,8 @@ class KDPreferences {
   /// The keys, relative to their roots.
   static constexpr const char* kkdpfMainKey = "Software\\Corvanta\\Orvane";
   static constexpr const char* kkdpfGameOptionsKey = "Software\\Corvanta\\Orvane\\Game Options";
-  static constexpr const char* kkdpfProcessorKey = "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0";
+  static constexpr const char* kkdpfProcessorKey =
+      "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0";
   /// The program's version text, written as "Version Number" at every load.
   static constexpr const char* kkdpfVersionText = "2004.09.27.v1.3";
 

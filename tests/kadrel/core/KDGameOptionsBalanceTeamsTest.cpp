@@ -62,25 +62,38 @@ INSTANTIATE_TEST_SUITE_P(
     Table, KDGameOptionsBalanceTeams,
     ::testing::Values(
         // The first two random slots open teams 1 and 2, the rest fill them.
-        BalanceCase{"FourRandomNoTeams", {kRandom, kRandom, kRandom, kRandom}, {},
-                    {0, 2, 2, 0, 0}, {{0, 1}, {1, 2}}},
+        BalanceCase{"FourRandomNoTeams",
+                    {kRandom, kRandom, kRandom, kRandom},
+                    {},
+                    {0, 2, 2, 0, 0},
+                    {{0, 1}, {1, 2}}},
         // One team in use: the random slots open the next empty teams.
-        BalanceCase{"OneTeamInUse", {1, 1, 1, kRandom, kRandom}, {}, {0, 3, 1, 1, 0},
-                    {{3, 2}, {4, 3}}},
+        BalanceCase{
+            "OneTeamInUse", {1, 1, 1, kRandom, kRandom}, {}, {0, 3, 1, 1, 0}, {{3, 2}, {4, 3}}},
         // Target 2 per team: the random slot joins the short team.
         BalanceCase{"FillsTheShortTeam", {1, 1, 2, kRandom}, {}, {0, 2, 2, 0, 0}, {{3, 2}}},
         // Teams already at the target: the draw must still end, keeping the
         // teams even.
-        BalanceCase{"AllTeamsFull", {1, 1, 2, 2, kRandom, kRandom, kRandom, kRandom}, {},
-                    {0, 4, 4, 0, 0}, {}},
-        BalanceCase{"ThreeFullTeams", {1, 2, 3, kRandom, kRandom, kRandom, kRandom, kRandom,
-                                       kRandom},
-                    {}, {0, 3, 3, 3, 0}, {}},
+        BalanceCase{"AllTeamsFull",
+                    {1, 1, 2, 2, kRandom, kRandom, kRandom, kRandom},
+                    {},
+                    {0, 4, 4, 0, 0},
+                    {}},
+        BalanceCase{"ThreeFullTeams",
+                    {1, 2, 3, kRandom, kRandom, kRandom, kRandom, kRandom, kRandom},
+                    {},
+                    {0, 3, 3, 3, 0},
+                    {}},
         // Slots that take no part keep their random team and are not counted.
-        BalanceCase{"OnlyTakingPartSlots", {1, 2, kRandom, kRandom}, {0, 1, kOut, 4},
-                    {0, 1, 1, 0, 0}, {{2, kRandom}, {3, kRandom}}},
+        BalanceCase{"OnlyTakingPartSlots",
+                    {1, 2, kRandom, kRandom},
+                    {0, 1, kOut, 4},
+                    {0, 1, 1, 0, 0},
+                    {{2, kRandom}, {3, kRandom}}},
         BalanceCase{"NoRandomSlots", {0, 1, 3, 0}, {}, {2, 1, 0, 1, 0}, {}}),
-    [](const ::testing::TestParamInfo<BalanceCase>& inInfo) { return std::string(inInfo.param.mName); });
+    [](const ::testing::TestParamInfo<BalanceCase>& inInfo) {
+      return std::string(inInfo.param.mName);
+    });
 
 TEST(KDGameOptionsBalanceTeamsWriteBack, UsesTheStoredPositionWhenItIsASlot) {
   KDGameOptions::PlayerSlots theSlots;

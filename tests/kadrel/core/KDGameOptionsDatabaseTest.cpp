@@ -44,7 +44,8 @@ class KDGameOptionsDatabaseTest : public ::testing::Test {
     ASSERT_EQ(KDGameVariant::Load(theVariants), keseOK);
     // Civilization 0 (none), 1 for epochs 5..6, 2 for 6..9.
     KDMemoryTableFile theCivilizations = MakeTable(
-        3, 344, {{0, 4, 0}, {1, 4, 1}, {1, 212, 5}, {1, 216, 6}, {2, 4, 2}, {2, 212, 6}, {2, 216, 9}});
+        3, 344,
+        {{0, 4, 0}, {1, 4, 1}, {1, 212, 5}, {1, 216, 6}, {2, 4, 2}, {2, 212, 6}, {2, 216, 9}});
     ASSERT_EQ(KDDuvozerCivilizationTable::Load(theCivilizations), keseOK);
   }
   void TearDown() override {

@@ -211,7 +211,9 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(o.mPlayerSlots[4].mName, UWideString("Ana"));
                    EXPECT_EQ(o.mPlayerSlots[4].mValueF, 12);
                  }}),
-    [](const ::testing::TestParamInfo<CopyCase>& inInfo) { return std::string(inInfo.param.mName); });
+    [](const ::testing::TestParamInfo<CopyCase>& inInfo) {
+      return std::string(inInfo.param.mName);
+    });
 
 TEST_F(KDGameOptionsTest, CopyOfRandomMapWithoutAnyTypesLeavesTheNameEmpty) {
   KDRandomMap::sRandomMapGenerators.clear();
