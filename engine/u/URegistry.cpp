@@ -365,6 +365,18 @@ ESResult SaveAll(State& ioState) {
   return theResult;
 }
 
+// Checks the root and path, then runs inWork on the root's contents under
+// the lock, once they have been read.
+template <class Work>
+ESResult WithRoot(URegistryRoot inRoot, std::string_view inPath, Work inWork) {
+  if (inRoot > kuRegistryLocalMachine || !IsValidPath(inPath)) return keseInvalidName;
+  State& theState = TheState();
+  std::lock_guard<std::mutex> theGuard(theState.mLock);
+  const ESResult theLoad = LoadStore(theState, inRoot);
+  if (theLoad != keseOK) return theLoad;
+  return inWork(theState.mStores[inRoot]);
+}
+
 }  // namespace
 
 // ---- URegistry ----------------------------------------------------------
@@ -390,23 +402,23 @@ std::string URegistry::GetFolder(URegistryRoot inRoot) {
 }
 
 ESResult URegistry::Open(URegistryRoot inRoot, std::string_view inPath, bool inCreate) {
-  const ESResult theClose = CloseKey();
-  if (inRoot > kuRegistryLocalMachine || !IsValidPath(inPath)) return keseInvalidName;
-  State& theState = TheState();
-  std::lock_guard<std::mutex> theGuard(theState.mLock);
-  const ESResult theLoad = LoadStore(theState, inRoot);
-  if (theLoad != keseOK) return theLoad;
-  Store& theStore = theState.mStores[inRoot];
-  if (theStore.mKeys.count(Fold(inPath)) == 0) {
-    if (!inCreate) return keseNotFound;
-    AddKey(theStore.mKeys, inPath);
-    theStore.mDirty = true;
+  // A failed write of the key before is reported by the debug output where
+  // it happened; the new key opens regardless.
+  CloseKey();
+  const ESResult theResult = WithRoot(inRoot, inPath, [&](Store& ioStore) {
+    if (ioStore.mKeys.count(Fold(inPath)) == 0) {
+      if (!inCreate) return keseNotFound;
+      AddKey(ioStore.mKeys, inPath);
+      ioStore.mDirty = true;
+    }
+    return keseOK;
+  });
+  if (theResult == keseOK) {
+    mRoot = inRoot;
+    mPath = std::string(inPath);
+    mOpen = true;
   }
-  mRoot = inRoot;
-  mPath = std::string(inPath);
-  mOpen = true;
-  (void)theClose;  // a failed write of the key before is reported where it happened
-  return keseOK;
+  return theResult;
 }
 
 ESResult URegistry::CreateKey(URegistryRoot inRoot, std::string_view inPath) {
@@ -426,40 +438,33 @@ ESResult URegistry::CloseKey() {
 }
 
 ESResult URegistry::DeleteKey(URegistryRoot inRoot, std::string_view inPath) {
-  if (inRoot > kuRegistryLocalMachine || !IsValidPath(inPath)) return keseInvalidName;
-  State& theState = TheState();
-  std::lock_guard<std::mutex> theGuard(theState.mLock);
-  const ESResult theLoad = LoadStore(theState, inRoot);
-  if (theLoad != keseOK) return theLoad;
-  Store& theStore = theState.mStores[inRoot];
-  const std::string theFolded = Fold(inPath);
-  const auto theKey = theStore.mKeys.find(theFolded);
-  if (theKey == theStore.mKeys.end()) return keseNotFound;
-  // The key, then everything whose path starts with "<key>\" (not next to
-  // it in the map's order: "a b" sorts between "a" and "a\b").
-  theStore.mKeys.erase(theKey);
-  const std::string thePrefix = theFolded + '\\';
-  auto theIt = theStore.mKeys.lower_bound(thePrefix);
-  while (theIt != theStore.mKeys.end() && theIt->first.compare(0, thePrefix.size(), thePrefix) == 0) {
-    theIt = theStore.mKeys.erase(theIt);
-  }
-  theStore.mDirty = true;
-  return keseOK;
+  return WithRoot(inRoot, inPath, [&](Store& ioStore) {
+    const std::string theFolded = Fold(inPath);
+    const auto theKey = ioStore.mKeys.find(theFolded);
+    if (theKey == ioStore.mKeys.end()) return keseNotFound;
+    // The key, then everything whose path starts with "<key>\" (not next
+    // to it in the map's order: "a b" sorts between "a" and "a\b").
+    ioStore.mKeys.erase(theKey);
+    const std::string thePrefix = theFolded + '\\';
+    auto theIt = ioStore.mKeys.lower_bound(thePrefix);
+    while (theIt != ioStore.mKeys.end() && theIt->first.compare(0, thePrefix.size(), thePrefix) == 0) {
+      theIt = ioStore.mKeys.erase(theIt);
+    }
+    ioStore.mDirty = true;
+    return keseOK;
+  });
 }
 
-// Runs inWork on the open key under the lock; inWork gets the key (null
-// when the open key has been deleted) and the root's store.
+// Runs inWork on the open key under the lock; keseNotFound when the open
+// key has been deleted.
 template <class Work>
 static ESResult WithOpenKey(URegistryRoot inRoot, const std::string& inPath, bool inOpen, Work inWork) {
   if (!inOpen) return keseNotOpen;
-  State& theState = TheState();
-  std::lock_guard<std::mutex> theGuard(theState.mLock);
-  const ESResult theLoad = LoadStore(theState, inRoot);
-  if (theLoad != keseOK) return theLoad;
-  Store& theStore = theState.mStores[inRoot];
-  const auto theKey = theStore.mKeys.find(Fold(inPath));
-  if (theKey == theStore.mKeys.end()) return keseNotFound;
-  return inWork(theKey->second, theStore);
+  return WithRoot(inRoot, inPath, [&](Store& ioStore) {
+    const auto theKey = ioStore.mKeys.find(Fold(inPath));
+    if (theKey == ioStore.mKeys.end()) return keseNotFound;
+    return inWork(theKey->second, ioStore);
+  });
 }
 
 // Finds a value of the open key with the type asked for.
