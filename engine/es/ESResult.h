@@ -23,6 +23,8 @@ enum ESResult : int32_t {
   keseNotOpen = 15,
   keseEndOfFile = 16,
   keseWaitTimeout = 17,       ///< a wait on an event or a thread ended at its time limit
+  // New codes go above this line; keseLastResult names the highest.
+  keseLastResult = keseWaitTimeout,
 };
 
 /// Short English name of a result code, for diagnostics.

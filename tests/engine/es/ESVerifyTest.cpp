@@ -17,6 +17,6 @@ TEST(ESVerify, FailureIsCountedWithItsExpressionAndExecutionContinues) {
 }
 
 TEST(ESResult, EveryCodeHasAName) {
-  for (int theCode = keseOK; theCode <= keseEndOfFile; ++theCode)
+  for (int theCode = keseOK; theCode <= keseLastResult; ++theCode)
     EXPECT_STRNE(ESResultName(static_cast<ESResult>(theCode)), "unknown result") << theCode;
 }
