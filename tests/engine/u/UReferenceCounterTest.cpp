@@ -107,7 +107,8 @@ TEST(UReferenceContainerTest, MembersHoldOneReferenceEach) {
 
     UReferenceContainer<UTrackedObject> theCopy(theContainer);
     EXPECT_EQ(theFirst->GetReferenceCount(), 3);
-    theCopy = theCopy;
+    const UReferenceContainer<UTrackedObject>& theSelf = theCopy;
+    theCopy = theSelf;  // self-assignment keeps the references as they are
     EXPECT_EQ(theFirst->GetReferenceCount(), 3);
 
     // The creator's references go; the containers keep the objects alive.
