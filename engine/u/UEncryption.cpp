@@ -2,13 +2,26 @@
 // byte, each XORed with a fixed keystream.
 #include "engine/u/UEncryption.h"
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace {
 
 constexpr char16_t kFormMarker = u'1';
-constexpr uint32_t kKeySeed = 0x2F6B1C3Du;
+constexpr uint32_t kDefaultKey = 0x2F6B1C3Du;
+
+uint32_t KeyFromEnvironment() {
+  const char* theText = std::getenv("ORVANE_SCRAMBLE_KEY");
+  if (theText == nullptr || *theText == '\0') return kDefaultKey;
+  char* theEnd = nullptr;
+  const unsigned long theValue = std::strtoul(theText, &theEnd, 16);
+  if (*theEnd != '\0' || theValue == 0 || theValue > 0xFFFFFFFFul) return kDefaultKey;
+  return static_cast<uint32_t>(theValue);
+}
+
+std::atomic<uint32_t> sKey{KeyFromEnvironment()};
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // The keystream byte for every position: the top byte of a 32-bit linear
@@ -21,7 +34,7 @@ class UKeystream {
   }
 
  private:
-  uint32_t mState = kKeySeed;
+  uint32_t mState = sKey.load();
 };
 
 uint8_t CheckByte(const std::string& inBytes) {
@@ -74,3 +87,7 @@ ESResult UEDecryptUWideString(const UWideString& inCipher, UWideString& outPlain
   outPlain = UWideString(theBytes);
   return keseOK;
 }
+
+void UESetScrambleKey(uint32_t inKey) { sKey = inKey != 0 ? inKey : kDefaultKey; }
+
+uint32_t UEGetScrambleKey() { return sKey.load(); }

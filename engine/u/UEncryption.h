@@ -4,7 +4,13 @@
 // key built into every copy of the program (every machine of a game must be
 // able to read what another wrote), not protection against anyone who has
 // the program. The form is described in engine/u/README.md.
+//
+// The key is a setting: the environment variable ORVANE_SCRAMBLE_KEY (hex)
+// or UESetScrambleKey replace the default, for installations that want their
+// own. Every machine of one game must use the same key.
 #pragma once
+
+#include <cstdint>
 
 #include "engine/es/ESResult.h"
 #include "engine/u/UWideString.h"
@@ -18,3 +24,7 @@ UWideString UEEncryptUWideString(const UWideString& inPlain);
 /// byte that does not match) is keseCorruptData and outPlain is left as it
 /// was.
 ESResult UEDecryptUWideString(const UWideString& inCipher, UWideString& outPlain);
+
+/// The key every scrambling uses from now on (0 restores the default).
+void UESetScrambleKey(uint32_t inKey);
+uint32_t UEGetScrambleKey();

@@ -58,3 +58,22 @@ TEST(UEncryptionTest, TextsNotInTheFormAreRefused) {
 }
 
 }  // namespace
+
+TEST(UEncryptionTest, KeyIsASettingThatBothSidesMustShare) {
+  const uint32_t theDefault = UEGetScrambleKey();
+  const UWideString theDefaultCipher = UEEncryptUWideString(UWideString("secret"));
+
+  UESetScrambleKey(0x12345678u);
+  const UWideString theOtherCipher = UEEncryptUWideString(UWideString("secret"));
+  EXPECT_NE(theOtherCipher, theDefaultCipher);
+  UWideString thePlain;
+  ASSERT_EQ(UEDecryptUWideString(theOtherCipher, thePlain), keseOK);
+  EXPECT_EQ(thePlain, UWideString("secret"));
+
+  // A text scrambled under another key does not read back as the original.
+  UESetScrambleKey(0);
+  EXPECT_EQ(UEGetScrambleKey(), theDefault);
+  UWideString theWrong("untouched");
+  const ESResult theResult = UEDecryptUWideString(theOtherCipher, theWrong);
+  EXPECT_TRUE(theResult != keseOK || theWrong != UWideString("secret"));
+}
