@@ -1,0 +1,66 @@
+// Save and load of the geometry value types: each field a little-endian
+// 32-bit value in declaration order; a load changes nothing when it fails.
+#include "engine/ge/GETypes.h"
+
+#include "engine/fs/FSBasicFile.h"
+
+namespace {
+
+template <class... T>
+ESResult WriteAll(FSBasicFile& outFile, const T&... inValues) {
+  ESResult theResult = keseOK;
+  ((theResult = theResult == keseOK ? outFile.Write(inValues) : theResult), ...);
+  return theResult;
+}
+
+template <class... T>
+ESResult ReadAll(FSBasicFile& inFile, T&... outValues) {
+  ESResult theResult = keseOK;
+  ((theResult = theResult == keseOK ? inFile.Read(outValues) : theResult), ...);
+  return theResult;
+}
+
+template <class Type, class Reader>
+ESResult LoadWhole(Type& ioValue, Reader inReader) {
+  Type theCopy = ioValue;
+  const ESResult theResult = inReader(theCopy);
+  if (theResult == keseOK) ioValue = theCopy;
+  return theResult;
+}
+
+}  // namespace
+
+ESResult GEVector::Save(FSBasicFile& outFile) const { return WriteAll(outFile, x, y, z); }
+ESResult GEVector::Load(FSBasicFile& inFile) {
+  return LoadWhole(*this, [&](GEVector& ioCopy) { return ReadAll(inFile, ioCopy.x, ioCopy.y, ioCopy.z); });
+}
+
+ESResult GE3DPoint::Save(FSBasicFile& outFile) const { return WriteAll(outFile, x, y, z); }
+ESResult GE3DPoint::Load(FSBasicFile& inFile) {
+  return LoadWhole(*this, [&](GE3DPoint& ioCopy) { return ReadAll(inFile, ioCopy.x, ioCopy.y, ioCopy.z); });
+}
+
+ESResult GE2DPoint::Save(FSBasicFile& outFile) const { return WriteAll(outFile, x, y); }
+ESResult GE2DPoint::Load(FSBasicFile& inFile) {
+  return LoadWhole(*this, [&](GE2DPoint& ioCopy) { return ReadAll(inFile, ioCopy.x, ioCopy.y); });
+}
+
+bool GELine::GetParameterAtHeight(float inZ, float& outT) const {
+  if (mDirection.z == 0.0f) return false;
+  outT = (inZ - mOrigin.z) / mDirection.z;
+  return true;
+}
+
+ESResult GERectangle::Save(FSBasicFile& outFile) const { return WriteAll(outFile, mLeft, mTop, mRight, mBottom); }
+ESResult GERectangle::Load(FSBasicFile& inFile) {
+  return LoadWhole(*this, [&](GERectangle& ioCopy) {
+    return ReadAll(inFile, ioCopy.mLeft, ioCopy.mTop, ioCopy.mRight, ioCopy.mBottom);
+  });
+}
+
+ESResult GEColor::Save(FSBasicFile& outFile) const { return WriteAll(outFile, mRed, mGreen, mBlue, mAlpha); }
+ESResult GEColor::Load(FSBasicFile& inFile) {
+  return LoadWhole(*this, [&](GEColor& ioCopy) {
+    return ReadAll(inFile, ioCopy.mRed, ioCopy.mGreen, ioCopy.mBlue, ioCopy.mAlpha);
+  });
+}

@@ -1,0 +1,42 @@
+// A viewport: the camera, the projection and the pixel rectangle it draws
+// into, with the conversions between pixels, normalized device coordinates
+// and the world. Normalized x and y run from -1 to 1 (y up), depth from 0 at
+// the front clipping plane to 1 at the rear one.
+#pragma once
+
+#include "engine/ge/GETypes.h"
+#include "engine/um/UMTypes.h"
+
+class GEViewport {
+ public:
+  GEViewport();
+
+  /// The camera's world transformation (its position in the fourth row).
+  void SetCamera(const UMMatrix& inCameraToWorld);
+  void SetViewRectangle(const GERectangle& inRectangle);
+  const GERectangle& GetViewRectangle() const { return mRectangle; }
+  /// Full vertical angle, radians.
+  void SetFieldOfView(float inAngle);
+  void SetAspectRatio(float inAspect);
+  void SetFrontClippingDistance(float inDistance);
+  void SetRearClippingDistance(float inDistance);
+
+  /// Pixel to normalized x and y; false when the rectangle is empty.
+  bool ConvertPixelToNormalizedXY(const GE2DPoint& inPixel, GE2DPoint& outNormalized) const;
+  /// The world point at normalized (x, y) and depth; false when the
+  /// transformation cannot be inverted.
+  bool ConvertNormalizedToWorld(const GE3DPoint& inNormalized, GE3DPoint& outWorld) const;
+  /// The pixel where a world point shows; false when it lies behind the eye.
+  bool ConvertWorldToPixel(const GE3DPoint& inWorld, GE2DPoint& outPixel) const;
+
+ private:
+  void UpdateProjection();
+
+  UMMatrix mWorldToCamera;
+  UMMatrix mProjection;
+  GERectangle mRectangle{0, 0, 639, 479};
+  float mFieldOfView = 0.785398f;
+  float mAspect = 4.0f / 3.0f;
+  float mFront = 1.0f;
+  float mRear = 1000.0f;
+};
