@@ -1,0 +1,69 @@
+// A texture as data: the file's bytes, the description it was loaded with
+// and the per-stage settings callers give it. Decoding and drawing are the
+// renderer's. Shared by reference through GETextureManager.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/u/UReferenceCounter.h"
+#include "engine/u/UWideString.h"
+
+/// How a texture is to be loaded: three words and four bytes as callers fill
+/// them in (format, bit depth, quality level; four switches). Compared
+/// whole: the same file loaded with another description is another texture.
+struct GETextureDescription {
+  uint32_t mFormat = 1;
+  uint32_t mBitDepth = 32;
+  uint32_t mQualityLevel = 0;  ///< 0 lowest .. 2 full size
+  uint8_t mSwitches[4] = {0, 1, 1, 0};
+  uint32_t mReserved = 0;
+  bool operator==(const GETextureDescription&) const = default;
+  auto operator<=>(const GETextureDescription&) const = default;
+};
+
+/// Settings of one texture stage (values as the renderer numbers them).
+struct GETextureStage {
+  uint32_t mAlphaMode = 0;
+  uint32_t mColorMode = 0;
+  uint32_t mMinFilterMode = 0;
+  uint32_t mMagFilterMode = 0;
+  uint32_t mMipFilterMode = 0;
+  float mMipMapBias = 0.0f;
+  uint32_t mAddressingMode = 0;
+  uint32_t mTextureCoordIndex = 0;
+  uint32_t mMaxAnisotropy = 1;
+  bool operator==(const GETextureStage&) const = default;
+};
+
+class GETexture : public UReferenceCounter {
+ public:
+  static constexpr uint32_t kStageCount = 2;
+
+  GETexture(const UWideString& inName, const GETextureDescription& inDescription, std::vector<unsigned char> inBytes)
+      : mName(inName), mDescription(inDescription), mBytes(std::move(inBytes)) {}
+
+  const UWideString& GetName() const { return mName; }
+  const GETextureDescription& GetDescription() const { return mDescription; }
+  const std::vector<unsigned char>& GetBytes() const { return mBytes; }
+
+  /// Stage settings; a stage past the last is verified and ignored.
+  const GETextureStage& GetStage(uint32_t inStage) const;
+  void SetStageAlphaMode(uint32_t inStage, uint32_t inValue);
+  void SetStageColorMode(uint32_t inStage, uint32_t inValue);
+  void SetStageMinFilterMode(uint32_t inStage, uint32_t inValue);
+  void SetStageMagFilterMode(uint32_t inStage, uint32_t inValue);
+  void SetStageMipFilterMode(uint32_t inStage, uint32_t inValue);
+  void SetStageMipMapBias(uint32_t inStage, float inValue);
+  void SetStageTextureAddressingMode(uint32_t inStage, uint32_t inValue);
+  void SetStageTextureCoordIndex(uint32_t inStage, uint32_t inValue);
+  void SetStageMaxAnisotropy(uint32_t inStage, uint32_t inValue);
+
+ private:
+  GETextureStage* Stage(uint32_t inStage);
+
+  UWideString mName;
+  GETextureDescription mDescription;
+  std::vector<unsigned char> mBytes;
+  GETextureStage mStages[kStageCount];
+};
