@@ -1,10 +1,34 @@
-// The game's executable: brings the engine services up and down.
-#include <cstdio>
+// The game's executable: runs the entry sequence from the folder it lies in,
+// where its string tables and data folder are.
+#include <filesystem>
+#include <string>
+#include <system_error>
 
-#include "engine/es/ESDebugOut.h"
-#include "engine/es/ESVerify.h"
+#include "kadrel/core/KDKadrel.h"
+#include "kadrel/ui/KDUserInterface.h"
 
-int main(int, char**) {
-  ESDebugOut("orvane: engine services started\n");
-  return 0;
+namespace {
+/// The executable's folder: the game is started from anywhere and still
+/// finds its files.
+std::string ExecutableFolder(const char* inArgument0) {
+  std::error_code theError;
+  std::filesystem::path thePath = std::filesystem::read_symlink("/proc/self/exe", theError);
+  if (theError) thePath = std::filesystem::absolute(inArgument0 != nullptr ? inArgument0 : "", theError);
+  return thePath.parent_path().string() + "/";
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  KDEntryOptions theOptions;
+  theOptions.mStartupDirectory = ExecutableFolder(argc > 0 ? argv[0] : nullptr);
+  // The words after the program's name form one command line, as the
+  // platform hands it over ("-hostgame "name" -playername "me"").
+  std::string theCommandLine;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) theCommandLine += ' ';
+    theCommandLine += argv[i];
+  }
+  theOptions.mCommandLine = UWideString(theCommandLine);
+  theOptions.mUserInterface = KDGetUserInterfaceHooks();
+  return KDMain(theOptions);
 }

@@ -1,0 +1,121 @@
+// The renderer and its screens, as the game asks them for modes, memory and
+// capabilities and sets a display mode. Back-ends derive from these; the
+// headless one (GEInitialize.cpp) draws nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/es/ESResult.h"
+#include "engine/ge/GEDisplayMode.h"
+
+class FSPath;
+class GEWindow;
+
+/// What a screen's device reports of itself.
+struct GEDeviceCapabilities {
+  bool mHardwareProcessing = false;  ///< vertex processing on the device
+  uint32_t mVertexVersionMajor = 0;  ///< first version pair (a1, a2)
+  uint32_t mVertexVersionMinor = 0;
+  uint32_t mPixelVersionMajor = 0;   ///< second version pair (b1, b2)
+  uint32_t mPixelVersionMinor = 0;
+  uint32_t mDeviceIdentifier = 0;
+};
+
+class GEScreen {
+ public:
+  GEScreen(std::string inName, std::vector<GEDisplayMode> inModes, bool inSupports32Bit,
+           bool inVideoMemoryKnown, uint32_t inVideoMemory, GEDeviceCapabilities inCapabilities)
+      : mName(std::move(inName)), mModes(std::move(inModes)), mSupports32Bit(inSupports32Bit),
+        mVideoMemoryKnown(inVideoMemoryKnown), mVideoMemory(inVideoMemory), mCapabilities(inCapabilities) {}
+  virtual ~GEScreen() = default;
+
+  const std::string& GetName() const { return mName; }
+  uint32_t GetModeCount() const { return static_cast<uint32_t>(mModes.size()); }
+  /// The inIndex-th mode; an index past the list is keseOutOfRange.
+  ESResult GetMode(uint32_t inIndex, GEDisplayMode& outMode) const;
+  const std::vector<GEDisplayMode>& GetModes() const { return mModes; }
+  bool GetSupports32Bit() const { return mSupports32Bit; }
+  /// keseOK with the device's memory in bytes, keseUnsupported when the
+  /// device cannot tell.
+  ESResult GetVideoMemory(uint32_t& outBytes) const;
+  const GEDeviceCapabilities& GetCapabilities() const { return mCapabilities; }
+
+  /// The mode now shown (the desktop's until a mode is set).
+  const GEDisplayMode& GetCurrentMode() const { return mCurrentMode; }
+  virtual ESResult SetDisplayMode(const GEDisplayMode& inMode, bool inWindowed);
+  virtual void RestoreDisplayMode() { mCurrentMode = GEDisplayMode{}; }
+  /// Makes a window on this screen (the caller owns it).
+  virtual ESResult CreateWindow(const std::string& inTitle, const std::string& inClassName, int32_t inLeft,
+                                int32_t inTop, uint32_t inWidth, uint32_t inHeight, bool inWindowed,
+                                GEWindow*& outWindow);
+  /// The screen's whole rectangle (origin and size).
+  virtual void GetRectangle(int32_t& outLeft, int32_t& outTop, uint32_t& outWidth, uint32_t& outHeight) const;
+
+ private:
+  std::string mName;
+  std::vector<GEDisplayMode> mModes;
+  bool mSupports32Bit;
+  bool mVideoMemoryKnown;
+  uint32_t mVideoMemory;
+  GEDeviceCapabilities mCapabilities;
+  GEDisplayMode mCurrentMode;
+};
+
+/// What the game hands the rasterizer when it sets a display mode.
+struct GEVideoModeRequest {
+  bool mWindowed = true;
+  bool mLockableBackBuffer = false;
+  int32_t mBrightnessValue = 0;
+  bool mBitDepthSupported = true;
+  GEDisplayMode mMode;
+  bool mWaitForVerticalBlank = false;
+  uint32_t mFlags = 0x12;  ///< bit 0 set for depths other than 16
+};
+
+class GERasterizer {
+ public:
+  explicit GERasterizer(std::string inName) : mName(std::move(inName)) {}
+  virtual ~GERasterizer();
+
+  const std::string& GetName() const { return mName; }
+  virtual ESResult Initialize();
+  virtual void Shutdown();
+  bool GetIsActive() const { return mActive; }
+
+  uint32_t GetScreenCount() const { return static_cast<uint32_t>(mScreens.size()); }
+  /// The inIndex-th screen, or null.
+  GEScreen* GetScreen(uint32_t inIndex) const;
+  ESResult SelectScreen(uint32_t inIndex);
+  uint32_t GetSelectedScreenIndex() const { return mSelectedScreen; }
+  GEScreen* GetSelectedScreen() const { return GetScreen(mSelectedScreen); }
+
+  /// The search path textures and shaders are read through (a reference is
+  /// held; null lets the previous one go).
+  void SetDataPath(FSPath* inPath);
+  FSPath* GetDataPath() const { return mDataPath; }
+  void SetFlags(bool inFirst, bool inSecond) { mFlagA = inFirst; mFlagB = inSecond; }
+  ESResult SetVideoMode(GEWindow* inWindow, const GEVideoModeRequest& inRequest);
+  const GEVideoModeRequest& GetLastVideoMode() const { return mLastVideoMode; }
+  void SetGraphicsQuality(int32_t inQuality) { mGraphicsQuality = inQuality; }
+  int32_t GetGraphicsQuality() const { return mGraphicsQuality; }
+  void SetBrightness(float inFirst, float inSecond) { mBrightness[0] = inFirst; mBrightness[1] = inSecond; }
+  void ResetBrightness() { SetBrightness(1.0f, 1.0f); }
+  void SetViewport(int32_t inLeft, int32_t inTop, int32_t inRight, int32_t inBottom);
+  void GetViewport(int32_t (&outRect)[4]) const;
+
+ protected:
+  std::vector<GEScreen*> mScreens;  ///< owned; filled by the back-end's Initialize
+
+ private:
+  std::string mName;
+  bool mActive = false;
+  uint32_t mSelectedScreen = 0;
+  FSPath* mDataPath = nullptr;
+  bool mFlagA = false, mFlagB = false;
+  GEVideoModeRequest mLastVideoMode;
+  int32_t mGraphicsQuality = 0;
+  float mBrightness[2] = {1.0f, 1.0f};
+  int32_t mViewport[4] = {0, 0, 0, 0};
+};

@@ -1,0 +1,24 @@
+// The network service's start.
+#include "engine/ne/NEInitialize.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<bool> sInitialized{false};
+std::atomic<bool> sKnownMessages{false};
+}  // namespace
+
+ESResult NEInitialize(const std::string&) {
+  sInitialized = true;
+  return keseOK;
+}
+
+void NEShutdown() { sInitialized = false; }
+bool NEGetIsInitialized() { return sInitialized; }
+
+ESResult NEMessage::RegisterKnownMessages() {
+  sKnownMessages = true;
+  return keseOK;
+}
+
+bool NEMessage::GetKnownMessagesRegistered() { return sKnownMessages; }

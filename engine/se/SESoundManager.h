@@ -1,0 +1,61 @@
+// Loads sounds by file name through a search path and plays them. Sound and
+// play ids are positive; -1 stands for none.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "engine/es/ESResult.h"
+
+class FSPath;
+class SEConductor;
+
+class SESoundManager {
+ public:
+  /// inPath: a reference is held. inPoolSize and inFlags are the back-end's.
+  SESoundManager(FSPath* inPath, SEConductor* inConductor, uint32_t inPoolSize, uint32_t inFlags);
+  ~SESoundManager();
+  SESoundManager(const SESoundManager&) = delete;
+  SESoundManager& operator=(const SESoundManager&) = delete;
+
+  /// Replaces the search path (a reference is held; null: none).
+  void SetSearchPath(FSPath* inPath);
+  FSPath* GetSearchPath() const { return mPath; }
+
+  /// Loads the file inName ("Sounds\click.wav") found on the search path.
+  /// keseFileNotFound when it is not there, keseInvalidName when the name
+  /// would leave its folder.
+  ESResult Load(const std::string& inName, uint32_t inCategory, uint32_t inFlags, int32_t& outSoundID);
+  ESResult Unload(int32_t inSoundID);
+  /// Starts a loaded sound; keseNotFound for an id that is not loaded.
+  ESResult Play(int32_t inSoundID, float inVolume, int32_t& outPlayID);
+  /// Marks a sound to be unloaded once it has played.
+  ESResult RegisterOneShot(int32_t inSoundID);
+  void StopAllOneShotSounds();
+  uint32_t GetLoadedCount() const;
+
+  void SetMaxChannels(uint32_t inCount) { mMaxChannels = inCount; }
+  uint32_t GetMaxChannels() const { return mMaxChannels; }
+  void SetMasterVolume(float inVolume) { mMasterVolume = inVolume; }
+  float GetMasterVolume() const { return mMasterVolume; }
+  void SetCategory(uint32_t inCategory, uint32_t inPriority, float inShare);
+
+  static void InitializeSoundsPool(uint32_t inPerBlock, uint32_t inBlocks, uint32_t inGrowBy);
+  static void DumpMemoryPoolInfo();
+  static void ReleaseSoundsPool();
+
+ private:
+  mutable std::mutex mLock;
+  FSPath* mPath = nullptr;
+  SEConductor* mConductor;
+  std::map<int32_t, std::string> mLoaded;  ///< sound id → file name
+  std::set<int32_t> mOneShots;
+  int32_t mNextSoundID = 1;
+  int32_t mNextPlayID = 1;
+  uint32_t mMaxChannels = 8;
+  float mMasterVolume = 1.0f;
+  std::map<uint32_t, std::pair<uint32_t, float>> mCategories;
+};

@@ -1,0 +1,396 @@
+// The entry sequence, engine start, the game window and the shutdown.
+#include "kadrel/core/KDKadrel.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <mutex>
+
+#include "engine/es/ESDebugOut.h"
+#include "engine/es/ESInitialize.h"
+#include "engine/es/ESRecording.h"
+#include "engine/es/ESVerify.h"
+#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSInitialize.h"
+#include "engine/fs/FSPath.h"
+#include "engine/fs/FSPersistent.h"
+#include "engine/ge/GEInitialize.h"
+#include "engine/ge/GERasterizer.h"
+#include "engine/ge/GEWindow.h"
+#include "engine/pim/PIMModule.h"
+#include "engine/se/SEInitialize.h"
+#include "engine/se/SESoundManager.h"
+#include "engine/tm/TMTime.h"
+#include "engine/tm/TMTimer.h"
+#include "engine/ts/TSScheduler.h"
+#include "engine/u/UResourceFile.h"
+#include "engine/u/UShutdown.h"
+#include "engine/ui/UIFontTable.h"
+#include "engine/um/UMFastMath.h"
+#include "engine/um/UMFloatingPoint.h"
+#include "engine/win/WINMessageBox.h"
+#include "engine/win/WINNoOpServices.h"
+#include "engine/win/WINOpenWebPage.h"
+#include "engine/win/WINSingleInstance.h"
+#include "kadrel/core/KDCommandLine.h"
+#include "kadrel/core/KDDataPathServices.h"
+#include "kadrel/core/KDDisplayServices.h"
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDKadrelShutdown.h"
+#include "kadrel/core/KDPersistentTypes.h"
+#include "kadrel/core/KDPreferences.h"
+#include "kadrel/core/KDSplashScreen.h"
+#include "kadrel/core/KDStartupManager.h"
+#include "kadrel/database/KDDatabaseTables.h"
+#include "kadrel/random_map/KDRandomMap.h"
+
+uint32_t gCampaignNumbers[6] = {1, 1, 1, 1, 1, 1};
+
+namespace {
+constexpr int kWindowHookProcedure = 4;  // hook type: window procedures of every thread
+constexpr int kMessageSetCursor = 32;
+
+WINSingleInstance sInstanceLock;
+WINHookHandle sWindowHook = 0;
+KDUserInterfaceHooks sUserInterface;
+bool sMainWindowMadeOnce = false;
+std::mutex sCallbackLogLock;
+std::vector<char> sCallbacksRun;
+
+void RecordCallback(char inLetter) {
+  std::lock_guard theGuard(sCallbackLogLock);
+  sCallbacksRun.push_back(inLetter);
+}
+
+void ForceFloatingPoint() {
+  UMSetFloatingPointPrecision(kumPrecision53);
+  UMSetFloatingPointRoundingMode(0);
+}
+
+/// Ends the cursor message so that only the game sets the cursor; passes
+/// everything else on.
+intptr_t KDWindowHook(int inCode, uintptr_t inWParam, intptr_t inLParam) {
+  if (inCode >= 0 && inWParam == kMessageSetCursor) return 0;
+  return WINCallNextHook(sWindowHook, inCode, inWParam, inLParam);
+}
+
+UResourceFile* OpenStringTable(const char* inName) {
+  UResourceFile* theTable = new UResourceFile();
+  if (theTable->Open(gStartupDirectory + inName) != keseOK) {
+    ESDebugOut("String table %s: %s\n", inName, theTable->GetError().c_str());
+    delete theTable;
+    return nullptr;
+  }
+  return theTable;
+}
+
+void ReadCampaignNumbers() {
+  const uint32_t kIDs[6] = {50, 51, 52, 53, 55, 54};
+  for (int i = 0; i < 6; ++i) {
+    gCampaignNumbers[i] = 1;
+    UWideString theText;
+    if (gResource != nullptr && gResource->GetString(kIDs[i], theText) == keseOK) {
+      gCampaignNumbers[i] = static_cast<uint32_t>(std::strtoul(theText.ToUTF8().c_str(), nullptr, 10));
+    }
+  }
+}
+
+/// The error window is a plain window on a desktop; headless, the message box
+/// alone carries the text.
+void ShowErrorText(const UWideString& inText) { WINMessageBox(inText.ToUTF8().c_str(), "", 0); }
+
+void PlayIntroMovies() {
+  for (const char* theMovie : {"Movies\\Pellorin.avi", "Movies\\Corvanta.avi"}) {
+    FSFileSpec theFile;
+    if (gDataPath == nullptr || gDataPath->FindFile(theMovie, theFile) != keseOK) continue;
+    ESDebugOut("Intro movie %s: not in this build yet: movie playback\n", theMovie);
+  }
+  const KDPreferenceData& thePreferences = gPreferences.GetData();
+  KDSetVideoMode(static_cast<uint32_t>(thePreferences.mGameWindowWidth),
+                 static_cast<uint32_t>(thePreferences.mGameWindowHeight),
+                 static_cast<uint32_t>(thePreferences.mGameBitDepth));
+}
+
+}  // namespace
+
+const std::vector<char>& KDGetShutdownCallbacksRun() { return sCallbacksRun; }
+
+int KDMain(const KDEntryOptions& inOptions) {
+  {
+    std::lock_guard theGuard(sCallbackLogLock);
+    sCallbacksRun.clear();
+  }
+  gStartupDirectory = inOptions.mStartupDirectory;
+  if (!gStartupDirectory.empty() && gStartupDirectory.back() != '/') gStartupDirectory += '/';
+  sUserInterface = inOptions.mUserInterface;
+  sMainWindowMadeOnce = false;
+  gStartupManager.SetEnabled(true);
+  KDSplashScreen theSplash(inOptions.mInstance, gStartupDirectory);
+
+  // A second copy leaves before doing anything.
+  if (sInstanceLock.Acquire(kkdInstanceName, inOptions.mInstanceLockFolder) != keseOK) return 0;
+
+  sWindowHook = WINSetWindowsHook(kWindowHookProcedure, KDWindowHook);
+  const int32_t theHResult = WINCoInitialize();
+  ESVerify(theHResult == kwinSOK || theHResult == kwinSFalse);
+  UMSetFloatingPointPrecision(kumPrecision53);
+  UMFastMath::BuildSqrtTable();
+
+  bool thePlayMovies = true;
+  KDParseCommandLine(inOptions.mCommandLine, thePlayMovies);
+
+  ESVerify(ESInitialize(inOptions.mInstance) == keseOK);
+  ESVerify(FSInitialize(gStartupDirectory) == keseOK);
+  ESVerify(ESBeginRecording(gStartupDirectory) == keseOK);
+
+  gResource = OpenStringTable("Language.dll");
+  ESVerify(gResource);
+  gDBResource = OpenStringTable("Language2.dll");
+  ESVerify(gDBResource);
+
+  std::setlocale(LC_ALL, KDGetString(10).ToUTF8().c_str());
+  std::setlocale(LC_NUMERIC, "C");
+  std::setlocale(LC_ALL, nullptr);
+
+  if (gResource != nullptr) KDPreferences::SetDefaultTexts(*gResource);
+  gPreferences.GetData() = gDefaultPreferenceData;
+  const ESResult thePreferencesResult = gPreferences.LoadFromRegistry();
+  ESVerify(thePreferencesResult == keseOK);
+
+  KDOpenDataArchive();
+  ReadCampaignNumbers();
+  KDSetDataSearchPath();
+
+  const bool theFullScreen = gPreferences.GetData().mFullScreenMode == 1;
+  if (theFullScreen) theSplash.Start();
+  UWideString theErrorText;
+  const bool theStarted = KDStartEngine(theErrorText);
+  if (theFullScreen) theSplash.Close();
+
+  if (theStarted) {
+    if (thePlayMovies) PlayIntroMovies();
+    KDCreateWorkerObjects();
+    ForceFloatingPoint();
+    KDRegisterPersistentTypes();
+    ForceFloatingPoint();
+    ESDebugOut("KDMain: not in this build yet: acting on the command line\n");
+
+    WINStickyKeys theStickyKeys;
+    bool theStickyKeysChanged = false;
+    if (WINGetStickyKeys(theStickyKeys) && (theStickyKeys.mFlags & kwinStickyKeysAvailable) != 0) {
+      WINStickyKeys theOff = theStickyKeys;
+      theOff.mFlags &= ~(kwinStickyKeysOn | kwinStickyKeysHotKeyActive | kwinStickyKeysConfirmHotKey);
+      theStickyKeysChanged = WINSetStickyKeys(theOff);
+    }
+
+    gStartupManager.PostMessage(kkdsmExecuteAllAndEnd, 0, 0);
+    const int32_t theLoopResult =
+        sUserInterface.mRun != nullptr ? sUserInterface.mRun(inOptions.mCommandLine) : 0;
+
+    if (theStickyKeysChanged) WINSetStickyKeys(theStickyKeys);
+    KDShutdownGame();
+    UShutdown(theLoopResult == 0, 0);
+    KDReleaseDataPath();
+    if (!gOpenAfterExit.IsEmpty()) WINOpenWebPage(gOpenAfterExit.ToUTF8().c_str());
+  } else {
+    // The manager thread is stopped here too: the program is ending and no
+    // node may run on against what the shutdown has released.
+    gStartupManager.SetEnabled(false);
+    gStartupManager.StopThread();
+    UShutdown(false, 0);
+    KDReleaseDataPath();
+    KDReleaseDataArchives();
+    ShowErrorText(theErrorText);
+    // The string tables are the game-data callback's to delete, which start-up
+    // did not reach.
+    delete gResource;
+    gResource = nullptr;
+    delete gDBResource;
+    gDBResource = nullptr;
+  }
+  WINCoUninitialize();
+  WINUnhookWindowsHook(sWindowHook);
+  sWindowHook = 0;
+  return 0;
+}
+
+bool KDStartEngine(UWideString& outErrorText) {
+  ESVerify(URegisterShutdown(KDShutdownEngine) == keseOK);
+  ESVerify(PIMInitialize() == keseOK);
+  ForceFloatingPoint();
+  ESVerify(TSInitialize() == keseOK);
+  ForceFloatingPoint();
+  ESVerify(TMInitialize() == keseOK);
+  ForceFloatingPoint();
+  gStartupManager.CreateThread();
+  ESDebugOut("KDStartEngine: not in this build yet: the save/load thread, render techniques, list-node pool\n");
+  if (!KDCreateMainWindow()) {
+    outErrorText = KDGetString(kkdsRendererFailed);
+    return false;
+  }
+  KDQueueStartupNode(48);
+  const bool theSounds = gStartupManager.ExecuteNode(48);
+  ESVerify(URegisterShutdown(KDShutdownDisplay) == keseOK);
+  if (!theSounds) {
+    outErrorText = KDGetString(kkdsSoundFailed);
+    return false;
+  }
+  KDQueueStartupNode(4);
+  gStartupManager.ExecuteNode(4);
+  gStartupManager.CreateThread();
+  ForceFloatingPoint();
+  KDCreateManagers();
+  ForceFloatingPoint();
+  KDRegisterMessagesAndChecksum();
+  ForceFloatingPoint();
+  KDQueueDatabaseNodes();
+  ForceFloatingPoint();
+  KDCreateGameServices();
+  ForceFloatingPoint();
+  const bool theInterfaceMade = sUserInterface.mCreate != nullptr && sUserInterface.mCreate();
+  ESVerify(theInterfaceMade);  // gUserInterfaceThread != NULL
+  ForceFloatingPoint();
+  gStartupManager.ExecuteNode(5);
+  gStartupManager.ExecuteNode(48);
+  return true;
+}
+
+bool KDCreateMainWindow() {
+  if (GEInitialize(gStartupDirectory, ESGetInstance()) != keseOK) return false;
+  if (!sMainWindowMadeOnce) {
+    sMainWindowMadeOnce = true;
+    KDQueueStartupNode(51);
+    gStartupManager.ExecuteNode(51);
+  }
+  KDBuildDisplayModeList();
+
+  KDPreferenceData& thePreferences = gPreferences.GetData();
+  uint32_t theRasterizerIndex = 0;
+  for (uint32_t i = 0; i < GEGetRasterizerCount(); ++i) {
+    if (UWideString(GEGetRasterizer(i)->GetName()) == thePreferences.mRasterizerName) {
+      theRasterizerIndex = i;
+      break;
+    }
+  }
+  gRasterizer = GEGetRasterizer(theRasterizerIndex);
+  if (gRasterizer == nullptr) return false;
+  thePreferences.mRasterizerName = UWideString(gRasterizer->GetName());
+  // A rasterizer that cannot start leaves nothing to draw with: this ends
+  // start-up with the renderer message rather than going on without it.
+  if (!ESVerify(gRasterizer->Initialize() == keseOK)) {
+    gRasterizer = nullptr;
+    return false;
+  }
+  gRasterizer->SetDataPath(gDataPath);
+  gRasterizer->SetFlags(thePreferences.mRenderReflections != 0, thePreferences.mHighResolutionAnimations != 0);
+
+  KDDisplayPreferences theDisplay{thePreferences.mScreenID, thePreferences.mGameBitDepth,
+                                  thePreferences.mTextureBitDepth, thePreferences.mGameWindowWidth,
+                                  thePreferences.mGameWindowHeight};
+  const KDScreenModeList* theListed = nullptr;
+  if (theRasterizerIndex < gDisplayModeList.size()) {
+    const std::vector<KDScreenModeList>& theScreens = gDisplayModeList[theRasterizerIndex].mScreens;
+    const uint32_t theScreenIndex = thePreferences.mScreenID >= 0 ? static_cast<uint32_t>(thePreferences.mScreenID)
+                                                                 : 0;
+    theListed = theScreenIndex < theScreens.size() ? &theScreens[theScreenIndex] : nullptr;
+  }
+  KDResolveDisplayPreferences(theDisplay, gRasterizer->GetScreenCount(),
+                              [](uint32_t inScreen) {
+                                const GEScreen* theScreen = gRasterizer->GetScreen(inScreen);
+                                return theScreen != nullptr && theScreen->GetSupports32Bit();
+                              },
+                              theListed != nullptr ? theListed->mModes : std::vector<KDDisplayModeEntry>{});
+  thePreferences.mScreenID = theDisplay.mScreenID;
+  thePreferences.mGameBitDepth = theDisplay.mGameBitDepth;
+  thePreferences.mTextureBitDepth = theDisplay.mTextureBitDepth;
+  thePreferences.mGameWindowWidth = theDisplay.mWidth;
+  thePreferences.mGameWindowHeight = theDisplay.mHeight;
+  gRasterizer->SelectScreen(static_cast<uint32_t>(theDisplay.mScreenID));
+  gPreferences.SaveToRegistry();
+
+  GEScreen* theScreen = gRasterizer->GetSelectedScreen();
+  int32_t theLeft = 0, theTop = 0;
+  uint32_t theWidth = 640, theHeight = 480;
+  const bool theFullScreen = thePreferences.mFullScreenMode == 1;
+  if (theFullScreen) {
+    theScreen->GetRectangle(theLeft, theTop, theWidth, theHeight);
+  } else {
+    uint32_t theIgnoredWidth = 0, theIgnoredHeight = 0;
+    theScreen->GetRectangle(theLeft, theTop, theIgnoredWidth, theIgnoredHeight);
+  }
+  const ESResult theResult = theScreen->CreateWindow(KDGetString(20).ToUTF8(), "Corvanta Kadrel", theLeft, theTop,
+                                                     theWidth, theHeight, !theFullScreen, gMainWindow);
+  if (!ESVerify(theResult == keseOK)) {
+    gRasterizer->Shutdown();
+    gRasterizer = nullptr;
+    return false;
+  }
+  return true;
+}
+
+void KDShutdownGame() {
+  gStartupManager.SetEnabled(false);
+  gStartupManager.StopThread();
+  ESDebugOut("KDShutdownGame: not in this build yet: the graphics, simulation, pre-loading and "
+             "communications threads and the world\n");
+  KDReleaseDataArchives();
+}
+
+void KDShutdownEngine(bool) {
+  RecordCallback('A');
+  sInstanceLock.Release();
+  ESEndRecording();
+  gPreferences.SaveToRegistry();
+}
+
+void KDShutdownSounds(bool) {
+  RecordCallback('E');
+  delete gSoundManager;
+  gSoundManager = nullptr;
+  SESoundManager::DumpMemoryPoolInfo();
+  SESoundManager::ReleaseSoundsPool();
+  SEShutdown();
+}
+
+void KDShutdownDisplay(bool) {
+  RecordCallback('C');
+  KDClearFonts();
+  KDReleaseDisplayModeList();
+  if (gRasterizer != nullptr) {
+    gRasterizer->ResetBrightness();
+    if (GEScreen* theScreen = gRasterizer->GetSelectedScreen()) theScreen->RestoreDisplayMode();
+    gRasterizer->Shutdown();
+    gRasterizer = nullptr;
+  }
+  delete gMainWindow;
+  gMainWindow = nullptr;
+  UIFontTable::Clear();
+  GEShutdown();
+}
+
+void KDShutdownMessages(bool) { RecordCallback('D'); }
+
+void KDShutdownGameData(bool) {
+  RecordCallback('F');
+  KDReleaseDatabaseTables();
+  KDRandomMap::ClearTypes();
+  delete gResource;
+  gResource = nullptr;
+  delete gDBResource;
+  gDBResource = nullptr;
+}
+
+void KDShutdownGameServices(bool) {
+  RecordCallback('G');
+  delete sTimer;
+  sTimer = nullptr;
+}
+
+void KDShutdownWorkerObjects(bool) {
+  RecordCallback('H');
+  if (sUserInterface.mDelete != nullptr) sUserInterface.mDelete();
+}
+
+void KDShutdownPersistentTypes(bool inClean) {
+  RecordCallback('P');
+  FSPersistentList::Shutdown(inClean);
+}

@@ -1,0 +1,240 @@
+// The start-up steps after the game window: sounds, managers, messages, the
+// database nodes, the game services and the worker objects; and the node
+// table they queue from.
+#include <cmath>
+#include <string>
+
+#include "engine/es/ESDebugOut.h"
+#include "engine/es/ESVerify.h"
+#include "engine/fs/FSArchive.h"
+#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSPath.h"
+#include "engine/ge/GERasterizer.h"
+#include "engine/is/ISInitialize.h"
+#include "engine/ne/NEInitialize.h"
+#include "engine/se/SEConductor.h"
+#include "engine/se/SEInitialize.h"
+#include "engine/se/SESoundManager.h"
+#include "engine/tm/TMTimer.h"
+#include "engine/u/UShutdown.h"
+#include "engine/um/UMFloatingPoint.h"
+#include "engine/ui/UIInitialize.h"
+#include "kadrel/core/KDDisplayServices.h"
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDKadrel.h"
+#include "kadrel/core/KDKadrelShutdown.h"
+#include "kadrel/core/KDPreferences.h"
+#include "kadrel/core/KDStartupManager.h"
+#include "kadrel/random_map/KDRandomMap.h"
+
+namespace {
+
+/// Says in the log which piece of start-up this build does not have yet, so
+/// that nobody takes its absence for work done.
+void ReportNotBuilt(const char* inStep, const char* inWhat) {
+  ESDebugOut("%s: not in this build yet: %s\n", inStep, inWhat);
+}
+
+/// The function of a node whose work belongs to a part of the game this
+/// build does not have: it says so and fails.
+bool ExecuteNotBuiltNode(KDStartupNode* inNode) {
+  ESDebugOut("Start-up node %u (%s): not part of this build yet\n", inNode->GetID(),
+             KDGetStartupNodeName(inNode->GetID()));
+  return false;
+}
+
+bool ExecuteSoundNode(KDStartupNode*) { return KDInitSounds(); }
+
+/// Node 45: the pools that exist are set up; the others come with their
+/// classes. The node reports success in every case.
+bool ExecuteMemoryPoolNode(KDStartupNode*) {
+  SESoundManager::InitializeSoundsPool(512, 150, 10);
+  ESDebugOut("Start-up node 45 (InitMemoryPools): the tile unit-list, doppelganger, player-event, force and "
+             "effect-instance pools are not part of this build yet\n");
+  return true;
+}
+
+KDStartupNodeFunction GetNodeFunction(const KDStartupNodeEntry& inEntry) {
+  if (!inEntry.mReaderBuilt) return ExecuteNotBuiltNode;
+  switch (inEntry.mID) {
+    case 48: return ExecuteSoundNode;
+    case 45: return ExecuteMemoryPoolNode;
+    default: return KDExecuteDatabaseTableNode;
+  }
+}
+
+void ForceFloatingPoint() {
+  UMSetFloatingPointPrecision(kumPrecision53);
+  UMSetFloatingPointRoundingMode(0);
+}
+
+}  // namespace
+
+const std::vector<KDStartupNodeEntry>& KDGetStartupNodeTable() {
+  // Queue order, dependencies and run-at-once flags. Node 28 (animals) reads
+  // graphic objects of table 3; node 40 copies unit sets of node 22; the
+  // unit-class loader (42) reads tables 3, 5, 6, 25, 28, 29 and 40 besides
+  // 2 and 22: each declares what it reads, so that no result depends on
+  // the order in which nodes happen to run.
+  static const std::vector<KDStartupNodeEntry> kTable = {
+      {51, "db\\dbmousepointer.dat", {}, kkdStepCreateMainWindow, true, false},
+      {48, nullptr, {}, kkdStepStartEngine, true, true},
+      {4, "db\\dbsounds.dat", {}, kkdStepStartEngine, true, true},
+      {10, "db\\dbcolortable.dat", {}, kkdStepCreateManagers, false, true},
+      {49, nullptr, {}, kkdStepMessagesAndChecksum, false, false},
+      {30, "db\\dbStartingResources.dat", {31}, kkdStepDatabaseNodes, false, true},
+      {2, "db\\dbobjects.dat", {}, kkdStepDatabaseNodes, false, true},
+      {29, "db\\dbUnitBehavior.dat", {}, kkdStepDatabaseNodes, false, true},
+      {3, "db\\dbgraphics.dat", {4}, kkdStepDatabaseNodes, false, true},
+      {18, "db\\dbgfxeffects.dat", {}, kkdStepDatabaseNodes, false, true},
+      {38, "db\\dbnewgfxeffecttable.dat", {}, kkdStepDatabaseNodes, false, false},
+      {1, "db\\dbmusic.dat", {}, kkdStepDatabaseNodes, false, true},
+      {9, "db\\dbfamily.dat", {}, kkdStepDatabaseNodes, false, true},
+      {5, "db\\dbButtons.dat", {}, kkdStepDatabaseNodes, false, true},
+      {6, "db\\dbtechtree.dat", {5}, kkdStepDatabaseNodes, false, false},
+      {8, "db\\dbevents.dat", {}, kkdStepDatabaseNodes, false, false},
+      {28, "db\\dbAnimals.dat", {3}, kkdStepDatabaseNodes, false, true},
+      {41, "DB\\dbuihotkey.dat", {}, kkdStepDatabaseNodes, false, false},
+      {11, "db\\dbaiunittargeting.dat", {}, kkdStepDatabaseNodes, false, true},
+      {12, "db\\dbterrain.dat", {}, kkdStepDatabaseNodes, false, true},
+      {13, nullptr, {}, kkdStepDatabaseNodes, false, false},
+      {14, "db\\dbterrainType.dat", {}, kkdStepDatabaseNodes, false, true},
+      {33, "db\\dbcliffterrain.dat", {}, kkdStepDatabaseNodes, false, true},
+      {34, "db\\dbcivpowers.dat", {}, kkdStepDatabaseNodes, false, false},
+      {17, "db\\dbcivilization.dat", {}, kkdStepDatabaseNodes, false, false},
+      {16, "db\\dbrandommap.dat", {}, kkdStepDatabaseNodes, false, true},
+      {15, "db\\dbworld.dat", {}, kkdStepDatabaseNodes, false, true},
+      {20, "db\\dbweapontohit.dat", {}, kkdStepDatabaseNodes, false, true},
+      {21, "db\\dbcalamity.dat", {}, kkdStepDatabaseNodes, false, false},
+      {22, "db\\dbunitset.dat", {}, kkdStepDatabaseNodes, false, false},
+      {23, "db\\dbareaeffect.dat", {}, kkdStepDatabaseNodes, false, false},
+      {25, "db\\dbupgrade.dat", {}, kkdStepDatabaseNodes, false, true},
+      {26, "db\\dbcpbehavior.dat", {}, kkdStepDatabaseNodes, false, true},
+      {52, "DB\\dbcivspecai.dat", {26}, kkdStepDatabaseNodes, false, true},
+      {31, "db\\dbGameVariant.dat", {}, kkdStepDatabaseNodes, false, true},
+      {32, "db\\dbpremadecivs.dat", {}, kkdStepDatabaseNodes, false, false},
+      {35, "db\\dbterraineffects.dat", {}, kkdStepDatabaseNodes, false, false},
+      {39, "db\\dbduvozercivtable.dat", {}, kkdStepDatabaseNodes, false, true},
+      {40, "db\\dbcivspecificunitdefines.dat", {22}, kkdStepDatabaseNodes, false, true},
+      {27, "db\\dbambientsounds.dat", {}, kkdStepDatabaseNodes, false, false},
+      {43, nullptr, {3, 18, 38, 35}, kkdStepDatabaseNodes, false, false},
+      {45, nullptr, {}, kkdStepDatabaseNodes, false, true},
+      {46, nullptr, {6}, kkdStepDatabaseNodes, false, false},
+      {47, nullptr, {15, 2}, kkdStepGameServices, false, false},
+      {42, nullptr, {2, 22, 3, 5, 6, 25, 28, 29, 40}, kkdStepGameServices, false, false},
+      {50, nullptr, {7, 2, 6}, kkdStepGameServices, false, false},
+  };
+  return kTable;
+}
+
+bool KDQueueStartupNode(uint32_t inID) {
+  for (const KDStartupNodeEntry& theEntry : KDGetStartupNodeTable()) {
+    if (theEntry.mID != inID) continue;
+    if (theEntry.mFileName != nullptr && theEntry.mReaderBuilt) {
+      std::vector<uint32_t> theDependencies = theEntry.mDependencies;
+      KDQueueDatabaseTable(theEntry.mFileName, theEntry.mID, theDependencies, GetNodeFunction(theEntry));
+    } else {
+      gStartupManager.QueueNode(new KDStartupNode(theEntry.mID, theEntry.mDependencies, GetNodeFunction(theEntry)));
+    }
+    return true;
+  }
+  return false;
+}
+
+bool KDInitSounds() {
+  if (SEInitialize(gStartupDirectory, gMainWindow) != keseOK) return false;
+  const KDPreferenceData& thePreferences = gPreferences.GetData();
+  gConductor = SEGetConductor(0);
+  if (ESVerify(gConductor != NULL)) {
+    gConductor->SetChannelGroups(8);
+    ESVerify(gConductor->SetState(thePreferences.mMusicEnabled != 0 ? 1 : 0) == keseOK);
+    gConductor->SetVolume(thePreferences.mMusicVolume);
+    gConductor->SetAction(0, 0);
+  }
+  FSPath* thePath = new FSPath();
+  const std::string theSounds = gStartupDirectory + kkdDataFolder + kkdSoundsFolder;
+  const bool theHighFirst = thePreferences.mUseHighQualitySounds == 1;
+  thePath->AddDirectory("", theSounds + (theHighFirst ? kkdHighQualityFolder : kkdLowQualityFolder), true);
+  thePath->AddDirectory("", theSounds + (theHighFirst ? kkdLowQualityFolder : kkdHighQualityFolder), true);
+  thePath->AddDirectory("", theSounds, true);
+  if (gDataArchive != nullptr && gDataArchive->GetIsOpen()) thePath->AddArchive(gDataArchive, true);
+  gSoundManager = new SESoundManager(thePath, gConductor, 50, 0);
+  thePath->Dereference();
+  ESVerify(gSoundManager);
+  ReportNotBuilt("KDInitSounds", "the sound-definition manager");
+  const float theChannels =
+      static_cast<float>(SEGetDeviceChannelCount()) * thePreferences.mMaxNumberOfSounds;
+  const uint32_t theMax = static_cast<uint32_t>(std::lround(theChannels));
+  gSoundManager->SetMaxChannels(theMax < 8 ? 8 : theMax);
+  gSoundManager->SetMasterVolume(thePreferences.mSoundVolume);
+  gSoundManager->SetCategory(49, 0, 1.0f);
+  SESetSoundWindow(gMainWindow);
+  ESVerify(URegisterShutdown(KDShutdownSounds) == keseOK);
+  return true;
+}
+
+void KDCreateManagers() {
+  KDQueueStartupNode(10);
+  ReportNotBuilt("KDCreateManagers",
+                 "the texture, model, unit-descriptor, effect-class and environment managers");
+  const KDPreferenceData& thePreferences = gPreferences.GetData();
+  ESVerify(KDSetVideoMode(640, 480, static_cast<uint32_t>(thePreferences.mGameBitDepth)) == keseOK);
+  if (gRasterizer != nullptr) {
+    gRasterizer->SetGraphicsQuality(thePreferences.mGraphicsQuality);
+    gRasterizer->SetBrightness(thePreferences.mBrightnessFactor1, thePreferences.mBrightnessFactor2);
+  }
+  ESVerify(ISInitialize(nullptr, gMainWindow, gResource, 100, 250) == keseOK);
+  gStartupManager.ExecuteNode(48);
+  ReportNotBuilt("KDCreateManagers", "the user-interface manager, render layers and render techniques");
+  KDCreateFonts();
+  KDSetViewRectangle(KDViewRectangle{0, 0, 1600, 1200});
+  KDAutoDetectGraphicsSettings(false);
+}
+
+void KDRegisterMessagesAndChecksum() {
+  ESVerify(NEInitialize(gStartupDirectory) == keseOK);
+  ESVerify(NEMessage::RegisterKnownMessages() == keseOK);
+  ReportNotBuilt("KDRegisterMessagesAndChecksum", "the game message factory and the data checksum file set");
+  ESVerify(URegisterShutdown(KDShutdownMessages) == keseOK);
+  KDQueueStartupNode(49);
+  gStartupManager.PostMessage(kkdsmExecuteNode, 49, 0);
+}
+
+void KDQueueDatabaseNodes() {
+  const auto IsSetUpNode = [](uint32_t inID) { return inID == 43 || inID == 45 || inID == 46; };
+  for (const KDStartupNodeEntry& theEntry : KDGetStartupNodeTable()) {
+    if (theEntry.mStep == kkdStepDatabaseNodes && !IsSetUpNode(theEntry.mID)) KDQueueStartupNode(theEntry.mID);
+  }
+  ESVerify(UIInitialize() == keseOK);
+  for (const char* theFolder : {"data\\Campaigns\\", "data\\Saved Games\\", "data\\Scenarios\\", "Users\\",
+                                "Users\\default\\"}) {
+    FSFileSpec theSpec("", gStartupDirectory + theFolder, "");
+    const ESResult theResult = theSpec.CreateDirectory();
+    ESVerify(theResult == keseOK || theResult == keseAlreadyExists);
+  }
+  for (uint32_t theID : {43u, 45u, 46u}) KDQueueStartupNode(theID);
+  gStartupManager.ExecuteNode(3);
+  ESVerify(URegisterShutdown(KDShutdownGameData) == keseOK);
+}
+
+void KDCreateGameServices() {
+  KDRandomMap::LoadTypes(UWideString(gStartupDirectory));
+  for (uint32_t theID : {30u, 39u, 15u}) {
+    gStartupManager.ExecuteNode(theID);
+    ForceFloatingPoint();
+  }
+  ReportNotBuilt("KDCreateGameServices", "the multiplayer set-up options of the world");
+  KDQueueStartupNode(47);
+  KDQueueStartupNode(42);
+  KDQueueStartupNode(50);
+  ReportNotBuilt("KDCreateGameServices", "the computer-player scheduler and the cheat codes");
+  sTimer = new TMTimer(0, 0, 1);
+  ESVerify(sTimer != NULL);
+  ESVerify(URegisterShutdown(KDShutdownGameServices) == keseOK);
+}
+
+void KDCreateWorkerObjects() {
+  gStartupManager.ExecuteNode(48);
+  ReportNotBuilt("KDCreateWorkerObjects", "the music, graphics, data pre-loading and simulation threads");
+  ESVerify(URegisterShutdown(KDShutdownWorkerObjects) == keseOK);
+}

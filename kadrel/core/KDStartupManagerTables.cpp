@@ -1,0 +1,58 @@
+// The start-up nodes that read database tables: queueing one with its file
+// found on the data search path, and reading it when the node runs.
+#include "engine/es/ESDebugOut.h"
+#include "engine/es/ESVerify.h"
+#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSMemoryFile.h"
+#include "engine/fs/FSPath.h"
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDStartupManager.h"
+#include "kadrel/database/KDDatabaseTables.h"
+
+namespace {
+bool IsTableReaderID(uint32_t inID) {
+  return (inID >= 1 && inID <= 6) || (inID >= 9 && inID <= 12) || (inID >= 14 && inID <= 18) ||
+         (inID >= 20 && inID <= 23) || (inID >= 25 && inID <= 35) || (inID >= 38 && inID <= 41) || inID == 51 ||
+         inID == 52;
+}
+}  // namespace
+
+void KDQueueDatabaseTable(const std::string& inFileName, uint32_t inTableID, std::vector<uint32_t>& ioDependencies,
+                          KDStartupNodeFunction inFunction) {
+  FSFileSpec* theDBFile = nullptr;
+  ESResult theResult = keseNotInitialized;
+  if (gDataPath != nullptr) theResult = gDataPath->FindFile(inFileName, theDBFile);
+  ESVerify(theResult == keseOK);
+  ESVerify(theDBFile != NULL);
+  gStartupManager.QueueNode(new KDDatabaseTableNode(inTableID, ioDependencies, inFunction, theDBFile));
+  ioDependencies.clear();
+}
+
+bool KDExecuteDatabaseTableNode(KDStartupNode* inNode) {
+  if (inNode == nullptr) return false;
+  const uint32_t theID = inNode->GetID();
+  if (theID == 8 || theID == 13 || !IsTableReaderID(theID)) {
+    // The events table (with its effects file) and the terrain colour palette
+    // have no readers in this build; ids outside the tables have no table.
+    ESDebugOut("Start-up node %u (%s): no table reader for it in this build\n", theID, KDGetStartupNodeName(theID));
+    return false;
+  }
+  KDDatabaseTableNode* theTableNode = dynamic_cast<KDDatabaseTableNode*>(inNode);
+  FSFileSpec theEmpty;
+  FSFileSpec& theFile =
+      theTableNode != nullptr && theTableNode->GetTableFile() != nullptr ? *theTableNode->GetTableFile() : theEmpty;
+  // The whole table is read into memory first, so that the reader works on
+  // a stream that knows its length; a file that cannot be read leaves the
+  // table as it was.
+  FSMemoryFile theBytes(1000, true, 1);
+  ESResult theResult = theBytes.Load(theFile);
+  if (theResult == keseOK) {
+    theBytes.Rewind();
+    theResult = KDLoadDatabaseTable(theID, theBytes);
+  }
+  if (theResult != keseOK) {
+    ESDebugOut("Start-up node %u (%s): %s\n", theID, KDGetStartupNodeName(theID),
+               theResult == keseUnsupported ? "no table reader for it in this build" : ESResultName(theResult));
+  }
+  return theResult == keseOK;
+}
