@@ -305,6 +305,13 @@ constexpr KDFieldLayout kFields[] = {kID, kGroup, kKeptValue112, kGraphicObject,
 const KDTableLayout kTable{kkdttGfxEffects, "DBGfxEffects", "db\\dbgfxeffects.dat", 232, std::span<const char* const>(kNoStrings, 0), std::span<const KDFieldLayout>(kFields), KDReadPolicy::kContinue};
 }  // namespace KDGfxEffectLayout
 
+namespace KDUnitSetLayout {
+namespace {
+constexpr KDFieldLayout kFields[] = {kName, kIndex, kFamilies, kClassIDs, kIncludedSets, kExcludedSets, kEditorListed};
+}  // namespace
+const KDTableLayout kTable{kkdttUnitSet, "DBUnitSet", "db\\dbunitset.dat", kRecordSize, std::span<const char* const>(kNoStrings, 0), std::span<const KDFieldLayout>(kFields), KDReadPolicy::kContinue};
+}  // namespace KDUnitSetLayout
+
 namespace KDToHitLayout {
 namespace {
 constexpr KDFieldLayout kFields[] = {kPercent};
@@ -397,6 +404,7 @@ const KDTableLayout* const kLayouts[] = {
     &KDWorldLayout::kTable,
     &KDRandomMapLayout::kTable,
     &KDGfxEffectLayout::kTable,
+    &KDUnitSetLayout::kTable,
     &KDToHitLayout::kTable,
     &KDUpgradeLayout::kTable,
     &KDComputerPlayerBehaviorLayout::kTable,

@@ -21,6 +21,7 @@ enum KDTableType : uint32_t {
   kkdttRandomMap = 16,
   kkdttGfxEffects = 18,
   kkdttWeaponToHit = 20,
+  kkdttUnitSet = 22,
   kkdttUpgrade = 25,
   kkdttComputerPlayerBehavior = 26,
   kkdttAnimals = 28,
@@ -152,6 +153,18 @@ inline constexpr KDFieldLayout kKeptFlags{"KeptFlags", 220, kkdftByte, 5};
 inline constexpr KDFieldLayout kKeptValue228{"KeptValue228", 228, kkdftInt32};
 extern const KDTableLayout kTable;
 }  // namespace KDGfxEffectLayout
+
+namespace KDUnitSetLayout {
+inline constexpr uint32_t kRecordSize = 272;
+inline constexpr KDFieldLayout kName{"Name", 0, kkdftText, 104};
+inline constexpr KDFieldLayout kIndex{"Index", 104, kkdftInt32};  ///< below 1: no set
+inline constexpr KDFieldLayout kFamilies{"Families", 108, kkdftInt32, 15};
+inline constexpr KDFieldLayout kClassIDs{"ClassIDs", 168, kkdftInt32, 15};
+inline constexpr KDFieldLayout kIncludedSets{"IncludedSets", 228, kkdftInt32, 5};
+inline constexpr KDFieldLayout kExcludedSets{"ExcludedSets", 248, kkdftInt32, 5};
+inline constexpr KDFieldLayout kEditorListed{"EditorListed", 268, kkdftByte};
+extern const KDTableLayout kTable;
+}  // namespace KDUnitSetLayout
 
 namespace KDToHitLayout {
 inline constexpr uint32_t kRows = 6;

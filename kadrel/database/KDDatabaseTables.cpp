@@ -9,6 +9,15 @@
 #include "kadrel/database/KDTerrainTables.h"
 
 namespace {
+KDUnitSetTableHooks sUnitSetHooks;
+
+ESResult LoadUnitSets(FSBasicFile& inFile) {
+  return sUnitSetHooks.mLoad != nullptr ? sUnitSetHooks.mLoad(inFile) : keseUnsupported;
+}
+void ReleaseUnitSets() {
+  if (sUnitSetHooks.mRelease != nullptr) sUnitSetHooks.mRelease();
+}
+
 struct TableEntry {
   uint32_t mType;
   ESResult (*mLoad)(FSBasicFile&);
@@ -33,6 +42,7 @@ const TableEntry kTables[] = {
     {kkdttWorld, KDWorldTable::Load, KDWorldTable::Release},
     {kkdttRandomMap, KDRandomMapTable::Load, KDRandomMapTable::Release},
     {kkdttWeaponToHit, KDWeaponToHit::Load, KDWeaponToHit::Release},
+    {kkdttUnitSet, LoadUnitSets, ReleaseUnitSets},
     {kkdttUpgrade, KDUCUpgradeTable::Load, KDUCUpgradeTable::Release},
     {kkdttComputerPlayerBehavior, KDComputerPlayerBehaviorTable::Load, KDComputerPlayerBehaviorTable::Release},
     {kkdttUnitBehavior, KDUnitBehavior::Load, KDUnitBehavior::Release},
@@ -61,6 +71,8 @@ const char* KDGetDatabaseTableName(uint32_t inTableType) {
   }
   return "Unknown";
 }
+
+void KDSetUnitSetTableHooks(const KDUnitSetTableHooks& inHooks) { sUnitSetHooks = inHooks; }
 
 void KDReleaseDatabaseTables() {
   for (const TableEntry& theEntry : kTables) theEntry.mRelease();

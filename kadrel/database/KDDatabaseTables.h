@@ -15,3 +15,11 @@ ESResult KDLoadDatabaseTable(uint32_t inTableType, FSBasicFile& inFile);
 const char* KDGetDatabaseTableName(uint32_t inTableType);
 /// Empties every table (shutdown).
 void KDReleaseDatabaseTables();
+
+/// The unit-set table (type 22) belongs to the unit-set manager, which is
+/// built above the database: it installs its load and release here.
+struct KDUnitSetTableHooks {
+  ESResult (*mLoad)(FSBasicFile& inFile) = nullptr;
+  void (*mRelease)() = nullptr;
+};
+void KDSetUnitSetTableHooks(const KDUnitSetTableHooks& inHooks);

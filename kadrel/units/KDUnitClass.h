@@ -1,0 +1,261 @@
+// The unit class: the shared, read-only type object of every unit of one
+// kind of thing on the map, built once from its object record.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/u/UReferenceCounter.h"
+#include "engine/u/UWideString.h"
+#include "engine/u/U2DPoint.h"
+#include "kadrel/units/KDBitArray.h"
+#include "kadrel/units/KDUnitClassTypes.h"
+#include "kadrel/units/KDUnitScript.h"
+
+class KDRecord;
+class KDButtonObject;
+class KDGraphicObject;
+class KDUCUpgradeTable;
+class KDUnitBehavior;
+class KDCivSpecificUnitDefine;
+class KDPhysicsModel;
+class KDUnit;
+class KDPlayer;
+class UResourceFile;
+struct UMVector3;
+struct UMMatrix;
+
+/// A behaviour-script condition evaluated for a unit (script evaluation).
+using KDUnitConditionFunction = bool (*)(KDUnit* inUnit, void* inGoal);
+
+/// The counted link from one class to another: a reference is held while set.
+class KDUnitClassRef {
+ public:
+  KDUnitClassRef() = default;
+  KDUnitClassRef(const KDUnitClassRef&) = delete;
+  KDUnitClassRef& operator=(const KDUnitClassRef&) = delete;
+  ~KDUnitClassRef() { Reset(); }
+  /// Takes a reference on inClass (may be null) and releases the old one.
+  void Set(KDUnitClass* inClass);
+  void Reset() { Set(nullptr); }
+  KDUnitClass* Get() const { return mClass; }
+  KDUnitClass* operator->() const { return mClass; }
+  explicit operator bool() const { return mClass != nullptr; }
+
+ private:
+  KDUnitClass* mClass = nullptr;
+};
+
+/// The record offset sizes of the object record.
+inline constexpr uint32_t kkdZoneBlockSize = 148;
+inline constexpr uint32_t kkdMaxClassTechIDs = 200;
+
+/// Members are public and read across the program; only the loader, the
+/// media operations and the class itself write them.
+class KDUnitClass : public UReferenceCounter {
+ public:
+  /// inRecord: the 1936-byte object record; inModel: the movement model the
+  /// kind uses (kNone for ambient objects and resources).
+  KDUnitClass(bool inIsActiveKind, const KDRecord& inRecord, KDMovementModelType inModel);
+  ~KDUnitClass() override;
+  KDUnitClass(const KDUnitClass&) = delete;
+  KDUnitClass& operator=(const KDUnitClass&) = delete;
+
+  /// The string tables the display names come from (the database table and
+  /// the main table); not owned, null gives empty names.
+  static void SetStringTables(const UResourceFile* inDatabaseStrings, const UResourceFile* inMainStrings);
+
+  // Plain operations
+  UWideString GetNameString() const;
+  UWideString GetFullNameString() const;
+  /// Passability of terrain class inCapability (0..16) for the class.
+  bool HasCapability(uint32_t inCapability) const;
+  /// 4 for capability 0, plus 1 for 9, plus 2 for 1.
+  uint32_t GetTerrainMask() const;
+  bool IsSameClassGroup(int32_t inOtherClassID) const;
+  /// The centre of the footprint standing on tile (x, y).
+  void GetTileCenter(int32_t inTileX, int32_t inTileY, float& outX, float& outY) const;
+  /// Every existing class of the class table that belongs to set inSetID, in id order.
+  static void CollectClassesInUnitSet(int32_t inSetID, std::vector<int32_t>& outClassIDs);
+  bool TestFlag(uint32_t inBit) const { return mFlags.Test(inBit); }
+  bool TestAbility(uint32_t inBit) const { return mAbilities.Test(inBit); }
+  bool IsInUnitSet(uint32_t inSetIndex) const { return mUnitSetBits.Test(inSetIndex); }
+
+  /// The second pass of the loader: flag bits from unit-set membership, and
+  /// the ability bits by kind.
+  void ComputeClassFlags();
+  void ComputeAbilities();
+
+  // Virtual operations, in slot order. Operations whose body comes with the
+  // unit behaviour answer here as a class without that behaviour would:
+  // nothing happens, and tests answer false or 0.
+  virtual void AdjustPlacementHeight(UMVector3& ioPoint);
+  virtual void AdjustTargetPoint(KDUnit* inUnit, UMVector3& ioPoint);
+  virtual void RefinePath(KDUnit* inUnit);
+  virtual void SnapPlacementYaw(float& ioYaw);
+  virtual bool CanBeSeen(const KDUnit* inUnit);
+  virtual bool CanAct(const KDUnit* inUnit);
+  virtual void OnPassengerEnter(KDUnit* inUnit, KDUnit* inPassenger);
+  virtual void OnPassengerLeave(KDUnit* inUnit, KDUnit* inPassenger);
+  virtual void OnPassengerUpdate(KDUnit* inUnit, KDUnit* inPassenger);
+  virtual void OnActionChanged(KDUnit* inUnit, int32_t inOldAction, int32_t inNewAction);
+  virtual void CreateParts(KDUnit* inUnit);
+  virtual float GetTravelHeight(const KDUnit* inUnit, const UMVector3& inPoint, bool inAvoidUnits);
+  virtual bool HasTechKind48(const KDUnit* inUnit);
+  virtual bool CanUseSuperSiege(const KDUnit* inUnit);
+  virtual void GetPassableTerrains(const KDUnit* inUnit, uint8_t* outPathTypes);
+  virtual void ComputeSoundParameters(const KDUnit* inUnit, float& ioVolume, float& ioPan, float& ioPitch);
+  virtual void ComputeLoopSoundParameters(const KDUnit* inUnit, float& ioVolume, float& ioPan, float& ioPitch);
+  virtual KDUnit* CreateUnitAtTile(KDPlayer* inOwner, int32_t inTileX, int32_t inTileY, float inYaw);
+  virtual KDUnit* CreateUnitWithTransformation(KDPlayer* inOwner, const UMMatrix& inTransformation);
+  virtual KDUnit* CreateUnitAt(KDPlayer* inOwner, const UMVector3& inPoint, float inYaw);
+  virtual KDUnit* CreateComplexUnit(KDPlayer* inOwner);
+  virtual bool AutoAcquireTarget(KDUnit* inUnit);
+  virtual bool ChoosePositionAwayFromThreat(KDUnit* inUnit, const KDUnit* inThreat);
+  virtual void StopUnit(KDUnit* inUnit);
+  virtual void CollectSurroundingTiles(const KDUnit* inUnit, std::vector<U2DPoint>& ioTiles, bool inKeep);
+  virtual int32_t GetRecordWord812();
+  virtual bool IsNotWallOrGate();
+  virtual bool TestBuildingFlag();
+  virtual bool ReturnsFalse29();
+  virtual void EmptyHook30();
+  virtual bool IsBuilding();
+  virtual bool CanOpenFor(const KDUnit* inUnit);
+  virtual bool IsFlying(const KDUnit* inUnit);
+  virtual bool CanBeConverted(const KDUnit* inUnit);
+  virtual bool CanDoSpecial(const KDUnit* inUnit);
+  virtual bool IsAttackable(const KDUnit* inUnit);
+  virtual int32_t GetTargetCategory();
+  virtual void DispatchAction(KDUnit* inUnit);
+  virtual void InitUnit(KDUnit* inUnit);
+  virtual void ResetHitPoints(KDUnit* inUnit);
+  virtual void AddToSector(KDUnit* inUnit);
+  virtual void AddToTile(KDUnit* inUnit);
+  virtual void AddWaypointsAlongLine(KDUnit* inUnit, const UMVector3& inFrom, const UMVector3& inTo);
+  virtual bool CanConvert(const KDUnit* inUnit, const KDUnit* inTarget);
+  virtual bool HasReachedWaypoint(const KDUnit* inUnit);
+  virtual KDUnitConditionFunction GetConditionFunction(int32_t inConditionID);
+  virtual bool TestTileForUnit(const KDUnit* inUnit, int32_t inTileX, int32_t inTileY);
+  virtual void OnLoaded(KDUnit* inUnit);
+  virtual void RemoveFromSector(KDUnit* inUnit);
+  virtual void RemoveFromTile(KDUnit* inUnit);
+  virtual bool ChoosePositionAwayFromAttacker(KDUnit* inUnit, const KDUnit* inAttacker);
+  virtual int32_t ReturnsZero52();
+  virtual void OnMiningTick(KDUnit* inUnit);
+  virtual void RegenerateHitPoints(KDUnit* inUnit, uint32_t inElapsed);
+  virtual void RegenerateEnergy(KDUnit* inUnit, uint32_t inElapsed);
+  virtual void AdvanceAnimation(KDUnit* inUnit, uint32_t inElapsed);
+  virtual void AcquireTechMedia(KDPlayer* inPlayer);
+  virtual void AcquireMedia(KDPlayer* inPlayer);
+  virtual bool OnImpact(KDUnit* inUnit);
+  virtual void ReleaseTechMedia(KDPlayer* inPlayer);
+  virtual void ReleaseMedia(KDPlayer* inPlayer);
+  virtual void UpdateUnit(KDUnit* inUnit);
+  virtual void StartDying(KDUnit* inUnit);
+  virtual bool FindSafeLocation(KDUnit* inUnit);
+  virtual void StepToNextWaypoint(KDUnit* inUnit);
+  virtual void StartGoalAnimation(KDUnit* inUnit);
+  virtual void PlanMove(KDUnit* inUnit);
+  virtual void RepathAroundObstacle(KDUnit* inUnit);
+  virtual void RetaliateAgainstAttacker(KDUnit* inUnit, KDUnit* inAttacker);
+
+  // Identity and kind
+  UWideString mName;
+  UWideString mScriptName;
+  int32_t mClassID = 0;
+  int32_t mKind = 0;
+  uint8_t mIsActiveKind = 0;
+  int32_t mNameStringID = 0;
+  int32_t mNameSuffixStringID = 0;
+  int32_t mTechTreeID = 0;
+  int32_t mEpoch = 0;
+  uint8_t mIsEnabled = 0;
+
+  // Combat
+  int32_t mBaseHitPoints = 0, mBaseAttack = 0, mAttackType = 0, mFamily = 0, mToHitRow = 0;
+  float mMinRange = 0, mBaseRange = 0, mBaseAreaEffect = 0, mLineOfSight = 0;
+  int32_t mBaseReloadTime = 0, mMissileDelayTime = 0, mAmmunition = 0;  ///< ms, ms, shots
+  uint8_t mUsesAmmunition = 0, mHasLaunchPoint = 0, mShootsHigh = 0, mFireWhileMoving = 0;
+  float mConversionRate = 0;  ///< fraction per second
+  int32_t mBaseMaxEnergy = 0;
+  float mInitialEnergyFraction = 0, mHealSearchInterval = 0, mHealThreshold = 0, mConversionResistance = 0;
+  int32_t mBaseHealingPoints = 0, mTargetSearchInterval = 0, mDetectionRange = 0;  ///< -, ms, tiles
+  int32_t mCombatReaction = 0;
+  std::array<float, 3> mUnitFactors{1.0f, 1.0f, 1.0f};
+  int32_t mRecordWord892 = 0;
+
+  // Movement and placement
+  KDMovementModelType mMovementModelType = KDMovementModelType::kNone;
+  KDPhysicsModel* mMovementModel = nullptr;  ///< the simulation's model object of that type; not owned
+  float mMaxVelocity = 0, mBaseAcceleration = 0, mAngularAcceleration = 0, mMaxAngularVelocity = 0;
+  float mTurretMaxAngularVelocity = 0, mCruiseAltitude = 0, mDepth = 0;
+  float mAngleLimit = 0, mSwayAngle = 0, mRecordAngle536 = 0, mFacingOffset = 0;  ///< radians
+  float mFlingImpulse = 0, mFriendlySplashFactor = 0;
+  int32_t mImpactImpulse = 0;
+  int32_t mFootprintSize = 0, mResourceType = 0, mResourceAmount = 0, mPlacementScatter = 0, mRandomYawRange = 0;
+  int32_t mHullClass = 0;
+  uint8_t mTerrainPlacementA = 0, mTerrainPlacementB = 0, mBuildOnElevation = 0;
+  std::array<uint8_t, kkdTerrainClasses> mTerrainPassable{};
+  uint8_t mMovementDomain = 0;  ///< KDMovementDomain bits, set by the loader
+  std::array<float, 5> mExtent{};  ///< element 3 is the outer collision sphere
+
+  // Economy and transport
+  int32_t mBaseWorkRate = 0;
+  std::array<int32_t, 7> mRates{};
+  int32_t mBaseRepairRate = 0, mBaseCarryAmount = 0, mBaseMaxObjectCarry = 0, mResourceCarryCapacity = 0;
+  int32_t mPassengerSize = 0, mWeight = 0, mBaseFlightTime = 0, mRottingDuration = 0;  ///< -, -, ms, ms
+  std::array<int32_t, 6> mStatusAttributes{};
+  int32_t mPlayerListIndex = 0;
+
+  // Links (not owned unless counted)
+  KDButtonObject* mButtonObject = nullptr;
+  KDGraphicObject* mGraphicObject = nullptr;
+  KDUCUpgradeTable* mUpgradeTableEntry = nullptr;
+  KDUnitBehavior* mUnitBehavior = nullptr;
+  KDCivSpecificUnitDefine* mCivSpecificDefine = nullptr;
+  KDUnitActionTable* mBehaviorScript = nullptr;  ///< owned by the script cache
+  KDUnitClassRef mProjectileClass, mAttachedClass, mLinkedClassA, mDeathSpawnClass, mLinkedClassB, mPackedClass;
+  KDUnitClassRef mAttachedBy;
+  std::vector<std::unique_ptr<KDUnitClassRef>> mLinkedClasses;
+  int32_t mAnimalValue = 1000;  ///< 1000: the class is no animal
+  std::unique_ptr<std::array<uint8_t, kkdZoneBlockSize>> mZoneParameters;
+  std::vector<int32_t> mTechIDs;
+  std::array<int32_t, 9> mLinkedTechIDs{};
+  std::array<int32_t, 4> mUpgradeEffectIDs{};
+  KDBitArray mUnitSetBits;
+  int32_t mLiveUnitCount = 0;
+  uint32_t mLastUnitGoneTime = 0;  ///< absolute game clock, ms
+
+  // Flags
+  KDBitArray mFlags;
+  KDBitArray mAbilities;
+  uint8_t mIsPriest = 0, mIsTransport = 0, mIsProjectile = 0, mIsResourceType3 = 0;
+  uint8_t mIsInUnitSet108 = 0, mHasTechKind29 = 0, mIsInUnitSet456 = 0, mMediaLoaded = 0;
+  uint8_t mConvertBuildings = 0, mConvertPriests = 1;
+
+  // Record values kept for the unit, graphics and computer-player code
+  uint8_t mAnimationFlag = 0;
+  int32_t mZoneValue = 0, mAnimationValueA = 0, mAnimationValueB = 0, mMinimapValue = 0;
+  int32_t mRecordWord108 = 0, mRecordWord452 = 0, mRecordWord476 = 0, mRecordWord488 = 0, mRecordWord496 = 0;
+  int32_t mRecordWord504 = 0, mRecordWord552 = 0, mRecordWord556 = 0, mRecordWord612 = 0, mRecordWord616 = 0;
+  int32_t mRecordWord620 = 0, mRecordWord632 = 0, mRecordWord644 = 0, mRecordWord692 = 0, mRecordWord728 = 0;
+  int32_t mRecordWord732 = 0, mRecordWord780 = 0, mRecordWord796 = 0, mRecordWord812 = 0, mRecordWord824 = 0;
+  int32_t mRecordWord840 = 0, mRecordWord844 = 0, mRecordWord852 = 0, mRecordWord856 = 0, mRecordWord860 = 0;
+  int32_t mRecordWord876 = 0, mRecordWord920 = 0, mRecordWord928 = 0, mRecordWord936 = 0, mRecordWord980 = 0;
+  std::array<int32_t, 4> mRecordWords560{};
+  float mRecordFloat236 = 0, mRecordFloat456 = 0, mRecordFloat464 = 0, mRecordFloat784 = 0, mRecordFloat788 = 0;
+  float mRecordFloat864 = 0, mRecordFloat868 = 0, mRecordFloat880 = 0, mRecordFloat884 = 0, mRecordFloat948 = 0;
+  float mRecordWord944 = 0;  ///< load range of transports
+  uint8_t mRecordByte172 = 0, mRecordByte420 = 0, mRecordByte492 = 0, mRecordByte493 = 0, mRecordByte494 = 0;
+  uint8_t mRecordByte528 = 0, mRecordByte548 = 0, mRecordByte576 = 0, mRecordByte592 = 0, mRecordByte593 = 0;
+  uint8_t mRecordByte594 = 0, mRecordByte596 = 0, mRecordByte597 = 0, mRecordByte608 = 0, mRecordByte747 = 0;
+  uint8_t mRecordByte751 = 0, mRecordByte752 = 0, mRecordByte754 = 0, mRecordByte758 = 0, mRecordByte805 = 0;
+  uint8_t mRecordByte888 = 0, mRecordByte904 = 0, mRecordByte906 = 0, mRecordByte907 = 0, mRecordByte908 = 0;
+  uint8_t mRecordByte909 = 0, mRecordByte960 = 0, mRecordByte961 = 0, mRecordByte962 = 0, mRecordByte985 = 0;
+
+ private:
+  void ReadRecord(const KDRecord& inRecord);
+  void ReadFlags(const KDRecord& inRecord);
+};

@@ -1,0 +1,24 @@
+// Constructors and one-line answers of the kind classes.
+#include "kadrel/units/KDUnitClassKinds.h"
+
+#include "engine/um/UMTypes.h"
+
+bool KDUCAmbient::CanBeConverted(const KDUnit*) { return false; }
+bool KDUCAmbient::CanDoSpecial(const KDUnit*) { return false; }
+int32_t KDUCResource::GetTargetCategory() { return 2; }
+bool KDUCLand::CanAct(const KDUnit*) { return true; }
+bool KDUCBuilding::IsBuilding() { return true; }
+bool KDUCNavalBuilding::IsBuilding() { return false; }
+
+// Transport operations: the transports' own bodies come with their behaviour;
+// until then nothing loads or unloads.
+bool KDUCTransport::CanLoad(const KDUnit*, const KDUnit*) { return false; }
+bool KDUCTransport::GetLoadPoint(const KDUnit*, UMVector3&) { return false; }
+bool KDUCTransport::FindUnloadTile(const KDUnit*, U2DPoint&) { return false; }
+uint32_t KDUCTransport::GetUnloadDelay(const KDUnit*) { return 0; }
+bool KDUCTransport::CanUnloadPassenger(const KDUnit*, const KDUnit*) { return false; }
+bool KDUCTransport::AcceptsPassengerClass(const KDUnitClass*) { return false; }
+bool KDUCTransport::IsUnloadTileValid(const KDUnit*, const U2DPoint&) { return false; }
+bool KDUCTransport::PlacePassenger(KDUnit*, KDUnit*, const U2DPoint&) { return false; }
+void KDUCTransport::UnloadPassengers(KDUnit*) {}
+void KDUCTransport::UnloadAllAt(KDUnit*, const U2DPoint&) {}

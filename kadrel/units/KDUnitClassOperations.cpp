@@ -1,0 +1,80 @@
+// The base behaviour of the unit class's virtual operations. The operations
+// that act on units (placement, movement, combat, media) get their bodies
+// with the unit behaviour; until then they leave the unit alone.
+#include "engine/um/UMTypes.h"
+#include "kadrel/units/KDUnitClass.h"
+
+void KDUnitClass::AdjustPlacementHeight(UMVector3&) {}
+void KDUnitClass::AdjustTargetPoint(KDUnit*, UMVector3&) {}
+void KDUnitClass::RefinePath(KDUnit*) {}
+void KDUnitClass::SnapPlacementYaw(float&) {}
+bool KDUnitClass::CanBeSeen(const KDUnit*) { return true; }
+bool KDUnitClass::CanAct(const KDUnit*) { return mRecordWord920 < 1; }
+void KDUnitClass::OnPassengerEnter(KDUnit*, KDUnit*) {}
+void KDUnitClass::OnPassengerLeave(KDUnit*, KDUnit*) {}
+void KDUnitClass::OnPassengerUpdate(KDUnit*, KDUnit*) {}
+void KDUnitClass::OnActionChanged(KDUnit*, int32_t, int32_t) {}
+void KDUnitClass::CreateParts(KDUnit*) {}
+float KDUnitClass::GetTravelHeight(const KDUnit*, const UMVector3& inPoint, bool) { return inPoint.z; }
+bool KDUnitClass::HasTechKind48(const KDUnit*) { return false; }
+bool KDUnitClass::CanUseSuperSiege(const KDUnit*) { return false; }
+void KDUnitClass::GetPassableTerrains(const KDUnit*, uint8_t*) {}
+void KDUnitClass::ComputeSoundParameters(const KDUnit*, float&, float&, float&) {}
+void KDUnitClass::ComputeLoopSoundParameters(const KDUnit*, float& ioVolume, float&, float& ioPitch) {
+  if (ioVolume < 0.0f) ioVolume = 0.0f;
+  ioPitch = 1.0f;
+}
+KDUnit* KDUnitClass::CreateUnitAtTile(KDPlayer*, int32_t, int32_t, float) { return nullptr; }
+KDUnit* KDUnitClass::CreateUnitWithTransformation(KDPlayer*, const UMMatrix&) { return nullptr; }
+KDUnit* KDUnitClass::CreateUnitAt(KDPlayer*, const UMVector3&, float) { return nullptr; }
+KDUnit* KDUnitClass::CreateComplexUnit(KDPlayer*) { return nullptr; }
+bool KDUnitClass::AutoAcquireTarget(KDUnit*) { return false; }
+bool KDUnitClass::ChoosePositionAwayFromThreat(KDUnit*, const KDUnit*) { return false; }
+void KDUnitClass::StopUnit(KDUnit*) {}
+void KDUnitClass::CollectSurroundingTiles(const KDUnit*, std::vector<U2DPoint>& ioTiles, bool inKeep) {
+  if (!inKeep) ioTiles.clear();
+}
+int32_t KDUnitClass::GetRecordWord812() { return mRecordWord812; }
+bool KDUnitClass::IsNotWallOrGate() { return true; }
+bool KDUnitClass::TestBuildingFlag() { return false; }
+bool KDUnitClass::ReturnsFalse29() { return false; }
+void KDUnitClass::EmptyHook30() {}
+bool KDUnitClass::IsBuilding() { return false; }
+bool KDUnitClass::CanOpenFor(const KDUnit*) { return false; }
+bool KDUnitClass::IsFlying(const KDUnit*) { return false; }
+bool KDUnitClass::CanBeConverted(const KDUnit*) { return true; }
+bool KDUnitClass::CanDoSpecial(const KDUnit*) { return true; }
+bool KDUnitClass::IsAttackable(const KDUnit*) { return !mFlags.Test(29); }
+int32_t KDUnitClass::GetTargetCategory() { return 0; }
+void KDUnitClass::DispatchAction(KDUnit*) {}
+void KDUnitClass::InitUnit(KDUnit*) {}
+void KDUnitClass::ResetHitPoints(KDUnit*) {}
+void KDUnitClass::AddToSector(KDUnit*) {}
+void KDUnitClass::AddToTile(KDUnit*) {}
+void KDUnitClass::AddWaypointsAlongLine(KDUnit*, const UMVector3&, const UMVector3&) {}
+bool KDUnitClass::CanConvert(const KDUnit*, const KDUnit*) { return false; }
+bool KDUnitClass::HasReachedWaypoint(const KDUnit*) { return false; }
+KDUnitConditionFunction KDUnitClass::GetConditionFunction(int32_t) { return nullptr; }
+bool KDUnitClass::TestTileForUnit(const KDUnit*, int32_t, int32_t) { return false; }
+void KDUnitClass::OnLoaded(KDUnit*) {}
+void KDUnitClass::RemoveFromSector(KDUnit*) {}
+void KDUnitClass::RemoveFromTile(KDUnit*) {}
+bool KDUnitClass::ChoosePositionAwayFromAttacker(KDUnit*, const KDUnit*) { return false; }
+int32_t KDUnitClass::ReturnsZero52() { return 0; }
+void KDUnitClass::OnMiningTick(KDUnit*) {}
+void KDUnitClass::RegenerateHitPoints(KDUnit*, uint32_t) {}
+void KDUnitClass::RegenerateEnergy(KDUnit*, uint32_t) {}
+void KDUnitClass::AdvanceAnimation(KDUnit*, uint32_t) {}
+void KDUnitClass::AcquireTechMedia(KDPlayer*) {}
+void KDUnitClass::AcquireMedia(KDPlayer*) { mMediaLoaded = 1; }
+bool KDUnitClass::OnImpact(KDUnit*) { return false; }
+void KDUnitClass::ReleaseTechMedia(KDPlayer*) {}
+void KDUnitClass::ReleaseMedia(KDPlayer*) { mMediaLoaded = 0; }
+void KDUnitClass::UpdateUnit(KDUnit*) {}
+void KDUnitClass::StartDying(KDUnit*) {}
+bool KDUnitClass::FindSafeLocation(KDUnit*) { return false; }
+void KDUnitClass::StepToNextWaypoint(KDUnit*) {}
+void KDUnitClass::StartGoalAnimation(KDUnit*) {}
+void KDUnitClass::PlanMove(KDUnit*) {}
+void KDUnitClass::RepathAroundObstacle(KDUnit*) {}
+void KDUnitClass::RetaliateAgainstAttacker(KDUnit*, KDUnit*) {}

@@ -1,0 +1,138 @@
+// A player's changeable copy of one unit class: the values technology and
+// improvements change, two option slots, area effects, and the counts that
+// keep the class's media loaded while the player uses it.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/es/ESResult.h"
+#include "engine/u/UWideString.h"
+#include "kadrel/units/KDUnitClassImprovement.h"
+#include "kadrel/units/KDUnitClassTypes.h"
+
+class FSBasicFile;
+class KDButtonObject;
+class KDGameVariant;
+class KDGraphicObject;
+class KDPlayer;
+class TSCriticalSection;
+
+/// Guards the media counts of every upgrade, and the technology media count.
+extern TSCriticalSection gUpgradeMediaLock;
+extern TSCriticalSection gUpgradeApplyLock;
+
+/// The game variant in play: its unit-set factors, turn and acceleration
+/// factors (the floats at record offsets 244 and 248).
+struct KDUpgradeVariant {
+  const KDGameVariant* mVariant = nullptr;
+  float mTurnFactor = 1.0f;
+  float mAccelerationFactor = 1.0f;
+};
+
+class KDUnitClassUpgrade {
+ public:
+  static constexpr uint32_t kOptionSlots = 2;
+  /// Media flag: load the graphic object too.
+  static constexpr uint32_t kMediaGraphicObject = 0x40;
+
+  explicit KDUnitClassUpgrade(KDUnitClass& inClass);
+  virtual ~KDUnitClassUpgrade() = default;
+  /// Applies each improvement kind once per level above 1 to inOther, then
+  /// copies the option flags A to E, the saved byte 441 and the range factor.
+  virtual void CopyImprovementsTo(KDUnitClassUpgrade& inOther) const;
+
+  static void SetGameVariant(const KDUpgradeVariant& inVariant);
+  static const KDUpgradeVariant& GetGameVariant();
+
+  /// Every value back to the class's, keeping the improvement levels held.
+  void Reset();
+  void SetSpeed(float inSpeed);
+  void SetRangeBonus(float inRangeBonus);
+  /// Adds inLevels levels (negative removes) of kind inKind; nothing for a
+  /// kind that does not apply or a class without an upgrade-table entry.
+  void ApplyImprovement(int32_t inKind, int32_t inLevels);
+  /// "value + change" of the next level (inLevel > 0) or the previous one.
+  UWideString GetImprovementChangeText(int32_t inKind, int32_t inLevel) const;
+
+  bool HasOpenOption();
+  /// Chooses option inOptionID into the first open slot (inSlot when the id
+  /// is 100000), and, for a class with a packed counterpart, into
+  /// inPackedUpgrade (the player's upgrade of that class) too.
+  void ChooseOption(KDPlayer* inPlayer, uint32_t inSlot, int32_t inOptionID, KDUnitClassUpgrade* inPackedUpgrade);
+  /// Undoes the slot's option and applies inOptionID in its place.
+  void ApplyOption(KDPlayer* inPlayer, uint32_t inSlot, int32_t inOptionID);
+
+  bool IsLinkedTech(int32_t inTechID) const;
+  /// Replaces the technology of slot 0..8 (under the media lock).
+  void SetLinkedTech(KDPlayer* inPlayer, uint32_t inSlot, int32_t inTechID);
+  void AddAreaEffect(std::pair<int32_t, int32_t> inEffect, bool inAllowDuplicates);
+  void ReplaceAreaEffect(int32_t inOldZoneType, std::pair<int32_t, int32_t> inEffect, bool inAll);
+
+  // Media reference counts
+  void AddMediaReference(KDPlayer* inPlayer, uint32_t inFlags);
+  void RemoveMediaReference(KDPlayer* inPlayer);
+  void AddTechMediaReference(KDPlayer* inPlayer);
+  void RemoveTechMediaReference(KDPlayer* inPlayer);
+  int32_t GetMediaUseCount() const;
+  int32_t GetTechMediaUseCount() const;
+  /// The media-count line of the class when its media are in use; "" else.
+  std::string GetMediaInformation() const;
+
+  ESResult Save(FSBasicFile& ioFile) const;
+  ESResult Restore(FSBasicFile& ioFile);
+
+  KDUnitClass& GetClass() const { return mClass; }
+
+  // Saved: improvements, option flags and slots, factors, name
+  KDUnitClassImprovement mImprovements;
+  std::vector<int32_t> mOptions;  ///< two slots, 100000 = open; restored values are negated
+  UWideString mName;
+  uint8_t mOptionFlagA = 0, mOptionFlagB = 0, mOptionFlagC = 0, mOptionFlagD = 0, mOptionFlagE = 0;
+  uint8_t mSavedByte441 = 0, mSavedByte443 = 0;
+  float mSavedFactor = 1.0f;
+  float mRangeFactor = 0.0f;
+  int32_t mRecordWord488Base = 0, mRecordWord488Value = 0;
+
+  // Derived from the class, technology and the saved choices
+  std::array<int32_t, 9> mLinkedTechIDs{};
+  std::vector<std::pair<int32_t, int32_t>> mAreaEffects;  ///< (zone type, area-effect template id)
+  KDUnitClass* mFirstLinkedClass = nullptr;
+  KDButtonObject* mButtonObject = nullptr;
+  KDGraphicObject* mGraphicObject = nullptr;
+  std::array<float, 3> mUnitFactors{1.0f, 1.0f, 1.0f};
+  float mConversionResistance = 0, mConversionRate = 0, mRecordFloat236Value = 0, mRecordFloat456Value = 0;
+  float mRangeBonus = 0, mProjectileValue = 0, mAreaEffect = 0, mLineOfSight = 0, mSpeed = 0;
+  float mAcceleration = 0, mAngularAcceleration = 0, mMaxAngularVelocity = 0, mTurretAngularVelocity = 0;
+  float mInverseAcceleration = 0, mInverseAngularAcceleration = 0, mInverseMaxAngularVelocity = 0;
+  float mInverseSpeed = 0, mInverseTurretAngularVelocity = 0, mMinAccelerationOrSpeed = 0;
+  float mAttack = 0, mRecordWord452Value = 0;
+  std::array<float, 6> mStatusAttributes{};
+  std::array<int32_t, 7> mRates{};
+  int32_t mWorkRate = 0, mReloadTime = 0, mMaxObjectCarry = 0, mRepairRate = 0, mHitPoints = 0, mCarryAmount = 0;
+  int32_t mHealingPoints = 0, mFlightTime = 0, mMaxEnergy = 0;
+  int32_t mRecordWord920Value = 0, mRecordWord860Value = 0, mRecordWord980Value = 0, mRecordWord812Value = 0;
+  float mSpecialFactor = 0.5f;
+  int32_t mSavedValue = 0;
+  uint32_t mFlagWord = 0;  ///< bit t: terrain class t passable for this player's units
+  uint8_t mHasLaunchPoint = 0, mBuildOnElevation = 0, mConvertBuildings = 0, mConvertPriests = 1, mHasFlag41 = 0;
+  std::array<uint8_t, 2> mKeptBytes{1, 1};
+
+ private:
+  void NormaliseOptions();
+  void DoOption(KDPlayer* inPlayer, int32_t inOptionID, bool inApply);
+  void RecomputeInverses();
+  /// Movement factor: 1.0 for flying classes and family 55, else the variant's.
+  float MovementFactor(float inVariantFactor) const;
+
+  KDUnitClass& mClass;
+  // Guarded by gUpgradeMediaLock / gUpgradeApplyLock
+  int32_t mMediaUseCount = 0;
+  int32_t mTechMediaUseCount = 0;
+  std::atomic<bool> mMediaBusy{false};  ///< true while the first user loads the media
+  std::atomic<bool> mTechMediaBusy{false};
+};
