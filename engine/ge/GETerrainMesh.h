@@ -81,11 +81,13 @@ class GETerrainMesh {
   /// One viewer less; an explored vertex stays explored.
   void DereferenceVertex(int32_t inColumn, int32_t inRow);
 
-  // Terrain bytes. Byte 0 is what is drawn, byte 1 the real terrain; the
-  // layer selector says which one the game reads (1 shows everything).
+  // Terrain bytes. Byte 0 is what is drawn (it lags behind on ground no
+  // one sees), byte 1 the real terrain. The layer selector picks the byte in
+  // use: 0 (fog shown) the real one; 1 (everything shown, so every vertex is
+  // drawn and both bytes agree) the drawn one.
   uint8_t GetTerrainByte(int32_t inColumn, int32_t inRow, int32_t inLayer) const;
   uint8_t GetTerrainByte(int32_t inColumn, int32_t inRow) const {
-    return GetTerrainByte(inColumn, inRow, mLayerSelector);
+    return GetTerrainByte(inColumn, inRow, mLayerSelector == 1 ? 0 : 1);
   }
   /// Sets the real terrain to texture set inNumber, and the drawn one too
   /// when inDrawn.
