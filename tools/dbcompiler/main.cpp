@@ -2,7 +2,7 @@
 // "db\" files and the string tables of the runnable game tree, and dumps a
 // binary table back to text.
 //
-//   orvane_dbc build <data folder> <game folder>
+//   orvane_dbc build <data folder> <game folder>   (tables, string tables, behaviour scripts)
 //   orvane_dbc dump <table file>          (text on standard output)
 #include <cstdio>
 #include <filesystem>
@@ -130,6 +130,21 @@ int Build(const fs::path& inData, const fs::path& inGame) {
   fs::create_directories(inGame / "data" / "db");
   for (const auto& theEntry : fs::directory_iterator(inData / "db")) {
     if (theEntry.path().extension() == ".txt") theFailures += CompileTable(theEntry.path(), inGame);
+  }
+  // Behaviour scripts are plain text the game parses itself: copied as they are.
+  const fs::path theScripts = inData / "Unit AI Scripts";
+  if (fs::is_directory(theScripts)) {
+    fs::create_directories(inGame / "data" / "Unit AI Scripts");
+    for (const auto& theEntry : fs::directory_iterator(theScripts)) {
+      if (theEntry.path().extension() != ".tai") continue;
+      std::error_code theError;
+      fs::copy_file(theEntry.path(), inGame / "data" / "Unit AI Scripts" / theEntry.path().filename(),
+                    fs::copy_options::overwrite_existing, theError);
+      if (theError) {
+        std::cerr << theEntry.path().string() << ": cannot copy: " << theError.message() << "\n";
+        ++theFailures;
+      }
+    }
   }
   // Each string table goes where the engine looks for it.
   for (const char* theName : {"Language.dll", "Language2.dll"}) {
