@@ -1,0 +1,169 @@
+// The entry sequence end to end on the headless services: the start-up
+// failure table, a second instance, and a whole run over the sample data
+// with its shutdown callbacks in order.
+#include "kadrel/core/KDKadrel.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/es/ESDebugOut.h"
+#include "engine/es/ESRecording.h"
+#include "engine/ge/GEInitialize.h"
+#include "engine/se/SEInitialize.h"
+#include "engine/u/URegistry.h"
+#include "engine/u/UShutdown.h"
+#include "engine/win/WINMessageBox.h"
+#include "engine/win/WINSingleInstance.h"
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDStartupManager.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> sMessageBoxes;
+int CaptureMessageBox(const char* inText, const char*, uint32_t) {
+  sMessageBoxes.push_back(inText);
+  return kwinIDOK;
+}
+
+int sCreated = 0, sRuns = 0, sDeleted = 0;
+KDUserInterfaceHooks CountingInterface() {
+  KDUserInterfaceHooks theHooks;
+  theHooks.mCreate = [] { return ++sCreated > 0; };
+  theHooks.mRun = [](const UWideString&) {
+    ++sRuns;
+    // What the interface does on its quit message.
+    gStartupManager.ExecuteQueuedNodes();
+    gStartupManager.StopThread();
+    return 0;
+  };
+  theHooks.mDelete = [] { ++sDeleted; };
+  return theHooks;
+}
+
+class KDKadrelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mRoot = fs::temp_directory_path() /
+            ("kdkadrel-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(mRoot);
+    fs::create_directories(mRoot / "game");
+    fs::create_directories(mRoot / "config");
+    URegistry::SetFolders((mRoot / "config").string(), (mRoot / "config" / "machine").string());
+    // A stored processor speed spares the auto-detection its timing loop.
+    URegistry theMachine;
+    theMachine.CreateKey(kuRegistryLocalMachine, "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0");
+    theMachine.WriteDWord("~MHz", 2000);
+    theMachine.CloseKey();
+    std::ofstream(mRoot / "game" / "Language.txt")
+        << "10093\tThe display could not be started.\n10094\tNo sound device could be started.\n";
+    std::ofstream(mRoot / "game" / "Language2.txt") << "1\tx\n";
+    UResetShutdown();
+    GESetHeadlessFaults({});
+    SESetHeadlessFaults({});
+    sMessageBoxes.clear();
+    WINSetMessageBoxHandler(CaptureMessageBox);
+    sCreated = sRuns = sDeleted = 0;
+  }
+  void TearDown() override {
+    GESetHeadlessFaults({});
+    SESetHeadlessFaults({});
+    WINSetMessageBoxHandler(nullptr);
+    UResetShutdown();
+    URegistry::DiscardPendingChanges();
+    URegistry::SetFolders("", "");
+    ESEndRecording();
+    fs::remove_all(mRoot);
+  }
+  KDEntryOptions Options(const fs::path& inGame) const {
+    KDEntryOptions theOptions;
+    theOptions.mStartupDirectory = inGame.string();
+    theOptions.mInstanceLockFolder = mRoot.string();
+    theOptions.mUserInterface = CountingInterface();
+    return theOptions;
+  }
+  fs::path mRoot;
+};
+
+struct FailureCase {
+  const char* mName;
+  GEHeadlessFaults mDisplay;
+  SEHeadlessFaults mSound;
+  std::vector<std::string> mMessages;
+  int mInterfaceRuns;
+};
+
+class KDStartupFailureTest : public KDKadrelTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(KDStartupFailureTest, MessageAndWhatRuns) {
+  const FailureCase& theCase = GetParam();
+  GESetHeadlessFaults(theCase.mDisplay);
+  SESetHeadlessFaults(theCase.mSound);
+  EXPECT_EQ(KDMain(Options(mRoot / "game")), 0);
+  EXPECT_EQ(sMessageBoxes, theCase.mMessages);
+  EXPECT_EQ(sRuns, theCase.mInterfaceRuns);
+  EXPECT_TRUE(UShutdownInProgress());  // the engine's shutdown ran in every case
+  EXPECT_FALSE(gStartupManager.GetHasThread());
+  EXPECT_EQ(gDataPath, nullptr);
+  EXPECT_EQ(gResource, nullptr);
+  EXPECT_EQ(gMainWindow, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, KDStartupFailureTest,
+    ::testing::Values(
+        FailureCase{"RendererFails", {true, false, false}, {}, {"The display could not be started."}, 0},
+        FailureCase{"RasterizerFails", {false, true, false}, {}, {"The display could not be started."}, 0},
+        FailureCase{"WindowFails", {false, false, true}, {}, {"The display could not be started."}, 0},
+        FailureCase{"SoundFails", {}, {true}, {"No sound device could be started."}, 0},
+        // Without data, tables, fonts and the rest fail one by one and
+        // start-up carries on to the interface.
+        FailureCase{"OtherFailuresCarryOn", {}, {}, {}, 1}),
+    [](const ::testing::TestParamInfo<FailureCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDKadrelTest, SecondInstanceReturnsAtOnce) {
+  WINSingleInstance theFirst;
+  ASSERT_EQ(theFirst.Acquire(kkdInstanceName, mRoot.string()), keseOK);
+  EXPECT_EQ(KDMain(Options(mRoot / "game")), 0);
+  EXPECT_EQ(sCreated, 0);
+  EXPECT_EQ(sRuns, 0);
+  EXPECT_FALSE(UShutdownInProgress());  // nothing was started, so nothing was shut down
+  EXPECT_TRUE(KDGetShutdownCallbacksRun().empty());
+  EXPECT_FALSE(fs::exists(mRoot / "game" / "debug.log"));
+}
+
+TEST_F(KDKadrelTest, SampleDataRunsEveryNodeAndEveryCallbackInOrder) {
+  const fs::path theGame = fs::path(ORVANE_BINARY_DIR) / "game";
+  if (!fs::exists(theGame / "data" / "db" / "dbobjects.dat")) GTEST_SKIP() << "the sample data is not built";
+  // A copy, so that the run's log and folders stay out of the build tree.
+  fs::create_directories(mRoot / "run");
+  fs::copy(theGame / "data", mRoot / "run" / "data", fs::copy_options::recursive);
+  fs::copy(theGame / "Language.txt", mRoot / "run" / "Language.txt");
+  fs::copy(theGame / "Language2.txt", mRoot / "run" / "Language2.txt");
+  EXPECT_EQ(KDMain(Options(mRoot / "run")), 0);
+  EXPECT_TRUE(sMessageBoxes.empty());
+  EXPECT_EQ(sCreated, 1);
+  EXPECT_EQ(sRuns, 1);
+  EXPECT_EQ(sDeleted, 1);
+  EXPECT_EQ(KDGetShutdownCallbacksRun(), std::vector<char>({'P', 'H', 'G', 'F', 'D', 'C', 'E', 'A'}));
+  EXPECT_FALSE(gStartupManager.GetHasThread());
+  EXPECT_EQ(gStartupManager.GetQueuedCount(), 0u);
+  for (const char* theFolder : {"data/Campaigns", "data/Saved Games", "data/Scenarios", "Users/default"}) {
+    EXPECT_TRUE(fs::is_directory(mRoot / "run" / theFolder)) << theFolder;
+  }
+  std::ifstream theLog(mRoot / "run" / "debug.log");
+  const std::string theText((std::istreambuf_iterator<char>(theLog)), std::istreambuf_iterator<char>());
+  EXPECT_NE(theText.find("Video mode changed to 640x480"), std::string::npos);
+  // Every table of the sample data has a reader, so none reports a failure.
+  EXPECT_EQ(theText.find("DBUnits"), std::string::npos);
+  EXPECT_EQ(theText.find("DBGraphics)"), std::string::npos);
+  EXPECT_EQ(theText.find("ESVerify failed: " __FILE__), std::string::npos);
+}
+
+}  // namespace
