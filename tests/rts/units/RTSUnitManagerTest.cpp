@@ -193,3 +193,37 @@ INSTANTIATE_TEST_SUITE_P(
                       LodCase{7, 0, true, true, {"tank", "tank_med", "tank_med"}}));
 
 }  // namespace
+
+namespace {
+
+// Every descriptor of the sample data loads from the built game tree, and its
+// media come with it.
+TEST(RTSUnitSampleData, EveryDescriptorLoadsWithItsModels) {
+  const std::string theGame = std::string(ORVANE_BINARY_DIR) + "/game/data/";
+  if (!std::filesystem::exists(theGame + "units/tower.udf")) GTEST_SKIP() << "the sample data is not built";
+  auto* thePath = new FSPath("", theGame);
+  {
+    RTSUnitManager theManager(thePath);
+    GEModelManager theModels(thePath);
+    for (const char* theName : {"stand in", "worker", "soldier", "tower", "tree", "smoke"}) {
+      SCOPED_TRACE(theName);
+      RTSUnitDescriptor* theDescriptor = theManager.GetDescriptor(theName, true, false);
+      ASSERT_NE(theDescriptor, nullptr);
+      ASSERT_EQ(theDescriptor->AcquireMedia(&theModels, nullptr, nullptr, nullptr, nullptr, false), keseOK);
+      ASSERT_NE(theDescriptor->mAnimationMedia[0].mModelData, nullptr);
+      EXPECT_NE(theDescriptor->mAnimationMedia[0].mModelData->mModels[0], nullptr);
+      if (std::string(theName) == "tower") {
+        EXPECT_EQ(theDescriptor->mTurrets[0].size(), 1u);
+        EXPECT_EQ(theDescriptor->mOrbitals[0].size(), 1u);
+        EXPECT_EQ(theDescriptor->mWheels[0].size(), 1u);
+        EXPECT_FALSE(theDescriptor->mGraphicEffects[0]->mAttachPoints.empty());
+      }
+      theDescriptor->ReleaseMedia(&theModels, nullptr, nullptr, nullptr);
+      theDescriptor->Release();
+    }
+    EXPECT_EQ(theModels.GetModelCount(), 0u);
+  }
+  thePath->Dereference();
+}
+
+}  // namespace
