@@ -1,0 +1,224 @@
+// The loader over the sample data set: which records make classes, their
+// links, and a golden table of movement domains, abilities and flag bits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "kadrel/database/KDDatabase.h"
+#include "kadrel/units/KDUnitClassKinds.h"
+#include "kadrel/units/KDUnitTestSupport.h"
+
+namespace {
+struct GoldenRow {
+  int32_t mClassID;
+  uint8_t mDomain;
+  std::vector<uint32_t> mAbilities;  ///< exactly these are set
+  std::vector<uint32_t> mFlagsSet;
+  std::vector<uint32_t> mFlagsClear;
+};
+
+// Set ids of the sample table: 9 walls, 108 land buildings, 134, 165 slow
+// movers, 201, 303, 456.
+const GoldenRow kGolden[] = {
+    {10, kkdmdLand, {5}, {12, 33, 59}, {25, 11}},
+    {12, 0, {5}, {12, 25, 59}, {33}},
+    {507, kkdmdLand, {2, 16}, {12, 25, 33}, {}},
+    {746, kkdmdLand, {3}, {12}, {38}},
+    {779, kkdmdLand, {2}, {12}, {}},
+    {765, 0, {4}, {64}, {12}},
+    {1045, kkdmdAir, {2, 8}, {}, {38, 12}},
+    {1900, 0, {}, {25}, {12, 39}},
+    {1901, 0, {4}, {39}, {12}},
+    {1902, kkdmdLand, {5}, {11, 12}, {}},
+    {1903, kkdmdAir, {2}, {38}, {12}},
+    {1905, kkdmdLand, {2, 20}, {12}, {11}},
+    {1906, kkdmdLand, {1}, {12}, {}},
+    {1908, kkdmdLand | kkdmdWater, {2}, {}, {12}},
+    {1909, 0, {}, {}, {25}},
+    {1910, kkdmdWater | kkdmdSubmerged, {2}, {}, {}},
+    {1915, 0, {2}, {12}, {}},
+    {1916, kkdmdLand, {2, 9}, {12}, {}},
+    {1918, kkdmdWater, {10}, {}, {12}},
+    {1919, 0, {5}, {12}, {}},
+    {1921, kkdmdWater, {2}, {}, {12}},
+    {1922, kkdmdWater, {7}, {}, {}},
+    {1923, kkdmdLand, {2, 16}, {12}, {}},
+    {1924, 0, {2, 5}, {12}, {}},
+    {1925, 0, {5, 11, 19}, {12, 26, 42}, {}},
+    {1926, kkdmdAir, {3}, {}, {38}},
+    {1927, kkdmdWater | kkdmdSubmerged, {}, {}, {}},
+    {1928, kkdmdAir, {}, {38}, {}},
+    {1929, 0, {5, 15}, {12, 62}, {}},
+    {1930, kkdmdLand, {2, 5, 9, 14}, {12, 62}, {}},
+    {1931, kkdmdLand, {5}, {}, {12}},
+};
+
+class KDLoadUnitClassesGolden : public KDSampleUnitClasses, public ::testing::WithParamInterface<GoldenRow> {};
+
+TEST_P(KDLoadUnitClassesGolden, DomainAbilitiesAndFlags) {
+  const GoldenRow& theRow = GetParam();
+  const KDUnitClass* theClass = KDGetUnitClass(theRow.mClassID);
+  ASSERT_NE(theClass, nullptr);
+  EXPECT_EQ(theClass->mMovementDomain, theRow.mDomain);
+  std::vector<uint32_t> theAbilities;
+  for (uint32_t theBit = 0; theBit < kkdUnitAbilityBits; ++theBit) {
+    if (theClass->TestAbility(theBit)) theAbilities.push_back(theBit);
+  }
+  EXPECT_EQ(theAbilities, theRow.mAbilities);
+  for (uint32_t theBit : theRow.mFlagsSet) EXPECT_TRUE(theClass->TestFlag(theBit)) << "flag " << theBit;
+  for (uint32_t theBit : theRow.mFlagsClear) EXPECT_FALSE(theClass->TestFlag(theBit)) << "flag " << theBit;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, KDLoadUnitClassesGolden, ::testing::ValuesIn(kGolden),
+                         [](const auto& inInfo) { return "Class" + std::to_string(inInfo.param.mClassID); });
+
+using KDLoadUnitClassesSample = KDSampleUnitClasses;
+
+TEST_F(KDLoadUnitClassesSample, UsableRecordsMakeClassesAndOthersNone) {
+  // 40 usable earlier records plus one per kind; the retired one, kind 32 and id 2049 make none.
+  EXPECT_EQ(gUnitClassIdsByName.size(), 40u + 32u);
+  EXPECT_EQ(KDGetUnitClass(1932), nullptr);
+  EXPECT_EQ(KDGetUnitClass(2049), nullptr);
+  EXPECT_EQ(KDGetUnitClass(-1), nullptr);
+  for (int32_t theID : gUnitClassIdsByName) EXPECT_GE(KDGetUnitClass(theID)->GetReferenceCount(), 1) << theID;
+}
+
+TEST_F(KDLoadUnitClassesSample, LinksHoldReferencesBothWays) {
+  KDUnitClass* theMissile = KDGetUnitClass(1912);
+  KDUnitClass* theGate = KDGetUnitClass(1925);
+  KDUnitClass* theTower = KDGetUnitClass(1930);
+  KDUnitClass* theTransport = KDGetUnitClass(1916);
+  ASSERT_TRUE(theMissile && theGate && theTower && theTransport);
+  EXPECT_EQ(theMissile->mProjectileClass.Get(), KDGetUnitClass(1909));
+  EXPECT_EQ(theGate->mAttachedClass.Get(), theTower);
+  EXPECT_EQ(theTower->mAttachedBy.Get(), theGate);
+  EXPECT_EQ(theTransport->mPackedClass.Get(), KDGetUnitClass(1931));
+  // The list's first entry names class 1999, which does not exist: no link.
+  EXPECT_TRUE(theTransport->mLinkedClasses.empty());
+  EXPECT_EQ(theGate->GetReferenceCount(), 2);   // table + the tower's back link
+  EXPECT_EQ(theTower->GetReferenceCount(), 2);  // table + the gate's link
+  EXPECT_EQ(theMissile->mLinkedClassA.Get(), nullptr);
+}
+
+TEST_F(KDLoadUnitClassesSample, ObjectRecordsAreReleasedAfterLoading) { EXPECT_EQ(gDatabase.GetCount(), 0u); }
+
+TEST_F(KDLoadUnitClassesSample, ClassesSharingAScriptShareOneTable) {
+  const KDUnitClass* theLand = KDGetUnitClass(1905);
+  const KDUnitClass* theSecondLand = KDGetUnitClass(1915);
+  ASSERT_NE(theLand->mBehaviorScript, nullptr);
+  EXPECT_EQ(theLand->mBehaviorScript, theSecondLand->mBehaviorScript);
+  const KDUnitScriptEntry& theEntry = gUnitScripts.at("Soldier");
+  EXPECT_EQ(theEntry.mClasses.size(), 2u);
+  EXPECT_EQ(theEntry.mKinds, (std::vector<int32_t>{5, 15}));
+  EXPECT_EQ(KDGetUnitClass(1910)->mBehaviorScript, nullptr);  // no script named
+}
+
+TEST_F(KDLoadUnitClassesSample, RecordOrderDoesNotMatter) {
+  // The same records in reverse order give the same links and bits.
+  std::vector<std::pair<uint8_t, std::vector<uint32_t>>> theFirst;
+  for (int32_t theID : {1912, 1925, 1930, 1905, 10}) {
+    const KDUnitClass* theClass = KDGetUnitClass(theID);
+    theFirst.push_back({theClass->mMovementDomain, {theClass->mFlags.GetWord(0), theClass->mFlags.GetWord(1),
+                                                    theClass->mAbilities.GetWord(0)}});
+  }
+  std::string theText = KDTestReadSample("dbobjects.txt");
+  const size_t theBody = theText.find("[record]");
+  std::vector<std::string> theRecords;
+  for (size_t theAt = theBody; theAt != std::string::npos;) {
+    const size_t theNext = theText.find("[record]", theAt + 1);
+    theRecords.push_back(theText.substr(theAt, theNext == std::string::npos ? std::string::npos : theNext - theAt));
+    theAt = theNext;
+  }
+  std::string theReversed = theText.substr(0, theBody);
+  for (auto theIterator = theRecords.rbegin(); theIterator != theRecords.rend(); ++theIterator) theReversed += *theIterator + "\n";
+  KDReleaseUnitScripts();
+  LoadObjects(theReversed);
+  size_t i = 0;
+  for (int32_t theID : {1912, 1925, 1930, 1905, 10}) {
+    const KDUnitClass* theClass = KDGetUnitClass(theID);
+    ASSERT_NE(theClass, nullptr);
+    EXPECT_EQ(theFirst[i].first, theClass->mMovementDomain) << theID;
+    EXPECT_EQ(theFirst[i].second, (std::vector<uint32_t>{theClass->mFlags.GetWord(0), theClass->mFlags.GetWord(1),
+                                                         theClass->mAbilities.GetWord(0)}))
+        << theID;
+    ++i;
+  }
+  EXPECT_EQ(KDGetUnitClass(1912)->mProjectileClass.Get(), KDGetUnitClass(1909));
+}
+
+TEST_F(KDLoadUnitClassesSample, NamesAreSortedAfterLoading) {
+  for (size_t i = 1; i < gUnitClassIdsByName.size(); ++i) {
+    EXPECT_FALSE(KDCompareUnitClassNames(gUnitClassIdsByName[i], gUnitClassIdsByName[i - 1]));
+  }
+}
+
+// Record values that the constructor converts or bounds.
+struct RecordCase {
+  const char* mName;
+  const char* mFields;
+  bool (*mCheck)(const KDUnitClass&);
+};
+
+const RecordCase kRecordCases[] = {
+    {"LineOfSightClamped", "LineOfSight = 40", [](const KDUnitClass& c) { return c.mLineOfSight == 32.0f; }},
+    {"LineOfSightAtLimitKept", "LineOfSight = 32", [](const KDUnitClass& c) { return c.mLineOfSight == 32.0f; }},
+    {"AngleLimitZero", "AngleLimit = -0.0", [](const KDUnitClass& c) { return c.mAngleLimit == 0.34906584f; }},
+    {"EligibilityTwoClears", "ImprovementEligibility = 2 1", [](const KDUnitClass& c) { return !c.TestFlag(13) && c.TestFlag(14); }},
+    {"Word892FromAttack", "BaseAttack = 5", [](const KDUnitClass& c) { return c.mRecordWord892 == 1; }},
+    {"Word892StaysZero", "BaseAttack = 0", [](const KDUnitClass& c) { return c.mRecordWord892 == 0; }},
+    {"ZoneKindZeroNoBlock", "ZoneKind = 0\nZoneValue0 = 7", [](const KDUnitClass& c) { return !c.mZoneParameters; }},
+    {"ZoneBlockCopied", "ZoneKind = 2\nZoneValue0 = 7", [](const KDUnitClass& c) { return c.mZoneParameters && (*c.mZoneParameters)[0] == 7; }},
+    {"ResourceType7NoFlag39", "ResourceType = 7\nFlagBit39 = 1", [](const KDUnitClass& c) { return !c.TestFlag(39); }},
+    {"ResourceType6Flag39", "ResourceType = 6\nFlagBit39 = 1", [](const KDUnitClass& c) { return c.TestFlag(39); }},
+    {"ReloadInMilliseconds", "BaseReloadTime = 1.5", [](const KDUnitClass& c) { return c.mBaseReloadTime == 1500; }},
+    {"ConversionAsFraction", "ConversionRate = 25", [](const KDUnitClass& c) { return c.mConversionRate == 0.25f; }},
+    {"TechCountBounded", "TechIDCount = 4000000", [](const KDUnitClass& c) { return c.mTechIDs.size() == 200u; }},
+    {"TechIDsRead", "TechIDCount = 2\nTechIDs = 11 12", [](const KDUnitClass& c) { return c.mTechIDs == std::vector<int32_t>{11, 12}; }},
+    {"PassabilitySharedByte", "PassableTerrain0 = 1\nPassableTerrain14 = 1",
+     [](const KDUnitClass& c) { return c.HasCapability(0) && c.HasCapability(11) && c.HasCapability(14) && !c.HasCapability(12) && c.GetTerrainMask() == 4; }},
+};
+
+class KDUnitClassRecord : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(KDUnitClassRecord, ConstructorConverts) {
+  KDParsedTable theTable;
+  std::string theError;
+  const std::string theText = std::string("table = DBUnits\n[record]\nName = \"probe\"\nClassID = 20\nIsEnabled = 1\nKind = 5\n") +
+                              GetParam().mFields + "\n";
+  ASSERT_EQ(KDParseTable(theText, theTable, theError), keseOK) << theError;
+  KDUnitClass* theClass = KDMakeUnitClass(5, theTable.mRecords.at(0));
+  ASSERT_NE(theClass, nullptr);
+  EXPECT_TRUE(GetParam().mCheck(*theClass));
+  theClass->Dereference();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KDUnitClassRecord, ::testing::ValuesIn(kRecordCases),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST(KDUnitClassRegistry, RefusesIdsOutsideTheTableAndRepeats) {
+  for (int32_t theID : {-5, 2049, 100000}) {
+    KDRecord theRecord(1936);
+    theRecord.SetInt32(116, theID);
+    KDUnitClass* theClass = KDMakeUnitClass(5, theRecord);
+    EXPECT_FALSE(KDRegisterUnitClass(theClass)) << theID;
+    EXPECT_EQ(theClass->GetReferenceCount(), 1);
+    theClass->Dereference();
+  }
+  KDRecord theRecord(1936);
+  theRecord.SetInt32(116, 2048);
+  KDUnitClass* theFirst = KDMakeUnitClass(5, theRecord);
+  KDUnitClass* theSecond = KDMakeUnitClass(2, theRecord);
+  EXPECT_TRUE(KDRegisterUnitClass(theFirst));
+  EXPECT_FALSE(KDRegisterUnitClass(theSecond));
+  EXPECT_EQ(KDGetUnitClass(2048), theFirst);
+  theFirst->Dereference();
+  theSecond->Dereference();
+  KDReleaseAllUnitClasses();
+  EXPECT_EQ(KDGetUnitClass(2048), nullptr);
+  EXPECT_TRUE(gUnitClassIdsByName.empty());
+}
+}  // namespace
