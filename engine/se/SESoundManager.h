@@ -36,6 +36,7 @@ class SESoundManager {
   ESResult RegisterOneShot(int32_t inSoundID);
   void StopAllOneShotSounds();
   uint32_t GetLoadedCount() const;
+  SEConductor* GetConductor() const { return mConductor; }
 
   void SetMaxChannels(uint32_t inCount) { mMaxChannels = inCount; }
   uint32_t GetMaxChannels() const { return mMaxChannels; }
