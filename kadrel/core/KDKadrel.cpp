@@ -42,6 +42,9 @@
 #include "kadrel/core/KDStartupManager.h"
 #include "kadrel/database/KDDatabaseTables.h"
 #include "kadrel/random_map/KDRandomMap.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitScript.h"
 
 uint32_t gCampaignNumbers[6] = {1, 1, 1, 1, 1, 1};
 
@@ -371,6 +374,10 @@ void KDShutdownMessages(bool) { RecordCallback('D'); }
 
 void KDShutdownGameData(bool) {
   RecordCallback('F');
+  KDReleaseUnitScripts();
+  KDReleaseAllUnitClasses();
+  KDUnitClass::SetStringTables(nullptr, nullptr);
+  KDSetUnitDataPath(nullptr);
   KDReleaseDatabaseTables();
   KDRandomMap::ClearTypes();
   delete gResource;

@@ -26,6 +26,9 @@
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/core/KDStartupManager.h"
 #include "kadrel/random_map/KDRandomMap.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitScript.h"
 
 namespace {
 
@@ -45,6 +48,14 @@ bool ExecuteNotBuiltNode(KDStartupNode* inNode) {
 
 bool ExecuteSoundNode(KDStartupNode*) { return KDInitSounds(); }
 
+/// Node 42: the unit classes read their records and behaviour scripts
+/// through the data search path and their names from the string tables.
+bool ExecuteUnitClassNode(KDStartupNode*) {
+  KDSetUnitDataPath(gDataPath);
+  KDUnitClass::SetStringTables(gDBResource, gResource);
+  return KDLoadUnitClasses();
+}
+
 /// Node 45: the pools that exist are set up; the others come with their
 /// classes. The node reports success in every case.
 bool ExecuteMemoryPoolNode(KDStartupNode*) {
@@ -59,6 +70,7 @@ KDStartupNodeFunction GetNodeFunction(const KDStartupNodeEntry& inEntry) {
   switch (inEntry.mID) {
     case 48: return ExecuteSoundNode;
     case 45: return ExecuteMemoryPoolNode;
+    case 42: return ExecuteUnitClassNode;
     default: return KDExecuteDatabaseTableNode;
   }
 }
@@ -106,7 +118,7 @@ const std::vector<KDStartupNodeEntry>& KDGetStartupNodeTable() {
       {15, "db\\dbworld.dat", {}, kkdStepDatabaseNodes, false, true},
       {20, "db\\dbweapontohit.dat", {}, kkdStepDatabaseNodes, false, true},
       {21, "db\\dbcalamity.dat", {}, kkdStepDatabaseNodes, false, false},
-      {22, "db\\dbunitset.dat", {}, kkdStepDatabaseNodes, false, false},
+      {22, "db\\dbunitset.dat", {}, kkdStepDatabaseNodes, false, true},
       {23, "db\\dbareaeffect.dat", {}, kkdStepDatabaseNodes, false, false},
       {25, "db\\dbupgrade.dat", {}, kkdStepDatabaseNodes, false, true},
       {26, "db\\dbcpbehavior.dat", {}, kkdStepDatabaseNodes, false, true},
@@ -121,7 +133,7 @@ const std::vector<KDStartupNodeEntry>& KDGetStartupNodeTable() {
       {45, nullptr, {}, kkdStepDatabaseNodes, false, true},
       {46, nullptr, {6}, kkdStepDatabaseNodes, false, false},
       {47, nullptr, {15, 2}, kkdStepGameServices, false, false},
-      {42, nullptr, {2, 22, 3, 5, 6, 25, 28, 29, 40}, kkdStepGameServices, false, false},
+      {42, nullptr, {2, 22, 3, 5, 6, 25, 28, 29, 40}, kkdStepGameServices, false, true},
       {50, nullptr, {7, 2, 6}, kkdStepGameServices, false, false},
   };
   return kTable;
