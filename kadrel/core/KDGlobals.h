@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/u/UWideString.h"
+#include "kadrel/database/KDColor.h"
 
 class FSArchive;
 class FSPath;
@@ -70,10 +71,7 @@ inline constexpr const char* kkdSoundsFolder = "Sounds\\";
 inline constexpr const char* kkdHighQualityFolder = "High\\";
 inline constexpr const char* kkdLowQualityFolder = "Low\\";
 
-/// A colour constant of the interface (red, green, blue in 0..1).
-struct KDColor {
-  float mRed, mGreen, mBlue;
-};
+/// The colour constants of the interface.
 inline constexpr KDColor kkdInterfaceColors[] = {{1.0f, 1.0f, 1.0f}, {0.679f, 0.726f, 0.8f}, {0.273f, 0.343f, 0.457f}};
 
 /// The 3-D view rectangle in pixels (left, top, right, bottom).

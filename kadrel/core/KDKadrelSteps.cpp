@@ -8,6 +8,7 @@
 #include "engine/es/ESVerify.h"
 #include "engine/fs/FSArchive.h"
 #include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSMemoryFile.h"
 #include "engine/fs/FSPath.h"
 #include "engine/ge/GERasterizer.h"
 #include "engine/is/ISInitialize.h"
@@ -25,6 +26,7 @@
 #include "kadrel/core/KDKadrelShutdown.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/core/KDStartupManager.h"
+#include "kadrel/database/KDTerrainColorTable.h"
 #include "kadrel/random_map/KDRandomMap.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -47,6 +49,25 @@ bool ExecuteNotBuiltNode(KDStartupNode* inNode) {
 }
 
 bool ExecuteSoundNode(KDStartupNode*) { return KDInitSounds(); }
+
+/// Node 13: the terrain colour palette is a picture on the data search
+/// path, not a table file.
+bool ExecuteTerrainColorNode(KDStartupNode*) {
+  FSFileSpec theFile;
+  ESResult theResult =
+      gDataPath != nullptr ? gDataPath->FindFile(KDTerrainColorTable::kFileName, theFile) : keseNotInitialized;
+  if (!ESVerify(theResult == keseOK)) {
+    KDTerrainColorTable::Release();
+    return false;
+  }
+  FSMemoryFile theBytes(1000, true, 1);
+  theResult = theBytes.Load(theFile);
+  if (theResult == keseOK) {
+    theBytes.Rewind();
+    theResult = KDTerrainColorTable::Load(theBytes);
+  }
+  return ESVerify(theResult == keseOK);
+}
 
 /// Node 42: the unit classes read their records and behaviour scripts
 /// through the data search path and their names from the string tables.
@@ -71,6 +92,7 @@ KDStartupNodeFunction GetNodeFunction(const KDStartupNodeEntry& inEntry) {
     case 48: return ExecuteSoundNode;
     case 45: return ExecuteMemoryPoolNode;
     case 42: return ExecuteUnitClassNode;
+    case 13: return ExecuteTerrainColorNode;
     default: return KDExecuteDatabaseTableNode;
   }
 }
@@ -109,7 +131,7 @@ const std::vector<KDStartupNodeEntry>& KDGetStartupNodeTable() {
       {41, "DB\\dbuihotkey.dat", {}, kkdStepDatabaseNodes, false, false},
       {11, "db\\dbaiunittargeting.dat", {}, kkdStepDatabaseNodes, false, true},
       {12, "db\\dbterrain.dat", {}, kkdStepDatabaseNodes, false, true},
-      {13, nullptr, {}, kkdStepDatabaseNodes, false, false},
+      {13, nullptr, {}, kkdStepDatabaseNodes, false, true},
       {14, "db\\dbterrainType.dat", {}, kkdStepDatabaseNodes, false, true},
       {33, "db\\dbcliffterrain.dat", {}, kkdStepDatabaseNodes, false, true},
       {34, "db\\dbcivpowers.dat", {}, kkdStepDatabaseNodes, false, false},

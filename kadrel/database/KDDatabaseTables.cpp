@@ -6,6 +6,7 @@
 #include "kadrel/database/KDDatabaseLayouts.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/database/KDMediaTables.h"
+#include "kadrel/database/KDTerrainColorTable.h"
 #include "kadrel/database/KDTerrainTables.h"
 
 namespace {
@@ -38,6 +39,7 @@ const TableEntry kTables[] = {
     {kkdttColorTable, KDColorTable::Load, KDColorTable::Release},
     {kkdttAIUnitTargeting, KDAIUnitTargetingTable::Load, KDAIUnitTargetingTable::Release},
     {kkdttTerrain, KDTerrainTable::Load, KDTerrainTable::Release},
+    {kkdttTerrainColor, KDTerrainColorTable::Load, KDTerrainColorTable::Release},
     {kkdttTerrainType, KDTerrainTypeTable::Load, KDTerrainTypeTable::Release},
     {kkdttWorld, KDWorldTable::Load, KDWorldTable::Release},
     {kkdttRandomMap, KDRandomMapTable::Load, KDRandomMapTable::Release},

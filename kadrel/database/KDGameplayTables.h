@@ -7,20 +7,13 @@
 #include <vector>
 
 #include "engine/es/ESResult.h"
+#include "kadrel/database/KDColor.h"
 
 class FSBasicFile;
 class KDRecord;
 class KDGraphicObject;
 
 // ------------------------------------------------------------------ colours
-struct KDColor {
-  float mRed = 1.0f;
-  float mGreen = 1.0f;
-  float mBlue = 1.0f;
-  bool operator==(const KDColor&) const = default;
-};
-/// A colour packed for the engine: 0xAARRGGBB with alpha 1.
-uint32_t KDPackColor(const KDColor& inColor);
 
 class KDColorTable {
  public:

@@ -2,7 +2,8 @@
 // "db\" files and the string tables of the runnable game tree, and dumps a
 // binary table back to text.
 //
-//   orvane_dbc build <data folder> <game folder>   (tables, string tables, behaviour scripts)
+//   orvane_dbc build <data folder> <game folder>   (tables, string tables, behaviour scripts,
+//                                                   the terrain colour palette)
 //   orvane_dbc dump <table file>          (text on standard output)
 #include <cstdio>
 #include <filesystem>
@@ -11,10 +12,13 @@
 #include <sstream>
 #include <string>
 
+#include "engine/fs/FSMemoryFile.h"
+#include "engine/ge/GESurface.h"
 #include "engine/u/UResourceFile.h"
 #include "kadrel/database/KDDatabaseLayouts.h"
 #include "kadrel/database/KDMemoryTableFile.h"
 #include "kadrel/database/KDTableText.h"
+#include "kadrel/database/KDTerrainColorTable.h"
 
 namespace fs = std::filesystem;
 
@@ -125,6 +129,61 @@ int CompileStrings(const fs::path& inSource, const fs::path& inTarget) {
   return 0;
 }
 
+// The palette source holds rows of sixteen colours written RRGGBB in hex;
+// "#" starts a comment. It becomes the picture the game reads.
+int CompilePalette(const fs::path& inSource, const fs::path& inTarget) {
+  std::string theText;
+  if (!ReadWholeFile(inSource, theText)) {
+    std::cerr << inSource.string() << ": cannot read\n";
+    return 1;
+  }
+  std::vector<GESurface::Pixel> thePixels;
+  std::istringstream theLines(theText);
+  std::string theLine;
+  for (int theLineNumber = 1; std::getline(theLines, theLine); ++theLineNumber) {
+    theLine = theLine.substr(0, theLine.find('#'));
+    std::istringstream theWords(theLine);
+    std::string theWord;
+    uint32_t theInRow = 0;
+    while (theWords >> theWord) {
+      unsigned theRed = 0, theGreen = 0, theBlue = 0;
+      if (theWord.size() != 6 || std::sscanf(theWord.c_str(), "%2x%2x%2x", &theRed, &theGreen, &theBlue) != 3) {
+        std::cerr << inSource.string() << ":" << theLineNumber << ": \"" << theWord << "\" is not a colour RRGGBB\n";
+        return 1;
+      }
+      thePixels.push_back(GESurface::Pixel{static_cast<uint8_t>(theRed), static_cast<uint8_t>(theGreen),
+                                           static_cast<uint8_t>(theBlue), 255});
+      ++theInRow;
+    }
+    if (theInRow != 0 && theInRow != KDTerrainColorTable::kColumns) {
+      std::cerr << inSource.string() << ":" << theLineNumber << ": a row holds " << KDTerrainColorTable::kColumns
+                << " colours, not " << theInRow << "\n";
+      return 1;
+    }
+  }
+  if (thePixels.empty()) {
+    std::cerr << inSource.string() << ": no colours\n";
+    return 1;
+  }
+  const uint32_t theRows = static_cast<uint32_t>(thePixels.size()) / KDTerrainColorTable::kColumns;
+  GESurface theSurface(KDTerrainColorTable::kColumns, theRows);
+  for (uint32_t i = 0; i < thePixels.size(); ++i) {
+    theSurface.SetPixel(i % KDTerrainColorTable::kColumns, i / KDTerrainColorTable::kColumns, thePixels[i]);
+  }
+  FSMemoryFile theFile;
+  if (theSurface.SaveAsTGA(theFile) != keseOK) {
+    std::cerr << inTarget.string() << ": cannot encode\n";
+    return 1;
+  }
+  const auto* theBytes = static_cast<const uint8_t*>(theFile.GetData());
+  fs::create_directories(inTarget.parent_path());
+  if (!WriteWholeFile(inTarget, std::vector<uint8_t>(theBytes, theBytes + theFile.GetLength()))) {
+    std::cerr << inTarget.string() << ": cannot write\n";
+    return 1;
+  }
+  return 0;
+}
+
 int Build(const fs::path& inData, const fs::path& inGame) {
   int theFailures = 0;
   fs::create_directories(inGame / "data" / "db");
@@ -145,6 +204,10 @@ int Build(const fs::path& inData, const fs::path& inGame) {
         ++theFailures;
       }
     }
+  }
+  const fs::path thePalette = inData / "textures" / "ColorPalette.txt";
+  if (fs::exists(thePalette)) {
+    theFailures += CompilePalette(thePalette, inGame / "data" / "textures" / "ColorPalette.tga");
   }
   // Each string table goes where the engine looks for it.
   for (const char* theName : {"Language.dll", "Language2.dll"}) {

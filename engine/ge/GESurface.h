@@ -1,0 +1,48 @@
+// An image in memory, eight bits per channel, rows from the top: what the
+// game reads pixel by pixel (the terrain colour palette). Decodes the usual
+// picture files (TGA, PNG, BMP) and writes uncompressed TGA.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/es/ESResult.h"
+
+class FSBasicFile;
+
+class GESurface {
+ public:
+  /// The largest side accepted from a file, so that a damaged header cannot
+  /// ask for an unbounded allocation.
+  static constexpr uint32_t kMaxSide = 8192;
+
+  struct Pixel {
+    uint8_t mRed = 0;
+    uint8_t mGreen = 0;
+    uint8_t mBlue = 0;
+    uint8_t mAlpha = 255;
+    bool operator==(const Pixel&) const = default;
+  };
+
+  GESurface() = default;
+  GESurface(uint32_t inWidth, uint32_t inHeight);
+
+  /// Decodes the rest of inFile. On failure the surface is left as it was
+  /// (keseCorruptData for bytes that are no picture or one too large).
+  ESResult Load(FSBasicFile& inFile);
+  ESResult LoadFromMemory(const void* inBytes, uint32_t inByteCount);
+  /// Writes an uncompressed 32-bit TGA with its rows from the top.
+  ESResult SaveAsTGA(FSBasicFile& outFile) const;
+
+  uint32_t GetWidth() const { return mWidth; }
+  uint32_t GetHeight() const { return mHeight; }
+  /// The pixel at column inX of row inY; outside the image, a verified
+  /// programmer error answering a black pixel.
+  Pixel GetPixel(uint32_t inX, uint32_t inY) const;
+  void SetPixel(uint32_t inX, uint32_t inY, const Pixel& inPixel);
+
+ private:
+  uint32_t mWidth = 0;
+  uint32_t mHeight = 0;
+  std::vector<Pixel> mPixels;  ///< row-major, row 0 at the top
+};

@@ -1,0 +1,40 @@
+// Pictures decoded into surfaces and written as TGA.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/fs/FSMemoryFile.h"
+#include "engine/ge/GESurface.h"
+
+TEST(GESurface, TgaRoundTripKeepsEveryPixelAndRowOrder) {
+  GESurface theSurface(3, 2);
+  theSurface.SetPixel(0, 0, {255, 0, 0, 255});
+  theSurface.SetPixel(2, 1, {1, 2, 3, 128});
+  FSMemoryFile theFile;
+  ASSERT_EQ(theSurface.SaveAsTGA(theFile), keseOK);
+  theFile.Rewind();
+  GESurface theLoaded;
+  ASSERT_EQ(theLoaded.Load(theFile), keseOK);
+  ASSERT_EQ(theLoaded.GetWidth(), 3u);
+  ASSERT_EQ(theLoaded.GetHeight(), 2u);
+  for (uint32_t y = 0; y < 2; ++y)
+    for (uint32_t x = 0; x < 3; ++x) EXPECT_EQ(theLoaded.GetPixel(x, y), theSurface.GetPixel(x, y)) << x << "," << y;
+}
+
+TEST(GESurface, DamagedOrHugePicturesAreRefusedAndLeaveTheSurface) {
+  GESurface theSurface(1, 1);
+  theSurface.SetPixel(0, 0, {9, 9, 9, 255});
+  FSMemoryFile theEncoded;
+  ASSERT_EQ(theSurface.SaveAsTGA(theEncoded), keseOK);
+  std::vector<unsigned char> theBytes = theEncoded.GetBytes();
+
+  std::vector<unsigned char> theHuge = theBytes;  // claims 65535 × 65535 pixels
+  theHuge[12] = theHuge[13] = theHuge[14] = theHuge[15] = 0xFF;
+  std::vector<unsigned char> theCut(theBytes.begin(), theBytes.begin() + 10);
+  for (const auto& theCase : {theHuge, theCut}) {
+    GESurface theTarget(1, 1);
+    theTarget.SetPixel(0, 0, {7, 7, 7, 255});
+    EXPECT_EQ(theTarget.LoadFromMemory(theCase.data(), static_cast<uint32_t>(theCase.size())), keseCorruptData);
+    EXPECT_EQ(theTarget.GetPixel(0, 0), (GESurface::Pixel{7, 7, 7, 255}));
+  }
+}
