@@ -1,29 +1,289 @@
-// The game's unit instance. For now this holds only what the map moves when
-// the ground under a unit changes: hit points, position, the tile it stands
-// on and the copy flag the graphics read; the units component completes it.
+// The game's unit: owner, unit class and the owner's record of the class,
+// hit points, the resource it holds, decay after death, the effect events
+// and effect icons running on it, its position and facing, and the damage
+// rules. Alone it is the simple unit of resources and ambient objects;
+// KDComplexUnit builds everything that acts on it.
+//
+// Every virtual operation is defined in this header, so that the class has
+// no key function: the map, which only casts to it, then needs no link to
+// the units component. Bodies of any size call the plain operations in
+// KDUnit.cpp.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "engine/ge/GETypes.h"
+#include "kadrel/units/KDUnitEffectEvents.h"
 #include "rts/units/RTSUnit.h"
+
+class KDButtonObject;
+class KDComplexUnit;
+class KDPlayer;
+class KDUnitClass;
+class KDUnitClassUpgrade;
+
+/// Version steps of the unit record.
+inline constexpr uint32_t kkdsvUnitSavedWordMinor = 2;     ///< mSavedWord, from 2.2
+inline constexpr uint32_t kkdsvUnitIconTemplateMinor = 5;  ///< template index per icon entry, from 2.5
+inline constexpr bool KDUnitVersionAtLeast(uint32_t inMajor, uint32_t inMinor, uint32_t inStepMinor) {
+  return inMajor > 2 || (inMajor == 2 && inMinor >= inStepMinor);
+}
+
+/// floor(x + 0.5), in single precision.
+int32_t KDRoundHalfUp(float inValue);
+
+/// The class's defence record.
+struct KDDefenceRecord {
+  int32_t mKind = 0;          ///< 2, 3 and 4 change damage from an attacker
+  int32_t mUnitSet = -1;      ///< attackers it applies to; -1 all
+  float mFactor = 1.0f;       ///< damage factor against attackers
+  float mSecondFactor = 1.0f; ///< under water and with alternate animations
+  int32_t mClassBit = 0;      ///< class flag bit of an attacker's source unit
+};
+
+/// The combat values of a unit class that damage reads beyond the class's
+/// own fields. Filled per class id by the class loader; a class without an
+/// entry has none of them.
+struct KDUnitCombatRecord {
+  bool mHasDefence = false;
+  KDDefenceRecord mDefence;
+  uint8_t mNoDefence = 0;          ///< the defence record is ignored
+  float mMovingDamageFactor = 0;   ///< > 0: damage factor while moving
+  int32_t mInstantKill = 0;        ///< > 0: an attack in state bit 9 kills outright
+  float mLifeSteal = 0;            ///< fraction of dealt damage the attacker heals
+  uint8_t mPassive = 0;            ///< hits by the class start no hit effect, set no last attacker
+  uint8_t mAttackReport = 0;
+};
+/// Read-only class data, looked up by class id (never iterated).
+inline std::map<int32_t, KDUnitCombatRecord> gUnitCombatRecords;
+const KDUnitCombatRecord* KDFindUnitCombatRecord(const KDUnitClass* inClass);
+
+/// Effect detail of the renderer, which decides which damage effects show.
+struct KDEffectDetail {
+  int32_t mRendererCapability = 0;  ///< 12 and above show the heavier damage effects
+  int32_t mEffectSetting = 0;       ///< 0 or 1: which of them
+};
+inline KDEffectDetail gEffectDetail;
+
+/// One calamity or area effect acting on the unit.
+struct KDEffectIcon {
+  KDButtonObject* mIcon = nullptr;  ///< not saved; found again by RepairPointers
+  int32_t mCalamityIndex = 0;       ///< 0: none
+  int32_t mTemplateIndex = 0;       ///< area-effect template
+  int32_t mCount = 0;
+};
+
+/// Effect event ids the unit starts itself.
+enum KDUnitEffectEvent : int32_t {
+  kkdueDeath = 7,
+  kkdueHit = 9,
+  kkdueDecay = 19,
+  kkdueResourceA = 6,
+  kkdueResourceB = 29,
+  kkdueMoving = 56,
+  kkdueDamage80 = 82,
+  kkdueDamage60 = 83,
+  kkdueDamage40 = 84,
+  kkdueDamage20 = 85,
+  kkdueDamage5 = 86,
+  kkdueDeathSmall = 118,
+  kkdueDeath70 = 119,
+  kkdueDeath100 = 120,
+  kkdueDeath1000 = 134,
+};
 
 class KDUnit : public RTSUnit {
  public:
-  using RTSUnit::RTSUnit;
+  /// Cleared game fields; reference count 0 (the initialisers set 1).
+  KDUnit() {
+    ClearGameFields();
+    SetReferenceCount(0);
+  }
+  ~KDUnit() override { KDUnit::Cleanup(); }
 
-  // Saved, checksummed.
-  float mHitPoints = 1.0f;
+  // Virtual operations, in slot order (the first fourteen as RTSUnit's).
+  void Invalidate() override { InvalidateAndNotify(false); }
+  void CopyStateFrom(RTSUnit* inOther, bool inFlag) override { CopyUnitStateFrom(inOther, inFlag); }
+  void AddVisibilityHere() override {}
+  void AppendDebugText(UWideString& ioText) const override { AppendUnitDebugText(ioText); }
+  void AppendInfoText(UWideString& ioText) const override { AppendUnitInfoText(ioText); }
+  ESResult Load(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) override {
+    return LoadUnit(inMajor, inMinor, inFile);
+  }
+  void Reset() override {
+    ClearGameFields();
+    ClearFields();
+    mIsValid = false;
+  }
+  void RemoveVisibilityHere() override {}
+  ESResult RepairPointers(uint32_t inMajor, uint32_t inMinor) override { return RepairUnitPointers(inMajor, inMinor); }
+  ESResult Save(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const override {
+    return SaveUnit(inMajor, inMinor, outFile);
+  }
+  void Cleanup() override { RTSUnit::Cleanup(); }
+  void Destroy() override {
+    Cleanup();
+    SetReferenceCount(0);
+    delete this;
+  }
+  virtual void UpdateZoneEffects() {}
+  /// Stops the effects, releases icons, leaves the class's live count and
+  /// takes the unit out of play.
+  virtual void InvalidateAndNotify(bool inFlag) { InvalidateUnit(inFlag); }
+  virtual void AddVisibility(int32_t, int32_t) {}
+  virtual ESResult DumpOOSInformation(FSBasicFile&) const { return keseOK; }
+  virtual void GetCenter(float& outX, float& outY) const {
+    outX = static_cast<float>(mTileX);
+    outY = static_cast<float>(mTileY);
+  }
+  virtual uint32_t GetSyncChecksum(uint32_t) const { return 0; }
+  virtual float GetAttackDamage() const { return AttackDamage(); }
+  virtual bool IsHidden() const { return false; }
+  virtual GE2DPoint GetPosition2D() const { return {mPosition.x, mPosition.y}; }
+  virtual GE3DPoint GetPosition() const { return mPosition; }
+  virtual int32_t GetMaxHitPoints() const { return MaxHitPoints(); }
+  /// Nothing when already dead; see KillUnit.
+  virtual void Kill(bool inWithEffect, KDUnit* inKiller) { KillUnit(inWithEffect, inKiller); }
+  virtual void StopEffects(int32_t inEvent) { mRunningEffects.StopRunningEffect(inEvent); }
+  virtual void RemoveVisibility(int32_t, int32_t) {}
+  virtual void ResolveHitPoints() { ResolveUnitHitPoints(); }
+  virtual void ReservedHook() {}
+  /// inIgnored is a flag this operation does not read.
+  virtual void TakeDamage(KDUnit* inAttacker, int32_t inAmount, uint32_t inAttackerPlayer, bool inIgnored, bool inScale) {
+    TakeUnitDamage(inAttacker, inAmount, inAttackerPlayer, inIgnored, inScale);
+  }
+  virtual void UpdateZonesOnMove(int32_t, int32_t, const GE3DPoint&, bool) {}
+  virtual void MoveVisibility(int32_t, int32_t, int32_t, int32_t) {}
+
+  // Plain operations.
+  void ClearGameFields();
+  /// Makes the unit live without a world link at the rounded tile (x, y).
+  void InitializeSimple(KDUnitClass* inClass, float inX, float inY, KDPlayer* inPlayer);
+  /// Makes the unit live with a world link.
+  void InitializeComplex(KDUnitClass* inClass, KDPlayer* inPlayer);
+  KDPlayer* GetOwner() const;
+  bool IsComplex() const { return mComplexUnit != nullptr; }
+
+  /// Sets hit points; a heal with effects of a complete building stops the
+  /// damage effects it passes.
+  void SetHitPoints(int32_t inValue, bool inWithEffects);
+  void TakeResources(int32_t inAmount);
+  void AddResourceAmount(int32_t inAmount) { mResourceAmount += inAmount; }
+  bool IsHostileCorpseFor(const KDPlayer* inPlayer) const;
+
+  /// Starts an effect event of the class on the unit and remembers its
+  /// instances.
+  void StartEffect(int32_t inEvent, int32_t inVariant, KDUnit* inTarget = nullptr);
+  /// Stops the event when it runs on the unit.
+  void StopEffect(int32_t inEvent);
+  bool HasRunningEffect(int32_t inEvent) const { return mRunningEffects.HasRunningEffect(inEvent); }
+
+  void AddCalamityIcon(int32_t inCalamityIndex);
+  void AddAreaEffectIcon(int32_t inTemplateIndex);
+  void RemoveCalamityIcon(int32_t inCalamityIndex);
+  void RemoveAreaEffectIcon(int32_t inTemplateIndex);
+  void ReleaseEffectIcons();
+  uint32_t GetEffectIconCount() const { return static_cast<uint32_t>(mEffectIcons.size()); }
+
+  void StartDecay(bool inRegister);
+  /// Advances the decay by the elapsed game time; true while still decaying.
+  bool UpdateDecay(uint32_t inElapsed);
+  void RemoveFromWorld();
+  /// Sets or clears bits of mFlags; returns the old byte.
+  uint8_t SetFlag(uint8_t inMask, bool inOn);
+  /// Moves the unit to tile (x, y) and sets its position.
+  void SetTile(int32_t inX, int32_t inY, float inPositionX, float inPositionY, float inPositionZ, bool inNotify);
+
+  // Saved (running effects, tint, icons, values below), checksummed through
+  // RTSUnit's ComputeChecksum.
+  KDUnitEffectEvents mRunningEffects;
+  GEColor mTintColor;
+  std::vector<KDEffectIcon> mEffectIcons;
+  // Derived: set by the initialisers and by the owner's restore.
+  KDUnitClass* mUnitClass = nullptr;
+  KDComplexUnit* mComplexUnit = nullptr;  ///< this object when complex
+  KDUnitClassUpgrade* mClassUpgrade = nullptr;
+  // Saved.
+  int32_t mResourceType = 0;
+  int32_t mDecayState = 0;  ///< 0 normal, 3 resource wait, 4..7 decay, 8..9 removal countdown
   GE3DPoint mPosition;
-  int32_t mTileX = -10000;  ///< -10000: off the map
-  int32_t mTileY = -10000;
+  float mYaw = 0;           ///< radians
+  int32_t mSavedWord = 0;
+  int32_t mHitPoints = 0;   ///< 0 = dead; saved as a fraction of the maximum
+  int32_t mResourceAmount = 0;
+  int32_t mDecayDuration = 0;  ///< ms
+  int32_t mDecayTimeLeft = 0;  ///< ms
+  int32_t mHitPointBonus = 0;
+  // Presentation: the graphics thread's render copy of the unit.
+  int16_t mRenderCopyIndex = -1;
+  // Saved (bit 4 is presentation and cleared on load).
+  uint8_t mFlags = 0;
+  uint8_t mIsTinted = 0;
+  // Derived: the saved hit-point fraction until ResolveHitPoints.
+  float mLoadedHitPointFraction = 0;
   // Presentation: the graphics copy the unit again when set.
   bool mCopyFlag = false;
+
+ protected:
+  int32_t MaxHitPoints() const;
+  float AttackDamage() const;
+  void InvalidateUnit(bool inFlag);
+  void CopyUnitStateFrom(RTSUnit* inOther, bool inFlag);
+  void AppendUnitDebugText(UWideString& ioText) const;
+  void AppendUnitInfoText(UWideString& ioText) const;
+  ESResult LoadUnit(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
+  ESResult SaveUnit(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const;
+  ESResult RepairUnitPointers(uint32_t inMajor, uint32_t inMinor);
+  void KillUnit(bool inWithEffect, KDUnit* inKiller);
+  void ResolveUnitHitPoints();
+  void TakeUnitDamage(KDUnit* inAttacker, int32_t inAmount, uint32_t inAttackerPlayer, bool inIgnored, bool inScale);
+
+ private:
+  /// The damage effects whose thresholds the ratio passed downward start;
+  /// upward ones stop.
+  void StartDamageEffects(float inOldRatio, float inNewRatio);
+  void StopDamageEffects(float inOldRatio, float inNewRatio);
+  int32_t ModifyComplexDamage(KDUnit* inAttacker, int32_t inDamage, bool& outSkipAttacker);
+  void AddIcon(bool inCalamity, int32_t inIndex);
+  void RemoveIcon(bool inCalamity, int32_t inIndex);
 };
 
-/// A unit with a body in the world (the kind that stands in the unit list).
+/// A unit with a body in the world. For now this holds what the map and
+/// damage read; the complex unit's own component completes it.
 class KDComplexUnit : public KDUnit {
  public:
-  using KDUnit::KDUnit;
-  bool mFinished = true;  ///< construction complete
+  KDComplexUnit() { mComplexUnit = this; }
+  ~KDComplexUnit() override {
+    if (mLastAttacker != nullptr) mLastAttacker->Dereference();
+  }
+  /// Keeps a counted reference on the unit that last hurt this one.
+  void SetLastAttacker(KDComplexUnit* inUnit) {
+    if (inUnit != nullptr) inUnit->Reference();
+    if (mLastAttacker != nullptr) mLastAttacker->Dereference();
+    mLastAttacker = inUnit;
+  }
+  bool TestStateBit(uint32_t inBit) const { return (mStateBits >> inBit & 1u) != 0; }
+
+  // Saved by the complex unit's record.
+  KDComplexUnit* mDamageRedirect = nullptr;  ///< takes this unit's damage; not owned here
+  KDComplexUnit* mSourceUnit = nullptr;      ///< the unit that made or launched it; not owned here
+  KDComplexUnit* mLastAttacker = nullptr;    ///< counted
+  uint32_t mStateBits = 0;
+  int32_t mEffectVariant = 0;
+  int32_t mDamageReductionCount = 0;
+  int32_t mDamageIncreaseCount = 0;
+  int32_t mCalamityCount = 0;
+  int32_t mAmmunition = 0;
+  int32_t mFlightTime = 0;  ///< ms
+  uint32_t mNextTargetSearchTime = 0;  ///< absolute game clock, ms
+  float mVelocity = 0;
+  uint8_t mIsDisabled = 0;
+  uint8_t mIsComplete = 1;  ///< construction complete
+  uint8_t mIsPacked = 0;
+  uint8_t mAlternateAnimations = 0;
+  uint8_t mAcceptsOrders = 0;
+  // Derived from the position each tick.
+  uint8_t mIsBelowWaterSurface = 0;
 };
