@@ -16,7 +16,6 @@
 #include "engine/ge/GESurface.h"
 #include "engine/u/UResourceFile.h"
 #include "kadrel/database/KDDatabaseLayouts.h"
-#include "kadrel/database/KDMemoryTableFile.h"
 #include "kadrel/database/KDTableText.h"
 #include "kadrel/database/KDTerrainColorTable.h"
 
@@ -69,7 +68,7 @@ int CompileTable(const fs::path& inSource, const fs::path& inGame) {
     std::cerr << inSource.string() << ": " << theError << "\n";
     return 1;
   }
-  KDMemoryTableFile theFile;
+  FSMemoryFile theFile;
   if (KDWriteTable(theFile, *theTable.mLayout, theTable.mRecords) != keseOK) {
     std::cerr << inSource.string() << ": cannot encode\n";
     return 1;
@@ -228,7 +227,7 @@ int Dump(const fs::path& inTable) {
     std::cerr << inTable.string() << ": cannot read\n";
     return 1;
   }
-  KDMemoryTableFile theFile(std::vector<uint8_t>(theBytes.begin(), theBytes.end()));
+  FSMemoryFile theFile(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
   std::vector<KDRecord> theRecords;
   const ESResult theResult = KDReadTable(
       theFile, *theLayout, [&](uint32_t inCount) { theRecords.reserve(inCount); },

@@ -7,7 +7,7 @@
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/database/KDGameplayTables.h"
-#include "kadrel/database/KDMemoryTableFile.h"
+#include "engine/fs/FSMemoryFile.h"
 #include "kadrel/database/KDTerrainTables.h"
 
 namespace {
@@ -20,30 +20,29 @@ struct Field {
   int32_t mValue;
 };
 
-KDMemoryTableFile MakeTable(uint32_t inCount, uint32_t inRecordSize,
-                            std::initializer_list<Field> inFields) {
+FSMemoryFile MakeTable(uint32_t inCount, uint32_t inRecordSize, std::initializer_list<Field> inFields) {
   std::vector<uint8_t> theBytes(4 + static_cast<size_t>(inCount) * inRecordSize, 0);
   std::memcpy(theBytes.data(), &inCount, 4);
   for (const Field& theField : inFields) {
     std::memcpy(theBytes.data() + 4 + theField.mRecord * inRecordSize + theField.mOffset,
                 &theField.mValue, 4);
   }
-  return KDMemoryTableFile(std::move(theBytes));
+  return FSMemoryFile(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
 }
 
 class KDGameOptionsDatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // World entries 26 (unit limit default 150, maximum 900) and 77 (wonders 4).
-    KDMemoryTableFile theWorld =
+    FSMemoryFile theWorld =
         MakeTable(78, 32, {{26, 20, 150}, {26, 24, 900}, {27, 20, 350}, {77, 20, 4}});
     ASSERT_EQ(KDWorldTable::Load(theWorld), keseOK);
-    KDMemoryTableFile theResources = MakeTable(3, 136, {});
+    FSMemoryFile theResources = MakeTable(3, 136, {});
     ASSERT_EQ(KDStartingResources::Load(theResources), keseOK);
-    KDMemoryTableFile theVariants = MakeTable(2, 332, {{0, 104, 1}, {1, 104, 2}});
+    FSMemoryFile theVariants = MakeTable(2, 332, {{0, 104, 1}, {1, 104, 2}});
     ASSERT_EQ(KDGameVariant::Load(theVariants), keseOK);
     // Civilization 0 (none), 1 for epochs 5..6, 2 for 6..9.
-    KDMemoryTableFile theCivilizations = MakeTable(
+    FSMemoryFile theCivilizations = MakeTable(
         3, 344,
         {{0, 4, 0}, {1, 4, 1}, {1, 212, 5}, {1, 216, 6}, {2, 4, 2}, {2, 212, 6}, {2, 216, 9}});
     ASSERT_EQ(KDDuvozerCivilizationTable::Load(theCivilizations), keseOK);

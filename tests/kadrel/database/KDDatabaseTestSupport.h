@@ -6,15 +6,21 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
-#include "kadrel/database/KDMemoryTableFile.h"
+#include "engine/fs/FSMemoryFile.h"
 #include "kadrel/database/KDTableText.h"
+
+/// A stream over a copy of inBytes, positioned at its start.
+inline FSMemoryFile KDTestMemoryFile(const std::vector<uint8_t>& inBytes) {
+  return FSMemoryFile(inBytes.data(), static_cast<uint32_t>(inBytes.size()));
+}
 
 inline std::vector<uint8_t> KDTestCompile(const std::string& inText) {
   KDParsedTable theTable;
   std::string theError;
   EXPECT_EQ(KDParseTable(inText, theTable, theError), keseOK) << theError;
-  KDMemoryTableFile theFile;
+  FSMemoryFile theFile;
   if (theTable.mLayout != nullptr) {
     EXPECT_EQ(KDWriteTable(theFile, *theTable.mLayout, theTable.mRecords), keseOK);
   }
@@ -30,12 +36,12 @@ inline std::string KDTestReadSample(const std::string& inName) {
 
 /// A stream whose read number inFailingRead (counted from 0) fails while
 /// the others succeed: a bad record in the middle of a table.
-class KDFaultyTableFile : public KDMemoryTableFile {
+class KDFaultyTableFile : public FSMemoryFile {
  public:
-  KDFaultyTableFile(std::vector<uint8_t> inBytes, uint32_t inFailingRead)
-      : KDMemoryTableFile(std::move(inBytes)), mFailingRead(inFailingRead) {}
+  KDFaultyTableFile(const std::vector<uint8_t>& inBytes, uint32_t inFailingRead)
+      : FSMemoryFile(inBytes.data(), static_cast<uint32_t>(inBytes.size())), mFailingRead(inFailingRead) {}
   ESResult Read(void* outBuffer, uint32_t inByteCount) override {
-    const ESResult theResult = KDMemoryTableFile::Read(outBuffer, inByteCount);
+    const ESResult theResult = FSMemoryFile::Read(outBuffer, inByteCount);
     return mReads++ == mFailingRead ? keseReadFailed : theResult;
   }
   using FSBasicFile::Read;

@@ -49,7 +49,7 @@ class KDMediaTest : public ::testing::Test {
  protected:
   void SetUp() override {
     KDReleaseDatabaseTables();
-    KDMemoryTableFile theFile(KDTestCompile(KDTestReadSample("dbgraphics.txt")));
+    FSMemoryFile theFile = KDTestMemoryFile(KDTestCompile(KDTestReadSample("dbgraphics.txt")));
     ASSERT_EQ(KDLoadDatabaseTable(kkdttGraphics, theFile), keseOK);
     mServices.mGate = mOpen.get_future().share();
     KDSetMediaServices(&mServices);
@@ -103,7 +103,7 @@ TEST_F(KDMediaTest, WaiterOfAFailedLoadDoesNotClaimMedia) {
 }
 
 TEST_F(KDMediaTest, EmptyDescriptorNameIsStandIn) {
-  KDMemoryTableFile theFile(KDTestCompile("table = DBGraphics\n[record]\nPresent = 1\n"));
+  FSMemoryFile theFile = KDTestMemoryFile(KDTestCompile("table = DBGraphics\n[record]\nPresent = 1\n"));
   ASSERT_EQ(KDLoadDatabaseTable(kkdttGraphics, theFile), keseOK);
   EXPECT_EQ(KDFindGraphicObject(0)->GetDescriptorName(), UWideString("StandIn"));
 }
@@ -119,9 +119,9 @@ class KDGraphicEffectWalk : public ::testing::TestWithParam<EffectCase> {};
 
 TEST_P(KDGraphicEffectWalk, AcquireCountsAndReleaseMirrors) {
   KDReleaseDatabaseTables();
-  KDMemoryTableFile theGraphics(KDTestCompile("table = DBGraphics\n[record]\nPresent = 1\n"));
+  FSMemoryFile theGraphics = KDTestMemoryFile(KDTestCompile("table = DBGraphics\n[record]\nPresent = 1\n"));
   ASSERT_EQ(KDLoadDatabaseTable(kkdttGraphics, theGraphics), keseOK);
-  KDMemoryTableFile theFile(KDTestCompile(GetParam().mEffects));
+  FSMemoryFile theFile = KDTestMemoryFile(KDTestCompile(GetParam().mEffects));
   ASSERT_EQ(KDLoadDatabaseTable(kkdttGfxEffects, theFile), keseOK);
   KDGraphicEffect* theEffect = KDGetGraphicEffect(GetParam().mAcquire);
   ASSERT_NE(theEffect, nullptr);

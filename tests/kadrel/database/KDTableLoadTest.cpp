@@ -69,26 +69,26 @@ TEST_P(KDTableLoad, SampleLoadsAndRoundTripsThroughText) {
   const std::string theSource = KDTestReadSample(GetParam().mSample);
   ASSERT_FALSE(theSource.empty());
   const std::vector<uint8_t> theBytes = KDTestCompile(theSource);
-  KDMemoryTableFile theFile(theBytes);
+  FSMemoryFile theFile = KDTestMemoryFile(theBytes);
   EXPECT_EQ(KDLoadDatabaseTable(GetParam().mType, theFile), keseOK);
   EXPECT_GT(GetParam().mCount(), 0u);
 
   // binary → text → binary gives the same bytes, and the text is stable.
-  KDMemoryTableFile theAgain(theBytes);
+  FSMemoryFile theAgain = KDTestMemoryFile(theBytes);
   std::vector<KDRecord> theRecords;
   ASSERT_EQ(KDReadTable(theAgain, Layout(), [](uint32_t) {},
                         [&](uint32_t, const KDRecord& inRecord) { theRecords.push_back(inRecord); }),
             keseOK);
   const std::string theDump = KDDumpTable(Layout(), theRecords);
   EXPECT_EQ(KDTestCompile(theDump), theBytes);
-  KDMemoryTableFile theThird(KDTestCompile(theDump));
+  FSMemoryFile theThird = KDTestMemoryFile(KDTestCompile(theDump));
   std::vector<KDRecord> theThirdRecords;
   KDReadTable(theThird, Layout(), [](uint32_t) {}, [&](uint32_t, const KDRecord& inRecord) { theThirdRecords.push_back(inRecord); });
   EXPECT_EQ(KDDumpTable(Layout(), theThirdRecords), theDump);
 }
 
 TEST_P(KDTableLoad, ZeroCountIsAnEmptyTable) {
-  KDMemoryTableFile theFile(std::vector<uint8_t>{0, 0, 0, 0});
+  FSMemoryFile theFile = KDTestMemoryFile(std::vector<uint8_t>{0, 0, 0, 0});
   EXPECT_EQ(KDLoadDatabaseTable(GetParam().mType, theFile), keseOK);
   if (GetParam().mType != kkdttWeaponToHit && GetParam().mType != kkdttAIUnitTargeting) {
     EXPECT_EQ(GetParam().mCount(), 0u);
@@ -97,19 +97,19 @@ TEST_P(KDTableLoad, ZeroCountIsAnEmptyTable) {
 }
 
 TEST_P(KDTableLoad, MissingCountFails) {
-  KDMemoryTableFile theFile(std::vector<uint8_t>{1, 0});
+  FSMemoryFile theFile = KDTestMemoryFile(std::vector<uint8_t>{1, 0});
   EXPECT_EQ(KDLoadDatabaseTable(GetParam().mType, theFile), keseReadFailed);
 }
 
 TEST_P(KDTableLoad, AbsurdCountIsRefusedBeforeAllocating) {
-  KDMemoryTableFile theFile(std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0x7F});
+  FSMemoryFile theFile = KDTestMemoryFile(std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0x7F});
   EXPECT_EQ(KDLoadDatabaseTable(GetParam().mType, theFile), keseOutOfRange);
 }
 
 TEST_P(KDTableLoad, TruncatedFileFails) {
   std::vector<uint8_t> theBytes = KDTestCompile(KDTestReadSample(GetParam().mSample));
   // Cut the file in the middle of its second record.
-  KDMemoryTableFile theProbe(theBytes);
+  FSMemoryFile theProbe = KDTestMemoryFile(theBytes);
   KDTableReader theReader(theProbe, Layout());
   uint32_t theCount = 0;
   ASSERT_EQ(theReader.ReadCount(theCount), keseOK);
@@ -117,7 +117,7 @@ TEST_P(KDTableLoad, TruncatedFileFails) {
   KDRecord theRecord;
   ASSERT_EQ(theReader.ReadRecord(theRecord), keseOK);
   theBytes.resize(theProbe.GetPosition() + 10);
-  KDMemoryTableFile theFile(theBytes);
+  FSMemoryFile theFile = KDTestMemoryFile(theBytes);
   const ESResult theResult = KDLoadDatabaseTable(GetParam().mType, theFile);
   // A cut string is damaged data; a cut block a failed read.
   EXPECT_TRUE(theResult == keseReadFailed || (!Layout().mStringNames.empty() && theResult == keseCorruptData))
@@ -146,7 +146,7 @@ TEST_P(KDTableLoad, BadRecordInTheMiddleIsReported) {
 }
 
 TEST_P(KDTableLoad, LookUpsOutsideTheTableAreEmpty) {
-  KDMemoryTableFile theFile(KDTestCompile(KDTestReadSample(GetParam().mSample)));
+  FSMemoryFile theFile = KDTestMemoryFile(KDTestCompile(KDTestReadSample(GetParam().mSample)));
   ASSERT_EQ(KDLoadDatabaseTable(GetParam().mType, theFile), keseOK);
   const uint32_t theCount = GetParam().mCount();
   if (GetParam().mHas(-1) || GetParam().mHas(theCount)) {
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(EveryTable, KDTableLoad, ::testing::ValuesIn(AllTables(
                          [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST(KDTableLoadDispatch, UnknownTypeIsUnsupported) {
-  KDMemoryTableFile theFile(std::vector<uint8_t>{0, 0, 0, 0});
+  FSMemoryFile theFile = KDTestMemoryFile(std::vector<uint8_t>{0, 0, 0, 0});
   EXPECT_EQ(KDLoadDatabaseTable(6, theFile), keseUnsupported);
   EXPECT_STREQ(KDGetDatabaseTableName(14), "DBTerrainType ");
   EXPECT_STREQ(KDGetDatabaseTableName(19), "Unknown");

@@ -16,7 +16,7 @@ class KDTableRules : public ::testing::Test {
   void SetUp() override { KDReleaseDatabaseTables(); }
   void TearDown() override { KDReleaseDatabaseTables(); }
   static ESResult Load(uint32_t inType, const std::string& inText) {
-    KDMemoryTableFile theFile(KDTestCompile(inText));
+    FSMemoryFile theFile = KDTestMemoryFile(KDTestCompile(inText));
     return KDLoadDatabaseTable(inType, theFile);
   }
   static std::string Records(const char* inTable, int inCount, const char* inBody = "") {

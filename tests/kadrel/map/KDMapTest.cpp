@@ -50,7 +50,7 @@ class KDMapTest : public ::testing::Test {
     KDReleaseDatabaseTables();
   }
   static void LoadTable(uint32_t inType, const std::string& inText) {
-    KDMemoryTableFile theFile(KDTestCompile(inText));
+    FSMemoryFile theFile = KDTestMemoryFile(KDTestCompile(inText));
     ASSERT_EQ(KDLoadDatabaseTable(inType, theFile), keseOK);
   }
   static std::vector<int32_t> UseCounts() {

@@ -17,8 +17,9 @@ class KDUpgradeFixture : public ::testing::Test {
     KDUCUpgradeTable::Release();
   }
   KDUnitClass& MakeClass(const std::string& inFields, float inFraction) {
-    KDMemoryTableFile theUpgrades(KDTestCompile("table = DBUpgrade\n[record]\nID = 0\nFactors = " + std::to_string(inFraction) +
-                                                " " + std::to_string(inFraction) + " " + std::to_string(inFraction) + "\n"));
+    FSMemoryFile theUpgrades = KDTestMemoryFile(
+        KDTestCompile("table = DBUpgrade\n[record]\nID = 0\nFactors = " + std::to_string(inFraction) + " " +
+                      std::to_string(inFraction) + " " + std::to_string(inFraction) + "\n"));
     EXPECT_EQ(KDUCUpgradeTable::Load(theUpgrades), keseOK);
     KDParsedTable theTable;
     std::string theError;
@@ -98,11 +99,11 @@ TEST_F(KDUnitClassUpgradeTest, SaveRestoreRoundTrip) {
   theUpgrade.ApplyImprovement(9, 1);
   theUpgrade.ApplyOption(nullptr, 0, 7255);
   theUpgrade.mRangeFactor = 0.25f;
-  KDMemoryTableFile theFile;
+  FSMemoryFile theFile;
   ASSERT_EQ(theUpgrade.Save(theFile), keseOK);
   // Stored option values come back negated and are made positive on use.
   std::vector<uint8_t> theBytes = theFile.GetBytes();
-  KDMemoryTableFile theReader(theBytes);
+  FSMemoryFile theReader = KDTestMemoryFile(theBytes);
   KDUnitClassUpgrade theRestored(theClass);
   ASSERT_EQ(theRestored.Restore(theReader), keseOK);
   EXPECT_EQ(theRestored.mName.ToUTF8(), "saved");
@@ -114,12 +115,12 @@ TEST_F(KDUnitClassUpgradeTest, SaveRestoreRoundTrip) {
   EXPECT_FLOAT_EQ(theRestored.mRangeFactor, 0.25f);
   EXPECT_EQ(theRestored.mOptions, (std::vector<int32_t>{-7255, -100000}));
   EXPECT_FALSE(theRestored.HasOpenOption());
-  KDMemoryTableFile theSecond;
+  FSMemoryFile theSecond;
   ASSERT_EQ(theRestored.Save(theSecond), keseOK);
   theRestored.mOptions = {-7255, -100000};
   // Truncated at every byte: an error, never a crash.
   for (size_t theLength = 0; theLength < theBytes.size(); ++theLength) {
-    KDMemoryTableFile theShort(std::vector<uint8_t>(theBytes.begin(), theBytes.begin() + static_cast<long>(theLength)));
+    FSMemoryFile theShort = KDTestMemoryFile(std::vector<uint8_t>(theBytes.begin(), theBytes.begin() + static_cast<long>(theLength)));
     KDUnitClassUpgrade theDamaged(theClass);
     EXPECT_NE(theDamaged.Restore(theShort), keseOK) << theLength;
   }

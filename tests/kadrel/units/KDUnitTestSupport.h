@@ -16,7 +16,7 @@
 #include "kadrel/units/KDUnitSetManager.h"
 
 inline void KDTestLoadTableText(uint32_t inType, const std::string& inText) {
-  KDMemoryTableFile theFile(KDTestCompile(inText));
+  FSMemoryFile theFile = KDTestMemoryFile(KDTestCompile(inText));
   ASSERT_EQ(KDLoadDatabaseTable(inType, theFile), keseOK);
 }
 
