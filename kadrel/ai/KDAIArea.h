@@ -1,0 +1,104 @@
+// The base of every analysed region of the map (continents, chokepoints,
+// forests, hills, path areas, rectangle areas, and the computer players'
+// towns, armies and herds): a set of tiles with its convex outline, answering
+// containment, nearest-point and random-point questions.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/u/U2DConvexHull.h"
+#include "engine/u/U2DPoint.h"
+#include "engine/u/U2DSparseArrayPointContainer.h"
+#include "rts/map/RTSRegionTable.h"
+
+class KDComplexUnit;
+class KDMap;
+class URandom;
+
+/// The kinds of analysed areas (the area kind field).
+enum KDAIAreaKind : int32_t {
+  kkdaiakContinent = 1,
+  kkdaiakChokePoint = 2,
+  kkdaiakForest = 3,
+  kkdaiakTown = 5,
+  kkdaiakArmy = 6,
+  kkdaiakHill = 7,
+  kkdaiakRectangle = 8,
+  kkdaiakHerd = 9,
+  kkdaiakPathArea = 10,
+};
+
+class KDAIArea {
+ public:
+  KDAIArea() = default;
+  virtual ~KDAIArea() = default;
+  KDAIArea(const KDAIArea&) = delete;
+  KDAIArea& operator=(const KDAIArea&) = delete;
+
+  /// Inserts the points; with inRebuild the outline follows.
+  virtual void AddPoints(const std::vector<U2DPoint>& inPoints, bool inRebuild);
+  /// Replaces the tiles, rebuilds the outline and the sector bounds.
+  virtual void SetPoints(const std::vector<U2DPoint>& inPoints);
+  /// Appends the units of the analysed map whose own tile is in the area
+  /// (ContainsPoint); each unit once. Nothing for an empty area.
+  virtual void CollectUnitsInside(std::vector<KDComplexUnit*>& outUnits) const;
+  /// The same with the outline's containment test alone.
+  virtual void CollectUnitsInsideOutline(std::vector<KDComplexUnit*>& outUnits) const;
+  /// The area's tile nearest to the point.
+  virtual U2DPoint GetClosestPoint(const U2DPoint& inPoint) const;
+  /// The point itself inside the outline, else the outline's nearest point.
+  virtual U2DPoint ClampToOutline(const U2DPoint& inPoint) const;
+  /// The own tile and the other outline's point that lie closest together;
+  /// false (both (0, 0)) unless both areas hold a tile.
+  virtual bool FindClosestPoints(const KDAIArea& inOther, U2DPoint& outThisPoint, U2DPoint& outOtherPoint) const;
+  /// A tile drawn with the given generator (the synchronized one for the
+  /// simulation); (0, 0) for an empty area, drawing nothing.
+  virtual U2DPoint GetRandomPoint(URandom& ioRandom) const;
+  /// Outline from the extreme edge points, then the sector bounds.
+  virtual void RebuildOutline();
+  /// True when the tile was there; the outline follows, the sector bounds
+  /// stay.
+  virtual bool RemovePoint(const U2DPoint& inPoint);
+
+  /// Outline (bounding rectangle first) and tile set both hold the point.
+  bool ContainsPoint(const U2DPoint& inPoint) const;
+  /// The outline's bounding rectangle divided by the table's cell size;
+  /// nothing without a table.
+  template <class T>
+  void ComputeSectorBounds(const RTSRegionTable<T>* inTable) {
+    if (inTable != nullptr) ComputeSectorBoundsForCellSize(inTable->GetCellSize());
+  }
+  void ComputeSectorBoundsForCellSize(int32_t inCellSize);
+  /// Squared distance of the closest points of the two outlines.
+  float OutlineDistanceSquared(const KDAIArea& inOther) const;
+  /// Appends every tile the outline covers, row span by row span.
+  void GetOutlineTiles(std::vector<U2DPoint>& outPoints) const;
+
+  const U2DSparseArrayPointContainer& GetPointSet() const { return mPoints; }
+  uint32_t GetPointCount() const { return mPoints.GetCount(); }
+  const U2DConvexHull& GetOutline() const { return mOutline; }
+  const U2DRectangle& GetBounds() const { return mOutline.GetBoundingRectangle(); }
+  /// The sector bounds in rectangle order: greatest y, least x, greatest x,
+  /// least y.
+  int32_t GetSectorBound(int32_t inIndex) const { return mSectorBounds[inIndex & 3]; }
+  int32_t GetSerial() const { return mSerial; }
+  void SetSerial(int32_t inSerial) { mSerial = inSerial; }
+  int32_t GetAreaKind() const { return mAreaKind; }
+  void SetAreaKind(int32_t inKind) { mAreaKind = inKind; }
+
+ protected:
+  /// The outline from the set's extreme edge points.
+  void BuildOutlineFromEdges();
+  /// The sector bounds from the analysed map's unit table.
+  void ComputeSectorBoundsFromMap();
+  template <class Test>
+  void CollectUnits(std::vector<KDComplexUnit*>& outUnits, Test inTest) const;
+
+  // Derived from the analysed map; not saved.
+  U2DSparseArrayPointContainer mPoints;
+  U2DConvexHull mOutline;
+  int32_t mSectorBounds[4] = {0, 0, 0, 0};  ///< greatest y, least x, greatest x, least y ÷ cell size
+  int32_t mSerial = 0;
+  int32_t mAreaKind = 0;
+};

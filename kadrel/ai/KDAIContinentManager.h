@@ -1,0 +1,194 @@
+// The hub of the map analysis: owns the continents, hills, chokepoints and
+// rectangle areas with their tables, the per-tile continent grid and the
+// region adjacency matrix, runs the continent stage and answers which
+// continent, region, hill or area a tile lies in and whether continents are
+// linked for a kind of movement. One instance: gContinentManager.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "engine/u/U2DPoint.h"
+#include "engine/u/U2DRectangle.h"
+
+class KDAIArea;
+class KDAIChokePoint;
+class KDAIContinent;
+class KDAIHill;
+class KDAIRectangleArea;
+class KDAITreeQuery;
+class KDMap;
+class KDUnit;
+class KDUnitClass;
+class URandom;
+template <class T>
+class RTSRegionTable;
+class KDComplexUnit;
+
+/// Decides which region ids CollectRegionsAdjacentToBoth keeps.
+class KDAIRegionFilter {
+ public:
+  virtual ~KDAIRegionFilter() = default;
+  virtual bool Accept(uint16_t inRegionId) const = 0;
+};
+
+/// Movement-flag bits compared by AreContinentsLinked (a class's terrain
+/// mask): terrain type 9, water, terrain type 0.
+inline constexpr uint32_t kkdaiMoveCliff = 1;
+inline constexpr uint32_t kkdaiMoveWater = 2;
+inline constexpr uint32_t kkdaiMoveGround = 4;
+
+class KDAIContinentManager {
+ public:
+  KDAIContinentManager() = default;
+  virtual ~KDAIContinentManager();
+  KDAIContinentManager(const KDAIContinentManager&) = delete;
+  KDAIContinentManager& operator=(const KDAIContinentManager&) = delete;
+
+  // The continent stage.
+  /// Throws away every result and builds continents, grid, matrix, graph
+  /// edges, shore lists and hills. Leaves the analysis-running flag set.
+  void AnalyzeContinents(KDMap& inMap);
+  void BuildContinents(KDMap& inMap);
+  void FindHills(KDMap& inMap);
+  /// Gives every land continent (and the water or terrain-9 continents its
+  /// chain crosses) link id number inSelector (1 to 3).
+  void LinkContinents(uint8_t inSelector);
+  /// The chokepoint finder over the analysed map with inPasses − 1 passes.
+  void FindChokePoints(KDMap& inMap, int32_t inPasses);
+  /// Trees and forests as the chokepoint finder reads them (not owned).
+  void SetTreeQuery(const KDAITreeQuery* inQuery) { mTreeQuery = inQuery; }
+  /// Ends the analysis (the area stage clears the flag when it finishes).
+  void SetAnalysisRunning(bool inRunning) { mAnalysisRunning = inRunning; }
+
+  // Region and continent look-ups.
+  /// 0 outside the grid or without a grid.
+  uint16_t GetRegionId(int32_t inX, int32_t inY) const;
+  uint16_t GetRegionId(const U2DPoint& inPoint) const { return GetRegionId(inPoint.mX, inPoint.mY); }
+  /// The region of the unit's tile; 0 outside the grid.
+  uint16_t GetUnitRegionId(const KDUnit* inUnit) const;
+  KDAIContinent* GetContinentAtTile(int32_t inX, int32_t inY) const;
+  KDAIContinent* GetContinentAtPoint(const U2DPoint& inPoint) const { return GetContinentAtTile(inPoint.mX, inPoint.mY); }
+  KDAIContinent* GetContinentById(uint16_t inId) const;
+  KDAIContinent* GetContinentOfUnit(const KDUnit* inUnit) const;
+  KDAIArea* FindArea(int32_t inSerial) const;
+  /// Regions adjacent to r, r itself included, from N − 1 down to 1.
+  void GetAdjacentRegionIds(uint16_t inRegion, std::vector<uint16_t>& outIds) const;
+  void GetAdjacentRegionIdsExcludingSelf(uint16_t inRegion, std::vector<uint16_t>& outIds) const;
+  bool AreRegionsAdjacent(uint16_t inA, uint16_t inB) const;
+  /// Whether the tile is in region r or one of its 3 × 3 block is.
+  bool TileTouchesRegion(int32_t inX, int32_t inY, uint16_t inRegion, bool inStopAtFirst, bool inCollect,
+                         std::vector<U2DPoint>* outPoints) const;
+  bool AreAllAdjacentRegionsOfKind(uint16_t inRegion, uint8_t inKind) const;
+  U2DPoint FindNearestPointOnAdjacentLand(const U2DPoint& inPoint) const;
+  void CollectRegionsAdjacentToBoth(uint16_t inA, uint16_t inB, std::vector<uint16_t>& outIds,
+                                    const KDAIRegionFilter& inFilter) const;
+
+  // Linking.
+  bool AreContinentsLinked(const KDAIContinent* inFirst, const KDAIContinent* inSecond, uint32_t inFlags) const;
+  /// With the movement flags of the class's terrain mask; flags 0 without a
+  /// class.
+  bool AreContinentsLinkedForClass(const KDUnitClass* inClass, const KDAIContinent* inFirst,
+                                   const KDAIContinent* inSecond) const;
+
+  // Areas by point.
+  KDAIHill* GetHillAtPoint(const U2DPoint& inPoint) const;
+  KDAIChokePoint* GetChokePointAtPoint(const U2DPoint& inPoint) const;
+  KDAIRectangleArea* GetRectangleAreaAtPoint(const U2DPoint& inPoint) const;
+  void CollectChokePoints(std::vector<KDAIChokePoint*>& outList, uint16_t inContinentId, bool inClearFirst) const;
+  void CollectAreasOverlappingRectangle(const U2DRectangle& inRectangle, std::vector<KDAIArea*>& outList) const;
+  /// The outline centre of the continent, (0, 0) for none.
+  void GetContinentLocation(uint16_t inId, int32_t& outX, int32_t& outY) const;
+  void GetContinentPoints(uint16_t inId, std::vector<U2DPoint>& outPoints) const;
+  bool IsShorePoint(int32_t inX, int32_t inY) const;
+
+  // Statistics and random choices.
+  /// The largest continent of the kind (0 any); the highest id wins ties.
+  uint16_t GetLargestContinentId(uint8_t inKind) const;
+  /// One draw over the continents of the kind (0: any but map edge) with at
+  /// least inMinimumSize tiles, by descending id; null for none.
+  KDAIContinent* GetRandomContinent(uint8_t inKind, URandom& ioRandom, uint32_t inMinimumSize) const;
+  KDAIArea* GetRandomAreaOfKind(int32_t inKind, URandom& ioRandom, uint16_t inRegion) const;
+
+  // Registration.
+  void RegisterArea(KDAIArea* inArea);
+  bool UnregisterArea(KDAIArea* inArea);
+  void RegisterChokePoint(KDAIChokePoint* inChokePoint);
+  void RegisterRectangleArea(KDAIRectangleArea* inArea);
+  /// Pre-increment: the first serial is 1.
+  int32_t NextAreaSerial() { return ++mAreaSerialCounter; }
+  int32_t NextRectangleSerial() { return ++mRectangleSerialCounter; }
+
+  /// Deletes every area and table and zeroes every counter.
+  void ClearAll();
+
+  // State read by the other stages and the computer players.
+  const KDMap* GetMap() const { return mMap; }
+  const RTSRegionTable<KDComplexUnit>* GetUnitRegionTable() const;
+  const std::vector<KDAIContinent*>& GetContinents() const { return mContinents; }
+  const std::vector<KDAIHill*>& GetHills() const { return mHills; }
+  std::vector<KDAIChokePoint*>& GetChokePoints() { return mChokePoints; }
+  std::vector<KDAIRectangleArea*>& GetRectangleAreas() { return mRectangleAreas; }
+  const std::map<int32_t, KDAIArea*>& GetAreas() const { return mAreas; }
+  const std::vector<U2DPoint>& GetShoreTiles() const { return mShoreTiles; }
+  const std::vector<U2DPoint>& GetBarrierSideWaterTiles() const { return mBarrierSideWaterTiles; }
+  bool HasContinentGrid() const { return !mContinentGrid.empty(); }
+  /// Frees the continent grid (small maps answer through the sectors).
+  void ReleaseContinentGrid() { mContinentGrid.clear(); mContinentGrid.shrink_to_fit(); }
+  std::array<uint16_t, 4>& GetLinkCounters() { return mLinkCounters; }
+  int32_t GetRegionCount() const { return mRegionCount; }
+  int32_t GetGridWidth() const { return mGridWidth; }
+  int32_t GetGridHeight() const { return mGridHeight; }
+  int32_t GetWaterTileTotal() const { return mWaterTileTotal; }
+  int32_t GetOtherTileTotal() const { return mOtherTileTotal; }
+  int32_t GetAreaSerialCounter() const { return mAreaSerialCounter; }
+  int32_t GetChecksum() const { return mChecksum; }
+  int32_t GetAnalysisMode() const { return mAnalysisMode; }
+  bool IsAnalysisRunning() const { return mAnalysisRunning; }
+
+ private:
+  bool IsInsideGrid(int32_t inX, int32_t inY) const {
+    return static_cast<uint32_t>(inX) < static_cast<uint32_t>(mGridWidth) &&
+           static_cast<uint32_t>(inY) < static_cast<uint32_t>(mGridHeight);
+  }
+  template <class Machine>
+  void BuildRegionGrid(Machine& inMachine, const KDMap& inMap);
+  void LinkAdjacentTiles(uint16_t inId, uint16_t inNeighbourId);
+  void ClassifyWaterTile(const KDMap& inMap, int32_t inX, int32_t inY);
+  void AddLandShoreNeighbour(const U2DPoint& inNeighbour, const U2DPoint& inWater, std::vector<U2DPoint>& ioShore);
+  void MarkCoastalContinents(const KDMap& inMap);
+  void RunShorePass();
+  void DeleteContinents();
+  void DeleteHills();
+
+  // Derived by the analysis; not saved (the analysis runs again on load).
+  std::map<int32_t, KDAIArea*> mAreas;  ///< every registered area by serial; not owning
+  std::map<uint16_t, std::vector<U2DPoint>> mDirtySectors;
+  std::vector<U2DPoint> mShoreTiles;             ///< sorted, no duplicates
+  std::vector<U2DPoint> mBarrierSideWaterTiles;  ///< sorted
+  std::vector<KDAIContinent*> mContinents;        ///< owned, by id; [0] null
+  std::vector<KDAIHill*> mHills;                  ///< owned, by hill id; [0] null
+  std::vector<KDAIChokePoint*> mChokePoints;      ///< owned, by chokepoint id; [0] null
+  std::vector<KDAIRectangleArea*> mRectangleAreas;  ///< owned, by rectangle id; [0] null
+  std::vector<U2DPoint> mFordTiles;               ///< sorted
+  std::vector<uint16_t> mContinentGrid;  ///< continent id per tile, x × width + y; empty: none
+  std::vector<uint8_t> mAdjacency;       ///< N × N; [a × N + b] = 1 when regions a and b touch
+  std::array<uint16_t, 4> mLinkCounters{};
+  int32_t mAnalysisMode = 0;
+  int32_t mAreaSerialCounter = 0;
+  int32_t mRectangleSerialCounter = 0;
+  int32_t mChecksum = 0;  ///< always 0: the analysis is rebuilt, never drifts
+  int32_t mWaterTileTotal = 0;
+  int32_t mOtherTileTotal = 0;
+  int32_t mRegionCount = 0;  ///< N: one more than the highest continent id
+  int32_t mGridWidth = 0;
+  int32_t mGridHeight = 0;
+  bool mAnalysisRunning = false;
+  // The map of the last analysis and the tree answers; not owned.
+  KDMap* mMap = nullptr;
+  const KDAITreeQuery* mTreeQuery = nullptr;
+};
+
+extern KDAIContinentManager gContinentManager;
