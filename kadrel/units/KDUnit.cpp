@@ -58,9 +58,7 @@ const KDComplexUnit* SourceOrSelf(const KDComplexUnit* inUnit) {
 int32_t KDRoundHalfUp(float inValue) { return static_cast<int32_t>(std::floor(inValue + 0.5f)); }
 
 const KDUnitCombatRecord* KDFindUnitCombatRecord(const KDUnitClass* inClass) {
-  if (inClass == nullptr) return nullptr;
-  const auto theFound = gUnitCombatRecords.find(inClass->mClassID);
-  return theFound != gUnitCombatRecords.end() ? &theFound->second : nullptr;
+  return inClass != nullptr ? &inClass->mCombat : nullptr;
 }
 
 void KDUnit::ClearGameFields() {

@@ -11,10 +11,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "engine/ge/GETypes.h"
+#include "kadrel/units/KDUnitClassTypes.h"
 #include "kadrel/units/KDUnitEffectEvents.h"
 #include "rts/units/RTSUnit.h"
 
@@ -34,30 +34,7 @@ inline constexpr bool KDUnitVersionAtLeast(uint32_t inMajor, uint32_t inMinor, u
 /// floor(x + 0.5), in single precision.
 int32_t KDRoundHalfUp(float inValue);
 
-/// The class's defence record.
-struct KDDefenceRecord {
-  int32_t mKind = 0;          ///< 2, 3 and 4 change damage from an attacker
-  int32_t mUnitSet = -1;      ///< attackers it applies to; -1 all
-  float mFactor = 1.0f;       ///< damage factor against attackers
-  float mSecondFactor = 1.0f; ///< under water and with alternate animations
-  int32_t mClassBit = 0;      ///< class flag bit of an attacker's source unit
-};
-
-/// The combat values of a unit class that damage reads beyond the class's
-/// own fields. Filled per class id by the class loader; a class without an
-/// entry has none of them.
-struct KDUnitCombatRecord {
-  bool mHasDefence = false;
-  KDDefenceRecord mDefence;
-  uint8_t mNoDefence = 0;          ///< the defence record is ignored
-  float mMovingDamageFactor = 0;   ///< > 0: damage factor while moving
-  int32_t mInstantKill = 0;        ///< > 0: an attack in state bit 9 kills outright
-  float mLifeSteal = 0;            ///< fraction of dealt damage the attacker heals
-  uint8_t mPassive = 0;            ///< hits by the class start no hit effect, set no last attacker
-  uint8_t mAttackReport = 0;
-};
-/// Read-only class data, looked up by class id (never iterated).
-inline std::map<int32_t, KDUnitCombatRecord> gUnitCombatRecords;
+/// The combat values of a unit's class (null without a class).
 const KDUnitCombatRecord* KDFindUnitCombatRecord(const KDUnitClass* inClass);
 
 /// Effect detail of the renderer, which decides which damage effects show.

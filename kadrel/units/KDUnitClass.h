@@ -166,6 +166,9 @@ class KDUnitClass : public UReferenceCounter {
   UWideString mScriptName;
   int32_t mClassID = 0;
   int32_t mKind = 0;
+  /// Combat values damage reads (defence record, moving-damage factor,
+  /// instant kill, life steal, passive and attack-report bytes).
+  KDUnitCombatRecord mCombat;
   uint8_t mIsActiveKind = 0;
   int32_t mNameStringID = 0;
   int32_t mNameSuffixStringID = 0;

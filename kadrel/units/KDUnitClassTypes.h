@@ -20,6 +20,29 @@ inline constexpr uint32_t kkdUnitAbilityBits = 21;
 inline constexpr uint32_t kkdTerrainClasses = 17;
 
 /// Bits of a class's movement domain.
+/// A class's defence record.
+struct KDDefenceRecord {
+  int32_t mKind = 0;          ///< 2, 3 and 4 change damage from an attacker
+  int32_t mUnitSet = -1;      ///< attackers it applies to; -1 all
+  float mFactor = 1.0f;       ///< damage factor against attackers
+  float mSecondFactor = 1.0f; ///< under water and with alternate animations
+  int32_t mClassBit = 0;      ///< class flag bit of an attacker's source unit
+};
+
+/// The combat values of a unit class that damage reads. The object record
+/// layout the loader reads does not place them, so a class starts with none
+/// of them (no defence record, factors off).
+struct KDUnitCombatRecord {
+  bool mHasDefence = false;
+  KDDefenceRecord mDefence;
+  uint8_t mNoDefence = 0;          ///< the defence record is ignored
+  float mMovingDamageFactor = 0;   ///< > 0: damage factor while moving
+  int32_t mInstantKill = 0;        ///< > 0: an attack in state bit 9 kills outright
+  float mLifeSteal = 0;            ///< fraction of dealt damage the attacker heals
+  uint8_t mPassive = 0;            ///< hits by the class start no hit effect, set no last attacker
+  uint8_t mAttackReport = 0;
+};
+
 enum KDMovementDomain : uint8_t {
   kkdmdAir = 1,
   kkdmdLand = 2,

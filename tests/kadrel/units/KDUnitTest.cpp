@@ -54,7 +54,6 @@ class KDUnitFixture : public ::testing::Test {
     delete mEnemy;
     mUpgrades.clear();
     for (KDUnitClass* theClass : mClasses) theClass->Dereference();
-    gUnitCombatRecords.clear();
     gEffectDetail = KDEffectDetail{};
     gUnitEffectService = nullptr;
   }
@@ -160,7 +159,7 @@ TEST_F(KDUnitFixture, ModifiersAndRounding) {
   KDUnitCombatRecord theCombat;
   theCombat.mHasDefence = true;
   theCombat.mDefence.mKind = 0;  // no factor against attackers
-  gUnitCombatRecords[50] = theCombat;
+  theClass->mCombat = theCombat;
   const RoundingCase theCases[] = {
       {"BothModifiers", 1, 1, false, 1.0f, 10, 15},
       {"ReductionHalfUp", 1, 0, false, 1.0f, 15, 13},
@@ -174,7 +173,7 @@ TEST_F(KDUnitFixture, ModifiersAndRounding) {
     theUnit->mDamageReductionCount = theCase.mReduction;
     theUnit->mDamageIncreaseCount = theCase.mIncrease;
     theUnit->mIsBelowWaterSurface = theCase.mBelowWater ? 1 : 0;
-    gUnitCombatRecords[50].mDefence.mSecondFactor = theCase.mSecondFactor;
+    theClass->mCombat.mDefence.mSecondFactor = theCase.mSecondFactor;
     theUnit->TakeDamage(nullptr, theCase.mAmount, 0, false, false);
     EXPECT_EQ(1000 - theUnit->mHitPoints, theCase.mExpected) << theCase.mName;
   }
