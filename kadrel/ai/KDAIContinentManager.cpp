@@ -349,4 +349,5 @@ void KDAIContinentManager::ClearAll() {
   mShoreTiles.clear();
   mBarrierSideWaterTiles.clear();
   mFordTiles.clear();
+  mMap = nullptr;
 }
