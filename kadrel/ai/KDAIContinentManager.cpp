@@ -12,7 +12,6 @@
 #include "kadrel/ai/KDAIRectangleArea.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/units/KDUnit.h"
-#include "kadrel/units/KDUnitClass.h"
 
 KDAIContinentManager gContinentManager;
 
@@ -166,11 +165,6 @@ bool KDAIContinentManager::AreContinentsLinked(const KDAIContinent* inFirst, con
   }
   const uint16_t theId = inFirst->GetLinkId(theSlot);
   return theId != 0 && theId == inSecond->GetLinkId(theSlot);
-}
-
-bool KDAIContinentManager::AreContinentsLinkedForClass(const KDUnitClass* inClass, const KDAIContinent* inFirst,
-                                                       const KDAIContinent* inSecond) const {
-  return AreContinentsLinked(inFirst, inSecond, inClass != nullptr ? inClass->GetTerrainMask() : 0);
 }
 
 KDAIHill* KDAIContinentManager::GetHillAtPoint(const U2DPoint& inPoint) const {

@@ -21,7 +21,6 @@ class KDAIRectangleArea;
 class KDAITreeQuery;
 class KDMap;
 class KDUnit;
-class KDUnitClass;
 class URandom;
 template <class T>
 class RTSRegionTable;
@@ -86,12 +85,9 @@ class KDAIContinentManager {
   void CollectRegionsAdjacentToBoth(uint16_t inA, uint16_t inB, std::vector<uint16_t>& outIds,
                                     const KDAIRegionFilter& inFilter) const;
 
-  // Linking.
+  // Linking. A unit's movement flags are its class's terrain mask
+  // (KDUnitClass::GetTerrainMask), 0 without a class.
   bool AreContinentsLinked(const KDAIContinent* inFirst, const KDAIContinent* inSecond, uint32_t inFlags) const;
-  /// With the movement flags of the class's terrain mask; flags 0 without a
-  /// class.
-  bool AreContinentsLinkedForClass(const KDUnitClass* inClass, const KDAIContinent* inFirst,
-                                   const KDAIContinent* inSecond) const;
 
   // Areas by point.
   KDAIHill* GetHillAtPoint(const U2DPoint& inPoint) const;
