@@ -8,16 +8,6 @@
 #include "kadrel/map/KDMap.h"
 #include "kadrel/units/KDUnit.h"
 
-namespace {
-
-int64_t SquaredDistance(const U2DPoint& inA, const U2DPoint& inB) {
-  const int64_t theDx = static_cast<int64_t>(inA.mX) - inB.mX;
-  const int64_t theDy = static_cast<int64_t>(inA.mY) - inB.mY;
-  return theDx * theDx + theDy * theDy;
-}
-
-}  // namespace
-
 void KDAIArea::AddPoints(const std::vector<U2DPoint>& inPoints, bool inRebuild) {
   mPoints.Insert(inPoints);
   if (inRebuild) RebuildOutline();
@@ -110,19 +100,24 @@ bool KDAIArea::FindClosestPoints(const KDAIArea& inOther, U2DPoint& outThisPoint
   if (mPoints.IsEmpty() || inOther.mPoints.IsEmpty()) return false;
   std::vector<U2DPoint> theTiles;
   mPoints.BuildPointList(theTiles, true);
-  outThisPoint = theTiles.back();
-  outOtherPoint = inOther.mOutline.GetClosestOutlinePoint(outThisPoint);
-  int64_t theBest = SquaredDistance(outThisPoint, outOtherPoint);
-  for (size_t i = theTiles.size() - 1; i-- > 0;) {
-    const U2DPoint theCandidate = inOther.mOutline.GetClosestOutlinePoint(theTiles[i]);
-    const int64_t theDistance = SquaredDistance(theTiles[i], theCandidate);
+  FindClosestPairToOutline(theTiles, inOther.mOutline, outThisPoint, outOtherPoint);
+  return true;
+}
+
+void KDAIArea::FindClosestPairToOutline(const std::vector<U2DPoint>& inPoints, const U2DConvexHull& inOutline,
+                                        U2DPoint& outPoint, U2DPoint& outOutlinePoint) {
+  outPoint = inPoints.back();
+  outOutlinePoint = inOutline.GetClosestOutlinePoint(outPoint);
+  int64_t theBest = KDAISquaredDistance(outPoint, outOutlinePoint);
+  for (size_t i = inPoints.size() - 1; i-- > 0;) {
+    const U2DPoint theCandidate = inOutline.GetClosestOutlinePoint(inPoints[i]);
+    const int64_t theDistance = KDAISquaredDistance(inPoints[i], theCandidate);
     if (theDistance < theBest) {
-      outThisPoint = theTiles[i];
-      outOtherPoint = theCandidate;
+      outPoint = inPoints[i];
+      outOutlinePoint = theCandidate;
       theBest = theDistance;
     }
   }
-  return true;
 }
 
 U2DPoint KDAIArea::GetRandomPoint(URandom& ioRandom) const {
@@ -150,7 +145,7 @@ float KDAIArea::OutlineDistanceSquared(const KDAIArea& inOther) const {
   U2DPoint theThis;
   U2DPoint theOther;
   mOutline.GetClosestPoints(inOther.mOutline, theThis, theOther);
-  return static_cast<float>(SquaredDistance(theThis, theOther));
+  return static_cast<float>(KDAISquaredDistance(theThis, theOther));
 }
 
 void KDAIArea::GetOutlineTiles(std::vector<U2DPoint>& outPoints) const {

@@ -29,6 +29,13 @@ enum KDAIAreaKind : int32_t {
   kkdaiakPathArea = 10,
 };
 
+/// Squared distance of two tiles, in 64 bits.
+inline int64_t KDAISquaredDistance(const U2DPoint& inA, const U2DPoint& inB) {
+  const int64_t theDx = static_cast<int64_t>(inA.mX) - inB.mX;
+  const int64_t theDy = static_cast<int64_t>(inA.mY) - inB.mY;
+  return theDx * theDx + theDy * theDy;
+}
+
 class KDAIArea {
  public:
   KDAIArea() = default;
@@ -92,6 +99,11 @@ class KDAIArea {
   void BuildOutlineFromEdges();
   /// The sector bounds from the analysed map's unit table.
   void ComputeSectorBoundsFromMap();
+  /// Of the non-empty point list walked from its end, the point and its
+  /// nearest outline point that lie closest together (the first pair found
+  /// wins ties).
+  static void FindClosestPairToOutline(const std::vector<U2DPoint>& inPoints, const U2DConvexHull& inOutline,
+                                       U2DPoint& outPoint, U2DPoint& outOutlinePoint);
   template <class Test>
   void CollectUnits(std::vector<KDComplexUnit*>& outUnits, Test inTest) const;
 

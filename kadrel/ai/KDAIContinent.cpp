@@ -9,12 +9,6 @@
 
 namespace {
 
-int64_t SquaredDistance(const U2DPoint& inA, const U2DPoint& inB) {
-  const int64_t theDx = static_cast<int64_t>(inA.mX) - inB.mX;
-  const int64_t theDy = static_cast<int64_t>(inA.mY) - inB.mY;
-  return theDx * theDx + theDy * theDy;
-}
-
 template <class T>
 void AppendSorted(std::vector<T>& ioList, T inId) {
   ioList.push_back(inId);
@@ -39,19 +33,7 @@ bool KDAIContinent::FindClosestPoints(const KDAIArea& inOther, U2DPoint& outThis
   if (theOther == nullptr || mBorderPoints.empty() || theOther->mBorderPoints.empty()) {
     return KDAIArea::FindClosestPoints(inOther, outThisPoint, outOtherPoint);
   }
-  const U2DConvexHull& theOutline = inOther.GetOutline();
-  outThisPoint = mBorderPoints.back();
-  outOtherPoint = theOutline.GetClosestOutlinePoint(outThisPoint);
-  int64_t theBest = SquaredDistance(outThisPoint, outOtherPoint);
-  for (size_t i = mBorderPoints.size() - 1; i-- > 0;) {
-    const U2DPoint theCandidate = theOutline.GetClosestOutlinePoint(mBorderPoints[i]);
-    const int64_t theDistance = SquaredDistance(mBorderPoints[i], theCandidate);
-    if (theDistance < theBest) {
-      outThisPoint = mBorderPoints[i];
-      outOtherPoint = theCandidate;
-      theBest = theDistance;
-    }
-  }
+  FindClosestPairToOutline(mBorderPoints, inOther.GetOutline(), outThisPoint, outOtherPoint);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/u/URandom.h"
+#include "kadrel/ai/KDAIArea.h"
 #include "kadrel/ai/KDAIChokePoint.h"
 #include "kadrel/ai/KDAIContinent.h"
 #include "kadrel/ai/KDAIHill.h"
@@ -29,12 +30,6 @@ void DeleteTable(std::vector<T*>& ioTable) {
 template <class T>
 T* TableEntry(const std::vector<T*>& inTable, size_t inIndex) {
   return inIndex < inTable.size() ? inTable[inIndex] : nullptr;
-}
-
-int64_t SquaredDistance(const U2DPoint& inA, const U2DPoint& inB) {
-  const int64_t theDx = static_cast<int64_t>(inA.mX) - inB.mX;
-  const int64_t theDy = static_cast<int64_t>(inA.mY) - inB.mY;
-  return theDx * theDx + theDy * theDy;
 }
 
 }  // namespace
@@ -128,7 +123,7 @@ U2DPoint KDAIContinentManager::FindNearestPointOnAdjacentLand(const U2DPoint& in
     const KDAIContinent* theLand = GetContinentById(theId);
     if (theLand == nullptr || theLand->GetKind() != kkdaickLand) continue;
     const U2DPoint theCandidate = theLand->GetClosestPoint(inPoint);
-    const int64_t theDistance = SquaredDistance(theCandidate, inPoint);
+    const int64_t theDistance = KDAISquaredDistance(theCandidate, inPoint);
     if (!theFound || theDistance < theBestDistance) {
       theFound = true;
       theBest = theCandidate;

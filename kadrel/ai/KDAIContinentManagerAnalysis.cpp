@@ -104,14 +104,9 @@ void KDAIContinentManager::BuildRegionGrid(Machine& inMachine, const KDMap& inMa
       if (theCell.mKind == kkdaickEdge) continue;
       // With the marking made symmetric, the neighbours at x − 1 and y − 1
       // cover every pair of regions that share a tile edge.
-      if (theX - 1 >= 0) {
-        const KDAIAStarContinentCell& theNeighbour = theStorage.GetResult(theX - 1, theY);
-        if (theNeighbour.mContinentId != theId && theNeighbour.mContinentId != 0 && theNeighbour.mKind != kkdaickEdge) {
-          LinkAdjacentTiles(theId, theNeighbour.mContinentId);
-        }
-      }
-      if (theY - 1 >= 0) {
-        const KDAIAStarContinentCell& theNeighbour = theStorage.GetResult(theX, theY - 1);
+      for (const U2DPoint& theNeighbourTile : {U2DPoint{theX - 1, theY}, U2DPoint{theX, theY - 1}}) {
+        if (theNeighbourTile.mX < 0 || theNeighbourTile.mY < 0) continue;
+        const KDAIAStarContinentCell& theNeighbour = theStorage.GetResult(theNeighbourTile.mX, theNeighbourTile.mY);
         if (theNeighbour.mContinentId != theId && theNeighbour.mContinentId != 0 && theNeighbour.mKind != kkdaickEdge) {
           LinkAdjacentTiles(theId, theNeighbour.mContinentId);
         }
