@@ -21,6 +21,7 @@ const char* ESResultName(ESResult inResult) {
     case keseNotOpen: return "not open";
     case keseEndOfFile: return "end of file";
     case keseWaitTimeout: return "wait timed out";
+    case keseInUse: return "in use";
   }
   return "unknown result";
 }

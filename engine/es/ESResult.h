@@ -23,8 +23,9 @@ enum ESResult : int32_t {
   keseNotOpen = 15,
   keseEndOfFile = 16,
   keseWaitTimeout = 17,       ///< a wait on an event or a thread ended at its time limit
+  keseInUse = 18,             ///< still in use (a music script that is playing), so kept
   // New codes go above this line; keseLastResult names the highest.
-  keseLastResult = keseWaitTimeout,
+  keseLastResult = keseInUse,
 };
 
 /// Short English name of a result code, for diagnostics.

@@ -17,6 +17,8 @@ std::string MakeKey(const UWideString& inName, const std::map<uint32_t, int32_t>
 
 }  // namespace
 
+GEModelManager* gModelManager = nullptr;
+
 GEModelManager::GEModelManager(FSPath* inRootPath) : mRootPath(inRootPath) {
   if (mRootPath != nullptr) mRootPath->AddReference();
 }

@@ -54,3 +54,6 @@ class GEModelManager {
   std::map<std::string, GEModel*> mModels;  ///< key: lower-case name, frame map, bump flag
   uint32_t mFileLoads = 0;
 };
+
+/// The cache the game makes at start-up on its data path (null before and after).
+extern GEModelManager* gModelManager;

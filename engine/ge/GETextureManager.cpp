@@ -7,6 +7,8 @@
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/fs/FSPath.h"
 
+GETextureManager* gTextureManager = nullptr;
+
 GETextureManager::GETextureManager(FSPath* inRootPath) : mRootPath(inRootPath) {
   if (mRootPath != nullptr) mRootPath->AddReference();
 }
@@ -48,6 +50,14 @@ ESResult GETextureManager::RemoveTexture(GETexture* inTexture) {
     mTextures.erase(theEntry);
     inTexture->Dereference();
     return keseOK;
+  }
+  return keseNotFound;
+}
+
+ESResult GETextureManager::ReloadTexture(GETexture* inTexture) {
+  const std::lock_guard theGuard(mLock);
+  for (const auto& [theKey, theTexture] : mTextures) {
+    if (theTexture == inTexture) return keseOK;
   }
   return keseNotFound;
 }

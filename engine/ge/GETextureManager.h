@@ -34,6 +34,10 @@ class GETextureManager {
   /// keseOK when the manager's reference was dropped; keseFailed while
   /// others hold it; keseNotFound when not cached.
   ESResult RemoveTexture(GETexture* inTexture);
+  /// Brings a cached texture back after the display device was lost. The
+  /// bytes stay in memory here, so the renderer re-creates its copy from
+  /// them: keseOK for a texture of this cache, keseNotFound otherwise.
+  ESResult ReloadTexture(GETexture* inTexture);
   void Clear();
 
   uint32_t GetTextureCount() const;
@@ -54,3 +58,6 @@ class GETextureManager {
   std::map<uint32_t, bool> mCapabilities;
   uint32_t mFileLoads = 0;
 };
+
+/// The cache the game makes at start-up on its data path (null before and after).
+extern GETextureManager* gTextureManager;

@@ -1,34 +1,52 @@
-// A music mixer: on/off state, channel groups, volume and the current action.
+// A music mixer: on/off state, channel groups, volume, the current action and
+// the music scripts it has loaded. The headless back-end counts script loads
+// by name and plays nothing; a script that is playing cannot be unloaded.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include "engine/es/ESResult.h"
 
 class SEConductor {
  public:
   /// 0 off, 1 on. Setting the state it already has is accepted (keseOK).
-  ESResult SetState(uint32_t inState) {
-    mState = inState;
-    return keseOK;
-  }
-  uint32_t GetState() const { return mState; }
-  ESResult SetChannelGroups(uint32_t inCount) {
-    mChannelGroups = inCount;
-    return keseOK;
-  }
-  uint32_t GetChannelGroups() const { return mChannelGroups; }
-  void SetVolume(float inVolume) { mVolume = inVolume; }
-  float GetVolume() const { return mVolume; }
-  void SetAction(uint32_t inAction, uint32_t inMood) {
-    mAction = inAction;
-    mMood = inMood;
-  }
+  ESResult SetState(uint32_t inState);
+  uint32_t GetState() const;
+  ESResult SetChannelGroups(uint32_t inCount);
+  uint32_t GetChannelGroups() const;
+  void SetVolume(float inVolume);
+  float GetVolume() const;
+  void SetAction(uint32_t inAction, uint32_t inMood);
+
+  /// Loads the music script inName (one more load when it is loaded
+  /// already). inPlayAtOnce asks to start it once loaded. keseInvalidName
+  /// for an empty name.
+  ESResult LoadScript(const std::string& inName, bool inPlayAtOnce);
+  /// Gives back one load of the script: keseOK; keseNotFound when it is not
+  /// loaded; keseInUse when it is playing, and then the load is kept.
+  ESResult UnloadScript(const std::string& inName);
+  /// Makes a loaded script the one playing (keseNotFound when not loaded).
+  ESResult PlayScript(const std::string& inName);
+  /// Stops the playing script, if any.
+  void StopScript();
+  /// How many loads of inName are held (0: not loaded).
+  uint32_t GetScriptLoadCount(const std::string& inName) const;
+  std::string GetPlayingScript() const;
 
  private:
+  mutable std::mutex mLock;
   uint32_t mState = 0;
   uint32_t mChannelGroups = 0;
   float mVolume = 1.0f;
   uint32_t mAction = 0;
   uint32_t mMood = 0;
+  std::map<std::string, uint32_t> mScripts;  ///< script name → loads held
+  std::string mPlaying;                      ///< empty: none
 };
+
+/// The mixer the game uses for music, taken by its sound set-up (null before
+/// and after; not owned).
+extern SEConductor* gConductor;

@@ -6,6 +6,8 @@
 #include "engine/fs/FSFileSpec.h"
 #include "engine/fs/FSPath.h"
 
+SESoundManager* gSoundManager = nullptr;
+
 SESoundManager::SESoundManager(FSPath* inPath, SEConductor* inConductor, uint32_t /*inPoolSize*/,
                                uint32_t /*inFlags*/)
     : mConductor(inConductor) {

@@ -60,3 +60,6 @@ class SESoundManager {
   float mMasterVolume = 1.0f;
   std::map<uint32_t, std::pair<uint32_t, float>> mCategories;
 };
+
+/// The game's sound manager, made by its sound set-up (null before and after).
+extern SESoundManager* gSoundManager;

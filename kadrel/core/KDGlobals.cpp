@@ -15,8 +15,6 @@ GERasterizer* gRasterizer = nullptr;
 FSPath* gDataPath = nullptr;
 FSArchive* gDataArchive = nullptr;
 FSArchive* gExtraArchive = nullptr;
-SEConductor* gConductor = nullptr;
-SESoundManager* gSoundManager = nullptr;
 TMTimer* sTimer = nullptr;
 
 UWideString KDGetString(uint32_t inID) {

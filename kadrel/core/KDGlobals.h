@@ -12,8 +12,11 @@
 
 class FSArchive;
 class FSPath;
+class GEModelManager;
 class GERasterizer;
+class GETextureManager;
 class GEWindow;
+class RTSUnitManager;
 class SEConductor;
 class SESoundManager;
 class TMTimer;
@@ -96,6 +99,12 @@ extern GERasterizer* gRasterizer;
 extern FSPath* gDataPath;
 extern FSArchive* gDataArchive;
 extern FSArchive* gExtraArchive;
+// The engine's media managers and the sound and music services: their
+// headers define them (the database's media reach them there), start-up makes
+// them and the shutdown callbacks delete them.
+extern GETextureManager* gTextureManager;
+extern GEModelManager* gModelManager;
+extern RTSUnitManager* gUnitDescriptorManager;
 extern SEConductor* gConductor;
 extern SESoundManager* gSoundManager;
 /// The pacing timer handed to the simulation.

@@ -14,7 +14,9 @@
 #include "engine/fs/FSPath.h"
 #include "engine/fs/FSPersistent.h"
 #include "engine/ge/GEInitialize.h"
+#include "engine/ge/GEModelManager.h"
 #include "engine/ge/GERasterizer.h"
+#include "engine/ge/GETextureManager.h"
 #include "engine/ge/GEWindow.h"
 #include "engine/pim/PIMModule.h"
 #include "engine/se/SEInitialize.h"
@@ -41,10 +43,12 @@
 #include "kadrel/core/KDSplashScreen.h"
 #include "kadrel/core/KDStartupManager.h"
 #include "kadrel/database/KDDatabaseTables.h"
+#include "kadrel/database/KDMediaTables.h"
 #include "kadrel/random_map/KDRandomMap.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitScript.h"
+#include "rts/units/RTSUnitManager.h"
 
 uint32_t gCampaignNumbers[6] = {1, 1, 1, 1, 1, 1};
 
@@ -224,6 +228,7 @@ bool KDStartEngine(UWideString& outErrorText) {
   ForceFloatingPoint();
   ESVerify(TMInitialize() == keseOK);
   ForceFloatingPoint();
+  KDMusicTable::SeedGenerator(1);
   gStartupManager.CreateThread();
   ESDebugOut("KDStartEngine: not in this build yet: the save/load thread, render techniques, list-node pool\n");
   if (!KDCreateMainWindow()) {
@@ -358,6 +363,16 @@ void KDShutdownDisplay(bool) {
   RecordCallback('C');
   KDClearFonts();
   KDReleaseDisplayModeList();
+  KDSetMediaSources(KDMediaSources{});
+  if (gUnitDescriptorManager != nullptr) gUnitDescriptorManager->Clear();
+  delete gUnitDescriptorManager;
+  gUnitDescriptorManager = nullptr;
+  if (gModelManager != nullptr) gModelManager->Clear();
+  delete gModelManager;
+  gModelManager = nullptr;
+  if (gTextureManager != nullptr) gTextureManager->Clear();
+  delete gTextureManager;
+  gTextureManager = nullptr;
   if (gRasterizer != nullptr) {
     gRasterizer->ResetBrightness();
     if (GEScreen* theScreen = gRasterizer->GetSelectedScreen()) theScreen->RestoreDisplayMode();

@@ -6,7 +6,8 @@
 void KDShutdownEngine(bool inClean);
 /// E: the sound managers.
 void KDShutdownSounds(bool inClean);
-/// C: the display: fonts, mode list, rasterizer and the game window.
+/// C: the display: fonts, mode list, the unit-descriptor, model and texture
+/// managers, the rasterizer and the game window.
 void KDShutdownDisplay(bool inClean);
 /// D: message registration (nothing to undo).
 void KDShutdownMessages(bool inClean);

@@ -10,7 +10,9 @@
 #include "engine/fs/FSFileSpec.h"
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/fs/FSPath.h"
+#include "engine/ge/GEModelManager.h"
 #include "engine/ge/GERasterizer.h"
+#include "engine/ge/GETextureManager.h"
 #include "engine/is/ISInitialize.h"
 #include "engine/ne/NEInitialize.h"
 #include "engine/se/SEConductor.h"
@@ -26,11 +28,13 @@
 #include "kadrel/core/KDKadrelShutdown.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/core/KDStartupManager.h"
+#include "kadrel/database/KDMediaTables.h"
 #include "kadrel/database/KDTerrainColorTable.h"
 #include "kadrel/random_map/KDRandomMap.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitScript.h"
+#include "rts/units/RTSUnitManager.h"
 
 namespace {
 
@@ -49,6 +53,14 @@ bool ExecuteNotBuiltNode(KDStartupNode* inNode) {
 }
 
 bool ExecuteSoundNode(KDStartupNode*) { return KDInitSounds(); }
+
+/// What media loading reads of the stored preferences, asked at each load
+/// so that a change in the options applies to the next media loaded.
+KDMediaPreferences QueryMediaPreferences() {
+  const KDPreferenceData& thePreferences = gPreferences.GetData();
+  return KDMediaPreferences{thePreferences.mShowBlood != 0, thePreferences.mIsBloodAllowed != 0,
+                            thePreferences.mHighResolutionAnimations != 0};
+}
 
 /// Node 13: the terrain colour palette is a picture on the data search
 /// path, not a table file.
@@ -209,8 +221,17 @@ bool KDInitSounds() {
 
 void KDCreateManagers() {
   KDQueueStartupNode(10);
-  ReportNotBuilt("KDCreateManagers",
-                 "the texture, model, unit-descriptor, effect-class and environment managers");
+  gTextureManager = new GETextureManager(gDataPath);
+  ESVerify(gTextureManager != NULL);
+  gModelManager = new GEModelManager(gDataPath);
+  ESVerify(gModelManager != NULL);
+  gUnitDescriptorManager = new RTSUnitManager(gDataPath);
+  ESVerify(gUnitDescriptorManager != NULL);
+  ReportNotBuilt("KDCreateManagers", "the effect-class and environment managers");
+  KDMediaSources theSources;
+  theSources.mPreferences = QueryMediaPreferences;
+  theSources.mRasterizer = gRasterizer;
+  KDSetMediaSources(theSources);
   const KDPreferenceData& thePreferences = gPreferences.GetData();
   ESVerify(KDSetVideoMode(640, 480, static_cast<uint32_t>(thePreferences.mGameBitDepth)) == keseOK);
   if (gRasterizer != nullptr) {

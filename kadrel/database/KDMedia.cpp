@@ -50,14 +50,18 @@ ESResult KDMedia::ReleaseMedia() {
     WaitAMoment();
     mClassLock.Enter();
   }
+  ESResult theResult = keseOK;
   if (mUseCount == 1) {
     mUseCount = 0;
-    UnloadMedia();
+    if (UnloadMedia() == keseInUse) {
+      mUseCount = 1;
+      theResult = keseInUse;
+    }
   } else if (mUseCount > 1) {
     --mUseCount;
   }
   mClassLock.Leave();
-  return keseOK;
+  return theResult;
 }
 
 void KDMedia::ReleaseAllUses() {

@@ -24,7 +24,8 @@ class KDMedia {
   /// count is then unchanged).
   virtual ESResult AcquireMedia();
   /// Counts one user less; the last one unloads the media. A record not in
-  /// use is left as it is.
+  /// use is left as it is. When the unload answers keseInUse the media stay
+  /// and the use count stays at 1 (the result is then keseInUse).
   virtual ESResult ReleaseMedia();
 
   int32_t GetUseCount() const;
@@ -33,8 +34,9 @@ class KDMedia {
  protected:
   /// Loads the media; runs outside the class lock.
   virtual ESResult LoadMedia() = 0;
-  /// Unloads the media; runs under the class lock.
-  virtual void UnloadMedia() = 0;
+  /// Unloads the media; runs under the class lock. keseInUse: the media
+  /// could not be let go and stay loaded.
+  virtual ESResult UnloadMedia() = 0;
   /// For destructors: unloads the media once when records are still in use.
   void ReleaseAllUses();
 

@@ -1,14 +1,29 @@
 // Media tables: loading, look-ups and the media of each record kind.
 #include "kadrel/database/KDMediaTables.h"
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "engine/es/ESVerify.h"
+#include "engine/ge/GEModelManager.h"
+#include "engine/ge/GERasterizer.h"
+#include "engine/ge/GETexture.h"
+#include "engine/ge/GETextureManager.h"
+#include "engine/se/SEConductor.h"
+#include "engine/se/SESoundManager.h"
+#include "engine/tm/TMTime.h"
 #include "engine/ts/TSCriticalSection.h"
+#include "engine/u/URandom.h"
 #include "kadrel/database/KDDatabaseLayouts.h"
+#include "kadrel/database/KDTerrainTables.h"
+#include "rts/units/RTSUnitDescriptor.h"
+#include "rts/units/RTSUnitManager.h"
+#include "rts/units/RTSUnitMediaSources.h"
 
 namespace {
 KDMediaServices* sMediaServices = nullptr;
+KDMediaSources sMediaSources;
 
 // One lock per media class, shared by all records of the class.
 TSCriticalSection sGraphicObjectLock;
@@ -43,6 +58,14 @@ ESResult LoadByIndex(FSBasicFile& inFile, const KDTableLayout& inLayout, KDRecor
 
 void KDSetMediaServices(KDMediaServices* inServices) { sMediaServices = inServices; }
 KDMediaServices* KDGetMediaServices() { return sMediaServices; }
+void KDSetMediaSources(const KDMediaSources& inSources) { sMediaSources = inSources; }
+const KDMediaSources& KDGetMediaSources() { return sMediaSources; }
+
+namespace {
+KDMediaPreferences CurrentPreferences() {
+  return sMediaSources.mPreferences != nullptr ? sMediaSources.mPreferences() : KDMediaPreferences{};
+}
+}  // namespace
 
 // ---------------------------------------------------------------- graphics
 KDGraphicObject::KDGraphicObject(const KDRecord& inRecord)
@@ -58,11 +81,34 @@ KDGraphicObject::~KDGraphicObject() { ReleaseAllUses(); }
 
 ESResult KDGraphicObject::LoadMedia() {
   ++mLoadCount;
-  return sMediaServices != nullptr ? sMediaServices->LoadGraphicObject(*this) : keseOK;
+  const KDMediaPreferences thePreferences = CurrentPreferences();
+  // The second flag picks the descriptor's no-blood effects: blood hidden
+  // where the build allows it at all.
+  const bool theBloodFlag = !thePreferences.mShowBlood && thePreferences.mIsBloodAllowed;
+  mUnitDescriptor = gUnitDescriptorManager != nullptr
+                        ? gUnitDescriptorManager->GetDescriptor(mDescriptorName, thePreferences.mShowBlood,
+                                                                theBloodFlag)
+                        : nullptr;
+  if (!ESVerify(this->mUnitDescriptor != NULL)) return keseNotFound;
+  // Animations keep every frame when high-resolution animations are on.
+  const bool theHalveFrames = !thePreferences.mHighResolutionAnimations;
+  const ESResult theResult =
+      mUnitDescriptor->AcquireMedia(gModelManager, gTextureManager, sMediaSources.mEffectClasses,
+                                    sMediaSources.mSoundDefinitions, sMediaSources.mGraphicsPreferences,
+                                    theHalveFrames);
+  // A failed load holds nothing: the next user tries again.
+  if (theResult != keseOK) UnloadMedia();
+  return theResult;
 }
 
-void KDGraphicObject::UnloadMedia() {
-  if (sMediaServices != nullptr) sMediaServices->UnloadGraphicObject(*this);
+ESResult KDGraphicObject::UnloadMedia() {
+  if (mUnitDescriptor != nullptr) {
+    mUnitDescriptor->ReleaseMedia(gModelManager, gTextureManager, sMediaSources.mEffectClasses,
+                                  sMediaSources.mSoundDefinitions);
+    mUnitDescriptor->Release();
+    mUnitDescriptor = nullptr;
+  }
+  return keseOK;
 }
 
 ESResult KDLoadDBGraphics(FSBasicFile& inFile) {
@@ -229,14 +275,30 @@ KDSoundObject::KDSoundObject(const KDRecord& inRecord)
 KDSoundObject::~KDSoundObject() { ReleaseAllUses(); }
 
 ESResult KDSoundObject::LoadMedia() {
-  // A sound with no file cannot be played; 9 is the sound failure code.
-  if (mFileName.IsEmpty()) return keseNotFound;
-  return sMediaServices != nullptr ? sMediaServices->LoadSound(*this) : keseOK;
+  if (!mDefinitionName.IsEmpty() && sMediaSources.mSoundDefinitions != nullptr) {
+    mSoundDefinition = sMediaSources.mSoundDefinitions->AcquireSound(mDefinitionName);
+  }
+  // No file, or one that does not load: the sound failure code, and nothing
+  // stays loaded.
+  ESResult theResult = keseNotFound;
+  if (!mFileName.IsEmpty() && gSoundManager != nullptr) {
+    const ESResult theLoad = gSoundManager->Load(mFileName.ToUTF8(), static_cast<uint32_t>(mLoadParameter1),
+                                                 static_cast<uint32_t>(mLoadParameter2), mSoundID);
+    if (theLoad == keseOK) theResult = keseOK;
+  }
+  if (theResult != keseOK) UnloadMedia();
+  return theResult;
 }
 
-void KDSoundObject::UnloadMedia() {
-  if (sMediaServices != nullptr) sMediaServices->UnloadSound(*this);
+ESResult KDSoundObject::UnloadMedia() {
+  if (mSoundID >= 0 && gSoundManager != nullptr) gSoundManager->Unload(mSoundID);
   mSoundID = -1;
+  if (mSoundDefinition != nullptr) {
+    if (ESVerify(sMediaSources.mSoundDefinitions != nullptr))
+      sMediaSources.mSoundDefinitions->ReleaseSound(mSoundDefinition);
+    mSoundDefinition = nullptr;
+  }
+  return keseOK;
 }
 
 ESResult KDLoadDBSounds(FSBasicFile& inFile) {
@@ -247,6 +309,14 @@ uint32_t KDGetSoundObjectCount() { return sSoundObjects.GetCount(); }
 KDSoundObject* KDGetSoundObject(int64_t inIndex) { return sSoundObjects.Get(inIndex); }
 
 // ------------------------------------------------------------------- music
+namespace {
+// What only sounds uses its own generator: the music order never touches
+// the synchronized one. Music thread and table loading only.
+URandom sMusicGenerator(214013, 0x80000000u, 2531011, 1);
+std::deque<KDMusicObject*> sPlaylist;
+KDMusicTable::LocalPlayerQuery sLocalPlayerQuery = nullptr;
+}  // namespace
+
 KDMusicObject::KDMusicObject(const KDRecord& inRecord)
     : KDMedia(sMusicLock),
       mID(inRecord.GetInt32(KDMusicLayout::kID)),
@@ -259,6 +329,8 @@ KDMusicObject::KDMusicObject(const KDRecord& inRecord)
   for (uint32_t i = 0; i < mCivilizations.size(); ++i) {
     mCivilizations[i] = theAll ? 1 : inRecord.GetByte(KDMusicLayout::kCivilizations, i);
   }
+  const uint32_t theTime = TMGetTime();
+  if (theTime != 0) sMusicGenerator.SetSeed(theTime);
 }
 
 KDMusicObject::~KDMusicObject() { ReleaseAllUses(); }
@@ -271,9 +343,15 @@ bool KDMusicObject::SuitsCivilization(int32_t inCivilization) const {
          mCivilizations[inCivilization - 1] != 0;
 }
 
-ESResult KDMusicObject::LoadMedia() { return sMediaServices != nullptr ? sMediaServices->LoadMusic(*this) : keseOK; }
-void KDMusicObject::UnloadMedia() {
-  if (sMediaServices != nullptr) sMediaServices->UnloadMusic(*this);
+ESResult KDMusicObject::LoadMedia() {
+  if (gConductor == nullptr) return keseNotInitialized;
+  return gConductor->LoadScript(mScriptName.ToUTF8(), false);
+}
+
+ESResult KDMusicObject::UnloadMedia() {
+  if (gConductor == nullptr) return keseOK;
+  // A playing script stays loaded; the base keeps the use count at 1.
+  return gConductor->UnloadScript(mScriptName.ToUTF8()) == keseInUse ? keseInUse : keseOK;
 }
 
 ESResult KDLoadDBMusicObjects(FSBasicFile& inFile) {
@@ -287,9 +365,47 @@ ESResult KDLoadDBMusicObjects(FSBasicFile& inFile) {
         }
       });
 }
-void KDReleaseDBMusicObjects() { sMusicObjects.Release(); }
+void KDReleaseDBMusicObjects() {
+  KDMusicTable::ClearPlaylist();
+  sMusicObjects.Release();
+}
 uint32_t KDGetMusicObjectCount() { return sMusicObjects.GetCount(); }
 KDMusicObject* KDGetMusicObject(int64_t inIndex) { return sMusicObjects.Get(inIndex); }
+
+KDMusicObject* KDMusicTable::GetNextMusic(KDMusicObject* inPreferred) {
+  if (sPlaylist.empty() && sMusicObjects.GetCount() != 0) {
+    for (uint32_t theIndex = 0; theIndex < sMusicObjects.GetCount(); ++theIndex) {
+      sPlaylist.push_back(sMusicObjects.Get(theIndex));
+    }
+    for (size_t i = 1; i < sPlaylist.size(); ++i) {
+      const float theDraw = sMusicGenerator.Generate();
+      const size_t j = static_cast<size_t>(std::lround(theDraw * static_cast<float>(i)));
+      std::swap(sPlaylist[i], sPlaylist[j]);
+    }
+    int32_t theCivilization = 0, theEpoch = 0;
+    if (sLocalPlayerQuery != nullptr && sLocalPlayerQuery(theCivilization, theEpoch)) {
+      std::erase_if(sPlaylist, [&](const KDMusicObject* inMusic) {
+        return inMusic == nullptr || !inMusic->SuitsCivilization(theCivilization) || !inMusic->SuitsEpoch(theEpoch);
+      });
+    }
+    if (inPreferred != nullptr) {
+      const auto theFound = std::find(sPlaylist.begin(), sPlaylist.end(), inPreferred);
+      if (theFound != sPlaylist.end()) {
+        sPlaylist.erase(theFound);
+        sPlaylist.push_front(inPreferred);
+      }
+    }
+  }
+  if (sPlaylist.empty()) return nullptr;
+  KDMusicObject* theNext = sPlaylist.front();
+  sPlaylist.pop_front();
+  return theNext;
+}
+
+void KDMusicTable::SetLocalPlayerQuery(LocalPlayerQuery inQuery) { sLocalPlayerQuery = inQuery; }
+void KDMusicTable::SeedGenerator(uint32_t inSeed) { sMusicGenerator.SetSeed(inSeed); }
+void KDMusicTable::ClearPlaylist() { sPlaylist.clear(); }
+const std::deque<KDMusicObject*>& KDMusicTable::GetPlaylist() { return sPlaylist; }
 
 // ----------------------------------------------------------------- buttons
 const KDButtonBorder gButtonBorderTextures[kkdButtonBorderStyles] = {
@@ -313,11 +429,61 @@ uint8_t KDButtonObject::GetBorderFlag() const {
   return gButtonBorderTextures[mBorderStyle].mFlag;
 }
 
-ESResult KDButtonObject::LoadMedia() {
-  return sMediaServices != nullptr ? sMediaServices->LoadButton(*this) : keseOK;
+namespace {
+constexpr const char* kButtonBorderSuffixes[] = {"_up", "_down", "_dither", "_Embargo", "_Autocast"};
+
+GETexture* LoadButtonTexture(const UWideString& inName, const GETextureDescription& inDescription) {
+  GETexture* theTexture = gTextureManager != nullptr ? gTextureManager->LoadTexture(inName, inDescription) : nullptr;
+  if (theTexture != nullptr) {
+    theTexture->SetStageMinFilterMode(0, 2);
+    theTexture->SetStageMagFilterMode(0, 2);
+    theTexture->SetStageMipFilterMode(0, 1);
+    theTexture->SetStageMipMapBias(0, -1.0f);
+    theTexture->SetStageTextureAddressingMode(0, 0);
+  }
+  return theTexture;
 }
-void KDButtonObject::UnloadMedia() {
-  if (sMediaServices != nullptr) sMediaServices->UnloadButton(*this);
+
+GETextureDescription ButtonTextureDescription() {
+  GETextureDescription theDescription;
+  const GERasterizer* theRasterizer = sMediaSources.mRasterizer;
+  const GEScreen* theScreen = theRasterizer != nullptr ? theRasterizer->GetSelectedScreen() : nullptr;
+  if (theScreen != nullptr && theScreen->GetCurrentMode().mWidth < 801) {
+    theDescription.mSwitches[kkdReducedSizeSwitch] = 1;
+  }
+  return theDescription;
+}
+}  // namespace
+
+ESResult KDButtonObject::LoadMedia() {
+  const GETextureDescription theDescription = ButtonTextureDescription();
+  mTextures[kMain] = LoadButtonTexture(mTextureName, theDescription);
+  if (mTextures[kMain] == nullptr) return keseOpenFailed;
+  ESResult theResult = keseOK;
+  if (mBorderStyle < 0 || mBorderStyle >= static_cast<int32_t>(kkdButtonBorderStyles)) {
+    theResult = keseOpenFailed;  // no border of that style exists
+  } else {
+    const UWideString theBorder(gButtonBorderTextures[mBorderStyle].mTextureName);
+    for (uint32_t i = 0; i < std::size(kButtonBorderSuffixes); ++i) {
+      GETexture*& theTexture = mTextures[kUp + i];
+      theTexture = LoadButtonTexture(theBorder + kButtonBorderSuffixes[i], theDescription);
+      if (theTexture == nullptr && kUp + i != kAutocast) theResult = keseOpenFailed;
+    }
+  }
+  if (theResult != keseOK) DropTextures();
+  return theResult;
+}
+
+ESResult KDButtonObject::UnloadMedia() {
+  DropTextures();
+  return keseOK;
+}
+
+void KDButtonObject::DropTextures() {
+  for (GETexture*& theTexture : mTextures) {
+    if (theTexture != nullptr) theTexture->Dereference();
+    theTexture = nullptr;
+  }
 }
 
 ESResult KDLoadDBButtons(FSBasicFile& inFile) {
@@ -326,3 +492,68 @@ ESResult KDLoadDBButtons(FSBasicFile& inFile) {
 void KDReleaseDBButtons() { sButtonObjects.Release(); }
 uint32_t KDGetButtonObjectCount() { return sButtonObjects.GetCount(); }
 KDButtonObject* KDGetButtonObject(int64_t inIndex) { return sButtonObjects.Get(inIndex); }
+
+ESResult KDReloadButtonTextures() {
+  TSCriticalSectionGuard theGuard(sButtonLock);
+  for (uint32_t theIndex = 0; theIndex < sButtonObjects.GetCount(); ++theIndex) {
+    KDButtonObject* theButton = sButtonObjects.Get(theIndex);
+    // The class lock is held, so the count cannot change under us.
+    if (theButton == nullptr || theButton->IsLoading() || theButton->GetUseCount() <= 0) continue;
+    for (uint32_t theTexture = KDButtonObject::kMain; theTexture <= KDButtonObject::kEmbargo; ++theTexture) {
+      GETexture* theLoaded = theButton->mTextures[theTexture];
+      const ESResult theResult =
+          gTextureManager != nullptr && theLoaded != nullptr ? gTextureManager->ReloadTexture(theLoaded) : keseNotFound;
+      if (theResult != keseOK) return theResult;
+    }
+  }
+  return keseOK;
+}
+
+// ------------------------------------------------------------- media report
+void KDDumpMediaTables(std::FILE* inFile) {
+  if (inFile == nullptr) return;
+  std::fprintf(inFile, "\n\nMEDIA DUMP OF ALL GRAPHIC EFFECTS THAT WERE NOT LOADED CORRECTLY\n\n");
+  for (const int32_t theID : KDGetUnpreloadedGraphicEffects()) {
+    std::fprintf(inFile,
+                 "The Graphic Effect %d (name not available in release) was used without being preloaded, notify a "
+                 "programmer about this.\n",
+                 theID);
+  }
+  std::fprintf(inFile, "\n\n**********Graphic Object Table REFERNECES*********\n\n");
+  for (uint32_t i = 0; i < sGraphicObjects.GetCount(); ++i) {
+    const KDGraphicObject* theObject = sGraphicObjects.Get(i);
+    if (theObject == nullptr || theObject->GetUseCount() <= 0) continue;
+    const UWideString& theName = theObject->GetDescriptorName();
+    std::fprintf(inFile, "\t%s (filename) has a media count of %d\n",
+                 theName.IsEmpty() ? "Unknown" : theName.ToUTF8().c_str(), theObject->GetUseCount());
+  }
+  std::fprintf(inFile, "\n----] Loading from disk for Graphic Object Table [-----\n");
+  for (uint32_t i = 0; i < sGraphicObjects.GetCount(); ++i) {
+    const KDGraphicObject* theObject = sGraphicObjects.Get(i);
+    if (theObject == nullptr || theObject->GetLoadCount() <= 0) continue;
+    std::fprintf(inFile, "Times loaded from disk for \t%s is: %d\n", theObject->GetDescriptorName().ToUTF8().c_str(),
+                 theObject->GetLoadCount());
+  }
+  std::fprintf(inFile, "\n\n**********Sound Object Table*********\n\n");
+  for (uint32_t i = 0; i < sSoundObjects.GetCount(); ++i) {
+    const KDSoundObject* theSound = sSoundObjects.Get(i);
+    if (theSound == nullptr || theSound->GetUseCount() <= 0) continue;
+    const UWideString& theName =
+        theSound->GetSoundDefinition() != nullptr ? theSound->GetDefinitionName() : theSound->GetFileName();
+    std::fprintf(inFile, "\t%s has a media count of %d\n", theName.ToUTF8().c_str(), theSound->GetUseCount());
+  }
+  std::fprintf(inFile, "\n\n**********Button Database Table*********\n\n");
+  for (uint32_t i = 0; i < sButtonObjects.GetCount(); ++i) {
+    const KDButtonObject* theButton = sButtonObjects.Get(i);
+    if (theButton == nullptr || theButton->GetUseCount() <= 0) continue;
+    std::fprintf(inFile, "\t%s (filename) has a media count of %d\n", theButton->GetTextureName().ToUTF8().c_str(),
+                 theButton->GetUseCount());
+  }
+  std::fprintf(inFile, "\n\n**********Terrain Table*********\n\n");
+  for (uint32_t i = 0; i < KDTerrainTable::GetCount(); ++i) {
+    const KDTerrainEntry* theEntry = KDTerrainTable::Get(i);
+    if (theEntry == nullptr || theEntry->GetUseCount() <= 0) continue;
+    std::fprintf(inFile, "\t%s has a media count of %d\n", theEntry->GetBaseTexture().ToUTF8().c_str(),
+                 theEntry->GetUseCount());
+  }
+}

@@ -1,11 +1,14 @@
 // Media tables: graphic objects, graphic effects, sounds, music and buttons.
-// Records are looked up by index; their media are loaded on first use
-// through the media services that the graphics and sound layers install.
+// Records are looked up by index; their media are loaded on first use through
+// the engine's managers (gUnitDescriptorManager, gModelManager,
+// gTextureManager, gSoundManager, gConductor) and released at the last use.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <deque>
 #include <set>
 #include <vector>
 
@@ -20,27 +23,54 @@ class KDSoundObject;
 class KDMusicObject;
 class KDButtonObject;
 class KDTerrainEntry;
+class GERasterizer;
+class GETexture;
+class RTSPreferences;
+class RTSSound;
+class RTSUnitDescriptor;
+class RTSUnitEffectSource;
+class RTSUnitSoundSource;
 
-/// What actually loads media: the unit-descriptor, texture, sound and music
-/// managers. Installed by the layers that own those managers; while none is
-/// installed, loading succeeds with nothing loaded (headless runs and tests).
+/// The terrain textures fill the map's texture sets, which the map component
+/// owns: it installs this to load them. While none is installed, terrain
+/// media load as nothing (headless runs and tests).
 class KDMediaServices {
  public:
   virtual ~KDMediaServices() = default;
-  virtual ESResult LoadGraphicObject(KDGraphicObject& ioObject) = 0;
-  virtual void UnloadGraphicObject(KDGraphicObject& ioObject) = 0;
-  virtual ESResult LoadSound(KDSoundObject& ioSound) = 0;
-  virtual void UnloadSound(KDSoundObject& ioSound) = 0;
-  virtual ESResult LoadMusic(KDMusicObject& ioMusic) = 0;
-  virtual void UnloadMusic(KDMusicObject& ioMusic) = 0;
-  virtual ESResult LoadButton(KDButtonObject& ioButton) = 0;
-  virtual void UnloadButton(KDButtonObject& ioButton) = 0;
   virtual ESResult LoadTerrain(KDTerrainEntry& ioEntry) = 0;
   virtual void UnloadTerrain(KDTerrainEntry& ioEntry) = 0;
 };
 /// Installs the services (null: none). Not owned.
 void KDSetMediaServices(KDMediaServices* inServices);
 KDMediaServices* KDGetMediaServices();
+
+/// The preferences that media loading reads, as the stored preferences hold
+/// them ("Show Blood", "Is Blood Allowed", "High Resolution Animations").
+struct KDMediaPreferences {
+  bool mShowBlood = true;
+  bool mIsBloodAllowed = true;
+  bool mHighResolutionAnimations = false;
+};
+
+/// What media loading needs of the game above the database. Start-up
+/// installs it before any media are used; a member left null means none:
+/// no effect classes or sound definitions are loaded, the graphics
+/// preferences are the unit descriptors' defaults, the preferences are those
+/// of KDMediaPreferences and textures are loaded at full size.
+struct KDMediaSources {
+  RTSUnitEffectSource* mEffectClasses = nullptr;    ///< the effect-class manager
+  RTSUnitSoundSource* mSoundDefinitions = nullptr;  ///< the sound-definition manager (".sdf")
+  const RTSPreferences* mGraphicsPreferences = nullptr;
+  KDMediaPreferences (*mPreferences)() = nullptr;    ///< asked at each load
+  const GERasterizer* mRasterizer = nullptr;         ///< its display mode picks reduced textures
+};
+/// Not thread-safe: set while no media are being loaded.
+void KDSetMediaSources(const KDMediaSources& inSources);
+const KDMediaSources& KDGetMediaSources();
+
+/// Writes the media report of the media tables (effects used without being
+/// preloaded, graphic objects, sounds, buttons, terrain) to inFile.
+void KDDumpMediaTables(std::FILE* inFile);
 
 // ---------------------------------------------------------------- graphics
 class KDGraphicObject : public KDMedia {
@@ -54,13 +84,16 @@ class KDGraphicObject : public KDMedia {
   uint8_t GetKeptFlag() const { return mKeptFlag; }
   /// How many times the media were loaded from disk.
   int32_t GetLoadCount() const { return mLoadCount.load(); }
+  /// The unit descriptor while the media are loaded, else null.
+  RTSUnitDescriptor* GetUnitDescriptor() const { return mUnitDescriptor; }
 
  protected:
   ESResult LoadMedia() override;
-  void UnloadMedia() override;
+  ESResult UnloadMedia() override;
 
  private:
   UWideString mDescriptorName;  ///< "StandIn" when the record names none
+  RTSUnitDescriptor* mUnitDescriptor = nullptr;  ///< one reference while loaded
   int32_t mGroup = -1;
   int32_t mPresent = -1;
   uint8_t mKeptFlag = 1;
@@ -110,7 +143,7 @@ class KDGraphicEffect : public KDMedia {
 
  protected:
   ESResult LoadMedia() override { return keseOK; }
-  void UnloadMedia() override {}
+  ESResult UnloadMedia() override { return keseOK; }
 
  private:
   template <class Step>
@@ -154,14 +187,17 @@ class KDSoundObject : public KDMedia {
   /// The engine's id of the loaded sound, −1 when not loaded.
   int32_t GetSoundID() const { return mSoundID; }
   void SetSoundID(int32_t inID) { mSoundID = inID; }
+  /// The sound definition while the media are loaded (null without one).
+  RTSSound* GetSoundDefinition() const { return mSoundDefinition; }
 
  protected:
   ESResult LoadMedia() override;
-  void UnloadMedia() override;
+  ESResult UnloadMedia() override;
 
  private:
   UWideString mFileName;        ///< the part after the first backslash
   UWideString mDefinitionName;
+  RTSSound* mSoundDefinition = nullptr;
   float mVolume = 1.0f;         ///< fraction
   int32_t mSoundID = -1;
   int32_t mLoadParameter1 = 0;
@@ -188,11 +224,12 @@ class KDMusicObject : public KDMedia {
   bool SuitsEpoch(int32_t inEpoch) const;
   bool SuitsCivilization(int32_t inCivilization) const;
   ESResult AcquireScript() { return AcquireMedia(); }
+  /// keseInUse when the script is playing: it stays loaded and counted once.
   ESResult ReleaseScript() { return ReleaseMedia(); }
 
  protected:
   ESResult LoadMedia() override;
-  void UnloadMedia() override;
+  ESResult UnloadMedia() override;
 
  private:
   int32_t mID = 0;
@@ -208,6 +245,29 @@ ESResult KDLoadDBMusicObjects(FSBasicFile& inFile);
 void KDReleaseDBMusicObjects();
 uint32_t KDGetMusicObjectCount();
 KDMusicObject* KDGetMusicObject(int64_t inIndex);
+
+/// The order in which music is played. Used by the music thread only.
+class KDMusicTable {
+ public:
+  /// The local player's civilization (1..11) and current epoch (0..11), or
+  /// false when there is no local player. The world answers it.
+  using LocalPlayerQuery = bool (*)(int32_t& outCivilization, int32_t& outEpoch);
+
+  /// The next music to play. An empty playlist is refilled from the table:
+  /// shuffled with the music generator, cut to the music that suits the
+  /// local player's civilization and epoch (all music while there is no
+  /// local player), inPreferred moved to the front when it is in it. The
+  /// first music is taken out and returned; null when nothing is left.
+  static KDMusicObject* GetNextMusic(KDMusicObject* inPreferred);
+  /// Installs the local-player query (null: no local player).
+  static void SetLocalPlayerQuery(LocalPlayerQuery inQuery);
+  /// The music generator's seed: 1 at start-up, the clock's time whenever a
+  /// music object is made (when it is not 0).
+  static void SeedGenerator(uint32_t inSeed);
+  /// Empties the playlist (when the table is released).
+  static void ClearPlaylist();
+  static const std::deque<KDMusicObject*>& GetPlaylist();
+};
 
 // ----------------------------------------------------------------- buttons
 inline constexpr uint32_t kkdButtonBorderStyles = 7;
@@ -227,14 +287,25 @@ class KDButtonObject : public KDMedia {
   int32_t GetKeptValue(uint32_t inIndex) const { return inIndex < 4 ? mKeptValues[inIndex] : 0; }
   /// The flag of its border style; 0 for a style outside 0..6.
   uint8_t GetBorderFlag() const;
+  /// keseOpenFailed when the main texture or one of the "_up", "_down",
+  /// "_dither" and "_Embargo" border textures is missing; then no texture is
+  /// held. A missing "_Autocast" texture is allowed.
   ESResult AcquireTextures() { return AcquireMedia(); }
   ESResult ReleaseTextures() { return ReleaseMedia(); }
 
+  /// The textures while loaded, in this order (null when not loaded).
+  enum Texture : uint32_t { kMain, kUp, kDown, kDither, kEmbargo, kAutocast, kTextureCount };
+  GETexture* GetTexture(Texture inTexture) const { return inTexture < kTextureCount ? mTextures[inTexture] : nullptr; }
+
  protected:
   ESResult LoadMedia() override;
-  void UnloadMedia() override;
+  ESResult UnloadMedia() override;
 
  private:
+  friend ESResult KDReloadButtonTextures();
+  void DropTextures();
+
+  std::array<GETexture*, kTextureCount> mTextures{};  ///< one reference each
   UWideString mTextureName;
   std::array<int32_t, 4> mKeptValues{};
   int32_t mBorderStyle = 0;
@@ -244,3 +315,9 @@ ESResult KDLoadDBButtons(FSBasicFile& inFile);
 void KDReleaseDBButtons();
 uint32_t KDGetButtonObjectCount();
 KDButtonObject* KDGetButtonObject(int64_t inIndex);
+/// After the display device was lost: reloads the main and the four border
+/// textures of every button in use; the first failure stops and is returned.
+ESResult KDReloadButtonTextures();
+/// The flag in a texture description that asks for a reduced-size texture
+/// (a display mode 800 pixels wide or less).
+inline constexpr uint32_t kkdReducedSizeSwitch = 3;

@@ -74,8 +74,9 @@ ESResult KDTerrainEntry::LoadMedia() {
   return theServices != nullptr ? theServices->LoadTerrain(*this) : keseOK;
 }
 
-void KDTerrainEntry::UnloadMedia() {
+ESResult KDTerrainEntry::UnloadMedia() {
   if (KDMediaServices* theServices = KDGetMediaServices()) theServices->UnloadTerrain(*this);
+  return keseOK;
 }
 
 ESResult KDTerrainTable::Load(FSBasicFile& inFile) {

@@ -35,7 +35,7 @@ class KDTerrainEntry : public KDMedia {
 
  protected:
   ESResult LoadMedia() override;
-  void UnloadMedia() override;
+  ESResult UnloadMedia() override;
 
  private:
   UWideString mBaseTexture;

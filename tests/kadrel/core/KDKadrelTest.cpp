@@ -13,6 +13,8 @@
 #include "engine/es/ESDebugOut.h"
 #include "engine/es/ESRecording.h"
 #include "engine/ge/GEInitialize.h"
+#include "engine/ge/GEModelManager.h"
+#include "engine/ge/GETextureManager.h"
 #include "engine/se/SEInitialize.h"
 #include "engine/u/URegistry.h"
 #include "engine/u/UShutdown.h"
@@ -20,6 +22,7 @@
 #include "engine/win/WINSingleInstance.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDStartupManager.h"
+#include "rts/units/RTSUnitManager.h"
 
 namespace fs = std::filesystem;
 
@@ -32,11 +35,15 @@ int CaptureMessageBox(const char* inText, const char*, uint32_t) {
 }
 
 int sCreated = 0, sRuns = 0, sDeleted = 0;
+/// Whether the media managers existed while the interface loop ran.
+bool sManagersWhileRunning = false;
 KDUserInterfaceHooks CountingInterface() {
   KDUserInterfaceHooks theHooks;
   theHooks.mCreate = [] { return ++sCreated > 0; };
   theHooks.mRun = [](const UWideString&) {
     ++sRuns;
+    sManagersWhileRunning = gTextureManager != nullptr && gModelManager != nullptr &&
+                            gUnitDescriptorManager != nullptr && gUnitDescriptorManager == gRTSUnitManager;
     // What the interface does on its quit message.
     gStartupManager.ExecuteQueuedNodes();
     gStartupManager.StopThread();
@@ -70,6 +77,7 @@ class KDKadrelTest : public ::testing::Test {
     sMessageBoxes.clear();
     WINSetMessageBoxHandler(CaptureMessageBox);
     sCreated = sRuns = sDeleted = 0;
+    sManagersWhileRunning = false;
   }
   void TearDown() override {
     GESetHeadlessFaults({});
@@ -152,6 +160,12 @@ TEST_F(KDKadrelTest, SampleDataRunsEveryNodeAndEveryCallbackInOrder) {
   EXPECT_EQ(sRuns, 1);
   EXPECT_EQ(sDeleted, 1);
   EXPECT_EQ(KDGetShutdownCallbacksRun(), std::vector<char>({'P', 'H', 'G', 'F', 'D', 'C', 'E', 'A'}));
+  // The media managers lived from start-up to the display's shutdown callback.
+  EXPECT_TRUE(sManagersWhileRunning);
+  EXPECT_EQ(gTextureManager, nullptr);
+  EXPECT_EQ(gModelManager, nullptr);
+  EXPECT_EQ(gUnitDescriptorManager, nullptr);
+  EXPECT_EQ(gRTSUnitManager, nullptr);
   EXPECT_FALSE(gStartupManager.GetHasThread());
   EXPECT_EQ(gStartupManager.GetQueuedCount(), 0u);
   for (const char* theFolder : {"data/Campaigns", "data/Saved Games", "data/Scenarios", "Users/default"}) {

@@ -7,23 +7,29 @@
 #include <thread>
 
 #include "KDDatabaseTestSupport.h"
+#include "KDMediaTestSupport.h"
 #include "kadrel/database/KDDatabaseLayouts.h"
 #include "kadrel/database/KDDatabaseTables.h"
+#include "engine/ts/TSCriticalSection.h"
 #include "kadrel/database/KDMediaTables.h"
 
 namespace {
 
-// Media services whose graphic-object load waits at a gate, counts itself
-// and fails as often as asked.
-class GatedServices : public KDMediaServices {
+// A media record whose load waits at a gate, counts itself and fails as
+// often as asked: the use-count protocol without any manager behind it.
+class GatedMedia : public KDMedia {
  public:
+  GatedMedia() : KDMedia(sLock) {}
+  ~GatedMedia() override { ReleaseAllUses(); }
+
   std::promise<void> mEntered;
   std::shared_future<void> mGate;
   std::atomic<int> mLoads{0};
   std::atomic<int> mUnloads{0};
   std::atomic<int> mFailuresLeft{0};
 
-  ESResult LoadGraphicObject(KDGraphicObject&) override {
+ protected:
+  ESResult LoadMedia() override {
     if (mLoads++ == 0) {
       mEntered.set_value();
       mGate.wait();
@@ -34,72 +40,60 @@ class GatedServices : public KDMediaServices {
     }
     return keseOK;
   }
-  void UnloadGraphicObject(KDGraphicObject&) override { ++mUnloads; }
-  ESResult LoadSound(KDSoundObject&) override { return keseOK; }
-  void UnloadSound(KDSoundObject&) override {}
-  ESResult LoadMusic(KDMusicObject&) override { return keseOK; }
-  void UnloadMusic(KDMusicObject&) override {}
-  ESResult LoadButton(KDButtonObject&) override { return keseOK; }
-  void UnloadButton(KDButtonObject&) override {}
-  ESResult LoadTerrain(KDTerrainEntry&) override { return keseOK; }
-  void UnloadTerrain(KDTerrainEntry&) override {}
+  ESResult UnloadMedia() override {
+    ++mUnloads;
+    return keseOK;
+  }
+
+ private:
+  static TSCriticalSection sLock;
 };
+TSCriticalSection GatedMedia::sLock;
 
 class KDMediaTest : public ::testing::Test {
  protected:
   void SetUp() override {
     KDReleaseDatabaseTables();
-    FSMemoryFile theFile = KDTestMemoryFile(KDTestCompile(KDTestReadSample("dbgraphics.txt")));
-    ASSERT_EQ(KDLoadDatabaseTable(kkdttGraphics, theFile), keseOK);
-    mServices.mGate = mOpen.get_future().share();
-    KDSetMediaServices(&mServices);
+    mMedia.mGate = mOpen.get_future().share();
   }
-  void TearDown() override {
-    KDSetMediaServices(nullptr);
-    KDReleaseDatabaseTables();
-  }
-  GatedServices mServices;
+  void TearDown() override { KDReleaseDatabaseTables(); }
+  GatedMedia mMedia;
   std::promise<void> mOpen;
 };
 
 TEST_F(KDMediaTest, TwoThreadsAcquiringOneRecordLoadOnce) {
-  KDGraphicObject* theObject = KDFindGraphicObject(1);
-  ASSERT_NE(theObject, nullptr);
-  auto theFirst = std::async(std::launch::async, [&] { return theObject->AcquireMedia(); });
-  mServices.mEntered.get_future().wait();
-  auto theSecond = std::async(std::launch::async, [&] { return theObject->AcquireMedia(); });
+  auto theFirst = std::async(std::launch::async, [&] { return mMedia.AcquireMedia(); });
+  mMedia.mEntered.get_future().wait();
+  auto theSecond = std::async(std::launch::async, [&] { return mMedia.AcquireMedia(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(5));  // let the second one start waiting
   mOpen.set_value();
   EXPECT_EQ(theFirst.get(), keseOK);
   EXPECT_EQ(theSecond.get(), keseOK);
-  EXPECT_EQ(mServices.mLoads, 1);
-  EXPECT_EQ(theObject->GetUseCount(), 2);
-  EXPECT_EQ(theObject->GetLoadCount(), 1);
-  theObject->ReleaseMedia();
-  EXPECT_EQ(mServices.mUnloads, 0);
-  theObject->ReleaseMedia();
-  EXPECT_EQ(mServices.mUnloads, 1);
-  EXPECT_EQ(theObject->GetUseCount(), 0);
-  theObject->ReleaseMedia();  // not in use: nothing happens
-  EXPECT_EQ(mServices.mUnloads, 1);
-  EXPECT_EQ(theObject->GetUseCount(), 0);
+  EXPECT_EQ(mMedia.mLoads, 1);
+  EXPECT_EQ(mMedia.GetUseCount(), 2);
+  mMedia.ReleaseMedia();
+  EXPECT_EQ(mMedia.mUnloads, 0);
+  mMedia.ReleaseMedia();
+  EXPECT_EQ(mMedia.mUnloads, 1);
+  EXPECT_EQ(mMedia.GetUseCount(), 0);
+  mMedia.ReleaseMedia();  // not in use: nothing happens
+  EXPECT_EQ(mMedia.mUnloads, 1);
+  EXPECT_EQ(mMedia.GetUseCount(), 0);
 }
 
 TEST_F(KDMediaTest, WaiterOfAFailedLoadDoesNotClaimMedia) {
-  mServices.mFailuresLeft = 1;
-  KDGraphicObject* theObject = KDFindGraphicObject(2);
-  ASSERT_NE(theObject, nullptr);
-  auto theFirst = std::async(std::launch::async, [&] { return theObject->AcquireMedia(); });
-  mServices.mEntered.get_future().wait();
-  auto theSecond = std::async(std::launch::async, [&] { return theObject->AcquireMedia(); });
+  mMedia.mFailuresLeft = 1;
+  auto theFirst = std::async(std::launch::async, [&] { return mMedia.AcquireMedia(); });
+  mMedia.mEntered.get_future().wait();
+  auto theSecond = std::async(std::launch::async, [&] { return mMedia.AcquireMedia(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
   mOpen.set_value();
   EXPECT_EQ(theFirst.get(), keseOpenFailed);
   // The second caller loaded the media itself rather than counting on the
   // failed load.
   EXPECT_EQ(theSecond.get(), keseOK);
-  EXPECT_EQ(mServices.mLoads, 2);
-  EXPECT_EQ(theObject->GetUseCount(), 1);
+  EXPECT_EQ(mMedia.mLoads, 2);
+  EXPECT_EQ(mMedia.GetUseCount(), 1);
 }
 
 TEST_F(KDMediaTest, EmptyDescriptorNameIsStandIn) {
@@ -118,6 +112,9 @@ struct EffectCase {
 class KDGraphicEffectWalk : public ::testing::TestWithParam<EffectCase> {};
 
 TEST_P(KDGraphicEffectWalk, AcquireCountsAndReleaseMirrors) {
+  KDTestMediaFolder theFolder;
+  ASSERT_TRUE(theFolder.IsReady());
+  theFolder.PutDescriptor("StandIn");
   KDReleaseDatabaseTables();
   FSMemoryFile theGraphics = KDTestMemoryFile(KDTestCompile("table = DBGraphics\n[record]\nPresent = 1\n"));
   ASSERT_EQ(KDLoadDatabaseTable(kkdttGraphics, theGraphics), keseOK);
