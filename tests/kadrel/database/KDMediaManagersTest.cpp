@@ -57,6 +57,21 @@ class KDMediaManagersTest : public ::testing::Test {
     return theOthers;
   }
 
+  /// Two threads released together acquire inMedia; both must succeed.
+  static void AcquireFromTwoThreadsAtOnce(KDMedia& inMedia) {
+    std::promise<void> theStart;
+    std::shared_future<void> theGo = theStart.get_future().share();
+    auto Acquire = [&] {
+      theGo.wait();
+      return inMedia.AcquireMedia();
+    };
+    auto theFirst = std::async(std::launch::async, Acquire);
+    auto theSecond = std::async(std::launch::async, Acquire);
+    theStart.set_value();
+    EXPECT_EQ(theFirst.get(), keseOK);
+    EXPECT_EQ(theSecond.get(), keseOK);
+  }
+
   KDTestMediaFolder mFolder;
   SEConductor& mConductor = mFolder.mConductor;
 };
@@ -69,17 +84,7 @@ TEST_F(KDMediaManagersTest, TwoThreadsAcquiringOneButtonLoadItOnceAndTheLastRele
   LoadTable(kkdttButtons, kProbeButton);
   KDButtonObject* theButton = KDGetButtonObject(0);
   ASSERT_NE(theButton, nullptr);
-  std::promise<void> theStart;
-  std::shared_future<void> theGo = theStart.get_future().share();
-  auto Acquire = [&] {
-    theGo.wait();
-    return theButton->AcquireTextures();
-  };
-  auto theFirst = std::async(std::launch::async, Acquire);
-  auto theSecond = std::async(std::launch::async, Acquire);
-  theStart.set_value();
-  EXPECT_EQ(theFirst.get(), keseOK);
-  EXPECT_EQ(theSecond.get(), keseOK);
+  AcquireFromTwoThreadsAtOnce(*theButton);
   EXPECT_EQ(gTextureManager->GetFileLoadCount(), 6u);  // main and five border textures, once each
   EXPECT_EQ(theButton->GetUseCount(), 2);
   EXPECT_EQ(OtherReferences("textures\\probe"), 1);  // the button's one reference
@@ -163,17 +168,7 @@ TEST_F(KDMediaManagersTest, TwoThreadsAcquiringOneGraphicObjectShareOneDescripto
   LoadTable(kkdttGraphics, "table = DBGraphics\n[record]\nPresent = 1\nDescriptorName = \"probe\"\n");
   KDGraphicObject* theObject = KDFindGraphicObject(0);
   ASSERT_NE(theObject, nullptr);
-  std::promise<void> theStart;
-  std::shared_future<void> theGo = theStart.get_future().share();
-  auto Acquire = [&] {
-    theGo.wait();
-    return theObject->AcquireMedia();
-  };
-  auto theFirst = std::async(std::launch::async, Acquire);
-  auto theSecond = std::async(std::launch::async, Acquire);
-  theStart.set_value();
-  EXPECT_EQ(theFirst.get(), keseOK);
-  EXPECT_EQ(theSecond.get(), keseOK);
+  AcquireFromTwoThreadsAtOnce(*theObject);
   EXPECT_EQ(theObject->GetLoadCount(), 1);
   EXPECT_EQ(gUnitDescriptorManager->GetFileLoadCount(), 1u);
   RTSUnitDescriptor* theDescriptor = theObject->GetUnitDescriptor();
