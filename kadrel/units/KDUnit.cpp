@@ -151,7 +151,7 @@ void KDUnit::StopEffect(int32_t inEvent) {
 }
 
 void KDUnit::StartDamageEffects(float inOldRatio, float inNewRatio) {
-  const int32_t theVariant = mComplexUnit != nullptr ? mComplexUnit->mEffectVariant : 0;
+  const int32_t theVariant = mComplexUnit != nullptr ? mComplexUnit->mGraphicsFrame : 0;
   for (const DamageEffect& theEffect : kDamageEffects) {
     if (inOldRatio >= theEffect.mThreshold && theEffect.mThreshold > inNewRatio && ShowsDamageEffect(theEffect)) {
       StartEffect(theEffect.mEvent, theVariant);
@@ -197,7 +197,7 @@ int32_t KDUnit::ModifyComplexDamage(KDUnit* inAttacker, int32_t inDamage, bool& 
   }
   if (theCombat != nullptr && theCombat->mMovingDamageFactor > 0 && theSelf->mVelocity > 0.01f) {
     theDamage = FloorTimes(theDamage, theCombat->mMovingDamageFactor);
-    StartEffect(kkdueMoving, theSelf->mEffectVariant);
+    StartEffect(kkdueMoving, theSelf->mGraphicsFrame);
   }
   // Under water: the product is rounded, not the factor, so that a
   // fractional factor still lets damage through.
@@ -262,7 +262,7 @@ void KDUnit::TakeUnitDamage(KDUnit* inAttacker, int32_t inAmount, uint32_t inAtt
   if (theOwner != nullptr) theOwner->AddToPlayerTally(inAttackerPlayer, theDamage);
   const bool theAttackerPassive = theAttackerCombat != nullptr && theAttackerCombat->mPassive != 0;
   if (!(inAttacker != nullptr && theAttackerPassive && !mUnitClass->TestFlag(kkdClassBitNoHitEffect))) {
-    StartEffect(kkdueHit, mComplexUnit != nullptr ? mComplexUnit->mEffectVariant : 0);
+    StartEffect(kkdueHit, mComplexUnit != nullptr ? mComplexUnit->mGraphicsFrame : 0);
   }
   if (theOwner != nullptr && theOwner->AlertUnitAttacked(this, gWorld.GetLocalPlayer())) StartEffect(2, 0);
 
@@ -289,7 +289,7 @@ void KDUnit::TakeUnitDamage(KDUnit* inAttacker, int32_t inAmount, uint32_t inAtt
     } else if (theDamage > 70) {
       theEvent = kkdueDeath70;
     }
-    StartEffect(theEvent, mComplexUnit != nullptr ? mComplexUnit->mEffectVariant : 0);
+    StartEffect(theEvent, mComplexUnit != nullptr ? mComplexUnit->mGraphicsFrame : 0);
     if (mComplexUnit != nullptr && mComplexUnit->mIsDisabled == 0 && mComplexUnit->mSourceUnit != nullptr &&
         mComplexUnit->mSourceUnit->mUnitClass != nullptr && mComplexUnit->mSourceUnit->mUnitClass->mClassID == 507) {
       mComplexUnit->mSourceUnit->mAcceptsOrders = 1;
@@ -324,7 +324,7 @@ void KDUnit::KillUnit(bool inWithEffect, KDUnit*) {
   if (inWithEffect) {
     const bool theSpecial = mComplexUnit != nullptr && mUnitClass != nullptr &&
                             mUnitClass->mClassID == kkdClassSpecialDeath && mComplexUnit->TestStateBit(25);
-    StartEffect(theSpecial ? kkdueDeath100 : kkdueDeath, mComplexUnit != nullptr ? mComplexUnit->mEffectVariant : 0);
+    StartEffect(theSpecial ? kkdueDeath100 : kkdueDeath, mComplexUnit != nullptr ? mComplexUnit->mGraphicsFrame : 0);
   }
   if (mUnitClass != nullptr && (mUnitClass->mKind == kkdClassKindCitizen || mUnitClass->mKind == kkdClassKindNavalCitizen)) {
     mResourceAmount = 0;

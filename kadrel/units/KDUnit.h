@@ -227,40 +227,6 @@ class KDUnit : public RTSUnit {
   void RemoveIcon(bool inCalamity, int32_t inIndex);
 };
 
-/// A unit with a body in the world. For now this holds what the map and
-/// damage read; the complex unit's own component completes it.
-class KDComplexUnit : public KDUnit {
- public:
-  KDComplexUnit() { mComplexUnit = this; }
-  ~KDComplexUnit() override {
-    if (mLastAttacker != nullptr) mLastAttacker->Dereference();
-  }
-  /// Keeps a counted reference on the unit that last hurt this one.
-  void SetLastAttacker(KDComplexUnit* inUnit) {
-    if (inUnit != nullptr) inUnit->Reference();
-    if (mLastAttacker != nullptr) mLastAttacker->Dereference();
-    mLastAttacker = inUnit;
-  }
-  bool TestStateBit(uint32_t inBit) const { return (mStateBits >> inBit & 1u) != 0; }
-
-  // Saved by the complex unit's record.
-  KDComplexUnit* mDamageRedirect = nullptr;  ///< takes this unit's damage; not owned here
-  KDComplexUnit* mSourceUnit = nullptr;      ///< the unit that made or launched it; not owned here
-  KDComplexUnit* mLastAttacker = nullptr;    ///< counted
-  uint32_t mStateBits = 0;
-  int32_t mEffectVariant = 0;
-  int32_t mDamageReductionCount = 0;
-  int32_t mDamageIncreaseCount = 0;
-  int32_t mCalamityCount = 0;
-  int32_t mAmmunition = 0;
-  int32_t mFlightTime = 0;  ///< ms
-  uint32_t mNextTargetSearchTime = 0;  ///< absolute game clock, ms
-  float mVelocity = 0;
-  uint8_t mIsDisabled = 0;
-  uint8_t mIsComplete = 1;  ///< construction complete
-  uint8_t mIsPacked = 0;
-  uint8_t mAlternateAnimations = 0;
-  uint8_t mAcceptsOrders = 0;
-  // Derived from the position each tick.
-  uint8_t mIsBelowWaterSurface = 0;
-};
+// The complex unit is declared in its own header; users of the unit see it
+// through this one.
+#include "kadrel/units/KDComplexUnit.h"

@@ -9,6 +9,7 @@
 #include "engine/fs/FSFileSpec.h"
 #include "engine/fs/FSPath.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitScriptEvaluation.h"
 #include "kadrel/units/KDUnitScriptVocabulary.h"
 
 std::map<std::string, KDUnitScriptEntry> gUnitScripts;
@@ -301,15 +302,26 @@ void KDForgetUnitScriptClass(const KDUnitClass* inClass) {
 }
 
 void KDFinishUnitScripts() {
+  // Classes are ordered by class id, never by address, so that every machine
+  // registers the handlers alike.
+  const auto theByID = [](const KDUnitClass* inA, const KDUnitClass* inB) {
+    return (inA != nullptr ? inA->mClassID : -1) < (inB != nullptr ? inB->mClassID : -1);
+  };
   for (auto& [theName, theEntry] : gUnitScripts) {
+    std::stable_sort(theEntry.mClasses.begin(), theEntry.mClasses.end(), theByID);
+    theEntry.mClasses.erase(std::unique(theEntry.mClasses.begin(), theEntry.mClasses.end()), theEntry.mClasses.end());
     theEntry.mKinds.clear();
     for (const KDUnitClass* theClass : theEntry.mClasses) {
       if (theClass == nullptr) continue;
-      if (std::find(theEntry.mKinds.begin(), theEntry.mKinds.end(), theClass->mKind) == theEntry.mKinds.end()) {
-        theEntry.mKinds.push_back(theClass->mKind);
-      }
+      for (int32_t theKind : KDGetUnitClassKindCodes(theClass->mKind)) theEntry.mKinds.push_back(theKind);
     }
+    std::sort(theEntry.mKinds.begin(), theEntry.mKinds.end());
+    theEntry.mKinds.erase(std::unique(theEntry.mKinds.begin(), theEntry.mKinds.end()), theEntry.mKinds.end());
   }
+  KDRegisterUnitTriggerHandlers();
 }
 
-void KDReleaseUnitScripts() { gUnitScripts.clear(); }
+void KDReleaseUnitScripts() {
+  gUnitScripts.clear();
+  KDReleaseUnitTriggerHandlers();
+}

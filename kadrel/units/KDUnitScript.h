@@ -11,6 +11,7 @@
 #include <vector>
 
 class FSPath;
+class KDComplexUnit;
 class KDUnitClass;
 class KDUnitAction;
 class KDUnitSingleTriggerHandler;
@@ -36,6 +37,9 @@ class KDUnitTrigger {
   /// A single-condition trigger that the override rules of AddTrigger apply to.
   bool IsSingleAnyOf() const { return mAnyOf != 0 && mConditions.size() == 1; }
   bool HasOutcome() const { return mTrueActionID != 0 || mFalseActionID != 0; }
+  /// 0 no transition, 1 switch to outAction, 2 switch after the unit's
+  /// intermediate moves are dropped (KDUnitScriptEvaluation.cpp).
+  int32_t Evaluate(KDComplexUnit* inUnit, KDUnitAction*& outAction) const;
 
   std::vector<KDUnitTriggerCondition> mConditions;
   KDUnitAction* mTrueAction = nullptr;   ///< not owned: an action of the same table
@@ -55,6 +59,8 @@ class KDUnitAction {
   /// (with an outcome) or removes (without) the single-condition triggers on
   /// the same condition already listed; otherwise it is appended.
   void AddTrigger(std::unique_ptr<KDUnitTrigger> inTrigger);
+  /// The first non-zero trigger result in list order, with its action.
+  int32_t EvaluateTriggers(KDComplexUnit* inUnit, KDUnitAction*& outAction) const;
 
   std::vector<std::unique_ptr<KDUnitTrigger>> mTriggers;  ///< evaluation order
   int32_t mActionID;

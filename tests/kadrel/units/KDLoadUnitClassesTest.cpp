@@ -113,7 +113,8 @@ TEST_F(KDLoadUnitClassesSample, ClassesSharingAScriptShareOneTable) {
   EXPECT_EQ(theLand->mBehaviorScript, theSecondLand->mBehaviorScript);
   const KDUnitScriptEntry& theEntry = gUnitScripts.at("Soldier");
   EXPECT_EQ(theEntry.mClasses.size(), 2u);
-  EXPECT_EQ(theEntry.mKinds, (std::vector<int32_t>{5, 15}));
+  // Kind 15 makes the classes of kind 5 and answers its code.
+  EXPECT_EQ(theEntry.mKinds, (std::vector<int32_t>{5}));
   EXPECT_EQ(KDGetUnitClass(1910)->mBehaviorScript, nullptr);  // no script named
 }
 

@@ -1,0 +1,355 @@
+// The complex unit's lifecycle: construction, reset, initialisation for a
+// class and a player, cleanup, the pool, and its checksum and dump.
+#include "kadrel/units/KDComplexUnit.h"
+
+#include <bit>
+#include <cmath>
+
+#include "engine/es/ESVerify.h"
+#include "engine/u/URandom.h"
+#include "kadrel/core/KDWorld.h"
+#include "kadrel/database/KDMediaTables.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/units/KDUnitScript.h"
+#include "rts/map/RTSTile.h"
+
+UMemoryPool<KDComplexUnit> gComplexUnitPool;
+
+namespace {
+constexpr int32_t kkdKindAirplane = 3;
+constexpr int32_t kkdKindCitizen = 6;
+constexpr int32_t kkdKindNoRandomFacing = 8;
+constexpr int32_t kkdKindNavalBuilding = 21;
+constexpr int32_t kkdKindNavalCitizen = 22;
+
+uint32_t Bits(float inValue) { return std::bit_cast<uint32_t>(inValue); }
+
+uint32_t MatrixSum(const UMMatrix& inMatrix) {
+  uint32_t theSum = 0;
+  for (const auto& theRow : inMatrix.m) {
+    for (float theValue : theRow) theSum += Bits(theValue);
+  }
+  return theSum;
+}
+}  // namespace
+
+bool KDDrawUnitSynchronizedRandom(float& outValue) {
+  if (gUnitSimulation.mSynchronizedRandom == nullptr) return false;
+  outValue = gUnitSimulation.mSynchronizedRandom->Generate();
+  return true;
+}
+
+void KDComplexUnit::ConstructComplexFields() {
+  ClearFields();
+  ClearGameFields();
+  ResetComplex(1, false);
+  mComplexUnit = this;
+  SetReferenceCount(0);
+}
+
+void KDComplexUnit::DestroyComplexFields() {
+  CleanupComplex();
+  ClearPendingTargets();
+  ReleaseUnitList(mAttachedUnits);
+  ReleaseUnitList(mSupportUnits);
+  ReplaceReference(mLastAttacker, nullptr);
+  SetWorkTarget(nullptr);
+}
+
+void KDComplexUnit::ReleaseToPool(KDComplexUnit* inUnit) {
+  if (inUnit->mFromPool) {
+    inUnit->mFromPool = false;
+    if (!inUnit->mIsValid) inUnit->Cleanup();
+    // A unit made alone comes back here through the pool's delete, now
+    // marked as not pooled, and is destroyed below.
+    gComplexUnitPool.Return(inUnit);
+    return;
+  }
+  inUnit->~KDComplexUnit();
+  ::operator delete(inUnit);
+}
+
+void KDComplexUnit::ReplaceReference(KDComplexUnit*& ioLink, KDComplexUnit* inUnit) {
+  if (inUnit != nullptr) inUnit->Reference();
+  KDComplexUnit* const theOld = ioLink;
+  ioLink = inUnit;
+  if (theOld != nullptr) theOld->Dereference();
+}
+
+void KDComplexUnit::ReleaseUnitList(std::vector<KDComplexUnit*>& ioList) {
+  std::vector<KDComplexUnit*> theUnits;
+  theUnits.swap(ioList);
+  for (KDComplexUnit* theUnit : theUnits) {
+    if (theUnit == nullptr) continue;
+    if (theUnit->mAttachedTo == this) theUnit->mAttachedTo = nullptr;
+    theUnit->Dereference();
+  }
+}
+
+void KDComplexUnit::SetStateBit(uint32_t inBit, bool inOn) {
+  if (!ESVerify(inBit < kStateBitCount)) return;
+  mStateBits = inOn ? (mStateBits | 1u << inBit) : (mStateBits & ~(1u << inBit));
+}
+
+bool KDComplexUnit::IsBuildingClass() const { return mUnitClass != nullptr && mUnitClass->IsBuilding(); }
+
+uint32_t KDComplexUnit::GetGoalQueueCount(KDUnitClass* inClass) {
+  if (inClass == nullptr) return 1;
+  // The class's air-traffic-control index is a record value the class does
+  // not carry yet: no class has one, so buildings get the two-queue count.
+  const int32_t k = inClass->mKind;
+  if (k == kkdKindAirplane || k == 2 || k == 29 || k == 30 || k == 31) return 2;
+  return 1;
+}
+
+const RTSUnitDescriptor* KDComplexUnit::GetDescriptor() const {
+  if (mDescriptorOverride != nullptr) return mDescriptorOverride;
+  const KDGraphicObject* theGraphic = nullptr;
+  if (mClassUpgrade != nullptr) theGraphic = mClassUpgrade->mGraphicObject;
+  if (theGraphic == nullptr && mUnitClass != nullptr) theGraphic = mUnitClass->mGraphicObject;
+  return theGraphic != nullptr ? theGraphic->GetUnitDescriptor() : nullptr;
+}
+
+void KDComplexUnit::ResetComplex(uint32_t inGoalQueueCount, bool inRandomFacing) {
+  mProductionQueue.clear();
+  ClearPendingTargets();
+  mTileList.clear();
+  mPassengers.clear();
+  mWaypoints.clear();
+  mGoalQueues.clear();
+  mForceObjects.clear();
+  mPaidCost.clear();
+  mAuxiliaryValues.clear();
+  mIgnoredTargets.clear();
+  // Counted links are given back before the record is cleared.
+  ReplaceReference(mLastAttacker, nullptr);
+  SetFollowedUnit(nullptr);
+  SetWorkTarget(nullptr);
+  static_cast<KDComplexUnitState&>(*this) = KDComplexUnitState{};
+  mUpgradeCounters.assign(3, 0);
+  mBehavior = mUnitClass != nullptr ? mUnitClass->mUnitBehavior : nullptr;
+  float theDraw = 0.0f;
+  if (inRandomFacing && mUnitClass != nullptr && mUnitClass->mKind != kkdKindNoRandomFacing &&
+      !gUnitSimulation.mWorldSuspended && KDDrawUnitSynchronizedRandom(theDraw)) {
+    mRandomYawA = theDraw * kkdTwoPi;
+    mRandomYawB = mRandomYawA;
+  }
+  for (uint32_t i = 0; i < std::max(inGoalQueueCount, 1u); ++i) mGoalQueues.emplace_back(this);
+  ReleaseUnitList(mAttachedUnits);
+  ReleaseFollowers();
+  ReleaseUnitList(mSupportUnits);
+  mAnimationState = mAnimation;
+  mEffectEventTimes.assign(kEffectEventCount, 0);
+}
+
+void KDComplexUnit::ResetUnit() {
+  ResetComplex(1, false);
+  ClearGameFields();
+  ClearFields();
+  mComplexUnit = this;
+  mIsValid = false;
+}
+
+void KDComplexUnit::CleanupComplex() {
+  mWeaponValues.clear();
+  mSubPartValuesA.clear();
+  mSubPartValuesB.clear();
+  mSubPartValuesC.clear();
+  mOwnName.reset();
+  ReleaseFollowers();
+  SetFollowedUnit(nullptr);
+  mAutoCastAbilities.clear();
+  mAutoCastHandlers.clear();
+  SetStateBit(29, false);
+  mForceObjects.clear();
+  if (!mIsValid) KDUnit::Cleanup();
+}
+
+void KDComplexUnit::InitializeComplexUnit(KDUnitClass* inClass, const UMMatrix& inTransformation, KDPlayer* inPlayer,
+                                          bool inRandomFacing) {
+  InitializeComplex(inClass, inPlayer);
+  mComplexUnit = this;
+  ResetComplex(GetGoalQueueCount(inClass), inRandomFacing);
+  const float theX = inTransformation(3, 0);
+  const float theY = inTransformation(3, 1);
+  mTracksTiles = 1;
+  if (inClass != nullptr && (inClass->mClassID == 260 || inClass->mClassID == 780)) mTracksTiles = 0;
+  SetTile(KDRoundHalfUp(theX), KDRoundHalfUp(theY), theX, theY, inTransformation(3, 2), false);
+  UMMatrix theTransformation = inTransformation;
+  const int32_t theSize = GetFootprintSize();
+  if (theSize >= 2) {
+    const float theShift = static_cast<float>(theSize) * 0.5f - 0.5f;
+    theTransformation(3, 0) += theShift;
+    theTransformation(3, 1) += theShift;
+  }
+  mModelScale = 1.0f;
+  mModelTransformation = theTransformation;
+  const KDOrientation theFacing{GetOrientationOf(theTransformation).mYaw, 0.0f, 0.0f};
+  SetOrientation(theFacing, true);
+  mAppearanceOrientation = mOrientation;
+  SetStateBit(22, true);
+  if (inClass != nullptr) {
+    mCachedRate = std::max(inClass->mExtent[0] * mPaceFactor, 0.05f);
+    mIsGatherer = (inClass->mKind == kkdKindCitizen || inClass->mKind == kkdKindNavalCitizen) ? 1 : 0;
+    if (mIsGatherer != 0) SetStateBit(2, true);
+  }
+  mHitPoints = GetMaxHitPoints();
+}
+
+KDComplexUnit* KDComplexUnit::TakeComplexUnitFromPool() {
+  KDComplexUnit* theUnit = gComplexUnitPool.Take();
+  theUnit->mFromPool = true;
+  theUnit->ClearFields();
+  theUnit->ClearGameFields();
+  theUnit->ResetComplex(1, false);
+  theUnit->mComplexUnit = theUnit;
+  theUnit->SetReferenceCount(1);
+  return theUnit;
+}
+
+KDComplexUnit* KDComplexUnit::CreateComplexUnit(KDUnitClass* inClass, const UMMatrix& inTransformation, KDPlayer* inPlayer,
+                                                bool inRandomFacing) {
+  KDComplexUnit* theUnit = TakeComplexUnitFromPool();
+  theUnit->InitializeComplexUnit(inClass, inTransformation, inPlayer, inRandomFacing);
+  return theUnit;
+}
+
+bool KDComplexUnit::SetUpComplexUnitPool(uint32_t inUnitsPerBlock, uint32_t inBlockCount) {
+  return gComplexUnitPool.Initialize(inUnitsPerBlock, inBlockCount, 1);
+}
+
+bool KDComplexUnit::ReleaseComplexUnitPool() { return gComplexUnitPool.ReleaseIfEmpty(); }
+
+float KDComplexUnit::ComplexAttackDamage() const {
+  const float theBase = mAttackBonus != 0.0f && mUnitClass != nullptr
+                            ? mAttackBonus + static_cast<float>(mUnitClass->mBaseAttack)
+                            : AttackDamage();
+  return theBase * mAttackFactor;
+}
+
+int32_t KDComplexUnit::ComplexMaxHitPoints() const {
+  const int32_t theBase = MaxHitPoints();
+  if (mPromoted == 0 || mClassUpgrade == nullptr) return theBase;
+  return static_cast<int32_t>(std::floor(static_cast<float>(theBase) * mClassUpgrade->mSpecialFactor + 0.5f));
+}
+
+bool KDComplexUnit::AffectedByCalamity(int32_t inKind) const {
+  switch (inKind) {
+    case 7: return (mCalamityStates & 1) != 0;
+    case 8: return (mCalamityStates & 2) != 0;
+    case 10: return (mCalamityStates & 4) != 0;
+    case 14: return (mCalamityStates & 8) != 0;
+    case 19: return (mCalamityStates & 16) != 0;
+    case 23: return (mCalamityStates & 128) != 0;
+    case 35:
+    case 101: return TestStateBit(16);
+    default: return false;
+  }
+}
+
+bool KDComplexUnit::IsPassable() const { return mIsHidden != 0 || mHitPoints <= 0 || mUnitClass == nullptr; }
+
+uint32_t KDComplexUnit::ComputeSyncChecksum(uint32_t inFlags) const {
+  uint32_t theSum = 0;
+  if ((inFlags & 1u) != 0) theSum += static_cast<uint32_t>(mHitPoints) + static_cast<uint32_t>(mTileY) + static_cast<uint32_t>(mTileX);
+  if ((inFlags & 2u) != 0) {
+    theSum += static_cast<uint32_t>(mTimesUpdated) + static_cast<uint32_t>(mActionID) + (mActiveGroup != nullptr ? 1u : 0u);
+    theSum += MatrixSum(mModelTransformation) + Bits(mCruiseAltitude) + MatrixSum(mInertiaTransformation);
+    for (const KDOrientation* theOrientation : {&mOrientation, &mAppearanceOrientation, &mAngularVelocity}) {
+      theSum += Bits(theOrientation->mYaw) + Bits(theOrientation->mPitch) + Bits(theOrientation->mRoll);
+    }
+    theSum += static_cast<uint32_t>(mForceObjects.size()) + (mAffectedByForces != 0 ? 1u : 0u);
+    for (const GEVector* theVector : {&mForcePositionVelocity, &mForceRotationVelocity}) {
+      theSum += Bits(theVector->x) + Bits(theVector->y) + Bits(theVector->z);
+    }
+    theSum += Bits(mForceRotation.x) + Bits(mForceRotation.y) + Bits(mForceRotation.z) + Bits(mForceRotation.w);
+    theSum += static_cast<uint32_t>(mClampToTerrainCount) + static_cast<uint32_t>(mGraphicsFrame) +
+              static_cast<uint32_t>(mPhysicsFrame);
+  }
+  if ((inFlags & 0x20u) != 0) {
+    for (const KDGoalQueueContainer& theQueue : mGoalQueues) {
+      for (size_t i = 0; i < theQueue.GetCount(); ++i) theSum += theQueue.GetAt(i)->GetChecksumValue();
+    }
+  }
+  return theSum + KDUnit::GetSyncChecksum(inFlags);
+}
+
+ESResult KDComplexUnit::DumpComplexOOS(FSBasicFile& outFile) const {
+  const KDPlayer* theOwner = GetOwner();
+  ESResult theResult = RTSDumpPrintf(outFile, "\n");
+  const auto theLine = [&](const char* inFormat, auto... inValues) {
+    if (theResult == keseOK) theResult = RTSDumpPrintf(outFile, inFormat, inValues...);
+  };
+  theLine("OUT OF SYNCH DUMP:  **************  Unit ID: %08x  *************\n", mUnitID);
+  theLine("OUT OF SYNCH DUMP:  Times Updated:      %d\n", mTimesUpdated);
+  theLine("OUT OF SYNCH DUMP:  Owner:              %2d\n", theOwner != nullptr ? static_cast<int>(theOwner->GetNumber()) : 0);
+  theLine("OUT OF SYNCH DUMP:  Object Type:        %4d\n", mUnitClass != nullptr ? mUnitClass->mClassID : 0);
+  theLine("OUT OF SYNCH DUMP:  Tile (x):           %4d\n", mTileX);
+  theLine("OUT OF SYNCH DUMP:  Tile (y):           %4d\n", mTileY);
+  theLine("OUT OF SYNCH DUMP:  Hit Points:         %6d\n", mHitPoints);
+  theLine("OUT OF SYNCH DUMP:  Action:             %6d\n", mAction != nullptr ? mActionID : 0);
+  if (mActiveGroup == nullptr) theLine("OUT OF SYNCH DUMP:  This unit has no active group\n");
+  theLine("OUT OF SYNCH DUMP:  **************    GOALS        *************\n");
+  GE3DPoint thePoint;
+  for (size_t q = 0; q < mGoalQueues.size(); ++q) {
+    const KDGoalQueueContainer& theQueue = mGoalQueues[q];
+    theLine("OUT OF SYNCH DUMP:  ************** GOAL Queue(%6d) Number Of Goals(%6d) *************\n",
+            static_cast<int>(q), static_cast<int>(theQueue.GetCount()));
+    for (size_t i = 0; i < theQueue.GetCount(); ++i) {
+      const KDUnitGoal* theGoal = theQueue.GetAt(i);
+      theLine("OUT OF SYNCH DUMP:  Goal Number(%6d) Has a type of:\t%6d\n", static_cast<int>(i), theGoal->mGoalType);
+      if (theResult == keseOK) theResult = theGoal->DumpOOSInformation(outFile);
+      theGoal->GetTargetPoint(thePoint);
+      theLine("OUT OF SYNCH DUMP:  Goal Location (x): %6.6f\n", static_cast<double>(thePoint.x));
+      theLine("OUT OF SYNCH DUMP:  Goal Location (y): %6.6f\n", static_cast<double>(thePoint.y));
+      theLine("OUT OF SYNCH DUMP:  Goal Location (z): %6.6f\n", static_cast<double>(thePoint.z));
+      if (theGoal->mGoalType == kkdugtLocation) {
+        theLine(theGoal->IsAutoWaypointMove() ? "OUT OF SYNCH DUMP:  Location Goal Is An AutoWaypoint\n"
+                                              : "OUT OF SYNCH DUMP:  Location Goal Is Not An AutoWaypoint\n");
+      }
+      if (theResult == keseOK) theResult = theGoal->DumpOOSInformation(outFile);
+    }
+  }
+  if (mCurrentGoal != nullptr) {
+    theLine("OUT OF SYNCH DUMP:  Current Goal:\t%6d\n", mCurrentGoal->mGoalType);
+    mCurrentGoal->GetTargetPoint(thePoint);
+    theLine("OUT OF SYNCH DUMP:  Goal Location (x): %6.6f\n", static_cast<double>(thePoint.x));
+    theLine("OUT OF SYNCH DUMP:  Goal Location (y): %6.6f\n", static_cast<double>(thePoint.y));
+    theLine("OUT OF SYNCH DUMP:  Goal Location (z): %6.6f\n", static_cast<double>(thePoint.z));
+  }
+  theLine("OUT OF SYNCH DUMP:  CurrentPhysicsAction: %2d\n", mPhysicsAction);
+  theLine("OUT OF SYNCH DUMP:  CurrentPhysicsOrder:  %2d\n", mPhysicsOrder);
+  theLine("OUT OF SYNCH DUMP:  Queued for delete:  %2d\n", mQueuedForDelete == 1 ? 1 : 0);
+  theLine("OUT OF SYNCH DUMP:  Ammunition:         %6d\n", mAmmunition);
+  theLine("OUT OF SYNCH DUMP:  Animation:          %6d\n", mAnimation);
+  theLine("OUT OF SYNCH DUMP:  Yaw Velocity:       %6.6f\n", static_cast<double>(mAngularVelocity.mYaw));
+  theLine("OUT OF SYNCH DUMP:  Pitch Velocity:     %6.6f\n", static_cast<double>(mAngularVelocity.mPitch));
+  theLine("OUT OF SYNCH DUMP:  Roll Velocity:      %6.6f\n", static_cast<double>(mAngularVelocity.mRoll));
+  theLine("OUT OF SYNCH DUMP:  Blg Queue Count:    %6d\n", static_cast<int>(mProductionQueue.size()));
+  theLine("OUT OF SYNCH DUMP:  Cit Build Que Size: %6d\n", static_cast<int>(mPendingTargets.size()));
+  theLine("OUT OF SYNCH DUMP:  Clearance granted:  %2d\n", mClearanceGranted == 1 ? 1 : 0);
+  theLine("OUT OF SYNCH DUMP:  Coll Resolut Cnt:   %6.6f\n", static_cast<double>(mCollisionResolutionCount));
+  theLine("OUT OF SYNCH DUMP:  Collision State:    %6d\n", static_cast<int>(mCollisionState));
+  theLine("OUT OF SYNCH DUMP:  Collision Tile (x): %6d\n", mCollisionTileX);
+  theLine("OUT OF SYNCH DUMP:  Collision Tile (y): %6d\n", mCollisionTileY);
+  theLine("OUT OF SYNCH DUMP:  Crew Hit Points:    %6d\n", mCrewHitPoints);
+  theLine("OUT OF SYNCH DUMP:  Graphics Current Frame:   %6d\n", mGraphicsFrame);
+  theLine("OUT OF SYNCH DUMP:  Physics Current Frame:    %6d\n", mPhysicsFrame);
+  theLine("OUT OF SYNCH DUMP:  Flight Time:        %6d\n", mFlightTime);
+  theLine("OUT OF SYNCH DUMP:  ProjectileStart X:  %6.6f\n", static_cast<double>(mProjectileStart.x));
+  theLine("OUT OF SYNCH DUMP:  ProjectileStart Y:  %6.6f\n", static_cast<double>(mProjectileStart.y));
+  theLine("OUT OF SYNCH DUMP:  ProjectileStart Z:  %6.6f\n", static_cast<double>(mProjectileStart.z));
+  theLine("OUT OF SYNCH DUMP:  Rotting Away Time:  %6d\n", mRottingTime);
+  return theResult;
+}
+
+bool KDIsNearerToTile::operator()(const KDUnit* inFirst, const KDUnit* inSecond) const {
+  const auto theDistance = [this](const KDUnit* inUnit) {
+    const int64_t theDx = int64_t{inUnit->mTileX} - mTile.mX;
+    const int64_t theDy = int64_t{inUnit->mTileY} - mTile.mY;
+    return theDx * theDx + theDy * theDy;
+  };
+  return theDistance(inFirst) < theDistance(inSecond);
+}

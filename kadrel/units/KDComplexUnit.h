@@ -1,0 +1,507 @@
+// The complex unit: every unit that acts. It moves, follows goal queues and
+// an action of its class's behaviour script, plays animations, gives sight,
+// and carries the state that production, passengers, zones and forces use.
+//
+// Every virtual operation is defined in this header, so that the class has
+// no key function and the map, which only names it, needs no link to the
+// units component. The bodies call plain operations in the sources named
+// after the class (KDComplexUnit*.cpp).
+//
+// Kinds of state, as marked on each member group: saved (in the unit's saved
+// record and the sync checksum), derived (rebuilt after loading, never
+// saved), presentation (written for the graphics thread, never saved).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <map>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "engine/ge/GETypes.h"
+#include "engine/u/U2DPoint.h"
+#include "engine/u/UMemoryPool.h"
+#include "engine/u/UWideString.h"
+#include "engine/um/UMTypes.h"
+#include "kadrel/units/KDGoalQueueContainer.h"
+#include "kadrel/units/KDUnit.h"
+
+class GEModel;
+class KDActiveGroup;
+class KDAutoCastHandlerBase;
+class KDCUPhysicsManeuverData;
+class KDHerd;
+class KDPForceObject;
+class KDUnitAction;
+class KDUnitBehavior;
+class KDZoneAreaEffectContainer;
+class KDZoneBase;
+class RTSUnitDescriptor;
+class URandom;
+
+inline constexpr float kkdTwoPi = 6.28318548f;
+
+/// Yaw, pitch and roll, radians.
+struct KDOrientation {
+  float mYaw = 0.0f;
+  float mPitch = 0.0f;
+  float mRoll = 0.0f;
+  bool operator==(const KDOrientation&) const = default;
+};
+
+/// One queued waypoint and the path length up to it.
+struct KDWaypoint {
+  GE3DPoint mPoint;
+  float mPathLength = 0.0f;      ///< from the unit's position through the waypoints before it
+  float mPreviousLength = 0.0f;  ///< the path length of the waypoint before it (0 for the first)
+};
+
+/// One entry of a building's production queue.
+struct KDProductionEntry {
+  int32_t mItemID = kkdNoTechnology;
+  std::vector<uint32_t> mPaidCost;  ///< one value per resource kind 2..6
+};
+
+/// A target the unit ignores for a while.
+struct KDIgnoredTarget {
+  U2DPoint mOwnTile;
+  U2DPoint mTargetTile;
+  uint32_t mTargetID = kRTSNoUnitID;
+  uint32_t mExpiry = 0;  ///< absolute game clock, ms
+};
+
+/// The movement effect record: the pacing factors of effect events 15, 14
+/// and 13 (in that order), whether any event applies, and whether event 13
+/// is chosen.
+struct KDStepEffects {
+  float mFactors[3] = {1.0f, 1.0f, 1.0f};
+  uint8_t mApplies = 1;
+  uint8_t mSelectsEvent13 = 0;
+  const void* mBoundTo = nullptr;  ///< derived: the graphics record the factors came from
+};
+
+/// What the units take from the simulation object until it exists: the
+/// game clock, the tick length, the synchronized generator and the world's
+/// loading states. Every random draw of the unit code goes through
+/// KDDrawUnitSynchronizedRandom, the one seam to the synchronized generator.
+struct KDUnitSimulationServices {
+  uint32_t mGameTime = 0;                  ///< absolute game clock, ms
+  uint32_t mTickLength = 100;              ///< ms
+  URandom* mSynchronizedRandom = nullptr;  ///< not owned; null: no draw is made
+  bool mLoadingSavedGame = false;          ///< a saved game is being read
+  bool mWorldSuspended = false;            ///< the world is suspended for loading
+  bool mSimulationRunning = true;
+  bool mReplaying = false;                 ///< the world's replay switch
+};
+inline KDUnitSimulationServices gUnitSimulation;
+/// True and a value in [0, 1) from the synchronized generator; false
+/// (nothing drawn) while none is installed.
+bool KDDrawUnitSynchronizedRandom(float& outValue);
+
+/// PopWaypoint and GetSecondWaypoint: no such waypoint.
+inline constexpr ESResult kkdNoWaypoint = static_cast<ESResult>(7);
+
+/// Action ids the unit code names.
+enum KDUnitActionID : int32_t {
+  kkdaidCircle = 1008,
+  kkdaidGatherResource = 4004,
+  kkdaidIdle = 5000,
+  kkdaidDying = 6000,
+  kkdaidResourcesRotting = 6001,
+  kkdaidUnitRotting = 6002,
+  kkdaidDead = 6003,
+  kkdaidResourcesDepleting = 6004,
+  kkdaidKill = 6005,
+  kkdaidPrepareToMove = 8000,
+};
+
+/// The complex unit's single-valued members with their values after reset:
+/// Reset assigns a fresh object of this record, so that no member can be
+/// left out. Containers and owned objects stay on the unit.
+struct KDComplexUnitState {
+  // ---- Saved records ----
+  uint32_t mStateBits = 1u << 24;  ///< 30 bits; bit 24 set after reset
+  KDStepEffects mStepEffects;
+  GE2DPoint mReferencePoint2D{-10000.0f, -10000.0f};
+  UMMatrix mInertiaTransformation;
+  GE3DPoint mProjectileStart;
+  GE3DPoint mStoredPoint{-10000.0f, -10000.0f, -10000.0f};
+  GE3DPoint mLastMapPosition;  ///< where TakeOffMap took the unit off the map
+  UMMatrix mModelTransformation;  ///< saved early; row 3 is the position
+  int32_t mModelExtra = 0;
+  float mModelScale = 1.0f;
+  int32_t mPhysicsFrame = 0;
+  KDOrientation mAngularVelocity;
+  KDOrientation mOrientation;
+  KDOrientation mAppearanceOrientation;
+  GEColor mColor;
+  GEVector mForcePositionVelocity;
+  GEVector mForceRotationVelocity;
+  UMQuaternion mForceRotation;
+  int32_t mCollisionTileX = kRTSOffMap;
+  int32_t mCollisionTileY = kRTSOffMap;
+  int32_t mAnimationState = 7;  ///< the requested slot; Reset copies mAnimation
+  int32_t mAnimationStateValue = -1;
+  uint8_t mAnimationStateFlag = 0;
+  int32_t mRequestedFrame = 0;  ///< presentation: the frame a blended change asked for
+  int32_t mNextFrame = 0;       ///< presentation
+  int32_t mBlendTimer = 0;      ///< presentation, ms
+  uint8_t mAnimationEvent = 0;  ///< presentation
+
+  // ---- Links (saved as ids or indexes; turned back by RepairPointers) ----
+  void* mPendingPhysicsRecord = nullptr;  ///< owned; freed by Invalidate and Kill
+  GEModel* mModelOverride = nullptr;
+  KDUnitClass* mOriginalClass = nullptr;
+  const void* mTechnologyRecord = nullptr;  ///< derived
+  KDActiveGroup* mActiveGroup = nullptr;
+  KDComplexUnit* mDamageRedirect = nullptr;  ///< takes this unit's damage; not owned here
+  KDComplexUnit* mDependentUnit = nullptr;
+  KDComplexUnit* mLandingAirfield = nullptr;
+  KDComplexUnit* mContainer = nullptr;
+  KDComplexUnit* mLastAttacker = nullptr;  ///< counted
+  KDComplexUnit* mSourceUnit = nullptr;    ///< the unit that made or launched it; not owned here
+  KDComplexUnit* mAttachedTo = nullptr;
+  KDComplexUnit* mFollowedUnit = nullptr;  ///< counted
+  KDComplexUnit* mGroupLeader = nullptr;
+  KDComplexUnit* mDeckUnit = nullptr;
+  KDComplexUnit* mCareUnit = nullptr;
+  KDUnitAction* mAction = nullptr;  ///< saved as its id
+  KDUnitGoal* mPrimaryGoal = nullptr;  ///< derived cache of queue 0
+  KDUnitGoal* mCurrentGoal = nullptr;  ///< derived cache of queue 0
+  KDUnit* mWorkTarget = nullptr;       ///< counted
+  KDUnit* mHarvestTarget = nullptr;
+  KDUnit* mWorkPosition = nullptr;
+  KDUnit* mMinedResource = nullptr;
+  KDHerd* mHerd = nullptr;
+  KDUnitBehavior* mBehavior = nullptr;
+  KDComplexUnit* mSecondaryTarget = nullptr;
+  KDCUPhysicsManeuverData* mManeuverData = nullptr;  ///< made on demand by the movement models; owned
+
+  // ---- Saved floats ----
+  float mCruiseAltitude = 0.0f;
+  float mReferenceHeight = -10000.0f;
+  float mSearchValue = 0.0f;
+  float mCurrentSpeed = 0.0f;
+  float mRandomYawA = kkdTwoPi;
+  float mRandomYawB = kkdTwoPi;
+  float mPlacementValue = 0.0f;
+  float mGroupValue = 0.0f;
+  float mGoalValue = 0.0f;
+  float mVelocity = 0.0f;
+  float mAnimationClock = 0.0f;
+  float mPaceFactor = 1.0f;
+  float mCachedRate = 0.0f;
+  float mCollisionResolutionCount = 0.0f;
+  float mPreviousCollisionResolutionCount = 0.0f;
+  float mGoalSpeedFactor = 1.0f;
+  float mMoveSpeedFactorA = 1.0f;
+  float mMoveSpeedFactorB = 1.0f;
+  float mClassSetValueA = 0.0f;
+  float mMoveSpeedFactorC = 1.0f;
+  float mAttackBonus = 0.0f;
+  float mMoveSpeedBonus = 0.0f;
+  float mAttackFactor = 1.0f;
+  float mShieldFactor = 1.0f;
+  float mClassSetValueB = 0.0f;
+  float mSavedFloat = 0.0f;
+  float mFormationYaw = 0.0f;
+  float mZoneSpeedFactor = 1.0f;
+
+  // ---- Saved words (a few derived, marked) ----
+  int32_t mCalamityStates = 0;
+  uint32_t mNextIdleCheckTime = 0;  ///< absolute game clock, ms
+  void* mSoundInstance = nullptr;   ///< presentation
+  void* mSoundDefinition = nullptr;
+  int32_t mResearchItem = kkdNoTechnology;
+  int32_t mAnimation = 7;
+  int32_t mPhysicsAction = 6;
+  int32_t mPhysicsOrder = 5;
+  int32_t mWallLink = 0;
+  uint8_t mPrimaryGoalKind = 0;  ///< derived
+  uint8_t mCurrentGoalKind = 0;  ///< derived
+  int32_t mActionID = 0;
+  int32_t mMarkFlag = 0;
+  int32_t mCrewHitPoints = 0;
+  int32_t mProductionTimeLeft = 0;  ///< ms
+  int32_t mSavedCounter = 0;
+  int32_t mCarriedAmount = 0;
+  int32_t mCarriedResourceType = 0;
+  int32_t mFlightTime = 0;  ///< ms
+  int32_t mHealCountdown = 0;  ///< ms
+  int32_t mClearedAircraftId = -1;
+  int32_t mFormationIndex = 1;
+  int32_t mStoredHitPoints = 0;
+  int32_t mPairedAmount = -1;
+  int32_t mTargetIndexB = -1;
+  int32_t mFreePassengerCapacity = 0;
+  int32_t mRottingTime = 0;
+  uint32_t mNextTargetSearchTime = 0;  ///< absolute game clock, ms
+  int32_t mUnloadCountdown = -1;       ///< ms
+  int32_t mNextRangeCheckTime = -1;    ///< absolute game clock, ms
+  int32_t mSavedValueB = 0;
+  int32_t mWorkCountdown = 0;  ///< ms
+  int32_t mDamageReductionCount = 0;
+  int32_t mDamageIncreaseCount = 0;
+  int32_t mEnergyRegenTimer = 0;
+  int32_t mSpecialEnergy = 0;
+  int32_t mCopiedValue = 0;
+  int32_t mTracksTiles = 1;
+  int32_t mGroupIndex = 0;
+  int32_t mHealRate = 0;
+  int32_t mWaterMode = 0;
+  int32_t mAnimationFrameTime = 0;
+  int32_t mGoalValueB = 0;
+  int32_t mMoraleLevel = 0;
+  int32_t mAmmunition = 0;
+  int32_t mLaunchPointIndex = 0;
+  int32_t mLoadedWeaponValueCount = 0;
+  int32_t mSavedValueC = 0;
+  int32_t mAnimationValue = 0;
+  int32_t mTimesUpdated = 0;
+  int32_t mAnimationTime = 0;
+  int32_t mGraphicsFrame = 0;
+  int32_t mSavedValueD = 0, mSavedValueE = 0, mSavedValueF = 0;
+  int32_t mComputerAttackerCount = 0;
+  int32_t mRegistrationTime = 0;
+  int32_t mSavedValueG = 0;
+  int32_t mClampToTerrainCount = 0;
+  int32_t mAttackerCount = 0;
+  int32_t mAutoCreatedTime = 0;
+  int32_t mCopiedValueC = 0;
+  int32_t mSpawnCount = 0;
+  int32_t mStackedEffectCount = 0;
+  int32_t mLastCastCalamity = 0;
+  int32_t mWallSegmentIndex = 0;
+  int32_t mCalamityCount = 0;
+  int32_t mLongTimer = 300000;
+  int32_t mCopiedValueD = 0, mCopiedValueE = 0;
+  uint16_t mCollisionState = 0;
+  int32_t mClassValueC = 0;
+  uint16_t mExperience = 0;
+  uint16_t mRank = 0;
+
+  // ---- Saved bytes (a few derived, marked) ----
+  uint8_t mMinimapFlag = 0, mIsCamouflaged = 0, mIsDeletable = 1, mAcceptsOrders = 1, mClearanceGranted = 0;
+  uint8_t mAnimationFlag = 0, mWasEverComplete = 0, mIsDisabled = 0, mGateFlag = 0, mPathDelivered = 1;
+  uint8_t mGoalFlag = 0, mIsComplete = 1, mGoalFlagB = 0, mCanPassThrough = 0, mCapabilityFlag = 0;
+  uint8_t mZoneParticipation = 1, mAlternateAttack = 0, mIsHidden = 0, mFrozen = 0, mIsGatherer = 0;
+  uint8_t mSweatShop = 0, mSuperSiege = 0, mPowerToggle = 0, mBlinded = 0, mOneTimeEffectApplied = 0;
+  uint8_t mOutsideTestDone = 1, mIsPacked = 0, mImmobilized = 0, mRamming = 0, mStunned = 0;
+  uint8_t mAlternateAnimations = 0, mSavedFlagC = 0, mPromoted = 0, mShelterCitizens = 0, mAvailableForTasking = 1;
+  uint8_t mSpeedBoost = 0, mHerdFlag = 0, mDamageFactorMode = 0, mCanAct = 1, mAffectedByForces = 0;
+  uint8_t mWeaponValuesChanged = 0, mTransformChanged = 0, mZoneUpdateFlag = 1;
+  // Derived from the position each tick.
+  uint8_t mIsBelowWaterSurface = 0;
+};
+
+class KDComplexUnit : public KDUnit, public KDComplexUnitState {
+ public:
+  static constexpr uint32_t kStateBitCount = 30;
+  static constexpr uint32_t kEffectEventCount = 170;
+
+  /// Members empty, game and base fields cleared, one goal queue, no random
+  /// facing, reference count 0.
+  KDComplexUnit() {
+    mComplexUnit = this;
+    ConstructComplexFields();
+  }
+  ~KDComplexUnit() override { DestroyComplexFields(); }
+
+  /// A unit from the pool goes back to it instead of being freed; one made
+  /// alone is destroyed and freed.
+  static void operator delete(KDComplexUnit* inUnit, std::destroying_delete_t) { ReleaseToPool(inUnit); }
+
+  // Virtual operations, in slot order.
+  void Invalidate() override { InvalidateAndNotify(false); }
+  void CopyStateFrom(RTSUnit* inOther, bool inFlag) override { CopyUnitStateFrom(inOther, inFlag); }
+  void AddVisibilityHere() override { AddVisibility(mTileX, mTileY); }
+  void AppendDebugText(UWideString& ioText) const override { AppendUnitDebugText(ioText); }
+  void AppendInfoText(UWideString&) const override {}
+  void Reset() override { ResetUnit(); }
+  void RemoveVisibilityHere() override { RemoveVisibility(mTileX, mTileY); }
+  void Cleanup() override { CleanupComplex(); }
+  ESResult DumpOOSInformation(FSBasicFile& outFile) const override { return DumpComplexOOS(outFile); }
+  virtual bool IsPassableFor(bool, const KDComplexUnit*) const { return IsPassable(); }
+  void GetCenter(float& outX, float& outY) const override { GetFootprintCenter(outX, outY); }
+  uint32_t GetSyncChecksum(uint32_t inFlags) const override { return ComputeSyncChecksum(inFlags); }
+  float GetAttackDamage() const override { return ComplexAttackDamage(); }
+  virtual bool IsAffectedByCalamity(int32_t inKind) const { return AffectedByCalamity(inKind); }
+  bool IsHidden() const override { return mIsHidden != 0; }
+  GE2DPoint GetPosition2D() const override { return {mModelTransformation(3, 0), mModelTransformation(3, 1)}; }
+  GE3DPoint GetPosition() const override {
+    return {mModelTransformation(3, 0), mModelTransformation(3, 1), mModelTransformation(3, 2)};
+  }
+  int32_t GetMaxHitPoints() const override { return ComplexMaxHitPoints(); }
+  void RemoveVisibility(int32_t inTileX, int32_t inTileY) override { ChangeVisibility(inTileX, inTileY, false); }
+  void AddVisibility(int32_t inTileX, int32_t inTileY) override { ChangeVisibility(inTileX, inTileY, true); }
+  void ReservedHook() override {}
+  void MoveVisibility(int32_t inOldX, int32_t inOldY, int32_t inNewX, int32_t inNewY) override {
+    MoveUnitVisibility(inOldX, inOldY, inNewX, inNewY);
+  }
+  virtual bool OverlapsTile(int32_t inX, int32_t inY) const { return OverlapsTileAt(inX, inY); }
+  virtual void SetHiddenFlag(bool inHidden) { mIsHidden = inHidden ? 1 : 0; }
+
+  // Lifecycle (KDComplexUnit.cpp).
+  /// Reset with the number of goal queues and, when asked, a random facing.
+  void ResetComplex(uint32_t inGoalQueueCount, bool inRandomFacing);
+  /// Makes the unit live for a class and a player at the transformation.
+  void InitializeComplexUnit(KDUnitClass* inClass, const UMMatrix& inTransformation, KDPlayer* inPlayer, bool inRandomFacing);
+  void SetStateBit(uint32_t inBit, bool inOn);
+  bool IsBuildingClass() const;
+  /// 5, 2 or 1 by the class (see the goal queue counts).
+  static uint32_t GetGoalQueueCount(KDUnitClass* inClass);
+  /// The descriptor of the unit's graphics record; null without one.
+  const RTSUnitDescriptor* GetDescriptor() const;
+  /// A descriptor that the unit uses instead of its class's (not owned; for
+  /// units made without media, such as tests and tools).
+  void SetDescriptorOverride(const RTSUnitDescriptor* inDescriptor) { mDescriptorOverride = inDescriptor; }
+
+  // Goals and actions (KDComplexUnitGoals.cpp).
+  KDUnitGoal* GetFrontGoal(uint32_t inQueue) const;
+  KDGoalQueueContainer* GetGoalList(uint32_t inQueue);
+  void AddGoal(std::unique_ptr<KDUnitGoal> inGoal, uint32_t inQueue);
+  void PushGoalFront(std::unique_ptr<KDUnitGoal> inGoal, bool inKeepCurrent, uint32_t inQueue);
+  void AdvanceGoal(uint32_t inQueue);
+  void ClearGoals(uint32_t inQueue);
+  void DropUnstartableGoals(uint32_t inQueue);
+  KDUnitGoal* DropAutoWaypointMoves();
+  KDUnitGoal* UpdateCurrentGoal();
+  KDUnitGoal* UpdatePrimaryGoal();
+  bool IsOnPatrol() const;
+  bool IsGathering() const;
+  void SetPatrolRoute(const std::vector<U2DPoint>& inPoints, uint32_t inQueue);
+  void ReleaseFollowers();
+  void CancelAllOrders();
+  void StopAndKeepBuildTarget(KDComplexUnit* inUnit);
+  void ReplaceUnitReferences(const std::vector<std::pair<KDComplexUnit*, KDComplexUnit*>>& inPairs);
+  int32_t SetAction(int32_t inActionID);
+  void UpdateAction(uint32_t inNow);
+  void RememberWorkTarget(const KDUnitGoal* inGoal);
+  void SetWorkTarget(KDUnit* inUnit);
+  void AddPendingTarget(KDComplexUnit* inUnit);
+  void ClearPendingTargets();
+  KDComplexUnit* PopLivePendingTarget();
+  void SetFollowedUnit(KDComplexUnit* inUnit);
+  void HandOverFollowers(KDComplexUnit* inUnit);
+  void SetWorkPosition(KDUnit* inUnit);
+  int32_t GetActionID() const { return mActionID; }
+  /// Keeps a counted reference on the unit that last hurt this one.
+  void SetLastAttacker(KDComplexUnit* inUnit) { ReplaceReference(mLastAttacker, inUnit); }
+  bool TestStateBit(uint32_t inBit) const { return (mStateBits >> inBit & 1u) != 0; }
+
+  // Movement and placement (KDComplexUnitMovement.cpp).
+  void SetTransformation(const UMMatrix& inTransformation, bool inNotify);
+  void SetPosition(const GE3DPoint& inPoint, bool inNotify);
+  void SetPositionXY(float inX, float inY, bool inNotify);
+  void SetOrientation(const KDOrientation& inOrientation, bool inAlsoQuaternion);
+  void FacePoint(const GE3DPoint& inPoint);
+  void FaceUnit(const KDComplexUnit& inUnit);
+  float GetMoveSpeed() const;
+  float GetDisplaySpeed() const;
+  void SetCurrentSpeed(float inSpeed);
+  void AddWaypoint(const GE3DPoint& inPoint, bool inSnap);
+  void PushWaypointFront(const GE3DPoint& inPoint);
+  ESResult PopWaypoint();
+  void ClearWaypoints();
+  ESResult GetSecondWaypoint(GE3DPoint& outPoint) const;
+  void SetPath(std::vector<GE3DPoint> inPoints, bool inFlag);
+  void SnapLastWaypointToGoal();
+  void GetSightCentre(float& ioX, float& ioY) const;
+  int32_t GetFootprintSize() const;
+  /// Orientation of a transformation (its rows as yaw, pitch and roll).
+  static KDOrientation GetOrientationOf(const UMMatrix& inTransformation);
+
+  // Animation and model parts (KDComplexUnitAnimation.cpp).
+  uint64_t PlayAnimation(int32_t inSlot, int32_t inFrame, uint8_t inEvent, bool inImmediately);
+  int32_t StartAnimationEffects(int32_t inOldSlot, int32_t inNewSlot, int32_t inOldFrame, int32_t inFrame, uint8_t inEvent);
+  void SetAlternateSet(bool inOn);
+  void RemapAnimationFrames(const RTSUnitDescriptor* inOldDescriptor);
+  void UpdateRotatingParts();
+  void UpdateTreads();
+  void UpdateWheels();
+  /// Sizes the four per-part arrays to the descriptor's sub-part counts,
+  /// keeping old values by index.
+  void ResizeSubPartValues(const RTSUnitDescriptor* inDescriptor);
+  /// The scroll factor of one tread sub-part: 1 for a scrolling node; for a
+  /// tread node the movement's factor in physics actions 0 and 4, else 0.
+  float GetTreadFactor(bool inIsTread) const;
+
+  // Sight (KDComplexUnitSight.cpp).
+  float GetLineOfSight() const;
+  /// Raw footprint counts for each listed player.
+  void ApplyFootprintSight(int32_t inTileX, int32_t inTileY, const std::vector<KDPlayer*>& inPlayers, bool inAdd) const;
+
+  /// Units taken from the pool (for loading) and made from it.
+  static KDComplexUnit* TakeComplexUnitFromPool();
+  static KDComplexUnit* CreateComplexUnit(KDUnitClass* inClass, const UMMatrix& inTransformation, KDPlayer* inPlayer,
+                                          bool inRandomFacing);
+  static bool SetUpComplexUnitPool(uint32_t inUnitsPerBlock, uint32_t inBlockCount);
+  static bool ReleaseComplexUnitPool();
+
+  // ---- Saved containers (derived where marked) ----
+  std::map<int32_t, KDZoneAreaEffectContainer*> mZoneEffectContainers;  ///< derived: by zone kind; not owned
+  std::vector<KDProductionEntry> mProductionQueue;
+  std::deque<KDComplexUnit*> mPendingTargets;  ///< one reference each
+  std::vector<KDComplexUnit*> mPassengers;
+  std::deque<KDWaypoint> mWaypoints;
+  std::vector<KDGoalQueueContainer> mGoalQueues;  ///< queue 0: the unit's own orders
+  std::deque<KDIgnoredTarget> mIgnoredTargets;    ///< not saved
+  std::vector<KDComplexUnit*> mAttachedUnits;     ///< one reference each
+  std::vector<KDComplexUnit*> mFollowers;         ///< one reference each
+  std::vector<KDComplexUnit*> mSupportUnits;
+  std::vector<uint32_t> mPaidCost;
+  std::list<KDComplexUnit*> mCollisionNeighbours;  ///< derived: contacts, kept on both sides
+  std::vector<int32_t> mUpgradeCounters;
+  std::vector<KDZoneBase*> mZonesAffectedBy;  ///< derived
+  std::vector<KDZoneBase*> mPotentialZones;   ///< derived
+  std::vector<KDZoneBase*> mGeneratedZones;
+  std::vector<KDPForceObject*> mForceObjects;
+  std::vector<int32_t> mAutoCastAbilities;
+  std::vector<KDAutoCastHandlerBase*> mAutoCastHandlers;  ///< derived from the abilities
+  std::vector<uint32_t> mEffectEventTimes;                ///< 170 entries, absolute game clock, ms
+  std::vector<uint32_t> mAuxiliaryValues;
+  std::vector<U2DPoint> mTileList;  ///< not saved
+  std::unique_ptr<UWideString> mOwnName;
+  std::vector<float> mSubPartValuesA;  ///< rotating-part angles, radians
+  std::vector<float> mSubPartValuesB;  ///< tread offsets
+  std::vector<float> mWeaponValues;
+  std::vector<float> mSubPartValuesC;  ///< wheel angles, radians
+  // Derived: the unit came from gComplexUnitPool and goes back to it.
+  bool mFromPool = false;
+
+ private:
+  void ConstructComplexFields();
+  void DestroyComplexFields();
+  static void ReleaseToPool(KDComplexUnit* inUnit);
+  void ResetUnit();
+  void CleanupComplex();
+  ESResult DumpComplexOOS(FSBasicFile& outFile) const;
+  uint32_t ComputeSyncChecksum(uint32_t inFlags) const;
+  float ComplexAttackDamage() const;
+  int32_t ComplexMaxHitPoints() const;
+  bool AffectedByCalamity(int32_t inKind) const;
+  bool IsPassable() const;
+  void GetFootprintCenter(float& outX, float& outY) const;
+  bool OverlapsTileAt(int32_t inX, int32_t inY) const;
+  void ChangeVisibility(int32_t inTileX, int32_t inTileY, bool inAdd);
+  void MoveUnitVisibility(int32_t inOldX, int32_t inOldY, int32_t inNewX, int32_t inNewY);
+  void StoreTransformation(const UMMatrix& inTransformation, bool inNotify);
+  void ReleaseUnitList(std::vector<KDComplexUnit*>& ioList);
+  void DispatchCurrentAction();
+  void RunTransition(int32_t inResult, KDUnitAction* inChosen);
+  static void ReplaceReference(KDComplexUnit*& ioLink, KDComplexUnit* inUnit);
+
+  const RTSUnitDescriptor* mDescriptorOverride = nullptr;  ///< derived; not owned
+};
+
+/// The pool complex units are made from (250 a block unless set up).
+extern UMemoryPool<KDComplexUnit> gComplexUnitPool;
+
+/// True when the first unit's tile is strictly nearer to the point than the
+/// second's (squared integer distance).
+struct KDIsNearerToTile {
+  U2DPoint mTile;
+  bool operator()(const KDUnit* inFirst, const KDUnit* inSecond) const;
+};

@@ -1,0 +1,354 @@
+// The complex unit's goal queues, its current and primary goal caches, the
+// pending targets, the followers and the switching of its AI action.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/es/ESVerify.h"
+#include "kadrel/core/KDWorld.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitScriptEvaluation.h"
+
+namespace {
+constexpr int32_t kkdKindAirplane = 3;
+constexpr int32_t kkdClassNoAmmunitionKeep = 1393;
+
+bool IsDeathState(int32_t inActionID) { return inActionID >= kkdaidDying && inActionID <= kkdaidKill; }
+}  // namespace
+
+KDUnitGoal* KDComplexUnit::GetFrontGoal(uint32_t inQueue) const {
+  return inQueue < mGoalQueues.size() ? mGoalQueues[inQueue].GetFront() : nullptr;
+}
+
+KDGoalQueueContainer* KDComplexUnit::GetGoalList(uint32_t inQueue) {
+  return inQueue < mGoalQueues.size() ? &mGoalQueues[inQueue] : nullptr;
+}
+
+KDUnitGoal* KDComplexUnit::UpdateCurrentGoal() {
+  mCurrentGoal = GetFrontGoal(0);
+  mCurrentGoalKind = mCurrentGoal != nullptr ? mCurrentGoal->mGoalType : 0;
+  return mCurrentGoal;
+}
+
+KDUnitGoal* KDComplexUnit::UpdatePrimaryGoal() {
+  mPrimaryGoal = nullptr;
+  if (!mGoalQueues.empty()) {
+    const KDGoalQueueContainer& theQueue = mGoalQueues[0];
+    for (size_t i = 0; i < theQueue.GetCount() && mPrimaryGoal == nullptr; ++i) {
+      if (!theQueue.GetAt(i)->IsAutoWaypointMove()) mPrimaryGoal = theQueue.GetAt(i);
+    }
+  }
+  mPrimaryGoalKind = mPrimaryGoal != nullptr ? mPrimaryGoal->mGoalType : 0;
+  return mPrimaryGoal;
+}
+
+void KDComplexUnit::AddGoal(std::unique_ptr<KDUnitGoal> inGoal, uint32_t inQueue) {
+  if (inQueue >= mGoalQueues.size()) return;
+  mGoalQueues[inQueue].PushBack(std::move(inGoal));
+  UpdateCurrentGoal();
+  UpdatePrimaryGoal();
+}
+
+void KDComplexUnit::PushGoalFront(std::unique_ptr<KDUnitGoal> inGoal, bool inKeepCurrent, uint32_t inQueue) {
+  if (inQueue < mGoalQueues.size() && inGoal != nullptr) {
+    KDGoalQueueContainer& theQueue = mGoalQueues[inQueue];
+    if (!theQueue.IsEmpty()) {
+      if (inKeepCurrent) {
+        theQueue.GetFront()->mResumeActionID = mActionID;
+        theQueue.GetFront()->SetAuxValue(0);
+      } else {
+        if (inQueue == 0) {
+          mPrimaryGoal = nullptr;
+          mPrimaryGoalKind = 0;
+        }
+        // Replaced goals are neither finished nor told that they are dropped.
+        while (!theQueue.IsEmpty() && theQueue.GetFront()->IsAutoWaypointMove()) theQueue.PopFront();
+        if (!theQueue.IsEmpty()) {
+          if (mIsGatherer != 0 && mHitPoints > 0) RememberWorkTarget(theQueue.GetFront());
+          theQueue.PopFront();
+        }
+      }
+    }
+    KDUnitGoal* theGoal = theQueue.PushFront(std::move(inGoal));
+    if (mIsGatherer != 0 && theGoal->mGoalType == kkdugtGather) mAvailableForTasking = 0;
+    mAlternateAttack = 0;
+    if (mUnitClass != nullptr && mUnitClass->mClassID == kkdClassNoAmmunitionKeep && theGoal->mGoalType != kkdugtCastCalamity) {
+      mAmmunition = 0;
+    }
+    if (inQueue == 0) {
+      if (!theGoal->IsAutoWaypointMove()) {
+        mPrimaryGoal = theGoal;
+        mPrimaryGoalKind = theGoal->mGoalType;
+      }
+      mCurrentGoal = theGoal;
+      mCurrentGoalKind = theGoal->mGoalType;
+    }
+  }
+}
+
+void KDComplexUnit::AdvanceGoal(uint32_t inQueue) {
+  SetWorkPosition(nullptr);
+  if (inQueue < mGoalQueues.size()) {
+    KDGoalQueueContainer& theQueue = mGoalQueues[inQueue];
+    while (!theQueue.IsEmpty()) {
+      KDUnitGoal* theFront = theQueue.GetFront();
+      std::unique_ptr<KDUnitGoal> theCycle = theFront->IsPatrolMove() ? theFront->Clone() : nullptr;
+      if (mIsGatherer != 0 && mHitPoints > 0) RememberWorkTarget(theFront);
+      theFront->FinishOnUnit(this);
+      theQueue.PopFront();
+      // A patrol cycles through its points.
+      if (theCycle != nullptr) theQueue.PushBack(std::move(theCycle));
+      if (inQueue == 0) {
+        mPrimaryGoal = nullptr;
+        mPrimaryGoalKind = 0;
+        UpdateCurrentGoal();
+        UpdatePrimaryGoal();
+      }
+      if (theQueue.IsEmpty()) break;
+      KDUnitGoal* theNext = theQueue.GetFront();
+      if (theNext->CanStartOnUnit(this)) {
+        theNext->StartOnUnit(this);
+        break;
+      }
+    }
+  }
+  UpdateCurrentGoal();
+  UpdatePrimaryGoal();
+}
+
+void KDComplexUnit::ClearGoals(uint32_t inQueue) {
+  if (inQueue >= mGoalQueues.size()) return;
+  KDGoalQueueContainer& theQueue = mGoalQueues[inQueue];
+  if (inQueue == 0) {
+    for (size_t i = 0; i < theQueue.GetCount(); ++i) theQueue.GetAt(i)->FinishOnUnit(this);
+  }
+  theQueue.Clear();
+  SetWorkPosition(nullptr);
+  UpdateCurrentGoal();
+  UpdatePrimaryGoal();
+}
+
+void KDComplexUnit::DropUnstartableGoals(uint32_t inQueue) {
+  if (inQueue >= mGoalQueues.size()) return;
+  KDGoalQueueContainer& theQueue = mGoalQueues[inQueue];
+  bool thePopped = false;
+  while (!theQueue.IsEmpty() && !theQueue.GetFront()->CanStartOnUnit(this)) {
+    theQueue.PopFront();
+    thePopped = true;
+  }
+  UpdateCurrentGoal();
+  if (thePopped) UpdatePrimaryGoal();
+}
+
+KDUnitGoal* KDComplexUnit::DropAutoWaypointMoves() {
+  UpdateCurrentGoal();
+  while (mCurrentGoal != nullptr && mCurrentGoal->IsAutoWaypointMove()) {
+    mGoalQueues[0].PopFront();
+    if (UpdateCurrentGoal() == nullptr) break;
+    if (mCurrentGoal->IsAutoWaypointMove()) continue;
+    if (mCurrentGoal->CanStartOnUnit(this)) mCurrentGoal->StartOnUnit(this);
+    break;
+  }
+  UpdateCurrentGoal();
+  return UpdatePrimaryGoal();
+}
+
+bool KDComplexUnit::IsOnPatrol() const { return mCurrentGoal != nullptr && mCurrentGoal->IsPatrolMove(); }
+
+bool KDComplexUnit::IsGathering() const { return mCurrentGoal != nullptr && mCurrentGoal->mGoalType == kkdugtGather; }
+
+void KDComplexUnit::SetPatrolRoute(const std::vector<U2DPoint>& inPoints, uint32_t inQueue) {
+  if (inQueue >= mGoalQueues.size()) return;
+  GE3DPoint theReference = GetPosition();
+  if (IsOnPatrol()) mCurrentGoal->GetTargetPoint(theReference);
+  const float theX = std::floor(theReference.x + 0.5f);
+  const float theY = std::floor(theReference.y + 0.5f);
+  size_t theStart = 0;
+  float theFarthest = -1.0f;
+  for (size_t i = 0; i < inPoints.size(); ++i) {
+    const float theDx = static_cast<float>(inPoints[i].mX) - theX;
+    const float theDy = static_cast<float>(inPoints[i].mY) - theY;
+    const float theDistance = theDx * theDx + theDy * theDy;
+    if (theDistance > theFarthest) {
+      theFarthest = theDistance;
+      theStart = i;
+    }
+  }
+  ClearGoals(inQueue);
+  for (size_t n = 0; n < inPoints.size(); ++n) {
+    const U2DPoint& thePoint = inPoints[(theStart + n) % inPoints.size()];
+    AddGoal(std::make_unique<KDUGLocation>(
+                GE3DPoint{static_cast<float>(thePoint.mX), static_cast<float>(thePoint.mY), 0.0f}, 1,
+                KDUGLocation::kForcedMove | KDUGLocation::kPatrol),
+            inQueue);
+  }
+  if (inQueue == 0) {
+    SetAction(kkdaidPrepareToMove);
+    if (!gUnitSimulation.mLoadingSavedGame) DispatchCurrentAction();
+  }
+}
+
+void KDComplexUnit::ReleaseFollowers() {
+  std::vector<KDComplexUnit*> theFollowers;
+  theFollowers.swap(mFollowers);
+  for (KDComplexUnit* theFollower : theFollowers) {
+    if (theFollower->mFollowedUnit == this) {
+      theFollower->mFollowedUnit = nullptr;
+      Dereference();
+    }
+    theFollower->Dereference();
+  }
+}
+
+void KDComplexUnit::CancelAllOrders() {
+  if (mIsGatherer != 0 && mCurrentGoal != nullptr) RememberWorkTarget(mCurrentGoal);
+  ClearPendingTargets();
+  ClearGoals(0);
+  AdvanceGoal(0);
+  SetFollowedUnit(nullptr);
+  SetAction(mUnitClass != nullptr && mUnitClass->mKind == kkdKindAirplane ? kkdaidCircle : kkdaidIdle);
+  DispatchCurrentAction();
+}
+
+void KDComplexUnit::StopAndKeepBuildTarget(KDComplexUnit* inUnit) {
+  if (mCurrentGoal != nullptr && mCurrentGoal->mGoalType == kkdugtBuildRepair) {
+    if (auto* theBuilding = dynamic_cast<KDComplexUnit*>(mCurrentGoal->GetWorkTarget())) {
+      theBuilding->Reference();
+      mPendingTargets.push_front(theBuilding);
+    }
+  }
+  if (IsOnPatrol()) {
+    ClearGoals(0);
+  } else {
+    DropAutoWaypointMoves();
+  }
+  AdvanceGoal(0);
+  SetAction(kkdaidIdle);
+  DispatchCurrentAction();
+  if (inUnit == nullptr) return;
+  const auto theFound = std::find(mPendingTargets.begin(), mPendingTargets.end(), inUnit);
+  if (theFound != mPendingTargets.end()) {
+    mPendingTargets.erase(theFound);  // its reference carries over
+  } else {
+    inUnit->Reference();
+  }
+  mPendingTargets.push_front(inUnit);
+}
+
+void KDComplexUnit::ReplaceUnitReferences(const std::vector<std::pair<KDComplexUnit*, KDComplexUnit*>>& inPairs) {
+  for (KDGoalQueueContainer& theQueue : mGoalQueues) {
+    for (size_t i = 0; i < theQueue.GetCount(); ++i) {
+      KDUnitGoal* theGoal = theQueue.GetAt(i);
+      for (const auto& [theOld, theNew] : inPairs) {
+        theGoal->ReplaceUnitReference(theOld, theNew, this);
+        if (theQueue.GetAt(i) != theGoal) break;
+      }
+    }
+  }
+  std::vector<KDComplexUnit*> theTargets;
+  while (KDComplexUnit* theTarget = PopLivePendingTarget()) theTargets.push_back(theTarget);
+  for (KDComplexUnit* theTarget : theTargets) {
+    KDComplexUnit* theReplacement = theTarget;
+    for (const auto& [theOld, theNew] : inPairs) {
+      if (theOld == theTarget) theReplacement = theNew;
+    }
+    AddPendingTarget(theReplacement);
+  }
+}
+
+int32_t KDComplexUnit::SetAction(int32_t inActionID) {
+  // A non-building that is dying stays in its death state.
+  if (mAction != nullptr && !IsBuildingClass() && IsDeathState(mActionID) && !IsDeathState(inActionID)) return mActionID;
+  int32_t theAction = inActionID;
+  if (theAction == kkdaidIdle && mUnitClass != nullptr && mUnitClass->mKind == kkdKindAirplane && mContainer == nullptr &&
+      mTile != nullptr && !gWorld.mEditorGame && !gUnitSimulation.mLoadingSavedGame && GetOwner() != nullptr &&
+      GetOwner()->GetNumber() != 0 && mCruiseAltitude != 0.0f) {
+    theAction = kkdaidCircle;  // an idle airplane in the air circles
+  }
+  if (mUnitClass != nullptr) mUnitClass->OnActionChanged(this, mActionID, theAction);
+  mAction = KDFindUnitAction(mUnitClass, theAction);
+  mActionID = mAction != nullptr ? mAction->mActionID : 0;
+  return mActionID;
+}
+
+void KDComplexUnit::DispatchCurrentAction() {
+  if (mUnitClass != nullptr) mUnitClass->DispatchAction(this);
+}
+
+void KDComplexUnit::UpdateAction(uint32_t inNow) { KDUpdateUnitBehavior(*this, inNow); }
+
+void KDComplexUnit::RememberWorkTarget(const KDUnitGoal* inGoal) {
+  if (inGoal == nullptr || (inGoal->mGoalType != kkdugtBuildRepair && inGoal->mGoalType != kkdugtGather)) return;
+  // Whether the unit may go back to it is the goal's to say: a goal names a
+  // work target only while it is one.
+  KDUnit* theTarget = inGoal->GetWorkTarget();
+  if (theTarget != nullptr && theTarget->mIsValid) SetWorkTarget(theTarget);
+}
+
+void KDComplexUnit::SetWorkTarget(KDUnit* inUnit) {
+  if (inUnit != nullptr) inUnit->Reference();
+  KDUnit* const theOld = mWorkTarget;
+  mWorkTarget = inUnit;
+  if (theOld != nullptr) theOld->Dereference();
+}
+
+void KDComplexUnit::SetWorkPosition(KDUnit* inUnit) { mWorkPosition = inUnit; }
+
+void KDComplexUnit::AddPendingTarget(KDComplexUnit* inUnit) {
+  if (inUnit == nullptr || std::find(mPendingTargets.begin(), mPendingTargets.end(), inUnit) != mPendingTargets.end()) return;
+  inUnit->Reference();
+  mPendingTargets.push_back(inUnit);
+}
+
+void KDComplexUnit::ClearPendingTargets() {
+  while (!mPendingTargets.empty()) {
+    KDComplexUnit* theUnit = mPendingTargets.front();
+    mPendingTargets.pop_front();
+    theUnit->Dereference();
+  }
+}
+
+KDComplexUnit* KDComplexUnit::PopLivePendingTarget() {
+  while (!mPendingTargets.empty()) {
+    KDComplexUnit* theUnit = mPendingTargets.front();
+    mPendingTargets.pop_front();
+    const bool theLive = theUnit->mIsValid;
+    // The list's reference goes; a live unit is still held by its owner.
+    if (theUnit->Dereference() > 0 && theLive) return theUnit;
+  }
+  return nullptr;
+}
+
+void KDComplexUnit::SetFollowedUnit(KDComplexUnit* inUnit) {
+  if (mFollowedUnit != nullptr) {
+    KDComplexUnit* const theOld = mFollowedUnit;
+    mFollowedUnit = nullptr;
+    const auto theEntry = std::find(theOld->mFollowers.begin(), theOld->mFollowers.end(), this);
+    if (theEntry != theOld->mFollowers.end()) {
+      theOld->mFollowers.erase(theEntry);
+      Dereference();
+    }
+    theOld->Dereference();
+  }
+  if (inUnit == nullptr) return;
+  inUnit->Reference();
+  if (std::find(inUnit->mFollowers.begin(), inUnit->mFollowers.end(), this) == inUnit->mFollowers.end()) {
+    Reference();
+    inUnit->mFollowers.push_back(this);
+  }
+  mFollowedUnit = inUnit;
+}
+
+void KDComplexUnit::HandOverFollowers(KDComplexUnit* inUnit) {
+  while (!mFollowers.empty()) {
+    KDComplexUnit* theFollower = mFollowers.front();
+    const size_t theBefore = mFollowers.size();
+    theFollower->SetFollowedUnit(inUnit);
+    // A follower that did not follow this unit leaves the list alone.
+    if (mFollowers.size() == theBefore) {
+      mFollowers.erase(mFollowers.begin());
+      theFollower->Dereference();
+    }
+  }
+}
