@@ -1,134 +1,343 @@
-// The game's player. For now this holds what the map calls (the per-tile
-// vision of the player and of those who share its vision, the explored-tiles
-// statistic) and what damage to units needs (hostility, the damage tally,
-// the attack alert, the kill statistics, the list of decaying units and the
-// removal of a unit); the players component completes it.
-// Every virtual operation stays in this header: the map, which makes
-// players, does not link the players component.
+// The game's player, built on the lower-layer player: resources and
+// population, statistics and notices, its civilization, its record of
+// every unit class, relations and vision sharing, messages, selection,
+// alerts and the bookkeeping around registering and removing its units.
+// Operations live in KDPlayer.cpp (lifecycle, checksum), KDPlayerUnits.cpp
+// (registration), KDPlayerResources.cpp (costs, population) and
+// KDPlayerRelations.cpp (relations, vision, messages, selection).
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
-#include "kadrel/map/KDTile.h"
-#include "kadrel/units/KDDoppelgangerManager.h"
 #include "engine/es/ESVerify.h"
+#include "kadrel/player/KDCivilization.h"
+#include "kadrel/player/KDPPlayerEvent.h"
+#include "kadrel/player/KDPlayerStatistics.h"
+#include "kadrel/units/KDUnitClassTypes.h"
 #include "rts/units/RTSUnit.h"
 #include "rts/world/RTSPlayer.h"
 
-class KDUnitClassUpgrade;
+class KDComplexUnit;
+class KDHumanPlayer;
+class KDPlayerCostNode;
+class KDTile;
+class KDUnit;
+class KDUnitClass;
 
-/// A player's statistics by index; 24 counts the explored tiles.
-class KDPlayerStatistics {
+/// The player's selection: an ordered member list, one reference each.
+/// Stands where the groups component's selected group will.
+class KDPlayerSelection {
  public:
-  static constexpr uint32_t kBuildingsDestroyed = 2;
-  static constexpr uint32_t kUnitsKilled = 3;
-  static constexpr uint32_t kExploredTiles = 24;
-  int32_t GetStat(uint32_t inIndex) const {
-    const auto theFound = mValues.find(inIndex);
-    return theFound != mValues.end() ? theFound->second : 0;
-  }
-  void AddToStat(uint32_t inIndex, int32_t inAmount) { mValues[inIndex] += inAmount; }
-  /// Never below zero.
-  void SubtractFromStat(uint32_t inIndex, int32_t inAmount) {
-    mValues[inIndex] = std::max(mValues[inIndex] - inAmount, 0);
-  }
+  KDPlayerSelection() = default;
+  KDPlayerSelection(const KDPlayerSelection&) = delete;
+  KDPlayerSelection& operator=(const KDPlayerSelection&) = delete;
+  ~KDPlayerSelection() { RemoveAllMembers(); }
+  bool Contains(const KDComplexUnit* inUnit) const;
+  void Add(KDComplexUnit* inUnit);
+  bool Remove(KDComplexUnit* inUnit);
+  void RemoveAllMembers();
+  const std::vector<KDComplexUnit*>& GetMembers() const { return mMembers; }
+  uint32_t mTimeStamp = 0;  ///< set when copied
 
  private:
-  std::map<uint32_t, int32_t> mValues;
+  std::vector<KDComplexUnit*> mMembers;
 };
+
+/// One on-screen message.
+struct KDPlayerMessage {
+  UWideString mText;
+  int32_t mSender = 0;
+  float mDuration = 0;  ///< ms
+};
+
+/// True when the players are one, or both stance entries toward the other are 0.
+bool KDPlayersHaveMutualStanceZero(const KDPlayer* inA, const KDPlayer* inB);
 
 class KDPlayer : public RTSPlayer {
  public:
-  explicit KDPlayer(uint32_t inIndex) : RTSPlayer(inIndex) {}
-  ~KDPlayer() override {
-    for (RTSUnit* theUnit : mTimedUnits) theUnit->Dereference();
-  }
+  static constexpr uint32_t kPlayerSlots = 17;
+  static constexpr int32_t kNoHackClass = 2049;
+  static constexpr int32_t kFirstResource = 2;
+  static constexpr int32_t kLastResource = 6;
+  static constexpr int32_t kGold = 5;
+  static constexpr int32_t kIron = 6;
+  static constexpr uint32_t kCivFlagWords = 60;
+  static constexpr uint32_t kCivFlagGoldIronPool = 9;
+  static constexpr uint32_t kCivFlagPeriodicCheck = 1;
+  static constexpr uint32_t kCivFlagKeepHealing = 46;
+  static constexpr uint32_t kCivFlagDoubleRoom = 52;
+  static constexpr int32_t kGarrisonFull = 7;
 
-  // The lower layer's abstract operations, at their least.
-  void RecountPopulation() override {}
-  bool IsPlaying() const override { return mIsObserver == 0; }
+  KDPlayer();
+  explicit KDPlayer(uint32_t inNumber) : KDPlayer(UWideString(), inNumber) {}
+  KDPlayer(const UWideString& inName, uint32_t inNumber);
+  ~KDPlayer() override;
+
+  // RTSPlayer's operations
+  void Update(bool inRestoring, bool inClear) override;
+  void RecountPopulation() override;
+  void ClearPendingUnits() override { RTSPlayer::ClearPendingUnits(); }
+  void GetChecksum(ESChecksum& ioChecksum) const override;
+  bool IsPlaying() const override { return mIsObserver == 0 || mGameOverState != 0; }
+  void SetFlag(uint8_t inValue) override { RTSPlayer::SetFlag(inValue); }
+  void AddUnit(RTSUnit* inUnit, bool inRestoring) override;
   void ClearUnitGoals(RTSUnit*) override {}
   /// Unit records belong to the player's saved record, not built yet.
   ESResult RestoreUnit(uint32_t, uint32_t, FSBasicFile&) override { return keseUnsupported; }
   void DropEmptyActiveGroups() override {}
-  void ReleaseUnitFromMap(RTSUnit*) override {}
+  void ReleaseUnitFromMap(RTSUnit* inUnit) override;
   ESResult PersistUnit(RTSUnit*, uint32_t, uint32_t, FSBasicFile&) override { return keseUnsupported; }
 
+  // KDPlayer's virtual operations
+  virtual void RefundImprovement(const KDPlayerCostNode* inNode, int32_t inClassID, float inScale, float inFraction);
+  virtual void AddCostToResources(const KDPlayerCostNode* inNode, int32_t inClassID, float inFactor);
+  virtual void AddResourceAmount(int32_t inKind, int32_t inAmount);
+  virtual int32_t GetCounterSum(bool inAlive, bool inQueued) const {
+    return (inAlive ? mTypeUnitCount : 0) + (inQueued ? mTypeUnitsQueued : 0);
+  }
+  virtual void OnBuildingCompleted(KDUnit* inUnit);
+  virtual int32_t GetSyncValue(uint32_t inFlags) const;
+  virtual void DumpOOSInformation(std::string& ioText, uint32_t inFlags) const;
+  virtual int32_t AdjustCost(int32_t inCost) const { return inCost; }
+  virtual bool IsHuman() const { return false; }
+  virtual int32_t GetExtraPopulationRoom(int32_t /*inClassID*/) const { return 1; }
+  virtual int32_t GetPopulationLimit(bool inIgnoreHousing) const;
+  virtual bool IsActionAllowed() const { return true; }
+  virtual bool CanAffordItem(const KDPlayerCostNode* inNode, int32_t inClassID, int32_t inMultiplier, float inFactor,
+                             int32_t* outKind) const;
+  virtual void AddToPlayerTally(uint32_t inNumber, int32_t inAmount);
+  virtual void SetAlertState(int32_t inValue) { mAlertState = inValue; }
+  /// False (nothing paid) when the resources do not cover the cost.
+  virtual bool PayImprovement(const KDPlayerCostNode* inNode, int32_t inClassID, float inScale);
+  /// False (nothing paid, no statistic lowered) when the cost cannot be paid.
+  virtual bool PayItemCost(const KDPlayerCostNode* inNode, int32_t inClassID, float inFactor);
+  /// False (nothing taken) when the amount is larger than what is there.
+  virtual bool SubtractResourceAmount(int32_t inKind, int32_t inAmount);
+  virtual void RegisterUnitDetails(KDUnit* inUnit);
+  virtual void RemoveUnit(KDUnit* inUnit, bool inQuietly, bool inFlag, KDUnit* inAttacker);
+  virtual void OnOtherPlayerBuildingCompleted(KDUnit*) {}
+
+  // Units
+  /// Takes the unit out of the player's unit list at the next removal batch.
+  void RemoveUnit(RTSUnit* inUnit) { ScheduleUnitRemoval(inUnit, false); }
+  /// Lists a decaying unit for the per-tick decay update (once; counted).
+  void RegisterTimedUnit(RTSUnit* inUnit);
+  void RegisterAbilityUnit(KDComplexUnit* inUnit, bool inRestoring);
+  void UnregisterAbilityUnit(KDComplexUnit* inUnit);
+  void AddPlayerAbility(int32_t inKind, int32_t inUnitSet);
+  void RemovePlayerAbility(int32_t inKind);
+  uint32_t CountAbilityKind(uint32_t inKind) const;
+  KDComplexUnit* GetFirstAbilityUnit() const { return mAbilityUnits.empty() ? nullptr : mAbilityUnits.front().first; }
+  uint32_t GetAbilityUnitTime(uint32_t inIndex) const {
+    return inIndex < mAbilityUnits.size() ? mAbilityUnits[inIndex].second : 0;
+  }
+  void ShiftAbilityUnitTimes(int32_t inDelta);
+  void AddUniqueUnitReference(KDUnit* inUnit);
+  void AddWallUnderConstruction(KDComplexUnit* inUnit);
+  bool RemoveWallUnderConstruction(KDComplexUnit* inUnit);
+  void RunPeriodicUnitCheck();
+  /// The player's record of a unit class, or null.
+  KDUnitClassUpgrade* GetClassUpgrade(int32_t inClassID) const {
+    return inClassID >= 0 && static_cast<uint32_t>(inClassID) < mUnitClassUpgrades.size()
+               ? mUnitClassUpgrades[static_cast<size_t>(inClassID)]
+               : nullptr;
+  }
+  bool TestCivFlag(uint32_t inBit) const {
+    return inBit < kCivFlagWords * 32 && (mCivFlags[inBit / 32] >> (inBit % 32) & 1u) != 0;
+  }
+  void SetCivFlag(uint32_t inBit, bool inOn);
+
+  // Resources and population
+  void SetResourceAmount(int32_t inKind, int32_t inAmount);
+  void SetStartResource(int32_t inKind, int32_t inAmount);
+  void SetAllResources(int32_t inAmount);
+  void SetEscrowResource(int32_t inKind, int32_t inAmount);
+  int32_t GetResourceAmount(int32_t inKind) const { return IsResourceKind(inKind) ? mResources[inKind] : 0; }
+  bool CanAfford(const KDPlayerCostNode* inNode, int32_t inClassID, float inFactor, int32_t inMultiplier,
+                 int32_t* outLacking) const;
+  bool CanPayAlternatively(const KDPlayerCostNode* inNode, int32_t inClassID, int32_t inMultiplier,
+                           int32_t* outKind) const;
+  bool CanAffordImprovement(const KDPlayerCostNode* inNode, int32_t inClassID, float inScale) const;
+  int32_t GetPopulation(bool inIncludePending, bool inIncludeFortress) const;
+  bool HasPopulationRoom(const KDUnitClass* inClass) const;
+  int32_t AddToGarrison(KDComplexUnit* inUnit);
+  static bool IsResourceKind(int32_t inKind) { return inKind >= 0 && inKind <= kLastResource; }
+
+  // Relations and vision
+  bool HasRelation(const KDPlayer* inOther, int32_t inCode) const;
+  bool MatchesTargetRelation(const KDPlayer* inOther, int32_t inCode) const;
   /// Whether this player treats player inNumber as hostile (its stance
   /// entry is not 0); false for a number outside the slots.
   bool IsHostileToward(uint32_t inNumber) const { return inNumber < mStance.size() && mStance[inNumber] != 0; }
   bool IsHostileToward(const RTSPlayer* inOther) const {
     return inOther != nullptr && IsHostileToward(inOther->GetNumber());
   }
-  /// Damage dealt to this player's units by player inNumber; damage from a
-  /// hostile other player raises the alert.
-  void AddToPlayerTally(uint32_t inNumber, int32_t inAmount) {
-    if (!ESVerify(inNumber < mTally.size())) return;
-    mTally[inNumber] += inAmount;
-    if (inNumber != 0 && inNumber != mNumber && mStance[inNumber] != 0) mAlertState = 2;
+  void AddAlly(KDPlayer* inPlayer);
+  void AddVisionSharer(KDPlayer* inPlayer);
+  void RemoveVisionSharer(KDPlayer* inPlayer);
+  void RemoveAllVision();
+  void AddAllVision();
+  void AddBuildingsSeenBy(KDPlayer* inPlayer);
+  void RemoveBuildingsSeenBy(KDPlayer* inPlayer);
+  void AddUnitsSeenBy(KDPlayer* inPlayer);
+  void RemoveUnitsSeenBy(KDPlayer* inPlayer);
+  /// One more viewer of the tile for the player (statistic 24 on its first
+  /// look) and for each vision sharer (count only).
+  void AddTileVision(KDTile* inTile);
+  void AddTileVision(int32_t inX, int32_t inY);
+  void AddOwnTileVision(KDTile* inTile);
+  void RemoveTileVision(KDTile* inTile);
+  void RemoveTileVision(int32_t inX, int32_t inY);
+  void RemoveOwnTileVision(KDTile* inTile);
+  /// The map's form: with inIncludeSharers false the player alone.
+  void AddTileVisionAt(KDTile* inTile, bool inIncludeSharers = true) {
+    inIncludeSharers ? AddTileVision(inTile) : AddOwnTileVision(inTile);
   }
+  void RemoveTileVisionAt(KDTile* inTile, bool inIncludeSharers = true) {
+    inIncludeSharers ? RemoveTileVision(inTile) : RemoveOwnTileVision(inTile);
+  }
+  /// Whether this player sees what inOther sees.
+  bool SharesVisionOf(const KDPlayer* inOther) const;
+  bool IsLocalPlayer() const;
+  /// The civilization number of the player's technology tree (0 none).
+  int32_t GetCivilizationNumber() const { return mTreeCivilization; }
+
+  // Messages, selection and alerts
+  void AddMessage(const UWideString& inText, float inDuration, int32_t inSender);
+  void SelectUnitsByID(const std::vector<uint32_t>& inIDs, bool inOnlySelectable);
+  void AddUnitsToSelection(const std::vector<uint32_t>& inIDs, bool inOnlySelectable);
+  void RemoveUnitFromLists(KDUnit* inUnit);
+  void SetTrackedUnit(KDUnit* inUnit, bool inNotify);
+  int32_t* RaiseAlertFrom(const KDUnit* inUnit);
   /// Whether an attack on inUnit sounds the alert here: the unit is this
   /// player's own and this is the local player. The caller starts the alert
   /// effect (event 2) on the unit.
   bool AlertUnitAttacked(const RTSUnit* inUnit, const KDPlayer* inLocalPlayer) const {
     return inUnit != nullptr && inUnit->mPlayer == this && inLocalPlayer == this;
   }
-  /// The player's record of a unit class, or null.
-  KDUnitClassUpgrade* GetClassUpgrade(int32_t inClassID) const {
-    const auto theFound = mUnitClassUpgrades.find(inClassID);
-    return theFound != mUnitClassUpgrades.end() ? theFound->second : nullptr;
-  }
-  /// Takes the unit out of the player's unit list at the next removal batch.
-  void RemoveUnit(RTSUnit* inUnit) { ScheduleUnitRemoval(inUnit, false); }
-  /// Lists a decaying unit for the per-tick decay update (once; counted).
-  void RegisterTimedUnit(RTSUnit* inUnit) {
-    if (inUnit == nullptr || std::find(mTimedUnits.begin(), mTimedUnits.end(), inUnit) != mTimedUnits.end()) return;
-    inUnit->Reference();
-    mTimedUnits.push_back(inUnit);
-  }
+  void PlaySelectSound(const KDUnit* inUnit);
+  void NotifyUnitAttacked(const KDUnit* inAttacker, const KDUnit* inTarget);
 
-  /// One more viewer of the tile, for the player and, when asked, for every
-  /// player in its shared-vision list.
-  void AddTileVisionAt(KDTile* inTile, bool inIncludeSharers = true) {
-    AddOwnTileVision(inTile);
-    if (inIncludeSharers) {
-      for (KDPlayer* thePlayer : mVisionSharers) thePlayer->AddOwnTileVision(inTile);
-    }
-  }
-  /// One viewer less (an explored tile stays explored).
-  void RemoveTileVisionAt(KDTile* inTile, bool inIncludeSharers = true) {
-    inTile->DecrementVisibilityCount(mNumber);
-    if (inIncludeSharers) {
-      for (KDPlayer* thePlayer : mVisionSharers) thePlayer->RemoveOwnTileVision(inTile);
-    }
-  }
-  /// Whether this player sees what inOther sees.
-  bool SharesVisionOf(const KDPlayer* inOther) const {
-    return inOther != nullptr &&
-           std::find(inOther->mVisionSharers.begin(), inOther->mVisionSharers.end(), this) != inOther->mVisionSharers.end();
-  }
-
-  std::vector<KDPlayer*> mVisionSharers;  ///< players that see what this player sees; not owned
+  // ---------------------------------------------------------------- state
+  // Saved (selection copy: derived per message)
+  std::unique_ptr<KDPlayerSelection> mSelectionCopy;
+  KDCivilization mCivilization;
   KDPlayerStatistics mStatistics;
-  // Saved, checksummed by the player's record.
-  std::array<int32_t, 17> mStance{};  ///< non-zero: hostile toward that player number
-  std::array<int32_t, 17> mTally{};   ///< damage taken from each player
+  std::map<int32_t, int32_t> mAbilityUnitCounts;  ///< derived: class id -> registered ability units
+  int32_t mDefaultBehavior = 9;                   ///< saved, sync value
+  UWideString mSavedText;
+  UWideString mDisplayTitle;
+  std::vector<KDPlayer*> mBuildingsSeenBy;  ///< derived; not owned
+  std::vector<KDPlayer*> mUnitsSeenBy;      ///< derived; not owned
+  std::vector<KDPlayer*> mVisionSharers;    ///< saved as numbers; not owned
+  // Derived view by class id 0..2048 (null where no class); the entries the
+  // reset made are owned by mOwnedClassUpgrades.
+  std::vector<KDUnitClassUpgrade*> mUnitClassUpgrades;
+  std::vector<std::unique_ptr<KDUnitClassUpgrade>> mOwnedClassUpgrades;
+  std::vector<KDPlayer*> mAllies;           ///< saved as numbers; not owned
+  std::deque<KDPlayerMessage> mTimedMessages;
+  std::deque<KDPlayerMessage> mMessageHistory;
+  std::vector<uint32_t> mAbilityKinds;      ///< derived multiset of kinds 1..7
+  std::vector<int32_t> mGrantPool;
+  std::vector<int32_t> mGrantDeck;
+  // Derived: ability units with their registration time (game ms), one reference each
+  std::vector<std::pair<KDComplexUnit*, uint32_t>> mAbilityUnits;
+  std::vector<KDComplexUnit*> mWallsUnderConstruction;  ///< one reference each
+  std::vector<KDComplexUnit*> mGarrisonedUnits;         ///< one reference each
+  std::vector<KDUnit*> mUniqueUnits;                    ///< one reference each
+  KDPPlayerEventList mEvents;
+  std::array<uint32_t, kCivFlagWords> mCivFlags{};
+  KDHumanPlayer* mHumanPlayer = nullptr;
+  std::unique_ptr<KDPlayerSelection> mSelection;
+  int32_t mHealedUnitSet = 0;  ///< unit set the healing ability heals; 0 none
+  KDUnit* mTrackedUnit = nullptr;          ///< counted
+  KDUnit* mTrackedUnitSnapshot = nullptr;  ///< counted
+  int32_t mChatType = 1;
+  std::array<int32_t, kPlayerSlots> mStance{};  ///< non-zero: hostile toward that player number
   int32_t mAlertState = 0;
-  // Saved with the player: its records of the unit classes by class id. Not
-  // owned yet: the class-upgrade set of the player comes with its core.
-  std::map<int32_t, KDUnitClassUpgrade*> mUnitClassUpgrades;
+  int32_t mHackUnitClassID = kNoHackClass;
+  int32_t mGameOverState = 0;
+  float mCivPowerFactor = 1.0f;
+  float mTributeFee = 0.4f;
+  float mClassFactor = 0.0f;
+  float mHealingCountdown = 0.0f;  ///< ms
+  float mTechCostFactor = 1.0f;
+  float mResearchTimeFactor = 1.0f;
+  std::array<int32_t, 10> mScenarioValues{};
+  int32_t mRuleStartValue = 0;
+  std::array<int32_t, kPlayerSlots> mTally{};  ///< damage taken from each player
+  int32_t mAttackGoalCount = 0;
+  std::array<std::array<int32_t, 5>, 2> mScenarioCounters{};
+  // Presentation: wall-clock pauses of the local player's sounds
+  uint32_t mSelectSoundTime = 0;
+  uint32_t mAttackAlertTime = 0;
+  uint32_t mAttackAlertKey = 0;
+  // Saved
+  int32_t mLimitedUnitCap = 1;
+  int32_t mMaxWorkersPerTarget = 6;
+  int32_t mIdleCheckCounter = 0;
+  int32_t mCitizenGraphValue = 0;
+  int32_t mPauseRequests = 0;
+  int32_t mCalamityEffect = 0;
+  int32_t mCalamityCounter = 0;
+  int32_t mHousingCapacity = 0;   ///< derived from the completed buildings
+  int32_t mNextGrantTime = -1;    ///< game ms; -1 none, 0 the whole pool at once
+  int32_t mFlagshipCount = 0;
+  uint32_t mPlayerMask = 0;
+  int32_t mHiddenUnitsSources = 0;  ///< derived
+  int32_t mGarrisonRoom = 0;
+  int32_t mGarrisonCapacity = 0;
+  std::array<int32_t, 7> mResources{};        ///< saved, checksummed; by kind
+  std::array<int32_t, 7> mStartResources{};
+  std::array<int32_t, 7> mEscrowResources{};
+  int32_t mSavedWord = 0;
+  int32_t mPopulation = 0;         ///< derived from the registered units; checksummed
+  int32_t mArmyCount = 0;          ///< derived
+  int32_t mKeyUnitCount = 0;       ///< derived
+  int32_t mPopulationLimit = 0;
+  int32_t mPopulationBonus = 0;
+  int32_t mTypeUnitCount = 0;      ///< derived
+  int32_t mTypeUnitsQueued = 0;
+  std::array<uint8_t, kPlayerSlots> mChatRecipients{};
+  uint8_t mHasAbilityOne = 0;      ///< derived
+  uint8_t mSharesAlliedVision = 1;
+  uint8_t mAttributeFlagA = 0;
+  uint8_t mInstantMode = 0;
+  uint8_t mHealingActive = 0;      ///< derived from the ability units
+  int32_t mSlotValue = 0;
+  uint8_t mWasDropped = 0;
+  uint8_t mSavedFlagA = 0, mSavedFlagB = 0, mSavedFlagC = 0;
+  uint8_t mCalamityFlag = 0;
+  uint8_t mShiftMode = 0;
+  uint8_t mCivPowerFlag = 0;
+  uint8_t mEpochOptionFlag = 0;
+  uint8_t mParallelResearch = 0;
+  uint8_t mBuildRoads = 1;
+  // Derived from the technology tree until the tree is built: its
+  // civilization and whether that civilization uses housing.
+  int32_t mTreeCivilization = 0;
+  bool mUsesHousing = false;
   // Derived: rebuilt from the units' decay states after loading.
   std::vector<RTSUnit*> mTimedUnits;  ///< decaying units in registration order; one reference each
 
+ protected:
+  void Reset();
+
  private:
-  void AddOwnTileVision(KDTile* inTile) {
-    if (inTile->GetPlayerValue(mNumber) == 0) mStatistics.AddToStat(KDPlayerStatistics::kExploredTiles, 1);
-    inTile->IncrementVisibilityCount(mNumber);
-    gDoppelgangerManager.RemoveDoppelgangersAt(mNumber, inTile);
-  }
-  void RemoveOwnTileVision(KDTile* inTile) { inTile->DecrementVisibilityCount(mNumber); }
+  void ReleaseReferences();
+  void ResourceStatisticsHook(int32_t inKind, int32_t inChange);
+  int32_t ItemCost(const KDPlayerCostNode* inNode, int32_t inKind, int32_t inClassID, float inFactor,
+                   bool inAddEpsilon) const;
+  void PayFromPool(int32_t inCost);
+  void ChangeVisionOfUnits(bool inAdd, bool inBuildings, bool inMoving);
+  void SelectByIDs(const std::vector<uint32_t>& inIDs, bool inOnlySelectable, bool inToggle);
+  void UpdateKeyUnitCount(const KDUnit* inUnit, int32_t inChange);
+  void AdjustOwnTileVision(KDTile* inTile, bool inAdd, bool inCountExplored);
 };

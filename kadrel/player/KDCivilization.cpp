@@ -1,0 +1,139 @@
+// The civilization attribute set: prices, purchases, deferred attributes
+// and the saved block.
+#include "kadrel/player/KDCivilization.h"
+
+#include <cmath>
+
+#include "engine/fs/FSBasicFile.h"
+#include "kadrel/player/KDPlayerServices.h"
+
+namespace {
+constexpr uint32_t kCategoryShift = 7;
+/// An attribute list cannot be longer than the ids a file can name.
+constexpr uint32_t kMaxAttributes = 0x10000;
+}  // namespace
+
+int32_t KDCivilization::CountInCategory(uint16_t inAttributeID, const std::vector<uint16_t>& inAttributes) {
+  int32_t theCount = 0;
+  for (uint16_t theID : inAttributes) {
+    if ((theID >> kCategoryShift) == (inAttributeID >> kCategoryShift)) ++theCount;
+  }
+  return theCount;
+}
+
+bool KDCivilization::GetAttributeCost(uint16_t inAttributeID, int32_t& outCost, const KDCivilization* inOther) const {
+  float thePrice = 0;
+  int32_t theSurcharge = 0;
+  if (gCivilizationCatalogue != nullptr) {
+    if (!gCivilizationCatalogue->GetAttributeValues(inAttributeID, nullptr, &thePrice)) thePrice = 0;
+    theSurcharge = gCivilizationCatalogue->GetSurcharge(inAttributeID);
+  }
+  const KDCivilization& theOwner = inOther != nullptr ? *inOther : *this;
+  // Nearest whole number of |fraction x 100|, halves up.
+  outCost = static_cast<int32_t>(std::floor(std::fabs(thePrice * 100.0f) + 0.5f)) +
+            theSurcharge * CountInCategory(inAttributeID, theOwner.mAttributes);
+  return !(gPlayerWorld.mPointRule && outCost > mPoints);
+}
+
+bool KDCivilization::AddAttribute(uint16_t inAttributeID, uint32_t inPlayer, bool inCharge) {
+  if (inCharge) {
+    int32_t theCost = 0;
+    if (!GetAttributeCost(inAttributeID, theCost)) return false;
+    mPoints -= theCost;
+    mAttributes.push_back(inAttributeID);
+  }
+  if (gCivilizationCatalogue != nullptr) gCivilizationCatalogue->ApplyAttribute(inAttributeID, inPlayer);
+  mFlagB = 0;
+  return true;
+}
+
+bool KDCivilization::ApplyAttributes(const KDCivilization& inCivilization, uint32_t inPlayer, bool inCharge) {
+  // A copy: adding to this list while walking inCivilization's (which may be
+  // this one) must not disturb the walk.
+  const std::vector<uint16_t> theAttributes = inCivilization.mAttributes;
+  for (uint16_t theID : theAttributes) {
+    if (!AddAttribute(theID, inPlayer, inCharge)) return false;
+  }
+  // The bonus record of the player's technology tree is the tree's to set
+  // up; the tree keeps its own copy of mBonusRecord.
+  return true;
+}
+
+void KDCivilization::ReapplyCategory21() {
+  if (gCivilizationCatalogue == nullptr) return;
+  for (uint16_t theID : mAttributes) {
+    if (gCivilizationCatalogue->GetAttributeKind(theID) == kDeferredKind) gCivilizationCatalogue->ApplyAttribute(theID, 0);
+  }
+}
+
+ESResult KDCivilization::ApplyAfterLoad(uint32_t inPlayer) {
+  mDeferred.clear();
+  for (uint16_t theID : mAttributes) {
+    if (gCivilizationCatalogue != nullptr && gCivilizationCatalogue->GetAttributeKind(theID) == kDeferredKind) {
+      mDeferred.push_back(theID);
+    } else if (gCivilizationCatalogue != nullptr && !gCivilizationCatalogue->ApplyAttribute(theID, inPlayer)) {
+      return kApplyFailed;
+    }
+  }
+  return keseOK;
+}
+
+ESResult KDCivilization::ApplyDeferred(uint32_t inPlayer) {
+  for (uint16_t theID : mDeferred) {
+    if (gCivilizationCatalogue != nullptr && !gCivilizationCatalogue->ApplyAttribute(theID, inPlayer)) {
+      return kApplyFailed;
+    }
+  }
+  mDeferred.clear();
+  return keseOK;
+}
+
+void KDCivilization::ReapplyAll(uint32_t inPlayer) {
+  if (gCivilizationCatalogue == nullptr) return;
+  for (uint16_t theID : mAttributes) gCivilizationCatalogue->ApplyAttribute(theID, inPlayer);
+}
+
+ESResult KDCivilization::Persist(FSBasicFile& outFile) const {
+  ESResult theResult = outFile.Write(static_cast<uint32_t>(mAttributes.size()));
+  for (uint16_t theID : mAttributes) {
+    if (theResult == keseOK) theResult = outFile.Write(static_cast<uint32_t>(theID));
+  }
+  if (theResult == keseOK) theResult = outFile.Write(mPoints);
+  if (theResult == keseOK) theResult = outFile.Write(mSecondPoints);
+  if (theResult == keseOK) theResult = outFile.Write(mFlagA);
+  if (theResult == keseOK) theResult = outFile.Write(mFlagB);
+  if (theResult == keseOK) theResult = mName.Save(outFile);
+  return theResult;
+}
+
+ESResult KDCivilization::Restore(FSBasicFile& inFile) {
+  uint32_t theCount = 0;
+  ESResult theResult = inFile.Read(theCount);
+  if (theResult == keseOK && (theCount > kMaxAttributes || theCount > inFile.GetRemaining() / 4)) {
+    theResult = keseOutOfRange;
+  }
+  std::vector<uint16_t> theAttributes;
+  for (uint32_t i = 0; i < theCount && theResult == keseOK; ++i) {
+    uint32_t theID = 0;
+    theResult = inFile.Read(theID);
+    theAttributes.push_back(static_cast<uint16_t>(theID));
+  }
+  int32_t thePoints = 0;
+  int32_t theSecondPoints = 0;
+  uint8_t theFlagA = 0;
+  uint8_t theFlagB = 0;
+  UWideString theName;
+  if (theResult == keseOK) theResult = inFile.Read(thePoints);
+  if (theResult == keseOK) theResult = inFile.Read(theSecondPoints);
+  if (theResult == keseOK) theResult = inFile.Read(theFlagA);
+  if (theResult == keseOK) theResult = inFile.Read(theFlagB);
+  if (theResult == keseOK) theResult = theName.Load(inFile);
+  if (theResult != keseOK) return theResult;
+  mAttributes = std::move(theAttributes);
+  mPoints = thePoints;
+  mSecondPoints = theSecondPoints;
+  mFlagA = theFlagA;
+  mFlagB = theFlagB;
+  mName = std::move(theName);
+  return keseOK;
+}

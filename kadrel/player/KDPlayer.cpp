@@ -1,0 +1,204 @@
+// The game player's lifecycle (construction, reset, destruction order), its
+// checksum, sync value and out-of-sync dump, and the selection stand-in.
+#include "kadrel/player/KDPlayer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/es/ESChecksum.h"
+#include "kadrel/core/KDWorld.h"
+#include "kadrel/database/KDTerrainTables.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
+
+namespace {
+constexpr int32_t kStartValueEntry = 48;
+constexpr uint32_t kSyncSelection = 0x200;
+}  // namespace
+
+// ------------------------------------------------------------- selection
+bool KDPlayerSelection::Contains(const KDComplexUnit* inUnit) const {
+  return std::find(mMembers.begin(), mMembers.end(), inUnit) != mMembers.end();
+}
+
+void KDPlayerSelection::Add(KDComplexUnit* inUnit) {
+  if (inUnit == nullptr || Contains(inUnit)) return;
+  inUnit->Reference();
+  mMembers.push_back(inUnit);
+}
+
+bool KDPlayerSelection::Remove(KDComplexUnit* inUnit) {
+  const auto theFound = std::find(mMembers.begin(), mMembers.end(), inUnit);
+  if (theFound == mMembers.end()) return false;
+  mMembers.erase(theFound);
+  inUnit->Dereference();
+  return true;
+}
+
+void KDPlayerSelection::RemoveAllMembers() {
+  std::vector<KDComplexUnit*> theMembers;
+  theMembers.swap(mMembers);
+  for (KDComplexUnit* theUnit : theMembers) theUnit->Dereference();
+}
+
+bool KDPlayersHaveMutualStanceZero(const KDPlayer* inA, const KDPlayer* inB) {
+  if (inA == nullptr || inB == nullptr) return false;
+  if (inA == inB) return true;
+  return !inA->IsHostileToward(inB->mNumber) && !inB->IsHostileToward(inA->mNumber);
+}
+
+// ------------------------------------------------------------- lifecycle
+KDPlayer::KDPlayer() : RTSPlayer() { Reset(); }
+
+KDPlayer::KDPlayer(const UWideString& inName, uint32_t inNumber) : RTSPlayer(inName, inNumber) {
+  Reset();
+  mPlayerMask |= 1u << (inNumber & 31u);
+}
+
+void KDPlayer::Reset() {
+  // 1-2: groups made fresh; the tracked unit let go.
+  mSelection = std::make_unique<KDPlayerSelection>();
+  mSelectionCopy = std::make_unique<KDPlayerSelection>();
+  SetTrackedUnit(nullptr, false);
+  // 3: resources and statistics.
+  for (int32_t theKind = kFirstResource; theKind <= kLastResource; ++theKind) {
+    mResources[theKind] = 0;
+    mStartResources[theKind] = 0;
+  }
+  mStatistics.Reset();
+  mStatistics.mName = mName;
+  // 4: hostile toward every other player.
+  for (uint32_t i = 0; i < kPlayerSlots; ++i) mStance[i] = i != mNumber ? 1 : 0;
+  // 5: one record per existing unit class.
+  mOwnedClassUpgrades.clear();
+  mUnitClassUpgrades.assign(kkdUnitClassCount, nullptr);
+  for (uint32_t theID = 0; theID < kkdUnitClassCount; ++theID) {
+    if (gUnitClasses[theID] == nullptr) continue;
+    mOwnedClassUpgrades.push_back(std::make_unique<KDUnitClassUpgrade>(*gUnitClasses[theID]));
+    mUnitClassUpgrades[theID] = mOwnedClassUpgrades.back().get();
+  }
+  // 8-10: values and flags.
+  mCivPowerFactor = 1.0f;
+  mClassFactor = 0.0f;
+  mTributeFee = 0.4f;
+  mHealingCountdown = 0.0f;
+  mTechCostFactor = 1.0f;
+  mResearchTimeFactor = 1.0f;
+  mChatType = 1;
+  mSharesAlliedVision = 1;
+  mLimitedUnitCap = 1;
+  mBuildRoads = 1;
+  mDefaultBehavior = 9;
+  mHackUnitClassID = kNoHackClass;
+  mAttackGoalCount = mGameOverState = mHealedUnitSet = 0;
+  mPlayerMask = 0;
+  mHousingCapacity = 0;
+  mRuleStartValue = KDWorldTable::GetIntValue(kStartValueEntry);
+  mMaxWorkersPerTarget = 6;
+  mCivFlags.fill(0);
+  mTally.fill(0);
+  mChatRecipients.fill(1);
+  for (auto& theRow : mScenarioCounters) theRow.fill(0);
+  mScenarioValues.fill(0);
+  // 11: notices, grants and escrow.
+  mEvents.Clear(this);
+  mGrantPool.clear();
+  mGrantDeck.clear();
+  mNextGrantTime = -1;
+  mEscrowResources.fill(0);
+}
+
+void KDPlayer::ReleaseReferences() {
+  for (auto& [theUnit, theTime] : mAbilityUnits) theUnit->Dereference();
+  mAbilityUnits.clear();
+  for (auto* theList : {&mWallsUnderConstruction, &mGarrisonedUnits}) {
+    for (KDComplexUnit* theUnit : *theList) theUnit->Dereference();
+    theList->clear();
+  }
+  for (KDUnit* theUnit : mUniqueUnits) theUnit->Dereference();
+  mUniqueUnits.clear();
+  for (RTSUnit* theUnit : mTimedUnits) theUnit->Dereference();
+  mTimedUnits.clear();
+  SetTrackedUnit(nullptr, false);
+  if (mTrackedUnitSnapshot != nullptr) mTrackedUnitSnapshot->Dereference();
+  mTrackedUnitSnapshot = nullptr;
+}
+
+KDPlayer::~KDPlayer() {
+  // Notices go first (no player: no markers are touched on a dying map),
+  // then the groups, then every unit reference the lists hold; the class
+  // records go before the unit list of the lower layer is released.
+  mEvents.Clear(nullptr);
+  mSelection.reset();
+  mSelectionCopy.reset();
+  ReleaseReferences();
+  mUnitClassUpgrades.clear();
+  mOwnedClassUpgrades.clear();
+}
+
+void KDPlayer::SetCivFlag(uint32_t inBit, bool inOn) {
+  if (!ESVerify(inBit < kCivFlagWords * 32)) return;
+  if (inOn) {
+    mCivFlags[inBit / 32] |= 1u << (inBit % 32);
+  } else {
+    mCivFlags[inBit / 32] &= ~(1u << (inBit % 32));
+  }
+}
+
+void KDPlayer::RegisterTimedUnit(RTSUnit* inUnit) {
+  if (inUnit == nullptr || std::find(mTimedUnits.begin(), mTimedUnits.end(), inUnit) != mTimedUnits.end()) return;
+  inUnit->Reference();
+  mTimedUnits.push_back(inUnit);
+}
+
+bool KDPlayer::IsLocalPlayer() const { return gWorld.GetLocalPlayer() == this; }
+
+bool KDPlayer::SharesVisionOf(const KDPlayer* inOther) const {
+  return inOther != nullptr &&
+         std::find(inOther->mVisionSharers.begin(), inOther->mVisionSharers.end(), this) != inOther->mVisionSharers.end();
+}
+
+// -------------------------------------------------------- sync and dumps
+void KDPlayer::GetChecksum(ESChecksum& ioChecksum) const {
+  RTSPlayer::GetChecksum(ioChecksum);
+  uint32_t theValue = static_cast<uint32_t>(mPopulation);
+  for (int32_t theAmount : mResources) theValue += static_cast<uint32_t>(theAmount);
+  ioChecksum.AddChecksum("KDPlayer", theValue);
+}
+
+int32_t KDPlayer::GetSyncValue(uint32_t inFlags) const {
+  uint32_t theSum = 0;
+  for (size_t i = 0; i < mAllies.size(); ++i) theSum += mAllies[i]->mNumber * static_cast<uint32_t>(i + 1);
+  theSum += mEvents.GetChecksum();
+  if ((inFlags & kSyncSelection) != 0 && mSelection != nullptr) {
+    for (const KDComplexUnit* theUnit : mSelection->GetMembers()) theSum += theUnit->mUnitID * mNumber;
+  }
+  theSum += static_cast<uint32_t>(mDefaultBehavior);
+  return static_cast<int32_t>(theSum);
+}
+
+void KDPlayer::DumpOOSInformation(std::string& ioText, uint32_t) const {
+  char theLine[160];
+  for (size_t i = 0; i < mAllies.size(); ++i) {
+    std::snprintf(theLine, sizeof theLine, "OUT OF SYNCH DUMP:  Allied Player %6d is player number:    %6d\n",
+                  static_cast<int>(i), static_cast<int>(mAllies[i]->mNumber));
+    ioText += theLine;
+  }
+  mEvents.DumpOOSInformation(ioText);
+  if (mSelection != nullptr) {
+    const auto& theMembers = mSelection->GetMembers();
+    std::snprintf(theLine, sizeof theLine,
+                  "\nOUT OF SYNCH DUMP:  **************  Selected Group Count: %d  *************\n",
+                  static_cast<int>(theMembers.size()));
+    ioText += theLine;
+    for (size_t i = 0; i < theMembers.size(); ++i) {
+      std::snprintf(theLine, sizeof theLine, "OUT OF SYNCH DUMP: Unit #%d has an id of %d(%08x)\n", static_cast<int>(i),
+                    static_cast<int>(theMembers[i]->mUnitID), theMembers[i]->mUnitID);
+      ioText += theLine;
+    }
+  }
+  ioText += "\nOUT OF SYNCH DUMP:  **************  Active Group Count: 0  *************\n";
+  std::snprintf(theLine, sizeof theLine, "OUT OF SYNCH DUMP:  Default Behavior:    %6d\n", mDefaultBehavior);
+  ioText += theLine;
+}

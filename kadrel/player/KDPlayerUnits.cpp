@@ -1,0 +1,302 @@
+// Registration and removal of a player's units and the counters around
+// them: population, army, key units, limited-type units, walls, housing,
+// ability units and the abilities they give the player.
+#include <algorithm>
+
+#include "kadrel/core/KDWorld.h"
+#include "kadrel/database/KDTerrainTables.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/player/KDPlayerClassValues.h"
+#include "kadrel/player/KDPlayerServices.h"
+#include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
+
+namespace {
+constexpr int32_t kLimitedUnitType = 27;
+constexpr int32_t kStringRoomLow = 11890;
+constexpr int32_t kStringNoRoom = 11891;
+constexpr float kWarningDuration = 30000.0f;
+constexpr int32_t kHealingEntry = 37;
+constexpr int32_t kCheckIntervalEntry = 84;
+constexpr int32_t kCheckMarginEntry = 22;
+
+const KDPlayerClassValues& ValuesOf(const KDUnit* inUnit) {
+  return KDGetPlayerClassValues(inUnit != nullptr ? inUnit->mUnitClass : nullptr);
+}
+
+bool IsComplete(const KDUnit* inUnit) { return inUnit->mComplexUnit == nullptr || inUnit->mComplexUnit->mIsComplete != 0; }
+
+bool HasNoRedirect(const KDUnit* inUnit) {
+  return inUnit->mComplexUnit == nullptr || inUnit->mComplexUnit->mDamageRedirect == nullptr;
+}
+
+bool IsKeyUnit(const KDUnit* inUnit) {
+  return ValuesOf(inUnit).mKeyUnit ||
+         (inUnit->mUnitClass != nullptr && inUnit->mUnitClass->TestFlag(kkdClassFlagKeyUnit));
+}
+}  // namespace
+
+/// 13 moving units, 14 citizens, 15 category 8, else 0.
+int32_t KDGetUnitSpecialKindCode(const KDUnit* inUnit) {
+  if (inUnit == nullptr || inUnit->mUnitClass == nullptr) return 0;
+  const KDUnitClass& theClass = *inUnit->mUnitClass;
+  const KDPlayerClassValues& theValues = KDGetPlayerClassValues(&theClass);
+  if (theClass.mKind == 0 || theClass.mKind == 1 || theValues.mCategory == 17) return 0;
+  if (theClass.mKind == 6 || theClass.mKind == 22) return 14;
+  if (theValues.mCategory == 8) return 15;
+  if (inUnit->mClassUpgrade != nullptr && inUnit->mClassUpgrade->mSpeed > 0) return 13;
+  return 0;
+}
+
+void KDPlayer::Update(bool inRestoring, bool inClear) { RTSPlayer::Update(inRestoring, inClear); }
+
+void KDPlayer::ReleaseUnitFromMap(RTSUnit* inUnit) {
+  auto* theUnit = static_cast<KDUnit*>(inUnit);
+  if (theUnit->mUnitClass == nullptr) return;
+  theUnit->mUnitClass->RemoveFromTile(theUnit);
+  if (theUnit->mComplexUnit != nullptr) theUnit->mUnitClass->RemoveFromSector(theUnit);
+}
+
+void KDPlayer::AddUnit(RTSUnit* inUnit, bool inRestoring) {
+  if (!ESVerify(inUnit != nullptr)) return;
+  auto* theUnit = static_cast<KDUnit*>(inUnit);
+  const KDPlayerClassValues& theValues = ValuesOf(theUnit);
+  mPopulation += theValues.mPopulation;
+  if (IsLocalPlayer() && theValues.mPopulation > 0 && gPlayerPresentation != nullptr &&
+      (theUnit->mComplexUnit == nullptr ||
+       (!theUnit->mComplexUnit->TestStateBit(15) && theUnit->mComplexUnit->mIsPacked == 0))) {
+    const int32_t theRoom = GetPopulationLimit(false) - mPopulation;
+    if (theRoom == 2 || (theRoom == 1 && theValues.mPopulation == 2)) {
+      gPlayerPresentation->ShowStringMessage(kStringRoomLow, kWarningDuration);
+    } else if (theRoom < 1) {
+      gPlayerPresentation->ShowStringMessage(kStringNoRoom, kWarningDuration);
+    }
+  }
+  RTSPlayer::AddUnit(inUnit, inRestoring);
+  RegisterUnitDetails(theUnit);
+  if (!theValues.mIsBuilding && theValues.mMilitary && HasNoRedirect(theUnit)) ++mArmyCount;
+  if (IsKeyUnit(theUnit)) ++mKeyUnitCount;
+  if (theUnit->mComplexUnit != nullptr) {
+    const int32_t theStatistic = KDGetUnitSpecialKindCode(theUnit);
+    if (theStatistic != 0) mStatistics.AddToStat(static_cast<uint32_t>(theStatistic), 1);
+  }
+}
+
+void KDPlayer::RegisterUnitDetails(KDUnit* inUnit) {
+  if (gPlayerWorld.mIsLoading || inUnit == nullptr || inUnit->mComplexUnit == nullptr) return;
+  if (ValuesOf(inUnit).mUnitType == kLimitedUnitType) ++mTypeUnitCount;
+}
+
+void KDPlayer::OnBuildingCompleted(KDUnit* inUnit) {
+  if (!ESVerify(inUnit != nullptr)) return;
+  const KDPlayerClassValues& theValues = ValuesOf(inUnit);
+  if (theValues.mAbilityKind != 0 && inUnit->mComplexUnit != nullptr) RegisterAbilityUnit(inUnit->mComplexUnit, false);
+  if (theValues.mGrantingCode == 20) {
+    for (RTSPlayer* theOther : gWorld.mPlayers) {
+      auto* thePlayer = static_cast<KDPlayer*>(theOther);
+      if (thePlayer != nullptr && KDPlayersHaveMutualStanceZero(this, thePlayer)) thePlayer->SetFlag(1);
+    }
+  }
+  if (gPlayerWorld.mCompletionNotice) {
+    for (RTSPlayer* theOther : gWorld.mPlayers) {
+      if (theOther != nullptr && theOther != this) static_cast<KDPlayer*>(theOther)->OnOtherPlayerBuildingCompleted(inUnit);
+    }
+  }
+  if (theValues.mGrantingCode == 21) {
+    mGrantPool.clear();
+    mGrantDeck.clear();
+    mNextGrantTime = 0;
+  }
+  if (theValues.mIsBuilding && theValues.mMilitary && HasNoRedirect(inUnit)) ++mArmyCount;
+  if (inUnit->mUnitClass != nullptr && inUnit->mUnitClass->TestFlag(kkdClassFlagWall) && inUnit->mComplexUnit != nullptr) {
+    RemoveWallUnderConstruction(inUnit->mComplexUnit);
+  }
+  mHousingCapacity += theValues.mHousing * (TestCivFlag(kCivFlagDoubleRoom) ? 2 : 1);
+}
+
+void KDPlayer::RemoveUnit(KDUnit* inUnit, bool inQuietly, bool inFlag, KDUnit* inAttacker) {
+  if (!ESVerify(inUnit != nullptr)) return;
+  const KDPlayerClassValues& theValues = ValuesOf(inUnit);
+  KDComplexUnit* const theComplex = inUnit->mComplexUnit;
+  mPopulation -= theValues.mPopulation;
+  if (!theValues.mIsBuilding || IsComplete(inUnit)) {
+    if (theValues.mMilitary && HasNoRedirect(inUnit)) --mArmyCount;
+    if (theValues.mAbilityKind != 0 && theComplex != nullptr) {
+      UnregisterAbilityUnit(theComplex);
+      if (theValues.mGrantingCode == 20) {
+        for (RTSPlayer* theOther : gWorld.mPlayers) {
+          auto* thePlayer = static_cast<KDPlayer*>(theOther);
+          if (thePlayer != nullptr && KDPlayersHaveMutualStanceZero(this, thePlayer)) thePlayer->SetFlag(0);
+        }
+      }
+      if (theValues.mGrantingCode == 21) {
+        mGrantPool.clear();
+        mGrantDeck.clear();
+        mNextGrantTime = -1;
+      }
+    }
+  }
+  if (theValues.mUnitType == kLimitedUnitType && mTypeUnitCount > 0) --mTypeUnitCount;
+  if (inUnit->mUnitClass != nullptr && inUnit->mUnitClass->TestFlag(kkdClassFlagWall) && theComplex != nullptr) {
+    if (theComplex->mIsComplete == 0) RemoveWallUnderConstruction(theComplex);
+    if (theComplex->TestStateBit(15) && mFlagshipCount > 0) --mFlagshipCount;
+  }
+  // Registration counted listed and flag-50 classes alike; so does removal.
+  if (IsKeyUnit(inUnit) && mKeyUnitCount > 0) --mKeyUnitCount;
+  if (!inQuietly && !inFlag && inAttacker != nullptr && theComplex != nullptr && theComplex->TestStateBit(2)) {
+    auto* theAttackerOwner = static_cast<KDPlayer*>(inAttacker->mPlayer);
+    if (theAttackerOwner != nullptr && !KDPlayersHaveMutualStanceZero(theAttackerOwner, this)) {
+      for (RTSPlayer* theOther : gWorld.mPlayers) {
+        auto* thePlayer = static_cast<KDPlayer*>(theOther);
+        if (thePlayer == nullptr || thePlayer->mStance[mNumber] != 1) continue;
+        if (thePlayer == theAttackerOwner || theAttackerOwner == this) thePlayer->RunPeriodicUnitCheck();
+      }
+    }
+  }
+  if (theComplex != nullptr && theComplex->mIsComplete != 0) {
+    mHousingCapacity -= theValues.mHousing * (TestCivFlag(kCivFlagDoubleRoom) ? 2 : 1);
+  }
+  if (theComplex != nullptr) {
+    const int32_t theStatistic = KDGetUnitSpecialKindCode(inUnit);
+    if (theStatistic != 0) mStatistics.SubtractFromStat(static_cast<uint32_t>(theStatistic), 1);
+  }
+}
+
+void KDPlayer::RegisterAbilityUnit(KDComplexUnit* inUnit, bool inRestoring) {
+  const KDPlayerClassValues& theValues = ValuesOf(inUnit);
+  if (!inRestoring) {
+    // A unit is listed once: a second completion notice does not count it again.
+    for (const auto& theEntry : mAbilityUnits) {
+      if (theEntry.first == inUnit) return;
+    }
+    inUnit->Reference();
+    mAbilityUnits.emplace_back(inUnit, gPlayerWorld.mGameTime);
+    mStatistics.AddToStat(KDPlayerStatistics::kAbilityUnits, 1);
+  }
+  int32_t& theCount = mAbilityUnitCounts[inUnit->mUnitClass->mClassID];
+  if (theCount++ == 0) AddPlayerAbility(theValues.mAbilityKind, theValues.mAbilityUnitSet);
+}
+
+void KDPlayer::UnregisterAbilityUnit(KDComplexUnit* inUnit) {
+  const auto theFound = std::find_if(mAbilityUnits.begin(), mAbilityUnits.end(),
+                                     [inUnit](const auto& inEntry) { return inEntry.first == inUnit; });
+  if (theFound == mAbilityUnits.end()) return;
+  mAbilityUnits.erase(theFound);
+  mStatistics.SubtractFromStat(KDPlayerStatistics::kAbilityUnits, 1);
+  const int32_t theClassID = inUnit->mUnitClass->mClassID;
+  const auto theCount = mAbilityUnitCounts.find(theClassID);
+  if (theCount != mAbilityUnitCounts.end() && --theCount->second <= 0) {
+    mAbilityUnitCounts.erase(theCount);
+    RemovePlayerAbility(ValuesOf(inUnit).mAbilityKind);
+  }
+  inUnit->Dereference();
+}
+
+uint32_t KDPlayer::CountAbilityKind(uint32_t inKind) const {
+  return static_cast<uint32_t>(std::count(mAbilityKinds.begin(), mAbilityKinds.end(), inKind));
+}
+
+void KDPlayer::AddPlayerAbility(int32_t inKind, int32_t inUnitSet) {
+  if (inKind < 1 || inKind > 7) return;
+  const bool theFirst = CountAbilityKind(static_cast<uint32_t>(inKind)) == 0;
+  mAbilityKinds.push_back(static_cast<uint32_t>(inKind));
+  switch (inKind) {
+    case 1: mHasAbilityOne = 1; break;
+    case 5:
+    case 7:
+      if (inKind == 7) ++mHiddenUnitsSources;
+      if (!theFirst) break;
+      for (uint32_t i = 1; i < gWorld.mNumberOfPlayers && i < kPlayerSlots; ++i) {
+        auto* theOther = static_cast<KDPlayer*>(gWorld.GetPlayer(i));
+        if (theOther == nullptr || theOther == this || mStance[i] != 1) continue;
+        inKind == 5 ? theOther->AddBuildingsSeenBy(this) : theOther->AddUnitsSeenBy(this);
+      }
+      break;
+    case 6:
+      mHealingActive = 1;
+      mHealingCountdown = static_cast<float>(KDWorldTable::GetSecondIntValue(kHealingEntry));
+      mHealedUnitSet = inUnitSet;
+      break;
+    default: break;  // 2 and 4 change class records and the world's limits, built with them
+  }
+}
+
+void KDPlayer::RemovePlayerAbility(int32_t inKind) {
+  const auto theFound = std::find(mAbilityKinds.begin(), mAbilityKinds.end(), static_cast<uint32_t>(inKind));
+  if (theFound == mAbilityKinds.end()) return;
+  mAbilityKinds.erase(theFound);
+  const bool theLast = CountAbilityKind(static_cast<uint32_t>(inKind)) == 0;
+  switch (inKind) {
+    case 1: mHasAbilityOne = 0; break;
+    case 5:
+    case 7:
+      if (inKind == 7) --mHiddenUnitsSources;
+      if (!theLast) break;
+      for (uint32_t i = 1; i < gWorld.mNumberOfPlayers && i < kPlayerSlots; ++i) {
+        auto* theOther = static_cast<KDPlayer*>(gWorld.GetPlayer(i));
+        if (theOther == nullptr || theOther == this || mStance[i] != 1) continue;
+        inKind == 5 ? theOther->RemoveBuildingsSeenBy(this) : theOther->RemoveUnitsSeenBy(this);
+      }
+      break;
+    case 6:
+      if (!TestCivFlag(kCivFlagKeepHealing)) {
+        mHealingActive = 0;
+        mHealedUnitSet = 0;
+      }
+      break;
+    default: break;
+  }
+}
+
+void KDPlayer::ShiftAbilityUnitTimes(int32_t inDelta) {
+  for (auto& theEntry : mAbilityUnits) theEntry.second += static_cast<uint32_t>(inDelta);
+}
+
+void KDPlayer::AddUniqueUnitReference(KDUnit* inUnit) {
+  if (inUnit == nullptr || std::find(mUniqueUnits.begin(), mUniqueUnits.end(), inUnit) != mUniqueUnits.end()) return;
+  inUnit->Reference();
+  mUniqueUnits.push_back(inUnit);
+}
+
+void KDPlayer::AddWallUnderConstruction(KDComplexUnit* inUnit) {
+  if (inUnit == nullptr ||
+      std::find(mWallsUnderConstruction.begin(), mWallsUnderConstruction.end(), inUnit) != mWallsUnderConstruction.end()) {
+    return;
+  }
+  inUnit->Reference();
+  mWallsUnderConstruction.push_back(inUnit);
+}
+
+bool KDPlayer::RemoveWallUnderConstruction(KDComplexUnit* inUnit) {
+  const auto theFound = std::find(mWallsUnderConstruction.begin(), mWallsUnderConstruction.end(), inUnit);
+  if (theFound == mWallsUnderConstruction.end()) return false;
+  mWallsUnderConstruction.erase(theFound);
+  inUnit->Dereference();
+  return true;
+}
+
+void KDPlayer::RunPeriodicUnitCheck() {
+  if (!TestCivFlag(kCivFlagPeriodicCheck)) return;
+  ++mIdleCheckCounter;
+  if (mIdleCheckCounter < KDWorldTable::GetIntValue(kCheckIntervalEntry)) return;
+  if (GetPopulation(false, false) >= GetPopulationLimit(true) - KDWorldTable::GetIntValue(kCheckMarginEntry)) return;
+  // The search for an idle worker of set 257 needs the unit sets of the
+  // civilization defines; the counter restarts when one is found.
+}
+
+void KDPlayer::RecountPopulation() {
+  int32_t thePopulation = 0;
+  int32_t theArmy = 0;
+  for (RTSUnit* theUnit = mFirstUnit; theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+    auto* theGameUnit = static_cast<KDUnit*>(theUnit);
+    if (theGameUnit->mComplexUnit == nullptr || theGameUnit->mHitPoints <= 0) continue;
+    const KDPlayerClassValues& theValues = ValuesOf(theGameUnit);
+    thePopulation += theValues.mPopulation;
+    if (theValues.mMilitary && HasNoRedirect(theGameUnit) && !(theValues.mIsBuilding && !IsComplete(theGameUnit))) {
+      ++theArmy;
+    }
+  }
+  mPopulation = thePopulation;
+  mArmyCount = theArmy;
+}
