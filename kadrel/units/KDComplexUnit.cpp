@@ -195,7 +195,6 @@ void KDComplexUnit::InitializeComplexUnit(KDUnitClass* inClass, const UMMatrix& 
     mIsGatherer = (inClass->mKind == kkdKindCitizen || inClass->mKind == kkdKindNavalCitizen) ? 1 : 0;
     if (mIsGatherer != 0) SetStateBit(2, true);
   }
-  mHitPoints = GetMaxHitPoints();
 }
 
 KDComplexUnit* KDComplexUnit::TakeComplexUnitFromPool() {

@@ -1,0 +1,81 @@
+// A fixture of complex-unit tests: two players with class records, classes
+// made from one-record tables, and units made from the pool and released at
+// the end.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kadrel/core/KDWorld.h"
+#include "kadrel/database/KDDatabaseTestSupport.h"
+#include "kadrel/database/KDTableText.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
+
+class KDComplexUnitFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mOwner = new KDPlayer(1);
+    mEnemy = new KDPlayer(2);
+    gWorld.mPlayers[1] = mOwner;
+    gWorld.mPlayers[2] = mEnemy;
+    gUnitSimulation = KDUnitSimulationServices{};
+  }
+  void TearDown() override {
+    for (KDComplexUnit* theUnit : mUnits) {
+      if (theUnit->mIsValid) theUnit->Invalidate();
+      theUnit->Dereference();
+    }
+    mUnits.clear();
+    gWorld.mPlayers[1] = nullptr;
+    gWorld.mPlayers[2] = nullptr;
+    delete mOwner;
+    delete mEnemy;
+    mOwner = mEnemy = nullptr;
+    mUpgrades.clear();
+    for (KDUnitClass* theClass : mClasses) theClass->Dereference();
+    mClasses.clear();
+    gUnitSimulation = KDUnitSimulationServices{};
+  }
+  KDUnitClass* MakeClass(int32_t inClassID, int32_t inKind, const std::string& inExtra = "") {
+    KDParsedTable theTable;
+    std::string theError;
+    EXPECT_EQ(KDParseTable("table = DBUnits\n[record]\nName = \"probe\"\nClassID = " + std::to_string(inClassID) +
+                               "\nIsEnabled = 1\nKind = " + std::to_string(inKind) + "\nBaseHitPoints = 100\n" + inExtra,
+                           theTable, theError),
+              keseOK)
+        << theError;
+    KDUnitClass* theClass = KDMakeUnitClass(inKind, theTable.mRecords.at(0));
+    mClasses.push_back(theClass);
+    auto& theUpgrade = mUpgrades.emplace_back(std::make_unique<KDUnitClassUpgrade>(*theClass));
+    theUpgrade->mHitPoints = 100;
+    theUpgrade->mLineOfSight = 3.0f;
+    theUpgrade->mSpeed = 2.0f;
+    mOwner->mUnitClassUpgrades[inClassID] = theUpgrade.get();
+    mEnemy->mUnitClassUpgrades[inClassID] = theUpgrade.get();
+    return theClass;
+  }
+  KDComplexUnit* MakeUnit(KDUnitClass* inClass, float inX = 0.0f, float inY = 0.0f, KDPlayer* inOwner = nullptr) {
+    UMMatrix theTransformation;
+    theTransformation(3, 0) = inX;
+    theTransformation(3, 1) = inY;
+    KDComplexUnit* theUnit =
+        KDComplexUnit::CreateComplexUnit(inClass, theTransformation, inOwner != nullptr ? inOwner : mOwner, false);
+    // The class's creation operations give the hit points.
+    theUnit->mHitPoints = theUnit->GetMaxHitPoints();
+    mUnits.push_back(theUnit);
+    return theUnit;
+  }
+
+  KDPlayer* mOwner = nullptr;
+  KDPlayer* mEnemy = nullptr;
+  std::vector<KDUnitClass*> mClasses;
+  std::vector<std::unique_ptr<KDUnitClassUpgrade>> mUpgrades;
+  std::vector<KDComplexUnit*> mUnits;
+};
