@@ -15,7 +15,6 @@
 #include "kadrel/database/KDTerrainTables.h"
 
 namespace {
-constexpr int32_t kAlertPauseEntry = 83;
 constexpr int32_t kSelectPauseEntry = 93;
 constexpr float kHistoryDuration = 10000.0f;
 
