@@ -21,7 +21,6 @@ namespace {
 constexpr int32_t kkdKindAirplane = 3;
 constexpr int32_t kkdKindCitizen = 6;
 constexpr int32_t kkdKindNoRandomFacing = 8;
-constexpr int32_t kkdKindNavalBuilding = 21;
 constexpr int32_t kkdKindNavalCitizen = 22;
 
 uint32_t Bits(float inValue) { return std::bit_cast<uint32_t>(inValue); }
@@ -289,8 +288,8 @@ ESResult KDComplexUnit::DumpComplexOOS(FSBasicFile& outFile) const {
   theLine("OUT OF SYNCH DUMP:  Tile (y):           %4d\n", mTileY);
   theLine("OUT OF SYNCH DUMP:  Hit Points:         %6d\n", mHitPoints);
   theLine("OUT OF SYNCH DUMP:  Action:             %6d\n", mAction != nullptr ? mActionID : 0);
-  if (mActiveGroup == nullptr) theLine("OUT OF SYNCH DUMP:  This unit has no active group\n");
-  theLine("OUT OF SYNCH DUMP:  **************    GOALS        *************\n");
+  if (mActiveGroup == nullptr) theLine("%s", "OUT OF SYNCH DUMP:  This unit has no active group\n");
+  theLine("%s", "OUT OF SYNCH DUMP:  **************    GOALS        *************\n");
   GE3DPoint thePoint;
   for (size_t q = 0; q < mGoalQueues.size(); ++q) {
     const KDGoalQueueContainer& theQueue = mGoalQueues[q];
@@ -305,7 +304,7 @@ ESResult KDComplexUnit::DumpComplexOOS(FSBasicFile& outFile) const {
       theLine("OUT OF SYNCH DUMP:  Goal Location (y): %6.6f\n", static_cast<double>(thePoint.y));
       theLine("OUT OF SYNCH DUMP:  Goal Location (z): %6.6f\n", static_cast<double>(thePoint.z));
       if (theGoal->mGoalType == kkdugtLocation) {
-        theLine(theGoal->IsAutoWaypointMove() ? "OUT OF SYNCH DUMP:  Location Goal Is An AutoWaypoint\n"
+        theLine("%s", theGoal->IsAutoWaypointMove() ? "OUT OF SYNCH DUMP:  Location Goal Is An AutoWaypoint\n"
                                               : "OUT OF SYNCH DUMP:  Location Goal Is Not An AutoWaypoint\n");
       }
       if (theResult == keseOK) theResult = theGoal->DumpOOSInformation(outFile);
