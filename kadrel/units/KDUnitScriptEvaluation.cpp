@@ -22,12 +22,23 @@ constexpr KindBase kKindBases[] = {
     {8, 5},  {13, 5}, {23, 5},  {14, 4},  {24, 2},  {25, 2},  {31, 2},
     {21, 2}, {27, 10}, {28, 3}, {11, 9},  {20, 12}, {29, 16}, {30, 16},
 };
-/// Puts inCount empty slots in front of the list.
+/// The slot of inIndex in a list that covers ioMin..ioMax, widening the
+/// list and its range to take the index.
 template <class T>
-void GrowFront(std::vector<std::unique_ptr<T>>& ioList, size_t inCount) {
-  std::vector<std::unique_ptr<T>> theList(inCount + ioList.size());
-  std::move(ioList.begin(), ioList.end(), theList.begin() + static_cast<std::ptrdiff_t>(inCount));
-  ioList.swap(theList);
+std::unique_ptr<T>& SlotFor(std::vector<std::unique_ptr<T>>& ioList, int16_t& ioMin, int16_t& ioMax, int32_t inIndex) {
+  if (ioList.empty()) {
+    ioMin = ioMax = static_cast<int16_t>(inIndex);
+    ioList.resize(1);
+  } else if (inIndex < ioMin) {
+    std::vector<std::unique_ptr<T>> theList(static_cast<size_t>(ioMin - inIndex) + ioList.size());
+    std::move(ioList.begin(), ioList.end(), theList.begin() + (ioMin - inIndex));
+    ioList.swap(theList);
+    ioMin = static_cast<int16_t>(inIndex);
+  } else if (inIndex > ioMax) {
+    ioList.resize(static_cast<size_t>(inIndex - ioMin + 1));
+    ioMax = static_cast<int16_t>(inIndex);
+  }
+  return ioList[static_cast<size_t>(inIndex - ioMin)];
 }
 }  // namespace
 
@@ -37,18 +48,8 @@ void KDUnitSingleTriggerGoalHandler::SetEntry(const KDUnitConditionEntry& inEntr
     return;
   }
   if (!ESVerify(inGoalType > 0 && inGoalType < static_cast<int32_t>(kkdGoalTypeCount))) return;
-  if (mGoalEntries.empty()) {
-    mMinGoalType = mMaxGoalType = static_cast<int16_t>(inGoalType);
-    mGoalEntries.resize(1);
-  } else if (inGoalType < mMinGoalType) {
-    GrowFront(mGoalEntries, static_cast<size_t>(mMinGoalType - inGoalType));
-    mMinGoalType = static_cast<int16_t>(inGoalType);
-  } else if (inGoalType > mMaxGoalType) {
-    mGoalEntries.resize(static_cast<size_t>(inGoalType - mMinGoalType + 1));
-    mMaxGoalType = static_cast<int16_t>(inGoalType);
-  }
+  std::unique_ptr<KDUnitConditionEntry>& theSlot = SlotFor(mGoalEntries, mMinGoalType, mMaxGoalType, inGoalType);
   mGoalTypeSpan = static_cast<int16_t>(mMaxGoalType - mMinGoalType);
-  std::unique_ptr<KDUnitConditionEntry>& theSlot = mGoalEntries[static_cast<size_t>(inGoalType - mMinGoalType)];
   if (theSlot == nullptr) theSlot = std::make_unique<KDUnitConditionEntry>();
   theSlot->mFunction = inEntry.mFunction;
   theSlot->mGoalSpecific = 1;
@@ -64,17 +65,7 @@ const KDUnitConditionEntry& KDUnitSingleTriggerGoalHandler::GetEntry(uint8_t inG
 
 void KDUnitSingleTriggerHandler::SetEntry(int32_t inKind, const KDUnitConditionEntry& inEntry, int32_t inGoalType) {
   if (!ESVerify(inKind >= 0 && inKind < kkdUnitKindCount)) return;
-  if (mKindHandlers.empty()) {
-    mMinKind = mMaxKind = static_cast<int16_t>(inKind);
-    mKindHandlers.resize(1);
-  } else if (inKind < mMinKind) {
-    GrowFront(mKindHandlers, static_cast<size_t>(mMinKind - inKind));
-    mMinKind = static_cast<int16_t>(inKind);
-  } else if (inKind > mMaxKind) {
-    mKindHandlers.resize(static_cast<size_t>(inKind - mMinKind + 1));
-    mMaxKind = static_cast<int16_t>(inKind);
-  }
-  std::unique_ptr<KDUnitSingleTriggerGoalHandler>& theHandler = mKindHandlers[static_cast<size_t>(inKind - mMinKind)];
+  std::unique_ptr<KDUnitSingleTriggerGoalHandler>& theHandler = SlotFor(mKindHandlers, mMinKind, mMaxKind, inKind);
   if (theHandler == nullptr) theHandler = std::make_unique<KDUnitSingleTriggerGoalHandler>();
   theHandler->SetEntry(inEntry, inGoalType);
 }
