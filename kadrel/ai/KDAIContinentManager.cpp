@@ -9,6 +9,7 @@
 #include "kadrel/ai/KDAIArea.h"
 #include "kadrel/ai/KDAIChokePoint.h"
 #include "kadrel/ai/KDAIContinent.h"
+#include "kadrel/ai/KDAIForest.h"
 #include "kadrel/ai/KDAIHill.h"
 #include "kadrel/ai/KDAIRectangleArea.h"
 #include "kadrel/map/KDMap.h"
@@ -34,15 +35,26 @@ T* TableEntry(const std::vector<T*>& inTable, size_t inIndex) {
 
 }  // namespace
 
-KDAIContinentManager::~KDAIContinentManager() { ClearAll(); }
+KDAIContinentManager::~KDAIContinentManager() { ReleaseAnalysisResults(); }
 
 const RTSRegionTable<KDComplexUnit>* KDAIContinentManager::GetUnitRegionTable() const {
   return mMap != nullptr ? mMap->GetComplexUnitTable() : nullptr;
 }
 
 uint16_t KDAIContinentManager::GetRegionId(int32_t inX, int32_t inY) const {
-  if (!IsInsideGrid(inX, inY) || mContinentGrid.empty()) return 0;
-  return mContinentGrid[static_cast<size_t>(inX) * static_cast<size_t>(mGridWidth) + static_cast<size_t>(inY)];
+  if (!IsInsideGrid(inX, inY)) return 0;
+  if (!mContinentGrid.empty()) {
+    return mContinentGrid[static_cast<size_t>(inX) * static_cast<size_t>(mGridWidth) + static_cast<size_t>(inY)];
+  }
+  // Small maps give the grid up after the area stage: the sector's
+  // continents answer instead.
+  const KDAIPathSector* theSector = GetPathSectorAtPoint(U2DPoint{inX, inY});
+  if (theSector == nullptr) return 0;
+  const std::vector<KDAIContinent*>& theContinents = theSector->GetContinents();
+  for (size_t i = theContinents.size(); i-- > 0;) {
+    if (theContinents[i] != nullptr && theContinents[i]->ContainsPoint(U2DPoint{inX, inY})) return theContinents[i]->GetId();
+  }
+  return 0;
 }
 
 uint16_t KDAIContinentManager::GetUnitRegionId(const KDUnit* inUnit) const {
@@ -320,13 +332,34 @@ void KDAIContinentManager::DeleteHills() {
   DeleteTable(mHills);
 }
 
+void KDAIContinentManager::DeletePathAreasAndForests() {
+  DeleteTable(mForests);
+  DeleteTable(mPathAreas);
+  mFreePathAreaIds.clear();
+  mNextPathAreaId = 0;
+}
+
+void KDAIContinentManager::DeletePathSectors() {
+  DeleteTable(mPathSectors);  // the sectors delete their sub-sectors
+  mPathSubSectors.clear();
+  mSubSectorGrid.clear();
+  mFreeSubSectorIds.clear();
+  mNextSubSectorId = 0;
+  mSectorInformation.Reset();
+}
+
 void KDAIContinentManager::ClearAll() {
   mDirtySectors.clear();
   DeleteTable(mChokePoints);
+  DeletePathAreasAndForests();
   DeleteTable(mHills);
   DeleteContinents();
   DeleteTable(mRectangleAreas);
+  DeletePathSectors();
   mAreas.clear();
+  mWeightGrid.clear();
+  mLandGroupCount = 0;
+  mWaterGroupCount = 0;
   mAreaSerialCounter = 0;
   mRectangleSerialCounter = 0;
   mChecksum = 0;

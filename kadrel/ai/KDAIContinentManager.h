@@ -12,13 +12,19 @@
 
 #include "engine/u/U2DPoint.h"
 #include "engine/u/U2DRectangle.h"
+#include "kadrel/ai/KDAIPathSector.h"
+#include "kadrel/ai/KDAITileObjects.h"
 
 class KDAIArea;
 class KDAIChokePoint;
 class KDAIContinent;
 class KDAIHill;
+class KDAIForest;
+class KDAIPathArea;
 class KDAIRectangleArea;
 class KDAITreeQuery;
+class KDAIAStarPathAreaStorage;
+class RTSTile;
 class KDMap;
 class KDUnit;
 class URandom;
@@ -38,6 +44,22 @@ class KDAIRegionFilter {
 inline constexpr uint32_t kkdaiMoveCliff = 1;
 inline constexpr uint32_t kkdaiMoveWater = 2;
 inline constexpr uint32_t kkdaiMoveGround = 4;
+
+/// A scenario area the area stage turns into a rectangle area (tile edges,
+/// inclusive, and the value the rectangle area keeps).
+struct KDAIScenarioRectangle {
+  float mLeastX = 0, mLeastY = 0, mGreatestX = 0, mGreatestY = 0;
+  int32_t mValue = 0;
+  bool mExcluded = false;
+};
+
+/// What the area stage reads of the game besides the map.
+struct KDAIAreaStageInputs {
+  int32_t mMapDimension = 0;  ///< the map's stored dimension; 0: its tiles per side
+  int32_t mPlayerCount = 0;   ///< player 0 included
+  int32_t mUnitLimit = 0;     ///< the game's total unit limit
+  std::vector<KDAIScenarioRectangle> mScenarioAreas;
+};
 
 class KDAIContinentManager {
  public:
@@ -59,6 +81,86 @@ class KDAIContinentManager {
   void FindChokePoints(KDMap& inMap, int32_t inPasses);
   /// Trees and forests as the chokepoint finder reads them (not owned).
   void SetTreeQuery(const KDAITreeQuery* inQuery) { mTreeQuery = inQuery; }
+  /// The units on tiles as the analysis reads them (not owned; null: the
+  /// game units).
+  void SetTileObjectQuery(const KDAITileObjectQuery* inQuery) { mTileObjects = inQuery; }
+  void GetTileObjects(const RTSTile* inTile, std::vector<KDAITileObject>& outObjects) const;
+  /// The variety of the first tree on a tile that is not water; 0 for none.
+  int32_t GetTreeVarietyOnTile(const RTSTile* inTile) const;
+
+  // The area stage.
+  /// Tile weights, path areas and forests, sectors and sub-sectors,
+  /// chokepoints, groups, rectangle areas, continent links and fords; frees
+  /// the temporary grids and clears the analysis-running flag.
+  void AnalyzeAreas(KDMap& inMap, const KDAIAreaStageInputs& inInputs);
+  void ComputeTileWeights(const KDMap& inMap, bool inWaterPass);
+  void BuildPathAreasAndForests(KDMap& inMap, int32_t inDimension);
+  void BuildPathSectors(KDMap& inMap, const KDAIAStarPathAreaStorage& inPathAreas, int32_t inDimension);
+  /// Plain or diagonal link of two sub-sectors.
+  static void LinkSubSectors(KDAIPathSubSector* inA, KDAIPathSubSector* inB, bool inDiagonal,
+                             const KDAIPathSubSector::FlankingPair& inFlanking);
+  void NumberPathAreaGroups(KDMap& inMap, int32_t inSelector);
+  void FindChokePointsForMap(KDMap& inMap, int32_t inDimension);
+  void PruneEdgeChokePoints();
+  void BuildScenarioRectangleAreas(const std::vector<KDAIScenarioRectangle>& inAreas);
+  void CollectFordTiles(const KDMap& inMap);
+  bool IsFordTile(int32_t inX, int32_t inY, const KDMap& inMap) const;
+  /// Sector side and short-path threshold for a map dimension.
+  static void ChooseSectorSide(int32_t inDimension, int32_t& outSide, int32_t& outShortPathThreshold);
+  static int32_t ChokePointPassesFor(int32_t inDimension);
+
+  // Incremental repair.
+  /// A unit appeared or vanished: its tiles become dirty when it blocks.
+  void MarkUnitTilesChanged(const KDUnit* inUnit);
+  void AddDirtyTiles(std::vector<U2DPoint> inTiles);
+  /// Repairs one dirty sector; true when none is left.
+  bool RepairStep();
+  const std::map<uint16_t, std::vector<U2DPoint>>& GetDirtySectors() const { return mDirtySectors; }
+  uint16_t NewSubSectorId();
+  uint16_t NewPathAreaId();
+
+  // Path areas, sectors, sub-sectors, forests.
+  KDAIPathSector* GetPathSectorAtPoint(const U2DPoint& inPoint) const;
+  KDAIPathSector* GetPathSectorById(uint16_t inId) const;
+  uint16_t GetPathSubSectorIdAtTile(int32_t inX, int32_t inY) const;
+  KDAIPathSubSector* GetPathSubSectorAtTile(int32_t inX, int32_t inY) const;
+  KDAIPathSubSector* GetPathSubSectorAtPoint(const U2DPoint& inPoint) const;
+  uint16_t GetPathSubSectorIdAtPoint(const U2DPoint& inPoint) const;
+  KDAIPathSubSector* GetPathSubSectorById(uint16_t inId) const;
+  KDAIPathArea* GetPathAreaAtPoint(const U2DPoint& inPoint) const;
+  KDAIPathArea* GetPathAreaById(uint16_t inId) const;
+  /// Selector 1: water group, 2: land group; 0 otherwise.
+  uint16_t GetPathAreaIdAtPoint(const U2DPoint& inPoint, int32_t inSelector) const;
+  uint16_t FindPathAreaIdOfTypeNear(const U2DPoint& inPoint, int32_t inKind, int32_t inRadius,
+                                    bool inFallBackToOwn) const;
+  KDAIForest* GetForestAtPoint(const U2DPoint& inPoint) const;
+  KDAIForest* GetForestAtUnit(const KDUnit* inUnit) const;
+  KDAIForest* GetForestById(uint16_t inId) const;
+  int32_t GetForestCount() const { return static_cast<int32_t>(mForests.size()); }
+  /// A tree left the tile: forest, weights and an emptied forest follow.
+  void RemoveTreeTile(const U2DPoint& inPoint);
+  /// 0 where the analysis wrote none.
+  int8_t GetTileWeight(int32_t inX, int32_t inY) const;
+  void SetTileWeight(int32_t inX, int32_t inY, int8_t inWeight);
+  /// The first blocking, visible, living unit on the tile (a tree only with
+  /// resources left), −1 for none.
+  int32_t GetBlockingUnitIdAt(const U2DPoint& inPoint) const;
+  const std::vector<U2DPoint>& GetFordTiles() const { return mFordTiles; }
+  const std::vector<KDAIPathSector*>& GetPathSectors() const { return mPathSectors; }
+  const std::vector<KDAIPathSubSector*>& GetPathSubSectors() const { return mPathSubSectors; }
+  const std::vector<KDAIPathArea*>& GetPathAreas() const { return mPathAreas; }
+  const std::vector<KDAIForest*>& GetForests() const { return mForests; }
+  const KDAIPathSectorRegionInformation& GetSectorInformation() const { return mSectorInformation; }
+  int32_t GetShortPathThreshold() const { return mShortPathThreshold; }
+  int32_t GetWaterGroupCount() const { return mWaterGroupCount; }
+  int32_t GetLandGroupCount() const { return mLandGroupCount; }
+  bool HasSubSectorGrid() const { return !mSubSectorGrid.empty(); }
+  /// Clears the hub, frees the analysis buffers and the search node pool.
+  void ReleaseAnalysisBuffers();
+  /// The same without the node pool (the hub's destructor: the pool may be
+  /// gone already at exit).
+  void ReleaseAnalysisResults();
+
   /// Ends the analysis (the area stage clears the flag when it finishes).
   void SetAnalysisRunning(bool inRunning) { mAnalysisRunning = inRunning; }
 
@@ -88,6 +190,12 @@ class KDAIContinentManager {
   // Linking. A unit's movement flags are its class's terrain mask
   // (KDUnitClass::GetTerrainMask), 0 without a class.
   bool AreContinentsLinked(const KDAIContinent* inFirst, const KDAIContinent* inSecond, uint32_t inFlags) const;
+  bool AreContinentsLinkedForUnit(const KDUnit* inUnit, const KDAIContinent* inFirst,
+                                  const KDAIContinent* inSecond) const;
+  /// Same continent, or the class's reach: naval units within their water
+  /// group, units that reach every tile anywhere.
+  bool IsTileReachableByUnit(const KDUnit* inUnit, int32_t inX, int32_t inY) const;
+  bool ArePointsInOneWaterGroup(const std::vector<U2DPoint>& inPoints) const;
 
   // Areas by point.
   KDAIHill* GetHillAtPoint(const U2DPoint& inPoint) const;
@@ -158,6 +266,20 @@ class KDAIContinentManager {
   void RunShorePass();
   void DeleteContinents();
   void DeleteHills();
+  void DeletePathAreasAndForests();
+  void DeletePathSectors();
+  template <class Machine>
+  void BuildSubSectorGrid(Machine& inMachine, const KDMap& inMap);
+  /// Links the sub-sector at the tile with the one of its neighbour.
+  void LinkTileContact(int32_t inX, int32_t inY, int32_t inNx, int32_t inNy);
+  void DiscardSectorSubSectors(KDAIPathSector* inSector);
+  void RelinkSubSectors(const std::vector<KDAIPathSector*>& inSectors, const std::vector<KDAIPathSubSector*>& inNew);
+  void RepairPathAreaAt(const U2DPoint& inPoint, std::vector<uint16_t>& ioTouched);
+  uint16_t FindNeighbourGroupId(int32_t inSelector, const U2DPoint& inPoint, int32_t inKind) const;
+  void DropPathArea(KDAIPathArea* inArea, uint16_t inReplacementId);
+  void SplitDisconnectedPathArea(uint16_t inId, std::vector<uint16_t>& ioTouched);
+  void RebuildAreaSectorLinks(KDAIPathArea* inArea);
+  void StorePathArea(KDAIPathArea* inArea);
 
   // Derived by the analysis; not saved (the analysis runs again on load).
   std::map<int32_t, KDAIArea*> mAreas;  ///< every registered area by serial; not owning
@@ -169,6 +291,28 @@ class KDAIContinentManager {
   std::vector<KDAIChokePoint*> mChokePoints;      ///< owned, by chokepoint id; [0] null
   std::vector<KDAIRectangleArea*> mRectangleAreas;  ///< owned, by rectangle id; [0] null
   std::vector<U2DPoint> mFordTiles;               ///< sorted
+  std::vector<KDAIPathSector*> mPathSectors;      ///< owned, by sector id; [0] null
+  std::vector<KDAIPathSubSector*> mPathSubSectors;  ///< by id; the sectors own them
+  std::vector<KDAIForest*> mForests;              ///< owned, by forest id; [0] null
+  std::vector<KDAIPathArea*> mPathAreas;          ///< owned, by path-area id; [0] null
+  std::vector<uint16_t> mFreeSubSectorIds;        ///< reused last in, first out
+  std::vector<uint16_t> mFreePathAreaIds;
+  KDAIPathSectorRegionInformation mSectorInformation;
+  std::vector<int32_t> mWeightGrid;      ///< area stage only; x × width + y
+  std::vector<uint16_t> mSubSectorGrid;  ///< area stage only; x × width + y
+  /// The signed weight of every tile of the analysed map, x × side + y.
+  /// Kept across analyses of one map (a tile whose new weight is 0 keeps
+  /// the old one); reset for another map.
+  std::vector<int8_t> mTileWeights;
+  const KDMap* mTileWeightMap = nullptr;
+  int32_t mTileWeightSide = 0;
+  int32_t mShortPathThreshold = 0;
+  int32_t mLandGroupCount = 0;
+  int32_t mWaterGroupCount = 0;
+  uint16_t mNextPathAreaId = 0;
+  uint16_t mNextSubSectorId = 0;
+  const KDAITileObjectQuery* mTileObjects = nullptr;
+  KDAIUnitTileObjects mUnitTileObjects;
   std::vector<uint16_t> mContinentGrid;  ///< continent id per tile, x × width + y; empty: none
   std::vector<uint8_t> mAdjacency;       ///< N × N; [a × N + b] = 1 when regions a and b touch
   std::array<uint16_t, 4> mLinkCounters{};
