@@ -1,11 +1,16 @@
 # Build helpers shared by every layer.
 
-# orvane_layer_library(NAME DIR [DEPS ...])
-# One static library holding every source below DIR. A layer with no sources
-# yet is an interface target, so that the layers above can already link it.
+# orvane_layer_library(NAME DIR [DIRS ...] [DEPS ...])
+# One static library holding every source below DIR (and the further DIRS).
+# A layer with no sources yet is an interface target, so that the layers
+# above can already link it.
 function(orvane_layer_library NAME DIR)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE theSources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  set(theSources "")
+  foreach(theDir ${DIR} ${ARG_DIRS})
+    file(GLOB_RECURSE theDirSources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${theDir}/*.cpp)
+    list(APPEND theSources ${theDirSources})
+  endforeach()
   if(theSources)
     add_library(${NAME} STATIC ${theSources})
     target_include_directories(${NAME} PUBLIC ${CMAKE_SOURCE_DIR})

@@ -169,6 +169,8 @@ class KDUnitClass : public UReferenceCounter {
   /// Combat values damage reads (defence record, moving-damage factor,
   /// instant kill, life steal, passive and attack-report bytes).
   KDUnitCombatRecord mCombat;
+  /// Population, housing, ability, granting and marks the player reads.
+  KDPlayerClassValues mPlayerValues;
   uint8_t mIsActiveKind = 0;
   int32_t mNameStringID = 0;
   int32_t mNameSuffixStringID = 0;

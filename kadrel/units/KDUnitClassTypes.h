@@ -43,6 +43,24 @@ struct KDUnitCombatRecord {
   uint8_t mAttackReport = 0;
 };
 
+/// The values of a class that the player's bookkeeping reads. The object
+/// record layout the loader reads does not place them, so a class starts
+/// with these defaults.
+struct KDPlayerClassValues {
+  int32_t mPopulation = 0;       ///< population room a unit takes
+  int32_t mHousing = 0;          ///< population room a finished building gives
+  int32_t mAbilityKind = 0;      ///< 1..7 for a class whose technology is of kind 4; 0 none
+  int32_t mAbilityUnitSet = 0;   ///< the unit set the ability names (kinds 2 and 6)
+  int32_t mGrantingCode = 0;     ///< 20 or 21 of the granting sub-record; 0 none
+  int32_t mUnitType = 0;         ///< 27: limited unit type
+  int32_t mCategory = 0;         ///< 8 and 17 choose the unit statistic
+  bool mMilitary = false;
+  bool mKeyUnit = false;         ///< listed by the node of civ-specific define 0
+  bool mNeedsPopulationRoom = false;
+  bool mIsBuilding = false;
+  bool mSelectable = true;
+};
+
 enum KDMovementDomain : uint8_t {
   kkdmdAir = 1,
   kkdmdLand = 2,

@@ -36,7 +36,6 @@ class KDPlayerFixture : public ::testing::Test {
     for (KDUnit* theUnit : mUnits) theUnit->Dereference();
     mPlayers.clear();
     for (KDUnitClass* theClass : mClasses) theClass->Dereference();
-    gPlayerClassValues.clear();
     gPlayerWorld = KDPlayerWorldState{};
     gPlayerPresentation = nullptr;
   }
@@ -51,7 +50,7 @@ class KDPlayerFixture : public ::testing::Test {
         << theError;
     KDUnitClass* theClass = KDMakeUnitClass(5, theTable.mRecords.at(0));
     mClasses.push_back(theClass);
-    gPlayerClassValues[inClassID] = inValues;
+    theClass->mPlayerValues = inValues;
     return theClass;
   }
   /// A live complex unit of the class, registered with the player.
