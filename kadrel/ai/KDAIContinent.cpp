@@ -50,6 +50,49 @@ void KDAIContinent::CollectBorderPointsNear(uint16_t inRegionId, std::vector<U2D
   }
 }
 
+void KDAIContinent::CollectBorderPointsTouching(uint16_t inId, std::vector<U2DPoint>& outPoints) const {
+  CollectBorderPointsTouchingAny(std::vector<uint16_t>{inId}, outPoints);
+}
+
+void KDAIContinent::CollectBorderPointsTouchingAny(const std::vector<uint16_t>& inIds,
+                                                   std::vector<U2DPoint>& outPoints) const {
+  outPoints.clear();
+  const auto IsListed = [&inIds](uint16_t inId) {
+    return std::find(inIds.begin(), inIds.end(), inId) != inIds.end();
+  };
+  if (inIds.empty() || IsListed(0)) {
+    outPoints = mBorderPoints;
+    return;
+  }
+  // Neighbours in this order: the column to the left, then this column,
+  // then the one to the right, each from top to bottom.
+  static constexpr int32_t kNeighbours[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1},
+                                                {0, 1},   {1, -1}, {1, 0},  {1, 1}};
+  const int32_t theWidth = gContinentManager.GetGridWidth();
+  const int32_t theHeight = gContinentManager.GetGridHeight();
+  for (size_t i = mBorderPoints.size(); i-- > 0;) {
+    const U2DPoint& thePoint = mBorderPoints[i];
+    if (gContinentManager.GetPathAreaAtPoint(thePoint) != nullptr) {
+      const uint16_t theId = gContinentManager.GetPathAreaIdAtPoint(thePoint, 1);
+      if (theId != 0 && IsListed(theId)) outPoints.push_back(thePoint);
+      continue;
+    }
+    const KDAIContinent* theContinent = gContinentManager.GetContinentAtPoint(thePoint);
+    if (theContinent == nullptr || theContinent->GetKind() != kkdaickLand) continue;
+    for (const auto& theOffset : kNeighbours) {
+      const U2DPoint theNeighbour{thePoint.mX + theOffset[0], thePoint.mY + theOffset[1]};
+      if (theNeighbour.mX < 0 || theNeighbour.mY < 0 || theNeighbour.mX >= theWidth || theNeighbour.mY >= theHeight) {
+        continue;
+      }
+      const uint16_t theId = gContinentManager.GetPathAreaIdAtPoint(theNeighbour, 1);
+      if (theId != 0 && IsListed(theId)) {
+        outPoints.push_back(thePoint);
+        break;
+      }
+    }
+  }
+}
+
 void KDAIContinent::AddChokePoint(uint32_t inId) { AppendSorted(mChokePointIds, inId); }
 void KDAIContinent::AddForest(uint16_t inId) { AppendSorted(mForestIds, inId); }
 void KDAIContinent::AddHill(uint16_t inId) { AppendSorted(mHillIds, inId); }

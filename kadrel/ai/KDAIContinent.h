@@ -40,6 +40,14 @@ class KDAIContinent : public KDAIArea, public AStarGraphableObjectBase {
   /// Border points (last to first) in or beside the region; every one for
   /// region 0. With inFirstOnly, at most one.
   virtual void CollectBorderPointsNear(uint16_t inRegionId, std::vector<U2DPoint>& outPoints, bool inFirstOnly) const;
+  /// Border points whose path area (its water-group id), or for a land
+  /// point outside every path area one of its eight neighbours' path area,
+  /// is inId; every border point for id 0.
+  virtual void CollectBorderPointsTouching(uint16_t inId, std::vector<U2DPoint>& outPoints) const;
+  /// The same for any id of inIds; every border point when the list is
+  /// empty or holds 0.
+  virtual void CollectBorderPointsTouchingAny(const std::vector<uint16_t>& inIds,
+                                              std::vector<U2DPoint>& outPoints) const;
 
   // Id lists, kept ascending.
   void AddChokePoint(uint32_t inId);
