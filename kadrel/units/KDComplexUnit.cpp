@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <utility>
 
 #include "engine/es/ESVerify.h"
 #include "engine/u/URandom.h"
@@ -14,6 +15,7 @@
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitScript.h"
 #include "rts/map/RTSTile.h"
+#include "rts/units/RTSUnitDescriptor.h"
 
 UMemoryPool<KDComplexUnit> gComplexUnitPool;
 
@@ -24,6 +26,8 @@ constexpr int32_t kkdKindNoRandomFacing = 8;
 constexpr int32_t kkdKindNavalCitizen = 22;
 
 uint32_t Bits(float inValue) { return std::bit_cast<uint32_t>(inValue); }
+/// A float widened for the formatted output.
+double D(float inValue) { return static_cast<double>(inValue); }
 
 uint32_t MatrixSum(const UMMatrix& inMatrix) {
   uint32_t theSum = 0;
@@ -141,6 +145,16 @@ void KDComplexUnit::ResetComplex(uint32_t inGoalQueueCount, bool inRandomFacing)
   ReleaseUnitList(mSupportUnits);
   mAnimationState = mAnimation;
   mEffectEventTimes.assign(kEffectEventCount, 0);
+  // The player's copy of the class gives the energy timer its regeneration
+  // value and the heal rate the better of its two hit-point regeneration
+  // values. The carried amount stays 0: the class's carry amount is the
+  // gatherer's capacity, and a new unit carries nothing.
+  if (mClassUpgrade != nullptr && mUnitClass != nullptr && GetOwner() != nullptr) {
+    mEnergyRegenTimer = mClassUpgrade->mRecordWord920Value;
+  }
+  if (mClassUpgrade != nullptr) {
+    mHealRate = std::max(mClassUpgrade->mRecordWord488Base, mClassUpgrade->mRecordWord488Value);
+  }
 }
 
 void KDComplexUnit::ResetUnit() {
@@ -271,6 +285,11 @@ uint32_t KDComplexUnit::ComputeSyncChecksum(uint32_t inFlags) const {
       for (size_t i = 0; i < theQueue.GetCount(); ++i) theSum += theQueue.GetAt(i)->GetChecksumValue();
     }
   }
+  if ((inFlags & 8u) != 0 && sZoneChecksumValue != nullptr) {
+    for (const std::vector<KDZoneBase*>* theZones : {&mZonesAffectedBy, &mGeneratedZones}) {
+      for (auto theZone = theZones->rbegin(); theZone != theZones->rend(); ++theZone) theSum += sZoneChecksumValue(*theZone);
+    }
+  }
   return theSum + KDUnit::GetSyncChecksum(inFlags);
 }
 
@@ -288,7 +307,12 @@ ESResult KDComplexUnit::DumpComplexOOS(FSBasicFile& outFile) const {
   theLine("OUT OF SYNCH DUMP:  Tile (y):           %4d\n", mTileY);
   theLine("OUT OF SYNCH DUMP:  Hit Points:         %6d\n", mHitPoints);
   theLine("OUT OF SYNCH DUMP:  Action:             %6d\n", mAction != nullptr ? mActionID : 0);
-  if (mActiveGroup == nullptr) theLine("%s", "OUT OF SYNCH DUMP:  This unit has no active group\n");
+  if (mActiveGroup == nullptr) {
+    theLine("%s", "OUT OF SYNCH DUMP:  This unit has no active group\n");
+  } else {
+    theLine("OUT OF SYNCH DUMP:  This unit has an active group with an action of %d\n",
+            sActiveGroupOrderCode != nullptr ? sActiveGroupOrderCode(mActiveGroup) : 0);
+  }
   theLine("%s", "OUT OF SYNCH DUMP:  **************    GOALS        *************\n");
   GE3DPoint thePoint;
   for (size_t q = 0; q < mGoalQueues.size(); ++q) {
@@ -340,6 +364,138 @@ ESResult KDComplexUnit::DumpComplexOOS(FSBasicFile& outFile) const {
   theLine("OUT OF SYNCH DUMP:  ProjectileStart Y:  %6.6f\n", static_cast<double>(mProjectileStart.y));
   theLine("OUT OF SYNCH DUMP:  ProjectileStart Z:  %6.6f\n", static_cast<double>(mProjectileStart.z));
   theLine("OUT OF SYNCH DUMP:  Rotting Away Time:  %6d\n", mRottingTime);
+  theLine("OUT OF SYNCH DUMP:  Velocity:           %6.6f\n", D(mVelocity));
+  theLine("OUT OF SYNCH DUMP:  Affected by Grav:   %2d\n", 0);
+  theLine("OUT OF SYNCH DUMP:  Affected By forces: %2d\n", static_cast<int>(mAffectedByForces));
+  if (theResult == keseOK) theResult = DumpClassValues(outFile);
+  theLine("OUT OF SYNCH DUMP:  Cruise Altitude:    %6.6f\n", D(mCruiseAltitude));
+  // The class values the dump continues with after the unit's altitude.
+  const KDUnitClass* const c = mUnitClass;
+  theLine("OUT OF SYNCH DUMP:  Inner Coll Sphere:  %6.6f\n", D(c != nullptr ? c->mExtent[0] : 0.0f));
+  theLine("OUT OF SYNCH DUMP:  Min Range:          %6.6f\n", D(c != nullptr ? c->mMinRange : 0.0f));
+  theLine("OUT OF SYNCH DUMP:  Missle Delay Time:  %6d\n", c != nullptr ? c->mMissileDelayTime : 0);
+  theLine("OUT OF SYNCH DUMP:  Outer Coll Sphere:  %6.6f\n", D(c != nullptr ? c->mExtent[3] : 0.0f));
+  theLine("OUT OF SYNCH DUMP:  Shoots High:        %2d\n", c != nullptr && c->mShootsHigh != 0 ? 1 : 0);
+  theLine("OUT OF SYNCH DUMP:  Model Location (x): %6.6f\n", D(mModelTransformation(3, 0)));
+  theLine("OUT OF SYNCH DUMP:  Model Location (y): %6.6f\n", D(mModelTransformation(3, 1)));
+  theLine("OUT OF SYNCH DUMP:  Model Location (z): %6.6f\n", D(mModelTransformation(3, 2)));
+  // Labels (i,j) name the element in row j, column i: (0,3) .. (2,3) are the
+  // translation, which this engine keeps in row 3.
+  for (const auto& [theLabel, theMatrix] : {std::pair{"MLTrans", &mModelTransformation}, std::pair{"MITrans", &mInertiaTransformation}}) {
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 4; ++j) {
+        theLine("OUT OF SYNCH DUMP:  %s (%d,%d):        %6.6f\n", theLabel, i, j, D((*theMatrix)(j, i)));
+      }
+    }
+  }
+  theLine("OUT OF SYNCH DUMP:  Angular Velocity Yaw:\t%6.6f\n", D(mAngularVelocity.mYaw));
+  theLine("OUT OF SYNCH DUMP:  Angular Velocity Pitch:%6.6f\n", D(mAngularVelocity.mPitch));
+  theLine("OUT OF SYNCH DUMP:  Angular Velocity Roll:\t%6.6f\n", D(mAngularVelocity.mRoll));
+  theLine("OUT OF SYNCH DUMP:  Real Orientation Yaw:\t%6.6f\n", D(mOrientation.mYaw));
+  theLine("OUT OF SYNCH DUMP:  Real Orientation Pitch:%6.6f\n", D(mOrientation.mPitch));
+  theLine("OUT OF SYNCH DUMP:  Real Orientation Roll:\t%6.6f\n", D(mOrientation.mRoll));
+  theLine("OUT OF SYNCH DUMP:  mAppearanceOrientation Yaw:\t%6.6f\n", D(mAppearanceOrientation.mYaw));
+  theLine("OUT OF SYNCH DUMP:  mAppearanceOrientation Pitch:%6.6f\n", D(mAppearanceOrientation.mPitch));
+  theLine("OUT OF SYNCH DUMP:  mAppearanceOrientation Roll:\t%6.6f\n", D(mAppearanceOrientation.mRoll));
+  theLine("OUT OF SYNCH DUMP:  Num Force Objects:\t%d\n", static_cast<int>(mForceObjects.size()));
+  theLine("OUT OF SYNCH DUMP:  Force Pos Vel (x): %6.6f\n", D(mForcePositionVelocity.x));
+  theLine("OUT OF SYNCH DUMP:  Force Pos Vel (y): %6.6f\n", D(mForcePositionVelocity.y));
+  theLine("OUT OF SYNCH DUMP:  Force Pos Vel (z): %6.6f\n", D(mForcePositionVelocity.z));
+  theLine("OUT OF SYNCH DUMP:  Force Rot Vel (x): %6.6f\n", D(mForceRotationVelocity.x));
+  theLine("OUT OF SYNCH DUMP:  Force Rot Vel (y): %6.6f\n", D(mForceRotationVelocity.y));
+  theLine("OUT OF SYNCH DUMP:  Force Rot Vel (z): %6.6f\n", D(mForceRotationVelocity.z));
+  theLine("OUT OF SYNCH DUMP:  Force Rotation(x): %6.6f\n", D(mForceRotation.x));
+  theLine("OUT OF SYNCH DUMP:  Force Rotation(y): %6.6f\n", D(mForceRotation.y));
+  theLine("OUT OF SYNCH DUMP:  Force Rotation(z): %6.6f\n", D(mForceRotation.z));
+  theLine("OUT OF SYNCH DUMP:  Force Rotation(w): %6.6f\n", D(mForceRotation.w));
+  theLine("OUT OF SYNCH DUMP:  Clamp To TerrainCount:\t%d\n", mClampToTerrainCount);
+  theLine("OUT OF SYNCH DUMP:  Waypoint Size:%d\n", static_cast<int>(mWaypoints.size()));
+  for (size_t i = 0; i < mWaypoints.size(); ++i) {
+    const GE3DPoint& theWaypoint = mWaypoints[i].mPoint;
+    theLine("OUT OF SYNCH DUMP:  Waypoint[%d]: X:%f, Y:%f, Z:%f\n", static_cast<int>(i), D(theWaypoint.x),
+            D(theWaypoint.y), D(theWaypoint.z));
+  }
+  theLine("%s", "OUT OF SYNCH DUMP:  **************************** Unit Zones ********************\n\n");
+  for (const auto& [theZones, theHeader] :
+       {std::pair{&mZonesAffectedBy, "OUT OF SYNCH DUMP:  **************************** Unit Zones Affected By ********************\n"},
+        std::pair{&mPotentialZones, "OUT OF SYNCH DUMP:  **************************** Potential Unit Zones ********************\n"},
+        std::pair{&mGeneratedZones, "OUT OF SYNCH DUMP:  **************************** Unit Zones Generated By ********************\n"}}) {
+    if (theZones->empty()) continue;
+    theLine("%s", theHeader);
+    for (const KDZoneBase* theZone : *theZones) {
+      if (theResult == keseOK && sZoneDumpOOS != nullptr) theResult = sZoneDumpOOS(theZone, outFile);
+    }
+  }
+  if (theResult == keseOK) theResult = DumpAnimationSlots(outFile);
+  return theResult;
+}
+
+ESResult KDComplexUnit::DumpClassValues(FSBasicFile& outFile) const {
+  // A unit without a class or a player's copy of it writes zeros.
+  const KDUnitClass* const c = mUnitClass;
+  const KDUnitClassUpgrade* const u = mClassUpgrade;
+  const auto theInt = [c](auto inMember) { return c != nullptr ? static_cast<int>(c->*inMember) : 0; };
+  const auto theFlag = [c](auto inMember) { return c != nullptr && c->*inMember != 0 ? 1 : 0; };
+  const auto theFloat = [c](auto inMember) { return c != nullptr ? D(c->*inMember) : 0.0; };
+  const auto theUpgradeFloat = [u](auto inMember) { return u != nullptr ? D(u->*inMember) : 0.0; };
+  ESResult theResult = keseOK;
+  const auto theLine = [&](const char* inFormat, auto inValue) {
+    if (theResult == keseOK) theResult = RTSDumpPrintf(outFile, inFormat, inValue);
+  };
+  theLine("OUT OF SYNCH DUMP:  Ammunition:         %6d\n", theInt(&KDUnitClass::mAmmunition));
+  theLine("OUT OF SYNCH DUMP:  Ammo Type:          %6d\n", theInt(&KDUnitClass::mUsesAmmunition));
+  theLine("OUT OF SYNCH DUMP:  Base Accel:         %6.6f\n", theFloat(&KDUnitClass::mBaseAcceleration));
+  theLine("OUT OF SYNCH DUMP:  Ang Accel:\t\t\t%6.6f\n", theUpgradeFloat(&KDUnitClassUpgrade::mAngularAcceleration));
+  theLine("OUT OF SYNCH DUMP:  Base Area Effect:   %6.6f\n", theFloat(&KDUnitClass::mBaseAreaEffect));
+  theLine("OUT OF SYNCH DUMP:  Base Attack         %6d\n", theInt(&KDUnitClass::mBaseAttack));
+  theLine("OUT OF SYNCH DUMP:  Base Build On Elev: %2d\n", theFlag(&KDUnitClass::mBuildOnElevation));
+  theLine("OUT OF SYNCH DUMP:  Base Convert Blg:   %2d\n", theFlag(&KDUnitClass::mConvertBuildings));
+  theLine("OUT OF SYNCH DUMP:  Base Conver Priest: %2d\n", theFlag(&KDUnitClass::mConvertPriests));
+  theLine("OUT OF SYNCH DUMP:  Base Carry Ammt:    %6d\n", theInt(&KDUnitClass::mBaseCarryAmount));
+  theLine("OUT OF SYNCH DUMP:  Base Flight Time:   %6d\n", theInt(&KDUnitClass::mBaseFlightTime));
+  theLine("OUT OF SYNCH DUMP:  Base Healing Pts:   %6d\n", theInt(&KDUnitClass::mBaseHealingPoints));
+  theLine("OUT OF SYNCH DUMP:  Base Hit Points:    %6d\n", theInt(&KDUnitClass::mBaseHitPoints));
+  theLine("OUT OF SYNCH DUMP:  LOS:\t\t\t\t%6.6f\n", D(GetLineOfSight()));
+  theLine("OUT OF SYNCH DUMP:  Max Ang Vel:\t\t%6.6f\n", theUpgradeFloat(&KDUnitClassUpgrade::mMaxAngularVelocity));
+  theLine("OUT OF SYNCH DUMP:  Base Max Obj Carry: %6d\n", theInt(&KDUnitClass::mBaseMaxObjectCarry));
+  theLine("OUT OF SYNCH DUMP:  Max Vel:\t\t\t%6.6f\n", theUpgradeFloat(&KDUnitClassUpgrade::mSpeed));
+  theLine("OUT OF SYNCH DUMP:  Base Range:         %6.6f\n", theFloat(&KDUnitClass::mBaseRange));
+  theLine("OUT OF SYNCH DUMP:  Base Reload Time:   %6d\n", theInt(&KDUnitClass::mBaseReloadTime));
+  theLine("OUT OF SYNCH DUMP:  Base Repair Rate:   %6d\n", theInt(&KDUnitClass::mBaseRepairRate));
+  theLine("OUT OF SYNCH DUMP:  Base Turret MaxAV:  %6.6f\n", theFloat(&KDUnitClass::mTurretMaxAngularVelocity));
+  theLine("OUT OF SYNCH DUMP:  Base Work Rate:     %6d\n", theInt(&KDUnitClass::mBaseWorkRate));
+  theLine("OUT OF SYNCH DUMP:  Fire While Moving:  %2d\n", theFlag(&KDUnitClass::mFireWhileMoving));
+  theLine("OUT OF SYNCH DUMP:  Combat Reaction:    %6d\n", theInt(&KDUnitClass::mCombatReaction));
+  theLine("OUT OF SYNCH DUMP:  Cnvert %% per sec:   %6d\n",
+          u != nullptr ? static_cast<int>(u->mConversionRate) : 0);
+  return theResult;
+}
+
+ESResult KDComplexUnit::DumpAnimationSlots(FSBasicFile& outFile) const {
+  // Only a player's copy of the class with a unit descriptor has animations
+  // to dump (or a descriptor given to the unit directly).
+  const RTSUnitDescriptor* theDescriptor = mDescriptorOverride;
+  if (theDescriptor == nullptr && mClassUpgrade != nullptr && mClassUpgrade->mGraphicObject != nullptr) {
+    theDescriptor = mClassUpgrade->mGraphicObject->GetUnitDescriptor();
+  }
+  if (theDescriptor == nullptr) return keseOK;
+  ESResult theResult = keseOK;
+  for (uint32_t j = 0; j < RTSUnitDescriptor::kSlotCount && theResult == keseOK; ++j) {
+    const RTSUnitDescriptor::AnimationTiming& t = theDescriptor->mAnimationTimings[j];
+    theResult = RTSDumpPrintf(outFile, "OUT OF SYNCH DUMP:  Animation[%d]: Duration:%d, Start:%d, End:%d, PauseLength:%d\n",
+                              static_cast<int>(j), static_cast<int>(t.mFrameTime), static_cast<int>(t.mFirstFrame),
+                              static_cast<int>(t.mLastFrame), static_cast<int>(t.mLoopPause));
+    if (theResult == keseOK) {
+      theResult = RTSDumpPrintf(outFile, "OUT OF SYNCH DUMP:  Animation[%d]: SmoothingOn:%d, SkipFramesOn:%d\n",
+                                static_cast<int>(j), t.mInterpolated != 0 ? 1 : 0, t.mHalvable != 0 ? 1 : 0);
+    }
+    // A slot whose last frame is not after its first writes no frame lines.
+    const uint32_t theFrames = t.mLastFrame > t.mFirstFrame ? t.mLastFrame - t.mFirstFrame : 0;
+    for (uint32_t k = 0; k < theFrames && theResult == keseOK; ++k) {
+      theResult = RTSDumpPrintf(outFile, "OUT OF SYNCH DUMP:  Animation[%d]: Frame:%d, SkipFrame:%d\n", static_cast<int>(j),
+                                static_cast<int>(k), static_cast<int>(theDescriptor->GetModelFrame(j, t.mFirstFrame + k)));
+    }
+  }
   return theResult;
 }
 

@@ -386,6 +386,12 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   void SetFollowedUnit(KDComplexUnit* inUnit);
   void HandOverFollowers(KDComplexUnit* inUnit);
   void SetWorkPosition(KDUnit* inUnit);
+  /// The goal queues' part of the saved record: the number of queues (4
+  /// bytes), then each queue's own record.
+  ESResult SaveGoalQueues(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const;
+  /// Reads record i into queue i; records beyond the unit's queues are read
+  /// into a scratch queue and dropped.
+  ESResult LoadGoalQueues(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
   int32_t GetActionID() const { return mActionID; }
   /// Keeps a counted reference on the unit that last hurt this one.
   void SetLastAttacker(KDComplexUnit* inUnit) { ReplaceReference(mLastAttacker, inUnit); }
@@ -440,6 +446,14 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   static bool SetUpComplexUnitPool(uint32_t inUnitsPerBlock, uint32_t inBlockCount);
   static bool ReleaseComplexUnitPool();
 
+  /// What the sync checksum and the out-of-sync dump ask of zones and active
+  /// groups, which the zone and group code install. While one is not
+  /// installed a zone adds 0 and writes no lines, and a group's order code
+  /// is written as 0.
+  static inline uint32_t (*sZoneChecksumValue)(const KDZoneBase* inZone) = nullptr;
+  static inline ESResult (*sZoneDumpOOS)(const KDZoneBase* inZone, FSBasicFile& outFile) = nullptr;
+  static inline int32_t (*sActiveGroupOrderCode)(const KDActiveGroup* inGroup) = nullptr;
+
   // ---- Saved containers (derived where marked) ----
   std::map<int32_t, KDZoneAreaEffectContainer*> mZoneEffectContainers;  ///< derived: by zone kind; not owned
   std::vector<KDProductionEntry> mProductionQueue;
@@ -478,6 +492,8 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   void ResetUnit();
   void CleanupComplex();
   ESResult DumpComplexOOS(FSBasicFile& outFile) const;
+  ESResult DumpClassValues(FSBasicFile& outFile) const;
+  ESResult DumpAnimationSlots(FSBasicFile& outFile) const;
   uint32_t ComputeSyncChecksum(uint32_t inFlags) const;
   float ComplexAttackDamage() const;
   int32_t ComplexMaxHitPoints() const;

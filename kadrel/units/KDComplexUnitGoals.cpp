@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/es/ESVerify.h"
+#include "engine/fs/FSBasicFile.h"
 #include "kadrel/core/KDWorld.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -294,6 +295,32 @@ void KDComplexUnit::SetWorkTarget(KDUnit* inUnit) {
 }
 
 void KDComplexUnit::SetWorkPosition(KDUnit* inUnit) { mWorkPosition = inUnit; }
+
+ESResult KDComplexUnit::SaveGoalQueues(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const {
+  ESResult theResult = outFile.Write(static_cast<uint32_t>(mGoalQueues.size()));
+  for (const KDGoalQueueContainer& theQueue : mGoalQueues) {
+    if (theResult == keseOK) theResult = theQueue.Save(inMajor, inMinor, outFile);
+  }
+  return theResult;
+}
+
+ESResult KDComplexUnit::LoadGoalQueues(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) {
+  uint32_t theCount = 0;
+  ESResult theResult = inFile.Read(theCount);
+  for (uint32_t i = 0; i < theCount && theResult == keseOK; ++i) {
+    if (i < mGoalQueues.size()) {
+      theResult = mGoalQueues[i].Load(inMajor, inMinor, inFile);
+    } else {
+      KDGoalQueueContainer theScratch(this);
+      theResult = theScratch.Load(inMajor, inMinor, inFile);
+      theScratch.Clear();
+    }
+  }
+  // The caches name goals of queue 0, which were just replaced.
+  UpdateCurrentGoal();
+  UpdatePrimaryGoal();
+  return theResult;
+}
 
 void KDComplexUnit::AddPendingTarget(KDComplexUnit* inUnit) {
   if (inUnit == nullptr || std::find(mPendingTargets.begin(), mPendingTargets.end(), inUnit) != mPendingTargets.end()) return;

@@ -1,8 +1,10 @@
 // The goal base's default operations and the move goal.
 #include "kadrel/units/KDUnitGoal.h"
 
+#include <array>
 #include <bit>
 
+#include "engine/fs/FSBasicFile.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "rts/map/RTSTile.h"
@@ -10,7 +12,24 @@
 namespace {
 /// The action a move goal starts in ("PrepareToMove").
 constexpr int32_t kkdPrepareToMoveActionID = 8000;
+
+std::array<KDUnitGoalMaker, 256>& GoalMakers() {
+  static std::array<KDUnitGoalMaker, 256> sMakers{};
+  return sMakers;
+}
 }  // namespace
+
+void KDRegisterUnitGoalType(uint8_t inGoalType, KDUnitGoalMaker inMaker) { GoalMakers()[inGoalType] = inMaker; }
+
+std::unique_ptr<KDUnitGoal> KDCreateUnitGoalByType(uint8_t inGoalType) {
+  const KDUnitGoalMaker theMaker = GoalMakers()[inGoalType];
+  if (theMaker == nullptr) return nullptr;
+  std::unique_ptr<KDUnitGoal> theGoal = theMaker();
+  // A maker that gives another kind would read the record with the wrong
+  // layout.
+  if (theGoal != nullptr && theGoal->mGoalType != inGoalType) return nullptr;
+  return theGoal;
+}
 
 bool KDUnitGoal::GetTargetPoint(GE3DPoint&) const { return false; }
 
@@ -28,6 +47,18 @@ uint32_t KDUnitGoal::GetChecksumValue() const {
 ESResult KDUnitGoal::DumpOOSInformation(FSBasicFile& outFile) const {
   return RTSDumpPrintf(outFile, "OUT OF SYNCH DUMP:  Goal Value: %d Resume Action: %d Aux: %d\n", mGoalValue,
                        mResumeActionID, mAuxValue);
+}
+
+ESResult KDUnitGoal::Persist(uint32_t, uint32_t, FSBasicFile& outFile) const {
+  ESResult theResult = outFile.Write(mResumeActionID);
+  if (theResult == keseOK) theResult = outFile.Write(mGoalValue);
+  return theResult;
+}
+
+ESResult KDUnitGoal::Restore(uint32_t, uint32_t, FSBasicFile& inFile) {
+  ESResult theResult = inFile.Read(mResumeActionID);
+  if (theResult == keseOK) theResult = inFile.Read(mGoalValue);
+  return theResult;
 }
 
 bool KDUnitGoal::IsAutoWaypointMove() const {

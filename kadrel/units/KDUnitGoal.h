@@ -60,6 +60,14 @@ class KDUnitGoal {
   /// The goal's part of the unit's sync checksum.
   virtual uint32_t GetChecksumValue() const;
   virtual ESResult DumpOOSInformation(FSBasicFile& outFile) const;
+  /// Writes the goal's saved record: the base part (resume action id, 4
+  /// bytes; goal value, 1 byte), then a kind's own fields after it. The goal
+  /// type byte is written ahead of the record by the queue. The first file
+  /// error is returned.
+  virtual ESResult Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const;
+  /// Reads what Persist wrote for the given file version; stops at the first
+  /// file error and returns it.
+  virtual ESResult Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
   /// Non-null for a move goal.
   virtual KDUGLocation* AsLocation() { return nullptr; }
   const KDUGLocation* AsLocation() const { return const_cast<KDUnitGoal*>(this)->AsLocation(); }
@@ -75,6 +83,15 @@ class KDUnitGoal {
   // Derived: the unit of the queue holding the goal; set by AttachToUnit.
   KDComplexUnit* mUnit = nullptr;
 };
+
+/// Makes an empty goal of one kind for a saved record to be read into.
+using KDUnitGoalMaker = std::unique_ptr<KDUnitGoal> (*)();
+/// Registers the maker of a goal type; a null maker removes it. Goal kinds
+/// register at start-up, before any game is loaded.
+void KDRegisterUnitGoalType(uint8_t inGoalType, KDUnitGoalMaker inMaker);
+/// A new empty goal of the type (to be restored), or null when no kind is
+/// registered for it.
+std::unique_ptr<KDUnitGoal> KDCreateUnitGoalByType(uint8_t inGoalType);
 
 /// A move to a point.
 class KDUGLocation : public KDUnitGoal {
