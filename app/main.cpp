@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "kadrel/core/KDKadrel.h"
+#include "kadrel/persistent/KDSaveLoadHooks.h"
 #include "kadrel/ui/KDUserInterface.h"
 
 namespace {
@@ -30,5 +31,6 @@ int main(int argc, char** argv) {
   }
   theOptions.mCommandLine = UWideString(theCommandLine);
   theOptions.mUserInterface = KDGetUserInterfaceHooks();
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
   return KDMain(theOptions);
 }

@@ -59,6 +59,7 @@ constexpr int kMessageSetCursor = 32;
 WINSingleInstance sInstanceLock;
 WINHookHandle sWindowHook = 0;
 KDUserInterfaceHooks sUserInterface;
+KDSaveLoadHooks sSaveLoad;
 bool sMainWindowMadeOnce = false;
 std::mutex sCallbackLogLock;
 std::vector<char> sCallbacksRun;
@@ -129,6 +130,8 @@ int KDMain(const KDEntryOptions& inOptions) {
   gStartupDirectory = inOptions.mStartupDirectory;
   if (!gStartupDirectory.empty() && gStartupDirectory.back() != '/') gStartupDirectory += '/';
   sUserInterface = inOptions.mUserInterface;
+  sSaveLoad = inOptions.mSaveLoad;
+  KDSetSectionPrototypeMaker(sSaveLoad.mMakeSectionPrototype);
   sMainWindowMadeOnce = false;
   gStartupManager.SetEnabled(true);
   KDSplashScreen theSplash(inOptions.mInstance, gStartupDirectory);
@@ -230,7 +233,9 @@ bool KDStartEngine(UWideString& outErrorText) {
   ForceFloatingPoint();
   KDMusicTable::SeedGenerator(1);
   gStartupManager.CreateThread();
-  ESDebugOut("KDStartEngine: not in this build yet: the save/load thread, render techniques, list-node pool\n");
+  if (sSaveLoad.mSetUp != nullptr) ESVerify(sSaveLoad.mSetUp());
+  ForceFloatingPoint();
+  ESDebugOut("KDStartEngine: not in this build yet: render techniques, list-node pool\n");
   if (!KDCreateMainWindow()) {
     outErrorText = KDGetString(kkdsRendererFailed);
     return false;
@@ -403,6 +408,7 @@ void KDShutdownGameData(bool) {
 
 void KDShutdownGameServices(bool) {
   RecordCallback('G');
+  if (sSaveLoad.mShutDown != nullptr) ESVerify(!sSaveLoad.mShutDown());
   delete sTimer;
   sTimer = nullptr;
 }

@@ -10,6 +10,8 @@
 
 #include "engine/u/UWideString.h"
 
+class FSPersistent;
+
 /// What the entry needs of the user interface, which lives in a component
 /// above this one: make the user-interface object, run its loop (0 for a
 /// normal end), delete it.
@@ -17,6 +19,15 @@ struct KDUserInterfaceHooks {
   bool (*mCreate)() = nullptr;
   int32_t (*mRun)(const UWideString& inCommandLine) = nullptr;
   void (*mDelete)() = nullptr;
+};
+
+/// What the entry needs of the saved-game component, which lives above this
+/// one: start and stop the save/load thread (true when a thread exists
+/// afterwards), and make the prototypes of the saved-game sections.
+struct KDSaveLoadHooks {
+  bool (*mSetUp)() = nullptr;
+  bool (*mShutDown)() = nullptr;
+  FSPersistent* (*mMakeSectionPrototype)(uint32_t inSectionID) = nullptr;
 };
 
 struct KDEntryOptions {
@@ -27,6 +38,7 @@ struct KDEntryOptions {
   std::string mInstanceLockFolder;
   UWideString mCommandLine;
   KDUserInterfaceHooks mUserInterface;
+  KDSaveLoadHooks mSaveLoad;
   void* mInstance = nullptr;
 };
 

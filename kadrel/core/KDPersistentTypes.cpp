@@ -1,21 +1,44 @@
 // The persistent type registry.
 #include "kadrel/core/KDPersistentTypes.h"
 
+#include <atomic>
+
 #include "engine/es/ESVerify.h"
+#include "engine/ge/GETypes.h"
 #include "engine/u/UShutdown.h"
 #include "kadrel/core/KDKadrelShutdown.h"
+#include "kadrel/map/KDMap.h"
+
+namespace {
+std::atomic<KDSectionPrototypeMaker> sSectionPrototypeMaker{nullptr};
+
+FSPersistent* MakePrototype(uint32_t inSectionID) {
+  switch (inSectionID) {
+    case kkdcidRandomMapSeed:
+      return new KDPTGeneric<uint32_t>(kkdcidRandomMapSeed);
+    case kkdcidMap:
+      return new KDPTPRestorable<KDMap>(kkdcidMap, nullptr, false);
+    case kkdcidCamera:
+      return new KDPTRestorable<GE3DPoint>(kkdcidCamera);
+    default: {
+      const KDSectionPrototypeMaker theMaker = sSectionPrototypeMaker.load();
+      return theMaker != nullptr ? theMaker(inSectionID) : nullptr;
+    }
+  }
+}
+}  // namespace
+
+void KDSetSectionPrototypeMaker(KDSectionPrototypeMaker inMaker) { sSectionPrototypeMaker.store(inMaker); }
 
 uint32_t KDRegisterPersistentTypes() {
-  // The checksum, players, world, multiplayer and calamity helpers, the
-  // camera point and the map, scenario, effect, environment and zone
-  // managers register here as their classes arrive, in the order 1, 2, 4,
-  // 3, 5, 6, 7, 8, 10, 11, 12, 13 of their section ids.
-  FSPersistent* const kPrototypes[] = {
-      new KDPTGeneric<uint32_t>(kkdcidRandomMapSeed),
-  };
+  // No prototype for the unit-upgrades section (9): such a chunk fails to load.
+  constexpr uint32_t kOrder[] = {kkdcidChecksum,    kkdcidRandomMapSeed, kkdcidMap,         kkdcidCamera,
+                                 kkdcidPlayers,     kkdcidScenarioManager, kkdcidWorld,     kkdcidMultiplayer,
+                                 kkdcidEffects,     kkdcidCalamityList,  kkdcidEnvironment, kkdcidZones};
   uint32_t theCount = 0;
-  for (FSPersistent* thePrototype : kPrototypes) {
-    if (FSPersistentList::Instance().RegisterPersistent(thePrototype) == keseOK) ++theCount;
+  for (const uint32_t theSectionID : kOrder) {
+    FSPersistent* const thePrototype = MakePrototype(theSectionID);
+    if (thePrototype != nullptr && FSPersistentList::Instance().RegisterPersistent(thePrototype) == keseOK) ++theCount;
   }
   const ESResult theResult = URegisterShutdown(&KDShutdownPersistentTypes);
   ESVerify(theResult == keseOK);

@@ -81,19 +81,37 @@ class KDPTPRestorable : public FSPersistent {
     return mObject != nullptr ? mObject->Restore(inMajor, inMinor, inFile) : keseNotInitialized;
   }
   ESResult Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) override {
-    return mObject != nullptr ? mObject->Save(inMajor, inMinor, outFile) : keseNotInitialized;
+    if (mObject == nullptr) return keseNotInitialized;
+    // Persistent classes name the slot Persist; some game classes call it Save.
+    if constexpr (requires { mObject->Save(inMajor, inMinor, outFile); }) {
+      return mObject->Save(inMajor, inMinor, outFile);
+    } else {
+      return mObject->Persist(inMajor, inMinor, outFile);
+    }
   }
   FSPersistent* CreateInstance() const override { return new KDPTPRestorable<T>(mTagID, new T(), true); }
 
   T* GetObject() const { return mObject; }
   bool GetOwns() const { return mOwns; }
+  /// Hands the held object over: the wrapper no longer owns it.
+  T* ReleaseObject() {
+    mOwns = false;
+    return mObject;
+  }
 
  private:
   T* mObject;
   bool mOwns;
 };
 
+/// Makes the prototype of a section whose class lives in a component above
+/// this one (the saved-game helpers of sections 1, 5, 7, 8 and 11, the
+/// scenario and effect managers); null when it has none.
+using KDSectionPrototypeMaker = FSPersistent* (*)(uint32_t inSectionID);
+void KDSetSectionPrototypeMaker(KDSectionPrototypeMaker inMaker);
+
 /// Registers the prototype of every section whose class exists with the
-/// engine's persistent list, then the list's shutdown as a shutdown
+/// engine's persistent list, in the order 1, 2, 4, 3, 5, 6, 7, 8, 10, 11,
+/// 12, 13 of their section ids, then the list's shutdown as a shutdown
 /// callback. Returns how many prototypes were registered.
 uint32_t KDRegisterPersistentTypes();

@@ -98,10 +98,12 @@ TEST(KDPTPRestorable, PrototypeHoldsNothingAndInstancesOwnAFreshObject) {
   EXPECT_EQ(Manager::sLive, 0);
 }
 
-TEST(KDRegisterPersistentTypes, RegistersTheSeedSection) {
+TEST(KDRegisterPersistentTypes, RegistersTheSeedMapAndCameraSections) {
   FSPersistentList::Shutdown(true);
-  EXPECT_EQ(KDRegisterPersistentTypes(), 1u);
+  EXPECT_EQ(KDRegisterPersistentTypes(), 3u);
   EXPECT_TRUE(FSPersistentList::Instance().GetIsRegistered(kkdcidRandomMapSeed));
+  EXPECT_TRUE(FSPersistentList::Instance().GetIsRegistered(kkdcidMap));
+  EXPECT_TRUE(FSPersistentList::Instance().GetIsRegistered(kkdcidCamera));
   EXPECT_FALSE(FSPersistentList::Instance().GetIsRegistered(kkdcidUnitUpgrades));
   FSPersistent* theObject = nullptr;
   ASSERT_EQ(FSPersistentList::Instance().CreateInstance(kkdcidRandomMapSeed, theObject), keseOK);
