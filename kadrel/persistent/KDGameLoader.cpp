@@ -1,0 +1,222 @@
+// Reading saved games into the loaded-game record.
+#include "kadrel/persistent/KDGameLoader.h"
+
+#include <atomic>
+
+#include "engine/fs/FSChunk.h"
+#include "engine/fs/FSFile.h"
+#include "engine/fs/FSMemoryFile.h"
+#include "engine/fs/FSPersistent.h"
+#include "kadrel/core/KDPersistentTypes.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/persistent/KDPCalamityHelper.h"
+#include "kadrel/persistent/KDPChecksum.h"
+#include "kadrel/persistent/KDPPlayerHelper.h"
+#include "kadrel/persistent/KDPSaveGameHeader.h"
+#include "kadrel/persistent/KDSaveGameCheck.h"
+#include "kadrel/persistent/KDSaveGameTypes.h"
+#include "kadrel/persistent/KDSaveJob.h"
+#include "kadrel/player/KDPlayer.h"
+
+namespace {
+std::atomic<KDLoadProgressReport> sProgressReport{nullptr};
+std::atomic<KDSaveLoadStatusReport> sLoadStatusReport{nullptr};
+
+void ShowCorrupt() {
+  // The status line is the save job's report; loads use it too.
+  const KDSaveLoadStatusReport theReport = sLoadStatusReport.load();
+  if (theReport != nullptr) theReport(kkdsgStatusLoadCorrupt, 0);
+}
+
+/// Clears the scenario-file flag however the read ends.
+struct ScenarioFlag {
+  explicit ScenarioFlag(bool inSet) { KDSetLoadingScenarioFile(inSet); }
+  ~ScenarioFlag() { KDSetLoadingScenarioFile(false); }
+};
+}  // namespace
+
+void KDSetLoadProgressReport(KDLoadProgressReport inReport) { sProgressReport.store(inReport); }
+void KDSetLoadStatusReport(void (*inReport)(const char*, uint32_t)) { sLoadStatusReport.store(inReport); }
+
+KDLoadedGame::KDLoadedGame() = default;
+KDLoadedGame::~KDLoadedGame() = default;
+
+void KDLoadedGame::Reset() {
+  mMajorVersion = mMinorVersion = 0;
+  mGameOptions.Copy(KDGameOptions());
+  mChecksum = ESChecksum();
+  mRandomMapSeed = 0;
+  mCameraPoint = GE3DPoint();
+  mRepairList.clear();
+  mMap.reset();
+  mManagers.clear();
+  mCalamities.reset();
+  mWorldValues = KDPWorldValues();
+  mHasWorldValues = false;
+  mPlayers.clear();
+  mDroppedPlayers.clear();
+  mLocalPlayerIndex = 0;
+  mPlayerCount = 0;
+  mLoadSucceeded = false;
+}
+
+ESResult KDLoadedGame::RepairPointers() {
+  ESResult theResult = keseOK;
+  for (auto& [theObject, theOwned] : mRepairList) {
+    const ESResult theRepair = theObject->RepairPointers(mMajorVersion, mMinorVersion);
+    if (theResult == keseOK) theResult = theRepair;
+  }
+  mRepairList.clear();
+  return theResult;
+}
+
+bool KDGameLoader::ReadFile(FSFile& ioFile) {
+  ScenarioFlag theFlag(KDHasScenarioExtension(UWideString(ioFile.GetFile())));
+  if (!ioFile.GetIsOpen()) {
+    mLastResult = ioFile.Open(kfsOpenRead);
+    if (mLastResult != keseOK) return false;
+  }
+  FSMemoryFile theMemory(1000, true, 1);
+  const ESResult theResult = theMemory.Load(ioFile);
+  ioFile.Close();
+  if (theResult != keseOK) {
+    mLastResult = theResult;
+    return false;
+  }
+  return ReadFromMemory(theMemory);
+}
+
+bool KDGameLoader::ReadFromMemory(FSMemoryFile& inFile) {
+  TSWriteLockGuard theGuard(mState.GetLock());
+  mState.Reset();
+  KDPSaveGameHeader theHeader;
+  mLastResult = theHeader.Restore(kkdsgMajorVersion, kkdsgMinorVersion, inFile);
+  if (mLastResult == keseOK) {
+    mState.mMajorVersion = theHeader.mMajorVersion;
+    mState.mMinorVersion = theHeader.mMinorVersion;
+    mState.mGameOptions.Copy(theHeader.mGameOptions);
+    mLastResult = ReadSections(theHeader.mSectionIDs, inFile);
+  }
+  if (mLastResult != keseOK) {
+    ShowCorrupt();
+    mState.Reset();
+    return false;
+  }
+  mState.mLoadSucceeded = true;
+  return true;
+}
+
+ESResult KDGameLoader::ReadSections(const std::vector<uint32_t>& inIDs, FSMemoryFile& inFile) {
+  const KDLoadProgressReport theProgress = sProgressReport.load();
+  for (size_t i = 0; i < inIDs.size(); ++i) {
+    if (theProgress != nullptr) theProgress(0.1f + 0.4f * static_cast<float>(i) / static_cast<float>(inIDs.size()));
+    FSPersistent* theObject = nullptr;
+    ESResult theResult = ReadSection(inFile, theObject);
+    if (theResult == keseOK) theResult = TakeSection(std::unique_ptr<FSPersistent>(theObject));
+    if (theResult != keseOK) return theResult;
+  }
+  return keseOK;
+}
+
+ESResult KDGameLoader::ReadSection(FSMemoryFile& inFile, FSPersistent*& outObject) {
+  outObject = nullptr;
+  FSChunk theChunk;
+  ESResult theResult = theChunk.LoadChunkHeader(inFile);
+  if (theResult != keseOK) return theResult;
+  const uint32_t theTag = theChunk.GetTagID();
+  if (theTag < kkdcidChecksum || theTag > kkdcidZones || theTag == kkdcidUnitUpgrades) return kkdsgBadSection;
+  if (!FSPersistentList::Instance().GetIsRegistered(theTag)) return kkdsgBadSection;
+  theResult = theChunk.LoadChunkFromFile(inFile);
+  if (theResult == keseOK) theResult = theChunk.LoadPersistentFromChunk(outObject);
+  return theResult;
+}
+
+ESResult KDGameLoader::TakeSection(std::unique_ptr<FSPersistent> inObject) {
+  switch (inObject->GetTagID()) {
+    case kkdcidChecksum: {
+      auto* const theChecksum = dynamic_cast<KDPChecksum*>(inObject.get());
+      if (theChecksum == nullptr) return kkdsgBadSection;
+      mState.mChecksum = static_cast<const ESChecksum&>(*theChecksum);
+      return keseOK;
+    }
+    case kkdcidRandomMapSeed: {
+      auto* const theSeed = dynamic_cast<KDPTGeneric<uint32_t>*>(inObject.get());
+      if (theSeed == nullptr) return kkdsgBadSection;
+      mState.mRandomMapSeed = theSeed->mValue;
+      return keseOK;
+    }
+    case kkdcidCamera: {
+      auto* const theCamera = dynamic_cast<KDPTRestorable<GE3DPoint>*>(inObject.get());
+      if (theCamera == nullptr) return kkdsgBadSection;
+      mState.mCameraPoint = theCamera->mValue;
+      return keseOK;
+    }
+    case kkdcidMap: {
+      auto* const theMap = dynamic_cast<KDPTPRestorable<KDMap>*>(inObject.get());
+      if (theMap == nullptr || theMap->GetObject() == nullptr) return kkdsgBadSection;
+      mState.mMap.reset(theMap->ReleaseObject());
+      return keseOK;
+    }
+    case kkdcidPlayers: {
+      auto* const theHelper = dynamic_cast<KDPPlayerHelper*>(inObject.get());
+      return theHelper != nullptr ? ApplyPlayers(*theHelper) : kkdsgBadSection;
+    }
+    case kkdcidWorld: {
+      auto* const theHelper = dynamic_cast<KDPWorldHelper*>(inObject.get());
+      if (theHelper == nullptr) return kkdsgBadSection;
+      mState.mWorldValues = theHelper->GetValues();
+      mState.mHasWorldValues = true;
+      mState.mGameOptions.mFlagE = 0;
+      FSPersistent* const theRaw = inObject.get();
+      mState.mRepairList.emplace_back(theRaw, std::move(inObject));
+      return keseOK;
+    }
+    case kkdcidMultiplayer:
+      return keseOK;
+    case kkdcidCalamityList: {
+      if (dynamic_cast<KDPCalamityHelper*>(inObject.get()) == nullptr) return kkdsgBadSection;
+      mState.mCalamities.reset(static_cast<KDPCalamityHelper*>(inObject.release()));
+      mState.mRepairList.emplace_back(mState.mCalamities.get(), nullptr);
+      return keseOK;
+    }
+    case kkdcidScenarioManager:
+    case kkdcidEffects:
+    case kkdcidEnvironment:
+    case kkdcidZones: {
+      // Their classes take the object out of its wrapper when they exist;
+      // until then the section object itself is kept and repaired.
+      FSPersistent* const theRaw = inObject.get();
+      mState.mManagers[theRaw->GetTagID()] = std::move(inObject);
+      mState.mRepairList.emplace_back(theRaw, nullptr);
+      return keseOK;
+    }
+    default:
+      return kkdsgBadSection;
+  }
+}
+
+ESResult KDGameLoader::ApplyPlayers(KDPPlayerHelper& ioHelper) {
+  int32_t theLocalIndex = 0;
+  ESResult theResult = ioHelper.GetLocalPlayerIndex(theLocalIndex);
+  if (theResult != keseOK) return theResult;
+  std::vector<KDPlayer*> thePlayers;
+  theResult = ioHelper.GetPlayers(thePlayers);
+  if (theResult != keseOK) return theResult;
+  mState.mLocalPlayerIndex = theLocalIndex;
+  const uint32_t theKept =
+      mState.mKeepAllPlayers ? static_cast<uint32_t>(thePlayers.size()) : ioHelper.GetPlayerCount();
+  mState.mPlayerCount = mState.mKeepAllPlayers ? ioHelper.GetPlayerCount() : theKept;
+  mState.mPlayers.clear();
+  mState.mPlayers.resize(theKept);
+  for (uint32_t i = 0; i < thePlayers.size(); ++i) {
+    std::unique_ptr<KDPlayer> thePlayer(thePlayers[i]);
+    if (i < theKept) {
+      mState.mPlayers[i] = std::move(thePlayer);
+      continue;
+    }
+    // An extra player: dropped, and its slot marked as gone.
+    if (i >= 1 && i - 1 < KDGameOptions::kkdgoNumberOfSlots) mState.mGameOptions.mPlayerSlots[i - 1].mState = 4;
+    mState.mDroppedPlayers.push_back(std::move(thePlayer));
+  }
+  return keseOK;
+}

@@ -1,0 +1,43 @@
+// The scenario texts and objectives that a saved-game header carries: the
+// block the scenario's description writes, kept here so that headers can be
+// read and written before the scenario component exists. The scenario
+// manager's description copies into it and out of it field by field.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/es/ESResult.h"
+#include "engine/u/UWideString.h"
+
+class FSBasicFile;
+
+struct KDPScenarioObjective {
+  UWideString mName;
+  UWideString mHelp;
+  uint8_t mState = 1;  ///< 1 for an objective added by resizing the list
+
+  bool operator==(const KDPScenarioObjective&) const = default;
+};
+
+class KDPScenarioDescription {
+ public:
+  /// Texts, then the objective count and the objectives. No version branch.
+  ESResult Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const;
+  /// Reads into a fresh description and takes it only when whole; an
+  /// objective count beyond what the stream could hold is kkdsgDamaged.
+  ESResult Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
+  void Clear() { *this = KDPScenarioDescription(); }
+
+  bool operator==(const KDPScenarioDescription&) const = default;
+
+  std::vector<KDPScenarioObjective> mObjectives;
+  UWideString mScenarioName;
+  UWideString mAfterMath;
+  UWideString mHints;
+  UWideString mHistory;
+  UWideString mMovie;
+  UWideString mSound;
+  UWideString mInstructions;
+  UWideString mPicture;
+};

@@ -1,0 +1,171 @@
+// The saved game's world section.
+#include "kadrel/persistent/KDPWorldHelper.h"
+
+#include "engine/fs/FSBasicFile.h"
+#include "kadrel/core/KDPersistentTypes.h"
+#include "kadrel/persistent/KDSaveGameTypes.h"
+
+namespace {
+// Smallest sizes of repeated records, to bound counts by the chunk.
+constexpr uint32_t kMinChatEntryBytes = 4 + 4 + 16 + 4 + 4;
+constexpr uint32_t kRubbleEntryBytes = 8;
+constexpr uint32_t kMinTerrainEntryBytes = 8 + 4 + 4;
+constexpr uint32_t kTerrainChangeBytes = 8;
+// Tile coordinates are written as a float point; they must be whole and sane.
+constexpr float kLargestCoordinate = 16777216.0f;
+
+bool FitsIn(uint32_t inCount, uint32_t inEach, const FSBasicFile& inFile) {
+  return inCount <= inFile.GetRemaining() / inEach;
+}
+
+ESResult ReadTileKey(FSBasicFile& inFile, std::pair<int32_t, int32_t>& outKey) {
+  GE2DPoint thePoint;
+  const ESResult theResult = thePoint.Load(inFile);
+  if (theResult != keseOK) return theResult;
+  for (const float theValue : {thePoint.x, thePoint.y}) {
+    if (!std::isfinite(theValue) || std::fabs(theValue) > kLargestCoordinate || std::floor(theValue) != theValue)
+      return kkdsgDamaged;
+  }
+  outKey = {static_cast<int32_t>(thePoint.x), static_cast<int32_t>(thePoint.y)};
+  return keseOK;
+}
+}  // namespace
+
+KDPWorldHelper::KDPWorldHelper() : FSPersistent(kkdcidWorld) {}
+
+KDPWorldHelper::KDPWorldHelper(const KDPWorldValues& inValues) : FSPersistent(kkdcidWorld), mValues(inValues) {}
+
+KDPWorldHelper* KDPWorldHelper::FromWorld(const KDWorld& inWorld) {
+  KDPWorldValues theValues;
+  theValues.mTileTerrainMap = inWorld.mTileTerrainMap;
+  return new KDPWorldHelper(theValues);
+}
+
+ESResult KDPWorldHelper::Persist(uint32_t, uint32_t, FSBasicFile& outFile) {
+  const KDPWorldValues& v = mValues;
+  // Fields 1 to 15: their results are not checked one by one; a failed
+  // stream fails every later write too.
+  outFile.Write(static_cast<uint32_t>(0));  // teams: none until the world keeps them
+  outFile.Write(v.mWondersRequired);
+  outFile.Write(v.mTimeOfDay);
+  outFile.Write(v.mReservedWord);
+  outFile.Write(v.mReservedByte);
+  outFile.Write(v.mCameraScrollScale);
+  outFile.Write(v.mUnitLimit);
+  outFile.Write(v.mGameSpeed);
+  outFile.Write(v.mStandardVictory);
+  outFile.Write(v.mComputerPlayerByte);
+  outFile.Write(v.mDiplomacyLocked);
+  outFile.Write(v.mCheatsAllowed);
+  outFile.Write(v.mCounter1);
+  ESResult theResult = outFile.Write(v.mCounter2);
+  if (theResult == keseOK) theResult = outFile.Write(static_cast<uint32_t>(v.mChatLog.size()));
+  for (const KDPChatLogEntry& theEntry : v.mChatLog) {
+    if (theResult == keseOK) theResult = outFile.Write(theEntry.mTime);
+    if (theResult == keseOK) theResult = theEntry.mSender.Save(outFile);
+    if (theResult == keseOK) theResult = theEntry.mColor.Save(outFile);
+    if (theResult == keseOK) theResult = theEntry.mText.Save(outFile);
+    if (theResult == keseOK) theResult = outFile.Write(theEntry.mFlags);
+  }
+  if (theResult == keseOK) theResult = outFile.Write(v.mInstructionsBlink);
+  if (theResult == keseOK) theResult = outFile.Write(static_cast<uint32_t>(v.mRubbleAmounts.size()));
+  for (const auto& [theID, theAmount] : v.mRubbleAmounts) {
+    if (theResult == keseOK) theResult = outFile.Write(theID);
+    if (theResult == keseOK) theResult = outFile.Write(theAmount);
+  }
+  if (theResult == keseOK) theResult = outFile.Write(static_cast<uint32_t>(v.mTileTerrainMap.size()));
+  for (const auto& [theKey, theRecord] : v.mTileTerrainMap) {
+    const GE2DPoint theTile(static_cast<float>(theKey.first), static_cast<float>(theKey.second));
+    if (theResult == keseOK) theResult = theTile.Save(outFile);
+    if (theResult == keseOK) theResult = outFile.Write(static_cast<uint32_t>(theRecord.mOriginalTerrain));
+    if (theResult == keseOK) theResult = outFile.Write(static_cast<uint32_t>(theRecord.mChanges.size()));
+    for (const auto& [theChangeID, theCount] : theRecord.mChanges) {
+      if (theResult == keseOK) theResult = outFile.Write(theChangeID);
+      if (theResult == keseOK) theResult = outFile.Write(theCount);
+    }
+  }
+  if (theResult == keseOK) theResult = outFile.Write(v.mReservedByte2);
+  if (theResult == keseOK) theResult = outFile.Write(v.mNightFall);
+  if (theResult == keseOK) theResult = outFile.Write(v.mDamageFactor);
+  if (theResult == keseOK) theResult = outFile.Write(v.mInterfaceFlag1);
+  if (theResult == keseOK) theResult = outFile.Write(v.mInterfaceFlag2);
+  if (theResult == keseOK) theResult = outFile.Write(kEndMarker);
+  // The campaign screen's block cannot be written yet: no campaign flag.
+  if (theResult == keseOK) theResult = outFile.Write(static_cast<uint8_t>(0));
+  return theResult;
+}
+
+ESResult KDPWorldHelper::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) {
+  KDPWorldValues v;
+  uint32_t theTeamCount = 0;
+  ESResult theResult = inFile.Read(theTeamCount);
+  if (theResult == keseOK && theTeamCount != 0) theResult = kkdsgBadSection;  // team blocks not readable yet
+  if (theResult == keseOK) theResult = inFile.Read(v.mWondersRequired);
+  if (theResult == keseOK) theResult = inFile.Read(v.mTimeOfDay);
+  if (theResult == keseOK) theResult = inFile.Read(v.mReservedWord);
+  if (theResult == keseOK) theResult = inFile.Read(v.mReservedByte);
+  if (theResult == keseOK) theResult = inFile.Read(v.mCameraScrollScale);
+  if (theResult == keseOK) theResult = inFile.Read(v.mUnitLimit);
+  if (theResult == keseOK) theResult = inFile.Read(v.mGameSpeed);
+  if (theResult == keseOK) theResult = inFile.Read(v.mStandardVictory);
+  if (theResult == keseOK) theResult = inFile.Read(v.mComputerPlayerByte);
+  if (theResult == keseOK) theResult = inFile.Read(v.mDiplomacyLocked);
+  if (theResult == keseOK) theResult = inFile.Read(v.mCheatsAllowed);
+  if (theResult == keseOK) theResult = inFile.Read(v.mCounter1);
+  if (theResult == keseOK) theResult = inFile.Read(v.mCounter2);
+  uint32_t theCount = 0;
+  if (theResult == keseOK) theResult = inFile.Read(theCount);
+  if (theResult == keseOK && !FitsIn(theCount, kMinChatEntryBytes, inFile)) theResult = kkdsgDamaged;
+  if (theResult == keseOK) v.mChatLog.resize(theCount);
+  for (KDPChatLogEntry& theEntry : v.mChatLog) {
+    if (theResult == keseOK) theResult = inFile.Read(theEntry.mTime);
+    if (theResult == keseOK) theResult = theEntry.mSender.Load(inFile);
+    if (theResult == keseOK) theResult = theEntry.mColor.Load(inFile);
+    if (theResult == keseOK) theResult = theEntry.mText.Load(inFile);
+    if (theResult == keseOK) theResult = inFile.Read(theEntry.mFlags);
+  }
+  if (theResult == keseOK) theResult = inFile.Read(v.mInstructionsBlink);
+  if (theResult == keseOK) theResult = inFile.Read(theCount);
+  if (theResult == keseOK && !FitsIn(theCount, kRubbleEntryBytes, inFile)) theResult = kkdsgDamaged;
+  for (uint32_t i = 0; theResult == keseOK && i < theCount; ++i) {
+    uint32_t theID = 0;
+    int32_t theAmount = 0;
+    theResult = inFile.Read(theID);
+    if (theResult == keseOK) theResult = inFile.Read(theAmount);
+    if (theResult == keseOK) v.mRubbleAmounts[theID] = theAmount;
+  }
+  if (theResult == keseOK) theResult = inFile.Read(theCount);
+  if (theResult == keseOK && !FitsIn(theCount, kMinTerrainEntryBytes, inFile)) theResult = kkdsgDamaged;
+  for (uint32_t i = 0; theResult == keseOK && i < theCount; ++i) {
+    std::pair<int32_t, int32_t> theKey;
+    uint32_t theOriginal = 0;
+    uint32_t theChanges = 0;
+    theResult = ReadTileKey(inFile, theKey);
+    if (theResult == keseOK) theResult = inFile.Read(theOriginal);
+    if (theResult == keseOK && theOriginal > 0xFF) theResult = kkdsgDamaged;  // a terrain byte
+    if (theResult == keseOK) theResult = inFile.Read(theChanges);
+    if (theResult == keseOK && !FitsIn(theChanges, kTerrainChangeBytes, inFile)) theResult = kkdsgDamaged;
+    KDTileTerrainRecord theRecord;
+    theRecord.mOriginalTerrain = static_cast<uint8_t>(theOriginal);
+    for (uint32_t c = 0; theResult == keseOK && c < theChanges; ++c) {
+      std::pair<int32_t, int32_t> theChange;
+      theResult = inFile.Read(theChange.first);
+      if (theResult == keseOK) theResult = inFile.Read(theChange.second);
+      if (theResult == keseOK) theRecord.mChanges.push_back(theChange);
+    }
+    if (theResult == keseOK) v.mTileTerrainMap[theKey] = std::move(theRecord);
+  }
+  if (theResult == keseOK) theResult = inFile.Read(v.mReservedByte2);
+  if (theResult == keseOK) theResult = inFile.Read(v.mNightFall);
+  if (theResult == keseOK) theResult = inFile.Read(v.mDamageFactor);
+  if (theResult == keseOK) theResult = inFile.Read(v.mInterfaceFlag1);
+  if (theResult == keseOK) theResult = inFile.Read(v.mInterfaceFlag2);
+  int32_t theEndMarker = 0;  // read, not checked
+  if (theResult == keseOK) theResult = inFile.Read(theEndMarker);
+  // The campaign flag exists from 2.18 on.
+  const bool theHasCampaignFlag = inMajor > 2 || (inMajor == 2 && inMinor >= 18);
+  if (theResult == keseOK && theHasCampaignFlag) theResult = inFile.Read(v.mCampaignFlag);
+  if (theResult == keseOK && v.mCampaignFlag != 0) theResult = kkdsgBadSection;  // campaign block not readable yet
+  if (theResult == keseOK) mValues = std::move(v);
+  return theResult;
+}

@@ -1,0 +1,81 @@
+// The world section of a saved game: world values that live outside the
+// map and the players, the chat log, rubble and temporary terrain changes.
+//
+// Not written yet, because their classes do not exist yet: the team blocks
+// (the team count is written as 0; a file with teams is refused), the
+// terrain-effect and effect-instance managers' blocks (fields 20 and 21),
+// and the campaign screen's block (the campaign flag is written as 0; a file
+// with the flag set is refused). Each goes in at its place in the body when
+// its class lands.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "engine/fs/FSPersistent.h"
+#include "engine/ge/GETypes.h"
+#include "engine/u/UWideString.h"
+#include "kadrel/core/KDWorld.h"
+
+class KDWorld;
+
+/// One line of the chat log as saved.
+struct KDPChatLogEntry {
+  int32_t mTime = 0;
+  UWideString mSender;
+  GEColor mColor;
+  UWideString mText;
+  int32_t mFlags = 0;
+  bool operator==(const KDPChatLogEntry&) const = default;
+};
+
+/// The world values of the section, as the game state receives them.
+struct KDPWorldValues {
+  int32_t mWondersRequired = 1;
+  float mTimeOfDay = 0;  ///< 0 <= value < 1
+  uint32_t mReservedWord = 0;
+  uint8_t mReservedByte = 0;
+  float mCameraScrollScale = 0.5f;
+  int32_t mUnitLimit = 50;
+  float mGameSpeed = 1;
+  uint8_t mStandardVictory = 1;
+  uint8_t mComputerPlayerByte = 0;
+  uint8_t mDiplomacyLocked = 0;
+  uint8_t mCheatsAllowed = 0;
+  int32_t mCounter1 = 0;
+  int16_t mCounter2 = 0;
+  std::vector<KDPChatLogEntry> mChatLog;
+  uint8_t mInstructionsBlink = 0;
+  std::map<uint32_t, int32_t> mRubbleAmounts;  ///< unit id → amount
+  std::map<std::pair<int32_t, int32_t>, KDTileTerrainRecord> mTileTerrainMap;
+  uint8_t mReservedByte2 = 0;
+  float mNightFall = 0;
+  float mDamageFactor = 1;
+  uint8_t mInterfaceFlag1 = 0;
+  uint8_t mInterfaceFlag2 = 0;
+  uint8_t mCampaignFlag = 0;
+};
+
+class KDPWorldHelper : public FSPersistent {
+ public:
+  static constexpr int32_t kEndMarker = -8;
+
+  /// Empty, for loading.
+  KDPWorldHelper();
+  /// For saving: the values given.
+  explicit KDPWorldHelper(const KDPWorldValues& inValues);
+  /// For saving, from the world's values that exist.
+  static KDPWorldHelper* FromWorld(const KDWorld& inWorld);
+
+  ESResult Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) override;
+  ESResult Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) override;
+  FSPersistent* CreateInstance() const override { return new KDPWorldHelper(); }
+
+  const KDPWorldValues& GetValues() const { return mValues; }
+
+ private:
+  KDPWorldValues mValues;
+};

@@ -1,0 +1,306 @@
+// Saving and loading games by name.
+#include "kadrel/persistent/KDSaveGame.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+#include "engine/fs/FSChunk.h"
+#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSMemoryFile.h"
+#include "engine/fs/FSPath.h"
+#include "engine/ge/GETypes.h"
+#include "engine/se/SESoundManager.h"
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDPersistentTypes.h"
+#include "kadrel/core/KDWorld.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/persistent/KDGameLoader.h"
+#include "kadrel/persistent/KDPCalamityHelper.h"
+#include "kadrel/persistent/KDPChecksum.h"
+#include "kadrel/persistent/KDPMultiplayerHelper.h"
+#include "kadrel/persistent/KDPPlayerHelper.h"
+#include "kadrel/persistent/KDPSaveGameHeader.h"
+#include "kadrel/persistent/KDPWorldHelper.h"
+#include "kadrel/persistent/KDSaveGameCheck.h"
+#include "kadrel/persistent/KDSaveGameTypes.h"
+#include "kadrel/persistent/KDSaveJob.h"
+#include "kadrel/persistent/KDSaveLoad.h"
+#include "kadrel/player/KDPlayer.h"
+
+UWideString gLoadSaveErrorMessage;
+KDLoadedGame gLoadedGame;
+UWideString gLastLoadedGameName;
+UWideString gLastLoadedGameDate;
+
+namespace {
+/// Section ids in the order their chunks are written.
+constexpr std::array<uint32_t, 12> kWriteOrder = {kkdcidChecksum, kkdcidRandomMapSeed, kkdcidMap,     kkdcidCamera,
+                                                  kkdcidScenarioManager, kkdcidEffects, kkdcidEnvironment,
+                                                  kkdcidZones,    kkdcidPlayers,       kkdcidWorld,   kkdcidMultiplayer,
+                                                  kkdcidCalamityList};
+
+FSPersistent* SaveChecksum() {
+  auto* const theChecksum = new KDPChecksum(false);
+  if (gWorld.mMap != nullptr) gWorld.mMap->GetChecksum(*theChecksum);
+  for (RTSPlayer* const thePlayer : gWorld.mPlayers) {
+    if (thePlayer != nullptr) thePlayer->GetChecksum(*theChecksum);
+  }
+  return theChecksum;
+}
+FSPersistent* SaveSeed() { return new KDPTGeneric<uint32_t>(kkdcidRandomMapSeed, 0); }
+FSPersistent* SaveMap() {
+  auto* const theMap = dynamic_cast<KDMap*>(gWorld.mMap);
+  return theMap != nullptr ? new KDPTPRestorable<KDMap>(kkdcidMap, theMap, false) : nullptr;
+}
+FSPersistent* SaveCamera() { return new KDPTRestorable<GE3DPoint>(kkdcidCamera); }
+FSPersistent* SavePlayers() { return KDPPlayerHelper::FromWorld(gWorld); }
+FSPersistent* SaveWorld() { return KDPWorldHelper::FromWorld(gWorld); }
+FSPersistent* SaveMultiplayer() { return new KDPMultiplayerHelper(); }
+FSPersistent* SaveCalamities() { return new KDPCalamityHelper(); }
+
+std::mutex sSourcesLock;
+std::array<KDSaveSectionSource, kkdcidZones + 1> sSources = [] {
+  std::array<KDSaveSectionSource, kkdcidZones + 1> theSources{};
+  theSources[kkdcidChecksum] = &SaveChecksum;
+  theSources[kkdcidRandomMapSeed] = &SaveSeed;
+  theSources[kkdcidMap] = &SaveMap;
+  theSources[kkdcidCamera] = &SaveCamera;
+  theSources[kkdcidPlayers] = &SavePlayers;
+  theSources[kkdcidWorld] = &SaveWorld;
+  theSources[kkdcidMultiplayer] = &SaveMultiplayer;
+  theSources[kkdcidCalamityList] = &SaveCalamities;
+  return theSources;
+}();
+
+bool IsOptionalSection(uint32_t inSectionID) {
+  return inSectionID == kkdcidMultiplayer || inSectionID == kkdcidEnvironment || inSectionID == kkdcidZones;
+}
+
+std::mutex sVolumeLock;
+float sPausedVolume = 1.0f;  // the master volume before the pause
+
+void SleepMilliseconds(uint32_t inMilliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(inMilliseconds));
+}
+
+UWideString Folder(const UWideString& inFolder) { return UWideString(gStartupDirectory) + inFolder; }
+}  // namespace
+
+void KDSetSaveSectionSource(uint32_t inSectionID, KDSaveSectionSource inSource) {
+  if (inSectionID >= sSources.size()) return;
+  std::lock_guard theGuard(sSourcesLock);
+  sSources[inSectionID] = inSource;
+}
+
+ESResult KDBuildPersistentList(KDPersistentList& outList) {
+  outList.clear();
+  std::lock_guard theGuard(sSourcesLock);
+  for (const uint32_t theID : kWriteOrder) {
+    FSPersistent* const theObject = sSources[theID] != nullptr ? sSources[theID]() : nullptr;
+    if (theObject == nullptr) {
+      if (IsOptionalSection(theID)) continue;
+      outList.clear();
+      return keseNotInitialized;  // a file without it would not pass the check
+    }
+    outList.emplace_back(theObject);
+  }
+  return keseOK;
+}
+
+void KDFillSaveGameHeader(const UWideString& inName, KDPSaveGameHeader& outHeader, const KDPersistentList& inList) {
+  outHeader.mName = inName;
+  outHeader.mDescription = "No game description provided.";
+  outHeader.mMajorVersion = kkdsgMajorVersion;
+  outHeader.mMinorVersion = kkdsgMinorVersion;
+  UWideString theNames;
+  for (uint32_t i = 1; i < gWorld.mNumberOfPlayers && i < KDWorld::kMaxPlayers; ++i) {
+    if (gWorld.mPlayers[i] == nullptr) continue;
+    if (!theNames.IsEmpty()) theNames += u' ';
+    theNames += gWorld.mPlayers[i]->mName;
+  }
+  outHeader.mPlayerNames = theNames;
+  outHeader.mSaveDate = KDGetDateTimeText(false);
+  outHeader.mSectionIDs.clear();
+  for (const std::unique_ptr<FSPersistent>& theObject : inList) outHeader.mSectionIDs.push_back(theObject->GetTagID());
+  outHeader.mScenarioDescription.Clear();
+  outHeader.mPlayerCount = gWorld.mNumberOfPlayers;
+}
+
+ESResult KDWriteSaveGameChunks(KDPersistentList& ioList, std::unique_ptr<FSMemoryFile> inMemoryFile,
+                               std::unique_ptr<FSFileSpec> inFileSpec, uint32_t inSaveTime, bool inSynchronous) {
+  std::vector<std::unique_ptr<FSChunk>> theChunks;
+  for (const std::unique_ptr<FSPersistent>& theObject : ioList) {
+    theChunks.push_back(std::make_unique<FSChunk>());
+    const ESResult theResult =
+        theChunks.back()->SavePersistentToChunk(kkdsgMajorVersion, kkdsgMinorVersion, *theObject);
+    if (theResult != keseOK) {
+      if (inFileSpec != nullptr) inFileSpec->Discard();
+      return theResult;
+    }
+  }
+  ioList.clear();  // wrappers that do not own their object leave it alive
+  auto* const theJob = new KDSaveJob(std::move(theChunks), std::move(inMemoryFile), std::move(inFileSpec),
+                                     inSaveTime, !inSynchronous);
+  if (!inSynchronous) {
+    gSaveLoadThreadManager.PostMessage(kkdslmQueueJob, reinterpret_cast<uintptr_t>(theJob), 0);
+    return keseOK;
+  }
+  const ESResult theResult = theJob->Execute();
+  if (theResult != keseOK) gLoadSaveErrorMessage = KDGetString(theJob->GetErrorStringID());
+  delete theJob;
+  return theResult;
+}
+
+ESResult KDWriteSaveGame(const UWideString& inName, uint32_t inSaveTime, std::unique_ptr<FSMemoryFile> inMemoryFile,
+                         std::unique_ptr<FSFileSpec> inFileSpec, bool inSynchronous) {
+  KDPersistentList theList;
+  ESResult theResult = KDBuildPersistentList(theList);
+  if (theResult != keseOK) return theResult;
+  KDPSaveGameHeader theHeader;
+  KDFillSaveGameHeader(inName, theHeader, theList);
+  theHeader.mSaveTime = inSaveTime;
+  theResult = theHeader.Save(kkdsgMajorVersion, kkdsgMinorVersion, *inMemoryFile);
+  if (theResult != keseOK) return theResult;
+  return KDWriteSaveGameChunks(theList, std::move(inMemoryFile), std::move(inFileSpec), inSaveTime, inSynchronous);
+}
+
+ESResult KDSaveGameToMemoryFile(std::unique_ptr<FSFileSpec> inFileSpec, uint32_t inSaveTime, bool inSynchronous) {
+  FSFileSpec* const theSpec = inFileSpec.get();
+  const UWideString theName(theSpec->GetFileName());
+  const ESResult theResult = KDWriteSaveGame(theName, inSaveTime, std::make_unique<FSMemoryFile>(1024, true, 1000),
+                                             std::move(inFileSpec), inSynchronous);
+  if (theResult != keseOK && gLoadSaveErrorMessage.IsEmpty()) gLoadSaveErrorMessage = KDGetString(kkdslSaveFailed);
+  return theResult;
+}
+
+ESResult KDSaveGameFile(const UWideString& inName, uint32_t inSaveTime, bool inQuiet, const UWideString& inFolder,
+                        bool inSynchronous) {
+  KDWaitForSaveLoadQueue();
+  gLoadSaveErrorMessage.Clear();
+  auto theSpec = std::make_unique<FSFileSpec>();
+  ESResult theResult = KDOpenGameFile(*theSpec, false, inName, inFolder);
+  if (theResult != keseOK) return theResult;
+  KDPauseForSaveLoad(false, inQuiet);
+  theResult = KDSaveGameToMemoryFile(std::move(theSpec), inSaveTime, inSynchronous);
+  KDResumeAfterSaveLoad(false, inQuiet);
+  return theResult;
+}
+
+ESResult KDOpenGameFile(FSFileSpec& ioSpec, bool inForReading, const UWideString& inName,
+                        const UWideString& inFolder) {
+  ioSpec.SetVolume("");
+  ioSpec.SetDirectory(Folder(inFolder).ToUTF8());
+  ioSpec.SetFileName(inName.ToUTF8());
+  const ESResult theResult = ioSpec.Open(inForReading ? kfsOpenRead : kfsOpenWrite);
+  if (theResult != keseOK) gLoadSaveErrorMessage = KDGetString(inForReading ? kkdslOpenFailed : kkdslCreateFailed);
+  return theResult;
+}
+
+ESResult KDPauseForSaveLoad(bool inLoadMode, bool) {
+  if (!inLoadMode && gWorld.mMap != nullptr) gWorld.mMap->ClearColoredRows();
+  if (gSoundManager != nullptr) {
+    std::lock_guard theGuard(sVolumeLock);
+    sPausedVolume = gSoundManager->GetMasterVolume();
+    gSoundManager->SetMasterVolume(0);
+  }
+  SleepMilliseconds(10);
+  return keseOK;
+}
+
+void KDRestoreVolumeAfterFailedLoad() {
+  if (gSoundManager == nullptr) return;
+  std::lock_guard theGuard(sVolumeLock);
+  gSoundManager->SetMasterVolume(sPausedVolume);
+}
+
+ESResult KDResumeAfterSaveLoad(bool, bool) {
+  KDRestoreVolumeAfterFailedLoad();
+  return keseOK;
+}
+
+ESResult KDFindFileInDataPath(const UWideString& inName, const UWideString& inFolder, FSFileSpec& outSpec) {
+  KDWaitForSaveLoadQueue();
+  if (gDataPath == nullptr) return keseFileNotFound;
+  return gDataPath->FindFile((inFolder + inName).ToUTF8(), outSpec);
+}
+
+UWideString KDGetDateTimeText(bool inDateOnly) {
+  const std::time_t theNow = std::time(nullptr);
+  if (theNow == static_cast<std::time_t>(-1)) return UWideString("Date/time failed.");
+  std::tm theLocal{};
+  char theBuffer[64] = {};
+  if (localtime_r(&theNow, &theLocal) == nullptr || asctime_r(&theLocal, theBuffer) == nullptr)
+    return UWideString("Date/time failed.");
+  std::string theText(theBuffer);
+  if (inDateOnly) theText = theText.substr(0, theText.find('\n'));
+  return UWideString(theText);
+}
+
+ESResult KDReadGameFile(KDLoadedGame& ioState, FSFile& ioFile) {
+  KDGameLoader theLoader(ioState);
+  return theLoader.ReadFile(ioFile) ? keseOK : kkdsgInvalidFile;
+}
+
+ESResult KDLoadGameIntoState(FSFile& ioFile, bool inApplyAtOnce, KDLoadedGame& ioState) {
+  gWorld.mReloading = true;
+  // Starting the read game at once needs the game state's set-up of the
+  // world, which is not built yet: that road reads the file and reports it
+  // cannot be started.
+  ESResult theResult = KDReadGameFile(ioState, ioFile);
+  if (theResult == keseOK && inApplyAtOnce) theResult = kkdsgCannotStart;
+  if (theResult != keseOK) gLoadSaveErrorMessage = KDGetString(kkdslSaveGameInvalid);
+  gWorld.mReloading = false;
+  return theResult;
+}
+
+ESResult KDRequestLoadGame(const UWideString& inName, bool inApplyAtOnce, bool inQuiet, const UWideString& inFolder,
+                           bool) {
+  KDWaitForSaveLoadQueue();
+  FSFileSpec theSpec;
+  ESResult theResult = KDOpenGameFile(theSpec, true, inName, inFolder);
+  if (theResult != keseOK) return theResult;
+  KDPauseForSaveLoad(false, inQuiet);
+  theResult = KDCheckSaveGameFile(theSpec, gLoadSaveErrorMessage) ? keseOK : kkdsgInvalidFile;
+  if (theResult == keseOK) theResult = KDLoadGameIntoState(theSpec, inApplyAtOnce, gLoadedGame);
+  if (theResult == keseOK) {
+    KDResumeAfterSaveLoad(true, inQuiet);
+    gLastLoadedGameName = inName;
+    gLastLoadedGameDate = KDGetDateTimeText(true);
+  } else {
+    KDRestoreVolumeAfterFailedLoad();
+  }
+  return theResult;
+}
+
+ESResult KDLoadGameFromFile(FSFile& ioFile, bool inApplyAtOnce, bool inQuiet, bool) {
+  KDWaitForSaveLoadQueue();
+  KDPauseForSaveLoad(true, inQuiet);
+  ESResult theResult = KDCheckSaveGameFile(ioFile, gLoadSaveErrorMessage) ? keseOK : kkdsgInvalidFile;
+  if (theResult == keseOK) theResult = KDLoadGameIntoState(ioFile, inApplyAtOnce, gLoadedGame);
+  if (theResult != keseOK) {
+    KDRestoreVolumeAfterFailedLoad();
+    return theResult;
+  }
+  KDResumeAfterSaveLoad(true, inQuiet);
+  gLastLoadedGameName = UWideString(ioFile.GetFile());
+  gLastLoadedGameDate = KDGetDateTimeText(true);
+  return keseOK;
+}
+
+void KDPruneAutosaves(const UWideString& inPattern, const UWideString& inFolder, int32_t inKeep) {
+  FSFileSpec theEnumerator("", Folder(inFolder).ToUTF8(), "");
+  std::vector<FSFileSpec> theKept;  // ascending by file order
+  for (ESResult theResult = theEnumerator.GetFirstFile(inPattern.ToUTF8()); theResult == keseOK;
+       theResult = theEnumerator.GetNextFile()) {
+    FSFileSpec theFile("", theEnumerator.GetDirectory(), theEnumerator.GetFileName());
+    theKept.insert(std::upper_bound(theKept.begin(), theKept.end(), theFile), theFile);
+    if (static_cast<int64_t>(theKept.size()) >= inKeep) {
+      theKept.front().Delete();
+      theKept.erase(theKept.begin());
+    }
+  }
+}

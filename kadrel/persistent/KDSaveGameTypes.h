@@ -1,0 +1,57 @@
+// Shared constants of saved games: the version pair written, the result
+// codes the saved-game code gives, and the string-table ids of its texts.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/es/ESResult.h"
+#include "engine/u/UWideString.h"
+
+/// The version pair every saved game and chunk is written with.
+inline constexpr uint32_t kkdsgMajorVersion = 2;
+inline constexpr uint32_t kkdsgMinorVersion = 25;
+/// Oldest header accepted: 1.182.
+inline constexpr uint32_t kkdsgOldestMinorOfMajor1 = 182;
+/// Largest chunk a saved game may hold, in bytes.
+inline constexpr uint32_t kkdsgMaxChunkSize = 0x80000000u;
+
+// Result codes of the saved-game code, as their numbers are known to callers.
+/// A chunk whose size cannot be read; a section that may not be restored.
+inline constexpr ESResult kkdsgBadSection = static_cast<ESResult>(3);
+/// The read game cannot be started at once (it is protected).
+inline constexpr ESResult kkdsgCannotStart = static_cast<ESResult>(7);
+/// A header older than 1.182; a file that failed its check or its read.
+inline constexpr ESResult kkdsgInvalidFile = static_cast<ESResult>(9);
+/// The player section holds no restored player.
+inline constexpr ESResult kkdsgNoPlayers = static_cast<ESResult>(13);
+/// A chunk larger than the file can hold; a short read or write of a
+/// section; a count larger than its chunk could hold.
+inline constexpr ESResult kkdsgDamaged = static_cast<ESResult>(14);
+
+/// String-table ids (gResource) of the saved-game texts.
+enum KDSaveLoadStringID : uint32_t {
+  kkdslOpenFailed = 7152,
+  kkdslSaveGameInvalid = 7153,
+  kkdslVersionTooNew = 7154,
+  kkdslInvalidSectionID = 7156,
+  kkdslSectionMissingOrDoubled = 7157,
+  kkdslLobbyTooFewSlots = 10034,
+  kkdslLobbyMissingPlayer = 10037,
+  kkdslLobbyHumanCount = 10038,
+  kkdslLobbyScenarioSlots = 10039,
+  kkdslLobbyScenarioLayout = 10040,
+  kkdslReplaceFailed = 10048,       ///< the old file could not be replaced
+  kkdslCreateFailed = 10049,        ///< the temporary file could not be created
+  kkdslSaveFailed = 10050,
+  kkdslCampaignMissing = 10098,
+  kkdslAutosavePrefix = 30679,
+  kkdslRecordedGamePrefix = 30681,
+  kkdslRecordingVersionMismatch = 33112,
+  kkdslRecordingScenarioMissing = 55444,
+};
+
+/// The text of the last save or load error, shown by callers in an error
+/// dialog. Written and read on the thread that saves and loads (the
+/// user-interface thread); save jobs running on the save/load thread never
+/// touch it.
+extern UWideString gLoadSaveErrorMessage;

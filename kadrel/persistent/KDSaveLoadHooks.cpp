@@ -1,0 +1,35 @@
+// The saved-game component's hooks for the program's entry.
+#include "kadrel/persistent/KDSaveLoadHooks.h"
+
+#include "kadrel/core/KDPersistentTypes.h"
+#include "kadrel/persistent/KDPCalamityHelper.h"
+#include "kadrel/persistent/KDPChecksum.h"
+#include "kadrel/persistent/KDPMultiplayerHelper.h"
+#include "kadrel/persistent/KDPPlayerHelper.h"
+#include "kadrel/persistent/KDPWorldHelper.h"
+#include "kadrel/persistent/KDSaveLoad.h"
+
+FSPersistent* KDMakeHelperPrototype(uint32_t inSectionID) {
+  switch (inSectionID) {
+    case kkdcidChecksum:
+      return new KDPChecksum(true);
+    case kkdcidPlayers:
+      return new KDPPlayerHelper();
+    case kkdcidWorld:
+      return new KDPWorldHelper();
+    case kkdcidMultiplayer:
+      return new KDPMultiplayerHelper();
+    case kkdcidCalamityList:
+      return new KDPCalamityHelper();
+    default:
+      return nullptr;
+  }
+}
+
+KDSaveLoadHooks KDGetSaveLoadHooks() {
+  KDSaveLoadHooks theHooks;
+  theHooks.mSetUp = &KDSaveLoadSetUp;
+  theHooks.mShutDown = &KDSaveLoadShutDown;
+  theHooks.mMakeSectionPrototype = &KDMakeHelperPrototype;
+  return theHooks;
+}

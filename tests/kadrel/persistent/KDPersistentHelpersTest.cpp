@@ -1,0 +1,122 @@
+// The saved game's helper sections: bodies round trip and hostile counts.
+#include "KDSaveGameFixtures.h"
+#include "kadrel/persistent/KDPCalamityHelper.h"
+#include "kadrel/persistent/KDPChecksum.h"
+#include "kadrel/persistent/KDPMultiplayerHelper.h"
+#include "kadrel/persistent/KDPWorldHelper.h"
+#include "kadrel/persistent/KDSaveGameTypes.h"
+
+namespace {
+
+TEST(KDPChecksum, RoundTripKeepsEntriesInOrderAndTheTotal) {
+  KDPChecksum theSaved(false);
+  theSaved.AddChecksum("map", 5);
+  theSaved.AddChecksum("player", 0xFFFFFFF0u);
+  FSMemoryFile theFile;
+  ASSERT_EQ(theSaved.Persist(2, 25, theFile), keseOK);
+  theFile.Rewind();
+  KDPChecksum theRead(true);
+  theRead.AddChecksum("stale", 1);
+  ASSERT_EQ(theRead.Restore(2, 25, theFile), keseOK);
+  EXPECT_EQ(theRead.GetEntries(), theSaved.GetEntries());
+  EXPECT_EQ(theRead.GetTotalChecksum(), theSaved.GetTotalChecksum());
+  EXPECT_FALSE(theRead.GetIsVerboseMode());
+  ESChecksum theOuter;
+  theRead.GetChecksum(theOuter);
+  EXPECT_EQ(theOuter.GetEntries().at(0).mName, "KDPChecksum");
+}
+
+TEST(KDPChecksum, ACountBeyondTheChunkIsRefusedAndChangesNothing) {
+  FSMemoryFile theFile;
+  theFile.Write(static_cast<uint8_t>(1));
+  theFile.Write(static_cast<uint32_t>(0x10000000));
+  theFile.Rewind();
+  KDPChecksum theRead(true);
+  theRead.AddChecksum("kept", 3);
+  EXPECT_EQ(theRead.Restore(2, 25, theFile), kkdsgDamaged);
+  EXPECT_EQ(theRead.GetEntries().size(), 1u);
+}
+
+TEST(KDPWorldHelper, RoundTripKeepsEveryValue) {
+  KDPWorldValues theValues;
+  theValues.mWondersRequired = 3;
+  theValues.mTimeOfDay = 0.75f;
+  theValues.mUnitLimit = 200;
+  theValues.mCounter2 = -4;
+  theValues.mChatLog.push_back({10, "A", GEColor{1, 0, 0, 1}, "hello", 2});
+  theValues.mRubbleAmounts = {{0x01000005u, 40}, {0x02000001u, 7}};
+  theValues.mTileTerrainMap[{3, 4}] = KDTileTerrainRecord{9, {{1, 2}, {5, 1}}};
+  theValues.mNightFall = 0.5f;
+  theValues.mInterfaceFlag2 = 1;
+  KDPWorldHelper theSaved(theValues);
+  FSMemoryFile theFile;
+  ASSERT_EQ(theSaved.Persist(2, 25, theFile), keseOK);
+  theFile.Rewind();
+  KDPWorldHelper theRead;
+  ASSERT_EQ(theRead.Restore(2, 25, theFile), keseOK);
+  EXPECT_EQ(theFile.GetRemaining(), 0u);
+  const KDPWorldValues& r = theRead.GetValues();
+  EXPECT_EQ(r.mWondersRequired, 3);
+  EXPECT_EQ(r.mTimeOfDay, 0.75f);
+  EXPECT_EQ(r.mUnitLimit, 200);
+  EXPECT_EQ(r.mCounter2, -4);
+  EXPECT_EQ(r.mChatLog, theValues.mChatLog);
+  EXPECT_EQ(r.mRubbleAmounts, theValues.mRubbleAmounts);
+  ASSERT_EQ(r.mTileTerrainMap.size(), 1u);
+  EXPECT_EQ(r.mTileTerrainMap.begin()->second.mChanges, theValues.mTileTerrainMap.begin()->second.mChanges);
+  EXPECT_EQ(r.mNightFall, 0.5f);
+  EXPECT_EQ(r.mInterfaceFlag2, 1);
+}
+
+TEST(KDPWorldHelper, A2_17BodyHasNoCampaignFlag) {
+  KDPWorldHelper theSaved{KDPWorldValues()};
+  FSMemoryFile theFile;
+  ASSERT_EQ(theSaved.Persist(2, 25, theFile), keseOK);
+  std::vector<unsigned char> theBytes = theFile.GetBytes();
+  theBytes.pop_back();  // the campaign flag
+  FSMemoryFile theOld(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+  KDPWorldHelper theRead;
+  EXPECT_EQ(theRead.Restore(2, 17, theOld), keseOK);
+  EXPECT_EQ(theOld.GetRemaining(), 0u);
+  FSMemoryFile theShort(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+  EXPECT_NE(theRead.Restore(2, 25, theShort), keseOK);
+}
+
+TEST(KDPWorldHelper, EveryTruncationFailsWithoutACrash) {
+  KDPWorldValues theValues;
+  theValues.mChatLog.push_back({1, "x", GEColor{}, "y", 0});
+  theValues.mTileTerrainMap[{1, 1}] = KDTileTerrainRecord{2, {{1, 1}}};
+  KDPWorldHelper theSaved(theValues);
+  FSMemoryFile theFile;
+  ASSERT_EQ(theSaved.Persist(2, 25, theFile), keseOK);
+  const std::vector<unsigned char>& theBytes = theFile.GetBytes();
+  for (uint32_t theCut = 0; theCut < theBytes.size(); ++theCut) {
+    FSMemoryFile theShort(theBytes.data(), theCut);
+    KDPWorldHelper theRead;
+    EXPECT_NE(theRead.Restore(2, 25, theShort), keseOK) << theCut;
+  }
+}
+
+TEST(KDPCalamityHelper, WithoutActiveCalamitiesTheBodyIsReadable) {
+  KDPCalamityHelper theSaved;
+  FSMemoryFile theFile;
+  ASSERT_EQ(theSaved.Persist(2, 25, theFile), keseOK);
+  theFile.Rewind();
+  KDPCalamityHelper theRead;
+  EXPECT_EQ(theRead.Restore(2, 25, theFile), keseOK);
+  EXPECT_EQ(theFile.GetRemaining(), 0u);
+}
+
+TEST(KDPMultiplayerHelper, RoundTripKeepsTheEightValues) {
+  KDPMultiplayerHelper theSaved;
+  for (uint32_t i = 0; i < KDPMultiplayerHelper::kValueCount; ++i) theSaved.mValues[i] = i * 11;
+  FSMemoryFile theFile;
+  ASSERT_EQ(theSaved.Persist(2, 25, theFile), keseOK);
+  EXPECT_EQ(theFile.GetLength(), 36u);
+  theFile.Rewind();
+  KDPMultiplayerHelper theRead;
+  ASSERT_EQ(theRead.Restore(2, 25, theFile), keseOK);
+  EXPECT_EQ(theRead.mValues, theSaved.mValues);
+}
+
+}  // namespace

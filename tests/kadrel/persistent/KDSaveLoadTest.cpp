@@ -1,0 +1,198 @@
+// Saving and loading through the save/load thread: jobs, ordering, waiting,
+// failed writes, loads, bad sections and autosave pruning.
+#include <cstring>
+#include <thread>
+
+#include "KDSaveGameFixtures.h"
+#include "engine/fs/FSFileSpec.h"
+#include "kadrel/persistent/KDGameLoader.h"
+#include "kadrel/persistent/KDPChecksum.h"
+#include "kadrel/persistent/KDPPlayerHelper.h"
+#include "kadrel/persistent/KDSaveGameCheck.h"
+#include "kadrel/persistent/KDSaveGameTypes.h"
+#include "kadrel/persistent/KDSaveJob.h"
+#include "kadrel/persistent/KDSaveLoad.h"
+#include "kadrel/player/KDPlayer.h"
+
+namespace {
+using namespace kdtest;
+
+uint32_t TrailerOf(const std::vector<unsigned char>& inBytes) {
+  uint32_t theTime = 0;
+  if (inBytes.size() >= 4) std::memcpy(&theTime, inBytes.data() + inBytes.size() - 4, 4);
+  return theTime;
+}
+
+class KDSaveLoadTest : public KDSaveGameTest {
+ protected:
+  void TearDown() override {
+    KDSaveLoadShutDown();
+    KDSaveGameTest::TearDown();
+  }
+  FSFileSpec Spec(const std::string& inName) const {
+    return FSFileSpec("", (mFolder / "Saved Games").string(), inName);
+  }
+};
+
+TEST_F(KDSaveLoadTest, SaveCheckLoadGivesTheSameChecksumAndPlayers) {
+  ASSERT_EQ(KDSaveGameFile("game.kds", 4242, true, "Saved Games\\", true), keseOK);
+  const std::vector<unsigned char> theBytes = ReadBytes(SavedGame("game.kds"));
+  EXPECT_EQ(TrailerOf(theBytes), 4242u);
+
+  FSFileSpec theSpec = Spec("game.kds");
+  UWideString theError;
+  ASSERT_TRUE(KDCheckSaveGameFile(theSpec, theError)) << theError.ToUTF8();
+  KDLoadedGame theState;
+  KDGameLoader theLoader(theState);
+  ASSERT_TRUE(theLoader.ReadFile(theSpec)) << theLoader.GetLastResult();
+  EXPECT_TRUE(theState.mLoadSucceeded);
+
+  // The checksum the file carries agrees with the running game's.
+  KDPChecksum theNow(false);
+  gWorld.mMap->GetChecksum(theNow);
+  for (RTSPlayer* thePlayer : gWorld.mPlayers) {
+    if (thePlayer != nullptr) thePlayer->GetChecksum(theNow);
+  }
+  std::vector<std::string> theDifferences;
+  EXPECT_TRUE(theState.mChecksum.Compare(theNow, theDifferences)) << "checksum OK expected";
+  ASSERT_EQ(theState.mPlayers.size(), 3u);  // keep = the saved player count
+  ASSERT_NE(theState.mPlayers[0], nullptr);
+  EXPECT_EQ(theState.mPlayers[0]->mName, UWideString("A"));
+  EXPECT_EQ(theState.mPlayers[1]->mName, UWideString("B"));
+  EXPECT_NE(theState.mMap, nullptr);
+  EXPECT_EQ(theState.mManagers.size(), 4u);
+  EXPECT_EQ(theState.mMajorVersion, 2u);
+  EXPECT_EQ(theState.RepairPointers(), keseOK);
+}
+
+TEST_F(KDSaveLoadTest, ATrailerCutOffStillLoads) {
+  ASSERT_EQ(KDSaveGameFile("cut.kds", 7, true, "Saved Games\\", true), keseOK);
+  std::vector<unsigned char> theBytes = ReadBytes(SavedGame("cut.kds"));
+  theBytes.resize(theBytes.size() - 4);
+  WriteBytes(SavedGame("cut.kds"), theBytes);
+  FSFileSpec theSpec = Spec("cut.kds");
+  UWideString theError;
+  ASSERT_TRUE(KDCheckSaveGameFile(theSpec, theError));
+  KDLoadedGame theState;
+  EXPECT_EQ(KDReadGameFile(theState, theSpec), keseOK);
+}
+
+TEST_F(KDSaveLoadTest, QueuedSavesAreWrittenInOrderWhileWaitersWait) {
+  ASSERT_TRUE(KDSaveLoadSetUp());
+  ASSERT_EQ(KDSaveGameFile("order.kds", 1, true, "Saved Games\\", false), keseOK);
+  // The second save waits for the first job, then queues its own.
+  ASSERT_EQ(KDSaveGameFile("order.kds", 2, true, "Saved Games\\", false), keseOK);
+  // Two threads waiting at once are both answered.
+  std::thread theOther([] { KDWaitForSaveLoadQueue(); });
+  KDWaitForSaveLoadQueue();
+  theOther.join();
+  EXPECT_EQ(TrailerOf(ReadBytes(SavedGame("order.kds"))), 2u);
+  FSFileSpec theSpec = Spec("order.kds");
+  KDLoadedGame theState;
+  EXPECT_EQ(KDLoadGameIntoState(theSpec, false, theState), keseOK);
+}
+
+TEST_F(KDSaveLoadTest, WithoutAThreadAQueuedJobIsWrittenBeforePostReturns) {
+  ASSERT_FALSE(gSaveLoadThreadManager.HasThread());
+  KDWaitForSaveLoadQueue();  // returns at once
+  ASSERT_EQ(KDSaveGameFile("now.kds", 5, true, "Saved Games\\", false), keseOK);
+  EXPECT_EQ(TrailerOf(ReadBytes(SavedGame("now.kds"))), 5u);
+}
+
+// A job that fails while writing, and one destroyed unrun at quit, both
+// leave the previous file whole.
+TEST_F(KDSaveLoadTest, AFailedOrDroppedSaveLeavesTheOldFileWhole) {
+  const std::vector<unsigned char> theOld = {'o', 'l', 'd'};
+  for (const bool theRun : {true, false}) {
+    SCOPED_TRACE(theRun ? "failing job" : "job destroyed unrun");
+    WriteBytes(SavedGame("keep.kds"), theOld);
+    auto theSpec = std::make_unique<FSFileSpec>(Spec("keep.kds"));
+    ASSERT_EQ(theSpec->Open(kfsOpenWrite), keseOK);
+    std::vector<std::unique_ptr<FSChunk>> theChunks;
+    theChunks.push_back(std::make_unique<FSChunk>());
+    KDTestSection theSection(kkdcidEffects, 1);
+    ASSERT_EQ(theChunks.back()->SavePersistentToChunk(2, 25, theSection), keseOK);
+    // A memory file that cannot grow: the chunk does not fit.
+    auto theMemory = std::make_unique<FSMemoryFile>(8, false, 0);
+    auto* theJob = new KDSaveJob(std::move(theChunks), std::move(theMemory), std::move(theSpec), 3, false);
+    if (theRun) {
+      EXPECT_NE(theJob->Execute(), keseOK);
+      EXPECT_EQ(theJob->GetErrorStringID(), kkdslSaveFailed);
+    }
+    delete theJob;
+    EXPECT_EQ(ReadBytes(SavedGame("keep.kds")), theOld);
+  }
+}
+
+TEST_F(KDSaveLoadTest, QuitDestroysAQueuedJobUnwritten) {
+  const std::vector<unsigned char> theOld = {'o', 'l', 'd'};
+  WriteBytes(SavedGame("quit.kds"), theOld);
+  // Queue without a thread to run it, then quit.
+  auto theSpec = std::make_unique<FSFileSpec>(Spec("quit.kds"));
+  ASSERT_EQ(theSpec->Open(kfsOpenWrite), keseOK);
+  std::vector<std::unique_ptr<FSChunk>> theChunks;
+  theChunks.push_back(std::make_unique<FSChunk>());
+  auto* theJob = new KDSaveJob(std::move(theChunks), std::make_unique<FSMemoryFile>(), std::move(theSpec), 3, false);
+  gSaveLoadThreadManager.QueueJob(theJob);
+  EXPECT_EQ(gSaveLoadThreadManager.GetQueuedJobCount(), 1u);
+  gSaveLoadThreadManager.PostMessage(kkdslmQuit, 0, 0);
+  EXPECT_EQ(gSaveLoadThreadManager.GetQueuedJobCount(), 0u);
+  EXPECT_EQ(ReadBytes(SavedGame("quit.kds")), theOld);
+}
+
+TEST_F(KDSaveLoadTest, ABadSectionTagIsCode3AndResetsTheState) {
+  for (const uint32_t theTag : {uint32_t{kkdcidUnitUpgrades}, 14u}) {
+    SCOPED_TRACE(theTag);
+    std::vector<uint32_t> theIDs = kWrittenOrder;
+    theIDs.insert(theIDs.begin(), theTag);
+    const std::vector<unsigned char> theBytes = MakeFileBytes(2, 25, theIDs);
+    FSMemoryFile theFile(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+    KDLoadedGame theState;
+    theState.mRandomMapSeed = 77;
+    KDGameLoader theLoader(theState);
+    EXPECT_FALSE(theLoader.ReadFromMemory(theFile));
+    EXPECT_EQ(theLoader.GetLastResult(), kkdsgBadSection);
+    EXPECT_FALSE(theState.mLoadSucceeded);
+    EXPECT_EQ(theState.mRandomMapSeed, 0u);
+    EXPECT_TRUE(theState.mManagers.empty());
+  }
+}
+
+TEST_F(KDSaveLoadTest, PruningKeepsFourOlderAutosavesForTheNewOne) {
+  for (int i = 1; i <= 7; ++i) WriteBytes(SavedGame("Autosave " + std::to_string(i) + ".kds"), {1});
+  WriteBytes(SavedGame("Other.kds"), {1});
+  KDPruneAutosaves("Autosave*.kds", "Saved Games\\", 5);
+  for (int i = 1; i <= 7; ++i) {
+    EXPECT_EQ(std::filesystem::exists(SavedGame("Autosave " + std::to_string(i) + ".kds")), i > 3) << i;
+  }
+  EXPECT_TRUE(std::filesystem::exists(SavedGame("Other.kds")));
+}
+
+TEST(KDPPlayerHelper, APlayerOfAnUnknownKindFailsTheSection) {
+  for (const uint32_t theKind : {uint32_t{kkdpkComputer}, uint32_t{kkdpkBoth}, 7u}) {
+    SCOPED_TRACE(theKind);
+    FSMemoryFile theFile;
+    theFile.Write(static_cast<uint32_t>(1));  // n
+    theFile.Write(static_cast<uint32_t>(2));  // player count
+    theFile.Write(static_cast<int32_t>(1));   // local index
+    theFile.Write(theKind);
+    theFile.Write(static_cast<uint32_t>(0));
+    theFile.Rewind();
+    KDPPlayerHelper theHelper;
+    EXPECT_EQ(theHelper.Restore(2, 25, theFile), kkdsgBadSection);
+    int32_t theIndex = 0;
+    EXPECT_EQ(theHelper.GetLocalPlayerIndex(theIndex), kkdsgNoPlayers);
+  }
+}
+
+TEST(KDPPlayerHelper, APlayerCountBeyondTheChunkIsRefused) {
+  FSMemoryFile theFile;
+  theFile.Write(static_cast<uint32_t>(16));
+  theFile.Write(static_cast<uint32_t>(2));
+  theFile.Write(static_cast<int32_t>(1));
+  theFile.Rewind();
+  KDPPlayerHelper theHelper;
+  EXPECT_EQ(theHelper.Restore(2, 25, theFile), kkdsgDamaged);
+}
+
+}  // namespace
