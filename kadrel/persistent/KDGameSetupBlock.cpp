@@ -1,0 +1,103 @@
+// The set-up block of recorded games.
+#include "kadrel/persistent/KDGameSetupBlock.h"
+
+#include <vector>
+
+#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSPath.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/persistent/KDSaveGameCheck.h"
+#include "kadrel/persistent/KDSaveGameTypes.h"
+#include "kadrel/persistent/KDSaveLoad.h"
+
+namespace {
+constexpr const char* kScenarioFolder = "Scenarios\\";
+constexpr int32_t kGameKindScenario = 1;
+
+/// The leading block of a recording: a value and an exported version text.
+bool ReadLeadingBlock(FSFile& ioFile, uint32_t& outValue, UWideString& outVersion) {
+  ioFile.Close();
+  if (ioFile.Open(kfsOpenRead) != keseOK) return false;
+  uint32_t theLength = 0;
+  if (ioFile.Read(outValue) != keseOK || ioFile.Read(theLength) != keseOK) return false;
+  if (theLength > ioFile.GetRemaining()) return false;
+  std::vector<unsigned char> theBytes(theLength);
+  if (theLength != 0 && ioFile.Read(theBytes.data(), theLength) != keseOK) return false;
+  outVersion.Clear();
+  return theLength == 0 || outVersion.Import(theBytes.data(), theLength) != 0;
+}
+}  // namespace
+
+ESResult KDWriteGameSetupBlock(FSFileSpec& ioSpec, const KDGameOptions& inOptions, uint32_t inSeed) {
+  ESResult theResult = ioSpec.Open(kfsOpenWrite);
+  if (theResult != keseOK) {
+    gLoadSaveErrorMessage = KDGetString(kkdslCreateFailed);
+    return theResult;
+  }
+  theResult = ioSpec.Write(static_cast<uint32_t>(kkdsgMajorVersion));
+  if (theResult == keseOK) theResult = ioSpec.Write(static_cast<uint32_t>(kkdsgMinorVersion));
+  if (theResult == keseOK) theResult = ioSpec.Write(inSeed);
+  if (theResult == keseOK) theResult = inOptions.Save(ioSpec);
+  if (theResult != keseOK) {
+    ioSpec.Discard();
+    gLoadSaveErrorMessage = KDGetString(kkdslSaveFailed);
+    return theResult;
+  }
+  theResult = ioSpec.Close();
+  if (theResult != keseOK) gLoadSaveErrorMessage = KDGetString(kkdslReplaceFailed);
+  return theResult;
+}
+
+ESResult KDReadGameSetupBlock(FSBasicFile& inFile, KDGameOptions& outOptions, uint32_t& outSeed) {
+  uint32_t theMajor = 0;
+  uint32_t theMinor = 0;
+  ESResult theResult = inFile.Read(theMajor);
+  if (theResult == keseOK) theResult = inFile.Read(theMinor);
+  if (theResult == keseOK) theResult = inFile.Read(outSeed);
+  if (theResult == keseOK)
+    theResult = outOptions.Restore(static_cast<int32_t>(theMajor), static_cast<int32_t>(theMinor), inFile);
+  return theResult;
+}
+
+bool KDReadScenarioOptions(FSFile& ioFile, UWideString& outErrorText, uint32_t& outValue,
+                           const UWideString& inProgramVersionText) {
+  KDWaitForSaveLoadQueue();
+  outErrorText.Clear();
+  outValue = 0;
+  UWideString theVersion;
+  if (!ReadLeadingBlock(ioFile, outValue, theVersion)) {
+    outErrorText = KDGetString(kkdslOpenFailed);
+    return false;
+  }
+  if (theVersion != inProgramVersionText) {
+    outErrorText = UWideString::Format(KDGetString(kkdslRecordingVersionMismatch).ToUTF8().c_str(),
+                                       theVersion.ToUTF8().c_str(), inProgramVersionText.ToUTF8().c_str());
+    return false;
+  }
+  KDGameOptions theOptions;
+  uint32_t theSeed = 0;
+  if (KDReadGameSetupBlock(ioFile, theOptions, theSeed) != keseOK) {
+    outErrorText = KDGetString(kkdslOpenFailed);
+    return false;
+  }
+  if (theOptions.mGameKind == kGameKindScenario) {
+    // The map name comes from the recording: it names a file inside the
+    // scenario folder and nothing else.
+    FSFileSpec theScenario;
+    const bool theFound =
+        gDataPath != nullptr && KDIsPlainFileName(theOptions.mMapType) &&
+        gDataPath->FindFile((UWideString(kScenarioFolder) + theOptions.mMapType).ToUTF8(), theScenario) == keseOK;
+    if (!theFound) {
+      outErrorText = UWideString::Format(KDGetString(kkdslRecordingScenarioMissing).ToUTF8().c_str(),
+                                         theOptions.mMapType.ToUTF8().c_str());
+      return false;
+    }
+    if (!KDCheckSaveGameFile(theScenario, outErrorText)) return false;
+  }
+  if (!ReadLeadingBlock(ioFile, outValue, theVersion)) {
+    outErrorText = KDGetString(kkdslOpenFailed);
+    return false;
+  }
+  return true;
+}
