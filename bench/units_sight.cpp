@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/u/URandom.h"
-#include "kadrel/core/KDWorld.h"
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/database/KDTableText.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"

@@ -9,7 +9,7 @@
 #include "engine/es/ESVerify.h"
 #include "engine/fs/FSBasicFile.h"
 #include "engine/tm/TMTime.h"
-#include "kadrel/core/KDWorld.h"
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/database/KDTerrainTables.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "engine/ge/GEViewport.h"
 #include "engine/um/UMFastMath.h"
-#include "kadrel/core/KDWorld.h"
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/graphics/KDROUnitCopyingManager.h"
 #include "kadrel/map/KDMap.h"

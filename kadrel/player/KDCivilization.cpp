@@ -1,11 +1,12 @@
 // The civilization attribute set: prices, purchases, deferred attributes
 // and the saved block.
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/player/KDCivilization.h"
 
 #include <cmath>
 
 #include "engine/fs/FSBasicFile.h"
-#include "kadrel/player/KDPlayerServices.h"
+#include "kadrel/player/KDPlayerPresentation.h"
 
 namespace {
 constexpr uint32_t kCategoryShift = 7;
@@ -32,7 +33,7 @@ bool KDCivilization::GetAttributeCost(uint16_t inAttributeID, int32_t& outCost, 
   // Nearest whole number of |fraction x 100|, halves up.
   outCost = static_cast<int32_t>(std::floor(std::fabs(thePrice * 100.0f) + 0.5f)) +
             theSurcharge * CountInCategory(inAttributeID, theOwner.mAttributes);
-  return !(gPlayerWorld.mPointRule && outCost > mPoints);
+  return !(gWorld.mPointRule && outCost > mPoints);
 }
 
 bool KDCivilization::AddAttribute(uint16_t inAttributeID, uint32_t inPlayer, bool inCharge) {

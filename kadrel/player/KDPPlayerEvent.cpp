@@ -7,7 +7,7 @@
 
 #include "engine/fs/FSBasicFile.h"
 #include "kadrel/player/KDPlayer.h"
-#include "kadrel/player/KDPlayerServices.h"
+#include "kadrel/player/KDPlayerPresentation.h"
 
 namespace {
 bool VersionAtLeast(uint32_t inMajor, uint32_t inMinor, uint32_t inStep) {

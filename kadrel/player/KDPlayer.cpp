@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "engine/es/ESChecksum.h"
-#include "kadrel/core/KDWorld.h"
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnit.h"

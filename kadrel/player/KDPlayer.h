@@ -26,6 +26,7 @@
 
 class KDComplexUnit;
 class KDHumanPlayer;
+class KDMap;
 class KDPlayerCostNode;
 class KDTile;
 class KDUnit;
@@ -206,6 +207,19 @@ class KDPlayer : public RTSPlayer {
   /// Whether this player sees what inOther sees.
   bool SharesVisionOf(const KDPlayer* inOther) const;
   bool IsLocalPlayer() const;
+  /// Stores the stance entry toward player inOther (0 allied, 1 hostile);
+  /// the world relies only on the stored entry. Numbers outside the slots
+  /// are refused.
+  void SetStance(uint32_t inOther, int32_t inStance, KDMap* inMap);
+  int32_t GetStance(uint32_t inOther) const { return inOther < mStance.size() ? mStance[inOther] : 1; }
+  /// 0 still playing, 1 victorious, 2 defeated.
+  void SetGameOverState(int32_t inState) { mGameOverState = inState; }
+  bool HasTrait(int32_t inCode) const {
+    for (int32_t theTrait : mTraits) {
+      if (theTrait == inCode) return true;
+    }
+    return false;
+  }
   /// The civilization number of the player's technology tree (0 none).
   int32_t GetCivilizationNumber() const { return mTreeCivilization; }
 
@@ -324,6 +338,11 @@ class KDPlayer : public RTSPlayer {
   // civilization and whether that civilization uses housing.
   int32_t mTreeCivilization = 0;
   bool mUsesHousing = false;
+  // Set by the world when the player leaves, resigns or is dropped; saved.
+  std::vector<std::pair<uint32_t, uint32_t>> mCompletedWonders;  ///< (unit id, game ms), completion order
+  std::vector<int32_t> mTraits;  ///< trait codes; 4 is the population-bonus trait
+  uint32_t mResignTime = 0;      ///< game ms; 0 while the player never resigned
+  uint8_t mHasLeft = 0;
   // Derived: rebuilt from the units' decay states after loading.
   std::vector<RTSUnit*> mTimedUnits;  ///< decaying units in registration order; one reference each
 

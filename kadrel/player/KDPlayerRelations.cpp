@@ -2,12 +2,12 @@
 // player's buildings and units, messages, selection, alerts and tallies.
 #include <algorithm>
 
-#include "kadrel/core/KDWorld.h"
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/map/KDTile.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDPlayerClassValues.h"
-#include "kadrel/player/KDPlayerServices.h"
+#include "kadrel/player/KDPlayerPresentation.h"
 #include "kadrel/units/KDDoppelgangerManager.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -55,6 +55,13 @@ bool KDPlayer::MatchesTargetRelation(const KDPlayer* inOther, int32_t inCode) co
     case 5: return inOther == this;
     default: return false;
   }
+}
+
+void KDPlayer::SetStance(uint32_t inOther, int32_t inStance, KDMap* /*inMap*/) {
+  // The alliance bookkeeping that follows a change (ally lists, shared
+  // vision) comes with the diplomacy messages; the world reads the entry.
+  if (!ESVerify(inOther < mStance.size())) return;
+  mStance[inOther] = inStance;
 }
 
 void KDPlayer::AddAlly(KDPlayer* inPlayer) {
@@ -210,7 +217,7 @@ void KDPlayer::SelectByIDs(const std::vector<uint32_t>& inIDs, bool inOnlySelect
     mSelection->Add(theUnit->mComplexUnit);
     theLastAdded = theUnit->mComplexUnit;
   }
-  if (theLastAdded != nullptr && gPlayerWorld.mExecutingSelection) {
+  if (theLastAdded != nullptr && gWorld.mExecutingSelection) {
     KDPlayer* theSounder = inToggle ? this : static_cast<KDPlayer*>(theLastAdded->mPlayer);
     if (theSounder != nullptr) theSounder->PlaySelectSound(theLastAdded);
   }
@@ -257,7 +264,7 @@ void KDPlayer::PlaySelectSound(const KDUnit* inUnit) {
 }
 
 void KDPlayer::NotifyUnitAttacked(const KDUnit* inAttacker, const KDUnit* inTarget) {
-  if (mNumber == 0 || gPlayerWorld.mSuppressAttackEvents || inTarget == nullptr || inTarget->mTileX == kRTSOffMap) return;
+  if (mNumber == 0 || gWorld.mSuppressAttackEvents || inTarget == nullptr || inTarget->mTileX == kRTSOffMap) return;
   const KDEventTile theTarget{inTarget->mTileX, inTarget->mTileY};
   int32_t theKind = 1;
   KDEventTile theSecond = theTarget;
@@ -266,8 +273,8 @@ void KDPlayer::NotifyUnitAttacked(const KDUnit* inAttacker, const KDUnit* inTarg
     if (inAttacker->mPlayer == this && (theAttackerComplex == nullptr || theAttackerComplex->mCalamityCount == 0)) return;
     KDEventTile thePlace{inAttacker->mTileX, inAttacker->mTileY};
     if (thePlace.mX == kRTSOffMap) thePlace = theTarget;
-    if (gPlayerWorld.mPendingAttackValue != 0 && inTarget->mPlayer != nullptr &&
-        gPlayerWorld.mPendingAttackPlayer != inTarget->mPlayer->mNumber) {
+    if (gWorld.mPendingAttackValue != 0 && inTarget->mPlayer != nullptr &&
+        gWorld.mPendingAttackPlayer != inTarget->mPlayer->mNumber) {
       theKind = 17;
     }
     theSecond = thePlace;

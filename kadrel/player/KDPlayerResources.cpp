@@ -1,10 +1,11 @@
 // Resources, costs and payment (with the gold-and-iron pool), refunds,
 // population counters and limit, and the shared garrison room. A payment
 // that cannot be made is refused whole: resources never go below zero.
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDPlayerClassValues.h"
 #include "kadrel/player/KDPlayerCostNode.h"
-#include "kadrel/player/KDPlayerServices.h"
+#include "kadrel/player/KDPlayerPresentation.h"
 #include "kadrel/units/KDUnit.h"
 
 namespace {
@@ -230,7 +231,7 @@ int32_t KDPlayer::GetPopulation(bool inIncludePending, bool) const {
 }
 
 int32_t KDPlayer::GetPopulationLimit(bool inIgnoreHousing) const {
-  int32_t theLimit = mPopulationLimit + gPlayerWorld.mPopulationAllowance + mPopulationBonus;
+  int32_t theLimit = mPopulationLimit + gWorld.mPopulationAllowance + mPopulationBonus;
   if (TestCivFlag(kCivFlagDoubleRoom)) theLimit = 2 * theLimit - 1;
   if (!inIgnoreHousing && mUsesHousing) theLimit = std::min(theLimit, mHousingCapacity + mPopulationBonus);
   return theLimit;

@@ -1,10 +1,12 @@
 // Player statistics: recording rules, compaction and the saved record.
+#include "kadrel/world/KDWorld.h"
+#include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/player/KDPlayerStatistics.h"
 
 #include "engine/es/ESVerify.h"
 #include "engine/fs/FSBasicFile.h"
 #include "engine/u/UShutdown.h"
-#include "kadrel/player/KDPlayerServices.h"
+#include "kadrel/player/KDPlayerPresentation.h"
 
 namespace {
 constexpr std::array<uint32_t, 8> kHistoryStats{12, 13, 14, 15, 16, 25, 26, 27};
@@ -64,9 +66,9 @@ void KDPlayerStatistics::SubtractFromStat(uint32_t inIndex, uint32_t inAmount) {
 void KDPlayerStatistics::SetStat(uint32_t inIndex, uint32_t inValue) {
   if (!ESVerify(inIndex < kCount)) return;
   if (UShutdownInProgress()) return;
-  if (gPlayerWorld.mUIManagerActive && !gPlayerWorld.mGameRunning && !Contains(kEditorStats, inIndex)) return;
-  if (gPlayerWorld.mIsLoading) return;
-  mStats[inIndex].Record(inValue, static_cast<int32_t>(gPlayerWorld.mGameTime));
+  if (gWorld.mUIManagerActive && !gWorld.mGameInProgress && !Contains(kEditorStats, inIndex)) return;
+  if (gWorld.mLoadingSavedGame) return;
+  mStats[inIndex].Record(inValue, static_cast<int32_t>(KDGetGameClock()));
 }
 
 int32_t KDPlayerStatistics::GetStat(uint32_t inIndex) const {

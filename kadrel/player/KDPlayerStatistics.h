@@ -65,17 +65,3 @@ class KDPlayerStatistics {
   std::array<KDPlayerStatistic, kCount> mStats;
   int32_t mLeaveTime = 0;  ///< game ms at which the player left; 0 while playing
 };
-
-/// A copy of a player's statistics with the names and end-of-game values
-/// the post-game screens read.
-class KDPlayerStatisticsEntry : public KDPlayerStatistics {
- public:
-  UWideString mPlayerName;
-  std::array<float, 3> mFactors{1.0f, 1.0f, 1.0f};
-  std::array<int32_t, 3> mValuesA{};
-  std::array<int32_t, 7> mValuesB{};
-  std::array<int32_t, 5> mValuesC{};
-  uint8_t mByte = 255;
-  std::array<uint8_t, 2> mBytes{};
-  UWideString mSecondName;
-};

@@ -3,11 +3,12 @@
 // ability units and the abilities they give the player.
 #include <algorithm>
 
-#include "kadrel/core/KDWorld.h"
+#include "kadrel/world/KDSimulationSeam.h"
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDPlayerClassValues.h"
-#include "kadrel/player/KDPlayerServices.h"
+#include "kadrel/player/KDPlayerPresentation.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
@@ -84,7 +85,7 @@ void KDPlayer::AddUnit(RTSUnit* inUnit, bool inRestoring) {
 }
 
 void KDPlayer::RegisterUnitDetails(KDUnit* inUnit) {
-  if (gPlayerWorld.mIsLoading || inUnit == nullptr || inUnit->mComplexUnit == nullptr) return;
+  if (gWorld.mLoadingSavedGame || inUnit == nullptr || inUnit->mComplexUnit == nullptr) return;
   if (ValuesOf(inUnit).mUnitType == kLimitedUnitType) ++mTypeUnitCount;
 }
 
@@ -98,7 +99,7 @@ void KDPlayer::OnBuildingCompleted(KDUnit* inUnit) {
       if (thePlayer != nullptr && KDPlayersHaveMutualStanceZero(this, thePlayer)) thePlayer->SetFlag(1);
     }
   }
-  if (gPlayerWorld.mCompletionNotice) {
+  if (gWorld.mCompletionNotice) {
     for (RTSPlayer* theOther : gWorld.mPlayers) {
       if (theOther != nullptr && theOther != this) static_cast<KDPlayer*>(theOther)->OnOtherPlayerBuildingCompleted(inUnit);
     }
@@ -171,7 +172,7 @@ void KDPlayer::RegisterAbilityUnit(KDComplexUnit* inUnit, bool inRestoring) {
       if (theEntry.first == inUnit) return;
     }
     inUnit->Reference();
-    mAbilityUnits.emplace_back(inUnit, gPlayerWorld.mGameTime);
+    mAbilityUnits.emplace_back(inUnit, KDGetGameClock());
     mStatistics.AddToStat(KDPlayerStatistics::kAbilityUnits, 1);
   }
   int32_t& theCount = mAbilityUnitCounts[inUnit->mUnitClass->mClassID];

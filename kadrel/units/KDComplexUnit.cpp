@@ -1,5 +1,6 @@
 // The complex unit's lifecycle: construction, reset, initialisation for a
 // class and a player, cleanup, the pool, and its checksum and dump.
+#include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/units/KDComplexUnit.h"
 
 #include <bit>
@@ -8,7 +9,7 @@
 
 #include "engine/es/ESVerify.h"
 #include "engine/u/URandom.h"
-#include "kadrel/core/KDWorld.h"
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -37,12 +38,6 @@ uint32_t MatrixSum(const UMMatrix& inMatrix) {
   return theSum;
 }
 }  // namespace
-
-bool KDDrawUnitSynchronizedRandom(float& outValue) {
-  if (gUnitSimulation.mSynchronizedRandom == nullptr) return false;
-  outValue = gUnitSimulation.mSynchronizedRandom->Generate();
-  return true;
-}
 
 void KDComplexUnit::ConstructComplexFields() {
   ClearFields();
@@ -135,7 +130,7 @@ void KDComplexUnit::ResetComplex(uint32_t inGoalQueueCount, bool inRandomFacing)
   mBehavior = mUnitClass != nullptr ? mUnitClass->mUnitBehavior : nullptr;
   float theDraw = 0.0f;
   if (inRandomFacing && mUnitClass != nullptr && mUnitClass->mKind != kkdKindNoRandomFacing &&
-      !gUnitSimulation.mWorldSuspended && KDDrawUnitSynchronizedRandom(theDraw)) {
+      !gWorld.mWorldSuspended && KDDrawSynchronizedRandom(theDraw)) {
     mRandomYawA = theDraw * kkdTwoPi;
     mRandomYawB = mRandomYawA;
   }

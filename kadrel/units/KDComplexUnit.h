@@ -82,23 +82,6 @@ struct KDStepEffects {
   const void* mBoundTo = nullptr;  ///< derived: the graphics record the factors came from
 };
 
-/// What the units take from the simulation object until it exists: the
-/// game clock, the tick length, the synchronized generator and the world's
-/// loading states. Every random draw of the unit code goes through
-/// KDDrawUnitSynchronizedRandom, the one seam to the synchronized generator.
-struct KDUnitSimulationServices {
-  uint32_t mGameTime = 0;                  ///< absolute game clock, ms
-  uint32_t mTickLength = 100;              ///< ms
-  URandom* mSynchronizedRandom = nullptr;  ///< not owned; null: no draw is made
-  bool mLoadingSavedGame = false;          ///< a saved game is being read
-  bool mWorldSuspended = false;            ///< the world is suspended for loading
-  bool mSimulationRunning = true;
-  bool mReplaying = false;                 ///< the world's replay switch
-};
-inline KDUnitSimulationServices gUnitSimulation;
-/// True and a value in [0, 1) from the synchronized generator; false
-/// (nothing drawn) while none is installed.
-bool KDDrawUnitSynchronizedRandom(float& outValue);
 
 /// PopWaypoint and GetSecondWaypoint: no such waypoint.
 inline constexpr ESResult kkdNoWaypoint = static_cast<ESResult>(7);

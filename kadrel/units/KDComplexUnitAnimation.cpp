@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kadrel/world/KDWorld.h"
+#include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
@@ -19,7 +21,7 @@ constexpr int32_t kkdKindNavalCitizen = 22;
 
 bool IsSlot(int32_t inSlot) { return inSlot >= 0 && inSlot < static_cast<int32_t>(RTSUnitDescriptor::kSlotCount); }
 
-float TickSeconds() { return static_cast<float>(gUnitSimulation.mTickLength) / 1000.0f; }
+float TickSeconds() { return static_cast<float>(gSimulationSeam.mTickLength) / 1000.0f; }
 
 // The class upgrade's tread and turn rates are not on the upgrade record
 // yet; the inverse top speed and inverse top turning speed stand in, so that
@@ -57,7 +59,7 @@ uint64_t KDComplexUnit::PlayAnimation(int32_t inSlot, int32_t inFrame, uint8_t i
                                                       theDescriptor->mAnimationMedia[theSlot].mModelName;
   const bool theExcluded = theSlot == 4 || theSlot == 5 || (theSlot >= 16 && theSlot <= 19);
   if (theTiming.mTransitionTime != 0 && !inImmediately && theFrame != mGraphicsFrame && theSameModel && !theExcluded &&
-      !IsHidden() && gUnitSimulation.mSimulationRunning && !gUnitSimulation.mReplaying) {
+      !IsHidden() && gSimulationSeam.mSimulationRunning && !gWorld.mReplaying) {
     // A blended change: the update blends into the requested slot.
     if (theRequested == mAnimation || theRequested != theSlot) mBlendTimer = 0;
     mAnimationState = theSlot;

@@ -5,7 +5,7 @@
 
 #include "engine/es/ESVerify.h"
 #include "engine/fs/FSBasicFile.h"
-#include "kadrel/core/KDWorld.h"
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -186,7 +186,7 @@ void KDComplexUnit::SetPatrolRoute(const std::vector<U2DPoint>& inPoints, uint32
   }
   if (inQueue == 0) {
     SetAction(kkdaidPrepareToMove);
-    if (!gUnitSimulation.mLoadingSavedGame) DispatchCurrentAction();
+    if (!gWorld.mLoadingSavedGame) DispatchCurrentAction();
   }
 }
 
@@ -263,7 +263,7 @@ int32_t KDComplexUnit::SetAction(int32_t inActionID) {
   if (mAction != nullptr && !IsBuildingClass() && IsDeathState(mActionID) && !IsDeathState(inActionID)) return mActionID;
   int32_t theAction = inActionID;
   if (theAction == kkdaidIdle && mUnitClass != nullptr && mUnitClass->mKind == kkdKindAirplane && mContainer == nullptr &&
-      mTile != nullptr && !gWorld.mEditorGame && !gUnitSimulation.mLoadingSavedGame && GetOwner() != nullptr &&
+      mTile != nullptr && !gWorld.mEditorGame && !gWorld.mLoadingSavedGame && GetOwner() != nullptr &&
       GetOwner()->GetNumber() != 0 && mCruiseAltitude != 0.0f) {
     theAction = kkdaidCircle;  // an idle airplane in the air circles
   }

@@ -2,7 +2,7 @@
 // players' tile counts as it appears, moves and leaves.
 #include <cmath>
 
-#include "kadrel/core/KDWorld.h"
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/map/KDTile.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "kadrel/core/KDWorld.h"
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"

@@ -8,7 +8,7 @@
 #include "engine/es/ESVerify.h"
 #include "engine/fs/FSBasicFile.h"
 #include "engine/u/UWideString.h"
-#include "kadrel/core/KDWorld.h"
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/graphics/KDROUnitCopyingManager.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDUnitClass.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
-#include "kadrel/core/KDWorld.h"
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/database/KDDatabaseLayouts.h"
 #include "kadrel/database/KDDatabaseTables.h"
 #include "kadrel/database/KDDatabaseTestSupport.h"

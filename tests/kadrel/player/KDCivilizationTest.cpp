@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
+#include "kadrel/world/KDSimulationSeam.h"
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/player/KDCivilization.h"
-#include "kadrel/player/KDPlayerServices.h"
+#include "kadrel/player/KDPlayerPresentation.h"
 
 namespace {
 
@@ -37,7 +39,12 @@ class KDCivilizationFixture : public ::testing::Test {
   void SetUp() override { gCivilizationCatalogue = &mCatalogue; }
   void TearDown() override {
     gCivilizationCatalogue = nullptr;
-    gPlayerWorld = KDPlayerWorldState{};
+    gWorld.mLoadingSavedGame = false;
+    gWorld.mUIManagerActive = false;
+    gWorld.mGameInProgress = false;
+    gWorld.mPointRule = false;
+    gWorld.mPopulationAllowance = 0;
+    gSimulationSeam = KDSimulationSeam{};
   }
   TestCatalogue mCatalogue;
   KDCivilization mCivilization;
@@ -54,7 +61,7 @@ class KDCivilizationPurchase : public KDCivilizationFixture, public ::testing::W
 
 TEST_P(KDCivilizationPurchase, RefusedOnlyUnderThePointRule) {
   const PurchaseCase& theCase = GetParam();
-  gPlayerWorld.mPointRule = theCase.mPointRule;
+  gWorld.mPointRule = theCase.mPointRule;
   mCivilization.SetPoints(theCase.mPoints);
   const uint16_t theID = 2 * 128 + 3;
   EXPECT_EQ(mCivilization.AddAttribute(theID, 4, true), theCase.mAccepted);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/fs/FSMemoryFile.h"
-#include "kadrel/core/KDWorld.h"
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/player/KDPPlayerEvent.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDPlayerTestSupport.h"
@@ -14,11 +14,13 @@ class KDPlayerEventFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     gPlayerPresentation = &mShown;
-    gWorld.mLocalPlayer = &mPlayer;
+    gWorld.mPlayers[1] = &mPlayer;
+    gWorld.mLocalPlayerIndex = 1;
   }
   void TearDown() override {
     mPlayer.mEvents.Clear(nullptr);
-    gWorld.mLocalPlayer = nullptr;
+    gWorld.mPlayers[1] = nullptr;
+    gWorld.mLocalPlayerIndex = -1;
     gPlayerPresentation = nullptr;
   }
   KDPPlayerEventList& Events() { return mPlayer.mEvents; }

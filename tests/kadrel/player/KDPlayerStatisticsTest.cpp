@@ -3,16 +3,25 @@
 #include <gtest/gtest.h>
 
 #include "engine/fs/FSMemoryFile.h"
-#include "kadrel/player/KDPlayerServices.h"
+#include "kadrel/world/KDWorld.h"
+#include "kadrel/world/KDSimulationSeam.h"
+#include "kadrel/player/KDPlayerPresentation.h"
 #include "kadrel/player/KDPlayerStatistics.h"
 
 namespace {
 
 class KDPlayerStatisticsFixture : public ::testing::Test {
  protected:
-  void TearDown() override { gPlayerWorld = KDPlayerWorldState{}; }
+  void TearDown() override {
+    gWorld.mLoadingSavedGame = false;
+    gWorld.mUIManagerActive = false;
+    gWorld.mGameInProgress = false;
+    gWorld.mPointRule = false;
+    gWorld.mPopulationAllowance = 0;
+    gSimulationSeam = KDSimulationSeam{};
+  }
   void SetAt(uint32_t inIndex, uint32_t inValue, uint32_t inTime) {
-    gPlayerWorld.mGameTime = inTime;
+    gSimulationSeam.mGameTime = inTime;
     mStats.SetStat(inIndex, inValue);
   }
   KDPlayerStatistics mStats;
@@ -29,7 +38,7 @@ class KDPlayerStatisticsHistory : public KDPlayerStatisticsFixture,
 TEST_P(KDPlayerStatisticsHistory, ThreeAddsKeepSamplesOnlyWithHistory) {
   const HistoryCase& theCase = GetParam();
   for (uint32_t i = 1; i <= 3; ++i) {
-    gPlayerWorld.mGameTime = i * 100;
+    gSimulationSeam.mGameTime = i * 100;
     mStats.AddToStat(theCase.mIndex, 1);
   }
   EXPECT_EQ(mStats.GetStat(theCase.mIndex), 3);
@@ -65,11 +74,11 @@ TEST_F(KDPlayerStatisticsFixture, IndexesOutsideTheTableChangeNothing) {
 }
 
 TEST_F(KDPlayerStatisticsFixture, NothingIsRecordedWhileLoadingAndTheEditorKeepsSix) {
-  gPlayerWorld.mIsLoading = true;
+  gWorld.mLoadingSavedGame = true;
   mStats.AddToStat(3, 1);
   EXPECT_EQ(mStats.GetStat(3), 0);
-  gPlayerWorld.mIsLoading = false;
-  gPlayerWorld.mUIManagerActive = true;
+  gWorld.mLoadingSavedGame = false;
+  gWorld.mUIManagerActive = true;
   mStats.AddToStat(3, 1);
   mStats.AddToStat(19, 1);
   EXPECT_EQ(mStats.GetStat(3), 0);

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kadrel/core/KDWorld.h"
+#include "kadrel/world/KDSimulationSeam.h"
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/database/KDDatabaseTestSupport.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDHumanPlayer.h"
@@ -32,11 +33,16 @@ class KDPlayerFixture : public ::testing::Test {
   void TearDown() override {
     for (uint32_t i = 0; i < 3; ++i) gWorld.mPlayers[i] = nullptr;
     gWorld.mNumberOfPlayers = 0;
-    gWorld.mLocalPlayer = nullptr;
+    gWorld.mLocalPlayerIndex = -1;
     for (KDUnit* theUnit : mUnits) theUnit->Dereference();
     mPlayers.clear();
     for (KDUnitClass* theClass : mClasses) theClass->Dereference();
-    gPlayerWorld = KDPlayerWorldState{};
+    gWorld.mLoadingSavedGame = false;
+    gWorld.mUIManagerActive = false;
+    gWorld.mGameInProgress = false;
+    gWorld.mPointRule = false;
+    gWorld.mPopulationAllowance = 0;
+    gSimulationSeam = KDSimulationSeam{};
     gPlayerPresentation = nullptr;
   }
   KDPlayer& P(uint32_t inNumber) { return *mPlayers[inNumber]; }
@@ -269,7 +275,7 @@ TEST_F(KDPlayerFixture, CountersFollowRegistrationAndRemoval) {
 TEST_F(KDPlayerFixture, PopulationWarningsForTheLocalPlayerOnly) {
   KDRecordingPresentation theShown;
   gPlayerPresentation = &theShown;
-  gWorld.mLocalPlayer = &P(1);
+  gWorld.mLocalPlayerIndex = 1;
   P(1).mPopulationLimit = 4;
   KDUnitClass* theClass = MakeClass(50, {.mPopulation = 1});
   AddUnit(theClass);                 // room 3: nothing

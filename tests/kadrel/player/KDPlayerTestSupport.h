@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kadrel/player/KDPlayerCostNode.h"
-#include "kadrel/player/KDPlayerServices.h"
+#include "kadrel/player/KDPlayerPresentation.h"
 
 class KDRecordingPresentation : public KDPlayerPresentation {
  public:

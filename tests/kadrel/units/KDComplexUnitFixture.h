@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "kadrel/core/KDWorld.h"
+#include "kadrel/world/KDSimulationSeam.h"
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/database/KDDatabaseTestSupport.h"
 #include "kadrel/database/KDTableText.h"
 #include "kadrel/player/KDPlayer.h"
@@ -25,7 +26,10 @@ class KDComplexUnitFixture : public ::testing::Test {
     mEnemy = new KDPlayer(2);
     gWorld.mPlayers[1] = mOwner;
     gWorld.mPlayers[2] = mEnemy;
-    gUnitSimulation = KDUnitSimulationServices{};
+    gSimulationSeam = KDSimulationSeam{};
+    gWorld.mLoadingSavedGame = false;
+    gWorld.mWorldSuspended = false;
+    gWorld.mReplaying = false;
   }
   void TearDown() override {
     for (KDComplexUnit* theUnit : mUnits) {
@@ -41,7 +45,10 @@ class KDComplexUnitFixture : public ::testing::Test {
     mUpgrades.clear();
     for (KDUnitClass* theClass : mClasses) theClass->Dereference();
     mClasses.clear();
-    gUnitSimulation = KDUnitSimulationServices{};
+    gSimulationSeam = KDSimulationSeam{};
+    gWorld.mLoadingSavedGame = false;
+    gWorld.mWorldSuspended = false;
+    gWorld.mReplaying = false;
   }
   KDUnitClass* MakeClass(int32_t inClassID, int32_t inKind, const std::string& inExtra = "") {
     KDParsedTable theTable;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/u/URandom.h"
+#include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDComplexUnitFixture.h"
@@ -80,7 +81,7 @@ TEST_F(KDComplexUnitTest, ResetGivesTheTableValues) {
 
 TEST_F(KDComplexUnitTest, RandomFacingDrawsExceptForKind8) {
   URandom theRandom;
-  gUnitSimulation.mSynchronizedRandom = &theRandom;
+  gSimulationSeam.mSynchronizedRandom = &theRandom;
   struct Case {
     int32_t mKind;
     bool mDrawn;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
-#include "kadrel/core/KDWorld.h"
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/database/KDDatabaseTestSupport.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDLoadUnitClasses.h"

@@ -1,0 +1,267 @@
+// The world's lifecycle, players and their leaving, slot assignment,
+// limits and population bonuses, time of day and the local player's music.
+#include "kadrel/world/KDWorld.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/es/ESVerify.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/database/KDMediaTables.h"
+#include "kadrel/database/KDTerrainTables.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDUnit.h"
+#include "kadrel/world/KDSimulationSeam.h"
+
+KDWorld gWorld;
+bool gGameReady = false;
+bool gGameRunning = false;
+
+namespace {
+
+constexpr float kTwoPi = 6.28318531f;
+constexpr float kPi = 3.14159265f;
+/// The population-bonus trait.
+constexpr int32_t kPopulationTrait = 4;
+/// World-table entry of the population bonus: value 1 the ally share,
+/// value 2 (second word, a float) the hostile share.
+constexpr int64_t kPopulationBonusEntry = 36;
+
+/// The music plays what suits the local player's civilization and epoch.
+bool LocalPlayerMusicQuery(int32_t& outCivilization, int32_t& outEpoch) {
+  const KDPlayer* thePlayer = gWorld.GetLocalPlayer();
+  if (thePlayer == nullptr) return false;
+  outCivilization = thePlayer->GetCivilizationNumber();
+  outEpoch = thePlayer->mStatistics.GetStat(KDPlayerStatistics::kEpoch);
+  return true;
+}
+
+int32_t RoundShare(float inShare, int32_t inLimit) {
+  return static_cast<int32_t>(std::lround(inShare * static_cast<float>(inLimit)));
+}
+
+float SecondValue(const KDWorldEntry& inEntry) {
+  float theValue = 0.0f;
+  std::memcpy(&theValue, &inEntry.mWords[0], sizeof theValue);
+  return theValue;
+}
+
+}  // namespace
+
+KDWorld::KDWorld() {
+  SetTimeOfDay(kInitialTimeOfDay);
+  KDMusicTable::SetLocalPlayerQuery(&LocalPlayerMusicQuery);
+}
+
+KDWorld::~KDWorld() {
+  KDMusicTable::SetLocalPlayerQuery(nullptr);
+  ReleaseActiveUnits();
+}
+
+GE3DPoint KDWorld::GetGroundPoint(const GE3DPoint& inPoint) const {
+  if (mMap == nullptr) return inPoint;
+  return {inPoint.x, inPoint.y, mMap->GetTerrainMesh().GetMeshZ(inPoint.x, inPoint.y)};
+}
+
+// ---------------------------------------------------------------- players
+
+KDPlayer* KDWorld::GetKDPlayer(uint32_t inIndex) const { return static_cast<KDPlayer*>(GetPlayer(inIndex)); }
+
+KDPlayer* KDWorld::GetLocalPlayer() const {
+  return mLocalPlayerIndex >= 0 ? GetKDPlayer(static_cast<uint32_t>(mLocalPlayerIndex)) : nullptr;
+}
+
+KDPlayer* KDWorld::FindPlayerByID(uint8_t inID) const {
+  for (uint32_t i = 1; i < mNumberOfPlayers && i < kMaxPlayers; ++i) {
+    if (mPlayers[i] != nullptr && mPlayers[i]->mCommID == inID) return GetKDPlayer(i);
+  }
+  return nullptr;
+}
+
+void KDWorld::CopyPlayers(std::vector<RTSPlayer*>& outPlayers) const {
+  const auto theCount = static_cast<uint32_t>(mScenarioPlayerCount > 0 ? mScenarioPlayerCount : 0);
+  outPlayers.assign(theCount, nullptr);
+  for (uint32_t i = 0; i < theCount && i < kMaxPlayers; ++i) outPlayers[i] = mPlayers[i];
+}
+
+void KDWorld::MarkPlayerLeft(uint32_t inIndex) {
+  KDPlayer* thePlayer = GetKDPlayer(inIndex);
+  if (thePlayer == nullptr) return;
+  thePlayer->mHasLeft = 1;
+  if (inIndex > 0 && mGameOptions != nullptr && inIndex - 1 < mGameOptions->mPlayerSlots.size()) {
+    mGameOptions->mPlayerSlots[inIndex - 1].mState = 2;
+  }
+}
+
+void KDWorld::ResignPlayer(bool /*inWon*/, uint32_t inIndex) {
+  KDPlayer* thePlayer = GetKDPlayer(inIndex);
+  if (thePlayer == nullptr) return;
+  MarkPlayerLeft(inIndex);
+  RemovePlayerFromTeams(inIndex);
+  if (mGameOptions == nullptr || mGameOptions->mFlagC == 0) thePlayer->SetFlag(1);
+  thePlayer->mResignTime = KDGetGameClock();
+  mCinematic = false;
+}
+
+void KDWorld::DropPlayer(uint32_t inIndex) {
+  KDPlayer* thePlayer = GetKDPlayer(inIndex);
+  if (thePlayer == nullptr) return;
+  if (thePlayer->mHasLeft == 0) thePlayer->mWasDropped = 1;
+  RemovePlayerFromTeams(inIndex);
+  MarkPlayerLeft(inIndex);
+  thePlayer->mCommID = RTSPlayer::kNoCommID;
+}
+
+bool KDWorld::AssignPlayerSlot(uint8_t inOldID, uint8_t inNewID, uint32_t inSlot, const UWideString& inName,
+                               uint32_t /*inUnused*/, bool inSwap) {
+  // Ids and slots come from replays and peers: the player found by id may
+  // not exist (254 names the host, 255 a player without a seat) and the
+  // slot may be empty; neither is touched then.
+  KDPlayer* const theFound = inOldID == RTSPlayer::kNoCommID ? nullptr : FindPlayerByID(inOldID);
+  if (inSlot >= mNumberOfPlayers || inSlot >= kMaxPlayers) return false;
+  KDPlayer* const theSlotPlayer = GetKDPlayer(inSlot);
+  if (theSlotPlayer == nullptr) return false;
+  const KDPlayer* const theLocal = GetLocalPlayer();
+  const uint8_t theLocalID = theLocal != nullptr ? theLocal->mCommID : RTSPlayer::kNoCommID;
+  const uint8_t theSlotID = theSlotPlayer->mCommID;
+  const UWideString theSlotName = theSlotPlayer->IsHuman() ? theSlotPlayer->mName : UWideString();
+  if (inSwap) {
+    theSlotPlayer->mCommID = inNewID;
+    if (theSlotPlayer->IsHuman()) theSlotPlayer->mName = inName;
+  }
+  // The camera, minimap and interface follow the new local player when
+  // those components land.
+  if (inNewID == theLocalID) mLocalPlayerIndex = static_cast<int32_t>(inSlot);
+  if (theFound != nullptr && theFound != theSlotPlayer) {
+    if (inSwap) theFound->mCommID = theSlotID;
+    if (theFound->IsHuman()) theFound->mName = theSlotName;
+  }
+  return true;
+}
+
+// ----------------------------------------------------------------- limits
+
+void KDWorld::SetNumberOfPlayers(uint32_t inCount) {
+  RTSWorld::SetNumberOfPlayers(inCount);
+  ResetPopulationBonuses();
+}
+
+void KDWorld::SetUnitLimit(uint32_t inLimit) {
+  RTSWorld::SetUnitLimit(inLimit);
+  ResetPopulationBonuses();
+}
+
+void KDWorld::ResetPopulationBonuses() {
+  for (uint32_t i = 1; i < kMaxPlayers; ++i) {
+    KDPlayer* thePlayer = GetKDPlayer(i);
+    if (thePlayer == nullptr) continue;
+    thePlayer->mPopulationBonus = 0;
+    thePlayer->mPopulationLimit = thePlayer->GetPopulationLimit(false);
+  }
+  ApplyPopulationBonuses();
+}
+
+void KDWorld::ChangePopulationBonuses(bool inApply) {
+  const KDWorldEntry& theEntry = KDWorldTable::GetRule(kPopulationBonusEntry);
+  const int32_t theAllyBonus = RoundShare(theEntry.mValue, mPlayerUnitLimit);
+  const int32_t theHostileCut = RoundShare(SecondValue(theEntry), mPlayerUnitLimit);
+  const int32_t theSign = inApply ? 1 : -1;
+  for (uint32_t p = 1; p < mNumberOfPlayers && p < kMaxPlayers; ++p) {
+    KDPlayer* thePlayer = GetKDPlayer(p);
+    if (thePlayer == nullptr) continue;
+    if (thePlayer->HasTrait(kPopulationTrait)) {
+      bool theRival = false;
+      for (uint32_t o = 1; o < mNumberOfPlayers && o < kMaxPlayers && !theRival; ++o) {
+        const KDPlayer* theOther = GetKDPlayer(o);
+        theRival = theOther != nullptr && o != p && thePlayer->GetStance(o) == 1 && theOther->HasTrait(kPopulationTrait);
+      }
+      if (!theRival) thePlayer->mPopulationBonus += theSign * theAllyBonus;
+      continue;
+    }
+    int32_t theVerdict = 0;  // 1 plus, -1 minus
+    for (uint32_t o = 1; o < mNumberOfPlayers && o < kMaxPlayers; ++o) {
+      const KDPlayer* theOther = GetKDPlayer(o);
+      if (theOther == nullptr || o == p || !theOther->HasTrait(kPopulationTrait)) continue;
+      const int32_t theStance = thePlayer->GetStance(o);
+      if (theStance == 0) {
+        if (theVerdict == -1) {
+          theVerdict = 0;
+          break;
+        }
+        theVerdict = 1;
+      } else if (theStance == 1) {
+        if (theVerdict == 1) {
+          theVerdict = 0;
+          break;
+        }
+        theVerdict = -1;
+      }
+    }
+    if (theVerdict == 1) thePlayer->mPopulationBonus += theSign * theAllyBonus;
+    if (theVerdict == -1) thePlayer->mPopulationBonus -= theSign * theHostileCut;
+  }
+}
+
+// ------------------------------------------------------------ time of day
+
+float KDWorld::GetLightTime(float inTime) {
+  if (inTime <= 0.5f) return std::fmin(std::fmax(inTime, 0.07f), 0.43f);
+  return std::fmin(std::fmax(inTime, 0.57f), 0.93f);
+}
+
+void KDWorld::SetTimeOfDay(float inTime) {
+  mTimeOfDay = inTime;
+  // The sun turns about the north-south axis, tilted by pi/5 and turned by
+  // pi/4 about the vertical.
+  const UMMatrix theTilt = UMMatrixRotationX(kPi / 5.0f) * UMMatrixRotationZ(kPi / 4.0f);
+  const UMVector3 theDown{-1.0f, 0.0f, 0.0f};
+  const auto theDirection = [&](float inT, float inSign) {
+    const UMMatrix theRoll = UMMatrixRotationY(kTwoPi * inT);
+    return GEVector(UMVec3TransformNormal(UMVec3TransformNormal(theDown, theRoll) * inSign, theTilt));
+  };
+  mSunDirection = theDirection(inTime, 1.0f);
+  mMoonDirection = theDirection(inTime, -1.0f);
+  mLightDirection = theDirection(GetLightTime(inTime), 1.0f);
+}
+
+// -------------------------------------------------------------- lifecycle
+
+void KDWorld::ReleasePlayers() {
+  const bool theWasClearing = mClearing;
+  mClearing = true;
+  for (uint32_t i = 0; i < mNumberOfPlayers && i < kMaxPlayers; ++i) {
+    KDPlayer* thePlayer = GetKDPlayer(i);
+    if (thePlayer == nullptr) continue;
+    thePlayer->Update(false, true);
+    for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+      if (auto* theGameUnit = dynamic_cast<KDUnit*>(theUnit); theGameUnit != nullptr && theGameUnit->mHitPoints > 0) {
+        theGameUnit->Kill(false, nullptr);
+      }
+      thePlayer->ScheduleUnitRemoval(theUnit, true);
+    }
+    thePlayer->RemoveScheduledUnits();
+    thePlayer->ClearPendingUnits();
+  }
+  ReleaseQueuedUnits();
+  mClearing = theWasClearing;
+}
+
+void KDWorld::Clear() {
+  mClearing = true;
+  if (mMap != nullptr) BuildGameSummary();
+  ReleasePlayers();
+  mTeams.clear();
+  RTSWorld::Clear();
+  ReleaseActiveUnits();
+  mGatherCounts.clear();
+  mRubbleAmounts.clear();
+  mLagStatus = 0;
+  mLocalPlayerIndex = -1;
+  mClearing = false;
+}
+
+void KDWorld::ClearForNewMap(bool /*inDeleteScenarioManager*/) {
+  ReleasePlayers();
+  ReleasePlayersAndMap();
+}

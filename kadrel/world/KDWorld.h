@@ -1,0 +1,196 @@
+// The game's world: the one object that holds a running game. Players and
+// their leaving, the unit list and the active-unit set, limits and
+// population bonuses, time of day, teams (KDWorldTeams.cpp), game end
+// (KDWorldGameEnd.cpp), the sync sum and out-of-sync dump
+// (KDWorldChecksum.cpp) and the post-game summary (KDWorldSummary.cpp).
+// Every operation expects its caller to hold the world lock.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/ge/GETypes.h"
+#include "kadrel/world/KDGameSummary.h"
+#include "kadrel/world/KDTeam.h"
+#include "kadrel/world/KDVoting.h"
+#include "rts/world/RTSWorld.h"
+
+class FSBasicFile;
+class KDComplexUnit;
+class KDGameOptions;
+class KDPlayer;
+
+/// A tile's record of temporary terrain changes: the terrain byte it had
+/// before the first change and, per change id, how often it was applied.
+struct KDTileTerrainRecord {
+  uint8_t mOriginalTerrain = 0;
+  std::vector<std::pair<int32_t, int32_t>> mChanges;  ///< (change id, count) in order of first use
+};
+
+class KDWorld : public RTSWorld {
+ public:
+  /// Time of day at construction, fraction of a day.
+  static constexpr float kInitialTimeOfDay = 0.35f;
+  /// Game-end results of CheckGameEnd.
+  static constexpr int32_t kGameGoesOn = 0;
+  static constexpr int32_t kRemainingWin = 1;
+  static constexpr int32_t kRemainingLose = 2;
+
+  KDWorld();
+  ~KDWorld() override;
+
+  // RTSWorld's operations.
+  void Clear() override;
+  /// RTSWorld's checksum, then "KDWorld" with the game seed.
+  void AddChecksum(ESChecksum& ioChecksum) const override;
+  void RelinkUnit(RTSUnit* inUnit) override;
+  void SetViewTransformation(const GELine& inView) override { RTSWorld::SetViewTransformation(inView); }
+  void SetNumberOfPlayers(uint32_t inCount) override;
+  void SetUnitLimit(uint32_t inLimit) override;
+  void OnViewTransformationChanged(const GELine&) override {}
+  void InsertQueuedUnits() override;
+  /// The simulation recomputes its tick timing from the speed when it lands.
+  void ApplyGameSpeed() override {}
+  /// Releases the players and the map for the editor's new-map actions.
+  virtual void ClearForNewMap(bool inDeleteScenarioManager);
+
+  // Players.
+  KDPlayer* GetKDPlayer(uint32_t inIndex) const;
+  KDPlayer* GetLocalPlayer() const;
+  /// The first player of slots 1..n-1 with the one-byte id; never nature.
+  KDPlayer* FindPlayerByID(uint8_t inID) const;
+  void CopyPlayers(std::vector<RTSPlayer*>& outPlayers) const;
+  void MarkPlayerLeft(uint32_t inIndex);
+  /// inWon is passed by the game-end check and not used.
+  void ResignPlayer(bool inWon, uint32_t inIndex);
+  void DropPlayer(uint32_t inIndex);
+  /// Replays and the network seat a machine in a slot. The player with id
+  /// byte inOldID (may be none) and the slot's player (may be empty) are
+  /// looked up; with inSwap the slot's player takes inNewID (and, when
+  /// human, the name) and the found player the slot's old id. inNewID equal
+  /// to the local player's id makes the slot the local one. inUnused is
+  /// carried by the network callers and not read. False when the slot is
+  /// out of range or empty (nothing changes).
+  bool AssignPlayerSlot(uint8_t inOldID, uint8_t inNewID, uint32_t inSlot, const UWideString& inName,
+                        uint32_t inUnused, bool inSwap);
+  void ApplyPopulationBonuses() { ChangePopulationBonuses(true); }
+  void RemovePopulationBonuses() { ChangePopulationBonuses(false); }
+  /// Every player of slots 1..n-1 updates once with (0, 1) and loses all its
+  /// units; the queue and the list head are emptied.
+  void ReleasePlayers();
+
+  // Units (KDWorldUnits.cpp).
+  void CollectQueuedComplexUnits(std::vector<KDComplexUnit*>& outUnits) const;
+  void QueueUnitAdd(RTSUnit* inUnit, bool inKeepPendingRemoval);
+  void QueueUnitRemove(RTSUnit* inUnit, bool inKeepPendingAddition);
+  void ProcessQueuedUnitChanges();
+  void RebuildActiveUnitSet();
+  /// Releases and empties the active set, its index and both queues.
+  void ReleaseActiveUnits();
+  int32_t GetUnitCounter(const RTSUnit* inUnit);
+  void IncrementUnitCounter(const RTSUnit* inUnit);
+  void DecrementUnitCounter(const RTSUnit* inUnit);
+  int32_t GetUnitMarker(const RTSUnit* inUnit);
+  void SetUnitMarker(RTSUnit* inUnit, int32_t inAmount);
+  void RestoreAllVisibility();
+  void RemoveAllVisibility();
+  const std::deque<RTSUnit*>& GetActiveUnits() const { return mActiveUnits; }
+  const std::deque<RTSUnit*>& GetActivationQueue() const { return mActivationQueue; }
+  const std::deque<RTSUnit*>& GetDeactivationQueue() const { return mDeactivationQueue; }
+
+  // Time of day.
+  void SetTimeOfDay(float inTime);
+  /// The time the light is drawn for: kept 0.07 away from noon and midnight.
+  static float GetLightTime(float inTime);
+
+  // Teams (KDWorldTeams.cpp).
+  void SetDiplomaticStance(uint32_t inA, uint32_t inB, int32_t inStance);
+  void AddTeamForPlayers(const std::vector<uint32_t>& inPlayers);
+  void MergeTeams(uint32_t inA, uint32_t inB);
+  void SplitTeams(uint32_t inA, uint32_t inB);
+  void RemovePlayerFromTeams(uint32_t inA);
+  void RebuildTeams();
+
+  // Game end (KDWorldGameEnd.cpp).
+  int32_t CheckGameEnd();
+
+  // Synchronisation (KDWorldChecksum.cpp).
+  uint32_t GetSyncChecksum(uint32_t inFlags) const;
+  ESResult DumpOOSInformation(FSBasicFile& outFile, uint32_t inFlags) const;
+
+  // Summary (KDWorldSummary.cpp).
+  /// Builds mGameSummary from the world without changing the simulation.
+  void BuildGameSummary();
+
+  /// The point dropped onto the ground of the map (unchanged without a map).
+  GE3DPoint GetGroundPoint(const GE3DPoint& inPoint) const;
+
+  // ---------------------------------------------------------------- state
+  KDGameSummary mGameSummary;
+  // The running game's options and the multiplayer set-up options; core
+  // owns them and installs them at start-up (KDInstallWorldOptions). Null
+  // until then; every reader copes with null.
+  KDGameOptions* mGameOptions = nullptr;
+  KDGameOptions* mSetupOptions = nullptr;
+  // Derived from the time of day.
+  GEVector mMoonDirection;
+  GEVector mLightDirection;
+  GEVector mSunDirection;
+  // Saved, checksummed, dumped.
+  std::map<uint32_t, int32_t> mGatherCounts;   ///< unit id -> gatherers
+  std::map<uint32_t, int32_t> mRubbleAmounts;  ///< unit id -> amount left
+  std::map<std::pair<int32_t, int32_t>, KDTileTerrainRecord> mTileTerrainMap;  ///< key (column, row)
+  std::vector<KDTeam> mTeams;
+  // Derived: rebuilt at game start; one reference per container entry.
+  std::map<uint32_t, RTSUnit*> mActiveUnitIndex;
+  std::deque<RTSUnit*> mActiveUnits;
+  std::deque<RTSUnit*> mActivationQueue;
+  std::deque<RTSUnit*> mDeactivationQueue;
+  KDVoting mVoting;
+  float mSavedGameSpeed = 0.0f;
+  float mTimeOfDay = kInitialTimeOfDay;  ///< fraction of a day
+  float mDamageFactor = 1.0f;
+  uint32_t mCollisionDetection = 15;
+  int32_t mLocalPlayerIndex = -1;  ///< -1: no local player
+  int32_t mWondersRequired = 1;    ///< 0: no wonder victory
+  int32_t mScenarioPlayerCount = 3;
+  uint32_t mGameSeed = 0;  ///< the game's seed, set at game start
+  uint32_t mGameNumber = 0;
+  uint16_t mLagStatus = 0;
+  bool mStandardVictory = false;
+  bool mEditorGame = false;   ///< the scenario editor runs this world
+  bool mReloading = false;    ///< the running game is being replaced
+  bool mClearing = false;     ///< the world is being torn down
+  bool mCheatsAllowed = true;
+  bool mDiplomacyLocked = false;
+  bool mCinematic = false;
+  bool mCommonMediaLoaded = false;
+  bool mPlayerReplacing = false;
+  // World flags that the players and units read.
+  bool mLoadingSavedGame = false;   ///< a saved game is being read
+  bool mWorldSuspended = false;     ///< the world is suspended for loading
+  bool mReplaying = false;          ///< a recorded game plays
+  bool mUIManagerActive = false;    ///< the user-interface manager runs
+  bool mGameInProgress = false;     ///< a game (not the editor) is loaded or running
+  bool mCompletionNotice = false;   ///< other players hear of completed buildings
+  bool mExecutingSelection = false; ///< a selection command is executing
+  bool mSuppressAttackEvents = false;
+  bool mPointRule = false;          ///< civilization attributes cost points that must be there
+  int32_t mPopulationAllowance = 0; ///< added to every player's population limit
+  float mPendingAttackValue = 0;    ///< non-zero: an attack report is pending
+  uint32_t mPendingAttackPlayer = 0;
+
+ private:
+  void ChangePopulationBonuses(bool inApply);
+  void ResetPopulationBonuses();
+};
+
+extern KDWorld gWorld;
+/// Set once a game is in place; vision is only counted while it is set.
+extern bool gGameReady;
+/// Set while a game runs; cleared around work that must not start effects.
+extern bool gGameRunning;

@@ -1,0 +1,216 @@
+// The world's units: the unit list ordered by tile column, the active-unit
+// set with its two queues, the gather counts and rubble amounts, and the
+// sight of every unit around changes of sight ranges.
+#include <algorithm>
+
+#include "engine/es/ESVerify.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace {
+
+/// The event whose class effect shows rubble on a unit.
+constexpr int32_t kRubbleEffectEvent = 76;
+
+bool IsSentinel(const RTSUnit* inUnit) { return dynamic_cast<const RTSDummyUnit*>(inUnit) != nullptr; }
+
+RTSUnit* NextOf(const RTSUnit* inUnit) {
+  if (const auto* theSentinel = dynamic_cast<const RTSDummyUnit*>(inUnit)) return theSentinel->mFirstUnit;
+  return inUnit->mLink != nullptr ? inUnit->mLink->mNext : nullptr;
+}
+
+RTSUnit* PreviousOf(const RTSUnit* inUnit) { return inUnit->mLink != nullptr ? inUnit->mLink->mPrevious : nullptr; }
+
+bool Holds(const std::deque<RTSUnit*>& inQueue, const RTSUnit* inUnit) {
+  return std::find(inQueue.begin(), inQueue.end(), inUnit) != inQueue.end();
+}
+
+/// Takes the unit out of the queue and releases the queue's reference.
+void Drop(std::deque<RTSUnit*>& ioQueue, RTSUnit* inUnit) {
+  const auto theFound = std::find(ioQueue.begin(), ioQueue.end(), inUnit);
+  if (theFound == ioQueue.end()) return;
+  ioQueue.erase(theFound);
+  inUnit->Dereference();
+}
+
+void Append(std::deque<RTSUnit*>& ioQueue, RTSUnit* inUnit) {
+  inUnit->Reference();
+  ioQueue.push_back(inUnit);
+}
+
+void ReleaseAll(std::deque<RTSUnit*>& ioQueue) {
+  std::deque<RTSUnit*> theUnits;
+  theUnits.swap(ioQueue);
+  for (RTSUnit* theUnit : theUnits) theUnit->Dereference();
+}
+
+uint32_t IDOf(const RTSUnit* inUnit) { return inUnit != nullptr ? inUnit->mUnitID : kRTSNoUnitID; }
+
+}  // namespace
+
+// -------------------------------------------------------------- unit list
+
+void KDWorld::InsertQueuedUnits() {
+  for (auto& [theUnit, theNeighbour] : mQueuedUnits) {
+    const int32_t theKey = theUnit->mTileX;
+    auto* const theGameUnit = dynamic_cast<KDUnit*>(theUnit);
+    KDUnitClass* const theClass = theGameUnit != nullptr ? theGameUnit->mUnitClass : nullptr;
+    if (theClass != nullptr) theClass->AddToTile(theGameUnit);
+    if (!theUnit->HasWorldLink()) continue;
+    if (theClass != nullptr && theUnit->mTile != nullptr) theClass->AddToSector(theGameUnit);
+    // Ties keep insertion order: a walk puts a unit behind every unit of its
+    // own column, whichever way it comes.
+    RTSUnit* thePlace = &mUnitListHead;
+    if (theNeighbour != nullptr && theNeighbour != theUnit && theNeighbour->HasWorldLink() &&
+        PreviousOf(theNeighbour) != nullptr) {
+      thePlace = theNeighbour;
+      if (theKey == theNeighbour->mTileX) {
+        // Placed beside a unit of its own column: right behind it.
+      } else if (theKey < theNeighbour->mTileX) {
+        while (!IsSentinel(thePlace) && theKey < thePlace->mTileX) thePlace = PreviousOf(thePlace);
+      } else {
+        while (NextOf(thePlace) != nullptr && NextOf(thePlace) != theUnit && NextOf(thePlace)->mTileX <= theKey) {
+          thePlace = NextOf(thePlace);
+        }
+      }
+    } else {
+      while (NextOf(thePlace) != nullptr && NextOf(thePlace) != theUnit && NextOf(thePlace)->mTileX <= theKey) {
+        thePlace = NextOf(thePlace);
+      }
+    }
+    if (PreviousOf(theUnit) == thePlace) continue;  // already there
+    theUnit->UnlinkFromWorldList();
+    theUnit->LinkToWorldList(thePlace);
+  }
+}
+
+void KDWorld::RelinkUnit(RTSUnit* inUnit) {
+  const auto* theGameUnit = dynamic_cast<const KDUnit*>(inUnit);
+  if (theGameUnit == nullptr || !theGameUnit->IsComplex() || PreviousOf(inUnit) == nullptr) return;
+  RTSUnit* const thePrevious = PreviousOf(inUnit);
+  RTSUnit* const theNext = NextOf(inUnit);
+  if (IsSentinel(thePrevious) && theNext == nullptr) return;
+  const int32_t theKey = inUnit->mTileX;
+  inUnit->UnlinkFromWorldList();
+  RTSUnit* thePlace = thePrevious;
+  while (!IsSentinel(thePlace) && thePlace->mTileX > theKey) thePlace = PreviousOf(thePlace);
+  while (NextOf(thePlace) != nullptr && NextOf(thePlace)->mTileX < theKey) thePlace = NextOf(thePlace);
+  inUnit->LinkToWorldList(thePlace);
+}
+
+void KDWorld::CollectQueuedComplexUnits(std::vector<KDComplexUnit*>& outUnits) const {
+  for (const auto& [theUnit, theNeighbour] : mQueuedUnits) {
+    const auto* theGameUnit = dynamic_cast<const KDUnit*>(theUnit);
+    if (theGameUnit != nullptr && theUnit->HasWorldLink() && theGameUnit->mComplexUnit != nullptr) {
+      outUnits.push_back(theGameUnit->mComplexUnit);
+    }
+  }
+}
+
+// -------------------------------------------------------- active-unit set
+
+void KDWorld::QueueUnitAdd(RTSUnit* inUnit, bool inKeepPendingRemoval) {
+  if (inUnit == nullptr || inUnit->mUnitID == kRTSNoUnitID) return;
+  if (!Holds(mActivationQueue, inUnit) && (!inKeepPendingRemoval || !Holds(mDeactivationQueue, inUnit))) {
+    Append(mActivationQueue, inUnit);
+  }
+  if (!inKeepPendingRemoval) Drop(mDeactivationQueue, inUnit);
+}
+
+void KDWorld::QueueUnitRemove(RTSUnit* inUnit, bool inKeepPendingAddition) {
+  if (inUnit == nullptr) return;
+  if (!Holds(mDeactivationQueue, inUnit)) {
+    if (inKeepPendingAddition && Holds(mActivationQueue, inUnit)) return;
+    Append(mDeactivationQueue, inUnit);
+  } else if (inKeepPendingAddition) {
+    Drop(mDeactivationQueue, inUnit);
+  }
+}
+
+void KDWorld::ProcessQueuedUnitChanges() {
+  std::deque<RTSUnit*> theAdded;
+  theAdded.swap(mActivationQueue);
+  for (RTSUnit* theUnit : theAdded) {
+    if (mActiveUnitIndex.find(theUnit->mUnitID) == mActiveUnitIndex.end()) {
+      Append(mActiveUnits, theUnit);
+      theUnit->Reference();
+      mActiveUnitIndex.emplace(theUnit->mUnitID, theUnit);
+    }
+    theUnit->Dereference();
+  }
+  std::deque<RTSUnit*> theRemoved;
+  theRemoved.swap(mDeactivationQueue);
+  for (RTSUnit* theUnit : theRemoved) {
+    const auto theIndexed = mActiveUnitIndex.find(theUnit->mUnitID);
+    if (theIndexed != mActiveUnitIndex.end() && Holds(mActiveUnits, theUnit)) {
+      mActiveUnitIndex.erase(theIndexed);
+      theUnit->Dereference();
+      Drop(mActiveUnits, theUnit);
+    }
+    theUnit->Dereference();
+  }
+}
+
+void KDWorld::ReleaseActiveUnits() {
+  ReleaseAll(mActivationQueue);
+  ReleaseAll(mDeactivationQueue);
+  ReleaseAll(mActiveUnits);
+  std::map<uint32_t, RTSUnit*> theIndex;
+  theIndex.swap(mActiveUnitIndex);
+  for (auto& [theID, theUnit] : theIndex) theUnit->Dereference();
+}
+
+void KDWorld::RebuildActiveUnitSet() {
+  ReleaseActiveUnits();
+  for (RTSUnit* theUnit = GetFirstUnit(); theUnit != nullptr; theUnit = NextOf(theUnit)) {
+    auto* theGameUnit = dynamic_cast<KDUnit*>(theUnit);
+    KDComplexUnit* theComplex = theGameUnit != nullptr ? theGameUnit->mComplexUnit : nullptr;
+    // Units carried inside another one are updated through their carrier.
+    // The idle-when-built and build-update filters wait for those class flags.
+    if (theComplex == nullptr || theComplex->mContainer != nullptr || theUnit->mTileX == kRTSOffMap) continue;
+    Append(mActiveUnits, theUnit);
+    theUnit->Reference();
+    mActiveUnitIndex.emplace(theUnit->mUnitID, theUnit);
+  }
+}
+
+// ------------------------------------------------ gather counts and rubble
+
+int32_t KDWorld::GetUnitCounter(const RTSUnit* inUnit) { return mGatherCounts[IDOf(inUnit)]; }
+
+void KDWorld::IncrementUnitCounter(const RTSUnit* inUnit) { ++mGatherCounts[IDOf(inUnit)]; }
+
+void KDWorld::DecrementUnitCounter(const RTSUnit* inUnit) {
+  int32_t& theCount = mGatherCounts[IDOf(inUnit)];
+  if (theCount > 0) --theCount;
+}
+
+int32_t KDWorld::GetUnitMarker(const RTSUnit* inUnit) {
+  if (!ESVerify(inUnit != nullptr)) return 0;
+  return mRubbleAmounts[inUnit->mUnitID];
+}
+
+void KDWorld::SetUnitMarker(RTSUnit* inUnit, int32_t inAmount) {
+  if (!ESVerify(inUnit != nullptr)) return;
+  const auto [theEntry, theInserted] = mRubbleAmounts.try_emplace(inUnit->mUnitID, inAmount);
+  if (theInserted) return;
+  theEntry->second = inAmount;
+  if (inAmount == 0) {
+    if (auto* theGameUnit = dynamic_cast<KDUnit*>(inUnit)) theGameUnit->StopEffect(kRubbleEffectEvent);
+  }
+}
+
+// ------------------------------------------------------------------ sight
+
+void KDWorld::RestoreAllVisibility() {
+  for (RTSUnit* theUnit = GetFirstUnit(); theUnit != nullptr; theUnit = NextOf(theUnit)) theUnit->AddVisibilityHere();
+}
+
+void KDWorld::RemoveAllVisibility() {
+  for (RTSUnit* theUnit = GetFirstUnit(); theUnit != nullptr; theUnit = NextOf(theUnit)) {
+    theUnit->RemoveVisibilityHere();
+  }
+}

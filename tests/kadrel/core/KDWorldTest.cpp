@@ -1,0 +1,186 @@
+// The world: the active-unit queues, the unit list order, unit lookup by id,
+// limits, time of day and slot assignment.
+#include "kadrel/core/KDWorldFixture.h"
+
+namespace {
+
+using KDWorldTest = KDWorldFixture;
+
+enum Step { kAdd, kAddKeep, kRemove, kRemoveKeep };
+
+struct ActiveCase {
+  const char* mName;
+  bool mActiveBefore;
+  std::vector<Step> mSteps;
+  bool mActiveAfter;
+};
+
+class KDWorldActiveSet : public KDWorldFixture, public ::testing::WithParamInterface<ActiveCase> {};
+
+TEST_P(KDWorldActiveSet, OneTickOfQueuedChanges) {
+  const ActiveCase& theCase = GetParam();
+  RTSUnit* theUnit = MakeUnit(0x01000005, 3);
+  if (theCase.mActiveBefore) {
+    gWorld.QueueUnitAdd(theUnit, false);
+    gWorld.ProcessQueuedUnitChanges();
+  }
+  for (Step theStep : theCase.mSteps) {
+    if (theStep == kAdd || theStep == kAddKeep) gWorld.QueueUnitAdd(theUnit, theStep == kAddKeep);
+    if (theStep == kRemove || theStep == kRemoveKeep) gWorld.QueueUnitRemove(theUnit, theStep == kRemoveKeep);
+  }
+  EXPECT_LE(gWorld.GetActivationQueue().size(), 1u);
+  EXPECT_LE(gWorld.GetDeactivationQueue().size(), 1u);
+  gWorld.ProcessQueuedUnitChanges();
+  EXPECT_EQ(gWorld.GetActiveUnits().size(), theCase.mActiveAfter ? 1u : 0u);
+  EXPECT_EQ(gWorld.mActiveUnitIndex.count(theUnit->mUnitID), theCase.mActiveAfter ? 1u : 0u);
+  EXPECT_TRUE(gWorld.GetActivationQueue().empty());
+  EXPECT_TRUE(gWorld.GetDeactivationQueue().empty());
+  // The unit's own reference plus two for the set and its index.
+  EXPECT_EQ(theUnit->GetReferenceCount(), theCase.mActiveAfter ? 3 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queues, KDWorldActiveSet,
+    ::testing::Values(ActiveCase{"Add", false, {kAdd}, true}, ActiveCase{"AddTwice", false, {kAdd, kAdd}, true},
+                      ActiveCase{"AddThenRemove", false, {kAdd, kRemove}, false},
+                      ActiveCase{"AddThenRemoveKeepingTheAddition", false, {kAdd, kRemoveKeep}, true},
+                      ActiveCase{"RemoveThenAddCancelsTheRemoval", true, {kRemove, kAdd}, true},
+                      ActiveCase{"RemoveThenAddKeepingTheRemoval", true, {kRemove, kAddKeep}, false},
+                      ActiveCase{"RemoveTwiceKeepingTakesItBackOut", true, {kRemove, kRemoveKeep}, true},
+                      ActiveCase{"KeepActive", true, {}, true}, ActiveCase{"Remove", true, {kRemove}, false}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDWorldTest, NoUnitOrNoIdIsNeverQueued) {
+  RTSUnit* theUnit = MakeUnit(kRTSNoUnitID, 0);
+  gWorld.QueueUnitAdd(nullptr, false);
+  gWorld.QueueUnitAdd(theUnit, false);
+  EXPECT_TRUE(gWorld.GetActivationQueue().empty());
+}
+
+std::vector<RTSUnit*> ListOrder() {
+  std::vector<RTSUnit*> theOrder;
+  for (RTSUnit* theUnit = gWorld.GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mLink->mNext) {
+    theOrder.push_back(theUnit);
+  }
+  return theOrder;
+}
+
+TEST_F(KDWorldTest, InsertionKeepsColumnOrderAndInsertionOrderOfEqualColumns) {
+  RTSUnit* theA = MakeUnit(1, 5);
+  RTSUnit* theB = MakeUnit(2, 2);
+  RTSUnit* theC = MakeUnit(3, 5);
+  RTSUnit* theD = MakeUnit(4, 9);
+  RTSUnit* theE = MakeUnit(5, 5);  // placed from a neighbour of a smaller column
+  RTSUnit* theF = MakeUnit(6, 5);  // placed from a neighbour of a greater column
+  RTSUnit* theG = MakeUnit(7, 5);  // placed from a neighbour of its own column
+  for (RTSUnit* theUnit : {theA, theB, theC, theD}) gWorld.QueueUnit(theUnit, nullptr);
+  gWorld.FlushQueuedUnits();
+  EXPECT_EQ(ListOrder(), (std::vector<RTSUnit*>{theB, theA, theC, theD}));
+  gWorld.QueueUnit(theE, theB);
+  gWorld.QueueUnit(theF, theD);
+  gWorld.QueueUnit(theG, theA);
+  gWorld.FlushQueuedUnits();
+  EXPECT_EQ(ListOrder(), (std::vector<RTSUnit*>{theB, theA, theG, theC, theE, theF, theD}));
+  EXPECT_TRUE(gWorld.mQueuedUnits.empty());
+  EXPECT_EQ(theA->GetReferenceCount(), 1);  // the queue's reference was released
+  EXPECT_EQ(theB->mLink->mPrevious, gWorld.GetUnitListHead());
+}
+
+TEST_F(KDWorldTest, FindUnitReadsTheSlotFromTheTopByte) {
+  MakePlayers(3);
+  delete gWorld.mPlayers[1];
+  gWorld.mPlayers[1] = nullptr;  // an empty slot below the count
+  for (uint32_t theID : {0x01000001u, 0x02000001u, 0x03000001u, 0x80000000u, 0xFFFFFFFFu, 0x11000000u}) {
+    EXPECT_EQ(gWorld.FindUnit(theID), nullptr) << std::hex << theID;
+  }
+}
+
+TEST_F(KDWorldTest, PlayerLimitDividesByThePlayingSlots) {
+  struct Case {
+    uint32_t mSlots;
+    uint32_t mObservers;
+    uint32_t mLimit;
+    int32_t mExpected;
+  };
+  for (const Case& theCase : {Case{1, 0, 10, 0}, Case{4, 0, 10, 3}, Case{4, 3, 10, 0}, Case{3, 1, 10, 10},
+                              Case{5, 0, 1000, 250}}) {
+    MakePlayers(theCase.mSlots);
+    for (uint32_t i = 1; i <= theCase.mObservers && i < theCase.mSlots; ++i) P(i).mIsObserver = 1;
+    gWorld.mUnitLimit = theCase.mLimit;
+    gWorld.UpdateUnitLimits(false);
+    EXPECT_EQ(gWorld.mPlayerUnitLimit, theCase.mExpected) << theCase.mSlots << " slots";
+    gWorld.Clear();
+  }
+}
+
+TEST_F(KDWorldTest, LightTimeStaysAwayFromNoonAndMidnight) {
+  struct Case {
+    float mTime;
+    float mLight;
+  };
+  for (const Case& theCase : {Case{0.5f, 0.43f}, Case{0.95f, 0.93f}, Case{0.6f, 0.6f}, Case{0.0f, 0.07f},
+                              Case{0.25f, 0.25f}, Case{0.51f, 0.57f}, Case{1.0f, 0.93f}}) {
+    EXPECT_FLOAT_EQ(KDWorld::GetLightTime(theCase.mTime), theCase.mLight) << theCase.mTime;
+    gWorld.SetTimeOfDay(theCase.mLight);
+    const GEVector theExpected = gWorld.mSunDirection;
+    gWorld.SetTimeOfDay(theCase.mTime);
+    EXPECT_FLOAT_EQ(gWorld.mTimeOfDay, theCase.mTime);
+    EXPECT_NEAR(gWorld.mLightDirection.x, theExpected.x, 1e-6f);
+    EXPECT_NEAR(gWorld.mLightDirection.y, theExpected.y, 1e-6f);
+    EXPECT_NEAR(gWorld.mLightDirection.z, theExpected.z, 1e-6f);
+  }
+  gWorld.SetTimeOfDay(KDWorld::kInitialTimeOfDay);
+}
+
+TEST_F(KDWorldTest, FindPlayerByIDNeverAnswersNature) {
+  MakePlayers(3);
+  P(0).mCommID = 7;
+  P(2).mCommID = 7;
+  EXPECT_EQ(gWorld.FindPlayerByID(7), &P(2));
+  P(2).mCommID = 8;
+  EXPECT_EQ(gWorld.FindPlayerByID(7), nullptr);
+}
+
+TEST_F(KDWorldTest, AssignPlayerSlotChecksWhatItFinds) {
+  MakePlayers(4, {false, true, true});
+  gWorld.mLocalPlayerIndex = 1;  // id 11
+  // The host's id (254) names no player and the slot is swapped alone.
+  EXPECT_TRUE(gWorld.AssignPlayerSlot(254, 11, 2, UWideString("remote"), 0, true));
+  EXPECT_EQ(P(2).mCommID, 11);
+  EXPECT_EQ(gWorld.mLocalPlayerIndex, 2);
+  EXPECT_EQ(P(2).mName, UWideString("remote"));
+  // An empty slot and a slot past the count change nothing.
+  delete gWorld.mPlayers[3];
+  gWorld.mPlayers[3] = nullptr;
+  EXPECT_FALSE(gWorld.AssignPlayerSlot(11, 40, 3, UWideString("x"), 0, true));
+  EXPECT_FALSE(gWorld.AssignPlayerSlot(11, 40, 16, UWideString("x"), 0, true));
+  EXPECT_EQ(P(2).mCommID, 11);
+  // The swap gives the found player the slot's old id and name.
+  P(1).mCommID = 21;
+  EXPECT_TRUE(gWorld.AssignPlayerSlot(11, 12, 1, UWideString("one"), 0, true));
+  EXPECT_EQ(P(1).mCommID, 12);
+  EXPECT_EQ(P(1).mName, UWideString("one"));
+  EXPECT_EQ(P(2).mCommID, 21);
+  EXPECT_EQ(P(2).mName, UWideString("human"));
+  EXPECT_EQ(gWorld.mLocalPlayerIndex, 2);
+  // Without the flag ids stay; the slot becomes local when the id is ours.
+  EXPECT_TRUE(gWorld.AssignPlayerSlot(21, 21, 1, UWideString("y"), 0, false));
+  EXPECT_EQ(P(1).mCommID, 12);
+  EXPECT_EQ(P(2).mCommID, 21);
+  EXPECT_EQ(P(2).mName, UWideString("one"));
+  EXPECT_EQ(gWorld.mLocalPlayerIndex, 1);
+}
+
+TEST_F(KDWorldTest, GatherCountsNeverGoNegativeAndRubbleZeroIsKept) {
+  RTSUnit* theUnit = MakeUnit(0x01000002, 0);
+  EXPECT_EQ(gWorld.GetUnitCounter(theUnit), 0);
+  EXPECT_EQ(gWorld.mGatherCounts.count(theUnit->mUnitID), 1u);
+  gWorld.DecrementUnitCounter(theUnit);
+  gWorld.IncrementUnitCounter(nullptr);
+  EXPECT_EQ(gWorld.GetUnitCounter(theUnit), 0);
+  EXPECT_EQ(gWorld.mGatherCounts.at(kRTSNoUnitID), 1);
+  gWorld.SetUnitMarker(theUnit, 0);
+  EXPECT_EQ(gWorld.mRubbleAmounts.at(theUnit->mUnitID), 0);
+}
+
+}  // namespace
