@@ -7,7 +7,7 @@
 #include "engine/es/ESVerify.h"
 #include "engine/fs/FSBasicFile.h"
 #include "kadrel/core/KDPersistentTypes.h"
-#include "kadrel/core/KDWorld.h"
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/persistent/KDSaveGameTypes.h"
 #include "kadrel/player/KDHumanPlayer.h"
 #include "kadrel/player/KDPlayer.h"

@@ -18,7 +18,7 @@
 #include "engine/fs/FSPersistent.h"
 #include "engine/ge/GETypes.h"
 #include "engine/u/UWideString.h"
-#include "kadrel/core/KDWorld.h"
+#include "kadrel/world/KDWorld.h"
 
 class KDWorld;
 

@@ -16,7 +16,7 @@
 #include "engine/se/SESoundManager.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPersistentTypes.h"
-#include "kadrel/core/KDWorld.h"
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/persistent/KDGameLoader.h"
 #include "kadrel/persistent/KDPCalamityHelper.h"

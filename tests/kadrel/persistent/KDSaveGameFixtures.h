@@ -20,7 +20,7 @@
 #include "engine/u/UShutdown.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPersistentTypes.h"
-#include "kadrel/core/KDWorld.h"
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/persistent/KDPSaveGameHeader.h"
 #include "kadrel/persistent/KDSaveGame.h"
