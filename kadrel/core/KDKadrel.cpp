@@ -42,6 +42,7 @@
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/core/KDSplashScreen.h"
 #include "kadrel/core/KDStartupManager.h"
+#include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/database/KDDatabaseTables.h"
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/random_map/KDRandomMap.h"
@@ -134,6 +135,8 @@ int KDMain(const KDEntryOptions& inOptions) {
   KDSetSectionPrototypeMaker(sSaveLoad.mMakeSectionPrototype);
   sMainWindowMadeOnce = false;
   gStartupManager.SetEnabled(true);
+  // The world's running-game and set-up options are objects of the core.
+  KDInstallWorldOptions();
   KDSplashScreen theSplash(inOptions.mInstance, gStartupDirectory);
 
   // A second copy leaves before doing anything.
