@@ -17,6 +17,7 @@
 #include "kadrel/persistent/KDSaveGameTypes.h"
 #include "kadrel/persistent/KDSaveJob.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/world/KDWorld.h"
 
 namespace {
 std::atomic<KDLoadProgressReport> sProgressReport{nullptr};
@@ -95,6 +96,7 @@ bool KDGameLoader::ReadFromMemory(FSMemoryFile& inFile) {
     mState.mMajorVersion = theHeader.mMajorVersion;
     mState.mMinorVersion = theHeader.mMinorVersion;
     mState.mGameOptions.Copy(theHeader.mGameOptions);
+    if (gWorld.mGameOptions != nullptr) gWorld.mGameOptions->mGameVariant = theHeader.mGameOptions.mGameVariant;
     mLastResult = ReadSections(theHeader.mSectionIDs, inFile);
   }
   if (mLastResult != keseOK) {

@@ -48,13 +48,9 @@ KDPPlayerHelper::KDPPlayerHelper(const std::vector<KDPlayer*>& inPlayers, int32_
 
 KDPPlayerHelper* KDPPlayerHelper::FromWorld(const KDWorld& inWorld) {
   std::vector<KDPlayer*> thePlayers;
-  int32_t theLocalIndex = 0;
-  for (uint32_t i = 0; i < KDWorld::kMaxPlayers; ++i) {
-    KDPlayer* const thePlayer = dynamic_cast<KDPlayer*>(inWorld.mPlayers[i]);
-    thePlayers.push_back(thePlayer);
-    if (thePlayer != nullptr && thePlayer == inWorld.GetLocalPlayer()) theLocalIndex = static_cast<int32_t>(i);
-  }
-  return new KDPPlayerHelper(thePlayers, theLocalIndex, inWorld.mNumberOfPlayers);
+  for (uint32_t i = 0; i < KDWorld::kMaxPlayers; ++i) thePlayers.push_back(dynamic_cast<KDPlayer*>(inWorld.mPlayers[i]));
+  return new KDPPlayerHelper(thePlayers, inWorld.mLocalPlayerIndex,
+                             static_cast<uint32_t>(inWorld.mScenarioPlayerCount));
 }
 
 KDPPlayerHelper::~KDPPlayerHelper() {

@@ -7,6 +7,7 @@
 
 namespace {
 // Smallest sizes of repeated records, to bound counts by the chunk.
+constexpr uint32_t kMinTeamBytes = 4;
 constexpr uint32_t kMinChatEntryBytes = 4 + 4 + 16 + 4 + 4;
 constexpr uint32_t kRubbleEntryBytes = 8;
 constexpr uint32_t kMinTerrainEntryBytes = 8 + 4 + 4;
@@ -37,7 +38,17 @@ KDPWorldHelper::KDPWorldHelper(const KDPWorldValues& inValues) : FSPersistent(kk
 
 KDPWorldHelper* KDPWorldHelper::FromWorld(const KDWorld& inWorld) {
   KDPWorldValues theValues;
+  theValues.mTeams = inWorld.mTeams;
+  theValues.mWondersRequired = inWorld.mWondersRequired;
+  theValues.mTimeOfDay = inWorld.mTimeOfDay;
+  theValues.mUnitLimit = static_cast<int32_t>(inWorld.mUnitLimit);
+  theValues.mGameSpeed = inWorld.mGameSpeed;
+  theValues.mStandardVictory = inWorld.mStandardVictory ? 1 : 0;
+  theValues.mDiplomacyLocked = inWorld.mDiplomacyLocked ? 1 : 0;
+  theValues.mCheatsAllowed = inWorld.mCheatsAllowed ? 1 : 0;
+  theValues.mRubbleAmounts = inWorld.mRubbleAmounts;
   theValues.mTileTerrainMap = inWorld.mTileTerrainMap;
+  theValues.mDamageFactor = inWorld.mDamageFactor;
   return new KDPWorldHelper(theValues);
 }
 
@@ -45,7 +56,8 @@ ESResult KDPWorldHelper::Persist(uint32_t, uint32_t, FSBasicFile& outFile) {
   const KDPWorldValues& v = mValues;
   // Fields 1 to 15: their results are not checked one by one; a failed
   // stream fails every later write too.
-  outFile.Write(static_cast<uint32_t>(0));  // teams: none until the world keeps them
+  outFile.Write(static_cast<uint32_t>(v.mTeams.size()));
+  for (KDTeam& theTeam : mValues.mTeams) theTeam.Persist(kkdsgMajorVersion, kkdsgMinorVersion, outFile);
   outFile.Write(v.mWondersRequired);
   outFile.Write(v.mTimeOfDay);
   outFile.Write(v.mReservedWord);
@@ -99,7 +111,11 @@ ESResult KDPWorldHelper::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile
   KDPWorldValues v;
   uint32_t theTeamCount = 0;
   ESResult theResult = inFile.Read(theTeamCount);
-  if (theResult == keseOK && theTeamCount != 0) theResult = kkdsgBadSection;  // team blocks not readable yet
+  if (theResult == keseOK && !FitsIn(theTeamCount, kMinTeamBytes, inFile)) theResult = kkdsgDamaged;
+  if (theResult == keseOK) v.mTeams.resize(theTeamCount);
+  for (KDTeam& theTeam : v.mTeams) {
+    if (theResult == keseOK) theResult = theTeam.Restore(inMajor, inMinor, inFile);
+  }
   if (theResult == keseOK) theResult = inFile.Read(v.mWondersRequired);
   if (theResult == keseOK) theResult = inFile.Read(v.mTimeOfDay);
   if (theResult == keseOK) theResult = inFile.Read(v.mReservedWord);

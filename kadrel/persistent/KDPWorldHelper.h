@@ -1,8 +1,7 @@
 // The world section of a saved game: world values that live outside the
 // map and the players, the chat log, rubble and temporary terrain changes.
 //
-// Not written yet, because their classes do not exist yet: the team blocks
-// (the team count is written as 0; a file with teams is refused), the
+// Not written yet, because their classes do not exist yet: the
 // terrain-effect and effect-instance managers' blocks (fields 20 and 21),
 // and the campaign screen's block (the campaign flag is written as 0; a file
 // with the flag set is refused). Each goes in at its place in the body when
@@ -18,6 +17,7 @@
 #include "engine/fs/FSPersistent.h"
 #include "engine/ge/GETypes.h"
 #include "engine/u/UWideString.h"
+#include "kadrel/world/KDTeam.h"
 #include "kadrel/world/KDWorld.h"
 
 class KDWorld;
@@ -34,6 +34,7 @@ struct KDPChatLogEntry {
 
 /// The world values of the section, as the game state receives them.
 struct KDPWorldValues {
+  std::vector<KDTeam> mTeams;
   int32_t mWondersRequired = 1;
   float mTimeOfDay = 0;  ///< 0 <= value < 1
   uint32_t mReservedWord = 0;

@@ -45,10 +45,7 @@ constexpr std::array<uint32_t, 12> kWriteOrder = {kkdcidChecksum, kkdcidRandomMa
 
 FSPersistent* SaveChecksum() {
   auto* const theChecksum = new KDPChecksum(false);
-  if (gWorld.mMap != nullptr) gWorld.mMap->GetChecksum(*theChecksum);
-  for (RTSPlayer* const thePlayer : gWorld.mPlayers) {
-    if (thePlayer != nullptr) thePlayer->GetChecksum(*theChecksum);
-  }
+  gWorld.AddChecksum(*theChecksum);
   return theChecksum;
 }
 FSPersistent* SaveSeed() { return new KDPTGeneric<uint32_t>(kkdcidRandomMapSeed, 0); }
@@ -127,7 +124,8 @@ void KDFillSaveGameHeader(const UWideString& inName, KDPSaveGameHeader& outHeade
   outHeader.mSectionIDs.clear();
   for (const std::unique_ptr<FSPersistent>& theObject : inList) outHeader.mSectionIDs.push_back(theObject->GetTagID());
   outHeader.mScenarioDescription.Clear();
-  outHeader.mPlayerCount = gWorld.mNumberOfPlayers;
+  if (gWorld.mGameOptions != nullptr) outHeader.mGameOptions.Copy(*gWorld.mGameOptions);
+  outHeader.mPlayerCount = static_cast<uint32_t>(gWorld.mScenarioPlayerCount);
 }
 
 ESResult KDWriteSaveGameChunks(KDPersistentList& ioList, std::unique_ptr<FSMemoryFile> inMemoryFile,

@@ -3,6 +3,7 @@
 
 #include "kadrel/core/KDPersistentTypes.h"
 #include "kadrel/persistent/KDPCalamityHelper.h"
+#include "kadrel/persistent/KDPCampaignScenarioReader.h"
 #include "kadrel/persistent/KDPChecksum.h"
 #include "kadrel/persistent/KDPMultiplayerHelper.h"
 #include "kadrel/persistent/KDPPlayerHelper.h"
@@ -27,6 +28,8 @@ FSPersistent* KDMakeHelperPrototype(uint32_t inSectionID) {
 }
 
 KDSaveLoadHooks KDGetSaveLoadHooks() {
+  // The campaign code reads scenario headers through this component.
+  KDSetCampaignScenarioReader(&KDGetPCampaignScenarioReader());
   KDSaveLoadHooks theHooks;
   theHooks.mSetUp = &KDSaveLoadSetUp;
   theHooks.mShutDown = &KDSaveLoadShutDown;

@@ -39,6 +39,7 @@ TEST(KDPChecksum, ACountBeyondTheChunkIsRefusedAndChangesNothing) {
 
 TEST(KDPWorldHelper, RoundTripKeepsEveryValue) {
   KDPWorldValues theValues;
+  theValues.mTeams = {KDTeam(1, 2), KDTeam(std::vector<uint32_t>{3, 4, 5})};
   theValues.mWondersRequired = 3;
   theValues.mTimeOfDay = 0.75f;
   theValues.mUnitLimit = 200;
@@ -56,6 +57,8 @@ TEST(KDPWorldHelper, RoundTripKeepsEveryValue) {
   ASSERT_EQ(theRead.Restore(2, 25, theFile), keseOK);
   EXPECT_EQ(theFile.GetRemaining(), 0u);
   const KDPWorldValues& r = theRead.GetValues();
+  ASSERT_EQ(r.mTeams.size(), 2u);
+  EXPECT_EQ(r.mTeams[1].GetPlayers(), (std::vector<uint32_t>{3, 4, 5}));
   EXPECT_EQ(r.mWondersRequired, 3);
   EXPECT_EQ(r.mTimeOfDay, 0.75f);
   EXPECT_EQ(r.mUnitLimit, 200);

@@ -115,6 +115,8 @@ class KDSaveGameTest : public ::testing::Test {
     gWorld.mPlayers[1] = new KDHumanPlayer(UWideString("A"), 1);
     gWorld.mPlayers[2] = new KDHumanPlayer(UWideString("B"), 2);
     gWorld.mNumberOfPlayers = 3;
+    gWorld.mScenarioPlayerCount = 3;
+    gWorld.mLocalPlayerIndex = 1;
     gWorld.mMap = new KDMap(8, 8, 3, 0);
     gWorld.mTileTerrainMap.clear();
   }

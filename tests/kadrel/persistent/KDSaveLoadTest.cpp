@@ -49,10 +49,7 @@ TEST_F(KDSaveLoadTest, SaveCheckLoadGivesTheSameChecksumAndPlayers) {
 
   // The checksum the file carries agrees with the running game's.
   KDPChecksum theNow(false);
-  gWorld.mMap->GetChecksum(theNow);
-  for (RTSPlayer* thePlayer : gWorld.mPlayers) {
-    if (thePlayer != nullptr) thePlayer->GetChecksum(theNow);
-  }
+  gWorld.AddChecksum(theNow);
   std::vector<std::string> theDifferences;
   EXPECT_TRUE(theState.mChecksum.Compare(theNow, theDifferences)) << "checksum OK expected";
   ASSERT_EQ(theState.mPlayers.size(), 3u);  // keep = the saved player count
