@@ -60,23 +60,6 @@ bool FindThroughDataPath(const UWideString& inName, FSFileSpec& outFile) {
 void KDSetCampaignScenarioReader(KDCampaignScenarioReader* inReader) { sScenarioReader = inReader; }
 KDCampaignScenarioReader* KDGetCampaignScenarioReader() { return sScenarioReader; }
 
-bool KDIsPlainFileName(const UWideString& inName) {
-  if (inName.IsEmpty()) return false;
-  if (inName == UWideString(".") || inName == UWideString("..")) return false;
-  for (const char16_t theCharacter : inName.GetText()) {
-    if (theCharacter < 0x20 || theCharacter == u'\\' || theCharacter == u'/' || theCharacter == u':') return false;
-  }
-  return true;
-}
-
-bool KDIsContainedRelativeName(const UWideString& inName) {
-  for (const char16_t theCharacter : inName.GetText()) {
-    if (theCharacter < 0x20) return false;
-  }
-  std::vector<std::string> theComponents;
-  return FSSplitRelativeName(inName.ToUTF8(), theComponents) == keseOK;
-}
-
 UWideString KDFormatCampaignText(uint32_t inStringID, const std::vector<UWideString>& inArguments) {
   const UWideString theFormat = KDGetString(inStringID);
   UWideString theText;

@@ -10,6 +10,7 @@
 
 #include "engine/u/UWideString.h"
 #include "kadrel/core/KDCCScenario.h"
+#include "kadrel/core/KDFileNames.h"
 
 class FSArchive;
 struct KDCampaignEffect;
@@ -126,12 +127,6 @@ uint32_t KDGetBuiltInCampaignNumber(const UWideString& inName);
 /// gDataPath), each unsigned, wrapping at 32 bits; 0 when not found.
 uint32_t KDGetCampaignPackageChecksum(const UWideString& inRelativeName);
 
-/// True for a bare file name that stays in its folder: not empty, not "." or
-/// "..", no separator, drive or stream colon, and no control character.
-bool KDIsPlainFileName(const UWideString& inName);
-
-/// True for a relative name that stays below its folder (folders allowed).
-bool KDIsContainedRelativeName(const UWideString& inName);
 
 /// The text inStringID of gResource with each "%s" replaced by the next of
 /// inArguments (missing ones by nothing) and "%%" by "%"; no other directive

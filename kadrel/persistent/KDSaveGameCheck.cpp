@@ -67,14 +67,6 @@ ESResult KDWalkSaveGameChunks(const std::vector<uint32_t>& inIDs, FSBasicFile& i
   return keseOK;
 }
 
-bool KDIsPlainFileName(const UWideString& inName) {
-  if (inName.IsEmpty() || inName == UWideString("..") || inName == UWideString(".")) return false;
-  for (const char16_t theCharacter : inName.GetText()) {
-    if (theCharacter == u'\\' || theCharacter == u'/' || theCharacter == u':' || theCharacter == 0) return false;
-  }
-  return true;
-}
-
 bool KDCheckSaveGameHeader(const KDPSaveGameHeader& inHeader, UWideString& outErrorText, FSBasicFile& inFile) {
   // The header's own gate has already refused what is older than 1.182.
   const bool theNotNewer = inHeader.mMajorVersion < kkdsgMajorVersion ||

@@ -7,6 +7,7 @@
 
 #include "engine/es/ESResult.h"
 #include "engine/u/UWideString.h"
+#include "kadrel/core/KDFileNames.h"
 
 class FSBasicFile;
 class FSFile;
@@ -48,7 +49,3 @@ bool KDHasScenarioExtension(const UWideString& inName);
 bool KDIsLoadingScenarioFile();
 void KDSetLoadingScenarioFile(bool inLoading);
 
-/// True when inName is one plain name (no folder separators, no "..", no
-/// drive or stream colon, not empty), so that a name read from a file stays
-/// inside the folder it is joined to.
-bool KDIsPlainFileName(const UWideString& inName);
