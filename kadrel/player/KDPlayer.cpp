@@ -8,6 +8,7 @@
 #include "engine/es/ESChecksum.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/database/KDTerrainTables.h"
+#include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
@@ -56,7 +57,15 @@ KDPlayer::KDPlayer(const UWideString& inName, uint32_t inNumber) : RTSPlayer(inN
   mPlayerMask |= 1u << (inNumber & 31u);
 }
 
+int32_t KDPlayer::GetCivilizationNumber() const { return mTechTree != nullptr ? mTechTree->mCivilization : 0; }
+
 void KDPlayer::Reset() {
+  // The player's own copy of the template tree.
+  if (mTechTree == nullptr) {
+    mTechTree = std::make_unique<KDTechTree>();
+    mTechTree->CopyFrom(gTechTree);
+    mTechTree->SetPlayer(this);
+  }
   // 1-2: groups made fresh; the tracked unit let go.
   mSelection = std::make_unique<KDPlayerSelection>();
   mSelectionCopy = std::make_unique<KDPlayerSelection>();

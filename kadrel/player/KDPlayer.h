@@ -27,7 +27,8 @@
 class KDComplexUnit;
 class KDHumanPlayer;
 class KDMap;
-class KDPlayerCostNode;
+class KDTechTree;
+class KDTechTreeNode;
 class KDTile;
 class KDUnit;
 class KDUnitClass;
@@ -56,6 +57,29 @@ struct KDPlayerMessage {
   UWideString mText;
   int32_t mSender = 0;
   float mDuration = 0;  ///< ms
+};
+
+/// A technology under research: remaining time (game ms) and its id.
+struct KDPResearchNode {
+  float mRemaining = 0;
+  int32_t mTechnologyID = 0;
+};
+/// A one-time technology and its extra uses (0: usable once more).
+struct KDPOneTimeUseTech {
+  int32_t mTechnologyID = 0;
+  int32_t mUses = 0;
+};
+/// The improvements queued for one class: the first attribute is in
+/// progress once its timer (game ms) is above 0.
+struct KDPQueuedImprovements {
+  float mTimer = 0;
+  std::vector<int32_t> mAttributes;
+};
+/// A unit state change waiting for its time (kind 1: a converted unit).
+struct KDPUnitStateChange {
+  uint32_t mUnitID = 0;
+  int32_t mKind = 0;
+  int32_t mDuration = 0;  ///< ms
 };
 
 /// True when the players are one, or both stance entries toward the other are 0.
@@ -97,8 +121,8 @@ class KDPlayer : public RTSPlayer {
   ESResult PersistUnit(RTSUnit*, uint32_t, uint32_t, FSBasicFile&) override { return keseUnsupported; }
 
   // KDPlayer's virtual operations
-  virtual void RefundImprovement(const KDPlayerCostNode* inNode, int32_t inClassID, float inScale, float inFraction);
-  virtual void AddCostToResources(const KDPlayerCostNode* inNode, int32_t inClassID, float inFactor);
+  virtual void RefundImprovement(const KDTechTreeNode* inNode, int32_t inClassID, float inScale, float inFraction);
+  virtual void AddCostToResources(const KDTechTreeNode* inNode, int32_t inClassID, float inFactor);
   virtual void AddResourceAmount(int32_t inKind, int32_t inAmount);
   virtual int32_t GetCounterSum(bool inAlive, bool inQueued) const {
     return (inAlive ? mTypeUnitCount : 0) + (inQueued ? mTypeUnitsQueued : 0);
@@ -111,14 +135,14 @@ class KDPlayer : public RTSPlayer {
   virtual int32_t GetExtraPopulationRoom(int32_t /*inClassID*/) const { return 1; }
   virtual int32_t GetPopulationLimit(bool inIgnoreHousing) const;
   virtual bool IsActionAllowed() const { return true; }
-  virtual bool CanAffordItem(const KDPlayerCostNode* inNode, int32_t inClassID, int32_t inMultiplier, float inFactor,
+  virtual bool CanAffordItem(const KDTechTreeNode* inNode, int32_t inClassID, int32_t inMultiplier, float inFactor,
                              int32_t* outKind) const;
   virtual void AddToPlayerTally(uint32_t inNumber, int32_t inAmount);
   virtual void SetAlertState(int32_t inValue) { mAlertState = inValue; }
   /// False (nothing paid) when the resources do not cover the cost.
-  virtual bool PayImprovement(const KDPlayerCostNode* inNode, int32_t inClassID, float inScale);
+  virtual bool PayImprovement(const KDTechTreeNode* inNode, int32_t inClassID, float inScale);
   /// False (nothing paid, no statistic lowered) when the cost cannot be paid.
-  virtual bool PayItemCost(const KDPlayerCostNode* inNode, int32_t inClassID, float inFactor);
+  virtual bool PayItemCost(const KDTechTreeNode* inNode, int32_t inClassID, float inFactor);
   /// False (nothing taken) when the amount is larger than what is there.
   virtual bool SubtractResourceAmount(int32_t inKind, int32_t inAmount);
   virtual void RegisterUnitDetails(KDUnit* inUnit);
@@ -161,11 +185,11 @@ class KDPlayer : public RTSPlayer {
   void SetAllResources(int32_t inAmount);
   void SetEscrowResource(int32_t inKind, int32_t inAmount);
   int32_t GetResourceAmount(int32_t inKind) const { return IsResourceKind(inKind) ? mResources[inKind] : 0; }
-  bool CanAfford(const KDPlayerCostNode* inNode, int32_t inClassID, float inFactor, int32_t inMultiplier,
+  bool CanAfford(const KDTechTreeNode* inNode, int32_t inClassID, float inFactor, int32_t inMultiplier,
                  int32_t* outLacking) const;
-  bool CanPayAlternatively(const KDPlayerCostNode* inNode, int32_t inClassID, int32_t inMultiplier,
+  bool CanPayAlternatively(const KDTechTreeNode* inNode, int32_t inClassID, int32_t inMultiplier,
                            int32_t* outKind) const;
-  bool CanAffordImprovement(const KDPlayerCostNode* inNode, int32_t inClassID, float inScale) const;
+  bool CanAffordImprovement(const KDTechTreeNode* inNode, int32_t inClassID, float inScale) const;
   int32_t GetPopulation(bool inIncludePending, bool inIncludeFortress) const;
   bool HasPopulationRoom(const KDUnitClass* inClass) const;
   int32_t AddToGarrison(KDComplexUnit* inUnit);
@@ -221,7 +245,7 @@ class KDPlayer : public RTSPlayer {
     return false;
   }
   /// The civilization number of the player's technology tree (0 none).
-  int32_t GetCivilizationNumber() const { return mTreeCivilization; }
+  int32_t GetCivilizationNumber() const;
 
   // Messages, selection and alerts
   void AddMessage(const UWideString& inText, float inDuration, int32_t inSender);
@@ -239,7 +263,53 @@ class KDPlayer : public RTSPlayer {
   void PlaySelectSound(const KDUnit* inUnit);
   void NotifyUnitAttacked(const KDUnit* inAttacker, const KDUnit* inTarget);
 
+  // Research (KDPlayerResearch.cpp)
+  bool CanResearchTech(int32_t inTechID, int32_t inProducerClassID, int32_t inCount, bool inCheckCost, int32_t inLimitMode,
+                       bool inPerBuilding, bool inCheckRoom, int32_t* outStringID, int32_t* outCode) const;
+  bool QueueResearch(int32_t inTechID);
+  void AdvanceResearchQueue(float inElapsed);
+  void CancelResearch(int32_t inTechID);
+  void CancelResearchAndReorder(int32_t inTechID);
+  bool GetResearchProgress(int32_t inTechID, int32_t& outElapsed) const;
+  void GrantOneTimeTech(int32_t inTechID);
+  void UseOneTimeTech(int32_t inTechID);
+  bool IsAtLastEpoch() const;
+  bool IsAtLastEpochTwin() const;
+  /// Gives the player civilization inCivilization through its tree.
+  void SetCivilization(int32_t inCivilization, bool inApplyNew, bool inUndoOld, bool inReAddPowers);
+  /// Hands the deferred civilization powers on again.
+  void ReapplyCivilizationPowers();
+  void AddUnitStateChange(const KDPUnitStateChange& inChange) { mUnitStateChanges.push_back(inChange); }
+  /// The class a unit of inClass upgrades to for this player; 0 none.
+  int32_t GetUnitUpgradeClass(const KDUnitClass* inClass) const;
+  int32_t GetCivSpecificUnitClassID(int32_t inDefineID) const;
+  static bool CollectUnitDefinesOfClass(int32_t inClassID, std::vector<int32_t>& ioIDs, bool inStopAtFirst);
+
+  // Improvements (KDPlayerImprovements.cpp)
+  bool ImproveUnitAttribute(int32_t inClassID, int32_t inAttribute, int32_t* outStringID) const;
+  bool CanImproveAttribute(int32_t inClassID, int32_t inAttribute, int32_t inIgnored) const;
+  void QueueImprovement(int32_t inClassID, int32_t inAttribute, bool inAtFront, bool inWithoutCharging);
+  void RemoveQueuedImprovement(int32_t inClassID, int32_t inAttribute, bool inSkipFirst);
+  bool StartNextImprovement(int32_t inClassID);
+  void ApplyImprovement(int32_t inClassID, int32_t inAttribute, bool inUndo);
+  int32_t GetImprovementLevel(int32_t inClassID, int32_t inAttribute) const;
+  int32_t CountQueuedImprovements(int32_t inClassID, int32_t inAttribute) const;
+  bool IsImprovementQueueFull(int32_t inClassID, int32_t inAttribute) const;
+  void MoveQueuedImprovements(int32_t inFromClassID, int32_t inToClassID);
+  void AdvanceImprovements(float inElapsed);
+
+  /// The per-tick work (KDPlayerUpdate.cpp).
+  void UpdateTick(float inTickLength, int32_t inElapsedMs, uint32_t inGameTime);
+
   // ---------------------------------------------------------------- state
+  // Saved: the tree copy, research and improvement queues, one-time
+  // technologies, unit state changes and deferred powers
+  std::unique_ptr<KDTechTree> mTechTree;
+  std::vector<KDPResearchNode> mResearchQueue;
+  std::vector<KDPOneTimeUseTech> mOneTimeTechs;
+  std::map<int32_t, KDPQueuedImprovements> mQueuedImprovements;  ///< by class id, walked in key order
+  std::vector<KDPUnitStateChange> mUnitStateChanges;
+  std::vector<int32_t> mPendingCivPowers;
   // Saved (selection copy: derived per message)
   std::unique_ptr<KDPlayerSelection> mSelectionCopy;
   KDCivilization mCivilization;
@@ -334,9 +404,7 @@ class KDPlayer : public RTSPlayer {
   uint8_t mEpochOptionFlag = 0;
   uint8_t mParallelResearch = 0;
   uint8_t mBuildRoads = 1;
-  // Derived from the technology tree until the tree is built: its
-  // civilization and whether that civilization uses housing.
-  int32_t mTreeCivilization = 0;
+  // Derived from the civilization: whether it uses housing.
   bool mUsesHousing = false;
   // Set by the world when the player leaves, resigns or is dropped; saved.
   std::vector<std::pair<uint32_t, uint32_t>> mCompletedWonders;  ///< (unit id, game ms), completion order
@@ -352,7 +420,7 @@ class KDPlayer : public RTSPlayer {
  private:
   void ReleaseReferences();
   void ResourceStatisticsHook(int32_t inKind, int32_t inChange);
-  int32_t ItemCost(const KDPlayerCostNode* inNode, int32_t inKind, int32_t inClassID, float inFactor,
+  int32_t ItemCost(const KDTechTreeNode* inNode, int32_t inKind, int32_t inClassID, float inFactor,
                    bool inAddEpsilon) const;
   void PayFromPool(int32_t inCost);
   void ChangeVisionOfUnits(bool inAdd, bool inBuildings, bool inMoving);

@@ -4,7 +4,7 @@
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDPlayerClassValues.h"
-#include "kadrel/player/KDPlayerCostNode.h"
+#include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/player/KDPlayerPresentation.h"
 #include "kadrel/units/KDUnit.h"
 
@@ -64,13 +64,13 @@ void KDPlayer::SetEscrowResource(int32_t inKind, int32_t inAmount) {
 }
 
 // --------------------------------------------------------------- costs
-int32_t KDPlayer::ItemCost(const KDPlayerCostNode* inNode, int32_t inKind, int32_t inClassID, float inFactor,
+int32_t KDPlayer::ItemCost(const KDTechTreeNode* inNode, int32_t inKind, int32_t inClassID, float inFactor,
                            bool inAddEpsilon) const {
-  const float theCost = inNode->GetCost(inKind, inClassID, 1.0f) * inFactor + (inAddEpsilon ? kCostEpsilon : 0.0f);
+  const float theCost = static_cast<float>(inNode->GetCost(inKind, inClassID, 1.0f)) * inFactor + (inAddEpsilon ? kCostEpsilon : 0.0f);
   return AdjustCost(static_cast<int32_t>(theCost));
 }
 
-bool KDPlayer::CanAfford(const KDPlayerCostNode* inNode, int32_t inClassID, float inFactor, int32_t inMultiplier,
+bool KDPlayer::CanAfford(const KDTechTreeNode* inNode, int32_t inClassID, float inFactor, int32_t inMultiplier,
                          int32_t* outLacking) const {
   if (outLacking != nullptr) *outLacking = 0;
   if (inNode == nullptr) return false;
@@ -84,7 +84,7 @@ bool KDPlayer::CanAfford(const KDPlayerCostNode* inNode, int32_t inClassID, floa
   return theAffordable;
 }
 
-bool KDPlayer::CanPayAlternatively(const KDPlayerCostNode* inNode, int32_t inClassID, int32_t inMultiplier,
+bool KDPlayer::CanPayAlternatively(const KDTechTreeNode* inNode, int32_t inClassID, int32_t inMultiplier,
                                    int32_t* outKind) const {
   if (inNode == nullptr) return false;
   const int32_t k = inNode->GetAlternativeResource();
@@ -107,7 +107,7 @@ bool KDPlayer::CanPayAlternatively(const KDPlayerCostNode* inNode, int32_t inCla
   return t <= mStatistics.GetStat(n);
 }
 
-bool KDPlayer::CanAffordItem(const KDPlayerCostNode* inNode, int32_t inClassID, int32_t inMultiplier, float inFactor,
+bool KDPlayer::CanAffordItem(const KDTechTreeNode* inNode, int32_t inClassID, int32_t inMultiplier, float inFactor,
                              int32_t* outKind) const {
   return CanAfford(inNode, inClassID, inFactor, inMultiplier, outKind) ||
          CanPayAlternatively(inNode, inClassID, inMultiplier, outKind);
@@ -124,7 +124,7 @@ void KDPlayer::PayFromPool(int32_t inCost) {
   }
 }
 
-bool KDPlayer::PayItemCost(const KDPlayerCostNode* inNode, int32_t inClassID, float inFactor) {
+bool KDPlayer::PayItemCost(const KDTechTreeNode* inNode, int32_t inClassID, float inFactor) {
   if (inNode == nullptr) return false;
   std::array<int32_t, 7> theCost{};
   for (int32_t theKind = kFirstResource; theKind <= kLastResource; ++theKind) {
@@ -174,7 +174,7 @@ bool KDPlayer::PayItemCost(const KDPlayerCostNode* inNode, int32_t inClassID, fl
   return true;
 }
 
-bool KDPlayer::CanAffordImprovement(const KDPlayerCostNode* inNode, int32_t inClassID, float inScale) const {
+bool KDPlayer::CanAffordImprovement(const KDTechTreeNode* inNode, int32_t inClassID, float inScale) const {
   if (inNode == nullptr) return false;
   std::array<int32_t, 7> theCost{};
   for (int32_t theKind = kFirstResource; theKind <= kLastResource; ++theKind) {
@@ -186,7 +186,7 @@ bool KDPlayer::CanAffordImprovement(const KDPlayerCostNode* inNode, int32_t inCl
   return mResources[kGold] + mResources[kIron] >= theCost[kGold] + theCost[kIron];
 }
 
-bool KDPlayer::PayImprovement(const KDPlayerCostNode* inNode, int32_t inClassID, float inScale) {
+bool KDPlayer::PayImprovement(const KDTechTreeNode* inNode, int32_t inClassID, float inScale) {
   // Improvements are never free: a caller that did not test is refused.
   if (!CanAffordImprovement(inNode, inClassID, inScale)) return false;
   std::array<int32_t, 7> theCost{};
@@ -203,15 +203,15 @@ bool KDPlayer::PayImprovement(const KDPlayerCostNode* inNode, int32_t inClassID,
   return true;
 }
 
-void KDPlayer::AddCostToResources(const KDPlayerCostNode* inNode, int32_t inClassID, float inFactor) {
+void KDPlayer::AddCostToResources(const KDTechTreeNode* inNode, int32_t inClassID, float inFactor) {
   if (inNode == nullptr) return;
   for (int32_t theKind = kFirstResource; theKind <= kLastResource; ++theKind) {
-    const float theCost = static_cast<float>(AdjustCost(static_cast<int32_t>(inNode->GetCost(theKind, inClassID, 1.0f))));
+    const float theCost = static_cast<float>(AdjustCost(inNode->GetCost(theKind, inClassID, 1.0f)));
     AddResourceAmount(theKind, static_cast<int32_t>(theCost * inFactor));
   }
 }
 
-void KDPlayer::RefundImprovement(const KDPlayerCostNode* inNode, int32_t inClassID, float inScale, float inFraction) {
+void KDPlayer::RefundImprovement(const KDTechTreeNode* inNode, int32_t inClassID, float inScale, float inFraction) {
   if (inNode == nullptr) return;
   for (int32_t theKind = kFirstResource; theKind <= kLastResource; ++theKind) {
     const int32_t theCost = ItemCost(inNode, theKind, inClassID, inScale, true);

@@ -190,6 +190,7 @@ class KDUnitClass : public UReferenceCounter {
   int32_t mCombatReaction = 0;
   std::array<float, 3> mUnitFactors{1.0f, 1.0f, 1.0f};
   int32_t mRecordWord892 = 0;
+  KDUnitTechValues mTechBase;  ///< base values of the technology attributes
 
   // Movement and placement
   KDMovementModelType mMovementModelType = KDMovementModelType::kNone;

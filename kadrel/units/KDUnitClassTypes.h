@@ -52,6 +52,7 @@ struct KDPlayerClassValues {
   int32_t mAbilityKind = 0;      ///< 1..7 for a class whose technology is of kind 4; 0 none
   int32_t mAbilityUnitSet = 0;   ///< the unit set the ability names (kinds 2 and 6)
   int32_t mGrantingCode = 0;     ///< 20 or 21 of the granting sub-record; 0 none
+  int32_t mGrantInterval = 0;    ///< game ms between grants of the granting sub-record
   int32_t mUnitType = 0;         ///< 27: limited unit type
   int32_t mCategory = 0;         ///< 8 and 17 choose the unit statistic
   bool mMilitary = false;
@@ -59,6 +60,16 @@ struct KDPlayerClassValues {
   bool mNeedsPopulationRoom = false;
   bool mIsBuilding = false;
   bool mSelectable = true;
+};
+
+/// Values technology attributes change that have no field of their own in
+/// the object record: the class holds the base, each upgrade the current.
+struct KDUnitTechValues {
+  float mMoraleRadius = 0;        ///< radius of the hero morale zone
+  int32_t mRegeneration = 0;      ///< hit points regained each second while idle
+  int32_t mManaRegeneration = 0;  ///< mana regained every 5000 ms
+  float mAttribute44Value = 1.0f; ///< also the cost factor of the class's unit technologies
+  float mAttribute50Value = 0;
 };
 
 enum KDMovementDomain : uint8_t {

@@ -118,6 +118,10 @@ void KDUnitClassUpgrade::Reset() {
   mHasFlag41 = c.TestFlag(41) ? 1 : 0;
   mKeptBytes = {1, 1};
   mOptions.assign(kOptionSlots, kkdNoTechnology);
+  mTechValues = c.mTechBase;
+  mSecondaryClass = nullptr;
+  mAttribute8Value = 0;
+  mAttributeFlags.fill(0);
 }
 
 void KDUnitClassUpgrade::RecomputeInverses() {

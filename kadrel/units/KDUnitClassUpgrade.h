@@ -121,6 +121,12 @@ class KDUnitClassUpgrade {
   uint32_t mFlagWord = 0;  ///< bit t: terrain class t passable for this player's units
   uint8_t mHasLaunchPoint = 0, mBuildOnElevation = 0, mConvertBuildings = 0, mConvertPriests = 1, mHasFlag41 = 0;
   std::array<uint8_t, 2> mKeptBytes{1, 1};
+  // Set by technology attributes (reset with the class's values)
+  KDUnitTechValues mTechValues;
+  KDUnitClass* mSecondaryClass = nullptr;  ///< made in a removed unit's place; not owned
+  int32_t mAttribute8Value = 0;
+  /// On/off abilities of attributes 35, 36, 37, 51, 52, 53, 55, 56 in this order.
+  std::array<uint8_t, 8> mAttributeFlags{};
 
  private:
   void NormaliseOptions();

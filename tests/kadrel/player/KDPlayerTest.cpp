@@ -121,14 +121,15 @@ TEST_F(KDPlayerFixture, AlliedOnlyWhenBothStancesAreZero) {
 
 // ------------------------------------------------------------ payments
 TEST_F(KDPlayerFixture, CostsAddTheSmallStepBeforeTruncating) {
-  const struct { float mCost; int32_t mAffordableAt; } theCases[] = {{10.99995f, 11}, {10.9998f, 10}};
+  // A node's cost is whole; the factor makes the fraction (10 x factor).
+  const struct { float mFactor; int32_t mAffordableAt; } theCases[] = {{1.099995f, 11}, {1.09998f, 10}};
   for (const auto& theCase : theCases) {
-    KDFixedCostNode theNode({0, 0, theCase.mCost, 0, 0, 0, 0});
+    KDFixedCostNode theNode({0, 0, 10, 0, 0, 0, 0});
     P(1).SetAllResources(0);
     P(1).mResources[2] = theCase.mAffordableAt - 1;
-    EXPECT_FALSE(P(1).CanAfford(&theNode, 1, 1.0f, 1, nullptr)) << theCase.mCost;
+    EXPECT_FALSE(P(1).CanAfford(&theNode, 1, theCase.mFactor, 1, nullptr)) << theCase.mFactor;
     P(1).mResources[2] = theCase.mAffordableAt;
-    EXPECT_TRUE(P(1).CanAfford(&theNode, 1, 1.0f, 1, nullptr)) << theCase.mCost;
+    EXPECT_TRUE(P(1).CanAfford(&theNode, 1, theCase.mFactor, 1, nullptr)) << theCase.mFactor;
   }
 }
 

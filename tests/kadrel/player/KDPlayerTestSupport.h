@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kadrel/player/KDPlayerCostNode.h"
+#include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/player/KDPlayerPresentation.h"
 
 class KDRecordingPresentation : public KDPlayerPresentation {
@@ -27,17 +27,18 @@ class KDRecordingPresentation : public KDPlayerPresentation {
   int32_t mStops = 0;
 };
 
-/// Costs by kind (index 2..6), the same for every class.
-class KDFixedCostNode : public KDPlayerCostNode {
+/// A technology node with fixed costs by kind (index 2..6), the same for
+/// every class; the alternative payment is set on its record data.
+class KDFixedCostNode : public KDTechTreeNode {
  public:
-  explicit KDFixedCostNode(std::array<float, 7> inCosts) : mCosts(inCosts) {}
-  float GetCost(int32_t inKind, int32_t, float inFactor) const override { return mCosts[inKind] * inFactor; }
-  int32_t GetAlternativeResource() const override { return mAlternative; }
-  int32_t GetThresholdStatistic() const override { return mStatistic; }
-  int32_t GetStatisticThreshold() const override { return mThreshold; }
+  explicit KDFixedCostNode(std::array<float, 7> inCosts) : mCosts(inCosts) { mData = &mRecord; }
+  int32_t GetCost(int32_t inKind, int32_t, float inFactor) const override {
+    return static_cast<int32_t>(mCosts[static_cast<size_t>(inKind)] * inFactor);
+  }
 
+  KDTechTreeNodeData mRecord;
   std::array<float, 7> mCosts;
-  int32_t mAlternative = 0;
-  int32_t mStatistic = 0;
-  int32_t mThreshold = 0;
+  int32_t& mAlternative = mRecord.mAlternativeResource;
+  int32_t& mStatistic = mRecord.mThresholdStatistic;
+  int32_t& mThreshold = mRecord.mStatisticThreshold;
 };

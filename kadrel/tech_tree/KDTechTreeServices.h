@@ -1,0 +1,59 @@
+// What the technology code reads of the world, the game variant and the
+// civilization table, and what it asks of the user interface, in one place:
+// the world and interface components own these values; until they carry
+// them, the tree reads them here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class KDPlayer;
+
+/// The game variant's technology factors (1.0 when the variant has none).
+struct KDTechCostRules {
+  float mEpochFactor = 1.0f;        ///< every epoch-choice technology
+  float mFirstEpochFactor = 1.0f;   ///< in the start epoch
+  float mSecondEpochFactor = 1.0f;  ///< one epoch after it
+  std::array<float, 7> mGrantFactors{1, 1, 1, 1, 1, 1, 1};  ///< one-time technologies, by resource
+  int32_t mUnitCostSet = -1;        ///< unit set whose unit technologies cost more; -1 none
+  float mUnitSetCostFactor = 1.0f;
+  int32_t mGrantValue = 1;          ///< charges of one grant of a one-time technology
+};
+inline KDTechCostRules gTechCostRules;
+
+/// One entry of the civilization table: its civilization technology and
+/// the powers it gives.
+struct KDCivilizationEntry {
+  int32_t mTechnologyID = 0;
+  std::vector<int32_t> mPowers;
+};
+/// Null or a lookup installed by the civilization table's owner; answers
+/// null for a civilization without an entry.
+inline const KDCivilizationEntry* (*gCivilizationEntryLookup)(int32_t inCivilization) = nullptr;
+const KDCivilizationEntry* KDGetCivilizationTableEntry(int32_t inCivilization);
+
+/// Requests to the user-interface thread. Each is posted, never run on the
+/// simulation thread.
+class KDTechInterfacePosts {
+ public:
+  virtual ~KDTechInterfacePosts() = default;
+  virtual void PostShowCivilizationName() {}
+  virtual void PostRefreshTechButtons() {}
+  virtual void PostRefreshGameStatus() {}
+  virtual void PostForwardPreload(int32_t /*inTechnologyID*/) {}
+  /// The game screen drops pointer modes 6 and 11 (which aim with a class
+  /// that a conversion just replaced) when it handles this message.
+  virtual void PostLeaveReplacedClassPointerMode() {}
+  virtual void PostLoadTechnologyData(uint32_t /*inPlayer*/, int32_t /*inTechnologyID*/) {}
+  virtual void PostUnloadTechnologyData(uint32_t /*inPlayer*/, int32_t /*inTechnologyID*/) {}
+};
+/// Null while nothing shows (tests, dedicated runs).
+inline KDTechInterfacePosts* gTechInterfacePosts = nullptr;
+
+// The world's flags and players as the technology code sees them.
+bool KDTechWorldIsLoading();
+bool KDTechWorldInGame();
+bool KDTechIsLocalPlayer(const KDPlayer* inPlayer);
+/// The world's player of that number, or null.
+KDPlayer* KDTechWorldPlayer(uint32_t inNumber);
