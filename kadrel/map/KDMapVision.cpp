@@ -225,6 +225,8 @@ void KDMap::RepositionUnit(RTSUnit* inUnit) {
       if (RTSTile* theNew = GetTile(theColumn, theRow)) theNew->AddUnit(theUnit);
       theUnit->mTileX = theColumn;
       theUnit->mTileY = theRow;
+      // The tile pointer follows, or it keeps naming the tile it was taken from.
+      theUnit->mTile = GetTile(theColumn, theRow);
       theUnit->Dereference();
     }
     gUnitCopyingManager.mCopyAgain = true;
