@@ -1,4 +1,4 @@
-// Reading saved games into the loaded-game record.
+// Reading saved games into the game state.
 #include "kadrel/persistent/KDGameLoader.h"
 
 #include <atomic>
@@ -12,6 +12,7 @@
 #include "kadrel/persistent/KDPCalamityHelper.h"
 #include "kadrel/persistent/KDPChecksum.h"
 #include "kadrel/persistent/KDPPlayerHelper.h"
+#include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDPSaveGameHeader.h"
 #include "kadrel/persistent/KDSaveGameCheck.h"
 #include "kadrel/persistent/KDSaveGameTypes.h"
@@ -39,38 +40,6 @@ struct ScenarioFlag {
 void KDSetLoadProgressReport(KDLoadProgressReport inReport) { sProgressReport.store(inReport); }
 void KDSetLoadStatusReport(void (*inReport)(const char*, uint32_t)) { sLoadStatusReport.store(inReport); }
 
-KDLoadedGame::KDLoadedGame() = default;
-KDLoadedGame::~KDLoadedGame() = default;
-
-void KDLoadedGame::Reset() {
-  mMajorVersion = mMinorVersion = 0;
-  mGameOptions.Copy(KDGameOptions());
-  mChecksum = ESChecksum();
-  mRandomMapSeed = 0;
-  mCameraPoint = GE3DPoint();
-  mRepairList.clear();
-  mMap.reset();
-  mManagers.clear();
-  mCalamities.reset();
-  mWorldValues = KDPWorldValues();
-  mHasWorldValues = false;
-  mPlayers.clear();
-  mDroppedPlayers.clear();
-  mLocalPlayerIndex = 0;
-  mPlayerCount = 0;
-  mLoadSucceeded = false;
-}
-
-ESResult KDLoadedGame::RepairPointers() {
-  ESResult theResult = keseOK;
-  for (auto& [theObject, theOwned] : mRepairList) {
-    const ESResult theRepair = theObject->RepairPointers(mMajorVersion, mMinorVersion);
-    if (theResult == keseOK) theResult = theRepair;
-  }
-  mRepairList.clear();
-  return theResult;
-}
-
 bool KDGameLoader::ReadFile(FSFile& ioFile) {
   ScenarioFlag theFlag(KDHasScenarioExtension(UWideString(ioFile.GetFile())));
   if (!ioFile.GetIsOpen()) {
@@ -89,12 +58,15 @@ bool KDGameLoader::ReadFile(FSFile& ioFile) {
 
 bool KDGameLoader::ReadFromMemory(FSMemoryFile& inFile) {
   TSWriteLockGuard theGuard(mState.GetLock());
+  // The editor's keep-every-slot mark is set before the read and survives it.
+  const bool theAllSlots = mState.mAllSlots;
   mState.Reset();
+  mState.mAllSlots = theAllSlots;
   KDPSaveGameHeader theHeader;
   mLastResult = theHeader.Restore(kkdsgMajorVersion, kkdsgMinorVersion, inFile);
   if (mLastResult == keseOK) {
-    mState.mMajorVersion = theHeader.mMajorVersion;
-    mState.mMinorVersion = theHeader.mMinorVersion;
+    mState.mVersionMajor = theHeader.mMajorVersion;
+    mState.mVersionMinor = theHeader.mMinorVersion;
     mState.mGameOptions.Copy(theHeader.mGameOptions);
     if (gWorld.mGameOptions != nullptr) gWorld.mGameOptions->mGameVariant = theHeader.mGameOptions.mGameVariant;
     mLastResult = ReadSections(theHeader.mSectionIDs, inFile);
@@ -102,9 +74,10 @@ bool KDGameLoader::ReadFromMemory(FSMemoryFile& inFile) {
   if (mLastResult != keseOK) {
     ShowCorrupt();
     mState.Reset();
+    mState.mAllSlots = theAllSlots;
     return false;
   }
-  mState.mLoadSucceeded = true;
+  mState.mIsLoadedGame = true;
   return true;
 }
 
@@ -144,19 +117,19 @@ ESResult KDGameLoader::TakeSection(std::unique_ptr<FSPersistent> inObject) {
     case kkdcidRandomMapSeed: {
       auto* const theSeed = dynamic_cast<KDPTGeneric<uint32_t>*>(inObject.get());
       if (theSeed == nullptr) return kkdsgBadSection;
-      mState.mRandomMapSeed = theSeed->mValue;
+      mState.mGameSeed = theSeed->mValue;
       return keseOK;
     }
     case kkdcidCamera: {
       auto* const theCamera = dynamic_cast<KDPTRestorable<GE3DPoint>*>(inObject.get());
       if (theCamera == nullptr) return kkdsgBadSection;
-      mState.mCameraPoint = theCamera->mValue;
+      mState.mCameraPosition = theCamera->mValue;
       return keseOK;
     }
     case kkdcidMap: {
       auto* const theMap = dynamic_cast<KDPTPRestorable<KDMap>*>(inObject.get());
       if (theMap == nullptr || theMap->GetObject() == nullptr) return kkdsgBadSection;
-      mState.mMap.reset(theMap->ReleaseObject());
+      mState.SetMap(theMap->ReleaseObject());
       return keseOK;
     }
     case kkdcidPlayers: {
@@ -169,16 +142,16 @@ ESResult KDGameLoader::TakeSection(std::unique_ptr<FSPersistent> inObject) {
       mState.mWorldValues = theHelper->GetValues();
       mState.mHasWorldValues = true;
       mState.mGameOptions.mFlagE = 0;
-      FSPersistent* const theRaw = inObject.get();
-      mState.mRepairList.emplace_back(theRaw, std::move(inObject));
+      mState.mPendingObjects.emplace_back(inObject.release(), true);
       return keseOK;
     }
     case kkdcidMultiplayer:
       return keseOK;
     case kkdcidCalamityList: {
       if (dynamic_cast<KDPCalamityHelper*>(inObject.get()) == nullptr) return kkdsgBadSection;
-      mState.mCalamities.reset(static_cast<KDPCalamityHelper*>(inObject.release()));
-      mState.mRepairList.emplace_back(mState.mCalamities.get(), nullptr);
+      auto* const theHelper = static_cast<KDPCalamityHelper*>(inObject.release());
+      mState.SetCalamityHelper(theHelper);
+      mState.mPendingObjects.emplace_back(theHelper, false);
       return keseOK;
     }
     case kkdcidScenarioManager:
@@ -187,9 +160,13 @@ ESResult KDGameLoader::TakeSection(std::unique_ptr<FSPersistent> inObject) {
     case kkdcidZones: {
       // Their classes take the object out of its wrapper when they exist;
       // until then the section object itself is kept and repaired.
-      FSPersistent* const theRaw = inObject.get();
-      mState.mManagers[theRaw->GetTagID()] = std::move(inObject);
-      mState.mRepairList.emplace_back(theRaw, nullptr);
+      const uint32_t theTag = inObject->GetTagID();
+      FSPersistent* const theRaw = inObject.release();
+      if (theTag == kkdcidScenarioManager) mState.SetScenarioManager(theRaw);
+      if (theTag == kkdcidEffects) mState.SetEffectManager(theRaw);
+      if (theTag == kkdcidEnvironment) mState.SetEnvironmentManager(theRaw);
+      if (theTag == kkdcidZones) mState.SetZoneManager(theRaw);
+      mState.mPendingObjects.emplace_back(theRaw, false);
       return keseOK;
     }
     default:
@@ -205,20 +182,18 @@ ESResult KDGameLoader::ApplyPlayers(KDPPlayerHelper& ioHelper) {
   theResult = ioHelper.GetPlayers(thePlayers);
   if (theResult != keseOK) return theResult;
   mState.mLocalPlayerIndex = theLocalIndex;
-  const uint32_t theKept =
-      mState.mKeepAllPlayers ? static_cast<uint32_t>(thePlayers.size()) : ioHelper.GetPlayerCount();
-  mState.mPlayerCount = mState.mKeepAllPlayers ? ioHelper.GetPlayerCount() : theKept;
-  mState.mPlayers.clear();
-  mState.mPlayers.resize(theKept);
+  const uint32_t theKept = mState.mAllSlots ? static_cast<uint32_t>(thePlayers.size()) : ioHelper.GetPlayerCount();
+  mState.mPlayerCount = mState.mAllSlots ? ioHelper.GetPlayerCount() : theKept;
+  for (KDPlayer* theOld : mState.mPlayers) delete theOld;
+  mState.mPlayers.assign(theKept, nullptr);
   for (uint32_t i = 0; i < thePlayers.size(); ++i) {
-    std::unique_ptr<KDPlayer> thePlayer(thePlayers[i]);
     if (i < theKept) {
-      mState.mPlayers[i] = std::move(thePlayer);
+      mState.mPlayers[i] = thePlayers[i];
       continue;
     }
-    // An extra player: dropped, and its slot marked as gone.
+    // An extra player: discarded, and its slot marked as gone.
     if (i >= 1 && i - 1 < KDGameOptions::kkdgoNumberOfSlots) mState.mGameOptions.mPlayerSlots[i - 1].mState = 4;
-    mState.mDroppedPlayers.push_back(std::move(thePlayer));
+    mState.mDiscardedPlayers.push_back(thePlayers[i]);
   }
   return keseOK;
 }

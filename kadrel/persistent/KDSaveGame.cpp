@@ -19,6 +19,7 @@
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/persistent/KDGameLoader.h"
+#include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDPCalamityHelper.h"
 #include "kadrel/persistent/KDPChecksum.h"
 #include "kadrel/persistent/KDPMultiplayerHelper.h"
@@ -32,7 +33,6 @@
 #include "kadrel/player/KDPlayer.h"
 
 UWideString gLoadSaveErrorMessage;
-KDLoadedGame gLoadedGame;
 UWideString gLastLoadedGameName;
 UWideString gLastLoadedGameDate;
 
@@ -238,12 +238,12 @@ UWideString KDGetDateTimeText(bool inDateOnly) {
   return UWideString(theText);
 }
 
-ESResult KDReadGameFile(KDLoadedGame& ioState, FSFile& ioFile) {
+ESResult KDReadGameFile(KDGameState& ioState, FSFile& ioFile) {
   KDGameLoader theLoader(ioState);
   return theLoader.ReadFile(ioFile) ? keseOK : kkdsgInvalidFile;
 }
 
-ESResult KDLoadGameIntoState(FSFile& ioFile, bool inApplyAtOnce, KDLoadedGame& ioState) {
+ESResult KDLoadGameIntoState(FSFile& ioFile, bool inApplyAtOnce, KDGameState& ioState) {
   gWorld.mReloading = true;
   // Starting the read game at once needs the game state's set-up of the
   // world, which is not built yet: that road reads the file and reports it
@@ -263,7 +263,7 @@ ESResult KDRequestLoadGame(const UWideString& inName, bool inApplyAtOnce, bool i
   if (theResult != keseOK) return theResult;
   KDPauseForSaveLoad(false, inQuiet);
   theResult = KDCheckSaveGameFile(theSpec, gLoadSaveErrorMessage) ? keseOK : kkdsgInvalidFile;
-  if (theResult == keseOK) theResult = KDLoadGameIntoState(theSpec, inApplyAtOnce, gLoadedGame);
+  if (theResult == keseOK) theResult = KDLoadGameIntoState(theSpec, inApplyAtOnce, gGameState);
   if (theResult == keseOK) {
     KDResumeAfterSaveLoad(true, inQuiet);
     gLastLoadedGameName = inName;
@@ -278,7 +278,7 @@ ESResult KDLoadGameFromFile(FSFile& ioFile, bool inApplyAtOnce, bool inQuiet, bo
   KDWaitForSaveLoadQueue();
   KDPauseForSaveLoad(true, inQuiet);
   ESResult theResult = KDCheckSaveGameFile(ioFile, gLoadSaveErrorMessage) ? keseOK : kkdsgInvalidFile;
-  if (theResult == keseOK) theResult = KDLoadGameIntoState(ioFile, inApplyAtOnce, gLoadedGame);
+  if (theResult == keseOK) theResult = KDLoadGameIntoState(ioFile, inApplyAtOnce, gGameState);
   if (theResult != keseOK) {
     KDRestoreVolumeAfterFailedLoad();
     return theResult;

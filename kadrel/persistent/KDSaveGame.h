@@ -1,6 +1,6 @@
 // Saving and loading games by name: the running game turned into sections
 // and handed to the save/load thread, files opened, checked and read into
-// the loaded-game record, the pause around both, and autosave pruning.
+// the game state, the pause around both, and autosave pruning.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@ class FSFile;
 class FSFileSpec;
 class FSMemoryFile;
 class FSPersistent;
-class KDLoadedGame;
+class KDGameState;
 class KDPSaveGameHeader;
 
 using KDPersistentList = std::vector<std::unique_ptr<FSPersistent>>;
@@ -26,8 +26,6 @@ using KDPersistentList = std::vector<std::unique_ptr<FSPersistent>>;
 using KDSaveSectionSource = FSPersistent* (*)();
 void KDSetSaveSectionSource(uint32_t inSectionID, KDSaveSectionSource inSource);
 
-/// The loaded-game record that loads by name read into.
-extern KDLoadedGame gLoadedGame;
 extern UWideString gLastLoadedGameName;
 extern UWideString gLastLoadedGameDate;
 
@@ -67,9 +65,9 @@ UWideString KDGetDateTimeText(bool inDateOnly);
 ESResult KDRequestLoadGame(const UWideString& inName, bool inApplyAtOnce, bool inQuiet, const UWideString& inFolder,
                            bool inResumeGraphics);
 ESResult KDLoadGameFromFile(FSFile& ioFile, bool inApplyAtOnce, bool inQuiet, bool inRestartDrawing);
-ESResult KDLoadGameIntoState(FSFile& ioFile, bool inApplyAtOnce, KDLoadedGame& ioState);
-/// 0 when the file was read into the record, else kkdsgInvalidFile.
-ESResult KDReadGameFile(KDLoadedGame& ioState, FSFile& ioFile);
+ESResult KDLoadGameIntoState(FSFile& ioFile, bool inApplyAtOnce, KDGameState& ioState);
+/// 0 when the file was read into the game state, else kkdsgInvalidFile.
+ESResult KDReadGameFile(KDGameState& ioState, FSFile& ioFile);
 
 /// Deletes the least autosaves (by file order) matching inPattern in
 /// inFolder so that at most inKeep - 1 remain for the new one to join.

@@ -7,6 +7,7 @@
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/core/KDPersistentTypes.h"
 #include "kadrel/persistent/KDGameLoader.h"
+#include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDPSaveGameHeader.h"
 #include "kadrel/persistent/KDSaveGameCheck.h"
 #include "kadrel/persistent/KDSaveGameTypes.h"
@@ -35,9 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
   }
   {
     FSMemoryFile theFile(inData, theSize);
-    KDLoadedGame theState;
+    KDGameState theState;
     KDGameLoader theLoader(theState);
-    if (theLoader.ReadFromMemory(theFile)) theState.RepairPointers();
+    if (theLoader.ReadFromMemory(theFile)) theState.SettlePendingObjects();
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 #include "KDSaveGameFixtures.h"
 #include "engine/fs/FSFileSpec.h"
 #include "kadrel/persistent/KDGameLoader.h"
+#include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDPChecksum.h"
 #include "kadrel/persistent/KDPPlayerHelper.h"
 #include "kadrel/persistent/KDSaveGameCheck.h"
@@ -42,10 +43,10 @@ TEST_F(KDSaveLoadTest, SaveCheckLoadGivesTheSameChecksumAndPlayers) {
   FSFileSpec theSpec = Spec("game.kds");
   UWideString theError;
   ASSERT_TRUE(KDCheckSaveGameFile(theSpec, theError)) << theError.ToUTF8();
-  KDLoadedGame theState;
+  KDGameState theState;
   KDGameLoader theLoader(theState);
   ASSERT_TRUE(theLoader.ReadFile(theSpec)) << theLoader.GetLastResult();
-  EXPECT_TRUE(theState.mLoadSucceeded);
+  EXPECT_TRUE(theState.mIsLoadedGame);
 
   // The checksum the file carries agrees with the running game's.
   KDPChecksum theNow(false);
@@ -57,9 +58,12 @@ TEST_F(KDSaveLoadTest, SaveCheckLoadGivesTheSameChecksumAndPlayers) {
   EXPECT_EQ(theState.mPlayers[0]->mName, UWideString("A"));
   EXPECT_EQ(theState.mPlayers[1]->mName, UWideString("B"));
   EXPECT_NE(theState.mMap, nullptr);
-  EXPECT_EQ(theState.mManagers.size(), 4u);
-  EXPECT_EQ(theState.mMajorVersion, 2u);
-  EXPECT_EQ(theState.RepairPointers(), keseOK);
+  EXPECT_NE(theState.mScenarioManager, nullptr);
+  EXPECT_NE(theState.mEffectManager, nullptr);
+  EXPECT_NE(theState.mEnvironmentManager, nullptr);
+  EXPECT_NE(theState.mZoneManager, nullptr);
+  EXPECT_EQ(theState.mVersionMajor, 2u);
+  EXPECT_EQ(theState.SettlePendingObjects(), keseOK);
 }
 
 TEST_F(KDSaveLoadTest, ATrailerCutOffStillLoads) {
@@ -70,7 +74,7 @@ TEST_F(KDSaveLoadTest, ATrailerCutOffStillLoads) {
   FSFileSpec theSpec = Spec("cut.kds");
   UWideString theError;
   ASSERT_TRUE(KDCheckSaveGameFile(theSpec, theError));
-  KDLoadedGame theState;
+  KDGameState theState;
   EXPECT_EQ(KDReadGameFile(theState, theSpec), keseOK);
 }
 
@@ -85,7 +89,7 @@ TEST_F(KDSaveLoadTest, QueuedSavesAreWrittenInOrderWhileWaitersWait) {
   theOther.join();
   EXPECT_EQ(TrailerOf(ReadBytes(SavedGame("order.kds"))), 2u);
   FSFileSpec theSpec = Spec("order.kds");
-  KDLoadedGame theState;
+  KDGameState theState;
   EXPECT_EQ(KDLoadGameIntoState(theSpec, false, theState), keseOK);
 }
 
@@ -144,14 +148,15 @@ TEST_F(KDSaveLoadTest, ABadSectionTagIsCode3AndResetsTheState) {
     theIDs.insert(theIDs.begin(), theTag);
     const std::vector<unsigned char> theBytes = MakeFileBytes(2, 25, theIDs);
     FSMemoryFile theFile(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
-    KDLoadedGame theState;
-    theState.mRandomMapSeed = 77;
+    KDGameState theState;
+    theState.mGameSeed = 77;
     KDGameLoader theLoader(theState);
     EXPECT_FALSE(theLoader.ReadFromMemory(theFile));
     EXPECT_EQ(theLoader.GetLastResult(), kkdsgBadSection);
-    EXPECT_FALSE(theState.mLoadSucceeded);
-    EXPECT_EQ(theState.mRandomMapSeed, 0u);
-    EXPECT_TRUE(theState.mManagers.empty());
+    EXPECT_FALSE(theState.mIsLoadedGame);
+    EXPECT_EQ(theState.mGameSeed, 0u);
+    EXPECT_EQ(theState.mScenarioManager, nullptr);
+    EXPECT_TRUE(theState.mPendingObjects.empty());
   }
 }
 

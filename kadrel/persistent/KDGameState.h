@@ -1,0 +1,81 @@
+// The game state: the staging area of the next game. It opens a saved game,
+// a scenario or a campaign scenario (through the saved-game reader), or sets
+// up a new game, and holds the result until the world takes it over at game
+// start. Its options outlive games: they are those of the last game prepared.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/u/UWideString.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/persistent/KDPWorldHelper.h"
+#include "kadrel/world/KDGameStateContents.h"
+
+class KDPCalamityHelper;
+class URandomIntegers;
+
+/// Game kinds of KDGameOptions::mGameKind that the game state opens.
+enum KDGameKind : uint8_t {
+  kkdgkRandomMap = 0,
+  kkdgkScenario = 1,
+  kkdgkSavedGame = 2,
+  kkdgkNewScenarioLike = 3,  ///< a new game without a random map
+  kkdgkCampaignScenario = 4,
+};
+
+/// gResource text when a file cannot be opened.
+inline constexpr uint32_t kkdCouldntOpenFile = 7152;
+
+class KDGameState : public KDGameStateContents {
+ public:
+  KDGameState();
+  ~KDGameState() override;
+
+  const KDGameOptions& GetGameOptions() const override { return mGameOptions; }
+  void CopyGameOptions(KDGameOptions& outOptions) const override { outOptions.Copy(mGameOptions); }
+
+  /// Prepares the game the set-up options name (KDGameStateOpen.cpp): a new
+  /// game for kinds 0 and 3, else the file of a saved game (2), campaign
+  /// scenario (4) or scenario. False with outErrorMessage set on failure;
+  /// the running world is never touched here.
+  bool Open(const KDGameOptions& inOptions, UWideString& outErrorMessage);
+
+  /// Forgets the per-game objects without deleting them, sets the start
+  /// values, empties the teams and the discarded players, and takes an empty
+  /// non-verbose checksum.
+  void Initialize();
+  /// Deletes every held object and player, then Initialize and Detach. Used
+  /// at shutdown, before a saved game is read and when a game ends.
+  void Reset();
+  /// Forgets the per-game objects and the players: the world owns them now.
+  void Detach();
+
+  /// Replace the held object, deleting the old one (the same object again
+  /// does nothing). Used by the saved-game reader.
+  void SetCalamityHelper(KDPCalamityHelper* inHelper);
+  void SetEnvironmentManager(FSPersistent* inManager);
+  void SetZoneManager(FSPersistent* inManager);
+  void SetScenarioManager(FSPersistent* inManager);
+  void SetEffectManager(FSPersistent* inManager);
+  void SetMap(KDMap* inMap);
+
+  /// The new-game civilization draws (KDGameStateNewGame.cpp).
+  void AssignCivilizations(int32_t inEpoch, URandomIntegers& ioRandom, KDGameOptions& ioOptions);
+
+  KDGameOptions mGameOptions;
+  // Read from the world section; the reader keeps them for the world.
+  KDPWorldValues mWorldValues;
+  bool mHasWorldValues = false;
+  /// Players the player section held (before extra players were dropped).
+  uint32_t mPlayerCount = 0;
+
+ private:
+  bool OpenFile(const KDGameOptions& inOptions, UWideString& outErrorMessage);
+  void SetUpNewGame(const KDGameOptions& inOptions);
+  /// Scenario seats: each person of the set-up takes the next free seat.
+  void FillHumanSeats(const KDGameOptions& inOptions);
+};
+
+/// The one game state.
+extern KDGameState gGameState;
