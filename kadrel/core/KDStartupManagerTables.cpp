@@ -8,8 +8,38 @@
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDStartupManager.h"
 #include "kadrel/database/KDDatabaseTables.h"
+#include "kadrel/tech_tree/KDTechEvents.h"
+#include "kadrel/tech_tree/KDTechTree.h"
 
 namespace {
+constexpr uint32_t kTechTreeTable = 6, kEventTable = 8;
+constexpr const char* kEffectsFile = "db\\dbeffects.dat";
+
+/// Reads a whole file into memory, so that its reader works on a stream
+/// that knows its length.
+ESResult LoadWholeFile(FSFileSpec& inFile, FSMemoryFile& outBytes) {
+  const ESResult theResult = outBytes.Load(inFile);
+  if (theResult == keseOK) outBytes.Rewind();
+  return theResult;
+}
+
+/// The game's own tables: the technology tree, and the events with the
+/// extra effects file found on the data search path (without it nothing is
+/// read).
+ESResult LoadGameTable(uint32_t inID, FSFileSpec& inFile) {
+  FSMemoryFile theBytes(1000, true, 1);
+  ESResult theResult = LoadWholeFile(inFile, theBytes);
+  if (theResult != keseOK) return theResult;
+  if (inID == kTechTreeTable) return gTechTree.LoadFromDatabase(theBytes);
+  FSFileSpec theEffectsFile;
+  theResult = gDataPath != nullptr ? gDataPath->FindFile(kEffectsFile, theEffectsFile) : keseNotInitialized;
+  if (theResult != keseOK) return theResult;
+  FSMemoryFile theEffects(1000, true, 1);
+  theResult = LoadWholeFile(theEffectsFile, theEffects);
+  if (theResult != keseOK) return theResult;
+  return KDLoadEventTables(theBytes, theEffects);
+}
+
 bool IsTableReaderID(uint32_t inID) {
   return (inID >= 1 && inID <= 6) || (inID >= 9 && inID <= 12) || (inID >= 14 && inID <= 18) ||
          (inID >= 20 && inID <= 23) || (inID >= 25 && inID <= 35) || (inID >= 38 && inID <= 41) || inID == 51 ||
@@ -31,9 +61,9 @@ void KDQueueDatabaseTable(const std::string& inFileName, uint32_t inTableID, std
 bool KDExecuteDatabaseTableNode(KDStartupNode* inNode) {
   if (inNode == nullptr) return false;
   const uint32_t theID = inNode->GetID();
-  if (theID == 8 || theID == 13 || !IsTableReaderID(theID)) {
-    // The events table (with its effects file) and the terrain colour palette
-    // have no readers in this build; ids outside the tables have no table.
+  if (theID == 13 || (theID != kEventTable && !IsTableReaderID(theID))) {
+    // The terrain colour palette has its own node; ids outside the tables
+    // have no table.
     ESDebugOut("Start-up node %u (%s): no table reader for it in this build\n", theID, KDGetStartupNodeName(theID));
     return false;
   }
@@ -44,11 +74,13 @@ bool KDExecuteDatabaseTableNode(KDStartupNode* inNode) {
   // The whole table is read into memory first, so that the reader works on
   // a stream that knows its length; a file that cannot be read leaves the
   // table as it was.
-  FSMemoryFile theBytes(1000, true, 1);
-  ESResult theResult = theBytes.Load(theFile);
-  if (theResult == keseOK) {
-    theBytes.Rewind();
-    theResult = KDLoadDatabaseTable(theID, theBytes);
+  ESResult theResult = keseOK;
+  if (theID == kTechTreeTable || theID == kEventTable) {
+    theResult = LoadGameTable(theID, theFile);
+  } else {
+    FSMemoryFile theBytes(1000, true, 1);
+    theResult = LoadWholeFile(theFile, theBytes);
+    if (theResult == keseOK) theResult = KDLoadDatabaseTable(theID, theBytes);
   }
   if (theResult != keseOK) {
     ESDebugOut("Start-up node %u (%s): %s\n", theID, KDGetStartupNodeName(theID),

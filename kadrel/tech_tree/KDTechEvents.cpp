@@ -8,6 +8,7 @@
 #include "engine/fs/FSBasicFile.h"
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/tech_tree/KDTechTableLayout.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeServices.h"
 #include "kadrel/tech_tree/KDUnitAttributeEffects.h"
@@ -23,7 +24,6 @@ std::array<KDEvent, kkdEventCount> gTechnologyEvents;
 std::array<KDEventEffect, kkdEffectCount> gEventEffects;
 
 namespace {
-constexpr uint32_t kEventNameSize = 100;
 constexpr int32_t kCivilizationUnitDefine19 = 19;
 constexpr uint32_t kCapabilityPointerMode = 26;
 constexpr int32_t kEffectEventConverted = 117;
@@ -136,31 +136,33 @@ int32_t UpgradeOneUnit(KDPlayer* inPlayer, KDUnit* inUnit) {
 }
 }  // namespace
 
+namespace E = KDEffectRecordOffset;
+
 void KDEventEffect::Decode(const uint8_t* b) {
-  mKept0 = GetInt(b, 0);
-  mKept4 = GetInt(b, 4);
-  mSetValue = GetFloatAt(b, 8);
-  mAddValue = GetFloatAt(b, 12);
-  mScaleValue = GetFloatAt(b, 16);
-  mUnitClassID = GetInt(b, 20);
-  mSecondUnitClassID = GetInt(b, 24);
-  mUnitSetIndex = GetInt(b, 28);
-  mType = GetInt(b, 32);
-  mParameter = GetInt(b, 36);
-  mTechnologyID = GetInt(b, 40);
-  mAttribute = GetInt(b, 44);
-  mSoundObject = GetInt(b, 48);
-  mButtonObject = GetInt(b, 52);
-  mAreaEffect = GetInt(b, 56);
-  mCapabilityIndex = GetInt(b, 60);
-  mKept64 = GetInt(b, 64);
-  mRunWhileLoading = b[68];
-  std::memcpy(mPadding69, b + 69, 3);
-  mIntegerValue = GetInt(b, 72);
-  mKept76 = GetInt(b, 76);
-  mZoneTemplate = GetInt(b, 80);
-  std::memcpy(mKept84, b + 84, 3);
-  mPadding87 = b[87];
+  mKept0 = GetInt(b, E::kKept0);
+  mKept4 = GetInt(b, E::kKept4);
+  mSetValue = GetFloatAt(b, E::kSetValue);
+  mAddValue = GetFloatAt(b, E::kAddValue);
+  mScaleValue = GetFloatAt(b, E::kScaleValue);
+  mUnitClassID = GetInt(b, E::kUnitClass);
+  mSecondUnitClassID = GetInt(b, E::kSecondUnitClass);
+  mUnitSetIndex = GetInt(b, E::kUnitSet);
+  mType = GetInt(b, E::kType);
+  mParameter = GetInt(b, E::kParameter);
+  mTechnologyID = GetInt(b, E::kTechnology);
+  mAttribute = GetInt(b, E::kAttribute);
+  mSoundObject = GetInt(b, E::kSound);
+  mButtonObject = GetInt(b, E::kButton);
+  mAreaEffect = GetInt(b, E::kAreaEffect);
+  mCapabilityIndex = GetInt(b, E::kCapability);
+  mKept64 = GetInt(b, E::kKept64);
+  mRunWhileLoading = b[E::kRunWhileLoading];
+  std::memcpy(mPadding69, b + E::kPadding69, 3);
+  mIntegerValue = GetInt(b, E::kIntegerValue);
+  mKept76 = GetInt(b, E::kKept76);
+  mZoneTemplate = GetInt(b, E::kZoneTemplate);
+  std::memcpy(mKept84, b + E::kKept84, 3);
+  mPadding87 = b[E::kPadding87];
 }
 
 void KDEventEffect::Encode(uint8_t* b) const {
@@ -181,13 +183,13 @@ void KDEventEffect::Encode(uint8_t* b) const {
   PutInt(b, 56, mAreaEffect);
   PutInt(b, 60, mCapabilityIndex);
   PutInt(b, 64, mKept64);
-  b[68] = mRunWhileLoading;
-  std::memcpy(b + 69, mPadding69, 3);
+  b[E::kRunWhileLoading] = mRunWhileLoading;
+  std::memcpy(b + E::kPadding69, mPadding69, 3);
   PutInt(b, 72, mIntegerValue);
   PutInt(b, 76, mKept76);
   PutInt(b, 80, mZoneTemplate);
-  std::memcpy(b + 84, mKept84, 3);
-  b[87] = mPadding87;
+  std::memcpy(b + E::kKept84, mKept84, 3);
+  b[E::kPadding87] = mPadding87;
 }
 
 void KDReleaseEventTables() {
@@ -216,12 +218,12 @@ ESResult KDLoadEventTables(FSBasicFile& inEvents, FSBasicFile& inEffects) {
   if (theWhole < kkdEffectCount && theAvailable % kkdEffectRecordSize != 0) theNote(keseEndOfFile);
   for (uint32_t i = 0; i < theWhole; ++i) gEventEffects[i].Decode(theBytes.data() + i * kkdEffectRecordSize);
   for (KDEvent& theEvent : gTechnologyEvents) {
-    uint8_t theName[kEventNameSize];
+    uint8_t theName[kkdEventNameSize];
     uint8_t theDropped = 0;
     int32_t theValue = 0;
     uint32_t theCount = 0;
     if (inEvents.GetRemaining() == 0) break;  // a short table: the rest stay empty
-    if (theNote(inEvents.Read(theName, kEventNameSize)) != keseOK) break;
+    if (theNote(inEvents.Read(theName, kkdEventNameSize)) != keseOK) break;
     if (theNote(inEvents.Read(theValue)) != keseOK || theNote(inEvents.Read(theDropped)) != keseOK ||
         theNote(inEvents.Read(theCount)) != keseOK) {
       break;

@@ -7,31 +7,20 @@
 
 #include "engine/fs/FSBasicFile.h"
 #include "kadrel/database/KDTableLayout.h"
+#include "kadrel/tech_tree/KDTechTableLayout.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 
 namespace {
-// Offsets in the 436-byte record.
-constexpr uint32_t kID = 104, kEpochIndex = 108, kObsoleteEpoch = 112, kResearchEvents = 116, kObsoleteEvents = 120;
-constexpr uint32_t kCosts = 124, kResearchTime = 144, kPrerequisites = 148, kUnitClass = 164, kButtonIndex = 168;
-constexpr uint32_t kFlag0 = 172, kFlag1 = 173, kNameString = 176, kKind = 180, kAlternative = 184;
-constexpr uint32_t kThresholdStatistic = 188, kStatisticThreshold = 192, kCommandValue = 196, kHotKey = 200;
-constexpr uint32_t kCivilization = 204, kCommand = 208, kGrantCount = 212, kCarried216 = 216, kHotKeyGroup = 220;
-constexpr uint32_t kSuccessor = 224, kHotKeyString = 228, kHelp = 232, kAdvancedHelp = 236, kCarried240 = 240;
-constexpr uint32_t kLocationFactors = 244, kFlags2To5 = 260, kCivSpecific = 264, kFlags6To11 = 265;
-constexpr uint32_t kCarried276 = 276, kLimit = 280, kReplaced = 284, kUpgradeClass = 308, kEveryCiv = 312;
-constexpr uint32_t kCivBytes = 313, kCivButtons = 324, kEpochValue2 = 412, kEpochValue1 = 420;
-constexpr uint32_t kDefaultLocation = 424, kGrantValue = 428, kCarried432 = 432;
+using namespace KDTechRecordOffset;
 /// Costs at 124..140 are wood, stone, gold, iron, food.
 constexpr int32_t kCostResource[5] = {3, 4, 5, 6, 2};
 /// Flags 6, 7, 9, 10, 11 at bytes 265..269.
 constexpr uint32_t kLateFlagBits[5] = {6, 7, 9, 10, 11};
-/// No list of the table comes near this; a larger count is damaged data.
-constexpr uint32_t kMaxListEntries = 4096;
 
 ESResult ReadList(FSBasicFile& inFile, std::vector<int32_t>& outList, ESResult& ioFirstFailure) {
   uint32_t theCount = 0;
   ESResult theResult = inFile.Read(theCount);
-  if (theResult == keseOK && (theCount > kMaxListEntries || theCount > inFile.GetRemaining() / 4)) {
+  if (theResult == keseOK && (theCount > kkdMaxTechListEntries || theCount > inFile.GetRemaining() / 4)) {
     theResult = keseOutOfRange;
   }
   if (theResult == keseOK) {

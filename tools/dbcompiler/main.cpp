@@ -18,6 +18,7 @@
 #include "kadrel/database/KDDatabaseLayouts.h"
 #include "kadrel/database/KDTableText.h"
 #include "kadrel/database/KDTerrainColorTable.h"
+#include "kadrel/tech_tree/KDTechTableText.h"
 
 namespace fs = std::filesystem;
 
@@ -47,13 +48,22 @@ bool WriteWholeFile(const fs::path& inPath, const std::vector<uint8_t>& inBytes)
 
 // "db\dbworld.dat" → <game>/data/db/dbworld.dat (the game matches names
 // without regard to case, so the file keeps the case of the table's name).
-fs::path TablePath(const fs::path& inGame, const KDTableLayout& inLayout) {
-  std::string theName = inLayout.mFileName;
+fs::path TablePath(const fs::path& inGame, std::string_view inFileName) {
+  std::string theName(inFileName);
   for (char& theChar : theName) {
     if (theChar == '\\') theChar = '/';
   }
   if (theName.rfind("DB/", 0) == 0) theName.replace(0, 2, "db");
   return inGame / "data" / theName;
+}
+
+int WriteTable(const fs::path& inTarget, const FSMemoryFile& inFile) {
+  fs::create_directories(inTarget.parent_path());
+  if (!WriteWholeFile(inTarget, inFile.GetBytes())) {
+    std::cerr << inTarget.string() << ": cannot write\n";
+    return 1;
+  }
+  return 0;
 }
 
 int CompileTable(const fs::path& inSource, const fs::path& inGame) {
@@ -62,8 +72,17 @@ int CompileTable(const fs::path& inSource, const fs::path& inGame) {
     std::cerr << inSource.string() << ": cannot read\n";
     return 1;
   }
-  KDParsedTable theTable;
   std::string theError;
+  // The technology, event and effect tables have layouts of their own.
+  if (const char* theTechFile = KDFindTechTableFile(theText)) {
+    FSMemoryFile theFile;
+    if (KDCompileTechTableText(theText, theFile, theError) != keseOK) {
+      std::cerr << inSource.string() << ": " << (theError.empty() ? "cannot encode" : theError) << "\n";
+      return 1;
+    }
+    return WriteTable(TablePath(inGame, theTechFile), theFile);
+  }
+  KDParsedTable theTable;
   if (KDParseTable(theText, theTable, theError) != keseOK) {
     std::cerr << inSource.string() << ": " << theError << "\n";
     return 1;
@@ -73,13 +92,7 @@ int CompileTable(const fs::path& inSource, const fs::path& inGame) {
     std::cerr << inSource.string() << ": cannot encode\n";
     return 1;
   }
-  const fs::path theTarget = TablePath(inGame, *theTable.mLayout);
-  fs::create_directories(theTarget.parent_path());
-  if (!WriteWholeFile(theTarget, theFile.GetBytes())) {
-    std::cerr << theTarget.string() << ": cannot write\n";
-    return 1;
-  }
-  return 0;
+  return WriteTable(TablePath(inGame, theTable.mLayout->mFileName), theFile);
 }
 
 // A string-table source: "id = text" lines, "#" comments; "\n" in a text is
