@@ -13,6 +13,7 @@
 #include "kadrel/world/KDGameStateContents.h"
 
 class KDPCalamityHelper;
+class URandom;
 class URandomIntegers;
 
 /// Game kinds of KDGameOptions::mGameKind that the game state opens.
@@ -61,7 +62,13 @@ class KDGameState : public KDGameStateContents {
   void SetMap(KDMap* inMap);
 
   /// The new-game civilization draws (KDGameStateNewGame.cpp).
-  void AssignCivilizations(int32_t inEpoch, URandomIntegers& ioRandom, KDGameOptions& ioOptions);
+  static void AssignCivilizations(int32_t inEpoch, URandomIntegers& ioRandom, KDGameOptions& ioOptions);
+  /// With four persons and the pairing flag (mFlagH): sorted by rating, the
+  /// first and fourth form team 1, the second and third team 2.
+  static void PairTeamsByRating(KDGameOptions& ioOptions);
+  /// The map-type draw of a random-map game (built-in lists for "Random"
+  /// and "Tourney"); sets mMapTypeName and mMapTypeValue.
+  void DrawMapType(const KDGameOptions& inOptions, URandom& ioRandom);
 
   KDGameOptions mGameOptions;
   // Read from the world section; the reader keeps them for the world.
@@ -69,6 +76,14 @@ class KDGameState : public KDGameStateContents {
   bool mHasWorldValues = false;
   /// Players the player section held (before extra players were dropped).
   uint32_t mPlayerCount = 0;
+  /// The session's seed, given by the set-up before Open; a new game draws
+  /// everything from it so that every machine builds the same game.
+  uint32_t mSessionSeed = 0;
+  /// The random-map type of a new game and its value (the drawn type's
+  /// string id, or the options' map-type index), which the computer players
+  /// and the map record once they read it.
+  UWideString mMapTypeName;
+  int32_t mMapTypeValue = 0;
 
  private:
   bool OpenFile(const KDGameOptions& inOptions, UWideString& outErrorMessage);
