@@ -1,7 +1,8 @@
-// What the world, the players and the units take from the simulation until
-// the simulation object exists: the game clock, the tick length, whether the
-// simulation runs, and the synchronized generator. The simulation sets
-// these as it runs; when it lands, this header becomes its accessors.
+// What the world, the players and the units read of the simulation: the game
+// clock, the tick length, whether the simulation runs, and the synchronized
+// generator. The simulation (gPhysicsThread, kadrel/physics) owns them and
+// publishes them here before every batch of ticks and whenever its clock
+// moves, so that the world's libraries need not link the simulation.
 #pragma once
 
 #include <cstdint>

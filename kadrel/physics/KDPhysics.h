@@ -1,0 +1,182 @@
+// The game's simulation object, gPhysicsThread: the game clock, lock-step
+// turn processing from the server message queue, the game tick in its fixed
+// order, the end of the game, saves at turn boundaries and the out-of-sync
+// checks. Everything runs on the simulation thread under the world write
+// lock (BeginTicks/EndTicks), or on the thread that drives it when no
+// thread was made.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "rts/physics/RTSPhysics.h"
+#include "rts/physics/RTSServerMessage.h"
+
+class FSBasicFile;
+class KDUnit;
+struct TMTimeOfDay;
+
+/// Mailbox ids the game adds.
+inline constexpr uint32_t kKDPhysicsToggleDayNight = 1282;
+inline constexpr uint32_t kKDPhysicsSnapToDaylight = 1283;
+inline constexpr uint32_t kKDPhysicsDialogEnded = 1288;
+inline constexpr uint32_t kKDPhysicsReset = 1289;
+inline constexpr uint32_t kKDPhysicsAutosave = 1290;
+inline constexpr uint32_t kKDPhysicsSaveGameObject = 1291;
+inline constexpr uint32_t kKDPhysicsPendingObject = 1292;
+
+/// What the simulation reads of and reports to the communications layer.
+/// A single-player game is its own server: never behind, never paused.
+struct KDPhysicsNetwork {
+  uint32_t mProcessedTurns = 0;
+  uint32_t mCurrentTick = 0;
+  uint32_t mAverageWork = 0;      ///< copies of the simulation's timing samples
+  uint32_t mAverageInterval = 0;
+  bool mIsServer = true;
+  bool mIsClient = false;
+  bool mMultiplayer = false;
+  bool mPaused = false;           ///< the server's pause flag
+  bool mChecksumOff = false;      ///< a client that sends no checksums
+  bool mGameOverReported = false; ///< the machine was told its game is over
+  /// Receives this machine's checksum for a turn that asked for it
+  /// (sender id, processed turns, sum): the server's log of responses, or
+  /// a client's message to the server.
+  std::function<void(uint8_t, uint32_t, uint32_t)> mChecksumResponse;
+  /// Receives the out-of-sync notice shown to the player (the sum).
+  std::function<void(uint32_t)> mOutOfSyncNotice;
+};
+
+/// The preferences the out-of-sync log reports; start-up fills them.
+struct KDOutOfSyncLogSettings {
+  bool mComputerPlayerActive = false;
+  bool mHiResAnimations = false;
+  int32_t mModelDetail = 0;
+  uint8_t mShowBlood = 0;
+};
+
+/// A save asked for by a message: the host's autosave, a player's save.
+/// PerformSave writes the game under mName, a bare name in the save folder.
+class KDSaveGameMessage : public RTSServerMessage {
+ public:
+  static constexpr uint8_t kKind = 154;
+  explicit KDSaveGameMessage(std::string inName)
+      : RTSServerMessage(kKind, kRTSAddressAll, kRTSAddressAll), mName(std::move(inName)) {}
+  virtual ESResult PerformSave() { return keseUnsupported; }
+  std::string mName;
+};
+
+class KDPhysics : public RTSPhysics {
+ public:
+  static constexpr float kDayLength = 600.0f;
+  static constexpr float kShiftCheckPeriod = 4000.0f;
+  static constexpr uint32_t kCollisionBudget = 2000;
+
+  /// inStartThread false: no thread; the caller runs turns and ticks.
+  KDPhysics(TSEvent* inRenderNow, TMTimer* inTimer, bool inStartThread = true);
+  ~KDPhysics() override;
+
+  // RTSPhysics's operations.
+  ESResult Restore(FSBasicFile& inFile, uint32_t inMajor, uint32_t inMinor) override;
+  void QueueServerMessage(RTSServerMessage* inMessage) override;
+  ESResult Persist(FSBasicFile& outFile) const override;
+  void UpdateTickTiming() override;
+  void BeginTicks() override;
+  void HandleThreadMessage(uint32_t inId, uintptr_t inA, uintptr_t inB) override;
+  void IdleUpdate() override;
+  void Tick() override;
+  void CreateGameTimer() override {}
+  void EndTicks() override;
+  uint32_t GetTicksLeftInTurn() const override { return mTicksLeftInTurn; }
+  void GetNetworkTurns(uint32_t& outProcessed, uint32_t& outCurrent) const override;
+
+  void Reset();
+  void ClearServerMessageQueue();
+  /// Runs every queued turn at once (host migration).
+  void RunQueuedTurns();
+  /// Takes turns from the queue: one while the clock runs (a turn of 0
+  /// ticks lets the next follow), all of them while it is stopped. A turn
+  /// is taken only when all of its messages are queued. keseCorruptData
+  /// when the front entry is not a marker or a marker's count does not
+  /// match the messages behind it: the broken turn is dropped and reported.
+  ESResult ProcessTurns();
+  void SettleUnitChanges();
+  void UpdatePlayersAndUnits();
+  void UpdateEnvironment();
+  void CheckShiftMode();
+  void PerformQueuedSaves();
+  void EndGame(bool inWon);
+  std::string FormatGameClock() const;
+  void SplitGameTime(uint32_t& outMinutes, uint32_t& outSeconds, uint32_t inTime) const;
+  /// The unit replacement pairs of this tick: the new unit takes the old
+  /// one's place at the next settling.
+  void AddUnitReplacement(KDUnit* inOld, KDUnit* inNew);
+
+  // Out-of-sync checks (KDPhysicsChecksum.cpp).
+  uint32_t GenerateChecksum(bool inWriteLog, uint32_t inFlags);
+  ESResult WriteOutOfSyncLog(const std::string& inName, uint32_t inFlags);
+  void CheckTurnChecksum(const RTSTurnMarker& inMarker);
+  static std::string MakeOutOfSyncLogName(const TMTimeOfDay& inTime);
+  /// A name from a message reduced to a bare file name (no folder, no
+  /// parent step); empty when nothing usable is left.
+  static std::string MakeBareName(const std::string& inName);
+
+  /// Writes the clock, tick length and generator into the world's seam.
+  void PublishClock();
+
+  // ---------------------------------------------------------------- state
+  KDPhysicsNetwork mNetwork;
+  KDOutOfSyncLogSettings mLogSettings;
+  std::string mOutOfSyncFolder;  ///< where out-of-sync logs go; empty: the working folder
+  std::vector<KDSaveGameMessage*> mSaveGameObjects;
+  TSCriticalSection* mSaveGameLock = nullptr;
+  uint32_t mScheduledTicks = 0;
+  float mEdictValue = 0.0f;
+  float mTicksPerGameSecond = 0.0f;
+  float mGameSecondsPerTick = 0.0f;
+  float mTimeOfDayCarry = 0.0f;
+  float mGameTime = 0.0f;
+  float mTickGameMilliseconds = 0.0f;
+  uint32_t mReservedA = 0;
+  float mShiftCheckTimer = 0.0f;
+  float mDayLength = kDayLength;
+  uint32_t mTickGameMillisecondsWhole = 0;
+  uint32_t mTickRealTime = 0;
+  uint32_t mPreviousTickRealTime = 0;
+  uint32_t mTickCoinFlip = 0;
+  uint32_t mReservedB = 0;
+  uint32_t mTicksExecuted = 0;
+  uint32_t mTicksLeftInTurn = 0;
+  uint32_t mIntervalSum = 0, mIntervalCount = 0;
+  uint32_t mWorkSum = 0, mWorkCount = 0;
+  uint32_t mAutosaveTimer = 0;
+  uint32_t mGameTimeWhole = 0;
+  uintptr_t mPendingObject = 0;
+  uint32_t mAverageWork = 0;
+  uint32_t mAverageInterval = 0;
+  bool mAdvanceTimeOfDay = false;
+  bool mJustLoaded = false;
+  uint8_t mSpare = 0;
+  bool mGameOver = false;
+  bool mPendingObjectSet = false;
+  std::vector<std::pair<KDUnit*, KDUnit*>> mUnitReplacements;
+  // Not saved.
+  uint32_t mCollisionCheckPeriod = 1;
+  uint32_t mBrokenTurns = 0;        ///< turns dropped as broken
+  ESResult mLastSaveResult = keseOK;
+  uint32_t mEndGameCount = 0;       ///< calls of EndGame since the reset
+  bool mEditorOpen = false;         ///< the scenario editor runs turns while the clock is stopped
+
+ private:
+  void ExecuteTurnMessage(RTSServerMessage* inMessage);
+  void SampleTiming();
+};
+
+/// The simulation; made at start-up after the graphics object.
+extern KDPhysics* gPhysicsThread;
+/// Game messages to all players executed since the reset.
+extern uint32_t gUserInputMessageCount;
+/// The last checksum formed.
+extern uint32_t gOverallChecksum;

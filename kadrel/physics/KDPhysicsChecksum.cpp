@@ -1,0 +1,111 @@
+// The out-of-sync checks: the game checksum summed over the whole
+// simulation, its report to the server at the turns that ask for it, and
+// the full state dump written when the server found the machines apart.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "engine/es/ESVerify.h"
+#include "engine/fs/FSFile.h"
+#include "engine/tm/TMTime.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/physics/KDPhysics.h"
+#include "kadrel/physics/KDPhysicsWorldWalk.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDUnit.h"
+#include "kadrel/world/KDWorld.h"
+#include "rts/map/RTSTile.h"
+
+std::string KDPhysics::MakeOutOfSyncLogName(const TMTimeOfDay& inTime) {
+  char theName[96];
+  std::snprintf(theName, sizeof(theName), "OOS %4d.%02d.%02d - %02dh.%02dm.%02ds.log", inTime.mYear,
+                inTime.mMonth + 1, inTime.mDay, inTime.mHour, inTime.mMinute, inTime.mSecond);
+  return theName;
+}
+
+uint32_t KDPhysics::GenerateChecksum(bool inWriteLog, uint32_t inFlags) {
+  if (inWriteLog) {
+    TMTimeOfDay theNow;
+    TMGetTimeOfDay(theNow);
+    WriteOutOfSyncLog(MakeOutOfSyncLogName(theNow), inFlags);
+  }
+  uint32_t theSum = 0;
+  for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = KDNextWorldUnit(u)) {
+    if (const auto* theUnit = dynamic_cast<const KDUnit*>(u); theUnit != nullptr) {
+      theSum += theUnit->GetSyncChecksum(inFlags);
+    }
+  }
+  for (uint32_t i = 0; i < KDPlayerSlotCount(); ++i) {
+    if (const KDPlayer* thePlayer = gWorld.GetKDPlayer(i); thePlayer != nullptr) {
+      theSum += static_cast<uint32_t>(thePlayer->GetSyncValue(inFlags));
+    }
+  }
+  if (gWorld.mGameOptions != nullptr && gWorld.mGameOptions->mRevealMap != 0) theSum += 1;
+  if (gWorld.mSetupOptions != nullptr && gWorld.mSetupOptions->mRevealMap != 0) theSum += 1;
+  theSum += mScheduledTicks + mRandomNumberGenerator.GetSeed() + gUserInputMessageCount;
+  theSum += gWorld.GetSyncChecksum(inFlags);
+  gOverallChecksum = theSum;
+  return theSum;
+}
+
+void KDPhysics::CheckTurnChecksum(const RTSTurnMarker& inMarker) {
+  if (inMarker.mChecksumRequest != 1) return;
+  if (mNetwork.mIsClient && mNetwork.mChecksumOff) return;
+  if (!mNetwork.mIsServer && !mNetwork.mIsClient) return;
+  const uint32_t theSum = GenerateChecksum(inMarker.mOutOfSync == 1, 1);
+  if (inMarker.mOutOfSync == 0) {
+    const KDPlayer* theLocal = gWorld.GetLocalPlayer();
+    const uint8_t theSender = theLocal != nullptr ? theLocal->mCommID : kRTSAddressAll;
+    if (mNetwork.mChecksumResponse) mNetwork.mChecksumResponse(theSender, mNetwork.mProcessedTurns, theSum);
+    return;
+  }
+  if (mNetwork.mIsClient) mNetwork.mGameOverReported = true;
+  if (mNetwork.mOutOfSyncNotice) mNetwork.mOutOfSyncNotice(theSum);
+}
+
+ESResult KDPhysics::WriteOutOfSyncLog(const std::string& inName, uint32_t inFlags) {
+  // The name is made here from the clock, never taken from a message.
+  FSFile theFile(mOutOfSyncFolder.empty() ? inName : mOutOfSyncFolder + "/" + inName);
+  ESResult r = theFile.Open(kfsOpenWrite);
+  if (!ESVerify(r == keseOK)) return r;
+  const auto P = [&](const char* inFormat, auto... inValues) {
+    if (r == keseOK) r = RTSDumpPrintf(theFile, inFormat, inValues...);
+  };
+  P("KDPhysics::GenerateChecksum-Opened OOS File\n");
+  P("\nOUT OF SYNCH DUMP:   ***************** Game Setting Diffs - Will cause OOS. ****************\n\n");
+  P("OUT OF SYNCH DUMP: Computer Player Active %d.\n", mLogSettings.mComputerPlayerActive ? 1 : 0);
+  P("OUT OF SYNCH DUMP: Physics Time Threshold.\n");
+  P("\nOUT OF SYNCH DUMP:   ***************** Game Setting Diffs - Shouldn't cause OOS but good to know. "
+    "****************\n\n");
+  P("OUT OF SYNCH DUMP: HiResAnimations %d.\n", mLogSettings.mHiResAnimations ? 1 : 0);
+  P("OUT OF SYNCH DUMP: ModelDetail %d.\n", mLogSettings.mModelDetail);
+  P("OUT OF SYNCH DUMP: ShowBlood %d.\n", static_cast<int32_t>(mLogSettings.mShowBlood));
+  if (r == keseOK) r = gWorld.DumpOOSInformation(theFile, inFlags);
+  for (uint32_t i = 0; i < KDPlayerSlotCount(); ++i) {
+    const KDPlayer* thePlayer = gWorld.GetKDPlayer(i);
+    if (thePlayer == nullptr) continue;
+    P("\n");
+    P("OUT OF SYNCH DUMP:  **************  Player Number: %d  *************\n",
+      static_cast<int32_t>(thePlayer->GetNumber()));
+    std::string theText;
+    thePlayer->DumpOOSInformation(theText, inFlags);
+    if (r == keseOK && !theText.empty()) r = theFile.Write(theText.data(), static_cast<uint32_t>(theText.size()));
+  }
+  for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr && r == keseOK; u = KDNextWorldUnit(u)) {
+    if (const auto* theUnit = dynamic_cast<const KDUnit*>(u); theUnit != nullptr) r = theUnit->DumpOOSInformation(theFile);
+  }
+  P("OUT OF SYNCH DUMP: ******* Dumped on PT %ld *******\n", static_cast<long>(mTicksExecuted));
+  P("OUT OF SYNCH DUMP: ******* Current PT %ld *******\n", static_cast<long>(mScheduledTicks));
+  P("OUT OF SYNCH DUMP: ******* Continent Manager Checksum: %ld *******\n", 0L);
+  P("OUT OF SYNCH DUMP: ******* Overall Checksum: %ld *******\n", 0L);
+  P("OUT OF SYNCH DUMP: ******* this->mRandomNumberGenerator.GetSeed(): %ld *******\n",
+    static_cast<long>(mRandomNumberGenerator.GetSeed()));
+  P("OUT OF SYNCH DUMP: ******* Number of user-input messages processed: %ld *******\n",
+    static_cast<long>(gUserInputMessageCount));
+  P("OUT OF SYNCH DUMP: ******* Number of Messages in Server Queue: %d *******\n",
+    static_cast<int32_t>(mServerMessageQueue.size()));
+  P("OUT OF SYNCH DUMP: ******* Number of CT Physics Ticks To Process: %d *******\n",
+    static_cast<int32_t>(mTicksLeftInTurn));
+  const ESResult theClose = theFile.Close();
+  return r != keseOK ? r : theClose;
+}

@@ -1,0 +1,168 @@
+// One game tick in its fixed order, the settling of unit changes, the
+// players' and units' updates, the environment and the end of the game.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/tm/TMTime.h"
+#include "kadrel/physics/KDPhysics.h"
+#include "kadrel/physics/KDPhysicsWorldWalk.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace {
+
+/// Game time before which a single-player game reports its tick timing.
+constexpr float kReportTimingUntil = 40000.0f;
+
+}  // namespace
+
+void KDPhysics::Tick() {
+  const bool theReportTiming = !mNetwork.mMultiplayer && mGameTime < kReportTimingUntil;
+  if (mTicksLeftInTurn == 0) {
+    ProcessTurns();
+    PerformQueuedSaves();
+  }
+  const bool thePaused = mNetwork.mIsServer && mNetwork.mPaused;
+  if (mTicksLeftInTurn == 0 || thePaused) return;
+
+  mGameTime += mTickGameMilliseconds;
+  mGameTimeWhole = static_cast<uint32_t>(std::trunc(mGameTime));
+  mTickCoinFlip = static_cast<uint32_t>(std::floor(RandomFloat() + 0.5f));
+  mPreviousTickRealTime = mTickRealTime;
+  mTicksLeftInTurn -= 1;
+  mTickRealTime = TMGetTime();
+  PublishClock();
+  if (!mGameOver) {
+    SettleUnitChanges();
+    gWorld.ProcessQueuedUnitChanges();
+    UpdateEnvironment();
+    CheckShiftMode();
+    UpdatePlayersAndUnits();
+    SettleUnitChanges();
+    SettleUnitChanges();
+    // Path manager, zones, calamities, effects, computer players and the
+    // scenario take their places in this order as they join the game.
+    if (!gWorld.mCinematic && gWorld.mGameInProgress) {
+      const int32_t theResult = gWorld.CheckGameEnd();
+      if (theResult != KDWorld::kGameGoesOn) EndGame(theResult == KDWorld::kRemainingWin);
+    }
+  }
+  SampleTiming();
+  if (theReportTiming) {
+    mNetwork.mAverageWork = mAverageWork;
+    mNetwork.mAverageInterval = mAverageInterval;
+  }
+  mTicksExecuted += 1;
+  mJustLoaded = false;
+}
+
+void KDPhysics::SampleTiming() {
+  mWorkSum += TMGetTime() - mTickRealTime;
+  mWorkCount += 1;
+  if (mWorkSum >= 1000) {
+    mAverageWork = mWorkSum / mWorkCount;
+    mWorkSum = mWorkCount = 0;
+  }
+  mIntervalSum += mTickRealTime - mPreviousTickRealTime;
+  mIntervalCount += 1;
+  if (mIntervalSum >= 1000) {
+    mAverageInterval = mIntervalSum / mIntervalCount;
+    mIntervalSum = mIntervalCount = 0;
+  }
+}
+
+void KDPhysics::IdleUpdate() {
+  if (!mEditorOpen) return;
+  BeginTicks();
+  ProcessTurns();
+  SettleUnitChanges();
+  EndTicks();
+}
+
+void KDPhysics::AddUnitReplacement(KDUnit* inOld, KDUnit* inNew) {
+  if (inOld == nullptr || inNew == nullptr || inOld == inNew) return;
+  mUnitReplacements.emplace_back(inOld, inNew);
+}
+
+void KDPhysics::SettleUnitChanges() {
+  gWorld.FlushQueuedUnits();
+  for (uint32_t i = 0; i < KDPlayerSlotCount(); ++i) {
+    if (RTSPlayer* thePlayer = gWorld.GetPlayer(i); thePlayer != nullptr) thePlayer->Update(false, true);
+  }
+  // The replacement pairs are applied by the unit classes' swap when it
+  // lands; the pairs of this tick are done with once settled.
+  mUnitReplacements.clear();
+}
+
+void KDPhysics::UpdatePlayersAndUnits() {
+  uint32_t theUnits = 0;
+  for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = KDNextWorldUnit(u)) ++theUnits;
+  mCollisionCheckPeriod = std::max<uint32_t>(1, (theUnits + kCollisionBudget - 1) / kCollisionBudget);
+  const auto theElapsed = static_cast<int32_t>(mTickGameMillisecondsWhole);
+  for (uint32_t i = 0; i < KDPlayerSlotCount(); ++i) {
+    if (KDPlayer* thePlayer = gWorld.GetKDPlayer(i); thePlayer != nullptr) {
+      thePlayer->UpdateTick(mGameSecondsPerTick, theElapsed, mGameTimeWhole);
+    }
+  }
+  for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr;) {
+    RTSUnit* const theNext = KDNextWorldUnit(u);  // an update may unlink the unit
+    if (auto* theUnit = dynamic_cast<KDUnit*>(u); theUnit != nullptr && theUnit->mUnitClass != nullptr) {
+      theUnit->mUnitClass->UpdateUnit(theUnit);
+    }
+    u = theNext;
+  }
+  SettleUnitChanges();
+}
+
+void KDPhysics::UpdateEnvironment() {
+  if (mAdvanceTimeOfDay) {
+    float theAdvance = mGameSecondsPerTick / mDayLength + mTimeOfDayCarry;
+    if (theAdvance >= 0.0f) {
+      float theTime = gWorld.mTimeOfDay + theAdvance;
+      if (theTime >= 1.0f) theTime = 0.0f;
+      gWorld.SetTimeOfDay(theTime);
+      theAdvance = 0.0f;
+    }
+    mTimeOfDayCarry = theAdvance;
+  }
+}
+
+void KDPhysics::CheckShiftMode() {
+  mShiftCheckTimer += mTickGameMilliseconds;
+  if (mShiftCheckTimer >= kShiftCheckPeriod) mShiftCheckTimer -= kShiftCheckPeriod;
+}
+
+void KDPhysics::EndGame(bool inWon) {
+  ++mEndGameCount;
+  if (mNetwork.mIsClient) mNetwork.mGameOverReported = true;
+  for (uint32_t i = 1; i < KDPlayerSlotCount(); ++i) {
+    KDPlayer* thePlayer = gWorld.GetKDPlayer(i);
+    if (thePlayer == nullptr || thePlayer->mGameOverState != 0) continue;
+    gWorld.ResignPlayer(inWon, i);
+    thePlayer->SetGameOverState(inWon ? 1 : 2);
+  }
+  gWorld.mTeams.clear();
+  if (mNetwork.mIsServer) mNetwork.mPaused = true;
+  mGameOver = true;
+}
+
+std::string KDPhysics::FormatGameClock() const {
+  const auto theTime = static_cast<uint32_t>(std::trunc(mGameTime));
+  const uint32_t h = mGameTime >= 3600000.0f ? static_cast<uint32_t>(mGameTime * (1.0f / 3600000.0f)) : 0;
+  const uint32_t m = mGameTime >= 60000.0f ? (theTime - h * 3600000u) / 60000u : 0;
+  const uint32_t s = (theTime - h * 3600000u - m * 60000u) / 1000u;
+  const float theSpeed = gWorld.mGameSpeed;
+  char theText[64];
+  std::snprintf(theText, sizeof(theText), h >= 100 ? "%03.2f %03d:%02d:%02d" : "%03.2f %02d:%02d:%02d",
+                static_cast<double>(theSpeed), static_cast<int>(h), static_cast<int>(m), static_cast<int>(s));
+  return theText;
+}
+
+void KDPhysics::SplitGameTime(uint32_t& outMinutes, uint32_t& outSeconds, uint32_t inTime) const {
+  const uint32_t theTime = inTime == 0 ? mGameTimeWhole : inTime;
+  outMinutes = theTime / 60000u;
+  outSeconds = (theTime % 60000u) / 1000u;
+}

@@ -1,0 +1,89 @@
+// Lock-step turns: taking whole turns from the server message queue,
+// executing their messages, and the saves that wait for a turn boundary.
+#include <cstdio>
+
+#include "engine/es/ESDebugOut.h"
+#include "engine/ts/TSCriticalSection.h"
+#include "kadrel/physics/KDPhysics.h"
+
+void KDPhysics::ExecuteTurnMessage(RTSServerMessage* inMessage) {
+  if (inMessage->mAddressee == kRTSAddressAll) ++gUserInputMessageCount;
+  // The communications layer routes dropped-player notices and selection
+  // messages through its own execution; until then every message carries
+  // itself out.
+  inMessage->Execute();
+}
+
+ESResult KDPhysics::ProcessTurns() {
+  ESResult theResult = keseOK;
+  TSCriticalSectionGuard theGuard(*mServerMessageQueueLock);
+  auto& theQueue = mServerMessageQueue;
+  while (!theQueue.empty() && !(mTicksLeftInTurn > 0 && mRunning)) {
+    // Messages up to the next marker belong to the front turn.
+    size_t theEnd = 1;
+    while (theEnd < theQueue.size() && theQueue[theEnd]->mKind != RTSTurnMarker::kKind) ++theEnd;
+    const bool theNextMarkerQueued = theEnd < theQueue.size();
+    auto* theMarker =
+        theQueue.front()->mKind == RTSTurnMarker::kKind ? static_cast<RTSTurnMarker*>(theQueue.front()) : nullptr;
+    const size_t theBehind = theEnd - 1;
+    if (theMarker != nullptr && theBehind < theMarker->mMessageCount && !theNextMarkerQueued) {
+      break;  // the rest of the turn is still arriving: never run part of it
+    }
+    if (theMarker == nullptr || theBehind != theMarker->mMessageCount) {
+      // A turn that does not hold what its marker announces (or messages
+      // without a marker) cannot be run alike on every machine: drop it and
+      // say so, then go on with the next turn.
+      char theLine[160];
+      std::snprintf(theLine, sizeof(theLine),
+                    "!KDPhysics::ProcessTurns: broken turn dropped: %u messages announced, %u queued.\n",
+                    theMarker != nullptr ? theMarker->mMessageCount : 0u, static_cast<uint32_t>(theBehind));
+      ESDebugOut(theLine);
+      for (size_t i = 0; i < theEnd; ++i) {
+        theQueue.front()->Dereference();
+        theQueue.pop_front();
+      }
+      ++mBrokenTurns;
+      theResult = keseCorruptData;
+      continue;
+    }
+    theQueue.pop_front();
+    CheckTurnChecksum(*theMarker);
+    mNetwork.mProcessedTurns += 1;
+    mNetwork.mAverageWork = mAverageWork;
+    mNetwork.mAverageInterval = mAverageInterval;
+    mScheduledTicks += theMarker->mTicks;
+    mTicksLeftInTurn = theMarker->mTicks;
+    // The rate comes from a peer; 0 would divide by zero and stop the clock.
+    const uint8_t theRate = theMarker->mRate == 0 ? 1 : theMarker->mRate;
+    SetTickLength(1.0f / static_cast<float>(theRate));
+    const uint32_t theCount = theMarker->mMessageCount;
+    theMarker->Dereference();
+    for (uint32_t i = 0; i < theCount; ++i) {
+      RTSServerMessage* theMessage = theQueue.front();
+      theQueue.pop_front();
+      ExecuteTurnMessage(theMessage);
+      theMessage->Dereference();
+    }
+  }
+  return theResult;
+}
+
+void KDPhysics::RunQueuedTurns() {
+  for (;;) {
+    while (mTicksLeftInTurn > 0) Tick();
+    ProcessTurns();
+    if (mTicksLeftInTurn == 0) break;
+  }
+}
+
+void KDPhysics::PerformQueuedSaves() {
+  TSCriticalSectionGuard theGuard(*mSaveGameLock);
+  if (mSaveGameObjects.empty() || mTicksLeftInTurn != 0) return;
+  ESResult theResult = keseOK;
+  for (KDSaveGameMessage* theSave : mSaveGameObjects) {
+    theResult = theSave->PerformSave();
+    theSave->Dereference();
+  }
+  mSaveGameObjects.clear();
+  mLastSaveResult = theResult;
+}

@@ -1,0 +1,78 @@
+// A simulation without a thread over a world of two players and units of
+// one class: the test feeds the turns and runs the ticks itself.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "kadrel/physics/KDPhysics.h"
+#include "kadrel/world/KDSimulationSeam.h"
+#include "tests/kadrel/units/KDComplexUnitFixture.h"
+
+/// A game message that takes a synchronized draw of 1 to 5 hit points from
+/// a unit, as combat does.
+class KDDamageMessage : public RTSServerMessage {
+ public:
+  explicit KDDamageMessage(KDComplexUnit* inUnit) : RTSServerMessage(200, kRTSAddressAll, 1), mUnit(inUnit) {}
+  void Execute() override {
+    float theDraw = 0.0f;
+    if (KDDrawSynchronizedRandom(theDraw)) mUnit->mHitPoints -= RTSPhysics::RandomIntFromDraw(theDraw, 1, 5);
+  }
+  KDComplexUnit* mUnit;
+};
+
+/// Counts its executions.
+class KDCountingMessage : public RTSServerMessage {
+ public:
+  explicit KDCountingMessage(int32_t* ioCount, uint8_t inAddressee = kRTSAddressAll)
+      : RTSServerMessage(200, inAddressee, 1), mCount(ioCount) {}
+  void Execute() override { ++*mCount; }
+  int32_t* mCount;
+};
+
+class KDPhysicsFixture : public KDComplexUnitFixture {
+ protected:
+  void SetUp() override {
+    KDComplexUnitFixture::SetUp();
+    gWorld.mNumberOfPlayers = 3;
+    gWorld.mGameInProgress = false;
+    gWorld.mGameSpeed = 1.0f;
+    MakePhysics();
+  }
+  void TearDown() override {
+    gPhysicsThread = nullptr;
+    mPhysics.reset();
+    gWorld.ReleaseQueuedUnits();
+    gWorld.mNumberOfPlayers = 0;
+    gWorld.mTeams.clear();
+    KDComplexUnitFixture::TearDown();
+  }
+  void MakePhysics() {
+    gPhysicsThread = nullptr;
+    mPhysics.reset();
+    mPhysics = std::make_unique<KDPhysics>(nullptr, nullptr, false);
+    gPhysicsThread = mPhysics.get();
+    mPhysics->PublishClock();
+  }
+  /// Queues a turn: its marker and the messages (the queue takes them).
+  void QueueTurn(uint8_t inTicks, uint8_t inRate, std::vector<RTSServerMessage*> inMessages = {},
+                 uint8_t inChecksumRequest = 0, uint8_t inOutOfSync = 0) {
+    mPhysics->QueueServerMessage(new RTSTurnMarker(static_cast<uint32_t>(inMessages.size()), inTicks, inRate,
+                                                   inChecksumRequest, inOutOfSync));
+    for (RTSServerMessage* theMessage : inMessages) mPhysics->QueueServerMessage(theMessage);
+  }
+  /// Units of one class placed in the world's list.
+  std::vector<KDComplexUnit*> MakeWorldUnits(int32_t inCount) {
+    KDUnitClass* theClass = MakeClass(1, 1);
+    std::vector<KDComplexUnit*> theUnits;
+    for (int32_t i = 0; i < inCount; ++i) {
+      KDComplexUnit* theUnit = MakeUnit(theClass, static_cast<float>(i), 0.0f);
+      if (!theUnit->HasWorldLink()) gWorld.QueueUnit(theUnit, nullptr);
+      theUnits.push_back(theUnit);
+    }
+    gWorld.FlushQueuedUnits();
+    return theUnits;
+  }
+
+  std::unique_ptr<KDPhysics> mPhysics;
+};

@@ -1,0 +1,171 @@
+#include "tests/kadrel/physics/KDPhysicsFixture.h"
+
+#include "engine/fs/FSMemoryFile.h"
+
+namespace {
+
+using KDPhysicsTurnsTest = KDPhysicsFixture;
+
+TEST_F(KDPhysicsTurnsTest, MarkerOfThreeTicksAtRateFour) {
+  mPhysics->mRunning = true;
+  QueueTurn(3, 4);
+  mPhysics->Tick();
+  EXPECT_EQ(mPhysics->mTickMilliseconds, 250u);
+  EXPECT_EQ(mPhysics->mScheduledTicks, 3u);
+  EXPECT_FLOAT_EQ(mPhysics->mTickGameMilliseconds, 250.0f);
+  mPhysics->Tick();
+  mPhysics->Tick();
+  EXPECT_EQ(mPhysics->mTicksLeftInTurn, 0u);
+  EXPECT_EQ(mPhysics->mGameTimeWhole, 750u);
+  EXPECT_EQ(gSimulationSeam.mGameTime, 750u);
+  mPhysics->Tick();  // no turn queued: the clock stays
+  EXPECT_EQ(mPhysics->mGameTimeWhole, 750u);
+  EXPECT_EQ(mPhysics->mTicksExecuted, 3u);
+}
+
+TEST_F(KDPhysicsTurnsTest, RateZeroFromAPeerIsTakenAsOne) {
+  mPhysics->mRunning = true;
+  QueueTurn(1, 0);
+  mPhysics->Tick();
+  EXPECT_EQ(mPhysics->mTickMilliseconds, 1000u);
+  EXPECT_EQ(mPhysics->mGameTimeWhole, 1000u);
+}
+
+TEST_F(KDPhysicsTurnsTest, ZeroTickTurnsChainInOneProcessing) {
+  mPhysics->mRunning = true;
+  int32_t theCount = 0;
+  QueueTurn(0, 1, {new KDCountingMessage(&theCount)});
+  QueueTurn(0, 1, {new KDCountingMessage(&theCount), new KDCountingMessage(&theCount, kRTSAddressServer)});
+  QueueTurn(2, 1, {new KDCountingMessage(&theCount)});
+  QueueTurn(1, 1, {new KDCountingMessage(&theCount)});
+  EXPECT_EQ(mPhysics->ProcessTurns(), keseOK);
+  EXPECT_EQ(theCount, 4);  // the running clock stops at the turn with ticks
+  EXPECT_EQ(gUserInputMessageCount, 3u);
+  EXPECT_EQ(mPhysics->mTicksLeftInTurn, 2u);
+  EXPECT_EQ(mPhysics->mNetwork.mProcessedTurns, 3u);
+  EXPECT_EQ(mPhysics->mServerMessageQueue.size(), 2u);
+  // With the clock stopped every queued turn is taken.
+  mPhysics->mRunning = false;
+  EXPECT_EQ(mPhysics->ProcessTurns(), keseOK);
+  EXPECT_EQ(theCount, 5);
+  EXPECT_EQ(mPhysics->mTicksLeftInTurn, 1u);
+}
+
+TEST_F(KDPhysicsTurnsTest, ATurnRunsOnlyWhenAllItsMessagesAreQueued) {
+  mPhysics->mRunning = true;
+  int32_t theCount = 0;
+  mPhysics->QueueServerMessage(new RTSTurnMarker(2, 1, 1));
+  mPhysics->QueueServerMessage(new KDCountingMessage(&theCount));
+  EXPECT_EQ(mPhysics->ProcessTurns(), keseOK);
+  EXPECT_EQ(theCount, 0);
+  EXPECT_EQ(mPhysics->mTicksLeftInTurn, 0u);
+  EXPECT_EQ(mPhysics->mServerMessageQueue.size(), 2u);
+  mPhysics->QueueServerMessage(new KDCountingMessage(&theCount));
+  EXPECT_EQ(mPhysics->ProcessTurns(), keseOK);
+  EXPECT_EQ(theCount, 2);
+  EXPECT_EQ(mPhysics->mTicksLeftInTurn, 1u);
+}
+
+TEST_F(KDPhysicsTurnsTest, BrokenTurnsAreReportedAndTheNextTurnRuns) {
+  mPhysics->mRunning = true;
+  int32_t theCount = 0;
+  // Three announced, one behind it before the next marker.
+  mPhysics->QueueServerMessage(new RTSTurnMarker(3, 1, 1));
+  mPhysics->QueueServerMessage(new KDCountingMessage(&theCount));
+  QueueTurn(1, 2, {new KDCountingMessage(&theCount)});
+  EXPECT_EQ(mPhysics->ProcessTurns(), keseCorruptData);
+  EXPECT_EQ(mPhysics->mBrokenTurns, 1u);
+  EXPECT_EQ(theCount, 1);  // only the sound turn ran
+  EXPECT_EQ(mPhysics->mTicksLeftInTurn, 1u);
+  EXPECT_EQ(mPhysics->mTickMilliseconds, 500u);
+  EXPECT_TRUE(mPhysics->mServerMessageQueue.empty());
+  // Messages without a marker, then a marker announcing fewer than follow.
+  mPhysics->mTicksLeftInTurn = 0;
+  mPhysics->QueueServerMessage(new KDCountingMessage(&theCount));
+  mPhysics->QueueServerMessage(new RTSTurnMarker(0, 1, 1));
+  mPhysics->QueueServerMessage(new KDCountingMessage(&theCount));
+  QueueTurn(1, 1);
+  EXPECT_EQ(mPhysics->ProcessTurns(), keseCorruptData);
+  EXPECT_EQ(mPhysics->mBrokenTurns, 3u);
+  EXPECT_EQ(theCount, 1);
+  EXPECT_EQ(mPhysics->mTicksLeftInTurn, 1u);
+}
+
+TEST_F(KDPhysicsTurnsTest, PausedServerRunsTurnsWhileTheClockStays) {
+  mPhysics->mRunning = true;
+  mPhysics->mNetwork.mPaused = true;
+  int32_t theCount = 0;
+  QueueTurn(2, 1, {new KDCountingMessage(&theCount)});
+  mPhysics->Tick();
+  mPhysics->Tick();
+  EXPECT_EQ(theCount, 1);
+  EXPECT_EQ(mPhysics->mTicksLeftInTurn, 2u);
+  EXPECT_EQ(mPhysics->mGameTimeWhole, 0u);
+  mPhysics->mNetwork.mPaused = false;
+  mPhysics->Tick();
+  EXPECT_EQ(mPhysics->mGameTimeWhole, 1000u);
+}
+
+TEST_F(KDPhysicsTurnsTest, EndGameRunsOnceAndLaterTicksOnlyAdvanceTheClock) {
+  gWorld.mGameInProgress = true;  // no human player: the game ends at once
+  mPhysics->mRunning = true;
+  KDComplexUnit* theUnit = MakeWorldUnits(1).front();
+  QueueTurn(3, 1);
+  mPhysics->Tick();
+  EXPECT_TRUE(mPhysics->mGameOver);
+  EXPECT_EQ(mPhysics->mEndGameCount, 1u);
+  EXPECT_NE(mOwner->mGameOverState, 0);
+  mPhysics->mNetwork.mPaused = false;
+  const int32_t theHitPoints = theUnit->mHitPoints;
+  mPhysics->Tick();
+  mPhysics->Tick();
+  EXPECT_EQ(mPhysics->mEndGameCount, 1u);
+  EXPECT_EQ(mPhysics->mGameTimeWhole, 3000u);
+  EXPECT_EQ(theUnit->mHitPoints, theHitPoints);
+  gWorld.mGameInProgress = false;
+}
+
+TEST_F(KDPhysicsTurnsTest, SaveNamesFromMessagesStayInTheSaveFolder) {
+  struct Case {
+    const char* mName;
+    const char* mBare;
+  };
+  const Case theCases[] = {{"game.kds", "game.kds"},   {"../../etc/passwd", "passwd"}, {"C:\\x\\y.kds", "y.kds"},
+                           {"saves/..", ""},            {"a/b/", ""},                  {"bad\nname", ""}};
+  for (const Case& c : theCases) EXPECT_EQ(KDPhysics::MakeBareName(c.mName), c.mBare) << c.mName;
+  auto* theSave = new KDSaveGameMessage("../../evil.kds");
+  theSave->Reference();  // the poster's reference, released by the handler
+  mPhysics->HandleThreadMessage(kKDPhysicsSaveGameObject, reinterpret_cast<uintptr_t>(theSave), 0);
+  ASSERT_EQ(mPhysics->mSaveGameObjects.size(), 1u);
+  EXPECT_EQ(mPhysics->mSaveGameObjects.front()->mName, "evil.kds");
+  mPhysics->PerformQueuedSaves();
+  EXPECT_TRUE(mPhysics->mSaveGameObjects.empty());
+  EXPECT_EQ(mPhysics->mLastSaveResult, keseUnsupported);
+  theSave->Dereference();
+}
+
+TEST_F(KDPhysicsTurnsTest, SavedRecordRoundTrips) {
+  mPhysics->mRunning = true;
+  QueueTurn(2, 4);
+  mPhysics->Tick();
+  FSMemoryFile theFile;
+  ASSERT_EQ(mPhysics->Persist(theFile), keseOK);
+  EXPECT_EQ(theFile.GetLength(), 31u + 82u);
+  theFile.SetPosition(0);
+  KDPhysics theRestored(nullptr, nullptr, false);
+  ASSERT_EQ(theRestored.Restore(theFile, 0, 0), keseOK);
+  EXPECT_EQ(theRestored.mGameTimeWhole, 250u);
+  EXPECT_EQ(theRestored.mTicksLeftInTurn, 1u);
+  EXPECT_EQ(theRestored.mTickGameMillisecondsWhole, 250u);
+  EXPECT_EQ(theRestored.GetRandomSeed(), mPhysics->GetRandomSeed());
+  mPhysics->PublishClock();
+}
+
+TEST_F(KDPhysicsTurnsTest, GameClockText) {
+  mPhysics->mGameTime = 3725000.0f;
+  EXPECT_EQ(mPhysics->FormatGameClock(), "1.00 01:02:05");
+  mPhysics->mGameTime = 360000000.0f;
+  EXPECT_EQ(mPhysics->FormatGameClock(), "1.00 100:00:00");
+}
+
+}  // namespace
