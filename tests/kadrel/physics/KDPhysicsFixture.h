@@ -67,11 +67,24 @@ class KDPhysicsFixture : public KDComplexUnitFixture {
     std::vector<KDComplexUnit*> theUnits;
     for (int32_t i = 0; i < inCount; ++i) {
       KDComplexUnit* theUnit = MakeUnit(theClass, static_cast<float>(i), 0.0f);
-      if (!theUnit->HasWorldLink()) gWorld.QueueUnit(theUnit, nullptr);
+      if (!IsInWorldList(theUnit)) gWorld.QueueUnit(theUnit, nullptr);
       theUnits.push_back(theUnit);
     }
     gWorld.FlushQueuedUnits();
+    EXPECT_EQ(CountWorldUnits(), static_cast<uint32_t>(inCount));
     return theUnits;
+  }
+
+  static bool IsInWorldList(const RTSUnit* inUnit) {
+    for (const RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->mLink->mNext) {
+      if (u == inUnit) return true;
+    }
+    return false;
+  }
+  static uint32_t CountWorldUnits() {
+    uint32_t theCount = 0;
+    for (const RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->mLink->mNext) ++theCount;
+    return theCount;
   }
 
   std::unique_ptr<KDPhysics> mPhysics;

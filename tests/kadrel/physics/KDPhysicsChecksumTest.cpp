@@ -1,0 +1,137 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/tm/TMTime.h"
+#include "tests/kadrel/physics/KDPhysicsFixture.h"
+
+namespace {
+
+class KDPhysicsChecksumTest : public KDPhysicsFixture {
+ protected:
+  void SetUp() override {
+    KDPhysicsFixture::SetUp();
+    mFolder = std::filesystem::temp_directory_path() /
+              ("oos_" + std::to_string(reinterpret_cast<uintptr_t>(this)) + "_" + std::to_string(TMGetTime()));
+    std::filesystem::create_directories(mFolder);
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(mFolder);
+    KDPhysicsFixture::TearDown();
+  }
+  /// One machine's run over a fresh world: every turn damages unit 0 by a
+  /// synchronized draw; every third turn asks for the checksum. inFlipAt: the
+  /// tick after which one bit of unit 1's hit points flips (-1: never).
+  /// Returns the sums sent to the server; inOutOfSyncAt: the turn whose
+  /// marker carries the server's out-of-sync byte (-1: none). The sum after
+  /// every tick and the out-of-sync notice go to the optional outputs.
+  std::vector<uint32_t> RunMachine(uint32_t inSeed, int32_t inFlipAt, int32_t inOutOfSyncAt,
+                                   std::vector<uint32_t>* outTickSums = nullptr, uint32_t* outNotice = nullptr) {
+    MakePhysics();
+    mPhysics->mOutOfSyncFolder = mFolder.string();
+    mPhysics->SeedRandom(inSeed);
+    mPhysics->mRunning = true;
+    std::vector<uint32_t> theResponses;
+    mPhysics->mNetwork.mChecksumResponse = [&](uint8_t, uint32_t, uint32_t inSum) { theResponses.push_back(inSum); };
+    if (outNotice != nullptr) mPhysics->mNetwork.mOutOfSyncNotice = [outNotice](uint32_t inSum) { *outNotice = inSum; };
+    const std::vector<KDComplexUnit*> theUnits = MakeWorldUnits(2);
+    int32_t theTick = 0;
+    for (int32_t theTurn = 0; theTurn < 12; ++theTurn) {
+      QueueTurn(2, 4, {new KDDamageMessage(theUnits[0])}, theTurn % 3 == 2 ? 1 : 0, theTurn == inOutOfSyncAt ? 1 : 0);
+      for (int32_t i = 0; i < 2; ++i) {
+        mPhysics->Tick();
+        if (theTick++ == inFlipAt) theUnits[1]->mHitPoints ^= 1 << 4;
+        if (outTickSums != nullptr) outTickSums->push_back(mPhysics->GenerateChecksum(false, 1));
+      }
+    }
+    for (KDComplexUnit* theUnit : theUnits) theUnit->Invalidate();
+    gWorld.ReleaseQueuedUnits();
+    return theResponses;
+  }
+  std::vector<std::filesystem::path> Logs() const {
+    std::vector<std::filesystem::path> theLogs;
+    for (const auto& theEntry : std::filesystem::directory_iterator(mFolder)) theLogs.push_back(theEntry.path());
+    return theLogs;
+  }
+
+  std::filesystem::path mFolder;
+};
+
+TEST_F(KDPhysicsChecksumTest, TwinRunsAgreeAtEveryTickAndOtherSeedsDiffer) {
+  std::vector<uint32_t> a, b, c;
+  RunMachine(42, -1, -1, &a);
+  RunMachine(42, -1, -1, &b);
+  RunMachine(43, -1, -1, &c);
+  ASSERT_EQ(a.size(), 24u);
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+}
+
+TEST_F(KDPhysicsChecksumTest, AFlippedBitIsCaughtAtTheNextCheckedTurnAndTheLogWritten) {
+  const std::vector<uint32_t> theReference = RunMachine(7, -1, -1);
+  ASSERT_EQ(theReference.size(), 4u);  // turns 2, 5, 8, 11 ask
+  // The bit flips after tick 7 (in turn 3); turn 5 is the next that asks.
+  const std::vector<uint32_t> theFlipped = RunMachine(7, 7, -1);
+  ASSERT_EQ(theFlipped.size(), 4u);
+  EXPECT_EQ(theFlipped[0], theReference[0]);
+  EXPECT_NE(theFlipped[1], theReference[1]);
+  EXPECT_TRUE(Logs().empty());
+  // The server marks a later turn as out of sync: the machine writes its log
+  // and sends no sum for that turn.
+  uint32_t theNotice = 0;
+  const std::vector<uint32_t> theMarked = RunMachine(7, 7, 8, nullptr, &theNotice);
+  EXPECT_EQ(theMarked.size(), 3u);
+  EXPECT_NE(theNotice, 0u);
+  const std::vector<std::filesystem::path> theLogs = Logs();
+  ASSERT_EQ(theLogs.size(), 1u);
+  std::ifstream theFile(theLogs.front());
+  std::stringstream theText;
+  theText << theFile.rdbuf();
+  const std::string theLog = theText.str();
+  EXPECT_EQ(theLog.rfind("KDPhysics::GenerateChecksum-Opened OOS File\n", 0), 0u);
+  EXPECT_NE(theLog.find("OUT OF SYNCH DUMP: Computer Player Active 0.\n"), std::string::npos);
+  EXPECT_NE(theLog.find("OUT OF SYNCH DUMP:  **************  Player Number: 1  *************\n"), std::string::npos);
+  EXPECT_NE(theLog.find("OUT OF SYNCH DUMP: ******* Current PT 16 *******\n"), std::string::npos);
+  EXPECT_NE(theLog.find("OUT OF SYNCH DUMP: ******* Overall Checksum: 0 *******\n"), std::string::npos);
+  EXPECT_NE(theLog.find("OUT OF SYNCH DUMP: ******* Number of CT Physics Ticks To Process: 0 *******\n"),
+            std::string::npos);
+}
+
+TEST_F(KDPhysicsChecksumTest, MarkersThatDoNotAskDoNothing) {
+  int32_t theCalls = 0;
+  mPhysics->mOutOfSyncFolder = mFolder.string();
+  mPhysics->mNetwork.mChecksumResponse = [&](uint8_t, uint32_t, uint32_t) { ++theCalls; };
+  mPhysics->CheckTurnChecksum(RTSTurnMarker(0, 1, 1, 0, 1));
+  mPhysics->mNetwork.mIsServer = false;  // neither server nor client
+  mPhysics->CheckTurnChecksum(RTSTurnMarker(0, 1, 1, 1, 0));
+  mPhysics->mNetwork.mIsClient = true;
+  mPhysics->mNetwork.mChecksumOff = true;
+  mPhysics->CheckTurnChecksum(RTSTurnMarker(0, 1, 1, 1, 0));
+  EXPECT_EQ(theCalls, 0);
+  EXPECT_TRUE(Logs().empty());
+  mPhysics->mNetwork.mChecksumOff = false;
+  mPhysics->CheckTurnChecksum(RTSTurnMarker(0, 1, 1, 1, 0));
+  EXPECT_EQ(theCalls, 1);
+}
+
+TEST_F(KDPhysicsChecksumTest, UserInputCountAddsToTheSumOneForOne) {
+  gUserInputMessageCount = 10;
+  const uint32_t theBefore = mPhysics->GenerateChecksum(false, 1);
+  gUserInputMessageCount = 17;
+  EXPECT_EQ(mPhysics->GenerateChecksum(false, 1) - theBefore, 7u);
+  EXPECT_EQ(gOverallChecksum, theBefore + 7u);
+}
+
+TEST(KDPhysicsLogNameTest, NameFromLocalTime) {
+  TMTimeOfDay theTime;
+  theTime.mYear = 2004;
+  theTime.mMonth = 2;  // March
+  theTime.mDay = 5;
+  theTime.mHour = 14;
+  theTime.mMinute = 7;
+  theTime.mSecond = 9;
+  EXPECT_EQ(KDPhysics::MakeOutOfSyncLogName(theTime), "OOS 2004.03.05 - 14h.07m.09s.log");
+}
+
+}  // namespace
