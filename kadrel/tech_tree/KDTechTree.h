@@ -16,6 +16,7 @@ class ESChecksum;
 class FSBasicFile;
 class KDPlayer;
 class KDUnit;
+struct KDEventEffect;
 
 class RTSTechTree {
  public:
@@ -66,6 +67,15 @@ class KDTechTree : public RTSTechTree {
   int32_t GrantTechnology(int32_t inID);
   /// Counts every prerequisite of inID as satisfied and re-evaluates it.
   int32_t SatisfyAllPrerequisites(int32_t inID);
+
+  // The effect index (gTechEffectIndex), built from the template tree
+  static void BuildTechEffectIndex();
+  static void AddToTechEffectIndex(const KDEventEffect& inEffect, int32_t inTechnologyID);
+  /// False when a technology listed after inTechnologyID for the class and
+  /// effect type lies below inTree's start epoch and is not disabled: its
+  /// effect overrides this one. True for anything the index does not list.
+  static bool IsEffectCurrentAtStart(const KDTechTree& inTree, int32_t inTechnologyID, int32_t inUnitClassID,
+                                     int32_t inEventType);
 
   // Notifications
   void NotifyChanged(bool inEpochChanged);

@@ -1,0 +1,244 @@
+// The text form of the technology, event and effect tables compiled through
+// their writers and read back by the game's readers; the sample data set;
+// the technology effect index.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/fs/FSMemoryFile.h"
+#include "kadrel/database/KDTableText.h"
+#include "kadrel/tech_tree/KDTechEffectIndex.h"
+#include "kadrel/tech_tree/KDTechEvents.h"
+#include "kadrel/tech_tree/KDTechTableText.h"
+#include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUnitClass.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+/// Fourteen epochs; inTechs (text of [technology] sections) go after epoch inEpoch.
+std::string TreeText(const std::string& inTechs, int32_t inEpoch = 0, int32_t inEpochs = kkdttEpochCount) {
+  std::string theText = "table = DBTechTree\n";
+  for (int32_t e = 0; e < inEpochs; ++e) {
+    theText += "[epoch]\nID = " + std::to_string(e) + "\nEpochIndex = " + std::to_string(e) + "\n";
+    if (e == inEpoch) theText += inTechs;
+  }
+  return theText;
+}
+
+ESResult Compile(const std::string& inText, FSMemoryFile& outFile, std::string& outError) {
+  const ESResult theResult = KDCompileTechTableText(inText, outFile, outError);
+  outFile.Rewind();
+  return theResult;
+}
+
+ESResult LoadEvents(const std::string& inEvents, const std::string& inEffects) {
+  FSMemoryFile theEvents, theEffects;
+  std::string theError;
+  EXPECT_EQ(Compile(inEvents, theEvents, theError), keseOK) << theError;
+  EXPECT_EQ(Compile(inEffects, theEffects, theError), keseOK) << theError;
+  return KDLoadEventTables(theEvents, theEffects);
+}
+
+class KDTechTableFixture : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    gTechTree.ReleaseTemplateNodes();
+    KDReleaseEventTables();
+    gTechEffectIndex.clear();
+    for (KDUnitClass* theClass : mClasses) {
+      KDReleaseUnitClass(theClass->mClassID);
+      theClass->Dereference();
+    }
+  }
+  void RegisterClass(int32_t inClassID) {
+    KDParsedTable theTable;
+    std::string theError;
+    ASSERT_EQ(KDParseTable("table = DBUnits\n[record]\nName = \"probe\"\nClassID = " + std::to_string(inClassID) +
+                               "\nIsEnabled = 1\nKind = 5\n",
+                           theTable, theError),
+              keseOK);
+    KDUnitClass* theClass = KDMakeUnitClass(5, theTable.mRecords.at(0));
+    ASSERT_TRUE(KDRegisterUnitClass(theClass));
+    mClasses.push_back(theClass);
+  }
+  std::vector<KDUnitClass*> mClasses;
+};
+
+TEST_F(KDTechTableFixture, TreeTextReadsBackThroughTheTreeReader) {
+  const std::string theTechs =
+      "[technology]\nID = 1001\nCosts = 100 20 30 0 40\nResearchTime = 15\nLocationFactors = 2.5\n"
+      "Locations = 10 12\nDependents = 1002\nEveryCivilization = 1\nFlags2To5 = 0 1\n"
+      "[technology]\nID = 1002\nPrerequisites = 1001\nKind = 3\nResearchEvents = 7\nUnitClass = 10\n";
+  FSMemoryFile theFile;
+  std::string theError;
+  ASSERT_EQ(Compile(TreeText(theTechs), theFile, theError), keseOK) << theError;
+  ASSERT_EQ(gTechTree.LoadFromDatabase(theFile), keseOK);
+  EXPECT_EQ(theFile.GetRemaining(), 0u);
+  const KDTechTreeNode* theFirst = gTechTree.GetDatabaseRecord(1001);
+  const KDTechTreeNode* theSecond = gTechTree.GetDatabaseRecord(1002);
+  ASSERT_NE(theFirst, nullptr);
+  ASSERT_NE(theSecond, nullptr);
+  const KDTechTreeNodeData& a = *theFirst->mData;
+  EXPECT_EQ(a.mCosts[3], 100);  // wood
+  EXPECT_EQ(a.mCosts[4], 20);   // stone
+  EXPECT_EQ(a.mCosts[5], 30);   // gold
+  EXPECT_EQ(a.mCosts[2], 40);   // food
+  EXPECT_EQ(a.mResearchTime, 15);
+  EXPECT_EQ(a.mLocations, (std::vector<int32_t>{10, 12}));
+  EXPECT_EQ(a.mDependents, (std::vector<int32_t>{1002}));
+  // The second location costs its factor times the costs.
+  EXPECT_EQ(a.mLocationCosts.at(12).mCosts[3], 250);
+  EXPECT_EQ(theFirst->mIsDisabled, 1);
+  EXPECT_TRUE(a.mCivilizations.test(kkdttEveryCivilizationBit));
+  EXPECT_EQ(theSecond->mData->mPrerequisites[0], 1001);
+  EXPECT_EQ(theSecond->mData->mKind, 3);
+  EXPECT_EQ(theSecond->mData->mResearchEventList, 7);
+  EXPECT_EQ(theSecond->mData->mUnitClass, 10);
+}
+
+TEST(KDTechTableText, EventsAndEffectsReadBackWithDefaultsAndGaps) {
+  ASSERT_EQ(LoadEvents("table = DBEvents\n[event]\nIndex = 3\nName = \"three\"\nValue = 9\nEffects = 5 1\n"
+                       "[event]\nEffects = 2\n",
+                       "table = DBEffects\n[effect]\nIndex = 1\nType = 2\nAttribute = 4\nScaleValue = 1.5\n"
+                       "UnitClass = 12\n[effect]\nType = 11\nSound = 0\nRunWhileLoading = 1\n[effect]\nIndex = 5\nType = 13\n"),
+            keseOK);
+  for (int32_t theEmpty : {0, 1, 2, 5}) EXPECT_EQ(gTechnologyEvents[static_cast<size_t>(theEmpty)].mEffectCount, 0u);
+  const KDEvent& theThree = gTechnologyEvents[3];
+  ASSERT_EQ(theThree.mEffectCount, 2u);
+  EXPECT_EQ(theThree.mEffectIDs[0], 5);
+  EXPECT_EQ(theThree.mEffectIDs[1], 1);
+  EXPECT_EQ(theThree.mValue, 9);
+  ASSERT_EQ(gTechnologyEvents[4].mEffectCount, 1u);
+  EXPECT_EQ(gEventEffects[1].mType, 2);
+  EXPECT_EQ(gEventEffects[1].mAttribute, 4);
+  EXPECT_FLOAT_EQ(gEventEffects[1].mScaleValue, 1.5f);
+  EXPECT_EQ(gEventEffects[1].mUnitClassID, 12);
+  EXPECT_EQ(gEventEffects[1].mTechnologyID, -1);  // left out: the reader's default
+  EXPECT_EQ(gEventEffects[2].mType, 11);
+  EXPECT_EQ(gEventEffects[2].mRunWhileLoading, 1);
+  // Gaps before an index hold the defaults.
+  EXPECT_EQ(gEventEffects[0].mType, -1);
+  EXPECT_EQ(gEventEffects[3].mAttribute, 58);
+  EXPECT_EQ(gEventEffects[5].mType, 13);
+  KDReleaseEventTables();
+}
+
+struct TextFault {
+  const char* mName;
+  std::string mText;
+  const char* mError;  ///< the start of the error text
+};
+
+class KDTechTableTextFaults : public ::testing::TestWithParam<TextFault> {};
+
+TEST_P(KDTechTableTextFaults, AreRefusedWithTheirLine) {
+  FSMemoryFile theFile;
+  std::string theError;
+  EXPECT_EQ(KDCompileTechTableText(GetParam().mText, theFile, theError), keseCorruptData);
+  EXPECT_EQ(theError.rfind(GetParam().mError, 0), 0u) << theError;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KDTechTableTextFaults,
+    ::testing::Values(
+        TextFault{"UnknownTable", "table = DBUnits\n", "line 1:"},
+        TextFault{"UnknownField", TreeText("[technology]\nColour = 1\n"), "line 6: no field"},
+        TextFault{"ByteOutOfRange", TreeText("[technology]\nEveryCivilization = 256\n"), "line 6:"},
+        TextFault{"TooManyValues", TreeText("[technology]\nPrerequisites = 1 2 3 4 5\n"), "line 6:"},
+        TextFault{"TechnologyFirst", "table = DBTechTree\n[technology]\n", "line 2:"},
+        TextFault{"ThirteenEpochs", TreeText("", 0, 13), "the table holds 13 epochs"},
+        TextFault{"EffectSectionInEvents", "table = DBEvents\n[effect]\n", "line 2:"},
+        TextFault{"IndexGoesBack", "table = DBEvents\n[event]\nIndex = 4\n[event]\nIndex = 2\n", "line 5:"},
+        TextFault{"IndexPastTheTable", "table = DBEffects\n[effect]\nIndex = 2000\n", "line 3:"},
+        TextFault{"EffectOutOfRange", "table = DBEvents\n[event]\nEffects = 1 2000\n", "line 3:"},
+        TextFault{"NameTooLong", "table = DBEvents\n[event]\nName = \"" + std::string(100, 'x') + "\"\n", "line 3:"}),
+    [](const ::testing::TestParamInfo<TextFault>& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDTechTableFixture, SampleDataReadsWhole) {
+  const fs::path theSource = fs::path(ORVANE_SOURCE_DIR) / "data" / "db";
+  auto theText = [&](const char* inName) {
+    std::ifstream theStream(theSource / inName);
+    std::stringstream theBuffer;
+    theBuffer << theStream.rdbuf();
+    return theBuffer.str();
+  };
+  FSMemoryFile theTree;
+  std::string theError;
+  ASSERT_EQ(Compile(theText("dbtechtree.txt"), theTree, theError), keseOK) << theError;
+  ASSERT_EQ(gTechTree.LoadFromDatabase(theTree), keseOK);
+  EXPECT_EQ(theTree.GetRemaining(), 0u);
+  for (int32_t e = 0; e < kkdttEpochCount; ++e) {
+    std::vector<int32_t> theIDs;
+    gTechTree.CollectEpochTechIDs(e, theIDs);
+    EXPECT_EQ(theIDs.size(), 3u) << "epoch " << e;
+  }
+  EXPECT_EQ(LoadEvents(theText("dbevents.txt"), theText("dbeffects.txt")), keseOK);
+  // Every research event the tree names exists and lists effects.
+  for (int32_t e = 0; e < kkdttEpochCount; ++e) {
+    std::vector<int32_t> theIDs;
+    gTechTree.CollectEpochTechIDs(e, theIDs);
+    for (int32_t theID : theIDs) {
+      const int32_t theEvent = gTechTree.GetDatabaseRecord(theID)->mData->mResearchEventList;
+      EXPECT_GT(gTechnologyEvents.at(static_cast<size_t>(theEvent)).mEffectCount, 0u) << theID;
+    }
+  }
+}
+
+// ------------------------------------------------------------ effect index
+TEST_F(KDTechTableFixture, EffectIndexListsTechnologiesInResearchOrder) {
+  RegisterClass(40);
+  RegisterClass(41);
+  // A (1001, epoch 0), B (3001, epoch 2) and C (7001, epoch 6) each change
+  // class 40 by effect type 16; 3001 also grants 5001, whose class is 41.
+  std::string theText = "table = DBTechTree\n";
+  for (int32_t e = 0; e < kkdttEpochCount; ++e) {
+    theText += "[epoch]\nID = " + std::to_string(e) + "\n";
+    if (e == 0) theText += "[technology]\nID = 1001\nResearchEvents = 1\n";
+    if (e == 2) theText += "[technology]\nID = 3001\nResearchEvents = 2\n";
+    if (e == 4) theText += "[technology]\nID = 5001\nUnitClass = 41\n";
+    if (e == 6) theText += "[technology]\nID = 7001\nResearchEvents = 1\n";
+  }
+  FSMemoryFile theTree;
+  std::string theError;
+  ASSERT_EQ(Compile(theText, theTree, theError), keseOK) << theError;
+  ASSERT_EQ(gTechTree.LoadFromDatabase(theTree), keseOK);
+  ASSERT_EQ(LoadEvents("table = DBEvents\n[event]\nIndex = 1\nEffects = 1 3\n[event]\nEffects = 1 2\n",
+                       "table = DBEffects\n[effect]\nIndex = 1\nType = 16\nUnitClass = 40\n"
+                       "[effect]\nType = 9\nTechnology = 5001\nUnitClass = 40\n"
+                       "[effect]\nType = 16\nUnitClass = 999\n"),
+            keseOK);
+  KDTechTree::BuildTechEffectIndex();
+  std::vector<int32_t>* theList = gTechEffectIndex[40].GetList(16);
+  ASSERT_NE(theList, nullptr);
+  EXPECT_EQ(*theList, (std::vector<int32_t>{1001, 3001, 7001}));
+  EXPECT_EQ(gTechEffectIndex[41].mType9Technology, 3001);
+  EXPECT_EQ(gTechEffectIndex[40].mType9Technology, kkdttNoTechnology);
+  // Class 999 does not exist: its effect adds nothing.
+  EXPECT_EQ(gTechEffectIndex.count(999), 0u);
+
+  struct Query {
+    int32_t mStartEpoch, mTechnology;
+    bool mCurrent;
+  };
+  for (const Query& q : {Query{5, 1001, false}, Query{5, 3001, true}, Query{7, 3001, false}, Query{7, 7001, true},
+                         Query{0, 1001, true}, Query{14, 1001, false}}) {
+    gTechTree.mStartEpoch = q.mStartEpoch;
+    EXPECT_EQ(KDTechTree::IsEffectCurrentAtStart(gTechTree, q.mTechnology, 40, 16), q.mCurrent)
+        << q.mTechnology << " from epoch " << q.mStartEpoch;
+  }
+  // A disabled later technology does not override.
+  gTechTree.mStartEpoch = 7;
+  gTechTree.GetDatabaseRecord(3001)->mIsDisabled = 1;
+  gTechTree.GetDatabaseRecord(7001)->mIsDisabled = 1;
+  EXPECT_TRUE(KDTechTree::IsEffectCurrentAtStart(gTechTree, 1001, 40, 16));
+  // A class without an entry answers true and gains an empty one.
+  EXPECT_TRUE(KDTechTree::IsEffectCurrentAtStart(gTechTree, 1001, 77, 16));
+  EXPECT_EQ(gTechEffectIndex.count(77), 1u);
+}
+
+}  // namespace
