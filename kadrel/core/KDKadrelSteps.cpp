@@ -31,6 +31,7 @@
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/database/KDTerrainColorTable.h"
 #include "kadrel/random_map/KDRandomMap.h"
+#include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitScript.h"
@@ -98,12 +99,20 @@ bool ExecuteMemoryPoolNode(KDStartupNode*) {
   return true;
 }
 
+// The effect index reads the technology tree (6), the events and effects
+// (8) and the unit classes and sets (42).
+bool ExecuteTechEffectIndexNode(KDStartupNode*) {
+  KDTechTree::BuildTechEffectIndex();
+  return true;
+}
+
 KDStartupNodeFunction GetNodeFunction(const KDStartupNodeEntry& inEntry) {
   if (!inEntry.mReaderBuilt) return ExecuteNotBuiltNode;
   switch (inEntry.mID) {
     case 48: return ExecuteSoundNode;
     case 45: return ExecuteMemoryPoolNode;
     case 42: return ExecuteUnitClassNode;
+    case 50: return ExecuteTechEffectIndexNode;
     case 13: return ExecuteTerrainColorNode;
     default: return KDExecuteDatabaseTableNode;
   }
@@ -168,7 +177,7 @@ const std::vector<KDStartupNodeEntry>& KDGetStartupNodeTable() {
       {46, nullptr, {6}, kkdStepDatabaseNodes, false, false},
       {47, nullptr, {15, 2}, kkdStepGameServices, false, false},
       {42, nullptr, {2, 22, 3, 5, 6, 25, 28, 29, 40}, kkdStepGameServices, false, true},
-      {50, nullptr, {7, 2, 6}, kkdStepGameServices, false, false},
+      {50, nullptr, {7, 2, 6, 8, 42}, kkdStepGameServices, false, true},
   };
   return kTable;
 }
