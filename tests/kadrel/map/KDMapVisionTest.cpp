@@ -118,7 +118,9 @@ class KDMapVisionCircle : public KDMapVisionFixture,
                           public ::testing::WithParamInterface<std::tuple<CircleCase, uint32_t>> {};
 
 TEST_P(KDMapVisionCircle, RaisesTheDiscAndRemovingGivesEveryCountBack) {
-  const auto& [theCase, thePrior] = GetParam();
+  // Named copies: lambdas below use them (clang 14 cannot capture bindings).
+  const CircleCase theCase = std::get<0>(GetParam());
+  const uint32_t thePrior = std::get<1>(GetParam());
   Fill(0, 7);  // nature shares player 1's word
   Fill(1, thePrior);
   Fill(2, 5);
