@@ -9,11 +9,11 @@
 #include <string>
 
 #include "engine/fs/FSMemoryFile.h"
-#include "kadrel/database/KDTableText.h"
 #include "kadrel/tech_tree/KDTechEffectIndex.h"
 #include "kadrel/tech_tree/KDTechEvents.h"
 #include "kadrel/tech_tree/KDTechTableText.h"
 #include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/tech_tree/KDTechTreeTestSupport.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
 
@@ -56,13 +56,8 @@ class KDTechTableFixture : public ::testing::Test {
     }
   }
   void RegisterClass(int32_t inClassID) {
-    KDParsedTable theTable;
-    std::string theError;
-    ASSERT_EQ(KDParseTable("table = DBUnits\n[record]\nName = \"probe\"\nClassID = " + std::to_string(inClassID) +
-                               "\nIsEnabled = 1\nKind = 5\n",
-                           theTable, theError),
-              keseOK);
-    KDUnitClass* theClass = KDMakeUnitClass(5, theTable.mRecords.at(0));
+    KDUnitClass* theClass = KDMakeTestUnitClass(inClassID);
+    ASSERT_NE(theClass, nullptr);
     ASSERT_TRUE(KDRegisterUnitClass(theClass));
     mClasses.push_back(theClass);
   }

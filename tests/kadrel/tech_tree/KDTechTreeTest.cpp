@@ -71,13 +71,8 @@ class KDTechTreeFixture : public ::testing::Test {
   KDPlayer& P(uint32_t inNumber) { return *mPlayers[inNumber]; }
   KDTechTree& T(uint32_t inNumber) { return *mPlayers[inNumber]->mTechTree; }
   KDUnitClass* MakeClass(int32_t inClassID) {
-    KDParsedTable theTable;
-    std::string theError;
-    EXPECT_EQ(KDParseTable("table = DBUnits\n[record]\nName = \"probe\"\nClassID = " + std::to_string(inClassID) +
-                               "\nIsEnabled = 1\nKind = 5\nBaseHitPoints = 10\n",
-                           theTable, theError),
-              keseOK);
-    KDUnitClass* theClass = KDMakeUnitClass(5, theTable.mRecords.at(0));
+    KDUnitClass* theClass = KDMakeTestUnitClass(inClassID);
+    EXPECT_NE(theClass, nullptr);
     mClasses.push_back(theClass);
     return theClass;
   }

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
+#include "kadrel/database/KDTableText.h"
+#include "kadrel/tech_tree/KDTechTableLayout.h"
 #include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
 
 struct KDTestTech {
   int32_t mID = 0;
@@ -30,20 +33,21 @@ inline void KDPutTestInt(std::vector<uint8_t>& ioRecord, uint32_t inOffset, int3
 }
 
 inline void KDWriteTestEntry(FSMemoryFile& ioFile, const KDTestTech& inTech, int32_t inEpochIndex) {
+  namespace O = KDTechRecordOffset;
   std::vector<uint8_t> r(kkdttRecordSize, 0);
-  KDPutTestInt(r, 104, inTech.mID);
-  KDPutTestInt(r, 108, inEpochIndex);
-  KDPutTestInt(r, 112, kkdttLastEpoch);
-  KDPutTestInt(r, 116, inTech.mResearchEvent);
-  KDPutTestInt(r, 120, -1);
-  for (uint32_t i = 0; i < 5; ++i) KDPutTestInt(r, 124 + 4 * i, inTech.mCosts[i]);
-  KDPutTestInt(r, 144, inTech.mResearchTime);
-  for (uint32_t i = 0; i < 4; ++i) KDPutTestInt(r, 148 + 4 * i, inTech.mPrerequisites[i]);
-  KDPutTestInt(r, 164, inTech.mUnitClass);
-  KDPutTestInt(r, 180, inTech.mKind);
+  KDPutTestInt(r, O::kID, inTech.mID);
+  KDPutTestInt(r, O::kEpochIndex, inEpochIndex);
+  KDPutTestInt(r, O::kObsoleteEpoch, kkdttLastEpoch);
+  KDPutTestInt(r, O::kResearchEvents, inTech.mResearchEvent);
+  KDPutTestInt(r, O::kObsoleteEvents, -1);
+  for (uint32_t i = 0; i < 5; ++i) KDPutTestInt(r, O::kCosts + 4 * i, inTech.mCosts[i]);
+  KDPutTestInt(r, O::kResearchTime, inTech.mResearchTime);
+  for (uint32_t i = 0; i < 4; ++i) KDPutTestInt(r, O::kPrerequisites + 4 * i, inTech.mPrerequisites[i]);
+  KDPutTestInt(r, O::kUnitClass, inTech.mUnitClass);
+  KDPutTestInt(r, O::kKind, inTech.mKind);
   float theFactor = inTech.mLocationFactor1;
-  std::memcpy(r.data() + 244, &theFactor, 4);
-  r[312] = 1;  // every civilization
+  std::memcpy(r.data() + O::kLocationFactors, &theFactor, 4);
+  r[O::kEveryCiv] = 1;  // every civilization
   for (const auto& [theOffset, theByte] : inTech.mBytes) r[theOffset] = theByte;
   ioFile.Write(r.data(), kkdttRecordSize);
   ioFile.Write(static_cast<int32_t>(inTech.mLocations.size()));
@@ -73,4 +77,16 @@ inline ESResult KDLoadTestTree(KDTechTree& ioTree, const std::vector<KDTestTech>
   KDWriteTestTable(theFile, inTechs);
   theFile.Rewind();
   return ioTree.LoadFromDatabase(theFile);
+}
+
+/// A plain unit class of the given id (one reference, not registered).
+inline KDUnitClass* KDMakeTestUnitClass(int32_t inClassID) {
+  KDParsedTable theTable;
+  std::string theError;
+  if (KDParseTable("table = DBUnits\n[record]\nName = \"probe\"\nClassID = " + std::to_string(inClassID) +
+                       "\nIsEnabled = 1\nKind = 5\nBaseHitPoints = 10\n",
+                   theTable, theError) != keseOK) {
+    return nullptr;
+  }
+  return KDMakeUnitClass(5, theTable.mRecords.at(0));
 }
