@@ -45,6 +45,7 @@
 #include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/database/KDDatabaseTables.h"
 #include "kadrel/database/KDMediaTables.h"
+#include "kadrel/physics/KDPhysics.h"
 #include "kadrel/random_map/KDRandomMap.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -346,7 +347,7 @@ bool KDCreateMainWindow() {
 void KDShutdownGame() {
   gStartupManager.SetEnabled(false);
   gStartupManager.StopThread();
-  ESDebugOut("KDShutdownGame: not in this build yet: the graphics, simulation, pre-loading and "
+  ESDebugOut("KDShutdownGame: not in this build yet: the graphics, pre-loading and "
              "communications threads and the world\n");
   KDReleaseDataArchives();
 }
@@ -418,6 +419,11 @@ void KDShutdownGameServices(bool) {
 
 void KDShutdownWorkerObjects(bool) {
   RecordCallback('H');
+  if (gPhysicsThread != nullptr) {
+    gPhysicsThread->PostQuitAndWait();
+    delete gPhysicsThread;
+    gPhysicsThread = nullptr;
+  }
   if (sUserInterface.mDelete != nullptr) sUserInterface.mDelete();
 }
 

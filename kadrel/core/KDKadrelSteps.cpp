@@ -30,6 +30,7 @@
 #include "kadrel/core/KDStartupManager.h"
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/database/KDTerrainColorTable.h"
+#include "kadrel/physics/KDPhysics.h"
 #include "kadrel/random_map/KDRandomMap.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
@@ -299,6 +300,9 @@ void KDCreateGameServices() {
 
 void KDCreateWorkerObjects() {
   gStartupManager.ExecuteNode(48);
-  ReportNotBuilt("KDCreateWorkerObjects", "the music, graphics, data pre-loading and simulation threads");
+  ReportNotBuilt("KDCreateWorkerObjects", "the music, graphics and data pre-loading threads");
+  // The simulation waits for its start message; the graphics object will
+  // hand it the event that wakes the renderer.
+  gPhysicsThread = new KDPhysics(nullptr, sTimer);
   ESVerify(URegisterShutdown(KDShutdownWorkerObjects) == keseOK);
 }
