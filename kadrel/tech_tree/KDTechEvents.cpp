@@ -100,11 +100,16 @@ int32_t ChangeButton(const KDEventEffect& inEffect, KDPlayer* inPlayer) {
   return theResult;
 }
 
-int32_t ChangeModel(const KDEventEffect& inEffect, KDPlayer* inPlayer) {
+int32_t ChangeModel(const KDEventEffect& inEffect, KDPlayer* inPlayer, int32_t inTechnologyID) {
   if (inPlayer == nullptr) return kkdeNotRun;
   const std::vector<int32_t> theClasses = CollectEffectClasses(inEffect.mUnitSetIndex, inEffect.mUnitClassID, true);
   int32_t theResult = kkdeNotRun;
   for (auto theIt = theClasses.rbegin(); theIt != theClasses.rend(); ++theIt) {
+    // A later technology from before the start epoch sets the model instead.
+    if (inPlayer->mTechTree != nullptr &&
+        !KDTechTree::IsEffectCurrentAtStart(*inPlayer->mTechTree, inTechnologyID, *theIt, inEffect.mType)) {
+      continue;
+    }
     KDUnitClassUpgrade* theUpgrade = inPlayer->GetClassUpgrade(*theIt);
     KDGraphicObject* theGraphic = KDFindGraphicObject(inEffect.mParameter);
     if (theUpgrade == nullptr || theGraphic == nullptr) continue;
@@ -339,7 +344,7 @@ int32_t KDExecuteEventEffect(uint32_t inEffect, uint32_t inPlayerNumber, int32_t
       }
       return KDApplyUnitAttributeEffect(theEffect, inPlayerNumber, inPlayer, nullptr, inUnitClass);
     }
-    case 6: return ChangeModel(theEffect, thePlayer);
+    case 6: return ChangeModel(theEffect, thePlayer, inTechnologyID);
     case 8:
       if (theTree == nullptr) return kkdeNotRun;
       theTree->NotifyPrerequisite(theEffect.mTechnologyID, inTechnologyID);

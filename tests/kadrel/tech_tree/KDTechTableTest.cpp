@@ -9,6 +9,12 @@
 #include <string>
 
 #include "engine/fs/FSMemoryFile.h"
+#include "kadrel/database/KDDatabaseLayouts.h"
+#include "kadrel/database/KDDatabaseTables.h"
+#include "kadrel/database/KDDatabaseTestSupport.h"
+#include "kadrel/database/KDMediaTables.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/tech_tree/KDTechEffectIndex.h"
 #include "kadrel/tech_tree/KDTechEvents.h"
 #include "kadrel/tech_tree/KDTechTableText.h"
@@ -234,6 +240,47 @@ TEST_F(KDTechTableFixture, EffectIndexListsTechnologiesInResearchOrder) {
   // A class without an entry answers true and gains an empty one.
   EXPECT_TRUE(KDTechTree::IsEffectCurrentAtStart(gTechTree, 1001, 77, 16));
   EXPECT_EQ(gTechEffectIndex.count(77), 1u);
+}
+
+TEST_F(KDTechTableFixture, ModelChangeYieldsToALaterTechnologyBeforeTheStartEpoch) {
+  RegisterClass(40);
+  std::string theText = "table = DBTechTree\n";
+  for (int32_t e = 0; e < kkdttEpochCount; ++e) {
+    theText += "[epoch]\nID = " + std::to_string(e) + "\n";
+    if (e == 0) theText += "[technology]\nID = 1001\nResearchEvents = 1\n";
+    if (e == 2) theText += "[technology]\nID = 3001\nResearchEvents = 1\n";
+  }
+  FSMemoryFile theTree;
+  std::string theError;
+  ASSERT_EQ(Compile(theText, theTree, theError), keseOK) << theError;
+  ASSERT_EQ(gTechTree.LoadFromDatabase(theTree), keseOK);
+  ASSERT_EQ(LoadEvents("table = DBEvents\n[event]\nIndex = 1\nEffects = 1\n",
+                       "table = DBEffects\n[effect]\nIndex = 1\nType = 6\nUnitClass = 40\nParameter = 1\n"),
+            keseOK);
+  FSMemoryFile theGraphics = KDTestMemoryFile(KDTestCompile("table = DBGraphics\n[record]\nPresent = 1\n[record]\nPresent = 1\n"));
+  ASSERT_EQ(KDLoadDatabaseTable(kkdttGraphics, theGraphics), keseOK);
+  ASSERT_NE(KDFindGraphicObject(1), nullptr);
+  KDTechTree::BuildTechEffectIndex();
+  KDPlayer thePlayer(UWideString("p"), 1);
+  thePlayer.mOwnedClassUpgrades.push_back(std::make_unique<KDUnitClassUpgrade>(*mClasses[0]));
+  KDUnitClassUpgrade& theUpgrade = *thePlayer.mOwnedClassUpgrades.back();
+  thePlayer.mUnitClassUpgrades[40] = &theUpgrade;
+  ASSERT_NE(thePlayer.mTechTree, nullptr);
+  // From epoch 5 both technologies come before the start: 3001's model is
+  // the one in force, so 1001's change does nothing.
+  thePlayer.mTechTree->mStartEpoch = 5;
+  EXPECT_EQ(KDExecuteEventEffect(1, 1, 1001, &thePlayer, nullptr, nullptr, false), kkdeNotRun);
+  EXPECT_EQ(theUpgrade.mGraphicObject, nullptr);
+  EXPECT_EQ(KDExecuteEventEffect(1, 1, 3001, &thePlayer, nullptr, nullptr, false), kkdeDone);
+  EXPECT_EQ(theUpgrade.mGraphicObject, KDFindGraphicObject(1));
+  // From epoch 1 the later technology is still to come: 1001 changes it.
+  theUpgrade.mGraphicObject = nullptr;
+  thePlayer.mTechTree->mStartEpoch = 1;
+  EXPECT_EQ(KDExecuteEventEffect(1, 1, 1001, &thePlayer, nullptr, nullptr, false), kkdeDone);
+  EXPECT_EQ(theUpgrade.mGraphicObject, KDFindGraphicObject(1));
+  thePlayer.mOwnedClassUpgrades.clear();
+  thePlayer.mUnitClassUpgrades[40] = nullptr;
+  KDReleaseDatabaseTables();
 }
 
 }  // namespace
