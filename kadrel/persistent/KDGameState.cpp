@@ -3,6 +3,7 @@
 #include "kadrel/persistent/KDGameState.h"
 
 #include "engine/fs/FSPersistent.h"
+#include "kadrel/core/KDGlobals.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/persistent/KDPCalamityHelper.h"
 #include "kadrel/player/KDPlayer.h"
@@ -61,6 +62,7 @@ void KDGameState::Initialize() {
   mHasWorldValues = false;
   mPlayerCount = 0;
   mChecksum = ESChecksum(false);
+  mComputerPlayerName = KDGetString(kkdComputerPlayerName);
 }
 
 void KDGameState::Reset() {

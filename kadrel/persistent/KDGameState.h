@@ -27,6 +27,8 @@ enum KDGameKind : uint8_t {
 
 /// gResource text when a file cannot be opened.
 inline constexpr uint32_t kkdCouldntOpenFile = 7152;
+/// gResource text naming computer players.
+inline constexpr uint32_t kkdComputerPlayerName = 30241;
 
 class KDGameState : public KDGameStateContents {
  public:

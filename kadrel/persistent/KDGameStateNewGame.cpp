@@ -9,7 +9,6 @@
 
 #include "engine/u/URandom.h"
 #include "kadrel/core/KDGameOptionsTables.h"
-#include "kadrel/core/KDGlobals.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/map/KDMap.h"
@@ -21,7 +20,6 @@
 namespace {
 inline constexpr int32_t kkdRandomEpoch = 10;
 inline constexpr int32_t kkdWatcherCivilization = 4;
-inline constexpr uint32_t kkdComputerPlayerName = 30241;
 inline constexpr int32_t kkdPlainsStringID = 27001;
 inline constexpr int32_t kkdLastCivilizationID = 11;
 inline constexpr uint32_t kkdColorPositions = 17;
@@ -179,7 +177,7 @@ void KDGameState::SetUpNewGame(const KDGameOptions& inOptions) {
       theSlot.mValueD = TakePosition();
       // Computer players are plain players until the computer player lands;
       // their names then come from their civilization's shuffled name list.
-      thePlayer = new KDPlayer(KDGetString(kkdComputerPlayerName), theNumber);
+      thePlayer = new KDPlayer(mComputerPlayerName, theNumber);
     } else {
       continue;
     }

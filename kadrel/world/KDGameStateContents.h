@@ -93,4 +93,6 @@ class KDGameStateContents : public TSLockable {
   bool mTickSkip = false;
   bool mInterfaceFlag1 = true;
   bool mInterfaceFlag2 = true;
+  /// The name computer players without a name of their own take.
+  UWideString mComputerPlayerName;
 };

@@ -6,8 +6,10 @@
 // Every operation expects its caller to hold the world lock.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <map>
 #include <string>
 #include <utility>
@@ -20,8 +22,11 @@
 #include "rts/world/RTSWorld.h"
 
 class FSBasicFile;
+class FSPersistent;
 class KDComplexUnit;
 class KDGameOptions;
+class KDGameStateContents;
+class KDMap;
 class KDPlayer;
 
 /// A tile's record of temporary terrain changes: the terrain byte it had
@@ -29,6 +34,24 @@ class KDPlayer;
 struct KDTileTerrainRecord {
   uint8_t mOriginalTerrain = 0;
   std::vector<std::pair<int32_t, int32_t>> mChanges;  ///< (change id, count) in order of first use
+};
+
+/// Deletes a per-game object the world took at game start.
+struct KDPerGameObjectDeleter {
+  void operator()(FSPersistent* inObject) const;
+};
+
+/// The per-game objects the world holds, by role. Their classes are held as
+/// their saved-section objects until each lands.
+enum KDPerGameObject : uint32_t {
+  kkdpgScenarioManager,
+  kkdpgEnvironmentManager,
+  kkdpgZoneManager,
+  kkdpgTerrainEffectManager,
+  kkdpgEffectManager,
+  kkdpgFXManager,
+  kkdpgCalamityHelper,
+  kkdpgCount
 };
 
 class KDWorld : public RTSWorld {
@@ -126,11 +149,39 @@ class KDWorld : public RTSWorld {
   /// Builds mGameSummary from the world without changing the simulation.
   void BuildGameSummary();
 
+  // Game start (KDWorldGameStart.cpp).
+  /// Moves a prepared game into the cleared world and rebuilds what derives
+  /// from it. Takes the world lock unless inLocked.
+  void InitializeGame(KDGameStateContents& ioState, bool inLocked);
+  /// Seats the players, links their units and repairs a loaded game's
+  /// players; outCentreCamera is set when the camera must find the local
+  /// player's town.
+  void SetUpPlayers(KDGameStateContents& ioState, bool& outCentreCamera);
+  /// A loaded computer player marked for human take-over becomes a human
+  /// player with the same state.
+  void ReplaceWithHumanPlayer(uint32_t inSlot, uint32_t inMajor, uint32_t inMinor, KDMap* inMap);
+  /// Fills the empty slots up to 16 with computer players (editor worlds).
+  void AddPlaceholderPlayers(const KDGameStateContents& inState);
+  /// Varies the amounts of nature's resource units of types 4 to 6 by the
+  /// game variant: the queued units, or the placed ones.
+  void ScaleResourceAmounts(bool inQueued);
+  void ScaleResourceAmounts(bool inQueued, float inFactor, int32_t inSpread);
+  /// The index of the first player named inName, or 0 when none;
+  /// outCentreOnMap when that differs from the state's local player.
+  static int32_t FindLocalPlayerIndex(const KDGameStateContents& inState, const UWideString& inName,
+                                      bool& outCentreOnMap);
+
   /// The point dropped onto the ground of the map (unchanged without a map).
   GE3DPoint GetGroundPoint(const GE3DPoint& inPoint) const;
 
   // ---------------------------------------------------------------- state
   KDGameSummary mGameSummary;
+  /// Taken from the game state at game start; the old ones are deleted.
+  std::array<std::unique_ptr<FSPersistent, KDPerGameObjectDeleter>, kkdpgCount> mPerGameObjects;
+  /// Set by the communications for a networked session: the local player is
+  /// then found by mLocalPlayerName.
+  bool mNetworkSession = false;
+  UWideString mLocalPlayerName;
   // The running game's options and the multiplayer set-up options; core
   // owns them and installs them at start-up (KDInstallWorldOptions). Null
   // until then; every reader copes with null.

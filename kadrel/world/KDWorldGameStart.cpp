@@ -1,0 +1,308 @@
+// Game start: a prepared game (new, scenario or saved) moves from the game
+// state into the world, its players are seated and linked, and what derives
+// from them is rebuilt. Steps that belong to subsystems not built yet are
+// named where they fall, for the issue that builds each.
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "engine/fs/FSMemoryFile.h"
+#include "engine/fs/FSPersistent.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/database/KDGameplayTables.h"
+#include "kadrel/database/KDTerrainTables.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/player/KDHumanPlayer.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDGameStateContents.h"
+#include "kadrel/world/KDSimulationSeam.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace {
+inline constexpr uint32_t kkdAllSlots = 17;
+inline constexpr uint32_t kkdLastSlot = 16;
+inline constexpr int32_t kkdPlaceholderResources = 999999;
+/// A version whose slot colour indexes are derived again from the colours.
+inline constexpr uint32_t kkdLastRecolouredMinor = 152;
+
+/// Every unit of a player, in its list order.
+template <typename Visit>
+void ForEachUnit(const RTSPlayer& inPlayer, Visit inVisit) {
+  for (RTSUnit* theUnit = inPlayer.GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit)
+    inVisit(theUnit);
+}
+
+/// A guard that takes the world lock for writing unless the caller holds it.
+class WorldWriteGuard {
+ public:
+  WorldWriteGuard(TSReadWriteLock* inLock, bool inHeld) : mLock(inHeld ? nullptr : inLock) {
+    if (mLock != nullptr) mLock->WriteLock();
+  }
+  ~WorldWriteGuard() {
+    if (mLock != nullptr) mLock->WriteUnlock();
+  }
+  WorldWriteGuard(const WorldWriteGuard&) = delete;
+  WorldWriteGuard& operator=(const WorldWriteGuard&) = delete;
+
+ private:
+  TSReadWriteLock* mLock;
+};
+
+float DamageFactorFor(const KDGameOptions& inOptions) {
+  if (inOptions.mFlagG != 1) return 1.0f;
+  const int64_t theEntry = inOptions.mDifficultyLevel == 1 ? 91 : inOptions.mDifficultyLevel == 2 ? 92 : 90;
+  return KDWorldTable::GetRule(theEntry).mValue;
+}
+}  // namespace
+
+void KDPerGameObjectDeleter::operator()(FSPersistent* inObject) const { delete inObject; }
+
+int32_t KDWorld::FindLocalPlayerIndex(const KDGameStateContents& inState, const UWideString& inName,
+                                      bool& outCentreOnMap) {
+  int32_t theIndex = 0;
+  for (uint32_t i = 0; i < inState.GetPlayerCount(); ++i) {
+    const KDPlayer* const thePlayer = inState.GetPlayer(i);
+    if (thePlayer != nullptr && thePlayer->mName == inName) {
+      theIndex = static_cast<int32_t>(i);
+      break;
+    }
+  }
+  outCentreOnMap = theIndex != inState.mLocalPlayerIndex;
+  return theIndex;
+}
+
+void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
+  const bool theLoaded = ioState.mIsLoadedGame;
+  WorldWriteGuard theWorldGuard(GetLock(), inLocked);
+  // The speed scale and the game-running flag of the interface join with it.
+  gGameRunning = false;
+  mGameSummary = KDGameSummary();
+  TSReadLockGuard theStateGuard(ioState.GetLock());
+
+  if (mGameOptions != nullptr) ioState.CopyGameOptions(*mGameOptions);
+  const KDGameOptions& theOptions = ioState.GetGameOptions();
+  gGameReady = false;
+  mGameSeed = ioState.mGameSeed;
+
+  SetMap(ioState.mMap);
+  // The graphics thread releases its game scene here; the effect managers
+  // take the map and a wind system is made from the game seed when the
+  // effects and environments land.
+  mPerGameObjects[kkdpgEffectManager].reset(ioState.mEffectManager);
+  mPerGameObjects[kkdpgFXManager].reset(ioState.mFXManager);
+  mPerGameObjects[kkdpgTerrainEffectManager].reset(ioState.mTerrainEffectManager);
+  // Without a zone manager a new one is made once the zones land.
+  mPerGameObjects[kkdpgZoneManager].reset(ioState.mZoneManager);
+  SetNumberOfPlayers(ioState.mAllSlots ? kkdAllSlots : ioState.GetPlayerCount());
+
+  mCinematic = false;
+  mSavedGameSpeed = 0.0f;
+  mScenarioPlayerCount = ioState.mScenarioPlayerCount;
+  // The influence table, the map analysis, the minimap and the zone regions
+  // are built here by the path-finding, graphics and zone issues.
+
+  bool theCentreOnMap = false;
+  mLocalPlayerIndex = mNetworkSession ? FindLocalPlayerIndex(ioState, mLocalPlayerName, theCentreOnMap)
+                                      : ioState.mLocalPlayerIndex;
+  SetUnitLimit(static_cast<uint32_t>(std::max(theOptions.mGameUnitLimit, 0)));
+
+  bool theCentreOnTown = false;
+  SetUpPlayers(ioState, theCentreOnTown);
+
+  SetNumberOfPlayers(ioState.mAllSlots ? kkdAllSlots : ioState.GetPlayerCount());
+  // Civilization powers from the tech trees and the computer-player list are
+  // rebuilt here by the technology and computer-player issues.
+  if (!ioState.mTeams.empty()) {
+    mTeams.insert(mTeams.end(), ioState.mTeams.begin(), ioState.mTeams.end());
+    for (uint32_t p = mNumberOfPlayers; p <= kkdLastSlot; ++p) {
+      if (GetPlayer(p) == nullptr) RemovePlayerFromTeams(p);
+    }
+  } else {
+    RebuildTeams();
+  }
+  mWondersRequired = theOptions.mWondersForVictory;
+  mStandardVictory = theOptions.mVictoryChangeAllowed != 0;
+  SetTimeOfDay(ioState.mTimeOfDay);
+  mGameSpeed = ioState.mGameSpeed;
+  ApplyGameSpeed();
+
+  mPerGameObjects[kkdpgScenarioManager].reset(ioState.mScenarioManager);
+  mPerGameObjects[kkdpgEnvironmentManager].reset(ioState.mEnvironmentManager);
+  mDiplomacyLocked = theOptions.mLockTeams != 0;
+  mCheatsAllowed = theOptions.mCheatCodes != 0;
+  // The camera centres on the map's middle (theCentreOnMap), the state's
+  // camera position, or the local player's town (theCentreOnTown) when the
+  // camera control lands.
+  static_cast<void>(theCentreOnMap);
+  static_cast<void>(theCentreOnTown);
+
+  ioState.SettlePendingObjects();
+  if (theLoaded) {
+    for (uint32_t i = 0; i < ioState.GetPlayerCount(); ++i) {
+      if (ioState.IsMarkedForHumanTakeOver(i) && ioState.GetPlayer(i) != nullptr)
+        ReplaceWithHumanPlayer(i, ioState.mVersionMajor, ioState.mVersionMinor, static_cast<KDMap*>(mMap));
+    }
+    FlushQueuedUnits();
+  }
+  gGameReady = true;
+  // The game-state checksum report ("Game loaded." with the saved checksum,
+  // or "Game initialized.") is written here by the checksum-report issue.
+
+  // The map resizes its per-player data to mNumberOfPlayers and the minimap
+  // follows the local player with the map-vision and graphics issues.
+  // Exploring the whole map (mExploredMap) needs the fog images and the
+  // terrain mesh of the graphics issue; the simulation takes the tick-skip
+  // flag when it lands.
+  RestoreAllVisibility();
+  mPerGameObjects[kkdpgCalamityHelper].reset(ioState.mCalamityHelper);
+  // Music, ambient sound, the graphics scene and the path manager start
+  // here, and each player runs its start-of-game steps, with their issues.
+
+  if (ioState.mVersionMajor == 0 && ioState.mVersionMinor <= kkdLastRecolouredMinor && mGameOptions != nullptr) {
+    for (uint32_t i = 1; i < mNumberOfPlayers && i - 1 < KDGameOptions::kkdgoNumberOfSlots; ++i) {
+      const RTSPlayer* const thePlayer = GetPlayer(i);
+      if (thePlayer == nullptr) continue;
+      mGameOptions->mPlayerSlots[i - 1].mValueD = static_cast<int32_t>(
+          KDColorTable::FindColor(thePlayer->mColor.mRed, thePlayer->mColor.mGreen, thePlayer->mColor.mBlue));
+    }
+  }
+  // Campaign progress, the local civilization's name, the objectives, the
+  // common media and the scenario manager's start belong to later issues.
+  RebuildActiveUnitSet();
+  if (mEditorGame) SetNumberOfPlayers(static_cast<uint32_t>(mScenarioPlayerCount));
+
+  mLagStatus = 0;
+  mRubbleAmounts = ioState.mRubbleAmounts;
+  mTileTerrainMap = ioState.mTileTerrainMap;
+  mDamageFactor = DamageFactorFor(theOptions);
+  if (theOptions.mGameKind == 0 && !theLoaded) ScaleResourceAmounts(false);
+  // Unit effects start here when the effects land.
+  gGameRunning = true;
+}
+
+void KDWorld::SetUpPlayers(KDGameStateContents& ioState, bool& outCentreCamera) {
+  const bool theLoaded = ioState.mIsLoadedGame;
+  for (uint32_t i = 0; i < ioState.GetPlayerCount() && i < kMaxPlayers; ++i) {
+    KDPlayer* const thePlayer = ioState.GetPlayer(i);
+    SetPlayer(i, thePlayer);
+    if (thePlayer == nullptr) continue;
+    // The tech tree joins its player and takes the options' epochs, and the
+    // class upgrades are prepared, with the technology issue.
+    ForEachUnit(*thePlayer, [this](RTSUnit* inUnit) { QueueUnit(inUnit, nullptr); });
+    if (theLoaded) {
+      thePlayer->ClearPendingUnits();
+    } else {
+      thePlayer->Update(false, true);
+    }
+  }
+  UpdateUnitLimits(false);
+  if (theLoaded) {
+    for (uint32_t i = 0; i < ioState.GetPlayerCount(); ++i) {
+      KDPlayer* const thePlayer = ioState.GetPlayer(i);
+      if (thePlayer == nullptr) continue;
+      thePlayer->RepairPointers(ioState.mVersionMajor, ioState.mVersionMinor);
+      if (ioState.IsMarkedForHumanTakeOver(i)) {
+        outCentreCamera = true;
+      } else {
+        thePlayer->ClearUnitIndex();
+      }
+    }
+  }
+  FlushQueuedUnits();
+  if (ioState.mAllSlots) AddPlaceholderPlayers(ioState);
+  for (KDPlayer* thePlayer : ioState.mDiscardedPlayers) {
+    thePlayer->RepairPointers(ioState.mVersionMajor, ioState.mVersionMinor);
+    delete thePlayer;
+  }
+  ioState.mDiscardedPlayers.clear();
+}
+
+void KDWorld::ReplaceWithHumanPlayer(uint32_t inSlot, uint32_t inMajor, uint32_t inMinor, KDMap* inMap) {
+  auto* const theOld = dynamic_cast<KDPlayer*>(GetPlayer(inSlot));
+  if (theOld == nullptr) return;
+  mPlayerReplacing = true;
+  FlushQueuedUnits();
+  theOld->Update(false, true);
+  auto* const theHuman = new KDHumanPlayer();
+  // The players' post-load step joins here with the player issue.
+  static_cast<void>(inMajor);
+  static_cast<void>(inMinor);
+  FSMemoryFile theFile(1000, true, 1000);
+  if (theOld->Persist(2, 25, theFile) == keseOK) {
+    theFile.Rewind();
+    theHuman->Restore(2, 25, theFile);
+  }
+  std::vector<RTSUnit*> theUnits;
+  ForEachUnit(*theOld, [&theUnits](RTSUnit* inUnit) { theUnits.push_back(inUnit); });
+  for (RTSUnit* theUnit : theUnits) theOld->ScheduleUnitRemoval(theUnit, true);
+  theOld->RemoveScheduledUnits();
+  theOld->ClearPendingUnits();
+  // Player links move from the old player to the new one with the player
+  // links of the player issue.
+  SetPlayer(inSlot, theHuman);
+  ForEachUnit(*theHuman, [this](RTSUnit* inUnit) { QueueUnit(inUnit, nullptr); });
+  theHuman->ClearPendingUnits();
+  theHuman->RepairPointers(2, 25);
+  theHuman->ClearUnitIndex();
+  static_cast<void>(inMap);
+  mPlayerReplacing = false;
+}
+
+void KDWorld::AddPlaceholderPlayers(const KDGameStateContents& inState) {
+  std::array<bool, kkdAllSlots> theUsed{};
+  for (const KDPlayer* thePlayer : inState.mPlayers) {
+    if (thePlayer == nullptr) continue;
+    for (uint32_t c = 0; c < theUsed.size(); ++c) {
+      const KDColor theColor = KDColorTable::GetColor(c);
+      if (theColor.mRed == thePlayer->mColor.mRed && theColor.mGreen == thePlayer->mColor.mGreen &&
+          theColor.mBlue == thePlayer->mColor.mBlue) {
+        theUsed[c] = true;
+        break;
+      }
+    }
+  }
+  for (uint32_t theSlot = inState.GetPlayerCount(); theSlot <= kkdLastSlot; ++theSlot) {
+    if (GetPlayer(theSlot) != nullptr) continue;
+    // A plain player stands for the computer player until it lands; its
+    // epoch is set with the technology issue.
+    auto* const thePlayer = new KDPlayer(inState.mComputerPlayerName, theSlot);
+    uint32_t theColorIndex = 0;
+    while (theColorIndex < theUsed.size() && theUsed[theColorIndex]) ++theColorIndex;
+    if (theColorIndex < theUsed.size()) theUsed[theColorIndex] = true;
+    const KDColor theColor = KDColorTable::GetColor(theColorIndex);
+    thePlayer->SetColor(theColor.mRed, theColor.mGreen, theColor.mBlue);
+    for (int32_t r = KDPlayer::kFirstResource; r <= KDPlayer::kLastResource; ++r)
+      thePlayer->SetResourceAmount(r, kkdPlaceholderResources);
+    SetPlayer(theSlot, thePlayer);
+  }
+}
+
+void KDWorld::ScaleResourceAmounts(bool inQueued) {
+  // The game variant's resource-amount factor and spread join when the
+  // variant table carries them; until then amounts stay as placed.
+  ScaleResourceAmounts(inQueued, 1.0f, 0);
+}
+
+void KDWorld::ScaleResourceAmounts(bool inQueued, float inFactor, int32_t inSpread) {
+  const auto Scale = [&](RTSUnit* inUnit) {
+    auto* const theUnit = dynamic_cast<KDUnit*>(inUnit);
+    if (theUnit == nullptr || theUnit->mUnitClass == nullptr || inUnit->mPlayer != GetPlayer(0)) return;
+    const int32_t theType = theUnit->mUnitClass->mResourceType;
+    if (theType < 4 || theType > 6) return;
+    int32_t theOffset = 0;
+    float theDraw = 0.0f;
+    if (inSpread > 0 && KDDrawSynchronizedRandom(theDraw))
+      theOffset = -inSpread + static_cast<int32_t>(std::floor(theDraw * static_cast<float>(2 * inSpread + 1)));
+    const int32_t theAmount =
+        static_cast<int32_t>(std::floor(static_cast<float>(theUnit->mResourceAmount) * inFactor + 0.5f)) + theOffset;
+    if (theAmount != theUnit->mResourceAmount) theUnit->mResourceAmount = theAmount;
+  };
+  if (inQueued) {
+    for (const auto& [theUnit, theNeighbour] : mQueuedUnits) Scale(theUnit);
+  } else if (GetPlayer(0) != nullptr) {
+    ForEachUnit(*GetPlayer(0), Scale);
+  }
+}

@@ -1,0 +1,132 @@
+// Game start: a prepared game moves into the world; the local player by
+// name, editor worlds with placeholders, and human take-over.
+#include <gtest/gtest.h>
+
+#include "kadrel/database/KDGameplayTables.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/persistent/KDGameState.h"
+#include "kadrel/player/KDHumanPlayer.h"
+#include "tests/kadrel/core/KDGameOptionsFixtures.h"
+#include "tests/kadrel/core/KDWorldFixture.h"
+
+namespace {
+
+class KDWorldGameStartTest : public KDWorldFixture {
+ protected:
+  void TearDown() override {
+    mState.Reset();
+    KDWorldFixture::TearDown();
+  }
+  /// Nature and players named "A", "B", "C".
+  void FillState(uint32_t inCount = 4) {
+    for (uint32_t i = 0; i < inCount; ++i) {
+      mState.mPlayers.push_back(i == 0 ? new KDHumanPlayer(UWideString("World"), 0)
+                                       : new KDPlayer(UWideString(std::string(1, static_cast<char>('A' + i - 1))), i));
+    }
+    mState.mMap = new KDMap(8, 8, inCount, 0);
+  }
+
+  KDScopedOptionsWorld mTables;
+  KDGameState mState;
+};
+
+TEST_F(KDWorldGameStartTest, TheLocalPlayerIsFoundByNameOrIsNature) {
+  FillState();
+  mState.mLocalPlayerIndex = 2;
+  const struct {
+    const char* mName;
+    int32_t mIndex;
+    bool mCentre;
+  } kCases[] = {{"B", 2, false}, {"C", 3, true}, {"Nobody", 0, true}, {"World", 0, true}};
+  for (const auto& theCase : kCases) {
+    SCOPED_TRACE(theCase.mName);
+    bool theCentre = false;
+    EXPECT_EQ(KDWorld::FindLocalPlayerIndex(mState, UWideString(theCase.mName), theCentre), theCase.mIndex);
+    EXPECT_EQ(theCentre, theCase.mCentre);
+  }
+  // A networked start seats the local player by name.
+  gWorld.mNetworkSession = true;
+  gWorld.mLocalPlayerName = UWideString("Nobody");
+  gWorld.InitializeGame(mState, false);
+  mState.Detach();
+  gWorld.mNetworkSession = false;
+  EXPECT_EQ(gWorld.mLocalPlayerIndex, 0);
+}
+
+TEST_F(KDWorldGameStartTest, ANewGameMovesIntoTheWorldAndTheStateLetsGo) {
+  KDGameOptions theOptions;
+  theOptions.mGameKind = kkdgkNewScenarioLike;
+  theOptions.mCheatCodes = 1;
+  theOptions.mWondersForVictory = 3;
+  for (uint32_t i = 0; i < 3; ++i) {
+    theOptions.mPlayerSlots[i].mState = 1;
+    theOptions.mPlayerSlots[i].mValueD = static_cast<int32_t>(i);
+    theOptions.mPlayerSlots[i].mTeam = i < 2 ? 1 : 2;
+  }
+  theOptions.mPlayerSlots[1].mFlag1 = 1;
+  mState.mSessionSeed = 12;
+  UWideString theError;
+  ASSERT_TRUE(mState.Open(theOptions, theError));
+  KDPlayer* const theSecond = mState.GetPlayer(2);
+  KDMap* const theMap = mState.mMap;
+  gWorld.InitializeGame(mState, false);
+  mState.Detach();
+
+  EXPECT_EQ(gWorld.mNumberOfPlayers, 4u);
+  EXPECT_EQ(gWorld.GetPlayer(2), theSecond);
+  EXPECT_EQ(gWorld.mMap, theMap);
+  EXPECT_EQ(gWorld.mLocalPlayerIndex, 2);
+  EXPECT_TRUE(gWorld.mCheatsAllowed);
+  EXPECT_EQ(gWorld.mWondersRequired, 3);
+  EXPECT_EQ(mOptions.mCheatCodes, 1) << "the world's options are the game's";
+  EXPECT_TRUE(gGameReady);
+  EXPECT_TRUE(gGameRunning);
+  // Teams come from the alliances: players 1 and 2 together.
+  bool theTogether = false;
+  for (const KDTeam& theTeam : gWorld.mTeams) theTogether |= theTeam.ContainsBoth(1, 2);
+  EXPECT_TRUE(theTogether);
+  EXPECT_TRUE(mState.mPlayers.empty());
+  EXPECT_EQ(mState.mMap, nullptr);
+}
+
+TEST_F(KDWorldGameStartTest, AnEditorWorldHasSeventeenSlotsWithPlaceholders) {
+  FillState(3);
+  mState.mAllSlots = true;
+  mState.mComputerPlayerName = UWideString("Computer");
+  const KDColor theFirst = KDColorTable::GetColor(0);
+  mState.mPlayers[1]->SetColor(theFirst.mRed, theFirst.mGreen, theFirst.mBlue);
+  gWorld.InitializeGame(mState, false);
+  mState.Detach();
+  EXPECT_EQ(gWorld.mNumberOfPlayers, 17u);
+  for (uint32_t theSlot = 3; theSlot <= 16; ++theSlot) {
+    SCOPED_TRACE(theSlot);
+    const KDPlayer* const thePlayer = gWorld.GetKDPlayer(theSlot);
+    ASSERT_NE(thePlayer, nullptr);
+    EXPECT_FALSE(thePlayer->IsHuman());
+    EXPECT_EQ(thePlayer->mName, UWideString("Computer"));
+    EXPECT_EQ(thePlayer->GetNumber(), theSlot);
+    for (int32_t r = KDPlayer::kFirstResource; r <= KDPlayer::kLastResource; ++r)
+      EXPECT_EQ(thePlayer->GetResourceAmount(r), 999999);
+  }
+}
+
+TEST_F(KDWorldGameStartTest, AMarkedComputerPlayerOfALoadedGameBecomesHuman) {
+  FillState();
+  mState.mIsLoadedGame = true;
+  mState.mVersionMajor = 2;
+  mState.mVersionMinor = 25;
+  mState.mPlayers[2]->SetColor(0.25f, 0.5f, 0.75f);
+  mState.MarkForHumanTakeOver(2);
+  gWorld.InitializeGame(mState, false);
+  mState.Detach();
+  const KDPlayer* const thePlayer = gWorld.GetKDPlayer(2);
+  ASSERT_NE(thePlayer, nullptr);
+  EXPECT_TRUE(thePlayer->IsHuman());
+  EXPECT_EQ(thePlayer->mName, UWideString("B"));
+  // The state goes over through the player's saved record.
+  EXPECT_EQ(thePlayer->GetNumber(), 2u);
+  EXPECT_FLOAT_EQ(thePlayer->mColor.mGreen, 0.5f);
+  EXPECT_FALSE(gWorld.GetKDPlayer(3)->IsHuman());
+}
+
+}  // namespace
