@@ -44,6 +44,15 @@ class KDGameState : public KDGameStateContents {
   /// the running world is never touched here.
   bool Open(const KDGameOptions& inOptions, UWideString& outErrorMessage);
 
+  /// Opens the game and, on success, makes it the running game: under the
+  /// world write lock the world is cleared and takes the contents, then the
+  /// state lets go of them. A failure leaves the running world untouched,
+  /// deletes what was read and gives the message.
+  bool StartGame(const KDGameOptions& inOptions, UWideString& outErrorMessage);
+  /// The world-side half of a start, for a state already filled (the
+  /// immediate load of a saved game).
+  void MoveIntoWorld();
+
   /// Forgets the per-game objects without deleting them, sets the start
   /// values, empties the teams and the discarded players, and takes an empty
   /// non-verbose checksum.

@@ -7,6 +7,7 @@
 #include "engine/fs/FSArchive.h"
 #include "engine/fs/FSFileSpec.h"
 #include "engine/fs/FSPath.h"
+#include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/core/KDCampaign.h"
 #include "kadrel/core/KDDataPathServices.h"
 #include "kadrel/core/KDFileNames.h"
@@ -17,6 +18,7 @@
 #include "kadrel/persistent/KDSaveGameCheck.h"
 #include "kadrel/persistent/KDSaveGameTypes.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/world/KDWorld.h"
 
 namespace {
 inline constexpr const char* kkdSavedGamesFolder = "Saved Games\\";
@@ -100,6 +102,28 @@ bool KDGameState::Open(const KDGameOptions& inOptions, UWideString& outErrorMess
     return true;
   }
   return OpenFile(inOptions, outErrorMessage);
+}
+
+bool KDGameState::StartGame(const KDGameOptions& inOptions, UWideString& outErrorMessage) {
+  // The set-up copy of the options and the held unit media of the running
+  // game join here with the pre-loading thread.
+  if (!Open(inOptions, outErrorMessage)) {
+    Reset();
+    return false;
+  }
+  MoveIntoWorld();
+  return true;
+}
+
+void KDGameState::MoveIntoWorld() {
+  {
+    TSReadWriteLock* const theLock = gWorld.GetLock();
+    if (theLock != nullptr) theLock->WriteLock();
+    gWorld.Clear();
+    gWorld.InitializeGame(*this, true);
+    if (theLock != nullptr) theLock->WriteUnlock();
+  }
+  Detach();
 }
 
 bool KDGameState::OpenFile(const KDGameOptions& inOptions, UWideString& outErrorMessage) {

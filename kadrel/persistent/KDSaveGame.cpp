@@ -245,12 +245,10 @@ ESResult KDReadGameFile(KDGameState& ioState, FSFile& ioFile) {
 
 ESResult KDLoadGameIntoState(FSFile& ioFile, bool inApplyAtOnce, KDGameState& ioState) {
   gWorld.mReloading = true;
-  // Starting the read game at once needs the game state's set-up of the
-  // world, which is not built yet: that road reads the file and reports it
-  // cannot be started.
   ESResult theResult = KDReadGameFile(ioState, ioFile);
-  if (theResult == keseOK && inApplyAtOnce) theResult = kkdsgCannotStart;
   if (theResult != keseOK) gLoadSaveErrorMessage = KDGetString(kkdslSaveGameInvalid);
+  // Applied at once, the read game becomes the running game.
+  if (theResult == keseOK && inApplyAtOnce) ioState.MoveIntoWorld();
   gWorld.mReloading = false;
   return theResult;
 }

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "kadrel/database/KDGameplayTables.h"
+#include "engine/u/URandom.h"
+#include "kadrel/database/KDTableLayout.h"
 #include "kadrel/map/KDMap.h"
+#include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitClass.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/player/KDHumanPlayer.h"
 #include "tests/kadrel/core/KDGameOptionsFixtures.h"
@@ -127,6 +131,62 @@ TEST_F(KDWorldGameStartTest, AMarkedComputerPlayerOfALoadedGameBecomesHuman) {
   EXPECT_EQ(thePlayer->GetNumber(), 2u);
   EXPECT_FLOAT_EQ(thePlayer->mColor.mGreen, 0.5f);
   EXPECT_FALSE(gWorld.GetKDPlayer(3)->IsHuman());
+}
+
+TEST_F(KDWorldGameStartTest, ScalingChangesOnlyNaturesResourceTypesFourToSix) {
+  MakePlayers(2);
+  const KDRecord theRecord(1936);
+  std::vector<std::unique_ptr<KDUnitClass>> theClasses;
+  for (int32_t theType = 0; theType <= 7; ++theType) {
+    theClasses.push_back(std::make_unique<KDUnitClass>(false, theRecord, KDMovementModelType::kNone));
+    theClasses.back()->mResourceType = theType;
+  }
+  // One unit of nature per resource type, and one of player 1 of type 5.
+  std::vector<std::unique_ptr<KDUnit>> theUnits;
+  for (uint32_t i = 0; i <= 8; ++i) {
+    theUnits.push_back(std::make_unique<KDUnit>());
+    theUnits.back()->mUnitClass = theClasses[std::min<uint32_t>(i, 5)].get();
+    theUnits.back()->mPlayer = gWorld.GetPlayer(i == 8 ? 1 : 0);
+    theUnits.back()->mResourceAmount = 100;
+    gWorld.mQueuedUnits.emplace_back(theUnits.back().get(), nullptr);
+  }
+  gWorld.ScaleResourceAmounts(true, 1.5f, 0);
+  for (uint32_t i = 0; i <= 8; ++i) {
+    const int32_t theType = std::min<int32_t>(static_cast<int32_t>(i), 5);
+    const bool theScaled = i != 8 && theType >= 4 && theType <= 6;
+    EXPECT_EQ(theUnits[i]->mResourceAmount, theScaled ? 150 : 100) << i;
+  }
+  // With a spread every changed amount stays within it of the scaled one.
+  URandom theRandom(kuRandomMultiplier, kuRandomModulus, kuRandomIncrement, 5);
+  gSimulationSeam.mSynchronizedRandom = &theRandom;
+  gWorld.ScaleResourceAmounts(true, 1.0f, 20);
+  bool theVaried = false;
+  for (uint32_t i = 4; i <= 7; ++i) {
+    EXPECT_GE(theUnits[i]->mResourceAmount, 130);
+    EXPECT_LE(theUnits[i]->mResourceAmount, 170);
+    theVaried |= theUnits[i]->mResourceAmount != 150;
+  }
+  EXPECT_TRUE(theVaried);
+  gWorld.mQueuedUnits.clear();
+}
+
+TEST_F(KDWorldGameStartTest, AFailedStartLeavesTheRunningWorldAlone) {
+  MakePlayers(3);
+  KDPlayer* const theRunning = gWorld.GetKDPlayer(1);
+  KDGameOptions theOptions;
+  theOptions.mGameKind = kkdgkScenario;
+  theOptions.mMapType = UWideString("../../etc/none.scn");
+  UWideString theError;
+  EXPECT_FALSE(mState.StartGame(theOptions, theError));
+  EXPECT_EQ(gWorld.GetKDPlayer(1), theRunning);
+  EXPECT_EQ(gWorld.mNumberOfPlayers, 3u);
+
+  theOptions.mGameKind = kkdgkNewScenarioLike;
+  theOptions.mPlayerSlots[0].mState = 1;
+  ASSERT_TRUE(mState.StartGame(theOptions, theError));
+  EXPECT_EQ(gWorld.mNumberOfPlayers, 2u);
+  EXPECT_TRUE(gWorld.GetKDPlayer(1)->IsHuman());
+  EXPECT_TRUE(mState.mPlayers.empty());
 }
 
 }  // namespace
