@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -26,15 +27,16 @@
 namespace {
 namespace fs = std::filesystem;
 
-/// Fourteen epochs; inTechs (text of [technology] sections) go after epoch inEpoch.
-std::string TreeText(const std::string& inTechs, int32_t inEpoch = 0, int32_t inEpochs = kkdttEpochCount) {
+/// inEpochs epochs, each followed by the [technology] sections given for it.
+std::string TreeText(const std::map<int32_t, std::string>& inTechsByEpoch, int32_t inEpochs = kkdttEpochCount) {
   std::string theText = "table = DBTechTree\n";
   for (int32_t e = 0; e < inEpochs; ++e) {
     theText += "[epoch]\nID = " + std::to_string(e) + "\nEpochIndex = " + std::to_string(e) + "\n";
-    if (e == inEpoch) theText += inTechs;
+    if (const auto theIt = inTechsByEpoch.find(e); theIt != inTechsByEpoch.end()) theText += theIt->second;
   }
   return theText;
 }
+std::string TreeText(const std::string& inEpochZeroTechs) { return TreeText({{0, inEpochZeroTechs}}); }
 
 ESResult Compile(const std::string& inText, FSMemoryFile& outFile, std::string& outError) {
   const ESResult theResult = KDCompileTechTableText(inText, outFile, outError);
@@ -66,6 +68,12 @@ class KDTechTableFixture : public ::testing::Test {
     ASSERT_NE(theClass, nullptr);
     ASSERT_TRUE(KDRegisterUnitClass(theClass));
     mClasses.push_back(theClass);
+  }
+  static void LoadTree(const std::string& inText) {
+    FSMemoryFile theTree;
+    std::string theError;
+    ASSERT_EQ(Compile(inText, theTree, theError), keseOK) << theError;
+    ASSERT_EQ(gTechTree.LoadFromDatabase(theTree), keseOK);
   }
   std::vector<KDUnitClass*> mClasses;
 };
@@ -152,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextFault{"ByteOutOfRange", TreeText("[technology]\nEveryCivilization = 256\n"), "line 6:"},
         TextFault{"TooManyValues", TreeText("[technology]\nPrerequisites = 1 2 3 4 5\n"), "line 6:"},
         TextFault{"TechnologyFirst", "table = DBTechTree\n[technology]\n", "line 2:"},
-        TextFault{"ThirteenEpochs", TreeText("", 0, 13), "the table holds 13 epochs"},
+        TextFault{"ThirteenEpochs", TreeText({}, 13), "the table holds 13 epochs"},
         TextFault{"EffectSectionInEvents", "table = DBEvents\n[effect]\n", "line 2:"},
         TextFault{"IndexGoesBack", "table = DBEvents\n[event]\nIndex = 4\n[event]\nIndex = 2\n", "line 5:"},
         TextFault{"IndexPastTheTable", "table = DBEffects\n[effect]\nIndex = 2000\n", "line 3:"},
@@ -196,18 +204,10 @@ TEST_F(KDTechTableFixture, EffectIndexListsTechnologiesInResearchOrder) {
   RegisterClass(41);
   // A (1001, epoch 0), B (3001, epoch 2) and C (7001, epoch 6) each change
   // class 40 by effect type 16; 3001 also grants 5001, whose class is 41.
-  std::string theText = "table = DBTechTree\n";
-  for (int32_t e = 0; e < kkdttEpochCount; ++e) {
-    theText += "[epoch]\nID = " + std::to_string(e) + "\n";
-    if (e == 0) theText += "[technology]\nID = 1001\nResearchEvents = 1\n";
-    if (e == 2) theText += "[technology]\nID = 3001\nResearchEvents = 2\n";
-    if (e == 4) theText += "[technology]\nID = 5001\nUnitClass = 41\n";
-    if (e == 6) theText += "[technology]\nID = 7001\nResearchEvents = 1\n";
-  }
-  FSMemoryFile theTree;
-  std::string theError;
-  ASSERT_EQ(Compile(theText, theTree, theError), keseOK) << theError;
-  ASSERT_EQ(gTechTree.LoadFromDatabase(theTree), keseOK);
+  LoadTree(TreeText({{0, "[technology]\nID = 1001\nResearchEvents = 1\n"},
+                     {2, "[technology]\nID = 3001\nResearchEvents = 2\n"},
+                     {4, "[technology]\nID = 5001\nUnitClass = 41\n"},
+                     {6, "[technology]\nID = 7001\nResearchEvents = 1\n"}}));
   ASSERT_EQ(LoadEvents("table = DBEvents\n[event]\nIndex = 1\nEffects = 1 3\n[event]\nEffects = 1 2\n",
                        "table = DBEffects\n[effect]\nIndex = 1\nType = 16\nUnitClass = 40\n"
                        "[effect]\nType = 9\nTechnology = 5001\nUnitClass = 40\n"
@@ -244,16 +244,8 @@ TEST_F(KDTechTableFixture, EffectIndexListsTechnologiesInResearchOrder) {
 
 TEST_F(KDTechTableFixture, ModelChangeYieldsToALaterTechnologyBeforeTheStartEpoch) {
   RegisterClass(40);
-  std::string theText = "table = DBTechTree\n";
-  for (int32_t e = 0; e < kkdttEpochCount; ++e) {
-    theText += "[epoch]\nID = " + std::to_string(e) + "\n";
-    if (e == 0) theText += "[technology]\nID = 1001\nResearchEvents = 1\n";
-    if (e == 2) theText += "[technology]\nID = 3001\nResearchEvents = 1\n";
-  }
-  FSMemoryFile theTree;
-  std::string theError;
-  ASSERT_EQ(Compile(theText, theTree, theError), keseOK) << theError;
-  ASSERT_EQ(gTechTree.LoadFromDatabase(theTree), keseOK);
+  LoadTree(TreeText({{0, "[technology]\nID = 1001\nResearchEvents = 1\n"},
+                     {2, "[technology]\nID = 3001\nResearchEvents = 1\n"}}));
   ASSERT_EQ(LoadEvents("table = DBEvents\n[event]\nIndex = 1\nEffects = 1\n",
                        "table = DBEffects\n[effect]\nIndex = 1\nType = 6\nUnitClass = 40\nParameter = 1\n"),
             keseOK);
