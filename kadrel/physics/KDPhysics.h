@@ -110,9 +110,27 @@ class KDPhysics : public RTSPhysics {
   void EndGame(bool inWon);
   std::string FormatGameClock() const;
   void SplitGameTime(uint32_t& outMinutes, uint32_t& outSeconds, uint32_t inTime) const;
-  /// The unit replacement pairs of this tick: the new unit takes the old
-  /// one's place at the next settling.
-  void AddUnitReplacement(KDUnit* inOld, KDUnit* inNew);
+  // Unit replacement pairs (KDPhysicsReplacements.cpp): a unit rebuilt or
+  // converted within a tick is registered with its successor; holders of
+  // either unit learn of the pair at the next settling.
+  /// Replacement kinds.
+  static constexpr int32_t kNotReplaced = 0;
+  static constexpr int32_t kReplacedSameOwner = 1;
+  static constexpr int32_t kReplacedOtherOwner = 2;
+  static constexpr int32_t kReplacerSameOwner = 3;
+  static constexpr int32_t kReplacerOtherOwner = 4;
+  static constexpr int32_t kReplacedCitizenByOther = 5;
+  static constexpr int32_t kReplacedOtherByCitizen = 6;
+  static constexpr int32_t kReplacerOtherForCitizen = 7;
+  static constexpr int32_t kReplacerCitizenForOther = 8;
+  /// Takes a reference to each unit and appends the pair.
+  void RegisterUnitReplacement(KDUnit* inOld, KDUnit* inNew);
+  /// The kind of the earliest registered pair that holds the unit, and that
+  /// pair; (null, null) and 0 when none does.
+  int32_t FindUnitReplacement(const KDUnit* inUnit, std::pair<KDUnit*, KDUnit*>& outPair) const;
+  int32_t GetUnitReplacementKind(const KDUnit* inUnit) const;
+  /// Hands the pairs to their holders, releases them and forgets them.
+  void ApplyUnitReplacements();
 
   // Out-of-sync checks (KDPhysicsChecksum.cpp).
   uint32_t GenerateChecksum(bool inWriteLog, uint32_t inFlags);

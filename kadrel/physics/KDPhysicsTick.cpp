@@ -82,19 +82,12 @@ void KDPhysics::IdleUpdate() {
   EndTicks();
 }
 
-void KDPhysics::AddUnitReplacement(KDUnit* inOld, KDUnit* inNew) {
-  if (inOld == nullptr || inNew == nullptr || inOld == inNew) return;
-  mUnitReplacements.emplace_back(inOld, inNew);
-}
-
 void KDPhysics::SettleUnitChanges() {
   gWorld.FlushQueuedUnits();
   for (uint32_t i = 0; i < KDPlayerSlotCount(); ++i) {
     if (RTSPlayer* thePlayer = gWorld.GetPlayer(i); thePlayer != nullptr) thePlayer->Update(false, true);
   }
-  // The replacement pairs are applied by the unit classes' swap when it
-  // lands; the pairs of this tick are done with once settled.
-  mUnitReplacements.clear();
+  ApplyUnitReplacements();
 }
 
 void KDPhysics::UpdatePlayersAndUnits() {

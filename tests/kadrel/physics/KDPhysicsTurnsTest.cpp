@@ -169,3 +169,50 @@ TEST_F(KDPhysicsTurnsTest, GameClockText) {
 }
 
 }  // namespace
+
+namespace {
+
+class KDPhysicsReplacementTest : public KDPhysicsFixture {};
+
+TEST_F(KDPhysicsReplacementTest, KindsFollowTheEarliestPairAndSettlingForgetsThem) {
+  KDUnitClass* theSoldier = MakeClass(1, 1);
+  KDComplexUnit* a = MakeUnit(theSoldier);
+  KDComplexUnit* b = MakeUnit(theSoldier, 0.0f, 0.0f, mEnemy);
+  KDComplexUnit* c = MakeUnit(theSoldier, 0.0f, 0.0f, mEnemy);
+  KDComplexUnit* theLoner = MakeUnit(theSoldier);
+  // A converted to the enemy as B, then B rebuilt as C.
+  mPhysics->RegisterUnitReplacement(a, b);
+  mPhysics->RegisterUnitReplacement(b, c);
+  std::pair<KDUnit*, KDUnit*> thePair;
+  struct Case {
+    KDUnit* mUnit;
+    int32_t mKind;
+  };
+  for (const Case& theCase : {Case{a, 2}, Case{b, 4}, Case{c, 3}, Case{theLoner, 0}}) {
+    EXPECT_EQ(mPhysics->GetUnitReplacementKind(theCase.mUnit), theCase.mKind);
+  }
+  EXPECT_EQ(mPhysics->FindUnitReplacement(theLoner, thePair), 0);
+  EXPECT_EQ(thePair.first, nullptr);
+  EXPECT_EQ(thePair.second, nullptr);
+  EXPECT_EQ(mPhysics->FindUnitReplacement(b, thePair), 4);
+  EXPECT_EQ(thePair.first, a);
+  const int32_t theCount = a->GetReferenceCount();
+  mPhysics->SettleUnitChanges();
+  EXPECT_TRUE(mPhysics->mUnitReplacements.empty());
+  EXPECT_EQ(a->GetReferenceCount(), theCount - 1);
+  EXPECT_EQ(mPhysics->GetUnitReplacementKind(a), 0);
+}
+
+TEST_F(KDPhysicsReplacementTest, CitizenshipChangesWithinOneOwner) {
+  KDComplexUnit* theCitizen = MakeUnit(MakeClass(2, 6));
+  KDComplexUnit* theSoldier = MakeUnit(MakeClass(1, 1));
+  mPhysics->RegisterUnitReplacement(theCitizen, theSoldier);
+  EXPECT_EQ(mPhysics->GetUnitReplacementKind(theCitizen), KDPhysics::kReplacedCitizenByOther);
+  EXPECT_EQ(mPhysics->GetUnitReplacementKind(theSoldier), KDPhysics::kReplacerOtherForCitizen);
+  mPhysics->ApplyUnitReplacements();
+  mPhysics->RegisterUnitReplacement(theSoldier, theCitizen);
+  EXPECT_EQ(mPhysics->GetUnitReplacementKind(theSoldier), KDPhysics::kReplacedOtherByCitizen);
+  EXPECT_EQ(mPhysics->GetUnitReplacementKind(theCitizen), KDPhysics::kReplacerCitizenForOther);
+}
+
+}  // namespace
