@@ -11,6 +11,7 @@
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
+#include "rts/physics/RTSWindSystem.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ void KDPhysics::UpdateEnvironment() {
     }
     mTimeOfDayCarry = theAdvance;
   }
+  if (mWindSystem != nullptr) mWindSystem->Update(mTickGameMilliseconds * 0.001f);
 }
 
 void KDPhysics::CheckShiftMode() {

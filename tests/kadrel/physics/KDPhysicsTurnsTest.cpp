@@ -1,6 +1,7 @@
 #include "tests/kadrel/physics/KDPhysicsFixture.h"
 
 #include "engine/fs/FSMemoryFile.h"
+#include "rts/physics/RTSWindSystem.h"
 
 namespace {
 
@@ -159,6 +160,22 @@ TEST_F(KDPhysicsTurnsTest, SavedRecordRoundTrips) {
   EXPECT_EQ(theRestored.mTickGameMillisecondsWhole, 250u);
   EXPECT_EQ(theRestored.GetRandomSeed(), mPhysics->GetRandomSeed());
   mPhysics->PublishClock();
+}
+
+TEST_F(KDPhysicsTurnsTest, TheTickAdvancesTimeOfDayAndWind) {
+  RTSWindSettings theSettings;
+  RTSWindSystem theWind(64, 64, RTSWindSystem::kWorldCellSize, theSettings);
+  mPhysics->mWindSystem = &theWind;
+  mPhysics->mAdvanceTimeOfDay = true;
+  gWorld.mTimeOfDay = 0.5f;
+  mPhysics->mRunning = true;
+  QueueTurn(2, 1);
+  mPhysics->Tick();
+  mPhysics->Tick();
+  EXPECT_NEAR(gWorld.mTimeOfDay, 0.5f + 2.0f / 600.0f, 1e-6f);
+  EXPECT_NE(theWind.GetSeed(), 1u);  // the wind drew from its own generator
+  mPhysics->mWindSystem = nullptr;
+  gWorld.SetTimeOfDay(KDWorld::kInitialTimeOfDay);
 }
 
 TEST_F(KDPhysicsTurnsTest, GameClockText) {
