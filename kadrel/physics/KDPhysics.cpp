@@ -25,6 +25,7 @@ KDPhysics::KDPhysics(TSEvent* inRenderNow, TMTimer* inTimer, bool inStartThread)
 }
 
 KDPhysics::~KDPhysics() {
+  ApplyUnitReplacements();  // gives back the pairs' references
   if (mSaveGameLock != nullptr) {
     {
       TSCriticalSectionGuard theGuard(*mSaveGameLock);
