@@ -139,7 +139,8 @@ void KDPhysics::HandleThreadMessage(uint32_t inId, uintptr_t inA, uintptr_t inB)
       Reset();
       break;
     case kKDPhysicsAutosave:
-      break;  // autosaves are sent through the communications server
+      Autosave();
+      break;
     case kKDPhysicsSaveGameObject: {
       auto* theSave = reinterpret_cast<KDSaveGameMessage*>(inA);
       if (theSave == nullptr) break;

@@ -48,6 +48,8 @@ struct KDPhysicsNetwork {
   std::function<void(uint8_t, uint32_t, uint32_t)> mChecksumResponse;
   /// Receives the out-of-sync notice shown to the player (the sum).
   std::function<void(uint32_t)> mOutOfSyncNotice;
+  /// Sends the host's autosave of the given name to every machine.
+  std::function<void(const std::string&)> mSendAutosave;
 };
 
 /// The preferences the out-of-sync log reports; start-up fills them.
@@ -109,6 +111,10 @@ class KDPhysics : public RTSPhysics {
   void CheckShiftMode();
   void PerformQueuedSaves();
   void EndGame(bool inWon);
+  /// The host's autosave (message 1290): a name from the autosave text and
+  /// the local time, sent to every machine.
+  void Autosave();
+  static std::string MakeAutosaveName(const std::string& inText, const TMTimeOfDay& inTime);
   std::string FormatGameClock() const;
   void SplitGameTime(uint32_t& outMinutes, uint32_t& outSeconds, uint32_t inTime) const;
   // Unit replacement pairs (KDPhysicsReplacements.cpp): a unit rebuilt or
@@ -187,6 +193,9 @@ class KDPhysics : public RTSPhysics {
   uint32_t mBrokenTurns = 0;        ///< turns dropped as broken
   ESResult mLastSaveResult = keseOK;
   uint32_t mEndGameCount = 0;       ///< calls of EndGame since the reset
+  uint32_t mAutosaveInterval = 0;  ///< real ms between the host's autosaves; 0: none
+  std::string mAutosaveText = "Autosave";
+  std::string mLastAutosaveName;
   bool mEditorOpen = false;         ///< the scenario editor runs turns while the clock is stopped
 
  private:

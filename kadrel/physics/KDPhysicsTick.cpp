@@ -58,6 +58,28 @@ void KDPhysics::Tick() {
   }
   mTicksExecuted += 1;
   mJustLoaded = false;
+  // The host's autosave counts real tick time, never during a cinematic.
+  if (mNetwork.mIsServer && mAutosaveInterval > 0) {
+    if (!gWorld.mCinematic) mAutosaveTimer += mTickMilliseconds;
+    if (mAutosaveTimer > mAutosaveInterval && !gWorld.mCinematic) {
+      mAutosaveTimer = 0;
+      if (Post(kKDPhysicsAutosave) == keseNotInitialized) Autosave();
+    }
+  }
+}
+
+void KDPhysics::Autosave() {
+  TMTimeOfDay theNow;
+  TMGetTimeOfDay(theNow);
+  mLastAutosaveName = MakeAutosaveName(mAutosaveText, theNow);
+  if (mNetwork.mSendAutosave) mNetwork.mSendAutosave(mLastAutosaveName);
+}
+
+std::string KDPhysics::MakeAutosaveName(const std::string& inText, const TMTimeOfDay& inTime) {
+  char theName[160];
+  std::snprintf(theName, sizeof(theName), "%s %4d.%02d.%02d - %02dh.%02dm.%02ds%s", inText.c_str(), inTime.mYear,
+                inTime.mMonth + 1, inTime.mDay, inTime.mHour, inTime.mMinute, inTime.mSecond, ".kds");
+  return MakeBareName(theName);
 }
 
 void KDPhysics::SampleTiming() {

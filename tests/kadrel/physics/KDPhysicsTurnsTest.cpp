@@ -1,6 +1,7 @@
 #include "tests/kadrel/physics/KDPhysicsFixture.h"
 
 #include "engine/fs/FSMemoryFile.h"
+#include "engine/tm/TMTime.h"
 #include "rts/physics/RTSWindSystem.h"
 
 namespace {
@@ -176,6 +177,31 @@ TEST_F(KDPhysicsTurnsTest, TheTickAdvancesTimeOfDayAndWind) {
   EXPECT_NE(theWind.GetSeed(), 1u);  // the wind drew from its own generator
   mPhysics->mWindSystem = nullptr;
   gWorld.SetTimeOfDay(KDWorld::kInitialTimeOfDay);
+}
+
+TEST_F(KDPhysicsTurnsTest, AutosaveCountsRealTickTimeOnTheServerOnly) {
+  std::vector<std::string> theSent;
+  mPhysics->mNetwork.mSendAutosave = [&](const std::string& inName) { theSent.push_back(inName); };
+  mPhysics->mAutosaveInterval = 2500;
+  mPhysics->mRunning = true;
+  QueueTurn(6, 2);  // 500 ms ticks
+  for (int32_t i = 0; i < 6; ++i) mPhysics->Tick();
+  ASSERT_EQ(theSent.size(), 1u);  // after the sixth tick: 3000 > 2500
+  EXPECT_EQ(theSent.front().rfind("Autosave ", 0), 0u);
+  EXPECT_EQ(theSent.front().substr(theSent.front().size() - 4), ".kds");
+  mPhysics->mNetwork.mIsServer = false;
+  mPhysics->mNetwork.mIsClient = true;
+  QueueTurn(10, 2);
+  for (int32_t i = 0; i < 10; ++i) mPhysics->Tick();
+  EXPECT_EQ(theSent.size(), 1u);
+  TMTimeOfDay theTime;
+  theTime.mYear = 2004;
+  theTime.mMonth = 2;
+  theTime.mDay = 5;
+  theTime.mHour = 14;
+  theTime.mMinute = 7;
+  theTime.mSecond = 9;
+  EXPECT_EQ(KDPhysics::MakeAutosaveName("Auto", theTime), "Auto 2004.03.05 - 14h.07m.09s.kds");
 }
 
 TEST_F(KDPhysicsTurnsTest, GameClockText) {
