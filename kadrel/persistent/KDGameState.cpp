@@ -17,13 +17,17 @@ void DeleteHeld(T*& ioObject) {
   ioObject = nullptr;
 }
 
+}  // namespace
+
 template <typename T, typename U>
-void ReplaceHeld(T*& ioHeld, U* inObject) {
+void KDGameState::ReplaceHeld(T*& ioHeld, U* inObject) {
   if (ioHeld == inObject) return;
+  // A replaced object may not stay listed for repair after it is gone (a
+  // file that holds a section twice).
+  std::erase_if(mPendingObjects, [&](const auto& inEntry) { return inEntry.first == ioHeld && !inEntry.second; });
   delete ioHeld;
   ioHeld = inObject;
 }
-}  // namespace
 
 KDGameState::KDGameState() = default;
 

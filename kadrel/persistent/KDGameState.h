@@ -97,6 +97,8 @@ class KDGameState : public KDGameStateContents {
   int32_t mMapTypeValue = 0;
 
  private:
+  template <typename T, typename U>
+  void ReplaceHeld(T*& ioHeld, U* inObject);
   bool OpenFile(const KDGameOptions& inOptions, UWideString& outErrorMessage);
   void SetUpNewGame(const KDGameOptions& inOptions);
   /// Scenario seats: each person of the set-up takes the next free seat.

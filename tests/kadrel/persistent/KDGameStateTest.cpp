@@ -117,8 +117,10 @@ TEST_F(KDGameStateTest, ReplacingAHeldManagerDeletesTheOldOneOnly) {
   mState.SetZoneManager(theFirst);
   mState.SetZoneManager(theFirst);
   EXPECT_EQ(mDeleted, 0);
+  mState.mPendingObjects.emplace_back(mState.mZoneManager, false);
   mState.SetZoneManager(new KDCountingObject(mDeleted, mRepaired));
   EXPECT_EQ(mDeleted, 1);
+  EXPECT_TRUE(mState.mPendingObjects.empty()) << "the deleted object is not repaired later";
 }
 
 }  // namespace
