@@ -68,24 +68,24 @@ ESResult KDPhysics::WriteOutOfSyncLog(const std::string& inName, uint32_t inFlag
   FSFile theFile(mOutOfSyncFolder.empty() ? inName : mOutOfSyncFolder + "/" + inName);
   ESResult r = theFile.Open(kfsOpenWrite);
   if (!ESVerify(r == keseOK)) return r;
-  const auto P = [&](const char* inFormat, auto... inValues) {
-    if (r == keseOK) r = RTSDumpPrintf(theFile, inFormat, inValues...);
-  };
-  P("KDPhysics::GenerateChecksum-Opened OOS File\n");
-  P("\nOUT OF SYNCH DUMP:   ***************** Game Setting Diffs - Will cause OOS. ****************\n\n");
-  P("OUT OF SYNCH DUMP: Computer Player Active %d.\n", mLogSettings.mComputerPlayerActive ? 1 : 0);
-  P("OUT OF SYNCH DUMP: Physics Time Threshold.\n");
-  P("\nOUT OF SYNCH DUMP:   ***************** Game Setting Diffs - Shouldn't cause OOS but good to know. "
+  // Each line only while the earlier ones were written.
+#define KD_OOS_LINE(...) \
+  if (r == keseOK) r = RTSDumpPrintf(theFile, __VA_ARGS__)
+  KD_OOS_LINE("KDPhysics::GenerateChecksum-Opened OOS File\n");
+  KD_OOS_LINE("\nOUT OF SYNCH DUMP:   ***************** Game Setting Diffs - Will cause OOS. ****************\n\n");
+  KD_OOS_LINE("OUT OF SYNCH DUMP: Computer Player Active %d.\n", mLogSettings.mComputerPlayerActive ? 1 : 0);
+  KD_OOS_LINE("OUT OF SYNCH DUMP: Physics Time Threshold.\n");
+  KD_OOS_LINE("\nOUT OF SYNCH DUMP:   ***************** Game Setting Diffs - Shouldn't cause OOS but good to know. "
     "****************\n\n");
-  P("OUT OF SYNCH DUMP: HiResAnimations %d.\n", mLogSettings.mHiResAnimations ? 1 : 0);
-  P("OUT OF SYNCH DUMP: ModelDetail %d.\n", mLogSettings.mModelDetail);
-  P("OUT OF SYNCH DUMP: ShowBlood %d.\n", static_cast<int32_t>(mLogSettings.mShowBlood));
+  KD_OOS_LINE("OUT OF SYNCH DUMP: HiResAnimations %d.\n", mLogSettings.mHiResAnimations ? 1 : 0);
+  KD_OOS_LINE("OUT OF SYNCH DUMP: ModelDetail %d.\n", mLogSettings.mModelDetail);
+  KD_OOS_LINE("OUT OF SYNCH DUMP: ShowBlood %d.\n", static_cast<int32_t>(mLogSettings.mShowBlood));
   if (r == keseOK) r = gWorld.DumpOOSInformation(theFile, inFlags);
   for (uint32_t i = 0; i < KDPlayerSlotCount(); ++i) {
     const KDPlayer* thePlayer = gWorld.GetKDPlayer(i);
     if (thePlayer == nullptr) continue;
-    P("\n");
-    P("OUT OF SYNCH DUMP:  **************  Player Number: %d  *************\n",
+    KD_OOS_LINE("\n");
+    KD_OOS_LINE("OUT OF SYNCH DUMP:  **************  Player Number: %d  *************\n",
       static_cast<int32_t>(thePlayer->GetNumber()));
     std::string theText;
     thePlayer->DumpOOSInformation(theText, inFlags);
@@ -94,18 +94,19 @@ ESResult KDPhysics::WriteOutOfSyncLog(const std::string& inName, uint32_t inFlag
   for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr && r == keseOK; u = KDNextWorldUnit(u)) {
     if (const auto* theUnit = dynamic_cast<const KDUnit*>(u); theUnit != nullptr) r = theUnit->DumpOOSInformation(theFile);
   }
-  P("OUT OF SYNCH DUMP: ******* Dumped on PT %ld *******\n", static_cast<long>(mTicksExecuted));
-  P("OUT OF SYNCH DUMP: ******* Current PT %ld *******\n", static_cast<long>(mScheduledTicks));
-  P("OUT OF SYNCH DUMP: ******* Continent Manager Checksum: %ld *******\n", 0L);
-  P("OUT OF SYNCH DUMP: ******* Overall Checksum: %ld *******\n", 0L);
-  P("OUT OF SYNCH DUMP: ******* this->mRandomNumberGenerator.GetSeed(): %ld *******\n",
+  KD_OOS_LINE("OUT OF SYNCH DUMP: ******* Dumped on PT %ld *******\n", static_cast<long>(mTicksExecuted));
+  KD_OOS_LINE("OUT OF SYNCH DUMP: ******* Current PT %ld *******\n", static_cast<long>(mScheduledTicks));
+  KD_OOS_LINE("OUT OF SYNCH DUMP: ******* Continent Manager Checksum: %ld *******\n", 0L);
+  KD_OOS_LINE("OUT OF SYNCH DUMP: ******* Overall Checksum: %ld *******\n", 0L);
+  KD_OOS_LINE("OUT OF SYNCH DUMP: ******* this->mRandomNumberGenerator.GetSeed(): %ld *******\n",
     static_cast<long>(mRandomNumberGenerator.GetSeed()));
-  P("OUT OF SYNCH DUMP: ******* Number of user-input messages processed: %ld *******\n",
+  KD_OOS_LINE("OUT OF SYNCH DUMP: ******* Number of user-input messages processed: %ld *******\n",
     static_cast<long>(gUserInputMessageCount));
-  P("OUT OF SYNCH DUMP: ******* Number of Messages in Server Queue: %d *******\n",
+  KD_OOS_LINE("OUT OF SYNCH DUMP: ******* Number of Messages in Server Queue: %d *******\n",
     static_cast<int32_t>(mServerMessageQueue.size()));
-  P("OUT OF SYNCH DUMP: ******* Number of CT Physics Ticks To Process: %d *******\n",
+  KD_OOS_LINE("OUT OF SYNCH DUMP: ******* Number of CT Physics Ticks To Process: %d *******\n",
     static_cast<int32_t>(mTicksLeftInTurn));
+#undef KD_OOS_LINE
   const ESResult theClose = theFile.Close();
   return r != keseOK ? r : theClose;
 }

@@ -1,7 +1,5 @@
 // Lock-step turns: taking whole turns from the server message queue,
 // executing their messages, and the saves that wait for a turn boundary.
-#include <cstdio>
-
 #include "engine/es/ESDebugOut.h"
 #include "engine/ts/TSCriticalSection.h"
 #include "kadrel/physics/KDPhysics.h"
@@ -33,11 +31,8 @@ ESResult KDPhysics::ProcessTurns() {
       // A turn that does not hold what its marker announces (or messages
       // without a marker) cannot be run alike on every machine: drop it and
       // say so, then go on with the next turn.
-      char theLine[160];
-      std::snprintf(theLine, sizeof(theLine),
-                    "!KDPhysics::ProcessTurns: broken turn dropped: %u messages announced, %u queued.\n",
-                    theMarker != nullptr ? theMarker->mMessageCount : 0u, static_cast<uint32_t>(theBehind));
-      ESDebugOut(theLine);
+      ESDebugOut("!KDPhysics::ProcessTurns: broken turn dropped: %u messages announced, %u queued.\n",
+                 theMarker != nullptr ? theMarker->mMessageCount : 0u, static_cast<uint32_t>(theBehind));
       for (size_t i = 0; i < theEnd; ++i) {
         theQueue.front()->Dereference();
         theQueue.pop_front();
