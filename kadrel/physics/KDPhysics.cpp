@@ -8,6 +8,7 @@
 #include "engine/fs/FSBasicFile.h"
 #include "engine/tm/TMTime.h"
 #include "engine/ts/TSCriticalSection.h"
+#include "engine/ts/TSEvent.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "engine/ts/TSScheduler.h"
 #include "kadrel/world/KDSimulationSeam.h"
@@ -25,6 +26,8 @@ KDPhysics::KDPhysics(TSEvent* inRenderNow, TMTimer* inTimer, bool inStartThread)
 }
 
 KDPhysics::~KDPhysics() {
+  // The loop calls this object's operations: it must end before they go.
+  if (mThread != nullptr && !mThreadDone->IsSet()) PostQuitAndWait();
   ApplyUnitReplacements();  // gives back the pairs' references
   if (mSaveGameLock != nullptr) {
     {
