@@ -82,6 +82,8 @@ void RTSPhysics::SetSpeedMode(int32_t inMode) {
 }
 
 void RTSPhysics::SetTickLength(float inSeconds) {
+  // A length of 0 or less (or not a number) has no rate; keep the current one.
+  if (!ESVerify(inSeconds > 0.0f && std::isfinite(inSeconds))) return;
   if (inSeconds != mTickLength) {
     mTickLength = inSeconds;
     const float theMilliseconds = inSeconds * 1000.0f;

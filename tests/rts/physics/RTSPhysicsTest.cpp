@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/tm/TMTimer.h"
 #include "rts/physics/RTSServerMessage.h"
@@ -65,6 +67,12 @@ TEST(RTSPhysicsTest, TickLengthSetsMillisecondsRateAndTimer) {
   thePhysics.SetTickLength(0.25f);
   EXPECT_EQ(thePhysics.mTimingUpdates, 2);
   EXPECT_EQ(thePhysics.mTickMilliseconds, 250u);
+  // Lengths without a rate leave the timing as it was.
+  for (const float theBad : {0.0f, -1.0f, std::numeric_limits<float>::infinity()}) {
+    thePhysics.SetTickLength(theBad);
+    EXPECT_EQ(thePhysics.mTickMilliseconds, 250u) << theBad;
+    EXPECT_EQ(thePhysics.mTicksPerSecond, 4u) << theBad;
+  }
 }
 
 TEST(RTSPhysicsTest, StartAndStopMessages) {
