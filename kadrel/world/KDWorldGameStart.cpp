@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/fs/FSPersistent.h"
@@ -15,6 +16,8 @@
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDHumanPlayer.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/tech_tree/KDTechTreeServices.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDGameStateContents.h"
@@ -25,6 +28,8 @@ namespace {
 inline constexpr uint32_t kkdAllSlots = 17;
 inline constexpr uint32_t kkdLastSlot = 16;
 inline constexpr int32_t kkdPlaceholderResources = 999999;
+/// A civilization's power numbers count from this attribute id.
+inline constexpr int32_t kkdCivilizationPowerBase = 38;
 /// A version whose slot colour indexes are derived again from the colours.
 inline constexpr uint32_t kkdLastRecolouredMinor = 152;
 
@@ -56,6 +61,36 @@ float DamageFactorFor(const KDGameOptions& inOptions) {
   const int64_t theEntry = inOptions.mDifficultyLevel == 1 ? 91 : inOptions.mDifficultyLevel == 2 ? 92 : 90;
   return KDWorldTable::GetRule(theEntry).mValue;
 }
+/// The player's own tree (copied from the template when it has none),
+/// attached to the player.
+KDTechTree& AttachTechTree(KDPlayer& ioPlayer) {
+  if (ioPlayer.mTechTree == nullptr) {
+    ioPlayer.mTechTree = std::make_unique<KDTechTree>();
+    ioPlayer.mTechTree->CopyFrom(gTechTree);
+  }
+  ioPlayer.mTechTree->SetPlayer(&ioPlayer);
+  return *ioPlayer.mTechTree;
+}
+
+/// Every player's civilization takes the powers its tree's civilization
+/// lists, then re-applies all of its powers.
+void GrantCivilizationPowers(KDWorld& ioWorld) {
+  for (uint32_t i = 0; i < ioWorld.mNumberOfPlayers && i < RTSWorld::kMaxPlayers; ++i) {
+    auto* const thePlayer = dynamic_cast<KDPlayer*>(ioWorld.GetPlayer(i));
+    if (thePlayer == nullptr || thePlayer->mTechTree == nullptr) continue;
+    const KDCivilizationEntry* const theEntry = KDGetCivilizationTableEntry(thePlayer->mTechTree->mCivilization);
+    if (theEntry == nullptr) continue;
+    for (int32_t thePower : theEntry->mPowers) {
+      thePlayer->mCivilization.AddAttribute(static_cast<uint16_t>(thePower + kkdCivilizationPowerBase), thePlayer->mNumber,
+                                            false);
+    }
+  }
+  for (uint32_t i = 0; i < ioWorld.mNumberOfPlayers && i < RTSWorld::kMaxPlayers; ++i) {
+    auto* const thePlayer = dynamic_cast<KDPlayer*>(ioWorld.GetPlayer(i));
+    if (thePlayer != nullptr) thePlayer->mCivilization.ReapplyAll(thePlayer->mNumber);
+  }
+}
+
 }  // namespace
 
 void KDPerGameObjectDeleter::operator()(FSPersistent* inObject) const { delete inObject; }
@@ -113,8 +148,8 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   SetUpPlayers(ioState, theCentreOnTown);
 
   SetNumberOfPlayers(ioState.mAllSlots ? kkdAllSlots : ioState.GetPlayerCount());
-  // Civilization powers from the tech trees and the computer-player list are
-  // rebuilt here by the technology and computer-player issues.
+  GrantCivilizationPowers(*this);
+  // The computer-player list is rebuilt here by the computer-player issue.
   if (!ioState.mTeams.empty()) {
     mTeams.insert(mTeams.end(), ioState.mTeams.begin(), ioState.mTeams.end());
     for (uint32_t p = mNumberOfPlayers; p <= kkdLastSlot; ++p) {
@@ -185,18 +220,27 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
 
 void KDWorld::SetUpPlayers(KDGameStateContents& ioState, bool& outCentreCamera) {
   const bool theLoaded = ioState.mIsLoadedGame;
+  const KDGameOptions& theOptions = ioState.GetGameOptions();
   for (uint32_t i = 0; i < ioState.GetPlayerCount() && i < kMaxPlayers; ++i) {
     KDPlayer* const thePlayer = ioState.GetPlayer(i);
     SetPlayer(i, thePlayer);
     if (thePlayer == nullptr) continue;
-    // The tech tree joins its player and takes the options' epochs, and the
-    // class upgrades are prepared, with the technology issue.
+    KDTechTree& theTree = AttachTechTree(*thePlayer);
+    // A saved game's tree keeps its restored epochs; a fresh one takes the
+    // game's range.
+    if (theTree.mIsRestored == 0) theTree.SetEpochs(theOptions.mStartingEpoch, theOptions.mEndingEpoch);
+    // The class upgrades are made with the player; the game variant's
+    // hit-point factors join them with the variant's upgrade rules.
     ForEachUnit(*thePlayer, [this](RTSUnit* inUnit) { QueueUnit(inUnit, nullptr); });
     if (theLoaded) {
       thePlayer->ClearPendingUnits();
     } else {
       thePlayer->Update(false, true);
     }
+    // A new game researches the civilization's technology outright; a loaded
+    // one re-applies its disabled list and lets the player take the
+    // civilization again.
+    theTree.ApplyAfterRestore(theLoaded, true, !theLoaded, false);
   }
   UpdateUnitLimits(false);
   if (theLoaded) {
@@ -243,8 +287,10 @@ void KDWorld::ReplaceWithHumanPlayer(uint32_t inSlot, uint32_t inMajor, uint32_t
   // Player links move from the old player to the new one with the player
   // links of the player issue.
   SetPlayer(inSlot, theHuman);
+  KDTechTree& theTree = AttachTechTree(*theHuman);
   ForEachUnit(*theHuman, [this](RTSUnit* inUnit) { QueueUnit(inUnit, nullptr); });
   theHuman->ClearPendingUnits();
+  theTree.ApplyAfterRestore(true, true, true, false);
   theHuman->RepairPointers(2, 25);
   theHuman->ClearUnitIndex();
   static_cast<void>(inMap);

@@ -10,8 +10,14 @@
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/player/KDHumanPlayer.h"
+#include "kadrel/tech_tree/KDTechTree.h"
+#include "tests/kadrel/tech_tree/KDTechTreeTestSupport.h"
 #include "tests/kadrel/core/KDGameOptionsFixtures.h"
 #include "tests/kadrel/core/KDWorldFixture.h"
+
+// The technology tables name only the fields a case sets; the others keep
+// their defaults on purpose.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace {
 
@@ -188,5 +194,78 @@ TEST_F(KDWorldGameStartTest, AFailedStartLeavesTheRunningWorldAlone) {
   EXPECT_TRUE(gWorld.GetKDPlayer(1)->IsHuman());
   EXPECT_TRUE(mState.mPlayers.empty());
 }
+
+// A new game gives every player its own tree, seated at the game's start
+// epoch: the earlier epochs and their free technologies researched, and the
+// kind-7 technologies of the start epoch itself.
+struct KDStartEpochCase {
+  int32_t mStart;
+  int32_t mEnd;
+  std::vector<int32_t> mResearched;
+  std::vector<int32_t> mOpen;
+};
+
+class KDWorldGameStartTechTest : public KDWorldGameStartTest, public ::testing::WithParamInterface<KDStartEpochCase> {
+ protected:
+  void SetUp() override {
+    KDWorldGameStartTest::SetUp();
+    constexpr uint32_t kFree = 263;  // record byte of a free technology
+    std::vector<KDTestTech> theTechs(6);
+    theTechs[0] = {.mID = 1001, .mBytes = {{kFree, 1}}};
+    theTechs[1] = {.mID = 2001};
+    theTechs[2] = {.mID = 8001, .mBytes = {{kFree, 1}}};
+    theTechs[3] = {.mID = 9001, .mKind = 7};
+    theTechs[4] = {.mID = 9002};
+    theTechs[5] = {.mID = 10001, .mKind = 7};
+    ASSERT_EQ(KDLoadTestTree(gTechTree, theTechs), keseOK);
+  }
+  void TearDown() override {
+    KDWorldGameStartTest::TearDown();
+    gTechTree.ReleaseTemplateNodes();
+  }
+};
+
+TEST_P(KDWorldGameStartTechTest, EveryPlayerTreeStartsAtTheGameStartEpoch) {
+  const KDStartEpochCase& theCase = GetParam();
+  constexpr int32_t kCivilization = 3;  // the options' tables hold it in epochs 8 and 9
+  KDGameOptions theOptions;
+  theOptions.mGameKind = kkdgkNewScenarioLike;
+  theOptions.mStartingEpoch = theCase.mStart;
+  theOptions.mEndingEpoch = theCase.mEnd;
+  for (uint32_t i = 0; i < 3; ++i) {
+    theOptions.mPlayerSlots[i].mState = 1;
+    theOptions.mPlayerSlots[i].mValueD = static_cast<int32_t>(i);
+    theOptions.mPlayerSlots[i].mCivilization = kCivilization;
+  }
+  UWideString theError;
+  ASSERT_TRUE(mState.Open(theOptions, theError));
+  gWorld.InitializeGame(mState, false);
+  mState.Detach();
+  ASSERT_EQ(gWorld.mNumberOfPlayers, 4u);
+  for (uint32_t p = 0; p < gWorld.mNumberOfPlayers; ++p) {
+    SCOPED_TRACE(p);
+    KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
+    ASSERT_NE(thePlayer, nullptr);
+    ASSERT_NE(thePlayer->mTechTree, nullptr);
+    const KDTechTree& theTree = *thePlayer->mTechTree;
+    EXPECT_EQ(theTree.GetPlayer(), thePlayer);
+    EXPECT_EQ(theTree.mStartEpoch, theCase.mStart);
+    EXPECT_EQ(theTree.mCurrentEpoch, theCase.mStart);
+    EXPECT_EQ(theTree.mLastEpoch, theCase.mEnd);
+    for (int32_t e = 0; e < kkdttEpochCount; ++e)
+      EXPECT_EQ(theTree.mEpochs[static_cast<size_t>(e)].mIsResearched, e <= theCase.mStart ? 1 : 0) << e;
+    // Nature has no civilization, and kind-7 technologies go only to one.
+    if (p == 0) continue;
+    EXPECT_EQ(theTree.mCivilization, kCivilization);
+    for (int32_t theID : theCase.mResearched) EXPECT_EQ(theTree.GetDatabaseRecord(theID)->mIsResearched, 1) << theID;
+    for (int32_t theID : theCase.mOpen) EXPECT_EQ(theTree.GetDatabaseRecord(theID)->mIsResearched, 0) << theID;
+  }
+  // Each player researches in its own tree.
+  EXPECT_NE(gWorld.GetKDPlayer(1)->mTechTree.get(), gWorld.GetKDPlayer(2)->mTechTree.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(StartEpochs, KDWorldGameStartTechTest,
+                         ::testing::Values(KDStartEpochCase{8, 9, {1001, 8001, 9001}, {2001, 9002, 10001}},
+                                           KDStartEpochCase{9, 9, {1001, 8001, 10001}, {2001, 9001, 9002}}));
 
 }  // namespace
