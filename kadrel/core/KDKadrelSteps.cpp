@@ -31,6 +31,7 @@
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/database/KDTerrainColorTable.h"
 #include "kadrel/physics/KDPhysics.h"
+#include "kadrel/physics/KDPlayerRequirements.h"
 #include "kadrel/random_map/KDRandomMap.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
@@ -292,6 +293,7 @@ void KDCreateGameServices() {
   KDQueueStartupNode(47);
   KDQueueStartupNode(42);
   KDQueueStartupNode(50);
+  KDRegisterSpecialRequirements();
   ReportNotBuilt("KDCreateGameServices", "the computer-player scheduler and the cheat codes");
   sTimer = new TMTimer(0, 0, 1);
   ESVerify(sTimer != NULL);

@@ -133,6 +133,12 @@ int32_t KDCivSpecificUnitDefine::GetSlotSet(uint32_t inSlot) const {
   return inSlot >= 1 && inSlot <= kSlots ? mSlots[inSlot - 1].mSetID : -1;
 }
 
+bool KDCivSpecificUnitDefine::HasSlotEntry(uint32_t inSlot) const {
+  if (inSlot < 1 || inSlot > kSlots) return false;
+  const Slot& theSlot = mSlots[inSlot - 1];
+  return theSlot.mClassID > 0 || theSlot.mSetID >= 0 || !theSlot.mClasses.empty();
+}
+
 bool KDCivSpecificUnitDefine::MatchesSlot(int32_t inClassID, const Slot& inSlot) const {
   if (inClassID == 0) return false;
   if (inClassID == inSlot.mClassID) return true;

@@ -67,6 +67,9 @@ class KDCivSpecificUnitDefine {
   int32_t GetSlotSet(uint32_t inSlot) const;
   /// Slot 0: any of 1..11 matches; 12: all of them; 1..11: that slot.
   bool Matches(int32_t inClassID, uint32_t inSlot) const;
+  /// True when slot inSlot (1..11) names anything: a class, a unit set or
+  /// a list of alternative classes.
+  bool HasSlotEntry(uint32_t inSlot) const;
 
   static ESResult Load(FSBasicFile& inFile);
   static void Release();
