@@ -2,6 +2,7 @@
 // technologies, one technology entry, the per-location cost table, the
 // civilization epoch bits and the civilization prerequisite pyramid.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -131,7 +132,13 @@ ESResult KDTechTreeNode::LoadRecord(FSBasicFile& inFile, bool inIsEpoch, std::ve
   for (size_t i = 0; i < d.mLocations.size(); ++i) {
     const float theFactor = i >= 1 && i <= 4 ? r.GetFloat(kLocationFactors + 4 * static_cast<uint32_t>(i - 1)) : 1.0f;
     KDTechLocationCost theCost;
-    for (size_t k = 2; k < 7; ++k) theCost.mCosts[k] = static_cast<int32_t>(static_cast<float>(d.mCosts[k]) * theFactor);
+    for (size_t k = 2; k < 7; ++k) {
+      // A factor from the file that is no number, or a cost it would carry
+      // beyond the integer range, is a damaged record.
+      const float theScaled = static_cast<float>(d.mCosts[k]) * theFactor;
+      if (!std::isfinite(theScaled) || theScaled >= 2147483648.0f || theScaled < -2147483648.0f) return keseCorruptData;
+      theCost.mCosts[k] = static_cast<int32_t>(theScaled);
+    }
     d.mLocationCosts.emplace(d.mLocations[i], theCost);
   }
   return keseOK;

@@ -242,6 +242,11 @@ int32_t ChangeClass(const KDEventEffect& e, KDPlayer& inPlayer, KDUnitClass& inC
       return kkdeDone;
     case 54:
       if (inReverse) return kkdeNotRun;
+      // The value comes from the effects file: one that is no number or
+      // lies outside the integer range sets nothing.
+      if (!std::isfinite(e.mSetValue) || e.mSetValue >= 2147483648.0f || e.mSetValue < -2147483648.0f) {
+        return kkdeNotRun;
+      }
       u->mTechValues.mRegeneration = static_cast<int32_t>(std::floor(e.mSetValue));
       return kkdeDone;
     default: return kkdeNotRun;
