@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSFile.h"
 #include "engine/fs/FSReferenceCounted.h"
 
 class FSArchive : public FSReferenceCounted {

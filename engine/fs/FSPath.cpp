@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/fs/FSArchive.h"
-#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSFile.h"
 #include "engine/fs/FSHostPath.h"
 
 FSPath::FSPath(const std::string& inVolume, const std::string& inDirectory) {

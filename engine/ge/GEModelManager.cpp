@@ -2,7 +2,7 @@
 #include "engine/ge/GEModelManager.h"
 
 #include "engine/es/ESVerify.h"
-#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSFile.h"
 #include "engine/fs/FSPath.h"
 #include "engine/ge/GEModel.h"
 

@@ -3,7 +3,7 @@
 #include "engine/se/SESoundManager.h"
 
 #include "engine/es/ESDebugOut.h"
-#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSFile.h"
 #include "engine/fs/FSPath.h"
 
 SESoundManager* gSoundManager = nullptr;

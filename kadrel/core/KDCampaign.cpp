@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "engine/fs/FSArchive.h"
-#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSFile.h"
 #include "engine/fs/FSHostPath.h"
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/fs/FSPath.h"

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSFile.h"
 #include "engine/fs/FSPath.h"
 #include "engine/u/UResourceFile.h"
 #include "kadrel/core/KDCampaignScenarioReader.h"

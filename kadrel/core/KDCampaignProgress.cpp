@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "engine/fs/FSArchive.h"
-#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSFile.h"
 #include "engine/fs/FSPath.h"
 #include "kadrel/core/KDCampaign.h"
 #include "kadrel/core/KDGlobals.h"

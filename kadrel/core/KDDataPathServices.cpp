@@ -5,7 +5,7 @@
 
 #include "engine/es/ESDebugOut.h"
 #include "engine/fs/FSArchive.h"
-#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSFile.h"
 #include "engine/fs/FSPath.h"
 #include "engine/ge/GERasterizer.h"
 #include "engine/se/SESoundManager.h"

@@ -9,7 +9,7 @@
 #include "engine/es/ESInitialize.h"
 #include "engine/es/ESRecording.h"
 #include "engine/es/ESVerify.h"
-#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSFile.h"
 #include "engine/fs/FSInitialize.h"
 #include "engine/fs/FSPath.h"
 #include "engine/fs/FSPersistent.h"

@@ -7,7 +7,7 @@
 #include "engine/es/ESDebugOut.h"
 #include "engine/es/ESVerify.h"
 #include "engine/fs/FSArchive.h"
-#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSFile.h"
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/fs/FSPath.h"
 #include "engine/ge/GEModelManager.h"

@@ -2,7 +2,7 @@
 // found on the data search path, and reading it when the node runs.
 #include "engine/es/ESDebugOut.h"
 #include "engine/es/ESVerify.h"
-#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSFile.h"
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/fs/FSPath.h"
 #include "kadrel/core/KDGlobals.h"

@@ -1,7 +1,7 @@
 // Start-up nodes.
 #include "kadrel/core/KDStartupNode.h"
 
-#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSFile.h"
 #include "kadrel/core/KDStartupManager.h"
 
 void KDStartupNode::Reset() {

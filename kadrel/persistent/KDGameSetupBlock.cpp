@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSFile.h"
 #include "engine/fs/FSPath.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDGlobals.h"

@@ -5,7 +5,7 @@
 
 #include "engine/es/ESVerify.h"
 #include "engine/fs/FSArchive.h"
-#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSFile.h"
 #include "engine/fs/FSPath.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/core/KDCampaign.h"

@@ -1,7 +1,7 @@
 // Scenario headers read for the campaign code.
 #include "kadrel/persistent/KDPCampaignScenarioReader.h"
 
-#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSFile.h"
 #include "kadrel/persistent/KDPSaveGameHeader.h"
 
 ESResult KDPCampaignScenarioReader::ReadHeader(FSFileSpec& inFile, KDCampaignScenarioInfo& outInfo) {

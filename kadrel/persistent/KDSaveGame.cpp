@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "engine/fs/FSChunk.h"
-#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSFile.h"
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/fs/FSPath.h"
 #include "engine/ge/GETypes.h"

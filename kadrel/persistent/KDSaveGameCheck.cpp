@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/fs/FSChunk.h"
-#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSFile.h"
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/fs/FSPath.h"
 #include "kadrel/core/KDGlobals.h"

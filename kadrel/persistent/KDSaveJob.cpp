@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "engine/fs/FSChunk.h"
-#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSFile.h"
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/persistent/KDSaveGameTypes.h"
 

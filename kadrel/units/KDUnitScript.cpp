@@ -6,7 +6,7 @@
 #include <cctype>
 
 #include "engine/es/ESDebugOut.h"
-#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSFile.h"
 #include "engine/fs/FSPath.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitScriptEvaluation.h"

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSFile.h"
 #include "engine/fs/FSPath.h"
 #include "rts/units/RTSUnitDescriptor.h"
 

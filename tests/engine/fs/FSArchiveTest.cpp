@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/fs/FSArchive.h"
-#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSFile.h"
 #include "FSTestFolder.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "engine/fs/FSBasicFile.h"
 #include "engine/fs/FSChunk.h"
-#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSFile.h"
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/fs/FSPersistent.h"
 #include "FSTestFolder.h"

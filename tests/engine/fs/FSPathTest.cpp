@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/fs/FSArchive.h"
-#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSFile.h"
 #include "engine/fs/FSPath.h"
 #include "FSTestFolder.h"
 

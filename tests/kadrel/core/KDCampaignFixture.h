@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/fs/FSArchive.h"
-#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSFile.h"
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/fs/FSPath.h"
 #include "engine/se/SESoundManager.h"

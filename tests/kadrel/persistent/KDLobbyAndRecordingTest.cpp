@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "KDSaveGameFixtures.h"
-#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSFile.h"
 #include "engine/fs/FSPath.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/persistent/KDGameSetupBlock.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSFile.h"
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/persistent/KDPCampaignScenarioReader.h"
 #include "kadrel/persistent/KDPSaveGameHeader.h"

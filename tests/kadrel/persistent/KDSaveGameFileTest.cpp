@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "KDSaveGameFixtures.h"
-#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSFile.h"
 #include "engine/fs/FSPath.h"
 #include "kadrel/persistent/KDSaveGameCheck.h"
 #include "kadrel/persistent/KDSaveGameTypes.h"

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "KDSaveGameFixtures.h"
-#include "engine/fs/FSFileSpec.h"
+#include "engine/fs/FSFile.h"
 #include "kadrel/persistent/KDGameLoader.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDPChecksum.h"
