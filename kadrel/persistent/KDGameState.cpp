@@ -33,7 +33,7 @@ KDGameState::KDGameState() = default;
 
 KDGameState::~KDGameState() { Reset(); }
 
-void KDGameState::Initialize() {
+void KDGameState::ForgetHeldManagers() {
   mMap = nullptr;
   mScenarioManager = nullptr;
   mEnvironmentManager = nullptr;
@@ -42,6 +42,10 @@ void KDGameState::Initialize() {
   mEffectManager = nullptr;
   mFXManager = nullptr;
   mCalamityHelper = nullptr;
+}
+
+void KDGameState::Initialize() {
+  ForgetHeldManagers();
   mCameraPosition = GE3DPoint();
   mExtraFactor = 1.0f;
   mTimeOfDay = 0.25f;
@@ -95,14 +99,7 @@ void KDGameState::Reset() {
 }
 
 void KDGameState::Detach() {
-  mMap = nullptr;
-  mScenarioManager = nullptr;
-  mEnvironmentManager = nullptr;
-  mZoneManager = nullptr;
-  mTerrainEffectManager = nullptr;
-  mEffectManager = nullptr;
-  mFXManager = nullptr;
-  mCalamityHelper = nullptr;
+  ForgetHeldManagers();
   mPlayers.clear();
   mHumanTakeOver.clear();
 }

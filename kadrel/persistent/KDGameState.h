@@ -97,6 +97,8 @@ class KDGameState : public KDGameStateContents {
   int32_t mMapTypeValue = 0;
 
  private:
+  /// Clears the pointers to the held managers without deleting them.
+  void ForgetHeldManagers();
   template <typename T, typename U>
   void ReplaceHeld(T*& ioHeld, U* inObject);
   bool OpenFile(const KDGameOptions& inOptions, UWideString& outErrorMessage);
