@@ -277,6 +277,28 @@ struct KDComplexUnitState {
   uint8_t mWeaponValuesChanged = 0, mTransformChanged = 0, mZoneUpdateFlag = 1;
   // Derived from the position each tick.
   uint8_t mIsBelowWaterSurface = 0;
+
+  // Movement models' collision state (KDComplexUnitMotion.cpp); not saved
+  // yet: the push is summed and spent within one collision check.
+  float mCollisionPushX = 0.0f;
+  float mCollisionPushY = 0.0f;
+  uint8_t mCollisionFlag = 1;  ///< clear: the unit takes no part in collisions
+  uint8_t mHoldGoals = 0;      ///< set: the unit's goals are not updated (see UpdateGoalDriven)
+  uint8_t mTrampling = 0;      ///< the trampling state that special powers set and clear
+  int32_t mPathCounter = 0;    ///< positive while the unit walks a path of its own
+
+  // Land, hovercraft and ship movement (KDPMLand, KDPMHovercraft); not saved
+  // yet: the unit's saved record comes with its own issue.
+  uint8_t mArrivedAtWaypoint = 0;  ///< the unit class's last answer of UpdateWaypointProgress
+  uint8_t mSunk = 0;               ///< a sinking wreck went under water; stays set
+  float mBobPitchPhase = 0.0f;     ///< radians, wrapped to at most pi
+  float mBobRollPhase = 0.0f;      ///< radians, wrapped to at most pi
+  float mBobRoll = 0.0f;           ///< the last roll bobbing produced, radians
+
+  // Unit orders: the game time before which the unit holds its ground
+  // (absolute game clock, ms); an attack move clears it. Not saved yet. The
+  // healer tending the unit is mCareUnit, the rate it claimed mHealRate.
+  uint32_t mHoldUntilTime = 0;
 };
 
 class KDComplexUnit : public KDUnit, public KDComplexUnitState {
@@ -379,6 +401,9 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   /// Keeps a counted reference on the unit that last hurt this one.
   void SetLastAttacker(KDComplexUnit* inUnit) { ReplaceReference(mLastAttacker, inUnit); }
   bool TestStateBit(uint32_t inBit) const { return (mStateBits >> inBit & 1u) != 0; }
+  // Unit orders: the attack range in tiles, the class's range by the
+  // upgrade's factor plus its bonus (KDComplexUnitGoals.cpp).
+  float GetAttackRange() const;
 
   // Movement and placement (KDComplexUnitMovement.cpp).
   void SetTransformation(const UMMatrix& inTransformation, bool inNotify);
@@ -401,6 +426,52 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   int32_t GetFootprintSize() const;
   /// Orientation of a transformation (its rows as yaw, pitch and roll).
   static KDOrientation GetOrientationOf(const UMMatrix& inTransformation);
+
+  // Movement limits and force control read by the movement models
+  // (KDComplexUnitMotion.cpp). State bit 12 marks a unit held by a force;
+  // the goal flag (mGoalFlag) says the unit's goals are updated each tick.
+  static constexpr uint32_t kStateBitForceControl = 12;
+  static constexpr uint32_t kStateBitPassOn = 20;
+  float GetAcceleration() const;
+  float GetAngularAcceleration() const;
+  float GetMaxAngularVelocity() const;
+  /// Seconds per unit of speed to brake (the inverse of the acceleration).
+  float GetBrakingFactor() const;
+  float GetTurnBrakingFactor() const;
+  /// kkdNoWaypoint without waypoints; else keseOK and the path length from
+  /// the first waypoint to the last.
+  ESResult GetRemainingPathLength(float& outLength) const;
+  uint32_t GetForceObjectCount() const { return static_cast<uint32_t>(mForceObjects.size()); }
+  /// True when the class swims (negative swim depth) and the unit is at or
+  /// below that depth; outDepth gets the swim depth.
+  bool IsAtSwimDepth(float& outDepth) const;
+  bool IsUnderForceControl() const { return TestStateBit(kStateBitForceControl); }
+  void SetUnderForceControl(bool inFlag);
+  void UpdateGoalDriven();
+  /// The radius pushes and contacts use.
+  float GetCollisionRadius() const { return mCachedRate; }
+
+  // Force objects, the manoeuvre record and the current waypoint, for the
+  // movement models (KDComplexUnitForces.cpp).
+  /// The unit's manoeuvre record; with inCreate a missing one is made.
+  KDCUPhysicsManeuverData* GetManeuverData(bool inCreate);
+  /// kkdNoWaypoint without waypoints; else keseOK and the first waypoint.
+  ESResult GetCurrentWaypoint(GE3DPoint& outPoint) const;
+  /// For each class number that is not 0, in order: an attached object of
+  /// that class starts its life again, else a default one is attached. The
+  /// last object touched (null when none).
+  KDPForceObject* AddForces(int32_t inFirst, int32_t inSecond = 0, int32_t inThird = 0, int32_t inFourth = 0);
+  /// The last attached object of the class: true and its index.
+  bool FindForceObject(int32_t inClassNumber, size_t& outIndex) const;
+  /// Releases one force object; the last one gone frees the unit from force
+  /// control and clears its clamp-to-terrain count.
+  void RemoveForceObject(size_t inIndex);
+  /// Releases every force object, frees the unit from force control and
+  /// clears its clamp-to-terrain count.
+  void ClearForceObjects();
+  /// Reset and cleanup: the force objects go back to their pools and the
+  /// manoeuvre record is deleted, nothing else changes.
+  void DiscardForceState();
 
   // Animation and model parts (KDComplexUnitAnimation.cpp).
   uint64_t PlayAnimation(int32_t inSlot, int32_t inFrame, uint8_t inEvent, bool inImmediately);
@@ -494,6 +565,10 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
 
   const RTSUnitDescriptor* mDescriptorOverride = nullptr;  ///< derived; not owned
 };
+
+// Distance of units for the movement models (KDComplexUnitForces.cpp).
+/// The horizontal distance between the two units' positions.
+float KDUnitDistance2D(const KDUnit* inUnit, const KDUnit* inOther);
 
 /// The pool complex units are made from (250 a block unless set up).
 extern UMemoryPool<KDComplexUnit> gComplexUnitPool;

@@ -10,6 +10,7 @@
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/database/KDTableLayout.h"
+#include "kadrel/physics/KDPhysicsModel.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitSetManager.h"
 
@@ -43,6 +44,7 @@ void KDUnitClass::SetStringTables(const UResourceFile* inDatabaseStrings, const 
 
 KDUnitClass::KDUnitClass(bool inIsActiveKind, const KDRecord& inRecord, KDMovementModelType inModel)
     : mIsActiveKind(inIsActiveKind ? 1 : 0), mMovementModelType(inModel) {
+  mPhysicsModelIndex = KDPhysicsModel::GetModelIndex(inModel);
   // The list holds at most 200 ids; a larger count is damaged data.
   uint32_t theTechCount = inRecord.GetUInt32(kTechIDCountOffset);
   if (theTechCount > kkdMaxClassTechIDs) {

@@ -82,6 +82,10 @@ class KDUnitClass : public UReferenceCounter {
   bool TestFlag(uint32_t inBit) const { return mFlags.Test(inBit); }
   bool TestAbility(uint32_t inBit) const { return mAbilities.Test(inBit); }
   bool IsInUnitSet(uint32_t inSetIndex) const { return mUnitSetBits.Test(inSetIndex); }
+  // Unit orders: whether the unit faces the target (within 2.5 degrees, or
+  // half the firing arc with inArc); units with turrets are tested by their
+  // hull until the turrets aim (KDUGLocation.cpp).
+  bool IsFacingUnit(const KDUnit* inUnit, const KDUnit* inTarget, bool inArc) const;
 
   /// The second pass of the loader: flag bits from unit-set membership, and
   /// the ability bits by kind.
@@ -206,6 +210,25 @@ class KDUnitClass : public UReferenceCounter {
   std::array<uint8_t, kkdTerrainClasses> mTerrainPassable{};
   uint8_t mMovementDomain = 0;  ///< KDMovementDomain bits, set by the loader
   std::array<float, 5> mExtent{};  ///< element 3 is the outer collision sphere
+
+  // Movement model: the entry of gPhysicsModels the kind uses and the class
+  // values the models read. The object record does not name these values,
+  // so every class starts with the values of a plain walking unit.
+  /// gPhysicsModels[index] of the class's model type; null for ambient
+  /// objects and resources, or while the models do not exist.
+  KDPhysicsModel* GetPhysicsModel() const;
+  int32_t mPhysicsModelIndex = -1;  ///< derived from mMovementModelType at construction; -1: none
+  float mSwimDepth = 0.0f;          ///< negative: units swim with their origin at this height
+  float mSlopeFactor = 1.0f;        ///< 1 or more: slopes never slow the units
+  float mSwimSpeedFactor = 1.0f;    ///< share of the top speed under the water surface
+  float mHeadingOffset = 0.0f;      ///< radians added to the yaw when steering with the offset
+  uint8_t mReverseHeading = 0;      ///< the unit may also steer backwards
+  uint8_t mPitchFollowsTerrain = 0, mRollFollowsTerrain = 0;
+  uint8_t mUsesCollisionRadius = 0;  ///< pushes use the units' own radii instead of radii capped at 1
+  uint8_t mOvertakes = 0, mTramplable = 0, mAmphibious = 0;
+  int32_t mDrowningValue = 0;        ///< negative: units never drown
+  int32_t mTrampleUnitSet = -1;      ///< -1: trampling hurts every class
+  int32_t mTrampleDamage = 0;
 
   // Economy and transport
   int32_t mBaseWorkRate = 0;

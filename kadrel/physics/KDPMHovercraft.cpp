@@ -1,0 +1,4 @@
+// The movement model object of hovercraft.
+#include "kadrel/physics/KDPMHovercraft.h"
+
+KDPMHovercraft::~KDPMHovercraft() = default;

@@ -1,0 +1,4 @@
+// The movement model object of its kind; its steps are the base's.
+#include "kadrel/physics/KDPMProjectile.h"
+
+KDPMProjectile::~KDPMProjectile() = default;
