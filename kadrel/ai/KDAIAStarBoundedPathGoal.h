@@ -13,6 +13,9 @@ class KDAIAStarBoundedPathGoalOf : public KDAIAStarUnitGoalOf<KDAIAStarBoundedSt
  public:
   using Node = typename UnitGoal::Node;
 
+  KDAIAStarBoundedPathGoalOf() = default;
+  ~KDAIAStarBoundedPathGoalOf() override { ReleaseBoundedModifier(); }
+
   bool OnSearchStarting() override {
     UnitGoal::OnSearchStarting();
     this->mAcceptNearest = true;
@@ -21,9 +24,23 @@ class KDAIAStarBoundedPathGoalOf : public KDAIAStarUnitGoalOf<KDAIAStarBoundedSt
   }
   bool IsGoalReached(const Node* inNode) {
     const bool theReached = UnitGoal::IsGoalReached(inNode);
-    if (inNode != nullptr && this->mModifier != nullptr) this->mModifier->OnNodeTested(*inNode);
+    if (inNode != nullptr && mBoundedModifier != nullptr) mBoundedModifier->OnNodeTested(inNode);
     return theReached;
   }
+  /// Also keeps the modifier seen as a bounded modifier, when it is one.
+  void SetModifier(KDAIPathGoalModifierBase* inModifier) override {
+    UnitGoal::SetModifier(inModifier);
+    mBoundedModifier = dynamic_cast<KDAIBoundedPathGoalModifierBase*>(inModifier);
+    if (mBoundedModifier != nullptr) {
+      mBoundedModifier->Reference();
+      mBoundedModifier->SetBoundedGoal(this);
+    }
+  }
+  void ReleaseModifier() override {
+    ReleaseBoundedModifier();
+    UnitGoal::ReleaseModifier();
+  }
+  KDAIBoundedPathGoalModifierBase* GetBoundedModifier() const { return mBoundedModifier; }
   void Clear() {
     UnitGoal::Clear();
     mBounds = U2DRectangle{};
@@ -33,6 +50,18 @@ class KDAIAStarBoundedPathGoalOf : public KDAIAStarUnitGoalOf<KDAIAStarBoundedSt
 
  protected:
   bool IsWithinBounds(int32_t inX, int32_t inY) const override { return mBounds.Contains(inX, inY); }
+
+ private:
+  void ReleaseBoundedModifier() {
+    KDAIBoundedPathGoalModifierBase* theModifier = mBoundedModifier;
+    mBoundedModifier = nullptr;
+    if (theModifier != nullptr) {
+      theModifier->SetBoundedGoal(nullptr);
+      theModifier->Dereference();
+    }
+  }
+
+  KDAIBoundedPathGoalModifierBase* mBoundedModifier = nullptr;  ///< referenced; the same object as the modifier
 };
 
 using KDAIAStarBoundedPathGoal = KDAIAStarBoundedPathGoalOf<KDMap>;

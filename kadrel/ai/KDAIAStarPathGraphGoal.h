@@ -19,6 +19,7 @@
 #include "kadrel/ai/KDAIAStarGraphGoalBase.h"
 #include "kadrel/ai/KDAIAStarGraphMachine.h"
 #include "kadrel/ai/KDAIAStarGraphStorage.h"
+#include "kadrel/ai/KDAIGraphPathGoalModifier.h"
 
 class KDAIPathSubSector;
 
@@ -40,38 +41,41 @@ class KDAIRouteUnitQuery {
   virtual void GetPassableKinds(KDAIPassableKinds& outKinds) const = 0;
 };
 
-/// A policy attached to a route goal: replaces its step cost and its
-/// neighbour test. The graph path goal modifiers implement it.
-template <class SubSector>
-class KDAIAStarGraphModifier {
- public:
-  virtual ~KDAIAStarGraphModifier() = default;
-  virtual int32_t GetStepCost(const KDAIAStarGraphNode& inNode, const SubSector& inNeighbour) = 0;
-  virtual bool AcceptNeighbour(const SubSector* inNeighbour, const SubSector* inFrom) = 0;
-  /// The goal it serves (null when released).
-  virtual void SetGoal(void* inGoal) { (void)inGoal; }
-};
-
 template <class SubSector>
 class KDAIAStarPathGraphGoalOf : public KDAIAStarGraphGoalBase<KDAIAStarGraphStorage> {
   using GoalBase = KDAIAStarGraphGoalBase<KDAIAStarGraphStorage>;
 
  public:
-  using Modifier = KDAIAStarGraphModifier<SubSector>;
+  using Modifier = KDAIGraphPathGoalModifierBaseOf<SubSector>;
+
+  KDAIAStarPathGraphGoalOf() = default;
+  /// Gives back the modifier's reference.
+  ~KDAIAStarPathGraphGoalOf() override { KDAIAStarPathGraphGoalOf::ReleaseModifier(); }
+  KDAIAStarPathGraphGoalOf(const KDAIAStarPathGraphGoalOf&) = delete;
+  KDAIAStarPathGraphGoalOf& operator=(const KDAIAStarPathGraphGoalOf&) = delete;
 
   /// Keeps the unit (setting the same one does nothing).
   void SetUnit(std::shared_ptr<KDAIRouteUnitQuery> inUnit) {
     if (inUnit != mUnit) mUnit = std::move(inUnit);
   }
+  /// Tells the modifier it has no goal any more and gives back its reference.
   virtual void ReleaseModifier() {
-    if (mModifier != nullptr) mModifier->SetGoal(nullptr);
-    mModifier.reset();
+    Modifier* theModifier = mModifier;
+    mModifier = nullptr;
+    if (theModifier != nullptr) {
+      theModifier->SetGoal(nullptr);
+      theModifier->Dereference();
+    }
   }
-  virtual void SetModifier(std::shared_ptr<Modifier> inModifier) {
+  /// Releases the old modifier and keeps the new one (may be null) with a
+  /// reference.
+  virtual void SetModifier(Modifier* inModifier) {
+    if (inModifier != nullptr) inModifier->Reference();
     ReleaseModifier();
-    mModifier = std::move(inModifier);
+    mModifier = inModifier;
     if (mModifier != nullptr) mModifier->SetGoal(this);
   }
+  Modifier* GetModifier() const { return mModifier; }
   void Clear() {
     GoalBase::Reset();
     mUnit.reset();
@@ -159,7 +163,7 @@ class KDAIAStarPathGraphGoalOf : public KDAIAStarGraphGoalBase<KDAIAStarGraphSto
 
  private:
   std::shared_ptr<KDAIRouteUnitQuery> mUnit;
-  std::shared_ptr<Modifier> mModifier;
+  Modifier* mModifier = nullptr;  ///< referenced
 };
 
 using KDAIAStarPathGraphGoal = KDAIAStarPathGraphGoalOf<KDAIPathSubSector>;

@@ -13,6 +13,7 @@
 #include "kadrel/ai/KDAIAStarStorage.h"
 
 class KDMap;
+class RTSTile;
 
 template <class Storage, class Map>
 class KDAIAStarUnitGoalOf : public KDAIAStarGoalBase<Storage, Map>, public KDAIAStarPathfindingGoalBase {
@@ -59,7 +60,7 @@ class KDAIAStarUnitGoalOf : public KDAIAStarGoalBase<Storage, Map>, public KDAIA
         static_cast<uint32_t>(inY) >= static_cast<uint32_t>(theSize)) {
       return false;
     }
-    if (mModifier != nullptr) return mModifier->IsTilePassable(inX, inY, inFlag);
+    if (mModifier != nullptr) return mModifier->IsTilePassable(GetMapTile(inX, inY), inX, inY, inFlag);
     return DefaultTileTest(inX, inY);
   }
   int32_t GetStepCost(int32_t inFromX, int32_t inFromY, int32_t inToX, int32_t inToY) {
@@ -112,6 +113,12 @@ class KDAIAStarUnitGoalOf : public KDAIAStarGoalBase<Storage, Map>, public KDAIA
     AppendSearched(ioSearched);
   }
 
+  void RetargetSearch(const U2DPoint& inTarget) override {
+    this->mTarget = inTarget;
+    mRequestedTarget = inTarget;
+  }
+  U2DPoint GetSearchTarget() const override { return this->mTarget; }
+
   /// Back to a new goal's state between requests.
   void Clear() {
     ClearPathfinding();
@@ -124,6 +131,14 @@ class KDAIAStarUnitGoalOf : public KDAIAStarGoalBase<Storage, Map>, public KDAIA
     (void)inX;
     (void)inY;
     return true;
+  }
+  /// The map's tile for the modifiers; null for maps without tile objects.
+  const RTSTile* GetMapTile(int32_t inX, int32_t inY) const {
+    if constexpr (requires(const Map& inMap) { inMap.GetTile(inX, inY); }) {
+      return this->mMap->GetTile(inX, inY);
+    } else {
+      return nullptr;
+    }
   }
   bool IsNextToTarget(const Node& inNode) const {
     return std::abs(inNode.mX - this->mTarget.mX) <= 1 && std::abs(inNode.mY - this->mTarget.mY) <= 1;

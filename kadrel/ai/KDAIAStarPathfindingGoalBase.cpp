@@ -21,9 +21,21 @@ void KDAIAStarPathfindingGoalBase::Prepare() {
   PrepareAndMarkBlocked();
 }
 
-void KDAIAStarPathfindingGoalBase::SetModifier(std::shared_ptr<KDAIAStarTileModifier> inModifier) {
-  if (mModifier != nullptr) mModifier->SetGoal(nullptr);
-  mModifier = std::move(inModifier);
+KDAIAStarPathfindingGoalBase::~KDAIAStarPathfindingGoalBase() { KDAIAStarPathfindingGoalBase::ReleaseModifier(); }
+
+void KDAIAStarPathfindingGoalBase::ReleaseModifier() {
+  KDAIPathGoalModifierBase* theModifier = mModifier;
+  mModifier = nullptr;
+  if (theModifier != nullptr) {
+    theModifier->SetGoal(nullptr);
+    theModifier->Dereference();
+  }
+}
+
+void KDAIAStarPathfindingGoalBase::SetModifier(KDAIPathGoalModifierBase* inModifier) {
+  if (inModifier != nullptr) inModifier->Reference();
+  ReleaseModifier();
+  mModifier = inModifier;
   if (mModifier != nullptr) {
     mModifier->SetGoal(this);
     mHeuristicMode = mModifier->GetHeuristicMode();
@@ -65,7 +77,6 @@ void KDAIAStarPathfindingGoalBase::ClearPathfinding() {
   mOwnTiles.clear();
   mRequestedTarget = U2DPoint{};
   mOffsetX = mOffsetY = 0.0f;
-  if (mModifier != nullptr) mModifier->SetGoal(nullptr);
   ReleaseModifier();
 }
 

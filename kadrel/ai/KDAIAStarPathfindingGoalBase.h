@@ -11,27 +11,8 @@
 #include "engine/u/U2DPoint.h"
 #include "engine/u/U2DRectangle.h"
 #include "kadrel/ai/KDAIAStarNode.h"
+#include "kadrel/ai/KDAIPathGoalModifier.h"
 #include "kadrel/ai/KDAIPathUnitQuery.h"
-
-class KDAIAStarPathfindingGoalBase;
-
-/// A policy attached to a unit path goal: replaces its step cost and tile
-/// test. The path goal modifiers implement it.
-class KDAIAStarTileModifier {
- public:
-  virtual ~KDAIAStarTileModifier() = default;
-  virtual int32_t GetStepCost(int32_t inFromX, int32_t inFromY, int32_t inToX, int32_t inToY) = 0;
-  /// Only asked for tiles on the map. inFlag: 1 when the goal asks whether
-  /// the target (or a result) may be stood on.
-  virtual bool IsTilePassable(int32_t inX, int32_t inY, bool inFlag) = 0;
-  /// The heuristic mode the goal adopts with the modifier.
-  virtual int32_t GetHeuristicMode() const { return 0; }
-  /// The goal the modifier serves (null when it is released).
-  virtual void SetGoal(KDAIAStarPathfindingGoalBase* inGoal) { (void)inGoal; }
-  virtual void OnUnitSet(KDAIPathUnitQuery* inUnit) { (void)inUnit; }
-  /// The bounded goal shows every node it tests for arrival.
-  virtual void OnNodeTested(const KDAIAStarNode& inNode) { (void)inNode; }
-};
 
 /// Heuristic modes: Manhattan × 10; squared distance × factor; rounded
 /// distance × factor.
@@ -44,24 +25,37 @@ class KDAIAStarPathfindingGoalBase {
   static constexpr int32_t kDefaultHeuristicFactor = 10;
   static constexpr int32_t kFineHeuristicFactor = 15;
 
-  virtual ~KDAIAStarPathfindingGoalBase() = default;
+  KDAIAStarPathfindingGoalBase() = default;
+  /// Gives back the modifier's reference.
+  virtual ~KDAIAStarPathfindingGoalBase();
+  KDAIAStarPathfindingGoalBase(const KDAIAStarPathfindingGoalBase&) = delete;
+  KDAIAStarPathfindingGoalBase& operator=(const KDAIAStarPathfindingGoalBase&) = delete;
 
-  virtual void ReleaseModifier() { mModifier.reset(); }
+  /// Tells the modifier it has no goal any more and gives back its reference.
+  virtual void ReleaseModifier();
   /// Before a search: a naval unit's own tiles, then PrepareAndMarkBlocked.
   virtual void Prepare();
-  /// Keeps the modifier, tells it the goal and adopts its heuristic mode.
-  virtual void SetModifier(std::shared_ptr<KDAIAStarTileModifier> inModifier);
+  /// Releases the old modifier, keeps the new one (may be null) with a
+  /// reference, tells it the goal and adopts its heuristic mode.
+  virtual void SetModifier(KDAIPathGoalModifierBase* inModifier);
   /// PrepareSearch, then the blocked tiles marked impassable in the storage.
   virtual void PrepareAndMarkBlocked() = 0;
   /// With a unit: its blocked tiles, the naval exits rule, and the weights
   /// and heuristic for this search.
   virtual void PrepareSearch(const U2DPoint& inStart, const U2DPoint& inTarget);
+  /// The search heads for another tile from now on (the requested target
+  /// moves with it).
+  virtual void RetargetSearch(const U2DPoint& inTarget) = 0;
+  /// The search's current target.
+  virtual U2DPoint GetSearchTarget() const = 0;
 
   /// Nothing when the unit is already set; otherwise takes the unit and its
   /// attack, heuristic and naval-rule settings.
   void SetUnit(std::shared_ptr<KDAIPathUnitQuery> inUnit);
   KDAIPathUnitQuery* GetUnit() const { return mUnit.get(); }
-  KDAIAStarTileModifier* GetModifier() const { return mModifier.get(); }
+  KDAIPathGoalModifierBase* GetModifier() const { return mModifier; }
+  /// The unit's values as read at the last unit change or search start.
+  const KDAIPathUnitProfile& GetProfile() const { return mProfile; }
   /// Back to the state of a new goal (the goal-base part is the goal's).
   void ClearPathfinding();
 
@@ -95,7 +89,7 @@ class KDAIAStarPathfindingGoalBase {
   bool DefaultTileTest(int32_t inX, int32_t inY) const;
 
   std::shared_ptr<KDAIPathUnitQuery> mUnit;
-  std::shared_ptr<KDAIAStarTileModifier> mModifier;
+  KDAIPathGoalModifierBase* mModifier = nullptr;  ///< referenced
   KDAIPathUnitProfile mProfile;  ///< the unit's values, read when it is set and at each search
 
  private:

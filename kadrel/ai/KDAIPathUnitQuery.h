@@ -20,6 +20,18 @@ struct KDAIPathOccupant {
   bool mIdle = false;                ///< current action Idle (5000)
   bool mEngaged = false;             ///< busy with an attack (see the goals' crowding rule)
   bool mStill = false;               ///< speed 0
+  // Read by the sea modifiers.
+  bool mNaval = false;               ///< its class has the naval flag
+  bool mSameSubmersion = false;      ///< its class's submersion flag equals the moving unit's
+  bool mGroupExempt = false;         ///< class kind 21 sub-kind 2: never counts as one of the group
+};
+
+/// How the objects on a tile are judged by a tile test.
+enum class KDAITileObjectRule : int32_t {
+  kPassable,          ///< every object passable for the unit
+  kWallsPass,         ///< objects with the walls ability pass as well
+  kGroundObjectsPass, ///< objects whose class is a ground object pass as well
+  kRoad,              ///< passable, and neither a ground object nor of ability bit 53
 };
 
 /// The moving unit's values that the goals read once per search.
@@ -43,6 +55,12 @@ struct KDAIPathUnitProfile {
   U2DPoint mAttackTarget;
   float mAttackDistanceSquared = 0.0f;
   int32_t mAttackTargetId = -1;
+  // Read by the path goal modifiers.
+  int32_t mWaterRestriction = 0;      ///< 2: weighted tiles only when positive; 3: only tiles of weight 0
+  int32_t mGroupMemberCount = 0;      ///< members of its group, 0 when in none
+  /// Owner and the owner's record of its class at epoch 9 or later, and not
+  /// a gatherer of a computer player: ships keep two tiles of room.
+  bool mWideShipCrowding = false;
 };
 
 class KDAIPathUnitQuery {
@@ -68,4 +86,21 @@ class KDAIPathUnitQuery {
   /// wall it in: standing naval units of its submersion class, not its own
   /// group, at least its size or holding still.
   virtual void GetNavalBlockingTiles(std::vector<U2DPoint>& outTiles) const = 0;
+
+  // Asked by the path goal modifiers. The tile facts answer from the
+  // running map and its analysis; the unit's own answers default to
+  // allowing everything.
+  /// Whether the unit's class allows the terrain type.
+  virtual bool AllowsTerrainType(int32_t inType) const;
+  /// Whether every object on the tile passes the rule for the unit.
+  virtual bool AreTileObjectsPassable(int32_t inX, int32_t inY, KDAITileObjectRule inRule) const;
+  /// −1 when there is no tile.
+  virtual int32_t GetTerrainType(int32_t inX, int32_t inY) const;
+  virtual float GetTileHeight(int32_t inX, int32_t inY) const;
+  /// The signed weight the map analysis wrote on the tile.
+  virtual int8_t GetTileWeight(int32_t inX, int32_t inY) const;
+  virtual bool IsEdgeTile(int32_t inX, int32_t inY) const;
+  /// True when the cell of the map's unit table that holds the tile exists
+  /// and holds no unit.
+  virtual bool IsUnitCellEmpty(int32_t inX, int32_t inY) const;
 };
