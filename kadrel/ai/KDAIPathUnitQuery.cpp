@@ -1,5 +1,6 @@
-// The tile facts the path goal modifiers read, answered from the map the
-// analysis last ran on and from the analysis's tile weights.
+// The defaults of what the path goal modifiers ask: tile facts from the map
+// the analysis last ran on and from its tile weights; the unit's own
+// answers as permissive as the plain tile test.
 #include "kadrel/ai/KDAIPathUnitQuery.h"
 
 #include "kadrel/ai/KDAIContinentManager.h"
@@ -11,10 +12,10 @@ bool KDAIPathUnitQuery::AllowsTerrainType(int32_t inType) const {
 }
 
 bool KDAIPathUnitQuery::AreTileObjectsPassable(int32_t inX, int32_t inY, KDAITileObjectRule inRule) const {
-  (void)inX;
-  (void)inY;
+  // Without the unit's own answer every rule falls back on the plain tile
+  // test: nothing the unit may not stand on becomes passable.
   (void)inRule;
-  return true;
+  return IsTilePassable(inX, inY);
 }
 
 int32_t KDAIPathUnitQuery::GetTerrainType(int32_t inX, int32_t inY) const {

@@ -88,11 +88,11 @@ class KDAIPathUnitQuery {
   virtual void GetNavalBlockingTiles(std::vector<U2DPoint>& outTiles) const = 0;
 
   // Asked by the path goal modifiers. The tile facts answer from the
-  // running map and its analysis; the unit's own answers default to
-  // allowing everything.
-  /// Whether the unit's class allows the terrain type.
+  // running map and its analysis; the units layer answers for the unit.
+  /// Whether the unit's class allows the terrain type (default: yes).
   virtual bool AllowsTerrainType(int32_t inType) const;
-  /// Whether every object on the tile passes the rule for the unit.
+  /// Whether every object on the tile passes the rule for the unit
+  /// (default: the plain tile test, whatever the rule).
   virtual bool AreTileObjectsPassable(int32_t inX, int32_t inY, KDAITileObjectRule inRule) const;
   /// −1 when there is no tile.
   virtual int32_t GetTerrainType(int32_t inX, int32_t inY) const;

@@ -7,7 +7,9 @@
 #include <memory>
 
 #include "KDAIAStarFixtures.h"
+#include "KDAIMapFixtures.h"
 #include "KDAIPathGoalModifierFixtures.h"
+#include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDAIPathGoalModifier.h"
 #include "kadrel/database/KDTableLayout.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
@@ -437,4 +439,42 @@ TEST(KDAIPathGoalModifierBase, BaseAnswers) {
   EXPECT_FALSE(theBase->IsTilePassable(nullptr, 0, 0, false));
   EXPECT_EQ(theBase->GetHeuristicMode(), 0);
   theBase->Dereference();
+}
+
+TEST(KDAIPathUnitQuery, UnitsWithoutTheirOwnAnswersFallBackOnThePlainTileTest) {
+  // The path tests' unit answers only the plain tile test ('#' blocked).
+  for (KDAIPathGoalModifierBase* theModifier :
+       {static_cast<KDAIPathGoalModifierBase*>(new KDAIBPGModifierWallsDoNotBlock()),
+        static_cast<KDAIPathGoalModifierBase*>(new KDAIGPGModifierComputerPlayerWallPather())}) {
+    KDTestMap theMap({"#..", "...", "..."});
+    KDAIAStarBoundedPathGoalOf<KDTestMap> theGoal;
+    theGoal.AttachToMachine(&theMap, nullptr, nullptr);
+    theGoal.mBounds = U2DRectangle{2, 0, 2, 0};
+    theGoal.SetUnit(std::make_shared<KDTestUnit>(theMap));
+    theGoal.SetModifier(theModifier);
+    theModifier->Dereference();
+    EXPECT_FALSE(theGoal.IsTilePassable(0, 0, false));
+    EXPECT_TRUE(theGoal.IsTilePassable(1, 0, false));
+  }
+}
+
+class KDAIPathUnitQueryTiles : public KDAIAnalysisTest {};
+
+TEST_F(KDAIPathUnitQueryTiles, TileFactsComeFromTheAnalysedMap) {
+  Analyze({".....", ".~,#.", ".^...", ".....", "....."});
+  gContinentManager.SetTileWeight(2, 1, -4);
+  KDTestMap theMap({"....."});
+  const KDTestUnit theUnit(theMap);
+  const KDAIPathUnitQuery& theQuery = theUnit;
+  EXPECT_EQ(theQuery.GetTerrainType(1, 1), kRTSTerrainWater);
+  EXPECT_EQ(theQuery.GetTerrainType(2, 1), kRTSTerrainShallowWater);
+  EXPECT_EQ(theQuery.GetTerrainType(3, 1), kRTSTerrainCliff);
+  EXPECT_EQ(theQuery.GetTerrainType(9, 9), -1);
+  EXPECT_EQ(theQuery.GetTileWeight(2, 1), -4);
+  EXPECT_GT(theQuery.GetTileHeight(1, 2), theQuery.GetTileHeight(2, 2));
+  EXPECT_TRUE(theQuery.IsEdgeTile(0, 2));
+  EXPECT_FALSE(theQuery.IsEdgeTile(2, 2));
+  EXPECT_TRUE(theQuery.IsUnitCellEmpty(2, 2));
+  EXPECT_FALSE(theQuery.IsUnitCellEmpty(-3, 2));
+  EXPECT_TRUE(theQuery.AllowsTerrainType(kRTSTerrainCliff));
 }
