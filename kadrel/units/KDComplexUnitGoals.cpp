@@ -8,7 +8,9 @@
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitScriptEvaluation.h"
 
 namespace {
@@ -46,7 +48,7 @@ KDUnitGoal* KDComplexUnit::UpdatePrimaryGoal() {
 
 void KDComplexUnit::AddGoal(std::unique_ptr<KDUnitGoal> inGoal, uint32_t inQueue) {
   if (inQueue >= mGoalQueues.size()) return;
-  mGoalQueues[inQueue].PushBack(std::move(inGoal));
+  mGoalQueues[inQueue].Append(std::move(inGoal));
   UpdateCurrentGoal();
   UpdatePrimaryGoal();
 }
@@ -56,7 +58,7 @@ void KDComplexUnit::PushGoalFront(std::unique_ptr<KDUnitGoal> inGoal, bool inKee
     KDGoalQueueContainer& theQueue = mGoalQueues[inQueue];
     if (!theQueue.IsEmpty()) {
       if (inKeepCurrent) {
-        theQueue.GetFront()->mResumeActionID = mActionID;
+        theQueue.GetFront()->mSuspendedAction = static_cast<uint32_t>(mActionID);
         theQueue.GetFront()->SetAuxValue(0);
       } else {
         if (inQueue == 0) {
@@ -64,14 +66,14 @@ void KDComplexUnit::PushGoalFront(std::unique_ptr<KDUnitGoal> inGoal, bool inKee
           mPrimaryGoalKind = 0;
         }
         // Replaced goals are neither finished nor told that they are dropped.
-        while (!theQueue.IsEmpty() && theQueue.GetFront()->IsAutoWaypointMove()) theQueue.PopFront();
+        while (!theQueue.IsEmpty() && theQueue.GetFront()->IsAutoWaypointMove()) theQueue.TakeFront();
         if (!theQueue.IsEmpty()) {
           if (mIsGatherer != 0 && mHitPoints > 0) RememberWorkTarget(theQueue.GetFront());
-          theQueue.PopFront();
+          theQueue.TakeFront();
         }
       }
     }
-    KDUnitGoal* theGoal = theQueue.PushFront(std::move(inGoal));
+    KDUnitGoal* theGoal = theQueue.Insert(0, std::move(inGoal));
     if (mIsGatherer != 0 && theGoal->mGoalType == kkdugtGather) mAvailableForTasking = 0;
     mAlternateAttack = 0;
     if (mUnitClass != nullptr && mUnitClass->mClassID == kkdClassNoAmmunitionKeep && theGoal->mGoalType != kkdugtCastCalamity) {
@@ -96,10 +98,12 @@ void KDComplexUnit::AdvanceGoal(uint32_t inQueue) {
       KDUnitGoal* theFront = theQueue.GetFront();
       std::unique_ptr<KDUnitGoal> theCycle = theFront->IsPatrolMove() ? theFront->Clone() : nullptr;
       if (mIsGatherer != 0 && mHitPoints > 0) RememberWorkTarget(theFront);
-      theFront->FinishOnUnit(this);
-      theQueue.PopFront();
+      theFront->EndOnUnit(this);
+      // The unit pops its goals without the queue's dropped notice, which
+      // only clearing a queue gives.
+      theQueue.TakeFront();
       // A patrol cycles through its points.
-      if (theCycle != nullptr) theQueue.PushBack(std::move(theCycle));
+      if (theCycle != nullptr) theQueue.Append(std::move(theCycle));
       if (inQueue == 0) {
         mPrimaryGoal = nullptr;
         mPrimaryGoalKind = 0;
@@ -122,7 +126,7 @@ void KDComplexUnit::ClearGoals(uint32_t inQueue) {
   if (inQueue >= mGoalQueues.size()) return;
   KDGoalQueueContainer& theQueue = mGoalQueues[inQueue];
   if (inQueue == 0) {
-    for (size_t i = 0; i < theQueue.GetCount(); ++i) theQueue.GetAt(i)->FinishOnUnit(this);
+    for (size_t i = 0; i < theQueue.GetCount(); ++i) theQueue.GetAt(i)->EndOnUnit(this);
   }
   theQueue.Clear();
   SetWorkPosition(nullptr);
@@ -135,7 +139,7 @@ void KDComplexUnit::DropUnstartableGoals(uint32_t inQueue) {
   KDGoalQueueContainer& theQueue = mGoalQueues[inQueue];
   bool thePopped = false;
   while (!theQueue.IsEmpty() && !theQueue.GetFront()->CanStartOnUnit(this)) {
-    theQueue.PopFront();
+    theQueue.TakeFront();
     thePopped = true;
   }
   UpdateCurrentGoal();
@@ -145,7 +149,7 @@ void KDComplexUnit::DropUnstartableGoals(uint32_t inQueue) {
 KDUnitGoal* KDComplexUnit::DropAutoWaypointMoves() {
   UpdateCurrentGoal();
   while (mCurrentGoal != nullptr && mCurrentGoal->IsAutoWaypointMove()) {
-    mGoalQueues[0].PopFront();
+    mGoalQueues[0].TakeFront();
     if (UpdateCurrentGoal() == nullptr) break;
     if (mCurrentGoal->IsAutoWaypointMove()) continue;
     if (mCurrentGoal->CanStartOnUnit(this)) mCurrentGoal->StartOnUnit(this);
@@ -179,9 +183,9 @@ void KDComplexUnit::SetPatrolRoute(const std::vector<U2DPoint>& inPoints, uint32
   ClearGoals(inQueue);
   for (size_t n = 0; n < inPoints.size(); ++n) {
     const U2DPoint& thePoint = inPoints[(theStart + n) % inPoints.size()];
-    AddGoal(std::make_unique<KDUGLocation>(
-                GE3DPoint{static_cast<float>(thePoint.mX), static_cast<float>(thePoint.mY), 0.0f}, 1,
-                KDUGLocation::kForcedMove | KDUGLocation::kPatrol),
+    // Player-initiated, forced, a patrol point.
+    AddGoal(std::make_unique<KDUGLocation>(static_cast<float>(thePoint.mX), static_cast<float>(thePoint.mY), 0.0f, 1, 1,
+                                           0, 0.0f, 0, 0, 1, 0, 0),
             inQueue);
   }
   if (inQueue == 0) {
@@ -299,7 +303,7 @@ void KDComplexUnit::SetWorkPosition(KDUnit* inUnit) { mWorkPosition = inUnit; }
 ESResult KDComplexUnit::SaveGoalQueues(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const {
   ESResult theResult = outFile.Write(static_cast<uint32_t>(mGoalQueues.size()));
   for (const KDGoalQueueContainer& theQueue : mGoalQueues) {
-    if (theResult == keseOK) theResult = theQueue.Save(inMajor, inMinor, outFile);
+    if (theResult == keseOK) theResult = theQueue.Persist(inMajor, inMinor, outFile);
   }
   return theResult;
 }
@@ -309,10 +313,10 @@ ESResult KDComplexUnit::LoadGoalQueues(uint32_t inMajor, uint32_t inMinor, FSBas
   ESResult theResult = inFile.Read(theCount);
   for (uint32_t i = 0; i < theCount && theResult == keseOK; ++i) {
     if (i < mGoalQueues.size()) {
-      theResult = mGoalQueues[i].Load(inMajor, inMinor, inFile);
+      theResult = mGoalQueues[i].Restore(inMajor, inMinor, inFile);
     } else {
       KDGoalQueueContainer theScratch(this);
-      theResult = theScratch.Load(inMajor, inMinor, inFile);
+      theResult = theScratch.Restore(inMajor, inMinor, inFile);
       theScratch.Clear();
     }
   }
@@ -378,4 +382,12 @@ void KDComplexUnit::HandOverFollowers(KDComplexUnit* inUnit) {
       theFollower->Dereference();
     }
   }
+}
+
+float KDComplexUnit::GetAttackRange() const {
+  if (mClassUpgrade == nullptr) return 0.0f;
+  float theRange = mClassUpgrade->GetClass().mBaseRange * mClassUpgrade->mRangeFactor + mClassUpgrade->mRangeBonus;
+  // The super-siege power's range factor comes with the civilization powers.
+  if (mBlinded != 0 && theRange >= 1.0f) theRange = 1.0f;
+  return theRange;
 }

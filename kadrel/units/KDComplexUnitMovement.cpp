@@ -195,7 +195,7 @@ void KDComplexUnit::SnapLastWaypointToGoal() {
   const uint8_t k = mCurrentGoal->mGoalType;
   if (k != 1 && k != 2 && k != 4 && k != 6 && k != 7 && k != 11 && k != 12) return;
   GE3DPoint theTarget;
-  if (!mCurrentGoal->GetTargetPoint(theTarget)) return;
+  mCurrentGoal->GetTargetPoint(theTarget);
   KDWaypoint& theLast = mWaypoints.back();
   if (TileOf(theLast.mPoint.x) != TileOf(theTarget.x) || TileOf(theLast.mPoint.y) != TileOf(theTarget.y)) return;
   if (mUnitClass != nullptr && mUnitClass->mKind == 27 && theTarget.z == 0.0f) theTarget.z = theLast.mPoint.z;

@@ -1,16 +1,61 @@
-// A goal queue: attaching, popping and dropping goals, and its saved record.
+// A goal queue: attaching, popping and dropping goals, deep copies, the
+// standing-order timer and the saved record.
 #include "kadrel/units/KDGoalQueueContainer.h"
 
 #include <iterator>
+#include <utility>
 
 #include "engine/fs/FSBasicFile.h"
+#include "kadrel/world/KDSimulationSeam.h"
 
-namespace {
-/// A type byte that names no goal kind: its entry carries no record.
-constexpr uint8_t kkdSkippedGoalType = 9;
-}  // namespace
+KDGoalQueueContainer::KDGoalQueueContainer(const KDGoalQueueContainer& inOther) : mUnit(inOther.mUnit) {
+  CopyFrom(inOther);
+}
 
-KDUnitGoal* KDGoalQueueContainer::PushBack(std::unique_ptr<KDUnitGoal> inGoal) {
+KDGoalQueueContainer& KDGoalQueueContainer::operator=(const KDGoalQueueContainer& inOther) {
+  if (this == &inOther) return *this;
+  Clear();
+  mUnit = inOther.mUnit;
+  CopyFrom(inOther);
+  return *this;
+}
+
+KDGoalQueueContainer::KDGoalQueueContainer(KDGoalQueueContainer&& inOther) noexcept
+    : mTimerStart(inOther.mTimerStart),
+      mTimerDuration(inOther.mTimerDuration),
+      mTimerRunning(inOther.mTimerRunning),
+      mUnit(inOther.mUnit) {
+  mGoals.swap(inOther.mGoals);
+}
+
+KDGoalQueueContainer& KDGoalQueueContainer::operator=(KDGoalQueueContainer&& inOther) noexcept {
+  if (this == &inOther) return *this;
+  mGoals.swap(inOther.mGoals);
+  inOther.mGoals.clear();
+  mUnit = inOther.mUnit;
+  mTimerStart = inOther.mTimerStart;
+  mTimerDuration = inOther.mTimerDuration;
+  mTimerRunning = inOther.mTimerRunning;
+  return *this;
+}
+
+void KDGoalQueueContainer::CopyFrom(const KDGoalQueueContainer& inOther) {
+  mTimerStart = inOther.mTimerStart;
+  mTimerDuration = inOther.mTimerDuration;
+  mTimerRunning = inOther.mTimerRunning;
+  for (const std::unique_ptr<KDUnitGoal>& theGoal : inOther.mGoals) Append(theGoal->Clone());
+}
+
+KDUnitGoal* KDGoalQueueContainer::Insert(size_t inPosition, std::unique_ptr<KDUnitGoal> inGoal) {
+  if (inGoal == nullptr) return nullptr;
+  KDUnitGoal* theGoal = inGoal.get();
+  const size_t thePlace = inPosition < mGoals.size() ? inPosition : mGoals.size();
+  mGoals.insert(mGoals.begin() + static_cast<std::ptrdiff_t>(thePlace), std::move(inGoal));
+  theGoal->AttachToUnit(mUnit);
+  return theGoal;
+}
+
+KDUnitGoal* KDGoalQueueContainer::Append(std::unique_ptr<KDUnitGoal> inGoal) {
   if (inGoal == nullptr) return nullptr;
   KDUnitGoal* theGoal = inGoal.get();
   mGoals.push_back(std::move(inGoal));
@@ -18,18 +63,19 @@ KDUnitGoal* KDGoalQueueContainer::PushBack(std::unique_ptr<KDUnitGoal> inGoal) {
   return theGoal;
 }
 
-KDUnitGoal* KDGoalQueueContainer::PushFront(std::unique_ptr<KDUnitGoal> inGoal) { return InsertAt(0, std::move(inGoal)); }
-
-KDUnitGoal* KDGoalQueueContainer::InsertAt(size_t inIndex, std::unique_ptr<KDUnitGoal> inGoal) {
-  if (inGoal == nullptr) return nullptr;
-  KDUnitGoal* theGoal = inGoal.get();
-  const size_t thePlace = inIndex < mGoals.size() ? inIndex : mGoals.size();
-  mGoals.insert(mGoals.begin() + static_cast<std::ptrdiff_t>(thePlace), std::move(inGoal));
-  theGoal->AttachToUnit(mUnit);
-  return theGoal;
+void KDGoalQueueContainer::PopFront() {
+  if (mGoals.empty()) return;
+  mGoals.front()->OnDropped(mUnit);
+  mGoals.pop_front();
 }
 
-std::unique_ptr<KDUnitGoal> KDGoalQueueContainer::PopFront() {
+void KDGoalQueueContainer::PopBack() {
+  if (mGoals.empty()) return;
+  mGoals.back()->OnDropped(mUnit);
+  mGoals.pop_back();
+}
+
+std::unique_ptr<KDUnitGoal> KDGoalQueueContainer::TakeFront() {
   if (mGoals.empty()) return nullptr;
   std::unique_ptr<KDUnitGoal> theGoal = std::move(mGoals.front());
   mGoals.pop_front();
@@ -42,9 +88,45 @@ void KDGoalQueueContainer::Clear() {
   std::deque<std::unique_ptr<KDUnitGoal>> theGoals;
   theGoals.swap(mGoals);
   for (const std::unique_ptr<KDUnitGoal>& theGoal : theGoals) theGoal->OnDropped(mUnit);
+  theGoals.clear();
+  ResetTimer();
 }
 
-ESResult KDGoalQueueContainer::Save(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const {
+uint32_t KDGoalQueueContainer::CountPrimaryGoals() const {
+  uint32_t theCount = 0;
+  for (const std::unique_ptr<KDUnitGoal>& theGoal : mGoals) {
+    if (!theGoal->IsAutoWaypointMove()) ++theCount;
+  }
+  return theCount;
+}
+
+void KDGoalQueueContainer::AddTime(uint32_t inMilliseconds) {
+  if (mTimerRunning == 0) {
+    mTimerRunning = 1;
+    mTimerStart = KDGetGameClock();
+  }
+  mTimerDuration += inMilliseconds;
+}
+
+uint32_t KDGoalQueueContainer::GetTimeLeft() const {
+  if (mTimerRunning == 0) return 0;
+  // An overdue timer has no time left, not the wrapped difference.
+  const uint32_t theEnd = mTimerStart + mTimerDuration;
+  const uint32_t theClock = KDGetGameClock();
+  return theClock < theEnd ? theEnd - theClock : 0;
+}
+
+void KDGoalQueueContainer::ExpireIfDue() {
+  if (KDGetGameClock() >= mTimerStart + mTimerDuration) Clear();
+}
+
+void KDGoalQueueContainer::ResetTimer() {
+  mTimerStart = 0;
+  mTimerDuration = 0;
+  mTimerRunning = 0;
+}
+
+ESResult KDGoalQueueContainer::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const {
   ESResult theResult = outFile.Write(static_cast<uint32_t>(mGoals.size()));
   for (const std::unique_ptr<KDUnitGoal>& theGoal : mGoals) {
     if (theResult == keseOK) theResult = outFile.Write(theGoal->mGoalType);
@@ -56,10 +138,8 @@ ESResult KDGoalQueueContainer::Save(uint32_t inMajor, uint32_t inMinor, FSBasicF
   return theResult;
 }
 
-ESResult KDGoalQueueContainer::Load(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) {
+ESResult KDGoalQueueContainer::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) {
   Clear();
-  mTimerStart = mTimerDuration = 0;
-  mTimerRunning = 0;
   uint32_t theCount = 0;
   ESResult theResult = inFile.Read(theCount);
   // The count is not trusted for an allocation: each entry is read in turn
@@ -67,7 +147,7 @@ ESResult KDGoalQueueContainer::Load(uint32_t inMajor, uint32_t inMinor, FSBasicF
   for (uint32_t i = 0; theResult == keseOK && i < theCount; ++i) {
     uint8_t theType = 0;
     theResult = inFile.Read(theType);
-    if (theResult != keseOK || theType == kkdSkippedGoalType) continue;
+    if (theResult != keseOK || theType == kkdugtSkippedEntry) continue;
     std::unique_ptr<KDUnitGoal> theGoal = KDCreateUnitGoalByType(theType);
     if (theGoal == nullptr) return keseCorruptData;
     theResult = theGoal->Restore(inMajor, inMinor, inFile);

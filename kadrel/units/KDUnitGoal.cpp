@@ -1,80 +1,149 @@
-// The goal base's default operations and the move goal.
+// The goal base's operations, the restore factory and the installation of
+// the goal kinds' condition tables.
 #include "kadrel/units/KDUnitGoal.h"
-
-#include <array>
-#include <bit>
 
 #include "engine/fs/FSBasicFile.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitClass.h"
-#include "rts/map/RTSTile.h"
+#include "kadrel/units/KDUnitScriptEvaluation.h"
+#include "kadrel/world/KDSimulationSeam.h"
+
+uint32_t gGoalSerialCounter = 0;
 
 namespace {
-/// The action a move goal starts in ("PrepareToMove").
-constexpr int32_t kkdPrepareToMoveActionID = 8000;
+/// UnitFacingNotRequired.
+constexpr int32_t kkdConditionFacingNotRequired = 9014;
 
-std::array<KDUnitGoalMaker, 256>& GoalMakers() {
-  static std::array<KDUnitGoalMaker, 256> sMakers{};
-  return sMakers;
+bool AlwaysTrue(KDUnit*, void*) { return true; }
+
+bool IsCombatType(uint8_t inGoalType) {
+  return inGoalType == kkdugtAttackUnit || inGoalType == kkdugtAttackGround || inGoalType == kkdugtCastCalamity;
+}
+
+const KDUGLocation* AsMoveGoal(const KDUnitGoal& inGoal) {
+  return inGoal.mGoalType == kkdugtLocation ? dynamic_cast<const KDUGLocation*>(&inGoal) : nullptr;
 }
 }  // namespace
 
-void KDRegisterUnitGoalType(uint8_t inGoalType, KDUnitGoalMaker inMaker) { GoalMakers()[inGoalType] = inMaker; }
+KDUnitGoal::KDUnitGoal(uint8_t inGoalType, uint8_t inPlayerInitiated)
+    : mGoalType(inGoalType),
+      mCreationTime(KDGetGameClock()),
+      mSerialNumber(++gGoalSerialCounter),
+      mPlayerInitiated(inPlayerInitiated),
+      mCombat(IsCombatType(inGoalType) ? 1 : 0) {}
 
-std::unique_ptr<KDUnitGoal> KDCreateUnitGoalByType(uint8_t inGoalType) {
-  const KDUnitGoalMaker theMaker = GoalMakers()[inGoalType];
-  if (theMaker == nullptr) return nullptr;
-  std::unique_ptr<KDUnitGoal> theGoal = theMaker();
-  // A maker that gives another kind would read the record with the wrong
-  // layout.
-  if (theGoal != nullptr && theGoal->mGoalType != inGoalType) return nullptr;
-  return theGoal;
+void KDUnitGoal::AddUnit(KDComplexUnit*) {}
+
+void KDUnitGoal::ReportTargetToGroup(KDComplexUnit*, GE3DPoint& outPoint) { GetTargetPoint(outPoint); }
+
+uint8_t KDUnitGoal::GetActiveFlag(int32_t&) { return mActive; }
+
+ESResult KDUnitGoal::DumpOOSInformation(FSBasicFile&) const { return keseOK; }
+
+uint32_t KDUnitGoal::GetChecksumValue() const { return 0; }
+
+void KDUnitGoal::AppendDebugText(std::string&) const {}
+
+void KDUnitGoal::GetDebugDetails(std::string&) const {}
+
+bool KDUnitGoal::AcceptsUnits() const { return false; }
+
+int32_t KDUnitGoal::GetAuxLimit() const { return 3; }
+
+int32_t KDUnitGoal::GetCommandID() const { return 0; }
+
+uint32_t KDUnitGoal::GetParameter() const { return mLastDispatchTime; }
+
+uint32_t KDUnitGoal::GetCreationTime() const { return mCreationTime; }
+
+void KDUnitGoal::AttachToUnit(KDComplexUnit*) {}
+
+void KDUnitGoal::Update(KDComplexUnit*) {}
+
+ESResult KDUnitGoal::Restore(uint32_t, uint32_t, FSBasicFile& inFile) {
+  ESResult theResult = inFile.Read(mSuspendedAction);
+  if (theResult == keseOK) theResult = inFile.Read(mPlayerInitiated);
+  if (theResult == keseOK) theResult = inFile.Read(mSerialNumber);
+  if (theResult == keseOK) theResult = inFile.Read(mPathRequested);
+  if (theResult == keseOK) theResult = inFile.Read(mLastDispatchTime);
+  if (theResult == keseOK) theResult = inFile.Read(mCreationTime);
+  return theResult;
 }
 
-bool KDUnitGoal::GetTargetPoint(GE3DPoint&) const { return false; }
+void KDUnitGoal::OnPathReady(KDComplexUnit*) {}
+
+void KDUnitGoal::EndOnUnit(KDComplexUnit*) {}
+
+ESResult KDUnitGoal::RepairPointers(uint32_t, uint32_t) {
+  mCombat = IsCombatType(mGoalType) ? 1 : 0;
+  return keseOK;
+}
 
 void KDUnitGoal::StartOnUnit(KDComplexUnit* inUnit) {
   if (inUnit == nullptr) return;
-  inUnit->SetAction(GetStartActionID());
+  inUnit->SetAction(GetCommandID());
   if (inUnit->mUnitClass != nullptr) inUnit->mUnitClass->DispatchAction(inUnit);
 }
 
-uint32_t KDUnitGoal::GetChecksumValue() const {
-  return uint32_t{mGoalType} + uint32_t{mGoalValue} + static_cast<uint32_t>(mResumeActionID) +
-         static_cast<uint32_t>(mAuxValue);
-}
-
-ESResult KDUnitGoal::DumpOOSInformation(FSBasicFile& outFile) const {
-  return RTSDumpPrintf(outFile, "OUT OF SYNCH DUMP:  Goal Value: %d Resume Action: %d Aux: %d\n", mGoalValue,
-                       mResumeActionID, mAuxValue);
-}
-
 ESResult KDUnitGoal::Persist(uint32_t, uint32_t, FSBasicFile& outFile) const {
-  ESResult theResult = outFile.Write(mResumeActionID);
-  if (theResult == keseOK) theResult = outFile.Write(mGoalValue);
+  ESResult theResult = outFile.Write(mSuspendedAction);
+  if (theResult == keseOK) theResult = outFile.Write(mPlayerInitiated);
+  if (theResult == keseOK) theResult = outFile.Write(mSerialNumber);
+  if (theResult == keseOK) theResult = outFile.Write(mPathRequested);
+  if (theResult == keseOK) theResult = outFile.Write(mLastDispatchTime);
+  if (theResult == keseOK) theResult = outFile.Write(mCreationTime);
   return theResult;
 }
 
-ESResult KDUnitGoal::Restore(uint32_t, uint32_t, FSBasicFile& inFile) {
-  ESResult theResult = inFile.Read(mResumeActionID);
-  if (theResult == keseOK) theResult = inFile.Read(mGoalValue);
-  return theResult;
+void KDUnitGoal::SetAuxValue(int32_t inValue) { mAuxValue = inValue; }
+
+void KDUnitGoal::SetParameter(uint32_t inTime) { mLastDispatchTime = inTime; }
+
+KDUnitConditionFunction KDUnitGoal::GetConditionTest(int32_t inConditionID) const { return FindConditionTest(inConditionID); }
+
+void KDUnitGoal::OnDropped(KDComplexUnit*) {}
+
+void KDUnitGoal::PerformWork(KDComplexUnit*) {}
+
+KDUnit* KDUnitGoal::GetWorkTarget() const { return nullptr; }
+
+KDUnitConditionFunction KDUnitGoal::FindConditionTest(int32_t inConditionID) {
+  return inConditionID == kkdConditionFacingNotRequired ? &AlwaysTrue : nullptr;
 }
 
 bool KDUnitGoal::IsAutoWaypointMove() const {
-  const KDUGLocation* theMove = AsLocation();
+  const KDUGLocation* theMove = AsMoveGoal(*this);
   return theMove != nullptr && theMove->mAutoWaypoint != 0;
 }
 
 bool KDUnitGoal::IsPatrolMove() const {
-  const KDUGLocation* theMove = AsLocation();
+  const KDUGLocation* theMove = AsMoveGoal(*this);
   return theMove != nullptr && theMove->mPatrol != 0;
 }
 
-int32_t KDUGLocation::GetStartActionID() const { return kkdPrepareToMoveActionID; }
+std::unique_ptr<KDUnitGoal> KDCreateUnitGoalByType(uint8_t inGoalType) {
+  std::unique_ptr<KDUnitGoal> theGoal;
+  switch (inGoalType) {
+    case kkdugtLocation: theGoal = std::make_unique<KDUGLocation>(0, 0, 0, 0, 0, 0, 0); break;
+    case kkdugtHealUnit: theGoal = std::make_unique<KDUGHealUnit>(0); break;
+    // The other goal kinds of the table come with their orders.
+    default: return nullptr;
+  }
+  // A goal to be restored does not count: its record brings its serial
+  // number, and RepairPointers its combat flag.
+  theGoal->mSerialNumber = --gGoalSerialCounter;
+  theGoal->mCombat = 0;
+  return theGoal;
+}
 
-uint32_t KDUGLocation::GetChecksumValue() const {
-  return KDUnitGoal::GetChecksumValue() + std::bit_cast<uint32_t>(mTargetPoint.x) +
-         std::bit_cast<uint32_t>(mTargetPoint.y) + std::bit_cast<uint32_t>(mTargetPoint.z) + mForcedMove +
-         mAutoWaypoint + mPatrol + mShouldFace + static_cast<uint32_t>(mGroupPathState);
+void KDInstallUnitGoalConditionTables() {
+  // Every goal type answers the base's conditions; the move and heal goals
+  // add their own.
+  for (uint8_t theType : {kkdugtAttackUnit, kkdugtAttackGround, kkdugtBuildRepair, kkdugtGather, kkdugtLoadTransport,
+                          kkdugtUnloadTransport, kkdugtExplore, kkdugtCastCalamity, kkdugtLoadGarrison}) {
+    gUnitConditionTables.mGoals[theType] = &KDUnitGoal::FindConditionTest;
+  }
+  gUnitConditionTables.mGoals[kkdugtLocation] = &KDUGLocation::FindConditionTest;
+  gUnitConditionTables.mGoals[kkdugtHealUnit] = &KDUGHealUnit::FindConditionTest;
 }

@@ -1,20 +1,26 @@
-// The base of the unit orders (goals): the goal type byte, the goal value,
-// the action a suspended goal resumes with and an aux value, with the
-// operations the unit's goal queues call. The order kinds derive from it.
+// The base of the unit orders (goals). A goal does not move its unit: it
+// names the action the unit starts with, answers the behaviour-script
+// conditions that concern it, carries the order's target and state, and
+// handles the few actions only the goal can. The unit's goal queues own the
+// goals (KDGoalQueueContainer).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/es/ESResult.h"
 #include "engine/ge/GETypes.h"
 
 class FSBasicFile;
 class KDComplexUnit;
-class KDUGLocation;
 class KDUnit;
 
-/// Goal type bytes.
+/// A behaviour-script condition evaluated for a unit and its goal (the same
+/// type as the unit class's condition functions).
+using KDUnitConditionFunction = bool (*)(KDUnit* inUnit, void* inGoal);
+
+/// Goal type bytes, written before every goal record of a saved queue.
 enum KDUnitGoalType : uint8_t {
   kkdugtNone = 0,
   kkdugtLocation = 1,
@@ -24,103 +30,137 @@ enum KDUnitGoalType : uint8_t {
   kkdugtGather = 6,
   kkdugtLoadTransport = 7,
   kkdugtUnloadTransport = 8,
+  kkdugtSkippedEntry = 9,  ///< names no goal: a saved queue entry of this type carries no record
   kkdugtExplore = 10,
   kkdugtCastCalamity = 11,
   kkdugtLoadGarrison = 12,
   kkdugtHealUnit = 15,
 };
 
-/// The action a goal starts its unit in unless a kind says otherwise (Idle).
+/// The unit's idle action; a new goal's suspended action.
 inline constexpr int32_t kkdIdleActionID = 5000;
+/// RepairPointers: a unit the goal refers to no longer exists.
+inline constexpr ESResult kkdGoalUnitGone = static_cast<ESResult>(3);
+
+/// Counts every goal made in a game; a new goal takes the incremented value
+/// as its serial number. Not saved.
+extern uint32_t gGoalSerialCounter;
 
 class KDUnitGoal {
  public:
-  explicit KDUnitGoal(uint8_t inGoalType, uint8_t inGoalValue = 0) : mGoalType(inGoalType), mGoalValue(inGoalValue) {}
-  virtual ~KDUnitGoal() = default;
-  KDUnitGoal(const KDUnitGoal&) = default;
   KDUnitGoal& operator=(const KDUnitGoal&) = delete;
 
+  // Virtual operations, in slot order.
+  virtual ~KDUnitGoal() = default;
+  /// Adds a unit to the goal (the loading goals); nothing here.
+  virtual void AddUnit(KDComplexUnit* inUnit);
+  /// Fills the point with the target point. The active group's per-unit
+  /// destination table comes with the groups: nothing is stored yet.
+  virtual void ReportTargetToGroup(KDComplexUnit* inUnit, GE3DPoint& outPoint);
+  /// The active flag; the argument is the fallback action of kinds that set one.
+  virtual uint8_t GetActiveFlag(int32_t& ioFallbackAction);
+  /// A new goal of the same kind and settings; its base fields are those of
+  /// a new goal (new serial number, creation time now).
   virtual std::unique_ptr<KDUnitGoal> Clone() const = 0;
-  /// The point the goal aims at; false (point unchanged) when it has none.
-  virtual bool GetTargetPoint(GE3DPoint& ioPoint) const;
-  /// The action the unit enters when the goal starts.
-  virtual int32_t GetStartActionID() const { return kkdIdleActionID; }
-  virtual void AttachToUnit(KDComplexUnit* inUnit) { mUnit = inUnit; }
-  virtual void FinishOnUnit(KDComplexUnit*) {}
-  virtual ESResult RepairPointers(uint32_t, uint32_t) { return keseOK; }
-  /// Sets the unit's action to the start action and runs it.
-  virtual void StartOnUnit(KDComplexUnit* inUnit);
-  virtual void SetAuxValue(int32_t inValue) { mAuxValue = inValue; }
-  virtual void OnDropped(KDComplexUnit*) {}
-  virtual void ReplaceUnitReference(KDUnit*, KDUnit*, KDComplexUnit*) {}
-  virtual bool CanStartOnUnit(KDComplexUnit*) { return true; }
-  /// The building of a build or repair goal, the resource or storage of a
-  /// gather goal; null for other kinds.
-  virtual KDUnit* GetWorkTarget() const { return nullptr; }
-  /// The goal's part of the unit's sync checksum.
-  virtual uint32_t GetChecksumValue() const;
+  /// The goal's out-of-sync dump lines; none here.
   virtual ESResult DumpOOSInformation(FSBasicFile& outFile) const;
-  /// Writes the goal's saved record: the base part (resume action id, 4
-  /// bytes; goal value, 1 byte), then a kind's own fields after it. The goal
-  /// type byte is written ahead of the record by the queue. The first file
+  /// Wrapping sum of the goal's fields; 0 here.
+  virtual uint32_t GetChecksumValue() const;
+  virtual void AppendDebugText(std::string& ioText) const;
+  virtual void GetDebugDetails(std::string& ioText) const;
+  virtual bool AcceptsUnits() const;
+  /// Whether the other goal, given to the other unit, orders the same thing
+  /// as this goal given to the unit.
+  virtual bool IsEquivalent(const KDComplexUnit* inUnit, const KDComplexUnit* inOtherUnit,
+                            const KDUnitGoal* inOtherGoal) const = 0;
+  /// The map point the goal leads to.
+  virtual void GetTargetPoint(GE3DPoint& outPoint) const = 0;
+  /// The aux value above which a unit preparing a move gives up (3).
+  virtual int32_t GetAuxLimit() const;
+  /// The unit action the goal starts with; 0 here.
+  virtual int32_t GetCommandID() const;
+  /// The last dispatch time, absolute game clock, ms.
+  virtual uint32_t GetParameter() const;
+  virtual uint32_t GetCreationTime() const;
+  /// Called whenever the goal is put into a queue, with the queue's unit.
+  virtual void AttachToUnit(KDComplexUnit* inUnit);
+  /// Called by the unit class's dispatcher for the goal's own actions.
+  virtual void Update(KDComplexUnit* inUnit);
+  /// Reads the base record (see Persist); the first file error is returned.
+  virtual ESResult Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
+  /// Called on the unit's current goal after the path manager handed the
+  /// unit a new path.
+  virtual void OnPathReady(KDComplexUnit* inUnit);
+  /// Called on a finished or cancelled goal before it leaves the queue.
+  virtual void EndOnUnit(KDComplexUnit* inUnit);
+  /// After a load: recomputes the combat flag; kinds that refer to units look
+  /// them up and answer kkdGoalUnitGone when one is gone.
+  virtual ESResult RepairPointers(uint32_t inMajor, uint32_t inMinor);
+  /// Sets the unit's action to GetCommandID and dispatches it.
+  virtual void StartOnUnit(KDComplexUnit* inUnit);
+  /// The base record: suspended action 4, player-initiated 1, serial number 4,
+  /// path-requested 1, last dispatch time 4, creation time 4 (18 bytes); a
+  /// kind's own fields follow. The type byte is the queue's. The first file
   /// error is returned.
   virtual ESResult Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const;
-  /// Reads what Persist wrote for the given file version; stops at the first
-  /// file error and returns it.
-  virtual ESResult Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
-  /// Non-null for a move goal.
-  virtual KDUGLocation* AsLocation() { return nullptr; }
-  const KDUGLocation* AsLocation() const { return const_cast<KDUnitGoal*>(this)->AsLocation(); }
+  virtual void SetAuxValue(int32_t inValue);
+  virtual void SetParameter(uint32_t inTime);
+  /// The goal's test of a behaviour-script condition, or null when the goal
+  /// does not answer it. The base answers 9014 (UnitFacingNotRequired).
+  virtual KDUnitConditionFunction GetConditionTest(int32_t inConditionID) const;
+  /// Called for every goal a queue removes.
+  virtual void OnDropped(KDComplexUnit* inUnit);
+  /// A unit the goal refers to was replaced by another; inHolder is the unit
+  /// whose queue holds the goal where the caller knows it, else null.
+  virtual void ReplaceUnitReference(KDUnit* inOld, KDUnit* inNew, KDComplexUnit* inHolder) = 0;
+  /// Whether the goal can start on the unit at the front of queue 0.
+  virtual bool CanStartOnUnit(KDComplexUnit* inUnit) = 0;
+  /// The per-tick work of the repair, gather and heal goals.
+  virtual void PerformWork(KDComplexUnit* inUnit);
+  /// The building of a build or repair goal, the resource or storage of a
+  /// gather goal, while it is one; null for other kinds. The unit remembers
+  /// it as its work target.
+  virtual KDUnit* GetWorkTarget() const;
 
+  /// The base's condition table: 9014 only.
+  static KDUnitConditionFunction FindConditionTest(int32_t inConditionID);
+  /// A move goal (type 1) with its auto-waypoint flag: an intermediate move.
   bool IsAutoWaypointMove() const;
+  /// A move goal (type 1) that is a patrol point.
   bool IsPatrolMove() const;
 
-  // Saved by the goal's record; checksummed.
+  // Not saved: the active flag (the gather goal's path test) and the type
+  // (written ahead of the record by the queue).
+  uint8_t mActive = 1;
   uint8_t mGoalType;
-  uint8_t mGoalValue;
-  int32_t mResumeActionID = kkdIdleActionID;  ///< the action a suspended goal resumes with
+  // Saved, in record order.
+  uint32_t mSuspendedAction = kkdIdleActionID;  ///< the unit's action when a goal was pushed in front
+  uint32_t mLastDispatchTime = 0;               ///< absolute game clock, ms
+  uint32_t mCreationTime;                       ///< absolute game clock, ms
+  uint32_t mSerialNumber;
+  // Not saved: the dispatcher's try counter.
   int32_t mAuxValue = 0;
-  // Derived: the unit of the queue holding the goal; set by AttachToUnit.
-  KDComplexUnit* mUnit = nullptr;
+  // Saved.
+  uint8_t mPlayerInitiated;
+  uint8_t mPathRequested = 0;  ///< set by the path manager when it delivers a route
+  // Derived: 1 for the attack and cast goals; rebuilt by RepairPointers.
+  uint8_t mCombat;
+
+ protected:
+  /// A new goal: creation time the game clock, the next serial number, the
+  /// combat flag by type.
+  KDUnitGoal(uint8_t inGoalType, uint8_t inPlayerInitiated);
+  /// A new goal of the same type and player-initiated flag (see Clone).
+  KDUnitGoal(const KDUnitGoal& inOther) : KDUnitGoal(inOther.mGoalType, inOther.mPlayerInitiated) {}
 };
 
-/// Makes an empty goal of one kind for a saved record to be read into.
-using KDUnitGoalMaker = std::unique_ptr<KDUnitGoal> (*)();
-/// Registers the maker of a goal type; a null maker removes it. Goal kinds
-/// register at start-up, before any game is loaded.
-void KDRegisterUnitGoalType(uint8_t inGoalType, KDUnitGoalMaker inMaker);
-/// A new empty goal of the type (to be restored), or null when no kind is
-/// registered for it.
+/// The restore factory: an empty goal of the type (no targets,
+/// player-initiated 0) for its record to be read into, or null for a type
+/// that names no goal kind. The goal leaves gGoalSerialCounter as it was: its
+/// serial number is the counter's value and its combat flag 0 until its
+/// record and RepairPointers set them.
 std::unique_ptr<KDUnitGoal> KDCreateUnitGoalByType(uint8_t inGoalType);
 
-/// A move to a point.
-class KDUGLocation : public KDUnitGoal {
- public:
-  /// Flag bits of the constructor.
-  static constexpr uint32_t kForcedMove = 1, kAutoWaypoint = 2, kPatrol = 4, kShouldFace = 8;
-
-  KDUGLocation(const GE3DPoint& inPoint, uint8_t inGoalValue, uint32_t inFlags)
-      : KDUnitGoal(kkdugtLocation, inGoalValue),
-        mTargetPoint(inPoint),
-        mForcedMove((inFlags & kForcedMove) != 0),
-        mAutoWaypoint((inFlags & kAutoWaypoint) != 0),
-        mPatrol((inFlags & kPatrol) != 0),
-        mShouldFace((inFlags & kShouldFace) != 0) {}
-
-  std::unique_ptr<KDUnitGoal> Clone() const override { return std::make_unique<KDUGLocation>(*this); }
-  bool GetTargetPoint(GE3DPoint& ioPoint) const override {
-    ioPoint = mTargetPoint;
-    return true;
-  }
-  int32_t GetStartActionID() const override;
-  uint32_t GetChecksumValue() const override;
-  KDUGLocation* AsLocation() override { return this; }
-
-  // Saved, checksummed.
-  GE3DPoint mTargetPoint;
-  uint8_t mForcedMove;
-  uint8_t mAutoWaypoint;  ///< a move inserted on the way, not an order of the player
-  uint8_t mPatrol;
-  uint8_t mShouldFace;
-  int32_t mGroupPathState = 0;
-};
+/// Installs the goal kinds' condition tables into the script evaluation's
+/// tables by goal type; run at start-up before the scripts register.
+void KDInstallUnitGoalConditionTables();

@@ -1,10 +1,11 @@
-// The shared unit functions that technology events use.
+// The shared unit functions that technology events and orders use.
 #include "kadrel/units/KDUnitHelpers.h"
 
 #include <cmath>
 
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 
@@ -50,4 +51,14 @@ KDUnit* KDReplaceUnit(KDUnit* inUnit, uint32_t inPlayerNumber, KDUnitClass* inNe
   theNew->mHitPoints = KDReplacementHitPoints(inUnit->mHitPoints, inUnit->GetMaxHitPoints(), theNew->GetMaxHitPoints());
   if (inRemove && thePlayer != nullptr) thePlayer->RemoveUnit(static_cast<RTSUnit*>(inUnit));
   return theNew;
+}
+
+bool KDCanHealUnit(const KDComplexUnit* inHealer, const KDComplexUnit* inPatient) {
+  if (inHealer == nullptr || inPatient == nullptr || inHealer == inPatient || inHealer->mUnitClass == nullptr) return false;
+  const int32_t theMaximum = inPatient->GetMaxHitPoints();
+  if (inPatient->mHitPoints <= 0 || inPatient->mHitPoints >= theMaximum) return false;
+  const float theRatio = static_cast<float>(inPatient->mHitPoints) / static_cast<float>(theMaximum);
+  if (theRatio > inHealer->mUnitClass->mHealThreshold) return false;
+  if (!KDPlayersHaveMutualStanceZero(inHealer->GetOwner(), inPatient->GetOwner())) return false;
+  return inPatient->mCareUnit == nullptr || inPatient->mCareUnit == inHealer;
 }

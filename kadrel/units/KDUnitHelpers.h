@@ -1,10 +1,12 @@
-// Shared unit functions that technology events call: collecting a player's
-// units of a class, and replacing a unit by one of another class.
+// Shared unit functions that technology events and orders call: collecting a
+// player's units of a class, replacing a unit by one of another class, and
+// whether a healer may heal a unit.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+class KDComplexUnit;
 class KDUnit;
 class KDUnitClass;
 
@@ -20,3 +22,9 @@ uint32_t KDCollectPlayerUnitsOfClass(int32_t inClassID, uint32_t inPlayerNumber,
 KDUnit* KDReplaceUnit(KDUnit* inUnit, uint32_t inPlayerNumber, KDUnitClass* inNewClass, bool inRemove);
 /// The hit points a replacement gets (see KDReplaceUnit).
 int32_t KDReplacementHitPoints(int32_t inHitPoints, int32_t inOldMaximum, int32_t inNewMaximum);
+/// Whether the healer may heal the patient now: another unit, alive and
+/// hurt, at or below the healer class's heal threshold, of a player allied
+/// both ways, and not tended by another healer. The patient sets and levels
+/// of the healers' upgrades come with the target searches and do not limit
+/// it yet.
+bool KDCanHealUnit(const KDComplexUnit* inHealer, const KDComplexUnit* inPatient);

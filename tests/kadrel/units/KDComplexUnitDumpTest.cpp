@@ -9,6 +9,7 @@
 
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/units/KDComplexUnitFixture.h"
+#include "kadrel/units/KDGoalTestSupport.h"
 #include "rts/units/RTSUnitDescriptor.h"
 
 namespace {
@@ -85,8 +86,8 @@ class KDComplexUnitDump : public KDComplexUnitFixture {
     theUnit->mClampToTerrainCount = 5;
     theUnit->mWaypoints.push_back(KDWaypoint{GE3DPoint{6.0f, 7.0f, 0.0f}, 1.0f, 0.0f});
     theUnit->mWaypoints.push_back(KDWaypoint{GE3DPoint{8.5f, 7.0f, 0.25f}, 3.5f, 1.0f});
-    theUnit->AddGoal(std::make_unique<KDUGLocation>(GE3DPoint{9.0f, 4.0f, 0.0f}, 1, KDUGLocation::kAutoWaypoint), 0);
-    theUnit->AddGoal(std::make_unique<KDUGLocation>(GE3DPoint{20.0f, 30.0f, 1.0f}, 1, 0), 0);
+    theUnit->AddGoal(KDTestMove(GE3DPoint{9.0f, 4.0f, 0.0f}, {.mPlayerInitiated = 1, .mAutoWaypoint = 1}), 0);
+    theUnit->AddGoal(KDTestMove(GE3DPoint{20.0f, 30.0f, 1.0f}, {.mPlayerInitiated = 1}), 0);
     return theUnit;
   }
 };

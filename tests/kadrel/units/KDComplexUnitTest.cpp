@@ -13,6 +13,7 @@
 #include "kadrel/map/KDMap.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDComplexUnitFixture.h"
+#include "kadrel/units/KDGoalTestSupport.h"
 #include "kadrel/units/KDUnitScript.h"
 
 namespace {
@@ -21,9 +22,12 @@ namespace {
 class ProbeGoal : public KDUnitGoal {
  public:
   ProbeGoal(std::vector<std::string>* inLog, std::string inName, bool inStartable, uint8_t inType = 6)
-      : KDUnitGoal(inType), mLog(inLog), mName(std::move(inName)), mStartable(inStartable) {}
+      : KDUnitGoal(inType, 0), mLog(inLog), mName(std::move(inName)), mStartable(inStartable) {}
   std::unique_ptr<KDUnitGoal> Clone() const override { return std::make_unique<ProbeGoal>(*this); }
-  void FinishOnUnit(KDComplexUnit*) override { mLog->push_back("finish " + mName); }
+  bool IsEquivalent(const KDComplexUnit*, const KDComplexUnit*, const KDUnitGoal*) const override { return false; }
+  void GetTargetPoint(GE3DPoint& outPoint) const override { outPoint = GE3DPoint{}; }
+  void ReplaceUnitReference(KDUnit*, KDUnit*, KDComplexUnit*) override {}
+  void EndOnUnit(KDComplexUnit*) override { mLog->push_back("finish " + mName); }
   void StartOnUnit(KDComplexUnit*) override { mLog->push_back("start " + mName); }
   void OnDropped(KDComplexUnit*) override { mLog->push_back("drop " + mName); }
   bool CanStartOnUnit(KDComplexUnit*) override { return mStartable; }
@@ -33,8 +37,9 @@ class ProbeGoal : public KDUnitGoal {
   bool mStartable;
 };
 
-std::unique_ptr<KDUnitGoal> Move(float inX, uint32_t inFlags) {
-  return std::make_unique<KDUGLocation>(GE3DPoint{inX, 0.0f, 0.0f}, 0, inFlags);
+constexpr bool kAutoWaypoint = true;
+std::unique_ptr<KDUnitGoal> Move(float inX, bool inAutoWaypoint) {
+  return KDTestMove(GE3DPoint{inX, 0.0f, 0.0f}, {.mAutoWaypoint = static_cast<uint8_t>(inAutoWaypoint ? 1 : 0)});
 }
 
 std::vector<float> QueueXs(const KDComplexUnit& inUnit) {
@@ -58,7 +63,7 @@ TEST_F(KDComplexUnitTest, ResetGivesTheTableValues) {
   theUnit->mStateBits = 0xFFFF;
   theUnit->mVelocity = 3.0f;
   theUnit->mEffectEventTimes.assign(3, 9);
-  theUnit->AddGoal(Move(4.0f, 0), 0);
+  theUnit->AddGoal(Move(4.0f, false), 0);
   theUnit->ResetComplex(1, false);
   EXPECT_EQ(theUnit->mStateBits, 1u << 24);
   EXPECT_EQ(theUnit->mUpgradeCounters, (std::vector<int32_t>{0, 0, 0}));
@@ -164,8 +169,8 @@ TEST_F(KDComplexUnitTest, AdvanceFinishesEveryGoalThatCannotStart) {
 TEST_F(KDComplexUnitTest, PushingReplacesWithoutEndingAndDropsOnlyWhenCleared) {
   KDComplexUnit* theUnit = MakeUnit(MakeClass(62, 5));
   std::vector<std::string> theLog;
-  theUnit->AddGoal(Move(1.0f, KDUGLocation::kAutoWaypoint), 0);
-  theUnit->AddGoal(Move(2.0f, KDUGLocation::kAutoWaypoint), 0);
+  theUnit->AddGoal(Move(1.0f, kAutoWaypoint), 0);
+  theUnit->AddGoal(Move(2.0f, kAutoWaypoint), 0);
   EXPECT_EQ(theUnit->mPrimaryGoal, nullptr);  // only moves on the way
   theUnit->PushGoalFront(std::make_unique<ProbeGoal>(&theLog, "new", true), false, 0);
   EXPECT_EQ(theUnit->mGoalQueues[0].GetCount(), 1u);
@@ -174,14 +179,14 @@ TEST_F(KDComplexUnitTest, PushingReplacesWithoutEndingAndDropsOnlyWhenCleared) {
   EXPECT_EQ(theUnit->mCurrentGoalKind, 6);
   // Keep-current mode suspends the front goal with the unit's action.
   theUnit->mActionID = 4321;
-  theUnit->PushGoalFront(Move(9.0f, KDUGLocation::kAutoWaypoint), true, 0);
-  EXPECT_EQ(theUnit->mGoalQueues[0].GetAt(1)->mResumeActionID, 4321);
+  theUnit->PushGoalFront(Move(9.0f, kAutoWaypoint), true, 0);
+  EXPECT_EQ(theUnit->mGoalQueues[0].GetAt(1)->mSuspendedAction, 4321u);
   EXPECT_EQ(theUnit->mCurrentGoalKind, 1);
   EXPECT_EQ(theUnit->mPrimaryGoalKind, 6);
   theUnit->ClearGoals(0);
   EXPECT_EQ(theLog, (std::vector<std::string>{"finish new", "drop new"}));
   // Out-of-range queues change nothing.
-  theUnit->AddGoal(Move(1.0f, 0), 3);
+  theUnit->AddGoal(Move(1.0f, false), 3);
   theUnit->ClearGoals(3);
   EXPECT_TRUE(theUnit->mGoalQueues[0].IsEmpty());
 }

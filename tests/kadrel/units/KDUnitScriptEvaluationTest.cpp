@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kadrel/units/KDComplexUnitFixture.h"
+#include "kadrel/units/KDGoalTestSupport.h"
 #include "kadrel/units/KDUnitScript.h"
 #include "kadrel/units/KDUnitScriptEvaluation.h"
 
@@ -30,8 +31,12 @@ KDUnitConditionFunction AttackGoalTable(int32_t inID) { return inID == kGoal ? A
 /// An attack order for the goal tables (type 2).
 class AttackGoal : public KDUnitGoal {
  public:
-  AttackGoal() : KDUnitGoal(kkdugtAttackUnit) {}
+  AttackGoal() : KDUnitGoal(kkdugtAttackUnit, 0) {}
   std::unique_ptr<KDUnitGoal> Clone() const override { return std::make_unique<AttackGoal>(*this); }
+  bool IsEquivalent(const KDComplexUnit*, const KDComplexUnit*, const KDUnitGoal*) const override { return false; }
+  void GetTargetPoint(GE3DPoint& outPoint) const override { outPoint = GE3DPoint{}; }
+  void ReplaceUnitReference(KDUnit*, KDUnit*, KDComplexUnit*) override {}
+  bool CanStartOnUnit(KDComplexUnit*) override { return true; }
   void StartOnUnit(KDComplexUnit*) override {}
 };
 
@@ -94,7 +99,7 @@ TEST_P(KDUnitTriggerEvaluate, ResultTable) {
   KDComplexUnit* theUnit = MakeUnit(theClass);
   theUnit->AddGoal(std::make_unique<AttackGoal>(), 0);
   if (theCase.mMoveInFront) {
-    theUnit->PushGoalFront(std::make_unique<KDUGLocation>(GE3DPoint{}, 0, KDUGLocation::kAutoWaypoint), true, 0);
+    theUnit->PushGoalFront(KDTestMove(GE3DPoint{}, {.mAutoWaypoint = 1}), true, 0);
   }
   KDUnitAction theTrueAction(7001), theFalseAction(7002);
   const KDUnitTrigger theTrigger =
@@ -141,7 +146,7 @@ TEST_F(KDUnitScriptEvaluationTest, MoveInFrontIsDroppedAndTheTriggersRunAgain) {
   KDUnitClass* theClass = MakeScriptedClass(103, 5, "Idle { TakingLightDamage true(AttackEnemyUnit) }");
   KDComplexUnit* theUnit = MakeUnit(theClass);
   theUnit->AddGoal(std::make_unique<AttackGoal>(), 0);
-  theUnit->PushGoalFront(std::make_unique<KDUGLocation>(GE3DPoint{}, 0, KDUGLocation::kAutoWaypoint), true, 0);
+  theUnit->PushGoalFront(KDTestMove(GE3DPoint{}, {.mAutoWaypoint = 1}), true, 0);
   theUnit->SetAction(5000);
   ASSERT_EQ(theUnit->mCurrentGoalKind, kkdugtLocation);
   theUnit->UpdateAction(0);
