@@ -117,7 +117,7 @@ void KDComplexUnit::ResetComplex(uint32_t inGoalQueueCount, bool inRandomFacing)
   mPassengers.clear();
   mWaypoints.clear();
   mGoalQueues.clear();
-  mForceObjects.clear();
+  DiscardForceState();  // before the record below forgets the manoeuvre record
   mPaidCost.clear();
   mAuxiliaryValues.clear();
   mIgnoredTargets.clear();
@@ -171,7 +171,7 @@ void KDComplexUnit::CleanupComplex() {
   mAutoCastAbilities.clear();
   mAutoCastHandlers.clear();
   SetStateBit(29, false);
-  mForceObjects.clear();
+  DiscardForceState();
   if (!mIsValid) KDUnit::Cleanup();
 }
 

@@ -1,0 +1,6 @@
+// The manoeuvre record of a unit.
+#include "kadrel/units/KDCUPhysicsManeuverData.h"
+
+KDCUPhysicsManeuverData::~KDCUPhysicsManeuverData() = default;
+
+void KDCUPhysicsManeuverData::Reset() { *this = KDCUPhysicsManeuverData(); }
