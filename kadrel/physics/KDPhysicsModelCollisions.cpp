@@ -154,8 +154,8 @@ void KDPhysicsModel::ResolveCollisions(KDComplexUnit* inUnit) {
   const bool theUnpushed = (inUnit->mUnitClass == nullptr || inUnit->mUnitClass->mUsesCollisionRadius == 0) ||
                            (std::fabs(inUnit->mCollisionPushX) < kTinyPush &&
                             std::fabs(inUnit->mCollisionPushY) < kTinyPush);
-  // Goals have no paused state yet: a unit with a goal works at it.
-  if (theStill && theUnpushed && inUnit->mCurrentGoal == nullptr) {
+  const KDUnitGoal* theGoal = inUnit->mCurrentGoal;
+  if (theStill && theUnpushed && (theGoal == nullptr || theGoal->mActive == 0)) {
     inUnit->mCollisionResolutionCount = 0.0f;
     StopPushedAnimation(inUnit);
     return;
@@ -228,8 +228,8 @@ bool KDPhysicsModel::CollideWith(KDComplexUnit* inUnit, KDComplexUnit* inOther) 
     const KDUnitGoal* theGoal = inUnit->mCurrentGoal;
     const bool theFriendly = inUnit->mPlayer == inOther->mPlayer || !AreAtWar(inUnit->mPlayer, inOther->mPlayer);
     if (rA == rB && inUnit->mUnitClass != nullptr && inUnit->mUnitClass->mOvertakes != 0 && theFriendly &&
-        inUnit->mVelocity > 0.0f && inOther->mPathCounter > 0 && theGoal != nullptr &&
-        inOther->mCurrentGoal != nullptr) {
+        inUnit->mVelocity > 0.0f && inOther->mPathCounter > 0 && theGoal != nullptr && theGoal->mActive != 0 &&
+        inOther->mCurrentGoal != nullptr && inOther->mCurrentGoal->mActive != 0) {
       GE3DPoint theTarget = thePosition;
       theGoal->GetTargetPoint(theTarget);
       const float tx = theTarget.x - thePosition.x, ty = theTarget.y - thePosition.y;
