@@ -62,19 +62,21 @@ KDAIGPGModiferUseInfluenceCostsBase::KDAIGPGModiferUseInfluenceCostsBase(const f
 }
 
 int32_t KDAIGPGModiferUseInfluenceCostsBase::GetInfluenceCost(const KDAIAStarGraphNode&,
-                                                             const KDAIPathSubSector& inNeighbour, bool inHostileOnly) {
+                                                              const KDAIPathSubSector& inNeighbour,
+                                                              bool inHostileOnly) {
   if (mInfluenceTable == nullptr) return 1;
   const U2DPoint& theTile = inNeighbour.GetKeyTile();
   const int32_t theSize = mInfluenceTable->GetCellSize();
   const int32_t theX = theTile.mX / theSize;
   const int32_t theY = theTile.mY / theSize;
-  if (inHostileOnly) return 1 + mInfluenceTable->GetEnemyInfluenceInRect(mPlayer, U2DRectangle{theY, theX, theX, theY}, true);
+  if (inHostileOnly)
+    return 1 + mInfluenceTable->GetEnemyInfluenceInRect(mPlayer, U2DRectangle{theY, theX, theX, theY}, true);
   if (!mInfluenceTable->HasRegion(theX, theY)) return 1;
   return 1 + mInfluenceTable->GetRegionValue(mEnemyPlayer, theX, theY);
 }
 
-int32_t KDAIGPGModiferUseInfluenceCostsBase::SectorDistance(const KDAIPathSubSector& inFrom, const KDAIPathSubSector& inTo,
-                                                           bool inSameSectorIsOne) {
+int32_t KDAIGPGModiferUseInfluenceCostsBase::SectorDistance(const KDAIPathSubSector& inFrom,
+                                                            const KDAIPathSubSector& inTo, bool inSameSectorIsOne) {
   const bool theSameX = inFrom.GetSectorX() == inTo.GetSectorX();
   const bool theSameY = inFrom.GetSectorY() == inTo.GetSectorY();
   if (inSameSectorIsOne && theSameX && theSameY) return 1;
@@ -86,7 +88,7 @@ bool KDAIGPGModiferUseInfluenceCostsBase::IsGateOpen(const KDAIPathSubSector& in
 }
 
 bool KDAIGPGModiferUseInfluenceCostsBase::AcceptByKinds(const KDAIPathSubSector* inNeighbour,
-                                                       const KDAIPathSubSector* inFrom) {
+                                                        const KDAIPathSubSector* inFrom) {
   if (inNeighbour == nullptr || mGoal == nullptr) return false;
   const int32_t theKind = inNeighbour->GetKind();
   if (!mGoal->mPassableKinds.Allows(theKind)) return theKind == kkdaipkGate && IsGateOpen(*inNeighbour);
@@ -95,7 +97,7 @@ bool KDAIGPGModiferUseInfluenceCostsBase::AcceptByKinds(const KDAIPathSubSector*
 }
 
 int32_t KDAIGPGModiferUseInfluenceCostsBase::GetWeightedInfluenceStepCost(const KDAIAStarGraphNode& inNode,
-                                                                         const KDAIPathSubSector& inNeighbour) {
+                                                                          const KDAIPathSubSector& inNeighbour) {
   const KDAIPathSubSector* theFrom = SubSectorOf(inNode);
   int32_t theCost = theFrom != nullptr ? SectorDistance(*theFrom, inNeighbour, false) : kStraight;
   const int32_t theInfluence = GetInfluenceCost(inNode, inNeighbour, false);
@@ -117,7 +119,7 @@ KDAIGPModifierEnemyAvoidance::KDAIGPModifierEnemyAvoidance(int32_t inPlayer)
     : KDAIGPGModiferUseInfluenceCostsBase(nullptr, inPlayer, 0) {}
 
 int32_t KDAIGPModifierEnemyAvoidance::GetStepCost(const KDAIAStarGraphNode& inNode,
-                                                 const KDAIPathSubSector& inNeighbour) {
+                                                  const KDAIPathSubSector& inNeighbour) {
   const KDAIPathSubSector* theFrom = SubSectorOf(inNode);
   int32_t theCost = theFrom != nullptr ? SectorDistance(*theFrom, inNeighbour, true) : kStraight;
   if (mInfluenceTable != nullptr) {
@@ -178,7 +180,7 @@ int32_t KDAIGPGModifierLandAttackSubGroupRoutePlanner::GetBorderLinkCost(const K
 }
 
 int32_t KDAIGPGModifierLandAttackSubGroupRoutePlanner::GetStepCost(const KDAIAStarGraphNode& inNode,
-                                                                  const KDAIPathSubSector& inNeighbour) {
+                                                                   const KDAIPathSubSector& inNeighbour) {
   const KDAIPathSubSector* theFrom = SubSectorOf(inNode);
   int32_t theCost = theFrom != nullptr ? SectorDistance(*theFrom, inNeighbour, false) : kStraight;
   const int32_t theKind = inNeighbour.GetKind();
@@ -249,7 +251,7 @@ bool KDAIGPGModifierLandAttackSubGroupRoutePlanner::AcceptNeighbour(const KDAIPa
 }
 
 int32_t KDAIGPGModifierLandWallAvoider::GetStepCost(const KDAIAStarGraphNode& inNode,
-                                                   const KDAIPathSubSector& inNeighbour) {
+                                                    const KDAIPathSubSector& inNeighbour) {
   const KDAIPathSubSector* theFrom = SubSectorOf(inNode);
   int32_t theCost = theFrom != nullptr ? SectorDistance(*theFrom, inNeighbour, false) : kStraight;
   if (inNeighbour.GetKind() == kkdaipkWall) theCost *= 2;
@@ -280,7 +282,7 @@ KDAIGPGModifierComputerPlayerWallPlanner::KDAIGPGModifierComputerPlayerWallPlann
     : KDAIGPGModiferUseInfluenceCostsBase(nullptr, inPlayer, inEnemyPlayer) {}
 
 int32_t KDAIGPGModifierComputerPlayerWallPlanner::GetStepCost(const KDAIAStarGraphNode& inNode,
-                                                             const KDAIPathSubSector& inNeighbour) {
+                                                              const KDAIPathSubSector& inNeighbour) {
   const KDAIPathSubSector* theFrom = SubSectorOf(inNode);
   return theFrom != nullptr ? SectorDistance(*theFrom, inNeighbour, true) : kStraight;
 }
@@ -302,8 +304,8 @@ bool KDAIGPGModifierComputerPlayerWallPlanner::IsGateOpenFor(const KDAIPathSubSe
     } else {
       theObjects.clear();
     }
-    const auto theGate =
-        std::find_if(theObjects.begin(), theObjects.end(), [](const KDAITileObject& inObject) { return inObject.IsGate(); });
+    const auto theGate = std::find_if(theObjects.begin(), theObjects.end(),
+                                      [](const KDAITileObject& inObject) { return inObject.IsGate(); });
     if (theGate == theObjects.end() || theGate->mHitPoints <= 0) return true;
     const bool theFriendly = theGate->mOwner == inPlayer || !IsHostile(theGate->mOwner, inPlayer);
     if (theFriendly && !theGate->mGateLinked && !theGate->mGateClosed) return true;
@@ -314,7 +316,7 @@ bool KDAIGPGModifierComputerPlayerWallPlanner::IsGateOpenFor(const KDAIPathSubSe
 // ---------------------------------------------------------------- sea, helicopter and airplane routes
 
 int32_t KDAIGPGModifierSeaRoutePlanner::GetStepCost(const KDAIAStarGraphNode& inNode,
-                                                   const KDAIPathSubSector& inNeighbour) {
+                                                    const KDAIPathSubSector& inNeighbour) {
   return GetWeightedInfluenceStepCost(inNode, inNeighbour);
 }
 
@@ -324,7 +326,7 @@ bool KDAIGPGModifierSeaRoutePlanner::AcceptNeighbour(const KDAIPathSubSector* in
 }
 
 int32_t KDAIGPGModifierHelicopterAttackSubGroupRoutePlanner::GetStepCost(const KDAIAStarGraphNode& inNode,
-                                                                        const KDAIPathSubSector& inNeighbour) {
+                                                                         const KDAIPathSubSector& inNeighbour) {
   return GetWeightedInfluenceStepCost(inNode, inNeighbour);
 }
 
@@ -334,7 +336,7 @@ bool KDAIGPGModifierHelicopterAttackSubGroupRoutePlanner::AcceptNeighbour(const 
 }
 
 int32_t KDAIGPGModifierAirplaneAttackSubGroupRoutePlanner::GetStepCost(const KDAIAStarGraphNode& inNode,
-                                                                      const KDAIPathSubSector& inNeighbour) {
+                                                                       const KDAIPathSubSector& inNeighbour) {
   return GetWeightedInfluenceStepCost(inNode, inNeighbour);
 }
 

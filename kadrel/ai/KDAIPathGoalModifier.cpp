@@ -13,8 +13,8 @@ namespace {
 
 constexpr int32_t kStraight = 10;
 constexpr int32_t kDiagonal = 14;
-constexpr int32_t kOnShipFactor = 5;      ///< a standing ship on the destination
-constexpr int32_t kNearShipFactor = 3;    ///< per tile with a standing ship around it
+constexpr int32_t kOnShipFactor = 5;    ///< a standing ship on the destination
+constexpr int32_t kNearShipFactor = 3;  ///< per tile with a standing ship around it
 constexpr int32_t kRoadStraight = 3;
 constexpr int32_t kRoadDiagonal = 4;
 constexpr int32_t kOffRoadFactor = 5;
@@ -48,7 +48,8 @@ bool IsOnMap(int32_t inX, int32_t inY, const KDAIPathUnitQuery& inUnit) { return
 
 bool IsOpenWater(const KDAIPathUnitQuery& inUnit, int32_t inX, int32_t inY) {
   const int32_t theTerrain = inUnit.GetTerrainType(inX, inY);
-  return inUnit.GetTileWeight(inX, inY) == 0 && (theTerrain == kRTSTerrainWater || theTerrain == kRTSTerrainShallowWater);
+  return inUnit.GetTileWeight(inX, inY) == 0 &&
+         (theTerrain == kRTSTerrainWater || theTerrain == kRTSTerrainShallowWater);
 }
 
 }  // namespace
@@ -74,9 +75,12 @@ bool KDAIPathGoalModifierBase::PassesWaterRule(int32_t inX, int32_t inY) const {
   const int8_t theWeight = theUnit->GetTileWeight(inX, inY);
   if (theWeight == 0) return true;
   switch (mGoal->GetProfile().mWaterRestriction) {
-    case 2: return theWeight > 0;
-    case 3: return false;
-    default: return true;
+    case 2:
+      return theWeight > 0;
+    case 3:
+      return false;
+    default:
+      return true;
   }
 }
 
@@ -85,24 +89,23 @@ bool KDAIBoundedPathGoalModifierBase::OnNodeTested(const KDAIAStarNode* inNode) 
 // ---------------------------------------------------------------- sea
 
 int32_t KDAIPathGoalModifierSea::ComputeSeaStepCost(const KDAIAStarPathfindingGoalBase& inGoal, int32_t inCrowdRadius,
-                                                   bool inCrowdScan, int32_t inFromX, int32_t inFromY, int32_t inToX,
-                                                   int32_t inToY) {
+                                                    bool inCrowdScan, int32_t inFromX, int32_t inFromY, int32_t inToX,
+                                                    int32_t inToY) {
   int32_t theCost = StepBase(inFromX, inFromY, inToX, inToY);
   const KDAIPathUnitQuery* theUnit = inGoal.GetUnit();
   if (theUnit == nullptr) return theCost;
   const KDAIPathUnitProfile& theProfile = inGoal.GetProfile();
   std::vector<KDAIPathOccupant> theOccupants;
 
+  if (HasStandingShip(*theUnit, inToX, inToY, theOccupants)) theCost *= kOnShipFactor;
   if (inCrowdScan) {
-    if (HasStandingShip(*theUnit, inToX, inToY, theOccupants)) theCost *= kOnShipFactor;
     if (inGoal.mNavalRules) {
       const int32_t r = inCrowdRadius;
       // The unit table's cells tell cheaply whether any unit is near at all.
-      const bool theNoneNear = theUnit->IsUnitCellEmpty(inToX, inToY) &&
-                               theUnit->IsUnitCellEmpty(inToX - r, inToY - r) &&
-                               theUnit->IsUnitCellEmpty(inToX + r, inToY + r) &&
-                               theUnit->IsUnitCellEmpty(inToX + r, inToY - r) &&
-                               theUnit->IsUnitCellEmpty(inToX - r, inToY + r);
+      const bool theNoneNear =
+          theUnit->IsUnitCellEmpty(inToX, inToY) && theUnit->IsUnitCellEmpty(inToX - r, inToY - r) &&
+          theUnit->IsUnitCellEmpty(inToX + r, inToY + r) && theUnit->IsUnitCellEmpty(inToX + r, inToY - r) &&
+          theUnit->IsUnitCellEmpty(inToX - r, inToY + r);
       if (!theNoneNear) {
         for (int32_t theY = inToY - r; theY <= inToY + r; ++theY) {
           for (int32_t theX = inToX - r; theX <= inToX + r; ++theX) {
@@ -259,7 +262,7 @@ bool KDAIPathGoalBuildRoadway::IsTilePassable(const RTSTile*, int32_t inX, int32
 }
 
 int32_t KDAIGPGModifierComputerPlayerWallPather::GetStepCost(int32_t inFromX, int32_t inFromY, int32_t inToX,
-                                                            int32_t inToY) {
+                                                             int32_t inToY) {
   return StepBase(inFromX, inFromY, inToX, inToY);
 }
 

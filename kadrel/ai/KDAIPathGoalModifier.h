@@ -57,10 +57,10 @@ class KDAIPathGoalModifierSea : public KDAIPathGoalModifierBase {
 
   int32_t GetCrowdRadius() const { return mCrowdRadius; }
 
-  /// The sea step cost; inCrowdScan false skips the ships on and around the
-  /// destination.
-  static int32_t ComputeSeaStepCost(const KDAIAStarPathfindingGoalBase& inGoal, int32_t inCrowdRadius,
-                                    bool inCrowdScan, int32_t inFromX, int32_t inFromY, int32_t inToX, int32_t inToY);
+  /// The sea step cost; inCrowdScan false skips the scan for ships around
+  /// the destination.
+  static int32_t ComputeSeaStepCost(const KDAIAStarPathfindingGoalBase& inGoal, int32_t inCrowdRadius, bool inCrowdScan,
+                                    int32_t inFromX, int32_t inFromY, int32_t inToX, int32_t inToY);
   /// 2 for ships that keep wide room, 1 otherwise.
   static int32_t ChooseCrowdRadius(const KDAIAStarPathfindingGoalBase& inGoal);
 
@@ -90,8 +90,8 @@ class KDAIBoundedPathGoalModifierBase : public KDAIPathGoalModifierBase {
   int32_t mKind;
 };
 
-/// The sea modifier of bounded searches: the crowd scan is skipped when the
-/// search only looks for a tile near its target.
+/// The sea modifier of bounded searches: the scan for ships around a tile
+/// is skipped when the search only looks for a tile near its target.
 class KDAIBPGModifierSea : public KDAIBoundedPathGoalModifierBase {
  public:
   /// The goal the modifier is made for may be null; SetModifier tells it

@@ -14,10 +14,10 @@ KDInfluenceTable::KDInfluenceTable(const RTSMap& inMap, int32_t inPlayerCount)
 
 KDInfluenceTable::KDInfluenceTable(int32_t inTilesPerSide, int32_t inPlayerCount)
     : mPlayerCount(std::max(inPlayerCount, 0)) {
-  mRegionsX = mRegionsY = static_cast<int32_t>(
-      std::ceil(std::fabs(static_cast<float>(inTilesPerSide)) / static_cast<float>(kRegionSize)));
-  mEntries.assign(static_cast<size_t>(mRegionsX) * static_cast<size_t>(mRegionsY) * static_cast<size_t>(mPlayerCount + 1),
-                  0);
+  mRegionsX = mRegionsY =
+      static_cast<int32_t>(std::ceil(std::fabs(static_cast<float>(inTilesPerSide)) / static_cast<float>(kRegionSize)));
+  mEntries.assign(
+      static_cast<size_t>(mRegionsX) * static_cast<size_t>(mRegionsY) * static_cast<size_t>(mPlayerCount + 1), 0);
 }
 
 void KDInfluenceTable::AddUnitInfluence(int32_t inPlayer, int32_t inValue, int32_t inTileX, int32_t inTileY) {
@@ -59,7 +59,8 @@ int32_t KDInfluenceTable::GetOthersInfluenceInRect(int32_t inPlayer, const U2DRe
   return GetPlayerInfluenceInRect(mPlayerCount, inRegions) - GetPlayerInfluenceInRect(inPlayer, inRegions);
 }
 
-bool KDInfluenceTable::CollectEnemies(int32_t inPlayer, bool inIncludePlayerZero, std::vector<int32_t>& outEnemies) const {
+bool KDInfluenceTable::CollectEnemies(int32_t inPlayer, bool inIncludePlayerZero,
+                                      std::vector<int32_t>& outEnemies) const {
   outEnemies.clear();
   const KDPlayer* thePlayer = inPlayer >= 0 ? gWorld.GetKDPlayer(static_cast<uint32_t>(inPlayer)) : nullptr;
   if (thePlayer == nullptr) return false;
@@ -69,7 +70,8 @@ bool KDInfluenceTable::CollectEnemies(int32_t inPlayer, bool inIncludePlayerZero
   return true;
 }
 
-int32_t KDInfluenceTable::GetEnemyInfluenceAt(int32_t inPlayer, const U2DPoint& inTile, bool inIncludePlayerZero) const {
+int32_t KDInfluenceTable::GetEnemyInfluenceAt(int32_t inPlayer, const U2DPoint& inTile,
+                                              bool inIncludePlayerZero) const {
   if (inTile.mX < 0 || inTile.mY < 0) return 0;
   const int32_t theX = inTile.mX / kRegionSize;
   const int32_t theY = inTile.mY / kRegionSize;

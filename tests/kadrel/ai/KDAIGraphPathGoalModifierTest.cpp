@@ -43,8 +43,8 @@ class KDAIGraphModifierTest : public KDAIAnalysisTest {
     mPlayers[2]->SetStance(1, 0, nullptr);
     for (int32_t theX = 0; theX < 4; ++theX) {
       for (int32_t theY = 0; theY < 4; ++theY) {
-        mSectors.push_back(std::make_unique<KDAIPathSector>(static_cast<uint16_t>(mSectors.size() + 1), theX, theY,
-                                                            U2DRectangle{}));
+        mSectors.push_back(
+            std::make_unique<KDAIPathSector>(static_cast<uint16_t>(mSectors.size() + 1), theX, theY, U2DRectangle{}));
       }
     }
     for (int32_t theKind : {kkdaipkLand, kkdaipkWater, kkdaipkCliff, kkdaipkTrees, kkdaipkWall}) {
@@ -102,17 +102,17 @@ namespace {
 
 /// Home land H around a lake L, a cliff tile C beside H, an island I in
 /// the sea S; the outer ring is the map's edge.
-const std::vector<std::string> kContinents = {
-    "~~~~~~~~~~~~~", "~~~~~~~~~~~~~", "~~......~~~~~", "~~..~~..#~..~", "~~..~~..~~..~", "~~......~~~~~",
-    "~~~~~~~~~~~~~", "~~~~~~~~~~~~~", "~~~~~~~~~~~~~", "~~~~~~~~~~~~~", "~~~~~~~~~~~~~", "~~~~~~~~~~~~~",
-    "~~~~~~~~~~~~~"};
+const std::vector<std::string> kContinents = {"~~~~~~~~~~~~~", "~~~~~~~~~~~~~", "~~......~~~~~", "~~..~~..#~..~",
+                                              "~~..~~..~~..~", "~~......~~~~~", "~~~~~~~~~~~~~", "~~~~~~~~~~~~~",
+                                              "~~~~~~~~~~~~~", "~~~~~~~~~~~~~", "~~~~~~~~~~~~~", "~~~~~~~~~~~~~",
+                                              "~~~~~~~~~~~~~"};
 
 }  // namespace
 
 TEST_F(KDAIGraphModifierTest, EnemyAvoidanceAddsForHostileInfluenceInOrBesideTheCell) {
   struct Case {
     const char* mName;
-    int32_t mPlayer;     ///< whose unit stands at the tile, −1 none
+    int32_t mPlayer;  ///< whose unit stands at the tile, −1 none
     U2DPoint mTile;
     U2DPoint mToSector;  ///< the step goes from sector (0, 0)
     int32_t mExpected;
@@ -160,10 +160,10 @@ TEST_F(KDAIGraphModifierTest, InfluenceWeightedRoutePlanners) {
     theTable.AddUnitInfluence(2, theCase.mEnemyValue, 9, 9);
     theTable.AddUnitInfluence(3, 50, 9, 9);  // not the enemy player: never counted
     const std::array<float, 15> theWeights = Weights({{W::kInfluenceWeight, theCase.mWeight}});
-    for (W* theModifier : std::initializer_list<W*>{
-             new KDAIGPGModifierSeaRoutePlanner(1, 2, theWeights.data()),
-             new KDAIGPGModifierHelicopterAttackSubGroupRoutePlanner(1, 2, theWeights.data()),
-             new KDAIGPGModifierAirplaneAttackSubGroupRoutePlanner(1, 2, theWeights.data())}) {
+    for (W* theModifier :
+         std::initializer_list<W*>{new KDAIGPGModifierSeaRoutePlanner(1, 2, theWeights.data()),
+                                   new KDAIGPGModifierHelicopterAttackSubGroupRoutePlanner(1, 2, theWeights.data()),
+                                   new KDAIGPGModifierAirplaneAttackSubGroupRoutePlanner(1, 2, theWeights.data())}) {
       Attach(theModifier)->SetInfluenceTable(&theTable);
       KDAIPathSubSector* theFrom = Make(0, 0, kkdaipkWater);
       KDAIPathSubSector* theTo = Make(1, theCase.mDiagonal ? 1 : 0, kkdaipkWater, 0, 0, U2DPoint{9, 9});
@@ -216,8 +216,8 @@ TEST_F(KDAIGraphModifierTest, LandPlannerWallsAndGates) {
       {"GateFreeWeight", kkdaipkGate, 2, 1.0f, 0.0f, 10},
   };
   for (const Case& theCase : theCases) {
-    const std::array<float, 15> theWeights =
-        Weights({{W::kInfluenceWeight, 0.0f}, {W::kWallWeight, theCase.mWallWeight}, {W::kGateWeight, theCase.mGateWeight}});
+    const std::array<float, 15> theWeights = Weights(
+        {{W::kInfluenceWeight, 0.0f}, {W::kWallWeight, theCase.mWallWeight}, {W::kGateWeight, theCase.mGateWeight}});
     Attach(new KDAIGPGModifierLandAttackSubGroupRoutePlanner(1, 2, 0, 0, true, theWeights.data()));
     EXPECT_EQ(Cost(Make(0, 0, kkdaipkLand), Make(1, 0, theCase.mKind, theCase.mOwner)), theCase.mExpected)
         << theCase.mName;
@@ -259,7 +259,8 @@ TEST_F(KDAIGraphModifierTest, LandPlannerCountsOneWallOrGateOfTheBorderLinks) {
       {"LandEndsAddNothing", {{kkdaipkLand, 0}}, 1.0f, 10},
   };
   for (const Case& theCase : theCases) {
-    const std::array<float, 15> theWeights = Weights({{W::kInfluenceWeight, 0.0f}, {W::kGateWeight, theCase.mGateWeight}});
+    const std::array<float, 15> theWeights =
+        Weights({{W::kInfluenceWeight, 0.0f}, {W::kGateWeight, theCase.mGateWeight}});
     Attach(new KDAIGPGModifierLandAttackSubGroupRoutePlanner(1, 2, 0, 0, true, theWeights.data()));
     KDAIPathSubSector* theFrom = Make(0, 0, kkdaipkLand);
     KDAIPathSubSector* theTo = Make(1, 0, kkdaipkLand);
@@ -294,7 +295,8 @@ TEST_F(KDAIGraphModifierTest, LandPlannerTerrainWeights) {
   }
   // A wall reached from water costs no more when the water is where the
   // route starts.
-  Attach(new KDAIGPGModifierLandAttackSubGroupRoutePlanner(1, 2, 0, 0, true, Weights({{W::kInfluenceWeight, 0.0f}}).data()));
+  Attach(new KDAIGPGModifierLandAttackSubGroupRoutePlanner(1, 2, 0, 0, true,
+                                                           Weights({{W::kInfluenceWeight, 0.0f}}).data()));
   mGoal.mStartSubSector = Make(0, 0, kkdaipkWater);
   EXPECT_EQ(Cost(mGoal.mStartSubSector, Make(1, 0, kkdaipkWall, 2)), 760);
 }
@@ -302,13 +304,12 @@ TEST_F(KDAIGraphModifierTest, LandPlannerTerrainWeights) {
 TEST_F(KDAIGraphModifierTest, LandPlannerInfluenceCost) {
   KDInfluenceTable theTable(36, 4);
   theTable.AddUnitInfluence(2, 9, 9, 0);
-  auto* thePlanner = Attach(new KDAIGPGModifierLandAttackSubGroupRoutePlanner(1, 2, 0, 0, true,
-                                                                             Weights({{W::kInfluenceWeight, 0.5f}}).data()));
+  auto* thePlanner = Attach(new KDAIGPGModifierLandAttackSubGroupRoutePlanner(
+      1, 2, 0, 0, true, Weights({{W::kInfluenceWeight, 0.5f}}).data()));
   thePlanner->SetInfluenceTable(&theTable);
   // 10 + ⌈(1 + 9) × 1.85 × 0.5⌉
   EXPECT_EQ(Cost(Make(0, 0, kkdaipkLand), Make(1, 0, kkdaipkLand)), 20);
 }
-
 
 TEST_F(KDAIGraphModifierTest, LandPlannerContinentFactors) {
   Analyze(kContinents);
@@ -328,15 +329,16 @@ TEST_F(KDAIGraphModifierTest, LandPlannerContinentFactors) {
   const Case theCases[] = {
       {"Home", kkdaipkLand, H, I, false, 1.0f, 10},
       {"Destination", kkdaipkLand, I, I, false, 1.0f, 10},
-      {"CliffBesideHome", kkdaipkCliff, C, I, false, 1.0f, 1500},     // × 50, × 3: one tile
+      {"CliffBesideHome", kkdaipkCliff, C, I, false, 1.0f, 1500},  // × 50, × 3: one tile
       {"SmallIslandNotDestination", kkdaipkLand, I, 0, false, 1.0f, 30},
-      {"SeaBesideHome", kkdaipkWater, S, I, false, 2.0f, 1000},        // × 2 water, × 50
+      {"SeaBesideHome", kkdaipkWater, S, I, false, 2.0f, 1000},  // × 2 water, × 50
       {"IgnoredContinents", kkdaipkCliff, C, I, true, 1.0f, 10},
       {"IgnoredSmallWaterNotWeighted", kkdaipkWater, L, 0, true, 2.0f, 10},
       {"IgnoredLargeWaterWeighted", kkdaipkWater, S, 0, true, 2.0f, 20},
   };
   for (const Case& theCase : theCases) {
-    const std::array<float, 15> theWeights = Weights({{W::kInfluenceWeight, 0.0f}, {W::kWaterWeight, theCase.mWaterWeight}});
+    const std::array<float, 15> theWeights =
+        Weights({{W::kInfluenceWeight, 0.0f}, {W::kWaterWeight, theCase.mWaterWeight}});
     Attach(new KDAIGPGModifierLandAttackSubGroupRoutePlanner(1, 2, H, theCase.mDestination, theCase.mIgnore,
                                                              theWeights.data()));
     EXPECT_EQ(Cost(Make(0, 0, kkdaipkLand, 0, H), Make(1, 0, theCase.mKind, 0, theCase.mContinent)), theCase.mExpected)
@@ -356,10 +358,8 @@ TEST_F(KDAIGraphModifierTest, LandPlannerLandsOnlyWhereTheWaterTouches) {
     bool mExpected;
   };
   const Case theCases[] = {
-      {"SeaToIsland", S, I, false, 1.0f, true},
-      {"LakeToIsland", L, I, false, 1.0f, false},
-      {"LakeToHome", L, H, false, 1.0f, true},
-      {"IgnoredContinents", L, I, true, 1.0f, true},
+      {"SeaToIsland", S, I, false, 1.0f, true},     {"LakeToIsland", L, I, false, 1.0f, false},
+      {"LakeToHome", L, H, false, 1.0f, true},      {"IgnoredContinents", L, I, true, 1.0f, true},
       {"WaterNotWeighed", L, I, false, 0.0f, true},
   };
   for (const Case& theCase : theCases) {
@@ -367,8 +367,9 @@ TEST_F(KDAIGraphModifierTest, LandPlannerLandsOnlyWhereTheWaterTouches) {
     Attach(new KDAIGPGModifierLandAttackSubGroupRoutePlanner(1, 2, H, I, theCase.mIgnore, theWeights.data()));
     // The planner's home is H: landing on H itself is always allowed, so
     // the island is the test's destination only by name.
-    EXPECT_EQ(mGoal.AcceptNeighbour(Make(1, 0, kkdaipkLand, 0, theCase.mTo), Make(0, 0, kkdaipkWater, 0, theCase.mFrom)),
-              theCase.mExpected)
+    EXPECT_EQ(
+        mGoal.AcceptNeighbour(Make(1, 0, kkdaipkLand, 0, theCase.mTo), Make(0, 0, kkdaipkWater, 0, theCase.mFrom)),
+        theCase.mExpected)
         << theCase.mName;
   }
 }
@@ -390,7 +391,8 @@ TEST_F(KDAIGraphModifierTest, LandPlannerWaterToWaterNeedsAWaterLink) {
     Attach(new KDAIGPGModifierLandAttackSubGroupRoutePlanner(1, 2, S, S, false, Weights({}).data()));
     KDAIPathSubSector* theFrom = Make(0, 0, kkdaipkWater, 0, S, {9, 6});
     KDAIPathSubSector* theTo = Make(1, 0, kkdaipkWater, 0, S, {10, 7});
-    for (int32_t theKind : theCase.mEndKinds) theTo->AddLink(theFrom->GetId(), {Make(2, 2, theKind), Make(2, 3, kkdaipkLand)});
+    for (int32_t theKind : theCase.mEndKinds)
+      theTo->AddLink(theFrom->GetId(), {Make(2, 2, theKind), Make(2, 3, kkdaipkLand)});
     EXPECT_EQ(mGoal.AcceptNeighbour(theTo, theFrom), theCase.mExpected) << theCase.mName;
   }
 }
@@ -422,9 +424,9 @@ TEST_F(KDAIGraphModifierTest, WallAvoiderDoublesForWalls) {
 }
 
 TEST_F(KDAIGraphModifierTest, SharedNeighbourTestFollowsTheGoalsKindsAndLinks) {
-  for (W* theModifier : std::initializer_list<W*>{new KDAIGPModifierEnemyAvoidance(1),
-                                                  new KDAIGPGModifierSeaRoutePlanner(1, 2, nullptr),
-                                                  new KDAIGPGModifierComputerPlayerWallPlanner(1, 2)}) {
+  for (W* theModifier :
+       std::initializer_list<W*>{new KDAIGPModifierEnemyAvoidance(1), new KDAIGPGModifierSeaRoutePlanner(1, 2, nullptr),
+                                 new KDAIGPGModifierComputerPlayerWallPlanner(1, 2)}) {
     Attach(theModifier);
     KDAIPathSubSector* theFrom = Make(0, 0, kkdaipkLand);
     EXPECT_TRUE(mGoal.AcceptNeighbour(Make(1, 0, kkdaipkLand), theFrom));
@@ -464,9 +466,9 @@ TEST_F(KDAIGraphModifierTest, WallPlannerGates) {
     bool mExpected;  ///< for player 1
   };
   const Case theCases[] = {
-      {"OwnOpenGate", 1, 100, false, false, true},   {"AlliedOpenGate", 3, 100, false, false, true},
+      {"OwnOpenGate", 1, 100, false, false, true},    {"AlliedOpenGate", 3, 100, false, false, true},
       {"EnemyOpenGate", 2, 100, false, false, false}, {"OwnClosedGate", 1, 100, false, true, false},
-      {"OwnLockedGate", 1, 100, true, false, false}, {"DestroyedEnemyGate", 2, 0, false, true, true},
+      {"OwnLockedGate", 1, 100, true, false, false},  {"DestroyedEnemyGate", 2, 0, false, true, true},
   };
   KDOneObjectEverywhere theObjects;
   gContinentManager.SetTileObjectQuery(&theObjects);

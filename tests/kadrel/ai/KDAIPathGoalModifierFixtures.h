@@ -53,19 +53,27 @@ class KDModifierTestUnit : public KDAIPathUnitQuery {
   bool AllowsTerrainType(int32_t inType) const override { return mAllowedTerrains.count(inType) != 0; }
   bool AreTileObjectsPassable(int32_t inX, int32_t inY, KDAITileObjectRule inRule) const override {
     switch (At(inX, inY)) {
-      case 'W': return inRule == KDAITileObjectRule::kWallsPass;
-      case 'G': return inRule == KDAITileObjectRule::kGroundObjectsPass;
-      default: return !(inRule == KDAITileObjectRule::kRoad && mRoadBlocked.count({inX, inY}) != 0);
+      case 'W':
+        return inRule == KDAITileObjectRule::kWallsPass;
+      case 'G':
+        return inRule == KDAITileObjectRule::kGroundObjectsPass;
+      default:
+        return !(inRule == KDAITileObjectRule::kRoad && mRoadBlocked.count({inX, inY}) != 0);
     }
   }
   int32_t GetTerrainType(int32_t inX, int32_t inY) const override {
     if (!OnMap(inX, inY)) return -1;
     switch (At(inX, inY)) {
-      case '~': return kRTSTerrainWater;
-      case ',': return kRTSTerrainShallowWater;
-      case '#': return kRTSTerrainCliff;
-      case '=': return kTerrainRoad;
-      default: return kTerrainLand;
+      case '~':
+        return kRTSTerrainWater;
+      case ',':
+        return kRTSTerrainShallowWater;
+      case '#':
+        return kRTSTerrainCliff;
+      case '=':
+        return kTerrainRoad;
+      default:
+        return kTerrainLand;
     }
   }
   float GetTileHeight(int32_t inX, int32_t inY) const override {

@@ -128,12 +128,12 @@ TEST(KDAIPathGoalModifierSea, CrowdRadiusChoice) {
 TEST(KDAIPathGoalModifierSea, TileWeightsAndClearance) {
   struct Case {
     const char* mName;
-    int8_t mWeight;           ///< of the destination (4, 4)
+    int8_t mWeight;  ///< of the destination (4, 4)
     int32_t mClearance;
     int32_t mGroupMembers;
     bool mNearTarget;
     bool mDestinationInTarget;
-    int32_t mExpected;        ///< for the straight step (3, 4) → (4, 4)
+    int32_t mExpected;  ///< for the straight step (3, 4) → (4, 4)
   };
   const Case theCases[] = {
       {"LoneShipPaysWeight", -3, 0, 0, false, false, 13},
@@ -164,12 +164,13 @@ TEST(KDAIPathGoalModifierSea, ClearanceDoublesForTheFirstTileThatIsNotOpenWater)
     int32_t mExpected;
   };
   const Case theCases[] = {
-      {"LandBelow", {4, 6}, false, 20},  {"LandAbove", {4, 2}, false, 20}, {"LandLeft", {2, 4}, false, 20},
-      {"LandRight", {6, 4}, false, 20},  {"WeightedWater", {6, 4}, true, 20}, {"LandDiagonal", {6, 6}, false, 10},
+      {"LandBelow", {4, 6}, false, 20}, {"LandAbove", {4, 2}, false, 20},    {"LandLeft", {2, 4}, false, 20},
+      {"LandRight", {6, 4}, false, 20}, {"WeightedWater", {6, 4}, true, 20}, {"LandDiagonal", {6, 6}, false, 10},
   };
   for (const Case& theCase : theCases) {
     std::vector<std::string> theRows = OpenSea();
-    if (!theCase.mWeighted) theRows[static_cast<size_t>(theCase.mChanged.mY)][static_cast<size_t>(theCase.mChanged.mX)] = '.';
+    if (!theCase.mWeighted)
+      theRows[static_cast<size_t>(theCase.mChanged.mY)][static_cast<size_t>(theCase.mChanged.mX)] = '.';
     KDModifiedGoal<KDAIAStarPathfindingGoalOf<KDTestMap>> theTest(theRows, new KDAIPathGoalModifierSea());
     if (theCase.mWeighted) theTest.mUnit->mWeights[{theCase.mChanged.mX, theCase.mChanged.mY}] = 2;
     theTest.mUnit->mProfile.mClearanceDistance = 2;
@@ -190,8 +191,10 @@ TEST(KDAIBPGModifierSea, NearTargetSearchSkipsTheCrowdScan) {
   theTest.TakeUnit();
   theTest.mGoal.mBounds = U2DRectangle{8, 0, 8, 0};
   EXPECT_EQ(theTest.Cost(3, 4, 4, 4), 150);
+  // Near the target only the ship on the tile itself counts.
   theTest.mGoal.mNearTarget = true;
-  EXPECT_EQ(theTest.Cost(3, 4, 4, 4), 10);
+  EXPECT_EQ(theTest.Cost(3, 4, 4, 4), 50);
+  EXPECT_EQ(theTest.Cost(2, 4, 3, 4), 10);
   EXPECT_EQ(theTest.mGoal.GetBoundedModifier()->GetKind(), KDAIBoundedPathGoalModifierBase::kSea);
 }
 
@@ -201,7 +204,7 @@ TEST(KDAIPathGoalModifierSea, WaterRule) {
     int8_t mWeight;
     bool mExpected;
   };
-  const Case theCases[] = {{0, 0, true},  {0, -2, true}, {2, 0, true},   {2, 3, true},
+  const Case theCases[] = {{0, 0, true},   {0, -2, true}, {2, 0, true},  {2, 3, true},
                            {2, -3, false}, {3, 0, true},  {3, 3, false}, {3, -3, false}};
   for (const Case& theCase : theCases) {
     for (KDAIPathGoalModifierBase* theModifier :
@@ -237,7 +240,8 @@ TEST(KDAIPathGoalModifierSea, SearchGoesAroundAStandingShip) {
   const std::vector<U2DPoint> thePath = PathOf(theSearch.mMachine);
   ASSERT_FALSE(thePath.empty());
   EXPECT_EQ(thePath.back(), (U2DPoint{7, 1}));
-  EXPECT_TRUE(std::none_of(thePath.begin(), thePath.end(), [](const U2DPoint& inTile) { return inTile.mY == 1 && inTile.mX == 4; }));
+  EXPECT_TRUE(std::none_of(thePath.begin(), thePath.end(),
+                           [](const U2DPoint& inTile) { return inTile.mY == 1 && inTile.mX == 4; }));
   EXPECT_TRUE(std::any_of(thePath.begin(), thePath.end(), [](const U2DPoint& inTile) { return inTile.mY == 3; }));
 }
 
@@ -246,8 +250,8 @@ TEST(KDAIPathGoalBuildRoadway, StepCosts) {
     const char* mName;
     U2DPoint mFrom;
     U2DPoint mTo;
-    float mClimb;       ///< height of the destination above the source
-    int32_t mHidden;    ///< hidden units on the destination
+    float mClimb;     ///< height of the destination above the source
+    int32_t mHidden;  ///< hidden units on the destination
     int32_t mExpected;
   };
   // Row 0 is road, row 1 grass.
@@ -271,39 +275,35 @@ TEST(KDAIPathGoalBuildRoadway, StepCosts) {
   }
 }
 
-TEST(KDAIBPGModifierWallsDoNotBlock, WallsPassOtherObjectsDoNot) {
+TEST(KDAIBPGModifierWallsDoNotBlock, WallsAndWallPathsTileTests) {
+  enum Which { kWalls, kWallPather };
   struct Case {
+    Which mModifier;
     char mTile;
     bool mExpected;
   };
-  const Case theCases[] = {{'.', true}, {'W', true}, {'G', false}, {'~', false}, {'E', false}};
+  // The unit walks land only. Walls pass walls; wall paths pass ground
+  // objects and shallow water, never deep water.
+  const Case theCases[] = {
+      {kWalls, '.', true},      {kWalls, 'W', true},       {kWalls, 'G', false},      {kWalls, '~', false},
+      {kWalls, 'E', false},     {kWallPather, '.', true},  {kWallPather, ',', true},  {kWallPather, '~', false},
+      {kWallPather, 'G', true}, {kWallPather, 'W', false}, {kWallPather, 'E', false},
+  };
   for (const Case& theCase : theCases) {
-    KDModifiedGoal<> theTest({std::string(1, theCase.mTile) + "..", "...", "..."}, new KDAIBPGModifierWallsDoNotBlock());
+    KDAIBoundedPathGoalModifierBase* theModifier =
+        theCase.mModifier == kWalls
+            ? static_cast<KDAIBoundedPathGoalModifierBase*>(new KDAIBPGModifierWallsDoNotBlock())
+            : new KDAIGPGModifierComputerPlayerWallPather();
+    const int32_t theKind = theModifier->GetKind();
+    KDModifiedGoal<> theTest({std::string(1, theCase.mTile) + "..", "...", "..."}, theModifier);
     theTest.mUnit->mAllowedTerrains = {KDModifierTestUnit::kTerrainLand};
     theTest.TakeUnit();
     theTest.mGoal.mBounds = U2DRectangle{2, 0, 2, 0};
-    EXPECT_EQ(theTest.mGoal.IsTilePassable(0, 0, false), theCase.mExpected) << theCase.mTile;
+    EXPECT_EQ(theTest.mGoal.IsTilePassable(0, 0, false), theCase.mExpected) << theCase.mModifier << theCase.mTile;
     EXPECT_EQ(theTest.Cost(0, 0, 1, 0), 10);
     EXPECT_EQ(theTest.Cost(0, 0, 1, 1), 14);
-  }
-}
-
-TEST(KDAIGPGModifierComputerPlayerWallPather, ShallowsAndGroundObjectsPass) {
-  struct Case {
-    char mTile;
-    bool mExpected;
-  };
-  // The unit walks land only: shallow water passes anyway, deep water not.
-  const Case theCases[] = {{'.', true}, {',', true}, {'~', false}, {'G', true}, {'W', false}, {'E', false}};
-  for (const Case& theCase : theCases) {
-    KDModifiedGoal<> theTest({std::string(1, theCase.mTile) + "..", "...", "..."},
-                             new KDAIGPGModifierComputerPlayerWallPather());
-    theTest.mUnit->mAllowedTerrains = {KDModifierTestUnit::kTerrainLand};
-    theTest.TakeUnit();
-    theTest.mGoal.mBounds = U2DRectangle{2, 0, 2, 0};
-    EXPECT_EQ(theTest.mGoal.IsTilePassable(0, 0, false), theCase.mExpected) << theCase.mTile;
-    EXPECT_EQ(theTest.Cost(1, 1, 2, 2), 14);
-    EXPECT_EQ(theTest.mGoal.GetBoundedModifier()->GetKind(), KDAIBoundedPathGoalModifierBase::kWallPather);
+    EXPECT_EQ(theKind, theCase.mModifier == kWalls ? KDAIBoundedPathGoalModifierBase::kWallsDoNotBlock
+                                                   : KDAIBoundedPathGoalModifierBase::kWallPather);
   }
 }
 
@@ -347,8 +347,8 @@ TEST(KDAIPathGoalBuildRoadway, RoadsGoWhereTheRoadClassMayGo) {
     bool mExpected;
   };
   const Case theCases[] = {
-      {"Grass", "...", false, true},         {"Road", "=..", false, true},       {"Water", "~..", false, false},
-      {"Shallows", ",..", false, false},     {"Cliff", "#..", false, false},     {"Edge", "E..", false, false},
+      {"Grass", "...", false, true},          {"Road", "=..", false, true},   {"Water", "~..", false, false},
+      {"Shallows", ",..", false, false},      {"Cliff", "#..", false, false}, {"Edge", "E..", false, false},
       {"ObjectInTheWay", "...", true, false},
   };
   for (const Case& theCase : theCases) {

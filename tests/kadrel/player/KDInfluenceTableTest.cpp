@@ -55,8 +55,8 @@ TEST(KDInfluenceTable, RectangleSums) {
     int32_t mOthersOfOne;
   };
   const Case theCases[] = {
-      {{2, 0, 2, 0}, 5, 7},   {{0, 0, 0, 0}, 2, 0},    {{1, 1, 1, 1}, 0, 7},
-      {{5, -3, 5, -3}, 5, 7}, {{9, 3, 9, 3}, 0, 0},    {{2, 2, 1, 0}, 0, 0},
+      {{2, 0, 2, 0}, 5, 7},   {{0, 0, 0, 0}, 2, 0}, {{1, 1, 1, 1}, 0, 7},
+      {{5, -3, 5, -3}, 5, 7}, {{9, 3, 9, 3}, 0, 0}, {{2, 2, 1, 0}, 0, 0},
   };
   for (const Case& theCase : theCases) {
     EXPECT_EQ(theTable.GetPlayerInfluenceInRect(1, theCase.mRegions), theCase.mPlayerOne);
