@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/um/UMFastMath.h"
 #include "kadrel/physics/KDPForceObject.h"
 #include "kadrel/physics/KDPhysicsModelFixture.h"
 
@@ -114,6 +115,31 @@ TEST_F(KDPhysicsModelForces, AUnitThatCannotSwimDrownsInWater) {
   mClass->mAmphibious = 0;
   KDPhysicsModel::ClampToTerrain(thePoint, theUnit);
   EXPECT_LE(theUnit->mHitPoints, 0);
+}
+
+using KDPhysicsModelSnap = KDPhysicsModelFixture;
+
+TEST_F(KDPhysicsModelSnap, SnappingFollowsTheSlopeAsTheClassSays) {
+  MakeMap(16, 0.2f);  // the ground rises along +x
+  KDComplexUnit* theUnit = MakeLandUnit(6.0f, 6.0f);
+  theUnit->mModelTransformation(3, 2) = 3.0f;
+  theUnit->mForcePositionVelocity = GEVector{1.0f, 2.0f, 3.0f};
+  KDPhysicsModel::SnapToGround(theUnit->mModelTransformation, theUnit);
+  EXPECT_NEAR(theUnit->GetPosition().z, 1.2f, 1e-5f);
+  EXPECT_EQ(theUnit->mOrientation, (KDOrientation{0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(theUnit->mForcePositionVelocity, GEVector{});
+  // Facing +y the slope is a roll, stored negated.
+  mClass->mPitchFollowsTerrain = 1;
+  mClass->mRollFollowsTerrain = 1;
+  KDPhysicsModel::SnapToGround(theUnit->mModelTransformation, theUnit);
+  const float theSlope = UMArcCos(-0.26f / 1.3f) - kumHalfPi;
+  EXPECT_NEAR(theUnit->mOrientation.mPitch, 0.0f, 1e-5f);
+  EXPECT_NEAR(theUnit->mOrientation.mRoll, -theSlope, 1e-4f);
+  // Facing +x it is a pitch.
+  theUnit->mOrientation.mYaw = -kumHalfPi;
+  KDPhysicsModel::SnapToGround(theUnit->mModelTransformation, theUnit);
+  EXPECT_NEAR(theUnit->mOrientation.mPitch, theSlope, 1e-4f);
+  EXPECT_NEAR(theUnit->mOrientation.mRoll, 0.0f, 1e-4f);
 }
 
 /// Records the steps the dispatch runs.

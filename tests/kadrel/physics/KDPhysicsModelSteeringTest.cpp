@@ -118,6 +118,39 @@ TEST_F(KDPhysicsModelSteering, YawStepTakesTheShortWayAcrossTheSeam) {
   EXPECT_FLOAT_EQ(theRate, 0.01f);
 }
 
+TEST_F(KDPhysicsModelSteering, YawRateDecaysTowardZeroWithinTheMaximum) {
+  KDComplexUnit* theUnit = MakeLandUnit(0.0f, 0.0f);
+  theUnit->mOrientation.mYaw = 3.1f;
+  const struct {
+    float mRate, mDecayed;
+  } theCases[] = {{0.5f, 0.4f}, {-0.5f, -0.4f}, {0.05f, 0.0f}, {-0.05f, 0.0f}, {3.0f, 2.0f}};
+  for (const auto& c : theCases) {
+    SCOPED_TRACE(c.mRate);
+    theUnit->mAngularVelocity.mYaw = c.mRate;
+    float theRate = 0.0f, theYaw = 0.0f;
+    mModel.DecayYawRate(theUnit, theRate, theYaw);
+    EXPECT_FLOAT_EQ(theRate, c.mDecayed);
+    EXPECT_NEAR(theYaw, KDWrapAngle(3.1f + c.mDecayed * 0.1f), 1e-6f);
+  }
+}
+
+TEST_F(KDPhysicsModelSteering, PitchTowardAPointAboveTurnsUp) {
+  KDComplexUnit* theUnit = MakeLandUnit(0.0f, 0.0f);
+  FixedModeModel theModel;
+  theUnit->mAngularVelocity.mPitch = 0.4f;
+  float theRate = 0.0f, thePitch = 0.0f;
+  // The point 45 degrees up: accelerate from 0.4 to 0.5, a step of 0.05.
+  theModel.PitchTowardPoint(theUnit, {0, 0, 0}, {0, 1, 1}, std::sqrt(2.0f), theRate, thePitch);
+  EXPECT_FLOAT_EQ(theRate, 0.5f);
+  EXPECT_NEAR(thePitch, 0.05f, 1e-6f);
+  theModel.PitchTowardPoint(theUnit, {0, 0, 0}, {0, 1, -1}, std::sqrt(2.0f), theRate, thePitch);
+  EXPECT_FLOAT_EQ(theRate, 0.3f);
+  EXPECT_NEAR(thePitch, 0.03f, 1e-6f);
+  theModel.PitchTowardPoint(theUnit, {0, 0, 0}, {0, 0, 0}, 0.0f, theRate, thePitch);
+  EXPECT_EQ(theRate, 0.0f);
+  EXPECT_NEAR(thePitch, 0.0f, 1e-6f);
+}
+
 TEST_F(KDPhysicsModelSteering, ReverseHeadingSteersWithTheNearerEnd) {
   mClass->mReverseHeading = 1;
   KDComplexUnit* theUnit = MakeLandUnit(0.0f, 0.0f);
