@@ -6,6 +6,9 @@
 #include <cmath>
 
 #include "engine/um/UMFastMath.h"
+#include "kadrel/database/KDDatabaseLayouts.h"
+#include "kadrel/database/KDDatabaseTables.h"
+#include "kadrel/database/KDDatabaseTestSupport.h"
 #include "kadrel/physics/KDPMHovercraft.h"
 #include "kadrel/physics/KDPMLand.h"
 #include "kadrel/physics/KDPMSeaAnimal.h"
@@ -348,6 +351,22 @@ TEST_F(KDPhysicsModelSteering, EachKindGetsTheModelOfItsTable) {
   KDPhysicsModel::DestroyModels();
   for (KDPhysicsModel* theModel : gPhysicsModels) EXPECT_EQ(theModel, nullptr);
   EXPECT_EQ(mClass->GetPhysicsModel(), nullptr);
+}
+
+TEST(KDPhysicsModelTable, TheCollisionThresholdComesFromWorldEntry79) {
+  const float theStartValue = gCollisionDamageThreshold;
+  KDReleaseDatabaseTables();
+  KDPhysicsModel::CreateModels();  // no world table: the value stays
+  EXPECT_FLOAT_EQ(gCollisionDamageThreshold, theStartValue);
+  FSMemoryFile theFile = KDTestMemoryFile(KDTestCompile(KDTestReadSample("dbworld.txt")));
+  ASSERT_EQ(KDLoadDatabaseTable(kkdttWorld, theFile), keseOK);
+  KDPhysicsModel* const theLand = gPhysicsModels[kkdpmLand];
+  KDPhysicsModel::CreateModels();  // again: the models made are kept
+  EXPECT_EQ(gPhysicsModels[kkdpmLand], theLand);
+  EXPECT_FLOAT_EQ(gCollisionDamageThreshold, 40.5f);
+  KDPhysicsModel::DestroyModels();
+  KDReleaseDatabaseTables();
+  gCollisionDamageThreshold = theStartValue;
 }
 
 }  // namespace
