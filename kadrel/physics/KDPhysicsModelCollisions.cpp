@@ -170,10 +170,8 @@ void KDPhysicsModel::ResolveCollisions(KDComplexUnit* inUnit) {
 
 void KDPhysicsModel::DetectCollisions(KDComplexUnit* inUnit) {
   const float theRadius = inUnit->GetCollisionRadius();
-  // A response may change the list (a unit stopped, a goal cleared): walk a
-  // copy in the list's order.
-  const std::vector<KDComplexUnit*> theOthers(inUnit->mCollisionNeighbours.begin(), inUnit->mCollisionNeighbours.end());
-  for (KDComplexUnit* theOther : theOthers) {
+  // The responses change pushes, speeds and goals, never the contact lists.
+  for (KDComplexUnit* theOther : inUnit->mCollisionNeighbours) {
     if (theOther == nullptr || theOther == inUnit || theOther->mHitPoints <= 0) continue;
     if (!ShouldCollide(inUnit, theOther)) continue;
     const bool theLarge =
