@@ -13,6 +13,7 @@
 #include "kadrel/database/KDDatabase.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassKinds.h"
+#include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/units/KDUnitSetManager.h"
 
 std::array<KDUnitClass*, kkdUnitClassCount> gUnitClasses{};
@@ -228,6 +229,8 @@ bool KDLoadUnitClasses() {
     ESVerify(theResult == keseOK);
   }
   delete theDbFile;
+  // The goal kinds answer their conditions once the scripts register them.
+  KDInstallUnitGoalConditionTables();
   KDBuildUnitClassesFromDatabase();
   return true;
 }

@@ -19,14 +19,11 @@
 namespace {
 
 /// A goal that records what happens to it and may refuse to start.
-class ProbeGoal : public KDUnitGoal {
+class ProbeGoal : public KDTestGoalBase {
  public:
   ProbeGoal(std::vector<std::string>* inLog, std::string inName, bool inStartable, uint8_t inType = 6)
-      : KDUnitGoal(inType, 0), mLog(inLog), mName(std::move(inName)), mStartable(inStartable) {}
+      : KDTestGoalBase(inType, 0), mLog(inLog), mName(std::move(inName)), mStartable(inStartable) {}
   std::unique_ptr<KDUnitGoal> Clone() const override { return std::make_unique<ProbeGoal>(*this); }
-  bool IsEquivalent(const KDComplexUnit*, const KDComplexUnit*, const KDUnitGoal*) const override { return false; }
-  void GetTargetPoint(GE3DPoint& outPoint) const override { outPoint = GE3DPoint{}; }
-  void ReplaceUnitReference(KDUnit*, KDUnit*, KDComplexUnit*) override {}
   void EndOnUnit(KDComplexUnit*) override { mLog->push_back("finish " + mName); }
   void StartOnUnit(KDComplexUnit*) override { mLog->push_back("start " + mName); }
   void OnDropped(KDComplexUnit*) override { mLog->push_back("drop " + mName); }

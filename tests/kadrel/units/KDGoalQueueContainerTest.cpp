@@ -19,16 +19,12 @@ constexpr uint32_t kkdMajor = 2, kkdMinor = 25;
 constexpr size_t kkdMoveRecordSize = 18 + 12 + 1 + 4 + 6;
 
 /// A goal that logs what the queue does to it.
-class LogGoal : public KDUnitGoal {
+class LogGoal : public KDTestGoalBase {
  public:
   LogGoal(std::vector<std::string>* inLog, std::string inName, uint8_t inType = kkdugtAttackUnit)
-      : KDUnitGoal(inType, 0), mLog(inLog), mName(std::move(inName)) {}
-  LogGoal(const LogGoal& inOther) : KDUnitGoal(inOther), mLog(inOther.mLog), mName(inOther.mName + "'") {}
+      : KDTestGoalBase(inType, 0), mLog(inLog), mName(std::move(inName)) {}
+  LogGoal(const LogGoal& inOther) : KDTestGoalBase(inOther), mLog(inOther.mLog), mName(inOther.mName + "'") {}
   std::unique_ptr<KDUnitGoal> Clone() const override { return std::make_unique<LogGoal>(*this); }
-  bool IsEquivalent(const KDComplexUnit*, const KDComplexUnit*, const KDUnitGoal*) const override { return false; }
-  void GetTargetPoint(GE3DPoint& outPoint) const override { outPoint = GE3DPoint{}; }
-  void ReplaceUnitReference(KDUnit*, KDUnit*, KDComplexUnit*) override {}
-  bool CanStartOnUnit(KDComplexUnit*) override { return true; }
   void AttachToUnit(KDComplexUnit* inUnit) override {
     mAttachedTo = inUnit;
     mLog->push_back("attach " + mName);

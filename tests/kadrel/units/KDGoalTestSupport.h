@@ -1,5 +1,5 @@
-// Helpers of the goal tests: move goals made from named flags, and the
-// record bytes of a goal read back.
+// Helpers of the goal tests: move goals made from named flags, and a base
+// for the tests' own goal kinds.
 #pragma once
 
 #include <cstdint>
@@ -25,3 +25,16 @@ inline std::unique_ptr<KDUGLocation> KDTestMove(const GE3DPoint& inPoint, const 
                                         inFlags.mYaw, inFlags.mAutoWaypoint, inFlags.mGroupPathState, inFlags.mPatrol,
                                         inFlags.mMovingIntoRange, inFlags.mRetaliation);
 }
+
+/// A goal kind of the tests: equivalent to nothing, aimed at the origin,
+/// refers to no unit, always startable.
+class KDTestGoalBase : public KDUnitGoal {
+ public:
+  bool IsEquivalent(const KDComplexUnit*, const KDComplexUnit*, const KDUnitGoal*) const override { return false; }
+  void GetTargetPoint(GE3DPoint& outPoint) const override { outPoint = GE3DPoint{}; }
+  void ReplaceUnitReference(KDUnit*, KDUnit*, KDComplexUnit*) override {}
+  bool CanStartOnUnit(KDComplexUnit*) override { return true; }
+
+ protected:
+  using KDUnitGoal::KDUnitGoal;
+};

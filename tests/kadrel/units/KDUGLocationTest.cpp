@@ -21,14 +21,11 @@ constexpr uint32_t kkdMajor = 2, kkdMinor = 25;
 constexpr int32_t kLand = 5, kAirplane = 3;
 
 /// An attack order (type 2) at a point whose conditions answer as set.
-class ProbeAttack : public KDUnitGoal {
+class ProbeAttack : public KDTestGoalBase {
  public:
-  explicit ProbeAttack(GE3DPoint inTarget) : KDUnitGoal(kkdugtAttackUnit, 0), mTarget(inTarget) {}
+  explicit ProbeAttack(GE3DPoint inTarget) : KDTestGoalBase(kkdugtAttackUnit, 0), mTarget(inTarget) {}
   std::unique_ptr<KDUnitGoal> Clone() const override { return std::make_unique<ProbeAttack>(mTarget); }
-  bool IsEquivalent(const KDComplexUnit*, const KDComplexUnit*, const KDUnitGoal*) const override { return false; }
   void GetTargetPoint(GE3DPoint& outPoint) const override { outPoint = mTarget; }
-  void ReplaceUnitReference(KDUnit*, KDUnit*, KDComplexUnit*) override {}
-  bool CanStartOnUnit(KDComplexUnit*) override { return true; }
   KDUnitConditionFunction GetConditionTest(int32_t inConditionID) const override {
     switch (inConditionID) {
       case 2065: return &Answer<1>;
@@ -46,14 +43,10 @@ class ProbeAttack : public KDUnitGoal {
 };
 
 /// A goal of another kind (gather) that ends the walk of condition 8014.
-class OtherGoal : public KDUnitGoal {
+class OtherGoal : public KDTestGoalBase {
  public:
-  OtherGoal() : KDUnitGoal(kkdugtGather, 0) {}
+  OtherGoal() : KDTestGoalBase(kkdugtGather, 0) {}
   std::unique_ptr<KDUnitGoal> Clone() const override { return std::make_unique<OtherGoal>(); }
-  bool IsEquivalent(const KDComplexUnit*, const KDComplexUnit*, const KDUnitGoal*) const override { return false; }
-  void GetTargetPoint(GE3DPoint& outPoint) const override { outPoint = GE3DPoint{}; }
-  void ReplaceUnitReference(KDUnit*, KDUnit*, KDComplexUnit*) override {}
-  bool CanStartOnUnit(KDComplexUnit*) override { return true; }
 };
 
 UMMatrix HeadingAt(float inHeading, float inX, float inY) {

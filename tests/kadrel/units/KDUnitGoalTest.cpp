@@ -15,14 +15,11 @@ namespace {
 constexpr uint32_t kkdMajor = 2, kkdMinor = 25;
 
 /// A goal kind of any type, for what the base does by type.
-class TypedGoal : public KDUnitGoal {
+class TypedGoal : public KDTestGoalBase {
  public:
-  explicit TypedGoal(uint8_t inType, uint8_t inPlayerInitiated = 0) : KDUnitGoal(inType, inPlayerInitiated) {}
+  explicit TypedGoal(uint8_t inType, uint8_t inPlayerInitiated = 0) : KDTestGoalBase(inType, inPlayerInitiated) {}
   std::unique_ptr<KDUnitGoal> Clone() const override { return std::make_unique<TypedGoal>(*this); }
-  bool IsEquivalent(const KDComplexUnit*, const KDComplexUnit*, const KDUnitGoal*) const override { return false; }
   void GetTargetPoint(GE3DPoint& outPoint) const override { outPoint = GE3DPoint{1.0f, 2.0f, 3.0f}; }
-  void ReplaceUnitReference(KDUnit*, KDUnit*, KDComplexUnit*) override {}
-  bool CanStartOnUnit(KDComplexUnit*) override { return true; }
 };
 
 class KDUnitGoalTest : public ::testing::Test {

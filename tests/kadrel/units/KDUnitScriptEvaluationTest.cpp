@@ -29,14 +29,10 @@ KDUnitConditionFunction CommonTable(int32_t inID) {
 KDUnitConditionFunction AttackGoalTable(int32_t inID) { return inID == kGoal ? AlwaysTrue : nullptr; }
 
 /// An attack order for the goal tables (type 2).
-class AttackGoal : public KDUnitGoal {
+class AttackGoal : public KDTestGoalBase {
  public:
-  AttackGoal() : KDUnitGoal(kkdugtAttackUnit, 0) {}
+  AttackGoal() : KDTestGoalBase(kkdugtAttackUnit, 0) {}
   std::unique_ptr<KDUnitGoal> Clone() const override { return std::make_unique<AttackGoal>(*this); }
-  bool IsEquivalent(const KDComplexUnit*, const KDComplexUnit*, const KDUnitGoal*) const override { return false; }
-  void GetTargetPoint(GE3DPoint& outPoint) const override { outPoint = GE3DPoint{}; }
-  void ReplaceUnitReference(KDUnit*, KDUnit*, KDComplexUnit*) override {}
-  bool CanStartOnUnit(KDComplexUnit*) override { return true; }
   void StartOnUnit(KDComplexUnit*) override {}
 };
 
