@@ -3,6 +3,7 @@
 #include "kadrel/physics/KDPForceObject.h"
 
 #include <cmath>
+#include <tuple>
 
 #include "engine/es/ESVerify.h"
 #include "engine/fs/FSBasicFile.h"
@@ -87,6 +88,26 @@ KDPForceObject* TakeFrom(UMemoryPool<T>& ioPool) {
   return ioPool.New();
 }
 
+/// Reads the values in record order; the fields take them only when every
+/// value was read.
+template <class... T>
+ESResult ReadAll(FSBasicFile& inFile, T&... ioFields) {
+  std::tuple<T...> theValues;
+  ESResult theResult = keseOK;
+  std::apply([&](auto&... theValue) { ((theResult = theResult == keseOK ? inFile.Read(theValue) : theResult), ...); },
+             theValues);
+  if (theResult == keseOK) std::tie(ioFields...) = theValues;
+  return theResult;
+}
+
+/// Writes the values in record order; the first failure ends the record.
+template <class... T>
+ESResult WriteAll(FSBasicFile& outFile, const T&... inFields) {
+  ESResult theResult = keseOK;
+  ((theResult = theResult == keseOK ? outFile.Write(inFields) : theResult), ...);
+  return theResult;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- creation
@@ -169,23 +190,14 @@ ESResult KDPForceObject::DumpOOSInformation(FSBasicFile& outFile) const {
 }
 
 ESResult KDPForceObject::Persist(FSBasicFile& outFile) const {
-  ESResult theResult = outFile.Write(mLifeTime);
-  if (theResult == keseOK) theResult = outFile.Write(mRemainingLife);
-  if (theResult == keseOK) theResult = outFile.Write(mHoldsUnitUnderControl);
-  if (theResult == keseOK) theResult = outFile.Write(mType);
-  if (theResult == keseOK) theResult = outFile.Write(mClass);
-  if (theResult == keseOK) theResult = WriteParameters(outFile);
-  return theResult;
+  const ESResult theResult = WriteAll(outFile, mLifeTime, mRemainingLife, mHoldsUnitUnderControl, mType, mClass);
+  return theResult == keseOK ? WriteParameters(outFile) : theResult;
 }
 
 ESResult KDPForceObject::Restore(FSBasicFile& inFile, uint32_t, uint32_t) {
   int32_t theLifeTime = 0, theRemaining = 0, theType = 0, theClass = 0;
   uint8_t theHolds = 0;
-  ESResult theResult = inFile.Read(theLifeTime);
-  if (theResult == keseOK) theResult = inFile.Read(theRemaining);
-  if (theResult == keseOK) theResult = inFile.Read(theHolds);
-  if (theResult == keseOK) theResult = inFile.Read(theType);
-  if (theResult == keseOK) theResult = inFile.Read(theClass);
+  ESResult theResult = ReadAll(inFile, theLifeTime, theRemaining, theHolds, theType, theClass);
   if (theResult != keseOK) return theResult;
   // The object was made by the class number that preceded the record; a
   // record of another class does not fit it.
@@ -219,14 +231,8 @@ ESResult KDPFOGravity::DumpOOSInformation(FSBasicFile& outFile) const {
   return DumpFloat(outFile, "OUT OF SYNCH DUMP: KDPFOGravity::mGravity%6.6f\n", mGravity);
 }
 
-ESResult KDPFOGravity::ReadParameters(FSBasicFile& inFile) {
-  float theGravity = 0.0f;
-  const ESResult theResult = inFile.Read(theGravity);
-  if (theResult == keseOK) mGravity = theGravity;
-  return theResult;
-}
-
-ESResult KDPFOGravity::WriteParameters(FSBasicFile& outFile) const { return outFile.Write(mGravity); }
+ESResult KDPFOGravity::ReadParameters(FSBasicFile& inFile) { return ReadAll(inFile, mGravity); }
+ESResult KDPFOGravity::WriteParameters(FSBasicFile& outFile) const { return WriteAll(outFile, mGravity); }
 
 // ---------------------------------------------------------------- drag
 
@@ -257,19 +263,9 @@ ESResult KDPFODrag::DumpOOSInformation(FSBasicFile& outFile) const {
   return theResult;
 }
 
-ESResult KDPFODrag::ReadParameters(FSBasicFile& inFile) {
-  float thePositional = 0.0f, theRotational = 0.0f;
-  ESResult theResult = inFile.Read(thePositional);
-  if (theResult == keseOK) theResult = inFile.Read(theRotational);
-  if (theResult != keseOK) return theResult;
-  mPositionalDrag = thePositional;
-  mRotationalDrag = theRotational;
-  return keseOK;
-}
-
+ESResult KDPFODrag::ReadParameters(FSBasicFile& inFile) { return ReadAll(inFile, mPositionalDrag, mRotationalDrag); }
 ESResult KDPFODrag::WriteParameters(FSBasicFile& outFile) const {
-  const ESResult theResult = outFile.Write(mPositionalDrag);
-  return theResult == keseOK ? outFile.Write(mRotationalDrag) : theResult;
+  return WriteAll(outFile, mPositionalDrag, mRotationalDrag);
 }
 
 // ---------------------------------------------------------------- terrain friction
@@ -310,19 +306,10 @@ ESResult KDPFOTerrainFriction::DumpOOSInformation(FSBasicFile& outFile) const {
 }
 
 ESResult KDPFOTerrainFriction::ReadParameters(FSBasicFile& inFile) {
-  float theFriction = 0.0f;
-  int32_t theCount = 0;
-  ESResult theResult = inFile.Read(theFriction);
-  if (theResult == keseOK) theResult = inFile.Read(theCount);
-  if (theResult != keseOK) return theResult;
-  mFriction = theFriction;
-  mLastTerrainCollsionCount = theCount;
-  return keseOK;
+  return ReadAll(inFile, mFriction, mLastTerrainCollsionCount);
 }
-
 ESResult KDPFOTerrainFriction::WriteParameters(FSBasicFile& outFile) const {
-  const ESResult theResult = outFile.Write(mFriction);
-  return theResult == keseOK ? outFile.Write(mLastTerrainCollsionCount) : theResult;
+  return WriteAll(outFile, mFriction, mLastTerrainCollsionCount);
 }
 
 // ---------------------------------------------------------------- ground straightening
@@ -371,12 +358,8 @@ ESResult KDPFOGroundStraightening::DumpOOSInformation(FSBasicFile& outFile) cons
 }
 
 ESResult KDPFOGroundStraightening::ReadParameters(FSBasicFile& inFile) {
-  float theMultiplier = 0.0f;
-  const ESResult theResult = inFile.Read(theMultiplier);
-  if (theResult == keseOK) mGroundStraighteningMultiplier = theMultiplier;
-  return theResult;
+  return ReadAll(inFile, mGroundStraighteningMultiplier);
 }
-
 ESResult KDPFOGroundStraightening::WriteParameters(FSBasicFile& outFile) const {
-  return outFile.Write(mGroundStraighteningMultiplier);
+  return WriteAll(outFile, mGroundStraighteningMultiplier);
 }
