@@ -36,7 +36,11 @@ class KDAIAStarUnitGoalOf : public KDAIAStarGoalBase<Storage, Map>, public KDAIA
   void OnSearchEnded(KDAIAStarMachineBase& inMachine) override {
     const Node* theCurrent = this->mStorage->GetCurrentNode();
     if (theCurrent != nullptr && IsNextToTarget(*theCurrent)) {
-      if (!IsTilePassable(theCurrent->mX, theCurrent->mY, true)) MarkNotFound();
+      // Ending beside the target records the accept-nearest flag whether
+      // or not the tile may be stood on: the path requests read it as
+      // "arrived", as against "stopped by the cap".
+      if (!IsTilePassable(theCurrent->mX, theCurrent->mY, true)) this->mNotFound = true;
+      this->mFailedWithAcceptNearest = this->mAcceptNearest;
     } else if (theCurrent == nullptr && this->mStorage->IsOpenSetEmpty()) {
       MarkNotFound();
     }

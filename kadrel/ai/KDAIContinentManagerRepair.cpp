@@ -9,6 +9,7 @@
 #include "kadrel/ai/KDAIContinent.h"
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDAIPathArea.h"
+#include "kadrel/ai/KDPathManager.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -58,6 +59,8 @@ void KDAIContinentManager::MarkUnitTilesChanged(const KDUnit* inUnit) {
     for (int32_t theY = inUnit->mTileY; theY < inUnit->mTileY + theSize; ++theY) theTiles.push_back(U2DPoint{theX, theY});
   }
   AddDirtyTiles(std::move(theTiles));
+  // The path manager runs the repair steps from its tick.
+  gPathManager.SetAnalysisPending(true, false);
 }
 
 void KDAIContinentManager::AddDirtyTiles(std::vector<U2DPoint> inTiles) {

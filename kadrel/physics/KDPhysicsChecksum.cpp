@@ -8,6 +8,7 @@
 #include "engine/es/ESVerify.h"
 #include "engine/fs/FSFile.h"
 #include "engine/tm/TMTime.h"
+#include "kadrel/ai/KDPathManager.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/physics/KDPhysicsWorldWalk.h"
@@ -91,6 +92,7 @@ ESResult KDPhysics::WriteOutOfSyncLog(const std::string& inName, uint32_t inFlag
     thePlayer->DumpOOSInformation(theText, inFlags);
     if (r == keseOK && !theText.empty()) r = theFile.Write(theText.data(), static_cast<uint32_t>(theText.size()));
   }
+  if (r == keseOK) r = gPathManager.Dump(theFile);
   for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr && r == keseOK; u = KDNextWorldUnit(u)) {
     if (const auto* theUnit = dynamic_cast<const KDUnit*>(u); theUnit != nullptr) r = theUnit->DumpOOSInformation(theFile);
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/tm/TMTime.h"
+#include "kadrel/ai/KDPathManager.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/physics/KDPhysicsWorldWalk.h"
 #include "kadrel/player/KDPlayer.h"
@@ -40,12 +41,14 @@ void KDPhysics::Tick() {
     SettleUnitChanges();
     gWorld.ProcessQueuedUnitChanges();
     UpdateEnvironment();
+    gPathManager.Update();
     CheckShiftMode();
     UpdatePlayersAndUnits();
     SettleUnitChanges();
     SettleUnitChanges();
-    // Path manager, zones, calamities, effects, computer players and the
-    // scenario take their places in this order as they join the game.
+    // Zones (after the path manager), calamities, effects, computer players
+    // and the scenario take their places in this order as they join the
+    // game.
     if (!gWorld.mCinematic && gWorld.mGameInProgress) {
       const int32_t theResult = gWorld.CheckGameEnd();
       if (theResult != KDWorld::kGameGoesOn) EndGame(theResult == KDWorld::kRemainingWin);

@@ -148,6 +148,11 @@ class KDPlayer : public RTSPlayer {
   virtual void RegisterUnitDetails(KDUnit* inUnit);
   virtual void RemoveUnit(KDUnit* inUnit, bool inQuietly, bool inFlag, KDUnit* inAttacker);
   virtual void OnOtherPlayerBuildingCompleted(KDUnit*) {}
+  // Computer players, as the path manager asks: the computer player's
+  // class answers true and drops a unit that keeps asking for one path from
+  // its unit lists; every other player is none and forgets nothing.
+  virtual bool IsComputerPlayer() const { return false; }
+  virtual void ForgetUnit(KDComplexUnit* inUnit) { (void)inUnit; }
 
   // Units
   /// Takes the unit out of the player's unit list at the next removal batch.

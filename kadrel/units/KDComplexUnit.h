@@ -275,6 +275,11 @@ struct KDComplexUnitState {
   uint8_t mAlternateAnimations = 0, mSavedFlagC = 0, mPromoted = 0, mShelterCitizens = 0, mAvailableForTasking = 1;
   uint8_t mSpeedBoost = 0, mHerdFlag = 0, mDamageFactorMode = 0, mCanAct = 1, mAffectedByForces = 0;
   uint8_t mWeaponValuesChanged = 0, mTransformChanged = 0, mZoneUpdateFlag = 1;
+  // The path manager's marks on the unit (KDComplexUnitPaths.cpp); not
+  // saved yet.
+  int32_t mPathRequestCount = 0;             ///< tile path requests made for the unit
+  uint8_t mHeldByComputerPlayerManager = 0;  ///< a computer player's unit manager holds the unit
+  uint8_t mComputerPlayerFlag = 0;           ///< the computer player's mark, read by route caps and ForgetUnit
   // Derived from the position each tick.
   uint8_t mIsBelowWaterSurface = 0;
 
@@ -492,6 +497,26 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   float GetLineOfSight() const;
   /// Raw footprint counts for each listed player.
   void ApplyFootprintSight(int32_t inTileX, int32_t inTileY, const std::vector<KDPlayer*>& inPlayers, bool inAdd) const;
+
+  // Paths: what the path manager reads and changes on the unit
+  // (KDComplexUnitPaths.cpp). Waypoints come with SetPath.
+  bool IsPlacedOnMap() const { return mTile != nullptr; }
+  /// Linked to another unit (the unit that made or launched it).
+  bool IsLinkedToUnit() const { return mSourceUnit != nullptr; }
+  /// When the current goal aims at a point and the path's end lies on its
+  /// tile, the end becomes the exact point.
+  void MatchPathEndToGoal(GE3DPoint& ioEndPoint) const;
+  /// The same for the next waypoint.
+  void MatchNextWaypointToGoal();
+  void ClearPendingPath() { mPendingPath.clear(); }
+  /// The unit's part of its saved record for the path manager: 1 byte (0
+  /// when a tile search of the unit is queued), then the queued target (two
+  /// 32-bit values, 0, 0 when none).
+  ESResult SaveQueuedPathTarget(FSBasicFile& outFile) const;
+  /// Reads that part; a unit saved with a queued search is handed to the
+  /// path manager to ask again once the game is loaded.
+  ESResult LoadQueuedPathTarget(FSBasicFile& inFile);
+  std::vector<GE3DPoint> mPendingPath;  ///< not saved; emptied by every delivered path
 
   /// Units taken from the pool (for loading) and made from it.
   static KDComplexUnit* TakeComplexUnitFromPool();

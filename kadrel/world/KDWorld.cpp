@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/es/ESVerify.h"
+#include "kadrel/ai/KDPathManager.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/database/KDTerrainTables.h"
@@ -249,6 +250,8 @@ void KDWorld::ReleasePlayers() {
 
 void KDWorld::Clear() {
   mClearing = true;
+  // Queued searches give their units back before the players let them go.
+  gPathManager.Reset();
   if (mMap != nullptr) BuildGameSummary();
   ReleasePlayers();
   mTeams.clear();

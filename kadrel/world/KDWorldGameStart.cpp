@@ -10,6 +10,7 @@
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/fs/FSPersistent.h"
 #include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/ai/KDPathManager.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/database/KDTerrainTables.h"
@@ -193,8 +194,10 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   // flag when it lands.
   RestoreAllVisibility();
   mPerGameObjects[kkdpgCalamityHelper].reset(ioState.mCalamityHelper);
-  // Music, ambient sound, the graphics scene and the path manager start
-  // here, and each player runs its start-of-game steps, with their issues.
+  // Every machine starts the game's path searches from the same state.
+  gPathManager.Reset();
+  // Music, ambient sound and the graphics scene start here, and each player
+  // runs its start-of-game steps, with their issues.
 
   if (ioState.mVersionMajor == 0 && ioState.mVersionMinor <= kkdLastRecolouredMinor && mGameOptions != nullptr) {
     for (uint32_t i = 1; i < mNumberOfPlayers && i - 1 < KDGameOptions::kkdgoNumberOfSlots; ++i) {
