@@ -46,6 +46,7 @@
 #include "kadrel/database/KDDatabaseTables.h"
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/physics/KDPhysics.h"
+#include "kadrel/physics/KDPhysicsModel.h"
 #include "kadrel/random_map/KDRandomMap.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -413,6 +414,7 @@ void KDShutdownGameData(bool) {
 void KDShutdownGameServices(bool) {
   RecordCallback('G');
   if (sSaveLoad.mShutDown != nullptr) ESVerify(!sSaveLoad.mShutDown());
+  KDPhysicsModel::DestroyModels();
   delete sTimer;
   sTimer = nullptr;
 }

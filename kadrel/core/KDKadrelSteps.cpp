@@ -31,9 +31,11 @@
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/database/KDTerrainColorTable.h"
 #include "kadrel/physics/KDPhysics.h"
+#include "kadrel/physics/KDPhysicsModel.h"
 #include "kadrel/physics/KDPlayerRequirements.h"
 #include "kadrel/random_map/KDRandomMap.h"
 #include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/units/KDLineOfSightTable.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitScript.h"
@@ -101,6 +103,14 @@ bool ExecuteMemoryPoolNode(KDStartupNode*) {
   return true;
 }
 
+/// Node 47: the eleven movement models, with the collision threshold of the
+/// world table (15), and the line-of-sight rings.
+bool ExecuteMovementModelNode(KDStartupNode*) {
+  KDPhysicsModel::CreateModels();
+  KDLineOfSightTable::Build();
+  return true;
+}
+
 // The effect index reads the technology tree (6), the events and effects
 // (8) and the unit classes and sets (42).
 bool ExecuteTechEffectIndexNode(KDStartupNode*) {
@@ -115,6 +125,7 @@ KDStartupNodeFunction GetNodeFunction(const KDStartupNodeEntry& inEntry) {
     case 45: return ExecuteMemoryPoolNode;
     case 42: return ExecuteUnitClassNode;
     case 50: return ExecuteTechEffectIndexNode;
+    case 47: return ExecuteMovementModelNode;
     case 13: return ExecuteTerrainColorNode;
     default: return KDExecuteDatabaseTableNode;
   }
@@ -177,7 +188,7 @@ const std::vector<KDStartupNodeEntry>& KDGetStartupNodeTable() {
       {43, nullptr, {3, 18, 38, 35}, kkdStepDatabaseNodes, false, false},
       {45, nullptr, {}, kkdStepDatabaseNodes, false, true},
       {46, nullptr, {6}, kkdStepDatabaseNodes, false, false},
-      {47, nullptr, {15, 2}, kkdStepGameServices, false, false},
+      {47, nullptr, {15, 2}, kkdStepGameServices, false, true},
       {42, nullptr, {2, 22, 3, 5, 6, 25, 28, 29, 40}, kkdStepGameServices, false, true},
       {50, nullptr, {7, 2, 6, 8, 42}, kkdStepGameServices, false, true},
   };
