@@ -226,7 +226,7 @@ bool KDPhysicsModel::CollideWith(KDComplexUnit* inUnit, KDComplexUnit* inOther) 
     const KDUnitGoal* theGoal = inUnit->mCurrentGoal;
     const bool theFriendly = inUnit->mPlayer == inOther->mPlayer || !AreAtWar(inUnit->mPlayer, inOther->mPlayer);
     if (rA == rB && inUnit->mUnitClass != nullptr && inUnit->mUnitClass->mOvertakes != 0 && theFriendly &&
-        inUnit->mVelocity > 0.0f && inOther->mPathCounter > 0 && theGoal != nullptr && theGoal->mActive != 0 &&
+        inUnit->mVelocity > 0.0f && inOther->mPathRequestCount > 0 && theGoal != nullptr && theGoal->mActive != 0 &&
         inOther->mCurrentGoal != nullptr && inOther->mCurrentGoal->mActive != 0) {
       GE3DPoint theTarget = thePosition;
       theGoal->GetTargetPoint(theTarget);

@@ -290,7 +290,6 @@ struct KDComplexUnitState {
   uint8_t mCollisionFlag = 1;  ///< clear: the unit takes no part in collisions
   uint8_t mHoldGoals = 0;      ///< set: the unit's goals are not updated (see UpdateGoalDriven)
   uint8_t mTrampling = 0;      ///< the trampling state that special powers set and clear
-  int32_t mPathCounter = 0;    ///< positive while the unit walks a path of its own
 
   // Land, hovercraft and ship movement (KDPMLand, KDPMHovercraft); not saved
   // yet: the unit's saved record comes with its own issue.
