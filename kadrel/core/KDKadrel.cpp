@@ -45,6 +45,7 @@
 #include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/database/KDDatabaseTables.h"
 #include "kadrel/database/KDMediaTables.h"
+#include "kadrel/physics/KDPForceObject.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/physics/KDPhysicsModel.h"
 #include "kadrel/random_map/KDRandomMap.h"
@@ -401,6 +402,7 @@ void KDShutdownGameData(bool) {
   RecordCallback('F');
   KDReleaseUnitScripts();
   KDReleaseAllUnitClasses();
+  KDPForceObject::FreePools();
   KDUnitClass::SetStringTables(nullptr, nullptr);
   KDSetUnitDataPath(nullptr);
   KDReleaseDatabaseTables();

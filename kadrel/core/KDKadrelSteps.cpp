@@ -30,6 +30,7 @@
 #include "kadrel/core/KDStartupManager.h"
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/database/KDTerrainColorTable.h"
+#include "kadrel/physics/KDPForceObject.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/physics/KDPhysicsModel.h"
 #include "kadrel/physics/KDPlayerRequirements.h"
@@ -98,7 +99,8 @@ bool ExecuteUnitClassNode(KDStartupNode*) {
 /// classes. The node reports success in every case.
 bool ExecuteMemoryPoolNode(KDStartupNode*) {
   SESoundManager::InitializeSoundsPool(512, 150, 10);
-  ESDebugOut("Start-up node 45 (InitMemoryPools): the tile unit-list, doppelganger, player-event, force and "
+  KDPForceObject::ReservePools(256, 128, 16);
+  ESDebugOut("Start-up node 45 (InitMemoryPools): the tile unit-list, doppelganger, player-event and "
              "effect-instance pools are not part of this build yet\n");
   return true;
 }
