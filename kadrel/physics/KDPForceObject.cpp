@@ -8,9 +8,9 @@
 #include "engine/es/ESVerify.h"
 #include "engine/fs/FSBasicFile.h"
 #include "engine/u/UMemoryPool.h"
-#include "engine/um/UMFastMath.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/physics/KDPhysics.h"
+#include "kadrel/physics/KDPhysicsModel.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDSimulationSeam.h"
@@ -48,13 +48,6 @@ uint32_t Truncated(float inValue) {
   if (inValue >= 2147483520.0f) return static_cast<uint32_t>(INT32_MAX);
   if (inValue <= -2147483648.0f) return static_cast<uint32_t>(INT32_MIN);
   return static_cast<uint32_t>(static_cast<int32_t>(inValue));
-}
-
-float WrapAngle(float inAngle) {
-  if (std::fabs(inAngle) >= 87.9646f) inAngle = std::fmod(inAngle, kumTwoPi);
-  while (inAngle > kumPi) inAngle -= kumTwoPi;
-  while (inAngle < -kumPi) inAngle += kumTwoPi;
-  return inAngle;
 }
 
 /// The tick length in whole game ms.
@@ -336,11 +329,11 @@ void KDPFOGroundStraightening::ApplyForce(const KDComplexUnit& inUnit, const GEV
     if (theClass->mPitchFollowsTerrain != 0) theTargetPitch = theMap->GetTerrainPitch(theFrame, kSlopeSampleDistance);
     // The stored roll is the negation of the roll the model shows.
     if (theClass->mRollFollowsTerrain != 0) {
-      theTargetRoll = WrapAngle(-theMap->GetTerrainRoll(theFrame, kSlopeSampleDistance));
+      theTargetRoll = KDWrapAngle(-theMap->GetTerrainRoll(theFrame, kSlopeSampleDistance));
     }
   }
-  const float thePitchError = WrapAngle(theTargetPitch - inUnit.mOrientation.mPitch);
-  const float theRollError = WrapAngle(theTargetRoll - inUnit.mOrientation.mRoll);
+  const float thePitchError = KDWrapAngle(theTargetPitch - inUnit.mOrientation.mPitch);
+  const float theRollError = KDWrapAngle(theTargetRoll - inUnit.mOrientation.mRoll);
   ioTorque.x += thePitchError * mGroundStraighteningMultiplier;
   ioTorque.y += theRollError * mGroundStraighteningMultiplier;
   Damp(inRotationalVelocity, kStraighteningSpinDamping, ioTorque);
