@@ -70,7 +70,7 @@ class KDPathRequest : public UReferenceCounter {
   KDAIPathGoalModifierBase* GetBoundedModifier() const { return mBoundedModifier; }
   KDAIGraphPathGoalModifierBase* GetRouteModifier() const { return mRouteModifier; }
 
-  std::vector<GE3DPoint> mPathPoints;  ///< the delivered path in travel order of the machines (end first)
+  std::vector<GE3DPoint> mPathPoints;  ///< the delivered path, its end first
   U2DPoint mStart;
   U2DPoint mTarget;
   /// Set at creation, cleared when the tile search is queued or started,

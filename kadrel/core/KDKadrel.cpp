@@ -33,6 +33,7 @@
 #include "engine/win/WINNoOpServices.h"
 #include "engine/win/WINOpenWebPage.h"
 #include "engine/win/WINSingleInstance.h"
+#include "kadrel/ai/KDPathManager.h"
 #include "kadrel/core/KDCommandLine.h"
 #include "kadrel/core/KDDataPathServices.h"
 #include "kadrel/core/KDDisplayServices.h"
@@ -428,6 +429,9 @@ void KDShutdownWorkerObjects(bool) {
     delete gPhysicsThread;
     gPhysicsThread = nullptr;
   }
+  // No tick runs any more: the searches let their units and machines go
+  // while the unit classes are still there.
+  gPathManager.Shutdown();
   if (sUserInterface.mDelete != nullptr) sUserInterface.mDelete();
 }
 

@@ -248,6 +248,18 @@ TEST_F(KDPathManagerSchedule, ResetForgetsTheGameButKeepsTheShortPathThreshold) 
   gPathManager.SetShortPathThreshold(5);
 }
 
+TEST_F(KDPathManagerSchedule, ShutdownLetsEverythingGoWithoutANewPool) {
+  KDComplexUnit* theUnit = MakeWalker(2, kRow);
+  Request(theUnit, U2DPoint{2, kRow}, U2DPoint{kSide - 3, kRow});
+  ASSERT_GT(theUnit->GetReferenceCount(), 1) << "the queued search and the goals hold the unit";
+  gPathManager.Shutdown();
+  EXPECT_EQ(gPathManager.GetPathQueueLength(), 0u);
+  EXPECT_EQ(gPathManager.GetSpareTileMachineCount(), 0u);
+  EXPECT_EQ(gPathManager.GetCurrentBoundedMachine(), nullptr);
+  EXPECT_EQ(gPathManager.GetNodePool().GetBlockCount(), 0u);
+  EXPECT_EQ(theUnit->GetReferenceCount(), 1);
+}
+
 TEST_F(KDPathManagerSchedule, DumpWritesTheQueuedSearches) {
   KDComplexUnit* theUnit = MakeWalker(2, kRow);
   theUnit->mUnitID = 0x01000005;
