@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kadrel/ai/KDAIPathGoalModifier.h"
 #include "tests/kadrel/ai/KDPathManagerFixtures.h"
 
 namespace {
@@ -197,6 +198,26 @@ TEST_F(KDPathManagerRequests, FewWaypointsOptionSkipsTheShortPath) {
         << theRow.mFewWaypoints << " " << theRow.mWaypoints;
     gPathManager.RemoveUnitPaths(theUnit, true);
   }
+}
+
+TEST_F(KDPathManagerRequests, SeaSearchesGetTheSeaModifiers) {
+  UseMap(OpenMap(21), false);
+  KDComplexUnit* theUnit = MakeWalker(5, 5);
+  for (const int32_t theKind : {kkdpmkLand, kkdpmkSea}) {
+    KDAIPathfindingMachine* theMachine = gPathManager.GetTileMachine(theKind, mMap.get());
+    EXPECT_EQ(theMachine->GetType(), theKind);
+    EXPECT_EQ(dynamic_cast<KDAIPathGoalModifierSea*>(theMachine->GetGoal().GetModifier()) != nullptr, theKind == kkdpmkSea);
+    gPathManager.RecycleTileMachine(theMachine);
+    U2DPoint theEnd{9, 5};
+    theUnit->ClearWaypoints();  // nothing to refine: the short path's own search stays on the machine
+    gPathManager.RequestShortPath(theUnit, mMap.get(), theKind, U2DPoint{5, 5}, theEnd, nullptr, nullptr);
+    const KDAIAStarBoundedPathGoal& theBounded = gPathManager.GetCurrentBoundedMachine()->GetGoal();
+    EXPECT_EQ(dynamic_cast<KDAIBPGModifierSea*>(theBounded.GetBoundedModifier()) != nullptr, theKind == kkdpmkSea);
+  }
+  // A recycled machine keeps no modifier for the next search.
+  KDAIPathfindingMachine* theMachine = gPathManager.GetTileMachine(kkdpmkLand, mMap.get());
+  EXPECT_EQ(theMachine->GetGoal().GetModifier(), nullptr);
+  gPathManager.RecycleTileMachine(theMachine);
 }
 
 TEST_F(KDPathManagerRequests, AStartOfNoPointGivesARequestAndNoSearch) {
