@@ -229,6 +229,10 @@ class KDUnitClass : public UReferenceCounter {
   int32_t mDrowningValue = 0;        ///< negative: units never drown
   int32_t mTrampleUnitSet = -1;      ///< -1: trampling hurts every class
   int32_t mTrampleDamage = 0;
+  // Class values of the land, hovercraft and sinking steps; not named by the
+  // object record either.
+  float mBobAmplitude = 0.0f;  ///< radians: how far a hovercraft rocks on water
+  float mSettleRate = 1.0f;    ///< radians per second of a wreck's tilt; its sinking speed is a tenth of it
 
   // Economy and transport
   int32_t mBaseWorkRate = 0;

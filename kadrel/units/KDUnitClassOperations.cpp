@@ -1,7 +1,10 @@
 // The base behaviour of the unit class's virtual operations. The operations
 // that act on units (placement, movement, combat, media) get their bodies
 // with the unit behaviour; until then they leave the unit alone.
+#include <cmath>
+
 #include "engine/um/UMTypes.h"
+#include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 
 void KDUnitClass::AdjustPlacementHeight(UMVector3&) {}
@@ -53,7 +56,31 @@ void KDUnitClass::AddToSector(KDUnit*) {}
 void KDUnitClass::AddToTile(KDUnit*) {}
 void KDUnitClass::AddWaypointsAlongLine(KDUnit*, const UMVector3&, const UMVector3&) {}
 bool KDUnitClass::CanConvert(const KDUnit*, const KDUnit*) { return false; }
-bool KDUnitClass::HasReachedWaypoint(const KDUnit*) { return false; }
+// Until the class's own waypoint handling comes, a unit counts as having
+// reached its current waypoint when a collision stopped it there (Collision
+// State 8), when it is nearer to it than 0.05, or, on the way to a further
+// waypoint, when it stands on the waypoint's tile. A reached waypoint is
+// taken off the unit's list; when the last one is left it is put on the
+// exact point of the unit's goal, as far as that lies on its tile.
+bool KDUnitClass::HasReachedWaypoint(const KDUnit* inUnit) {
+  constexpr float kArrivalDistance = 0.05f;
+  constexpr uint16_t kStoppedOnWaypoint = 8;
+  KDComplexUnit* theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
+  if (theUnit == nullptr || theUnit->mWaypoints.empty()) return false;
+  const GE3DPoint& theWaypoint = theUnit->mWaypoints.front().mPoint;
+  const GE2DPoint thePosition = theUnit->GetPosition2D();
+  const float theDx = theWaypoint.x - thePosition.x;
+  const float theDy = theWaypoint.y - thePosition.y;
+  const bool theOnTile = theUnit->mWaypoints.size() > 1 && KDRoundHalfUp(theWaypoint.x) == theUnit->mTileX &&
+                         KDRoundHalfUp(theWaypoint.y) == theUnit->mTileY;
+  if (theUnit->mCollisionState != kStoppedOnWaypoint && !theOnTile &&
+      !(std::sqrt(theDx * theDx + theDy * theDy) < kArrivalDistance)) {
+    return false;
+  }
+  theUnit->PopWaypoint();
+  if (theUnit->mWaypoints.size() == 1) theUnit->SnapLastWaypointToGoal();
+  return true;
+}
 KDUnitConditionFunction KDUnitClass::GetConditionFunction(int32_t) { return nullptr; }
 bool KDUnitClass::TestTileForUnit(const KDUnit*, int32_t, int32_t) { return false; }
 void KDUnitClass::OnLoaded(KDUnit*) {}
