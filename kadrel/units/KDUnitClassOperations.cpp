@@ -1,11 +1,14 @@
 // The base behaviour of the unit class's virtual operations. The operations
 // that act on units (placement, movement, combat, media) get their bodies
 // with the unit behaviour; until then they leave the unit alone.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/um/UMTypes.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/units/KDUnitSetManager.h"
 
 void KDUnitClass::AdjustPlacementHeight(UMVector3&) {}
 void KDUnitClass::AdjustTargetPoint(KDUnit*, UMVector3&) {}
@@ -21,7 +24,6 @@ void KDUnitClass::CreateParts(KDUnit*) {}
 float KDUnitClass::GetTravelHeight(const KDUnit*, const UMVector3& inPoint, bool) { return inPoint.z; }
 bool KDUnitClass::HasTechKind48(const KDUnit*) { return false; }
 bool KDUnitClass::CanUseSuperSiege(const KDUnit*) { return false; }
-void KDUnitClass::GetPassableTerrains(const KDUnit*, uint8_t*) {}
 void KDUnitClass::ComputeSoundParameters(const KDUnit*, float&, float&, float&) {}
 void KDUnitClass::ComputeLoopSoundParameters(const KDUnit*, float& ioVolume, float&, float& ioPitch) {
   if (ioVolume < 0.0f) ioVolume = 0.0f;
@@ -105,3 +107,40 @@ void KDUnitClass::StartGoalAnimation(KDUnit*) {}
 void KDUnitClass::PlanMove(KDUnit*) {}
 void KDUnitClass::RepathAroundObstacle(KDUnit*) {}
 void KDUnitClass::RetaliateAgainstAttacker(KDUnit*, KDUnit*) {}
+
+// The path-area kinds (0 … 16) the class may enter, one byte each: land 1,
+// water 2, terrain class 9 as kind 3, shallow kinds 7 to 9 by terrain class
+// 10, the deep kinds by the hull, kind 4 by the owner's record of the class,
+// gates for the classes of unit set 98. Flying classes enter everything.
+void KDUnitClass::GetPassableTerrains(const KDUnit* inUnit, uint8_t* outPathTypes) {
+  constexpr size_t kKinds = 17;
+  constexpr uint32_t kOwnRecordBit = 14;
+  constexpr int64_t kGateUnitSet = 98;
+  if (outPathTypes == nullptr) return;
+  std::fill_n(outPathTypes, kKinds, 0);
+  if ((mMovementDomain & kkdmdAir) != 0) {
+    std::fill_n(outPathTypes, kKinds, 1);
+    return;
+  }
+  const uint8_t theLand = HasCapability(0) ? 1 : 0;
+  const uint8_t theWater = HasCapability(1) ? 1 : 0;
+  const uint8_t theCliff = HasCapability(9) ? 1 : 0;
+  const uint8_t theShallow = HasCapability(10) ? 1 : 0;
+  outPathTypes[1] = theLand;
+  outPathTypes[7] = outPathTypes[8] = outPathTypes[9] = theShallow;
+  outPathTypes[3] = theCliff;
+  outPathTypes[2] = theWater;
+  if (theWater != 0) {
+    const bool theNotHull12 = mHullClass != 1 && mHullClass != 2;
+    outPathTypes[10] = theNotHull12 ? 1 : 0;
+    outPathTypes[8] = theShallow != 0 && theNotHull12 ? 1 : 0;
+    outPathTypes[11] = mHullClass != 2 ? 1 : 0;
+    outPathTypes[9] = theShallow != 0 && mHullClass != 2 ? 1 : 0;
+  }
+  if (inUnit != nullptr && inUnit->mClassUpgrade != nullptr) {
+    outPathTypes[4] = (inUnit->mClassUpgrade->mFlagWord >> kOwnRecordBit & 1u) != 0 ? 1 : 0;
+  } else {
+    outPathTypes[4] = HasCapability(kOwnRecordBit) ? 1 : 0;
+  }
+  outPathTypes[14] = gUnitSetManager.UnitSetContainsClass(mClassID, kGateUnitSet) ? 1 : 0;
+}
