@@ -53,8 +53,8 @@ struct WalkWorld {
                  theTable, theError);
     mClass = KDMakeUnitClass(5, theTable.mRecords.at(0));
     mClass->mTerrainPassable[3] = 1;
-    mClass->mPitchFollowsTerrain = 1;
-    mClass->mRollFollowsTerrain = 1;
+    mClass->mTerrainPlacementA = 1;
+    mClass->mTerrainPlacementB = 1;
     mUpgrade = std::make_unique<KDUnitClassUpgrade>(*mClass);
     mUpgrade->mHitPoints = 10;
     mUpgrade->mSpeed = 2.0f;

@@ -58,7 +58,7 @@ int32_t TickMilliseconds() {
 }
 
 float SwimDepth(const KDComplexUnit& inUnit) {
-  return inUnit.mUnitClass != nullptr ? inUnit.mUnitClass->mSwimDepth : 0.0f;
+  return inUnit.mUnitClass != nullptr ? inUnit.mUnitClass->GetSwimDepth() : 0.0f;
 }
 
 bool IsUnderWaterSurface(const KDComplexUnit& inUnit) {
@@ -322,13 +322,10 @@ void KDPFOGroundStraightening::ApplyForce(const KDComplexUnit& inUnit, const GEV
   if (theMap != nullptr && theClass != nullptr && !IsUnderWaterSurface(inUnit)) {
     // The slope under the unit along its real heading.
     const GE3DPoint theGround = gWorld.GetGroundPoint(inUnit.GetPosition());
-    UMMatrix theFrame = UMMatrixRotationZ(inUnit.mOrientation.mYaw);
-    theFrame(3, 0) = theGround.x;
-    theFrame(3, 1) = theGround.y;
-    theFrame(3, 2) = theGround.z;
-    if (theClass->mPitchFollowsTerrain != 0) theTargetPitch = theMap->GetTerrainPitch(theFrame, kSlopeSampleDistance);
+    const UMMatrix theFrame = KDPhysicsModel::MakeTransformation(inUnit.mOrientation.mYaw, 0.0f, 0.0f, theGround);
+    if (theClass->PitchFollowsTerrain()) theTargetPitch = theMap->GetTerrainPitch(theFrame, kSlopeSampleDistance);
     // The stored roll is the negation of the roll the model shows.
-    if (theClass->mRollFollowsTerrain != 0) {
+    if (theClass->RollFollowsTerrain()) {
       theTargetRoll = KDWrapAngle(-theMap->GetTerrainRoll(theFrame, kSlopeSampleDistance));
     }
   }

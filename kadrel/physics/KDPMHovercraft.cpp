@@ -59,7 +59,7 @@ void KDPMHovercraft::UpdateMotion(KDComplexUnit* inUnit) {
 GE3DPoint KDPMHovercraft::PlaceOnGround(KDComplexUnit* inUnit, const GE3DPoint& inPoint) {
   UMVector3 thePoint = gWorld.GetGroundPoint(inPoint);
   if (inUnit->mUnitClass != nullptr) inUnit->mUnitClass->AdjustPlacementHeight(thePoint);
-  const float theDepth = inUnit->mUnitClass != nullptr ? inUnit->mUnitClass->mSwimDepth : 0.0f;
+  const float theDepth = inUnit->mUnitClass != nullptr ? inUnit->mUnitClass->GetSwimDepth() : 0.0f;
   if (theDepth < 0.0f && thePoint.z <= theDepth) {
     thePoint.z = theDepth;
     PlayIfNotCurrent(inUnit, kFloatingAnimation);

@@ -51,12 +51,12 @@ UMVector3 ForwardOf(float inYaw) { return {-UMFastSinFullFunction(inYaw), UMFast
 const KDMap* MapOf() { return static_cast<const KDMap*>(gWorld.mMap); }
 
 float SwimDepthOf(const KDComplexUnit* inUnit) {
-  return inUnit->mUnitClass != nullptr ? inUnit->mUnitClass->mSwimDepth : 0.0f;
+  return inUnit->mUnitClass != nullptr ? inUnit->mUnitClass->GetSwimDepth() : 0.0f;
 }
 
 bool FollowsTerrain(const KDComplexUnit* inUnit) {
   const KDUnitClass* theClass = inUnit->mUnitClass;
-  return theClass != nullptr && (theClass->mPitchFollowsTerrain != 0 || theClass->mRollFollowsTerrain != 0);
+  return theClass != nullptr && (theClass->PitchFollowsTerrain() || theClass->RollFollowsTerrain());
 }
 
 int32_t TileOf(float inCoordinate) { return KDRoundHalfUp(inCoordinate); }
@@ -66,16 +66,6 @@ int32_t TileOf(float inCoordinate) { return KDRoundHalfUp(inCoordinate); }
 KDPMLand::~KDPMLand() = default;
 
 // ----------------------------------------------------------------- helpers
-
-UMMatrix KDPMLand::MakeTransformation(float inYaw, float inPitch, float inRoll, const GE3DPoint& inPoint) {
-  // A positive roll raises the right side, as a positive terrain roll (the
-  // ground higher on the right) does; a positive pitch raises the nose.
-  UMMatrix theMatrix = UMMatrixRotationY(-inRoll) * UMMatrixRotationX(inPitch) * UMMatrixRotationZ(inYaw);
-  theMatrix(3, 0) = inPoint.x;
-  theMatrix(3, 1) = inPoint.y;
-  theMatrix(3, 2) = inPoint.z;
-  return theMatrix;
-}
 
 bool KDPMLand::SwimsAt(const KDComplexUnit* inUnit, float inHeight) {
   const float theDepth = SwimDepthOf(inUnit);
@@ -109,8 +99,8 @@ void KDPMLand::Tilt(const KDComplexUnit* inUnit, KDTiltCase inCase, float inYaw,
   // The stored roll is the negation of the roll in the transformation.
   const float theRoll = KDWrapAngle(-theReal.mRoll);
   const KDUnitClass* theClass = inUnit->mUnitClass;
-  const bool thePitchByte = theClass != nullptr && theClass->mPitchFollowsTerrain != 0;
-  const bool theRollByte = theClass != nullptr && theClass->mRollFollowsTerrain != 0;
+  const bool thePitchByte = theClass != nullptr && theClass->PitchFollowsTerrain();
+  const bool theRollByte = theClass != nullptr && theClass->RollFollowsTerrain();
   outPitch = 0.0f;
   outRoll = 0.0f;
   switch (inCase) {

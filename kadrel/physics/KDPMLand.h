@@ -78,10 +78,6 @@ class KDPMLand : public KDPhysicsModel {
   GE3DPoint EngageMove(KDComplexUnit* inUnit, bool inLeastDistance, float& outYaw, float& outSpeed, bool& outStood);
   /// The point the engage step turns the unit toward.
   static GE3DPoint GetEngageTarget(const KDComplexUnit* inUnit);
-  /// The transformation of yaw about z, pitch about x and roll about y
-  /// (the roll applied first) at the point: a positive pitch raises the
-  /// unit's nose and a positive roll its right side.
-  static UMMatrix MakeTransformation(float inYaw, float inPitch, float inRoll, const GE3DPoint& inPoint);
   /// Whether a unit of the class swims at the height (its swim depth is
   /// negative and the height at or below it).
   static bool SwimsAt(const KDComplexUnit* inUnit, float inHeight);

@@ -127,6 +127,22 @@ float KDApproachValue(float inCurrent, float inTarget, float inStep) {
   return inCurrent + (theDifference >= 0.0f ? theStep : -theStep);
 }
 
+// ---------------------------------------------------------- transformation
+
+UMMatrix KDPhysicsModel::MakeTransformation(float inYaw, float inPitch, float inRoll, const GE3DPoint& inPoint) {
+  // A rotation of +a about y lowers the right side, so the roll goes in
+  // negated.
+  UMMatrix theMatrix = UMMatrixRotationY(-inRoll) * UMMatrixRotationX(inPitch) * UMMatrixRotationZ(inYaw);
+  theMatrix(3, 0) = inPoint.x;
+  theMatrix(3, 1) = inPoint.y;
+  theMatrix(3, 2) = inPoint.z;
+  return theMatrix;
+}
+
+UMMatrix KDPhysicsModel::MakeTransformation(const KDOrientation& inOrientation, const GE3DPoint& inPoint) {
+  return MakeTransformation(inOrientation.mYaw, inOrientation.mPitch, -inOrientation.mRoll, inPoint);
+}
+
 // ------------------------------------------------------------------- table
 
 void KDPhysicsModel::CreateModels() {
@@ -288,9 +304,9 @@ void KDPhysicsModel::StepYaw(KDComplexUnit* inUnit, float inCurrent, float inTar
   if (inUseHeadingOffset && theClass != nullptr) {
     // The offset turns the side the unit steers with, not the unit: the
     // step below still starts from the unit's own yaw.
-    const float theFacing = KDWrapAngle(inCurrent + theClass->mHeadingOffset);
+    const float theFacing = KDWrapAngle(inCurrent + theClass->GetHeadingOffset());
     theRemaining = KDWrapAngle(inTarget - theFacing);
-    if (theClass->mReverseHeading != 0) {
+    if (theClass->HasReverseHeading()) {
       const float theBackwards = KDWrapAngle(inTarget - KDWrapAngle(theFacing + kumPi));
       if (std::fabs(theBackwards) < std::fabs(theRemaining)) theRemaining = theBackwards;
     }

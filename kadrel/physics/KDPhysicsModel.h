@@ -149,6 +149,15 @@ class KDPhysicsModel {
   /// Moves a dead body a step toward its resting place on the ground; true
   /// once it rests there.
   static bool SettleDeadUnit(KDComplexUnit* inUnit);
+  /// The transformation of yaw about z, pitch about x and roll about y, the
+  /// roll applied first, at the point: a positive pitch raises the unit's
+  /// nose and a positive roll its right side, as KDMap::GetTerrainPitch and
+  /// GetTerrainRoll measure the ground. Every model builds its units'
+  /// transformations here.
+  static UMMatrix MakeTransformation(float inYaw, float inPitch, float inRoll, const GE3DPoint& inPoint);
+  /// The same from a Real Orientation, whose roll is the negation of the
+  /// transformation's.
+  static UMMatrix MakeTransformation(const KDOrientation& inOrientation, const GE3DPoint& inPoint);
 
   // The table of models.
   /// Makes the eleven models in table order and reads the collision-damage

@@ -40,16 +40,6 @@ int32_t TerrainAt(const GE3DPoint& inPoint) {
   return theTile != nullptr ? theTile->GetTerrainType() : 0;
 }
 
-/// The rotation of yaw about z, pitch about x and roll about y, the roll
-/// applied first, at the point.
-UMMatrix OrientedAt(float inYaw, float inPitch, float inRoll, const GE3DPoint& inPoint) {
-  UMMatrix theMatrix = UMMatrixRotationY(inRoll) * UMMatrixRotationX(inPitch) * UMMatrixRotationZ(inYaw);
-  theMatrix(3, 0) = inPoint.x;
-  theMatrix(3, 1) = inPoint.y;
-  theMatrix(3, 2) = inPoint.z;
-  return theMatrix;
-}
-
 UMMatrix RotatedAt(const UMQuaternion& inRotation, const GE3DPoint& inPoint) {
   UMMatrix theMatrix = UMMatrixRotationQuaternion(inRotation);
   theMatrix(3, 0) = inPoint.x;
@@ -74,9 +64,9 @@ void TerrainTilt(const KDComplexUnit* inUnit, const GE3DPoint& inPoint, float in
   const auto* theMap = static_cast<const KDMap*>(gWorld.mMap);
   const KDUnitClass* theClass = inUnit->mUnitClass;
   if (theMap == nullptr || theClass == nullptr) return;
-  const UMMatrix theFacing = OrientedAt(inYaw, 0.0f, 0.0f, inPoint);
-  if (theClass->mPitchFollowsTerrain != 0) outPitch = theMap->GetTerrainPitch(theFacing, inPitchDistance);
-  if (theClass->mRollFollowsTerrain != 0) outRoll = theMap->GetTerrainRoll(theFacing, kSlopeSampleDistance);
+  const UMMatrix theFacing = KDPhysicsModel::MakeTransformation(inYaw, 0.0f, 0.0f, inPoint);
+  if (theClass->PitchFollowsTerrain()) outPitch = theMap->GetTerrainPitch(theFacing, inPitchDistance);
+  if (theClass->RollFollowsTerrain()) outRoll = theMap->GetTerrainRoll(theFacing, kSlopeSampleDistance);
 }
 
 /// The largest of the class's three model extents.
@@ -171,7 +161,7 @@ void KDPhysicsModel::SnapToGround(const UMMatrix& inTransformation, KDComplexUni
   const float theDistance = inUnit->mHitPoints < 1 && theLength > 0.0f ? theLength * 0.5f : kSlopeSampleDistance;
   float thePitch = 0.0f, theRoll = 0.0f;
   TerrainTilt(inUnit, theGround, theYaw, theDistance, thePitch, theRoll);
-  const UMMatrix theTransformation = OrientedAt(theYaw, thePitch, theRoll, theGround);
+  const UMMatrix theTransformation = MakeTransformation(theYaw, thePitch, theRoll, theGround);
   inUnit->mOrientation = KDOrientation{theYaw, thePitch, KDWrapAngle(-theRoll)};
   inUnit->mForceRotation = UMQuaternionRotationMatrix(theTransformation);
   inUnit->mForcePositionVelocity = GEVector{};
@@ -187,7 +177,7 @@ bool KDPhysicsModel::SettleDeadUnit(KDComplexUnit* inUnit) {
   float thePitch = 0.0f, theRoll = 0.0f;
   TerrainTilt(inUnit, theGround, inUnit->mOrientation.mYaw, kSlopeSampleDistance, thePitch, theRoll);
   const UMQuaternion theTarget =
-      UMQuaternionRotationMatrix(OrientedAt(inUnit->mOrientation.mYaw, thePitch, theRoll, theGround));
+      UMQuaternionRotationMatrix(MakeTransformation(inUnit->mOrientation.mYaw, thePitch, theRoll, theGround));
   const UMQuaternion theRotation = UMQuaternionSlerp(inUnit->mForceRotation, theTarget, 0.2f);
   // The angle between the two rotations.
   const float theDot = std::min(1.0f, std::fabs(UMQuaternionDot(theRotation, theTarget)));
@@ -293,7 +283,6 @@ void KDPhysicsModel::ApplyForces(KDComplexUnit* inUnit) {
   if (theDead) {
     SetTransformation(inUnit, RotatedAt(theState.mRotation, theState.mPosition));
   } else {
-    const KDOrientation& theReal = inUnit->mOrientation;
-    SetTransformation(inUnit, OrientedAt(theReal.mYaw, theReal.mPitch, -theReal.mRoll, theState.mPosition));
+    SetTransformation(inUnit, MakeTransformation(inUnit->mOrientation, theState.mPosition));
   }
 }

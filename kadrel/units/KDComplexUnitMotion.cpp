@@ -34,7 +34,7 @@ ESResult KDComplexUnit::GetRemainingPathLength(float& outLength) const {
 }
 
 bool KDComplexUnit::IsAtSwimDepth(float& outDepth) const {
-  outDepth = mUnitClass != nullptr ? mUnitClass->mSwimDepth : 0.0f;
+  outDepth = mUnitClass != nullptr ? mUnitClass->GetSwimDepth() : 0.0f;
   return outDepth < 0.0f && mModelTransformation(3, 2) <= outDepth;
 }
 

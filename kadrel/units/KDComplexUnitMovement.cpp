@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/um/UMFastMath.h"
+#include "kadrel/physics/KDPhysicsModel.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -70,14 +71,9 @@ void KDComplexUnit::SetPositionXY(float inX, float inY, bool inNotify) {
 void KDComplexUnit::SetOrientation(const KDOrientation& inOrientation, bool inAlsoQuaternion) {
   mOrientation = inOrientation;
   if (inAlsoQuaternion && mAffectedByForces != 0) {
-    // Quaternion of yaw about z, pitch about x, roll about y.
-    const float theHalfYaw = inOrientation.mYaw * 0.5f, theHalfPitch = inOrientation.mPitch * 0.5f,
-                theHalfRoll = inOrientation.mRoll * 0.5f;
-    const float cy = std::cos(theHalfYaw), sy = std::sin(theHalfYaw);
-    const float cp = std::cos(theHalfPitch), sp = std::sin(theHalfPitch);
-    const float cr = std::cos(theHalfRoll), sr = std::sin(theHalfRoll);
-    mForceRotation = {cy * sp * cr + sy * cp * sr, cy * cp * sr - sy * sp * cr, sy * cp * cr - cy * sp * sr,
-                      cy * cp * cr + sy * sp * sr};
+    // The rotation the movement models give the orientation, so that forces
+    // take the unit over as it stands.
+    mForceRotation = UMQuaternionRotationMatrix(KDPhysicsModel::MakeTransformation(inOrientation, GE3DPoint{}));
   }
   mTransformChanged = 1;
 }

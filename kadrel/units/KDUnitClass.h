@@ -212,18 +212,28 @@ class KDUnitClass : public UReferenceCounter {
   std::array<float, 5> mExtent{};  ///< element 3 is the outer collision sphere
 
   // Movement model: the entry of gPhysicsModels the kind uses and the class
-  // values the models read. The object record does not name these values,
-  // so every class starts with the values of a plain walking unit.
+  // values the models read. Those the object record holds are read from
+  // its members above; the others the record does not name, so every class
+  // starts with the values of a plain walking unit.
   /// gPhysicsModels[index] of the class's model type; null for ambient
   /// objects and resources, or while the models do not exist.
   KDPhysicsModel* GetPhysicsModel() const;
+  /// Negative: units swim with their origin at this height (the record's
+  /// depth).
+  float GetSwimDepth() const { return mDepth; }
+  /// Units pitch, and roll, with the terrain under them (the record's two
+  /// terrain placement bytes).
+  bool PitchFollowsTerrain() const { return mTerrainPlacementA != 0; }
+  bool RollFollowsTerrain() const { return mTerrainPlacementB != 0; }
+  /// Radians added to the yaw when a unit steers to face its target: the
+  /// offset its facing test adds.
+  float GetHeadingOffset() const { return mFacingOffset; }
+  /// A unit may also turn its back to the target it steers to, as its facing
+  /// test accepts.
+  bool HasReverseHeading() const { return mAnimationFlag != 0; }
   int32_t mPhysicsModelIndex = -1;  ///< derived from mMovementModelType at construction; -1: none
-  float mSwimDepth = 0.0f;          ///< negative: units swim with their origin at this height
   float mSlopeFactor = 1.0f;        ///< 1 or more: slopes never slow the units
   float mSwimSpeedFactor = 1.0f;    ///< share of the top speed under the water surface
-  float mHeadingOffset = 0.0f;      ///< radians added to the yaw when steering with the offset
-  uint8_t mReverseHeading = 0;      ///< the unit may also steer backwards
-  uint8_t mPitchFollowsTerrain = 0, mRollFollowsTerrain = 0;
   uint8_t mUsesCollisionRadius = 0;  ///< pushes use the units' own radii instead of radii capped at 1
   uint8_t mOvertakes = 0, mTramplable = 0, mAmphibious = 0;
   int32_t mDrowningValue = 0;        ///< negative: units never drown

@@ -110,7 +110,7 @@ TEST_F(KDPForceObjectTest, DragDampsWithItsOwnValuesUnlessANonSwimmerLiesInWater
   KDForceObjectPtr theDrag = MakeDefault(KDPForceObject::kDrag);
   const GEVector theVelocity{2.0f, -4.0f, 10.0f}, theSpin{1.0f, 0.0f, -2.0f};
   for (const Case& theCase : kCases) {
-    mClass->mSwimDepth = theCase.mSwimDepth;
+    mClass->mDepth = theCase.mSwimDepth;
     PlaceUnit(4.0f, 4.0f, theCase.mHeight);
     GEVector theForce, theTorque;
     theDrag->ApplyForce(*mUnit, theVelocity, theSpin, theForce, theTorque);
@@ -154,8 +154,8 @@ TEST_F(KDPForceObjectTest, GroundStraighteningTurnsTowardTheSlopeOfAFollowingCla
   // right side; the stored roll is the negation of the shown roll.
   const float theSlopeRoll = std::asin(0.5f);  // the sampled rise over the sampled length
   for (const Case& theCase : {Case{3.0f, true, 0.1f}, Case{9.0f, true, 0.0f}, Case{9.0f, false, 0.0f}}) {
-    mClass->mPitchFollowsTerrain = theCase.mFollows ? 1 : 0;
-    mClass->mRollFollowsTerrain = theCase.mFollows ? 1 : 0;
+    mClass->mTerrainPlacementA = theCase.mFollows ? 1 : 0;
+    mClass->mTerrainPlacementB = theCase.mFollows ? 1 : 0;
     mUnit->mOrientation = {0.0f, 0.05f, theCase.mRoll};
     PlaceUnit(theCase.mX, 8.0f, mMap->GetTerrainMesh().GetMeshZ(theCase.mX, 8.0f));
     GEVector theForce, theTorque{1.0f, 1.0f, 1.0f};

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -226,7 +227,7 @@ TEST_F(KDPMLandTest, ASwimmerDropsToItsDepthSplashesOnceAndSwitchesAnimations) {
   MakeMap(16);
   Flood(8, -1.0f);
   mClass->mTerrainPassable[kWater] = 1;
-  mClass->mSwimDepth = -0.3f;
+  mClass->mDepth = -0.3f;
   KDCountingEffects theEffects;
   gUnitEffectService = &theEffects;
   KDComplexUnit* theUnit = MakeWalker(6.0f, 5.0f, HeadingTo(1.0f, 0.0f), 2.0f);
@@ -265,7 +266,7 @@ TEST_F(KDPMLandTest, ASwimmerDropsToItsDepthSplashesOnceAndSwitchesAnimations) {
 
 TEST_F(KDPMLandTest, ACollisionPushKeepsASwimmerAtItsDepth) {
   MakeMap(16);
-  mClass->mSwimDepth = -0.3f;
+  mClass->mDepth = -0.3f;
   KDComplexUnit* theUnit = MakeWalker(5.0f, 5.0f);
   Place(theUnit, 5.0f, 5.0f, -0.8f, 0.0f);
   mLand.HandleCollision(theUnit);
@@ -285,7 +286,7 @@ TEST_F(KDPMLandTest, ADeadUnitInWaterSinksWhenItsClassSinksElseLiesJustUnderTheS
     MakeMap(16);
     Flood(0, -1.0f);
     mClass->mTerrainPassable[kWater] = 1;
-    mClass->mSwimDepth = -0.3f;
+    mClass->mDepth = -0.3f;
     mClass->mExtent = {1.0f, 2.0f, 1.0f, 0.0f, 0.0f};
     mClass->mFlags.Set(54, theCase.mSinks);
     KDComplexUnit* theUnit = MakeWalker(6.0f, 6.0f, 0.0f, 1.5f);
@@ -398,8 +399,8 @@ TEST_F(KDPMLandTest, ACoastingUnitSlowsByItsAccelerationAndStops) {
 TEST_F(KDPMLandTest, FollowingTheSlopeTurnsTowardItOrSnapsForClassesThatTiltAtOnce) {
   for (const bool theAtOnce : {false, true}) {
     MakeMap(16, 0.25f);  // rising along +x: across a unit facing +y
-    mClass->mPitchFollowsTerrain = 1;
-    mClass->mRollFollowsTerrain = 1;
+    mClass->mTerrainPlacementA = 1;
+    mClass->mTerrainPlacementB = 1;
     mClass->mFlags.Set(57, theAtOnce);
     KDComplexUnit* theUnit = MakeWalker(6.0f, 4.0f, 0.0f, 0.0f);
     theUnit->AddWaypoint(GE3DPoint{6.0f, 10.0f, 0.0f}, true);
@@ -415,6 +416,87 @@ TEST_F(KDPMLandTest, FollowingTheSlopeTurnsTowardItOrSnapsForClassesThatTiltAtOn
   }
 }
 
+// A unit facing the diagonal up and left on ground that rises along +x goes
+// downhill with the ground higher on its right, whichever way it comes to
+// rest there: walking, snapped to the ground, thrown while walking, or dead
+// and settled. It leans with the slope, its Real Orientation holds the
+// negated roll, and the rotation forces take it over with is the one shown.
+TEST_F(KDPMLandTest, EveryWayOfComingToRestOnASideSlopeLeansWithIt) {
+  constexpr float kRise = 0.25f;
+  const float theYaw = kumPi * 0.25f;
+  // The slopes along the unit's right axis (cos, sin) and forward axis
+  // (-sin, cos).
+  const float theRoll = std::asin(kRise * std::cos(theYaw));
+  const float thePitch = std::asin(-kRise * std::sin(theYaw));
+  ASSERT_GT(theRoll, 0.1f);
+  const auto Walk = [&](KDComplexUnit* inUnit) {
+    inUnit->AddWaypoint(GE3DPoint{4.0f, 10.0f, 0.0f}, true);
+    mLand.MoveStep(inUnit);
+  };
+  const struct {
+    const char* mName;
+    std::function<void(KDComplexUnit*)> mRest;
+    bool mStoresOrientation;
+  } theCases[] = {
+      {"walked", Walk, true},
+      {"snapped", [](KDComplexUnit* inUnit) { KDPhysicsModel::SnapToGround(inUnit->mModelTransformation, inUnit); },
+       true},
+      {"thrown while walking",
+       [&](KDComplexUnit* inUnit) {
+         Walk(inUnit);
+         inUnit->AddForces(KDPForceObject::kGravity);
+         inUnit->SetUnderForceControl(true);
+         mLand.ApplyForces(inUnit);
+         ASSERT_EQ(inUnit->GetForceObjectCount(), 1u) << "still held by the force";
+         inUnit->ClearForceObjects();
+       },
+       true},
+      {"dead and settled",
+       [&](KDComplexUnit* inUnit) {
+         Walk(inUnit);
+         inUnit->mHitPoints = 0;
+         bool theSettled = false;
+         for (int32_t theTick = 0; theTick < 60; ++theTick) theSettled = KDPhysicsModel::SettleDeadUnit(inUnit);
+         EXPECT_TRUE(theSettled);
+       },
+       false},
+  };
+  MakeMap(16, kRise);
+  // The class's record says its units follow the terrain on both axes; flag
+  // 57 tilts them there at once.
+  KDUnitClass* theClass = MakeClass(41, 5, "PassableTerrain0 = 1\nTerrainPlacementA = 1\nTerrainPlacementB = 1\n");
+  SetLimits(1.0f, 1.0f, 2.0f, 2.0f);
+  theClass->mFlags.Set(57, true);
+  UMMatrix theWalked;
+  for (const auto& theCase : theCases) {
+    KDComplexUnit* theUnit = MakeUnit(theClass, 8.0f, 6.0f);
+    theUnit->mPhysicsAction = kkdpaMove;
+    theUnit->mAffectedByForces = 1;
+    Place(theUnit, 8.0f, 6.0f, gWorld.GetGroundPoint(GE3DPoint{8.0f, 6.0f, 0.0f}).z, theYaw);
+    theCase.mRest(theUnit);
+    // The roll goes in before the pitch, which lowers the right side's rise
+    // by cos(pitch).
+    EXPECT_NEAR(theUnit->mModelTransformation(0, 2), std::sin(theRoll) * std::cos(thePitch), 1e-4f)
+        << theCase.mName << ": the right side rises with the ground";
+    EXPECT_NEAR(ShownPitch(theUnit), thePitch, 1e-4f) << theCase.mName << ": the nose dips downhill";
+    if (theCase.mStoresOrientation) {
+      EXPECT_NEAR(theUnit->mOrientation.mRoll, -theRoll, 1e-4f) << theCase.mName;
+      EXPECT_NEAR(theUnit->mOrientation.mPitch, thePitch, 1e-4f) << theCase.mName;
+    }
+    const UMMatrix theForceFrame = UMMatrixRotationQuaternion(theUnit->mForceRotation);
+    if (&theCase == &theCases[0]) theWalked = theUnit->mModelTransformation;
+    for (int32_t theRow = 0; theRow < 3; ++theRow) {
+      for (int32_t theColumn = 0; theColumn < 3; ++theColumn) {
+        const float theShown = theUnit->mModelTransformation(theRow, theColumn);
+        EXPECT_NEAR(theShown, theWalked(theRow, theColumn), 1e-4f)
+            << theCase.mName << " rests as the walker does, row " << theRow << " column " << theColumn;
+        EXPECT_NEAR(theForceFrame(theRow, theColumn), theShown, 1e-4f)
+            << theCase.mName << " force rotation, row " << theRow << " column " << theColumn;
+      }
+    }
+  }
+}
+
 // --------------------------------------------------------------- hovercraft
 
 class KDPMHovercraftTest : public KDPMLandTest {
@@ -424,7 +506,7 @@ class KDPMHovercraftTest : public KDPMLandTest {
     mHoverClass = MakeClass(43, 8);
     mHoverClass->mTerrainPassable[kLand] = 1;
     mHoverClass->mTerrainPassable[kWater] = 1;
-    mHoverClass->mSwimDepth = -0.1f;
+    mHoverClass->mDepth = -0.1f;
     mHoverClass->mBobAmplitude = 0.1f;
     MakeMap(16);
     Flood(8, -1.0f);

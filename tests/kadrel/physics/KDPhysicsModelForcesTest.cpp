@@ -129,8 +129,8 @@ TEST_F(KDPhysicsModelSnap, SnappingFollowsTheSlopeAsTheClassSays) {
   EXPECT_EQ(theUnit->mOrientation, (KDOrientation{0.0f, 0.0f, 0.0f}));
   EXPECT_EQ(theUnit->mForcePositionVelocity, GEVector{});
   // Facing +y the slope is a roll, stored negated.
-  mClass->mPitchFollowsTerrain = 1;
-  mClass->mRollFollowsTerrain = 1;
+  mClass->mTerrainPlacementA = 1;
+  mClass->mTerrainPlacementB = 1;
   KDPhysicsModel::SnapToGround(theUnit->mModelTransformation, theUnit);
   const float theSlope = UMArcCos(-0.26f / 1.3f) - kumHalfPi;
   EXPECT_NEAR(theUnit->mOrientation.mPitch, 0.0f, 1e-5f);

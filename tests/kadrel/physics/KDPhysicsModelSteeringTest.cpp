@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "engine/um/UMFastMath.h"
 #include "kadrel/database/KDDatabaseLayouts.h"
@@ -155,7 +156,7 @@ TEST_F(KDPhysicsModelSteering, PitchTowardAPointAboveTurnsUp) {
 }
 
 TEST_F(KDPhysicsModelSteering, ReverseHeadingSteersWithTheNearerEnd) {
-  mClass->mReverseHeading = 1;
+  mClass->mAnimationFlag = 1;
   KDComplexUnit* theUnit = MakeLandUnit(0.0f, 0.0f);
   FixedModeModel theModel;
   float theRemaining = 0.0f, theRate = 0.0f, theYaw = 0.0f;
@@ -164,6 +165,42 @@ TEST_F(KDPhysicsModelSteering, ReverseHeadingSteersWithTheNearerEnd) {
   EXPECT_NEAR(theRemaining, 3.0f - kumPi, 1e-5f);
   theModel.StepYaw(theUnit, 0.0f, 3.0f, theRemaining, theRate, theYaw, false, false);
   EXPECT_FLOAT_EQ(theRemaining, 3.0f);
+}
+
+// A unit steering to a target with the heading offset, as an engaging unit
+// does, turns until its class's facing test holds: the record's facing
+// offset turns the side it aims with, and the record's flag that lets it
+// face a target with its back turns that end to a target behind it.
+TEST_F(KDPhysicsModelSteering, SteeringWithTheOffsetEndsWhereTheFacingTestHolds) {
+  const float theBehind = std::atan2(-0.3f, -5.0f);  // the heading of (0.3, -5)
+  const struct {
+    const char* mRecord;
+    GEVector mToTarget;
+    float mEndYaw;
+  } theCases[] = {
+      {"FacingOffset = 0.5", {0.0f, 5.0f, 0.0f}, -0.5f},
+      {"AnimationFlag = 1", {0.3f, -5.0f, 0.0f}, theBehind + kumPi},
+      {"AnimationFlag = 0", {0.3f, -5.0f, 0.0f}, theBehind},
+      {"FacingOffset = -0.25\nAnimationFlag = 1", {5.0f, 0.0f, 0.0f}, -kumHalfPi + 0.25f},
+  };
+  int32_t theClassID = 41;
+  for (const auto& c : theCases) {
+    SCOPED_TRACE(c.mRecord);
+    KDUnitClass* theClass = MakeClass(theClassID++, 5, std::string(c.mRecord) + "\n");
+    SetLimits(1.0f, 1.0f, 2.0f, 2.0f);
+    KDComplexUnit* theUnit = MakeUnit(theClass, 5.0f, 5.0f);
+    const GE3DPoint thePosition = theUnit->GetPosition();
+    KDComplexUnit* theTarget = MakeLandUnit(5.0f + c.mToTarget.x, 5.0f + c.mToTarget.y);
+    for (int32_t theTick = 0; theTick < 100; ++theTick) {
+      float theRemaining = 0.0f, theRate = 0.0f, theYaw = 0.0f;
+      mModel.GetHeadingTo(theUnit, thePosition, theTarget->GetPosition(), theRemaining, theRate, theYaw, true, false);
+      theUnit->mAngularVelocity.mYaw = theRate;
+      theUnit->mOrientation.mYaw = theYaw;
+      theUnit->SetTransformation(KDPhysicsModel::MakeTransformation(theYaw, 0.0f, 0.0f, thePosition), false);
+    }
+    EXPECT_NEAR(theUnit->mOrientation.mYaw, c.mEndYaw, 1e-4f);
+    EXPECT_TRUE(theClass->IsFacingUnit(theUnit, theTarget, false));
+  }
 }
 
 TEST(KDPhysicsModelAngles, WrapAngleFoldsIntoMinusPiToPi) {
@@ -318,7 +355,7 @@ TEST_F(KDPhysicsModelSteering, SpeedStepsUpAndDownByTheAcceleration) {
 }
 
 TEST_F(KDPhysicsModelSteering, SwimmersMoveAtTheirSwimSpeed) {
-  mClass->mSwimDepth = -0.5f;
+  mClass->mDepth = -0.5f;
   mClass->mSwimSpeedFactor = 0.25f;
   KDComplexUnit* theUnit = MakeLandUnit(0.0f, 0.0f);
   theUnit->mModelTransformation(3, 2) = -0.5f;

@@ -78,8 +78,8 @@ class KDWalkTest : public KDComplexUnitFixture {
       mClass = MakeClass(kWalkerClassId, 5);
       mClass->mTerrainPassable[0] = 1;
       mClass->mTerrainPassable[3] = 1;
-      mClass->mPitchFollowsTerrain = 1;
-      mClass->mRollFollowsTerrain = 1;
+      mClass->mTerrainPlacementA = 1;
+      mClass->mTerrainPlacementB = 1;
       KDUnitClassUpgrade& theUpgrade = *mUpgrades.back();
       theUpgrade.mAcceleration = 1.0f;
       theUpgrade.mInverseAcceleration = 1.0f;
