@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kadrel/database/KDDatabase.h"
+#include "kadrel/physics/KDPhysicsModel.h"
 #include "kadrel/units/KDUnitClassKinds.h"
 #include "kadrel/units/KDUnitTestSupport.h"
 
@@ -157,6 +158,29 @@ TEST_F(KDLoadUnitClassesSample, NamesAreSortedAfterLoading) {
   }
 }
 
+// Every class of the sample data that moves with the land or hovercraft
+// model tilts with the ground the way its kind moves: walkers pitch, vehicles
+// and hovercraft also roll, and only hovercraft float on water.
+TEST_F(KDLoadUnitClassesSample, LandClassesTiltWithTheGroundAsTheyMove) {
+  constexpr int32_t kHovercraft = 8, kLandTransport = 16, kMobileBuilding = 31;
+  int32_t theLandClasses = 0;
+  for (int32_t theID = 0; theID < 2049; ++theID) {
+    const KDUnitClass* theClass = KDGetUnitClass(theID);
+    if (theClass == nullptr ||
+        (theClass->mPhysicsModelIndex != kkdpmLand && theClass->mPhysicsModelIndex != kkdpmHovercraft)) {
+      continue;
+    }
+    ++theLandClasses;
+    const bool theVehicle =
+        theClass->mKind == kHovercraft || theClass->mKind == kLandTransport || theClass->mKind == kMobileBuilding;
+    EXPECT_TRUE(theClass->PitchFollowsTerrain()) << theID;
+    EXPECT_EQ(theClass->RollFollowsTerrain(), theVehicle) << theID;
+    EXPECT_EQ(theClass->GetSwimDepth() < 0.0f, theClass->mKind == kHovercraft) << theID;
+    EXPECT_GT(theClass->GetSwimDepth(), -0.5f) << theID << ": a swimmer keeps near the surface";
+  }
+  EXPECT_EQ(theLandClasses, 12);
+}
+
 // Record values that the constructor converts or bounds.
 struct RecordCase {
   const char* mName;
@@ -177,6 +201,7 @@ const RecordCase kRecordCases[] = {
     {"ResourceType6Flag39", "ResourceType = 6\nFlagBit39 = 1", [](const KDUnitClass& c) { return c.TestFlag(39); }},
     {"ReloadInMilliseconds", "BaseReloadTime = 1.5", [](const KDUnitClass& c) { return c.mBaseReloadTime == 1500; }},
     {"ConversionAsFraction", "ConversionRate = 25", [](const KDUnitClass& c) { return c.mConversionRate == 0.25f; }},
+    {"DepthIsTheSwimDepth", "Depth = -0.3", [](const KDUnitClass& c) { return c.GetSwimDepth() == -0.3f; }},
     {"TechCountBounded", "TechIDCount = 4000000", [](const KDUnitClass& c) { return c.mTechIDs.size() == 200u; }},
     {"TechIDsRead", "TechIDCount = 2\nTechIDs = 11 12", [](const KDUnitClass& c) { return c.mTechIDs == std::vector<int32_t>{11, 12}; }},
     {"PassabilitySharedByte", "PassableTerrain0 = 1\nPassableTerrain14 = 1",
