@@ -45,7 +45,7 @@ KDForceObjectPools sPools;
 /// range (a damaged record) are held at its ends and NaN counts 0.
 uint32_t Truncated(float inValue) {
   if (!(inValue == inValue)) return 0;
-  if (inValue >= 2147483520.0f) return static_cast<uint32_t>(INT32_MAX);
+  if (inValue >= 2147483648.0f) return static_cast<uint32_t>(INT32_MAX);
   if (inValue <= -2147483648.0f) return static_cast<uint32_t>(INT32_MIN);
   return static_cast<uint32_t>(static_cast<int32_t>(inValue));
 }

@@ -310,6 +310,28 @@ TEST_F(KDPForceObjectTest, ChecksumAndDumpOfEachClass) {
   }
 }
 
+TEST_F(KDPForceObjectTest, ChecksumTruncatesParametersTowardZero) {
+  struct Case {
+    float mGravity;
+    uint32_t mAdded;
+  };
+  // Beyond the 32-bit range a parameter is held at its ends; NaN adds 0.
+  const Case kCases[] = {
+      {2.9f, 2u},
+      {-2.9f, static_cast<uint32_t>(-2)},
+      {2147483520.0f, 2147483520u},  // the largest float below 2^31 fits as it is
+      {2147483648.0f, 2147483647u},
+      {-3.0e9f, static_cast<uint32_t>(INT32_MIN)},
+      {std::nanf(""), 0u},
+  };
+  for (const Case& theCase : kCases) {
+    KDForceObjectPtr theObject(KDPForceObject::Create(KDPForceObject::kGravity));
+    theObject->Initialize(KDPForceObject::kGravity, 10, theCase.mGravity, 0.0f, 0.0f, 0.0f);
+    // Base: life 10 twice, type and class 1.
+    EXPECT_EQ(theObject->GetChecksum(), 22u + theCase.mAdded) << theCase.mGravity;
+  }
+}
+
 TEST_F(KDPForceObjectTest, PoolsFallBackToTheHeapWhenFull) {
   KDPForceObject::ReservePools(2, 1, 1);
   std::vector<KDForceObjectPtr> theObjects;
