@@ -77,8 +77,12 @@ TEST_P(KDUnitScriptGrammar, ParsesIntoTriggers) {
   // Every outcome points at an action of the same table.
   for (const auto& [theID, theAction] : theTable) {
     for (const auto& theTrigger : theAction->mTriggers) {
-      if (theTrigger->mTrueActionID != 0) EXPECT_EQ(theTrigger->mTrueAction, theTable.at(theTrigger->mTrueActionID).get());
-      if (theTrigger->mFalseActionID != 0) EXPECT_EQ(theTrigger->mFalseAction, theTable.at(theTrigger->mFalseActionID).get());
+      if (theTrigger->mTrueActionID != 0) {
+        EXPECT_EQ(theTrigger->mTrueAction, theTable.at(theTrigger->mTrueActionID).get());
+      }
+      if (theTrigger->mFalseActionID != 0) {
+        EXPECT_EQ(theTrigger->mFalseAction, theTable.at(theTrigger->mFalseActionID).get());
+      }
     }
   }
   EXPECT_EQ(theTable.count(kkdUnitActionIdle), 1u);
