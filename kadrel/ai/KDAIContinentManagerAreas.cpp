@@ -15,6 +15,7 @@
 #include "kadrel/ai/KDAIForest.h"
 #include "kadrel/ai/KDAIPathArea.h"
 #include "kadrel/ai/KDAIRectangleArea.h"
+#include "kadrel/ai/KDPathManager.h"
 #include "kadrel/map/KDMap.h"
 
 namespace {
@@ -175,6 +176,8 @@ void KDAIContinentManager::BuildPathSectors(KDMap& inMap, const KDAIAStarPathAre
   DeletePathSectors();
   int32_t theSide = 0;
   ChooseSectorSide(inDimension, theSide, mShortPathThreshold);
+  // Unit code compares the path manager's threshold with its waypoint count.
+  gPathManager.SetShortPathThreshold(mShortPathThreshold);
   theStorage.SetUp(theSize, theSize);
   mSectorInformation.SetUp(theSize, theSide);
   const int32_t thePerRow = mSectorInformation.mPerRow;

@@ -6,6 +6,7 @@
 #include "kadrel/ai/KDAIAStarPathGraphGoal.h"
 #include "kadrel/ai/KDAIChokePoint.h"
 #include "kadrel/ai/KDAIForest.h"
+#include "kadrel/ai/KDPathManager.h"
 #include "kadrel/database/KDTableLayout.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnit.h"
@@ -29,6 +30,14 @@ TEST(KDAIPathSectorSizes, SideThresholdAndChokePointPassesByDimension) {
     EXPECT_EQ(theThreshold, theRow.mThreshold) << theRow.mDimension;
     EXPECT_EQ(KDAIContinentManager::ChokePointPassesFor(theRow.mDimension), theRow.mPasses) << theRow.mDimension;
   }
+}
+
+TEST_F(KDAIPathSectorTest, AnalysisHandsThePathManagerItsShortPathThreshold) {
+  gPathManager.SetShortPathThreshold(5);
+  AnalyzeAll(std::vector<std::string>(17, std::string(17, '.')), 100);
+  EXPECT_EQ(gContinentManager.GetShortPathThreshold(), 14);
+  EXPECT_EQ(gPathManager.GetShortPathThreshold(), 14);
+  gPathManager.SetShortPathThreshold(5);
 }
 
 TEST_F(KDAIPathSectorTest, PartialLastSectorEndsAtTheMapEdge) {
