@@ -198,7 +198,6 @@ class KDUnitClass : public UReferenceCounter {
 
   // Movement and placement
   KDMovementModelType mMovementModelType = KDMovementModelType::kNone;
-  KDPhysicsModel* mMovementModel = nullptr;  ///< the simulation's model object of that type; not owned
   float mMaxVelocity = 0, mBaseAcceleration = 0, mAngularAcceleration = 0, mMaxAngularVelocity = 0;
   float mTurretMaxAngularVelocity = 0, mCruiseAltitude = 0, mDepth = 0;
   float mAngleLimit = 0, mSwayAngle = 0, mRecordAngle536 = 0, mFacingOffset = 0;  ///< radians
