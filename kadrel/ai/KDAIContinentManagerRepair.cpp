@@ -11,6 +11,7 @@
 #include "kadrel/ai/KDAIPathArea.h"
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/map/KDMap.h"
+#include "kadrel/units/KDTileRegions.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 
@@ -53,11 +54,8 @@ void KDAIContinentManager::MarkUnitTilesChanged(const KDUnit* inUnit) {
   if (inUnit == nullptr || mAreas.empty() || mAnalysisRunning || mMap == nullptr) return;
   const KDAITileObject theObject = KDAIUnitTileObjects::Describe(*inUnit);
   if (theObject.mHidden || !(theObject.mOccupiesTile || theObject.IsGate())) return;
-  const int32_t theSize = inUnit->mUnitClass != nullptr ? std::max(inUnit->mUnitClass->mFootprintSize, 1) : 1;
   std::vector<U2DPoint> theTiles;
-  for (int32_t theX = inUnit->mTileX; theX < inUnit->mTileX + theSize; ++theX) {
-    for (int32_t theY = inUnit->mTileY; theY < inUnit->mTileY + theSize; ++theY) theTiles.push_back(U2DPoint{theX, theY});
-  }
+  KDGetUnitTiles(*inUnit, theTiles, true, false);
   AddDirtyTiles(std::move(theTiles));
   // The path manager runs the repair steps from its tick.
   gPathManager.SetAnalysisPending(true, false);

@@ -193,6 +193,13 @@ class KDPathManager {
   bool FindBoundedPathNow(KDComplexUnit* inUnit, KDMap* inMap, U2DPoint inStart, U2DPoint inTarget,
                           U2DRectangle inRectangle, std::vector<U2DPoint>& outPath, int32_t inMovementKind,
                           int32_t inTileCap, KDAIPathGoalModifierBase* inWallPather, std::vector<U2DPoint>* outSearched);
+  /// A bounded search run at once within the box (KDPathManagerGraphPath.cpp):
+  /// outPath gets the tiles, the goal reached first, or stays empty.
+  /// inMethod names the caller's goal kind; the modifier gives the search
+  /// its goal. The machine follows the unit's movement domain.
+  void FindGraphPathNow(KDComplexUnit* inUnit, KDMap* inMap, U2DPoint inStart, U2DPoint inGoal, U2DRectangle inBox,
+                        std::vector<U2DPoint>& outPath, int32_t inMethod, int32_t inStepCap,
+                        KDAIPathGoalModifierBase* inModifier);
   /// A bounded search toward a target near the unit; when it reaches the
   /// target the points are appended start first.
   bool FindPathNearTarget(KDComplexUnit* inUnit, KDMap* inMap, int32_t inMovementKind, U2DPoint inStart,

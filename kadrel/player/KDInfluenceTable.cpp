@@ -55,6 +55,17 @@ int32_t KDInfluenceTable::GetPlayerInfluenceInRect(int32_t inPlayer, const U2DRe
   return theSum;
 }
 
+int32_t KDInfluenceTable::SumInRectangle(int32_t inPlayer, int32_t inMinX, int32_t inMaxX, int32_t inMinY,
+                                         int32_t inMaxY) const {
+  U2DRectangle theCells;
+  theCells.mLeastX = std::max(inMinX, 0) / kRegionSize;
+  theCells.mGreatestX = inMaxX / kRegionSize;
+  theCells.mLeastY = std::max(inMinY, 0) / kRegionSize;
+  theCells.mGreatestY = inMaxY / kRegionSize;
+  if (inMaxX < 0 || inMaxY < 0) return 0;
+  return GetPlayerInfluenceInRect(inPlayer, theCells);
+}
+
 int32_t KDInfluenceTable::GetOthersInfluenceInRect(int32_t inPlayer, const U2DRectangle& inRegions) const {
   return GetPlayerInfluenceInRect(mPlayerCount, inRegions) - GetPlayerInfluenceInRect(inPlayer, inRegions);
 }

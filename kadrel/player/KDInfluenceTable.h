@@ -43,6 +43,9 @@ class KDInfluenceTable {
   /// Rectangles are in region coordinates, both ends included; regions off
   /// the grid add 0.
   int32_t GetPlayerInfluenceInRect(int32_t inPlayer, const U2DRectangle& inRegions) const;
+  /// The entry summed over the cells that cover the tile rectangle (bounds
+  /// inclusive, each divided by the cell size; negative low bounds from 0).
+  int32_t SumInRectangle(int32_t inPlayer, int32_t inMinX, int32_t inMaxX, int32_t inMinY, int32_t inMaxY) const;
   /// The total less the player's entry, summed over the rectangle.
   int32_t GetOthersInfluenceInRect(int32_t inPlayer, const U2DRectangle& inRegions) const;
   /// The entries of every player toward whom player inPlayer is hostile in

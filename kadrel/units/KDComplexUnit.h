@@ -27,6 +27,7 @@
 #include "engine/um/UMTypes.h"
 #include "kadrel/units/KDGoalQueueContainer.h"
 #include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitTargetValues.h"
 
 class GEModel;
 class KDActiveGroup;
@@ -303,6 +304,9 @@ struct KDComplexUnitState {
   // (absolute game clock, ms); an attack move clears it. Not saved yet. The
   // healer tending the unit is mCareUnit, the rate it claimed mHealRate.
   uint32_t mHoldUntilTime = 0;
+
+  // The values the target tests and searches read (KDUnitTargetValues.h).
+  KDUnitTargetState mTargetState;
 };
 
 class KDComplexUnit : public KDUnit, public KDComplexUnitState {
@@ -408,6 +412,17 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   // Unit orders: the attack range in tiles, the class's range by the
   // upgrade's factor plus its bonus (KDComplexUnitGoals.cpp).
   float GetAttackRange() const;
+
+  // Targets (KDComplexUnitTargets.cpp).
+  /// True while the target is on the ignored-target list (an expired entry
+  /// counts as absent).
+  bool IsIgnoredTarget(const KDUnit* inTarget) const;
+  /// Puts the target on the ignored-target list for 30 s of game time, or
+  /// renews its entry.
+  void AddIgnoredTarget(const KDUnit* inTarget);
+  KDComplexUnit* GetCurrentAttacker() const { return mTargetState.mCurrentAttacker; }
+  /// Squared 2-D distance between the two positions.
+  float DistanceSquaredTo(const KDUnit& inOther) const;
 
   // Movement and placement (KDComplexUnitMovement.cpp).
   void SetTransformation(const UMMatrix& inTransformation, bool inNotify);

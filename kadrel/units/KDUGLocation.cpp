@@ -15,6 +15,7 @@
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitHelpers.h"
+#include "kadrel/units/KDUnitVisibility.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/map/RTSTile.h"
@@ -176,10 +177,12 @@ bool HealeeDestroyed(KDUnit*, void* inGoal) {
   return theHealee == nullptr || theHealee->mHitPoints < 1;
 }
 
-bool HealeeNoLongerVisible(KDUnit*, void*) {
-  // The players' view of units comes with the visibility tests; until then
-  // every healee counts as seen.
-  return false;
+bool HealeeNoLongerVisible(KDUnit* inUnit, void* inGoal) {
+  const KDUGHealUnit* theGoal = GoalOf<KDUGHealUnit>(inGoal);
+  const KDComplexUnit* theHealee = theGoal != nullptr ? theGoal->GetHealee() : nullptr;
+  const KDPlayer* theOwner = inUnit != nullptr ? inUnit->GetOwner() : nullptr;
+  if (theHealee == nullptr || theOwner == nullptr || !theOwner->IsHuman()) return false;
+  return !KDIsUnitVisibleToPlayer(*theHealee, *theOwner, 1);
 }
 }  // namespace
 

@@ -150,6 +150,17 @@ class KDUnit : public RTSUnit {
   void AddResourceAmount(int32_t inAmount) { mResourceAmount += inAmount; }
   bool IsHostileCorpseFor(const KDPlayer* inPlayer) const;
 
+  // Target tests (KDUnitTargeting.cpp).
+  /// Whether this unit can hurt the target: it has attack damage, the
+  /// target's class is attackable and the effectiveness of this unit's
+  /// attack family against the target's family is above 0.
+  bool CanDamageUnit(const KDUnit* inTarget) const;
+  /// Whether the unit can be healed now: alive, hurt and not a site.
+  bool IsHealable() const;
+  /// The tile of the target's square footprint nearest to this unit's tile
+  /// (its container's, when carried) and the squared tile distance to it.
+  int32_t GetNearestFootprintTile(const KDUnit& inTarget, int32_t& outX, int32_t& outY) const;
+
   /// Starts an effect event of the class on the unit and remembers its
   /// instances.
   void StartEffect(int32_t inEvent, int32_t inVariant, KDUnit* inTarget = nullptr);

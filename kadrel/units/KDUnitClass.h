@@ -13,6 +13,7 @@
 #include "kadrel/units/KDBitArray.h"
 #include "kadrel/units/KDUnitClassTypes.h"
 #include "kadrel/units/KDUnitScript.h"
+#include "kadrel/units/KDUnitTargetValues.h"
 
 class KDRecord;
 class KDButtonObject;
@@ -164,6 +165,9 @@ class KDUnitClass : public UReferenceCounter {
   virtual void PlanMove(KDUnit* inUnit);
   virtual void RepathAroundObstacle(KDUnit* inUnit);
   virtual void RetaliateAgainstAttacker(KDUnit* inUnit, KDUnit* inAttacker);
+  /// A class-specific test that keeps the unit out of target and chain-part
+  /// searches; no class excludes its units until the kinds say so.
+  virtual bool IsExcludedFromSearch(const KDUnit* inUnit);
 
   // Identity and kind
   UWideString mName;
@@ -175,6 +179,8 @@ class KDUnitClass : public UReferenceCounter {
   KDUnitCombatRecord mCombat;
   /// Population, housing, ability, granting and marks the player reads.
   KDPlayerClassValues mPlayerValues;
+  /// Values the target tests and the line of fire read.
+  KDClassTargetValues mTargetValues;
   uint8_t mIsActiveKind = 0;
   int32_t mNameStringID = 0;
   int32_t mNameSuffixStringID = 0;

@@ -107,6 +107,7 @@ void KDUnitClass::StartGoalAnimation(KDUnit*) {}
 void KDUnitClass::PlanMove(KDUnit*) {}
 void KDUnitClass::RepathAroundObstacle(KDUnit*) {}
 void KDUnitClass::RetaliateAgainstAttacker(KDUnit*, KDUnit*) {}
+bool KDUnitClass::IsExcludedFromSearch(const KDUnit*) { return false; }
 
 // The path-area kinds (0 … 16) the class may enter, one byte each: land 1,
 // water 2, terrain class 9 as kind 3, shallow kinds 7 to 9 by terrain class

@@ -14,6 +14,7 @@
 #include "engine/u/UWideString.h"
 #include "kadrel/units/KDUnitClassImprovement.h"
 #include "kadrel/units/KDUnitClassTypes.h"
+#include "kadrel/units/KDUnitTargetValues.h"
 
 class FSBasicFile;
 class KDButtonObject;
@@ -123,6 +124,8 @@ class KDUnitClassUpgrade {
   std::array<uint8_t, 2> mKeptBytes{1, 1};
   // Set by technology attributes (reset with the class's values)
   KDUnitTechValues mTechValues;
+  /// Values the target and heal tests read.
+  KDUpgradeTargetValues mTargetValues;
   KDUnitClass* mSecondaryClass = nullptr;  ///< made in a removed unit's place; not owned
   int32_t mAttribute8Value = 0;
   /// On/off abilities of attributes 35, 36, 37, 51, 52, 53, 55, 56 in this order.

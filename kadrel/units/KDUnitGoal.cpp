@@ -107,6 +107,16 @@ void KDUnitGoal::OnDropped(KDComplexUnit*) {}
 void KDUnitGoal::PerformWork(KDComplexUnit*) {}
 
 KDUnit* KDUnitGoal::GetWorkTarget() const { return nullptr; }
+KDUnit* KDUnitGoal::GetTargetUnit() const { return nullptr; }
+void KDUnitGoal::SetTargetUnit(KDUnit*) {}
+
+void KDAttackGoalSetTarget(KDComplexUnit*, KDUnitGoal* inGoal, KDUnit* inTarget) {
+  if (inGoal != nullptr) inGoal->SetTargetUnit(inTarget);
+}
+
+bool KDGoalAimsAt(const KDUnitGoal* inGoal, uint8_t inGoalType, const KDUnit* inUnit) {
+  return inGoal != nullptr && inUnit != nullptr && inGoal->mGoalType == inGoalType && inGoal->GetTargetUnit() == inUnit;
+}
 
 KDUnitConditionFunction KDUnitGoal::FindConditionTest(int32_t inConditionID) {
   return inConditionID == kkdConditionFacingNotRequired ? &AlwaysTrue : nullptr;

@@ -121,6 +121,11 @@ class KDUnitGoal {
   /// gather goal, while it is one; null for other kinds. The unit remembers
   /// it as its work target.
   virtual KDUnit* GetWorkTarget() const;
+  /// The unit the goal is aimed at: the target of an attack or cast goal,
+  /// the resource of a gather goal; null for kinds without one.
+  virtual KDUnit* GetTargetUnit() const;
+  /// Hands the goal a new target unit; kinds without one ignore it.
+  virtual void SetTargetUnit(KDUnit* inUnit);
 
   /// The base's condition table: 9014 only.
   static KDUnitConditionFunction FindConditionTest(int32_t inConditionID);
@@ -153,6 +158,13 @@ class KDUnitGoal {
   /// A new goal of the same type and player-initiated flag (see Clone).
   KDUnitGoal(const KDUnitGoal& inOther) : KDUnitGoal(inOther.mGoalType, inOther.mPlayerInitiated) {}
 };
+
+/// Whether the goal is of the type and aimed at the unit: how searches ask
+/// whether a unit's current goal attacks or gathers another.
+bool KDGoalAimsAt(const KDUnitGoal* inGoal, uint8_t inGoalType, const KDUnit* inUnit);
+
+/// Hands an attack goal its new target, as target searches do.
+void KDAttackGoalSetTarget(KDComplexUnit* inAttacker, KDUnitGoal* inGoal, KDUnit* inTarget);
 
 /// The restore factory: an empty goal of the type (no targets,
 /// player-initiated 0) for its record to be read into, or null for a type

@@ -1,4 +1,4 @@
-// The shared unit functions that technology events and orders use.
+// Replacing a unit by one of another class.
 #include "kadrel/units/KDUnitHelpers.h"
 
 #include <cmath>
@@ -8,31 +8,6 @@
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
-
-uint32_t KDCollectPlayerUnitsOfClass(int32_t inClassID, uint32_t inPlayerNumber, std::vector<KDUnit*>& outUnits,
-                                     bool inAlsoPending, bool inStopAtFirst) {
-  const RTSPlayer* thePlayer = gWorld.GetPlayer(inPlayerNumber);
-  if (thePlayer == nullptr) return 0;
-  uint32_t theCount = 0;
-  auto theMatches = [&](RTSUnit* inUnit) {
-    const KDUnit* theUnit = static_cast<const KDUnit*>(inUnit);
-    return theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == inClassID;
-  };
-  for (RTSUnit* u = thePlayer->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
-    if (!theMatches(u)) continue;
-    outUnits.push_back(static_cast<KDUnit*>(u));
-    ++theCount;
-    if (inStopAtFirst) return theCount;
-  }
-  if (!inAlsoPending) return theCount;
-  for (RTSUnit* u : thePlayer->GetPendingUnits()) {
-    if (!theMatches(u)) continue;
-    outUnits.push_back(static_cast<KDUnit*>(u));
-    ++theCount;
-    if (inStopAtFirst) break;
-  }
-  return theCount;
-}
 
 int32_t KDReplacementHitPoints(int32_t inHitPoints, int32_t inOldMaximum, int32_t inNewMaximum) {
   if (inHitPoints <= 0 || inOldMaximum <= 0) return inNewMaximum;
@@ -51,14 +26,4 @@ KDUnit* KDReplaceUnit(KDUnit* inUnit, uint32_t inPlayerNumber, KDUnitClass* inNe
   theNew->mHitPoints = KDReplacementHitPoints(inUnit->mHitPoints, inUnit->GetMaxHitPoints(), theNew->GetMaxHitPoints());
   if (inRemove && thePlayer != nullptr) thePlayer->RemoveUnit(static_cast<RTSUnit*>(inUnit));
   return theNew;
-}
-
-bool KDCanHealUnit(const KDComplexUnit* inHealer, const KDComplexUnit* inPatient) {
-  if (inHealer == nullptr || inPatient == nullptr || inHealer == inPatient || inHealer->mUnitClass == nullptr) return false;
-  const int32_t theMaximum = inPatient->GetMaxHitPoints();
-  if (inPatient->mHitPoints <= 0 || inPatient->mHitPoints >= theMaximum) return false;
-  const float theRatio = static_cast<float>(inPatient->mHitPoints) / static_cast<float>(theMaximum);
-  if (theRatio > inHealer->mUnitClass->mHealThreshold) return false;
-  if (!KDPlayersHaveMutualStanceZero(inHealer->GetOwner(), inPatient->GetOwner())) return false;
-  return inPatient->mCareUnit == nullptr || inPatient->mCareUnit == inHealer;
 }

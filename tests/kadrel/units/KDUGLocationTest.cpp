@@ -373,6 +373,10 @@ class KDUGHealUnitTest : public KDUGLocationTest {
     UpgradeOf(mHealer).mHealingPoints = 3;
     mHealee = MakeUnit(MakeActingClass(401, kLand), 2.0f, 0.0f);
     mHealee->mHitPoints = 50;
+    // The healer heals the units of set 7, which the healee's class is in.
+    UpgradeOf(mHealer).mTargetValues.mPatientUnitSet = 7;
+    mHealee->mUnitClass->mUnitSetBits.Reset(8);
+    mHealee->mUnitClass->mUnitSetBits.Set(7);
   }
   void TearDown() override {
     KDUGLocationTest::TearDown();
