@@ -87,3 +87,17 @@ TEST(KDInfluenceTable, EnemySumsFollowHostility) {
   EXPECT_EQ(theTable.GetEnemyInfluenceInRect(-1, theAll, true), 0);
   for (uint32_t i = 1; i <= 3; ++i) gWorld.mPlayers[i] = nullptr;
 }
+
+TEST(KDInfluenceTable, TileRectangleSumsCoverEveryTouchedCell) {
+  KDInfluenceTable theTable(64, 3);
+  theTable.AddUnitInfluence(1, 5, 8, 8);     // cell (0, 0)
+  theTable.AddUnitInfluence(1, 7, 9, 9);     // cell (1, 1)
+  theTable.AddUnitInfluence(1, 11, 40, 40);  // cell (4, 4)
+  theTable.AddUnitInfluence(2, 13, 9, 0);    // another player
+  EXPECT_EQ(theTable.SumInRectangle(1, 8, 9, 8, 9), 12);  // both ends included
+  EXPECT_EQ(theTable.SumInRectangle(1, -20, 8, -20, 8), 5);  // low bounds from 0
+  EXPECT_EQ(theTable.SumInRectangle(1, 10, 17, 10, 17), 7);
+  EXPECT_EQ(theTable.SumInRectangle(1, 0, 63, 0, 63), 23);
+  EXPECT_EQ(theTable.SumInRectangle(1, -9, -1, 0, 63), 0);
+  EXPECT_EQ(theTable.SumInRectangle(2, 0, 63, 0, 63), 13);
+}

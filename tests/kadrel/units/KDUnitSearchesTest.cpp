@@ -1,0 +1,137 @@
+// Searches around a unit: farms, own units two tiles away, flee points,
+// attackers, enemies in sight, chain parts and category flags.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "kadrel/units/KDTargetSearchFixture.h"
+#include "kadrel/units/KDUnitGoal.h"
+#include "kadrel/units/KDUnitSearches.h"
+
+namespace {
+
+/// A goal kind of the test's own, aimed at a unit.
+class AimedGoal : public KDUnitGoal {
+ public:
+  AimedGoal(uint8_t inType, KDUnit* inTarget) : KDUnitGoal(inType, 0), mTarget(inTarget) {}
+  std::unique_ptr<KDUnitGoal> Clone() const override { return std::make_unique<AimedGoal>(mGoalType, mTarget); }
+  bool IsEquivalent(const KDComplexUnit*, const KDComplexUnit*, const KDUnitGoal*) const override { return false; }
+  void GetTargetPoint(GE3DPoint& outPoint) const override { outPoint = GE3DPoint{}; }
+  void ReplaceUnitReference(KDUnit*, KDUnit*, KDComplexUnit*) override {}
+  bool CanStartOnUnit(KDComplexUnit*) override { return true; }
+  KDUnit* GetTargetUnit() const override { return mTarget; }
+  KDUnit* mTarget;
+};
+
+class KDUnitSearchesTest : public KDTargetSearchFixture {};
+
+TEST_F(KDUnitSearchesTest, AFarmLooksAtNinePlacesAndOtherClassesAtEight) {
+  KDUnitClass* theFarm = MakeClass(370, 2);
+  theFarm->mFootprintSize = 3;
+  theFarm->mFlags.Set(55);
+  KDUnitClass* theMill = MakeClass(371, 2);
+  theMill->mFootprintSize = 3;
+  KDComplexUnit* theCentre = MakePlaced(theFarm, 9, 9);
+  std::vector<KDComplexUnit*> theRing;
+  for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{-3, -3}, {-3, 0}, {-3, 3}, {0, -3}, {0, 3}, {3, -3}, {3, 0}, {3, 3}}) {
+    theRing.push_back(MakePlaced(theFarm, 9 + dx, 9 + dy));
+  }
+  MakePlaced(theFarm, 9 + 3, 9 + 3, mEnemy);  // another owner's farm
+  std::vector<KDUnit*> theFarms;
+  EXPECT_TRUE(KDFindAdjacentFarms(*theCentre, theFarms));
+  EXPECT_EQ(theFarms.size(), 9u);  // the eight around and itself
+  KDComplexUnit* theMillUnit = MakePlaced(theMill, 9, 9);
+  theFarms.clear();
+  EXPECT_TRUE(KDFindAdjacentFarms(*theMillUnit, theFarms));
+  EXPECT_EQ(theFarms.size(), 8u);
+  KDComplexUnit* theLonely = MakePlaced(theMill, 25, 25);
+  theFarms.clear();
+  EXPECT_FALSE(KDFindAdjacentFarms(*theLonely, theFarms));
+}
+
+TEST_F(KDUnitSearchesTest, OwnUnitsTwoTilesAwayFromTheGivenCode) {
+  KDUnitClass* theCamp = MakeClass(372, 2);
+  theCamp->mFlags.Set(53);
+  KDComplexUnit* theCitizen = MakePlaced(MakeClass(373, 6), 10, 10);
+  KDComplexUnit* theCampUnit = MakePlaced(theCamp, 12, 10);  // code 5: (+2, 0)
+  int32_t theCode = 1;
+  EXPECT_EQ(KDFindNearestOwnUnitWithFlag(*theCitizen, false, theCode), theCampUnit);
+  EXPECT_EQ(theCode, 6);
+  theCode = 6;
+  EXPECT_EQ(KDFindNearestOwnUnitWithFlag(*theCitizen, false, theCode), nullptr);
+  EXPECT_EQ(theCode, 9);
+  // Started past the last code nothing is examined.
+  theCode = 9;
+  EXPECT_EQ(KDFindNearestOwnUnitWithFlag(*theCitizen, false, theCode), nullptr);
+  EXPECT_EQ(theCode, 9);
+  // Busy while another gathers at it.
+  gWorld.IncrementUnitCounter(theCampUnit);
+  theCode = 1;
+  EXPECT_EQ(KDFindNearestOwnUnitWithFlag(*theCitizen, true, theCode), nullptr);
+  gWorld.mGatherCounts.clear();
+}
+
+TEST_F(KDUnitSearchesTest, CategoryFlagsSplitInTheirOwnOrder) {
+  std::vector<uint32_t> theValues;
+  KDSplitCategoryFlags(0x291, theValues);
+  EXPECT_EQ(theValues, (std::vector<uint32_t>{1, 128, 16, 512}));
+  KDSplitCategoryFlags(0, theValues);
+  EXPECT_EQ(theValues.size(), 4u);
+}
+
+TEST_F(KDUnitSearchesTest, FleesAcrossTheWidestGap) {
+  KDUnitClass* theSoldier = MakeFighter(374, 0, 0);
+  mUpgrades.back()->mLineOfSight = 8.0f;
+  KDComplexUnit* theUnit = MakePlaced(theSoldier, 15, 15);
+  GE2DPoint thePoint;
+  EXPECT_FALSE(KDFindFleePoint(*theUnit, thePoint));  // no enemy in sight
+  MakePlaced(MakeFighter(375, 1, 0), 12, 15, mEnemy);
+  MakePlaced(MakeFighter(375, 1, 0), 18, 15, mEnemy);
+  ASSERT_TRUE(KDFindFleePoint(*theUnit, thePoint));
+  // West at heading pi/2 and east at -pi/2: the gap between them opens to
+  // +y (heading 0); the point lies sqrt(9^2 - 6^2) beyond their middle.
+  EXPECT_NEAR(thePoint.x, 15.0f, 1e-4f);
+  EXPECT_NEAR(thePoint.y, 15.0f + std::sqrt(45.0f), 1e-3f);
+  // One enemy: opposite it, by half the sight.
+  KDComplexUnit* theAlone = MakePlaced(theSoldier, 5, 25);
+  MakePlaced(MakeFighter(375, 1, 0), 5, 28, mEnemy);
+  ASSERT_TRUE(KDFindFleePoint(*theAlone, thePoint));
+  EXPECT_NEAR(thePoint.x, 5.0f, 1e-4f);
+  EXPECT_NEAR(thePoint.y, 21.0f, 1e-4f);
+}
+
+TEST_F(KDUnitSearchesTest, EnemiesInSightAndTheNearestAttacker) {
+  KDComplexUnit* theUnit = MakePlaced(MakeFighter(376, 0, 0), 10, 10);
+  KDComplexUnit* theFar = MakePlaced(MakeFighter(377, 1, 0), 14, 10, mEnemy);
+  EXPECT_TRUE(KDIsEnemyInSight(*theUnit));
+  theFar->mHitPoints = 1;  // exactly one hit point does not count
+  EXPECT_FALSE(KDIsEnemyInSight(*theUnit));
+  std::vector<KDUnit*> theEnemies;
+  KDCollectEnemiesInSight(*theUnit, theEnemies);
+  EXPECT_EQ(theEnemies.size(), 1u);
+  EXPECT_EQ(KDFindNearestAttacker(*theUnit), nullptr);
+  KDComplexUnit* theNear = MakePlaced(MakeFighter(377, 1, 0), 12, 10, mEnemy);
+  theFar->AddGoal(std::make_unique<AimedGoal>(kkdugtAttackUnit, theUnit), 0);
+  theFar->UpdateCurrentGoal();
+  EXPECT_EQ(KDFindNearestAttacker(*theUnit), theFar);
+  theNear->AddGoal(std::make_unique<AimedGoal>(kkdugtGather, theUnit), 0);
+  theNear->UpdateCurrentGoal();
+  EXPECT_EQ(KDFindNearestAttacker(*theUnit), theNear);
+  theUnit->mTargetState.mCurrentAttacker = theFar;
+  EXPECT_EQ(KDFindNearestAttacker(*theUnit), theFar);
+}
+
+TEST_F(KDUnitSearchesTest, TheNearestChainPartSkipsNothingItNeedNot) {
+  KDUnitClass* theGate = MakeClass(378, 25);
+  std::vector<KDComplexUnit*> theParts;
+  for (int32_t x = 5; x <= 9; ++x) theParts.push_back(MakePlaced(theGate, x, 5));
+  for (size_t i = 0; i + 1 < theParts.size(); ++i) {
+    theParts[i]->mTargetState.mNextChainPart = theParts[i + 1];
+    theParts[i + 1]->mTargetState.mPreviousChainPart = theParts[i];
+  }
+  KDComplexUnit* theVisitor = MakePlaced(MakeFighter(379, 0, 0), 8, 8);
+  EXPECT_EQ(KDFindNearestChainPart(*theParts[0], *theVisitor), theParts[3]);
+  EXPECT_EQ(KDFindNearestChainPart(*theParts[4], *theVisitor), theParts[3]);
+}
+
+}  // namespace
