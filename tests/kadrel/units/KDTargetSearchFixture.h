@@ -13,6 +13,31 @@
 #include "kadrel/units/KDTargetSearch.h"
 #include "kadrel/units/KDUnitMapFixture.h"
 
+inline void KDTestLoadTableFromText(uint32_t inType, const std::string& inText) {
+  FSMemoryFile theFile = KDTestMemoryFile(KDTestCompile(inText));
+  ASSERT_EQ(KDLoadDatabaseTable(inType, theFile), keseOK);
+}
+
+/// The same nine weights and stop score for all three rows.
+inline void KDTestSetTargetingWeights(const std::string& inWeights, int32_t inStop) {
+  std::string theText = "table = DBAIUnitTargetingTable\n";
+  for (int i = 0; i < 3; ++i) {
+    theText += "[record]\nWeights = " + inWeights + "\nLastWeight = " + std::to_string(inStop) + "\n";
+  }
+  KDTestLoadTableFromText(kkdttAIUnitTargeting, theText);
+}
+
+/// Families 0 and 1 are hurt by attack types 0 and 60; families 2 to 55
+/// (55: missiles) only by type 0.
+inline void KDTestLoadFamilies() {
+  std::string theFamilies = "table = DBFamily\n";
+  for (int i = 0; i <= 55; ++i) {
+    theFamilies += "[record]\nPercent[0] = 100\n";
+    if (i < 2) theFamilies += "Percent[60] = 100\n";
+  }
+  KDTestLoadTableFromText(kkdttFamily, theFamilies);
+}
+
 class KDTargetSearchFixture : public KDUnitMapFixture {
  protected:
   void SetUp() override {
@@ -22,32 +47,14 @@ class KDTargetSearchFixture : public KDUnitMapFixture {
     mEnemy->mStance[1] = 1;
     mOwner->mHasVision = 0;  // both see the whole map
     mEnemy->mHasVision = 0;
-    // Families 0 and 1 are hurt by attack types 0 and 60; family 55
-    // (missiles) only by type 0.
-    std::string theFamilies = "table = DBFamily\n";
-    for (int i = 0; i <= 55; ++i) {
-      theFamilies += "[record]\nPercent[0] = 100\n";
-      if (i < 2) theFamilies += "Percent[60] = 100\n";
-    }
-    Load(kkdttFamily, theFamilies);
+    KDTestLoadFamilies();
     SetWeights("0 0 0 0 0 0 0 1000 0", 1000000);
   }
   void TearDown() override {
     KDUnitMapFixture::TearDown();
     KDReleaseDatabaseTables();
   }
-  static void Load(uint32_t inType, const std::string& inText) {
-    FSMemoryFile theFile = KDTestMemoryFile(KDTestCompile(inText));
-    ASSERT_EQ(KDLoadDatabaseTable(inType, theFile), keseOK);
-  }
-  /// The same nine weights and stop score for all three rows.
-  static void SetWeights(const std::string& inWeights, int32_t inStop) {
-    std::string theText = "table = DBAIUnitTargetingTable\n";
-    for (int i = 0; i < 3; ++i) {
-      theText += "[record]\nWeights = " + inWeights + "\nLastWeight = " + std::to_string(inStop) + "\n";
-    }
-    Load(kkdttAIUnitTargeting, theText);
-  }
+  static void SetWeights(const std::string& inWeights, int32_t inStop) { KDTestSetTargetingWeights(inWeights, inStop); }
   /// A walking fighter class: attack 10, range r, sight 6, speed 2.
   KDUnitClass* MakeFighter(int32_t inClassID, int32_t inFamily, int32_t inAttackType, float inRange = 2.0f,
                            int32_t inKind = 5) {
