@@ -260,3 +260,67 @@ TEST_F(KDTargetSearchTest, ClassificationOfTargets) {
 }
 
 }  // namespace
+
+namespace {
+
+/// A goal kind of the test's own: an attack goal that records its target.
+class RecordingAttack : public KDUnitGoal {
+ public:
+  explicit RecordingAttack(KDUnit* inTarget = nullptr) : KDUnitGoal(kkdugtAttackUnit, 0), mTarget(inTarget) {}
+  std::unique_ptr<KDUnitGoal> Clone() const override { return std::make_unique<RecordingAttack>(mTarget); }
+  bool IsEquivalent(const KDComplexUnit*, const KDComplexUnit*, const KDUnitGoal*) const override { return false; }
+  void GetTargetPoint(GE3DPoint& outPoint) const override { outPoint = GE3DPoint{}; }
+  void ReplaceUnitReference(KDUnit*, KDUnit*, KDComplexUnit*) override {}
+  bool CanStartOnUnit(KDComplexUnit*) override { return true; }
+  KDUnit* GetTargetUnit() const override { return mTarget; }
+  void SetTargetUnit(KDUnit* inUnit) override { mTarget = inUnit; }
+  KDUnit* mTarget;
+};
+
+/// A screen of the test's own that refuses one unit.
+class RefuseOne : public KDFOFindNewTargetScreenBase {
+ public:
+  explicit RefuseOne(const KDUnit* inRefused) : mRefused(inRefused) {}
+  bool Accept(KDUnit& inUnit) override { return &inUnit != mRefused; }
+  const KDUnit* mRefused;
+};
+
+TEST_F(KDTargetSearchTest, TheSquareSearchHandsTheFirstAcceptableUnitToTheGoal) {
+  KDComplexUnit* theAttacker = MakePlaced(MakeFighter(390, 0, 0), 10, 10);
+  MakePlaced(MakeFighter(391, 1, 0), 11, 10);  // own
+  KDComplexUnit* theFirst = MakePlaced(MakeFighter(392, 1, 0), 12, 10, mEnemy);
+  KDComplexUnit* theSecond = MakePlaced(MakeFighter(392, 1, 0), 12, 11, mEnemy);
+  RecordingAttack theGoal;
+  RefuseOne theNone(nullptr);
+  EXPECT_TRUE(KDFindNewTargetInSquare(theNone, &theGoal, *theAttacker, {10, 10}, 3, false, false));
+  // Both stand in one cell, which lists its units from the last placed.
+  EXPECT_EQ(theGoal.mTarget, theSecond);
+  RefuseOne theSkipFirst(theGoal.mTarget);
+  RecordingAttack theOther;
+  EXPECT_TRUE(KDFindNewTargetInSquare(theSkipFirst, &theOther, *theAttacker, {10, 10}, 3, false, false));
+  EXPECT_EQ(theOther.mTarget, theFirst);
+  RecordingAttack theNoTarget;
+  EXPECT_FALSE(KDFindNewTargetInSquare(theNone, &theNoTarget, *theAttacker, {20, 20}, 2, false, false));
+  EXPECT_EQ(theNoTarget.mTarget, nullptr);
+}
+
+TEST_F(KDTargetSearchTest, NaturesUnitInAContainerThatAttacksIsFairGame) {
+  KDComplexUnit* theAttacker = MakePlaced(MakeFighter(393, 0, 0), 10, 10);
+  KDComplexUnit* theContainer = MakePlaced(MakeFighter(394, 1, 0), 12, 10, mEnemy);
+  KDComplexUnit* thePassenger = MakePlaced(MakeFighter(395, 1, 0), 12, 10);
+  thePassenger->mPlayer = nullptr;  // nature's
+  thePassenger->mTargetState.mAttacksEveryone = 0;
+  theAttacker->mTargetState.mAttacksEveryone = 1;
+  thePassenger->mContainer = theContainer;
+  EXPECT_FALSE(KDIsAttackedByContainer(*theAttacker, *thePassenger));
+  EXPECT_FALSE(KDIsAcceptableTarget(*theAttacker, *thePassenger, false, false));
+  theContainer->AddGoal(std::make_unique<RecordingAttack>(theAttacker), 0);
+  theContainer->UpdateCurrentGoal();
+  EXPECT_TRUE(KDIsAttackedByContainer(*theAttacker, *thePassenger));
+  EXPECT_TRUE(KDIsAcceptableTarget(*theAttacker, *thePassenger, false, false));
+  theAttacker->mUnitClass->mTargetValues.mIgnoresContainers = 1;
+  EXPECT_FALSE(KDIsAttackedByContainer(*theAttacker, *thePassenger));
+  thePassenger->mContainer = nullptr;
+}
+
+}  // namespace
