@@ -37,10 +37,11 @@ bool TileHoldsCover(const RTSTile* inTile) {
   return false;
 }
 
-/// Whether any tile U covers passes the test (its own tile for a small unit).
+/// Whether any tile U covers passes the test (its own tile alone unless
+/// inSeveral).
 template <typename Test>
-bool AnyCoveredTile(const KDMap& inMap, const KDUnit& inUnit, Test&& inTest) {
-  if (!CoversSeveralTiles(inUnit)) return inTest(inMap.GetTile(inUnit.mTileX, inUnit.mTileY));
+bool AnyCoveredTile(const KDMap& inMap, const KDUnit& inUnit, bool inSeveral, Test&& inTest) {
+  if (!inSeveral) return inTest(inMap.GetTile(inUnit.mTileX, inUnit.mTileY));
   std::vector<U2DPoint> theTiles;
   KDGetUnitTiles(inUnit, theTiles, true, false);
   for (const U2DPoint& theTile : theTiles) {
@@ -59,7 +60,7 @@ bool KDIsUnitVisibleToPlayer(const KDUnit& inUnit, const KDPlayer& inPlayer, uin
   const bool theCamouflaged = theComplex != nullptr && theComplex->mTargetState.mCamouflageCapable > 0 &&
                               theComplex->mIsCamouflaged != 0 && inUnit.mPlayer != &inPlayer &&
                               inPlayer.GetStance(theOwner) != 0;
-  return AnyCoveredTile(*theMap, inUnit, [&](const RTSTile* inTile) {
+  return AnyCoveredTile(*theMap, inUnit, CoversSeveralTiles(inUnit), [&](const RTSTile* inTile) {
     if (inTile == nullptr) return false;
     const bool theSeen = inHonourReveal == 1
                              ? KDTileIsVisibleTo(*theMap, inTile, inPlayer)
@@ -71,7 +72,10 @@ bool KDIsUnitVisibleToPlayer(const KDUnit& inUnit, const KDPlayer& inPlayer, uin
 bool KDIsUnitExploredByPlayer(const KDUnit& inUnit, const KDPlayer& inPlayer) {
   const KDMap* theMap = MapOf();
   if (theMap == nullptr) return false;
-  return AnyCoveredTile(*theMap, inUnit, [&](const RTSTile* inTile) {
+  // Exploration looks at the footprint alone: a gate part of size 1 asks
+  // about its own tile.
+  const bool theSeveral = inUnit.mUnitClass != nullptr && inUnit.mUnitClass->mFootprintSize >= 2;
+  return AnyCoveredTile(*theMap, inUnit, theSeveral, [&](const RTSTile* inTile) {
     return inTile != nullptr && KDTileIsExploredBy(*theMap, inTile, inPlayer);
   });
 }
