@@ -15,7 +15,7 @@ class AStarGraphableObjectBase;
 /// searching.
 enum class KDAIAStarNodeList : uint8_t {
   kNone = 0,
-  kWindow,        ///< sorted open window
+  kWindow,        ///< open window (a heap in window order)
   kOpenBucket,    ///< open hash bucket
   kOpenList,      ///< last-in-first-out open list
   kClosedBucket,  ///< closed hash bucket
@@ -33,7 +33,8 @@ struct KDAIAStarNode {
   uint32_t mEstimate = 0;              ///< h
   int32_t mX = 0;
   int32_t mY = 0;
-  uint32_t mCell = 0;  ///< index of the tile's flag byte
+  uint32_t mCell = 0;       ///< index of the tile's flag byte
+  uint32_t mHeapIndex = 0;  ///< slot in the open window's heap while in the window
   KDAIAStarNodeList mList = KDAIAStarNodeList::kNone;
 };
 
@@ -49,7 +50,8 @@ struct KDAIAStarGraphNode {
   uint32_t mEstimate = 0;
   int32_t mX = 0;  ///< the region's point, used for hashing and nearness
   int32_t mY = 0;
-  uint32_t mCell = 0;  ///< equals the index for nodes inside the arrays
+  uint32_t mCell = 0;       ///< equals the index for nodes inside the arrays
+  uint32_t mHeapIndex = 0;  ///< slot in the open window's heap while in the window
   KDAIAStarNodeList mList = KDAIAStarNodeList::kNone;
 };
 
