@@ -103,9 +103,40 @@ class KDAIAStarNodeSets {
   ~KDAIAStarNodeSets() { ReleaseAllNodes(); }
 
   static KDAIAStarNodePool<Node>& GetPool() { return KDAIAStarNodePool<Node>::Get(); }
-  /// Frees every pooled record of this family (none may be lent).
+  /// Frees every pooled record of this family (no storage may hold any).
   static bool ReleaseNodePool() { return GetPool().ReleaseAll(); }
-  void ReleaseNode(Node* inNode) { GetPool().Release(inNode); }
+  /// A record with null links and zero costs: the last one released, else
+  /// the next of the borrowed blocks.
+  Node* AllocateRecord() {
+    Node* theNode = mFreeRecords;
+    bool theReused = true;
+    if (theNode != nullptr) {
+      mFreeRecords = theNode->mNext;
+    } else {
+      if (mRecordBlocks.empty() || mUsedInLastBlock == kNodesPerBlock) {
+        bool theNew = false;
+        mRecordBlocks.push_back(GetPool().LendBlock(theNew));
+        mLastBlockIsNew = theNew;
+        mUsedInLastBlock = 0;
+      }
+      theNode = &mRecordBlocks.back()[mUsedInLastBlock++];
+      theReused = !mLastBlockIsNew;
+    }
+    ++mRecordsLent;
+    GetPool().CountHandedOut(theReused);
+    *theNode = Node{};
+    return theNode;
+  }
+  /// Back to this storage's free list, to be handed out first. Once the
+  /// storage holds no record its blocks go back to the pool.
+  void ReleaseNode(Node* inNode) {
+    if (inNode == nullptr) return;
+    inNode->mNext = mFreeRecords;
+    inNode->mList = KDAIAStarNodeList::kNone;
+    mFreeRecords = inNode;
+    GetPool().CountReleased();
+    if (--mRecordsLent == 0) GiveBlocksBack();
+  }
 
   /// Best-first insertion: into the window when the node is not dearer than
   /// the window's dearest node, otherwise at the front of its open bucket.
@@ -271,25 +302,22 @@ class KDAIAStarNodeSets {
   static constexpr uint32_t kCellsPerBlock = KDAIAStarSparseCells<Node>::kCellsPerBlock;
 
   /// Gives every node (all sets, the current node, a result node held in no
-  /// set) back to the pool and forgets the path.
+  /// set) back to the pool and forgets the path: the borrowed blocks go back
+  /// whole, nothing is walked node by node.
   void ReleaseAllNodes() {
-    for (const WindowEntry& theEntry : mWindow) ReleaseHeld(theEntry.mNode);
     mWindow.clear();
     mWindowDearestCost = 0;
     mWindowDearestCount = 0;
     mNextWindowOrder = kFirstWindowOrder;
-    ReleaseChain(mOpenList);
-    ReleaseChain(mClosedList);
-    ReleaseChain(mDiscarded);
-    for (Node*& theHead : mOpenBuckets) ReleaseChain(theHead);
-    for (Node*& theHead : mClosedBuckets) ReleaseChain(theHead);
-    if (mPathEnd != nullptr && mPathEnd != mCurrentNode && mPathEnd->mList == KDAIAStarNodeList::kNone) {
-      ReleaseNode(mPathEnd);
-    }
-    if (mCurrentNode != nullptr && mCurrentNode->mList == KDAIAStarNodeList::kNone) ReleaseNode(mCurrentNode);
+    mOpenList = nullptr;
+    mClosedList = nullptr;
+    mDiscarded = nullptr;
+    mOpenBuckets.fill(nullptr);
+    mClosedBuckets.fill(nullptr);
     mCurrentNode = nullptr;
     mPathEnd = nullptr;
     mPathCursor = nullptr;
+    GiveBlocksBack();
   }
   /// Empty buckets (they are fixed arrays; nothing is allocated).
   void AllocateBuckets() { FreeBuckets(); }
@@ -567,18 +595,24 @@ class KDAIAStarNodeSets {
     inNode->mList = KDAIAStarNodeList::kNone;
   }
 
-  void ReleaseHeld(Node* inNode) {
-    if (inNode == mCurrentNode) mCurrentNode = nullptr;
-    if (inNode == mPathEnd) mPathEnd = nullptr;
-    ReleaseNode(inNode);
+  void GiveBlocksBack() {
+    if (mRecordBlocks.empty()) return;
+    GetPool().TakeBackBlocks(mRecordBlocks, mRecordsLent);
+    mRecordBlocks.clear();
+    mFreeRecords = nullptr;
+    mUsedInLastBlock = 0;
+    mRecordsLent = 0;
   }
-  void ReleaseChain(Node*& ioHead) {
-    while (ioHead != nullptr) {
-      Node* theNode = ioHead;
-      ioHead = theNode->mNext;
-      ReleaseHeld(theNode);
-    }
-  }
+
+  static constexpr uint32_t kNodesPerBlock = KDAIAStarNodePool<Node>::kNodesPerBlock;
+
+  // Records: blocks borrowed from the pool, used in order, and the records
+  // released since, handed out again last in first out.
+  std::vector<Node*> mRecordBlocks;
+  Node* mFreeRecords = nullptr;
+  uint32_t mUsedInLastBlock = 0;
+  uint32_t mRecordsLent = 0;
+  bool mLastBlockIsNew = false;
 
   std::vector<WindowEntry> mWindow;  ///< binary heap, least key first
   std::array<uint32_t, kBuckets> mOpenBucketLeast{};  ///< at most each open bucket's least total cost

@@ -44,7 +44,7 @@ class KDAIAStarStorage : public KDAIAStarNodeSets<KDAIAStarNode, 53> {
 
   /// A zeroed node for a tile, from the shared pool.
   Node* AllocateNode(int32_t inX, int32_t inY) {
-    Node* theNode = GetPool().Allocate();
+    Node* theNode = AllocateRecord();
     theNode->mX = inX;
     theNode->mY = inY;
     theNode->mCell = CellOf(inX, inY);

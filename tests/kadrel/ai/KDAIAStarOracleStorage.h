@@ -9,11 +9,50 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "engine/u/U2DRectangle.h"
 #include "kadrel/ai/KDAIAStarNode.h"
 #include "kadrel/ai/KDAIAStarStorage.h"
+
+/// The per-record free list the reference storages take their nodes from,
+/// shared by every reference storage of one family.
+template <class Node>
+class KDAIAStarOracleNodePool {
+ public:
+  static constexpr uint32_t kNodesPerBlock = 512;
+  static KDAIAStarOracleNodePool& Get() {
+    static KDAIAStarOracleNodePool* const sPool = new KDAIAStarOracleNodePool();
+    return *sPool;
+  }
+  Node* Allocate() {
+    Node* theNode = mFree;
+    if (theNode != nullptr) {
+      mFree = theNode->mNext;
+    } else {
+      if (mBlocks.empty() || mUsedInLastBlock == kNodesPerBlock) {
+        mBlocks.push_back(std::make_unique<Node[]>(kNodesPerBlock));
+        mUsedInLastBlock = 0;
+      }
+      theNode = &mBlocks.back()[mUsedInLastBlock++];
+    }
+    *theNode = Node{};
+    return theNode;
+  }
+  void Release(Node* inNode) {
+    if (inNode == nullptr) return;
+    inNode->mNext = mFree;
+    inNode->mList = KDAIAStarNodeList::kNone;
+    mFree = inNode;
+  }
+
+ private:
+  KDAIAStarOracleNodePool() = default;
+  std::vector<std::unique_ptr<Node[]>> mBlocks;
+  uint32_t mUsedInLastBlock = 0;
+  Node* mFree = nullptr;
+};
 
 template <class Node, uint32_t kBuckets>
 class KDAIAStarOracleNodeSets {
@@ -28,9 +67,7 @@ class KDAIAStarOracleNodeSets {
   KDAIAStarOracleNodeSets& operator=(const KDAIAStarOracleNodeSets&) = delete;
   ~KDAIAStarOracleNodeSets() { ReleaseAllNodes(); }
 
-  static KDAIAStarNodePool<Node>& GetPool() { return KDAIAStarNodePool<Node>::Get(); }
-  /// Frees every pooled record of this family (none may be lent).
-  static bool ReleaseNodePool() { return GetPool().ReleaseAll(); }
+  static KDAIAStarOracleNodePool<Node>& GetPool() { return KDAIAStarOracleNodePool<Node>::Get(); }
   void ReleaseNode(Node* inNode) { GetPool().Release(inNode); }
 
   /// Best-first insertion: into the sorted window when the node is not dearer

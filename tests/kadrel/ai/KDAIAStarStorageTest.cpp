@@ -1,5 +1,5 @@
-// Storages: the sorted open window and its refill, partial clearing of the
-// grids, flood result grids, path read-back and the node pool.
+// Storages: the open window and its refill, partial clearing of the grids,
+// sparse cells, flood result grids, path read-back and the node pool.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include "kadrel/ai/KDAIAStarFastStorage.h"
 #include "kadrel/ai/KDAIAStarFloodStorage.h"
 #include "kadrel/ai/KDAIAStarStorage.h"
+#include "KDAIAStarFixtures.h"
 
 namespace {
 
@@ -215,4 +216,36 @@ TEST(KDAIAStarNodePool, ResetGivesEveryNodeBack) {
     theStorage.Reset();
     EXPECT_EQ(KDAIAStarNodePool<KDAIAStarNode>::Get().GetLentCount(), theLent);
   }
+}
+
+TEST(KDAIAStarNodePool, SearchesBorrowWholeBlocksAndThePoolStopsGrowing) {
+  KDAIAStarNodePool<KDAIAStarNode>& thePool = KDAIAStarNodePool<KDAIAStarNode>::Get();
+  const uint32_t theBlocksLent = thePool.GetBlocksLent();
+  const uint32_t theLent = thePool.GetLentCount();
+  std::vector<std::string> theRows(32, std::string(32, '.'));
+  theRows[0][0] = 'S';
+  theRows[31][31] = 'T';
+  for (int32_t x = 0; x < 30; ++x) theRows[16][static_cast<size_t>(x)] = '#';
+  KDTestSearch theSearch(theRows);
+  theSearch.mMachine.SetTileCap(5000);
+  size_t theBlocksAfterFirst = 0;
+  std::vector<U2DPoint> theFirstPath;
+  for (int32_t theRun = 0; theRun < 12; ++theRun) {
+    theSearch.mMachine.AbandonSearch();
+    RunToEnd(theSearch.mMachine);
+    const std::vector<U2DPoint> thePath = PathOf(theSearch.mMachine);
+    if (theRun == 0) {
+      theBlocksAfterFirst = thePool.GetBlockCount();
+      theFirstPath = thePath;
+      // A search of this size needs several blocks.
+      EXPECT_GT(thePool.GetBlocksLent(), theBlocksLent + 1);
+    }
+    // The next search gives the last one's blocks back and borrows them again.
+    EXPECT_EQ(thePool.GetBlockCount(), theBlocksAfterFirst) << theRun;
+    EXPECT_EQ(thePath, theFirstPath) << theRun;
+    EXPECT_EQ(thePath.back(), (U2DPoint{31, 31}));
+  }
+  theSearch.mMachine.Reset();
+  EXPECT_EQ(thePool.GetBlocksLent(), theBlocksLent);
+  EXPECT_EQ(thePool.GetLentCount(), theLent);
 }
