@@ -1,7 +1,8 @@
-// 200 units on a 160 × 160 map ask at once for paths across the map: the
-// cost of the requests (each runs its short bounded search and the first
-// slice of its tile search), the number of ticks until every search is
-// delivered, and the cost of each tick. The manager spends a budget of 32
+// 200 and 3,200 units on a 160 × 160 map ask in one tick for paths across
+// the map: the cost of the requests (each runs its short bounded search and
+// the first slice of its tile search), the heap the waiting searches hold,
+// the number of ticks until every search is delivered, and the cost of each
+// tick. The manager spends a budget of 32
 // revolutions per queue and tick (a tick's last search may run to its own
 // limit, so a tick does between 32 and 63); the work the queue has to do is
 // measured by running every queued search alone to its end.
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,7 +33,7 @@
 namespace {
 
 constexpr int32_t kSide = 160;
-constexpr int32_t kUnits = 200;
+constexpr int32_t kMostUnits = 3200;
 constexpr int32_t kLandTerrain = 3;
 constexpr int32_t kRockTerrain = 9;
 constexpr int32_t kClassId = 10;
@@ -40,8 +42,8 @@ constexpr uint32_t kTickMilliseconds = 100;
 /// Land with scattered rocks (one tile in eight), the units in the western
 /// strip and their targets in the eastern one.
 struct CrossMapWorld {
-  CrossMapWorld() {
-    KDComplexUnit::SetUpComplexUnitPool(250, 4);
+  explicit CrossMapWorld(int32_t inUnits) {
+    KDComplexUnit::SetUpComplexUnitPool(250, (kMostUnits + 249) / 250 + 1);
     mMap = std::make_unique<KDMap>(kSide + 1, kSide + 1, 1, 0);
     URandom theRandom;
     for (int32_t y = 0; y < kSide; ++y) {
@@ -67,7 +69,7 @@ struct CrossMapWorld {
     mClass->mTerrainPassable[kLandTerrain] = 1;
     mUpgrade = std::make_unique<KDUnitClassUpgrade>(*mClass);
     mPlayer->mUnitClassUpgrades[kClassId] = mUpgrade.get();
-    for (int32_t i = 0; i < kUnits; ++i) {
+    for (int32_t i = 0; i < inUnits; ++i) {
       const U2DPoint theStart{2 + i % 5, 2 + (i * 7) % (kSide - 4)};
       const U2DPoint theTarget{kSide - 3 - i % 5, 2 + (i * 13 + 40) % (kSide - 4)};
       UMMatrix theTransformation;
@@ -134,8 +136,13 @@ double MicrosecondsSince(Clock::time_point inStart) {
   return std::chrono::duration<double, std::micro>(Clock::now() - inStart).count();
 }
 
+/// Bytes the heap has handed out and not taken back.
+double HeapInUse() { return static_cast<double>(mallinfo2().uordblks); }
+
 void BM_PathManagerCrossMapRequests(benchmark::State& ioState) {
-  CrossMapWorld theWorld;
+  const int32_t theUnits = static_cast<int32_t>(ioState.range(0));
+  CrossMapWorld theWorld(theUnits);
+  double theHeldBytes = 0.0;
   double theRequestMicroseconds = 0.0;
   double theTickMicroseconds = 0.0;
   double theWorstTick = 0.0;
@@ -149,13 +156,15 @@ void BM_PathManagerCrossMapRequests(benchmark::State& ioState) {
     for (KDComplexUnit* theUnit : theWorld.mUnits) theUnit->ClearWaypoints();
     ioState.ResumeTiming();
 
+    const double theHeapBefore = HeapInUse();
     const Clock::time_point theRequestsStart = Clock::now();
-    for (int32_t i = 0; i < kUnits; ++i) {
+    for (int32_t i = 0; i < theUnits; ++i) {
       gPathManager.RequestPath(theWorld.mUnits[static_cast<size_t>(i)], theWorld.mStarts[static_cast<size_t>(i)],
                                theWorld.mTargets[static_cast<size_t>(i)], false, nullptr, nullptr, nullptr, nullptr, 0,
                                false, false, false, 1.0f);
     }
     theRequestMicroseconds += MicrosecondsSince(theRequestsStart);
+    theHeldBytes += HeapInUse() - theHeapBefore;
 
     ioState.PauseTiming();
     theQueuedWork += theWorld.MeasureQueuedWork();
@@ -180,9 +189,16 @@ void BM_PathManagerCrossMapRequests(benchmark::State& ioState) {
   ioState.counters["budget_ticks"] = static_cast<double>(theQueuedWork) / theRunCount / KDPathManager::kRevolutionBudget;
   ioState.counters["tick_us_mean"] = theTickMicroseconds / theTickCount;
   ioState.counters["tick_us_worst"] = theWorstTick;
-  ioState.counters["request_us_mean"] = theRequestMicroseconds / theRunCount / kUnits;
+  ioState.counters["request_us_mean"] = theRequestMicroseconds / theRunCount / theUnits;
+  // What the waiting searches (machines, nodes, cells) hold after the
+  // requests, per search and in all.
+  ioState.counters["queued_bytes_per_request"] = theHeldBytes / theRunCount / theUnits;
+  ioState.counters["queued_MB"] = theHeldBytes / theRunCount / (1024.0 * 1024.0);
 }
 
-BENCHMARK(BM_PathManagerCrossMapRequests)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PathManagerCrossMapRequests)->ArgNames({"units"})->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Thousands of waiting searches take many ticks to serve at 32 revolutions
+// a tick; one run shows the request cost and the memory they hold.
+BENCHMARK(BM_PathManagerCrossMapRequests)->ArgNames({"units"})->Arg(kMostUnits)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

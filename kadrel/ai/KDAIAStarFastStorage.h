@@ -9,6 +9,7 @@
 class KDAIAStarFastStorage : public KDAIAStarStorage {
  public:
   KDAIAStarFastStorage() {
+    mSparseCells = false;
     mHasPointerGrid = true;
     mClosedInList = true;
   }

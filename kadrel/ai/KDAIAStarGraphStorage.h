@@ -47,7 +47,7 @@ class KDAIAStarGraphStorage : public KDAIAStarNodeSets<KDAIAStarGraphNode, 27> {
 
   /// A zeroed node for a region at a point.
   Node* AllocateNode(int32_t inX, int32_t inY, AStarGraphableObjectBase* inObject, int32_t inIndex) {
-    Node* theNode = GetPool().Allocate();
+    Node* theNode = AllocateRecord();
     theNode->mX = inX;
     theNode->mY = inY;
     theNode->mObject = inObject;

@@ -83,13 +83,14 @@ class KDAIAStarMachine : public KDAIAStarMachineBase, public Storage {
         static_cast<uint32_t>(inY) >= static_cast<uint32_t>(mHeight)) {
       return false;
     }
-    uint8_t& theFlags = Storage::TileFlags(inX, inY);
+    const uint8_t theFlags = Storage::GetCellFlags(Storage::CellOf(inX, inY));
     bool theOpen;
     if ((theFlags & (kkdaiCellPassable | kkdaiCellBlocked)) != 0) {
       theOpen = (theFlags & kkdaiCellPassable) != 0;
     } else {
       theOpen = mGoal.IsTilePassable(inX, inY, false);
-      theFlags |= theOpen ? kkdaiCellPassable : kkdaiCellBlocked;
+      // Written after the goal answered: the goal may touch other tiles.
+      Storage::TileFlags(inX, inY) |= theOpen ? kkdaiCellPassable : kkdaiCellBlocked;
     }
     Storage::TouchTile(inX, inY);
     return theOpen;

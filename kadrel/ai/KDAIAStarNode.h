@@ -1,6 +1,7 @@
 // The records of an A* search (one reached tile, one reached graph node) and
-// the process-wide free lists they are lent from. Records are never given
-// back to the heap during play; an explicit pool release frees them.
+// the process-wide pools of record blocks they are lent from. Records are
+// never given back to the heap during play; an explicit pool release frees
+// them.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@ class AStarGraphableObjectBase;
 /// searching.
 enum class KDAIAStarNodeList : uint8_t {
   kNone = 0,
-  kWindow,        ///< sorted open window
+  kWindow,        ///< open window (a heap in window order)
   kOpenBucket,    ///< open hash bucket
   kOpenList,      ///< last-in-first-out open list
   kClosedBucket,  ///< closed hash bucket
@@ -33,7 +34,8 @@ struct KDAIAStarNode {
   uint32_t mEstimate = 0;              ///< h
   int32_t mX = 0;
   int32_t mY = 0;
-  uint32_t mCell = 0;  ///< index of the tile's flag byte
+  uint32_t mCell = 0;       ///< index of the tile's flag byte
+  uint32_t mHeapIndex = 0;  ///< slot in the open window's heap while in the window
   KDAIAStarNodeList mList = KDAIAStarNodeList::kNone;
 };
 
@@ -49,16 +51,22 @@ struct KDAIAStarGraphNode {
   uint32_t mEstimate = 0;
   int32_t mX = 0;  ///< the region's point, used for hashing and nearness
   int32_t mY = 0;
-  uint32_t mCell = 0;  ///< equals the index for nodes inside the arrays
+  uint32_t mCell = 0;       ///< equals the index for nodes inside the arrays
+  uint32_t mHeapIndex = 0;  ///< slot in the open window's heap while in the window
   KDAIAStarNodeList mList = KDAIAStarNodeList::kNone;
 };
 
-/// A free list of node records shared by every storage of one family. Not
-/// locked: every search runs on the thread that holds the world lock.
+/// Blocks of node records shared by every storage of one family. A storage
+/// borrows whole blocks, hands their records out one after another (and
+/// again from its own free list), and gives every block back at once when
+/// its search is dropped, so that dropping a search costs nothing per node.
+/// The pool keeps returned blocks for the next borrower; its size is the
+/// most blocks ever borrowed at one time. Not locked: every search runs on
+/// the thread that holds the world lock.
 template <class Node>
 class KDAIAStarNodePool {
  public:
-  static constexpr uint32_t kNodesPerBlock = 512;
+  static constexpr uint32_t kNodesPerBlock = 64;
 
   /// The family's pool. It is made on first use and never destroyed, so that
   /// storages living in other long-lived objects can give nodes back at
@@ -68,61 +76,57 @@ class KDAIAStarNodePool {
     return *sPool;
   }
 
-  /// A record with null links and zero costs.
-  Node* Allocate() {
+  /// A block of kNodesPerBlock records; outNew tells whether it was made
+  /// now (its records never served before).
+  Node* LendBlock(bool& outNew) {
+    ++mBlocksLent;
+    outNew = mFreeBlocks.empty();
+    if (outNew) {
+      mBlocks.push_back(std::make_unique<Node[]>(kNodesPerBlock));
+      return mBlocks.back().get();
+    }
+    Node* theBlock = mFreeBlocks.back();
+    mFreeBlocks.pop_back();
+    return theBlock;
+  }
+  /// Every block a storage borrowed, with the records it still had lent.
+  void TakeBackBlocks(const std::vector<Node*>& inBlocks, uint32_t inRecordsLent) {
+    mFreeBlocks.insert(mFreeBlocks.end(), inBlocks.rbegin(), inBlocks.rend());
+    mBlocksLent -= static_cast<uint32_t>(inBlocks.size());
+    mLent -= inRecordsLent;
+  }
+  void CountHandedOut(bool inReused) {
     ++mHandedOut;
     ++mLent;
-    Node* theNode = mFree;
-    if (theNode != nullptr) {
-      mFree = theNode->mNext;
-      --mFreeLength;
-      ++mReused;
-    } else {
-      if (mBlocks.empty() || mUsedInLastBlock == kNodesPerBlock) {
-        mBlocks.push_back(std::make_unique<Node[]>(kNodesPerBlock));
-        mUsedInLastBlock = 0;
-      }
-      theNode = &mBlocks.back()[mUsedInLastBlock++];
-      ++mNewlyAllocated;
-    }
-    *theNode = Node{};
-    return theNode;
+    ++(inReused ? mReused : mNewlyAllocated);
   }
+  void CountReleased() { --mLent; }
 
-  void Release(Node* inNode) {
-    if (inNode == nullptr) return;
-    inNode->mNext = mFree;
-    inNode->mList = KDAIAStarNodeList::kNone;
-    mFree = inNode;
-    ++mFreeLength;
-    --mLent;
-  }
-
-  /// Frees every record; refused (false) while records are lent.
+  /// Frees every block; refused (false) while blocks are borrowed.
   bool ReleaseAll() {
-    if (!ESVerify(mLent == 0)) return false;
+    if (!ESVerify(mBlocksLent == 0)) return false;
     mBlocks.clear();
-    mUsedInLastBlock = 0;
-    mFree = nullptr;
-    mFreeLength = 0;
+    mFreeBlocks.clear();
     return true;
   }
 
   uint64_t GetHandedOutCount() const { return mHandedOut; }
   uint64_t GetReusedCount() const { return mReused; }
   uint64_t GetNewlyAllocatedCount() const { return mNewlyAllocated; }
-  uint32_t GetFreeListLength() const { return mFreeLength; }
+  /// Records in the blocks no storage holds.
+  uint32_t GetFreeListLength() const { return static_cast<uint32_t>(mFreeBlocks.size()) * kNodesPerBlock; }
   uint32_t GetLentCount() const { return mLent; }
+  uint32_t GetBlocksLent() const { return mBlocksLent; }
+  size_t GetBlockCount() const { return mBlocks.size(); }
 
  private:
   KDAIAStarNodePool() = default;
 
   std::vector<std::unique_ptr<Node[]>> mBlocks;
-  uint32_t mUsedInLastBlock = 0;
-  Node* mFree = nullptr;
+  std::vector<Node*> mFreeBlocks;  ///< the last returned is lent first
   uint64_t mHandedOut = 0;
   uint64_t mReused = 0;
   uint64_t mNewlyAllocated = 0;
-  uint32_t mFreeLength = 0;
+  uint32_t mBlocksLent = 0;
   uint32_t mLent = 0;
 };

@@ -1,13 +1,24 @@
 // The open and closed sets of an A* storage, shared by the tile and graph
-// storages: a sorted open window refilled from hashed buckets (best first),
-// a last-in-first-out open list (floods), closed buckets or a closed list,
-// one flag byte per cell and, for the fast kinds, one node pointer per cell.
-// Every walk follows list and bucket order, never addresses.
+// storages: an open window refilled from hashed buckets (best first), a
+// last-in-first-out open list (floods), closed buckets or a closed list, and
+// per cell one flag byte and one node pointer, held either in whole-grid
+// arrays or, for searches that touch little of a large map, in small blocks
+// made on first touch.
+//
+// The window's order is total cost, then the newest insertion first among
+// equal costs; it is kept as a binary heap on that key, so inserting and
+// taking cost a logarithm of its length and no walk. A node joins the window
+// when it is not dearer than the window's dearest node, otherwise its bucket;
+// refilling takes the 15 cheapest bucket nodes as a scan from the last bucket
+// to the first finds them. Every walk that decides an order follows heap key,
+// list or bucket order, never addresses.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "kadrel/ai/KDAIAStarNode.h"
@@ -20,35 +31,124 @@ enum : uint8_t {
   kkdaiCellClosed = 8,    ///< the cell's node is in the closed set
 };
 
+/// Flag bytes and node pointers of the cells one search touched, in blocks
+/// of 64 consecutive cells made on first write; a directory with one entry
+/// per block finds them. Starting a search empties the directory only, so a
+/// search pays for the cells it touches, not for the map. (The tile storage
+/// numbers its cells so that a block is a square of 8 × 8 tiles.)
+template <class Node>
+class KDAIAStarSparseCells {
+ public:
+  static constexpr uint32_t kCellsPerBlock = 64;
+
+  struct Block {
+    std::array<Node*, kCellsPerBlock> mNodes{};
+    std::array<uint8_t, kCellsPerBlock> mFlags{};
+  };
+
+  /// Every cell clear; the blocks made so far are kept for reuse.
+  void Fit(uint32_t inCellCount) {
+    mCellCount = inCellCount;
+    mDirectory.assign((static_cast<size_t>(inCellCount) + kCellsPerBlock - 1) / kCellsPerBlock, 0);
+    mUsed = 0;
+  }
+  /// Gives all memory back.
+  void Free() {
+    mDirectory = {};
+    mBlocks = {};
+    mUsed = 0;
+    mCellCount = 0;
+  }
+  uint32_t GetCellCount() const { return mCellCount; }
+  uint32_t GetBlocksInUse() const { return mUsed; }
+
+  /// The block holding the cell, or null when none was made (cell in range).
+  const Block* Find(uint32_t inCell) const {
+    const uint32_t theSlot = mDirectory[inCell / kCellsPerBlock];
+    return theSlot == 0 ? nullptr : &mBlocks[theSlot - 1];
+  }
+  /// The block holding the cell, made clear when missing (cell in range).
+  /// The reference lasts until the next block is made.
+  Block& Claim(uint32_t inCell) {
+    uint32_t& theSlot = mDirectory[inCell / kCellsPerBlock];
+    if (theSlot == 0) {
+      if (mUsed == mBlocks.size()) {
+        mBlocks.emplace_back();
+      } else {
+        mBlocks[mUsed] = Block{};
+      }
+      theSlot = ++mUsed;
+    }
+    return mBlocks[theSlot - 1];
+  }
+
+ private:
+  std::vector<uint32_t> mDirectory;  ///< block number + 1 per run of cells; 0: none
+  std::vector<Block> mBlocks;
+  uint32_t mUsed = 0;
+  uint32_t mCellCount = 0;
+};
+
 template <class Node, uint32_t kBuckets>
 class KDAIAStarNodeSets {
  public:
   using NodeType = Node;
   static constexpr uint32_t kBucketCount = kBuckets;
-  /// Nodes moved into the sorted window when it runs empty.
+  /// Nodes moved into the window when it runs empty.
   static constexpr uint32_t kWindowRefillCount = 15;
 
-  KDAIAStarNodeSets() = default;
+  KDAIAStarNodeSets() { FreeBuckets(); }
   KDAIAStarNodeSets(const KDAIAStarNodeSets&) = delete;
   KDAIAStarNodeSets& operator=(const KDAIAStarNodeSets&) = delete;
   ~KDAIAStarNodeSets() { ReleaseAllNodes(); }
 
   static KDAIAStarNodePool<Node>& GetPool() { return KDAIAStarNodePool<Node>::Get(); }
-  /// Frees every pooled record of this family (none may be lent).
+  /// Frees every pooled record of this family (no storage may hold any).
   static bool ReleaseNodePool() { return GetPool().ReleaseAll(); }
-  void ReleaseNode(Node* inNode) { GetPool().Release(inNode); }
+  /// A record with null links and zero costs: the last one released, else
+  /// the next of the borrowed blocks.
+  Node* AllocateRecord() {
+    Node* theNode = mFreeRecords;
+    bool theReused = true;
+    if (theNode != nullptr) {
+      mFreeRecords = theNode->mNext;
+    } else {
+      if (mRecordBlocks.empty() || mUsedInLastBlock == kNodesPerBlock) {
+        bool theNew = false;
+        mRecordBlocks.push_back(GetPool().LendBlock(theNew));
+        mLastBlockIsNew = theNew;
+        mUsedInLastBlock = 0;
+      }
+      theNode = &mRecordBlocks.back()[mUsedInLastBlock++];
+      theReused = !mLastBlockIsNew;
+    }
+    ++mRecordsLent;
+    GetPool().CountHandedOut(theReused);
+    *theNode = Node{};
+    return theNode;
+  }
+  /// Back to this storage's free list, to be handed out first. Once the
+  /// storage holds no record its blocks go back to the pool.
+  void ReleaseNode(Node* inNode) {
+    if (inNode == nullptr) return;
+    inNode->mNext = mFreeRecords;
+    inNode->mList = KDAIAStarNodeList::kNone;
+    mFreeRecords = inNode;
+    GetPool().CountReleased();
+    if (--mRecordsLent == 0) GiveBlocksBack();
+  }
 
-  /// Best-first insertion: into the sorted window when the node is not dearer
-  /// than the window's last node, otherwise at the front of its open bucket.
+  /// Best-first insertion: into the window when the node is not dearer than
+  /// the window's dearest node, otherwise at the front of its open bucket.
   void AddToOpen(Node* inNode) {
     PlaceOpen(inNode);
-    MarkCell(inNode, kkdaiCellOpen, inNode);
+    MarkCell(inNode, kkdaiCellOpen);
   }
   /// The open node of least total cost, removed; null when there is none.
   Node* PopBestOpen() {
-    if (mWindowHead == nullptr) RefillWindow();
-    Node* theNode = mWindowHead;
-    if (theNode == nullptr) return nullptr;
+    if (mWindow.empty()) RefillWindow();
+    if (mWindow.empty()) return nullptr;
+    Node* theNode = mWindow.front().mNode;
     Unlink(theNode);
     UnmarkCell(theNode, kkdaiCellOpen);
     return theNode;
@@ -56,7 +156,7 @@ class KDAIAStarNodeSets {
   /// Last-in-first-out open list of the floods.
   void PushOpen(Node* inNode) {
     LinkFront(mOpenList, inNode, KDAIAStarNodeList::kOpenList);
-    MarkCell(inNode, kkdaiCellOpen, inNode);
+    MarkCell(inNode, kkdaiCellOpen);
   }
   Node* PopOpen() {
     Node* theNode = mOpenList;
@@ -71,7 +171,7 @@ class KDAIAStarNodeSets {
     } else {
       LinkFront(mClosedBuckets[BucketOf(inNode)], inNode, KDAIAStarNodeList::kClosedBucket);
     }
-    MarkCell(inNode, kkdaiCellClosed, inNode);
+    MarkCell(inNode, kkdaiCellClosed);
   }
   void RemoveFromClosed(Node* inNode) {
     Unlink(inNode);
@@ -86,11 +186,11 @@ class KDAIAStarNodeSets {
 
   /// Removes and returns the open (closed) node nearest to the point by
   /// Manhattan distance, the first found on a tie; null when the set is
-  /// empty. Open: window, open list, buckets from last to first; closed:
-  /// closed list, buckets from last to first.
+  /// empty. Open: window in its order, open list, buckets from last to
+  /// first; closed: closed list, buckets from last to first.
   Node* ExtractNearestOpen(int32_t inX, int32_t inY) {
     Nearest theNearest{inX, inY};
-    for (Node* theNode = mWindowHead; theNode != nullptr; theNode = theNode->mNext) theNearest.Consider(theNode);
+    for (Node* theNode : GetWindowInOrder()) theNearest.Consider(theNode);
     for (Node* theNode = mOpenList; theNode != nullptr; theNode = theNode->mNext) theNearest.Consider(theNode);
     ConsiderBuckets(mOpenBuckets, theNearest);
     if (theNearest.mNode != nullptr) {
@@ -109,7 +209,7 @@ class KDAIAStarNodeSets {
 
   /// Window, open list and every open bucket empty.
   bool IsOpenSetEmpty() const {
-    if (mWindowHead != nullptr || mOpenList != nullptr) return false;
+    if (!mWindow.empty() || mOpenList != nullptr) return false;
     for (const Node* theHead : mOpenBuckets) {
       if (theHead != nullptr) return false;
     }
@@ -136,12 +236,12 @@ class KDAIAStarNodeSets {
     return mPathCursor;
   }
 
-  /// Every node of the sets in this order: the sorted window, the closed
-  /// list, the closed buckets, the open list, the open buckets (bucket arrays
-  /// from the last bucket to the first).
+  /// Every node of the sets in this order: the window in its order, the
+  /// closed list, the closed buckets, the open list, the open buckets
+  /// (bucket arrays from the last bucket to the first).
   template <class F>
   void ForEachSearchedNode(F inVisit) const {
-    for (const Node* theNode = mWindowHead; theNode != nullptr; theNode = theNode->mNext) inVisit(*theNode);
+    for (const Node* theNode : GetWindowInOrder()) inVisit(*theNode);
     for (const Node* theNode = mClosedList; theNode != nullptr; theNode = theNode->mNext) inVisit(*theNode);
     VisitBuckets(mClosedBuckets, inVisit);
     for (const Node* theNode = mOpenList; theNode != nullptr; theNode = theNode->mNext) inVisit(*theNode);
@@ -156,62 +256,93 @@ class KDAIAStarNodeSets {
     for (const Node* theNode = mOpenList; theNode != nullptr; theNode = theNode->mNext) inVisit(*theNode);
   }
 
-  uint8_t GetCellFlags(uint32_t inCell) const { return inCell < mFlags.size() ? mFlags[inCell] : 0; }
+  uint8_t GetCellFlags(uint32_t inCell) const {
+    if (inCell >= GetCellCount()) return 0;
+    if (mSparseCells) {
+      const auto* theBlock = mSparse.Find(inCell);
+      return theBlock != nullptr ? theBlock->mFlags[inCell % kCellsPerBlock] : 0;
+    }
+    return mFlags[inCell];
+  }
   void SetCellFlags(uint32_t inCell, uint8_t inFlags) {
-    if (inCell < mFlags.size()) mFlags[inCell] = inFlags;
+    if (inCell < GetCellCount()) CellFlags(inCell) = inFlags;
   }
-  /// The node recorded for a cell by the fast kinds (null otherwise).
-  Node* GetCellNode(uint32_t inCell) const { return inCell < mPointers.size() ? mPointers[inCell] : nullptr; }
-  uint32_t GetWindowLength() const {
-    uint32_t theLength = 0;
-    for (const Node* theNode = mWindowHead; theNode != nullptr; theNode = theNode->mNext) ++theLength;
-    return theLength;
+  /// The node recorded for a cell while it is open or closed (null otherwise).
+  Node* GetCellNode(uint32_t inCell) const {
+    if (inCell >= GetCellCount()) return nullptr;
+    if (mSparseCells) {
+      const auto* theBlock = mSparse.Find(inCell);
+      return theBlock != nullptr ? theBlock->mNodes[inCell % kCellsPerBlock] : nullptr;
+    }
+    return inCell < mPointers.size() ? mPointers[inCell] : nullptr;
   }
-  const Node* GetWindowHead() const { return mWindowHead; }
+  uint32_t GetCellCount() const {
+    return mSparseCells ? mSparse.GetCellCount() : static_cast<uint32_t>(mFlags.size());
+  }
+  /// Cells kept in blocks made on first touch instead of whole-grid arrays.
+  bool HasSparseCells() const { return mSparseCells; }
+  /// Cell blocks the current search made (sparse cells only).
+  uint32_t GetCellBlocksInUse() const { return mSparse.GetBlocksInUse(); }
+
+  uint32_t GetWindowLength() const { return static_cast<uint32_t>(mWindow.size()); }
+  /// The next node PopBestOpen would take while the window is not empty.
+  const Node* GetWindowHead() const { return mWindow.empty() ? nullptr : mWindow.front().mNode; }
+  /// The window's nodes in its order: cheapest first, newest first among
+  /// equal costs.
+  std::vector<Node*> GetWindowInOrder() const {
+    std::vector<WindowEntry> theEntries = mWindow;
+    std::sort(theEntries.begin(), theEntries.end(), &WindowEntry::Before);
+    std::vector<Node*> theNodes;
+    theNodes.reserve(theEntries.size());
+    for (const WindowEntry& theEntry : theEntries) theNodes.push_back(theEntry.mNode);
+    return theNodes;
+  }
 
  protected:
+  static constexpr uint32_t kCellsPerBlock = KDAIAStarSparseCells<Node>::kCellsPerBlock;
+
   /// Gives every node (all sets, the current node, a result node held in no
-  /// set) back to the pool and forgets the path.
+  /// set) back to the pool and forgets the path: the borrowed blocks go back
+  /// whole, nothing is walked node by node.
   void ReleaseAllNodes() {
-    ReleaseChain(mWindowHead);
-    mWindowTail = nullptr;
-    ReleaseChain(mOpenList);
-    ReleaseChain(mClosedList);
-    ReleaseChain(mDiscarded);
-    for (Node*& theHead : mOpenBuckets) ReleaseChain(theHead);
-    for (Node*& theHead : mClosedBuckets) ReleaseChain(theHead);
-    if (mPathEnd != nullptr && mPathEnd != mCurrentNode && mPathEnd->mList == KDAIAStarNodeList::kNone) {
-      ReleaseNode(mPathEnd);
-    }
-    if (mCurrentNode != nullptr && mCurrentNode->mList == KDAIAStarNodeList::kNone) ReleaseNode(mCurrentNode);
+    mWindow.clear();
+    mWindowDearestCost = 0;
+    mWindowDearestCount = 0;
+    mNextWindowOrder = kFirstWindowOrder;
+    mOpenList = nullptr;
+    mClosedList = nullptr;
+    mDiscarded = nullptr;
+    mOpenBuckets.fill(nullptr);
+    mClosedBuckets.fill(nullptr);
     mCurrentNode = nullptr;
     mPathEnd = nullptr;
     mPathCursor = nullptr;
+    GiveBlocksBack();
   }
-  void AllocateBuckets() {
-    mOpenBuckets.assign(kBuckets, nullptr);
-    mClosedBuckets.assign(kBuckets, nullptr);
-  }
+  /// Empty buckets (they are fixed arrays; nothing is allocated).
+  void AllocateBuckets() { FreeBuckets(); }
   void FreeBuckets() {
-    mOpenBuckets = {};
-    mClosedBuckets = {};
+    mOpenBuckets.fill(nullptr);
+    mClosedBuckets.fill(nullptr);
+    mOpenBucketLeast.fill(kNoCost);
   }
-  /// The open or closed node of a cell; with a pointer grid one read,
-  /// otherwise the window and the cell's bucket chain are walked.
-  Node* FindInSet(uint32_t inCell, int32_t inX, int32_t inY, uint8_t inBit) const {
-    if ((GetCellFlags(inCell) & inBit) == 0) return nullptr;
-    if (!mPointers.empty()) return mPointers[inCell];
-    if (inBit == kkdaiCellOpen) {
-      for (Node* theNode = mWindowHead; theNode != nullptr; theNode = theNode->mNext) {
-        if (theNode->mCell == inCell) return theNode;
-      }
+  /// The open or closed node of a cell: one read of the cell's entry.
+  Node* FindInSet(uint32_t inCell, uint8_t inBit) const {
+    if (inCell >= GetCellCount()) return nullptr;
+    if (mSparseCells) {
+      const auto* theBlock = mSparse.Find(inCell);
+      if (theBlock == nullptr || (theBlock->mFlags[inCell % kCellsPerBlock] & inBit) == 0) return nullptr;
+      return theBlock->mNodes[inCell % kCellsPerBlock];
     }
-    const std::vector<Node*>& theBuckets = inBit == kkdaiCellOpen ? mOpenBuckets : mClosedBuckets;
-    if (theBuckets.empty()) return nullptr;
-    for (Node* theNode = theBuckets[BucketOf(inX, inY)]; theNode != nullptr; theNode = theNode->mNext) {
-      if (theNode->mCell == inCell) return theNode;
-    }
-    return nullptr;
+    if ((mFlags[inCell] & inBit) == 0) return nullptr;
+    return inCell < mPointers.size() ? mPointers[inCell] : nullptr;
+  }
+  /// The flag byte of a cell in range, to change; with sparse cells its
+  /// block is made when missing. The reference lasts until the next write
+  /// to another cell.
+  uint8_t& CellFlags(uint32_t inCell) {
+    if (mSparseCells) return mSparse.Claim(inCell).mFlags[inCell % kCellsPerBlock];
+    return mFlags[inCell];
   }
 
   static uint32_t BucketOf(int32_t inX, int32_t inY) {
@@ -220,22 +351,36 @@ class KDAIAStarNodeSets {
   static uint32_t BucketOf(const Node* inNode) { return BucketOf(inNode->mX, inNode->mY); }
 
   // Sets
-  std::vector<Node*> mClosedBuckets;
-  std::vector<Node*> mOpenBuckets;
+  std::array<Node*, kBuckets> mClosedBuckets{};
+  std::array<Node*, kBuckets> mOpenBuckets{};
   Node* mClosedList = nullptr;
   Node* mOpenList = nullptr;
-  Node* mWindowHead = nullptr;
-  Node* mWindowTail = nullptr;
   Node* mPathEnd = nullptr;
   Node* mPathCursor = nullptr;
   Node* mCurrentNode = nullptr;
   Node* mDiscarded = nullptr;
-  // Cells
+  // Cells: whole-grid arrays, or blocks made on first touch.
   std::vector<uint8_t> mFlags;
-  std::vector<Node*> mPointers;  ///< empty for the kinds without a pointer grid
-  bool mClosedInList = false;    ///< closed set as a list (fast kinds) or in buckets
+  std::vector<Node*> mPointers;
+  KDAIAStarSparseCells<Node> mSparse;
+  bool mSparseCells = false;
+  bool mClosedInList = false;  ///< closed set as a list (fast kinds) or in buckets
 
  private:
+  static constexpr uint32_t kNoCost = std::numeric_limits<uint32_t>::max();
+  static constexpr uint32_t kFirstWindowOrder = std::numeric_limits<uint32_t>::max();
+
+  /// A window node with its key: total cost, then insertion order (a
+  /// counter that falls, so the newest of equal costs sorts first).
+  struct WindowEntry {
+    uint32_t mCost;
+    uint32_t mOrder;
+    Node* mNode;
+    static bool Before(const WindowEntry& inA, const WindowEntry& inB) {
+      return inA.mCost < inB.mCost || (inA.mCost == inB.mCost && inA.mOrder < inB.mOrder);
+    }
+  };
+
   struct Nearest {
     int32_t mX;
     int32_t mY;
@@ -251,63 +396,150 @@ class KDAIAStarNodeSets {
     }
   };
 
-  static void ConsiderBuckets(const std::vector<Node*>& inBuckets, Nearest& ioNearest) {
+  static void ConsiderBuckets(const std::array<Node*, kBuckets>& inBuckets, Nearest& ioNearest) {
     for (size_t i = inBuckets.size(); i-- > 0;) {
       for (Node* theNode = inBuckets[i]; theNode != nullptr; theNode = theNode->mNext) ioNearest.Consider(theNode);
     }
   }
   template <class F>
-  static void VisitBuckets(const std::vector<Node*>& inBuckets, F& inVisit) {
+  static void VisitBuckets(const std::array<Node*, kBuckets>& inBuckets, F& inVisit) {
     for (size_t i = inBuckets.size(); i-- > 0;) {
       for (const Node* theNode = inBuckets[i]; theNode != nullptr; theNode = theNode->mNext) inVisit(*theNode);
     }
   }
 
-  void MarkCell(Node* inNode, uint8_t inBit, Node* inPointer) {
-    if (inNode->mCell >= mFlags.size()) return;
-    mFlags[inNode->mCell] |= inBit;
-    if (!mPointers.empty()) mPointers[inNode->mCell] = inPointer;
+  void MarkCell(Node* inNode, uint8_t inBit) {
+    const uint32_t theCell = inNode->mCell;
+    if (theCell >= GetCellCount()) return;
+    if (mSparseCells) {
+      auto& theBlock = mSparse.Claim(theCell);
+      theBlock.mFlags[theCell % kCellsPerBlock] |= inBit;
+      theBlock.mNodes[theCell % kCellsPerBlock] = inNode;
+      return;
+    }
+    mFlags[theCell] |= inBit;
+    if (!mPointers.empty()) mPointers[theCell] = inNode;
   }
   void UnmarkCell(Node* inNode, uint8_t inBit) {
-    if (inNode->mCell >= mFlags.size()) return;
-    mFlags[inNode->mCell] &= static_cast<uint8_t>(~inBit);
-    if (!mPointers.empty() && mPointers[inNode->mCell] == inNode) mPointers[inNode->mCell] = nullptr;
+    const uint32_t theCell = inNode->mCell;
+    if (theCell >= GetCellCount()) return;
+    if (mSparseCells) {
+      auto& theBlock = mSparse.Claim(theCell);
+      theBlock.mFlags[theCell % kCellsPerBlock] &= static_cast<uint8_t>(~inBit);
+      if (theBlock.mNodes[theCell % kCellsPerBlock] == inNode) theBlock.mNodes[theCell % kCellsPerBlock] = nullptr;
+      return;
+    }
+    mFlags[theCell] &= static_cast<uint8_t>(~inBit);
+    if (!mPointers.empty() && mPointers[theCell] == inNode) mPointers[theCell] = nullptr;
   }
 
   void PlaceOpen(Node* inNode) {
-    if (mWindowHead != nullptr && inNode->mTotalCost <= mWindowTail->mTotalCost) {
+    if (!mWindow.empty() && inNode->mTotalCost <= mWindowDearestCost) {
       InsertIntoWindow(inNode);
     } else {
-      LinkFront(mOpenBuckets[BucketOf(inNode)], inNode, KDAIAStarNodeList::kOpenBucket);
+      const uint32_t theBucket = BucketOf(inNode);
+      LinkFront(mOpenBuckets[theBucket], inNode, KDAIAStarNodeList::kOpenBucket);
+      mOpenBucketLeast[theBucket] = std::min(mOpenBucketLeast[theBucket], inNode->mTotalCost);
     }
   }
 
-  /// Before the first window node whose total cost is not below the node's
-  /// (so the newest of equal costs comes first), else at the tail.
+  /// Into the window as its newest node.
   void InsertIntoWindow(Node* inNode) {
-    Node* theBefore = mWindowHead;
-    while (theBefore != nullptr && theBefore->mTotalCost < inNode->mTotalCost) theBefore = theBefore->mNext;
-    inNode->mList = KDAIAStarNodeList::kWindow;
-    inNode->mNext = theBefore;
-    if (theBefore == nullptr) {
-      inNode->mPrevious = mWindowTail;
-      if (mWindowTail != nullptr) mWindowTail->mNext = inNode; else mWindowHead = inNode;
-      mWindowTail = inNode;
-      return;
+    const uint32_t theCost = inNode->mTotalCost;
+    if (mWindow.empty() || theCost > mWindowDearestCost) {
+      mWindowDearestCost = theCost;
+      mWindowDearestCount = 1;
+    } else if (theCost == mWindowDearestCost) {
+      ++mWindowDearestCount;
     }
-    inNode->mPrevious = theBefore->mPrevious;
-    if (theBefore->mPrevious != nullptr) theBefore->mPrevious->mNext = inNode; else mWindowHead = inNode;
-    theBefore->mPrevious = inNode;
+    inNode->mList = KDAIAStarNodeList::kWindow;
+    inNode->mNext = nullptr;
+    inNode->mPrevious = nullptr;
+    mWindow.push_back(WindowEntry{theCost, mNextWindowOrder--, inNode});
+    SiftUp(static_cast<uint32_t>(mWindow.size() - 1));
+  }
+
+  /// The cost the node entered with counts: an update lowers the node's
+  /// cost before it is taken out.
+  void RemoveFromWindow(Node* inNode) {
+    const uint32_t theIndex = inNode->mHeapIndex;
+    const uint32_t theCost = mWindow[theIndex].mCost;
+    const uint32_t theLast = static_cast<uint32_t>(mWindow.size() - 1);
+    if (theIndex != theLast) {
+      mWindow[theIndex] = mWindow[theLast];
+      mWindow[theIndex].mNode->mHeapIndex = theIndex;
+      mWindow.pop_back();
+      if (theIndex > 0 && WindowEntry::Before(mWindow[theIndex], mWindow[(theIndex - 1) / 2])) {
+        SiftUp(theIndex);
+      } else {
+        SiftDown(theIndex);
+      }
+    } else {
+      mWindow.pop_back();
+    }
+    if (theCost == mWindowDearestCost && --mWindowDearestCount == 0) FindDearestInWindow();
+  }
+
+  /// Only after the last node of the dearest cost left through an update.
+  void FindDearestInWindow() {
+    mWindowDearestCost = 0;
+    mWindowDearestCount = 0;
+    for (const WindowEntry& theEntry : mWindow) {
+      if (mWindowDearestCount == 0 || theEntry.mCost > mWindowDearestCost) {
+        mWindowDearestCost = theEntry.mCost;
+        mWindowDearestCount = 1;
+      } else if (theEntry.mCost == mWindowDearestCost) {
+        ++mWindowDearestCount;
+      }
+    }
+  }
+
+  void SiftUp(uint32_t inIndex) {
+    const WindowEntry theEntry = mWindow[inIndex];
+    while (inIndex > 0) {
+      const uint32_t theParent = (inIndex - 1) / 2;
+      if (!WindowEntry::Before(theEntry, mWindow[theParent])) break;
+      mWindow[inIndex] = mWindow[theParent];
+      mWindow[inIndex].mNode->mHeapIndex = inIndex;
+      inIndex = theParent;
+    }
+    mWindow[inIndex] = theEntry;
+    theEntry.mNode->mHeapIndex = inIndex;
+  }
+  void SiftDown(uint32_t inIndex) {
+    const uint32_t theSize = static_cast<uint32_t>(mWindow.size());
+    const WindowEntry theEntry = mWindow[inIndex];
+    for (;;) {
+      uint32_t theChild = 2 * inIndex + 1;
+      if (theChild >= theSize) break;
+      if (theChild + 1 < theSize && WindowEntry::Before(mWindow[theChild + 1], mWindow[theChild])) ++theChild;
+      if (!WindowEntry::Before(mWindow[theChild], theEntry)) break;
+      mWindow[inIndex] = mWindow[theChild];
+      mWindow[inIndex].mNode->mHeapIndex = inIndex;
+      inIndex = theChild;
+    }
+    mWindow[inIndex] = theEntry;
+    theEntry.mNode->mHeapIndex = inIndex;
   }
 
   /// Keeps the 15 cheapest open nodes of the buckets (scanned from the last
-  /// bucket, each chain from its head) and moves them into the window.
+  /// bucket, each chain from its head) and moves them into the window. Once
+  /// 15 are kept, a bucket whose least cost is not below the worst kept one
+  /// cannot change them and is passed over; each bucket walked learns its
+  /// least cost again.
   void RefillWindow() {
     std::array<Node*, kWindowRefillCount> theKept{};
     uint32_t theKeptCount = 0;
     uint32_t theWorst = 0;
     for (size_t i = mOpenBuckets.size(); i-- > 0;) {
+      if (mOpenBuckets[i] == nullptr) {
+        mOpenBucketLeast[i] = kNoCost;
+        continue;
+      }
+      if (theKeptCount == kWindowRefillCount && mOpenBucketLeast[i] >= theKept[theWorst]->mTotalCost) continue;
+      uint32_t theLeast = kNoCost;
       for (Node* theNode = mOpenBuckets[i]; theNode != nullptr; theNode = theNode->mNext) {
+        theLeast = std::min(theLeast, theNode->mTotalCost);
         if (theKeptCount < kWindowRefillCount) {
           // The worst of the first ones: the last found with the greatest cost.
           if (theKeptCount == 0 || theNode->mTotalCost >= theKept[theWorst]->mTotalCost) theWorst = theKeptCount;
@@ -320,6 +552,7 @@ class KDAIAStarNodeSets {
           }
         }
       }
+      mOpenBucketLeast[i] = theLeast;
     }
     for (uint32_t k = theKeptCount; k-- > 0;) {
       Unlink(theKept[k]);
@@ -337,11 +570,11 @@ class KDAIAStarNodeSets {
 
   Node*& HeadOf(Node* inNode) {
     switch (inNode->mList) {
-      case KDAIAStarNodeList::kWindow: return mWindowHead;
       case KDAIAStarNodeList::kOpenBucket: return mOpenBuckets[BucketOf(inNode)];
       case KDAIAStarNodeList::kOpenList: return mOpenList;
       case KDAIAStarNodeList::kClosedBucket: return mClosedBuckets[BucketOf(inNode)];
       case KDAIAStarNodeList::kDiscarded: return mDiscarded;
+      case KDAIAStarNodeList::kWindow: break;
       case KDAIAStarNodeList::kClosedList: break;
       case KDAIAStarNodeList::kNone: break;
     }
@@ -350,25 +583,40 @@ class KDAIAStarNodeSets {
 
   void Unlink(Node* inNode) {
     if (inNode->mList == KDAIAStarNodeList::kNone) return;
-    Node*& theHead = HeadOf(inNode);
-    if (inNode->mPrevious != nullptr) inNode->mPrevious->mNext = inNode->mNext; else theHead = inNode->mNext;
-    if (inNode->mNext != nullptr) {
-      inNode->mNext->mPrevious = inNode->mPrevious;
-    } else if (inNode->mList == KDAIAStarNodeList::kWindow) {
-      mWindowTail = inNode->mPrevious;
+    if (inNode->mList == KDAIAStarNodeList::kWindow) {
+      RemoveFromWindow(inNode);
+    } else {
+      Node*& theHead = HeadOf(inNode);
+      if (inNode->mPrevious != nullptr) inNode->mPrevious->mNext = inNode->mNext; else theHead = inNode->mNext;
+      if (inNode->mNext != nullptr) inNode->mNext->mPrevious = inNode->mPrevious;
     }
     inNode->mNext = nullptr;
     inNode->mPrevious = nullptr;
     inNode->mList = KDAIAStarNodeList::kNone;
   }
 
-  void ReleaseChain(Node*& ioHead) {
-    while (ioHead != nullptr) {
-      Node* theNode = ioHead;
-      ioHead = theNode->mNext;
-      if (theNode == mCurrentNode) mCurrentNode = nullptr;
-      if (theNode == mPathEnd) mPathEnd = nullptr;
-      ReleaseNode(theNode);
-    }
+  void GiveBlocksBack() {
+    if (mRecordBlocks.empty()) return;
+    GetPool().TakeBackBlocks(mRecordBlocks, mRecordsLent);
+    mRecordBlocks.clear();
+    mFreeRecords = nullptr;
+    mUsedInLastBlock = 0;
+    mRecordsLent = 0;
   }
+
+  static constexpr uint32_t kNodesPerBlock = KDAIAStarNodePool<Node>::kNodesPerBlock;
+
+  // Records: blocks borrowed from the pool, used in order, and the records
+  // released since, handed out again last in first out.
+  std::vector<Node*> mRecordBlocks;
+  Node* mFreeRecords = nullptr;
+  uint32_t mUsedInLastBlock = 0;
+  uint32_t mRecordsLent = 0;
+  bool mLastBlockIsNew = false;
+
+  std::vector<WindowEntry> mWindow;  ///< binary heap, least key first
+  std::array<uint32_t, kBuckets> mOpenBucketLeast{};  ///< at most each open bucket's least total cost
+  uint32_t mWindowDearestCost = 0;   ///< the greatest total cost in the window
+  uint32_t mWindowDearestCount = 0;  ///< window nodes of that cost
+  uint32_t mNextWindowOrder = kFirstWindowOrder;
 };

@@ -44,9 +44,13 @@ class KDAIAStarUnitGoalOf : public KDAIAStarGoalBase<Storage, Map>, public KDAIA
     } else if (theCurrent == nullptr && this->mStorage->IsOpenSetEmpty()) {
       MarkNotFound();
     }
-    // Compared as signed numbers, so a cap of −1 always sets it; the
-    // fallback then ends the path at the reached node.
-    if (!this->mNotFound) this->mNotFound = inMachine.GetTotalRevolutions() >= this->mTileCap;
+    // A search stopped by its cap did not find its goal. A cap of −1 is no
+    // cap, as in the machine's loop: a search without one ends only on
+    // arrival or an empty open set, both decided above, and must not be
+    // taken for a stopped one.
+    if (!this->mNotFound && this->mTileCap != -1) {
+      this->mNotFound = inMachine.GetTotalRevolutions() >= this->mTileCap;
+    }
   }
 
   void PrepareAndMarkBlocked() override {

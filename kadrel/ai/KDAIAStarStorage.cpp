@@ -18,7 +18,13 @@ bool KDAIAStarStorage::SetUp(int32_t inSize1, int32_t inSize2) {
 }
 
 void KDAIAStarStorage::AllocateNodes(int32_t inSize1, int32_t inSize2) {
-  if (!FitGrids(inSize1, inSize2, mHasPointerGrid)) {
+  if (mSparseCells) {
+    mSize1 = inSize1;
+    mSize2 = inSize2;
+    const uint32_t theSquaresAlongX = (static_cast<uint32_t>(std::max(inSize1, 0)) + kSquareMask) >> kSquareShift;
+    mSquaresPerColumn = (static_cast<uint32_t>(std::max(inSize2, 0)) + kSquareMask) >> kSquareShift;
+    mSparse.Fit((theSquaresAlongX * mSquaresPerColumn) << (2 * kSquareShift));
+  } else if (!FitGrids(inSize1, inSize2, mHasPointerGrid)) {
     if (mDirtyValid && !mDirty.IsEmpty()) {
       ClearRun(mDirty, kDirtyMargin);
     } else {

@@ -1,8 +1,11 @@
 // The bookkeeping of one A* search over the tile map: reached tiles in open
-// and closed sets, a flag byte per tile (open, closed, passability asked),
-// the rectangle of tiles the search looked at, and the end node of the path.
-// Best first: the cheapest open nodes sit in a short sorted window that is
-// refilled from 53 hash buckets only when it runs empty.
+// and closed sets, a flag byte and a node pointer per tile (open, closed,
+// passability asked), the rectangle of tiles the search looked at, and the
+// end node of the path. Best first: the cheapest open nodes sit in a window
+// refilled from 53 hash buckets only when it runs empty. The unit path
+// storage keeps its tiles in blocks made on first touch, so that a search
+// costs what it touches and many queued searches hold little memory; the
+// kinds below it keep whole-map grids.
 #pragma once
 
 #include <cstdint>
@@ -24,32 +27,33 @@ class KDAIAStarStorage : public KDAIAStarNodeSets<KDAIAStarNode, 53> {
   /// Tiles cleared around the dirty rectangle before the next search.
   static constexpr int32_t kDirtyMargin = 2;
 
-  KDAIAStarStorage() = default;
+  KDAIAStarStorage() { mSparseCells = true; }
   virtual ~KDAIAStarStorage() = default;
 
   /// Gives every node back to the pool, frees the bucket arrays and forgets
   /// the path. The grids stay.
   virtual void Reset();
   /// Starts a search over inSize1 × inSize2 tiles (x below size1, y below
-  /// size2): every node back to the pool, the grids fitted and cleared
+  /// size2): every node back to the pool, the cells fitted and cleared
   /// (AllocateNodes), empty buckets. Returns true.
   virtual bool SetUp(int32_t inSize1, int32_t inSize2);
-  /// Fits the grids to the size and clears them: only around the dirty
-  /// rectangle when the size is unchanged and the rectangle is valid.
+  /// Fits the cells to the size and clears them. Sparse cells: the block
+  /// directory is emptied. Grids: cleared only around the dirty rectangle
+  /// when the size is unchanged and the rectangle is valid.
   virtual void AllocateNodes(int32_t inSize1, int32_t inSize2);
 
   /// A zeroed node for a tile, from the shared pool.
   Node* AllocateNode(int32_t inX, int32_t inY) {
-    Node* theNode = GetPool().Allocate();
+    Node* theNode = AllocateRecord();
     theNode->mX = inX;
     theNode->mY = inY;
     theNode->mCell = CellOf(inX, inY);
     return theNode;
   }
-  Node* FindOpen(int32_t inX, int32_t inY) const { return FindInSet(CellOf(inX, inY), inX, inY, kkdaiCellOpen); }
-  Node* FindClosed(int32_t inX, int32_t inY) const {
-    return FindInSet(CellOf(inX, inY), inX, inY, kkdaiCellClosed);
-  }
+  /// The tile's open (closed) node: one read of its cell. Tiles inside the
+  /// grid only.
+  Node* FindOpen(int32_t inX, int32_t inY) const { return FindInSet(CellOf(inX, inY), kkdaiCellOpen); }
+  Node* FindClosed(int32_t inX, int32_t inY) const { return FindInSet(CellOf(inX, inY), kkdaiCellClosed); }
   Node* ExtractNearestOpen(const U2DPoint& inTarget) {
     return KDAIAStarNodeSets::ExtractNearestOpen(inTarget.mX, inTarget.mY);
   }
@@ -72,11 +76,22 @@ class KDAIAStarStorage : public KDAIAStarNodeSets<KDAIAStarNode, 53> {
     return static_cast<uint32_t>(inX) < static_cast<uint32_t>(mSize1) &&
            static_cast<uint32_t>(inY) < static_cast<uint32_t>(mSize2);
   }
+  /// The number of a tile's cell. Grids: x × size2 + y. Sparse cells: the
+  /// tiles of each 8 × 8 square are numbered together, so that one block
+  /// holds a square of the map.
   uint32_t CellOf(int32_t inX, int32_t inY) const {
-    return static_cast<uint32_t>(inX) * static_cast<uint32_t>(mSize2) + static_cast<uint32_t>(inY);
+    const uint32_t theX = static_cast<uint32_t>(inX);
+    const uint32_t theY = static_cast<uint32_t>(inY);
+    if (mSparseCells) {
+      return (((theX >> kSquareShift) * mSquaresPerColumn + (theY >> kSquareShift)) << (2 * kSquareShift)) |
+             ((theX & kSquareMask) << kSquareShift) | (theY & kSquareMask);
+    }
+    return theX * static_cast<uint32_t>(mSize2) + theY;
   }
   uint8_t GetTileFlags(int32_t inX, int32_t inY) const { return IsInside(inX, inY) ? GetCellFlags(CellOf(inX, inY)) : 0; }
-  uint8_t& TileFlags(int32_t inX, int32_t inY) { return mFlags[CellOf(inX, inY)]; }
+  /// The flag byte of a tile inside the grid, to change; the reference lasts
+  /// until another tile's byte is written.
+  uint8_t& TileFlags(int32_t inX, int32_t inY) { return CellFlags(CellOf(inX, inY)); }
 
   /// The path read backwards: false when there is nothing (more) to yield.
   bool GetFirstPathPoint(int32_t& outX, int32_t& outY) { return Yield(GetFirstPathNode(), outX, outY); }
@@ -97,8 +112,12 @@ class KDAIAStarStorage : public KDAIAStarNodeSets<KDAIAStarNode, 53> {
   void ClearRun(const U2DRectangle& inRectangle, int32_t inMargin);
   void ClearAll();
 
+  static constexpr uint32_t kSquareShift = 3;  ///< squares of 8 × 8 tiles: one block of sparse cells
+  static constexpr uint32_t kSquareMask = (1u << kSquareShift) - 1;
+
   U2DRectangle mDirty;  ///< tiles whose passability the search looked at
-  bool mHasPointerGrid = false;  ///< the fast kinds keep a node pointer per tile
+  uint32_t mSquaresPerColumn = 0;  ///< sparse cells: squares along y
+  bool mHasPointerGrid = false;  ///< whole-grid kinds: a node pointer per tile beside the flags
   int32_t mSize1 = 0;
   int32_t mSize2 = 0;
   bool mDirtyValid = false;

@@ -186,10 +186,10 @@ TEST(KDAIAStarMachine, TileCapEndsTheSearchAndFallsBack) {
   EXPECT_EQ(theSearch.mMachine.GetDestinationCopy(), thePath.back());
 }
 
-TEST(KDAIAStarMachine, CapOfMinusOneStillEndsOnTheReachedTile) {
+TEST(KDAIAStarMachine, CapOfMinusOneIsNoCapAndEndsOnTheReachedTile) {
   KDTestSearch theSearch({"S..T", "....", "....", "...."});
   RunToEnd(theSearch.mMachine);
-  EXPECT_TRUE(theSearch.mMachine.GetGoal().mNotFound);
+  EXPECT_FALSE(theSearch.mMachine.GetGoal().mNotFound);
   EXPECT_EQ(PathOf(theSearch.mMachine).back(), (U2DPoint{3, 0}));
 }
 

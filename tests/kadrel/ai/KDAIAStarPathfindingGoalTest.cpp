@@ -1,5 +1,5 @@
-// Unit path goals: heuristic modes, crowding and clearance costs, and the
-// naval rule that never walls a ship in.
+// Unit path goals: heuristic modes, crowding and clearance costs, the
+// naval rule that never walls a ship in, and the not-found verdict.
 #include <gtest/gtest.h>
 
 #include "KDAIAStarFixtures.h"
@@ -94,3 +94,50 @@ TEST(KDAIAStarPathfindingGoal, ShipsOnEveryExitDoNotWallTheUnitIn) {
   theGoal.PrepareSearch({2, 2}, {4, 4});
   EXPECT_EQ(theGoal.mBlockedTiles.size(), 4u);
 }
+
+namespace {
+
+struct CapCase {
+  const char* mName;
+  std::vector<std::string> mRows;
+  int32_t mTileCap;
+  bool mNotFound;     ///< the verdict
+  bool mEndsOnTarget;  ///< the path's last tile is the target
+};
+
+class KDAIAStarTileCapVerdict : public ::testing::TestWithParam<CapCase> {};
+
+}  // namespace
+
+// A cap of −1 is no cap: a search without one that arrives is found and its
+// path ends on the target, exactly as with a cap it never reaches; only a
+// search that runs out of open tiles, or one stopped by a real cap, falls
+// back to the nearest tile.
+TEST_P(KDAIAStarTileCapVerdict, NotFoundOnlyWhenTheSearchFailedOrWasStopped) {
+  const CapCase& theCase = GetParam();
+  KDTestSearch theSearch(theCase.mRows);
+  theSearch.mMachine.SetTileCap(theCase.mTileCap);
+  RunToEnd(theSearch.mMachine);
+  EXPECT_EQ(theSearch.mMachine.GetGoal().mNotFound, theCase.mNotFound);
+  const std::vector<U2DPoint> thePath = PathOf(theSearch.mMachine);
+  ASSERT_FALSE(thePath.empty());
+  EXPECT_EQ(thePath.back() == theSearch.mMap.Find('T'), theCase.mEndsOnTarget);
+
+  // Without a cap the search is the one a cap it never reaches gives.
+  if (theCase.mTileCap == -1) {
+    KDTestSearch theCapped(theCase.mRows);
+    theCapped.mMachine.SetTileCap(100000);
+    RunToEnd(theCapped.mMachine);
+    EXPECT_EQ(PathOf(theCapped.mMachine), thePath);
+    EXPECT_EQ(theCapped.mMachine.GetTotalRevolutions(), theSearch.mMachine.GetTotalRevolutions());
+    EXPECT_EQ(theCapped.mMachine.GetGoal().mNotFound, theSearch.mMachine.GetGoal().mNotFound);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Caps, KDAIAStarTileCapVerdict,
+    ::testing::Values(CapCase{"NoCapArrives", {"S....", ".....", "###..", ".....", "....T"}, -1, false, true},
+                      CapCase{"NoCapEnclosedTarget", {"S....", ".....", "..###", "..#T#", "..###"}, -1, true, false},
+                      CapCase{"CapNeverReached", {"S....", ".....", "###..", ".....", "....T"}, 1000, false, true},
+                      CapCase{"CapStopsTheSearch", {"S....", ".....", "###..", ".....", "....T"}, 3, true, false}),
+    [](const ::testing::TestParamInfo<CapCase>& inInfo) { return std::string(inInfo.param.mName); });

@@ -1,11 +1,14 @@
-// Storages: the sorted open window and its refill, partial clearing of the
-// grids, flood result grids, path read-back and the node pool.
+// Storages: the open window and its refill, partial clearing of the grids,
+// sparse cells, flood result grids, path read-back and the node pool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "kadrel/ai/KDAIAStarFastStorage.h"
 #include "kadrel/ai/KDAIAStarFloodStorage.h"
 #include "kadrel/ai/KDAIAStarStorage.h"
+#include "KDAIAStarFixtures.h"
 
 namespace {
 
@@ -35,9 +38,7 @@ TEST(KDAIAStarStorage, FewOpenNodesAllMoveIntoTheWindowInCostOrder) {
   EXPECT_EQ(theFirst->mTotalCost, 10u);
   EXPECT_EQ(theStorage.GetWindowLength(), 5u);
   std::vector<uint32_t> theOrder;
-  for (const KDAIAStarNode* theNode = theStorage.GetWindowHead(); theNode != nullptr; theNode = theNode->mNext) {
-    theOrder.push_back(theNode->mTotalCost);
-  }
+  for (const KDAIAStarNode* theNode : theStorage.GetWindowInOrder()) theOrder.push_back(theNode->mTotalCost);
   EXPECT_EQ(theOrder, (std::vector<uint32_t>{20, 20, 40, 50, 90}));
   EXPECT_EQ(theStorage.GetTileFlags(5, 5) & kkdaiCellOpen, 0);
   EXPECT_NE(theStorage.GetTileFlags(1, 1) & kkdaiCellOpen, 0);
@@ -54,9 +55,11 @@ TEST(KDAIAStarStorage, RefillKeepsTheFifteenCheapestAndInsertionGoesBeforeEqualC
   // Equal to the window's tail: into the window, before the equal node.
   KDAIAStarNode* theEqual = OpenNode(theStorage, 40, 1, 114);
   EXPECT_EQ(theStorage.GetWindowLength(), 15u);
-  const KDAIAStarNode* theNode = theStorage.GetWindowHead();
-  while (theNode->mNext != nullptr && theNode->mNext->mTotalCost < 114) theNode = theNode->mNext;
-  EXPECT_EQ(theNode->mNext, theEqual);
+  const std::vector<KDAIAStarNode*> theWindow = theStorage.GetWindowInOrder();
+  const auto theFirstOf114 = std::find_if(theWindow.begin(), theWindow.end(),
+                                          [](const KDAIAStarNode* inNode) { return inNode->mTotalCost >= 114; });
+  ASSERT_NE(theFirstOf114, theWindow.end());
+  EXPECT_EQ(*theFirstOf114, theEqual);
   // Dearer than the tail: into a bucket, found again after the window empties.
   OpenNode(theStorage, 41, 1, 5000);
   EXPECT_EQ(theStorage.GetWindowLength(), 15u);
@@ -115,7 +118,9 @@ TEST(KDAIAStarStorage, PathReadBack) {
 }
 
 TEST(KDAIAStarStorage, PartialClearCoversTouchedTilesIncludingTheLastRow) {
-  KDAIAStarStorage theStorage;
+  // The bounded storage keeps whole-map grids and clears around the tiles
+  // the last search touched.
+  KDAIAStarBoundedStorage theStorage;
   theStorage.SetUp(32, 32);
   // A search elsewhere leaves marks that the partial clear must not need.
   theStorage.SetTilePassability(31, 31, false);
@@ -134,6 +139,33 @@ TEST(KDAIAStarStorage, PartialClearCoversTouchedTilesIncludingTheLastRow) {
   // A size change reallocates and clears everything.
   theStorage.SetUp(16, 16);
   EXPECT_EQ(theStorage.GetTileFlags(15, 15), 0);
+}
+
+TEST(KDAIAStarStorage, SparseCellsStartEverySearchClearAndHoldOnlyTouchedBlocks) {
+  KDAIAStarStorage theStorage;
+  ASSERT_TRUE(theStorage.HasSparseCells());
+  theStorage.SetUp(512, 512);
+  EXPECT_EQ(theStorage.GetCellBlocksInUse(), 0u);
+  theStorage.SetTilePassability(511, 511, false);
+  theStorage.SetTilePassability(0, 0, true);
+  KDAIAStarNode* theNode = theStorage.AllocateNode(0, 1);
+  theStorage.AddToClosed(theNode);
+  EXPECT_EQ(theStorage.GetCellBlocksInUse(), 2u);  // (0, 0) and (0, 1) share a block
+  EXPECT_EQ(theStorage.GetTileFlags(511, 511), kkdaiCellBlocked);
+  EXPECT_EQ(theStorage.FindClosed(0, 1), theNode);
+  EXPECT_EQ(theStorage.FindOpen(0, 1), nullptr);
+  EXPECT_EQ(theStorage.FindClosed(1, 0), nullptr);  // a cell of no block
+  // The next search sees none of it, and the node went back to the pool.
+  const uint32_t theLent = KDAIAStarNodePool<KDAIAStarNode>::Get().GetLentCount();
+  theStorage.SetUp(512, 512);
+  EXPECT_EQ(KDAIAStarNodePool<KDAIAStarNode>::Get().GetLentCount(), theLent - 1);
+  EXPECT_EQ(theStorage.GetCellBlocksInUse(), 0u);
+  EXPECT_EQ(theStorage.GetTileFlags(511, 511), 0);
+  EXPECT_EQ(theStorage.GetTileFlags(0, 0), 0);
+  EXPECT_EQ(theStorage.FindClosed(0, 1), nullptr);
+  // Cells outside the grid answer nothing and hold nothing.
+  EXPECT_EQ(theStorage.GetCellFlags(512u * 512u), 0);
+  EXPECT_EQ(theStorage.GetCellNode(512u * 512u), nullptr);
 }
 
 TEST(KDAIAStarStorage, FloodResultGridSurvivesFloodsUntilTheSizeChanges) {
@@ -184,4 +216,36 @@ TEST(KDAIAStarNodePool, ResetGivesEveryNodeBack) {
     theStorage.Reset();
     EXPECT_EQ(KDAIAStarNodePool<KDAIAStarNode>::Get().GetLentCount(), theLent);
   }
+}
+
+TEST(KDAIAStarNodePool, SearchesBorrowWholeBlocksAndThePoolStopsGrowing) {
+  KDAIAStarNodePool<KDAIAStarNode>& thePool = KDAIAStarNodePool<KDAIAStarNode>::Get();
+  const uint32_t theBlocksLent = thePool.GetBlocksLent();
+  const uint32_t theLent = thePool.GetLentCount();
+  std::vector<std::string> theRows(32, std::string(32, '.'));
+  theRows[0][0] = 'S';
+  theRows[31][31] = 'T';
+  for (int32_t x = 0; x < 30; ++x) theRows[16][static_cast<size_t>(x)] = '#';
+  KDTestSearch theSearch(theRows);
+  theSearch.mMachine.SetTileCap(5000);
+  size_t theBlocksAfterFirst = 0;
+  std::vector<U2DPoint> theFirstPath;
+  for (int32_t theRun = 0; theRun < 12; ++theRun) {
+    theSearch.mMachine.AbandonSearch();
+    RunToEnd(theSearch.mMachine);
+    const std::vector<U2DPoint> thePath = PathOf(theSearch.mMachine);
+    if (theRun == 0) {
+      theBlocksAfterFirst = thePool.GetBlockCount();
+      theFirstPath = thePath;
+      // A search of this size needs several blocks.
+      EXPECT_GT(thePool.GetBlocksLent(), theBlocksLent + 1);
+    }
+    // The next search gives the last one's blocks back and borrows them again.
+    EXPECT_EQ(thePool.GetBlockCount(), theBlocksAfterFirst) << theRun;
+    EXPECT_EQ(thePath, theFirstPath) << theRun;
+    EXPECT_EQ(thePath.back(), (U2DPoint{31, 31}));
+  }
+  theSearch.mMachine.Reset();
+  EXPECT_EQ(thePool.GetBlocksLent(), theBlocksLent);
+  EXPECT_EQ(thePool.GetLentCount(), theLent);
 }
