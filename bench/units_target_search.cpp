@@ -10,6 +10,7 @@
 
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/u/URandom.h"
+#include "kadrel/database/KDDatabaseLayouts.h"
 #include "kadrel/database/KDDatabaseTables.h"
 #include "kadrel/database/KDTableText.h"
 #include "kadrel/map/KDMap.h"

@@ -71,7 +71,9 @@ TEST(KDTileLine, PropertiesOfEveryShortLine) {
             std::set<U2DPoint> theSeen(theLine.begin(), theLine.end());
             ASSERT_EQ(theSeen.size(), theLine.size()) << x0 << "," << y0 << " -> " << x1 << "," << y1;
             const int32_t theLong = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
-            if (theEight) ASSERT_EQ(theLine.size(), static_cast<size_t>(theLong) + 1);
+            if (theEight) {
+              ASSERT_EQ(theLine.size(), static_cast<size_t>(theLong) + 1);
+            }
             for (size_t i = 1; i < theLine.size(); ++i) {
               const int32_t dx = std::abs(theLine[i].mX - theLine[i - 1].mX);
               const int32_t dy = std::abs(theLine[i].mY - theLine[i - 1].mY);

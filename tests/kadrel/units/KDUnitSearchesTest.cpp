@@ -6,7 +6,10 @@
 
 #include "kadrel/units/KDTargetSearchFixture.h"
 #include "kadrel/units/KDUnitGoal.h"
+#include "kadrel/units/KDTileLine.h"
+#include "kadrel/units/KDTileRegions.h"
 #include "kadrel/units/KDUnitSearches.h"
+#include "kadrel/world/KDSimulationSeam.h"
 
 namespace {
 
@@ -132,6 +135,85 @@ TEST_F(KDUnitSearchesTest, TheNearestChainPartSkipsNothingItNeedNot) {
   KDComplexUnit* theVisitor = MakePlaced(MakeFighter(379, 0, 0), 8, 8);
   EXPECT_EQ(KDFindNearestChainPart(*theParts[0], *theVisitor), theParts[3]);
   EXPECT_EQ(KDFindNearestChainPart(*theParts[4], *theVisitor), theParts[3]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KDUnitSearchesTest, AWaitingGathererIsFoundOnTheFreeTilesTwoAway) {
+  URandom theRandom;
+  gSimulationSeam.mSynchronizedRandom = &theRandom;
+  KDComplexUnit* theResource = MakePlaced(MakeClass(380, 1), 10, 10);
+  KDUnitClass* theCitizen = MakeClass(381, 6);
+  KDComplexUnit* theNear = MakePlaced(theCitizen, 11, 10);  // beside: not on the ring two away
+  KDComplexUnit* theWaiting = MakePlaced(theCitizen, 12, 10);
+  for (KDComplexUnit* theUnit : {theNear, theWaiting}) {
+    theUnit->AddGoal(std::make_unique<AimedGoal>(kkdugtGather, theResource), 0);
+    theUnit->UpdateCurrentGoal();
+    theUnit->mActionID = 4026;
+  }
+  std::vector<U2DPoint> theFree;
+  KDGetFreeTilesAroundUnit(*theResource, theFree);
+  EXPECT_EQ(theFree.size(), 16u);  // citizens never take a tile
+  const uint32_t theState = theRandom.GetSeed();
+  EXPECT_EQ(KDFindWaitingGatherer(*theResource), theWaiting);
+  EXPECT_NE(theRandom.GetSeed(), theState);  // one synchronized draw
+  theWaiting->mActionID = 5000;
+  EXPECT_EQ(KDFindWaitingGatherer(*theResource), nullptr);
+  // A blocking unit takes its tile off the free ring.
+  KDUnitClass* theRock = MakeClass(382, 1);
+  MakePlaced(theRock, 8, 8);
+  KDGetFreeTilesAroundUnit(*theResource, theFree);
+  EXPECT_EQ(theFree.size(), 31u);
+  gSimulationSeam.mSynchronizedRandom = nullptr;
+}
+
+TEST_F(KDUnitSearchesTest, AimPointsAndDistancesFollowTheGoalAndTheGivenPoint) {
+  KDComplexUnit* theAttacker = MakePlaced(MakeFighter(383, 0, 0), 10, 10);
+  KDComplexUnit* theTarget = MakePlaced(MakeFighter(384, 1, 0), 13, 14, mEnemy);
+  KDUnit* theUsed = nullptr;
+  // No target and no goal: nothing aimed at.
+  EXPECT_EQ(KDGetAttackAimPoint(*theAttacker, theUsed, nullptr, false), (GE3DPoint{0, 0, 0}));
+  EXPECT_EQ(theUsed, nullptr);
+  // A unit without a model is aimed at its tile's corner on the ground.
+  const GE3DPoint thePoint = KDGetAttackAimPoint(*theAttacker, theUsed, theTarget, false);
+  EXPECT_EQ(theUsed, theTarget);
+  EXPECT_EQ(thePoint.x, 13.0f);
+  EXPECT_EQ(thePoint.y, 14.0f);
+  EXPECT_EQ(thePoint.z, mMap->GetTile(13, 14)->GetElevation());
+  // An attack goal names the target.
+  theAttacker->AddGoal(std::make_unique<AimedGoal>(kkdugtAttackUnit, theTarget), 0);
+  theAttacker->UpdateCurrentGoal();
+  KDGetAttackAimPoint(*theAttacker, theUsed, nullptr, false);
+  EXPECT_EQ(theUsed, theTarget);
+  EXPECT_FLOAT_EQ(KDGetSquaredDistanceToTarget(*theAttacker, theTarget, -10000.0f, 0.0f), 9.0f + 16.0f);
+  EXPECT_FLOAT_EQ(KDGetSquaredDistanceToTarget(*theAttacker, theTarget, 13.0f, 10.0f), 16.0f);
+}
+
+TEST_F(KDUnitSearchesTest, TargetTilesOfSmallLargeAndElongatedUnits) {
+  KDUnitClass* theSmall = MakeClass(385, 5);
+  theSmall->mExtent[0] = 0.5f;
+  KDComplexUnit* theUnit = MakePlaced(theSmall, 10, 10);
+  std::vector<U2DPoint> theTiles;
+  KDGetUnitTargetTiles(*theUnit, theTiles, 0.0f);
+  EXPECT_EQ(theTiles, (std::vector<U2DPoint>{{10, 10}}));  // radius 0.5: the nearest tile
+  theTiles.clear();
+  KDGetUnitTargetTiles(*theUnit, theTiles, 1.0f);  // radius 1.5: nine tiles
+  EXPECT_EQ(theTiles.size(), 9u);
+  // Elongated along its facing (+y): a line through its length.
+  theSmall->mTargetValues.mShapeFlags = 4;
+  theTiles.clear();
+  KDGetUnitTargetTiles(*theUnit, theTiles, 3.5f);  // length 4: from +2 to -2
+  EXPECT_EQ(theTiles, (std::vector<U2DPoint>{{10, 12}, {10, 11}, {10, 10}, {10, 9}, {10, 8}}));
+  KDUnitClass* theLarge = MakeClass(386, 2);
+  theLarge->mFootprintSize = 2;
+  KDGetUnitTargetTiles(*MakePlaced(theLarge, 4, 4), theTiles, 0.0f);
+  EXPECT_EQ(theTiles.size(), 4u);  // cleared first
+  theUnit->mTileX = kRTSOffMap;
+  theTiles.clear();
+  KDGetUnitTargetTiles(*theUnit, theTiles, 1.0f);
+  EXPECT_TRUE(theTiles.empty());
 }
 
 }  // namespace

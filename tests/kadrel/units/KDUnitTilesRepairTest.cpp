@@ -1,0 +1,54 @@
+// The map analysis repairs the tiles a unit really covers: every part of a
+// gate chain, however far the part that changed lies from the others.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/ai/KDPathManager.h"
+#include "tests/kadrel/ai/KDAIMapFixtures.h"
+#include "tests/kadrel/units/KDComplexUnitFixture.h"
+
+namespace {
+
+class KDUnitTilesRepairTest : public KDComplexUnitFixture {
+ protected:
+  void TearDown() override {
+    gPathManager.Reset();
+    gContinentManager.ClearAll();
+    gWorld.mMap = mSavedMap;
+    mMap.reset();
+    KDComplexUnitFixture::TearDown();
+  }
+  std::unique_ptr<KDMap> mMap;
+  RTSMap* mSavedMap = nullptr;
+};
+
+TEST_F(KDUnitTilesRepairTest, AChangedGatePartMarksTheWholeChain) {
+  mSavedMap = gWorld.mMap;
+  mMap = KDMakeTestMap(std::vector<std::string>(31, std::string(31, '.')));
+  gWorld.mMap = mMap.get();
+  gContinentManager.AnalyzeContinents(*mMap);
+  KDAIAreaStageInputs theInputs;
+  theInputs.mPlayerCount = 3;
+  gContinentManager.AnalyzeAreas(*mMap, theInputs);
+  ASSERT_TRUE(gContinentManager.GetDirtySectors().empty());
+
+  KDUnitClass* theGate = MakeClass(396, 25);
+  std::vector<KDComplexUnit*> theParts;
+  for (const U2DPoint& theTile : std::vector<U2DPoint>{{5, 5}, {6, 5}, {7, 6}, {20, 20}}) {
+    theParts.push_back(MakeUnit(theGate, static_cast<float>(theTile.mX), static_cast<float>(theTile.mY)));
+  }
+  for (size_t i = 0; i + 1 < theParts.size(); ++i) {
+    theParts[i]->mTargetState.mNextChainPart = theParts[i + 1];
+    theParts[i + 1]->mTargetState.mPreviousChainPart = theParts[i];
+  }
+  gContinentManager.MarkUnitTilesChanged(theParts[1]);
+  std::set<U2DPoint> theDirty;
+  for (const auto& [theSector, theTiles] : gContinentManager.GetDirtySectors()) theDirty.insert(theTiles.begin(), theTiles.end());
+  EXPECT_EQ(theDirty, (std::set<U2DPoint>{{5, 5}, {6, 5}, {7, 6}, {20, 20}}));
+}
+
+}  // namespace
