@@ -145,6 +145,10 @@ class KDUnitClassUpgrade {
   /// area-effect templates and, for a human player, the buttons of the
   /// linked technologies the player has.
   void CollectMedia(KDPlayer* inPlayer, KDUpgradeMediaSet& ioMedia) const;
+  /// Its companion for the technology media: while they are in use (the
+  /// wait for a load in progress first), the buttons of the class's
+  /// technologies that the player's tree holds, for a human player.
+  void ApplyToUnit(KDPlayer* inPlayer, KDUpgradeMediaSet& ioMedia);
   int32_t GetMediaUseCount() const;
   int32_t GetTechMediaUseCount() const;
   /// The media-count line of the class when its media are in use; "" else.

@@ -2,6 +2,9 @@
 // loaded while its player uses the class.
 #include "kadrel/units/KDUnitClassUpgrade.h"
 
+#include <chrono>
+#include <thread>
+
 #include "engine/ts/TSCriticalSection.h"
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/player/KDPlayer.h"
@@ -86,6 +89,17 @@ void KDUnitClassUpgrade::CollectMedia(KDPlayer* inPlayer, KDUpgradeMediaSet& ioM
   }
   if (inPlayer == nullptr || !inPlayer->IsHuman()) return;
   for (int32_t theID : mLinkedTechIDs) {
+    const KDTechTreeNode* theNode = FindTechnology(inPlayer, theID);
+    if (theNode != nullptr && theNode->mButton != nullptr) ioMedia.mButtons.push_back(theNode->mButton);
+  }
+}
+
+void KDUnitClassUpgrade::ApplyToUnit(KDPlayer* inPlayer, KDUpgradeMediaSet& ioMedia) {
+  while (mTechMediaBusy.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  TSCriticalSectionGuard theGuard(gUpgradeApplyLock);
+  if (mTechMediaUseCount <= 0 || inPlayer == nullptr || !inPlayer->IsHuman()) return;
+  // Calamity classes of type-5 technologies come with the calamities.
+  for (int32_t theID : mClass.mTechIDs) {
     const KDTechTreeNode* theNode = FindTechnology(inPlayer, theID);
     if (theNode != nullptr && theNode->mButton != nullptr) ioMedia.mButtons.push_back(theNode->mButton);
   }

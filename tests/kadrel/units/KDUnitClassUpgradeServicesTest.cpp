@@ -8,7 +8,16 @@
 #include <set>
 #include <vector>
 
+#include "kadrel/database/KDDatabaseLayouts.h"
+#include "kadrel/database/KDDatabaseTables.h"
+#include "kadrel/database/KDMediaTables.h"
+#include "kadrel/player/KDHumanPlayer.h"
+#include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/tech_tree/KDTechTreeTestSupport.h"
 #include "tests/kadrel/units/KDComplexUnitFixture.h"
+
+// The technology table names only the fields each entry sets.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace {
 
@@ -159,5 +168,47 @@ INSTANTIATE_TEST_SUITE_P(Cases, KDUnitClassUpgradeLaunch,
                                            LaunchCase{"BombFallsAtItsSettleRate", 11, 4.0f, 9.0f, 3.5f},
                                            LaunchCase{"NoGravityNoSpeed", 9, 0.0f, 9.0f, 0.0f}),
                          [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDUnitClassUpgradeServicesTest, MediaInUseAreHandedToThePreloading) {
+  FSMemoryFile theButtons = KDTestMemoryFile(
+      KDTestCompile("table = DBButtons\n[record]\nTextureName = \"a\"\n[record]\nTextureName = \"b\"\n"));
+  ASSERT_EQ(KDLoadDatabaseTable(kkdttButtons, theButtons), keseOK);
+  ASSERT_EQ(KDLoadTestTree(gTechTree, {KDTestTech{.mID = 1001, .mKind = 3}, KDTestTech{.mID = 1002, .mKind = 3}}),
+            keseOK);
+  mServices.mTemplateTypes = {{5, 20}};
+  {
+    KDHumanPlayer theHuman(UWideString("human"), 3);
+    theHuman.mTechTree->GetDatabaseRecord(1001)->mButton = KDGetButtonObject(0);
+    theHuman.mTechTree->GetDatabaseRecord(1002)->mButton = KDGetButtonObject(1);
+    KDUnitClass* theClass = MakeClass(84, 5, "UpgradeEffectIDs = 5 0 0 0\nTechIDCount = 1\nTechIDs = 1002\nButtonObjectIndex = 9\n");
+    KDUnitClassUpgrade theUpgrade(*theClass);
+    theUpgrade.mLinkedTechIDs[4] = 1001;
+
+    KDUpgradeMediaSet theMedia;
+    theUpgrade.CollectMedia(&theHuman, theMedia);
+    theUpgrade.ApplyToUnit(&theHuman, theMedia);
+    EXPECT_TRUE(theMedia.mButtons.empty());  // nothing is in use yet
+    EXPECT_TRUE(theMedia.mAreaEffectTemplates.empty());
+
+    theUpgrade.AddMediaReference(&theHuman, 0);
+    theUpgrade.AddTechMediaReference(&theHuman);
+    theUpgrade.CollectMedia(&theHuman, theMedia);
+    EXPECT_EQ(theMedia.mButtons, (std::vector<KDButtonObject*>{KDGetButtonObject(0)}));
+    EXPECT_EQ(theMedia.mAreaEffectTemplates, (std::vector<int32_t>{5}));
+    theUpgrade.ApplyToUnit(&theHuman, theMedia);
+    EXPECT_EQ(theMedia.mButtons, (std::vector<KDButtonObject*>{KDGetButtonObject(0), KDGetButtonObject(1)}));
+
+    // A player that is not human sees no buttons.
+    KDUpgradeMediaSet theOther;
+    theUpgrade.CollectMedia(mOwner, theOther);
+    theUpgrade.ApplyToUnit(mOwner, theOther);
+    EXPECT_TRUE(theOther.mButtons.empty());
+    EXPECT_EQ(theOther.mAreaEffectTemplates, (std::vector<int32_t>{5}));
+    theUpgrade.RemoveTechMediaReference(&theHuman);
+    theUpgrade.RemoveMediaReference(&theHuman);
+  }
+  gTechTree.ReleaseTemplateNodes();
+  KDReleaseDatabaseTables();
+}
 
 }  // namespace
