@@ -11,6 +11,7 @@
 #include "kadrel/database/KDDatabaseLayouts.h"
 #include "kadrel/database/KDDatabaseTables.h"
 #include "kadrel/database/KDMediaTables.h"
+#include "kadrel/database/KDMediaTestSupport.h"
 #include "kadrel/player/KDHumanPlayer.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeTestSupport.h"
@@ -206,6 +207,46 @@ TEST_F(KDUnitClassUpgradeServicesTest, MediaInUseAreHandedToThePreloading) {
     EXPECT_EQ(theOther.mAreaEffectTemplates, (std::vector<int32_t>{5}));
     theUpgrade.RemoveTechMediaReference(&theHuman);
     theUpgrade.RemoveMediaReference(&theHuman);
+  }
+  gTechTree.ReleaseTemplateNodes();
+  KDReleaseDatabaseTables();
+}
+
+TEST_F(KDUnitClassUpgradeServicesTest, ALinkedTechnologySwappedInUseMovesItsButtonsMedia) {
+  KDTestMediaFolder theFolder;
+  ASSERT_TRUE(theFolder.IsReady());
+  theFolder.PutFile("textures/probe.png");
+  for (const char* theSuffix : {"_up", "_down", "_dither", "_Embargo", "_Autocast"}) {
+    theFolder.PutFile(std::string("textures/square_xborder") + theSuffix + ".png");
+  }
+  FSMemoryFile theButtons = KDTestMemoryFile(KDTestCompile(
+      "table = DBButtons\n[record]\nTextureName = \"textures\\\\probe\"\nBorderStyle = 0\n"
+      "[record]\nTextureName = \"textures\\\\probe\"\nBorderStyle = 0\n"));
+  ASSERT_EQ(KDLoadDatabaseTable(kkdttButtons, theButtons), keseOK);
+  KDButtonObject* theOld = KDGetButtonObject(0);
+  KDButtonObject* theNew = KDGetButtonObject(1);
+  ASSERT_EQ(KDLoadTestTree(gTechTree, {KDTestTech{.mID = 1001, .mKind = 3}, KDTestTech{.mID = 1002, .mKind = 3}}),
+            keseOK);
+  {
+    KDHumanPlayer theHuman(UWideString("human"), 3);
+    theHuman.mTechTree->GetDatabaseRecord(1001)->mButton = theOld;
+    theHuman.mTechTree->GetDatabaseRecord(1002)->mButton = theNew;
+    KDUnitClassUpgrade theUpgrade(*MakeClass(85, 5, "ButtonObjectIndex = 9\n"));
+    theUpgrade.mLinkedTechIDs[0] = 1001;
+    // Out of use a swap loads nothing.
+    theUpgrade.SetLinkedTech(&theHuman, 0, 1002);
+    EXPECT_EQ(theNew->GetUseCount(), 0);
+    theUpgrade.SetLinkedTech(&theHuman, 0, 1001);
+    theUpgrade.AddMediaReference(&theHuman, 0);
+    EXPECT_EQ(theOld->GetUseCount(), 1);
+    theUpgrade.SetLinkedTech(&theHuman, 0, 1002);
+    EXPECT_EQ(theOld->GetUseCount(), 0);
+    EXPECT_EQ(theNew->GetUseCount(), 1);
+    EXPECT_EQ(theUpgrade.mLinkedTechIDs[0], 1002);
+    theUpgrade.SetLinkedTech(&theHuman, 9, 1001);  // no such slot
+    EXPECT_EQ(theOld->GetUseCount(), 0);
+    theUpgrade.RemoveMediaReference(&theHuman);
+    EXPECT_EQ(theNew->GetUseCount(), 0);
   }
   gTechTree.ReleaseTemplateNodes();
   KDReleaseDatabaseTables();
