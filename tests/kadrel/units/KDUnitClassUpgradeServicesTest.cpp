@@ -13,6 +13,7 @@
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/database/KDMediaTestSupport.h"
 #include "kadrel/player/KDHumanPlayer.h"
+#include "kadrel/tech_tree/KDTechEvents.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeTestSupport.h"
 #include "tests/kadrel/units/KDComplexUnitFixture.h"
@@ -250,6 +251,41 @@ TEST_F(KDUnitClassUpgradeServicesTest, ALinkedTechnologySwappedInUseMovesItsButt
   }
   gTechTree.ReleaseTemplateNodes();
   KDReleaseDatabaseTables();
+}
+
+TEST_F(KDUnitClassUpgradeServicesTest, AnOptionThatIsATechnologyRunsItsEventsAndGivingItUpReversesThem) {
+  ASSERT_EQ(KDLoadTestTree(gTechTree, {KDTestTech{.mID = 1001, .mKind = 3, .mResearchEvent = 5}}), keseOK);
+  KDUnitClass* theClass = MakeClass(86, 5, "BaseAttack = 20\n");
+  ASSERT_TRUE(KDRegisterUnitClass(theClass));
+  {
+    KDPlayer thePlayer(UWideString("p"), 3);
+    gWorld.mPlayers[3] = &thePlayer;
+    KDUnitClassUpgrade theUpgrade(*theClass);
+    thePlayer.mUnitClassUpgrades[86] = &theUpgrade;
+    // Event 5: one effect raising the class's attack by 5.
+    gEventEffects[7] = KDEventEffect{};
+    gEventEffects[7].mType = 2;
+    gEventEffects[7].mAttribute = 1;
+    gEventEffects[7].mAddValue = 5.0f;
+    gEventEffects[7].mUnitClassID = 86;
+    gTechnologyEvents[5].mEffectIDs = std::make_unique<int32_t[]>(1);
+    gTechnologyEvents[5].mEffectIDs[0] = 7;
+    gTechnologyEvents[5].mEffectCount = 1;
+    const float theBefore = theUpgrade.mAttack;
+    theUpgrade.ApplyOption(&thePlayer, 0, 1001);
+    EXPECT_FLOAT_EQ(theUpgrade.mAttack, theBefore + 5.0f);
+    EXPECT_EQ(theUpgrade.mOptions[0], 1001);
+    theUpgrade.ApplyOption(&thePlayer, 0, 100000);
+    EXPECT_FLOAT_EQ(theUpgrade.mAttack, theBefore);
+    // Without a player nothing runs.
+    theUpgrade.ApplyOption(nullptr, 0, 1001);
+    EXPECT_FLOAT_EQ(theUpgrade.mAttack, theBefore);
+    theUpgrade.mOptions = {100000, 100000};
+    gWorld.mPlayers[3] = nullptr;
+  }
+  KDReleaseEventTables();
+  KDReleaseAllUnitClasses();
+  gTechTree.ReleaseTemplateNodes();
 }
 
 }  // namespace
