@@ -5,6 +5,10 @@
 #include "engine/es/ESDebugOut.h"
 #include "engine/fs/FSFile.h"
 #include "engine/fs/FSPath.h"
+#include "engine/se/SESMInstanceNode.h"
+
+#include <algorithm>
+#include <cmath>
 
 SESoundManager* gSoundManager = nullptr;
 
@@ -14,7 +18,10 @@ SESoundManager::SESoundManager(FSPath* inPath, SEConductor* inConductor, uint32_
   SetSearchPath(inPath);
 }
 
-SESoundManager::~SESoundManager() { SetSearchPath(nullptr); }
+SESoundManager::~SESoundManager() {
+  StopAllInstances();
+  SetSearchPath(nullptr);
+}
 
 void SESoundManager::SetSearchPath(FSPath* inPath) {
   std::lock_guard theGuard(mLock);
@@ -61,6 +68,66 @@ void SESoundManager::StopAllOneShotSounds() {
   std::lock_guard theGuard(mLock);
   for (int32_t theID : mOneShots) mLoaded.erase(theID);
   mOneShots.clear();
+}
+
+SESMInstanceNode* SESoundManager::PlayAndReturnReferencedNode(int32_t inSoundID, float inVolume, uint8_t inFlag,
+                                                              float inPan, float inRate) {
+  std::lock_guard theGuard(mLock);
+  if (mLoaded.count(inSoundID) == 0) return nullptr;
+  // Instances that ended are forgotten as new ones start.
+  std::erase_if(mInstances, [](SESMInstanceNode* inNode) {
+    if (inNode->IsPlaying()) return false;
+    inNode->Dereference();
+    return true;
+  });
+  auto* theNode = new SESMInstanceNode(inSoundID, mNextPlayID++, inVolume, inPan, inRate, inFlag);
+  theNode->Reference();  // the manager's; the count's first is the caller's
+  mInstances.push_back(theNode);
+  return theNode;
+}
+
+void SESoundManager::StopAllInstances() {
+  std::vector<SESMInstanceNode*> theInstances;
+  {
+    std::lock_guard theGuard(mLock);
+    theInstances.swap(mInstances);
+  }
+  for (SESMInstanceNode* theNode : theInstances) {
+    theNode->Stop();
+    theNode->Dereference();
+  }
+}
+
+uint32_t SESoundManager::GetPlayingInstanceCount() const {
+  std::lock_guard theGuard(mLock);
+  return static_cast<uint32_t>(
+      std::count_if(mInstances.begin(), mInstances.end(), [](const SESMInstanceNode* inNode) { return inNode->IsPlaying(); }));
+}
+
+void SESoundManager::SetListener(const GE3DPoint& inPosition, const GE3DPoint& inRight) {
+  std::lock_guard theGuard(mLock);
+  mListener = inPosition;
+  mListenerRight = inRight;
+}
+
+void SESoundManager::ComputePositional(const GE3DPoint& inPoint, float& outVolume, float& outPan,
+                                       float& outAttenuation) const {
+  std::lock_guard theGuard(mLock);
+  const float theX = inPoint.x - mListener.x, theY = inPoint.y - mListener.y, theZ = inPoint.z - mListener.z;
+  const float theDistance = std::sqrt(theX * theX + theY * theY + theZ * theZ);
+  outAttenuation = 1.0f;
+  if (theDistance > kFullVolumeDistance) {
+    outAttenuation = std::max(0.0f, 1.0f - (theDistance - kFullVolumeDistance) / (kSilentDistance - kFullVolumeDistance));
+  }
+  const float theRightLength = std::sqrt(mListenerRight.x * mListenerRight.x + mListenerRight.y * mListenerRight.y +
+                                         mListenerRight.z * mListenerRight.z);
+  outPan = 0.0f;
+  if (theDistance > 0.0f && theRightLength > 0.0f) {
+    const float theSide = (theX * mListenerRight.x + theY * mListenerRight.y + theZ * mListenerRight.z) /
+                          (theDistance * theRightLength);
+    outPan = std::clamp(theSide, -1.0f, 1.0f);
+  }
+  outVolume = outAttenuation;
 }
 
 uint32_t SESoundManager::GetLoadedCount() const {

@@ -7,11 +7,14 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/es/ESResult.h"
+#include "engine/ge/GETypes.h"
 
 class FSPath;
 class SEConductor;
+class SESMInstanceNode;
 
 class SESoundManager {
  public:
@@ -35,6 +38,23 @@ class SESoundManager {
   /// Marks a sound to be unloaded once it has played.
   ESResult RegisterOneShot(int32_t inSoundID);
   void StopAllOneShotSounds();
+  /// Starts a loaded sound as an instance the caller may keep: the result
+  /// carries one reference for the caller (null for an id not loaded).
+  SESMInstanceNode* PlayAndReturnReferencedNode(int32_t inSoundID, float inVolume, uint8_t inFlag, float inPan,
+                                                float inRate);
+  /// Stops every playing instance and drops the manager's references.
+  void StopAllInstances();
+  uint32_t GetPlayingInstanceCount() const;
+
+  /// Where the listener stands and which way is its right (need not be of
+  /// unit length); sounds are heard from there.
+  void SetListener(const GE3DPoint& inPosition, const GE3DPoint& inRight);
+  /// A sound at inPoint as the listener hears it: attenuation 1 up to
+  /// kFullVolumeDistance, falling linearly to 0 at kSilentDistance; pan -1
+  /// (left) to 1 (right); the volume is the attenuation.
+  void ComputePositional(const GE3DPoint& inPoint, float& outVolume, float& outPan, float& outAttenuation) const;
+  static constexpr float kFullVolumeDistance = 10.0f;
+  static constexpr float kSilentDistance = 60.0f;
   uint32_t GetLoadedCount() const;
   SEConductor* GetConductor() const { return mConductor; }
 
@@ -54,6 +74,9 @@ class SESoundManager {
   SEConductor* mConductor;
   std::map<int32_t, std::string> mLoaded;  ///< sound id → file name
   std::set<int32_t> mOneShots;
+  std::vector<SESMInstanceNode*> mInstances;  ///< one reference each, in start order
+  GE3DPoint mListener{0.0f, 0.0f, 0.0f};
+  GE3DPoint mListenerRight{1.0f, 0.0f, 0.0f};
   int32_t mNextSoundID = 1;
   int32_t mNextPlayID = 1;
   uint32_t mMaxChannels = 8;

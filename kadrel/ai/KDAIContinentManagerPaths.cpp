@@ -42,7 +42,7 @@ int32_t KDAIContinentManager::GetTreeVarietyOnTile(const RTSTile* inTile) const 
 
 bool KDAIContinentManager::AreContinentsLinkedForUnit(const KDUnit* inUnit, const KDAIContinent* inFirst,
                                                       const KDAIContinent* inSecond) const {
-  const uint32_t theFlags = inUnit != nullptr && inUnit->mUnitClass != nullptr ? inUnit->mUnitClass->GetTerrainMask() : 0;
+  const uint32_t theFlags = inUnit != nullptr && inUnit->mUnitClass != nullptr ? inUnit->mUnitClass->GetTerrainMask(inUnit) : 0;
   return AreContinentsLinked(inFirst, inSecond, theFlags);
 }
 

@@ -52,5 +52,8 @@ bool KDPlaySoundFile(const std::string& inName, uint32_t inCategory, int32_t& ou
 }
 
 void KDStopAllSounds() {
-  if (gSoundManager != nullptr) gSoundManager->StopAllOneShotSounds();
+  if (gSoundManager == nullptr) return;
+  gSoundManager->StopAllOneShotSounds();
+  // Instances a caller still holds stop too; the holder keeps its reference.
+  gSoundManager->StopAllInstances();
 }

@@ -173,7 +173,9 @@ extern const KDTableLayout kTable;
 }  // namespace KDToHitLayout
 
 namespace KDUpgradeLayout {
-inline constexpr KDFieldLayout kValues{"Values", 100, kkdftInt32, 14};    ///< 100 to 152
+/// 100 to 152: the pairs' value words, which hold the improvement step
+/// fractions as floats.
+inline constexpr KDFieldLayout kValues{"Values", 100, kkdftFloat, 14};
 inline constexpr KDFieldLayout kFactors{"Factors", 156, kkdftFloat, 15};  ///< 156 to 212
 inline constexpr KDFieldLayout kExtraValue{"ExtraValue", 216, kkdftInt32};
 inline constexpr KDFieldLayout kID{"ID", 224, kkdftInt32};

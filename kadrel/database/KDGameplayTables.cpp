@@ -143,6 +143,13 @@ KDUCUpgradeTable::KDUCUpgradeTable(const KDRecord& inRecord) {
   mExtraValue = inRecord.GetInt32(KDUpgradeLayout::kExtraValue);
 }
 
+float KDUCUpgradeTable::GetValueAsFloat(uint32_t inPair) const {
+  const int32_t theWord = GetValue(inPair);
+  float theValue = 0.0f;
+  __builtin_memcpy(&theValue, &theWord, sizeof theValue);
+  return theValue;
+}
+
 ESResult KDUCUpgradeTable::Load(FSBasicFile& inFile) {
   return LoadIndexed(inFile, KDUpgradeLayout::kTable, sUpgrades, [](uint32_t, const KDRecord& inRecord) {
     return inRecord.GetInt32(KDUpgradeLayout::kID) < 0 ? nullptr : std::make_unique<KDUCUpgradeTable>(inRecord);

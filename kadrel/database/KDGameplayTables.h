@@ -54,6 +54,8 @@ class KDUCUpgradeTable {
 
   float GetFactor(uint32_t inPair) const { return inPair < kPairs ? mFactors[inPair] : 1.0f; }
   int32_t GetValue(uint32_t inPair) const { return inPair < kPairs ? mValues[inPair] : 0; }
+  /// The pair's value word read as a float: the improvement step fraction.
+  float GetValueAsFloat(uint32_t inPair) const;
   int32_t GetExtraValue() const { return mExtraValue; }
 
   static ESResult Load(FSBasicFile& inFile);

@@ -11,6 +11,7 @@
 #include "engine/ge/GETexture.h"
 #include "engine/ge/GETextureManager.h"
 #include "engine/se/SEConductor.h"
+#include "engine/se/SESMInstanceNode.h"
 #include "engine/se/SESoundManager.h"
 #include "engine/tm/TMTime.h"
 #include "engine/ts/TSCriticalSection.h"
@@ -300,6 +301,59 @@ ESResult KDSoundObject::UnloadMedia() {
   }
   return keseOK;
 }
+
+ESResult KDSoundObject::PlayOneShot(float inFactor, int32_t /*inArgumentA*/, int32_t /*inArgumentB*/) {
+  AcquireMedia();
+  ESResult theResult = keseNotFound;
+  if (!mFileName.IsEmpty() && gSoundManager != nullptr) {
+    int32_t theSoundID = -1;
+    if (gSoundManager->Load(mFileName.ToUTF8(), static_cast<uint32_t>(mLoadParameter1),
+                            static_cast<uint32_t>(mLoadParameter2), theSoundID) == keseOK) {
+      int32_t thePlayID = -1;
+      if (gSoundManager->Play(theSoundID, inFactor * mVolume, thePlayID) == keseOK) {
+        gSoundManager->RegisterOneShot(theSoundID);
+        theResult = keseOK;
+      } else {
+        gSoundManager->Unload(theSoundID);
+      }
+    }
+  }
+  ReleaseMedia();
+  return theResult;
+}
+
+SESMInstanceNode* KDSoundObject::StartInstance() {
+  if (mSoundID < 0 || gSoundManager == nullptr) return nullptr;
+  return gSoundManager->PlayAndReturnReferencedNode(mSoundID, mVolume, mPlayFlag, 0.0f, 1.0f);
+}
+
+int32_t KDSoundObject::StartInstanceID() {
+  SESMInstanceNode* theNode = StartInstance();
+  if (theNode == nullptr) return -1;
+  const int32_t theID = theNode->GetPlayID();
+  theNode->Dereference();
+  return theID;
+}
+
+SESMInstanceNode* KDSoundObject::StartInstanceAt(const GE3DPoint& inPoint) {
+  if (mSoundID < 0 || gSoundManager == nullptr) return nullptr;
+  float theVolume = 0.0f, thePan = 0.0f, theAttenuation = 0.0f;
+  ComputePositional(inPoint, theVolume, thePan, theAttenuation);
+  return gSoundManager->PlayAndReturnReferencedNode(mSoundID, theVolume, mPlayFlag, thePan, 1.0f);
+}
+
+void KDSoundObject::ComputePositional(const GE3DPoint& inPoint, float& outVolume, float& outPan,
+                                      float& outAttenuation) const {
+  outVolume = 0.0f;
+  outPan = 0.0f;
+  outAttenuation = 0.0f;
+  if (gSoundManager == nullptr) return;
+  float theHeard = 0.0f;
+  gSoundManager->ComputePositional(inPoint, theHeard, outPan, outAttenuation);
+  outVolume = GetVolume() * theHeard;
+}
+
+float KDSoundObject::GetVolume() const { return mSoundID >= 0 ? mVolume : 0.0f; }
 
 ESResult KDLoadDBSounds(FSBasicFile& inFile) {
   return LoadByIndex(inFile, KDSoundLayout::kTable, sSoundObjects, nullptr);

@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/ge/GETypes.h"
 #include "engine/u/UWideString.h"
 #include "kadrel/database/KDMedia.h"
 #include "kadrel/database/KDRecordTable.h"
@@ -27,6 +28,7 @@ class GERasterizer;
 class GETexture;
 class RTSPreferences;
 class RTSSound;
+class SESMInstanceNode;
 class RTSUnitDescriptor;
 class RTSUnitEffectSource;
 class RTSUnitSoundSource;
@@ -189,6 +191,27 @@ class KDSoundObject : public KDMedia {
   void SetSoundID(int32_t inID) { mSoundID = inID; }
   /// The sound definition while the media are loaded (null without one).
   RTSSound* GetSoundDefinition() const { return mSoundDefinition; }
+
+  // Playing. A sound definition's own sound plays through the definition
+  // manager that comes with the sound effects; the object's file is played
+  // here through the sound manager.
+  /// Loads the file afresh and plays it once at inFactor × the volume; the
+  /// sound manager unloads it when it has played. keseOK, or keseNotFound
+  /// when there is nothing to play or playing failed.
+  ESResult PlayOneShot(float inFactor, int32_t inArgumentA, int32_t inArgumentB);
+  ESResult PlayOneShotDefault() { return PlayOneShot(1.0f, 0, 0); }
+  /// Starts the loaded sound as an instance at the volume, centred; the
+  /// node carries one reference for the caller (null when nothing started).
+  SESMInstanceNode* StartInstance();
+  /// The play id of a started instance, or -1.
+  int32_t StartInstanceID();
+  /// Starts the loaded sound as heard from inPoint.
+  SESMInstanceNode* StartInstanceAt(const GE3DPoint& inPoint);
+  /// The volume (the object's volume × the listener's attenuation), pan and
+  /// attenuation of the sound at inPoint.
+  void ComputePositional(const GE3DPoint& inPoint, float& outVolume, float& outPan, float& outAttenuation) const;
+  /// The object's volume while its sound is loaded, else 0.
+  float GetVolume() const;
 
  protected:
   ESResult LoadMedia() override;

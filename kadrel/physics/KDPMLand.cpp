@@ -188,7 +188,7 @@ bool KDPMLand::CanEnterTile(const KDComplexUnit* inUnit, int32_t inX, int32_t in
   const KDUnitClass* theClass = inUnit->mUnitClass;
   if (theTile == nullptr || theClass == nullptr) return false;
   const int32_t theTerrain = theTile->GetTerrainType();
-  if (theTerrain < 0 || !theClass->HasCapability(static_cast<uint32_t>(theTerrain))) return false;
+  if (theTerrain < 0 || !theClass->HasCapability(inUnit, static_cast<uint32_t>(theTerrain))) return false;
   if (theMap->GetTerrainMesh().GetIsEdgeTile(inX, inY)) return false;
   for (const RTSTUnitList* theNode = theTile->GetUnitList(); theNode != nullptr; theNode = theNode->mNext) {
     const auto* theOther = dynamic_cast<const KDUnit*>(theNode->mUnit);

@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "engine/fs/FSBasicFile.h"
+#include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDPlayerPresentation.h"
+#include "kadrel/tech_tree/KDTechTree.h"
 
 namespace {
 constexpr uint32_t kCategoryShift = 7;
@@ -30,8 +32,9 @@ bool KDCivilization::GetAttributeCost(uint16_t inAttributeID, int32_t& outCost, 
     theSurcharge = gCivilizationCatalogue->GetSurcharge(inAttributeID);
   }
   const KDCivilization& theOwner = inOther != nullptr ? *inOther : *this;
-  // Nearest whole number of |fraction x 100|, halves up.
-  outCost = static_cast<int32_t>(std::floor(std::fabs(thePrice * 100.0f) + 0.5f)) +
+  // The nearest whole number of fraction x 100, halves away from zero: a
+  // drawback (a negative fraction) gives its points back.
+  outCost = static_cast<int32_t>(std::lround(thePrice * 100.0f)) +
             theSurcharge * CountInCategory(inAttributeID, theOwner.mAttributes);
   return !(gWorld.mPointRule && outCost > mPoints);
 }
@@ -55,8 +58,14 @@ bool KDCivilization::ApplyAttributes(const KDCivilization& inCivilization, uint3
   for (uint16_t theID : theAttributes) {
     if (!AddAttribute(theID, inPlayer, inCharge)) return false;
   }
-  // The bonus record of the player's technology tree is the tree's to set
-  // up; the tree keeps its own copy of mBonusRecord.
+  // The technology the civilization's bonus record names is switched off
+  // in the player's tree.
+  if (mBonusRecord != kNoBonusRecord) {
+    KDPlayer* thePlayer = gWorld.GetKDPlayer(inPlayer);
+    if (thePlayer != nullptr && thePlayer->mTechTree != nullptr) {
+      thePlayer->mTechTree->SetTechnologyAvailable(mBonusRecord, 0);
+    }
+  }
   return true;
 }
 

@@ -153,6 +153,10 @@ class KDPlayer : public RTSPlayer {
   // its unit lists; every other player is none and forgets nothing.
   virtual bool IsComputerPlayer() const { return false; }
   virtual void ForgetUnit(KDComplexUnit* inUnit) { (void)inUnit; }
+  /// A computer player turns its army on player inTarget, or stops
+  /// attacking it; nothing for any other player.
+  virtual void AttackPlayer(uint32_t inTarget) { (void)inTarget; }
+  virtual void StopAttackingPlayer(uint32_t inTarget) { (void)inTarget; }
 
   // Units
   /// Takes the unit out of the player's unit list at the next removal batch.
@@ -413,6 +417,9 @@ class KDPlayer : public RTSPlayer {
   bool mUsesHousing = false;
   // Set by the world when the player leaves, resigns or is dropped; saved.
   std::vector<std::pair<uint32_t, uint32_t>> mCompletedWonders;  ///< (unit id, game ms), completion order
+  /// The ten values the scenario scripts keep for a campaign; the local
+  /// player's go into the campaign progress when a scenario ends.
+  std::array<int32_t, 10> mCampaignVariables{};
   std::vector<int32_t> mTraits;  ///< trait codes; 4 is the population-bonus trait
   uint32_t mResignTime = 0;      ///< game ms; 0 while the player never resigned
   uint8_t mHasLeft = 0;

@@ -89,7 +89,7 @@ int32_t ChangeButton(const KDEventEffect& inEffect, KDPlayer* inPlayer) {
     if (theNode != nullptr && theButton != nullptr) theNode->mButton = theButton;
     if (theNode != nullptr && theNode->mData != nullptr) {
       if (KDUnitClassUpgrade* theUpgrade = inPlayer->GetClassUpgrade(theNode->mData->mUnitClass)) {
-        if (theButton != nullptr) theUpgrade->mButtonObject = theButton;
+        if (theButton != nullptr) theUpgrade->SetButtonObject(theButton);
       }
     }
     if (!KDTechWorldIsLoading() && KDTechIsLocalPlayer(inPlayer) && gTechInterfacePosts != nullptr) {
@@ -113,7 +113,7 @@ int32_t ChangeModel(const KDEventEffect& inEffect, KDPlayer* inPlayer, int32_t i
     KDUnitClassUpgrade* theUpgrade = inPlayer->GetClassUpgrade(*theIt);
     KDGraphicObject* theGraphic = KDFindGraphicObject(inEffect.mParameter);
     if (theUpgrade == nullptr || theGraphic == nullptr) continue;
-    theUpgrade->mGraphicObject = theGraphic;
+    theUpgrade->SetGraphicObject(theGraphic);
     theResult = kkdeDone;
   }
   return theResult;
@@ -251,17 +251,33 @@ ESResult KDLoadEventTables(FSBasicFile& inEvents, FSBasicFile& inEffects) {
   return theFirstFailure;
 }
 
-int32_t KDRunEvent(int32_t inEvent, uint32_t inPlayerNumber, int32_t inTechnologyID, KDPlayer* inPlayer, KDUnit* inUnit) {
-  if (inPlayer != nullptr) inPlayerNumber = inPlayer->mNumber;
+namespace {
+/// Runs inStep on each effect of event inEvent in list order; the last
+/// effect's result is the event's.
+template <typename Step>
+int32_t ForEachEventEffect(int32_t inEvent, Step inStep) {
   if (inEvent < 0 || inEvent >= kkdEventCount) return kkdeDone;
   const KDEvent& theEvent = gTechnologyEvents[static_cast<size_t>(inEvent)];
   if (theEvent.mEffectIDs == nullptr) return kkdeDone;
   int32_t theResult = kkdeDone;
-  for (uint32_t i = 0; i < theEvent.mEffectCount; ++i) {
-    theResult = KDExecuteEventEffect(static_cast<uint32_t>(theEvent.mEffectIDs[i]), inPlayerNumber, inTechnologyID,
-                                     inPlayer, inUnit, nullptr, false);
-  }
+  for (uint32_t i = 0; i < theEvent.mEffectCount; ++i) theResult = inStep(static_cast<uint32_t>(theEvent.mEffectIDs[i]));
   return theResult;
+}
+}  // namespace
+
+int32_t KDRunEvent(int32_t inEvent, uint32_t inPlayerNumber, int32_t inTechnologyID, KDPlayer* inPlayer, KDUnit* inUnit) {
+  if (inPlayer != nullptr) inPlayerNumber = inPlayer->mNumber;
+  return ForEachEventEffect(inEvent, [&](uint32_t inEffect) {
+    return KDExecuteEventEffect(inEffect, inPlayerNumber, inTechnologyID, inPlayer, inUnit, nullptr, false);
+  });
+}
+
+int32_t KDReverseEvent(int32_t inEvent, uint32_t inPlayerNumber, int32_t inTechnologyID, KDPlayer* inPlayer,
+                       KDUnit* inUnit) {
+  if (inPlayer != nullptr) inPlayerNumber = inPlayer->mNumber;
+  return ForEachEventEffect(inEvent, [&](uint32_t inEffect) {
+    return KDReverseEventEffect(inEffect, inPlayerNumber, inTechnologyID, inPlayer, inUnit, nullptr);
+  });
 }
 
 int32_t KDRunConversionEffect(const KDEventEffect& inEffect, uint32_t inPlayerNumber, int32_t inTechnologyID,

@@ -80,6 +80,9 @@ ESResult KDLoadEventTables(FSBasicFile& inEvents, FSBasicFile& inEffects);
 void KDReleaseEventTables();
 
 int32_t KDRunEvent(int32_t inEvent, uint32_t inPlayerNumber, int32_t inTechnologyID, KDPlayer* inPlayer, KDUnit* inUnit);
+/// Undoes event inEvent: each of its effects reversed, in list order.
+int32_t KDReverseEvent(int32_t inEvent, uint32_t inPlayerNumber, int32_t inTechnologyID, KDPlayer* inPlayer,
+                       KDUnit* inUnit);
 int32_t KDExecuteEventEffect(uint32_t inEffect, uint32_t inPlayerNumber, int32_t inTechnologyID, KDPlayer* inPlayer,
                              KDUnit* inUnit, KDUnitClass* inUnitClass, bool inUnitOnly);
 int32_t KDReverseEventEffect(uint32_t inEffect, uint32_t inPlayerNumber, int32_t inTechnologyID, KDPlayer* inPlayer,

@@ -14,6 +14,7 @@ constexpr uint32_t kTechRecordSize = 436;
 constexpr uint32_t kEffectRecordSize = 88;
 
 constexpr KDFieldLayout kTechFields[] = {
+    {"Name", T::kName, kkdftText, T::kNameSize},
     {"ID", T::kID, kkdftInt32},
     {"EpochIndex", T::kEpochIndex, kkdftInt32},
     {"ObsoleteEpoch", T::kObsoleteEpoch, kkdftInt32},

@@ -16,6 +16,8 @@ class FSBasicFile;
 
 /// Offsets in the 436-byte technology and epoch record.
 namespace KDTechRecordOffset {
+/// The record's name text (104 bytes); its first character marks the entry.
+inline constexpr uint32_t kName = 0, kNameSize = 104;
 inline constexpr uint32_t kID = 104, kEpochIndex = 108, kObsoleteEpoch = 112, kResearchEvents = 116;
 inline constexpr uint32_t kObsoleteEvents = 120, kCosts = 124, kResearchTime = 144, kPrerequisites = 148;
 inline constexpr uint32_t kUnitClass = 164, kButtonIndex = 168, kFlag0 = 172, kFlag1 = 173, kNameString = 176;

@@ -68,6 +68,7 @@ ESResult KDTechTreeNode::LoadRecord(FSBasicFile& inFile, bool inIsEpoch, std::ve
   r.mBytes = outRecord;
   KDTechTreeNodeData& d = ioData;
   d.mID = r.GetInt32(kID);
+  d.mMarker = static_cast<char>(r.GetByte(kName));
   mObsoleteEpoch = r.GetInt32(kObsoleteEpoch);
   d.mResearchEventList = r.GetInt32(kResearchEvents);
   d.mObsoleteEventList = r.GetInt32(kObsoleteEvents);

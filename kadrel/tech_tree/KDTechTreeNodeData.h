@@ -64,6 +64,9 @@ struct KDTechTreeNodeData {
   int32_t mUnitClass = 0, mNameStringID = 0, mHotKey = 0, mSuccessor = 0, mHotKeyStringID = 0, mLimit = 0;
   int32_t mCivilization = 0, mGrantCount = 0, mUpgradeClass = 0, mButtonIndex = 0;
   uint8_t mIsCivSpecific = 0;
+  /// The first character of the record's name text: "#" and "e" mark
+  /// entries whose type-5 link does not set a class's flag bit 23.
+  char mMarker = 0;
 
   /// Entry i of the locations, or the default location outside the list.
   int32_t GetListValue(uint32_t inIndex) const {

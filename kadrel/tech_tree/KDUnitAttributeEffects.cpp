@@ -193,7 +193,13 @@ int32_t ChangeClass(const KDEventEffect& e, KDPlayer& inPlayer, KDUnitClass& inC
       if (e.mCapabilityIndex < 0 || e.mCapabilityIndex > 16) return kkdeDone;
       const uint32_t theBit = 1u << e.mCapabilityIndex;
       const bool theOn = !inReverse && e.mSetValue != 0.0f;
-      u->mFlagWord = theOn ? (u->mFlagWord | theBit) : (u->mFlagWord & ~theBit);
+      if (theOn) {
+        u->mFlagWord |= theBit;
+      } else {
+        // Clearing goes through the upgrade, which lets the player's units
+        // stuck among trees or on cliffs out first.
+        u->ClearFlagBit(static_cast<uint32_t>(e.mCapabilityIndex), static_cast<KDUnit*>(inPlayer.GetFirstUnit()), true);
+      }
       if (!inReverse && inWholeClassTarget) {
         gUnitSetManager.ApplyToUnitSet(e.mUnitSetIndex, [&](int32_t inID) {
           KDUnitClassUpgrade* theMember = inID < 2049 ? inPlayer.GetClassUpgrade(inID) : nullptr;

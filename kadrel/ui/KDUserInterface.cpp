@@ -6,11 +6,17 @@
 #include "engine/ts/TSScheduler.h"
 #include "engine/ts/TSThread.h"
 #include "engine/um/UMFloatingPoint.h"
+#include "kadrel/core/KDScenarioServices.h"
 #include "kadrel/core/KDStartupManager.h"
 
 KDUserInterface* gUserInterfaceThread = nullptr;
 
-KDUserInterface::KDUserInterface() : mThread(TSScheduler::GetCurrentThread()) {}
+KDUserInterface::KDUserInterface() : mThread(TSScheduler::GetCurrentThread()) {
+  // The interface is told when a campaign scenario has finished.
+  KDSetScenarioEndMailbox(mThread);
+}
+
+KDUserInterface::~KDUserInterface() { KDSetScenarioEndMailbox(nullptr); }
 
 int32_t KDUserInterface::Run(const UWideString& /*inCommandLine*/) {
   if (GEGetIsHeadless()) {

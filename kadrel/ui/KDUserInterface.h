@@ -17,7 +17,7 @@ class KDUserInterface {
  public:
   /// Takes the calling thread (the main thread) as its own.
   KDUserInterface();
-  ~KDUserInterface() = default;
+  ~KDUserInterface();
   KDUserInterface(const KDUserInterface&) = delete;
   KDUserInterface& operator=(const KDUserInterface&) = delete;
 

@@ -15,6 +15,7 @@
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitScript.h"
+#include "rts/map/RTSMap.h"
 #include "rts/map/RTSTile.h"
 #include "rts/units/RTSUnitDescriptor.h"
 
@@ -182,9 +183,17 @@ void KDComplexUnit::InitializeComplexUnit(KDUnitClass* inClass, const UMMatrix& 
   ResetComplex(GetGoalQueueCount(inClass), inRandomFacing);
   const float theX = inTransformation(3, 0);
   const float theY = inTransformation(3, 1);
+  // Ground units of a class whose own technology entry is of type 4, and
+  // the two classes that never stand on tiles, leave tile tracking out.
   mTracksTiles = 1;
-  if (inClass != nullptr && (inClass->mClassID == 260 || inClass->mClassID == 780)) mTracksTiles = 0;
-  SetTile(KDRoundHalfUp(theX), KDRoundHalfUp(theY), theX, theY, inTransformation(3, 2), false);
+  if (inClass != nullptr && ((inClass->TestFlag(0) && !inClass->IsFlying(this)) || inClass->mClassID == 260 ||
+                             inClass->mClassID == 780)) {
+    mTracksTiles = 0;
+  }
+  int32_t theTileX = KDRoundHalfUp(theX);
+  int32_t theTileY = KDRoundHalfUp(theY);
+  FindNearestTileOnMap(theX, theY, theTileX, theTileY);
+  SetTile(theTileX, theTileY, theX, theY, inTransformation(3, 2), false);
   UMMatrix theTransformation = inTransformation;
   const int32_t theSize = GetFootprintSize();
   if (theSize >= 2) {
@@ -192,7 +201,7 @@ void KDComplexUnit::InitializeComplexUnit(KDUnitClass* inClass, const UMMatrix& 
     theTransformation(3, 0) += theShift;
     theTransformation(3, 1) += theShift;
   }
-  mModelScale = 1.0f;
+  mModelScale = inClass != nullptr ? inClass->GetModelScale() : 1.0f;
   mModelTransformation = theTransformation;
   const KDOrientation theFacing{GetOrientationOf(theTransformation).mYaw, 0.0f, 0.0f};
   SetOrientation(theFacing, true);
@@ -203,6 +212,47 @@ void KDComplexUnit::InitializeComplexUnit(KDUnitClass* inClass, const UMMatrix& 
     mIsGatherer = (inClass->mKind == kkdKindCitizen || inClass->mKind == kkdKindNavalCitizen) ? 1 : 0;
     if (mIsGatherer != 0) SetStateBit(2, true);
   }
+  if (inPlayer != nullptr) mColor = inPlayer->mColor;
+  FillStepEffects();
+}
+
+void KDComplexUnit::FindNearestTileOnMap(float inX, float inY, int32_t& ioTileX, int32_t& ioTileY) {
+  const RTSMap* theMap = gWorld.mMap;
+  if (theMap == nullptr || theMap->GetTile(ioTileX, ioTileY) != nullptr) return;
+  // A point on the map whose rounded tile is missing (its far edge, or a
+  // hole in the tile store) takes the nearest tile; a point off the map
+  // keeps its coordinates.
+  const float theSide = static_cast<float>(theMap->GetTilesPerSide());
+  if (!(inX >= 0.0f && inY >= 0.0f && inX < theSide && inY < theSide)) return;
+  int32_t theColumn = 0, theRow = 0;
+  if (theMap->GetClosestTile(GE3DPoint{inX, inY, 0.0f}, theColumn, theRow) != nullptr) {
+    ioTileX = theColumn;
+    ioTileY = theRow;
+  }
+}
+
+void KDComplexUnit::FillStepEffects() {
+  // Factors in the record's order: events 15, 14 and 13.
+  constexpr uint32_t kEvents[3] = {15, 14, 13};
+  const RTSUnitDescriptor* theDescriptor = GetDescriptor();
+  mStepEffects.mApplies = 0;
+  for (uint32_t i = 0; i < 3; ++i) {
+    const uint32_t theEvent = kEvents[i];
+    const std::vector<uint32_t>* theList = nullptr;
+    if (theDescriptor != nullptr) {
+      theList = theDescriptor->GetRandomEffectList(theEvent, 0);
+      if (theList == nullptr || theList->empty()) theList = theDescriptor->GetEffectList(theEvent, 0);
+    }
+    if (theList != nullptr && !theList->empty()) {
+      mStepEffects.mFactors[i] = theDescriptor->GetEffectEntryScale(theList->front());
+      mEffectEventTimes[theEvent] = 0;
+      mStepEffects.mApplies = 1;
+    } else {
+      mStepEffects.mFactors[i] = 1.0f;
+      mEffectEventTimes[theEvent] = kNeverTime;
+    }
+  }
+  mStepEffects.mBoundTo = theDescriptor;
 }
 
 KDComplexUnit* KDComplexUnit::TakeComplexUnitFromPool() {

@@ -276,6 +276,10 @@ struct KDComplexUnitState {
   uint8_t mAlternateAnimations = 0, mSavedFlagC = 0, mPromoted = 0, mShelterCitizens = 0, mAvailableForTasking = 1;
   uint8_t mSpeedBoost = 0, mHerdFlag = 0, mDamageFactorMode = 0, mCanAct = 1, mAffectedByForces = 0;
   uint8_t mWeaponValuesChanged = 0, mTransformChanged = 0, mZoneUpdateFlag = 1;
+  /// Permission to stand among trees (terrain class 14) and on cliffs (9)
+  /// that freeing a stuck unit gives; the unit's class clears it once the
+  /// unit has moved off.
+  uint8_t mTreePassage = 0, mCliffPassage = 0;
   // The path manager's marks on the unit (KDComplexUnitPaths.cpp); not
   // saved yet.
   int32_t mPathRequestCount = 0;             ///< tile path requests made for the unit
@@ -313,6 +317,8 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
  public:
   static constexpr uint32_t kStateBitCount = 30;
   static constexpr uint32_t kEffectEventCount = 170;
+  /// An effect event time that never comes.
+  static constexpr uint32_t kNeverTime = 0xFFFFFFFFu;
 
   /// Members empty, game and base fields cleared, one goal queue, no random
   /// facing, reference count 0.
@@ -361,6 +367,12 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   void ResetComplex(uint32_t inGoalQueueCount, bool inRandomFacing);
   /// Makes the unit live for a class and a player at the transformation.
   void InitializeComplexUnit(KDUnitClass* inClass, const UMMatrix& inTransformation, KDPlayer* inPlayer, bool inRandomFacing);
+  /// The movement effect record from the unit's descriptor: the factors of
+  /// effect events 15, 14 and 13, and their first times.
+  void FillStepEffects();
+  /// When (inX, inY) lies on the map but its rounded tile has none, the
+  /// map's nearest tile replaces io.
+  static void FindNearestTileOnMap(float inX, float inY, int32_t& ioTileX, int32_t& ioTileY);
   void SetStateBit(uint32_t inBit, bool inOn);
   bool IsBuildingClass() const;
   /// 5, 2 or 1 by the class (see the goal queue counts).

@@ -140,7 +140,7 @@ bool KDComplexUnitPathQuery::AreTileObjectsPassable(int32_t inX, int32_t inY, KD
 }
 
 bool KDComplexUnitPathQuery::AllowsTerrainType(int32_t inType) const {
-  return inType >= 0 && mUnit->mUnitClass != nullptr && mUnit->mUnitClass->HasCapability(static_cast<uint32_t>(inType));
+  return inType >= 0 && mUnit->mUnitClass != nullptr && mUnit->mUnitClass->HasCapability(mUnit, static_cast<uint32_t>(inType));
 }
 
 bool KDComplexUnitPathQuery::IsTilePassable(int32_t inX, int32_t inY) const {
@@ -188,7 +188,7 @@ bool KDComplexUnitPathQuery::IsClearTile(int32_t inX, int32_t inY) const {
   const KDUnitClass* theClass = mUnit->mUnitClass;
   if (theTile == nullptr || theClass == nullptr) return false;
   return gContinentManager.GetTileWeight(inX, inY) == 0 &&
-         theClass->HasCapability(static_cast<uint32_t>(theTile->GetTerrainType())) &&
+         theClass->HasCapability(mUnit, static_cast<uint32_t>(theTile->GetTerrainType())) &&
          gContinentManager.GetRegionId(inX, inY) == gContinentManager.GetUnitRegionId(mUnit);
 }
 

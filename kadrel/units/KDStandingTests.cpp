@@ -25,7 +25,7 @@ bool KDCanUnitStandOnTile(const U2DPoint& inTile, const KDComplexUnit* inUnit) {
   const RTSTile* theTile = theMap != nullptr ? theMap->GetTile(inTile.mX, inTile.mY) : nullptr;
   if (theTile == nullptr || theMap->GetTerrainMesh().GetIsEdgeTile(inTile.mX, inTile.mY)) return false;
   const int32_t theTerrain = theTile->GetTerrainType();
-  if (theTerrain < 0 || !theClass->HasCapability(static_cast<uint32_t>(theTerrain))) return false;
+  if (theTerrain < 0 || !theClass->HasCapability(inUnit, static_cast<uint32_t>(theTerrain))) return false;
   if (theFlying) return true;
   if ((theClass->mMovementDomain & kKeepsToWater) != 0) {
     const int8_t theWeight = gContinentManager.GetTileWeight(inTile.mX, inTile.mY);

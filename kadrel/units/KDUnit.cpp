@@ -8,6 +8,7 @@
 #include "engine/es/ESVerify.h"
 #include "engine/fs/FSBasicFile.h"
 #include "engine/u/UWideString.h"
+#include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/graphics/KDROUnitCopyingManager.h"
 #include "kadrel/player/KDPlayer.h"
@@ -92,9 +93,14 @@ void KDUnit::InitializeSimple(KDUnitClass* inClass, float inX, float inY, KDPlay
   mUnitClass = inClass;
   if (inPlayer != nullptr && inClass != nullptr) mClassUpgrade = inPlayer->GetClassUpgrade(inClass->mClassID);
   SetTile(KDRoundHalfUp(inX), KDRoundHalfUp(inY), inX, inY, -10000.0f, false);
-  // The facing is left at 0: the synchronized generator comes with the
-  // simulation object.
-  mYaw = 0;
+  mYaw = DrawFacing();
+}
+
+float KDUnit::DrawFacing() {
+  // Every peer draws the same facing; a game being loaded keeps the saved one.
+  float theDraw = 0.0f;
+  if (gWorld.mWorldSuspended || !KDDrawSynchronizedRandom(theDraw)) return 0.0f;
+  return theDraw * 6.2831855f;
 }
 
 void KDUnit::InitializeComplex(KDUnitClass* inClass, KDPlayer* inPlayer) {
@@ -108,7 +114,7 @@ void KDUnit::InitializeComplex(KDUnitClass* inClass, KDPlayer* inPlayer) {
   mComplexUnit = theSelf;
   mResourceAmount = 0;
   mHitPoints = 0;
-  mYaw = 0;
+  mYaw = DrawFacing();
 }
 
 int32_t KDUnit::MaxHitPoints() const {

@@ -138,6 +138,9 @@ class KDUnit : public RTSUnit {
   void ClearGameFields();
   /// Makes the unit live without a world link at the rounded tile (x, y).
   void InitializeSimple(KDUnitClass* inClass, float inX, float inY, KDPlayer* inPlayer);
+  /// A new unit's facing: a synchronized draw × 2π, radians; 0 while a game
+  /// is being loaded (or with no generator).
+  static float DrawFacing();
   /// Makes the unit live with a world link.
   void InitializeComplex(KDUnitClass* inClass, KDPlayer* inPlayer);
   KDPlayer* GetOwner() const;

@@ -11,6 +11,9 @@
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/database/KDTableLayout.h"
 #include "kadrel/physics/KDPhysicsModel.h"
+#include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitSetManager.h"
 
@@ -58,6 +61,7 @@ KDUnitClass::KDUnitClass(bool inIsActiveKind, const KDRecord& inRecord, KDMoveme
   mAbilities.Reset(kkdUnitAbilityBits);
   ReadRecord(inRecord);
   ReadFlags(inRecord);
+  ReadTechnologies();
   mUnitSetBits.Reset(gUnitSetManager.GetUnitSetCount());
 }
 
@@ -268,6 +272,54 @@ void KDUnitClass::ReadFlags(const KDRecord& inRecord) {
   mFlags.Set(4, inRecord.GetByte(976) != 0);
 }
 
+namespace {
+constexpr uint32_t kZoneTechnologyOffset = 120;  // in the zone block
+constexpr int32_t kTypeOwnEntry = 4, kTypeLinkA = 3, kTypeLinkB = 5;
+constexpr int32_t kKindTechKind29 = 29, kKindFlagBit1 = 18;
+
+/// The command word of a technology: what the class derivations call its kind.
+int32_t CommandOf(const KDTechTreeNode* inNode) { return inNode->mData != nullptr ? inNode->mData->mCommand : 0; }
+/// Entries marked "#" or "e" set bit 10 without bit 23.
+bool SetsBit23(const KDTechTreeNode* inNode) {
+  const char theMarker = inNode->mData != nullptr ? inNode->mData->mMarker : 0;
+  return theMarker != '#' && theMarker != 'e';
+}
+}  // namespace
+
+void KDUnitClass::ReadTechnologies() {
+  const KDTechTreeNode* theOwn = gTechTree.GetDatabaseRecord(mTechTreeID);
+  if (theOwn != nullptr) mEpoch = theOwn->mEpoch;  // else the record's epoch stays
+  const auto SetLinkFlags = [this](const KDTechTreeNode* inNode) {
+    mFlags.Set(10);
+    if (SetsBit23(inNode)) mFlags.Set(23);
+  };
+  if ((mClassID == 779 || mClassID == 1561) && mZoneParameters != nullptr) {
+    int32_t theID = 0;
+    std::memcpy(&theID, mZoneParameters->data() + kZoneTechnologyOffset, sizeof theID);
+    const KDTechTreeNode* theNode = gTechTree.GetDatabaseRecord(theID);
+    if (theNode != nullptr && (theNode->GetKind() == kTypeLinkB || theNode->GetKind() == kTypeLinkA)) {
+      SetLinkFlags(theNode);
+    }
+  }
+  for (int32_t theID : mTechIDs) {
+    const KDTechTreeNode* theNode = gTechTree.GetDatabaseRecord(theID);
+    if (theNode != nullptr && theNode->GetKind() == kTypeLinkB) {
+      SetLinkFlags(theNode);
+      break;
+    }
+  }
+  if (theOwn != nullptr && theOwn->GetKind() == kTypeOwnEntry) mFlags.Set(0);
+  bool theFound29 = false, theFound18 = false;
+  for (int32_t theID : mLinkedTechIDs) {
+    const KDTechTreeNode* theNode = gTechTree.GetDatabaseRecord(theID);
+    if (theNode == nullptr) continue;
+    if (!theFound29 && CommandOf(theNode) == kKindTechKind29) theFound29 = true;
+    if (!theFound18 && CommandOf(theNode) == kKindFlagBit1) theFound18 = true;
+  }
+  mHasTechKind29 = theFound29 ? 1 : 0;
+  if (theFound18) mFlags.Set(1);
+}
+
 KDUnitClass::~KDUnitClass() {
   // The script cache owns the script; it must not list a class that is gone.
   if (mBehaviorScript != nullptr) KDForgetUnitScriptClass(this);
@@ -302,8 +354,23 @@ bool KDUnitClass::HasCapability(uint32_t inCapability) const {
   return inCapability < kkdTerrainClasses && mTerrainPassable[inCapability] != 0;
 }
 
-uint32_t KDUnitClass::GetTerrainMask() const {
-  return (HasCapability(0) ? 4u : 0u) + (HasCapability(9) ? 1u : 0u) + (HasCapability(1) ? 2u : 0u);
+bool KDUnitClass::HasCapability(const KDUnit* inUnit, uint32_t inCapability) const {
+  if (inUnit == nullptr || inUnit->mComplexUnit == nullptr) return HasCapability(inCapability);
+  if (inCapability >= kkdTerrainClasses) return false;
+  const KDComplexUnit* theUnit = inUnit->mComplexUnit;
+  if ((inCapability == 14 && theUnit->mTreePassage != 0) || (inCapability == 9 && theUnit->mCliffPassage != 0)) {
+    return true;
+  }
+  const KDUnitClassUpgrade* theUpgrade = inUnit->mClassUpgrade;
+  if (theUpgrade == nullptr) return HasCapability(inCapability);
+  return ((theUpgrade->mFlagWord >> inCapability) & 1u) != 0;
+}
+
+uint32_t KDUnitClass::GetTerrainMask() const { return GetTerrainMask(nullptr); }
+
+uint32_t KDUnitClass::GetTerrainMask(const KDUnit* inUnit) const {
+  return (HasCapability(inUnit, 0) ? 4u : 0u) + (HasCapability(inUnit, 9) ? 1u : 0u) +
+         (HasCapability(inUnit, 1) ? 2u : 0u);
 }
 
 bool KDUnitClass::IsSameClassGroup(int32_t inOtherClassID) const {

@@ -73,8 +73,12 @@ class KDUnitClass : public UReferenceCounter {
   UWideString GetFullNameString() const;
   /// Passability of terrain class inCapability (0..16) for the class.
   bool HasCapability(uint32_t inCapability) const;
+  /// The same for one unit: its owner's upgrade of the class decides, and a
+  /// complex unit's own tree (14) and cliff (9) permissions add to it.
+  bool HasCapability(const KDUnit* inUnit, uint32_t inCapability) const;
   /// 4 for capability 0, plus 1 for 9, plus 2 for 1.
   uint32_t GetTerrainMask() const;
+  uint32_t GetTerrainMask(const KDUnit* inUnit) const;
   bool IsSameClassGroup(int32_t inOtherClassID) const;
   /// The centre of the footprint standing on tile (x, y).
   void GetTileCenter(int32_t inTileX, int32_t inTileY, float& outX, float& outY) const;
@@ -236,6 +240,9 @@ class KDUnitClass : public UReferenceCounter {
   /// A unit may also turn its back to the target it steers to, as its facing
   /// test accepts.
   bool HasReverseHeading() const { return mAnimationFlag != 0; }
+  /// The size units of the class are drawn at (the record's value at 236);
+  /// 0 for classes that are never drawn.
+  float GetModelScale() const { return mRecordFloat236; }
   int32_t mPhysicsModelIndex = -1;  ///< derived from mMovementModelType at construction; -1: none
   float mSlopeFactor = 1.0f;        ///< 1 or more: slopes never slow the units
   float mSwimSpeedFactor = 1.0f;    ///< share of the top speed under the water surface
@@ -306,4 +313,6 @@ class KDUnitClass : public UReferenceCounter {
  private:
   void ReadRecord(const KDRecord& inRecord);
   void ReadFlags(const KDRecord& inRecord);
+  /// The epoch and the flags that the template tech tree gives the class.
+  void ReadTechnologies();
 };

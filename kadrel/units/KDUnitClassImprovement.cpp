@@ -57,7 +57,8 @@ float KDUnitClassImprovement::GetBase(const KDUnitClass& inClass, int32_t inKind
 
 float KDUnitClassImprovement::GetStep(const KDUnitClass& inClass, int32_t inKind) {
   if (inKind == 12 || inClass.mUpgradeTableEntry == nullptr) return 0.0f;
-  float theFraction = inClass.mUpgradeTableEntry->GetFactor(static_cast<uint32_t>(inKind));
+  // The fraction is the pair's second word, stored as a float.
+  float theFraction = inClass.mUpgradeTableEntry->GetValueAsFloat(static_cast<uint32_t>(inKind));
   if (theFraction == 0.0f) theFraction = 0.1f;
   return GetBase(inClass, inKind) * theFraction;
 }

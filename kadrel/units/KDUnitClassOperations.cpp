@@ -123,10 +123,10 @@ void KDUnitClass::GetPassableTerrains(const KDUnit* inUnit, uint8_t* outPathType
     std::fill_n(outPathTypes, kKinds, 1);
     return;
   }
-  const uint8_t theLand = HasCapability(0) ? 1 : 0;
-  const uint8_t theWater = HasCapability(1) ? 1 : 0;
-  const uint8_t theCliff = HasCapability(9) ? 1 : 0;
-  const uint8_t theShallow = HasCapability(10) ? 1 : 0;
+  const uint8_t theLand = HasCapability(inUnit, 0) ? 1 : 0;
+  const uint8_t theWater = HasCapability(inUnit, 1) ? 1 : 0;
+  const uint8_t theCliff = HasCapability(inUnit, 9) ? 1 : 0;
+  const uint8_t theShallow = HasCapability(inUnit, 10) ? 1 : 0;
   outPathTypes[1] = theLand;
   outPathTypes[7] = outPathTypes[8] = outPathTypes[9] = theShallow;
   outPathTypes[3] = theCliff;

@@ -11,10 +11,15 @@
 #include "engine/ts/TSCriticalSection.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/database/KDMediaTables.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/tech_tree/KDTechEvents.h"
+#include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 
 TSCriticalSection gUpgradeMediaLock;
 TSCriticalSection gUpgradeApplyLock;
+KDUpgradeServices* gUpgradeServices = nullptr;
 
 namespace {
 KDUpgradeVariant sVariant;
@@ -31,6 +36,22 @@ void WaitWhileBusy(const std::atomic<bool>& inBusy) {
 /// Option ids with an effect of their own; any other id is a technology
 /// whose event list the player runs.
 bool SetsTimeFactor(int32_t inID) { return inID == 6363 || inID == 7227 || inID == 10175; }
+
+constexpr int32_t kOptionPowerRegeneration = 10201;
+constexpr int32_t kPowerRegeneration = 84;
+constexpr int32_t kPowerExtraZone = 70;
+constexpr int32_t kExtraZoneType = 12;
+constexpr int32_t kBombKind = 11;
+
+/// The launch speed at which a shot of the projectile class reaches
+/// inRange: a bomb falls at its class's settle rate; any other shot needs
+/// the speed of a 45-degree arc, sqrt(gravity × range), its class's base
+/// acceleration being its gravity.
+float LaunchSpeedForRange(const KDUnitClass& inProjectile, float inRange) {
+  if (inProjectile.mKind == kBombKind) return inProjectile.mSettleRate;
+  const float theSquare = inProjectile.mBaseAcceleration * inRange;
+  return theSquare > 0.0f ? std::sqrt(theSquare) : 0.0f;
+}
 }  // namespace
 
 void KDUnitClassUpgrade::SetGameVariant(const KDUpgradeVariant& inVariant) { sVariant = inVariant; }
@@ -94,10 +115,15 @@ void KDUnitClassUpgrade::Reset() {
     mImprovements.mLevels[static_cast<size_t>(theKind)] = 1;
     ApplyImprovement(theKind, theLevel - 1);
   }
-  // Area effects of the class: the template's zone type comes with the
-  // area-effect manager; until then each id is entered with zone type 0.
+  // Area effects of the class, duplicates allowed; the class's templates
+  // give their zone types.
   for (int32_t theEffectID : c.mUpgradeEffectIDs) {
-    if (theEffectID != 0) mAreaEffects.emplace_back(0, theEffectID);
+    if (theEffectID == 0) continue;
+    const int32_t theZoneType = gUpgradeServices != nullptr ? gUpgradeServices->GetAreaEffectZoneType(theEffectID) : 0;
+    mAreaEffects.emplace_back(theZoneType, theEffectID);
+  }
+  if (gUpgradeServices != nullptr && gUpgradeServices->IsClassInPowerUnitSet(kPowerExtraZone, c.mClassID)) {
+    mAreaEffects.emplace_back(kExtraZoneType, 0);
   }
   mLinkedTechIDs = c.mLinkedTechIDs;
   mFirstLinkedClass = c.mLinkedClasses.empty() ? nullptr : c.mLinkedClasses.front()->Get();
@@ -145,9 +171,8 @@ void KDUnitClassUpgrade::SetSpeed(float inSpeed) {
 
 void KDUnitClassUpgrade::SetRangeBonus(float inRangeBonus) {
   mRangeBonus = inRangeBonus;
-  // The projectile's ballistic value comes with the unit code; no class
-  // without a projectile has one.
-  mProjectileValue = 0.0f;
+  const KDUnitClass* theProjectile = mClass.mProjectileClass.Get();
+  mProjectileValue = theProjectile != nullptr ? LaunchSpeedForRange(*theProjectile, inRangeBonus) : 0.0f;
 }
 
 void KDUnitClassUpgrade::ApplyImprovement(int32_t inKind, int32_t inLevels) {
@@ -237,7 +262,7 @@ bool KDUnitClassUpgrade::HasOpenOption() {
   return mOptions[0] == kkdNoTechnology;
 }
 
-void KDUnitClassUpgrade::DoOption(KDPlayer*, int32_t inOptionID, bool inApply) {
+void KDUnitClassUpgrade::DoOption(KDPlayer* inPlayer, int32_t inOptionID, bool inApply) {
   const uint8_t theFlag = inApply ? 1 : 0;
   if (SetsTimeFactor(inOptionID)) {
     mUnitFactors[2] = inApply ? 0.5f : 1.0f;
@@ -251,11 +276,40 @@ void KDUnitClassUpgrade::DoOption(KDPlayer*, int32_t inOptionID, bool inApply) {
     mOptionFlagC = theFlag;
   } else if (inOptionID == 10179) {
     mOptionFlagD = theFlag;
-  } else if (inOptionID == 10201 && !inApply) {
-    mRecordWord488Value = mClass.mRecordWord488;
+  } else if (inOptionID == kOptionPowerRegeneration) {
+    SetRegeneration(inPlayer, inApply);
+  } else if (const KDTechTreeNode* theNode = inPlayer != nullptr ? FindTechnology(inPlayer, inOptionID) : nullptr;
+             theNode != nullptr && theNode->mData != nullptr) {
+    // Any other option is a technology: its research events run for the
+    // player, and are reversed when the option goes.
+    const int32_t theEvent = theNode->mData->mResearchEventList;
+    const uint32_t theNumber = inPlayer->mNumber;
+    if (inApply) {
+      KDRunEvent(theEvent, theNumber, inOptionID, inPlayer, nullptr);
+    } else {
+      KDReverseEvent(theEvent, theNumber, inOptionID, inPlayer, nullptr);
+    }
   }
-  // Option 10201's power value and the technology event lists of other
-  // options are run by the player's technology code.
+}
+
+void KDUnitClassUpgrade::SetRegeneration(KDPlayer* inPlayer, bool inApply) {
+  if (!inApply) {
+    mRecordWord488Value = mClass.mRecordWord488;
+    return;
+  }
+  int32_t theValue = 0;
+  if (inPlayer == nullptr || gUpgradeServices == nullptr ||
+      !gUpgradeServices->GetPlayerPowerValue(inPlayer, kPowerRegeneration, theValue)) {
+    return;
+  }
+  mRecordWord488Value = theValue;
+  // The player's units of the class regain hit points at the new rate at once.
+  for (RTSUnit* theUnit = inPlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+    KDUnit* theGameUnit = static_cast<KDUnit*>(theUnit);
+    if (theGameUnit->mUnitClass == &mClass && theGameUnit->mComplexUnit != nullptr) {
+      theGameUnit->mComplexUnit->mHealRate = theValue;
+    }
+  }
 }
 
 void KDUnitClassUpgrade::ApplyOption(KDPlayer* inPlayer, uint32_t inSlot, int32_t inOptionID) {
@@ -281,20 +335,37 @@ void KDUnitClassUpgrade::ChooseOption(KDPlayer* inPlayer, uint32_t inSlot, int32
   inPackedUpgrade->ApplyOption(inPlayer, inSlot, inOptionID);
 }
 
+void KDUnitClassUpgrade::ChooseOption(KDUnit* inUnit, uint32_t inSlot, int32_t inOptionID) {
+  KDPlayer* theOwner = inUnit != nullptr ? static_cast<KDPlayer*>(inUnit->GetOwner()) : nullptr;
+  const KDUnitClass* thePacked = mClass.mPackedClass.Get();
+  KDUnitClassUpgrade* thePackedUpgrade =
+      theOwner != nullptr && thePacked != nullptr ? theOwner->GetClassUpgrade(thePacked->mClassID) : nullptr;
+  ChooseOption(theOwner, inSlot, inOptionID, thePackedUpgrade);
+}
+
 bool KDUnitClassUpgrade::IsLinkedTech(int32_t inTechID) const {
   return std::find(mLinkedTechIDs.begin(), mLinkedTechIDs.end(), inTechID) != mLinkedTechIDs.end();
 }
 
-void KDUnitClassUpgrade::SetLinkedTech(KDPlayer*, uint32_t inSlot, int32_t inTechID) {
+void KDUnitClassUpgrade::SetLinkedTech(KDPlayer* inPlayer, uint32_t inSlot, int32_t inTechID) {
   if (inSlot >= mLinkedTechIDs.size()) return;
   TSCriticalSectionGuard theGuard(gUpgradeMediaLock);
-  // The technologies' buttons and calamity media come with the tech tree.
+  // The old technology's button goes and the new one's comes while the
+  // media are in use. (Calamity media come with the calamities.)
+  const bool theInUse = mMediaUseCount > 0 && inPlayer != nullptr && inPlayer->IsHuman();
+  const KDTechTreeNode* theOld = theInUse ? FindTechnology(inPlayer, mLinkedTechIDs[inSlot]) : nullptr;
+  if (theOld != nullptr && theOld->mButton != nullptr) theOld->mButton->ReleaseMedia();
   mLinkedTechIDs[inSlot] = inTechID;
+  const KDTechTreeNode* theNew = theInUse ? FindTechnology(inPlayer, inTechID) : nullptr;
+  if (theNew != nullptr && theNew->mButton != nullptr) theNew->mButton->AcquireMedia();
 }
 
 void KDUnitClassUpgrade::AddAreaEffect(std::pair<int32_t, int32_t> inEffect, bool inAllowDuplicates) {
   if (!inAllowDuplicates && std::find(mAreaEffects.begin(), mAreaEffects.end(), inEffect) != mAreaEffects.end()) return;
   mAreaEffects.push_back(inEffect);
+  if (inEffect.second > 0 && gUpgradeServices != nullptr && GetMediaUseCount() > 0) {
+    gUpgradeServices->AcquireAreaEffectMedia(inEffect.second);
+  }
 }
 
 void KDUnitClassUpgrade::ReplaceAreaEffect(int32_t inOldZoneType, std::pair<int32_t, int32_t> inEffect, bool inAll) {
@@ -316,8 +387,11 @@ void KDUnitClassUpgrade::AddMediaReference(KDPlayer* inPlayer, uint32_t inFlags)
   mMediaUseCount = 1;
   mMediaBusy.store(true, std::memory_order_release);
   gUpgradeMediaLock.Leave();
-  if ((inFlags & kMediaGraphicObject) != 0 && mGraphicObject != nullptr) mGraphicObject->AcquireMedia();
+  mGraphicMediaHeld = (inFlags & kMediaGraphicObject) != 0;
+  if (mGraphicMediaHeld && mGraphicObject != nullptr) mGraphicObject->AcquireMedia();
   if (mButtonObject != nullptr) mButtonObject->AcquireMedia();
+  ChangeAreaEffectMedia(true);
+  ChangeLinkedTechMedia(inPlayer, true);
   mClass.AcquireMedia(inPlayer);
   mMediaBusy.store(false, std::memory_order_release);
 }
@@ -330,8 +404,11 @@ void KDUnitClassUpgrade::RemoveMediaReference(KDPlayer* inPlayer) {
   }
   mMediaUseCount = 0;
   // Released only when this upgrade had acquired it (the first user's flags).
-  if (mGraphicObject != nullptr && mGraphicObject->GetUseCount() > 0) mGraphicObject->ReleaseMedia();
+  if (mGraphicMediaHeld && mGraphicObject != nullptr) mGraphicObject->ReleaseMedia();
+  mGraphicMediaHeld = false;
   if (mButtonObject != nullptr) mButtonObject->ReleaseMedia();
+  ChangeAreaEffectMedia(false);
+  ChangeLinkedTechMedia(inPlayer, false);
   mClass.ReleaseMedia(inPlayer);
 }
 

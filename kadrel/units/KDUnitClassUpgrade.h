@@ -18,10 +18,55 @@
 
 class FSBasicFile;
 class KDButtonObject;
+class KDComplexUnit;
 class KDGameVariant;
 class KDGraphicObject;
 class KDPlayer;
+class KDUnit;
+class KDZoneBase;
+class KDTechTreeNode;
 class TSCriticalSection;
+
+/// What class upgrades need of the zones (area-effect templates and the
+/// zone manager) and of the civilization powers. Those subsystems install
+/// it; while none is, a template has zone type 0 and no media, zones are
+/// off, no class is in a power's unit set and no player holds a power.
+class KDUpgradeServices {
+ public:
+  virtual ~KDUpgradeServices() = default;
+  virtual int32_t GetAreaEffectZoneType(int32_t inTemplateID) const = 0;
+  virtual void AcquireAreaEffectMedia(int32_t inTemplateID) = 0;
+  virtual void ReleaseAreaEffectMedia(int32_t inTemplateID) = 0;
+  virtual bool IsClassInPowerUnitSet(int32_t inPower, int32_t inClassID) const = 0;
+  /// False when the player does not hold the power.
+  virtual bool GetPlayerPowerValue(const KDPlayer* inPlayer, int32_t inPower, int32_t& outValue) const = 0;
+  virtual bool AreZonesEnabled() const = 0;
+  virtual int32_t GetZoneType(const KDZoneBase* inZone) const = 0;
+  /// A zone made from template inTemplateID (above 0) or by inZoneType
+  /// alone, for inOwner; null when none could be made.
+  virtual KDZoneBase* MakeZone(int32_t inZoneType, int32_t inTemplateID, KDPlayer* inOwner) = 0;
+  virtual void RegisterZone(KDZoneBase* inZone) = 0;
+  /// The manager's own refresh of a unit while zones are off.
+  virtual void RefreshUnit(KDComplexUnit* inUnit) = 0;
+};
+extern KDUpgradeServices* gUpgradeServices;
+
+/// What an upgrade hands to the data pre-loading while its media are in use.
+struct KDUpgradeMediaSet {
+  std::vector<KDGraphicObject*> mGraphicObjects;
+  std::vector<KDButtonObject*> mButtons;
+  std::vector<int32_t> mAreaEffectTemplates;
+};
+
+/// The freeing functors of ClearFlagBit: a unit standing among trees (on a
+/// cliff) is allowed to stay there until it has moved off, and marked with
+/// state bit 3 (10).
+struct KDUUFUnstickUnitsFromTrees {
+  void operator()(KDComplexUnit* inUnit) const;
+};
+struct KDUUFUnstickUnitsFromCliffs {
+  void operator()(KDComplexUnit* inUnit) const;
+};
 
 /// Guards the media counts of every upgrade, and the technology media count.
 extern TSCriticalSection gUpgradeMediaLock;
@@ -65,20 +110,46 @@ class KDUnitClassUpgrade {
   /// is 100000), and, for a class with a packed counterpart, into
   /// inPackedUpgrade (the player's upgrade of that class) too.
   void ChooseOption(KDPlayer* inPlayer, uint32_t inSlot, int32_t inOptionID, KDUnitClassUpgrade* inPackedUpgrade);
+  /// The same for a unit of the class: its owner chooses, and the owner's
+  /// upgrade of the packed class follows.
+  void ChooseOption(KDUnit* inUnit, uint32_t inSlot, int32_t inOptionID);
   /// Undoes the slot's option and applies inOptionID in its place.
   void ApplyOption(KDPlayer* inPlayer, uint32_t inSlot, int32_t inOptionID);
 
   bool IsLinkedTech(int32_t inTechID) const;
+  /// Over the linked technologies from the last: the value of the first of
+  /// type 3 whose command is inKey, in inPlayer's tree (the template's
+  /// without a player); 100000 when none.
+  int32_t GetLinkedTechValue(int32_t inKey, const KDPlayer* inPlayer) const;
   /// Replaces the technology of slot 0..8 (under the media lock).
   void SetLinkedTech(KDPlayer* inPlayer, uint32_t inSlot, int32_t inTechID);
+  /// Swap the model or the button; while the media are in use the new one
+  /// is loaded and the old one let go.
+  void SetGraphicObject(KDGraphicObject* inObject);
+  void SetButtonObject(KDButtonObject* inObject);
   void AddAreaEffect(std::pair<int32_t, int32_t> inEffect, bool inAllowDuplicates);
   void ReplaceAreaEffect(int32_t inOldZoneType, std::pair<int32_t, int32_t> inEffect, bool inAll);
+  /// Gives the unit the zones of the area effects it lacks (and the zones
+  /// of types 12 and 15 its state and class ask for) while zones are on.
+  void RefreshUnitZones(KDComplexUnit* inUnit);
+  /// Clears capability bit inBit; for 14 (trees) and 9 (cliffs) with
+  /// inFree, the units from inUnit on along its owner's unit list get leave
+  /// to stand where they are first. Returns the old word.
+  uint32_t ClearFlagBit(uint32_t inBit, KDUnit* inUnit, bool inFree);
 
   // Media reference counts
   void AddMediaReference(KDPlayer* inPlayer, uint32_t inFlags);
   void RemoveMediaReference(KDPlayer* inPlayer);
   void AddTechMediaReference(KDPlayer* inPlayer);
   void RemoveTechMediaReference(KDPlayer* inPlayer);
+  /// While the media are in use: the graphic object, the button, the
+  /// area-effect templates and, for a human player, the buttons of the
+  /// linked technologies the player has.
+  void CollectMedia(KDPlayer* inPlayer, KDUpgradeMediaSet& ioMedia) const;
+  /// Its companion for the technology media: while they are in use (the
+  /// wait for a load in progress first), the buttons of the class's
+  /// technologies that the player's tree holds, for a human player.
+  void ApplyToUnit(KDPlayer* inPlayer, KDUpgradeMediaSet& ioMedia);
   int32_t GetMediaUseCount() const;
   int32_t GetTechMediaUseCount() const;
   /// The media-count line of the class when its media are in use; "" else.
@@ -133,7 +204,15 @@ class KDUnitClassUpgrade {
 
  private:
   void NormaliseOptions();
+  /// The linked technology's node in the player's tree (the template's
+  /// without a player); null when there is none.
+  static const KDTechTreeNode* FindTechnology(const KDPlayer* inPlayer, int32_t inID);
+  /// The linked technologies' buttons for a human player (acquire or release).
+  void ChangeLinkedTechMedia(KDPlayer* inPlayer, bool inAcquire);
+  void ChangeAreaEffectMedia(bool inAcquire);
   void DoOption(KDPlayer* inPlayer, int32_t inOptionID, bool inApply);
+  /// Option 10201: the regeneration of power 84 for the class's units.
+  void SetRegeneration(KDPlayer* inPlayer, bool inApply);
   void RecomputeInverses();
   /// Movement factor: 1.0 for flying classes and family 55, else the variant's.
   float MovementFactor(float inVariantFactor) const;
@@ -144,4 +223,5 @@ class KDUnitClassUpgrade {
   int32_t mTechMediaUseCount = 0;
   std::atomic<bool> mMediaBusy{false};  ///< true while the first user loads the media
   std::atomic<bool> mTechMediaBusy{false};
+  bool mGraphicMediaHeld = false;  ///< the first user asked for the graphic object's media
 };

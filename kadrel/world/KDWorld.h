@@ -131,6 +131,8 @@ class KDWorld : public RTSWorld {
   static float GetLightTime(float inTime);
 
   // Teams (KDWorldTeams.cpp).
+  /// Entry inIndex of the team list; null past its end.
+  KDTeam* GetTeamAt(uint32_t inIndex);
   void SetDiplomaticStance(uint32_t inA, uint32_t inB, int32_t inStance);
   void AddTeamForPlayers(const std::vector<uint32_t>& inPlayers);
   void MergeTeams(uint32_t inA, uint32_t inB);

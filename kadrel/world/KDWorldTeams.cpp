@@ -125,3 +125,5 @@ void KDWorld::RebuildTeams() {
     if (KDPlayer* thePlayer = GetKDPlayer(i)) thePlayer->SetStance(0, 1, static_cast<KDMap*>(mMap));
   }
 }
+
+KDTeam* KDWorld::GetTeamAt(uint32_t inIndex) { return inIndex < mTeams.size() ? &mTeams[inIndex] : nullptr; }

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/fs/FSPath.h"
+#include "engine/se/SESMInstanceNode.h"
 #include "engine/se/SESoundManager.h"
 #include "kadrel/core/KDGlobals.h"
 
@@ -63,6 +64,21 @@ INSTANTIATE_TEST_SUITE_P(Names, KDPlaySoundFileTest,
                                            SoundCase{"horn.wav", false, false},  // explicit ending only
                                            SoundCase{"bell", false, false},
                                            SoundCase{"..\\x.wav", false, false}));
+
+using KDStopAllSoundsTest = KDPlaySoundFileTest;
+
+TEST_F(KDStopAllSoundsTest, StopsHeldInstancesToo) {
+  int32_t theSound = -1;
+  ASSERT_EQ(gSoundManager->Load("horn.mp3", 0, 0, theSound), keseOK);
+  SESMInstanceNode* theHeld = gSoundManager->PlayAndReturnReferencedNode(theSound, 1.0f, 0, 0.0f, 1.0f);
+  ASSERT_NE(theHeld, nullptr);
+  ASSERT_TRUE(theHeld->IsPlaying());
+  KDStopAllSounds();
+  EXPECT_FALSE(theHeld->IsPlaying());
+  EXPECT_EQ(gSoundManager->GetPlayingInstanceCount(), 0u);
+  EXPECT_EQ(gSoundManager->GetLoadedCount(), 1u);  // a sound that is not a one-shot stays loaded
+  theHeld->Dereference();
+}
 
 TEST(KDPlaySoundFileWithoutManager, Fails) {
   int32_t theSound = 0, thePlay = 0;

@@ -12,6 +12,7 @@
 #include "KDDatabaseTestSupport.h"
 #include "KDMediaTestSupport.h"
 #include "engine/ge/GETexture.h"
+#include "engine/se/SESMInstanceNode.h"
 #include "engine/ge/GETextureManager.h"
 #include "engine/se/SEConductor.h"
 #include "engine/se/SESoundManager.h"
@@ -208,6 +209,74 @@ TEST_F(KDMediaManagersTest, SoundsLoadThroughTheSoundManager) {
     EXPECT_EQ(KDGetSoundObject(theIndex)->AcquireMedia(), keseNotFound) << theIndex;
     EXPECT_EQ(KDGetSoundObject(theIndex)->GetUseCount(), 0);
   }
+}
+
+TEST_F(KDMediaManagersTest, OneShotSoundsPlayOnceAndGoWhenSoundsStop) {
+  mFolder.PutFile("click.wav");
+  LoadTable(kkdttSounds,
+            "table = DBSounds\n[record]\nFile = \"sounds\\\\click.wav\"\nVolume = 80\n"
+            "[record]\nFile = \"sounds\\\\gone.wav\"\n[record]\nFile = \"\"\n");
+  KDSoundObject* theClick = KDGetSoundObject(0);
+  EXPECT_EQ(theClick->PlayOneShotDefault(), keseOK);
+  // The object's own use is given back; the played copy stays until it ends.
+  EXPECT_EQ(theClick->GetUseCount(), 0);
+  EXPECT_EQ(gSoundManager->GetLoadedCount(), 1u);
+  gSoundManager->StopAllOneShotSounds();
+  EXPECT_EQ(gSoundManager->GetLoadedCount(), 0u);
+  for (int64_t theIndex : {1, 2}) {  // a file that is not there; no file at all
+    EXPECT_EQ(KDGetSoundObject(theIndex)->PlayOneShot(0.5f, 0, 0), keseNotFound) << theIndex;
+  }
+  EXPECT_EQ(gSoundManager->GetLoadedCount(), 0u);
+}
+
+TEST_F(KDMediaManagersTest, InstancesPlayAtTheVolumeAndPlaceTheyAreHeardFrom) {
+  mFolder.PutFile("horn.wav");
+  LoadTable(kkdttSounds, "table = DBSounds\n[record]\nFile = \"sounds\\\\horn.wav\"\nVolume = 80\nPlayFlag = 1\n");
+  KDSoundObject* theHorn = KDGetSoundObject(0);
+  // Not loaded: silent, nothing starts.
+  EXPECT_EQ(theHorn->GetVolume(), 0.0f);
+  EXPECT_EQ(theHorn->StartInstance(), nullptr);
+  EXPECT_EQ(theHorn->StartInstanceID(), -1);
+  ASSERT_EQ(theHorn->AcquireMedia(), keseOK);
+  EXPECT_FLOAT_EQ(theHorn->GetVolume(), 0.8f);
+
+  SESMInstanceNode* theNode = theHorn->StartInstance();
+  ASSERT_NE(theNode, nullptr);
+  EXPECT_FLOAT_EQ(theNode->GetVolume(), 0.8f);
+  EXPECT_EQ(theNode->GetPan(), 0.0f);
+  EXPECT_EQ(theNode->GetFlag(), 1);
+  EXPECT_GE(theHorn->StartInstanceID(), 1);
+  EXPECT_EQ(gSoundManager->GetPlayingInstanceCount(), 2u);
+
+  // The listener at the origin facing +y, its right along +x.
+  gSoundManager->SetListener(GE3DPoint{0.0f, 0.0f, 0.0f}, GE3DPoint{2.0f, 0.0f, 0.0f});
+  struct Case {
+    GE3DPoint mPoint;
+    float mVolume, mPan, mAttenuation;
+  };
+  for (const Case& theCase : {Case{{5.0f, 0.0f, 0.0f}, 0.8f, 1.0f, 1.0f},      // near, to the right
+                              Case{{-35.0f, 0.0f, 0.0f}, 0.4f, -1.0f, 0.5f},   // half-way out, to the left
+                              Case{{0.0f, 60.0f, 0.0f}, 0.0f, 0.0f, 0.0f},     // ahead, out of hearing
+                              Case{{0.0f, 0.0f, 0.0f}, 0.8f, 0.0f, 1.0f}}) {   // at the listener
+    float theVolume = -1.0f, thePan = -2.0f, theAttenuation = -1.0f;
+    theHorn->ComputePositional(theCase.mPoint, theVolume, thePan, theAttenuation);
+    EXPECT_FLOAT_EQ(theVolume, theCase.mVolume) << theCase.mPoint.x << "," << theCase.mPoint.y;
+    EXPECT_FLOAT_EQ(thePan, theCase.mPan) << theCase.mPoint.x << "," << theCase.mPoint.y;
+    EXPECT_FLOAT_EQ(theAttenuation, theCase.mAttenuation) << theCase.mPoint.x << "," << theCase.mPoint.y;
+  }
+  SESMInstanceNode* thePlaced = theHorn->StartInstanceAt(GE3DPoint{-35.0f, 0.0f, 0.0f});
+  ASSERT_NE(thePlaced, nullptr);
+  EXPECT_FLOAT_EQ(thePlaced->GetVolume(), 0.4f);
+  EXPECT_FLOAT_EQ(thePlaced->GetPan(), -1.0f);
+
+  // Stopping every instance stops the ones a caller still holds too.
+  gSoundManager->StopAllInstances();
+  EXPECT_FALSE(theNode->IsPlaying());
+  EXPECT_FALSE(thePlaced->IsPlaying());
+  EXPECT_EQ(gSoundManager->GetPlayingInstanceCount(), 0u);
+  theNode->Dereference();
+  thePlaced->Dereference();
+  theHorn->ReleaseMedia();
 }
 
 // ------------------------------------------------------------------- music

@@ -21,7 +21,7 @@ class TestCatalogue : public KDCivilizationCatalogue {
  public:
   bool GetAttributeValues(uint16_t, float* outValue, float* outPrice) const override {
     if (outValue != nullptr) *outValue = 1.0f;
-    if (outPrice != nullptr) *outPrice = 0.3f;
+    if (outPrice != nullptr) *outPrice = mPrice;
     return true;
   }
   int32_t GetSurcharge(uint16_t) const override { return 5; }
@@ -32,6 +32,7 @@ class TestCatalogue : public KDCivilizationCatalogue {
   }
   std::vector<std::pair<uint16_t, uint32_t>> mApplied;
   uint16_t mFailing = 0xFFFF;
+  float mPrice = 0.3f;
 };
 
 class KDCivilizationFixture : public ::testing::Test {
@@ -87,6 +88,33 @@ TEST_F(KDCivilizationFixture, SurchargeGrowsWithTheAttributesOfTheCategory) {
   EXPECT_EQ(theCost, 30);  // another category
   EXPECT_EQ(mCivilization.mPoints, 1000 - 30 - 35 - 40);
 }
+
+struct PriceCase {
+  float mFraction;
+  int32_t mCost;
+  int32_t mPointsAfter;  ///< from 20 points, under the point rule
+};
+
+class KDCivilizationPrice : public KDCivilizationFixture, public ::testing::WithParamInterface<PriceCase> {};
+
+// The price is the fraction x 100 to the nearest whole number, halves away
+// from zero; a drawback's negative price gives points back.
+TEST_P(KDCivilizationPrice, FractionTimesAHundredRounded) {
+  const PriceCase& theCase = GetParam();
+  mCatalogue.mPrice = theCase.mFraction;
+  gWorld.mPointRule = true;
+  mCivilization.SetPoints(20);
+  int32_t theCost = 0;
+  EXPECT_TRUE(mCivilization.GetAttributeCost(5 * 128 + 1, theCost));
+  EXPECT_EQ(theCost, theCase.mCost);
+  ASSERT_TRUE(mCivilization.AddAttribute(5 * 128 + 1, 1, true));
+  EXPECT_EQ(mCivilization.mPoints, theCase.mPointsAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KDCivilizationPrice,
+                         ::testing::Values(PriceCase{0.05f, 5, 15}, PriceCase{0.125f, 13, 7},
+                                           PriceCase{-0.125f, -13, 33}, PriceCase{-0.3f, -30, 50},
+                                           PriceCase{0.0f, 0, 20}));
 
 TEST_F(KDCivilizationFixture, KindTwentyOneWaitsForTheGameToStart) {
   mCivilization.mAttributes = {128 + 1, 128 + 21, 256 + 21, 128 + 2};

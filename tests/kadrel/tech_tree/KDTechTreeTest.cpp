@@ -14,6 +14,7 @@
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/database/KDDatabaseTestSupport.h"
 #include "kadrel/database/KDGameplayTables.h"
+#include "kadrel/player/KDCivilization.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/tech_tree/KDTechEvents.h"
 #include "kadrel/tech_tree/KDTechTreeServices.h"
@@ -532,12 +533,25 @@ TEST_F(KDTechTreeFixture, AResearchRunIsTheSameOnTwoRuns) {
   EXPECT_EQ(P(1).mTechTree->GetDatabaseRecord(1002)->mIsResearched, 1);
 }
 
+// ------------------------------------------------------- civilization bonus
+TEST_F(KDTechTreeFixture, ACivilizationsBonusRecordSwitchesItsTechnologyOff) {
+  for (int32_t theBonus : {1002, KDCivilization::kNoBonusRecord}) {
+    KDTechTreeNode* theNode = T(1).GetDatabaseRecord(1002);
+    theNode->mIsAvailable = 1;
+    KDCivilization theCivilization;
+    theCivilization.mBonusRecord = theBonus;
+    EXPECT_TRUE(theCivilization.ApplyAttributes(theCivilization, 1, false));
+    EXPECT_EQ(theNode->mIsAvailable, theBonus == 1002 ? 0 : 1) << theBonus;
+    EXPECT_EQ(T(2).GetDatabaseRecord(1002)->mIsAvailable, 0);  // another player's tree is left alone
+  }
+}
+
 // ----------------------------------------------------------- improvements
 TEST_F(KDTechTreeFixture, AHitPointImprovementRescalesUnits) {
   KDUnitClass* theClass = MakeClass(42);
   theClass->mBaseHitPoints = 100;
   KDRecord theTableRecord(256);
-  theTableRecord.SetFloat(160, 0.2f);  // kind 9's fraction
+  theTableRecord.SetFloat(104, 0.2f);  // kind 9's fraction: the value word of pair 9
   KDUCUpgradeTable theTable(theTableRecord);
   theClass->mUpgradeTableEntry = &theTable;
   KDUnitClassUpgrade& u = Upgrade(P(1), *theClass);

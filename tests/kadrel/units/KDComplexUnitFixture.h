@@ -69,6 +69,16 @@ class KDComplexUnitFixture : public ::testing::Test {
     return theClass;
   }
   KDComplexUnit* MakeUnit(KDUnitClass* inClass, float inX = 0.0f, float inY = 0.0f, KDPlayer* inOwner = nullptr) {
+    // Tests shape a class after its upgrades exist; the players' upgrades
+    // pass on the terrain the class may enter, as upgrades made from the
+    // finished class would.
+    KDPlayer* theOwner = inOwner != nullptr ? inOwner : mOwner;
+    if (KDUnitClassUpgrade* theUpgrade = inClass != nullptr ? theOwner->GetClassUpgrade(inClass->mClassID) : nullptr) {
+      theUpgrade->mFlagWord = 0;
+      for (uint32_t t = 0; t < kkdTerrainClasses; ++t) {
+        if (inClass->mTerrainPassable[t] != 0) theUpgrade->mFlagWord |= 1u << t;
+      }
+    }
     UMMatrix theTransformation;
     theTransformation(3, 0) = inX;
     theTransformation(3, 1) = inY;

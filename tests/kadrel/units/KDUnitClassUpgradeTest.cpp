@@ -8,18 +8,22 @@
 #include "kadrel/units/KDUnitClassUpgrade.h"
 
 namespace {
-/// A class of kind 5 with an upgrade-table entry whose fraction for kind 1
-/// is inFraction, and the given record fields.
+/// A class of kind 5 with an upgrade-table entry whose step fraction for
+/// kinds 1, 9 and 14 is inFraction (the value words of pairs 1, 9 and 14 at
+/// 100, 104 and 108) and whose factor words of those pairs are inFactor, and
+/// the given record fields.
 class KDUpgradeFixture : public ::testing::Test {
  protected:
   void TearDown() override {
     if (mClass != nullptr) mClass->Dereference();
     KDUCUpgradeTable::Release();
   }
-  KDUnitClass& MakeClass(const std::string& inFields, float inFraction) {
+  KDUnitClass& MakeClass(const std::string& inFields, float inFraction, float inFactor = 1.0f) {
+    const std::string theFraction = std::to_string(inFraction) + " ";
+    const std::string theFactor = std::to_string(inFactor) + " ";
     FSMemoryFile theUpgrades = KDTestMemoryFile(
-        KDTestCompile("table = DBUpgrade\n[record]\nID = 0\nFactors = " + std::to_string(inFraction) + " " +
-                      std::to_string(inFraction) + " " + std::to_string(inFraction) + "\n"));
+        KDTestCompile("table = DBUpgrade\n[record]\nID = 0\nValues = " + theFraction + theFraction + theFraction +
+                      "\nFactors = " + theFactor + theFactor + theFactor + "\n"));
     EXPECT_EQ(KDUCUpgradeTable::Load(theUpgrades), keseOK);
     KDParsedTable theTable;
     std::string theError;
@@ -37,7 +41,8 @@ class KDUpgradeFixture : public ::testing::Test {
 struct ImprovementCase {
   const char* mName;
   const char* mFields;
-  float mFraction;  ///< of upgrade pairs 0 to 2 (kinds 0 to 2)
+  float mFraction;  ///< the value words of pairs 1, 9 and 14 (kinds 1, 9, 14)
+  float mFactor;    ///< the factor words of those pairs: never the step
   int32_t mKind;
   int32_t mLevels;
   float (*mValue)(const KDUnitClassUpgrade&);
@@ -45,27 +50,30 @@ struct ImprovementCase {
   int32_t mPoints;
 };
 
-// Upgrade pairs 0..2 map to the factors at 208, 156, 176: the first three
-// "Factors" entries are 156 (pair 1), 160 (pair 9) and 164 (pair 14).
+float Attack(const KDUnitClassUpgrade& inUpgrade) { return inUpgrade.mAttack; }
+float HitPoints(const KDUnitClassUpgrade& inUpgrade) { return static_cast<float>(inUpgrade.mHitPoints); }
+float Speed(const KDUnitClassUpgrade& inUpgrade) { return inUpgrade.mSpeed; }
+
 const ImprovementCase kImprovements[] = {
-    {"AttackSmallestStepIsOne", "BaseAttack = 3", 0.1f, 1, 2, [](const KDUnitClassUpgrade& u) { return u.mAttack; }, 5.0f, 4},
-    {"AttackFractionOfBase", "BaseAttack = 30", 0.5f, 1, 1, [](const KDUnitClassUpgrade& u) { return u.mAttack; }, 45.0f, 2},
-    {"FractionZeroIsATenth", "BaseAttack = 30", 0.0f, 1, 1, [](const KDUnitClassUpgrade& u) { return u.mAttack; }, 33.0f, 2},
-    {"HitPointsNeverBelowOne", "BaseHitPoints = 10", 0.5f, 9, -5,
-     [](const KDUnitClassUpgrade& u) { return static_cast<float>(u.mHitPoints); }, 1.0f, -10},
-    {"HitPointsRoundedStep", "BaseHitPoints = 10", 0.5f, 9, 2,
-     [](const KDUnitClassUpgrade& u) { return static_cast<float>(u.mHitPoints); }, 20.0f, 4},
-    {"KindNotApplicable", "BaseAttack = 0", 0.5f, 1, 3, [](const KDUnitClassUpgrade& u) { return u.mAttack; }, 0.0f, 0},
-    {"KindThirteenNever", "BaseAttack = 30", 0.5f, 13, 3, [](const KDUnitClassUpgrade& u) { return u.mAttack; }, 30.0f, 0},
-    {"SpeedSmallestStep", "MaxVelocity = 0.2", 0.1f, 14, 1, [](const KDUnitClassUpgrade& u) { return u.mSpeed; }, 0.25f, 2},
+    {"AttackSmallestStepIsOne", "BaseAttack = 3", 0.1f, 1.0f, 1, 2, Attack, 5.0f, 4},
+    {"AttackFractionOfBase", "BaseAttack = 30", 0.5f, 1.0f, 1, 1, Attack, 45.0f, 2},
+    // An empty pair: 0.1 of the base per level, whatever the factor word holds.
+    {"EmptyPairIsATenth", "BaseAttack = 30", 0.0f, 0.5f, 1, 1, Attack, 33.0f, 2},
+    {"EmptyPairTwoLevels", "BaseHitPoints = 50", 0.0f, 2.0f, 9, 2, HitPoints, 60.0f, 4},
+    // A set pair's value word is the fraction; its factor word plays no part.
+    {"SetPairIgnoresFactor", "BaseAttack = 30", 0.2f, 0.5f, 1, 1, Attack, 36.0f, 2},
+    {"HitPointsNeverBelowOne", "BaseHitPoints = 10", 0.5f, 1.0f, 9, -5, HitPoints, 1.0f, -10},
+    {"HitPointsRoundedStep", "BaseHitPoints = 10", 0.5f, 1.0f, 9, 2, HitPoints, 20.0f, 4},
+    {"KindNotApplicable", "BaseAttack = 0", 0.5f, 1.0f, 1, 3, Attack, 0.0f, 0},
+    {"KindThirteenNever", "BaseAttack = 30", 0.5f, 1.0f, 13, 3, Attack, 30.0f, 0},
+    {"SpeedSmallestStep", "MaxVelocity = 0.2", 0.1f, 1.0f, 14, 1, Speed, 0.25f, 2},
 };
 
 class KDUnitClassImprovementTable : public KDUpgradeFixture, public ::testing::WithParamInterface<ImprovementCase> {};
 
 TEST_P(KDUnitClassImprovementTable, AppliesSteps) {
   const ImprovementCase& theCase = GetParam();
-  // Pair 1 (kind 1) is the first factor, pair 9 the second, pair 14 the third.
-  KDUnitClassUpgrade theUpgrade(MakeClass(theCase.mFields, theCase.mFraction));
+  KDUnitClassUpgrade theUpgrade(MakeClass(theCase.mFields, theCase.mFraction, theCase.mFactor));
   theUpgrade.ApplyImprovement(theCase.mKind, theCase.mLevels);
   EXPECT_FLOAT_EQ(theCase.mValue(theUpgrade), theCase.mExpected);
   EXPECT_EQ(theUpgrade.mImprovements.mPoints, theCase.mPoints);

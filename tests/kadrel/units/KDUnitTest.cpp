@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
+#include "engine/u/URandom.h"
+#include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/database/KDDatabaseTestSupport.h"
 #include "kadrel/player/KDPlayer.h"
@@ -342,5 +344,44 @@ TEST_P(KDUnitRecord, ReadsTheFieldsOfItsVersion) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, KDUnitRecord, ::testing::Values(1u, 4u, 25u),
                          [](const auto& inInfo) { return "V2_" + std::to_string(inInfo.param); });
+
+struct FacingCase {
+  const char* mName;
+  bool mComplex;
+  bool mSuspended;
+};
+
+class KDUnitFacing : public KDUnitFixture, public ::testing::WithParamInterface<FacingCase> {};
+
+// A new unit faces a way every peer draws alike from the synchronized
+// generator; while a game is being loaded nothing is drawn.
+TEST_P(KDUnitFacing, NewUnitsDrawTheirFacing) {
+  const FacingCase& theCase = GetParam();
+  KDUnitClass* theClass = MakeClass(40, 5, 10);
+  URandom theRandom;
+  gSimulationSeam.mSynchronizedRandom = &theRandom;
+  gWorld.mWorldSuspended = theCase.mSuspended;
+  float theFacings[2] = {};
+  for (float& theFacing : theFacings) {
+    theRandom.SetSeed(77);
+    const KDUnit* theUnit = theCase.mComplex ? MakeComplex(theClass, 10) : MakeSimple(theClass, 10);
+    theFacing = theUnit->mYaw;
+    EXPECT_EQ(theRandom.GetSeed() != 77u, !theCase.mSuspended);
+  }
+  gWorld.mWorldSuspended = false;
+  gSimulationSeam.mSynchronizedRandom = nullptr;
+  EXPECT_EQ(theFacings[0], theFacings[1]);
+  if (theCase.mSuspended) {
+    EXPECT_EQ(theFacings[0], 0.0f);
+  } else {
+    EXPECT_GT(theFacings[0], 0.0f);
+    EXPECT_LT(theFacings[0], 6.2831855f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KDUnitFacing,
+                         ::testing::Values(FacingCase{"Simple", false, false}, FacingCase{"Complex", true, false},
+                                           FacingCase{"SimpleWhileLoading", false, true}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 }  // namespace

@@ -1,0 +1,56 @@
+// Scenario end and the computer players' attack order.
+#include "kadrel/core/KDScenarioServices.h"
+
+#include <vector>
+
+#include "engine/ts/TSThread.h"
+#include "kadrel/core/KDCampaignProgress.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/world/KDWorld.h"
+
+KDCampaignInPlay gCampaignInPlay;
+
+namespace {
+TSThread* sScenarioEndMailbox = nullptr;
+constexpr int32_t kDefeated = 2;
+}  // namespace
+
+void KDSetScenarioEndMailbox(TSThread* inMailbox) { sScenarioEndMailbox = inMailbox; }
+
+ESResult KDFinishScenario(int32_t inOutcome) {
+  // The editor's test game and the end of a network session come with the
+  // interface and the session handling; here only a campaign reacts.
+  if (gCampaignInPlay.mNumber == 0) return keseOK;
+  KDCampaignProgress::Variables theVariables{};
+  if (const KDPlayer* theLocal = gWorld.GetLocalPlayer(); theLocal != nullptr) {
+    theVariables = theLocal->mCampaignVariables;
+  }
+  // The earlier progress is read first so that the file keeps it; a file
+  // that cannot be read is written afresh.
+  KDCampaignProgress theProgress;
+  theProgress.Read(UWideString(kkdDefaultProgressUser), gCampaignInPlay.mCampaign, gCampaignInPlay.mNumber);
+  const ESResult theResult = theProgress.Write(UWideString(kkdDefaultProgressUser), gCampaignInPlay.mCampaign,
+                                               gCampaignInPlay.mScenario, gCampaignInPlay.mNumber, theVariables);
+  if (sScenarioEndMailbox != nullptr) {
+    sScenarioEndMailbox->Post(kkduiScenarioFinished, 1, static_cast<uintptr_t>(static_cast<uint32_t>(inOutcome)));
+  }
+  return theResult;
+}
+
+void KDAttackPlayer(uint32_t inPlayer, bool inAlsoAllies) {
+  std::vector<KDPlayer*> theAllies;
+  for (uint32_t theIndex = 1; theIndex < gWorld.mNumberOfPlayers; ++theIndex) {
+    KDPlayer* thePlayer = gWorld.GetKDPlayer(theIndex);
+    if (theIndex == inPlayer || thePlayer == nullptr || !thePlayer->IsComputerPlayer() ||
+        thePlayer->mGameOverState == kDefeated) {
+      continue;
+    }
+    if (thePlayer->IsHostileToward(inPlayer)) {
+      thePlayer->AttackPlayer(inPlayer);
+    } else {
+      theAllies.push_back(thePlayer);
+    }
+  }
+  if (!inAlsoAllies) return;
+  for (KDPlayer* theAlly : theAllies) theAlly->StopAttackingPlayer(inPlayer);
+}
