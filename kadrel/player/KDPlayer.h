@@ -305,6 +305,9 @@ class KDPlayer : public RTSPlayer {
 
   /// The per-tick work (KDPlayerUpdate.cpp).
   void UpdateTick(float inTickLength, int32_t inElapsedMs, uint32_t inGameTime);
+  /// Every class upgrade sets its speed again, which derives its rates from
+  /// the game variant in play; game start and load call it.
+  void RecomputeUnitSpeeds();
 
   // ---------------------------------------------------------------- state
   // Saved: the tree copy, research and improvement queues, one-time

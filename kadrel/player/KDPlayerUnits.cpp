@@ -3,6 +3,7 @@
 // ability units and the abilities they give the player.
 #include <algorithm>
 
+#include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/database/KDTerrainTables.h"
@@ -87,6 +88,8 @@ void KDPlayer::AddUnit(RTSUnit* inUnit, bool inRestoring) {
 void KDPlayer::RegisterUnitDetails(KDUnit* inUnit) {
   if (gWorld.mLoadingSavedGame || inUnit == nullptr || inUnit->mComplexUnit == nullptr) return;
   if (ValuesOf(inUnit).mUnitType == kLimitedUnitType) ++mTypeUnitCount;
+  // A unit that blocks its tiles sends the map analysis to repair them.
+  gContinentManager.MarkUnitTilesChanged(inUnit);
 }
 
 void KDPlayer::OnBuildingCompleted(KDUnit* inUnit) {
@@ -113,6 +116,7 @@ void KDPlayer::OnBuildingCompleted(KDUnit* inUnit) {
   if (inUnit->mUnitClass != nullptr && inUnit->mUnitClass->TestFlag(kkdClassFlagWall) && inUnit->mComplexUnit != nullptr) {
     RemoveWallUnderConstruction(inUnit->mComplexUnit);
   }
+  if (!gWorld.mLoadingSavedGame) gContinentManager.MarkUnitTilesChanged(inUnit);
   mHousingCapacity += theValues.mHousing * (TestCivFlag(kCivFlagDoubleRoom) ? 2 : 1);
 }
 
@@ -155,6 +159,9 @@ void KDPlayer::RemoveUnit(KDUnit* inUnit, bool inQuietly, bool inFlag, KDUnit* i
       }
     }
   }
+  // Its tiles open again: the map analysis repairs them (not while the
+  // whole world is being cleared).
+  if (!gWorld.mClearing) gContinentManager.MarkUnitTilesChanged(inUnit);
   if (theComplex != nullptr && theComplex->mIsComplete != 0) {
     mHousingCapacity -= theValues.mHousing * (TestCivFlag(kCivFlagDoubleRoom) ? 2 : 1);
   }
@@ -300,4 +307,10 @@ void KDPlayer::RecountPopulation() {
   }
   mPopulation = thePopulation;
   mArmyCount = theArmy;
+}
+
+void KDPlayer::RecomputeUnitSpeeds() {
+  for (KDUnitClassUpgrade* theUpgrade : mUnitClassUpgrades) {
+    if (theUpgrade != nullptr) theUpgrade->SetSpeed(theUpgrade->mSpeed);
+  }
 }

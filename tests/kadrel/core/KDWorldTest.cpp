@@ -2,6 +2,10 @@
 // limits, time of day and slot assignment.
 #include "kadrel/core/KDWorldFixture.h"
 
+#include <string>
+
+#include "engine/es/ESChecksum.h"
+
 namespace {
 
 using KDWorldTest = KDWorldFixture;
@@ -181,6 +185,50 @@ TEST_F(KDWorldTest, GatherCountsNeverGoNegativeAndRubbleZeroIsKept) {
   EXPECT_EQ(gWorld.mGatherCounts.at(kRTSNoUnitID), 1);
   gWorld.SetUnitMarker(theUnit, 0);
   EXPECT_EQ(gWorld.mRubbleAmounts.at(theUnit->mUnitID), 0);
+}
+
+}  // namespace
+
+namespace {
+
+/// The game-state checksum report of a loaded game: the saved checksum is
+/// compared with the world's fresh one; the verbose flag of the saved one
+/// decides how a difference is told.
+struct KDChecksumReportCase {
+  const char* mName;
+  bool mVerbose;
+  uint32_t mSavedSeedOffset;  ///< 0: saved from this very world
+  const char* mVerdict;
+};
+
+class KDChecksumReportTest : public KDWorldFixture, public ::testing::WithParamInterface<KDChecksumReportCase> {};
+
+TEST_P(KDChecksumReportTest, ALoadedGameComparesItsSavedChecksum) {
+  MakePlayers(3);
+  gWorld.mGameSeed = 77;
+  ESChecksum theSaved(GetParam().mVerbose);
+  gWorld.mGameSeed += GetParam().mSavedSeedOffset;
+  gWorld.AddChecksum(theSaved);
+  gWorld.mGameSeed = 77;
+  ESChecksum theFresh;
+  gWorld.AddChecksum(theFresh);
+  const std::string theMessage = KDReportGameStateChecksum("Game loaded.", true, &theSaved);
+  EXPECT_EQ(theMessage, "Game loaded. Game state checksum: " + std::to_string(theFresh.GetTotalChecksum()) + "  " +
+                            GetParam().mVerdict);
+  EXPECT_EQ(gWorld.mChecksumReport, theMessage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verdicts, KDChecksumReportTest,
+    ::testing::Values(KDChecksumReportCase{"Agrees", true, 0, "(checksum OK)"},
+                      KDChecksumReportCase{"AgreesQuietly", false, 0, "(checksum OK)"},
+                      KDChecksumReportCase{"DiffersVerbose", true, 5, "(wrong checksum, see error log)"},
+                      KDChecksumReportCase{"DiffersQuietly", false, 5,
+                                           "(wrong checksum, game saved in release so extended info not available)"}),
+    [](const ::testing::TestParamInfo<KDChecksumReportCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDWorldTest, ANewGameReportsWithoutAChecksum) {
+  EXPECT_EQ(KDReportGameStateChecksum("Game initialized.", false, nullptr), "Game initialized.");
 }
 
 }  // namespace
