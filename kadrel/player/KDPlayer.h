@@ -7,6 +7,8 @@
 // KDPlayerRelations.cpp (relations, vision, messages, selection).
 #pragma once
 
+#include <cstdio>
+
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -305,6 +307,10 @@ class KDPlayer : public RTSPlayer {
 
   /// The per-tick work (KDPlayerUpdate.cpp).
   void UpdateTick(float inTickLength, int32_t inElapsedMs, uint32_t inGameTime);
+  /// The player's part of the world's media report: its heading, then the
+  /// list of media that may not have loaded (the upgrades' own lines join
+  /// with the class upgrades' media report).
+  void DumpMediaInformation(std::FILE* inFile) const;
   /// Every class upgrade sets its speed again, which derives its rates from
   /// the game variant in play; game start and load call it.
   void RecomputeUnitSpeeds();

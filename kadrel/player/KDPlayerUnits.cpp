@@ -314,3 +314,10 @@ void KDPlayer::RecomputeUnitSpeeds() {
     if (theUpgrade != nullptr) theUpgrade->SetSpeed(theUpgrade->mSpeed);
   }
 }
+
+void KDPlayer::DumpMediaInformation(std::FILE* inFile) const {
+  if (inFile == nullptr) return;
+  std::fprintf(inFile, "Media Information For Player %d, The Players Name is %s\n\n", static_cast<int>(mNumber),
+               mName.ToUTF8().c_str());
+  std::fprintf(inFile, "\n\n\t\tMedia that might not have been loaded correctly:\n");
+}

@@ -145,6 +145,11 @@ class KDWorld : public RTSWorld {
   // Synchronisation (KDWorldChecksum.cpp).
   uint32_t GetSyncChecksum(uint32_t inFlags) const;
   ESResult DumpOOSInformation(FSBasicFile& outFile, uint32_t inFlags) const;
+  /// The diagnostic media report written to the file at inPath (a name the
+  /// program chose): every player's media, the media tables, the loaded
+  /// textures and models; with inWithLeaks the live counted references go
+  /// to the debug output. keseOpenFailed when the file cannot be written.
+  ESResult DumpMediaReport(const std::string& inPath, bool inWithLeaks) const;
 
   // Summary (KDWorldSummary.cpp).
   /// Builds mGameSummary from the world without changing the simulation.

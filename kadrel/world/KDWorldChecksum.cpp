@@ -7,7 +7,12 @@
 
 #include "engine/es/ESChecksum.h"
 #include "engine/es/ESDebugOut.h"
+#include "engine/ge/GEModelManager.h"
+#include "engine/ge/GETextureManager.h"
 #include "engine/ts/TSReadWriteLock.h"
+#include "engine/u/UReferenceCounter.h"
+#include "kadrel/database/KDMediaTables.h"
+#include "kadrel/player/KDPlayer.h"
 #include "rts/map/RTSTile.h"
 #include "kadrel/world/KDWorld.h"
 
@@ -84,4 +89,22 @@ std::string KDReportGameStateChecksum(const std::string& inText, bool inTakeRead
   // then the world keeps the last one for whoever shows it.
   gWorld.mChecksumReport = theMessage;
   return theMessage;
+}
+
+ESResult KDWorld::DumpMediaReport(const std::string& inPath, bool inWithLeaks) const {
+  std::FILE* const theFile = std::fopen(inPath.c_str(), "w");
+  if (theFile == nullptr) return keseOpenFailed;
+  for (uint32_t i = 0; i < mNumberOfPlayers && i < kMaxPlayers; ++i) {
+    if (const KDPlayer* const thePlayer = GetKDPlayer(i); thePlayer != nullptr) thePlayer->DumpMediaInformation(theFile);
+    std::fputs("\n\n", theFile);
+  }
+  KDDumpMediaTables(theFile);
+  std::string theText;
+  if (gTextureManager != nullptr) gTextureManager->DumpAllLoadedMedia(theText);
+  if (gModelManager != nullptr) gModelManager->DumpAllLoadedMedia(theText);
+  std::fputs(theText.c_str(), theFile);
+  // The report of units that outlived their game joins with the units'
+  // leak bookkeeping.
+  if (inWithLeaks) UReferenceCounter::DumpAllLeakedReferences();
+  return std::fclose(theFile) == 0 ? keseOK : keseWriteFailed;
 }

@@ -2,6 +2,11 @@
 // limits, time of day and slot assignment.
 #include "kadrel/core/KDWorldFixture.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/es/ESChecksum.h"
@@ -229,6 +234,35 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(KDWorldTest, ANewGameReportsWithoutAChecksum) {
   EXPECT_EQ(KDReportGameStateChecksum("Game initialized.", false, nullptr), "Game initialized.");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KDWorldTest, TheMediaReportHasEveryPlayerThenTheMediaTables) {
+  MakePlayers(3);
+  gWorld.mPlayers[1]->mName = UWideString("Ann");
+  delete gWorld.mPlayers[2];
+  gWorld.mPlayers[2] = nullptr;  // an empty slot still gets its blank lines
+  const std::string thePath =
+      (std::filesystem::temp_directory_path() / ("kdmediareport-" + std::to_string(::getpid()) + ".txt")).string();
+  ASSERT_EQ(gWorld.DumpMediaReport(thePath, false), keseOK);
+  std::ifstream theStream(thePath);
+  const std::string theText((std::istreambuf_iterator<char>(theStream)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(thePath);
+  const size_t theNature = theText.find("Media Information For Player 0, The Players Name is ");
+  const size_t theAnn = theText.find("Media Information For Player 1, The Players Name is Ann\n\n");
+  const size_t theTables = theText.find("MEDIA DUMP OF ALL GRAPHIC EFFECTS THAT WERE NOT LOADED CORRECTLY");
+  ASSERT_NE(theNature, std::string::npos);
+  ASSERT_NE(theAnn, std::string::npos);
+  ASSERT_NE(theTables, std::string::npos);
+  EXPECT_LT(theNature, theAnn);
+  EXPECT_LT(theAnn, theTables);
+  EXPECT_EQ(theText.find("Player 2"), std::string::npos);
+  // Ann's part, her slot's blank lines, then the empty slot's.
+  EXPECT_NE(theText.find("loaded correctly:\n\n\n\n\n\n\nMEDIA DUMP"), std::string::npos);
+  EXPECT_EQ(gWorld.DumpMediaReport("/nonexistent-folder/report.txt", false), keseOpenFailed);
 }
 
 }  // namespace
