@@ -116,10 +116,11 @@ KDGameOptions ThreePersons() {
   return theOptions;
 }
 
-/// The turns of one game as the communications deliver them: one tick
-/// each, every turn asking for the checksum.
-void QueueTurns() {
-  for (uint32_t t = 0; t < kTurns; ++t) {
+/// Runs turns [inFirst, inLast) as the communications deliver them: one
+/// tick each, every turn asking for the checksum, on the simulation thread
+/// until the last turn's tick is done; then the clock stops.
+void RunTurns(uint32_t inFirst, uint32_t inLast) {
+  for (uint32_t t = inFirst; t < inLast; ++t) {
     std::vector<RTSServerMessage*> theMessages;
     if (t == kPlaceTurn) theMessages.push_back(new KDPlaceUnitsMessage);
     if (t == kRemoveTurn) theMessages.push_back(new KDRemoveUnitMessage);
@@ -127,8 +128,29 @@ void QueueTurns() {
         new RTSTurnMarker(static_cast<uint32_t>(theMessages.size()), 1, kTickRate, 1, 0));
     for (RTSServerMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
+  gPhysicsThread->Post(kRTSPhysicsStart);
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  const auto theDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> theGuard(sLock);
+      if (sChecksums.size() >= inLast) break;
+    }
+    if (std::chrono::steady_clock::now() > theDeadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // The last turn's tick runs after its checksum: wait for the turn to end.
+  while (std::chrono::steady_clock::now() < theDeadline) {
+    theLock->ReadLock();
+    const bool theDone = gPhysicsThread->GetTicksLeftInTurn() == 0;
+    theLock->ReadUnlock();
+    if (theDone) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  gPhysicsThread->PostAndWait(kRTSPhysicsStop);
 }
 
+/// One game of kTurns turns from a new game on the sample data.
 KDGameRecord PlayGame() {
   KDGameRecord theRecord;
   gGameState.mSessionSeed = 11;
@@ -157,26 +179,7 @@ KDGameRecord PlayGame() {
     std::lock_guard<std::mutex> theGuard(sLock);
     sChecksums.push_back(inSum);
   };
-  QueueTurns();
-  gPhysicsThread->Post(kRTSPhysicsStart);
-  const auto theDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> theGuard(sLock);
-      if (sChecksums.size() >= kTurns) break;
-    }
-    if (std::chrono::steady_clock::now() > theDeadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  // The last turn's tick runs after its checksum: wait for the turn to end.
-  while (std::chrono::steady_clock::now() < theDeadline) {
-    theLock->ReadLock();
-    const bool theDone = gPhysicsThread->GetTicksLeftInTurn() == 0;
-    theLock->ReadUnlock();
-    if (theDone) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  gPhysicsThread->PostAndWait(kRTSPhysicsStop);
+  RunTurns(0, kTurns);
   {
     std::lock_guard<std::mutex> theGuard(sLock);
     theRecord.mChecksums = sChecksums;
