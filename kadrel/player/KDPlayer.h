@@ -115,7 +115,8 @@ class KDPlayer : public RTSPlayer {
   bool IsPlaying() const override { return mIsObserver == 0 || mGameOverState != 0; }
   void SetFlag(uint8_t inValue) override { RTSPlayer::SetFlag(inValue); }
   void AddUnit(RTSUnit* inUnit, bool inRestoring) override;
-  void ClearUnitGoals(RTSUnit*) override {}
+  /// A complex unit leaving the player drops the goals of every queue.
+  void ClearUnitGoals(RTSUnit* inUnit) override;
   /// Unit records belong to the player's saved record, not built yet.
   ESResult RestoreUnit(uint32_t, uint32_t, FSBasicFile&) override { return keseUnsupported; }
   void DropEmptyActiveGroups() override {}

@@ -53,6 +53,13 @@ int32_t KDGetUnitSpecialKindCode(const KDUnit* inUnit) {
 
 void KDPlayer::Update(bool inRestoring, bool inClear) { RTSPlayer::Update(inRestoring, inClear); }
 
+void KDPlayer::ClearUnitGoals(RTSUnit* inUnit) {
+  KDComplexUnit* const theUnit = static_cast<KDUnit*>(inUnit)->mComplexUnit;
+  if (theUnit == nullptr) return;
+  // The count is asked again after each queue: a goal's end may change it.
+  for (uint32_t q = 0; q < KDComplexUnit::GetGoalQueueCount(theUnit->mUnitClass); ++q) theUnit->ClearGoals(q);
+}
+
 void KDPlayer::ReleaseUnitFromMap(RTSUnit* inUnit) {
   auto* theUnit = static_cast<KDUnit*>(inUnit);
   if (theUnit->mUnitClass == nullptr) return;

@@ -2,6 +2,7 @@
 
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/tm/TMTime.h"
+#include "kadrel/units/KDUGLocation.h"
 #include "rts/physics/RTSWindSystem.h"
 
 namespace {
@@ -155,6 +156,8 @@ TEST_F(KDPhysicsTurnsTest, AUnitListedForRemovalLeavesItsPlayerInTheNextTick) {
   ASSERT_EQ(mOwner->GetUnitCount(), 3);
   KDComplexUnit* const theGone = theUnits[1];
   const uint32_t theID = theGone->mUnitID;
+  theGone->AddGoal(std::make_unique<KDUGLocation>(GE3DPoint(5.0f, 5.0f, 0.0f), 1, 1, 0, 0.0f, 0, 0, 0, 0, 0), 0);
+  ASSERT_NE(theGone->mCurrentGoal, nullptr);
   QueueTurn(1, 1, {new KDRemoveUnitMessage(theGone)});
   mPhysics->Tick();
   EXPECT_EQ(mOwner->FindUnitByID(theID), nullptr);
@@ -162,6 +165,8 @@ TEST_F(KDPhysicsTurnsTest, AUnitListedForRemovalLeavesItsPlayerInTheNextTick) {
   EXPECT_TRUE(mOwner->GetUnitsToRemove().empty());
   EXPECT_FALSE(IsInWorldList(theGone));
   EXPECT_EQ(theGone->GetReferenceCount(), 1) << "only the maker's reference is left";
+  EXPECT_EQ(theGone->mCurrentGoal, nullptr) << "its orders went with it";
+  EXPECT_TRUE(theGone->mGoalQueues.front().IsEmpty());
   for (const RTSUnit* u = mOwner->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) EXPECT_NE(u, theGone);
   EXPECT_EQ(mOwner->FindUnitByID(theUnits[0]->mUnitID), theUnits[0]);
   EXPECT_EQ(mOwner->FindUnitByID(theUnits[2]->mUnitID), theUnits[2]);
