@@ -202,7 +202,11 @@ bool GETerrainMesh::Intersects(const GELine& inLine, GE3DPoint& outPoint, float&
     const GE3DPoint thePoint = inLine.GetPoint(inT);
     return thePoint.z - GetMeshZ(thePoint.x, thePoint.y);
   };
-  const float theHorizontal = std::hypot(inLine.mDirection.x, inLine.mDirection.y) * (theEnd - theStart);
+  // Square root only: the C library's hypot may round differently on another
+  // peer, and no direction here comes near overflow.
+  const float theDx = inLine.mDirection.x;
+  const float theDy = inLine.mDirection.y;
+  const float theHorizontal = std::sqrt(theDx * theDx + theDy * theDy) * (theEnd - theStart);
   const int32_t theSteps = std::clamp(static_cast<int32_t>(theHorizontal / kMarchStep) + 1, 1, 1 << 20);
   float thePrevious = theStart;
   if (theAbove(thePrevious) <= 0.0f) {

@@ -23,6 +23,7 @@
 #include "engine/se/SESoundManager.h"
 #include "engine/tm/TMTime.h"
 #include "engine/tm/TMTimer.h"
+#include "engine/ts/TSReadWriteLock.h"
 #include "engine/ts/TSScheduler.h"
 #include "engine/u/UResourceFile.h"
 #include "engine/u/UShutdown.h"
@@ -53,6 +54,7 @@
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitScript.h"
+#include "kadrel/world/KDWorld.h"
 #include "rts/units/RTSUnitManager.h"
 
 uint32_t gCampaignNumbers[6] = {1, 1, 1, 1, 1, 1};
@@ -347,12 +349,34 @@ bool KDCreateMainWindow() {
   return true;
 }
 
+namespace {
+
+/// Under the world write lock: the world cleared and the game state emptied;
+/// when the game is left (the orderly stop), the simulation reset too, the
+/// data archives released and the world out of the game.
+void ClearWorldAndGameState(bool inLeaveGame) {
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  if (theLock != nullptr) theLock->WriteLock();
+  gWorld.Clear();
+  if (sSaveLoad.mResetGameState != nullptr) sSaveLoad.mResetGameState();
+  if (inLeaveGame) {
+    if (gPhysicsThread != nullptr && gPhysicsThread->Post(kKDPhysicsReset) != keseOK) gPhysicsThread->Reset();
+    KDReleaseDataArchives();
+    gWorld.mGameInProgress = false;
+  }
+  if (theLock != nullptr) theLock->WriteUnlock();
+}
+
+}  // namespace
+
 void KDShutdownGame() {
   gStartupManager.SetEnabled(false);
   gStartupManager.StopThread();
-  ESDebugOut("KDShutdownGame: not in this build yet: the graphics, pre-loading and "
-             "communications threads and the world\n");
-  KDReleaseDataArchives();
+  ESDebugOut("KDShutdownGame: not in this build yet: the graphics, pre-loading and communications threads\n");
+  // The clock stops before the world goes: no tick may run on a half-cleared
+  // world.
+  if (gPhysicsThread != nullptr) gPhysicsThread->PostAndWait(kRTSPhysicsStop);
+  ClearWorldAndGameState(true);
 }
 
 void KDShutdownEngine(bool) {
@@ -417,9 +441,12 @@ void KDShutdownGameData(bool) {
 void KDShutdownGameServices(bool) {
   RecordCallback('G');
   if (sSaveLoad.mShutDown != nullptr) ESVerify(!sSaveLoad.mShutDown());
-  KDPhysicsModel::DestroyModels();
   delete sTimer;
   sTimer = nullptr;
+  // The computer-player scheduler, the cheat codes, the minimap and the
+  // area effects are deleted here when they land.
+  ClearWorldAndGameState(false);
+  KDPhysicsModel::DestroyModels();
 }
 
 void KDShutdownWorkerObjects(bool) {

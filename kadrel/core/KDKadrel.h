@@ -28,6 +28,8 @@ struct KDSaveLoadHooks {
   bool (*mSetUp)() = nullptr;
   bool (*mShutDown)() = nullptr;
   FSPersistent* (*mMakeSectionPrototype)(uint32_t inSectionID) = nullptr;
+  /// Deletes whatever the game state still holds (KDGameState::Reset).
+  void (*mResetGameState)() = nullptr;
 };
 
 struct KDEntryOptions {

@@ -28,6 +28,8 @@
 #include "kadrel/core/KDKadrelShutdown.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/core/KDStartupManager.h"
+#include "kadrel/core/KDWorldOptions.h"
+#include "kadrel/core/KDGameOptions.h"
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/database/KDTerrainColorTable.h"
 #include "kadrel/physics/KDPForceObject.h"
@@ -302,7 +304,8 @@ void KDCreateGameServices() {
     gStartupManager.ExecuteNode(theID);
     ForceFloatingPoint();
   }
-  ReportNotBuilt("KDCreateGameServices", "the multiplayer set-up options of the world");
+  KDGetWorldSetupOptions().ResetToDefaults();
+  KDGetWorldGameOptions().ResetToDefaults();
   KDQueueStartupNode(47);
   KDQueueStartupNode(42);
   KDQueueStartupNode(50);

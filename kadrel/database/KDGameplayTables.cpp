@@ -218,7 +218,9 @@ KDGameVariant::KDGameVariant(const KDRecord& inRecord)
       mExtra1Factor(inRecord.GetFloat(KDGameVariantLayout::kExtra1Factor)),
       mExtra1Set(inRecord.GetInt32(KDGameVariantLayout::kExtra1Set)),
       mExtra2Factor(inRecord.GetFloat(KDGameVariantLayout::kExtra2Factor)),
-      mExtra2Set(inRecord.GetInt32(KDGameVariantLayout::kExtra2Set)) {
+      mExtra2Set(inRecord.GetInt32(KDGameVariantLayout::kExtra2Set)),
+      mTurnFactor(inRecord.GetFloat(KDGameVariantLayout::kFloats240, 1)),
+      mAccelerationFactor(inRecord.GetFloat(KDGameVariantLayout::kFloats240, 2)) {
   for (uint32_t k = 0; k < KDGameVariantLayout::kPairs; ++k) {
     mPairSets[k] = inRecord.GetInt32(KDGameVariantLayout::kPairSets, k);
     mPairFactors[k] = inRecord.GetFloat(KDGameVariantLayout::kPairFactors, k);

@@ -122,6 +122,10 @@ class KDGameVariant {
   float GetUnitClassFactor(int32_t inClassID) const;
   float GetExtraFactor1(int32_t inClassID) const;
   float GetExtraFactor2(int32_t inClassID) const;
+  /// Scale the turn rates and the accelerations of moving classes (record
+  /// floats 244 and 248).
+  float GetTurnFactor() const { return mTurnFactor; }
+  float GetAccelerationFactor() const { return mAccelerationFactor; }
 
   static ESResult Load(FSBasicFile& inFile);
   static void Release();
@@ -135,6 +139,8 @@ class KDGameVariant {
   int32_t mExtra1Set;
   float mExtra2Factor;
   int32_t mExtra2Set;
+  float mTurnFactor;
+  float mAccelerationFactor;
 };
 KDGameVariant* KDGetGameVariant(int64_t inIndex);
 

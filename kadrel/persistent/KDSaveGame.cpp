@@ -243,12 +243,22 @@ ESResult KDReadGameFile(KDGameState& ioState, FSFile& ioFile) {
   return theLoader.ReadFile(ioFile) ? keseOK : kkdsgInvalidFile;
 }
 
+ESResult KDLoadAndStartGame(FSFile& ioFile) {
+  gGameState.Reset();
+  ESResult theResult = KDReadGameFile(gGameState, ioFile);
+  if (theResult != keseOK) return theResult;
+  // A protected game is read but never started on this road; it stays in
+  // the game state for whoever opens it properly.
+  if (!gGameState.mGameOptions.mProtectedText.IsEmpty()) return kkdsgCannotStart;
+  gGameState.MoveIntoWorld();
+  return keseOK;
+}
+
 ESResult KDLoadGameIntoState(FSFile& ioFile, bool inApplyAtOnce, KDGameState& ioState) {
   gWorld.mReloading = true;
-  ESResult theResult = KDReadGameFile(ioState, ioFile);
-  if (theResult != keseOK) gLoadSaveErrorMessage = KDGetString(kkdslSaveGameInvalid);
   // Applied at once, the read game becomes the running game.
-  if (theResult == keseOK && inApplyAtOnce) ioState.MoveIntoWorld();
+  const ESResult theResult = inApplyAtOnce ? KDLoadAndStartGame(ioFile) : KDReadGameFile(ioState, ioFile);
+  if (theResult != keseOK) gLoadSaveErrorMessage = KDGetString(kkdslSaveGameInvalid);
   gWorld.mReloading = false;
   return theResult;
 }

@@ -65,7 +65,13 @@ UWideString KDGetDateTimeText(bool inDateOnly);
 ESResult KDRequestLoadGame(const UWideString& inName, bool inApplyAtOnce, bool inQuiet, const UWideString& inFolder,
                            bool inResumeGraphics);
 ESResult KDLoadGameFromFile(FSFile& ioFile, bool inApplyAtOnce, bool inQuiet, bool inRestartDrawing);
+/// Applied at once the file is read into gGameState (not ioState) and
+/// started: see KDLoadAndStartGame.
 ESResult KDLoadGameIntoState(FSFile& ioFile, bool inApplyAtOnce, KDGameState& ioState);
+/// Resets gGameState, reads the file into it and, unless its options carry
+/// a protected text (then kkdsgCannotStart), clears the world and starts
+/// the read game in it as a load.
+ESResult KDLoadAndStartGame(FSFile& ioFile);
 /// 0 when the file was read into the game state, else kkdsgInvalidFile.
 ESResult KDReadGameFile(KDGameState& ioState, FSFile& ioFile);
 

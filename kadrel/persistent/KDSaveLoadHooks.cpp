@@ -3,6 +3,7 @@
 
 #include "kadrel/core/KDPersistentTypes.h"
 #include "kadrel/persistent/KDPCalamityHelper.h"
+#include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDPCampaignScenarioReader.h"
 #include "kadrel/persistent/KDPChecksum.h"
 #include "kadrel/persistent/KDPMultiplayerHelper.h"
@@ -34,5 +35,6 @@ KDSaveLoadHooks KDGetSaveLoadHooks() {
   theHooks.mSetUp = &KDSaveLoadSetUp;
   theHooks.mShutDown = &KDSaveLoadShutDown;
   theHooks.mMakeSectionPrototype = &KDMakeHelperPrototype;
+  theHooks.mResetGameState = [] { gGameState.Reset(); };
   return theHooks;
 }

@@ -17,7 +17,6 @@
 
 class FSBasicFile;
 class KDUnit;
-class RTSWindSystem;
 struct TMTimeOfDay;
 
 /// Mailbox ids the game adds.
@@ -188,7 +187,6 @@ class KDPhysics : public RTSPhysics {
   bool mPendingObjectSet = false;
   std::vector<std::pair<KDUnit*, KDUnit*>> mUnitReplacements;
   // Not saved.
-  RTSWindSystem* mWindSystem = nullptr;  ///< the world's wind, advanced every tick; not owned
   uint32_t mCollisionCheckPeriod = 1;
   uint32_t mBrokenTurns = 0;        ///< turns dropped as broken
   ESResult mLastSaveResult = keseOK;

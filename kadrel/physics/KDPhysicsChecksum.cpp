@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/es/ESRecording.h"
 #include "engine/es/ESVerify.h"
 #include "engine/fs/FSFile.h"
 #include "engine/tm/TMTime.h"
+#include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDPathManager.h"
+#include "kadrel/map/KDMap.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/physics/KDPhysicsWorldWalk.h"
@@ -29,6 +32,8 @@ uint32_t KDPhysics::GenerateChecksum(bool inWriteLog, uint32_t inFlags) {
     TMTimeOfDay theNow;
     TMGetTimeOfDay(theNow);
     WriteOutOfSyncLog(MakeOutOfSyncLogName(theNow), inFlags);
+    // The engine's diagnostic recording ends with the log that explains it.
+    ESEndRecording();
   }
   uint32_t theSum = 0;
   for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = KDNextWorldUnit(u)) {
@@ -45,6 +50,8 @@ uint32_t KDPhysics::GenerateChecksum(bool inWriteLog, uint32_t inFlags) {
   if (gWorld.mSetupOptions != nullptr && gWorld.mSetupOptions->mRevealMap != 0) theSum += 1;
   theSum += mScheduledTicks + mRandomNumberGenerator.GetSeed() + gUserInputMessageCount;
   theSum += gWorld.GetSyncChecksum(inFlags);
+  // The map adds one 64 x 64 window per check, walking the whole map in turn.
+  if (auto* const theMap = static_cast<KDMap*>(gWorld.mMap); theMap != nullptr) theSum += theMap->ComputeChecksumWindow();
   gOverallChecksum = theSum;
   return theSum;
 }
@@ -98,7 +105,8 @@ ESResult KDPhysics::WriteOutOfSyncLog(const std::string& inName, uint32_t inFlag
   }
   KD_OOS_LINE("OUT OF SYNCH DUMP: ******* Dumped on PT %ld *******\n", static_cast<long>(mTicksExecuted));
   KD_OOS_LINE("OUT OF SYNCH DUMP: ******* Current PT %ld *******\n", static_cast<long>(mScheduledTicks));
-  KD_OOS_LINE("OUT OF SYNCH DUMP: ******* Continent Manager Checksum: %ld *******\n", 0L);
+  KD_OOS_LINE("OUT OF SYNCH DUMP: ******* Continent Manager Checksum: %ld *******\n",
+    static_cast<long>(gContinentManager.GetChecksum()));
   KD_OOS_LINE("OUT OF SYNCH DUMP: ******* Overall Checksum: %ld *******\n", 0L);
   KD_OOS_LINE("OUT OF SYNCH DUMP: ******* this->mRandomNumberGenerator.GetSeed(): %ld *******\n",
     static_cast<long>(mRandomNumberGenerator.GetSeed()));

@@ -37,22 +37,23 @@ void KDPhysics::Tick() {
   mTicksLeftInTurn -= 1;
   mTickRealTime = TMGetTime();
   PublishClock();
-  if (!mGameOver) {
-    SettleUnitChanges();
-    gWorld.ProcessQueuedUnitChanges();
-    UpdateEnvironment();
-    gPathManager.Update();
-    CheckShiftMode();
-    UpdatePlayersAndUnits();
-    SettleUnitChanges();
-    SettleUnitChanges();
-    // Zones (after the path manager), calamities, effects, computer players
-    // and the scenario take their places in this order as they join the
-    // game.
-    if (!gWorld.mCinematic && gWorld.mGameInProgress) {
-      const int32_t theResult = gWorld.CheckGameEnd();
-      if (theResult != KDWorld::kGameGoesOn) EndGame(theResult == KDWorld::kRemainingWin);
-    }
+  // After the game ended the clock still runs out the turn, but nothing else
+  // of the tick happens: no updates, timing samples, tick count or autosave.
+  if (mGameOver) return;
+  SettleUnitChanges();
+  gWorld.ProcessQueuedUnitChanges();
+  UpdateEnvironment();
+  gPathManager.Update();
+  CheckShiftMode();
+  UpdatePlayersAndUnits();
+  SettleUnitChanges();
+  SettleUnitChanges();
+  // Zones (after the path manager), calamities, effects, computer players
+  // and the scenario take their places in this order as they join the
+  // game.
+  if (!gWorld.mCinematic && gWorld.mGameInProgress) {
+    const int32_t theResult = gWorld.CheckGameEnd();
+    if (theResult != KDWorld::kGameGoesOn) EndGame(theResult == KDWorld::kRemainingWin);
   }
   SampleTiming();
   if (theReportTiming) {
@@ -114,6 +115,11 @@ void KDPhysics::SettleUnitChanges() {
     if (RTSPlayer* thePlayer = gWorld.GetPlayer(i); thePlayer != nullptr) thePlayer->Update(false, true);
   }
   ApplyUnitReplacements();
+  // The units the players listed for removal leave their lists, tiles and
+  // sectors now, between the steps of the tick, never while they are walked.
+  for (uint32_t i = 0; i < KDPlayerSlotCount(); ++i) {
+    if (RTSPlayer* thePlayer = gWorld.GetPlayer(i); thePlayer != nullptr) thePlayer->RemoveScheduledUnits();
+  }
 }
 
 void KDPhysics::UpdatePlayersAndUnits() {
@@ -147,7 +153,8 @@ void KDPhysics::UpdateEnvironment() {
     }
     mTimeOfDayCarry = theAdvance;
   }
-  if (mWindSystem != nullptr) mWindSystem->Update(mTickGameMilliseconds * 0.001f);
+  if (RTSWindSystem* theWind = gWorld.GetWindSystem(); theWind != nullptr)
+    theWind->Update(mTickGameMilliseconds * 0.001f);
 }
 
 void KDPhysics::CheckShiftMode() {

@@ -7,6 +7,8 @@
 // KDPlayerRelations.cpp (relations, vision, messages, selection).
 #pragma once
 
+#include <cstdio>
+
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -113,7 +115,8 @@ class KDPlayer : public RTSPlayer {
   bool IsPlaying() const override { return mIsObserver == 0 || mGameOverState != 0; }
   void SetFlag(uint8_t inValue) override { RTSPlayer::SetFlag(inValue); }
   void AddUnit(RTSUnit* inUnit, bool inRestoring) override;
-  void ClearUnitGoals(RTSUnit*) override {}
+  /// A complex unit leaving the player drops the goals of every queue.
+  void ClearUnitGoals(RTSUnit* inUnit) override;
   /// Unit records belong to the player's saved record, not built yet.
   ESResult RestoreUnit(uint32_t, uint32_t, FSBasicFile&) override { return keseUnsupported; }
   void DropEmptyActiveGroups() override {}
@@ -309,6 +312,13 @@ class KDPlayer : public RTSPlayer {
 
   /// The per-tick work (KDPlayerUpdate.cpp).
   void UpdateTick(float inTickLength, int32_t inElapsedMs, uint32_t inGameTime);
+  /// The player's part of the world's media report: its heading, then the
+  /// list of media that may not have loaded (the upgrades' own lines join
+  /// with the class upgrades' media report).
+  void DumpMediaInformation(std::FILE* inFile) const;
+  /// Every class upgrade sets its speed again, which derives its rates from
+  /// the game variant in play; game start and load call it.
+  void RecomputeUnitSpeeds();
 
   // ---------------------------------------------------------------- state
   // Saved: the tree copy, research and improvement queues, one-time

@@ -3,6 +3,7 @@
 // ability units and the abilities they give the player.
 #include <algorithm>
 
+#include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/database/KDTerrainTables.h"
@@ -52,6 +53,13 @@ int32_t KDGetUnitSpecialKindCode(const KDUnit* inUnit) {
 
 void KDPlayer::Update(bool inRestoring, bool inClear) { RTSPlayer::Update(inRestoring, inClear); }
 
+void KDPlayer::ClearUnitGoals(RTSUnit* inUnit) {
+  KDComplexUnit* const theUnit = static_cast<KDUnit*>(inUnit)->mComplexUnit;
+  if (theUnit == nullptr) return;
+  // The count is asked again after each queue: a goal's end may change it.
+  for (uint32_t q = 0; q < KDComplexUnit::GetGoalQueueCount(theUnit->mUnitClass); ++q) theUnit->ClearGoals(q);
+}
+
 void KDPlayer::ReleaseUnitFromMap(RTSUnit* inUnit) {
   auto* theUnit = static_cast<KDUnit*>(inUnit);
   if (theUnit->mUnitClass == nullptr) return;
@@ -87,6 +95,8 @@ void KDPlayer::AddUnit(RTSUnit* inUnit, bool inRestoring) {
 void KDPlayer::RegisterUnitDetails(KDUnit* inUnit) {
   if (gWorld.mLoadingSavedGame || inUnit == nullptr || inUnit->mComplexUnit == nullptr) return;
   if (ValuesOf(inUnit).mUnitType == kLimitedUnitType) ++mTypeUnitCount;
+  // A unit that blocks its tiles sends the map analysis to repair them.
+  gContinentManager.MarkUnitTilesChanged(inUnit);
 }
 
 void KDPlayer::OnBuildingCompleted(KDUnit* inUnit) {
@@ -113,6 +123,7 @@ void KDPlayer::OnBuildingCompleted(KDUnit* inUnit) {
   if (inUnit->mUnitClass != nullptr && inUnit->mUnitClass->TestFlag(kkdClassFlagWall) && inUnit->mComplexUnit != nullptr) {
     RemoveWallUnderConstruction(inUnit->mComplexUnit);
   }
+  if (!gWorld.mLoadingSavedGame) gContinentManager.MarkUnitTilesChanged(inUnit);
   mHousingCapacity += theValues.mHousing * (TestCivFlag(kCivFlagDoubleRoom) ? 2 : 1);
 }
 
@@ -155,6 +166,9 @@ void KDPlayer::RemoveUnit(KDUnit* inUnit, bool inQuietly, bool inFlag, KDUnit* i
       }
     }
   }
+  // Its tiles open again: the map analysis repairs them (not while the
+  // whole world is being cleared).
+  if (!gWorld.mClearing) gContinentManager.MarkUnitTilesChanged(inUnit);
   if (theComplex != nullptr && theComplex->mIsComplete != 0) {
     mHousingCapacity -= theValues.mHousing * (TestCivFlag(kCivFlagDoubleRoom) ? 2 : 1);
   }
@@ -300,4 +314,17 @@ void KDPlayer::RecountPopulation() {
   }
   mPopulation = thePopulation;
   mArmyCount = theArmy;
+}
+
+void KDPlayer::RecomputeUnitSpeeds() {
+  for (KDUnitClassUpgrade* theUpgrade : mUnitClassUpgrades) {
+    if (theUpgrade != nullptr) theUpgrade->SetSpeed(theUpgrade->mSpeed);
+  }
+}
+
+void KDPlayer::DumpMediaInformation(std::FILE* inFile) const {
+  if (inFile == nullptr) return;
+  std::fprintf(inFile, "Media Information For Player %d, The Players Name is %s\n\n", static_cast<int>(mNumber),
+               mName.ToUTF8().c_str());
+  std::fprintf(inFile, "\n\n\t\tMedia that might not have been loaded correctly:\n");
 }

@@ -572,6 +572,9 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   std::vector<KDComplexUnit*> mSupportUnits;
   std::vector<uint32_t> mPaidCost;
   std::list<KDComplexUnit*> mCollisionNeighbours;  ///< derived: contacts, kept on both sides
+  /// Tiles the unit's next path searches avoid (a way round an obstacle it
+  /// ran into); not saved.
+  std::vector<U2DPoint> mBlockedTiles;
   std::vector<int32_t> mUpgradeCounters;
   std::vector<KDZoneBase*> mZonesAffectedBy;  ///< derived
   std::vector<KDZoneBase*> mPotentialZones;   ///< derived

@@ -34,7 +34,7 @@ int32_t KDComplexUnit::GetFootprintSize() const {
 KDOrientation KDComplexUnit::GetOrientationOf(const UMMatrix& inTransformation) {
   // The forward (y) row gives the yaw; the facing code builds rows from
   // yaw = atan2(-dx, dy).
-  return {std::atan2(-inTransformation(1, 0), inTransformation(1, 1)), 0.0f, 0.0f};
+  return {UMArcTan2(-inTransformation(1, 0), inTransformation(1, 1)), 0.0f, 0.0f};
 }
 
 void KDComplexUnit::StoreTransformation(const UMMatrix& inTransformation, bool inNotify) {
@@ -80,7 +80,7 @@ void KDComplexUnit::SetOrientation(const KDOrientation& inOrientation, bool inAl
 
 void KDComplexUnit::FacePoint(const GE3DPoint& inPoint) {
   const GE3DPoint thePosition = GetPosition();
-  const float theYaw = std::atan2(-(inPoint.x - thePosition.x), inPoint.y - thePosition.y);
+  const float theYaw = UMArcTan2(-(inPoint.x - thePosition.x), inPoint.y - thePosition.y);
   UMMatrix theTransformation = UMMatrixRotationZ(theYaw);
   theTransformation(3, 0) = thePosition.x;
   theTransformation(3, 1) = thePosition.y;

@@ -1,6 +1,8 @@
 // The complex unit answering the path goals' questions.
 #include "kadrel/units/KDComplexUnitPathQuery.h"
 
+#include <cmath>
+
 #include "engine/ge/GETerrainMesh.h"
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDAITileObjects.h"
@@ -12,6 +14,7 @@
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDStandingTests.h"
 #include "kadrel/units/KDUnitGoal.h"
+#include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/map/RTSTile.h"
 
@@ -24,6 +27,28 @@ constexpr uint32_t kSkipsClearanceBit = 14;   ///< of the owner's record of the 
 constexpr uint32_t kWallAbility = 26;
 constexpr uint32_t kNoRoadAbility = 53;
 constexpr float kFineHeuristicTickRate = 22.0f;
+
+/// The tiles a unit covers, grown by inExtra: its footprint for a
+/// multi-tile object, else the square of its class size plus inExtra
+/// around its position. Nothing off the map.
+void AppendCoveredTiles(const KDComplexUnit& inUnit, float inExtra, std::vector<U2DPoint>& ioTiles) {
+  if (inUnit.mTileX < 0 || inUnit.mTileY < 0) return;
+  const int32_t theFootprint = inUnit.GetFootprintSize();
+  if (theFootprint > 1) {
+    for (int32_t x = inUnit.mTileX; x < inUnit.mTileX + theFootprint; ++x) {
+      for (int32_t y = inUnit.mTileY; y < inUnit.mTileY + theFootprint; ++y) ioTiles.push_back(U2DPoint{x, y});
+    }
+    return;
+  }
+  const GE3DPoint thePosition = inUnit.GetPosition();
+  const float theReach = KDComplexUnitPathQuery::GetClassSize(inUnit) + inExtra;
+  const auto theLow = [](float inValue) { return static_cast<int32_t>(std::floor(inValue)); };
+  for (int32_t x = theLow(thePosition.x - theReach); x <= theLow(thePosition.x + theReach); ++x) {
+    for (int32_t y = theLow(thePosition.y - theReach); y <= theLow(thePosition.y + theReach); ++y) {
+      ioTiles.push_back(U2DPoint{x, y});
+    }
+  }
+}
 
 bool IsComputerOwned(const KDPlayer* inOwner) { return inOwner != nullptr && inOwner->IsComputerPlayer(); }
 
@@ -196,7 +221,9 @@ bool KDComplexUnitPathQuery::CanStandOnTile(int32_t inX, int32_t inY) const {
   return KDCanUnitStandOnTile(U2DPoint{inX, inY}, mUnit);
 }
 
-void KDComplexUnitPathQuery::GetBlockedTiles(std::vector<U2DPoint>& outTiles) const { (void)outTiles; }
+void KDComplexUnitPathQuery::GetBlockedTiles(std::vector<U2DPoint>& outTiles) const {
+  outTiles.insert(outTiles.end(), mUnit->mBlockedTiles.begin(), mUnit->mBlockedTiles.end());
+}
 
 void KDComplexUnitPathQuery::GetCoveredTiles(std::vector<U2DPoint>& outTiles) const {
   const int32_t theSize = mUnit->GetFootprintSize();
@@ -205,7 +232,21 @@ void KDComplexUnitPathQuery::GetCoveredTiles(std::vector<U2DPoint>& outTiles) co
   }
 }
 
-void KDComplexUnitPathQuery::GetNavalBlockingTiles(std::vector<U2DPoint>& outTiles) const { (void)outTiles; }
+void KDComplexUnitPathQuery::GetNavalBlockingTiles(std::vector<U2DPoint>& outTiles) const {
+  const KDUnitClass* const theClass = mUnit->mUnitClass;
+  if (theClass == nullptr) return;
+  const bool theSubmerged = theClass->TestFlag(kSubmergedFlag);
+  const float theSize = GetClassSize(*mUnit);
+  const uint32_t theNow = KDGetGameClock();
+  // Groups are not part of the game yet: no neighbour shares one with it.
+  for (const KDComplexUnit* theOther : mUnit->mCollisionNeighbours) {
+    const KDUnitClass* const theOtherClass = theOther != nullptr ? theOther->mUnitClass : nullptr;
+    if (theOtherClass == nullptr || theOther == mUnit || theOther->mVelocity != 0.0f) continue;
+    if (!theOtherClass->TestFlag(kNavalFlag) || theOtherClass->TestFlag(kSubmergedFlag) != theSubmerged) continue;
+    if (GetClassSize(*theOther) < theSize && theNow >= theOther->mHoldUntilTime) continue;
+    AppendCoveredTiles(*theOther, theOther->GetCollisionRadius() >= 1.5f ? 2.0f : 1.0f, outTiles);
+  }
+}
 
 void KDComplexUnitPathQuery::GetPassableKinds(KDAIPassableKinds& outKinds) const {
   outKinds = KDAIPassableKinds{};

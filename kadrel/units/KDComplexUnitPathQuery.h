@@ -30,11 +30,12 @@ class KDComplexUnitPathQuery : public KDAIPathUnitQuery, public KDAIRouteUnitQue
   void GetOccupants(int32_t inX, int32_t inY, std::vector<KDAIPathOccupant>& outOccupants) const override;
   bool IsClearTile(int32_t inX, int32_t inY) const override;
   bool CanStandOnTile(int32_t inX, int32_t inY) const override;
-  /// The unit keeps no list of tiles to avoid yet: none.
+  /// The unit's own list of tiles to avoid.
   void GetBlockedTiles(std::vector<U2DPoint>& outTiles) const override;
   /// The square of its class's footprint from its tile.
   void GetCoveredTiles(std::vector<U2DPoint>& outTiles) const override;
-  /// The unit keeps no list of the units near it yet: none.
+  /// The tiles under the standing ships of the unit's neighbourhood (its
+  /// collision partners) that may wall it in.
   void GetNavalBlockingTiles(std::vector<U2DPoint>& outTiles) const override;
   /// Its class's passable path-area kinds.
   void GetPassableKinds(KDAIPassableKinds& outKinds) const override;

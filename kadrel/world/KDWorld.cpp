@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/es/ESVerify.h"
+#include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/database/KDMediaTables.h"
@@ -14,6 +15,7 @@
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/world/KDSimulationSeam.h"
+#include "rts/physics/RTSWindSystem.h"
 
 KDWorld gWorld;
 bool gGameReady = false;
@@ -63,6 +65,26 @@ KDWorld::~KDWorld() {
 GE3DPoint KDWorld::GetGroundPoint(const GE3DPoint& inPoint) const {
   if (mMap == nullptr) return inPoint;
   return {inPoint.x, inPoint.y, mMap->GetTerrainMesh().GetMeshZ(inPoint.x, inPoint.y)};
+}
+
+void KDWorld::SetWindSystem(std::unique_ptr<RTSWindSystem> inWind) { mWindSystem = std::move(inWind); }
+
+void KDWorld::AnalyzeMap() {
+  auto* const theMap = static_cast<KDMap*>(mMap);
+  if (theMap == nullptr) return;
+  gContinentManager.AnalyzeContinents(*theMap);
+}
+
+void KDWorld::AnalyzeMapAreas() {
+  auto* const theMap = static_cast<KDMap*>(mMap);
+  if (theMap == nullptr) return;
+  KDAIAreaStageInputs theInputs;
+  // The stored dimension is the mesh's second side, rounded up to even.
+  theInputs.mMapDimension = theMap->GetHeight();
+  theInputs.mPlayerCount = static_cast<int32_t>(mNumberOfPlayers);
+  theInputs.mUnitLimit = static_cast<int32_t>(mUnitLimit);
+  // The scenario's areas join the inputs when the scenario manager lands.
+  gContinentManager.AnalyzeAreas(*theMap, theInputs);
 }
 
 // ---------------------------------------------------------------- players
@@ -253,9 +275,12 @@ void KDWorld::Clear() {
   // Queued searches give their units back before the players let them go.
   gPathManager.Reset();
   if (mMap != nullptr) BuildGameSummary();
+  mWindSystem.reset();
   ReleasePlayers();
   mTeams.clear();
   RTSWorld::Clear();
+  // The analysis of the deleted map must not answer for it any more.
+  gContinentManager.ClearAll();
   ReleaseActiveUnits();
   mGatherCounts.clear();
   mRubbleAmounts.clear();

@@ -28,6 +28,7 @@ class KDGameOptions;
 class KDGameStateContents;
 class KDMap;
 class KDPlayer;
+class RTSWindSystem;
 
 /// A tile's record of temporary terrain changes: the terrain byte it had
 /// before the first change and, per change id, how often it was applied.
@@ -146,6 +147,11 @@ class KDWorld : public RTSWorld {
   // Synchronisation (KDWorldChecksum.cpp).
   uint32_t GetSyncChecksum(uint32_t inFlags) const;
   ESResult DumpOOSInformation(FSBasicFile& outFile, uint32_t inFlags) const;
+  /// The diagnostic media report written to the file at inPath (a name the
+  /// program chose): every player's media, the media tables, the loaded
+  /// textures and models; with inWithLeaks the live counted references go
+  /// to the debug output. keseOpenFailed when the file cannot be written.
+  ESResult DumpMediaReport(const std::string& inPath, bool inWithLeaks) const;
 
   // Summary (KDWorldSummary.cpp).
   /// Builds mGameSummary from the world without changing the simulation.
@@ -175,6 +181,15 @@ class KDWorld : public RTSWorld {
 
   /// The point dropped onto the ground of the map (unchanged without a map).
   GE3DPoint GetGroundPoint(const GE3DPoint& inPoint) const;
+
+  /// The game's wind; null between games. The world owns it: game start
+  /// makes it from the map and the game seed, clearing deletes it.
+  RTSWindSystem* GetWindSystem() const { return mWindSystem.get(); }
+  void SetWindSystem(std::unique_ptr<RTSWindSystem> inWind);
+  /// The map analysis: continents, then (at its later step of game start)
+  /// areas, sectors and weights. Without a map it does nothing.
+  void AnalyzeMap();
+  void AnalyzeMapAreas();
 
   // ---------------------------------------------------------------- state
   KDGameSummary mGameSummary;
@@ -236,13 +251,25 @@ class KDWorld : public RTSWorld {
   int32_t mPopulationAllowance = 0; ///< added to every player's population limit
   float mPendingAttackValue = 0;    ///< non-zero: an attack report is pending
   uint32_t mPendingAttackPlayer = 0;
+  /// Presentation: the last game-state checksum report ("Game loaded. ...").
+  std::string mChecksumReport;
 
  private:
+  // Its own state drifts from the game seed and every tick's length; made
+  // again from both at load, so it is neither saved nor checksummed.
+  std::unique_ptr<RTSWindSystem> mWindSystem;
+
   void ChangePopulationBonuses(bool inApply);
   void ResetPopulationBonuses();
 };
 
 extern KDWorld gWorld;
+
+/// The game-state checksum report: inText, and with a saved checksum the
+/// world's fresh total and whether it agrees (differences go to the debug
+/// log). Takes the world read lock only when asked. Kept in
+/// gWorld.mChecksumReport and returned.
+std::string KDReportGameStateChecksum(const std::string& inText, bool inTakeReadLock, const ESChecksum* inSaved);
 /// Set once a game is in place; vision is only counted while it is set.
 extern bool gGameReady;
 /// Set while a game runs; cleared around work that must not start effects.

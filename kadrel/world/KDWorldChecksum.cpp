@@ -1,6 +1,18 @@
 // The world's share of the game-state checksum, of the out-of-sync sum and
-// of the out-of-sync dump: the gather counts and the rubble amounts.
+// of the out-of-sync dump: the gather counts and the rubble amounts; and the
+// report that compares a loaded game's saved checksum with the world's.
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "engine/es/ESChecksum.h"
+#include "engine/es/ESDebugOut.h"
+#include "engine/ge/GEModelManager.h"
+#include "engine/ge/GETextureManager.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "engine/u/UReferenceCounter.h"
+#include "kadrel/database/KDMediaTables.h"
+#include "kadrel/player/KDPlayer.h"
 #include "rts/map/RTSTile.h"
 #include "kadrel/world/KDWorld.h"
 
@@ -47,4 +59,52 @@ ESResult KDWorld::DumpOOSInformation(FSBasicFile& outFile, uint32_t /*inFlags*/)
                               static_cast<int32_t>(theEntry->first), theEntry->second);
   }
   return theResult;
+}
+
+std::string KDReportGameStateChecksum(const std::string& inText, bool inTakeReadLock, const ESChecksum* inSaved) {
+  std::string theMessage = inText;
+  if (inSaved != nullptr) {
+    ESChecksum theFresh(inSaved->GetIsVerboseMode());
+    TSReadWriteLock* const theLock = inTakeReadLock ? gWorld.GetLock() : nullptr;
+    if (theLock != nullptr) theLock->ReadLock();
+    gWorld.AddChecksum(theFresh);
+    if (theLock != nullptr) theLock->ReadUnlock();
+    char theTotal[64];
+    std::snprintf(theTotal, sizeof(theTotal), " Game state checksum: %u ", theFresh.GetTotalChecksum());
+    theMessage += theTotal;
+    std::vector<std::string> theDifferences;
+    if (inSaved->Compare(theFresh, theDifferences)) {
+      theMessage += " (checksum OK)";
+    } else if (theFresh.GetIsVerboseMode()) {
+      theMessage += " (wrong checksum, see error log)";
+      ESDebugOut("%s (wrong checksum, see following errors)\r\n", theMessage.c_str());
+      for (const std::string& theDifference : theDifferences) ESDebugOut("%s\n", theDifference.c_str());
+      ESDebugOut("End checksum errors\n");
+    } else {
+      theMessage += " (wrong checksum, game saved in release so extended info not available)";
+      ESDebugOut("%s\n", theMessage.c_str());
+    }
+  }
+  // The main game form shows it on its status line once it lands; until
+  // then the world keeps the last one for whoever shows it.
+  gWorld.mChecksumReport = theMessage;
+  return theMessage;
+}
+
+ESResult KDWorld::DumpMediaReport(const std::string& inPath, bool inWithLeaks) const {
+  std::FILE* const theFile = std::fopen(inPath.c_str(), "w");
+  if (theFile == nullptr) return keseOpenFailed;
+  for (uint32_t i = 0; i < mNumberOfPlayers && i < kMaxPlayers; ++i) {
+    if (const KDPlayer* const thePlayer = GetKDPlayer(i); thePlayer != nullptr) thePlayer->DumpMediaInformation(theFile);
+    std::fputs("\n\n", theFile);
+  }
+  KDDumpMediaTables(theFile);
+  std::string theText;
+  if (gTextureManager != nullptr) gTextureManager->DumpAllLoadedMedia(theText);
+  if (gModelManager != nullptr) gModelManager->DumpAllLoadedMedia(theText);
+  std::fputs(theText.c_str(), theFile);
+  // The report of units that outlived their game joins with the units'
+  // leak bookkeeping.
+  if (inWithLeaks) UReferenceCounter::DumpAllLeakedReferences();
+  return std::fclose(theFile) == 0 ? keseOK : keseWriteFailed;
 }

@@ -21,9 +21,11 @@
 #include "kadrel/tech_tree/KDTechTreeServices.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/world/KDGameStateContents.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
+#include "rts/physics/RTSWindSystem.h"
 
 namespace {
 inline constexpr uint32_t kkdAllSlots = 17;
@@ -62,6 +64,24 @@ float DamageFactorFor(const KDGameOptions& inOptions) {
   const int64_t theEntry = inOptions.mDifficultyLevel == 1 ? 91 : inOptions.mDifficultyLevel == 2 ? 92 : 90;
   return KDWorldTable::GetRule(theEntry).mValue;
 }
+/// The game variant in play sets the turn and acceleration factors of
+/// every class upgrade; each player's upgrades then take their final
+/// speed-derived rates from it.
+void FinaliseUnitSpeeds(KDWorld& ioWorld, const KDGameOptions& inOptions) {
+  KDUpgradeVariant theVariant;
+  if (inOptions.mGameVariant >= 0 && static_cast<uint32_t>(inOptions.mGameVariant) < KDGameVariant::GetCount()) {
+    theVariant.mVariant = KDGetGameVariant(inOptions.mGameVariant);
+    if (theVariant.mVariant != nullptr) {
+      theVariant.mTurnFactor = theVariant.mVariant->GetTurnFactor();
+      theVariant.mAccelerationFactor = theVariant.mVariant->GetAccelerationFactor();
+    }
+  }
+  KDUnitClassUpgrade::SetGameVariant(theVariant);
+  for (uint32_t i = 0; i < ioWorld.mNumberOfPlayers && i < RTSWorld::kMaxPlayers; ++i) {
+    if (KDPlayer* const thePlayer = ioWorld.GetKDPlayer(i); thePlayer != nullptr) thePlayer->RecomputeUnitSpeeds();
+  }
+}
+
 /// The player's own tree (copied from the template when it has none),
 /// attached to the player.
 KDTechTree& AttachTechTree(KDPlayer& ioPlayer) {
@@ -125,10 +145,16 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
 
   SetMap(ioState.mMap);
   // The graphics thread releases its game scene here; the effect managers
-  // take the map and a wind system is made from the game seed when the
-  // effects and environments land.
+  // take the map when the effects land.
   mPerGameObjects[kkdpgEffectManager].reset(ioState.mEffectManager);
   mPerGameObjects[kkdpgFXManager].reset(ioState.mFXManager);
+  if (mMap != nullptr) {
+    // The wind draws only from its own generator, seeded by the game.
+    RTSWindSettings theWind;
+    theWind.mSeed = mGameSeed;
+    const auto theSide = static_cast<uint32_t>(std::max(mMap->GetWidth(), 0));
+    SetWindSystem(std::make_unique<RTSWindSystem>(theSide, theSide, RTSWindSystem::kWorldCellSize, theWind));
+  }
   mPerGameObjects[kkdpgTerrainEffectManager].reset(ioState.mTerrainEffectManager);
   // Without a zone manager a new one is made once the zones land.
   mPerGameObjects[kkdpgZoneManager].reset(ioState.mZoneManager);
@@ -137,16 +163,20 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   mCinematic = false;
   mSavedGameSpeed = 0.0f;
   mScenarioPlayerCount = ioState.mScenarioPlayerCount;
-  // The influence table, the map analysis, the minimap and the zone regions
-  // are built here by the path-finding, graphics and zone issues.
+  // The influence table is made here when the world owns one.
 
   bool theCentreOnMap = false;
   mLocalPlayerIndex = mNetworkSession ? FindLocalPlayerIndex(ioState, mLocalPlayerName, theCentreOnMap)
                                       : ioState.mLocalPlayerIndex;
   SetUnitLimit(static_cast<uint32_t>(std::max(theOptions.mGameUnitLimit, 0)));
+  // Continents first; areas, sectors and weights follow once the players'
+  // units stand on the map.
+  AnalyzeMap();
+  // The minimap and the zone regions are built here when they land.
 
   bool theCentreOnTown = false;
   SetUpPlayers(ioState, theCentreOnTown);
+  FinaliseUnitSpeeds(*this, theOptions);
 
   SetNumberOfPlayers(ioState.mAllSlots ? kkdAllSlots : ioState.GetPlayerCount());
   GrantCivilizationPowers(*this);
@@ -184,8 +214,9 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
     FlushQueuedUnits();
   }
   gGameReady = true;
-  // The game-state checksum report ("Game loaded." with the saved checksum,
-  // or "Game initialized.") is written here by the checksum-report issue.
+  // The caller holds the world lock.
+  KDReportGameStateChecksum(theLoaded ? "Game loaded." : "Game initialized.", false,
+                            theLoaded ? &ioState.mChecksum : nullptr);
 
   // The map resizes its per-player data to mNumberOfPlayers and the minimap
   // follows the local player with the map-vision and graphics issues.
@@ -193,9 +224,10 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   // terrain mesh of the graphics issue; the simulation takes the tick-skip
   // flag when it lands.
   RestoreAllVisibility();
-  mPerGameObjects[kkdpgCalamityHelper].reset(ioState.mCalamityHelper);
+  AnalyzeMapAreas();
   // Every machine starts the game's path searches from the same state.
   gPathManager.Reset();
+  mPerGameObjects[kkdpgCalamityHelper].reset(ioState.mCalamityHelper);
   // Music, ambient sound and the graphics scene start here, and each player
   // runs its start-of-game steps, with their issues.
 

@@ -112,7 +112,29 @@ void RTSPhysics::SeedRandom(uint32_t inSeed) {
 
 ESResult RTSPhysics::Post(uint32_t inId, uintptr_t inA, uintptr_t inB) {
   if (mThread == nullptr) return keseNotInitialized;
-  return mThread->Post(inId, inA, inB, true, false);
+  std::lock_guard<std::mutex> theGuard(mPostLock);
+  const ESResult theResult = mThread->Post(inId, inA, inB, true, false);
+  if (theResult == keseOK) ++mMessagesPosted;
+  return theResult;
+}
+
+ESResult RTSPhysics::PostAndWait(uint32_t inId, uintptr_t inA, uintptr_t inB) {
+  if (mThread == nullptr) {
+    HandleThreadMessage(inId, inA, inB);
+    return keseOK;
+  }
+  uint64_t theTicket = 0;
+  {
+    std::lock_guard<std::mutex> theGuard(mPostLock);
+    const ESResult theResult = mThread->Post(inId, inA, inB, true, false);
+    if (theResult != keseOK) return theResult;
+    theTicket = ++mMessagesPosted;
+  }
+  // A loop that ended meanwhile handles nothing more.
+  while (mMessagesHandled.load(std::memory_order_acquire) < theTicket && !mThreadDone->IsSet()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return keseOK;
 }
 
 ESResult RTSPhysics::PostQuitAndWait() {
@@ -193,7 +215,10 @@ uint32_t RTSPhysics::Main(void* inArgument) {
     // Every machine must round alike, whatever a library left behind.
     if (UMGetFloatingPointPrecision() != kumPrecision53) UMSetFloatingPointPrecision(kumPrecision53);
     if (UMGetFloatingPointRoundingMode() != 0) UMSetFloatingPointRoundingMode(0);
-    if (theHasMessage) theThis->HandleThreadMessage(theId, theA, theB);
+    if (theHasMessage) {
+      theThis->HandleThreadMessage(theId, theA, theB);
+      theThis->mMessagesHandled.fetch_add(1, std::memory_order_release);
+    }
     if (!theThis->mRunning || theThis->mQuit) {
       theThis->IdleUpdate();
       if (theThis->mRenderNow != nullptr) theThis->mRenderNow->Set();

@@ -4,8 +4,10 @@
 // length and speed settings. The game layer supplies the work of a tick.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 
 #include "engine/es/ESResult.h"
 #include "engine/u/URandom.h"
@@ -67,6 +69,10 @@ class RTSPhysics {
   ESResult Post(uint32_t inId, uintptr_t inA = 0, uintptr_t inB = 0);
   /// Posts 1025 and waits for the loop to end.
   ESResult PostQuitAndWait();
+  /// Posts one message and waits until the loop has handled it and every
+  /// message before it (so a tick batch running at the call has ended).
+  /// Without a thread the message is handled at once on the caller's thread.
+  ESResult PostAndWait(uint32_t inId, uintptr_t inA = 0, uintptr_t inB = 0);
   /// Lets the thread enter its loop once the derived object is complete.
   void StartMainLoop();
 
@@ -120,4 +126,9 @@ class RTSPhysics {
 
  private:
   void StopClock();
+
+  // Mailbox tickets: messages posted, and handled by the loop, in order.
+  std::mutex mPostLock;
+  uint64_t mMessagesPosted = 0;
+  std::atomic<uint64_t> mMessagesHandled{0};
 };

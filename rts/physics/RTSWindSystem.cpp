@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/um/UMFastMath.h"
+
 namespace {
 
 constexpr float kTwoPi = 6.28318530718f;
@@ -41,8 +43,8 @@ void RTSWindSystem::Spawn(RTSWindCell& ioCell) {
   const float theSpeed = Between(mSettings.mMinDriftSpeed, mSettings.mMaxDriftSpeed);
   const float theYaw = mRandom.Generate() * kTwoPi;
   // (0, speed) turned by the yaw.
-  ioCell.mVelocityX = -theSpeed * std::sin(theYaw);
-  ioCell.mVelocityY = theSpeed * std::cos(theYaw);
+  ioCell.mVelocityX = -theSpeed * UMFastSinFullFunction(theYaw);
+  ioCell.mVelocityY = theSpeed * UMFastCosFullFunction(theYaw);
   ioCell.mStrength = Between(mSettings.mMinStrength, mSettings.mMaxStrength);
   ioCell.mRadius = Between(mSettings.mMinRadius, mSettings.mMaxRadius);
   if (ioCell.mRadius <= 0.0f) ioCell.mRadius = 1.0f;
@@ -110,8 +112,8 @@ void RTSWindSystem::Update(float inSeconds) {
     }
   }
   mGlobalDirection += inSeconds * (2.0f * mRandom.Generate() - 1.0f) * kGlobalWander;
-  mGlobalWind[0] = -std::sin(mGlobalDirection);
-  mGlobalWind[1] = std::cos(mGlobalDirection);
+  mGlobalWind[0] = -UMFastSinFullFunction(mGlobalDirection);
+  mGlobalWind[1] = UMFastCosFullFunction(mGlobalDirection);
   mGlobalWind[2] = 0.0f;
 }
 

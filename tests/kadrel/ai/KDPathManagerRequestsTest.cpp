@@ -3,6 +3,7 @@
 // few-waypoints option, routes for requests and the waypoint join.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -309,6 +310,69 @@ TEST_F(KDPathManagerRequests, WaypointsJoinThePathBehindTheirLastCommonTile) {
   ASSERT_EQ(thePath.size(), 7u);
   EXPECT_EQ(TileOf(thePath[5]), (U2DPoint{8, 5}));
   EXPECT_EQ(TileOf(thePath[6]), (U2DPoint{10, 5}));
+}
+
+}  // namespace
+
+namespace {
+
+class KDAvoidedTilesSearchTest : public KDPathManagerTest {
+ protected:
+  static constexpr int32_t kShipClassId = 101;
+  /// A sailing class: water terrain and the water path-area kind.
+  KDComplexUnit* MakeShip(int32_t inX, int32_t inY) {
+    if (mShipClass == nullptr) {
+      mShipClass = MakeClass(kShipClassId, 5);
+      mShipClass->mFlags.Set(2);  // naval
+      mShipClass->mTerrainPassable[1] = 1;
+    }
+    KDComplexUnit* theShip = MakeUnit(mShipClass, static_cast<float>(inX), static_cast<float>(inY));
+    theShip->mUnitID = 0x01000100u + static_cast<uint32_t>(mUnits.size());
+    return theShip;
+  }
+  /// The moving ship's bounded search across the sea along row 10.
+  std::vector<U2DPoint> Sail(KDComplexUnit* inShip) {
+    std::vector<U2DPoint> thePath;
+    EXPECT_TRUE(gPathManager.FindBoundedPathNow(inShip, mMap.get(), U2DPoint{3, 10}, U2DPoint{17, 10}, U2DRectangle{},
+                                                thePath, kkdpmkSea, 0, nullptr, nullptr));
+    return thePath;
+  }
+  static bool Crosses(const std::vector<U2DPoint>& inPath, const U2DPoint& inTile) {
+    return std::find(inPath.begin(), inPath.end(), inTile) != inPath.end();
+  }
+  KDUnitClass* mShipClass = nullptr;
+};
+
+TEST_F(KDAvoidedTilesSearchTest, AShipSailsRoundAStandingShipBesideIt) {
+  UseMap(std::vector<std::string>(21, std::string(21, '~')), false);
+  KDComplexUnit* const theMover = MakeShip(3, 10);
+  KDComplexUnit* const theStanding = MakeShip(10, 10);
+  // Alone on the sea the way is straight along the row.
+  std::vector<U2DPoint> thePath = Sail(theMover);
+  ASSERT_FALSE(thePath.empty());
+  EXPECT_TRUE(Crosses(thePath, U2DPoint{10, 10}));
+  // The standing ship beside it walls off its tiles; a moving one does not.
+  theMover->mCollisionNeighbours.push_back(theStanding);
+  thePath = Sail(theMover);
+  ASSERT_FALSE(thePath.empty());
+  EXPECT_EQ(thePath.front(), (U2DPoint{17, 10}));
+  for (int32_t x = 9; x <= 11; ++x) {
+    for (int32_t y = 9; y <= 11; ++y) EXPECT_FALSE(Crosses(thePath, U2DPoint{x, y})) << x << ", " << y;
+  }
+  theStanding->mVelocity = 1.0f;
+  EXPECT_TRUE(Crosses(Sail(theMover), U2DPoint{10, 10}));
+  theMover->mCollisionNeighbours.clear();
+}
+
+TEST_F(KDAvoidedTilesSearchTest, AUnitsOwnBlockedTilesAreAvoided) {
+  UseMap(OpenMap(21), false);
+  KDComplexUnit* const theWalker = MakeWalker(3, 10);
+  theWalker->mBlockedTiles = {U2DPoint{10, 9}, U2DPoint{10, 10}, U2DPoint{10, 11}};
+  std::vector<U2DPoint> thePath;
+  ASSERT_TRUE(gPathManager.FindBoundedPathNow(theWalker, mMap.get(), U2DPoint{3, 10}, U2DPoint{17, 10}, U2DRectangle{},
+                                              thePath, kkdpmkLand, 0, nullptr, nullptr));
+  for (const U2DPoint& theTile : theWalker->mBlockedTiles) EXPECT_FALSE(Crosses(thePath, theTile));
+  EXPECT_EQ(thePath.front(), (U2DPoint{17, 10}));
 }
 
 }  // namespace

@@ -316,3 +316,40 @@ TEST_F(KDPathManagerSchedule, TheOutOfSyncLogCarriesTheQueuesBetweenPlayersAndUn
 }
 
 }  // namespace
+
+namespace {
+
+using KDPathManagerRepairWiring = KDPathManagerTest;
+
+std::vector<std::string> OpenMapForRepair() { return std::vector<std::string>(17, std::string(17, '.')); }
+
+// A building a player registers sends its tile to the analysis repair, and
+// the path manager's tick runs the repair once its wake time has come; the
+// same when the player removes it again.
+TEST_F(KDPathManagerRepairWiring, ABuildingPlacedOrRemovedWakesTheRepair) {
+  UseMap(OpenMapForRepair(), true);
+  KDUnitClass* const theClass = MakeClass(130, 2);  // a building
+  KDComplexUnit* const theBuilding = MakeUnit(theClass, 8.0f, 8.0f);
+  for (const bool thePlacing : {true, false}) {
+    SCOPED_TRACE(thePlacing ? "placed" : "removed");
+    ASSERT_FALSE(gPathManager.IsAnalysisPending());
+    if (thePlacing) {
+      mOwner->AddUnit(theBuilding, false);
+    } else {
+      // What the building's death does.
+      mOwner->RemoveUnit(theBuilding, false, false, nullptr);
+      mOwner->ScheduleUnitRemoval(theBuilding, false);
+      mOwner->RemoveScheduledUnits();
+    }
+    ASSERT_TRUE(gPathManager.IsAnalysisPending());
+    ASSERT_FALSE(gContinentManager.GetDirtySectors().empty());
+    gPathManager.Update();  // before the wake time nothing is repaired
+    EXPECT_FALSE(gContinentManager.GetDirtySectors().empty());
+    gSimulationSeam.mGameTime = gPathManager.GetAnalysisWakeTime();
+    gPathManager.Update();
+    EXPECT_TRUE(gContinentManager.GetDirtySectors().empty());
+    EXPECT_FALSE(gPathManager.IsAnalysisPending());
+  }
+}
+
+}  // namespace

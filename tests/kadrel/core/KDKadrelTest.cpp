@@ -21,6 +21,7 @@
 #include "engine/win/WINMessageBox.h"
 #include "engine/win/WINSingleInstance.h"
 #include "kadrel/core/KDGlobals.h"
+#include "tests/kadrel/core/KDEntryTestSupport.h"
 #include "kadrel/core/KDStartupManager.h"
 #include "rts/units/RTSUnitManager.h"
 
@@ -61,13 +62,7 @@ class KDKadrelTest : public ::testing::Test {
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(mRoot);
     fs::create_directories(mRoot / "game");
-    fs::create_directories(mRoot / "config");
-    URegistry::SetFolders((mRoot / "config").string(), (mRoot / "config" / "machine").string());
-    // A stored processor speed spares the auto-detection its timing loop.
-    URegistry theMachine;
-    theMachine.CreateKey(kuRegistryLocalMachine, "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0");
-    theMachine.WriteDWord("~MHz", 2000);
-    theMachine.CloseKey();
+    KDUseTestRegistry(mRoot);
     std::ofstream(mRoot / "game" / "Language.txt")
         << "10093\tThe display could not be started.\n10094\tNo sound device could be started.\n";
     std::ofstream(mRoot / "game" / "Language2.txt") << "1\tx\n";
@@ -147,13 +142,7 @@ TEST_F(KDKadrelTest, SecondInstanceReturnsAtOnce) {
 }
 
 TEST_F(KDKadrelTest, SampleDataRunsEveryNodeAndEveryCallbackInOrder) {
-  const fs::path theGame = fs::path(ORVANE_BINARY_DIR) / "game";
-  if (!fs::exists(theGame / "data" / "db" / "dbobjects.dat")) GTEST_SKIP() << "the sample data is not built";
-  // A copy, so that the run's log and folders stay out of the build tree.
-  fs::create_directories(mRoot / "run");
-  fs::copy(theGame / "data", mRoot / "run" / "data", fs::copy_options::recursive);
-  fs::copy(theGame / "Language.txt", mRoot / "run" / "Language.txt");
-  fs::copy(theGame / "Language2.txt", mRoot / "run" / "Language2.txt");
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
   EXPECT_EQ(KDMain(Options(mRoot / "run")), 0);
   EXPECT_TRUE(sMessageBoxes.empty());
   EXPECT_EQ(sCreated, 1);

@@ -2,6 +2,15 @@
 // limits, time of day and slot assignment.
 #include "kadrel/core/KDWorldFixture.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "engine/es/ESChecksum.h"
+
 namespace {
 
 using KDWorldTest = KDWorldFixture;
@@ -181,6 +190,79 @@ TEST_F(KDWorldTest, GatherCountsNeverGoNegativeAndRubbleZeroIsKept) {
   EXPECT_EQ(gWorld.mGatherCounts.at(kRTSNoUnitID), 1);
   gWorld.SetUnitMarker(theUnit, 0);
   EXPECT_EQ(gWorld.mRubbleAmounts.at(theUnit->mUnitID), 0);
+}
+
+}  // namespace
+
+namespace {
+
+/// The game-state checksum report of a loaded game: the saved checksum is
+/// compared with the world's fresh one; the verbose flag of the saved one
+/// decides how a difference is told.
+struct KDChecksumReportCase {
+  const char* mName;
+  bool mVerbose;
+  uint32_t mSavedSeedOffset;  ///< 0: saved from this very world
+  const char* mVerdict;
+};
+
+class KDChecksumReportTest : public KDWorldFixture, public ::testing::WithParamInterface<KDChecksumReportCase> {};
+
+TEST_P(KDChecksumReportTest, ALoadedGameComparesItsSavedChecksum) {
+  MakePlayers(3);
+  gWorld.mGameSeed = 77;
+  ESChecksum theSaved(GetParam().mVerbose);
+  gWorld.mGameSeed += GetParam().mSavedSeedOffset;
+  gWorld.AddChecksum(theSaved);
+  gWorld.mGameSeed = 77;
+  ESChecksum theFresh;
+  gWorld.AddChecksum(theFresh);
+  const std::string theMessage = KDReportGameStateChecksum("Game loaded.", true, &theSaved);
+  EXPECT_EQ(theMessage, "Game loaded. Game state checksum: " + std::to_string(theFresh.GetTotalChecksum()) + "  " +
+                            GetParam().mVerdict);
+  EXPECT_EQ(gWorld.mChecksumReport, theMessage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verdicts, KDChecksumReportTest,
+    ::testing::Values(KDChecksumReportCase{"Agrees", true, 0, "(checksum OK)"},
+                      KDChecksumReportCase{"AgreesQuietly", false, 0, "(checksum OK)"},
+                      KDChecksumReportCase{"DiffersVerbose", true, 5, "(wrong checksum, see error log)"},
+                      KDChecksumReportCase{"DiffersQuietly", false, 5,
+                                           "(wrong checksum, game saved in release so extended info not available)"}),
+    [](const ::testing::TestParamInfo<KDChecksumReportCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDWorldTest, ANewGameReportsWithoutAChecksum) {
+  EXPECT_EQ(KDReportGameStateChecksum("Game initialized.", false, nullptr), "Game initialized.");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KDWorldTest, TheMediaReportHasEveryPlayerThenTheMediaTables) {
+  MakePlayers(3);
+  gWorld.mPlayers[1]->mName = UWideString("Ann");
+  delete gWorld.mPlayers[2];
+  gWorld.mPlayers[2] = nullptr;  // an empty slot still gets its blank lines
+  const std::string thePath =
+      (std::filesystem::temp_directory_path() / ("kdmediareport-" + std::to_string(::getpid()) + ".txt")).string();
+  ASSERT_EQ(gWorld.DumpMediaReport(thePath, false), keseOK);
+  std::ifstream theStream(thePath);
+  const std::string theText((std::istreambuf_iterator<char>(theStream)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(thePath);
+  const size_t theNature = theText.find("Media Information For Player 0, The Players Name is ");
+  const size_t theAnn = theText.find("Media Information For Player 1, The Players Name is Ann\n\n");
+  const size_t theTables = theText.find("MEDIA DUMP OF ALL GRAPHIC EFFECTS THAT WERE NOT LOADED CORRECTLY");
+  ASSERT_NE(theNature, std::string::npos);
+  ASSERT_NE(theAnn, std::string::npos);
+  ASSERT_NE(theTables, std::string::npos);
+  EXPECT_LT(theNature, theAnn);
+  EXPECT_LT(theAnn, theTables);
+  EXPECT_EQ(theText.find("Player 2"), std::string::npos);
+  // Ann's part, her slot's blank lines, then the empty slot's.
+  EXPECT_NE(theText.find("loaded correctly:\n\n\n\n\n\n\nMEDIA DUMP"), std::string::npos);
+  EXPECT_EQ(gWorld.DumpMediaReport("/nonexistent-folder/report.txt", false), keseOpenFailed);
 }
 
 }  // namespace

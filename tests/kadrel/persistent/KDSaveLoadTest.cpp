@@ -198,3 +198,48 @@ TEST(KDPPlayerHelper, APlayerCountBeyondTheChunkIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+using namespace kdtest;
+
+class KDLoadAtOnceTest : public KDSaveGameTest {
+ protected:
+  void TearDown() override {
+    gGameState.Reset();
+    gWorld.mGameOptions = nullptr;
+    KDSaveGameTest::TearDown();
+  }
+  /// Saves the running game with the options and opens the file.
+  FSFileSpec Save(const char* inName, const UWideString& inProtectedText) {
+    mOptions.mProtectedText = inProtectedText;
+    gWorld.mGameOptions = &mOptions;
+    EXPECT_EQ(KDSaveGameFile(inName, 1, true, "Saved Games\\", true), keseOK);
+    return FSFileSpec("", (mFolder / "Saved Games").string(), inName);
+  }
+  KDGameOptions mOptions;
+};
+
+TEST_F(KDLoadAtOnceTest, AProtectedGameIsReadButNotStarted) {
+  FSFileSpec theSpec = Save("protected.kds", UWideString("editor"));
+  RTSMap* const theRunningMap = gWorld.mMap;
+  RTSPlayer* const theRunningPlayer = gWorld.mPlayers[1];
+  gWorld.mChecksumReport.clear();
+  EXPECT_EQ(KDLoadGameFromFile(theSpec, true, true, false), kkdsgCannotStart);
+  // The running game is untouched; the read game waits in the game state.
+  EXPECT_EQ(gWorld.mMap, theRunningMap);
+  EXPECT_EQ(gWorld.mPlayers[1], theRunningPlayer);
+  EXPECT_TRUE(gWorld.mChecksumReport.empty());
+  EXPECT_TRUE(gGameState.mIsLoadedGame);
+  EXPECT_NE(gGameState.mMap, nullptr);
+}
+
+TEST_F(KDLoadAtOnceTest, AnOpenGameIsStartedAndItsSavedChecksumCompared) {
+  FSFileSpec theSpec = Save("open.kds", UWideString());
+  EXPECT_EQ(KDLoadGameFromFile(theSpec, true, true, false), keseOK);
+  EXPECT_NE(gWorld.mMap, nullptr);
+  EXPECT_EQ(gGameState.mMap, nullptr) << "the world owns the loaded game";
+  EXPECT_EQ(gWorld.mChecksumReport.rfind("Game loaded. Game state checksum: ", 0), 0u) << gWorld.mChecksumReport;
+  EXPECT_NE(gWorld.mChecksumReport.find("checksum"), std::string::npos);
+}
+
+}  // namespace

@@ -2,7 +2,13 @@
 // name, editor worlds with placeholders, and human take-over.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <utility>
+#include <vector>
+
+#include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/database/KDGameplayTables.h"
+#include "rts/physics/RTSWindSystem.h"
 #include "engine/u/URandom.h"
 #include "kadrel/database/KDTableLayout.h"
 #include "kadrel/map/KDMap.h"
@@ -267,5 +273,47 @@ TEST_P(KDWorldGameStartTechTest, EveryPlayerTreeStartsAtTheGameStartEpoch) {
 INSTANTIATE_TEST_SUITE_P(StartEpochs, KDWorldGameStartTechTest,
                          ::testing::Values(KDStartEpochCase{8, 9, {1001, 8001, 9001}, {2001, 9002, 10001}},
                                            KDStartEpochCase{9, 9, {1001, 8001, 10001}, {2001, 9001, 9002}}));
+
+}  // namespace
+
+namespace {
+
+TEST_F(KDWorldGameStartTest, ANewGameIsAnalysedWindsAndReportsItself) {
+  FillState();
+  gWorld.mChecksumReport.clear();
+  gWorld.InitializeGame(mState, false);
+  mState.Detach();
+
+  ASSERT_NE(gWorld.GetWindSystem(), nullptr);
+  EXPECT_EQ(gWorld.mChecksumReport, "Game initialized.");
+  // Both stages ran on the game's map: continents, then sectors.
+  EXPECT_EQ(gContinentManager.GetMap(), static_cast<const KDMap*>(gWorld.mMap));
+  EXPECT_GE(gContinentManager.GetContinents().size(), 2u);  // [0] is never used
+  EXPECT_NE(gContinentManager.GetContinentAtTile(2, 2), nullptr);
+  EXPECT_FALSE(gContinentManager.GetPathSectors().empty());
+  EXPECT_FALSE(gContinentManager.IsAnalysisRunning());
+
+  gWorld.Clear();
+  EXPECT_EQ(gWorld.GetWindSystem(), nullptr);
+  gContinentManager.ClearAll();
+}
+
+TEST_F(KDWorldGameStartTest, TheWindFollowsTheGameSeed) {
+  std::vector<std::pair<uint32_t, uint32_t>> theFirstCells;
+  for (const uint32_t theSeed : {5u, 5u, 6u}) {
+    FillState();
+    mState.mGameSeed = theSeed;
+    gWorld.InitializeGame(mState, false);
+    mState.Detach();
+    ASSERT_NE(gWorld.GetWindSystem(), nullptr);
+    const RTSWindCell& theCell = gWorld.GetWindSystem()->GetCells().front();
+    theFirstCells.emplace_back(std::bit_cast<uint32_t>(theCell.mX), std::bit_cast<uint32_t>(theCell.mY));
+    gWorld.Clear();
+    mState.Reset();
+  }
+  EXPECT_EQ(theFirstCells[0], theFirstCells[1]);
+  EXPECT_NE(theFirstCells[0], theFirstCells[2]);
+  gContinentManager.ClearAll();
+}
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "engine/es/ESRecording.h"
 #include "engine/tm/TMTime.h"
+#include "kadrel/map/KDMap.h"
+#include "tests/kadrel/ai/KDAIMapFixtures.h"
 #include "tests/kadrel/physics/KDPhysicsFixture.h"
 
 namespace {
@@ -132,6 +136,48 @@ TEST(KDPhysicsLogNameTest, NameFromLocalTime) {
   theTime.mMinute = 7;
   theTime.mSecond = 9;
   EXPECT_EQ(KDPhysics::MakeOutOfSyncLogName(theTime), "OOS 2004.03.05 - 14h.07m.09s.log");
+}
+
+}  // namespace
+
+namespace {
+
+// The out-of-sync log explains the machine's diagnostic recording, which
+// ends with it; a check without the log leaves the recording running.
+TEST_F(KDPhysicsChecksumTest, TheOutOfSyncLogEndsTheRecording) {
+  mPhysics->mOutOfSyncFolder = mFolder.string();
+  for (const bool theWriteLog : {false, true}) {
+    SCOPED_TRACE(theWriteLog ? "log written" : "no log");
+    ASSERT_EQ(ESBeginRecording(mFolder.string()), keseOK);
+    mPhysics->GenerateChecksum(theWriteLog, 1);
+    EXPECT_EQ(ESGetRecordingPath().empty(), theWriteLog);
+    ESEndRecording();
+  }
+}
+
+// Every check adds the next 64 x 64 window of the map, which rolls on.
+TEST_F(KDPhysicsChecksumTest, EachCheckAddsTheMapsNextWindow) {
+  std::unique_ptr<KDMap> theMap = KDMakeTestMap(std::vector<std::string>(127, std::string(127, '.')));
+  for (int32_t x = 0; x < theMap->GetTerrainMesh().GetVerticesPerSide(); ++x) {
+    for (int32_t y = 0; y < theMap->GetTerrainMesh().GetVerticesPerSide(); ++y) {
+      theMap->GetTerrainMesh().SetZ(x, y, 0.01f * static_cast<float>(x + 3 * y));
+    }
+  }
+  const uint32_t theWithout = mPhysics->GenerateChecksum(false, 1);
+  gWorld.mMap = theMap.get();
+  std::vector<uint32_t> theWindows;
+  for (int32_t i = 0; i < 5; ++i) {
+    const uint32_t thePosition = theMap->GetChecksumPosition();
+    const uint32_t theSum = mPhysics->GenerateChecksum(false, 1);
+    EXPECT_NE(theMap->GetChecksumPosition(), thePosition) << "the window rolls on";
+    theWindows.push_back(theSum - theWithout);
+  }
+  gWorld.mMap = nullptr;
+  // The map is 128 tiles a side: two windows a band, two bands, then round.
+  EXPECT_NE(theWindows[0], theWindows[1]);
+  EXPECT_NE(theWindows[0], theWindows[2]);
+  EXPECT_EQ(theWindows[4], theWindows[0]);
+  EXPECT_NE(theWindows[0], 0u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/tm/TMTime.h"
+#include "kadrel/units/KDUGLocation.h"
 #include "rts/physics/RTSWindSystem.h"
 
 namespace {
@@ -119,12 +120,60 @@ TEST_F(KDPhysicsTurnsTest, EndGameRunsOnceAndLaterTicksOnlyAdvanceTheClock) {
   EXPECT_NE(mOwner->mGameOverState, 0);
   mPhysics->mNetwork.mPaused = false;
   const int32_t theHitPoints = theUnit->mHitPoints;
+  // Past the end nothing counts: no tick, timing sample or autosave time.
+  std::vector<std::string> theSent;
+  mPhysics->mNetwork.mSendAutosave = [&](const std::string& inName) { theSent.push_back(inName); };
+  mPhysics->mAutosaveInterval = 1;
+  const uint32_t theTicks = mPhysics->mTicksExecuted;
+  const uint32_t theSamples = mPhysics->mWorkCount + mPhysics->mIntervalCount;
+  const uint32_t theAutosaveTime = mPhysics->mAutosaveTimer;
   mPhysics->Tick();
   mPhysics->Tick();
   EXPECT_EQ(mPhysics->mEndGameCount, 1u);
   EXPECT_EQ(mPhysics->mGameTimeWhole, 3000u);
   EXPECT_EQ(theUnit->mHitPoints, theHitPoints);
+  EXPECT_EQ(mPhysics->mTicksExecuted, theTicks);
+  EXPECT_EQ(mPhysics->mWorkCount + mPhysics->mIntervalCount, theSamples);
+  EXPECT_EQ(mPhysics->mAutosaveTimer, theAutosaveTime);
+  EXPECT_TRUE(theSent.empty());
   gWorld.mGameInProgress = false;
+}
+
+/// Lists a unit for removal by its owner, as a death does.
+class KDRemoveUnitMessage : public RTSServerMessage {
+ public:
+  explicit KDRemoveUnitMessage(KDComplexUnit* inUnit) : RTSServerMessage(200, kRTSAddressAll, 1), mUnit(inUnit) {}
+  void Execute() override { mUnit->mPlayer->ScheduleUnitRemoval(mUnit, false); }
+  KDComplexUnit* mUnit;
+};
+
+TEST_F(KDPhysicsTurnsTest, AUnitListedForRemovalLeavesItsPlayerInTheNextTick) {
+  mPhysics->mRunning = true;
+  std::vector<KDComplexUnit*> theUnits = MakeWorldUnits(3);
+  for (KDComplexUnit* theUnit : theUnits) mOwner->QueuePendingUnit(theUnit);
+  QueueTurn(1, 1);
+  mPhysics->Tick();  // the owner takes its pending units
+  ASSERT_EQ(mOwner->GetUnitCount(), 3);
+  KDComplexUnit* const theGone = theUnits[1];
+  const uint32_t theID = theGone->mUnitID;
+  theGone->AddGoal(std::make_unique<KDUGLocation>(GE3DPoint(5.0f, 5.0f, 0.0f), 1, 1, 0, 0.0f, 0, 0, 0, 0, 0), 0);
+  ASSERT_NE(theGone->mCurrentGoal, nullptr);
+  QueueTurn(1, 1, {new KDRemoveUnitMessage(theGone)});
+  mPhysics->Tick();
+  EXPECT_EQ(mOwner->FindUnitByID(theID), nullptr);
+  EXPECT_EQ(mOwner->GetUnitCount(), 2);
+  EXPECT_TRUE(mOwner->GetUnitsToRemove().empty());
+  EXPECT_FALSE(IsInWorldList(theGone));
+  EXPECT_EQ(theGone->GetReferenceCount(), 1) << "only the maker's reference is left";
+  EXPECT_EQ(theGone->mCurrentGoal, nullptr) << "its orders went with it";
+  EXPECT_TRUE(theGone->mGoalQueues.front().IsEmpty());
+  for (const RTSUnit* u = mOwner->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) EXPECT_NE(u, theGone);
+  EXPECT_EQ(mOwner->FindUnitByID(theUnits[0]->mUnitID), theUnits[0]);
+  EXPECT_EQ(mOwner->FindUnitByID(theUnits[2]->mUnitID), theUnits[2]);
+  // The others leave the same way before the fixture lets its units go.
+  QueueTurn(1, 1, {new KDRemoveUnitMessage(theUnits[0]), new KDRemoveUnitMessage(theUnits[2])});
+  mPhysics->Tick();
+  EXPECT_EQ(mOwner->GetUnitCount(), 0);
 }
 
 TEST_F(KDPhysicsTurnsTest, SaveNamesFromMessagesStayInTheSaveFolder) {
@@ -165,8 +214,8 @@ TEST_F(KDPhysicsTurnsTest, SavedRecordRoundTrips) {
 
 TEST_F(KDPhysicsTurnsTest, TheTickAdvancesTimeOfDayAndWind) {
   RTSWindSettings theSettings;
-  RTSWindSystem theWind(64, 64, RTSWindSystem::kWorldCellSize, theSettings);
-  mPhysics->mWindSystem = &theWind;
+  gWorld.SetWindSystem(std::make_unique<RTSWindSystem>(64, 64, RTSWindSystem::kWorldCellSize, theSettings));
+  const RTSWindSystem& theWind = *gWorld.GetWindSystem();
   mPhysics->mAdvanceTimeOfDay = true;
   gWorld.mTimeOfDay = 0.5f;
   mPhysics->mRunning = true;
@@ -175,7 +224,7 @@ TEST_F(KDPhysicsTurnsTest, TheTickAdvancesTimeOfDayAndWind) {
   mPhysics->Tick();
   EXPECT_NEAR(gWorld.mTimeOfDay, 0.5f + 2.0f / 600.0f, 1e-6f);
   EXPECT_NE(theWind.GetSeed(), 1u);  // the wind drew from its own generator
-  mPhysics->mWindSystem = nullptr;
+  gWorld.SetWindSystem(nullptr);
   gWorld.SetTimeOfDay(KDWorld::kInitialTimeOfDay);
 }
 

@@ -18,6 +18,7 @@
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
 
 namespace {
 
@@ -377,6 +378,34 @@ TEST_F(KDPlayerFixture, LifecycleOfRegisteredUnitsEndsClean) {
   EXPECT_EQ(theOwner->mHealingActive, 1);
   gWorld.mPlayers[1] = &P(1);
   theOwner.reset();  // the sanitizers report any reference left behind
+}
+
+}  // namespace
+
+namespace {
+
+// Game start hands every upgrade the game variant in play; the rates then
+// come from the class scaled by the variant and by speed over top speed.
+TEST_F(KDPlayerFixture, RecomputedSpeedsTakeTheVariantInPlay) {
+  KDUnitClass* const theClass = MakeClass(120, KDPlayerClassValues{});
+  theClass->mMaxVelocity = 4.0f;
+  theClass->mBaseAcceleration = 3.0f;
+  theClass->mAngularAcceleration = 5.0f;
+  theClass->mMaxAngularVelocity = 7.0f;
+  KDUnitClassUpgrade theUpgrade(*theClass);
+  theUpgrade.mSpeed = 2.0f;
+  theUpgrade.mAcceleration = 99.0f;  // provisional, before the game starts
+  P(1).mUnitClassUpgrades[120] = &theUpgrade;
+  const KDUpgradeVariant theOld = KDUnitClassUpgrade::GetGameVariant();
+  KDUnitClassUpgrade::SetGameVariant(KDUpgradeVariant{nullptr, 2.0f, 0.5f});
+  P(1).RecomputeUnitSpeeds();
+  KDUnitClassUpgrade::SetGameVariant(theOld);
+  P(1).mUnitClassUpgrades[120] = nullptr;
+  EXPECT_FLOAT_EQ(theUpgrade.mSpeed, 2.0f);
+  EXPECT_FLOAT_EQ(theUpgrade.mAcceleration, 0.5f * 3.0f * 0.5f);
+  EXPECT_FLOAT_EQ(theUpgrade.mAngularAcceleration, 0.5f * 2.0f * 5.0f);
+  EXPECT_FLOAT_EQ(theUpgrade.mMaxAngularVelocity, 0.5f * 2.0f * 7.0f);
+  EXPECT_FLOAT_EQ(theUpgrade.mInverseAcceleration, 1.0f / 0.75f);
 }
 
 }  // namespace
