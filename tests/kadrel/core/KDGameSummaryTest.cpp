@@ -35,7 +35,7 @@ TEST_F(KDGameSummaryTest, DumpMatchesTheGoldenText) {
   FSMemoryFile theFile;
   ASSERT_EQ(gWorld.DumpOOSInformation(theFile, 0), keseOK);
   const std::string theText(theFile.GetBytes().begin(), theFile.GetBytes().end());
-  std::ifstream theGolden(ORVANE_SOURCE_DIR "/tests/data/world/oos_dump.txt", std::ios::binary);
+  std::ifstream theGolden(std::string(ORVANE_SOURCE_DIR) + "/tests/data/world/oos_dump.txt", std::ios::binary);
   ASSERT_TRUE(theGolden.good());
   std::stringstream theExpected;
   theExpected << theGolden.rdbuf();
