@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/ge/GETypes.h"
 #include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/database/KDDatabaseLayouts.h"
 #include "kadrel/database/KDMediaTables.h"
@@ -54,10 +55,7 @@ bool KDUnitSetHoldsClass(int32_t inSetID, int32_t inClassID) {
 
 // ------------------------------------------------------------------ colours
 uint32_t KDPackColor(const KDColor& inColor) {
-  const auto theByte = [](float inValue) {
-    const float theClamped = inValue < 0.0f ? 0.0f : (inValue > 1.0f ? 1.0f : inValue);
-    return static_cast<uint32_t>(theClamped * 255.0f + 0.5f);
-  };
+  const auto theByte = [](float inValue) { return GEColor::ChannelToByte(inValue); };
   return 0xFF000000u | theByte(inColor.mRed) << 16 | theByte(inColor.mGreen) << 8 | theByte(inColor.mBlue);
 }
 
