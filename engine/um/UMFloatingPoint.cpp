@@ -70,6 +70,13 @@ int32_t UMTruncateToInt32(float inValue) {
   return static_cast<int32_t>(inValue);
 }
 
+int32_t UMTruncateToInt32(double inValue) {
+  if (!(inValue == inValue)) return 0;
+  if (inValue >= 2147483647.0) return INT32_MAX;
+  if (inValue <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(inValue);
+}
+
 int32_t UMRoundToInt32(float inValue) {
   if (!(inValue == inValue)) return 0;
   // Every float at or past +-2^31 is held; below it, lround fits.

@@ -48,5 +48,6 @@ ESResult UMApplyFloatingPointSettings(const UMFloatingPointSettings& inSettings)
 /// value beyond the integer range is held at its nearest end.
 /// Truncation toward zero, as a C cast does within range.
 int32_t UMTruncateToInt32(float inValue);
+int32_t UMTruncateToInt32(double inValue);
 /// Rounding half away from zero, as lround does within range.
 int32_t UMRoundToInt32(float inValue);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/ge/GETypes.h"
+#include "engine/um/UMFloatingPoint.h"
 #include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/database/KDDatabaseLayouts.h"
 #include "kadrel/database/KDMediaTables.h"
@@ -190,8 +191,9 @@ int32_t KDStartingResources::GetAmount(int32_t inType, int64_t inCivilization) c
   if (mScale != 1 || inType == 7) return theAmount;
   const KDDuvozerCivilizationTable* theCivilization = KDDuvozerCivilizationTable::Get(inCivilization);
   if (theCivilization == nullptr) return theAmount;
-  // Nearest integer, halves up.
-  return static_cast<int32_t>(std::floor(static_cast<double>(theAmount) * theCivilization->GetStartingFactor(inType) + 0.5));
+  // Nearest integer, halves up; a factor from the table that is no number or
+  // too large gives a defined amount.
+  return UMTruncateToInt32(std::floor(static_cast<double>(theAmount) * theCivilization->GetStartingFactor(inType) + 0.5));
 }
 
 ESResult KDStartingResources::Load(FSBasicFile& inFile) {
