@@ -6,6 +6,7 @@
 
 #include "engine/es/ESDebugOut.h"
 #include "engine/u/UResourceFile.h"
+#include "engine/um/UMFloatingPoint.h"
 #include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/database/KDMediaTables.h"
@@ -26,8 +27,10 @@ constexpr uint32_t kZoneKindOffset = 1092;
 constexpr uint32_t kTechIDCountOffset = 896;
 constexpr uint32_t kTechIDsOffset = 1136;
 
-int32_t Milliseconds(float inSeconds) { return static_cast<int32_t>(inSeconds * 1000.0f); }
-int32_t Truncated(float inValue) { return static_cast<int32_t>(inValue); }
+// Record floats from data: a value that is no number or past any integer
+// gives a defined integer.
+int32_t Milliseconds(float inSeconds) { return UMTruncateToInt32(inSeconds * 1000.0f); }
+int32_t Truncated(float inValue) { return UMTruncateToInt32(inValue); }
 }  // namespace
 
 void KDUnitClassRef::Set(KDUnitClass* inClass) {
