@@ -2,6 +2,7 @@
 // the base behaviour of its virtual operations.
 #include "kadrel/units/KDUnitClass.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/es/ESDebugOut.h"
@@ -90,7 +91,8 @@ void KDUnitClass::ReadRecord(const KDRecord& inRecord) {
   mTurretMaxAngularVelocity = r.GetFloat(164);
   mInitialEnergyFraction = r.GetFloat(168);
   mRecordByte172 = r.GetByte(172);
-  mBaseFlightTime = r.GetInt32(176) * 1000;
+  // Seconds in the record, ms here: held at the integer's ends.
+  mBaseFlightTime = static_cast<int32_t>(std::clamp<int64_t>(int64_t{r.GetInt32(176)} * 1000, INT32_MIN, INT32_MAX));
   mFacingOffset = r.GetFloat(180);
   mAngleLimit = r.GetFloat(184);
   if (mAngleLimit == 0.0f) mAngleLimit = kDefaultAngleLimit;  // -0.0 counts as zero too
