@@ -22,6 +22,7 @@ const char* ESResultName(ESResult inResult) {
     case keseEndOfFile: return "end of file";
     case keseWaitTimeout: return "wait timed out";
     case keseInUse: return "in use";
+    case keseReadOnly: return "read-only";
   }
   return "unknown result";
 }

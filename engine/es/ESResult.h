@@ -24,8 +24,9 @@ enum ESResult : int32_t {
   keseEndOfFile = 16,
   keseWaitTimeout = 17,       ///< a wait on an event or a thread ended at its time limit
   keseInUse = 18,             ///< still in use (a music script that is playing), so kept
+  keseReadOnly = 19,          ///< a file its owner made read-only, so not replaced
   // New codes go above this line; keseLastResult names the highest.
-  keseLastResult = keseInUse,
+  keseLastResult = keseReadOnly,
 };
 
 /// Short English name of a result code, for diagnostics.

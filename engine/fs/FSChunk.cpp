@@ -14,14 +14,8 @@ constexpr uint32_t kFlagCompressed = 1;
 // zlib never expands data by more than this factor; a larger claim is a lie.
 constexpr uint64_t kMaxInflateRatio = 1032;
 
-// CRC-32 of the first seven header words (as stored, little-endian) and then
-// the stored data, so that damage anywhere in a chunk is seen.
 uint32_t Crc(const uint32_t (&inHeader)[8], const std::vector<unsigned char>& inBytes) {
-  unsigned char theHeader[28];
-  for (unsigned i = 0; i < 7; ++i)
-    for (unsigned b = 0; b < 4; ++b) theHeader[i * 4 + b] = static_cast<unsigned char>(inHeader[i] >> (8 * b));
-  uLong theCrc = crc32(crc32(0, nullptr, 0), theHeader, sizeof theHeader);
-  return static_cast<uint32_t>(crc32(theCrc, inBytes.data(), static_cast<uInt>(inBytes.size())));
+  return FSChunk::ComputeCrc(inHeader, inBytes.data(), static_cast<uint32_t>(inBytes.size()));
 }
 
 // Inflates exactly inRawSize bytes; the output grows with what zlib gives,
@@ -55,6 +49,15 @@ ESResult Inflate(const std::vector<unsigned char>& inStored, uint32_t inRawSize,
 }
 
 }  // namespace
+
+// Damage anywhere in a chunk, header or data, is seen.
+uint32_t FSChunk::ComputeCrc(const uint32_t (&inHeader)[8], const unsigned char* inStored, uint32_t inStoredSize) {
+  unsigned char theHeader[28];
+  for (unsigned i = 0; i < 7; ++i)
+    for (unsigned b = 0; b < 4; ++b) theHeader[i * 4 + b] = static_cast<unsigned char>(inHeader[i] >> (8 * b));
+  const uLong theCrc = crc32(crc32(0, nullptr, 0), theHeader, sizeof theHeader);
+  return static_cast<uint32_t>(crc32(theCrc, inStored, inStoredSize));
+}
 
 void FSChunk::Clear() {
   mTagID = mMajor = mMinor = 0;
@@ -144,12 +147,13 @@ ESResult FSChunk::SkipChunk(FSBasicFile& inFile) {
   return inFile.SetPosition(inFile.GetPosition() + mStoredSize);
 }
 
-ESResult FSChunk::LoadChunkFromFile(FSBasicFile& inFile) {
+ESResult FSChunk::LoadChunkFromFile(FSBasicFile& inFile, uint32_t inMaxRawSize) {
   if (!mHeaderPending) {
     const ESResult theResult = LoadChunkHeader(inFile);
     if (theResult != keseOK) return theResult;
   }
   mHeaderPending = false;
+  if (mRawSize > inMaxRawSize) return keseOutOfRange;
   // Bounded by the stream before anything is allocated.
   if (mStoredSize > inFile.GetRemaining()) return keseReadFailed;
   std::vector<unsigned char> theStored(mStoredSize);

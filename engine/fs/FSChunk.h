@@ -43,14 +43,25 @@ class FSChunk {
   ESResult SkipChunk(FSBasicFile& inFile);
   /// Reads one chunk's data (its header first, unless LoadChunkHeader has
   /// just read it), checks its CRC-32 and uncompresses it. A size beyond the
-  /// stream is keseReadFailed; damaged data is keseCorruptData.
-  ESResult LoadChunkFromFile(FSBasicFile& inFile);
+  /// stream is keseReadFailed; damaged data is keseCorruptData. A chunk
+  /// whose data would be larger than inMaxRawSize uncompressed (what the
+  /// reader's kind of chunk or its file's budget can hold) is keseOutOfRange
+  /// before anything is read or allocated; inflating stops the moment the
+  /// output passes the size the header declared.
+  ESResult LoadChunkFromFile(FSBasicFile& inFile, uint32_t inMaxRawSize = kMaxRawSize);
+  /// The uncompressed size the header last read declares.
+  uint32_t GetRawSize() const { return mRawSize; }
   /// Makes the object through the prototype registered for the chunk's tag
   /// (keseNotFound when none) and restores it from the data with the chunk's
   /// version pair. The object must consume the data exactly
   /// (keseCorruptData otherwise). On success the caller owns outObject; on
   /// failure it is null.
   ESResult LoadPersistentFromChunk(FSPersistent*& outObject) const;
+
+  /// The CRC-32 a chunk header carries in its last word: over the first
+  /// seven header words (little-endian) and then the stored data. For tools
+  /// that build or repair chunk images byte by byte.
+  static uint32_t ComputeCrc(const uint32_t (&inHeader)[8], const unsigned char* inStored, uint32_t inStoredSize);
 
   uint32_t GetTagID() const { return mTagID; }
   uint32_t GetMajorVersion() const { return mMajor; }

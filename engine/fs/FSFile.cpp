@@ -12,6 +12,7 @@
 
 #include "engine/fs/FSArchive.h"
 #include "engine/fs/FSHostPath.h"
+#include "engine/fs/FSTemporaryFile.h"
 
 FSFile::FSFile(const std::string& inHostPath) : mHostPath(inHostPath) {}
 
@@ -57,12 +58,14 @@ ESResult FSFile::OpenHostFile(const std::string& inHostPath, uint32_t inMode) {
     mStream = theStream;
     mLength = static_cast<uint32_t>(theInfo.st_size);
   } else if (inMode == kfsOpenWrite) {
-    std::string theTemplate = inHostPath + ".XXXXXX";
-    const int theDescriptor = mkstemp(theTemplate.data());
-    if (theDescriptor < 0) return keseOpenFailed;
+    const ESResult theReplaceable = FSCheckReplaceable(inHostPath);
+    if (theReplaceable != keseOK) return theReplaceable;
     // Keep the mode of the file being replaced; a new file gets rw-r--r--.
     struct stat theInfo;
-    fchmod(theDescriptor, stat(inHostPath.c_str(), &theInfo) == 0 ? (theInfo.st_mode & 07777) : 0644);
+    const unsigned theMode = stat(inHostPath.c_str(), &theInfo) == 0 ? (theInfo.st_mode & 07777) : 0644;
+    std::string theTemplate;
+    const int theDescriptor = FSCreateTemporaryFile(inHostPath, theMode, theTemplate);
+    if (theDescriptor < 0) return keseOpenFailed;
     mStream = fdopen(theDescriptor, "wb");
     if (mStream == nullptr) {
       close(theDescriptor);
@@ -105,14 +108,13 @@ ESResult FSFile::Close() {
   if (mMode == kfsOpenClosed) return keseOK;
   ESResult theResult = keseOK;
   if (mMode == kfsOpenWrite) {
-    bool theGood = !mWriteFailed && fflush(mStream) == 0 && fsync(fileno(mStream)) == 0;
-    theGood = fclose(mStream) == 0 && theGood;
-    if (theGood && rename(mTemporaryPath.c_str(), mTargetPath.c_str()) == 0) {
-      theResult = keseOK;
-    } else {
-      unlink(mTemporaryPath.c_str());
-      theResult = keseWriteFailed;
-    }
+    // Renamed while still open: the lock on the temporary file lasts until
+    // it has its final name, so no other writer takes it for abandoned.
+    const bool theGood = !mWriteFailed && fflush(mStream) == 0 && fsync(fileno(mStream)) == 0 &&
+                         rename(mTemporaryPath.c_str(), mTargetPath.c_str()) == 0;
+    if (!theGood) unlink(mTemporaryPath.c_str());
+    const bool theClosed = fclose(mStream) == 0;
+    theResult = theGood && theClosed ? keseOK : keseWriteFailed;
   } else if (mStream != nullptr) {
     fclose(mStream);
   }

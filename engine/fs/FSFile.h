@@ -34,7 +34,9 @@ class FSFile : public FSBasicFile {
   using FSBasicFile::Write;
 
   /// kfsOpenRead or kfsOpenWrite. An open file is closed first. A missing
-  /// file for reading is keseFileNotFound.
+  /// file for reading is keseFileNotFound; a file its owner made read-only
+  /// is not opened for writing (keseReadOnly). Opening for writing clears
+  /// the temporary files that unfinished writes left in the folder.
   virtual ESResult Open(uint32_t inMode);
   /// Ends reading, or commits a write: the temporary file replaces the target.
   /// When a write failed, the temporary file is discarded, the target is left

@@ -30,7 +30,8 @@ ESResult GESurface::LoadFromMemory(const void* inBytes, uint32_t inByteCount) {
   // the decoder allocate without limit.
   if (stbi_info_from_memory(theBytes, theLength, &theWidth, &theHeight, &theChannels) == 0) return keseCorruptData;
   if (theWidth <= 0 || theHeight <= 0 || static_cast<uint32_t>(theWidth) > kMaxSide ||
-      static_cast<uint32_t>(theHeight) > kMaxSide) {
+      static_cast<uint32_t>(theHeight) > kMaxSide ||
+      static_cast<uint64_t>(theWidth) * static_cast<uint64_t>(theHeight) > kMaxPixelsPerByte * inByteCount) {
     return keseCorruptData;
   }
   stbi_uc* theDecoded = stbi_load_from_memory(theBytes, theLength, &theWidth, &theHeight, &theChannels, 4);

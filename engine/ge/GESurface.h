@@ -15,6 +15,10 @@ class GESurface {
   /// The largest side accepted from a file, so that a damaged header cannot
   /// ask for an unbounded allocation.
   static constexpr uint32_t kMaxSide = 8192;
+  /// The most pixels a picture may have per byte of its file: above what
+  /// any of the decoder's formats packs (run lengths, deflate, JPEG), so a
+  /// small file that claims a huge picture is refused before decoding.
+  static constexpr uint64_t kMaxPixelsPerByte = 2048;
 
   struct Pixel {
     uint8_t mRed = 0;

@@ -58,6 +58,12 @@ ESResult GERectangle::Load(FSBasicFile& inFile) {
   });
 }
 
+uint32_t GEColor::ChannelToByte(float inValue) {
+  if (!(inValue > 0.0f)) return 0;  // also NaN
+  if (inValue >= 1.0f) return 255;
+  return static_cast<uint32_t>(inValue * 255.0f + 0.5f);
+}
+
 ESResult GEColor::Save(FSBasicFile& outFile) const { return WriteAll(outFile, mRed, mGreen, mBlue, mAlpha); }
 ESResult GEColor::Load(FSBasicFile& inFile) {
   return LoadWhole(*this, [&](GEColor& ioCopy) {

@@ -86,6 +86,10 @@ struct GEColor {
   float mAlpha = 1.0f;
   bool operator==(const GEColor&) const = default;
   GEColor Scaled(float inFactor) const { return {mRed * inFactor, mGreen * inFactor, mBlue * inFactor, mAlpha}; }
+  /// A channel (0 to 1) as a byte 0..255, rounded to nearest; below 0 is 0,
+  /// above 1 is 255, and NaN (a damaged file) is 0, so that no value read
+  /// from outside turns into an undefined integer conversion.
+  static uint32_t ChannelToByte(float inValue);
   ESResult Save(FSBasicFile& outFile) const;
   ESResult Load(FSBasicFile& inFile);
 };

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/es/ESDebugOut.h"
+#include "engine/fs/FSTemporaryFile.h"
 
 namespace {
 
@@ -82,8 +83,13 @@ ESResult UReadWholeFile(const std::string& inPath, uint32_t inMaxBytes, std::str
 }
 
 ESResult UWriteFileAtomically(const std::string& inPath, std::string_view inBytes, uint32_t inMode) {
-  std::string theTemporary = inPath + ".tmp-XXXXXX";
-  const int theFile = ::mkostemp(theTemporary.data(), O_CLOEXEC);
+  const ESResult theReplaceable = FSCheckReplaceable(inPath);
+  if (theReplaceable != keseOK) {
+    ESDebugOut("UWriteFileAtomically: %s is read-only and is left as it is\n", inPath.c_str());
+    return theReplaceable;
+  }
+  std::string theTemporary;
+  const int theFile = FSCreateTemporaryFile(inPath, inMode, theTemporary);
   if (theFile < 0) {
     ESDebugOut("UWriteFileAtomically: cannot create a temporary file beside %s: %s\n",
                inPath.c_str(), std::strerror(errno));
@@ -94,14 +100,15 @@ ESResult UWriteFileAtomically(const std::string& inPath, std::string_view inByte
     ::close(theFile);
     return keseWriteFailed;
   }
-  bool theWritten = ::fchmod(theFile, static_cast<mode_t>(inMode)) == 0 &&
-                    WriteAll(theFile, inBytes.data(), inBytes.size()) && ::fsync(theFile) == 0;
-  theWritten = (::close(theFile) == 0) && theWritten;
-  if (!theWritten || ::rename(theTemporary.c_str(), inPath.c_str()) != 0) {
+  // Renamed while still open and locked, so that no other writer takes the
+  // temporary file for abandoned.
+  const bool theWritten = WriteAll(theFile, inBytes.data(), inBytes.size()) && ::fsync(theFile) == 0 &&
+                          ::rename(theTemporary.c_str(), inPath.c_str()) == 0;
+  if (!theWritten) {
     ESDebugOut("UWriteFileAtomically: cannot write %s: %s\n", inPath.c_str(), std::strerror(errno));
     ::unlink(theTemporary.c_str());
-    return keseWriteFailed;
   }
+  if (::close(theFile) != 0 || !theWritten) return keseWriteFailed;
   SyncFolder(FolderOf(inPath));
   return keseOK;
 }

@@ -16,7 +16,9 @@ ESResult UReadWholeFile(const std::string& inPath, uint32_t inMaxBytes, std::str
 /// Replaces inPath with inBytes so that a crash at any moment leaves either
 /// the old file or the new one whole: a temporary file in the same folder is
 /// written, flushed to disk (fsync) and given inMode, then renamed over the
-/// target, and the folder itself is flushed.
+/// target, and the folder itself is flushed. A target its owner made
+/// read-only is left as it is (keseReadOnly). Temporary files an earlier
+/// write left behind in the folder are cleared.
 ESResult UWriteFileAtomically(const std::string& inPath, std::string_view inBytes, uint32_t inMode);
 
 /// For tests: when set, the next UWriteFileAtomically behaves as if the

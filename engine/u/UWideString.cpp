@@ -159,6 +159,53 @@ UWideString UWideString::Format(const char* inFormat, ...) {
   return UWideString(theUTF8);
 }
 
+namespace {
+bool IsOneOf(char16_t inCharacter, std::u16string_view inSet) {
+  return inCharacter != 0 && inSet.find(inCharacter) != std::u16string_view::npos;
+}
+
+/// The length of the conversion that starts with the "%" at inStart (flags,
+/// width, precision, length and the conversion letter), or 0 when none does.
+size_t ConversionLength(const std::u16string& inText, size_t inStart) {
+  size_t i = inStart + 1;
+  while (i < inText.size() && IsOneOf(inText[i], u"-+ #0")) ++i;
+  while (i < inText.size() && inText[i] >= u'0' && inText[i] <= u'9') ++i;
+  if (i < inText.size() && inText[i] == u'.') {
+    ++i;
+    while (i < inText.size() && inText[i] >= u'0' && inText[i] <= u'9') ++i;
+  }
+  while (i < inText.size() && IsOneOf(inText[i], u"hlLqjzt")) ++i;
+  if (i < inText.size() && IsOneOf(inText[i], u"diouxXeEfFgGaAcsSpn")) return i + 1 - inStart;
+  return 0;
+}
+}  // namespace
+
+UWideString UWideString::Substitute(const UWideString& inTemplate, const std::vector<UWideString>& inArguments) {
+  const std::u16string& theTemplate = inTemplate.mText;
+  UWideString theText;
+  size_t theNext = 0;
+  for (size_t i = 0; i < theTemplate.size(); ++i) {
+    if (theTemplate[i] != u'%') {
+      theText.mText += theTemplate[i];
+      continue;
+    }
+    if (i + 1 < theTemplate.size() && theTemplate[i + 1] == u'%') {
+      theText.mText += u'%';
+      ++i;
+      continue;
+    }
+    const size_t theLength = ConversionLength(theTemplate, i);
+    if (theLength == 0) {
+      theText.mText += u'%';
+      continue;
+    }
+    if (theNext < inArguments.size()) theText.mText += inArguments[theNext].mText;
+    ++theNext;
+    i += theLength - 1;
+  }
+  return theText;
+}
+
 std::string UWideString::ToUTF8() const { return UConvertUTF16ToUTF8(mText); }
 
 int32_t UWideString::ToInteger() const {

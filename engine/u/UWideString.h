@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/es/ESResult.h"
 
@@ -41,6 +42,13 @@ class UWideString {
       __attribute__((format(printf, 1, 2)))
 #endif
       ;
+  /// A text from data (a string table) with its parameters put in by
+  /// position: each printf-style conversion in inTemplate ("%s", "%d",
+  /// "%5.2f", "%n", ...) is replaced by the next text of inArguments, or by
+  /// nothing once they run out; "%%" is one "%"; a "%" that starts no
+  /// conversion stays as it is. The template is never handed to a C format,
+  /// so whatever a translation holds cannot read or write past its arguments.
+  static UWideString Substitute(const UWideString& inTemplate, const std::vector<UWideString>& inArguments);
 
   // Conversion
   std::string ToUTF8() const;

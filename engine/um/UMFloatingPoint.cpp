@@ -6,6 +6,7 @@
 #include "engine/um/UMFloatingPoint.h"
 
 #include <cfenv>
+#include <cmath>
 
 #include "engine/es/ESVerify.h"
 
@@ -60,4 +61,26 @@ ESResult UMApplyFloatingPointSettings(const UMFloatingPointSettings& inSettings)
   const ESResult thePrecisionResult = UMSetFloatingPointPrecision(inSettings.mPrecision);
   const ESResult theRoundingResult = UMSetFloatingPointRoundingMode(inSettings.mRoundingMode);
   return thePrecisionResult != keseOK ? thePrecisionResult : theRoundingResult;
+}
+
+int32_t UMTruncateToInt32(float inValue) {
+  if (!(inValue == inValue)) return 0;
+  if (inValue >= 2147483648.0f) return INT32_MAX;
+  if (inValue <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(inValue);
+}
+
+int32_t UMTruncateToInt32(double inValue) {
+  if (!(inValue == inValue)) return 0;
+  if (inValue >= 2147483647.0) return INT32_MAX;
+  if (inValue <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(inValue);
+}
+
+int32_t UMRoundToInt32(float inValue) {
+  if (!(inValue == inValue)) return 0;
+  // Every float at or past +-2^31 is held; below it, lround fits.
+  if (inValue >= 2147483648.0f) return INT32_MAX;
+  if (inValue <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(std::lround(inValue));
 }

@@ -42,3 +42,12 @@ uint32_t UMGetFloatingPointRoundingMode();
 /// Both settings of the calling thread, and applying them on another thread.
 UMFloatingPointSettings UMGetFloatingPointSettings();
 ESResult UMApplyFloatingPointSettings(const UMFloatingPointSettings& inSettings);
+
+/// Conversions of a float that may come from a file (a table factor, a saved
+/// value) to a 32-bit integer, defined for every input: NaN gives 0 and a
+/// value beyond the integer range is held at its nearest end.
+/// Truncation toward zero, as a C cast does within range.
+int32_t UMTruncateToInt32(float inValue);
+int32_t UMTruncateToInt32(double inValue);
+/// Rounding half away from zero, as lround does within range.
+int32_t UMRoundToInt32(float inValue);

@@ -10,39 +10,10 @@
 #include "engine/fs/FSChunk.h"
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/fs/FSPersistent.h"
-
-namespace {
-
-// Reads a counted list, bounding the count by the stream as the game does.
-class FuzzRecord : public FSPersistent {
- public:
-  FuzzRecord() : FSPersistent(1) {}
-  ESResult Restore(uint32_t, uint32_t, FSBasicFile& inFile) override {
-    uint32_t theCount = 0;
-    ESResult theResult = inFile.Read(theCount);
-    if (theResult != keseOK) return theResult;
-    if (theCount > inFile.GetRemaining() / 4) return keseCorruptData;
-    mValues.resize(theCount);
-    for (uint32_t& theValue : mValues)
-      if ((theResult = inFile.Read(theValue)) != keseOK) return theResult;
-    return keseOK;
-  }
-  ESResult Persist(uint32_t, uint32_t, FSBasicFile& outFile) override {
-    ESResult theResult = outFile.Write(static_cast<uint32_t>(mValues.size()));
-    for (const uint32_t theValue : mValues)
-      if (theResult == keseOK) theResult = outFile.Write(theValue);
-    return theResult;
-  }
-  FSPersistent* CreateInstance() const override { return new FuzzRecord(); }
-
- private:
-  std::vector<uint32_t> mValues;
-};
-
-}  // namespace
+#include "fuzz/FuzzRecord.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
-  static const bool sRegistered = FSPersistentList::Instance().RegisterPersistent(new FuzzRecord()) == keseOK;
+  static const bool sRegistered = FSPersistentList::Instance().RegisterPersistent(new fuzz::FuzzRecord(1)) == keseOK;
   (void)sRegistered;
   if (inSize > UINT32_MAX) return 0;
   const uint32_t theSize = static_cast<uint32_t>(inSize);

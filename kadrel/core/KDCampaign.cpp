@@ -61,27 +61,7 @@ void KDSetCampaignScenarioReader(KDCampaignScenarioReader* inReader) { sScenario
 KDCampaignScenarioReader* KDGetCampaignScenarioReader() { return sScenarioReader; }
 
 UWideString KDFormatCampaignText(uint32_t inStringID, const std::vector<UWideString>& inArguments) {
-  const UWideString theFormat = KDGetString(inStringID);
-  UWideString theText;
-  size_t theNext = 0;
-  for (uint32_t i = 0; i < theFormat.GetLength(); ++i) {
-    const char16_t theCharacter = theFormat[i];
-    if (theCharacter == u'%' && i + 1 < theFormat.GetLength()) {
-      if (theFormat[i + 1] == u's') {
-        if (theNext < inArguments.size()) theText += inArguments[theNext];
-        ++theNext;
-        ++i;
-        continue;
-      }
-      if (theFormat[i + 1] == u'%') {
-        theText += u'%';
-        ++i;
-        continue;
-      }
-    }
-    theText += theCharacter;
-  }
-  return theText;
+  return UWideString::Substitute(KDGetString(inStringID), inArguments);
 }
 
 uint32_t KDGetBuiltInCampaignNumber(const UWideString& inName) {
@@ -172,10 +152,21 @@ bool KDCampaign::ReadScenarioList(FSArchive& inArchive, bool inCheck, UWideStrin
   }
   FSMemoryFile theList(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
   mScenarios.clear();
-  for (;;) {
+  // The list ends with the file; a text that cannot be read before its end,
+  // or a list without a single scenario, is a damaged package (an unpaired
+  // last file name is dropped).
+  bool theDamaged = false;
+  while (theList.GetRemaining() > 0) {
     KDCCScenario theEntry;
-    if (theEntry.mFileName.Load(theList) != keseOK) break;
-    if (theEntry.mTitle.Load(theList) != keseOK) break;
+    if (theEntry.mFileName.Load(theList) != keseOK) {
+      theDamaged = true;
+      break;
+    }
+    if (theList.GetRemaining() == 0) break;
+    if (theEntry.mTitle.Load(theList) != keseOK) {
+      theDamaged = true;
+      break;
+    }
     // Every listed name is joined to "Scenarios\": a name that leaves that
     // folder makes the whole package suspect.
     if (!KDIsPlainFileName(theEntry.mFileName)) {
@@ -196,6 +187,11 @@ bool KDCampaign::ReadScenarioList(FSArchive& inArchive, bool inCheck, UWideStrin
       }
     }
     mScenarios.push_back(theEntry);
+  }
+  if (theDamaged || mScenarios.empty()) {
+    mScenarios.clear();
+    outError = KDGetString(kkdsCampaignIncomplete);
+    return false;
   }
   return true;
 }

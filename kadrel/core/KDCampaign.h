@@ -56,8 +56,9 @@ class KDCampaign {
   /// Reads the package inName (relative, looked up through gDataPath). With
   /// inCheck every listed scenario must be found in "Scenarios\"; without it
   /// each file name loses its extension. A package that names a file or
-  /// campaign outside its folder is refused (kkdsCampaignIncomplete). A
-  /// failed read may leave members read before the failure.
+  /// campaign outside its folder is refused (kkdsCampaignIncomplete), and so
+  /// is one whose scenario list cannot be read to its end or lists no
+  /// scenario. A failed read may leave members read before the failure.
   bool ReadFromArchive(const UWideString& inName, UWideString& outError, bool inCheck);
   /// Writes "Campaigns\<name>.kda" under the data directory.
   bool WritePackage(UWideString& outError);
@@ -128,7 +129,7 @@ uint32_t KDGetBuiltInCampaignNumber(const UWideString& inName);
 uint32_t KDGetCampaignPackageChecksum(const UWideString& inRelativeName);
 
 
-/// The text inStringID of gResource with each "%s" replaced by the next of
-/// inArguments (missing ones by nothing) and "%%" by "%"; no other directive
-/// is interpreted, so a string table cannot make the formatting misbehave.
+/// The text inStringID of gResource with its parameters put in by position
+/// (UWideString::Substitute), so a string table cannot make the formatting
+/// misbehave.
 UWideString KDFormatCampaignText(uint32_t inStringID, const std::vector<UWideString>& inArguments);

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "engine/ge/GETypes.h"
+#include "engine/um/UMFloatingPoint.h"
 #include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/database/KDDatabaseLayouts.h"
 #include "kadrel/database/KDMediaTables.h"
@@ -54,10 +56,7 @@ bool KDUnitSetHoldsClass(int32_t inSetID, int32_t inClassID) {
 
 // ------------------------------------------------------------------ colours
 uint32_t KDPackColor(const KDColor& inColor) {
-  const auto theByte = [](float inValue) {
-    const float theClamped = inValue < 0.0f ? 0.0f : (inValue > 1.0f ? 1.0f : inValue);
-    return static_cast<uint32_t>(theClamped * 255.0f + 0.5f);
-  };
+  const auto theByte = [](float inValue) { return GEColor::ChannelToByte(inValue); };
   return 0xFF000000u | theByte(inColor.mRed) << 16 | theByte(inColor.mGreen) << 8 | theByte(inColor.mBlue);
 }
 
@@ -199,8 +198,9 @@ int32_t KDStartingResources::GetAmount(int32_t inType, int64_t inCivilization) c
   if (mScale != 1 || inType == 7) return theAmount;
   const KDDuvozerCivilizationTable* theCivilization = KDDuvozerCivilizationTable::Get(inCivilization);
   if (theCivilization == nullptr) return theAmount;
-  // Nearest integer, halves up.
-  return static_cast<int32_t>(std::floor(static_cast<double>(theAmount) * theCivilization->GetStartingFactor(inType) + 0.5));
+  // Nearest integer, halves up; a factor from the table that is no number or
+  // too large gives a defined amount.
+  return UMTruncateToInt32(std::floor(static_cast<double>(theAmount) * theCivilization->GetStartingFactor(inType) + 0.5));
 }
 
 ESResult KDStartingResources::Load(FSBasicFile& inFile) {

@@ -83,17 +83,18 @@ bool KDGameLoader::ReadFromMemory(FSMemoryFile& inFile) {
 
 ESResult KDGameLoader::ReadSections(const std::vector<uint32_t>& inIDs, FSMemoryFile& inFile) {
   const KDLoadProgressReport theProgress = sProgressReport.load();
+  uint32_t theBudget = kkdsgMaxInflatedSize;
   for (size_t i = 0; i < inIDs.size(); ++i) {
     if (theProgress != nullptr) theProgress(0.1f + 0.4f * static_cast<float>(i) / static_cast<float>(inIDs.size()));
     FSPersistent* theObject = nullptr;
-    ESResult theResult = ReadSection(inFile, theObject);
+    ESResult theResult = ReadSection(inFile, theBudget, theObject);
     if (theResult == keseOK) theResult = TakeSection(std::unique_ptr<FSPersistent>(theObject));
     if (theResult != keseOK) return theResult;
   }
   return keseOK;
 }
 
-ESResult KDGameLoader::ReadSection(FSMemoryFile& inFile, FSPersistent*& outObject) {
+ESResult KDGameLoader::ReadSection(FSMemoryFile& inFile, uint32_t& ioBudget, FSPersistent*& outObject) {
   outObject = nullptr;
   FSChunk theChunk;
   ESResult theResult = theChunk.LoadChunkHeader(inFile);
@@ -101,9 +102,11 @@ ESResult KDGameLoader::ReadSection(FSMemoryFile& inFile, FSPersistent*& outObjec
   const uint32_t theTag = theChunk.GetTagID();
   if (theTag < kkdcidChecksum || theTag > kkdcidZones || theTag == kkdcidUnitUpgrades) return kkdsgBadSection;
   if (!FSPersistentList::Instance().GetIsRegistered(theTag)) return kkdsgBadSection;
-  theResult = theChunk.LoadChunkFromFile(inFile);
-  if (theResult == keseOK) theResult = theChunk.LoadPersistentFromChunk(outObject);
-  return theResult;
+  theResult = theChunk.LoadChunkFromFile(inFile, ioBudget);
+  if (theResult == keseOutOfRange) return kkdsgDamaged;
+  if (theResult != keseOK) return theResult;
+  ioBudget -= theChunk.GetRawSize();
+  return theChunk.LoadPersistentFromChunk(outObject);
 }
 
 ESResult KDGameLoader::TakeSection(std::unique_ptr<FSPersistent> inObject) {

@@ -32,7 +32,9 @@ class KDGameLoader {
   ESResult ReadSections(const std::vector<uint32_t>& inIDs, FSMemoryFile& inFile);
   /// One chunk and its object. A tag outside 1 to 13, tag 9, or a tag with
   /// no prototype is kkdsgBadSection.
-  ESResult ReadSection(FSMemoryFile& inFile, FSPersistent*& outObject);
+  /// ioBudget: the bytes the file's sections may still inflate to; the
+  /// section's uncompressed size is taken from it.
+  ESResult ReadSection(FSMemoryFile& inFile, uint32_t& ioBudget, FSPersistent*& outObject);
   /// Hands the helper's players over (kkdsgNoPlayers without any).
   ESResult ApplyPlayers(KDPPlayerHelper& ioHelper);
 

@@ -32,7 +32,7 @@ bool ReadLeadingBlock(FSFile& ioFile, uint32_t& outValue, UWideString& outVersio
 ESResult KDWriteGameSetupBlock(FSFileSpec& ioSpec, const KDGameOptions& inOptions, uint32_t inSeed) {
   ESResult theResult = ioSpec.Open(kfsOpenWrite);
   if (theResult != keseOK) {
-    gLoadSaveErrorMessage = KDGetString(kkdslCreateFailed);
+    gLoadSaveErrorMessage = KDGetString(theResult == keseReadOnly ? kkdslReplaceFailed : kkdslCreateFailed);
     return theResult;
   }
   theResult = ioSpec.Write(static_cast<uint32_t>(kkdsgMajorVersion));
@@ -71,8 +71,7 @@ bool KDReadScenarioOptions(FSFile& ioFile, UWideString& outErrorText, uint32_t& 
     return false;
   }
   if (theVersion != inProgramVersionText) {
-    outErrorText = UWideString::Format(KDGetString(kkdslRecordingVersionMismatch).ToUTF8().c_str(),
-                                       theVersion.ToUTF8().c_str(), inProgramVersionText.ToUTF8().c_str());
+    outErrorText = UWideString::Substitute(KDGetString(kkdslRecordingVersionMismatch), {theVersion, inProgramVersionText});
     return false;
   }
   KDGameOptions theOptions;
@@ -89,8 +88,7 @@ bool KDReadScenarioOptions(FSFile& ioFile, UWideString& outErrorText, uint32_t& 
         gDataPath != nullptr && KDIsPlainFileName(theOptions.mMapType) &&
         gDataPath->FindFile((UWideString(kScenarioFolder) + theOptions.mMapType).ToUTF8(), theScenario) == keseOK;
     if (!theFound) {
-      outErrorText = UWideString::Format(KDGetString(kkdslRecordingScenarioMissing).ToUTF8().c_str(),
-                                         theOptions.mMapType.ToUTF8().c_str());
+      outErrorText = UWideString::Substitute(KDGetString(kkdslRecordingScenarioMissing), {theOptions.mMapType});
       return false;
     }
     if (!KDCheckSaveGameFile(theScenario, outErrorText)) return false;

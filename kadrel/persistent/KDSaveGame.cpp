@@ -194,7 +194,12 @@ ESResult KDOpenGameFile(FSFileSpec& ioSpec, bool inForReading, const UWideString
   ioSpec.SetDirectory(Folder(inFolder).ToUTF8());
   ioSpec.SetFileName(inName.ToUTF8());
   const ESResult theResult = ioSpec.Open(inForReading ? kfsOpenRead : kfsOpenWrite);
-  if (theResult != keseOK) gLoadSaveErrorMessage = KDGetString(inForReading ? kkdslOpenFailed : kkdslCreateFailed);
+  // A file the user made read-only is not replaced, and the user is told.
+  if (theResult == keseReadOnly) {
+    gLoadSaveErrorMessage = KDGetString(kkdslReplaceFailed);
+  } else if (theResult != keseOK) {
+    gLoadSaveErrorMessage = KDGetString(inForReading ? kkdslOpenFailed : kkdslCreateFailed);
+  }
   return theResult;
 }
 

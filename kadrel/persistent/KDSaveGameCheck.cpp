@@ -53,6 +53,7 @@ bool KDCheckSectionIDs(const std::vector<uint32_t>& inIDs, uint32_t& outStringID
 }
 
 ESResult KDWalkSaveGameChunks(const std::vector<uint32_t>& inIDs, FSBasicFile& inFile) {
+  uint64_t theInflated = 0;
   for (size_t i = 0; i < inIDs.size(); ++i) {
     FSChunk theChunk;
     ESResult theResult = theChunk.LoadChunkHeader(inFile);
@@ -61,6 +62,9 @@ ESResult KDWalkSaveGameChunks(const std::vector<uint32_t>& inIDs, FSBasicFile& i
     if (!theChunk.GetChunkSize(theSize)) return kkdsgBadSection;
     // A chunk cannot be larger than what is left of the file.
     if (theSize > kkdsgMaxChunkSize || theSize > inFile.GetRemaining()) return kkdsgDamaged;
+    // Nor can the sections together unpack to more than a game can hold.
+    theInflated += theChunk.GetRawSize();
+    if (theInflated > kkdsgMaxInflatedSize) return kkdsgDamaged;
     theResult = theChunk.SkipChunk(inFile);
     if (theResult != keseOK) return theResult;
   }
@@ -92,8 +96,7 @@ bool KDCheckSaveGameHeader(const KDPSaveGameHeader& inHeader, UWideString& outEr
       theFound = gDataPath->FindFile(thePath.ToUTF8(), theSpec) == keseOK;
     }
     if (!theFound) {
-      gLoadSaveErrorMessage = UWideString::Format(KDGetString(kkdslCampaignMissing).ToUTF8().c_str(),
-                                                  theCampaign.ToUTF8().c_str());
+      gLoadSaveErrorMessage = UWideString::Substitute(KDGetString(kkdslCampaignMissing), {theCampaign});
       outErrorText = gLoadSaveErrorMessage;
       return false;
     }
@@ -140,7 +143,7 @@ ESResult KDReadChunkFromGameFile(const UWideString& inFileName, uint32_t inSecti
   for (const uint32_t theID : theHeader.mSectionIDs) {
     FSChunk theChunk;
     if (theID == inSectionID) {
-      theResult = theChunk.LoadChunkFromFile(theMemory);
+      theResult = theChunk.LoadChunkFromFile(theMemory, kkdsgMaxInflatedSize);
       return theResult == keseOK ? theChunk.LoadPersistentFromChunk(outObject) : theResult;
     }
     theResult = theChunk.SkipChunk(theMemory);

@@ -34,8 +34,9 @@ bool KDIsAcceptedSaveGameVersion(uint32_t inMajor, uint32_t inMinor);
 bool KDCheckSectionIDs(const std::vector<uint32_t>& inIDs, uint32_t& outStringID);
 /// Passes over one chunk header and its data for each listed id: 0 when all
 /// are whole; kkdsgBadSection when a size cannot be read; kkdsgDamaged when a
-/// chunk is larger than 0x80000000 bytes or than the rest of the stream;
-/// otherwise the chunk reader's code.
+/// chunk is larger than 0x80000000 bytes or than the rest of the stream, or
+/// when the chunks together declare more than kkdsgMaxInflatedSize bytes
+/// uncompressed; otherwise the chunk reader's code.
 ESResult KDWalkSaveGameChunks(const std::vector<uint32_t>& inIDs, FSBasicFile& inFile);
 
 /// Reads the first chunk with section id inSectionID of the file inFileName,

@@ -14,6 +14,10 @@ inline constexpr uint32_t kkdsgMinorVersion = 25;
 inline constexpr uint32_t kkdsgOldestMinorOfMajor1 = 182;
 /// Largest chunk a saved game may hold, in bytes.
 inline constexpr uint32_t kkdsgMaxChunkSize = 0x80000000u;
+/// Largest total of its sections' uncompressed sizes a saved game may
+/// declare, in bytes: far above any real game, low enough that a file of
+/// compressed zeros cannot take the machine's memory.
+inline constexpr uint32_t kkdsgMaxInflatedSize = 256u << 20;
 
 // Result codes of the saved-game code, as their numbers are known to callers.
 /// A chunk whose size cannot be read; a section that may not be restored.

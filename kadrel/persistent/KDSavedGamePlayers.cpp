@@ -40,7 +40,7 @@ bool KDCheckSavedGamePlayers(const KDGameOptions::PlayerSlots& inLobbySlots, con
   if (inSavedOptions.mGameKind == kGameKindScenario) {
     if (!(theHumans.size() == 1 && theOpen == 15)) outErrorTexts.push_back(KDGetString(kkdslLobbyScenarioLayout));
     if (theSaved.size() > theFreeSlots)
-      outErrorTexts.push_back(UWideString::Format(KDGetString(kkdslLobbyScenarioSlots).ToUTF8().c_str(), theFreeSlots));
+      outErrorTexts.push_back(UWideString::Substitute(KDGetString(kkdslLobbyScenarioSlots), {UWideString(theFreeSlots)}));
   } else if (theSaved.size() > theHumans.size() + theComputers.size()) {
     outErrorTexts.push_back(KDGetString(kkdslLobbyTooFewSlots));
   } else {
@@ -50,13 +50,14 @@ bool KDCheckSavedGamePlayers(const KDGameOptions::PlayerSlots& inLobbySlots, con
         ++theFound;
       } else if (!Contains(theComputers, theName)) {
         outErrorTexts.push_back(
-            UWideString::Format(KDGetString(kkdslLobbyMissingPlayer).ToUTF8().c_str(), theName.ToUTF8().c_str()));
+            UWideString::Substitute(KDGetString(kkdslLobbyMissingPlayer), {theName}));
         inReportAll = false;
       }
     }
     if (inReportAll && theFound != theHumans.size()) {
-      outErrorTexts.push_back(UWideString::Format(KDGetString(kkdslLobbyHumanCount).ToUTF8().c_str(),
-                                                  static_cast<uint32_t>(theHumans.size()), theFound));
+      outErrorTexts.push_back(UWideString::Substitute(KDGetString(kkdslLobbyHumanCount),
+                                                      {UWideString(static_cast<uint32_t>(theHumans.size())),
+                                                       UWideString(theFound)}));
     }
   }
   return outErrorTexts.size() == theTextsBefore;

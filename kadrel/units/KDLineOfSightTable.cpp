@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/um/UMFloatingPoint.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/map/KDMap.h"
@@ -42,7 +43,8 @@ int32_t KDLineOfSightTable::GetWholeRadius(float inRadius, const KDPlayer* inPla
   if (gSightLimitRadius != 0.0f && gSightLimitPlayer != nullptr && !HaveMutualStanceZero(inPlayer, gSightLimitPlayer)) {
     theRadius = gSightLimitRadius;
   }
-  const auto theWhole = static_cast<int32_t>(std::floor(theRadius + 0.5f));
+  // The radius comes from a class's table record: held defined for any float.
+  const int32_t theWhole = UMTruncateToInt32(std::floor(theRadius + 0.5f));
   return theWhole > kMaxRadius ? kMaxRadius : theWhole;
 }
 

@@ -101,12 +101,17 @@ uint8_t MovementDomain(const KDUnitClass& inClass) {
 }
 
 void DeriveClass(KDUnitClass& ioClass, const KDRecord& inRecord) {
+  // Every set is worked out once for the class, however many include it.
+  KDUnitSetAnswers theKnown;
+  const auto InSet = [&](int64_t inSet) {
+    return gUnitSetManager.ComputeUnitSetContainsClass(ioClass.mClassID, inSet, theKnown);
+  };
   for (uint32_t theSet = 0; theSet < ioClass.mUnitSetBits.GetBitCount(); ++theSet) {
-    ioClass.mUnitSetBits.Set(theSet, gUnitSetManager.UnitSetContainsClass(ioClass.mClassID, theSet));
+    ioClass.mUnitSetBits.Set(theSet, InSet(theSet));
   }
   LinkClasses(ioClass, inRecord);
-  ioClass.mIsInUnitSet456 = gUnitSetManager.UnitSetContainsClass(ioClass.mClassID, 456) ? 1 : 0;
-  if (ioClass.mMaxVelocity <= 0.6f && gUnitSetManager.UnitSetContainsClass(ioClass.mClassID, 165)) ioClass.mFlags.Set(11);
+  ioClass.mIsInUnitSet456 = InSet(456) ? 1 : 0;
+  if (ioClass.mMaxVelocity <= 0.6f && InSet(165)) ioClass.mFlags.Set(11);
   LinkZoneSetClasses(ioClass, inRecord);
   FindCivSpecificDefine(ioClass);
 

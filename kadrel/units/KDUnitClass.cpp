@@ -2,10 +2,12 @@
 // the base behaviour of its virtual operations.
 #include "kadrel/units/KDUnitClass.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/es/ESDebugOut.h"
 #include "engine/u/UResourceFile.h"
+#include "engine/um/UMFloatingPoint.h"
 #include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/database/KDMediaTables.h"
@@ -29,8 +31,10 @@ constexpr uint32_t kZoneKindOffset = 1092;
 constexpr uint32_t kTechIDCountOffset = 896;
 constexpr uint32_t kTechIDsOffset = 1136;
 
-int32_t Milliseconds(float inSeconds) { return static_cast<int32_t>(inSeconds * 1000.0f); }
-int32_t Truncated(float inValue) { return static_cast<int32_t>(inValue); }
+// Record floats from data: a value that is no number or past any integer
+// gives a defined integer.
+int32_t Milliseconds(float inSeconds) { return UMTruncateToInt32(inSeconds * 1000.0f); }
+int32_t Truncated(float inValue) { return UMTruncateToInt32(inValue); }
 }  // namespace
 
 void KDUnitClassRef::Set(KDUnitClass* inClass) {
@@ -91,7 +95,8 @@ void KDUnitClass::ReadRecord(const KDRecord& inRecord) {
   mTurretMaxAngularVelocity = r.GetFloat(164);
   mInitialEnergyFraction = r.GetFloat(168);
   mRecordByte172 = r.GetByte(172);
-  mBaseFlightTime = r.GetInt32(176) * 1000;
+  // Seconds in the record, ms here: held at the integer's ends.
+  mBaseFlightTime = static_cast<int32_t>(std::clamp<int64_t>(int64_t{r.GetInt32(176)} * 1000, INT32_MIN, INT32_MAX));
   mFacingOffset = r.GetFloat(180);
   mAngleLimit = r.GetFloat(184);
   if (mAngleLimit == 0.0f) mAngleLimit = kDefaultAngleLimit;  // -0.0 counts as zero too

@@ -9,6 +9,7 @@
 
 #include "engine/fs/FSBasicFile.h"
 #include "engine/ts/TSCriticalSection.h"
+#include "engine/um/UMFloatingPoint.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/player/KDPlayer.h"
@@ -90,7 +91,9 @@ void KDUnitClassUpgrade::Reset() {
   const float theExtra2 = sVariant.mVariant != nullptr ? sVariant.mVariant->GetExtraFactor2(c.mClassID) : 1.0f;
   mAttack = static_cast<float>(c.mBaseAttack) * theExtra1;
   mWorkRate = c.mBaseWorkRate;
-  mFlightTime = static_cast<int32_t>(std::floor(static_cast<float>(c.mBaseFlightTime) * theExtra2 + 0.5f));
+  // The factor comes from a table: a NaN or huge product must not make the
+  // conversion undefined.
+  mFlightTime = UMTruncateToInt32(std::floor(static_cast<float>(c.mBaseFlightTime) * theExtra2 + 0.5f));
   mMaxObjectCarry = c.mBaseMaxObjectCarry;
   mRepairRate = c.mBaseRepairRate;
   mHitPoints = c.mBaseHitPoints;
@@ -182,7 +185,8 @@ void KDUnitClassUpgrade::ApplyImprovement(int32_t inKind, int32_t inLevels) {
   const float theStep = KDUnitClassImprovement::GetStep(mClass, inKind);
   const float theFloatChange =
       static_cast<float>(inLevels) * std::max(std::fabs(theStep), KDUnitClassImprovement::GetSmallestStep(inKind));
-  const int32_t theIntChange = inLevels * std::max(static_cast<int32_t>(std::lround(std::fabs(theStep))), 1);
+  const int32_t theIntChange = static_cast<int32_t>(
+      std::clamp<int64_t>(int64_t{inLevels} * std::max(UMRoundToInt32(std::fabs(theStep)), 1), INT32_MIN, INT32_MAX));
   switch (inKind) {
     case 0: mAreaEffect += theFloatChange; break;
     case 1: mAttack += theFloatChange; break;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
+#include <string>
 
 #include "engine/es/ESDebugOut.h"
 #include "engine/fs/FSFile.h"
@@ -55,6 +57,31 @@ bool IncludeName(const std::string& inToken, std::string& outName) {
   return !outName.empty();
 }
 
+/// Deepest chain of includes followed; a longer one is cut there, so that a
+/// hostile chain cannot exhaust the stack.
+constexpr size_t kMaxIncludeDepth = 16;
+/// Most files one script may read through its includes in all, so that
+/// includes repeated across a tree of files cannot multiply without end.
+constexpr size_t kMaxIncludedFiles = 256;
+
+/// One spelling for every name of a file: "/" and "\" alike, empty and "."
+/// components dropped, lower case. ".\Common" and "common" are one file.
+std::string NormalisedScriptName(const std::string& inName) {
+  std::string theResult;
+  size_t theStart = 0;
+  while (theStart <= inName.size()) {
+    size_t theEnd = inName.find_first_of("\\/", theStart);
+    if (theEnd == std::string::npos) theEnd = inName.size();
+    const std::string thePart = inName.substr(theStart, theEnd - theStart);
+    if (!thePart.empty() && thePart != ".") {
+      if (!theResult.empty()) theResult += '\\';
+      theResult += thePart;
+    }
+    theStart = theEnd + 1;
+  }
+  return LowerCase(theResult);
+}
+
 KDUnitAction& ActionOf(KDUnitActionTable& ioTable, int32_t inActionID) {
   std::unique_ptr<KDUnitAction>& theAction = ioTable[inActionID];
   if (!theAction) theAction = std::make_unique<KDUnitAction>(inActionID);
@@ -66,17 +93,27 @@ class ScriptParser {
   explicit ScriptParser(KDUnitActionTable& ioTable) : mTable(ioTable) {}
 
   bool ParseFile(const std::string& inName) {
-    if (std::find(mOpenFiles.begin(), mOpenFiles.end(), LowerCase(inName)) != mOpenFiles.end()) {
-      ESDebugOut("KDParseUnitScriptFile: \"%s\" includes itself; the include is skipped.\n", inName.c_str());
+    const std::string theName = NormalisedScriptName(inName);
+    if (std::find(mOpenFiles.begin(), mOpenFiles.end(), theName) != mOpenFiles.end()) {
+      Complain("\"" + theName + "\" includes itself; the include is skipped.");
       return false;
     }
+    if (mOpenFiles.size() >= kMaxIncludeDepth) {
+      Complain("includes nest deeper than " + std::to_string(kMaxIncludeDepth) + "; \"" + theName + "\" is skipped.");
+      return false;
+    }
+    if (mFilesRead >= kMaxIncludedFiles) {
+      Complain("more than " + std::to_string(kMaxIncludedFiles) + " files included; the rest are skipped.");
+      return false;
+    }
+    ++mFilesRead;
     std::string theText;
     if (!ReadScript(inName, theText)) return true;
     return ParseText(std::move(theText), inName);
   }
 
   bool ParseText(std::string inText, const std::string& inName) {
-    if (!inName.empty()) mOpenFiles.push_back(LowerCase(inName));
+    if (!inName.empty()) mOpenFiles.push_back(NormalisedScriptName(inName));
     KDPrepareUnitScriptText(inText);
     const bool theResult = RunStates(inText);
     if (!inName.empty()) mOpenFiles.pop_back();
@@ -126,7 +163,7 @@ class ScriptParser {
           if (Contains(theToken, kIncludeStart)) {
             std::string theName;
             if (!IncludeName(theToken, theName)) {
-              ESDebugOut("KDParseUnitScriptFile: malformed include \"%s\" is skipped.\n", theToken.c_str());
+              Complain("malformed include \"" + theToken + "\" is skipped.");
               theResult = false;
             } else if (!ParseFile(theName)) {
               theResult = false;
@@ -189,8 +226,16 @@ class ScriptParser {
     return theResult;
   }
 
+  /// Writes a complaint to the log the first time it is made: a script that
+  /// repeats one fault thousands of times must not flood the log.
+  void Complain(const std::string& inText) {
+    if (mComplaints.insert(inText).second) ESDebugOut("KDParseUnitScriptFile: %s\n", inText.c_str());
+  }
+
   KDUnitActionTable& mTable;
-  std::vector<std::string> mOpenFiles;  ///< lower-case names of the files being parsed, outermost first
+  std::vector<std::string> mOpenFiles;  ///< normalised names of the files being parsed, outermost first
+  size_t mFilesRead = 0;                ///< files read through includes so far
+  std::set<std::string> mComplaints;    ///< complaints already logged
 };
 }  // namespace
 

@@ -14,13 +14,23 @@ bool KDUnitSet::ContainsUnitClass(int32_t inClassID) const {
 }
 
 bool KDUnitSet::ComputeContainsUnitClass(int32_t inClassID) const {
-  std::vector<const KDUnitSet*> theAsking;
-  return ComputeContains(inClassID, theAsking);
+  KDUnitSetAnswers theKnown;
+  return ComputeContainsUnitClass(inClassID, theKnown);
 }
 
-bool KDUnitSet::ComputeContains(int32_t inClassID, std::vector<const KDUnitSet*>& ioAsking) const {
+bool KDUnitSet::ComputeContainsUnitClass(int32_t inClassID, KDUnitSetAnswers& ioKnown) const {
+  std::vector<const KDUnitSet*> theAsking;
+  return ComputeContains(inClassID, theAsking, ioKnown);
+}
+
+bool KDUnitSet::ComputeContains(int32_t inClassID, std::vector<const KDUnitSet*>& ioAsking,
+                                KDUnitSetAnswers& ioKnown) const {
   const KDUnitClass* theClass = KDGetUnitClass(inClassID);
   if (theClass == nullptr) return false;
+  // Without the kept answers, sets that each include the next few would be
+  // walked once per path through them: exponentially often.
+  const auto theKnown = ioKnown.find(this);
+  if (theKnown != ioKnown.end()) return theKnown->second;
   if (std::find(ioAsking.begin(), ioAsking.end(), this) != ioAsking.end()) return false;
   ioAsking.push_back(this);
   bool theBelongs = false;
@@ -33,12 +43,13 @@ bool KDUnitSet::ComputeContains(int32_t inClassID, std::vector<const KDUnitSet*>
     theBelongs = mClassIDs.count(inClassID) != 0;
   }
   for (size_t i = 0; !theBelongs && i < mIncludedSets.size(); ++i) {
-    theBelongs = mIncludedSets[i] != nullptr && mIncludedSets[i]->ComputeContains(inClassID, ioAsking);
+    theBelongs = mIncludedSets[i] != nullptr && mIncludedSets[i]->ComputeContains(inClassID, ioAsking, ioKnown);
   }
   for (size_t i = 0; theBelongs && i < mExcludedSets.size(); ++i) {
-    if (mExcludedSets[i] != nullptr && mExcludedSets[i]->ComputeContains(inClassID, ioAsking)) theBelongs = false;
+    if (mExcludedSets[i] != nullptr && mExcludedSets[i]->ComputeContains(inClassID, ioAsking, ioKnown)) theBelongs = false;
   }
   ioAsking.pop_back();
+  ioKnown.emplace(this, theBelongs);
   return theBelongs;
 }
 

@@ -5,12 +5,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
 #include "engine/u/UWideString.h"
 
+class KDUnitSet;
 class KDUnitSetManager;
+
+/// The answers already worked out for one class, by set: each set is worked
+/// out once per class however many sets include it.
+using KDUnitSetAnswers = std::map<const KDUnitSet*, bool>;
 
 class KDUnitSet {
  public:
@@ -24,6 +30,9 @@ class KDUnitSet {
   /// worked out (a cycle of includes or excludes in the table) contains
   /// nothing for that question.
   bool ComputeContainsUnitClass(int32_t inClassID) const;
+  /// The same with answers kept in ioKnown for the same class across calls,
+  /// so that sets reached through many includes are worked out once.
+  bool ComputeContainsUnitClass(int32_t inClassID, KDUnitSetAnswers& ioKnown) const;
   /// The ids of the set in ascending order: only-id sets list their ids,
   /// others every class id 0..2048 that belongs.
   void CollectUnitClasses(std::vector<int32_t>& ioClassIDs) const;
@@ -52,7 +61,7 @@ class KDUnitSet {
 
  private:
   bool Belongs(int32_t inClassID) const;
-  bool ComputeContains(int32_t inClassID, std::vector<const KDUnitSet*>& ioAsking) const;
+  bool ComputeContains(int32_t inClassID, std::vector<const KDUnitSet*>& ioAsking, KDUnitSetAnswers& ioKnown) const;
 
   std::set<int32_t> mFamilies;  ///< 1..80
   UWideString mName;

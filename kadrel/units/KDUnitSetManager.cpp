@@ -82,6 +82,12 @@ bool KDUnitSetManager::UnitSetContainsClass(int32_t inClassID, int64_t inSetInde
   return mQuickTest != 0 ? theSet->ContainsUnitClass(inClassID) : theSet->ComputeContainsUnitClass(inClassID);
 }
 
+bool KDUnitSetManager::ComputeUnitSetContainsClass(int32_t inClassID, int64_t inSetIndex,
+                                                   KDUnitSetAnswers& ioKnown) const {
+  const KDUnitSet* theSet = GetUnitSet(inSetIndex);
+  return theSet != nullptr && theSet->ComputeContainsUnitClass(inClassID, ioKnown);
+}
+
 bool KDUnitSetManager::ApplyToUnitSet(int64_t inIndex, const std::function<bool(int32_t)>& inFunction) const {
   if (const KDUnitSet* theSet = GetUnitSet(inIndex)) theSet->ForEachUnitClass(inFunction);
   return true;

@@ -30,6 +30,9 @@ class KDUnitSetManager : public KDUnitSetQuery {
   /// The set at inIndex or null (past the end, or a null entry).
   KDUnitSet* GetUnitSet(int64_t inIndex) const;
   bool UnitSetContainsClass(int32_t inClassID, int64_t inSetIndex) const;
+  /// Membership from the rules, with the answers for this class kept in
+  /// ioKnown: for asking many sets about one class (its set bits).
+  bool ComputeUnitSetContainsClass(int32_t inClassID, int64_t inSetIndex, KDUnitSetAnswers& ioKnown) const;
   /// Calls inFunction for the classes of the set (when it exists); true.
   bool ApplyToUnitSet(int64_t inIndex, const std::function<bool(int32_t)>& inFunction) const;
 

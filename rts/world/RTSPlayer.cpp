@@ -11,10 +11,7 @@
 #include "rts/units/RTSUnit.h"
 
 namespace {
-uint32_t PackChannel(float inValue) {
-  const float theClamped = std::clamp(inValue, 0.0f, 1.0f);
-  return static_cast<uint32_t>(std::floor(theClamped * 255.0f + 0.5f));
-}
+uint32_t PackChannel(float inValue) { return GEColor::ChannelToByte(inValue); }
 /// 0xAARRGGBB of a colour with the given alpha, each channel times inIntensity.
 uint32_t PackColor(float inAlpha, const GEColor& inColor, float inIntensity) {
   return PackChannel(inAlpha) << 24 | PackChannel(inColor.mRed * inIntensity) << 16 |

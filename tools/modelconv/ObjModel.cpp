@@ -22,6 +22,14 @@ struct Node {
   GEModelNodeData mData;
 };
 
+/// Bytes that one frame of a node (its matrix) and of a point (its position)
+/// take, and the most that all frames of a model may take together: far
+/// above any model of the game, low enough that a small hostile file cannot
+/// make the converter ask for gigabytes.
+constexpr uint64_t kMatrixBytes = 64;
+constexpr uint64_t kPositionBytes = 12;
+constexpr uint64_t kMaxFrameDataBytes = uint64_t{64} << 20;
+
 bool Fail(std::string& outError, const std::string& inWhere, const std::string& inWhat) {
   outError = inWhere + ": " + inWhat;
   return false;
@@ -115,6 +123,8 @@ bool ReadObjModel(const std::string& inPath, GEModel& outModel, std::string& out
       if (Node* theNode = FindNode(theName)) {
         theCurrent = static_cast<size_t>(theNode - theNodes.data());
       } else {
+        if (theNodes.size() >= GEModel::kMaxNodes)
+          return Fail(outError, theWhere, "more than " + std::to_string(GEModel::kMaxNodes) + " nodes");
         theNodes.emplace_back().mName = theName;
         theCurrent = theNodes.size() - 1;
       }
@@ -164,6 +174,8 @@ bool ReadObjModel(const std::string& inPath, GEModel& outModel, std::string& out
         if (theNew) theNode.mData.mMaterials.push_back(static_cast<uint32_t>(theMaterial));
         theSlot = theEntry->second;
       }
+      if (theNode.mData.mTriangles.size() + theCorners.size() - 2 > GEModel::kMaxTriangles)
+        return Fail(outError, theWhere, "too many triangles");
       for (size_t theFan = 1; theFan + 1 < theCorners.size(); ++theFan)
         theNode.mData.mTriangles.push_back({{theCorners[0], theCorners[theFan], theCorners[theFan + 1]}, theSlot});
     } else if (theKey == "#@frames") {
@@ -180,6 +192,8 @@ bool ReadObjModel(const std::string& inPath, GEModel& outModel, std::string& out
       } else if (theKey == "#@pivot") {
         theRead = static_cast<bool>(theWords >> theNode->mPivot.x >> theNode->mPivot.y >> theNode->mPivot.z);
       } else if (theKey == "#@point") {
+        if (theNode->mPoints.size() >= GEModel::kMaxPoints)
+          return Fail(outError, theWhere, "more than " + std::to_string(GEModel::kMaxPoints) + " points on a node");
         std::pair<std::string, UMVector3> thePoint;
         theRead = static_cast<bool>(theWords >> thePoint.first >> thePoint.second.x >> thePoint.second.y >> thePoint.second.z);
         theNode->mPoints.push_back(thePoint);
@@ -189,6 +203,14 @@ bool ReadObjModel(const std::string& inPath, GEModel& outModel, std::string& out
       if (!theRead) return Fail(outError, theWhere, "incomplete " + theKey);
     }
   }
+
+  // Every node has a matrix and every point a position per frame: the total
+  // is checked before anything is reserved for it.
+  uint64_t theFrameData = 0;
+  for (const Node& theNode : theNodes) theFrameData += kMatrixBytes + kPositionBytes * theNode.mPoints.size();
+  if (theFrameData * theFrames > kMaxFrameDataBytes)
+    return Fail(outError, inPath, std::to_string(theNodes.size()) + " nodes over " + std::to_string(theFrames) +
+                                      " frames need more than " + std::to_string(kMaxFrameDataBytes >> 20) + " MB");
 
   // Nodes become the model's in an order where parents come first.
   std::vector<size_t> theOrder{0};

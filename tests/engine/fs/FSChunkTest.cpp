@@ -204,6 +204,27 @@ TEST_F(FSChunkTest, HostileHeadersAreRefusedBeforeAnyLargeAllocation) {
   }
 }
 
+TEST_F(FSChunkTest, InflationStopsAtTheReadersBound) {
+  // 8 MB of one repeated value compresses to a few kilobytes: a small file
+  // that asks for much memory.
+  TestRecord theRecord;
+  theRecord.mValues.assign(2u << 20, 5u);
+  FSMemoryFile theStream = MakeStream({&theRecord});
+  const uint32_t theRaw = 4 + (8u << 20);
+  ASSERT_LT(theStream.GetLength(), theRaw / 100);
+  struct Case {
+    uint32_t mBound;
+    ESResult mExpected;
+  };
+  for (const Case& theCase : {Case{1u << 20, keseOutOfRange}, Case{theRaw - 1, keseOutOfRange}, Case{theRaw, keseOK}}) {
+    SCOPED_TRACE(theCase.mBound);
+    theStream.SetPosition(4);
+    FSChunk theChunk;
+    EXPECT_EQ(theChunk.LoadChunkFromFile(theStream, theCase.mBound), theCase.mExpected);
+    EXPECT_EQ(theChunk.GetData().size(), theCase.mExpected == keseOK ? theRaw : 0u);
+  }
+}
+
 TEST_F(FSChunkTest, FactoryRefusalsAreErrorCodes) {
   // A tag with no prototype, and an object that leaves bytes unread.
   TestRecord theUnknown(999);

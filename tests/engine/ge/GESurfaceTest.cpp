@@ -31,7 +31,13 @@ TEST(GESurface, DamagedOrHugePicturesAreRefusedAndLeaveTheSurface) {
   std::vector<unsigned char> theHuge = theBytes;  // claims 65535 × 65535 pixels
   theHuge[12] = theHuge[13] = theHuge[14] = theHuge[15] = 0xFF;
   std::vector<unsigned char> theCut(theBytes.begin(), theBytes.begin() + 10);
-  for (const auto& theCase : {theHuge, theCut}) {
+  // Within the side limit, but 6168 × 6168 pixels from a file of 100 bytes:
+  // decoding it would take 150 MB and seconds for nothing.
+  std::vector<unsigned char> theBomb = theBytes;
+  theBomb.resize(100, 0x18);
+  theBomb[12] = theBomb[14] = 0x18;
+  theBomb[13] = theBomb[15] = 0x18;
+  for (const auto& theCase : {theHuge, theCut, theBomb}) {
     GESurface theTarget(1, 1);
     theTarget.SetPixel(0, 0, {7, 7, 7, 255});
     EXPECT_EQ(theTarget.LoadFromMemory(theCase.data(), static_cast<uint32_t>(theCase.size())), keseCorruptData);

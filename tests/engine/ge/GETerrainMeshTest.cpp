@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/ge/GETerrainMesh.h"
@@ -158,6 +159,15 @@ TEST(GETypes, SaveLoadRoundTrip) {
   FSMemoryFile theShort(&thePoint, 8);
   EXPECT_NE(theTarget.Load(theShort), keseOK);
   EXPECT_EQ(theTarget, GE3DPoint(9.0f, 9.0f, 9.0f));
+}
+
+TEST(GETypes, ColourChannelsBecomeBytesForEveryFloat) {
+  const std::pair<float, uint32_t> kCases[] = {
+      {0.0f, 0},    {0.5f, 128},  {1.0f, 255}, {-0.1f, 0}, {1.5f, 255},
+      {std::numeric_limits<float>::infinity(), 255}, {-std::numeric_limits<float>::infinity(), 0},
+      {std::numeric_limits<float>::quiet_NaN(), 0},
+  };
+  for (const auto& [theValue, theByte] : kCases) EXPECT_EQ(GEColor::ChannelToByte(theValue), theByte) << theValue;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +51,19 @@ class URegistryTest : public ::testing::Test {
   fs::path UserFile() const { return UserFolder() / URegistry::kFileName; }
   /// Forgets what is in memory so that the next use reads the files.
   void Reload() { ASSERT_EQ(URegistry::SetFolders(UserFolder().string(), MachineFolder().string()), keseOK); }
+  /// Commits the player name inOld, then writes inNew and dies halfway
+  /// through replacing the file. Returns the file as it was before.
+  std::string CrashWhileReplacing(URegistry& ioRegistry, const char* inOld, const char* inNew) {
+    EXPECT_EQ(ioRegistry.CreateKey(kuRegistryCurrentUser, kMain), keseOK);
+    EXPECT_EQ(ioRegistry.WriteString("Player Name", inOld), keseOK);
+    EXPECT_EQ(ioRegistry.CloseKey(), keseOK);
+    const std::string theOldFile = ReadFile(UserFile());
+    EXPECT_EQ(ioRegistry.CreateKey(kuRegistryCurrentUser, kMain), keseOK);
+    EXPECT_EQ(ioRegistry.WriteString("Player Name", inNew), keseOK);
+    USimulateCrashInNextAtomicWrite();
+    EXPECT_EQ(ioRegistry.CloseKey(), keseWriteFailed);
+    return theOldFile;
+  }
 
   fs::path mFolder;
 };
@@ -138,15 +152,7 @@ TEST_F(URegistryTest, UserAndMachineRootsAreApart) {
 
 TEST_F(URegistryTest, CrashMidWriteLeavesTheOldFileWhole) {
   URegistry theRegistry;
-  ASSERT_EQ(theRegistry.CreateKey(kuRegistryCurrentUser, kMain), keseOK);
-  ASSERT_EQ(theRegistry.WriteString("Player Name", "Old"), keseOK);
-  ASSERT_EQ(theRegistry.CloseKey(), keseOK);
-  const std::string theOldFile = ReadFile(UserFile());
-
-  ASSERT_EQ(theRegistry.CreateKey(kuRegistryCurrentUser, kMain), keseOK);
-  ASSERT_EQ(theRegistry.WriteString("Player Name", "New name that makes the file longer"), keseOK);
-  USimulateCrashInNextAtomicWrite();
-  EXPECT_EQ(theRegistry.CloseKey(), keseWriteFailed);
+  const std::string theOldFile = CrashWhileReplacing(theRegistry, "Old", "New name that makes the file longer");
   EXPECT_EQ(ReadFile(UserFile()), theOldFile);
   // The half-written temporary file is still there, as after a real crash.
   size_t theFiles = 0;
@@ -161,6 +167,25 @@ TEST_F(URegistryTest, CrashMidWriteLeavesTheOldFileWhole) {
   ASSERT_EQ(theRegistry.OpenKey(kuRegistryCurrentUser, kMain), keseOK);
   EXPECT_EQ(theRegistry.ReadString("Player Name", theName), keseOK);
   EXPECT_EQ(theName.ToUTF8(), "Old");
+}
+
+TEST_F(URegistryTest, AReadOnlyFileIsLeftAloneAndAbandonedTemporaryFilesAreCleared) {
+  URegistry theRegistry;
+  const std::string theOldFile = CrashWhileReplacing(theRegistry, "Old", "New");
+  // The crash left its temporary file; a while later no one holds it.
+  for (const auto& theEntry : fs::directory_iterator(UserFolder()))
+    if (theEntry.path() != UserFile())
+      fs::last_write_time(theEntry.path(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+  ASSERT_EQ(::chmod(UserFile().c_str(), 0400), 0);
+  EXPECT_NE(URegistry::Flush(), keseOK);
+  EXPECT_EQ(ReadFile(UserFile()), theOldFile);
+  ASSERT_EQ(::chmod(UserFile().c_str(), 0600), 0);
+  EXPECT_EQ(URegistry::Flush(), keseOK);
+  EXPECT_NE(ReadFile(UserFile()), theOldFile);
+  std::vector<std::string> theNames;
+  for (const auto& theEntry : fs::directory_iterator(UserFolder())) theNames.push_back(theEntry.path().filename().string());
+  EXPECT_EQ(theNames, std::vector<std::string>{URegistry::kFileName});
 }
 
 TEST_F(URegistryTest, FailedWriteStaysPendingAndIsWrittenLater) {

@@ -111,6 +111,33 @@ TEST(UWideStringTest, IntegersAndFormatting) {
   for (const Case& theCase : theCases) EXPECT_EQ(UWideString(theCase.mText).ToInteger(), theCase.mValue) << theCase.mText;
 }
 
+TEST(UWideStringTest, SubstituteTakesParametersByPositionWithoutACFormat) {
+  struct Case {
+    const char* mTemplate;
+    const char* mExpected;
+  };
+  // Arguments: "Ann", "42". Conversions a translation may hold, hostile or
+  // not, each take the next argument and never anything else.
+  const Case kCases[] = {
+      {"%s joined with %d points", "Ann joined with 42 points"},
+      {"%n%s", "Ann42"},
+      {"%s %s %s %s", "Ann 42  "},
+      {"%99999s|%-5.2f|%lld|%#x", "Ann|42||"},
+      {"100%% sure", "100% sure"},
+      {"50%, or 7%", "50%, or 7%"},
+      {"ends with %", "ends with %"},
+      {"%ls and %hhu", "Ann and 42"},
+      {"no parameters", "no parameters"},
+  };
+  for (const Case& theCase : kCases) {
+    SCOPED_TRACE(theCase.mTemplate);
+    EXPECT_EQ(UWideString::Substitute(UWideString(theCase.mTemplate), {UWideString("Ann"), UWideString(42)}).ToUTF8(),
+              theCase.mExpected);
+  }
+  // An argument is text and is never read as a template itself.
+  EXPECT_EQ(UWideString::Substitute(UWideString("[%s]"), {UWideString("%s%n")}).ToUTF8(), "[%s%n]");
+}
+
 TEST(UWideStringTest, SaveFormIsLengthThenLittleEndianUnits) {
   UTestStream theStream;
   ASSERT_EQ(UWideString("A\xC3\xA9").Save(theStream), keseOK);  // "Aé"

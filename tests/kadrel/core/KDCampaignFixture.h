@@ -120,8 +120,12 @@ class KDCampaignFixture : public ::testing::Test {
                         const std::vector<std::string>& inList) {
     FSMemoryFile theList;
     for (const std::string& theText : inList) UWideString(theText).Save(theList);
-    WriteData("Campaigns/kdn1ve1s_ScenarioList.txt",
-              std::string(reinterpret_cast<const char*>(theList.GetData()), theList.GetLength()));
+    WritePackageBytes(inName, inTags, std::string(reinterpret_cast<const char*>(theList.GetData()), theList.GetLength()));
+  }
+  /// The same with the scenario list's bytes as they are given.
+  void WritePackageBytes(const std::string& inName, const std::vector<std::pair<std::string, std::string>>& inTags,
+                         const std::string& inListBytes) {
+    WriteData("Campaigns/kdn1ve1s_ScenarioList.txt", inListBytes);
     FSArchive theArchive(FSFileSpec("", gStartupDirectory + kkdDataFolder, "Campaigns\\" + inName + ".kda"));
     for (const auto& theTag : inTags) theArchive.SetTag(theTag.first, theTag.second);
     ASSERT_EQ(keseOK, theArchive.Create(gStartupDirectory + kkdDataFolder, {"Campaigns\\kdn1ve1s_ScenarioList.txt"},

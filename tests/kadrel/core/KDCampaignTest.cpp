@@ -366,7 +366,30 @@ TEST_F(KDCampaignTest, ChecksumIsTheUnsignedByteSum) {
   EXPECT_EQ(0u, KDGetCampaignPackageChecksum("Campaigns\\Missing.kda"));
 }
 
-TEST_F(KDCampaignTest, FormattingTakesOnlyPercentS) {
+TEST_F(KDCampaignTest, FormattingTakesParametersByPosition) {
+  // Every conversion a translation holds takes the next text; none reads
+  // anything else.
   mStrings->SetString(7163, UWideString("%d %n %s%% %s %s"));
-  EXPECT_EQ(UWideString("%d %n a% b "), KDFormatCampaignText(7163, {"a", "b"}));
+  EXPECT_EQ(UWideString("a b %  "), KDFormatCampaignText(7163, {"a", "b"}));
+}
+
+TEST_F(KDCampaignTest, AScenarioListThatCannotBeReadIsDamaged) {
+  FSMemoryFile theGood;
+  for (const char* theText : {"intro.scn", "Intro"}) UWideString(theText).Save(theGood);
+  const std::string theGoodBytes(reinterpret_cast<const char*>(theGood.GetData()), theGood.GetLength());
+  const std::pair<const char*, std::string> kCases[] = {
+      {"an empty list", ""},
+      {"a length past the end", std::string("\xFF\xFF\xFF\x00\x01", 5)},
+      {"a pair, then a text cut short", theGoodBytes + theGoodBytes.substr(0, 6)},
+      {"a pair, then a name and a cut title", theGoodBytes + theGoodBytes.substr(0, theGoodBytes.size() - 3)},
+  };
+  for (const auto& [theWhat, theBytes] : kCases) {
+    SCOPED_TRACE(theWhat);
+    WritePackageBytes("Damaged", KDCampaignRequiredTags(), theBytes);
+    KDCampaign theCampaign;
+    UWideString theError;
+    EXPECT_FALSE(theCampaign.ReadFromArchive("Campaigns\\Damaged.kda", theError, false));
+    EXPECT_EQ(7164u, StringId(theError)) << theError.ToUTF8();
+    EXPECT_TRUE(theCampaign.GetScenarios().empty());
+  }
 }

@@ -121,6 +121,11 @@ TEST_F(KDTableRules, StartingResourcesSkipUnusedRecords) {
   ASSERT_EQ(KDStartingResources::GetCount(), 3u);
   EXPECT_EQ(KDStartingResources::Get(1)->GetAmount(2, -1), 200);
   EXPECT_EQ(KDStartingResources::Get(1)->GetAmount(7, -1), 0);
+  // A civilization's factor past any integer gives a defined amount.
+  ASSERT_EQ(Load(kkdttDuvozerCiv, "table = DBDuvozerCivTable\n[record]\nID = 0\nFactors = 1e30 -1e30 0.5 1 1\n"), keseOK);
+  EXPECT_EQ(KDStartingResources::Get(1)->GetAmount(2, 0), INT32_MAX);
+  EXPECT_EQ(KDStartingResources::Get(1)->GetAmount(3, 0), INT32_MIN);
+  EXPECT_EQ(KDStartingResources::Get(1)->GetAmount(5, 0), 50);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "KDSaveGameFixtures.h"
 #include "engine/fs/FSFile.h"
 #include "engine/fs/FSPath.h"
+#include "engine/u/UResourceFile.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/persistent/KDGameSetupBlock.h"
 #include "kadrel/persistent/KDSavedGamePlayers.h"
@@ -43,6 +44,33 @@ TEST(KDCheckSavedGamePlayers, LobbiesAgainstAGameOfHumanAAndComputerB) {
     EXPECT_EQ(KDCheckSavedGamePlayers(theLobby, theSaved, true, theTexts, 16), theCase.mMatches);
     EXPECT_EQ(theTexts.size(), theCase.mTexts);
   }
+}
+
+TEST(KDCheckSavedGamePlayers, TextsFromTheStringTableTakeTheirParametersByPosition) {
+  UResourceFile theStrings;
+  theStrings.SetString(10037, UWideString("missing: %n %s%s"));
+  theStrings.SetString(10038, UWideString("%s of %999999d%n"));
+  UResourceFile* const theOld = gResource;
+  gResource = &theStrings;
+  KDGameOptions theSaved;
+  for (KDPlayerSlotOptions& theSlot : theSaved.mPlayerSlots) theSlot.mState = 3;
+  Seat(theSaved.mPlayerSlots, 0, 1, "A");
+  Seat(theSaved.mPlayerSlots, 1, 2, "B%s");
+  KDGameOptions::PlayerSlots theLobby;
+  for (KDPlayerSlotOptions& theSlot : theLobby) theSlot.mState = 3;
+  Seat(theLobby, 0, 1, "A");
+  Seat(theLobby, 1, 1, "C");
+  Seat(theLobby, 2, 2, "D");
+  std::vector<UWideString> theTexts;
+  EXPECT_FALSE(KDCheckSavedGamePlayers(theLobby, theSaved, true, theTexts, 16));
+  ASSERT_EQ(theTexts.size(), 1u);
+  EXPECT_EQ(theTexts[0].ToUTF8(), "missing: B%s ");
+  theTexts.clear();
+  Seat(theSaved.mPlayerSlots, 1, 2, "D");
+  EXPECT_FALSE(KDCheckSavedGamePlayers(theLobby, theSaved, true, theTexts, 16));
+  ASSERT_EQ(theTexts.size(), 1u);
+  EXPECT_EQ(theTexts[0].ToUTF8(), "2 of 1");
+  gResource = theOld;
 }
 
 class KDGameSetupBlockTest : public KDSaveGameTest {};

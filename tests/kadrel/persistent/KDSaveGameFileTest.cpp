@@ -4,6 +4,8 @@
 #include "KDSaveGameFixtures.h"
 #include "engine/fs/FSFile.h"
 #include "engine/fs/FSPath.h"
+#include "kadrel/persistent/KDGameLoader.h"
+#include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDSaveGameCheck.h"
 #include "kadrel/persistent/KDSaveGameTypes.h"
 
@@ -149,6 +151,73 @@ TEST_F(KDSaveGameChunkWalk, ChunkSizesAreBoundedByTheFile) {
   }
   theProbe.SetPosition(theFirstChunk);
   EXPECT_EQ(KDWalkSaveGameChunks(theHeader.mSectionIDs, theProbe), keseOK);
+}
+
+/// A compressed chunk image under inTag that declares inRaw bytes
+/// uncompressed over inStored bytes of data, its CRC valid.
+std::vector<unsigned char> ForgedChunk(uint32_t inTag, uint32_t inRaw, uint32_t inStored) {
+  std::vector<unsigned char> theData(inStored);
+  for (uint32_t i = 0; i < inStored; ++i) theData[i] = static_cast<unsigned char>(i * 131 + 7);
+  uint32_t theHeader[8] = {0x4B435346u, inTag, 2, 25, 1, inStored, inRaw, 0};
+  theHeader[7] = FSChunk::ComputeCrc(theHeader, theData.data(), inStored);
+  FSMemoryFile theFile;
+  for (const uint32_t theWord : theHeader) theFile.Write(theWord);
+  theFile.Write(theData.data(), inStored);
+  return theFile.GetBytes();
+}
+
+TEST_F(KDSaveGameChunkWalk, SectionsThatWouldInflatePastTheBudgetAreRefusedUnread) {
+  const std::vector<unsigned char> theGood = MakeFileBytes(2, 25, kWrittenOrder);
+  FSMemoryFile theProbe(theGood.data(), static_cast<uint32_t>(theGood.size()));
+  KDPSaveGameHeader theHeader;
+  ASSERT_EQ(theHeader.Restore(2, 25, theProbe), keseOK);
+  // Chunk boundaries of the good file.
+  std::vector<uint32_t> theStarts{theProbe.GetPosition()};
+  for (size_t i = 0; i < kWrittenOrder.size(); ++i) {
+    FSChunk theChunk;
+    ASSERT_EQ(theChunk.SkipChunk(theProbe), keseOK);
+    theStarts.push_back(theProbe.GetPosition());
+  }
+  struct Case {
+    const char* mWhat;
+    uint32_t mFirstRaw, mSecondRaw;
+    bool mLoaderRefusesFirst;
+  };
+  // Enough stored bytes that zlib could in principle produce the claim.
+  const uint32_t kHalf = kkdsgMaxInflatedSize / 2 + 1;
+  const Case kCases[] = {
+      {"one section past the budget", kkdsgMaxInflatedSize + 1, 4, true},
+      {"two sections past it together", kHalf, kHalf, false},
+  };
+  for (const Case& theCase : kCases) {
+    SCOPED_TRACE(theCase.mWhat);
+    std::vector<unsigned char> theBytes(theGood.begin(), theGood.begin() + theStarts[0]);
+    for (size_t i = 0; i < kWrittenOrder.size(); ++i) {
+      std::vector<unsigned char> theChunk(theGood.begin() + theStarts[i], theGood.begin() + theStarts[i + 1]);
+      if (i < 2) {
+        const uint32_t theRaw = i == 0 ? theCase.mFirstRaw : theCase.mSecondRaw;
+        theChunk = ForgedChunk(kWrittenOrder[i], theRaw, theRaw / 1000 + 8);
+      }
+      theBytes.insert(theBytes.end(), theChunk.begin(), theChunk.end());
+    }
+    theBytes.insert(theBytes.end(), theGood.begin() + theStarts.back(), theGood.end());
+    FSMemoryFile theFile(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+    theFile.SetPosition(theStarts[0]);
+    EXPECT_EQ(KDWalkSaveGameChunks(theHeader.mSectionIDs, theFile), kkdsgDamaged);
+    WriteBytes(SavedGame("bomb.kds"), theBytes);
+    FSFileSpec theSpec("", (mFolder / "Saved Games").string(), "bomb.kds");
+    UWideString theError;
+    EXPECT_FALSE(KDCheckSaveGameFile(theSpec, theError));
+    theSpec.Close();
+    if (theCase.mLoaderRefusesFirst) {
+      // The loader, reached without the check, refuses before inflating.
+      KDGameState theState;
+      KDGameLoader theLoader(theState);
+      FSMemoryFile theMemory(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+      EXPECT_FALSE(theLoader.ReadFromMemory(theMemory));
+      EXPECT_EQ(theLoader.GetLastResult(), kkdsgDamaged);
+    }
+  }
 }
 
 TEST_F(KDSaveGameChunkWalk, ReadChunkFromGameFileTakesTheAskedSection) {

@@ -5,6 +5,7 @@
 
 #include "KDSaveGameFixtures.h"
 #include "engine/fs/FSFile.h"
+#include "engine/u/UResourceFile.h"
 #include "kadrel/persistent/KDGameLoader.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDPChecksum.h"
@@ -123,6 +124,30 @@ TEST_F(KDSaveLoadTest, AFailedOrDroppedSaveLeavesTheOldFileWhole) {
     delete theJob;
     EXPECT_EQ(ReadBytes(SavedGame("keep.kds")), theOld);
   }
+}
+
+TEST_F(KDSaveLoadTest, ASavedGameMadeReadOnlyIsNotReplacedAndTheUserIsTold) {
+  UResourceFile theStrings;
+  theStrings.SetString(kkdslReplaceFailed, UWideString("cannot replace"));
+  theStrings.SetString(kkdslCreateFailed, UWideString("cannot create"));
+  UResourceFile* const theOldStrings = gResource;
+  gResource = &theStrings;
+  const std::vector<unsigned char> theOld = {'o', 'l', 'd'};
+  WriteBytes(SavedGame("kept.kds"), theOld);
+  std::filesystem::permissions(SavedGame("kept.kds"), std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::group_read |
+                                                          std::filesystem::perms::others_read);
+  EXPECT_EQ(KDSaveGameFile("kept.kds", 5, true, "Saved Games\\", true), keseReadOnly);
+  EXPECT_EQ(gLoadSaveErrorMessage.ToUTF8(), "cannot replace");
+  EXPECT_EQ(ReadBytes(SavedGame("kept.kds")), theOld);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mFolder / "Saved Games"),
+                          std::filesystem::directory_iterator()), 1);
+  // Writable again, it is replaced as usual.
+  std::filesystem::permissions(SavedGame("kept.kds"), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+  EXPECT_EQ(KDSaveGameFile("kept.kds", 5, true, "Saved Games\\", true), keseOK);
+  EXPECT_EQ(TrailerOf(ReadBytes(SavedGame("kept.kds"))), 5u);
+  gResource = theOldStrings;
 }
 
 TEST_F(KDSaveLoadTest, QuitDestroysAQueuedJobUnwritten) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "engine/u/URandom.h"
@@ -51,7 +52,10 @@ TEST(KDLineOfSightTable, WholeRadius) {
     float mRadius;
     int32_t mWhole;
   };
-  for (const Case& theCase : {Case{2.4f, 2}, Case{2.5f, 3}, Case{40.0f, 32}, Case{0.0f, 0}}) {
+  // A radius from a damaged record: no number, or past any integer.
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  for (const Case& theCase : {Case{2.4f, 2}, Case{2.5f, 3}, Case{40.0f, 32}, Case{0.0f, 0}, Case{kNaN, 0}, Case{1e30f, 32},
+                              Case{std::numeric_limits<float>::infinity(), 32}}) {
     EXPECT_EQ(KDLineOfSightTable::GetWholeRadius(theCase.mRadius, nullptr), theCase.mWhole) << theCase.mRadius;
   }
 }

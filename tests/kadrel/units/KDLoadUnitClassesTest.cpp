@@ -152,6 +152,22 @@ TEST_F(KDLoadUnitClassesSample, RecordOrderDoesNotMatter) {
   EXPECT_EQ(KDGetUnitClass(1912)->mProjectileClass.Get(), KDGetUnitClass(1909));
 }
 
+TEST_F(KDLoadUnitClassesSample, RecordValuesPastAnyIntegerGiveDefinedValues) {
+  // Class 10 with times and amounts that no integer holds.
+  std::string theText = KDTestReadSample("dbobjects.txt");
+  const size_t theRecord = theText.find("ClassID = 10\n");
+  ASSERT_NE(theRecord, std::string::npos);
+  theText.insert(theRecord, "BaseReloadTime = 8.4e6\nBaseWorkRate = -1e30\nResourceAmount = nan\nBaseFlightTime = 3000000\n");
+  KDReleaseUnitScripts();
+  LoadObjects(theText);
+  const KDUnitClass* const theClass = KDGetUnitClass(10);
+  ASSERT_NE(theClass, nullptr);
+  EXPECT_EQ(theClass->mBaseReloadTime, INT32_MAX);
+  EXPECT_EQ(theClass->mBaseWorkRate, INT32_MIN);
+  EXPECT_EQ(theClass->mResourceAmount, 0);
+  EXPECT_EQ(theClass->mBaseFlightTime, INT32_MAX);
+}
+
 TEST_F(KDLoadUnitClassesSample, NamesAreSortedAfterLoading) {
   for (size_t i = 1; i < gUnitClassIdsByName.size(); ++i) {
     EXPECT_FALSE(KDCompareUnitClassNames(gUnitClassIdsByName[i], gUnitClassIdsByName[i - 1]));

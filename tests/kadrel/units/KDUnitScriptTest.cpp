@@ -1,10 +1,12 @@
 // The behaviour-script grammar, includes and vocabulary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/fs/FSPath.h"
 #include "kadrel/units/KDUnitScript.h"
 #include "kadrel/units/KDUnitScriptVocabulary.h"
@@ -133,6 +135,73 @@ TEST_F(KDUnitScriptFiles, IncludeCyclesAreRefused) {
   KDUnitActionTable theChain;
   EXPECT_FALSE(KDParseUnitScriptFile("A", theChain));
   EXPECT_EQ(Triggers(theChain, 5000), (std::vector<std::string>{"5004>5000/0", "5018>5000/0"}));
+}
+
+/// Parses inName with the debug log in a file and returns the log's lines.
+std::vector<std::string> ParseLogged(const std::filesystem::path& inRoot, const std::string& inName, bool& outResult) {
+  const std::filesystem::path theLog = inRoot / "log.txt";
+  ESSetDebugLogFile(theLog.string());
+  KDUnitActionTable theTable;
+  outResult = KDParseUnitScriptFile(inName, theTable);
+  ESSetDebugLogFile("");
+  std::vector<std::string> theLines;
+  std::ifstream theStream(theLog);
+  for (std::string theLine; std::getline(theStream, theLine);) theLines.push_back(theLine);
+  return theLines;
+}
+
+size_t CountContaining(const std::vector<std::string>& inLines, const std::string& inText) {
+  return static_cast<size_t>(std::count_if(inLines.begin(), inLines.end(),
+                                           [&](const std::string& inLine) { return inLine.find(inText) != std::string::npos; }));
+}
+
+TEST_F(KDUnitScriptFiles, EverySpellingOfAnIncludedFileIsOneFile) {
+  // Ten names of one file: told apart, they would nest factorially. ("/"
+  // starts a comment in a script, so only "\" separates here.)
+  std::string theText;
+  for (const char* theSpelling : {"Common", ".\\Common", ".\\.\\Common", "COMMON", "common", ".\\\\Common",
+                                  "CoMmOn", ".\\.\\.\\Common", "\\Common", ".\\COMMON"})
+    theText += "#include(\"" + std::string(theSpelling) + ".tai\") ";
+  Write("Common", theText + "Idle { AlwaysTrue true(Idle) }");
+  bool theResult = true;
+  const std::vector<std::string> theLines = ParseLogged(mRoot, "Common", theResult);
+  EXPECT_FALSE(theResult);
+  // One complaint for the one fault, however often it is repeated.
+  EXPECT_EQ(CountContaining(theLines, "includes itself"), 1u);
+  EXPECT_EQ(theLines.size(), 1u);
+}
+
+TEST_F(KDUnitScriptFiles, IncludeChainsAndTreesAreBounded) {
+  struct Case {
+    const char* mWhat;
+    int mFiles;       ///< files L0 .. L(n-1), each including the next
+    int mRepeats;     ///< how often each includes the next
+    bool mWhole;      ///< read without a cut
+    const char* mComplaint;
+  };
+  const Case kCases[] = {
+      {"a short chain", 10, 1, true, nullptr},
+      {"a chain of thousands", 3000, 1, false, "nest deeper"},
+      {"a tree of repeated includes", 12, 4, false, "files included"},
+  };
+  for (const Case& theCase : kCases) {
+    SCOPED_TRACE(theCase.mWhat);
+    for (int i = 0; i < theCase.mFiles; ++i) {
+      std::string theText;
+      for (int r = 0; r + 1 < theCase.mFiles - i && r < theCase.mRepeats; ++r)
+        theText += "#include(\"L" + std::to_string(i + 1) + ".tai\") ";
+      Write("L" + std::to_string(i), theText + "Idle { AlwaysTrue true(Idle) }");
+    }
+    bool theResult = false;
+    const std::vector<std::string> theLines = ParseLogged(mRoot, "L0", theResult);
+    EXPECT_EQ(theResult, theCase.mWhole);
+    if (theCase.mComplaint != nullptr) {
+      EXPECT_EQ(CountContaining(theLines, theCase.mComplaint), 1u);
+    } else {
+      EXPECT_TRUE(theLines.empty());
+    }
+    std::filesystem::remove(mRoot / "log.txt");
+  }
 }
 
 TEST_F(KDUnitScriptFiles, MalformedIncludesAreSkipped) {

@@ -3,6 +3,9 @@
 // with the rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "kadrel/units/KDUnitTestSupport.h"
 
 namespace {
@@ -73,6 +76,34 @@ TEST_F(KDUnitSetSample, CyclesInTheTableEndWithAnAnswer) {
   std::vector<int32_t> theIDs;
   gUnitSetManager.GetUnitSet(2)->CollectUnitClasses(theIDs);
   EXPECT_EQ(theIDs, std::vector<int32_t>{10});
+}
+
+TEST_F(KDUnitSetSample, SetsThatEachIncludeTheNextFewAreWorkedOutOncePerClass) {
+  // Set i includes sets i+1 .. i+3 and only the last lists a class: walked
+  // without memory, every path through the table is taken, tens of billions
+  // of them for a class that none holds.
+  constexpr int kSets = 48;
+  std::string theText = "table = DBUnitSet\n[record]\n";
+  for (int i = 1; i <= kSets; ++i) {
+    theText += "[record]\nIndex = " + std::to_string(i) + "\n";
+    std::string theIncluded;
+    for (int j = i + 1; j <= std::min(i + 3, kSets); ++j) theIncluded += " " + std::to_string(j);
+    if (!theIncluded.empty()) theText += "IncludedSets =" + theIncluded + "\n";
+    if (i == kSets) theText += "ClassIDs = 10\n";
+    if (i == 2) theText += "ExcludedSets = 5\n";
+  }
+  KDTestLoadTableText(kkdttUnitSet, theText);
+  gUnitSetManager.SetQuickTest(false);
+  EXPECT_TRUE(gUnitSetManager.UnitSetContainsClass(10, 1));
+  EXPECT_FALSE(gUnitSetManager.UnitSetContainsClass(10, 2));  // set 5 holds it and is excluded
+  EXPECT_FALSE(gUnitSetManager.UnitSetContainsClass(12, 1));
+  // The classes' set bits are worked out at start-up from the same rules.
+  LoadObjects(KDTestReadSample("dbobjects.txt"));
+  gUnitSetManager.SetQuickTest(true);
+  EXPECT_TRUE(gUnitSetManager.UnitSetContainsClass(10, 1));
+  EXPECT_TRUE(gUnitSetManager.UnitSetContainsClass(10, 3));
+  EXPECT_FALSE(gUnitSetManager.UnitSetContainsClass(10, 2));
+  EXPECT_FALSE(gUnitSetManager.UnitSetContainsClass(12, 1));
 }
 
 TEST_F(KDUnitSetSample, DatabaseTablesAskTheManager) {

@@ -3,6 +3,7 @@
 // and the checksum.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "engine/es/ESChecksum.h"
@@ -310,6 +311,19 @@ TEST_F(RTSPlayerRecord, RemovalThenSaveLoadKeepsOrder) {
   ASSERT_EQ(theCopy.Restore(2, 25, theFile), keseOK);
   EXPECT_EQ(ListIDs(theCopy), ListIDs(mPlayer));
   theCopy.RepairPointers(2, 25);
+}
+
+TEST_F(RTSPlayerRecord, ASavedColourThatIsNotANumberPacksToDefinedChannels) {
+  // Red NaN, green below 0, blue infinite: each channel is held in 0..255.
+  mPlayer.mColor = {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity(),
+                    std::numeric_limits<float>::infinity(), 1.0f};
+  FSMemoryFile theFile = Save();
+  TestPlayer theCopy;
+  ASSERT_EQ(theCopy.Restore(2, 25, theFile), keseOK);
+  EXPECT_EQ(theCopy.mPackedColor, 0x000000FFu);
+  EXPECT_EQ(theCopy.mPackedDarkColor, 0x000000FFu);
+  theCopy.SetColor(0.5f, std::numeric_limits<float>::quiet_NaN(), 1.0f);
+  EXPECT_EQ(theCopy.mPackedColor, 0x008000FFu);
 }
 
 TEST_F(RTSPlayerRecord, DamagedFilesFailWithoutCrashOrLeak) {
