@@ -68,15 +68,17 @@ class KDAIAStarSparseCells {
     const uint32_t theSlot = mDirectory[inCell / kCellsPerBlock];
     return theSlot == 0 ? nullptr : &mBlocks[theSlot - 1];
   }
-  /// The block holding the cell, made clear when missing (cell in range).
-  /// The reference lasts until the next block is made.
+  /// The block holding the cell, its flags made clear when missing (cell
+  /// in range). The reference lasts until the next block is made.
   Block& Claim(uint32_t inCell) {
     uint32_t& theSlot = mDirectory[inCell / kCellsPerBlock];
     if (theSlot == 0) {
       if (mUsed == mBlocks.size()) {
         mBlocks.emplace_back();
       } else {
-        mBlocks[mUsed] = Block{};
+        // A node pointer is read only while its cell's open or closed bit is
+        // set, and written when the bit is: the flags alone need clearing.
+        mBlocks[mUsed].mFlags.fill(0);
       }
       theSlot = ++mUsed;
     }
@@ -273,7 +275,10 @@ class KDAIAStarNodeSets {
     if (inCell >= GetCellCount()) return nullptr;
     if (mSparseCells) {
       const auto* theBlock = mSparse.Find(inCell);
-      return theBlock != nullptr ? theBlock->mNodes[inCell % kCellsPerBlock] : nullptr;
+      if (theBlock == nullptr || (theBlock->mFlags[inCell % kCellsPerBlock] & (kkdaiCellOpen | kkdaiCellClosed)) == 0) {
+        return nullptr;
+      }
+      return theBlock->mNodes[inCell % kCellsPerBlock];
     }
     return inCell < mPointers.size() ? mPointers[inCell] : nullptr;
   }
@@ -453,9 +458,15 @@ class KDAIAStarNodeSets {
   /// Into the window before the nodes of equal cost (the newest first).
   void InsertIntoWindow(Node* inNode) {
     const uint32_t theCost = inNode->mTotalCost;
-    auto theEntry = FindWindowCost(theCost);
-    if (theEntry == mWindowCosts.end() || theEntry->mCost != theCost) {
-      theEntry = mWindowCosts.insert(theEntry, WindowCost{theCost, nullptr});
+    WindowCost* theEntry;
+    if (!mWindowCosts.empty() && mWindowCosts.back().mCost == theCost) {
+      theEntry = &mWindowCosts.back();  // most often: the cheapest cost again
+    } else if (mWindowCosts.empty() || mWindowCosts.back().mCost > theCost) {
+      theEntry = &mWindowCosts.emplace_back(WindowCost{theCost, nullptr});  // a new cheapest cost
+    } else {
+      auto theFound = FindWindowCost(theCost);
+      if (theFound->mCost != theCost) theFound = mWindowCosts.insert(theFound, WindowCost{theCost, nullptr});
+      theEntry = &*theFound;
     }
     LinkFront(theEntry->mHead, inNode, KDAIAStarNodeList::kWindow);
     inNode->mWindowCost = theCost;
@@ -465,7 +476,8 @@ class KDAIAStarNodeSets {
   /// By the cost the node entered with: an update lowers the node's cost
   /// before it is taken out.
   void RemoveFromWindow(Node* inNode) {
-    auto theEntry = FindWindowCost(inNode->mWindowCost);
+    auto theEntry = mWindowCosts.back().mCost == inNode->mWindowCost ? mWindowCosts.end() - 1
+                                                                     : FindWindowCost(inNode->mWindowCost);
     if (inNode->mPrevious != nullptr) inNode->mPrevious->mNext = inNode->mNext; else theEntry->mHead = inNode->mNext;
     if (inNode->mNext != nullptr) inNode->mNext->mPrevious = inNode->mPrevious;
     if (theEntry->mHead == nullptr) mWindowCosts.erase(theEntry);
