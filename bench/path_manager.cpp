@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <malloc.h>
 #include <memory>
 #include <string>
@@ -130,11 +130,18 @@ struct CrossMapWorld {
   std::vector<U2DPoint> mTargets;
 };
 
-using Clock = std::chrono::steady_clock;
+/// The processor time of this thread, so that a busy shared machine that
+/// preempts the benchmark does not count against the requests and ticks.
+struct Clock {
+  using time_point = double;  // µs
+  static time_point now() {
+    timespec theTime{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &theTime);
+    return static_cast<double>(theTime.tv_sec) * 1e6 + static_cast<double>(theTime.tv_nsec) / 1e3;
+  }
+};
 
-double MicrosecondsSince(Clock::time_point inStart) {
-  return std::chrono::duration<double, std::micro>(Clock::now() - inStart).count();
-}
+double MicrosecondsSince(Clock::time_point inStart) { return Clock::now() - inStart; }
 
 /// Bytes the heap has handed out and not taken back.
 double HeapInUse() { return static_cast<double>(mallinfo2().uordblks); }

@@ -207,7 +207,8 @@ class KDAIAStarMachine : public KDAIAStarMachineBase, public Storage {
 
   void AddNeighbour(Node* inFrom, int32_t inX, int32_t inY) {
     if constexpr (kIsFlood) {
-      if (Storage::FindOpen(inX, inY) != nullptr || Storage::FindClosed(inX, inY) != nullptr) return;
+      uint8_t theFlags = 0;
+      if (Storage::FindReached(inX, inY, theFlags) != nullptr) return;
       Node* theNode = Storage::AllocateNode(inX, inY);
       theNode->mParent = inFrom;
       theNode->mCostSoFar = inFrom->mCostSoFar + 1;
@@ -217,9 +218,11 @@ class KDAIAStarMachine : public KDAIAStarMachineBase, public Storage {
     } else {
       const uint32_t theCost =
           inFrom->mCostSoFar + static_cast<uint32_t>(mGoal.GetStepCost(inFrom->mX, inFrom->mY, inX, inY));
-      Node* theOpen = Storage::FindOpen(inX, inY);
+      uint8_t theFlags = 0;
+      Node* const theReached = Storage::FindReached(inX, inY, theFlags);
+      Node* theOpen = (theFlags & kkdaiCellOpen) != 0 ? theReached : nullptr;
       if (theOpen != nullptr && theCost >= theOpen->mCostSoFar) return;
-      if (Node* theClosed = Storage::FindClosed(inX, inY); theClosed != nullptr) {
+      if (Node* theClosed = (theFlags & kkdaiCellClosed) != 0 ? theReached : nullptr; theClosed != nullptr) {
         if (theCost >= theClosed->mCostSoFar) return;
         // The pool hands the same record straight back for the new node
         // below, so nodes whose parent it was still lead through this tile.

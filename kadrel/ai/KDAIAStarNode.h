@@ -16,7 +16,7 @@ class AStarGraphableObjectBase;
 /// searching.
 enum class KDAIAStarNodeList : uint8_t {
   kNone = 0,
-  kWindow,        ///< open window (a heap in window order)
+  kWindow,        ///< open window, one list per cost
   kOpenBucket,    ///< open hash bucket
   kOpenList,      ///< last-in-first-out open list
   kClosedBucket,  ///< closed hash bucket
@@ -35,7 +35,7 @@ struct KDAIAStarNode {
   int32_t mX = 0;
   int32_t mY = 0;
   uint32_t mCell = 0;       ///< index of the tile's flag byte
-  uint32_t mHeapIndex = 0;  ///< slot in the open window's heap while in the window
+  uint32_t mWindowCost = 0;  ///< the total cost it entered the open window with
   KDAIAStarNodeList mList = KDAIAStarNodeList::kNone;
 };
 
@@ -52,7 +52,7 @@ struct KDAIAStarGraphNode {
   int32_t mX = 0;  ///< the region's point, used for hashing and nearness
   int32_t mY = 0;
   uint32_t mCell = 0;       ///< equals the index for nodes inside the arrays
-  uint32_t mHeapIndex = 0;  ///< slot in the open window's heap while in the window
+  uint32_t mWindowCost = 0;  ///< the total cost it entered the open window with
   KDAIAStarNodeList mList = KDAIAStarNodeList::kNone;
 };
 

@@ -6,8 +6,9 @@
 // made on first touch.
 //
 // The window's order is total cost, then the newest insertion first among
-// equal costs; it is kept as a binary heap on that key, so inserting and
-// taking cost a logarithm of its length and no walk. A node joins the window
+// equal costs; it is kept as one last-in-first-out list per cost, found
+// through a short sorted array of the costs present, so inserting costs a
+// search among the distinct costs and taking the best none. A node joins the window
 // when it is not dearer than the window's dearest node, otherwise its bucket;
 // refilling takes the 15 cheapest bucket nodes as a scan from the last bucket
 // to the first finds them. Every walk that decides an order follows heap key,
@@ -67,15 +68,17 @@ class KDAIAStarSparseCells {
     const uint32_t theSlot = mDirectory[inCell / kCellsPerBlock];
     return theSlot == 0 ? nullptr : &mBlocks[theSlot - 1];
   }
-  /// The block holding the cell, made clear when missing (cell in range).
-  /// The reference lasts until the next block is made.
+  /// The block holding the cell, its flags made clear when missing (cell
+  /// in range). The reference lasts until the next block is made.
   Block& Claim(uint32_t inCell) {
     uint32_t& theSlot = mDirectory[inCell / kCellsPerBlock];
     if (theSlot == 0) {
       if (mUsed == mBlocks.size()) {
         mBlocks.emplace_back();
       } else {
-        mBlocks[mUsed] = Block{};
+        // A node pointer is read only while its cell's open or closed bit is
+        // set, and written when the bit is: the flags alone need clearing.
+        mBlocks[mUsed].mFlags.fill(0);
       }
       theSlot = ++mUsed;
     }
@@ -146,9 +149,9 @@ class KDAIAStarNodeSets {
   }
   /// The open node of least total cost, removed; null when there is none.
   Node* PopBestOpen() {
-    if (mWindow.empty()) RefillWindow();
-    if (mWindow.empty()) return nullptr;
-    Node* theNode = mWindow.front().mNode;
+    if (mWindowCosts.empty()) RefillWindow();
+    if (mWindowCosts.empty()) return nullptr;
+    Node* theNode = mWindowCosts.back().mHead;
     Unlink(theNode);
     UnmarkCell(theNode, kkdaiCellOpen);
     return theNode;
@@ -209,7 +212,7 @@ class KDAIAStarNodeSets {
 
   /// Window, open list and every open bucket empty.
   bool IsOpenSetEmpty() const {
-    if (!mWindow.empty() || mOpenList != nullptr) return false;
+    if (!mWindowCosts.empty() || mOpenList != nullptr) return false;
     for (const Node* theHead : mOpenBuckets) {
       if (theHead != nullptr) return false;
     }
@@ -272,7 +275,10 @@ class KDAIAStarNodeSets {
     if (inCell >= GetCellCount()) return nullptr;
     if (mSparseCells) {
       const auto* theBlock = mSparse.Find(inCell);
-      return theBlock != nullptr ? theBlock->mNodes[inCell % kCellsPerBlock] : nullptr;
+      if (theBlock == nullptr || (theBlock->mFlags[inCell % kCellsPerBlock] & (kkdaiCellOpen | kkdaiCellClosed)) == 0) {
+        return nullptr;
+      }
+      return theBlock->mNodes[inCell % kCellsPerBlock];
     }
     return inCell < mPointers.size() ? mPointers[inCell] : nullptr;
   }
@@ -284,17 +290,17 @@ class KDAIAStarNodeSets {
   /// Cell blocks the current search made (sparse cells only).
   uint32_t GetCellBlocksInUse() const { return mSparse.GetBlocksInUse(); }
 
-  uint32_t GetWindowLength() const { return static_cast<uint32_t>(mWindow.size()); }
+  uint32_t GetWindowLength() const { return mWindowLength; }
   /// The next node PopBestOpen would take while the window is not empty.
-  const Node* GetWindowHead() const { return mWindow.empty() ? nullptr : mWindow.front().mNode; }
+  const Node* GetWindowHead() const { return mWindowCosts.empty() ? nullptr : mWindowCosts.back().mHead; }
   /// The window's nodes in its order: cheapest first, newest first among
   /// equal costs.
   std::vector<Node*> GetWindowInOrder() const {
-    std::vector<WindowEntry> theEntries = mWindow;
-    std::sort(theEntries.begin(), theEntries.end(), &WindowEntry::Before);
     std::vector<Node*> theNodes;
-    theNodes.reserve(theEntries.size());
-    for (const WindowEntry& theEntry : theEntries) theNodes.push_back(theEntry.mNode);
+    theNodes.reserve(mWindowLength);
+    for (size_t i = mWindowCosts.size(); i-- > 0;) {
+      for (Node* theNode = mWindowCosts[i].mHead; theNode != nullptr; theNode = theNode->mNext) theNodes.push_back(theNode);
+    }
     return theNodes;
   }
 
@@ -305,10 +311,8 @@ class KDAIAStarNodeSets {
   /// set) back to the pool and forgets the path: the borrowed blocks go back
   /// whole, nothing is walked node by node.
   void ReleaseAllNodes() {
-    mWindow.clear();
-    mWindowDearestCost = 0;
-    mWindowDearestCount = 0;
-    mNextWindowOrder = kFirstWindowOrder;
+    mWindowCosts.clear();
+    mWindowLength = 0;
     mOpenList = nullptr;
     mClosedList = nullptr;
     mDiscarded = nullptr;
@@ -328,13 +332,21 @@ class KDAIAStarNodeSets {
   }
   /// The open or closed node of a cell: one read of the cell's entry.
   Node* FindInSet(uint32_t inCell, uint8_t inBit) const {
+    uint8_t theFlags = 0;
+    return FindInSet(inCell, inBit, theFlags);
+  }
+  /// As above for any of the bits; outFlags gets those of them set.
+  Node* FindInSet(uint32_t inCell, uint8_t inBits, uint8_t& outFlags) const {
+    outFlags = 0;
     if (inCell >= GetCellCount()) return nullptr;
     if (mSparseCells) {
       const auto* theBlock = mSparse.Find(inCell);
-      if (theBlock == nullptr || (theBlock->mFlags[inCell % kCellsPerBlock] & inBit) == 0) return nullptr;
-      return theBlock->mNodes[inCell % kCellsPerBlock];
+      if (theBlock == nullptr) return nullptr;
+      outFlags = theBlock->mFlags[inCell % kCellsPerBlock] & inBits;
+      return outFlags != 0 ? theBlock->mNodes[inCell % kCellsPerBlock] : nullptr;
     }
-    if ((mFlags[inCell] & inBit) == 0) return nullptr;
+    outFlags = mFlags[inCell] & inBits;
+    if (outFlags == 0) return nullptr;
     return inCell < mPointers.size() ? mPointers[inCell] : nullptr;
   }
   /// The flag byte of a cell in range, to change; with sparse cells its
@@ -368,17 +380,10 @@ class KDAIAStarNodeSets {
 
  private:
   static constexpr uint32_t kNoCost = std::numeric_limits<uint32_t>::max();
-  static constexpr uint32_t kFirstWindowOrder = std::numeric_limits<uint32_t>::max();
-
-  /// A window node with its key: total cost, then insertion order (a
-  /// counter that falls, so the newest of equal costs sorts first).
-  struct WindowEntry {
+  /// The window's nodes of one total cost, newest first.
+  struct WindowCost {
     uint32_t mCost;
-    uint32_t mOrder;
-    Node* mNode;
-    static bool Before(const WindowEntry& inA, const WindowEntry& inB) {
-      return inA.mCost < inB.mCost || (inA.mCost == inB.mCost && inA.mOrder < inB.mOrder);
-    }
+    Node* mHead;
   };
 
   struct Nearest {
@@ -434,7 +439,7 @@ class KDAIAStarNodeSets {
   }
 
   void PlaceOpen(Node* inNode) {
-    if (!mWindow.empty() && inNode->mTotalCost <= mWindowDearestCost) {
+    if (!mWindowCosts.empty() && inNode->mTotalCost <= mWindowCosts.front().mCost) {
       InsertIntoWindow(inNode);
     } else {
       const uint32_t theBucket = BucketOf(inNode);
@@ -443,83 +448,40 @@ class KDAIAStarNodeSets {
     }
   }
 
-  /// Into the window as its newest node.
+  /// The list of a cost in the window (costs from the dearest down), or
+  /// where it would go.
+  typename std::vector<WindowCost>::iterator FindWindowCost(uint32_t inCost) {
+    return std::lower_bound(mWindowCosts.begin(), mWindowCosts.end(), inCost,
+                            [](const WindowCost& inEntry, uint32_t inWanted) { return inEntry.mCost > inWanted; });
+  }
+
+  /// Into the window before the nodes of equal cost (the newest first).
   void InsertIntoWindow(Node* inNode) {
     const uint32_t theCost = inNode->mTotalCost;
-    if (mWindow.empty() || theCost > mWindowDearestCost) {
-      mWindowDearestCost = theCost;
-      mWindowDearestCount = 1;
-    } else if (theCost == mWindowDearestCost) {
-      ++mWindowDearestCount;
-    }
-    inNode->mList = KDAIAStarNodeList::kWindow;
-    inNode->mNext = nullptr;
-    inNode->mPrevious = nullptr;
-    mWindow.push_back(WindowEntry{theCost, mNextWindowOrder--, inNode});
-    SiftUp(static_cast<uint32_t>(mWindow.size() - 1));
-  }
-
-  /// The cost the node entered with counts: an update lowers the node's
-  /// cost before it is taken out.
-  void RemoveFromWindow(Node* inNode) {
-    const uint32_t theIndex = inNode->mHeapIndex;
-    const uint32_t theCost = mWindow[theIndex].mCost;
-    const uint32_t theLast = static_cast<uint32_t>(mWindow.size() - 1);
-    if (theIndex != theLast) {
-      mWindow[theIndex] = mWindow[theLast];
-      mWindow[theIndex].mNode->mHeapIndex = theIndex;
-      mWindow.pop_back();
-      if (theIndex > 0 && WindowEntry::Before(mWindow[theIndex], mWindow[(theIndex - 1) / 2])) {
-        SiftUp(theIndex);
-      } else {
-        SiftDown(theIndex);
-      }
+    WindowCost* theEntry;
+    if (!mWindowCosts.empty() && mWindowCosts.back().mCost == theCost) {
+      theEntry = &mWindowCosts.back();  // most often: the cheapest cost again
+    } else if (mWindowCosts.empty() || mWindowCosts.back().mCost > theCost) {
+      theEntry = &mWindowCosts.emplace_back(WindowCost{theCost, nullptr});  // a new cheapest cost
     } else {
-      mWindow.pop_back();
+      auto theFound = FindWindowCost(theCost);
+      if (theFound->mCost != theCost) theFound = mWindowCosts.insert(theFound, WindowCost{theCost, nullptr});
+      theEntry = &*theFound;
     }
-    if (theCost == mWindowDearestCost && --mWindowDearestCount == 0) FindDearestInWindow();
+    LinkFront(theEntry->mHead, inNode, KDAIAStarNodeList::kWindow);
+    inNode->mWindowCost = theCost;
+    ++mWindowLength;
   }
 
-  /// Only after the last node of the dearest cost left through an update.
-  void FindDearestInWindow() {
-    mWindowDearestCost = 0;
-    mWindowDearestCount = 0;
-    for (const WindowEntry& theEntry : mWindow) {
-      if (mWindowDearestCount == 0 || theEntry.mCost > mWindowDearestCost) {
-        mWindowDearestCost = theEntry.mCost;
-        mWindowDearestCount = 1;
-      } else if (theEntry.mCost == mWindowDearestCost) {
-        ++mWindowDearestCount;
-      }
-    }
-  }
-
-  void SiftUp(uint32_t inIndex) {
-    const WindowEntry theEntry = mWindow[inIndex];
-    while (inIndex > 0) {
-      const uint32_t theParent = (inIndex - 1) / 2;
-      if (!WindowEntry::Before(theEntry, mWindow[theParent])) break;
-      mWindow[inIndex] = mWindow[theParent];
-      mWindow[inIndex].mNode->mHeapIndex = inIndex;
-      inIndex = theParent;
-    }
-    mWindow[inIndex] = theEntry;
-    theEntry.mNode->mHeapIndex = inIndex;
-  }
-  void SiftDown(uint32_t inIndex) {
-    const uint32_t theSize = static_cast<uint32_t>(mWindow.size());
-    const WindowEntry theEntry = mWindow[inIndex];
-    for (;;) {
-      uint32_t theChild = 2 * inIndex + 1;
-      if (theChild >= theSize) break;
-      if (theChild + 1 < theSize && WindowEntry::Before(mWindow[theChild + 1], mWindow[theChild])) ++theChild;
-      if (!WindowEntry::Before(mWindow[theChild], theEntry)) break;
-      mWindow[inIndex] = mWindow[theChild];
-      mWindow[inIndex].mNode->mHeapIndex = inIndex;
-      inIndex = theChild;
-    }
-    mWindow[inIndex] = theEntry;
-    theEntry.mNode->mHeapIndex = inIndex;
+  /// By the cost the node entered with: an update lowers the node's cost
+  /// before it is taken out.
+  void RemoveFromWindow(Node* inNode) {
+    auto theEntry = mWindowCosts.back().mCost == inNode->mWindowCost ? mWindowCosts.end() - 1
+                                                                     : FindWindowCost(inNode->mWindowCost);
+    if (inNode->mPrevious != nullptr) inNode->mPrevious->mNext = inNode->mNext; else theEntry->mHead = inNode->mNext;
+    if (inNode->mNext != nullptr) inNode->mNext->mPrevious = inNode->mPrevious;
+    if (theEntry->mHead == nullptr) mWindowCosts.erase(theEntry);
+    --mWindowLength;
   }
 
   /// Keeps the 15 cheapest open nodes of the buckets (scanned from the last
@@ -614,9 +576,7 @@ class KDAIAStarNodeSets {
   uint32_t mRecordsLent = 0;
   bool mLastBlockIsNew = false;
 
-  std::vector<WindowEntry> mWindow;  ///< binary heap, least key first
+  std::vector<WindowCost> mWindowCosts;  ///< the costs in the window, dearest first
+  uint32_t mWindowLength = 0;
   std::array<uint32_t, kBuckets> mOpenBucketLeast{};  ///< at most each open bucket's least total cost
-  uint32_t mWindowDearestCost = 0;   ///< the greatest total cost in the window
-  uint32_t mWindowDearestCount = 0;  ///< window nodes of that cost
-  uint32_t mNextWindowOrder = kFirstWindowOrder;
 };

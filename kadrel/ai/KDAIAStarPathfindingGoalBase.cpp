@@ -136,7 +136,10 @@ int32_t KDAIAStarPathfindingGoalBase::ComputeDefaultStepCost(int32_t inFromX, in
   int32_t theCost = (inFromX == inToX || inFromY == inToY) ? mStraightStepCost : mDiagonalStepCost;
   if (mUnit == nullptr) return theCost;
   if (!(inToX == inTarget.mX && inToY == inTarget.mY)) {
-    std::vector<KDAIPathOccupant> theOccupants;
+    // One list kept for every step: a step cost is asked for each
+    // neighbour of every node, and a fresh list would be an allocation each.
+    std::vector<KDAIPathOccupant>& theOccupants = mOccupantScratch;
+    theOccupants.clear();
     mUnit->GetOccupants(inToX, inToY, theOccupants);
     float theCrowd = mProfile.mRadius;
     for (const KDAIPathOccupant& theOther : theOccupants) {

@@ -91,6 +91,9 @@ class KDAIAStarPathfindingGoalBase {
   std::shared_ptr<KDAIPathUnitQuery> mUnit;
   KDAIPathGoalModifierBase* mModifier = nullptr;  ///< referenced
   KDAIPathUnitProfile mProfile;  ///< the unit's values, read when it is set and at each search
+  /// Scratch list of a tile's occupants for the step cost; holds nothing
+  /// between calls.
+  mutable std::vector<KDAIPathOccupant> mOccupantScratch;
 
  private:
   void ChooseWeights(const U2DPoint* inStart, const U2DPoint* inTarget);

@@ -54,6 +54,11 @@ class KDAIAStarStorage : public KDAIAStarNodeSets<KDAIAStarNode, 53> {
   /// grid only.
   Node* FindOpen(int32_t inX, int32_t inY) const { return FindInSet(CellOf(inX, inY), kkdaiCellOpen); }
   Node* FindClosed(int32_t inX, int32_t inY) const { return FindInSet(CellOf(inX, inY), kkdaiCellClosed); }
+  /// The tile's open or closed node in one read (a tile is never both);
+  /// outFlags gets the cell's open and closed bits.
+  Node* FindReached(int32_t inX, int32_t inY, uint8_t& outFlags) const {
+    return FindInSet(CellOf(inX, inY), kkdaiCellOpen | kkdaiCellClosed, outFlags);
+  }
   Node* ExtractNearestOpen(const U2DPoint& inTarget) {
     return KDAIAStarNodeSets::ExtractNearestOpen(inTarget.mX, inTarget.mY);
   }

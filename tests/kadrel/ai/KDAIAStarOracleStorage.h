@@ -439,6 +439,13 @@ class KDAIAStarOracleStorage : public KDAIAStarOracleNodeSets<KDAIAStarNode, 53>
   Node* FindClosed(int32_t inX, int32_t inY) const {
     return FindInSet(CellOf(inX, inY), inX, inY, kkdaiCellClosed);
   }
+  /// The open node, else the closed node, of the tile, each found as
+  /// before; outFlags gets the tile's open and closed bits.
+  Node* FindReached(int32_t inX, int32_t inY, uint8_t& outFlags) const {
+    outFlags = GetTileFlags(inX, inY) & (kkdaiCellOpen | kkdaiCellClosed);
+    Node* theOpen = FindOpen(inX, inY);
+    return theOpen != nullptr ? theOpen : FindClosed(inX, inY);
+  }
   Node* ExtractNearestOpen(const U2DPoint& inTarget) {
     return KDAIAStarOracleNodeSets::ExtractNearestOpen(inTarget.mX, inTarget.mY);
   }
