@@ -38,7 +38,9 @@ KDAITileClass KDAIAStarPathAreaGoal::ClassifyTile(const KDMap& inMap, int32_t in
       theClass.mKind = theTile->GetTerrainType() == kRTSTerrainShallowWater
                            ? BySign(theWeight, kkdaipkShallow, kkdaipkShallowLow, kkdaipkShallowHigh)
                            : kkdaipkLand;
-      std::vector<KDAITileObject> theObjects;
+      // Asked for every tile of every flood: one buffer, no allocation.
+      static thread_local std::vector<KDAITileObject> sObjects;
+      std::vector<KDAITileObject>& theObjects = sObjects;
       gContinentManager.GetTileObjects(theTile, theObjects);
       const bool theHoldsTree = std::any_of(theObjects.begin(), theObjects.end(),
                                             [](const KDAITileObject& inObject) { return inObject.IsTree(); });

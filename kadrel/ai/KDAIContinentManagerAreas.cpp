@@ -70,6 +70,19 @@ void KDAIContinentManager::AnalyzeAreas(KDMap& inMap, const KDAIAreaStageInputs&
 void KDAIContinentManager::ComputeTileWeights(const KDMap& inMap, bool inWaterPass) {
   const int32_t theSize = inMap.GetTilesPerSide();
   std::vector<KDAITileObject> theObjects;
+  if (!inWaterPass) {
+    // Each tile's trees are counted once; a land tile's weight sums the
+    // counts of its 3 × 3 block.
+    mTreeCounts.assign(static_cast<size_t>(theSize) * static_cast<size_t>(theSize), 0);
+    for (int32_t theX = 0; theX < theSize; ++theX) {
+      for (int32_t theY = 0; theY < theSize; ++theY) {
+        GetTileObjects(inMap.GetTile(theX, theY), theObjects);
+        mTreeCounts[static_cast<size_t>(theX) * static_cast<size_t>(theSize) + static_cast<size_t>(theY)] =
+            static_cast<int32_t>(std::count_if(theObjects.begin(), theObjects.end(),
+                                               [](const KDAITileObject& inObject) { return inObject.IsTree(); }));
+      }
+    }
+  }
   for (int32_t theX = theSize - 1; theX >= 0; --theX) {
     for (int32_t theY = theSize - 1; theY >= 0; --theY) {
       const RTSTile* theTile = inMap.GetTile(theX, theY);
@@ -87,12 +100,10 @@ void KDAIContinentManager::ComputeTileWeights(const KDMap& inMap, bool inWaterPa
         }
         if (IsShorePoint(theX, theY)) theWeight = -kWeightStep - theWeight;
       } else {
-        for (int32_t theQx = theX - 1; theQx <= theX + 1; ++theQx) {
-          for (int32_t theQy = theY - 1; theQy <= theY + 1; ++theQy) {
-            GetTileObjects(inMap.GetTile(theQx, theQy), theObjects);
-            for (const KDAITileObject& theObject : theObjects) {
-              if (theObject.IsTree()) theWeight += kWeightStep;
-            }
+        for (int32_t theQx = std::max(theX - 1, 0); theQx <= std::min(theX + 1, theSize - 1); ++theQx) {
+          for (int32_t theQy = std::max(theY - 1, 0); theQy <= std::min(theY + 1, theSize - 1); ++theQy) {
+            theWeight += kWeightStep * mTreeCounts[static_cast<size_t>(theQx) * static_cast<size_t>(theSize) +
+                                                   static_cast<size_t>(theQy)];
           }
         }
       }
@@ -247,15 +258,21 @@ void KDAIContinentManager::LinkTileContact(int32_t inX, int32_t inY, int32_t inN
   KDAIPathSubSector* theA = GetPathSubSectorAtTile(inX, inY);
   KDAIPathSubSector* theB = GetPathSubSectorAtTile(inNx, inNy);
   if (theA == nullptr || theB == nullptr || theA == theB) return;
-  if (inX == inNx || inY == inNy) {
-    LinkSubSectors(theA, theB, false, {});
+  const bool theDiagonal = inX != inNx && inY != inNy;
+  LinkContact(theA, theB, theDiagonal, theDiagonal ? GetPathSubSectorAtTile(inNx, inY) : nullptr,
+              theDiagonal ? GetPathSubSectorAtTile(inX, inNy) : nullptr);
+}
+
+void KDAIContinentManager::LinkContact(KDAIPathSubSector* inA, KDAIPathSubSector* inB, bool inDiagonal,
+                                       KDAIPathSubSector* inFirst, KDAIPathSubSector* inSecond) {
+  if (inA == nullptr || inB == nullptr || inA == inB) return;
+  if (!inDiagonal) {
+    LinkSubSectors(inA, inB, false, {});
     return;
   }
-  KDAIPathSubSector* theFirst = GetPathSubSectorAtTile(inNx, inY);
-  KDAIPathSubSector* theSecond = GetPathSubSectorAtTile(inX, inNy);
-  const bool theFlanked = theFirst != nullptr && theSecond != nullptr && theFirst != theA && theFirst != theB &&
-                          theSecond != theA && theSecond != theB;
-  LinkSubSectors(theA, theB, theFlanked, {theFirst, theSecond});
+  const bool theFlanked = inFirst != nullptr && inSecond != nullptr && inFirst != inA && inFirst != inB &&
+                          inSecond != inA && inSecond != inB;
+  LinkSubSectors(inA, inB, theFlanked, {inFirst, inSecond});
 }
 
 void KDAIContinentManager::LinkSubSectors(KDAIPathSubSector* inA, KDAIPathSubSector* inB, bool inDiagonal,
