@@ -82,8 +82,7 @@ KDAIPathSubSector* KDAIAStarPathSectorGoal::CreateSubSector() {
   theSubSector->SetTileCount(static_cast<int32_t>(mTileCount));
   theSubSector->SetKind(mKind);
   if (mKind >= kkdaipkBuilding && mKind <= kkdaipkGate) theSubSector->SetOwnerIndex(mFlood.mOwner);
-  std::sort(mFloodedPoints.begin(), mFloodedPoints.end());
-  theSubSector->SetTiles(mFloodedPoints);
+  theSubSector->SetTiles(mFloodedPoints);  // the set sorts them
   if (mSector != nullptr) {
     mSector->AddSubSector(theSubSector);
   } else {

@@ -331,6 +331,7 @@ class KDAIContinentManager {
   std::vector<int32_t> mWeightGrid;      ///< area stage only; x × width + y
   std::vector<uint16_t> mSubSectorGrid;  ///< area stage only; x × width + y
   std::vector<int32_t> mTreeCounts;      ///< trees per tile, x × side + y; the land weight pass's buffer
+  std::vector<KDAIPathArea*> mPathAreaTable;  ///< area stage only: the path area of every tile, x × side + y
   mutable std::vector<KDAITileObject> mObjectBuffer;  ///< GetTreeVarietyOnTile's
   /// The signed weight of every tile of the analysed map, x × side + y.
   /// Kept across analyses of one map (a tile whose new weight is 0 keeps

@@ -58,6 +58,7 @@ void KDAIContinentManager::AnalyzeAreas(KDMap& inMap, const KDAIAreaStageInputs&
   for (uint8_t theSelector = 1; theSelector <= 3; ++theSelector) LinkContinents(theSelector);
   CollectFordTiles(inMap);
   mWeightGrid = {};
+  mPathAreaTable = {};
   if (theDimension < kSmallMapDimension && inInputs.mPlayerCount < kSmallMapPlayers &&
       inInputs.mUnitLimit < kSmallMapUnitLimit) {
     ReleaseContinentGrid();
@@ -299,12 +300,17 @@ void KDAIContinentManager::NumberPathAreaGroups(KDMap& inMap, int32_t inSelector
   KDAIAStarPathAreaGoal& theGoal = theMachine->GetGoal();
   theMachine->GetStorage().SetUp(theSize, theSize);
   theMachine->SetDiagonalMoves(KDAIAStarDiagonals::kCornerChecked);
-  std::vector<KDAIPathArea*> theTable(static_cast<size_t>(theSize) * static_cast<size_t>(theSize), nullptr);
-  for (int32_t theX = 0; theX < theSize; ++theX) {
-    for (int32_t theY = 0; theY < theSize; ++theY) {
-      if (IsInsideGrid(theX, theY)) {
-        theTable[static_cast<size_t>(theX) * static_cast<size_t>(theSize) + static_cast<size_t>(theY)] =
-            GetPathAreaAtPoint(U2DPoint{theX, theY});
+  // Numbering changes no path area: the water pass's table serves the land
+  // pass too.
+  std::vector<KDAIPathArea*>& theTable = mPathAreaTable;
+  if (inSelector == 1 || theTable.size() != static_cast<size_t>(theSize) * static_cast<size_t>(theSize)) {
+    theTable.assign(static_cast<size_t>(theSize) * static_cast<size_t>(theSize), nullptr);
+    for (int32_t theX = 0; theX < theSize; ++theX) {
+      for (int32_t theY = 0; theY < theSize; ++theY) {
+        if (IsInsideGrid(theX, theY)) {
+          theTable[static_cast<size_t>(theX) * static_cast<size_t>(theSize) + static_cast<size_t>(theY)] =
+              GetPathAreaAtPoint(U2DPoint{theX, theY});
+        }
       }
     }
   }
