@@ -176,6 +176,13 @@ void KDAIAStarPathAreaGoal::MarkFloodedTiles() {
   ::MarkFloodedTiles(*mStorage, mNextPathAreaId, mTileCount, mFloodedPoints);
 }
 
+void KDAIAStarPathAreaGoal::MarkTiles(const std::vector<U2DPoint>& inTiles) {
+  if (mStorage == nullptr) return;
+  mFloodedPoints.insert(mFloodedPoints.end(), inTiles.begin(), inTiles.end());
+  if (mSelector != kBuildAreas) return;
+  for (const U2DPoint& theTile : inTiles) mStorage->ResultAt(theTile.mX, theTile.mY) = mNextPathAreaId;
+}
+
 void KDAIAStarPathAreaGoal::CreateArea() {
   if (mSelector != kBuildAreas) {
     ++mLastGroupNumber;

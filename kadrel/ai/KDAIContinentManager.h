@@ -15,6 +15,7 @@
 #include "engine/u/U2DRectangle.h"
 #include "kadrel/ai/KDAIAreaPieceFinder.h"
 #include "kadrel/ai/KDAIPathSector.h"
+#include "kadrel/ai/KDAITileFlood.h"
 #include "kadrel/ai/KDAITileObjects.h"
 
 class KDAIArea;
@@ -368,6 +369,7 @@ class KDAIContinentManager {
   const KDMap* mRepairMachineMap = nullptr;
   std::map<uint16_t, RepairTrace> mRepairTraces;
   KDAIAreaPieceFinder mPieceFinder;
+  KDAITileFlood mTileFlood;  ///< the area stage's floods
 };
 
 extern KDAIContinentManager gContinentManager;

@@ -121,14 +121,15 @@ void KDAIContinentManager::BuildPathAreasAndForests(KDMap& inMap, int32_t inDime
   auto theMachine = std::make_unique<KDAIPathAreaSearchMachine>(KDAIAStarPathAreaGoal::kMachineType, &inMap);
   KDAIAStarPathAreaStorage& theStorage = theMachine->GetStorage();
   KDAIAStarPathAreaGoal& theGoal = theMachine->GetGoal();
+  // The machine's storage holds the result grid the sector floods read;
+  // the floods themselves run on the hub's tile flood over the goal's test.
   theStorage.SetUp(theSize, theSize);
-  theMachine->SetDiagonalMoves(KDAIAStarDiagonals::kCornerChecked);
+  theGoal.AttachToMachine(&inMap, &theStorage, nullptr);
+  const auto Passes = [&theGoal](int32_t inX, int32_t inY) { return theGoal.IsTilePassable(inX, inY, false); };
   for (int32_t theX = theSize - 1; theX >= 0; --theX) {
     for (int32_t theY = theSize - 1; theY >= 0; --theY) {
       if (GetRegionId(theX, theY) == 0 || theStorage.GetResult(theX, theY) != 0) continue;
-      theMachine->SetStartPoint(theX, theY);
-      theMachine->Run();
-      theGoal.MarkFloodedTiles();
+      theGoal.MarkTiles(mTileFlood.Run(theSize, U2DPoint{theX, theY}, Passes));
       theGoal.CreateArea();
     }
   }
@@ -316,6 +317,8 @@ void KDAIContinentManager::NumberPathAreaGroups(KDMap& inMap, int32_t inSelector
   }
   theGoal.SetSelector(inSelector);
   theGoal.SetPathAreaGrid(&theTable, theSize);
+  theGoal.AttachToMachine(&inMap, &theMachine->GetStorage(), nullptr);
+  const auto Passes = [&theGoal](int32_t inX, int32_t inY) { return theGoal.IsTilePassable(inX, inY, false); };
   std::vector<KDAITileObject> theObjects;
   for (int32_t theX = theSize - 1; theX >= 0; --theX) {
     for (int32_t theY = theSize - 1; theY >= 0; --theY) {
@@ -336,11 +339,8 @@ void KDAIContinentManager::NumberPathAreaGroups(KDMap& inMap, int32_t inSelector
         }
         if (!theWater) continue;
       }
-      const bool theEdgesOnly = theType == 3 || inMap.GetTerrainMesh().GetIsEdgeTile(theX, theY);
-      theMachine->SetDiagonalMoves(theEdgesOnly ? KDAIAStarDiagonals::kNone : KDAIAStarDiagonals::kCornerChecked);
-      theMachine->SetStartPoint(theX, theY);
-      theMachine->Run();
-      theGoal.MarkFloodedTiles();
+      // Across a corner or not, the flood reaches the same tiles.
+      theGoal.MarkTiles(mTileFlood.Run(theSize, U2DPoint{theX, theY}, Passes));
       theGoal.CreateArea();
     }
   }
