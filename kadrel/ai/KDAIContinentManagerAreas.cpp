@@ -208,13 +208,13 @@ void KDAIContinentManager::BuildPathSectors(KDMap& inMap, const KDAIAStarPathAre
   }
   theGoal.SetMode(KDAIAStarPathSectorGoal::kFollowPathAreas);
   theGoal.SetPathAreaStorage(&inPathAreas);
+  theGoal.AttachToMachine(&inMap, &theStorage, nullptr);
+  const auto Passes = [&theGoal](int32_t inX, int32_t inY) { return theGoal.IsTilePassable(inX, inY, false); };
   for (int32_t theX = theSize - 1; theX >= 0; --theX) {
     for (int32_t theY = theSize - 1; theY >= 0; --theY) {
       if (theStorage.GetResult(theX, theY) != 0 || inMap.GetTile(theX, theY) == nullptr) continue;
       theGoal.SetSector(GetPathSectorAtPoint(U2DPoint{theX, theY}));
-      theMachine->SetStartPoint(theX, theY);
-      theMachine->Run();
-      theGoal.MarkFloodedTiles();
+      theGoal.MarkTiles(mTileFlood.Run(theSize, U2DPoint{theX, theY}, Passes));
       theGoal.CreateSubSector();
     }
   }
