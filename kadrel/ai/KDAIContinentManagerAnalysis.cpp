@@ -200,7 +200,8 @@ void KDAIContinentManager::FindHills(KDMap& inMap) {
   KDAIAStarHillStorage& theStorage = theMachine->GetStorage();
   KDAIAStarHillGoal& theGoal = theMachine->GetGoal();
   theStorage.SetUp(theSize, theSize);
-  theMachine->SetDiagonalMoves(KDAIAStarDiagonals::kNone);
+  theGoal.AttachToMachine(&inMap, &theStorage, nullptr);
+  const auto Passes = [&theGoal](int32_t inX, int32_t inY) { return theGoal.IsTilePassable(inX, inY, false); };
   const float theStep = inMap.GetHeightStep();
   for (int32_t theX = theSize - 1; theX >= 0; --theX) {
     for (int32_t theY = theSize - 1; theY >= 0; --theY) {
@@ -210,9 +211,7 @@ void KDAIContinentManager::FindHills(KDMap& inMap) {
       const RTSTile* theTile = inMap.GetTile(theX, theY);
       if (theTile == nullptr || theTile->GetTerrainType() == kRTSTerrainCliff) continue;
       if (KDAIGetHeightLevel(*theTile, theStep) <= KDAIAStarHillGoal::kHighestLowLevel) continue;
-      theMachine->SetStartPoint(theX, theY);
-      theMachine->Run();
-      theGoal.MarkFloodedTiles();
+      theGoal.MarkTiles(mTileFlood.Run(theSize, U2DPoint{theX, theY}, Passes));
       theGoal.CreateHill();
     }
   }
