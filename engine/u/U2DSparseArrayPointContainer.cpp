@@ -22,7 +22,30 @@ int32_t RoundedMean(int64_t inSum, int64_t inCount) {
 
 void U2DSparseArrayPointContainer::Create(const std::vector<U2DPoint>& inPoints) {
   Clear();
-  Insert(inPoints);
+  if (inPoints.empty()) return;
+  // Whole sets (a flood's tiles in any order) are built column by column:
+  // each column is filled, then sorted once, instead of one sorted insert
+  // per point.
+  const auto [theLeast, theGreatest] = std::minmax_element(
+      inPoints.begin(), inPoints.end(), [](const U2DPoint& inA, const U2DPoint& inB) { return inA.mX < inB.mX; });
+  const int64_t theSpan = static_cast<int64_t>(theGreatest->mX) - theLeast->mX + 1;
+  if (theSpan > static_cast<int64_t>(inPoints.size()) * 4 + 64) {
+    Insert(inPoints);  // a few points spread far apart
+    return;
+  }
+  const int32_t theFirstX = theLeast->mX;
+  std::vector<std::vector<int32_t>> theColumns(static_cast<size_t>(theSpan));
+  for (const U2DPoint& thePoint : inPoints) theColumns[static_cast<size_t>(thePoint.mX - theFirstX)].push_back(thePoint.mY);
+  auto theHint = mColumns.end();
+  for (size_t i = 0; i < theColumns.size(); ++i) {
+    std::vector<int32_t>& theYs = theColumns[i];
+    if (theYs.empty()) continue;
+    std::sort(theYs.begin(), theYs.end());
+    theYs.erase(std::unique(theYs.begin(), theYs.end()), theYs.end());
+    mCount += static_cast<uint32_t>(theYs.size());
+    theHint = mColumns.emplace_hint(theHint, theFirstX + static_cast<int32_t>(i), std::move(theYs));
+    ++theHint;
+  }
 }
 
 bool U2DSparseArrayPointContainer::Insert(const U2DPoint& inPoint) {
@@ -59,6 +82,21 @@ bool U2DSparseArrayPointContainer::Contains(const U2DPoint& inPoint) const {
   const auto theColumn = mColumns.find(inPoint.mX);
   return theColumn != mColumns.end() &&
          std::binary_search(theColumn->second.begin(), theColumn->second.end(), inPoint.mY);
+}
+
+bool U2DSparseArrayPointContainer::IsInsideColumn(const U2DPoint& inPoint) const {
+  const auto theColumn = mColumns.find(inPoint.mX);
+  return theColumn != mColumns.end() && theColumn->second.front() < inPoint.mY && inPoint.mY < theColumn->second.back();
+}
+
+bool U2DSparseArrayPointContainer::HasPointIn(const U2DRectangle& inRectangle) const {
+  for (auto theColumn = mColumns.lower_bound(inRectangle.mLeastX);
+       theColumn != mColumns.end() && theColumn->first <= inRectangle.mGreatestX; ++theColumn) {
+    const std::vector<int32_t>& theYs = theColumn->second;
+    const auto theAt = std::lower_bound(theYs.begin(), theYs.end(), inRectangle.mLeastY);
+    if (theAt != theYs.end() && *theAt <= inRectangle.mGreatestY) return true;
+  }
+  return false;
 }
 
 void U2DSparseArrayPointContainer::BuildPointList(std::vector<U2DPoint>& outPoints, bool) const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/u/U2DPoint.h"
+#include "engine/u/U2DRectangle.h"
 
 class URandom;
 
@@ -25,6 +26,21 @@ class U2DSparseArrayPointContainer {
   void Clear();
 
   bool Contains(const U2DPoint& inPoint) const;
+  /// Whether the point's column holds points both below and above it (so
+  /// that inserting or removing the point keeps every column's lowest and
+  /// highest point).
+  bool IsInsideColumn(const U2DPoint& inPoint) const;
+  /// Whether any point lies in the rectangle (edges inclusive).
+  bool HasPointIn(const U2DRectangle& inRectangle) const;
+  /// Calls inVisit(point) in ascending (x, y) order until it answers false.
+  template <class Visit>
+  void VisitUntil(const Visit& inVisit) const {
+    for (const auto& [theX, theYs] : mColumns) {
+      for (const int32_t theY : theYs) {
+        if (!inVisit(U2DPoint{theX, theY})) return;
+      }
+    }
+  }
   uint32_t GetCount() const { return mCount; }
   bool IsEmpty() const { return mCount == 0; }
 

@@ -39,6 +39,12 @@ void KDAIAStarContinentGoal::MarkFloodedTiles() {
   ::MarkFloodedTiles(*mStorage, KDAIAStarContinentCell{mKind, mNextContinentId}, mTileCount, mFloodedPoints);
 }
 
+void KDAIAStarContinentGoal::MarkTiles(const std::vector<U2DPoint>& inTiles) {
+  if (mStorage == nullptr) return;
+  for (const U2DPoint& theTile : inTiles) mStorage->ResultAt(theTile.mX, theTile.mY) = KDAIAStarContinentCell{mKind, mNextContinentId};
+  mFloodedPoints.insert(mFloodedPoints.end(), inTiles.begin(), inTiles.end());
+}
+
 KDAIContinent* KDAIAStarContinentGoal::CreateContinent() {
   auto theContinent = std::make_unique<KDAIContinent>();
   theContinent->SetId(mNextContinentId);

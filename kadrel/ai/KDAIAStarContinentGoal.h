@@ -25,6 +25,9 @@ class KDAIAStarContinentGoal : public KDAIAStarGoalBase<KDAIAStarContinentStorag
   bool IsTilePassable(int32_t inX, int32_t inY, bool inStrict);
   /// Result grid := {kind, next id} for every flooded tile.
   void MarkFloodedTiles();
+  /// The same for the tiles of a flood the caller ran over this goal's tile
+  /// test (the tiles it reached).
+  void MarkTiles(const std::vector<U2DPoint>& inTiles);
   /// The continent of the flooded tiles under the next id; resets the flood.
   KDAIContinent* CreateContinent();
 

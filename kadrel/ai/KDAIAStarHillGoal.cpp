@@ -31,6 +31,12 @@ void KDAIAStarHillGoal::MarkFloodedTiles() {
   ::MarkFloodedTiles(*mStorage, KDAIAStarHillCell{mRegionId, mNextHillId}, mTileCount, mFloodedPoints);
 }
 
+void KDAIAStarHillGoal::MarkTiles(const std::vector<U2DPoint>& inTiles) {
+  if (mStorage == nullptr) return;
+  for (const U2DPoint& theTile : inTiles) mStorage->ResultAt(theTile.mX, theTile.mY) = KDAIAStarHillCell{mRegionId, mNextHillId};
+  mFloodedPoints.insert(mFloodedPoints.end(), inTiles.begin(), inTiles.end());
+}
+
 KDAIHill* KDAIAStarHillGoal::CreateHill() {
   auto theHill = std::make_unique<KDAIHill>();
   theHill->SetHillId(mNextHillId);

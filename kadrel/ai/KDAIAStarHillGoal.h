@@ -28,6 +28,9 @@ class KDAIAStarHillGoal : public KDAIAStarGoalBase<KDAIAStarHillStorage, KDMap> 
   bool IsTilePassable(int32_t inX, int32_t inY, bool inStrict);
   /// Result grid := {region id, next hill id} for every flooded tile.
   void MarkFloodedTiles();
+  /// The same for the tiles of a flood the caller ran over this goal's tile
+  /// test (the tiles it reached).
+  void MarkTiles(const std::vector<U2DPoint>& inTiles);
   KDAIHill* CreateHill();
 
   std::map<uint16_t, std::unique_ptr<KDAIHill>>& GetHills() { return mHills; }

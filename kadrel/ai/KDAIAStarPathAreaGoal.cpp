@@ -38,7 +38,9 @@ KDAITileClass KDAIAStarPathAreaGoal::ClassifyTile(const KDMap& inMap, int32_t in
       theClass.mKind = theTile->GetTerrainType() == kRTSTerrainShallowWater
                            ? BySign(theWeight, kkdaipkShallow, kkdaipkShallowLow, kkdaipkShallowHigh)
                            : kkdaipkLand;
-      std::vector<KDAITileObject> theObjects;
+      // Asked for every tile of every flood: one buffer, no allocation.
+      static thread_local std::vector<KDAITileObject> sObjects;
+      std::vector<KDAITileObject>& theObjects = sObjects;
       gContinentManager.GetTileObjects(theTile, theObjects);
       const bool theHoldsTree = std::any_of(theObjects.begin(), theObjects.end(),
                                             [](const KDAITileObject& inObject) { return inObject.IsTree(); });
@@ -172,6 +174,13 @@ void KDAIAStarPathAreaGoal::MarkFloodedTiles() {
     return;
   }
   ::MarkFloodedTiles(*mStorage, mNextPathAreaId, mTileCount, mFloodedPoints);
+}
+
+void KDAIAStarPathAreaGoal::MarkTiles(const std::vector<U2DPoint>& inTiles) {
+  if (mStorage == nullptr) return;
+  mFloodedPoints.insert(mFloodedPoints.end(), inTiles.begin(), inTiles.end());
+  if (mSelector != kBuildAreas) return;
+  for (const U2DPoint& theTile : inTiles) mStorage->ResultAt(theTile.mX, theTile.mY) = mNextPathAreaId;
 }
 
 void KDAIAStarPathAreaGoal::CreateArea() {

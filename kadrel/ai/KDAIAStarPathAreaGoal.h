@@ -44,6 +44,9 @@ class KDAIAStarPathAreaGoal : public KDAIAStarGoalBase<KDAIAStarPathAreaStorage,
   bool IsTilePassable(int32_t inX, int32_t inY, bool inStrict);
   /// Result grid := next path-area id for every flooded tile.
   void MarkFloodedTiles();
+  /// The same for the tiles of a flood the caller ran over this goal's tile
+  /// test (the tiles it reached).
+  void MarkTiles(const std::vector<U2DPoint>& inTiles);
   /// Makes the area (build mode) or numbers the groups; resets the flood.
   void CreateArea();
 

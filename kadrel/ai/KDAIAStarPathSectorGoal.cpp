@@ -74,6 +74,13 @@ void KDAIAStarPathSectorGoal::MarkFloodedTiles() {
   ::MarkFloodedTiles(*mStorage, mSubSectorId, mTileCount, mFloodedPoints);
 }
 
+void KDAIAStarPathSectorGoal::MarkTiles(const std::vector<U2DPoint>& inTiles) {
+  if (mStorage == nullptr) return;
+  mSubSectorId = gContinentManager.NewSubSectorId();
+  for (const U2DPoint& theTile : inTiles) mStorage->ResultAt(theTile.mX, theTile.mY) = mSubSectorId;
+  mFloodedPoints.insert(mFloodedPoints.end(), inTiles.begin(), inTiles.end());
+}
+
 KDAIPathSubSector* KDAIAStarPathSectorGoal::CreateSubSector() {
   auto* theSubSector = new KDAIPathSubSector();
   theSubSector->SetId(mSubSectorId);
@@ -82,8 +89,7 @@ KDAIPathSubSector* KDAIAStarPathSectorGoal::CreateSubSector() {
   theSubSector->SetTileCount(static_cast<int32_t>(mTileCount));
   theSubSector->SetKind(mKind);
   if (mKind >= kkdaipkBuilding && mKind <= kkdaipkGate) theSubSector->SetOwnerIndex(mFlood.mOwner);
-  std::sort(mFloodedPoints.begin(), mFloodedPoints.end());
-  theSubSector->SetTiles(mFloodedPoints);
+  theSubSector->SetTiles(mFloodedPoints);  // the set sorts them
   if (mSector != nullptr) {
     mSector->AddSubSector(theSubSector);
   } else {

@@ -29,6 +29,9 @@ class KDAIAStarPathSectorGoal : public KDAIAStarGoalBase<KDAIAStarPathSectorStor
   bool IsTilePassable(int32_t inX, int32_t inY, bool inStrict);
   /// Result grid := a fresh sub-sector id from the hub.
   void MarkFloodedTiles();
+  /// The same for the tiles of a flood the caller ran over this goal's tile
+  /// test (the tiles it reached).
+  void MarkTiles(const std::vector<U2DPoint>& inTiles);
   /// Makes the sub-sector into the sector and the goal's map; resets.
   KDAIPathSubSector* CreateSubSector();
 

@@ -10,7 +10,33 @@
 
 void KDAIArea::AddPoints(const std::vector<U2DPoint>& inPoints, bool inRebuild) {
   mPoints.Insert(inPoints);
-  if (inRebuild) RebuildOutline();
+  if (inRebuild) {
+    RebuildOutline();
+  } else {
+    mOutlineCurrent = false;
+  }
+}
+
+void KDAIArea::InsertPoints(const std::vector<U2DPoint>& inPoints) {
+  // The outline is built from the lowest and highest tile of every column:
+  // while no column gains a new end, it stays as it is.
+  bool theEndsStay = mOutlineCurrent && !mPoints.IsEmpty();
+  for (const U2DPoint& thePoint : inPoints) {
+    if (theEndsStay && !mPoints.Contains(thePoint) && !mPoints.IsInsideColumn(thePoint)) theEndsStay = false;
+    mPoints.Insert(thePoint);
+  }
+  if (!theEndsStay) BuildOutlineFromEdges();
+  ComputeSectorBoundsFromMap();
+}
+
+void KDAIArea::ErasePoints(const std::vector<U2DPoint>& inPoints) {
+  bool theEndsStay = mOutlineCurrent;
+  for (const U2DPoint& thePoint : inPoints) {
+    if (theEndsStay && mPoints.Contains(thePoint) && !mPoints.IsInsideColumn(thePoint)) theEndsStay = false;
+    mPoints.Remove(thePoint);
+  }
+  if (!theEndsStay) BuildOutlineFromEdges();
+  ComputeSectorBoundsFromMap();
 }
 
 void KDAIArea::SetPoints(const std::vector<U2DPoint>& inPoints) {
@@ -23,6 +49,7 @@ void KDAIArea::BuildOutlineFromEdges() {
   std::vector<U2DPoint> theEdges;
   mPoints.GetOnlyExtremeEdgePoints(theEdges);
   mOutline.SetPoints(theEdges, false);
+  mOutlineCurrent = true;
 }
 
 void KDAIArea::ComputeSectorBoundsFromMap() { ComputeSectorBounds(gContinentManager.GetUnitRegionTable()); }
@@ -131,8 +158,10 @@ void KDAIArea::RebuildOutline() {
 }
 
 bool KDAIArea::RemovePoint(const U2DPoint& inPoint) {
+  // A tile between the ends of its column leaves the outline as it is.
+  const bool theEndsStay = mOutlineCurrent && mPoints.IsInsideColumn(inPoint);
   if (!mPoints.Remove(inPoint)) return false;
-  BuildOutlineFromEdges();
+  if (!theEndsStay) BuildOutlineFromEdges();
   return true;
 }
 

@@ -67,6 +67,12 @@ class KDAIArea {
   /// True when the tile was there; the outline follows, the sector bounds
   /// stay.
   virtual bool RemovePoint(const U2DPoint& inPoint);
+  /// The same as SetPoints of the present tiles and the given ones, with
+  /// work that follows the tiles given rather than the whole set.
+  void InsertPoints(const std::vector<U2DPoint>& inPoints);
+  /// The same as SetPoints of the present tiles less the given ones, with
+  /// work that follows the tiles given rather than the whole set.
+  void ErasePoints(const std::vector<U2DPoint>& inPoints);
 
   /// Outline (bounding rectangle first) and tile set both hold the point.
   bool ContainsPoint(const U2DPoint& inPoint) const;
@@ -113,4 +119,7 @@ class KDAIArea {
   int32_t mSectorBounds[4] = {0, 0, 0, 0};  ///< greatest y, least x, greatest x, least y ÷ cell size
   int32_t mSerial = 0;
   int32_t mAreaKind = 0;
+  /// The outline is the one of the present tiles (not after AddPoints
+  /// without rebuild).
+  bool mOutlineCurrent = true;
 };

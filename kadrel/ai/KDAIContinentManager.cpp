@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/u/URandom.h"
+#include "kadrel/ai/KDAIAStarPathSectorGoal.h"
 #include "kadrel/ai/KDAIArea.h"
 #include "kadrel/ai/KDAIChokePoint.h"
 #include "kadrel/ai/KDAIContinent.h"
@@ -34,6 +35,8 @@ T* TableEntry(const std::vector<T*>& inTable, size_t inIndex) {
 }
 
 }  // namespace
+
+KDAIContinentManager::KDAIContinentManager() = default;
 
 KDAIContinentManager::~KDAIContinentManager() { ReleaseAnalysisResults(); }
 
@@ -350,6 +353,9 @@ void KDAIContinentManager::DeletePathSectors() {
 
 void KDAIContinentManager::ClearAll() {
   mDirtySectors.clear();
+  mRepairMachine.reset();
+  mRepairMachineMap = nullptr;
+  mRepairTraces.clear();
   DeleteTable(mChokePoints);
   DeletePathAreasAndForests();
   DeleteTable(mHills);

@@ -8,11 +8,14 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "engine/u/U2DPoint.h"
 #include "engine/u/U2DRectangle.h"
+#include "kadrel/ai/KDAIAreaPieceFinder.h"
 #include "kadrel/ai/KDAIPathSector.h"
+#include "kadrel/ai/KDAITileFlood.h"
 #include "kadrel/ai/KDAITileObjects.h"
 
 class KDAIArea;
@@ -31,6 +34,10 @@ class URandom;
 template <class T>
 class RTSRegionTable;
 class KDComplexUnit;
+class KDAIAStarPathSectorStorage;
+class KDAIAStarPathSectorGoal;
+template <class Storage, class Goal, class Map>
+class KDAIAStarMachine;
 
 /// Decides which region ids CollectRegionsAdjacentToBoth keeps.
 class KDAIRegionFilter {
@@ -63,7 +70,7 @@ struct KDAIAreaStageInputs {
 
 class KDAIContinentManager {
  public:
-  KDAIContinentManager() = default;
+  KDAIContinentManager();
   virtual ~KDAIContinentManager();
   KDAIContinentManager(const KDAIContinentManager&) = delete;
   KDAIContinentManager& operator=(const KDAIContinentManager&) = delete;
@@ -272,14 +279,38 @@ class KDAIContinentManager {
   void BuildSubSectorGrid(Machine& inMachine, const KDMap& inMap);
   /// Links the sub-sector at the tile with the one of its neighbour.
   void LinkTileContact(int32_t inX, int32_t inY, int32_t inNx, int32_t inNy);
+  /// The same with the sub-sectors at the tile (inA), its neighbour (inB)
+  /// and, for a diagonal neighbour, the two tiles beside both (inFirst at
+  /// the neighbour's x, inSecond at its y).
+  static void LinkContact(KDAIPathSubSector* inA, KDAIPathSubSector* inB, bool inDiagonal, KDAIPathSubSector* inFirst,
+                          KDAIPathSubSector* inSecond);
   void DiscardSectorSubSectors(KDAIPathSector* inSector);
   void RelinkSubSectors(const std::vector<KDAIPathSector*>& inSectors, const std::vector<KDAIPathSubSector*>& inNew);
+  /// The sub-sector of every tile of the window (x-major), as
+  /// GetPathSubSectorAtTile answers.
+  void FillSubSectorWindow(const U2DRectangle& inWindow, std::vector<KDAIPathSubSector*>& ioCells) const;
   void RepairPathAreaAt(const U2DPoint& inPoint, std::vector<uint16_t>& ioTouched);
   uint16_t FindNeighbourGroupId(int32_t inSelector, const U2DPoint& inPoint, int32_t inKind) const;
   void DropPathArea(KDAIPathArea* inArea, uint16_t inReplacementId);
   void SplitDisconnectedPathArea(uint16_t inId, std::vector<uint16_t>& ioTouched);
   void RebuildAreaSectorLinks(KDAIPathArea* inArea);
+  /// The flood machine of the repair steps, kept for the analysed map.
+  KDAIAStarMachine<KDAIAStarPathSectorStorage, KDAIAStarPathSectorGoal, KDMap>& GetRepairMachine();
+  // What one repair step changed of a path area, by id.
+  void NoteTileLeft(uint16_t inId, const U2DPoint& inTile);
+  void NoteTilesJoined(uint16_t inId, const std::vector<U2DPoint>& inTiles);
+  void NoteAreaMerged(uint16_t inGone, uint16_t inInto, const std::vector<uint16_t>& inSectorIds);
   void StorePathArea(KDAIPathArea* inArea);
+
+  /// What one repair step changed of a path area: tiles from which floods
+  /// reach every piece the area may have fallen into (tiles beside the
+  /// tiles it lost, and one tile of every piece it gained), and the sectors
+  /// whose listing of it must be checked.
+  struct RepairTrace {
+    std::vector<U2DPoint> mSeeds;
+    std::vector<uint16_t> mSectorsToCheck;
+    bool mListsNoSectors = false;  ///< split off: its sector list is built from its tiles
+  };
 
   // Derived by the analysis; not saved (the analysis runs again on load).
   std::map<int32_t, KDAIArea*> mAreas;  ///< every registered area by serial; not owning
@@ -300,6 +331,9 @@ class KDAIContinentManager {
   KDAIPathSectorRegionInformation mSectorInformation;
   std::vector<int32_t> mWeightGrid;      ///< area stage only; x × width + y
   std::vector<uint16_t> mSubSectorGrid;  ///< area stage only; x × width + y
+  std::vector<int32_t> mTreeCounts;      ///< trees per tile, x × side + y; the land weight pass's buffer
+  std::vector<KDAIPathArea*> mPathAreaTable;  ///< area stage only: the path area of every tile, x × side + y
+  mutable std::vector<KDAITileObject> mObjectBuffer;  ///< GetTreeVarietyOnTile's
   /// The signed weight of every tile of the analysed map, x × side + y.
   /// Kept across analyses of one map (a tile whose new weight is 0 keeps
   /// the old one); reset for another map.
@@ -329,6 +363,13 @@ class KDAIContinentManager {
   // The map of the last analysis and the tree answers; not owned.
   KDMap* mMap = nullptr;
   const KDAITreeQuery* mTreeQuery = nullptr;
+  // The repair's working state, kept between steps so that no step
+  // allocates map-sized buffers.
+  std::unique_ptr<KDAIAStarMachine<KDAIAStarPathSectorStorage, KDAIAStarPathSectorGoal, KDMap>> mRepairMachine;
+  const KDMap* mRepairMachineMap = nullptr;
+  std::map<uint16_t, RepairTrace> mRepairTraces;
+  KDAIAreaPieceFinder mPieceFinder;
+  KDAITileFlood mTileFlood;  ///< the area stage's floods
 };
 
 extern KDAIContinentManager gContinentManager;

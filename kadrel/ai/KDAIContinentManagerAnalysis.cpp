@@ -47,19 +47,17 @@ void KDAIContinentManager::BuildContinents(KDMap& inMap) {
   auto theMachine = std::make_unique<KDAIContinentSearchMachine>(KDAIAStarContinentGoal::kMachineType, &inMap);
   KDAIAStarContinentStorage& theStorage = theMachine->GetStorage();
   KDAIAStarContinentGoal& theGoal = theMachine->GetGoal();
+  // The machine's storage holds the result grid; the floods run on the
+  // hub's tile flood over the goal's test. Across a corner or not (terrain-9
+  // ground and the map edge never cross one), they reach the same tiles.
   theStorage.SetUp(theSize, theSize);
-  const GETerrainMesh& theMesh = inMap.GetTerrainMesh();
+  theGoal.AttachToMachine(&inMap, &theStorage, nullptr);
+  const auto Passes = [&theGoal](int32_t inX, int32_t inY) { return theGoal.IsTilePassable(inX, inY, false); };
   for (int32_t theX = theSize - 1; theX >= 0; --theX) {
     for (int32_t theY = theSize - 1; theY >= 0; --theY) {
       if (theStorage.GetResult(theX, theY).mContinentId != 0) continue;
-      const RTSTile* theTile = inMap.GetTile(theX, theY);
-      if (theTile == nullptr) continue;
-      // Terrain-9 ground and the map edge must not leak across a corner.
-      const bool theEdgesOnly = theTile->GetTerrainType() == kRTSTerrainCliff || theMesh.GetIsEdgeTile(theX, theY);
-      theMachine->SetDiagonalMoves(theEdgesOnly ? KDAIAStarDiagonals::kNone : KDAIAStarDiagonals::kCornerChecked);
-      theMachine->SetStartPoint(theX, theY);
-      theMachine->Run();
-      theGoal.MarkFloodedTiles();
+      if (inMap.GetTile(theX, theY) == nullptr) continue;
+      theGoal.MarkTiles(mTileFlood.Run(theSize, U2DPoint{theX, theY}, Passes));
       theGoal.CreateContinent();
     }
   }
@@ -202,7 +200,8 @@ void KDAIContinentManager::FindHills(KDMap& inMap) {
   KDAIAStarHillStorage& theStorage = theMachine->GetStorage();
   KDAIAStarHillGoal& theGoal = theMachine->GetGoal();
   theStorage.SetUp(theSize, theSize);
-  theMachine->SetDiagonalMoves(KDAIAStarDiagonals::kNone);
+  theGoal.AttachToMachine(&inMap, &theStorage, nullptr);
+  const auto Passes = [&theGoal](int32_t inX, int32_t inY) { return theGoal.IsTilePassable(inX, inY, false); };
   const float theStep = inMap.GetHeightStep();
   for (int32_t theX = theSize - 1; theX >= 0; --theX) {
     for (int32_t theY = theSize - 1; theY >= 0; --theY) {
@@ -212,9 +211,7 @@ void KDAIContinentManager::FindHills(KDMap& inMap) {
       const RTSTile* theTile = inMap.GetTile(theX, theY);
       if (theTile == nullptr || theTile->GetTerrainType() == kRTSTerrainCliff) continue;
       if (KDAIGetHeightLevel(*theTile, theStep) <= KDAIAStarHillGoal::kHighestLowLevel) continue;
-      theMachine->SetStartPoint(theX, theY);
-      theMachine->Run();
-      theGoal.MarkFloodedTiles();
+      theGoal.MarkTiles(mTileFlood.Run(theSize, U2DPoint{theX, theY}, Passes));
       theGoal.CreateHill();
     }
   }

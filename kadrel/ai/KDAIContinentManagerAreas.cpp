@@ -58,6 +58,7 @@ void KDAIContinentManager::AnalyzeAreas(KDMap& inMap, const KDAIAreaStageInputs&
   for (uint8_t theSelector = 1; theSelector <= 3; ++theSelector) LinkContinents(theSelector);
   CollectFordTiles(inMap);
   mWeightGrid = {};
+  mPathAreaTable = {};
   if (theDimension < kSmallMapDimension && inInputs.mPlayerCount < kSmallMapPlayers &&
       inInputs.mUnitLimit < kSmallMapUnitLimit) {
     ReleaseContinentGrid();
@@ -70,6 +71,19 @@ void KDAIContinentManager::AnalyzeAreas(KDMap& inMap, const KDAIAreaStageInputs&
 void KDAIContinentManager::ComputeTileWeights(const KDMap& inMap, bool inWaterPass) {
   const int32_t theSize = inMap.GetTilesPerSide();
   std::vector<KDAITileObject> theObjects;
+  if (!inWaterPass) {
+    // Each tile's trees are counted once; a land tile's weight sums the
+    // counts of its 3 × 3 block.
+    mTreeCounts.assign(static_cast<size_t>(theSize) * static_cast<size_t>(theSize), 0);
+    for (int32_t theX = 0; theX < theSize; ++theX) {
+      for (int32_t theY = 0; theY < theSize; ++theY) {
+        GetTileObjects(inMap.GetTile(theX, theY), theObjects);
+        mTreeCounts[static_cast<size_t>(theX) * static_cast<size_t>(theSize) + static_cast<size_t>(theY)] =
+            static_cast<int32_t>(std::count_if(theObjects.begin(), theObjects.end(),
+                                               [](const KDAITileObject& inObject) { return inObject.IsTree(); }));
+      }
+    }
+  }
   for (int32_t theX = theSize - 1; theX >= 0; --theX) {
     for (int32_t theY = theSize - 1; theY >= 0; --theY) {
       const RTSTile* theTile = inMap.GetTile(theX, theY);
@@ -87,12 +101,10 @@ void KDAIContinentManager::ComputeTileWeights(const KDMap& inMap, bool inWaterPa
         }
         if (IsShorePoint(theX, theY)) theWeight = -kWeightStep - theWeight;
       } else {
-        for (int32_t theQx = theX - 1; theQx <= theX + 1; ++theQx) {
-          for (int32_t theQy = theY - 1; theQy <= theY + 1; ++theQy) {
-            GetTileObjects(inMap.GetTile(theQx, theQy), theObjects);
-            for (const KDAITileObject& theObject : theObjects) {
-              if (theObject.IsTree()) theWeight += kWeightStep;
-            }
+        for (int32_t theQx = std::max(theX - 1, 0); theQx <= std::min(theX + 1, theSize - 1); ++theQx) {
+          for (int32_t theQy = std::max(theY - 1, 0); theQy <= std::min(theY + 1, theSize - 1); ++theQy) {
+            theWeight += kWeightStep * mTreeCounts[static_cast<size_t>(theQx) * static_cast<size_t>(theSize) +
+                                                   static_cast<size_t>(theQy)];
           }
         }
       }
@@ -109,14 +121,15 @@ void KDAIContinentManager::BuildPathAreasAndForests(KDMap& inMap, int32_t inDime
   auto theMachine = std::make_unique<KDAIPathAreaSearchMachine>(KDAIAStarPathAreaGoal::kMachineType, &inMap);
   KDAIAStarPathAreaStorage& theStorage = theMachine->GetStorage();
   KDAIAStarPathAreaGoal& theGoal = theMachine->GetGoal();
+  // The machine's storage holds the result grid the sector floods read;
+  // the floods themselves run on the hub's tile flood over the goal's test.
   theStorage.SetUp(theSize, theSize);
-  theMachine->SetDiagonalMoves(KDAIAStarDiagonals::kCornerChecked);
+  theGoal.AttachToMachine(&inMap, &theStorage, nullptr);
+  const auto Passes = [&theGoal](int32_t inX, int32_t inY) { return theGoal.IsTilePassable(inX, inY, false); };
   for (int32_t theX = theSize - 1; theX >= 0; --theX) {
     for (int32_t theY = theSize - 1; theY >= 0; --theY) {
       if (GetRegionId(theX, theY) == 0 || theStorage.GetResult(theX, theY) != 0) continue;
-      theMachine->SetStartPoint(theX, theY);
-      theMachine->Run();
-      theGoal.MarkFloodedTiles();
+      theGoal.MarkTiles(mTileFlood.Run(theSize, U2DPoint{theX, theY}, Passes));
       theGoal.CreateArea();
     }
   }
@@ -195,13 +208,13 @@ void KDAIContinentManager::BuildPathSectors(KDMap& inMap, const KDAIAStarPathAre
   }
   theGoal.SetMode(KDAIAStarPathSectorGoal::kFollowPathAreas);
   theGoal.SetPathAreaStorage(&inPathAreas);
+  theGoal.AttachToMachine(&inMap, &theStorage, nullptr);
+  const auto Passes = [&theGoal](int32_t inX, int32_t inY) { return theGoal.IsTilePassable(inX, inY, false); };
   for (int32_t theX = theSize - 1; theX >= 0; --theX) {
     for (int32_t theY = theSize - 1; theY >= 0; --theY) {
       if (theStorage.GetResult(theX, theY) != 0 || inMap.GetTile(theX, theY) == nullptr) continue;
       theGoal.SetSector(GetPathSectorAtPoint(U2DPoint{theX, theY}));
-      theMachine->SetStartPoint(theX, theY);
-      theMachine->Run();
-      theGoal.MarkFloodedTiles();
+      theGoal.MarkTiles(mTileFlood.Run(theSize, U2DPoint{theX, theY}, Passes));
       theGoal.CreateSubSector();
     }
   }
@@ -247,15 +260,21 @@ void KDAIContinentManager::LinkTileContact(int32_t inX, int32_t inY, int32_t inN
   KDAIPathSubSector* theA = GetPathSubSectorAtTile(inX, inY);
   KDAIPathSubSector* theB = GetPathSubSectorAtTile(inNx, inNy);
   if (theA == nullptr || theB == nullptr || theA == theB) return;
-  if (inX == inNx || inY == inNy) {
-    LinkSubSectors(theA, theB, false, {});
+  const bool theDiagonal = inX != inNx && inY != inNy;
+  LinkContact(theA, theB, theDiagonal, theDiagonal ? GetPathSubSectorAtTile(inNx, inY) : nullptr,
+              theDiagonal ? GetPathSubSectorAtTile(inX, inNy) : nullptr);
+}
+
+void KDAIContinentManager::LinkContact(KDAIPathSubSector* inA, KDAIPathSubSector* inB, bool inDiagonal,
+                                       KDAIPathSubSector* inFirst, KDAIPathSubSector* inSecond) {
+  if (inA == nullptr || inB == nullptr || inA == inB) return;
+  if (!inDiagonal) {
+    LinkSubSectors(inA, inB, false, {});
     return;
   }
-  KDAIPathSubSector* theFirst = GetPathSubSectorAtTile(inNx, inY);
-  KDAIPathSubSector* theSecond = GetPathSubSectorAtTile(inX, inNy);
-  const bool theFlanked = theFirst != nullptr && theSecond != nullptr && theFirst != theA && theFirst != theB &&
-                          theSecond != theA && theSecond != theB;
-  LinkSubSectors(theA, theB, theFlanked, {theFirst, theSecond});
+  const bool theFlanked = inFirst != nullptr && inSecond != nullptr && inFirst != inA && inFirst != inB &&
+                          inSecond != inA && inSecond != inB;
+  LinkSubSectors(inA, inB, theFlanked, {inFirst, inSecond});
 }
 
 void KDAIContinentManager::LinkSubSectors(KDAIPathSubSector* inA, KDAIPathSubSector* inB, bool inDiagonal,
@@ -282,17 +301,24 @@ void KDAIContinentManager::NumberPathAreaGroups(KDMap& inMap, int32_t inSelector
   KDAIAStarPathAreaGoal& theGoal = theMachine->GetGoal();
   theMachine->GetStorage().SetUp(theSize, theSize);
   theMachine->SetDiagonalMoves(KDAIAStarDiagonals::kCornerChecked);
-  std::vector<KDAIPathArea*> theTable(static_cast<size_t>(theSize) * static_cast<size_t>(theSize), nullptr);
-  for (int32_t theX = 0; theX < theSize; ++theX) {
-    for (int32_t theY = 0; theY < theSize; ++theY) {
-      if (IsInsideGrid(theX, theY)) {
-        theTable[static_cast<size_t>(theX) * static_cast<size_t>(theSize) + static_cast<size_t>(theY)] =
-            GetPathAreaAtPoint(U2DPoint{theX, theY});
+  // Numbering changes no path area: the water pass's table serves the land
+  // pass too.
+  std::vector<KDAIPathArea*>& theTable = mPathAreaTable;
+  if (inSelector == 1 || theTable.size() != static_cast<size_t>(theSize) * static_cast<size_t>(theSize)) {
+    theTable.assign(static_cast<size_t>(theSize) * static_cast<size_t>(theSize), nullptr);
+    for (int32_t theX = 0; theX < theSize; ++theX) {
+      for (int32_t theY = 0; theY < theSize; ++theY) {
+        if (IsInsideGrid(theX, theY)) {
+          theTable[static_cast<size_t>(theX) * static_cast<size_t>(theSize) + static_cast<size_t>(theY)] =
+              GetPathAreaAtPoint(U2DPoint{theX, theY});
+        }
       }
     }
   }
   theGoal.SetSelector(inSelector);
   theGoal.SetPathAreaGrid(&theTable, theSize);
+  theGoal.AttachToMachine(&inMap, &theMachine->GetStorage(), nullptr);
+  const auto Passes = [&theGoal](int32_t inX, int32_t inY) { return theGoal.IsTilePassable(inX, inY, false); };
   std::vector<KDAITileObject> theObjects;
   for (int32_t theX = theSize - 1; theX >= 0; --theX) {
     for (int32_t theY = theSize - 1; theY >= 0; --theY) {
@@ -313,11 +339,8 @@ void KDAIContinentManager::NumberPathAreaGroups(KDMap& inMap, int32_t inSelector
         }
         if (!theWater) continue;
       }
-      const bool theEdgesOnly = theType == 3 || inMap.GetTerrainMesh().GetIsEdgeTile(theX, theY);
-      theMachine->SetDiagonalMoves(theEdgesOnly ? KDAIAStarDiagonals::kNone : KDAIAStarDiagonals::kCornerChecked);
-      theMachine->SetStartPoint(theX, theY);
-      theMachine->Run();
-      theGoal.MarkFloodedTiles();
+      // Across a corner or not, the flood reaches the same tiles.
+      theGoal.MarkTiles(mTileFlood.Run(theSize, U2DPoint{theX, theY}, Passes));
       theGoal.CreateArea();
     }
   }

@@ -32,7 +32,7 @@ void KDAIContinentManager::GetTileObjects(const RTSTile* inTile, std::vector<KDA
 
 int32_t KDAIContinentManager::GetTreeVarietyOnTile(const RTSTile* inTile) const {
   if (inTile == nullptr || inTile->GetTerrainType() == kRTSTerrainWater) return 0;
-  std::vector<KDAITileObject> theObjects;
+  std::vector<KDAITileObject>& theObjects = mObjectBuffer;
   GetTileObjects(inTile, theObjects);
   for (const KDAITileObject& theObject : theObjects) {
     if (theObject.IsTree()) return theObject.mTreeVariety;
@@ -241,6 +241,7 @@ void KDAIContinentManager::ReleaseAnalysisResults() {
   mAdjacency = {};
   mSubSectorGrid = {};
   mWeightGrid = {};
+  mTreeCounts = {};
   mTileWeights = {};
   mTileWeightMap = nullptr;
   mTileWeightSide = 0;

@@ -1,6 +1,10 @@
 // The incremental repair of the map analysis: dirty sectors, the rebuilding
 // of one sector's sub-sectors with their links, and the repair of the path
-// areas around changed tiles, with id recycling.
+// areas around changed tiles, with id recycling. A step's work follows the
+// changed sector and the pieces of the path areas it touches: the flood
+// machine and the label grid are kept from step to step, a path area gains
+// and loses tiles without being rebuilt whole, and only the sectors where it
+// lost tiles are checked for its listing.
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -103,33 +107,59 @@ void KDAIContinentManager::DiscardSectorSubSectors(KDAIPathSector* inSector) {
   mFreeSubSectorIds.insert(mFreeSubSectorIds.end(), theIds.begin(), theIds.end());
 }
 
+KDAIPathSectorSearchMachine& KDAIContinentManager::GetRepairMachine() {
+  if (mRepairMachine == nullptr || mRepairMachineMap != mMap) {
+    mRepairMachine = std::make_unique<KDAIPathSectorSearchMachine>(KDAIAStarPathSectorGoal::kMachineType, mMap);
+    mRepairMachineMap = mMap;
+  }
+  return *mRepairMachine;
+}
+
 bool KDAIContinentManager::RepairStep() {
   if (mMap == nullptr || mDirtySectors.empty()) return mDirtySectors.empty();
   const int32_t theSize = mMap->GetTilesPerSide();
-  auto theMachine = std::make_unique<KDAIPathSectorSearchMachine>(KDAIAStarPathSectorGoal::kMachineType, mMap);
-  KDAIAStarPathSectorGoal& theGoal = theMachine->GetGoal();
+  KDAIPathSectorSearchMachine& theMachine = GetRepairMachine();
+  KDAIAStarPathSectorGoal& theGoal = theMachine.GetGoal();
+  theGoal.GetOffKindTiles().clear();
+  mRepairTraces.clear();
   std::vector<KDAIPathSector*> theSectors;
   const uint16_t theSectorId = mDirtySectors.begin()->first;
   mDirtySectors.erase(mDirtySectors.begin());
   if (KDAIPathSector* theSector = GetPathSectorById(theSectorId)) theSectors.push_back(theSector);
   for (KDAIPathSector* theSector : theSectors) DiscardSectorSubSectors(theSector);
 
-  theMachine->GetStorage().SetUp(theSize, theSize);
-  theMachine->SetDiagonalMoves(KDAIAStarDiagonals::kCornerChecked);
+  KDAIAStarPathSectorStorage& theStorage = theMachine.GetStorage();
+  // Each flood's set-up clears only where the flood before it ran; the
+  // whole grids are made once for the map.
+  const size_t theCells = static_cast<size_t>(theSize) * static_cast<size_t>(theSize);
+  if (theStorage.GetSize1() != theSize || theStorage.GetSize2() != theSize || theStorage.GetResults().size() != theCells) {
+    theStorage.SetUp(theSize, theSize);
+  }
+  // The result grid outlives the floods of earlier steps: the rebuilt
+  // sectors start unmarked.
+  for (const KDAIPathSector* theSector : theSectors) {
+    const U2DRectangle& theBounds = theSector->GetBounds();
+    for (int32_t theX = theBounds.mLeastX; theX <= theBounds.mGreatestX; ++theX) {
+      for (int32_t theY = theBounds.mLeastY; theY <= theBounds.mGreatestY; ++theY) theStorage.ResultAt(theX, theY) = 0;
+    }
+  }
+  theMachine.SetDiagonalMoves(KDAIAStarDiagonals::kCornerChecked);
   theGoal.SetMode(KDAIAStarPathSectorGoal::kClassify);
   for (KDAIPathSector* theSector : theSectors) {
     const U2DRectangle& theBounds = theSector->GetBounds();
     for (int32_t theX = theBounds.mGreatestX; theX >= theBounds.mLeastX; --theX) {
       for (int32_t theY = theBounds.mGreatestY; theY >= theBounds.mLeastY; --theY) {
-        if (theMachine->GetStorage().GetResult(theX, theY) != 0 || mMap->GetTile(theX, theY) == nullptr) continue;
+        if (theStorage.GetResult(theX, theY) != 0 || mMap->GetTile(theX, theY) == nullptr) continue;
         theGoal.SetSector(theSector);
-        theMachine->SetStartPoint(theX, theY);
-        theMachine->Run();
+        theMachine.SetStartPoint(theX, theY);
+        theMachine.Run();
         theGoal.MarkFloodedTiles();
         theGoal.CreateSubSector();
       }
     }
   }
+  // Every node back to the pool; the grids stay for the next step.
+  theMachine.Reset();
   if (mPathSubSectors.size() <= mNextSubSectorId) mPathSubSectors.resize(static_cast<size_t>(mNextSubSectorId) + 1, nullptr);
   std::vector<KDAIPathSubSector*> theNew;
   for (auto& [theId, theSubSector] : theGoal.GetSubSectors()) {
@@ -166,6 +196,7 @@ bool KDAIContinentManager::RepairStep() {
   for (uint16_t theId : theTouched) {
     if (KDAIPathArea* theArea = GetPathAreaById(theId)) RebuildAreaSectorLinks(theArea);
   }
+  mRepairTraces.clear();
   mAnalysisMode = 0;
   mChecksum = 0;
   return mDirtySectors.empty();
@@ -185,18 +216,72 @@ void KDAIContinentManager::RelinkSubSectors(const std::vector<KDAIPathSector*>& 
       }
     }
   }
+  const auto Grown = [this](U2DRectangle inRectangle) {
+    inRectangle.mLeastX = std::max(inRectangle.mLeastX - 1, 0);
+    inRectangle.mLeastY = std::max(inRectangle.mLeastY - 1, 0);
+    inRectangle.mGreatestX = std::min(inRectangle.mGreatestX + 1, mGridWidth - 1);
+    inRectangle.mGreatestY = std::min(inRectangle.mGreatestY + 1, mGridHeight - 1);
+    return inRectangle;
+  };
+  std::vector<KDAIPathSubSector*> theCells;
   for (const KDAIPathSector* theSector : inSectors) {
-    U2DRectangle theRectangle = theSector->GetBounds();
-    theRectangle.mLeastX = std::max(theRectangle.mLeastX - 1, 0);
-    theRectangle.mLeastY = std::max(theRectangle.mLeastY - 1, 0);
-    theRectangle.mGreatestX = std::min(theRectangle.mGreatestX + 1, mGridWidth - 1);
-    theRectangle.mGreatestY = std::min(theRectangle.mGreatestY + 1, mGridHeight - 1);
+    const U2DRectangle theRectangle = Grown(theSector->GetBounds());
+    // The contacts read the tiles one further out: their sub-sectors are
+    // looked up once, from the sectors that hold them.
+    const U2DRectangle theWindow = Grown(theRectangle);
+    const int32_t theHeight = theWindow.mGreatestY - theWindow.mLeastY + 1;
+    theCells.assign(static_cast<size_t>(theWindow.mGreatestX - theWindow.mLeastX + 1) * static_cast<size_t>(theHeight),
+                    nullptr);
+    const auto CellOf = [&](int32_t inX, int32_t inY) {
+      return static_cast<size_t>(inX - theWindow.mLeastX) * static_cast<size_t>(theHeight) +
+             static_cast<size_t>(inY - theWindow.mLeastY);
+    };
+    FillSubSectorWindow(theWindow, theCells);
+    const auto At = [&](int32_t inX, int32_t inY) -> KDAIPathSubSector* {
+      return theWindow.Contains(inX, inY) ? theCells[CellOf(inX, inY)] : nullptr;
+    };
     for (int32_t theX = theRectangle.mLeastX; theX <= theRectangle.mGreatestX; ++theX) {
       for (int32_t theY = theRectangle.mLeastY; theY <= theRectangle.mGreatestY; ++theY) {
-        LinkTileContact(theX, theY, theX + 1, theY);
-        LinkTileContact(theX, theY, theX, theY + 1);
-        LinkTileContact(theX, theY, theX + 1, theY + 1);
-        LinkTileContact(theX, theY, theX + 1, theY - 1);
+        KDAIPathSubSector* theA = At(theX, theY);
+        if (theA == nullptr) continue;
+        KDAIPathSubSector* theBeside = At(theX + 1, theY);
+        LinkContact(theA, theBeside, false, nullptr, nullptr);
+        LinkContact(theA, At(theX, theY + 1), false, nullptr, nullptr);
+        LinkContact(theA, At(theX + 1, theY + 1), true, theBeside, At(theX, theY + 1));
+        LinkContact(theA, At(theX + 1, theY - 1), true, theBeside, At(theX, theY - 1));
+      }
+    }
+  }
+}
+
+void KDAIContinentManager::FillSubSectorWindow(const U2DRectangle& inWindow, std::vector<KDAIPathSubSector*>& ioCells) const {
+  const int32_t theHeight = inWindow.mGreatestY - inWindow.mLeastY + 1;
+  const auto CellOf = [&](const U2DPoint& inTile) {
+    return static_cast<size_t>(inTile.mX - inWindow.mLeastX) * static_cast<size_t>(theHeight) +
+           static_cast<size_t>(inTile.mY - inWindow.mLeastY);
+  };
+  const int32_t theSide = mSectorInformation.mSide;
+  if (!mSubSectorGrid.empty() || theSide <= 0) {
+    for (int32_t theX = inWindow.mLeastX; theX <= inWindow.mGreatestX; ++theX) {
+      for (int32_t theY = inWindow.mLeastY; theY <= inWindow.mGreatestY; ++theY) {
+        ioCells[CellOf(U2DPoint{theX, theY})] = GetPathSubSectorAtTile(theX, theY);
+      }
+    }
+    return;
+  }
+  // Without the grid a tile's sub-sector is the first of its sector's, by
+  // id, that holds it, as the tile look-up answers.
+  for (int32_t theGridX = inWindow.mLeastX / theSide; theGridX <= inWindow.mGreatestX / theSide; ++theGridX) {
+    for (int32_t theGridY = inWindow.mLeastY / theSide; theGridY <= inWindow.mGreatestY / theSide; ++theGridY) {
+      const KDAIPathSector* theSector = GetPathSectorAtPoint(U2DPoint{theGridX * theSide, theGridY * theSide});
+      if (theSector == nullptr) continue;
+      for (const auto& [theId, theSubSector] : theSector->GetSubSectors()) {
+        KDAIPathSubSector* theListed = GetPathSubSectorById(theId);
+        theSubSector->GetTiles().VisitUntil([&](const U2DPoint& inTile) {
+          if (inTile.mX > inWindow.mGreatestX) return false;
+          if (inWindow.Contains(inTile.mX, inTile.mY) && ioCells[CellOf(inTile)] == nullptr) ioCells[CellOf(inTile)] = theListed;
+          return true;
+        });
       }
     }
   }
@@ -226,6 +311,7 @@ void KDAIContinentManager::DropPathArea(KDAIPathArea* inArea, uint16_t inReplace
   for (KDAIPathSubSector* theSubSector : mPathSubSectors) {
     if (theSubSector != nullptr && theSubSector->GetPathAreaId() == theId) theSubSector->SetPathAreaId(inReplacementId);
   }
+  NoteAreaMerged(theId, theReplacement != nullptr ? inReplacementId : 0, inArea->GetSectorIds());
   UnregisterArea(inArea);
   if (theId < mPathAreas.size()) mPathAreas[theId] = nullptr;
   mFreePathAreaIds.push_back(theId);
@@ -285,9 +371,7 @@ void KDAIContinentManager::RepairPathAreaAt(const U2DPoint& inPoint, std::vector
       for (size_t i = theCandidates.size(); i-- > 0;) {
         if (theCandidates[i]->GetPointCount() > theTarget->GetPointCount()) theTarget = theCandidates[i];
       }
-      std::vector<U2DPoint> theTiles;
-      theTarget->GetPointSet().BuildPointList(theTiles);
-      theTiles.push_back(inPoint);
+      std::vector<U2DPoint> theTiles{inPoint};
       std::vector<KDAIPathArea*> theRemoved;
       std::vector<U2DPoint> theMore;
       for (KDAIPathArea* theCandidate : theCandidates) {
@@ -296,15 +380,21 @@ void KDAIContinentManager::RepairPathAreaAt(const U2DPoint& inPoint, std::vector
         theCandidate->GetPointSet().BuildPointList(theMore);
         theTiles.insert(theTiles.end(), theMore.begin(), theMore.end());
       }
-      theTarget->SetPoints(theTiles);
+      theTarget->InsertPoints(theTiles);
       theNewId = theTarget->GetPathAreaId();
+      // Each joined piece is reached from its tile beside the point.
+      std::vector<U2DPoint> theSeeds{inPoint};
+      for (const Listed& theEntry : theListed) {
+        if (std::find(theCandidates.begin(), theCandidates.end(), theEntry.mArea) != theCandidates.end()) {
+          theSeeds.push_back(theEntry.mTile);
+        }
+      }
+      NoteTilesJoined(theNewId, theSeeds);
       for (KDAIPathArea* theArea : theRemoved) DropPathArea(theArea, theNewId);
     } else if (theSingle != nullptr) {
-      std::vector<U2DPoint> theTiles;
-      theSingle->GetPointSet().BuildPointList(theTiles);
-      theTiles.push_back(inPoint);
-      theSingle->SetPoints(theTiles);
+      theSingle->InsertPoints({inPoint});
       theNewId = theSingle->GetPathAreaId();
+      NoteTilesJoined(theNewId, {inPoint, theListed[0].mTile});
     } else {
       auto* theArea = new KDAIPathArea();
       theArea->SetContinentId(theRegion);
@@ -327,9 +417,11 @@ void KDAIContinentManager::RepairPathAreaAt(const U2DPoint& inPoint, std::vector
       theArea->SetPoints({inPoint});
       StorePathArea(theArea);
       theNewId = theArea->GetPathAreaId();
+      NoteTilesJoined(theNewId, {inPoint});
     }
   }
   theOld->RemovePoint(inPoint);
+  NoteTileLeft(theOld->GetPathAreaId(), inPoint);
   if (theOld->GetPointCount() == 0) {
     DropPathArea(theOld, theNewId);
   } else {
@@ -364,51 +456,84 @@ uint16_t KDAIContinentManager::FindNeighbourGroupId(int32_t inSelector, const U2
   return 0;
 }
 
+void KDAIContinentManager::NoteTileLeft(uint16_t inId, const U2DPoint& inTile) {
+  RepairTrace& theTrace = mRepairTraces[inId];
+  for (const auto& theStep : kNeighbourOrder) theTrace.mSeeds.push_back(U2DPoint{inTile.mX + theStep[0], inTile.mY + theStep[1]});
+  if (const KDAIPathSector* theSector = GetPathSectorAtPoint(inTile)) theTrace.mSectorsToCheck.push_back(theSector->GetId());
+}
+
+void KDAIContinentManager::NoteTilesJoined(uint16_t inId, const std::vector<U2DPoint>& inTiles) {
+  std::vector<U2DPoint>& theSeeds = mRepairTraces[inId].mSeeds;
+  theSeeds.insert(theSeeds.end(), inTiles.begin(), inTiles.end());
+}
+
+void KDAIContinentManager::NoteAreaMerged(uint16_t inGone, uint16_t inInto, const std::vector<uint16_t>& inSectorIds) {
+  const auto theGone = mRepairTraces.find(inGone);
+  if (inInto != 0) {
+    // The survivor now lists every sector the gone area listed.
+    RepairTrace& theInto = mRepairTraces[inInto];
+    theInto.mSectorsToCheck.insert(theInto.mSectorsToCheck.end(), inSectorIds.begin(), inSectorIds.end());
+    if (theGone != mRepairTraces.end()) {
+      theInto.mSeeds.insert(theInto.mSeeds.end(), theGone->second.mSeeds.begin(), theGone->second.mSeeds.end());
+      theInto.mSectorsToCheck.insert(theInto.mSectorsToCheck.end(), theGone->second.mSectorsToCheck.begin(),
+                                     theGone->second.mSectorsToCheck.end());
+    }
+  }
+  // The id may come back for another area in this step.
+  mRepairTraces.erase(inGone);
+}
+
 void KDAIContinentManager::SplitDisconnectedPathArea(uint16_t inId, std::vector<uint16_t>& ioTouched) {
   KDAIPathArea* theArea = GetPathAreaById(inId);
   if (theArea == nullptr || theArea->GetPointCount() < 2) return;
-  std::vector<U2DPoint> theTiles;
-  theArea->GetPointSet().BuildPointList(theTiles);  // ascending
-  const bool theEdgesOnly = KDAIPathAreaKindGrowsByEdgesOnly(theArea->GetKind());
-  const auto IndexOf = [&](const U2DPoint& inTile) -> int64_t {
-    const auto theAt = std::lower_bound(theTiles.begin(), theTiles.end(), inTile);
-    return theAt != theTiles.end() && *theAt == inTile ? theAt - theTiles.begin() : -1;
-  };
-  std::vector<int32_t> theComponent(theTiles.size(), -1);
-  std::vector<std::vector<U2DPoint>> theParts;
-  std::vector<size_t> theStack;
-  for (size_t theStart = 0; theStart < theTiles.size(); ++theStart) {
-    if (theComponent[theStart] != -1) continue;
-    const auto thePart = static_cast<int32_t>(theParts.size());
-    theParts.emplace_back();
-    theComponent[theStart] = thePart;
-    theStack.push_back(theStart);
-    while (!theStack.empty()) {
-      const U2DPoint theTile = theTiles[theStack.back()];
-      theStack.pop_back();
-      theParts.back().push_back(theTile);
-      for (const auto& theStep : kNeighbourOrder) {
-        const bool theDiagonal = theStep[0] != 0 && theStep[1] != 0;
-        if (theDiagonal && (theEdgesOnly || (IndexOf(U2DPoint{theTile.mX + theStep[0], theTile.mY}) < 0 &&
-                                             IndexOf(U2DPoint{theTile.mX, theTile.mY + theStep[1]}) < 0))) {
-          continue;
-        }
-        const int64_t theIndex = IndexOf(U2DPoint{theTile.mX + theStep[0], theTile.mY + theStep[1]});
-        if (theIndex < 0 || theComponent[static_cast<size_t>(theIndex)] != -1) continue;
-        theComponent[static_cast<size_t>(theIndex)] = thePart;
-        theStack.push_back(static_cast<size_t>(theIndex));
-      }
+  // An area is in one piece until it loses or gains tiles; then every piece
+  // it may have fallen into holds one of its trace's seeds.
+  const auto theTrace = mRepairTraces.find(inId);
+  if (theTrace == mRepairTraces.end()) return;
+  const U2DSparseArrayPointContainer& theSet = theArea->GetPointSet();
+  const auto Contains = [&theSet](int32_t inX, int32_t inY) { return theSet.Contains(U2DPoint{inX, inY}); };
+  const std::vector<KDAIAreaPieceFinder::Piece>& thePieces =
+      mPieceFinder.Find(mMap->GetTilesPerSide(), theTrace->second.mSeeds,
+                        KDAIPathAreaKindGrowsByEdgesOnly(theArea->GetKind()), Contains);
+  if (thePieces.size() < 2) return;
+  // The pieces in the order of their least tiles; the one the floods did
+  // not finish starts at the set's first tile outside the others.
+  std::vector<U2DPoint> theLeast(thePieces.size());
+  std::vector<uint32_t> theCounts(thePieces.size());
+  uint32_t theWholeCount = 0;
+  size_t theOpen = thePieces.size();
+  for (size_t i = 0; i < thePieces.size(); ++i) {
+    if (!thePieces[i].mWhole) {
+      theOpen = i;
+      continue;
     }
+    theLeast[i] = thePieces[i].mLeast;
+    theCounts[i] = static_cast<uint32_t>(thePieces[i].mTiles.size());
+    theWholeCount += theCounts[i];
   }
-  if (theParts.size() < 2) return;
-  // The largest part keeps the id (the first found of equal ones); every
-  // other part becomes a path area of its own.
-  size_t theKept = 0;
-  for (size_t i = 1; i < theParts.size(); ++i) {
-    if (theParts[i].size() > theParts[theKept].size()) theKept = i;
+  if (theOpen < thePieces.size()) {
+    theSet.VisitUntil([&](const U2DPoint& inTile) {
+      if (mPieceFinder.IsInWholePiece(inTile)) return true;
+      theLeast[theOpen] = inTile;
+      return false;
+    });
+    theCounts[theOpen] = theArea->GetPointCount() - theWholeCount;
   }
-  for (size_t i = 0; i < theParts.size(); ++i) {
+  std::vector<size_t> theOrder(thePieces.size());
+  for (size_t i = 0; i < theOrder.size(); ++i) theOrder[i] = i;
+  std::sort(theOrder.begin(), theOrder.end(), [&](size_t inA, size_t inB) { return theLeast[inA] < theLeast[inB]; });
+  // The largest piece keeps the id (the first found of equal ones); every
+  // other piece becomes a path area of its own.
+  size_t theKept = theOrder.front();
+  for (const size_t i : theOrder) {
+    if (theCounts[i] > theCounts[theKept]) theKept = i;
+  }
+  if (theOpen < thePieces.size() && theKept != theOpen) mPieceFinder.Complete(Contains);
+  std::vector<U2DPoint> theLeaving;
+  std::vector<uint16_t> theLeftSectors;
+  for (const size_t i : theOrder) {
     if (i == theKept) continue;
+    const std::vector<U2DPoint>& theTiles = thePieces[i].mTiles;
     auto* thePart = new KDAIPathArea();
     thePart->SetContinentId(theArea->GetContinentId());
     thePart->SetKind(theArea->GetKind());
@@ -418,20 +543,44 @@ void KDAIContinentManager::SplitDisconnectedPathArea(uint16_t inId, std::vector<
     thePart->SetGroupId(2, theArea->GetGroupId(2));
     thePart->SetPathAreaId(NewPathAreaId());
     thePart->SetSerial(NextAreaSerial());
-    thePart->SetPoints(theParts[i]);
+    thePart->SetPoints(theTiles);
     StorePathArea(thePart);
-    for (const U2DPoint& theTile : theParts[i]) {
+    for (const U2DPoint& theTile : theTiles) {
       KDAIPathSubSector* theSubSector = GetPathSubSectorAtTile(theTile.mX, theTile.mY);
       if (theSubSector != nullptr && theSubSector->GetPathAreaId() == inId) {
         theSubSector->SetPathAreaId(thePart->GetPathAreaId());
       }
+      if (const KDAIPathSector* theSector = GetPathSectorAtPoint(theTile)) theLeftSectors.push_back(theSector->GetId());
     }
+    mRepairTraces[thePart->GetPathAreaId()].mListsNoSectors = true;
     ioTouched.push_back(thePart->GetPathAreaId());
+    theLeaving.insert(theLeaving.end(), theTiles.begin(), theTiles.end());
   }
-  theArea->SetPoints(theParts[theKept]);
+  std::vector<uint16_t>& theChecks = theTrace->second.mSectorsToCheck;
+  theChecks.insert(theChecks.end(), theLeftSectors.begin(), theLeftSectors.end());
+  theArea->ErasePoints(theLeaving);
 }
 
 void KDAIContinentManager::RebuildAreaSectorLinks(KDAIPathArea* inArea) {
+  const uint16_t theId = inArea->GetPathAreaId();
+  const auto theTrace = mRepairTraces.find(theId);
+  if (theTrace != mRepairTraces.end() && !theTrace->second.mListsNoSectors) {
+    // The list held every sector with a tile of the area and gained each
+    // sector where the area gained tiles; only where it lost tiles, or took
+    // over another area's sectors, may it hold none now.
+    std::vector<uint16_t>& theChecks = theTrace->second.mSectorsToCheck;
+    std::sort(theChecks.begin(), theChecks.end());
+    theChecks.erase(std::unique(theChecks.begin(), theChecks.end()), theChecks.end());
+    for (uint16_t theSectorId : theChecks) {
+      const std::vector<uint16_t>& theListed = inArea->GetSectorIds();
+      if (!std::binary_search(theListed.begin(), theListed.end(), theSectorId)) continue;
+      KDAIPathSector* theSector = GetPathSectorById(theSectorId);
+      if (theSector != nullptr && inArea->GetPointSet().HasPointIn(theSector->GetBounds())) continue;
+      inArea->RemoveSector(theSectorId);
+      if (theSector != nullptr) theSector->RemovePathArea(theId);
+    }
+    return;
+  }
   std::vector<U2DPoint> theTiles;
   inArea->GetPointSet().BuildPointList(theTiles);
   std::vector<uint16_t> theNow;
@@ -441,7 +590,6 @@ void KDAIContinentManager::RebuildAreaSectorLinks(KDAIPathArea* inArea) {
   std::sort(theNow.begin(), theNow.end());
   theNow.erase(std::unique(theNow.begin(), theNow.end()), theNow.end());
   const std::vector<uint16_t> theBefore = inArea->GetSectorIds();
-  const uint16_t theId = inArea->GetPathAreaId();
   for (uint16_t theSectorId : theBefore) {
     if (std::binary_search(theNow.begin(), theNow.end(), theSectorId)) continue;
     inArea->RemoveSector(theSectorId);

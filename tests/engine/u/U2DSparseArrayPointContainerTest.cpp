@@ -116,4 +116,34 @@ TEST(U2DSparseArrayPointContainerTest, CenterPoint) {
   EXPECT_EQ(theSet.ComputeCenterPoint(false), (U2DPoint{0, -1}));
 }
 
+TEST(U2DSparseArrayPointContainerTest, InsideColumnMeansPointsBelowAndAbove) {
+  U2DSparseArrayPointContainer theSet;
+  theSet.Create({{0, 0}, {0, 4}, {0, 7}, {2, 3}});
+  struct Case {
+    U2DPoint mPoint;
+    bool mInside;
+  };
+  const Case kCases[] = {{{0, 4}, true}, {{0, 1}, true}, {{0, 0}, false}, {{0, 7}, false},
+                         {{0, 8}, false}, {{2, 3}, false}, {{1, 3}, false}};
+  for (const Case& theCase : kCases) {
+    EXPECT_EQ(theSet.IsInsideColumn(theCase.mPoint), theCase.mInside) << theCase.mPoint.mX << "," << theCase.mPoint.mY;
+  }
+}
+
+TEST(U2DSparseArrayPointContainerTest, PointInRectangleReadsEveryColumnInside) {
+  U2DSparseArrayPointContainer theSet;
+  theSet.Create({{0, 0}, {3, 9}, {5, 2}, {5, 8}});
+  struct Case {
+    U2DRectangle mRectangle;  // greatest y, least x, greatest x, least y
+    bool mHit;
+  };
+  const Case kCases[] = {{{7, 4, 6, 3}, false}, {{8, 4, 6, 3}, true},  {{9, 1, 4, 9}, true},
+                         {{1, 1, 6, 1}, false}, {{0, 0, 0, 0}, true},  {{9, 6, 9, 0}, false}};
+  for (const Case& theCase : kCases) {
+    EXPECT_EQ(theSet.HasPointIn(theCase.mRectangle), theCase.mHit)
+        << theCase.mRectangle.mLeastX << ".." << theCase.mRectangle.mGreatestX << " x " << theCase.mRectangle.mLeastY
+        << ".." << theCase.mRectangle.mGreatestY;
+  }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 // of player 1, 'V' walls of player 2, 'G' a gate of player 1.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -102,7 +103,65 @@ class KDAIAreaStageTest : public KDAIAnalysisTest {
     EXPECT_TRUE(gContinentManager.GetDirtySectors().empty());
   }
 
+  /// One random change a player could make, marked dirty as the game
+  /// marks it: a building of 2 × 2 or 3 × 3 tiles, a wall segment with a
+  /// gate or without, the removal of something placed earlier, or a felled
+  /// tree. Only land tiles without objects are built on.
+  template <class Random>
+  void ApplyRandomEdit(Random& ioRandom) {
+    const auto Roll = [&](int32_t inBelow) { return static_cast<int32_t>(ioRandom() % static_cast<uint32_t>(inBelow)); };
+    const int32_t theSide = mMap->GetTilesPerSide() - 1;
+    const int32_t theChoice = Roll(10);
+    if (theChoice < 3 && !mPlaced.empty()) {
+      const size_t theIndex = static_cast<size_t>(Roll(static_cast<int32_t>(mPlaced.size())));
+      for (const U2DPoint& theTile : mPlaced[theIndex]) ObjectsAt(theTile.mX, theTile.mY).clear();
+      gContinentManager.AddDirtyTiles(mPlaced[theIndex]);
+      mPlaced.erase(mPlaced.begin() + static_cast<std::ptrdiff_t>(theIndex));
+      return;
+    }
+    if (theChoice == 3) {
+      for (int32_t theTry = 0; theTry < 20; ++theTry) {
+        const int32_t theX = Roll(theSide), theY = Roll(theSide);
+        std::vector<KDAITileObject>& theObjects = ObjectsAt(theX, theY);
+        if (theObjects.empty() || !theObjects.front().IsTree()) continue;
+        theObjects.clear();
+        gContinentManager.AddDirtyTiles({U2DPoint{theX, theY}});
+        gContinentManager.RemoveTreeTile(U2DPoint{theX, theY});
+        return;
+      }
+      return;
+    }
+    const bool theWall = theChoice >= 7;
+    const int32_t theX = 1 + Roll(theSide - 3), theY = 1 + Roll(theSide - 3);
+    const bool theAcross = Roll(2) == 0;
+    const int32_t theLength = theWall ? 3 + Roll(4) : 2 + Roll(2);
+    const int32_t theOwner = 1 + Roll(2);
+    const bool theGate = theWall && Roll(2) == 0;
+    const int32_t theId = mNextObjectId++;
+    std::vector<U2DPoint> theTiles;
+    for (int32_t k = 0; k < theLength; ++k) {
+      for (int32_t j = 0; j < (theWall ? 1 : theLength); ++j) {
+        const U2DPoint theTile{theX + (theWall && !theAcross ? 0 : k), theY + (theWall ? (theAcross ? 0 : k) : j)};
+        const RTSTile* theMapTile = mMap->GetTile(theTile.mX, theTile.mY);
+        if (theMapTile == nullptr || theTile.mX >= theSide - 1 || theTile.mY >= theSide - 1 ||
+            theMapTile->GetTerrainType() == kRTSTerrainWater || theMapTile->GetTerrainType() == kRTSTerrainCliff ||
+            !ObjectsAt(theTile.mX, theTile.mY).empty()) {
+          continue;
+        }
+        KDAITileObject theObject = theWall ? KDTestWall(theId * 10 + k, theOwner) : KDTestBuilding(theId, theOwner);
+        if (theGate && k == theLength / 2) theObject = KDTestGate(theId, theOwner);
+        ObjectsAt(theTile.mX, theTile.mY).push_back(theObject);
+        theTiles.push_back(theTile);
+      }
+    }
+    if (theTiles.empty()) return;
+    gContinentManager.AddDirtyTiles(theTiles);
+    mPlaced.push_back(theTiles);
+  }
+
   KDTestTileObjects mObjects;
+  std::vector<std::vector<U2DPoint>> mPlaced;  ///< the tiles of each object set placed by ApplyRandomEdit
+  int32_t mNextObjectId = 500;
 };
 
 /// A picture of the analysis that names every region by its least tile, so
@@ -174,4 +233,71 @@ inline KDAIAnalysisPicture KDTestPictureOfAnalysis(int32_t inSize) {
     }
   }
   return thePicture;
+}
+
+/// The kinds of generated maps the repair is checked on.
+enum class KDTestMapKind { kIslands, kForests, kWallsWithGates, kShallows };
+
+/// A drawing of the given odd side made from the seed: islands in water,
+/// land with forests, land crossed by walls of two players with gates, or
+/// land cut by shallows and a lake. The outer ring is plain land or water.
+template <class Random>
+std::vector<std::string> KDTestGenerateMap(KDTestMapKind inKind, int32_t inSide, Random& ioRandom) {
+  const auto Roll = [&](int32_t inBelow) { return static_cast<int32_t>(ioRandom() % static_cast<uint32_t>(inBelow)); };
+  const char theGround = inKind == KDTestMapKind::kIslands ? '~' : '.';
+  std::vector<std::string> theRows(static_cast<size_t>(inSide), std::string(static_cast<size_t>(inSide), theGround));
+  const auto Set = [&](int32_t inX, int32_t inY, char inCharacter) {
+    if (inX > 0 && inY > 0 && inX < inSide - 1 && inY < inSide - 1) {
+      theRows[static_cast<size_t>(inY)][static_cast<size_t>(inX)] = inCharacter;
+    }
+  };
+  const auto Disc = [&](int32_t inX, int32_t inY, int32_t inRadius, char inCharacter) {
+    for (int32_t theX = inX - inRadius; theX <= inX + inRadius; ++theX) {
+      for (int32_t theY = inY - inRadius; theY <= inY + inRadius; ++theY) {
+        if ((theX - inX) * (theX - inX) + (theY - inY) * (theY - inY) <= inRadius * inRadius) Set(theX, theY, inCharacter);
+      }
+    }
+  };
+  switch (inKind) {
+    case KDTestMapKind::kIslands:
+      for (int32_t i = 0; i < 5; ++i) Disc(2 + Roll(inSide - 4), 2 + Roll(inSide - 4), 2 + Roll(4), '.');
+      for (int32_t i = 0; i < 12; ++i) Set(1 + Roll(inSide - 2), 1 + Roll(inSide - 2), ',');
+      break;
+    case KDTestMapKind::kForests:
+      for (int32_t i = 0; i < 4; ++i) {
+        int32_t theX = 2 + Roll(inSide - 4), theY = 2 + Roll(inSide - 4);
+        for (int32_t k = 0; k < 3 * inSide; ++k) {
+          Set(theX, theY, Roll(4) == 0 ? 'U' : 'T');
+          theX = std::clamp(theX + Roll(3) - 1, 1, inSide - 2);
+          theY = std::clamp(theY + Roll(3) - 1, 1, inSide - 2);
+        }
+      }
+      Disc(inSide / 2, inSide / 2, 2, '~');
+      break;
+    case KDTestMapKind::kWallsWithGates:
+      for (int32_t i = 0; i < 4; ++i) {
+        const bool theAcross = Roll(2) == 0;
+        const int32_t theAt = 2 + Roll(inSide - 4);
+        const char theWall = Roll(2) == 0 ? 'W' : 'V';
+        const int32_t theGate = 1 + Roll(inSide - 2);
+        for (int32_t k = 1; k < inSide - 1; ++k) {
+          const char theCharacter = k == theGate && theWall == 'W' ? 'G' : k == theGate ? '.' : theWall;
+          Set(theAcross ? k : theAt, theAcross ? theAt : k, theCharacter);
+        }
+      }
+      Disc(2 + Roll(inSide - 4), 2 + Roll(inSide - 4), 2, 'A');
+      break;
+    case KDTestMapKind::kShallows: {
+      int32_t theY = 1 + Roll(inSide - 2);
+      for (int32_t theX = 1; theX < inSide - 1; ++theX) {
+        Set(theX, theY, ',');
+        Set(theX, theY + 1, ',');
+        theY = std::clamp(theY + Roll(3) - 1, 1, inSide - 3);
+      }
+      Disc(inSide / 3, inSide / 3, 3, '~');
+      for (int32_t i = 0; i < 3 * inSide; ++i) Set(1 + Roll(inSide - 2), 1 + Roll(inSide - 2), Roll(3) == 0 ? '#' : 'T');
+      break;
+    }
+  }
+  return theRows;
 }

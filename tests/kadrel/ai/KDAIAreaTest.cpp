@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "engine/u/URandom.h"
 #include "kadrel/ai/KDAIHill.h"
@@ -45,6 +46,49 @@ TEST(KDAIArea, RemovingAMissingTileLeavesTheOutline) {
   EXPECT_FALSE(theArea.ContainsPoint({4, 4}));
   EXPECT_NE(theArea.GetOutline().GetVertices(), theVertices);
   EXPECT_EQ(theArea.GetPointCount(), 8u);
+}
+
+/// Tiles gained or lost one by one or in bulk leave the area as a fresh
+/// SetPoints of the same tiles would: tile set, outline and bounds.
+TEST(KDAIArea, GainingAndLosingTilesMatchesSettingThemAnew) {
+  std::mt19937 theRandom(7);
+  const auto Draw = [&](int32_t inCount) {
+    std::vector<U2DPoint> thePoints;
+    for (int32_t i = 0; i < inCount; ++i) {
+      thePoints.push_back(U2DPoint{static_cast<int32_t>(theRandom() % 12), static_cast<int32_t>(theRandom() % 12)});
+    }
+    return thePoints;
+  };
+  const auto ExpectSame = [](const KDAIArea& inChanged, const std::vector<U2DPoint>& inTiles) {
+    KDAIHill theFresh;
+    theFresh.SetPoints(inTiles);
+    EXPECT_EQ(inChanged.GetPointSet(), theFresh.GetPointSet());
+    EXPECT_EQ(inChanged.GetOutline().GetVertices(), theFresh.GetOutline().GetVertices());
+    EXPECT_EQ(inChanged.GetBounds(), theFresh.GetBounds());
+  };
+  for (int32_t theRound = 0; theRound < 200; ++theRound) {
+    std::vector<U2DPoint> theTiles = Draw(1 + static_cast<int32_t>(theRandom() % 40));
+    KDAIHill theArea;
+    theArea.SetPoints(theTiles);
+    const std::vector<U2DPoint> theMore = Draw(static_cast<int32_t>(theRandom() % 6));
+    theArea.InsertPoints(theMore);
+    theTiles.insert(theTiles.end(), theMore.begin(), theMore.end());
+    ExpectSame(theArea, theTiles);
+    // Lose a few tiles singly, then a few in one go.
+    const std::vector<U2DPoint> theLost = Draw(static_cast<int32_t>(theRandom() % 30));
+    for (size_t i = 0; i < theLost.size(); ++i) {
+      if (i % 2 == 0) theArea.RemovePoint(theLost[i]);
+    }
+    std::vector<U2DPoint> theBulk;
+    for (size_t i = 1; i < theLost.size(); i += 2) theBulk.push_back(theLost[i]);
+    theArea.ErasePoints(theBulk);
+    std::erase_if(theTiles, [&](const U2DPoint& inTile) {
+      return std::find(theLost.begin(), theLost.end(), inTile) != theLost.end();
+    });
+    if (theTiles.empty()) continue;
+    ExpectSame(theArea, theTiles);
+    if (::testing::Test::HasFailure()) break;
+  }
 }
 
 TEST(KDAIArea, RandomPointOfAnEmptyAreaDrawsNothing) {

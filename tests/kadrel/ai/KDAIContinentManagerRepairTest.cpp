@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 #include "kadrel/ai/KDAIForest.h"
 #include "tests/kadrel/ai/KDAIAreaStageFixtures.h"
@@ -246,5 +247,35 @@ TEST_P(KDAIRepairProperty, RepairedAnalysisEqualsAFullOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, KDAIRepairProperty, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
+
+/// Generated maps of every kind under many seeded changes (buildings and
+/// walls with gates placed and removed, trees felled: areas cut in pieces
+/// and joined again), repaired sector by sector and held against a full
+/// analysis every few changes; each check goes on from the fresh analysis.
+class KDAIRepairOnGeneratedMaps : public KDAIRepairTest,
+                                  public ::testing::WithParamInterface<std::tuple<KDTestMapKind, uint32_t>> {};
+
+TEST_P(KDAIRepairOnGeneratedMaps, RepairedAnalysisEqualsAFullOne) {
+  const auto [theKind, theSeed] = GetParam();
+  std::mt19937 theRandom(theSeed);
+  // Sides below and above 48 give sectors of 7 and 10 tiles.
+  const int32_t theSide = theSeed % 2 == 0 ? 31 : 53;
+  AnalyzeAll(KDTestGenerateMap(theKind, theSide, theRandom));
+  for (int32_t theCheck = 0; theCheck < 3; ++theCheck) {
+    for (int32_t theTurn = 0; theTurn < 8; ++theTurn) {
+      ApplyRandomEdit(theRandom);
+      if (theRandom() % 2 == 0) RepairAll();
+    }
+    RepairAll();
+    ExpectSameAsFullAnalysis();
+    if (HasFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KindsAndSeeds, KDAIRepairOnGeneratedMaps,
+    ::testing::Combine(::testing::Values(KDTestMapKind::kIslands, KDTestMapKind::kForests,
+                                         KDTestMapKind::kWallsWithGates, KDTestMapKind::kShallows),
+                       ::testing::Range(1u, 7u)));
 
 }  // namespace
