@@ -25,16 +25,24 @@ set(ORVANE_UNITY_EXCLUSIONS
   kadrel/units/KDComplexUnitGoals.cpp
   kadrel/units/KDComplexUnitMovement.cpp
   kadrel/units/KDStandingTests.cpp
+  kadrel/units/KDTileLine.cpp
+  kadrel/units/KDTileRegions.cpp
   kadrel/units/KDUGLocation.cpp
   kadrel/units/KDUnitClass.cpp
   kadrel/units/KDUnitClassUpgrade.cpp
+  kadrel/units/KDUnitCollection.cpp
+  kadrel/units/KDUnitHeadings.cpp
   kadrel/units/KDUnitScript.cpp
+  kadrel/units/KDUnitSearches.cpp
+  kadrel/world/KDWorldSummary.cpp
   kadrel/world/KDWorldUnits.cpp
   tests/engine/fs/FSPathTest.cpp
   tests/engine/ts/TSReadWriteLockTest.cpp
   tests/engine/ts/TSThreadTest.cpp
   tests/engine/um/UMTypesTest.cpp
   tests/kadrel/ai/KDPathManagerRequestsTest.cpp
+  tests/kadrel/ai/KDPathManagerTest.cpp
+  tests/kadrel/units/KDTileRegionsTest.cpp
   tests/kadrel/units/KDUGLocationTest.cpp
   tests/kadrel/units/KDUnitGoalTest.cpp
   tests/kadrel/units/KDUnitTest.cpp
