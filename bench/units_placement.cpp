@@ -1,6 +1,8 @@
 // Placing 500 units around one point: rings of candidate tiles nearest
 // first, a standing point searched on each candidate until one is free, the
-// unit then listed on its tile. The cost is per placed unit.
+// unit then listed on its tile; the cost is per 500 placed units. And the
+// thinning of 1,000 long paths (120 waypoints each) before units follow
+// them; the cost is per 1,000 paths.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -14,6 +16,7 @@
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDPlacementPositions.h"
 #include "kadrel/units/KDStandingTests.h"
+#include "kadrel/units/KDUnitActionHelpers.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/world/KDWorld.h"
@@ -110,5 +113,37 @@ void BM_PlaceUnitsAroundOnePoint(benchmark::State& ioState) {
 }
 
 BENCHMARK(BM_PlaceUnitsAroundOnePoint)->Unit(benchmark::kMillisecond);
+
+void BM_ThinLongPaths(benchmark::State& ioState) {
+  PlacementWorld theWorld;
+  UMMatrix theTransformation;
+  theTransformation(3, 0) = 4.0f;
+  theTransformation(3, 1) = 4.0f;
+  KDComplexUnit* theUnit = KDComplexUnit::CreateComplexUnit(theWorld.mClass, theTransformation, theWorld.mPlayer, false);
+  // 1,000 paths of 120 waypoints winding across the map.
+  std::vector<std::vector<GE3DPoint>> thePaths(1000);
+  for (size_t p = 0; p < thePaths.size(); ++p) {
+    for (int32_t i = 0; i < 120; ++i) {
+      const auto theX = static_cast<float>(4 + (i % 80));
+      const auto theY = static_cast<float>(4 + (static_cast<int32_t>(p) % 40) + i / 80 + (i / 7) % 3);
+      thePaths[p].push_back({theX, theY, 0.0f});
+    }
+  }
+  std::vector<GE3DPoint> theThin;
+  size_t theKept = 0;
+  for (auto _ : ioState) {
+    for (const auto& thePath : thePaths) {
+      KDSmoothPath(*theUnit, thePath, theThin);
+      theKept += theThin.size();
+    }
+    benchmark::DoNotOptimize(theThin.data());
+  }
+  ioState.SetItemsProcessed(ioState.iterations() * static_cast<int64_t>(thePaths.size()));
+  ioState.counters["kept"] = benchmark::Counter(static_cast<double>(theKept), benchmark::Counter::kAvgIterations);
+  theUnit->Invalidate();
+  theUnit->Dereference();
+}
+
+BENCHMARK(BM_ThinLongPaths)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,8 +5,88 @@
 #include <cmath>
 
 #include "engine/um/UMFastMath.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDStandingTests.h"
+#include "kadrel/units/KDTileLine.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitGoal.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace {
+constexpr int32_t kKeptAtStart = 4;
+constexpr int32_t kMostDroppedInRow = 3;
+
+U2DPoint TileOf(const GE3DPoint& inPoint) {
+  return {static_cast<int32_t>(std::floor(inPoint.x + 0.5f)), static_cast<int32_t>(std::floor(inPoint.y + 0.5f))};
+}
+
+/// A unit is registered in the region cell of the tile or of the tiles two
+/// away diagonally.
+bool HasUnitsNear(const U2DPoint& inTile) {
+  const auto* theMap = dynamic_cast<const KDMap*>(gWorld.mMap);
+  auto* theTable = theMap != nullptr ? theMap->GetComplexUnitTable() : nullptr;
+  if (theTable == nullptr) return false;
+  const U2DPoint theTiles[] = {inTile, {inTile.mX - 2, inTile.mY - 2}, {inTile.mX + 2, inTile.mY - 2},
+                               {inTile.mX - 2, inTile.mY + 2}, {inTile.mX + 2, inTile.mY + 2}};
+  for (const U2DPoint& theTile : theTiles) {
+    const auto* theCell = theTable->GetRegionOfTile(theTile.mX, theTile.mY);
+    if (theCell != nullptr && !theCell->GetEntries().empty()) return true;
+  }
+  return false;
+}
+
+/// The unit may stand along the line from one tile to the other, on each
+/// tile or on one of the two beside it across the line.
+bool CanWalkStraight(const KDComplexUnit& inUnit, const U2DPoint& inFrom, const U2DPoint& inTo) {
+  std::vector<U2DPoint> theLine;
+  KDGetTileLine(inFrom, inTo, theLine, true, true);
+  int32_t theSideX = inTo.mY - inFrom.mY, theSideY = inFrom.mX - inTo.mX;  // across the line
+  theSideX = (theSideX > 0) - (theSideX < 0);
+  theSideY = (theSideY > 0) - (theSideY < 0);
+  for (const U2DPoint& theTile : theLine) {
+    if (KDCanUnitStandOnTile(theTile, &inUnit)) continue;
+    if (KDCanUnitStandOnTile({theTile.mX + theSideX, theTile.mY + theSideY}, &inUnit)) continue;
+    if (KDCanUnitStandOnTile({theTile.mX - theSideX, theTile.mY - theSideY}, &inUnit)) continue;
+    return false;
+  }
+  return KDCanUnitStandOnTile(inTo, &inUnit);
+}
+}  // namespace
+
+void KDSmoothPath(const KDComplexUnit& inUnit, const std::vector<GE3DPoint>& inPath, std::vector<GE3DPoint>& outPath) {
+  outPath.clear();
+  if (inPath.empty()) return;
+  const auto theCount = static_cast<int32_t>(inPath.size());
+  int32_t theFirstDroppable = kKeptAtStart;
+  const KDUnitGoal* theGoal = inUnit.mCurrentGoal;
+  if (theGoal != nullptr && theGoal->mGoalType == kkdugtAttackUnit) {
+    theFirstDroppable = std::max(theFirstDroppable, theCount - static_cast<int32_t>(inUnit.GetAttackRange()));
+  }
+  outPath.push_back(inPath.front());
+  U2DPoint theKept = TileOf(inPath.front());
+  int32_t theDropped = 0;
+  bool theFirstAfterKept = true;
+  for (int32_t i = 1; i + 1 < theCount; ++i) {
+    const U2DPoint theTile = TileOf(inPath[static_cast<size_t>(i)]);
+    bool theDrop = false;
+    if (i >= theFirstDroppable && theDropped < kMostDroppedInRow && !HasUnitsNear(theTile)) {
+      theDrop = (theFirstAfterKept && (theTile.mX == theKept.mX || theTile.mY == theKept.mY)) ||
+                CanWalkStraight(inUnit, theKept, theTile);
+    }
+    if (theDrop) {
+      ++theDropped;
+      theFirstAfterKept = false;
+      continue;
+    }
+    outPath.push_back(inPath[static_cast<size_t>(i)]);
+    theKept = theTile;
+    theDropped = 0;
+    theFirstAfterKept = true;
+  }
+  if (theCount > 1) outPath.push_back(inPath.back());
+}
 
 bool KDSolveLaunchAngle(float inDistance, float inHeight, float inGravity, float inSpeed, bool inHighArc,
                         float& outAngle) {

@@ -4,8 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "engine/ge/GETypes.h"
+
+class KDComplexUnit;
 class KDUnit;
+
+/// A thinner copy of the path the unit is about to follow: the first four
+/// and the last waypoints stay; of the others a waypoint is dropped when the
+/// unit can stand along the tile line to it from the last waypoint kept, no
+/// unit is registered near it, and no more than three were dropped in a row
+/// before it. An attacker keeps the waypoints before its attack range.
+void KDSmoothPath(const KDComplexUnit& inUnit, const std::vector<GE3DPoint>& inPath, std::vector<GE3DPoint>& outPath);
 
 /// The angle (radians) at which a projectile of launch speed inSpeed under
 /// gravity inGravity reaches a point inDistance away and inHeight higher:

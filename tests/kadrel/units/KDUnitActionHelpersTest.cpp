@@ -2,11 +2,14 @@
 // kinds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/um/UMFastMath.h"
 #include "kadrel/units/KDUnitActionHelpers.h"
 #include "kadrel/units/KDUnitMapFixture.h"
+#include "rts/map/RTSTile.h"
 
 namespace {
 
@@ -89,5 +92,53 @@ INSTANTIATE_TEST_SUITE_P(Kinds, KDMobileCombatKind,
                                            std::pair{25, false}, std::pair{26, true}, std::pair{28, true},
                                            std::pair{29, false}, std::pair{30, false}, std::pair{31, true},
                                            std::pair{40, true}));
+
+}  // namespace
+
+namespace {
+
+class KDSmoothPathTest : public KDUnitMapFixture {
+ protected:
+  void SetUp() override {
+    KDUnitMapFixture::SetUp();
+    MakeMap(24);
+    mWalker = MakeClass(320, 5);
+    mWalker->mTerrainPassable.fill(0);
+    mWalker->mTerrainPassable[0] = 1;
+    mUnit = MakeUnit(mWalker, 2.0f, 5.0f);
+  }
+  /// The indexes of the waypoints kept from a straight path along y = 5
+  /// from x = 2 to 14.
+  std::vector<int32_t> KeptIndexes() {
+    std::vector<GE3DPoint> thePath, theThin;
+    for (int32_t x = 2; x <= 14; ++x) thePath.push_back({static_cast<float>(x), 5.0f, 0.0f});
+    KDSmoothPath(*mUnit, thePath, theThin);
+    std::vector<int32_t> theIndexes;
+    for (const GE3DPoint& thePoint : theThin) theIndexes.push_back(static_cast<int32_t>(thePoint.x) - 2);
+    return theIndexes;
+  }
+  KDUnitClass* mWalker = nullptr;
+  KDComplexUnit* mUnit = nullptr;
+};
+
+TEST_F(KDSmoothPathTest, OpenGroundKeepsTheFirstFourThenEveryFourthAndTheLast) {
+  EXPECT_EQ(KeptIndexes(), (std::vector<int32_t>{0, 1, 2, 3, 7, 11, 12}));
+}
+
+TEST_F(KDSmoothPathTest, WaterAcrossTheLineKeepsTheWaypointBeforeIt) {
+  for (int32_t y = 4; y <= 6; ++y) mMap->GetTile(10, y)->SetTerrainType(kRTSTerrainWater, 10, y, *mMap);
+  // The waypoint after a kept one on the same row is dropped untested; the
+  // next one needs a walkable line from the kept waypoint.
+  EXPECT_EQ(KeptIndexes(), (std::vector<int32_t>{0, 1, 2, 3, 7, 9, 12}));
+}
+
+TEST_F(KDSmoothPathTest, WaypointsNearRegisteredUnitsStay) {
+  MakePlaced(mWalker, 20, 20);  // far away: nothing changes
+  EXPECT_EQ(KeptIndexes(), (std::vector<int32_t>{0, 1, 2, 3, 7, 11, 12}));
+  MakePlaced(mWalker, 11, 5);
+  const std::vector<int32_t> theKept = KeptIndexes();
+  EXPECT_NE(std::find(theKept.begin(), theKept.end(), 9), theKept.end());
+  EXPECT_EQ(theKept.back(), 12);
+}
 
 }  // namespace
