@@ -6,6 +6,7 @@
 
 #include "kadrel/ai/KDAIContinent.h"
 #include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/map/KDMap.h"
 #include "kadrel/map/KDTileVisibility.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -163,6 +164,30 @@ bool KDIsTileFreeForClass(const KDPlayer* inPlayer, int32_t inClassID, int32_t i
   KDCollectUnitsOnTile(inX, inY, theUnits, true);
   for (const KDUnit* theUnit : theUnits) {
     if (KDClassifyTargetForClass(*theUnit, inPlayer, inClassID, true, false) == 2) return false;
+  }
+  return true;
+}
+
+bool KDIsSpacingFreeAround(const KDUnitClass& inClass, const GE2DPoint& inPoint, int32_t inX, int32_t inY) {
+  constexpr uint32_t kMayCrowdSet = 421;  ///< two classes of this set keep no spacing between them
+  auto* theMap = dynamic_cast<KDMap*>(gWorld.mMap);
+  auto* theTable = theMap != nullptr ? theMap->GetComplexUnitTable() : nullptr;
+  if (theTable == nullptr || inX < 0 || inY < 0) return true;
+  const int32_t theCellX = inX / theTable->GetCellSize(), theCellY = inY / theTable->GetCellSize();
+  for (int32_t theRow = theCellY - 1; theRow <= theCellY + 1; ++theRow) {
+    for (int32_t theColumn = theCellX - 1; theColumn <= theCellX + 1; ++theColumn) {
+      const auto* theCell = theTable->GetRegion(theColumn, theRow);
+      if (theCell == nullptr) continue;
+      for (const KDComplexUnit* theUnit : theCell->GetEntries()) {
+        const KDUnitClass* theOther = theUnit->mUnitClass;
+        if (theOther == nullptr || (inClass.IsInUnitSet(kMayCrowdSet) && theOther->IsInUnitSet(kMayCrowdSet))) continue;
+        const GE2DPoint theAt = theUnit->GetPosition2D();
+        const float theDistance = std::sqrt(theAt.DistanceToSquared(inPoint));
+        // Classes that may overlap others come with the class's overlap set;
+        // until then every class keeps its spacing.
+        if ((inClass.GetScaledRate(false) + theOther->GetScaledRate(false)) * 0.5f >= theDistance) return false;
+      }
+    }
   }
   return true;
 }

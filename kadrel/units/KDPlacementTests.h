@@ -40,5 +40,8 @@ bool KDCanBuildClassAt(const KDPlayer* inPlayer, int32_t inClassID, int32_t inX,
 bool KDCanPlaceClassFootprint(const KDUnitClass& inClass, const KDPlayer* inPlayer, int32_t inX, int32_t inY);
 /// No unit on the tile blocks the class for the player.
 bool KDIsTileFreeForClass(const KDPlayer* inPlayer, int32_t inClassID, int32_t inX, int32_t inY);
+/// No unit in the 3 x 3 region cells around the tile stands within half
+/// the two classes' inner collision radii of the point.
+bool KDIsSpacingFreeAround(const KDUnitClass& inClass, const GE2DPoint& inPoint, int32_t inX, int32_t inY);
 /// The placement test of one tile that walls and unit creation ask.
 bool KDCanPlaceUnitAtTile(const KDUnitClass* inClass, const U2DPoint& inTile, const KDPlayer* inPlayer);

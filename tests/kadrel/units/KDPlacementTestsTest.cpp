@@ -2,6 +2,7 @@
 // player's own wall pieces, the editor's rules and footprints over the edge.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "kadrel/units/KDLoadUnitClasses.h"
@@ -127,6 +128,42 @@ TEST_F(KDPlacementTestsTest, WallTilesTakeThePlacementOfTheirClass) {
   EXPECT_TRUE(KDCanPlaceUnitAtTile(mWall, {5, 5}, mOwner));
   EXPECT_FALSE(KDCanPlaceUnitAtTile(mWall, {0, 5}, mOwner));
   EXPECT_FALSE(KDCanPlaceUnitAtTile(nullptr, {5, 5}, mOwner));
+}
+
+}  // namespace
+
+namespace {
+
+struct SpacingCase {
+  float mDistance;
+  bool mFree;
+};
+class KDPlacementSpacing : public KDPlacementTestsTest, public ::testing::WithParamInterface<SpacingCase> {};
+
+TEST_P(KDPlacementSpacing, UnitsWithinHalfTheTwoRadiiAreTooClose) {
+  mHouse->mExtent[0] = 1.0f;
+  mWall->mExtent[0] = 0.6f;
+  MakePlaced(mWall, 6, 6);
+  const GE2DPoint thePoint{6.0f + GetParam().mDistance, 6.0f};
+  const auto theTile = static_cast<int32_t>(std::floor(thePoint.x + 0.5f));
+  EXPECT_EQ(KDIsSpacingFreeAround(*mHouse, thePoint, theTile, 6), GetParam().mFree);
+}
+INSTANTIATE_TEST_SUITE_P(Distances, KDPlacementSpacing,
+                         ::testing::Values(SpacingCase{0.0f, false}, SpacingCase{0.79f, false},
+                                           SpacingCase{0.5f, false}, SpacingCase{0.82f, true},
+                                           SpacingCase{3.0f, true}));
+
+TEST_F(KDPlacementTestsTest, ClassesOfTheCrowdingSetKeepNoSpacingBetweenThem) {
+  mHouse->mExtent[0] = 1.0f;
+  mWall->mExtent[0] = 1.0f;
+  MakePlaced(mWall, 6, 6);
+  EXPECT_FALSE(KDIsSpacingFreeAround(*mHouse, {6.5f, 6.0f}, 7, 6));
+  mHouse->mUnitSetBits.Reset(512);
+  mHouse->mUnitSetBits.Set(421);
+  EXPECT_FALSE(KDIsSpacingFreeAround(*mHouse, {6.5f, 6.0f}, 7, 6));  // one of the two is not enough
+  mWall->mUnitSetBits.Reset(512);
+  mWall->mUnitSetBits.Set(421);
+  EXPECT_TRUE(KDIsSpacingFreeAround(*mHouse, {6.5f, 6.0f}, 7, 6));
 }
 
 }  // namespace
