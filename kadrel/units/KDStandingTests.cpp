@@ -251,7 +251,8 @@ bool KDFindStandingPointOnTile(const KDComplexUnit* inUnit, KDUnitClass* inClass
   if (theClass->mClassID == kGathererClassID && inUnit == nullptr) {
     theSpacing = std::min(2.0f * theClass->GetScaledRate(false), 0.5f);
   }
-  if (!(theSpacing > 0.0f)) return false;  // no scan step: nothing to try
+  // A class without size has no scan step: its one point is the centre.
+  if (!(theSpacing > 0.0f)) theSpacing = 1.0f;
   std::vector<KDUnit*> theUnits;
   CollectUnitsToKeepClearOf(inUnit, *theClass, theSpacing, inTileX, inTileY, theUnits);
   const KDTileScanPattern thePattern = KDGetTileScanPattern(std::min(theSpacing, 1.0f), inFootprint,

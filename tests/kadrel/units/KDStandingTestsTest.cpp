@@ -207,6 +207,14 @@ TEST_F(KDStandingTestsTest, StandingPointIsTheFirstFreePointFromTheReferenceSide
   EXPECT_FLOAT_EQ(thePlaced.y, thePoint.y);
 }
 
+TEST_F(KDStandingTestsTest, AClassWithoutSizeStandsAtTheTileCentre) {
+  KDUnitClass* thePoint = MakeWalkerClass(322, 0.0f);
+  GE2DPoint theFound;
+  ASSERT_TRUE(KDFindStandingPointOnTile(nullptr, thePoint, mOwner, 9, 5, 1, 7, 5, true, theFound, nullptr, 0.0f));
+  EXPECT_FLOAT_EQ(theFound.x, 7.0f);
+  EXPECT_FLOAT_EQ(theFound.y, 5.0f);
+}
+
 TEST_F(KDStandingTestsTest, FootprintSubstituteIsNullWhereThePlayersDataLacksTheClass) {
   KDUnitClass* theHouse = MakeClass(400, 5);
   theHouse->mFootprintSize = 2;
