@@ -206,3 +206,54 @@ void KDComputeWallSegments(const GE2DPoint& inStart, const GE2DPoint& inEnd, con
   (void)inPlacementFlags;  // the placement test of a wall tile takes no flags yet
   WallLayout(inPlayer, inWallClass, inPlaceableOnly).Lay(TileOf(inStart), TileOf(inEnd), outSegments);
 }
+
+namespace {
+/// The player's living wall piece (not a gate) on the tile.
+KDComplexUnit* FindOwnWallPiece(const U2DPoint& inTile, const KDPlayer* inPlayer) {
+  const RTSTile* theTile = gWorld.mMap != nullptr ? gWorld.mMap->GetTile(inTile.mX, inTile.mY) : nullptr;
+  if (theTile == nullptr) return nullptr;
+  for (const RTSTUnitList* theNode = theTile->GetUnitList(); theNode != nullptr; theNode = theNode->mNext) {
+    auto* theUnit = dynamic_cast<KDUnit*>(theNode->mUnit);
+    if (theUnit == nullptr || theUnit->mComplexUnit == nullptr || theUnit->mUnitClass == nullptr) continue;
+    const KDUnitClass& theClass = *theUnit->mUnitClass;
+    if (theUnit->mHitPoints > 0 && theUnit->mPlayer == inPlayer && theClass.TestFlag(kWallAbility) &&
+        theClass.mKind != kGateKind) {
+      return theUnit->mComplexUnit;
+    }
+  }
+  return nullptr;
+}
+}  // namespace
+
+void KDBuildWallSegments(const GE2DPoint& inStart, const GE2DPoint& inEnd, KDUnitClass* inWallClass,
+                         KDPlayer* inPlayer, bool inCheckCost, uint32_t inPlacementFlags, bool inPlaySound,
+                         bool inAsConstructionSite, std::vector<KDUnit*>& outUnits) {
+  // The cost test, construction sites, sounds and the player's wall list
+  // come with the player's build orders; every piece is built whole yet.
+  (void)inCheckCost;
+  (void)inPlaySound;
+  (void)inAsConstructionSite;
+  if (inWallClass == nullptr) return;
+  std::vector<KDWallSegment> thePieces;
+  KDComputeWallSegments(inStart, inEnd, inPlayer, inWallClass, inPlacementFlags, true, thePieces);
+  for (const KDWallSegment& thePiece : thePieces) {
+    const U2DPoint theTile = TileOf({thePiece.mX, thePiece.mY});
+    if (!KDCanPlaceUnitAtTile(inWallClass, theTile, inPlayer)) {
+      if (KDComplexUnit* theStanding = FindOwnWallPiece(theTile, inPlayer)) {
+        theStanding->mWallConnections |= thePiece.mConnectionMask;
+        theStanding->SetPosition({thePiece.mX, thePiece.mY, thePiece.mZ}, true);
+        theStanding->SetOrientation(KDOrientation{}, true);
+      }
+      continue;
+    }
+    KDUnit* theUnit = inWallClass->CreateUnitAtTile(inPlayer, theTile.mX, theTile.mY, thePiece.mHeading);
+    if (theUnit == nullptr || theUnit->mComplexUnit == nullptr) continue;
+    KDComplexUnit* theComplex = theUnit->mComplexUnit;
+    theComplex->mWallConnections = thePiece.mConnectionMask;
+    theComplex->SetPosition({thePiece.mX, thePiece.mY, thePiece.mZ}, true);
+    theComplex->SetOrientation(KDOrientation{thePiece.mHeading, 0.0f, 0.0f}, true);
+    theComplex->mHitPoints = theComplex->GetMaxHitPoints();
+    theComplex->mIsComplete = 1;
+    outUnits.push_back(theUnit);
+  }
+}

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "engine/um/UMFastMath.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitMapFixture.h"
 #include "kadrel/units/KDWallSegments.h"
+#include "rts/map/RTSTile.h"
 
 namespace {
 
@@ -154,5 +156,43 @@ INSTANTIATE_TEST_SUITE_P(Heights, KDWallHeightStep,
                          ::testing::Values(SnapCase{0.408248f, 0}, SnapCase{0.55f, 0}, SnapCase{0.56f, 1},
                                            SnapCase{0.0f, -1}, SnapCase{0.408248f + 3 * 0.288675f, 3},
                                            SnapCase{-1.0f, -5}));
+
+}  // namespace
+
+namespace {
+
+class KDWallBuildTest : public KDWallSegmentsTest {
+ protected:
+  void SetUp() override {
+    KDWallSegmentsTest::SetUp();
+    mWall = MakeClass(401, 5);
+    mWall->mTerrainPassable.fill(0);
+    mWall->mTerrainPassable[0] = 1;
+    mWall->mFlags.Set(26);
+    gUnitClasses[401] = mWall;
+  }
+  void TearDown() override {
+    gUnitClasses[401] = nullptr;
+    KDWallSegmentsTest::TearDown();
+  }
+  KDUnitClass* mWall = nullptr;
+};
+
+TEST_F(KDWallBuildTest, AWallOverTheOwnStandingPieceJoinsItInsteadOfAddingOne) {
+  KDComplexUnit* theStanding = MakePlaced(mWall, 5, 5);
+  theStanding->mWallConnections = 1u << KDWallConnectionShift(0, 1);  // joined northward already
+  KDComplexUnit* theForeign = MakePlaced(mWall, 6, 5, mEnemy);
+  // The standing pieces' tiles take no new piece: ground a piece cannot stand on.
+  mMap->GetTile(5, 5)->SetTerrainType(kRTSTerrainWater, 5, 5, *mMap);
+  mMap->GetTile(6, 5)->SetTerrainType(kRTSTerrainWater, 6, 5, *mMap);
+  std::vector<KDUnit*> theCreated;
+  KDBuildWallSegments({3.0f, 5.0f}, {8.0f, 5.0f}, mWall, mOwner, false, 0, false, false, theCreated);
+  // The new wall joins the standing piece from the west; the east neighbour
+  // cannot take a piece, so no join toward it.
+  const uint32_t theExpected = (1u << KDWallConnectionShift(0, 1)) | (1u << KDWallConnectionShift(-1, 0));
+  EXPECT_EQ(theStanding->mWallConnections, theExpected);
+  EXPECT_EQ(theForeign->mWallConnections, 0u);  // another player's piece is left alone
+  for (const KDUnit* theUnit : theCreated) EXPECT_NE(theUnit, theStanding);
+}
 
 }  // namespace
