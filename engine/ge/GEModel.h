@@ -11,6 +11,7 @@
 
 #include "engine/es/ESResult.h"
 #include "engine/ge/GEMaterial.h"
+#include "engine/ge/GEModelInterfaceCache.h"
 #include "engine/u/UReferenceCounter.h"
 #include "engine/u/UWideString.h"
 #include "engine/um/UMTypes.h"
@@ -154,6 +155,8 @@ class GEModel : public UReferenceCounter {
   void DropFrames(const std::map<uint32_t, int32_t>& inFrameMap);
   bool GetBumpMapped() const { return mBumpMapped; }
   void SetBumpMapped(bool inBump) { mBumpMapped = inBump; }
+  /// The model's interfaces per rasterizer and screen.
+  GEModelInterfaceCache& GetInterfaceCache() { return mInterfaceCache; }
 
  private:
   void Clear();
@@ -165,4 +168,5 @@ class GEModel : public UReferenceCounter {
   std::vector<GEMaterial> mMaterials;
   std::vector<std::unique_ptr<GEModelNode>> mNodes;  ///< parents before children
   bool mBumpMapped = false;
+  GEModelInterfaceCache mInterfaceCache{this};
 };

@@ -258,6 +258,7 @@ struct KDComplexUnitState {
   int32_t mStackedEffectCount = 0;
   int32_t mLastCastCalamity = 0;
   int32_t mWallSegmentIndex = 0;
+  uint32_t mWallConnections = 0;  ///< a wall piece's joins to its neighbours (KDWallSegment mask)
   int32_t mCalamityCount = 0;
   int32_t mLongTimer = 300000;
   int32_t mCopiedValueD = 0, mCopiedValueE = 0;

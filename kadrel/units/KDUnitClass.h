@@ -219,6 +219,20 @@ class KDUnitClass : public UReferenceCounter {
   std::array<uint8_t, kkdTerrainClasses> mTerrainPassable{};
   uint8_t mMovementDomain = 0;  ///< KDMovementDomain bits, set by the loader
   std::array<float, 5> mExtent{};  ///< element 3 is the outer collision sphere
+  /// The class's spacing: the inner collision sphere (element 0). The scaled
+  /// form for a unit's size factor comes with the unit sizes; both forms
+  /// answer the class value until then.
+  float GetScaledRate(bool inScaled) const {
+    (void)inScaled;
+    return mExtent[0];
+  }
+  // Clearance bytes: units of a pass-through class never stand in another's
+  // way; units of a blocking class keep others at their spacing. The object
+  // record's bytes are not read yet, so every class starts without them.
+  uint8_t mPassThrough = 0, mBlockingFlag = 0, mBlockingFlagB = 0;
+  /// Units of the class may be placed on a continent their builder does not
+  /// reach (not read from the record yet either).
+  uint8_t mPlacesOnOtherContinents = 0;
 
   // Movement model: the entry of gPhysicsModels the kind uses and the class
   // values the models read. Those the object record holds are read from

@@ -1,0 +1,149 @@
+// Location and target screens, tile records and the sort orders of the
+// shared unit searches.
+#include "kadrel/units/KDFindObjectScreens.h"
+
+#include <cmath>
+
+#include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/ai/KDAIPathArea.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitGoal.h"
+#include "kadrel/world/KDWorld.h"
+#include "rts/map/RTSMap.h"
+
+namespace {
+constexpr int32_t kForestAreaKind = 4;
+constexpr int32_t kTreeResourceType = 3;
+constexpr int32_t kWaterGroup = 1, kLandGroup = 2;
+constexpr uint8_t kBuildGoalType = 4;
+
+bool HasTile(const U2DPoint& inTile) {
+  return gWorld.mMap != nullptr && gWorld.mMap->GetTile(inTile.mX, inTile.mY) != nullptr;
+}
+
+/// Inside the grid the map analysis covers.
+bool InsideGrid(const U2DPoint& inTile) {
+  return inTile.mX >= 0 && inTile.mY >= 0 && inTile.mX < gContinentManager.GetGridWidth() &&
+         inTile.mY < gContinentManager.GetGridHeight();
+}
+
+uint16_t PathAreaIdAt(const U2DPoint& inTile) {
+  const KDAIPathArea* theArea = gContinentManager.GetPathAreaAtPoint(inTile);
+  return theArea != nullptr ? theArea->GetPathAreaId() : 0;
+}
+
+bool HoldsFelledTree(const U2DPoint& inTile) {
+  const RTSTile* theTile = gWorld.mMap != nullptr ? gWorld.mMap->GetTile(inTile.mX, inTile.mY) : nullptr;
+  if (theTile == nullptr) return false;
+  for (const RTSTUnitList* theNode = theTile->GetUnitList(); theNode != nullptr; theNode = theNode->mNext) {
+    const auto* theUnit = dynamic_cast<const KDUnit*>(theNode->mUnit);
+    if (theUnit != nullptr && theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mResourceType == kTreeResourceType &&
+        theUnit->mResourceAmount == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+bool KDFOLocationScreenBase::AcceptPoint(const GE2DPoint& inPoint) const {
+  return Accept({static_cast<int32_t>(std::floor(inPoint.x + 0.5f)), static_cast<int32_t>(std::floor(inPoint.y + 0.5f))});
+}
+
+bool KDFOLocationScreenBase::AcceptTileAndContinent(const U2DPoint& inTile) const {
+  if (mNeedsTile != 0 && !HasTile(inTile)) return false;
+  if (mContinentId == 0) return true;
+  return InsideGrid(inTile) && gContinentManager.GetRegionId(inTile) == mContinentId;
+}
+
+bool KDFOLocationScreenEnsureContinentAndPathArea::Accept(const U2DPoint& inTile) const {
+  if (!AcceptTileAndContinent(inTile)) return false;
+  return mAreaId == 0 || (InsideGrid(inTile) && PathAreaIdAt(inTile) == mAreaId);
+}
+
+bool KDFOLocationScreenEnsureContinentAndPathOverlay::Accept(const U2DPoint& inTile) const {
+  if (!AcceptTileAndContinent(inTile)) return false;
+  return mAreaId == 0 || (InsideGrid(inTile) &&
+                          gContinentManager.GetPathAreaIdAtPoint(inTile, mLandGroups != 0 ? kLandGroup : kWaterGroup) ==
+                              mAreaId);
+}
+
+KDFOFindNewTargetNearOldTarget::KDFOFindNewTargetNearOldTarget(const KDComplexUnit& inOldTarget,
+                                                               float inMaxDistanceSquared)
+    : mOldTarget(inOldTarget), mMaxDistanceSquared(inMaxDistanceSquared) {
+  mOldWasBuilding = inOldTarget.mUnitClass != nullptr && inOldTarget.mUnitClass->IsBuilding();
+}
+
+bool KDFOFindNewTargetNearOldTarget::Accept(KDUnit& inUnit) {
+  if (inUnit.mHitPoints <= 0) return false;
+  if (!mOldWasBuilding && inUnit.mUnitClass != nullptr && inUnit.mUnitClass->IsBuilding()) return false;
+  return mOldTarget.DistanceSquaredTo(inUnit) < mMaxDistanceSquared;
+}
+
+KDTileRecord KDMakeTileRecord(const KDTileRecordMaker& inMaker, const U2DPoint& inTile) {
+  KDTileRecord theRecord;
+  theRecord.mX = inTile.mX;
+  theRecord.mY = inTile.mY;
+  theRecord.mMode = inMaker.mMode;
+  const int32_t theSelector = inMaker.mMode == 2 ? kLandGroup : kWaterGroup;
+  const KDAIPathArea* theArea = gContinentManager.GetPathAreaAtPoint(inTile);
+  theRecord.mPathAreaId = theArea != nullptr ? theArea->GetPathAreaId() : 0;
+  theRecord.mGroupId = gContinentManager.GetPathAreaIdAtPoint(inTile, theSelector);
+  if (theArea == nullptr || theArea->GetKind() != kForestAreaKind || !HoldsFelledTree(inTile)) return theRecord;
+  // A felled tree leaves a gap in the forest: the tile joins the wanted area
+  // when a tile beside it belongs there (a diagonal one only through an edge
+  // neighbour that does too).
+  const auto IsWanted = [&](int32_t inX, int32_t inY) { return PathAreaIdAt({inX, inY}) == inMaker.mWantedPathAreaId; };
+  for (int32_t x = inTile.mX - 1; x <= inTile.mX + 1; ++x) {
+    for (int32_t y = inTile.mY - 1; y <= inTile.mY + 1; ++y) {
+      if ((x == inTile.mX && y == inTile.mY) || !IsWanted(x, y)) continue;
+      const bool theDiagonal = x != inTile.mX && y != inTile.mY;
+      if (theDiagonal && !IsWanted(x, inTile.mY) && !IsWanted(inTile.mX, y)) continue;
+      theRecord.mPathAreaId = inMaker.mWantedPathAreaId;
+      theRecord.mGroupId = inMaker.mWantedGroupId;
+      return theRecord;
+    }
+  }
+  return theRecord;
+}
+
+bool KDTileRecordHasId(uint16_t inKey, const KDTileRecord& inA, const KDTileRecord& inB) {
+  return inA.mPathAreaId == inKey && inB.mPathAreaId != inKey;
+}
+
+bool KDAnyZeroEntry(const std::vector<int32_t>& inValues) {
+  for (const int32_t theValue : inValues) {
+    if (theValue == 0) return true;
+  }
+  return false;
+}
+
+bool KDHasGoalOfType4(KDComplexUnit& inUnit) {
+  const KDGoalQueueContainer* theList = inUnit.GetGoalList(0);
+  if (theList == nullptr) return false;
+  for (size_t i = 0; i < theList->GetCount(); ++i) {
+    if (theList->GetAt(i)->mGoalType == kBuildGoalType) return true;
+  }
+  return false;
+}
+
+KDCompareTilesByDistanceFromUnit::KDCompareTilesByDistanceFromUnit(const KDUnit& inUnit)
+    : mFrom(inUnit.GetPosition2D()) {}
+
+bool KDCompareTilesByDistanceFromUnit::operator()(const U2DPoint& inA, const U2DPoint& inB) const {
+  return (*this)(GE2DPoint(static_cast<float>(inA.mX), static_cast<float>(inA.mY)),
+                 GE2DPoint(static_cast<float>(inB.mX), static_cast<float>(inB.mY)));
+}
+
+bool KDCompareTilesByDistanceFromUnit::operator()(const GE2DPoint& inA, const GE2DPoint& inB) const {
+  return mFrom.DistanceToSquared(inA) < mFrom.DistanceToSquared(inB);
+}
+
+bool KDCompareTilesByDistanceFromPoint::operator()(const U2DPoint& inA, const U2DPoint& inB) const {
+  const auto Squared = [this](const U2DPoint& inP) {
+    const int32_t theDX = inP.mX - mFrom.mX, theDY = inP.mY - mFrom.mY;
+    return theDX * theDX + theDY * theDY;
+  };
+  return Squared(inA) < Squared(inB);
+}

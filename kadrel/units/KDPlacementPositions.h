@@ -1,0 +1,37 @@
+// Where a unit may be put down: rings of candidate tiles around a
+// footprint, footprint rectangles and the nearest tile of a footprint.
+// Simulation thread, world lock held.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/ge/GETypes.h"
+#include "engine/u/U2DPoint.h"
+
+class KDComplexUnit;
+class KDPlayer;
+class KDUnit;
+
+/// The tiles of ring inRing around the square footprint with its lowest
+/// corner at (x, y) (the tile itself for a ring below 1), with the square's
+/// corner tiles when asked, nearest the reference point's tile first (ties
+/// keep the ring's order). The list is cleared first.
+void KDCollectTilesAroundSquare(int32_t inX, int32_t inY, int32_t inFootprint, int32_t inRing, bool inWithCorners,
+                                bool inForceCorners, const GE2DPoint& inReference, std::vector<U2DPoint>& outTiles);
+/// The name placement searches know the same function by.
+inline constexpr auto& KDGetRingTilesByDistance = KDCollectTilesAroundSquare;
+
+/// The tile of the unit's footprint nearest the point (first in x, then y,
+/// on ties) and its squared distance; a footprint below 2 answers with the
+/// unit's tile at height 0.
+float KDGetNearestFootprintTileToPoint(const KDUnit& inUnit, const GE3DPoint& inPoint, int32_t& outX, int32_t& outY);
+float KDGetNearestFootprintTileToTile(const KDUnit& inUnit, int32_t inX, int32_t inY, int32_t& outX, int32_t& outY);
+
+/// Every tile of the rectangle passes the placement test for the unit's
+/// owner with the unit as builder.
+bool KDCanPlaceFootprintAt(const KDComplexUnit& inUnit, int32_t inClassID, int32_t inX0, int32_t inY0, int32_t inWidth,
+                           int32_t inHeight, int32_t inMode, bool inNeedExplored);
+/// The same for a player without a builder.
+bool KDCanPlaceOnTileRect(const KDPlayer* inPlayer, int32_t inClassID, int32_t inX0, int32_t inY0, int32_t inWidth,
+                          int32_t inHeight, int32_t inMode, bool inNeedExplored);

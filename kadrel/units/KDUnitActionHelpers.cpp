@@ -1,0 +1,123 @@
+// Launch angles, depth steps and mobile combat kinds.
+#include "kadrel/units/KDUnitActionHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/um/UMFastMath.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDStandingTests.h"
+#include "kadrel/units/KDTileLine.h"
+#include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitGoal.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace {
+constexpr int32_t kKeptAtStart = 4;
+constexpr int32_t kMostDroppedInRow = 3;
+
+U2DPoint TileOf(const GE3DPoint& inPoint) {
+  return {static_cast<int32_t>(std::floor(inPoint.x + 0.5f)), static_cast<int32_t>(std::floor(inPoint.y + 0.5f))};
+}
+
+/// A unit is registered in the region cell of the tile or of the tiles two
+/// away diagonally.
+bool HasUnitsNear(const U2DPoint& inTile) {
+  const auto* theMap = dynamic_cast<const KDMap*>(gWorld.mMap);
+  auto* theTable = theMap != nullptr ? theMap->GetComplexUnitTable() : nullptr;
+  if (theTable == nullptr) return false;
+  const U2DPoint theTiles[] = {inTile, {inTile.mX - 2, inTile.mY - 2}, {inTile.mX + 2, inTile.mY - 2},
+                               {inTile.mX - 2, inTile.mY + 2}, {inTile.mX + 2, inTile.mY + 2}};
+  for (const U2DPoint& theTile : theTiles) {
+    const auto* theCell = theTable->GetRegionOfTile(theTile.mX, theTile.mY);
+    if (theCell != nullptr && !theCell->GetEntries().empty()) return true;
+  }
+  return false;
+}
+
+/// The unit may stand along the line from one tile to the other, on each
+/// tile or on one of the two beside it across the line.
+bool CanWalkStraight(const KDComplexUnit& inUnit, const U2DPoint& inFrom, const U2DPoint& inTo) {
+  std::vector<U2DPoint> theLine;
+  KDGetTileLine(inFrom, inTo, theLine, true, true);
+  int32_t theSideX = inTo.mY - inFrom.mY, theSideY = inFrom.mX - inTo.mX;  // across the line
+  theSideX = (theSideX > 0) - (theSideX < 0);
+  theSideY = (theSideY > 0) - (theSideY < 0);
+  for (const U2DPoint& theTile : theLine) {
+    if (KDCanUnitStandOnTile(theTile, &inUnit)) continue;
+    if (KDCanUnitStandOnTile({theTile.mX + theSideX, theTile.mY + theSideY}, &inUnit)) continue;
+    if (KDCanUnitStandOnTile({theTile.mX - theSideX, theTile.mY - theSideY}, &inUnit)) continue;
+    return false;
+  }
+  return KDCanUnitStandOnTile(inTo, &inUnit);
+}
+}  // namespace
+
+void KDSmoothPath(const KDComplexUnit& inUnit, const std::vector<GE3DPoint>& inPath, std::vector<GE3DPoint>& outPath) {
+  outPath.clear();
+  if (inPath.empty()) return;
+  const auto theCount = static_cast<int32_t>(inPath.size());
+  int32_t theFirstDroppable = kKeptAtStart;
+  const KDUnitGoal* theGoal = inUnit.mCurrentGoal;
+  if (theGoal != nullptr && theGoal->mGoalType == kkdugtAttackUnit) {
+    theFirstDroppable = std::max(theFirstDroppable, theCount - static_cast<int32_t>(inUnit.GetAttackRange()));
+  }
+  outPath.push_back(inPath.front());
+  U2DPoint theKept = TileOf(inPath.front());
+  int32_t theDropped = 0;
+  bool theFirstAfterKept = true;
+  for (int32_t i = 1; i + 1 < theCount; ++i) {
+    const U2DPoint theTile = TileOf(inPath[static_cast<size_t>(i)]);
+    bool theDrop = false;
+    if (i >= theFirstDroppable && theDropped < kMostDroppedInRow && !HasUnitsNear(theTile)) {
+      theDrop = (theFirstAfterKept && (theTile.mX == theKept.mX || theTile.mY == theKept.mY)) ||
+                CanWalkStraight(inUnit, theKept, theTile);
+    }
+    if (theDrop) {
+      ++theDropped;
+      theFirstAfterKept = false;
+      continue;
+    }
+    outPath.push_back(inPath[static_cast<size_t>(i)]);
+    theKept = theTile;
+    theDropped = 0;
+    theFirstAfterKept = true;
+  }
+  if (theCount > 1) outPath.push_back(inPath.back());
+}
+
+bool KDSolveLaunchAngle(float inDistance, float inHeight, float inGravity, float inSpeed, bool inHighArc,
+                        float& outAngle) {
+  outAngle = kumPi / 4.0f;
+  if (inSpeed == 0.0f) return false;
+  // tan(angle) solves k t^2 + d t + (k - h) = 0 with k = -d^2 g / (2 v^2).
+  const float theK = -(inDistance * inDistance * inGravity) / (2.0f * inSpeed * inSpeed);
+  const float theDiscriminant = inDistance * inDistance - 4.0f * theK * (theK - inHeight);
+  if (theK == 0.0f || theDiscriminant < 0.0f) return false;
+  const float theRoot = std::sqrt(theDiscriminant);
+  const float theA = UMArcTan2((-inDistance + theRoot) / (2.0f * theK), 1.0f);
+  const float theB = UMArcTan2((-inDistance - theRoot) / (2.0f * theK), 1.0f);
+  outAngle = inHighArc ? std::max(theA, theB) : std::min(theA, theB);
+  return true;
+}
+
+float KDLaunchSpeedForRange(float inGravity, float inRange) {
+  const float theCos = UMFastCosFullFunction(kumPi / 4.0f);
+  return std::sqrt(inGravity * inRange / (2.0f * theCos * theCos));
+}
+
+float KDStepSubmergedDepth(float inHeight, float inHullGroundHeight, float inDivingDepth, float inSurfacing) {
+  const float theWanted = std::max(inHullGroundHeight + 0.2f, -(inDivingDepth * (1.0f - inSurfacing)));
+  return inHeight + std::clamp(theWanted - inHeight, -kkdSubmergedDepthStep, kkdSubmergedDepthStep);
+}
+
+bool KDIsMobileCombatKind(const KDUnit& inUnit) {
+  if (inUnit.mHitPoints <= 0 || inUnit.mUnitClass == nullptr) return false;
+  const int32_t theKind = inUnit.mUnitClass->mKind;
+  if (theKind == 1) return inUnit.mUnitClass->mSettleRate != 0.0f;  // the class's rate value
+  if (theKind >= 31) return true;
+  const auto Within = [theKind](int32_t inLow, int32_t inHigh) { return theKind >= inLow && theKind <= inHigh; };
+  return Within(4, 8) || Within(13, 18) || Within(21, 23) || Within(26, 28);
+}

@@ -1,0 +1,107 @@
+// Candidate rings around a footprint, nearest footprint tiles and footprint
+// rectangles.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDPlacementPositions.h"
+#include "kadrel/units/KDUnitMapFixture.h"
+
+namespace {
+
+using Tiles = std::vector<U2DPoint>;
+
+class KDPlacementPositionsTest : public KDUnitMapFixture {
+ protected:
+  void SetUp() override {
+    KDUnitMapFixture::SetUp();
+    MakeMap(16);
+    mHall = MakeClass(322, 2);
+    mHall->mFootprintSize = 3;
+  }
+  KDUnitClass* mHall = nullptr;
+};
+
+TEST_F(KDPlacementPositionsTest, RingZeroIsTheTileItself) {
+  Tiles theTiles{{1, 1}};
+  KDGetRingTilesByDistance(6, 7, 2, 0, true, true, {0.0f, 0.0f}, theTiles);
+  EXPECT_EQ(theTiles, (Tiles{{6, 7}}));
+}
+
+TEST_F(KDPlacementPositionsTest, RingTilesSurroundTheGrownSquareNearestFirst) {
+  Tiles theTiles;
+  // Ring 1 of a 1-tile footprint: the eight neighbours.
+  KDCollectTilesAroundSquare(6, 6, 1, 1, true, true, {8.0f, 6.2f}, theTiles);
+  ASSERT_EQ(theTiles.size(), 8u);
+  EXPECT_EQ(theTiles.front(), (U2DPoint{7, 6}));
+  EXPECT_EQ(theTiles.back().mX, 5);
+  Tiles theSorted = theTiles;
+  std::sort(theSorted.begin(), theSorted.end(),
+            [](const U2DPoint& inA, const U2DPoint& inB) { return inA.mX != inB.mX ? inA.mX < inB.mX : inA.mY < inB.mY; });
+  EXPECT_EQ(theSorted, (Tiles{{5, 5}, {5, 6}, {5, 7}, {6, 5}, {6, 7}, {7, 5}, {7, 6}, {7, 7}}));
+  for (size_t i = 1; i < theTiles.size(); ++i) {
+    const auto Squared = [](const U2DPoint& inP) { return (inP.mX - 8) * (inP.mX - 8) + (inP.mY - 6) * (inP.mY - 6); };
+    EXPECT_LE(Squared(theTiles[i - 1]), Squared(theTiles[i])) << i;
+  }
+  // Ring 2 of a 2-tile footprint: around the square 5..8 grown from it,
+  // its four corners included or not.
+  KDCollectTilesAroundSquare(6, 6, 2, 2, true, true, {6.0f, 6.0f}, theTiles);
+  EXPECT_EQ(theTiles.size(), 20u);
+  for (const U2DPoint& theTile : theTiles) {
+    EXPECT_TRUE(theTile.mX == 4 || theTile.mX == 9 || theTile.mY == 4 || theTile.mY == 9);
+    EXPECT_TRUE(theTile.mX >= 4 && theTile.mX <= 9 && theTile.mY >= 4 && theTile.mY <= 9);
+  }
+  KDCollectTilesAroundSquare(6, 6, 2, 2, false, false, {6.0f, 6.0f}, theTiles);
+  EXPECT_EQ(theTiles.size(), 16u);
+}
+
+struct NearestCase {
+  GE3DPoint mPoint;
+  int32_t mX, mY;
+};
+class KDNearestFootprintTile : public KDPlacementPositionsTest, public ::testing::WithParamInterface<NearestCase> {};
+
+TEST_P(KDNearestFootprintTile, TiesGoToTheSmallerXThenY) {
+  KDComplexUnit* theHall = MakePlaced(mHall, 5, 5);  // covers 5..7 x 5..7
+  int32_t theX = -1, theY = -1;
+  KDGetNearestFootprintTileToPoint(*theHall, GetParam().mPoint, theX, theY);
+  EXPECT_EQ(theX, GetParam().mX);
+  EXPECT_EQ(theY, GetParam().mY);
+}
+INSTANTIATE_TEST_SUITE_P(Points, KDNearestFootprintTile,
+                         ::testing::Values(NearestCase{{5.5f, 9.0f, 0.0f}, 5, 7}, NearestCase{{6.5f, 6.5f, 0.0f}, 6, 6},
+                                           NearestCase{{20.0f, 6.0f, 0.0f}, 7, 6},
+                                           NearestCase{{0.0f, 0.0f, 0.0f}, 5, 5}));
+
+TEST_F(KDPlacementPositionsTest, SmallFootprintsAnswerWithTheirTileAtHeightZero) {
+  KDUnitClass* theSoldier = MakeClass(320, 5);
+  theSoldier->mFootprintSize = 1;
+  KDComplexUnit* theUnit = MakePlaced(theSoldier, 4, 4);
+  int32_t theX = 0, theY = 0;
+  EXPECT_FLOAT_EQ(KDGetNearestFootprintTileToTile(*theUnit, 7, 8, theX, theY), 9.0f + 16.0f);
+  EXPECT_EQ(theX, 4);
+  EXPECT_EQ(theY, 4);
+}
+
+TEST_F(KDPlacementPositionsTest, FootprintRectanglesNeedEveryTile) {
+  KDUnitClass* theHouse = MakeClass(400, 5);
+  theHouse->mTerrainPassable.fill(0);
+  theHouse->mTerrainPassable[0] = 1;
+  gUnitClasses[400] = theHouse;
+  KDComplexUnit* theBuilder = MakePlaced(MakeClass(320, 5), 3, 3);
+  EXPECT_TRUE(KDCanPlaceOnTileRect(mOwner, 400, 4, 4, 3, 2, 1, true));
+  EXPECT_FALSE(KDCanPlaceOnTileRect(mOwner, 400, 12, 4, 4, 2, 1, true));  // reaches the outer ring
+  mMap->GetTile(6, 5)->SetTerrainType(1, 6, 5, *mMap);
+  EXPECT_FALSE(KDCanPlaceOnTileRect(mOwner, 400, 4, 4, 3, 2, 1, true));
+  EXPECT_TRUE(KDCanPlaceOnTileRect(mOwner, 400, 4, 4, 2, 2, 1, true));
+  // No continent links the builder to the tiles (the map is not analysed).
+  EXPECT_FALSE(KDCanPlaceFootprintAt(*theBuilder, 400, 4, 4, 2, 2, 1, true));
+  theHouse->mPlacesOnOtherContinents = 1;  // no reach test: the terrain still decides
+  EXPECT_FALSE(KDCanPlaceFootprintAt(*theBuilder, 400, 4, 4, 3, 2, 1, true));
+  EXPECT_TRUE(KDCanPlaceFootprintAt(*theBuilder, 400, 4, 4, 2, 2, 1, true));
+  gUnitClasses[400] = nullptr;
+}
+
+}  // namespace
