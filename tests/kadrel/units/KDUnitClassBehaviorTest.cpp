@@ -1,0 +1,376 @@
+// The unit class's behaviour core: the action dispatcher's goal stamp and
+// its move preparation, the periodic enemy search's timer, the common
+// conditions at their boundaries, waypoints along a line, arrival and
+// stepping on, running from an attacker, planning a move on the spot, the
+// closest point on a segment and the creation headings.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/u/URandom.h"
+#include "kadrel/ai/KDPathManager.h"
+#include "kadrel/units/KDGoalTestSupport.h"
+#include "kadrel/units/KDUnitMapFixture.h"
+#include "kadrel/units/KDUnitScript.h"
+
+namespace {
+
+constexpr int32_t kLand = 5;
+
+/// An attack order of the tests: its own step does nothing.
+class AttackGoal : public KDTestGoalBase {
+ public:
+  AttackGoal() : KDTestGoalBase(kkdugtAttackUnit, 0) {}
+  std::unique_ptr<KDUnitGoal> Clone() const override { return std::make_unique<AttackGoal>(); }
+  void StartOnUnit(KDComplexUnit*) override {}
+  void Update(KDComplexUnit*) override {}
+};
+
+class KDUnitClassBehaviorTest : public KDUnitMapFixture {
+ protected:
+  void SetUp() override {
+    KDUnitMapFixture::SetUp();
+    for (int32_t theAction : {2001, 2003, 2025, 5000, 8000, 9000, 9002, 10003}) {
+      mActions[theAction] = std::make_unique<KDUnitAction>(theAction);
+    }
+    gSimulationSeam.mSynchronizedRandom = &mRandom;
+  }
+  void TearDown() override {
+    gPathManager.Reset();
+    for (KDComplexUnit* theUnit : mUnits) theUnit->ClearGoals(0);
+    gSimulationSeam.mSynchronizedRandom = nullptr;
+    KDUnitMapFixture::TearDown();
+  }
+  KDUnitClass* MakeActingClass(int32_t inKind = kLand) {
+    KDUnitClass* theClass = MakeClass(mNextClassID++, inKind);
+    theClass->mBehaviorScript = &mActions;
+    theClass->mTerrainPassable[0] = 1;
+    theClass->mExtent[4] = 10.0f;
+    theClass->mTargetSearchInterval = 500;
+    return theClass;
+  }
+  KDComplexUnit* MakeActor(int32_t inX, int32_t inY, KDUnitClass* inClass = nullptr) {
+    return MakePlaced(inClass != nullptr ? inClass : MakeActingClass(), inX, inY);
+  }
+  static void Dispatch(KDComplexUnit* inUnit, int32_t inAction) {
+    inUnit->SetAction(inAction);
+    inUnit->mUnitClass->DispatchAction(inUnit);
+  }
+
+  KDUnitActionTable mActions;
+  URandom mRandom;
+  int32_t mNextClassID = 400;
+};
+
+// ---------------------------------------------------------------- dispatch
+
+struct StampCase {
+  int32_t mAction;
+  bool mStamps;
+};
+
+class KDUnitClassDispatchStamp : public KDUnitClassBehaviorTest, public ::testing::WithParamInterface<StampCase> {};
+
+TEST_P(KDUnitClassDispatchStamp, OnlyActionsWithAnEntryStampTheGoal) {
+  MakeMap(8);
+  KDComplexUnit* theUnit = MakeActor(3, 3);
+  theUnit->AddGoal(std::make_unique<AttackGoal>(), 0);
+  gSimulationSeam.mGameTime = 7000;
+  Dispatch(theUnit, GetParam().mAction);
+  EXPECT_EQ(theUnit->mCurrentGoal->GetParameter(), GetParam().mStamps ? 7000u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, KDUnitClassDispatchStamp,
+                         ::testing::Values(StampCase{0, false}, StampCase{2001, true}, StampCase{2003, false},
+                                           StampCase{2025, false}));
+
+TEST_F(KDUnitClassBehaviorTest, PrepareToMovePlansWhileTheTriesLastThenGoesIdle) {
+  MakeMap(12);
+  for (int32_t theTries = 0; theTries <= 4; ++theTries) {
+    SCOPED_TRACE(theTries);
+    KDComplexUnit* theUnit = MakeActor(4, 6);
+    // A unit that cannot move plans without asking for a route.
+    theUnit->mClassUpgrade->mSpeed = 0.0f;
+    theUnit->AddGoal(KDTestMove(GE3DPoint{9.0f, 6.0f, 0.0f}), 0);
+    theUnit->mCurrentGoal->SetAuxValue(theTries);
+    Dispatch(theUnit, kkdaidPrepareToMove);
+    EXPECT_EQ(theUnit->GetActionID(), theTries <= 3 ? kkdaidPrepareToMove : kkdaidIdle);
+    EXPECT_EQ(theUnit->mGoalQueues[0].GetCount(), theTries <= 3 ? 1u : 0u);
+  }
+}
+
+TEST_F(KDUnitClassBehaviorTest, PlanningAMoveOnTheExactPointAsksForNoRoute) {
+  MakeMap(12);
+  KDComplexUnit* theUnit = MakeActor(4, 6);
+  theUnit->AddGoal(KDTestMove(theUnit->GetPosition()), 0);
+  Dispatch(theUnit, kkdaidPrepareToMove);
+  EXPECT_EQ(gPathManager.FindPathNode(theUnit), nullptr);
+  EXPECT_EQ(theUnit->mCurrentGoal->mAuxValue, 0) << "no try was counted";
+  EXPECT_EQ(theUnit->mPhysicsAction, 4) << "without waypoints the unit stops";
+}
+
+// ------------------------------------------------------------ enemy search
+
+TEST_F(KDUnitClassBehaviorTest, TheEnemySearchKeepsItsTimeUnlessAttackMovingAndAGarrisonedUnitFindsNothing) {
+  MakeMap(8);
+  KDComplexUnit* theUnit = MakeActor(3, 3);
+  gSimulationSeam.mGameTime = 1000;
+  theUnit->mNextTargetSearchTime = 2000;
+  theUnit->SetStateBit(22, false);
+  EXPECT_FALSE(theUnit->mUnitClass->AutoAcquireTarget(theUnit, nullptr));
+  EXPECT_EQ(theUnit->mNextTargetSearchTime, 2000u) << "before its time nothing changes";
+  EXPECT_FALSE(theUnit->TestStateBit(22));
+
+  auto theAttackMove = KDTestMove(GE3DPoint{6.0f, 6.0f, 0.0f});  // not forced: an attack move
+  EXPECT_FALSE(theUnit->mUnitClass->AutoAcquireTarget(theUnit, theAttackMove.get()));
+  EXPECT_EQ(theUnit->mNextTargetSearchTime, 1500u) << "an attack move searches at once";
+
+  KDComplexUnit* theTower = MakeActor(5, 5);
+  theUnit->mContainer = theTower;
+  gSimulationSeam.mGameTime = 3000;
+  EXPECT_FALSE(theUnit->mUnitClass->AutoAcquireTarget(theUnit, nullptr));
+  theUnit->mContainer = nullptr;
+  EXPECT_EQ(theUnit->mNextTargetSearchTime, 3500u);
+  EXPECT_TRUE(theUnit->TestStateBit(22));
+}
+
+// -------------------------------------------------------------- conditions
+
+struct ConditionCase {
+  const char* mName;
+  int32_t mCondition;
+  std::function<void(KDComplexUnit&)> mSetUp;
+  bool mAnswer;
+};
+
+class KDUnitClassCondition : public KDUnitClassBehaviorTest, public ::testing::WithParamInterface<ConditionCase> {};
+
+TEST_P(KDUnitClassCondition, AnswersAtItsBoundary) {
+  const ConditionCase& theCase = GetParam();
+  MakeMap(8);
+  KDComplexUnit* theUnit = MakeActor(3, 3);
+  gSimulationSeam.mGameTime = 5000;
+  theCase.mSetUp(*theUnit);
+  const KDUnitConditionFunction theFunction = KDFindCommonCondition(theCase.mCondition);
+  ASSERT_NE(theFunction, nullptr);
+  EXPECT_EQ(theFunction(theUnit, theUnit->mPrimaryGoal), theCase.mAnswer);
+}
+
+/// Puts the unit at x (its tile stays where it was).
+void PlaceAtX(KDComplexUnit& ioUnit, float inX) {
+  ioUnit.mPosition.x = inX;
+  ioUnit.mModelTransformation(3, 0) = inX;
+}
+
+void StampedGoalAt(KDComplexUnit& ioUnit, uint32_t inNow) {
+  ioUnit.AddGoal(std::make_unique<AttackGoal>(), 0);
+  ioUnit.mCurrentGoal->SetParameter(5000);
+  gSimulationSeam.mGameTime = inNow;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KDUnitClassCondition,
+    ::testing::Values(
+        ConditionCase{"OneSecondNotYetAt999", 5024, [](KDComplexUnit& u) { StampedGoalAt(u, 5999); }, false},
+        ConditionCase{"OneSecondAt1000", 5024, [](KDComplexUnit& u) { StampedGoalAt(u, 6000); }, true},
+        ConditionCase{"TwoSecondsNotYetAt1999", 5025, [](KDComplexUnit& u) { StampedGoalAt(u, 6999); }, false},
+        ConditionCase{"TwoSecondsAt2000", 5025, [](KDComplexUnit& u) { StampedGoalAt(u, 7000); }, true},
+        ConditionCase{"OneSecondWithoutGoal", 5024, [](KDComplexUnit&) {}, false},
+        ConditionCase{"OffMapRoundsTheAbsoluteX", 5027,
+                      [](KDComplexUnit& u) { PlaceAtX(u, -0.4f); }, false},
+        ConditionCase{"OffMapFarOut", 5027, [](KDComplexUnit& u) { PlaceAtX(u, 30.0f); }, true},
+        ConditionCase{"NotAttackWithoutGoal", 12014, [](KDComplexUnit&) {}, true},
+        ConditionCase{"NotAttackWithAnAttack", 12014, [](KDComplexUnit& u) { StampedGoalAt(u, 5000); }, false},
+        ConditionCase{"LightDamageAtFullHitPoints", 5000, [](KDComplexUnit&) {}, false},
+        ConditionCase{"LightDamageOneBelow", 5000, [](KDComplexUnit& u) { u.mHitPoints = u.GetMaxHitPoints() - 1; }, true},
+        ConditionCase{"MovePreparedWithARoute", 8000,
+                      [](KDComplexUnit& u) {
+                        u.mPathDelivered = 1;
+                        u.AddWaypoint(GE3DPoint{5.0f, 5.0f, 0.0f}, false);
+                      },
+                      true},
+        ConditionCase{"MoveNotPreparedWhileTheRouteIsAwaited", 8000,
+                      [](KDComplexUnit& u) {
+                        u.mPathDelivered = 0;
+                        u.AddWaypoint(GE3DPoint{5.0f, 5.0f, 0.0f}, false);
+                      },
+                      false},
+        ConditionCase{"NoMoreWaypoints", 9006, [](KDComplexUnit& u) { u.mCollisionState = 2; }, true},
+        ConditionCase{"ObstacleWithinTheWait", 9000, [](KDComplexUnit& u) { u.mCollisionResolutionCount = 4000.0f; }, false},
+        ConditionCase{"ObstacleAfterTheWait", 9000, [](KDComplexUnit& u) { u.mCollisionResolutionCount = 4001.0f; }, true}),
+    [](const ::testing::TestParamInfo<ConditionCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDUnitClassBehaviorTest, AnArrivalPostsTheStepToTheNextWaypointToTheOwner) {
+  MakeMap(8);
+  KDComplexUnit* theUnit = MakeActor(3, 3);
+  mOwner->AddUnit(theUnit, true);  // the owner finds it by its id
+  theUnit->mArrivedAtWaypoint = 1;
+  theUnit->mCollisionState = 1;
+  EXPECT_TRUE(KDFindCommonCondition(8015)(theUnit, nullptr));
+  EXPECT_EQ(theUnit->mCollisionState, 0);
+  ASSERT_EQ(mOwner->mUnitStateChanges.size(), 1u);
+  EXPECT_EQ(mOwner->mUnitStateChanges[0].mActionID, 9000);
+  mOwner->ApplyUnitStateChanges();
+  EXPECT_EQ(theUnit->GetActionID(), 9000);
+  EXPECT_TRUE(mOwner->mUnitStateChanges.empty());
+}
+
+// --------------------------------------------------------------- waypoints
+
+struct LineCase {
+  const char* mName;
+  float mTurnRate;
+  GE3DPoint mTo;
+  size_t mCount;
+};
+
+class KDUnitClassWaypointLine : public KDUnitClassBehaviorTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(KDUnitClassWaypointLine, StepsAlongTheLineAndEndsOnItsPoint) {
+  const LineCase& theCase = GetParam();
+  MakeMap(16);
+  KDComplexUnit* theUnit = MakeActor(2, 2);
+  theUnit->mClassUpgrade->mMaxAngularVelocity = theCase.mTurnRate;  // speed 2: the step is 4 / rate
+  theUnit->mUnitClass->AddWaypointsAlongLine(theUnit, UMVector3{2.0f, 2.0f, 0.0f},
+                                             UMVector3{theCase.mTo.x, theCase.mTo.y, 0.0f}, false, true);
+  ASSERT_EQ(theUnit->mWaypoints.size(), theCase.mCount);
+  EXPECT_FLOAT_EQ(theUnit->mWaypoints.back().mPoint.x, theCase.mTo.x);
+  EXPECT_FLOAT_EQ(theUnit->mWaypoints.back().mPoint.y, theCase.mTo.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, KDUnitClassWaypointLine,
+    ::testing::Values(LineCase{"EveryTwoTiles", 2.0f, GE3DPoint{8.0f, 2.0f, 0.0f}, 3u},
+                      LineCase{"ShortLastStep", 2.0f, GE3DPoint{7.0f, 2.0f, 0.0f}, 3u},
+                      LineCase{"FromEqualsTo", 2.0f, GE3DPoint{2.0f, 2.0f, 0.0f}, 1u},
+                      LineCase{"NoTurnRate", 0.0f, GE3DPoint{8.0f, 2.0f, 0.0f}, 1u},
+                      LineCase{"NegativeTurnRate", -1.0f, GE3DPoint{8.0f, 2.0f, 0.0f}, 1u}),
+    [](const ::testing::TestParamInfo<LineCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDUnitClassBehaviorTest, ArrivalIsJudgedWithoutTakingTheWaypointOff) {
+  MakeMap(16);
+  KDComplexUnit* theUnit = MakeActor(4, 4);
+  KDUnitClass& theClass = *theUnit->mUnitClass;
+  EXPECT_FALSE(theClass.HasReachedWaypoint(theUnit, 0.0f)) << "no waypoint";
+  theUnit->AddWaypoint(GE3DPoint{9.0f, 4.0f, 0.0f}, false);
+  EXPECT_TRUE(theClass.HasReachedWaypoint(theUnit, 0.04f)) << "the last waypoint: stopped";
+  EXPECT_FALSE(theClass.HasReachedWaypoint(theUnit, 0.06f));
+  theUnit->AddWaypoint(GE3DPoint{12.0f, 4.0f, 0.0f}, false);
+  EXPECT_FALSE(theClass.HasReachedWaypoint(theUnit, 1.0f)) << "on the way, off the waypoint's tile";
+  EXPECT_FALSE(theClass.HasReachedWaypoint(theUnit, 11.0f)) << "faster than the class's arrival speed";
+  theUnit->mWaypoints.front().mPoint = GE3DPoint{4.3f, 3.8f, 0.0f};
+  EXPECT_TRUE(theClass.HasReachedWaypoint(theUnit, 1.0f)) << "on the waypoint's tile";
+  theUnit->mWaypoints.front().mPoint = GE3DPoint{9.0f, 4.0f, 0.0f};
+  theUnit->mCollisionState = 8;
+  EXPECT_TRUE(theClass.HasReachedWaypoint(theUnit, 1.0f)) << "stopped on the aim tile";
+  EXPECT_EQ(theUnit->mWaypoints.size(), 2u);
+}
+
+TEST_F(KDUnitClassBehaviorTest, SteppingOnNamesAUnitBlockingTheNextTileAndTakesTheWaypointOff) {
+  MakeMap(16);
+  KDUnitClass* theClass = MakeActingClass();
+  theClass->mMovementDomain = kkdmdLand;
+  KDComplexUnit* theUnit = MakeActor(4, 4, theClass);
+  KDComplexUnit* theBlocker = MakeActor(5, 4, theClass);
+  theUnit->AddWaypoint(GE3DPoint{5.0f, 4.0f, 0.0f}, false);
+  theUnit->AddWaypoint(GE3DPoint{8.0f, 4.0f, 0.0f}, false);
+  theClass->StepToNextWaypoint(theUnit);
+  EXPECT_EQ(theUnit->mWaypoints.size(), 1u);
+  EXPECT_EQ(theUnit->mSecondaryTarget, theBlocker);
+  EXPECT_EQ(theUnit->mCollisionState, 2);
+}
+
+TEST_F(KDUnitClassBehaviorTest, AUnitStandingOnItsAimTileGetsCollisionStateEightAndNoSearch) {
+  MakeMap(16);
+  KDComplexUnit* theUnit = MakeActor(4, 4);
+  theUnit->AddWaypoint(GE3DPoint{4.2f, 3.9f, 0.0f}, false);
+  theUnit->AddWaypoint(GE3DPoint{9.0f, 4.0f, 0.0f}, false);
+  theUnit->mUnitClass->RepathAroundObstacle(theUnit);
+  EXPECT_EQ(theUnit->mCollisionState, 8);
+  EXPECT_EQ(theUnit->mArrivedAtWaypoint, 1);
+  EXPECT_EQ(theUnit->mWaypoints.size(), 2u);
+}
+
+// ------------------------------------------------------------------ running
+
+TEST_F(KDUnitClassBehaviorTest, RunningFromAnAttackerGoesTwoTilesAwayOrIdleWhenHemmedIn) {
+  for (const bool theHemmedIn : {false, true}) {
+    SCOPED_TRACE(theHemmedIn);
+    MakeMap(16);
+    if (theHemmedIn) {
+      // Rocks on every tile two steps away.
+      for (int32_t x = 6; x <= 10; ++x) {
+        for (int32_t y = 6; y <= 10; ++y) {
+          if (std::max(std::abs(x - 8), std::abs(y - 8)) == 2) mMap->GetTile(x, y)->SetTerrainType(9, x, y, *mMap);
+        }
+      }
+    }
+    KDComplexUnit* theUnit = MakeActor(8, 8);
+    KDComplexUnit* theAttacker = MakeActor(8, 10, MakeActingClass());
+    theUnit->SetLastAttacker(theAttacker);
+    Dispatch(theUnit, 2019);
+    theUnit->mUnitClass->ChoosePositionAwayFromAttacker(theUnit, theAttacker);
+    EXPECT_EQ(theUnit->mLastAttacker, nullptr);
+    if (theHemmedIn) {
+      EXPECT_EQ(theUnit->GetActionID(), kkdaidIdle);
+      EXPECT_EQ(theUnit->mCurrentGoal, nullptr);
+    } else {
+      ASSERT_NE(theUnit->mCurrentGoal, nullptr);
+      GE3DPoint thePoint;
+      theUnit->mCurrentGoal->GetTargetPoint(thePoint);
+      EXPECT_EQ(std::max(std::abs(thePoint.x - 8.0f), std::abs(thePoint.y - 8.0f)), 2.0f) << "a player's unit runs two tiles";
+    }
+    gPathManager.Reset();
+    for (KDComplexUnit* u : mUnits) u->ClearGoals(0);
+  }
+}
+
+// ------------------------------------------------------------ closest point
+
+struct ClosestCase {
+  const char* mName;
+  GE2DPoint mPoint, mA, mB, mResult;
+};
+
+class KDClosestPointOnSegmentTest : public ::testing::TestWithParam<ClosestCase> {};
+
+TEST_P(KDClosestPointOnSegmentTest, ProjectsFromTheStartOrTakesTheNearerEnd) {
+  const ClosestCase& c = GetParam();
+  const GE2DPoint theResult = KDClosestPointOnSegment(c.mPoint, c.mA, c.mB);
+  EXPECT_NEAR(theResult.x, c.mResult.x, 1e-5f);
+  EXPECT_NEAR(theResult.y, c.mResult.y, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, KDClosestPointOnSegmentTest,
+    ::testing::Values(ClosestCase{"Above", {2, 3}, {0, 0}, {4, 0}, {2, 0}},
+                      ClosestCase{"BeyondBIsNotClipped", {6, 1}, {0, 0}, {4, 0}, {6, 0}},
+                      ClosestCase{"BehindATakesA", {-2, 1}, {0, 0}, {4, 0}, {0, 0}},
+                      ClosestCase{"OnAIsItself", {0, 0}, {0, 0}, {4, 0}, {0, 0}},
+                      ClosestCase{"DegenerateSegment", {3, 3}, {1, 1}, {1, 1}, {3, 3}}),
+    [](const ::testing::TestParamInfo<ClosestCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+// ----------------------------------------------------------------- creation
+
+TEST_F(KDUnitClassBehaviorTest, CreationFacesAndCountsTheNewUnits) {
+  MakeMap(16);
+  KDUnitClass* theClass = MakeActingClass();
+  KDUnit* theAtTile = theClass->CreateUnitAtTile(mOwner, 3, 4, 1.0f);
+  KDUnit* theAtPoint = theClass->CreateUnitAt(mOwner, UMVector3{6.0f, 6.0f, 0.0f}, 0.5f);
+  ASSERT_NE(theAtTile, nullptr);
+  ASSERT_NE(theAtPoint, nullptr);
+  mUnits.push_back(theAtTile->mComplexUnit);
+  mUnits.push_back(theAtPoint->mComplexUnit);
+  EXPECT_NEAR(theAtTile->mComplexUnit->mOrientation.mYaw, 3.1415927f, 1e-5f) << "a unit made at a tile faces pi";
+  EXPECT_NEAR(theAtPoint->mComplexUnit->mOrientation.mYaw, 0.5f, 1e-5f);
+  EXPECT_EQ(theAtTile->mComplexUnit->GetActionID(), kkdaidIdle);
+  EXPECT_EQ(theAtTile->mHitPoints, theAtTile->GetMaxHitPoints());
+  EXPECT_EQ(theClass->mLiveUnitCount, 2);
+  gWorld.ReleaseQueuedUnits();
+  mOwner->ClearPendingUnits();
+}
+
+}  // namespace
