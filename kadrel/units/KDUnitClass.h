@@ -186,6 +186,11 @@ class KDUnitClass : public UReferenceCounter {
   /// at the point facing inYaw, set up, counted and queued for the world
   /// and its owner.
   KDUnit* MakeUnit(KDPlayer* inOwner, const GE3DPoint& inPoint, float inYaw);
+  /// Starts the unit's effects of an event (aimed at inOther when given),
+  /// unless the event is cooling down on the unit.
+  void StartUnitEffects(int32_t inEvent, int32_t inVariant, KDUnit* inUnit, KDUnit* inOther, bool inIgnoreCooldown);
+  /// Ends the unit's effects of the event.
+  void StopUnitEffects(int32_t inEvent, KDUnit* inUnit);
   /// The land kinds' per-tick steps, in their order (UpdateUnit).
   void RunLandUpdate(KDUnit* inUnit);
 
@@ -351,3 +356,6 @@ GE2DPoint KDClosestPointOnSegment(const GE2DPoint& inPoint, const GE2DPoint& inA
 KDUnitConditionFunction KDFindCommonCondition(int32_t inConditionID);
 /// Installs the goal kinds' and the common condition tables.
 void KDInstallUnitConditionTables();
+/// The graphics quality setting (33, 66 or 100) the graphics settings
+/// choose; it only spaces effect repeats, which change nothing in the game.
+inline int32_t gGraphicsQuality = 100;

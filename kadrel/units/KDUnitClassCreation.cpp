@@ -14,6 +14,9 @@ constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kNonBuildingTileYaw = 3.1415927f;
 constexpr int32_t kFixedYawClassA = 359;
 constexpr int32_t kFixedYawClassB = 1781;
+constexpr int32_t kEventCreated = 6;
+constexpr int32_t kEventCreatedOnMap = 29;
+constexpr int32_t kEventTransformed = 122;
 
 }  // namespace
 
@@ -32,6 +35,8 @@ KDUnit* KDUnitClass::MakeUnit(KDPlayer* inOwner, const GE3DPoint& inPoint, float
   theUnit->SetPosition(theGround, false);
   InitUnit(theUnit);
   theUnit->SetOrientation(KDOrientation{inYaw, 0.0f, 0.0f}, true);
+  StartUnitEffects(kEventCreated, 0, theUnit, nullptr, false);
+  if (gWorld.mMap != nullptr) StartUnitEffects(kEventCreatedOnMap, 0, theUnit, nullptr, false);
   ++mLiveUnitCount;
   gWorld.QueueUnit(theUnit, nullptr);
   if (inOwner != nullptr) inOwner->QueuePendingUnit(theUnit);
@@ -54,5 +59,8 @@ KDUnit* KDUnitClass::CreateUnitWithTransformation(KDPlayer* inOwner, const UMMat
   float theYaw = KDComplexUnit::GetOrientationOf(inTransformation).mYaw;
   const bool theOffset = (IsBuilding() || gWorld.mEditorGame) && mClassID != kFixedYawClassA && mClassID != kFixedYawClassB;
   if (theOffset) theYaw += DrawBuildingYawOffset();
-  return MakeUnit(inOwner, GE3DPoint{inTransformation(3, 0), inTransformation(3, 1), inTransformation(3, 2)}, theYaw);
+  KDUnit* theUnit =
+      MakeUnit(inOwner, GE3DPoint{inTransformation(3, 0), inTransformation(3, 1), inTransformation(3, 2)}, theYaw);
+  if (theUnit != nullptr) StartUnitEffects(kEventTransformed, 0, theUnit, nullptr, mIsActiveKind != 0);
+  return theUnit;
 }

@@ -68,7 +68,14 @@ class KDMoveOrderTest : public KDPhysicsFixture, public ::testing::WithParamInte
     }
     KDStartTestGameMap(*mMap);
   }
-  void EndGame() { KDEndTestGameMap(mMap, mUnits); }
+  void EndGame() {
+    // The units the classes made are listed on their tiles and in the world.
+    for (KDComplexUnit* theUnit : mUnits) {
+      theUnit->mUnitClass->RemoveFromTile(theUnit);
+      if (theUnit->mLink != nullptr && theUnit->mLink->mPrevious != nullptr) theUnit->UnlinkFromWorldList();
+    }
+    KDEndTestGameMap(mMap, mUnits);
+  }
   /// The soldier class, with the sample soldier's scripts.
   KDUnitClass* MakeSoldierClass() {
     KDUnitClass* theClass = MakeClass(kSoldierClassId, 5);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/units/KDGoalTestSupport.h"
 #include "kadrel/units/KDUnitMapFixture.h"
+#include "kadrel/units/KDUnitEffectEvents.h"
 #include "kadrel/units/KDUnitScript.h"
 
 namespace {
@@ -369,6 +371,62 @@ TEST_F(KDUnitClassBehaviorTest, CreationFacesAndCountsTheNewUnits) {
   EXPECT_EQ(theAtTile->mComplexUnit->GetActionID(), kkdaidIdle);
   EXPECT_EQ(theAtTile->mHitPoints, theAtTile->GetMaxHitPoints());
   EXPECT_EQ(theClass->mLiveUnitCount, 2);
+  gWorld.ReleaseQueuedUnits();
+  mOwner->ClearPendingUnits();
+}
+
+// ------------------------------------------------------------------ effects
+
+/// Counts the instances asked for, by event.
+class CountingEffects : public KDUnitEffectService {
+ public:
+  std::vector<int32_t> StartInstances(KDUnit&, int32_t inEvent, int32_t, KDUnit*) override {
+    ++mStarts[inEvent];
+    return {static_cast<int32_t>(mStarts.size())};
+  }
+  void RemoveInstance(int32_t) override {}
+  void EndInstance(int32_t) override {}
+  std::map<int32_t, int32_t> mStarts;
+};
+
+TEST_F(KDUnitClassBehaviorTest, AnEventRepeatsOnlyAfterItsCooldownUnlessCreationOrAsked) {
+  MakeMap(8);
+  CountingEffects theEffects;
+  gUnitEffectService = &theEffects;
+  gGraphicsQuality = 100;  // cooldown 100 + 9 x 100 = 1000 ms
+  KDComplexUnit* theUnit = MakeActor(3, 3);
+  KDUnitClass& theClass = *theUnit->mUnitClass;
+  gSimulationSeam.mGameTime = 10000;
+  for (int32_t theEvent : {9, 6, 29, 122}) {
+    theClass.StartUnitEffects(theEvent, 0, theUnit, nullptr, false);
+    theClass.StartUnitEffects(theEvent, 0, theUnit, nullptr, false);
+  }
+  EXPECT_EQ(theEffects.mStarts[9], 1) << "the second start falls in the cooldown";
+  EXPECT_EQ(theEffects.mStarts[6], 2);
+  EXPECT_EQ(theEffects.mStarts[29], 2);
+  EXPECT_EQ(theEffects.mStarts[122], 2);
+  theClass.StartUnitEffects(9, 0, theUnit, nullptr, true);
+  EXPECT_EQ(theEffects.mStarts[9], 2) << "asked to ignore the cooldown";
+  gSimulationSeam.mGameTime = 10999;
+  theClass.StartUnitEffects(9, 0, theUnit, nullptr, false);
+  EXPECT_EQ(theEffects.mStarts[9], 2);
+  gSimulationSeam.mGameTime = 11000;
+  theClass.StartUnitEffects(9, 0, theUnit, nullptr, false);
+  EXPECT_EQ(theEffects.mStarts[9], 3);
+  gUnitEffectService = nullptr;
+}
+
+TEST_F(KDUnitClassBehaviorTest, ANewUnitShowsItsCreationOnTheMap) {
+  MakeMap(8);
+  CountingEffects theEffects;
+  gUnitEffectService = &theEffects;
+  KDUnit* theUnit = MakeActingClass()->CreateUnitAt(mOwner, UMVector3{3.0f, 3.0f, 0.0f}, 0.0f);
+  ASSERT_NE(theUnit, nullptr);
+  mUnits.push_back(theUnit->mComplexUnit);
+  EXPECT_EQ(theEffects.mStarts[6], 1);
+  EXPECT_EQ(theEffects.mStarts[29], 1);
+  EXPECT_EQ(theEffects.mStarts.count(122), 0u);
+  gUnitEffectService = nullptr;
   gWorld.ReleaseQueuedUnits();
   mOwner->ClearPendingUnits();
 }
