@@ -21,6 +21,7 @@
 #include "kadrel/units/KDUnitClassKinds.h"
 #include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/units/KDUnitHeadings.h"
+#include "kadrel/units/KDUnitVisibility.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 
@@ -357,10 +358,19 @@ bool KDUnitClass::ChoosePositionAwayFromAttacker(KDUnit* inUnit, const KDUnit* i
   return theMoved;
 }
 
-void KDUnitClass::RetaliateAgainstAttacker(KDUnit* inUnit, KDUnit*) {
-  // The attack goal and the call for help come with the targeting issue:
-  // until then a unit hit by another lets the attacker go.
-  if (KDComplexUnit* theUnit = ComplexOf(inUnit); theUnit != nullptr) theUnit->SetLastAttacker(nullptr);
+void KDUnitClass::RetaliateAgainstAttacker(KDUnit* inUnit, KDUnit* inAttacker) {
+  KDComplexUnit* theUnit = ComplexOf(inUnit);
+  if (theUnit == nullptr) return;
+  const KDPlayer* theOwner = theUnit->GetOwner();
+  // A player's unit that can move goes to where an unseen attacker stood.
+  // The attack on a seen attacker, conversion and the call for help come
+  // with the targeting goals: until then a seen attacker is let go.
+  if (inAttacker != nullptr && theOwner != nullptr && theOwner->GetNumber() != 0 && theUnit->GetMoveSpeed() != 0.0f &&
+      !KDIsUnitVisibleToPlayer(*inAttacker, *theOwner, 0)) {
+    const GE3DPoint theAt = inAttacker->GetPosition();
+    theUnit->PushGoalFront(std::make_unique<KDUGLocation>(theAt.x, theAt.y, 0.0f, 0, 1, 0, 0.0f, 0, 0, 0, 0, 1), true, 0);
+  }
+  theUnit->SetLastAttacker(nullptr);
 }
 
 void KDUnitClass::MoveToValidMapLocation(KDUnit* inUnit) {

@@ -330,6 +330,29 @@ TEST_F(KDUnitClassBehaviorTest, RunningFromAnAttackerGoesTwoTilesAwayOrIdleWhenH
   }
 }
 
+TEST_F(KDUnitClassBehaviorTest, RetaliationGoesToWhereAnUnseenAttackerStood) {
+  for (const bool theSeen : {false, true}) {
+    SCOPED_TRACE(theSeen);
+    MakeMap(16);
+    KDComplexUnit* theUnit = MakeActor(4, 4);
+    KDComplexUnit* theAttacker = MakePlaced(MakeActingClass(), 9, 7, mEnemy);
+    SetSight(9, 7, 1, theSeen ? 2 : 0);
+    theUnit->SetLastAttacker(theAttacker);
+    theUnit->mUnitClass->RetaliateAgainstAttacker(theUnit, theAttacker);
+    EXPECT_EQ(theUnit->mLastAttacker, nullptr);
+    if (theSeen) {
+      // The attack on a seen attacker comes with the targeting goals.
+      EXPECT_EQ(theUnit->mCurrentGoal, nullptr);
+    } else {
+      ASSERT_NE(theUnit->mCurrentGoal, nullptr);
+      GE3DPoint thePoint;
+      theUnit->mCurrentGoal->GetTargetPoint(thePoint);
+      EXPECT_EQ(thePoint.x, 9.0f);
+      EXPECT_EQ(thePoint.y, 7.0f);
+    }
+  }
+}
+
 // ------------------------------------------------------------ closest point
 
 struct ClosestCase {
