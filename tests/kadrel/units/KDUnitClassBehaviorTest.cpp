@@ -5,6 +5,7 @@
 // closest point on a segment and the creation headings.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -394,6 +395,31 @@ TEST_F(KDUnitClassBehaviorTest, CreationFacesAndCountsTheNewUnits) {
   EXPECT_EQ(theAtTile->mComplexUnit->GetActionID(), kkdaidIdle);
   EXPECT_EQ(theAtTile->mHitPoints, theAtTile->GetMaxHitPoints());
   EXPECT_EQ(theClass->mLiveUnitCount, 2);
+  gWorld.ReleaseQueuedUnits();
+  mOwner->ClearPendingUnits();
+}
+
+TEST_F(KDUnitClassBehaviorTest, ABuildingGivenNoYawTakesASynchronizedWholeDegreeWithinItsRange) {
+  MakeMap(16);
+  KDUnitClass* theClass = MakeActingClass(2);
+  ASSERT_TRUE(theClass->IsBuilding());
+  theClass->mRandomYawRange = 30;
+  std::vector<float> theYaws;
+  for (uint32_t theSeed : {7u, 7u}) {
+    mRandom.SetSeed(theSeed);
+    KDUnit* theUnit = theClass->CreateUnitAt(mOwner, UMVector3{5.0f, 5.0f, 0.0f}, 0.0f);
+    ASSERT_NE(theUnit, nullptr);
+    mUnits.push_back(theUnit->mComplexUnit);
+    theYaws.push_back(theUnit->mComplexUnit->mOrientation.mYaw);
+  }
+  const float theDegrees = theYaws[0] / 0.017453292f;
+  EXPECT_LE(std::abs(theDegrees), 30.0f + 1e-3f);
+  EXPECT_NEAR(theDegrees, std::round(theDegrees), 1e-3f);
+  EXPECT_NE(theYaws[0], 0.0f) << "a yaw was drawn";
+  EXPECT_EQ(theYaws[0], theYaws[1]) << "the same draw on every machine";
+  KDUnit* theGiven = theClass->CreateUnitAt(mOwner, UMVector3{9.0f, 9.0f, 0.0f}, 0.75f);
+  mUnits.push_back(theGiven->mComplexUnit);
+  EXPECT_NEAR(theGiven->mComplexUnit->mOrientation.mYaw, 0.75f, 1e-5f) << "a given yaw is kept";
   gWorld.ReleaseQueuedUnits();
   mOwner->ClearPendingUnits();
 }
