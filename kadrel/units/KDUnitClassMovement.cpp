@@ -65,12 +65,13 @@ KDComplexUnit* LastBlockerOn(const KDComplexUnit& inUnit, int32_t inX, int32_t i
   return theLast;
 }
 
-/// A local search's tiles to keep out of: every other tile is as the map has it.
+/// A local search's tiles to keep out of: every other tile is as the
+/// searching unit finds it.
 class KDBlockedTilesModifier : public KDAIPathGoalModifierBase {
  public:
   explicit KDBlockedTilesModifier(std::vector<U2DPoint> inTiles) : mTiles(std::move(inTiles)) {}
-  bool IsTilePassable(const RTSTile*, int32_t inX, int32_t inY, bool inFlag) override {
-    if (!inFlag) return false;
+  bool IsTilePassable(const RTSTile*, int32_t inX, int32_t inY, bool) override {
+    if (!IsTileOpenForUnit(inX, inY)) return false;
     return std::none_of(mTiles.begin(), mTiles.end(), [&](const U2DPoint& t) { return t.mX == inX && t.mY == inY; });
   }
 

@@ -18,6 +18,7 @@
 #include "kadrel/units/KDUnitMapFixture.h"
 #include "kadrel/units/KDUnitEffectEvents.h"
 #include "kadrel/units/KDUnitScript.h"
+#include "tests/kadrel/physics/KDTestGameMap.h"
 
 namespace {
 
@@ -295,6 +296,30 @@ TEST_F(KDUnitClassBehaviorTest, AUnitStandingOnItsAimTileGetsCollisionStateEight
   EXPECT_EQ(theUnit->mCollisionState, 8);
   EXPECT_EQ(theUnit->mArrivedAtWaypoint, 1);
   EXPECT_EQ(theUnit->mWaypoints.size(), 2u);
+}
+
+TEST_F(KDUnitClassBehaviorTest, ALandUnitWithTwentyWaypointsDetoursToItsEighthAndKeepsTheRest) {
+  MakeMap(32);
+  KDStartTestGameMap(*mMap);  // the local search reads the map's analysis
+  KDUnitClass* theClass = MakeActingClass();
+  theClass->mMovementDomain = kkdmdLand;
+  KDComplexUnit* theUnit = MakeActor(2, 8, theClass);
+  KDComplexUnit* theBlocker = MakeActor(3, 8, theClass);
+  for (int32_t x = 3; x < 23; ++x) theUnit->AddWaypoint(GE3DPoint{static_cast<float>(x), 8.0f, 0.0f}, false);
+  theUnit->mSecondaryTarget = theBlocker;
+  theClass->RepathAroundObstacle(theUnit);
+  ASSERT_EQ(theUnit->mCollisionState, 1) << "a detour was found";
+  const std::deque<KDWaypoint>& theWaypoints = theUnit->mWaypoints;
+  ASSERT_GE(theWaypoints.size(), 13u);
+  // Waypoint 7 (x = 10) ends the detour; the twelve after it follow as they were.
+  for (size_t i = 0; i < 13; ++i) {
+    EXPECT_EQ(theWaypoints[theWaypoints.size() - 13 + i].mPoint.x, static_cast<float>(10 + i)) << i;
+  }
+  for (const KDWaypoint& w : theWaypoints) {
+    EXPECT_FALSE(KDRoundHalfUp(w.mPoint.x) == 3 && KDRoundHalfUp(w.mPoint.y) == 8) << "the detour avoids the blocker";
+  }
+  gPathManager.Reset();
+  gContinentManager.ClearAll();
 }
 
 // ------------------------------------------------------------------ running
