@@ -5,6 +5,7 @@
 // closest point on a segment and the creation headings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -377,6 +378,29 @@ TEST_F(KDUnitClassBehaviorTest, RetaliationGoesToWhereAnUnseenAttackerStood) {
       EXPECT_EQ(thePoint.y, 7.0f);
     }
   }
+}
+
+TEST_F(KDUnitClassBehaviorTest, NatureRunsOneOrTwoTilesByASynchronizedDraw) {
+  MakeMap(16);
+  KDPlayer theNature(0);
+  std::vector<float> theDistances;
+  for (uint32_t theSeed : {12345u, 987654321u, 55555u, 2468013579u, 31337u, 1000003u, 12345u}) {
+    mRandom.SetSeed(theSeed);
+    KDComplexUnit* theUnit = MakePlaced(MakeActingClass(), 8, 8, &theNature);
+    KDComplexUnit* theAttacker = MakeActor(8, 10);
+    theUnit->mUnitClass->ChoosePositionAwayFromAttacker(theUnit, theAttacker);
+    ASSERT_NE(theUnit->mCurrentGoal, nullptr);
+    GE3DPoint thePoint;
+    theUnit->mCurrentGoal->GetTargetPoint(thePoint);
+    const float theDistance = std::max(std::abs(thePoint.x - 8.0f), std::abs(thePoint.y - 8.0f));
+    EXPECT_TRUE(theDistance == 1.0f || theDistance == 2.0f) << theDistance;
+    theDistances.push_back(theDistance);
+    gPathManager.Reset();
+    theUnit->ClearGoals(0);
+  }
+  EXPECT_EQ(theDistances.front(), theDistances.back()) << "the same seed runs the same way";
+  EXPECT_NE(std::count(theDistances.begin(), theDistances.end(), 1.0f), 0);
+  EXPECT_NE(std::count(theDistances.begin(), theDistances.end(), 2.0f), 0);
 }
 
 // ------------------------------------------------------------ closest point
