@@ -18,6 +18,7 @@
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
+#include "KDBenchWalker.h"
 
 namespace {
 
@@ -46,23 +47,9 @@ struct WalkWorld {
     mPlayer = new KDPlayer(1);
     gWorld.mPlayers[1] = mPlayer;
     gWorld.mNumberOfPlayers = 2;
-    KDParsedTable theTable;
-    std::string theError;
-    KDParseTable("table = DBUnits\n[record]\nName = \"walker\"\nClassID = " + std::to_string(kClassID) +
-                     "\nIsEnabled = 1\nKind = 5\nBaseHitPoints = 10\n",
-                 theTable, theError);
-    mClass = KDMakeUnitClass(5, theTable.mRecords.at(0));
-    mClass->mTerrainPassable[3] = 1;
+    mClass = KDMakeBenchWalkerClass(kClassID, "walker", mUpgrade);
     mClass->mTerrainPlacementA = 1;
     mClass->mTerrainPlacementB = 1;
-    mUpgrade = std::make_unique<KDUnitClassUpgrade>(*mClass);
-    mUpgrade->mHitPoints = 10;
-    mUpgrade->mSpeed = 2.0f;
-    mUpgrade->mAcceleration = 1.0f;
-    mUpgrade->mInverseAcceleration = 1.0f;
-    mUpgrade->mAngularAcceleration = 2.0f;
-    mUpgrade->mInverseAngularAcceleration = 0.5f;
-    mUpgrade->mMaxAngularVelocity = 2.0f;
     mPlayer->mUnitClassUpgrades[kClassID] = mUpgrade.get();
     for (int32_t i = 0; i < inUnits; ++i) {
       // Rows 4 .. 155, a few columns deep at the west side.
@@ -93,6 +80,8 @@ struct WalkWorld {
   void Tick() {
     for (KDComplexUnit* theUnit : mUnits) {
       mModel.UpdateMotion(theUnit);
+      // The behaviour script's step on arrival.
+      if (theUnit->mArrivedAtWaypoint != 0) mClass->StepToNextWaypoint(theUnit);
       if (theUnit->mWaypoints.empty()) {
         // Arrived: walk back across the map.
         const GE3DPoint thePosition = theUnit->GetPosition();

@@ -251,7 +251,10 @@ void KDPMLand::MoveStep(KDComplexUnit* inUnit) {
   inUnit->SetOrientation(KDOrientation{theYaw, thePitch, KDWrapAngle(-theRoll)}, true);
 
   if (inUnit->mUnitClass != nullptr) {
-    const uint8_t theArrived = inUnit->mUnitClass->HasReachedWaypoint(inUnit) ? 1 : 0;
+    // A unit still turning towards its waypoint stands, but has not
+    // arrived: the class judges the speed it would go at facing the point.
+    const float theFacingSpeed = ComputeSpeed(inUnit, theDistance, 0.0f);
+    const uint8_t theArrived = inUnit->mUnitClass->HasReachedWaypoint(inUnit, theFacingSpeed) ? 1 : 0;
     if (theArrived != inUnit->mArrivedAtWaypoint) inUnit->mArrivedAtWaypoint = theArrived;
   }
   SetTransformation(inUnit, MakeTransformation(theYaw, thePitch, theRoll, thePoint));

@@ -9,6 +9,7 @@
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/physics/KDPhysicsWorldWalk.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
@@ -135,11 +136,18 @@ void KDPhysics::UpdatePlayersAndUnits() {
   for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr;) {
     RTSUnit* const theNext = KDNextWorldUnit(u);  // an update may unlink the unit
     if (auto* theUnit = dynamic_cast<KDUnit*>(u); theUnit != nullptr && theUnit->mUnitClass != nullptr) {
+      // A goal-driven unit first takes its behaviour step, then moves.
+      if (KDComplexUnit* theComplex = theUnit->mComplexUnit; theComplex != nullptr && theComplex->mGoalFlag != 0) {
+        theComplex->UpdateAction(mGameTimeWhole);
+      }
       theUnit->mUnitClass->UpdateUnit(theUnit);
     }
     u = theNext;
   }
   SettleUnitChanges();
+  for (uint32_t i = 0; i < KDPlayerSlotCount(); ++i) {
+    if (KDPlayer* thePlayer = gWorld.GetKDPlayer(i); thePlayer != nullptr) thePlayer->ProcessQueuedEvents();
+  }
 }
 
 void KDPhysics::UpdateEnvironment() {

@@ -34,6 +34,7 @@ class KDTechTreeNode;
 class KDTile;
 class KDUnit;
 class KDUnitClass;
+class KDUnitGoal;
 
 /// The player's selection: an ordered member list, one reference each.
 /// Stands where the groups component's selected group will.
@@ -77,11 +78,18 @@ struct KDPQueuedImprovements {
   float mTimer = 0;
   std::vector<int32_t> mAttributes;
 };
-/// A unit state change waiting for its time (kind 1: a converted unit).
+/// A change of a unit's action that unit, player and scenario code want
+/// made at a safe point of the tick: kind 1 puts the goal (when one is
+/// given) in front of the unit's goals and sets the action; kind 2 marks a
+/// computer player's busy unit; kind 3 kills the unit. The unit is named by
+/// id, so that a unit gone before the change is applied is simply skipped.
 struct KDPUnitStateChange {
   uint32_t mUnitID = 0;
   int32_t mKind = 0;
-  int32_t mDuration = 0;  ///< ms
+  int32_t mActionID = 0;
+  std::shared_ptr<KDUnitGoal> mGoal;  ///< cloned into the unit's queue when applied
+  uint8_t mGoalFlag = 0;              ///< PushGoalFront's keep-current flag
+  uint8_t mRetryMark = 0;
 };
 
 /// True when the players are one, or both stance entries toward the other are 0.
@@ -292,6 +300,10 @@ class KDPlayer : public RTSPlayer {
   /// Hands the deferred civilization powers on again.
   void ReapplyCivilizationPowers();
   void AddUnitStateChange(const KDPUnitStateChange& inChange) { mUnitStateChanges.push_back(inChange); }
+  /// Applies every pending unit state change in order, then drops them.
+  void ApplyUnitStateChanges();
+  /// The player's queued records of the tick: its unit state changes.
+  void ProcessQueuedEvents() { ApplyUnitStateChanges(); }
   /// The class a unit of inClass upgrades to for this player; 0 none.
   int32_t GetUnitUpgradeClass(const KDUnitClass* inClass) const;
   int32_t GetCivSpecificUnitClassID(int32_t inDefineID) const;

@@ -9,6 +9,7 @@
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeServices.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitSetManager.h"
@@ -83,5 +84,35 @@ void KDPlayer::UpdateTick(float inTickLength, int32_t inElapsedMs, uint32_t inGa
                                     ? KDGetPlayerClassValues(theGranter->mUnitClass).mGrantInterval
                                     : 0;
     mNextGrantTime = static_cast<int32_t>(inGameTime) + std::max(theInterval, 1);
+  }
+}
+
+void KDPlayer::ApplyUnitStateChanges() {
+  if (mUnitStateChanges.empty()) return;
+  // A change may post further changes (a dispatched action can): those
+  // wait for the next pass.
+  std::vector<KDPUnitStateChange> theChanges;
+  theChanges.swap(mUnitStateChanges);
+  for (const KDPUnitStateChange& theChange : theChanges) {
+    auto* theUnit = dynamic_cast<KDComplexUnit*>(FindUnitByID(theChange.mUnitID));
+    if (theUnit == nullptr || theUnit->mHitPoints <= 0) continue;
+    const bool theComputerActive = IsComputerPlayer() && theUnit->mActionID != kkdaidIdle;
+    switch (theChange.mKind) {
+      case 1:
+        if (theChange.mActionID == 0) break;
+        if (theChange.mGoal != nullptr) theUnit->PushGoalFront(theChange.mGoal->Clone(), theChange.mGoalFlag != 0, 0);
+        theUnit->SetAction(theChange.mActionID);
+        if (theUnit->mUnitClass != nullptr) theUnit->mUnitClass->DispatchAction(theUnit);
+        if (theChange.mRetryMark == 1 && theComputerActive) theUnit->mGoalFlagB = 1;
+        break;
+      case 2:
+        if (theComputerActive) theUnit->mGoalFlagB = 1;
+        break;
+      case 3:
+        theUnit->Kill(true, nullptr);
+        break;
+      default:
+        break;
+    }
   }
 }

@@ -310,6 +310,11 @@ struct KDComplexUnitState {
   // healer tending the unit is mCareUnit, the rate it claimed mHealRate.
   uint32_t mHoldUntilTime = 0;
 
+  // Presentation: the game time (ms) before which each effect event may not
+  // start again, by event id. Effects change nothing in the game, so this
+  // is neither saved nor checksummed.
+  std::map<int32_t, uint32_t> mEffectCooldowns;
+
   // The values the target tests and searches read (KDUnitTargetValues.h).
   KDUnitTargetState mTargetState;
 };

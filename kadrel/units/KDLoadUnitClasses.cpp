@@ -234,8 +234,9 @@ bool KDLoadUnitClasses() {
     ESVerify(theResult == keseOK);
   }
   delete theDbFile;
-  // The goal kinds answer their conditions once the scripts register them.
-  KDInstallUnitGoalConditionTables();
+  // The goal kinds and the common table answer the conditions once the
+  // scripts register them.
+  KDInstallUnitConditionTables();
   KDBuildUnitClassesFromDatabase();
   return true;
 }

@@ -9,6 +9,7 @@
 
 #include "engine/u/UReferenceCounter.h"
 #include "engine/u/UWideString.h"
+#include "engine/ge/GETypes.h"
 #include "engine/u/U2DPoint.h"
 #include "kadrel/units/KDBitArray.h"
 #include "kadrel/units/KDUnitClassTypes.h"
@@ -23,6 +24,8 @@ class KDUnitBehavior;
 class KDCivSpecificUnitDefine;
 class KDPhysicsModel;
 class KDUnit;
+class KDComplexUnit;
+class KDUnitGoal;
 class KDPlayer;
 class UResourceFile;
 struct UMVector3;
@@ -121,7 +124,8 @@ class KDUnitClass : public UReferenceCounter {
   virtual KDUnit* CreateUnitWithTransformation(KDPlayer* inOwner, const UMMatrix& inTransformation);
   virtual KDUnit* CreateUnitAt(KDPlayer* inOwner, const UMVector3& inPoint, float inYaw);
   virtual KDUnit* CreateComplexUnit(KDPlayer* inOwner);
-  virtual bool AutoAcquireTarget(KDUnit* inUnit);
+  /// The periodic enemy search: true when it gave the unit an attack goal.
+  virtual bool AutoAcquireTarget(KDUnit* inUnit, KDUnitGoal* inGoal);
   virtual bool ChoosePositionAwayFromThreat(KDUnit* inUnit, const KDUnit* inThreat);
   virtual void StopUnit(KDUnit* inUnit);
   virtual void CollectSurroundingTiles(const KDUnit* inUnit, std::vector<U2DPoint>& ioTiles, bool inKeep);
@@ -142,9 +146,14 @@ class KDUnitClass : public UReferenceCounter {
   virtual void ResetHitPoints(KDUnit* inUnit);
   virtual void AddToSector(KDUnit* inUnit);
   virtual void AddToTile(KDUnit* inUnit);
-  virtual void AddWaypointsAlongLine(KDUnit* inUnit, const UMVector3& inFrom, const UMVector3& inTo);
+  /// Waypoints every (2 × speed / turn rate) along the line; only inTo when
+  /// the points meet or the step is not a finite positive length.
+  virtual void AddWaypointsAlongLine(KDUnit* inUnit, const UMVector3& inFrom, const UMVector3& inTo, bool inClamp,
+                                     bool inKeepHeights);
   virtual bool CanConvert(const KDUnit* inUnit, const KDUnit* inTarget);
-  virtual bool HasReachedWaypoint(const KDUnit* inUnit);
+  /// Whether the unit has reached its current waypoint at the speed; the
+  /// waypoint stays (StepToNextWaypoint takes it off).
+  virtual bool HasReachedWaypoint(const KDUnit* inUnit, float inSpeed);
   virtual KDUnitConditionFunction GetConditionFunction(int32_t inConditionID);
   virtual bool TestTileForUnit(const KDUnit* inUnit, int32_t inTileX, int32_t inTileY);
   virtual void OnLoaded(KDUnit* inUnit);
@@ -169,6 +178,26 @@ class KDUnitClass : public UReferenceCounter {
   virtual void PlanMove(KDUnit* inUnit);
   virtual void RepathAroundObstacle(KDUnit* inUnit);
   virtual void RetaliateAgainstAttacker(KDUnit* inUnit, KDUnit* inAttacker);
+  /// Action 8022: a unit standing where it may not is put back on its tile.
+  void MoveToValidMapLocation(KDUnit* inUnit);
+  /// Appends a waypoint at (x, y) inHeight above the ground of its tile; a
+  /// point off the map is dropped unless inClamp asks for the nearest tile.
+  void AddWaypoint(KDUnit* inUnit, float inX, float inY, float inHeight, bool inClamp);
+  /// A building's random yaw offset: a synchronized whole number of
+  /// degrees within the class's range, in radians (0 without a range).
+  float DrawBuildingYawOffset();
+  /// The creation operations' shared steps: a complex unit on the ground
+  /// at the point facing inYaw, set up, counted and queued for the world
+  /// and its owner.
+  KDUnit* MakeUnit(KDPlayer* inOwner, const GE3DPoint& inPoint, float inYaw);
+  /// Starts the unit's effects of an event (aimed at inOther when given),
+  /// unless the event is cooling down on the unit.
+  void StartUnitEffects(int32_t inEvent, int32_t inVariant, KDUnit* inUnit, KDUnit* inOther, bool inIgnoreCooldown);
+  /// Ends the unit's effects of the event.
+  void StopUnitEffects(int32_t inEvent, KDUnit* inUnit);
+  /// The land kinds' per-tick steps, in their order (UpdateUnit).
+  void RunLandUpdate(KDUnit* inUnit);
+
   /// A class-specific test that keeps the unit out of target and chain-part
   /// searches; no class excludes its units until the kinds say so.
   virtual bool IsExcludedFromSearch(const KDUnit* inUnit);
@@ -330,3 +359,26 @@ class KDUnitClass : public UReferenceCounter {
   /// The epoch and the flags that the template tech tree gives the class.
   void ReadTechnologies();
 };
+
+/// The facing stored with the unit's initial contact position (radians;
+/// -10000 = none): kept in the z of the unit's stored point.
+float KDStoredFacing(const KDComplexUnit& inUnit);
+/// The smaller of the upgrade's maximum energy and the world table's cap;
+/// 0 below 1.
+int32_t KDGetUnitMaxEnergy(const KDUnit* inUnit);
+/// A synchronized integer in [inLow, inHigh].
+int32_t KDSynchronizedRandomInt(int32_t inLow, int32_t inHigh);
+/// A synchronized index into a list of inSize entries (0 for an empty one).
+int32_t KDRandomVectorIndex(size_t inSize);
+/// The point of the line A-B nearest P by the projection from A (not
+/// clipped at B); P itself when P is A or B or A is B; the nearer end when
+/// the angle at A is above 90 degrees (B on a tie).
+GE2DPoint KDClosestPointOnSegment(const GE2DPoint& inPoint, const GE2DPoint& inA, const GE2DPoint& inB);
+/// The common condition table the kinds fall back to; null for ids it does
+/// not hold.
+KDUnitConditionFunction KDFindCommonCondition(int32_t inConditionID);
+/// Installs the goal kinds' and the common condition tables.
+void KDInstallUnitConditionTables();
+/// The graphics quality setting (33, 66 or 100) the graphics settings
+/// choose; it only spaces effect repeats, which change nothing in the game.
+inline int32_t gGraphicsQuality = 100;

@@ -25,6 +25,7 @@ class KDUCLand : public KDUnitClass {
  public:
   explicit KDUCLand(const KDRecord& inRecord) : KDUnitClass(true, inRecord, KDMovementModelType::kLand) {}
   bool CanAct(const KDUnit* inUnit) override;
+  void UpdateUnit(KDUnit* inUnit) override;
  protected:
   KDUCLand(const KDRecord& inRecord, KDMovementModelType inModel) : KDUnitClass(true, inRecord, inModel) {}
 };
@@ -52,6 +53,7 @@ class KDUCBasicCitizen : public KDUnitClass {
 class KDUCLandCitizen : public KDUCBasicCitizen {
  public:
   explicit KDUCLandCitizen(const KDRecord& inRecord) : KDUCBasicCitizen(inRecord, KDMovementModelType::kLand) {}
+  void UpdateUnit(KDUnit* inUnit) override;
 };
 
 class KDUCNavalCitizen : public KDUCBasicCitizen {

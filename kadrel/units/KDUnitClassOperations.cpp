@@ -1,6 +1,8 @@
-// The base behaviour of the unit class's virtual operations. The operations
-// that act on units (placement, movement, combat, media) get their bodies
-// with the unit behaviour; until then they leave the unit alone.
+// The base behaviour of the unit class's one-line virtual operations. The
+// action dispatcher is in KDUnitClassActions.cpp, waypoints and movement
+// reactions in KDUnitClassMovement.cpp, the common conditions in
+// KDUnitClassConditions.cpp; placement, combat and media operations not
+// yet part of the game leave the unit alone.
 #include <algorithm>
 #include <cmath>
 
@@ -12,8 +14,8 @@
 
 void KDUnitClass::AdjustPlacementHeight(UMVector3&) {}
 void KDUnitClass::AdjustTargetPoint(KDUnit*, UMVector3&) {}
-void KDUnitClass::RefinePath(KDUnit*) {}
 void KDUnitClass::SnapPlacementYaw(float&) {}
+void KDUnitClass::RefinePath(KDUnit*) {}
 bool KDUnitClass::CanBeSeen(const KDUnit*) { return true; }
 bool KDUnitClass::CanAct(const KDUnit*) { return mRecordWord920 < 1; }
 void KDUnitClass::OnPassengerEnter(KDUnit*, KDUnit*) {}
@@ -29,13 +31,7 @@ void KDUnitClass::ComputeLoopSoundParameters(const KDUnit*, float& ioVolume, flo
   if (ioVolume < 0.0f) ioVolume = 0.0f;
   ioPitch = 1.0f;
 }
-KDUnit* KDUnitClass::CreateUnitAtTile(KDPlayer*, int32_t, int32_t, float) { return nullptr; }
-KDUnit* KDUnitClass::CreateUnitWithTransformation(KDPlayer*, const UMMatrix&) { return nullptr; }
-KDUnit* KDUnitClass::CreateUnitAt(KDPlayer*, const UMVector3&, float) { return nullptr; }
 KDUnit* KDUnitClass::CreateComplexUnit(KDPlayer*) { return nullptr; }
-bool KDUnitClass::AutoAcquireTarget(KDUnit*) { return false; }
-bool KDUnitClass::ChoosePositionAwayFromThreat(KDUnit*, const KDUnit*) { return false; }
-void KDUnitClass::StopUnit(KDUnit*) {}
 void KDUnitClass::CollectSurroundingTiles(const KDUnit*, std::vector<U2DPoint>& ioTiles, bool inKeep) {
   if (!inKeep) ioTiles.clear();
 }
@@ -51,44 +47,11 @@ bool KDUnitClass::CanBeConverted(const KDUnit*) { return true; }
 bool KDUnitClass::CanDoSpecial(const KDUnit*) { return true; }
 bool KDUnitClass::IsAttackable(const KDUnit*) { return !mFlags.Test(29); }
 int32_t KDUnitClass::GetTargetCategory() { return 0; }
-void KDUnitClass::DispatchAction(KDUnit*) {}
-void KDUnitClass::InitUnit(KDUnit*) {}
-void KDUnitClass::ResetHitPoints(KDUnit*) {}
 void KDUnitClass::AddToSector(KDUnit*) {}
-void KDUnitClass::AddToTile(KDUnit*) {}
-void KDUnitClass::AddWaypointsAlongLine(KDUnit*, const UMVector3&, const UMVector3&) {}
 bool KDUnitClass::CanConvert(const KDUnit*, const KDUnit*) { return false; }
-// Until the class's own waypoint handling comes, a unit counts as having
-// reached its current waypoint when a collision stopped it there (Collision
-// State 8), when it is nearer to it than 0.05, or, on the way to a further
-// waypoint, when it stands on the waypoint's tile. A reached waypoint is
-// taken off the unit's list; when the last one is left it is put on the
-// exact point of the unit's goal, as far as that lies on its tile.
-bool KDUnitClass::HasReachedWaypoint(const KDUnit* inUnit) {
-  constexpr float kArrivalDistance = 0.05f;
-  constexpr uint16_t kStoppedOnWaypoint = 8;
-  KDComplexUnit* theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
-  if (theUnit == nullptr || theUnit->mWaypoints.empty()) return false;
-  const GE3DPoint& theWaypoint = theUnit->mWaypoints.front().mPoint;
-  const GE2DPoint thePosition = theUnit->GetPosition2D();
-  const float theDx = theWaypoint.x - thePosition.x;
-  const float theDy = theWaypoint.y - thePosition.y;
-  const bool theOnTile = theUnit->mWaypoints.size() > 1 && KDRoundHalfUp(theWaypoint.x) == theUnit->mTileX &&
-                         KDRoundHalfUp(theWaypoint.y) == theUnit->mTileY;
-  if (theUnit->mCollisionState != kStoppedOnWaypoint && !theOnTile &&
-      !(std::sqrt(theDx * theDx + theDy * theDy) < kArrivalDistance)) {
-    return false;
-  }
-  theUnit->PopWaypoint();
-  if (theUnit->mWaypoints.size() == 1) theUnit->SnapLastWaypointToGoal();
-  return true;
-}
-KDUnitConditionFunction KDUnitClass::GetConditionFunction(int32_t) { return nullptr; }
 bool KDUnitClass::TestTileForUnit(const KDUnit*, int32_t, int32_t) { return false; }
 void KDUnitClass::OnLoaded(KDUnit*) {}
 void KDUnitClass::RemoveFromSector(KDUnit*) {}
-void KDUnitClass::RemoveFromTile(KDUnit*) {}
-bool KDUnitClass::ChoosePositionAwayFromAttacker(KDUnit*, const KDUnit*) { return false; }
 int32_t KDUnitClass::ReturnsZero52() { return 0; }
 void KDUnitClass::OnMiningTick(KDUnit*) {}
 void KDUnitClass::RegenerateHitPoints(KDUnit*, uint32_t) {}
@@ -100,13 +63,6 @@ bool KDUnitClass::OnImpact(KDUnit*) { return false; }
 void KDUnitClass::ReleaseTechMedia(KDPlayer*) {}
 void KDUnitClass::ReleaseMedia(KDPlayer*) { mMediaLoaded = 0; }
 void KDUnitClass::UpdateUnit(KDUnit*) {}
-void KDUnitClass::StartDying(KDUnit*) {}
-bool KDUnitClass::FindSafeLocation(KDUnit*) { return false; }
-void KDUnitClass::StepToNextWaypoint(KDUnit*) {}
-void KDUnitClass::StartGoalAnimation(KDUnit*) {}
-void KDUnitClass::PlanMove(KDUnit*) {}
-void KDUnitClass::RepathAroundObstacle(KDUnit*) {}
-void KDUnitClass::RetaliateAgainstAttacker(KDUnit*, KDUnit*) {}
 bool KDUnitClass::IsExcludedFromSearch(const KDUnit*) { return false; }
 
 // The path-area kinds (0 … 16) the class may enter, one byte each: land 1,

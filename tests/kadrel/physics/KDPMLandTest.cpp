@@ -116,7 +116,7 @@ TEST_F(KDPMLandTest, AWaypointNearerThanTheArrivalDistanceOnlyTurnsTheUnit) {
     EXPECT_LT(theUnit->mAngularVelocity.mYaw, 0.0f);
     EXPECT_EQ(theUnit->mVelocity == 0.0f, !theCase.mMoves) << theCase.mOffset;
     EXPECT_EQ(theUnit->mArrivedAtWaypoint, theCase.mMoves ? 0 : 1) << theCase.mOffset;
-    EXPECT_EQ(theUnit->mWaypoints.empty(), !theCase.mMoves) << "a reached waypoint is taken off";
+    EXPECT_EQ(theUnit->mWaypoints.size(), 1u) << "the waypoint stays until the unit steps to the next";
   }
 }
 
@@ -125,7 +125,11 @@ TEST_F(KDPMLandTest, AWalkerReachesItsLastWaypointAndStops) {
   KDComplexUnit* theUnit = MakeWalker(3.0f, 3.0f);
   theUnit->AddWaypoint(GE3DPoint{6.0f, 9.0f, 0.0f}, true);
   theUnit->AddWaypoint(GE3DPoint{10.0f, 9.0f, 0.0f}, true);
-  for (int i = 0; i < 400 && !theUnit->mWaypoints.empty(); ++i) mLand.MoveStep(theUnit);
+  // As the behaviour script does: an arrival steps on to the next waypoint.
+  for (int i = 0; i < 400 && !theUnit->mWaypoints.empty(); ++i) {
+    mLand.MoveStep(theUnit);
+    if (theUnit->mArrivedAtWaypoint != 0) theUnit->mUnitClass->StepToNextWaypoint(theUnit);
+  }
   ASSERT_TRUE(theUnit->mWaypoints.empty());
   const GE3DPoint thePosition = theUnit->GetPosition();
   EXPECT_NEAR(thePosition.x, 10.0f, 0.05f);

@@ -14,6 +14,7 @@
 #include "kadrel/physics/KDPMLand.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "tests/kadrel/ai/KDAIMapFixtures.h"
+#include "tests/kadrel/physics/KDTestGameMap.h"
 #include "tests/kadrel/units/KDComplexUnitFixture.h"
 
 namespace {
@@ -59,20 +60,9 @@ class KDWalkTest : public KDComplexUnitFixture {
         theMesh.SetZ(x, y, 0.04f * static_cast<float>(x) + 0.01f * static_cast<float>(y));
       }
     }
-    gWorld.mMap = mMap.get();
-    gContinentManager.AnalyzeContinents(*mMap);
-    KDAIAreaStageInputs theInputs;
-    theInputs.mPlayerCount = 8;
-    gContinentManager.AnalyzeAreas(*mMap, theInputs);
+    KDStartTestGameMap(*mMap);
   }
-  void EndGame() {
-    // Queued searches hold their units: they go before the units do.
-    gPathManager.Reset();
-    for (KDComplexUnit* theUnit : mUnits) theUnit->ClearGoals(0);
-    gContinentManager.ClearAll();
-    gWorld.mMap = nullptr;
-    mMap.reset();
-  }
+  void EndGame() { KDEndTestGameMap(mMap, mUnits); }
   KDComplexUnit* MakeWalker() {
     if (mClass == nullptr) {
       mClass = MakeClass(kWalkerClassId, 5);
@@ -80,13 +70,7 @@ class KDWalkTest : public KDComplexUnitFixture {
       mClass->mTerrainPassable[3] = 1;
       mClass->mTerrainPlacementA = 1;
       mClass->mTerrainPlacementB = 1;
-      KDUnitClassUpgrade& theUpgrade = *mUpgrades.back();
-      theUpgrade.mAcceleration = 1.0f;
-      theUpgrade.mInverseAcceleration = 1.0f;
-      theUpgrade.mAngularAcceleration = 2.0f;
-      theUpgrade.mInverseAngularAcceleration = 0.5f;
-      theUpgrade.mMaxAngularVelocity = 2.0f;
-      theUpgrade.mSpeed = 2.0f;
+      KDSetTestWalkerUpgrade(*mUpgrades.back());
     }
     KDComplexUnit* theUnit = MakeUnit(mClass, kStart.x, kStart.y);
     theUnit->mUnitID = 0x01000001u;
@@ -112,6 +96,8 @@ class KDWalkTest : public KDComplexUnitFixture {
       gSimulationSeam.mGameTime += gSimulationSeam.mTickLength;
       gPathManager.Update();
       mModel.UpdateMotion(theUnit);
+      // The behaviour script's step on arrival.
+      if (theUnit->mArrivedAtWaypoint != 0) theUnit->mUnitClass->StepToNextWaypoint(theUnit);
       theChecksums.push_back(theUnit->GetSyncChecksum(kChecksumFlags));
       const RTSTile* theTile = mMap->GetTile(theUnit->mTileX, theUnit->mTileY);
       EXPECT_TRUE(theTile != nullptr && theTile->GetTerrainType() != kRTSTerrainCliff)

@@ -117,8 +117,11 @@ TEST_F(KDUGLocationTest, StartActionByPlaceFacingPatrolAndKind) {
     SCOPED_TRACE(theCase.mName);
     KDComplexUnit* theUnit = MakeUnit(MakeActingClass(theClassID++, theCase.mKind), theHere.x, theHere.y);
     theUnit->mHoldUntilTime = 999;
-    auto theGoal = KDTestMove(theCase.mPoint, theCase.mFlags);
-    theGoal->StartOnUnit(theUnit);
+    // The goal is the unit's order; a unit that cannot move plans no route,
+    // so the action the goal starts stays for the test to see.
+    UpgradeOf(theUnit).mSpeed = 0.0f;
+    theUnit->AddGoal(KDTestMove(theCase.mPoint, theCase.mFlags), 0);
+    theUnit->mCurrentGoal->StartOnUnit(theUnit);
     EXPECT_EQ(theUnit->GetActionID(), theCase.mAction);
     EXPECT_EQ(theUnit->mHoldUntilTime, theCase.mHoldUntil);
   }

@@ -1,0 +1,343 @@
+// The unit class's action dispatcher and the per-unit operations the
+// actions call: a unit's set-up, stopping, fleeing, the periodic enemy
+// search and dying. Runs on the simulation thread under the world lock;
+// every draw comes from the synchronized generator.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "engine/um/UMFastMath.h"
+#include "kadrel/ai/KDPathManager.h"
+#include "kadrel/database/KDTerrainTables.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDStandingTests.h"
+#include "kadrel/units/KDUGLocation.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/units/KDUnitGoal.h"
+#include "kadrel/units/KDUnitHeadings.h"
+#include "kadrel/world/KDSimulationSeam.h"
+#include "kadrel/world/KDWorld.h"
+#include "rts/physics/RTSPhysics.h"
+
+namespace {
+
+// Actions with their own case in the dispatcher.
+enum : int32_t {
+  kActConvertEnemyUnit = 2004,
+  kActCheckRange = 2013,
+  kActRunFromAttacker = 2019,
+  kActRetaliate = 2020,
+  kActPayForConversion = 2032,
+  kActCheckRangeWhileMoving = 2038,
+  kActDeathDueToDetection = 3000,
+  kActReacquireGoal = 5001,
+  kActWaitForPackingCompletion = 8024,
+  kActFleeDanger = 8019,
+  kActGetNextAutoWaypoint = 8021,
+  kActMoveToValidMapLocation = 8022,
+  kActGetNextMoveWaypoint = 9000,
+  kActRepathAroundObstacle = 9002,
+  kActTurnToUnitFacing = 9006,
+  kActMoveToAttackGoal = 9007,
+  kActAdvance = 10003,
+  kActStop = 10006,
+  kActFindSafeLocation = 11001,
+  kActWaitForPassengers = 12010,
+  kActWaitForTransport = 12011,
+  kActHealUnit = 16001,
+};
+
+/// The actions whose only effect is the current goal's own step.
+bool IsGoalStepAction(int32_t inAction) {
+  switch (inAction) {
+    case 2001: case 2002: case 2012: case 2016: case 2017: case 2027: case 2028: case 2030: case 2031:
+    case 2033: case 2034: case 2035: case 4030: case 4031: case 4032: case 5002: case 7002: case 8023:
+    case 11002: case 12000: case 12001: case 12002: case 12003: case 12004: case 12005: case 12006:
+    case 12007: case 12008: case 12010: case 12011: case 12012: case 16002:
+      return true;
+    default:
+      return false;
+  }
+}
+
+constexpr float kNoStoredFacing = -10000.0f;
+constexpr uint32_t kFlagNoTargeting = 11;
+constexpr uint32_t kFlagAttackBlocked = 20;
+constexpr uint32_t kFlagGoalPending = 22;
+constexpr int32_t kPhysicsMove = 0;
+constexpr int32_t kPhysicsIdle = 3;
+constexpr int32_t kPhysicsStop = 4;
+constexpr int32_t kPhysicsTurn = 5;
+constexpr int32_t kPhysicsDead = 6;
+constexpr int32_t kPhysicsDying = 2;
+constexpr int32_t kNoAmmunitionClass = 797;
+constexpr int32_t kMaxEnergyRow = 46;
+constexpr int32_t kKindLandCitizen = 6;
+constexpr int32_t kKindNavalCitizen = 22;
+
+void StepGoal(KDComplexUnit& ioUnit) {
+  if (ioUnit.mCurrentGoal != nullptr) ioUnit.mCurrentGoal->Update(&ioUnit);
+}
+
+void SetAndDispatch(KDComplexUnit& ioUnit, int32_t inAction) {
+  ioUnit.SetAction(inAction);
+  if (ioUnit.mUnitClass != nullptr) ioUnit.mUnitClass->DispatchAction(&ioUnit);
+}
+
+/// The yaw the unit's forward axis (its local +y) points to.
+float CurrentYaw(const KDComplexUnit& inUnit) {
+  const UMVector3 theAxis = UMVec3TransformNormal(UMVector3{0.0f, 1.0f, 0.0f}, inUnit.mModelTransformation);
+  return UMArcTan2(-theAxis.x, theAxis.y);
+}
+
+/// Remembers where the unit first met the enemy and how it faced then.
+void StoreFacing(KDComplexUnit& ioUnit) {
+  if (KDStoredFacing(ioUnit) != kNoStoredFacing) return;
+  const GE3DPoint thePosition = ioUnit.GetPosition();
+  ioUnit.mStoredPoint = GE3DPoint{thePosition.x, thePosition.y, CurrentYaw(ioUnit)};
+}
+
+void DispatchIdle(KDUnitClass& inClass, KDComplexUnit& ioUnit) {
+  ioUnit.mPhysicsAction = kPhysicsIdle;
+  ioUnit.SetStateBit(kFlagAttackBlocked, false);
+  ioUnit.ClearWaypoints();
+  const bool theCitizenInside = (inClass.mKind == kKindLandCitizen || inClass.mKind == kKindNavalCitizen) &&
+                                ioUnit.mContainer != nullptr && ioUnit.mGoalQueues[0].GetCount() >= 2;
+  if (!theCitizenInside) ioUnit.AdvanceGoal(0);
+  ioUnit.mStoredPoint.z = kNoStoredFacing;
+  if (ioUnit.mCurrentGoal == nullptr) gPathManager.RemoveUnitPaths(&ioUnit, true);
+  if (inClass.mAnimalValue != 1000) ioUnit.mSpeedBoost = 0;
+  if (ioUnit.mCurrentGoal != nullptr) ioUnit.SetStateBit(kFlagGoalPending, true);
+}
+
+void DispatchPrepareToMove(KDUnitClass& inClass, KDComplexUnit& ioUnit) {
+  if (ioUnit.mIsPacked != 0) {
+    SetAndDispatch(ioUnit, kActWaitForPackingCompletion);
+    return;
+  }
+  KDUnitGoal* theGoal = ioUnit.mCurrentGoal;
+  int32_t theNext = kkdaidIdle;
+  if (theGoal != nullptr) {
+    if (theGoal->mAuxValue <= theGoal->GetAuxLimit()) {
+      inClass.PlanMove(&ioUnit);
+      return;
+    }
+    if (theGoal->mGoalType == kkdugtLoadTransport) {
+      theNext = theGoal->GetTargetUnit() == &ioUnit ? kActWaitForPassengers : kActWaitForTransport;
+    }
+  }
+  SetAndDispatch(ioUnit, theNext);
+}
+
+/// The facing turn's and the advance's animation choice.
+void PlayMoveAnimation(KDComplexUnit& ioUnit, bool inAdvance) {
+  constexpr int32_t kWalkSlot = 13;
+  constexpr int32_t kSwimSlot = 2;
+  if (ioUnit.mIsBelowWaterSurface != 0) {
+    if (!inAdvance) ioUnit.PlayAnimation(kSwimSlot, -1, 0, false);
+    return;
+  }
+  if (inAdvance && ioUnit.mUnitClass != nullptr && (ioUnit.mUnitClass->TestFlag(32) || ioUnit.mUnitClass->mIsProjectile)) {
+    return;
+  }
+  ioUnit.PlayAnimation(kWalkSlot, -1, 0, false);
+}
+
+}  // namespace
+
+float KDStoredFacing(const KDComplexUnit& inUnit) { return inUnit.mStoredPoint.z; }
+
+int32_t KDGetUnitMaxEnergy(const KDUnit* inUnit) {
+  if (inUnit == nullptr || inUnit->mClassUpgrade == nullptr) return 0;
+  const int32_t theMax = std::min(inUnit->mClassUpgrade->mMaxEnergy, KDWorldTable::GetIntValue(kMaxEnergyRow));
+  return theMax < 1 ? 0 : theMax;
+}
+
+int32_t KDSynchronizedRandomInt(int32_t inLow, int32_t inHigh) {
+  float theDraw = 0.0f;
+  KDDrawSynchronizedRandom(theDraw);
+  return RTSPhysics::RandomIntFromDraw(theDraw, inLow, inHigh);
+}
+
+void KDUnitClass::DispatchAction(KDUnit* inUnit) {
+  KDComplexUnit* theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
+  if (theUnit == nullptr) return;
+  KDComplexUnit& u = *theUnit;
+  const int32_t theAction = u.mAction != nullptr ? u.mActionID : 0;
+  if (IsGoalStepAction(theAction)) {
+    StepGoal(u);
+  } else {
+    switch (theAction) {
+      case kActConvertEnemyUnit:
+        // The conversion itself comes with the combat actions; the unit
+        // stands and stops walking.
+        u.mPhysicsAction = 1;
+        u.mNextTargetSearchTime = 0;
+        u.ClearWaypoints();
+        break;
+      case kActCheckRange: StoreFacing(u); break;
+      case kActRunFromAttacker: ChoosePositionAwayFromAttacker(&u, u.mLastAttacker); break;
+      case kActRetaliate: RetaliateAgainstAttacker(&u, u.mLastAttacker); break;
+      case kActPayForConversion:
+        u.mSpecialEnergy -= std::min(KDGetUnitMaxEnergy(&u), u.mSpecialEnergy);
+        break;
+      case kActCheckRangeWhileMoving:
+        u.mNextRangeCheckTime = static_cast<int32_t>(KDGetGameClock() + 350);
+        break;
+      case kActDeathDueToDetection:
+        if (u.mHitPoints >= 1) u.Kill(true, nullptr);
+        break;
+      case kkdaidIdle: DispatchIdle(*this, u); break;
+      case kActReacquireGoal:
+        if (u.mCurrentGoal != nullptr && u.mCurrentGoal->mGoalType == kkdugtLoadTransport) StepGoal(u);
+        break;
+      case kkdaidDying: StartDying(&u); break;
+      case kkdaidResourcesDepleting: u.mPhysicsAction = kPhysicsIdle; break;
+      case kkdaidKill: u.Kill(true, nullptr); break;
+      case kkdaidPrepareToMove: DispatchPrepareToMove(*this, u); break;
+      case kActFleeDanger: ChoosePositionAwayFromThreat(&u, u.mLastAttacker); break;
+      case kActGetNextAutoWaypoint: u.AdvanceGoal(0); break;
+      case kActMoveToValidMapLocation: MoveToValidMapLocation(&u); break;
+      case kActGetNextMoveWaypoint: StepToNextWaypoint(&u); break;
+      case kActRepathAroundObstacle: RepathAroundObstacle(&u); break;
+      case kActTurnToUnitFacing:
+        u.mPhysicsAction = kPhysicsTurn;
+        PlayMoveAnimation(u, false);
+        break;
+      case kActMoveToAttackGoal:
+        while (u.mCurrentGoal != nullptr && u.mCurrentGoal->mGoalType != kkdugtAttackUnit &&
+               !(u.mCurrentGoal->mGoalType == kkdugtLocation &&
+                 static_cast<const KDUGLocation*>(u.mCurrentGoal)->mAutoWaypoint == 0 &&
+                 static_cast<const KDUGLocation*>(u.mCurrentGoal)->mMovingIntoRange != 0)) {
+          u.AdvanceGoal(0);
+        }
+        break;
+      case kActAdvance:
+        u.mPhysicsAction = kPhysicsMove;
+        u.mCollisionFlag = 1;
+        PlayMoveAnimation(u, true);
+        break;
+      case kActStop: u.mPhysicsAction = kPhysicsStop; break;
+      case kActFindSafeLocation: FindSafeLocation(&u); break;
+      case kActHealUnit: StartGoalAnimation(&u); break;
+      case kkdaidResourcesRotting:
+      case kkdaidUnitRotting:
+      case kkdaidDead:
+        u.mPhysicsAction = kPhysicsDead;
+        if (theAction == kkdaidUnitRotting) u.mRottingTime = mRottingDuration;
+        if (theAction == kkdaidResourcesRotting) {
+          u.mRottingTime = 0;
+          u.AdvanceGoal(0);
+        }
+        break;
+      default:
+        return;  // no entry: nothing happens and the goal is not stamped
+    }
+  }
+  if (u.mCurrentGoal != nullptr && !gWorld.mClearing) u.mCurrentGoal->SetParameter(KDGetGameClock());
+}
+
+void KDUnitClass::InitUnit(KDUnit* inUnit) {
+  if (inUnit == nullptr) return;
+  ResetHitPoints(inUnit);
+  KDComplexUnit* theUnit = inUnit->mComplexUnit;
+  if (theUnit == nullptr) return;
+  theUnit->mHealCountdown = static_cast<int32_t>(mHealSearchInterval);
+  theUnit->SetCurrentSpeed(0.0f);
+  const int32_t theMaxEnergy = theUnit->mClassUpgrade != nullptr ? theUnit->mClassUpgrade->mMaxEnergy : 0;
+  theUnit->mSpecialEnergy = static_cast<int32_t>(std::floor(static_cast<float>(theMaxEnergy) * mInitialEnergyFraction));
+  theUnit->mAmmunition = mClassID == kNoAmmunitionClass ? 0 : mAmmunition;
+  theUnit->mBehavior = mUnitBehavior;
+  // Units take their behaviour step every tick unless a force holds them.
+  theUnit->UpdateGoalDriven();
+  theUnit->SetAction(kkdaidIdle);
+  DispatchAction(theUnit);
+  if (!IsBuilding() && (mMovementDomain & kkdmdAir) == 0) {
+    // Units made together start their idle counting at different times.
+    theUnit->mNextIdleCheckTime = KDGetGameClock() + static_cast<uint32_t>(KDSynchronizedRandomInt(0, 500));
+  }
+}
+
+void KDUnitClass::ResetHitPoints(KDUnit* inUnit) {
+  if (inUnit != nullptr) inUnit->SetHitPoints(inUnit->GetMaxHitPoints(), true);
+}
+
+void KDUnitClass::StopUnit(KDUnit* inUnit) {
+  KDComplexUnit* theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
+  if (theUnit == nullptr || TestFlag(26)) return;
+  SetAndDispatch(*theUnit, kkdaidIdle);
+}
+
+void KDUnitClass::StartDying(KDUnit* inUnit) {
+  KDComplexUnit* theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
+  if (theUnit == nullptr) return;
+  // Remains and death explosions come with the combat issue's spawn rules.
+  theUnit->mPhysicsAction = kPhysicsDying;
+  theUnit->ClearWaypoints();
+}
+
+bool KDUnitClass::FindSafeLocation(KDUnit*) {
+  // The safe-place search of the computer players is not part of the game
+  // yet: no place is found.
+  return false;
+}
+
+void KDUnitClass::StartGoalAnimation(KDUnit* inUnit) {
+  if (KDComplexUnit* theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr; theUnit != nullptr) {
+    theUnit->ClearWaypoints();
+  }
+}
+
+bool KDUnitClass::AutoAcquireTarget(KDUnit* inUnit, KDUnitGoal* inGoal) {
+  KDComplexUnit* theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
+  if (theUnit == nullptr) return false;
+  const auto* theMove = inGoal != nullptr && inGoal->mGoalType == kkdugtLocation ? static_cast<const KDUGLocation*>(inGoal)
+                                                                                  : nullptr;
+  const bool theAttackMove = theMove != nullptr && theMove->mForcedMove == 0;
+  const uint32_t theNow = KDGetGameClock();
+  if (!theAttackMove && theNow < theUnit->mNextTargetSearchTime) return false;
+  bool theFound = false;
+  if (theUnit->mContainer == nullptr && !theUnit->TestStateBit(kFlagNoTargeting)) {
+    // The enemy search of the targeting component finds no enemy until it
+    // is part of the game; the search still runs on its timer.
+    theFound = false;
+  }
+  theUnit->mNextTargetSearchTime = theNow + static_cast<uint32_t>(mTargetSearchInterval);
+  theUnit->SetStateBit(kFlagGoalPending, !theFound);
+  return theFound;
+}
+
+bool KDUnitClass::ChoosePositionAwayFromThreat(KDUnit* inUnit, const KDUnit* inThreat) {
+  KDComplexUnit* theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
+  if (theUnit == nullptr) return false;
+  if (inThreat == nullptr) {
+    SetAndDispatch(*theUnit, kkdaidIdle);
+    return false;
+  }
+  const KDPlayer* theOwner = theUnit->GetOwner();
+  const bool theNature = theOwner == nullptr || theOwner->GetNumber() == 0;
+  int32_t theDistance = 0;
+  if (theNature) {
+    theDistance = KDSynchronizedRandomInt(1, 2);
+  } else {
+    theDistance = static_cast<int32_t>(std::floor(theUnit->GetLineOfSight() * 1.5f + 0.5f));
+  }
+  // Away from the threat: the opposite compass code.
+  int32_t theDirection = (KDGetDirectionBetweenUnits(*theUnit, *inThreat) + 4) % 8;
+  const U2DPoint theTile{theUnit->mTileX, theUnit->mTileY};
+  for (int32_t i = 0; i < 8; ++i, theDirection = (theDirection + 1) % 8) {
+    const U2DPoint theCandidate = KDOffsetTilePointByDirection(theTile, theDirection, theDistance);
+    if (!KDCanUnitStandOnTile(theCandidate, theUnit)) continue;
+    const GE2DPoint thePosition = theUnit->GetPosition2D();
+    const float theX = thePosition.x + static_cast<float>(theCandidate.mX - theTile.mX);
+    const float theY = thePosition.y + static_cast<float>(theCandidate.mY - theTile.mY);
+    const bool theKeep = theUnit->mCurrentGoal != nullptr && theUnit->mCurrentGoal->mGoalType == kkdugtExplore;
+    theUnit->PushGoalFront(std::make_unique<KDUGLocation>(theX, theY, 0.0f, 0, 1, 0, 0.0f, 1, 0, 0, 0, 0), theKeep, 0);
+    SetAndDispatch(*theUnit, kkdaidPrepareToMove);
+    return true;
+  }
+  SetAndDispatch(*theUnit, kkdaidIdle);
+  return false;
+}
