@@ -9,6 +9,8 @@ set(ORVANE_UNITY_EXCLUSIONS
   kadrel/ai/KDAIContinentManagerAreas.cpp
   kadrel/ai/KDAIContinentManagerRepair.cpp
   kadrel/ai/KDAIPathGoalModifier.cpp
+  kadrel/ai/KDAITileObjects.cpp
+  kadrel/ai/KDPathManagerDelivery.cpp
   kadrel/core/KDKadrelSteps.cpp
   kadrel/core/KDSoundServices.cpp
   kadrel/core/KDStartupManager.cpp
@@ -24,16 +26,20 @@ set(ORVANE_UNITY_EXCLUSIONS
   kadrel/units/KDComplexUnitAnimation.cpp
   kadrel/units/KDComplexUnitGoals.cpp
   kadrel/units/KDComplexUnitMovement.cpp
+  kadrel/units/KDPlacementTests.cpp
   kadrel/units/KDStandingTests.cpp
   kadrel/units/KDTileLine.cpp
   kadrel/units/KDTileRegions.cpp
   kadrel/units/KDUGLocation.cpp
   kadrel/units/KDUnitClass.cpp
+  kadrel/units/KDUnitClassConditions.cpp
+  kadrel/units/KDUnitClassMovement.cpp
   kadrel/units/KDUnitClassUpgrade.cpp
   kadrel/units/KDUnitCollection.cpp
   kadrel/units/KDUnitHeadings.cpp
   kadrel/units/KDUnitScript.cpp
   kadrel/units/KDUnitSearches.cpp
+  kadrel/units/KDWallSegments.cpp
   kadrel/world/KDWorldSummary.cpp
   kadrel/world/KDWorldUnits.cpp
   tests/engine/fs/FSPathTest.cpp
@@ -42,8 +48,13 @@ set(ORVANE_UNITY_EXCLUSIONS
   tests/engine/um/UMTypesTest.cpp
   tests/kadrel/ai/KDPathManagerRequestsTest.cpp
   tests/kadrel/ai/KDPathManagerTest.cpp
+  tests/kadrel/physics/KDWalkTest.cpp
+  tests/kadrel/units/KDPlacementTestsTest.cpp
+  tests/kadrel/units/KDTileLineTest.cpp
   tests/kadrel/units/KDTileRegionsTest.cpp
   tests/kadrel/units/KDUGLocationTest.cpp
+  tests/kadrel/units/KDUnitClassUpgradeServicesTest.cpp
   tests/kadrel/units/KDUnitGoalTest.cpp
+  tests/kadrel/units/KDUnitScriptEvaluationTest.cpp
   tests/kadrel/units/KDUnitTest.cpp
 )
