@@ -83,6 +83,9 @@ class KDMoveOrderTest : public KDPhysicsFixture, public ::testing::WithParamInte
     theClass->mTerrainPassable[3] = 1;
     theClass->mExtent[4] = 10.0f;
     KDSetTestWalkerUpgrade(*mUpgrades.back());
+    // The owner's record of the class passes on the terrain it may enter, as
+    // an upgrade made from the finished class would.
+    mUpgrades.back()->mFlagWord |= (1u << 0) | (1u << 3);
     KDUnitScriptEntry& theEntry = gUnitScripts["Soldier"];
     theEntry.mClasses.push_back(theClass);
     EXPECT_TRUE(KDParseUnitScriptText(ReadSampleScript("Common.tai"), theEntry.mActions));

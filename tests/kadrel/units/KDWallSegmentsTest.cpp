@@ -193,6 +193,12 @@ TEST_F(KDWallBuildTest, AWallOverTheOwnStandingPieceJoinsItInsteadOfAddingOne) {
   EXPECT_EQ(theStanding->mWallConnections, theExpected);
   EXPECT_EQ(theForeign->mWallConnections, 0u);  // another player's piece is left alone
   for (const KDUnit* theUnit : theCreated) EXPECT_NE(theUnit, theStanding);
+  // The new pieces are the fixture's to release, like the placed ones.
+  for (KDUnit* theUnit : theCreated) {
+    if (theUnit != nullptr && theUnit->mComplexUnit != nullptr) mUnits.push_back(theUnit->mComplexUnit);
+  }
+  gWorld.ReleaseQueuedUnits();
+  mOwner->ClearPendingUnits();
 }
 
 }  // namespace
