@@ -298,7 +298,7 @@ struct KDComplexUnitState {
   uint8_t mTrampling = 0;      ///< the trampling state that special powers set and clear
 
   // Land, hovercraft and ship movement (KDPMLand, KDPMHovercraft); not saved
-  // yet: the unit's saved record comes with its own issue.
+  // yet: the unit's saved record comes with its own work.
   uint8_t mArrivedAtWaypoint = 0;  ///< the unit class's last answer of UpdateWaypointProgress
   uint8_t mSunk = 0;               ///< a sinking wreck went under water; stays set
   float mBobPitchPhase = 0.0f;     ///< radians, wrapped to at most pi

@@ -95,7 +95,7 @@ bool IsAttackGoal(const KDUnitGoal* inGoal) {
 /// Busy with an attack: the attack animations of the unit (the slots of the
 /// attack and its follow-through). The previous animation, the class's
 /// engagement byte and the descriptor's flag word come with the unit's
-/// animation issue; until then the current slot decides.
+/// animation work; until then the current slot decides.
 bool IsEngaged(const KDComplexUnit& inUnit) {
   if (!IsAttackGoal(inUnit.mCurrentGoal)) return false;
   return inUnit.mAnimation == 0 || inUnit.mAnimation == 14 || inUnit.mAnimation == 15;

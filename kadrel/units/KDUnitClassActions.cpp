@@ -273,7 +273,7 @@ void KDUnitClass::StopUnit(KDUnit* inUnit) {
 void KDUnitClass::StartDying(KDUnit* inUnit) {
   KDComplexUnit* theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
   if (theUnit == nullptr) return;
-  // Remains and death explosions come with the combat issue's spawn rules.
+  // Remains and death explosions come with the combat spawn rules.
   theUnit->mPhysicsAction = kPhysicsDying;
   theUnit->ClearWaypoints();
 }

@@ -399,7 +399,7 @@ void KDUnitClass::RunLandUpdate(KDUnit* inUnit) {
     if (KDPhysicsModel* theModel = GetPhysicsModel(); theModel != nullptr) theModel->UpdateMotion(theUnit);
   }
   // The reload, fade, sound, energy, attack, healer and regeneration steps
-  // come with the combat issue's per-tick steps.
+  // come with the combat per-tick steps.
 }
 
 void KDUCLand::UpdateUnit(KDUnit* inUnit) { RunLandUpdate(inUnit); }

@@ -1,7 +1,7 @@
 // Game start: a prepared game (new, scenario or saved) moves from the game
 // state into the world, its players are seated and linked, and what derives
 // from them is rebuilt. Steps that belong to subsystems not built yet are
-// named where they fall, for the issue that builds each.
+// named where they fall, for the work that builds each.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -180,7 +180,7 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
 
   SetNumberOfPlayers(ioState.mAllSlots ? kkdAllSlots : ioState.GetPlayerCount());
   GrantCivilizationPowers(*this);
-  // The computer-player list is rebuilt here by the computer-player issue.
+  // The computer-player list is rebuilt here with the computer players.
   if (!ioState.mTeams.empty()) {
     mTeams.insert(mTeams.end(), ioState.mTeams.begin(), ioState.mTeams.end());
     for (uint32_t p = mNumberOfPlayers; p <= kkdLastSlot; ++p) {
@@ -219,9 +219,9 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
                             theLoaded ? &ioState.mChecksum : nullptr);
 
   // The map resizes its per-player data to mNumberOfPlayers and the minimap
-  // follows the local player with the map-vision and graphics issues.
+  // follows the local player with the map vision and the graphics.
   // Exploring the whole map (mExploredMap) needs the fog images and the
-  // terrain mesh of the graphics issue; the simulation takes the tick-skip
+  // terrain mesh of the graphics; the simulation takes the tick-skip
   // flag when it lands.
   RestoreAllVisibility();
   AnalyzeMapAreas();
@@ -229,7 +229,7 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   gPathManager.Reset();
   mPerGameObjects[kkdpgCalamityHelper].reset(ioState.mCalamityHelper);
   // Music, ambient sound and the graphics scene start here, and each player
-  // runs its start-of-game steps, with their issues.
+  // runs its start-of-game steps, as each is built.
 
   if (ioState.mVersionMajor == 0 && ioState.mVersionMinor <= kkdLastRecolouredMinor && mGameOptions != nullptr) {
     for (uint32_t i = 1; i < mNumberOfPlayers && i - 1 < KDGameOptions::kkdgoNumberOfSlots; ++i) {
@@ -240,7 +240,7 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
     }
   }
   // Campaign progress, the local civilization's name, the objectives, the
-  // common media and the scenario manager's start belong to later issues.
+  // common media and the scenario manager's start are built later.
   RebuildActiveUnitSet();
   if (mEditorGame) SetNumberOfPlayers(static_cast<uint32_t>(mScenarioPlayerCount));
 
@@ -306,7 +306,7 @@ void KDWorld::ReplaceWithHumanPlayer(uint32_t inSlot, uint32_t inMajor, uint32_t
   FlushQueuedUnits();
   theOld->Update(false, true);
   auto* const theHuman = new KDHumanPlayer();
-  // The players' post-load step joins here with the player issue.
+  // The players' post-load step joins here with the players' saved records.
   static_cast<void>(inMajor);
   static_cast<void>(inMinor);
   FSMemoryFile theFile(1000, true, 1000);
@@ -320,7 +320,7 @@ void KDWorld::ReplaceWithHumanPlayer(uint32_t inSlot, uint32_t inMajor, uint32_t
   theOld->RemoveScheduledUnits();
   theOld->ClearPendingUnits();
   // Player links move from the old player to the new one with the player
-  // links of the player issue.
+  // links of the players' saved records.
   SetPlayer(inSlot, theHuman);
   KDTechTree& theTree = AttachTechTree(*theHuman);
   ForEachUnit(*theHuman, [this](RTSUnit* inUnit) { QueueUnit(inUnit, nullptr); });
@@ -348,7 +348,7 @@ void KDWorld::AddPlaceholderPlayers(const KDGameStateContents& inState) {
   for (uint32_t theSlot = inState.GetPlayerCount(); theSlot <= kkdLastSlot; ++theSlot) {
     if (GetPlayer(theSlot) != nullptr) continue;
     // A plain player stands for the computer player until it lands; its
-    // epoch is set with the technology issue.
+    // epoch is set with the technology work.
     auto* const thePlayer = new KDPlayer(inState.mComputerPlayerName, theSlot);
     uint32_t theColorIndex = 0;
     while (theColorIndex < theUsed.size() && theUsed[theColorIndex]) ++theColorIndex;
