@@ -44,7 +44,6 @@ constexpr float kkdMinReachSquared = 2.0f;
 
 bool IsProjectileKind(int32_t inKind) { return inKind == 9 || inKind == 11 || inKind == 12 || inKind == 20; }
 
-int32_t RoundHalfUp(float inValue) { return static_cast<int32_t>(std::floor(inValue + 0.5f)); }
 
 uint32_t IndexOf(const RTSPlayer* inPlayer) { return inPlayer != nullptr ? inPlayer->GetIndex() : 0; }
 
@@ -288,15 +287,15 @@ void KDScoredTargetSearchScreen::Consider(KDUnit& inCandidate) {
     theScore += w[0];
   }
   if (theDistance <= mRange * mRange) theScore += w[2];
-  if (inCandidate.GetAttackDamage() < static_cast<float>(RoundHalfUp(theSearcher.GetAttackDamage()))) theScore += w[4];
+  if (inCandidate.GetAttackDamage() < static_cast<float>(KDRoundHalfUp(theSearcher.GetAttackDamage()))) theScore += w[4];
   const float theSpeed = MoveSpeedOf(inCandidate);
   if (theSpeed < mSpeed) theScore += w[3];
   if (theSpeed == 0.0f) theScore += w[8];
   // A candidate on the searcher's own point would divide by zero: the
   // nearness term stops growing at a quarter tile.
   const float theDivisor = std::max(theDistance, kkdNearestScoreMinDistanceSquared);
-  theScore += RoundHalfUp(static_cast<float>(w[7]) / theDivisor);
-  theScore += RoundHalfUp(static_cast<float>(w[6]) * theEffect);
+  theScore += KDRoundHalfUp(static_cast<float>(w[7]) / theDivisor);
+  theScore += KDRoundHalfUp(static_cast<float>(w[6]) * theEffect);
   if (theScore <= mBestScore) return;
   GE2DPoint thePoint;
   if (KDCanReachTargetInRange(theSearcher, &inCandidate, thePoint)) {

@@ -26,7 +26,6 @@ constexpr int32_t kkdKindCitizen = 6;
 constexpr int32_t kkdKindNavalCitizen = 22;
 constexpr int32_t kkdClassWithPlacementFootprint = 52;
 
-int32_t RoundHalfUp(float inValue) { return static_cast<int32_t>(std::floor(inValue + 0.5f)); }
 
 int32_t FootprintOf(const KDUnit& inUnit) {
   return inUnit.mUnitClass != nullptr ? std::max(inUnit.mUnitClass->mFootprintSize, 1) : 1;
@@ -147,7 +146,7 @@ void KDGetUnitTileBounds(const KDUnit& inUnit, int32_t& outX0, int32_t& outX1, i
 
 void KDGetTilesInCircle(float inX, float inY, float inRadius, std::vector<U2DPoint>& ioTiles) {
   if (inRadius <= 1.0f) {
-    ioTiles.push_back({RoundHalfUp(inX), RoundHalfUp(inY)});
+    ioTiles.push_back({KDRoundHalfUp(inX), KDRoundHalfUp(inY)});
     return;
   }
   const float theLimit = inRadius * inRadius;
@@ -174,7 +173,7 @@ void KDGetTilesAheadOfTile(const KDUnitClass& inClass, int32_t inX, int32_t inY,
 
 void KDGetTilesInSweep(float inX, float inY, float inLength, float inStartAngle, float inEndAngle, int32_t inSteps,
                        std::vector<U2DPoint>& ioTiles) {
-  const U2DPoint theOrigin{RoundHalfUp(inX), RoundHalfUp(inY)};
+  const U2DPoint theOrigin{KDRoundHalfUp(inX), KDRoundHalfUp(inY)};
   // No steps walks the start angle alone instead of dividing by zero.
   const int32_t theSteps = std::max(inSteps, 0);
   const float theStep = theSteps > 0 ? (inEndAngle - inStartAngle) / static_cast<float>(theSteps) : 0.0f;
@@ -185,7 +184,7 @@ void KDGetTilesInSweep(float inX, float inY, float inLength, float inStartAngle,
     const float theCos = theAngle == 0.0f ? 1.0f : UMFastCosFullFunction(theAngle);
     const float theEndX = static_cast<float>(theOrigin.mX) + inLength * theCos;
     const float theEndY = static_cast<float>(theOrigin.mY) + inLength * UMFastSinFullFunction(theAngle);
-    const U2DPoint theEnd{RoundHalfUp(theEndX), RoundHalfUp(theEndY)};
+    const U2DPoint theEnd{KDRoundHalfUp(theEndX), KDRoundHalfUp(theEndY)};
     if (theEnd.mX == theLastEnd.mX || theEnd.mY == theLastEnd.mY) continue;
     theLastEnd = theEnd;
     KDGetTileLine(theOrigin, theEnd, theLine, true, false);
@@ -284,8 +283,8 @@ void KDRemoveConsecutiveDuplicateTiles(std::vector<U2DPoint>& ioTiles) {
 }
 
 GE2DPoint KDOffsetPointByDirection(const GE2DPoint& inPoint, int32_t inCode, int32_t inDistance) {
-  const int32_t theX = RoundHalfUp(inPoint.x);
-  const int32_t theY = RoundHalfUp(inPoint.y);
+  const int32_t theX = KDRoundHalfUp(inPoint.x);
+  const int32_t theY = KDRoundHalfUp(inPoint.y);
   const float theFractionX = inPoint.x - static_cast<float>(theX);
   const float theFractionY = inPoint.y - static_cast<float>(theY);
   int32_t theNewX = theX;

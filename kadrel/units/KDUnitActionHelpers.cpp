@@ -19,7 +19,7 @@ constexpr int32_t kKeptAtStart = 4;
 constexpr int32_t kMostDroppedInRow = 3;
 
 U2DPoint TileOf(const GE3DPoint& inPoint) {
-  return {static_cast<int32_t>(std::floor(inPoint.x + 0.5f)), static_cast<int32_t>(std::floor(inPoint.y + 0.5f))};
+  return {KDRoundHalfUp(inPoint.x), KDRoundHalfUp(inPoint.y)};
 }
 
 /// A unit is registered in the region cell of the tile or of the tiles two

@@ -24,7 +24,6 @@ constexpr uint32_t kkdFlagAbility53 = 53;
 
 KDMap* MapOf() { return static_cast<KDMap*>(gWorld.mMap); }
 
-int32_t RoundHalfUp(float inValue) { return static_cast<int32_t>(std::floor(inValue + 0.5f)); }
 
 int32_t FootprintOf(const KDUnit& inUnit) { return inUnit.mUnitClass != nullptr ? inUnit.mUnitClass->mFootprintSize : 1; }
 
@@ -141,8 +140,8 @@ uint32_t CollectInTileRectangle(const KDTileRect& inRect, std::vector<KDUnit*>& 
 }
 
 KDTileRect SquareAroundPoint(float inX, float inY, int32_t inHalfSize, bool& outIncludeFar) {
-  const int32_t theX = RoundHalfUp(inX);
-  const int32_t theY = RoundHalfUp(inY);
+  const int32_t theX = KDRoundHalfUp(inX);
+  const int32_t theY = KDRoundHalfUp(inY);
   const float theOffsetX = inX - static_cast<float>(theX);
   const float theOffsetY = inY - static_cast<float>(theY);
   outIncludeFar = theOffsetX > -0.25f && theOffsetX < 0.25f && theOffsetY > -0.25f && theOffsetY < 0.25f;
@@ -307,8 +306,8 @@ uint32_t KDCollectUnitsInSweep(float inX, float inY, float inLength, float inSta
 uint32_t KDCollectUnitsInRectangle(float inTop, float inLeft, float inRight, float inBottom,
                                    std::vector<KDUnit*>& ioUnits) {
   std::vector<U2DPoint> theTiles;
-  for (int32_t x = RoundHalfUp(inLeft); x <= RoundHalfUp(inRight); ++x) {
-    for (int32_t y = RoundHalfUp(inBottom); y <= RoundHalfUp(inTop); ++y) theTiles.push_back({x, y});
+  for (int32_t x = KDRoundHalfUp(inLeft); x <= KDRoundHalfUp(inRight); ++x) {
+    for (int32_t y = KDRoundHalfUp(inBottom); y <= KDRoundHalfUp(inTop); ++y) theTiles.push_back({x, y});
   }
   return KDCollectUnitsOnTileList(theTiles, ioUnits);
 }
@@ -317,7 +316,7 @@ uint32_t KDCollectUnitsOnTilesInSquare(float inX, float inY, float inHalfSize, s
   bool theIncludeFar = false;
   SquareAroundPoint(inX, inY, 0, theIncludeFar);
   std::vector<U2DPoint> theTiles;
-  KDGetTilesInSquare(RoundHalfUp(inX), RoundHalfUp(inY), RoundHalfUp(inHalfSize), theIncludeFar, theTiles);
+  KDGetTilesInSquare(KDRoundHalfUp(inX), KDRoundHalfUp(inY), KDRoundHalfUp(inHalfSize), theIncludeFar, theTiles);
   return KDCollectUnitsOnTileList(theTiles, ioUnits);
 }
 
@@ -356,7 +355,7 @@ uint32_t KDCollectUnitsInCircle(const GE2DPoint& inCentre, float inRadius, std::
 
 uint32_t KDCollectUnitsInSquare(float inX, float inY, float inHalfSize, std::vector<KDUnit*>& ioUnits) {
   ioUnits.clear();
-  const int32_t theHalf = RoundHalfUp(inHalfSize);
+  const int32_t theHalf = KDRoundHalfUp(inHalfSize);
   if (theHalf < 0) return 0;
   bool theIncludeFar = false;
   const KDTileRect theRect = SquareAroundPoint(inX, inY, theHalf, theIncludeFar);

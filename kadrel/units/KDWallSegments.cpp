@@ -23,7 +23,7 @@ constexpr float kMaxStrayFromLine = 1.31f;
 int32_t Sign(int32_t inValue) { return (inValue > 0) - (inValue < 0); }
 
 U2DPoint TileOf(const GE2DPoint& inPoint) {
-  return {static_cast<int32_t>(std::floor(inPoint.x + 0.5f)), static_cast<int32_t>(std::floor(inPoint.y + 0.5f))};
+  return {KDRoundHalfUp(inPoint.x), KDRoundHalfUp(inPoint.y)};
 }
 
 /// Distance of a tile from the straight line through a and b.
