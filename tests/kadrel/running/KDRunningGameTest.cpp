@@ -1,13 +1,16 @@
 // End to end through the program's own paths: the entry starts the program
 // on the sample data; inside the user-interface loop a new game of three
 // players is opened through the game state, and the simulation thread runs
-// the lock-step turns as the communications deliver them (units placed, one
-// removed, a checksum at every turn). The same game is played a second time
+// the lock-step turns as the communications deliver them (units placed,
+// player 1's ordered to a point they walk to by their behaviour scripts,
+// one of player 2's removed, a checksum at every turn). The same game is played a second time
 // and gives the same checksums. The program then shuts down with the world
 // and the game state cleared and the clock stopped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -28,6 +31,8 @@
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUGLocation.h"
+#include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/physics/RTSServerMessage.h"
@@ -38,9 +43,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t kTurns = 300;
-constexpr uint8_t kTickRate = 200;       ///< ticks per real second
+constexpr uint8_t kTickRate = 40;        ///< ticks per second
 constexpr uint32_t kPlaceTurn = 2;
+constexpr uint32_t kMoveTurn = 5;
 constexpr uint32_t kRemoveTurn = 150;
+constexpr float kMoveToY = 1.5f;  ///< player 1's units are sent along their columns to this row
 constexpr int32_t kUnitClass = 1905;     ///< a sample walker
 constexpr int32_t kUnitsPerPlayer = 4;
 
@@ -56,6 +63,8 @@ struct KDGameRecord {
   int32_t mUnitsOfPlayerTwo = -1;
   bool mRemovedUnitGone = false;
   bool mRemovedUnitFound = false;
+  int32_t mUnitsOfPlayerOne = -1;
+  int32_t mMovedUnitsArrivedIdle = 0;  ///< player 1's units idle at the end of their columns
 };
 
 std::mutex sLock;
@@ -64,8 +73,8 @@ uint32_t sRemovedID = 0;           ///< simulation thread only while the clock r
 std::vector<KDGameRecord> sGames;
 
 /// A game message that places every playing player's units, as a scenario
-/// or a cheat would: each unit is made, handed to its owner and queued for
-/// the world; the tick's settling links them in.
+/// or a cheat would: each unit is made by its class, which queues it for the
+/// world and its owner; the tick's settling links them in.
 class KDPlaceUnitsMessage : public RTSServerMessage {
  public:
   KDPlaceUnitsMessage() : RTSServerMessage(201, kRTSAddressAll, 1) {}
@@ -76,15 +85,29 @@ class KDPlaceUnitsMessage : public RTSServerMessage {
       KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
       if (thePlayer == nullptr) continue;
       for (int32_t i = 0; i < kUnitsPerPlayer; ++i) {
-        UMMatrix theTransformation;
-        theTransformation(3, 0) = static_cast<float>(6 + 2 * i);
-        theTransformation(3, 1) = static_cast<float>(4 * p);
-        KDComplexUnit* const theUnit = KDComplexUnit::CreateComplexUnit(theClass, theTransformation, thePlayer, false);
-        theUnit->mHitPoints = theUnit->GetMaxHitPoints();
-        thePlayer->QueuePendingUnit(theUnit);
-        gWorld.QueueUnit(theUnit, nullptr);
-        theUnit->Dereference();  // the owner and the world hold it now
+        const UMVector3 thePoint{static_cast<float>(6 + 2 * i), static_cast<float>(4 * p), 0.0f};
+        if (KDUnit* theUnit = theClass->CreateUnitAt(thePlayer, thePoint, 0.0f); theUnit != nullptr) {
+          theUnit->Dereference();  // the owner and the world hold it now
+        }
       }
+    }
+  }
+};
+
+/// A game message that orders each of player 1's units up its column to the
+/// row kMoveToY, as a move order does: a state change through the owner,
+/// applied by the tick.
+class KDMoveUnitsMessage : public RTSServerMessage {
+ public:
+  KDMoveUnitsMessage() : RTSServerMessage(203, kRTSAddressAll, 1) {}
+  void Execute() override {
+    KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
+    if (thePlayer == nullptr) return;
+    for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+      const GE3DPoint theTarget{static_cast<KDUnit*>(theUnit)->GetPosition().x, kMoveToY, 0.0f};
+      thePlayer->AddUnitStateChange(KDPUnitStateChange{
+          theUnit->mUnitID, 1, kkdaidPrepareToMove,
+          std::make_shared<KDUGLocation>(theTarget, 1, 1, 0, 0.0f, 0, 0, 0, 0, 0), 0, 0});
     }
   }
 };
@@ -123,6 +146,7 @@ void RunTurns(uint32_t inFirst, uint32_t inLast) {
   for (uint32_t t = inFirst; t < inLast; ++t) {
     std::vector<RTSServerMessage*> theMessages;
     if (t == kPlaceTurn) theMessages.push_back(new KDPlaceUnitsMessage);
+    if (t == kMoveTurn) theMessages.push_back(new KDMoveUnitsMessage);
     if (t == kRemoveTurn) theMessages.push_back(new KDRemoveUnitMessage);
     gPhysicsThread->QueueServerMessage(
         new RTSTurnMarker(static_cast<uint32_t>(theMessages.size()), 1, kTickRate, 1, 0));
@@ -191,6 +215,20 @@ KDGameRecord PlayGame() {
     theRecord.mRemovedUnitFound = sRemovedID != 0;
     theRecord.mRemovedUnitGone = sRemovedID != 0 && thePlayer->FindUnitByID(sRemovedID) == nullptr;
   }
+  if (KDPlayer* thePlayer = gWorld.GetKDPlayer(1); thePlayer != nullptr) {
+    theRecord.mUnitsOfPlayerOne = thePlayer->GetUnitCount();
+    theRecord.mMovedUnitsArrivedIdle = 0;
+    for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+      const KDComplexUnit* const theComplex = static_cast<KDUnit*>(theUnit)->mComplexUnit;
+      if (theComplex == nullptr) continue;
+      const GE3DPoint thePosition = theComplex->GetPosition();
+      float theNearest = 1.0e9f;
+      for (int32_t i = 0; i < kUnitsPerPlayer; ++i) {
+        theNearest = std::min(theNearest, std::hypot(thePosition.x - static_cast<float>(6 + 2 * i), thePosition.y - kMoveToY));
+      }
+      if (theNearest < 1.0f && theComplex->mActionID == kkdaidIdle) ++theRecord.mMovedUnitsArrivedIdle;
+    }
+  }
   theLock->ReadUnlock();
   gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
   return theRecord;
@@ -251,6 +289,9 @@ TEST_F(KDRunningGameTest, ANewGameRunsTwiceAlikeAndShutsDownClean) {
     EXPECT_TRUE(theGameRecord.mRemovedUnitFound);
     EXPECT_TRUE(theGameRecord.mRemovedUnitGone);
     EXPECT_EQ(theGameRecord.mUnitsOfPlayerTwo, kUnitsPerPlayer - 1);
+    // Player 1's units walked up their columns to the row and stopped there.
+    EXPECT_EQ(theGameRecord.mUnitsOfPlayerOne, kUnitsPerPlayer);
+    EXPECT_EQ(theGameRecord.mMovedUnitsArrivedIdle, kUnitsPerPlayer);
     // Units arriving and leaving, and the map's rolling window, move the sum.
     EXPECT_NE(theGameRecord.mChecksums[kPlaceTurn], theGameRecord.mChecksums[kPlaceTurn + 2]);
     EXPECT_NE(theGameRecord.mChecksums[kRemoveTurn], theGameRecord.mChecksums[kRemoveTurn + 2]);
