@@ -65,20 +65,6 @@ KDComplexUnit* LastBlockerOn(const KDComplexUnit& inUnit, int32_t inX, int32_t i
   return theLast;
 }
 
-/// A local search's tiles to keep out of: every other tile is as the
-/// searching unit finds it.
-class KDBlockedTilesModifier : public KDAIPathGoalModifierBase {
- public:
-  explicit KDBlockedTilesModifier(std::vector<U2DPoint> inTiles) : mTiles(std::move(inTiles)) {}
-  bool IsTilePassable(const RTSTile*, int32_t inX, int32_t inY, bool) override {
-    if (!IsTileOpenForUnit(inX, inY)) return false;
-    return std::none_of(mTiles.begin(), mTiles.end(), [&](const U2DPoint& t) { return t.mX == inX && t.mY == inY; });
-  }
-
- private:
-  std::vector<U2DPoint> mTiles;
-};
-
 bool IsMultiGoalMove(const KDComplexUnit& inUnit) {
   const KDUnitGoal* theGoal = inUnit.mCurrentGoal;
   if (theGoal == nullptr) return false;
@@ -280,17 +266,16 @@ void KDUnitClass::RepathAroundObstacle(KDUnit* inUnit) {
   if (theCount >= 2) theCollected.push_back(TileOfPoint(theWaypoints.front().mPoint.x, theWaypoints.front().mPoint.y));
   const GE3DPoint theEnd = theIndex >= 0 ? theWaypoints[static_cast<size_t>(theIndex)].mPoint : thePosition;
   const U2DPoint theEndTile = TileOfPoint(theEnd.x, theEnd.y);
-  std::vector<U2DPoint> theBlocked;
+  // The unit's own blocked-tile list keeps this search, and its later ones
+  // until the next detour, off the tiles that stopped it.
+  theUnit->mBlockedTiles.clear();
   for (const U2DPoint& t : theCollected) {
-    if (!(t == theEndTile) && !(t == theTile)) theBlocked.push_back(t);
+    if (!(t == theEndTile) && !(t == theTile)) theUnit->mBlockedTiles.push_back(t);
   }
   std::vector<U2DPoint> thePath;  // end first
   if (theIndex >= 0 && gWorld.mMap != nullptr) {
-    auto* theModifier = new KDBlockedTilesModifier(std::move(theBlocked));
-    theModifier->Reference();
     gPathManager.FindBoundedPathNow(theUnit, static_cast<KDMap*>(gWorld.mMap), theTile, theEndTile, U2DRectangle{}, thePath,
-                                    (mMovementDomain & kkdmdWater) != 0 ? 2 : 1, kLocalSearchNodes, theModifier, nullptr);
-    theModifier->Dereference();
+                                    (mMovementDomain & kkdmdWater) != 0 ? 2 : 1, kLocalSearchNodes, nullptr, nullptr);
   }
   if (thePath.size() >= 2 && thePath.front() == theEndTile) {
     // The detour replaces the waypoints up to the aim; the rest follow.

@@ -319,6 +319,11 @@ TEST_F(KDUnitClassBehaviorTest, ALandUnitWithTwentyWaypointsDetoursToItsEighthAn
   for (const KDWaypoint& w : theWaypoints) {
     EXPECT_FALSE(KDRoundHalfUp(w.mPoint.x) == 3 && KDRoundHalfUp(w.mPoint.y) == 8) << "the detour avoids the blocker";
   }
+  // The blocker's tile stays on the unit's blocked list, which its path
+  // searches keep out of until the next detour; the aim's tile does not.
+  const std::vector<U2DPoint>& theBlocked = theUnit->mBlockedTiles;
+  EXPECT_NE(std::find(theBlocked.begin(), theBlocked.end(), U2DPoint{3, 8}), theBlocked.end());
+  EXPECT_EQ(std::find(theBlocked.begin(), theBlocked.end(), U2DPoint{10, 8}), theBlocked.end());
   gPathManager.Reset();
   gContinentManager.ClearAll();
 }
