@@ -5,7 +5,9 @@
 #include "support/TestHeaderFile.h"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "engine/fs/FSFile.h"
 #include "engine/u/UReferenceCounter.h"
@@ -312,5 +314,41 @@ TEST(RTSEffectReader, ClosedFileIsOpenedReadAndClosed) {
   theEffect->Dereference();
   fs::remove(thePath);
 }
+
+}  // namespace
+
+namespace {
+
+TEST(RTSEffectReader, ReadErrorInsideAGroupKeepsTheBlocksBeforeIt) {
+  FSMemoryFile theFull = RTSTestEffectFile("version = 28\nnode {\nOffsetX = 4 5 0 0 1\nOffsetY = 6 7 0 0 1\n}\n");
+  // Cut inside OffsetY: the header, four empty strings, the orientation,
+  // group A and OffsetX come whole, then 10 bytes of OffsetY.
+  const uint32_t theCut = 8 + 4 * 4 + 12 + 2 * 20 + 20 + 10;
+  FSMemoryFile theFile(theFull.GetData(), theCut);
+  auto* theEffect = new RTSEffect();
+  EXPECT_EQ(theEffect->Load(theFile, UWideString("x.edf")), static_cast<int>(keseReadFailed));
+  EXPECT_EQ(theEffect->mOffsetX.mStart, 4.0f);
+  EXPECT_EQ(theEffect->mOffsetY.mStart, 0.0f);  // the short block and the rest of its group keep their defaults
+  EXPECT_EQ(theEffect->mSize.mStart, 0.5f);
+  theEffect->Dereference();
+}
+
+class RTSEffectSampleData : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RTSEffectSampleData, EveryEffectOfTheSampleDataLoads) {
+  std::ifstream theSource(fs::path(ORVANE_SOURCE_DIR) / "data" / "effects" / (GetParam() + ".txt"));
+  ASSERT_TRUE(theSource) << GetParam();
+  const std::string theText((std::istreambuf_iterator<char>(theSource)), std::istreambuf_iterator<char>());
+  int theResult = -1;
+  RTSEffect* theEffect = RTSTestLoadEffect(theText, theResult);
+  EXPECT_EQ(theResult, kRTSResultOK) << GetParam();
+  EXPECT_EQ(theEffect->mVersion, kRTSEffectLastVersion) << GetParam();
+  EXPECT_FALSE(theEffect->mName.IsEmpty()) << GetParam();
+  theEffect->Dereference();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RTSEffectSampleData,
+                         ::testing::Values("spark", "arrow_flash", "torch", "move_marker", "attack_marker",
+                                           "goal_marker"));
 
 }  // namespace
