@@ -1,5 +1,7 @@
 // The media of effect definitions: the model, texture and sound a node
 // names, loaded by the first user of the tree and released by the last.
+#include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "engine/ge/GEModel.h"

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <string>
+#include <vector>
 
 #include "engine/fs/FSPath.h"
 #include "engine/u/UReferenceCounter.h"
