@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <type_traits>
 
 #include "engine/fs/FSBasicFile.h"
 #include "rts/graphics/RTSEffect.h"
@@ -198,7 +199,10 @@ void ToWords(const T& inValue, uint32_t* outWords) {
 }
 template <class T>
 void FromWords(const uint32_t* inWords, T& outValue) {
-  std::memcpy(&outValue, inWords, sizeof(T));
+  // The value records are plain words with default values: copying their
+  // bytes is their file form.
+  static_assert(std::is_trivially_copyable_v<T>);
+  std::memcpy(static_cast<void*>(&outValue), inWords, sizeof(T));
 }
 
 }  // namespace
