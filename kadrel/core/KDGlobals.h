@@ -16,6 +16,8 @@ class GEModelManager;
 class GERasterizer;
 class GETextureManager;
 class GEWindow;
+class RTSEffectManager;
+class RTSSoundManager;
 class RTSUnitManager;
 class SEConductor;
 class SESoundManager;
@@ -105,6 +107,8 @@ extern FSArchive* gExtraArchive;
 extern GETextureManager* gTextureManager;
 extern GEModelManager* gModelManager;
 extern RTSUnitManager* gUnitDescriptorManager;
+extern RTSEffectManager* gEffectClassManager;
+extern RTSSoundManager* gSoundDefinitionManager;  ///< the ".sdf" definitions
 extern SEConductor* gConductor;
 extern SESoundManager* gSoundManager;
 /// The pacing timer handed to the simulation.

@@ -37,6 +37,7 @@
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/core/KDCommandLine.h"
 #include "kadrel/core/KDDataPathServices.h"
+#include "kadrel/core/KDDefinitionSources.h"
 #include "kadrel/core/KDDisplayServices.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDKadrelShutdown.h"
@@ -47,6 +48,7 @@
 #include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/database/KDDatabaseTables.h"
 #include "kadrel/database/KDMediaTables.h"
+#include "kadrel/graphics/KDDNewGfxEffects.h"
 #include "kadrel/physics/KDPForceObject.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/physics/KDPhysicsModel.h"
@@ -55,6 +57,8 @@
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitScript.h"
 #include "kadrel/world/KDWorld.h"
+#include "rts/graphics/RTSEffectManager.h"
+#include "rts/sounds/RTSSoundManager.h"
 #include "rts/units/RTSUnitManager.h"
 
 uint32_t gCampaignNumbers[6] = {1, 1, 1, 1, 1, 1};
@@ -386,8 +390,22 @@ void KDShutdownEngine(bool) {
   gPreferences.SaveToRegistry();
 }
 
+void KDShutdownEffectClasses(bool) {
+  RecordCallback('B');
+  // Every user has given its definitions back by now; any line here is a
+  // use that was never released.
+  const std::string theInUse = KDDumpDefinitionsInUse();
+  ESDebugOut("Effect and sound definitions in use at shutdown: %s\n", theInUse.empty() ? "none" : "");
+  if (!theInUse.empty()) ESDebugOut("%s", theInUse.c_str());
+  if (gEffectClassManager != nullptr) gEffectClassManager->Clear();
+  delete gEffectClassManager;
+  gEffectClassManager = nullptr;
+}
+
 void KDShutdownSounds(bool) {
   RecordCallback('E');
+  delete gSoundDefinitionManager;
+  gSoundDefinitionManager = nullptr;
   delete gSoundManager;
   gSoundManager = nullptr;
   SESoundManager::DumpMemoryPoolInfo();
@@ -431,6 +449,7 @@ void KDShutdownGameData(bool) {
   KDUnitClass::SetStringTables(nullptr, nullptr);
   KDSetUnitDataPath(nullptr);
   KDReleaseDatabaseTables();
+  KDDNewGfxEffects::ReleaseTable();
   KDRandomMap::ClearTypes();
   delete gResource;
   gResource = nullptr;

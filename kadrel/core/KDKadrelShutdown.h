@@ -9,6 +9,9 @@ void KDShutdownSounds(bool inClean);
 /// C: the display: fonts, mode list, the unit-descriptor, model and texture
 /// managers, the rasterizer and the game window.
 void KDShutdownDisplay(bool inClean);
+/// B: the effect definitions: says which definitions are still in use,
+/// then clears and deletes the effect cache.
+void KDShutdownEffectClasses(bool inClean);
 /// D: message registration (nothing to undo).
 void KDShutdownMessages(bool inClean);
 /// F: the game data and the string tables.

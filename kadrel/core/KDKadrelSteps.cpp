@@ -22,6 +22,7 @@
 #include "engine/u/UShutdown.h"
 #include "engine/um/UMFloatingPoint.h"
 #include "engine/ui/UIInitialize.h"
+#include "kadrel/core/KDDefinitionSources.h"
 #include "kadrel/core/KDDisplayServices.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDKadrel.h"
@@ -32,6 +33,7 @@
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/database/KDTerrainColorTable.h"
+#include "kadrel/graphics/KDDNewGfxEffects.h"
 #include "kadrel/physics/KDPForceObject.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/physics/KDPhysicsModel.h"
@@ -42,6 +44,8 @@
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitScript.h"
+#include "rts/graphics/RTSEffectManager.h"
+#include "rts/sounds/RTSSoundManager.h"
 #include "rts/units/RTSUnitManager.h"
 
 namespace {
@@ -89,6 +93,20 @@ bool ExecuteTerrainColorNode(KDStartupNode*) {
   return ESVerify(theResult == keseOK);
 }
 
+/// Node 38: the table of effects by position, read whole into memory first
+/// so that its reader works on a stream that knows its length.
+bool ExecuteNewGfxEffectsNode(KDStartupNode* inNode) {
+  auto* theTableNode = dynamic_cast<KDDatabaseTableNode*>(inNode);
+  FSFileSpec* theFile = theTableNode != nullptr ? theTableNode->GetTableFile() : nullptr;
+  FSMemoryFile theBytes(1000, true, 1);
+  ESResult theResult = theFile != nullptr ? theBytes.Load(*theFile) : keseFileNotFound;
+  if (theResult == keseOK) theResult = KDDNewGfxEffects::LoadTable(theBytes);
+  if (theResult != keseOK) {
+    ESDebugOut("Start-up node 38 (%s): %s\n", KDGetStartupNodeName(38), ESResultName(theResult));
+  }
+  return theResult == keseOK;
+}
+
 /// Node 42: the unit classes read their records and behaviour scripts
 /// through the data search path and their names from the string tables.
 bool ExecuteUnitClassNode(KDStartupNode*) {
@@ -131,6 +149,7 @@ KDStartupNodeFunction GetNodeFunction(const KDStartupNodeEntry& inEntry) {
     case 50: return ExecuteTechEffectIndexNode;
     case 47: return ExecuteMovementModelNode;
     case 13: return ExecuteTerrainColorNode;
+    case 38: return ExecuteNewGfxEffectsNode;
     default: return KDExecuteDatabaseTableNode;
   }
 }
@@ -159,7 +178,7 @@ const std::vector<KDStartupNodeEntry>& KDGetStartupNodeTable() {
       {29, "db\\dbUnitBehavior.dat", {}, kkdStepDatabaseNodes, false, true},
       {3, "db\\dbgraphics.dat", {4}, kkdStepDatabaseNodes, false, true},
       {18, "db\\dbgfxeffects.dat", {}, kkdStepDatabaseNodes, false, true},
-      {38, "db\\dbnewgfxeffecttable.dat", {}, kkdStepDatabaseNodes, false, false},
+      {38, "db\\dbnewgfxeffecttable.dat", {}, kkdStepDatabaseNodes, false, true},
       {1, "db\\dbmusic.dat", {}, kkdStepDatabaseNodes, false, true},
       {9, "db\\dbfamily.dat", {}, kkdStepDatabaseNodes, false, true},
       {5, "db\\dbButtons.dat", {}, kkdStepDatabaseNodes, false, true},
@@ -233,7 +252,8 @@ bool KDInitSounds() {
   gSoundManager = new SESoundManager(thePath, gConductor, 50, 0);
   thePath->Dereference();
   ESVerify(gSoundManager);
-  ReportNotBuilt("KDInitSounds", "the sound-definition manager");
+  gSoundDefinitionManager = new RTSSoundManager(gDataPath);
+  ESVerify(gSoundDefinitionManager != NULL);
   const float theChannels =
       static_cast<float>(SEGetDeviceChannelCount()) * thePreferences.mMaxNumberOfSounds;
   const uint32_t theMax = static_cast<uint32_t>(std::lround(theChannels));
@@ -253,8 +273,13 @@ void KDCreateManagers() {
   ESVerify(gModelManager != NULL);
   gUnitDescriptorManager = new RTSUnitManager(gDataPath);
   ESVerify(gUnitDescriptorManager != NULL);
-  ReportNotBuilt("KDCreateManagers", "the effect-class and environment managers");
+  gEffectClassManager = new RTSEffectManager(gDataPath);
+  ESVerify(gEffectClassManager != NULL);
+  ESVerify(URegisterShutdown(KDShutdownEffectClasses) == keseOK);
+  ReportNotBuilt("KDCreateManagers", "the environment manager");
   KDMediaSources theSources;
+  theSources.mEffectClasses = KDGetEffectClassSource();
+  theSources.mSoundDefinitions = KDGetSoundDefinitionSource();
   theSources.mPreferences = QueryMediaPreferences;
   theSources.mRasterizer = gRasterizer;
   KDSetMediaSources(theSources);

@@ -305,6 +305,13 @@ constexpr KDFieldLayout kFields[] = {kID, kGroup, kKeptValue112, kGraphicObject,
 const KDTableLayout kTable{kkdttGfxEffects, "DBGfxEffects", "db\\dbgfxeffects.dat", 232, std::span<const char* const>(kNoStrings, 0), std::span<const KDFieldLayout>(kFields), KDReadPolicy::kContinue};
 }  // namespace KDGfxEffectLayout
 
+namespace KDNewGfxEffectLayout {
+namespace {
+constexpr KDFieldLayout kFields[] = {kName, kID};
+}  // namespace
+const KDTableLayout kTable{kkdttNewGfxEffects, "DBNewGfxEffectTable", "db\\dbnewgfxeffecttable.dat", kRecordSize, std::span<const char* const>(kNoStrings, 0), std::span<const KDFieldLayout>(kFields), KDReadPolicy::kStop};
+}  // namespace KDNewGfxEffectLayout
+
 namespace KDUnitSetLayout {
 namespace {
 constexpr KDFieldLayout kFields[] = {kName, kIndex, kFamilies, kClassIDs, kIncludedSets, kExcludedSets, kEditorListed};
@@ -404,6 +411,7 @@ const KDTableLayout* const kLayouts[] = {
     &KDWorldLayout::kTable,
     &KDRandomMapLayout::kTable,
     &KDGfxEffectLayout::kTable,
+    &KDNewGfxEffectLayout::kTable,
     &KDUnitSetLayout::kTable,
     &KDToHitLayout::kTable,
     &KDUpgradeLayout::kTable,

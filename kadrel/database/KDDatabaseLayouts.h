@@ -31,6 +31,7 @@ enum KDTableType : uint32_t {
   kkdttCliffTerrain = 33,
   kkdttDuvozerCiv = 39,
   kkdttCivSpecificUnitDefines = 40,
+  kkdttNewGfxEffects = 38,
   kkdttCivSpecificAI = 52,
 };
 
@@ -153,6 +154,15 @@ inline constexpr KDFieldLayout kKeptFlags{"KeptFlags", 220, kkdftByte, 5};
 inline constexpr KDFieldLayout kKeptValue228{"KeptValue228", 228, kkdftInt32};
 extern const KDTableLayout kTable;
 }  // namespace KDGfxEffectLayout
+
+/// Table 38: effect definitions by name, found by their position. The first
+/// 100 bytes of a record are not used.
+namespace KDNewGfxEffectLayout {
+inline constexpr uint32_t kRecordSize = 208;
+inline constexpr KDFieldLayout kName{"Name", 100, kkdftText, 104};
+inline constexpr KDFieldLayout kID{"ID", 204, kkdftInt32};  ///< a negative id: the record is skipped
+extern const KDTableLayout kTable;
+}  // namespace KDNewGfxEffectLayout
 
 namespace KDUnitSetLayout {
 inline constexpr uint32_t kRecordSize = 272;

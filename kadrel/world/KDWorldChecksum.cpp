@@ -13,7 +13,9 @@
 #include "engine/u/UReferenceCounter.h"
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/player/KDPlayer.h"
+#include "rts/graphics/RTSEffectManager.h"
 #include "rts/map/RTSTile.h"
+#include "rts/sounds/RTSSoundManager.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
@@ -102,6 +104,10 @@ ESResult KDWorld::DumpMediaReport(const std::string& inPath, bool inWithLeaks) c
   std::string theText;
   if (gTextureManager != nullptr) gTextureManager->DumpAllLoadedMedia(theText);
   if (gModelManager != nullptr) gModelManager->DumpAllLoadedMedia(theText);
+  // The effect trees and sound definitions somebody holds, with their uses.
+  theText += "\n\n**********Effect and Sound Definitions In Use*********\n\n";
+  if (gEffectClassManager != nullptr) theText += gEffectClassManager->DumpUsed();
+  if (gSoundDefinitionManager != nullptr) theText += gSoundDefinitionManager->DumpUsed();
   std::fputs(theText.c_str(), theFile);
   // The report of units that outlived their game joins with the units'
   // leak bookkeeping.

@@ -4,7 +4,9 @@
 //
 //   orvane_dbc build <data folder> <game folder>   (tables, string tables, behaviour scripts,
 //                                                   the terrain colour palette)
-//   orvane_dbc dump <table file>          (text on standard output)
+//   orvane_dbc dump <table file>          (text on standard output; also
+//                                          ".edf" effects and ".sdf" sounds)
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,9 @@
 #include "kadrel/database/KDTableText.h"
 #include "kadrel/database/KDTerrainColorTable.h"
 #include "kadrel/tech_tree/KDTechTableText.h"
+#include "rts/graphics/RTSEffectLayout.h"
+#include "rts/sounds/RTSSound.h"
+#include "rts/sounds/RTSSoundText.h"
 
 namespace fs = std::filesystem;
 
@@ -196,6 +201,118 @@ int CompilePalette(const fs::path& inSource, const fs::path& inTarget) {
   return 0;
 }
 
+// An effect source: the readable form of RTSEffectLayout, any version.
+int CompileEffect(const fs::path& inSource, const fs::path& inTarget) {
+  std::string theText, theError;
+  if (!ReadWholeFile(inSource, theText)) {
+    std::cerr << inSource.string() << ": cannot read\n";
+    return 1;
+  }
+  uint32_t theVersion = 0;
+  RTSEffectRawNode theRoot;
+  FSMemoryFile theFile;
+  if (RTSEffectTextToRaw(theText, theVersion, theRoot, theError) != keseOK ||
+      RTSWriteEffectFile(theFile, theVersion, theRoot) != keseOK) {
+    std::cerr << inSource.string() << ": " << (theError.empty() ? "cannot encode" : theError) << "\n";
+    return 1;
+  }
+  return WriteTable(inTarget, theFile);
+}
+
+int CompileSound(const fs::path& inSource, const fs::path& inTarget) {
+  std::string theText, theError;
+  if (!ReadWholeFile(inSource, theText)) {
+    std::cerr << inSource.string() << ": cannot read\n";
+    return 1;
+  }
+  auto* theSound = new RTSSound();
+  uint32_t theVersion = 0;
+  FSMemoryFile theFile;
+  ESResult theResult = RTSSoundFromText(theText, *theSound, theVersion, theError);
+  if (theResult == keseOK) theResult = theSound->WriteFile(theFile, theVersion);
+  theSound->Dereference();
+  if (theResult != keseOK) {
+    std::cerr << inSource.string() << ": " << (theError.empty() ? "cannot encode" : theError) << "\n";
+    return 1;
+  }
+  return WriteTable(inTarget, theFile);
+}
+
+// Sample sources: "name.wav = frequency-Hz duration-ms" lines. Each becomes
+// a short 16-bit mono tone at 22050 Hz that fades out, so that the sound
+// definitions have real samples to load.
+int GenerateSamples(const fs::path& inSource, const fs::path& inFolder) {
+  std::string theText;
+  if (!ReadWholeFile(inSource, theText)) {
+    std::cerr << inSource.string() << ": cannot read\n";
+    return 1;
+  }
+  std::istringstream theLines(theText);
+  std::string theLine;
+  for (int theNumber = 1; std::getline(theLines, theLine); ++theNumber) {
+    if (theLine.empty() || theLine[0] == '#') continue;
+    char theName[128] = {};
+    unsigned theFrequency = 0, theDuration = 0;
+    if (std::sscanf(theLine.c_str(), "%127s = %u %u", theName, &theFrequency, &theDuration) != 3 ||
+        fs::path(theName).filename() != fs::path(theName) || theDuration == 0 || theDuration > 10000 ||
+        theFrequency == 0 || theFrequency > 11025) {
+      std::cerr << inSource.string() << ":" << theNumber << ": expected 'name.wav = frequency-Hz duration-ms'\n";
+      return 1;
+    }
+    constexpr uint32_t kRate = 22050;
+    const uint32_t theSamples = kRate * theDuration / 1000;
+    FSMemoryFile theFile;
+    const auto Tag = [&](const char* inTag) { theFile.Write(inTag, 4); };
+    Tag("RIFF");
+    theFile.Write(static_cast<uint32_t>(36 + theSamples * 2));
+    Tag("WAVE");
+    Tag("fmt ");
+    theFile.Write(uint32_t{16});
+    theFile.Write(uint16_t{1});
+    theFile.Write(uint16_t{1});
+    theFile.Write(kRate);
+    theFile.Write(kRate * 2);
+    theFile.Write(uint16_t{2});
+    theFile.Write(uint16_t{16});
+    Tag("data");
+    theFile.Write(theSamples * 2);
+    for (uint32_t i = 0; i < theSamples; ++i) {
+      const double theFade = 1.0 - static_cast<double>(i) / theSamples;
+      const double theWave = std::sin(2.0 * 3.14159265358979 * theFrequency * i / kRate);
+      theFile.Write(static_cast<int16_t>(theWave * theFade * 12000.0));
+    }
+    if (WriteTable(inFolder / theName, theFile) != 0) return 1;
+  }
+  return 0;
+}
+
+// Effects go to "data\effects\", sound definitions and their samples to
+// "data\sounds\" (the sound search path finds the samples there too).
+int CompileDefinitions(const fs::path& inData, const fs::path& inGame) {
+  int theFailures = 0;
+  const fs::path theEffects = inData / "effects";
+  if (fs::is_directory(theEffects)) {
+    for (const auto& theEntry : fs::directory_iterator(theEffects)) {
+      if (theEntry.path().extension() != ".txt") continue;
+      const fs::path theTarget = inGame / "data" / "effects" / (theEntry.path().stem().string() + ".edf");
+      theFailures += CompileEffect(theEntry.path(), theTarget);
+    }
+  }
+  const fs::path theSounds = inData / "sounds";
+  if (fs::is_directory(theSounds)) {
+    for (const auto& theEntry : fs::directory_iterator(theSounds)) {
+      if (theEntry.path().extension() != ".txt") continue;
+      if (theEntry.path().filename() == "samples.txt") {
+        theFailures += GenerateSamples(theEntry.path(), inGame / "data" / "sounds");
+        continue;
+      }
+      const fs::path theTarget = inGame / "data" / "sounds" / (theEntry.path().stem().string() + ".sdf");
+      theFailures += CompileSound(theEntry.path(), theTarget);
+    }
+  }
+  return theFailures;
+}
+
 int Build(const fs::path& inData, const fs::path& inGame) {
   int theFailures = 0;
   fs::create_directories(inGame / "data" / "db");
@@ -217,6 +334,7 @@ int Build(const fs::path& inData, const fs::path& inGame) {
       }
     }
   }
+  theFailures += CompileDefinitions(inData, inGame);
   const fs::path thePalette = inData / "textures" / "ColorPalette.txt";
   if (fs::exists(thePalette)) {
     theFailures += CompilePalette(thePalette, inGame / "data" / "textures" / "ColorPalette.tga");
@@ -229,7 +347,40 @@ int Build(const fs::path& inData, const fs::path& inGame) {
   return theFailures == 0 ? 0 : 1;
 }
 
+int DumpDefinition(const fs::path& inFile, const std::string& inBytes) {
+  FSMemoryFile theFile(inBytes.data(), static_cast<uint32_t>(inBytes.size()));
+  if (inFile.extension() == ".edf") {
+    uint32_t theVersion = 0;
+    RTSEffectRawNode theRoot;
+    const ESResult theResult = RTSReadEffectFile(theFile, theVersion, theRoot);
+    if (theResult != keseOK || theFile.GetRemaining() != 0) {
+      std::cerr << inFile.string() << ": " << (theResult != keseOK ? ESResultName(theResult) : "bytes after the root")
+                << "\n";
+      return 1;
+    }
+    std::cout << RTSEffectRawToText(theVersion, theRoot);
+    return 0;
+  }
+  auto* theSound = new RTSSound();
+  const int theResult = theSound->ReadFile(theFile);
+  uint32_t theVersion = 0;
+  theFile.SetPosition(4);
+  theFile.Read(theVersion);
+  if (theResult == kRTSResultOK) std::cout << RTSSoundToText(*theSound, theVersion);
+  else std::cerr << inFile.string() << ": not a sound definition (" << theResult << ")\n";
+  theSound->Dereference();
+  return theResult == kRTSResultOK ? 0 : 1;
+}
+
 int Dump(const fs::path& inTable) {
+  if (inTable.extension() == ".edf" || inTable.extension() == ".sdf") {
+    std::string theBytes;
+    if (!ReadWholeFile(inTable, theBytes)) {
+      std::cerr << inTable.string() << ": cannot read\n";
+      return 1;
+    }
+    return DumpDefinition(inTable, theBytes);
+  }
   const KDTableLayout* theLayout = KDFindTableLayoutByFile("db\\" + inTable.filename().string());
   if (theLayout == nullptr) {
     std::cerr << inTable.string() << ": not a known table file\n";

@@ -20,9 +20,16 @@
 #include "engine/u/UShutdown.h"
 #include "engine/win/WINMessageBox.h"
 #include "engine/win/WINSingleInstance.h"
+#include "engine/se/SESoundManager.h"
+#include "kadrel/core/KDDefinitionSources.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/database/KDMediaTables.h"
+#include "kadrel/graphics/KDDNewGfxEffects.h"
 #include "tests/kadrel/core/KDEntryTestSupport.h"
 #include "kadrel/core/KDStartupManager.h"
+#include "rts/graphics/RTSEffect.h"
+#include "rts/graphics/RTSEffectManager.h"
+#include "rts/sounds/RTSSoundManager.h"
 #include "rts/units/RTSUnitManager.h"
 
 namespace fs = std::filesystem;
@@ -38,6 +45,39 @@ int CaptureMessageBox(const char* inText, const char*, uint32_t) {
 int sCreated = 0, sRuns = 0, sDeleted = 0;
 /// Whether the media managers existed while the interface loop ran.
 bool sManagersWhileRunning = false;
+/// What the running program showed of its effect and sound definitions.
+struct DefinitionsSeen {
+  std::string mBeforeUse;   ///< the report before (the loaded game data holds some media)
+  std::string mInUse;       ///< the report while every graphic object's media were held
+  std::string mAfterUse;    ///< the report once they were given back
+  uint32_t mSamplesLoaded = 0;
+  uint32_t mTableCount = 0;
+  std::string mGoalMarker;  ///< the root name of table position 25
+  bool mPastTable = true;   ///< a position past the table answered an effect
+};
+DefinitionsSeen sSeen;
+
+/// The media of every graphic object and database sound are taken and given
+/// back, as the units and the interface that use them do: the descriptors'
+/// effects and sounds and the sounds' second definitions come through the
+/// two caches.
+void UseEveryGraphicObject() {
+  std::vector<KDMedia*> theObjects;
+  for (uint32_t i = 0; i < KDGetGraphicObjectCount(); ++i)
+    if (KDGraphicObject* theObject = KDFindGraphicObject(i)) theObjects.push_back(theObject);
+  for (uint32_t i = 0; i < KDGetSoundObjectCount(); ++i)
+    if (KDSoundObject* theObject = KDGetSoundObject(i)) theObjects.push_back(theObject);
+  sSeen.mBeforeUse = KDDumpDefinitionsInUse();
+  for (KDMedia* theObject : theObjects) theObject->AcquireMedia();
+  sSeen.mInUse = KDDumpDefinitionsInUse();
+  sSeen.mSamplesLoaded = gSoundManager != nullptr ? gSoundManager->GetLoadedCount() : 0;
+  for (KDMedia* theObject : theObjects) theObject->ReleaseMedia();
+  sSeen.mAfterUse = KDDumpDefinitionsInUse();
+  sSeen.mTableCount = KDDNewGfxEffects::GetCount();
+  RTSEffect* theGoal = KDDNewGfxEffects::GetEffect(25);
+  sSeen.mGoalMarker = theGoal != nullptr ? theGoal->mName.ToUTF8() : "";
+  sSeen.mPastTable = KDDNewGfxEffects::GetEffect(KDDNewGfxEffects::GetCount()) != nullptr;
+}
 KDUserInterfaceHooks CountingInterface() {
   KDUserInterfaceHooks theHooks;
   theHooks.mCreate = [] { return ++sCreated > 0; };
@@ -48,6 +88,7 @@ KDUserInterfaceHooks CountingInterface() {
     // What the interface does on its quit message.
     gStartupManager.ExecuteQueuedNodes();
     gStartupManager.StopThread();
+    UseEveryGraphicObject();
     return 0;
   };
   theHooks.mDelete = [] { ++sDeleted; };
@@ -73,6 +114,7 @@ class KDKadrelTest : public ::testing::Test {
     WINSetMessageBoxHandler(CaptureMessageBox);
     sCreated = sRuns = sDeleted = 0;
     sManagersWhileRunning = false;
+    sSeen = DefinitionsSeen{};
   }
   void TearDown() override {
     GESetHeadlessFaults({});
@@ -148,7 +190,24 @@ TEST_F(KDKadrelTest, SampleDataRunsEveryNodeAndEveryCallbackInOrder) {
   EXPECT_EQ(sCreated, 1);
   EXPECT_EQ(sRuns, 1);
   EXPECT_EQ(sDeleted, 1);
-  EXPECT_EQ(KDGetShutdownCallbacksRun(), std::vector<char>({'P', 'H', 'G', 'F', 'D', 'C', 'E', 'A'}));
+  EXPECT_EQ(KDGetShutdownCallbacksRun(), std::vector<char>({'P', 'H', 'G', 'F', 'D', 'B', 'C', 'E', 'A'}));
+  // The sample units' effect trees and sound definitions came through the
+  // caches, each listed once with its users, and went back with the media.
+  for (const char* theLine : {"effect \"spark\": users 1, media uses 1", "effect \"torch\": users 1, media uses 1",
+                              "effect \"arrow_flash\": users 1, media uses 1",
+                              "sound \"footstep\": users 3, sample uses 3", "sound \"fire\": users 1, sample uses 1",
+                              "sound \"horn call\": users 1, sample uses 1"}) {
+    EXPECT_NE(sSeen.mInUse.find(theLine), std::string::npos) << theLine << " in\n" << sSeen.mInUse;
+  }
+  EXPECT_GE(sSeen.mSamplesLoaded, 3u);  // footstep, fire, horn
+  EXPECT_EQ(sSeen.mAfterUse, sSeen.mBeforeUse);
+  // Table 38 found the goal marker at position 25 and nothing past its end.
+  EXPECT_EQ(sSeen.mTableCount, 26u);
+  EXPECT_EQ(sSeen.mGoalMarker, "beacon");
+  EXPECT_FALSE(sSeen.mPastTable);
+  EXPECT_EQ(gEffectClassManager, nullptr);
+  EXPECT_EQ(gSoundDefinitionManager, nullptr);
+  EXPECT_FALSE(KDDNewGfxEffects::IsLoaded());
   // The media managers lived from start-up to the display's shutdown callback.
   EXPECT_TRUE(sManagersWhileRunning);
   EXPECT_EQ(gTextureManager, nullptr);
@@ -167,6 +226,12 @@ TEST_F(KDKadrelTest, SampleDataRunsEveryNodeAndEveryCallbackInOrder) {
   EXPECT_EQ(theText.find("DBUnits"), std::string::npos);
   EXPECT_EQ(theText.find("DBGraphics)"), std::string::npos);
   EXPECT_EQ(theText.find("ESVerify failed: " __FILE__), std::string::npos);
+  // Both definition caches and table 38 are part of start-up now, and
+  // nothing held a definition at shutdown.
+  EXPECT_EQ(theText.find("sound-definition manager"), std::string::npos);
+  EXPECT_EQ(theText.find("effect-class"), std::string::npos);
+  EXPECT_EQ(theText.find("NewGfxEffectTable"), std::string::npos);
+  EXPECT_NE(theText.find("Effect and sound definitions in use at shutdown: none"), std::string::npos);
 }
 
 }  // namespace

@@ -10,6 +10,11 @@
 #include <string>
 
 #include "engine/es/ESChecksum.h"
+#include "engine/fs/FSMemoryFile.h"
+#include "engine/fs/FSPath.h"
+#include "rts/graphics/RTSEffect.h"
+#include "rts/graphics/RTSEffectLayout.h"
+#include "rts/graphics/RTSEffectManager.h"
 
 namespace {
 
@@ -263,6 +268,37 @@ TEST_F(KDWorldTest, TheMediaReportHasEveryPlayerThenTheMediaTables) {
   // Ann's part, her slot's blank lines, then the empty slot's.
   EXPECT_NE(theText.find("loaded correctly:\n\n\n\n\n\n\nMEDIA DUMP"), std::string::npos);
   EXPECT_EQ(gWorld.DumpMediaReport("/nonexistent-folder/report.txt", false), keseOpenFailed);
+}
+
+TEST_F(KDWorldTest, TheMediaReportListsTheDefinitionsInUse) {
+  namespace fs = std::filesystem;
+  const fs::path theRoot = fs::temp_directory_path() / ("kdmediadefinitions-" + std::to_string(::getpid()));
+  fs::create_directories(theRoot / "effects");
+  RTSEffectRawNode theNode = RTSMakeDefaultRawNode(28);
+  FSMemoryFile theBytes;
+  ASSERT_EQ(RTSWriteEffectFile(theBytes, 28, theNode), keseOK);
+  std::ofstream(theRoot / "effects" / "glow.edf", std::ios::binary)
+      .write(reinterpret_cast<const char*>(theBytes.GetData()), theBytes.GetLength());
+  FSPath* thePath = new FSPath();
+  thePath->AddDirectory("", theRoot.string(), true);
+  gEffectClassManager = new RTSEffectManager(thePath);
+  RTSEffect* theEffect = gEffectClassManager->GetEffect("glow");
+  ASSERT_NE(theEffect, nullptr);
+  theEffect->Reference();
+  theEffect->LoadData(nullptr, nullptr, nullptr, nullptr, true);
+  const std::string theReport = (theRoot / "report.txt").string();
+  ASSERT_EQ(gWorld.DumpMediaReport(theReport, false), keseOK);
+  std::ifstream theStream(theReport);
+  const std::string theText((std::istreambuf_iterator<char>(theStream)), std::istreambuf_iterator<char>());
+  EXPECT_NE(theText.find("Definitions In Use*********\n\neffect \"glow\": users 1, media uses 1\n"),
+            std::string::npos);
+  theEffect->UnloadData(nullptr, nullptr, nullptr, nullptr);
+  theEffect->Release();
+  gEffectClassManager->Clear();
+  delete gEffectClassManager;
+  gEffectClassManager = nullptr;
+  thePath->Dereference();
+  fs::remove_all(theRoot);
 }
 
 }  // namespace

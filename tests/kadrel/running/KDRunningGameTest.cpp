@@ -308,7 +308,7 @@ TEST_F(KDRunningGameTest, ANewGameRunsTwiceAlikeAndShutsDownClean) {
   EXPECT_TRUE(gGameState.mPlayers.empty());
   EXPECT_EQ(gContinentManager.GetMap(), nullptr);
   EXPECT_EQ(gPhysicsThread, nullptr);
-  EXPECT_EQ(KDGetShutdownCallbacksRun(), std::vector<char>({'P', 'H', 'G', 'F', 'D', 'C', 'E', 'A'}));
+  EXPECT_EQ(KDGetShutdownCallbacksRun(), std::vector<char>({'P', 'H', 'G', 'F', 'D', 'B', 'C', 'E', 'A'}));
 }
 
 }  // namespace
