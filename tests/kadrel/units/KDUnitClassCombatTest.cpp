@@ -3,7 +3,9 @@
 // scattered aim, the facing tests and the attack step's fire frame.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -265,5 +267,90 @@ TEST_F(KDUnitClassCombatTest, TheLandUpdateStrikesOnTheFireFrameOfTheAttackAnima
   theAttacker->SetDescriptorOverride(nullptr);
   theDescriptor->Dereference();
 }
+
+struct EnergyBonusCase {
+  const char* mName;
+  int32_t mMaxEnergy;
+  int32_t mEnergy;
+  int32_t mExpectedLoss;
+};
+class KDUnitClassEnergyBonus : public KDUnitClassCombatTest, public ::testing::WithParamInterface<EnergyBonusCase> {};
+
+TEST_P(KDUnitClassEnergyBonus, AnEnergyZoneAddsItsShareOfTheEnergyAndNothingWithoutAMaximum) {
+  // Zone kind 19 with a bonus of 4 at full energy.
+  mSoldier->mZoneParameters = std::make_unique<std::array<uint8_t, kkdZoneBlockSize>>();
+  const int32_t theKind = 19;
+  const float theBonus = 4.0f;
+  std::memcpy(mSoldier->mZoneParameters->data() + 104, &theKind, 4);
+  std::memcpy(mSoldier->mZoneParameters->data() + 116, &theBonus, 4);
+  mOwner->GetClassUpgrade(300)->mMaxEnergy = GetParam().mMaxEnergy;
+  SetArmour(mOwner->GetClassUpgrade(301), 3.0f);
+  KDComplexUnit* theAttacker = MakePlaced(mSoldier, 5, 5, mOwner);
+  KDComplexUnit* theTarget = MakePlaced(mVictim, 6, 5, mEnemy);
+  theAttacker->mSpecialEnergy = GetParam().mEnergy;
+  mSoldier->DealDamage(theAttacker, theTarget);
+  EXPECT_EQ(100 - theTarget->mHitPoints, GetParam().mExpectedLoss);
+  mSoldier->mZoneParameters.reset();
+}
+INSTANTIATE_TEST_SUITE_P(Energy, KDUnitClassEnergyBonus,
+                         ::testing::Values(EnergyBonusCase{"HalfEnergyAddsHalfTheBonus", 10, 5, 9},
+                                           EnergyBonusCase{"NoMaximumAddsNothing", 0, 5, 7}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+struct ShotCase {
+  const char* mName;
+  bool mComplete;
+  int32_t mHitPoints, mMaxHitPoints;
+  float mDistance;
+  bool mHit;
+};
+class KDUnitClassShotCollision : public KDUnitClassCombatTest, public ::testing::WithParamInterface<ShotCase> {};
+
+TEST_P(KDUnitClassShotCollision, ASiteIsStruckWithinItsShapeScaledByItsHitPoints) {
+  const ShotCase& c = GetParam();
+  mVictim->mExtent[3] = 1.0f;  // outer collision sphere
+  mOwner->GetClassUpgrade(301)->mHitPoints = c.mMaxHitPoints;
+  KDComplexUnit* theTarget = MakePlaced(mVictim, 6, 5, mEnemy);
+  theTarget->mIsComplete = c.mComplete ? 1 : 0;
+  theTarget->mHitPoints = c.mHitPoints;
+  KDComplexUnit* theShot = MakeUnit(mSoldier, 6.0f - c.mDistance, 5.0f, mOwner);
+  theShot->mModelTransformation(3, 2) = theTarget->GetPosition().z;
+  Order(theShot, theTarget);
+  EXPECT_EQ(mSoldier->FindShotCollision(theShot) == theTarget, c.mHit);
+}
+INSTANTIATE_TEST_SUITE_P(Shapes, KDUnitClassShotCollision,
+                         ::testing::Values(ShotCase{"CompleteWithinItsSphere", true, 100, 100, 0.9f, true},
+                                           ShotCase{"CompleteBeyondIt", true, 100, 100, 1.1f, false},
+                                           ShotCase{"HalfBuiltSiteIsHalfAsLarge", false, 50, 100, 0.6f, false},
+                                           ShotCase{"HalfBuiltSiteWithin", false, 50, 100, 0.4f, true},
+                                           ShotCase{"NoMaximumLeavesTheShapeWhole", false, 0, 0, 0.9f, true},
+                                           ShotCase{"ARatioOfZeroIsNeverStruck", false, 0, 100, 0.0f, false}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+struct HeldMissileCase {
+  const char* mName;
+  bool mProducing;
+  bool mDies;
+};
+class KDUnitClassHeldMissile : public KDUnitClassCombatTest, public ::testing::WithParamInterface<HeldMissileCase> {};
+
+TEST_P(KDUnitClassHeldMissile, DiesWithNothingInProductionElseStaysWithoutAttachmentPoints) {
+  KDComplexUnit* theLauncher = MakePlaced(mVictim, 6, 5, mOwner);
+  theLauncher->mResearchItem = GetParam().mProducing ? 1001 : kkdNoTechnology;
+  KDComplexUnit* theMissile = MakeUnit(mSoldier, 3.0f, 4.0f, mOwner);
+  theMissile->mContainer = theLauncher;
+  mSoldier->UpdateHeldMissile(theMissile);
+  theMissile->mContainer = nullptr;
+  EXPECT_EQ(theMissile->mHitPoints == 0, GetParam().mDies);
+  if (!GetParam().mDies) {
+    // The launcher has no model: the missile stays where it is.
+    EXPECT_FLOAT_EQ(theMissile->GetPosition().x, 3.0f);
+    EXPECT_FLOAT_EQ(theMissile->GetPosition().y, 4.0f);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Launchers, KDUnitClassHeldMissile,
+                         ::testing::Values(HeldMissileCase{"NothingInProduction", false, true},
+                                           HeldMissileCase{"ProducingWithoutAModel", true, false}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 }  // namespace
