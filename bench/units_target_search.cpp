@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "KDBenchTables.h"
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/u/URandom.h"
 #include "kadrel/database/KDDatabaseLayouts.h"
@@ -28,17 +29,6 @@ namespace {
 constexpr int32_t kUnitCount = 1000;
 constexpr int32_t kMapSide = 160;
 
-void LoadTable(uint32_t inType, const std::string& inText) {
-  KDParsedTable theTable;
-  std::string theError;
-  if (KDParseTable(inText, theTable, theError) != keseOK || theTable.mLayout == nullptr) return;
-  FSMemoryFile theBytes;
-  KDWriteTable(theBytes, *theTable.mLayout, theTable.mRecords);
-  const std::vector<uint8_t> theData = theBytes.GetBytes();
-  FSMemoryFile theFile(theData.data(), static_cast<uint32_t>(theData.size()));
-  KDLoadDatabaseTable(inType, theFile);
-}
-
 /// Two hostile players, one class each of the two search kinds, and the
 /// units on their tiles, cells and the world's list.
 struct SearchWorld {
@@ -48,10 +38,10 @@ struct SearchWorld {
     gWorld.mMap = mMap.get();
     std::string theFamilies = "table = DBFamily\n";
     for (int i = 0; i < 2; ++i) theFamilies += "[record]\nPercent[0] = 100\nPercent[60] = 100\n";
-    LoadTable(kkdttFamily, theFamilies);
+    KDBenchLoadTable(kkdttFamily, theFamilies);
     std::string theWeights = "table = DBAIUnitTargetingTable\n";
     for (int i = 0; i < 3; ++i) theWeights += "[record]\nWeights = 50 0 20 5 5 0 10 400 5\nLastWeight = 1000000\n";
-    LoadTable(kkdttAIUnitTargeting, theWeights);
+    KDBenchLoadTable(kkdttAIUnitTargeting, theWeights);
     gSimulationSeam.mSynchronizedRandom = &mRandom;
     for (uint32_t p = 1; p <= 2; ++p) {
       auto* thePlayer = new KDPlayer(p);
