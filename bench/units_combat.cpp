@@ -42,18 +42,8 @@ struct CombatWorld {
     for (int i = 0; i < 6; ++i) theToHit += "[record]\nPercent = 100 100 100 100 100 100\n";
     KDBenchLoadTable(kkdttWeaponToHit, theToHit);
     gSimulationSeam.mSynchronizedRandom = &mRandom;
-    for (uint32_t p = 1; p <= 2; ++p) {
-      auto* thePlayer = new KDPlayer(p);
-      thePlayer->mStance[3 - p] = 1;
-      gWorld.mPlayers[p] = thePlayer;
-      mPlayers.push_back(thePlayer);
-    }
-    KDParsedTable theTable;
-    std::string theError;
-    KDParseTable("table = DBUnits\n[record]\nName = \"soldier\"\nClassID = 20\nIsEnabled = 1\nKind = 5\n"
-                 "BaseHitPoints = 10\nFamily = 1\nAttackType = 0\n",
-                 theTable, theError);
-    mClass = KDMakeUnitClass(5, theTable.mRecords.at(0));
+    KDBenchSeatHostilePlayers(mPlayers);
+    mClass = KDBenchMakeSoldierClass(0);
     mClass->mBaseRange = 1.0f;
     mUpgrade = std::make_unique<KDUnitClassUpgrade>(*mClass);
     mUpgrade->mHitPoints = kLotsOfHitPoints;

@@ -43,19 +43,9 @@ struct SearchWorld {
     for (int i = 0; i < 3; ++i) theWeights += "[record]\nWeights = 50 0 20 5 5 0 10 400 5\nLastWeight = 1000000\n";
     KDBenchLoadTable(kkdttAIUnitTargeting, theWeights);
     gSimulationSeam.mSynchronizedRandom = &mRandom;
-    for (uint32_t p = 1; p <= 2; ++p) {
-      auto* thePlayer = new KDPlayer(p);
-      thePlayer->mHasVision = 0;
-      thePlayer->mStance[3 - p] = 1;
-      gWorld.mPlayers[p] = thePlayer;
-      mPlayers.push_back(thePlayer);
-    }
-    KDParsedTable theTable;
-    std::string theError;
-    KDParseTable("table = DBUnits\n[record]\nName = \"soldier\"\nClassID = 20\nIsEnabled = 1\nKind = 5\n"
-                 "BaseHitPoints = 10\nFamily = 1\nAttackType = " + std::to_string(inAttackType) + "\n",
-                 theTable, theError);
-    mClass = KDMakeUnitClass(5, theTable.mRecords.at(0));
+    KDBenchSeatHostilePlayers(mPlayers);
+    for (KDPlayer* thePlayer : mPlayers) thePlayer->mHasVision = 0;
+    mClass = KDBenchMakeSoldierClass(inAttackType);
     mClass->mBaseRange = 5.0f;
     mUpgrade = std::make_unique<KDUnitClassUpgrade>(*mClass);
     mUpgrade->mHitPoints = 10;
