@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/ge/GEModel.h"
 #include "engine/u/URandom.h"
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/units/KDTargetSearchFixture.h"
@@ -46,10 +47,12 @@ class KDUnitClassCombatTest : public KDTargetSearchFixture {
     mVictim = MakeFighter(301, 2, 0, 1.0f);
   }
   void TearDown() override {
-    // Attack orders hold their targets: they go before the units.
+    // Attack orders hold their targets and hits their attackers: both go
+    // before the units.
     for (KDComplexUnit* theUnit : mUnits) {
       theUnit->mHerd = nullptr;
       theUnit->ClearGoals(0);
+      theUnit->SetLastAttacker(nullptr);
     }
     KDTargetSearchFixture::TearDown();
   }
@@ -265,6 +268,40 @@ TEST_F(KDUnitClassCombatTest, TheLandUpdateStrikesOnTheFireFrameOfTheAttackAnima
   // Frames 1, 2, 3, 0 (a strike), 1, 2, 3, 0 (a strike).
   EXPECT_EQ(theHitPoints, (std::vector<int32_t>{100, 100, 100, 90, 90, 90, 90, 80}));
   theAttacker->SetDescriptorOverride(nullptr);
+  theDescriptor->Dereference();
+}
+
+TEST_F(KDUnitClassCombatTest, TheLaunchPointIndexIsTakenModuloTheCurrentList) {
+  // A gun model with two launch points, a at (1, 0, 0) and b at (0, 2, 0).
+  GEModelNodeData theNode;
+  theNode.mTransformations = {UMMatrix{}};
+  theNode.mPoints = {GEModelPoint{UWideString("a"), {UMVector3{1, 0, 0}}}, GEModelPoint{UWideString("b"), {UMVector3{0, 2, 0}}}};
+  GEModel theModel;
+  ASSERT_EQ(theModel.Build(UWideString("gun"), 1, {}, {theNode}), keseOK);
+  RTSUnitDescriptor::UnitDescModelData theData;
+  theData.mModels[2] = &theModel;
+  theData.mMountPoints[2][10] = {{theModel.GetNode(0), 0}, {theModel.GetNode(0), 1}};
+  auto* theDescriptor = new RTSUnitDescriptor;
+  theDescriptor->mAnimationMedia[7].mModelData = &theData;
+  KDComplexUnit* theAttacker = MakePlaced(mSoldier, 5, 5, mOwner);
+  KDComplexUnit* theTarget = MakePlaced(mVictim, 6, 5, mEnemy);
+  theAttacker->SetDescriptorOverride(theDescriptor);
+  theAttacker->mModelScale = 1.0f;
+  // Kept from an animation with more launch points: 5 stands for b.
+  theAttacker->mLaunchPointIndex = 5;
+  GE3DPoint thePoint;
+  UMVector3 theDirection{};
+  ASSERT_TRUE(mSoldier->GetWeaponDirection(theAttacker, thePoint, theDirection));
+  EXPECT_FLOAT_EQ(thePoint.x, 5.0f);
+  EXPECT_FLOAT_EQ(thePoint.y, 7.0f);
+  Order(theAttacker, theTarget);
+  mSoldier->FireWeapon(theAttacker, 0);
+  EXPECT_EQ(theAttacker->mLaunchPointIndex, 0);  // the next after b is a
+  mSoldier->FireWeapon(theAttacker, 0);
+  EXPECT_EQ(theAttacker->mLaunchPointIndex, 1);
+  theAttacker->SetDescriptorOverride(nullptr);
+  theDescriptor->mAnimationMedia[7].mModelData = nullptr;
+  theData.mModels[2] = nullptr;
   theDescriptor->Dereference();
 }
 
