@@ -255,7 +255,7 @@ void KDUnitClass::LaunchProjectile(const GE3DPoint& inAim, KDUnit* inUnit, KDUni
   GE3DPoint theStart;
   if (theLaunchPoints > 0) {
     KDGetUnitAttachmentPoint(*theUnit, kFireLaunchPointType,
-                             static_cast<uint32_t>(theUnit->mLaunchPointIndex % theLaunchPoints), theStart);
+                             static_cast<uint32_t>(std::max(theUnit->mLaunchPointIndex, 0) % theLaunchPoints), theStart);
   } else {
     const float theScale = theUnit->mClassUpgrade != nullptr ? theUnit->mClassUpgrade->mRecordFloat236Value : 1.0f;
     const UMVector3 theWorld = UMVec3TransformCoord(UMVector3{0.0f, 0.0f, 0.5f * theScale}, theUnit->mModelTransformation);
@@ -318,7 +318,7 @@ void KDUnitClass::LaunchFromWeaponPoint(KDUnit* inLauncher, KDUnit* inTarget, co
   GE3DPoint theMuzzle = theLauncher->GetPosition();
   if (theCount > 0) {
     KDGetUnitAttachmentPoint(*theLauncher, kFireLaunchPointType,
-                             static_cast<uint32_t>(theLauncher->mLaunchPointIndex % theCount), theMuzzle);
+                             static_cast<uint32_t>(std::max(theLauncher->mLaunchPointIndex, 0) % theCount), theMuzzle);
   }
   const float theTurretYaw = theTurret < theLauncher->mWeaponValues.size() ? theLauncher->mWeaponValues[theTurret] : 0.0f;
   const float theYaw = KDComplexUnit::GetOrientationOf(theLauncher->mModelTransformation).mYaw + theTurretYaw;

@@ -305,6 +305,35 @@ TEST_F(KDUnitClassCombatTest, TheLaunchPointIndexIsTakenModuloTheCurrentList) {
   theDescriptor->Dereference();
 }
 
+struct LineOfFireCase {
+  const char* mName;
+  float mRange;
+  bool mFriendlyBlocker;
+  int32_t mTargetLoss, mBlockerLoss;
+};
+class KDUnitClassLineOfFire : public KDUnitClassCombatTest, public ::testing::WithParamInterface<LineOfFireCase> {};
+
+TEST_P(KDUnitClassLineOfFire, AWallBetweenStopsARangedHitAndOnlyAnEnemyWallTakesIt) {
+  const LineOfFireCase& c = GetParam();
+  mSoldier->mBaseRange = c.mRange;
+  SetArmour(mOwner->GetClassUpgrade(301), 3.0f);
+  KDUnitClass* theWall = MakeFighter(302, 2, 0, 1.0f);
+  theWall->mFlags.Set(26);  // blocks lines
+  KDComplexUnit* theAttacker = MakePlaced(mSoldier, 5, 5, mOwner);
+  KDComplexUnit* theBlocker = MakePlaced(theWall, 7, 5, c.mFriendlyBlocker ? mOwner : mEnemy);
+  KDComplexUnit* theTarget = MakePlaced(mVictim, 9, 5, mEnemy);
+  Order(theAttacker, theTarget);
+  mSoldier->FireWeapon(theAttacker, 0);
+  EXPECT_EQ(100 - theTarget->mHitPoints, c.mTargetLoss);
+  EXPECT_EQ(100 - theBlocker->mHitPoints, c.mBlockerLoss);
+}
+// Attack 10 against armour 3 (the wall has none).
+INSTANTIATE_TEST_SUITE_P(Walls, KDUnitClassLineOfFire,
+                         ::testing::Values(LineOfFireCase{"MeleeSkipsTheLine", 1.0f, true, 7, 0},
+                                           LineOfFireCase{"RangedBlockedByAFriend", 5.0f, true, 0, 0},
+                                           LineOfFireCase{"RangedBlockedByAnEnemy", 5.0f, false, 0, 10}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
 struct EnergyBonusCase {
   const char* mName;
   int32_t mMaxEnergy;
