@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "KDBenchTables.h"
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/u/URandom.h"
 #include "kadrel/database/KDDatabaseLayouts.h"
@@ -28,17 +29,6 @@ namespace {
 constexpr int32_t kUnitCount = 1000;
 constexpr int32_t kMapSide = 160;
 
-void LoadTable(uint32_t inType, const std::string& inText) {
-  KDParsedTable theTable;
-  std::string theError;
-  if (KDParseTable(inText, theTable, theError) != keseOK || theTable.mLayout == nullptr) return;
-  FSMemoryFile theBytes;
-  KDWriteTable(theBytes, *theTable.mLayout, theTable.mRecords);
-  const std::vector<uint8_t> theData = theBytes.GetBytes();
-  FSMemoryFile theFile(theData.data(), static_cast<uint32_t>(theData.size()));
-  KDLoadDatabaseTable(inType, theFile);
-}
-
 /// Two hostile players, one class each of the two search kinds, and the
 /// units on their tiles, cells and the world's list.
 struct SearchWorld {
@@ -48,24 +38,14 @@ struct SearchWorld {
     gWorld.mMap = mMap.get();
     std::string theFamilies = "table = DBFamily\n";
     for (int i = 0; i < 2; ++i) theFamilies += "[record]\nPercent[0] = 100\nPercent[60] = 100\n";
-    LoadTable(kkdttFamily, theFamilies);
+    KDBenchLoadTable(kkdttFamily, theFamilies);
     std::string theWeights = "table = DBAIUnitTargetingTable\n";
     for (int i = 0; i < 3; ++i) theWeights += "[record]\nWeights = 50 0 20 5 5 0 10 400 5\nLastWeight = 1000000\n";
-    LoadTable(kkdttAIUnitTargeting, theWeights);
+    KDBenchLoadTable(kkdttAIUnitTargeting, theWeights);
     gSimulationSeam.mSynchronizedRandom = &mRandom;
-    for (uint32_t p = 1; p <= 2; ++p) {
-      auto* thePlayer = new KDPlayer(p);
-      thePlayer->mHasVision = 0;
-      thePlayer->mStance[3 - p] = 1;
-      gWorld.mPlayers[p] = thePlayer;
-      mPlayers.push_back(thePlayer);
-    }
-    KDParsedTable theTable;
-    std::string theError;
-    KDParseTable("table = DBUnits\n[record]\nName = \"soldier\"\nClassID = 20\nIsEnabled = 1\nKind = 5\n"
-                 "BaseHitPoints = 10\nFamily = 1\nAttackType = " + std::to_string(inAttackType) + "\n",
-                 theTable, theError);
-    mClass = KDMakeUnitClass(5, theTable.mRecords.at(0));
+    KDBenchSeatHostilePlayers(mPlayers);
+    for (KDPlayer* thePlayer : mPlayers) thePlayer->mHasVision = 0;
+    mClass = KDBenchMakeSoldierClass(inAttackType);
     mClass->mBaseRange = 5.0f;
     mUpgrade = std::make_unique<KDUnitClassUpgrade>(*mClass);
     mUpgrade->mHitPoints = 10;

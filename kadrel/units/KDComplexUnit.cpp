@@ -324,6 +324,14 @@ uint32_t KDComplexUnit::ComputeSyncChecksum(uint32_t inFlags) const {
     theSum += Bits(mForceRotation.x) + Bits(mForceRotation.y) + Bits(mForceRotation.z) + Bits(mForceRotation.w);
     theSum += static_cast<uint32_t>(mClampToTerrainCount) + static_cast<uint32_t>(mGraphicsFrame) +
               static_cast<uint32_t>(mPhysicsFrame);
+    const KDUnitCombatState& c = mCombatState;
+    theSum += static_cast<uint32_t>(c.mReloadCountdown) + static_cast<uint32_t>(c.mWorkTimer) +
+              static_cast<uint32_t>(c.mRegenerationTimer) + static_cast<uint32_t>(c.mLastRegeneration) +
+              static_cast<uint32_t>(c.mPendingCalamity) + c.mShotSpread + c.mKillCount + Bits(c.mFadeValue) +
+              Bits(c.mGlowValue) + static_cast<uint32_t>(mAnimationFrameTime) + static_cast<uint32_t>(mRottingTime) +
+              static_cast<uint32_t>(mProductionTimeLeft) + static_cast<uint32_t>(mSpecialEnergy) +
+              static_cast<uint32_t>(mEnergyRegenTimer) + static_cast<uint32_t>(mAmmunition) +
+              static_cast<uint32_t>(mLaunchPointIndex);
   }
   if ((inFlags & 0x20u) != 0) {
     for (const KDGoalQueueContainer& theQueue : mGoalQueues) {

@@ -27,6 +27,7 @@
 #include "engine/um/UMTypes.h"
 #include "kadrel/units/KDGoalQueueContainer.h"
 #include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitCombatState.h"
 #include "kadrel/units/KDUnitTargetValues.h"
 
 class GEModel;
@@ -317,6 +318,9 @@ struct KDComplexUnitState {
 
   // The values the target tests and searches read (KDUnitTargetValues.h).
   KDUnitTargetState mTargetState;
+
+  // Combat, regeneration, work and fade state (KDUnitCombatState.h).
+  KDUnitCombatState mCombatState;
 };
 
 class KDComplexUnit : public KDUnit, public KDComplexUnitState {
@@ -629,6 +633,9 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
 // Distance of units for the movement models (KDComplexUnitForces.cpp).
 /// The horizontal distance between the two units' positions.
 float KDUnitDistance2D(const KDUnit* inUnit, const KDUnit* inOther);
+
+/// The complex part of a unit; null for a simple unit or no unit.
+inline KDComplexUnit* KDComplexOf(KDUnit* inUnit) { return inUnit != nullptr ? inUnit->mComplexUnit : nullptr; }
 
 /// The pool complex units are made from (250 a block unless set up).
 extern UMemoryPool<KDComplexUnit> gComplexUnitPool;

@@ -416,6 +416,14 @@ bool KDGetUnitAttachmentPoint(const KDUnit& inUnit, uint32_t inType, uint32_t in
   return true;
 }
 
+uint32_t KDGetUnitAttachmentCount(const KDUnit& inUnit, uint32_t inType) {
+  uint32_t theFrame = 0;
+  const RTSUnitDescriptor::UnitDescModelData* theData = nullptr;
+  if (CurrentModel(inUnit, theFrame, &theData) == nullptr) return 0;
+  const auto theList = theData->mMountPoints[2].find(inType);
+  return theList != theData->mMountPoints[2].end() ? static_cast<uint32_t>(theList->second.size()) : 0;
+}
+
 void KDGetUnitTargetTiles(const KDUnit& inUnit, std::vector<U2DPoint>& ioTiles, float inExtra) {
   if (inUnit.mTileX == kRTSOffMap || inUnit.mTileY == kRTSOffMap || inUnit.mUnitClass == nullptr) return;
   const KDUnitClass& theClass = *inUnit.mUnitClass;

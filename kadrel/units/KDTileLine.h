@@ -46,6 +46,9 @@ float KDGetSquaredDistanceToTarget(const KDComplexUnit& inAttacker, KDUnit* inTa
 /// False without a model record; else the world point of the attachment
 /// (the unit's position when its model has none of that type).
 bool KDGetUnitAttachmentPoint(const KDUnit& inUnit, uint32_t inType, uint32_t inIndex, GE3DPoint& outPoint);
+/// The number of attachments of the type on the model of the unit's current
+/// animation; 0 without a model record.
+uint32_t KDGetUnitAttachmentCount(const KDUnit& inUnit, uint32_t inType);
 /// The tiles that stand for the unit as a target: its covered tiles, a line
 /// along an elongated unit, or the circle of its radius plus inExtra.
 void KDGetUnitTargetTiles(const KDUnit& inUnit, std::vector<U2DPoint>& ioTiles, float inExtra);

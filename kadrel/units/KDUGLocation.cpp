@@ -521,35 +521,3 @@ void KDUGHealUnit::PerformWork(KDComplexUnit* inUnit) {
   mElapsed -= kkdHealInterval;
   mHealee->StartEffect(kkdHealEffectEvent, 0);
 }
-
-// ======================================================= KDUnitClass
-
-bool KDUnitClass::IsFacingUnit(const KDUnit* inUnit, const KDUnit* inTarget, bool inArc) const {
-  const KDComplexUnit* theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
-  if (theUnit == nullptr || inTarget == nullptr) return false;
-  // The target's point: a complex unit's current position, another unit's tile.
-  const GE2DPoint thePoint = inTarget->mComplexUnit != nullptr
-                                 ? inTarget->mComplexUnit->GetPosition2D()
-                                 : GE2DPoint{static_cast<float>(inTarget->mTileX), static_cast<float>(inTarget->mTileY)};
-  const GE2DPoint theOwn = theUnit->GetPosition2D();
-  if (thePoint.x == theOwn.x && thePoint.y == theOwn.y) return true;
-  if (mAngleLimit == 6.2831855f) return true;
-  float theToX = thePoint.x - theOwn.x;
-  float theToY = thePoint.y - theOwn.y;
-  const float theToLength = std::sqrt(theToX * theToX + theToY * theToY);
-  if (theToLength < 0.0001f) return true;
-  // The class's forward axis: (0, 1, 0) turned by the facing offset, then by
-  // the unit's transformation.
-  const UMVector3 theForward{-UMFastSinFullFunction(mFacingOffset), UMFastCosFullFunction(mFacingOffset), 0.0f};
-  const UMVector3 theHeading = UMVec3TransformNormal(theForward, theUnit->mModelTransformation);
-  const float theHeadingLength = std::sqrt(theHeading.x * theHeading.x + theHeading.y * theHeading.y);
-  if (theHeadingLength == 0.0f) return false;
-  theToX /= theToLength;
-  theToY /= theToLength;
-  const float theDot = std::clamp((theHeading.x * theToX + theHeading.y * theToY) / theHeadingLength, -1.0f, 1.0f);
-  const float theAngle = std::fabs(UMArcCos(theDot));
-  const float theTolerance = inArc ? mAngleLimit * 0.5f : 0.043633234f;
-  if (theAngle <= theTolerance) return true;
-  // A class that may face its target with its back.
-  return mAnimationFlag != 0 && std::fabs(theAngle - 3.1415927f) <= theTolerance;
-}

@@ -467,7 +467,7 @@ void KDUnit::ReleaseEffectIcons() { mEffectIcons.clear(); }
 void KDUnit::InvalidateUnit(bool) {
   mRunningEffects.StopAllRunningEffects();
   ReleaseEffectIcons();
-  if (mUnitClass != nullptr && mUnitClass->mLiveUnitCount > 0) --mUnitClass->mLiveUnitCount;
+  if (mUnitClass != nullptr && mUnitClass->mLiveUnitCount > 0) mUnitClass->OnUnitReleased();
   mHitPoints = 0;
   RTSUnit::Invalidate();
 }

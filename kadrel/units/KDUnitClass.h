@@ -91,9 +91,94 @@ class KDUnitClass : public UReferenceCounter {
   bool TestAbility(uint32_t inBit) const { return mAbilities.Test(inBit); }
   bool IsInUnitSet(uint32_t inSetIndex) const { return mUnitSetBits.Test(inSetIndex); }
   // Unit orders: whether the unit faces the target (within 2.5 degrees, or
-  // half the firing arc with inArc); units with turrets are tested by their
-  // hull until the turrets aim (KDUGLocation.cpp).
-  bool IsFacingUnit(const KDUnit* inUnit, const KDUnit* inTarget, bool inArc) const;
+  // half the firing arc with inArc); see IsFacingTarget.
+  bool IsFacingUnit(const KDUnit* inUnit, const KDUnit* inTarget, bool inArc) const {
+    return IsFacingTarget(inUnit, inTarget, inArc);
+  }
+
+  // Weapons, damage and conversion (KDUnitClassCombat.cpp,
+  // KDUnitClassDamage.cpp). Called on the acting unit's class.
+  /// Fires the unit's weapon: a shot unit, or a direct hit without a
+  /// projectile class. inCalamity 0: the weapon's own.
+  void FireWeapon(KDUnit* inUnit, int32_t inCalamity);
+  /// Makes the shot unit of a firing and sends it towards the aim point or
+  /// the target.
+  void LaunchProjectile(const GE3DPoint& inAim, KDUnit* inUnit, KDUnit* inTarget, KDUnitClass* inProjectileClass,
+                        int32_t inCalamity);
+  /// A direct hit of the attacker (a unit or a shot) on the target (may be
+  /// null: only the area damage).
+  void DealDamage(KDUnit* inAttacker, KDUnit* inTarget);
+  /// Area damage around the attacker; the direct target takes none.
+  void SplashDamage(KDUnit* inAttacker, float inRadius, float inDamage, int32_t inAttackType, int32_t inToHitRow,
+                    KDUnit* inDirectTarget);
+  /// The damage factor of a height difference between attacker and target.
+  float GetElevationFactor(const KDUnit* inAttacker, const KDUnit* inTarget) const;
+  /// The unit a shot struck on this tick's move, or null.
+  KDUnit* FindShotCollision(KDUnit* inShot);
+  /// The recoil of a unit of unit set 333 at the point, against inDirection.
+  void ApplyImpact(KDUnit* inUnit, KDUnit* inOther, const GE3DPoint& inPoint, const UMVector3& inDirection);
+  /// Throws a killed unit away from the blast centre.
+  void FlingUnit(KDUnit* inUnit, const GE3DPoint& inCentre, float inRadius, bool inAnimate);
+  /// The calamity a shot carries; 0 (nothing cast) while no calamity class
+  /// exists.
+  int32_t CastCarriedCalamity(KDUnit* inUnit);
+  /// The calamity the class upgrade grants; 0 while no calamity class exists.
+  int32_t CastUpgradeCalamity(KDUnit* inUnit, KDUnit* inTarget);
+  bool IsFacingTarget(const KDUnit* inUnit, const KDUnit* inTarget, bool inArc) const;
+  /// Within 2.5 degrees (half the firing arc with inArc); a class with the
+  /// animation flag may face the point with its back.
+  bool IsFacingPoint(const KDUnit* inUnit, const GE2DPoint& inPoint, bool inArc) const;
+  /// Every turret of the unit's descriptor faces the point.
+  bool AreTurretsFacingPoint(const KDUnit* inUnit, const GE2DPoint& inPoint, bool inArc) const;
+  /// The target passes to the converter's owner; the converter pays.
+  void CompleteConversion(KDUnit* inConverter, KDUnit* inTarget);
+
+  // Turret shots, spawned units and scattered effects (KDUnitClassSpawns.cpp).
+  void LaunchFromWeaponPoint(KDUnit* inLauncher, KDUnit* inTarget, const GE3DPoint& inAim, int32_t inCalamity);
+  void SpawnDeathAttacker(KDUnit* inUnit);
+  void SpawnUnitNear(KDUnit* inUnit, KDUnitClass* inClass);
+  /// Starts effect event 98 at a scattered point near the target; the point
+  /// and its tile are handed back.
+  void StartScatteredEffects(KDUnit* inUnit, KDUnit* inTarget, GE3DPoint& outPoint, int32_t& outTileX, int32_t& outTileY);
+  /// The world point and direction of the unit's current weapon point;
+  /// false (nothing written) without a launch point.
+  bool GetWeaponDirection(const KDUnit* inUnit, GE3DPoint& outPoint, UMVector3& outDirection) const;
+
+  // Production and class predicates (KDUnitClassProduction.cpp). Called on
+  // the producer's class.
+  /// 0 when a unit of inClass was made; else the delay in ms before the
+  /// next try.
+  int32_t ProduceUnit(KDUnit* inProducer, KDUnitClass* inClass, bool inAvoidQueued, bool inCheckPopulation);
+  /// The produced unit's first orders: the producer's rally goals.
+  void SendProducedUnit(KDUnit* inProducer, KDUnit* inUnit);
+  /// The work timer grows by inAmount (at least 1) while it runs.
+  static void AddToWorkTimer(KDUnit* inUnit, int32_t inAmount);
+  static int32_t GetPlacementMode(const KDPlayer* inPlayer);
+  bool CanTargetSpecialKind(const KDUnitClass* inOther) const;
+  bool IsBelowZoneThreshold(const KDUnit* inUnit, const KDUnit* inTarget) const;
+  bool SharesArmourGroup(const KDUnitClass* inOther) const;
+
+  // Per-tick steps (KDUnitClassTickSteps.cpp, KDUnitClassBuildingSteps.cpp).
+  /// Fires on the fire frame of the attack animation.
+  void UpdateAttackStep(KDUnit* inUnit, int32_t inFrameSteps, int32_t inPreviousFrame);
+  void UpdateConversionStep(KDUnit* inUnit);
+  void UpdateFade(KDUnit* inUnit);
+  void UpdateRevealFlag(KDUnit* inUnit);
+  void UpdateSound(KDUnit* inUnit);
+  void StepGlowValue(KDUnit* inUnit, bool inUp);
+  void UpdateHeldMissile(KDUnit* inUnit);
+  void HealStep(KDUnit* inHealer, KDUnit* inTarget, int32_t inAmount, bool inThroughOwner);
+  void HealPassengers(KDUnit* inUnit);
+  void UpdateConstruction(KDUnit* inUnit);
+  void UpdateWorkingBuilding(KDUnit* inUnit);
+  void UpdateBuilding(KDUnit* inUnit);
+  void UpdateOnHold(KDUnit* inUnit);
+  /// The work timer runs down by a tick; see KDUnitClassTickSteps.cpp.
+  static int32_t CountDownWorkTimer(KDUnit* inUnit);
+  /// The class's movement model moves the unit when it is on the map.
+  void RunMovementModel(KDUnit* inUnit);
+  /// A unit of the class is gone: the live count falls.
+  void OnUnitReleased();
 
   /// The second pass of the loader: flag bits from unit-set membership, and
   /// the ability bits by kind.
@@ -164,7 +249,8 @@ class KDUnitClass : public UReferenceCounter {
   virtual void OnMiningTick(KDUnit* inUnit);
   virtual void RegenerateHitPoints(KDUnit* inUnit, uint32_t inElapsed);
   virtual void RegenerateEnergy(KDUnit* inUnit, uint32_t inElapsed);
-  virtual void AdvanceAnimation(KDUnit* inUnit, uint32_t inElapsed);
+  /// The number of frame steps completed.
+  virtual int32_t AdvanceAnimation(KDUnit* inUnit, uint32_t inElapsed);
   virtual void AcquireTechMedia(KDPlayer* inPlayer);
   virtual void AcquireMedia(KDPlayer* inPlayer);
   virtual bool OnImpact(KDUnit* inUnit);
@@ -366,6 +452,10 @@ float KDStoredFacing(const KDComplexUnit& inUnit);
 /// The smaller of the upgrade's maximum energy and the world table's cap;
 /// 0 below 1.
 int32_t KDGetUnitMaxEnergy(const KDUnit* inUnit);
+/// The rally goal queue (1 to 4) of a unit of inClass made by the producer.
+uint32_t KDGetRallyQueueIndex(const KDUnit* inProducer, const KDUnitClass* inClass);
+/// A point and yaw on the tile that depend on the tile alone.
+void KDGetTileScatterPoint(int32_t inTileX, int32_t inTileY, float& outX, float& outY, float& outYaw);
 /// A synchronized integer in [inLow, inHigh].
 int32_t KDSynchronizedRandomInt(int32_t inLow, int32_t inHigh);
 /// A synchronized index into a list of inSize entries (0 for an empty one).

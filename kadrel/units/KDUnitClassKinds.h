@@ -135,6 +135,9 @@ class KDUCBuilding : public KDUnitClass {
  public:
   explicit KDUCBuilding(const KDRecord& inRecord) : KDUnitClass(true, inRecord, KDMovementModelType::kBuilding) {}
   bool IsBuilding() override;
+  /// Working buildings (unit set 108) take the working update, every other
+  /// building the building update with production (KDUnitClassBuildingSteps.cpp).
+  void UpdateUnit(KDUnit* inUnit) override;
  protected:
   KDUCBuilding(const KDRecord& inRecord, KDMovementModelType inModel) : KDUnitClass(true, inRecord, inModel) {}
 };

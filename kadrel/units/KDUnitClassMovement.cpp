@@ -377,15 +377,5 @@ void KDUnitClass::MoveToValidMapLocation(KDUnit* inUnit) {
       std::make_unique<KDUGLocation>(theCentre.x, theCentre.y, theHeight, 0, 1, 0, 0.0f, 0, 0, 0, 0, 0), false, 0);
 }
 
-void KDUnitClass::RunLandUpdate(KDUnit* inUnit) {
-  KDComplexUnit* theUnit = ComplexOf(inUnit);
-  if (theUnit == nullptr) return;
-  if (theUnit->IsPlacedOnMap()) {
-    if (KDPhysicsModel* theModel = GetPhysicsModel(); theModel != nullptr) theModel->UpdateMotion(theUnit);
-  }
-  // The reload, fade, sound, energy, attack, healer and regeneration steps
-  // come with the combat per-tick steps.
-}
-
 void KDUCLand::UpdateUnit(KDUnit* inUnit) { RunLandUpdate(inUnit); }
 void KDUCLandCitizen::UpdateUnit(KDUnit* inUnit) { RunLandUpdate(inUnit); }

@@ -54,9 +54,6 @@ void KDUnitClass::OnLoaded(KDUnit*) {}
 void KDUnitClass::RemoveFromSector(KDUnit*) {}
 int32_t KDUnitClass::ReturnsZero52() { return 0; }
 void KDUnitClass::OnMiningTick(KDUnit*) {}
-void KDUnitClass::RegenerateHitPoints(KDUnit*, uint32_t) {}
-void KDUnitClass::RegenerateEnergy(KDUnit*, uint32_t) {}
-void KDUnitClass::AdvanceAnimation(KDUnit*, uint32_t) {}
 void KDUnitClass::AcquireTechMedia(KDPlayer*) {}
 void KDUnitClass::AcquireMedia(KDPlayer*) { mMediaLoaded = 1; }
 bool KDUnitClass::OnImpact(KDUnit*) { return false; }

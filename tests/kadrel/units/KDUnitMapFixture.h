@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "kadrel/map/KDMap.h"
 #include "kadrel/units/KDComplexUnitFixture.h"
@@ -59,6 +60,16 @@ class KDUnitMapFixture : public KDComplexUnitFixture {
     theUnit->mModelTransformation(3, 2) = theUnit->mPosition.z;
     Place(theUnit);
     return theUnit;
+  }
+  /// Units the code under test made (queued for the world) become the
+  /// fixture's to release; the world's queue and the owner's pending list
+  /// are emptied.
+  void AdoptQueuedUnits() {
+    std::vector<KDComplexUnit*> theMade;
+    gWorld.CollectQueuedComplexUnits(theMade);
+    for (KDComplexUnit* theUnit : theMade) mUnits.push_back(theUnit);
+    gWorld.ReleaseQueuedUnits();
+    mOwner->ClearPendingUnits();
   }
   /// Sets the player's sight counter on the tile (2: in sight).
   void SetSight(int32_t inX, int32_t inY, uint32_t inPlayer, uint32_t inCount, uint32_t inDetection = 0) {

@@ -1,0 +1,430 @@
+// How a unit fires: the shot of its weapon (a unit of the projectile class,
+// or a direct hit without one), the launch of a shot unit, the facing tests
+// that gate firing, what a flying shot struck, and the end of a conversion.
+// Simulation thread, world lock; every draw from the synchronized generator.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "engine/um/UMFastMath.h"
+#include "kadrel/physics/KDPhysicsModel.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDTargetSearch.h"
+#include "kadrel/units/KDTileLine.h"
+#include "kadrel/units/KDUGAttackUnit.h"
+#include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/units/KDUnitDamageRules.h"
+#include "kadrel/world/KDSimulationSeam.h"
+#include "kadrel/world/KDWorld.h"
+#include "rts/physics/RTSPhysics.h"
+#include "rts/units/RTSTurret.h"
+#include "rts/units/RTSUnitDescriptor.h"
+
+namespace {
+
+constexpr uint32_t kFireLaunchPointType = 10;
+constexpr int32_t kFireClassEnergyShot = 797;
+constexpr int32_t kFireClassCarrierLauncher = 507;
+constexpr int32_t kFireCalamityCastOnSelf = 43;
+constexpr int32_t kFireCalamityMuzzleSpecial = 79;
+constexpr int32_t kFireEventAimed = 132;
+constexpr int32_t kFireEventMuzzle = 1;
+constexpr int32_t kFireEventMuzzleBase = 97;
+constexpr int32_t kFireEventLaunched = 33;
+constexpr int32_t kFireKindAirplane = 3;
+constexpr int32_t kFireKindBuilding = 2;
+constexpr int32_t kFireKindBomb = 11;
+constexpr uint32_t kFireFlagDetected = 30;
+constexpr uint32_t kFireFlagOwnLauncher = 52;
+constexpr int32_t kFireActionIdle = 5000;
+constexpr int32_t kFireActionDeathDueToDetection = 3000;
+constexpr float kFireFacingTolerance = 0.043633234f;
+constexpr float kFireFullArc = 6.2831855f;
+constexpr float kFirePi = 3.1415927f;
+constexpr uint32_t kFireTurretDetail = 2;
+
+void RecordStateChange(KDComplexUnit& ioUnit, int32_t inAction) {
+  if (KDPlayer* theOwner = ioUnit.GetOwner(); theOwner != nullptr) {
+    KDPUnitStateChange theChange;
+    theChange.mUnitID = ioUnit.mUnitID;
+    theChange.mKind = 1;
+    theChange.mActionID = inAction;
+    theOwner->AddUnitStateChange(theChange);
+  }
+}
+
+/// The target of the unit's primary goal when it attacks a unit or casts on
+/// one; null otherwise.
+KDUnit* PrimaryTarget(const KDComplexUnit& inUnit) {
+  const KDUnitGoal* theGoal = inUnit.mPrimaryGoal;
+  if (theGoal == nullptr || (theGoal->mGoalType != kkdugtAttackUnit && theGoal->mGoalType != kkdugtCastCalamity)) {
+    return nullptr;
+  }
+  return theGoal->GetTargetUnit();
+}
+
+float WrapPi(float inAngle) {
+  float theAngle = std::fmod(inAngle, kFireFullArc);
+  if (theAngle > kFirePi) theAngle -= kFireFullArc;
+  if (theAngle < -kFirePi) theAngle += kFireFullArc;
+  return theAngle;
+}
+
+/// The angle between the heading and the direction to the point, both
+/// flattened; -1 when the heading has no length in the ground plane.
+float AngleToPoint(const UMVector3& inHeading, const GE2DPoint& inFrom, const GE2DPoint& inPoint) {
+  float theToX = inPoint.x - inFrom.x;
+  float theToY = inPoint.y - inFrom.y;
+  const float theToLength = std::sqrt(theToX * theToX + theToY * theToY);
+  const float theHeadingLength = std::sqrt(inHeading.x * inHeading.x + inHeading.y * inHeading.y);
+  if (theHeadingLength == 0.0f || theToLength == 0.0f) return -1.0f;
+  theToX /= theToLength;
+  theToY /= theToLength;
+  const float theDot = std::clamp((inHeading.x * theToX + inHeading.y * theToY) / theHeadingLength, -1.0f, 1.0f);
+  return std::fabs(UMArcCos(theDot));
+}
+
+/// A new shot's first order (an attack on the target, else on the aim
+/// point, in front of its queue), its carried calamity, its speed and
+/// height from the firing unit, its kind's launch step and effect event 33.
+void SendShot(KDComplexUnit& ioShot, const KDComplexUnit& inFirer, KDUnit* inTarget, const GE3DPoint& inAim,
+              int32_t inCalamity) {
+  ioShot.mCombatState.mPendingCalamity = inCalamity;
+  if (inTarget != nullptr) {
+    ioShot.PushGoalFront(std::make_unique<KDUGAttackUnit>(inTarget, 0, 0), false, 0);
+  } else {
+    ioShot.PushGoalFront(std::make_unique<KDUGAttackGround>(inAim, 0, 0), false, 0);
+  }
+  ioShot.SetCurrentSpeed(inFirer.mCurrentSpeed);
+  const float theHeight = inFirer.GetPosition().z;
+  if (ioShot.mCruiseAltitude != theHeight) ioShot.mCruiseAltitude = theHeight;
+  KDUnitClass* theClass = ioShot.mUnitClass;
+  if (theClass == nullptr) return;
+  theClass->OnImpact(&ioShot);
+  theClass->StartUnitEffects(kFireEventLaunched, ioShot.mGraphicsFrame, &ioShot, nullptr, false);
+}
+
+}  // namespace
+
+bool KDGetWeaponPointTurret(const KDComplexUnit& inUnit, uint32_t& outTurret) {
+  const RTSUnitDescriptor* theDescriptor = inUnit.GetDescriptor();
+  if (theDescriptor == nullptr || inUnit.mAnimation < 0 ||
+      static_cast<uint32_t>(inUnit.mAnimation) >= RTSUnitDescriptor::kSlotCount) {
+    return false;
+  }
+  const RTSUnitDescriptor::UnitDescModelData* theData =
+      theDescriptor->mAnimationMedia[static_cast<uint32_t>(inUnit.mAnimation)].mModelData;
+  if (theData == nullptr) return false;
+  const auto theList = theData->mMountPoints[kFireTurretDetail].find(kFireLaunchPointType);
+  if (theList == theData->mMountPoints[kFireTurretDetail].end() || theList->second.empty()) return false;
+  // The index is kept from shot to shot while the animation may change: it
+  // is taken modulo the current list's length.
+  const size_t theIndex = static_cast<size_t>(std::max(inUnit.mLaunchPointIndex, 0)) % theList->second.size();
+  return theDescriptor->FindTurret(theList->second[theIndex].first, outTurret);
+}
+
+GE3DPoint KDScatterAimPoint(const GE3DPoint& inAim, int32_t inScatter) {
+  const GETerrainMesh* theMesh = gWorld.mMap != nullptr ? &gWorld.mMap->GetTerrainMesh() : nullptr;
+  const auto theHeight = [&](float inX, float inY) {
+    return theMesh != nullptr ? std::max(0.0f, theMesh->GetMeshZ(inX, inY)) : inAim.z;
+  };
+  const float r = static_cast<float>(inScatter);
+  GE3DPoint thePoint = inAim;
+  for (int32_t theTry = 0; theTry < 10; ++theTry) {
+    float theDraw = 0.0f;
+    KDDrawSynchronizedRandom(theDraw);
+    thePoint.x += -r + theDraw * 2.0f * r;
+    KDDrawSynchronizedRandom(theDraw);
+    thePoint.y += -r + theDraw * 2.0f * r;
+    const auto theColumn = static_cast<int32_t>(std::floor(std::fabs(thePoint.x) + 0.5f));
+    const auto theRow = static_cast<int32_t>(std::floor(std::fabs(thePoint.y) + 0.5f));
+    if (theMesh != nullptr && theMesh->GetIsValidTile(theColumn, theRow)) {
+      thePoint.z = theHeight(thePoint.x, thePoint.y);
+      return thePoint;
+    }
+  }
+  GE3DPoint theResult = inAim;
+  if (theMesh != nullptr) theResult.z = theMesh->GetMeshZ(inAim.x, inAim.y);
+  return theResult;
+}
+
+void KDUnitClass::FireWeapon(KDUnit* inUnit, int32_t inCalamity) {
+  KDComplexUnit* theUnit = KDComplexOf(inUnit);
+  if (theUnit == nullptr) return;
+  KDUnitCombatState& theCombat = theUnit->mCombatState;
+  const auto theLaunchPoints = static_cast<int32_t>(KDGetUnitAttachmentCount(*theUnit, kFireLaunchPointType));
+  int32_t theCalamity = inCalamity;
+  // 2. A special shot carries calamity 40; no calamity class names a
+  // projectile class, so only the flag is spent.
+  if (theCombat.mSpecialShotPending != 0) {
+    theCombat.mSpecialShotPending = 0;
+    RecordStateChange(*theUnit, kFireActionIdle);
+  }
+  if (mClassID == kFireClassEnergyShot && theUnit->mSpecialEnergy != 0) theUnit->mSpecialEnergy = 0;
+  // 4. Reload.
+  if (theCombat.mReloadCountdown < 1) {
+    theCombat.mReloadCountdown = theUnit->mClassUpgrade != nullptr ? theUnit->mClassUpgrade->mReloadTime : mBaseReloadTime;
+    if (mRecordByte548 != 0 && theCombat.mIndirectFire != 0) {
+      theCombat.mReloadCountdown =
+          static_cast<int32_t>(std::floor(static_cast<float>(theCombat.mReloadCountdown) * 1.5f + 0.5f));
+    }
+  }
+  KDUnitClass* theProjectile = mProjectileClass.Get();
+  KDUnit* theTarget = PrimaryTarget(*theUnit);
+  // 7. Ships fire at aircraft without a shot unit.
+  if ((mMovementDomain & kkdmdWater) != 0 && theTarget != nullptr && theTarget->mUnitClass != nullptr &&
+      (theTarget->mUnitClass->mMovementDomain & kkdmdAir) != 0) {
+    theProjectile = nullptr;
+  }
+  // 8. The aim point. Aiming ahead of a moving target comes with the
+  // targeting orders; the aim flag is worked out for them.
+  KDUnit* theAimed = nullptr;
+  const GE3DPoint theAim = KDGetAttackAimPoint(*theUnit, theAimed, theTarget, false);
+  if (theProjectile != nullptr) {
+    // 10. With a shot unit.
+    if (theCalamity == 0) theCalamity = theProjectile->mRecordWord980;
+    if (theCalamity == kFireCalamityCastOnSelf) {
+      theCombat.mPendingCalamity = kFireCalamityCastOnSelf;
+      CastCarriedCalamity(theUnit);
+    } else {
+      const RTSUnitDescriptor* theDescriptor = theUnit->GetDescriptor();
+      if (theDescriptor != nullptr && !theDescriptor->mTurrets[kFireTurretDetail].empty()) {
+        LaunchFromWeaponPoint(theUnit, theTarget, theAim, theCalamity);
+      } else {
+        LaunchProjectile(theAim, theUnit, theTarget, nullptr, theCalamity);
+      }
+    }
+  } else {
+    // 11. A direct hit; a ranged weapon checks its line of fire first.
+    bool theStrike = true;
+    if (theUnit->GetAttackRange() > 1.0f && theTarget != nullptr && mRecordByte548 == 0) {
+      KDUnit* theBlocker = nullptr;
+      int32_t theX = 0, theY = 0;
+      if (KDIsLineOfFireBlocked(*theUnit, *theTarget, theBlocker, theX, theY)) {
+        const KDPlayer* theOwner = theUnit->GetOwner();
+        const bool theEnemy = theBlocker != nullptr && theOwner != nullptr && theBlocker->mPlayer != theUnit->mPlayer &&
+                              theOwner->IsHostileToward(theBlocker->mPlayer);
+        theTarget = theBlocker;
+        theStrike = theEnemy;
+      }
+    }
+    if (theStrike) DealDamage(theUnit, theTarget);
+  }
+  // 12, 13. Effects aimed at the target.
+  if (theTarget != nullptr) StartUnitEffects(kFireEventAimed, 0, theUnit, theTarget, false);
+  if (theLaunchPoints > 0) {
+    const int32_t theEvent = theUnit->mLaunchPointIndex != 0 || inCalamity == kFireCalamityMuzzleSpecial
+                                 ? kFireEventMuzzleBase + theUnit->mLaunchPointIndex
+                                 : kFireEventMuzzle;
+    StartUnitEffects(theEvent, 0, theUnit, theTarget, false);
+  }
+  // 14. Ammunition.
+  if (mUsesAmmunition != 0) {
+    if (theUnit->mAmmunition >= 2) {
+      --theUnit->mAmmunition;
+    } else {
+      theUnit->mAmmunition = 0;
+      if (mKind == kFireKindAirplane) theUnit->mFlightTime = 0;
+    }
+  }
+  // 15. The next launch point.
+  const bool theCycles = theLaunchPoints > 0 && mClassID != 749 && mClassID != 1357 && mClassID != 1388;
+  theUnit->mLaunchPointIndex = theCycles ? (theUnit->mLaunchPointIndex + 1) % theLaunchPoints : 0;
+  if (TestFlag(kFireFlagDetected)) RecordStateChange(*theUnit, kFireActionDeathDueToDetection);
+}
+
+void KDUnitClass::LaunchProjectile(const GE3DPoint& inAim, KDUnit* inUnit, KDUnit* inTarget, KDUnitClass* inProjectileClass,
+                                   int32_t inCalamity) {
+  KDComplexUnit* theUnit = KDComplexOf(inUnit);
+  if (theUnit == nullptr) return;
+  // 1. Scatter.
+  GE3DPoint theAim = inAim;
+  if (theUnit->mCombatState.mScatterShots != 0 || mClassID == kFireClassEnergyShot || mClassID == 1393 ||
+      mClassID == kFireClassCarrierLauncher || mClassID == 1074) {
+    theAim = KDScatterAimPoint(inAim, mPlacementScatter);
+  }
+  // 2. The shot's class (no calamity class names one). Launching a carried
+  // unit, as class 507 does, comes with the passengers.
+  KDUnitClass* theClass = inProjectileClass != nullptr ? inProjectileClass : mProjectileClass.Get();
+  if (theClass == nullptr) return;
+  // 3. The launch point.
+  const int32_t theLaunchPoints = static_cast<int32_t>(KDGetUnitAttachmentCount(*theUnit, kFireLaunchPointType));
+  GE3DPoint theStart;
+  if (theLaunchPoints > 0) {
+    KDGetUnitAttachmentPoint(*theUnit, kFireLaunchPointType,
+                             static_cast<uint32_t>(std::max(theUnit->mLaunchPointIndex, 0) % theLaunchPoints), theStart);
+  } else {
+    const float theScale = theUnit->mClassUpgrade != nullptr ? theUnit->mClassUpgrade->mRecordFloat236Value : 1.0f;
+    const UMVector3 theWorld = UMVec3TransformCoord(UMVector3{0.0f, 0.0f, 0.5f * theScale}, theUnit->mModelTransformation);
+    theStart = GE3DPoint{theWorld.x, theWorld.y, theWorld.z};
+  }
+  // 4. Spread.
+  if (const uint32_t theSpread = theUnit->mCombatState.mShotSpread; theSpread != 0) {
+    const float s = static_cast<float>(theSpread) * 0.3333f;
+    float theDraw = 0.0f;
+    KDDrawSynchronizedRandom(theDraw);
+    theStart.x += -s + theDraw * 2.0f * s;
+    KDDrawSynchronizedRandom(theDraw);
+    theStart.y += -s + theDraw * 2.0f * s;
+  }
+  // 5. The heading.
+  const GE3DPoint theOwn = theUnit->GetPosition();
+  float theYaw = KDComplexUnit::GetOrientationOf(theUnit->mModelTransformation).mYaw;
+  if (mKind == kFireKindBuilding) {
+    theYaw = UMArcTan2(-(theAim.x - theStart.x), theAim.y - theStart.y);
+  } else if (theClass->mKind != kFireKindBomb) {
+    theYaw += WrapPi(UMArcTan2(-(theAim.x - theOwn.x), theAim.y - theOwn.y) - theYaw);
+  }
+  const UMMatrix theTransformation = KDPhysicsModel::MakeTransformation(theYaw, 0.0f, 0.0f, theStart);
+  // 7. The shot.
+  KDComplexUnit* theShot = KDComplexOf(theClass->CreateUnitWithTransformation(theUnit->GetOwner(), theTransformation));
+  if (theShot == nullptr) return;
+  theShot->SetPosition(theStart, false);
+  // 8. Who the shot is.
+  const bool theOwnLauncher = theClass->TestFlag(kFireFlagOwnLauncher) || theClass->mClassID == 1544;
+  const bool theFiringClassSource =
+      !theOwnLauncher && (inCalamity == 0 || inCalamity == 23 || inCalamity == 38 || inCalamity == 56 || inCalamity == 80 ||
+                          inCalamity == 84 || inCalamity == 105 || inCalamity == 108 || inCalamity == 109);
+  const bool theUnitLaunched = theFiringClassSource || inCalamity == 40 || inCalamity == 57 || inCalamity == 58 ||
+                               inCalamity == 81 || inCalamity == 83 || inCalamity == 103 || inCalamity == 107;
+  theShot->mSourceUnit = theUnitLaunched && !theOwnLauncher ? theUnit : theShot;
+  theShot->mCombatState.mDamageSourceClass = theOwnLauncher || theFiringClassSource ? this : theClass;
+  ApplyImpact(theUnit, theShot, theStart, UMVector3{theAim.x - theStart.x, theAim.y - theStart.y, theAim.z - theStart.z});
+  // 9. The carried calamity.
+  const bool theCarries = inCalamity != 58 && inCalamity != 79 && inCalamity != 81 && inCalamity != 83 && inCalamity != 103;
+  SendShot(*theShot, *theUnit, inTarget, theAim, theCarries ? inCalamity : 0);
+}
+
+void KDUnitClass::LaunchFromWeaponPoint(KDUnit* inLauncher, KDUnit* inTarget, const GE3DPoint& inAim, int32_t inCalamity) {
+  KDComplexUnit* theLauncher = KDComplexOf(inLauncher);
+  if (theLauncher == nullptr) return;
+  // 1. Scatter.
+  GE3DPoint theAim = inAim;
+  if (theLauncher->mCombatState.mScatterShots != 0 || mClassID == kFireClassEnergyShot) {
+    theAim = KDScatterAimPoint(inAim, mPlacementScatter);
+  }
+  // 2. A weapon point on no turret fires as any launch does.
+  uint32_t theTurret = 0;
+  KDUnitClass* theClass = mProjectileClass.Get();
+  if (!KDGetWeaponPointTurret(*theLauncher, theTurret) || theClass == nullptr) {
+    LaunchProjectile(theAim, theLauncher, inTarget, nullptr, inCalamity);
+    return;
+  }
+  // 3. The muzzle: the turret's yaw on the launcher's, at the weapon point.
+  const int32_t theCount = static_cast<int32_t>(KDGetUnitAttachmentCount(*theLauncher, kFireLaunchPointType));
+  GE3DPoint theMuzzle = theLauncher->GetPosition();
+  if (theCount > 0) {
+    KDGetUnitAttachmentPoint(*theLauncher, kFireLaunchPointType,
+                             static_cast<uint32_t>(std::max(theLauncher->mLaunchPointIndex, 0) % theCount), theMuzzle);
+  }
+  const float theTurretYaw = theTurret < theLauncher->mWeaponValues.size() ? theLauncher->mWeaponValues[theTurret] : 0.0f;
+  const float theYaw = KDComplexUnit::GetOrientationOf(theLauncher->mModelTransformation).mYaw + theTurretYaw;
+  const UMMatrix theTransformation = KDPhysicsModel::MakeTransformation(theYaw, 0.0f, 0.0f, theMuzzle);
+  // 4, 5. The shot, fired by this class from the launcher.
+  KDComplexUnit* theShot = KDComplexOf(theClass->CreateUnitWithTransformation(theLauncher->GetOwner(), theTransformation));
+  if (theShot == nullptr) return;
+  theShot->SetPosition(theMuzzle, false);
+  theShot->mCombatState.mDamageSourceClass = this;
+  theShot->mSourceUnit = theLauncher;
+  // 7. Recoil along the muzzle's direction.
+  const UMVector3 theDirection = UMVec3TransformNormal(UMVector3{0.0f, 1.0f, 0.0f}, theTransformation);
+  ApplyImpact(theLauncher, theShot, theMuzzle, theDirection);
+  SendShot(*theShot, *theLauncher, inTarget, theAim, inCalamity);
+}
+
+KDUnit* KDUnitClass::FindShotCollision(KDUnit* inShot) {
+  KDComplexUnit* theShot = KDComplexOf(inShot);
+  if (theShot == nullptr) return nullptr;
+  // The shot's move of this tick against the target's collision sphere; the
+  // sector scan for other units comes with the shot kinds.
+  const KDUnitGoal* theGoal = theShot->mCurrentGoal;
+  KDUnit* theTarget = theGoal != nullptr && theGoal->mGoalType == kkdugtAttackUnit ? theGoal->GetTargetUnit() : nullptr;
+  KDComplexUnit* theComplex = KDComplexOf(theTarget);
+  if (theComplex == nullptr || theComplex->mUnitClass == nullptr) return nullptr;
+  float theRadius = theComplex->mUnitClass->mExtent[3];
+  if (theRadius == 0.0f) return nullptr;
+  if (theComplex->mIsComplete == 0) {
+    // A site's shape grows with its hit points; a maximum of 0 leaves the
+    // shape unscaled instead of dividing by zero.
+    const int32_t theMaximum = theComplex->GetMaxHitPoints();
+    if (theMaximum > 0) {
+      const float theRatio = static_cast<float>(theComplex->mHitPoints) / static_cast<float>(theMaximum);
+      if (theRatio == 0.0f) return nullptr;
+      theRadius *= std::max(theRatio, 0.1f);
+    }
+  }
+  const GE3DPoint a = theShot->GetPosition();
+  const GE3DPoint b = theComplex->GetPosition();
+  const float theDistance = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
+  return theDistance <= theRadius * theRadius ? theTarget : nullptr;
+}
+
+bool KDUnitClass::IsFacingTarget(const KDUnit* inUnit, const KDUnit* inTarget, bool inArc) const {
+  if (inTarget == nullptr) return false;
+  // A complex unit's current position, another unit's tile.
+  const GE2DPoint thePoint = inTarget->mComplexUnit != nullptr
+                                 ? inTarget->mComplexUnit->GetPosition2D()
+                                 : GE2DPoint{static_cast<float>(inTarget->mTileX), static_cast<float>(inTarget->mTileY)};
+  return IsFacingPoint(inUnit, thePoint, inArc);
+}
+
+bool KDUnitClass::IsFacingPoint(const KDUnit* inUnit, const GE2DPoint& inPoint, bool inArc) const {
+  const KDComplexUnit* theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
+  if (theUnit == nullptr) return false;
+  const RTSUnitDescriptor* theDescriptor = theUnit->GetDescriptor();
+  if (theDescriptor != nullptr && !theDescriptor->mTurrets[kFireTurretDetail].empty() && !theUnit->mWeaponValues.empty()) {
+    return AreTurretsFacingPoint(inUnit, inPoint, inArc);
+  }
+  const GE2DPoint theOwn = theUnit->GetPosition2D();
+  if (inPoint.x == theOwn.x && inPoint.y == theOwn.y) return true;
+  if (mAngleLimit == kFireFullArc) return true;
+  const float dx = inPoint.x - theOwn.x;
+  const float dy = inPoint.y - theOwn.y;
+  if (std::sqrt(dx * dx + dy * dy) < 0.0001f) return true;
+  // The class's forward axis: (0, 1, 0) turned by the facing offset, then by
+  // the unit's transformation.
+  const UMVector3 theForward{-UMFastSinFullFunction(mFacingOffset), UMFastCosFullFunction(mFacingOffset), 0.0f};
+  const float theAngle = AngleToPoint(UMVec3TransformNormal(theForward, theUnit->mModelTransformation), theOwn, inPoint);
+  if (theAngle < 0.0f) return false;
+  const float theTolerance = inArc ? mAngleLimit * 0.5f : kFireFacingTolerance;
+  if (theAngle <= theTolerance) return true;
+  // A class that may face its target with its back.
+  return mAnimationFlag != 0 && std::fabs(theAngle - kFirePi) <= theTolerance;
+}
+
+bool KDUnitClass::AreTurretsFacingPoint(const KDUnit* inUnit, const GE2DPoint& inPoint, bool inArc) const {
+  const KDComplexUnit* theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
+  if (theUnit == nullptr) return false;
+  const RTSUnitDescriptor* theDescriptor = theUnit->GetDescriptor();
+  if (theDescriptor == nullptr) return true;
+  const std::vector<RTSTurret*>& theTurrets = theDescriptor->mTurrets[kFireTurretDetail];
+  const float theScale = theUnit->mClassUpgrade != nullptr ? theUnit->mClassUpgrade->mRecordFloat236Value : 1.0f;
+  const float theTolerance = inArc ? mAngleLimit * 0.5f : kFireFacingTolerance;
+  for (size_t i = 0; i < theTurrets.size(); ++i) {
+    const UMVector3 thePivot =
+        UMVec3TransformCoord(theTurrets[i]->GetPivot() * theScale, theUnit->mModelTransformation);
+    const float theYaw = i < theUnit->mWeaponValues.size() ? theUnit->mWeaponValues[i] : 0.0f;
+    UMVector3 theHeading{-UMFastSinFullFunction(theYaw), UMFastCosFullFunction(theYaw), 0.0f};
+    theHeading = UMVec3TransformNormal(theHeading, theTurrets[i]->GetTransformation());
+    theHeading = UMVec3TransformNormal(theHeading, theUnit->mModelTransformation);
+    const float theAngle = AngleToPoint(theHeading, GE2DPoint{thePivot.x, thePivot.y}, inPoint);
+    if (theAngle < 0.0f) continue;  // the point is at the pivot: the turret faces it
+    if (theAngle > theTolerance) return false;
+  }
+  return true;
+}
+
+void KDUnitClass::CompleteConversion(KDUnit* inConverter, KDUnit* inTarget) {
+  KDComplexUnit* theConverter = KDComplexOf(inConverter);
+  if (theConverter == nullptr) return;
+  // Handing the target (and, with the owner's area conversion, the units
+  // around it) to the converter's owner is the unit conversion of the shared
+  // unit functions; until it is part of the game the target stays with its
+  // owner and the converter still pays.
+  (void)inTarget;
+  theConverter->SetAction(2032);
+  DispatchAction(theConverter);
+}

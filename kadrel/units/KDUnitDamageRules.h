@@ -1,0 +1,32 @@
+// The small rules the damage and firing operations share: reading the
+// class's zone parameter block, the elevation rule and the rounding of a
+// hit to whole hit points.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/ge/GETypes.h"
+
+class KDComplexUnit;
+class KDUnitClass;
+
+/// The 32-bit integer, or float, at a byte offset of the class's zone
+/// parameter block; 0 without a block.
+int32_t KDZoneBlockInt(const KDUnitClass& inClass, uint32_t inOffset);
+float KDZoneBlockFloat(const KDUnitClass& inClass, uint32_t inOffset);
+/// Damage by an elevation factor e: e above 1 multiplies it, but adds at
+/// least 1; e below 1 multiplies it, but takes at least 1 away.
+float KDApplyElevation(float inDamage, float inFactor);
+/// floor(d + 0.5), at least 1.
+int32_t KDRoundDamage(float inDamage);
+/// An aim point scattered by up to ten synchronized tries of +-inScatter in
+/// x and y (each try moving the last); the first on a valid terrain tile
+/// takes the ground height (at least 0); none: the aim point on the ground.
+GE3DPoint KDScatterAimPoint(const GE3DPoint& inAim, int32_t inScatter);
+/// Whether the unit's current weapon point (launch point of its current
+/// animation) lies on a turret of its descriptor, and which.
+bool KDGetWeaponPointTurret(const KDComplexUnit& inUnit, uint32_t& outTurret);
+/// Whether an animation that completed inFrameSteps steps from inPrevious
+/// to inCurrent passed the fire frame: after the previous frame, up to and
+/// including the current one, allowing for the wrap at the cycle's end.
+bool KDFireFrameReached(int32_t inFire, int32_t inPrevious, int32_t inCurrent, int32_t inFrameSteps);
