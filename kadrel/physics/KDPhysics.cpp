@@ -111,11 +111,11 @@ void KDPhysics::Reset() {
 
 void KDPhysics::ClearServerMessageQueue() {
   TSCriticalSectionGuard theGuard(*mServerMessageQueueLock);
-  for (RTSServerMessage* theMessage : mServerMessageQueue) theMessage->Dereference();
+  for (NEMessage* theMessage : mServerMessageQueue) theMessage->Dereference();
   mServerMessageQueue.clear();
 }
 
-void KDPhysics::QueueServerMessage(RTSServerMessage* inMessage) {
+void KDPhysics::QueueServerMessage(NEMessage* inMessage) {
   if (!ESVerify(inMessage != nullptr)) return;
   TSCriticalSectionGuard theGuard(*mServerMessageQueueLock);
   mServerMessageQueue.push_back(inMessage);

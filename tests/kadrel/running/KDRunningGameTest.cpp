@@ -30,7 +30,7 @@
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/world/KDWorld.h"
-#include "rts/physics/RTSServerMessage.h"
+#include "engine/ne/NEMessage.h"
 #include "tests/kadrel/core/KDEntryTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -66,9 +66,9 @@ std::vector<KDGameRecord> sGames;
 /// A game message that places every playing player's units, as a scenario
 /// or a cheat would: each unit is made, handed to its owner and queued for
 /// the world; the tick's settling links them in.
-class KDPlaceUnitsMessage : public RTSServerMessage {
+class KDPlaceUnitsMessage : public NEMessage {
  public:
-  KDPlaceUnitsMessage() : RTSServerMessage(201, kRTSAddressAll, 1) {}
+  KDPlaceUnitsMessage() : NEMessage(201, kNEAddressAll, 1, 0) {}
   void Execute() override {
     KDUnitClass* const theClass = KDGetUnitClass(kUnitClass);
     if (theClass == nullptr) return;
@@ -90,9 +90,9 @@ class KDPlaceUnitsMessage : public RTSServerMessage {
 };
 
 /// A game message that has player 2 drop its first unit, as a death does.
-class KDRemoveUnitMessage : public RTSServerMessage {
+class KDRemoveUnitMessage : public NEMessage {
  public:
-  KDRemoveUnitMessage() : RTSServerMessage(202, kRTSAddressAll, 1) {}
+  KDRemoveUnitMessage() : NEMessage(202, kNEAddressAll, 1, 0) {}
   void Execute() override {
     KDPlayer* const thePlayer = gWorld.GetKDPlayer(2);
     RTSUnit* const theUnit = thePlayer != nullptr ? thePlayer->GetFirstUnit() : nullptr;
@@ -121,12 +121,12 @@ KDGameOptions ThreePersons() {
 /// until the last turn's tick is done; then the clock stops.
 void RunTurns(uint32_t inFirst, uint32_t inLast) {
   for (uint32_t t = inFirst; t < inLast; ++t) {
-    std::vector<RTSServerMessage*> theMessages;
+    std::vector<NEMessage*> theMessages;
     if (t == kPlaceTurn) theMessages.push_back(new KDPlaceUnitsMessage);
     if (t == kRemoveTurn) theMessages.push_back(new KDRemoveUnitMessage);
     gPhysicsThread->QueueServerMessage(
-        new RTSTurnMarker(static_cast<uint32_t>(theMessages.size()), 1, kTickRate, 1, 0));
-    for (RTSServerMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
+        new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kTickRate, 1, 0));
+    for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
   gPhysicsThread->Post(kRTSPhysicsStart);
   TSReadWriteLock* const theLock = gWorld.GetLock();
