@@ -33,6 +33,11 @@ KDMLoadOrSaveGame::KDMLoadOrSaveGame(const UWideString& inFileName, uint32_t inT
       mFileName(inFileName) {
 }
 
+bool KDMLoadOrSaveGame::IsResponse(const NEMessage& inOther) const {
+  const auto* theResponse = dynamic_cast<const KDMLoadOrSaveGameResponse*>(&inOther);
+  return theResponse != nullptr && theResponse->mWaitID == mWaitID;
+}
+
 void KDMLoadOrSaveGame::WalkFields(KDMessageFields& ioFields) {
   ioFields.Field(mLoad);
   ioFields.Field(mSave);

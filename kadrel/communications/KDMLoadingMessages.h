@@ -52,6 +52,14 @@ class KDMLoadOrSaveGame : public KDMessage {
                     bool inAutosave);
   const char* GetMessageLabel() const override { return "Load or Save"; }
   bool GetCanSendWhilePaused() const override { return true; }
+  /// Sent to all and waited for: the engine numbers the wait.
+  bool GetSendToAllAndWaitMessageID(uint32_t& outID) const override {
+    outID = mEngineWaitID;
+    return true;
+  }
+  void SetSendToAllAndWaitMessageID(uint32_t inID) override { mEngineWaitID = inID; }
+  /// A load-or-save response that carries this message's wait id.
+  bool IsResponse(const NEMessage& inOther) const override;
 
   bool mLoad = false;
   bool mSave = false;

@@ -129,8 +129,7 @@ void KDMessage::ExportMessage(std::vector<uint8_t>& outBuffer) const {
 }
 
 bool KDMessage::ImportMessage(const uint8_t* inMemory, uint32_t inSize) {
-  const uint8_t* inPayloadPointer = inMemory;
-  if (!ESVerify(inPayloadPointer != NULL)) return false;  // NOLINT: the report names the pointer so
+  if (!ESVerify(inMemory != nullptr)) return false;
   if (ImportHeader(inMemory, inSize) != kHeaderSize) return false;
   // Reading never writes into the buffer.
   KDMessageFields theFields(KDMessageFields::Mode::kImport, const_cast<uint8_t*>(inMemory) + kHeaderSize,

@@ -180,7 +180,7 @@ std::vector<uint8_t> KDGetMessageIDs() {
 }
 
 NEMessage* KDCreateMessage(const uint8_t* inMemory, uint32_t inSize) {
-  if (!ESVerify(inMemory != NULL)) return nullptr;  // NOLINT: the report names the pointer so
+  if (!ESVerify(inMemory != NULL)) return nullptr;  // NOLINT: the report's text, as the peers log it
   if (!ESVerify(inSize >= NEMessage::kHeaderSize)) return nullptr;
   KDMessage* theMessage = KDMakeMessage(inMemory[1]);
   if (theMessage == nullptr) {

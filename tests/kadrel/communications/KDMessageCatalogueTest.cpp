@@ -398,4 +398,18 @@ TEST(KDMessageFixedText, SendingConstructorCutsAndTerminates) {
   EXPECT_EQ(std::string(theNone.mRoomName.data()), "");
 }
 
+TEST(KDMessageLoadOrSave, IsAnsweredByTheResponseWithItsWaitID) {
+  KDMLoadOrSaveGame theSave(UWideString("slot"), 100, false, true, 42, false);
+  theSave.SetSendToAllAndWaitMessageID(7);
+  uint32_t theID = 0;
+  EXPECT_TRUE(theSave.GetSendToAllAndWaitMessageID(theID));
+  EXPECT_EQ(theID, 7u);
+  EXPECT_TRUE(theSave.IsResponse(KDMLoadOrSaveGameResponse(42)));
+  EXPECT_FALSE(theSave.IsResponse(KDMLoadOrSaveGameResponse(41)));
+  EXPECT_FALSE(theSave.IsResponse(KDMLoadPercent(42, 0)));
+  KDMLoadPercent thePercent(1, 50);
+  EXPECT_FALSE(thePercent.GetSendToAllAndWaitMessageID(theID));
+  EXPECT_FALSE(thePercent.IsResponse(KDMLoadOrSaveGameResponse(42)));
+}
+
 }  // namespace
