@@ -27,6 +27,7 @@ void KDBinaryChecksumManager::Clear() {
   mChecksum = 0;
   mComputed = false;
   mDataPath = nullptr;
+  gVersionString = kKDBuildVersionString;
 }
 
 uint32_t KDBinaryChecksumManager::GetChecksum(bool inCompute) {

@@ -36,8 +36,9 @@ class KDBinaryChecksumManager {
   uint32_t GetChecksum(bool inCompute);
   /// The archives whose "Timestamp" tags are summed too (null: none).
   void SetDataPath(FSPath* inDataPath) { mDataPath = inDataPath; }
-  /// Back to no entries and nothing computed (start-up runs once a run;
-  /// tests start over).
+  /// Back to no entries, nothing computed and the build's version text
+  /// (start-up begins with it, so that a second start in one process
+  /// does not append a second suffix).
   void Clear();
 
   /// Sums the entries' files, last entry first, each byte unsigned,

@@ -398,6 +398,41 @@ TEST(KDMessageFixedText, SendingConstructorCutsAndTerminates) {
   EXPECT_EQ(std::string(theNone.mRoomName.data()), "");
 }
 
+TEST(KDMessageSending, WatchingMachineSendsOnlyWatchOnlyMessages) {
+  const KDMGameRestarting theRestart;  // may go while watching
+  const KDMPathTo thePath;
+  EXPECT_TRUE(theRestart.GetIsAvailableToSend());
+  EXPECT_TRUE(thePath.GetIsAvailableToSend());
+  gKDWatchOnly = 1;
+  EXPECT_TRUE(theRestart.GetIsAvailableToSend());
+  EXPECT_FALSE(thePath.GetIsAvailableToSend());
+  gKDWatchOnly = 0;
+}
+
+TEST(KDMessageEngineFactory, ChoosesTheClassByIDAndRefusesUnregisteredIDs) {
+  ASSERT_EQ(NEMessage::RegisterKnownMessages(), keseOK);
+  KDRegisterMessageFactory();
+  std::vector<uint8_t> theBuffer;
+  NEMPhysicsTick(3, 2, 10, 1, 0).ExportMessage(theBuffer);
+  NEMessage* theMarker = NEMessage::CreateMessage(theBuffer.data(), static_cast<uint32_t>(theBuffer.size()));
+  ASSERT_NE(dynamic_cast<NEMPhysicsTick*>(theMarker), nullptr);
+  EXPECT_EQ(static_cast<NEMPhysicsTick*>(theMarker)->mMessageCount, 3u);
+  EXPECT_EQ(static_cast<NEMPhysicsTick*>(theMarker)->mChecksumRequest, 1);
+  theMarker->Dereference();
+  KDMSelectUnit(0x01020304u).ExportMessage(theBuffer);
+  NEMessage* theSelect = NEMessage::CreateMessage(theBuffer.data(), static_cast<uint32_t>(theBuffer.size()));
+  ASSERT_NE(dynamic_cast<KDMSelectUnit*>(theSelect), nullptr);
+  EXPECT_EQ(static_cast<KDMSelectUnit*>(theSelect)->mUnitID, 0x01020304u);
+  theSelect->Dereference();
+  // No constructor for engine id 41 or for 254; a header cut short.
+  for (const std::vector<uint8_t>& theRefused :
+       {std::vector<uint8_t>{255, 41, 255, 0}, std::vector<uint8_t>{255, 254, 255, 0}, std::vector<uint8_t>{255, 40}}) {
+    const uint32_t theReports = ESGetVerifyFailureCount();
+    EXPECT_EQ(NEMessage::CreateMessage(theRefused.data(), static_cast<uint32_t>(theRefused.size())), nullptr);
+    EXPECT_EQ(ESGetVerifyFailureCount(), theReports + 1);
+  }
+}
+
 TEST(KDMessageLoadOrSave, IsAnsweredByTheResponseWithItsWaitID) {
   KDMLoadOrSaveGame theSave(UWideString("slot"), 100, false, true, 42, false);
   theSave.SetSendToAllAndWaitMessageID(7);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,11 +16,14 @@
 #include "engine/ge/GEInitialize.h"
 #include "engine/ge/GEModelManager.h"
 #include "engine/ge/GETextureManager.h"
+#include "engine/ne/NEMessage.h"
 #include "engine/se/SEInitialize.h"
 #include "engine/u/URegistry.h"
 #include "engine/u/UShutdown.h"
 #include "engine/win/WINMessageBox.h"
 #include "engine/win/WINSingleInstance.h"
+#include "kadrel/communications/KDBinaryChecksumManager.h"
+#include "kadrel/communications/KDCommunications.h"
 #include "kadrel/core/KDGlobals.h"
 #include "tests/kadrel/core/KDEntryTestSupport.h"
 #include "kadrel/core/KDStartupManager.h"
@@ -167,6 +171,16 @@ TEST_F(KDKadrelTest, SampleDataRunsEveryNodeAndEveryCallbackInOrder) {
   EXPECT_EQ(theText.find("DBUnits"), std::string::npos);
   EXPECT_EQ(theText.find("DBGraphics)"), std::string::npos);
   EXPECT_EQ(theText.find("ESVerify failed: " __FILE__), std::string::npos);
+  // Start-up registered the game's messages and summed the data into the
+  // version text that connection requests carry.
+  EXPECT_NE(NEMessage::sConstructors[0x48], nullptr);
+  EXPECT_NE(NEMessage::sConstructors[kNEMPhysicsTick], nullptr);
+  EXPECT_EQ(gCommunications, nullptr);  // released by its shutdown callback
+  const uint32_t theChecksum = gBinaryChecksumManager.GetChecksum(false);
+  EXPECT_NE(theChecksum, 0u);
+  char theVersion[16];
+  std::snprintf(theVersion, sizeof(theVersion), "v1.3.%04u", theChecksum & 0x1FFFu);
+  EXPECT_EQ(gVersionString.ToUTF8(), theVersion);
 }
 
 }  // namespace
