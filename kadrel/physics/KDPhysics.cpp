@@ -11,6 +11,7 @@
 #include "engine/ts/TSEvent.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "engine/ts/TSScheduler.h"
+#include "kadrel/communications/KDCommunications.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 
@@ -96,6 +97,8 @@ void KDPhysics::Reset() {
   mTickRealTime = mPreviousTickRealTime = TMGetTime();
   mDayLength = kDayLength;
   ClearServerMessageQueue();
+  // A new game starts with no selection change numbered on any machine.
+  if (gCommunications != nullptr) gCommunications->mSelection.ResetSelectionState();
   {
     TSCriticalSectionGuard theGuard(*mSaveGameLock);
     for (KDSaveGameMessage* theSave : mSaveGameObjects) theSave->Dereference();

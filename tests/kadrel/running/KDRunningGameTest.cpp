@@ -19,6 +19,9 @@
 #include "engine/u/URegistry.h"
 #include "engine/u/UShutdown.h"
 #include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMMovementOrders.h"
+#include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDKadrel.h"
 #include "kadrel/core/KDStartupManager.h"
@@ -56,6 +59,8 @@ struct KDGameRecord {
   int32_t mUnitsOfPlayerTwo = -1;
   bool mRemovedUnitGone = false;
   bool mRemovedUnitFound = false;
+  uint8_t mLocalSelectionNumber = 0;
+  uint8_t mRecordedSelectionNumber = 0;  ///< of the host's own player
 };
 
 std::mutex sLock;
@@ -116,6 +121,18 @@ KDGameOptions ThreePersons() {
   return theOptions;
 }
 
+/// A game message issued by the host's own player (254) as the interface
+/// sends it: numbered by the communications object, then carried as bytes
+/// and rebuilt by the engine's factory on arrival.
+NEMessage* SendAsHost(KDMessage* inMessage) {
+  inMessage->mSource = 254;
+  gCommunications->StampLocalInput(*inMessage);
+  std::vector<uint8_t> theBuffer;
+  inMessage->ExportMessage(theBuffer);
+  inMessage->Dereference();
+  return NEMessage::CreateMessage(theBuffer.data(), static_cast<uint32_t>(theBuffer.size()));
+}
+
 /// Runs turns [inFirst, inLast) as the communications deliver them: one
 /// tick each, every turn asking for the checksum, on the simulation thread
 /// until the last turn's tick is done; then the clock stops.
@@ -123,6 +140,10 @@ void RunTurns(uint32_t inFirst, uint32_t inLast) {
   for (uint32_t t = inFirst; t < inLast; ++t) {
     std::vector<NEMessage*> theMessages;
     if (t == kPlaceTurn) theMessages.push_back(new KDPlaceUnitsMessage);
+    if (t == kPlaceTurn + 1) {
+      theMessages.push_back(SendAsHost(new KDMUnselectAllUnits));
+      theMessages.push_back(SendAsHost(new KDMHaltSelectedGroup));
+    }
     if (t == kRemoveTurn) theMessages.push_back(new KDRemoveUnitMessage);
     gPhysicsThread->QueueServerMessage(
         new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kTickRate, 1, 0));
@@ -191,6 +212,10 @@ KDGameRecord PlayGame() {
     theRecord.mRemovedUnitFound = sRemovedID != 0;
     theRecord.mRemovedUnitGone = sRemovedID != 0 && thePlayer->FindUnitByID(sRemovedID) == nullptr;
   }
+  if (gCommunications != nullptr) {
+    theRecord.mLocalSelectionNumber = gCommunications->mSelection.mLocalSelectionNumber;
+    theRecord.mRecordedSelectionNumber = gCommunications->mSelection.mRecordedSelectionNumbers[254];
+  }
   theLock->ReadUnlock();
   gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
   return theRecord;
@@ -251,6 +276,10 @@ TEST_F(KDRunningGameTest, ANewGameRunsTwiceAlikeAndShutsDownClean) {
     EXPECT_TRUE(theGameRecord.mRemovedUnitFound);
     EXPECT_TRUE(theGameRecord.mRemovedUnitGone);
     EXPECT_EQ(theGameRecord.mUnitsOfPlayerTwo, kUnitsPerPlayer - 1);
+    // The host's selection change was numbered 1 in each game and recorded
+    // when the simulation ran it.
+    EXPECT_EQ(theGameRecord.mLocalSelectionNumber, 1);
+    EXPECT_EQ(theGameRecord.mRecordedSelectionNumber, 1);
     // Units arriving and leaving, and the map's rolling window, move the sum.
     EXPECT_NE(theGameRecord.mChecksums[kPlaceTurn], theGameRecord.mChecksums[kPlaceTurn + 2]);
     EXPECT_NE(theGameRecord.mChecksums[kRemoveTurn], theGameRecord.mChecksums[kRemoveTurn + 2]);
