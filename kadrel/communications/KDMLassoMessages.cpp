@@ -1,6 +1,7 @@
 // Packing and unpacking the lasso selections' unit ids.
 #include "kadrel/communications/KDMLassoMessages.h"
 
+#include <algorithm>
 #include <map>
 
 void KDPackedUnitIDs::Pack(uint8_t inOwner, const std::vector<uint32_t>& inIDs) {

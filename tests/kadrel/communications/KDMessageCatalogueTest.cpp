@@ -229,7 +229,9 @@ TEST_P(KDMessageCatalogue, ExportsItsTabledFormAndImportsEqual) {
   theDefault->mDestination = 7;
   theDefault->mSource = 9;
   theDefault->mSelectionNumber = 0xA7;
-  if (theBuffer.size() > 5) EXPECT_NE(Export(*theDefault), theBuffer);
+  if (theBuffer.size() > 5) {
+    EXPECT_NE(Export(*theDefault), theBuffer);
+  }
   theDefault->Dereference();
 
   NEMessage* theCopy = KDCreateMessage(theBuffer.data(), static_cast<uint32_t>(theBuffer.size()));
