@@ -62,7 +62,7 @@ struct TickWorld {
     mClass->Dereference();
   }
   void Tick() {
-    mPhysics->QueueServerMessage(new RTSTurnMarker(0, 1, 10));
+    mPhysics->QueueServerMessage(new NEMPhysicsTick(0, 1, 10));
     mPhysics->Tick();
   }
 

@@ -25,7 +25,7 @@
 #include "kadrel/units/KDUnitScript.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
-#include "rts/physics/RTSServerMessage.h"
+#include "engine/ne/NEMessage.h"
 #include "KDBenchWalker.h"
 
 namespace {
@@ -108,7 +108,7 @@ struct OrderWorld {
   }
   void Tick() {
     if (mTicksLeft == 0) {
-      mPhysics->QueueServerMessage(new RTSTurnMarker(0, 10, 4, 0, 0));
+      mPhysics->QueueServerMessage(new NEMPhysicsTick(0, 10, 4, 0, 0));
       mTicksLeft = 10;
     }
     mPhysics->Tick();

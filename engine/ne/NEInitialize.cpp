@@ -5,7 +5,6 @@
 
 namespace {
 std::atomic<bool> sInitialized{false};
-std::atomic<bool> sKnownMessages{false};
 }  // namespace
 
 ESResult NEInitialize(const std::string&) {
@@ -15,10 +14,3 @@ ESResult NEInitialize(const std::string&) {
 
 void NEShutdown() { sInitialized = false; }
 bool NEGetIsInitialized() { return sInitialized; }
-
-ESResult NEMessage::RegisterKnownMessages() {
-  sKnownMessages = true;
-  return keseOK;
-}
-
-bool NEMessage::GetKnownMessagesRegistered() { return sKnownMessages; }

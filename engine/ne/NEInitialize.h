@@ -1,18 +1,12 @@
-// Start of the network service and its message registry. The transport comes
-// with the communications work; until then start-up only brings it up.
+// Start of the network service. Its messages and their registry are
+// NEMessage's; the transport is still to come.
 #pragma once
 
 #include <string>
 
 #include "engine/es/ESResult.h"
+#include "engine/ne/NEMessage.h"
 
 ESResult NEInitialize(const std::string& inStartupDirectory);
 void NEShutdown();
 bool NEGetIsInitialized();
-
-class NEMessage {
- public:
-  /// Registers the engine's own messages (turn markers and the like).
-  static ESResult RegisterKnownMessages();
-  static bool GetKnownMessagesRegistered();
-};

@@ -35,6 +35,7 @@
 #include "engine/win/WINOpenWebPage.h"
 #include "engine/win/WINSingleInstance.h"
 #include "kadrel/ai/KDPathManager.h"
+#include "kadrel/communications/KDCommunications.h"
 #include "kadrel/core/KDCommandLine.h"
 #include "kadrel/core/KDDataPathServices.h"
 #include "kadrel/core/KDDefinitionSources.h"
@@ -439,7 +440,11 @@ void KDShutdownDisplay(bool) {
   GEShutdown();
 }
 
-void KDShutdownMessages(bool) { RecordCallback('D'); }
+void KDShutdownMessages(bool) {
+  RecordCallback('D');
+  delete gCommunications;
+  gCommunications = nullptr;
+}
 
 void KDShutdownGameData(bool) {
   RecordCallback('F');

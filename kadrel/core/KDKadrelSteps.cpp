@@ -22,6 +22,9 @@
 #include "engine/u/UShutdown.h"
 #include "engine/um/UMFloatingPoint.h"
 #include "engine/ui/UIInitialize.h"
+#include "kadrel/communications/KDBinaryChecksumManager.h"
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMessageFactory.h"
 #include "kadrel/core/KDDefinitionSources.h"
 #include "kadrel/core/KDDisplayServices.h"
 #include "kadrel/core/KDGlobals.h"
@@ -65,6 +68,14 @@ bool ExecuteNotBuiltNode(KDStartupNode* inNode) {
 }
 
 bool ExecuteSoundNode(KDStartupNode*) { return KDInitSounds(); }
+
+bool ExecuteDataChecksumNode(KDStartupNode*) {
+  // The data path of this moment: its archives' time stamps count too.
+  gBinaryChecksumManager.SetDataPath(gDataPath);
+  gBinaryChecksumManager.GetChecksum(true);
+  gBinaryChecksumManager.SetDataPath(nullptr);
+  return true;
+}
 
 /// What media loading reads of the stored preferences, asked at each load
 /// so that a change in the options applies to the next media loaded.
@@ -144,6 +155,7 @@ KDStartupNodeFunction GetNodeFunction(const KDStartupNodeEntry& inEntry) {
   if (!inEntry.mReaderBuilt) return ExecuteNotBuiltNode;
   switch (inEntry.mID) {
     case 48: return ExecuteSoundNode;
+    case 49: return ExecuteDataChecksumNode;
     case 45: return ExecuteMemoryPoolNode;
     case 42: return ExecuteUnitClassNode;
     case 50: return ExecuteTechEffectIndexNode;
@@ -172,7 +184,7 @@ const std::vector<KDStartupNodeEntry>& KDGetStartupNodeTable() {
       {48, nullptr, {}, kkdStepStartEngine, true, true},
       {4, "db\\dbsounds.dat", {}, kkdStepStartEngine, true, true},
       {10, "db\\dbcolortable.dat", {}, kkdStepCreateManagers, false, true},
-      {49, nullptr, {}, kkdStepMessagesAndChecksum, false, false},
+      {49, nullptr, {}, kkdStepMessagesAndChecksum, false, true},
       {30, "db\\dbStartingResources.dat", {31}, kkdStepDatabaseNodes, false, true},
       {2, "db\\dbobjects.dat", {}, kkdStepDatabaseNodes, false, true},
       {29, "db\\dbUnitBehavior.dat", {}, kkdStepDatabaseNodes, false, true},
@@ -300,7 +312,17 @@ void KDCreateManagers() {
 void KDRegisterMessagesAndChecksum() {
   ESVerify(NEInitialize(gStartupDirectory) == keseOK);
   ESVerify(NEMessage::RegisterKnownMessages() == keseOK);
-  ReportNotBuilt("KDRegisterMessagesAndChecksum", "the game message factory and the data checksum file set");
+  KDRegisterMessageFactory();
+  // Single play is its own server until a network game makes another.
+  if (gCommunications == nullptr) gCommunications = new KDCommunications();
+  // What machines that play together must share: this program and its
+  // compiled data (tables, unit scripts, models), summed by bytes.
+  gBinaryChecksumManager.Clear();
+  const std::string theData = gStartupDirectory + kkdDataFolder;
+  gBinaryChecksumManager.AddEntry(gStartupDirectory, "orvane", false);
+  gBinaryChecksumManager.AddEntry(theData + "db\\", "*.dat", false);
+  gBinaryChecksumManager.AddEntry(theData + "Unit AI Scripts\\", "*.tai", false);
+  gBinaryChecksumManager.AddEntry(theData + "models\\", "*.gem", false);
   ESVerify(URegisterShutdown(KDShutdownMessages) == keseOK);
   KDQueueStartupNode(49);
   gStartupManager.PostMessage(kkdsmExecuteNode, 49, 0);

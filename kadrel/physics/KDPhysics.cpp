@@ -11,6 +11,7 @@
 #include "engine/ts/TSEvent.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "engine/ts/TSScheduler.h"
+#include "kadrel/communications/KDCommunications.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 
@@ -96,6 +97,8 @@ void KDPhysics::Reset() {
   mTickRealTime = mPreviousTickRealTime = TMGetTime();
   mDayLength = kDayLength;
   ClearServerMessageQueue();
+  // A new game starts with no selection change numbered on any machine.
+  if (gCommunications != nullptr) gCommunications->mSelection.ResetSelectionState();
   {
     TSCriticalSectionGuard theGuard(*mSaveGameLock);
     for (KDSaveGameMessage* theSave : mSaveGameObjects) theSave->Dereference();
@@ -111,11 +114,11 @@ void KDPhysics::Reset() {
 
 void KDPhysics::ClearServerMessageQueue() {
   TSCriticalSectionGuard theGuard(*mServerMessageQueueLock);
-  for (RTSServerMessage* theMessage : mServerMessageQueue) theMessage->Dereference();
+  for (NEMessage* theMessage : mServerMessageQueue) theMessage->Dereference();
   mServerMessageQueue.clear();
 }
 
-void KDPhysics::QueueServerMessage(RTSServerMessage* inMessage) {
+void KDPhysics::QueueServerMessage(NEMessage* inMessage) {
   if (!ESVerify(inMessage != nullptr)) return;
   TSCriticalSectionGuard theGuard(*mServerMessageQueueLock);
   mServerMessageQueue.push_back(inMessage);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "rts/physics/RTSPhysics.h"
-#include "rts/physics/RTSServerMessage.h"
+#include "engine/ne/NEMessage.h"
 
 class FSBasicFile;
 class KDUnit;
@@ -61,11 +61,11 @@ struct KDOutOfSyncLogSettings {
 
 /// A save asked for by a message: the host's autosave, a player's save.
 /// PerformSave writes the game under mName, a bare name in the save folder.
-class KDSaveGameMessage : public RTSServerMessage {
+class KDSaveGameMessage : public NEMessage {
  public:
   static constexpr uint8_t kKind = 154;
   explicit KDSaveGameMessage(std::string inName)
-      : RTSServerMessage(kKind, kRTSAddressAll, kRTSAddressAll), mName(std::move(inName)) {}
+      : NEMessage(kKind, kNEAddressAll, kNEAddressAll, 0), mName(std::move(inName)) {}
   virtual ESResult PerformSave() { return keseUnsupported; }
   std::string mName;
 };
@@ -82,7 +82,7 @@ class KDPhysics : public RTSPhysics {
 
   // RTSPhysics's operations.
   ESResult Restore(FSBasicFile& inFile, uint32_t inMajor, uint32_t inMinor) override;
-  void QueueServerMessage(RTSServerMessage* inMessage) override;
+  void QueueServerMessage(NEMessage* inMessage) override;
   ESResult Persist(FSBasicFile& outFile) const override;
   void UpdateTickTiming() override;
   void BeginTicks() override;
@@ -141,7 +141,7 @@ class KDPhysics : public RTSPhysics {
   // Out-of-sync checks (KDPhysicsChecksum.cpp).
   uint32_t GenerateChecksum(bool inWriteLog, uint32_t inFlags);
   ESResult WriteOutOfSyncLog(const std::string& inName, uint32_t inFlags);
-  void CheckTurnChecksum(const RTSTurnMarker& inMarker);
+  void CheckTurnChecksum(const NEMPhysicsTick& inMarker);
   static std::string MakeOutOfSyncLogName(const TMTimeOfDay& inTime);
   /// A name from a message reduced to a bare file name (no folder, no
   /// parent step); empty when nothing usable is left.
@@ -197,7 +197,7 @@ class KDPhysics : public RTSPhysics {
   bool mEditorOpen = false;         ///< the scenario editor runs turns while the clock is stopped
 
  private:
-  void ExecuteTurnMessage(RTSServerMessage* inMessage);
+  void ExecuteTurnMessage(NEMessage* inMessage);
   void SampleTiming();
 };
 

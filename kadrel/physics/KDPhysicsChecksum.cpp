@@ -12,6 +12,7 @@
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/map/KDMap.h"
+#include "kadrel/communications/KDCommunications.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/physics/KDPhysicsWorldWalk.h"
@@ -50,20 +51,22 @@ uint32_t KDPhysics::GenerateChecksum(bool inWriteLog, uint32_t inFlags) {
   if (gWorld.mSetupOptions != nullptr && gWorld.mSetupOptions->mRevealMap != 0) theSum += 1;
   theSum += mScheduledTicks + mRandomNumberGenerator.GetSeed() + gUserInputMessageCount;
   theSum += gWorld.GetSyncChecksum(inFlags);
+  // Which commands run depends on the recorded selection numbers.
+  if (gCommunications != nullptr) theSum += gCommunications->mSelection.GetSyncChecksum();
   // The map adds one 64 x 64 window per check, walking the whole map in turn.
   if (auto* const theMap = static_cast<KDMap*>(gWorld.mMap); theMap != nullptr) theSum += theMap->ComputeChecksumWindow();
   gOverallChecksum = theSum;
   return theSum;
 }
 
-void KDPhysics::CheckTurnChecksum(const RTSTurnMarker& inMarker) {
+void KDPhysics::CheckTurnChecksum(const NEMPhysicsTick& inMarker) {
   if (inMarker.mChecksumRequest != 1) return;
   if (mNetwork.mIsClient && mNetwork.mChecksumOff) return;
   if (!mNetwork.mIsServer && !mNetwork.mIsClient) return;
   const uint32_t theSum = GenerateChecksum(inMarker.mOutOfSync == 1, 1);
   if (inMarker.mOutOfSync == 0) {
     const KDPlayer* theLocal = gWorld.GetLocalPlayer();
-    const uint8_t theSender = theLocal != nullptr ? theLocal->mCommID : kRTSAddressAll;
+    const uint8_t theSender = theLocal != nullptr ? theLocal->mCommID : kNEAddressAll;
     if (mNetwork.mChecksumResponse) mNetwork.mChecksumResponse(theSender, mNetwork.mProcessedTurns, theSum);
     return;
   }
@@ -116,6 +119,8 @@ ESResult KDPhysics::WriteOutOfSyncLog(const std::string& inName, uint32_t inFlag
     static_cast<int32_t>(mServerMessageQueue.size()));
   KD_OOS_LINE("OUT OF SYNCH DUMP: ******* Number of CT Physics Ticks To Process: %d *******\n",
     static_cast<int32_t>(mTicksLeftInTurn));
+  KD_OOS_LINE("OUT OF SYNCH DUMP: ******* Recorded Selection Numbers: %ld *******\n",
+    static_cast<long>(gCommunications != nullptr ? gCommunications->mSelection.GetSyncChecksum() : 0u));
 #undef KD_OOS_LINE
   const ESResult theClose = theFile.Close();
   return r != keseOK ? r : theClose;

@@ -2,13 +2,23 @@
 // executing their messages, and the saves that wait for a turn boundary.
 #include "engine/es/ESDebugOut.h"
 #include "engine/ts/TSCriticalSection.h"
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMessage.h"
+#include "kadrel/communications/KDMessageFactory.h"
 #include "kadrel/physics/KDPhysics.h"
 
-void KDPhysics::ExecuteTurnMessage(RTSServerMessage* inMessage) {
-  if (inMessage->mAddressee == kRTSAddressAll) ++gUserInputMessageCount;
-  // The communications layer routes dropped-player notices and selection
-  // messages through its own execution; until then every message carries
-  // itself out.
+void KDPhysics::ExecuteTurnMessage(NEMessage* inMessage) {
+  if (inMessage->mDestination == kNEAddressAll) ++gUserInputMessageCount;
+  // Game messages run under the selection rule; the engine's own carry
+  // themselves out.
+  if (auto* theMessage = dynamic_cast<KDMessage*>(inMessage); theMessage != nullptr) {
+    if (KDIsSelectionMessageID(theMessage->mType)) {
+      KDExecuteSelectionMessage(*theMessage);
+    } else {
+      KDExecuteCommandMessage(*theMessage);
+    }
+    return;
+  }
   inMessage->Execute();
 }
 
@@ -19,10 +29,10 @@ ESResult KDPhysics::ProcessTurns() {
   while (!theQueue.empty() && !(mTicksLeftInTurn > 0 && mRunning)) {
     // Messages up to the next marker belong to the front turn.
     size_t theEnd = 1;
-    while (theEnd < theQueue.size() && theQueue[theEnd]->mKind != RTSTurnMarker::kKind) ++theEnd;
+    while (theEnd < theQueue.size() && theQueue[theEnd]->mType != NEMPhysicsTick::kKind) ++theEnd;
     const bool theNextMarkerQueued = theEnd < theQueue.size();
     auto* theMarker =
-        theQueue.front()->mKind == RTSTurnMarker::kKind ? static_cast<RTSTurnMarker*>(theQueue.front()) : nullptr;
+        theQueue.front()->mType == NEMPhysicsTick::kKind ? static_cast<NEMPhysicsTick*>(theQueue.front()) : nullptr;
     const size_t theBehind = theEnd - 1;
     if (theMarker != nullptr && theBehind < theMarker->mMessageCount && !theNextMarkerQueued) {
       break;  // the rest of the turn is still arriving: never run part of it
@@ -54,7 +64,7 @@ ESResult KDPhysics::ProcessTurns() {
     const uint32_t theCount = theMarker->mMessageCount;
     theMarker->Dereference();
     for (uint32_t i = 0; i < theCount; ++i) {
-      RTSServerMessage* theMessage = theQueue.front();
+      NEMessage* theMessage = theQueue.front();
       theQueue.pop_front();
       ExecuteTurnMessage(theMessage);
       theMessage->Dereference();

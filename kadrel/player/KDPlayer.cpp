@@ -43,6 +43,13 @@ void KDPlayerSelection::RemoveAllMembers() {
   for (KDComplexUnit* theUnit : theMembers) theUnit->Dereference();
 }
 
+void KDPlayerSelection::CopyFrom(const KDPlayerSelection& inOther) {
+  if (&inOther == this) return;
+  for (KDComplexUnit* theUnit : inOther.mMembers) theUnit->Reference();
+  RemoveAllMembers();
+  mMembers = inOther.mMembers;
+}
+
 bool KDPlayersHaveMutualStanceZero(const KDPlayer* inA, const KDPlayer* inB) {
   if (inA == nullptr || inB == nullptr) return false;
   if (inA == inB) return true;

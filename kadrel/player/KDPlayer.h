@@ -35,6 +35,7 @@ class KDTile;
 class KDUnit;
 class KDUnitClass;
 class KDUnitGoal;
+class NEMessage;
 
 /// The player's selection: an ordered member list, one reference each.
 /// Stands where the groups component's selected group will.
@@ -48,6 +49,8 @@ class KDPlayerSelection {
   void Add(KDComplexUnit* inUnit);
   bool Remove(KDComplexUnit* inUnit);
   void RemoveAllMembers();
+  /// Becomes a copy of inOther's members, in its order.
+  void CopyFrom(const KDPlayerSelection& inOther);
   const std::vector<KDComplexUnit*>& GetMembers() const { return mMembers; }
   uint32_t mTimeStamp = 0;  ///< set when copied
 
@@ -273,6 +276,17 @@ class KDPlayer : public RTSPlayer {
   void AddUnitsToSelection(const std::vector<uint32_t>& inIDs, bool inOnlySelectable);
   void RemoveUnitFromLists(KDUnit* inUnit);
   void SetTrackedUnit(KDUnit* inUnit, bool inNotify);
+  /// Clears the tracked unit and the simulation selection.
+  void ClearTrackedUnit();
+  // The displayed selection (mSelectionCopy and mTrackedUnitSnapshot) is
+  // what this machine's interface shows; the simulation selection
+  // (mSelection and mTrackedUnit) is what messages act on in lock-step.
+  void SetDisplayedTrackedUnit(KDUnit* inUnit);
+  void CopySelectionToDisplayed();
+  /// Runs a selection message on the displayed selection at sending time:
+  /// the message's Execute sees the displayed selection and tracked unit
+  /// in place of the simulation's, which are restored afterwards.
+  void ApplySelectionLocally(NEMessage& inMessage);
   int32_t* RaiseAlertFrom(const KDUnit* inUnit);
   /// Whether an attack on inUnit sounds the alert here: the unit is this
   /// player's own and this is the local player. The caller starts the alert

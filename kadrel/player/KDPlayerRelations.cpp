@@ -2,6 +2,7 @@
 // player's buildings and units, messages, selection, alerts and tallies.
 #include <algorithm>
 
+#include "engine/ne/NEMessage.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/map/KDTile.h"
@@ -201,6 +202,29 @@ void KDPlayer::SetTrackedUnit(KDUnit* inUnit, bool) {
   if (inUnit != nullptr) inUnit->Reference();
   if (mTrackedUnit != nullptr) mTrackedUnit->Dereference();
   mTrackedUnit = inUnit;
+}
+
+void KDPlayer::ClearTrackedUnit() {
+  SetTrackedUnit(nullptr, true);
+  mSelection->RemoveAllMembers();
+}
+
+void KDPlayer::SetDisplayedTrackedUnit(KDUnit* inUnit) {
+  if (inUnit != nullptr) inUnit->Reference();
+  if (mTrackedUnitSnapshot != nullptr) mTrackedUnitSnapshot->Dereference();
+  mTrackedUnitSnapshot = inUnit;
+}
+
+void KDPlayer::CopySelectionToDisplayed() { mSelectionCopy->CopyFrom(*mSelection); }
+
+void KDPlayer::ApplySelectionLocally(NEMessage& inMessage) {
+  std::swap(mSelection, mSelectionCopy);
+  std::swap(mTrackedUnit, mTrackedUnitSnapshot);
+  inMessage.Execute();
+  // Swapping back leaves the tracked unit the message chose as the
+  // displayed one.
+  std::swap(mSelection, mSelectionCopy);
+  std::swap(mTrackedUnit, mTrackedUnitSnapshot);
 }
 
 void KDPlayer::SelectByIDs(const std::vector<uint32_t>& inIDs, bool inOnlySelectable, bool inToggle) {

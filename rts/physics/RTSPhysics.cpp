@@ -16,7 +16,7 @@
 #include "engine/ts/TSEvent.h"
 #include "engine/ts/TSScheduler.h"
 #include "engine/ts/TSThread.h"
-#include "rts/physics/RTSServerMessage.h"
+#include "engine/ne/NEMessage.h"
 
 RTSPhysics::RTSPhysics(TSEvent* inRenderNow, TMTimer* inTimer, uint32_t inDefaultTickRate, int32_t inThreadPriority,
                        bool inStartThread)
@@ -54,7 +54,7 @@ RTSPhysics::~RTSPhysics() {
   if (mServerMessageQueueLock != nullptr) {
     {
       TSCriticalSectionGuard theGuard(*mServerMessageQueueLock);
-      for (RTSServerMessage* theMessage : mServerMessageQueue) theMessage->Dereference();
+      for (NEMessage* theMessage : mServerMessageQueue) theMessage->Dereference();
       mServerMessageQueue.clear();
     }
     TSScheduler::DestroyCriticalSection(mServerMessageQueueLock);

@@ -13,7 +13,7 @@
 #include "engine/u/URandom.h"
 
 class FSBasicFile;
-class RTSServerMessage;
+class NEMessage;
 class TMTimer;
 class TSCriticalSection;
 class TSEvent;
@@ -48,7 +48,7 @@ class RTSPhysics {
 
   // Operations of the derived object, in their slot order.
   virtual ESResult Restore(FSBasicFile& inFile, uint32_t inMajor, uint32_t inMinor);
-  virtual void QueueServerMessage(RTSServerMessage* inMessage) = 0;
+  virtual void QueueServerMessage(NEMessage* inMessage) = 0;
   virtual ESResult Persist(FSBasicFile& outFile) const;
   virtual void UpdateTickTiming() = 0;
   virtual void BeginTicks() = 0;
@@ -93,7 +93,7 @@ class RTSPhysics {
   uint32_t GetRandomSeed() const { return mRandomNumberGenerator.GetSeed(); }
 
   // ---------------------------------------------------------------- state
-  std::deque<RTSServerMessage*> mServerMessageQueue;  ///< one reference each
+  std::deque<NEMessage*> mServerMessageQueue;  ///< one reference each
   URandom mRandomNumberGenerator;
   uint32_t mReserved = 0;
   bool mRunning = false;

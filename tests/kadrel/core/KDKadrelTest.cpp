@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "engine/ge/GEInitialize.h"
 #include "engine/ge/GEModelManager.h"
 #include "engine/ge/GETextureManager.h"
+#include "engine/ne/NEMessage.h"
 #include "engine/se/SEInitialize.h"
 #include "engine/u/URegistry.h"
 #include "engine/u/UShutdown.h"
@@ -22,6 +24,8 @@
 #include "engine/win/WINSingleInstance.h"
 #include "engine/se/SESoundManager.h"
 #include "kadrel/core/KDDefinitionSources.h"
+#include "kadrel/communications/KDBinaryChecksumManager.h"
+#include "kadrel/communications/KDCommunications.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/graphics/KDDNewGfxEffects.h"
@@ -232,6 +236,16 @@ TEST_F(KDKadrelTest, SampleDataRunsEveryNodeAndEveryCallbackInOrder) {
   EXPECT_EQ(theText.find("effect-class"), std::string::npos);
   EXPECT_EQ(theText.find("NewGfxEffectTable"), std::string::npos);
   EXPECT_NE(theText.find("Effect and sound definitions in use at shutdown: none"), std::string::npos);
+  // Start-up registered the game's messages and summed the data into the
+  // version text that connection requests carry.
+  EXPECT_NE(NEMessage::sConstructors[0x48], nullptr);
+  EXPECT_NE(NEMessage::sConstructors[kNEMPhysicsTick], nullptr);
+  EXPECT_EQ(gCommunications, nullptr);  // released by its shutdown callback
+  const uint32_t theChecksum = gBinaryChecksumManager.GetChecksum(false);
+  EXPECT_NE(theChecksum, 0u);
+  char theVersion[16];
+  std::snprintf(theVersion, sizeof(theVersion), "v1.3.%04u", theChecksum & 0x1FFFu);
+  EXPECT_EQ(gVersionString.ToUTF8(), theVersion);
 }
 
 }  // namespace

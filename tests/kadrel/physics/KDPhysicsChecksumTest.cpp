@@ -106,16 +106,16 @@ TEST_F(KDPhysicsChecksumTest, MarkersThatDoNotAskDoNothing) {
   int32_t theCalls = 0;
   mPhysics->mOutOfSyncFolder = mFolder.string();
   mPhysics->mNetwork.mChecksumResponse = [&](uint8_t, uint32_t, uint32_t) { ++theCalls; };
-  mPhysics->CheckTurnChecksum(RTSTurnMarker(0, 1, 1, 0, 1));
+  mPhysics->CheckTurnChecksum(NEMPhysicsTick(0, 1, 1, 0, 1));
   mPhysics->mNetwork.mIsServer = false;  // neither server nor client
-  mPhysics->CheckTurnChecksum(RTSTurnMarker(0, 1, 1, 1, 0));
+  mPhysics->CheckTurnChecksum(NEMPhysicsTick(0, 1, 1, 1, 0));
   mPhysics->mNetwork.mIsClient = true;
   mPhysics->mNetwork.mChecksumOff = true;
-  mPhysics->CheckTurnChecksum(RTSTurnMarker(0, 1, 1, 1, 0));
+  mPhysics->CheckTurnChecksum(NEMPhysicsTick(0, 1, 1, 1, 0));
   EXPECT_EQ(theCalls, 0);
   EXPECT_TRUE(Logs().empty());
   mPhysics->mNetwork.mChecksumOff = false;
-  mPhysics->CheckTurnChecksum(RTSTurnMarker(0, 1, 1, 1, 0));
+  mPhysics->CheckTurnChecksum(NEMPhysicsTick(0, 1, 1, 1, 0));
   EXPECT_EQ(theCalls, 1);
 }
 

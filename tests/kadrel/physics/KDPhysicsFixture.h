@@ -11,9 +11,9 @@
 
 /// A game message that takes a synchronized draw of 1 to 5 hit points from
 /// a unit, as combat does.
-class KDDamageMessage : public RTSServerMessage {
+class KDDamageMessage : public NEMessage {
  public:
-  explicit KDDamageMessage(KDComplexUnit* inUnit) : RTSServerMessage(200, kRTSAddressAll, 1), mUnit(inUnit) {}
+  explicit KDDamageMessage(KDComplexUnit* inUnit) : NEMessage(200, kNEAddressAll, 1, 0), mUnit(inUnit) {}
   void Execute() override {
     float theDraw = 0.0f;
     if (KDDrawSynchronizedRandom(theDraw)) mUnit->mHitPoints -= RTSPhysics::RandomIntFromDraw(theDraw, 1, 5);
@@ -22,10 +22,10 @@ class KDDamageMessage : public RTSServerMessage {
 };
 
 /// Counts its executions.
-class KDCountingMessage : public RTSServerMessage {
+class KDCountingMessage : public NEMessage {
  public:
-  explicit KDCountingMessage(int32_t* ioCount, uint8_t inAddressee = kRTSAddressAll)
-      : RTSServerMessage(200, inAddressee, 1), mCount(ioCount) {}
+  explicit KDCountingMessage(int32_t* ioCount, uint8_t inAddressee = kNEAddressAll)
+      : NEMessage(200, inAddressee, 1, 0), mCount(ioCount) {}
   void Execute() override { ++*mCount; }
   int32_t* mCount;
 };
@@ -55,11 +55,11 @@ class KDPhysicsFixture : public KDComplexUnitFixture {
     mPhysics->PublishClock();
   }
   /// Queues a turn: its marker and the messages (the queue takes them).
-  void QueueTurn(uint8_t inTicks, uint8_t inRate, std::vector<RTSServerMessage*> inMessages = {},
+  void QueueTurn(uint8_t inTicks, uint8_t inRate, std::vector<NEMessage*> inMessages = {},
                  uint8_t inChecksumRequest = 0, uint8_t inOutOfSync = 0) {
-    mPhysics->QueueServerMessage(new RTSTurnMarker(static_cast<uint32_t>(inMessages.size()), inTicks, inRate,
+    mPhysics->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(inMessages.size()), inTicks, inRate,
                                                    inChecksumRequest, inOutOfSync));
-    for (RTSServerMessage* theMessage : inMessages) mPhysics->QueueServerMessage(theMessage);
+    for (NEMessage* theMessage : inMessages) mPhysics->QueueServerMessage(theMessage);
   }
   /// Units of one class placed in the world's list.
   std::vector<KDComplexUnit*> MakeWorldUnits(int32_t inCount) {

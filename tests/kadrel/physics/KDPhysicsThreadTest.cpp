@@ -21,7 +21,7 @@ TEST_F(KDPhysicsThreadTest, TheThreadRunsQueuedTurnsOnceStartedAndStopsOnQuit) {
   TMTimer theTimer;
   KDPhysics thePhysics(nullptr, &theTimer);
   int32_t theCount = 0;
-  thePhysics.QueueServerMessage(new RTSTurnMarker(1, 3, 100));
+  thePhysics.QueueServerMessage(new NEMPhysicsTick(1, 3, 100));
   thePhysics.QueueServerMessage(new KDCountingMessage(&theCount));
   // The clock is stopped, so the loop only idles: the first interval can be
   // set from here, as the tick length of the first turn.

@@ -38,7 +38,7 @@ TEST_F(KDPhysicsTurnsTest, ZeroTickTurnsChainInOneProcessing) {
   mPhysics->mRunning = true;
   int32_t theCount = 0;
   QueueTurn(0, 1, {new KDCountingMessage(&theCount)});
-  QueueTurn(0, 1, {new KDCountingMessage(&theCount), new KDCountingMessage(&theCount, kRTSAddressServer)});
+  QueueTurn(0, 1, {new KDCountingMessage(&theCount), new KDCountingMessage(&theCount, kNEAddressServer)});
   QueueTurn(2, 1, {new KDCountingMessage(&theCount)});
   QueueTurn(1, 1, {new KDCountingMessage(&theCount)});
   EXPECT_EQ(mPhysics->ProcessTurns(), keseOK);
@@ -57,7 +57,7 @@ TEST_F(KDPhysicsTurnsTest, ZeroTickTurnsChainInOneProcessing) {
 TEST_F(KDPhysicsTurnsTest, ATurnRunsOnlyWhenAllItsMessagesAreQueued) {
   mPhysics->mRunning = true;
   int32_t theCount = 0;
-  mPhysics->QueueServerMessage(new RTSTurnMarker(2, 1, 1));
+  mPhysics->QueueServerMessage(new NEMPhysicsTick(2, 1, 1));
   mPhysics->QueueServerMessage(new KDCountingMessage(&theCount));
   EXPECT_EQ(mPhysics->ProcessTurns(), keseOK);
   EXPECT_EQ(theCount, 0);
@@ -73,7 +73,7 @@ TEST_F(KDPhysicsTurnsTest, BrokenTurnsAreReportedAndTheNextTurnRuns) {
   mPhysics->mRunning = true;
   int32_t theCount = 0;
   // Three announced, one behind it before the next marker.
-  mPhysics->QueueServerMessage(new RTSTurnMarker(3, 1, 1));
+  mPhysics->QueueServerMessage(new NEMPhysicsTick(3, 1, 1));
   mPhysics->QueueServerMessage(new KDCountingMessage(&theCount));
   QueueTurn(1, 2, {new KDCountingMessage(&theCount)});
   EXPECT_EQ(mPhysics->ProcessTurns(), keseCorruptData);
@@ -85,7 +85,7 @@ TEST_F(KDPhysicsTurnsTest, BrokenTurnsAreReportedAndTheNextTurnRuns) {
   // Messages without a marker, then a marker announcing fewer than follow.
   mPhysics->mTicksLeftInTurn = 0;
   mPhysics->QueueServerMessage(new KDCountingMessage(&theCount));
-  mPhysics->QueueServerMessage(new RTSTurnMarker(0, 1, 1));
+  mPhysics->QueueServerMessage(new NEMPhysicsTick(0, 1, 1));
   mPhysics->QueueServerMessage(new KDCountingMessage(&theCount));
   QueueTurn(1, 1);
   EXPECT_EQ(mPhysics->ProcessTurns(), keseCorruptData);
@@ -140,9 +140,9 @@ TEST_F(KDPhysicsTurnsTest, EndGameRunsOnceAndLaterTicksOnlyAdvanceTheClock) {
 }
 
 /// Lists a unit for removal by its owner, as a death does.
-class KDRemoveUnitMessage : public RTSServerMessage {
+class KDRemoveUnitMessage : public NEMessage {
  public:
-  explicit KDRemoveUnitMessage(KDComplexUnit* inUnit) : RTSServerMessage(200, kRTSAddressAll, 1), mUnit(inUnit) {}
+  explicit KDRemoveUnitMessage(KDComplexUnit* inUnit) : NEMessage(200, kNEAddressAll, 1, 0), mUnit(inUnit) {}
   void Execute() override { mUnit->mPlayer->ScheduleUnitRemoval(mUnit, false); }
   KDComplexUnit* mUnit;
 };

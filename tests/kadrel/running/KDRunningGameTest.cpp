@@ -22,6 +22,9 @@
 #include "engine/u/URegistry.h"
 #include "engine/u/UShutdown.h"
 #include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMMovementOrders.h"
+#include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDKadrel.h"
 #include "kadrel/core/KDStartupManager.h"
@@ -35,7 +38,7 @@
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/world/KDWorld.h"
-#include "rts/physics/RTSServerMessage.h"
+#include "engine/ne/NEMessage.h"
 #include "tests/kadrel/core/KDEntryTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -65,6 +68,8 @@ struct KDGameRecord {
   bool mRemovedUnitFound = false;
   int32_t mUnitsOfPlayerOne = -1;
   int32_t mMovedUnitsArrivedIdle = 0;  ///< player 1's units idle at the end of their columns
+  uint8_t mLocalSelectionNumber = 0;
+  uint8_t mRecordedSelectionNumber = 0;  ///< of the host's own player
 };
 
 std::mutex sLock;
@@ -75,9 +80,9 @@ std::vector<KDGameRecord> sGames;
 /// A game message that places every playing player's units, as a scenario
 /// or a cheat would: each unit is made by its class, which queues it for the
 /// world and its owner; the tick's settling links them in.
-class KDPlaceUnitsMessage : public RTSServerMessage {
+class KDPlaceUnitsMessage : public NEMessage {
  public:
-  KDPlaceUnitsMessage() : RTSServerMessage(201, kRTSAddressAll, 1) {}
+  KDPlaceUnitsMessage() : NEMessage(201, kNEAddressAll, 1, 0) {}
   void Execute() override {
     KDUnitClass* const theClass = KDGetUnitClass(kUnitClass);
     if (theClass == nullptr) return;
@@ -97,9 +102,9 @@ class KDPlaceUnitsMessage : public RTSServerMessage {
 /// A game message that orders each of player 1's units up its column to the
 /// row kMoveToY, as a move order does: a state change through the owner,
 /// applied by the tick.
-class KDMoveUnitsMessage : public RTSServerMessage {
+class KDMoveUnitsMessage : public NEMessage {
  public:
-  KDMoveUnitsMessage() : RTSServerMessage(203, kRTSAddressAll, 1) {}
+  KDMoveUnitsMessage() : NEMessage(203, kNEAddressAll, 1, 0) {}
   void Execute() override {
     KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
     if (thePlayer == nullptr) return;
@@ -113,9 +118,9 @@ class KDMoveUnitsMessage : public RTSServerMessage {
 };
 
 /// A game message that has player 2 drop its first unit, as a death does.
-class KDRemoveUnitMessage : public RTSServerMessage {
+class KDRemoveUnitMessage : public NEMessage {
  public:
-  KDRemoveUnitMessage() : RTSServerMessage(202, kRTSAddressAll, 1) {}
+  KDRemoveUnitMessage() : NEMessage(202, kNEAddressAll, 1, 0) {}
   void Execute() override {
     KDPlayer* const thePlayer = gWorld.GetKDPlayer(2);
     RTSUnit* const theUnit = thePlayer != nullptr ? thePlayer->GetFirstUnit() : nullptr;
@@ -139,18 +144,34 @@ KDGameOptions ThreePersons() {
   return theOptions;
 }
 
+/// A game message issued by the host's own player (254) as the interface
+/// sends it: numbered by the communications object, then carried as bytes
+/// and rebuilt by the engine's factory on arrival.
+NEMessage* SendAsHost(KDMessage* inMessage) {
+  inMessage->mSource = 254;
+  gCommunications->StampLocalInput(*inMessage);
+  std::vector<uint8_t> theBuffer;
+  inMessage->ExportMessage(theBuffer);
+  inMessage->Dereference();
+  return NEMessage::CreateMessage(theBuffer.data(), static_cast<uint32_t>(theBuffer.size()));
+}
+
 /// Runs turns [inFirst, inLast) as the communications deliver them: one
 /// tick each, every turn asking for the checksum, on the simulation thread
 /// until the last turn's tick is done; then the clock stops.
 void RunTurns(uint32_t inFirst, uint32_t inLast) {
   for (uint32_t t = inFirst; t < inLast; ++t) {
-    std::vector<RTSServerMessage*> theMessages;
+    std::vector<NEMessage*> theMessages;
     if (t == kPlaceTurn) theMessages.push_back(new KDPlaceUnitsMessage);
     if (t == kMoveTurn) theMessages.push_back(new KDMoveUnitsMessage);
+    if (t == kPlaceTurn + 1) {
+      theMessages.push_back(SendAsHost(new KDMUnselectAllUnits));
+      theMessages.push_back(SendAsHost(new KDMHaltSelectedGroup));
+    }
     if (t == kRemoveTurn) theMessages.push_back(new KDRemoveUnitMessage);
     gPhysicsThread->QueueServerMessage(
-        new RTSTurnMarker(static_cast<uint32_t>(theMessages.size()), 1, kTickRate, 1, 0));
-    for (RTSServerMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
+        new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kTickRate, 1, 0));
+    for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
   gPhysicsThread->Post(kRTSPhysicsStart);
   TSReadWriteLock* const theLock = gWorld.GetLock();
@@ -229,6 +250,10 @@ KDGameRecord PlayGame() {
       if (theNearest < 1.0f && theComplex->mActionID == kkdaidIdle) ++theRecord.mMovedUnitsArrivedIdle;
     }
   }
+  if (gCommunications != nullptr) {
+    theRecord.mLocalSelectionNumber = gCommunications->mSelection.mLocalSelectionNumber;
+    theRecord.mRecordedSelectionNumber = gCommunications->mSelection.mRecordedSelectionNumbers[254];
+  }
   theLock->ReadUnlock();
   gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
   return theRecord;
@@ -292,6 +317,10 @@ TEST_F(KDRunningGameTest, ANewGameRunsTwiceAlikeAndShutsDownClean) {
     // Player 1's units walked up their columns to the row and stopped there.
     EXPECT_EQ(theGameRecord.mUnitsOfPlayerOne, kUnitsPerPlayer);
     EXPECT_EQ(theGameRecord.mMovedUnitsArrivedIdle, kUnitsPerPlayer);
+    // The host's selection change was numbered 1 in each game and recorded
+    // when the simulation ran it.
+    EXPECT_EQ(theGameRecord.mLocalSelectionNumber, 1);
+    EXPECT_EQ(theGameRecord.mRecordedSelectionNumber, 1);
     // Units arriving and leaving, and the map's rolling window, move the sum.
     EXPECT_NE(theGameRecord.mChecksums[kPlaceTurn], theGameRecord.mChecksums[kPlaceTurn + 2]);
     EXPECT_NE(theGameRecord.mChecksums[kRemoveTurn], theGameRecord.mChecksums[kRemoveTurn + 2]);

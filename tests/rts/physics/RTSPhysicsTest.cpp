@@ -6,7 +6,7 @@
 
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/tm/TMTimer.h"
-#include "rts/physics/RTSServerMessage.h"
+#include "engine/ne/NEMessage.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ namespace {
 class TestPhysics : public RTSPhysics {
  public:
   explicit TestPhysics(TMTimer* inTimer) : RTSPhysics(nullptr, inTimer, 1, 15, false) {}
-  void QueueServerMessage(RTSServerMessage* inMessage) override { mServerMessageQueue.push_back(inMessage); }
+  void QueueServerMessage(NEMessage* inMessage) override { mServerMessageQueue.push_back(inMessage); }
   void UpdateTickTiming() override { ++mTimingUpdates; }
   void BeginTicks() override {}
   void IdleUpdate() override {}
@@ -172,7 +172,7 @@ TEST(RTSPhysicsTest, ThreadStartsAndQuitsOnItsMessage) {
   class Live : public RTSPhysics {
    public:
     explicit Live(TMTimer* t) : RTSPhysics(nullptr, t, 1, 15, true) { StartMainLoop(); }
-    void QueueServerMessage(RTSServerMessage* m) override { m->Dereference(); }
+    void QueueServerMessage(NEMessage* m) override { m->Dereference(); }
     void UpdateTickTiming() override {}
     void BeginTicks() override {}
     void IdleUpdate() override {}

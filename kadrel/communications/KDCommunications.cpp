@@ -1,0 +1,77 @@
+// Stamping sent messages and the two lock-step execution routines.
+#include "kadrel/communications/KDCommunications.h"
+
+#include "kadrel/communications/KDMSetupMessages.h"
+#include "kadrel/communications/KDMessage.h"
+#include "kadrel/communications/KDMessageFactory.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/world/KDWorld.h"
+
+KDCommunications* gCommunications = nullptr;
+
+void KDSelectionState::ResetSelectionState() {
+  TSCriticalSectionGuard theGuard(mFastSelectionLock);
+  mLocalSelectionNumber = 0;
+  mRecordedSelectionNumbers.fill(0);
+  mApplyingLocalSelection = false;
+}
+
+uint32_t KDSelectionState::GetSyncChecksum() {
+  TSCriticalSectionGuard theGuard(mFastSelectionLock);
+  uint32_t theSum = 0;
+  for (uint32_t i = 0; i < mRecordedSelectionNumbers.size(); ++i) theSum += (i + 1) * mRecordedSelectionNumbers[i];
+  return theSum;
+}
+
+void KDCommunications::StampLocalInput(NEMessage& ioMessage) {
+  auto* theMessage = dynamic_cast<KDMessage*>(&ioMessage);
+  if (theMessage == nullptr) return;
+  if (!KDIsSelectionMessageID(theMessage->mType)) {
+    TSCriticalSectionGuard theGuard(mSelection.mFastSelectionLock);
+    theMessage->mSelectionNumber = mSelection.mLocalSelectionNumber;
+    return;
+  }
+  // During a migration the change goes out with the number it was built
+  // with and is not applied here.
+  if (mSelection.mMigrating) return;
+  if (IsServer() && mPlayingBack && theMessage->mType != 0x48 && theMessage->mType != 0x4B) return;
+  TSCriticalSectionGuard theGuard(mSelection.mFastSelectionLock);
+  mSelection.mLocalSelectionNumber = static_cast<uint8_t>(mSelection.mLocalSelectionNumber + 1);
+  theMessage->mSelectionNumber = mSelection.mLocalSelectionNumber;
+  mSelection.mApplyingLocalSelection = true;
+  KDPlayer* thePlayer = IsClient() ? gWorld.GetLocalPlayer() : gWorld.FindPlayerByID(theMessage->mSource);
+  if (thePlayer != nullptr) thePlayer->ApplySelectionLocally(*theMessage);
+  mSelection.mApplyingLocalSelection = false;
+}
+
+void KDExecuteSelectionMessage(KDMessage& inMessage) {
+  KDPlayer* thePlayer = gWorld.FindPlayerByID(inMessage.mSource);
+  if (thePlayer == nullptr || gCommunications == nullptr) return;
+  KDSelectionState& theState = gCommunications->mSelection;
+  TSCriticalSectionGuard theGuard(theState.mFastSelectionLock);
+  inMessage.Execute();
+  const bool theShowsHere = !(gCommunications->IsServer() && gCommunications->mPlayingBack);
+  if (theShowsHere && thePlayer->IsLocalPlayer() && inMessage.mSelectionNumber == theState.mLocalSelectionNumber) {
+    thePlayer->CopySelectionToDisplayed();
+    thePlayer->SetDisplayedTrackedUnit(thePlayer->mTrackedUnit);
+  }
+  theState.mRecordedSelectionNumbers[thePlayer->mCommID] = inMessage.mSelectionNumber;
+}
+
+void KDExecuteCommandMessage(KDMessage& inMessage) {
+  KDPlayer* thePlayer = gWorld.FindPlayerByID(inMessage.mSource);
+  if (thePlayer == nullptr || gCommunications == nullptr) return;
+  KDSelectionState& theState = gCommunications->mSelection;
+  TSCriticalSectionGuard theGuard(theState.mFastSelectionLock);
+  const uint8_t theRecorded = theState.mRecordedSelectionNumbers[thePlayer->mCommID];
+  const bool theRuns = inMessage.mSelectionNumber == theRecorded || inMessage.mType == KDMGameRestarting::kID ||
+                       (gCommunications->IsClient() && inMessage.mType == KDMMigrationSlotInfo::kID);
+  if (theRuns) {
+    inMessage.Execute();
+    return;
+  }
+  // The command was issued on a selection this machine never saw: every
+  // machine drops it alike and empties the sender's selection.
+  thePlayer->ClearTrackedUnit();
+  thePlayer->CopySelectionToDisplayed();
+}

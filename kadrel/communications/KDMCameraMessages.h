@@ -1,0 +1,97 @@
+// Camera, cinematic and timer messages: scenario effects and cinematics
+// that end on every machine at once, the countdown timer, and the camera
+// and frame state a recorded game replays.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "engine/u/UWideString.h"
+#include "kadrel/communications/KDMessage.h"
+
+class KDMRecordFrames : public KDMessage {
+ public:
+  static constexpr uint8_t kID = 0x6D;
+  KDMRecordFrames() : KDMessage(kID, false) {}
+  explicit KDMRecordFrames(bool inRecording);
+  const char* GetMessageLabel() const override { return "Record Frames"; }
+
+  bool mRecording = false;
+
+ protected:
+  void WalkFields(KDMessageFields& ioFields) override;
+};
+
+class KDMCameraLocationInfo : public KDMessage {
+ public:
+  static constexpr uint8_t kID = 0x6E;
+  KDMCameraLocationInfo() : KDMessage(kID, false) {}
+  explicit KDMCameraLocationInfo(const std::array<float, 3>& inPosition);
+  const char* GetMessageLabel() const override { return "Camera Location"; }
+
+  std::array<float, 3> mPosition{};
+
+ protected:
+  void WalkFields(KDMessageFields& ioFields) override;
+};
+
+class KDMZoomInfo : public KDMessage {
+ public:
+  static constexpr uint8_t kID = 0x6F;
+  KDMZoomInfo() : KDMessage(kID, false) {}
+  explicit KDMZoomInfo(float inZoom);
+  const char* GetMessageLabel() const override { return "Zoom Info"; }
+
+  float mZoom = 0;
+
+ protected:
+  void WalkFields(KDMessageFields& ioFields) override;
+};
+
+class KDMEndCinematic : public KDMessage {
+ public:
+  static constexpr uint8_t kID = 0x9D;
+  KDMEndCinematic() : KDMessage(kID, false) {}
+  explicit KDMEndCinematic(int32_t inValue);
+  const char* GetMessageLabel() const override { return "End Cinematic"; }
+
+  int32_t mValue = 0;
+
+ protected:
+  void WalkFields(KDMessageFields& ioFields) override;
+};
+
+class KDMFireScenarioEffect : public KDMessage {
+ public:
+  static constexpr uint8_t kID = 0xB7;
+  KDMFireScenarioEffect() : KDMessage(kID, false) {}
+  explicit KDMFireScenarioEffect(uint32_t inEffectIndex);
+  const char* GetMessageLabel() const override { return "Fire Scenario Effect"; }
+
+  uint32_t mEffectIndex = 0;
+
+ protected:
+  void WalkPayload(KDMessageFields& ioFields) override;
+};
+
+class KDMUpdateCountdownTimer : public KDMessage {
+ public:
+  static constexpr uint8_t kID = 0xBC;
+  KDMUpdateCountdownTimer() : KDMessage(kID, false) {}
+  KDMUpdateCountdownTimer(int32_t inTime, uint8_t inKind);
+  const char* GetMessageLabel() const override { return "Update Countdown Timer"; }
+
+  int32_t mTime = 0;
+  uint8_t mKind = 0;
+
+ protected:
+  void WalkFields(KDMessageFields& ioFields) override;
+};
+
+class KDMCancelCountdownTimer : public KDMessage {
+ public:
+  static constexpr uint8_t kID = 0xBD;
+  KDMCancelCountdownTimer() : KDMessage(kID, false) {}
+  const char* GetMessageLabel() const override { return "Cancel Countdown Timer"; }
+};
