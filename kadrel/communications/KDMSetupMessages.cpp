@@ -142,22 +142,22 @@ void KDMPlayerInformation::WalkFields(KDMessageFields& ioFields) {
   ioFields.Field(mSlot);
 }
 
-KDMGameSpyPid::KDMGameSpyPid(const UWideString& inProfile, uint8_t inSlotByte, const char* inBlock)
+KDMOnlinePid::KDMOnlinePid(const UWideString& inProfile, uint8_t inSlotByte, const char* inBlock)
     : KDMessage(kID, true), mProfile(inProfile), mSlotByte(inSlotByte) {
   KDCopyMessageText(mBlock, inBlock);
 }
 
-void KDMGameSpyPid::WalkFields(KDMessageFields& ioFields) {
+void KDMOnlinePid::WalkFields(KDMessageFields& ioFields) {
   ioFields.Field(mProfile);
   ioFields.Field(mSlotByte);
   ioFields.Field(mBlock);
 }
 
-KDMGameSpyAutomatchInfo::KDMGameSpyAutomatchInfo(int32_t inValueA, int32_t inValueB)
+KDMOnlineAutomatchInfo::KDMOnlineAutomatchInfo(int32_t inValueA, int32_t inValueB)
     : KDMessage(kID, false), mValueA(inValueA), mValueB(inValueB) {
 }
 
-void KDMGameSpyAutomatchInfo::WalkFields(KDMessageFields& ioFields) {
+void KDMOnlineAutomatchInfo::WalkFields(KDMessageFields& ioFields) {
   ioFields.Field(mValueA);
   ioFields.Field(mValueB);
 }

@@ -216,12 +216,12 @@ class KDMPlayerInformation : public KDMessage {
   void WalkFields(KDMessageFields& ioFields) override;
 };
 
-class KDMGameSpyPid : public KDMessage {
+class KDMOnlinePid : public KDMessage {
  public:
   static constexpr uint8_t kID = 0xB5;
-  KDMGameSpyPid() : KDMessage(kID, true) {}
-  KDMGameSpyPid(const UWideString& inProfile, uint8_t inSlotByte, const char* inBlock);
-  const char* GetMessageLabel() const override { return "GameSpy Pid Info"; }
+  KDMOnlinePid() : KDMessage(kID, true) {}
+  KDMOnlinePid(const UWideString& inProfile, uint8_t inSlotByte, const char* inBlock);
+  const char* GetMessageLabel() const override { return "Online Pid Info"; }
   bool GetCanSendWhilePaused() const override { return true; }
 
   UWideString mProfile;
@@ -232,12 +232,12 @@ class KDMGameSpyPid : public KDMessage {
   void WalkFields(KDMessageFields& ioFields) override;
 };
 
-class KDMGameSpyAutomatchInfo : public KDMessage {
+class KDMOnlineAutomatchInfo : public KDMessage {
  public:
   static constexpr uint8_t kID = 0xBE;
-  KDMGameSpyAutomatchInfo() : KDMessage(kID, false) {}
-  KDMGameSpyAutomatchInfo(int32_t inValueA, int32_t inValueB);
-  const char* GetMessageLabel() const override { return "GameSpy Automatch Info"; }
+  KDMOnlineAutomatchInfo() : KDMessage(kID, false) {}
+  KDMOnlineAutomatchInfo(int32_t inValueA, int32_t inValueB);
+  const char* GetMessageLabel() const override { return "Online Automatch Info"; }
   bool GetCanSendWhilePaused() const override { return true; }
 
   int32_t mValueA = 0;

@@ -141,7 +141,7 @@ constexpr MessageClass kMessageClasses[] = {
     {KDMToggleAutoCast::kID, &MakeMessageOf<KDMToggleAutoCast>},
     {KDMToggleSuperSiege::kID, &MakeMessageOf<KDMToggleSuperSiege>},
     {KDMStealImprovement::kID, &MakeMessageOf<KDMStealImprovement>},
-    {KDMGameSpyPid::kID, &MakeMessageOf<KDMGameSpyPid>},
+    {KDMOnlinePid::kID, &MakeMessageOf<KDMOnlinePid>},
     {KDMIncrementWarCoffer::kID, &MakeMessageOf<KDMIncrementWarCoffer>},
     {KDMFireScenarioEffect::kID, &MakeMessageOf<KDMFireScenarioEffect>},
     {KDMParatrooperAirStrike::kID, &MakeMessageOf<KDMParatrooperAirStrike>},
@@ -150,7 +150,7 @@ constexpr MessageClass kMessageClasses[] = {
     {KDMDesignateFlagShip::kID, &MakeMessageOf<KDMDesignateFlagShip>},
     {KDMUpdateCountdownTimer::kID, &MakeMessageOf<KDMUpdateCountdownTimer>},
     {KDMCancelCountdownTimer::kID, &MakeMessageOf<KDMCancelCountdownTimer>},
-    {KDMGameSpyAutomatchInfo::kID, &MakeMessageOf<KDMGameSpyAutomatchInfo>},
+    {KDMOnlineAutomatchInfo::kID, &MakeMessageOf<KDMOnlineAutomatchInfo>},
     {KDMDefaultUnitBehavior::kID, &MakeMessageOf<KDMDefaultUnitBehavior>},
     {KDMCPResignation::kID, &MakeMessageOf<KDMCPResignation>},
 };

@@ -205,7 +205,7 @@ TEST_F(URegistryTest, FailedWriteStaysPendingAndIsWrittenLater) {
 TEST_F(URegistryTest, UserFileAndFolderAreForTheUserAlone) {
   URegistry theRegistry;
   ASSERT_EQ(theRegistry.CreateKey(kuRegistryCurrentUser, kMain), keseOK);
-  ASSERT_EQ(theRegistry.WriteString("GameSpy Password", "enciphered"), keseOK);
+  ASSERT_EQ(theRegistry.WriteString("Online Password", "enciphered"), keseOK);
   ASSERT_EQ(theRegistry.CloseKey(), keseOK);
   struct stat theStat {};
   ASSERT_EQ(::stat(UserFile().c_str(), &theStat), 0);
@@ -220,7 +220,7 @@ TEST_F(URegistryTest, KeysNestEnumerateAndDeleteWholeSubtrees) {
   EXPECT_FALSE(theRegistry.IsOpen());
   ASSERT_EQ(theRegistry.CreateKey(kuRegistryCurrentUser, kOptions), keseOK);
   ASSERT_EQ(theRegistry.CreateKey(kuRegistryCurrentUser, "Software\\Corvanta\\Orvane\\Hot Keys"), keseOK);
-  ASSERT_EQ(theRegistry.CreateKey(kuRegistryCurrentUser, "Software\\Corvanta\\Orvane\\GameSpy Ignorees\\nick"), keseOK);
+  ASSERT_EQ(theRegistry.CreateKey(kuRegistryCurrentUser, "Software\\Corvanta\\Orvane\\Online Ignorees\\nick"), keseOK);
   ASSERT_EQ(theRegistry.WriteDWord("Ignoree_000", 17), keseOK);
   // Sorts between "Orvane" and "Orvane\…" and must survive their deletion.
   ASSERT_EQ(theRegistry.CreateKey(kuRegistryCurrentUser, "Software\\Corvanta\\Orvane Lathmoor"), keseOK);
@@ -229,7 +229,7 @@ TEST_F(URegistryTest, KeysNestEnumerateAndDeleteWholeSubtrees) {
   ASSERT_EQ(theRegistry.OpenKey(kuRegistryCurrentUser, "SOFTWARE\\corvanta\\orvane"), keseOK);
   std::vector<std::string> theNames;
   ASSERT_EQ(theRegistry.GetSubKeyNames(theNames), keseOK);
-  EXPECT_EQ(theNames, (std::vector<std::string>{"Game Options", "GameSpy Ignorees", "Hot Keys"}));
+  EXPECT_EQ(theNames, (std::vector<std::string>{"Game Options", "Online Ignorees", "Hot Keys"}));
 
   ASSERT_EQ(theRegistry.WriteDWord("b", 2), keseOK);
   ASSERT_EQ(theRegistry.WriteDWord("A", 1), keseOK);
@@ -244,7 +244,7 @@ TEST_F(URegistryTest, KeysNestEnumerateAndDeleteWholeSubtrees) {
   // The deleted key stays open by path, and reads find nothing.
   uint32_t theValue = 0;
   EXPECT_EQ(theRegistry.ReadDWord("A", theValue), keseNotFound);
-  EXPECT_EQ(theRegistry.OpenKey(kuRegistryCurrentUser, "Software\\Corvanta\\Orvane\\GameSpy Ignorees\\nick"),
+  EXPECT_EQ(theRegistry.OpenKey(kuRegistryCurrentUser, "Software\\Corvanta\\Orvane\\Online Ignorees\\nick"),
             keseNotFound);
   EXPECT_EQ(theRegistry.OpenKey(kuRegistryCurrentUser, "Software\\Corvanta\\Orvane Lathmoor"), keseOK);
   EXPECT_EQ(theRegistry.DeleteKey(kuRegistryCurrentUser, "Software\\Corvanta\\Orvane"), keseNotFound);

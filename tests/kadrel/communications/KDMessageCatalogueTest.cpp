@@ -142,7 +142,7 @@ const KDCatalogueRow kRows[] = {
     {0xB0, "Toggle Auto Cast", 9, 0, kFixed, false, false},
     {0xB1, "Toggle Super Siege", 9, 0, kFixed, false, false},
     {0xB2, "Steal Technology", 13, 0, kFixed, false, false},
-    {0xB5, "GameSpy Pid Info", 79, 1, kFixed, false, true},
+    {0xB5, "Online Pid Info", 79, 1, kFixed, false, true},
     {0xB6, "Increment War Coffer", 9, 0, kFixed, false, false},
     {0xB7, "Fire Scenario Effect", 9, 0, kFixed, false, false},
     {0xB8, "Paratrooper Air Strike", 22, 0, kFixed, false, false},
@@ -151,7 +151,7 @@ const KDCatalogueRow kRows[] = {
     {0xBB, "DesignateFlagShip", 5, 0, kFixed, false, false},
     {0xBC, "Update Countdown Timer", 10, 0, kFixed, false, false},
     {0xBD, "Cancel Countdown Timer", 5, 0, kFixed, false, false},
-    {0xBE, "GameSpy Automatch Info", 13, 0, kFixed, false, true},
+    {0xBE, "Online Automatch Info", 13, 0, kFixed, false, true},
     {0xBF, "Default Unit Behavior", 14, 0, kFixed, false, false},
     {0xC0, "CP Resignation", 10, 0, kFixed, false, false},
 };
@@ -383,7 +383,7 @@ TEST_P(KDMessageFixedText, UnterminatedTextIsCutToTheField) {
   const char* theText = nullptr;
   if (auto* theStart = dynamic_cast<KDMStartLoading*>(theMessage)) theText = theStart->mRoomName.data();
   if (auto* theAnswer = dynamic_cast<KDMStartLoadingResponse*>(theMessage)) theText = theAnswer->mBlock.data();
-  if (auto* thePid = dynamic_cast<KDMGameSpyPid*>(theMessage)) theText = thePid->mBlock.data();
+  if (auto* thePid = dynamic_cast<KDMOnlinePid*>(theMessage)) theText = thePid->mBlock.data();
   ASSERT_NE(theText, nullptr);
   EXPECT_EQ(std::string(theText), std::string(theCase.mLength - 1, 'x'));
   theMessage->Dereference();

@@ -86,12 +86,12 @@ TEST_F(KDPreferencesTest, FirstRunCreatesEveryValueWithItsDefault) {
       {kMain, "Brightness", 75},                 {kMain, "Game Window Width", 1024},
       {kMain, "Game Window Height", 768},        {kMain, "Texture Bit Depth", 16},
       {kMain, "Use Advanced Help", 1},           {kMain, "Full Screen Mode", 1},
-      {kMain, "GameSpy Automatch Map Pref", 99}, {kMain, "GameSpy Last Max Players", 8},
+      {kMain, "Online Automatch Map Pref", 99}, {kMain, "Online Last Max Players", 8},
       {kMain, "Music Volume", 75},               {kMain, "Sound Volume", 100},
       {kMain, "AutoSave In Milliseconds", 600000}, {kMain, "Number Of AutoSaves", 10},
       {kMain, "Unit Default Behavior", 5},       {kMain, "Shadow Quality", 2},
       {kMain, "Last Open Post Game Stats Page", 1}, {kMain, "Unit Icon Bar Seperator Index", 21},
-      {kMain, "Wait for VSync", 1},              {kMain, "GameSpy Remember Password", 0},
+      {kMain, "Wait for VSync", 1},              {kMain, "Online Remember Password", 0},
       {kOptions, "Map Size", 1},                 {kOptions, "Starting Resources", 5},
       {kOptions, "Starting Epoch", 5},           {kOptions, "Ending Epoch", 9},
       {kOptions, "Game Unit Limit", 500},        {kOptions, "Wonders For Victory", 3},
@@ -271,7 +271,7 @@ TEST_P(KDPreferencesPassword, IsKeptOnlyWhenRemembered) {
   ASSERT_EQ(thePreferences.SaveToRegistry(), keseOK);
 
   UWideString theStored;
-  ASSERT_TRUE(ReadText(kuRegistryCurrentUser, kMain, "GameSpy Password", theStored));
+  ASSERT_TRUE(ReadText(kuRegistryCurrentUser, kMain, "Online Password", theStored));
   EXPECT_EQ(theStored.IsEmpty(), !theCase.mStored);
   if (theCase.mStored) {
     EXPECT_EQ(theStored.Find(UWideString(theCase.mPassword)), UWideString::kNotFound)
@@ -295,23 +295,23 @@ INSTANTIATE_TEST_SUITE_P(Table, KDPreferencesPassword,
 TEST_F(KDPreferencesTest, AStoredPasswordIsDroppedWhenRememberIsOff) {
   URegistry theRegistry;
   ASSERT_EQ(theRegistry.CreateKey(kuRegistryCurrentUser, kMain), keseOK);
-  ASSERT_EQ(theRegistry.WriteString("GameSpy Password", UEEncryptUWideString("left over")), keseOK);
-  ASSERT_EQ(theRegistry.WriteDWord("GameSpy Remember Password", 0), keseOK);
+  ASSERT_EQ(theRegistry.WriteString("Online Password", UEEncryptUWideString("left over")), keseOK);
+  ASSERT_EQ(theRegistry.WriteDWord("Online Remember Password", 0), keseOK);
   ASSERT_EQ(theRegistry.CloseKey(), keseOK);
   KDPreferences thePreferences;
   thePreferences.LoadFromRegistry();
   EXPECT_TRUE(thePreferences.GetData().mOnlinePassword.IsEmpty());
   ASSERT_EQ(thePreferences.SaveToRegistry(), keseOK);
   UWideString theStored;
-  ASSERT_TRUE(ReadText(kuRegistryCurrentUser, kMain, "GameSpy Password", theStored));
+  ASSERT_TRUE(ReadText(kuRegistryCurrentUser, kMain, "Online Password", theStored));
   EXPECT_TRUE(theStored.IsEmpty());
 }
 
 TEST_F(KDPreferencesTest, AScrambledPasswordThatDoesNotReadBackGivesNone) {
   URegistry theRegistry;
   ASSERT_EQ(theRegistry.CreateKey(kuRegistryCurrentUser, kMain), keseOK);
-  ASSERT_EQ(theRegistry.WriteString("GameSpy Password", "not scrambled"), keseOK);
-  ASSERT_EQ(theRegistry.WriteDWord("GameSpy Remember Password", 1), keseOK);
+  ASSERT_EQ(theRegistry.WriteString("Online Password", "not scrambled"), keseOK);
+  ASSERT_EQ(theRegistry.WriteDWord("Online Remember Password", 1), keseOK);
   ASSERT_EQ(theRegistry.CloseKey(), keseOK);
   KDPreferences thePreferences;
   thePreferences.LoadFromRegistry();
