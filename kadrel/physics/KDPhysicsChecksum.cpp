@@ -17,6 +17,8 @@
 #include "kadrel/physics/KDPhysicsWorldWalk.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDUnit.h"
+#include "engine/es/ESChecksum.h"
+#include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/map/RTSTile.h"
 
@@ -50,6 +52,11 @@ uint32_t KDPhysics::GenerateChecksum(bool inWriteLog, uint32_t inFlags) {
   if (gWorld.mSetupOptions != nullptr && gWorld.mSetupOptions->mRevealMap != 0) theSum += 1;
   theSum += mScheduledTicks + mRandomNumberGenerator.GetSeed() + gUserInputMessageCount;
   theSum += gWorld.GetSyncChecksum(inFlags);
+  if (KDScenarioManager* const theScenario = gWorld.GetScenarioManager(); theScenario != nullptr) {
+    ESChecksum theScript;
+    theScenario->GetChecksum(theScript);
+    theSum += theScript.GetTotalChecksum();
+  }
   // The map adds one 64 x 64 window per check, walking the whole map in turn.
   if (auto* const theMap = static_cast<KDMap*>(gWorld.mMap); theMap != nullptr) theSum += theMap->ComputeChecksumWindow();
   gOverallChecksum = theSum;

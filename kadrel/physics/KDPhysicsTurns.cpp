@@ -3,6 +3,8 @@
 #include "engine/es/ESDebugOut.h"
 #include "engine/ts/TSCriticalSection.h"
 #include "kadrel/physics/KDPhysics.h"
+#include "kadrel/scenario/KDScenarioManager.h"
+#include "kadrel/world/KDWorld.h"
 
 void KDPhysics::ExecuteTurnMessage(RTSServerMessage* inMessage) {
   if (inMessage->mAddressee == kRTSAddressAll) ++gUserInputMessageCount;
@@ -81,4 +83,8 @@ void KDPhysics::PerformQueuedSaves() {
   }
   mSaveGameObjects.clear();
   mLastSaveResult = theResult;
+  // Areas recompute their tiles after a save has walked the world.
+  if (KDScenarioManager* const theScenario = gWorld.GetScenarioManager(); theScenario != nullptr) {
+    theScenario->InvalidateAreaTiles();
+  }
 }
