@@ -34,7 +34,7 @@
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/physics/RTSServerMessage.h"
-#include "tests/kadrel/core/KDEntryTestSupport.h"
+#include "tests/kadrel/core/KDGameRunTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -162,25 +162,10 @@ void RunTurns() {
         new RTSTurnMarker(static_cast<uint32_t>(theMessages.size()), 1, kScenarioTickRate, 1, 0));
     for (RTSServerMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
-  gPhysicsThread->Post(kRTSPhysicsStart);
-  TSReadWriteLock* const theLock = gWorld.GetLock();
-  const auto theDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> theGuard(sLock);
-      if (sChecksums.size() >= kScenarioTurns) break;
-    }
-    if (std::chrono::steady_clock::now() > theDeadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  while (std::chrono::steady_clock::now() < theDeadline) {
-    theLock->ReadLock();
-    const bool theDone = gPhysicsThread->GetTicksLeftInTurn() == 0;
-    theLock->ReadUnlock();
-    if (theDone) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  gPhysicsThread->PostAndWait(kRTSPhysicsStop);
+  KDRunQueuedTurns([] {
+    std::lock_guard<std::mutex> theGuard(sLock);
+    return sChecksums.size() >= kScenarioTurns;
+  });
 }
 
 KDScenarioRecord PlayGame() {
@@ -231,37 +216,9 @@ KDScenarioRecord PlayGame() {
   return theRecord;
 }
 
-KDUserInterfaceHooks PlayingInterface() {
-  KDUserInterfaceHooks theHooks;
-  theHooks.mCreate = [] { return true; };
-  theHooks.mRun = [](const UWideString&) -> int32_t {
-    gStartupManager.ExecuteQueuedNodes();
-    gStartupManager.StopThread();
-    sGames.push_back(PlayGame());
-    sGames.push_back(PlayGame());
-    return 0;
-  };
-  theHooks.mDelete = [] {};
-  return theHooks;
-}
-
-class KDScenarioGameTest : public ::testing::Test {
+class KDScenarioGameTest : public KDEntryGameTest {
  protected:
-  void SetUp() override {
-    mRoot = fs::temp_directory_path() / ("kdscenariogame-" + std::to_string(::getpid()));
-    fs::remove_all(mRoot);
-    KDUseTestRegistry(mRoot);
-    UResetShutdown();
-    sGames.clear();
-  }
-  void TearDown() override {
-    UResetShutdown();
-    URegistry::DiscardPendingChanges();
-    URegistry::SetFolders("", "");
-    ESEndRecording();
-    fs::remove_all(mRoot);
-  }
-  fs::path mRoot;
+  KDScenarioGameTest() : KDEntryGameTest("kdscenariogame") {}
 };
 
 /// The game ms of the effect named inName, or -1; inCount says how often it ran.
@@ -278,10 +235,11 @@ int64_t EffectTime(const KDScenarioRecord& inRecord, const std::string& inName, 
 
 TEST_F(KDScenarioGameTest, TheScriptRunsItsTriggersOnceEachAtTheirTimesAndAlikeTwice) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  KDEntryOptions theOptions;
-  theOptions.mStartupDirectory = (mRoot / "run").string();
-  theOptions.mInstanceLockFolder = mRoot.string();
-  theOptions.mUserInterface = PlayingInterface();
+  sGames.clear();
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([] {
+    sGames.push_back(PlayGame());
+    sGames.push_back(PlayGame());
+  }));
   theOptions.mSaveLoad = KDGetSaveLoadHooks();
   EXPECT_EQ(KDMain(theOptions), 0);
 
