@@ -282,3 +282,22 @@ TEST_F(KDScenarioManagerTest, TheDialogEndClearsTheBusyFlagAndASaveMakesAreasRec
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KDScenarioManagerTest, TheEditorsSinglePlayerGameReportsTheSlowestTriggers) {
+  AddRepeating(AddEffect("E")).mName = UWideString("first");
+  mManager->mSinceLastPass = 500.0f;
+  mManager->Update();
+  EXPECT_TRUE(mManager->GetTimingReport().empty()) << "timed only in the editor";
+  gWorld.mEditorGame = true;
+  mManager->mSinceLastPass = 500.0f;
+  mManager->Update();
+  gWorld.mEditorGame = false;
+  const std::string& theReport = mManager->GetTimingReport();
+  EXPECT_EQ(theReport.rfind("Update was: ", 0), 0u) << theReport;
+  EXPECT_NE(theReport.find("     Hot Trigger[0]: first took "), std::string::npos) << theReport;
+  EXPECT_NE(theReport.find("     Hot PENDING EFFECT[0]: E took "), std::string::npos) << theReport;
+}
+
+}  // namespace
