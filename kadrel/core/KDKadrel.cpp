@@ -56,6 +56,7 @@
 #include "kadrel/random_map/KDRandomMap.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/scenario/KDSMStrings.h"
 #include "kadrel/units/KDUnitScript.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/graphics/RTSEffectManager.h"
@@ -167,6 +168,7 @@ int KDMain(const KDEntryOptions& inOptions) {
   ESVerify(ESBeginRecording(gStartupDirectory) == keseOK);
 
   gResource = OpenStringTable("Language.dll");
+  gScenarioStringSource = &KDGetString;
   ESVerify(gResource);
   gDBResource = OpenStringTable("Language2.dll");
   ESVerify(gDBResource);

@@ -13,6 +13,7 @@
 #include "engine/ts/TSScheduler.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/world/KDSimulationSeam.h"
+#include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/world/KDWorld.h"
 
 KDPhysics* gPhysicsThread = nullptr;
@@ -45,6 +46,7 @@ KDPhysics::~KDPhysics() {
 void KDPhysics::PublishClock() {
   gSimulationSeam.mGameTime = mGameTimeWhole;
   gSimulationSeam.mTickLength = mTickGameMillisecondsWhole;
+  gSimulationSeam.mTickSeconds = mGameSecondsPerTick;
   gSimulationSeam.mSynchronizedRandom = &mRandomNumberGenerator;
 }
 
@@ -140,7 +142,12 @@ void KDPhysics::HandleThreadMessage(uint32_t inId, uintptr_t inA, uintptr_t inB)
       EndTicks();
       break;
     case kKDPhysicsDialogEnded:
-      break;  // no scenario manager in this build: nothing to tell
+      BeginTicks();
+      if (KDScenarioManager* const theScenario = gWorld.GetScenarioManager(); theScenario != nullptr) {
+        theScenario->OnDialogEnded(inA);
+      }
+      EndTicks();
+      break;
     case kKDPhysicsReset:
       Reset();
       break;

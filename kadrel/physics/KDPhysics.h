@@ -109,6 +109,8 @@ class KDPhysics : public RTSPhysics {
   void UpdateEnvironment();
   void CheckShiftMode();
   void PerformQueuedSaves();
+  /// The scenario's step of the tick, then the game-end check.
+  void UpdateScenario();
   void EndGame(bool inWon);
   /// The host's autosave (message 1290): a name from the autosave text and
   /// the local time, sent to every machine.

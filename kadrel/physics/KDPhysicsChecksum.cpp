@@ -18,6 +18,8 @@
 #include "kadrel/physics/KDPhysicsWorldWalk.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDUnit.h"
+#include "engine/es/ESChecksum.h"
+#include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/map/RTSTile.h"
 
@@ -53,6 +55,11 @@ uint32_t KDPhysics::GenerateChecksum(bool inWriteLog, uint32_t inFlags) {
   theSum += gWorld.GetSyncChecksum(inFlags);
   // Which commands run depends on the recorded selection numbers.
   if (gCommunications != nullptr) theSum += gCommunications->mSelection.GetSyncChecksum();
+  if (KDScenarioManager* const theScenario = gWorld.GetScenarioManager(); theScenario != nullptr) {
+    ESChecksum theScript;
+    theScenario->GetChecksum(theScript);
+    theSum += theScript.GetTotalChecksum();
+  }
   // The map adds one 64 x 64 window per check, walking the whole map in turn.
   if (auto* const theMap = static_cast<KDMap*>(gWorld.mMap); theMap != nullptr) theSum += theMap->ComputeChecksumWindow();
   gOverallChecksum = theSum;

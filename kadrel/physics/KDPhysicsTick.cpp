@@ -9,6 +9,7 @@
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/physics/KDPhysicsWorldWalk.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -49,13 +50,10 @@ void KDPhysics::Tick() {
   UpdatePlayersAndUnits();
   SettleUnitChanges();
   SettleUnitChanges();
-  // Zones (after the path manager), calamities, effects, computer players
-  // and the scenario take their places in this order as they join the
-  // game.
-  if (!gWorld.mCinematic && gWorld.mGameInProgress) {
-    const int32_t theResult = gWorld.CheckGameEnd();
-    if (theResult != KDWorld::kGameGoesOn) EndGame(theResult == KDWorld::kRemainingWin);
-  }
+  // Zones (after the path manager), calamities, effects and computer
+  // players take their places before the scenario in this order as they
+  // join the game.
+  UpdateScenario();
   SampleTiming();
   if (theReportTiming) {
     mNetwork.mAverageWork = mAverageWork;
@@ -71,6 +69,25 @@ void KDPhysics::Tick() {
       if (Post(kKDPhysicsAutosave) == keseNotInitialized) Autosave();
     }
   }
+}
+
+void KDPhysics::UpdateScenario() {
+  KDScenarioManager* const theScenario = gWorld.GetScenarioManager();
+  if (theScenario != nullptr) {
+    const int32_t theBefore = theScenario->mGameOutcome;
+    theScenario->Update();
+    // A cinematic scenario ends the game as its cinematic ends.
+    if (theBefore == 0 && theScenario->mGameOutcome != 0) {
+      EndGame(theScenario->mGameOutcome == KDWorld::kRemainingWin);
+      return;
+    }
+  }
+  if (gWorld.mCinematic != 0 || !gWorld.mGameInProgress) return;
+  if (theScenario != nullptr && theScenario->mGameOutcome != 0) return;
+  const int32_t theResult = gWorld.CheckGameEnd();
+  if (theResult == KDWorld::kGameGoesOn) return;
+  if (theScenario != nullptr) theScenario->mGameOutcome = theResult;
+  EndGame(theResult == KDWorld::kRemainingWin);
 }
 
 void KDPhysics::Autosave() {

@@ -6,6 +6,8 @@
 #include "kadrel/communications/KDMessage.h"
 #include "kadrel/communications/KDMessageFactory.h"
 #include "kadrel/physics/KDPhysics.h"
+#include "kadrel/scenario/KDScenarioManager.h"
+#include "kadrel/world/KDWorld.h"
 
 void KDPhysics::ExecuteTurnMessage(NEMessage* inMessage) {
   if (inMessage->mDestination == kNEAddressAll) ++gUserInputMessageCount;
@@ -91,4 +93,8 @@ void KDPhysics::PerformQueuedSaves() {
   }
   mSaveGameObjects.clear();
   mLastSaveResult = theResult;
+  // Areas recompute their tiles after a save has walked the world.
+  if (KDScenarioManager* const theScenario = gWorld.GetScenarioManager(); theScenario != nullptr) {
+    theScenario->InvalidateAreaTiles();
+  }
 }

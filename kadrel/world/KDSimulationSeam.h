@@ -12,6 +12,7 @@ class URandom;
 struct KDSimulationSeam {
   uint32_t mGameTime = 0;                  ///< absolute game clock, ms
   uint32_t mTickLength = 100;              ///< ms
+  float mTickSeconds = 0.1f;               ///< game seconds per tick
   URandom* mSynchronizedRandom = nullptr;  ///< not owned; null: no draw is made
   bool mSimulationRunning = true;
 };

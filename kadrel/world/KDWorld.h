@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/ge/GETypes.h"
+#include "kadrel/scenario/KDScenarioTypes.h"
 #include "kadrel/world/KDGameSummary.h"
 #include "kadrel/world/KDTeam.h"
 #include "kadrel/world/KDVoting.h"
@@ -143,6 +144,8 @@ class KDWorld : public RTSWorld {
 
   // Game end (KDWorldGameEnd.cpp).
   int32_t CheckGameEnd();
+  /// The running game's scenario manager; null without one.
+  KDScenarioManager* GetScenarioManager() const;
 
   // Synchronisation (KDWorldChecksum.cpp).
   uint32_t GetSyncChecksum(uint32_t inFlags) const;
@@ -235,7 +238,7 @@ class KDWorld : public RTSWorld {
   bool mClearing = false;     ///< the world is being torn down
   bool mCheatsAllowed = true;
   bool mDiplomacyLocked = false;
-  bool mCinematic = false;
+  uint8_t& mCinematic = gCinematicMode;  ///< cinematic mode: the scenario's one flag
   bool mCommonMediaLoaded = false;
   bool mPlayerReplacing = false;
   // World flags that the players and units read.

@@ -4,6 +4,7 @@
 
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 
@@ -13,6 +14,12 @@ namespace {
 constexpr int64_t kWonderCountdownEntry = 34;
 
 }  // namespace
+
+KDScenarioManager* KDWorld::GetScenarioManager() const {
+  // A saved game's section object stands in until the scenario file
+  // section reads the manager itself.
+  return dynamic_cast<KDScenarioManager*>(mPerGameObjects[kkdpgScenarioManager].get());
+}
 
 int32_t KDWorld::CheckGameEnd() {
   const uint32_t theCount = mNumberOfPlayers < kMaxPlayers ? mNumberOfPlayers : kMaxPlayers;

@@ -17,6 +17,7 @@
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDHumanPlayer.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeServices.h"
 #include "kadrel/units/KDUnit.h"
@@ -196,6 +197,17 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   ApplyGameSpeed();
 
   mPerGameObjects[kkdpgScenarioManager].reset(ioState.mScenarioManager);
+  if (mPerGameObjects[kkdpgScenarioManager] == nullptr) {
+    // A game without a scenario section runs an empty script.
+    auto* const theNew = new KDScenarioManager();
+    mPerGameObjects[kkdpgScenarioManager].reset(theNew);
+    if (gScenarioStartHook) gScenarioStartHook(*theNew);
+  }
+  if (KDScenarioManager* const theScenario = GetScenarioManager(); theScenario != nullptr) {
+    if (!mEditorGame) theScenario->PreloadCreatedUnitMedia();
+    theScenario->ReplayAppliedEffects();
+    if (gCinematicScenario != 0) theScenario->StartCinematic();
+  }
   mPerGameObjects[kkdpgEnvironmentManager].reset(ioState.mEnvironmentManager);
   mDiplomacyLocked = theOptions.mLockTeams != 0;
   mCheatsAllowed = theOptions.mCheatCodes != 0;
@@ -251,6 +263,7 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   if (theOptions.mGameKind == 0 && !theLoaded) ScaleResourceAmounts(false);
   // Unit effects start here when the effects land.
   gGameRunning = true;
+  if (KDScenarioManager* const theScenario = GetScenarioManager(); theScenario != nullptr) theScenario->RunStartTriggers();
 }
 
 void KDWorld::SetUpPlayers(KDGameStateContents& ioState, bool& outCentreCamera) {

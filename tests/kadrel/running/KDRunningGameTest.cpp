@@ -40,6 +40,7 @@
 #include "kadrel/world/KDWorld.h"
 #include "engine/ne/NEMessage.h"
 #include "tests/kadrel/core/KDEntryTestSupport.h"
+#include "tests/kadrel/core/KDGameRunTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -173,26 +174,10 @@ void RunTurns(uint32_t inFirst, uint32_t inLast) {
         new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kTickRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
-  gPhysicsThread->Post(kRTSPhysicsStart);
-  TSReadWriteLock* const theLock = gWorld.GetLock();
-  const auto theDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> theGuard(sLock);
-      if (sChecksums.size() >= inLast) break;
-    }
-    if (std::chrono::steady_clock::now() > theDeadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  // The last turn's tick runs after its checksum: wait for the turn to end.
-  while (std::chrono::steady_clock::now() < theDeadline) {
-    theLock->ReadLock();
-    const bool theDone = gPhysicsThread->GetTicksLeftInTurn() == 0;
-    theLock->ReadUnlock();
-    if (theDone) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  gPhysicsThread->PostAndWait(kRTSPhysicsStop);
+  KDRunQueuedTurns([inLast] {
+    std::lock_guard<std::mutex> theGuard(sLock);
+    return sChecksums.size() >= inLast;
+  });
 }
 
 /// One game of kTurns turns from a new game on the sample data.
@@ -259,46 +244,18 @@ KDGameRecord PlayGame() {
   return theRecord;
 }
 
-KDUserInterfaceHooks PlayingInterface() {
-  KDUserInterfaceHooks theHooks;
-  theHooks.mCreate = [] { return true; };
-  theHooks.mRun = [](const UWideString&) -> int32_t {
-    // The start-up manager finishes its queue before the first game.
-    gStartupManager.ExecuteQueuedNodes();
-    gStartupManager.StopThread();
-    sGames.push_back(PlayGame());
-    sGames.push_back(PlayGame());
-    return 0;
-  };
-  theHooks.mDelete = [] {};
-  return theHooks;
-}
-
-class KDRunningGameTest : public ::testing::Test {
+class KDRunningGameTest : public KDEntryGameTest {
  protected:
-  void SetUp() override {
-    mRoot = fs::temp_directory_path() / ("kdrunninggame-" + std::to_string(::getpid()));
-    fs::remove_all(mRoot);
-    KDUseTestRegistry(mRoot);
-    UResetShutdown();
-    sGames.clear();
-  }
-  void TearDown() override {
-    UResetShutdown();
-    URegistry::DiscardPendingChanges();
-    URegistry::SetFolders("", "");
-    ESEndRecording();
-    fs::remove_all(mRoot);
-  }
-  fs::path mRoot;
+  KDRunningGameTest() : KDEntryGameTest("kdrunninggame") {}
 };
 
 TEST_F(KDRunningGameTest, ANewGameRunsTwiceAlikeAndShutsDownClean) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  KDEntryOptions theOptions;
-  theOptions.mStartupDirectory = (mRoot / "run").string();
-  theOptions.mInstanceLockFolder = mRoot.string();
-  theOptions.mUserInterface = PlayingInterface();
+  sGames.clear();
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([] {
+    sGames.push_back(PlayGame());
+    sGames.push_back(PlayGame());
+  }));
   theOptions.mSaveLoad = KDGetSaveLoadHooks();
   EXPECT_EQ(KDMain(theOptions), 0);
 

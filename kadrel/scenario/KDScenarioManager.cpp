@@ -1,0 +1,312 @@
+// The scenario manager's lifecycle, its lists and the services triggers and
+// effects use: the pending queue, objectives, the counter and chat lines.
+#include "kadrel/scenario/KDScenarioManager.h"
+
+#include <algorithm>
+
+#include "engine/es/ESChecksum.h"
+#include "kadrel/scenario/KDSMAnimationManager.h"
+#include "kadrel/scenario/KDSMArea.h"
+#include "kadrel/scenario/KDSMCameraPath.h"
+#include "kadrel/scenario/KDSMCondition.h"
+#include "kadrel/scenario/KDSMCounter.h"
+#include "kadrel/scenario/KDSMEffect.h"
+#include "kadrel/scenario/KDSMObject.h"
+#include "kadrel/scenario/KDSMStrings.h"
+#include "kadrel/scenario/KDSMTrigger.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace {
+
+/// Reference tiles of the two built-in areas.
+constexpr int32_t kAreaZeroTile = -10000;
+constexpr int32_t kAreaOneTile = -1;
+/// The camera effects at the tail of the effect list: view effects.
+constexpr int32_t kViewEffectCategory = 2;
+
+template <typename Entry>
+Entry* EntryAt(const std::vector<std::unique_ptr<Entry>>& inList, int32_t inIndex) {
+  return inIndex >= 0 && static_cast<size_t>(inIndex) < inList.size() ? inList[static_cast<size_t>(inIndex)].get()
+                                                                       : nullptr;
+}
+
+std::unique_ptr<KDSMCondition> MakeBuiltInCondition(uint32_t inName, int32_t inType) {
+  auto theCondition = std::make_unique<KDSMCondition>();
+  theCondition->mName = KDSMGetString(inName);
+  theCondition->mType = inType;
+  return theCondition;
+}
+
+}  // namespace
+
+KDScenarioManager::KDScenarioManager() : FSPersistent(kkdScenarioManagerTag) { Reset(); }
+
+KDScenarioManager::~KDScenarioManager() = default;
+
+void KDScenarioManager::Reset() {
+  mGameOutcome = 0;
+  mScrolling = mShowNumbers = mCinematicDamage = 0;
+  mClock = mSinceLastPass = mCinematicStartClock = 0.0f;
+  mTriggerCounter = mConditionCounter = mEffectCounter = mObjectCounter = mAreaCounter = mCameraCounter = 0;
+  mScrollTargetX = mScrollTargetY = 0.0f;
+  mTextureBlendTime = mTextureBlendLeft = 0;
+  mCameraPathCounter = 1;
+  mTriggers.clear();
+  mConditions.clear();
+  mConditions.push_back(MakeBuiltInCondition(kAlwaysTrueName, kkdsmcAlwaysTrue));
+  mConditions.push_back(MakeBuiltInCondition(kCameraConditionName, kkdsmcCameraPathPlaying));
+  mConditions.push_back(MakeBuiltInCondition(kDialogConditionName, kkdsmcDialogShown));
+  mEffects.clear();
+  mEffects.push_back(std::make_unique<KDSMEffect>(KDSMGetString(kNoEffectName), 0));
+  mObjects.clear();
+  mObjects.push_back(std::make_unique<KDSMObject>(KDSMGetString(kObjectZeroName)));
+  mAreas.clear();
+  mAreas.push_back(std::make_unique<KDSMArea>(KDSMGetString(kAreaZeroName), kAreaZeroTile, kAreaZeroTile));
+  mAreas.push_back(std::make_unique<KDSMArea>(KDSMGetString(kAreaOneName), kAreaOneTile, kAreaOneTile));
+  mPendingEffects.clear();
+  mAppliedEffects.clear();
+  mDialogBusy = mCinematicEnding = 0;
+  mReplaying = 1;
+  mCounter.reset();
+  mShowCameraUnits = 1;
+  mAnimationManager = std::make_unique<KDSMAnimationManager>();
+  mCameraArea = 0;
+}
+
+void KDScenarioManager::GetChecksum(ESChecksum& ioChecksum) {
+  // The script's progress: a peer whose triggers fired otherwise, or whose
+  // queue or clock drifted, falls out of step here.
+  uint32_t theTriggers = 0;
+  for (size_t i = 0; i < mTriggers.size(); ++i) {
+    theTriggers += static_cast<uint32_t>(i + 1) * (mTriggers[i]->mFired * 2u + mTriggers[i]->mActive);
+  }
+  ioChecksum.AddChecksum("KDScenarioManager triggers", theTriggers);
+  ioChecksum.AddChecksum("KDScenarioManager clock", static_cast<uint32_t>(mClock));
+  ioChecksum.AddChecksum("KDScenarioManager pending", static_cast<uint32_t>(mPendingEffects.size()));
+}
+
+ESResult KDScenarioManager::Restore(uint32_t, uint32_t, FSBasicFile&) { return keseUnsupported; }
+ESResult KDScenarioManager::Persist(uint32_t, uint32_t, FSBasicFile&) { return keseUnsupported; }
+
+ESResult KDScenarioManager::RepairPointers(uint32_t, uint32_t) {
+  mAnimationManager->RepairPointers();
+  for (auto i = static_cast<int32_t>(mCameraUnits.size()) - 1; i >= 0; --i) {
+    if (gWorld.FindUnit(static_cast<uint32_t>(mCameraUnits[static_cast<size_t>(i)])) == nullptr) {
+      mCameraUnits.erase(mCameraUnits.begin() + i);
+    }
+  }
+  for (auto& thePath : mCameraPaths) {
+    for (auto i = thePath->mUnitIDs.size(); i-- > 0;) {
+      if (gWorld.FindUnit(thePath->mUnitIDs[i]) == nullptr) {
+        thePath->mUnitIDs.clear();
+        break;
+      }
+    }
+  }
+  return keseOK;
+}
+
+void KDScenarioManager::PreloadCreatedUnitMedia() {
+  // The media references of created units join with the object effects,
+  // which say what an effect creates; nothing is held until then.
+  mPreloadedUnitClasses.clear();
+}
+
+// Index maintenance as the editing operations renumber the lists. The lists
+// whose references live in effects and objects are followed when those
+// records join.
+void KDScenarioManager::RemapAreaIndices(const std::map<int32_t, int32_t>&) {}
+void KDScenarioManager::MoveAreaIndex(int32_t, int32_t) {}
+void KDScenarioManager::RemapCameraUnitIndices(const std::map<int32_t, int32_t>&) {}
+void KDScenarioManager::MoveCameraUnitIndex(int32_t, int32_t) {}
+void KDScenarioManager::RemapCameraPathIndices(const std::map<int32_t, int32_t>&) {}
+void KDScenarioManager::MoveCameraPathIndex(int32_t, int32_t) {}
+void KDScenarioManager::RemapConditionIndices(const std::map<int32_t, int32_t>& inMap) {
+  for (auto& theTrigger : mTriggers) theTrigger->RemapConditionIndices(inMap);
+}
+void KDScenarioManager::MoveConditionIndex(int32_t inA, int32_t inB) {
+  for (auto& theTrigger : mTriggers) theTrigger->MoveConditionIndex(inA, inB);
+}
+void KDScenarioManager::RemapEffectIndices(const std::map<int32_t, int32_t>& inMap) {
+  for (auto& theTrigger : mTriggers) theTrigger->RemapEffectIndices(inMap);
+  for (KDSMPendingEffect& theEntry : mPendingEffects) theEntry.mEffectIndex = KDSMRemapIndex(theEntry.mEffectIndex, inMap);
+}
+void KDScenarioManager::MoveEffectIndex(int32_t inA, int32_t inB) {
+  for (auto& theTrigger : mTriggers) theTrigger->MoveEffectIndex(inA, inB);
+  for (KDSMPendingEffect& theEntry : mPendingEffects) {
+    theEntry.mEffectIndex = KDSMMoveIndex(theEntry.mEffectIndex, inA, inB);
+  }
+}
+void KDScenarioManager::RemapObjectIndices(const std::map<int32_t, int32_t>& inMap) {
+  for (auto& theCondition : mConditions) theCondition->RemapObjectIndices(inMap);
+}
+void KDScenarioManager::MoveObjectIndex(int32_t inA, int32_t inB) {
+  for (auto& theCondition : mConditions) theCondition->MoveObjectIndex(inA, inB);
+}
+void KDScenarioManager::RemapTriggerIndices(const std::map<int32_t, int32_t>& inMap) {
+  for (auto& theCondition : mConditions) theCondition->RemapTriggerIndices(inMap);
+}
+void KDScenarioManager::MoveTriggerIndex(int32_t inA, int32_t inB) {
+  for (auto& theCondition : mConditions) theCondition->MoveTriggerIndex(inA, inB);
+}
+void KDScenarioManager::ReplaceUnitId(uint32_t inOld, uint32_t inNew) {
+  for (int32_t& theUnit : mCameraUnits) {
+    if (static_cast<uint32_t>(theUnit) == inOld) theUnit = static_cast<int32_t>(inNew);
+  }
+  for (auto& thePath : mCameraPaths) std::replace(thePath->mUnitIDs.begin(), thePath->mUnitIDs.end(), inOld, inNew);
+}
+
+void KDScenarioManager::SortPendingEffects() {
+  std::stable_sort(mPendingEffects.begin(), mPendingEffects.end(),
+                   [](const KDSMPendingEffect& a, const KDSMPendingEffect& b) { return a.mDueTime < b.mDueTime; });
+}
+
+void KDScenarioManager::QueueEffect(int32_t inEffect, uint32_t inDueTime, uint8_t inRunsWhilePaused) {
+  mPendingEffects.push_back(KDSMPendingEffect{inEffect, inDueTime, inRunsWhilePaused, 0});
+  SortPendingEffects();
+}
+
+KDSMEffect* KDScenarioManager::GetPendingEffect(int32_t inIndex) const {
+  if (inIndex < 0 || static_cast<size_t>(inIndex) >= mPendingEffects.size()) return nullptr;
+  return GetEffect(mPendingEffects[static_cast<size_t>(inIndex)].mEffectIndex);
+}
+
+void KDScenarioManager::SetPendingEffectFired(const KDSMEffect* inEffect, uint8_t inFlag) {
+  for (KDSMPendingEffect& theEntry : mPendingEffects) {
+    if (GetEffect(theEntry.mEffectIndex) == inEffect && theEntry.mFired != inFlag) {
+      theEntry.mFired = inFlag;
+      return;
+    }
+  }
+}
+
+void KDScenarioManager::RemovePendingEffectsOf(int32_t inEffect) {
+  std::erase_if(mPendingEffects, [inEffect](const KDSMPendingEffect& e) { return e.mEffectIndex == inEffect; });
+}
+
+void KDScenarioManager::RemovePendingEffectAt(int32_t inIndex) {
+  if (inIndex >= 0 && static_cast<size_t>(inIndex) < mPendingEffects.size()) {
+    mPendingEffects.erase(mPendingEffects.begin() + inIndex);
+  }
+}
+
+void KDScenarioManager::RecordAppliedEffect(const KDSMEffect& inEffect) {
+  if (mReplaying == 0) mAppliedEffects.emplace_back(inEffect.Copy());
+}
+
+void KDScenarioManager::ExecuteEffect(KDSMEffect& ioEffect, uint8_t) {
+  int32_t theIndex = -1;
+  for (size_t i = 0; i < mEffects.size(); ++i) {
+    if (mEffects[i].get() == &ioEffect) theIndex = static_cast<int32_t>(i);
+  }
+  mExecutedEffects.push_back(KDSMExecutedEffect{ioEffect.mName, theIndex, static_cast<uint32_t>(mClock)});
+  RecordAppliedEffect(ioEffect);
+}
+
+void KDScenarioManager::OnDialogEnded(uintptr_t inShowNext) {
+  if (inShowNext != 0) {
+    ShowNextDialogMessage();
+  } else {
+    mDialogBusy = 0;
+  }
+}
+
+void KDScenarioManager::AddPlayerObjective(int32_t inPlayer, int32_t inNumber, uint8_t inFlag) {
+  if (inPlayer < 0 || static_cast<uint32_t>(inPlayer) >= kkdScenarioPlayerSlots) return;
+  auto& theList = mPlayerObjectives[static_cast<size_t>(inPlayer)];
+  for (const KDSMObjective& theObjective : theList) {
+    if (theObjective.mNumber == inNumber) return;
+  }
+  theList.push_back(KDSMObjective{inNumber, 0, static_cast<uint8_t>(inFlag == 0 ? 1 : 0)});
+  std::stable_sort(theList.begin(), theList.end(),
+                   [](const KDSMObjective& a, const KDSMObjective& b) { return a.mNumber < b.mNumber; });
+}
+
+const std::vector<KDSMObjective>* KDScenarioManager::GetPlayerObjectives(int32_t inPlayer) const {
+  if (inPlayer < 0 || static_cast<uint32_t>(inPlayer) >= kkdScenarioPlayerSlots) return nullptr;
+  return &mPlayerObjectives[static_cast<size_t>(inPlayer)];
+}
+
+void KDScenarioManager::CompletePlayerObjective(int32_t inPlayer, int32_t inNumber) {
+  if (inPlayer < 0 || static_cast<uint32_t>(inPlayer) >= kkdScenarioPlayerSlots) return;
+  for (KDSMObjective& theObjective : mPlayerObjectives[static_cast<size_t>(inPlayer)]) {
+    if (theObjective.mNumber != inNumber) continue;
+    theObjective.mDone = 1;
+    theObjective.mNew = 0;
+  }
+}
+
+void KDScenarioManager::RemovePlayerObjective(int32_t inPlayer, int32_t inNumber) {
+  if (inPlayer < 0 || static_cast<uint32_t>(inPlayer) >= kkdScenarioPlayerSlots) return;
+  std::erase_if(mPlayerObjectives[static_cast<size_t>(inPlayer)],
+                [inNumber](const KDSMObjective& o) { return o.mNumber == inNumber; });
+}
+
+void KDScenarioManager::MarkPlayerObjectiveSeen(int32_t inPlayer, int32_t inNumber) {
+  // The interface refreshes its objectives list when it lands.
+  if (inPlayer < 0 || static_cast<uint32_t>(inPlayer) >= kkdScenarioPlayerSlots) return;
+  for (KDSMObjective& theObjective : mPlayerObjectives[static_cast<size_t>(inPlayer)]) {
+    if (theObjective.mNumber == inNumber) theObjective.mNew = 0;
+  }
+}
+
+void KDScenarioManager::StartCounter(const UWideString& inLabel, uint32_t inSeconds, bool inCountDown,
+                                     bool inLabelOnly) {
+  mCounter = std::make_unique<KDSMCounter>(inLabel, inSeconds, inCountDown, inLabelOnly);
+}
+
+void KDScenarioManager::StopCounter() { mCounter.reset(); }
+
+UWideString KDScenarioManager::GetCounterLine() const {
+  // The label's text codes are expanded when the effect texts join.
+  return mCounter != nullptr ? mCounter->GetDisplayText(mCounter->mLabel) : UWideString();
+}
+
+void KDScenarioManager::AddPlayerChatLine(int32_t inPlayer, const UWideString& inLine) {
+  // The number comes with a peer's chat message: it indexes nothing outside
+  // the player slots.
+  if (inPlayer < 0 || static_cast<uint32_t>(inPlayer) >= kkdScenarioPlayerSlots) return;
+  mPlayerChatLines[static_cast<size_t>(inPlayer)].push_back(inLine);
+}
+
+std::vector<UWideString> KDScenarioManager::GetPlayerChatLines(int32_t inPlayer) const {
+  if (inPlayer < 0 || static_cast<uint32_t>(inPlayer) >= kkdScenarioPlayerSlots) return {};
+  return mPlayerChatLines[static_cast<size_t>(inPlayer)];
+}
+
+void KDScenarioManager::StartCinematic() {
+  if (gCinematicMode != 0) return;
+  mCinematicStartClock = mClock;
+  gCinematicSavedSpeed = gWorld.mGameSpeed;
+  gCinematicMode = 1;
+  std::erase_if(mDialogMessages, [](const KDSMDialogMessage& m) { return m.mCinematic == 0; });
+  mDialogBusy = 0;
+}
+
+void KDScenarioManager::InvalidateAreaTiles() {
+  for (auto& theArea : mAreas) theArea->mLastTileTime = KDSMArea::kRecompute;
+}
+
+KDSMTrigger* KDScenarioManager::GetTrigger(int32_t inIndex) const { return EntryAt(mTriggers, inIndex); }
+KDSMCondition* KDScenarioManager::GetCondition(int32_t inIndex) const { return EntryAt(mConditions, inIndex); }
+KDSMEffect* KDScenarioManager::GetEffect(int32_t inIndex) const { return EntryAt(mEffects, inIndex); }
+KDSMObject* KDScenarioManager::GetObject(int32_t inIndex) const { return EntryAt(mObjects, inIndex); }
+KDSMArea* KDScenarioManager::GetArea(int32_t inIndex) const { return EntryAt(mAreas, inIndex); }
+KDSMCameraPath* KDScenarioManager::GetCameraPath(int32_t inIndex) const { return EntryAt(mCameraPaths, inIndex); }
+
+int32_t KDScenarioManager::GetObjectConditionIndex(int32_t inObject) const {
+  // One automatic condition per object but object 0, after the user entries.
+  if (inObject < kBuiltInObjects || static_cast<size_t>(inObject) >= mObjects.size()) return -1;
+  const auto theFirst = static_cast<int32_t>(mConditions.size()) - (static_cast<int32_t>(mObjects.size()) - 1);
+  const int32_t theIndex = theFirst + inObject - 1;
+  const KDSMCondition* const theCondition = GetCondition(theIndex);
+  return theCondition != nullptr && theCondition->mType == kkdsmcObject ? theIndex : -1;
+}
+
+int32_t KDScenarioManager::GetCameraEffectIndex(int32_t inCameraPath) const {
+  if (inCameraPath < 0 || static_cast<size_t>(inCameraPath) >= mCameraPaths.size()) return -1;
+  const int32_t theIndex =
+      static_cast<int32_t>(mEffects.size()) - static_cast<int32_t>(mCameraPaths.size()) + inCameraPath;
+  const KDSMEffect* const theEffect = GetEffect(theIndex);
+  return theEffect != nullptr && theEffect->mCategory == kViewEffectCategory ? theIndex : -1;
+}

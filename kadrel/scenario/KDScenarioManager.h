@@ -1,0 +1,248 @@
+// The run time of a scenario's script: the scripting lists, the scenario
+// clock and its trigger passes, the queue of effects waiting for their
+// time, the players' objectives, the counter and the player selectors.
+// Lifecycle and services here, the update in KDScenarioManagerUpdate.cpp,
+// the selectors in KDScenarioManagerSelectors.cpp.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/fs/FSPersistent.h"
+#include "engine/u/UWideString.h"
+#include "kadrel/scenario/KDSMDialogMessage.h"
+#include "kadrel/scenario/KDScenarioTypes.h"
+
+class KDSMAnimationManager;
+class KDSMArea;
+class KDSMCameraPath;
+class KDSMCondition;
+class KDSMCounter;
+class KDSMEffect;
+class KDSMObject;
+class KDSMTrigger;
+
+/// Persistent tag of the manager.
+inline constexpr uint32_t kkdScenarioManagerTag = 6;
+
+/// An effect waiting for its due time.
+struct KDSMPendingEffect {
+  int32_t mEffectIndex = 0;
+  uint32_t mDueTime = 0;  ///< ms of the scenario clock
+  uint8_t mRunsWhilePaused = 0;
+  uint8_t mFired = 0;
+};
+
+/// An objective shown to a player.
+struct KDSMObjective {
+  int32_t mNumber = 0;
+  uint8_t mDone = 0;
+  uint8_t mNew = 0;  ///< not yet seen by the player
+};
+
+/// An effect the manager executed, as the interface log shows it.
+struct KDSMExecutedEffect {
+  UWideString mName;
+  int32_t mEffectIndex = -1;
+  uint32_t mClock = 0;  ///< scenario clock when it ran, ms
+};
+
+class KDScenarioManager : public FSPersistent {
+ public:
+  // String ids of the built-in entries' names.
+  static constexpr uint32_t kObjectZeroName = 13001;
+  static constexpr uint32_t kAlwaysTrueName = 13004;
+  static constexpr uint32_t kNoEffectName = 13005;
+  static constexpr uint32_t kAreaZeroName = 13006;
+  static constexpr uint32_t kAreaOneName = 13007;
+  static constexpr uint32_t kCameraConditionName = 30514;
+  static constexpr uint32_t kDialogConditionName = 30515;
+  /// Built-in entries at the heads of the lists.
+  static constexpr int32_t kBuiltInConditions = 3;
+  static constexpr int32_t kBuiltInEffects = 1;
+  static constexpr int32_t kBuiltInObjects = 1;
+  static constexpr int32_t kBuiltInAreas = 2;
+  /// Scenario time between two trigger passes, ms.
+  static constexpr float kPassInterval = 500.0f;
+
+  KDScenarioManager();
+  ~KDScenarioManager() override;
+  KDScenarioManager(const KDScenarioManager&) = delete;
+  KDScenarioManager& operator=(const KDScenarioManager&) = delete;
+
+  // Virtual operations. The records are read and written by the scenario
+  // file section, which joins later; until then both refuse.
+  void GetChecksum(ESChecksum& ioChecksum) override;
+  ESResult Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) override;
+  ESResult RepairPointers(uint32_t inMajor, uint32_t inMinor) override;
+  ESResult Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) override;
+  FSPersistent* CreateInstance() const override { return new KDScenarioManager(); }
+  uint32_t GetTagID() const override { return FSPersistent::GetTagID(); }
+  virtual void PreloadCreatedUnitMedia();
+  virtual void RemapAreaIndices(const std::map<int32_t, int32_t>& inMap);
+  virtual void MoveAreaIndex(int32_t inA, int32_t inB);
+  virtual void RemapCameraUnitIndices(const std::map<int32_t, int32_t>& inMap);
+  virtual void MoveCameraUnitIndex(int32_t inA, int32_t inB);
+  virtual void RemapCameraPathIndices(const std::map<int32_t, int32_t>& inMap);
+  virtual void MoveCameraPathIndex(int32_t inA, int32_t inB);
+  virtual void RemapConditionIndices(const std::map<int32_t, int32_t>& inMap);
+  virtual void MoveConditionIndex(int32_t inA, int32_t inB);
+  virtual void RemapEffectIndices(const std::map<int32_t, int32_t>& inMap);
+  virtual void MoveEffectIndex(int32_t inA, int32_t inB);
+  virtual void RemapObjectIndices(const std::map<int32_t, int32_t>& inMap);
+  virtual void MoveObjectIndex(int32_t inA, int32_t inB);
+  virtual void RemapTriggerIndices(const std::map<int32_t, int32_t>& inMap);
+  virtual void MoveTriggerIndex(int32_t inA, int32_t inB);
+  virtual void ReplaceUnitId(uint32_t inOld, uint32_t inNew);
+
+  /// Empties the scripting lists down to their built-in entries and resets
+  /// the clock, the counters and the flags.
+  void Reset();
+
+  // Game start and tick (KDScenarioManagerUpdate.cpp)
+  void Update();
+  void RunStartTriggers();
+  void ReplayAppliedEffects();
+
+  // Services used by triggers and effects
+  void QueueEffect(int32_t inEffect, uint32_t inDueTime, uint8_t inRunsWhilePaused);
+  KDSMEffect* GetPendingEffect(int32_t inIndex) const;
+  void SetPendingEffectFired(const KDSMEffect* inEffect, uint8_t inFlag);
+  void RemovePendingEffectsOf(int32_t inEffect);
+  void RemovePendingEffectAt(int32_t inIndex);
+  void RecordAppliedEffect(const KDSMEffect& inEffect);
+  /// Runs an effect. The effect kinds join with the effect records; until
+  /// then the run is recorded (and logged) only.
+  void ExecuteEffect(KDSMEffect& ioEffect, uint8_t inRunsWhilePaused);
+  void QueueDialogMessage(const KDSMDialogMessage& inMessage) { mDialogMessages.push_back(inMessage); }
+  int32_t GetDialogMessageCount() const { return static_cast<int32_t>(mDialogMessages.size()); }
+  /// Shows the first waiting dialog message; joins with the dialogs.
+  void ShowNextDialogMessage() {}
+  /// The simulation's answer to a dialog's end: a non-zero flag shows the
+  /// next message, 0 clears the busy flag.
+  void OnDialogEnded(uintptr_t inShowNext);
+
+  // Objectives
+  void AddPlayerObjective(int32_t inPlayer, int32_t inNumber, uint8_t inFlag);
+  void CompletePlayerObjective(int32_t inPlayer, int32_t inNumber);
+  void RemovePlayerObjective(int32_t inPlayer, int32_t inNumber);
+  void MarkPlayerObjectiveSeen(int32_t inPlayer, int32_t inNumber);
+  const std::vector<KDSMObjective>* GetPlayerObjectives(int32_t inPlayer) const;
+
+  // Counter
+  void StartCounter(const UWideString& inLabel, uint32_t inSeconds, bool inCountDown, bool inLabelOnly);
+  void StopCounter();
+  /// The counter line the game form shows; empty when none is shown.
+  UWideString GetCounterLine() const;
+
+  // Chat lines typed during the current trigger pass
+  /// Appends a chat line of player inPlayer, as the in-game chat message
+  /// does when it executes; a number outside the player slots adds nothing.
+  void AddPlayerChatLine(int32_t inPlayer, const UWideString& inLine);
+  std::vector<UWideString> GetPlayerChatLines(int32_t inPlayer) const;
+
+  // Cinematic mode, texture-set change and camera scroll. The mode's state
+  // changes are here; its screen, sound and camera steps join with the
+  // scenario presentation.
+  void StartCinematic();
+  void EndCinematic() {}
+  void FinishCinematic() {}
+  void LoadNextScenario(int32_t) {}
+  void StartTextureSetChange(const UWideString&, int32_t) {}
+  void UpdateTextureSetChange(int32_t) {}
+  void UpdateCameraScroll() {}
+  /// Whether the game camera plays a camera path; the camera control joins
+  /// later and plays none until then.
+  bool IsCameraPathPlaying() const { return false; }
+
+  void InvalidateAreaTiles();
+
+  // Player selectors (KDScenarioManagerSelectors.cpp)
+  int32_t ResolvePlayerSelector(int32_t inCode, std::vector<int32_t>& outPlayers, bool inSingle) const;
+  int32_t ResolveConditionPlayerSelector(int32_t inCode, std::vector<int32_t>& outPlayers, bool inSingle) const;
+
+  // Element access; null out of range
+  KDSMTrigger* GetTrigger(int32_t inIndex) const;
+  KDSMCondition* GetCondition(int32_t inIndex) const;
+  KDSMEffect* GetEffect(int32_t inIndex) const;
+  KDSMObject* GetObject(int32_t inIndex) const;
+  KDSMArea* GetArea(int32_t inIndex) const;
+  KDSMCameraPath* GetCameraPath(int32_t inIndex) const;
+  /// The automatic condition of an object and the camera effect of a camera
+  /// path (at the tails of their lists); -1 when there is none.
+  int32_t GetObjectConditionIndex(int32_t inObject) const;
+  int32_t GetCameraEffectIndex(int32_t inCameraPath) const;
+
+  /// The timing report of the last update in the editor's single-player
+  /// game, for the debug text panel.
+  const std::string& GetTimingReport() const { return mTimingReport; }
+
+  // Saved
+  UWideString mTextFilePath;
+  UWideString mPendingTextureSet;
+  std::vector<std::pair<int32_t, int32_t>> mPreloadedUnitClasses;  ///< (player, unit class)
+  std::vector<std::unique_ptr<KDSMTrigger>> mTriggers;
+  std::vector<std::unique_ptr<KDSMCondition>> mConditions;
+  std::vector<std::unique_ptr<KDSMEffect>> mEffects;
+  std::vector<std::unique_ptr<KDSMObject>> mObjects;
+  std::vector<std::unique_ptr<KDSMArea>> mAreas;
+  std::vector<std::unique_ptr<KDSMEffect>> mAppliedEffects;
+  std::vector<KDSMDialogMessage> mDialogMessages;
+  std::vector<UWideString> mImportReport;
+  std::vector<KDSMPendingEffect> mPendingEffects;
+  std::array<std::vector<KDSMObjective>, kkdScenarioPlayerSlots> mPlayerObjectives;
+  std::vector<int32_t> mCameraUnits;
+  std::vector<std::unique_ptr<KDSMCameraPath>> mCameraPaths;
+  std::vector<int32_t> mAskedQuestions;
+  std::unique_ptr<KDSMCounter> mCounter;
+  std::unique_ptr<KDSMAnimationManager> mAnimationManager;
+  int32_t mGameOutcome = 0;
+  float mScrollTargetX = 0.0f;
+  float mScrollTargetY = 0.0f;
+  float mClock = 0.0f;               ///< scenario clock, ms
+  float mSinceLastPass = 0.0f;       ///< ms
+  float mCinematicStartClock = 0.0f; ///< ms
+  int32_t mTriggerCounter = 0;
+  int32_t mConditionCounter = 0;
+  int32_t mEffectCounter = 0;
+  int32_t mObjectCounter = 0;
+  int32_t mAreaCounter = 0;
+  int32_t mCameraCounter = 0;
+  int32_t mCameraPathCounter = 1;
+  int32_t mTextureBlendTime = 0;  ///< ms
+  int32_t mTextureBlendLeft = 0;  ///< ms
+  int32_t mCameraArea = 0;
+  uint8_t mReplaying = 1;
+  uint8_t mScrolling = 0;
+  uint8_t mShowNumbers = 0;
+  uint8_t mDialogBusy = 0;
+  uint8_t mCinematicEnding = 0;
+  uint8_t mShowCameraUnits = 1;
+  uint8_t mCinematicDamage = 0;
+  // Derived: lines typed since the last trigger pass, by player number;
+  // emptied by every pass.
+  std::array<std::vector<UWideString>, kkdScenarioPlayerSlots> mPlayerChatLines;
+  // Presentation: the effects executed, in order, for the interface log.
+  std::vector<KDSMExecutedEffect> mExecutedEffects;
+
+ private:
+  bool AnyHumanPlaying() const;
+  bool MayRun(const KDSMPendingEffect& inEntry) const;
+  /// Runs the due entries of the queue; with inStartOnly only those due at 0.
+  void RunDueEffects(bool inStartOnly, std::map<uint64_t, std::string, std::greater<>>* ioTimes);
+  void EraseFiredEffects();
+  void SortPendingEffects();
+  bool IsTiming() const;
+
+  std::string mTimingReport;  ///< presentation
+};
+
+/// A hook that fills the scenario manager of a new game before it starts;
+/// the game's scenario file fills it when the scenario file section joins.
+inline std::function<void(KDScenarioManager&)> gScenarioStartHook;

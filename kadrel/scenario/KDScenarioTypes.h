@@ -1,0 +1,16 @@
+// What the world, the units and the simulation read of the scenario runtime
+// without its classes: the player-slot count of its arrays and the
+// cinematic-mode globals.
+#pragma once
+
+#include <cstdint>
+
+class KDScenarioManager;
+
+/// Per-player arrays: nature and players 1..16 by number.
+inline constexpr uint32_t kkdScenarioPlayerSlots = 17;
+
+// Cinematic mode. The world's mCinematic is this same flag.
+inline uint8_t gCinematicMode = 0;
+inline float gCinematicSavedSpeed = 0.0f;  ///< the world speed before cinematic mode; 0 none
+inline uint8_t gCinematicScenario = 0;     ///< the scenario plays as a cinematic

@@ -1,0 +1,95 @@
+// Support of the tests that play games through the program's entry: a
+// fixture with its own registry and run folder, an interface that plays
+// once the start-up queue is done, and the run of the queued turns.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "engine/es/ESRecording.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "engine/u/URegistry.h"
+#include "engine/u/UShutdown.h"
+#include "kadrel/core/KDKadrel.h"
+#include "kadrel/core/KDStartupManager.h"
+#include "kadrel/physics/KDPhysics.h"
+#include "kadrel/world/KDWorld.h"
+#include "tests/kadrel/core/KDEntryTestSupport.h"
+
+/// Starts the simulation on the queued turns and waits (three minutes at
+/// most) until inDone says the turns arrived and the last turn's tick ran;
+/// then the clock stops.
+inline void KDRunQueuedTurns(const std::function<bool()>& inDone) {
+  gPhysicsThread->Post(kRTSPhysicsStart);
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  const auto theDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+  while (!inDone() && std::chrono::steady_clock::now() < theDeadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // The last turn's tick runs after its checksum: wait for the turn to end.
+  while (std::chrono::steady_clock::now() < theDeadline) {
+    theLock->ReadLock();
+    const bool theEnded = gPhysicsThread->GetTicksLeftInTurn() == 0;
+    theLock->ReadUnlock();
+    if (theEnded) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  gPhysicsThread->PostAndWait(kRTSPhysicsStop);
+}
+
+/// What the playing interface plays (the entry's hooks are plain functions).
+inline std::function<void()> sKDTestPlay;
+
+/// A user interface whose run lets the start-up manager finish its queue,
+/// then plays inPlay.
+inline KDUserInterfaceHooks KDPlayingInterface(std::function<void()> inPlay) {
+  sKDTestPlay = std::move(inPlay);
+  KDUserInterfaceHooks theHooks;
+  theHooks.mCreate = [] { return true; };
+  theHooks.mRun = [](const UWideString&) -> int32_t {
+    gStartupManager.ExecuteQueuedNodes();
+    gStartupManager.StopThread();
+    if (sKDTestPlay) sKDTestPlay();
+    return 0;
+  };
+  theHooks.mDelete = [] {};
+  return theHooks;
+}
+
+/// A fixture with a registry and a run folder of its own under the
+/// temporary folder, removed afterwards.
+class KDEntryGameTest : public ::testing::Test {
+ protected:
+  explicit KDEntryGameTest(const std::string& inName) : mName(inName) {}
+  void SetUp() override {
+    mRoot = std::filesystem::temp_directory_path() / (mName + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(mRoot);
+    KDUseTestRegistry(mRoot);
+    UResetShutdown();
+  }
+  void TearDown() override {
+    UResetShutdown();
+    URegistry::DiscardPendingChanges();
+    URegistry::SetFolders("", "");
+    ESEndRecording();
+    std::filesystem::remove_all(mRoot);
+  }
+  /// The entry's options for a run in the copied sample game.
+  KDEntryOptions RunOptions(KDUserInterfaceHooks inInterface) const {
+    KDEntryOptions theOptions;
+    theOptions.mStartupDirectory = (mRoot / "run").string();
+    theOptions.mInstanceLockFolder = mRoot.string();
+    theOptions.mUserInterface = std::move(inInterface);
+    return theOptions;
+  }
+
+  std::string mName;
+  std::filesystem::path mRoot;
+};

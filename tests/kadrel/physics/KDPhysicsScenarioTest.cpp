@@ -1,0 +1,66 @@
+// The scenario's place in the tick: the manager's update, the victory check
+// it keeps the result of, and the dialog-end message.
+#include "tests/kadrel/physics/KDPhysicsFixture.h"
+
+#include "kadrel/scenario/KDScenarioManager.h"
+
+namespace {
+
+class KDPhysicsScenarioTest : public KDPhysicsFixture {
+ protected:
+  void SetUp() override {
+    KDPhysicsFixture::SetUp();
+    mManager = new KDScenarioManager();
+    gWorld.mPerGameObjects[kkdpgScenarioManager].reset(mManager);
+  }
+  void TearDown() override {
+    gWorld.mPerGameObjects[kkdpgScenarioManager].reset();
+    gCinematicMode = 0;
+    KDPhysicsFixture::TearDown();
+  }
+  KDScenarioManager* mManager = nullptr;
+};
+
+struct KDOutcomeCase {
+  const char* mName;
+  int32_t mPreset;       ///< the manager's outcome before the tick
+  uint8_t mCinematic;
+  int32_t mOutcome;      ///< after the tick
+  uint32_t mGamesEnded;
+};
+
+class KDPhysicsOutcomeTest : public KDPhysicsScenarioTest, public ::testing::WithParamInterface<KDOutcomeCase> {};
+
+// Two computer players and no person: the victory check ends the game as a
+// win for the remaining players, unless the scenario already has an outcome
+// or a cinematic plays.
+TEST_P(KDPhysicsOutcomeTest, TheTickUpdatesTheScenarioThenChecksTheGameEnd) {
+  const KDOutcomeCase& c = GetParam();
+  mManager->mGameOutcome = c.mPreset;
+  gCinematicMode = c.mCinematic;
+  gWorld.mGameInProgress = true;
+  mPhysics->mRunning = true;
+  QueueTurn(2, 10);
+  mPhysics->Tick();
+  EXPECT_FLOAT_EQ(mManager->mClock, 100.0f);
+  EXPECT_EQ(mManager->mGameOutcome, c.mOutcome);
+  EXPECT_EQ(mPhysics->mEndGameCount, c.mGamesEnded);
+  mPhysics->Tick();
+  EXPECT_EQ(mPhysics->mEndGameCount, c.mGamesEnded) << "a game ends once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, KDPhysicsOutcomeTest,
+                         ::testing::Values(KDOutcomeCase{"Checked", 0, 0, 1, 1},
+                                           KDOutcomeCase{"AlreadyDecided", 2, 0, 2, 0},
+                                           KDOutcomeCase{"InCinematic", 0, 1, 0, 0}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDPhysicsScenarioTest, TheDialogEndMessageClearsTheBusyFlag) {
+  mManager->mDialogBusy = 1;
+  mPhysics->HandleThreadMessage(kKDPhysicsDialogEnded, 1, 0);
+  EXPECT_EQ(mManager->mDialogBusy, 1) << "showing the next message leaves it busy";
+  mPhysics->HandleThreadMessage(kKDPhysicsDialogEnded, 0, 0);
+  EXPECT_EQ(mManager->mDialogBusy, 0);
+}
+
+}  // namespace
