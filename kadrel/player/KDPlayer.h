@@ -381,6 +381,9 @@ class KDPlayer : public RTSPlayer {
     }
   }
 
+  /// A position 0..inBound from the synchronized generator (0 while none is
+  /// installed, so that no machine draws on its own).
+  static size_t DrawSynchronizedIndex(size_t inBound);
   /// The per-tick work (KDPlayerUpdate.cpp).
   void UpdateTick(float inTickLength, int32_t inElapsedMs, uint32_t inGameTime);
   /// The player's part of the world's media report: its heading, then the

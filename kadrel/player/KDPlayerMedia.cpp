@@ -32,13 +32,6 @@ void AddOnce(std::vector<T>& ioList, const T& inItem) {
 int32_t ToWholeHundred(int32_t inTotal) {
   return UMTruncateToInt32(std::ceil(static_cast<float>(inTotal) * 0.01f)) * 100;
 }
-
-/// A draw 0..inBound from the synchronized generator (0 without one).
-size_t DrawIndex(size_t inBound) {
-  URandom* theRandom = gSimulationSeam.mSynchronizedRandom;
-  if (theRandom == nullptr) return 0;
-  return std::min(static_cast<size_t>(theRandom->Generate() * static_cast<float>(inBound + 1)), inBound);
-}
 }  // namespace
 
 // ---------------------------------------------------------------- posts
@@ -274,7 +267,7 @@ void KDApplyTechGrant(KDPlayer& ioPlayer, int32_t inValue) {
       if (theCandidate.second <= theLeft) theFitting.push_back(theCandidate);
     }
     if (theFitting.empty()) break;
-    const auto& thePick = theFitting[DrawIndex(theFitting.size() - 1)];
+    const auto& thePick = theFitting[KDPlayer::DrawSynchronizedIndex(theFitting.size() - 1)];
     theBatch.push_back(thePick.first);
     theLeft -= thePick.second;
   }

@@ -155,6 +155,9 @@ void KDPlayer::AdvanceResearchQueue(float inElapsed) {
         }
       }
     }
+    // An epoch advance orders the waiting unit batches again at the new
+    // epoch's classes.
+    if (theNode != nullptr && theNode->GetKind() == 2) RerollUnitBatches();
     if (theNode != nullptr && IsEpochKind(theNode)) {
       const KDCivilizationEntry* theEntryCiv = KDGetCivilizationTableEntry(theNode->mData->mCivilization);
       if (theEntryCiv != nullptr) {

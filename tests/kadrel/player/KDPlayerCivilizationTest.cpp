@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -345,6 +346,21 @@ TEST_F(KDCivilizationWorld, WarningsNameClassesUsedWithoutTheirMedia) {
   P(1).ReleaseUnitClass(kSoldier);
 }
 
+// The simulation, the pre-loader and the interface may all ask at once:
+// every warning is kept.
+TEST_F(KDCivilizationWorld, WarningsFromSeveralThreadsAreAllKept) {
+  constexpr int32_t kAsks = 200;
+  auto theAsk = [this] {
+    for (int32_t i = 0; i < kAsks; ++i) P(1).GetPreloadedUnitClassEntry(kHall);
+  };
+  std::thread theFirst(theAsk);
+  std::thread theSecond(theAsk);
+  theAsk();
+  theFirst.join();
+  theSecond.join();
+  EXPECT_EQ(P(1).GetMediaWarnings().size(), static_cast<size_t>(3 * kAsks));
+}
+
 TEST_F(KDCivilizationWorld, BatchQueueOperationsOnAnEmptyQueueDoNothing) {
   RecordingRouter theRouter;
   gUnitClassDataRouter = &theRouter;
@@ -490,6 +506,47 @@ TEST_F(KDCivilizationWorld, RederiveRescalesHitPointsAndSkipsAZeroMaximum) {
   EXPECT_EQ(U(kSoldier).mHitPoints, 100);
   EXPECT_EQ(theSoldier->mHitPoints, 63);  // ceil(50 / 80 x 100)
   EXPECT_EQ(theWorker->mHitPoints, 30);
+}
+
+}  // namespace
+
+namespace {
+
+// -------------------------------------- civilization-specific unit defines
+struct DefineCase {
+  int32_t mCivilization;
+  int32_t mDefine;
+  int32_t mClassID;  ///< GetCivSpecificUnitClassID
+};
+
+class KDCivSpecificDefine : public KDCivilizationWorld, public ::testing::WithParamInterface<DefineCase> {
+ protected:
+  void SetUp() override {
+    KDCivilizationWorld::SetUp();
+    Load(kkdttCivSpecificUnitDefines, KDTestReadSample("dbcivspecificunitdefines.txt"));
+  }
+};
+
+// The sample table: define 0 is class 507 for civilizations 1 to 9, 1009
+// for 10 and 1010 for 11; defines 1 and 28 have no record.
+TEST_P(KDCivSpecificDefine, ClassOfTheRoleForTheTreesCivilization) {
+  P(1).mTechTree->mCivilization = GetParam().mCivilization;
+  EXPECT_EQ(P(1).GetCivSpecificUnitClassID(GetParam().mDefine), GetParam().mClassID);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KDCivSpecificDefine,
+                         ::testing::Values(DefineCase{0, 0, 32}, DefineCase{1, 0, 507}, DefineCase{9, 0, 507},
+                                           DefineCase{10, 0, 1009}, DefineCase{11, 0, 1010},
+                                           DefineCase{3, 1, 0}, DefineCase{3, 28, 37}, DefineCase{3, 40, 0},
+                                           DefineCase{2, 2, 1041}));
+
+TEST_F(KDCivilizationWorld, DefinesOfAClassComeFromEveryCivilization) {
+  Load(kkdttCivSpecificUnitDefines, KDTestReadSample("dbcivspecificunitdefines.txt"));
+  std::vector<int32_t> theIDs{99};
+  EXPECT_TRUE(KDPlayer::CollectUnitDefinesOfClass(1009, theIDs, false));
+  EXPECT_EQ(theIDs, (std::vector<int32_t>{99, 0}));
+  EXPECT_FALSE(KDPlayer::CollectUnitDefinesOfClass(9999, theIDs, false));
+  EXPECT_EQ(theIDs.size(), 2u);
 }
 
 }  // namespace
