@@ -265,7 +265,9 @@ void KDCivPowersManager::AddPower(KDPlayer& ioPlayer, int32_t inID) const {
   if (ioPlayer.TestCivFlag(theBit) || !GetPowerInfo(inID, thePower)) return;
   KDTechTree* theTree = ioPlayer.mTechTree.get();
   if (theTree != nullptr && theTree->mCurrentEpoch < GetTechnologyEpoch(thePower.mTechnology)) {
-    ioPlayer.mPendingCivPowers.push_back(inID);
+    // Re-applying the attributes asks again: one entry per power.
+    std::vector<int32_t>& thePending = ioPlayer.mPendingCivPowers;
+    if (std::find(thePending.begin(), thePending.end(), inID) == thePending.end()) thePending.push_back(inID);
     return;
   }
   if (theTree != nullptr) {

@@ -215,6 +215,7 @@ TEST_F(KDCivilizationWorld, PowerOfALaterEpochWaitsForIt) {
   LoadPowers({KDCivPowerRecord{0, 95, 0, 0, 0, 6001}});
   P(1).mTechTree->mCurrentEpoch = 3;
   gCivPowersManager.AddPower(P(1), 95);
+  gCivPowersManager.AddPower(P(1), 95);
   EXPECT_FALSE(P(1).TestCivFlag(95 - 38));
   EXPECT_EQ(P(1).mPendingCivPowers, (std::vector<int32_t>{95}));
   P(1).mTechTree->mCurrentEpoch = 4;

@@ -32,13 +32,12 @@
 #include "kadrel/world/KDWorld.h"
 #include "rts/physics/RTSServerMessage.h"
 #include "tests/kadrel/core/KDEntryTestSupport.h"
+#include "tests/kadrel/running/KDRunningTestSupport.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr uint32_t kTurns = 300;
-constexpr uint8_t kTickRate = 200;       ///< ticks per real second
 constexpr uint32_t kPlaceTurn = 2;
 constexpr uint32_t kRemoveTurn = 150;
 constexpr int32_t kUnitClass = 1905;     ///< a sample walker
@@ -116,38 +115,16 @@ KDGameOptions ThreePersons() {
   return theOptions;
 }
 
-/// Runs turns [inFirst, inLast) as the communications deliver them: one
-/// tick each, every turn asking for the checksum, on the simulation thread
-/// until the last turn's tick is done; then the clock stops.
 void RunTurns(uint32_t inFirst, uint32_t inLast) {
-  for (uint32_t t = inFirst; t < inLast; ++t) {
-    std::vector<RTSServerMessage*> theMessages;
-    if (t == kPlaceTurn) theMessages.push_back(new KDPlaceUnitsMessage);
-    if (t == kRemoveTurn) theMessages.push_back(new KDRemoveUnitMessage);
-    gPhysicsThread->QueueServerMessage(
-        new RTSTurnMarker(static_cast<uint32_t>(theMessages.size()), 1, kTickRate, 1, 0));
-    for (RTSServerMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
-  }
-  gPhysicsThread->Post(kRTSPhysicsStart);
-  TSReadWriteLock* const theLock = gWorld.GetLock();
-  const auto theDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> theGuard(sLock);
-      if (sChecksums.size() >= inLast) break;
-    }
-    if (std::chrono::steady_clock::now() > theDeadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  // The last turn's tick runs after its checksum: wait for the turn to end.
-  while (std::chrono::steady_clock::now() < theDeadline) {
-    theLock->ReadLock();
-    const bool theDone = gPhysicsThread->GetTicksLeftInTurn() == 0;
-    theLock->ReadUnlock();
-    if (theDone) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  gPhysicsThread->PostAndWait(kRTSPhysicsStop);
+  KDRunTestTurns(
+      inFirst, inLast,
+      [](uint32_t t) {
+        std::vector<RTSServerMessage*> theMessages;
+        if (t == kPlaceTurn) theMessages.push_back(new KDPlaceUnitsMessage);
+        if (t == kRemoveTurn) theMessages.push_back(new KDRemoveUnitMessage);
+        return theMessages;
+      },
+      sLock, [] { return sChecksums.size(); });
 }
 
 /// One game of kTurns turns from a new game on the sample data.
@@ -196,48 +173,24 @@ KDGameRecord PlayGame() {
   return theRecord;
 }
 
-KDUserInterfaceHooks PlayingInterface() {
-  KDUserInterfaceHooks theHooks;
-  theHooks.mCreate = [] { return true; };
-  theHooks.mRun = [](const UWideString&) -> int32_t {
-    // The start-up manager finishes its queue before the first game.
-    gStartupManager.ExecuteQueuedNodes();
-    gStartupManager.StopThread();
-    sGames.push_back(PlayGame());
-    sGames.push_back(PlayGame());
-    return 0;
-  };
-  theHooks.mDelete = [] {};
-  return theHooks;
+int32_t PlayTwice() {
+  sGames.push_back(PlayGame());
+  sGames.push_back(PlayGame());
+  return 0;
 }
 
-class KDRunningGameTest : public ::testing::Test {
+class KDRunningGameTest : public KDRunningFixture {
  protected:
+  KDRunningGameTest() : KDRunningFixture("kdrunninggame-") {}
   void SetUp() override {
-    mRoot = fs::temp_directory_path() / ("kdrunninggame-" + std::to_string(::getpid()));
-    fs::remove_all(mRoot);
-    KDUseTestRegistry(mRoot);
-    UResetShutdown();
+    KDRunningFixture::SetUp();
     sGames.clear();
   }
-  void TearDown() override {
-    UResetShutdown();
-    URegistry::DiscardPendingChanges();
-    URegistry::SetFolders("", "");
-    ESEndRecording();
-    fs::remove_all(mRoot);
-  }
-  fs::path mRoot;
 };
 
 TEST_F(KDRunningGameTest, ANewGameRunsTwiceAlikeAndShutsDownClean) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  KDEntryOptions theOptions;
-  theOptions.mStartupDirectory = (mRoot / "run").string();
-  theOptions.mInstanceLockFolder = mRoot.string();
-  theOptions.mUserInterface = PlayingInterface();
-  theOptions.mSaveLoad = KDGetSaveLoadHooks();
-  EXPECT_EQ(KDMain(theOptions), 0);
+  EXPECT_EQ(KDRunProgramPlaying(mRoot, PlayTwice), 0);
 
   ASSERT_EQ(sGames.size(), 2u);
   for (const KDGameRecord& theGameRecord : sGames) {
