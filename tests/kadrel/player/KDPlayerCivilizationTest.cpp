@@ -19,6 +19,7 @@
 #include "kadrel/player/KDCivilizationTestSupport.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDUnitClassDataPosts.h"
+#include "kadrel/tech_tree/KDTechEvents.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/tech_tree/KDTechTreeTestSupport.h"
@@ -36,6 +37,7 @@ constexpr int32_t kSoldier = 2048;  ///< the highest class id there is; upgrades
 constexpr int32_t kVeteran = 2046;
 constexpr int32_t kWorker = 2047;
 constexpr int32_t kHall = 2045;
+constexpr int32_t kPowerEvent = 7;  ///< research event of the powers' technology 1003
 
 /// Unit sets by position: 1 the soldier and the worker, 2 the hall.
 const char* const kUnitSets = R"(table = DBUnitSet
@@ -90,6 +92,7 @@ class KDCivilizationWorld : public ::testing::Test {
     theSoldierTech.mCosts = {100, 0, 50, 0, 0};
     KDTestTech thePowerTech;
     thePowerTech.mID = 1003;
+    thePowerTech.mResearchEvent = kPowerEvent;
     KDTestTech theLatePowerTech;
     theLatePowerTech.mID = 6001;
     ASSERT_EQ(KDLoadTestTree(gTechTree, {theWorkerTech, theSoldierTech, thePowerTech, theLatePowerTech}), keseOK);
@@ -117,6 +120,7 @@ class KDCivilizationWorld : public ::testing::Test {
     gCivilizationManager.Clear();
     gCivPowersManager.Clear();
     gTechTree.ReleaseTemplateNodes();
+    KDReleaseEventTables();
     KDReleaseUnitScripts();
     KDReleaseAllUnitClasses();
     KDReleaseDatabaseTables();
@@ -229,6 +233,29 @@ TEST_F(KDCivilizationWorld, PowerOfALaterEpochWaitsForIt) {
   gCivPowersManager.RemovePower(P(1), 95);
   EXPECT_FALSE(P(1).TestCivFlag(95 - 38));
   EXPECT_EQ(P(1).mCivPowerFlag, 0);
+}
+
+// The power's technology is researched with it; taking the power away
+// undoes that research's events.
+TEST_F(KDCivilizationWorld, RemovalReversesTheResearchEvents) {
+  KDEvent& theEvent = gTechnologyEvents[kPowerEvent];
+  theEvent.mEffectIDs = std::make_unique<int32_t[]>(1);
+  theEvent.mEffectIDs[0] = 5;
+  theEvent.mEffectCount = 1;
+  KDEventEffect& theEffect = gEventEffects[5];
+  theEffect.mType = 2;
+  theEffect.mAttribute = 1;  // attack
+  theEffect.mAddValue = 3.0f;
+  theEffect.mUnitClassID = kSoldier;
+  LoadPowers({KDCivPowerRecord{0, 95, 0, 0, 0, 1003}});
+  const float theBefore = U(kSoldier).mAttack;
+  gCivPowersManager.AddPower(P(1), 95);
+  EXPECT_FLOAT_EQ(U(kSoldier).mAttack, theBefore + 3.0f);
+  EXPECT_EQ(P(1).mTechTree->GetDatabaseRecord(1003)->mIsResearched, 1);
+  gCivPowersManager.RemovePower(P(1), 95);
+  EXPECT_FLOAT_EQ(U(kSoldier).mAttack, theBefore);
+  EXPECT_EQ(P(1).mTechTree->GetDatabaseRecord(1003)->mIsResearched, 0);
+  EXPECT_FLOAT_EQ(U(kSoldier, 2).mAttack, theBefore);  // another player untouched
 }
 
 struct WorkersPowerCase {
