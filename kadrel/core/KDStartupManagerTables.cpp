@@ -8,11 +8,14 @@
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDStartupManager.h"
 #include "kadrel/database/KDDatabaseTables.h"
+#include "kadrel/player/KDCivPowersManager.h"
+#include "kadrel/player/KDCivilizationManager.h"
 #include "kadrel/tech_tree/KDTechEvents.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 
 namespace {
 constexpr uint32_t kTechTreeTable = 6, kEventTable = 8;
+constexpr uint32_t kCategoryTable = 17, kPremadeTable = 32, kPowerTable = 34;
 constexpr const char* kEffectsFile = "db\\dbeffects.dat";
 
 /// Reads a whole file into memory, so that its reader works on a stream
@@ -23,14 +26,22 @@ ESResult LoadWholeFile(FSFileSpec& inFile, FSMemoryFile& outBytes) {
   return theResult;
 }
 
-/// The game's own tables: the technology tree, and the events with the
-/// extra effects file found on the data search path (without it nothing is
-/// read).
+bool IsGameTable(uint32_t inID) {
+  return inID == kTechTreeTable || inID == kEventTable || inID == kCategoryTable || inID == kPremadeTable ||
+         inID == kPowerTable;
+}
+
+/// The game's own tables: the technology tree, the civilization attributes,
+/// premade civilizations and powers, and the events with the extra effects
+/// file found on the data search path (without it nothing is read).
 ESResult LoadGameTable(uint32_t inID, FSFileSpec& inFile) {
   FSMemoryFile theBytes(1000, true, 1);
   ESResult theResult = LoadWholeFile(inFile, theBytes);
   if (theResult != keseOK) return theResult;
   if (inID == kTechTreeTable) return gTechTree.LoadFromDatabase(theBytes);
+  if (inID == kCategoryTable) return gCivilizationManager.LoadCategories(theBytes);
+  if (inID == kPremadeTable) return gCivilizationManager.LoadPremadeCivilizations(theBytes);
+  if (inID == kPowerTable) return gCivPowersManager.LoadPowers(theBytes);
   FSFileSpec theEffectsFile;
   theResult = gDataPath != nullptr ? gDataPath->FindFile(kEffectsFile, theEffectsFile) : keseNotInitialized;
   if (theResult != keseOK) return theResult;
@@ -75,7 +86,7 @@ bool KDExecuteDatabaseTableNode(KDStartupNode* inNode) {
   // a stream that knows its length; a file that cannot be read leaves the
   // table as it was.
   ESResult theResult = keseOK;
-  if (theID == kTechTreeTable || theID == kEventTable) {
+  if (IsGameTable(theID)) {
     theResult = LoadGameTable(theID, theFile);
   } else {
     FSMemoryFile theBytes(1000, true, 1);

@@ -382,6 +382,27 @@ constexpr KDFieldLayout kFields[] = {kKeptValue0, kID, kName, kNameStringID, kFi
 const KDTableLayout kTable{kkdttDuvozerCiv, "DBDuvozerCivTable", "db\\dbduvozercivtable.dat", 344, std::span<const char* const>(kNoStrings, 0), std::span<const KDFieldLayout>(kFields), KDReadPolicy::kContinue};
 }  // namespace KDCivilizationLayout
 
+namespace KDCivCategoryLayout {
+namespace {
+constexpr KDFieldLayout kFields[] = {kNumberA, kNumberB, kName, kCarried, kSurcharge, kUnitSet, kValues, kPrices};
+}  // namespace
+const KDTableLayout kTable{kkdttCivilizationCategories, "DBCivilization", "db\\dbcivilization.dat", kRecordSize, std::span<const char* const>(kNoStrings, 0), std::span<const KDFieldLayout>(kFields), KDReadPolicy::kStop};
+}  // namespace KDCivCategoryLayout
+
+namespace KDPremadeCivilizationLayout {
+namespace {
+constexpr KDFieldLayout kFields[] = {kCarried, kSortKey, kName, kAttributes, kGroup, kKept};
+}  // namespace
+const KDTableLayout kTable{kkdttPremadeCivilizations, "DBPremadeCivs", "db\\dbpremadecivs.dat", kRecordSize, std::span<const char* const>(kNoStrings, 0), std::span<const KDFieldLayout>(kFields), KDReadPolicy::kStop};
+}  // namespace KDPremadeCivilizationLayout
+
+namespace KDCivPowerLayout {
+namespace {
+constexpr KDFieldLayout kFields[] = {kCarried, kID, kNameStringID, kUnitSet, kSecondUnitSet, kTechnology, kAmountA, kAmountB, kSound, kValue, kKept};
+}  // namespace
+const KDTableLayout kTable{kkdttCivPowers, "DBCivPowers", "db\\dbcivpowers.dat", kRecordSize, std::span<const char* const>(kNoStrings, 0), std::span<const KDFieldLayout>(kFields), KDReadPolicy::kStop};
+}  // namespace KDCivPowerLayout
+
 namespace KDCivSpecificUnitDefineLayout {
 namespace {
 constexpr KDFieldLayout kFields[] = {kID, kSlotClasses, kSlotSets, kSlot11Class, kSlot11Set, kSlot10Class, kSlot10Set, kCopySets, kKeptFlag};
@@ -424,6 +445,9 @@ const KDTableLayout* const kLayouts[] = {
     &KDCivilizationLayout::kTable,
     &KDCivSpecificUnitDefineLayout::kTable,
     &KDCivSpecificAILayout::kTable,
+    &KDCivCategoryLayout::kTable,
+    &KDPremadeCivilizationLayout::kTable,
+    &KDCivPowerLayout::kTable,
 };
 
 bool EqualsNoCase(std::string_view inLeft, std::string_view inRight) {

@@ -19,6 +19,7 @@ enum KDTableType : uint32_t {
   kkdttTerrainType = 14,
   kkdttWorld = 15,
   kkdttRandomMap = 16,
+  kkdttCivilizationCategories = 17,
   kkdttGfxEffects = 18,
   kkdttWeaponToHit = 20,
   kkdttUnitSet = 22,
@@ -28,7 +29,9 @@ enum KDTableType : uint32_t {
   kkdttUnitBehavior = 29,
   kkdttStartingResources = 30,
   kkdttGameVariant = 31,
+  kkdttPremadeCivilizations = 32,
   kkdttCliffTerrain = 33,
+  kkdttCivPowers = 34,
   kkdttDuvozerCiv = 39,
   kkdttCivSpecificUnitDefines = 40,
   kkdttNewGfxEffects = 38,
@@ -287,6 +290,50 @@ inline constexpr KDFieldLayout kKeptValue336{"KeptValue336", 336, kkdftInt32};
 inline constexpr KDFieldLayout kKeptFlag{"KeptFlag", 340, kkdftByte};
 extern const KDTableLayout kTable;
 }  // namespace KDCivilizationLayout
+
+namespace KDCivCategoryLayout {
+inline constexpr uint32_t kRecordSize = 896;
+inline constexpr uint32_t kTypes = 97;  ///< attribute types 1..97
+inline constexpr KDFieldLayout kNumberA{"NumberA", 0, kkdftInt32};
+/// A record whose number B is 0 or less is not loaded.
+inline constexpr KDFieldLayout kNumberB{"NumberB", 4, kkdftInt32};
+inline constexpr KDFieldLayout kName{"Name", 8, kkdftText, 100};  ///< not read by the game
+inline constexpr KDFieldLayout kCarried{"Carried", 108, kkdftInt32};
+inline constexpr KDFieldLayout kSurcharge{"Surcharge", 112, kkdftInt32};
+inline constexpr KDFieldLayout kUnitSet{"UnitSet", 116, kkdftInt32};
+/// Value and price fraction of attribute type t (1..97) at 112 + 8t and
+/// 116 + 8t: element t - 1 of these arrays.
+inline constexpr KDFieldLayout kValues{"Values", 120, kkdftFloat, kTypes, 8};
+inline constexpr KDFieldLayout kPrices{"Prices", 124, kkdftFloat, kTypes, 8};
+extern const KDTableLayout kTable;
+}  // namespace KDCivCategoryLayout
+
+namespace KDPremadeCivilizationLayout {
+inline constexpr uint32_t kRecordSize = 124;
+inline constexpr KDFieldLayout kCarried{"Carried", 0, kkdftInt32};
+inline constexpr KDFieldLayout kSortKey{"SortKey", 4, kkdftInt32};
+inline constexpr KDFieldLayout kName{"Name", 8, kkdftText, 100};  ///< not read by the game
+inline constexpr KDFieldLayout kAttributes{"Attributes", 108, kkdftInt32, 2};  ///< not read by the game
+inline constexpr KDFieldLayout kGroup{"Group", 116, kkdftInt32};
+inline constexpr KDFieldLayout kKept{"Kept", 120, kkdftInt32};
+extern const KDTableLayout kTable;
+}  // namespace KDPremadeCivilizationLayout
+
+namespace KDCivPowerLayout {
+inline constexpr uint32_t kRecordSize = 56;
+inline constexpr KDFieldLayout kCarried{"Carried", 0, kkdftInt32};
+inline constexpr KDFieldLayout kID{"ID", 4, kkdftInt32};
+inline constexpr KDFieldLayout kNameStringID{"NameStringID", 8, kkdftInt32};
+inline constexpr KDFieldLayout kUnitSet{"UnitSet", 12, kkdftInt32};
+inline constexpr KDFieldLayout kSecondUnitSet{"SecondUnitSet", 16, kkdftInt32};
+inline constexpr KDFieldLayout kTechnology{"Technology", 20, kkdftInt32};
+inline constexpr KDFieldLayout kAmountA{"AmountA", 24, kkdftInt32};
+inline constexpr KDFieldLayout kAmountB{"AmountB", 28, kkdftInt32};
+inline constexpr KDFieldLayout kSound{"Sound", 32, kkdftInt32};
+inline constexpr KDFieldLayout kValue{"Value", 36, kkdftFloat};
+inline constexpr KDFieldLayout kKept{"Kept", 40, kkdftInt32, 4};
+extern const KDTableLayout kTable;
+}  // namespace KDCivPowerLayout
 
 namespace KDCivSpecificUnitDefineLayout {
 inline constexpr KDFieldLayout kID{"ID", 4, kkdftInt32};

@@ -6,36 +6,29 @@
 #include <cmath>
 
 #include "engine/fs/FSBasicFile.h"
+#include "kadrel/player/KDCivilizationManager.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDPlayerPresentation.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 
 namespace {
-constexpr uint32_t kCategoryShift = 7;
 /// An attribute list cannot be longer than the ids a file can name.
 constexpr uint32_t kMaxAttributes = 0x10000;
-}  // namespace
 
-int32_t KDCivilization::CountInCategory(uint16_t inAttributeID, const std::vector<uint16_t>& inAttributes) {
-  int32_t theCount = 0;
-  for (uint16_t theID : inAttributes) {
-    if ((theID >> kCategoryShift) == (inAttributeID >> kCategoryShift)) ++theCount;
-  }
-  return theCount;
+bool IsDeferred(uint16_t inAttributeID) {
+  return KDCivilizationManager::GetAttributeType(inAttributeID) == KDCivilization::kDeferredKind;
 }
+}  // namespace
 
 bool KDCivilization::GetAttributeCost(uint16_t inAttributeID, int32_t& outCost, const KDCivilization* inOther) const {
   float thePrice = 0;
-  int32_t theSurcharge = 0;
-  if (gCivilizationCatalogue != nullptr) {
-    if (!gCivilizationCatalogue->GetAttributeValues(inAttributeID, nullptr, &thePrice)) thePrice = 0;
-    theSurcharge = gCivilizationCatalogue->GetSurcharge(inAttributeID);
-  }
+  if (!gCivilizationManager.GetAttributeValues(inAttributeID, nullptr, &thePrice)) thePrice = 0;
+  const int32_t theSurcharge = gCivilizationManager.GetSurcharge(inAttributeID);
   const KDCivilization& theOwner = inOther != nullptr ? *inOther : *this;
   // The nearest whole number of fraction x 100, halves away from zero: a
   // drawback (a negative fraction) gives its points back.
   outCost = static_cast<int32_t>(std::lround(thePrice * 100.0f)) +
-            theSurcharge * CountInCategory(inAttributeID, theOwner.mAttributes);
+            theSurcharge * KDCivilizationManager::CountInCategory(inAttributeID, theOwner.mAttributes);
   return !(gWorld.mPointRule && outCost > mPoints);
 }
 
@@ -46,7 +39,7 @@ bool KDCivilization::AddAttribute(uint16_t inAttributeID, uint32_t inPlayer, boo
     mPoints -= theCost;
     mAttributes.push_back(inAttributeID);
   }
-  if (gCivilizationCatalogue != nullptr) gCivilizationCatalogue->ApplyAttribute(inAttributeID, inPlayer);
+  gCivilizationManager.ApplyAttribute(inAttributeID, inPlayer);
   mFlagB = 0;
   return true;
 }
@@ -70,18 +63,17 @@ bool KDCivilization::ApplyAttributes(const KDCivilization& inCivilization, uint3
 }
 
 void KDCivilization::ReapplyCategory21() {
-  if (gCivilizationCatalogue == nullptr) return;
   for (uint16_t theID : mAttributes) {
-    if (gCivilizationCatalogue->GetAttributeKind(theID) == kDeferredKind) gCivilizationCatalogue->ApplyAttribute(theID, 0);
+    if (IsDeferred(theID)) gCivilizationManager.ApplyAttribute(theID, 0);
   }
 }
 
 ESResult KDCivilization::ApplyAfterLoad(uint32_t inPlayer) {
   mDeferred.clear();
   for (uint16_t theID : mAttributes) {
-    if (gCivilizationCatalogue != nullptr && gCivilizationCatalogue->GetAttributeKind(theID) == kDeferredKind) {
+    if (IsDeferred(theID)) {
       mDeferred.push_back(theID);
-    } else if (gCivilizationCatalogue != nullptr && !gCivilizationCatalogue->ApplyAttribute(theID, inPlayer)) {
+    } else if (!gCivilizationManager.ApplyAttribute(theID, inPlayer)) {
       return kApplyFailed;
     }
   }
@@ -90,7 +82,7 @@ ESResult KDCivilization::ApplyAfterLoad(uint32_t inPlayer) {
 
 ESResult KDCivilization::ApplyDeferred(uint32_t inPlayer) {
   for (uint16_t theID : mDeferred) {
-    if (gCivilizationCatalogue != nullptr && !gCivilizationCatalogue->ApplyAttribute(theID, inPlayer)) {
+    if (!gCivilizationManager.ApplyAttribute(theID, inPlayer)) {
       return kApplyFailed;
     }
   }
@@ -99,8 +91,7 @@ ESResult KDCivilization::ApplyDeferred(uint32_t inPlayer) {
 }
 
 void KDCivilization::ReapplyAll(uint32_t inPlayer) {
-  if (gCivilizationCatalogue == nullptr) return;
-  for (uint16_t theID : mAttributes) gCivilizationCatalogue->ApplyAttribute(theID, inPlayer);
+  for (uint16_t theID : mAttributes) gCivilizationManager.ApplyAttribute(theID, inPlayer);
 }
 
 ESResult KDCivilization::Persist(FSBasicFile& outFile) const {

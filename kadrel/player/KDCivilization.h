@@ -11,30 +11,11 @@
 
 class FSBasicFile;
 
-/// What the civilization asks of the game-wide attribute catalogue (the
-/// civilization manager, built with the technology tree): an attribute's
-/// value and price fraction, its category's surcharge, its kind, and its
-/// application to a player. Set once by the catalogue's owner.
-class KDCivilizationCatalogue {
- public:
-  virtual ~KDCivilizationCatalogue() = default;
-  /// False for an attribute whose category does not exist.
-  virtual bool GetAttributeValues(uint16_t inAttributeID, float* outValue, float* outPrice) const = 0;
-  virtual int32_t GetSurcharge(uint16_t inAttributeID) const = 0;
-  virtual int32_t GetAttributeKind(uint16_t inAttributeID) const = 0;
-  virtual bool ApplyAttribute(uint16_t inAttributeID, uint32_t inPlayerNumber) = 0;
-};
-
-inline KDCivilizationCatalogue* gCivilizationCatalogue = nullptr;
-
 class KDCivilization {
  public:
   static constexpr int32_t kNoBonusRecord = 100000;
   static constexpr int32_t kDeferredKind = 21;
   static constexpr ESResult kApplyFailed = keseUnsupported;  ///< 13, passed on by the player's restore
-
-  /// The number of attributes of the list in the category of inAttributeID.
-  static int32_t CountInCategory(uint16_t inAttributeID, const std::vector<uint16_t>& inAttributes);
 
   /// The price of adding the attribute to this (or inOther's) list; false
   /// when it exceeds the points while the point rule is on.

@@ -7,6 +7,7 @@
 
 #include "engine/es/ESChecksum.h"
 #include "kadrel/world/KDWorld.h"
+#include "kadrel/database/KDMedia.h"
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
@@ -149,9 +150,16 @@ KDPlayer::~KDPlayer() {
   mSelection.reset();
   mSelectionCopy.reset();
   ReleaseReferences();
+  // The batches still waiting give up their media holds while the class
+  // records are still there.
+  while (!mPreloadQueue.empty()) DropUnitBatch(true);
+  for (KDMedia* theMedia : mMedia) theMedia->ReleaseMedia();
+  mMedia.clear();
   mUnitClassUpgrades.clear();
   mOwnedClassUpgrades.clear();
 }
+
+KDUnit* KDPlayer::AsGameUnit(RTSUnit* inUnit) { return static_cast<KDUnit*>(inUnit); }
 
 void KDPlayer::SetCivFlag(uint32_t inBit, bool inOn) {
   if (!ESVerify(inBit < kCivFlagWords * 32)) return;

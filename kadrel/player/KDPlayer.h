@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/es/ESVerify.h"
+#include "engine/ts/TSCriticalSection.h"
 #include "kadrel/player/KDCivilization.h"
 #include "kadrel/player/KDPPlayerEvent.h"
 #include "kadrel/player/KDPlayerStatistics.h"
@@ -27,6 +28,8 @@
 #include "rts/world/RTSPlayer.h"
 
 class KDComplexUnit;
+class KDMedia;
+struct KDUpgradeMediaSet;
 class KDHumanPlayer;
 class KDMap;
 class KDTechTree;
@@ -214,6 +217,9 @@ class KDPlayer : public RTSPlayer {
                            int32_t* outKind) const;
   bool CanAffordImprovement(const KDTechTreeNode* inNode, int32_t inClassID, float inScale) const;
   int32_t GetPopulation(bool inIncludePending, bool inIncludeFortress) const;
+  /// The room a unit of the class takes for this player (its upgrade's
+  /// cost, which civilization powers change; the class's without one).
+  int32_t GetPopulationCost(const KDUnitClass* inClass) const;
   bool HasPopulationRoom(const KDUnitClass* inClass) const;
   int32_t AddToGarrison(KDComplexUnit* inUnit);
   static bool IsResourceKind(int32_t inKind) { return inKind >= 0 && inKind <= kLastResource; }
@@ -309,10 +315,6 @@ class KDPlayer : public RTSPlayer {
   void UseOneTimeTech(int32_t inTechID);
   bool IsAtLastEpoch() const;
   bool IsAtLastEpochTwin() const;
-  /// Gives the player civilization inCivilization through its tree.
-  void SetCivilization(int32_t inCivilization, bool inApplyNew, bool inUndoOld, bool inReAddPowers);
-  /// Hands the deferred civilization powers on again.
-  void ReapplyCivilizationPowers();
   void AddUnitStateChange(const KDPUnitStateChange& inChange) { mUnitStateChanges.push_back(inChange); }
   /// Applies every pending unit state change in order, then drops them.
   void ApplyUnitStateChanges();
@@ -336,6 +338,66 @@ class KDPlayer : public RTSPlayer {
   void MoveQueuedImprovements(int32_t inFromClassID, int32_t inToClassID);
   void AdvanceImprovements(float inElapsed);
 
+  // Unit-class media and unit batches (KDPlayerMedia.cpp). Class ids above
+  // 2048 and classes without an upgrade are ignored.
+  void PreloadUnitClass(int32_t inClassID);
+  void ReleaseUnitClass(int32_t inClassID);
+  void PreloadUnitClassTechMedia(int32_t inClassID);
+  void ReleaseUnitClassTechMedia(int32_t inClassID);
+  /// The upgrade of the class; a class whose media are not held is noted
+  /// in mMediaWarnings first (any thread may ask).
+  KDUnitClassUpgrade* GetPreloadedUnitClassEntry(int32_t inClassID);
+  KDUnitClassUpgrade* GetPreloadedUnitClassButtonsEntry(int32_t inClassID);
+  /// Fills the set with the media of every unit of the player and acquires
+  /// them, so that nothing unloads while the units change.
+  void AcquireMediaSet(KDUpgradeMediaSet& ioSet);
+  static void ReleaseMediaSet(KDUpgradeMediaSet& ioSet);
+  void QueueUnitBatch(const std::vector<int32_t>& inBatch) { mPreloadQueue.push_back(inBatch); }
+  /// False (outBatch untouched) when no batch waits.
+  bool GetFirstUnitBatch(std::vector<int32_t>& outBatch) const;
+  void PopUnitBatch(bool inFromFront);
+  /// Gives up one batch and its media holds.
+  void DropUnitBatch(bool inFromFront);
+  void ReplaceClassInUnitBatches(int32_t inOldClassID, int32_t inNewClassID);
+  /// Every waiting batch is given up and ordered again at its value
+  /// rounded up to a whole hundred.
+  void RerollUnitBatches();
+  /// After loading: the media of every waiting batch are asked for again.
+  void PostUnitBatchLoads() const;
+  /// Takes one held medium out of mMedia; false when it was not there.
+  bool RemoveMedia(const KDMedia* inMedia);
+  std::vector<UWideString> GetMediaWarnings() const;
+
+  // Civilization change and technology rebuild (KDPlayerCivilization.cpp)
+  /// Gives the player civilization inCivilization: with inLeave the old
+  /// one's powers and technology events are undone first; with inEnter the
+  /// new one's powers are added and its technology researched.
+  void SetCivilization(int32_t inCivilization, int32_t inArgument, bool inLeave, bool inEnter);
+  void RemoveCivilizationPowers();
+  void AddCivilizationPowers();
+  /// Hands the powers waiting for an epoch on again.
+  void ReapplyCivilizationPowers();
+  void ResetTechnologyTree();
+  /// The editor's rebuild: the tree is made afresh and what was researched
+  /// read back; the units keep their media throughout.
+  void RebuildTechnologies(bool inNoNewEpochRange);
+  void RederiveClassUpgrades();
+  void RevealResourcesAround(bool inByID, float inRadius, int32_t inValue);
+  void RevealResourcesAroundUnitSet(float inRadius, int32_t inUnitSet);
+  /// Housing of the finished buildings, counted again.
+  void RecomputeHousingCapacity();
+  static KDUnit* AsGameUnit(RTSUnit* inUnit);
+  /// Runs inStep(KDUnit&) over the player's unit list in order.
+  template <class Step>
+  void ForEachOwnUnit(Step&& inStep) const {
+    for (RTSUnit* theUnit = GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+      inStep(*AsGameUnit(theUnit));
+    }
+  }
+
+  /// A position 0..inBound from the synchronized generator (0 while none is
+  /// installed, so that no machine draws on its own).
+  static size_t DrawSynchronizedIndex(size_t inBound);
   /// The per-tick work (KDPlayerUpdate.cpp).
   void UpdateTick(float inTickLength, int32_t inElapsedMs, uint32_t inGameTime);
   /// The player's part of the world's media report: its heading, then the
@@ -355,6 +417,7 @@ class KDPlayer : public RTSPlayer {
   std::map<int32_t, KDPQueuedImprovements> mQueuedImprovements;  ///< by class id, walked in key order
   std::vector<KDPUnitStateChange> mUnitStateChanges;
   std::vector<int32_t> mPendingCivPowers;
+  std::deque<std::vector<int32_t>> mPreloadQueue;  ///< unit batches, each holding its classes' media
   // Saved (selection copy: derived per message)
   std::unique_ptr<KDPlayerSelection> mSelectionCopy;
   KDCivilization mCivilization;
@@ -459,6 +522,8 @@ class KDPlayer : public RTSPlayer {
   std::vector<int32_t> mTraits;  ///< trait codes; 4 is the population-bonus trait
   uint32_t mResignTime = 0;      ///< game ms; 0 while the player never resigned
   uint8_t mHasLeft = 0;
+  // Presentation: media a power holds for the player, one use each
+  std::vector<KDMedia*> mMedia;
   // Derived: rebuilt from the units' decay states after loading.
   std::vector<RTSUnit*> mTimedUnits;  ///< decaying units in registration order; one reference each
 
@@ -466,6 +531,7 @@ class KDPlayer : public RTSPlayer {
   void Reset();
 
  private:
+  void AddMediaWarning(const char* inFormat, int32_t inClassID);
   void ReleaseReferences();
   void ResourceStatisticsHook(int32_t inKind, int32_t inChange);
   int32_t ItemCost(const KDTechTreeNode* inNode, int32_t inKind, int32_t inClassID, float inFactor,
@@ -475,4 +541,9 @@ class KDPlayer : public RTSPlayer {
   void SelectByIDs(const std::vector<uint32_t>& inIDs, bool inOnlySelectable, bool inToggle);
   void UpdateKeyUnitCount(const KDUnit* inUnit, int32_t inChange);
   void AdjustOwnTileVision(KDTile* inTile, bool inAdd, bool inCountExplored);
+
+  // Appended to by any thread that asks for a class entry; kept until the
+  // player goes.
+  mutable TSCriticalSection mMediaWarningLock;
+  std::vector<UWideString> mMediaWarnings;
 };

@@ -49,7 +49,7 @@ bool KDPlayer::CanResearchTech(int32_t inTechID, int32_t inProducerClassID, int3
           return false;
         }
       } else if (inCheckRoom && theValues.mNeedsPopulationRoom) {
-        const int32_t theNeeded = mPopulation + theValues.mPopulation;
+        const int32_t theNeeded = mPopulation + GetPopulationCost(theProduct);
         if (theNeeded > GetExtraPopulationRoom(theProduct->mClassID) + GetPopulationLimit(false)) {
           if (outCode != nullptr) *outCode = kRoomCode;
           SetText(outStringID, kStringRoom);
@@ -155,6 +155,9 @@ void KDPlayer::AdvanceResearchQueue(float inElapsed) {
         }
       }
     }
+    // An epoch advance orders the waiting unit batches again at the new
+    // epoch's classes.
+    if (theNode != nullptr && theNode->GetKind() == 2) RerollUnitBatches();
     if (theNode != nullptr && IsEpochKind(theNode)) {
       const KDCivilizationEntry* theEntryCiv = KDGetCivilizationTableEntry(theNode->mData->mCivilization);
       if (theEntryCiv != nullptr) {
@@ -266,17 +269,6 @@ bool KDPlayer::IsAtLastEpoch() const {
 bool KDPlayer::IsAtLastEpochTwin() const {
   const KDTechTree& t = *mTechTree;
   return !(t.mStartEpoch + KDWorldTable::GetIntValue(kLastEpochTwinRow) > t.mCurrentEpoch && t.mCurrentEpoch != t.mLastEpoch);
-}
-
-void KDPlayer::SetCivilization(int32_t inCivilization, bool inApplyNew, bool inUndoOld, bool) {
-  // The civilization's attributes and powers come with the civilization
-  // change; the tree's part is made here.
-  if (mTechTree != nullptr) mTechTree->SetCivilization(inCivilization, inApplyNew, inUndoOld);
-}
-
-void KDPlayer::ReapplyCivilizationPowers() {
-  // Powers are handed on by the civilization powers manager, which keeps
-  // those whose epoch the player lacks; without it they stay deferred.
 }
 
 int32_t KDPlayer::GetUnitUpgradeClass(const KDUnitClass* inClass) const {

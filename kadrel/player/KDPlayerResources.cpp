@@ -7,6 +7,7 @@
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/player/KDPlayerPresentation.h"
 #include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
 
 namespace {
 constexpr std::array<uint32_t, 7> kResourceStatistic{0, 0, 7, 8, 10, 9, 11};
@@ -224,10 +225,16 @@ int32_t KDPlayer::GetPopulation(bool inIncludePending, bool) const {
   int32_t thePopulation = mPopulation;
   if (inIncludePending) {
     for (RTSUnit* theUnit : mPendingUnits) {
-      thePopulation += KDGetPlayerClassValues(static_cast<KDUnit*>(theUnit)->mUnitClass).mPopulation;
+      thePopulation += GetPopulationCost(static_cast<KDUnit*>(theUnit)->mUnitClass);
     }
   }
   return thePopulation;
+}
+
+int32_t KDPlayer::GetPopulationCost(const KDUnitClass* inClass) const {
+  if (inClass == nullptr) return 0;
+  const KDUnitClassUpgrade* theUpgrade = GetClassUpgrade(inClass->mClassID);
+  return theUpgrade != nullptr ? theUpgrade->mPopulationCost : KDGetPlayerClassValues(inClass).mPopulation;
 }
 
 int32_t KDPlayer::GetPopulationLimit(bool inIgnoreHousing) const {
@@ -241,12 +248,12 @@ bool KDPlayer::HasPopulationRoom(const KDUnitClass* inClass) const {
   const KDPlayerClassValues& theValues = KDGetPlayerClassValues(inClass);
   if (!theValues.mNeedsPopulationRoom) return true;
   const int32_t theClassID = inClass != nullptr ? inClass->mClassID : 0;
-  return GetExtraPopulationRoom(theClassID) + GetPopulationLimit(false) >= theValues.mPopulation + mPopulation;
+  return GetExtraPopulationRoom(theClassID) + GetPopulationLimit(false) >= GetPopulationCost(inClass) + mPopulation;
 }
 
 int32_t KDPlayer::AddToGarrison(KDComplexUnit* inUnit) {
   if (!ESVerify(inUnit != nullptr)) return kGarrisonFull;
-  const int32_t thePopulation = KDGetPlayerClassValues(inUnit->mUnitClass).mPopulation;
+  const int32_t thePopulation = GetPopulationCost(inUnit->mUnitClass);
   if (mGarrisonRoom - thePopulation < 0) return kGarrisonFull;
   inUnit->Reference();
   mGarrisonedUnits.push_back(inUnit);

@@ -71,12 +71,13 @@ void KDPlayer::AddUnit(RTSUnit* inUnit, bool inRestoring) {
   if (!ESVerify(inUnit != nullptr)) return;
   auto* theUnit = static_cast<KDUnit*>(inUnit);
   const KDPlayerClassValues& theValues = ValuesOf(theUnit);
-  mPopulation += theValues.mPopulation;
-  if (IsLocalPlayer() && theValues.mPopulation > 0 && gPlayerPresentation != nullptr &&
+  const int32_t theCost = GetPopulationCost(theUnit->mUnitClass);
+  mPopulation += theCost;
+  if (IsLocalPlayer() && theCost > 0 && gPlayerPresentation != nullptr &&
       (theUnit->mComplexUnit == nullptr ||
        (!theUnit->mComplexUnit->TestStateBit(15) && theUnit->mComplexUnit->mIsPacked == 0))) {
     const int32_t theRoom = GetPopulationLimit(false) - mPopulation;
-    if (theRoom == 2 || (theRoom == 1 && theValues.mPopulation == 2)) {
+    if (theRoom == 2 || (theRoom == 1 && theCost == 2)) {
       gPlayerPresentation->ShowStringMessage(kStringRoomLow, kWarningDuration);
     } else if (theRoom < 1) {
       gPlayerPresentation->ShowStringMessage(kStringNoRoom, kWarningDuration);
@@ -131,7 +132,7 @@ void KDPlayer::RemoveUnit(KDUnit* inUnit, bool inQuietly, bool inFlag, KDUnit* i
   if (!ESVerify(inUnit != nullptr)) return;
   const KDPlayerClassValues& theValues = ValuesOf(inUnit);
   KDComplexUnit* const theComplex = inUnit->mComplexUnit;
-  mPopulation -= theValues.mPopulation;
+  mPopulation -= GetPopulationCost(inUnit->mUnitClass);
   if (!theValues.mIsBuilding || IsComplete(inUnit)) {
     if (theValues.mMilitary && HasNoRedirect(inUnit)) --mArmyCount;
     if (theValues.mAbilityKind != 0 && theComplex != nullptr) {
@@ -307,7 +308,7 @@ void KDPlayer::RecountPopulation() {
     auto* theGameUnit = static_cast<KDUnit*>(theUnit);
     if (theGameUnit->mComplexUnit == nullptr || theGameUnit->mHitPoints <= 0) continue;
     const KDPlayerClassValues& theValues = ValuesOf(theGameUnit);
-    thePopulation += theValues.mPopulation;
+    thePopulation += GetPopulationCost(theGameUnit->mUnitClass);
     if (theValues.mMilitary && HasNoRedirect(theGameUnit) && !(theValues.mIsBuilding && !IsComplete(theGameUnit))) {
       ++theArmy;
     }

@@ -6,7 +6,9 @@
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDPlayerClassValues.h"
+#include "kadrel/player/KDUnitClassDataPosts.h"
 #include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/tech_tree/KDTechTreeServices.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitGoal.h"
@@ -17,12 +19,13 @@
 namespace {
 constexpr int32_t kHealingRow = 37, kHealingGrowthRow = 51, kHealingEpochRow = 52;
 
-/// A position 0..inBound from the synchronized generator (0 while none is
-/// installed, so that no machine draws on its own).
-size_t RandomIndex(size_t inBound) {
-  URandom* theRandom = gSimulationSeam.mSynchronizedRandom;
-  if (theRandom == nullptr) return 0;
-  return std::min(static_cast<size_t>(theRandom->Generate() * static_cast<float>(inBound + 1)), inBound);
+
+/// The technologies whose grant also orders a batch of units, of the value
+/// their record gives.
+void OrderGrantedUnits(KDPlayer& ioPlayer, int32_t inTechID) {
+  if (inTechID != 6365 && inTechID != 7217 && inTechID != 8156 && inTechID != 9518 && inTechID != 10220) return;
+  const KDTechTreeNode* theNode = ioPlayer.mTechTree != nullptr ? ioPlayer.mTechTree->GetDatabaseRecord(inTechID) : nullptr;
+  if (theNode != nullptr && theNode->mData != nullptr) KDApplyTechGrant(ioPlayer, theNode->mData->mGrantValue);
 }
 }  // namespace
 
@@ -69,15 +72,19 @@ void KDPlayer::UpdateTick(float inTickLength, int32_t inElapsedMs, uint32_t inGa
   if (inGameTime >= static_cast<uint32_t>(mNextGrantTime)) {
     if (mGrantDeck.empty()) {
       mGrantDeck = mGrantPool;
-      for (size_t k = 1; k < mGrantDeck.size(); ++k) std::swap(mGrantDeck[k], mGrantDeck[RandomIndex(k)]);
+      for (size_t k = 1; k < mGrantDeck.size(); ++k) std::swap(mGrantDeck[k], mGrantDeck[KDPlayer::DrawSynchronizedIndex(k)]);
     }
     if (mNextGrantTime > 0) {
       if (!mGrantDeck.empty()) {
         GrantOneTimeTech(mGrantDeck.back());
+        OrderGrantedUnits(*this, mGrantDeck.back());
         mGrantDeck.pop_back();
       }
     } else {
-      for (int32_t theID : mGrantPool) GrantOneTimeTech(theID);
+      for (int32_t theID : mGrantPool) {
+        GrantOneTimeTech(theID);
+        OrderGrantedUnits(*this, theID);
+      }
     }
     const KDComplexUnit* theGranter = GetFirstAbilityUnit();
     const int32_t theInterval = theGranter != nullptr && theGranter->mUnitClass != nullptr
@@ -85,6 +92,12 @@ void KDPlayer::UpdateTick(float inTickLength, int32_t inElapsedMs, uint32_t inGa
                                     : 0;
     mNextGrantTime = static_cast<int32_t>(inGameTime) + std::max(theInterval, 1);
   }
+}
+
+size_t KDPlayer::DrawSynchronizedIndex(size_t inBound) {
+  URandom* theRandom = gSimulationSeam.mSynchronizedRandom;
+  if (theRandom == nullptr) return 0;
+  return std::min(static_cast<size_t>(theRandom->Generate() * static_cast<float>(inBound + 1)), inBound);
 }
 
 void KDPlayer::ApplyUnitStateChanges() {

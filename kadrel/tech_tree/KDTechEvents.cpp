@@ -317,6 +317,8 @@ int32_t KDRunConversionEffect(const KDEventEffect& inEffect, uint32_t inPlayerNu
     theUpgradeA = thePlayer->GetClassUpgrade(A);
     theUpgradeB = thePlayer->GetClassUpgrade(B);
     if (theUpgradeA != nullptr && theUpgradeB != nullptr) theUpgradeA->CopyImprovementsTo(*theUpgradeB);
+    // Units still waiting in granted batches are made of the new class too.
+    if (theUpgradeB != nullptr) thePlayer->ReplaceClassInUnitBatches(A, B);
     KDCollectPlayerUnitsOfClass(A, inPlayerNumber, theUnits, false, false);
   }
   theUnits.erase(std::remove_if(theUnits.begin(), theUnits.end(), [](const KDUnit* u) { return u->mHitPoints <= 0; }),

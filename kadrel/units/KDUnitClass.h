@@ -301,6 +301,7 @@ class KDUnitClass : public UReferenceCounter {
   /// Values the target tests and the line of fire read.
   KDClassTargetValues mTargetValues;
   uint8_t mIsActiveKind = 0;
+  uint8_t mUsesSpecialEnergy = 0;  ///< set while a power gives the class special energy
   int32_t mNameStringID = 0;
   int32_t mNameSuffixStringID = 0;
   int32_t mTechTreeID = 0;

@@ -69,6 +69,9 @@ void KDUnitClassUpgrade::Reset() {
   const KDUnitClass& c = mClass;
   mAreaEffects.clear();
   mButtonObject = c.mButtonObject;
+  mPopulationCost = c.mPlayerValues.mPopulation;
+  mPower63Value = 1.0f;
+  mPower80Value = 0.0f;
   mGraphicObject = c.mGraphicObject;
   mRates = c.mRates;
   mLineOfSight = c.mLineOfSight;

@@ -199,6 +199,10 @@ class KDUnitClassUpgrade {
   KDUpgradeTargetValues mTargetValues;
   KDUnitClass* mSecondaryClass = nullptr;  ///< made in a removed unit's place; not owned
   int32_t mAttribute8Value = 0;
+  // Set by civilization powers (reset with the class's values)
+  int32_t mPopulationCost = 0;  ///< population room a unit of the class takes for this player
+  float mPower63Value = 1.0f;
+  float mPower80Value = 0.0f;
   /// On/off abilities of attributes 35, 36, 37, 51, 52, 53, 55, 56 in this order.
   std::array<uint8_t, 8> mAttributeFlags{};
 

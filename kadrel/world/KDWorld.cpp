@@ -2,6 +2,8 @@
 // limits and population bonuses, time of day and the local player's music.
 #include "kadrel/world/KDWorld.h"
 
+#include "kadrel/units/KDUnitClassUpgrade.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -286,6 +288,9 @@ void KDWorld::Clear() {
   mRubbleAmounts.clear();
   mLagStatus = 0;
   mLocalPlayerIndex = -1;
+  // The game variant in play belongs to the game: the next game sets its
+  // own, and the table it points into may be released before then.
+  KDUnitClassUpgrade::SetGameVariant(KDUpgradeVariant{});
   mClearing = false;
 }
 

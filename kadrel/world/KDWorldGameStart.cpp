@@ -32,8 +32,6 @@ namespace {
 inline constexpr uint32_t kkdAllSlots = 17;
 inline constexpr uint32_t kkdLastSlot = 16;
 inline constexpr int32_t kkdPlaceholderResources = 999999;
-/// A civilization's power numbers count from this attribute id.
-inline constexpr int32_t kkdCivilizationPowerBase = 38;
 /// A version whose slot colour indexes are derived again from the colours.
 inline constexpr uint32_t kkdLastRecolouredMinor = 152;
 
@@ -95,21 +93,14 @@ KDTechTree& AttachTechTree(KDPlayer& ioPlayer) {
 }
 
 /// Every player's civilization takes the powers its tree's civilization
-/// lists, then re-applies all of its powers.
+/// lists (the powers manager adds each, or keeps it for its epoch), then
+/// re-applies all of its attributes.
 void GrantCivilizationPowers(KDWorld& ioWorld) {
   for (uint32_t i = 0; i < ioWorld.mNumberOfPlayers && i < RTSWorld::kMaxPlayers; ++i) {
-    auto* const thePlayer = dynamic_cast<KDPlayer*>(ioWorld.GetPlayer(i));
-    if (thePlayer == nullptr || thePlayer->mTechTree == nullptr) continue;
-    const KDCivilizationEntry* const theEntry = KDGetCivilizationTableEntry(thePlayer->mTechTree->mCivilization);
-    if (theEntry == nullptr) continue;
-    for (int32_t thePower : theEntry->mPowers) {
-      thePlayer->mCivilization.AddAttribute(static_cast<uint16_t>(thePower + kkdCivilizationPowerBase), thePlayer->mNumber,
-                                            false);
-    }
+    if (KDPlayer* const thePlayer = ioWorld.GetKDPlayer(i)) thePlayer->AddCivilizationPowers();
   }
   for (uint32_t i = 0; i < ioWorld.mNumberOfPlayers && i < RTSWorld::kMaxPlayers; ++i) {
-    auto* const thePlayer = dynamic_cast<KDPlayer*>(ioWorld.GetPlayer(i));
-    if (thePlayer != nullptr) thePlayer->mCivilization.ReapplyAll(thePlayer->mNumber);
+    if (KDPlayer* const thePlayer = ioWorld.GetKDPlayer(i)) thePlayer->mCivilization.ReapplyAll(thePlayer->mNumber);
   }
 }
 

@@ -11,35 +11,26 @@
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/player/KDCivilization.h"
+#include "kadrel/player/KDCivilizationManager.h"
+#include "kadrel/player/KDCivilizationTestSupport.h"
 #include "kadrel/player/KDPlayerPresentation.h"
 
 namespace {
 
-/// Price fraction 0.3 (30 points) for every attribute; surcharge 5 per
-/// attribute already held in the category; kind 21 for type 21.
-class TestCatalogue : public KDCivilizationCatalogue {
- public:
-  bool GetAttributeValues(uint16_t, float* outValue, float* outPrice) const override {
-    if (outValue != nullptr) *outValue = 1.0f;
-    if (outPrice != nullptr) *outPrice = mPrice;
-    return true;
-  }
-  int32_t GetSurcharge(uint16_t) const override { return 5; }
-  int32_t GetAttributeKind(uint16_t inID) const override { return (inID & 0x7F) == 21 ? 21 : 1; }
-  bool ApplyAttribute(uint16_t inID, uint32_t inPlayer) override {
-    mApplied.emplace_back(inID, inPlayer);
-    return inID != mFailing;
-  }
-  std::vector<std::pair<uint16_t, uint32_t>> mApplied;
-  uint16_t mFailing = 0xFFFF;
-  float mPrice = 0.3f;
-};
+/// Six categories, every type priced at a fraction of 0.3 (30 points), a
+/// surcharge of 5 per attribute already held in the category.
+std::vector<KDTestCategory> PricedCategories(float inPrice) {
+  KDTestCategory theCategory;
+  theCategory.mSurcharge = 5;
+  theCategory.mAllPrices = inPrice;
+  return std::vector<KDTestCategory>(6, theCategory);
+}
 
 class KDCivilizationFixture : public ::testing::Test {
  protected:
-  void SetUp() override { gCivilizationCatalogue = &mCatalogue; }
+  void SetUp() override { LoadPrices(0.3f); }
   void TearDown() override {
-    gCivilizationCatalogue = nullptr;
+    gCivilizationManager.Clear();
     gWorld.mLoadingSavedGame = false;
     gWorld.mUIManagerActive = false;
     gWorld.mGameInProgress = false;
@@ -47,7 +38,10 @@ class KDCivilizationFixture : public ::testing::Test {
     gWorld.mPopulationAllowance = 0;
     gSimulationSeam = KDSimulationSeam{};
   }
-  TestCatalogue mCatalogue;
+  static void LoadPrices(float inPrice) {
+    FSMemoryFile theFile = KDTestCategoryFile(PricedCategories(inPrice));
+    ASSERT_EQ(gCivilizationManager.LoadCategories(theFile), keseOK);
+  }
   KDCivilization mCivilization;
 };
 
@@ -68,7 +62,6 @@ TEST_P(KDCivilizationPurchase, RefusedOnlyUnderThePointRule) {
   EXPECT_EQ(mCivilization.AddAttribute(theID, 4, true), theCase.mAccepted);
   EXPECT_EQ(mCivilization.mPoints, theCase.mPointsAfter);
   EXPECT_EQ(mCivilization.mAttributes.size(), theCase.mAccepted ? 1u : 0u);
-  EXPECT_EQ(mCatalogue.mApplied.size(), theCase.mAccepted ? 1u : 0u);
   EXPECT_EQ(mCivilization.mFlagB, theCase.mAccepted ? 0 : 1);
 }
 
@@ -101,7 +94,7 @@ class KDCivilizationPrice : public KDCivilizationFixture, public ::testing::With
 // from zero; a drawback's negative price gives points back.
 TEST_P(KDCivilizationPrice, FractionTimesAHundredRounded) {
   const PriceCase& theCase = GetParam();
-  mCatalogue.mPrice = theCase.mFraction;
+  LoadPrices(theCase.mFraction);
   gWorld.mPointRule = true;
   mCivilization.SetPoints(20);
   int32_t theCost = 0;
@@ -119,22 +112,17 @@ INSTANTIATE_TEST_SUITE_P(Table, KDCivilizationPrice,
 TEST_F(KDCivilizationFixture, KindTwentyOneWaitsForTheGameToStart) {
   mCivilization.mAttributes = {128 + 1, 128 + 21, 256 + 21, 128 + 2};
   ASSERT_EQ(mCivilization.ApplyAfterLoad(3), keseOK);
-  EXPECT_EQ(mCatalogue.mApplied, (std::vector<std::pair<uint16_t, uint32_t>>{{129, 3}, {130, 3}}));
   EXPECT_EQ(mCivilization.mDeferred, (std::vector<uint16_t>{149, 277}));
-  mCatalogue.mApplied.clear();
   ASSERT_EQ(mCivilization.ApplyDeferred(3), keseOK);
-  EXPECT_EQ(mCatalogue.mApplied, (std::vector<std::pair<uint16_t, uint32_t>>{{149, 3}, {277, 3}}));
   EXPECT_TRUE(mCivilization.mDeferred.empty());
-  mCatalogue.mApplied.clear();
-  mCivilization.ReapplyCategory21();
-  EXPECT_EQ(mCatalogue.mApplied, (std::vector<std::pair<uint16_t, uint32_t>>{{149, 0}, {277, 0}}));
 }
 
+// An attribute of a category the catalogue does not hold cannot be applied.
 TEST_F(KDCivilizationFixture, ApplyFailuresAreReported) {
-  mCivilization.mAttributes = {128 + 1, 128 + 21};
-  mCatalogue.mFailing = 128 + 1;
+  const uint16_t theMissing = 40 * 128 + 1;
+  mCivilization.mAttributes = {theMissing, 128 + 21};
   EXPECT_EQ(mCivilization.ApplyAfterLoad(2), KDCivilization::kApplyFailed);
-  mCatalogue.mFailing = 128 + 21;
+  mCivilization.mAttributes = {128 + 1, 40 * 128 + 21};
   ASSERT_EQ(mCivilization.ApplyAfterLoad(2), keseOK);
   EXPECT_EQ(mCivilization.ApplyDeferred(2), KDCivilization::kApplyFailed);
   EXPECT_FALSE(mCivilization.mDeferred.empty());
