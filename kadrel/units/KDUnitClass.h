@@ -214,6 +214,9 @@ class KDUnitClass : public UReferenceCounter {
   KDPlayerClassValues mPlayerValues;
   /// Values the target tests and the line of fire read.
   KDClassTargetValues mTargetValues;
+  /// Passenger room, completion class, timed life and the special-ability
+  /// record that containers, production and completion read.
+  KDContainerClassValues mContainerValues;
   uint8_t mIsActiveKind = 0;
   int32_t mNameStringID = 0;
   int32_t mNameSuffixStringID = 0;
