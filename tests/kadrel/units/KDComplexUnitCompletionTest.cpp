@@ -7,45 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "kadrel/units/KDUnitEffectEvents.h"
-#include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/units/KDUnitScript.h"
 #include "kadrel/units/KDUnitScriptEvaluation.h"
 #include "kadrel/units/KDUnitMapFixture.h"
+#include "tests/kadrel/units/KDUnitTestDoubles.h"
 #include "engine/u/URandom.h"
 
 namespace kdcompletion {
 
 constexpr int32_t kActWaitForOpenPosition = 4026;
 constexpr int32_t kActMoveToResource = 8008;
-
-class CountingEffects : public KDUnitEffectService {
- public:
-  std::vector<int32_t> StartInstances(KDUnit&, int32_t inEvent, int32_t, KDUnit*) override {
-    mStarted.push_back(inEvent);
-    return {++mNextID};
-  }
-  void RemoveInstance(int32_t) override {}
-  void EndInstance(int32_t) override {}
-  int32_t Count(int32_t inEvent) const {
-    return static_cast<int32_t>(std::count(mStarted.begin(), mStarted.end(), inEvent));
-  }
-  std::vector<int32_t> mStarted;
-  int32_t mNextID = 0;
-};
-
-/// A gather goal aimed at a unit.
-class GatherAt : public KDUnitGoal {
- public:
-  explicit GatherAt(KDUnit* inTarget) : KDUnitGoal(kkdugtGather, 0), mTarget(inTarget) {}
-  std::unique_ptr<KDUnitGoal> Clone() const override { return std::make_unique<GatherAt>(mTarget); }
-  bool IsEquivalent(const KDComplexUnit*, const KDComplexUnit*, const KDUnitGoal*) const override { return false; }
-  void GetTargetPoint(GE3DPoint& outPoint) const override { outPoint = GE3DPoint{}; }
-  void ReplaceUnitReference(KDUnit*, KDUnit*, KDComplexUnit*) override {}
-  bool CanStartOnUnit(KDComplexUnit*) override { return true; }
-  KDUnit* GetTargetUnit() const override { return mTarget; }
-  KDUnit* mTarget;
-};
 
 class KDCompletionTest : public KDUnitMapFixture {
  protected:
@@ -79,7 +50,7 @@ class KDCompletionTest : public KDUnitMapFixture {
     return theClass;
   }
 
-  CountingEffects mEffects;
+  KDRecordingEffectService mEffects;
   URandom mRandom;
   std::vector<KDComplexUnit*> mGarrisoned;
 };
@@ -155,7 +126,7 @@ TEST_P(KDWorkPositionWake, AFreedPlaceWakesAWaitingGatherer) {
   EXPECT_EQ(gWorld.GetUnitCounter(theMine), c.mWorkers);
   EXPECT_EQ(theMine->GetReferenceCount(), theReferences + c.mWorkers);
   KDComplexUnit* theWaiting = MakePlaced(theGatherer, 12, 10);
-  theWaiting->AddGoal(std::make_unique<GatherAt>(theMine), 0);
+  theWaiting->AddGoal(std::make_unique<KDAimedTestGoal>(kkdugtGather, theMine), 0);
   theWaiting->UpdateCurrentGoal();
   theWaiting->SetAction(kActWaitForOpenPosition);
   ASSERT_EQ(theWaiting->GetActionID(), kActWaitForOpenPosition);
