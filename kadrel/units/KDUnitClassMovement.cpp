@@ -404,3 +404,4 @@ void KDUnitClass::RunLandUpdate(KDUnit* inUnit) {
 
 void KDUCLand::UpdateUnit(KDUnit* inUnit) { RunLandUpdate(inUnit); }
 void KDUCLandCitizen::UpdateUnit(KDUnit* inUnit) { RunLandUpdate(inUnit); }
+void KDUCLandTransport::UpdateUnit(KDUnit* inUnit) { RunLandUpdate(inUnit); }

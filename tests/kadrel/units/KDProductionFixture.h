@@ -12,6 +12,41 @@
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "tests/kadrel/units/KDComplexUnitFixture.h"
 
+/// Gives the player a technology tree of its own, without items.
+inline void KDTestGiveTree(KDPlayer* ioPlayer) {
+  ioPlayer->mTechTree = std::make_unique<KDTechTree>();
+  ioPlayer->mTechTree->SetPlayer(ioPlayer);
+}
+
+/// An item of the player's tree in epoch 0 (ids 1000..1999): it trains
+/// inUnitClass when that is not 0, else it is a research of inKind. The
+/// record goes into ioData, which must outlive the tree.
+inline KDTechTreeNode* KDTestAddTechItem(std::deque<KDTechTreeNodeData>& ioData, KDPlayer* ioPlayer, int32_t inID,
+                                         int32_t inUnitClass, std::array<int32_t, 5> inCosts, int32_t inTime,
+                                         int32_t inKind) {
+  KDTechTreeNodeData& theData = ioData.emplace_back();
+  theData.mID = inID;
+  theData.mKind = inKind;
+  theData.mUnitClass = inUnitClass;
+  theData.mResearchTime = inTime;
+  if (inUnitClass != 0) theData.mFlags.set(kkdtfUnitTechnology);
+  for (size_t i = 0; i < inCosts.size(); ++i) theData.mCosts[i + 2] = inCosts[i];
+  auto theNode = std::make_unique<KDTechTreeNode>();
+  theNode->mData = &theData;
+  theNode->mTechTree = ioPlayer->mTechTree.get();
+  theNode->mIsAvailable = 1;
+  KDTechTreeNode* theResult = theNode.get();
+  ioPlayer->mTechTree->mEpochs[0].mTechnologies[inID] = std::move(theNode);
+  return theResult;
+}
+
+/// The player's resources 2..6.
+inline std::array<int32_t, 5> KDTestResources(const KDPlayer& inPlayer) {
+  std::array<int32_t, 5> theValues{};
+  for (int32_t k = 0; k < 5; ++k) theValues[static_cast<size_t>(k)] = inPlayer.GetResourceAmount(k + 2);
+  return theValues;
+}
+
 class KDProductionFixture : public KDComplexUnitFixture {
  protected:
   static constexpr int32_t kBuildingClassID = 300;
@@ -29,10 +64,7 @@ class KDProductionFixture : public KDComplexUnitFixture {
     KDComplexUnit::sSweatShopPowerInfo = nullptr;
     KDComplexUnitFixture::TearDown();
   }
-  static void GiveTree(KDPlayer* ioPlayer) {
-    ioPlayer->mTechTree = std::make_unique<KDTechTree>();
-    ioPlayer->mTechTree->SetPlayer(ioPlayer);
-  }
+  static void GiveTree(KDPlayer* ioPlayer) { KDTestGiveTree(ioPlayer); }
   /// A unit class registered in the class table, so that items name it.
   KDUnitClass* MakeRegisteredClass(int32_t inClassID, int32_t inKind, int32_t inUnitType = 0) {
     KDUnitClass* theClass = MakeClass(inClassID, inKind);
@@ -41,31 +73,11 @@ class KDProductionFixture : public KDComplexUnitFixture {
     mRegistered.push_back(inClassID);
     return theClass;
   }
-  /// An item of the owner's tree in epoch 0 (ids 1000..1999): it trains
-  /// inUnitClass when that is not 0, else it is a research of inKind.
   KDTechTreeNode* AddItem(int32_t inID, int32_t inUnitClass, std::array<int32_t, 5> inCosts, int32_t inTime,
-                          int32_t inKind = 0, KDPlayer* inPlayer = nullptr) {
-    KDPlayer* thePlayer = inPlayer != nullptr ? inPlayer : mOwner;
-    KDTechTreeNodeData& theData = mData.emplace_back();
-    theData.mID = inID;
-    theData.mKind = inKind;
-    theData.mUnitClass = inUnitClass;
-    theData.mResearchTime = inTime;
-    if (inUnitClass != 0) theData.mFlags.set(kkdtfUnitTechnology);
-    for (size_t i = 0; i < inCosts.size(); ++i) theData.mCosts[i + 2] = inCosts[i];
-    auto theNode = std::make_unique<KDTechTreeNode>();
-    theNode->mData = &theData;
-    theNode->mTechTree = thePlayer->mTechTree.get();
-    theNode->mIsAvailable = 1;
-    KDTechTreeNode* theResult = theNode.get();
-    thePlayer->mTechTree->mEpochs[0].mTechnologies[inID] = std::move(theNode);
-    return theResult;
+                          int32_t inKind = 0) {
+    return KDTestAddTechItem(mData, mOwner, inID, inUnitClass, inCosts, inTime, inKind);
   }
-  std::array<int32_t, 5> Resources() const {
-    std::array<int32_t, 5> theValues{};
-    for (int32_t k = 0; k < 5; ++k) theValues[static_cast<size_t>(k)] = mOwner->GetResourceAmount(k + 2);
-    return theValues;
-  }
+  std::array<int32_t, 5> Resources() const { return KDTestResources(*mOwner); }
 
   KDUnitClass* mBuildingClass = nullptr;
   KDComplexUnit* mBuilding = nullptr;
