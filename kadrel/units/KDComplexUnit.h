@@ -500,6 +500,10 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   void UpdateUnloadCountdown(std::vector<U2DPoint>* ioOccupied);
   void ReplacePassengerEntry(KDComplexUnit* inOld, KDComplexUnit* inNew);
   void SetShelterCitizens(bool inOn);
+  /// The owner's citizens of class inCitizenClassID that shelter here: in a
+  /// map area of the building's tiles, nearest first, within the shelter
+  /// radius, while the room lasts.
+  void ChooseShelterCitizens(int32_t inCitizenClassID, std::vector<KDComplexUnit*>& outChosen) const;
   static void TakeOffMap(KDComplexUnit* inUnit, bool inQueueRemoval);
   /// The room a passenger takes in this container.
   int32_t GetPassengerSize(const KDComplexUnit& inUnit) const;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/ai/KDAIPathArea.h"
 #include "kadrel/physics/KDPhysicsModel.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDPlayerClassValues.h"
@@ -434,4 +436,66 @@ void KDComplexUnit::ReleaseCarryLinks() {
     theOld->Dereference();
   }
   SetMinedResource(nullptr);
+}
+
+namespace {
+
+/// The map-analysis area of a tile; 0 outside every area.
+uint16_t AreaAt(int32_t inX, int32_t inY) {
+  const KDAIPathArea* theArea = gContinentManager.GetPathAreaAtPoint(U2DPoint{inX, inY});
+  return theArea != nullptr ? theArea->GetPathAreaId() : 0;
+}
+
+}  // namespace
+
+void KDComplexUnit::ChooseShelterCitizens(int32_t inCitizenClassID, std::vector<KDComplexUnit*>& outChosen) const {
+  outChosen.clear();
+  const KDPlayer* theOwner = GetOwner();
+  if (theOwner == nullptr || mUnitClass == nullptr) return;
+  std::vector<uint16_t> theAreas;
+  const int32_t theFootprint = GetFootprintSize();
+  for (int32_t x = mTileX; x < mTileX + theFootprint; ++x) {
+    for (int32_t y = mTileY; y < mTileY + theFootprint; ++y) theAreas.push_back(AreaAt(x, y));
+  }
+  std::vector<std::pair<float, KDComplexUnit*>> theCandidates;
+  for (RTSUnit* theUnit = theOwner->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+    KDComplexUnit* theCitizen = static_cast<KDUnit*>(theUnit)->mComplexUnit;
+    if (theCitizen == nullptr || theCitizen->mUnitClass == nullptr || theCitizen->mUnitClass->mClassID != inCitizenClassID ||
+        theCitizen->mHitPoints <= 0 || theCitizen->mContainer != nullptr ||
+        (theCitizen->mCurrentGoal != nullptr && theCitizen->mCurrentGoal->mGoalType == kkdugtLoadTransport)) {
+      continue;
+    }
+    if (std::find(theAreas.begin(), theAreas.end(), AreaAt(theCitizen->mTileX, theCitizen->mTileY)) == theAreas.end()) {
+      continue;
+    }
+    theCandidates.emplace_back(DistanceSquaredTo(*theCitizen), theCitizen);
+  }
+  // Nearest first; equal distances keep the owner's list order.
+  std::stable_sort(theCandidates.begin(), theCandidates.end(),
+                   [](const auto& inA, const auto& inB) { return inA.first < inB.first; });
+  const float theRadius = mUnitClass->mContainerValues.mSpecialAbility.mRadius;
+  int32_t theRoom = mFreePassengerCapacity;
+  for (const auto& [theDistance, theCitizen] : theCandidates) {
+    if (theRoom <= 0 || theDistance > theRadius * theRadius) break;
+    const int32_t theSize = theCitizen->mUnitClass->mPassengerSize;
+    if (theSize > theRoom) continue;
+    outChosen.push_back(theCitizen);
+    theRoom -= theSize;
+  }
+}
+
+void KDComplexUnit::SetShelterCitizens(bool inOn) {
+  constexpr int32_t kCitizenDefine = 0;
+  mShelterCitizens = inOn ? 1 : 0;
+  KDPlayer* const theOwner = GetOwner();
+  if (inOn) {
+    std::vector<KDComplexUnit*> theChosen;
+    if (theOwner != nullptr) ChooseShelterCitizens(theOwner->GetCivSpecificUnitClassID(kCitizenDefine), theChosen);
+    // The chosen citizens walk in by the load-into-transport goal, which
+    // comes with the work goals; until then they stay where they are.
+    return;
+  }
+  UnloadAllPassengers(mTileX, mTileY, false);
+  SetAction(kkdaidIdle);
+  DispatchCurrentAction();
 }

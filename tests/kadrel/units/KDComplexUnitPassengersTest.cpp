@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "kadrel/units/KDUnitMapFixture.h"
+#include "tests/kadrel/ai/KDAIMapFixtures.h"
+#include "tests/kadrel/physics/KDTestGameMap.h"
 
 namespace kdpassengers {
 
@@ -264,6 +268,87 @@ TEST_F(KDPassengersTest, TheUnloadCountdownRetriesAtZeroUntilAPlaceIsFree) {
   EXPECT_NE(theSoldier->mTileX, kRTSOffMap);
   theSoldier->UpdateUnloadCountdown(nullptr);
   EXPECT_EQ(theSoldier->mUnloadCountdown, -1) << "a negative countdown does nothing";
+}
+
+// ---------------------------------------------------------------- shelter
+
+struct ShelterCase {
+  const char* mName;
+  float mRadius;
+  int32_t mRoom;
+  std::vector<const char*> mChosen;
+};
+
+class KDShelterCitizens : public KDPassengersTest, public ::testing::WithParamInterface<ShelterCase> {
+ protected:
+  void TearDown() override {
+    gContinentManager.ClearAll();
+    KDPassengersTest::TearDown();
+  }
+};
+
+TEST_P(KDShelterCitizens, ChoosesByAreaDistanceRadiusAndRoom) {
+  const ShelterCase& c = GetParam();
+  // A wall of rock splits the map into two areas at x = 12.
+  for (int32_t y = 0; y < 23; ++y) {
+    for (int32_t x = 0; x < 23; ++x) mMap->GetTile(x, y)->SetTerrainType(KDTestTerrainOf(x == 12 ? '#' : '.'), x, y, *mMap);
+  }
+  KDStartTestGameMap(*mMap);
+  KDUnitClass* theShelter = MakeClass(330, 2);
+  theShelter->mContainerValues.mSpecialAbility.mRadius = c.mRadius;
+  theShelter->mContainerValues.mPassengerCapacity = c.mRoom;
+  KDComplexUnit* theBuilding = MakePlaced(theShelter, 8, 8);
+  struct Placed {
+    const char* mName;
+    int32_t mX, mY;
+    KDUnitClass* mClass;
+  };
+  const std::vector<Placed> thePlaces = {{"beside", 9, 8, mCitizen},     {"three", 8, 11, mCitizen},
+                                         {"acrossTheWall", 13, 8, mCitizen}, {"four", 4, 6, mCitizen},
+                                         {"six", 8, 2, mCitizen},       {"dead", 9, 9, mCitizen},
+                                         {"soldier", 7, 8, mSoldier}};
+  std::map<KDComplexUnit*, std::string> theNames;
+  for (const Placed& thePlace : thePlaces) {
+    KDComplexUnit* theUnit = MakePlaced(thePlace.mClass, thePlace.mX, thePlace.mY);
+    mOwner->AddUnit(theUnit, true);
+    theNames[theUnit] = thePlace.mName;
+    if (std::string(thePlace.mName) == "dead") theUnit->mHitPoints = 0;
+  }
+  std::vector<KDComplexUnit*> theChosen;
+  theBuilding->ChooseShelterCitizens(kCitizenClassID, theChosen);
+  std::vector<std::string> theChosenNames;
+  for (KDComplexUnit* theUnit : theChosen) theChosenNames.push_back(theNames[theUnit]);
+  EXPECT_EQ(theChosenNames, std::vector<std::string>(c.mChosen.begin(), c.mChosen.end()));
+  // The owner's list holds a reference on each of its units.
+  for (const auto& [theUnit, theName] : theNames) mOwner->ScheduleUnitRemoval(theUnit, true);
+  mOwner->RemoveScheduledUnits();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KDShelterCitizens,
+    ::testing::Values(ShelterCase{"RadiusAndRoom", 5.0f, 3, {"beside", "three", "four"}},
+                      ShelterCase{"RoomRunsOut", 5.0f, 2, {"beside", "three"}},
+                      ShelterCase{"RadiusEnds", 4.2f, 3, {"beside", "three"}},
+                      ShelterCase{"WideAndRoomy", 7.0f, 9, {"beside", "three", "four", "six"}}),
+    [](const ::testing::TestParamInfo<ShelterCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDPassengersTest, CallingOffTheShelterLetsEveryoneOutAtTheBuilding) {
+  KDUnitClass* theShelter = MakeClass(330, 2);
+  theShelter->mContainerValues.mPassengerCapacity = 4;
+  KDComplexUnit* theBuilding = MakePlaced(theShelter, 8, 8);
+  theBuilding->mShelterCitizens = 1;
+  KDComplexUnit* theFirst = MakePlaced(mCitizen, 3, 3);
+  KDComplexUnit* theSecond = MakePlaced(mCitizen, 4, 3);
+  ASSERT_EQ(theBuilding->LoadPassenger(theFirst, false, false), 0);
+  ASSERT_EQ(theBuilding->LoadPassenger(theSecond, false, false), 0);
+  theBuilding->SetShelterCitizens(false);
+  EXPECT_EQ(theBuilding->mShelterCitizens, 0);
+  EXPECT_EQ(theBuilding->GetCargoCount(), 0);
+  for (KDComplexUnit* theCitizen : {theFirst, theSecond}) {
+    EXPECT_EQ(theCitizen->mContainer, nullptr);
+    EXPECT_LE(std::abs(theCitizen->mTileX - 8), 1);
+    EXPECT_LE(std::abs(theCitizen->mTileY - 8), 1);
+  }
 }
 
 }  // namespace kdpassengers
