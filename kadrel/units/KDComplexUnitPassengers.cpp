@@ -4,7 +4,6 @@
 // thread, world lock held; times in game ms.
 #include <algorithm>
 #include <cmath>
-#include <string>
 #include <vector>
 
 #include "kadrel/ai/KDAIContinentManager.h"
@@ -346,10 +345,9 @@ void KDComplexUnit::UnloadAllPassengers(int32_t inTileX, int32_t inTileY, bool i
   }
   KDPlayer* theOwner = GetOwner();
   if (theLeftBehind && theOwner != nullptr) {
-    const int32_t theText =
-        theTransport != nullptr && mUnitClass != nullptr ? mUnitClass->mContainerValues.mUnloadMessageID : 0;
-    theOwner->mEvents.AddPointEvent(KDEventTile{mTileX, mTileY}, KDEventTile{mTileX, mTileY}, 2, theOwner,
-                                    theText != 0 ? UWideString(std::to_string(theText)) : UWideString(), false, 0);
+    const UWideString theText = theTransport != nullptr ? mUnitClass->GetUnloadMessage() : UWideString();
+    theOwner->mEvents.AddPointEvent(KDEventTile{mTileX, mTileY}, KDEventTile{mTileX, mTileY}, 2, theOwner, theText,
+                                    false, 0);
   }
 }
 

@@ -74,6 +74,9 @@ class KDUnitClass : public UReferenceCounter {
   // Plain operations
   UWideString GetNameString() const;
   UWideString GetFullNameString() const;
+  /// The text told when a transport leaves passengers inside (main string
+  /// table); empty without one.
+  UWideString GetUnloadMessage() const;
   /// Passability of terrain class inCapability (0..16) for the class.
   bool HasCapability(uint32_t inCapability) const;
   /// The same for one unit: its owner's upgrade of the class decides, and a
