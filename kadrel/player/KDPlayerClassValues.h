@@ -15,4 +15,6 @@ inline const KDPlayerClassValues& KDGetPlayerClassValues(const KDUnitClass* inCl
 
 /// Class flag bits the player reads from the class itself.
 inline constexpr uint32_t kkdClassFlagWall = 26;
+/// Units of this type are limited per player (mLimitedUnitCap).
+inline constexpr int32_t kkdLimitedUnitType = 27;
 inline constexpr uint32_t kkdClassFlagKeyUnit = 50;

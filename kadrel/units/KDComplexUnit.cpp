@@ -51,6 +51,7 @@ void KDComplexUnit::ConstructComplexFields() {
 void KDComplexUnit::DestroyComplexFields() {
   CleanupComplex();
   ClearPendingTargets();
+  ReleaseCarryLinks();
   ReleaseUnitList(mAttachedUnits);
   ReleaseUnitList(mSupportUnits);
   ReplaceReference(mLastAttacker, nullptr);
@@ -115,7 +116,7 @@ void KDComplexUnit::ResetComplex(uint32_t inGoalQueueCount, bool inRandomFacing)
   mProductionQueue.clear();
   ClearPendingTargets();
   mTileList.clear();
-  mPassengers.clear();
+  ReleaseCarryLinks();
   mWaypoints.clear();
   mGoalQueues.clear();
   DiscardForceState();  // before the record below forgets the manoeuvre record
@@ -208,6 +209,7 @@ void KDComplexUnit::InitializeComplexUnit(KDUnitClass* inClass, const UMMatrix& 
   mAppearanceOrientation = mOrientation;
   SetStateBit(22, true);
   if (inClass != nullptr) {
+    mFreePassengerCapacity = inClass->mContainerValues.mPassengerCapacity;
     mCachedRate = std::max(inClass->mExtent[0] * mPaceFactor, 0.05f);
     mIsGatherer = (inClass->mKind == kkdKindCitizen || inClass->mKind == kkdKindNavalCitizen) ? 1 : 0;
     if (mIsGatherer != 0) SetStateBit(2, true);

@@ -36,6 +36,8 @@ class KDAutoCastHandlerBase;
 class KDCUPhysicsManeuverData;
 class KDHerd;
 class KDPForceObject;
+class KDTechTreeNode;
+class KDTown;
 class KDUnitAction;
 class KDUnitBehavior;
 class KDZoneAreaEffectContainer;
@@ -64,6 +66,22 @@ struct KDWaypoint {
 struct KDProductionEntry {
   int32_t mItemID = kkdNoTechnology;
   std::vector<uint32_t> mPaidCost;  ///< one value per resource kind 2..6
+};
+
+/// Items 1074 and 1451 are one item for removal from a production queue;
+/// any other item matches only itself.
+bool KDTechItemMatches(int32_t inFirst, int32_t inSecond);
+
+/// The values of civilization power 67 that sweat-shop production reads:
+/// buildings of unit set A use the A factors, of set B the B factors.
+struct KDSweatShopPower {
+  int32_t mUnitSetA = 0;
+  int32_t mUnitSetB = 0;
+  int32_t mTechnologyID = 0;
+  float mCostFactorA = 2.0f;
+  float mTimeFactorA = 0.5f;
+  float mCostFactorB = 2.0f;
+  float mTimeFactorB = 0.5f;
 };
 
 /// A target the unit ignores for a while.
@@ -371,6 +389,7 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   }
   virtual bool OverlapsTile(int32_t inX, int32_t inY) const { return OverlapsTileAt(inX, inY); }
   virtual void SetHiddenFlag(bool inHidden) { mIsHidden = inHidden ? 1 : 0; }
+  virtual void ReplacePassenger(KDComplexUnit* inOld, KDComplexUnit* inNew) { ReplacePassengerLinks(inOld, inNew); }
 
   // Lifecycle (KDComplexUnit.cpp).
   /// Reset with the number of goal queues and, when asked, a random facing.
@@ -434,6 +453,80 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   // Unit orders: the attack range in tiles, the class's range by the
   // upgrade's factor plus its bonus (KDComplexUnitGoals.cpp).
   float GetAttackRange() const;
+
+  // Production and research in buildings (KDComplexUnitProduction.cpp).
+  // Items are ids of the owner's technology tree; kkdNoTechnology is none.
+  void QueueProduction(int32_t inItemID, bool inAtFront, bool inPay);
+  void StartNextProductionItem();
+  void SetResearchItem(int32_t inItemID);
+  void CancelResearch();
+  void CancelProductionQueue();
+  void RemoveProductionItems(int32_t inItemID, bool inRemoveAll, bool inRefund);
+  void ReplaceProductionItem(int32_t inOldItem, int32_t inNewItem);
+  void PutResearchFirst(int32_t& outResult);
+  /// The item of queue entry inIndex; kkdNoTechnology outside the queue.
+  int32_t GetProductionItem(size_t inIndex) const;
+  bool IsItemQueued(int32_t inItemID) const;
+  /// ms the item of the node takes in this building.
+  int32_t GetProductionTime(const KDTechTreeNode* inNode) const;
+  /// 0..1 of the item under production.
+  float GetProductionProgress() const;
+  /// A deck building (class 507) makes the item's unit on itself at once.
+  void ProduceOnDeck(int32_t inItemID);
+  /// Whether the unit's class trains units or researches.
+  bool CanProduce() const;
+  /// Power 67's record as the civilization powers hold it; false when the
+  /// power has no record. The powers' owner installs it; while it is not
+  /// installed the power has no record and no sweat-shop factor applies.
+  static inline bool (*sSweatShopPowerInfo)(KDSweatShopPower& outPower) = nullptr;
+
+  // Passengers (KDComplexUnitPassengers.cpp). Each passenger entry and each
+  // passenger's mContainer hold a reference.
+  static constexpr int32_t kLoadRefused = 7;
+  /// Class flags of containers: the garrison counts against the owner's
+  /// shared garrison room (37); passengers are shown standing on it (42).
+  static constexpr uint32_t kFlagSharedGarrison = 37;
+  static constexpr uint32_t kFlagShowsPassengers = 42;
+  /// 0 loaded, kLoadRefused refused.
+  int32_t LoadPassenger(KDComplexUnit* inUnit, bool inForce, bool inQueueRemoval);
+  void RemovePassenger(KDComplexUnit* inUnit);
+  KDComplexUnit* UnloadPassengerAt(size_t inIndex, const UMMatrix& inTransformation, const KDOrientation& inOrientation,
+                                   std::vector<U2DPoint>* ioOccupied, bool inReRegister, bool inResumeWork);
+  bool UnloadPassenger(KDComplexUnit* inUnit, std::vector<U2DPoint>* ioOccupied);
+  KDComplexUnit* UnloadPassengerById(uint32_t inUnitID, const UMMatrix& inTransformation,
+                                     const KDOrientation& inOrientation);
+  void UnloadAllPassengers(int32_t inTileX, int32_t inTileY, bool inUseTransportRules);
+  bool TransferPassenger(KDComplexUnit* inTarget, KDComplexUnit* inUnit);
+  bool FindUnloadPlacement(KDComplexUnit* inUnit, UMMatrix& outTransformation, KDOrientation& outOrientation,
+                           std::vector<U2DPoint>* ioOccupied);
+  /// Where this passenger stands on a container that shows its passengers.
+  void GetPositionOnContainer(GE3DPoint& outPoint) const;
+  void UpdateUnloadCountdown(std::vector<U2DPoint>* ioOccupied);
+  void ReplacePassengerEntry(KDComplexUnit* inOld, KDComplexUnit* inNew);
+  void SetShelterCitizens(bool inOn);
+  /// The owner's citizens of class inCitizenClassID that shelter here: in a
+  /// map area of the building's tiles, nearest first, within the shelter
+  /// radius, while the room lasts.
+  void ChooseShelterCitizens(int32_t inCitizenClassID, std::vector<KDComplexUnit*>& outChosen) const;
+  static void TakeOffMap(KDComplexUnit* inUnit, bool inQueueRemoval);
+  /// The room a passenger takes in this container.
+  int32_t GetPassengerSize(const KDComplexUnit& inUnit) const;
+  int32_t GetCargoCount() const { return static_cast<int32_t>(mPassengers.size()); }
+  bool HasCargoUnit(const KDComplexUnit* inUnit) const;
+  KDComplexUnit* GetPassengerById(uint32_t inUnitID) const;
+
+  // Completion, work positions and carried resources
+  // (KDComplexUnitCompletion.cpp).
+  void SetConstructionComplete(bool inComplete, bool inUpdateSight, bool inPreloadMedia);
+  bool AbsorbUnit(KDComplexUnit* inUnit);
+  /// False, nothing changed, when the amount is above the free carry room.
+  bool AddCarriedResource(int32_t inAmount, int32_t inKind);
+  void SetMinedResource(KDUnit* inUnit);
+
+  // Zones (KDComplexUnitZones.cpp).
+  /// Applies the class upgrade's zone settings to the unit and has the zone
+  /// manager test its zones again; false.
+  bool RefreshZones(bool inOnlyWhenComplete);
 
   // Targets (KDComplexUnitTargets.cpp).
   /// True while the target is on the ignored-target list (an expired entry
@@ -626,6 +719,15 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   void DispatchCurrentAction();
   void RunTransition(int32_t inResult, KDUnitAction* inChosen);
   static void ReplaceReference(KDComplexUnit*& ioLink, KDComplexUnit* inUnit);
+  void ReplacePassengerLinks(KDComplexUnit* inOld, KDComplexUnit* inNew);
+  /// Reset and destruction: the passenger, container, work-position and
+  /// mined-resource references are given back.
+  void ReleaseCarryLinks();
+  void RefundPaidCost(const std::vector<uint32_t>& inPaid);
+  /// The queue bookkeeping of an entry taken out: offered again, the
+  /// limited-type count lowered.
+  void UndoQueuedEntry(int32_t inItemID);
+  void AddLimitedTypeQueued(int32_t inItemID, int32_t inChange);
 
   const RTSUnitDescriptor* mDescriptorOverride = nullptr;  ///< derived; not owned
 };

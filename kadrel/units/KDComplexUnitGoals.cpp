@@ -260,6 +260,7 @@ void KDComplexUnit::ReplaceUnitReferences(const std::vector<std::pair<KDComplexU
     }
     AddPendingTarget(theReplacement);
   }
+  for (const auto& [theOld, theNew] : inPairs) ReplacePassenger(theOld, theNew);
 }
 
 int32_t KDComplexUnit::SetAction(int32_t inActionID) {
@@ -297,8 +298,6 @@ void KDComplexUnit::SetWorkTarget(KDUnit* inUnit) {
   mWorkTarget = inUnit;
   if (theOld != nullptr) theOld->Dereference();
 }
-
-void KDComplexUnit::SetWorkPosition(KDUnit* inUnit) { mWorkPosition = inUnit; }
 
 ESResult KDComplexUnit::SaveGoalQueues(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const {
   ESResult theResult = outFile.Write(static_cast<uint32_t>(mGoalQueues.size()));

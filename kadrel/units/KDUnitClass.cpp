@@ -345,6 +345,13 @@ UWideString KDUnitClass::GetNameString() const {
   return theText;
 }
 
+UWideString KDUnitClass::GetUnloadMessage() const {
+  UWideString theText;
+  const int32_t theID = mContainerValues.mUnloadMessageID;
+  if (theID != 0 && sMainStrings != nullptr) sMainStrings->GetString(static_cast<uint32_t>(theID), theText);
+  return theText;
+}
+
 UWideString KDUnitClass::GetFullNameString() const {
   UWideString theText = GetNameString();
   UWideString theSuffix;

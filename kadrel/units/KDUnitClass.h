@@ -74,6 +74,9 @@ class KDUnitClass : public UReferenceCounter {
   // Plain operations
   UWideString GetNameString() const;
   UWideString GetFullNameString() const;
+  /// The text told when a transport leaves passengers inside (main string
+  /// table); empty without one.
+  UWideString GetUnloadMessage() const;
   /// Passability of terrain class inCapability (0..16) for the class.
   bool HasCapability(uint32_t inCapability) const;
   /// The same for one unit: its owner's upgrade of the class decides, and a
@@ -300,6 +303,9 @@ class KDUnitClass : public UReferenceCounter {
   KDPlayerClassValues mPlayerValues;
   /// Values the target tests and the line of fire read.
   KDClassTargetValues mTargetValues;
+  /// Passenger room, completion class, timed life and the special-ability
+  /// record that containers, production and completion read.
+  KDContainerClassValues mContainerValues;
   uint8_t mIsActiveKind = 0;
   uint8_t mUsesSpecialEnergy = 0;  ///< set while a power gives the class special energy
   int32_t mNameStringID = 0;

@@ -16,7 +16,9 @@ bool KDUCTransport::CanLoad(const KDUnit*, const KDUnit*) { return false; }
 bool KDUCTransport::GetLoadPoint(const KDUnit*, UMVector3&) { return false; }
 bool KDUCTransport::FindUnloadTile(const KDUnit*, U2DPoint&) { return false; }
 uint32_t KDUCTransport::GetUnloadDelay(const KDUnit*) { return 0; }
-bool KDUCTransport::CanUnloadPassenger(const KDUnit*, const KDUnit*) { return false; }
+// Land, naval and helicopter transports let every passenger out; a
+// fortress's population rule comes with its own behaviour.
+bool KDUCTransport::CanUnloadPassenger(const KDUnit*, const KDUnit*) { return true; }
 bool KDUCTransport::AcceptsPassengerClass(const KDUnitClass*) { return false; }
 bool KDUCTransport::IsUnloadTileValid(const KDUnit*, const U2DPoint&) { return false; }
 bool KDUCTransport::PlacePassenger(KDUnit*, KDUnit*, const U2DPoint&) { return false; }

@@ -195,6 +195,10 @@ class KDUCNavalTransport : public KDUCTransport {
 class KDUCLandTransport : public KDUCTransport {
  public:
   explicit KDUCLandTransport(const KDRecord& inRecord) : KDUCTransport(inRecord, KDMovementModelType::kLand) {}
+  /// The land kinds' steps move the transport; its passengers ride off the
+  /// map. Garrison exits and passengers acting from inside come with the
+  /// transports' own behaviour.
+  void UpdateUnit(KDUnit* inUnit) override;
  protected:
   KDUCLandTransport(const KDRecord& inRecord, KDMovementModelType inModel) : KDUCTransport(inRecord, inModel) {}
 };

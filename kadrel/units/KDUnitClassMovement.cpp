@@ -379,3 +379,4 @@ void KDUnitClass::MoveToValidMapLocation(KDUnit* inUnit) {
 
 void KDUCLand::UpdateUnit(KDUnit* inUnit) { RunLandUpdate(inUnit); }
 void KDUCLandCitizen::UpdateUnit(KDUnit* inUnit) { RunLandUpdate(inUnit); }
+void KDUCLandTransport::UpdateUnit(KDUnit* inUnit) { RunLandUpdate(inUnit); }

@@ -62,6 +62,30 @@ struct KDPlayerClassValues {
   bool mSelectable = true;
 };
 
+/// A class's special-ability record, as far as production, shelter and
+/// completion read it.
+struct KDSpecialAbilityRecord {
+  int32_t mKind = 0;                ///< 20 speeds production, 22 a work garrison, 35 a limited life; 0 none
+  float mRadius = 0;                ///< tiles: the shelter radius of a building calling citizens in
+  int32_t mLife = 0;                ///< ms: the life of a kind-35 building
+  float mProductionFactor = 1.0f;   ///< production time factor of kind 20
+};
+
+/// The container, production and completion values of a class. The object
+/// record layout the loader reads does not place them, so a class starts
+/// with none of them.
+struct KDContainerClassValues {
+  int32_t mPassengerCapacity = 0;   ///< room a new unit has for passengers
+  int32_t mCompletionClassID = 0;   ///< the class a finished building turns into; 0 none
+  int32_t mTimedLife = 0;           ///< ms a finished building lives; 0 for ever
+  int32_t mAlternateClassID = 0;    ///< what production of class 32 may turn into; 0 none
+  int32_t mAirTrafficIndex = 0;     ///< air-traffic control (1 or 2) a unit uses or an airport gives; 0 none
+  int32_t mUnloadMessageID = 0;     ///< text of the event told when passengers stay inside
+  uint8_t mShownOnContainers = 0;   ///< class flag 407: passengers stand on a container that shows them
+  uint8_t mUpdatedOnlyWhileBusy = 0;
+  KDSpecialAbilityRecord mSpecialAbility;
+};
+
 /// Values technology attributes change that have no field of their own in
 /// the object record: the class holds the base, each upgrade the current.
 struct KDUnitTechValues {

@@ -205,6 +205,13 @@ class KDUnitClassUpgrade {
   float mPower80Value = 0.0f;
   /// On/off abilities of attributes 35, 36, 37, 51, 52, 53, 55, 56 in this order.
   std::array<uint8_t, 8> mAttributeFlags{};
+  /// Production and completion values the class's record does not place:
+  /// the time factor of items producing the class, whether cancelling an
+  /// item at its own producer gives nothing back, and whether an unfinished
+  /// unit needs the tick only until it is complete.
+  float mBuildTimeFactor = 1.0f;
+  uint8_t mNoRefund = 0;
+  uint8_t mTicksWhileIncomplete = 0;
 
  private:
   void NormaliseOptions();

@@ -7,21 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "kadrel/ai/KDAIContinentManager.h"
-#include "kadrel/ai/KDPathManager.h"
-#include "kadrel/physics/KDPhysicsModel.h"
 #include "kadrel/units/KDUGLocation.h"
-#include "kadrel/units/KDUnitScript.h"
-#include "kadrel/units/KDUnitScriptEvaluation.h"
-#include "tests/kadrel/ai/KDAIMapFixtures.h"
-#include "tests/kadrel/physics/KDTestGameMap.h"
-#include "tests/kadrel/physics/KDPhysicsFixture.h"
+#include "tests/kadrel/physics/KDScriptedGameFixture.h"
 
 namespace {
 
@@ -37,70 +28,14 @@ struct MoveCase {
   GE3DPoint mTarget;
 };
 
-std::string ReadSampleScript(const char* inName) {
-  std::ifstream theStream(std::filesystem::path(ORVANE_SOURCE_DIR) / "data" / "Unit AI Scripts" / inName);
-  return std::string((std::istreambuf_iterator<char>(theStream)), std::istreambuf_iterator<char>());
-}
-
-class KDMoveOrderTest : public KDPhysicsFixture, public ::testing::WithParamInterface<MoveCase> {
+class KDMoveOrderTest : public KDScriptedGameFixture, public ::testing::WithParamInterface<MoveCase> {
  protected:
-  void SetUp() override {
-    KDPhysicsFixture::SetUp();
-    KDPhysicsModel::CreateModels();
-    KDInstallUnitConditionTables();
-  }
-  void TearDown() override {
-    EndGame();
-    KDReleaseUnitScripts();
-    gUnitConditionTables = KDUnitConditionTables{};
-    KDPhysicsModel::DestroyModels();
-    KDPhysicsFixture::TearDown();
-  }
   void StartGame(bool inWall) {
-    gPathManager.Reset();
-    gContinentManager.ClearAll();
-    mMap = std::make_unique<KDMap>(kSide, kSide, 3, 0);
-    for (int32_t y = 0; y < kSide - 1; ++y) {
-      for (int32_t x = 0; x < kSide - 1; ++x) {
-        const bool theRock = inWall && x == 31 && y >= 6 && y <= 56;
-        mMap->GetTile(x, y)->SetTerrainType(KDTestTerrainOf(theRock ? '#' : '.'), x, y, *mMap);
-      }
-    }
-    KDStartTestGameMap(*mMap);
-  }
-  void EndGame() {
-    // The units the classes made are listed on their tiles and in the world.
-    for (KDComplexUnit* theUnit : mUnits) {
-      theUnit->mUnitClass->RemoveFromTile(theUnit);
-      if (theUnit->mLink != nullptr && theUnit->mLink->mPrevious != nullptr) theUnit->UnlinkFromWorldList();
-    }
-    KDEndTestGameMap(mMap, mUnits);
+    KDScriptedGameFixture::StartGame(kSide, [&](int32_t x, int32_t y) { return inWall && x == 31 && y >= 6 && y <= 56; });
   }
   /// The soldier class, with the sample soldier's scripts.
   KDUnitClass* MakeSoldierClass() {
-    KDUnitClass* theClass = MakeClass(kSoldierClassId, 5);
-    theClass->mTerrainPassable[0] = 1;
-    theClass->mTerrainPassable[3] = 1;
-    theClass->mExtent[4] = 10.0f;
-    KDSetTestWalkerUpgrade(*mUpgrades.back());
-    // The owner's record of the class passes on the terrain it may enter, as
-    // an upgrade made from the finished class would.
-    mUpgrades.back()->mFlagWord |= (1u << 0) | (1u << 3);
-    KDUnitScriptEntry& theEntry = gUnitScripts["Soldier"];
-    theEntry.mClasses.push_back(theClass);
-    EXPECT_TRUE(KDParseUnitScriptText(ReadSampleScript("Common.tai"), theEntry.mActions));
-    EXPECT_TRUE(KDParseUnitScriptText(ReadSampleScript("Soldier.tai"), theEntry.mActions));
-    KDFinishUnitActionTable(theEntry.mActions);
-    theClass->mBehaviorScript = &theEntry.mActions;
-    KDFinishUnitScripts();
-    return theClass;
-  }
-  KDComplexUnit* Make(KDUnitClass* inClass, const GE3DPoint& inAt, KDPlayer* inOwner) {
-    KDUnit* theUnit = inClass->CreateUnitAt(inOwner, UMVector3{inAt.x, inAt.y, 0.0f}, 0.0f);
-    EXPECT_NE(theUnit, nullptr);
-    auto* theComplex = theUnit != nullptr ? theUnit->mComplexUnit : nullptr;
-    if (theComplex != nullptr) mUnits.push_back(theComplex);
-    return theComplex;
+    return MakeScriptedClass(kSoldierClassId, 5, "Soldier", {"Common.tai", "Soldier.tai"});
   }
 
   /// One game: the soldier (and a bystander) made, one tick to settle, the
@@ -114,16 +49,8 @@ class KDMoveOrderTest : public KDPhysicsFixture, public ::testing::WithParamInte
       const GE3DPoint theMiddle{(inCase.mStart.x + inCase.mTarget.x) * 0.5f, inCase.mStart.y, 0.0f};
       Make(theClass, theMiddle, mOwner);
     }
-    std::vector<uint32_t> theChecksums;
-    const auto theTick = [&] {
-      if (mTicksLeft == 0) {
-        QueueTurn(10, 4);
-        mTicksLeft = 10;
-      }
-      mPhysics->Tick();
-      --mTicksLeft;
-      theChecksums.push_back(mPhysics->GenerateChecksum(false, 1));
-    };
+    mChecksums.clear();
+    const auto theTick = [&] { Tick(); };
     theTick();
     EXPECT_EQ(theSoldier->mActionID, kkdaidIdle);
     mOwner->AddUnitStateChange(KDPUnitStateChange{
@@ -141,11 +68,9 @@ class KDMoveOrderTest : public KDPhysicsFixture, public ::testing::WithParamInte
     mFinal = theSoldier->GetPosition();
     mFinalAction = theSoldier->mActionID;
     mGoalsLeft = theSoldier->mGoalQueues[0].GetCount();
-    return theChecksums;
+    return mChecksums;
   }
 
-  std::unique_ptr<KDMap> mMap;
-  int32_t mTicksLeft = 0;
   bool mLeftIdle = false;
   GE3DPoint mFinal;
   int32_t mFinalAction = 0;
@@ -163,17 +88,7 @@ TEST_P(KDMoveOrderTest, TheSoldierWalksToThePointAndGoesIdleTheSameWayTwice) {
   ASSERT_LT(theFirst.size(), static_cast<size_t>(kMostTicks)) << "the soldier arrived in time";
 
   // The same game again.
-  EndGame();
-  KDReleaseUnitScripts();
-  for (KDComplexUnit* theUnit : mUnits) {
-    if (theUnit->mIsValid) theUnit->Invalidate();
-    theUnit->Dereference();
-  }
-  mUnits.clear();
-  KDPhysicsFixture::TearDown();
-  KDPhysicsFixture::SetUp();
-  KDInstallUnitConditionTables();
-  mTicksLeft = 0;
+  RestartFixture();
   const std::vector<uint32_t> theSecond = Play(theCase);
   EXPECT_EQ(theFirst, theSecond);
 }

@@ -10,21 +10,9 @@
 #include "kadrel/units/KDTileRegions.h"
 #include "kadrel/units/KDUnitSearches.h"
 #include "kadrel/world/KDSimulationSeam.h"
+#include "tests/kadrel/units/KDUnitTestDoubles.h"
 
 namespace {
-
-/// A goal kind of the test's own, aimed at a unit.
-class AimedGoal : public KDUnitGoal {
- public:
-  AimedGoal(uint8_t inType, KDUnit* inTarget) : KDUnitGoal(inType, 0), mTarget(inTarget) {}
-  std::unique_ptr<KDUnitGoal> Clone() const override { return std::make_unique<AimedGoal>(mGoalType, mTarget); }
-  bool IsEquivalent(const KDComplexUnit*, const KDComplexUnit*, const KDUnitGoal*) const override { return false; }
-  void GetTargetPoint(GE3DPoint& outPoint) const override { outPoint = GE3DPoint{}; }
-  void ReplaceUnitReference(KDUnit*, KDUnit*, KDComplexUnit*) override {}
-  bool CanStartOnUnit(KDComplexUnit*) override { return true; }
-  KDUnit* GetTargetUnit() const override { return mTarget; }
-  KDUnit* mTarget;
-};
 
 class KDUnitSearchesTest : public KDTargetSearchFixture {};
 
@@ -114,10 +102,10 @@ TEST_F(KDUnitSearchesTest, EnemiesInSightAndTheNearestAttacker) {
   EXPECT_EQ(theEnemies.size(), 1u);
   EXPECT_EQ(KDFindNearestAttacker(*theUnit), nullptr);
   KDComplexUnit* theNear = MakePlaced(MakeFighter(377, 1, 0), 12, 10, mEnemy);
-  theFar->AddGoal(std::make_unique<AimedGoal>(kkdugtAttackUnit, theUnit), 0);
+  theFar->AddGoal(std::make_unique<KDAimedTestGoal>(kkdugtAttackUnit, theUnit), 0);
   theFar->UpdateCurrentGoal();
   EXPECT_EQ(KDFindNearestAttacker(*theUnit), theFar);
-  theNear->AddGoal(std::make_unique<AimedGoal>(kkdugtGather, theUnit), 0);
+  theNear->AddGoal(std::make_unique<KDAimedTestGoal>(kkdugtGather, theUnit), 0);
   theNear->UpdateCurrentGoal();
   EXPECT_EQ(KDFindNearestAttacker(*theUnit), theNear);
   theUnit->mTargetState.mCurrentAttacker = theFar;
@@ -149,7 +137,7 @@ TEST_F(KDUnitSearchesTest, AWaitingGathererIsFoundOnTheFreeTilesTwoAway) {
   KDComplexUnit* theNear = MakePlaced(theCitizen, 11, 10);  // beside: not on the ring two away
   KDComplexUnit* theWaiting = MakePlaced(theCitizen, 12, 10);
   for (KDComplexUnit* theUnit : {theNear, theWaiting}) {
-    theUnit->AddGoal(std::make_unique<AimedGoal>(kkdugtGather, theResource), 0);
+    theUnit->AddGoal(std::make_unique<KDAimedTestGoal>(kkdugtGather, theResource), 0);
     theUnit->UpdateCurrentGoal();
     theUnit->mActionID = 4026;
   }
@@ -183,7 +171,7 @@ TEST_F(KDUnitSearchesTest, AimPointsAndDistancesFollowTheGoalAndTheGivenPoint) {
   EXPECT_EQ(thePoint.y, 14.0f);
   EXPECT_EQ(thePoint.z, mMap->GetTile(13, 14)->GetElevation());
   // An attack goal names the target.
-  theAttacker->AddGoal(std::make_unique<AimedGoal>(kkdugtAttackUnit, theTarget), 0);
+  theAttacker->AddGoal(std::make_unique<KDAimedTestGoal>(kkdugtAttackUnit, theTarget), 0);
   theAttacker->UpdateCurrentGoal();
   KDGetAttackAimPoint(*theAttacker, theUsed, nullptr, false);
   EXPECT_EQ(theUsed, theTarget);

@@ -17,22 +17,9 @@
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
+#include "tests/kadrel/units/KDUnitTestDoubles.h"
 
 namespace {
-
-/// Hands out instance ids and records every start.
-class RecordingService : public KDUnitEffectService {
- public:
-  std::vector<int32_t> StartInstances(KDUnit&, int32_t inEvent, int32_t, KDUnit*) override {
-    mStarted.push_back(inEvent);
-    return {++mNextID};
-  }
-  void RemoveInstance(int32_t) override {}
-  void EndInstance(int32_t) override {}
-  bool Started(int32_t inEvent) const { return std::find(mStarted.begin(), mStarted.end(), inEvent) != mStarted.end(); }
-  std::vector<int32_t> mStarted;
-  int32_t mNextID = 0;
-};
 
 class KDUnitFixture : public ::testing::Test {
  protected:
@@ -92,7 +79,7 @@ class KDUnitFixture : public ::testing::Test {
     return theUnit;
   }
 
-  RecordingService mService;
+  KDRecordingEffectService mService;
   KDPlayer* mOwner = nullptr;
   KDPlayer* mEnemy = nullptr;
   std::vector<KDUnitClass*> mClasses;

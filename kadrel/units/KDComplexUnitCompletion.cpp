@@ -1,0 +1,124 @@
+// Three small economy mechanisms of the complex unit: a building (or a unit
+// built in place) turning complete, the work position a gatherer holds at
+// a resource or building (which caps the gatherers of one place and wakes
+// a waiting one when a place frees up), and the resources a unit carries.
+// Simulation thread, world lock held.
+#include <algorithm>
+
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/player/KDPlayerClassValues.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/units/KDUnitGoal.h"
+#include "kadrel/units/KDUnitHelpers.h"
+#include "kadrel/units/KDUnitSearches.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace {
+
+constexpr int32_t kMiningBuildingKind = 24;
+constexpr int32_t kActWaitForOpenPosition = 4026;
+constexpr int32_t kActMoveToResource = 8008;
+constexpr int32_t kEffectSharedGarrison = 97;
+
+void ReplaceUnitReference(KDUnit*& ioLink, KDUnit* inUnit) {
+  if (inUnit != nullptr) inUnit->Reference();
+  KDUnit* const theOld = ioLink;
+  ioLink = inUnit;
+  if (theOld != nullptr) theOld->Dereference();
+}
+
+}  // namespace
+
+void KDComplexUnit::SetConstructionComplete(bool inComplete, bool inUpdateSight, bool inPreloadMedia) {
+  KDUnitClass* const theClass = mUnitClass;
+  KDPlayer* const theOwner = GetOwner();
+  if (!inComplete || mIsComplete != 0) {
+    mIsComplete = inComplete ? 1 : 0;
+  } else {
+    const bool theSight = inUpdateSight && theClass != nullptr && theClass->IsBuilding();
+    if (theSight) RemoveVisibility(mTileX, mTileY);
+    mIsComplete = 1;
+    if (theSight) AddVisibility(mTileX, mTileY);
+    // A unit that needed the tick only to be built leaves the per-tick set.
+    if (mHitPoints > 0 && theClass != nullptr && theClass->mContainerValues.mUpdatedOnlyWhileBusy != 0 &&
+        mClassUpgrade != nullptr && mClassUpgrade->mTicksWhileIncomplete != 0) {
+      gWorld.QueueUnitRemove(this, false);
+    }
+    // The render copies and the airports' air-traffic room come with the
+    // graphics and the aircraft.
+    if (theOwner != nullptr && theOwner->GetNumber() != 0) {
+      theOwner->OnBuildingCompleted(this);
+      const int32_t theCompletion = theClass != nullptr ? theClass->mContainerValues.mCompletionClassID : 0;
+      KDUnitClass* theNewClass = theCompletion != 0 ? KDGetUnitClass(theCompletion) : nullptr;
+      if (theNewClass != nullptr && mUnitID != kRTSNoUnitID) {
+        const GE3DPoint thePosition = GetPosition();
+        KDUnit* theNew = KDReplaceUnit(this, theOwner->GetNumber(), theNewClass, true);
+        KDComplexUnit* theNewComplex = theNew != nullptr ? theNew->mComplexUnit : nullptr;
+        if (theNewComplex != nullptr) theNewComplex->SetPosition(thePosition, true);
+      }
+    }
+    if (theClass != nullptr && theClass->mKind == kMiningBuildingKind) {
+      SetAction(kkdaidGatherResource);
+      DispatchCurrentAction();
+    }
+    // Preloading the class's technology media comes with the pre-loading
+    // thread, timed lives and limited-life buildings with the zones.
+    (void)inPreloadMedia;
+  }
+  if (inComplete) mWasEverComplete = 1;
+  if (mDependentUnit != nullptr) mDependentUnit->SetConstructionComplete(inComplete, inUpdateSight, inPreloadMedia);
+  RefreshZones(true);
+  if (theClass != nullptr && theClass->TestFlag(kFlagSharedGarrison) && theOwner != nullptr &&
+      !theOwner->mGarrisonedUnits.empty()) {
+    theClass->StartUnitEffects(kEffectSharedGarrison, 0, this, nullptr, false);
+  }
+}
+
+void KDComplexUnit::SetWorkPosition(KDUnit* inUnit) {
+  if (KDUnit* const theOld = mWorkPosition) {
+    gWorld.DecrementUnitCounter(theOld);
+    // A leaver that was itself waiting frees no place anyone waits for.
+    if (theOld->mIsValid && mAction != nullptr && mActionID != kActWaitForOpenPosition) {
+      KDComplexUnit* theWaiting = KDFindWaitingGatherer(*theOld);
+      const KDPlayer* theWaitingOwner = theWaiting != nullptr ? theWaiting->GetOwner() : nullptr;
+      if (theWaitingOwner != nullptr && gWorld.GetUnitCounter(theOld) < theWaitingOwner->mMaxWorkersPerTarget) {
+        theWaiting->SetAction(kActMoveToResource);
+        theWaiting->DispatchCurrentAction();
+      }
+    }
+    ReplaceUnitReference(mWorkPosition, nullptr);
+  }
+  if (inUnit != nullptr) {
+    ReplaceUnitReference(mWorkPosition, inUnit);
+    gWorld.IncrementUnitCounter(inUnit);
+  }
+}
+
+bool KDComplexUnit::AbsorbUnit(KDComplexUnit* inUnit) {
+  if (inUnit == nullptr || mUnitClass == nullptr || inUnit->mUnitClass == nullptr) return false;
+  const int32_t theSize = inUnit->mUnitClass->mPassengerSize;
+  if (mUnitClass->mResourceCarryCapacity - mCarriedAmount < theSize) return false;
+  // For garrison-upgrade buildings the carried fields count absorbed size
+  // and absorbed population.
+  mCarriedAmount += theSize;
+  mCarriedResourceType += KDGetPlayerClassValues(inUnit->mUnitClass).mPopulation;
+  TakeOffMap(inUnit, true);
+  // The owner's off-map record (location code 7) comes with the player
+  // services, the render-copy refresh with the graphics, and lowering the
+  // statistic of the unit's special kind with the statistics' kind codes.
+  inUnit->Kill(false, nullptr);
+  return true;
+}
+
+bool KDComplexUnit::AddCarriedResource(int32_t inAmount, int32_t inKind) {
+  const int32_t theCapacity = mUnitClass != nullptr ? mUnitClass->mResourceCarryCapacity : 0;
+  if (theCapacity - mCarriedAmount < inAmount) return false;
+  mCarriedAmount = std::max(0, mCarriedAmount + inAmount);
+  mCarriedResourceType = inKind;
+  return true;
+}
+
+void KDComplexUnit::SetMinedResource(KDUnit* inUnit) { ReplaceUnitReference(mMinedResource, inUnit); }

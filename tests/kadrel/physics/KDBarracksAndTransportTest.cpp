@@ -1,0 +1,165 @@
+// End to end, in a 48 x 48 game run by ticks: a barracks is given five
+// soldiers and a research to make, paid when queued, and one soldier is
+// taken out again with its exact refund; a transport takes four soldiers
+// in, is ordered across the map through its owner's unit state change, and
+// lets them out on free tiles where it stopped. The owner's resources end
+// at the expected totals, and a second run of the same game gives the same
+// checksum at every tick.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "kadrel/units/KDUGLocation.h"
+#include "tests/kadrel/physics/KDScriptedGameFixture.h"
+#include "tests/kadrel/units/KDProductionFixture.h"
+
+namespace kdbarracks {
+
+constexpr int32_t kGameSide = 49;  ///< 48 tiles a side
+constexpr int32_t kRecruitClassID = 120;
+constexpr int32_t kBarracksClassID = 300;
+constexpr int32_t kTransportClassID = 400;
+constexpr int32_t kSoldierItem = 1100;
+constexpr int32_t kDrillItem = 1200;
+constexpr std::array<int32_t, 5> kSoldierCost{0, 0, 25, 0, 60};
+constexpr std::array<int32_t, 5> kDrillCost{50, 0, 0, 75, 0};
+constexpr int32_t kStartAmount = 1000;
+constexpr int32_t kMostMoveTicks = 2000;
+const GE3DPoint kBarracksAt{8.0f, 8.0f, 0.0f};
+const GE3DPoint kTransportAt{12.0f, 24.0f, 0.0f};
+const GE3DPoint kTransportTarget{36.0f, 30.0f, 0.0f};
+
+/// What one game ends with.
+struct GameResult {
+  std::vector<uint32_t> mChecksums;
+  std::array<int32_t, 5> mResources{};
+  std::vector<int32_t> mQueue;
+  int32_t mUnderProduction = 0;
+  std::vector<std::pair<int32_t, int32_t>> mSoldierTiles;
+  GE3DPoint mTransportAt;
+  int32_t mFreeRoom = 0;
+};
+
+class KDBarracksAndTransportTest : public KDScriptedGameFixture {
+ protected:
+  void TearDown() override {
+    KDReleaseUnitClass(kRecruitClassID);
+    KDScriptedGameFixture::TearDown();
+  }
+
+  GameResult Play() {
+    GameResult theResult;
+    StartGame(kGameSide, [](int32_t, int32_t) { return false; });
+    KDUnitClass* theSoldierClass = MakeScriptedClass(kRecruitClassID, 5, "Soldier", {"Common.tai", "Soldier.tai"});
+    theSoldierClass->mPassengerSize = 1;
+    EXPECT_TRUE(KDRegisterUnitClass(theSoldierClass));
+    KDUnitClass* theTransportClass =
+        MakeScriptedClass(kTransportClassID, 16, "Transport", {"Common.tai", "Soldier.tai"});
+    theTransportClass->mContainerValues.mPassengerCapacity = 6;
+    theTransportClass->mRecordFloat948 = 3.0f;
+    KDUnitClass* theBarracksClass = MakeClass(kBarracksClassID, 2);
+
+    KDTestGiveTree(mOwner);
+    mData.clear();
+    KDTestAddTechItem(mData, mOwner, kSoldierItem, kRecruitClassID, kSoldierCost, 15000, 0);
+    KDTestAddTechItem(mData, mOwner, kDrillItem, 0, kDrillCost, 40000, 0);
+    mOwner->SetAllResources(kStartAmount);
+
+    KDComplexUnit* theBarracks = Make(theBarracksClass, kBarracksAt, mOwner);
+    KDComplexUnit* theTransport = Make(theTransportClass, kTransportAt, mOwner);
+    std::vector<KDComplexUnit*> theSoldiers;
+    for (int32_t i = 0; i < 4; ++i) {
+      theSoldiers.push_back(Make(theSoldierClass, GE3DPoint{10.0f + 2.0f * static_cast<float>(i), 20.0f, 0.0f}, mOwner));
+    }
+    mChecksums.clear();
+    Tick();
+    EXPECT_EQ(theTransport->mFreePassengerCapacity, 6) << "a new unit has its class's room";
+
+    // The player's orders to the barracks.
+    for (int32_t i = 0; i < 5; ++i) theBarracks->QueueProduction(kSoldierItem, false, true);
+    theBarracks->QueueProduction(kDrillItem, false, true);
+    Tick();
+    const std::array<int32_t, 5> theBeforeRemoval = KDTestResources(*mOwner);
+    theBarracks->RemoveProductionItems(kSoldierItem, false, true);
+    const std::array<int32_t, 5> theAfterRemoval = KDTestResources(*mOwner);
+    for (size_t k = 0; k < 5; ++k) EXPECT_EQ(theAfterRemoval[k] - theBeforeRemoval[k], kSoldierCost[k]) << k;
+
+    // The soldiers board the transport.
+    for (KDComplexUnit* theSoldier : theSoldiers) EXPECT_EQ(theTransport->LoadPassenger(theSoldier, false, true), 0);
+    Tick();
+    for (KDComplexUnit* theSoldier : theSoldiers) {
+      EXPECT_EQ(theSoldier->mTileX, kRTSOffMap);
+      EXPECT_EQ(theSoldier->mContainer, theTransport);
+    }
+
+    // The transport is ordered across the map and carries them along.
+    mOwner->AddUnitStateChange(KDPUnitStateChange{
+        theTransport->mUnitID, 1, kkdaidPrepareToMove,
+        std::make_shared<KDUGLocation>(kTransportTarget, 1, 1, 0, 0.0f, 0, 0, 0, 0, 0), 0, 0});
+    bool theLeftIdle = false;
+    for (int32_t i = 0; i < kMostMoveTicks; ++i) {
+      Tick();
+      theLeftIdle = theLeftIdle || theTransport->mActionID != kkdaidIdle;
+      if (theLeftIdle && theTransport->mActionID == kkdaidIdle) break;
+    }
+    EXPECT_TRUE(theLeftIdle);
+    theResult.mTransportAt = theTransport->GetPosition();
+    for (KDComplexUnit* theSoldier : theSoldiers) EXPECT_EQ(theSoldier->mTileX, kRTSOffMap) << "carried, off the map";
+
+    // It lets them out where it stands.
+    theTransport->UnloadAllPassengers(theTransport->mTileX, theTransport->mTileY, true);
+    for (int32_t i = 0; i < 20; ++i) Tick();
+    for (KDComplexUnit* theSoldier : theSoldiers) {
+      EXPECT_EQ(theSoldier->mContainer, nullptr);
+      theResult.mSoldierTiles.emplace_back(theSoldier->mTileX, theSoldier->mTileY);
+    }
+    theResult.mFreeRoom = theTransport->mFreePassengerCapacity;
+    theResult.mResources = KDTestResources(*mOwner);
+    for (const KDProductionEntry& theEntry : theBarracks->mProductionQueue) theResult.mQueue.push_back(theEntry.mItemID);
+    theResult.mUnderProduction = theBarracks->mResearchItem;
+    theResult.mChecksums = mChecksums;
+    return theResult;
+  }
+
+  std::deque<KDTechTreeNodeData> mData;
+};
+
+TEST_F(KDBarracksAndTransportTest, QueuesRefundsCarriesAndUnloadsTheSameWayTwice) {
+  const GameResult theFirst = Play();
+
+  // Four soldiers and the research stay paid for.
+  std::array<int32_t, 5> theExpected{};
+  for (size_t k = 0; k < 5; ++k) theExpected[k] = kStartAmount - 4 * kSoldierCost[k] - kDrillCost[k];
+  EXPECT_EQ(theFirst.mResources, theExpected);
+  EXPECT_EQ(theFirst.mQueue, (std::vector<int32_t>{kSoldierItem, kSoldierItem, kSoldierItem, kSoldierItem, kDrillItem}));
+  EXPECT_EQ(theFirst.mUnderProduction, kkdNoTechnology);
+
+  EXPECT_LT(std::hypot(theFirst.mTransportAt.x - kTransportTarget.x, theFirst.mTransportAt.y - kTransportTarget.y), 1.5f)
+      << "stopped at " << theFirst.mTransportAt.x << ", " << theFirst.mTransportAt.y;
+  EXPECT_EQ(theFirst.mFreeRoom, 6);
+  std::set<std::pair<int32_t, int32_t>> theTiles(theFirst.mSoldierTiles.begin(), theFirst.mSoldierTiles.end());
+  EXPECT_EQ(theTiles.size(), 4u) << "each on a tile of its own";
+  const int32_t theTransportX = static_cast<int32_t>(std::floor(theFirst.mTransportAt.x + 0.5f));
+  const int32_t theTransportY = static_cast<int32_t>(std::floor(theFirst.mTransportAt.y + 0.5f));
+  for (const auto& [x, y] : theFirst.mSoldierTiles) {
+    EXPECT_NE(x, kRTSOffMap);
+    EXPECT_LE(std::abs(x - theTransportX), 4) << x << ", " << y;
+    EXPECT_LE(std::abs(y - theTransportY), 4) << x << ", " << y;
+    EXPECT_FALSE(x == theTransportX && y == theTransportY);
+  }
+
+  RestartFixture();
+  KDReleaseUnitClass(kRecruitClassID);
+  const GameResult theSecond = Play();
+  EXPECT_EQ(theFirst.mChecksums, theSecond.mChecksums);
+  EXPECT_EQ(theFirst.mSoldierTiles, theSecond.mSoldierTiles);
+}
+
+}  // namespace kdbarracks
