@@ -28,6 +28,7 @@
 #include "engine/u/UResourceFile.h"
 #include "engine/u/UShutdown.h"
 #include "engine/ui/UIFontTable.h"
+#include "engine/ui/UIManager.h"
 #include "engine/um/UMFastMath.h"
 #include "engine/um/UMFloatingPoint.h"
 #include "engine/win/WINMessageBox.h"
@@ -41,6 +42,7 @@
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDKadrelShutdown.h"
 #include "kadrel/core/KDPersistentTypes.h"
+#include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/core/KDSplashScreen.h"
 #include "kadrel/core/KDStartupManager.h"
@@ -372,7 +374,14 @@ void ClearWorldAndGameState(bool inLeaveGame) {
 void KDShutdownGame() {
   gStartupManager.SetEnabled(false);
   gStartupManager.StopThread();
-  ESDebugOut("KDShutdownGame: not in this build yet: the graphics, pre-loading and communications threads\n");
+  ESDebugOut("KDShutdownGame: not in this build yet: the communications thread\n");
+  // Drawing stops first, so that no frame reads what the rest lets go; the
+  // graphics loop then ends, but its object stays until the simulation,
+  // which sets one of its events each turn, is gone.
+  if (gGraphicsThread != nullptr) {
+    gGraphicsThread->StopDrawingAndWait();
+    gGraphicsThread->Quit();
+  }
   // The clock stops before the world goes: no tick may run on a half-cleared
   // world.
   if (gPhysicsThread != nullptr) gPhysicsThread->PostAndWait(kRTSPhysicsStop);
@@ -417,6 +426,8 @@ void KDShutdownDisplay(bool) {
   }
   delete gMainWindow;
   gMainWindow = nullptr;
+  delete gUIManager;
+  gUIManager = nullptr;
   UIFontTable::Clear();
   GEShutdown();
 }
@@ -455,6 +466,11 @@ void KDShutdownWorkerObjects(bool) {
     gPhysicsThread->PostQuitAndWait();
     delete gPhysicsThread;
     gPhysicsThread = nullptr;
+  }
+  if (gGraphicsThread != nullptr) {
+    gGraphicsThread->Quit();  // returns at once when the loop has ended
+    delete gGraphicsThread;
+    gGraphicsThread = nullptr;
   }
   // No tick runs any more: the searches let their units and machines go
   // while the unit classes are still there.

@@ -8,6 +8,7 @@
 #include "engine/um/UMFloatingPoint.h"
 #include "kadrel/core/KDScenarioServices.h"
 #include "kadrel/core/KDStartupManager.h"
+#include "kadrel/graphics/KDGraphics.h"
 
 KDUserInterface* gUserInterfaceThread = nullptr;
 
@@ -19,6 +20,10 @@ KDUserInterface::KDUserInterface() : mThread(TSScheduler::GetCurrentThread()) {
 KDUserInterface::~KDUserInterface() { KDSetScenarioEndMailbox(nullptr); }
 
 int32_t KDUserInterface::Run(const UWideString& /*inCommandLine*/) {
+  if (gGraphicsThread != nullptr) {
+    gGraphicsThread->PostRefreshForms(false);
+    gGraphicsThread->StartDrawing();
+  }
   if (GEGetIsHeadless()) {
     ESDebugOut("KDUserInterface: no display, so the interface ends once start-up is done\n");
     PostQuit();
