@@ -381,6 +381,7 @@ void KDShutdownGame() {
   if (gGraphicsThread != nullptr) {
     gGraphicsThread->StopDrawingAndWait();
     gGraphicsThread->Quit();
+    ESDebugOut("KDShutdownGame: drawing has stopped and the graphics thread has ended\n");
   }
   // The clock stops before the world goes: no tick may run on a half-cleared
   // world.
