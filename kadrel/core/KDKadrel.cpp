@@ -69,6 +69,7 @@ WINSingleInstance sInstanceLock;
 WINHookHandle sWindowHook = 0;
 KDUserInterfaceHooks sUserInterface;
 KDSaveLoadHooks sSaveLoad;
+KDPreLoadingHooks sPreLoading;
 bool sMainWindowMadeOnce = false;
 std::mutex sCallbackLogLock;
 std::vector<char> sCallbacksRun;
@@ -139,6 +140,7 @@ int KDMain(const KDEntryOptions& inOptions) {
   gStartupDirectory = inOptions.mStartupDirectory;
   if (!gStartupDirectory.empty() && gStartupDirectory.back() != '/') gStartupDirectory += '/';
   sUserInterface = inOptions.mUserInterface;
+  sPreLoading = inOptions.mPreLoading;
   sSaveLoad = inOptions.mSaveLoad;
   KDSetSectionPrototypeMaker(sSaveLoad.mMakeSectionPrototype);
   sMainWindowMadeOnce = false;
@@ -380,14 +382,19 @@ void KDShutdownGame() {
   // which sets one of its events each turn, is gone.
   if (gGraphicsThread != nullptr) {
     gGraphicsThread->StopDrawingAndWait();
+  }
+  if (sPreLoading.mQuit != nullptr) sPreLoading.mQuit();
+  if (gGraphicsThread != nullptr) {
     gGraphicsThread->Quit();
-    ESDebugOut("KDShutdownGame: drawing has stopped and the graphics thread has ended\n");
+    ESDebugOut("KDShutdownGame: drawing has stopped, the pre-loader and the graphics thread have ended\n");
   }
   // The clock stops before the world goes: no tick may run on a half-cleared
   // world.
   if (gPhysicsThread != nullptr) gPhysicsThread->PostAndWait(kRTSPhysicsStop);
   ClearWorldAndGameState(true);
 }
+
+const KDPreLoadingHooks& KDGetEntryPreLoadingHooks() { return sPreLoading; }
 
 void KDShutdownEngine(bool) {
   RecordCallback('A');
@@ -468,6 +475,7 @@ void KDShutdownWorkerObjects(bool) {
     delete gPhysicsThread;
     gPhysicsThread = nullptr;
   }
+  if (sPreLoading.mDelete != nullptr) sPreLoading.mDelete();
   if (gGraphicsThread != nullptr) {
     gGraphicsThread->Quit();  // returns at once when the loop has ended
     delete gGraphicsThread;

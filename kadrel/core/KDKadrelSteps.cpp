@@ -338,5 +338,7 @@ void KDCreateWorkerObjects() {
   // The simulation waits for its start message; it sets the graphics
   // object's event once per turn.
   gPhysicsThread = new KDPhysics(gGraphicsThread->GetRenderNow(), sTimer);
+  const KDPreLoadingHooks& thePreLoading = KDGetEntryPreLoadingHooks();
+  if (thePreLoading.mCreate != nullptr) ESVerify(thePreLoading.mCreate());
   ESVerify(URegisterShutdown(KDShutdownWorkerObjects) == keseOK);
 }

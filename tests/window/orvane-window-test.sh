@@ -46,5 +46,5 @@ if [ "$status" -ne 0 ]; then
   cat orvane-window-test.log
   exit 1
 fi
-grep -q "the graphics thread has ended" orvane-window-test.log || { echo "the graphics thread did not end"; exit 1; }
+grep -q "the pre-loader and the graphics thread have ended" orvane-window-test.log || { echo "the graphics thread did not end"; exit 1; }
 echo "1 passed, 0 failed"

@@ -32,6 +32,7 @@
 #include "kadrel/world/KDWorld.h"
 #include "rts/physics/RTSServerMessage.h"
 #include "tests/kadrel/core/KDEntryTestSupport.h"
+#include "tests/kadrel/core/KDNewGameOptions.h"
 
 namespace fs = std::filesystem;
 
@@ -102,19 +103,7 @@ class KDRemoveUnitMessage : public RTSServerMessage {
   }
 };
 
-KDGameOptions ThreePersons() {
-  KDGameOptions theOptions;
-  theOptions.mGameKind = kkdgkNewScenarioLike;
-  theOptions.mMapSize = 0;
-  for (uint32_t i = 0; i < 3; ++i) {
-    KDPlayerSlotOptions& theSlot = theOptions.mPlayerSlots[i];
-    theSlot.mState = 1;
-    theSlot.mName = UWideString("P" + std::to_string(i));
-    theSlot.mValueD = static_cast<int32_t>(i);
-  }
-  theOptions.mPlayerSlots[0].mFlag1 = 1;
-  return theOptions;
-}
+KDGameOptions ThreePersons() { return KDNewGameOptions(3); }
 
 /// Runs turns [inFirst, inLast) as the communications deliver them: one
 /// tick each, every turn asking for the checksum, on the simulation thread
