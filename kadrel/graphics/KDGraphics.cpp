@@ -7,6 +7,7 @@
 #include "engine/ts/TSReadWriteLock.h"
 #include "engine/ts/TSScheduler.h"
 #include "engine/ui/UIManager.h"
+#include "kadrel/graphics/KDROUnitCopyingManager.h"
 #include "kadrel/graphics/KDScreenCaptureRequest.h"
 
 KDGraphics* gGraphicsThread = nullptr;
@@ -100,6 +101,10 @@ void KDGraphics::HandleMessage(uint32_t inId, uintptr_t inA, uintptr_t inB) {
       break;
     case kkdgReleaseGameScene:
       if (sSceneHooks.mReleaseScene != nullptr) sSceneHooks.mReleaseScene();
+      // The world's clear resets the copier too, under the world lock.
+      if (mWorldLock != nullptr) mWorldLock->WriteLock();
+      gUnitCopyingManager.Reset();
+      if (mWorldLock != nullptr) mWorldLock->WriteUnlock();
       break;
     case kkdgTakeScreenshot:
       TakeScreenshot(reinterpret_cast<KDScreenCaptureRequest*>(inA));
