@@ -195,7 +195,7 @@ const std::vector<KDStartupNodeEntry>& KDGetStartupNodeTable() {
       {52, "DB\\dbcivspecai.dat", {26}, kkdStepDatabaseNodes, false, true},
       {31, "db\\dbGameVariant.dat", {}, kkdStepDatabaseNodes, false, true},
       {32, "db\\dbpremadecivs.dat", {}, kkdStepDatabaseNodes, false, false},
-      {35, "db\\dbterraineffects.dat", {}, kkdStepDatabaseNodes, false, false},
+      {35, "db\\dbterraineffects.dat", {18}, kkdStepDatabaseNodes, false, true},
       {39, "db\\dbduvozercivtable.dat", {}, kkdStepDatabaseNodes, false, true},
       {40, "db\\dbcivspecificunitdefines.dat", {22}, kkdStepDatabaseNodes, false, true},
       {27, "db\\dbambientsounds.dat", {}, kkdStepDatabaseNodes, false, false},

@@ -109,6 +109,8 @@ uint32_t KDDataPreLoading::GetQueuedCount() const {
 }
 
 void KDDataPreLoading::Handle(uint32_t inId, uintptr_t inA, uintptr_t inB) {
+  // Counted first, so that a barrier's waiter sees every request before it.
+  ++mHandledCount;
   switch (inId) {
     case kkdplQuit:
       mQuit = true;
@@ -160,7 +162,6 @@ void KDDataPreLoading::Handle(uint32_t inId, uintptr_t inA, uintptr_t inB) {
     default:
       break;
   }
-  ++mHandledCount;
 }
 
 bool KDDataPreLoading::RunTurn() {

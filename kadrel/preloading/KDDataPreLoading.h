@@ -70,7 +70,7 @@ class KDDataPreLoading {
 
   /// Requests waiting now.
   uint32_t GetQueuedCount() const;
-  /// Requests handled since the thread started (for tests and diagnostics).
+  /// Requests taken up since the thread started (for tests and diagnostics).
   uint64_t GetHandledCount() const { return mHandledCount; }
 
  protected:
