@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
 
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -226,6 +227,14 @@ ESResult GEOpenGLRasterizer::ReadScreen(uint32_t, GESurface& outPicture) {
 
 bool GEOpenGLStart() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  // SDL falls back to drivers with no screen a person sees (offscreen,
+  // dummy): without a real display the headless back-end serves instead.
+  const char* theDriver = SDL_GetCurrentVideoDriver();
+  if (theDriver == nullptr || std::strcmp(theDriver, "offscreen") == 0 || std::strcmp(theDriver, "dummy") == 0 ||
+      std::strcmp(theDriver, "evdev") == 0) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
   SetContextAttributes();
   SDL_Window* theProbe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   SDL_GLContext theContext = theProbe != nullptr ? SDL_GL_CreateContext(theProbe) : nullptr;
