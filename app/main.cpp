@@ -6,6 +6,7 @@
 
 #include "kadrel/core/KDKadrel.h"
 #include "kadrel/persistent/KDSaveLoadHooks.h"
+#include "kadrel/preloading/KDDataPreLoading.h"
 #include "kadrel/ui/KDUserInterface.h"
 
 namespace {
@@ -32,5 +33,6 @@ int main(int argc, char** argv) {
   theOptions.mCommandLine = UWideString(theCommandLine);
   theOptions.mUserInterface = KDGetUserInterfaceHooks();
   theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  theOptions.mPreLoading = KDGetDataPreLoadingHooks();
   return KDMain(theOptions);
 }

@@ -1,16 +1,17 @@
 // The graphics service's start and its headless back-end.
 #include "engine/ge/GEInitialize.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
+#include "engine/ge/GEOpenGLRasterizer.h"
 #include "engine/ge/GERasterizer.h"
-
-namespace {
 
 // The modes a common monitor offers, each at 60 and 75 Hz and in 16 and 32
 // bits, in the order a driver lists them.
-std::vector<GEDisplayMode> MakeHeadlessModes() {
+std::vector<GEDisplayMode> GEMakeStandardModes() {
   const uint32_t kSizes[][2] = {{640, 480}, {800, 600}, {1024, 768}, {1152, 864},
                                 {1280, 960}, {1280, 1024}, {1600, 1200}};
   std::vector<GEDisplayMode> theModes;
@@ -24,6 +25,8 @@ std::vector<GEDisplayMode> MakeHeadlessModes() {
   return theModes;
 }
 
+namespace {
+
 class GEHeadlessRasterizer : public GERasterizer {
  public:
   GEHeadlessRasterizer() : GERasterizer("Headless") {
@@ -34,7 +37,7 @@ class GEHeadlessRasterizer : public GERasterizer {
     theCapabilities.mPixelVersionMajor = 1;
     theCapabilities.mPixelVersionMinor = 1;
     theCapabilities.mDeviceIdentifier = 0x4E4F4E45;  // "NONE": no device behind it
-    mScreens.push_back(new GEScreen("Headless Screen", MakeHeadlessModes(), true, true, 64u * 1024u * 1024u,
+    mScreens.push_back(new GEScreen("Headless Screen", GEMakeStandardModes(), true, true, 64u * 1024u * 1024u,
                                     theCapabilities));
   }
 };
@@ -42,6 +45,7 @@ class GEHeadlessRasterizer : public GERasterizer {
 struct GEState {
   std::mutex mLock;
   bool mInitialized = false;
+  bool mHeadless = true;
   std::vector<GERasterizer*> mRasterizers;
   GEHeadlessFaults mFaults;
 };
@@ -58,7 +62,12 @@ ESResult GEInitialize(const std::string& /*inStartupDirectory*/, void* /*inInsta
   std::lock_guard theGuard(theState.mLock);
   if (theState.mFaults.mFailInitialize) return keseFailed;
   if (theState.mInitialized) return keseOK;
-  theState.mRasterizers.push_back(new GEHeadlessRasterizer());
+  // ORVANE_HEADLESS=1 keeps every run without a window (the tests' default);
+  // otherwise the window and OpenGL serve when a display answers.
+  const char* theHeadless = std::getenv("ORVANE_HEADLESS");
+  const bool theWantsDisplay = theHeadless == nullptr || std::strcmp(theHeadless, "1") != 0;
+  theState.mHeadless = !(theWantsDisplay && GEOpenGLStart());
+  theState.mRasterizers.push_back(theState.mHeadless ? new GEHeadlessRasterizer() : GECreateOpenGLRasterizer());
   theState.mInitialized = true;
   return keseOK;
 }
@@ -68,6 +77,8 @@ void GEShutdown() {
   std::lock_guard theGuard(theState.mLock);
   for (GERasterizer* theRasterizer : theState.mRasterizers) delete theRasterizer;
   theState.mRasterizers.clear();
+  if (!theState.mHeadless) GEOpenGLStop();
+  theState.mHeadless = true;
   theState.mInitialized = false;
 }
 
@@ -77,7 +88,11 @@ bool GEGetIsInitialized() {
   return theState.mInitialized;
 }
 
-bool GEGetIsHeadless() { return true; }
+bool GEGetIsHeadless() {
+  GEState& theState = State();
+  std::lock_guard theGuard(theState.mLock);
+  return theState.mHeadless;
+}
 
 uint32_t GEGetRasterizerCount() {
   GEState& theState = State();

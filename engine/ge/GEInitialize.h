@@ -1,10 +1,15 @@
 // Start of the graphics service: picks the back-end and lists its
-// rasterizers. Only the headless back-end exists so far: one rasterizer,
-// "Headless", with one screen that reports the usual modes and draws nothing.
+// rasterizers. With a display that answers and an OpenGL 3.3 core context,
+// one rasterizer "OpenGL" draws in an SDL2 window; otherwise (and always
+// with ORVANE_HEADLESS=1) one rasterizer "Headless", with one screen that
+// reports the usual modes and draws nothing.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "engine/ge/GEDisplayMode.h"
 
 #include "engine/es/ESResult.h"
 
@@ -22,6 +27,9 @@ bool GEGetIsHeadless();
 uint32_t GEGetRasterizerCount();
 /// The inIndex-th rasterizer, or null.
 GERasterizer* GEGetRasterizer(uint32_t inIndex);
+
+/// The modes a common monitor offers (the headless and windowed screens').
+std::vector<GEDisplayMode> GEMakeStandardModes();
 
 /// Faults the headless back-end can be told to show (tests of start-up).
 struct GEHeadlessFaults {

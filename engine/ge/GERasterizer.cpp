@@ -1,9 +1,34 @@
 // Rasterizer and screen operations shared by every back-end.
 #include "engine/ge/GERasterizer.h"
 
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/fs/FSFile.h"
 #include "engine/fs/FSPath.h"
 #include "engine/ge/GEInitialize.h"
+#include "engine/ge/GESurface.h"
 #include "engine/ge/GEWindow.h"
+
+namespace {
+
+uint8_t ToByte(float inChannel) {
+  const float theClamped = std::clamp(inChannel, 0.0f, 1.0f);
+  return static_cast<uint8_t>(theClamped * 255.0f + 0.5f);
+}
+
+void AppendBytes(void* inContext, void* inData, int inSize) {
+  auto* theBytes = static_cast<std::vector<unsigned char>*>(inContext);
+  const auto* theData = static_cast<const unsigned char*>(inData);
+  theBytes->insert(theBytes->end(), theData, theData + inSize);
+}
+
+/// JPEG quality of saved screens (1..100).
+constexpr int kJPEGQuality = 90;
+
+}  // namespace
 
 ESResult GEScreen::GetMode(uint32_t inIndex, GEDisplayMode& outMode) const {
   if (inIndex >= mModes.size()) return keseOutOfRange;
@@ -94,4 +119,80 @@ void GERasterizer::SetViewport(int32_t inLeft, int32_t inTop, int32_t inRight, i
 
 void GERasterizer::GetViewport(int32_t (&outRect)[4]) const {
   for (int i = 0; i < 4; ++i) outRect[i] = mViewport[i];
+}
+
+// The base class draws nothing: its device is always ready and its picture
+// is the last clear colour over the screen's whole rectangle.
+int32_t GERasterizer::TestDevice(uint32_t /*inScreen*/) { return kgeDeviceReady; }
+
+int32_t GERasterizer::ResetDevice(uint32_t /*inScreen*/) { return kgeDeviceReady; }
+
+void GERasterizer::SetTexture(GETexture* /*inTexture*/, uint32_t /*inScreen*/) {}
+
+void GERasterizer::SetDrawParameter(float inValue, uint32_t /*inScreen*/) { mDrawParameter = inValue; }
+
+void GERasterizer::ClearToColour(float inRed, float inGreen, float inBlue, uint32_t /*inFlags*/,
+                                 uint32_t /*inScreen*/) {
+  mClearColour[0] = ToByte(inRed);
+  mClearColour[1] = ToByte(inGreen);
+  mClearColour[2] = ToByte(inBlue);
+}
+
+void GERasterizer::ClearDepthStencil(float /*inDepth*/, uint32_t /*inStencil*/, uint32_t /*inScreen*/) {}
+
+int32_t GERasterizer::BeginScene(uint32_t /*inScreen*/) { return 0; }
+
+int32_t GERasterizer::EndScene(uint32_t /*inScreen*/) { return 0; }
+
+void GERasterizer::Present(uint32_t /*inScreen*/) { ++mFrameCount; }
+
+void GERasterizer::SetQualityLevel(uint32_t inLevel, uint32_t /*inScreen*/) { mQualityLevel = inLevel; }
+
+void GERasterizer::PassThrough(uint32_t inWhich, uintptr_t inValue, uint32_t /*inScreen*/) {
+  if (inWhich < 3) mPassThrough[inWhich] = inValue;
+}
+
+bool GERasterizer::QueryState(uint32_t /*inScreen*/) { return false; }
+
+ESResult GERasterizer::ReadScreen(uint32_t inScreen, GESurface& outPicture) {
+  const GEScreen* theScreen = GetScreen(inScreen);
+  if (theScreen == nullptr) return keseOutOfRange;
+  int32_t theLeft = 0, theTop = 0;
+  uint32_t theWidth = 0, theHeight = 0;
+  theScreen->GetRectangle(theLeft, theTop, theWidth, theHeight);
+  outPicture = GESurface(theWidth, theHeight);
+  const GESurface::Pixel thePixel{mClearColour[0], mClearColour[1], mClearColour[2], 255};
+  std::fill_n(outPicture.GetPixels(), static_cast<size_t>(theWidth) * theHeight, thePixel);
+  return keseOK;
+}
+
+ESResult GERasterizer::SaveScreen(uint32_t inScreen, FSFileSpec& inFile, uint32_t inFormat) {
+  if (inFormat != kgeScreenBMP && inFormat != kgeScreenJPEG) return keseUnsupported;
+  GESurface thePicture;
+  ESResult theResult = ReadScreen(inScreen, thePicture);
+  if (theResult != keseOK) return theResult;
+  const int theWidth = static_cast<int>(thePicture.GetWidth());
+  const int theHeight = static_cast<int>(thePicture.GetHeight());
+  const size_t thePixelCount = static_cast<size_t>(theWidth) * theHeight;
+  std::vector<unsigned char> theRGB(thePixelCount * 3);
+  const GESurface::Pixel* thePixels = thePicture.GetPixels();
+  for (size_t i = 0; i < thePixelCount; ++i) {
+    theRGB[i * 3] = thePixels[i].mRed;
+    theRGB[i * 3 + 1] = thePixels[i].mGreen;
+    theRGB[i * 3 + 2] = thePixels[i].mBlue;
+  }
+  std::vector<unsigned char> theBytes;
+  const int theWritten =
+      inFormat == kgeScreenJPEG
+          ? stbi_write_jpg_to_func(AppendBytes, &theBytes, theWidth, theHeight, 3, theRGB.data(), kJPEGQuality)
+          : stbi_write_bmp_to_func(AppendBytes, &theBytes, theWidth, theHeight, 3, theRGB.data());
+  if (theWritten == 0) return keseWriteFailed;
+  theResult = inFile.Open(kfsOpenWrite);
+  if (theResult != keseOK) return theResult;
+  theResult = inFile.Write(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+  if (theResult != keseOK) {
+    inFile.Discard();
+    return theResult;
+  }
+  return inFile.Close();
 }

@@ -3,6 +3,7 @@
 // headless one (GEInitialize.cpp) draws nothing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,8 +11,20 @@
 #include "engine/es/ESResult.h"
 #include "engine/ge/GEDisplayMode.h"
 
+class FSFileSpec;
 class FSPath;
+class GESurface;
+class GETexture;
 class GEWindow;
+
+/// What the device test answers.
+inline constexpr int32_t kgeDeviceReady = 0;
+inline constexpr int32_t kgeDeviceLost = 7;
+/// What a device reset answers when the device can draw again (0 or this).
+inline constexpr int32_t kgeDeviceRestored = 2;
+/// Picture formats a screen is saved in.
+inline constexpr uint32_t kgeScreenBMP = 1;
+inline constexpr uint32_t kgeScreenJPEG = 2;
 
 /// What a screen's device reports of itself.
 struct GEDeviceCapabilities {
@@ -105,7 +118,54 @@ class GERasterizer {
   void SetViewport(int32_t inLeft, int32_t inTop, int32_t inRight, int32_t inBottom);
   void GetViewport(int32_t (&outRect)[4]) const;
 
+  // ---- Drawing a frame on a screen. The graphics thread alone calls these
+  // (the device test and the reset also come from the interface's device
+  // watch); a real back-end's context is current on the calling thread.
+  /// kgeDeviceReady when the device can draw now; kgeDeviceLost otherwise.
+  virtual int32_t TestDevice(uint32_t inScreen);
+  /// Tries to restore a lost device: 0 or kgeDeviceRestored when it can draw.
+  virtual int32_t ResetDevice(uint32_t inScreen);
+  /// The texture later draws use (null for none).
+  virtual void SetTexture(GETexture* inTexture, uint32_t inScreen);
+  /// The per-draw value the unit techniques set (0 at the start of a frame).
+  virtual void SetDrawParameter(float inValue, uint32_t inScreen);
+  float GetDrawParameter() const { return mDrawParameter; }
+  /// Clears the picture to a colour (channels 0..1); inFlags is the back-end's.
+  virtual void ClearToColour(float inRed, float inGreen, float inBlue, uint32_t inFlags, uint32_t inScreen);
+  /// Clears the depth and stencil planes.
+  virtual void ClearDepthStencil(float inDepth, uint32_t inStencil, uint32_t inScreen);
+  /// 0 when the scene began (or ended).
+  virtual int32_t BeginScene(uint32_t inScreen);
+  virtual int32_t EndScene(uint32_t inScreen);
+  /// Shows the finished picture (a buffer swap) and counts the frame.
+  virtual void Present(uint32_t inScreen);
+  /// Applies the graphics quality level (0..100).
+  virtual void SetQualityLevel(uint32_t inLevel, uint32_t inScreen);
+  uint32_t GetQualityLevel() const { return mQualityLevel; }
+  /// Three settings handed on unchanged by the graphics thread; a back-end
+  /// keeps the last value of each (inWhich 0..2).
+  virtual void PassThrough(uint32_t inWhich, uintptr_t inValue, uint32_t inScreen);
+  uintptr_t GetPassThrough(uint32_t inWhich) const { return inWhich < 3 ? mPassThrough[inWhich] : 0; }
+  /// The yes/no state query: true while the screen's picture is owned by the
+  /// device alone (full screen), so the forms need not be redrawn.
+  virtual bool QueryState(uint32_t inScreen);
+  /// The picture now on the screen, rows from the top.
+  virtual ESResult ReadScreen(uint32_t inScreen, GESurface& outPicture);
+  /// Writes the screen's picture into inFile as kgeScreenBMP or kgeScreenJPEG.
+  ESResult SaveScreen(uint32_t inScreen, FSFileSpec& inFile, uint32_t inFormat);
+  /// Frames presented since the rasterizer was made.
+  uint64_t GetFrameCount() const { return mFrameCount.load(); }
+
+  /// Set when the device must be restored: by the graphics thread's resume
+  /// and by the window code on deactivation; the next drawn frame clears it.
+  std::atomic<uint8_t> mResetPending{0};
+  /// A per-frame value the game's render step sets to 0 (back-end's meaning).
+  std::atomic<uint32_t> mFrameValue{0};
+
  protected:
+  /// The last clear colour, 0..255 per channel: the headless picture.
+  uint8_t mClearColour[3] = {0, 0, 0};
+  std::atomic<uint64_t> mFrameCount{0};
   std::vector<GEScreen*> mScreens;  ///< owned; filled by the back-end's Initialize
 
  private:
@@ -118,4 +178,7 @@ class GERasterizer {
   int32_t mGraphicsQuality = 0;
   float mBrightness[2] = {1.0f, 1.0f};
   int32_t mViewport[4] = {0, 0, 0, 0};
+  float mDrawParameter = 0.0f;
+  uint32_t mQualityLevel = 0;
+  uintptr_t mPassThrough[3] = {0, 0, 0};
 };

@@ -44,6 +44,9 @@ class GESurface {
   /// programmer error answering a black pixel.
   Pixel GetPixel(uint32_t inX, uint32_t inY) const;
   void SetPixel(uint32_t inX, uint32_t inY, const Pixel& inPixel);
+  /// Every pixel, row-major from the top (width × height of them).
+  Pixel* GetPixels() { return mPixels.data(); }
+  const Pixel* GetPixels() const { return mPixels.data(); }
 
  private:
   uint32_t mWidth = 0;

@@ -12,6 +12,7 @@ UResourceFile* gResource = nullptr;
 UResourceFile* gDBResource = nullptr;
 GEWindow* gMainWindow = nullptr;
 GERasterizer* gRasterizer = nullptr;
+UIManager* gUIManager = nullptr;
 FSPath* gDataPath = nullptr;
 FSArchive* gDataArchive = nullptr;
 FSArchive* gExtraArchive = nullptr;

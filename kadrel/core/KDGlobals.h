@@ -22,6 +22,7 @@ class RTSUnitManager;
 class SEConductor;
 class SESoundManager;
 class TMTimer;
+class UIManager;
 class UResourceFile;
 
 // ---- Constant texts -------------------------------------------------------
@@ -98,6 +99,9 @@ extern UResourceFile* gResource;    ///< "Language.dll"
 extern UResourceFile* gDBResource;  ///< "Language2.dll"
 extern GEWindow* gMainWindow;
 extern GERasterizer* gRasterizer;
+/// The interface manager: its critical section guards the forms (the
+/// graphics thread takes it for each frame's copies).
+extern UIManager* gUIManager;
 extern FSPath* gDataPath;
 extern FSArchive* gDataArchive;
 extern FSArchive* gExtraArchive;

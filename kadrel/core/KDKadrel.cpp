@@ -28,6 +28,7 @@
 #include "engine/u/UResourceFile.h"
 #include "engine/u/UShutdown.h"
 #include "engine/ui/UIFontTable.h"
+#include "engine/ui/UIManager.h"
 #include "engine/um/UMFastMath.h"
 #include "engine/um/UMFloatingPoint.h"
 #include "engine/win/WINMessageBox.h"
@@ -43,6 +44,7 @@
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDKadrelShutdown.h"
 #include "kadrel/core/KDPersistentTypes.h"
+#include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/core/KDSplashScreen.h"
 #include "kadrel/core/KDStartupManager.h"
@@ -73,6 +75,7 @@ WINSingleInstance sInstanceLock;
 WINHookHandle sWindowHook = 0;
 KDUserInterfaceHooks sUserInterface;
 KDSaveLoadHooks sSaveLoad;
+KDPreLoadingHooks sPreLoading;
 bool sMainWindowMadeOnce = false;
 std::mutex sCallbackLogLock;
 std::vector<char> sCallbacksRun;
@@ -143,6 +146,7 @@ int KDMain(const KDEntryOptions& inOptions) {
   gStartupDirectory = inOptions.mStartupDirectory;
   if (!gStartupDirectory.empty() && gStartupDirectory.back() != '/') gStartupDirectory += '/';
   sUserInterface = inOptions.mUserInterface;
+  sPreLoading = inOptions.mPreLoading;
   sSaveLoad = inOptions.mSaveLoad;
   KDSetSectionPrototypeMaker(sSaveLoad.mMakeSectionPrototype);
   sMainWindowMadeOnce = false;
@@ -379,12 +383,25 @@ void ClearWorldAndGameState(bool inLeaveGame) {
 void KDShutdownGame() {
   gStartupManager.SetEnabled(false);
   gStartupManager.StopThread();
-  ESDebugOut("KDShutdownGame: not in this build yet: the graphics, pre-loading and communications threads\n");
+  ESDebugOut("KDShutdownGame: not in this build yet: the communications thread\n");
+  // Drawing stops first, so that no frame reads what the rest lets go; the
+  // graphics loop then ends, but its object stays until the simulation,
+  // which sets one of its events each turn, is gone.
+  if (gGraphicsThread != nullptr) {
+    gGraphicsThread->StopDrawingAndWait();
+  }
+  if (sPreLoading.mQuit != nullptr) sPreLoading.mQuit();
+  if (gGraphicsThread != nullptr) {
+    gGraphicsThread->Quit();
+    ESDebugOut("KDShutdownGame: drawing has stopped, the pre-loader and the graphics thread have ended\n");
+  }
   // The clock stops before the world goes: no tick may run on a half-cleared
   // world.
   if (gPhysicsThread != nullptr) gPhysicsThread->PostAndWait(kRTSPhysicsStop);
   ClearWorldAndGameState(true);
 }
+
+const KDPreLoadingHooks& KDGetEntryPreLoadingHooks() { return sPreLoading; }
 
 void KDShutdownEngine(bool) {
   RecordCallback('A');
@@ -438,6 +455,8 @@ void KDShutdownDisplay(bool) {
   }
   delete gMainWindow;
   gMainWindow = nullptr;
+  delete gUIManager;
+  gUIManager = nullptr;
   UIFontTable::Clear();
   GEShutdown();
 }
@@ -481,6 +500,12 @@ void KDShutdownWorkerObjects(bool) {
     gPhysicsThread->PostQuitAndWait();
     delete gPhysicsThread;
     gPhysicsThread = nullptr;
+  }
+  if (sPreLoading.mDelete != nullptr) sPreLoading.mDelete();
+  if (gGraphicsThread != nullptr) {
+    gGraphicsThread->Quit();  // returns at once when the loop has ended
+    delete gGraphicsThread;
+    gGraphicsThread = nullptr;
   }
   // No tick runs any more: the searches let their units and machines go
   // while the unit classes are still there.

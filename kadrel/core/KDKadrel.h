@@ -32,6 +32,15 @@ struct KDSaveLoadHooks {
   void (*mResetGameState)() = nullptr;
 };
 
+/// What the entry needs of the data pre-loading thread, which lives above
+/// this component: make it (true when it exists afterwards), end its loop,
+/// delete it.
+struct KDPreLoadingHooks {
+  bool (*mCreate)() = nullptr;
+  void (*mQuit)() = nullptr;
+  void (*mDelete)() = nullptr;
+};
+
 struct KDEntryOptions {
   /// The start-up folder (host path): the executable's folder, which holds
   /// the string tables, with "data/" below it.
@@ -41,6 +50,7 @@ struct KDEntryOptions {
   UWideString mCommandLine;
   KDUserInterfaceHooks mUserInterface;
   KDSaveLoadHooks mSaveLoad;
+  KDPreLoadingHooks mPreLoading;
   void* mInstance = nullptr;
 };
 

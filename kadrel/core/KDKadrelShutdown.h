@@ -22,3 +22,7 @@ void KDShutdownGameServices(bool inClean);
 void KDShutdownWorkerObjects(bool inClean);
 /// The persistent list, as a recorded callback.
 void KDShutdownPersistentTypes(bool inClean);
+
+struct KDPreLoadingHooks;
+/// The pre-loading hooks the entry was given.
+const KDPreLoadingHooks& KDGetEntryPreLoadingHooks();

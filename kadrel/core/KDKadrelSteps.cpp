@@ -22,6 +22,7 @@
 #include "engine/u/UShutdown.h"
 #include "engine/um/UMFloatingPoint.h"
 #include "engine/ui/UIInitialize.h"
+#include "engine/ui/UIManager.h"
 #include "kadrel/communications/KDBinaryChecksumManager.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMessageFactory.h"
@@ -37,6 +38,8 @@
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/database/KDTerrainColorTable.h"
 #include "kadrel/graphics/KDDNewGfxEffects.h"
+#include "kadrel/graphics/KDGraphics.h"
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/physics/KDPForceObject.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/physics/KDPhysicsModel.h"
@@ -83,6 +86,13 @@ KDMediaPreferences QueryMediaPreferences() {
   const KDPreferenceData& thePreferences = gPreferences.GetData();
   return KDMediaPreferences{thePreferences.mShowBlood != 0, thePreferences.mIsBloodAllowed != 0,
                             thePreferences.mHighResolutionAnimations != 0};
+}
+
+/// What the graphics thread reads of the stored preferences, asked at each
+/// use so that a change in the options applies at once.
+KDGraphicsSettings QueryGraphicsSettings() {
+  const KDPreferenceData& thePreferences = gPreferences.GetData();
+  return KDGraphicsSettings{thePreferences.mAllowScreenshots != 0, thePreferences.mTakeJPGScreenshots != 0};
 }
 
 /// Node 13: the terrain colour palette is a picture on the data search
@@ -215,8 +225,8 @@ const std::vector<KDStartupNodeEntry>& KDGetStartupNodeTable() {
       {26, "db\\dbcpbehavior.dat", {}, kkdStepDatabaseNodes, false, true},
       {52, "DB\\dbcivspecai.dat", {26}, kkdStepDatabaseNodes, false, true},
       {31, "db\\dbGameVariant.dat", {}, kkdStepDatabaseNodes, false, true},
-      {32, "db\\dbpremadecivs.dat", {}, kkdStepDatabaseNodes, false,true},
-      {35, "db\\dbterraineffects.dat", {}, kkdStepDatabaseNodes, false, false},
+      {32, "db\\dbpremadecivs.dat", {}, kkdStepDatabaseNodes, false, true},
+      {35, "db\\dbterraineffects.dat", {18}, kkdStepDatabaseNodes, false, true},
       {39, "db\\dbduvozercivtable.dat", {}, kkdStepDatabaseNodes, false, true},
       {40, "db\\dbcivspecificunitdefines.dat", {22}, kkdStepDatabaseNodes, false, true},
       {27, "db\\dbambientsounds.dat", {}, kkdStepDatabaseNodes, false, false},
@@ -303,7 +313,9 @@ void KDCreateManagers() {
   }
   ESVerify(ISInitialize(nullptr, gMainWindow, gResource, 100, 250) == keseOK);
   gStartupManager.ExecuteNode(48);
-  ReportNotBuilt("KDCreateManagers", "the user-interface manager, render layers and render techniques");
+  gUIManager = new UIManager();
+  ESVerify(gUIManager != NULL);
+  ReportNotBuilt("KDCreateManagers", "the interface's forms, render layers and render techniques");
   KDCreateFonts();
   KDSetViewRectangle(KDViewRectangle{0, 0, 1600, 1200});
   KDAutoDetectGraphicsSettings(false);
@@ -365,9 +377,15 @@ void KDCreateGameServices() {
 
 void KDCreateWorkerObjects() {
   gStartupManager.ExecuteNode(48);
-  ReportNotBuilt("KDCreateWorkerObjects", "the music, graphics and data pre-loading threads");
-  // The simulation waits for its start message; the graphics object will
-  // hand it the event that wakes the renderer.
-  gPhysicsThread = new KDPhysics(nullptr, sTimer);
+  ReportNotBuilt("KDCreateWorkerObjects", "the music thread");
+  gGraphicsThread = new KDGraphics(gRasterizer, static_cast<uint32_t>(gPreferences.GetData().mScreenID), gUIManager,
+                                   0, QueryGraphicsSettings);
+  ESVerify(gGraphicsThread != NULL);
+  gGraphicsThread->SetWorldLock(gWorld.GetLock());
+  // The simulation waits for its start message; it sets the graphics
+  // object's event once per turn.
+  gPhysicsThread = new KDPhysics(gGraphicsThread->GetRenderNow(), sTimer);
+  const KDPreLoadingHooks& thePreLoading = KDGetEntryPreLoadingHooks();
+  if (thePreLoading.mCreate != nullptr) ESVerify(thePreLoading.mCreate());
   ESVerify(URegisterShutdown(KDShutdownWorkerObjects) == keseOK);
 }

@@ -368,6 +368,13 @@ constexpr KDFieldLayout kFields[] = {kID, kKeptValue108, kPairSets, kPairFactors
 const KDTableLayout kTable{kkdttGameVariant, "DBGameVariant", "db\\dbGameVariant.dat", 332, std::span<const char* const>(kNoStrings, 0), std::span<const KDFieldLayout>(kFields), KDReadPolicy::kContinue};
 }  // namespace KDGameVariantLayout
 
+namespace KDTerrainEffectLayout {
+namespace {
+constexpr KDFieldLayout kFields[] = {kPairs};
+}  // namespace
+const KDTableLayout kTable{kkdttTerrainEffects, "DBTerrainEffects", "db\\dbterraineffects.dat", 72, std::span<const char* const>(kNoStrings, 0), std::span<const KDFieldLayout>(kFields), KDReadPolicy::kContinue};
+}  // namespace KDTerrainEffectLayout
+
 namespace KDCliffTerrainLayout {
 namespace {
 constexpr KDFieldLayout kFields[] = {kName, kID, kValues, kFlag};
@@ -442,6 +449,7 @@ const KDTableLayout* const kLayouts[] = {
     &KDStartingResourcesLayout::kTable,
     &KDGameVariantLayout::kTable,
     &KDCliffTerrainLayout::kTable,
+    &KDTerrainEffectLayout::kTable,
     &KDCivilizationLayout::kTable,
     &KDCivSpecificUnitDefineLayout::kTable,
     &KDCivSpecificAILayout::kTable,

@@ -32,6 +32,7 @@ enum KDTableType : uint32_t {
   kkdttPremadeCivilizations = 32,
   kkdttCliffTerrain = 33,
   kkdttCivPowers = 34,
+  kkdttTerrainEffects = 35,
   kkdttDuvozerCiv = 39,
   kkdttCivSpecificUnitDefines = 40,
   kkdttNewGfxEffects = 38,
@@ -264,6 +265,12 @@ inline constexpr KDFieldLayout kValues304{"Values304", 304, kkdftInt32, 2};
 inline constexpr KDFieldLayout kFlag324{"Flag324", 324, kkdftByte};
 extern const KDTableLayout kTable;
 }  // namespace KDGameVariantLayout
+
+namespace KDTerrainEffectLayout {
+/// Eight (key, graphic-effect index) pairs after 8 bytes the game does not read.
+inline constexpr KDFieldLayout kPairs{"Pairs", 8, kkdftInt32, 16};
+extern const KDTableLayout kTable;
+}  // namespace KDTerrainEffectLayout
 
 namespace KDCliffTerrainLayout {
 inline constexpr KDFieldLayout kName{"Name", 0, kkdftText, 104};

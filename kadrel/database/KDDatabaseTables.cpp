@@ -7,6 +7,7 @@
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/database/KDTerrainColorTable.h"
+#include "kadrel/database/KDTerrainEffectTable.h"
 #include "kadrel/database/KDTerrainTables.h"
 
 namespace {
@@ -29,6 +30,7 @@ struct TableEntry {
 // graphic objects, effects point at them) go before that table.
 const TableEntry kTables[] = {
     {kkdttAnimals, KDAnimal::Load, KDAnimal::Release},
+    {kkdttTerrainEffects, KDLoadTerrainEffectTable, KDReleaseTerrainEffectTable},
     {kkdttGfxEffects, KDLoadDBGfxEffects, KDReleaseDBGfxEffects},
     {kkdttGraphics, KDLoadDBGraphics, KDReleaseDBGraphics},
     {kkdttMusicObjects, KDLoadDBMusicObjects, KDReleaseDBMusicObjects},

@@ -229,7 +229,7 @@ void KDMap::RepositionUnit(RTSUnit* inUnit) {
       theUnit->mTile = GetTile(theColumn, theRow);
       theUnit->Dereference();
     }
-    gUnitCopyingManager.mCopyAgain = true;
+    KDInvalidateRenderCaches();
   }
   gGameRunning = theWasRunning;
 }

@@ -497,7 +497,7 @@ void KDUnit::CopyUnitStateFrom(RTSUnit* inOther, bool) {
       theOther->AddAreaEffectIcon(theIcon.mTemplateIndex);
     }
   }
-  if (mRenderCopyIndex != -1 || theOther->mRenderCopyIndex != -1) gUnitCopyingManager.mCopyAgain = true;
+  if (mRenderCopyIndex != -1 || theOther->mRenderCopyIndex != -1) KDInvalidateRenderCaches();
 }
 
 void KDUnit::ResolveUnitHitPoints() {

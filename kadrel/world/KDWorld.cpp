@@ -13,6 +13,7 @@
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/database/KDTerrainTables.h"
+#include "kadrel/graphics/KDROUnitCopyingManager.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDUnit.h"
@@ -276,6 +277,8 @@ void KDWorld::Clear() {
   mClearing = true;
   // Queued searches give their units back before the players let them go.
   gPathManager.Reset();
+  // The units' copy indexes go with them: no node may outlive its unit.
+  gUnitCopyingManager.Reset();
   if (mMap != nullptr) BuildGameSummary();
   mWindSystem.reset();
   ReleasePlayers();

@@ -380,7 +380,7 @@ TEST_P(KDMapVisionReposition, UnitsFollowTheGround) {
   theUnit->mTile = mMap->GetTile(theCase.mListedColumn, 6);
   theUnit->mTile->AddUnit(theUnit);
   const int32_t theReferences = theUnit->GetReferenceCount();
-  gUnitCopyingManager.mCopyAgain = false;
+  gUnitCopyingManager.mAllInvalid = false;
   gGameRunning = true;
 
   // Raise tile (4, 6) and ramp the ground around it.
@@ -403,7 +403,7 @@ TEST_P(KDMapVisionReposition, UnitsFollowTheGround) {
   });
   EXPECT_EQ(theUnit->GetReferenceCount(), theReferences);
   EXPECT_EQ(theUnit->mCopyFlag, theCase.mLinked);
-  EXPECT_EQ(gUnitCopyingManager.mCopyAgain, !theCase.mLinked);
+  EXPECT_EQ(gUnitCopyingManager.mAllInvalid.load(), !theCase.mLinked);
   EXPECT_TRUE(gGameRunning);
 
   theUnit->mTile->RemoveUnit(theUnit);

@@ -41,6 +41,7 @@
 #include "engine/ne/NEMessage.h"
 #include "tests/kadrel/core/KDEntryTestSupport.h"
 #include "tests/kadrel/core/KDGameRunTestSupport.h"
+#include "tests/kadrel/core/KDNewGameOptions.h"
 
 namespace fs = std::filesystem;
 
@@ -131,19 +132,7 @@ class KDRemoveUnitMessage : public NEMessage {
   }
 };
 
-KDGameOptions ThreePersons() {
-  KDGameOptions theOptions;
-  theOptions.mGameKind = kkdgkNewScenarioLike;
-  theOptions.mMapSize = 0;
-  for (uint32_t i = 0; i < 3; ++i) {
-    KDPlayerSlotOptions& theSlot = theOptions.mPlayerSlots[i];
-    theSlot.mState = 1;
-    theSlot.mName = UWideString("P" + std::to_string(i));
-    theSlot.mValueD = static_cast<int32_t>(i);
-  }
-  theOptions.mPlayerSlots[0].mFlag1 = 1;
-  return theOptions;
-}
+KDGameOptions ThreePersons() { return KDNewGameOptions(3); }
 
 /// A game message issued by the host's own player (254) as the interface
 /// sends it: numbered by the communications object, then carried as bytes

@@ -1,0 +1,300 @@
+// The SDL2 window and OpenGL 3.3 core rasterizer, and the window's events.
+#include "engine/ge/GEOpenGLRasterizer.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_opengl.h>
+
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "engine/es/ESDebugOut.h"
+#include "engine/ge/GEInitialize.h"
+#include "engine/ge/GESurface.h"
+#include "engine/ge/GEWindow.h"
+#include "engine/ge/GEWindowEvents.h"
+
+namespace {
+
+std::mutex sEventLock;
+std::deque<GEWindowEvent> sPushedEvents;
+bool sVideoStarted = false;
+
+void SetContextAttributes() {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+}
+
+/// The game window on the desktop.
+class GESDLWindow : public GEWindow {
+ public:
+  GESDLWindow(SDL_Window* inWindow, const std::string& inTitle, const std::string& inClassName, int32_t inLeft,
+              int32_t inTop, uint32_t inWidth, uint32_t inHeight, bool inWindowed)
+      : GEWindow(inTitle, inClassName, inLeft, inTop, inWidth, inHeight, inWindowed), mWindow(inWindow) {}
+  ~GESDLWindow() override;
+  void Resize(uint32_t inWidth, uint32_t inHeight) override {
+    GEWindow::Resize(inWidth, inHeight);
+    SDL_SetWindowSize(mWindow, static_cast<int>(inWidth), static_cast<int>(inHeight));
+  }
+  void SetFocus() override { SDL_RaiseWindow(mWindow); }
+  SDL_Window* GetSDLWindow() const { return mWindow; }
+
+ private:
+  SDL_Window* mWindow;
+};
+
+class GEOpenGLScreen;
+
+class GEOpenGLRasterizer : public GERasterizer {
+ public:
+  GEOpenGLRasterizer();
+  ~GEOpenGLRasterizer() override { ReleaseContext(); }
+  void Shutdown() override {
+    ReleaseContext();
+    GERasterizer::Shutdown();
+  }
+
+  int32_t TestDevice(uint32_t inScreen) override;
+  int32_t ResetDevice(uint32_t inScreen) override { return TestDevice(inScreen); }
+  void ClearToColour(float inRed, float inGreen, float inBlue, uint32_t inFlags, uint32_t inScreen) override;
+  void ClearDepthStencil(float inDepth, uint32_t inStencil, uint32_t inScreen) override;
+  int32_t BeginScene(uint32_t inScreen) override;
+  void Present(uint32_t inScreen) override;
+  ESResult ReadScreen(uint32_t inScreen, GESurface& outPicture) override;
+
+  /// The window now drawn on (made by the screen), or null.
+  void SetWindow(GESDLWindow* inWindow);
+  void ForgetWindow(GESDLWindow* inWindow);
+
+ private:
+  /// Makes the context on the calling thread the first time; true when the
+  /// calling thread has it current and there is a window.
+  bool MakeCurrent();
+  void ReleaseContext();
+
+  std::mutex mWindowLock;
+  GESDLWindow* mWindow = nullptr;
+  SDL_GLContext mContext = nullptr;
+  std::thread::id mContextThread;
+};
+
+class GEOpenGLScreen : public GEScreen {
+ public:
+  GEOpenGLScreen(GEOpenGLRasterizer& inOwner, std::vector<GEDisplayMode> inModes)
+      : GEScreen("OpenGL Screen", std::move(inModes), true, false, 0, GEDeviceCapabilities{true, 3, 3, 3, 3, 0}),
+        mOwner(inOwner) {}
+  ESResult CreateWindow(const std::string& inTitle, const std::string& inClassName, int32_t inLeft, int32_t inTop,
+                        uint32_t inWidth, uint32_t inHeight, bool inWindowed, GEWindow*& outWindow) override {
+    outWindow = nullptr;
+    if (GEGetHeadlessFaults().mFailWindow) return keseFailed;
+    SetContextAttributes();
+    Uint32 theFlags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+    if (!inWindowed) theFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_Window* theWindow = SDL_CreateWindow(inTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                             static_cast<int>(inWidth), static_cast<int>(inHeight), theFlags);
+    if (theWindow == nullptr) {
+      ESDebugOut("GEOpenGLScreen: no window: %s\n", SDL_GetError());
+      return keseFailed;
+    }
+    auto* theOurs = new GESDLWindow(theWindow, inTitle, inClassName, inLeft, inTop, inWidth, inHeight, inWindowed);
+    mOwner.SetWindow(theOurs);
+    outWindow = theOurs;
+    return keseOK;
+  }
+  void GetRectangle(int32_t& outLeft, int32_t& outTop, uint32_t& outWidth, uint32_t& outHeight) const override {
+    SDL_Rect theBounds{0, 0, 1024, 768};
+    SDL_GetDisplayBounds(0, &theBounds);
+    outLeft = theBounds.x;
+    outTop = theBounds.y;
+    outWidth = static_cast<uint32_t>(theBounds.w);
+    outHeight = static_cast<uint32_t>(theBounds.h);
+  }
+
+ private:
+  GEOpenGLRasterizer& mOwner;
+};
+
+GEOpenGLRasterizer* sRasterizer = nullptr;
+
+GESDLWindow::~GESDLWindow() {
+  if (sRasterizer != nullptr) sRasterizer->ForgetWindow(this);
+  SDL_DestroyWindow(mWindow);
+}
+
+GEOpenGLRasterizer::GEOpenGLRasterizer() : GERasterizer("OpenGL") {
+  mScreens.push_back(new GEOpenGLScreen(*this, GEMakeStandardModes()));
+  sRasterizer = this;
+}
+
+void GEOpenGLRasterizer::SetWindow(GESDLWindow* inWindow) {
+  std::lock_guard theGuard(mWindowLock);
+  mWindow = inWindow;
+}
+
+void GEOpenGLRasterizer::ForgetWindow(GESDLWindow* inWindow) {
+  std::lock_guard theGuard(mWindowLock);
+  if (mWindow == inWindow) mWindow = nullptr;
+}
+
+bool GEOpenGLRasterizer::MakeCurrent() {
+  std::lock_guard theGuard(mWindowLock);
+  if (mWindow == nullptr) return false;
+  if (mContext == nullptr) {
+    SetContextAttributes();
+    mContext = SDL_GL_CreateContext(mWindow->GetSDLWindow());
+    if (mContext == nullptr) {
+      ESDebugOut("GEOpenGLRasterizer: no context: %s\n", SDL_GetError());
+      return false;
+    }
+    mContextThread = std::this_thread::get_id();
+    SDL_GL_SetSwapInterval(0);
+  }
+  return mContextThread == std::this_thread::get_id() &&
+         SDL_GL_MakeCurrent(mWindow->GetSDLWindow(), mContext) == 0;
+}
+
+void GEOpenGLRasterizer::ReleaseContext() {
+  std::lock_guard theGuard(mWindowLock);
+  if (mContext != nullptr) SDL_GL_DeleteContext(mContext);
+  mContext = nullptr;
+}
+
+int32_t GEOpenGLRasterizer::TestDevice(uint32_t) {
+  std::lock_guard theGuard(mWindowLock);
+  if (mWindow == nullptr) return kgeDeviceLost;
+  // A minimised window has no picture to draw on.
+  return (SDL_GetWindowFlags(mWindow->GetSDLWindow()) & SDL_WINDOW_MINIMIZED) != 0 ? kgeDeviceLost : kgeDeviceReady;
+}
+
+void GEOpenGLRasterizer::ClearToColour(float inRed, float inGreen, float inBlue, uint32_t inFlags,
+                                       uint32_t inScreen) {
+  GERasterizer::ClearToColour(inRed, inGreen, inBlue, inFlags, inScreen);
+  if (!MakeCurrent()) return;
+  glClearColor(inRed, inGreen, inBlue, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void GEOpenGLRasterizer::ClearDepthStencil(float inDepth, uint32_t inStencil, uint32_t) {
+  if (!MakeCurrent()) return;
+  glClearDepth(inDepth);
+  glClearStencil(static_cast<GLint>(inStencil));
+  glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+int32_t GEOpenGLRasterizer::BeginScene(uint32_t) {
+  if (!MakeCurrent()) return 1;
+  int theWidth = 0, theHeight = 0;
+  SDL_GL_GetDrawableSize(mWindow->GetSDLWindow(), &theWidth, &theHeight);
+  glViewport(0, 0, theWidth, theHeight);
+  return 0;
+}
+
+void GEOpenGLRasterizer::Present(uint32_t inScreen) {
+  if (!MakeCurrent()) return;
+  SDL_GL_SwapWindow(mWindow->GetSDLWindow());
+  GERasterizer::Present(inScreen);
+}
+
+ESResult GEOpenGLRasterizer::ReadScreen(uint32_t, GESurface& outPicture) {
+  if (!MakeCurrent()) return keseNotInitialized;
+  int theWidth = 0, theHeight = 0;
+  SDL_GL_GetDrawableSize(mWindow->GetSDLWindow(), &theWidth, &theHeight);
+  if (theWidth <= 0 || theHeight <= 0) return keseFailed;
+  std::vector<unsigned char> theRows(static_cast<size_t>(theWidth) * theHeight * 4);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, theWidth, theHeight, GL_RGBA, GL_UNSIGNED_BYTE, theRows.data());
+  if (glGetError() != GL_NO_ERROR) return keseFailed;
+  outPicture = GESurface(static_cast<uint32_t>(theWidth), static_cast<uint32_t>(theHeight));
+  GESurface::Pixel* thePixels = outPicture.GetPixels();
+  // GL's rows start at the bottom; the picture's at the top.
+  for (int y = 0; y < theHeight; ++y) {
+    const unsigned char* theRow = &theRows[static_cast<size_t>(theHeight - 1 - y) * theWidth * 4];
+    for (int x = 0; x < theWidth; ++x) {
+      thePixels[static_cast<size_t>(y) * theWidth + x] =
+          GESurface::Pixel{theRow[x * 4], theRow[x * 4 + 1], theRow[x * 4 + 2], 255};
+    }
+  }
+  return keseOK;
+}
+
+}  // namespace
+
+bool GEOpenGLStart() {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  // SDL falls back to drivers with no screen a person sees (offscreen,
+  // dummy): without a real display the headless back-end serves instead.
+  const char* theDriver = SDL_GetCurrentVideoDriver();
+  if (theDriver == nullptr || std::strcmp(theDriver, "offscreen") == 0 || std::strcmp(theDriver, "dummy") == 0 ||
+      std::strcmp(theDriver, "evdev") == 0) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  SetContextAttributes();
+  SDL_Window* theProbe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  SDL_GLContext theContext = theProbe != nullptr ? SDL_GL_CreateContext(theProbe) : nullptr;
+  const bool theWorks = theContext != nullptr;
+  if (!theWorks) ESDebugOut("GEOpenGLStart: no OpenGL 3.3 core context: %s\n", SDL_GetError());
+  if (theContext != nullptr) {
+    SDL_GL_MakeCurrent(theProbe, nullptr);
+    SDL_GL_DeleteContext(theContext);
+  }
+  if (theProbe != nullptr) SDL_DestroyWindow(theProbe);
+  if (!theWorks) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  sVideoStarted = true;
+  return true;
+}
+
+void GEOpenGLStop() {
+  if (!sVideoStarted) return;
+  sRasterizer = nullptr;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  sVideoStarted = false;
+}
+
+GERasterizer* GECreateOpenGLRasterizer() { return new GEOpenGLRasterizer(); }
+
+GEWindowEvent GEPollWindowEvent() {
+  {
+    std::lock_guard theGuard(sEventLock);
+    if (!sPushedEvents.empty()) {
+      const GEWindowEvent theEvent = sPushedEvents.front();
+      sPushedEvents.pop_front();
+      return theEvent;
+    }
+  }
+  if (!sVideoStarted) return kgeWindowEventNone;
+  SDL_Event theEvent;
+  while (SDL_PollEvent(&theEvent) != 0) {
+    switch (theEvent.type) {
+      case SDL_QUIT:
+        return kgeWindowEventClose;
+      case SDL_WINDOWEVENT:
+        if (theEvent.window.event == SDL_WINDOWEVENT_CLOSE) return kgeWindowEventClose;
+        if (theEvent.window.event == SDL_WINDOWEVENT_FOCUS_LOST) return kgeWindowEventFocusLost;
+        if (theEvent.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) return kgeWindowEventFocusGained;
+        break;
+      case SDL_KEYDOWN:
+        if (theEvent.key.keysym.sym == SDLK_PRINTSCREEN && theEvent.key.repeat == 0) {
+          return kgeWindowEventScreenshotKey;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return kgeWindowEventNone;
+}
+
+void GEPushWindowEvent(GEWindowEvent inEvent) {
+  std::lock_guard theGuard(sEventLock);
+  sPushedEvents.push_back(inEvent);
+}

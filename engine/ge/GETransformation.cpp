@@ -1,0 +1,36 @@
+// Placements: the matrix of a yaw-pitch-roll rotation and a move.
+#include "engine/ge/GETransformation.h"
+
+#include "engine/um/UMFastMath.h"
+
+void GETransformation::Set(const GE3DPoint& inPosition, float inYaw, float inPitch, float inRoll) {
+  const float cy = UMFastCosFullFunction(inYaw), sy = UMFastSinFullFunction(inYaw);
+  const float cp = UMFastCosFullFunction(inPitch), sp = UMFastSinFullFunction(inPitch);
+  const float cr = UMFastCosFullFunction(inRoll), sr = UMFastSinFullFunction(inRoll);
+  // Rz(yaw) * Ry(pitch) * Rx(roll)
+  mMatrix = UMMatrix{};
+  mMatrix(0, 0) = cy * cp;
+  mMatrix(0, 1) = cy * sp * sr - sy * cr;
+  mMatrix(0, 2) = cy * sp * cr + sy * sr;
+  mMatrix(1, 0) = sy * cp;
+  mMatrix(1, 1) = sy * sp * sr + cy * cr;
+  mMatrix(1, 2) = sy * sp * cr - cy * sr;
+  mMatrix(2, 0) = -sp;
+  mMatrix(2, 1) = cp * sr;
+  mMatrix(2, 2) = cp * cr;
+  SetPosition(inPosition);
+}
+
+void GETransformation::SetPosition(const GE3DPoint& inPosition) {
+  mMatrix(0, 3) = inPosition.x;
+  mMatrix(1, 3) = inPosition.y;
+  mMatrix(2, 3) = inPosition.z;
+}
+
+GE3DPoint GETransformation::Apply(const GE3DPoint& inPoint) const {
+  GE3DPoint theResult;
+  theResult.x = mMatrix(0, 0) * inPoint.x + mMatrix(0, 1) * inPoint.y + mMatrix(0, 2) * inPoint.z + mMatrix(0, 3);
+  theResult.y = mMatrix(1, 0) * inPoint.x + mMatrix(1, 1) * inPoint.y + mMatrix(1, 2) * inPoint.z + mMatrix(1, 3);
+  theResult.z = mMatrix(2, 0) * inPoint.x + mMatrix(2, 1) * inPoint.y + mMatrix(2, 2) * inPoint.z + mMatrix(2, 3);
+  return theResult;
+}

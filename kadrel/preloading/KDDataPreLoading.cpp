@@ -1,0 +1,225 @@
+// The pre-loading thread's queue, loop and requests.
+#include "kadrel/preloading/KDDataPreLoading.h"
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "engine/es/ESDebugOut.h"
+#include "engine/es/ESVerify.h"
+#include "engine/ts/TSCriticalSection.h"
+#include "engine/ts/TSEvent.h"
+#include "engine/ts/TSScheduler.h"
+#include "engine/ts/TSThread.h"
+#include "engine/um/UMFloatingPoint.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/world/KDWorld.h"
+
+KDDataPreLoading* gDataPreLoadingThread = nullptr;
+
+void KDPreloadSetLoadText(uint32_t inStringId) { ESDebugOut("Loading: text %u\n", inStringId); }
+
+void KDPreloadSetLoadPercent(float inFraction) {
+  const float theClamped = inFraction < 0.0f ? 0.0f : (inFraction > 1.0f ? 1.0f : inFraction);
+  ESDebugOut("Loading: %u%%\n", static_cast<unsigned>(theClamped * 100.0f + 0.5f));
+}
+
+KDDataPreLoading::KDDataPreLoading(int32_t inThreadPriority) {
+  ESVerify(TSScheduler::CreateEvent(this->mThreadCreated) == keseOK);
+  ESVerify(TSScheduler::CreateEvent(this->mThreadDone) == keseOK);
+  ESVerify(TSScheduler::CreateCriticalSection(this->mMessageQueueLock) == keseOK);
+  ESVerify(TSScheduler::CreateCriticalSection(this->mDebugQueueLock) == keseOK);
+  ESVerify(TSScheduler::CreateThread(this->mThread, KDDataPreLoading::Main, (void*)this) == keseOK);
+  if (mThread == nullptr) return;
+  ESVerify(this->mThread->SetPriority(inThreadPriority) == keseOK);
+  if (mThreadCreated != nullptr) mThreadCreated->Wait();
+  mThread->SetName("DataPreLd");
+}
+
+KDDataPreLoading::~KDDataPreLoading() {
+  for (TSEvent* theEvent : {mThreadCreated, mThreadDone}) {
+    if (theEvent != nullptr) TSScheduler::DestroyEvent(theEvent);
+  }
+  for (KDPreloadRequest* theRequest : mRequests) delete theRequest;
+  mRequests.clear();
+  if (mThread != nullptr) TSScheduler::DestroyThread(mThread);
+  if (mMessageQueueLock != nullptr) TSScheduler::DestroyCriticalSection(mMessageQueueLock);
+  if (mDebugQueueLock != nullptr) TSScheduler::DestroyCriticalSection(mDebugQueueLock);
+}
+
+void KDDataPreLoading::Enqueue(uint32_t inId, uintptr_t inA, uintptr_t inB, bool inAtFront) {
+  auto* theRequest = new KDPreloadRequest{inId, inA, inB};
+  TSCriticalSectionGuard theGuard(*mMessageQueueLock);
+  if (inAtFront) {
+    mRequests.push_front(theRequest);
+  } else {
+    mRequests.push_back(theRequest);
+  }
+}
+
+ESResult KDDataPreLoading::PostLoadGame(void* inHeldMediaSets, uint32_t inReplace) {
+  Enqueue(kkdplLoadGame, reinterpret_cast<uintptr_t>(inHeldMediaSets), inReplace, false);
+  return keseOK;
+}
+ESResult KDDataPreLoading::PostLoadUnitClassData(uint32_t inPlayer, int32_t inClassId, bool inAtFront) {
+  Enqueue(kkdplLoadUnitClassData, inPlayer, static_cast<uint32_t>(inClassId), inAtFront);
+  return keseOK;
+}
+ESResult KDDataPreLoading::PostUnloadUnitClassData(uint32_t inPlayer, int32_t inClassId) {
+  Enqueue(kkdplUnloadUnitClassData, inPlayer, static_cast<uint32_t>(inClassId), false);
+  return keseOK;
+}
+ESResult KDDataPreLoading::PostLoadTechnologyData(uint32_t inPlayer, int32_t inTechnologyId) {
+  Enqueue(kkdplLoadTechnologyData, inPlayer, static_cast<uint32_t>(inTechnologyId), false);
+  return keseOK;
+}
+ESResult KDDataPreLoading::PostUnloadTechnologyData(uint32_t inPlayer, int32_t inTechnologyId) {
+  Enqueue(kkdplUnloadTechnologyData, inPlayer, static_cast<uint32_t>(inTechnologyId), false);
+  return keseOK;
+}
+ESResult KDDataPreLoading::PostForwardToUserInterface(uint32_t inFlags, uintptr_t inForm) {
+  Enqueue(kkdplForwardToUserInterface, inFlags, inForm, false);
+  return keseOK;
+}
+
+ESResult KDDataPreLoading::WaitUntilQueueDone() {
+  uint64_t theTicket = 0;
+  {
+    // Issued and queued under the queue lock: tickets keep the queue's order.
+    TSCriticalSectionGuard theGuard(*mMessageQueueLock);
+    {
+      std::lock_guard theBarrier(mBarrierLock);
+      theTicket = ++mTicketsIssued;
+    }
+    mRequests.push_back(new KDPreloadRequest{kkdplQueueDone, 0, static_cast<uintptr_t>(theTicket)});
+  }
+  std::unique_lock theBarrier(mBarrierLock);
+  mBarrierChanged.wait(theBarrier, [&] { return mTicketsAnswered >= theTicket; });
+  return keseOK;
+}
+
+void KDDataPreLoading::Quit() {
+  if (mThread == nullptr) return;
+  if (mThread->Post(kkdplQuit, 0, 0, true, false) == keseOK && mThreadDone != nullptr) mThreadDone->Wait();
+}
+
+uint32_t KDDataPreLoading::GetQueuedCount() const {
+  TSCriticalSectionGuard theGuard(*mMessageQueueLock);
+  return static_cast<uint32_t>(mRequests.size());
+}
+
+void KDDataPreLoading::Handle(uint32_t inId, uintptr_t inA, uintptr_t inB) {
+  // Counted first, so that a barrier's waiter sees every request before it.
+  ++mHandledCount;
+  switch (inId) {
+    case kkdplQuit:
+      mQuit = true;
+      break;
+    case kkdplLoadGame:
+      LoadGame(reinterpret_cast<void*>(inA), static_cast<uint32_t>(inB));
+      break;
+    case kkdplLoadUnitClassData:
+    case kkdplUnloadUnitClassData: {
+      // A player or class that is gone makes the request do nothing.
+      const bool theExists = gWorld.GetPlayer(static_cast<uint32_t>(inA)) != nullptr &&
+                             KDGetUnitClass(static_cast<int32_t>(static_cast<uint32_t>(inB))) != nullptr;
+      if (!theExists) break;
+      // The players' unit-class media loading and release land with the
+      // civilizations; until then the class's media are those loaded with it.
+      break;
+    }
+    case kkdplLoadTechnologyData:
+    case kkdplUnloadTechnologyData:
+      // The technology media come with the players' technology trees.
+      break;
+    case kkdplQueueIncomingOn:
+      mQueueIncoming = true;
+      break;
+    case kkdplQueueIncomingOff: {
+      mQueueIncoming = false;
+      std::deque<KDPreloadRequest*> theMoved;
+      {
+        TSCriticalSectionGuard theGuard(*mMessageQueueLock);
+        theMoved.swap(mRequests);
+      }
+      for (KDPreloadRequest* theRequest : theMoved) {
+        Handle(theRequest->mId, theRequest->mA, theRequest->mB);
+        delete theRequest;
+      }
+      break;
+    }
+    case kkdplQueueDone: {
+      {
+        std::lock_guard theBarrier(mBarrierLock);
+        if (static_cast<uint64_t>(inB) > mTicketsAnswered) mTicketsAnswered = static_cast<uint64_t>(inB);
+      }
+      mBarrierChanged.notify_all();
+      break;
+    }
+    case kkdplForwardToUserInterface:
+      // The interface's form stack comes with the forms.
+      break;
+    default:
+      break;
+  }
+}
+
+bool KDDataPreLoading::RunTurn() {
+  uint32_t theId = 0;
+  uintptr_t theA = 0, theB = 0;
+  const bool theTaken = mThread->Receive(theId, theA, theB) == keseOK;
+  if (UMGetFloatingPointPrecision() != kumPrecision53) UMSetFloatingPointPrecision(kumPrecision53);
+  if (UMGetFloatingPointRoundingMode() != 0) UMSetFloatingPointRoundingMode(0);
+  KDPreloadRequest* theRequest = nullptr;
+  {
+    TSCriticalSectionGuard theGuard(*mMessageQueueLock);
+    if (!mRequests.empty()) {
+      theRequest = mRequests.front();
+      mRequests.pop_front();
+    }
+  }
+  if (theRequest != nullptr) {
+    const KDPreloadRequest theCopy = *theRequest;
+    delete theRequest;
+    Handle(theCopy.mId, theCopy.mA, theCopy.mB);
+  }
+  if (theTaken) {
+    if (mQueueIncoming || theRequest != nullptr) {
+      // Behind everything already queued: a quit ends the loop only after
+      // the requests before it.
+      Enqueue(theId, theA, theB, false);
+    } else {
+      Handle(theId, theA, theB);
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return theTaken;
+}
+
+uint32_t KDDataPreLoading::Main(void* inThis) {
+  auto* theThis = static_cast<KDDataPreLoading*>(inThis);
+  theThis->mThreadCreated->Set();
+  UMSetFloatingPointPrecision(kumPrecision53);
+  for (;;) {
+    const bool theTaken = theThis->RunTurn();
+    if (!theTaken && theThis->mQuit) break;
+  }
+  theThis->mThreadDone->Set();
+  return 0;
+}
+
+KDPreLoadingHooks KDGetDataPreLoadingHooks() {
+  KDPreLoadingHooks theHooks;
+  theHooks.mCreate = [] {
+    if (gDataPreLoadingThread == nullptr) gDataPreLoadingThread = new KDDataPreLoading(0);
+    return gDataPreLoadingThread != nullptr;
+  };
+  theHooks.mQuit = [] {
+    if (gDataPreLoadingThread != nullptr) gDataPreLoadingThread->Quit();
+  };
+  theHooks.mDelete = [] {
+    delete gDataPreLoadingThread;
+    gDataPreLoadingThread = nullptr;
+  };
+  return theHooks;
+}

@@ -1,0 +1,110 @@
+// The data pre-loading thread ("DataPreLd"), gDataPreLoadingThread: loads a
+// whole game while the loading screen shows, and the media of unit classes
+// and technologies as players come to need them. Other threads queue
+// requests under a lock; the thread handles one request per turn of its
+// loop, oldest first, front-placed requests overtaking the rest. The lock
+// is held only to link or unlink a request, never while media load.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+#include "engine/es/ESResult.h"
+#include "kadrel/core/KDKadrel.h"
+
+class TSCriticalSection;
+class TSEvent;
+class TSThread;
+
+/// Request ids of the pre-loading thread.
+enum KDPreloadMessage : uint32_t {
+  kkdplQuit = 1025,
+  kkdplLoadGame = 1026,
+  kkdplLoadUnitClassData = 1028,
+  kkdplQueueIncomingOn = 1031,
+  kkdplQueueIncomingOff = 1032,
+  kkdplUnloadUnitClassData = 1033,
+  kkdplLoadTechnologyData = 1034,
+  kkdplUnloadTechnologyData = 1035,
+  kkdplQueueDone = 1036,
+  kkdplForwardToUserInterface = 1037,
+};
+
+struct KDPreloadRequest {
+  uint32_t mId = 0;
+  uintptr_t mA = 0;
+  uintptr_t mB = 0;
+};
+
+/// What the pre-loader reports as it loads a game: load texts, the load
+/// percentage and failures go to the log until the loading screen exists.
+void KDPreloadSetLoadText(uint32_t inStringId);
+void KDPreloadSetLoadPercent(float inFraction);
+
+class KDDataPreLoading {
+ public:
+  explicit KDDataPreLoading(int32_t inThreadPriority);
+  /// Quit must have ended the loop first; requests still queued are freed.
+  virtual ~KDDataPreLoading();
+  KDDataPreLoading(const KDDataPreLoading&) = delete;
+  KDDataPreLoading& operator=(const KDDataPreLoading&) = delete;
+
+  // ---- Posting functions (any thread); each returns 0.
+  /// Loads the game the set-up options name; inReplace is 1 when a running
+  /// game is to be replaced. inHeldMediaSets is not used yet (null).
+  ESResult PostLoadGame(void* inHeldMediaSets, uint32_t inReplace);
+  ESResult PostLoadUnitClassData(uint32_t inPlayer, int32_t inClassId, bool inAtFront);
+  ESResult PostUnloadUnitClassData(uint32_t inPlayer, int32_t inClassId);
+  ESResult PostLoadTechnologyData(uint32_t inPlayer, int32_t inTechnologyId);
+  ESResult PostUnloadTechnologyData(uint32_t inPlayer, int32_t inTechnologyId);
+  ESResult PostForwardToUserInterface(uint32_t inFlags, uintptr_t inForm);
+  /// Returns once every request queued before it has been handled. Each
+  /// caller waits for its own barrier.
+  ESResult WaitUntilQueueDone();
+  /// Ends the loop behind every request already queued and returns once it
+  /// has ended.
+  void Quit();
+
+  /// Requests waiting now.
+  uint32_t GetQueuedCount() const;
+  /// Requests taken up since the thread started (for tests and diagnostics).
+  uint64_t GetHandledCount() const { return mHandledCount; }
+
+ protected:
+  /// Handles one request on the thread.
+  virtual void Handle(uint32_t inId, uintptr_t inA, uintptr_t inB);
+  /// Loads the game of the set-up options (on the thread).
+  void LoadGame(void* inHeldMediaSets, uint32_t inReplace);
+
+ private:
+  void Enqueue(uint32_t inId, uintptr_t inA, uintptr_t inB, bool inAtFront);
+  static uint32_t Main(void* inThis);
+  /// One turn; false when the mailbox was empty.
+  bool RunTurn();
+
+  TSCriticalSection* mDebugQueueLock = nullptr;
+  TSCriticalSection* mMessageQueueLock = nullptr;
+  TSThread* mThread = nullptr;
+  TSEvent* mThreadCreated = nullptr;
+  TSEvent* mThreadDone = nullptr;
+  std::deque<KDPreloadRequest*> mRequests;  ///< guarded by mMessageQueueLock
+  bool mQuit = false;                        ///< thread only
+  bool mQueueIncoming = false;               ///< thread only
+  std::atomic<uint64_t> mHandledCount{0};
+  // Queue barriers: one ticket per waiter, queued in order under the queue
+  // lock, answered when handled.
+  std::mutex mBarrierLock;
+  std::condition_variable mBarrierChanged;
+  uint64_t mTicketsIssued = 0;
+  uint64_t mTicketsAnswered = 0;
+};
+
+/// The one pre-loading thread, from start-up to shutdown; null without one.
+extern KDDataPreLoading* gDataPreLoadingThread;
+
+/// The hooks through which the entry makes, stops and deletes
+/// gDataPreLoadingThread (priority 0).
+KDPreLoadingHooks KDGetDataPreLoadingHooks();

@@ -1,0 +1,120 @@
+// The pre-loading thread's queue: barriers, front-placed requests, requests
+// for what does not exist, and quitting behind queued work.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <vector>
+
+#include "kadrel/preloading/KDDataPreLoading.h"
+
+namespace {
+
+/// Writes down every request it handles; the first technology load holds the
+/// thread until released, so that requests can pile up behind it.
+class RecordingPreLoader : public KDDataPreLoading {
+ public:
+  RecordingPreLoader() : KDDataPreLoading(0) {}
+  std::vector<uint32_t> Handled() {
+    std::lock_guard theGuard(mLock);
+    return mHandled;
+  }
+  std::promise<void> mRelease;
+  std::promise<void> mHolding;
+
+ protected:
+  void Handle(uint32_t inId, uintptr_t inA, uintptr_t inB) override {
+    if (inId == kkdplLoadTechnologyData && inB == kHoldingTechnology) {
+      mHolding.set_value();
+      mRelease.get_future().wait();
+    }
+    if (inId != kkdplQueueDone && inId != kkdplQuit) {
+      std::lock_guard theGuard(mLock);
+      mHandled.push_back(static_cast<uint32_t>(inB));
+    }
+    KDDataPreLoading::Handle(inId, inA, inB);
+  }
+
+ public:
+  static constexpr int32_t kHoldingTechnology = 999;
+
+ private:
+  std::mutex mLock;
+  std::vector<uint32_t> mHandled;
+};
+
+class KDDataPreLoadingTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    mLoader.Quit();
+  }
+  /// Queues the holding request and returns once the thread is held by it.
+  void Hold() {
+    mLoader.PostLoadTechnologyData(0, RecordingPreLoader::kHoldingTechnology);
+    ASSERT_EQ(mLoader.mHolding.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  }
+  RecordingPreLoader mLoader;
+};
+
+TEST_F(KDDataPreLoadingTest, WaitingOnAnEmptyQueueReturns) {
+  auto theWait = std::async(std::launch::async, [this] { return mLoader.WaitUntilQueueDone(); });
+  ASSERT_EQ(theWait.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(theWait.get(), keseOK);
+  EXPECT_EQ(mLoader.GetQueuedCount(), 0u);
+}
+
+TEST_F(KDDataPreLoadingTest, AFrontPlacedClassLoadOvertakesTheQueue) {
+  Hold();
+  for (int32_t theTechnology = 1; theTechnology <= 5; ++theTechnology) mLoader.PostLoadTechnologyData(0, theTechnology);
+  mLoader.PostLoadUnitClassData(0, 77, true);
+  mLoader.PostLoadUnitClassData(0, 78, false);
+  mLoader.mRelease.set_value();
+  ASSERT_EQ(mLoader.WaitUntilQueueDone(), keseOK);
+  EXPECT_EQ(mLoader.Handled(), (std::vector<uint32_t>{999, 77, 1, 2, 3, 4, 5, 78}));
+}
+
+// No game runs, so no player and no class exists: each request is dropped
+// and the next one is still handled, one per turn.
+TEST_F(KDDataPreLoadingTest, RequestsForMissingPlayersOrClassesAreDropped) {
+  const uint64_t theBefore = mLoader.GetHandledCount();
+  mLoader.PostLoadUnitClassData(3, 12, false);
+  mLoader.PostUnloadUnitClassData(200, -1);
+  mLoader.PostLoadTechnologyData(7, 1);
+  ASSERT_EQ(mLoader.WaitUntilQueueDone(), keseOK);
+  EXPECT_EQ(mLoader.GetHandledCount() - theBefore, 4u);  // three requests and the barrier
+  EXPECT_EQ(mLoader.Handled(), (std::vector<uint32_t>{12, static_cast<uint32_t>(-1), 1}));
+}
+
+TEST_F(KDDataPreLoadingTest, QuitEndsTheLoopOnlyAfterTheQueuedRequests) {
+  Hold();
+  mLoader.PostLoadTechnologyData(0, 1);
+  mLoader.PostLoadTechnologyData(0, 2);
+  auto theQuit = std::async(std::launch::async, [this] { mLoader.Quit(); });
+  EXPECT_EQ(theQuit.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  mLoader.mRelease.set_value();
+  ASSERT_EQ(theQuit.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(mLoader.Handled(), (std::vector<uint32_t>{999, 1, 2}));
+  EXPECT_EQ(mLoader.GetQueuedCount(), 0u);
+}
+
+TEST_F(KDDataPreLoadingTest, EveryWaiterReturnsOnItsOwnBarrier) {
+  std::vector<std::future<ESResult>> theWaits;
+  for (int i = 0; i < 4; ++i) {
+    theWaits.push_back(std::async(std::launch::async, [this] {
+      ESResult theResult = keseOK;
+      for (int theRound = 0; theRound < 10 && theResult == keseOK; ++theRound) {
+        mLoader.PostLoadTechnologyData(0, theRound);
+        theResult = mLoader.WaitUntilQueueDone();
+      }
+      return theResult;
+    }));
+  }
+  for (auto& theWait : theWaits) {
+    ASSERT_EQ(theWait.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(theWait.get(), keseOK);
+  }
+  EXPECT_EQ(mLoader.Handled().size(), 40u);
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// End to end: the program starts with its graphics and pre-loading threads;
+// a game is opened, then the pre-loader loads a new game in its place. The
+// graphics thread must let go of the running game's scene before the world
+// is cleared; the new game is then in the world and drawing runs again.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "engine/u/URegistry.h"
+#include "engine/u/UShutdown.h"
+#include "engine/es/ESRecording.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDKadrel.h"
+#include "kadrel/core/KDStartupManager.h"
+#include "kadrel/core/KDWorldOptions.h"
+#include "kadrel/graphics/KDGraphics.h"
+#include "kadrel/persistent/KDGameState.h"
+#include "kadrel/persistent/KDSaveLoadHooks.h"
+#include "kadrel/preloading/KDDataPreLoading.h"
+#include "kadrel/world/KDWorld.h"
+#include "tests/kadrel/core/KDEntryTestSupport.h"
+#include "tests/kadrel/core/KDNewGameOptions.h"
+
+namespace {
+
+struct KDPreLoadRecord {
+  bool mFirstStarted = false;
+  int mReleases = 0;
+  bool mWorldHeldGameAtRelease = false;
+  uint32_t mPlayersAfter = 0;
+  bool mDrawingAfter = false;
+  bool mHadThreads = false;
+};
+KDPreLoadRecord sPreLoad;
+
+KDGameOptions TwoPersons() { return KDNewGameOptions(2); }
+
+void RecordRelease() {
+  ++sPreLoad.mReleases;
+  if (gWorld.mNumberOfPlayers != 0) sPreLoad.mWorldHeldGameAtRelease = true;
+}
+
+KDUserInterfaceHooks LoadingInterface() {
+  KDUserInterfaceHooks theHooks;
+  theHooks.mCreate = [] { return true; };
+  theHooks.mRun = [](const UWideString&) -> int32_t {
+    gStartupManager.ExecuteQueuedNodes();
+    gStartupManager.StopThread();
+    sPreLoad.mHadThreads = gGraphicsThread != nullptr && gDataPreLoadingThread != nullptr;
+    if (!sPreLoad.mHadThreads) return 0;
+    UWideString theError;
+    sPreLoad.mFirstStarted = gGameState.StartGame(TwoPersons(), theError);
+    KDGraphicsSceneHooks theHooks;
+    theHooks.mReleaseScene = RecordRelease;
+    KDGraphics::SetSceneHooks(theHooks);
+    gGraphicsThread->StopDrawingAndWait();
+    KDGetWorldSetupOptions() = TwoPersons();
+    gDataPreLoadingThread->PostLoadGame(nullptr, 1);
+    gDataPreLoadingThread->WaitUntilQueueDone();
+    sPreLoad.mPlayersAfter = gWorld.mNumberOfPlayers;
+    sPreLoad.mDrawingAfter = !gGraphicsThread->GetDrawingStopped();
+    KDGraphics::SetSceneHooks(KDGraphicsSceneHooks{});
+    return 0;
+  };
+  theHooks.mDelete = [] {};
+  return theHooks;
+}
+
+TEST(KDPreLoadedGameTest, AReplacingLoadReleasesTheSceneBeforeTheWorldIsCleared) {
+  const std::filesystem::path theRoot = std::filesystem::temp_directory_path() / ("kdpreloadedgame-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(theRoot);
+  KDUseTestRegistry(theRoot);
+  UResetShutdown();
+  if (!KDCopySampleGame(theRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  KDEntryOptions theOptions;
+  theOptions.mStartupDirectory = (theRoot / "run").string();
+  theOptions.mInstanceLockFolder = theRoot.string();
+  theOptions.mUserInterface = LoadingInterface();
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  theOptions.mPreLoading = KDGetDataPreLoadingHooks();
+  EXPECT_EQ(KDMain(theOptions), 0);
+
+  EXPECT_TRUE(sPreLoad.mHadThreads);
+  EXPECT_TRUE(sPreLoad.mFirstStarted);
+  EXPECT_EQ(sPreLoad.mReleases, 1);
+  EXPECT_TRUE(sPreLoad.mWorldHeldGameAtRelease);
+  EXPECT_GE(sPreLoad.mPlayersAfter, 3u);  // nature and the two persons
+  EXPECT_TRUE(sPreLoad.mDrawingAfter);
+  EXPECT_EQ(gGraphicsThread, nullptr);
+  EXPECT_EQ(gDataPreLoadingThread, nullptr);
+
+  UResetShutdown();
+  URegistry::DiscardPendingChanges();
+  URegistry::SetFolders("", "");
+  ESEndRecording();
+  std::filesystem::remove_all(theRoot);
+}
+
+}  // namespace
