@@ -309,6 +309,8 @@ struct KDComplexUnitState {
   // (absolute game clock, ms); an attack move clears it. Not saved yet. The
   // healer tending the unit is mCareUnit, the rate it claimed mHealRate.
   uint32_t mHoldUntilTime = 0;
+  /// A citizen has brought a load to a drop site (not saved yet).
+  uint8_t mHasDelivered = 0;
 
   // Presentation: the game time (ms) before which each effect event may not
   // start again, by event id. Effects change nothing in the game, so this
