@@ -6,10 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/u/URandom.h"
 #include "kadrel/units/KDUnitCreation.h"
-#include "kadrel/units/KDUnitMapFixture.h"
-#include "kadrel/units/KDUnitScript.h"
+#include "kadrel/units/KDUnitReplacementFixture.h"
 
 namespace {
 
@@ -31,44 +29,11 @@ INSTANTIATE_TEST_SUITE_P(Ratios, KDReplacementHitPointCases,
                                            HitPointCase{-4, 100, 80, 80},
                                            HitPointCase{50, 100, 150, 75}, HitPointCase{100, 100, 150, 150}));
 
-class KDUnitCreationTest : public KDUnitMapFixture {
- protected:
-  void SetUp() override {
-    KDUnitMapFixture::SetUp();
-    MakeMap(24);
-    for (int32_t theAction : {5000, 8000}) mActions[theAction] = std::make_unique<KDUnitAction>(theAction);
-    gSimulationSeam.mSynchronizedRandom = &mRandom;
-    mRandom.SetSeed(11);
-  }
-  void TearDown() override {
-    gWorld.ReleaseQueuedUnits();
-    mOwner->ClearPendingUnits();
-    mEnemy->ClearPendingUnits();
-    gSimulationSeam.mSynchronizedRandom = nullptr;
-    KDUnitMapFixture::TearDown();
-  }
-  KDUnitClass* MakeActing(int32_t inClassID, int32_t inHitPoints, int32_t inKind = 5) {
-    KDUnitClass* theClass = MakeClass(inClassID, inKind);
-    theClass->mBehaviorScript = &mActions;
-    theClass->mTerrainPassable.fill(1);
-    mUpgrades.back()->mHitPoints = inHitPoints;
-    return theClass;
-  }
-  /// Keeps a unit the replacement made, for the fixture to release.
-  KDComplexUnit* Keep(KDComplexUnit* inUnit) {
-    if (inUnit != nullptr) {
-      inUnit->Reference();
-      mUnits.push_back(inUnit);
-    }
-    return inUnit;
-  }
-  KDUnitActionTable mActions;
-  URandom mRandom;
-};
+class KDUnitCreationTest : public KDUnitReplacementFixture {};
 
 TEST_F(KDUnitCreationTest, AReplacementKeepsPlaceHeadingAndRatioAndTheOldUnitDies) {
-  KDUnitClass* theSoldier = MakeActing(600, 100);
-  KDUnitClass* theVeteran = MakeActing(601, 150);
+  KDUnitClass* theSoldier = MakeActing(600, 5, 100);
+  KDUnitClass* theVeteran = MakeActing(601, 5, 150);
   KDComplexUnit* theOld = MakePlaced(theSoldier, 7, 9);
   theOld->mHitPoints = 1;
   theOld->mOrientation.mYaw = 1.25f;
@@ -84,8 +49,8 @@ TEST_F(KDUnitCreationTest, AReplacementKeepsPlaceHeadingAndRatioAndTheOldUnitDie
 }
 
 TEST_F(KDUnitCreationTest, ADeadUnitsReplacementHasFullHitPoints) {
-  KDUnitClass* theSoldier = MakeActing(602, 100);
-  KDUnitClass* theVeteran = MakeActing(603, 150);
+  KDUnitClass* theSoldier = MakeActing(602, 5, 100);
+  KDUnitClass* theVeteran = MakeActing(603, 5, 150);
   KDComplexUnit* theOld = MakePlaced(theSoldier, 4, 4);
   theOld->mHitPoints = 0;
   KDComplexUnit* theNew = Keep(KDReplaceUnit(theOld, mOwner->GetNumber(), theVeteran, false));
@@ -94,9 +59,9 @@ TEST_F(KDUnitCreationTest, ADeadUnitsReplacementHasFullHitPoints) {
 }
 
 TEST_F(KDUnitCreationTest, ACarriedUnitIsTakenOffTheMapBeforeItIsReplaced) {
-  KDUnitClass* theShip = MakeActing(604, 100);
+  KDUnitClass* theShip = MakeActing(604, 5, 100);
   theShip->mFlags.Set(42);
-  KDUnitClass* theSoldier = MakeActing(605, 100);
+  KDUnitClass* theSoldier = MakeActing(605, 5, 100);
   KDComplexUnit* theCarrier = MakePlaced(theShip, 10, 10);
   KDComplexUnit* theRider = MakePlaced(theSoldier, 10, 10);
   theRider->mContainer = theCarrier;
@@ -115,8 +80,8 @@ TEST_F(KDUnitCreationTest, ACarriedUnitIsTakenOffTheMapBeforeItIsReplaced) {
 }
 
 TEST_F(KDUnitCreationTest, AMobileBuildingOutsideAnyAnalysedRegionUnpacksWhereItStands) {
-  KDUnitClass* theWagon = MakeActing(606, 100, 31);
-  KDUnitClass* theCamp = MakeActing(607, 300, 2);
+  KDUnitClass* theWagon = MakeActing(606, 31, 100);
+  KDUnitClass* theCamp = MakeActing(607, 2, 300);
   theCamp->mFootprintSize = 2;
   KDComplexUnit* theOld = MakePlaced(theWagon, 12, 5);
   int32_t x = 12, y = 5;
@@ -176,8 +141,8 @@ TEST_F(KDUnitCreationTest, ReinforcementsAreChosenOnlyFromThePlayersTree) {
 }
 
 TEST_F(KDUnitCreationTest, ASecondFlagshipDesignationIsRefused) {
-  KDUnitClass* theShip = MakeActing(608, 200);
-  KDUnitClass* theFlagship = MakeActing(609, 400);
+  KDUnitClass* theShip = MakeActing(608, 5, 200);
+  KDUnitClass* theFlagship = MakeActing(609, 5, 400);
   KDComplexUnit* theUnit = MakePlaced(theShip, 8, 8);
   EXPECT_EQ(KDDesignateFlagShip(theUnit), kkdFlagshipRefused);  // no flagship form
   theShip->mFlagshipPropertyBit = 33;
