@@ -60,3 +60,13 @@ bool GEViewport::ConvertWorldToPixel(const GE3DPoint& inWorld, GE2DPoint& outPix
                (1.0f - theY) * 0.5f * static_cast<float>(mRectangle.mBottom - mRectangle.mTop);
   return true;
 }
+
+GE3DPoint GEViewport::ConvertWorldToCamera(const GE3DPoint& inWorld) const {
+  return UMVec3TransformCoord(inWorld, mWorldToCamera);
+}
+
+GE3DPoint GEViewport::ConvertCameraToNormalized(const GE3DPoint& inCamera) const {
+  const UMVector4 theClip = UMVec3Transform(inCamera, mProjection);
+  if (theClip.w == 0.0f) return GE3DPoint{0.0f, 0.0f, inCamera.z};
+  return GE3DPoint{theClip.x / theClip.w, theClip.y / theClip.w, inCamera.z};
+}

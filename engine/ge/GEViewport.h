@@ -28,6 +28,12 @@ class GEViewport {
   bool ConvertNormalizedToWorld(const GE3DPoint& inNormalized, GE3DPoint& outWorld) const;
   /// The pixel where a world point shows; false when it lies behind the eye.
   bool ConvertWorldToPixel(const GE3DPoint& inWorld, GE2DPoint& outPixel) const;
+  /// The world point in the camera's space (z: the distance ahead of the eye).
+  GE3DPoint ConvertWorldToCamera(const GE3DPoint& inWorld) const;
+  /// A camera-space point to normalized x and y (mirrored for a point
+  /// behind the eye, as the projection divides by its depth) and its depth
+  /// in camera units; x and y are 0 at the eye's plane.
+  GE3DPoint ConvertCameraToNormalized(const GE3DPoint& inCamera) const;
 
  private:
   void UpdateProjection();

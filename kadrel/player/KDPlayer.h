@@ -482,6 +482,9 @@ class KDPlayer : public RTSPlayer {
   int32_t mHousingCapacity = 0;   ///< derived from the completed buildings
   int32_t mNextGrantTime = -1;    ///< game ms; -1 none, 0 the whole pool at once
   int32_t mFlagshipCount = 0;
+  /// Unit classes waiting to arrive as reinforcements, in order (not saved
+  /// yet: the player's record comes with the saved game).
+  std::vector<int32_t> mPendingReinforcements;
   uint32_t mPlayerMask = 0;
   int32_t mHiddenUnitsSources = 0;  ///< derived
   int32_t mGarrisonRoom = 0;

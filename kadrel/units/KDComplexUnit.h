@@ -328,6 +328,13 @@ struct KDComplexUnitState {
   // (absolute game clock, ms); an attack move clears it. Not saved yet. The
   // healer tending the unit is mCareUnit, the rate it claimed mHealRate.
   uint32_t mHoldUntilTime = 0;
+  /// A citizen has brought a load to a drop site (not saved yet).
+  uint8_t mHasDelivered = 0;
+  // The state bytes the special powers, conversion and packing set through
+  // the setters of KDComplexUnitSetters.cpp; not saved yet.
+  uint8_t mFlagA = 0, mFlagB = 0;
+  uint8_t mIsDeployed = 0;   ///< the unit stands in its unpacked form
+  int32_t mPowerCharge = 0;  ///< the special power's charge
 
   // Presentation: the game time (ms) before which each effect event may not
   // start again, by event id. Effects change nothing in the game, so this
@@ -538,6 +545,14 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   KDComplexUnit* GetCurrentAttacker() const { return mTargetState.mCurrentAttacker; }
   /// Squared 2-D distance between the two positions.
   float DistanceSquaredTo(const KDUnit& inOther) const;
+
+  // State setters that write only a changed value; packing and deploying
+  // play the idle slot (KDComplexUnitSetters.cpp).
+  void SetFlagA(uint8_t inValue);
+  void SetFlagB(uint8_t inValue);
+  void SetPacked(uint8_t inValue);
+  void SetDeployed(uint8_t inValue);
+  void SetPowerCharge(int32_t inValue);
 
   // Movement and placement (KDComplexUnitMovement.cpp).
   void SetTransformation(const UMMatrix& inTransformation, bool inNotify);

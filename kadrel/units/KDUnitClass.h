@@ -396,6 +396,13 @@ class KDUnitClass : public UReferenceCounter {
   int32_t mBaseWorkRate = 0;
   std::array<int32_t, 7> mRates{};
   int32_t mBaseRepairRate = 0, mBaseCarryAmount = 0, mBaseMaxObjectCarry = 0, mResourceCarryCapacity = 0;
+  /// Work-camp classes: the share a worker adds to a nearby delivery, for
+  /// at most mBonusCap workers (not read from the record yet).
+  float mBonusRate = 0.0f;
+  int32_t mBonusCap = 0;
+  /// The unit-set bit that makes units of the class eligible as flagships
+  /// (its linked flagship record); -1: the class has no flagship form.
+  int32_t mFlagshipPropertyBit = -1;
   int32_t mPassengerSize = 0, mWeight = 0, mBaseFlightTime = 0, mRottingDuration = 0;  ///< -, -, ms, ms
   std::array<int32_t, 6> mStatusAttributes{};
   int32_t mPlayerListIndex = 0;

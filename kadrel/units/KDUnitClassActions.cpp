@@ -17,6 +17,7 @@
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/units/KDUnitHeadings.h"
+#include "kadrel/units/KDUnitReach.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/physics/RTSPhysics.h"
@@ -233,7 +234,10 @@ void KDUnitClass::DispatchAction(KDUnit* inUnit) {
         }
         break;
       default:
-        return;  // no entry: nothing happens and the goal is not stamped
+        // Reach and delivery actions; no entry: nothing happens and the
+        // goal is not stamped.
+        if (!KDDispatchReachAction(u, theAction)) return;
+        break;
     }
   }
   if (u.mCurrentGoal != nullptr && !gWorld.mClearing) u.mCurrentGoal->SetParameter(KDGetGameClock());

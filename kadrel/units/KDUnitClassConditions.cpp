@@ -13,6 +13,7 @@
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitGoal.h"
+#include "kadrel/units/KDUnitReach.h"
 #include "kadrel/units/KDUnitScriptEvaluation.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
@@ -211,7 +212,7 @@ KDUnitConditionFunction KDFindCommonCondition(int32_t inConditionID) {
     case 9017: return &OneWaypointRemaining;
     case 12014: return &GoalIsNotAttack;
     case 20002: return &CanISeeEnemy;
-    default: return nullptr;
+    default: return KDFindReachCondition(inConditionID);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/um/UMTypes.h"
+#include "kadrel/units/KDUnitSound.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
@@ -26,7 +27,10 @@ void KDUnitClass::CreateParts(KDUnit*) {}
 float KDUnitClass::GetTravelHeight(const KDUnit*, const UMVector3& inPoint, bool) { return inPoint.z; }
 bool KDUnitClass::HasTechKind48(const KDUnit*) { return false; }
 bool KDUnitClass::CanUseSuperSiege(const KDUnit*) { return false; }
-void KDUnitClass::ComputeSoundParameters(const KDUnit*, float&, float&, float&) {}
+void KDUnitClass::ComputeSoundParameters(const KDUnit* inUnit, float& ioVolume, float& ioPan, float& ioPitch) {
+  // The unit's sound as the main camera hears it, the given volume at most.
+  if (inUnit != nullptr) KDGetPositionalSoundParameters(ioVolume, inUnit->GetPosition(), ioVolume, ioPan, ioPitch);
+}
 void KDUnitClass::ComputeLoopSoundParameters(const KDUnit*, float& ioVolume, float&, float& ioPitch) {
   if (ioVolume < 0.0f) ioVolume = 0.0f;
   ioPitch = 1.0f;

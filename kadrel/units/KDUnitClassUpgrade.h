@@ -48,6 +48,14 @@ class KDUpgradeServices {
   virtual void RegisterZone(KDZoneBase* inZone) = 0;
   /// The manager's own refresh of a unit while zones are off.
   virtual void RefreshUnit(KDComplexUnit* inUnit) = 0;
+  /// The three fractions of a power the player's civilization holds; false
+  /// while the civilization has no such power.
+  virtual bool GetPlayerPowerFractions(const KDPlayer* inPlayer, int32_t inPower, float (&outFractions)[3]) const {
+    (void)inPlayer;
+    (void)inPower;
+    (void)outFractions;
+    return false;
+  }
 };
 extern KDUpgradeServices* gUpgradeServices;
 
@@ -78,6 +86,8 @@ struct KDUpgradeVariant {
   const KDGameVariant* mVariant = nullptr;
   float mTurnFactor = 1.0f;
   float mAccelerationFactor = 1.0f;
+  /// Scales every delivered load (the game variant's gather multiplier).
+  float mGatherMultiplier = 1.0f;
 };
 
 class KDUnitClassUpgrade {

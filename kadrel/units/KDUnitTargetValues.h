@@ -21,6 +21,8 @@ struct KDClassTargetValues {
   uint8_t mCountsWithoutHitPoints = 0;  ///< a unit counts as living with 0 hit points
   int32_t mBuildingState = 0;      ///< 1: a building whose covered tiles come from its sweep bounds
   int32_t mExcludedTargetSet = -1; ///< unit set of classes the class's units never classify as targets; -1 none
+  int32_t mLaunchPointCount = 0;   ///< launch points a ballistic shooter fires from in turn
+  uint8_t mFreeWorkPoints = 0;     ///< workers and reinforcements: the class's special byte
 };
 
 /// A player's record of a class: the values the target and heal tests read.
@@ -30,6 +32,9 @@ struct KDUpgradeTargetValues {
   float mHeightFactor = 1.0f;   ///< scales model heights in the line of fire
   float mSecondAttack = 0.0f;   ///< a second attack lets a unit without attack damage search
   uint8_t mLeadFlag = 0;        ///< aims at the target's predicted position
+  float mAccuracyRadius = 0.0f;   ///< how far from the aim point a missile still hits, tiles
+  int32_t mAllowanceFactor = 0;   ///< ten-thousandths of a tile per unit of speed a moving shooter may miss by
+  uint8_t mHighArc = 0;           ///< missiles fly the high arc
 };
 
 /// A complex unit's values for the target tests. Not saved yet: the unit's
@@ -41,6 +46,7 @@ struct KDUnitTargetState {
   uint8_t mUntargetable = 0;
   int32_t mBehaviorValue = 0;      ///< the stance mode; 0 aggressive
   int32_t mTargetCount = 0;        ///< positive: the area search offers allies too
+  int32_t mFireMode = 0;           ///< 1: firing volleys, which halves a wide tolerance at a moving target
   KDComplexUnit* mPreviousChainPart = nullptr;  ///< gates and walls built as a chain; not owned
   KDComplexUnit* mNextChainPart = nullptr;      ///< not owned
   KDComplexUnit* mCurrentAttacker = nullptr;    ///< not owned

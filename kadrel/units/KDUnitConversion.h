@@ -1,0 +1,25 @@
+// Giving a unit to another player in its place: the new owner's unit of a
+// suitable class with the old one's state, goals and queues cleared,
+// carried resources moved, statistics counted, and the farm fields around a
+// converted farm converted with it. Simulation thread, world write lock.
+#pragma once
+
+#include <cstdint>
+
+class KDComplexUnit;
+class KDUnit;
+
+/// Statistics conversion counts: the new owner's conversions, the old
+/// owner's buildings and other units lost.
+inline constexpr uint32_t kkdStatConverted = 5;
+inline constexpr uint32_t kkdStatBuildingsLost = 1;
+inline constexpr uint32_t kkdStatUnitsLost = 4;
+
+/// The unit's replacement for player inOwner, or null when the unit already
+/// belongs to that player (nothing changes then). A dead unit (raised)
+/// comes back with full hit points.
+KDComplexUnit* KDConvertUnitToPlayer(KDUnit* inUnit, uint32_t inOwner, bool inCountStatistics, bool inPlayEffect,
+                                     bool inHonourDefine34);
+/// The new unit carries what the old one carried, less its class's carry
+/// offset; the old one carries nothing.
+void KDTransferCarriedResources(KDComplexUnit& ioNew, KDComplexUnit& ioOld);

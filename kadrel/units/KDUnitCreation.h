@@ -1,0 +1,58 @@
+// Units made outside production and units swapped for another class while
+// the game runs: replacement keeping the hit-point ratio, mobile buildings
+// unpacking where they fit, reinforcements drawn within a budget, flagship
+// promotion. Simulation thread, world write lock held.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class KDComplexUnit;
+class KDPlayer;
+class KDUnit;
+class KDUnitClass;
+
+/// Clear while KDCreateReplacementUnit has a class make the new unit, so
+/// that class code tells a replacement from an ordinary creation.
+extern uint8_t gUnitCreationMarker;
+
+/// The refusal of KDDesignateFlagShip.
+inline constexpr int32_t kkdFlagshipRefused = 8632;
+/// Where a carried unit waits while it is replaced.
+inline constexpr float kkdOffMapCoordinate = -10000.0f;
+
+/// The hit points a replacement gets: the full new maximum for a dead unit,
+/// else the old fraction of the new maximum rounded half up, 1 below 2.
+int32_t KDReplacementHitPoints(int32_t inHitPoints, int32_t inOldMaximum, int32_t inNewMaximum);
+
+/// A unit of inNewClass for player inPlayerNumber in inUnit's place with
+/// its hit-point ratio, state and upgrade choice; with inRemove the old
+/// unit is killed. The old unit stays findable through the simulation's
+/// replacement pairs for the rest of the tick.
+KDComplexUnit* KDReplaceUnit(KDUnit* inUnit, uint32_t inPlayerNumber, KDUnitClass* inNewClass, bool inRemove);
+
+/// The new unit of a replacement: the old unit's tile and heading, or for
+/// a mobile building that unpacks the nearest tile of its region where the
+/// footprint fits away from the owner's other units.
+KDUnit* KDCreateReplacementUnit(KDUnit* inUnit, uint32_t inPlayerNumber, KDUnitClass* inClass, bool inUseCivilizationClass);
+
+/// The tile a mobile building unpacking from (inX, inY) into a class of
+/// footprint n goes to: the nearest tile of the tile's region where the
+/// footprint fits for the unit and no other unit of its owner stands
+/// within n tiles; false (and the old tile) when none does.
+bool KDFindUnpackTile(const KDComplexUnit& inUnit, const KDUnitClass& inClass, int32_t& ioX, int32_t& ioY);
+
+/// Candidates (class index, cost) drawn at random while the budget lasts;
+/// a draw that no longer fits is skipped. Classes costing nothing never
+/// keep the loop going: without a candidate of positive cost, nothing is
+/// drawn.
+void KDDrawReinforcements(const std::vector<std::pair<int32_t, int32_t>>& inCandidates, int32_t inBudget,
+                          std::vector<int32_t>& outClasses);
+/// Fills the player's pending reinforcements from the trainable unit
+/// classes its technologies produce.
+void KDChooseReinforcementUnits(KDPlayer& ioPlayer, int32_t inBudget);
+
+/// Promotes a unit to its flagship class: 0, or kkdFlagshipRefused when
+/// the class has no flagship form, the unit already is one, or it is gone.
+int32_t KDDesignateFlagShip(KDUnit* inUnit);

@@ -1,0 +1,144 @@
+// Random choices, projectile waypoints, approach points, resource codes,
+// technology stealing and the hit-point upgrade.
+#include "kadrel/units/KDUnitUtilities.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/u/URandom.h"
+#include "engine/um/UMFastMath.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/units/KDUnitGoal.h"
+#include "kadrel/units/KDUnitHeadings.h"
+#include "kadrel/world/KDSimulationSeam.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace {
+
+constexpr float kUtilityTwoPi = 2.0f * kkdPi;
+constexpr int32_t kUtilityNoOption = 100000;
+constexpr uint32_t kUtilityFarmFieldFlag = 53;
+
+/// The cosine the waypoints use: exactly 1 at an angle of 0.
+float WaypointCos(float inAngle) { return inAngle == 0.0f ? 1.0f : UMFastCosFullFunction(inAngle); }
+
+}  // namespace
+
+int32_t KDRandomIntRounded(int32_t inLow, int32_t inHigh, URandom& ioGenerator) {
+  const float r = ioGenerator.Generate();
+  const float theSum = r * static_cast<float>(inHigh - inLow + 1) + static_cast<float>(inLow);
+  const int32_t v = static_cast<int32_t>(std::floor(theSum + 0.5f));
+  return v > inHigh ? inHigh : v;
+}
+
+float KDWrapHeading(float inHeading) {
+  float e = inHeading - kUtilityTwoPi * std::floor((inHeading + kkdPi) / kUtilityTwoPi);
+  if (e <= -kkdPi) e += kUtilityTwoPi;
+  if (e > kkdPi) e -= kUtilityTwoPi;
+  return e;
+}
+
+float KDRandomHeading(float inHeading, float inLowPercent, float inHighPercent) {
+  float d = inLowPercent;
+  if (inLowPercent != inHighPercent) {
+    float r = 0.0f;
+    KDDrawSynchronizedRandom(r);
+    d = inLowPercent + r * (inHighPercent - inLowPercent);
+  }
+  return KDWrapHeading(d * 0.01f * kUtilityTwoPi + inHeading);
+}
+
+void KDGetProjectileWaypoints(const KDComplexUnit& inProjectile, std::vector<GE3DPoint>& outPoints) {
+  outPoints.clear();
+  const GE3DPoint S = inProjectile.mProjectileStart;
+  GE3DPoint T{0.0f, 0.0f, 0.0f};
+  if (inProjectile.mCurrentGoal != nullptr && inProjectile.mCurrentGoal->mGoalType == kkdugtAttackGround) {
+    inProjectile.mCurrentGoal->GetTargetPoint(T);
+  }
+  const float h = S.z - T.z;
+  const float theYaw = inProjectile.mOrientation.mYaw;
+  const int32_t k = static_cast<int32_t>(inProjectile.mUnitID % 9u);
+  const float theStep = static_cast<float>(k) * kkdHalfPi * 0.1f;
+  const bool theOdd = (inProjectile.mUnitID & 1u) != 0;
+  const float a1 = theOdd ? theYaw - theStep : theYaw + theStep;
+  const float a2 = theOdd ? theYaw - (theStep + kkdHalfPi) : a1 + kkdHalfPi;
+  const GE3DPoint P1{S.x + 3.0f * WaypointCos(theYaw), S.y + 3.0f * UMFastSinFullFunction(theYaw), S.z - 0.05f * h};
+  const GE3DPoint P2{P1.x + 0.75f * WaypointCos(a1), P1.y + 1.5f * UMFastSinFullFunction(a1), P1.z - 0.25f * h};
+  const GE3DPoint P3{P2.x + 1.5f * WaypointCos(a2), P2.y + 0.75f * UMFastSinFullFunction(a2), P2.z - 0.45f * h};
+  const GE3DPoint P4{T.x, T.y, P3.z - 0.2f * h};
+  T.z -= 0.5f;
+  outPoints = {S, P1, P2, P3, P4, T};
+}
+
+void KDGetAttackApproachPoint(const KDComplexUnit& inUnit, const GE3DPoint& inPoint, GE3DPoint& outPoint) {
+  const GE3DPoint theUnit = inUnit.GetPosition();
+  GE3DPoint d{theUnit.x - inPoint.x, theUnit.y - inPoint.y, theUnit.z - inPoint.z};
+  const float theLength = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  if (theLength > 0.0f) d = GE3DPoint{d.x / theLength, d.y / theLength, d.z / theLength};
+  const float r = 0.9f * inUnit.GetAttackRange();
+  outPoint = GE3DPoint{inPoint.x + d.x * r, inPoint.y + d.y * r, inPoint.z + d.z * r};
+}
+
+int32_t KDGetResourceCode(const KDUnit& inUnit) {
+  switch (inUnit.mResourceType) {
+    case 2:
+      if (inUnit.mComplexUnit == nullptr) return 5;
+      return inUnit.mUnitClass != nullptr && inUnit.mUnitClass->IsBuilding() ? 6 : 4;
+    case 3: return 0;
+    case 4: return 1;
+    case 5: return 2;
+    case 6: return 3;
+    default: return -1;
+  }
+}
+
+bool KDStealTechnology(uint32_t inUnitID, int32_t inOptionIndex, KDPlayer& ioThief, bool inAnnounce) {
+  const bool theHasUse = std::any_of(ioThief.mOneTimeTechs.begin(), ioThief.mOneTimeTechs.end(),
+                                     [](const KDPOneTimeUseTech& e) { return e.mTechnologyID == kkdStealTechnology; });
+  if (!theHasUse) return false;
+  auto* theUnit = dynamic_cast<KDUnit*>(gWorld.FindUnit(inUnitID));
+  KDUnitClassUpgrade* theRecord = theUnit != nullptr ? theUnit->mClassUpgrade : nullptr;
+  // The index comes with an order message: one outside the list, below it
+  // included, is refused.
+  if (theRecord == nullptr || inOptionIndex < 0 || static_cast<size_t>(inOptionIndex) >= theRecord->mOptions.size()) {
+    return false;
+  }
+  const int32_t theTechnology = std::abs(theRecord->mOptions[static_cast<size_t>(inOptionIndex)]);
+  if (theTechnology == kUtilityNoOption) return false;
+  ioThief.GrantOneTimeTech(theTechnology);
+  theRecord->ChooseOption(theUnit, static_cast<uint32_t>(inOptionIndex), kUtilityNoOption);
+  // The status area's refresh and the announcement (string 33199 and sound
+  // 1295 for the thief and the victim) come with the user interface.
+  (void)inAnnounce;
+  ioThief.UseOneTimeTech(kkdStealTechnology);
+  return true;
+}
+
+void KDHitPointUpgrader::VisitUnit(KDUnit& ioUnit) {
+  if (ioUnit.mUnitClass == nullptr || ioUnit.mUnitClass->mClassID != mClassID || ioUnit.mHitPoints < 1 || ioUnit.IsHidden()) {
+    return;
+  }
+  if (ioUnit.mUnitClass->TestFlag(kUtilityFarmFieldFlag) && ioUnit.mHitPoints < 2) return;
+  const int32_t theValue = static_cast<int32_t>(std::floor(static_cast<float>(ioUnit.mHitPoints) * mRatio + 0.5f));
+  ioUnit.SetHitPoints(std::max(1, theValue), false);
+}
+
+int32_t KDApplyHitPointUpgrade(KDUnitClassUpgrade& ioRecord, int32_t inClassID, float inFactor, KDPlayer& ioPlayer) {
+  const KDUnitClass* theClass = KDGetUnitClass(inClassID);
+  const int32_t b = theClass != nullptr ? theClass->mBaseHitPoints : 0;
+  if (b < 1) return b;
+  const int32_t m = ioRecord.mHitPoints;
+  const float theRaised = static_cast<float>(m) + static_cast<float>(b) * inFactor;
+  const float theRatio = m > 0 ? theRaised / static_cast<float>(m) : 1.0f;
+  ioRecord.mHitPoints = std::max(1, static_cast<int32_t>(std::floor(theRaised + 0.5f)));
+  if (!gWorld.mLoadingSavedGame && m > 0) {
+    KDHitPointUpgrader theUpgrader(inClassID, theRatio);
+    KDForEachUnitOfPlayer(ioPlayer, theUpgrader, true);
+  }
+  return ioRecord.mHitPoints;
+}

@@ -1,0 +1,173 @@
+// Replacing units: the hit-point ratio, a carried unit taken off the map,
+// the unpacking place's fall-back, reinforcement draws within a budget and
+// the flagship refusal.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "kadrel/units/KDUnitCreation.h"
+#include "kadrel/units/KDUnitReplacementFixture.h"
+
+namespace {
+
+struct HitPointCase {
+  int32_t mHitPoints, mOldMaximum, mNewMaximum, mExpected;
+};
+
+class KDReplacementHitPointCases : public ::testing::TestWithParam<HitPointCase> {};
+
+TEST_P(KDReplacementHitPointCases, TheRatioRoundsHalfUpAndNeverBelowOne) {
+  const HitPointCase& c = GetParam();
+  EXPECT_EQ(KDReplacementHitPoints(c.mHitPoints, c.mOldMaximum, c.mNewMaximum), c.mExpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, KDReplacementHitPointCases,
+                         ::testing::Values(HitPointCase{1, 100, 150, 2},    // floor(1.5 + 0.5)
+                                           HitPointCase{1, 300, 100, 1},    // 0.33 rounds to 0: 1
+                                           HitPointCase{0, 100, 150, 150},  // dead: full
+                                           HitPointCase{-4, 100, 80, 80},
+                                           HitPointCase{50, 100, 150, 75}, HitPointCase{100, 100, 150, 150}));
+
+class KDUnitCreationTest : public KDUnitReplacementFixture {};
+
+TEST_F(KDUnitCreationTest, AReplacementKeepsPlaceHeadingAndRatioAndTheOldUnitDies) {
+  KDUnitClass* theSoldier = MakeActing(600, 5, 100);
+  KDUnitClass* theVeteran = MakeActing(601, 5, 150);
+  KDComplexUnit* theOld = MakePlaced(theSoldier, 7, 9);
+  theOld->mHitPoints = 1;
+  theOld->mOrientation.mYaw = 1.25f;
+  KDComplexUnit* theNew = Keep(KDReplaceUnit(theOld, mEnemy->GetNumber(), theVeteran, true));
+  ASSERT_NE(theNew, nullptr);
+  EXPECT_EQ(theNew->mUnitClass, theVeteran);
+  EXPECT_EQ(theNew->GetOwner(), mEnemy);
+  EXPECT_EQ(theNew->mHitPoints, 2);
+  EXPECT_EQ(theNew->mTileX, 7);
+  EXPECT_EQ(theNew->mTileY, 9);
+  EXPECT_LT(theOld->mHitPoints, 1);
+  EXPECT_EQ(gUnitCreationMarker, 1);
+}
+
+TEST_F(KDUnitCreationTest, ADeadUnitsReplacementHasFullHitPoints) {
+  KDUnitClass* theSoldier = MakeActing(602, 5, 100);
+  KDUnitClass* theVeteran = MakeActing(603, 5, 150);
+  KDComplexUnit* theOld = MakePlaced(theSoldier, 4, 4);
+  theOld->mHitPoints = 0;
+  KDComplexUnit* theNew = Keep(KDReplaceUnit(theOld, mOwner->GetNumber(), theVeteran, false));
+  ASSERT_NE(theNew, nullptr);
+  EXPECT_EQ(theNew->mHitPoints, 150);
+}
+
+TEST_F(KDUnitCreationTest, ACarriedUnitIsTakenOffTheMapBeforeItIsReplaced) {
+  KDUnitClass* theShip = MakeActing(604, 5, 100);
+  theShip->mFlags.Set(42);
+  KDUnitClass* theSoldier = MakeActing(605, 5, 100);
+  KDComplexUnit* theCarrier = MakePlaced(theShip, 10, 10);
+  KDComplexUnit* theRider = MakePlaced(theSoldier, 10, 10);
+  theRider->mContainer = theCarrier;
+  KDComplexUnit* theNew = Keep(KDReplaceUnit(theRider, mOwner->GetNumber(), theSoldier, false));
+  theRider->mContainer = nullptr;
+  ASSERT_NE(theNew, nullptr);
+  EXPECT_FLOAT_EQ(theRider->GetPosition().x, kkdOffMapCoordinate);
+  EXPECT_FLOAT_EQ(theRider->GetPosition().y, kkdOffMapCoordinate);
+  // Without the container's ability the rider stays where it is.
+  theShip->mFlags.Clear(42);
+  theRider->SetPositionXY(10.0f, 10.0f, false);
+  theRider->mContainer = theCarrier;
+  Keep(KDReplaceUnit(theRider, mOwner->GetNumber(), theSoldier, false));
+  theRider->mContainer = nullptr;
+  EXPECT_FLOAT_EQ(theRider->GetPosition().x, 10.0f);
+}
+
+TEST_F(KDUnitCreationTest, AMobileBuildingOutsideAnyAnalysedRegionUnpacksWhereItStands) {
+  KDUnitClass* theWagon = MakeActing(606, 31, 100);
+  KDUnitClass* theCamp = MakeActing(607, 2, 300);
+  theCamp->mFootprintSize = 2;
+  KDComplexUnit* theOld = MakePlaced(theWagon, 12, 5);
+  int32_t x = 12, y = 5;
+  EXPECT_TRUE(KDFindUnpackTile(*theOld, *theCamp, x, y));
+  EXPECT_EQ(x, 12);
+  EXPECT_EQ(y, 5);
+  KDComplexUnit* theNew = Keep(KDReplaceUnit(theOld, mOwner->GetNumber(), theCamp, true));
+  ASSERT_NE(theNew, nullptr);
+  float theX = 0.0f, theY = 0.0f;
+  theCamp->GetTileCenter(12, 5, theX, theY);
+  EXPECT_FLOAT_EQ(theNew->GetPosition().x, theX);
+  EXPECT_FLOAT_EQ(theNew->GetPosition().y, theY);
+  EXPECT_EQ(theNew->mHitPoints, 300);
+}
+
+struct DrawCase {
+  std::vector<std::pair<int32_t, int32_t>> mCandidates;
+  int32_t mBudget;
+  size_t mMinimum, mMaximum;  ///< how many classes the draw may give
+};
+
+class KDReinforcementDraws : public KDUnitCreationTest, public ::testing::WithParamInterface<DrawCase> {};
+
+TEST_P(KDReinforcementDraws, TheBudgetBoundsTheDrawAndTheLoopEnds) {
+  const DrawCase& c = GetParam();
+  std::vector<int32_t> theClasses{99};
+  KDDrawReinforcements(c.mCandidates, c.mBudget, theClasses);
+  EXPECT_GE(theClasses.size(), c.mMinimum);
+  EXPECT_LE(theClasses.size(), c.mMaximum);
+  int32_t theSpent = 0;
+  for (int32_t theClass : theClasses) {
+    for (const auto& [theID, theCost] : c.mCandidates) {
+      if (theID == theClass) theSpent += theCost;
+    }
+  }
+  EXPECT_LT(theSpent, c.mBudget + (theClasses.empty() ? 1 : 0));
+  if (!theClasses.empty()) {
+    // Nothing else would have fitted: the cheapest positive cost goes over.
+    EXPECT_GE(theSpent + 100, c.mBudget);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Budgets, KDReinforcementDraws,
+    ::testing::Values(DrawCase{{}, 500, 0, 0},                            // no candidate: nothing
+                      DrawCase{{{10, 100}, {11, 300}}, 100, 0, 0},        // budget not above the cheapest
+                      DrawCase{{{10, 100}, {11, 300}}, 50, 0, 0},
+                      DrawCase{{{10, 0}, {11, 0}}, 500, 0, 0},             // nothing costs: nothing drawn
+                      DrawCase{{{10, 0}, {11, 400}}, 500, 1, 1},           // one dear draw, then only misses
+                      DrawCase{{{10, 0}, {11, 100}}, 450, 4, 4},          // free classes never end the loop
+                      DrawCase{{{10, 100}, {11, 100}}, 1000, 9, 9}));
+
+TEST_F(KDUnitCreationTest, ReinforcementsAreChosenOnlyFromThePlayersTree) {
+  mOwner->mPendingReinforcements = {5};
+  KDChooseReinforcementUnits(*mOwner, 1000);
+  EXPECT_TRUE(mOwner->mPendingReinforcements.empty());  // the player has no technology tree
+}
+
+TEST_F(KDUnitCreationTest, ASecondFlagshipDesignationIsRefused) {
+  KDUnitClass* theShip = MakeActing(608, 5, 200);
+  KDUnitClass* theFlagship = MakeActing(609, 5, 400);
+  KDComplexUnit* theUnit = MakePlaced(theShip, 8, 8);
+  EXPECT_EQ(KDDesignateFlagShip(theUnit), kkdFlagshipRefused);  // no flagship form
+  theShip->mFlagshipPropertyBit = 33;
+  theShip->mUnitSetBits.Reset(64);
+  theShip->mUnitSetBits.Set(33);
+  theShip->mPackedClass.Set(theFlagship);
+  theUnit->mHitPoints = 100;
+  ASSERT_EQ(KDDesignateFlagShip(theUnit), 0);
+  EXPECT_EQ(mOwner->mFlagshipCount, 1);
+  // The promoted ship waits for the owner's next update.
+  ASSERT_FALSE(mOwner->GetPendingUnits().empty());
+  KDComplexUnit* theNew = Keep(static_cast<KDUnit*>(mOwner->GetPendingUnits().back())->mComplexUnit);
+  theShip->mPackedClass.Reset();
+  ASSERT_NE(theNew, nullptr);
+  EXPECT_EQ(theNew->mUnitClass, theFlagship);
+  EXPECT_TRUE(theNew->TestStateBit(15));
+  EXPECT_EQ(theNew->mHitPoints, 200);
+  // The flagship class can be promoted again only when it is no flagship yet.
+  theFlagship->mFlagshipPropertyBit = 33;
+  theFlagship->mUnitSetBits.Reset(64);
+  theFlagship->mUnitSetBits.Set(33);
+  theFlagship->mPackedClass.Set(theShip);
+  EXPECT_EQ(KDDesignateFlagShip(theNew), kkdFlagshipRefused);
+  EXPECT_EQ(mOwner->mFlagshipCount, 1);
+  theFlagship->mPackedClass.Reset();
+}
+
+}  // namespace

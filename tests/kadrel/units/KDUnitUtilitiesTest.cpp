@@ -1,0 +1,193 @@
+// Shared utilities: rounded random integers, random headings wrapped by
+// whole turns, projectile waypoints, approach points, resource codes,
+// stealing a technology and the hit-point upgrade.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/u/URandom.h"
+#include "kadrel/units/KDUnitHeadings.h"
+#include "kadrel/units/KDUnitMapFixture.h"
+#include "kadrel/units/KDUnitUtilities.h"
+#include "kadrel/world/KDSimulationSeam.h"
+
+namespace {
+
+TEST(KDRandomIntRounded, StaysWithinTheEndsAndReachesEachValue) {
+  URandom theRandom;
+  theRandom.SetSeed(5);
+  std::map<int32_t, int32_t> theCounts;
+  for (int i = 0; i < 4000; ++i) ++theCounts[KDRandomIntRounded(1, 3, theRandom)];
+  ASSERT_EQ(theCounts.size(), 3u);
+  EXPECT_EQ(theCounts.begin()->first, 1);
+  EXPECT_EQ(theCounts.rbegin()->first, 3);
+  // The low end takes half a step, the high end a step and a half.
+  EXPECT_GT(theCounts[2], theCounts[1]);
+  EXPECT_GT(theCounts[3], theCounts[2]);
+}
+
+struct HeadingCase {
+  float mHeading, mLow, mHigh, mExpected;
+};
+
+class KDRandomHeadingCases : public ::testing::TestWithParam<HeadingCase> {};
+
+TEST_P(KDRandomHeadingCases, TurnsByThePercentAndWrapsByWholeTurns) {
+  const HeadingCase& c = GetParam();
+  EXPECT_NEAR(KDRandomHeading(c.mHeading, c.mLow, c.mHigh), c.mExpected, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headings, KDRandomHeadingCases,
+    ::testing::Values(HeadingCase{0.0f, 0.0f, 0.0f, 0.0f},
+                      HeadingCase{3.0f, 10.0f, 10.0f, 3.0f + 0.6283185f - 6.2831853f},  // about -2.655
+                      HeadingCase{6.2831853f + 0.1f, 0.0f, 0.0f, 0.1f},                   // a whole turn more
+                      HeadingCase{-6.2831853f - 0.1f, 0.0f, 0.0f, -0.1f},
+                      HeadingCase{4.0f * 6.2831853f + 1.0f, 0.0f, 0.0f, 1.0f},
+                      HeadingCase{0.0f, 50.0f, 50.0f, 3.1415927f},                        // half a turn: +pi
+                      HeadingCase{-3.0f, -10.0f, -10.0f, -3.0f - 0.6283185f + 6.2831853f}));
+
+TEST(KDRandomHeading, ADrawBetweenThePercentsComesFromTheSynchronizedGenerator) {
+  URandom theRandom;
+  theRandom.SetSeed(9);
+  gSimulationSeam.mSynchronizedRandom = &theRandom;
+  const float theFirst = KDRandomHeading(0.0f, 0.0f, 25.0f);
+  theRandom.SetSeed(9);
+  const float theAgain = KDRandomHeading(0.0f, 0.0f, 25.0f);
+  gSimulationSeam.mSynchronizedRandom = nullptr;
+  EXPECT_EQ(theFirst, theAgain);
+  EXPECT_GE(theFirst, 0.0f);
+  EXPECT_LE(theFirst, 0.25f * 6.2831853f);
+}
+
+class KDUnitUtilitiesTest : public KDUnitMapFixture {
+ protected:
+  void SetUp() override {
+    KDUnitMapFixture::SetUp();
+    MakeMap(24);
+    mClass = MakeClass(700, 5);
+  }
+  KDUnitClass* mClass = nullptr;
+};
+
+TEST_F(KDUnitUtilitiesTest, AnEvenProjectileCurvesByItsHeadingAndLandsHalfATileLow) {
+  KDComplexUnit* theMissile = MakePlaced(mClass, 2, 2);
+  theMissile->mUnitID = 18;  // even, k = 0
+  theMissile->mProjectileStart = GE3DPoint{2.0f, 2.0f, 10.0f};
+  theMissile->mOrientation.mYaw = 0.0f;
+  std::vector<GE3DPoint> thePoints{GE3DPoint{}};
+  KDGetProjectileWaypoints(*theMissile, thePoints);
+  ASSERT_EQ(thePoints.size(), 6u);
+  const float h = 10.0f;  // no attack-ground goal: the target is the origin
+  EXPECT_FLOAT_EQ(thePoints[1].x, 5.0f);  // 3 cos 0
+  EXPECT_NEAR(thePoints[1].y, 2.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(thePoints[1].z, 10.0f - 0.05f * h);
+  EXPECT_NEAR(thePoints[2].x - thePoints[1].x, 0.75f, 1e-5f);  // a1 = yaw
+  EXPECT_NEAR(thePoints[3].y - thePoints[2].y, 0.75f, 1e-4f);  // a2 = yaw + pi/2
+  EXPECT_NEAR(thePoints[3].x - thePoints[2].x, 0.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(thePoints[4].x, 0.0f);
+  EXPECT_NEAR(thePoints[4].z, thePoints[3].z - 0.2f * h, 1e-5f);
+  EXPECT_FLOAT_EQ(thePoints[5].z, -0.5f);
+  theMissile->mUnitID = 19;  // odd, k = 1: turned the other way
+  KDGetProjectileWaypoints(*theMissile, thePoints);
+  EXPECT_LT(thePoints[3].y - thePoints[2].y, 0.0f);
+}
+
+TEST_F(KDUnitUtilitiesTest, TheApproachPointLiesAtNineTenthsOfTheRangeTowardsTheUnit) {
+  KDComplexUnit* theArcher = MakePlaced(mClass, 10, 2);
+  mUpgrades.back()->mRangeFactor = 0.0f;
+  mUpgrades.back()->mRangeBonus = 5.0f;
+  theArcher->mModelTransformation(3, 2) = 0.0f;
+  theArcher->SetPosition(GE3DPoint{10.0f, 2.0f, 0.0f}, false);
+  GE3DPoint thePoint;
+  KDGetAttackApproachPoint(*theArcher, GE3DPoint{10.0f, 12.0f, 0.0f}, thePoint);
+  EXPECT_NEAR(thePoint.x, 10.0f, 1e-5f);
+  EXPECT_NEAR(thePoint.y, 12.0f - 4.5f, 1e-5f);
+}
+
+TEST_F(KDUnitUtilitiesTest, ResourceCodesByType) {
+  KDComplexUnit* theUnit = MakePlaced(mClass, 3, 3);
+  const std::vector<std::pair<int32_t, int32_t>> theCases{{2, 4}, {3, 0}, {4, 1}, {5, 2}, {6, 3}, {1, -1}, {7, -1}};
+  for (const auto& [theType, theCode] : theCases) {
+    theUnit->mResourceType = theType;
+    EXPECT_EQ(KDGetResourceCode(*theUnit), theCode) << theType;
+  }
+  KDUnitClass* theFarm = MakeClass(701, 2);
+  KDComplexUnit* theField = MakePlaced(theFarm, 6, 6);
+  theField->mResourceType = 2;
+  EXPECT_EQ(KDGetResourceCode(*theField), 6);
+}
+
+struct StealCase {
+  int32_t mIndex;
+  bool mHasUse;
+  bool mExpected;
+};
+
+class KDStealCases : public KDUnitUtilitiesTest, public ::testing::WithParamInterface<StealCase> {};
+
+TEST_P(KDStealCases, OnlyAValidSlotWithAUseOfTheStealTechnology) {
+  const StealCase& c = GetParam();
+  KDComplexUnit* theVictim = MakePlaced(mClass, 4, 4, mEnemy);
+  theVictim->mClassUpgrade->mOptions = {2400, 100000};
+  if (c.mHasUse) mOwner->GrantOneTimeTech(kkdStealTechnology);
+  const uint32_t thePlayers = gWorld.mNumberOfPlayers;
+  gWorld.mNumberOfPlayers = std::max(thePlayers, 3u);
+  mEnemy->AddUnit(theVictim, false);
+  const bool theStolen = KDStealTechnology(theVictim->mUnitID, c.mIndex, *mOwner, false);
+  mEnemy->RemoveUnit(theVictim, true, false, nullptr);
+  gWorld.mNumberOfPlayers = thePlayers;
+  EXPECT_EQ(theStolen, c.mExpected);
+  const bool theHasLoot = std::any_of(mOwner->mOneTimeTechs.begin(), mOwner->mOneTimeTechs.end(),
+                                      [](const KDPOneTimeUseTech& e) { return e.mTechnologyID == 2400; });
+  EXPECT_EQ(theHasLoot, c.mExpected);
+  const bool theHasSteal = std::any_of(mOwner->mOneTimeTechs.begin(), mOwner->mOneTimeTechs.end(),
+                                       [](const KDPOneTimeUseTech& e) { return e.mTechnologyID == kkdStealTechnology; });
+  EXPECT_EQ(theHasSteal, c.mHasUse && !c.mExpected);
+  EXPECT_EQ(theVictim->mClassUpgrade->mOptions[0] == 100000, c.mExpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, KDStealCases,
+                         ::testing::Values(StealCase{0, true, true}, StealCase{1, true, false},   // slot unset
+                                           StealCase{2, true, false}, StealCase{-1, true, false},  // outside the list
+                                           StealCase{0, false, false}));                          // no use of 8155
+
+TEST_F(KDUnitUtilitiesTest, AHitPointUpgradeRaisesTheRecordAndTheLivingUnits) {
+  gUnitClasses[700] = mClass;
+  KDUnitClassUpgrade& theRecord = *mUpgrades.back();
+  theRecord.mHitPoints = 100;
+  KDComplexUnit* theHurt = MakePlaced(mClass, 5, 5);
+  KDComplexUnit* theDead = MakePlaced(mClass, 6, 5);
+  theHurt->mHitPoints = 50;
+  theDead->mHitPoints = 0;
+  mOwner->AddUnit(theHurt, false);
+  mOwner->AddUnit(theDead, false);
+  // Base 100 × 0.25: the maximum goes to 125, the ratio 1.25.
+  EXPECT_EQ(KDApplyHitPointUpgrade(theRecord, 700, 0.25f, *mOwner), 125);
+  EXPECT_EQ(theRecord.mHitPoints, 125);
+  EXPECT_EQ(theHurt->mHitPoints, 63);  // floor(62.5 + 0.5)
+  EXPECT_EQ(theDead->mHitPoints, 0);
+  mOwner->RemoveUnit(theHurt, true, false, nullptr);
+  mOwner->RemoveUnit(theDead, true, false, nullptr);
+  gUnitClasses[700] = nullptr;
+}
+
+TEST_F(KDUnitUtilitiesTest, SettersWriteOnlyAChangedValue) {
+  KDComplexUnit* theUnit = MakePlaced(mClass, 8, 8);
+  theUnit->SetFlagB(1);
+  theUnit->SetPowerCharge(40);
+  theUnit->SetDeployed(1);
+  EXPECT_EQ(theUnit->mFlagB, 1);
+  EXPECT_EQ(theUnit->mPowerCharge, 40);
+  EXPECT_EQ(theUnit->mIsDeployed, 1);
+  EXPECT_EQ(theUnit->mAnimationState, 7);
+  theUnit->SetPacked(1);
+  EXPECT_EQ(theUnit->mIsPacked, 1);
+  theUnit->SetFlagA(0);
+  EXPECT_EQ(theUnit->mFlagA, 0);
+}
+
+}  // namespace
