@@ -21,7 +21,9 @@ set(ORVANE_UNITY_EXCLUSIONS
   kadrel/physics/KDPhysicsModelCollisions.cpp
   kadrel/physics/KDPhysicsModelForces.cpp
   kadrel/physics/KDPhysicsReplacements.cpp
+  kadrel/player/KDCivilizationManager.cpp
   kadrel/player/KDPlayerResearch.cpp
+  kadrel/scenario/KDSMCondition.cpp
   kadrel/tech_tree/KDTechTreeNode.cpp
   kadrel/units/KDComplexUnitAnimation.cpp
   kadrel/units/KDComplexUnitGoals.cpp

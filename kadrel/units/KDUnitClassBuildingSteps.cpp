@@ -88,6 +88,10 @@ void KDUnitClass::UpdateBuilding(KDUnit* inUnit) {
   UpdateConstruction(theUnit);
   if (theUnit->mIsComplete != 0 && !mAttachedClass) {
     UpdateFade(theUnit);
+    // With nothing under way the next queued item starts.
+    if (theUnit->mResearchItem == kBuildingNoItem && !theUnit->mProductionQueue.empty()) {
+      theUnit->StartNextProductionItem();
+    }
     HealPassengers(theUnit);
     if (BuildingRegeneration(*theUnit) > 0) RegenerateHitPoints(theUnit, theTick);
     if (theUnit->mClassUpgrade != nullptr && theUnit->mClassUpgrade->mRecordWord920Value > 0) RegenerateEnergy(theUnit, theTick);

@@ -36,30 +36,25 @@ constexpr int32_t kProduceRoomDelay = 1000;
 constexpr int32_t kProducePlaceRings = 4;
 constexpr float kProduceOffMap = -10000.0f;
 
-/// The producer's time for a unit of the class, ms: the technology's
-/// research time by the class's third unit factor; INT_MAX without a
-/// technology record, so that every delay takes its cap.
+/// The producer's time for a unit of the class, ms (its production time for
+/// the class's technology); INT_MAX without a technology record, so that
+/// every delay takes its cap.
 int32_t ProductionTimeOf(const KDComplexUnit& inProducer, const KDUnitClass& inClass) {
   const KDPlayer* theOwner = inProducer.GetOwner();
   const KDTechTreeNode* theNode =
       theOwner != nullptr && theOwner->mTechTree != nullptr ? theOwner->mTechTree->GetDatabaseRecord(inClass.mTechTreeID) : nullptr;
   if (theNode == nullptr) return INT_MAX;
-  const KDUnitClassUpgrade* theUpgrade = theOwner->GetClassUpgrade(inClass.mClassID);
-  const float theFactor = theUpgrade != nullptr ? theUpgrade->mUnitFactors[2] : inClass.mUnitFactors[2];
-  return KDRoundHalfUp(static_cast<float>(theNode->GetResearchTime()) * theFactor);
+  return inProducer.GetProductionTime(theNode);
 }
 
-/// Makes a unit of the class off the map for the producer to carry, as
-/// loading a passenger does: the producer's free room shrinks by its size.
+/// Makes a unit of the class off the map and loads it into the producer,
+/// whose free room shrinks by its size.
 KDComplexUnit* MakeCarriedUnit(KDComplexUnit& ioProducer, KDUnitClass& inClass) {
   const UMMatrix theTransformation =
       KDPhysicsModel::MakeTransformation(0.0f, 0.0f, 0.0f, GE3DPoint{kProduceOffMap, kProduceOffMap, 0.0f});
   KDComplexUnit* theUnit = KDComplexOf(inClass.CreateUnitWithTransformation(ioProducer.GetOwner(), theTransformation));
   if (theUnit == nullptr) return nullptr;
-  theUnit->Reference();
-  theUnit->mContainer = &ioProducer;
-  ioProducer.mPassengers.push_back(theUnit);
-  ioProducer.mFreePassengerCapacity -= inClass.mPassengerSize;
+  ioProducer.LoadPassenger(theUnit, true, false);
   return theUnit;
 }
 

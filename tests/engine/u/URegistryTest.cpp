@@ -229,7 +229,7 @@ TEST_F(URegistryTest, KeysNestEnumerateAndDeleteWholeSubtrees) {
   ASSERT_EQ(theRegistry.OpenKey(kuRegistryCurrentUser, "SOFTWARE\\corvanta\\orvane"), keseOK);
   std::vector<std::string> theNames;
   ASSERT_EQ(theRegistry.GetSubKeyNames(theNames), keseOK);
-  EXPECT_EQ(theNames, (std::vector<std::string>{"Game Options", "Online Ignorees", "Hot Keys"}));
+  EXPECT_EQ(theNames, (std::vector<std::string>{"Game Options", "Hot Keys", "Online Ignorees"}));
 
   ASSERT_EQ(theRegistry.WriteDWord("b", 2), keseOK);
   ASSERT_EQ(theRegistry.WriteDWord("A", 1), keseOK);

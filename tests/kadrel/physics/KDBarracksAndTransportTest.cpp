@@ -1,12 +1,14 @@
 // End to end, in a 48 x 48 game run by ticks: a barracks is given five
 // soldiers and a research to make, paid when queued, and one soldier is
-// taken out again with its exact refund; a transport takes four soldiers
+// taken out again with its exact refund; the barracks then makes the items
+// in their order as the ticks pass; a transport takes four soldiers
 // in, is ordered across the map through its owner's unit state change, and
 // lets them out on free tiles where it stopped. The owner's resources end
 // at the expected totals, and a second run of the same game gives the same
 // checksum at every tick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -45,6 +47,7 @@ struct GameResult {
   std::vector<std::pair<int32_t, int32_t>> mSoldierTiles;
   GE3DPoint mTransportAt;
   int32_t mFreeRoom = 0;
+  int32_t mProducedSoldiers = 0;  ///< soldiers the barracks made
 };
 
 class KDBarracksAndTransportTest : public KDScriptedGameFixture {
@@ -124,6 +127,11 @@ class KDBarracksAndTransportTest : public KDScriptedGameFixture {
     theResult.mResources = KDTestResources(*mOwner);
     for (const KDProductionEntry& theEntry : theBarracks->mProductionQueue) theResult.mQueue.push_back(theEntry.mItemID);
     theResult.mUnderProduction = theBarracks->mResearchItem;
+    for (RTSUnit* u = mOwner->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+      const auto* theUnit = static_cast<KDUnit*>(u);
+      if (theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == kRecruitClassID) ++theResult.mProducedSoldiers;
+    }
+    theResult.mProducedSoldiers -= static_cast<int32_t>(theSoldiers.size());
     theResult.mChecksums = mChecksums;
     return theResult;
   }
@@ -138,8 +146,16 @@ TEST_F(KDBarracksAndTransportTest, QueuesRefundsCarriesAndUnloadsTheSameWayTwice
   std::array<int32_t, 5> theExpected{};
   for (size_t k = 0; k < 5; ++k) theExpected[k] = kStartAmount - 4 * kSoldierCost[k] - kDrillCost[k];
   EXPECT_EQ(theFirst.mResources, theExpected);
-  EXPECT_EQ(theFirst.mQueue, (std::vector<int32_t>{kSoldierItem, kSoldierItem, kSoldierItem, kSoldierItem, kDrillItem}));
-  EXPECT_EQ(theFirst.mUnderProduction, kkdNoTechnology);
+  // The barracks works through the items in their order: what is left of
+  // the queue is the tail of the order, the item before it is under way,
+  // and every soldier ahead of it was made.
+  const std::vector<int32_t> theOrder{kSoldierItem, kSoldierItem, kSoldierItem, kSoldierItem, kDrillItem};
+  ASSERT_LT(theFirst.mQueue.size(), theOrder.size()) << "production started";
+  const size_t theStarted = theOrder.size() - theFirst.mQueue.size();
+  EXPECT_TRUE(std::equal(theFirst.mQueue.begin(), theFirst.mQueue.end(), theOrder.begin() + static_cast<long>(theStarted)));
+  EXPECT_EQ(theFirst.mUnderProduction, theOrder[theStarted - 1]);
+  EXPECT_EQ(theFirst.mProducedSoldiers, static_cast<int32_t>(theStarted) - 1);
+  EXPECT_GE(theFirst.mProducedSoldiers, 1);
 
   EXPECT_LT(std::hypot(theFirst.mTransportAt.x - kTransportTarget.x, theFirst.mTransportAt.y - kTransportTarget.y), 1.5f)
       << "stopped at " << theFirst.mTransportAt.x << ", " << theFirst.mTransportAt.y;
@@ -159,6 +175,7 @@ TEST_F(KDBarracksAndTransportTest, QueuesRefundsCarriesAndUnloadsTheSameWayTwice
   KDReleaseUnitClass(kRecruitClassID);
   const GameResult theSecond = Play();
   EXPECT_EQ(theFirst.mChecksums, theSecond.mChecksums);
+  EXPECT_EQ(theFirst.mProducedSoldiers, theSecond.mProducedSoldiers);
   EXPECT_EQ(theFirst.mSoldierTiles, theSecond.mSoldierTiles);
 }
 

@@ -25,9 +25,11 @@ class KDUnitMapFixture : public KDComplexUnitFixture {
     for (KDComplexUnit* theUnit : mUnits) {
       if (theUnit->mLink != nullptr && theUnit->mLink->mPrevious != nullptr) theUnit->UnlinkFromWorldList();
     }
-    KDComplexUnitFixture::TearDown();
+    // The tiles give back the references of units still listed on them
+    // while the unit pool is there to take them.
     gWorld.mMap = mSavedMap;
     mMap.reset();
+    KDComplexUnitFixture::TearDown();
   }
   /// A flat map of inSide x inSide tiles with visibility for three slots.
   void MakeMap(int32_t inSide, uint32_t inSlots = 3) {
