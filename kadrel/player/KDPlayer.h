@@ -534,7 +534,9 @@ class KDPlayer : public RTSPlayer {
   void Reset();
 
  private:
-  void AddMediaWarning(const char* inFormat, int32_t inClassID);
+  /// Notes that the class's media (inWhat names which, "" for the class's
+  /// own) were asked for before they were pre-loaded.
+  void AddMediaWarning(const char* inWhat, int32_t inClassID);
   void ReleaseReferences();
   void ResourceStatisticsHook(int32_t inKind, int32_t inChange);
   int32_t ItemCost(const KDTechTreeNode* inNode, int32_t inKind, int32_t inClassID, float inFactor,

@@ -92,11 +92,12 @@ void KDPlayer::ReleaseUnitClassTechMedia(int32_t inClassID) {
   if (KDUnitClassUpgrade* theUpgrade = GetClassUpgrade(inClassID)) theUpgrade->RemoveTechMediaReference(this);
 }
 
-void KDPlayer::AddMediaWarning(const char* inFormat, int32_t inClassID) {
+void KDPlayer::AddMediaWarning(const char* inWhat, int32_t inClassID) {
   const KDUnitClass* theClass = KDGetUnitClass(inClassID);
+  // The class name comes from the data: it is an argument, never the format.
   const UWideString theText =
-      UWideString::Format(inFormat, theClass != nullptr ? theClass->mName.ToUTF8().c_str() : "",
-                          static_cast<int>(mNumber));
+      UWideString::Format("The unit %s%s might not have been preloaded for player %d - have a programmer verify this.\n",
+                          theClass != nullptr ? theClass->mName.ToUTF8().c_str() : "", inWhat, static_cast<int>(mNumber));
   TSCriticalSectionGuard theGuard(mMediaWarningLock);
   mMediaWarnings.push_back(theText);
 }
@@ -109,8 +110,7 @@ std::vector<UWideString> KDPlayer::GetMediaWarnings() const {
 KDUnitClassUpgrade* KDPlayer::GetPreloadedUnitClassEntry(int32_t inClassID) {
   KDUnitClassUpgrade* theUpgrade = GetClassUpgrade(inClassID);
   if (theUpgrade != nullptr && theUpgrade->GetMediaUseCount() == 0) {
-    AddMediaWarning("The unit %s might not have been preloaded for player %d - have a programmer verify this.\n",
-                    inClassID);
+    AddMediaWarning("", inClassID);
   }
   return theUpgrade;
 }
@@ -118,9 +118,7 @@ KDUnitClassUpgrade* KDPlayer::GetPreloadedUnitClassEntry(int32_t inClassID) {
 KDUnitClassUpgrade* KDPlayer::GetPreloadedUnitClassButtonsEntry(int32_t inClassID) {
   KDUnitClassUpgrade* theUpgrade = GetClassUpgrade(inClassID);
   if (theUpgrade != nullptr && theUpgrade->GetTechMediaUseCount() == 0) {
-    AddMediaWarning(
-        "The unit %s BUTTONS might not have been preloaded for player %d - have a programmer verify this.\n",
-        inClassID);
+    AddMediaWarning(" BUTTONS", inClassID);
   }
   return theUpgrade;
 }

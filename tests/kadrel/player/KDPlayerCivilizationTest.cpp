@@ -374,6 +374,18 @@ TEST_F(KDCivilizationWorld, WarningsNameClassesUsedWithoutTheirMedia) {
   P(1).ReleaseUnitClass(kSoldier);
 }
 
+// A class name comes from the data files: conversion marks in it are text.
+TEST_F(KDCivilizationWorld, AClassNameWithConversionMarksIsWarnedAsItIs) {
+  const UWideString theSavedName = gUnitClasses[kWorker]->mName;
+  gUnitClasses[kWorker]->mName = UWideString("w%s%n%d");
+  P(1).GetPreloadedUnitClassEntry(kWorker);
+  gUnitClasses[kWorker]->mName = theSavedName;
+  const std::vector<UWideString> theWarnings = P(1).GetMediaWarnings();
+  ASSERT_EQ(theWarnings.size(), 1u);
+  EXPECT_EQ(theWarnings[0], UWideString("The unit w%s%n%d might not have been preloaded for player 1 - have a "
+                                        "programmer verify this.\n"));
+}
+
 // The simulation, the pre-loader and the interface may all ask at once:
 // every warning is kept.
 TEST_F(KDCivilizationWorld, WarningsFromSeveralThreadsAreAllKept) {
