@@ -15,6 +15,7 @@
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/units/KDUnitUtilities.h"
 #include "kadrel/units/KDUnitCollection.h"
 #include "kadrel/units/KDUnitSet.h"
 #include "kadrel/units/KDUnitSetManager.h"
@@ -201,15 +202,11 @@ void KDCivilizationManager::ApplyToClassUpgrade(KDUnitClassUpgrade& u, int32_t i
     case 1:
       if (k.mBaseAttack != 0) u.mAttack += std::max(static_cast<float>(k.mBaseAttack) * x, 1.0f);
       break;
-    case 2: {
-      if (k.mBaseHitPoints < 1) break;
-      const float theRaised = static_cast<float>(u.mHitPoints) + static_cast<float>(k.mBaseHitPoints) * x;
-      const int32_t theNew = Nearest(theRaised);
-      u.mHitPoints = theNew < 2 ? 1 : theNew;
-      // The units of the class follow with the shared hit-point rescaling
-      // of the unit functions; while a saved game loads they keep theirs.
+    case 2:
+      // The units of the class follow in proportion; while a saved game
+      // loads they keep theirs.
+      KDApplyHitPointUpgrade(u, inClassID, x, ioPlayer);
       break;
-    }
     case 3:
       u.mReloadTime -= Nearest(static_cast<float>(k.mBaseReloadTime) * x);
       break;

@@ -9,6 +9,7 @@
 #include "engine/es/ESVerify.h"
 #include "engine/ts/TSCriticalSection.h"
 #include "engine/ts/TSEvent.h"
+#include "engine/ts/TSReadWriteLock.h"
 #include "engine/ts/TSScheduler.h"
 #include "engine/ts/TSThread.h"
 #include "engine/um/UMFloatingPoint.h"
@@ -120,12 +121,17 @@ void KDDataPreLoading::Handle(uint32_t inId, uintptr_t inA, uintptr_t inB) {
       break;
     case kkdplLoadUnitClassData:
     case kkdplUnloadUnitClassData: {
-      // A player or class that is gone makes the request do nothing.
+      // The simulation changes players between its turns: read them under the
+      // world lock. A player or class that is gone makes the request do nothing.
+      TSReadWriteLock* const theLock = gWorld.GetLock();
+      if (theLock != nullptr) theLock->ReadLock();
       const bool theExists = gWorld.GetPlayer(static_cast<uint32_t>(inA)) != nullptr &&
                              KDGetUnitClass(static_cast<int32_t>(static_cast<uint32_t>(inB))) != nullptr;
-      if (!theExists) break;
-      // The players' unit-class media loading and release land with the
-      // civilizations; until then the class's media are those loaded with it.
+      if (theExists) {
+        KDHandleUnitClassData(static_cast<uint32_t>(inA), static_cast<int32_t>(static_cast<uint32_t>(inB)),
+                              inId == kkdplLoadUnitClassData);
+      }
+      if (theLock != nullptr) theLock->ReadUnlock();
       break;
     }
     case kkdplLoadTechnologyData:
@@ -212,12 +218,22 @@ KDPreLoadingHooks KDGetDataPreLoadingHooks() {
   KDPreLoadingHooks theHooks;
   theHooks.mCreate = [] {
     if (gDataPreLoadingThread == nullptr) gDataPreLoadingThread = new KDDataPreLoading(0);
-    return gDataPreLoadingThread != nullptr;
+    if (gDataPreLoadingThread == nullptr) return false;
+    gUnitClassDataRouter = &gDataPreLoadingThread->GetUnitClassDataRouter();
+    return true;
   };
   theHooks.mQuit = [] {
+    // Requests posted from here on are handled at once on the caller's
+    // thread, so none is queued behind the end and lost.
+    if (gDataPreLoadingThread != nullptr && gUnitClassDataRouter == &gDataPreLoadingThread->GetUnitClassDataRouter()) {
+      gUnitClassDataRouter = nullptr;
+    }
     if (gDataPreLoadingThread != nullptr) gDataPreLoadingThread->Quit();
   };
   theHooks.mDelete = [] {
+    if (gDataPreLoadingThread != nullptr && gUnitClassDataRouter == &gDataPreLoadingThread->GetUnitClassDataRouter()) {
+      gUnitClassDataRouter = nullptr;
+    }
     delete gDataPreLoadingThread;
     gDataPreLoadingThread = nullptr;
   };

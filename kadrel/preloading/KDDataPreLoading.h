@@ -14,6 +14,7 @@
 
 #include "engine/es/ESResult.h"
 #include "kadrel/core/KDKadrel.h"
+#include "kadrel/player/KDUnitClassDataPosts.h"
 
 class TSCriticalSection;
 class TSEvent;
@@ -68,6 +69,10 @@ class KDDataPreLoading {
   /// has ended.
   void Quit();
 
+  /// The router that queues the simulation's unit-class media requests on
+  /// this thread; the hooks install it while the thread runs.
+  KDUnitClassDataRouter& GetUnitClassDataRouter() { return mRouter; }
+
   /// Requests waiting now.
   uint32_t GetQueuedCount() const;
   /// Requests taken up since the thread started (for tests and diagnostics).
@@ -81,6 +86,20 @@ class KDDataPreLoading {
 
  private:
   void Enqueue(uint32_t inId, uintptr_t inA, uintptr_t inB, bool inAtFront);
+
+  class Router final : public KDUnitClassDataRouter {
+   public:
+    explicit Router(KDDataPreLoading& inOwner) : mOwner(inOwner) {}
+    void PostLoadUnitClassData(uint32_t inPlayerNumber, int32_t inClassID, int32_t inValue) override {
+      mOwner.PostLoadUnitClassData(inPlayerNumber, inClassID, inValue != 0);
+    }
+    void PostUnloadUnitClassData(uint32_t inPlayerNumber, int32_t inClassID) override {
+      mOwner.PostUnloadUnitClassData(inPlayerNumber, inClassID);
+    }
+
+   private:
+    KDDataPreLoading& mOwner;
+  };
   static uint32_t Main(void* inThis);
   /// One turn; false when the mailbox was empty.
   bool RunTurn();
@@ -94,6 +113,7 @@ class KDDataPreLoading {
   bool mQuit = false;                        ///< thread only
   bool mQueueIncoming = false;               ///< thread only
   std::atomic<uint64_t> mHandledCount{0};
+  Router mRouter{*this};
   // Queue barriers: one ticket per waiter, queued in order under the queue
   // lock, answered when handled.
   std::mutex mBarrierLock;

@@ -200,6 +200,21 @@ INSTANTIATE_TEST_SUITE_P(
                       AttributeTypeCase{23, 0.2f, "attribute 44", -0.2f}, AttributeTypeCase{22, 0.5f, "attack", 0.0f},
                       AttributeTypeCase{30, 0.5f, "attack", 0.0f}, AttributeTypeCase{98, 0.5f, "hit points", 0.0f}));
 
+// Raised hit points carry the class's units along in proportion, not while a
+// saved game loads, and not units of another class.
+TEST_F(KDCivilizationWorld, HitPointAttributeRescalesTheClassUnits) {
+  KDComplexUnit* theSoldier = AddUnit(kSoldier, 50);
+  KDComplexUnit* theWorker = AddUnit(kWorker, 20);
+  KDCivilizationManager::ApplyToClassUpgrade(U(kSoldier), 2, kSoldier, 0.5f, P(1));
+  EXPECT_EQ(U(kSoldier).mHitPoints, 150);
+  EXPECT_EQ(theSoldier->mHitPoints, 75);
+  EXPECT_EQ(theWorker->mHitPoints, 20);
+  gWorld.mLoadingSavedGame = true;
+  KDCivilizationManager::ApplyToClassUpgrade(U(kSoldier), 2, kSoldier, 0.5f, P(1));
+  EXPECT_EQ(U(kSoldier).mHitPoints, 200);
+  EXPECT_EQ(theSoldier->mHitPoints, 75);
+}
+
 TEST_F(KDCivilizationWorld, BoughtAttributeChangesEveryClassOfItsSetForThatPlayerOnly) {
   KDTestCategory theArmy;
   theArmy.mUnitSet = 1;
@@ -354,6 +369,20 @@ TEST_F(KDCivilizationWorld, ClassMediaHoldsIncludeTheUpgradeClass) {
   EXPECT_EQ(U(kSoldier).GetTechMediaUseCount(), 1);
   P(1).ReleaseUnitClass(kSoldier);
   P(1).ReleaseUnitClassTechMedia(kSoldier);
+  EXPECT_EQ(U(kSoldier).GetMediaUseCount(), 0);
+  EXPECT_EQ(U(kVeteran).GetMediaUseCount(), 0);
+  EXPECT_EQ(U(kSoldier).GetTechMediaUseCount(), 0);
+}
+
+// The pre-loader's handling of a request: the class media and button media
+// of that player's class are taken or let go; a missing player does nothing.
+TEST_F(KDCivilizationWorld, HandledClassRequestsTakeAndLetGoOfHolds) {
+  KDHandleUnitClassData(1, kSoldier, true);
+  KDHandleUnitClassData(7, kSoldier, true);
+  EXPECT_EQ(U(kSoldier).GetMediaUseCount(), 1);
+  EXPECT_EQ(U(kVeteran).GetMediaUseCount(), 1);
+  EXPECT_EQ(U(kSoldier).GetTechMediaUseCount(), 1);
+  KDHandleUnitClassData(1, kSoldier, false);
   EXPECT_EQ(U(kSoldier).GetMediaUseCount(), 0);
   EXPECT_EQ(U(kVeteran).GetMediaUseCount(), 0);
   EXPECT_EQ(U(kSoldier).GetTechMediaUseCount(), 0);

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "kadrel/player/KDUnitClassDataPosts.h"
 #include "kadrel/preloading/KDDataPreLoading.h"
 
 namespace {
@@ -84,6 +85,36 @@ TEST_F(KDDataPreLoadingTest, RequestsForMissingPlayersOrClassesAreDropped) {
   ASSERT_EQ(mLoader.WaitUntilQueueDone(), keseOK);
   EXPECT_EQ(mLoader.GetHandledCount() - theBefore, 4u);  // three requests and the barrier
   EXPECT_EQ(mLoader.Handled(), (std::vector<uint32_t>{12, static_cast<uint32_t>(-1), 1}));
+}
+
+// The simulation's media requests reach the queue through the loader's
+// router; a non-zero value puts a load in front.
+TEST_F(KDDataPreLoadingTest, TheRouterQueuesClassRequestsOnTheThread) {
+  Hold();
+  mLoader.PostLoadTechnologyData(0, 1);
+  mLoader.GetUnitClassDataRouter().PostLoadUnitClassData(0, 41, 0);
+  mLoader.GetUnitClassDataRouter().PostUnloadUnitClassData(0, 42);
+  mLoader.GetUnitClassDataRouter().PostLoadUnitClassData(0, 43, 1);
+  mLoader.mRelease.set_value();
+  ASSERT_EQ(mLoader.WaitUntilQueueDone(), keseOK);
+  EXPECT_EQ(mLoader.Handled(), (std::vector<uint32_t>{999, 43, 1, 41, 42}));
+}
+
+// The running thread is the simulation's router; once it quits, requests are
+// handled at once again, so none waits behind the end and is lost.
+TEST(KDDataPreLoadingHooks, TheThreadRoutesClassRequestsWhileItRuns) {
+  const KDPreLoadingHooks theHooks = KDGetDataPreLoadingHooks();
+  ASSERT_TRUE(theHooks.mCreate());
+  ASSERT_NE(gDataPreLoadingThread, nullptr);
+  EXPECT_EQ(gUnitClassDataRouter, &gDataPreLoadingThread->GetUnitClassDataRouter());
+  const uint64_t theBefore = gDataPreLoadingThread->GetHandledCount();
+  KDPostLoadUnitClassData(5, 12, 0);
+  ASSERT_EQ(gDataPreLoadingThread->WaitUntilQueueDone(), keseOK);
+  EXPECT_EQ(gDataPreLoadingThread->GetHandledCount() - theBefore, 2u);  // the request and the barrier
+  theHooks.mQuit();
+  EXPECT_EQ(gUnitClassDataRouter, nullptr);
+  theHooks.mDelete();
+  EXPECT_EQ(gDataPreLoadingThread, nullptr);
 }
 
 TEST_F(KDDataPreLoadingTest, QuitEndsTheLoopOnlyAfterTheQueuedRequests) {
