@@ -63,6 +63,42 @@ void KDHandleUnitClassData(uint32_t inPlayerNumber, int32_t inClassID, bool inLo
   }
 }
 
+void KDUnitClassDataRouter::PostLoadTechnologyData(uint32_t inPlayerNumber, int32_t inTechnologyID) {
+  KDHandleTechnologyData(inPlayerNumber, inTechnologyID, true);
+}
+
+void KDUnitClassDataRouter::PostUnloadTechnologyData(uint32_t inPlayerNumber, int32_t inTechnologyID) {
+  KDHandleTechnologyData(inPlayerNumber, inTechnologyID, false);
+}
+
+void KDPostLoadTechnologyData(uint32_t inPlayerNumber, int32_t inTechnologyID) {
+  if (gUnitClassDataRouter != nullptr) {
+    gUnitClassDataRouter->PostLoadTechnologyData(inPlayerNumber, inTechnologyID);
+  } else {
+    KDHandleTechnologyData(inPlayerNumber, inTechnologyID, true);
+  }
+}
+
+void KDPostUnloadTechnologyData(uint32_t inPlayerNumber, int32_t inTechnologyID) {
+  if (gUnitClassDataRouter != nullptr) {
+    gUnitClassDataRouter->PostUnloadTechnologyData(inPlayerNumber, inTechnologyID);
+  } else {
+    KDHandleTechnologyData(inPlayerNumber, inTechnologyID, false);
+  }
+}
+
+void KDHandleTechnologyData(uint32_t inPlayerNumber, int32_t inTechnologyID, bool inLoad) {
+  KDPlayer* thePlayer = gWorld.GetKDPlayer(inPlayerNumber);
+  if (thePlayer == nullptr || thePlayer->mTechTree == nullptr) return;
+  KDTechTreeNode* theNode = thePlayer->mTechTree->GetDatabaseRecord(inTechnologyID);
+  if (theNode == nullptr) return;
+  if (inLoad) {
+    theNode->PreloadMedia(*thePlayer);
+  } else {
+    theNode->UnloadMedia(*thePlayer);
+  }
+}
+
 // ------------------------------------------------------ class media holds
 void KDPlayer::PreloadUnitClass(int32_t inClassID) {
   KDUnitClassUpgrade* theUpgrade = GetClassUpgrade(inClassID);

@@ -7,6 +7,7 @@
 #include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/player/KDUnitClassDataPosts.h"
 #include "kadrel/player/KDPlayerClassValues.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeServices.h"
@@ -112,10 +113,8 @@ bool KDPlayer::QueueResearch(int32_t inTechID) {
   if (theNode->mIsOffered == 0 || !PayItemCost(theNode, 0, 1.0f)) return false;
   mResearchQueue.push_back({static_cast<float>(theNode->GetResearchTime()) * mResearchTimeFactor, inTechID});
   theNode->SetOffered(0);
-  if (gTechInterfacePosts != nullptr) {
-    gTechInterfacePosts->PostRefreshGameStatus();
-    gTechInterfacePosts->PostLoadTechnologyData(mNumber, inTechID);
-  }
+  if (gTechInterfacePosts != nullptr) gTechInterfacePosts->PostRefreshGameStatus();
+  KDPostLoadTechnologyData(mNumber, inTechID);
   if (IsEpochKind(theNode)) {
     if (KDTechTreeEpoch* theEpoch = mTechTree->GetEpoch(mTechTree->mCurrentEpoch)) {
       theEpoch->SetCivTechnologiesOffered(static_cast<uint32_t>(mTechTree->mCivilization - 1), 0);
@@ -164,10 +163,8 @@ void KDPlayer::AdvanceResearchQueue(float inElapsed) {
         for (int32_t thePower : theEntryCiv->mPowers) mPendingCivPowers.push_back(thePower);
       }
     }
-    if (gTechInterfacePosts != nullptr) {
-      gTechInterfacePosts->PostUnloadTechnologyData(mNumber, theID);
-      gTechInterfacePosts->PostRefreshGameStatus();
-    }
+    KDPostUnloadTechnologyData(mNumber, theID);
+    if (gTechInterfacePosts != nullptr) gTechInterfacePosts->PostRefreshGameStatus();
     mResearchQueue.erase(mResearchQueue.begin() + static_cast<std::ptrdiff_t>(i));
     if (mParallelResearch == 0) return;
   }
@@ -193,10 +190,8 @@ void KDPlayer::CancelResearch(int32_t inTechID) {
       }
     }
   }
-  if (gTechInterfacePosts != nullptr) {
-    gTechInterfacePosts->PostRefreshGameStatus();
-    gTechInterfacePosts->PostUnloadTechnologyData(mNumber, inTechID);
-  }
+  if (gTechInterfacePosts != nullptr) gTechInterfacePosts->PostRefreshGameStatus();
+  KDPostUnloadTechnologyData(mNumber, inTechID);
   for (const KDPResearchNode& theEntry : mResearchQueue) {
     if (!CanResearchTech(theEntry.mTechnologyID, 0, 1, true, 3, false, true, nullptr, nullptr)) {
       CancelResearch(theEntry.mTechnologyID);
@@ -245,7 +240,7 @@ void KDPlayer::GrantOneTimeTech(int32_t inTechID) {
     }
   }
   mOneTimeTechs.push_back({inTechID, 0});
-  if (gTechInterfacePosts != nullptr) gTechInterfacePosts->PostLoadTechnologyData(mNumber, inTechID);
+  KDPostLoadTechnologyData(mNumber, inTechID);
 }
 
 void KDPlayer::UseOneTimeTech(int32_t inTechID) {
@@ -254,7 +249,7 @@ void KDPlayer::UseOneTimeTech(int32_t inTechID) {
     if (theIt->mUses > 0) {
       --theIt->mUses;
     } else {
-      if (gTechInterfacePosts != nullptr) gTechInterfacePosts->PostUnloadTechnologyData(mNumber, inTechID);
+      KDPostUnloadTechnologyData(mNumber, inTechID);
       mOneTimeTechs.erase(theIt);
     }
     return;

@@ -1,7 +1,7 @@
-// Where the simulation sends a player's unit-class media loads and
-// unloads. The data pre-loading thread installs a router that queues them
-// on its own thread; while none is installed a request is handled at once
-// on the caller's thread, so that no media hold is ever lost.
+// Where the simulation sends a player's unit-class and technology media
+// loads and unloads. The data pre-loading thread installs a router that
+// queues them on its own thread; while none is installed a request is
+// handled at once on the caller's thread, so that no media hold is ever lost.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,8 @@ class KDUnitClassDataRouter {
   virtual ~KDUnitClassDataRouter() = default;
   virtual void PostLoadUnitClassData(uint32_t inPlayerNumber, int32_t inClassID, int32_t inValue) = 0;
   virtual void PostUnloadUnitClassData(uint32_t inPlayerNumber, int32_t inClassID) = 0;
+  virtual void PostLoadTechnologyData(uint32_t inPlayerNumber, int32_t inTechnologyID);
+  virtual void PostUnloadTechnologyData(uint32_t inPlayerNumber, int32_t inTechnologyID);
 };
 inline KDUnitClassDataRouter* gUnitClassDataRouter = nullptr;
 
@@ -19,6 +21,13 @@ void KDPostUnloadUnitClassData(uint32_t inPlayerNumber, int32_t inClassID);
 /// The pre-loader's handling of one request: the class media and the
 /// button media of the world's player of that number, taken or let go.
 void KDHandleUnitClassData(uint32_t inPlayerNumber, int32_t inClassID, bool inLoad);
+
+void KDPostLoadTechnologyData(uint32_t inPlayerNumber, int32_t inTechnologyID);
+void KDPostUnloadTechnologyData(uint32_t inPlayerNumber, int32_t inTechnologyID);
+/// The pre-loader's handling of one technology request: the media of that
+/// player's node of the technology, taken or let go; nothing for a missing
+/// player or node.
+void KDHandleTechnologyData(uint32_t inPlayerNumber, int32_t inTechnologyID, bool inLoad);
 
 /// The technology-grant unit generator: picks unit classes the player can
 /// make, with the synchronized generator, until their total cost reaches

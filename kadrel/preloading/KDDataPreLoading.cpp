@@ -13,6 +13,7 @@
 #include "engine/ts/TSScheduler.h"
 #include "engine/ts/TSThread.h"
 #include "engine/um/UMFloatingPoint.h"
+#include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/world/KDWorld.h"
 
@@ -135,9 +136,14 @@ void KDDataPreLoading::Handle(uint32_t inId, uintptr_t inA, uintptr_t inB) {
       break;
     }
     case kkdplLoadTechnologyData:
-    case kkdplUnloadTechnologyData:
-      // The technology media come with the players' technology trees.
+    case kkdplUnloadTechnologyData: {
+      TSReadWriteLock* const theLock = gWorld.GetLock();
+      if (theLock != nullptr) theLock->ReadLock();
+      KDHandleTechnologyData(static_cast<uint32_t>(inA), static_cast<int32_t>(static_cast<uint32_t>(inB)),
+                             inId == kkdplLoadTechnologyData);
+      if (theLock != nullptr) theLock->ReadUnlock();
       break;
+    }
     case kkdplQueueIncomingOn:
       mQueueIncoming = true;
       break;
@@ -206,6 +212,7 @@ uint32_t KDDataPreLoading::Main(void* inThis) {
   auto* theThis = static_cast<KDDataPreLoading*>(inThis);
   theThis->mThreadCreated->Set();
   UMSetFloatingPointPrecision(kumPrecision53);
+  KDTechTreeNode::SetMediaPacing(true);
   for (;;) {
     const bool theTaken = theThis->RunTurn();
     if (!theTaken && theThis->mQuit) break;

@@ -69,7 +69,7 @@ class KDDataPreLoading {
   /// has ended.
   void Quit();
 
-  /// The router that queues the simulation's unit-class media requests on
+  /// The router that queues the simulation's unit-class and technology media requests on
   /// this thread; the hooks install it while the thread runs.
   KDUnitClassDataRouter& GetUnitClassDataRouter() { return mRouter; }
 
@@ -95,6 +95,12 @@ class KDDataPreLoading {
     }
     void PostUnloadUnitClassData(uint32_t inPlayerNumber, int32_t inClassID) override {
       mOwner.PostUnloadUnitClassData(inPlayerNumber, inClassID);
+    }
+    void PostLoadTechnologyData(uint32_t inPlayerNumber, int32_t inTechnologyID) override {
+      mOwner.PostLoadTechnologyData(inPlayerNumber, inTechnologyID);
+    }
+    void PostUnloadTechnologyData(uint32_t inPlayerNumber, int32_t inTechnologyID) override {
+      mOwner.PostUnloadTechnologyData(inPlayerNumber, inTechnologyID);
     }
 
    private:

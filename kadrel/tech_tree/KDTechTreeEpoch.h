@@ -23,6 +23,13 @@ class KDTechTreeEpoch : public KDTechTreeNode {
   bool IsEpoch() const override { return true; }
   int32_t GetResearchTime() const override;
   int32_t Research(KDUnit* inUnit) override { return ResearchByID(GetID(), inUnit); }
+  /// For civilization 0: every technology relevant to any civilization.
+  void PreloadMedia(KDPlayer& ioPlayer) override { PreloadMediaForCivilization(ioPlayer, 0); }
+  /// Lets go of the technologies preloaded with the epoch, then its own.
+  void UnloadMedia(KDPlayer& ioPlayer) override;
+  /// The media of the epoch's technologies relevant to the civilization
+  /// (recorded, so that the unload lets go of the same ones), then its own.
+  void PreloadMediaForCivilization(KDPlayer& ioPlayer, int32_t inCivilization);
 
   /// Reads the epoch's entry and its technologies (template tree only).
   ESResult Load(FSBasicFile& inFile, KDTechTree* inTree);
@@ -63,6 +70,7 @@ class KDTechTreeEpoch : public KDTechTreeNode {
   int32_t mEpochPrerequisiteMask = kCompleteMask;
   int32_t mEpochValue2 = 0;
   uint8_t mIsSettled = 0;
+  std::vector<int32_t> mPreloadedTechnologies;  ///< pre-loading thread only
 
  private:
   void AddTechnology(std::unique_ptr<KDTechTreeNode> inNode);

@@ -93,6 +93,17 @@ class KDTechTreeNode : public RTSTechTreeNode {
   /// Position of the node for a civilization (pyramid positions 0..26).
   int32_t GetPyramidPosition(int32_t inCivilization) const;
 
+  // Media: the player's holds on what researching the node shows and plays
+  // (run by the data pre-loading thread; they only read the node).
+  virtual void PreloadMedia(KDPlayer& ioPlayer);
+  virtual void UnloadMedia(KDPlayer& ioPlayer);
+  /// Whether an epoch preloading for civilization inCivilization (1..11, or
+  /// another value for any) takes this technology's media along.
+  bool IsRelevantForCivilization(int32_t inCivilization) const;
+  /// On the pre-loading thread each event's media are paced (1 ms after
+  /// each); elsewhere they load straight through.
+  static void SetMediaPacing(bool inPaced);
+
   // Shared, read-only: owned by the template tree's node
   const KDTechTreeNodeData* mData = nullptr;
   bool mOwnsData = false;  ///< the template's node frees it
@@ -114,4 +125,6 @@ class KDTechTreeNode : public RTSTechTreeNode {
   /// The common part of both readers: record, lists, flags, costs.
   ESResult LoadRecord(FSBasicFile& inFile, bool inIsEpoch, std::vector<uint8_t>& outRecord, KDTechTreeNodeData& ioData);
   KDPlayer* GetPlayer() const;
+  /// The node's own media, taken (inLoad) or let go.
+  void ChangeOwnMedia(KDPlayer& ioPlayer, bool inLoad);
 };

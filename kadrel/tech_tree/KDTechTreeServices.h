@@ -45,8 +45,6 @@ class KDTechInterfacePosts {
   /// The game screen drops pointer modes 6 and 11 (which aim with a class
   /// that a conversion just replaced) when it handles this message.
   virtual void PostLeaveReplacedClassPointerMode() {}
-  virtual void PostLoadTechnologyData(uint32_t /*inPlayer*/, int32_t /*inTechnologyID*/) {}
-  virtual void PostUnloadTechnologyData(uint32_t /*inPlayer*/, int32_t /*inTechnologyID*/) {}
 };
 /// Null while nothing shows (tests, dedicated runs).
 inline KDTechInterfacePosts* gTechInterfacePosts = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/player/KDUnitClassDataPosts.h"
 #include "kadrel/player/KDPlayerClassValues.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
@@ -232,7 +233,7 @@ void KDComplexUnit::SetResearchItem(int32_t inItemID) {
     AddLimitedTypeQueued(mResearchItem, -1);
     // The researching building of an epoch technology comes with the
     // interface's research display.
-    if (gTechInterfacePosts != nullptr) gTechInterfacePosts->PostUnloadTechnologyData(theNumber, mResearchItem);
+    KDPostUnloadTechnologyData(theNumber, mResearchItem);
     if (inItemID == kkdNoTechnology && mIsComplete != 0 && mUnitClass != nullptr) {
       mUnitClass->StopUnitEffects(kEffectWorking, this);
       mUnitClass->StartUnitEffects(kEffectAtRest, 0, this, nullptr, true);
@@ -246,7 +247,7 @@ void KDComplexUnit::SetResearchItem(int32_t inItemID) {
   }
   mResearchItem = inItemID;
   if (inItemID == kkdNoTechnology) return;
-  if (gTechInterfacePosts != nullptr) gTechInterfacePosts->PostLoadTechnologyData(theNumber, inItemID);
+  KDPostLoadTechnologyData(theNumber, inItemID);
   const KDTechTreeNode* theNode = FindNode(theOwner, inItemID);
   if (theNode != nullptr && GrantsChargesOnStart(inItemID)) {
     for (int32_t i = theNode->GetGrantCount(); i > 0; --i) theOwner->GrantOneTimeTech(inItemID);

@@ -21,6 +21,7 @@
 #include "kadrel/player/KDUnitClassDataPosts.h"
 #include "kadrel/tech_tree/KDTechEvents.h"
 #include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/tech_tree/KDTechTreeEpoch.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/tech_tree/KDTechTreeTestSupport.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -386,6 +387,64 @@ TEST_F(KDCivilizationWorld, HandledClassRequestsTakeAndLetGoOfHolds) {
   EXPECT_EQ(U(kSoldier).GetMediaUseCount(), 0);
   EXPECT_EQ(U(kVeteran).GetMediaUseCount(), 0);
   EXPECT_EQ(U(kSoldier).GetTechMediaUseCount(), 0);
+}
+
+// A technology's media: the classes its events convert, the technologies
+// they name (followed once, even when an event names its own technology),
+// all let go again by the unload.
+class KDTechnologyMedia : public KDCivilizationWorld {
+ protected:
+  void SetEffects(std::initializer_list<KDEventEffect> inEffects) {
+    KDEvent& theEvent = gTechnologyEvents[kPowerEvent];
+    theEvent.mEffectIDs = std::make_unique<int32_t[]>(inEffects.size());
+    theEvent.mEffectCount = static_cast<uint32_t>(inEffects.size());
+    uint32_t theIndex = 0;
+    for (const KDEventEffect& theEffect : inEffects) {
+      gEventEffects[10 + theIndex] = theEffect;
+      theEvent.mEffectIDs[theIndex] = static_cast<int32_t>(10 + theIndex);
+      ++theIndex;
+    }
+  }
+  static KDEventEffect Effect(int32_t inType, int32_t inFirst, int32_t inSecond = 0) {
+    KDEventEffect theEffect;
+    theEffect.mType = inType;
+    theEffect.mUnitClassID = inFirst;
+    theEffect.mTechnologyID = inFirst;
+    theEffect.mSecondUnitClassID = inSecond;
+    return theEffect;
+  }
+  std::vector<int32_t> Counts() {
+    return {U(kWorker).GetMediaUseCount(), U(kHall).GetMediaUseCount(), U(kSoldier).GetMediaUseCount(),
+            U(kVeteran).GetMediaUseCount(), U(kSoldier).GetTechMediaUseCount()};
+  }
+};
+
+TEST_F(KDTechnologyMedia, EventMediaAreTakenAndLetGo) {
+  SetEffects({Effect(19, kWorker, kHall), Effect(10, 1002), Effect(10, 1003)});
+  KDHandleTechnologyData(1, 1003, true);
+  EXPECT_EQ(Counts(), (std::vector<int32_t>{1, 1, 1, 1, 1}));
+  KDHandleTechnologyData(1, 1003, false);
+  EXPECT_EQ(Counts(), (std::vector<int32_t>{0, 0, 0, 0, 0}));
+  KDHandleTechnologyData(9, 1003, true);  // no such player
+  KDHandleTechnologyData(1, 4242, true);  // no such technology
+  EXPECT_EQ(Counts(), (std::vector<int32_t>{0, 0, 0, 0, 0}));
+}
+
+// An epoch takes the technologies relevant to the civilization (here the one
+// whose research changes the game screen's look), records them and lets the
+// same ones go.
+TEST_F(KDTechnologyMedia, AnEpochRecordsWhatItPreloaded) {
+  SetEffects({Effect(12, -1), Effect(19, kWorker)});
+  KDTechTreeEpoch* theEpoch = P(1).mTechTree->GetEpoch(0);
+  ASSERT_NE(theEpoch, nullptr);
+  EXPECT_TRUE(P(1).mTechTree->GetDatabaseRecord(1003)->IsRelevantForCivilization(0));
+  EXPECT_FALSE(P(1).mTechTree->GetDatabaseRecord(1001)->IsRelevantForCivilization(0));
+  theEpoch->PreloadMediaForCivilization(P(1), 0);
+  EXPECT_EQ(theEpoch->mPreloadedTechnologies, (std::vector<int32_t>{1003}));
+  EXPECT_EQ(U(kWorker).GetMediaUseCount(), 1);
+  theEpoch->UnloadMedia(P(1));
+  EXPECT_TRUE(theEpoch->mPreloadedTechnologies.empty());
+  EXPECT_EQ(U(kWorker).GetMediaUseCount(), 0);
 }
 
 TEST_F(KDCivilizationWorld, WarningsNameClassesUsedWithoutTheirMedia) {
