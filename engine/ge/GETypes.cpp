@@ -70,3 +70,9 @@ ESResult GEColor::Load(FSBasicFile& inFile) {
     return ReadAll(inFile, ioCopy.mRed, ioCopy.mGreen, ioCopy.mBlue, ioCopy.mAlpha);
   });
 }
+
+void GEColor::Normalize() {
+  for (float* theChannel : {&mRed, &mGreen, &mBlue}) {
+    *theChannel = *theChannel > 0.0f ? (*theChannel < 1.0f ? *theChannel : 1.0f) : 0.0f;
+  }
+}
