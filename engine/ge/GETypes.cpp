@@ -2,6 +2,8 @@
 // 32-bit value in declaration order; a load changes nothing when it fails.
 #include "engine/ge/GETypes.h"
 
+#include <initializer_list>
+
 #include "engine/fs/FSBasicFile.h"
 
 namespace {

@@ -211,9 +211,16 @@ TEST_F(RTSEffectDrawing, TheBatchWithoutTextureIsAlwaysEntryZero) {
 
 TEST_F(RTSEffectDrawing, TwentyFiveSpritesDrawAsALockOfTwentyAndOneOfFive) {
   Start(Definition(0), 25);
+  const GEVertexBuffer* theBuffer = RTSEffectInstanceManager::GetVertexBuffer(4);
+  ASSERT_NE(theBuffer, nullptr);
+  const uint32_t theDiscards = theBuffer->GetDiscardCount(), theAppends = theBuffer->GetAppendCount();
   DrawKind(4);
   EXPECT_EQ(CallsStartingWith("DrawVertexBuffer"),
             (std::vector<std::string>{"DrawVertexBuffer 7 0 40 plain", "DrawVertexBuffer 7 120 10 plain"}));
+  // The frame's first lock starts the buffer afresh; the second appends.
+  EXPECT_EQ(theBuffer->GetDiscardCount() - theDiscards, 1u);
+  EXPECT_EQ(theBuffer->GetAppendCount() - theAppends, 1u);
+  EXPECT_EQ(theBuffer->GetLockCount(), 30u);
   EXPECT_EQ(mRasterizer.CountCalls("SetEffectFlushState 0 0"), 2u);
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
@@ -191,6 +192,56 @@ TEST_F(RTSEffectInstanceRecord, AnyTruncationFailsTheLoad) {
     theLoaded->Release();
   }
   theLiving->Release();
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<int32_t> Numbers(const std::vector<RTSEffectInstancePackage*>& inPackages) {
+  std::vector<int32_t> theNumbers;
+  for (const RTSEffectInstancePackage* thePackage : inPackages) theNumbers.push_back(thePackage->mEffectNumber);
+  return theNumbers;
+}
+
+TEST_F(RTSEffectInstanceRecord, ALoadedManagerKeepsAgedAndTimedOrderAndReversesTheDrawTimeOrder) {
+  RTSWriteTestEffectFile(mRoot / "effects", "aged", "version = 28\nnode {\nLifetime = 5000 0\n}\n");
+  RTSWriteTestEffectFile(mRoot / "effects", "timed", "version = 28\nnode {\nLifetime = 5000 0\nTimeMode = 1\n}\n");
+  RTSWriteTestEffectFile(mRoot / "effects", "lazy", "version = 28\nnode {\nLifetime = 5000 0\nTimeMode = 2\n}\n");
+  auto theManager = std::make_unique<RTSPlainEffectManager>();
+  std::vector<int32_t> theStarted;
+  uint32_t theClock = 0;
+  for (const char* theName : {"aged", "aged", "timed", "timed", "lazy", "lazy"}) {
+    theStarted.push_back(theManager->StartEffect(mCache->GetEffect(UWideString(theName)), GE3DPoint()));
+    theClock += 100;
+    theManager->Update(100.0f, theClock);
+  }
+  std::vector<int32_t> theTimed;
+  for (const auto& [theKey, theQueue] : theManager->mTimedPackages) {
+    for (RTSEffectInstancePackage* thePackage : theQueue) theTimed.push_back(thePackage->mEffectNumber);
+  }
+  ASSERT_EQ(theTimed, (std::vector<int32_t>{theStarted[2], theStarted[3]}));
+  FSMemoryFile theFile;
+  ASSERT_EQ(theManager->Save(theFile), 0);
+  theFile.Rewind();
+  RTSPlainEffectManager theLoaded;
+  ASSERT_EQ(theLoaded.Load(2, 25, theFile), 0);
+  ASSERT_EQ(theLoaded.RepairPointers(0, 0), 0);
+  EXPECT_EQ(Numbers(theLoaded.mAgedPackages), (std::vector<int32_t>{theStarted[0], theStarted[1]}));
+  std::vector<int32_t> theLoadedTimed;
+  for (const auto& [theKey, theQueue] : theLoaded.mTimedPackages) {
+    for (RTSEffectInstancePackage* thePackage : theQueue) theLoadedTimed.push_back(thePackage->mEffectNumber);
+  }
+  EXPECT_EQ(theLoadedTimed, theTimed);
+  EXPECT_EQ(Numbers(theLoaded.mDrawTimePackages), (std::vector<int32_t>{theStarted[5], theStarted[4]}));
+  EXPECT_EQ(theLoaded.GetClock(), theClock);
+  EXPECT_EQ(theLoaded.mTickStamp, theManager->mTickStamp);
+  EXPECT_EQ(theLoaded.mLiveCount, 6u);
+  const std::vector<RTSEffectInstance*> theBefore = theManager->ListInstances();
+  std::vector<RTSEffectInstance*> theAfter = theLoaded.ListInstances();
+  ASSERT_EQ(theAfter.size(), 6u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(theAfter[i]->mAge, theBefore[i]->mAge) << i;
+  theManager.reset();
 }
 
 }  // namespace
