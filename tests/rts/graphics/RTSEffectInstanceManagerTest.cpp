@@ -17,6 +17,9 @@ class RTSEffectManagerFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     gEffectRandom.SetSeed(5);
+    // Pooled packages stay made between uses: both counts start and end
+    // with empty pools.
+    RTSEffectInstanceManager::DestroyPools();
     mLiveBefore = UReferenceCounter::GetLiveCount();
     mManager = std::make_unique<RTSPlainEffectManager>();
   }
@@ -24,6 +27,7 @@ class RTSEffectManagerFixture : public ::testing::Test {
     mManager.reset();
     for (RTSEffect* theDefinition : mDefinitions) theDefinition->Dereference();
     EXPECT_EQ(RTSEffectInstanceManager::GetPackagePool().GetInUseCount(), 0u);
+    RTSEffectInstanceManager::DestroyPools();
     EXPECT_EQ(UReferenceCounter::GetLiveCount(), mLiveBefore);
   }
   RTSEffect* Definition(int32_t inTimeMode, int32_t inLifetime = 1000) {
@@ -182,6 +186,28 @@ TEST_F(RTSEffectManagerFixture, EndingAnEffectStopsItsEmittersAndKeepsTheirParti
   EXPECT_EQ(mManager->mLiveCount, 2u);
   mManager.reset();
   theEmitter->RemoveAllChildren();
+}
+
+TEST_F(RTSEffectManagerFixture, DrawTimeInstancesAgeOncePerTickWhileDrawnAndLeaveAfterEnding) {
+  const int32_t theNumber = mManager->StartEffect(Definition(2, 150), GE3DPoint());
+  mManager->Update(0.0f, 0);
+  RTSEffectInstance* theInstance = mManager->FindPackage(theNumber, true)->GetInstance(0);
+  mManager->Update(100.0f, 100);
+  EXPECT_EQ(theInstance->mAge, 0.0f);  // the tick leaves it to the drawing
+  mManager->PrepareDraw();
+  EXPECT_EQ(theInstance->mAge, 100.0f);
+  EXPECT_EQ(mManager->mDrawnCount, 1u);
+  mManager->PrepareDraw();  // a second frame of the same tick
+  EXPECT_EQ(theInstance->mAge, 100.0f);
+  mManager->Update(100.0f, 200);
+  mManager->PrepareDraw();  // 200 ms old: past its life, queued and not drawn
+  EXPECT_TRUE(theInstance->mQueuedForRemoval);
+  EXPECT_EQ(mManager->mDrawnCount, 0u);
+  EXPECT_EQ(mManager->mFinishedInstances.size(), 1u);
+  mManager->Update(100.0f, 300);
+  EXPECT_EQ(mManager->GetInstanceCount(), 0u);
+  EXPECT_TRUE(mManager->mDrawTimePackages.empty());
+  EXPECT_EQ(mManager->mLiveCount, 0u);
 }
 
 class ScreenByNumber : public RTSEIMRemoveEffectsScreenBase {
