@@ -5,6 +5,7 @@
 # scripts/unity-clashes lists the likely ones of a configured tree.
 set(ORVANE_UNITY_EXCLUSIONS
   engine/fs/FSChunk.cpp
+  engine/ge/GEOpenGLEffects.cpp
   kadrel/ai/KDAIContinentManagerAnalysis.cpp
   kadrel/ai/KDAIContinentManagerAreas.cpp
   kadrel/ai/KDAIContinentManagerRepair.cpp

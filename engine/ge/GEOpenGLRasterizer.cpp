@@ -11,6 +11,8 @@
 
 #include "engine/es/ESDebugOut.h"
 #include "engine/ge/GEInitialize.h"
+#include "engine/ge/GEOpenGLEffects.h"
+#include "engine/ge/GEVertexBuffer.h"
 #include "engine/ge/GESurface.h"
 #include "engine/ge/GEWindow.h"
 #include "engine/ge/GEWindowEvents.h"
@@ -67,6 +69,37 @@ class GEOpenGLRasterizer : public GERasterizer {
   void Present(uint32_t inScreen) override;
   ESResult ReadScreen(uint32_t inScreen, GESurface& outPicture) override;
 
+  // Effect drawing: the base keeps each value, the effect part draws.
+  void SetEffectState(GEEffectState inState, float inValue, uint32_t inScreen) override {
+    GERasterizer::SetEffectState(inState, inValue, inScreen);
+    if (MakeCurrent()) mEffects.SetEffectState(inState, inValue);
+  }
+  void SetEffectFlushState(GEEffectFlushState inState, uint32_t inValue, uint32_t inScreen) override {
+    GERasterizer::SetEffectFlushState(inState, inValue, inScreen);
+    if (MakeCurrent()) mEffects.SetFlushState(inState, inValue);
+  }
+  void SetBlendFactors(uint32_t inSource, uint32_t inDestination, uint32_t inScreen) override {
+    GERasterizer::SetBlendFactors(inSource, inDestination, inScreen);
+    if (MakeCurrent()) mEffects.SetBlendFactors(inSource, inDestination);
+  }
+  bool HasCapability(uint32_t inWhich, uint32_t) override {
+    return inWhich == kgeCapabilityDestinationColorSource || inWhich == kgeCapabilitySourceColorDestination;
+  }
+  void SetEffectCamera(const UMMatrix& inWorldToView, const UMMatrix& inProjection, uint32_t) override {
+    mEffects.SetCamera(inWorldToView, inProjection);
+  }
+  void SetEffectLight(const UMVector3& inDirection, uint32_t) override { mEffects.SetLight(inDirection); }
+  int32_t DrawVertexBuffer(GEVertexBuffer* inBuffer, uint32_t inFirstVertex, uint32_t inPrimitives,
+                           GETexture* inTexture, uint32_t inScreen) override {
+    const int32_t theResult = GERasterizer::DrawVertexBuffer(inBuffer, inFirstVertex, inPrimitives, inTexture, inScreen);
+    if (theResult != 0 || !MakeCurrent()) return theResult;
+    return mEffects.DrawBuffer(*inBuffer, inFirstVertex, inPrimitives, inTexture);
+  }
+  int32_t DrawModel(GEModel& inModel, const UMMatrix& inTransformation, const GEModelDrawState& inState,
+                    uint32_t, uint32_t) override {
+    return MakeCurrent() ? mEffects.DrawModel(inModel, inTransformation, inState) : 1;
+  }
+
   /// The window now drawn on (made by the screen), or null.
   void SetWindow(GESDLWindow* inWindow);
   void ForgetWindow(GESDLWindow* inWindow);
@@ -81,6 +114,7 @@ class GEOpenGLRasterizer : public GERasterizer {
   GESDLWindow* mWindow = nullptr;
   SDL_GLContext mContext = nullptr;
   std::thread::id mContextThread;
+  GEOpenGLEffects mEffects;
 };
 
 class GEOpenGLScreen : public GEScreen {
@@ -162,6 +196,7 @@ void GEOpenGLRasterizer::ReleaseContext() {
   std::lock_guard theGuard(mWindowLock);
   if (mContext != nullptr) SDL_GL_DeleteContext(mContext);
   mContext = nullptr;
+  mEffects.Forget();
 }
 
 int32_t GEOpenGLRasterizer::TestDevice(uint32_t) {

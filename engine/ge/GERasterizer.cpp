@@ -144,7 +144,10 @@ int32_t GERasterizer::BeginScene(uint32_t /*inScreen*/) { return 0; }
 
 int32_t GERasterizer::EndScene(uint32_t /*inScreen*/) { return 0; }
 
-void GERasterizer::Present(uint32_t /*inScreen*/) { ++mFrameCount; }
+void GERasterizer::Present(uint32_t /*inScreen*/) {
+  ++mFrameCount;
+  CountFrameForRate();
+}
 
 void GERasterizer::SetQualityLevel(uint32_t inLevel, uint32_t /*inScreen*/) { mQualityLevel = inLevel; }
 

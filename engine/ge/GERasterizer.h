@@ -10,10 +10,13 @@
 
 #include "engine/es/ESResult.h"
 #include "engine/ge/GEDisplayMode.h"
+#include "engine/ge/GEEffectStates.h"
 
 class FSFileSpec;
 class FSPath;
 class GESurface;
+class GEModel;
+class GEVertexBuffer;
 class GETexture;
 class GEWindow;
 
@@ -156,6 +159,52 @@ class GERasterizer {
   /// Frames presented since the rasterizer was made.
   uint64_t GetFrameCount() const { return mFrameCount.load(); }
 
+  // ---- Effect drawing: dynamic vertex buffers by slot, the effect states
+  // and blending, and models drawn as effects. The base keeps the values
+  // set (what the headless back-end shows); a device back-end also draws.
+  /// A buffer of inVertices vertices for slot inSlot, owned by the caller
+  /// (it may outlive the rasterizer); null when the device cannot make one.
+  virtual GEVertexBuffer* CreateVertexBuffer(uint32_t inVertices, uint32_t inSlot, uint32_t inFlag);
+  virtual void SetEffectState(GEEffectState inState, float inValue, uint32_t inScreen);
+  virtual void SetEffectFlushState(GEEffectFlushState inState, uint32_t inValue, uint32_t inScreen);
+  virtual void SetBlendFactors(uint32_t inSource, uint32_t inDestination, uint32_t inScreen);
+  /// Whether the screen can blend as capability inWhich asks.
+  virtual bool HasCapability(uint32_t inWhich, uint32_t inScreen);
+  /// The camera of effect drawing: world to view and view to clip space
+  /// (column vectors), and the light direction of lit effects.
+  virtual void SetEffectCamera(const UMMatrix& inWorldToView, const UMMatrix& inProjection, uint32_t inScreen);
+  virtual void SetEffectLight(const UMVector3& inDirection, uint32_t inScreen);
+  /// Draws inPrimitives triangles of the buffer from inFirstVertex with the
+  /// texture (null: white): 0, or 1 when the range lies outside the buffer.
+  virtual int32_t DrawVertexBuffer(GEVertexBuffer* inBuffer, uint32_t inFirstVertex, uint32_t inPrimitives,
+                                   GETexture* inTexture, uint32_t inScreen);
+  /// Draws a model placed by inTransformation (column vectors) with render
+  /// mode inMode (2 normal, 3 the alternate): 0 when drawn.
+  virtual int32_t DrawModel(GEModel& inModel, const UMMatrix& inTransformation, const GEModelDrawState& inState,
+                            uint32_t inMode, uint32_t inScreen);
+  /// Frames presented per second over the last whole second measured;
+  /// kgeAssumedFramesPerSecond until a second has been measured.
+  virtual float GetFramesPerSecond(uint32_t inScreen) const;
+  float GetEffectState(GEEffectState inState) const { return mEffectStates[static_cast<uint32_t>(inState)]; }
+  uint32_t GetEffectFlushState(GEEffectFlushState inState) const {
+    return mFlushStates[static_cast<uint32_t>(inState)];
+  }
+  uint32_t GetBlendSource() const { return mBlendSource; }
+  uint32_t GetBlendDestination() const { return mBlendDestination; }
+  static constexpr float kgeAssumedFramesPerSecond = 40.0f;
+
+ protected:
+  /// Counts one presented frame into the measured rate.
+  void CountFrameForRate();
+  float mEffectStates[static_cast<uint32_t>(GEEffectState::kCount)] = {};
+  uint32_t mFlushStates[static_cast<uint32_t>(GEEffectFlushState::kCount)] = {};
+  uint32_t mBlendSource = kgeBlendOne;
+  uint32_t mBlendDestination = kgeBlendZero;
+  float mFramesPerSecond = kgeAssumedFramesPerSecond;
+  uint64_t mRateStartMicroseconds = 0;
+  uint32_t mRateFrames = 0;
+
+ public:
   /// Set when the device must be restored: by the graphics thread's resume
   /// and by the window code on deactivation; the next drawn frame clears it.
   std::atomic<uint8_t> mResetPending{0};

@@ -28,6 +28,29 @@ class GERecordingRasterizer : public GERasterizer {
   void PassThrough(uint32_t inWhich, uintptr_t inValue, uint32_t inScreen) override;
   bool QueryState(uint32_t inScreen) override;
 
+  // Effect drawing, each call written down with its values
+  // ("SetEffectState 6 0.05", "DrawVertexBuffer 7 0 2 textured").
+  GEVertexBuffer* CreateVertexBuffer(uint32_t inVertices, uint32_t inSlot, uint32_t inFlag) override;
+  void SetEffectState(GEEffectState inState, float inValue, uint32_t inScreen) override;
+  void SetEffectFlushState(GEEffectFlushState inState, uint32_t inValue, uint32_t inScreen) override;
+  void SetBlendFactors(uint32_t inSource, uint32_t inDestination, uint32_t inScreen) override;
+  bool HasCapability(uint32_t inWhich, uint32_t inScreen) override;
+  int32_t DrawVertexBuffer(GEVertexBuffer* inBuffer, uint32_t inFirstVertex, uint32_t inPrimitives,
+                           GETexture* inTexture, uint32_t inScreen) override;
+  int32_t DrawModel(GEModel& inModel, const UMMatrix& inTransformation, const GEModelDrawState& inState,
+                    uint32_t inMode, uint32_t inScreen) override;
+  float GetFramesPerSecond(uint32_t inScreen) const override;
+  /// What the frame rate answers from now on (below 0: the measured rate).
+  void SetFramesPerSecond(float inRate) { mFixedRate = inRate; }
+  /// Which capability (0: none) the screen reports from now on.
+  void SetCapability(uint32_t inWhich) { mCapability = inWhich; }
+  /// Whether vertex buffers can be made from now on.
+  void SetVertexBuffersAvailable(bool inAvailable) { mBuffersAvailable = inAvailable; }
+  /// Leaves effect calls out of the record (benchmarks).
+  void SetRecordEffects(bool inRecord) { mRecordEffects = inRecord; }
+  /// The state of the last model drawn.
+  GEModelDrawState GetLastModelState() const;
+
   /// What the device test answers from now on.
   void SetDeviceResult(int32_t inResult) { mDeviceResult = inResult; }
   /// What beginning a scene answers from now on.
@@ -41,6 +64,13 @@ class GERecordingRasterizer : public GERasterizer {
 
  private:
   void Record(std::string inCall);
+
+  void RecordEffect(std::string inCall);
+  float mFixedRate = -1.0f;
+  uint32_t mCapability = kgeCapabilityDestinationColorSource;
+  bool mBuffersAvailable = true;
+  bool mRecordEffects = true;
+  GEModelDrawState mLastModelState;
 
   mutable std::mutex mLock;
   std::vector<std::string> mCalls;

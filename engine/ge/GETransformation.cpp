@@ -34,3 +34,18 @@ GE3DPoint GETransformation::Apply(const GE3DPoint& inPoint) const {
   theResult.z = mMatrix(2, 0) * inPoint.x + mMatrix(2, 1) * inPoint.y + mMatrix(2, 2) * inPoint.z + mMatrix(2, 3);
   return theResult;
 }
+
+void GETransformation::ApplyRoll(float inRoll) {
+  const float theCos = UMFastCosFullFunction(inRoll), theSin = UMFastSinFullFunction(inRoll);
+  for (int theRow = 0; theRow < 3; ++theRow) {
+    const float theX = mMatrix(theRow, 0), theZ = mMatrix(theRow, 2);
+    mMatrix(theRow, 0) = theX * theCos - theZ * theSin;
+    mMatrix(theRow, 2) = theX * theSin + theZ * theCos;
+  }
+}
+
+GEVector GETransformation::Rotate(const GEVector& inVector) const {
+  return GEVector(mMatrix(0, 0) * inVector.x + mMatrix(0, 1) * inVector.y + mMatrix(0, 2) * inVector.z,
+                  mMatrix(1, 0) * inVector.x + mMatrix(1, 1) * inVector.y + mMatrix(1, 2) * inVector.z,
+                  mMatrix(2, 0) * inVector.x + mMatrix(2, 1) * inVector.y + mMatrix(2, 2) * inVector.z);
+}

@@ -17,6 +17,15 @@ class GETransformation {
   /// inPoint placed by this transformation.
   GE3DPoint Apply(const GE3DPoint& inPoint) const;
   bool operator==(const GETransformation&) const = default;
+  // Rotations without a move, the matrix as a whole and a spin in the
+  // placement's own frame, for effect drawing.
+  void SetFastOrientationYPR(float inYaw, float inPitch, float inRoll) { Set(GE3DPoint(), inYaw, inPitch, inRoll); }
+  void SetMatrix(const UMMatrix& inMatrix) { mMatrix = inMatrix; }
+  /// Turns the placement by inRoll about its own y axis (the axis a sprite
+  /// faces along), keeping its position.
+  void ApplyRoll(float inRoll);
+  /// inVector turned by the rotation alone.
+  GEVector Rotate(const GEVector& inVector) const;
 
  private:
   UMMatrix mMatrix;  ///< rows act on column vectors; the last column is the position

@@ -2,6 +2,8 @@
 // 32-bit value in declaration order; a load changes nothing when it fails.
 #include "engine/ge/GETypes.h"
 
+#include <initializer_list>
+
 #include "engine/fs/FSBasicFile.h"
 
 namespace {
@@ -69,4 +71,10 @@ ESResult GEColor::Load(FSBasicFile& inFile) {
   return LoadWhole(*this, [&](GEColor& ioCopy) {
     return ReadAll(inFile, ioCopy.mRed, ioCopy.mGreen, ioCopy.mBlue, ioCopy.mAlpha);
   });
+}
+
+void GEColor::Normalize() {
+  for (float* theChannel : {&mRed, &mGreen, &mBlue}) {
+    *theChannel = *theChannel > 0.0f ? (*theChannel < 1.0f ? *theChannel : 1.0f) : 0.0f;
+  }
 }

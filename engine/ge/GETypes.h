@@ -90,6 +90,8 @@ struct GEColor {
   /// above 1 is 255, and NaN (a damaged file) is 0, so that no value read
   /// from outside turns into an undefined integer conversion.
   static uint32_t ChannelToByte(float inValue);
+  /// Limits red, green and blue to 0..1 (a NaN channel becomes 0).
+  void Normalize();
   ESResult Save(FSBasicFile& outFile) const;
   ESResult Load(FSBasicFile& inFile);
 };

@@ -13,6 +13,7 @@
 #include "engine/win/WINMemoryStatus.h"
 #include "engine/win/WINPerformanceCounter.h"
 #include "kadrel/core/KDPreferences.h"
+#include "rts/graphics/RTSEffectInstanceManager.h"
 
 std::vector<KDRasterizerModeList> gDisplayModeList;
 
@@ -116,7 +117,10 @@ ESResult KDSetVideoMode(uint32_t inWidth, uint32_t inHeight, uint32_t inBits) {
   theRequest.mMode = theMode;
   theRequest.mWaitForVerticalBlank = thePreferences.mMovieMode != 0 || thePreferences.mWaitForVSync != 0;
   theRequest.mFlags = 0x12 | (inBits != 16 ? 1u : 0u);
+  // The effects' vertex buffers belong to the display they were made for.
+  RTSEffectInstanceManager::ReleaseVertexBuffers();
   const ESResult theResult = gRasterizer->SetVideoMode(gMainWindow, theRequest);
+  RTSEffectInstanceManager::CreateVertexBuffers(gRasterizer, 0);
   if (!ESVerify(theResult == keseOK)) return theResult;
   ESDebugOut("!::KDSetVideoMode: Video mode changed to %dx%dx%d at %dHz.\n", static_cast<int>(theMode.mWidth),
              static_cast<int>(theMode.mHeight), static_cast<int>(theMode.mBitsPerPixel),

@@ -61,6 +61,7 @@
 #include "kadrel/scenario/KDSMStrings.h"
 #include "kadrel/units/KDUnitScript.h"
 #include "kadrel/world/KDWorld.h"
+#include "rts/graphics/RTSEffectInstanceManager.h"
 #include "rts/graphics/RTSEffectManager.h"
 #include "rts/sounds/RTSSoundManager.h"
 #include "rts/units/RTSUnitManager.h"
@@ -357,6 +358,7 @@ bool KDCreateMainWindow() {
     gRasterizer = nullptr;
     return false;
   }
+  RTSEffectInstanceManager::CreateVertexBuffers(gRasterizer, 0);
   return true;
 }
 
@@ -417,6 +419,8 @@ void KDShutdownEffectClasses(bool) {
   const std::string theInUse = KDDumpDefinitionsInUse();
   ESDebugOut("Effect and sound definitions in use at shutdown: %s\n", theInUse.empty() ? "none" : "");
   if (!theInUse.empty()) ESDebugOut("%s", theInUse.c_str());
+  // Every effect manager has gone with its world or scene by now.
+  RTSEffectInstanceManager::DestroyPools();
   if (gEffectClassManager != nullptr) gEffectClassManager->Clear();
   delete gEffectClassManager;
   gEffectClassManager = nullptr;
@@ -447,6 +451,7 @@ void KDShutdownDisplay(bool) {
   if (gTextureManager != nullptr) gTextureManager->Clear();
   delete gTextureManager;
   gTextureManager = nullptr;
+  RTSEffectInstanceManager::ReleaseVertexBuffers();
   if (gRasterizer != nullptr) {
     gRasterizer->ResetBrightness();
     if (GEScreen* theScreen = gRasterizer->GetSelectedScreen()) theScreen->RestoreDisplayMode();

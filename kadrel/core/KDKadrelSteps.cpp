@@ -50,6 +50,7 @@
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitScript.h"
+#include "rts/graphics/RTSEffectInstanceManager.h"
 #include "rts/graphics/RTSEffectManager.h"
 #include "rts/sounds/RTSSoundManager.h"
 #include "rts/units/RTSUnitManager.h"
@@ -141,8 +142,9 @@ bool ExecuteUnitClassNode(KDStartupNode*) {
 bool ExecuteMemoryPoolNode(KDStartupNode*) {
   SESoundManager::InitializeSoundsPool(512, 150, 10);
   KDPForceObject::ReservePools(256, 128, 16);
+  RTSEffectInstanceManager::InitializePools(256, 128, 2, 512, 64, 3, 512, 64, 3);
   ESDebugOut("Start-up node 45 (InitMemoryPools): the tile unit-list, doppelganger, player-event and "
-             "effect-instance pools are not part of this build yet\n");
+             "world effect-instance pools are not part of this build yet\n");
   return true;
 }
 

@@ -111,6 +111,9 @@ class KDPhysics : public RTSPhysics {
   void PerformQueuedSaves();
   /// The scenario's step of the tick, then the game-end check.
   void UpdateScenario();
+  /// The world's effects: budget from the frame rate, then one update of
+  /// inElapsed game ms at game clock inNow.
+  void UpdateEffects(float inElapsed, uint32_t inNow);
   void EndGame(bool inWon);
   /// The host's autosave (message 1290): a name from the autosave text and
   /// the local time, sent to every machine.

@@ -6,6 +6,7 @@
 
 #include "engine/tm/TMTime.h"
 #include "kadrel/ai/KDPathManager.h"
+#include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/physics/KDPhysicsWorldWalk.h"
 #include "kadrel/player/KDPlayer.h"
@@ -14,12 +15,16 @@
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
+#include "rts/graphics/RTSEffectInstanceManager.h"
 #include "rts/physics/RTSWindSystem.h"
 
 namespace {
 
 /// Game time before which a single-player game reports its tick timing.
 constexpr float kReportTimingUntil = 40000.0f;
+/// The machine's performance class for the effects' budget: 0, the fastest,
+/// until the preferences choose one from the machine.
+constexpr uint32_t kEffectPerformanceClass = 0;
 
 }  // namespace
 
@@ -50,9 +55,10 @@ void KDPhysics::Tick() {
   UpdatePlayersAndUnits();
   SettleUnitChanges();
   SettleUnitChanges();
-  // Zones (after the path manager), calamities, effects and computer
-  // players take their places before the scenario in this order as they
-  // join the game.
+  // Zones (after the path manager), calamities and computer players take
+  // their places beside the effects before the scenario in this order as
+  // they join the game.
+  UpdateEffects(mTickGameMilliseconds, mGameTimeWhole);
   UpdateScenario();
   SampleTiming();
   if (theReportTiming) {
@@ -119,7 +125,19 @@ void KDPhysics::SampleTiming() {
   }
 }
 
+void KDPhysics::UpdateEffects(float inElapsed, uint32_t inNow) {
+  // The world's effect manager, once the running game holds one.
+  auto* const theEffects = dynamic_cast<RTSEffectInstanceManager*>(gWorld.mPerGameObjects[kkdpgFXManager].get());
+  if (theEffects == nullptr) return;
+  GERasterizer* const theRasterizer = gGraphicsThread != nullptr ? gGraphicsThread->GetRasterizer() : nullptr;
+  const uint32_t theScreen = gGraphicsThread != nullptr ? gGraphicsThread->GetScreen() : 0;
+  theEffects->SetInstanceBudget(theRasterizer, theScreen, kEffectPerformanceClass);
+  theEffects->Update(inElapsed, inNow);
+}
+
 void KDPhysics::IdleUpdate() {
+  // Effects run on while the clock stands, without ageing.
+  UpdateEffects(0.0f, 0);
   if (!mEditorOpen) return;
   BeginTicks();
   ProcessTurns();

@@ -19,6 +19,7 @@
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/graphics/KDScreenCaptureRequest.h"
+#include "rts/graphics/RTSEffectInstanceManager.h"
 
 KDUserInterface* gUserInterfaceThread = nullptr;
 
@@ -86,11 +87,13 @@ void KDUserInterface::HandleLostDevice() {
     mDeviceLost = true;
     gGraphicsThread->PostSetSuspended(true);
     gGraphicsThread->WaitForQueue(false);
+    RTSEffectInstanceManager::ReleaseVertexBuffers();
     return;
   }
   const int32_t theReset = gRasterizer->ResetDevice(gGraphicsThread->GetScreen());
   if (theReset == kgeDeviceReady || theReset == kgeDeviceRestored) {
     mDeviceLost = false;
+    RTSEffectInstanceManager::CreateVertexBuffers(gRasterizer, 0);
     gGraphicsThread->PostSetSuspended(false);
   } else {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

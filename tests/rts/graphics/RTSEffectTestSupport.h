@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine/fs/FSMemoryFile.h"
@@ -20,6 +22,14 @@ inline FSMemoryFile RTSTestEffectFile(const std::string& inText) {
   EXPECT_EQ(RTSWriteEffectFile(theFile, theVersion, theRoot), keseOK);
   theFile.Rewind();
   return theFile;
+}
+
+/// Writes the ".edf" file that inText describes as inFolder/inName.edf.
+inline void RTSWriteTestEffectFile(const std::filesystem::path& inFolder, const std::string& inName,
+                                   const std::string& inText) {
+  const FSMemoryFile theFile = RTSTestEffectFile(inText);
+  std::ofstream(inFolder / (inName + ".edf"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(theFile.GetData()), theFile.GetLength());
 }
 
 /// A tree loaded from inText; the caller gives it back with Dereference.

@@ -1,0 +1,57 @@
+// The OpenGL side of effect drawing, owned by the OpenGL rasterizer: one
+// program that places sprites from an array of twenty transforms or takes
+// world positions, the device copies of the dynamic vertex buffers and of
+// effect textures, and the effect states mapped to GL state. Every call runs
+// on the thread that has the context current. No GL type shows here.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "engine/ge/GEEffectStates.h"
+#include "engine/um/UMTypes.h"
+#include "engine/u/UWideString.h"
+
+class GEModel;
+class GETexture;
+class GEVertexBuffer;
+
+class GEOpenGLEffects {
+ public:
+  /// Forgets every device object (the context that held them is going).
+  void Forget();
+  void SetEffectState(GEEffectState inState, float inValue);
+  void SetFlushState(GEEffectFlushState inState, uint32_t inValue);
+  void SetBlendFactors(uint32_t inSource, uint32_t inDestination);
+  void SetCamera(const UMMatrix& inWorldToView, const UMMatrix& inProjection);
+  void SetLight(const UMVector3& inDirection) { mLight = inDirection; }
+  int32_t DrawBuffer(GEVertexBuffer& inBuffer, uint32_t inFirstVertex, uint32_t inPrimitives, GETexture* inTexture);
+  int32_t DrawModel(GEModel& inModel, const UMMatrix& inTransformation, const GEModelDrawState& inState);
+
+ private:
+  struct TextureEntry {
+    uint32_t mName = 0;
+    UWideString mTextureName;
+  };
+  bool EnsureProgram();
+  uint32_t BindTexture(GETexture* inTexture);
+  void UseProgram(uint32_t inTransformMode, GETexture* inTexture);
+  void DrawVertices(uint32_t inBuffer, uint32_t inFirstVertex, uint32_t inCount);
+
+  uint32_t mProgram = 0;
+  uint32_t mVertexArray = 0;
+  uint32_t mScratchBuffer = 0;
+  uint32_t mWhiteTexture = 0;
+  bool mProgramFailed = false;
+  /// Device copies by buffer serial; a released buffer's copy stays until
+  /// the context goes (buffers are made at start-up and device resets only).
+  std::map<uint64_t, uint32_t> mBuffers;
+  std::map<const GETexture*, TextureEntry> mTextures;
+  UMMatrix mViewProjection;
+  UMVector3 mLight{0.0f, 0.0f, -1.0f};
+  float mAlphaReference = 0.0f;
+  bool mAlphaTest = false;
+  uint32_t mTransformMode = 0;
+  bool mLit = false;
+};

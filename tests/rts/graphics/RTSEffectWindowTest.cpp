@@ -1,0 +1,317 @@
+// The effects end to end in a window of the OpenGL back-end: a flat lit
+// ground seen by a fixed camera, the sample "ember_burst" effect played in a
+// manager of plain instances at a fixed tick, screenshots saved through the
+// back-end, and a save in mid-life loaded into a fresh manager. Without
+// ORVANE_EFFECTS_WINDOW (set by the CTest entry that runs it under a virtual
+// X server) the test is skipped.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "engine/fs/FSFile.h"
+#include "engine/fs/FSMemoryFile.h"
+#include "engine/fs/FSPath.h"
+#include "engine/ge/GEModel.h"
+#include "engine/ge/GEOpenGLRasterizer.h"
+#include "engine/ge/GESurface.h"
+#include "engine/ge/GETexture.h"
+#include "engine/ge/GEWindow.h"
+#include "rts/graphics/RTSEffectManager.h"
+#include "rts/graphics/RTSEffectRandom.h"
+#include "support/RTSPlainEffects.h"
+#include "support/TestPaths.h"
+#include "tests/rts/graphics/RTSEffectTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kWidth = 320;
+constexpr uint32_t kHeight = 240;
+constexpr float kTick = 100.0f;  ///< game ms per tick, one frame per tick
+
+/// An uncompressed 32-bit picture file of inSide × inSide pixels.
+GETexture* MakeTexture(const char* inName, uint8_t inRed, uint8_t inGreen, uint8_t inBlue, bool inSoft) {
+  const uint32_t theSide = 16;
+  std::vector<unsigned char> theBytes(18, 0);
+  theBytes[2] = 2;
+  theBytes[12] = theSide;
+  theBytes[14] = theSide;
+  theBytes[16] = 32;
+  theBytes[17] = 0x28;
+  for (uint32_t y = 0; y < theSide; ++y) {
+    for (uint32_t x = 0; x < theSide; ++x) {
+      const float theDX = (static_cast<float>(x) + 0.5f) / theSide - 0.5f;
+      const float theDY = (static_cast<float>(y) + 0.5f) / theSide - 0.5f;
+      const float theFall = inSoft ? std::max(0.0f, 1.0f - 2.0f * std::sqrt(theDX * theDX + theDY * theDY)) : 1.0f;
+      theBytes.insert(theBytes.end(), {inBlue, inGreen, inRed, static_cast<unsigned char>(255.0f * theFall)});
+    }
+  }
+  return new GETexture(UWideString(inName), GETextureDescription{}, std::move(theBytes));
+}
+
+/// A flat square (inHalf on each side of the origin, at height 0) or a small
+/// box, one frame, one white material.
+GEModel* MakeModel(bool inBox, float inHalf) {
+  GEModelNodeData theNode;
+  theNode.mName = UWideString("body");
+  theNode.mTransformations.push_back(UMMatrix{});
+  theNode.mMaterials.push_back(0);
+  auto theVertex = [&](float inX, float inY, float inZ) {
+    theNode.mVertices.push_back(GEModelVertex{{inX, inY, inZ}, {0, 0, 1}, {0, 0}});
+    theNode.mBox.Include(UMVector3{inX, inY, inZ});
+  };
+  const float h = inHalf;
+  if (!inBox) {
+    theVertex(-h, -h, 0);
+    theVertex(h, -h, 0);
+    theVertex(h, h, 0);
+    theVertex(-h, h, 0);
+    theNode.mTriangles = {GEModelTriangle{{0, 1, 2}, 0}, GEModelTriangle{{0, 2, 3}, 0}};
+  } else {
+    for (int i = 0; i < 8; ++i) theVertex((i & 1) ? h : -h, (i & 2) ? h : -h, (i & 4) ? h : -h);
+    const uint32_t theFaces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+    for (const auto& theFace : theFaces) {
+      theNode.mTriangles.push_back(GEModelTriangle{{theFace[0], theFace[1], theFace[2]}, 0});
+      theNode.mTriangles.push_back(GEModelTriangle{{theFace[0], theFace[2], theFace[3]}, 0});
+    }
+  }
+  auto* theModel = new GEModel();
+  EXPECT_EQ(theModel->Build(UWideString(inBox ? "cinder" : "ground"), 1, {GEMaterial(UWideString("plain"))},
+                            {theNode}),
+            keseOK);
+  return theModel;
+}
+
+/// The fixed camera: the eye south of and above the fire, looking at it.
+struct Camera {
+  Camera() {
+    const UMVector3 theEye{0.0f, -7.0f, 4.0f}, theTarget{0.0f, 0.0f, 1.0f};
+    const UMVector3 theForward = UMVec3Normalize(theTarget - theEye);
+    const UMVector3 theRight = UMVec3Normalize(UMVec3Cross(theForward, UMVector3{0, 0, 1}));
+    const UMVector3 theUp = UMVec3Cross(theRight, theForward);
+    UMMatrix thePlace;
+    const UMVector3 theAxes[3] = {theRight, theForward, theUp};
+    for (int c = 0; c < 3; ++c) {
+      thePlace(0, c) = theAxes[c].x;
+      thePlace(1, c) = theAxes[c].y;
+      thePlace(2, c) = theAxes[c].z;
+    }
+    thePlace(0, 3) = theEye.x;
+    thePlace(1, 3) = theEye.y;
+    thePlace(2, 3) = theEye.z;
+    mPlacement.SetMatrix(thePlace);
+    const UMVector3 theRows[3] = {theRight, theUp, theForward * -1.0f};
+    for (int r = 0; r < 3; ++r) {
+      mView(r, 0) = theRows[r].x;
+      mView(r, 1) = theRows[r].y;
+      mView(r, 2) = theRows[r].z;
+      mView(r, 3) = -UMVec3Dot(theRows[r], theEye);
+    }
+    const float theFocal = 1.0f / std::tan(0.5f * 0.9f), theNear = 0.5f, theFar = 100.0f;
+    mProjection = UMMatrix{};
+    mProjection(0, 0) = theFocal * kHeight / kWidth;
+    mProjection(1, 1) = theFocal;
+    mProjection(2, 2) = (theNear + theFar) / (theNear - theFar);
+    mProjection(2, 3) = 2.0f * theNear * theFar / (theNear - theFar);
+    mProjection(3, 2) = -1.0f;
+    mProjection(3, 3) = 0.0f;
+  }
+  /// The pixel (from the top left) where a world point shows.
+  std::pair<int, int> Pixel(const UMVector3& inPoint) const {
+    const UMVector4 theClip = UMVec4Transform(UMVector4{inPoint.x, inPoint.y, inPoint.z, 1.0f},
+                                              UMMatrixTranspose(UMMatrixMultiply(mProjection, mView)));
+    return {static_cast<int>((theClip.x / theClip.w + 1.0f) * 0.5f * kWidth),
+            static_cast<int>((1.0f - theClip.y / theClip.w) * 0.5f * kHeight)};
+  }
+  GETransformation mPlacement;
+  UMMatrix mView, mProjection;
+};
+
+/// The summed colour difference between two pictures in a box of pixels.
+struct BoxSum {
+  float mChange = 0.0f;
+  float mRed = 0.0f, mGreen = 0.0f, mBlue = 0.0f;
+};
+BoxSum Compare(const GESurface& inPicture, const GESurface& inGround, std::pair<int, int> inCentre, int inHalf) {
+  BoxSum theSum;
+  for (int y = inCentre.second - inHalf; y <= inCentre.second + inHalf; ++y) {
+    for (int x = inCentre.first - inHalf; x <= inCentre.first + inHalf; ++x) {
+      if (x < 0 || y < 0 || x >= static_cast<int>(kWidth) || y >= static_cast<int>(kHeight)) continue;
+      const GESurface::Pixel a = inPicture.GetPixel(x, y), b = inGround.GetPixel(x, y);
+      theSum.mChange += std::abs(a.mRed - b.mRed) + std::abs(a.mGreen - b.mGreen) + std::abs(a.mBlue - b.mBlue);
+      theSum.mRed += a.mRed;
+      theSum.mGreen += a.mGreen;
+      theSum.mBlue += a.mBlue;
+    }
+  }
+  return theSum;
+}
+
+class RTSEffectWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The GL driver keeps memory to the end of the process, which the leak
+    // check of the other tests would report: only the window entry runs it.
+    if (std::getenv("ORVANE_EFFECTS_WINDOW") == nullptr) GTEST_SKIP() << "run by the effects_window entry";
+    ASSERT_TRUE(GEOpenGLStart()) << "no display with OpenGL 3.3";
+    mStarted = true;
+    mRasterizer = GECreateOpenGLRasterizer();
+    ASSERT_EQ(mRasterizer->Initialize(), keseOK);
+    ASSERT_EQ(mRasterizer->GetScreen(0)->CreateWindow("effects", "effects", 0, 0, kWidth, kHeight, true, mWindow),
+              keseOK);
+    RTSEffectInstanceManager::CreateVertexBuffers(mRasterizer, 0);
+    // The sample effect compiled into a data folder of its own.
+    mRoot = fs::temp_directory_path() / ("orvane-effects-window-" + std::to_string(::getpid()));
+    fs::create_directories(mRoot / "effects");
+    std::ifstream theSource(fs::path(gOrvaneSourceDir) / "data" / "effects" / "ember_burst.txt");
+    std::stringstream theText;
+    theText << theSource.rdbuf();
+    RTSWriteTestEffectFile(mRoot / "effects", "ember_burst", theText.str());
+    mPath = new FSPath();
+    mPath->AddDirectory("", mRoot.string(), true);
+    mCache = new RTSEffectManager(mPath);
+    gEffectClassManager = mCache;
+    mEffect = mCache->GetEffect(UWideString("ember_burst"));
+    ASSERT_NE(mEffect, nullptr);
+    ASSERT_EQ(mEffect->GetChildCount(), 4u);
+    // The media the effect names, made here rather than read from files.
+    mEffect->GetChild(0)->mTexture = MakeTexture("ember", 255, 255, 255, true);
+    mEffect->GetChild(1)->mTexture = MakeTexture("smoke", 255, 255, 255, true);
+    mEffect->GetChild(2)->mTexture = MakeTexture("scorch", 40, 60, 255, false);
+    mEffect->GetChild(3)->mModel = MakeModel(true, 0.5f);
+    mGround = MakeModel(false, 30.0f);
+  }
+  void TearDown() override {
+    if (!mStarted) return;
+    mManager.reset();
+    mLoaded.reset();
+    RTSEffectInstanceManager::ReleaseVertexBuffers();
+    gEffectClassManager = nullptr;
+    if (mCache != nullptr) {
+      mCache->Clear();
+      delete mCache;
+    }
+    if (mPath != nullptr) mPath->Dereference();
+    if (mGround != nullptr) mGround->Dereference();
+    delete mWindow;
+    if (mRasterizer != nullptr) {
+      mRasterizer->Shutdown();
+      delete mRasterizer;
+    }
+    GEOpenGLStop();
+    fs::remove_all(mRoot);
+  }
+  /// One frame: the ground, then every render kind of the manager's effects.
+  GESurface Frame(RTSEffectInstanceManager* inManager) {
+    EXPECT_EQ(mRasterizer->BeginScene(0), 0);
+    mRasterizer->ClearToColour(0.1f, 0.1f, 0.12f, 0, 0);
+    mRasterizer->ClearDepthStencil(1.0f, 0, 0);
+    mRasterizer->SetEffectCamera(mCamera.mView, mCamera.mProjection, 0);
+    mRasterizer->SetEffectLight(UMVector3{0.3f, 0.4f, -0.85f}, 0);
+    mRasterizer->SetEffectState(GEEffectState::kBlending, 0.0f, 0);
+    mRasterizer->SetEffectState(GEEffectState::kDepthWrite, 1.0f, 0);
+    mRasterizer->SetEffectState(GEEffectState::kDepthFunction, 3.0f, 0);
+    mRasterizer->SetEffectState(GEEffectState::kAlphaTest, 0.0f, 0);
+    mRasterizer->SetEffectFlushState(GEEffectFlushState::kDepthTest, 1, 0);
+    mRasterizer->SetEffectFlushState(GEEffectFlushState::kLighting, 2, 0);
+    GEModelDrawState theGround;
+    theGround.mColor = UMVector4{0.35f, 0.5f, 0.3f, 1.0f};
+    EXPECT_EQ(mRasterizer->DrawModel(*mGround, UMMatrix{}, theGround, 2, 0), 0);
+    if (inManager != nullptr) {
+      inManager->PrepareDraw();
+      for (int32_t theKind = 0; theKind < 8; ++theKind) inManager->Draw(mRasterizer, mCamera.mPlacement, theKind, 0);
+    }
+    GESurface thePicture;
+    EXPECT_EQ(mRasterizer->ReadScreen(0, thePicture), keseOK);
+    return thePicture;
+  }
+  void SaveShot(const char* inName) {
+    const fs::path theFolder = fs::path(gOrvaneBinaryDir) / "effects_window";
+    fs::create_directories(theFolder);
+    FSFileSpec theFile("", theFolder.string(), inName);
+    EXPECT_EQ(mRasterizer->SaveScreen(0, theFile, kgeScreenBMP), keseOK);
+    mRasterizer->Present(0);
+  }
+
+  bool mStarted = false;
+  GERasterizer* mRasterizer = nullptr;
+  GEWindow* mWindow = nullptr;
+  fs::path mRoot;
+  FSPath* mPath = nullptr;
+  RTSEffectManager* mCache = nullptr;
+  RTSEffect* mEffect = nullptr;
+  GEModel* mGround = nullptr;
+  Camera mCamera;
+  std::unique_ptr<RTSPlainEffectManager> mManager = std::make_unique<RTSPlainEffectManager>();
+  std::unique_ptr<RTSPlainEffectManager> mLoaded;
+};
+
+TEST_F(RTSEffectWindow, TheSampleEffectRisesFadesMarksTheGroundAndSurvivesASave) {
+  gEffectRandom.SetSeed(1);
+  const GESurface theGround = Frame(nullptr);
+  SaveShot("ground.bmp");
+  mManager->StartEffect(mEffect, GE3DPoint(0.0f, 0.0f, 0.0f));
+  uint32_t theClock = 0;
+  auto theTick = [&](int inTicks) {
+    GESurface thePicture;
+    for (int i = 0; i < inTicks; ++i) {
+      theClock += static_cast<uint32_t>(kTick);
+      mManager->Update(kTick, theClock);
+      thePicture = Frame(mManager.get());
+      mRasterizer->Present(0);
+    }
+    return thePicture;
+  };
+  const GESurface theEarly = theTick(6);
+  SaveShot("early.bmp");
+
+  // Mid-life save, loaded into a fresh manager: the same instances, ages and
+  // package order.
+  FSMemoryFile theSaved;
+  ASSERT_EQ(mManager->Save(theSaved), 0);
+  theSaved.Rewind();
+  mLoaded = std::make_unique<RTSPlainEffectManager>();
+  ASSERT_EQ(mLoaded->Load(2, 25, theSaved), 0);
+  ASSERT_EQ(mLoaded->RepairPointers(0, 0), 0);
+  const std::vector<RTSEffectInstance*> theBefore = mManager->ListInstances();
+  const std::vector<RTSEffectInstance*> theAfter = mLoaded->ListInstances();
+  ASSERT_EQ(theAfter.size(), theBefore.size());
+  ASSERT_GT(theAfter.size(), 8u);
+  for (size_t i = 0; i < theAfter.size(); ++i) {
+    EXPECT_EQ(theAfter[i]->mEffectNumber, theBefore[i]->mEffectNumber);
+    EXPECT_EQ(theAfter[i]->mDefinition, theBefore[i]->mDefinition) << i;
+    EXPECT_EQ(theAfter[i]->mAge, theBefore[i]->mAge) << i;
+    EXPECT_EQ(theAfter[i]->mPosition, theBefore[i]->mPosition) << i;
+  }
+  EXPECT_EQ(mLoaded->GetClock(), mManager->GetClock());
+  mLoaded.reset();
+
+  const GESurface theLate = theTick(12);
+  SaveShot("late.bmp");
+
+  // Early, the emitter's pixels show the embers' warm light over the ground.
+  const auto theFire = mCamera.Pixel(UMVector3{0.0f, 0.0f, 0.6f});
+  const BoxSum theEarlyFire = Compare(theEarly, theGround, theFire, 6);
+  EXPECT_GT(theEarlyFire.mChange, 2000.0f);
+  EXPECT_GT(theEarlyFire.mRed, theEarlyFire.mBlue);
+  // The scorch mark shows its blue texture on the ground beside the fire.
+  const BoxSum theScorch = Compare(theEarly, theGround, mCamera.Pixel(UMVector3{0.9f, -0.4f, 0.0f}), 2);
+  const BoxSum theBare = Compare(theGround, theGround, mCamera.Pixel(UMVector3{0.9f, -0.4f, 0.0f}), 2);
+  EXPECT_GT(theScorch.mBlue, theBare.mBlue + 500.0f);
+  // Later the particles have risen and faded: less at the fire, some above.
+  const BoxSum theLateFire = Compare(theLate, theGround, theFire, 6);
+  EXPECT_LT(theLateFire.mChange, theEarlyFire.mChange);
+  const auto theHigh = mCamera.Pixel(UMVector3{0.0f, 0.0f, 2.6f});
+  EXPECT_GT(Compare(theLate, theGround, theHigh, 10).mChange, Compare(theEarly, theGround, theHigh, 10).mChange);
+}
+
+}  // namespace
