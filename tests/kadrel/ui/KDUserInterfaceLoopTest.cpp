@@ -173,3 +173,25 @@ TEST_F(KDUserInterfaceFixture, TypedTextReachesTheFocusedEditBoxThroughTheKeyboa
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KDUserInterfaceFixture, HotKeysThatCannotBeLoadedEndRunAsAFailure) {
+  bool theSaved = false;
+  mInterface->GetHotKeyStore() = KDHotKeyStore{[] { return 3; }, [&] { theSaved = true; }};
+  EXPECT_EQ(mInterface->Run(UWideString()), 3);
+  EXPECT_EQ(mInterface->GetPassCount(), 0u) << "the loop never ran";
+  EXPECT_FALSE(theSaved);
+}
+
+TEST_F(KDUserInterfaceFixture, RunEndsThroughTheQuitRequestAndSavesTheHotKeys) {
+  bool theSaved = false;
+  mInterface->GetHotKeyStore() = KDHotKeyStore{[] { return 0; }, [&] { theSaved = true; }};
+  // Headless with no script, the loop quits once start-up is done.
+  EXPECT_EQ(mInterface->Run(UWideString()), 0);
+  EXPECT_GT(mInterface->GetPassCount(), 0u);
+  EXPECT_TRUE(mInterface->GetQuit());
+  EXPECT_TRUE(theSaved);
+}
+
+}  // namespace
