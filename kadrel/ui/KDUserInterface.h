@@ -160,8 +160,6 @@ class KDUserInterface {
   bool GetDeviceLost() const { return mDeviceLost != 0; }
   bool GetFocusLost() const { return mFocusLost != 0; }
   bool GetPausedByFocusLoss() const { return mPausedByFocusLoss != 0; }
-  /// The player whose loading progress the load-percent message carries.
-  void SetLoadPlayer(int32_t inPlayer) { mLoadPlayer = inPlayer; }
   KDHotKeyStore& GetHotKeyStore() { return mHotKeys; }
   /// Passes run so far.
   uint64_t GetPassCount() const { return mPassCount; }
@@ -200,7 +198,6 @@ class KDUserInterface {
   uint8_t mFinishRequested = 0;
   uint8_t mPausedByFocusLoss = 0;
   uint8_t mFocusLost = 0;
-  int32_t mLoadPlayer = 0;
   bool mDeviceCheckStarted = false;
   uint32_t mLastDeviceCheck = 0;
   uint32_t mDeviceCheckInterval = 1000;

@@ -224,7 +224,9 @@ ESResult KDUserInterface::SetLoadPercent(float inFraction) {
   KDCommunicationsLink& theLink = KDGetCommunicationsLink();
   const uint32_t thePlayers = theLink.mGetPlayerCount ? theLink.mGetPlayerCount() : 1;
   if (thePrevious / 20 < thePercent / 20 && thePlayers > 1) {
-    KDSendToAllPlayers(new KDMLoadPercent(mLoadPlayer, thePercent));
+    // The receivers show the percent on the bars of the player it names: the
+    // local player's.
+    KDSendToAllPlayers(new KDMLoadPercent(gWorld.mLocalPlayerIndex, thePercent));
   }
   return Post(kkduiSetLoadPercent, static_cast<uintptr_t>(thePercent), 0);
 }

@@ -172,7 +172,7 @@ TEST_P(KDUserInterfaceLoadPercent, SendsEveryNewStepOfTwentyInANetworkGame) {
     EXPECT_EQ(thePercent->mPlayer, 2);
     inMessage->Dereference();
   };
-  mInterface->SetLoadPlayer(2);
+  gWorld.mLocalPlayerIndex = 2;
   mInterface->SetLoadPercent(0.0f);
   theSent.clear();
   std::vector<int32_t> theShown;
@@ -187,6 +187,7 @@ TEST_P(KDUserInterfaceLoadPercent, SendsEveryNewStepOfTwentyInANetworkGame) {
     EXPECT_EQ(theID, kkduiSetLoadPercent);
     theShown.push_back(static_cast<int32_t>(theA));
   }
+  gWorld.mLocalPlayerIndex = -1;
   EXPECT_EQ(theSent, GetParam().mSent);
   EXPECT_EQ(theShown, GetParam().mShown);
 }
