@@ -1,5 +1,6 @@
 // The SDL2 window and OpenGL 3.3 core rasterizer, and the window's events.
 #include "engine/ge/GEOpenGLRasterizer.h"
+#include "engine/ge/GEOpenGLInput.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
@@ -285,12 +286,16 @@ bool GEOpenGLStart() {
     return false;
   }
   sVideoStarted = true;
+  GERasterizer::SetPointerDevice(GEOpenGLPointerDevice());
+  GERasterizer::SetInterfacePainter(GEOpenGLInterfacePainter());
   return true;
 }
 
 void GEOpenGLStop() {
   if (!sVideoStarted) return;
   sRasterizer = nullptr;
+  GERasterizer::SetPointerDevice(nullptr);
+  GERasterizer::SetInterfacePainter(nullptr);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   sVideoStarted = false;
 }
@@ -316,13 +321,18 @@ GEWindowEvent GEPollWindowEvent() {
         if (theEvent.window.event == SDL_WINDOWEVENT_CLOSE) return kgeWindowEventClose;
         if (theEvent.window.event == SDL_WINDOWEVENT_FOCUS_LOST) return kgeWindowEventFocusLost;
         if (theEvent.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) return kgeWindowEventFocusGained;
+        if (theEvent.window.event == SDL_WINDOWEVENT_MINIMIZED) return kgeWindowEventMinimized;
+        if (theEvent.window.event == SDL_WINDOWEVENT_RESTORED) return kgeWindowEventRestored;
+        GEOpenGLNoteWindow(theEvent.window.windowID);
         break;
       case SDL_KEYDOWN:
         if (theEvent.key.keysym.sym == SDLK_PRINTSCREEN && theEvent.key.repeat == 0) {
           return kgeWindowEventScreenshotKey;
         }
+        GEOpenGLQueueInput(theEvent);
         break;
       default:
+        GEOpenGLQueueInput(theEvent);
         break;
     }
   }

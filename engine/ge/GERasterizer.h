@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/es/ESResult.h"
 #include "engine/ge/GEDisplayMode.h"
+#include "engine/ge/GEPointerDevice.h"
 #include "engine/ge/GEEffectStates.h"
 
 class FSFileSpec;
@@ -159,6 +161,36 @@ class GERasterizer {
   /// Frames presented since the rasterizer was made.
   uint64_t GetFrameCount() const { return mFrameCount.load(); }
 
+  // ---- The mouse pointer (interface thread) and the interface's flat
+  // drawing (graphics thread). The state is kept here; a back-end with a
+  // desktop pointer or a picture applies it through its device.
+  /// Registers pointer inID from an RGBA picture (rows from the top), scaled
+  /// by inScale (at least one pixel); hot spot in the unscaled picture.
+  ESResult RegisterMousePointer(uint32_t inID, const GESurface& inPicture, int32_t inHotX, int32_t inHotY,
+                                float inScale);
+  /// Shows registered pointer inID; keseNotFound for an unknown one.
+  ESResult SetMousePointer(uint32_t inID);
+  void ShowMousePointer(bool inShow);
+  /// Moves the pointer to (inRelativeX, inRelativeY), fractions of the window.
+  void PlaceMousePointer(float inRelativeX, float inRelativeY);
+  /// Once per pass of the interface loop.
+  void UpdateMousePointer();
+  /// Movement lock: the pointer stays put and only relative motion arrives.
+  void SetMouseLock(bool inLocked);
+  /// Pointer area: keeps the pointer inside the window (inConfined) or frees it.
+  void SetPointerArea(bool inConfined);
+  /// Places the pointer at the window's centre.
+  void CentreMousePointer() { PlaceMousePointer(0.5f, 0.5f); }
+  GEPointerState GetPointerState() const;
+  virtual void FillRectangle(float inLeft, float inTop, float inWidth, float inHeight, const float (&inColour)[4]);
+  virtual void DrawText(const std::string& inText, const std::string& inFace, uint32_t inPixelHeight, float inLeft,
+                        float inTop, const float (&inColour)[4]);
+  /// The devices of the running back-end (null: none, the headless case).
+  static void SetPointerDevice(GEPointerDevice* inDevice);
+  static void SetInterfacePainter(GEInterfacePainter* inPainter);
+  /// Flat drawing calls so far (rectangles, texts).
+  uint64_t GetInterfaceDrawCount() const { return mInterfaceDrawCount.load(); }
+
   // ---- Effect drawing: dynamic vertex buffers by slot, the effect states
   // and blending, and models drawn as effects. The base keeps the values
   // set (what the headless back-end shows); a device back-end also draws.
@@ -216,6 +248,7 @@ class GERasterizer {
   uint8_t mClearColour[3] = {0, 0, 0};
   std::atomic<uint64_t> mFrameCount{0};
   std::vector<GEScreen*> mScreens;  ///< owned; filled by the back-end's Initialize
+  std::atomic<uint64_t> mInterfaceDrawCount{0};
 
  private:
   std::string mName;
@@ -230,4 +263,6 @@ class GERasterizer {
   float mDrawParameter = 0.0f;
   uint32_t mQualityLevel = 0;
   uintptr_t mPassThrough[3] = {0, 0, 0};
+  mutable std::mutex mPointerLock;
+  GEPointerState mPointer;
 };

@@ -9,9 +9,18 @@ enum GEWindowEvent {
   kgeWindowEventScreenshotKey,  ///< the Print key
   kgeWindowEventFocusLost,
   kgeWindowEventFocusGained,
+  kgeWindowEventMinimized,      ///< the window was made an icon
+  kgeWindowEventRestored,       ///< the window came back from an icon
 };
 
 /// Takes the oldest event without waiting (the interface thread only).
 GEWindowEvent GEPollWindowEvent();
 /// Queues an event as if the person had acted (any thread).
 void GEPushWindowEvent(GEWindowEvent inEvent);
+
+// ---- The window as the interface thread asks for it.
+/// Makes the game window an icon (nothing without a window).
+void GEMinimizeWindow();
+/// Lets the desktop start its screen saver or not (full screen keeps it off).
+void GESetScreenSaverEnabled(bool inEnabled);
+bool GEGetScreenSaverEnabled();

@@ -1,5 +1,5 @@
-// Start of the input service (keyboard and mouse). Only the headless
-// back-end exists so far: no key or button is ever down.
+// Start of the input service: gISKeyboard and gISMouse (ISKeyboard.h,
+// ISMouse.h) exist between ISInitialize and ISShutdown.
 #pragma once
 
 #include <cstdint>
@@ -14,5 +14,5 @@ ESResult ISInitialize(void* inInstance, GEWindow* inWindow, const void* inString
                       uint32_t inRepeatRate);
 void ISShutdown();
 bool ISGetIsInitialized();
-/// Whether key inKey (a platform key code) is down; always false headless.
+/// Whether key inKey (an engine key code) is down.
 bool ISGetKeyDown(uint32_t inKey);

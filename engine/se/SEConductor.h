@@ -3,6 +3,7 @@
 // by name and plays nothing; a script that is playing cannot be unloaded.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -36,7 +37,14 @@ class SEConductor {
   uint32_t GetScriptLoadCount(const std::string& inName) const;
   std::string GetPlayingScript() const;
 
+  /// Silences everything while the program is away (minimised or without
+  /// focus) and brings it back; a suspended object keeps its state.
+  void Suspend() { mSuspended = true; }
+  void Resume() { mSuspended = false; }
+  bool GetSuspended() const { return mSuspended; }
+
  private:
+  std::atomic<bool> mSuspended{false};
   mutable std::mutex mLock;
   uint32_t mState = 0;
   uint32_t mChannelGroups = 0;

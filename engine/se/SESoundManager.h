@@ -2,6 +2,7 @@
 // play ids are positive; -1 stands for none.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -68,7 +69,14 @@ class SESoundManager {
   static void DumpMemoryPoolInfo();
   static void ReleaseSoundsPool();
 
+  /// Silences everything while the program is away (minimised or without
+  /// focus) and brings it back; a suspended object keeps its state.
+  void Suspend() { mSuspended = true; }
+  void Resume() { mSuspended = false; }
+  bool GetSuspended() const { return mSuspended; }
+
  private:
+  std::atomic<bool> mSuspended{false};
   mutable std::mutex mLock;
   FSPath* mPath = nullptr;
   SEConductor* mConductor;

@@ -1,7 +1,10 @@
 // The font table.
 #include "engine/ui/UIFontTable.h"
 
+#include <cmath>
+
 #include "engine/ge/GEFont.h"
+#include "engine/ui/UIManager.h"
 
 namespace {
 struct FontTable {
@@ -34,4 +37,11 @@ void UIFontTable::Clear() {
   FontTable& theTable = Table();
   std::lock_guard theGuard(theTable.mLock);
   theTable.mFonts.clear();
+}
+
+GEFont* UIFontTable::CreateClosestFont(const UIManager* inManager, const UIFontEntry& inEntry, uint32_t inPixelHeight) {
+  const uint32_t theHeight = inPixelHeight != 0 ? inPixelHeight : inEntry.mSize;
+  const float theScale = inManager != nullptr ? static_cast<float>(inManager->GetWindowHeight()) / kuiDesignHeight : 1.0f;
+  const auto theScaled = static_cast<uint32_t>(std::lround(static_cast<float>(theHeight) * theScale));
+  return FindOrCreateFont(inEntry.mFace, theScaled > 0 ? theScaled : 1, inEntry.mBold);
 }

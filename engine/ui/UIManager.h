@@ -1,33 +1,146 @@
-// The engine's user-interface manager. Forms and controls come with the
-// interface itself; what exists so far is what the other threads rely on:
-// the critical section that guards the forms, whether a form is current, and
-// the request to redraw every form (counted until forms draw).
+// The engine's user-interface manager: the form database, the stack of
+// forms, the per-pass update that hands keyboard and mouse input to the top
+// form, and the frame's copy and drawing. One re-entrant critical section
+// guards the forms: the interface thread holds it while it changes them, the
+// graphics thread while a frame copies them.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "engine/es/ESResult.h"
 #include "engine/ts/TSCriticalSection.h"
+#include "engine/ui/UIForm.h"
+#include "engine/ui/UITypes.h"
+
+class GERasterizer;
+class SESoundManager;
+
+/// The design size form records are laid out in; they scale to the window.
+inline constexpr float kuiDesignWidth = 800.0f;
+inline constexpr float kuiDesignHeight = 600.0f;
 
 class UIManager {
  public:
+  using FormFactory = std::function<UIForm*(UIManager* inManager, const UIFormRecord& inRecord)>;
+  using ControlFactory =
+      std::function<UIControl*(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle)>;
+  /// Makes the event of a database id (one reference for the caller), or null.
+  using EventFactory = std::function<UIEvent*(uint32_t inEventID)>;
+
   UIManager() = default;
-  virtual ~UIManager() = default;
+  /// inWidth, inHeight: the window in pixels; the rest is kept for the game.
+  UIManager(GERasterizer* inRasterizer, SESoundManager* inSounds, uint32_t inWidth, uint32_t inHeight,
+            const void* inStrings, uint32_t inScreen);
+  virtual ~UIManager();
   UIManager(const UIManager&) = delete;
   UIManager& operator=(const UIManager&) = delete;
 
-  /// Held by a thread that reads or changes the forms; a frame holds it while
-  /// the layers take their copies.
+  // ---- The lock.
   TSCriticalSection& GetCriticalSection() { return mSection; }
-  /// Whether a form is shown.
+  void Lock() { mSection.Enter(); }
+  void Unlock() { mSection.Leave(); }
+  bool GetDoesMyThreadHaveThisLocked() const { return mSection.IsHeldByCurrentThread(); }
+
+  // ---- The form database (engine/ui/README.md).
+  /// Reads inFolder + "ui/forms.xml" (inName, when not empty, replaces
+  /// "forms.xml"). The database is replaced only when the file reads whole.
+  ESResult LoadDatabase(const std::string& inFolder, const std::string& inName);
+  ESResult LoadDatabaseText(const std::string& inText);
+  const UIFormRecord* GetFormRecord(uint32_t inID) const;
+  /// The form of database id inID, made (with its controls, backgrounds, hot
+  /// keys and events) on first use and kept; null for an unknown id.
+  UIForm* GetFormByID(uint32_t inID);
+
+  // ---- Factories: the game's forms, its control types 1000 to 1026 and its events.
+  void RegisterFormFactory(uint32_t inFormID, FormFactory inFactory) { mFormFactories[inFormID] = std::move(inFactory); }
+  void SetCustomControlFactory(ControlFactory inFactory) { mControlFactory = std::move(inFactory); }
+  void SetEventFactory(EventFactory inFactory) { mEventFactory = std::move(inFactory); }
+  /// A default form for inRecord (or the registered factory's).
+  virtual UIForm* CreateForm(const UIFormRecord& inRecord);
+  virtual UIBackground* CreateBackground(const UIBackgroundRecord& inRecord, UIForm* inForm);
+  virtual UIControl* CreateControl(UIForm* inForm, const UIControlRecord& inRecord);
+  virtual UIEvent* CreateEvent(uint32_t inEventID);
+
+  // ---- The form stack. The flag of Push opens the form (its open event);
+  // the flags of Pop, PopTo and SwapForm activate the form that becomes current.
+  void Push(UIForm* inForm, bool inOpen);
+  void Pop(bool inActivate);
+  /// Pops forms until inForm is the top; nothing when it is not on the stack.
+  void PopTo(UIForm* inForm, bool inActivate);
+  /// Replaces the top form by inForm.
+  void SwapForm(UIForm* inForm, bool inActivate);
+  UIForm* GetCurrentForm() const;
+  bool IsFormVisible(const UIForm* inForm) const { return inForm != nullptr && GetCurrentForm() == inForm; }
+  bool IsFormVisible(uint32_t inFormID) const;
+  bool IsFormOnStack(const UIForm* inForm) const;
+  uint32_t GetStackDepth() const { return static_cast<uint32_t>(mStack.size()); }
   bool GetHasCurrentForm() const { return mHasCurrentForm; }
   void SetHasCurrentForm(bool inHas) { mHasCurrentForm = inHas; }
+
+  // ---- The per-pass update (interface thread).
+  /// Keyboard, then mouse at (inX, inY), then the top form's own update.
+  virtual void UpdateUI(int32_t inX, int32_t inY);
+  void UpdateKeyboard();
+  void UpdateMouse(int32_t inX, int32_t inY);
+  /// A typed character (after the keyboard layout) for the focused control.
+  virtual void UpdateTranslatedKey(uint32_t inCharacter, uint32_t inFlags);
+  UIPoint GetMousePoint() const { return mMouse; }
+
+  // ---- The input method's composition (no candidate window).
+  void OpenIMECompositionString();
+  void CloseIMECompositionString();
+  void ChangeIMECompositionString(const std::string& inText, const std::string& inAttributes, int32_t inCursor);
+  /// The finished composition: typed into the focused control.
+  void AddIMEResultString(const std::string& inText);
+  bool GetCompositionOpen() const { return mCompositionOpen; }
+
+  // ---- The frame (graphics thread, inside the lock for CopyData).
+  /// Copies what the forms show; the dirty rectangles of this frame are kept.
+  void CopyData();
+  void DrawPolygons();
+  void DrawTextA();
   /// Asks every form to draw itself again at the next frame.
-  virtual void RedrawAll() { ++mRedrawRequests; }
+  virtual void RedrawAll();
   uint32_t GetRedrawRequests() const { return mRedrawRequests; }
+  const UIDrawList& GetDrawList() const { return mDrawList; }
+  /// The rectangles that changed since the previous copy (a full redraw is one
+  /// rectangle covering the window).
+  const std::vector<UIRectangle>& GetDirtyRectangles() const { return mDirtyRectangles; }
+
+  uint32_t GetWindowWidth() const { return mWidth; }
+  uint32_t GetWindowHeight() const { return mHeight; }
+  void SetWindowSize(uint32_t inWidth, uint32_t inHeight);
+  GERasterizer* GetRasterizer() const { return mRasterizer; }
+  void SetRasterizer(GERasterizer* inRasterizer) { mRasterizer = inRasterizer; }
+  uint32_t GetScreen() const { return mScreen; }
+  /// A design rectangle in window pixels.
+  UIRectangle Scale(const UIRectangle& inDesign) const;
 
  private:
+  void LeaveTop();
+  void EnterTop(bool inActivate);
+
   TSCriticalSection mSection;
   std::atomic<bool> mHasCurrentForm{false};
   std::atomic<uint32_t> mRedrawRequests{0};
+  std::atomic<bool> mRedrawAll{true};
+  GERasterizer* mRasterizer = nullptr;
+  uint32_t mWidth = 800, mHeight = 600;
+  uint32_t mScreen = 0;
+  std::map<uint32_t, UIFormRecord> mRecords;
+  std::map<uint32_t, std::unique_ptr<UIForm>> mForms;  ///< made from the database, owned
+  std::vector<UIForm*> mStack;                         ///< bottom first
+  std::map<uint32_t, FormFactory> mFormFactories;
+  ControlFactory mControlFactory;
+  EventFactory mEventFactory;
+  UIPoint mMouse;
+  bool mCompositionOpen = false;
+  UIDrawList mDrawList;
+  std::vector<UIRectangle> mDirtyRectangles;
 };

@@ -159,6 +159,8 @@ int KDMain(const KDEntryOptions& inOptions) {
   // A second copy leaves before doing anything.
   if (sInstanceLock.Acquire(kkdInstanceName, inOptions.mInstanceLockFolder) != keseOK) return 0;
 
+  // Non-zero only when the interface could not run its loop.
+  int theExitCode = 0;
   sWindowHook = WINSetWindowsHook(kWindowHookProcedure, KDWindowHook);
   const int32_t theHResult = WINCoInitialize();
   ESVerify(theHResult == kwinSOK || theHResult == kwinSFalse);
@@ -216,6 +218,7 @@ int KDMain(const KDEntryOptions& inOptions) {
     gStartupManager.PostMessage(kkdsmExecuteAllAndEnd, 0, 0);
     const int32_t theLoopResult =
         sUserInterface.mRun != nullptr ? sUserInterface.mRun(inOptions.mCommandLine) : 0;
+    if (theLoopResult != 0) theExitCode = 1;
 
     if (theStickyKeysChanged) WINSetStickyKeys(theStickyKeys);
     KDShutdownGame();
@@ -241,7 +244,7 @@ int KDMain(const KDEntryOptions& inOptions) {
   WINCoUninitialize();
   WINUnhookWindowsHook(sWindowHook);
   sWindowHook = 0;
-  return 0;
+  return theExitCode;
 }
 
 bool KDStartEngine(UWideString& outErrorText) {

@@ -60,7 +60,8 @@ inline constexpr uint32_t kkdsSoundFailed = 10094;
 /// The name of the single-instance lock.
 inline constexpr const char* kkdInstanceName = "CorvantaPresentsKadrel";
 
-/// The entry sequence; 0 in every case.
+/// The entry sequence; 0, or 1 when the interface could not run its loop
+/// (its hot keys could not be loaded).
 int KDMain(const KDEntryOptions& inOptions);
 
 // The start-up steps, in the order the entry runs them.

@@ -13,6 +13,7 @@
 #include "engine/ge/GEModelManager.h"
 #include "engine/ge/GERasterizer.h"
 #include "engine/ge/GETextureManager.h"
+#include "engine/ge/GEWindow.h"
 #include "engine/is/ISInitialize.h"
 #include "engine/ne/NEInitialize.h"
 #include "engine/se/SEConductor.h"
@@ -315,9 +316,15 @@ void KDCreateManagers() {
   }
   ESVerify(ISInitialize(nullptr, gMainWindow, gResource, 100, 250) == keseOK);
   gStartupManager.ExecuteNode(48);
-  gUIManager = new UIManager();
+  const uint32_t theWidth = gMainWindow != nullptr ? gMainWindow->GetWidth() : 800;
+  const uint32_t theHeight = gMainWindow != nullptr ? gMainWindow->GetHeight() : 600;
+  gUIManager = new UIManager(gRasterizer, gSoundManager, theWidth, theHeight, gResource,
+                             gRasterizer != nullptr ? gRasterizer->GetSelectedScreenIndex() : 0);
   ESVerify(gUIManager != NULL);
-  ReportNotBuilt("KDCreateManagers", "the interface's forms, render layers and render techniques");
+  // The forms come from the data folder's form database; without it the
+  // interface runs with no forms.
+  gUIManager->LoadDatabase(gStartupDirectory + "data/", "");
+  ReportNotBuilt("KDCreateManagers", "render techniques");
   KDCreateFonts();
   KDSetViewRectangle(KDViewRectangle{0, 0, 1600, 1200});
   KDAutoDetectGraphicsSettings(false);

@@ -1,121 +1,319 @@
-// The user-interface object's loop.
+// The user-interface object's construction and its loop.
 #include "kadrel/ui/KDUserInterface.h"
 
 #include <chrono>
-#include <memory>
+#include <clocale>
 #include <thread>
 
 #include "engine/es/ESDebugOut.h"
+#include "engine/es/ESVerify.h"
 #include "engine/ge/GEInitialize.h"
 #include "engine/ge/GERasterizer.h"
-#include "engine/ge/GEWindowEvents.h"
+#include "engine/ge/GEWindow.h"
+#include "engine/is/ISInputScript.h"
+#include "engine/is/ISKeyboard.h"
+#include "engine/is/ISMouse.h"
 #include "engine/tm/TMTime.h"
+#include "engine/ts/TSEvent.h"
 #include "engine/ts/TSScheduler.h"
 #include "engine/ts/TSThread.h"
+#include "engine/u/URegistry.h"
+#include "engine/u/UResourceFile.h"
+#include "engine/ui/UIManager.h"
+#include "engine/ui/UIMarkup.h"
 #include "engine/um/UMFloatingPoint.h"
-#include "kadrel/core/KDScenarioServices.h"
-#include "kadrel/core/KDStartupManager.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPreferences.h"
+#include "kadrel/core/KDScenarioServices.h"
+#include "kadrel/core/KDStartupManager.h"
 #include "kadrel/graphics/KDGraphics.h"
+#include "kadrel/graphics/KDROUserInterface.h"
+#include "kadrel/ui/KDAction.h"
+#include "kadrel/ui/KDUserInterfaceLocks.h"
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/graphics/KDScreenCaptureRequest.h"
 #include "rts/graphics/RTSEffectInstanceManager.h"
 
 KDUserInterface* gUserInterfaceThread = nullptr;
 
-KDUserInterface::KDUserInterface() : mThread(TSScheduler::GetCurrentThread()) {
+namespace {
+/// Where the hot keys are kept, under the current user.
+constexpr const char* kHotKeyKey = "Software\\Corvanta\\Orvane\\Hot Keys";
+/// The command-line word that names an input script (test builds only).
+constexpr const char* kInputScriptWord = "-inputscript";
+
+void Sleep(uint32_t inMilliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(inMilliseconds)); }
+
+void ForceFloatingPoint() {
+  if (UMGetFloatingPointPrecision() != kumPrecision53) UMSetFloatingPointPrecision(kumPrecision53);
+  if (UMGetFloatingPointRoundingMode() != 0) UMSetFloatingPointRoundingMode(0);
+}
+
+/// The stored hot keys until their table exists: the registry key is opened
+/// (or made) before the loop and written after it.
+KDHotKeyStore DefaultHotKeyStore() {
+  KDHotKeyStore theStore;
+  theStore.mLoad = [] {
+    URegistry theRegistry;
+    return static_cast<int32_t>(theRegistry.CreateKey(kuRegistryCurrentUser, kHotKeyKey));
+  };
+  theStore.mSave = [] {
+    URegistry theRegistry;
+    if (theRegistry.CreateKey(kuRegistryCurrentUser, kHotKeyKey) != keseOK) {
+      ESDebugOut("KDUserInterface: the hot keys could not be saved\n");
+      return;
+    }
+    ESDebugOut("KDUserInterface: hot keys saved\n");
+  };
+  return theStore;
+}
+
+/// The file named after the input-script word, or empty.
+std::string FindInputScript(const std::string& inCommandLine) {
+  const size_t theWord = inCommandLine.find(kInputScriptWord);
+  if (theWord == std::string::npos) return std::string();
+  size_t theStart = inCommandLine.find_first_not_of(' ', theWord + std::string(kInputScriptWord).size());
+  if (theStart == std::string::npos) return std::string();
+  if (inCommandLine[theStart] == '"') {
+    const size_t theEnd = inCommandLine.find('"', theStart + 1);
+    return theEnd == std::string::npos ? std::string() : inCommandLine.substr(theStart + 1, theEnd - theStart - 1);
+  }
+  return inCommandLine.substr(theStart, inCommandLine.find(' ', theStart) - theStart);
+}
+}  // namespace
+
+KDUserInterface::KDUserInterface()
+    : mThread(TSScheduler::GetCurrentThread()), mHotKeys(DefaultHotKeyStore()), mRandomSeed(TMGetTime()) {
+  // A failed event is reported and the object is used all the same; the
+  // waits then return at once.
+  ESVerify(TSScheduler::CreateEvent(this->mMessageQueueDone) == keseOK);
+  ESVerify(TSScheduler::CreateEvent(this->mThreadFinished) == keseOK);
   // The interface is told when a campaign scenario has finished.
   KDSetScenarioEndMailbox(mThread);
 }
 
-KDUserInterface::~KDUserInterface() { KDSetScenarioEndMailbox(nullptr); }
+KDUserInterface::~KDUserInterface() {
+  KDSetScenarioEndMailbox(nullptr);
+  ClearActions();
+  if (mMessageQueueDone != nullptr) TSScheduler::DestroyEvent(mMessageQueueDone);
+  if (mThreadFinished != nullptr) TSScheduler::DestroyEvent(mThreadFinished);
+}
 
-int32_t KDUserInterface::Run(const UWideString& /*inCommandLine*/) {
+void KDUserInterface::SetInputScript(std::unique_ptr<ISInputScript> inScript) { mInputScript = std::move(inScript); }
+
+int32_t KDUserInterface::Run(const UWideString& inCommandLine) {
+  if (gISMouse != nullptr) gISMouse->StartThread();
+  if (gISKeyboard != nullptr) gISKeyboard->StartThread();
+  TSThread::SetThreadName(TSThread::GetCurrentThreadId(), "UserIntfc");
+  if (gResource != nullptr) {
+    UWideString theLocale;
+    if (gResource->GetString(10, theLocale) == keseOK && !theLocale.IsEmpty()) {
+      std::setlocale(LC_ALL, theLocale.ToUTF8().c_str());
+    }
+  }
+  // Numbers are read and written the same everywhere, whatever the language.
+  std::setlocale(LC_NUMERIC, "C");
+  std::setlocale(LC_ALL, nullptr);
+
+  const std::string theScript = FindInputScript(inCommandLine.ToUTF8());
+  if (!theScript.empty()) {
+    auto theLoaded = std::make_unique<ISInputScript>();
+    const ESResult theResult = theLoaded->Load(theScript);
+    if (theResult == keseOK) {
+      ESDebugOut("KDUserInterface: input script %s\n", theScript.c_str());
+      mInputScript = std::move(theLoaded);
+    } else {
+      ESDebugOut("KDUserInterface: input script %s not run (%s)\n", theScript.c_str(), ESResultName(theResult));
+    }
+  }
+
+  const int32_t thePrepared = PrepareRun();
+  if (thePrepared != 0) {
+    // Without its hot keys the interface cannot run; the program ends as a
+    // failure rather than quietly as a success.
+    ESDebugOut("KDUserInterface: the hot keys could not be loaded (%s); the interface does not run\n",
+               ESResultName(static_cast<ESResult>(thePrepared)));
+    return thePrepared;
+  }
   if (gGraphicsThread != nullptr) {
     gGraphicsThread->PostRefreshForms(false);
     gGraphicsThread->StartDrawing();
   }
-  if (GEGetIsHeadless()) {
-    ESDebugOut("KDUserInterface: no display, so the interface ends once start-up is done\n");
-    PostQuit();
+  UMSetFloatingPointPrecision(kumPrecision53);
+
+  const KDPreferenceData& thePreferences = gPreferences.GetData();
+  KDWindowState& theWindow = KDGetWindowState();
+  if (thePreferences.mFullScreenMode != 0 && !GEGetIsHeadless()) {
+    theWindow.mSavedScreenSaver = GEGetScreenSaverEnabled();
+    GESetScreenSaverEnabled(false);
   }
+  if (GEGetIsHeadless() && (mInputScript == nullptr || !mInputScript->GetLoaded())) {
+    ESDebugOut("KDUserInterface: no display, so the interface ends once start-up is done\n");
+    Post(kkduiQuitRequest, 0, 0);
+  }
+  while (mQuit == 0) RunPass();
+  if (thePreferences.mFullScreenMode != 0 && !GEGetIsHeadless()) GESetScreenSaverEnabled(theWindow.mSavedScreenSaver);
+  if (mHotKeys.mSave) mHotKeys.mSave();
+  return 0;
+}
+
+int32_t KDUserInterface::PrepareRun() {
+  if (gGraphicsThread != nullptr && gUIManager != nullptr && gUserInterfaceLayer == nullptr) {
+    gUserInterfaceLayer = new KDROUserInterface(gUIManager);
+    gGraphicsThread->PostAddRenderObject(gUserInterfaceLayer);
+  }
+  gStartupManager.ExecuteNode(41);
+  gStartupManager.ExecuteNode(6);
+  // Forms are laid out for the window as it is once start-up has set the
+  // video mode.
+  if (gUIManager != nullptr && gMainWindow != nullptr) {
+    gUIManager->SetWindowSize(gMainWindow->GetWidth(), gMainWindow->GetHeight());
+  }
+  // The first form: the main screen, when the database has it.
+  if (gUIManager != nullptr && gUIManager->GetCurrentForm() == nullptr) {
+    if (UIForm* theMain = gUIManager->GetFormByID(kkduiMainScreenForm)) gUIManager->Push(theMain, true);
+  }
+  return mHotKeys.mLoad ? mHotKeys.mLoad() : 0;
+}
+
+void KDUserInterface::DrainMailbox(std::vector<std::array<uintptr_t, 3>>& outMessages) {
+  KDUILockGuard theGuard(gUIManager);
   for (;;) {
     uint32_t theID = 0;
     uintptr_t theA = 0, theB = 0;
-    if (mThread->Receive(theID, theA, theB) == keseOK) {
-      if (HandleMessage(theID, theA, theB)) return 0;
-      continue;
+    const ESResult theResult = mThread->Receive(theID, theA, theB);
+    ForceFloatingPoint();
+    if (theResult != keseOK) break;
+    outMessages.push_back({theID, theA, theB});
+    Sleep(1);
+  }
+}
+
+void KDUserInterface::RunPass() {
+  ++mPassCount;
+  if (mInputScript != nullptr) mInputScript->RunPass();
+  std::vector<std::array<uintptr_t, 3>> theMessages;
+  DrainMailbox(theMessages);
+  for (const auto& theMessage : theMessages) {
+    DispatchMessage(static_cast<uint32_t>(theMessage[0]), theMessage[1], theMessage[2]);
+  }
+  ForceFloatingPoint();
+  HandleLostDevice();
+  HandleWindowEvents();
+  if (mInputEnabled == 1 && mQuit == 0) UpdateInput();
+  if (mFinishRequested == 1) {
+    if (mThreadFinished != nullptr) mThreadFinished->Set();
+    mFinishRequested = 0;
+  }
+  Sleep(1);
+}
+
+void KDUserInterface::UpdateInput() {
+  if (gISKeyboard != nullptr) {
+    gISKeyboard->Update();
+    for (const ISKeyboardEvent& theEvent : gISKeyboard->GetEvents()) {
+      if (theEvent.mKind == ISKeyboardEvent::kComposition && gUIManager != nullptr) {
+        // The input method's text being composed; no candidate window.
+        if (theEvent.mText.empty()) {
+          gUIManager->CloseIMECompositionString();
+        } else {
+          gUIManager->OpenIMECompositionString();
+          gUIManager->ChangeIMECompositionString(theEvent.mText, std::string(), 0);
+        }
+      }
+      if (theEvent.mKind != ISKeyboardEvent::kTyped) continue;
+      for (char32_t theCharacter : UIMarkup::DecodeUTF8(theEvent.mText)) {
+        HandleTypedCharacter(theCharacter, theEvent.mModifiers);
+      }
     }
-    if (HandleWindowEvents()) PostQuit();
-    HandleLostDevice();
-    if (UMGetFloatingPointPrecision() != kumPrecision53) UMSetFloatingPointPrecision(kumPrecision53);
-    if (UMGetFloatingPointRoundingMode() != 0) UMSetFloatingPointRoundingMode(0);
-    mThread->WaitForMessage(1);
+    HandleSystemKeys();
   }
-}
-
-void KDUserInterface::PostQuit() { mThread->Post(kkduiQuit, 0, 0, false); }
-
-void KDUserInterface::PostGraphicsRequestAndWait(int32_t inMode, bool inPostGame) {
-  auto* theRequest = new KDScreenCaptureRequest;
-  theRequest->mMode = inMode;
-  theRequest->mPostGame = inPostGame;
-  if (mThread->Post(kkduiGraphicsRequest, reinterpret_cast<uintptr_t>(theRequest), 0, false) != keseOK) {
-    delete theRequest;
+  if (gISMouse != nullptr && !gISMouse->GetUpdatesItself()) {
+    gISMouse->Update();
+    if (gRasterizer != nullptr) gRasterizer->UpdateMousePointer();
   }
-}
-
-void KDUserInterface::HandleScreenshotKey() {
-  if (gPreferences.GetData().mAllowScreenshots != 0) PostGraphicsRequestAndWait(kkdCaptureDrawAndSave, false);
-}
-
-bool KDUserInterface::HandleWindowEvents() {
-  for (GEWindowEvent theEvent = GEPollWindowEvent(); theEvent != kgeWindowEventNone; theEvent = GEPollWindowEvent()) {
-    if (theEvent == kgeWindowEventClose) return true;
-    if (theEvent == kgeWindowEventScreenshotKey) HandleScreenshotKey();
+  {
+    // The unit under the pointer is picked by the unit picker once it exists.
+    KDWorldLockGuard theRead(gWorld.GetLock(), false);
+    if (gUIManager != nullptr) {
+      gUIManager->UpdateUI(gISMouse != nullptr ? gISMouse->GetX() : 0, gISMouse != nullptr ? gISMouse->GetY() : 0);
+    }
   }
-  return false;
+  PerformQueuedActions();
 }
 
 void KDUserInterface::HandleLostDevice() {
-  if (gGraphicsThread == nullptr || gRasterizer == nullptr) return;
-  const uint32_t theNow = TMGetTime();
-  if (!mDeviceLost) {
-    if (theNow - mLastDeviceTest < 1000) return;
-    mLastDeviceTest = theNow;
-    if (gRasterizer->TestDevice(gGraphicsThread->GetScreen()) != kgeDeviceLost) return;
-    mDeviceLost = true;
-    gGraphicsThread->PostSetSuspended(true);
-    gGraphicsThread->WaitForQueue(false);
+  if (!mDeviceCheckStarted) {
+    mDeviceCheckStarted = true;
+    mLastDeviceCheck = TMGetTime();
+  }
+  if (gRasterizer == nullptr) return;
+  const uint32_t theScreen = gGraphicsThread != nullptr ? gGraphicsThread->GetScreen() : 0;
+  if (mDeviceLost == 0) {
+    const uint32_t theNow = TMGetTime();
+    if (theNow - mLastDeviceCheck <= mDeviceCheckInterval) return;
+    mLastDeviceCheck = theNow;
+    if (gRasterizer->TestDevice(theScreen) != kgeDeviceLost) return;
+    mDeviceLost = 1;
+    if (gGraphicsThread != nullptr) {
+      gGraphicsThread->PostSetSuspended(true);
+      gGraphicsThread->WaitForQueue(false);
+    }
     RTSEffectInstanceManager::ReleaseVertexBuffers();
     return;
   }
-  const int32_t theReset = gRasterizer->ResetDevice(gGraphicsThread->GetScreen());
-  if (theReset == kgeDeviceReady || theReset == kgeDeviceRestored) {
-    mDeviceLost = false;
-    RTSEffectInstanceManager::CreateVertexBuffers(gRasterizer, 0);
-    gGraphicsThread->PostSetSuspended(false);
-  } else {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const int32_t theReset = gRasterizer->ResetDevice(theScreen);
+  if (theReset != kgeDeviceReady && theReset != kgeDeviceRestored) {
+    Sleep(100);
+    return;
   }
+  mDeviceLost = 0;
+  RTSEffectInstanceManager::CreateVertexBuffers(gRasterizer, 0);
+  {
+    KDWorldLockGuard theWrite(gWorld.GetLock(), true);
+    if (gUIManager != nullptr) gUIManager->RedrawAll();
+  }
+  if (gGraphicsThread != nullptr) gGraphicsThread->PostSetSuspended(false);
 }
 
-bool KDUserInterface::HandleMessage(uint32_t inID, uintptr_t inA, uintptr_t) {
-  if (inID == kkduiGraphicsRequest) {
-    // The interface is not drawn apart from the game yet, so every shot
-    // includes it; the request is this thread's to free.
-    std::unique_ptr<KDScreenCaptureRequest> theRequest(reinterpret_cast<KDScreenCaptureRequest*>(inA));
-    if (gGraphicsThread != nullptr && theRequest != nullptr) {
-      gGraphicsThread->CaptureAndWait(theRequest->mMode, theRequest->mPostGame);
+void KDUserInterface::WaitForGraphicsIdle() {
+  uint32_t theDepth = 0;
+  if (gUIManager != nullptr) {
+    while (gUIManager->GetDoesMyThreadHaveThisLocked()) {
+      gUIManager->Unlock();
+      ++theDepth;
     }
-    return false;
   }
-  if (inID != kkduiQuit && inID != kkduiQuitGame) return false;
-  // Every table is loaded before the program goes; the manager thread may
-  // be in its final pass, which this waits for.
-  gStartupManager.ExecuteQueuedNodes();
-  gStartupManager.StopThread();
-  return true;
+  if (gGraphicsThread != nullptr && gGraphicsThread->StopDrawing() == keseOK) {
+    while (!gGraphicsThread->GetDrawingStopped()) Sleep(1);
+  }
+  for (uint32_t i = 0; i < theDepth; ++i) gUIManager->Lock();
+}
+
+void KDUserInterface::ResumeGraphics() {
+  if (gGraphicsThread == nullptr) return;
+  gGraphicsThread->StartDrawing();
+  while (gGraphicsThread->GetDrawingStopped() && gGraphicsThread->GetThread() != nullptr) Sleep(1);
+}
+
+ESResult KDUserInterface::RequestFinish(bool inWaitForPass) {
+  const ESResult theResult = Post(kkduiRequestFinish, inWaitForPass ? 1 : 0, 0);
+  if (theResult != keseOK) return theResult;
+  if (mMessageQueueDone != nullptr) {
+    mMessageQueueDone->Wait();
+    mMessageQueueDone->Clear();
+  }
+  if (inWaitForPass && mThreadFinished != nullptr) {
+    mThreadFinished->Wait();
+    mThreadFinished->Clear();
+  }
+  return theResult;
+}
+
+ESResult KDUserInterface::WaitForNextPass() {
+  const ESResult theResult = RequestFinish(true);
+  if (theResult == keseOK && gGraphicsThread != nullptr) gGraphicsThread->WaitForQueue(true);
+  return theResult;
 }
 
 KDUserInterfaceHooks KDGetUserInterfaceHooks() {

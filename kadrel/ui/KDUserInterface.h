@@ -1,57 +1,208 @@
-// The user-interface object: the main thread after start-up. So far it holds
-// its mailbox, the loop that ends on a quit message, the window's close and
-// screenshot key, and the watch over the drawing device. Forms and the rest
-// of input come with the interface itself.
+// The user-interface object, gUserInterfaceThread: the main thread after
+// start-up. It owns the thread's mailbox, the queue of actions with its undo
+// and redo lists, and the loop that drains the mailbox, dispatches the
+// messages, watches the display device, polls keyboard and mouse, updates
+// the forms and performs the queued actions. Other threads only post
+// messages (the Post… functions) or queue actions. Times are TMGetTime ms.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "engine/ts/TSCriticalSection.h"
 #include "kadrel/core/KDKadrel.h"
+#include "kadrel/ui/KDUserInterfaceTypes.h"
 
+class FSFileSpec;
+class ISInputScript;
+class KDAction;
+class TSEvent;
 class TSThread;
+class UIEvent;
+class UIForm;
+struct KDViewRectangle;
 
-/// Messages of the user-interface thread.
-inline constexpr uint32_t kkduiQuit = 18;
-inline constexpr uint32_t kkduiQuitGame = 1105;
-/// A graphics request (a screen capture) to hand to the graphics thread.
-inline constexpr uint32_t kkduiGraphicsRequest = 1051;
+/// The hot keys as the loop loads them before it starts and saves them after
+/// it ends. Load answers 0 when the stored keys could be opened (or created).
+struct KDHotKeyStore {
+  std::function<int32_t()> mLoad;
+  std::function<void()> mSave;
+};
 
 class KDUserInterface {
  public:
   /// Takes the calling thread (the main thread) as its own.
   KDUserInterface();
-  ~KDUserInterface();
+  virtual ~KDUserInterface();
   KDUserInterface(const KDUserInterface&) = delete;
   KDUserInterface& operator=(const KDUserInterface&) = delete;
 
-  /// The loop: handles the mailbox until a quit message (18 or 1105), which
-  /// lets the start-up manager finish every node and stops its thread.
-  /// Without a display nothing can ever ask to quit, so the loop quits by
-  /// itself once start-up is done. 0 for a normal end.
+  // ---- The loop (KDUserInterface.cpp).
+  /// Runs the loop until a quit message; 0 for a normal end, non-zero when
+  /// the hot keys could not be loaded (the loop never ran).
   int32_t Run(const UWideString& inCommandLine);
-  /// Asks the loop to end (from any thread).
-  void PostQuit();
-  /// Asks this thread for a screen capture (mode -1 draws and saves; other
-  /// modes only reserve a file name); the loop hands it to the graphics
-  /// thread and waits until it is done.
-  void PostGraphicsRequestAndWait(int32_t inMode, bool inPostGame);
-  /// The screenshot key: a capture with mode -1 when screenshots are allowed.
-  void HandleScreenshotKey();
-  /// Once per loop turn, at most once a second: tests the drawing device;
-  /// when lost, drawing is suspended until a reset brings it back.
+  /// Set-up before the loop: the interface layer, start-up nodes 41 and 6,
+  /// the hot keys. Returns the hot keys' load result.
+  int32_t PrepareRun();
+  /// One pass of the loop (Run calls it until the quit flag is set).
+  void RunPass();
+  void UpdateInput();
   void HandleLostDevice();
+  /// Stops drawing around work that changes forms; drops and re-takes the UI
+  /// lock when this thread holds it.
+  void WaitForGraphicsIdle();
+  void ResumeGraphics();
+  /// From another thread: returns once every message posted before has been
+  /// dispatched and, with inWaitForPass, once that pass has finished.
+  ESResult RequestFinish(bool inWaitForPass);
+  /// RequestFinish(true), then a finished graphics frame.
+  ESResult WaitForNextPass();
+
+  // ---- Focus and the window (KDUserInterfaceWindow.cpp).
+  void SuspendOnFocusLoss();
+  void ResumeAfterFocusLoss();
+  /// Takes this pass's window events and typed text (the window procedure).
+  void HandleWindowEvents();
+  /// A typed character by the character rules (Ctrl without Alt types nothing).
+  void HandleTypedCharacter(uint32_t inCharacter, uint32_t inModifiers);
+
+  // ---- Messages (KDUserInterfaceMessages.cpp, KDUserInterfaceDispatch.cpp).
+  void DispatchMessage(uint32_t inID, uintptr_t inA, uintptr_t inB);
+  ESResult PostGraphicsRequestAndWait(int32_t inKind, bool inValue, uint8_t inFlag);
+  ESResult PostForwardPreload(int32_t inTechnologyID);
+  ESResult PostShowCivilizationName();
+  ESResult PostSetCommandGroupPage(uintptr_t inObject, uintptr_t inPage);
+  ESResult PostScenarioFinished(int32_t inOutcome, bool inAsk);
+  ESResult PostLobbyCountdownTick(uint32_t inSeconds, bool inFlag);
+  ESResult PostAddChatMessage(const KDDialogMessageRecord& inMessage);
+  ESResult PostEditorEnableGroup(uint32_t inGroup, bool inEnable);
+  ESResult PostEndCinematic(const KDViewRectangle& inRectangle, bool inApply);
+  ESResult PostBeginCinematic();
+  ESResult PostTestScenarioFromCopy();
+  ESResult PostPopFormSynchronized(bool inFlag, UIForm* inForm);
+  ESResult PostEndSessionToForm(uint32_t inFormID);
+  ESResult PostCancelJoin(bool inFlag);
+  ESResult PostLeaveEditor();
+  ESResult PostRestartOrReturnToEditor(bool inFlag);
+  ESResult PostQuit();
+  ESResult PostPauseGameScreenMedia(bool inPause);
+  ESResult PostCloseOnlineService(UIForm* inForm);
+  ESResult PostShowLoadedMainScreen();
+  ESResult PostGameFormTick();
+  ESResult PostOnlineServiceError(UIForm* inForm, uint32_t inStringID);
+  ESResult PostOpenLoadingScreen();
+  ESResult PostLoadGameFile(const FSFileSpec& inFile);
+  ESResult PostEvent(UIEvent* inEvent, uintptr_t inArgument);
+  ESResult PostStopGameScreenText();
+  ESResult PostPopForm(UIForm* inForm, bool inFlag);
+  ESResult PostPushForm(UIForm* inForm, bool inFlag);
+  ESResult PostQueueLoadedAction(KDAction* inAction);
+  ESResult PostDestroyClosedForm(UIForm* inForm, void (*inFunction)(void*), void* inData);
+  ESResult PostHostNewSession();
+  ESResult PostTestScenarioInPlace();
+  ESResult PostSwapForm(UIForm* inForm, bool inFlag);
+  ESResult PostChangeRasterizer(uint32_t inRasterizer, uint32_t inScreen);
+  /// 0 without posting outside a game (and outside the editor's own game).
+  ESResult PostGameMessage(float inRed, float inGreen, float inBlue, const UWideString& inText,
+                           const UWideString& inExtraText, uint32_t inDisplayTime, int32_t inDisplayMode,
+                           uint32_t inRepeatInterval);
+  ESResult PostGameMessageWithSender(float inRed, float inGreen, float inBlue, const UWideString& inText,
+                                     const UWideString& inSender, const UWideString& inExtraText,
+                                     uint32_t inDisplayTime, int32_t inDisplayMode, uint32_t inRepeatInterval);
+  ESResult PostWhiteGameMessage(const UWideString& inText, uint32_t inRepeatInterval);
+  ESResult PostCloseCommandPage();
+  ESResult PostToggleCommandPage();
+  ESResult PostRefreshObjectives();
+  ESResult PostRefreshGameStatus();
+  ESResult PostUpdateHelpString();
+  ESResult PostUpdatePlayerEventButton(uint32_t inEvent);
+  ESResult PostRefreshPlayerEventButtons();
+  ESResult PostRefreshDiplomacy();
+  ESResult PostSetForm42Progress(int32_t inValue);
+  ESResult PostLobbyRefreshSlot(uint32_t inSlot, uintptr_t inValue);
+  ESResult PostLobbyRefreshOptions();
+  ESResult PostLagStatus(uint16_t inLagState, bool inNotify);
+  ESResult PostSetPlayerLoadProgress(uint32_t inSlot, int32_t inValue);
+  ESResult PostLobbySlotState(uint8_t inSlot, uint8_t inState);
+  ESResult PostLobbyRefreshAll();
+  ESResult PostRefreshScores();
+  /// Shows the loading fraction (0..1) and, in a network game, tells the
+  /// other players at every new step of 20 percent.
+  ESResult SetLoadPercent(float inFraction);
+  ESResult PostSetLoadText(uint32_t inStringID);
+  ESResult PostRefreshGameStatusLocked();
+  ESResult PostSetInputEnabled(bool inEnabled);
+  /// The screenshot key: a capture when screenshots are allowed.
+  void RequestScreenshot();
+
+  // ---- Actions (KDUserInterfaceActions.cpp).
+  void QueueAction(KDAction* inAction);
+  void PerformQueuedActions();
+  /// 0, or 7 when the list is empty.
+  int32_t Undo();
+  int32_t Redo();
+  uint32_t GetActionCount() const;
+  uint32_t GetUndoCount() const;
+  uint32_t GetRedoCount() const;
+  /// Releases every queued, undoable and redoable action.
+  void ClearActions();
+
   TSThread* GetThread() const { return mThread; }
+  uint32_t GetRandomSeed() const { return mRandomSeed; }
+  void SetRandomSeed(uint32_t inSeed) { mRandomSeed = inSeed; }
+  bool GetInputEnabled() const { return mInputEnabled != 0; }
+  bool GetQuit() const { return mQuit != 0; }
+  bool GetDeviceLost() const { return mDeviceLost != 0; }
+  bool GetFocusLost() const { return mFocusLost != 0; }
+  bool GetPausedByFocusLoss() const { return mPausedByFocusLoss != 0; }
+  KDHotKeyStore& GetHotKeyStore() { return mHotKeys; }
+  /// Passes run so far.
+  uint64_t GetPassCount() const { return mPassCount; }
+  /// How often a working device is tested (ms; 1000 unless a test shortens it).
+  void SetDeviceCheckInterval(uint32_t inInterval) { mDeviceCheckInterval = inInterval; }
+  /// An input script run once per pass (tests under a virtual display).
+  void SetInputScript(std::unique_ptr<ISInputScript> inScript);
 
  private:
-  /// Handles one message; true when the loop is to end.
-  bool HandleMessage(uint32_t inID, uintptr_t inA, uintptr_t inB);
+  void DrainMailbox(std::vector<std::array<uintptr_t, 3>>& outMessages);
+  void HandleQuit();
+  void HandleGraphicsRequest(uintptr_t inRequest, uintptr_t inFlag);
+  void HandleGameMessage(uintptr_t inRecord);
+  void HandleDestroyClosedForm(uintptr_t inForm, uintptr_t inRecord);
+  void HandleFormStack(uint32_t inID, uintptr_t inA, uintptr_t inB);
+  void HandleCinematic(uint32_t inID, uintptr_t inA);
+  void HandleLoadingForm(uint32_t inID, uintptr_t inA, uintptr_t inB);
+  bool HandleGameFormMessage(uint32_t inID, uintptr_t inA, uintptr_t inB);
+  ESResult Post(uint32_t inID, uintptr_t inA, uintptr_t inB, bool inSecond = false);
+  /// Alt+Tab and Alt+Escape key-ups minimise in full screen.
+  void HandleSystemKeys();
 
-  /// Takes the window's events of this turn; true when the loop is to end.
-  bool HandleWindowEvents();
-
+  // Presentation: interface thread only unless said otherwise.
+  std::deque<KDAction*> mActionQueue;  ///< one reference each; mActionLock
+  std::deque<KDAction*> mUndoList;     ///< oldest first, at most 100; mUndoLock
+  std::deque<KDAction*> mRedoList;     ///< mRedoLock
   TSThread* mThread;
-  uint32_t mLastDeviceTest = 0;  ///< TMGetTime of the last device test, ms
-  bool mDeviceLost = false;
+  mutable TSCriticalSection mActionLock, mUndoLock, mRedoLock;
+  TSEvent* mMessageQueueDone = nullptr;  ///< manual reset; set by 1073
+  TSEvent* mThreadFinished = nullptr;    ///< manual reset; set after a finishing pass
+  KDHotKeyStore mHotKeys;
+  uint32_t mRandomSeed;  ///< the game's seed until a start-loading message brings one
+  uint8_t mInputEnabled = 1;
+  uint8_t mQuit = 0;
+  uint8_t mDeviceLost = 0;
+  uint8_t mFinishRequested = 0;
+  uint8_t mPausedByFocusLoss = 0;
+  uint8_t mFocusLost = 0;
+  bool mDeviceCheckStarted = false;
+  uint32_t mLastDeviceCheck = 0;
+  uint32_t mDeviceCheckInterval = 1000;
+  uint64_t mPassCount = 0;
+  std::unique_ptr<ISInputScript> mInputScript;
 };
 
 extern KDUserInterface* gUserInterfaceThread;
@@ -59,3 +210,15 @@ extern KDUserInterface* gUserInterfaceThread;
 /// The hooks through which the entry makes, runs and deletes the
 /// user-interface object.
 KDUserInterfaceHooks KDGetUserInterfaceHooks();
+
+/// Window state kept beside the object: the focus bits, the foreground and
+/// minimised flags (the window procedure's statics).
+struct KDWindowState {
+  bool mWindowActive = true;
+  bool mApplicationActive = true;
+  bool mForeground = true;
+  bool mMinimized = false;
+  bool mHotKeyMinimized = false;
+  bool mSavedScreenSaver = true;
+};
+KDWindowState& KDGetWindowState();

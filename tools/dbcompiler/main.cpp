@@ -11,12 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/ge/GESurface.h"
 #include "engine/u/UResourceFile.h"
+#include "engine/ui/UIFormDatabase.h"
 #include "kadrel/database/KDDatabaseLayouts.h"
 #include "kadrel/database/KDTableText.h"
 #include "kadrel/database/KDTerrainColorTable.h"
@@ -313,6 +315,33 @@ int CompileDefinitions(const fs::path& inData, const fs::path& inGame) {
   return theFailures;
 }
 
+// The form database is read with the game's own reader, so that a form the
+// game would refuse stops the build, and then copied as it is.
+int CompileForms(const fs::path& inData, const fs::path& inGame) {
+  const fs::path theForms = inData / "ui";
+  if (!fs::is_directory(theForms)) return 0;
+  int theFailures = 0;
+  fs::create_directories(inGame / "data" / "ui");
+  for (const auto& theEntry : fs::directory_iterator(theForms)) {
+    if (theEntry.path().extension() != ".xml") continue;
+    std::string theText;
+    std::map<uint32_t, UIFormRecord> theRecords;
+    std::string theError;
+    if (!ReadWholeFile(theEntry.path(), theText) || UIFormDatabase::Read(theText, theRecords, theError) != keseOK) {
+      std::cerr << theEntry.path().string() << ": " << (theError.empty() ? "cannot read" : theError) << "\n";
+      ++theFailures;
+      continue;
+    }
+    std::ofstream theOut(inGame / "data" / "ui" / theEntry.path().filename(), std::ios::binary);
+    theOut << theText;
+    if (!theOut) {
+      std::cerr << theEntry.path().string() << ": cannot write\n";
+      ++theFailures;
+    }
+  }
+  return theFailures;
+}
+
 int Build(const fs::path& inData, const fs::path& inGame) {
   int theFailures = 0;
   fs::create_directories(inGame / "data" / "db");
@@ -335,6 +364,7 @@ int Build(const fs::path& inData, const fs::path& inGame) {
     }
   }
   theFailures += CompileDefinitions(inData, inGame);
+  theFailures += CompileForms(inData, inGame);
   const fs::path thePalette = inData / "textures" / "ColorPalette.txt";
   if (fs::exists(thePalette)) {
     theFailures += CompilePalette(thePalette, inGame / "data" / "textures" / "ColorPalette.tga");

@@ -1,0 +1,323 @@
+// The control base and the basic controls.
+#include "engine/ui/UIControl.h"
+
+#include <algorithm>
+
+#include "engine/ui/UIForm.h"
+#include "engine/ui/UIMarkup.h"
+
+namespace {
+/// A rough advance for laying out spans before the face's own metrics are
+/// known (the drawing back-end measures exactly).
+float EstimateWidth(const std::string& inText, uint32_t inPixelHeight) {
+  return static_cast<float>(inText.size()) * static_cast<float>(inPixelHeight) * 0.55f;
+}
+
+}  // namespace
+
+UIControl::UIControl(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle)
+    : mForm(inForm), mID(inRecord.mID), mType(inRecord.mType), mRectangle(inRectangle),
+      mDisplayMode(inRecord.mVisible ? 1 : 0), mFace(inRecord.mFace), mPixelHeight(inRecord.mPixelHeight),
+      mColour(inRecord.mColour), mBackColour(inRecord.mBackColour) {}
+
+void UIControl::SetRectangle(const UIRectangle& inRectangle) {
+  mRectangle = inRectangle;
+  Invalidate();
+}
+
+void UIControl::SetDisplayMode(uint32_t inMode) {
+  mDisplayMode = inMode;
+  Invalidate();
+}
+
+void UIControl::SetTriggerEvent(uint32_t inTrigger, UIEvent* inEvent) { mTriggers[inTrigger].Set(inEvent); }
+
+UIEvent* UIControl::GetTriggerEvent(uint32_t inTrigger) const {
+  const auto theFound = mTriggers.find(inTrigger);
+  return theFound != mTriggers.end() ? theFound->second.Get() : nullptr;
+}
+
+int32_t UIControl::FireTrigger(uint32_t inTrigger, uintptr_t inArgument) {
+  const auto theFound = mTriggers.find(inTrigger);
+  return theFound != mTriggers.end() ? theFound->second.Fire(mForm, inArgument) : kuieDone;
+}
+
+void UIControl::Invalidate() {
+  mDirty = true;
+  if (mForm != nullptr) mForm->MarkDirty(mRectangle);
+}
+
+void UIControl::CopyData(UIDrawList& outItems) const { AppendBack(outItems); }
+
+void UIControl::AppendBack(UIDrawList& outItems) const {
+  UIDrawItem theItem;
+  theItem.mKind = UIDrawItem::kRectangle;
+  theItem.mRectangle = mRectangle;
+  theItem.mColour = mBackColour;
+  outItems.push_back(theItem);
+}
+
+void UIControl::AppendText(UIDrawList& outItems, const std::string& inText, const UIRectangle& inRectangle) const {
+  const float theLineHeight = static_cast<float>(mPixelHeight) + 2.0f;
+  float theY = inRectangle.mTop;
+  for (const UIMarkupLine& theLine : UIMarkup::Parse(inText, mColour)) {
+    float theWidth = 0.0f;
+    for (const UIMarkupSpan& theSpan : theLine.mSpans) theWidth += EstimateWidth(theSpan.mText, mPixelHeight);
+    float theX = theLine.mAlignRight ? inRectangle.mLeft + inRectangle.mWidth - theWidth : inRectangle.mLeft;
+    for (const UIMarkupSpan& theSpan : theLine.mSpans) {
+      UIDrawItem theItem;
+      theItem.mKind = UIDrawItem::kText;
+      theItem.mRectangle = UIRectangle{theX, theY, EstimateWidth(theSpan.mText, mPixelHeight), theLineHeight};
+      theItem.mColour = theSpan.mColour;
+      theItem.mText = theSpan.mText;
+      theItem.mFace = mFace;
+      theItem.mPixelHeight = mPixelHeight;
+      outItems.push_back(std::move(theItem));
+      theX += EstimateWidth(theSpan.mText, mPixelHeight);
+    }
+    theY += theLineHeight;
+  }
+}
+
+// ---- Button
+
+UIButton::UIButton(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle)
+    : UIControl(inForm, inRecord, inRectangle), mText(inRecord.mText) {}
+
+void UIButton::SetText(const std::string& inText) {
+  mText = inText;
+  Invalidate();
+}
+
+bool UIButton::MouseDown(const UIPoint&, uint32_t inButton) {
+  if (inButton != 0) return false;
+  mPressed = true;
+  Invalidate();
+  FireTrigger(kuitrPressed, 0);
+  return true;
+}
+
+bool UIButton::MouseUp(const UIPoint&, uint32_t inButton, bool inInside) {
+  if (inButton != 0 || !mPressed) return false;
+  mPressed = false;
+  Invalidate();
+  // A press dragged off the button and let go outside does nothing.
+  if (inInside) FireTrigger(kuitrReleased, 0);
+  return true;
+}
+
+bool UIButton::DoubleClick(const UIPoint&, uint32_t inButton) {
+  if (inButton != 0) return false;
+  FireTrigger(kuitrDoubleClicked, 0);
+  return true;
+}
+
+void UIButton::CopyData(UIDrawList& outItems) const {
+  UIDrawItem theBack;
+  theBack.mRectangle = mRectangle;
+  theBack.mColour = mPressed ? UIColour{mBackColour.mRed * 0.6f, mBackColour.mGreen * 0.6f,
+                                        mBackColour.mBlue * 0.6f, mBackColour.mAlpha}
+                             : mBackColour;
+  outItems.push_back(theBack);
+  AppendText(outItems, mText, UIRectangle{mRectangle.mLeft + 4, mRectangle.mTop + 2, mRectangle.mWidth - 8,
+                                          mRectangle.mHeight - 4});
+}
+
+// ---- Text label
+
+UITextLabel::UITextLabel(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle)
+    : UIControl(inForm, inRecord, inRectangle), mText(inRecord.mText) {}
+
+void UITextLabel::SetText(const std::string& inText) {
+  mText = inText;
+  Invalidate();
+}
+
+void UITextLabel::AppendText(const std::string& inText, bool inNewLine) {
+  if (inNewLine && !mText.empty()) mText += '\n';
+  mText += inText;
+  Invalidate();
+}
+
+void UITextLabel::DeleteArray() {
+  mText.clear();
+  Invalidate();
+}
+
+void UITextLabel::CopyData(UIDrawList& outItems) const {
+  if (mBackColour.mAlpha > 0.0f) AppendBack(outItems);
+  UIControl::AppendText(outItems, mText, mRectangle);
+}
+
+// ---- Edit box
+
+UIEditBox::UIEditBox(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle)
+    : UIControl(inForm, inRecord, inRectangle), mText(UIMarkup::DecodeUTF8(inRecord.mText)), mMaxLength(inRecord.mMaxLength) {}
+
+std::string UIEditBox::GetText(uint32_t inLine) const { return inLine == 0 ? UIMarkup::EncodeUTF8(mText) : std::string(); }
+
+void UIEditBox::SetText(const std::string& inText) {
+  mText = UIMarkup::DecodeUTF8(inText);
+  if (mText.size() > mMaxLength) mText.resize(mMaxLength);
+  Invalidate();
+}
+
+bool UIEditBox::CharacterTyped(uint32_t inCharacter) {
+  if (inCharacter < 32 || inCharacter == 127 || inCharacter > 0x10FFFF) return false;
+  if (mText.size() >= mMaxLength) return true;
+  mText += static_cast<char32_t>(inCharacter);
+  Invalidate();
+  FireTrigger(kuitrChanged, 0);
+  return true;
+}
+
+bool UIEditBox::KeyPressed(uint32_t inKey, uint32_t) {
+  constexpr uint32_t kBackspace = 14, kEnter = 28;
+  if (inKey == kBackspace) {
+    if (!mText.empty()) {
+      mText.pop_back();
+      Invalidate();
+      FireTrigger(kuitrChanged, 0);
+    }
+    return true;
+  }
+  if (inKey == kEnter) {
+    FireTrigger(kuitrEntered, 0);
+    return true;
+  }
+  return false;
+}
+
+void UIEditBox::CopyData(UIDrawList& outItems) const {
+  AppendBack(outItems);
+  UIControl::AppendText(outItems, UIMarkup::EncodeUTF8(mText) + mComposition,
+                        UIRectangle{mRectangle.mLeft + 3, mRectangle.mTop + 2, mRectangle.mWidth - 6,
+                                    mRectangle.mHeight - 4});
+}
+
+// ---- Status bar
+
+UIStatusBar::UIStatusBar(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle)
+    : UIControl(inForm, inRecord, inRectangle) {}
+
+void UIStatusBar::SetValue(int32_t inValue) {
+  mValue = std::clamp(inValue, 0, 100);
+  Invalidate();
+}
+
+void UIStatusBar::CopyData(UIDrawList& outItems) const {
+  AppendBack(outItems);
+  UIDrawItem theBar;
+  theBar.mRectangle = mRectangle;
+  theBar.mRectangle.mWidth = mRectangle.mWidth * static_cast<float>(mValue) / 100.0f;
+  theBar.mColour = mColour;
+  if (mValue > 0) outItems.push_back(theBar);
+}
+
+// ---- Check box
+
+UICheckBox::UICheckBox(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle)
+    : UIControl(inForm, inRecord, inRectangle) {}
+
+void UICheckBox::SetChecked(bool inChecked) {
+  mChecked = inChecked;
+  Invalidate();
+}
+
+bool UICheckBox::MouseUp(const UIPoint&, uint32_t inButton, bool inInside) {
+  if (inButton != 0 || !inInside) return false;
+  SetChecked(!mChecked);
+  FireTrigger(kuitrChanged, mChecked ? 1 : 0);
+  return true;
+}
+
+void UICheckBox::CopyData(UIDrawList& outItems) const {
+  AppendBack(outItems);
+  if (!mChecked) return;
+  UIDrawItem theMark;
+  const float theInset = std::min(mRectangle.mWidth, mRectangle.mHeight) / 4.0f;
+  theMark.mRectangle = UIRectangle{mRectangle.mLeft + theInset, mRectangle.mTop + theInset,
+                                   mRectangle.mWidth - 2 * theInset, mRectangle.mHeight - 2 * theInset};
+  theMark.mColour = mColour;
+  outItems.push_back(theMark);
+}
+
+// ---- Lists
+
+UIListBoxBase::UIListBoxBase(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle)
+    : UIControl(inForm, inRecord, inRectangle), mLines(inRecord.mLines) {}
+
+void UIListBoxBase::DeleteAllEntries() {
+  mLines.clear();
+  mSelection = -1;
+  Invalidate();
+}
+
+void UIListBoxBase::AppendLine(const std::string& inLine) {
+  mLines.push_back(inLine);
+  Invalidate();
+}
+
+void UIListBoxBase::SetCurrentSelection(int32_t inIndex) {
+  mSelection = inIndex >= 0 && static_cast<size_t>(inIndex) < mLines.size() ? inIndex : -1;
+  Invalidate();
+}
+
+int32_t UIListBoxBase::GetCurrentSelection(int32_t& outIndex) const {
+  if (mSelection < 0) return 1;
+  outIndex = mSelection;
+  return 0;
+}
+
+bool UIListBoxBase::MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) {
+  if (inButton != 0 || !inInside) return false;
+  const auto theLine = static_cast<int32_t>((inPoint.mY - mRectangle.mTop) / LineHeight());
+  SetCurrentSelection(theLine);
+  FireTrigger(kuitrChanged, static_cast<uintptr_t>(mSelection));
+  return true;
+}
+
+bool UIComboBox::MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) {
+  if (inButton != 0 || !inInside) return false;
+  // A click steps to the next line; the drop-down list is left to the game's
+  // own combo boxes.
+  (void)inPoint;
+  if (!mLines.empty()) SetCurrentSelection(mSelection + 1 < static_cast<int32_t>(mLines.size()) ? mSelection + 1 : 0);
+  FireTrigger(kuitrChanged, static_cast<uintptr_t>(mSelection));
+  return true;
+}
+
+void UIComboBox::CopyData(UIDrawList& outItems) const {
+  AppendBack(outItems);
+  if (mSelection >= 0) AppendText(outItems, mLines[static_cast<size_t>(mSelection)], mRectangle);
+}
+
+void UIListBox::CopyData(UIDrawList& outItems) const {
+  AppendBack(outItems);
+  float theTop = mRectangle.mTop;
+  for (size_t i = 0; i < mLines.size() && theTop + LineHeight() <= mRectangle.mTop + mRectangle.mHeight; ++i) {
+    const UIRectangle theLine{mRectangle.mLeft, theTop, mRectangle.mWidth, LineHeight()};
+    if (static_cast<int32_t>(i) == mSelection) {
+      UIDrawItem theMark;
+      theMark.mRectangle = theLine;
+      theMark.mColour = UIColour{0.3f, 0.3f, 0.5f, 1.0f};
+      outItems.push_back(theMark);
+    }
+    AppendText(outItems, mLines[i], theLine);
+    theTop += LineHeight();
+  }
+}
+
+// ---- Picture
+
+UIPicture::UIPicture(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle)
+    : UIControl(inForm, inRecord, inRectangle), mPicture(inRecord.mPicture) {}
+
+void UIPicture::CopyData(UIDrawList& outItems) const {
+  UIDrawItem theItem;
+  theItem.mKind = UIDrawItem::kPicture;
+  theItem.mRectangle = mRectangle;
+  theItem.mColour = mColour;
+  theItem.mPicture = mPicture;
+  outItems.push_back(theItem);
+}

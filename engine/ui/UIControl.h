@@ -1,0 +1,240 @@
+// The base of every control of a form and the engine's basic controls: button,
+// text label, edit box, status bar, check box, combo box, list box and
+// picture. Mouse and keyboard operations run on the interface thread;
+// CopyData runs under the manager's lock on the graphics thread and turns the
+// live state into draw items.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/ui/UIEvent.h"
+#include "engine/ui/UITypes.h"
+
+class UIForm;
+
+/// Control types of the form database; 1000 to 1026 belong to the game.
+enum UIControlType : uint32_t {
+  kuictButton = 1,
+  kuictTextLabel = 2,
+  kuictEditBox = 3,
+  kuictStatusBar = 4,
+  kuictCheckBox = 5,
+  kuictComboBox = 6,
+  kuictListBox = 7,
+  kuictPicture = 8,
+  kuictFirstCustom = 1000,
+  kuictLastCustom = 1026,
+};
+
+/// Trigger codes a control fires its events on.
+enum UITrigger : uint32_t {
+  kuitrPressed = 1,
+  kuitrReleased = 2,
+  kuitrDoubleClicked = 3,
+  kuitrChanged = 4,
+  kuitrEntered = 5,
+};
+
+/// An event as the form database names it: a game event by id (made by the
+/// manager's event factory), or one of the engine's own: push a form, pop.
+struct UIEventRecord {
+  uint32_t mID = 0;        ///< the game's event id; 0 for none
+  uint32_t mPushForm = 0;  ///< push this form; 0 for none
+  bool mPop = false;       ///< pop the top form
+  bool IsEmpty() const { return mID == 0 && mPushForm == 0 && !mPop; }
+};
+
+/// What the form database gives a control.
+struct UIControlRecord {
+  uint32_t mID = 0;
+  uint32_t mType = 0;
+  UIRectangle mRectangle;  ///< design pixels (800 x 600)
+  std::string mText;       ///< UTF-8, may hold markup
+  std::string mFace = "DejaVu Sans";
+  uint32_t mPixelHeight = 14;
+  UIColour mColour;
+  UIColour mBackColour{0.15f, 0.15f, 0.2f, 1.0f};
+  bool mVisible = true;
+  uint32_t mMaxLength = 256;  ///< edit boxes
+  std::vector<std::string> mLines;           ///< combo and list boxes
+  std::map<uint32_t, UIEventRecord> mEvents;  ///< by trigger code
+  std::string mPicture;                      ///< picture controls
+};
+
+class UIControl {
+ public:
+  UIControl(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle);
+  virtual ~UIControl() = default;
+  UIControl(const UIControl&) = delete;
+  UIControl& operator=(const UIControl&) = delete;
+
+  uint32_t GetID() const { return mID; }
+  uint32_t GetType() const { return mType; }
+  UIForm* GetForm() const { return mForm; }
+  const UIRectangle& GetRectangle() const { return mRectangle; }
+  void SetRectangle(const UIRectangle& inRectangle);
+  /// 1 shown, 0 hidden.
+  virtual void SetDisplayMode(uint32_t inMode);
+  uint32_t GetDisplayMode() const { return mDisplayMode; }
+  bool IsShown() const { return mDisplayMode != 0; }
+  /// Whether the control takes typed characters when focused.
+  virtual bool TakesFocus() const { return false; }
+
+  void SetTriggerEvent(uint32_t inTrigger, UIEvent* inEvent);
+  UIEvent* GetTriggerEvent(uint32_t inTrigger) const;
+  /// Runs the event of inTrigger, if any, with this control's form.
+  int32_t FireTrigger(uint32_t inTrigger, uintptr_t inArgument);
+
+  // ---- Input (interface thread). True when the control used the input.
+  virtual bool MouseDown(const UIPoint&, uint32_t /*inButton*/) { return false; }
+  virtual bool MouseUp(const UIPoint&, uint32_t /*inButton*/, bool /*inInside*/) { return false; }
+  virtual bool DoubleClick(const UIPoint&, uint32_t /*inButton*/) { return false; }
+  virtual bool KeyPressed(uint32_t /*inKey*/, uint32_t /*inModifiers*/) { return false; }
+  /// A typed character (a Unicode code point).
+  virtual bool CharacterTyped(uint32_t /*inCharacter*/) { return false; }
+
+  /// Appends what the control shows (graphics thread, manager lock held).
+  virtual void CopyData(UIDrawList& outItems) const;
+  /// Marks the control to be drawn again.
+  void Invalidate();
+  bool GetDirty() const { return mDirty; }
+  void ClearDirty() { mDirty = false; }
+
+ protected:
+  void AppendBack(UIDrawList& outItems) const;
+  void AppendText(UIDrawList& outItems, const std::string& inText, const UIRectangle& inRectangle) const;
+
+  UIForm* mForm;
+  uint32_t mID;
+  uint32_t mType;
+  UIRectangle mRectangle;  ///< screen pixels
+  uint32_t mDisplayMode;
+  std::string mFace;
+  uint32_t mPixelHeight;
+  UIColour mColour;
+  UIColour mBackColour;
+  bool mDirty = true;
+
+ private:
+  std::map<uint32_t, UIEventReference> mTriggers;
+};
+
+class UIButton : public UIControl {
+ public:
+  UIButton(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle);
+  void SetText(const std::string& inText);
+  const std::string& GetText() const { return mText; }
+  bool GetPressed() const { return mPressed; }
+  bool MouseDown(const UIPoint& inPoint, uint32_t inButton) override;
+  bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override;
+  bool DoubleClick(const UIPoint& inPoint, uint32_t inButton) override;
+  void CopyData(UIDrawList& outItems) const override;
+
+ private:
+  std::string mText;
+  bool mPressed = false;
+};
+
+class UITextLabel : public UIControl {
+ public:
+  UITextLabel(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle);
+  void SetText(const std::string& inText);
+  /// Adds text at the end; inNewLine starts it on a new line.
+  void AppendText(const std::string& inText, bool inNewLine);
+  /// Empties the label.
+  void DeleteArray();
+  const std::string& GetText() const { return mText; }
+  void CopyData(UIDrawList& outItems) const override;
+
+ private:
+  std::string mText;
+};
+
+class UIEditBox : public UIControl {
+ public:
+  UIEditBox(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle);
+  bool TakesFocus() const override { return true; }
+  /// The text of line inLine (only line 0 exists).
+  std::string GetText(uint32_t inLine = 0) const;
+  void SetText(const std::string& inText);
+  bool CharacterTyped(uint32_t inCharacter) override;
+  bool KeyPressed(uint32_t inKey, uint32_t inModifiers) override;
+  /// The input method's text being composed (shown after the text, not yet in it).
+  void SetComposition(const std::string& inText) { mComposition = inText; Invalidate(); }
+  const std::string& GetComposition() const { return mComposition; }
+  void CopyData(UIDrawList& outItems) const override;
+
+ private:
+  std::u32string mText;
+  std::string mComposition;
+  uint32_t mMaxLength;
+};
+
+class UIStatusBar : public UIControl {
+ public:
+  UIStatusBar(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle);
+  /// inValue is a percent; clamped to 0..100.
+  void SetValue(int32_t inValue);
+  int32_t GetValue() const { return mValue; }
+  void CopyData(UIDrawList& outItems) const override;
+
+ private:
+  int32_t mValue = 0;
+};
+
+class UICheckBox : public UIControl {
+ public:
+  UICheckBox(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle);
+  bool GetChecked() const { return mChecked; }
+  void SetChecked(bool inChecked);
+  bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override;
+  void CopyData(UIDrawList& outItems) const override;
+
+ private:
+  bool mChecked = false;
+};
+
+/// The list behind combo and list boxes: lines and one selection.
+class UIListBoxBase : public UIControl {
+ public:
+  UIListBoxBase(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle);
+  void DeleteAllEntries();
+  void AppendLine(const std::string& inLine);
+  /// Selects line inIndex (0 is the first); an index past the end selects none.
+  void SetCurrentSelection(int32_t inIndex);
+  /// 0 with the selected line's index, or 1 when nothing is selected.
+  int32_t GetCurrentSelection(int32_t& outIndex) const;
+  uint32_t GetLineCount() const { return static_cast<uint32_t>(mLines.size()); }
+  const std::string& GetLine(uint32_t inIndex) const { return mLines.at(inIndex); }
+  bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override;
+
+ protected:
+  float LineHeight() const { return static_cast<float>(mPixelHeight) + 4.0f; }
+  std::vector<std::string> mLines;
+  int32_t mSelection = -1;
+};
+
+class UIComboBox : public UIListBoxBase {
+ public:
+  using UIListBoxBase::UIListBoxBase;
+  bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override;
+  void CopyData(UIDrawList& outItems) const override;
+};
+
+class UIListBox : public UIListBoxBase {
+ public:
+  using UIListBoxBase::UIListBoxBase;
+  void CopyData(UIDrawList& outItems) const override;
+};
+
+class UIPicture : public UIControl {
+ public:
+  UIPicture(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle);
+  void CopyData(UIDrawList& outItems) const override;
+
+ private:
+  std::string mPicture;
+};

@@ -1,0 +1,160 @@
+// Forms, their backgrounds and hot keys.
+#include "engine/ui/UIForm.h"
+
+#include "engine/is/ISKeyboard.h"
+#include "engine/ui/UIManager.h"
+
+void UIBackground::CopyData(UIDrawList& outItems) const {
+  if (!mShown) return;
+  UIDrawItem theItem;
+  theItem.mKind = mPicture.empty() ? UIDrawItem::kRectangle : UIDrawItem::kPicture;
+  theItem.mRectangle = mRectangle;
+  theItem.mColour = mColour;
+  theItem.mPicture = mPicture;
+  outItems.push_back(theItem);
+}
+
+UIHotKey::UIHotKey(uint32_t inKey, const std::array<uint32_t, 3>& inModifiers,
+                   const std::array<UIEvent*, 4>& inEvents, uint32_t inValue)
+    : mKey(inKey), mModifiers(inModifiers), mValue(inValue) {
+  for (size_t i = 0; i < inEvents.size(); ++i) mEvents[i].Set(inEvents[i]);
+}
+
+uint32_t UIHotKey::GetModifierWord() const {
+  uint32_t theWord = 0;
+  for (uint32_t theModifier : mModifiers) {
+    if (theModifier != kuiNoKey) theWord |= ISKeyboard::ComputeModifierState(theModifier);
+  }
+  return theWord;
+}
+
+int32_t UIHotKey::Fire(UIForm* inForm) const {
+  int32_t theResult = kuieDone;
+  for (const UIEventReference& theEvent : mEvents) {
+    if (theEvent.Fire(inForm, mValue) != kuieDone) theResult = kuieFailed;
+  }
+  return theResult;
+}
+
+UIForm::UIForm(UIManager* inManager, const UIFormRecord& inRecord)
+    : mManager(inManager), mID(inRecord.mID), mName(inRecord.mName) {}
+
+UIForm::~UIForm() = default;
+
+void UIForm::AddControl(UIControl* inControl, uint32_t) {
+  if (inControl == nullptr) return;
+  mControls.emplace_back(inControl);
+  MarkDirty(inControl->GetRectangle());
+}
+
+void UIForm::AddBackground(UIBackground* inBackground) {
+  if (inBackground != nullptr) mBackgrounds.emplace_back(inBackground);
+}
+
+void UIForm::AddHotKey(uint32_t inKey, uint32_t inModifier1, uint32_t inModifier2, uint32_t inModifier3,
+                       UIEvent* inFirst, UIEvent* inSecond, UIEvent* inThird, UIEvent* inFourth, uint32_t inValue,
+                       bool inEnabled) {
+  if (!inEnabled || inKey == kuiNoKey) return;
+  mHotKeys.push_back(std::make_unique<UIHotKey>(inKey, std::array<uint32_t, 3>{inModifier1, inModifier2, inModifier3},
+                                                std::array<UIEvent*, 4>{inFirst, inSecond, inThird, inFourth},
+                                                inValue));
+}
+
+UIControl* UIForm::GetControlByID(uint32_t inID) const {
+  for (const auto& theControl : mControls) {
+    if (theControl->GetID() == inID) return theControl.get();
+  }
+  return nullptr;
+}
+
+UIBackground* UIForm::GetBackgroundByID(uint32_t inID) const {
+  for (const auto& theBackground : mBackgrounds) {
+    if (theBackground->GetID() == inID) return theBackground.get();
+  }
+  return nullptr;
+}
+
+void UIForm::SetMouseButtonUnpressedEvent(uint32_t inButton, UIEvent* inEvent) {
+  if (inButton < mUnpressedEvents.size()) mUnpressedEvents[inButton].Set(inEvent);
+}
+
+void UIForm::Open() {
+  MarkDirty(UIRectangle{0, 0, 1e6f, 1e6f});
+  mOpenEvent.Fire(this, 0);
+}
+
+void UIForm::Activate() {
+  MarkDirty(UIRectangle{0, 0, 1e6f, 1e6f});
+  mActivateEvent.Fire(this, 0);
+}
+
+void UIForm::Close() {
+  mPressed = nullptr;
+  mCloseEvent.Fire(this, 0);
+}
+
+void UIForm::SetFocus(UIControl* inControl) {
+  if (mFocus != nullptr) mFocus->Invalidate();
+  mFocus = inControl;
+  if (mFocus != nullptr) mFocus->Invalidate();
+}
+
+bool UIForm::KeyPressed(uint32_t inKey, uint32_t inModifiers) {
+  // Hot keys match on the exact modifier word, so Ctrl+S and S stay apart.
+  for (const auto& theHotKey : mHotKeys) {
+    if (theHotKey->GetKey() == inKey && theHotKey->GetModifierWord() == inModifiers) {
+      theHotKey->Fire(this);
+      return true;
+    }
+  }
+  return mFocus != nullptr && mFocus->IsShown() && mFocus->KeyPressed(inKey, inModifiers);
+}
+
+bool UIForm::CharacterTyped(uint32_t inCharacter) {
+  return mFocus != nullptr && mFocus->IsShown() && mFocus->CharacterTyped(inCharacter);
+}
+
+UIControl* UIForm::FindControlAt(const UIPoint& inPoint) const {
+  for (auto theControl = mControls.rbegin(); theControl != mControls.rend(); ++theControl) {
+    if ((*theControl)->IsShown() && (*theControl)->GetRectangle().Contains(inPoint)) return theControl->get();
+  }
+  return nullptr;
+}
+
+void UIForm::MouseDown(const UIPoint& inPoint, uint32_t inButton) {
+  UIControl* theControl = FindControlAt(inPoint);
+  if (theControl == nullptr) return;
+  if (theControl->TakesFocus()) SetFocus(theControl);
+  if (theControl->MouseDown(inPoint, inButton) || inButton == 0) mPressed = theControl;
+}
+
+void UIForm::MouseUp(const UIPoint& inPoint, uint32_t inButton) {
+  UIControl* thePressed = mPressed;
+  mPressed = nullptr;
+  if (thePressed != nullptr) {
+    thePressed->MouseUp(inPoint, inButton, thePressed->GetRectangle().Contains(inPoint));
+    return;
+  }
+  if (FindControlAt(inPoint) == nullptr && inButton < mUnpressedEvents.size()) {
+    mUnpressedEvents[inButton].Fire(this, 0);
+  }
+}
+
+void UIForm::DoubleClick(const UIPoint& inPoint, uint32_t inButton) {
+  if (UIControl* theControl = FindControlAt(inPoint)) theControl->DoubleClick(inPoint, inButton);
+}
+
+void UIForm::CopyData(UIDrawList& outItems) const {
+  for (const auto& theBackground : mBackgrounds) theBackground->CopyData(outItems);
+  for (const auto& theControl : mControls) {
+    if (theControl->IsShown()) theControl->CopyData(outItems);
+  }
+}
+
+void UIForm::MarkDirty(const UIRectangle& inRectangle) { mDirty.push_back(inRectangle); }
+
+std::vector<UIRectangle> UIForm::TakeDirtyRectangles() {
+  std::vector<UIRectangle> theDirty;
+  theDirty.swap(mDirty);
+  return theDirty;
+}

@@ -1,0 +1,159 @@
+// A form: one screen or panel of the interface with its controls,
+// backgrounds, hot keys and events. The manager shows forms as a stack; the
+// top one takes input. Interface thread only, except CopyData (graphics
+// thread, manager lock held).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/ui/UIControl.h"
+#include "engine/ui/UIEvent.h"
+#include "engine/ui/UITypes.h"
+
+class UIManager;
+
+/// A background drawn behind the controls: a plain colour, or a picture.
+struct UIBackgroundRecord {
+  uint32_t mID = 0;
+  UIRectangle mRectangle;  ///< design pixels; a zero size covers the form
+  UIColour mColour{0.0f, 0.0f, 0.0f, 1.0f};
+  std::string mPicture;
+};
+
+class UIBackground {
+ public:
+  UIBackground(const UIBackgroundRecord& inRecord, const UIRectangle& inRectangle)
+      : mID(inRecord.mID), mRectangle(inRectangle), mColour(inRecord.mColour), mPicture(inRecord.mPicture) {}
+  virtual ~UIBackground() = default;
+  uint32_t GetID() const { return mID; }
+  void SetShown(bool inShown) { mShown = inShown; }
+  bool GetShown() const { return mShown; }
+  virtual void CopyData(UIDrawList& outItems) const;
+
+ private:
+  uint32_t mID;
+  UIRectangle mRectangle;
+  UIColour mColour;
+  std::string mPicture;
+  bool mShown = true;
+};
+
+/// A hot key of a form: a key and up to three modifier keys (kuiNoKey for
+/// none) that fire up to four events.
+struct UIHotKeyRecord {
+  uint32_t mKey = kuiNoKey;
+  std::array<uint32_t, 3> mModifiers{kuiNoKey, kuiNoKey, kuiNoKey};
+  std::array<UIEventRecord, 4> mEvents;
+  uint32_t mValue = 0;
+};
+
+class UIHotKey {
+ public:
+  UIHotKey(uint32_t inKey, const std::array<uint32_t, 3>& inModifiers, const std::array<UIEvent*, 4>& inEvents,
+           uint32_t inValue);
+  /// The modifier word the hot key needs (bits of ISKeyboard::ComputeModifierState).
+  uint32_t GetModifierWord() const;
+  uint32_t GetKey() const { return mKey; }
+  uint32_t GetValue() const { return mValue; }
+  /// Fires every event in order; kuieFailed when one failed.
+  int32_t Fire(UIForm* inForm) const;
+
+ private:
+  uint32_t mKey;
+  std::array<uint32_t, 3> mModifiers;
+  std::array<UIEventReference, 4> mEvents;
+  uint32_t mValue;
+};
+
+struct UIFormRecord {
+  uint32_t mID = 0;
+  std::string mName;
+  std::vector<UIBackgroundRecord> mBackgrounds;
+  std::vector<UIControlRecord> mControls;
+  std::vector<UIHotKeyRecord> mHotKeys;
+  UIEventRecord mOpenEvent;
+  UIEventRecord mActivateEvent;
+  UIEventRecord mCloseEvent;
+};
+
+class UIForm {
+ public:
+  UIForm(UIManager* inManager, const UIFormRecord& inRecord);
+  virtual ~UIForm();
+  UIForm(const UIForm&) = delete;
+  UIForm& operator=(const UIForm&) = delete;
+
+  uint32_t GetID() const { return mID; }
+  const std::string& GetName() const { return mName; }
+  UIManager* GetManager() const { return mManager; }
+
+  /// The form owns the control; inFlags is kept for the game's callers.
+  void AddControl(UIControl* inControl, uint32_t inFlags = 0);
+  void AddBackground(UIBackground* inBackground);
+  void AddHotKey(uint32_t inKey, uint32_t inModifier1, uint32_t inModifier2, uint32_t inModifier3,
+                 UIEvent* inFirst, UIEvent* inSecond, UIEvent* inThird, UIEvent* inFourth, uint32_t inValue,
+                 bool inEnabled = true);
+  UIControl* GetControlByID(uint32_t inID) const;
+  template <class T>
+  T* GetControl(uint32_t inID) const {
+    return dynamic_cast<T*>(GetControlByID(inID));
+  }
+  UIBackground* GetBackgroundByID(uint32_t inID) const;
+  uint32_t GetControlCount() const { return static_cast<uint32_t>(mControls.size()); }
+  UIControl* GetControlAt(uint32_t inIndex) const { return mControls[inIndex].get(); }
+
+  void SetFormOpenEvent(UIEvent* inEvent) { mOpenEvent.Set(inEvent); }
+  void SetFormActivateEvent(UIEvent* inEvent) { mActivateEvent.Set(inEvent); }
+  void SetFormCloseEvent(UIEvent* inEvent) { mCloseEvent.Set(inEvent); }
+  /// The event fired when mouse button inButton (0..2) is let go over no control.
+  void SetMouseButtonUnpressedEvent(uint32_t inButton, UIEvent* inEvent);
+
+  /// Called by the manager as the form enters, comes back to and leaves the top.
+  virtual void Open();
+  virtual void Activate();
+  virtual void Close();
+
+  /// The control that takes typed characters (null for none).
+  UIControl* GetFocus() const { return mFocus; }
+  void SetFocus(UIControl* inControl);
+
+  // ---- Input, from the manager's update (interface thread).
+  /// A key went down with the modifier word inModifiers: a hot key first,
+  /// else the focused control. True when used.
+  virtual bool KeyPressed(uint32_t inKey, uint32_t inModifiers);
+  virtual bool CharacterTyped(uint32_t inCharacter);
+  virtual void MouseDown(const UIPoint& inPoint, uint32_t inButton);
+  virtual void MouseUp(const UIPoint& inPoint, uint32_t inButton);
+  virtual void DoubleClick(const UIPoint& inPoint, uint32_t inButton);
+  /// Once per pass, after input (the game's forms refresh themselves here).
+  virtual void Update() {}
+  /// The form's help line is to be rebuilt (the game's forms keep one).
+  virtual void UpdateHelpString() {}
+
+  /// The shown control under inPoint, topmost (last added) first.
+  UIControl* FindControlAt(const UIPoint& inPoint) const;
+
+  /// Appends what the form shows (graphics thread, manager lock held).
+  virtual void CopyData(UIDrawList& outItems) const;
+  /// Adds a screen rectangle that must be drawn again.
+  void MarkDirty(const UIRectangle& inRectangle);
+  /// The rectangles marked since the last call, which empties the list.
+  std::vector<UIRectangle> TakeDirtyRectangles();
+
+ private:
+  UIManager* mManager;
+  uint32_t mID;
+  std::string mName;
+  std::vector<std::unique_ptr<UIBackground>> mBackgrounds;
+  std::vector<std::unique_ptr<UIControl>> mControls;
+  std::vector<std::unique_ptr<UIHotKey>> mHotKeys;
+  UIEventReference mOpenEvent, mActivateEvent, mCloseEvent;
+  std::array<UIEventReference, 3> mUnpressedEvents;
+  UIControl* mFocus = nullptr;
+  UIControl* mPressed = nullptr;  ///< the control a button went down on
+  std::vector<UIRectangle> mDirty;
+};

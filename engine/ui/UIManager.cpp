@@ -1,0 +1,364 @@
+// The manager: database, stack, update and frame.
+#include "engine/ui/UIManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "engine/es/ESDebugOut.h"
+#include "engine/ge/GERasterizer.h"
+#include "engine/is/ISKeyboard.h"
+#include "engine/is/ISMouse.h"
+#include "engine/ui/UIFormDatabase.h"
+#include "engine/ui/UIMarkup.h"
+
+namespace {
+/// The engine's own events of the database: push a form, pop the top one.
+class UIPushFormEvent : public UIEvent {
+ public:
+  UIPushFormEvent(UIManager* inManager, uint32_t inFormID) : mManager(inManager), mFormID(inFormID) {}
+  int32_t ProcessEvent(UIForm*, uintptr_t) override {
+    UIForm* theForm = mManager->GetFormByID(mFormID);
+    if (theForm == nullptr) return kuieFailed;
+    mManager->Push(theForm, true);
+    return kuieDone;
+  }
+
+ private:
+  UIManager* mManager;
+  uint32_t mFormID;
+};
+
+class UIPopFormEvent : public UIEvent {
+ public:
+  explicit UIPopFormEvent(UIManager* inManager) : mManager(inManager) {}
+  int32_t ProcessEvent(UIForm*, uintptr_t) override {
+    if (mManager->GetStackDepth() == 0) return kuieFailed;
+    mManager->Pop(true);
+    return kuieDone;
+  }
+
+ private:
+  UIManager* mManager;
+};
+
+/// Gives the caller's reference on inEvent to its holder and drops the caller's.
+void Hand(UIEvent* inEvent, const std::function<void(UIEvent*)>& inHolder) {
+  if (inEvent == nullptr) return;
+  inHolder(inEvent);
+  inEvent->Dereference();
+}
+}  // namespace
+
+UIManager::UIManager(GERasterizer* inRasterizer, SESoundManager*, uint32_t inWidth, uint32_t inHeight, const void*,
+                     uint32_t inScreen)
+    : mRasterizer(inRasterizer), mWidth(inWidth), mHeight(inHeight), mScreen(inScreen) {}
+
+UIManager::~UIManager() {
+  // Forms close before they go, as they would on leaving the stack.
+  mStack.clear();
+  mForms.clear();
+}
+
+ESResult UIManager::LoadDatabase(const std::string& inFolder, const std::string& inName) {
+  const std::string thePath = inFolder + "ui/" + (inName.empty() ? std::string("forms.xml") : inName);
+  std::ifstream theFile(thePath, std::ios::binary);
+  if (!theFile) {
+    ESDebugOut("UIManager: no form database %s\n", thePath.c_str());
+    return keseFileNotFound;
+  }
+  std::ostringstream theText;
+  theText << theFile.rdbuf();
+  const ESResult theResult = LoadDatabaseText(theText.str());
+  if (theResult != keseOK) ESDebugOut("UIManager: the form database %s is refused\n", thePath.c_str());
+  return theResult;
+}
+
+ESResult UIManager::LoadDatabaseText(const std::string& inText) {
+  std::map<uint32_t, UIFormRecord> theRecords;
+  std::string theError;
+  const ESResult theResult = UIFormDatabase::Read(inText, theRecords, theError);
+  if (theResult != keseOK) {
+    ESDebugOut("UIManager: form database: %s\n", theError.c_str());
+    return theResult;
+  }
+  TSCriticalSectionGuard theGuard(mSection);
+  mRecords = std::move(theRecords);
+  return keseOK;
+}
+
+const UIFormRecord* UIManager::GetFormRecord(uint32_t inID) const {
+  const auto theFound = mRecords.find(inID);
+  return theFound != mRecords.end() ? &theFound->second : nullptr;
+}
+
+UIForm* UIManager::GetFormByID(uint32_t inID) {
+  TSCriticalSectionGuard theGuard(mSection);
+  const auto theMade = mForms.find(inID);
+  if (theMade != mForms.end()) return theMade->second.get();
+  const UIFormRecord* theRecord = GetFormRecord(inID);
+  if (theRecord == nullptr) return nullptr;
+  UIForm* theForm = CreateForm(*theRecord);
+  if (theForm == nullptr) return nullptr;
+  mForms[inID].reset(theForm);
+  for (const UIBackgroundRecord& theBackground : theRecord->mBackgrounds) {
+    theForm->AddBackground(CreateBackground(theBackground, theForm));
+  }
+  const auto MakeEvent = [this](const UIEventRecord& inEvent) -> UIEvent* {
+    if (inEvent.mPop) return new UIPopFormEvent(this);
+    if (inEvent.mPushForm != 0) return new UIPushFormEvent(this, inEvent.mPushForm);
+    return inEvent.mID != 0 ? CreateEvent(inEvent.mID) : nullptr;
+  };
+  for (const UIControlRecord& theControlRecord : theRecord->mControls) {
+    UIControl* theControl = CreateControl(theForm, theControlRecord);
+    if (theControl == nullptr) continue;
+    theForm->AddControl(theControl, 0);
+    for (const auto& theTriggerEvent : theControlRecord.mEvents) {
+      const uint32_t theTrigger = theTriggerEvent.first;
+      Hand(MakeEvent(theTriggerEvent.second),
+           [&](UIEvent* inEvent) { theControl->SetTriggerEvent(theTrigger, inEvent); });
+    }
+  }
+  for (const UIHotKeyRecord& theHotKey : theRecord->mHotKeys) {
+    std::array<UIEvent*, 4> theEvents{};
+    for (size_t i = 0; i < theEvents.size(); ++i) theEvents[i] = MakeEvent(theHotKey.mEvents[i]);
+    theForm->AddHotKey(theHotKey.mKey, theHotKey.mModifiers[0], theHotKey.mModifiers[1], theHotKey.mModifiers[2],
+                       theEvents[0], theEvents[1], theEvents[2], theEvents[3], theHotKey.mValue, true);
+    for (UIEvent* theEvent : theEvents) {
+      if (theEvent != nullptr) theEvent->Dereference();
+    }
+  }
+  Hand(MakeEvent(theRecord->mOpenEvent), [&](UIEvent* inEvent) { theForm->SetFormOpenEvent(inEvent); });
+  Hand(MakeEvent(theRecord->mActivateEvent), [&](UIEvent* inEvent) { theForm->SetFormActivateEvent(inEvent); });
+  Hand(MakeEvent(theRecord->mCloseEvent), [&](UIEvent* inEvent) { theForm->SetFormCloseEvent(inEvent); });
+  return theForm;
+}
+
+UIForm* UIManager::CreateForm(const UIFormRecord& inRecord) {
+  const auto theFactory = mFormFactories.find(inRecord.mID);
+  if (theFactory != mFormFactories.end() && theFactory->second) return theFactory->second(this, inRecord);
+  return new UIForm(this, inRecord);
+}
+
+UIBackground* UIManager::CreateBackground(const UIBackgroundRecord& inRecord, UIForm*) {
+  UIRectangle theRectangle = Scale(inRecord.mRectangle);
+  if (inRecord.mRectangle.mWidth == 0.0f || inRecord.mRectangle.mHeight == 0.0f) {
+    theRectangle = UIRectangle{0, 0, static_cast<float>(mWidth), static_cast<float>(mHeight)};
+  }
+  return new UIBackground(inRecord, theRectangle);
+}
+
+UIControl* UIManager::CreateControl(UIForm* inForm, const UIControlRecord& inRecord) {
+  const UIRectangle theRectangle = Scale(inRecord.mRectangle);
+  switch (inRecord.mType) {
+    case kuictButton: return new UIButton(inForm, inRecord, theRectangle);
+    case kuictTextLabel: return new UITextLabel(inForm, inRecord, theRectangle);
+    case kuictEditBox: return new UIEditBox(inForm, inRecord, theRectangle);
+    case kuictStatusBar: return new UIStatusBar(inForm, inRecord, theRectangle);
+    case kuictCheckBox: return new UICheckBox(inForm, inRecord, theRectangle);
+    case kuictComboBox: return new UIComboBox(inForm, inRecord, theRectangle);
+    case kuictListBox: return new UIListBox(inForm, inRecord, theRectangle);
+    case kuictPicture: return new UIPicture(inForm, inRecord, theRectangle);
+    default: break;
+  }
+  if (inRecord.mType >= kuictFirstCustom && inRecord.mType <= kuictLastCustom && mControlFactory) {
+    return mControlFactory(inForm, inRecord, theRectangle);
+  }
+  // A game control type nobody makes yet still takes its place on the form.
+  return new UIControl(inForm, inRecord, theRectangle);
+}
+
+UIEvent* UIManager::CreateEvent(uint32_t inEventID) { return mEventFactory ? mEventFactory(inEventID) : nullptr; }
+
+UIRectangle UIManager::Scale(const UIRectangle& inDesign) const {
+  const float theX = static_cast<float>(mWidth) / kuiDesignWidth, theY = static_cast<float>(mHeight) / kuiDesignHeight;
+  const auto Round = [](float inValue) { return std::floor(inValue + 0.5f); };
+  return UIRectangle{Round(inDesign.mLeft * theX), Round(inDesign.mTop * theY), Round(inDesign.mWidth * theX),
+                     Round(inDesign.mHeight * theY)};
+}
+
+void UIManager::SetWindowSize(uint32_t inWidth, uint32_t inHeight) {
+  TSCriticalSectionGuard theGuard(mSection);
+  mWidth = inWidth;
+  mHeight = inHeight;
+}
+
+// ---- The stack.
+
+void UIManager::LeaveTop() {
+  if (!mStack.empty()) mStack.back()->Close();
+}
+
+void UIManager::EnterTop(bool inActivate) {
+  mHasCurrentForm = !mStack.empty();
+  RedrawAll();
+  if (inActivate && !mStack.empty()) mStack.back()->Activate();
+}
+
+void UIManager::Push(UIForm* inForm, bool inOpen) {
+  if (inForm == nullptr) return;
+  TSCriticalSectionGuard theGuard(mSection);
+  // A form is on the stack once: pushing it again brings it to the top.
+  const auto theFound = std::find(mStack.begin(), mStack.end(), inForm);
+  if (theFound != mStack.end()) mStack.erase(theFound);
+  mStack.push_back(inForm);
+  mHasCurrentForm = true;
+  RedrawAll();
+  if (inOpen) inForm->Open();
+}
+
+void UIManager::Pop(bool inActivate) {
+  TSCriticalSectionGuard theGuard(mSection);
+  if (mStack.empty()) return;
+  LeaveTop();
+  mStack.pop_back();
+  EnterTop(inActivate);
+}
+
+void UIManager::PopTo(UIForm* inForm, bool inActivate) {
+  TSCriticalSectionGuard theGuard(mSection);
+  if (!IsFormOnStack(inForm) || mStack.back() == inForm) return;
+  while (mStack.back() != inForm) {
+    LeaveTop();
+    mStack.pop_back();
+  }
+  EnterTop(inActivate);
+}
+
+void UIManager::SwapForm(UIForm* inForm, bool inActivate) {
+  if (inForm == nullptr) return;
+  TSCriticalSectionGuard theGuard(mSection);
+  if (!mStack.empty()) {
+    LeaveTop();
+    mStack.pop_back();
+  }
+  const auto theFound = std::find(mStack.begin(), mStack.end(), inForm);
+  if (theFound != mStack.end()) mStack.erase(theFound);
+  mStack.push_back(inForm);
+  inForm->Open();
+  EnterTop(inActivate);
+}
+
+UIForm* UIManager::GetCurrentForm() const { return mStack.empty() ? nullptr : mStack.back(); }
+
+bool UIManager::IsFormVisible(uint32_t inFormID) const {
+  const UIForm* theForm = GetCurrentForm();
+  return theForm != nullptr && theForm->GetID() == inFormID;
+}
+
+bool UIManager::IsFormOnStack(const UIForm* inForm) const {
+  return inForm != nullptr && std::find(mStack.begin(), mStack.end(), inForm) != mStack.end();
+}
+
+// ---- Update.
+
+void UIManager::UpdateUI(int32_t inX, int32_t inY) {
+  TSCriticalSectionGuard theGuard(mSection);
+  UpdateKeyboard();
+  UpdateMouse(inX, inY);
+  if (UIForm* theForm = GetCurrentForm()) theForm->Update();
+}
+
+void UIManager::UpdateKeyboard() {
+  if (gISKeyboard == nullptr) return;
+  for (const ISKeyboardEvent& theEvent : gISKeyboard->GetEvents()) {
+    // A hot key may change the stack: each key goes to the form on top then.
+    UIForm* theForm = GetCurrentForm();
+    if (theForm == nullptr) return;
+    if (theEvent.mKind == ISKeyboardEvent::kPressed) theForm->KeyPressed(theEvent.mKey, theEvent.mModifiers);
+  }
+}
+
+void UIManager::UpdateMouse(int32_t inX, int32_t inY) {
+  mMouse = UIPoint{static_cast<float>(inX), static_cast<float>(inY)};
+  if (gISMouse == nullptr) return;
+  for (const ISMouseEvent& theEvent : gISMouse->GetEvents()) {
+    UIForm* theForm = GetCurrentForm();
+    if (theForm == nullptr) return;
+    const UIPoint thePoint{static_cast<float>(theEvent.mX), static_cast<float>(theEvent.mY)};
+    switch (theEvent.mKind) {
+      case ISMouseEvent::kPressed: theForm->MouseDown(thePoint, theEvent.mButton); break;
+      case ISMouseEvent::kReleased: theForm->MouseUp(thePoint, theEvent.mButton); break;
+      case ISMouseEvent::kDoublePressed: theForm->DoubleClick(thePoint, theEvent.mButton); break;
+      default: break;
+    }
+  }
+}
+
+void UIManager::UpdateTranslatedKey(uint32_t inCharacter, uint32_t) {
+  TSCriticalSectionGuard theGuard(mSection);
+  if (UIForm* theForm = GetCurrentForm()) theForm->CharacterTyped(inCharacter);
+}
+
+void UIManager::OpenIMECompositionString() {
+  TSCriticalSectionGuard theGuard(mSection);
+  mCompositionOpen = true;
+}
+
+void UIManager::CloseIMECompositionString() {
+  TSCriticalSectionGuard theGuard(mSection);
+  mCompositionOpen = false;
+  ChangeIMECompositionString("", "", 0);
+}
+
+void UIManager::ChangeIMECompositionString(const std::string& inText, const std::string&, int32_t) {
+  TSCriticalSectionGuard theGuard(mSection);
+  UIForm* theForm = GetCurrentForm();
+  if (auto* theEdit = theForm != nullptr ? dynamic_cast<UIEditBox*>(theForm->GetFocus()) : nullptr) {
+    theEdit->SetComposition(inText);
+  }
+}
+
+void UIManager::AddIMEResultString(const std::string& inText) {
+  TSCriticalSectionGuard theGuard(mSection);
+  ChangeIMECompositionString("", "", 0);
+  UIForm* theForm = GetCurrentForm();
+  if (theForm == nullptr) return;
+  for (char32_t theCharacter : UIMarkup::DecodeUTF8(inText)) theForm->CharacterTyped(theCharacter);
+}
+
+// ---- The frame.
+
+void UIManager::RedrawAll() {
+  ++mRedrawRequests;
+  mRedrawAll = true;
+}
+
+void UIManager::CopyData() {
+  TSCriticalSectionGuard theGuard(mSection);
+  mDrawList.clear();
+  mDirtyRectangles.clear();
+  const bool theAll = mRedrawAll.exchange(false);
+  if (theAll) mDirtyRectangles.push_back(UIRectangle{0, 0, static_cast<float>(mWidth), static_cast<float>(mHeight)});
+  // The forms under the top one show through where it leaves room; the top
+  // form draws last.
+  for (UIForm* theForm : mStack) {
+    theForm->CopyData(mDrawList);
+    std::vector<UIRectangle> theDirty = theForm->TakeDirtyRectangles();
+    if (!theAll) mDirtyRectangles.insert(mDirtyRectangles.end(), theDirty.begin(), theDirty.end());
+  }
+}
+
+void UIManager::DrawPolygons() {
+  if (mRasterizer == nullptr) return;
+  for (const UIDrawItem& theItem : mDrawList) {
+    if (theItem.mKind == UIDrawItem::kText) continue;
+    const float theColour[4] = {theItem.mColour.mRed, theItem.mColour.mGreen, theItem.mColour.mBlue,
+                                theItem.mColour.mAlpha};
+    if (theColour[3] <= 0.0f) continue;
+    mRasterizer->FillRectangle(theItem.mRectangle.mLeft, theItem.mRectangle.mTop, theItem.mRectangle.mWidth,
+                               theItem.mRectangle.mHeight, theColour);
+  }
+}
+
+void UIManager::DrawTextA() {
+  if (mRasterizer == nullptr) return;
+  for (const UIDrawItem& theItem : mDrawList) {
+    if (theItem.mKind != UIDrawItem::kText) continue;
+    const float theColour[4] = {theItem.mColour.mRed, theItem.mColour.mGreen, theItem.mColour.mBlue,
+                                theItem.mColour.mAlpha};
+    mRasterizer->DrawText(theItem.mText, theItem.mFace, theItem.mPixelHeight, theItem.mRectangle.mLeft,
+                          theItem.mRectangle.mTop, theColour);
+  }
+}

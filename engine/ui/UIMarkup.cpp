@@ -1,0 +1,125 @@
+// The text markup reader.
+#include "engine/ui/UIMarkup.h"
+
+#include <cstddef>
+
+namespace {
+/// Reads "/rN/gN/bN#" at inText[ioAt]; on success moves ioAt past it.
+bool ReadMarkupColour(const std::string& inText, size_t& ioAt, UIColour& outColour) {
+  size_t theAt = ioAt;
+  float theChannels[3] = {0.0f, 0.0f, 0.0f};
+  const char kNames[3] = {'r', 'g', 'b'};
+  for (int i = 0; i < 3; ++i) {
+    if (theAt + 1 >= inText.size() || inText[theAt] != '/' || inText[theAt + 1] != kNames[i]) return false;
+    theAt += 2;
+    int theValue = 0, theDigits = 0;
+    while (theAt < inText.size() && inText[theAt] >= '0' && inText[theAt] <= '9' && theDigits < 3) {
+      theValue = theValue * 10 + (inText[theAt] - '0');
+      ++theAt;
+      ++theDigits;
+    }
+    if (theDigits == 0 || theValue > 255) return false;
+    theChannels[i] = static_cast<float>(theValue) / 255.0f;
+  }
+  if (theAt >= inText.size() || inText[theAt] != '#') return false;
+  outColour = UIColour{theChannels[0], theChannels[1], theChannels[2], 1.0f};
+  ioAt = theAt + 1;
+  return true;
+}
+}  // namespace
+
+std::vector<UIMarkupLine> UIMarkup::Parse(const std::string& inText, const UIColour& inDefault) {
+  std::vector<UIMarkupLine> theLines(1);
+  UIColour theColour = inDefault;
+  UIMarkupSpan theSpan{"", theColour};
+  auto Flush = [&] {
+    if (!theSpan.mText.empty()) theLines.back().mSpans.push_back(theSpan);
+    theSpan = UIMarkupSpan{"", theColour};
+  };
+  for (size_t i = 0; i < inText.size();) {
+    const char theChar = inText[i];
+    if (theChar == '\n') {
+      Flush();
+      theLines.emplace_back();
+      ++i;
+      continue;
+    }
+    if (theChar == '/') {
+      if (inText.compare(i, 3, "/ar") == 0) {
+        theLines.back().mAlignRight = true;
+        i += 3;
+        continue;
+      }
+      if (inText.compare(i, 3, "/fd") == 0) {
+        Flush();
+        theColour = inDefault;
+        theSpan.mColour = theColour;
+        i += 3;
+        continue;
+      }
+      UIColour theNew;
+      size_t theAt = i;
+      if (ReadMarkupColour(inText, theAt, theNew)) {
+        Flush();
+        theColour = theNew;
+        theSpan.mColour = theColour;
+        i = theAt;
+        continue;
+      }
+    }
+    theSpan.mText += theChar;
+    ++i;
+  }
+  Flush();
+  return theLines;
+}
+
+std::string UIMarkup::StripMarkup(const std::string& inText) {
+  std::string theResult;
+  for (const UIMarkupLine& theLine : Parse(inText, UIColour{})) {
+    for (const UIMarkupSpan& theSpan : theLine.mSpans) theResult += theSpan.mText;
+    theResult += '\n';
+  }
+  if (!theResult.empty()) theResult.pop_back();
+  return theResult;
+}
+
+std::string UIMarkup::EncodeUTF8(const std::u32string& inText) {
+  std::string theResult;
+  for (char32_t theChar : inText) {
+    const uint32_t c = theChar;
+    if (c < 0x80) {
+      theResult += static_cast<char>(c);
+    } else if (c < 0x800) {
+      theResult += static_cast<char>(0xC0 | (c >> 6));
+      theResult += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      theResult += static_cast<char>(0xE0 | (c >> 12));
+      theResult += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      theResult += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      theResult += static_cast<char>(0xF0 | (c >> 18));
+      theResult += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      theResult += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      theResult += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return theResult;
+}
+
+std::u32string UIMarkup::DecodeUTF8(const std::string& inText) {
+  std::u32string theResult;
+  for (size_t i = 0; i < inText.size();) {
+    const auto b = static_cast<unsigned char>(inText[i]);
+    size_t theLength = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (theLength == 0 || i + theLength > inText.size()) {
+      ++i;  // a broken byte is dropped
+      continue;
+    }
+    uint32_t c = theLength == 1 ? b : b & (0xFF >> (theLength + 1));
+    for (size_t k = 1; k < theLength; ++k) c = (c << 6) | (static_cast<unsigned char>(inText[i + k]) & 0x3F);
+    theResult += static_cast<char32_t>(c);
+    i += theLength;
+  }
+  return theResult;
+}

@@ -1,0 +1,32 @@
+// The text markup of labels and buttons: "/r255/g0/b0#" sets the colour (0 to
+// 255 a channel), "/fd" goes back to the control's own colour and "/ar"
+// aligns the line to the right. Anything else is text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/ui/UITypes.h"
+
+struct UIMarkupSpan {
+  std::string mText;
+  UIColour mColour;
+  bool operator==(const UIMarkupSpan&) const = default;
+};
+
+struct UIMarkupLine {
+  std::vector<UIMarkupSpan> mSpans;
+  bool mAlignRight = false;
+};
+
+class UIMarkup {
+ public:
+  /// Splits inText into lines (at '\n') of coloured spans; inDefault is the
+  /// colour before any colour code and after "/fd".
+  static std::vector<UIMarkupLine> Parse(const std::string& inText, const UIColour& inDefault);
+  /// inText without its markup.
+  static std::string StripMarkup(const std::string& inText);
+  /// UTF-8 to code points; a broken sequence is dropped.
+  static std::u32string DecodeUTF8(const std::string& inText);
+  static std::string EncodeUTF8(const std::u32string& inText);
+};

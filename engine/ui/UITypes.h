@@ -1,0 +1,49 @@
+// Small shared types of the interface framework: points, rectangles, colours
+// and the draw list that a frame copies from the forms.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// A key code that stands for "no key" in hot keys and modifier slots.
+inline constexpr uint32_t kuiNoKey = 0x7fff;
+
+struct UIPoint {
+  float mX = 0.0f;
+  float mY = 0.0f;
+};
+
+struct UIRectangle {
+  float mLeft = 0.0f;
+  float mTop = 0.0f;
+  float mWidth = 0.0f;
+  float mHeight = 0.0f;
+  bool Contains(const UIPoint& inPoint) const {
+    return inPoint.mX >= mLeft && inPoint.mY >= mTop && inPoint.mX < mLeft + mWidth && inPoint.mY < mTop + mHeight;
+  }
+  bool operator==(const UIRectangle&) const = default;
+};
+
+/// Channels 0..1.
+struct UIColour {
+  float mRed = 1.0f;
+  float mGreen = 1.0f;
+  float mBlue = 1.0f;
+  float mAlpha = 1.0f;
+  bool operator==(const UIColour&) const = default;
+};
+
+/// One thing to draw, copied from a control under the manager's lock so that
+/// the graphics thread draws without touching the forms.
+struct UIDrawItem {
+  enum Kind : uint8_t { kRectangle, kText, kPicture };
+  Kind mKind = kRectangle;
+  UIRectangle mRectangle;
+  UIColour mColour;
+  std::string mText;         ///< UTF-8; kText only
+  std::string mFace;         ///< font face; kText only
+  uint32_t mPixelHeight = 0; ///< kText only
+  std::string mPicture;      ///< picture name; kPicture only
+};
+using UIDrawList = std::vector<UIDrawItem>;

@@ -1,0 +1,137 @@
+// Keyboard and mouse as the interface reads them, and input scripts.
+#include <gtest/gtest.h>
+
+#include "engine/is/ISInputScript.h"
+#include "engine/is/ISKeyboard.h"
+#include "engine/is/ISMouse.h"
+
+namespace {
+
+GEInputEvent Key(uint32_t inKey, bool inDown, uint32_t inTime = 0) {
+  GEInputEvent theEvent;
+  theEvent.mKind = inDown ? GEInputEvent::kKeyDown : GEInputEvent::kKeyUp;
+  theEvent.mKey = inKey;
+  theEvent.mTime = inTime;
+  return theEvent;
+}
+
+GEInputEvent Press(uint32_t inButton, int32_t inX, int32_t inY, uint32_t inTime) {
+  GEInputEvent theEvent;
+  theEvent.mKind = GEInputEvent::kButtonDown;
+  theEvent.mButton = inButton;
+  theEvent.mX = inX;
+  theEvent.mY = inY;
+  theEvent.mTime = inTime;
+  return theEvent;
+}
+
+TEST(ISKeyboard, ModifierBitsOfTheModifierKeys) {
+  const std::pair<uint32_t, uint32_t> kBits[] = {
+      {kgeKeyShift, 1}, {kgeKeyControl, 2}, {kgeKeyAlt, 4}, {kgeKeyEscape, 0}, {kgeKeyF8, 0}, {kgeKeyLeftSystem, 0}};
+  for (const auto& [theKey, theBit] : kBits) EXPECT_EQ(ISKeyboard::ComputeModifierState(theKey), theBit) << theKey;
+  ISKeyboard theKeyboard;
+  theKeyboard.StartThread();
+  theKeyboard.Apply({Key(kgeKeyShift, true), Key(kgeKeyAlt, true), Key(30, true, 77)});
+  EXPECT_EQ(theKeyboard.GetModifierState(), 5u);
+  EXPECT_EQ(theKeyboard.GetLastKey().mKey, 30u);
+  EXPECT_EQ(theKeyboard.GetLastKey().mModifiers, 5u);
+  EXPECT_EQ(theKeyboard.GetLastKey().mTime, 77u);
+  ISKey theKey;
+  ASSERT_EQ(theKeyboard.GetKey(30, theKey), 0);
+  EXPECT_TRUE(theKey.mJustPressed && theKey.mHeld);
+  EXPECT_EQ(theKey.mName, "A");
+  EXPECT_EQ(theKeyboard.GetKey(999, theKey), 1);
+  theKeyboard.Apply({Key(kgeKeyAlt, false)});
+  ASSERT_EQ(theKeyboard.GetKey(30, theKey), 0);
+  EXPECT_FALSE(theKey.mJustPressed) << "pressed in an earlier pass";
+  EXPECT_TRUE(theKey.mHeld);
+  EXPECT_EQ(theKeyboard.GetModifierState(), 1u);
+}
+
+TEST(ISKeyboard, AReleasedKeyboardReadsEveryKeyUpAndTakesNothing) {
+  ISKeyboard theKeyboard;
+  theKeyboard.StartThread();
+  ISKeyboard::sAnyKey = false;
+  theKeyboard.Apply({Key(kgeKeyControl, true)});
+  EXPECT_TRUE(ISKeyboard::sAnyKey.exchange(false));
+  theKeyboard.StopThread();
+  EXPECT_EQ(theKeyboard.GetModifierState(), 0u);
+  theKeyboard.Apply({Key(kgeKeyShift, true)});
+  EXPECT_EQ(theKeyboard.GetModifierState(), 0u);
+  EXPECT_TRUE(theKeyboard.GetEvents().empty());
+  EXPECT_FALSE(ISKeyboard::sAnyKey);
+}
+
+struct DoubleCase {
+  const char* mName;
+  GEInputEvent mSecond;
+  bool mDouble;
+};
+
+class ISMouseDouble : public ::testing::TestWithParam<DoubleCase> {};
+
+TEST_P(ISMouseDouble, TwoNearPressesOfOneButtonSoonAfterAreADoublePress) {
+  ISMouse theMouse;
+  theMouse.StartThread();
+  theMouse.Queue(Press(0, 100, 100, 1000));
+  theMouse.Update();
+  theMouse.Queue(GetParam().mSecond);
+  theMouse.Update();
+  int theDoubles = 0;
+  for (const ISMouseEvent& theEvent : theMouse.GetEvents()) theDoubles += theEvent.mKind == ISMouseEvent::kDoublePressed;
+  EXPECT_EQ(theDoubles, GetParam().mDouble ? 1 : 0);
+  EXPECT_TRUE(theMouse.GetButtonDown(GetParam().mSecond.mButton));
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, ISMouseDouble,
+                         ::testing::Values(DoubleCase{"Near", Press(0, 103, 96, 1400), true},
+                                           DoubleCase{"AtTheTimeLimit", Press(0, 100, 100, 1500), true},
+                                           DoubleCase{"TooLate", Press(0, 100, 100, 1501), false},
+                                           DoubleCase{"TooFar", Press(0, 105, 100, 1100), false},
+                                           DoubleCase{"OtherButton", Press(1, 100, 100, 1100), false}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST(ISMouse, AThirdPressStartsANewPair) {
+  ISMouse theMouse;
+  theMouse.StartThread();
+  for (uint32_t theTime : {10u, 20u, 30u}) theMouse.Queue(Press(0, 5, 5, theTime));
+  theMouse.Update();
+  int theDoubles = 0;
+  for (const ISMouseEvent& theEvent : theMouse.GetEvents()) theDoubles += theEvent.mKind == ISMouseEvent::kDoublePressed;
+  EXPECT_EQ(theDoubles, 1);
+}
+
+TEST(ISInputScript, ReadsStepsInPassOrder) {
+  std::vector<ISScriptStep> theSteps;
+  uint32_t theLine = 0;
+  ASSERT_EQ(ISInputScript::Parse("# test\n20 window close\n5 click 1 -3 40\n5 type hello world\n0 key 0x1c down\n\n",
+                                 theSteps, theLine),
+            keseOK);
+  ASSERT_EQ(theSteps.size(), 4u);
+  EXPECT_EQ(theSteps[0].mPass, 0u);
+  EXPECT_EQ(theSteps[0].mInput[0].mKey, 28u);
+  ASSERT_EQ(theSteps[1].mInput.size(), 2u) << "a click is a press and a release";
+  EXPECT_EQ(theSteps[1].mInput[0].mButton, 1u);
+  EXPECT_EQ(theSteps[1].mInput[1].mKind, GEInputEvent::kButtonUp);
+  EXPECT_EQ(theSteps[2].mInput[0].mText, "hello world");
+  EXPECT_TRUE(theSteps[3].mWindowEvent);
+  EXPECT_EQ(theSteps[3].mWindow, kgeWindowEventClose);
+}
+
+class ISInputScriptRefusal : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ISInputScriptRefusal, NamesTheBadLine) {
+  std::vector<ISScriptStep> theSteps(1);
+  uint32_t theLine = 0;
+  EXPECT_EQ(ISInputScript::Parse(std::string("1 window close\n") + GetParam(), theSteps, theLine), keseCorruptData);
+  EXPECT_EQ(theLine, 2u);
+  EXPECT_EQ(theSteps.size(), 1u) << "nothing replaced";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ISInputScriptRefusal,
+                         ::testing::Values("x key 1 down", "-1 key 1 down", "10000001 key 1 down", "1 key 0 down",
+                                           "1 key 256 down", "1 key 1 sideways", "1 key 1 down extra", "1 type",
+                                           "1 click 3 0 0", "1 move 100001 0", "1 window fly", "1 dance",
+                                           "1 move 1e3 0"));
+
+}  // namespace

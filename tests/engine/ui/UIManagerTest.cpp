@@ -1,0 +1,237 @@
+// The interface framework: the form database reader, the form stack, input
+// reaching controls and hot keys, the frame's copy, markup and layout.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/ge/GEFont.h"
+#include "engine/ge/GEInputEvents.h"
+#include "engine/is/ISKeyboard.h"
+#include "engine/is/ISMouse.h"
+#include "engine/ui/UIFontTable.h"
+#include "engine/ui/UIFormDatabase.h"
+#include "engine/ui/UILayoutUtility.h"
+#include "engine/ui/UIManager.h"
+#include "engine/ui/UIMarkup.h"
+
+namespace {
+
+std::string SampleForms() {
+  std::ifstream theFile(std::string(ORVANE_SOURCE_DIR) + "/data/ui/forms.xml");
+  std::ostringstream theText;
+  theText << theFile.rdbuf();
+  return theText.str();
+}
+
+TEST(UIFormDatabase, TheSampleFormsHoldWhatTheGameLooksFor) {
+  std::map<uint32_t, UIFormRecord> theRecords;
+  std::string theError;
+  ASSERT_EQ(UIFormDatabase::Read(SampleForms(), theRecords, theError), keseOK) << theError;
+  ASSERT_EQ(theRecords.count(12), 1u);
+  const UIFormRecord& theLoading = theRecords.at(23);
+  std::set<uint32_t> theIDs;
+  for (const UIControlRecord& theControl : theLoading.mControls) {
+    if (theControl.mType == kuictStatusBar) theIDs.insert(theControl.mID);
+    if (theControl.mID == 3) EXPECT_EQ(theControl.mType, kuictTextLabel);
+  }
+  EXPECT_EQ(theIDs.count(2), 1u);
+  for (uint32_t theBar = 20; theBar <= 51; ++theBar) EXPECT_EQ(theIDs.count(theBar), 1u) << "bar " << theBar;
+  std::set<uint32_t> theTypes;
+  for (const UIControlRecord& theControl : theRecords.at(90).mControls) theTypes.insert(theControl.mType);
+  for (uint32_t theType = kuictButton; theType <= kuictPicture; ++theType) {
+    EXPECT_EQ(theTypes.count(theType), 1u) << "type " << theType;
+  }
+  EXPECT_EQ(theTypes.count(1003), 1u) << "a game control type";
+}
+
+struct BadDatabase {
+  const char* mName;
+  const char* mText;
+};
+
+class UIFormDatabaseRefusal : public ::testing::TestWithParam<BadDatabase> {};
+
+TEST_P(UIFormDatabaseRefusal, RefusesTheWholeFile) {
+  std::map<uint32_t, UIFormRecord> theRecords{{7, UIFormRecord{}}};
+  std::string theError;
+  EXPECT_EQ(UIFormDatabase::Read(GetParam().mText, theRecords, theError), keseCorruptData);
+  EXPECT_FALSE(theError.empty());
+  EXPECT_EQ(theRecords.size(), 1u) << "the old records stay";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UIFormDatabaseRefusal,
+    ::testing::Values(
+        BadDatabase{"NotXML", "<forms><form id=\"1\">"}, BadDatabase{"NoRoot", "<other/>"},
+        BadDatabase{"FormWithoutID", "<forms><form/></forms>"},
+        BadDatabase{"FormTwice", "<forms><form id=\"1\"/><form id=\"1\"/></forms>"},
+        BadDatabase{"ControlTwice",
+                    "<forms><form id=\"1\"><control type=\"button\" id=\"2\" rect=\"0 0 1 1\"/>"
+                    "<control type=\"label\" id=\"2\" rect=\"0 0 1 1\"/></form></forms>"},
+        BadDatabase{"UnknownType", "<forms><form id=\"1\"><control type=\"knob\" id=\"2\" rect=\"0 0 1 1\"/></form></forms>"},
+        BadDatabase{"TypePastTheGame", "<forms><form id=\"1\"><control type=\"1027\" id=\"2\" rect=\"0 0 1 1\"/></form></forms>"},
+        BadDatabase{"TypeBelowTheGame", "<forms><form id=\"1\"><control type=\"999\" id=\"2\" rect=\"0 0 1 1\"/></form></forms>"},
+        BadDatabase{"ThreeNumbers", "<forms><form id=\"1\"><control type=\"button\" id=\"2\" rect=\"0 0 1\"/></form></forms>"},
+        BadDatabase{"NotANumber", "<forms><form id=\"1\"><control type=\"button\" id=\"2\" rect=\"0 0 nan 1\"/></form></forms>"},
+        BadDatabase{"FarOut", "<forms><form id=\"1\"><control type=\"button\" id=\"2\" rect=\"0 0 1e9 1\"/></form></forms>"},
+        BadDatabase{"NegativeSize", "<forms><form id=\"1\"><control type=\"button\" id=\"2\" rect=\"0 0 -1 1\"/></form></forms>"},
+        BadDatabase{"IDPast32Bits", "<forms><form id=\"4294967296\"/></forms>"},
+        BadDatabase{"HeightPast128",
+                    "<forms><form id=\"1\"><control type=\"label\" id=\"2\" rect=\"0 0 1 1\" height=\"129\"/></form></forms>"},
+        BadDatabase{"UnknownTrigger",
+                    "<forms><form id=\"1\"><control type=\"button\" id=\"2\" rect=\"0 0 1 1\">"
+                    "<event trigger=\"hover\" pop=\"1\"/></control></form></forms>"},
+        BadDatabase{"KeyPastNone", "<forms><form id=\"1\"><hotkey key=\"0x8000\"/></form></forms>"},
+        BadDatabase{"StrayElement", "<forms><form id=\"1\"><widget/></form></forms>"}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+class UIManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(mManager.LoadDatabaseText(SampleForms()), keseOK);
+    gISKeyboard = &mKeyboard;
+    gISMouse = &mMouse;
+    mKeyboard.StartThread();
+    mMouse.StartThread();
+  }
+  void TearDown() override {
+    gISKeyboard = nullptr;
+    gISMouse = nullptr;
+  }
+  /// One pass of input: the events, then the manager's update.
+  void Pass(std::vector<GEInputEvent> inEvents) {
+    mKeyboard.Apply(inEvents);
+    mMouse.Update();
+    mManager.UpdateUI(mMouse.GetX(), mMouse.GetY());
+  }
+  static GEInputEvent Button(GEInputEvent::Kind inKind, int32_t inX, int32_t inY, uint32_t inTime = 0) {
+    GEInputEvent theEvent;
+    theEvent.mKind = inKind;
+    theEvent.mX = inX;
+    theEvent.mY = inY;
+    theEvent.mTime = inTime;
+    return theEvent;
+  }
+  static GEInputEvent Key(uint32_t inKey, bool inDown = true) {
+    GEInputEvent theEvent;
+    theEvent.mKind = inDown ? GEInputEvent::kKeyDown : GEInputEvent::kKeyUp;
+    theEvent.mKey = inKey;
+    return theEvent;
+  }
+
+  UIManager mManager{nullptr, nullptr, 1024, 768, nullptr, 0};
+  ISKeyboard mKeyboard;
+  ISMouse mMouse;
+};
+
+TEST_F(UIManagerTest, TheStackPushesPopsAndPopsDownToAForm) {
+  UIForm* theMain = mManager.GetFormByID(12);
+  UIForm* theLoading = mManager.GetFormByID(23);
+  UIForm* theSample = mManager.GetFormByID(90);
+  ASSERT_NE(theMain, nullptr);
+  EXPECT_EQ(mManager.GetFormByID(12), theMain) << "made once";
+  EXPECT_EQ(mManager.GetFormByID(5), nullptr);
+  mManager.Push(theMain, true);
+  mManager.Push(theLoading, true);
+  mManager.Push(theSample, true);
+  EXPECT_TRUE(mManager.IsFormVisible(90));
+  EXPECT_TRUE(mManager.IsFormOnStack(theMain));
+  mManager.PopTo(theMain, true);
+  EXPECT_EQ(mManager.GetStackDepth(), 1u);
+  mManager.PopTo(theSample, true);  // not on the stack: nothing
+  EXPECT_EQ(mManager.GetCurrentForm(), theMain);
+  mManager.SwapForm(theLoading, true);
+  EXPECT_EQ(mManager.GetStackDepth(), 1u);
+  EXPECT_EQ(mManager.GetCurrentForm(), theLoading);
+  mManager.Pop(true);
+  EXPECT_FALSE(mManager.GetHasCurrentForm());
+  mManager.Pop(true);  // an empty stack stays empty
+  EXPECT_EQ(mManager.GetCurrentForm(), nullptr);
+}
+
+TEST_F(UIManagerTest, AClickedButtonOpensTheSampleFormWhereTypingGoesToTheEditBox) {
+  mManager.Push(mManager.GetFormByID(12), true);
+  // Button 2 of the main screen: design 300,250 200x40, scaled by 1.28.
+  Pass({Button(GEInputEvent::kButtonDown, 512, 345)});
+  EXPECT_EQ(mManager.GetCurrentForm()->GetID(), 12u) << "a press alone does nothing";
+  Pass({Button(GEInputEvent::kButtonUp, 512, 345)});
+  ASSERT_EQ(mManager.GetCurrentForm()->GetID(), 90u);
+  Pass({Button(GEInputEvent::kButtonDown, 200, 170), Button(GEInputEvent::kButtonUp, 200, 170)});
+  for (char theCharacter : std::string("hello")) mManager.UpdateTranslatedKey(static_cast<uint8_t>(theCharacter), 0);
+  Pass({Key(kgeKeyBackspace)});
+  auto* theEdit = mManager.GetCurrentForm()->GetControl<UIEditBox>(2);
+  EXPECT_EQ(theEdit->GetText(), "hell");
+  for (int i = 0; i < 50; ++i) theEdit->CharacterTyped('x');
+  EXPECT_EQ(theEdit->GetText().size(), 40u) << "the box's limit";
+  // A press let go outside the button does nothing.
+  Pass({Button(GEInputEvent::kButtonDown, 700, 170), Button(GEInputEvent::kButtonUp, 10, 10)});
+  EXPECT_EQ(mManager.GetCurrentForm()->GetID(), 90u);
+  // Escape is the sample form's hot key back.
+  Pass({Key(kgeKeyEscape)});
+  EXPECT_EQ(mManager.GetCurrentForm()->GetID(), 12u);
+}
+
+TEST_F(UIManagerTest, HotKeysMatchTheirExactModifiers) {
+  mManager.Push(mManager.GetFormByID(12), true);
+  Pass({Key(kgeKeyControl), Key(kgeKeyF8)});
+  EXPECT_EQ(mManager.GetCurrentForm()->GetID(), 12u) << "F8 with Ctrl is another key";
+  Pass({Key(kgeKeyF8, false), Key(kgeKeyControl, false), Key(kgeKeyF8)});
+  EXPECT_EQ(mManager.GetCurrentForm()->GetID(), 90u);
+}
+
+TEST_F(UIManagerTest, TheFrameCopiesTheStackAndKnowsWhatChanged) {
+  UIForm* theLoading = mManager.GetFormByID(23);
+  mManager.Push(theLoading, true);
+  mManager.CopyData();
+  ASSERT_EQ(mManager.GetDirtyRectangles().size(), 1u);
+  EXPECT_EQ(mManager.GetDirtyRectangles()[0], (UIRectangle{0, 0, 1024, 768})) << "a new form draws whole";
+  EXPECT_FALSE(mManager.GetDrawList().empty());
+  mManager.CopyData();
+  EXPECT_TRUE(mManager.GetDirtyRectangles().empty());
+  auto* theBar = theLoading->GetControl<UIStatusBar>(2);
+  theBar->SetValue(150);
+  EXPECT_EQ(theBar->GetValue(), 100);
+  mManager.CopyData();
+  ASSERT_EQ(mManager.GetDirtyRectangles().size(), 1u);
+  EXPECT_EQ(mManager.GetDirtyRectangles()[0], theBar->GetRectangle());
+  // The full bar is drawn over its back at its whole width.
+  int theFull = 0;
+  for (const UIDrawItem& theItem : mManager.GetDrawList()) {
+    if (theItem.mRectangle == theBar->GetRectangle() && theItem.mColour == UIColour{80 / 255.0f, 180 / 255.0f, 80 / 255.0f, 1}) {
+      ++theFull;
+    }
+  }
+  EXPECT_EQ(theFull, 1);
+}
+
+TEST(UIMarkup, ColoursAlignmentAndDefault) {
+  const UIColour kWhite{1, 1, 1, 1};
+  const auto theLines = UIMarkup::Parse("a/r255/g0/b0#b/fdc\n/arright/r300/g0/b0#x", kWhite);
+  ASSERT_EQ(theLines.size(), 2u);
+  const std::vector<UIMarkupSpan> theFirst{{"a", kWhite}, {"b", UIColour{1, 0, 0, 1}}, {"c", kWhite}};
+  EXPECT_EQ(theLines[0].mSpans, theFirst);
+  EXPECT_FALSE(theLines[0].mAlignRight);
+  EXPECT_TRUE(theLines[1].mAlignRight);
+  EXPECT_EQ(UIMarkup::StripMarkup("/r1/g2/b3#Hi/fd there"), "Hi there");
+  EXPECT_EQ(theLines[1].mSpans[0].mText, "right/r300/g0/b0#x") << "a channel past 255 is text";
+}
+
+TEST(UILayoutUtility, AnchorsPlaceOnTheScreen) {
+  const UIRectangle theScreen{0, 0, 1000, 500};
+  EXPECT_EQ(UILayoutUtility::CalculateRectangle(0.1f, 0.2f, 0.5f, 0.5f, 4, 4, 4, 4, theScreen),
+            (UIRectangle{100, 100, 500, 250}));
+  EXPECT_EQ(UILayoutUtility::CalculateRectangle(10, 20, 30, 40, 0, 1, 0, 0, theScreen), (UIRectangle{10, 480, 30, 40}));
+  EXPECT_EQ(UILayoutUtility::CalculateRectangle(-50, 0, 100, 10, 2, 2, 0, 0, theScreen), (UIRectangle{450, 250, 100, 10}));
+}
+
+TEST(UIFontTable, TheClosestFontScalesWithTheWindow) {
+  UIManager theManager(nullptr, nullptr, 1600, 1200, nullptr, 0);
+  GEFont* theFont = UIFontTable::CreateClosestFont(&theManager, UIFontEntry{"DejaVu Sans", 12, true}, 14);
+  ASSERT_NE(theFont, nullptr);
+  EXPECT_EQ(theFont->GetSize(), 28u);
+  EXPECT_TRUE(theFont->GetBold());
+  EXPECT_EQ(UIFontTable::CreateClosestFont(&theManager, UIFontEntry{"DejaVu Sans", 12, true}, 0)->GetSize(), 24u);
+}
+
+}  // namespace
