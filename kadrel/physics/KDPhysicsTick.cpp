@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/tm/TMTime.h"
+#include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/physics/KDPhysicsWorldWalk.h"
@@ -50,9 +51,9 @@ void KDPhysics::Tick() {
   UpdatePlayersAndUnits();
   SettleUnitChanges();
   SettleUnitChanges();
-  // Zones (after the path manager), calamities, effects and computer
-  // players take their places before the scenario in this order as they
-  // join the game.
+  // Zones (after the path manager), calamities and effects take their
+  // places before the computer players in this order as they join the game.
+  if (gArtificialIntelligence != nullptr) gArtificialIntelligence->Update(mGameTimeWhole);
   UpdateScenario();
   SampleTiming();
   if (theReportTiming) {
