@@ -25,6 +25,7 @@ namespace {
 constexpr uint32_t kComputerPlayers = 8;
 constexpr int32_t kUnitsEach = 250;
 constexpr uint32_t kTickMilliseconds = 67;
+constexpr uint32_t kClockLimit = 3600000;  ///< an hour of game clock
 
 struct ComputerWorld {
   ComputerWorld() {
@@ -75,6 +76,11 @@ struct ComputerWorld {
     mClass->Dereference();
   }
   void Tick() {
+    // Long runs start the game clock again well before it wraps.
+    if (mClock > kClockLimit) {
+      mClock = 0;
+      mScheduler.RebuildComputerPlayerList(gWorld);
+    }
     mClock += kTickMilliseconds;
     gSimulationSeam.mGameTime = mClock;
     mScheduler.Update(mClock);
