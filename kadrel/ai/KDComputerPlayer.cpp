@@ -15,6 +15,7 @@
 namespace {
 /// The set-up options the players of a new game are made from.
 const KDGameOptions* SetupOptions() { return gWorld.mSetupOptions; }
+constexpr int32_t kCitizenAttackedAction = 8019;
 bool IsBuildingUnit(const KDUnit& inUnit) { return inUnit.mUnitClass != nullptr && inUnit.mUnitClass->IsBuilding(); }
 }  // namespace
 
@@ -213,9 +214,20 @@ int32_t KDComputerPlayer::GetPopulationLimit(bool inIgnoreHousing) const {
   return inIgnoreHousing ? GetBasePopulationLimit(true) : mAdjustedPopulationLimit;
 }
 
-void KDComputerPlayer::AddToPlayerTally(uint32_t inNumber, int32_t inAmount) {
-  KDPlayer::AddToPlayerTally(inNumber, inAmount);
+void KDComputerPlayer::AddToPlayerTally(uint32_t inNumber, int32_t inAmount, const KDUnit* inUnit) {
+  KDPlayer::AddToPlayerTally(inNumber, inAmount, inUnit);
   mLastAttackTime = static_cast<int32_t>(KDGetGameClock());
+  if (inUnit == nullptr) return;
+  if (IsBuildingUnit(*inUnit)) mBuildingsUnderAttack = 1;
+  if (KDIsCitizenUnit(*inUnit)) {
+    mCitizensUnderAttack = 1;
+    // The citizen reacts at the tick's next safe point.
+    KDPUnitStateChange theChange;
+    theChange.mUnitID = inUnit->mUnitID;
+    theChange.mKind = 1;
+    theChange.mActionID = kCitizenAttackedAction;
+    AddUnitStateChange(theChange);
+  }
 }
 
 void KDComputerPlayer::RemoveUnit(KDUnit* inUnit, bool inQuietly, bool inFlag, KDUnit* inAttacker) {

@@ -94,7 +94,7 @@ class KDComputerPlayer : public KDPlayer {
   bool SubtractResourceAmount(int32_t inKind, int32_t inAmount) override;
   int32_t AdjustCost(int32_t inCost) const override;
   int32_t GetPopulationLimit(bool inIgnoreHousing) const override;
-  void AddToPlayerTally(uint32_t inNumber, int32_t inAmount) override;
+  void AddToPlayerTally(uint32_t inNumber, int32_t inAmount, const KDUnit* inUnit = nullptr) override;
   void RemoveUnit(KDUnit* inUnit, bool inQuietly, bool inFlag, KDUnit* inAttacker) override;
   void SetCivilizationTuning(int32_t inCivilization) override;
   void SetThreatState(int32_t inState) override;

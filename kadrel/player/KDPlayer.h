@@ -156,7 +156,9 @@ class KDPlayer : public RTSPlayer {
   virtual bool IsActionAllowed() const { return true; }
   virtual bool CanAffordItem(const KDTechTreeNode* inNode, int32_t inClassID, int32_t inMultiplier, float inFactor,
                              int32_t* outKind) const;
-  virtual void AddToPlayerTally(uint32_t inNumber, int32_t inAmount);
+  /// Damage inAmount taken from player inNumber by the player's unit inUnit
+  /// (null when no unit is named).
+  virtual void AddToPlayerTally(uint32_t inNumber, int32_t inAmount, const KDUnit* inUnit = nullptr);
   virtual void SetAlertState(int32_t inValue) { mAlertState = inValue; }
   /// False (nothing paid) when the resources do not cover the cost.
   virtual bool PayImprovement(const KDTechTreeNode* inNode, int32_t inClassID, float inScale);

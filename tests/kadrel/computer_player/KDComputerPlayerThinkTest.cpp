@@ -245,3 +245,52 @@ TEST_F(KDRemovalList, QueuedUnitsAreKilledOnceAndReleasedEvenWithoutUnits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KDComputerPlayerThink, AHumansEpochAsksTheComputerPlayersToCatchUp) {
+  Seat("phcc");
+  mScheduler.RebuildComputerPlayerList(gWorld);
+  for (uint32_t i : {2u, 3u}) {
+    C(i).SetDifficultyLevel(1);
+    C(i).mEpochCatchUpMinimum = C(i).mEpochCatchUpMaximum = 3;
+    C(i).mTechTree->mCurrentEpoch = 2;
+  }
+  C(3).mCivilizationManager->mAdvancingEpoch = true;  // already on its way
+  gSimulationSeam.mGameTime = 7000;
+  KDPlayer& theHuman = *gWorld.GetKDPlayer(1);
+  theHuman.mTechTree->mCurrentEpoch = 4;
+  theHuman.OnEpochReached(4);
+  EXPECT_EQ(C(2).mCivilizationManager->mNextEpochAdvanceTime, 7000u + 180000u);
+  EXPECT_EQ(C(3).mCivilizationManager->mNextEpochAdvanceTime, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KDRemovalList, AnAttackedCitizenRaisesTheAlarmUntilAMinuteOfCalm) {
+  KDUnitClass* const theCitizenClass = MakeClass(121, 6);
+  KDComplexUnit* const theCitizen = MakeUnit(theCitizenClass, 0.0f, 0.0f, mComputer);
+  mComputer->mInitialTimerSet = 1;
+  gSimulationSeam.mGameTime = 5000;
+  mComputer->SetThreatState(2);
+  mComputer->AddToPlayerTally(2, 5, theCitizen);
+  EXPECT_EQ(mComputer->mCitizensUnderAttack, 1);
+  EXPECT_EQ(mComputer->mBuildingsUnderAttack, 0);
+  EXPECT_EQ(mComputer->mLastAttackTime, 5000);
+  ASSERT_EQ(mComputer->mUnitStateChanges.size(), 1u);
+  EXPECT_EQ(mComputer->mUnitStateChanges[0].mUnitID, theCitizen->mUnitID);
+  EXPECT_EQ(mComputer->mUnitStateChanges[0].mActionID, 8019);
+  mComputer->mUnitStateChanges.clear();
+  // The citizen counts as the player's, as registration would count it.
+  mComputer->mUnitCount = 1;
+  mComputer->Update(5000 + 60000);
+  EXPECT_EQ(mComputer->mThreatState, 2) << "a minute is not over yet";
+  mComputer->Update(5000 + 60001);
+  EXPECT_EQ(mComputer->mThreatState, 1);
+  EXPECT_EQ(mComputer->mCitizensUnderAttack, 0);
+  mComputer->mUnitCount = 0;
+}
+
+}  // namespace
