@@ -35,6 +35,7 @@
 #include "engine/win/WINNoOpServices.h"
 #include "engine/win/WINOpenWebPage.h"
 #include "engine/win/WINSingleInstance.h"
+#include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/core/KDCommandLine.h"
@@ -496,9 +497,11 @@ void KDShutdownGameServices(bool) {
   if (sSaveLoad.mShutDown != nullptr) ESVerify(!sSaveLoad.mShutDown());
   delete sTimer;
   sTimer = nullptr;
-  // The computer-player scheduler, the cheat codes, the minimap and the
-  // area effects are deleted here when they land.
+  // The cheat codes, the minimap and the area effects are deleted here when
+  // they land. The world's players leave the scheduler as they go.
   ClearWorldAndGameState(false);
+  delete gArtificialIntelligence;
+  gArtificialIntelligence = nullptr;
   KDPhysicsModel::DestroyModels();
 }
 

@@ -24,6 +24,7 @@
 #include "engine/um/UMFloatingPoint.h"
 #include "engine/ui/UIInitialize.h"
 #include "engine/ui/UIManager.h"
+#include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/communications/KDBinaryChecksumManager.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMessageFactory.h"
@@ -378,7 +379,8 @@ void KDCreateGameServices() {
   KDQueueStartupNode(42);
   KDQueueStartupNode(50);
   KDRegisterSpecialRequirements();
-  ReportNotBuilt("KDCreateGameServices", "the computer-player scheduler and the cheat codes");
+  gArtificialIntelligence = new KDArtificialIntelligence();
+  ReportNotBuilt("KDCreateGameServices", "the cheat codes");
   sTimer = new TMTimer(0, 0, 1);
   ESVerify(sTimer != NULL);
   ESVerify(URegisterShutdown(KDShutdownGameServices) == keseOK);

@@ -2,6 +2,7 @@
 #include "kadrel/database/KDCivilizationTables.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/u/UResourceFile.h"
 #include "kadrel/database/KDDatabaseLayouts.h"
@@ -266,6 +267,38 @@ void KDComputerPlayerBehaviorTable::Release() {
 const KDRecord* KDComputerPlayerBehaviorTable::Get(int64_t inID) {
   if (inID < 0 || inID >= static_cast<int64_t>(kEntries) || !sBehaviorLoaded[inID]) return nullptr;
   return &sBehaviors[static_cast<size_t>(inID)];
+}
+
+float KDComputerPlayerBehaviorTable::GetBase(int64_t inRow, Slot inSlot, bool inTruncateC) {
+  const KDRecord* const theRecord = Get(inRow);
+  if (theRecord == nullptr) return 0.0f;
+  switch (inSlot) {
+    case kSlotA:
+      return static_cast<float>(theRecord->GetInt32(KDComputerPlayerBehaviorLayout::kValues, 2));
+    case kSlotB:
+      return static_cast<float>(theRecord->GetInt32(KDComputerPlayerBehaviorLayout::kValues, 5));
+    case kSlotC: {
+      const float theValue = theRecord->GetFloat(KDComputerPlayerBehaviorLayout::kValue48);
+      return inTruncateC ? std::trunc(theValue) : theValue;
+    }
+  }
+  return 0.0f;
+}
+
+float KDComputerPlayerBehaviorTable::Adjust(float inValue, int64_t inRow, int64_t inColumn) {
+  // A row holds twelve columns; a civilization index beyond them (custom
+  // civilizations) is left unadjusted rather than read past the row.
+  const KDCivSpecificAIEntry* const theRow = KDCivSpecificAITable::Get(inRow);
+  if (theRow == nullptr || inColumn < 0 || inColumn >= 12) return inValue;
+  const float theMultiplier = theRow->mValues[static_cast<size_t>(inColumn)];
+  const float theOverride = theRow->mValues[12 + static_cast<size_t>(inColumn)];
+  if (theMultiplier == 1.0f && theOverride == -1.0f) return inValue;
+  if (theOverride != -1.0f) return theOverride;
+  return inValue * theMultiplier;
+}
+
+float KDComputerPlayerBehaviorTable::GetAdjusted(int64_t inRow, Slot inSlot, int64_t inColumn) {
+  return Adjust(GetBase(inRow, inSlot, false), inRow, inColumn);
 }
 
 // ------------------------------------------- civilization-specific AI

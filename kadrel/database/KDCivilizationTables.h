@@ -119,6 +119,18 @@ ESResult Load(FSBasicFile& inFile);
 void Release();
 /// The 56-byte entry of id 1..148; null out of range or when never loaded.
 const KDRecord* Get(int64_t inID);
+/// The three value slots of a row: A and B integers, C a float.
+enum Slot : uint8_t { kSlotA = 0, kSlotB = 1, kSlotC = 2 };
+/// The row's value in the slot as a float (C truncated toward zero when
+/// asked); 0 for a row without record.
+float GetBase(int64_t inRow, Slot inSlot, bool inTruncateC);
+/// The value adjusted for the civilization column by the per-civilization
+/// row of the same id: unchanged without a row, for a column outside 0..11
+/// or for the neutral pair (1, −1); the override when it is not −1; else
+/// scaled by the multiplier.
+float Adjust(float inValue, int64_t inRow, int64_t inColumn);
+/// GetBase then Adjust.
+float GetAdjusted(int64_t inRow, Slot inSlot, int64_t inColumn);
 }  // namespace KDComputerPlayerBehaviorTable
 
 // ------------------------------------------- civilization-specific AI

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/u/URandom.h"
+#include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/core/KDGameOptionsTables.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/database/KDTerrainTables.h"
@@ -175,9 +176,12 @@ void KDGameState::SetUpNewGame(const KDGameOptions& inOptions) {
       theSlot.mTeam = 0;
     } else if (theSlot.mState == kkdComputer) {
       theSlot.mValueD = TakePosition();
-      // Computer players are plain players until the computer player lands;
-      // their names then come from their civilization's shuffled name list.
-      thePlayer = new KDPlayer(mComputerPlayerName, theNumber);
+      // Their names come from their civilization's shuffled name list once
+      // the civilizations' names land.
+      auto* const theComputer = new KDComputerPlayer(mComputerPlayerName, theNumber);
+      theComputer->SetDifficultyLevel(theOptions.mDifficultyLevel);
+      theComputer->SetDifficulty(theOptions.mDifficultySlider);
+      thePlayer = theComputer;
     } else {
       continue;
     }

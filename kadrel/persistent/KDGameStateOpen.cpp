@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/es/ESVerify.h"
+#include "kadrel/ai/KDComputerPlayer.h"
 #include "engine/fs/FSArchive.h"
 #include "engine/fs/FSFile.h"
 #include "engine/fs/FSPath.h"
@@ -155,8 +156,11 @@ bool KDGameState::OpenFile(const KDGameOptions& inOptions, UWideString& outError
       mGameOptions.mText4 = inOptions.GetText1(theCampaign) ? theCampaign : UWideString();
       mGameOptions.mFlagC = 1;
       mGameOptions.mDifficultyLevel = inOptions.mDifficultyLevel;
-      // Every restored computer player takes the difficulty level and slider
-      // when the computer player lands.
+      for (KDPlayer* thePlayer : mPlayers) {
+        if (thePlayer == nullptr || thePlayer->mComputerPlayer == nullptr) continue;
+        thePlayer->mComputerPlayer->SetDifficultyLevel(inOptions.mDifficultyLevel);
+        thePlayer->mComputerPlayer->SetDifficulty(inOptions.mDifficultySlider);
+      }
       break;
     }
     default:
@@ -190,7 +194,11 @@ void KDGameState::FillHumanSeats(const KDGameOptions& inOptions) {
       break;
     KDPlayer* const thePlayer = mPlayers[theSeat + 1];
     thePlayer->mName = thePerson.mName;
-    if (!thePlayer->IsHuman()) MarkForHumanTakeOver(theSeat + 1);
+    if (!thePlayer->IsHuman()) {
+      MarkForHumanTakeOver(theSeat + 1);
+      // The scheduler leaves it out; the world seats a person in its place.
+      if (thePlayer->mComputerPlayer != nullptr) thePlayer->mComputerPlayer->mConvertToHumanPlayer = 1;
+    }
     mGameOptions.mPlayerSlots[k].mState = thePerson.mState;
     mGameOptions.mPlayerSlots[k].mName = thePerson.mName;
     theNext = theSeat + 2;

@@ -1,4 +1,6 @@
 // The save/load thread and its queue of save jobs.
+#include "kadrel/ai/KDComputerPlayer.h"
+#include "kadrel/persistent/KDPPlayerHelper.h"
 #include "kadrel/persistent/KDSaveLoad.h"
 
 #include <chrono>
@@ -201,12 +203,14 @@ uint32_t KDSaveLoadThreadManager::ThreadMain(void* inManager) {
 }
 
 bool KDSaveLoadSetUp() {
+  KDSetComputerPlayerMaker(&KDComputerPlayer::MakeForRestore);
   gSaveLoadThreadManager.CreateThread();
   return gSaveLoadThreadManager.HasThread();
 }
 
 bool KDSaveLoadShutDown() {
   gSaveLoadThreadManager.Shutdown();
+  KDSetComputerPlayerMaker(nullptr);
   return gSaveLoadThreadManager.HasThread();
 }
 

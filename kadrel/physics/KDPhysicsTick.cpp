@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/tm/TMTime.h"
+#include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/physics/KDPhysics.h"
@@ -55,10 +56,11 @@ void KDPhysics::Tick() {
   UpdatePlayersAndUnits();
   SettleUnitChanges();
   SettleUnitChanges();
-  // Zones (after the path manager), calamities and computer players take
-  // their places beside the effects before the scenario in this order as
-  // they join the game.
+  // Zones (after the path manager) and calamities take their places before
+  // the effects as they join the game; the computer players follow the
+  // effects, before the scenario.
   UpdateEffects(mTickGameMilliseconds, mGameTimeWhole);
+  if (gArtificialIntelligence != nullptr) gArtificialIntelligence->Update(mGameTimeWhole);
   UpdateScenario();
   SampleTiming();
   if (theReportTiming) {

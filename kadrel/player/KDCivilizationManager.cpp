@@ -260,7 +260,7 @@ void KDCivilizationManager::ApplyToClassUpgrade(KDUnitClassUpgrade& u, int32_t i
       ioPlayer.mClassFactor += x;
       break;
     case 21:
-      ioPlayer.mPopulationLimit += Nearest(static_cast<float>(ioPlayer.GetPopulationLimit(false)) * x);
+      ioPlayer.mPopulationLimit += Nearest(static_cast<float>(ioPlayer.GetBasePopulationLimit(false)) * x);
       ioPlayer.GetPopulationLimit(false);
       break;
     case 23:

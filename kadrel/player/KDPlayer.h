@@ -27,7 +27,9 @@
 #include "rts/units/RTSUnit.h"
 #include "rts/world/RTSPlayer.h"
 
+class FSBasicFile;
 class KDComplexUnit;
+class KDComputerPlayer;
 class KDMedia;
 struct KDUpgradeMediaSet;
 class KDHumanPlayer;
@@ -154,7 +156,9 @@ class KDPlayer : public RTSPlayer {
   virtual bool IsActionAllowed() const { return true; }
   virtual bool CanAffordItem(const KDTechTreeNode* inNode, int32_t inClassID, int32_t inMultiplier, float inFactor,
                              int32_t* outKind) const;
-  virtual void AddToPlayerTally(uint32_t inNumber, int32_t inAmount);
+  /// Damage inAmount taken from player inNumber by the player's unit inUnit
+  /// (null when no unit is named).
+  virtual void AddToPlayerTally(uint32_t inNumber, int32_t inAmount, const KDUnit* inUnit = nullptr);
   virtual void SetAlertState(int32_t inValue) { mAlertState = inValue; }
   /// False (nothing paid) when the resources do not cover the cost.
   virtual bool PayImprovement(const KDTechTreeNode* inNode, int32_t inClassID, float inScale);
@@ -165,11 +169,31 @@ class KDPlayer : public RTSPlayer {
   virtual void RegisterUnitDetails(KDUnit* inUnit);
   virtual void RemoveUnit(KDUnit* inUnit, bool inQuietly, bool inFlag, KDUnit* inAttacker);
   virtual void OnOtherPlayerBuildingCompleted(KDUnit*) {}
-  // Computer players, as the path manager asks: the computer player's
-  // class answers true and drops a unit that keeps asking for one path from
-  // its unit lists; every other player is none and forgets nothing.
-  virtual bool IsComputerPlayer() const { return false; }
+  // Computer players. A player is one when its computer-player pointer is
+  // set (by the computer player's constructors; null for every other
+  // player). A computer player drops a unit that keeps asking for one path
+  // from its unit lists; every other player forgets nothing.
+  virtual bool IsComputerPlayer() const { return mComputerPlayer != nullptr; }
   virtual void ForgetUnit(KDComplexUnit* inUnit) { (void)inUnit; }
+  /// The computer player's part of the player's saved record, after the
+  /// player's own part; repaired after the player's repair. Any other player
+  /// has none.
+  virtual ESResult PersistComputerPlayer(uint32_t, uint32_t, FSBasicFile&) const { return keseOK; }
+  virtual ESResult RestoreComputerPlayer(uint32_t, uint32_t, FSBasicFile&) { return keseOK; }
+  virtual ESResult RepairComputerPlayer(uint32_t, uint32_t) { return keseOK; }
+  /// After the civilization is set: a computer player reads its tuning for it.
+  virtual void SetCivilizationTuning(int32_t inCivilization) { (void)inCivilization; }
+  /// 0 until the player first fights, 2 while it fights, 1 after.
+  virtual void SetThreatState(int32_t inState) { mThreatState = inState; }
+  /// The player's start-of-game step, once its units stand on the map.
+  virtual void PrepareForGame() {}
+  /// The player's tree reached epoch inEpoch (0..13); a human's epoch asks
+  /// the computer players to catch up.
+  virtual void OnEpochReached(int32_t inEpoch);
+  /// The limit without a computer player's own adjustment.
+  int32_t GetBasePopulationLimit(bool inIgnoreHousing) const;
+  KDComputerPlayer* mComputerPlayer = nullptr;  ///< derived: this player, or null
+  int32_t mThreatState = 0;                     ///< not saved yet
   /// A computer player turns its army on player inTarget, or stops
   /// attacking it; nothing for any other player.
   virtual void AttackPlayer(uint32_t inTarget) { (void)inTarget; }

@@ -81,6 +81,7 @@ void KDPlayer::SetCivilization(int32_t inCivilization, int32_t inArgument, bool 
       theOld != inCivilization) {
     ForEachOwnUnit([](KDUnit& ioUnit) { ioUnit.UpdateZoneEffects(); });
   }
+  SetCivilizationTuning(inCivilization);
 }
 
 void KDPlayer::RemoveCivilizationPowers() {

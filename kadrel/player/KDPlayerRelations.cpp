@@ -273,7 +273,7 @@ int32_t* KDPlayer::RaiseAlertFrom(const KDUnit* inUnit) {
   return &mAlertState;
 }
 
-void KDPlayer::AddToPlayerTally(uint32_t inNumber, int32_t inAmount) {
+void KDPlayer::AddToPlayerTally(uint32_t inNumber, int32_t inAmount, const KDUnit*) {
   if (!ESVerify(inNumber < mTally.size())) return;
   mTally[inNumber] += inAmount;
   if (inNumber != 0 && inNumber != mNumber && mStance[inNumber] != 0) mAlertState = 2;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/player/KDPlayer.h"
@@ -301,4 +302,8 @@ bool KDPlayer::CollectUnitDefinesOfClass(int32_t inClassID, std::vector<int32_t>
   const size_t theCount = ioIDs.size();
   KDFindCivSpecificUnitDefines(inClassID, ioIDs, KDCivSpecificUnitDefine::kAnySlot, inStopAtFirst);
   return ioIDs.size() > theCount;
+}
+
+void KDPlayer::OnEpochReached(int32_t) {
+  if (IsHuman() && gArtificialIntelligence != nullptr) gArtificialIntelligence->OnHumanEpochReached(*this);
 }

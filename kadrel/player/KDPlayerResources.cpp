@@ -237,7 +237,9 @@ int32_t KDPlayer::GetPopulationCost(const KDUnitClass* inClass) const {
   return theUpgrade != nullptr ? theUpgrade->mPopulationCost : KDGetPlayerClassValues(inClass).mPopulation;
 }
 
-int32_t KDPlayer::GetPopulationLimit(bool inIgnoreHousing) const {
+int32_t KDPlayer::GetPopulationLimit(bool inIgnoreHousing) const { return GetBasePopulationLimit(inIgnoreHousing); }
+
+int32_t KDPlayer::GetBasePopulationLimit(bool inIgnoreHousing) const {
   int32_t theLimit = mPopulationLimit + gWorld.mPopulationAllowance + mPopulationBonus;
   if (TestCivFlag(kCivFlagDoubleRoom)) theLimit = 2 * theLimit - 1;
   if (!inIgnoreHousing && mUsesHousing) theLimit = std::min(theLimit, mHousingCapacity + mPopulationBonus);

@@ -68,6 +68,7 @@ int32_t KDTechTreeEpoch::ResearchByID(int32_t inID, KDUnit* inUnit) {
   mTechTree->ApplyObsoleteEpochs();
   mTechTree->NotifyChanged(true);
   mTechTree->NotifyResearched(inID);
+  if (KDPlayer* const thePlayer = mTechTree->GetPlayer(); thePlayer != nullptr) thePlayer->OnEpochReached(inID);
   return kkdtrDone;
 }
 

@@ -265,7 +265,7 @@ void KDUnit::TakeUnitDamage(KDUnit* inAttacker, int32_t inAmount, uint32_t inAtt
   // 6. Bookkeeping.
   const int32_t theOld = mHitPoints;
   const int32_t theNew = std::max(0, theOld - theDamage);
-  if (theOwner != nullptr) theOwner->AddToPlayerTally(inAttackerPlayer, theDamage);
+  if (theOwner != nullptr) theOwner->AddToPlayerTally(inAttackerPlayer, theDamage, this);
   const bool theAttackerPassive = theAttackerCombat != nullptr && theAttackerCombat->mPassive != 0;
   if (!(inAttacker != nullptr && theAttackerPassive && !mUnitClass->TestFlag(kkdClassBitNoHitEffect))) {
     StartEffect(kkdueHit, mComplexUnit != nullptr ? mComplexUnit->mGraphicsFrame : 0);

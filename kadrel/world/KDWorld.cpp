@@ -183,7 +183,7 @@ void KDWorld::ResetPopulationBonuses() {
     KDPlayer* thePlayer = GetKDPlayer(i);
     if (thePlayer == nullptr) continue;
     thePlayer->mPopulationBonus = 0;
-    thePlayer->mPopulationLimit = thePlayer->GetPopulationLimit(false);
+    thePlayer->mPopulationLimit = thePlayer->GetBasePopulationLimit(false);
   }
   ApplyPopulationBonuses();
 }

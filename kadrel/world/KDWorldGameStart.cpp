@@ -10,6 +10,8 @@
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/fs/FSPersistent.h"
 #include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/ai/KDArtificialIntelligence.h"
+#include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/database/KDGameplayTables.h"
@@ -172,7 +174,8 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
 
   SetNumberOfPlayers(ioState.mAllSlots ? kkdAllSlots : ioState.GetPlayerCount());
   GrantCivilizationPowers(*this);
-  // The computer-player list is rebuilt here with the computer players.
+  // Before any person takes over a computer player's seat below.
+  if (gArtificialIntelligence != nullptr) gArtificialIntelligence->RebuildComputerPlayerList(*this);
   if (!ioState.mTeams.empty()) {
     mTeams.insert(mTeams.end(), ioState.mTeams.begin(), ioState.mTeams.end());
     for (uint32_t p = mNumberOfPlayers; p <= kkdLastSlot; ++p) {
@@ -231,8 +234,10 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   // Every machine starts the game's path searches from the same state.
   gPathManager.Reset();
   mPerGameObjects[kkdpgCalamityHelper].reset(ioState.mCalamityHelper);
-  // Music, ambient sound and the graphics scene start here, and each player
-  // runs its start-of-game steps, as each is built.
+  // Music, ambient sound and the graphics scene start here as each is built.
+  for (uint32_t i = 0; i < mNumberOfPlayers && i < kMaxPlayers; ++i) {
+    if (KDPlayer* const thePlayer = GetKDPlayer(i); thePlayer != nullptr) thePlayer->PrepareForGame();
+  }
 
   if (ioState.mVersionMajor == 0 && ioState.mVersionMinor <= kkdLastRecolouredMinor && mGameOptions != nullptr) {
     for (uint32_t i = 1; i < mNumberOfPlayers && i - 1 < KDGameOptions::kkdgoNumberOfSlots; ++i) {
@@ -351,9 +356,8 @@ void KDWorld::AddPlaceholderPlayers(const KDGameStateContents& inState) {
   }
   for (uint32_t theSlot = inState.GetPlayerCount(); theSlot <= kkdLastSlot; ++theSlot) {
     if (GetPlayer(theSlot) != nullptr) continue;
-    // A plain player stands for the computer player until it lands; its
-    // epoch is set with the technology work.
-    auto* const thePlayer = new KDPlayer(inState.mComputerPlayerName, theSlot);
+    // Its epoch is set with the technology work.
+    auto* const thePlayer = new KDComputerPlayer(inState.mComputerPlayerName, theSlot);
     uint32_t theColorIndex = 0;
     while (theColorIndex < theUsed.size() && theUsed[theColorIndex]) ++theColorIndex;
     if (theColorIndex < theUsed.size()) theUsed[theColorIndex] = true;

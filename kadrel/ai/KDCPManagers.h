@@ -1,0 +1,161 @@
+// The computer player's managers in their least form: each keeps the
+// permissions and notices the computer player hands it and the interface
+// its callers use, updates without acting, holds no units and saves an
+// empty record. The economy, military, exploration and special-power work
+// replaces each body where it is built; the interfaces stay.
+//
+// Simulation thread, inside the tick, under the world write lock. Times are
+// game-clock milliseconds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/es/ESResult.h"
+
+class FSBasicFile;
+class KDComputerPlayer;
+class KDUnit;
+
+/// One town or resource site that a computer player works.
+class KDCPResourceCenter {
+ public:
+  explicit KDCPResourceCenter(KDComputerPlayer* inPlayer) : mPlayer(inPlayer) {}
+  /// The record holds the wait time so far (4 bytes).
+  static constexpr uint32_t kRecordSize = 4;
+  ESResult Persist(uint32_t, uint32_t, FSBasicFile& outFile) const;
+  ESResult Restore(uint32_t, uint32_t, FSBasicFile& inFile);
+  ESResult RepairPointers(uint32_t, uint32_t) { return keseOK; }
+  /// True while the game clock is below the wait time.
+  bool IsWaiting(uint32_t inNow) const { return inNow < mWaitTime; }
+  /// The centre waits until now, or ten minutes more when asked.
+  void SetWaitTime(uint32_t inNow, bool inLong) { mWaitTime = inLong ? inNow + 600000u : inNow; }
+  void OnBuildingCompleted(KDUnit*) {}
+  void OnBuildingRemoved(KDUnit*) {}
+
+  KDComputerPlayer* mPlayer;  ///< not owned
+  uint32_t mWaitTime = 0;     ///< game ms
+};
+
+/// Economy: the build, research, resource, training and wall managers'
+/// permissions and counts.
+class KDCPCivilizationManager {
+ public:
+  explicit KDCPCivilizationManager(KDComputerPlayer* inPlayer) : mPlayer(inPlayer) {}
+  void Update(uint32_t) {}
+  uint32_t GetChecksum() const { return 0; }
+  void DumpOutOfSynch(std::string&) const {}
+  ESResult Persist(uint32_t, uint32_t, FSBasicFile&) const { return keseOK; }
+  ESResult Restore(uint32_t, uint32_t, FSBasicFile&) { return keseOK; }
+  ESResult RepairPointers(uint32_t, uint32_t) { return keseOK; }
+  /// Back to the state before the first think step.
+  void ClearState();
+  void NoteResourceGain(int32_t, int32_t) {}
+  void NoteUnitRemoved(KDUnit*) {}
+  void NoteUnitChanged(KDUnit*) {}
+  /// Asks the build manager for a building of the class (two request
+  /// arguments); counted until the build manager acts on it.
+  void RequestBuilding(int32_t inClassID, int32_t, int32_t) {
+    if (inClassID != 0) ++mBuildingRequests;
+  }
+  /// One more population building at the first centre that offers a place.
+  void RequestPopulationBuilding() { ++mPopulationBuildingRequests; }
+  void StartDeathMatch() {}
+  /// The class the civilization names for the current epoch (0: none).
+  int32_t GetClassForCurrentEpoch() const { return 0; }
+  /// The player number of another player that is ahead (−1: none).
+  int32_t GetPlayerAhead() const { return -1; }
+  void SetNextEpochAdvanceTime(uint32_t inTime) {
+    mNextEpochAdvanceTime = inTime;
+    mEpochAdvanceScheduled = true;
+  }
+  void ResumeTraining() { mTrainingStopped = false; }
+  void StopTraining() { mTrainingStopped = true; }
+
+  KDComputerPlayer* mPlayer;  ///< not owned
+  // Spending decisions (set again at every decision)
+  bool mSpendingFlagA = false;
+  bool mSpendingFlagB = false;
+  bool mSpendingFlagC = false;
+  bool mMayBuildDropoffs = false;       ///< the resource manager's
+  bool mMayResearch = false;            ///< the research manager's
+  bool mMayTrainCitizens = false;       ///< the training manager's
+  bool mMayBuildPopulation = false;
+  uint32_t mNextResearchTime = 0;       ///< the research manager's, game ms
+  int32_t mCitizenCount = 0;            ///< the training manager's
+  int32_t mCitizenTarget = 0;
+  bool mTrainingStopped = false;
+  int32_t mSetting21 = 0;
+  uint32_t mNextEpochAdvanceTime = 0;   ///< game ms
+  bool mEpochAdvanceScheduled = false;
+  bool mAdvancingEpoch = false;
+  int32_t mBuildingRequests = 0;
+  int32_t mPopulationBuildingRequests = 0;
+};
+
+/// Military: defence, attack groups and personnel.
+class KDCPCombatManager {
+ public:
+  explicit KDCPCombatManager(KDComputerPlayer* inPlayer) : mPlayer(inPlayer) {}
+  void Update(uint32_t) {}
+  void IdleUpdate(uint32_t) {}
+  void RefreshPersonnel() {}
+  void OnEpoch(int32_t) {}
+  void RegisterUnit(KDUnit*) {}
+  void NoteUnitRemoved(KDUnit*) {}
+  void NoteUnitChanged(KDUnit*) {}
+  void NoteCitizenQueuedForRemoval(KDUnit*) {}
+  void Start() {}
+  void StartDefence() {}
+  ESResult Persist(uint32_t, uint32_t, FSBasicFile&) const { return keseOK; }
+  ESResult Restore(uint32_t, uint32_t, FSBasicFile&) { return keseOK; }
+  ESResult RepairPointers(uint32_t, uint32_t) { return keseOK; }
+
+  KDComputerPlayer* mPlayer;  ///< not owned
+  bool mReactionFlag = true;
+  bool mSpendingFlag = false;
+  bool mMayTrainGuards = false;  ///< the defence commander's
+};
+
+/// Explorer units.
+class KDCPExplorationManager {
+ public:
+  explicit KDCPExplorationManager(KDComputerPlayer* inPlayer) : mPlayer(inPlayer) {}
+  void Update(uint32_t) {}
+  void NoteUnitRemoved(KDUnit*) {}
+  ESResult Persist(uint32_t, uint32_t, FSBasicFile&) const { return keseOK; }
+  ESResult Restore(uint32_t, uint32_t, FSBasicFile&) { return keseOK; }
+  ESResult RepairPointers(uint32_t, uint32_t) { return keseOK; }
+
+  KDComputerPlayer* mPlayer;  ///< not owned
+  bool mMayTrainExplorers = false;
+};
+
+/// Diplomacy: its update does nothing.
+class KDCPDiplomacyManager {
+ public:
+  explicit KDCPDiplomacyManager(KDComputerPlayer* inPlayer) : mPlayer(inPlayer) {}
+  void Update(uint32_t) {}
+  KDComputerPlayer* mPlayer;  ///< not owned
+};
+
+/// Chat and taunt texts, chosen by personality.
+class KDCPPlayerInteractionManager {
+ public:
+  KDCPPlayerInteractionManager(KDComputerPlayer* inPlayer, int32_t inValue) : mPlayer(inPlayer), mValue(inValue) {}
+  void SetPersonalityType(int32_t inType) { mPersonalityType = inType; }
+  KDComputerPlayer* mPlayer;  ///< not owned
+  int32_t mValue;
+  int32_t mPersonalityType = 0;
+};
+
+/// One-time special powers.
+class KDCPSpecialPowersManager {
+ public:
+  explicit KDCPSpecialPowersManager(KDComputerPlayer* inPlayer) : mPlayer(inPlayer) {}
+  void Update(uint32_t) {}
+  ESResult Persist(uint32_t, uint32_t, FSBasicFile&) const { return keseOK; }
+  ESResult Restore(uint32_t, uint32_t, FSBasicFile&) { return keseOK; }
+  ESResult RepairPointers(uint32_t, uint32_t) { return keseOK; }
+  KDComputerPlayer* mPlayer;  ///< not owned
+};

@@ -1,0 +1,265 @@
+// The computer player's life cycle, its set-up and scenario setters and the
+// player operations through which the game tells it what happened.
+#include "kadrel/ai/KDComputerPlayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kadrel/ai/KDArtificialIntelligence.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDSimulationSeam.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace {
+/// The set-up options the players of a new game are made from.
+const KDGameOptions* SetupOptions() { return gWorld.mSetupOptions; }
+constexpr int32_t kCitizenAttackedAction = 8019;
+bool IsBuildingUnit(const KDUnit& inUnit) { return inUnit.mUnitClass != nullptr && inUnit.mUnitClass->IsBuilding(); }
+}  // namespace
+
+bool KDIsCitizenUnit(const KDUnit& inUnit) {
+  return inUnit.mUnitClass != nullptr && (inUnit.mUnitClass->mKind == 6 || inUnit.mUnitClass->mKind == 22);
+}
+
+void KDCPCivilizationManager::ClearState() {
+  mSpendingFlagA = mSpendingFlagB = mSpendingFlagC = false;
+  mMayBuildDropoffs = mMayResearch = mMayTrainCitizens = mMayBuildPopulation = false;
+  mNextResearchTime = 0;
+  mNextEpochAdvanceTime = 0;
+  mEpochAdvanceScheduled = mAdvancingEpoch = false;
+  mBuildingRequests = mPopulationBuildingRequests = 0;
+}
+
+KDComputerPlayer::KDComputerPlayer() : KDPlayer() {
+  Initialize();
+  mComputerPlayer = this;
+}
+
+KDComputerPlayer::KDComputerPlayer(const UWideString& inName, uint32_t inNumber) : KDPlayer(inName, inNumber) {
+  Initialize();
+  mComputerPlayer = this;
+}
+
+void KDComputerPlayer::Initialize() {
+  const KDGameOptions* const theOptions = SetupOptions();
+  mDifficultyLevel = theOptions != nullptr ? theOptions->mDifficultyLevel : 0;
+  mVictoryCondition = 0;
+  mLandFavorite = kDefaultLandFavorite;
+  mSeaFavorite = kDefaultSeaFavorite;
+  mAirFavorite = kDefaultAirFavorite;
+  mUnitKindTuning.assign(kUnitKinds, KDCPUnitKindTuning());
+  mPersonalityType = static_cast<int32_t>(mNumber % 10);
+  mUpdateCount = 0;
+  mUpdateTimeElapsed = mMaxUpdateTime = 0;
+  mAdjustedPopulationLimit = 0;
+  mNextTimeForCombat = mNextTimeForAdjustingSpendingDecisions = mLastAttackTime = 0;
+  mNextTimeForPopLimitAdjustment = mNextTimeForExpansion = mNextTimeForIslandExpansion = 0;
+  mTimedAttacksEnabled = 1;
+  mInitialTimerSet = mSpendingDecisionTimerSet = mCitizensUnderAttack = mBuildingsUnderAttack = 0;
+  mActiveComputerPlayer = 1;
+  mFavorFishingOverFarming = mCostDiscountApplies = 0;
+  mBuildRepairEnabled = mExplorationEnabled = mEnslavementEnabled = mGatheringEnabled = mDefenseEnabled = 1;
+  mUsePercentageOnlyForCitizenCount = 1;
+  mIgnoreHumanPlayers = mConvertToHumanPlayer = 0;
+  mUpdateResourceCenters = 1;
+  mFirstAttackComplete = 0;
+  mDropoffBonusApplies = 1;
+  mResignationCheckEnabled = 0;
+  mDifficultySlider = 0;
+  SetDifficulty(theOptions != nullptr ? theOptions->mDifficultySlider : 0);
+  LoadTuningFromDatabase(0);
+  mMilitaryAirPercent = mMilitaryLandPercent = mMilitarySeaPercent = -1;
+  mPersonalityFactorA = mPersonalityFactorB = 1.0f;
+  mDefenseFrequencyLevelOfDifficultyEasyModifier = mDefenseFrequencyLevelOfDifficultyHardModifier = 1;
+  mTownGuardUpdateTimeLevelOfDifficultyEasyModifier = mTownGuardUpdateTimeLevelOfDifficultyHardModifier = 1;
+  CreateManagers();
+  mNextExpansionDistance = mExpansionAmount = 0;
+  mMapKind = 0;
+  mResignationCheckTime = 0;
+}
+
+void KDComputerPlayer::CreateManagers() {
+  mExplorationManager = std::make_unique<KDCPExplorationManager>(this);
+  mCivilizationManager = std::make_unique<KDCPCivilizationManager>(this);
+  mCombatManager = std::make_unique<KDCPCombatManager>(this);
+  mInteractionManager = std::make_unique<KDCPPlayerInteractionManager>(this, 16);
+  mInteractionManager->SetPersonalityType(mPersonalityType);
+  mDiplomacyManager = std::make_unique<KDCPDiplomacyManager>(this);
+  mSpecialPowersManager = std::make_unique<KDCPSpecialPowersManager>(this);
+}
+
+KDComputerPlayer::~KDComputerPlayer() {
+  if (gArtificialIntelligence != nullptr) gArtificialIntelligence->Forget(this);
+  ReleaseUnitsToRemove();
+  mExplorationManager.reset();
+  mDiplomacyManager.reset();
+  mCombatManager.reset();
+  mCivilizationManager.reset();
+  mSpecialPowersManager.reset();
+  mInteractionManager.reset();
+  mComputerPlayer = nullptr;
+}
+
+void KDComputerPlayer::ReleaseUnitsToRemove() {
+  while (!mUnitsToRemove.empty()) {
+    KDUnit* const theUnit = mUnitsToRemove.back();
+    mUnitsToRemove.pop_back();
+    theUnit->Dereference();
+  }
+}
+
+// ------------------------------------------------------------- setters
+void KDComputerPlayer::SetDifficulty(int32_t inSlider) {
+  mDifficultySlider = inSlider;
+  if (inSlider == 0) return;
+  mDifficultyLevel = inSlider <= 4 ? 0 : inSlider <= 7 ? 1 : 2;
+}
+
+void KDComputerPlayer::SetActiveComputerPlayer(bool inOn) {
+  const bool theWasOn = mActiveComputerPlayer != 0;
+  if (mCivilizationManager != nullptr && inOn != theWasOn) {
+    if (inOn) {
+      mCivilizationManager->ResumeTraining();
+    } else {
+      mCivilizationManager->StopTraining();
+    }
+  }
+  mActiveComputerPlayer = inOn ? 1 : 0;
+}
+
+void KDComputerPlayer::SetCitizenTargetPercentage(float inValue) {
+  mCitizenTargetCountPopLimitPercentage = inValue;
+  mUsePercentageOnlyForCitizenCount = 1;
+}
+
+namespace {
+/// Writes the variant of the level (0 easy, 1 medium, 2 hard); nothing for
+/// another level.
+template <class T>
+void SetForLevel(int32_t inLevel, T inValue, T& ioEasy, T& ioMedium, T& ioHard) {
+  if (inLevel == 0) ioEasy = inValue;
+  if (inLevel == 1) ioMedium = inValue;
+  if (inLevel == 2) ioHard = inValue;
+}
+}  // namespace
+
+void KDComputerPlayer::SetBoobyTrapClumpFactor(int32_t inValue) {
+  SetForLevel(mDifficultyLevel, inValue, mBoobyTrapClumpFactorEasy, mBoobyTrapClumpFactorMedium,
+              mBoobyTrapClumpFactorHard);
+}
+void KDComputerPlayer::SetBoobyTrapRange(int32_t inValue) {
+  SetForLevel(mDifficultyLevel, inValue, mBoobyTrapRangeEasy, mBoobyTrapRangeMedium, mBoobyTrapRangeHard);
+}
+void KDComputerPlayer::SetDeathMatchAttackFrequencyModifier(float inValue) {
+  SetForLevel(mDifficultyLevel, inValue, mDeathMatchAttackFrequencyModifierEasy,
+              mDeathMatchAttackFrequencyModifierMedium, mDeathMatchAttackFrequencyModifierHard);
+}
+void KDComputerPlayer::SetDeathMatchInitialAttackModifier(float inValue) {
+  SetForLevel(mDifficultyLevel, inValue, mDeathMatchInitialAttackModifierEasy, mDeathMatchInitialAttackModifierMedium,
+              mDeathMatchInitialAttackModifierHard);
+}
+void KDComputerPlayer::SetIslandExpansionInterval(int32_t inValue) {
+  SetForLevel(mDifficultyLevel, inValue, mIslandExpansionIntervalEasy, mIslandExpansionIntervalMedium,
+              mIslandExpansionIntervalHard);
+}
+void KDComputerPlayer::SetPriestTowerPercent(float inValue) {
+  SetForLevel(mDifficultyLevel, inValue, mPriestTowerPercentEasy, mPriestTowerPercentMedium, mPriestTowerPercentHard);
+}
+
+void KDComputerPlayer::QueueUnitRemoval(KDUnit* inUnit) {
+  if (inUnit == nullptr) return;
+  if (std::find(mUnitsToRemove.begin(), mUnitsToRemove.end(), inUnit) != mUnitsToRemove.end()) return;
+  inUnit->Reference();
+  mUnitsToRemove.push_back(inUnit);
+  if (KDIsCitizenUnit(*inUnit) && mCombatManager != nullptr) mCombatManager->NoteCitizenQueuedForRemoval(inUnit);
+}
+
+// ------------------------------------------------- the player's operations
+void KDComputerPlayer::ClearState() {
+  KDPlayer::ClearState();
+  mResourceCenters.clear();
+  mInitialTimerSet = 0;
+  if (mCivilizationManager != nullptr) mCivilizationManager->ClearState();
+  mExplorationManager = std::make_unique<KDCPExplorationManager>(this);
+  mCombatManager = std::make_unique<KDCPCombatManager>(this);
+  mSpecialPowersManager = std::make_unique<KDCPSpecialPowersManager>(this);
+}
+
+void KDComputerPlayer::AddResourceAmount(int32_t inKind, int32_t inAmount) {
+  KDPlayer::AddResourceAmount(inKind, inAmount);
+  if (mCivilizationManager != nullptr) mCivilizationManager->NoteResourceGain(inKind, inAmount);
+}
+
+bool KDComputerPlayer::SubtractResourceAmount(int32_t inKind, int32_t inAmount) {
+  return inAmount > 0 ? KDPlayer::SubtractResourceAmount(inKind, inAmount) : true;
+}
+
+int32_t KDComputerPlayer::AdjustCost(int32_t inCost) const {
+  int32_t theCost = inCost;
+  if (mCostDiscountApplies != 0) {
+    theCost = static_cast<int32_t>(std::floor(static_cast<float>(inCost) * GetCostDiscountFactor() + 0.5f));
+  }
+  return std::max(theCost, 0);
+}
+
+int32_t KDComputerPlayer::GetPopulationLimit(bool inIgnoreHousing) const {
+  // Kind 0 (with housing) is the computer player's own limit; kind 1 the base.
+  const bool theDeathMatchOpening = KDIsDeathMatchGame() && KDGetGameClock() <= kEarlyGameEnd;
+  if (mIgnoreHumanPlayers != 0 || theDeathMatchOpening) return GetBasePopulationLimit(true);
+  if (mAdjustedPopulationLimit == 0 && mActiveComputerPlayer == 0) {
+    const_cast<KDComputerPlayer*>(this)->RecomputePopulationLimit();
+  }
+  return inIgnoreHousing ? GetBasePopulationLimit(true) : mAdjustedPopulationLimit;
+}
+
+void KDComputerPlayer::AddToPlayerTally(uint32_t inNumber, int32_t inAmount, const KDUnit* inUnit) {
+  KDPlayer::AddToPlayerTally(inNumber, inAmount, inUnit);
+  mLastAttackTime = static_cast<int32_t>(KDGetGameClock());
+  if (inUnit == nullptr) return;
+  if (IsBuildingUnit(*inUnit)) mBuildingsUnderAttack = 1;
+  if (KDIsCitizenUnit(*inUnit)) {
+    mCitizensUnderAttack = 1;
+    // The citizen reacts at the tick's next safe point.
+    KDPUnitStateChange theChange;
+    theChange.mUnitID = inUnit->mUnitID;
+    theChange.mKind = 1;
+    theChange.mActionID = kCitizenAttackedAction;
+    AddUnitStateChange(theChange);
+  }
+}
+
+void KDComputerPlayer::RemoveUnit(KDUnit* inUnit, bool inQuietly, bool inFlag, KDUnit* inAttacker) {
+  KDPlayer::RemoveUnit(inUnit, inQuietly, inFlag, inAttacker);
+  if (inUnit == nullptr) return;
+  if (mActiveComputerPlayer != 0 && mCivilizationManager != nullptr) mCivilizationManager->NoteUnitRemoved(inUnit);
+  if (mCombatManager != nullptr) mCombatManager->NoteUnitRemoved(inUnit);
+  if (inUnit->mComplexUnit != nullptr && mExplorationManager != nullptr) mExplorationManager->NoteUnitRemoved(inUnit);
+  if (IsBuildingUnit(*inUnit)) {
+    for (const auto& theCenter : mResourceCenters) theCenter->OnBuildingRemoved(inUnit);
+  }
+  OfferResignation(inUnit, inQuietly, inFlag, inAttacker);
+}
+
+void KDComputerPlayer::SetCivilizationTuning(int32_t inCivilization) {
+  if (gWorld.mGameOptions != nullptr && gWorld.mGameOptions->mFlagC != 0) return;
+  LoadTuningFromDatabase(inCivilization);
+}
+
+void KDComputerPlayer::SetThreatState(int32_t inState) {
+  if (inState != mThreatState) mNextTimeForAdjustingSpendingDecisions = 0;
+  KDPlayer::SetThreatState(inState);
+}
+
+void KDComputerPlayer::OnEpochReached(int32_t inEpoch) {
+  if (inEpoch >= 0 && inEpoch <= 13) OnEpochStep(inEpoch);
+  KDPlayer::OnEpochReached(inEpoch);
+}
+
+void KDComputerPlayer::PrepareForGame() {
+  KDPlayer::PrepareForGame();
+  // The resource centres are built by the expansion work; the combat and
+  // resource managers start here.
+  if (mCombatManager != nullptr) mCombatManager->Start();
+}

@@ -1,0 +1,210 @@
+// End to end: the program starts on the sample data, a new game between
+// three computer players is opened through the game state and the turns of
+// the lock-step run its ticks. The scheduler lists the three, each thinks in
+// turn about once a second of game clock: it draws its personality, sets its
+// attack, spending and expansion timers and its resignation time, recomputes
+// its population limit once it has units (placed on an early turn, as a
+// scenario would), and keeps its removal list empty. Played twice, the game
+// gives the same checksum at every tick.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/ne/NEMessage.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/ai/KDArtificialIntelligence.h"
+#include "kadrel/ai/KDComputerPlayer.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/persistent/KDGameState.h"
+#include "kadrel/persistent/KDSaveLoadHooks.h"
+#include "kadrel/physics/KDPhysics.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDSimulationSeam.h"
+#include "kadrel/world/KDWorld.h"
+#include "tests/kadrel/core/KDEntryTestSupport.h"
+#include "tests/kadrel/core/KDGameRunTestSupport.h"
+
+namespace {
+
+constexpr uint32_t kCPTurns = 1200;  ///< one tick each
+constexpr uint8_t kCPRate = 100;     ///< ticks per second: 10 ms of game clock each
+constexpr uint32_t kCPPlaceTurn = 2;
+constexpr int32_t kCPUnitClass = 1905;  ///< a sample walker
+
+/// Places four units of every playing player, as a scenario would.
+class KDCPPlaceUnitsMessage : public NEMessage {
+ public:
+  KDCPPlaceUnitsMessage() : NEMessage(201, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDUnitClass* const theClass = KDGetUnitClass(kCPUnitClass);
+    if (theClass == nullptr) return;
+    for (uint32_t p = 1; p < gWorld.mNumberOfPlayers; ++p) {
+      KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
+      if (thePlayer == nullptr) continue;
+      for (int32_t i = 0; i < 4; ++i) {
+        const UMVector3 thePoint{static_cast<float>(6 + 2 * i), static_cast<float>(4 * p), 0.0f};
+        if (KDUnit* theUnit = theClass->CreateUnitAt(thePlayer, thePoint, 0.0f); theUnit != nullptr) {
+          theUnit->Dereference();  // the owner and the world hold it now
+        }
+      }
+    }
+  }
+};
+
+struct KDComputerSeat {
+  uint32_t mNumber = 0;
+  uint8_t mInitialTimerSet = 0;
+  float mPersonalityA = 0;
+  float mPersonalityB = 0;
+  int32_t mNextCombat = 0;
+  int32_t mNextSpending = 0;
+  int32_t mNextExpansion = 0;
+  int32_t mResignationTime = 0;
+  uint8_t mResignationEnabled = 0;
+  int32_t mNextLimitTime = 0;
+  size_t mUnitsToRemove = 1;
+  int32_t mUnits = 0;
+  bool operator==(const KDComputerSeat&) const = default;
+};
+
+struct KDComputerGameRecord {
+  bool mStarted = false;
+  std::vector<KDComputerSeat> mSeats;  ///< in the scheduler's order
+  uint32_t mInterval = 0;
+  uint32_t mClock = 0;
+  std::vector<uint32_t> mChecksums;
+};
+
+std::mutex sCPLock;
+std::vector<uint32_t> sCPChecksums;  ///< guarded by sCPLock
+std::vector<KDComputerGameRecord> sCPGames;
+
+KDGameOptions ThreeComputerSlots() {
+  KDGameOptions theOptions;
+  theOptions.mGameKind = kkdgkNewScenarioLike;
+  theOptions.mMapSize = 0;
+  theOptions.mDifficultyLevel = 1;
+  for (uint32_t i = 0; i < 3; ++i) {
+    KDPlayerSlotOptions& theSlot = theOptions.mPlayerSlots[i];
+    theSlot.mState = 0;
+    theSlot.mName = UWideString("Computer " + std::to_string(i));
+    theSlot.mValueD = static_cast<int32_t>(i);
+  }
+  return theOptions;
+}
+
+KDComputerGameRecord PlayComputerGame() {
+  KDComputerGameRecord theRecord;
+  gGameState.mSessionSeed = 29;
+  UWideString theError;
+  theRecord.mStarted = gGameState.StartGame(ThreeComputerSlots(), theError);
+  if (!theRecord.mStarted || gPhysicsThread == nullptr) return theRecord;
+  gPhysicsThread->PostAndWait(kKDPhysicsReset);
+  gPhysicsThread->SeedRandom(gWorld.mGameSeed);
+  {
+    std::lock_guard<std::mutex> theGuard(sCPLock);
+    sCPChecksums.clear();
+  }
+  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t inSum) {
+    std::lock_guard<std::mutex> theGuard(sCPLock);
+    sCPChecksums.push_back(inSum);
+  };
+  for (uint32_t t = 0; t < kCPTurns; ++t) {
+    const bool thePlace = t == kCPPlaceTurn;
+    gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(thePlace ? 1 : 0, 1, kCPRate, 1, 0));
+    if (thePlace) gPhysicsThread->QueueServerMessage(new KDCPPlaceUnitsMessage);
+  }
+  KDRunQueuedTurns([] {
+    std::lock_guard<std::mutex> theGuard(sCPLock);
+    return sCPChecksums.size() >= kCPTurns;
+  });
+  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  {
+    std::lock_guard<std::mutex> theGuard(sCPLock);
+    theRecord.mChecksums = sCPChecksums;
+  }
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  theLock->ReadLock();
+  theRecord.mClock = KDGetGameClock();
+  if (gArtificialIntelligence != nullptr) {
+    theRecord.mInterval = gArtificialIntelligence->GetUpdateInterval();
+    for (const KDComputerPlayer* p : gArtificialIntelligence->GetComputerPlayers()) {
+      KDComputerSeat s;
+      s.mNumber = p->GetNumber();
+      s.mInitialTimerSet = p->mInitialTimerSet;
+      s.mPersonalityA = p->mPersonalityFactorA;
+      s.mPersonalityB = p->mPersonalityFactorB;
+      s.mNextCombat = p->mNextTimeForCombat;
+      s.mNextSpending = p->mNextTimeForAdjustingSpendingDecisions;
+      s.mNextExpansion = p->mNextTimeForExpansion;
+      s.mResignationTime = p->mResignationCheckTime;
+      s.mResignationEnabled = p->mResignationCheckEnabled;
+      s.mNextLimitTime = p->mNextTimeForPopLimitAdjustment;
+      s.mUnitsToRemove = p->GetUnitsToRemove().size();
+      s.mUnits = p->GetUnitCount();
+      theRecord.mSeats.push_back(s);
+    }
+  }
+  theLock->ReadUnlock();
+  return theRecord;
+}
+
+void PlayComputerGamesTwice() {
+  sCPGames.push_back(PlayComputerGame());
+  sCPGames.push_back(PlayComputerGame());
+}
+
+class KDComputerPlayerGameTest : public KDEntryGameTest {
+ protected:
+  KDComputerPlayerGameTest() : KDEntryGameTest("kdcpgame") {}
+  void SetUp() override {
+    KDEntryGameTest::SetUp();
+    sCPGames.clear();
+  }
+};
+
+TEST_F(KDComputerPlayerGameTest, ThreeComputerPlayersThinkInTurnAndPlayTheSameTwice) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface(PlayComputerGamesTwice));
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  EXPECT_EQ(KDMain(theOptions), 0);
+
+  ASSERT_EQ(sCPGames.size(), 2u);
+  for (const KDComputerGameRecord& r : sCPGames) {
+    ASSERT_TRUE(r.mStarted);
+    ASSERT_EQ(r.mSeats.size(), 3u);
+    EXPECT_EQ(r.mInterval, 333u);
+    ASSERT_GE(r.mClock, 10000u) << "every computer player thought ten times";
+    for (size_t i = 0; i < r.mSeats.size(); ++i) {
+      const KDComputerSeat& s = r.mSeats[i];
+      if (i > 0) EXPECT_GT(s.mNumber, r.mSeats[i - 1].mNumber) << "player-table order";
+      EXPECT_EQ(s.mInitialTimerSet, 1);
+      EXPECT_GE(s.mPersonalityA, 0.4f);
+      EXPECT_LT(s.mPersonalityA, 1.1f);
+      EXPECT_GE(s.mPersonalityB, 0.85f);
+      EXPECT_LT(s.mPersonalityB, 1.1f);
+      EXPECT_GT(static_cast<uint32_t>(s.mNextCombat), r.mClock) << "the first attack lies ahead";
+      EXPECT_GT(static_cast<uint32_t>(s.mNextSpending), r.mClock - 1000u);
+      EXPECT_GT(static_cast<uint32_t>(s.mNextExpansion), r.mClock - 1000u);
+      EXPECT_TRUE(s.mResignationEnabled == 1 ? s.mResignationTime == -1 : s.mResignationTime == s.mNextCombat);
+      EXPECT_EQ(s.mUnits, 4);
+      // With units the full think runs: the population limit is recomputed
+      // every minute from the first full think on.
+      EXPECT_GT(s.mNextLimitTime, 60000);
+      EXPECT_EQ(s.mUnitsToRemove, 0u);
+    }
+    // Each drew its own personality.
+    EXPECT_NE(r.mSeats[0].mPersonalityA, r.mSeats[1].mPersonalityA);
+    ASSERT_EQ(r.mChecksums.size(), kCPTurns);
+  }
+  EXPECT_EQ(sCPGames[0].mSeats, sCPGames[1].mSeats);
+  for (uint32_t t = 0; t < kCPTurns; ++t) {
+    ASSERT_EQ(sCPGames[0].mChecksums[t], sCPGames[1].mChecksums[t]) << "tick " << t;
+  }
+}
+
+}  // namespace
