@@ -12,6 +12,7 @@
 #include "kadrel/core/KDStartupManager.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/physics/KDPhysics.h"
+#include "kadrel/player/KDPlayer.h"
 #include "kadrel/random_map/KDRandomMap.h"
 #include "kadrel/world/KDWorld.h"
 
@@ -102,7 +103,11 @@ int32_t PlayHeadless(const UWideString&) {
     sExitStatus = 1;
     return 0;
   }
-  std::printf("checksum %08x after %u ticks\n", sLastChecksum, sRequest.mTicks);
+  int32_t theUnits = 0;
+  for (uint32_t i = 0; i < gWorld.mNumberOfPlayers; ++i) {
+    if (const KDPlayer* thePlayer = gWorld.GetKDPlayer(i)) theUnits += thePlayer->GetUnitCount();
+  }
+  std::printf("checksum %08x after %u ticks, %d units\n", sLastChecksum, sRequest.mTicks, theUnits);
   std::fflush(stdout);
   sExitStatus = 0;
   return 0;
