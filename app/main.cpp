@@ -1,10 +1,13 @@
 // The game's executable: runs the entry sequence from the folder it lies in,
 // where its string tables and data folder are.
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "kadrel/core/KDKadrel.h"
+#include "kadrel/persistent/KDHeadlessGame.h"
 #include "kadrel/persistent/KDSaveLoadHooks.h"
 #include "kadrel/preloading/KDDataPreLoading.h"
 #include "kadrel/ui/KDUserInterface.h"
@@ -34,5 +37,14 @@ int main(int argc, char** argv) {
   theOptions.mUserInterface = KDGetUserInterfaceHooks();
   theOptions.mSaveLoad = KDGetSaveLoadHooks();
   theOptions.mPreLoading = KDGetDataPreLoadingHooks();
+  // The headless test run takes its values from the arguments as the shell
+  // split them; the joined line above has lost their quotes.
+  KDHeadlessRequest theRequest;
+  if (KDParseHeadlessWords(std::vector<std::string>(argv + 1, argv + argc), theRequest)) {
+    setenv("ORVANE_HEADLESS", "1", 1);
+    theOptions.mUserInterface = KDHeadlessInterface(theRequest);
+    KDMain(theOptions);
+    return KDHeadlessExitStatus();
+  }
   return KDMain(theOptions);
 }

@@ -368,7 +368,8 @@ void KDQueueDatabaseNodes() {
 }
 
 void KDCreateGameServices() {
-  KDRandomMap::LoadTypes(UWideString(gStartupDirectory));
+  KDRandomMap::sDBStrings = gDBResource;
+  KDRandomMap::LoadTypes(UWideString(gStartupDirectory), gStartupDirectory);
   for (uint32_t theID : {30u, 39u, 15u}) {
     gStartupManager.ExecuteNode(theID);
     ForceFloatingPoint();

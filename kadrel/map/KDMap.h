@@ -72,6 +72,7 @@ class KDMap : public RTSMap, public FSPersistent {
   uint32_t GetMapFlags() const { return mMapFlags; }
   void SetMapFlags(uint32_t inFlags) { mMapFlags = inFlags; }
   uint32_t GetSecondValue() const { return mSecondValue; }
+  void SetSecondValue(uint32_t inValue) { mSecondValue = inValue; }
   float GetNightBlend() const { return mNightBlend; }
   void SetNightBlend(float inBlend) { mNightBlend = inBlend; }
   void SetRefreshTiles(bool inRefresh) { mRefreshTiles = inRefresh; }

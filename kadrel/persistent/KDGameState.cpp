@@ -74,6 +74,7 @@ void KDGameState::Initialize() {
 }
 
 void KDGameState::Reset() {
+  mRandomMapPlacement.reset();
   DeleteHeld(mMap);
   DeleteHeld(mScenarioManager);
   DeleteHeld(mEffectManager);

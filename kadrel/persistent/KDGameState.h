@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/u/UWideString.h"
 #include "kadrel/core/KDGameOptions.h"
+#include "kadrel/random_map/KDRandomMap.h"
 #include "kadrel/persistent/KDPWorldHelper.h"
 #include "kadrel/world/KDGameStateContents.h"
 
@@ -95,6 +97,9 @@ class KDGameState : public KDGameStateContents {
   /// and the map record once they read it.
   UWideString mMapTypeName;
   int32_t mMapTypeValue = 0;
+  /// The random map made for a new game, kept until the game is moved into
+  /// the world, where it creates the starting units and neutral objects.
+  std::unique_ptr<KDRandomMap> mRandomMapPlacement;
 
  private:
   /// Clears the pointers to the held managers without deleting them.
@@ -102,7 +107,10 @@ class KDGameState : public KDGameStateContents {
   template <typename T, typename U>
   void ReplaceHeld(T*& ioHeld, U* inObject);
   bool OpenFile(const KDGameOptions& inOptions, UWideString& outErrorMessage);
-  void SetUpNewGame(const KDGameOptions& inOptions);
+  /// False, with the message, when no playable random map could be made.
+  bool SetUpNewGame(const KDGameOptions& inOptions, UWideString& outErrorMessage);
+  /// Step 14 of a random-map game: the map built from the game's seed.
+  bool GenerateRandomMap(const KDGameOptions& inOptions, UWideString& outErrorMessage);
   /// Scenario seats: each person of the set-up takes the next free seat.
   void FillHumanSeats(const KDGameOptions& inOptions);
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
 #include "engine/u/URandom.h"
 #include "kadrel/ai/KDComputerPlayer.h"
@@ -24,6 +25,9 @@ inline constexpr int32_t kkdWatcherCivilization = 4;
 inline constexpr int32_t kkdPlainsStringID = 27001;
 inline constexpr int32_t kkdLastCivilizationID = 11;
 inline constexpr uint32_t kkdColorPositions = 17;
+/// Land citizens a random map gives each player at its start; the game's
+/// table entry for it joins with the civilization set-up.
+inline constexpr int32_t kkdStartingCitizens = 5;
 
 /// Slot states of KDPlayerSlotOptions::mState taken by a new game.
 inline constexpr int32_t kkdComputer = 0;
@@ -134,7 +138,27 @@ void KDGameState::DrawMapType(const KDGameOptions& inOptions, URandom& ioRandom)
   }
 }
 
-void KDGameState::SetUpNewGame(const KDGameOptions& inOptions) {
+bool KDGameState::GenerateRandomMap(const KDGameOptions& inOptions, UWideString& outErrorMessage) {
+  std::vector<KDPlayer*> thePlayers;
+  int32_t theCamera = 0;
+  for (KDPlayer* thePlayer : mPlayers) {
+    if (thePlayer->mHasLeft != 0) continue;
+    if (static_cast<int32_t>(thePlayer->GetNumber()) == mLocalPlayerIndex) theCamera = static_cast<int32_t>(thePlayers.size());
+    thePlayers.push_back(thePlayer);
+  }
+  GE3DPoint theCameraPoint = mCameraPosition;
+  const int32_t theResult = KDRandomMap::Generate(inOptions, thePlayers, theCamera, mMapTypeName, mGameSeed, *mMap,
+                                                  theCameraPoint, mRandomMapPlacement);
+  if (theResult != 0) {
+    outErrorMessage = UWideString("No playable map of the type \"") + mMapTypeName +
+                      UWideString("\" could be made (" + std::to_string(theResult) + ").");
+    return false;
+  }
+  mCameraPosition = theCameraPoint;
+  return true;
+}
+
+bool KDGameState::SetUpNewGame(const KDGameOptions& inOptions, UWideString& outErrorMessage) {
   KDGameOptions theOptions(inOptions);
   if (gWorld.mGameOptions != nullptr) gWorld.mGameOptions->mGameVariant = inOptions.mGameVariant;
   URandomIntegers theRandom(kuRandomMultiplier, kuRandomModulus, kuRandomIncrement,
@@ -200,6 +224,7 @@ void KDGameState::SetUpNewGame(const KDGameOptions& inOptions) {
       thePlayer->SetStartResource(r, theAmount);
       thePlayer->SetResourceAmount(r, theAmount);
     }
+    thePlayer->mStartingCitizenAllowance = kkdStartingCitizens;
     mPlayers.push_back(thePlayer);
     theSlotPlayers[j] = thePlayer;
     mScenarioPlayerCount = static_cast<int32_t>(theNumber + 1);
@@ -238,8 +263,7 @@ void KDGameState::SetUpNewGame(const KDGameOptions& inOptions) {
   if (theOptions.mGameKind == kkdgkRandomMap) {
     DrawMapType(theOptions, theRandom);
     mGameSeed = mSessionSeed;
-    // The random-map generator builds the map and gives the camera point
-    // once it lands; until then the flat map of the chosen size stands.
+    if (!GenerateRandomMap(theOptions, outErrorMessage)) return false;
   } else {
     mMapTypeName = theOptions.mMapType;
     mMapTypeValue = theOptions.mRandomMapTypeIndex;
@@ -249,4 +273,5 @@ void KDGameState::SetUpNewGame(const KDGameOptions& inOptions) {
   mGameOptions.SetStartingEpoch(theEpoch, true);
   mExploredMap = theOptions.mRevealMap != 0;
   mTickSkip = theOptions.mFlagD != 0;
+  return true;
 }

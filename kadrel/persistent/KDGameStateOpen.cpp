@@ -99,8 +99,7 @@ bool KDGameState::Open(const KDGameOptions& inOptions, UWideString& outErrorMess
   // forgotten; after a game start everything is already detached.
   Reset();
   if (inOptions.mGameKind == kkdgkRandomMap || inOptions.mGameKind == kkdgkNewScenarioLike) {
-    SetUpNewGame(inOptions);
-    return true;
+    return SetUpNewGame(inOptions, outErrorMessage);
   }
   return OpenFile(inOptions, outErrorMessage);
 }
@@ -122,6 +121,9 @@ void KDGameState::MoveIntoWorld() {
     if (theLock != nullptr) theLock->WriteLock();
     gWorld.Clear();
     gWorld.InitializeGame(*this, true);
+    // A random map's units are made once the map and players are the world's.
+    if (mRandomMapPlacement != nullptr) mRandomMapPlacement->PlaceUnits();
+    mRandomMapPlacement.reset();
     if (theLock != nullptr) theLock->WriteUnlock();
   }
   Detach();

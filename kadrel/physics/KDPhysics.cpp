@@ -2,7 +2,9 @@
 // record.
 #include "kadrel/physics/KDPhysics.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "engine/es/ESVerify.h"
 #include "engine/fs/FSBasicFile.h"
@@ -255,4 +257,16 @@ ESResult KDPhysics::Restore(FSBasicFile& inFile, uint32_t inMajor, uint32_t inMi
   R(mDayLength);
   PublishClock();
   return r;
+}
+
+void KDWaitForTurnEnd(uint32_t inLimitMs) {
+  const auto theDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(inLimitMs);
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  while (gPhysicsThread != nullptr && std::chrono::steady_clock::now() < theDeadline) {
+    theLock->ReadLock();
+    const bool theEnded = gPhysicsThread->GetTicksLeftInTurn() == 0;
+    theLock->ReadUnlock();
+    if (theEnded) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }

@@ -208,6 +208,10 @@ class KDPhysics : public RTSPhysics {
 
 /// The simulation; made at start-up after the graphics object.
 extern KDPhysics* gPhysicsThread;
+/// Waits (polling, without the world lock held between looks) until the
+/// simulation has no tick left of its current turn, or until inLimitMs of
+/// wall-clock time have passed. For runs that drive turns from outside.
+void KDWaitForTurnEnd(uint32_t inLimitMs);
 /// Game messages to all players executed since the reset.
 extern uint32_t gUserInputMessageCount;
 /// The last checksum formed.

@@ -549,6 +549,10 @@ class KDPlayer : public RTSPlayer {
   std::vector<int32_t> mTraits;  ///< trait codes; 4 is the population-bonus trait
   uint32_t mResignTime = 0;      ///< game ms; 0 while the player never resigned
   uint8_t mHasLeft = 0;
+  /// How many land citizens a random map creates at the player's start
+  /// position; set when a new game sets the player up. Not saved: only the
+  /// map's making reads it.
+  int32_t mStartingCitizenAllowance = 0;
   // Presentation: media a power holds for the player, one use each
   std::vector<KDMedia*> mMedia;
   // Derived: rebuilt from the units' decay states after loading.

@@ -342,27 +342,36 @@ int CompileForms(const fs::path& inData, const fs::path& inGame) {
   return theFailures;
 }
 
+/// Copies the files of data/<folder> with the extension into the game's data
+/// folder; the number of files that could not be copied.
+int CopyTextFolder(const fs::path& inData, const fs::path& inGame, const char* inFolder, const char* inExtension) {
+  int theFailures = 0;
+  const fs::path theSource = inData / inFolder;
+  if (!fs::is_directory(theSource)) return 0;
+  fs::create_directories(inGame / "data" / inFolder);
+  for (const auto& theEntry : fs::directory_iterator(theSource)) {
+    if (theEntry.path().extension() != inExtension) continue;
+    std::error_code theError;
+    fs::copy_file(theEntry.path(), inGame / "data" / inFolder / theEntry.path().filename(),
+                  fs::copy_options::overwrite_existing, theError);
+    if (theError) {
+      std::cerr << theEntry.path().string() << ": cannot copy: " << theError.message() << "\n";
+      ++theFailures;
+    }
+  }
+  return theFailures;
+}
+
 int Build(const fs::path& inData, const fs::path& inGame) {
   int theFailures = 0;
   fs::create_directories(inGame / "data" / "db");
   for (const auto& theEntry : fs::directory_iterator(inData / "db")) {
     if (theEntry.path().extension() == ".txt") theFailures += CompileTable(theEntry.path(), inGame);
   }
-  // Behaviour scripts are plain text the game parses itself: copied as they are.
-  const fs::path theScripts = inData / "Unit AI Scripts";
-  if (fs::is_directory(theScripts)) {
-    fs::create_directories(inGame / "data" / "Unit AI Scripts");
-    for (const auto& theEntry : fs::directory_iterator(theScripts)) {
-      if (theEntry.path().extension() != ".tai") continue;
-      std::error_code theError;
-      fs::copy_file(theEntry.path(), inGame / "data" / "Unit AI Scripts" / theEntry.path().filename(),
-                    fs::copy_options::overwrite_existing, theError);
-      if (theError) {
-        std::cerr << theEntry.path().string() << ": cannot copy: " << theError.message() << "\n";
-        ++theFailures;
-      }
-    }
-  }
+  // Behaviour scripts and random-map scripts are plain text the game (or
+  // its generator module) parses itself: copied as they are.
+  theFailures += CopyTextFolder(inData, inGame, "Unit AI Scripts", ".tai");
+  theFailures += CopyTextFolder(inData, inGame, "Random Map Scripts", ".rmv");
   theFailures += CompileDefinitions(inData, inGame);
   theFailures += CompileForms(inData, inGame);
   const fs::path thePalette = inData / "textures" / "ColorPalette.txt";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -28,19 +29,13 @@
 /// then the clock stops.
 inline void KDRunQueuedTurns(const std::function<bool()>& inDone) {
   gPhysicsThread->Post(kRTSPhysicsStart);
-  TSReadWriteLock* const theLock = gWorld.GetLock();
   const auto theDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
   while (!inDone() && std::chrono::steady_clock::now() < theDeadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   // The last turn's tick runs after its checksum: wait for the turn to end.
-  while (std::chrono::steady_clock::now() < theDeadline) {
-    theLock->ReadLock();
-    const bool theEnded = gPhysicsThread->GetTicksLeftInTurn() == 0;
-    theLock->ReadUnlock();
-    if (theEnded) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  const auto theLeft = std::chrono::duration_cast<std::chrono::milliseconds>(theDeadline - std::chrono::steady_clock::now());
+  KDWaitForTurnEnd(static_cast<uint32_t>(std::max<int64_t>(theLeft.count(), 0)));
   gPhysicsThread->PostAndWait(kRTSPhysicsStop);
 }
 

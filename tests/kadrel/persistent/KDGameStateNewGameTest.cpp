@@ -2,7 +2,11 @@
 // watchers, civilization draws and the map-type draws.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine/es/ESChecksum.h"
@@ -11,12 +15,20 @@
 #include "kadrel/map/KDMap.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/random_map/KDRandomMap.h"
 #include "tests/kadrel/core/KDGameOptionsFixtures.h"
 
 namespace {
 
 class KDGameStateNewGameTest : public ::testing::Test {
  protected:
+  // A random-map game is made by the generator module installed in the
+  // game tree, from the scripts there.
+  void SetUp() override {
+    const std::string theGame = std::string(ORVANE_BINARY_DIR) + "/game/";
+    KDRandomMap::LoadTypes(UWideString(theGame), theGame);
+  }
+  void TearDown() override { KDRandomMap::ClearTypes(); }
   /// Two persons and two computer players without civilizations.
   static KDGameOptions MixedOptions() {
     KDGameOptions theOptions;
@@ -81,7 +93,7 @@ TEST_F(KDGameStateNewGameTest, OneSeedSetsUpTheSameGameTwice) {
   EXPECT_TRUE(theDiffers);
 }
 
-TEST_F(KDGameStateNewGameTest, PlayersFollowTheSlotsWithALocalPlayerAndAFlatMap) {
+TEST_F(KDGameStateNewGameTest, PlayersFollowTheSlotsWithALocalPlayerAndAGeneratedMap) {
   KDGameOptions theOptions = MixedOptions();
   theOptions.mMapSize = 0;
   KDGameState theState;
@@ -110,7 +122,10 @@ TEST_F(KDGameStateNewGameTest, PlayersFollowTheSlotsWithALocalPlayerAndAFlatMap)
   theOptions.GetMapDimensions(theWidth, theHeight);
   ASSERT_NE(theState.mMap, nullptr);
   EXPECT_EQ(theState.mMap->GetWidth(), theWidth);
-  EXPECT_FLOAT_EQ(theState.mCameraPosition.x, static_cast<float>(theWidth));
+  // The camera looks at the local player's start, inside the map.
+  EXPECT_GT(theState.mCameraPosition.x, 0.0f);
+  EXPECT_LT(theState.mCameraPosition.x, static_cast<float>(theWidth));
+  EXPECT_NE(theState.mCameraPosition.x, static_cast<float>(theWidth) * 0.5f);
   EXPECT_EQ(theState.mGameSeed, 3u);
 }
 
@@ -201,6 +216,37 @@ TEST_F(KDGameStateNewGameTest, MapTypeDrawsStayInsideTheirLists) {
   EXPECT_EQ(theState.mMapTypeName, UWideString("Coastal"));
   EXPECT_EQ(theState.mMapTypeValue, 0);
   EXPECT_EQ(theRandom.GetSeed(), 1u) << "a named type draws nothing";
+}
+
+TEST_F(KDGameStateNewGameTest, AGameWhoseMapCannotBeMadeDoesNotOpen) {
+  // A script for a module without the stage entry points, and one that our
+  // module refuses (a style it does not know): neither gives a map.
+  const std::filesystem::path theRoot =
+      std::filesystem::temp_directory_path() / ("kdrandommapfail-" + std::to_string(::getpid()));
+  const std::filesystem::path theScripts = theRoot / "data" / "Random Map Scripts";
+  std::filesystem::create_directories(theScripts);
+  std::ofstream(theScripts / "Incomplete.rmv") << "UseMapGenerator \"TestGenerator\"\n";
+  std::ofstream(theScripts / "Refused.rmv") << "UseMapGenerator \"Standard Generator\"\nStyle nowhere\n";
+  const struct {
+    const char* mType;
+    const char* mPlugIns;
+  } kCases[] = {{"Incomplete", ORVANE_TEST_MODULE_DIR}, {"Refused", ""}};
+  for (const auto& theCase : kCases) {
+    SCOPED_TRACE(theCase.mType);
+    const std::string thePlugIns =
+        theCase.mPlugIns[0] != '\0' ? std::string(theCase.mPlugIns) : std::string(ORVANE_BINARY_DIR) + "/game/";
+    KDRandomMap::LoadTypes(UWideString(thePlugIns), theRoot.string() + "/");
+    KDGameOptions theOptions = MixedOptions();
+    theOptions.mMapType = UWideString(theCase.mType);
+    KDGameState theState;
+    theState.mSessionSeed = 7;
+    UWideString theError;
+    EXPECT_FALSE(theState.Open(theOptions, theError));
+    EXPECT_NE(theError.ToUTF8().find(theCase.mType), std::string::npos) << theError.ToUTF8();
+    EXPECT_EQ(theState.mRandomMapPlacement, nullptr);
+    for (KDPlayer* thePlayer : theState.mPlayers) EXPECT_EQ(thePlayer->GetUnitCount(), 0);
+  }
+  std::filesystem::remove_all(theRoot);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ class KDRandomMapTest : public ::testing::Test {
 
 TEST_F(KDRandomMapTest, WithoutScriptsTheListHoldsTheTwoBuiltInEntries) {
   AddScriptType("Stale", "Stale");
-  EXPECT_EQ(KDRandomMap::LoadTypes("plugins"), 0);
+  EXPECT_EQ(KDRandomMap::LoadTypes("plugins", ""), 0);
   ASSERT_EQ(KDRandomMap::GetNumberOfTypes(), 2u);
   EXPECT_EQ(KDRandomMap::GetTypeName(0), UWideString("Random"));
   EXPECT_EQ(KDRandomMap::GetTypeName(1), UWideString("Tourney"));
@@ -37,7 +37,7 @@ TEST_F(KDRandomMapTest, WithoutScriptsTheListHoldsTheTwoBuiltInEntries) {
 
 TEST_F(KDRandomMapTest, BuiltInTextsComeFromTheStringTableWhenOneIsInstalled) {
   KDRandomMap::SetStringLookup([](int32_t inID) { return UWideString(inID); });
-  KDRandomMap::LoadTypes("");
+  KDRandomMap::LoadTypes("", "");
   EXPECT_EQ(KDRandomMap::GetTypeDisplayName(0), UWideString("27007"));
   EXPECT_EQ(KDRandomMap::GetTypeHelpText(0), UWideString("26914"));
   EXPECT_EQ(KDRandomMap::GetTypeDisplayName(1), UWideString("27019"));
@@ -66,7 +66,7 @@ TEST_F(KDRandomMapTest, FindTypeComparesNamesExactly) {
 }
 
 TEST_F(KDRandomMapTest, AnIndexPastTheListIsReportedAndGivesNothing) {
-  KDRandomMap::LoadTypes("");
+  KDRandomMap::LoadTypes("", "");
   const uint32_t theFailures = ESGetVerifyFailureCount();
   EXPECT_TRUE(KDRandomMap::GetTypeName(2).IsEmpty());
   EXPECT_EQ(KDRandomMap::GetTypeStringID(7), 0);

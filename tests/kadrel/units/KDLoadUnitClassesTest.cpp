@@ -80,8 +80,10 @@ INSTANTIATE_TEST_SUITE_P(Sample, KDLoadUnitClassesGolden, ::testing::ValuesIn(kG
 using KDLoadUnitClassesSample = KDSampleUnitClasses;
 
 TEST_F(KDLoadUnitClassesSample, UsableRecordsMakeClassesAndOthersNone) {
-  // 40 usable earlier records plus one per kind; the retired one, kind 32 and id 2049 make none.
-  EXPECT_EQ(gUnitClassIdsByName.size(), 40u + 32u);
+  // 40 usable earlier records plus one per kind, and the random map's 7
+  // neutral objects and 10 citizens; the retired one, kind 32 and id 2049
+  // make none.
+  EXPECT_EQ(gUnitClassIdsByName.size(), 40u + 32u + 17u);
   EXPECT_EQ(KDGetUnitClass(1932), nullptr);
   EXPECT_EQ(KDGetUnitClass(2049), nullptr);
   EXPECT_EQ(KDGetUnitClass(-1), nullptr);
@@ -194,7 +196,7 @@ TEST_F(KDLoadUnitClassesSample, LandClassesTiltWithTheGroundAsTheyMove) {
     EXPECT_EQ(theClass->GetSwimDepth() < 0.0f, theClass->mKind == kHovercraft) << theID;
     EXPECT_GT(theClass->GetSwimDepth(), -0.5f) << theID << ": a swimmer keeps near the surface";
   }
-  EXPECT_EQ(theLandClasses, 12);
+  EXPECT_EQ(theLandClasses, 12 + 10) << "with the random map's citizens";
 }
 
 // Record values that the constructor converts or bounds.
