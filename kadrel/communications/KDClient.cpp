@@ -232,7 +232,7 @@ void KDClient::ReportHostLost() {
 }
 
 void KDClient::BeginGame() {
-  if (!mRecordFile.empty()) mRecordPlayback.RecordMode(mRecordFile, true);
+  if (!mRecordFile.empty() && AppendRecordedPlayerIDs()) mRecordPlayback.RecordMode(mRecordFile, true);
   PostToInterface({kkdipBegin});
   DropUnconnectedPlayers();
 }

@@ -45,8 +45,6 @@ class KDClient : public NESynchronousClient, public KDCommunications {
   void HandleImmediateInput(NEMessage& inMessage) override;
   void ResetSelectionState() { mSelection.ResetSelectionState(); }
 
-  /// The folder under the start-up directory where transfers land.
-  std::string mStartupDirectory = ".";
   bool mEnded = false;
   bool mShownBoot = false;
   bool mGameStarted = false;
@@ -54,7 +52,6 @@ class KDClient : public NESynchronousClient, public KDCommunications {
   bool mMigrationNoticePending = true;
   bool mPendingEnd = false;
   std::atomic<bool> mHostLost{false};  ///< the lost-host event
-  std::string mRecordFile;
 
  private:
   void HandleResponse(const NEMClientConnectionRequestResponse& inResponse);

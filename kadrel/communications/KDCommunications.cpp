@@ -1,7 +1,11 @@
 // Stamping sent messages and the two lock-step execution routines.
 #include "kadrel/communications/KDCommunications.h"
 
+#include <fstream>
+
 #include "engine/ne/NEEngineMessages.h"
+#include "engine/ne/NEWire.h"
+#include "kadrel/communications/KDBinaryChecksumManager.h"
 #include "kadrel/communications/KDMSetupMessages.h"
 #include "kadrel/communications/KDMessage.h"
 #include "kadrel/communications/KDMessageFactory.h"
@@ -55,6 +59,29 @@ void KDCommunications::QueueTurnBundle(NEMPlayerInput& inBundle, uint8_t inOwnID
     theInput->Reference();
     gPhysicsThread->QueueServerMessage(theInput);
   }
+}
+
+bool KDCommunications::PrepareRecordFile(const std::string& inPath) {
+  const std::string theVersion = gVersionString.ToUTF8();
+  std::vector<uint8_t> theHeader;
+  NEWireWriter theWriter(theHeader);
+  theWriter.U32(static_cast<uint32_t>(theVersion.size() + 8));
+  theWriter.U32(static_cast<uint32_t>(theVersion.size()));
+  theWriter.Bytes(reinterpret_cast<const uint8_t*>(theVersion.data()), theVersion.size());
+  std::ofstream theFile(inPath, std::ios::binary | std::ios::trunc);
+  theFile.write(reinterpret_cast<const char*>(theHeader.data()), static_cast<std::streamsize>(theHeader.size()));
+  if (!theFile) return false;
+  mRecordFile = inPath;
+  return true;
+}
+
+bool KDCommunications::AppendRecordedPlayerIDs() const {
+  std::ofstream theFile(mRecordFile, std::ios::binary | std::ios::app);
+  for (uint32_t p = 1; p <= 16; ++p) {
+    const KDPlayer* const thePlayer = p < gWorld.mNumberOfPlayers ? gWorld.GetKDPlayer(p) : nullptr;
+    theFile.put(static_cast<char>(thePlayer != nullptr ? thePlayer->mCommID : RTSPlayer::kNoCommID));
+  }
+  return static_cast<bool>(theFile);
 }
 
 void KDCommunications::DropUnconnectedPlayers() {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "engine/es/ESResult.h"
@@ -112,6 +113,16 @@ class KDCommunications {
   /// inOwnID go to the simulation behind one turn marker under its queue
   /// lock, or, in a bundle of 255 ticks, run at once in order.
   void QueueTurnBundle(NEMPlayerInput& inBundle, uint8_t inOwnID);
+  /// Makes inPath this machine's record file: the header (the total size,
+  /// the version text's size and the text) now, the players' ids and the
+  /// bundles once the game starts. False when it cannot be written.
+  bool PrepareRecordFile(const std::string& inPath);
+  /// Appends one id byte per world player slot 1 to 16 to the record file.
+  bool AppendRecordedPlayerIDs() const;
+  /// The start-up folder (files and recordings go below its "data").
+  std::string mStartupDirectory = ".";
+  /// The file this game is recorded into; empty: none.
+  std::string mRecordFile;
   /// Drops every human player whose machine never connected (id still
   /// 255) when the game starts.
   void DropUnconnectedPlayers();

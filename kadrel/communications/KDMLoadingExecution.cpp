@@ -2,6 +2,10 @@
 // steps, load progress and the saves and loads every machine takes together.
 #include "kadrel/communications/KDMLoadingMessages.h"
 
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/communications/KDServer.h"
 #include "kadrel/core/KDGameOptions.h"
@@ -28,6 +32,24 @@ void KDMStartLoading::Execute() {
   if (KDGameOptions* const theOptions = KDSetupOptions(); theOptions != nullptr) {
     TSWriteLockGuard theGuard(*theOptions->GetLock());
     theOptions->mLockSpeed = mPlayerCount > 1 ? 1 : 0;
+  }
+  bool theRecords = false;
+  if (const KDGameOptions* const theOptions = KDSetupOptions(); theOptions != nullptr) {
+    TSReadLockGuard theGuard(*theOptions->GetLock());
+    theRecords = theOptions->mRecordGame != 0 && theOptions->mGameKind != 2;
+  }
+  if (theRecords) {
+    const std::time_t theNow = std::time(nullptr);
+    std::tm theLocal{};
+    localtime_r(&theNow, &theLocal);
+    char theName[96];
+    std::snprintf(theName, sizeof theName, "%s %4d.%02d.%02d - %02dh.%02dm.%02ds%s", "Recorded Game",
+                  theLocal.tm_year + 1900, theLocal.tm_mon + 1, theLocal.tm_mday, theLocal.tm_hour, theLocal.tm_min,
+                  theLocal.tm_sec, ".kdr");
+    const std::filesystem::path theFolder = std::filesystem::path(gCommunications->mStartupDirectory) / "data" / "Saved Games";
+    std::error_code theError;
+    std::filesystem::create_directories(theFolder, theError);
+    gCommunications->PrepareRecordFile((theFolder / theName).string());
   }
   KDPostToInterface({kkdipLoad, mPlayerCount, static_cast<int32_t>(gCommunications->mSeed)});
 }

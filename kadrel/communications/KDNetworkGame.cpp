@@ -42,9 +42,10 @@ NEMClientConnectionRequest MakeRequest(const UWideString& inName) {
 }  // namespace
 
 KDServer* KDHostNetworkGame(const UWideString& inName, const std::string& inPassword, uint16_t inPort,
-                            bool inMultiplayer, const std::string& inAddress) {
+                            const std::string& inStartupDirectory, bool inMultiplayer, const std::string& inAddress) {
   auto* theServer = new KDServer(inName, inMultiplayer);
   theServer->mPassword = inPassword;
+  theServer->mStartupDirectory = inStartupDirectory;
   if (theServer->Listen(inPort, inAddress) != keseOK) {
     delete theServer;
     return nullptr;
@@ -56,6 +57,22 @@ KDServer* KDHostNetworkGame(const UWideString& inName, const std::string& inPass
     theRequest.mRequestingSlot = kNEAddressServer;
     theServer->FilterIncomingMessage(theRequest);
   });
+  return theServer;
+}
+
+KDServer* KDPlayBackRecordedGame(const std::string& inPath, const UWideString& inName,
+                                 const std::string& inStartupDirectory) {
+  auto* theServer = new KDServer(inName, false);
+  theServer->mStartupDirectory = inStartupDirectory;
+  // Nobody joins a playback: the host listens on loopback only for its
+  // turn clock.
+  if (!theServer->PreparePlayback(inPath) || theServer->Listen(0, "127.0.0.1") != keseOK) {
+    delete theServer;
+    return nullptr;
+  }
+  theServer->AllowNewPlayers(false);
+  Install(theServer, inName);
+  theServer->mPlayingBack = true;
   return theServer;
 }
 

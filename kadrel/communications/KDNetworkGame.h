@@ -17,7 +17,13 @@ class KDServer;
 /// and seats the host's own machine (254) as inName. Null when the port
 /// cannot be opened.
 KDServer* KDHostNetworkGame(const UWideString& inName, const std::string& inPassword, uint16_t inPort,
-                            bool inMultiplayer = true, const std::string& inAddress = "127.0.0.1");
+                            const std::string& inStartupDirectory, bool inMultiplayer = true,
+                            const std::string& inAddress = "127.0.0.1");
+/// Plays the recording at inPath back as its host inName (the game is
+/// opened as recorded, then the start-game message starts the playback).
+/// Null for a damaged recording.
+KDServer* KDPlayBackRecordedGame(const std::string& inPath, const UWideString& inName,
+                                 const std::string& inStartupDirectory);
 /// Joins the game at inHost:inPort as inName; files the host sends land
 /// under inStartupDirectory. Null when no connection could be made.
 KDClient* KDJoinNetworkGame(const std::string& inHost, uint16_t inPort, const UWideString& inName,

@@ -131,7 +131,9 @@ class KDServer : public NESynchronousServer, public KDCommunications {
   uint16_t mSentLagBits = 0;
   bool mLagBitsSent = false;
   EdictTally mEdict;
-  std::string mRecordFile;       ///< empty: none
+  /// Plays the recording at inPath back from the start of the game: reads
+  /// its header, bounded by the file. False for a damaged header.
+  bool PreparePlayback(const std::string& inPath);
   uint32_t mPlaybackPosition = 0;
   std::string mRecordingFile;
   bool mGameStarted = false;

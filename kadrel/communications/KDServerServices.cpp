@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 
 #include "engine/ne/NEEngineMessages.h"
+#include "engine/ne/NEWire.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
@@ -331,12 +333,37 @@ void KDServer::HandleImmediateInput(NEMessage& inMessage) {
   }
 }
 
+bool KDServer::PreparePlayback(const std::string& inPath) {
+  std::ifstream theFile(inPath, std::ios::binary);
+  uint8_t theSizes[8] = {};
+  if (!theFile.read(reinterpret_cast<char*>(theSizes), sizeof theSizes)) return false;
+  uint32_t theTotal = 0;
+  uint32_t theVersionSize = 0;
+  NEWireReader theReader(theSizes, sizeof theSizes);
+  theReader.U32(theTotal);
+  theReader.U32(theVersionSize);
+  theFile.seekg(0, std::ios::end);
+  const auto theFileSize = static_cast<uint64_t>(theFile.tellg());
+  if (theVersionSize > 256 || theTotal != theVersionSize + 8 || theTotal + 16 > theFileSize) return false;
+  mRecordingFile = inPath;
+  mPlaybackPosition = theTotal;
+  return true;
+}
+
 void KDServer::StartRecordingOrPlayback() {
   if (mPlaybackPosition != 0 && mRecordPlayback.GetState() == NERecordPlayback::kPlayingBack) return;
   KDCommunications::mGameRunning = gWorld.mNumberOfPlayers > 2;
-  if (!mRecordFile.empty()) mRecordPlayback.RecordMode(mRecordFile, true);
+  if (!mRecordFile.empty() && AppendRecordedPlayerIDs()) mRecordPlayback.RecordMode(mRecordFile, true);
   if (mPlaybackPosition != 0) {
-    mRecordPlayback.PlaybackMode(mRecordingFile, mPlaybackPosition);
+    // The players' ids follow the header; the bundles follow them.
+    std::ifstream theFile(mRecordingFile, std::ios::binary);
+    theFile.seekg(mPlaybackPosition);
+    for (uint32_t p = 1; p <= 16 && theFile; ++p) {
+      const int theID = theFile.get();
+      KDPlayer* const thePlayer = p < gWorld.mNumberOfPlayers ? gWorld.GetKDPlayer(p) : nullptr;
+      if (theID >= 0 && thePlayer != nullptr) thePlayer->mCommID = static_cast<uint8_t>(theID);
+    }
+    if (theFile) mRecordPlayback.PlaybackMode(mRecordingFile, mPlaybackPosition + 16);
     gKDWatchOnly = 1;
   }
   SetGameState(3);

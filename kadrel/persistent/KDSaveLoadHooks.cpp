@@ -37,10 +37,10 @@ KDSaveLoadHooks KDGetSaveLoadHooks() {
   // Network saves and loads (the out-of-sync report, a host's load) name a
   // file in the saved-games folder.
   gKDGameServices.mSaveGame = [](const UWideString& inName, uint32_t inTime) {
-    return KDSaveGameFile(inName, inTime, true, "Saved Games\\", true);
+    return KDSaveGameFile(inName, inTime, true, "data\\Saved Games\\", true);
   };
   gKDGameServices.mLoadGame = [](const UWideString& inName) {
-    return KDRequestLoadGame(inName, true, true, "Saved Games\\", false);
+    return KDRequestLoadGame(inName, true, true, "data\\Saved Games\\", false);
   };
   KDSaveLoadHooks theHooks;
   theHooks.mSetUp = &KDSaveLoadSetUp;

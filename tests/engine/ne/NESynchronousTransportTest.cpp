@@ -321,11 +321,11 @@ TEST_F(NETransferTest, AFileArrivesWholeOrNotAtAll) {
                            {"wrong.kds", 100, 1, 2, false}};
   for (const Case& c : theCases) {
     uint32_t theID = 0;
+    const size_t theBefore = mServer.mSeen.Bundles();
     ASSERT_EQ(mServer.XferFileToClient(Write(c.mName, c.mSize, c.mStored).string(), c.mAnnounced,
                                        theJoiner->GetOwnPlayerID(), theID),
               keseOK);
     // The joiner's status answer reaches the host's stream.
-    const size_t theBefore = mServer.mSeen.Bundles();
     ASSERT_TRUE(WaitFor([&] { return mServer.mSeen.Bundles() > theBefore; })) << c.mName;
     EXPECT_EQ(fs::exists(mRoot / "in" / c.mName), c.mArrives) << c.mName;
     EXPECT_FALSE(fs::exists(mRoot / "in" / (std::string(c.mName) + ".part"))) << c.mName;
