@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -140,7 +141,7 @@ class KDCommunications {
   /// The game's seed the start-loading message gave (never 0).
   uint32_t mSeed = 1;
   /// Loading answers this machine sends: its slot (255 none).
-  uint8_t mAdmittedSlot = 255;
+  std::atomic<uint8_t> mAdmittedSlot{255};
   /// The lag bits (or, before the game, the count) the host last reported.
   uint16_t mLagBits = 0;
 

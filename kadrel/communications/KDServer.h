@@ -100,6 +100,9 @@ class KDServer : public NESynchronousServer, public KDCommunications {
   bool IsValidPlayerIndex(uint32_t inIndex) const;
   void WriteOutOfSynchReport() override;
   void SendLagStatus(const std::vector<uint8_t>& inPlayers, bool inForce) override;
+  /// The lag bits of players by number: bit n - 1 for player n, players 1
+  /// to 8 only.
+  static uint16_t MakeLagBits(const std::vector<uint32_t>& inPlayerNumbers);
   void HandleEngineMessage(NEMessage& inMessage) override;
 
   void HandleConnectionRequest(NEMClientConnectionRequest& inRequest);

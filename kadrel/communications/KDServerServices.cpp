@@ -53,12 +53,12 @@ void KDServer::PlayWarningSound(int32_t inKind) {
 void KDServer::SendLagStatus(const std::vector<uint8_t>& inPlayers, bool inForce) {
   uint16_t theValue = 0;
   if (IsGameRunning()) {
+    std::vector<uint32_t> theNumbers;
     for (uint8_t theID : inPlayers) {
       const KDPlayer* const thePlayer = gWorld.FindPlayerByID(theID);
-      const uint32_t theNumber = thePlayer != nullptr ? thePlayer->mNumber : 0;
-      // Only players 1 to 8 have a bit.
-      if (theNumber >= 1 && theNumber <= 8) theValue = static_cast<uint16_t>(theValue | (1u << (theNumber - 1)));
+      if (thePlayer != nullptr) theNumbers.push_back(thePlayer->mNumber);
     }
+    theValue = MakeLagBits(theNumbers);
     if (mLagBitsSent && theValue == mSentLagBits && !inForce) return;
     mSentLagBits = theValue;
     mLagBitsSent = true;
@@ -72,6 +72,14 @@ void KDServer::SendLagStatus(const std::vector<uint8_t>& inPlayers, bool inForce
   theStatus->mSource = kNEAddressServer;
   SendMessageToAll(*theStatus);
   theStatus->Dereference();
+}
+
+uint16_t KDServer::MakeLagBits(const std::vector<uint32_t>& inPlayerNumbers) {
+  uint16_t theBits = 0;
+  for (uint32_t theNumber : inPlayerNumbers) {
+    if (theNumber >= 1 && theNumber <= 8) theBits = static_cast<uint16_t>(theBits | (1u << (theNumber - 1)));
+  }
+  return theBits;
 }
 
 void KDServer::SendMigrationSlotInfo() {

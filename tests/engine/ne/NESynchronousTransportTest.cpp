@@ -72,6 +72,8 @@ struct Seen {
 
 class TestServer : public NESynchronousServer {
  public:
+  // The network thread ends before the members it writes go.
+  ~TestServer() override { StopThreads(); }
   bool FilterIncomingMessage(NEMessage& inMessage) override {
     if (inMessage.mType == kNEMClientConnectionRequest) {
       auto& theRequest = static_cast<NEMClientConnectionRequest&>(inMessage);
@@ -103,6 +105,7 @@ class TestServer : public NESynchronousServer {
 
 class TestClient : public NESynchronousClient {
  public:
+  ~TestClient() override { StopThreads(); }
   void HandleEngineMessage(NEMessage& inMessage) override {
     if (inMessage.mType == kNEMClientConnectionRequestResponse) {
       mCode = static_cast<NEMClientConnectionRequestResponse&>(inMessage).mCode;

@@ -40,7 +40,7 @@
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
-#include "tests/kadrel/communications/KDNetworkTestSupport.h"
+#include "tests/kadrel/network/KDNetworkTestSupport.h"
 #include "tests/kadrel/core/KDEntryTestSupport.h"
 #include "tests/kadrel/core/KDGameRunTestSupport.h"
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -38,6 +39,10 @@ class KDTestJoiner : public NESynchronousClient {
       mCodes.push_back(theResponse.mCode);
       if (theResponse.mCode == 1) mSlot = theResponse.mSlot;
     }
+    if (inMessage.mType >= kNEFirstGameMessage) {
+      inMessage.Reference();
+      mInputs.push_back(&inMessage);
+    }
     if (inMessage.mType == kNEMPlayerInput) {
       for (NEMessage* theInput : static_cast<NEMPlayerInput&>(inMessage).mInputs) {
         theInput->Reference();
@@ -69,11 +74,20 @@ class KDTestJoiner : public NESynchronousClient {
     std::lock_guard<std::mutex> theGuard(mLock);
     return mTypes;
   }
-  /// The game messages of type inType received in bundles so far.
+  /// The game messages of type inType received so far, alone or in bundles.
   size_t CountInputs(uint8_t inType) {
     std::lock_guard<std::mutex> theGuard(mLock);
     return static_cast<size_t>(std::count_if(mInputs.begin(), mInputs.end(),
                                              [inType](const NEMessage* m) { return m->mType == inType; }));
+  }
+  /// The last game message of type inType received, or null.
+  template <typename T>
+  T* Last() {
+    std::lock_guard<std::mutex> theGuard(mLock);
+    for (auto theAt = mInputs.rbegin(); theAt != mInputs.rend(); ++theAt) {
+      if ((*theAt)->mType == T::kID) return static_cast<T*>(*theAt);
+    }
+    return nullptr;
   }
 
   std::mutex mLock;
