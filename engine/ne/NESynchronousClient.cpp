@@ -8,7 +8,10 @@
 
 #include "engine/ne/NEConnection.h"
 
-NESynchronousClient::NESynchronousClient() { (void)sodium_init(); }
+NESynchronousClient::NESynchronousClient() {
+  // Without the library no proof can be made: the host then refuses us.
+  if (sodium_init() < 0) mLeaving = true;
+}
 
 NESynchronousClient::~NESynchronousClient() {
   mLeaving = true;
