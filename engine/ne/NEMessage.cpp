@@ -66,8 +66,11 @@ bool NEMPhysicsTick::ImportMessage(const uint8_t* inMemory, uint32_t inSize) {
   return true;
 }
 
+void NERegisterEngineMessages();
+
 ESResult NEMessage::RegisterKnownMessages() {
   sConstructors[kNEMPhysicsTick] = &MakePhysicsTick;
+  NERegisterEngineMessages();
   sKnownMessages = true;
   return keseOK;
 }

@@ -18,7 +18,7 @@ inline constexpr uint8_t kNEAddressAll = 255;
 inline constexpr uint8_t kNEAddressServer = 254;
 
 /// The engine's own message ids (all below the game's first id).
-inline constexpr uint8_t kNEMCommunicationsTick = 38;
+inline constexpr uint8_t kNEMCommunicationsTick = 0x38;
 inline constexpr uint8_t kNEMPhysicsTick = 40;
 inline constexpr uint8_t kNEMPlayerConnectionCheckResponse = 42;
 inline constexpr uint8_t kNEMWorldDatabaseChecksumResponse = 50;

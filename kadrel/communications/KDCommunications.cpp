@@ -1,13 +1,20 @@
 // Stamping sent messages and the two lock-step execution routines.
 #include "kadrel/communications/KDCommunications.h"
 
+#include <fstream>
+
+#include "engine/ne/NEEngineMessages.h"
+#include "engine/ne/NEWire.h"
+#include "kadrel/communications/KDBinaryChecksumManager.h"
 #include "kadrel/communications/KDMSetupMessages.h"
 #include "kadrel/communications/KDMessage.h"
 #include "kadrel/communications/KDMessageFactory.h"
+#include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/world/KDWorld.h"
 
 KDCommunications* gCommunications = nullptr;
+KDGameServices gKDGameServices;
 
 void KDSelectionState::ResetSelectionState() {
   TSCriticalSectionGuard theGuard(mFastSelectionLock);
@@ -21,6 +28,81 @@ uint32_t KDSelectionState::GetSyncChecksum() {
   uint32_t theSum = 0;
   for (uint32_t i = 0; i < mRecordedSelectionNumbers.size(); ++i) theSum += (i + 1) * mRecordedSelectionNumbers[i];
   return theSum;
+}
+
+bool KDIsFromHost(const NEMessage& inMessage) { return inMessage.mSource == kNEAddressServer; }
+
+void KDPostToInterface(KDInterfacePost inPost) {
+  if (gCommunications != nullptr) gCommunications->PostToInterface(std::move(inPost));
+}
+
+void KDCommunications::SendLocalInput(NEMessage*, uint8_t) {}
+
+void KDCommunications::HandleImmediateInput(NEMessage& inMessage) { inMessage.Execute(); }
+
+void KDCommunications::QueueTurnBundle(NEMPlayerInput& inBundle, uint8_t inOwnID) {
+  std::vector<NEMessage*> theInputs;
+  for (NEMessage* theInput : inBundle.mInputs) {
+    if (theInput->mDestination == kNEAddressAll || theInput->mDestination == inOwnID) theInputs.push_back(theInput);
+  }
+  if (inBundle.mTicks == NEMPlayerInput::kNoTicks) {
+    for (NEMessage* theInput : theInputs) HandleImmediateInput(*theInput);
+    return;
+  }
+  if (gPhysicsThread == nullptr) return;
+  mTicksReceived += inBundle.mTicks;
+  TSCriticalSectionGuard theGuard(*gPhysicsThread->mServerMessageQueueLock);
+  gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theInputs.size()), inBundle.mTicks,
+                                                        inBundle.mRate, inBundle.mChecksumRequest,
+                                                        inBundle.mOutOfSync));
+  for (NEMessage* theInput : theInputs) {
+    theInput->Reference();
+    gPhysicsThread->QueueServerMessage(theInput);
+  }
+}
+
+bool KDCommunications::PrepareRecordFile(const std::string& inPath) {
+  const std::string theVersion = gVersionString.ToUTF8();
+  std::vector<uint8_t> theHeader;
+  NEWireWriter theWriter(theHeader);
+  theWriter.U32(static_cast<uint32_t>(theVersion.size() + 8));
+  theWriter.U32(static_cast<uint32_t>(theVersion.size()));
+  theWriter.Bytes(reinterpret_cast<const uint8_t*>(theVersion.data()), theVersion.size());
+  std::ofstream theFile(inPath, std::ios::binary | std::ios::trunc);
+  theFile.write(reinterpret_cast<const char*>(theHeader.data()), static_cast<std::streamsize>(theHeader.size()));
+  if (!theFile) return false;
+  mRecordFile = inPath;
+  return true;
+}
+
+bool KDCommunications::AppendRecordedPlayerIDs() const {
+  std::ofstream theFile(mRecordFile, std::ios::binary | std::ios::app);
+  for (uint32_t p = 1; p <= 16; ++p) {
+    const KDPlayer* const thePlayer = p < gWorld.mNumberOfPlayers ? gWorld.GetKDPlayer(p) : nullptr;
+    theFile.put(static_cast<char>(thePlayer != nullptr ? thePlayer->mCommID : RTSPlayer::kNoCommID));
+  }
+  return static_cast<bool>(theFile);
+}
+
+void KDCommunications::DropUnconnectedPlayers() {
+  for (uint32_t p = 1; p < gWorld.mNumberOfPlayers; ++p) {
+    KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
+    if (thePlayer == nullptr || !thePlayer->IsHuman() || thePlayer->mCommID != RTSPlayer::kNoCommID) continue;
+    PostToInterface({kkdipChatLine, 30612, 0, thePlayer->mName});
+    gWorld.DropPlayer(p);
+  }
+}
+
+void KDCommunications::PostToInterface(KDInterfacePost inPost) {
+  std::lock_guard<std::mutex> theGuard(mPostLock);
+  mPosts.push_back(std::move(inPost));
+}
+
+std::vector<KDInterfacePost> KDCommunications::TakeInterfacePosts() {
+  std::lock_guard<std::mutex> theGuard(mPostLock);
+  std::vector<KDInterfacePost> thePosts(mPosts.begin(), mPosts.end());
+  mPosts.clear();
+  return thePosts;
 }
 
 void KDCommunications::StampLocalInput(NEMessage& ioMessage) {

@@ -10,12 +10,20 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
 
+#include "engine/es/ESResult.h"
 #include "engine/ts/TSCriticalSection.h"
+#include "engine/u/UWideString.h"
 
 class KDMessage;
 class NEMessage;
+class NEMPlayerInput;
 
 /// The selection state both kinds of communications object hold.
 class KDSelectionState {
@@ -39,9 +47,49 @@ class KDSelectionState {
   bool mMigrating = false;
 };
 
-/// The machine's communications object. Single play and a host are servers;
-/// a joining machine is a client. The network transport is still to come:
-/// this object serves single play and tests.
+/// What the communications tell the interface thread, by its message ids.
+/// Until the interface's mailbox takes them they wait in the object's
+/// queue (KDCommunications::TakeInterfacePosts).
+enum KDInterfacePostID : uint32_t {
+  kkdipConnectionLost = 5,     ///< mA: the language string shown
+  kkdipSaved = 9,              ///< the host saved a game
+  kkdipSlotChanged = 11,       ///< mA slot, mB field kind
+  kkdipQuit = 18,
+  kkdipEndOfGame = 25,
+  kkdipWaitForHost = 100,
+  kkdipOptionsChanged = 1000,
+  kkdipLoad = 1001,            ///< the game loads (mA player count, mB seed)
+  kkdipShowMainScreen = 1002,
+  kkdipPreGameScreen = 1113,
+  kkdipLoadPercent = 1003,     ///< mA player, mB percent
+  kkdipLagStatus = 1004,       ///< mA bits or count, mB force
+  kkdipTransferStatus = 1005,  ///< mA status, mB slot
+  kkdipInitialDataComplete = 1006,
+  kkdipBegin = 1007,           ///< the game begins on this machine
+  kkdipGameRestarts = 1008,
+  kkdipPause = 1009,           ///< mA the requesting player
+  kkdipChat = 1010,            ///< the add-chat-line action: mText sender, mText2 text, mA own
+  kkdipChatLine = 1011,        ///< a system chat line: mA language string, mText a name
+  kkdipMessageBox = 1012,      ///< mA language string, mText and mText2 its arguments
+  kkdipBootFromCanceledGame = 1013,  ///< the boot action, mA its string
+  kkdipServerMigration = 1014,       ///< mA announce flag
+  kkdipRemovePlayer = 1015,          ///< the remove-player action: mA player id
+  kkdipSound = 1016,                 ///< mText the sound file
+};
+
+struct KDInterfacePost {
+  KDInterfacePost(uint32_t inID = 0, int32_t inA = 0, int32_t inB = 0, UWideString inText = {},
+                  UWideString inText2 = {})
+      : mID(inID), mA(inA), mB(inB), mText(std::move(inText)), mText2(std::move(inText2)) {}
+  uint32_t mID;
+  int32_t mA;
+  int32_t mB;
+  UWideString mText;
+  UWideString mText2;
+};
+
+/// The machine's communications object. Single play is served by this
+/// base; a host is a KDServer and a joining machine a KDClient.
 class KDCommunications {
  public:
   explicit KDCommunications(bool inIsClient = false) : mIsClient(inIsClient) {}
@@ -50,6 +98,52 @@ class KDCommunications {
   virtual bool IsServer() const { return !mIsClient; }
   virtual bool IsClient() const { return mIsClient; }
   bool IsMigrating() const { return mSelection.mMigrating; }
+  /// A player was booted (inOutOfSync 0) or fell out of synchronisation.
+  virtual void ReportPlayerDropped(uint8_t, uint8_t /*inKept*/, uint8_t /*inOutOfSync*/, uint8_t /*inSilent*/) {}
+  /// Sends a local input to every machine (255), the host (254) or one
+  /// player; single play has no one to send to.
+  virtual void SendLocalInput(NEMessage* inMessage, uint8_t inDestination);
+  /// This machine's one-byte player id: 254 on the host and in single play.
+  virtual uint8_t GetLocalPlayerID() const { return 254; }
+  /// This machine's checksum of a turn (the simulation's answer).
+  virtual void SendChecksum(uint32_t, uint32_t) {}
+
+  /// Runs one input of a bundle without ticks (set-up, loading, pause).
+  virtual void HandleImmediateInput(NEMessage& inMessage);
+  /// A turn bundle from the host: the inputs addressed to everyone or to
+  /// inOwnID go to the simulation behind one turn marker under its queue
+  /// lock, or, in a bundle of 255 ticks, run at once in order.
+  void QueueTurnBundle(NEMPlayerInput& inBundle, uint8_t inOwnID);
+  /// Makes inPath this machine's record file: the header (the total size,
+  /// the version text's size and the text) now, the players' ids and the
+  /// bundles once the game starts. False when it cannot be written.
+  bool PrepareRecordFile(const std::string& inPath);
+  /// Appends one id byte per world player slot 1 to 16 to the record file.
+  bool AppendRecordedPlayerIDs() const;
+  /// The start-up folder (files and recordings go below its "data").
+  std::string mStartupDirectory = ".";
+  /// The file this game is recorded into; empty: none.
+  std::string mRecordFile;
+  /// Drops every human player whose machine never connected (id still
+  /// 255) when the game starts.
+  void DropUnconnectedPlayers();
+  /// Sum of the tick counts of the bundles queued so far.
+  uint32_t mTicksReceived = 0;
+
+  void PostToInterface(KDInterfacePost inPost);
+  /// The posts not yet taken, oldest first.
+  std::vector<KDInterfacePost> TakeInterfacePosts();
+
+  /// The number of players of the game being loaded (the start-loading
+  /// message) and whether more than one plays.
+  uint8_t mPlayerCount = 0;
+  bool mGameRunning = false;
+  /// The game's seed the start-loading message gave (never 0).
+  uint32_t mSeed = 1;
+  /// Loading answers this machine sends: its slot (255 none).
+  std::atomic<uint8_t> mAdmittedSlot{255};
+  /// The lag bits (or, before the game, the count) the host last reported.
+  uint16_t mLagBits = 0;
 
   /// Numbers a message this machine sends. A command takes the current
   /// local number; a selection change takes the next one and is applied at
@@ -64,10 +158,29 @@ class KDCommunications {
 
  private:
   bool mIsClient;
+  std::mutex mPostLock;
+  std::deque<KDInterfacePost> mPosts;
 };
 
 /// The machine's one communications object (a server in single play).
 extern KDCommunications* gCommunications;
+
+/// What the communications need of the components above them: saving and
+/// loading a game by a bare name in the saved-games folder, and the range
+/// checks of the set-up options. Installed by those components at start-up;
+/// absent ones answer keseNotInitialized or check nothing.
+class KDGameOptions;
+struct KDGameServices {
+  ESResult (*mSaveGame)(const UWideString& inName, uint32_t inTime) = nullptr;
+  ESResult (*mLoadGame)(const UWideString& inName) = nullptr;
+  void (*mCheckOptions)(KDGameOptions& ioOptions) = nullptr;
+};
+extern KDGameServices gKDGameServices;
+
+/// Whether the host sent a message (its source byte, stamped by the host).
+bool KDIsFromHost(const NEMessage& inMessage);
+/// Posts to the interface through the machine's object, when there is one.
+void KDPostToInterface(KDInterfacePost inPost);
 
 /// Runs a selection message in lock-step: changes its sender's simulation
 /// selection, refreshes the displayed one when this machine sent it and no

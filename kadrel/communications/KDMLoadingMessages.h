@@ -15,6 +15,7 @@ class KDMStartLoading : public KDMessage {
   KDMStartLoading() : KDMessage(kID, false) {}
   KDMStartLoading(uint8_t inPlayerCount, uint32_t inSeed, const char* inRoomName);
   const char* GetMessageLabel() const override { return "Start Loading"; }
+  void Execute() override;
   bool GetCanSendWhilePaused() const override { return true; }
 
   uint8_t mPlayerCount = 0;
@@ -32,6 +33,7 @@ class KDMStartLoadingResponse : public KDMessage {
   KDMStartLoadingResponse(uint8_t inResponderID, uint8_t inPlayerNumber, uint8_t inSlotIndex,
                           const UWideString& inProfile, const char* inBlock);
   const char* GetMessageLabel() const override { return "Start Loading Response"; }
+  void Execute() override;
   bool GetCanSendWhilePaused() const override { return true; }
 
   uint8_t mResponderID = 0;
@@ -51,6 +53,10 @@ class KDMLoadOrSaveGame : public KDMessage {
   KDMLoadOrSaveGame(const UWideString& inFileName, uint32_t inTime, bool inLoad, bool inSave, uint32_t inWaitID,
                     bool inAutosave);
   const char* GetMessageLabel() const override { return "Load or Save"; }
+  void Execute() override;
+  /// Saves the game under the message's bare name in the saved-games
+  /// folder (the simulation runs it at a turn boundary).
+  virtual ESResult PerformSave();
   bool GetCanSendWhilePaused() const override { return true; }
   /// Sent to all and waited for: the engine numbers the wait.
   bool GetSendToAllAndWaitMessageID(uint32_t& outID) const override {
@@ -79,7 +85,7 @@ class KDMLoadUnitData : public KDMessage {
   KDMLoadUnitData() : KDMessage(kID, false) {}
   KDMLoadUnitData(int32_t inUnitClassID, bool inFlag);
   const char* GetMessageLabel() const override { return "Load Unit Data"; }
-  bool GetCanSendWhilePaused() const override { return true; }
+    bool GetCanSendWhilePaused() const override { return true; }
 
   int32_t mUnitClassID = 0;
   bool mFlag = false;
@@ -94,6 +100,7 @@ class KDMLoadPercent : public KDMessage {
   KDMLoadPercent() : KDMessage(kID, false) {}
   KDMLoadPercent(int32_t inPlayer, int32_t inPercent);
   const char* GetMessageLabel() const override { return "Load Percent"; }
+  void Execute() override;
 
   int32_t mPlayer = 0;
   int32_t mPercent = 0;
@@ -108,6 +115,7 @@ class KDMLoadMainScreen : public KDMessage {
   KDMLoadMainScreen() : KDMessage(kID, true) {}
   explicit KDMLoadMainScreen(uint8_t inFlag);
   const char* GetMessageLabel() const override { return "Load Main Screen"; }
+  void Execute() override;
   bool GetCanSendWhilePaused() const override { return true; }
 
   uint8_t mFlag = 0;
@@ -122,6 +130,7 @@ class KDMLoadMainScreenResponse : public KDMessage {
   KDMLoadMainScreenResponse() : KDMessage(kID, true) {}
   KDMLoadMainScreenResponse(uint8_t inResponderID, uint8_t inPlayerNumber);
   const char* GetMessageLabel() const override { return "Load Main Screen Response"; }
+  void Execute() override;
   bool GetCanSendWhilePaused() const override { return true; }
 
   uint8_t mResponderID = 0;

@@ -10,12 +10,15 @@
 #include "engine/u/UWideString.h"
 #include "kadrel/communications/KDMessage.h"
 
+class KDGameOptions;
+
 class KDMChat : public KDMessage {
  public:
   static constexpr uint8_t kID = 0x5A;
   KDMChat() : KDMessage(kID, false) {}
   KDMChat(const UWideString& inText, const UWideString& inSenderName);
   const char* GetMessageLabel() const override { return "Chat"; }
+  void Execute() override;
 
   UWideString mText;
   UWideString mSenderName;
@@ -60,6 +63,7 @@ class KDMGameSpeed : public KDMessage {
   KDMGameSpeed() : KDMessage(kID, false) {}
   explicit KDMGameSpeed(float inSpeed);
   const char* GetMessageLabel() const override { return "Game Speed"; }
+  void Execute() override;
 
   float mSpeed = 0;
 
@@ -73,6 +77,7 @@ class KDMGameOptions : public KDMessage {
   KDMGameOptions() : KDMessage(kID, false) {}
   KDMGameOptions(int32_t inOptionID, int32_t inValue, const UWideString& inText);
   const char* GetMessageLabel() const override { return "Game Options"; }
+  void Execute() override;
 
   int32_t mOptionID = 0;
   int32_t mValue = 0;
@@ -89,6 +94,8 @@ class KDMPlayerSlotInfo : public KDMessage {
   KDMPlayerSlotInfo(uint8_t inPlayerID, uint8_t inPlayerNumber, const UWideString& inAddress,
                     uint32_t inConnectionHandle);
   const char* GetMessageLabel() const override { return "Player Slot Info"; }
+  /// The host names the machine of a world player: its one-byte id.
+  void Execute() override;
 
   uint8_t mPlayerNumber = 0;
   uint8_t mPlayerID = 0;
@@ -105,6 +112,7 @@ class KDMUpdatePingStat : public KDMessage {
   KDMUpdatePingStat() : KDMessage(kID, false) {}
   KDMUpdatePingStat(uint8_t inSlot, float inRoundTrip);
   const char* GetMessageLabel() const override { return "Update Ping Stat"; }
+  void Execute() override;
   bool GetCanSendWhilePaused() const override { return true; }
 
   uint8_t mSlot = 0;
@@ -120,6 +128,7 @@ class KDMMigrationSlotInfo : public KDMessage {
   KDMMigrationSlotInfo() : KDMessage(kID, true) {}
   KDMMigrationSlotInfo(uint8_t inPlayerNumber, uint8_t inPlayerID);
   const char* GetMessageLabel() const override { return "Migration Slot Info"; }
+  void Execute() override;
 
   uint8_t mPlayerNumber = 0;
   uint8_t mPlayerID = 0;
@@ -133,6 +142,7 @@ class KDMGameRestarting : public KDMessage {
   static constexpr uint8_t kID = 0x91;
   KDMGameRestarting() : KDMessage(kID, true) {}
   const char* GetMessageLabel() const override { return "Game Restarting"; }
+  void Execute() override;
   bool GetCanSendWhilePaused() const override { return true; }
 };
 
@@ -142,6 +152,7 @@ class KDMReportStatistics : public KDMessage {
   KDMReportStatistics() : KDMessage(kID, false) {}
   KDMReportStatistics(int32_t inValueA, int32_t inValueB);
   const char* GetMessageLabel() const override { return "Report Statistics"; }
+  void Execute() override;
 
   int32_t mValueA = 0;
   int32_t mValueB = 0;
@@ -156,6 +167,7 @@ class KDMLagStatus : public KDMessage {
   KDMLagStatus() : KDMessage(kID, true) {}
   KDMLagStatus(uint16_t inLagBits, bool inForce);
   const char* GetMessageLabel() const override { return "Lag Status"; }
+  void Execute() override;
 
   uint16_t mLagBits = 0;
   bool mForce = false;
@@ -169,6 +181,11 @@ class KDMFullGameOptions : public KDMessage {
   static constexpr uint8_t kID = 0xA9;
   KDMFullGameOptions() : KDMessage(kID, false) {}
   const char* GetMessageLabel() const override { return "Full Game Options"; }
+  void Execute() override;
+  /// The set-up options as the message carries them.
+  KDMFullGameOptions(const KDGameOptions& inOptions, bool inOpen);
+  /// Sets every carried option (range-checked by the options' copy).
+  void ApplyTo(KDGameOptions& ioOptions) const;
 
   bool mOption12 = false;
   uint8_t mCopiedByte = 0;
@@ -205,6 +222,7 @@ class KDMPlayerInformation : public KDMessage {
   KDMPlayerInformation() : KDMessage(kID, false) {}
   KDMPlayerInformation(int32_t inKind, int32_t inSlot, int32_t inValue, int32_t inData);
   const char* GetMessageLabel() const override { return "Player Information"; }
+  void Execute() override;
   bool GetCanSendWhilePaused() const override { return true; }
 
   int32_t mValue = 0;

@@ -1,6 +1,9 @@
 // The saved-game component's hooks for the program's entry.
 #include "kadrel/persistent/KDSaveLoadHooks.h"
 
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/persistent/KDSaveGame.h"
+
 #include "kadrel/core/KDPersistentTypes.h"
 #include "kadrel/persistent/KDPCalamityHelper.h"
 #include "kadrel/persistent/KDGameState.h"
@@ -31,6 +34,14 @@ FSPersistent* KDMakeHelperPrototype(uint32_t inSectionID) {
 KDSaveLoadHooks KDGetSaveLoadHooks() {
   // The campaign code reads scenario headers through this component.
   KDSetCampaignScenarioReader(&KDGetPCampaignScenarioReader());
+  // Network saves and loads (the out-of-sync report, a host's load) name a
+  // file in the saved-games folder.
+  gKDGameServices.mSaveGame = [](const UWideString& inName, uint32_t inTime) {
+    return KDSaveGameFile(inName, inTime, true, "data\\Saved Games\\", true);
+  };
+  gKDGameServices.mLoadGame = [](const UWideString& inName) {
+    return KDRequestLoadGame(inName, true, true, "data\\Saved Games\\", false);
+  };
   KDSaveLoadHooks theHooks;
   theHooks.mSetUp = &KDSaveLoadSetUp;
   theHooks.mShutDown = &KDSaveLoadShutDown;

@@ -1,6 +1,7 @@
 // The simulation object's making, mailbox, reset, tick timing and saved
 // record.
 #include "kadrel/physics/KDPhysics.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
 
 #include <chrono>
 #include <cmath>
@@ -36,7 +37,7 @@ KDPhysics::~KDPhysics() {
   if (mSaveGameLock != nullptr) {
     {
       TSCriticalSectionGuard theGuard(*mSaveGameLock);
-      for (KDSaveGameMessage* theSave : mSaveGameObjects) theSave->Dereference();
+      for (KDMLoadOrSaveGame* theSave : mSaveGameObjects) theSave->Dereference();
       mSaveGameObjects.clear();
     }
     TSScheduler::DestroyCriticalSection(mSaveGameLock);
@@ -105,7 +106,7 @@ void KDPhysics::Reset() {
   if (gCommunications != nullptr) gCommunications->mSelection.ResetSelectionState();
   {
     TSCriticalSectionGuard theGuard(*mSaveGameLock);
-    for (KDSaveGameMessage* theSave : mSaveGameObjects) theSave->Dereference();
+    for (KDMLoadOrSaveGame* theSave : mSaveGameObjects) theSave->Dereference();
     mSaveGameObjects.clear();
   }
   gUserInputMessageCount = 0;
@@ -157,14 +158,14 @@ void KDPhysics::HandleThreadMessage(uint32_t inId, uintptr_t inA, uintptr_t inB)
       Autosave();
       break;
     case kKDPhysicsSaveGameObject: {
-      auto* theSave = reinterpret_cast<KDSaveGameMessage*>(inA);
+      auto* theSave = reinterpret_cast<KDMLoadOrSaveGame*>(inA);
       if (theSave == nullptr) break;
       // The name came from another machine: it may only name a file in
       // the save folder.
-      theSave->mName = MakeBareName(theSave->mName);
+      theSave->mFileName = UWideString(MakeBareName(theSave->mFileName.ToUTF8()));
       {
         TSCriticalSectionGuard theGuard(*mSaveGameLock);
-        if (!theSave->mName.empty()) {
+        if (!theSave->mFileName.IsEmpty()) {
           theSave->Reference();
           mSaveGameObjects.push_back(theSave);
         }

@@ -16,6 +16,7 @@
 #include "engine/ne/NEMessage.h"
 
 class FSBasicFile;
+class KDMLoadOrSaveGame;
 class KDUnit;
 struct TMTimeOfDay;
 
@@ -57,17 +58,6 @@ struct KDOutOfSyncLogSettings {
   bool mHiResAnimations = false;
   int32_t mModelDetail = 0;
   uint8_t mShowBlood = 0;
-};
-
-/// A save asked for by a message: the host's autosave, a player's save.
-/// PerformSave writes the game under mName, a bare name in the save folder.
-class KDSaveGameMessage : public NEMessage {
- public:
-  static constexpr uint8_t kKind = 154;
-  explicit KDSaveGameMessage(std::string inName)
-      : NEMessage(kKind, kNEAddressAll, kNEAddressAll, 0), mName(std::move(inName)) {}
-  virtual ESResult PerformSave() { return keseUnsupported; }
-  std::string mName;
 };
 
 class KDPhysics : public RTSPhysics {
@@ -159,7 +149,7 @@ class KDPhysics : public RTSPhysics {
   KDPhysicsNetwork mNetwork;
   KDOutOfSyncLogSettings mLogSettings;
   std::string mOutOfSyncFolder;  ///< where out-of-sync logs go; empty: the working folder
-  std::vector<KDSaveGameMessage*> mSaveGameObjects;
+  std::vector<KDMLoadOrSaveGame*> mSaveGameObjects;  ///< saves waiting for the turn boundary
   TSCriticalSection* mSaveGameLock = nullptr;
   uint32_t mScheduledTicks = 0;
   float mEdictValue = 0.0f;

@@ -32,8 +32,10 @@ constexpr uint32_t kEffectPerformanceClass = 0;
 void KDPhysics::Tick() {
   const bool theReportTiming = !mNetwork.mMultiplayer && mGameTime < kReportTimingUntil;
   if (mTicksLeftInTurn == 0) {
-    ProcessTurns();
+    // Saves wait for the end of a turn, before the next one is taken: a
+    // stream that always has its next turn queued still saves.
     PerformQueuedSaves();
+    ProcessTurns();
   }
   const bool thePaused = mNetwork.mIsServer && mNetwork.mPaused;
   if (mTicksLeftInTurn == 0 || thePaused) return;

@@ -6,6 +6,7 @@
 #include "kadrel/communications/KDMessage.h"
 #include "kadrel/communications/KDMessageFactory.h"
 #include "kadrel/physics/KDPhysics.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/world/KDWorld.h"
 
@@ -87,7 +88,7 @@ void KDPhysics::PerformQueuedSaves() {
   TSCriticalSectionGuard theGuard(*mSaveGameLock);
   if (mSaveGameObjects.empty() || mTicksLeftInTurn != 0) return;
   ESResult theResult = keseOK;
-  for (KDSaveGameMessage* theSave : mSaveGameObjects) {
+  for (KDMLoadOrSaveGame* theSave : mSaveGameObjects) {
     theResult = theSave->PerformSave();
     theSave->Dereference();
   }

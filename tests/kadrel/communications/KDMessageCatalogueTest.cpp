@@ -426,9 +426,9 @@ TEST(KDMessageEngineFactory, ChoosesTheClassByIDAndRefusesUnregisteredIDs) {
   ASSERT_NE(dynamic_cast<KDMSelectUnit*>(theSelect), nullptr);
   EXPECT_EQ(static_cast<KDMSelectUnit*>(theSelect)->mUnitID, 0x01020304u);
   theSelect->Dereference();
-  // No constructor for engine id 41 or for 254; a header cut short.
+  // No constructor for engine id 44 or for 254; a header cut short.
   for (const std::vector<uint8_t>& theRefused :
-       {std::vector<uint8_t>{255, 41, 255, 0}, std::vector<uint8_t>{255, 254, 255, 0}, std::vector<uint8_t>{255, 40}}) {
+       {std::vector<uint8_t>{255, 44, 255, 0}, std::vector<uint8_t>{255, 254, 255, 0}, std::vector<uint8_t>{255, 40}}) {
     const uint32_t theReports = ESGetVerifyFailureCount();
     EXPECT_EQ(NEMessage::CreateMessage(theRefused.data(), static_cast<uint32_t>(theRefused.size())), nullptr);
     EXPECT_EQ(ESGetVerifyFailureCount(), theReports + 1);

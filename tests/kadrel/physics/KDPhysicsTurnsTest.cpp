@@ -2,6 +2,7 @@
 
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/tm/TMTime.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "rts/physics/RTSWindSystem.h"
 
@@ -184,14 +185,24 @@ TEST_F(KDPhysicsTurnsTest, SaveNamesFromMessagesStayInTheSaveFolder) {
   const Case theCases[] = {{"game.kds", "game.kds"},   {"../../etc/passwd", "passwd"}, {"C:\\x\\y.kds", "y.kds"},
                            {"saves/..", ""},            {"a/b/", ""},                  {"bad\nname", ""}};
   for (const Case& c : theCases) EXPECT_EQ(KDPhysics::MakeBareName(c.mName), c.mBare) << c.mName;
-  auto* theSave = new KDSaveGameMessage("../../evil.kds");
+  // A save that only notes the name it was asked to write under.
+  struct KDNotingSave : KDMLoadOrSaveGame {
+    KDNotingSave() : KDMLoadOrSaveGame(UWideString("../../evil.kds"), 0, false, true, 0, false) {}
+    ESResult PerformSave() override {
+      mSavedAs = mFileName.ToUTF8();
+      return keseWriteFailed;
+    }
+    std::string mSavedAs;
+  };
+  auto* theSave = new KDNotingSave;
   theSave->Reference();  // the poster's reference, released by the handler
   mPhysics->HandleThreadMessage(kKDPhysicsSaveGameObject, reinterpret_cast<uintptr_t>(theSave), 0);
   ASSERT_EQ(mPhysics->mSaveGameObjects.size(), 1u);
-  EXPECT_EQ(mPhysics->mSaveGameObjects.front()->mName, "evil.kds");
+  EXPECT_EQ(mPhysics->mSaveGameObjects.front()->mFileName.ToUTF8(), "evil.kds");
   mPhysics->PerformQueuedSaves();
   EXPECT_TRUE(mPhysics->mSaveGameObjects.empty());
-  EXPECT_EQ(mPhysics->mLastSaveResult, keseUnsupported);
+  EXPECT_EQ(theSave->mSavedAs, "evil.kds");
+  EXPECT_EQ(mPhysics->mLastSaveResult, keseWriteFailed);
   theSave->Dereference();
 }
 

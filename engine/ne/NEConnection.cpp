@@ -1,0 +1,77 @@
+// Reading and writing one framed TCP connection.
+#include "engine/ne/NESynchronousBase.h"
+#include "engine/ne/NEConnection.h"
+
+void NEConnection::Start(FrameHandler inOnFrame, std::function<void()> inOnClosed) {
+  mOnFrame = std::move(inOnFrame);
+  mOnClosed = std::move(inOnClosed);
+  Read();
+}
+
+void NEConnection::Read() {
+  auto theSelf = shared_from_this();
+  mSocket.async_read_some(asio::buffer(mIn), [this, theSelf](const asio::error_code& inError, size_t inSize) {
+    if (mClosed) return;
+    if (inError) {
+      Close();
+      return;
+    }
+    // A malformed frame from the peer ends its connection.
+    if (!mReader.Feed(mIn.data(), inSize, mOnFrame)) {
+      Close();
+      return;
+    }
+    if (!mClosed) Read();
+  });
+}
+
+void NEConnection::Send(const std::vector<uint8_t>& inMessage, bool inGuaranteed) {
+  if (mClosed || mCloseAfterFlush || inMessage.empty() || inMessage.size() > kNEMaxFrameSize) return;
+  if (!inGuaranteed && mQueued > kUnguaranteedLimit) return;
+  std::vector<uint8_t> theFrame;
+  NEAppendFrame(theFrame, inMessage.data(), static_cast<uint32_t>(inMessage.size()));
+  mQueued += theFrame.size();
+  mOut.push_back(std::move(theFrame));
+  if (!mWriting) Write();
+}
+
+void NEConnection::Write() {
+  if (mOut.empty()) {
+    mWriting = false;
+    if (mCloseAfterFlush) Close();
+    return;
+  }
+  mWriting = true;
+  auto theSelf = shared_from_this();
+  asio::async_write(mSocket, asio::buffer(mOut.front()), [this, theSelf](const asio::error_code& inError, size_t) {
+    if (mClosed) return;
+    if (inError) {
+      Close();
+      return;
+    }
+    mQueued -= mOut.front().size();
+    mOut.pop_front();
+    Write();
+  });
+}
+
+void NEConnection::CloseAfterFlush() {
+  if (mClosed) return;
+  mCloseAfterFlush = true;
+  if (!mWriting) Close();
+}
+
+void NEConnection::Close() {
+  if (mClosed) return;
+  mClosed = true;
+  asio::error_code theError;
+  mSocket.shutdown(asio::ip::tcp::socket::shutdown_both, theError);
+  mSocket.close(theError);
+  mOut.clear();
+  if (mOnClosed) {
+    auto theHandler = std::move(mOnClosed);
+    mOnClosed = nullptr;
+    theHandler();
+  }
+  mOnFrame = nullptr;
+}

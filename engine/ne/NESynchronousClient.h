@@ -1,0 +1,70 @@
+// The joining machine's side of the lock-step transport: connects to the
+// host, answers its challenge with a proof of the game password (the
+// password itself never leaves the machine), then hands every message from
+// the host to the game, sends the machine's inputs and checksums, and
+// receives files into a temporary file renamed only once complete.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "engine/ne/NEEngineMessages.h"
+#include "engine/ne/NESynchronousBase.h"
+
+class NEConnection;
+
+class NESynchronousClient : public NESynchronousBase {
+ public:
+  /// A name the host sent, a bare file name: no folder, no parent step.
+  static bool IsBareFileName(const std::string& inName);
+
+  NESynchronousClient();
+  ~NESynchronousClient() override;
+
+  /// Connects to inHost:inPort and, once challenged, sends inRequest with
+  /// the proof for inPassword. Starts the thread.
+  ESResult Connect(const std::string& inHost, uint16_t inPort, const NEMClientConnectionRequest& inRequest,
+                   const std::string& inPassword);
+  /// Ends the connection without a drop report.
+  void Disconnect();
+  void DisconnectFromXfer();
+  bool IsConnected() const { return mConnected; }
+  /// The player id the host gave this machine (0 before the challenge).
+  uint8_t GetOwnPlayerID() const { return mOwnID; }
+
+  void ProcessLocalUserInput(NEMessage* inMessage, uint8_t inDestination) override;
+  /// Sends a message to the host alone, outside the turn stream.
+  void SendToHost(NEMessage& inMessage);
+
+  // The game's hooks (network thread).
+  /// The final path of an arriving file, or empty to keep the local copy
+  /// or refuse it.
+  virtual std::string PrepareTransferFile(const std::string&, uint32_t) { return {}; }
+  /// 0 connection lost, 1 waiting for the host, 3 transfer progress.
+  virtual void ReportConnectionState(int32_t) {}
+
+  uint32_t GetTransferReceived() const { return mTransferReceived; }
+  uint32_t GetTransferTotal() const { return mTransferTotal; }
+
+ private:
+  void OnFrame(const uint8_t* inData, uint32_t inSize, bool& outKeep);
+  void OnChunk(const NEMXferChunk& inChunk);
+  void EndTransfer(bool inComplete);
+
+  std::shared_ptr<NEConnection> mConnection;
+  std::atomic<bool> mConnected{false};
+  std::atomic<bool> mLeaving{false};
+  std::atomic<uint8_t> mOwnID{0};
+  NEMClientConnectionRequest mRequest;
+  std::string mPassword;  ///< kept here, only to answer the challenge
+
+  // The file arriving (network thread).
+  FILE* mTransferFile = nullptr;
+  std::string mTransferPath;
+  uint32_t mTransferID = 0;
+  uint32_t mTransferChecksum = 0;
+  std::atomic<uint32_t> mTransferReceived{0};
+  std::atomic<uint32_t> mTransferTotal{0};
+};

@@ -1,0 +1,159 @@
+// The host's side of the lock-step transport. It accepts up to kSlots
+// joining machines over TCP (player ids 1 to 16; the host's own machine is
+// 254), challenges each connection, hands connection requests to the game,
+// relays every machine's inputs (stamping each with its connection's id) in
+// one bundle per turn, measures lag with connection checks, compares the
+// machines' checksums, drops lost and unsynchronised players in the turn
+// stream, waits for answers of messages sent to all, sends files and records
+// the bundles. Outside the game (before the start-game message) a bundle of
+// 255 ticks goes out as soon as an input arrives.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/ne/NEEngineMessages.h"
+#include "engine/ne/NESynchronousBase.h"
+
+class NEConnection;
+
+class NESynchronousServer : public NESynchronousBase {
+ public:
+  static constexpr uint8_t kSlots = 16;
+  /// Turns a machine may fall behind before it counts as lagging.
+  static constexpr uint32_t kLagTurns = 8;
+  static constexpr uint32_t kCheckIntervalMs = 1000;
+
+  /// inSlots joining machines at most; the two values and the settings are
+  /// kept for the game (the turn length comes from SetTurnTiming).
+  NESynchronousServer(uint32_t inSlots = kSlots, uint32_t inValueA = 350, uint32_t inValueB = 60);
+  ~NESynchronousServer() override;
+
+  /// Listens on inAddress:inPort (0: any free port). Starts the thread.
+  ESResult Listen(uint16_t inPort, const std::string& inAddress = "127.0.0.1");
+  uint16_t GetPort() const { return mPort; }
+
+  // The game's hooks (network thread).
+  /// Before the engine relays a message from a machine: false consumes it.
+  /// Connection requests arrive here with their challenge set.
+  virtual bool FilterIncomingMessage(NEMessage&) { return true; }
+  /// A machine left or lost its connection before the game runs.
+  virtual void HandlePlayerLeaving(uint8_t, bool /*inKicked*/, bool /*inForced*/) {}
+  /// The host found a machine out of synchronisation.
+  virtual void WriteOutOfSynchReport() {}
+  /// The machines behind by more than kLagTurns (empty when none).
+  virtual void SendLagStatus(const std::vector<uint8_t>&, bool /*inForce*/) {}
+
+  void ProcessLocalUserInput(NEMessage* inMessage, uint8_t inDestination) override;
+  /// Sends a message to one machine at once, outside the turn stream
+  /// (254: to the host's own game). A code-1 connection response admits
+  /// the connection.
+  void SendMessageTo(uint8_t inPlayer, NEMessage& inMessage);
+  /// At once to every admitted machine and the host's own game; not
+  /// guaranteed to a machine that is far behind.
+  void SendMessageToAll(NEMessage& inMessage);
+  /// At once to every admitted machine and the host's own game.
+  void BroadcastMessage(NEMessage& inMessage);
+  /// Ends a machine's connection once what was sent to it is written.
+  void UnregisterSlot(uint8_t inPlayer);
+  void RegisterSlot(uint8_t) {}
+  void AllowNewPlayers(bool inAllow) { mAllowNewPlayers = inAllow; }
+  /// Drops a player of the running game in the turn stream.
+  void RemovePlayerFromGameInProgress(uint8_t inPlayer, bool inKicked, bool inUnused, bool inForced);
+  void PauseGame(uint8_t inPlayer);
+  void ResumeGame();
+  bool IsPaused() const { return mPaused; }
+  /// Ticks per turn and ticks per second while the game runs.
+  void SetTurnTiming(uint8_t inTicksPerTurn, uint8_t inRate);
+  void SetMessageManagerLowestCTs(uint32_t inTick) { mCommunicationsTick = inTick; }
+  bool IsGameRunning() const { return mGameRunning; }
+  /// Admitted machines plus the host's own.
+  uint32_t GetConnectedPlayerCount() const { return mConnectedCount; }
+  void DecrementConnectedPlayerCount();
+  uint8_t GetGameState() const { return mGameState; }
+  void SetGameState(uint8_t inState) { mGameState = inState; }
+  uint32_t GetTurn() const { return mTurn; }
+
+  /// Sends inMessage to every machine in the turn stream and waits until
+  /// each (and the host) logged its answer, or inTimeoutMs passed. On the
+  /// network thread it only sends.
+  ESResult SendToAllAndWait(NEMessage* inMessage, uint32_t inTimeoutMs, uint32_t inRetries);
+  /// An answer to a message sent to all and waited for.
+  void LogResponse(const NEMessage& inResponse);
+  /// A machine's checksum of a turn. The host's own sum is the reference;
+  /// a machine whose sum differs is dropped as out of synchronisation in
+  /// the next turn, which also carries the out-of-sync byte.
+  void LogChecksumResponse(uint8_t inPlayer, uint32_t inTurn, uint32_t inSum);
+
+  /// Sends the file at inPath to a machine in pieces; outTransferID names
+  /// the transfer. keseFileNotFound when it cannot be read.
+  ESResult XferFileToClient(const std::string& inPath, uint32_t inChecksum, uint8_t inPlayer,
+                            uint32_t& outTransferID);
+  void AbortXfer(uint8_t inPlayer);
+
+ protected:
+  std::atomic<uint8_t> mGameState{0};
+
+ private:
+  void Accept();
+  void OnFrame(uint8_t inPlayer, const uint8_t* inData, uint32_t inSize, bool& outKeep);
+  void OnClosed(uint8_t inPlayer);
+  void QueueInput(NEMessage* inMessage);
+  void FlushSetupBundle();
+  void RunTurn();
+  void ScheduleTurn();
+  void ScheduleCheck();
+  void SendBundle(NEMPlayerInput& inBundle);
+  void DeliverLocally(NEMessage& inMessage);
+  void DeliverCopy(const std::vector<uint8_t>& inBytes, bool inFiltered);
+  void CompareChecksums(uint32_t inTurn);
+
+  struct Wait {
+    NEMessage* mMessage = nullptr;
+    std::set<uint8_t> mWaitingFor;
+    bool mArmed = false;  ///< the machines to wait for are known
+  };
+  struct TurnSums {
+    bool mHostKnown = false;
+    uint32_t mHostSum = 0;
+    std::map<uint8_t, uint32_t> mSums;
+  };
+
+  // Network thread only.
+  std::map<uint8_t, std::shared_ptr<NEConnection>> mConnections;
+  std::map<uint8_t, std::array<uint8_t, kNEChallengeSize>> mChallenges;
+  std::set<uint8_t> mAdmitted;
+  std::map<uint8_t, uint32_t> mLastTurnOf;  ///< the last turn each machine answered
+  std::vector<NEMessage*> mPendingInputs;
+  std::map<uint32_t, TurnSums> mTurnSums;
+  std::set<uint8_t> mOutOfSync;
+  bool mSetupFlushPosted = false;
+  bool mStartGameQueued = false;
+  uint8_t mPendingOutOfSync = 0;
+  uint32_t mNextTransferID = 1;
+
+  uint32_t mSlots;
+  uint16_t mPort = 0;
+  std::atomic<bool> mAllowNewPlayers{true};
+  std::atomic<bool> mGameRunning{false};
+  std::atomic<bool> mPaused{false};
+  std::atomic<uint32_t> mTurn{0};
+  std::atomic<uint32_t> mConnectedCount{1};
+  std::atomic<uint8_t> mTicksPerTurn{1};
+  std::atomic<uint8_t> mRate{20};
+
+  std::mutex mWaitLock;
+  std::condition_variable mWaitChanged;
+  std::map<uint32_t, Wait> mWaits;
+  uint32_t mNextWaitID = 1;
+
+  struct Network;
+  std::unique_ptr<Network> mNetwork;
+};

@@ -1,0 +1,272 @@
+// The joining machine: bundles, set-up traffic, refusals, drops and files.
+#include "kadrel/communications/KDClient.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDMSetupMessages.h"
+#include "kadrel/communications/KDServer.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/physics/KDPhysics.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace {
+/// Longest transfer name taken.
+constexpr size_t kMaxTransferName = 64;
+}  // namespace
+
+KDClient::KDClient() : KDCommunications(true) { mSelection.ResetSelectionState(); }
+
+KDClient::~KDClient() {
+  StopThreads();
+  Disconnect();
+  DisconnectFromXfer();
+}
+
+void KDClient::SendChecksum(uint32_t inTurn, uint32_t inSum) {
+  NEMWorldDatabaseChecksumResponse theResponse(inTurn, inSum);
+  theResponse.mSource = GetOwnPlayerID();
+  theResponse.Reference();  // held by this frame alone
+  SendToHost(theResponse);
+}
+
+void KDClient::HandleResponse(const NEMClientConnectionRequestResponse& inResponse) {
+  const UWideString theHostVersion(inResponse.mVersion);
+  if (mAdmittedSlot == 255) {
+    switch (inResponse.mCode) {
+      case kkdccAdmitted:
+        mAdmittedSlot = inResponse.mSlot;
+        gKDWatchOnly = 0;
+        SetCurrentCommunicationsTick(inResponse.mCommunicationsTick);
+        return;
+      case kkdccInitialDataComplete:
+        return;
+      case kkdccNameTaken: PostToInterface({kkdipMessageBox, 10001}); break;
+      case kkdccNoOpenSlot: PostToInterface({kkdipMessageBox, 10002}); break;
+      case kkdccVersionDiffers: PostToInterface({kkdipMessageBox, 10008, 0, theHostVersion, gVersionString}); break;
+      case kkdccDataDiffers: PostToInterface({kkdipMessageBox, 30445}); break;
+      case kkdccGameStarted: PostToInterface({kkdipMessageBox, 10065, 0, theHostVersion, gVersionString}); break;
+      case kkdccWrongPassword: PostToInterface({kkdipMessageBox, 30413, 0, theHostVersion, gVersionString}); break;
+      case kkdccNoSavedSlot: PostToInterface({kkdipMessageBox, 10090}); break;
+      default: return;  // nothing else ends a connection not yet admitted
+    }
+    Disconnect();
+    return;
+  }
+  switch (inResponse.mCode) {
+    case kkdccInitialDataComplete:
+      PostToInterface({kkdipInitialDataComplete});
+      return;
+    case kkdccHostLeft:
+      ReportPlayerDropped(kNEAddressServer, 0, 0, 0);
+      return;
+    case kkdccBooted: PostToInterface({kkdipBootFromCanceledGame, 10007}); break;
+    case kkdccGameStarted: PostToInterface({kkdipMessageBox, 10065, 0, theHostVersion, gVersionString}); break;
+    case kkdccRemoved: break;
+    default: return;  // other codes change nothing once admitted
+  }
+  mAdmittedSlot = 255;
+  Disconnect();
+}
+
+void KDClient::HandleEngineMessage(NEMessage& inMessage) {
+  switch (inMessage.mType) {
+    case kNEMClientConnectionRequestResponse:
+      HandleResponse(static_cast<NEMClientConnectionRequestResponse&>(inMessage));
+      break;
+    case kNEMPlayerInput:
+      QueueTurnBundle(static_cast<NEMPlayerInput&>(inMessage), GetOwnPlayerID());
+      break;
+    case kNEMPlayerJoined:
+    case kNEMPlayerLeft: {
+      if (!mGameRunning) break;
+      const KDPlayer* const thePlayer = gWorld.FindPlayerByID(static_cast<NEMPlayerNotice&>(inMessage).mPlayer);
+      if (thePlayer != nullptr) {
+        PostToInterface({kkdipChatLine, inMessage.mType == kNEMPlayerJoined ? 33113 : 33114, 0, thePlayer->mName});
+      }
+      break;
+    }
+    case kNEMCommunicationsTick:
+      SetCurrentCommunicationsTick(static_cast<NEMValueMessage&>(inMessage).mValue);
+      break;
+    case kNEMPlayerConnectionCheck:
+    case KDMLagStatus::kID:
+      HandleImmediateInput(inMessage);
+      break;
+    default:
+      // Direct messages of the host (the admission's slots and options).
+      if (inMessage.mSource == kNEAddressServer) HandleImmediateInput(inMessage);
+      break;
+  }
+}
+
+void KDClient::HandleImmediateInput(NEMessage& inMessage) {
+  switch (inMessage.mType) {
+    case kNEMClientConnectionRequestResponse:
+      HandleResponse(static_cast<NEMClientConnectionRequestResponse&>(inMessage));
+      break;
+    case kNEMPlayerConnectionCheck: {
+      auto* theAnswer =
+          new NEMValueMessage(kNEMPlayerConnectionCheckResponse, static_cast<NEMValueMessage&>(inMessage).mValue);
+      ProcessLocalUserInput(theAnswer, kNEAddressAll);
+      theAnswer->Dereference();
+      break;
+    }
+    case kNEMStartGame:
+      mMigrationNoticePending = false;
+      mMigrationEnabled = true;
+      mGameStarted = true;
+      BeginGame();
+      break;
+    case kNEMXferStatus: {
+      const auto& theStatus = static_cast<NEMXferStatus&>(inMessage);
+      PostToInterface({kkdipTransferStatus, theStatus.mStatus, theStatus.mSlot});
+      if (theStatus.mStatus == 4) PostToInterface({kkdipMessageBox, 10064});
+      break;
+    }
+    case KDMFullPlayerInformation::kID: {
+      const auto& theInformation = static_cast<KDMFullPlayerInformation&>(inMessage);
+      if (inMessage.mSource == GetOwnPlayerID() || theInformation.mSlotIndex >= KDGameOptions::kkdgoNumberOfSlots) break;
+      bool theCanceled = false;
+      if (KDSetupOptions() == nullptr) break;
+      {
+        KDGameOptions& theOptions = *KDSetupOptions();
+        TSWriteLockGuard theGuard(*theOptions.GetLock());
+        KDPlayerSlotOptions& theSlot = theOptions.mPlayerSlots[theInformation.mSlotIndex];
+        const bool theWasOpen = theSlot.mState == kkdssOpen;
+        // A joiner's own record changes only its own slot; the host's any.
+        if (inMessage.mSource != kNEAddressServer && theInformation.mSlotIndex != mAdmittedSlot) break;
+        theSlot.mState = theInformation.mState;
+        theSlot.mPreviousState = theInformation.mSecondState;
+        theSlot.mName = theInformation.mName;
+        theSlot.mValueF = std::isfinite(theInformation.mPing) ? static_cast<int32_t>(theInformation.mPing) : 0;
+        theSlot.mValueD = theInformation.mColour;
+        theSlot.mTeam = theInformation.mTeam;
+        theSlot.mCivilization = theInformation.mCivilization;
+        theSlot.mFlag2 = theInformation.mFlagB;
+        theSlot.mFlag3 = theInformation.mFlagC;
+        theSlot.mValueA = theInformation.mRating;
+        theSlot.mValueB = theInformation.mOnlineValueA;
+        theSlot.mValueC = theInformation.mOnlineValueB;
+        theSlot.mPosition = static_cast<int32_t>(theInformation.mSlotIndex);
+        theSlot.mFlag1 = theInformation.mSlotIndex == mAdmittedSlot ? 1 : 0;
+        theCanceled = theInformation.mSlotIndex == 0 && !theWasOpen && theSlot.mState == kkdssOpen;
+      }
+      if (theCanceled) {
+        PostToInterface({kkdipBootFromCanceledGame, 10011});
+      } else {
+        PostToInterface({kkdipSlotChanged, static_cast<int32_t>(theInformation.mSlotIndex), 0});
+      }
+      break;
+    }
+    case KDMGameOptions::kID:
+    case KDMPlayerInformation::kID:
+      if (inMessage.mSource != GetOwnPlayerID()) inMessage.Execute();
+      break;
+    default:
+      inMessage.Execute();
+      break;
+  }
+}
+
+void KDClient::ReportPlayerDropped(uint8_t inPlayer, uint8_t, uint8_t inOutOfSync, uint8_t inSilent) {
+  if (mEnded || mShownBoot) return;
+  if (inPlayer == kNEAddressServer) {
+    if (inOutOfSync != 0) PostToInterface({kkdipChatLine, 31709});
+    if (!mMigrationEnabled) mPendingEnd = true;
+    ReportHostLost();
+  } else if (inPlayer == GetOwnPlayerID()) {
+    mEnded = true;
+    if (inSilent != 0) {
+      PostToInterface({kkdipEndOfGame});
+    } else {
+      PostToInterface({kkdipMessageBox, inOutOfSync != 0 ? 31710 : 31711});
+      PostToInterface({kkdipEndOfGame});
+      mShownBoot = true;
+    }
+  } else if (KDPlayer* const thePlayer = gWorld.FindPlayerByID(inPlayer); thePlayer != nullptr) {
+    PostToInterface({kkdipChatLine, inOutOfSync != 0 ? 31708 : 30612, 0, thePlayer->mName});
+    gWorld.DropPlayer(thePlayer->mNumber);
+  }
+  if (inSilent == 0) PostToInterface({kkdipSound, 0, 0, UWideString(inOutOfSync != 0 ? "OutOfSynch.wav" : "Booted.wav")});
+}
+
+void KDClient::ReportConnectionState(int32_t inState) {
+  if (inState == 0) {
+    if (IsMigrating()) {
+      PostToInterface({kkdipServerMigration, 0});
+    } else {
+      PostToInterface({kkdipConnectionLost, 10012});
+    }
+  } else if (inState == 1) {
+    if (!IsMigrating()) PostToInterface({kkdipWaitForHost});
+  } else if (inState == 3 && GetTransferTotal() != 0) {
+    const uint64_t thePercent = (uint64_t{GetTransferReceived()} * 100 + GetTransferTotal() / 2) / GetTransferTotal();
+    PostToInterface({kkdipTransferStatus, 1, static_cast<int32_t>(thePercent)});
+  }
+}
+
+void KDClient::ReportHostLost() {
+  if (mGameStarted) {
+    if (mMigrationEnabled && mMigrationNoticePending) {
+      // Moving the game to a new host comes with the migration itself.
+      PostToInterface({kkdipChatLine, 30621});
+      PostToInterface({kkdipServerMigration, 1});
+      mMigrationNoticePending = false;
+    } else if (!mMigrationEnabled) {
+      mHostLost = true;
+      PostToInterface({kkdipMessageBox, 10088});
+    }
+    return;
+  }
+  if (mEnded) return;
+  if (mPendingEnd) {
+    mEnded = true;
+    PostToInterface({kkdipEndOfGame});
+    return;
+  }
+  PostToInterface({kkdipBootFromCanceledGame, 10011});
+  Disconnect();
+}
+
+void KDClient::BeginGame() {
+  if (!mRecordFile.empty() && AppendRecordedPlayerIDs()) mRecordPlayback.RecordMode(mRecordFile, true);
+  PostToInterface({kkdipBegin});
+  DropUnconnectedPlayers();
+}
+
+void KDClient::ReportHostWait(uint32_t inMilliseconds) {
+  PostToInterface({kkdipChatLine, 30621, static_cast<int32_t>(inMilliseconds / 1000)});
+}
+
+std::string KDClient::PrepareTransferFile(const std::string& inName, uint32_t inChecksum) {
+  if (!IsBareFileName(inName) || inName.size() < 5 || inName.size() > kMaxTransferName) return {};
+  const std::string theExtension = inName.substr(inName.size() - 4);
+  std::string theFolder;
+  if (theExtension == ".kds") theFolder = "Saved Games";
+  if (theExtension == ".scn") theFolder = "Scenarios";
+  if (theExtension == ".vod") theFolder = "Campaigns";
+  if (theFolder.empty()) return {};
+  const std::filesystem::path theDirectory = std::filesystem::path(mStartupDirectory) / "data" / theFolder;
+  std::error_code theError;
+  std::filesystem::create_directories(theDirectory, theError);
+  const std::filesystem::path thePath = theDirectory / inName;
+  // A local file whose stored checksum (its last four bytes) matches is
+  // kept; one under four bytes never matches.
+  std::ifstream theFile(thePath, std::ios::binary);
+  if (theFile) {
+    theFile.seekg(0, std::ios::end);
+    const std::streamoff theSize = theFile.tellg();
+    if (theSize >= 4) {
+      uint8_t theTail[4] = {};
+      theFile.seekg(theSize - 4);
+      theFile.read(reinterpret_cast<char*>(theTail), 4);
+      uint32_t theStored = 0;
+      for (int i = 0; i < 4; ++i) theStored |= uint32_t{theTail[i]} << (8 * i);
+      if (theFile && theStored == inChecksum) return {};
+    }
+  }
+  return thePath.string();
+}

@@ -1,0 +1,58 @@
+// A joining machine's communications object: turns the host's bundles into
+// simulation turns, runs the set-up traffic between turns, answers
+// connection checks, shows why the host refused it, reports dropped
+// players and a lost host, and prepares the files the host sends. The
+// engine (NESynchronousClient) calls it on its network thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "engine/ne/NESynchronousClient.h"
+#include "kadrel/communications/KDCommunications.h"
+
+class KDClient : public NESynchronousClient, public KDCommunications {
+ public:
+  KDClient();
+  ~KDClient() override;
+
+  void ReportPlayerDropped(uint8_t inPlayer, uint8_t inKept, uint8_t inOutOfSync, uint8_t inSilent) override;
+  bool IsClient() const override { return true; }
+  bool IsServer() const override { return false; }
+  void ProcessLocalUserInput(NEMessage* inMessage, uint8_t inDestination) override {
+    NESynchronousClient::ProcessLocalUserInput(inMessage, inDestination);
+  }
+  void SendLocalInput(NEMessage* inMessage, uint8_t inDestination) override {
+    ProcessLocalUserInput(inMessage, inDestination);
+  }
+  uint8_t GetLocalPlayerID() const override { return GetOwnPlayerID(); }
+  void SendChecksum(uint32_t inTurn, uint32_t inSum) override;
+  /// The final path in the data folder the name's extension chooses, or
+  /// empty: a local copy with the same checksum is kept, and anything but
+  /// a bare name of at most 64 characters ending ".kds", ".scn" or ".vod"
+  /// is refused. The arriving file is written beside it and renamed only
+  /// once complete and matching, so a differing local copy stays until then.
+  std::string PrepareTransferFile(const std::string& inName, uint32_t inChecksum) override;
+  int32_t GetNetworkAdapter() const { return 0; }
+  uint8_t GetAdmittedSlot() const { return mAdmittedSlot; }
+  bool WasBootShown() const { return mShownBoot; }
+  void ReportConnectionState(int32_t inState) override;
+  void HandleEngineMessage(NEMessage& inMessage) override;
+  void ReportHostLost();
+  void BeginGame();
+  void ReportHostWait(uint32_t inMilliseconds);
+  void HandleImmediateInput(NEMessage& inMessage) override;
+  void ResetSelectionState() { mSelection.ResetSelectionState(); }
+
+  bool mEnded = false;
+  bool mShownBoot = false;
+  bool mGameStarted = false;
+  bool mMigrationEnabled = true;
+  bool mMigrationNoticePending = true;
+  bool mPendingEnd = false;
+  std::atomic<bool> mHostLost{false};  ///< the lost-host event
+
+ private:
+  void HandleResponse(const NEMClientConnectionRequestResponse& inResponse);
+};

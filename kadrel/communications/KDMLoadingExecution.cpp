@@ -1,0 +1,124 @@
+// What the loading and saving messages do when they run: the three loading
+// steps, load progress and the saves and loads every machine takes together.
+#include "kadrel/communications/KDMLoadingMessages.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDServer.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/physics/KDPhysics.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace {
+KDServer* Host() { return dynamic_cast<KDServer*>(gCommunications); }
+/// Whether a loading answer may name inResponder: its own sender, or the
+/// host standing in for a machine that left.
+bool MayAnswerFor(const KDServer& inHost, uint8_t inSource, uint8_t inResponder) {
+  return inResponder == inSource || (inSource == kNEAddressServer && inHost.IsStoodIn(inResponder));
+}
+}  // namespace
+
+void KDMStartLoading::Execute() {
+  if (!KDIsFromHost(*this) || gCommunications == nullptr) return;
+  // The synchronized generator never runs from 0.
+  gCommunications->mSeed = mSeed == 0 ? 1 : mSeed;
+  if (gPhysicsThread != nullptr) gPhysicsThread->SeedRandom(gCommunications->mSeed);
+  gCommunications->mPlayerCount = mPlayerCount;
+  gCommunications->mGameRunning = mPlayerCount > 1;
+  if (KDGameOptions* const theOptions = KDSetupOptions(); theOptions != nullptr) {
+    TSWriteLockGuard theGuard(*theOptions->GetLock());
+    theOptions->mLockSpeed = mPlayerCount > 1 ? 1 : 0;
+  }
+  bool theRecords = false;
+  if (const KDGameOptions* const theOptions = KDSetupOptions(); theOptions != nullptr) {
+    TSReadLockGuard theGuard(*theOptions->GetLock());
+    theRecords = theOptions->mRecordGame != 0 && theOptions->mGameKind != 2;
+  }
+  if (theRecords) {
+    const std::time_t theNow = std::time(nullptr);
+    std::tm theLocal{};
+    localtime_r(&theNow, &theLocal);
+    char theName[96];
+    std::snprintf(theName, sizeof theName, "%s %4d.%02d.%02d - %02dh.%02dm.%02ds%s", "Recorded Game",
+                  theLocal.tm_year + 1900, theLocal.tm_mon + 1, theLocal.tm_mday, theLocal.tm_hour, theLocal.tm_min,
+                  theLocal.tm_sec, ".kdr");
+    const std::filesystem::path theFolder = std::filesystem::path(gCommunications->mStartupDirectory) / "data" / "Saved Games";
+    std::error_code theError;
+    std::filesystem::create_directories(theFolder, theError);
+    gCommunications->PrepareRecordFile((theFolder / theName).string());
+  }
+  KDPostToInterface({kkdipLoad, mPlayerCount, static_cast<int32_t>(gCommunications->mSeed)});
+}
+
+void KDMStartLoadingResponse::Execute() {
+  KDServer* const theHost = Host();
+  if (theHost == nullptr || !MayAnswerFor(*theHost, mSource, mResponderID)) return;
+  theHost->HandleStartLoadingResponse(mResponderID, mPlayerNumber, mSlotIndex);
+}
+
+void KDMLoadPercent::Execute() { KDPostToInterface({kkdipLoadPercent, mPlayer, mPercent > 100 ? 100 : (mPercent < 0 ? 0 : mPercent)}); }
+
+void KDMLoadMainScreen::Execute() {
+  if (!KDIsFromHost(*this)) return;
+  int32_t theGameKind = 0;
+  if (const KDGameOptions* const theOptions = KDSetupOptions(); theOptions != nullptr) {
+    TSReadLockGuard theGuard(*theOptions->GetLock());
+    theGameKind = theOptions->mGameKind;
+  }
+  const bool theRunning = gCommunications != nullptr && gCommunications->mGameRunning && gWorld.mGameInProgress;
+  KDPostToInterface({!theRunning && theGameKind == 1 ? kkdipPreGameScreen : kkdipShowMainScreen});
+}
+
+void KDMLoadMainScreenResponse::Execute() {
+  KDServer* const theHost = Host();
+  if (theHost == nullptr || !MayAnswerFor(*theHost, mSource, mResponderID)) return;
+  theHost->HandleLoadMainScreenResponse(mResponderID, mPlayerNumber);
+}
+
+void KDMLoadOrSaveGame::Execute() {
+  if (gCommunications == nullptr) return;
+  const std::string theBare = KDPhysics::MakeBareName(mFileName.ToUTF8());
+  if (theBare.empty()) return;
+  KDServer* const theHost = Host();
+  if (mLoad) {
+    // Only the host's own request loads, and only before the game runs.
+    if (theHost == nullptr || !KDIsFromHost(*this) || theHost->IsGameRunning()) return;
+    const ESResult theResult =
+        gKDGameServices.mLoadGame != nullptr ? gKDGameServices.mLoadGame(UWideString(theBare)) : keseNotInitialized;
+    if (theResult != keseOK) KDPostToInterface({kkdipMessageBox, 30663, static_cast<int32_t>(theResult), UWideString(theBare)});
+    auto* theResponse = new KDMLoadOrSaveGameResponse(mWaitID);
+    theResponse->mSource = kNEAddressServer;
+    theHost->LogResponse(*theResponse);
+    theResponse->Dereference();
+    return;
+  }
+  if (theHost != nullptr && theHost->mRecordPlayback.GetState() == NERecordPlayback::kPlayingBack) return;
+  if (gPhysicsThread == nullptr) return;
+  Reference();  // the simulation's mailbox holds it until it is queued
+  if (gPhysicsThread->Post(kKDPhysicsSaveGameObject, reinterpret_cast<uintptr_t>(this), 0) != keseOK) Dereference();
+}
+
+ESResult KDMLoadOrSaveGame::PerformSave() {
+  const std::string theBare = KDPhysics::MakeBareName(mFileName.ToUTF8());
+  if (theBare.empty()) return keseInvalidName;
+  const ESResult theResult =
+      gKDGameServices.mSaveGame != nullptr ? gKDGameServices.mSaveGame(UWideString(theBare), mTime) : keseNotInitialized;
+  if (theResult != keseOK) KDPostToInterface({kkdipMessageBox, 30661, static_cast<int32_t>(theResult), UWideString(theBare)});
+  if (theResult == keseOK && gCommunications != nullptr && gCommunications->IsServer() && !mSave) KDPostToInterface({kkdipSaved});
+  // Every machine answers, so that the sender's wait ends.
+  if (gCommunications != nullptr) {
+    auto* theResponse = new KDMLoadOrSaveGameResponse(mWaitID);
+    if (KDServer* const theHost = Host(); theHost != nullptr) {
+      theResponse->mSource = kNEAddressServer;
+      theHost->LogResponse(*theResponse);
+    } else {
+      gCommunications->SendLocalInput(theResponse, kNEAddressServer);
+    }
+    theResponse->Dereference();
+  }
+  return theResult;
+}

@@ -1,0 +1,102 @@
+// Opening and closing a network game.
+#include "kadrel/communications/KDNetworkGame.h"
+
+#include "engine/ne/NEEngineMessages.h"
+#include "kadrel/communications/KDBinaryChecksumManager.h"
+#include "kadrel/communications/KDClient.h"
+#include "kadrel/communications/KDServer.h"
+#include "kadrel/physics/KDPhysics.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace {
+void DropFromTurnStream(uint8_t inPlayer, uint8_t inKept, uint8_t inOutOfSync, uint8_t inSilent) {
+  if (gCommunications != nullptr) gCommunications->ReportPlayerDropped(inPlayer, inKept, inOutOfSync, inSilent);
+}
+
+/// Puts inCommunications in place of the machine's object and connects the
+/// simulation's answers to it.
+void Install(KDCommunications* inCommunications, const UWideString& inName) {
+  KDCommunications* const theOld = gCommunications;
+  gCommunications = inCommunications;
+  delete theOld;
+  NEMPlayerDropped::sHandler = &DropFromTurnStream;
+  gWorld.mNetworkSession = true;
+  gWorld.mLocalPlayerName = inName;
+  if (gPhysicsThread == nullptr) return;
+  KDPhysicsNetwork& theNetwork = gPhysicsThread->mNetwork;
+  theNetwork.mIsServer = inCommunications->IsServer();
+  theNetwork.mIsClient = inCommunications->IsClient();
+  theNetwork.mMultiplayer = true;
+  theNetwork.mChecksumResponse = [](uint8_t, uint32_t inTurn, uint32_t inSum) {
+    if (gCommunications != nullptr) gCommunications->SendChecksum(inTurn, inSum);
+  };
+}
+
+NEMClientConnectionRequest MakeRequest(const UWideString& inName) {
+  NEMClientConnectionRequest theRequest;
+  theRequest.mName = inName.ToUTF8();
+  theRequest.mVersion = gVersionString.ToUTF8();
+  theRequest.mDataChecksum = std::to_string(gBinaryChecksumManager.GetChecksum(false));
+  return theRequest;
+}
+}  // namespace
+
+KDServer* KDHostNetworkGame(const UWideString& inName, const std::string& inPassword, uint16_t inPort,
+                            const std::string& inStartupDirectory, bool inMultiplayer, const std::string& inAddress) {
+  auto* theServer = new KDServer(inName, inMultiplayer);
+  theServer->mPassword = inPassword;
+  theServer->mStartupDirectory = inStartupDirectory;
+  if (theServer->Listen(inPort, inAddress) != keseOK) {
+    delete theServer;
+    return nullptr;
+  }
+  Install(theServer, inName);
+  // The host's own machine asks for its place like any other.
+  theServer->RunOnNetworkThread([theServer, inName] {
+    NEMClientConnectionRequest theRequest = MakeRequest(inName);
+    theRequest.mRequestingSlot = kNEAddressServer;
+    theServer->FilterIncomingMessage(theRequest);
+  });
+  return theServer;
+}
+
+KDServer* KDPlayBackRecordedGame(const std::string& inPath, const UWideString& inName,
+                                 const std::string& inStartupDirectory) {
+  auto* theServer = new KDServer(inName, false);
+  theServer->mStartupDirectory = inStartupDirectory;
+  // Nobody joins a playback: the host listens on loopback only for its
+  // turn clock.
+  if (!theServer->PreparePlayback(inPath) || theServer->Listen(0, "127.0.0.1") != keseOK) {
+    delete theServer;
+    return nullptr;
+  }
+  theServer->AllowNewPlayers(false);
+  Install(theServer, inName);
+  theServer->mPlayingBack = true;
+  return theServer;
+}
+
+KDClient* KDJoinNetworkGame(const std::string& inHost, uint16_t inPort, const UWideString& inName,
+                            const std::string& inPassword, const std::string& inStartupDirectory) {
+  auto* theClient = new KDClient();
+  theClient->mStartupDirectory = inStartupDirectory;
+  Install(theClient, inName);
+  if (theClient->Connect(inHost, inPort, MakeRequest(inName), inPassword) != keseOK) {
+    KDEndNetworkGame();
+    return nullptr;
+  }
+  return theClient;
+}
+
+void KDEndNetworkGame() {
+  KDCommunications* const theOld = gCommunications;
+  gCommunications = new KDCommunications();
+  delete theOld;
+  gWorld.mNetworkSession = false;
+  if (gPhysicsThread == nullptr) return;
+  KDPhysicsNetwork& theNetwork = gPhysicsThread->mNetwork;
+  theNetwork.mIsServer = true;
+  theNetwork.mIsClient = false;
+  theNetwork.mMultiplayer = false;
+  theNetwork.mChecksumResponse = nullptr;
+}

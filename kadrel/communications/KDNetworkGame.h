@@ -1,0 +1,32 @@
+// The actions that open and close a network game: hosting, joining and
+// going back to single play. Each replaces the machine's communications
+// object (gCommunications) and connects the simulation to it. Called by
+// the interface's hosting and joining actions and by the command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/es/ESResult.h"
+#include "engine/u/UWideString.h"
+
+class KDClient;
+class KDServer;
+
+/// Hosts a game on inAddress:inPort (0: any free port) under the password,
+/// and seats the host's own machine (254) as inName. Null when the port
+/// cannot be opened.
+KDServer* KDHostNetworkGame(const UWideString& inName, const std::string& inPassword, uint16_t inPort,
+                            const std::string& inStartupDirectory, bool inMultiplayer = true,
+                            const std::string& inAddress = "127.0.0.1");
+/// Plays the recording at inPath back as its host inName (the game is
+/// opened as recorded, then the start-game message starts the playback).
+/// Null for a damaged recording.
+KDServer* KDPlayBackRecordedGame(const std::string& inPath, const UWideString& inName,
+                                 const std::string& inStartupDirectory);
+/// Joins the game at inHost:inPort as inName; files the host sends land
+/// under inStartupDirectory. Null when no connection could be made.
+KDClient* KDJoinNetworkGame(const std::string& inHost, uint16_t inPort, const UWideString& inName,
+                            const std::string& inPassword, const std::string& inStartupDirectory);
+/// Ends the network game: back to single play.
+void KDEndNetworkGame();

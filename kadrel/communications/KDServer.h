@@ -1,0 +1,162 @@
+// The host of a network game: decides who may join and which of the 16
+// set-up slots each machine takes, tells joining machines the slots and the
+// options, handles leaving and booting, and provides the in-game services:
+// drop reports, lag, host-migration notices, the out-of-sync report, the
+// start of recording and playback, transfer status and the edict vote.
+// The engine's transport (NESynchronousServer) calls it on its network
+// thread; the game's threads reach it through gCommunications.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/ne/NESynchronousServer.h"
+#include "engine/ts/TSCriticalSection.h"
+#include "kadrel/communications/KDCommunications.h"
+
+class KDGameOptions;
+class KDPlayerSlotOptions;
+class KDMFullPlayerInformation;
+
+/// Set-up slot states as the set-up messages carry them.
+inline constexpr int32_t kkdssHuman = 1;
+inline constexpr int32_t kkdssComputer = 2;
+inline constexpr int32_t kkdssOpen = 3;
+inline constexpr int32_t kkdssClosed = 4;
+
+/// Connection response codes.
+enum KDConnectionCode : uint8_t {
+  kkdccInitialDataComplete = 0,
+  kkdccAdmitted = 1,
+  kkdccNameTaken = 2,
+  kkdccNoOpenSlot = 3,
+  kkdccVersionDiffers = 4,
+  kkdccBooted = 5,
+  kkdccRemoved = 6,
+  kkdccHostLeft = 7,
+  kkdccDataDiffers = 8,
+  kkdccGameStarted = 9,
+  kkdccWrongPassword = 11,
+  kkdccNoSavedSlot = 12,
+};
+
+/// The set-up options the lobby mirrors (the world's set-up options); null
+/// before start-up installed them.
+KDGameOptions* KDSetupOptions();
+/// The full-information message of one slot record.
+KDMFullPlayerInformation* KDMakeFullPlayerInformation(const KDPlayerSlotOptions& inSlot, uint32_t inIndex);
+
+class KDServer : public NESynchronousServer, public KDCommunications {
+ public:
+  struct ConnectionRecord {
+    int32_t mCivilization = 1;
+    int32_t mOnlineValue = 0;
+    uint8_t mResponse = 0;
+  };
+  struct EdictTally {
+    uint16_t mEdict = 0;
+    uint16_t mYes = 0;
+    uint16_t mNo = 0;
+    uint8_t mCast = 0;
+    std::set<uint8_t> mVoted;
+  };
+
+  /// inMultiplayer: a set-up for more than two machines (the network lobby).
+  explicit KDServer(const UWideString& inName = {}, bool inMultiplayer = true);
+  ~KDServer() override;
+
+  // Slots of both bases.
+  void ReportPlayerDropped(uint8_t inPlayer, uint8_t inKept, uint8_t inOutOfSync, uint8_t inSilent) override;
+  bool IsClient() const override { return false; }
+  bool IsServer() const override { return true; }
+  void ProcessLocalUserInput(NEMessage* inMessage, uint8_t inDestination) override {
+    NESynchronousServer::ProcessLocalUserInput(inMessage, inDestination);
+  }
+  void SendLocalInput(NEMessage* inMessage, uint8_t inDestination) override {
+    ProcessLocalUserInput(inMessage, inDestination);
+  }
+  uint8_t GetLocalPlayerID() const override { return kNEAddressServer; }
+  void SendChecksum(uint32_t inTurn, uint32_t inSum) override { LogChecksumResponse(kNEAddressServer, inTurn, inSum); }
+
+  void HandlePlayerLeaving(uint8_t inPlayer, bool inKicked, bool inForced) override;
+  void SendDefaultUnitBehavior();
+  bool IsWorldRecordListEmpty() const;
+  uint32_t GetPhysicsTick() const;
+  void ForwardOnlinePacket(const uint8_t*, uint32_t, uint32_t) {}
+  void SendMigrationSlotInfo();
+  void ReportTransferStatus(uint8_t inPlayer, uint8_t inStatus, uint32_t inAmount, uint8_t inKind);
+  void ReportPlayersToOnlineService() {}
+  void PlayWarningSound(int32_t inKind);
+  void ProcessPendingInput(NEMessage& inMessage);
+  void PostQuitToInterface() { PostToInterface({kkdipQuit}); }
+  uint8_t FindFreePlayerIndex() const;
+  bool GetEndOfGameFlag() const { return mEndOfGameFlag; }
+  const UWideString& GetPlayerName(uint32_t inIndex);
+  uint8_t GetPlayerIdAt(uint32_t inIndex) const;
+  bool FilterIncomingMessage(NEMessage& inMessage) override;
+  bool IsValidPlayerIndex(uint32_t inIndex) const;
+  void WriteOutOfSynchReport() override;
+  void SendLagStatus(const std::vector<uint8_t>& inPlayers, bool inForce) override;
+  /// The lag bits of players by number: bit n - 1 for player n, players 1
+  /// to 8 only.
+  static uint16_t MakeLagBits(const std::vector<uint32_t>& inPlayerNumbers);
+  void HandleEngineMessage(NEMessage& inMessage) override;
+
+  void HandleConnectionRequest(NEMClientConnectionRequest& inRequest);
+  void BootPlayer(uint32_t inSlot);
+  void SendPlayerSlotInfo();
+  void HandleImmediateInput(NEMessage& inMessage) override;
+  uint8_t LookUpPlayerIdOfSlot(uint32_t inSlot) const;
+  uint32_t LookUpSlotOfPlayerId(uint8_t inPlayer) const;
+  void RecordEdictVote(uint8_t inVoter, bool inYes, uint16_t inWeight);
+  /// The out-of-sync report's name for a local time.
+  static std::string MakeOutOfSynchReportName(int32_t inYear, int32_t inMonth, int32_t inDay, int32_t inHour,
+                                              int32_t inMinute, int32_t inSecond);
+
+  // Loading steps (the loading messages run these on the host).
+  void HandleStartLoadingResponse(uint8_t inResponder, uint8_t inPlayerNumber, uint8_t inSlot);
+  void HandleLoadMainScreenResponse(uint8_t inResponder, uint8_t inPlayerNumber);
+  /// The host's own player's id for a message the host stood in for.
+  bool IsStoodIn(uint8_t inPlayer) const { return mStoodInFor.count(inPlayer) != 0; }
+
+  std::string mPassword;  ///< UTF-8; never sent, logged or shown
+  uint8_t mLoadingWaitKind = 0;
+  uint8_t mStartLoadingAnswers = 0;
+  uint8_t mStoodInAnswers = 0;
+  bool mAccepting = true;
+  bool mMultiplayerSetup = true;
+  bool mSavedGameSetup = false;  ///< a saved game is being set up
+  bool mEndOfGameFlag = false;
+  bool mEnded = false;
+  uint16_t mSentLagBits = 0;
+  bool mLagBitsSent = false;
+  EdictTally mEdict;
+  /// Plays the recording at inPath back from the start of the game: reads
+  /// its header, bounded by the file. False for a damaged header.
+  bool PreparePlayback(const std::string& inPath);
+  uint32_t mPlaybackPosition = 0;
+  std::string mRecordingFile;
+  bool mGameStarted = false;
+  std::map<uint8_t, uint8_t> mSlotToID;
+  std::map<uint8_t, ConnectionRecord> mConnectionRecords;
+  std::map<uint8_t, uint8_t> mLobbyFlagsA, mLobbyFlagsB;
+  std::map<uint8_t, uint8_t> mPlayerNumbers;  ///< the engine's player-number table: number → id
+  std::set<uint8_t> mStartLoadingAnswered;
+  std::set<uint8_t> mMainScreenAnswered;
+  uint8_t mMainScreenAnswers = 0;
+  std::set<uint8_t> mStoodInFor;
+
+  TSCriticalSection mSearchForSlotLock;
+  TSCriticalSection mAttemptToRemovePlayerLock;
+
+ private:
+  void SendResponse(uint8_t inPlayer, uint8_t inCode, uint8_t inSlot);
+  void RefuseConnection(uint8_t inPlayer, uint8_t inCode);
+  void ResetSlotsForHost(KDGameOptions& ioOptions);
+  void ReopenSlot(KDPlayerSlotOptions& ioSlot, uint32_t inIndex);
+  void StartRecordingOrPlayback();
+  UWideString mPlayerNameText;
+};

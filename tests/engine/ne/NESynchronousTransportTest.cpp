@@ -1,0 +1,371 @@
+// The host's and joiner's transport over loopback: the challenge and the
+// stamped requesting slot, inputs relayed with their sender stamped, the
+// turn stream after the start-game message, drops of lost and malformed
+// connections, checksum comparison, waits for answers, files and records.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/ne/NEEngineMessages.h"
+#include "engine/ne/NEFrame.h"
+#include "engine/ne/NESynchronousClient.h"
+#include "engine/ne/NESynchronousServer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// Waits (a minute at most) until inDone holds.
+bool WaitFor(const std::function<bool()>& inDone) {
+  const auto theDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!inDone()) {
+    if (std::chrono::steady_clock::now() > theDeadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+/// What one side saw: bundles (their ticks and inputs' types and sources),
+/// direct messages and drops.
+struct Seen {
+  std::mutex mLock;
+  std::vector<std::vector<std::pair<uint8_t, uint8_t>>> mBundles;
+  std::vector<uint8_t> mBundleTicks;
+  std::vector<uint8_t> mBundleOutOfSync;
+  std::vector<uint8_t> mDirect;
+  std::vector<std::array<uint8_t, 4>> mDrops;
+
+  void Take(NEMessage& inMessage) {
+    std::lock_guard<std::mutex> theGuard(mLock);
+    if (inMessage.mType != kNEMPlayerInput) {
+      mDirect.push_back(inMessage.mType);
+      return;
+    }
+    auto& theBundle = static_cast<NEMPlayerInput&>(inMessage);
+    std::vector<std::pair<uint8_t, uint8_t>> theInputs;
+    for (NEMessage* theInput : theBundle.mInputs) {
+      theInputs.emplace_back(theInput->mType, theInput->mSource);
+      if (theInput->mType == kNEMPlayerDropped) {
+        auto* theDrop = static_cast<NEMPlayerDropped*>(theInput);
+        mDrops.push_back({theDrop->mPlayer, theDrop->mKept, theDrop->mOutOfSync, theDrop->mSilent});
+      }
+    }
+    mBundles.push_back(theInputs);
+    mBundleTicks.push_back(theBundle.mTicks);
+    mBundleOutOfSync.push_back(theBundle.mOutOfSync);
+  }
+  size_t Bundles() {
+    std::lock_guard<std::mutex> theGuard(mLock);
+    return mBundles.size();
+  }
+};
+
+class TestServer : public NESynchronousServer {
+ public:
+  // The network thread ends before the members it writes go.
+  ~TestServer() override { StopThreads(); }
+  bool FilterIncomingMessage(NEMessage& inMessage) override {
+    if (inMessage.mType == kNEMClientConnectionRequest) {
+      auto& theRequest = static_cast<NEMClientConnectionRequest&>(inMessage);
+      {
+        std::lock_guard<std::mutex> theGuard(mSeen.mLock);
+        mRequestSlots.push_back(theRequest.mRequestingSlot);
+      }
+      NEMClientConnectionRequestResponse theResponse(theRequest.ProofMatches(mPassword) ? 1 : 11, "v", theRequest.mRequestingSlot);
+      SendMessageTo(theRequest.mRequestingSlot, theResponse);
+      if (theResponse.mCode != 1) UnregisterSlot(theRequest.mRequestingSlot);
+      return false;
+    }
+    return true;
+  }
+  void HandleEngineMessage(NEMessage& inMessage) override { mSeen.Take(inMessage); }
+  void ReportPlayerDropped(uint8_t, uint8_t, uint8_t, uint8_t) override {}
+  void HandlePlayerLeaving(uint8_t inPlayer, bool, bool) override {
+    std::lock_guard<std::mutex> theGuard(mSeen.mLock);
+    mLeft.push_back(inPlayer);
+  }
+  void WriteOutOfSynchReport() override { ++mReports; }
+
+  std::string mPassword = "pass";
+  Seen mSeen;
+  std::vector<uint8_t> mRequestSlots;
+  std::vector<uint8_t> mLeft;
+  std::atomic<int> mReports{0};
+};
+
+class TestClient : public NESynchronousClient {
+ public:
+  ~TestClient() override { StopThreads(); }
+  void HandleEngineMessage(NEMessage& inMessage) override {
+    if (inMessage.mType == kNEMClientConnectionRequestResponse) {
+      mCode = static_cast<NEMClientConnectionRequestResponse&>(inMessage).mCode;
+    }
+    mSeen.Take(inMessage);
+  }
+  void ReportPlayerDropped(uint8_t inPlayer, uint8_t, uint8_t, uint8_t) override { mHostLost = inPlayer == kNEAddressServer; }
+  std::string PrepareTransferFile(const std::string& inName, uint32_t) override {
+    mOffered = inName;
+    return mTarget.empty() ? std::string() : (mTarget / inName).string();
+  }
+
+  Seen mSeen;
+  std::atomic<int> mCode{-1};
+  std::atomic<bool> mHostLost{false};
+  std::string mOffered;
+  fs::path mTarget;
+};
+
+class NESynchronousTransportTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { NEMessage::RegisterKnownMessages(); }
+  void SetUp() override {
+    ASSERT_EQ(mServer.Listen(0), keseOK);
+    mServer.SetTurnTiming(1, 100);
+  }
+  /// A joiner that claims inClaim as its requesting slot.
+  std::unique_ptr<TestClient> Join(const std::string& inPassword, uint8_t inClaim = 0) {
+    auto theClient = std::make_unique<TestClient>();
+    NEMClientConnectionRequest theRequest;
+    theRequest.mName = "Joiner";
+    theRequest.mRequestingSlot = inClaim;
+    EXPECT_EQ(theClient->Connect("127.0.0.1", mServer.GetPort(), theRequest, inPassword), keseOK);
+    EXPECT_TRUE(WaitFor([&] { return theClient->mCode >= 0; }));
+    return theClient;
+  }
+  /// A fresh game message of type 0x5A as bytes a joiner would send.
+  static NEMessage* Input(uint8_t inType, uint8_t inClaimedSource) {
+    auto* theMessage = new NEMValueMessage(kNEMRemovePlayer, 0);
+    theMessage->mType = inType;
+    theMessage->mSource = inClaimedSource;
+    return theMessage;
+  }
+
+  TestServer mServer;
+};
+
+TEST_F(NESynchronousTransportTest, AJoinerIsChallengedAndItsClaimedSlotIsReplacedByItsConnection) {
+  auto theGood = Join("pass", 254);
+  EXPECT_EQ(theGood->mCode, 1);
+  auto theBad = Join("wrong", 254);
+  EXPECT_EQ(theBad->mCode, 11);
+  EXPECT_TRUE(WaitFor([&] { return !theBad->IsConnected(); })) << "a refused joiner is let go";
+  std::lock_guard<std::mutex> theGuard(mServer.mSeen.mLock);
+  ASSERT_EQ(mServer.mRequestSlots.size(), 2u);
+  EXPECT_EQ(mServer.mRequestSlots[0], theGood->GetOwnPlayerID());
+  EXPECT_NE(mServer.mRequestSlots[0], kNEAddressServer);
+  EXPECT_NE(mServer.mRequestSlots[1], kNEAddressServer);
+  EXPECT_EQ(mServer.GetConnectedPlayerCount(), 2u);
+}
+
+TEST_F(NESynchronousTransportTest, InputsAreRelayedWithTheirSendersStampedThenTurnsTick) {
+  auto theJoiner = Join("pass");
+  ASSERT_EQ(theJoiner->mCode, 1);
+  // The joiner claims to be the host; the host stamps its connection.
+  NEMessage* theInput = Input(kNEMRemovePlayer, kNEAddressServer);
+  theJoiner->ProcessLocalUserInput(theInput, kNEAddressAll);
+  theInput->Dereference();
+  ASSERT_TRUE(WaitFor([&] { return theJoiner->mSeen.Bundles() >= 1 && mServer.mSeen.Bundles() >= 1; }));
+  {
+    std::lock_guard<std::mutex> theGuard(theJoiner->mSeen.mLock);
+    EXPECT_EQ(theJoiner->mSeen.mBundleTicks[0], NEMPlayerInput::kNoTicks);
+    ASSERT_EQ(theJoiner->mSeen.mBundles[0].size(), 1u);
+    EXPECT_EQ(theJoiner->mSeen.mBundles[0][0].second, theJoiner->GetOwnPlayerID());
+  }
+  // The start-game message turns the stream into ticking turns.
+  NEMessage* theStart = new NEMValueMessage(kNEMStartGame, 1);
+  mServer.ProcessLocalUserInput(theStart, kNEAddressAll);
+  theStart->Dereference();
+  ASSERT_TRUE(WaitFor([&] { return theJoiner->mSeen.Bundles() >= 5; }));
+  std::lock_guard<std::mutex> theGuard(theJoiner->mSeen.mLock);
+  EXPECT_EQ(theJoiner->mSeen.mBundles[1][0], std::make_pair(kNEMStartGame, kNEAddressServer));
+  for (size_t i = 2; i < 5; ++i) EXPECT_EQ(theJoiner->mSeen.mBundleTicks[i], 1) << i;
+  EXPECT_TRUE(mServer.IsGameRunning());
+}
+
+TEST_F(NESynchronousTransportTest, AMalformedFrameOrALostJoinerIsDroppedAndTheHostGoesOn) {
+  auto theJoiner = Join("pass");
+  ASSERT_EQ(theJoiner->mCode, 1);
+  // A raw peer sends a length over the cap after its challenge.
+  const int theSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in theAddress{};
+  theAddress.sin_family = AF_INET;
+  theAddress.sin_port = htons(mServer.GetPort());
+  theAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(theSocket, reinterpret_cast<sockaddr*>(&theAddress), sizeof theAddress), 0);
+  const uint8_t theBad[] = {0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3};
+  ASSERT_EQ(::send(theSocket, theBad, sizeof theBad, 0), static_cast<ssize_t>(sizeof theBad));
+  uint8_t theBuffer[256];
+  ssize_t theRead = 1;
+  while (theRead > 0) theRead = ::recv(theSocket, theBuffer, sizeof theBuffer, 0);
+  EXPECT_EQ(theRead, 0) << "the host closed the connection";
+  ::close(theSocket);
+  // Before the game a lost joiner leaves its slot.
+  const uint8_t theID = theJoiner->GetOwnPlayerID();
+  theJoiner.reset();
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> theGuard(mServer.mSeen.mLock);
+    return !mServer.mLeft.empty();
+  }));
+  {
+    std::lock_guard<std::mutex> theGuard(mServer.mSeen.mLock);
+    EXPECT_EQ(mServer.mLeft, std::vector<uint8_t>{theID});
+  }
+  EXPECT_EQ(mServer.GetConnectedPlayerCount(), 1u);
+  auto theNext = Join("pass");
+  EXPECT_EQ(theNext->mCode, 1) << "the host still admits";
+}
+
+TEST_F(NESynchronousTransportTest, DroppedPlayersRunInTheTurnStream) {
+  auto theStays = Join("pass");
+  auto theDiffers = Join("pass");
+  auto theLeaves = Join("pass");
+  NEMessage* theStart = new NEMValueMessage(kNEMStartGame, 1);
+  mServer.ProcessLocalUserInput(theStart, kNEAddressAll);
+  theStart->Dereference();
+  ASSERT_TRUE(WaitFor([&] { return mServer.IsGameRunning(); }));
+  const uint8_t theLeaver = theLeaves->GetOwnPlayerID();
+  theLeaves.reset();
+  // A checksum that differs from the host's drops its machine as out of sync.
+  mServer.LogChecksumResponse(kNEAddressServer, 3, 100);
+  mServer.LogChecksumResponse(theStays->GetOwnPlayerID(), 3, 100);
+  mServer.LogChecksumResponse(theDiffers->GetOwnPlayerID(), 3, 101);
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> theGuard(theStays->mSeen.mLock);
+    return theStays->mSeen.mDrops.size() >= 2;
+  }));
+  std::lock_guard<std::mutex> theGuard(theStays->mSeen.mLock);
+  std::vector<std::array<uint8_t, 4>> theDrops = theStays->mSeen.mDrops;
+  std::sort(theDrops.begin(), theDrops.end());
+  std::vector<std::array<uint8_t, 4>> theExpected{{theLeaver, 0, 0, 0}, {theDiffers->GetOwnPlayerID(), 0, 1, 0}};
+  std::sort(theExpected.begin(), theExpected.end());
+  EXPECT_EQ(theDrops, theExpected);
+  EXPECT_EQ(mServer.mReports, 1);
+  EXPECT_NE(std::find(theStays->mSeen.mBundleOutOfSync.begin(), theStays->mSeen.mBundleOutOfSync.end(), 1),
+            theStays->mSeen.mBundleOutOfSync.end());
+  EXPECT_TRUE(WaitFor([&] { return !theDiffers->IsConnected(); }));
+}
+
+/// A message waited for: answered by a response carrying its wait id.
+class WaitedMessage : public NEMValueMessage {
+ public:
+  WaitedMessage() : NEMValueMessage(kNEMRemovePlayer, 0) {}
+  bool GetSendToAllAndWaitMessageID(uint32_t& outID) const override {
+    outID = mValue;
+    return true;
+  }
+  void SetSendToAllAndWaitMessageID(uint32_t inID) override { mValue = inID; }
+  bool IsResponse(const NEMessage& inOther) const override {
+    return inOther.mType == kNEMPlayerID && static_cast<const NEMValueMessage&>(inOther).mValue == mValue;
+  }
+};
+
+TEST_F(NESynchronousTransportTest, SendToAllAndWaitEndsWhenEveryMachineAnswered) {
+  auto theJoiner = Join("pass");
+  auto* theMessage = new WaitedMessage;
+  std::thread theAnswers([&] {
+    ASSERT_TRUE(WaitFor([&] { return theJoiner->mSeen.Bundles() >= 1; }));
+    NEMValueMessage theAnswer(kNEMPlayerID, theMessage->mValue);
+    theAnswer.mSource = theJoiner->GetOwnPlayerID();
+    mServer.LogResponse(theAnswer);
+    theAnswer.mSource = kNEAddressServer;
+    mServer.LogResponse(theAnswer);
+  });
+  EXPECT_EQ(mServer.SendToAllAndWait(theMessage, 60000, 1), keseOK);
+  theAnswers.join();
+  theMessage->Dereference();
+  // Unanswered, the wait ends at its limit.
+  auto* theUnanswered = new WaitedMessage;
+  EXPECT_EQ(mServer.SendToAllAndWait(theUnanswered, 50, 1), keseWaitTimeout);
+  theUnanswered->Dereference();
+}
+
+class NETransferTest : public NESynchronousTransportTest {
+ protected:
+  void SetUp() override {
+    NESynchronousTransportTest::SetUp();
+    mRoot = fs::temp_directory_path() / ("ne-transfer-" + std::to_string(::getpid()));
+    fs::create_directories(mRoot / "in");
+  }
+  void TearDown() override { fs::remove_all(mRoot); }
+  /// A file of inSize bytes whose last four bytes hold inChecksum.
+  fs::path Write(const std::string& inName, size_t inSize, uint32_t inChecksum) {
+    std::vector<uint8_t> theBytes(inSize);
+    for (size_t i = 0; i < inSize; ++i) theBytes[i] = static_cast<uint8_t>(i * 7);
+    for (int i = 0; i < 4 && inSize >= 4; ++i) theBytes[inSize - 4 + i] = static_cast<uint8_t>(inChecksum >> (8 * i));
+    const fs::path thePath = mRoot / inName;
+    std::ofstream(thePath, std::ios::binary).write(reinterpret_cast<const char*>(theBytes.data()), static_cast<std::streamsize>(inSize));
+    return thePath;
+  }
+  fs::path mRoot;
+};
+
+TEST_F(NETransferTest, AFileArrivesWholeOrNotAtAll) {
+  auto theJoiner = Join("pass");
+  theJoiner->mTarget = mRoot / "in";
+  struct Case {
+    const char* mName;
+    size_t mSize;
+    uint32_t mStored;
+    uint32_t mAnnounced;
+    bool mArrives;
+  };
+  const Case theCases[] = {{"big.kds", 3 * NEMXferChunk::kMaxChunk + 17, 0xABCD, 0xABCD, true},
+                           {"small.scn", 4, 7, 7, true},
+                           {"wrong.kds", 100, 1, 2, false}};
+  for (const Case& c : theCases) {
+    uint32_t theID = 0;
+    const size_t theBefore = mServer.mSeen.Bundles();
+    ASSERT_EQ(mServer.XferFileToClient(Write(c.mName, c.mSize, c.mStored).string(), c.mAnnounced,
+                                       theJoiner->GetOwnPlayerID(), theID),
+              keseOK);
+    // The joiner's status answer reaches the host's stream.
+    ASSERT_TRUE(WaitFor([&] { return mServer.mSeen.Bundles() > theBefore; })) << c.mName;
+    EXPECT_EQ(fs::exists(mRoot / "in" / c.mName), c.mArrives) << c.mName;
+    EXPECT_FALSE(fs::exists(mRoot / "in" / (std::string(c.mName) + ".part"))) << c.mName;
+    if (c.mArrives) EXPECT_EQ(fs::file_size(mRoot / "in" / c.mName), c.mSize);
+  }
+  EXPECT_TRUE(NESynchronousClient::IsBareFileName("a.kds"));
+  for (const char* theName : {"../a.kds", "dir/a.kds", "..", "", "c:a.kds", "a\\b.kds"}) {
+    EXPECT_FALSE(NESynchronousClient::IsBareFileName(theName)) << theName;
+  }
+}
+
+TEST(NERecordPlaybackTest, RecordedBundlesPlayBackInOrderAndADamagedFrameEndsIt) {
+  NEMessage::RegisterKnownMessages();
+  const fs::path thePath = fs::temp_directory_path() / ("ne-record-" + std::to_string(::getpid()) + ".kdr");
+  NERecordPlayback theRecorder;
+  std::ofstream(thePath, std::ios::binary) << "HEAD";
+  ASSERT_EQ(theRecorder.RecordMode(thePath.string(), true), keseOK);
+  for (uint8_t t = 1; t <= 3; ++t) {
+    NEMPlayerInput theBundle(t, 20, 1, 0);
+    theBundle.mTurn = t;
+    std::vector<uint8_t> theBytes;
+    theBundle.ExportMessage(theBytes);
+    theRecorder.RecordBundle(theBytes);
+  }
+  theRecorder.Stop();
+  std::ofstream(thePath, std::ios::binary | std::ios::app) << "\x05\x00\x00\x00\x01";  // cut short
+  ASSERT_EQ(theRecorder.PlaybackMode(thePath.string(), 4), keseOK);
+  EXPECT_EQ(theRecorder.GetState(), NERecordPlayback::kPlayingBack);
+  for (uint8_t t = 1; t <= 3; ++t) {
+    NEMessage* theBundle = theRecorder.NextBundle();
+    ASSERT_NE(theBundle, nullptr);
+    EXPECT_EQ(static_cast<NEMPlayerInput*>(theBundle)->mTurn, t);
+    theBundle->Dereference();
+  }
+  EXPECT_EQ(theRecorder.NextBundle(), nullptr);
+  EXPECT_EQ(theRecorder.GetState(), NERecordPlayback::kPlaybackDone);
+  fs::remove(thePath);
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+// A joining machine's answers to the host's codes, its turn bundles, the
+// files it prepares, and what the set-up and loading messages do, on every
+// machine alike, including when a joiner sends what only the host may.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDClient.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/communications/KDMSetupMessages.h"
+#include "kadrel/communications/KDServer.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDWorldOptions.h"
+#include "kadrel/physics/KDPhysics.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// A message that counts how often it ran.
+class KDCountedMessage : public NEMessage {
+ public:
+  KDCountedMessage(uint8_t inDestination, int32_t* ioRuns) : NEMessage(0xD1, inDestination, 3, 0), mRuns(ioRuns) {}
+  void Execute() override { ++*mRuns; }
+  int32_t* mRuns;
+};
+
+/// The machine's object is inCommunications for the test; a simulation
+/// without a thread takes the queued turns.
+class KDClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KDInstallWorldOptions();
+    mOld = gCommunications;
+    gCommunications = mClient = new KDClient();
+    mPhysics = std::make_unique<KDPhysics>(nullptr, nullptr, false);
+    gPhysicsThread = mPhysics.get();
+  }
+  void TearDown() override {
+    gPhysicsThread = nullptr;
+    mPhysics.reset();
+    delete gCommunications;
+    gCommunications = mOld;
+  }
+  void Respond(uint8_t inCode, uint8_t inSlot = 3) {
+    NEMClientConnectionRequestResponse theResponse(inCode, "v", inSlot, 0, 255);
+    mClient->HandleEngineMessage(theResponse);
+  }
+  bool Posted(uint32_t inID, int32_t inA) {
+    for (const KDInterfacePost& thePost : mClient->TakeInterfacePosts()) {
+      if (thePost.mID == inID && thePost.mA == inA) return true;
+    }
+    return false;
+  }
+  /// The queued turn markers' (message count, ticks) and the messages.
+  std::vector<std::pair<uint32_t, uint8_t>> Markers() {
+    std::vector<std::pair<uint32_t, uint8_t>> theMarkers;
+    for (NEMessage* theMessage : mPhysics->mServerMessageQueue) {
+      if (theMessage->mType == NEMPhysicsTick::kKind) {
+        auto* theMarker = static_cast<NEMPhysicsTick*>(theMessage);
+        theMarkers.emplace_back(theMarker->mMessageCount, theMarker->mTicks);
+      }
+    }
+    return theMarkers;
+  }
+
+  KDCommunications* mOld = nullptr;
+  KDClient* mClient = nullptr;
+  std::unique_ptr<KDPhysics> mPhysics;
+};
+
+TEST_F(KDClientTest, OnceAdmittedOnlyCodesFiveSixSevenAndNineEndTheConnection) {
+  Respond(kkdccAdmitted, 3);
+  EXPECT_EQ(mClient->GetAdmittedSlot(), 3);
+  for (uint8_t theCode : std::initializer_list<uint8_t>{kkdccInitialDataComplete, kkdccAdmitted, kkdccNameTaken,
+                                                       kkdccNoOpenSlot, kkdccVersionDiffers, kkdccDataDiffers,
+                                                       kkdccWrongPassword, kkdccNoSavedSlot, 200}) {
+    Respond(theCode, 9);
+    EXPECT_EQ(mClient->GetAdmittedSlot(), 3) << int{theCode};
+  }
+  struct Case {
+    uint8_t mCode;
+    uint32_t mPost;
+    int32_t mString;
+  };
+  for (const Case& c : {Case{kkdccBooted, kkdipBootFromCanceledGame, 10007}, Case{kkdccGameStarted, kkdipMessageBox, 10065},
+                        Case{kkdccRemoved, 0, 0}}) {
+    Respond(kkdccAdmitted, 3);
+    mClient->TakeInterfacePosts();
+    Respond(c.mCode);
+    EXPECT_EQ(mClient->GetAdmittedSlot(), 255) << int{c.mCode};
+    if (c.mPost != 0) {
+      EXPECT_TRUE(Posted(c.mPost, c.mString)) << int{c.mCode};
+    } else {
+      EXPECT_TRUE(mClient->TakeInterfacePosts().empty()) << "code 6 ends silently";
+    }
+  }
+}
+
+TEST_F(KDClientTest, RefusalsBeforeAdmissionShowTheirStrings) {
+  struct Case {
+    uint8_t mCode;
+    int32_t mString;
+  };
+  for (const Case& c : {Case{2, 10001}, Case{3, 10002}, Case{4, 10008}, Case{8, 30445}, Case{9, 10065}, Case{11, 30413},
+                        Case{12, 10090}}) {
+    Respond(c.mCode);
+    EXPECT_TRUE(Posted(kkdipMessageBox, c.mString)) << int{c.mCode};
+    EXPECT_EQ(mClient->GetAdmittedSlot(), 255);
+  }
+}
+
+TEST_F(KDClientTest, BundlesBecomeTurnsOfTheInputsAddressedHere) {
+  int32_t theRuns = 0;
+  const uint8_t theOwn = mClient->GetOwnPlayerID();  // 0 before any connection
+  const auto theBundle = [&](uint8_t inTicks, std::initializer_list<uint8_t> inDestinations) {
+    NEMPlayerInput theInput(inTicks, 20, 1, 0);
+    for (uint8_t theDestination : inDestinations) {
+      auto* theMessage = new KDCountedMessage(theDestination, &theRuns);
+      theInput.AddInput(theMessage);
+      theMessage->Dereference();
+    }
+    mClient->HandleEngineMessage(theInput);
+  };
+  theBundle(0, {kNEAddressAll, theOwn, 77});
+  theBundle(2, {77, 78});
+  EXPECT_EQ(Markers(), (std::vector<std::pair<uint32_t, uint8_t>>{{2, 0}, {0, 2}}))
+      << "a bundle of 0 ticks still makes a turn; inputs for others are left out";
+  EXPECT_EQ(mPhysics->mServerMessageQueue.size(), 4u);
+  EXPECT_EQ(mClient->mTicksReceived, 2u);
+  theBundle(NEMPlayerInput::kNoTicks, {kNEAddressAll, 77});
+  EXPECT_EQ(theRuns, 1) << "255 ticks: run at once, outside the simulation";
+  EXPECT_EQ(mPhysics->mServerMessageQueue.size(), 4u);
+  mPhysics->ClearServerMessageQueue();
+}
+
+TEST_F(KDClientTest, TheHostTakesTheInputsAddressedToItsOwnMachine) {
+  KDServer theServer;
+  NEMPlayerInput theInput(1, 20, 1, 0);
+  int32_t theRuns = 0;
+  for (uint8_t theDestination : {kNEAddressServer, uint8_t{5}, kNEAddressAll}) {
+    auto* theMessage = new KDCountedMessage(theDestination, &theRuns);
+    theInput.AddInput(theMessage);
+    theMessage->Dereference();
+  }
+  theServer.HandleEngineMessage(theInput);
+  EXPECT_EQ(Markers(), (std::vector<std::pair<uint32_t, uint8_t>>{{2, 1}}));
+  mPhysics->ClearServerMessageQueue();
+}
+
+TEST_F(KDClientTest, ATransferKeepsAMatchingFileAndRefusesNamesOutsideItsFolders) {
+  const fs::path theRoot = fs::temp_directory_path() / ("kdtransfer-" + std::to_string(::getpid()));
+  mClient->mStartupDirectory = theRoot.string();
+  fs::create_directories(theRoot / "data" / "Saved Games");
+  const auto theWrite = [&](const char* inName, std::vector<uint8_t> inBytes) {
+    std::ofstream(theRoot / "data" / "Saved Games" / inName, std::ios::binary)
+        .write(reinterpret_cast<const char*>(inBytes.data()), static_cast<std::streamsize>(inBytes.size()));
+  };
+  theWrite("same.kds", {9, 9, 0x44, 0x33, 0x22, 0x11});
+  theWrite("tiny.kds", {0x11, 0x22, 0x33});
+  struct Case {
+    const char* mName;
+    bool mArrives;
+    const char* mFolder;
+  };
+  for (const Case& c : {Case{"same.kds", false, ""}, Case{"tiny.kds", true, "Saved Games"}, Case{"new.scn", true, "Scenarios"},
+                        Case{"old.vod", true, "Campaigns"}, Case{"notes.txt", false, ""}, Case{"../up.kds", false, ""},
+                        Case{".kds", false, ""}}) {
+    const std::string thePath = mClient->PrepareTransferFile(c.mName, 0x11223344);
+    EXPECT_EQ(!thePath.empty(), c.mArrives) << c.mName;
+    if (c.mArrives) EXPECT_EQ(fs::path(thePath), theRoot / "data" / c.mFolder / c.mName);
+  }
+  EXPECT_TRUE(fs::exists(theRoot / "data" / "Saved Games" / "tiny.kds")) << "kept until the new file is complete";
+  fs::remove_all(theRoot);
+}
+
+/// The set-up and loading messages, each run as received from inSource.
+class KDLobbyMessagesTest : public KDClientTest {
+ protected:
+  void Run(KDMessage* inMessage, uint8_t inSource) {
+    inMessage->mSource = inSource;
+    inMessage->Execute();
+    inMessage->Dereference();
+  }
+  KDGameOptions& Options() { return *KDSetupOptions(); }
+};
+
+TEST_F(KDLobbyMessagesTest, OptionEighteenAndKindSixOnlyNotify) {
+  const int32_t theSpeed = Options().mGameSpeed;
+  const int32_t theTeam = Options().mPlayerSlots[2].mTeam;
+  Run(new KDMGameOptions(18, 3, UWideString()), kNEAddressServer);
+  EXPECT_EQ(Options().mGameSpeed, theSpeed);
+  EXPECT_TRUE(Posted(kkdipOptionsChanged, 0));
+  Run(new KDMPlayerInformation(6, 2, 4, 4), kNEAddressServer);
+  EXPECT_EQ(Options().mPlayerSlots[2].mTeam, theTeam);
+  const auto thePosts = mClient->TakeInterfacePosts();
+  ASSERT_EQ(thePosts.size(), 1u);
+  EXPECT_EQ(thePosts[0].mID, kkdipSlotChanged);
+  EXPECT_EQ(thePosts[0].mB, 6);
+  Run(new KDMPlayerInformation(3, 2, 4, 0), kNEAddressServer);
+  EXPECT_EQ(Options().mPlayerSlots[2].mTeam, 4);
+  Run(new KDMPlayerInformation(3, 16, 4, 0), kNEAddressServer);  // no slot 16
+  Run(new KDMPlayerInformation(3, -1, 4, 0), kNEAddressServer);
+}
+
+TEST_F(KDLobbyMessagesTest, OnlyTheHostSetsOptionsSlotsLagAndLoading) {
+  const int32_t theKind = Options().mGameKind;
+  Run(new KDMGameOptions(0, theKind == 3 ? 1 : 3, UWideString()), 4);
+  EXPECT_EQ(Options().mGameKind, theKind) << "a joiner's option is ignored";
+  mClient->mLagBits = 0;
+  Run(new KDMLagStatus(5, false), 4);
+  EXPECT_EQ(mClient->mLagBits, 0);
+  Run(new KDMLagStatus(5, false), kNEAddressServer);
+  EXPECT_EQ(mClient->mLagBits, 5);
+  mClient->mSeed = 9;
+  Run(new KDMStartLoading(2, 77, nullptr), 4);
+  EXPECT_EQ(mClient->mSeed, 9u);
+  Run(new KDMUpdatePingStat(200, 5.0f), kNEAddressServer);  // no slot 200: nothing
+}
+
+TEST_F(KDLobbyMessagesTest, OwnChatIsNotAddedTwice) {
+  Run(new KDMChat(UWideString("hello"), UWideString("Me")), mClient->GetLocalPlayerID());
+  EXPECT_TRUE(mClient->TakeInterfacePosts().empty());
+  Run(new KDMChat(UWideString(""), UWideString("Other")), 9);
+  EXPECT_TRUE(mClient->TakeInterfacePosts().empty()) << "an empty line shows nothing";
+  Run(new KDMChat(UWideString("hi"), UWideString("Other")), 9);
+  const auto thePosts = mClient->TakeInterfacePosts();
+  ASSERT_EQ(thePosts.size(), 1u);
+  EXPECT_EQ(thePosts[0].mText2, UWideString("hi"));
+}
+
+TEST_F(KDLobbyMessagesTest, LoadingSeedsFromOneCountsPlayersAndCapsPercent) {
+  struct Case {
+    uint8_t mPlayers;
+    uint32_t mSeed;
+    uint32_t mSeeded;
+    bool mRunning;
+  };
+  for (const Case& c : {Case{1, 0, 1, false}, Case{3, 0, 1, true}, Case{2, 55, 55, true}}) {
+    Run(new KDMStartLoading(c.mPlayers, c.mSeed, nullptr), kNEAddressServer);
+    EXPECT_EQ(mClient->mSeed, c.mSeeded);
+    EXPECT_EQ(mPhysics->GetRandomSeed(), c.mSeeded);
+    EXPECT_EQ(mClient->mGameRunning, c.mRunning);
+    EXPECT_TRUE(Posted(kkdipLoad, c.mPlayers));
+  }
+  Run(new KDMLoadPercent(2, 250), 4);
+  const auto thePosts = mClient->TakeInterfacePosts();
+  ASSERT_EQ(thePosts.size(), 1u);
+  EXPECT_EQ(thePosts[0].mB, 100);
+}
+
+TEST_F(KDLobbyMessagesTest, AnAnswerWithoutAPlayerNumberCountsButEntersNothing) {
+  // The host alone is connected: one answer completes the step.
+  KDServer theServer;
+  theServer.mSlotToID[1] = 6;
+  theServer.mLoadingWaitKind = 1;
+  theServer.HandleStartLoadingResponse(5, 255, 1);
+  EXPECT_EQ(theServer.mLoadingWaitKind, 2) << "counted";
+  EXPECT_TRUE(theServer.mPlayerNumbers.empty());
+  theServer.HandleStartLoadingResponse(6, 2, 1);
+  EXPECT_EQ(theServer.mPlayerNumbers.at(2), 6);
+}
+
+}  // namespace

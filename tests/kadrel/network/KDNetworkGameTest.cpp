@@ -1,0 +1,475 @@
+// End to end over loopback TCP, each machine a process of its own running
+// the program's entry on the sample data: a host and two joining machines.
+// A wrong password and a taken name are refused; the two joiners take
+// slots, all three load together in the three steps and run one stream of
+// turns in which every machine places units (world-changing inputs) and
+// every turn's checksum is compared. One joiner is killed and dropped while
+// play goes on; a bit flipped on the other is reported out of sync, and the
+// host saves its report. The host then plays its recording back and gets
+// the same checksums.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/ne/NEEngineMessages.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDClient.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/communications/KDNetworkGame.h"
+#include "kadrel/communications/KDServer.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/persistent/KDGameState.h"
+#include "kadrel/persistent/KDSaveLoadHooks.h"
+#include "kadrel/physics/KDPhysics.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDWorld.h"
+#include "tests/kadrel/network/KDNetworkTestSupport.h"
+#include "tests/kadrel/core/KDEntryTestSupport.h"
+#include "tests/kadrel/core/KDGameRunTestSupport.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint8_t kPlaceID = 0xD0;      ///< an id the game leaves free
+constexpr uint32_t kTurns = 160;        ///< turns the host plays
+constexpr uint32_t kKillAt = 50;        ///< the second joiner is killed after this many turns
+constexpr uint32_t kFlipAt = 95;        ///< the first joiner flips a bit after this many
+constexpr uint32_t kSeed = 4242;
+constexpr int32_t kUnitClass = 1905;    ///< a sample walker
+const char* const kPassword = "open sesame";
+
+std::string Env(const char* inName) {
+  const char* theValue = std::getenv(inName);
+  return theValue != nullptr ? theValue : "";
+}
+
+/// Places one unit for its sender, as a cheat or a scenario would: a
+/// world-changing input of every machine.
+class KDPlaceMessage : public KDMessage {
+ public:
+  KDPlaceMessage() : KDMessage(kPlaceID, false) {}
+  explicit KDPlaceMessage(int32_t inCount) : KDMessage(kPlaceID, false), mCount(inCount) {}
+  void Execute() override {
+    KDPlayer* const thePlayer = gWorld.FindPlayerByID(mSource);
+    KDUnitClass* const theClass = KDGetUnitClass(kUnitClass);
+    if (thePlayer == nullptr || theClass == nullptr) return;
+    const UMVector3 thePoint{static_cast<float>(6 + 2 * mCount), static_cast<float>(4 * thePlayer->mNumber), 0.0f};
+    if (KDUnit* theUnit = theClass->CreateUnitAt(thePlayer, thePoint, 0.0f); theUnit != nullptr) theUnit->Dereference();
+  }
+  int32_t mCount = 0;
+
+ protected:
+  void WalkFields(KDMessageFields& ioFields) override { ioFields.Field(mCount); }
+};
+
+NEMessage* MakePlaceMessage(const uint8_t* inMemory, uint32_t inSize) {
+  auto* theMessage = new KDPlaceMessage;
+  if (theMessage->ImportMessage(inMemory, inSize)) return theMessage;
+  theMessage->Dereference();
+  return nullptr;
+}
+
+// ------------------------------------------------------------------ a peer
+
+/// What the interface would do with the communications' posts: the peer
+/// keeps every post it took.
+class KDPeer {
+ public:
+  explicit KDPeer(fs::path inDirectory) : mDirectory(std::move(inDirectory)) {}
+
+  bool WaitForPost(uint32_t inID) {
+    return KDWaitFor([&] {
+      for (KDInterfacePost& thePost : gCommunications->TakeInterfacePosts()) mPosts.push_back(thePost);
+      for (const KDInterfacePost& thePost : mPosts) {
+        if (thePost.mID == inID) return true;
+      }
+      return false;
+    });
+  }
+  bool Saw(uint32_t inID, int32_t inA) {
+    for (KDInterfacePost& thePost : gCommunications->TakeInterfacePosts()) mPosts.push_back(thePost);
+    for (const KDInterfacePost& thePost : mPosts) {
+      if (thePost.mID == inID && thePost.mA == inA) return true;
+    }
+    return false;
+  }
+
+  /// Opens the game of the mirrored set-up options, as the interface does
+  /// when told to load, and records the checksum of every turn.
+  bool OpenGame() {
+    {
+      TSReadLockGuard theGuard(*KDSetupOptions()->GetLock());
+      mOptions = *KDSetupOptions();
+    }
+    return OpenGameWith(mOptions);
+  }
+  bool OpenGameWith(const KDGameOptions& inOptions) {
+    gGameState.mSessionSeed = kSeed;
+    UWideString theError;
+    if (!gGameState.StartGame(inOptions, theError)) return false;
+    gPhysicsThread->PostAndWait(kKDPhysicsReset);
+    gPhysicsThread->SeedRandom(gCommunications->mSeed);
+    gPhysicsThread->mOutOfSyncFolder = mDirectory.string();
+    {
+      std::lock_guard<std::mutex> theGuard(sLock);
+      sSums.clear();
+    }
+    gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t inTurn, uint32_t inSum) {
+      {
+        std::lock_guard<std::mutex> theGuard(sLock);
+        sSums.push_back(inSum);
+      }
+      if (gCommunications != nullptr) gCommunications->SendChecksum(inTurn, inSum);
+    };
+    return true;
+  }
+  uint8_t LocalNumber() const {
+    const KDPlayer* const thePlayer = gWorld.GetLocalPlayer();
+    return thePlayer != nullptr ? static_cast<uint8_t>(thePlayer->mNumber) : 255;
+  }
+  /// The three loading steps as this machine takes them.
+  bool Load() {
+    if (!WaitForPost(kkdipLoad) || !OpenGame()) return false;
+    const uint8_t theID = gCommunications->GetLocalPlayerID();
+    auto* theLoaded = new KDMStartLoadingResponse(theID, LocalNumber(), gCommunications->mAdmittedSlot, UWideString(), nullptr);
+    gCommunications->SendLocalInput(theLoaded, kNEAddressServer);
+    theLoaded->Dereference();
+    if (!WaitForPost(kkdipShowMainScreen)) return false;
+    auto* theShown = new KDMLoadMainScreenResponse(theID, LocalNumber());
+    gCommunications->SendLocalInput(theShown, kNEAddressServer);
+    theShown->Dereference();
+    if (!WaitForPost(kkdipBegin)) return false;
+    gPhysicsThread->Post(kRTSPhysicsStart);
+    return true;
+  }
+  static size_t Sums() {
+    std::lock_guard<std::mutex> theGuard(sLock);
+    return sSums.size();
+  }
+  static std::vector<uint32_t> TakeSums() {
+    std::lock_guard<std::mutex> theGuard(sLock);
+    return sSums;
+  }
+  /// Plays until inDone, placing a unit at 10, 20 and 30 turns and
+  /// writing its progress; inEach runs once a turn count.
+  void Play(const std::function<bool()>& inDone, const std::function<void(size_t)>& inEach = nullptr) {
+    int32_t thePlaced = 0;
+    size_t theLast = 0;
+    while (!inDone()) {
+      const size_t theCount = Sums();
+      if (thePlaced < 3 && theCount >= static_cast<size_t>(10 * (thePlaced + 1))) {
+        auto* thePlace = new KDPlaceMessage(thePlaced++);
+        gCommunications->SendLocalInput(thePlace, kNEAddressAll);
+        thePlace->Dereference();
+      }
+      if (theCount != theLast) {
+        theLast = theCount;
+        // Written as it goes: a machine may be killed at any turn.
+        WriteSums("sums", TakeSums());
+        std::ofstream(mDirectory / "progress") << theCount;
+        if (inEach) inEach(theCount);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    gPhysicsThread->PostAndWait(kRTSPhysicsStop);
+  }
+  void WriteSums(const std::string& inName, const std::vector<uint32_t>& inSums) const {
+    std::ofstream theFile(mDirectory / inName);
+    for (uint32_t theSum : inSums) theFile << theSum << '\n';
+  }
+
+  fs::path mDirectory;
+  std::vector<KDInterfacePost> mPosts;
+  KDGameOptions mOptions;
+  static inline std::mutex sLock;
+  static inline std::vector<uint32_t> sSums;
+};
+
+std::ofstream& operator<<(std::ofstream& ioFile, const std::pair<const char*, int64_t>& inEntry) {
+  ioFile << inEntry.first << ' ' << inEntry.second << '\n';
+  return ioFile;
+}
+
+bool IsHuman(const KDGameOptions& inOptions, uint32_t inSlot) { return inOptions.mPlayerSlots[inSlot].mState == kkdssHuman; }
+
+void PlayHost(const fs::path& inDirectory) {
+  KDPeer thePeer(inDirectory);
+  std::ofstream theResult(inDirectory / "result");
+  {
+    KDGameOptions& theSetup = *KDSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mGameKind = kkdgkNewScenarioLike;
+    theSetup.mMapSize = 0;
+    theSetup.mRecordGame = 1;
+    if (gKDGameServices.mCheckOptions != nullptr) gKDGameServices.mCheckOptions(theSetup);
+  }
+  KDServer* const theServer = KDHostNetworkGame(UWideString("P0"), kPassword, 0, (inDirectory / "run").string());
+  if (theServer == nullptr) return;
+  theServer->SetTurnTiming(1, 20);
+  {
+    std::ofstream thePort(inDirectory / "port.part");
+    thePort << theServer->GetPort() << ' ' << gVersionString.ToUTF8() << ' '
+            << gBinaryChecksumManager.GetChecksum(false) << '\n';
+  }
+  fs::rename(inDirectory / "port.part", inDirectory / "port");
+  const bool theJoined = KDWaitFor([&] {
+    TSReadLockGuard theGuard(*KDSetupOptions()->GetLock());
+    return IsHuman(*KDSetupOptions(), 0) && IsHuman(*KDSetupOptions(), 1) && IsHuman(*KDSetupOptions(), 2);
+  });
+  theResult << std::make_pair("joined", int64_t{theJoined});
+  theServer->SetGameState(2);
+  theServer->mLoadingWaitKind = 1;
+  auto* theStart = new KDMStartLoading(3, kSeed, nullptr);
+  theServer->ProcessLocalUserInput(theStart, kNEAddressAll);
+  theStart->Dereference();
+  const bool theLoaded = thePeer.Load();
+  theResult << std::make_pair("loaded", int64_t{theLoaded});
+  if (!theLoaded) return;
+  thePeer.Play([] { return KDPeer::Sums() >= kTurns; });
+  const std::vector<uint32_t> theSums = KDPeer::TakeSums();
+  thePeer.WriteSums("sums", theSums);
+  {
+    TSReadLockGuard theGuard(*gWorld.GetLock());
+    for (uint32_t p = 2; p <= 3; ++p) {
+      const KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
+      const std::string theKey = "dropped" + std::to_string(p);
+      theResult << std::make_pair(theKey.c_str(), int64_t{thePlayer != nullptr && thePlayer->mWasDropped != 0});
+      const std::string theUnits = "units" + std::to_string(p);
+      theResult << std::make_pair(theUnits.c_str(), int64_t{thePlayer != nullptr ? thePlayer->GetUnitCount() : -1});
+    }
+  }
+  theResult << std::make_pair("sawOutOfSync", int64_t{thePeer.Saw(kkdipChatLine, 31708)});
+  theResult << std::make_pair("lastSave", int64_t{gPhysicsThread->mLastSaveResult});
+  const std::string theRecording = theServer->mRecordFile;
+  KDEndNetworkGame();
+
+  // The recording plays back to the same checksums.
+  KDServer* const theReplay = KDPlayBackRecordedGame(theRecording, UWideString("P0"), (inDirectory / "run").string());
+  theResult << std::make_pair("replayOpened", int64_t{theReplay != nullptr});
+  if (theReplay == nullptr) return;
+  theReplay->SetTurnTiming(1, 20);
+  KDPeer theWatcher(inDirectory);
+  gCommunications->mSeed = kSeed;
+  if (!theWatcher.OpenGameWith(thePeer.mOptions)) return;
+  auto* theGo = new NEMValueMessage(kNEMStartGame, 0);
+  theReplay->ProcessLocalUserInput(theGo, kNEAddressAll);
+  theGo->Dereference();
+  if (!theWatcher.WaitForPost(kkdipBegin)) return;
+  gPhysicsThread->Post(kRTSPhysicsStart);
+  KDWaitFor([&] { return KDPeer::Sums() >= theSums.size(); });
+  gPhysicsThread->PostAndWait(kRTSPhysicsStop);
+  thePeer.WriteSums("replay", KDPeer::TakeSums());
+  KDEndNetworkGame();
+}
+
+void PlayJoiner(const fs::path& inDirectory) {
+  KDPeer thePeer(inDirectory);
+  const std::string theName = Env("ORVANE_PEER_NAME");
+  KDClient* const theClient = KDJoinNetworkGame("127.0.0.1", static_cast<uint16_t>(std::stoi(Env("ORVANE_PEER_PORT"))),
+                                                UWideString(theName), kPassword, (inDirectory / "run").string());
+  if (theClient == nullptr) return;
+  if (!KDWaitFor([&] { return theClient->GetAdmittedSlot() != 255; })) return;
+  std::ofstream(inDirectory / "status") << "admitted " << int{theClient->GetAdmittedSlot()};
+  if (!thePeer.Load()) return;
+  const bool theFlips = Env("ORVANE_PEER_FLIP") == "1";
+  size_t theFlippedAt = 0;
+  // A machine the host let go still runs the turns it received.
+  const auto theDrained = [] {
+    TSCriticalSectionGuard theGuard(*gPhysicsThread->mServerMessageQueueLock);
+    return gPhysicsThread->mServerMessageQueue.empty() && gPhysicsThread->GetTicksLeftInTurn() == 0;
+  };
+  thePeer.Play([&] { return KDPeer::Sums() >= kTurns || theClient->mEnded || (!theClient->IsConnected() && theDrained()); },
+               [&](size_t inCount) {
+                 if (!theFlips || theFlippedAt != 0 || inCount < kFlipAt) return;
+                 // One bit of this machine's state turns over.
+                 TSCriticalSectionGuard theGuard(gCommunications->mSelection.mFastSelectionLock);
+                 gCommunications->mSelection.mRecordedSelectionNumbers[200] ^= 1;
+                 theFlippedAt = inCount;
+               });
+  thePeer.WriteSums("sums", KDPeer::TakeSums());
+  std::ofstream theResult(inDirectory / "result");
+  theResult << std::make_pair("flippedAt", static_cast<int64_t>(theFlippedAt));
+  theResult << std::make_pair("toldOutOfSync", int64_t{thePeer.Saw(kkdipMessageBox, 31710)});
+  KDEndNetworkGame();
+}
+
+class KDNetworkPeer : public KDEntryGameTest {
+ protected:
+  KDNetworkPeer() : KDEntryGameTest("kdnetpeer-" + Env("ORVANE_PEER_NAME")) {}
+};
+
+/// One machine of the game below; run only by it, as a process of its own.
+TEST_F(KDNetworkPeer, Run) {
+  const std::string theRole = Env("ORVANE_PEER_ROLE");
+  if (theRole.empty()) GTEST_SKIP() << "run as a machine of KDNetworkGameTest";
+  const fs::path theDirectory = Env("ORVANE_PEER_DIR");
+  ASSERT_TRUE(KDCopySampleGame(theDirectory / "run"));
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&] {
+    NEMessage::sConstructors[kPlaceID] = &MakePlaceMessage;
+    if (theRole == "host") PlayHost(theDirectory);
+    if (theRole == "joiner") PlayJoiner(theDirectory);
+  }));
+  theOptions.mStartupDirectory = (theDirectory / "run").string();
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  EXPECT_EQ(KDMain(theOptions), 0);
+}
+
+// ----------------------------------------------------------------- the test
+
+pid_t Spawn(const std::vector<std::string>& inEnvironment) {
+  std::vector<std::string> theEnvironment(inEnvironment);
+  for (char** e = environ; *e != nullptr; ++e) theEnvironment.emplace_back(*e);
+  std::vector<char*> theEnv;
+  for (std::string& theEntry : theEnvironment) theEnv.push_back(theEntry.data());
+  theEnv.push_back(nullptr);
+  std::string theProgram = fs::read_symlink("/proc/self/exe").string();
+  std::string theFilter = "--gtest_filter=KDNetworkPeer.Run";
+  char* theArguments[] = {theProgram.data(), theFilter.data(), nullptr};
+  pid_t thePid = 0;
+  if (posix_spawn(&thePid, theProgram.c_str(), nullptr, nullptr, theArguments, theEnv.data()) != 0) return -1;
+  return thePid;
+}
+
+/// Waits for a process to end (three minutes at most); its exit status or -1.
+int Reap(pid_t inPid) {
+  int theStatus = 0;
+  const bool theEnded = KDWaitFor([&] { return waitpid(inPid, &theStatus, WNOHANG) == inPid; }) ||
+                        KDWaitFor([&] { return waitpid(inPid, &theStatus, WNOHANG) == inPid; }) ||
+                        KDWaitFor([&] { return waitpid(inPid, &theStatus, WNOHANG) == inPid; });
+  if (!theEnded) {
+    kill(inPid, SIGKILL);
+    waitpid(inPid, &theStatus, 0);
+    return -1;
+  }
+  return WIFEXITED(theStatus) ? WEXITSTATUS(theStatus) : -1;
+}
+
+std::vector<uint32_t> ReadSums(const fs::path& inPath) {
+  std::vector<uint32_t> theSums;
+  std::ifstream theFile(inPath);
+  for (uint32_t theSum = 0; theFile >> theSum;) theSums.push_back(theSum);
+  return theSums;
+}
+
+std::map<std::string, int64_t> ReadResult(const fs::path& inPath) {
+  std::map<std::string, int64_t> theResult;
+  std::ifstream theFile(inPath);
+  std::string theKey;
+  for (int64_t theValue = 0; theFile >> theKey >> theValue;) theResult[theKey] = theValue;
+  return theResult;
+}
+
+size_t ReadProgress(const fs::path& inDirectory) {
+  std::ifstream theFile(inDirectory / "progress");
+  size_t theCount = 0;
+  theFile >> theCount;
+  return theCount;
+}
+
+TEST(KDNetworkGameTest, AHostAndTwoJoinersPlayInLockStepThroughDropsAndAnOutOfSyncMachine) {
+  if (!fs::exists(fs::path(ORVANE_BINARY_DIR) / "game" / "data" / "db" / "dbobjects.dat")) {
+    GTEST_SKIP() << "the sample data is not built";
+  }
+  const fs::path theRoot = fs::temp_directory_path() / ("kdnetgame-" + std::to_string(::getpid()));
+  fs::remove_all(theRoot);
+  for (const char* theName : {"host", "p1", "p2"}) fs::create_directories(theRoot / theName);
+  const pid_t theHost = Spawn({"ORVANE_PEER_ROLE=host", "ORVANE_PEER_NAME=P0", "ORVANE_PEER_DIR=" + (theRoot / "host").string()});
+  ASSERT_GT(theHost, 0);
+  ASSERT_TRUE(KDWaitFor([&] { return fs::exists(theRoot / "host" / "port"); }));
+  uint16_t thePort = 0;
+  std::string theVersion;
+  std::string theChecksum;
+  std::ifstream(theRoot / "host" / "port") >> thePort >> theVersion >> theChecksum;
+
+  // Refused: a wrong password, and a name in the game (case aside).
+  NEMessage::RegisterKnownMessages();
+  struct Refusal {
+    const char* mName;
+    const char* mPassword;
+    uint8_t mCode;
+  };
+  for (const Refusal& r : {Refusal{"Stranger", "guess", 11}, Refusal{"p0", kPassword, 2}}) {
+    KDTestJoiner theJoiner;
+    ASSERT_TRUE(theJoiner.Join(thePort, r.mName, r.mPassword, theVersion, theChecksum)) << r.mName;
+    EXPECT_EQ(theJoiner.Codes(), std::vector<uint8_t>{r.mCode}) << r.mName;
+  }
+
+  const auto theJoin = [&](const char* inName, const char* inFolder, const char* inFlip) {
+    const pid_t thePid = Spawn({"ORVANE_PEER_ROLE=joiner", std::string("ORVANE_PEER_NAME=") + inName,
+                                "ORVANE_PEER_DIR=" + (theRoot / inFolder).string(),
+                                "ORVANE_PEER_PORT=" + std::to_string(thePort), std::string("ORVANE_PEER_FLIP=") + inFlip});
+    EXPECT_TRUE(KDWaitFor([&] { return fs::exists(theRoot / inFolder / "status"); })) << inName;
+    return thePid;
+  };
+  const pid_t theFirst = theJoin("P1", "p1", "1");
+  const pid_t theSecond = theJoin("P2", "p2", "0");
+  ASSERT_GT(theFirst, 0);
+  ASSERT_GT(theSecond, 0);
+  ASSERT_TRUE(KDWaitFor([&] { return ReadProgress(theRoot / "p2") >= kKillAt; }));
+  kill(theSecond, SIGKILL);
+  waitpid(theSecond, nullptr, 0);
+  EXPECT_EQ(Reap(theFirst), 0);
+  EXPECT_EQ(Reap(theHost), 0);
+
+  auto theHostResult = ReadResult(theRoot / "host" / "result");
+  EXPECT_EQ(theHostResult.at("joined"), 1);
+  EXPECT_EQ(theHostResult.at("loaded"), 1);
+  const std::vector<uint32_t> theHostSums = ReadSums(theRoot / "host" / "sums");
+  ASSERT_GE(theHostSums.size(), kTurns) << "play went on after the drops";
+  const std::vector<uint32_t> theFirstSums = ReadSums(theRoot / "p1" / "sums");
+  const std::vector<uint32_t> theSecondSums = ReadSums(theRoot / "p2" / "sums");
+  const auto theFirstResult = ReadResult(theRoot / "p1" / "result");
+  const size_t theFlippedAt = static_cast<size_t>(theFirstResult.at("flippedAt"));
+  ASSERT_GE(theFlippedAt, kFlipAt);
+  // Every turn each joiner checked before it left or flipped matches the host.
+  ASSERT_GE(theFirstSums.size(), theFlippedAt);
+  for (size_t i = 0; i < theFlippedAt - 1; ++i) ASSERT_EQ(theFirstSums[i], theHostSums[i]) << "turn " << i;
+  ASSERT_GE(theSecondSums.size(), kKillAt - 1);
+  for (size_t i = 0; i + 1 < theSecondSums.size(); ++i) ASSERT_EQ(theSecondSums[i], theHostSums[i]) << "turn " << i;
+  // The inputs changed the world: the sums moved while units were placed.
+  EXPECT_NE(theHostSums[5], theHostSums[40]);
+  EXPECT_EQ(theHostResult.at("units2"), 3) << "the first joiner's placements ran on the host";
+  // The killed joiner and the flipped one were both dropped, the second
+  // told so, and the host saved its report.
+  EXPECT_EQ(theHostResult.at("dropped2"), 1);
+  EXPECT_EQ(theHostResult.at("dropped3"), 1);
+  EXPECT_EQ(theHostResult.at("sawOutOfSync"), 1);
+  EXPECT_EQ(theFirstResult.at("toldOutOfSync"), 1);
+  bool theReport = false;
+  const fs::path theSaves = theRoot / "host" / "run" / "data" / "Saved Games";
+  if (fs::exists(theSaves)) {
+    for (const auto& theEntry : fs::directory_iterator(theSaves)) {
+      const std::string theName = theEntry.path().filename().string();
+      theReport = theReport || (theName.rfind("OOS ", 0) == 0 && theEntry.path().extension() == ".kds");
+    }
+  }
+  EXPECT_TRUE(theReport) << "the out-of-sync report; the last save gave " << theHostResult["lastSave"];
+  // The recording plays back to the host's checksums.
+  EXPECT_EQ(theHostResult.at("replayOpened"), 1);
+  const std::vector<uint32_t> theReplay = ReadSums(theRoot / "host" / "replay");
+  ASSERT_GE(theReplay.size(), theHostSums.size());
+  for (size_t i = 0; i < theHostSums.size(); ++i) ASSERT_EQ(theReplay[i], theHostSums[i]) << "turn " << i;
+  fs::remove_all(theRoot);
+}
+
+}  // namespace

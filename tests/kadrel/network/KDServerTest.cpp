@@ -1,0 +1,269 @@
+// The host's admission, slots, leaving, booting, loading stand-ins and edict
+// votes, with joining machines over loopback speaking the engine protocol.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/communications/KDMPlayerMessages.h"
+#include "kadrel/communications/KDMSetupMessages.h"
+#include "kadrel/communications/KDMessageFactory.h"
+#include "kadrel/communications/KDNetworkGame.h"
+#include "kadrel/communications/KDServer.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDWorldOptions.h"
+#include "kadrel/world/KDWorld.h"
+#include "tests/kadrel/network/KDNetworkTestSupport.h"
+
+namespace {
+
+constexpr const char* kHostPassword = "pw";
+
+class KDServerTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    NEMessage::RegisterKnownMessages();
+    KDRegisterMessageFactory();
+    KDInstallWorldOptions();
+    {
+      // The set-up options outlive each test: every slot starts free.
+      TSWriteLockGuard theGuard(*SetupOptions().GetLock());
+      for (KDPlayerSlotOptions& theSlot : SetupOptions().mPlayerSlots) {
+        theSlot.mState = kkdssOpen;
+        theSlot.mName.Clear();
+      }
+    }
+    mOld = gCommunications;
+    gCommunications = nullptr;
+  }
+  void TearDown() override {
+    mJoiners.clear();
+    if (mServer != nullptr) KDEndNetworkGame();
+    delete gCommunications;
+    gCommunications = mOld;
+    gWorld.mNetworkSession = false;
+  }
+  KDGameOptions& SetupOptions() { return *KDSetupOptions(); }
+  int32_t SlotState(uint32_t inSlot) {
+    TSReadLockGuard theGuard(*SetupOptions().GetLock());
+    return SetupOptions().mPlayerSlots[inSlot].mState;
+  }
+  /// Hosts as "Host" and waits until the host's own machine took slot 0.
+  void Host(bool inMultiplayer = true, const std::function<void()>& inBefore = nullptr) {
+    if (inBefore) inBefore();
+    mServer = KDHostNetworkGame(UWideString("Host"), kHostPassword, 0, ".", inMultiplayer);
+    ASSERT_NE(mServer, nullptr);
+    ASSERT_TRUE(KDWaitFor([&] { return mServer->mAdmittedSlot == 0; }));
+  }
+  KDTestJoiner& Join(const std::string& inName, const std::string& inPassword = kHostPassword,
+                     const std::string& inVersion = {}, const std::string& inChecksum = {}) {
+    mJoiners.push_back(std::make_unique<KDTestJoiner>());
+    EXPECT_TRUE(mJoiners.back()->Join(mServer->GetPort(), inName, inPassword, inVersion, inChecksum)) << inName;
+    return *mJoiners.back();
+  }
+
+  KDCommunications* mOld = nullptr;
+  KDServer* mServer = nullptr;
+  std::vector<std::unique_ptr<KDTestJoiner>> mJoiners;
+};
+
+struct Refusal {
+  const char* mName;
+  std::function<void(KDServerTest&)> mBefore;  ///< runs once the host is seated
+  std::string mJoiner;
+  std::string mPassword;
+  std::string mVersion;
+  std::string mChecksum;
+  uint8_t mCode;
+};
+
+class KDServerRefusalTest : public KDServerTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(KDServerRefusalTest, TheJoinerIsToldWhyAndLetGo) {
+  const Refusal& r = GetParam();
+  Host();
+  if (r.mBefore) r.mBefore(*this);
+  KDTestJoiner& theJoiner = Join(r.mJoiner, r.mPassword, r.mVersion, r.mChecksum);
+  EXPECT_EQ(theJoiner.Codes().back(), r.mCode);
+  EXPECT_TRUE(KDWaitFor([&] { return !theJoiner.IsConnected(); }));
+  EXPECT_EQ(mServer->GetConnectedPlayerCount(), 1u);
+}
+
+void CloseJoinersSlots(KDServerTest&) {
+  KDGameOptions& theOptions = *KDSetupOptions();
+  TSWriteLockGuard theGuard(*theOptions.GetLock());
+  for (uint32_t i = 1; i < 16; ++i) theOptions.mPlayerSlots[i].mState = kkdssClosed;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, KDServerRefusalTest,
+    ::testing::Values(
+        Refusal{"Version", nullptr, "Aster", kHostPassword, "v0.0.0001", {}, kkdccVersionDiffers},
+        Refusal{"Password", nullptr, "Aster", "guess", {}, {}, kkdccWrongPassword},
+        Refusal{"NoPassword", nullptr, "Aster", "", {}, {}, kkdccWrongPassword},
+        Refusal{"Data", nullptr, "Aster", kHostPassword, {}, "99999", kkdccDataDiffers},
+        Refusal{"Started", [](KDServerTest& t) { t.mServer->SetGameState(1); }, "Aster", kHostPassword, {}, {}, kkdccGameStarted},
+        Refusal{"NameTakenCaseAside", nullptr, "hOST", kHostPassword, {}, {}, kkdccNameTaken},
+        Refusal{"NoOpenSlot", &CloseJoinersSlots, "Aster", kHostPassword, {}, {}, kkdccNoOpenSlot},
+        Refusal{"SavedGameWithoutTheName",
+                [](KDServerTest& t) {
+                  t.mServer->mSavedGameSetup = true;
+                  TSWriteLockGuard theGuard(*t.SetupOptions().GetLock());
+                  t.SetupOptions().mPlayerSlots[1].mName = UWideString("Keeper");
+                },
+                "Aster", kHostPassword, {}, {}, kkdccNoSavedSlot},
+        Refusal{"SavedGameNoneOpen",
+                [](KDServerTest& t) {
+                  t.mServer->mSavedGameSetup = true;
+                  CloseJoinersSlots(t);
+                },
+                "Keeper", kHostPassword, {}, {}, kkdccNoOpenSlot}),
+    [](const ::testing::TestParamInfo<Refusal>& inInfo) { return inInfo.param.mName; });
+
+TEST_F(KDServerTest, AnAdmittedJoinerGetsItsSlotEverySlotRecordTheOptionsThenCodeZero) {
+  Host();
+  KDTestJoiner& theJoiner = Join("Aster");
+  ASSERT_TRUE(KDWaitFor([&] { return theJoiner.Codes().size() == 2; }));
+  EXPECT_EQ(theJoiner.Codes(), (std::vector<uint8_t>{kkdccAdmitted, kkdccInitialDataComplete}));
+  EXPECT_EQ(theJoiner.mSlot, 1);
+  std::vector<uint8_t> theExpected{kNEMClientConnectionRequestResponse};
+  theExpected.insert(theExpected.end(), 16, KDMFullPlayerInformation::kID);
+  theExpected.push_back(KDMFullGameOptions::kID);
+  theExpected.push_back(kNEMClientConnectionRequestResponse);
+  const std::vector<uint8_t> theTypes = theJoiner.Types();
+  ASSERT_GE(theTypes.size(), theExpected.size());
+  EXPECT_EQ(std::vector<uint8_t>(theTypes.begin(), theTypes.begin() + theExpected.size()), theExpected);
+  EXPECT_EQ(SlotState(1), kkdssHuman);
+  TSReadLockGuard theGuard(*SetupOptions().GetLock());
+  EXPECT_EQ(SetupOptions().mPlayerSlots[1].mName, UWideString("Aster"));
+  // A second machine joining shows the first its record.
+}
+
+struct Reset {
+  const char* mName;
+  bool mMultiplayer;
+  std::vector<int32_t> mStates;  ///< slots 0 to 15 after the host's own request
+};
+
+class KDServerResetTest : public KDServerTest, public ::testing::WithParamInterface<Reset> {};
+
+TEST_P(KDServerResetTest, TheHostsOwnRequestResetsTheSixteenSlots) {
+  Host(GetParam().mMultiplayer, [&] {
+    TSWriteLockGuard theGuard(*SetupOptions().GetLock());
+    for (KDPlayerSlotOptions& theSlot : SetupOptions().mPlayerSlots) {
+      theSlot.mState = kkdssComputer;
+      theSlot.mName = UWideString("Old");
+    }
+  });
+  std::vector<int32_t> theStates;
+  for (uint32_t i = 0; i < 16; ++i) theStates.push_back(SlotState(i));
+  EXPECT_EQ(theStates, GetParam().mStates);
+  TSReadLockGuard theGuard(*SetupOptions().GetLock());
+  EXPECT_EQ(SetupOptions().mPlayerSlots[0].mName, UWideString("Host"));
+  EXPECT_TRUE(SetupOptions().mPlayerSlots[5].mName.IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, KDServerResetTest,
+    ::testing::Values(Reset{"TwoMachines", false, {1, 2, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}},
+                      Reset{"Multiplayer", true, {1, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4}}),
+    [](const ::testing::TestParamInfo<Reset>& inInfo) { return inInfo.param.mName; });
+
+TEST_F(KDServerTest, ALeaverBeforeLoadingReopensItsSlotForEveryone) {
+  Host();
+  KDTestJoiner& theStays = Join("Stays");
+  Join("Leaves");
+  ASSERT_TRUE(KDWaitFor([&] { return SlotState(2) == kkdssHuman; }));
+  const size_t theBefore = theStays.CountInputs(KDMFullPlayerInformation::kID);
+  mJoiners.pop_back();
+  ASSERT_TRUE(KDWaitFor([&] { return SlotState(2) == kkdssOpen; }));
+  ASSERT_TRUE(KDWaitFor([&] { return theStays.CountInputs(KDMFullPlayerInformation::kID) > theBefore; }));
+  EXPECT_EQ(theStays.Last<KDMFullPlayerInformation>()->mSlotIndex, 2u);
+  EXPECT_EQ(theStays.Last<KDMFullPlayerInformation>()->mState, kkdssOpen);
+}
+
+TEST_F(KDServerTest, ABootedJoinerIsToldCodeFiveAndItsSlotReopens) {
+  Host();
+  KDTestJoiner& theJoiner = Join("Aster");
+  ASSERT_TRUE(KDWaitFor([&] { return theJoiner.Codes().size() == 2; }));
+  mServer->RunOnNetworkThread([this] { mServer->BootPlayer(1); });
+  ASSERT_TRUE(KDWaitFor([&] { return theJoiner.Codes().size() == 3; }));
+  EXPECT_EQ(theJoiner.Codes().back(), kkdccBooted);
+  EXPECT_TRUE(KDWaitFor([&] { return !theJoiner.IsConnected(); }));
+  EXPECT_EQ(SlotState(1), kkdssOpen);
+}
+
+TEST_F(KDServerTest, AMachineLeavingWhileLoadingHasItsAnswerStoodIn) {
+  Host();
+  KDTestJoiner& theStays = Join("Stays");
+  KDTestJoiner& theLeaves = Join("Leaves");
+  ASSERT_TRUE(KDWaitFor([&] { return theLeaves.Codes().size() == 2; }));
+  const uint8_t theStaysID = theStays.GetOwnPlayerID();
+  mServer->RunOnNetworkThread([&] {
+    mServer->SetGameState(2);
+    mServer->mLoadingWaitKind = 1;
+    mServer->HandleStartLoadingResponse(kNEAddressServer, 1, 0);
+    mServer->HandleStartLoadingResponse(theStaysID, 2, 1);
+  });
+  EXPECT_EQ(theStays.CountInputs(KDMLoadMainScreen::kID), 0u);
+  mJoiners.pop_back();
+  // The leaver's answer is given in its name: the next step goes out.
+  ASSERT_TRUE(KDWaitFor([&] { return theStays.CountInputs(KDMLoadMainScreen::kID) == 1; }));
+  EXPECT_EQ(mServer->mStoodInAnswers, 1);
+  EXPECT_EQ(mServer->mLoadingWaitKind, 2);
+}
+
+struct Vote {
+  const char* mName;
+  bool mHostYes;
+  uint16_t mHostWeight;
+  bool mJoinerYes;
+  uint16_t mJoinerWeight;
+  bool mPassed;
+};
+
+class KDEdictVoteTest : public KDServerTest, public ::testing::WithParamInterface<Vote> {};
+
+TEST_P(KDEdictVoteTest, TiesAndAbstentionsFailAndARepeatedVoteCountsOnce) {
+  const Vote& v = GetParam();
+  Host();
+  KDTestJoiner& theJoiner = Join("Aster");
+  ASSERT_TRUE(KDWaitFor([&] { return theJoiner.Codes().size() == 2; }));
+  const uint8_t theID = theJoiner.GetOwnPlayerID();
+  mServer->RunOnNetworkThread([&] {
+    KDMEdictProposal theProposal(7);
+    mServer->FilterIncomingMessage(theProposal);
+    mServer->RecordEdictVote(kNEAddressServer, v.mHostYes, v.mHostWeight);
+    mServer->RecordEdictVote(kNEAddressServer, !v.mHostYes, 50);  // a repeat is ignored
+  });
+  ASSERT_TRUE(KDWaitFor([&] { return mServer->mEdict.mCast == 1; }));
+  EXPECT_EQ(theJoiner.CountInputs(KDMNewEdictEnacted::kID), 0u);
+  mServer->RunOnNetworkThread([&] { mServer->RecordEdictVote(theID, v.mJoinerYes, v.mJoinerWeight); });
+  ASSERT_TRUE(KDWaitFor([&] { return theJoiner.CountInputs(KDMNewEdictEnacted::kID) == 1; }));
+  const KDMNewEdictEnacted* theEnacted = theJoiner.Last<KDMNewEdictEnacted>();
+  EXPECT_EQ(theEnacted->mValues[0], 7);
+  EXPECT_EQ(theEnacted->mFlag, v.mPassed);
+  EXPECT_EQ(mServer->mEdict.mEdict, 0) << "the tally is cleared";
+}
+
+INSTANTIATE_TEST_SUITE_P(Votes, KDEdictVoteTest,
+                         ::testing::Values(Vote{"YesWins", true, 2, false, 1, true},
+                                           Vote{"Tie", true, 1, false, 1, false},
+                                           Vote{"Abstentions", true, 0, false, 0, false},
+                                           Vote{"NoWins", false, 3, true, 1, false}),
+                         [](const ::testing::TestParamInfo<Vote>& inInfo) { return inInfo.param.mName; });
+
+TEST(KDServerServices, LagBitsKeepPlayersOneToEight) {
+  EXPECT_EQ(KDServer::MakeLagBits({1, 3, 9, 12}), 0b101);
+  EXPECT_EQ(KDServer::MakeLagBits({8}), 0x80);
+  EXPECT_EQ(KDServer::MakeLagBits({0, 9, 200}), 0);
+}
+
+TEST(KDServerServices, TheOutOfSyncReportNameHasAFullYearAndTwoDigitFields) {
+  EXPECT_EQ(KDServer::MakeOutOfSynchReportName(2026, 3, 4, 5, 6, 7), "OOS 2026.03.04 - 05h.06m.07s.kds");
+  EXPECT_EQ(KDServer::MakeOutOfSynchReportName(999, 12, 31, 23, 59, 58), "OOS  999.12.31 - 23h.59m.58s.kds");
+}
+
+}  // namespace
