@@ -14,6 +14,7 @@
 #include "kadrel/persistent/KDPSaveGameHeader.h"
 #include "kadrel/persistent/KDSaveGameTypes.h"
 #include "kadrel/persistent/KDSaveLoad.h"
+#include "kadrel/units/KDComplexUnit.h"
 
 namespace {
 constexpr std::array<uint32_t, 9> kRequiredSections = {
@@ -160,3 +161,8 @@ bool KDHasScenarioExtension(const UWideString& inName) {
 
 bool KDIsLoadingScenarioFile() { return sLoadingScenarioFile.load(); }
 void KDSetLoadingScenarioFile(bool inLoading) { sLoadingScenarioFile.store(inLoading); }
+
+namespace {
+// Units read while a scenario file is read take their class's model scale.
+[[maybe_unused]] const bool sScenarioHookInstalled = (KDComplexUnit::sIsLoadingScenarioFile = &KDIsLoadingScenarioFile, true);
+}  // namespace

@@ -133,11 +133,19 @@ class KDPlayer : public RTSPlayer {
   void AddUnit(RTSUnit* inUnit, bool inRestoring) override;
   /// A complex unit leaving the player drops the goals of every queue.
   void ClearUnitGoals(RTSUnit* inUnit) override;
-  /// Unit records belong to the player's saved record, not built yet.
-  ESResult RestoreUnit(uint32_t, uint32_t, FSBasicFile&) override { return keseUnsupported; }
   void DropEmptyActiveGroups() override {}
   void ReleaseUnitFromMap(RTSUnit* inUnit) override;
-  ESResult PersistUnit(RTSUnit*, uint32_t, uint32_t, FSBasicFile&) override { return keseUnsupported; }
+  // The saved record (KDPlayerSave.cpp, KDPlayerRelink.cpp). Persist and
+  // Restore stop at the first failing write or read and return it.
+  ESResult Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) override;
+  ESResult Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) override;
+  ESResult RepairPointers(uint32_t inMajor, uint32_t inMinor) override;
+  void ClearState() override;
+  /// One unit record: class id, present mark, complex flag, the unit's own
+  /// record, end mark. A unit of a class that is gone, or of the other
+  /// kind, is read, remembered as dropped and released.
+  ESResult RestoreUnit(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) override;
+  ESResult PersistUnit(RTSUnit* inUnit, uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) override;
 
   // KDPlayer's virtual operations
   virtual void RefundImprovement(const KDTechTreeNode* inNode, int32_t inClassID, float inScale, float inFraction);
@@ -557,6 +565,28 @@ class KDPlayer : public RTSPlayer {
   std::vector<KDMedia*> mMedia;
   // Derived: rebuilt from the units' decay states after loading.
   std::vector<RTSUnit*> mTimedUnits;  ///< decaying units in registration order; one reference each
+  // Derived, only between Restore and RepairPointers: what the record
+  // names by unit id and player number (KDPlayerSave.cpp).
+  std::vector<uint32_t> mUnattachedUnitIDs;  ///< unit records read but dropped
+  std::vector<uint32_t> mRestoredWallIDs;
+  std::vector<uint32_t> mRestoredAbilityIDs;
+  std::vector<uint32_t> mRestoredGarrisonIDs;
+  std::vector<uint32_t> mRestoredUniqueIDs;
+  std::vector<uint32_t> mRestoredSelectionIDs;
+  std::vector<uint32_t> mRestoredBuildingsSeenBy;
+  std::vector<uint32_t> mRestoredUnitsSeenBy;
+  /// Units the relink found out of place, one reference each; removed once
+  /// every unit is relinked.
+  std::vector<KDComplexUnit*> mUnitsToSettle;
+  bool WasUnitDropped(uint32_t inUnitID) const;
+  void AddUnitToSettle(KDComplexUnit* inUnit);
+  /// Takes the units to settle out of the game.
+  void SettleLoadedUnits();
+  /// Every unit's saved fractions become amounts again, once the class
+  /// upgrades are prepared.
+  void ResolveUnitHitPoints();
+  /// The class records' options read from a file are chosen again.
+  void ChooseRestoredOptions();
 
  protected:
   void Reset();

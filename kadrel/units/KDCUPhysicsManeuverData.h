@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/es/ESResult.h"
 #include "engine/ge/GETypes.h"
 #include "kadrel/units/KDComplexUnit.h"
+
+class FSBasicFile;
 
 class KDCUPhysicsManeuverData {
  public:
@@ -22,6 +25,15 @@ class KDCUPhysicsManeuverData {
 
   /// Clears every field, the kind included.
   void Reset();
+  /// The saved form: the kind (4 bytes); then groups, each a 4-byte count
+  /// and its items: the two points (2), the five working values (5), the
+  /// three bytes (3), two pairs of values (2 and 2; the first holds the rest
+  /// percentage, the others are written as 0), and the two orientations (2,
+  /// each three floats). The segment lengths are not saved.
+  ESResult Save(FSBasicFile& outFile) const;
+  /// Reads that form; a group may hold fewer items than written, never
+  /// more (keseCorruptData, as the items after it could not be found).
+  ESResult Load(FSBasicFile& inFile);
 
   KDOrientation mStartOrientation;    ///< the orientation the manoeuvre started from
   KDOrientation mCurrentOrientation;  ///< the orientation it shows now

@@ -113,6 +113,7 @@ const RTSUnitDescriptor* KDComplexUnit::GetDescriptor() const {
 }
 
 void KDComplexUnit::ResetComplex(uint32_t inGoalQueueCount, bool inRandomFacing) {
+  mSavedLinks.reset();
   mProductionQueue.clear();
   ClearPendingTargets();
   mTileList.clear();

@@ -34,6 +34,11 @@ class GEModel;
 class KDActiveGroup;
 class KDAutoCastHandlerBase;
 class KDCUPhysicsManeuverData;
+struct KDComplexUnitSavedLinks;
+/// Frees the saved links where their type is known.
+struct KDComplexUnitSavedLinksDeleter {
+  void operator()(KDComplexUnitSavedLinks* inLinks) const;
+};
 class KDHerd;
 class KDPForceObject;
 class KDTechTreeNode;
@@ -397,6 +402,16 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   virtual bool OverlapsTile(int32_t inX, int32_t inY) const { return OverlapsTileAt(inX, inY); }
   virtual void SetHiddenFlag(bool inHidden) { mIsHidden = inHidden ? 1 : 0; }
   virtual void ReplacePassenger(KDComplexUnit* inOld, KDComplexUnit* inNew) { ReplacePassengerLinks(inOld, inNew); }
+  // The saved record (KDComplexUnitSave.cpp) and the relink after loading
+  // (KDComplexUnitRelink.cpp).
+  ESResult Load(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) override {
+    return LoadComplex(inMajor, inMinor, inFile);
+  }
+  ESResult Save(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const override {
+    return SaveComplex(inMajor, inMinor, outFile);
+  }
+  ESResult RepairPointers(uint32_t inMajor, uint32_t inMinor) override { return RepairComplexPointers(inMajor, inMinor); }
+  void ResolveHitPoints() override { ResolveComplexHitPoints(); }
 
   // Lifecycle (KDComplexUnit.cpp).
   /// Reset with the number of goal queues and, when asked, a random facing.
@@ -676,6 +691,9 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   static inline uint32_t (*sZoneChecksumValue)(const KDZoneBase* inZone) = nullptr;
   static inline ESResult (*sZoneDumpOOS)(const KDZoneBase* inZone, FSBasicFile& outFile) = nullptr;
   static inline int32_t (*sActiveGroupOrderCode)(const KDActiveGroup* inGroup) = nullptr;
+  /// Whether the file being read is a scenario file, whose units take
+  /// their class's model scale; the saved-game reader installs it.
+  static inline bool (*sIsLoadingScenarioFile)() = nullptr;
 
   // ---- Saved containers (derived where marked) ----
   std::map<int32_t, KDZoneAreaEffectContainer*> mZoneEffectContainers;  ///< derived: by zone kind; not owned
@@ -710,6 +728,13 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   std::vector<float> mSubPartValuesC;  ///< wheel angles, radians
   // Derived: the unit came from gComplexUnitPool and goes back to it.
   bool mFromPool = false;
+  /// Derived, only between Load and RepairPointers: the unit ids, table
+  /// indexes and saved fractions of the record (KDComplexUnitSavedLinks.h).
+  std::unique_ptr<KDComplexUnitSavedLinks, KDComplexUnitSavedLinksDeleter> mSavedLinks;
+  /// The fraction a saved amount had of its maximum, resolved as the
+  /// record's fractions are: round half up, at least 1 when not 0, and 0
+  /// for a value that is not a finite number.
+  static int32_t ResolveFraction(float inFraction, int32_t inMaximum);
 
  private:
   void ConstructComplexFields();
@@ -745,6 +770,23 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   void AddLimitedTypeQueued(int32_t inItemID, int32_t inChange);
 
   const RTSUnitDescriptor* mDescriptorOverride = nullptr;  ///< derived; not owned
+
+  // Saved record and relink (KDComplexUnitSave.cpp, KDComplexUnitRelink.cpp).
+  ESResult SaveComplex(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const;
+  ESResult LoadComplex(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
+  ESResult SaveComplexTail(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const;
+  ESResult LoadComplexTail(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
+  ESResult RepairComplexPointers(uint32_t inMajor, uint32_t inMinor);
+  void ResolveComplexHitPoints();
+  void RepairClassLinks(uint32_t inMajor, uint32_t inMinor, bool& ioCleanUp);
+  void RepairClasslessLinks(uint32_t inMajor, uint32_t inMinor);
+  ESResult RepairGoalQueues(uint32_t inMajor, uint32_t inMinor, bool inWithClass, bool& outFrontWasWaypoint);
+  /// Research and production queue after loading: items the owner's tree
+  /// does not hold are dropped, entries without paid costs get the costs.
+  void RepairProduction();
+  void RepairSharedLinks(const KDComplexUnitSavedLinks& inLinks);
+  /// Handed to the owner's clean-up after loading.
+  void MarkForLoadCleanUp();
 };
 
 // Distance of units for the movement models (KDComplexUnitForces.cpp).

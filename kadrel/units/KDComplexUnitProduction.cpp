@@ -379,3 +379,49 @@ float KDComplexUnit::GetProductionProgress() const {
   if (theTotal <= 0 || mProductionTimeLeft >= theTotal) return 0.0f;
   return static_cast<float>(theTotal - mProductionTimeLeft) / static_cast<float>(theTotal);
 }
+
+namespace {
+
+/// Items from this id on are not technologies of the tree.
+constexpr int32_t kFirstNonTreeItem = 200000;
+
+/// The five costs of an item, for an entry saved without what was paid.
+std::vector<uint32_t> ItemCosts(const KDTechTreeNode& inNode, int32_t inClassID) {
+  std::vector<uint32_t> theCosts;
+  for (int32_t k = KDPlayer::kFirstResource; k <= KDPlayer::kLastResource; ++k) {
+    theCosts.push_back(static_cast<uint32_t>(std::max(0, inNode.GetCost(k, inClassID, 1.0f))));
+  }
+  return theCosts;
+}
+
+/// A research under way is not offered again; a unit item or a charge stays.
+void MarkUnderWay(KDTechTreeNode& inNode) {
+  if (ProducedClass(&inNode) == nullptr && inNode.GetKind() != kChargeResearchKind) inNode.SetOffered(0);
+}
+
+}  // namespace
+
+void KDComplexUnit::RepairProduction() {
+  KDPlayer* const theOwner = GetOwner();
+  const int32_t theClassID = mUnitClass != nullptr ? mUnitClass->mClassID : 0;
+  KDTechTreeNode* theNode = nullptr;
+  if (mResearchItem == kkdNoTechnology) {
+    mProductionTimeLeft = 0;
+  } else if (mResearchItem < kFirstNonTreeItem && (theNode = FindNode(theOwner, mResearchItem)) != nullptr) {
+    if (mPaidCost.empty()) mPaidCost = ItemCosts(*theNode, theClassID);
+    if (IsBuildingClass()) MarkUnderWay(*theNode);
+  } else {
+    mResearchItem = kkdNoTechnology;
+    mProductionTimeLeft = 0;
+  }
+  std::vector<KDProductionEntry> theKept;
+  for (KDProductionEntry& theEntry : mProductionQueue) {
+    KDTechTreeNode* const theEntryNode =
+        theEntry.mItemID < kFirstNonTreeItem ? FindNode(theOwner, theEntry.mItemID) : nullptr;
+    if (theEntryNode == nullptr) continue;  // an item the tree no longer holds
+    MarkUnderWay(*theEntryNode);
+    if (theEntry.mPaidCost.empty()) theEntry.mPaidCost = ItemCosts(*theEntryNode, theClassID);
+    theKept.push_back(std::move(theEntry));
+  }
+  mProductionQueue = std::move(theKept);
+}

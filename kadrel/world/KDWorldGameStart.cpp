@@ -323,9 +323,16 @@ void KDWorld::ReplaceWithHumanPlayer(uint32_t inSlot, uint32_t inMajor, uint32_t
     theFile.Rewind();
     theHuman->Restore(2, 25, theFile);
   }
+  // The old player's units leave their work positions and die silently:
+  // the human player's restored units take their places and ids.
   std::vector<RTSUnit*> theUnits;
   ForEachUnit(*theOld, [&theUnits](RTSUnit* inUnit) { theUnits.push_back(inUnit); });
-  for (RTSUnit* theUnit : theUnits) theOld->ScheduleUnitRemoval(theUnit, true);
+  for (RTSUnit* theUnit : theUnits) {
+    auto* const theGameUnit = static_cast<KDUnit*>(theUnit);
+    if (KDComplexUnit* const theComplex = theGameUnit->mComplexUnit) theComplex->SetWorkPosition(nullptr);
+    theGameUnit->Kill(false, nullptr);
+    theOld->ScheduleUnitRemoval(theUnit, true);
+  }
   theOld->RemoveScheduledUnits();
   theOld->ClearPendingUnits();
   // Player links move from the old player to the new one with the player

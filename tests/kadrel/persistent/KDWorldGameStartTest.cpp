@@ -14,6 +14,9 @@
 #include "kadrel/map/KDMap.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUGLocation.h"
+#include "kadrel/database/KDTableText.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/player/KDHumanPlayer.h"
 #include "kadrel/tech_tree/KDTechTree.h"
@@ -32,6 +35,8 @@ class KDWorldGameStartTest : public KDWorldFixture {
   void TearDown() override {
     mState.Reset();
     KDWorldFixture::TearDown();
+    // Classes go once no unit names them.
+    for (int32_t theID : mClasses) KDReleaseUnitClass(theID);
   }
   /// Nature and players named "A", "B", "C".
   void FillState(uint32_t inCount = 4) {
@@ -44,6 +49,7 @@ class KDWorldGameStartTest : public KDWorldFixture {
 
   KDScopedOptionsWorld mTables;
   KDGameState mState;
+  std::vector<int32_t> mClasses;
 };
 
 TEST_F(KDWorldGameStartTest, TheLocalPlayerIsFoundByNameOrIsNature) {
@@ -143,6 +149,64 @@ TEST_F(KDWorldGameStartTest, AMarkedComputerPlayerOfALoadedGameBecomesHuman) {
   EXPECT_EQ(thePlayer->GetNumber(), 2u);
   EXPECT_FLOAT_EQ(thePlayer->mColor.mGreen, 0.5f);
   EXPECT_FALSE(gWorld.GetKDPlayer(3)->IsHuman());
+}
+
+TEST_F(KDWorldGameStartTest, ATakenOverPlayerKeepsItsUnitsGoalsResourcesAndStatistics) {
+  // A class in the table before the players are made, so that they keep a
+  // record of it.
+  KDParsedTable theTable;
+  std::string theError;
+  ASSERT_EQ(KDParseTable("table = DBUnits\n[record]\nName = \"walker\"\nClassID = 301\nIsEnabled = 1\nKind = 3\n"
+                         "BaseHitPoints = 100\n",
+                         theTable, theError),
+            keseOK);
+  KDUnitClass* const theClass = KDMakeUnitClass(3, theTable.mRecords.at(0));
+  ASSERT_TRUE(KDRegisterUnitClass(theClass));
+  theClass->Dereference();
+  mClasses.push_back(301);
+  FillState();
+  mState.mIsLoadedGame = true;
+  mState.mVersionMajor = 2;
+  mState.mVersionMinor = 25;
+  KDPlayer* const theComputer = mState.mPlayers[2];
+  std::vector<uint32_t> theIDs;
+  for (int i = 0; i < 2; ++i) {
+    UMMatrix theTransformation;
+    theTransformation(3, 0) = 2.0f + static_cast<float>(i);
+    theTransformation(3, 1) = 3.0f;
+    KDComplexUnit* const theUnit = KDComplexUnit::CreateComplexUnit(theClass, theTransformation, theComputer, false);
+    theComputer->AddUnit(theUnit, false);
+    theUnit->Dereference();
+    theUnit->AddGoal(std::make_unique<KDUGLocation>(GE3DPoint{6.0f, 6.0f, 0.0f}, 1, 1, 0, 0.0f, 0, 0, 0, 0, 0), 0);
+    theIDs.push_back(theUnit->mUnitID);
+  }
+  theComputer->SetResourceAmount(KDPlayer::kGold, 345);
+  theComputer->mStatistics.AddToStat(KDPlayerStatistics::kAbilityUnits, 3);
+  const int32_t theStatistic = theComputer->mStatistics.GetStat(KDPlayerStatistics::kAbilityUnits);
+  mState.MarkForHumanTakeOver(2);
+  const uint32_t theInUse = gComplexUnitPool.GetInUseCount();
+  gWorld.InitializeGame(mState, false);
+  mState.Detach();
+
+  KDPlayer* const theHuman = gWorld.GetKDPlayer(2);
+  ASSERT_NE(theHuman, nullptr);
+  ASSERT_TRUE(theHuman->IsHuman());
+  EXPECT_EQ(theHuman->GetResourceAmount(KDPlayer::kGold), 345);
+  EXPECT_EQ(theHuman->mStatistics.GetStat(KDPlayerStatistics::kAbilityUnits), theStatistic);
+  std::vector<uint32_t> theHumanIDs;
+  for (RTSUnit* u = theHuman->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+    theHumanIDs.push_back(u->mUnitID);
+    const KDComplexUnit* const theUnit = static_cast<KDUnit*>(u)->mComplexUnit;
+    ASSERT_NE(theUnit, nullptr);
+    EXPECT_EQ(theUnit->mPlayer, theHuman);
+    EXPECT_EQ(theUnit->mGoalQueues[0].GetCount(), 1u) << "the goals went over";
+  }
+  EXPECT_EQ(theHumanIDs, theIDs);
+  // The old units went back to the pool; the human player's took their place.
+  EXPECT_EQ(gComplexUnitPool.GetInUseCount(), theInUse);
+  for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->mLink->mNext) {
+    EXPECT_TRUE(u->mPlayer != theComputer) << "no unit of the old player is left in the world";
+  }
 }
 
 TEST_F(KDWorldGameStartTest, ScalingChangesOnlyNaturesResourceTypesFourToSix) {

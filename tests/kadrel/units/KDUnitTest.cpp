@@ -274,8 +274,10 @@ TEST_P(KDUnitRecord, ReadsTheFieldsOfItsVersion) {
   theUnit->mPosition = GE3DPoint{3.25f, 9.5f, -1.0f};
   theUnit->mYaw = 1.5f;
   theUnit->mSavedWord = 4242;
+  // The game unit's part of the record alone: the complex unit's own values
+  // follow it in the whole record.
   FSMemoryFile theFile;
-  ASSERT_EQ(theUnit->Save(2, 25, theFile), keseOK);
+  ASSERT_EQ(theUnit->KDUnit::Save(2, 25, theFile), keseOK);
 
   // The older layouts: no template index per icon before 2.5, no saved word
   // before 2.2 (writers always write the current one).
@@ -293,7 +295,7 @@ TEST_P(KDUnitRecord, ReadsTheFieldsOfItsVersion) {
   auto* theCopy = new KDComplexUnit;
   mUnits.push_back(theCopy);
   theCopy->StartEffect(99, 0);  // cleared before the record is read
-  ASSERT_EQ(theCopy->Load(2, theMinor, theInput), keseOK);
+  ASSERT_EQ(theCopy->KDUnit::Load(2, theMinor, theInput), keseOK);
   EXPECT_EQ(theInput.GetRemaining(), 0u);
   theCopy->mUnitClass = theClass;
   theCopy->mClassUpgrade = theUnit->mClassUpgrade;
@@ -314,10 +316,10 @@ TEST_P(KDUnitRecord, ReadsTheFieldsOfItsVersion) {
 
   if (theMinor == 25) {  // save -> load -> save is byte-identical
     FSMemoryFile theAgain;
-    ASSERT_EQ(theCopy->Save(2, 25, theAgain), keseOK);
+    ASSERT_EQ(theCopy->KDUnit::Save(2, 25, theAgain), keseOK);
     FSMemoryFile theExpected;  // the original without the presentation bit
     theUnit->mFlags = 2;
-    ASSERT_EQ(theUnit->Save(2, 25, theExpected), keseOK);
+    ASSERT_EQ(theUnit->KDUnit::Save(2, 25, theExpected), keseOK);
     EXPECT_EQ(theAgain.GetBytes(), theExpected.GetBytes());
   }
   // Truncated records fail, never crash.

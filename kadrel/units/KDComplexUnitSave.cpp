@@ -1,0 +1,328 @@
+// The complex unit's saved record: the game unit's part, then the complex
+// unit's values in their fixed order. Links to other units are written as
+// unit ids and amounts with a class maximum as fractions of it; Load keeps
+// both in the saved links until RepairPointers and ResolveHitPoints.
+// Values written as "zero" are read and thrown away. Orientations are three
+// floats (yaw, pitch, roll), quaternions four (x, y, z, w) and
+// transformations sixteen (row by row).
+#include <algorithm>
+#include <cmath>
+
+#include "engine/fs/FSBasicFile.h"
+#include "kadrel/database/KDGameplayTables.h"
+#include "kadrel/physics/KDPForceObject.h"
+#include "kadrel/units/KDCUPhysicsManeuverData.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDComplexUnitSavedLinks.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/units/KDUnitScriptEvaluation.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDRecordStream.h"
+
+namespace {
+
+/// Version steps of the complex unit's record.
+constexpr uint32_t kUnitStepBit25 = 2;
+constexpr uint32_t kUnitStepSpeedFactors = 3;
+constexpr uint32_t kUnitStepBit26 = 9;
+constexpr uint32_t kUnitStepCalamityCount = 14;
+constexpr uint32_t kUnitStepZoneSpeed = 15;
+constexpr uint32_t kUnitStepBit27 = 22;
+constexpr uint32_t kUnitStepCareUnit = 23;
+/// The behaviour a unit has while its record is read, and the index saved
+/// for a behaviour the table does not hold.
+constexpr int64_t kLoadingBehavior = 5;
+constexpr int32_t kNoBehaviorIndex = 9;
+constexpr size_t kKeptPaidCosts = 5;
+constexpr int32_t kLowestForceType = 1;
+constexpr int32_t kHighestForceType = 4;
+
+uint32_t UnitRecordIdOf(const RTSUnit* inUnit) { return inUnit != nullptr ? inUnit->mUnitID : kRTSNoUnitID; }
+
+float UnitRecordFraction(int32_t inAmount, int32_t inMaximum) {
+  if (inAmount <= 0 || inMaximum <= 0) return 0.0f;
+  return static_cast<float>(inAmount) / static_cast<float>(inMaximum);
+}
+
+bool UnitRecordAtLeast(uint32_t inMajor, uint32_t inMinor, uint32_t inStepMinor) {
+  return KDUnitVersionAtLeast(inMajor, inMinor, inStepMinor);
+}
+
+}  // namespace
+
+void KDComplexUnitSavedLinksDeleter::operator()(KDComplexUnitSavedLinks* inLinks) const { delete inLinks; }
+
+int32_t KDComplexUnit::ResolveFraction(float inFraction, int32_t inMaximum) {
+  // A damaged file's NaN or infinity has no integer to become.
+  if (!std::isfinite(inFraction)) return 0;
+  const float theAmount = static_cast<float>(inMaximum) * inFraction + 0.00001f;
+  if (!std::isfinite(theAmount) || std::fabs(theAmount) > 2.0e9f) return 0;
+  const int32_t theResolved = KDRoundHalfUp(theAmount);
+  return inFraction != 0.0f && theResolved < 1 ? 1 : theResolved;
+}
+
+ESResult KDComplexUnit::SaveComplex(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const {
+  KDRecordWriter w(outFile);
+  const KDUnitClassUpgrade* const theUpgrade = mClassUpgrade;
+  w.Step(SaveUnit(inMajor, inMinor, outFile));
+  w(static_cast<uint32_t>(mProductionQueue.size()));
+  for (const KDProductionEntry& theEntry : mProductionQueue) w(theEntry.mItemID).Values(theEntry.mPaidCost);
+  uint32_t theValidTargets = 0;
+  for (const KDComplexUnit* theTarget : mPendingTargets) theValidTargets += theTarget->mIsValid ? 1 : 0;
+  w(theValidTargets);
+  for (const KDComplexUnit* theTarget : mPendingTargets) {
+    if (theTarget->mIsValid) w(UnitRecordIdOf(theTarget));
+  }
+  w.Ids(mPassengers);
+  w(static_cast<uint32_t>(mWaypoints.size()));
+  for (const KDWaypoint& theWaypoint : mWaypoints) w.Object(theWaypoint.mPoint)(theWaypoint.mPathLength)(theWaypoint.mPreviousLength);
+  w.Object(mProjectileStart).Matrix(mModelTransformation)(mAlternateAttack)(mModelScale)(mPhysicsFrame)(mGraphicsFrame);
+  w.Orientation(mAngularVelocity);
+  w.Orientation(mOrientation);
+  w.Quaternion(mForceRotation)(mCollisionTileX)(mCollisionTileY);
+  w(mOriginalClass != nullptr ? mOriginalClass->mClassID : 0);
+  w(UnitRecordIdOf(mDamageRedirect))(UnitRecordIdOf(mDependentUnit))(UnitRecordIdOf(mLandingAirfield));
+  const bool theHoldsPassengers = mContainer != nullptr && mContainer->mUnitClass != nullptr &&
+                                  mContainer->mUnitClass->mContainerValues.mPassengerCapacity > 0;
+  w(theHoldsPassengers ? UnitRecordIdOf(mContainer) : kRTSNoUnitID);
+  w(mAction != nullptr ? mActionID : 0);
+  w.Values(mWeaponValues);
+  w(mCruiseAltitude)(mVelocity)(mRandomYawA)(mCurrentSpeed)(mResearchItem)(mAnimation)(mPhysicsAction)(mPhysicsOrder);
+  w(mPlacementValue);
+  w(UnitRecordFraction(mStoredHitPoints, theUpgrade != nullptr ? theUpgrade->mHitPoints : 0));
+  w(mClearedAircraftId)(mCrewHitPoints)(mProductionTimeLeft);
+  w(UnitRecordFraction(mFlightTime, theUpgrade != nullptr ? theUpgrade->mFlightTime : 0));
+  w(mPairedAmount)(mFreePassengerCapacity)(mRottingTime)(mNextTargetSearchTime)(mWorkCountdown)(mHealCountdown);
+  w(mGoalValue)(mCollisionResolutionCount)(mSavedValueB)(mSavedCounter)(mAmmunition)(mAnimationFrameTime);
+  w(int32_t{0});
+  w(mLaunchPointIndex)(mTimesUpdated)(mAnimationValue)(mCollisionState);
+  w(mIsDisabled)(mIsDeletable)(mAcceptsOrders)(mAnimationFlag)(mGoalFlag)(mPathDelivered)(mClearanceGranted)(mIsComplete);
+  w(mSearchValue)(static_cast<uint8_t>(mIsCamouflaged != 0 ? 1 : 0));
+  w(UnitRecordIdOf(mWorkPosition))(UnitRecordIdOf(mLastAttacker))(UnitRecordIdOf(mSourceUnit));
+  w(UnitRecordFraction(mCarriedAmount, mUnitClass != nullptr ? mUnitClass->mResourceCarryCapacity : 0));
+  w(mCarriedResourceType)(mWasEverComplete)(mMarkFlag)(UnitRecordIdOf(mMinedResource));
+  w(mReferencePoint2D.x)(mReferencePoint2D.y)(mGoalFlagB)(mGateFlag)(mWallLink)(mGroupValue);
+  w.Step(w.Result() == keseOK ? SaveGoalQueues(inMajor, inMinor, outFile) : keseOK);
+  w(int32_t{0})(int32_t{0});
+  // Herds link their members again after loading; their ids come with them.
+  w(int32_t{0});
+  w(UnitRecordIdOf(mAttachedTo)).Ids(mAttachedUnits)(mPaceFactor).Bit(mStateBits, 0).Bit(mStateBits, 1);
+  w(mComputerAttackerCount)(mSavedValueF)(mSavedValueE)(mSavedValueD);
+  w.Step(w.Result() == keseOK ? SaveQueuedPathTarget(outFile) : keseOK);
+  w(mDamageReductionCount)(mDamageIncreaseCount);
+  w(UnitRecordFraction(mSpecialEnergy, theUpgrade != nullptr ? theUpgrade->mMaxEnergy : 0));
+  w(mEnergyRegenTimer)(mMinimapFlag).Object(mStoredPoint)(mReferenceHeight);
+  w(mBehavior != nullptr && mBehavior->GetIndex() < static_cast<uint32_t>(kNoBehaviorIndex)
+        ? static_cast<int32_t>(mBehavior->GetIndex())
+        : kNoBehaviorIndex);
+  w(mExperience)(UnitRecordIdOf(mHarvestTarget))(mIsHidden).Values(mUpgradeCounters)(mGroupIndex)(mWaterMode);
+  w.Object(mLastMapPosition)(mRegistrationTime)(mLastCastCalamity)(mWallSegmentIndex)(UnitRecordIdOf(mWorkTarget));
+  w(mRank)(mPromoted)(mSweatShop)(int32_t{0})(mSuperSiege)(int32_t{0});
+  w.Step(w.Result() == keseOK ? SaveComplexTail(inMajor, inMinor, outFile) : keseOK);
+  return w.Result();
+}
+
+ESResult KDComplexUnit::SaveComplexTail(uint32_t, uint32_t inMinor, FSBasicFile& outFile) const {
+  (void)inMinor;  // the writer always writes the current version
+  KDRecordWriter w(outFile);
+  w(static_cast<uint8_t>(mManeuverData != nullptr ? 1 : 0));
+  if (mManeuverData != nullptr) w.Object(*mManeuverData);
+  w(mAnimationState)(mAnimationStateValue)(mAnimationStateFlag);
+  w(mPowerToggle)(mBlinded)(uint8_t{0})(mClassSetValueA)(mOneTimeEffectApplied)(mIsPacked);
+  w.Object(mOwnName != nullptr ? *mOwnName : UWideString());
+  w.Bit(mStateBits, 2)(mUnloadCountdown).Ids(mFollowers)(UnitRecordIdOf(mFollowedUnit))(mImmobilized)(int32_t{0});
+  w(mRamming)(mStunned)(mMoveSpeedFactorC)(mAlternateAnimations).Values(mAutoCastAbilities).Ids(mSupportUnits);
+  w(mCanPassThrough).Bit(mStateBits, 3)(mAttackFactor)(UnitRecordIdOf(mGroupLeader))(mShieldFactor)(mSavedFlagC);
+  w.Values(mPaidCost)(mClassSetValueB).Bit(mStateBits, 5).Bit(mStateBits, 19)(UnitRecordIdOf(mDeckUnit));
+  w(mSavedValueG)(mSavedFloat).Object(mColor).Bit(mStateBits, 6)(mShelterCitizens);
+  // The sound definition cache names its definitions; until it does, a
+  // unit keeps none, and a present one is written with an empty name.
+  w(static_cast<uint8_t>(mSoundDefinition != nullptr ? 1 : 0));
+  if (mSoundDefinition != nullptr) w.Object(UWideString());
+  w(mRandomYawB)(mAvailableForTasking).Bit(mStateBits, 7).Bit(mStateBits, 8).Bit(mStateBits, 9);
+  w(mSpeedBoost)(mCapabilityFlag)(mDamageFactorMode)(mHealRate)(mFrozen)(mAttackerCount);
+  w.Bit(mStateBits, 15).Bit(mStateBits, 17)(mFormationYaw).Bit(mStateBits, 18)(mNextRangeCheckTime);
+  w(mTargetIndexB)(mGoalValueB).Bit(mStateBits, 22)(mClassValueC).Values(mAuxiliaryValues)(mMoveSpeedBonus)(mAttackBonus);
+  w(static_cast<uint32_t>(mForceObjects.size()));
+  for (const KDPForceObject* theObject : mForceObjects) {
+    w(theObject->GetType());
+    w.Step(w.Result() == keseOK ? theObject->Persist(outFile) : keseOK);
+  }
+  w.Bit(mStateBits, 12)(mClampToTerrainCount).Object(mForcePositionVelocity).Object(mForceRotationVelocity);
+  w.Quaternion(mForceRotation).Matrix(mInertiaTransformation)(mSpawnCount)(mSavedValueC);
+  w.Bit(mStateBits, 23).Bit(mStateBits, 24);
+  w.Orientation(mAppearanceOrientation);
+  w(mStackedEffectCount);
+  w.Bit(mStateBits, 25)(mMoveSpeedFactorA)(mGoalSpeedFactor).Bit(mStateBits, 26)(mCalamityCount)(mZoneSpeedFactor);
+  w.Bit(mStateBits, 27)(UnitRecordIdOf(mCareUnit));
+  return w.Result();
+}
+
+ESResult KDComplexUnit::LoadComplex(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) {
+  KDRecordReader r(inFile);
+  mSavedLinks.reset(new KDComplexUnitSavedLinks);
+  KDComplexUnitSavedLinks& theLinks = *mSavedLinks;
+  r.Step(LoadUnit(inMajor, inMinor, inFile));
+  if (!r.Ok()) return r.Result();
+  mReferenceHeight = -10000.0f;
+  mBehavior = KDUnitBehavior::Get(kLoadingBehavior);
+  DiscardForceState();  // the record brings its own force objects and manoeuvre
+
+  uint32_t theCount = 0;
+  mProductionQueue.clear();
+  r.Count(theCount, 8);
+  for (uint32_t i = 0; r.Ok() && i < theCount; ++i) {
+    KDProductionEntry theEntry;
+    r(theEntry.mItemID).Values(theEntry.mPaidCost);
+    if (r.Ok()) mProductionQueue.push_back(std::move(theEntry));
+  }
+  ClearPendingTargets();
+  r.Count(theCount, 4);
+  for (uint32_t i = 0; r.Ok() && i < theCount; ++i) {
+    uint32_t theID = kRTSNoUnitID;
+    r(theID);
+    if (r.Ok() && theID != kRTSNoUnitID) theLinks.mPendingTargets.push_back(theID);
+  }
+  ReleaseCarryLinks();  // the passengers, the container and the work position
+  r.Values(theLinks.mPassengers);
+  mWaypoints.clear();
+  r.Count(theCount, 20);
+  for (uint32_t i = 0; r.Ok() && i < theCount; ++i) {
+    KDWaypoint theWaypoint;
+    r.Object(theWaypoint.mPoint)(theWaypoint.mPathLength)(theWaypoint.mPreviousLength);
+    if (r.Ok()) mWaypoints.push_back(theWaypoint);
+  }
+  UMMatrix theTransformation;
+  r.Object(mProjectileStart).Matrix(theTransformation);
+  if (r.Ok()) mModelTransformation = theTransformation;
+  r(mAlternateAttack)(mModelScale);
+  if (r.Ok() && (mModelScale == 0.0f || (sIsLoadingScenarioFile != nullptr && sIsLoadingScenarioFile()))) {
+    mModelScale = mUnitClass != nullptr ? mUnitClass->GetModelScale() : (mModelScale == 0.0f ? 1.0f : mModelScale);
+  }
+  r(mPhysicsFrame)(mGraphicsFrame);
+  r.Orientation(mAngularVelocity);
+  r.Orientation(mOrientation);
+  r.Quaternion(mForceRotation);
+  r(mCollisionTileX)(mCollisionTileY);
+  int32_t theOriginalClass = 0;
+  r(theOriginalClass);
+  if (r.Ok()) mOriginalClass = theOriginalClass == 0 || theOriginalClass == -1 ? nullptr : KDGetUnitClass(theOriginalClass);
+  r(theLinks.mDamageRedirect)(theLinks.mDependentUnit)(theLinks.mLandingAirfield)(theLinks.mContainer);
+  int32_t theActionID = 0;
+  r(theActionID);
+  if (r.Ok() && mUnitClass != nullptr) {
+    // The saved action is taken back as it stood; nothing changed, so the
+    // class's change hooks do not run again.
+    if (KDUnitAction* const theAction = KDFindUnitAction(mUnitClass, theActionID == 0 ? kkdaidIdle : theActionID)) {
+      mAction = theAction;
+      mActionID = theActionID == 0 ? kkdaidIdle : theActionID;
+    }
+  }
+  r.Values(mWeaponValues);
+  if (r.Ok()) mLoadedWeaponValueCount = static_cast<int32_t>(mWeaponValues.size());
+  r(mCruiseAltitude)(mVelocity)(mRandomYawA)(mCurrentSpeed)(mResearchItem)(mAnimation)(mPhysicsAction)(mPhysicsOrder);
+  r(mPlacementValue)(theLinks.mStoredHitPoints)(mClearedAircraftId)(mCrewHitPoints)(mProductionTimeLeft);
+  r(theLinks.mFlightTime);
+  r(mPairedAmount)(mFreePassengerCapacity)(mRottingTime)(mNextTargetSearchTime)(mWorkCountdown)(mHealCountdown);
+  r(mGoalValue)(mCollisionResolutionCount)(mSavedValueB)(mSavedCounter)(mAmmunition)(mAnimationFrameTime);
+  r.Skip<int32_t>();
+  r(mLaunchPointIndex)(mTimesUpdated)(mAnimationValue)(mCollisionState);
+  r(mIsDisabled)(mIsDeletable)(mAcceptsOrders)(mAnimationFlag)(mGoalFlag)(mPathDelivered)(mClearanceGranted)(mIsComplete);
+  r(mSearchValue)(mIsCamouflaged);
+  if (r.Ok()) mIsCamouflaged = mIsCamouflaged != 0 ? 1 : 0;
+  ReplaceReference(mLastAttacker, nullptr);
+  mSourceUnit = nullptr;
+  r(theLinks.mWorkPosition)(theLinks.mLastAttacker)(theLinks.mSourceUnit)(theLinks.mCarriedAmount);
+  r(mCarriedResourceType)(mWasEverComplete)(mMarkFlag)(theLinks.mMinedResource);
+  r(mReferencePoint2D.x)(mReferencePoint2D.y)(mGoalFlagB)(mGateFlag)(mWallLink)(mGroupValue);
+  r.Step(r.Ok() ? LoadGoalQueues(inMajor, inMinor, inFile) : keseOK);
+  r.Skip<int32_t>().Skip<int32_t>()(theLinks.mHerdID);
+  mHerd = nullptr;
+  r(theLinks.mAttachedTo).Values(theLinks.mAttachedUnits)(mPaceFactor).Bit(mStateBits, 0).Bit(mStateBits, 1);
+  r(mComputerAttackerCount)(mSavedValueF)(mSavedValueE)(mSavedValueD);
+  r.Step(r.Ok() ? LoadQueuedPathTarget(inFile) : keseOK);
+  r(mDamageReductionCount)(mDamageIncreaseCount)(theLinks.mSpecialEnergy)(mEnergyRegenTimer)(mMinimapFlag);
+  r.Object(mStoredPoint)(mReferenceHeight)(theLinks.mBehaviorIndex)(mExperience)(theLinks.mHarvestTarget)(mIsHidden);
+  r.Values(mUpgradeCounters)(mGroupIndex)(mWaterMode).Object(mLastMapPosition);
+  r(mRegistrationTime)(mLastCastCalamity)(mWallSegmentIndex)(theLinks.mWorkTarget)(mRank)(mPromoted)(mSweatShop);
+  r.Skip<int32_t>()(mSuperSiege).Skip<int32_t>();
+  r.Step(r.Ok() ? LoadComplexTail(inMajor, inMinor, inFile) : keseOK);
+  return r.Result();
+}
+
+ESResult KDComplexUnit::LoadComplexTail(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) {
+  KDRecordReader r(inFile);
+  KDComplexUnitSavedLinks& theLinks = *mSavedLinks;
+  uint8_t thePresent = 0;
+  r(thePresent);
+  if (r.Ok() && thePresent != 0) {
+    delete mManeuverData;
+    mManeuverData = new KDCUPhysicsManeuverData;
+    r.Object(*mManeuverData);
+  }
+  mAnimationState = mAnimation;
+  r(mAnimationState)(mAnimationStateValue)(mAnimationStateFlag);
+  r(mPowerToggle)(mBlinded).Skip<uint8_t>()(mClassSetValueA)(mOneTimeEffectApplied)(mIsPacked);
+  UWideString theName;
+  r.Object(theName);
+  if (r.Ok() && !theName.IsEmpty()) mOwnName = std::make_unique<UWideString>(theName);
+  r.Bit(mStateBits, 2)(mUnloadCountdown).Values(theLinks.mFollowers)(theLinks.mFollowedUnit)(mImmobilized);
+  r.Skip<int32_t>()(mRamming)(mStunned)(mMoveSpeedFactorC)(mAlternateAnimations).Values(mAutoCastAbilities);
+  // The auto-cast handlers are made from the ability ids by their own
+  // component; the unit keeps the ids and the mark that it has some.
+  if (r.Ok()) SetStateBit(29, !mAutoCastAbilities.empty());
+  r.Values(theLinks.mSupportUnits)(mCanPassThrough).Bit(mStateBits, 3)(mAttackFactor)(theLinks.mGroupLeader);
+  r(mShieldFactor)(mSavedFlagC).Values(mPaidCost);
+  if (r.Ok() && mPaidCost.size() > kKeptPaidCosts) mPaidCost.resize(kKeptPaidCosts);
+  r(mClassSetValueB).Bit(mStateBits, 5).Bit(mStateBits, 19)(theLinks.mDeckUnit)(mSavedValueG)(mSavedFloat);
+  r.Object(mColor).Bit(mStateBits, 6)(mShelterCitizens)(thePresent);
+  if (r.Ok() && thePresent != 0) {
+    // Fetched by name from the sound definition cache once it names them.
+    UWideString theSoundName;
+    r.Object(theSoundName);
+  }
+  r(mRandomYawB)(mAvailableForTasking).Bit(mStateBits, 7).Bit(mStateBits, 8).Bit(mStateBits, 9);
+  r(mSpeedBoost)(mCapabilityFlag)(mDamageFactorMode)(mHealRate)(mFrozen)(mAttackerCount);
+  r.Bit(mStateBits, 15).Bit(mStateBits, 17)(mFormationYaw).Bit(mStateBits, 18)(mNextRangeCheckTime);
+  if (r.Ok() && mNextRangeCheckTime < 0) mNextRangeCheckTime = 0;
+  std::vector<uint32_t> theAuxiliary;
+  r(mTargetIndexB)(mGoalValueB).Bit(mStateBits, 22)(mClassValueC).Values(theAuxiliary);
+  if (r.Ok()) mAuxiliaryValues.insert(mAuxiliaryValues.end(), theAuxiliary.begin(), theAuxiliary.end());
+  r(mMoveSpeedBonus)(mAttackBonus);
+  uint32_t theCount = 0;
+  r.Count(theCount, 8);
+  for (uint32_t i = 0; r.Ok() && i < theCount; ++i) {
+    int32_t theType = 0;
+    r(theType);
+    // No object reads a record of an unknown type, and nothing after it
+    // could be found: the record fails.
+    if (r.Ok() && (theType < kLowestForceType || theType > kHighestForceType)) r.Step(keseCorruptData);
+    KDPForceObject* const theObject = r.Ok() ? KDPForceObject::Create(theType) : nullptr;
+    if (theObject == nullptr) {
+      r.Step(keseCorruptData);
+      break;
+    }
+    const ESResult theResult = theObject->Restore(inFile, inMajor, inMinor);
+    if (theResult != keseOK) {
+      theObject->Release();
+      r.Step(theResult);
+      break;
+    }
+    mForceObjects.push_back(theObject);
+  }
+  r.Bit(mStateBits, 12);
+  if (r.Ok()) mCanAct = mIsDisabled == 0 && !TestStateBit(12) ? 1 : 0;
+  r(mClampToTerrainCount).Object(mForcePositionVelocity).Object(mForceRotationVelocity).Quaternion(mForceRotation);
+  r.Matrix(mInertiaTransformation)(mSpawnCount)(mSavedValueC).Bit(mStateBits, 23).Bit(mStateBits, 24);
+  r.Orientation(mAppearanceOrientation);
+  r(mStackedEffectCount);
+  if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepBit25)) r.Bit(mStateBits, 25);
+  if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepSpeedFactors)) r(mMoveSpeedFactorA)(mGoalSpeedFactor);
+  if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepBit26)) r.Bit(mStateBits, 26);
+  if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepCalamityCount)) r(mCalamityCount);
+  if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepZoneSpeed)) r(mZoneSpeedFactor);
+  if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepBit27)) r.Bit(mStateBits, 27);
+  if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepCareUnit)) r(theLinks.mCareUnit);
+  return r.Result();
+}

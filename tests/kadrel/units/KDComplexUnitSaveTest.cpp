@@ -1,0 +1,427 @@
+// The complex unit's saved record and its relink: a unit with every list
+// filled saved, loaded into a fresh unit, relinked and saved again gives
+// the same bytes; older versions read what they hold; damaged records fail
+// without leaking; and the relink's rules for links, production, behaviour
+// and fractions.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <vector>
+
+#include "engine/fs/FSMemoryFile.h"
+#include "kadrel/ai/KDPathManager.h"
+#include "kadrel/physics/KDPForceObject.h"
+#include "kadrel/units/KDCUPhysicsManeuverData.h"
+#include "kadrel/units/KDComplexUnitSavedLinks.h"
+#include "kadrel/units/KDUGLocation.h"
+#include "tests/kadrel/units/KDProductionFixture.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+constexpr uint32_t kMajor = 2;
+constexpr uint32_t kMinor = 25;
+
+Bytes SaveBytes(const KDComplexUnit& inUnit, uint32_t inMinor = kMinor) {
+  FSMemoryFile theFile;
+  EXPECT_EQ(inUnit.Save(kMajor, inMinor, theFile), keseOK);
+  return Bytes(theFile.GetData(), theFile.GetData() + theFile.GetLength());
+}
+
+/// The offset of the first byte that differs (the shorter length when one
+/// is the other's start; -1 when equal), for the failure message.
+std::ptrdiff_t FirstDifference(const Bytes& inA, const Bytes& inB) {
+  const auto thePair = std::mismatch(inA.begin(), inA.end(), inB.begin(), inB.end());
+  if (thePair.first == inA.end() && thePair.second == inB.end()) return -1;
+  return thePair.first - inA.begin();
+}
+
+class KDComplexUnitSaveTest : public KDProductionFixture {
+ protected:
+  void SetUp() override {
+    KDProductionFixture::SetUp();
+    mSavedPlayerCount = gWorld.mNumberOfPlayers;
+    gWorld.mNumberOfPlayers = 3;
+    gPathManager.Reset();
+    mWalkerClass = MakeClass(301, 3);
+    mWalkerClass->mResourceCarryCapacity = 20;
+    mBuildingClass->mContainerValues.mPassengerCapacity = 4;
+    KDUnitClassUpgrade* const theUpgrade = mOwner->GetClassUpgrade(kBuildingClassID);
+    theUpgrade->mMaxEnergy = 7;
+    theUpgrade->mFlightTime = 1000;
+    mOwner->AddUnit(mBuilding, false);
+    for (int i = 0; i < 6; ++i) {
+      KDComplexUnit* const theUnit = MakeUnit(mWalkerClass, 2.0f + static_cast<float>(i), 3.0f);
+      mOwner->AddUnit(theUnit, false);
+      mOthers.push_back(theUnit);
+    }
+  }
+  void TearDown() override {
+    // The owner lets its units go; then every unit gives back the links it
+    // holds (a unit back in the pool keeps them until it is used again).
+    for (RTSUnit* theUnit = mOwner->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+      mOwner->ScheduleUnitRemoval(theUnit, true);
+    }
+    mOwner->RemoveScheduledUnits();
+    for (KDComplexUnit* theUnit : mLoaded) {
+      if (theUnit->mIsValid) theUnit->Invalidate();
+      theUnit->Cleanup();
+      theUnit->Reset();
+    }
+    for (KDComplexUnit* theUnit : mUnits) {
+      if (theUnit->mIsValid) theUnit->Invalidate();
+      theUnit->Cleanup();
+      theUnit->Reset();
+    }
+    for (KDComplexUnit* theUnit : mLoaded) theUnit->Dereference();
+    mLoaded.clear();
+    gPathManager.Reset();
+    gWorld.mNumberOfPlayers = mSavedPlayerCount;
+    KDProductionFixture::TearDown();
+  }
+  /// A fresh unit of the class that read the bytes; its result in outResult.
+  KDComplexUnit* Load(const Bytes& inBytes, ESResult& outResult, uint32_t inMinor = kMinor,
+                      KDUnitClass* inClass = nullptr) {
+    KDComplexUnit* const theUnit =
+        KDComplexUnit::CreateComplexUnit(inClass != nullptr ? inClass : mBuildingClass, UMMatrix{}, mOwner, false);
+    mLoaded.push_back(theUnit);
+    FSMemoryFile theFile(inBytes.data(), static_cast<uint32_t>(inBytes.size()));
+    outResult = theUnit->Load(kMajor, inMinor, theFile);
+    return theUnit;
+  }
+  KDComplexUnit* LoadAndRelink(const Bytes& inBytes, uint32_t inMinor = kMinor) {
+    ESResult theResult = keseOK;
+    KDComplexUnit* const theUnit = Load(inBytes, theResult, inMinor);
+    EXPECT_EQ(theResult, keseOK);
+    EXPECT_EQ(theUnit->RepairPointers(kMajor, inMinor), keseOK);
+    theUnit->ResolveHitPoints();
+    return theUnit;
+  }
+  /// Fills every list and link of the building.
+  void FillBuilding() {
+    KDComplexUnit& b = *mBuilding;
+    AddItem(1001, 0, {1, 2, 3, 4, 5}, 500, 1);
+    AddItem(1002, 0, {5, 4, 3, 2, 1}, 500, 1);
+    b.mProductionQueue.push_back({1001, {1, 2, 3, 4, 5}});
+    b.mProductionQueue.push_back({1002, {5, 4, 3, 2, 1}});
+    b.mResearchItem = 1002;
+    b.mProductionTimeLeft = 250;
+    b.AddPendingTarget(mOthers[0]);
+    b.AddPendingTarget(mOthers[1]);
+    mOthers[2]->Reference();
+    b.mPassengers.push_back(mOthers[2]);
+    b.mWaypoints.push_back({GE3DPoint{4.0f, 5.0f, 0.0f}, 3.0f, 1.0f});
+    b.mWaypoints.push_back({GE3DPoint{6.0f, 7.0f, 0.0f}, 5.0f, 3.0f});
+    b.mWeaponValues = {0.5f, 1.5f};
+    b.mLoadedWeaponValueCount = 2;
+    mOthers[3]->Reference();
+    b.mAttachedUnits.push_back(mOthers[3]);
+    mOthers[4]->SetFollowedUnit(&b);
+    mOthers[5]->Reference();
+    b.mSupportUnits.push_back(mOthers[5]);
+    b.mUpgradeCounters = {1, 2, 3};
+    b.mAutoCastAbilities = {7};
+    b.mAuxiliaryValues = {9, 10};
+    b.mPaidCost = {1, 1, 1, 1, 1};
+    b.mOwnName = std::make_unique<UWideString>("Keep");
+    b.AddForces(KDPForceObject::kGravity, KDPForceObject::kDrag);
+    b.GetManeuverData(true)->mProgress = 0.25f;
+    b.mDamageRedirect = mOthers[0];
+    b.mLandingAirfield = mOthers[1];
+    b.mGroupLeader = mOthers[2];
+    b.mDeckUnit = mOthers[3];
+    b.mCareUnit = mOthers[4];
+    b.mAttachedTo = mOthers[5];
+    b.mHarvestTarget = mOthers[1];
+    b.SetWorkTarget(mOthers[2]);
+    b.SetLastAttacker(mOthers[3]);
+    b.SetMinedResource(mOthers[4]);
+    b.SetWorkPosition(mOthers[5]);
+    b.mStoredHitPoints = 37;
+    b.mSpecialEnergy = 3;
+    b.mFlightTime = 250;
+    b.mCalamityCount = 3;
+    b.mZoneSpeedFactor = 0.5f;
+    b.mGoalSpeedFactor = 0.75f;
+    b.mExperience = 12;
+    b.mRank = 2;
+    b.mNextRangeCheckTime = 5000;  // a negative time loads as 0
+    for (uint32_t theBit : {0u, 1u, 5u, 19u, 25u, 26u, 27u}) b.SetStateBit(theBit, true);
+    b.AddGoal(std::make_unique<KDUGLocation>(GE3DPoint{8.0f, 8.0f, 0.0f}, 1, 1, 0, 0.0f, 0, 0, 0, 0, 0), 0);
+  }
+
+  KDUnitClass* mWalkerClass = nullptr;
+  std::vector<KDComplexUnit*> mOthers;
+  std::vector<KDComplexUnit*> mLoaded;
+  uint32_t mSavedPlayerCount = 0;
+};
+
+TEST_F(KDComplexUnitSaveTest, AUnitWithEveryListFilledSavesTheSameBytesAfterALoad) {
+  FillBuilding();
+  const Bytes theFirst = SaveBytes(*mBuilding);
+  KDComplexUnit* const theLoaded = LoadAndRelink(theFirst);
+  const Bytes theAgain = SaveBytes(*theLoaded);
+  EXPECT_EQ(FirstDifference(theAgain, theFirst), -1) << "of " << theFirst.size() << " bytes";
+  // The links are the original units again, and the fractions amounts.
+  ASSERT_EQ(theLoaded->mPassengers.size(), 1u);
+  EXPECT_EQ(theLoaded->mPassengers[0], mOthers[2]);
+  ASSERT_EQ(theLoaded->mPendingTargets.size(), 2u);
+  EXPECT_EQ(theLoaded->mPendingTargets[1], mOthers[1]);
+  EXPECT_EQ(theLoaded->mFollowers, std::vector<KDComplexUnit*>{mOthers[4]});
+  EXPECT_EQ(theLoaded->mCareUnit, mOthers[4]);
+  EXPECT_EQ(theLoaded->mWorkPosition, mOthers[5]);
+  EXPECT_EQ(theLoaded->mSpecialEnergy, 3);
+  EXPECT_EQ(theLoaded->mStoredHitPoints, 37);
+  EXPECT_EQ(theLoaded->mFlightTime, 250);
+  ASSERT_NE(theLoaded->mOwnName, nullptr);
+  EXPECT_EQ(*theLoaded->mOwnName, UWideString("Keep"));
+  EXPECT_EQ(theLoaded->GetForceObjectCount(), 2u);
+  ASSERT_NE(theLoaded->mManeuverData, nullptr);
+  EXPECT_FLOAT_EQ(theLoaded->mManeuverData->mProgress, 0.25f);
+  EXPECT_EQ(theLoaded->mGoalQueues[0].GetCount(), 1u);
+  EXPECT_TRUE(theLoaded->TestStateBit(29)) << "a unit with abilities is marked";
+  EXPECT_EQ(theLoaded->mSavedLinks, nullptr) << "the ids are dropped once the unit is whole";
+}
+
+TEST_F(KDComplexUnitSaveTest, PendingTargetsNoLongerValidAreLeftOut) {
+  mBuilding->AddPendingTarget(mOthers[0]);
+  mBuilding->AddPendingTarget(mOthers[1]);
+  mBuilding->AddPendingTarget(mOthers[2]);
+  mOthers[1]->mIsValid = false;
+  const Bytes theBytes = SaveBytes(*mBuilding);
+  mOthers[1]->mIsValid = true;
+  KDComplexUnit* const theLoaded = LoadAndRelink(theBytes);
+  EXPECT_EQ(std::vector<KDComplexUnit*>(theLoaded->mPendingTargets.begin(), theLoaded->mPendingTargets.end()),
+            (std::vector<KDComplexUnit*>{mOthers[0], mOthers[2]}));
+}
+
+TEST_F(KDComplexUnitSaveTest, SevenPaidCostsLoadAsFiveAndAModelScaleOfZeroTakesTheClasss) {
+  mBuilding->mPaidCost = {1, 2, 3, 4, 5, 6, 7};
+  mBuilding->mModelScale = 0.0f;
+  ESResult theResult = keseUnsupported;
+  KDComplexUnit* const theLoaded = Load(SaveBytes(*mBuilding), theResult);
+  ASSERT_EQ(theResult, keseOK);
+  EXPECT_EQ(theLoaded->mPaidCost, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(theLoaded->mModelScale, mBuildingClass->GetModelScale());
+}
+
+TEST_F(KDComplexUnitSaveTest, ThePendingPathByteGoesBothWays) {
+  // No request: the byte 1 and the point 0, 0; loading asks for nothing.
+  const Bytes theBytes = SaveBytes(*mBuilding);
+  ESResult theResult = keseUnsupported;
+  Load(theBytes, theResult);
+  ASSERT_EQ(theResult, keseOK);
+  EXPECT_TRUE(gPathManager.GetUnitsToRepath().empty());
+  // A record saved with a queued search asks the path manager again.
+  FSMemoryFile theFile;
+  ASSERT_EQ(theFile.Write(uint8_t{0}), keseOK);
+  ASSERT_EQ(theFile.Write(int32_t{3}), keseOK);
+  ASSERT_EQ(theFile.Write(int32_t{4}), keseOK);
+  theFile.Rewind();
+  ASSERT_EQ(mBuilding->LoadQueuedPathTarget(theFile), keseOK);
+  ASSERT_EQ(gPathManager.GetUnitsToRepath().size(), 1u);
+  EXPECT_EQ(gPathManager.GetUnitsToRepath()[0].mUnitId, mBuilding->mUnitID);
+}
+
+/// Which values of the record's version-gated tail an older file holds.
+struct KDVersionCase {
+  uint32_t mMinor;
+  bool mBit25, mSpeedFactors, mBit26, mCalamityCount, mZoneSpeed, mBit27, mCareUnit;
+};
+
+class KDComplexUnitVersionTest : public KDComplexUnitSaveTest, public ::testing::WithParamInterface<KDVersionCase> {};
+
+TEST_P(KDComplexUnitVersionTest, AnOlderFileReadsOnlyWhatItHolds) {
+  const KDVersionCase& theCase = GetParam();
+  mBuilding->SetStateBit(25, true);
+  mBuilding->SetStateBit(26, true);
+  mBuilding->SetStateBit(27, true);
+  mBuilding->mMoveSpeedFactorA = 0.5f;
+  mBuilding->mGoalSpeedFactor = 0.25f;
+  mBuilding->mCalamityCount = 4;
+  mBuilding->mZoneSpeedFactor = 0.125f;
+  mBuilding->mCareUnit = mOthers[0];
+  Bytes theBytes = SaveBytes(*mBuilding);
+  // The writer writes every value; an older file ends before the values its
+  // version lacks, which are the last ones.
+  size_t theCut = 0;
+  theCut += theCase.mCareUnit ? 0 : 4;
+  theCut += theCase.mBit27 ? 0 : 1;
+  theCut += theCase.mZoneSpeed ? 0 : 4;
+  theCut += theCase.mCalamityCount ? 0 : 4;
+  theCut += theCase.mBit26 ? 0 : 1;
+  theCut += theCase.mSpeedFactors ? 0 : 8;
+  theCut += theCase.mBit25 ? 0 : 1;
+  theBytes.resize(theBytes.size() - theCut);
+  ESResult theResult = keseUnsupported;
+  KDComplexUnit* const theLoaded = Load(theBytes, theResult, theCase.mMinor);
+  ASSERT_EQ(theResult, keseOK);
+  ASSERT_EQ(theLoaded->RepairPointers(kMajor, theCase.mMinor), keseOK);
+  EXPECT_EQ(theLoaded->TestStateBit(25), theCase.mBit25);
+  EXPECT_EQ(theLoaded->mGoalSpeedFactor, theCase.mSpeedFactors ? 0.25f : 1.0f);
+  EXPECT_EQ(theLoaded->TestStateBit(26), theCase.mBit26);
+  // Before 2.14 the relink clears the count whatever the file held.
+  EXPECT_EQ(theLoaded->mCalamityCount, theCase.mCalamityCount ? 4 : 0);
+  EXPECT_EQ(theLoaded->mZoneSpeedFactor, theCase.mZoneSpeed ? 0.125f : 1.0f);
+  EXPECT_EQ(theLoaded->TestStateBit(27), theCase.mBit27);
+  EXPECT_EQ(theLoaded->mCareUnit, theCase.mCareUnit ? mOthers[0] : nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, KDComplexUnitVersionTest,
+                         ::testing::Values(KDVersionCase{2, true, false, false, false, false, false, false},
+                                           KDVersionCase{3, true, true, false, false, false, false, false},
+                                           KDVersionCase{8, true, true, false, false, false, false, false},
+                                           KDVersionCase{9, true, true, true, false, false, false, false},
+                                           KDVersionCase{14, true, true, true, true, false, false, false},
+                                           KDVersionCase{15, true, true, true, true, true, false, false},
+                                           KDVersionCase{22, true, true, true, true, true, true, false},
+                                           KDVersionCase{23, true, true, true, true, true, true, true}));
+
+TEST_F(KDComplexUnitSaveTest, AVersionBefore28TakesTheFacingOfTheRealOrientation) {
+  mBuilding->mOrientation.mYaw = 1.25f;
+  mBuilding->mYaw = 0.5f;
+  Bytes theBytes = SaveBytes(*mBuilding);
+  theBytes.resize(theBytes.size() - (4 + 1 + 4 + 4 + 1));  // a 2.7 file ends after row 132
+  KDComplexUnit* const theLoaded = LoadAndRelink(theBytes, 7);
+  EXPECT_FLOAT_EQ(theLoaded->mYaw, 1.25f);
+}
+
+TEST_F(KDComplexUnitSaveTest, ARecordCutAnywhereFailsAndLeaksNothing) {
+  FillBuilding();
+  const Bytes theBytes = SaveBytes(*mBuilding);
+  // Every cut: the reader stops with an error and the unit gives back what
+  // it took (AddressSanitizer reports a leak otherwise).
+  for (size_t theLength = 0; theLength < theBytes.size(); ++theLength) {
+    ESResult theResult = keseOK;
+    Load(Bytes(theBytes.begin(), theBytes.begin() + static_cast<std::ptrdiff_t>(theLength)), theResult);
+    EXPECT_NE(theResult, keseOK) << "cut at " << theLength;
+  }
+}
+
+TEST_F(KDComplexUnitSaveTest, AForceObjectOfAnUnknownTypeFailsTheRecord) {
+  const Bytes theWithout = SaveBytes(*mBuilding);
+  mBuilding->AddForces(KDPForceObject::kGravity);
+  Bytes theBytes = SaveBytes(*mBuilding);
+  // The first byte that differs is the force-object count; the type follows.
+  size_t theCountAt = 0;
+  while (theCountAt < theWithout.size() && theWithout[theCountAt] == theBytes[theCountAt]) ++theCountAt;
+  ASSERT_LT(theCountAt + 8, theBytes.size());
+  int32_t theType = 0;
+  std::memcpy(&theType, &theBytes[theCountAt + 4], 4);
+  ASSERT_EQ(theType, KDPForceObject::kGravity);
+  const int32_t theUnknown = 9;
+  std::memcpy(&theBytes[theCountAt + 4], &theUnknown, 4);
+  ESResult theResult = keseOK;
+  KDComplexUnit* const theLoaded = Load(theBytes, theResult);
+  EXPECT_EQ(theResult, keseCorruptData);
+  EXPECT_EQ(theLoaded->GetForceObjectCount(), 0u);
+}
+
+TEST_F(KDComplexUnitSaveTest, APassengerItsContainerDoesNotListGoesToCleanUp) {
+  // The walker names the building as its container, but the building does
+  // not carry it.
+  KDComplexUnit* const theWalker = mOthers[0];
+  theWalker->mContainer = mBuilding;
+  mBuilding->Reference();
+  const Bytes theBytes = SaveBytes(*theWalker);
+  ESResult theResult = keseUnsupported;
+  KDComplexUnit* const theLoaded = Load(theBytes, theResult, kMinor, mWalkerClass);
+  ASSERT_EQ(theResult, keseOK);
+  ASSERT_EQ(theLoaded->RepairPointers(kMajor, kMinor), keseOK);
+  EXPECT_EQ(theLoaded->mContainer, nullptr);
+  EXPECT_EQ(mOwner->mUnitsToSettle, std::vector<KDComplexUnit*>{theLoaded});
+  // A building that lists it keeps it.
+  mOwner->SettleLoadedUnits();
+  theWalker->Reference();
+  mBuilding->mPassengers.push_back(theWalker);
+  KDComplexUnit* const theKept = Load(theBytes, theResult, kMinor, mWalkerClass);
+  ASSERT_EQ(theKept->RepairPointers(kMajor, kMinor), keseOK);
+  EXPECT_EQ(theKept->mContainer, mBuilding);
+  EXPECT_TRUE(mOwner->mUnitsToSettle.empty());
+}
+
+TEST_F(KDComplexUnitSaveTest, ProductionEntriesTheTreeDoesNotHoldAreDropped) {
+  AddItem(1001, 0, {1, 2, 3, 4, 5}, 500, 1);
+  mBuilding->mProductionQueue = {{1001, {}}, {1500, {1, 1, 1, 1, 1}}, {200001, {1, 1, 1, 1, 1}}};
+  mBuilding->mResearchItem = 1777;  // not in the tree
+  mBuilding->mProductionTimeLeft = 300;
+  KDComplexUnit* const theLoaded = LoadAndRelink(SaveBytes(*mBuilding));
+  ASSERT_EQ(theLoaded->mProductionQueue.size(), 1u);
+  EXPECT_EQ(theLoaded->mProductionQueue[0].mItemID, 1001);
+  // An entry saved without its costs gets the item's costs.
+  EXPECT_EQ(theLoaded->mProductionQueue[0].mPaidCost, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(theLoaded->mResearchItem, kkdNoTechnology);
+  EXPECT_EQ(theLoaded->mProductionTimeLeft, 0);
+}
+
+/// A behaviour index saved, and whether the unit ends with the class's own.
+struct KDBehaviorCase {
+  int32_t mSavedIndex;
+  bool mTakesClassBehavior;
+};
+
+class KDComplexUnitBehaviorTest : public KDComplexUnitSaveTest, public ::testing::WithParamInterface<KDBehaviorCase> {};
+
+TEST_P(KDComplexUnitBehaviorTest, BehaviourThreeOrFourOrOneTheTableLacksFallsBack) {
+  // The test tables hold no behaviours: any saved index falls back to the
+  // class's behaviour, here a marker object the class names.
+  // Only the pointer is compared; the behaviour is never read.
+  static int sMarker = 0;
+  auto* const theClassBehavior = reinterpret_cast<KDUnitBehavior*>(&sMarker);
+  mBuildingClass->mUnitBehavior = theClassBehavior;
+  ESResult theResult = keseUnsupported;
+  KDComplexUnit* const theLoaded = Load(SaveBytes(*mBuilding), theResult);
+  ASSERT_EQ(theResult, keseOK);
+  theLoaded->mSavedLinks->mBehaviorIndex = GetParam().mSavedIndex;
+  ASSERT_EQ(theLoaded->RepairPointers(kMajor, kMinor), keseOK);
+  EXPECT_EQ(theLoaded->mBehavior == theClassBehavior, GetParam().mTakesClassBehavior);
+  mBuildingClass->mUnitBehavior = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Indexes, KDComplexUnitBehaviorTest,
+                         ::testing::Values(KDBehaviorCase{3, true}, KDBehaviorCase{4, true}, KDBehaviorCase{9, true},
+                                           KDBehaviorCase{-1, true}));
+
+/// A saved fraction, the maximum, and the amount it resolves to.
+struct KDFractionCase {
+  float mFraction;
+  int32_t mMaximum;
+  int32_t mAmount;
+};
+
+class KDResolveFractionTest : public ::testing::TestWithParam<KDFractionCase> {};
+
+TEST_P(KDResolveFractionTest, AFractionResolvesRoundHalfUpAndNeverFromANonNumber) {
+  EXPECT_EQ(KDComplexUnit::ResolveFraction(GetParam().mFraction, GetParam().mMaximum), GetParam().mAmount);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fractions, KDResolveFractionTest,
+                         ::testing::Values(KDFractionCase{0.5f, 7, 4}, KDFractionCase{0.0f, 7, 0},
+                                           KDFractionCase{0.01f, 7, 1}, KDFractionCase{1.0f, 100, 100},
+                                           KDFractionCase{std::numeric_limits<float>::quiet_NaN(), 7, 0},
+                                           KDFractionCase{std::numeric_limits<float>::infinity(), 7, 0},
+                                           KDFractionCase{1.0e30f, 7, 0}));
+
+TEST_F(KDComplexUnitSaveTest, IdsOfVanishedUnitsBecomeNull) {
+  FillBuilding();
+  const Bytes theBytes = SaveBytes(*mBuilding);
+  // Every other unit leaves the game before the load.
+  for (KDComplexUnit* theUnit : mOthers) mOwner->ScheduleUnitRemoval(theUnit, false);
+  mOwner->RemoveScheduledUnits();
+  KDComplexUnit* const theLoaded = LoadAndRelink(theBytes);
+  EXPECT_TRUE(theLoaded->mPassengers.empty());
+  EXPECT_TRUE(theLoaded->mPendingTargets.empty());
+  EXPECT_TRUE(theLoaded->mFollowers.empty());
+  EXPECT_TRUE(theLoaded->mAttachedUnits.empty());
+  EXPECT_EQ(theLoaded->mCareUnit, nullptr);
+  EXPECT_EQ(theLoaded->mWorkPosition, nullptr);
+  EXPECT_EQ(theLoaded->mLastAttacker, nullptr);
+  EXPECT_EQ(theLoaded->mDamageRedirect, nullptr);
+  EXPECT_EQ(theLoaded->mGroupLeader, nullptr);
+}
+
+}  // namespace
