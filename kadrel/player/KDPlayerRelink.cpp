@@ -151,5 +151,5 @@ ESResult KDPlayer::RepairPointers(uint32_t inMajor, uint32_t inMinor) {
   PostUnitBatchLoads();
   SettleLoadedUnits();
   ResolveUnitHitPoints();
-  return keseOK;
+  return RepairComputerPlayer(inMajor, inMinor);
 }

@@ -133,6 +133,7 @@ ESResult KDPlayer::RestoreUnit(uint32_t inMajor, uint32_t inMinor, FSBasicFile& 
   }
   int32_t theEndMark = 0;
   r(theEndMark);
+  r.Step(r.Ok() ? RestoreComputerPlayer(inMajor, inMinor, inFile) : keseOK);
   return r.Result();
 }
 
@@ -201,6 +202,8 @@ ESResult KDPlayer::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outF
   w(mPlayerMask)(static_cast<uint32_t>(mPreloadQueue.size()));
   for (const std::vector<int32_t>& theBatch : mPreloadQueue) w.Values(theBatch);
   w(mHiddenUnitsSources)(kEndMark);
+  // A computer player's own record follows the player's.
+  w.Step(w.Ok() ? PersistComputerPlayer(inMajor, inMinor, outFile) : keseOK);
   return w.Result();
 }
 
@@ -319,6 +322,7 @@ ESResult KDPlayer::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFi
   if (PlayerRecordAtLeast(inMajor, inMinor, kPlayerStepHiddenSources)) r(mHiddenUnitsSources);
   int32_t theEndMark = 0;
   r(theEndMark);
+  r.Step(r.Ok() ? RestoreComputerPlayer(inMajor, inMinor, inFile) : keseOK);
   return r.Result();
 }
 
