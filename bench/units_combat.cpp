@@ -95,7 +95,7 @@ struct CombatWorld {
     return theUnit;
   }
   static void Attack(KDComplexUnit* inUnit, KDUnit* inTarget) {
-    inUnit->PushGoalFront(std::make_unique<KDUGAttackUnit>(inTarget, 0, 1), false, 0);
+    inUnit->PushGoalFront(std::make_unique<KDUGAttackUnit>(inUnit, inTarget, 1), false, 0);
     inUnit->UpdateCurrentGoal();
     inUnit->UpdatePrimaryGoal();
     inUnit->PlayAnimation(2, 0, 0, true);

@@ -29,11 +29,19 @@ set(ORVANE_UNITY_EXCLUSIONS
   kadrel/units/KDComplexUnitAnimation.cpp
   kadrel/units/KDComplexUnitGoals.cpp
   kadrel/units/KDComplexUnitMovement.cpp
+  kadrel/units/KDParatrooperAirStrike.cpp
   kadrel/units/KDPlacementTests.cpp
   kadrel/units/KDStandingTests.cpp
   kadrel/units/KDTileLine.cpp
   kadrel/units/KDTileRegions.cpp
+  kadrel/units/KDTargetRetarget.cpp
+  kadrel/units/KDUGAttackGround.cpp
+  kadrel/units/KDUGAttackUnit.cpp
+  kadrel/units/KDUGAttackUnitSteps.cpp
+  kadrel/units/KDUGCastCalamity.cpp
+  kadrel/units/KDUGExplore.cpp
   kadrel/units/KDUGLocation.cpp
+  kadrel/units/KDUGUnloadTransport.cpp
   kadrel/units/KDUnitClass.cpp
   kadrel/units/KDUnitClassConditions.cpp
   kadrel/units/KDUnitClassMovement.cpp
@@ -52,10 +60,17 @@ set(ORVANE_UNITY_EXCLUSIONS
   tests/kadrel/ai/KDPathManagerRequestsTest.cpp
   tests/kadrel/ai/KDPathManagerTest.cpp
   tests/kadrel/physics/KDWalkTest.cpp
+  tests/kadrel/running/KDFightGameTest.cpp
+  tests/kadrel/units/KDParatrooperAirStrikeTest.cpp
   tests/kadrel/units/KDPlacementTestsTest.cpp
+  tests/kadrel/units/KDTargetSearchScreenTest.cpp
   tests/kadrel/units/KDTileLineTest.cpp
   tests/kadrel/units/KDTileRegionsTest.cpp
+  tests/kadrel/units/KDUGAttackUnitTest.cpp
+  tests/kadrel/units/KDUGCastCalamityTest.cpp
+  tests/kadrel/units/KDUGExploreTest.cpp
   tests/kadrel/units/KDUGLocationTest.cpp
+  tests/kadrel/units/KDUGUnloadTransportTest.cpp
   tests/kadrel/units/KDUnitClassUpgradeServicesTest.cpp
   tests/kadrel/units/KDUnitGoalTest.cpp
   tests/kadrel/units/KDUnitScriptEvaluationTest.cpp

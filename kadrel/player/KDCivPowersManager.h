@@ -4,6 +4,7 @@
 // adding and removing run on the simulation thread under the world lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -58,6 +58,9 @@ void KDPlayer::ClearUnitGoals(RTSUnit* inUnit) {
   if (theUnit == nullptr) return;
   // The count is asked again after each queue: a goal's end may change it.
   for (uint32_t q = 0; q < KDComplexUnit::GetGoalQueueCount(theUnit->mUnitClass); ++q) theUnit->ClearGoals(q);
+  // A unit leaving the game lets go of the unit that last hurt it: two
+  // units that hurt each other would otherwise hold each other for ever.
+  theUnit->SetLastAttacker(nullptr);
 }
 
 void KDPlayer::ReleaseUnitFromMap(RTSUnit* inUnit) {

@@ -7,6 +7,7 @@
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDAIPathArea.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDTileLine.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/world/KDWorld.h"
@@ -79,6 +80,24 @@ bool KDFOFindNewTargetNearOldTarget::Accept(KDUnit& inUnit) {
   if (inUnit.mHitPoints <= 0) return false;
   if (!mOldWasBuilding && inUnit.mUnitClass != nullptr && inUnit.mUnitClass->IsBuilding()) return false;
   return mOldTarget.DistanceSquaredTo(inUnit) < mMaxDistanceSquared;
+}
+
+KDFOFindNewTargetInMeleeRange::KDFOFindNewTargetInMeleeRange(const KDComplexUnit& inSearcher, const KDUnit* inTarget,
+                                                             float inDistance)
+    : mSearcher(inSearcher), mTarget(inTarget), mDistance(inDistance) {
+  mTargetIsBuilding = inTarget != nullptr && inTarget->mUnitClass != nullptr && inTarget->mUnitClass->IsBuilding();
+}
+
+bool KDFOFindNewTargetInMeleeRange::PreTest(const KDUnit& inUnit) const {
+  if (inUnit.mHitPoints <= 0) return false;
+  if (!mTargetIsBuilding && inUnit.mUnitClass != nullptr && inUnit.mUnitClass->IsBuilding()) return false;
+  return Measure(inUnit) < mDistance;
+}
+
+float KDFOFindNewTargetInMeleeRange::Measure(const KDUnit& inUnit) const { return mSearcher.DistanceSquaredTo(inUnit); }
+
+float KDFOFindNewTargetInMeleeRangeForCollisionAttack::Measure(const KDUnit& inUnit) const {
+  return KDGetSquaredDistanceToTarget(mSearcher, const_cast<KDUnit*>(&inUnit), -10000.0f, -10000.0f);
 }
 
 KDTileRecord KDMakeTileRecord(const KDTileRecordMaker& inMaker, const U2DPoint& inTile) {

@@ -67,6 +67,36 @@ class KDFOFindNewTargetNearOldTarget : public KDFOFindNewTargetScreenBase {
   bool mOldWasBuilding;
 };
 
+/// Living units strictly nearer to the searcher than its current target;
+/// buildings only when the current target is one.
+class KDFOFindNewTargetInMeleeRange : public KDFOFindNewTargetScreenBase {
+ public:
+  /// inDistance: the measure between the searcher and its current target.
+  KDFOFindNewTargetInMeleeRange(const KDComplexUnit& inSearcher, const KDUnit* inTarget, float inDistance);
+  bool PreTest(const KDUnit& inUnit) const override;
+  bool Accept(KDUnit& inUnit) override { return PreTest(inUnit); }
+
+ protected:
+  /// The measure a candidate is compared with: the squared distance of the
+  /// two positions.
+  virtual float Measure(const KDUnit& inUnit) const;
+
+  const KDComplexUnit& mSearcher;
+  const KDUnit* mTarget;
+  float mDistance;
+  bool mTargetIsBuilding;
+};
+
+/// The same, measured as the attack orders measure a target
+/// (KDGetSquaredDistanceToTarget).
+class KDFOFindNewTargetInMeleeRangeForCollisionAttack : public KDFOFindNewTargetInMeleeRange {
+ public:
+  using KDFOFindNewTargetInMeleeRange::KDFOFindNewTargetInMeleeRange;
+
+ protected:
+  float Measure(const KDUnit& inUnit) const override;
+};
+
 /// The element of sorted tile lists.
 struct KDTileRecord {
   int32_t mX = 0, mY = 0;

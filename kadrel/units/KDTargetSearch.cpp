@@ -202,7 +202,8 @@ bool KDCanHealUnit(const KDComplexUnit* inHealer, const KDComplexUnit* inPatient
 
 // ------------------------------------------------------------- acceptance
 
-bool KDIsAcceptableTarget(KDComplexUnit& inAttacker, KDUnit& inTarget, bool inSquareSearch, bool inSkipCategory) {
+bool KDIsAcceptableTarget(KDComplexUnit& inAttacker, KDUnit& inTarget, bool inSquareSearch, bool inSkipCategory,
+                          bool inNatureAttacks) {
   const KDPlayer* theOwner = inAttacker.GetOwner();
   KDUnitClass* const theClass = inTarget.mUnitClass;
   if (theOwner == nullptr || theClass == nullptr || inAttacker.mUnitClass == nullptr) return false;
@@ -210,7 +211,7 @@ bool KDIsAcceptableTarget(KDComplexUnit& inAttacker, KDUnit& inTarget, bool inSq
   const bool theEveryone =
       inAttacker.mTargetState.mAttacksEveryone != 0 && (!inSquareSearch || &inTarget != &inAttacker);
   if (!theEnemy && !theEveryone) return false;
-  if (IndexOf(inTarget.mPlayer) == 0 && !KDIsAttackedByContainer(inAttacker, inTarget)) return false;
+  if (IndexOf(inTarget.mPlayer) == 0 && !inNatureAttacks && !KDIsAttackedByContainer(inAttacker, inTarget)) return false;
   if (!inSkipCategory && theClass->GetTargetCategory() == kkdCategoryNeverTarget) return false;
   if (!KDCanTargetClass(&inAttacker, theClass)) return false;
   if (inTarget.IsHidden() || inTarget.mHitPoints <= 0) return false;
@@ -253,7 +254,10 @@ KDScoredTargetSearchScreen::KDScoredTargetSearchScreen(KDComplexUnit& inSearcher
 }
 
 bool KDScoredTargetSearchScreen::Evaluate(KDComplexUnit& inCandidate) {
-  if (!KDIsAcceptableTarget(mSearcher, inCandidate, false, false)) return false;
+  // Nature's animals are left alone until they attack the searcher.
+  const bool theAttacking = KDGoalAimsAt(inCandidate.mCurrentGoal, kkdugtAttackUnit, &mSearcher);
+  if (IndexOf(inCandidate.mPlayer) == 0 && !theAttacking) return false;
+  if (!KDIsAcceptableTarget(mSearcher, inCandidate, false, false, theAttacking)) return false;
   Consider(inCandidate);
   return mBest == &inCandidate;
 }
@@ -275,12 +279,15 @@ void KDScoredTargetSearchScreen::Consider(KDUnit& inCandidate) {
     int32_t theY = 0;
     if (KDIsLineOfFireBlocked(theSearcher, inCandidate, theBlocker, theX, theY)) return;
   }
-  if (theClass->mClassID == mWeights[5]) {
+  const std::array<int32_t, 10>& w = mWeights;
+  // A candidate of the preferred class is taken without scoring; the list
+  // walk ends there and then, the area search once few attack it.
+  const bool thePreferred = theClass->mClassID == w[5];
+  if (thePreferred && mListWalk != 0) {
     mBest = &inCandidate;
     mDone = 1;
     return;
   }
-  const std::array<int32_t, 10>& w = mWeights;
   int32_t theScore = 0;
   if (inCandidate.mComplexUnit != nullptr &&
       KDGoalAimsAt(inCandidate.mComplexUnit->mCurrentGoal, kkdugtAttackUnit, &theSearcher)) {
@@ -296,15 +303,19 @@ void KDScoredTargetSearchScreen::Consider(KDUnit& inCandidate) {
   const float theDivisor = std::max(theDistance, kkdNearestScoreMinDistanceSquared);
   theScore += KDRoundHalfUp(static_cast<float>(w[7]) / theDivisor);
   theScore += KDRoundHalfUp(static_cast<float>(w[6]) * theEffect);
-  if (theScore <= mBestScore) return;
+  if (thePreferred) theScore = 0;
+  if (!thePreferred && theScore <= mBestScore) return;
   GE2DPoint thePoint;
-  if (KDCanReachTargetInRange(theSearcher, &inCandidate, thePoint)) {
-    mBest = &inCandidate;
-    mBestScore = theScore;
-    if (theScore >= w[9]) mDone = 1;
-  } else {
+  if (!KDCanReachTargetInRange(theSearcher, &inCandidate, thePoint)) {
     theSearcher.AddIgnoredTarget(&inCandidate);
+    return;
   }
+  mBest = &inCandidate;
+  mBestScore = theScore;
+  // Enough: a good target that few attack already; one that three or more
+  // attack is kept while the search looks for a less crowded one.
+  const int32_t theAttackers = inCandidate.mComplexUnit != nullptr ? inCandidate.mComplexUnit->mAttackerCount : 0;
+  if ((mListWalk != 0 || theAttackers < kkdCrowdedTargetAttackers) && (thePreferred || theScore >= w[9])) mDone = 1;
 }
 
 // --------------------------------------------------------------- searches
@@ -319,6 +330,7 @@ KDUnit* KDSearchForTarget(KDComplexUnit& inUnit) {
 KDUnit* KDFindBestTargetInList(KDComplexUnit& inUnit, int32_t inRefX, int32_t inRefY, float inRangeFactor) {
   if (inUnit.mUnitClass == nullptr || inUnit.mLink == nullptr || !(inUnit.GetAttackDamage() > 0.0f)) return nullptr;
   KDScoredTargetSearchScreen theSearch(inUnit, inRefX, inRefY, inRangeFactor);
+  theSearch.mListWalk = 1;
   const float theStop = (theSearch.mSearchRadius + 4.0f) * (theSearch.mSearchRadius + 4.0f);
   auto theInReach = [&](const RTSUnit* inOther) {
     const float theDx = static_cast<float>(inRefX - inOther->mTileX);

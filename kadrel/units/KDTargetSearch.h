@@ -25,6 +25,9 @@ inline constexpr int32_t kkdAttackFamilyListSearch = 60;
 /// The smallest squared distance the nearness term divides by, tiles^2: a
 /// candidate on the attacker's own point scores as one a quarter tile away.
 inline constexpr float kkdNearestScoreMinDistanceSquared = 0.0625f;
+/// A target that this many attack goals aim at already does not end a
+/// search: a less crowded one may still be found.
+inline constexpr int32_t kkdCrowdedTargetAttackers = 3;
 
 /// Whether units of the class can be attacked by the attacker (may be null).
 bool KDCanAttackUnit(const KDComplexUnit* inAttacker, KDUnitClass* inClass);
@@ -62,6 +65,16 @@ KDUnit* KDRunTargetSearchInArea(KDComplexUnit& inUnit, const KDTileRect& inBox, 
 bool KDFindNewTargetInSquare(KDFOFindNewTargetScreenBase& inScreen, KDUnitGoal* inGoal, KDComplexUnit& inAttacker,
                              const U2DPoint& inCentre, int32_t inHalfSize, bool inSkipCategory, bool inIgnoreTest);
 
+/// An attack goal lost its target: the target goes on the attacker's ignore
+/// list; another part of a multi-part target is taken first, else a unit
+/// near the old target (for a gate, near its nearer door part). The new
+/// target is handed to the attacker's attack goal.
+void KDRetargetAfterLostTarget(KDComplexUnit& inAttacker, KDUnit& inOldTarget);
+/// Hands the attack goal inTarget (when it differs), clears the attacker's
+/// pursuit, secondary target, pending path and waypoints and starts
+/// CheckRange (2013).
+void KDAbandonAttackTarget(KDComplexUnit& inAttacker, KDUnitGoal& inGoal, KDUnit& inTarget);
+
 /// The search screen the area search uses: it applies the acceptance rules
 /// and the scoring of the list search to each candidate and keeps the best.
 class KDScoredTargetSearchScreen : public KDTargetSearchScreen {
@@ -81,6 +94,7 @@ class KDScoredTargetSearchScreen : public KDTargetSearchScreen {
   float mRefY = -10000.0f;
   KDUnit* mBest = nullptr;
   int32_t mBestScore = -100000;
+  uint8_t mListWalk = 0;  ///< the list walk's rules: no attacker count, a preferred class taken unchecked
 
   /// Scores an acceptable candidate; sets mDone when the search may end.
   void Consider(KDUnit& inCandidate);
@@ -89,4 +103,6 @@ class KDScoredTargetSearchScreen : public KDTargetSearchScreen {
 /// Whether T is fair game for A (the rules both searches share); the square
 /// search skips the category read with inSkipCategory and always asks
 /// whether A can damage T.
-bool KDIsAcceptableTarget(KDComplexUnit& inAttacker, KDUnit& inTarget, bool inSquareSearch, bool inSkipCategory);
+/// inNatureAttacks: a unit of nature (player 0) that attacks A is fair game.
+bool KDIsAcceptableTarget(KDComplexUnit& inAttacker, KDUnit& inTarget, bool inSquareSearch, bool inSkipCategory,
+                          bool inNatureAttacks = false);

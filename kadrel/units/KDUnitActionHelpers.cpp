@@ -3,14 +3,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/um/UMFastMath.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDStandingTests.h"
 #include "kadrel/units/KDTileLine.h"
+#include "kadrel/units/KDUGCastCalamity.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitConversion.h"
 #include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/world/KDWorld.h"
 
@@ -120,4 +123,29 @@ bool KDIsMobileCombatKind(const KDUnit& inUnit) {
   if (theKind >= 31) return true;
   const auto Within = [theKind](int32_t inLow, int32_t inHigh) { return theKind >= inLow && theKind <= inHigh; };
   return Within(4, 8) || Within(13, 18) || Within(21, 23) || Within(26, 28);
+}
+
+bool KDCheckCollisionAttack(KDComplexUnit& inUnit, KDUnit& inTarget, bool& outHadCalamity) {
+  outHadCalamity = false;
+  KDUnitClass* const theClass = inUnit.mUnitClass;
+  if (theClass == nullptr) return false;
+  for (const int32_t theCommand : theClass->mTargetValues.mCommandIDs) {
+    if (theCommand == kkdCommandPackUnpack) {
+      std::vector<KDComplexUnit*> theGroup{&inUnit};
+      KDPackUnpackUnits(theGroup, theClass);
+      continue;
+    }
+    const int32_t theCalamity =
+        theCommand > kkdLastPlainCommand && gCalamityServices != nullptr ? gCalamityServices->GetCommandCalamity(theCommand) : 0;
+    if (theCalamity == 0) continue;
+    outHadCalamity = true;
+    if (!gCalamityServices->CheckTarget(theCalamity, inUnit, inTarget.mTileX, inTarget.mTileY, &inTarget)) continue;
+    inUnit.PushGoalFront(std::make_unique<KDUGCastCalamity>(&inUnit, &inTarget, inTarget.mTileX, inTarget.mTileY,
+                                                            kkdNoTechnology, 0, theCalamity),
+                         false, 0);
+    inUnit.SetAction(kkdaidPrepareToMove);
+    theClass->DispatchAction(&inUnit);
+    return true;
+  }
+  return false;
 }

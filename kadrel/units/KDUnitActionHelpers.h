@@ -34,3 +34,14 @@ float KDStepSubmergedDepth(float inHeight, float inHullGroundHeight, float inDiv
 inline constexpr float kkdSubmergedDepthStep = 0.005f;
 /// Living units of kinds that fight while moving.
 bool KDIsMobileCombatKind(const KDUnit& inUnit);
+/// The command that packs or unpacks a unit, and the last command that
+/// never casts a calamity.
+inline constexpr int32_t kkdCommandPackUnpack = 37;
+inline constexpr int32_t kkdLastPlainCommand = 61;
+/// The collision attack of a unit that ran into its target's neighbours:
+/// the unit's commands are walked; a pack or unpack command packs the unit,
+/// a calamity command whose calamity accepts the target gives the unit a
+/// cast goal on the target's tile. outHadCalamity says whether a calamity
+/// command existed.
+bool KDCheckCollisionAttack(KDComplexUnit& inUnit, KDUnit& inTarget, bool& outHadCalamity);
+

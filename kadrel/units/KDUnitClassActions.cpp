@@ -12,6 +12,8 @@
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDStandingTests.h"
+#include "kadrel/units/KDTargetSearch.h"
+#include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
@@ -268,6 +270,31 @@ void KDUnitClass::ResetHitPoints(KDUnit* inUnit) {
   if (inUnit != nullptr) inUnit->SetHitPoints(inUnit->GetMaxHitPoints(), true);
 }
 
+namespace {
+
+/// The enemy search of an idle or moving unit around its own tile: the best
+/// target becomes an attack order in front of the unit's queue (the current
+/// order is kept under an explore or attack move). The search strategies
+/// and auto-cast abilities come with the computer players and the powers.
+bool TakeTargetFromSearch(KDComplexUnit& ioUnit, KDUnitGoal* inGoal) {
+  const KDUnitClass* theClass = ioUnit.mUnitClass;
+  if (theClass == nullptr || (!(ioUnit.GetAttackDamage() > 0.0f) && theClass->mIsPriest == 0)) return false;
+  KDUnit* const theEnemy = KDSearchForTarget(ioUnit);
+  if (theEnemy == nullptr) return false;
+  const bool theDefenceless = theEnemy->mUnitClass != nullptr && theEnemy->mUnitClass->IsBuilding() &&
+                              !(theEnemy->GetAttackDamage() > 0.0f);
+  if (inGoal != nullptr && inGoal->mGoalType == kkdugtAttackUnit && inGoal->mPlayerInitiated == 0 && theDefenceless) {
+    return false;
+  }
+  const bool theKeep = inGoal != nullptr && (inGoal->mGoalType == kkdugtExplore ||
+                                             (inGoal->mGoalType == kkdugtLocation &&
+                                              static_cast<const KDUGLocation*>(inGoal)->mForcedMove == 0));
+  ioUnit.PushGoalFront(std::make_unique<KDUGAttackUnit>(&ioUnit, theEnemy, 0), theKeep, 0);
+  return true;
+}
+
+}  // namespace
+
 void KDUnitClass::StopUnit(KDUnit* inUnit) {
   KDComplexUnit* theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
   if (theUnit == nullptr || TestFlag(26)) return;
@@ -304,9 +331,7 @@ bool KDUnitClass::AutoAcquireTarget(KDUnit* inUnit, KDUnitGoal* inGoal) {
   if (!theAttackMove && theNow < theUnit->mNextTargetSearchTime) return false;
   bool theFound = false;
   if (theUnit->mContainer == nullptr && !theUnit->TestStateBit(kFlagNoTargeting)) {
-    // The enemy search of the targeting component finds no enemy until it
-    // is part of the game; the search still runs on its timer.
-    theFound = false;
+    theFound = TakeTargetFromSearch(*theUnit, inGoal);
   }
   theUnit->mNextTargetSearchTime = theNow + static_cast<uint32_t>(mTargetSearchInterval);
   theUnit->SetStateBit(kFlagGoalPending, !theFound);

@@ -12,6 +12,7 @@
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDTargetSearch.h"
 #include "kadrel/units/KDTileLine.h"
+#include "kadrel/units/KDUGAttackGround.h"
 #include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -94,9 +95,9 @@ void SendShot(KDComplexUnit& ioShot, const KDComplexUnit& inFirer, KDUnit* inTar
               int32_t inCalamity) {
   ioShot.mCombatState.mPendingCalamity = inCalamity;
   if (inTarget != nullptr) {
-    ioShot.PushGoalFront(std::make_unique<KDUGAttackUnit>(inTarget, 0, 0), false, 0);
+    ioShot.PushGoalFront(std::make_unique<KDUGAttackUnit>(&ioShot, inTarget, 0), false, 0);
   } else {
-    ioShot.PushGoalFront(std::make_unique<KDUGAttackGround>(inAim, 0, 0), false, 0);
+    ioShot.PushGoalFront(std::make_unique<KDUGAttackGround>(inAim, 0), false, 0);
   }
   ioShot.SetCurrentSpeed(inFirer.mCurrentSpeed);
   const float theHeight = inFirer.GetPosition().z;

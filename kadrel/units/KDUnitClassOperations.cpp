@@ -11,7 +11,28 @@
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/map/KDMap.h"
 #include "kadrel/units/KDUnitSetManager.h"
+#include "kadrel/world/KDWorld.h"
+#include "rts/map/RTSRegionTable.h"
+
+namespace {
+
+/// Class 260's units are never entered in the map's sectors.
+constexpr int32_t kClassWithoutSector = 260;
+
+/// The sector of the map's unit table holding the unit's tile; null for a
+/// unit that is no complex unit or stands on no tile.
+RTSRegion<KDComplexUnit>* SectorOf(const KDUnit* inUnit) {
+  if (inUnit == nullptr || inUnit->mComplexUnit == nullptr || inUnit->mTile == nullptr || gWorld.mMap == nullptr ||
+      inUnit->mUnitClass == nullptr || inUnit->mUnitClass->mClassID == kClassWithoutSector) {
+    return nullptr;
+  }
+  RTSRegionTable<KDComplexUnit>* theTable = static_cast<KDMap*>(gWorld.mMap)->GetComplexUnitTable();
+  return theTable != nullptr ? theTable->GetRegionOfTile(inUnit->mTileX, inUnit->mTileY) : nullptr;
+}
+
+}  // namespace
 
 void KDUnitClass::AdjustPlacementHeight(UMVector3&) {}
 void KDUnitClass::AdjustTargetPoint(KDUnit*, UMVector3&) {}
@@ -51,11 +72,19 @@ bool KDUnitClass::CanBeConverted(const KDUnit*) { return true; }
 bool KDUnitClass::CanDoSpecial(const KDUnit*) { return true; }
 bool KDUnitClass::IsAttackable(const KDUnit*) { return !mFlags.Test(29); }
 int32_t KDUnitClass::GetTargetCategory() { return 0; }
-void KDUnitClass::AddToSector(KDUnit*) {}
+void KDUnitClass::AddToSector(KDUnit* inUnit) {
+  // The target searches walk the map's sectors: every complex unit but
+  // class 260's is entered in the sector of its tile.
+  RTSRegion<KDComplexUnit>* theSector = SectorOf(inUnit);
+  if (theSector != nullptr) theSector->Add(inUnit->mComplexUnit);
+}
 bool KDUnitClass::CanConvert(const KDUnit*, const KDUnit*) { return false; }
 bool KDUnitClass::TestTileForUnit(const KDUnit*, int32_t, int32_t) { return false; }
 void KDUnitClass::OnLoaded(KDUnit*) {}
-void KDUnitClass::RemoveFromSector(KDUnit*) {}
+void KDUnitClass::RemoveFromSector(KDUnit* inUnit) {
+  RTSRegion<KDComplexUnit>* theSector = SectorOf(inUnit);
+  if (theSector != nullptr) theSector->Remove(inUnit->mComplexUnit);
+}
 int32_t KDUnitClass::ReturnsZero52() { return 0; }
 void KDUnitClass::OnMiningTick(KDUnit*) {}
 void KDUnitClass::AcquireTechMedia(KDPlayer*) {}

@@ -15,6 +15,7 @@
 #include "kadrel/units/KDPlacementPositions.h"
 #include "kadrel/units/KDPlacementTests.h"
 #include "kadrel/units/KDTileLine.h"
+#include "kadrel/units/KDUGAttackGround.h"
 #include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -88,7 +89,7 @@ void KDUnitClass::SpawnDeathAttacker(KDUnit* inUnit) {
   theAttacker->mCombatState.mDamageSourceClass = theClass;
   theAttacker->mSourceUnit = theAttacker;
   theAttacker->mProjectileStart = thePoint;
-  theAttacker->PushGoalFront(std::make_unique<KDUGAttackGround>(thePoint, 0, 0), false, 0);
+  theAttacker->PushGoalFront(std::make_unique<KDUGAttackGround>(thePoint, 0), false, 0);
   theAttacker->SetAction(kSpawnActionAdvance);
   theClass->DispatchAction(theAttacker);
 }

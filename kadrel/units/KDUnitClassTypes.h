@@ -69,6 +69,8 @@ struct KDSpecialAbilityRecord {
   float mRadius = 0;                ///< tiles: the shelter radius of a building calling citizens in
   int32_t mLife = 0;                ///< ms: the life of a kind-35 building
   float mProductionFactor = 1.0f;   ///< production time factor of kind 20
+  int32_t mPowerCost = 0;           ///< charge a building's special power needs
+  int32_t mPowerCount = 0;          ///< aircraft the power sends; 0: the class has no special power
 };
 
 /// The container, production and completion values of a class. The object

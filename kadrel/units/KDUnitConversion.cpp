@@ -110,3 +110,10 @@ KDComplexUnit* KDConvertUnitToPlayer(KDUnit* inUnit, uint32_t inOwner, bool inCo
   }
   return V;
 }
+
+void KDPackUnpackUnits(const std::vector<KDComplexUnit*>& inUnits, KDUnitClass* inClass) {
+  for (KDComplexUnit* theUnit : inUnits) {
+    if (theUnit == nullptr || theUnit->mUnitClass != inClass || theUnit->mHitPoints <= 0) continue;
+    theUnit->SetPacked(theUnit->mIsPacked != 0 ? 0 : 1);
+  }
+}

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class KDComplexUnit;
 class KDUnit;
+class KDUnitClass;
 
 /// Statistics conversion counts: the new owner's conversions, the old
 /// owner's buildings and other units lost.
@@ -23,3 +25,8 @@ KDComplexUnit* KDConvertUnitToPlayer(KDUnit* inUnit, uint32_t inOwner, bool inCo
 /// The new unit carries what the old one carried, less its class's carry
 /// offset; the old one carries nothing.
 void KDTransferCarriedResources(KDComplexUnit& ioNew, KDComplexUnit& ioOld);
+
+/// Packs the units of a selected group of one class, or unpacks them when
+/// they stand packed. Until the packed classes' replacement comes with the
+/// unit kinds that pack, only each unit's packed state changes.
+void KDPackUnpackUnits(const std::vector<KDComplexUnit*>& inUnits, KDUnitClass* inClass);

@@ -2,9 +2,19 @@
 // the goal kinds' condition tables.
 #include "kadrel/units/KDUnitGoal.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdarg>
+#include <cstdio>
+
 #include "engine/fs/FSBasicFile.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUGAttackGround.h"
+#include "kadrel/units/KDUGAttackUnit.h"
+#include "kadrel/units/KDUGCastCalamity.h"
+#include "kadrel/units/KDUGExplore.h"
 #include "kadrel/units/KDUGLocation.h"
+#include "kadrel/units/KDUGUnloadTransport.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitScriptEvaluation.h"
 #include "kadrel/world/KDSimulationSeam.h"
@@ -110,6 +120,17 @@ KDUnit* KDUnitGoal::GetWorkTarget() const { return nullptr; }
 KDUnit* KDUnitGoal::GetTargetUnit() const { return nullptr; }
 void KDUnitGoal::SetTargetUnit(KDUnit*) {}
 
+void KDAppendGoalText(std::string& ioText, const char* inFormat, ...) {
+  char theBuffer[512];
+  va_list theArguments;
+  va_start(theArguments, inFormat);
+  const int theLength = std::vsnprintf(theBuffer, sizeof(theBuffer), inFormat, theArguments);
+  va_end(theArguments);
+  if (theLength > 0) ioText.append(theBuffer, std::min(static_cast<size_t>(theLength), sizeof(theBuffer) - 1));
+}
+
+uint32_t KDGoalFloatBits(float inValue) { return std::bit_cast<uint32_t>(inValue); }
+
 void KDAttackGoalSetTarget(KDComplexUnit*, KDUnitGoal* inGoal, KDUnit* inTarget) {
   if (inGoal != nullptr) inGoal->SetTargetUnit(inTarget);
 }
@@ -137,6 +158,11 @@ std::unique_ptr<KDUnitGoal> KDCreateUnitGoalByType(uint8_t inGoalType) {
   switch (inGoalType) {
     case kkdugtLocation: theGoal = std::make_unique<KDUGLocation>(0, 0, 0, 0, 0, 0, 0); break;
     case kkdugtHealUnit: theGoal = std::make_unique<KDUGHealUnit>(0); break;
+    case kkdugtAttackUnit: theGoal = std::make_unique<KDUGAttackUnit>(nullptr, nullptr, 0); break;
+    case kkdugtAttackGround: theGoal = std::make_unique<KDUGAttackGround>(GE3DPoint{}, 0); break;
+    case kkdugtCastCalamity: theGoal = std::make_unique<KDUGCastCalamity>(0); break;
+    case kkdugtExplore: theGoal = std::make_unique<KDUGExplore>(0); break;
+    case kkdugtUnloadTransport: theGoal = std::make_unique<KDUGUnloadTransport>(0); break;
     // The other goal kinds of the table come with their orders.
     default: return nullptr;
   }
@@ -148,12 +174,16 @@ std::unique_ptr<KDUnitGoal> KDCreateUnitGoalByType(uint8_t inGoalType) {
 }
 
 void KDInstallUnitGoalConditionTables() {
-  // Every goal type answers the base's conditions; the move and heal goals
-  // add their own.
-  for (uint8_t theType : {kkdugtAttackUnit, kkdugtAttackGround, kkdugtBuildRepair, kkdugtGather, kkdugtLoadTransport,
-                          kkdugtUnloadTransport, kkdugtExplore, kkdugtCastCalamity, kkdugtLoadGarrison}) {
+  // Every goal type answers the base's conditions; the move, heal, attack,
+  // explore, unload and cast goals add their own.
+  for (uint8_t theType : {kkdugtBuildRepair, kkdugtGather, kkdugtLoadTransport, kkdugtLoadGarrison}) {
     gUnitConditionTables.mGoals[theType] = &KDUnitGoal::FindConditionTest;
   }
   gUnitConditionTables.mGoals[kkdugtLocation] = &KDUGLocation::FindConditionTest;
   gUnitConditionTables.mGoals[kkdugtHealUnit] = &KDUGHealUnit::FindConditionTest;
+  gUnitConditionTables.mGoals[kkdugtAttackUnit] = &KDUGAttackUnit::FindConditionTest;
+  gUnitConditionTables.mGoals[kkdugtAttackGround] = &KDUGAttackGround::FindConditionTest;
+  gUnitConditionTables.mGoals[kkdugtCastCalamity] = &KDUGCastCalamity::FindConditionTest;
+  gUnitConditionTables.mGoals[kkdugtExplore] = &KDUGExplore::FindConditionTest;
+  gUnitConditionTables.mGoals[kkdugtUnloadTransport] = &KDUGUnloadTransport::FindConditionTest;
 }

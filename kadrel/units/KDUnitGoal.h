@@ -159,6 +159,11 @@ class KDUnitGoal {
   KDUnitGoal(const KDUnitGoal& inOther) : KDUnitGoal(inOther.mGoalType, inOther.mPlayerInitiated) {}
 };
 
+/// Appends printf-style text to a goal's debug text (cut at 511 bytes).
+void KDAppendGoalText(std::string& ioText, const char* inFormat, ...) __attribute__((format(printf, 2, 3)));
+/// The bit pattern of a float, as goal checksums add it.
+uint32_t KDGoalFloatBits(float inValue);
+
 /// Whether the goal is of the type and aimed at the unit: how searches ask
 /// whether a unit's current goal attacks or gathers another.
 bool KDGoalAimsAt(const KDUnitGoal* inGoal, uint8_t inGoalType, const KDUnit* inUnit);

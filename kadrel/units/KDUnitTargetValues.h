@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class KDComplexUnit;
 
@@ -23,6 +24,16 @@ struct KDClassTargetValues {
   int32_t mExcludedTargetSet = -1; ///< unit set of classes the class's units never classify as targets; -1 none
   int32_t mLaunchPointCount = 0;   ///< launch points a ballistic shooter fires from in turn
   uint8_t mFreeWorkPoints = 0;     ///< workers and reinforcements: the class's special byte
+  // Read by the attack orders.
+  uint8_t mAnyTarget = 0;           ///< attacks any part of a chain; in reach without being able to damage
+  uint8_t mNoAttackerCount = 0;     ///< its attack orders do not count on their targets
+  uint8_t mPursues = 0;             ///< follows a target's own goal point instead of waiting in range
+  uint8_t mCanAttackGround = 0;     ///< may be ordered to fire at a point of the ground
+  uint8_t mFliesOffAfterAttack = 0;
+  uint8_t mFiresFromInside = 0;     ///< passengers of the container fire from inside it
+  uint8_t mSpecialAttack = 0;       ///< the upgrade's special-attack flag (high shots, slot 8)
+  float mRetargetRatio = 0.0f;      ///< hit-point ratio above which a new target clears state bit 9
+  std::vector<int32_t> mCommandIDs; ///< the command buttons the collision attack walks, in order
 };
 
 /// A player's record of a class: the values the target and heal tests read.

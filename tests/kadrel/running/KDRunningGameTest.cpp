@@ -53,7 +53,7 @@ constexpr uint32_t kPlaceTurn = 2;
 constexpr uint32_t kMoveTurn = 5;
 constexpr uint32_t kRemoveTurn = 150;
 constexpr float kMoveToY = 1.5f;  ///< player 1's units are sent along their columns to this row
-constexpr int32_t kUnitClass = 1905;     ///< a sample walker
+constexpr int32_t kUnitClass = 1906;     ///< a sample walker that does not look for fights
 constexpr int32_t kUnitsPerPlayer = 4;
 
 /// What one game showed.

@@ -58,7 +58,7 @@ class KDUnitClassCombatTest : public KDTargetSearchFixture {
   }
   /// Gives the attacker an attack order on the target, as its primary goal.
   static void Order(KDComplexUnit* inAttacker, KDUnit* inTarget) {
-    inAttacker->PushGoalFront(std::make_unique<KDUGAttackUnit>(inTarget, 0, 1), false, 0);
+    inAttacker->PushGoalFront(std::make_unique<KDUGAttackUnit>(inAttacker, inTarget, 1), false, 0);
     inAttacker->UpdateCurrentGoal();
     inAttacker->UpdatePrimaryGoal();
   }

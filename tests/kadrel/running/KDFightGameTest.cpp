@@ -1,0 +1,232 @@
+// End to end through the program's own paths: a new game on the sample data
+// (58 x 58) where two armies of 30 soldiers meet. Idle soldiers find targets
+// by the weighted search, walk into range, fire, and look near a fallen
+// target for the next, until one side is gone; meanwhile a scout of player
+// 1 is ordered to explore and walks off on its own. The game is played
+// twice and gives the same checksum at every turn.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/ne/NEMessage.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDKadrel.h"
+#include "kadrel/persistent/KDGameState.h"
+#include "kadrel/persistent/KDSaveLoadHooks.h"
+#include "kadrel/physics/KDPhysics.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDGoalQueueContainer.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUGExplore.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDWorld.h"
+#include "tests/kadrel/core/KDEntryTestSupport.h"
+#include "tests/kadrel/core/KDGameRunTestSupport.h"
+#include "tests/kadrel/core/KDNewGameOptions.h"
+
+namespace {
+
+constexpr uint32_t kTurns = 1600;
+constexpr uint8_t kTickRate = 40;  ///< ticks per second
+constexpr uint32_t kPlaceTurn = 2;
+constexpr uint32_t kExploreTurn = 4;
+constexpr uint32_t kObserveTurn = 60;
+constexpr int32_t kSoldierClass = 1905;
+constexpr int32_t kArmySize = 30;
+constexpr int32_t kArmyColumns = 6;
+constexpr float kScoutX = 6.0f, kScoutY = 50.0f;
+
+/// What one game showed.
+struct KDFightRecord {
+  bool mStarted = false;
+  std::vector<uint32_t> mChecksums;
+  int32_t mSoldiers[3] = {0, 0, 0};       ///< living soldiers of players 1 and 2 at the end
+  int32_t mAttacking = 0;                 ///< soldiers with an attack order at the observed turn
+  int32_t mMostKills = 0;                 ///< of one soldier: more than one means it took a new target
+  float mScoutWalked = 0.0f;              ///< tiles from the scout's start at the end
+  bool mScoutExploring = false;           ///< the scout still holds its explore order at the end
+};
+
+std::mutex sLock;
+std::vector<uint32_t> sChecksums;  ///< guarded by sLock; filled on the simulation thread
+KDFightRecord* sRecord = nullptr;  ///< written on the simulation thread while the clock runs
+uint32_t sScoutID = 0;
+
+bool IsSoldier(const KDUnit& inUnit) {
+  return inUnit.mUnitClass != nullptr && inUnit.mUnitClass->mClassID == kSoldierClass && inUnit.mHitPoints > 0;
+}
+
+/// Places the two armies in blocks at opposite corners and player 1's
+/// scout, as a scenario would.
+class KDPlaceArmiesMessage : public NEMessage {
+ public:
+  KDPlaceArmiesMessage() : NEMessage(211, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDUnitClass* const theClass = KDGetUnitClass(kSoldierClass);
+    if (theClass == nullptr) return;
+    for (uint32_t p = 1; p <= 2; ++p) {
+      KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
+      if (thePlayer == nullptr) continue;
+      for (int32_t i = 0; i < kArmySize; ++i) {
+        const float theX = static_cast<float>(6 + 2 * (i % kArmyColumns)) + (p == 2 ? 14.0f : 0.0f);
+        const float theY = static_cast<float>(6 + 2 * (i / kArmyColumns));
+        if (KDUnit* theUnit = theClass->CreateUnitAt(thePlayer, UMVector3{theX, theY, 0.0f}, 0.0f); theUnit != nullptr) {
+          theUnit->Dereference();  // the owner and the world hold it now
+        }
+      }
+    }
+    if (KDPlayer* const theOwner = gWorld.GetKDPlayer(1); theOwner != nullptr) {
+      if (KDUnit* theScout = theClass->CreateUnitAt(theOwner, UMVector3{kScoutX, kScoutY, 0.0f}, 0.0f)) {
+        theScout->Dereference();
+      }
+    }
+  }
+};
+
+/// Player 1's explore order for its scout: a state change through the owner.
+class KDExploreMessage : public NEMessage {
+ public:
+  KDExploreMessage() : NEMessage(212, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDPlayer* const theOwner = gWorld.GetKDPlayer(1);
+    if (theOwner == nullptr) return;
+    // The scout is player 1's unit where it was placed.
+    for (RTSUnit* theUnit = theOwner->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+      const GE3DPoint thePosition = static_cast<KDUnit*>(theUnit)->GetPosition();
+      if (thePosition.x == kScoutX && thePosition.y == kScoutY) sScoutID = theUnit->mUnitID;
+    }
+    theOwner->AddUnitStateChange(KDPUnitStateChange{sScoutID, 1, 11002, std::make_shared<KDUGExplore>(1), 0, 0});
+  }
+};
+
+/// Looks at the armies from inside a tick; changes nothing.
+class KDObserveMessage : public NEMessage {
+ public:
+  KDObserveMessage() : NEMessage(213, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    for (uint32_t p = 1; p <= 2; ++p) {
+      const KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
+      if (thePlayer == nullptr) continue;
+      for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+        const KDComplexUnit* const theSoldier = static_cast<KDUnit*>(theUnit)->mComplexUnit;
+        if (theSoldier != nullptr && IsSoldier(*theSoldier) && theSoldier->mCurrentGoal != nullptr &&
+            theSoldier->mCurrentGoal->mGoalType == kkdugtAttackUnit) {
+          ++sRecord->mAttacking;
+        }
+      }
+    }
+  }
+};
+
+void RunTurns() {
+  for (uint32_t t = 0; t < kTurns; ++t) {
+    std::vector<NEMessage*> theMessages;
+    if (t == kPlaceTurn) theMessages.push_back(new KDPlaceArmiesMessage);
+    if (t == kExploreTurn) theMessages.push_back(new KDExploreMessage);
+    if (t == kObserveTurn) theMessages.push_back(new KDObserveMessage);
+    gPhysicsThread->QueueServerMessage(
+        new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kTickRate, 1, 0));
+    for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
+  }
+  KDRunQueuedTurns([] {
+    std::lock_guard<std::mutex> theGuard(sLock);
+    return sChecksums.size() >= kTurns;
+  });
+}
+
+KDFightRecord PlayFight() {
+  KDFightRecord theRecord;
+  sRecord = &theRecord;
+  sScoutID = 0;
+  gGameState.mSessionSeed = 23;
+  KDGameOptions theOptions = KDNewGameOptions(2);
+  theOptions.mMapSize = 1;
+  UWideString theError;
+  theRecord.mStarted = gGameState.StartGame(theOptions, theError);
+  if (!theRecord.mStarted || gPhysicsThread == nullptr) return theRecord;
+  gPhysicsThread->PostAndWait(kKDPhysicsReset);
+  gPhysicsThread->SeedRandom(gWorld.mGameSeed);
+  {
+    std::lock_guard<std::mutex> theGuard(sLock);
+    sChecksums.clear();
+  }
+  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t inSum) {
+    std::lock_guard<std::mutex> theGuard(sLock);
+    sChecksums.push_back(inSum);
+  };
+  RunTurns();
+  {
+    std::lock_guard<std::mutex> theGuard(sLock);
+    theRecord.mChecksums = sChecksums;
+  }
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  theLock->ReadLock();
+  for (uint32_t p = 1; p <= 2; ++p) {
+    const KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
+    if (thePlayer == nullptr) continue;
+    for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+      const KDComplexUnit* const theSoldier = static_cast<KDUnit*>(theUnit)->mComplexUnit;
+      if (theSoldier == nullptr || !IsSoldier(*theSoldier)) continue;
+      if (theSoldier->mUnitID == sScoutID) {
+        const GE3DPoint thePosition = theSoldier->GetPosition();
+        theRecord.mScoutWalked = std::hypot(thePosition.x - kScoutX, thePosition.y - kScoutY);
+        const KDGoalQueueContainer& theQueue = theSoldier->mGoalQueues[0];
+        for (size_t i = 0; i < theQueue.GetCount(); ++i) {
+          if (theQueue.GetAt(i)->mGoalType == kkdugtExplore) theRecord.mScoutExploring = true;
+        }
+        continue;
+      }
+      ++theRecord.mSoldiers[p];
+      theRecord.mMostKills = std::max<int32_t>(theRecord.mMostKills, theSoldier->mCombatState.mKillCount);
+    }
+  }
+  theLock->ReadUnlock();
+  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  sRecord = nullptr;
+  return theRecord;
+}
+
+class KDFightGameTest : public KDEntryGameTest {
+ protected:
+  KDFightGameTest() : KDEntryGameTest("kdfightgame") {}
+};
+
+TEST_F(KDFightGameTest, TwoArmiesFightUntilOneIsGoneTwiceAlike) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  std::vector<KDFightRecord> theGames;
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&theGames] {
+    theGames.push_back(PlayFight());
+    theGames.push_back(PlayFight());
+  }));
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  EXPECT_EQ(KDMain(theOptions), 0);
+
+  ASSERT_EQ(theGames.size(), 2u);
+  for (const KDFightRecord& theGame : theGames) {
+    ASSERT_TRUE(theGame.mStarted);
+    ASSERT_EQ(theGame.mChecksums.size(), kTurns);
+    // Idle soldiers took attack orders of their own.
+    EXPECT_GT(theGame.mAttacking, 0);
+    // One side is gone, the other fought through several targets.
+    EXPECT_EQ(std::min(theGame.mSoldiers[1], theGame.mSoldiers[2]), 0)
+        << theGame.mSoldiers[1] << " against " << theGame.mSoldiers[2];
+    EXPECT_GT(std::max(theGame.mSoldiers[1], theGame.mSoldiers[2]), 0);
+    EXPECT_GE(theGame.mMostKills, 2);
+    // The scout walked off exploring and still explores.
+    EXPECT_GT(theGame.mScoutWalked, 8.0f);
+    EXPECT_TRUE(theGame.mScoutExploring);
+  }
+  EXPECT_EQ(theGames[0].mSoldiers[1], theGames[1].mSoldiers[1]);
+  EXPECT_EQ(theGames[0].mSoldiers[2], theGames[1].mSoldiers[2]);
+  for (uint32_t t = 0; t < kTurns; ++t) {
+    ASSERT_EQ(theGames[0].mChecksums[t], theGames[1].mChecksums[t]) << "turn " << t;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// The explore order: the rings it looks at step by step, a flyer's first
+// tile, a unit off the map, and its record.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/fs/FSMemoryFile.h"
+#include "engine/u/URandom.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDTargetSearchFixture.h"
+#include "kadrel/units/KDUGExplore.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDSimulationSeam.h"
+
+namespace {
+
+int32_t RingOf(const U2DPoint& inTile, const U2DPoint& inCentre) {
+  return std::max(std::abs(inTile.mX - inCentre.mX), std::abs(inTile.mY - inCentre.mY));
+}
+
+class KDUGExploreTest : public KDTargetSearchFixture {
+ protected:
+  void SetUp() override {
+    KDTargetSearchFixture::SetUp();
+    gSimulationSeam.mSynchronizedRandom = &mRandom;
+    mOwner->mSeesAll = 0;
+    // A scout of sight 4 that can stand nowhere: every tile looked at is
+    // found useless, so the tiles tried show the rings.
+    mScout = MakeFighter(300, 2, 0);
+    mUpgrades.back()->mLineOfSight = 4.0f;
+    mScout->mTerrainPassable.fill(0);
+  }
+  void TearDown() override {
+    gSimulationSeam.mSynchronizedRandom = nullptr;
+    KDTargetSearchFixture::TearDown();
+  }
+  /// The rings of the tiles tried (the order's first target, the origin, aside).
+  static std::vector<int32_t> RingsTried(const KDUGExplore& inGoal, const U2DPoint& inCentre) {
+    std::vector<U2DPoint> theTiles;
+    inGoal.mBadTiles.BuildPointList(theTiles, true);
+    std::vector<int32_t> theRings;
+    for (const U2DPoint& theTile : theTiles) {
+      if (theTile == U2DPoint{0, 0}) continue;
+      const int32_t theRing = RingOf(theTile, inCentre);
+      if (std::find(theRings.begin(), theRings.end(), theRing) == theRings.end()) theRings.push_back(theRing);
+    }
+    std::sort(theRings.begin(), theRings.end());
+    return theRings;
+  }
+
+  URandom mRandom;
+  KDUnitClass* mScout = nullptr;
+};
+
+TEST_F(KDUGExploreTest, EachStepLooksAtTheNextFiveRings) {
+  KDComplexUnit* theUnit = MakePlaced(mScout, 16, 16);
+  ASSERT_EQ(KDUGExplore::GetSearchLimit(*theUnit), 30u);  // no path area under the unit
+  KDUGExplore theGoal(1);
+  EXPECT_FALSE(theGoal.Explore(*theUnit));
+  EXPECT_EQ(RingsTried(theGoal, {16, 16}), (std::vector<int32_t>{4, 5, 6, 7, 8}));
+  EXPECT_EQ(theGoal.mSearchRadius, 5u);
+  EXPECT_TRUE(theGoal.GetConditionTest(11003)(theUnit, &theGoal));  // still searching
+  EXPECT_FALSE(theGoal.Explore(*theUnit));
+  EXPECT_EQ(RingsTried(theGoal, {16, 16}), (std::vector<int32_t>{4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+  EXPECT_EQ(theGoal.mSearchRadius, 10u);
+  EXPECT_FALSE(theGoal.GetConditionTest(8009)(theUnit, &theGoal));  // never "nothing left"
+}
+
+TEST_F(KDUGExploreTest, TheRingsNeverPassTheLimitAndThenTheFallbackTakesOver) {
+  KDComplexUnit* theUnit = MakePlaced(mScout, 16, 16);
+  KDUGExplore theGoal(1);
+  // Rings 4-8, 9-13, 14-18, 19-23, 24-28; then the radius stops at the
+  // limit of 30 less the sight (rings 25-29), and that step falls back.
+  const uint32_t theRadii[] = {5, 10, 15, 20, 25};
+  for (const uint32_t theRadius : theRadii) {
+    EXPECT_FALSE(theGoal.Explore(*theUnit)) << theRadius;
+    EXPECT_EQ(theGoal.mSearchRadius, theRadius);
+  }
+  EXPECT_TRUE(theGoal.Explore(*theUnit));
+  EXPECT_EQ(theGoal.mNoUnexploredAreas, 1);
+  EXPECT_EQ(theGoal.mSearchRadius, 0u);
+  // Later steps skip the rings: the fallback alone.
+  const uint32_t theTried = theGoal.mBadTiles.GetCount();
+  EXPECT_TRUE(theGoal.Explore(*theUnit));
+  EXPECT_EQ(theGoal.mBadTiles.GetCount(), theTried);
+}
+
+TEST_F(KDUGExploreTest, AFlyerTakesTheFirstUnexploredTileOfItsRing) {
+  mScout->mMovementDomain = kkdmdAir;
+  KDComplexUnit* theUnit = MakePlaced(mScout, 16, 16);
+  KDUGExplore theGoal(1);
+  EXPECT_TRUE(theGoal.Explore(*theUnit));
+  EXPECT_EQ(RingOf(theGoal.mTargetTile, {16, 16}), 4);
+  EXPECT_EQ(theGoal.mSearchRadius, 0u);
+  EXPECT_EQ(theGoal.mNoUnexploredAreas, 0);
+}
+
+TEST_F(KDUGExploreTest, AUnitOffTheMapIsSentToATileOnTheMap) {
+  KDComplexUnit* theUnit = MakeUnit(mScout, -50.0f, -50.0f, mOwner);
+  ASSERT_EQ(theUnit->mTile, nullptr);
+  for (uint32_t theSeed = 1; theSeed < 60; ++theSeed) {
+    mRandom.SetSeed(theSeed * 7919u);
+    KDUGExplore theGoal(1);
+    theGoal.mNoUnexploredAreas = 1;
+    EXPECT_TRUE(theGoal.Explore(*theUnit));
+    EXPECT_NE(mMap->GetTile(theGoal.mTargetTile.mX, theGoal.mTargetTile.mY), nullptr)
+        << theGoal.mTargetTile.mX << "," << theGoal.mTargetTile.mY;
+  }
+}
+
+TEST_F(KDUGExploreTest, RecordsRoundTrip) {
+  KDComplexUnit* theUnit = MakePlaced(mScout, 16, 16);
+  KDUGExplore theGoal(1);
+  theGoal.Explore(*theUnit);
+  FSMemoryFile theFile;
+  ASSERT_EQ(theGoal.Persist(2, 25, theFile), keseOK);
+  EXPECT_EQ(theFile.GetLength(), 18u + 4u + 8u * theGoal.mBadTiles.GetCount() + 8u + 1u + 1u + 4u);
+  theFile.Rewind();
+  std::unique_ptr<KDUnitGoal> theRead = KDCreateUnitGoalByType(kkdugtExplore);
+  ASSERT_EQ(theRead->Restore(2, 25, theFile), keseOK);
+  EXPECT_EQ(theFile.GetPosition(), theFile.GetLength());
+  EXPECT_EQ(theRead->GetChecksumValue(), theGoal.GetChecksumValue());
+  EXPECT_TRUE(dynamic_cast<const KDUGExplore&>(*theRead).mBadTiles == theGoal.mBadTiles);
+  EXPECT_FALSE(theRead->IsEquivalent(theUnit, theUnit, &theGoal));
+}
+
+}  // namespace
