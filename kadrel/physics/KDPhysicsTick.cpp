@@ -6,6 +6,7 @@
 
 #include "engine/tm/TMTime.h"
 #include "kadrel/ai/KDPathManager.h"
+#include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/physics/KDPhysicsWorldWalk.h"
 #include "kadrel/player/KDPlayer.h"
@@ -13,6 +14,7 @@
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/physics/RTSWindSystem.h"
 
@@ -46,11 +48,13 @@ void KDPhysics::Tick() {
   gWorld.ProcessQueuedUnitChanges();
   UpdateEnvironment();
   gPathManager.Update();
+  // The unit timers that ran out end their modes.
+  gZoneManager.Update(KDGetGameClock());
   CheckShiftMode();
   UpdatePlayersAndUnits();
   SettleUnitChanges();
   SettleUnitChanges();
-  // Zones (after the path manager), calamities, effects and computer
+  // Calamities, effects and computer
   // players take their places before the scenario in this order as they
   // join the game.
   UpdateScenario();

@@ -23,6 +23,8 @@ struct KDClassTargetValues {
   int32_t mExcludedTargetSet = -1; ///< unit set of classes the class's units never classify as targets; -1 none
   int32_t mLaunchPointCount = 0;   ///< launch points a ballistic shooter fires from in turn
   uint8_t mFreeWorkPoints = 0;     ///< workers and reinforcements: the class's special byte
+  uint8_t mBallistic = 0;          ///< units fire ballistic shots: their range test is the ballistic one
+  uint8_t mNoForest = 0;           ///< units do not reach a target in a forest unless they may pass through
 };
 
 /// A player's record of a class: the values the target and heal tests read.
@@ -49,5 +51,4 @@ struct KDUnitTargetState {
   int32_t mFireMode = 0;           ///< 1: firing volleys, which halves a wide tolerance at a moving target
   KDComplexUnit* mPreviousChainPart = nullptr;  ///< gates and walls built as a chain; not owned
   KDComplexUnit* mNextChainPart = nullptr;      ///< not owned
-  KDComplexUnit* mCurrentAttacker = nullptr;    ///< not owned
 };
