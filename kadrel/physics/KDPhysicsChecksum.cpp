@@ -19,6 +19,7 @@
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDUnit.h"
 #include "engine/es/ESChecksum.h"
+#include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/map/RTSTile.h"
@@ -53,6 +54,7 @@ uint32_t KDPhysics::GenerateChecksum(bool inWriteLog, uint32_t inFlags) {
   if (gWorld.mSetupOptions != nullptr && gWorld.mSetupOptions->mRevealMap != 0) theSum += 1;
   theSum += mScheduledTicks + mRandomNumberGenerator.GetSeed() + gUserInputMessageCount;
   theSum += gWorld.GetSyncChecksum(inFlags);
+  theSum += gZoneManager.GetSyncChecksum(inFlags);
   // Which commands run depends on the recorded selection numbers.
   if (gCommunications != nullptr) theSum += gCommunications->mSelection.GetSyncChecksum();
   if (KDScenarioManager* const theScenario = gWorld.GetScenarioManager(); theScenario != nullptr) {

@@ -8,6 +8,7 @@
 #include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/graphics/KDGraphics.h"
+#include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/physics/KDPhysicsWorldWalk.h"
 #include "kadrel/player/KDPlayer.h"
@@ -15,6 +16,7 @@
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/graphics/RTSEffectInstanceManager.h"
 #include "rts/physics/RTSWindSystem.h"
@@ -54,13 +56,14 @@ void KDPhysics::Tick() {
   gWorld.ProcessQueuedUnitChanges();
   UpdateEnvironment();
   gPathManager.Update();
+  // The unit timers that ran out end their modes.
+  gZoneManager.Update(KDGetGameClock());
   CheckShiftMode();
   UpdatePlayersAndUnits();
   SettleUnitChanges();
   SettleUnitChanges();
-  // Zones (after the path manager) and calamities take their places before
-  // the effects as they join the game; the computer players follow the
-  // effects, before the scenario.
+  // Calamities take their places before the effects as they join the game;
+  // the computer players follow the effects, before the scenario.
   UpdateEffects(mTickGameMilliseconds, mGameTimeWhole);
   if (gArtificialIntelligence != nullptr) gArtificialIntelligence->Update(mGameTimeWhole);
   UpdateScenario();

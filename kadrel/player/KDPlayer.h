@@ -100,6 +100,10 @@ struct KDPUnitStateChange {
   uint8_t mRetryMark = 0;
 };
 
+/// The statistic a unit's special kind counts in: 13 moving units, 14
+/// citizens, 15 category 8, else 0.
+int32_t KDGetUnitSpecialKindCode(const KDUnit* inUnit);
+
 /// True when the players are one, or both stance entries toward the other are 0.
 bool KDPlayersHaveMutualStanceZero(const KDPlayer* inA, const KDPlayer* inB);
 

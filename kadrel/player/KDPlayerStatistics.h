@@ -31,6 +31,7 @@ class KDPlayerStatistics {
   static constexpr uint32_t kBuildingsDestroyed = 2;
   static constexpr uint32_t kUnitsKilled = 3;
   static constexpr uint32_t kUnitsLost = 4;
+  static constexpr uint32_t kCalamitiesCast = 6;
   static constexpr uint32_t kEpoch = 12;
   static constexpr uint32_t kAbilityUnits = 16;
   static constexpr uint32_t kExploredTiles = 24;

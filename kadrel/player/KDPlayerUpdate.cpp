@@ -122,7 +122,7 @@ void KDPlayer::ApplyUnitStateChanges() {
         if (theComputerActive) theUnit->mGoalFlagB = 1;
         break;
       case 3:
-        theUnit->Kill(true, nullptr);
+        theUnit->Kill(true, false, false, false, nullptr);
         break;
       default:
         break;

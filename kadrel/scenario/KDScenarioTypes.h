@@ -10,6 +10,10 @@ class KDScenarioManager;
 /// Per-player arrays: nature and players 1..16 by number.
 inline constexpr uint32_t kkdScenarioPlayerSlots = 17;
 
+/// The scenario editor is open: dying units launch nothing and spawn
+/// nothing.
+inline bool gScenarioEditorOpen = false;
+
 // Cinematic mode. The world's mCinematic is this same flag.
 inline uint8_t gCinematicMode = 0;
 inline float gCinematicSavedSpeed = 0.0f;  ///< the world speed before cinematic mode; 0 none

@@ -59,6 +59,8 @@ void KDComplexUnit::DestroyComplexFields() {
 }
 
 void KDComplexUnit::ReleaseToPool(KDComplexUnit* inUnit) {
+  // No zone may keep a unit that is gone.
+  inUnit->ReleaseAllZones();
   if (inUnit->mFromPool) {
     inUnit->mFromPool = false;
     if (!inUnit->mIsValid) inUnit->Cleanup();
@@ -281,13 +283,6 @@ bool KDComplexUnit::SetUpComplexUnitPool(uint32_t inUnitsPerBlock, uint32_t inBl
 }
 
 bool KDComplexUnit::ReleaseComplexUnitPool() { return gComplexUnitPool.ReleaseIfEmpty(); }
-
-float KDComplexUnit::ComplexAttackDamage() const {
-  const float theBase = mAttackBonus != 0.0f && mUnitClass != nullptr
-                            ? mAttackBonus + static_cast<float>(mUnitClass->mBaseAttack)
-                            : AttackDamage();
-  return theBase * mAttackFactor;
-}
 
 int32_t KDComplexUnit::ComplexMaxHitPoints() const {
   const int32_t theBase = MaxHitPoints();

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -46,6 +47,7 @@ class KDTown;
 class KDUnitAction;
 class KDUnitBehavior;
 class KDZoneAreaEffectContainer;
+struct KDAreaEffectTemplate;
 class KDZoneBase;
 class RTSUnitDescriptor;
 class URandom;
@@ -341,6 +343,10 @@ struct KDComplexUnitState {
   uint8_t mIsDeployed = 0;   ///< the unit stands in its unpacked form
   int32_t mPowerCharge = 0;  ///< the special power's charge
 
+  // Presentation: the class whose model a hidden unit shows (SetHidden); 0
+  // its own.
+  int32_t mPlaceholderClassID = 0;
+
   // Presentation: the game time (ms) before which each effect event may not
   // start again, by event id. Effects change nothing in the game, so this
   // is neither saved nor checksummed.
@@ -412,6 +418,14 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   }
   ESResult RepairPointers(uint32_t inMajor, uint32_t inMinor) override { return RepairComplexPointers(inMajor, inMinor); }
   void ResolveHitPoints() override { ResolveComplexHitPoints(); }
+  void Kill(bool inWithEffect, bool inRemoved, bool inRemovedQuietly, bool inNoSalvage, KDUnit* inKiller) override {
+    KillComplex(inWithEffect, inRemoved, inRemovedQuietly, inNoSalvage, inKiller);
+  }
+  virtual void SetHidden(bool inOn) { SetHiddenLook(inOn); }
+  void UpdateZoneEffects() override { UpdateComplexZoneEffects(); }
+  void UpdateZonesOnMove(int32_t, int32_t, const GE3DPoint& inPoint, bool inForced) override {
+    UpdateComplexZonesOnMove(inPoint, inForced);
+  }
 
   // Lifecycle (KDComplexUnit.cpp).
   /// Reset with the number of goal queues and, when asked, a random facing.
@@ -545,10 +559,100 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   bool AddCarriedResource(int32_t inAmount, int32_t inKind);
   void SetMinedResource(KDUnit* inUnit);
 
-  // Zones (KDComplexUnitZones.cpp).
-  /// Applies the class upgrade's zone settings to the unit and has the zone
-  /// manager test its zones again; false.
+  // ---- Combat queries (KDComplexUnitCombatQueries.cpp) ----
+  /// The launch-point walk leaves mLaunchPointIndex where it stopped.
+  bool IsInAttackRange(KDUnit* inTarget, bool inStopAtFirstFailure);
+  bool CanHitTile(int32_t inX, int32_t inY) const;
+  /// Only for an attack range of exactly 1.
+  bool IsInMeleeReach(const KDUnit& inTarget) const;
+  /// An expired entry, or with inOnlyWhileUnmoved one whose unit or target
+  /// has moved since, is erased and answers false.
+  bool IsIgnoredTarget(const KDUnit* inTarget, bool inOnlyWhileUnmoved);
+  /// The flight of gatherers, waiting and idle units; true when it fled.
+  virtual bool OnAttacked(KDPlayer* inAttackerPlayer, const KDUnitClass* inAttackerClass, int32_t inX, int32_t inY,
+                          bool inForce) {
+    return FleeAttack(inAttackerPlayer, inAttackerClass, inX, inY, inForce);
+  }
+  bool IsFriendlyMobileUnit(const KDComplexUnit* inOther) const;
+  bool CanConvertTarget(const KDComplexUnit* inOther) const;
+  bool CanReachUnit(const KDUnit* inOther) const;
+
+  // ---- Death and removal (KDComplexUnitDeath.cpp, KDComplexUnitLook.cpp) ----
+  /// Kills the last passenger until none is left.
+  void KillPassengers();
+  /// Attaches the unit to this one (both sides hold a reference).
+  void AttachUnit(KDComplexUnit* inUnit);
+  /// Leaves the host's attached list and releases the host.
+  void DetachFrom(KDComplexUnit* inHost);
+  void ReleaseAttachedUnits();
+  /// Each collision partner drops this unit; the list is emptied.
+  void DropCollisionPartners();
+  void StopUnitSound(int32_t inStopMode);
+  void DropCarriedResource();
+  void SetHarvestTarget(KDUnit* inUnit);
+  /// Whether the owner may delete the unit.
+  bool CanBeDeleted() const;
+  /// The units the class's spawn rules make where the unit died.
+  void SpawnOnDeath();
+
+  // ---- Zones (KDComplexUnitZones.cpp). The lists and containers are the
+  // members mZonesAffectedBy, mPotentialZones, mGeneratedZones and
+  // mZoneEffectContainers; each list entry holds a reference. ----
+  void AddAffectingZone(KDZoneBase* inZone);
+  /// False when the unit does not hold the zone (and no replacement of the
+  /// unit this tick removed it in its place, with inPassOn).
+  bool RemoveAffectingZone(KDZoneBase* inZone, bool inByValue, bool inPassOn);
+  void AddPotentialZone(KDZoneBase* inZone);
+  bool RemovePotentialZone(KDZoneBase* inZone, bool inByValue, bool inPassOn);
+  /// True when the zone took the unit in.
+  bool AddGeneratedZone(KDZoneBase* inZone);
+  /// With inDeactivate the zone manager forgets the zone as well.
+  bool RemoveGeneratedZone(KDZoneBase* inZone, bool inDeactivate, bool inByValue, bool inPassOn);
+  KDZoneAreaEffectContainer* GetZoneContainer(int32_t inKind) const;
+  /// Whether a zone of the area-effect kind acts on the unit; with
+  /// inStartEffect the zone's effect event starts on the unit.
+  bool IsAffectedByZone(int32_t inAreaEffectKind, bool inStartEffect);
+  void StartZoneEffectEvent(int32_t inEvent, int32_t inValueA, int32_t inValueB, KDUnit* inSource);
+  void RecomputeZoneModifiers();
+  void ReapplyAreaEffects();
+  void RecomputeAreaEffectTemplates(int32_t inKind, const KDAreaEffectTemplate* inTemplate);
+  /// Has the zone manager test the unit's zones again; false.
   bool RefreshZones(bool inOnlyWhenComplete);
+  /// Every zone lets go of the unit and the zones it generates end: the
+  /// lists end empty.
+  void ReleaseAllZones();
+
+  // ---- Modes (KDComplexUnitModes.cpp): mImmobilized, mStunned, mRamming,
+  // mSpeedBoost, mDamageFactorMode, mIsDisabled, mSweatShop, mSuperSiege,
+  // mBlinded, mPromoted, mRank, mExperience, mPaceFactor, mSpecialEnergy. ----
+  void SetImmobilized(bool inOn, int32_t inDuration);
+  void SetStunned(bool inOn);
+  void SetRamming(bool inOn);
+  void SetSpeedBoost(bool inOn);
+  void SetDamageFactorMode(bool inOn);
+  /// The damage the unit takes of inDamage after its one-time effects and
+  /// damage-factor mode.
+  int32_t AdjustIncomingDamage(int32_t inDamage) const;
+  void StartRecoveryPause();
+  void SetDisabled(bool inOn);
+  void ActivateUnit();
+  void DeactivateUnit();
+  /// The calamity states of the other unit that this unit's class can cure.
+  bool CollectCurableStates(const KDComplexUnit& inOther, int32_t& outBits) const;
+  void ToggleSweatShop();
+  void ToggleSuperSiege();
+  void SetBlinded(bool inOn);
+  void SetExperience(uint16_t inCount);
+  void Promote(uint16_t inLevel);
+  void SetPaceFactor(float inFactor);
+  /// A cast calamity booked: the caster's statistic, its source unit's
+  /// energy, the last cast.
+  void RecordCalamityCast(int32_t inCalamityID);
+  /// A unit timer of the kind ran out: its mode ends.
+  void EndTimedMode(int32_t inKind);
+  /// A timed zone of the kind around the unit, registered with the manager
+  /// (inValue: the duration of the kinds that take one, ms).
+  void StartTimedZone(int32_t inKind, int32_t inValue);
 
   // Targets (KDComplexUnitTargets.cpp).
   /// True while the target is on the ignored-target list (an expired entry
@@ -557,7 +661,12 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   /// Puts the target on the ignored-target list for 30 s of game time, or
   /// renews its entry.
   void AddIgnoredTarget(const KDUnit* inTarget);
-  KDComplexUnit* GetCurrentAttacker() const { return mTargetState.mCurrentAttacker; }
+  /// The unit attacking this one: the last attacker while it still aims at
+  /// this unit and can hit it; a link that no longer holds is dropped.
+  KDComplexUnit* GetCurrentAttacker() { return FindCurrentAttacker(); }
+  /// The movement code keeps its blocker here as a plain pointer, so the
+  /// link is not counted.
+  KDComplexUnit* SetSecondaryTarget(KDComplexUnit* inUnit) { return mSecondaryTarget = inUnit; }
   /// Squared 2-D distance between the two positions.
   float DistanceSquaredTo(const KDUnit& inOther) const;
 
@@ -764,6 +873,20 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   /// mined-resource references are given back.
   void ReleaseCarryLinks();
   void RefundPaidCost(const std::vector<uint32_t>& inPaid);
+  void KillComplex(bool inWithEffect, bool inRemoved, bool inRemovedQuietly, bool inNoSalvage, KDUnit* inKiller);
+  void BookLoss(bool inWithEffect, KDUnit* inKiller);
+  void PaySalvage();
+  void KillDependentUnit(bool inWithEffect);
+  void BookPassengerLoss(const KDComplexUnit& inPassenger) const;
+  void SetHiddenLook(bool inOn);
+  KDComplexUnit* FindCurrentAttacker();
+  bool WalkLaunchPoints(const KDUnit& inTarget, bool inStopAtFirstFailure);
+  bool FleeAttack(KDPlayer* inAttackerPlayer, const KDUnitClass* inAttackerClass, int32_t inX, int32_t inY, bool inForce);
+  bool PassOnZoneRemoval(const std::function<bool(KDComplexUnit&)>& inRemove);
+  void UpdateComplexZoneEffects();
+  void UpdateComplexZonesOnMove(const GE3DPoint& inPoint, bool inForced);
+  static void RecordIdleStateChange(KDComplexUnit& ioUnit);
+  void SendAttackersAway();
   /// The queue bookkeeping of an entry taken out: offered again, the
   /// limited-type count lowered.
   void UndoQueuedEntry(int32_t inItemID);
@@ -795,6 +918,10 @@ float KDUnitDistance2D(const KDUnit* inUnit, const KDUnit* inOther);
 
 /// The complex part of a unit; null for a simple unit or no unit.
 inline KDComplexUnit* KDComplexOf(KDUnit* inUnit) { return inUnit != nullptr ? inUnit->mComplexUnit : nullptr; }
+
+/// The unit's timed life starts: a timer zone of the class's timed-life
+/// length; the unit may not act meanwhile.
+void KDStartTimedLife(KDComplexUnit* inUnit);
 
 /// The pool complex units are made from (250 a block unless set up).
 extern UMemoryPool<KDComplexUnit> gComplexUnitPool;

@@ -8,6 +8,7 @@
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDPlayerClassValues.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
@@ -22,6 +23,7 @@ constexpr int32_t kMiningBuildingKind = 24;
 constexpr int32_t kActWaitForOpenPosition = 4026;
 constexpr int32_t kActMoveToResource = 8008;
 constexpr int32_t kEffectSharedGarrison = 97;
+constexpr int32_t kLimitedLifeAbility = 35;  ///< a special-ability kind: the building lives a limited time
 
 void ReplaceUnitReference(KDUnit*& ioLink, KDUnit* inUnit) {
   if (inUnit != nullptr) inUnit->Reference();
@@ -65,8 +67,14 @@ void KDComplexUnit::SetConstructionComplete(bool inComplete, bool inUpdateSight,
       DispatchCurrentAction();
     }
     // Preloading the class's technology media comes with the pre-loading
-    // thread, timed lives and limited-life buildings with the zones.
+    // thread.
     (void)inPreloadMedia;
+    // A finished building of a timed life, or of a limited life, ends by
+    // its own zone.
+    if (theClass != nullptr && theClass->IsBuilding() && theClass->mContainerValues.mTimedLife > 0) KDStartTimedLife(this);
+    if (theClass != nullptr && theClass->mContainerValues.mSpecialAbility.mKind == kLimitedLifeAbility) {
+      StartTimedZone(KDZoneManager::kKindLimitedLife, 0);
+    }
   }
   if (inComplete) mWasEverComplete = 1;
   if (mDependentUnit != nullptr) mDependentUnit->SetConstructionComplete(inComplete, inUpdateSight, inPreloadMedia);
@@ -109,7 +117,7 @@ bool KDComplexUnit::AbsorbUnit(KDComplexUnit* inUnit) {
   // The owner's off-map record (location code 7) comes with the player
   // services, the render-copy refresh with the graphics, and lowering the
   // statistic of the unit's special kind with the statistics' kind codes.
-  inUnit->Kill(false, nullptr);
+  inUnit->Kill(false, true, false, false, nullptr);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/fs/FSBasicFile.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/player/KDCivPowersManager.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -386,7 +387,10 @@ void KDComplexUnit::HandOverFollowers(KDComplexUnit* inUnit) {
 float KDComplexUnit::GetAttackRange() const {
   if (mClassUpgrade == nullptr) return 0.0f;
   float theRange = mClassUpgrade->GetClass().mBaseRange * mClassUpgrade->mRangeFactor + mClassUpgrade->mRangeBonus;
-  // The super-siege power's range factor comes with the civilization powers.
+  // Super siege scales the range by power 78's factor (its record's float
+  // at word 9).
+  KDCivPowerRecord thePower;
+  if (mSuperSiege != 0 && gCivPowersManager.GetPowerInfo(78, thePower)) theRange *= thePower.mValue;
   if (mBlinded != 0 && theRange >= 1.0f) theRange = 1.0f;
   return theRange;
 }

@@ -1,10 +1,255 @@
-// The complex unit's part in the zones around it. Simulation thread, world
-// lock held.
+// The complex unit's part in the zones around it: its three zone lists and
+// per-kind containers, the modifiers that follow them, and the zone tests
+// when it moves. Simulation thread, world lock held.
+#include <algorithm>
+
+#include "kadrel/calamities/KDAreaEffectTemplate.h"
+#include "kadrel/calamities/KDZoneAreaEffectContainer.h"
+#include "kadrel/calamities/KDZoneBase.h"
+#include "kadrel/calamities/KDZoneManager.h"
+#include "kadrel/physics/KDPhysics.h"
+#include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace kdcuzones {
+constexpr int32_t kKindHealing = 1;
+constexpr int32_t kKindCapturable = 12;
+constexpr uint32_t kBitZonePassOn = 4;
+constexpr uint32_t kCivFlagNoCapture = 32;
+
+bool IsMoraleKind(int32_t inKind) { return inKind == 4 || inKind == 7 || inKind == 8; }
+bool ChangesModifiers(int32_t inKind) { return IsMoraleKind(inKind) || inKind == KDZoneManager::kKindGenericAttribute; }
+
+/// Erases the zone from the list: by value (the last match, swapped with
+/// the end) or in place. False when it is not there.
+bool EraseZone(std::vector<KDZoneBase*>& ioList, KDZoneBase* inZone, bool inByValue) {
+  const auto theFound = std::find(ioList.rbegin(), ioList.rend(), inZone);
+  if (theFound == ioList.rend()) return false;
+  if (inByValue) {
+    *theFound = ioList.back();
+    ioList.pop_back();
+  } else {
+    ioList.erase(std::next(theFound).base());
+  }
+  return true;
+}
+
+/// The unit that replaces this one this tick; null when none.
+KDComplexUnit* ReplacementOf(KDComplexUnit& ioUnit) {
+  if (gPhysicsThread == nullptr) return nullptr;
+  std::pair<KDUnit*, KDUnit*> thePair;
+  if (gPhysicsThread->FindUnitReplacement(&ioUnit, thePair) == KDPhysics::kNotReplaced) return nullptr;
+  KDUnit* const theOther = thePair.first == &ioUnit ? thePair.second : thePair.first;
+  return theOther != &ioUnit ? KDComplexOf(theOther) : nullptr;
+}
+}  // namespace kdcuzones
+
+void KDComplexUnit::AddAffectingZone(KDZoneBase* inZone) {
+  using namespace kdcuzones;
+  if (inZone == nullptr) return;
+  inZone->Reference();
+  mZonesAffectedBy.push_back(inZone);
+  const int32_t theKind = inZone->GetKind();
+  if (KDZoneAreaEffectContainer* theContainer = GetZoneContainer(theKind); theContainer != nullptr) {
+    theContainer->AddZone(inZone);
+  } else {
+    mZoneEffectContainers[theKind] = new KDZoneAreaEffectContainer(inZone, theKind, this);
+  }
+  if (ChangesModifiers(theKind)) RecomputeZoneModifiers();
+  if (mOutsideTestDone == 0) mOutsideTestDone = inZone->IsOutside(GetPosition()) ? 1 : 0;
+  if (theKind == kKindHealing && inZone->GetTemplate() != nullptr) {
+    mHealRate = std::max(mHealRate, static_cast<int32_t>(inZone->GetTemplate()->mValue));
+  }
+}
+
+bool KDComplexUnit::RemoveAffectingZone(KDZoneBase* inZone, bool inByValue, bool inPassOn) {
+  using namespace kdcuzones;
+  if (inZone != nullptr && EraseZone(mZonesAffectedBy, inZone, inByValue)) {
+    const int32_t theKind = inZone->GetKind();
+    if (const auto theFound = mZoneEffectContainers.find(theKind); theFound != mZoneEffectContainers.end()) {
+      theFound->second->RemoveZone(inZone);
+      if (theFound->second->IsEmpty()) {
+        delete theFound->second;
+        mZoneEffectContainers.erase(theFound);
+      }
+    }
+    if (ChangesModifiers(theKind)) RecomputeZoneModifiers();
+    if (theKind == kKindHealing && mClassUpgrade != nullptr) {
+      mHealRate = std::max(mClassUpgrade->mRecordWord488Base, mClassUpgrade->mRecordWord488Value);
+    }
+    inZone->Dereference();
+    return true;
+  }
+  return inPassOn && PassOnZoneRemoval([inZone, inByValue](KDComplexUnit& ioOther) {
+           return ioOther.RemoveAffectingZone(inZone, inByValue, false);
+         });
+}
+
+bool KDComplexUnit::PassOnZoneRemoval(const std::function<bool(KDComplexUnit&)>& inRemove) {
+  SetStateBit(kdcuzones::kBitZonePassOn, true);
+  // A unit replaced this tick hands the removal to its replacement; with
+  // none the removal does nothing.
+  KDComplexUnit* const theOther = kdcuzones::ReplacementOf(*this);
+  return theOther != nullptr && inRemove(*theOther);
+}
+
+void KDComplexUnit::AddPotentialZone(KDZoneBase* inZone) {
+  if (inZone == nullptr) return;
+  inZone->Reference();
+  mPotentialZones.push_back(inZone);
+}
+
+bool KDComplexUnit::RemovePotentialZone(KDZoneBase* inZone, bool inByValue, bool inPassOn) {
+  if (inZone != nullptr && kdcuzones::EraseZone(mPotentialZones, inZone, inByValue)) {
+    inZone->Dereference();
+    return true;
+  }
+  return inPassOn && PassOnZoneRemoval([inZone, inByValue](KDComplexUnit& ioOther) {
+           return ioOther.RemovePotentialZone(inZone, inByValue, false);
+         });
+}
+
+bool KDComplexUnit::AddGeneratedZone(KDZoneBase* inZone) {
+  if (inZone == nullptr) return false;
+  if (std::find(mGeneratedZones.begin(), mGeneratedZones.end(), inZone) == mGeneratedZones.end()) {
+    inZone->Reference();
+    mGeneratedZones.push_back(inZone);
+  }
+  if (mTile == nullptr) inZone->SetInactive(true, true);
+  return inZone->AcceptUnit(this);
+}
+
+bool KDComplexUnit::RemoveGeneratedZone(KDZoneBase* inZone, bool inDeactivate, bool inByValue, bool inPassOn) {
+  if (inZone == nullptr) return false;
+  inZone->Reference();
+  bool theRemoved = false;
+  if (kdcuzones::EraseZone(mGeneratedZones, inZone, inByValue)) {
+    inZone->ReleaseUnit(this);
+    inZone->Dereference();
+    theRemoved = true;
+  } else if (inPassOn) {
+    theRemoved = PassOnZoneRemoval([inZone, inByValue](KDComplexUnit& ioOther) {
+      return ioOther.RemoveGeneratedZone(inZone, false, inByValue, false);
+    });
+  }
+  if (inDeactivate) gZoneManager.RemoveZone(inZone);
+  inZone->Dereference();
+  return theRemoved;
+}
+
+KDZoneAreaEffectContainer* KDComplexUnit::GetZoneContainer(int32_t inKind) const {
+  const auto theFound = mZoneEffectContainers.find(inKind);
+  return theFound != mZoneEffectContainers.end() ? theFound->second : nullptr;
+}
+
+bool KDComplexUnit::IsAffectedByZone(int32_t inAreaEffectKind, bool inStartEffect) {
+  const int32_t theKind = KDZoneManager::GetZoneTypeOfTemplateKind(inAreaEffectKind);
+  if (theKind == 0) return false;
+  for (auto theZone = mZonesAffectedBy.rbegin(); theZone != mZonesAffectedBy.rend(); ++theZone) {
+    if ((*theZone)->GetKind() != theKind) continue;
+    if (inStartEffect && (*theZone)->IsAreaEffect()) {
+      const int32_t theEvent = (*theZone)->GetEffectEvent(this);
+      if (theEvent != 0) StartEffect(theEvent, mGraphicsFrame);
+    }
+    return true;
+  }
+  return false;
+}
+
+void KDComplexUnit::StartZoneEffectEvent(int32_t inEvent, int32_t inValueA, int32_t inValueB, KDUnit* inSource) {
+  constexpr int32_t kChosenByLevel = 30;
+  KDZoneAreaEffectContainer* theContainer = nullptr;
+  if (inEvent == kChosenByLevel) {
+    for (const auto& [theKind, theCandidate] : mZoneEffectContainers) {
+      if (!theCandidate->ReportsEvent(inEvent)) continue;
+      if (theContainer == nullptr || theCandidate->GetLevel() > theContainer->GetLevel()) theContainer = theCandidate;
+    }
+  } else {
+    theContainer = GetZoneContainer(inEvent);
+  }
+  // No container of that kind: there is nothing to start.
+  if (theContainer == nullptr) return;
+  theContainer->StartEffectEvent(inEvent, inValueA, inValueB, inSource != nullptr ? inSource : this, 1);
+}
+
+void KDComplexUnit::RecomputeZoneModifiers() {
+  int32_t theLevel = 0;
+  for (const auto& [theKind, theContainer] : mZoneEffectContainers) {
+    if (kdcuzones::IsMoraleKind(theKind) && !theContainer->IsEmpty()) theLevel = std::max(theLevel, theContainer->GetLevel());
+  }
+  mMoraleLevel = theLevel;
+  const KDZoneAreaEffectContainer* const theSpeed = GetZoneContainer(KDZoneManager::kKindGenericAttribute);
+  mZoneSpeedFactor = theSpeed != nullptr && !theSpeed->IsEmpty() ? theSpeed->GetSpeedFactor() : 1.0f;
+}
+
+void KDComplexUnit::ReapplyAreaEffects() {
+  for (const auto& [theKind, theContainer] : mZoneEffectContainers) theContainer->Reapply();
+  RecomputeZoneModifiers();
+}
+
+void KDComplexUnit::RecomputeAreaEffectTemplates(int32_t inKind, const KDAreaEffectTemplate* inTemplate) {
+  constexpr int32_t kEveryKind = 30;
+  const bool theGeneratesAreaEffects = std::any_of(mGeneratedZones.begin(), mGeneratedZones.end(),
+                                                   [](const KDZoneBase* inZone) { return inZone->IsAreaEffect(); });
+  if (!theGeneratesAreaEffects) {
+    RefreshZones(true);
+    return;
+  }
+  const KDAreaEffectTemplate* const theTemplate = inTemplate != nullptr && inTemplate->mIndex >= 1 ? inTemplate : nullptr;
+  for (KDZoneBase* theZone : mGeneratedZones) {
+    if (!theZone->IsAreaEffect() || (inKind != kEveryKind && theZone->GetKind() != inKind)) continue;
+    if (theZone->GetTemplate() == theTemplate) continue;
+    theZone->SetTemplate(theTemplate);
+  }
+}
 
 bool KDComplexUnit::RefreshZones(bool inOnlyWhenComplete) {
-  // Without a zone manager there are no zones to test the unit against;
-  // the zone manager comes with the zones and their modes.
-  (void)inOnlyWhenComplete;
+  if (!gZoneManager.IsEnabled()) {
+    gZoneManager.ReleaseUnit(this, false);
+    return false;
+  }
+  if (mHitPoints <= 0 || (inOnlyWhenComplete && mIsComplete == 0)) return false;
+  if (mZoneParticipation != 0 && !gWorld.mLoadingSavedGame) gZoneManager.UpdateUnitZones(this, GetPosition(), true);
   return false;
+}
+
+void KDComplexUnit::UpdateComplexZoneEffects() {
+  KDPlayer* const theOwner = GetOwner();
+  if (theOwner != nullptr && theOwner->TestCivFlag(kdcuzones::kCivFlagNoCapture)) return;
+  bool theCapturable = false;
+  for (const std::vector<KDZoneBase*>* theList : {&mZonesAffectedBy, &mPotentialZones}) {
+    for (const KDZoneBase* theZone : *theList) theCapturable = theCapturable || theZone->GetKind() == kdcuzones::kKindCapturable;
+  }
+  if (theCapturable) gZoneManager.UpdateUnitZones(this, GetPosition(), true);
+}
+
+void KDComplexUnit::UpdateComplexZonesOnMove(const GE3DPoint& inPoint, bool inForced) {
+  if (mZoneParticipation == 0 || mZoneUpdateFlag == 0) return;
+  if (!mGeneratedZones.empty()) gZoneManager.MoveGeneratedZones(this, inPoint, inForced);
+  if (!inForced && mOutsideTestDone == 0 && !mPotentialZones.empty()) return;
+  gZoneManager.UpdateUnitZones(this, inPoint, inForced);
+}
+
+void KDComplexUnit::ReleaseAllZones() {
+  // The zones the unit generates end with it.
+  gZoneManager.RemoveUnitZones(this);
+  while (!mZonesAffectedBy.empty() || !mPotentialZones.empty()) {
+    if (!mZonesAffectedBy.empty()) {
+      KDZoneBase* const theZone = mZonesAffectedBy.back();
+      if (!theZone->ReleaseUnit(this) || (!mZonesAffectedBy.empty() && mZonesAffectedBy.back() == theZone)) {
+        RemoveAffectingZone(theZone, false, false);
+      }
+    }
+    if (!mPotentialZones.empty()) {
+      KDZoneBase* const theZone = mPotentialZones.back();
+      if (!theZone->ReleaseUnit(this) || (!mPotentialZones.empty() && mPotentialZones.back() == theZone)) {
+        RemovePotentialZone(theZone, false, false);
+      }
+    }
+  }
+  for (auto& [theKind, theContainer] : mZoneEffectContainers) delete theContainer;
+  mZoneEffectContainers.clear();
 }

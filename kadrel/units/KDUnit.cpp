@@ -300,7 +300,7 @@ void KDUnit::TakeUnitDamage(KDUnit* inAttacker, int32_t inAmount, uint32_t inAtt
         mComplexUnit->mSourceUnit->mUnitClass != nullptr && mComplexUnit->mSourceUnit->mUnitClass->mClassID == 507) {
       mComplexUnit->mSourceUnit->mAcceptsOrders = 1;
     }
-    Kill(true, inAttacker);
+    Kill(true, false, false, false, inAttacker);
     mHitPoints = theNew;
     return;
   }
@@ -323,7 +323,7 @@ void KDUnit::TakeUnitDamage(KDUnit* inAttacker, int32_t inAmount, uint32_t inAtt
   }
 }
 
-void KDUnit::KillUnit(bool inWithEffect, KDUnit*) {
+void KDUnit::KillUnit(bool inWithEffect, bool, bool, bool, KDUnit*) {
   if (mHitPoints == 0) return;
   RemoveVisibility(mTileX, mTileY);
   mHitPoints = 0;

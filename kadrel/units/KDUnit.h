@@ -121,8 +121,11 @@ class KDUnit : public RTSUnit {
   virtual GE2DPoint GetPosition2D() const { return {mPosition.x, mPosition.y}; }
   virtual GE3DPoint GetPosition() const { return mPosition; }
   virtual int32_t GetMaxHitPoints() const { return MaxHitPoints(); }
-  /// Nothing when already dead; see KillUnit.
-  virtual void Kill(bool inWithEffect, KDUnit* inKiller) { KillUnit(inWithEffect, inKiller); }
+  /// Nothing when already dead; see KillUnit. Removed or removed quietly:
+  /// the unit leaves without remains and without salvage.
+  virtual void Kill(bool inWithEffect, bool inRemoved, bool inRemovedQuietly, bool inNoSalvage, KDUnit* inKiller) {
+    KillUnit(inWithEffect, inRemoved, inRemovedQuietly, inNoSalvage, inKiller);
+  }
   virtual void StopEffects(int32_t inEvent) { mRunningEffects.StopRunningEffect(inEvent); }
   virtual void RemoveVisibility(int32_t, int32_t) {}
   virtual void ResolveHitPoints() { ResolveUnitHitPoints(); }
@@ -227,7 +230,7 @@ class KDUnit : public RTSUnit {
   ESResult LoadUnit(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
   ESResult SaveUnit(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const;
   ESResult RepairUnitPointers(uint32_t inMajor, uint32_t inMinor);
-  void KillUnit(bool inWithEffect, KDUnit* inKiller);
+  void KillUnit(bool inWithEffect, bool inRemoved, bool inRemovedQuietly, bool inNoSalvage, KDUnit* inKiller);
   void ResolveUnitHitPoints();
   void TakeUnitDamage(KDUnit* inAttacker, int32_t inAmount, uint32_t inAttackerPlayer, bool inIgnored, bool inScale);
 

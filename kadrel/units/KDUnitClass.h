@@ -290,6 +290,17 @@ class KDUnitClass : public UReferenceCounter {
   /// A class-specific test that keeps the unit out of target and chain-part
   /// searches; no class excludes its units until the kinds say so.
   virtual bool IsExcludedFromSearch(const KDUnit* inUnit);
+  /// The class's reaction to a unit's death (run by the unit's Kill) and to
+  /// its activation by a scenario; the kinds add theirs, the base has none.
+  virtual void OnUnitKilled(KDUnit* inUnit) { (void)inUnit; }
+  virtual void OnUnitActivated(KDUnit* inUnit) { (void)inUnit; }
+  /// Whether the unit can cast the calamity; the casting classes answer,
+  /// the base casts none.
+  virtual bool CanCastCalamity(const KDUnit* inUnit, int32_t inCalamity) {
+    (void)inUnit;
+    (void)inCalamity;
+    return false;
+  }
 
   // Identity and kind
   UWideString mName;

@@ -190,7 +190,7 @@ void KDUnitClass::DispatchAction(KDUnit* inUnit) {
         u.mNextRangeCheckTime = static_cast<int32_t>(KDGetGameClock() + 350);
         break;
       case kActDeathDueToDetection:
-        if (u.mHitPoints >= 1) u.Kill(true, nullptr);
+        if (u.mHitPoints >= 1) u.Kill(true, false, false, false, nullptr);
         break;
       case kkdaidIdle: DispatchIdle(*this, u); break;
       case kActReacquireGoal:
@@ -198,7 +198,7 @@ void KDUnitClass::DispatchAction(KDUnit* inUnit) {
         break;
       case kkdaidDying: StartDying(&u); break;
       case kkdaidResourcesDepleting: u.mPhysicsAction = kPhysicsIdle; break;
-      case kkdaidKill: u.Kill(true, nullptr); break;
+      case kkdaidKill: u.Kill(true, false, false, false, nullptr); break;
       case kkdaidPrepareToMove: DispatchPrepareToMove(*this, u); break;
       case kActFleeDanger: ChoosePositionAwayFromThreat(&u, u.mLastAttacker); break;
       case kActGetNextAutoWaypoint: u.AdvanceGoal(0); break;
@@ -233,6 +233,15 @@ void KDUnitClass::DispatchAction(KDUnit* inUnit) {
         if (theAction == kkdaidResourcesRotting) {
           u.mRottingTime = 0;
           u.AdvanceGoal(0);
+        }
+        // The dead leave their owner's lists, and the world, at the next
+        // settling; the last reference then returns them to the pool.
+        if (theAction == kkdaidDead && u.GetOwner() != nullptr) {
+          KDPlayer* const theOwner = u.GetOwner();
+          for (KDComplexUnit* theChain = &u; theChain != nullptr; theChain = theChain->mTargetState.mNextChainPart) {
+            if (theOwner->FindUnitByID(theChain->mUnitID) == theChain) theOwner->ScheduleUnitRemoval(theChain, false);
+            if (theChain->mTargetState.mNextChainPart == &u) break;
+          }
         }
         break;
       default:

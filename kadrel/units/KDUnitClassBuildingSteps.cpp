@@ -173,7 +173,7 @@ void KDUnitClass::UpdateHeldMissile(KDUnit* inUnit) {
   if (theMissile == nullptr) return;
   KDComplexUnit* theLauncher = theMissile->mContainer;
   if (theLauncher == nullptr || (theLauncher->mResearchItem == kBuildingNoItem && theLauncher->mPassengers.empty())) {
-    theMissile->Kill(true, nullptr);
+    theMissile->Kill(true, false, false, false, nullptr);
     return;
   }
   GE3DPoint theNear;

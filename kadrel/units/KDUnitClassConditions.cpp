@@ -49,7 +49,7 @@ bool AttackMoveEnabled(KDUnit* u, void* g) {
   return IsAttackMoveGoal(GoalOf(g)) && u != nullptr && u->mUnitClass != nullptr && u->mUnitClass->CanAct(u);
 }
 bool AmIUnderAttack(KDUnit* u, void*) {
-  const KDComplexUnit* c = ComplexOf(u);
+  KDComplexUnit* c = ComplexOf(u);
   return c != nullptr && c->GetCurrentAttacker() != nullptr;
 }
 bool HasValidInitialContactLocation(KDUnit* u, void*) {

@@ -71,6 +71,15 @@ struct KDSpecialAbilityRecord {
   float mProductionFactor = 1.0f;   ///< production time factor of kind 20
   int32_t mPowerCost = 0;           ///< charge a building's special power needs
   int32_t mPowerCount = 0;          ///< aircraft the power sends; 0: the class has no special power
+  // The unit modes' values: the timed modes' length, and the speed boost's
+  // energy cost, its length per energy point and its speed factor.
+  int32_t mDuration = 0;            ///< ms of ramming and of the recovery pause
+  int32_t mCost = 0;                ///< special energy a speed boost takes
+  float mEnergyRate = 0.0f;         ///< seconds of speed boost per energy point
+  float mBoostFactor = 1.0f;        ///< a boosted unit moves at least this times its base speed
+  int32_t mCount = 0;               ///< units spawned on death (0: one)
+  int32_t mDamage = 0;              ///< damage a ramming unit deals
+  int32_t mUnitSet = -1;            ///< who a ramming unit hurts; -1 all
 };
 
 /// The container, production and completion values of a class. The object
@@ -85,6 +94,7 @@ struct KDContainerClassValues {
   int32_t mUnloadMessageID = 0;     ///< text of the event told when passengers stay inside
   uint8_t mShownOnContainers = 0;   ///< class flag 407: passengers stand on a container that shows them
   uint8_t mUpdatedOnlyWhileBusy = 0;
+  float mFullLoadDamageGain = 0.0f; ///< kind 30: the share of damage a full load adds
   KDSpecialAbilityRecord mSpecialAbility;
 };
 

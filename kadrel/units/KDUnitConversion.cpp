@@ -94,7 +94,7 @@ KDComplexUnit* KDConvertUnitToPlayer(KDUnit* inUnit, uint32_t inOwner, bool inCo
     if (inPlayEffect) C->StartUnitEffects(kConvertedEffect, 0, V, nullptr, false);
   }
   U->HandOverFollowers(V);
-  inUnit->Kill(false, nullptr);
+  inUnit->Kill(false, false, false, false, nullptr);
   // A mobile building is the packed form of its pair.
   if (C->mKind != kConversionMobileKind) C->StartUnitEffects(kUnpackedFormEffect, 0, V, nullptr, false);
   if (inCountStatistics) {

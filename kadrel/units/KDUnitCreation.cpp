@@ -138,7 +138,7 @@ KDComplexUnit* KDReplaceUnit(KDUnit* inUnit, uint32_t inPlayerNumber, KDUnitClas
   if (inUnit->mUnitClass != nullptr && (C == nullptr || C->mTargetState.mPreviousChainPart == nullptr)) {
     inUnit->mUnitClass->CreateParts(N);
   }
-  if (inRemove) inUnit->Kill(false, nullptr);
+  if (inRemove) inUnit->Kill(false, false, false, false, nullptr);
   // The upgrade choice the old unit's record made carries over while the
   // new record still has an open option.
   const KDUnitClassUpgrade* theOldUpgrade = inUnit->mClassUpgrade;

@@ -34,6 +34,8 @@ struct KDClassTargetValues {
   uint8_t mSpecialAttack = 0;       ///< the upgrade's special-attack flag (high shots, slot 8)
   float mRetargetRatio = 0.0f;      ///< hit-point ratio above which a new target clears state bit 9
   std::vector<int32_t> mCommandIDs; ///< the command buttons the collision attack walks, in order
+  uint8_t mBallistic = 0;          ///< units fire ballistic shots: their range test is the ballistic one
+  uint8_t mNoForest = 0;           ///< units do not reach a target in a forest unless they may pass through
 };
 
 /// A player's record of a class: the values the target and heal tests read.
@@ -60,5 +62,4 @@ struct KDUnitTargetState {
   int32_t mFireMode = 0;           ///< 1: firing volleys, which halves a wide tolerance at a moving target
   KDComplexUnit* mPreviousChainPart = nullptr;  ///< gates and walls built as a chain; not owned
   KDComplexUnit* mNextChainPart = nullptr;      ///< not owned
-  KDComplexUnit* mCurrentAttacker = nullptr;    ///< not owned
 };

@@ -10,6 +10,7 @@
 #include "engine/es/ESVerify.h"
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDPathManager.h"
+#include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/database/KDTerrainTables.h"
@@ -262,7 +263,7 @@ void KDWorld::ReleasePlayers() {
     thePlayer->Update(false, true);
     for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
       if (auto* theGameUnit = dynamic_cast<KDUnit*>(theUnit); theGameUnit != nullptr && theGameUnit->mHitPoints > 0) {
-        theGameUnit->Kill(false, nullptr);
+        theGameUnit->Kill(false, false, false, false, nullptr);
       }
       thePlayer->ScheduleUnitRemoval(theUnit, true);
     }
@@ -282,6 +283,7 @@ void KDWorld::Clear() {
   if (mMap != nullptr) BuildGameSummary();
   mWindSystem.reset();
   ReleasePlayers();
+  gZoneManager.Clear();
   mTeams.clear();
   RTSWorld::Clear();
   // The analysis of the deleted map must not answer for it any more.

@@ -50,7 +50,10 @@ class KDComplexUnitFixture : public ::testing::Test {
     gWorld.mWorldSuspended = false;
     gWorld.mReplaying = false;
   }
-  KDUnitClass* MakeClass(int32_t inClassID, int32_t inKind, const std::string& inExtra = "") {
+  /// A class of a kind of the test's own (made from the record by inMake),
+  /// with the players' records of it.
+  template <typename Make>
+  auto MakeClassWith(int32_t inClassID, int32_t inKind, const std::string& inExtra, Make inMake) {
     KDParsedTable theTable;
     std::string theError;
     EXPECT_EQ(KDParseTable("table = DBUnits\n[record]\nName = \"probe\"\nClassID = " + std::to_string(inClassID) +
@@ -58,7 +61,7 @@ class KDComplexUnitFixture : public ::testing::Test {
                            theTable, theError),
               keseOK)
         << theError;
-    KDUnitClass* theClass = KDMakeUnitClass(inKind, theTable.mRecords.at(0));
+    auto* theClass = inMake(theTable.mRecords.at(0));
     mClasses.push_back(theClass);
     auto& theUpgrade = mUpgrades.emplace_back(std::make_unique<KDUnitClassUpgrade>(*theClass));
     theUpgrade->mHitPoints = 100;
@@ -67,6 +70,9 @@ class KDComplexUnitFixture : public ::testing::Test {
     mOwner->mUnitClassUpgrades[inClassID] = theUpgrade.get();
     mEnemy->mUnitClassUpgrades[inClassID] = theUpgrade.get();
     return theClass;
+  }
+  KDUnitClass* MakeClass(int32_t inClassID, int32_t inKind, const std::string& inExtra = "") {
+    return MakeClassWith(inClassID, inKind, inExtra, [inKind](const KDRecord& inRecord) { return KDMakeUnitClass(inKind, inRecord); });
   }
   KDComplexUnit* MakeUnit(KDUnitClass* inClass, float inX = 0.0f, float inY = 0.0f, KDPlayer* inOwner = nullptr) {
     // Tests shape a class after its upgrades exist; the players' upgrades

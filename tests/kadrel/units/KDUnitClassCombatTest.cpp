@@ -163,11 +163,14 @@ TEST_F(KDUnitClassCombatTest, ASplashSparesItsDirectTargetAndStrikesEachBystande
   // again, and nothing struck before is struck twice.
   KDComplexUnit* theTransport = MakePlaced(mVictim, 6, 6, mEnemy);
   KDComplexUnit* thePassenger = MakeUnit(mVictim, 6.0f, 6.0f, mEnemy);
+  thePassenger->Reference();  // the container's list holds one
   theTransport->mPassengers.push_back(thePassenger);
   theTransport->mHitPoints = 3;
   KDComplexUnit* theFriend = MakePlaced(mVictim, 5, 4, mOwner);
   Order(theAttacker, theTarget);
   mSoldier->FireWeapon(theAttacker, 0);
+  EXPECT_TRUE(theTransport->mPassengers.empty()) << "its passenger died with it";
+  for (KDComplexUnit* theLeft : theTransport->mPassengers) theLeft->Dereference();
   theTransport->mPassengers.clear();
   EXPECT_EQ(theTarget->mHitPoints, 93);     // the direct hit only
   EXPECT_EQ(theBystander->mHitPoints, 93);  // one area hit, even after the rescan

@@ -108,8 +108,14 @@ TEST_F(KDUnitSearchesTest, EnemiesInSightAndTheNearestAttacker) {
   theNear->AddGoal(std::make_unique<KDAimedTestGoal>(kkdugtGather, theUnit), 0);
   theNear->UpdateCurrentGoal();
   EXPECT_EQ(KDFindNearestAttacker(*theUnit), theNear);
-  theUnit->mTargetState.mCurrentAttacker = theFar;
-  EXPECT_EQ(KDFindNearestAttacker(*theUnit), theFar);
+  // The unit's current attacker comes first: the last one to hurt it, while
+  // it still aims at it from within its range.
+  KDComplexUnit* theArcher = MakePlaced(MakeFighter(379, 1, 0, 6.0f), 15, 10, mEnemy);
+  theArcher->AddGoal(std::make_unique<KDAimedTestGoal>(kkdugtAttackUnit, theUnit), 0);
+  theArcher->UpdateCurrentGoal();
+  theUnit->SetLastAttacker(theArcher);
+  EXPECT_EQ(KDFindNearestAttacker(*theUnit), theArcher);
+  theUnit->SetLastAttacker(nullptr);
 }
 
 TEST_F(KDUnitSearchesTest, TheNearestChainPartSkipsNothingItNeedNot) {

@@ -107,7 +107,7 @@ TEST_F(KDUnitFixture, DeathEffectByDamage) {
     EXPECT_EQ(theUnit->mHitPoints, 0) << theCase.mAmount;
     EXPECT_TRUE(mService.Started(theCase.mEvent)) << theCase.mAmount;
     EXPECT_TRUE(mService.Started(kkdueDeath)) << "Kill starts its own event";
-    EXPECT_EQ(theUnit->mLastAttacker, theAttacker);
+    EXPECT_EQ(theUnit->mLastAttacker, nullptr) << "the dead let go of their attacker";
     EXPECT_EQ(mEnemy->mStatistics.GetStat(KDPlayerStatistics::kUnitsKilled), ++theKills);
     EXPECT_EQ(mOwner->mTally[2], 0 + [&] {
       int32_t theSum = 0;
