@@ -36,8 +36,9 @@ void BM_GetCurrentAttacker(benchmark::State& ioState) {
   const auto n = static_cast<int32_t>(theWorld.mUnits.size());
   // Each soldier attacks the next one; each is asked about ten attackers.
   for (int32_t i = 0; i < n; ++i) {
-    theWorld.mUnits[static_cast<size_t>(i)]->AddGoal(
-        std::make_unique<KDUGAttackUnit>(theWorld.mUnits[static_cast<size_t>((i + 1) % n)], 0, 0), 0);
+    KDComplexUnit* const theAttacker = theWorld.mUnits[static_cast<size_t>(i)];
+    theAttacker->AddGoal(
+        std::make_unique<KDUGAttackUnit>(theAttacker, theWorld.mUnits[static_cast<size_t>((i + 1) % n)], 0), 0);
   }
   int64_t theFound = 0;
   for (auto _ : ioState) {

@@ -152,7 +152,7 @@ void KDComputerPlayer::ProcessUnitsToRemove() {
         const int32_t theCost = theNode->GetCost(theKind, 0, 1.0f);
         if (theCost > 0) AddResourceAmount(theKind, theCost);
       }
-      theUnit->Kill(true, nullptr);
+      theUnit->Kill(true, false, false, false, nullptr);
     }
     theUnit->Dereference();
   }

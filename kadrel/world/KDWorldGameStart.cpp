@@ -330,7 +330,7 @@ void KDWorld::ReplaceWithHumanPlayer(uint32_t inSlot, uint32_t inMajor, uint32_t
   for (RTSUnit* theUnit : theUnits) {
     auto* const theGameUnit = static_cast<KDUnit*>(theUnit);
     if (KDComplexUnit* const theComplex = theGameUnit->mComplexUnit) theComplex->SetWorkPosition(nullptr);
-    theGameUnit->Kill(false, nullptr);
+    theGameUnit->Kill(false, true, true, true, nullptr);
     theOld->ScheduleUnitRemoval(theUnit, true);
   }
   theOld->RemoveScheduledUnits();

@@ -143,7 +143,7 @@ TEST_F(KDCombatQueriesTest, TheCurrentAttackerIsDroppedOnceItAttacksAnotherUnit)
   Place(theUnit);
   KDComplexUnit* theAttacker = Make(8.0f, 4.0f, mEnemy);
   KDComplexUnit* theOther = Make(12.0f, 4.0f);
-  theAttacker->AddGoal(std::make_unique<KDUGAttackUnit>(theOther, 0, 0), 0);
+  theAttacker->AddGoal(std::make_unique<KDUGAttackUnit>(theAttacker, theOther, 0), 0);
   theUnit->SetLastAttacker(theAttacker);
   const int32_t theCount = theAttacker->GetReferenceCount();
   EXPECT_EQ(theUnit->GetCurrentAttacker(), nullptr);
@@ -153,7 +153,7 @@ TEST_F(KDCombatQueriesTest, TheCurrentAttackerIsDroppedOnceItAttacksAnotherUnit)
 
 TEST_F(KDCombatQueriesTest, ABoxedInWorkerDoesNotFleeAndKeepsItsGoals) {
   KDComplexUnit* theUnit = Make(4.0f, 4.0f);  // no map: no tile to stand on
-  theUnit->AddGoal(std::make_unique<KDUGAttackUnit>(theUnit, 0, 0), 0);
+  theUnit->AddGoal(std::make_unique<KDUGAttackUnit>(theUnit, nullptr, 0), 0);
   theUnit->SetAction(kkdaidGatherResource);
   EXPECT_FALSE(theUnit->OnAttacked(mEnemy, mClass, 6, 4, true));
   EXPECT_EQ(theUnit->GetGoalList(0)->GetCount(), 1u);

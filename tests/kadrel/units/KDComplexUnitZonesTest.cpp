@@ -184,7 +184,7 @@ TEST_F(KDComplexUnitZonesTest, DisablingSendsOnlyNearbyAttackersAway) {
   KDComplexUnit* theIdle = Make(21.0f, 20.0f, mEnemy);   // near, but attacks nobody
   for (KDComplexUnit* theUnit : {theTarget, theNear, theFar, theIdle}) Place(theUnit);
   for (KDComplexUnit* theAttacker : {theNear, theFar}) {
-    theAttacker->AddGoal(std::make_unique<KDUGAttackUnit>(theTarget, 0, 0), 0);
+    theAttacker->AddGoal(std::make_unique<KDUGAttackUnit>(theAttacker, theTarget, 0), 0);
   }
   theTarget->SetDisabled(true);
   ASSERT_EQ(mEnemy->mUnitStateChanges.size(), 1u);
@@ -198,7 +198,7 @@ TEST_F(KDComplexUnitZonesTest, DisablingSendsOnlyNearbyAttackersAway) {
 TEST_F(KDComplexUnitZonesTest, DisablingAUnitOffTheMapSendsNoChanges) {
   KDComplexUnit* theTarget = Make(20.0f, 20.0f);
   KDComplexUnit* theAttacker = Make(21.0f, 20.0f, mEnemy);
-  theAttacker->AddGoal(std::make_unique<KDUGAttackUnit>(theTarget, 0, 0), 0);
+  theAttacker->AddGoal(std::make_unique<KDUGAttackUnit>(theAttacker, theTarget, 0), 0);
   theTarget->SetDisabled(true);
   EXPECT_TRUE(mEnemy->mUnitStateChanges.empty());
   EXPECT_NE(theTarget->mIsDisabled, 0);

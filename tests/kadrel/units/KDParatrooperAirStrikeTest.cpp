@@ -55,6 +55,13 @@ class KDParatrooperAirStrikeTest : public KDTargetSearchFixture {
     gUnitClasses[kkdAirStrikeClassID] = MakeClass(kkdAirStrikeClassID, 3);
   }
   void TearDown() override {
+    // The aircraft the strikes made leave their owner, which holds them.
+    for (KDComplexUnit* theUnit : mUnits) {
+      if (theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == kkdAirStrikeClassID) {
+        mOwner->ScheduleUnitRemoval(theUnit, true);
+      }
+    }
+    mOwner->RemoveScheduledUnits();
     gUnitClasses[kkdAirStrikeClassID] = nullptr;
     for (KDComplexUnit* theUnit : mUnits) theUnit->ClearGoals(0);
     KDTargetSearchFixture::TearDown();
