@@ -9,7 +9,9 @@
 #include "kadrel/persistent/KDPMultiplayerHelper.h"
 #include "kadrel/persistent/KDPPlayerHelper.h"
 #include "kadrel/persistent/KDPWorldHelper.h"
+#include "kadrel/persistent/KDSaveGameCheck.h"
 #include "kadrel/persistent/KDSaveLoad.h"
+#include "kadrel/scenario/KDScenarioManager.h"
 
 FSPersistent* KDMakeHelperPrototype(uint32_t inSectionID) {
   switch (inSectionID) {
@@ -23,6 +25,8 @@ FSPersistent* KDMakeHelperPrototype(uint32_t inSectionID) {
       return new KDPMultiplayerHelper();
     case kkdcidCalamityList:
       return new KDPCalamityHelper();
+    case kkdcidScenarioManager:
+      return new KDScenarioManager();
     default:
       return nullptr;
   }
@@ -31,6 +35,7 @@ FSPersistent* KDMakeHelperPrototype(uint32_t inSectionID) {
 KDSaveLoadHooks KDGetSaveLoadHooks() {
   // The campaign code reads scenario headers through this component.
   KDSetCampaignScenarioReader(&KDGetPCampaignScenarioReader());
+  gScenarioIsLoadingScenarioFile = &KDIsLoadingScenarioFile;
   KDSaveLoadHooks theHooks;
   theHooks.mSetUp = &KDSaveLoadSetUp;
   theHooks.mShutDown = &KDSaveLoadShutDown;

@@ -70,6 +70,14 @@ void KDScenarioManager::Reset() {
   mCounter.reset();
   mShowCameraUnits = 1;
   mAnimationManager = std::make_unique<KDSMAnimationManager>();
+  mDescription.Clear();
+  mTextFilePath = mPendingTextureSet = UWideString();
+  mCameraUnits.clear();
+  mCameraPaths.clear();
+  mDialogMessages.clear();
+  for (auto& theLines : mPlayerChatLines) theLines.clear();
+  for (auto& theList : mPlayerObjectives) theList.clear();
+  mAskedQuestions.clear();
   mCameraArea = 0;
 }
 
@@ -85,8 +93,6 @@ void KDScenarioManager::GetChecksum(ESChecksum& ioChecksum) {
   ioChecksum.AddChecksum("KDScenarioManager pending", static_cast<uint32_t>(mPendingEffects.size()));
 }
 
-ESResult KDScenarioManager::Restore(uint32_t, uint32_t, FSBasicFile&) { return keseUnsupported; }
-ESResult KDScenarioManager::Persist(uint32_t, uint32_t, FSBasicFile&) { return keseUnsupported; }
 
 ESResult KDScenarioManager::RepairPointers(uint32_t, uint32_t) {
   mAnimationManager->RepairPointers();
@@ -192,15 +198,6 @@ void KDScenarioManager::RemovePendingEffectAt(int32_t inIndex) {
 
 void KDScenarioManager::RecordAppliedEffect(const KDSMEffect& inEffect) {
   if (mReplaying == 0) mAppliedEffects.emplace_back(inEffect.Copy());
-}
-
-void KDScenarioManager::ExecuteEffect(KDSMEffect& ioEffect, uint8_t) {
-  int32_t theIndex = -1;
-  for (size_t i = 0; i < mEffects.size(); ++i) {
-    if (mEffects[i].get() == &ioEffect) theIndex = static_cast<int32_t>(i);
-  }
-  mExecutedEffects.push_back(KDSMExecutedEffect{ioEffect.mName, theIndex, static_cast<uint32_t>(mClock)});
-  RecordAppliedEffect(ioEffect);
 }
 
 void KDScenarioManager::OnDialogEnded(uintptr_t inShowNext) {

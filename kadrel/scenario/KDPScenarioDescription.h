@@ -1,7 +1,5 @@
-// The scenario texts and objectives that a saved-game header carries: the
-// block the scenario's description writes, kept here so that headers can be
-// read and written before the scenario component exists. The scenario
-// manager's description copies into it and out of it field by field.
+// A scenario's description: its texts and objectives, the block that the
+// scenario manager's section and saved-game headers carry alike.
 #pragma once
 
 #include <cstdint>

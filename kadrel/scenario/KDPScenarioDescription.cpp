@@ -1,8 +1,8 @@
 // The scenario-description block of saved-game headers.
-#include "kadrel/persistent/KDPScenarioDescription.h"
+#include "kadrel/scenario/KDPScenarioDescription.h"
 
 #include "engine/fs/FSBasicFile.h"
-#include "kadrel/persistent/KDSaveGameTypes.h"
+#include "kadrel/scenario/KDSMRecordFile.h"
 
 namespace {
 // An objective is at least two empty texts and its state byte.
@@ -34,7 +34,7 @@ ESResult KDPScenarioDescription::Restore(uint32_t, uint32_t, FSBasicFile& inFile
   uint32_t theCount = 0;
   ESResult theResult = inFile.Read(theCount);
   if (theResult != keseOK) return theResult;
-  if (theCount > inFile.GetRemaining() / kMinObjectiveBytes) return kkdsgDamaged;
+  if (theCount > inFile.GetRemaining() / kMinObjectiveBytes) return kkdsmDamagedCount;
   theRead.mObjectives.resize(theCount);
   for (KDPScenarioObjective& theObjective : theRead.mObjectives) {
     if (theResult == keseOK) theResult = theObjective.mName.Load(inFile);
