@@ -255,8 +255,10 @@ void KDScenarioManager::StartCounter(const UWideString& inLabel, uint32_t inSeco
 void KDScenarioManager::StopCounter() { mCounter.reset(); }
 
 UWideString KDScenarioManager::GetCounterLine() const {
-  // The label's text codes are expanded when the effect texts join.
-  return mCounter != nullptr ? mCounter->GetDisplayText(mCounter->mLabel) : UWideString();
+  if (mCounter == nullptr) return UWideString();
+  UWideString theLabel;
+  KDSMExpandTextCodes(*this, mCounter->mLabel, theLabel);
+  return mCounter->GetDisplayText(theLabel);
 }
 
 void KDScenarioManager::AddPlayerChatLine(int32_t inPlayer, const UWideString& inLine) {

@@ -272,6 +272,13 @@ TEST_F(KDSMEffectRunTest, ObjectCountCodeReadsTheObject) {
   EXPECT_EQ(theResult.ToUTF8(), "left: 0, none: .");
 }
 
+TEST_F(KDSMEffectRunTest, TheCounterLineShowsLiveValues) {
+  mManager->mObjects.push_back(std::make_unique<KDSMObject>(UWideString("o")));
+  mManager->mObjects.back()->mNumber = 3;
+  mManager->StartCounter(UWideString("Guards: /#OC0003"), 10, false, true);
+  EXPECT_EQ(mManager->GetCounterLine().ToUTF8(), "Guards: 0");
+}
+
 class KDSMFireEffectTest : public KDScenarioFixture {
  protected:
   void SetUp() override {
