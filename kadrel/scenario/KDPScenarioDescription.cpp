@@ -5,6 +5,18 @@
 #include "kadrel/scenario/KDSMRecordFile.h"
 
 namespace {
+/// Section names of the text file: four stand alone, three carry a value.
+constexpr const char* kPlainSections[] = {"1_After Math", "0_Hints", "3_Instructions", "2_History"};
+constexpr const char* kValueSections[] = {"5_ScenarioName", "4_ObjectivesName", "4_ObjectivesHelp"};
+constexpr int32_t kNotASection = 3;
+
+bool HoldsAny(const UWideString& inTag, const auto& inNames) {
+  for (const char* theName : inNames) {
+    if (inTag.Find(UWideString(theName)) != UWideString::kNotFound) return true;
+  }
+  return false;
+}
+
 // An objective is at least two empty texts and its state byte.
 constexpr uint32_t kMinObjectiveBytes = 4 + 4 + 1;
 }  // namespace
@@ -43,4 +55,15 @@ ESResult KDPScenarioDescription::Restore(uint32_t, uint32_t, FSBasicFile& inFile
   }
   if (theResult == keseOK) *this = std::move(theRead);
   return theResult;
+}
+
+bool KDPScenarioDescription::IsSectionTag(const UWideString& inTag) {
+  return HoldsAny(inTag, kPlainSections) || HoldsAny(inTag, kValueSections);
+}
+
+int32_t KDPScenarioDescription::ClassifySectionTag(const UWideString& inTag) {
+  for (const char* theName : kPlainSections) {
+    if (inTag == UWideString(theName)) return 0;
+  }
+  return HoldsAny(inTag, kValueSections) ? 0 : kNotASection;
 }

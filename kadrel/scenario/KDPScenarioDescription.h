@@ -26,6 +26,12 @@ class KDPScenarioDescription {
   /// objective count beyond what the stream could hold is kkdsgDamaged.
   ESResult Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
   void Clear() { *this = KDPScenarioDescription(); }
+  /// Whether a text-file tag names a part of the description: it holds one
+  /// of the seven section names.
+  static bool IsSectionTag(const UWideString& inTag);
+  /// 0 for a section tag (one of the four plain names, or holding one of
+  /// the three numbered or named ones), 3 otherwise.
+  static int32_t ClassifySectionTag(const UWideString& inTag);
 
   bool operator==(const KDPScenarioDescription&) const = default;
 

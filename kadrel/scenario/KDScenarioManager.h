@@ -29,6 +29,9 @@ class KDSMEffect;
 class KDSMObject;
 class KDSMTrigger;
 
+/// What a malformed or unknown tag of the scenario text file gives.
+inline constexpr ESResult kkdsmMalformedTag = keseNotFound;
+
 /// Persistent tag of the manager.
 inline constexpr uint32_t kkdScenarioManagerTag = 6;
 
@@ -183,6 +186,18 @@ class KDScenarioManager : public FSPersistent {
   KDSMEffect* FindEffectByNumber(int32_t inNumber) const;
   int32_t GetObjectConditionIndex(int32_t inObject) const;
   int32_t GetCameraEffectIndex(int32_t inCameraPath) const;
+
+  // Tags of the scenario text file (KDScenarioManagerTexts.cpp)
+  /// An effect, condition or player-name tag, or a description section tag.
+  static bool IsTextTag(const UWideString& inTag);
+  /// "<number>_<text index>_Effect:<name>" (and "_Condition:"); a missing
+  /// part or a number past the 32-bit range is kkdsmMalformedTag.
+  static ESResult ParseEffectTag(const UWideString& inTag, int32_t& outNumber, int32_t& outIndex,
+                                 UWideString& outName);
+  static ESResult ParseConditionTag(const UWideString& inTag, int32_t& outNumber, int32_t& outIndex,
+                                    UWideString& outName);
+  /// "<player index>_Player Name:<name>".
+  static ESResult ParsePlayerNameTag(const UWideString& inTag, int32_t& outIndex, UWideString& outName);
 
   /// The timing report of the last update in the editor's single-player
   /// game, for the debug text panel.

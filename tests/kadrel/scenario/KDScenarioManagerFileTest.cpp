@@ -258,3 +258,59 @@ TEST(KDSMTriggerRecordTest, AWrapperCountBeyondTheFileIsDamaged) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TagCase {
+  const char* mTag;
+  ESResult mResult;
+  int32_t mNumber;
+  int32_t mIndex;
+  const char* mName;
+};
+class KDSMEffectTagTest : public ::testing::TestWithParam<TagCase> {};
+
+TEST_P(KDSMEffectTagTest, TagsAreParsedOrRefused) {
+  int32_t theNumber = -7;
+  int32_t theIndex = -7;
+  UWideString theName;
+  EXPECT_EQ(KDScenarioManager::ParseEffectTag(UWideString(GetParam().mTag), theNumber, theIndex, theName),
+            GetParam().mResult);
+  if (GetParam().mResult != keseOK) return;
+  EXPECT_EQ(theNumber, GetParam().mNumber);
+  EXPECT_EQ(theIndex, GetParam().mIndex);
+  EXPECT_EQ(theName.ToUTF8(), GetParam().mName);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, KDSMEffectTagTest,
+    ::testing::Values(TagCase{"12_3_Effect:Gate opens", keseOK, 12, 3, "Gate opens"},
+                      TagCase{"4_0_Effect:", keseOK, 4, 0, ""},
+                      TagCase{"_Effect:x", kkdsmMalformedTag, 0, 0, ""},
+                      TagCase{"12_Effect:x", kkdsmMalformedTag, 0, 0, ""},
+                      TagCase{"_3_Effect:x", kkdsmMalformedTag, 0, 0, ""},
+                      TagCase{"123_Condition:x", kkdsmMalformedTag, 0, 0, ""},
+                      TagCase{"99999999999_0_Effect:x", kkdsmMalformedTag, 0, 0, ""},
+                      TagCase{"1_-2147483648_Effect:x", keseOK, 1, -2147483647 - 1, "x"},
+                      TagCase{"1_2147483648_Effect:x", kkdsmMalformedTag, 0, 0, ""}));
+
+TEST(KDSMTextTagTest, PlayerConditionAndSectionTags) {
+  int32_t theIndex = 0;
+  int32_t theNumber = 0;
+  UWideString theName;
+  ASSERT_EQ(KDScenarioManager::ParsePlayerNameTag(UWideString("2_Player Name:Ana"), theIndex, theName), keseOK);
+  EXPECT_EQ(theIndex, 2);
+  EXPECT_EQ(theName.ToUTF8(), "Ana");
+  EXPECT_EQ(KDScenarioManager::ParsePlayerNameTag(UWideString("_Player Name:Ana"), theIndex, theName),
+            kkdsmMalformedTag);
+  ASSERT_EQ(KDScenarioManager::ParseConditionTag(UWideString("7_0_Condition:Chat"), theNumber, theIndex, theName),
+            keseOK);
+  EXPECT_EQ(theNumber, 7);
+  EXPECT_TRUE(KDScenarioManager::IsTextTag(UWideString("5_ScenarioName:The Ford")));
+  EXPECT_TRUE(KDScenarioManager::IsTextTag(UWideString("4_ObjectivesHelp-2")));
+  EXPECT_FALSE(KDScenarioManager::IsTextTag(UWideString("just braces")));
+  EXPECT_EQ(KDPScenarioDescription::ClassifySectionTag(UWideString("0_Hints")), 0);
+  EXPECT_EQ(KDPScenarioDescription::ClassifySectionTag(UWideString("0_Hints and more")), 3);
+  EXPECT_EQ(KDPScenarioDescription::ClassifySectionTag(UWideString("4_ObjectivesName-1")), 0);
+}
+
+}  // namespace
