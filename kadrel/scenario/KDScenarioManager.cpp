@@ -118,11 +118,15 @@ void KDScenarioManager::PreloadCreatedUnitMedia() {
   mPreloadedUnitClasses.clear();
 }
 
-// Index maintenance as the editing operations renumber the lists. The lists
-// whose references live in effects and objects are followed when those
+// Index maintenance as the editing operations renumber the lists. The
+// references held by objects, camera paths and units follow when those
 // records join.
-void KDScenarioManager::RemapAreaIndices(const std::map<int32_t, int32_t>&) {}
-void KDScenarioManager::MoveAreaIndex(int32_t, int32_t) {}
+void KDScenarioManager::RemapAreaIndices(const std::map<int32_t, int32_t>& inMap) {
+  for (auto& theEffect : mEffects) theEffect->RemapAreaIndices(inMap);
+}
+void KDScenarioManager::MoveAreaIndex(int32_t inA, int32_t inB) {
+  for (auto& theEffect : mEffects) theEffect->MoveAreaIndex(inA, inB);
+}
 void KDScenarioManager::RemapCameraUnitIndices(const std::map<int32_t, int32_t>&) {}
 void KDScenarioManager::MoveCameraUnitIndex(int32_t, int32_t) {}
 void KDScenarioManager::RemapCameraPathIndices(const std::map<int32_t, int32_t>&) {}
@@ -135,25 +139,31 @@ void KDScenarioManager::MoveConditionIndex(int32_t inA, int32_t inB) {
 }
 void KDScenarioManager::RemapEffectIndices(const std::map<int32_t, int32_t>& inMap) {
   for (auto& theTrigger : mTriggers) theTrigger->RemapEffectIndices(inMap);
+  for (auto& theEffect : mEffects) theEffect->RemapEffectIndices(inMap);
   for (KDSMPendingEffect& theEntry : mPendingEffects) theEntry.mEffectIndex = KDSMRemapIndex(theEntry.mEffectIndex, inMap);
 }
 void KDScenarioManager::MoveEffectIndex(int32_t inA, int32_t inB) {
   for (auto& theTrigger : mTriggers) theTrigger->MoveEffectIndex(inA, inB);
+  for (auto& theEffect : mEffects) theEffect->MoveEffectIndex(inA, inB);
   for (KDSMPendingEffect& theEntry : mPendingEffects) {
     theEntry.mEffectIndex = KDSMMoveIndex(theEntry.mEffectIndex, inA, inB);
   }
 }
 void KDScenarioManager::RemapObjectIndices(const std::map<int32_t, int32_t>& inMap) {
   for (auto& theCondition : mConditions) theCondition->RemapObjectIndices(inMap);
+  for (auto& theEffect : mEffects) theEffect->RemapObjectIndices(inMap);
 }
 void KDScenarioManager::MoveObjectIndex(int32_t inA, int32_t inB) {
   for (auto& theCondition : mConditions) theCondition->MoveObjectIndex(inA, inB);
+  for (auto& theEffect : mEffects) theEffect->MoveObjectIndex(inA, inB);
 }
 void KDScenarioManager::RemapTriggerIndices(const std::map<int32_t, int32_t>& inMap) {
   for (auto& theCondition : mConditions) theCondition->RemapTriggerIndices(inMap);
+  for (auto& theEffect : mEffects) theEffect->RemapTriggerIndices(inMap);
 }
 void KDScenarioManager::MoveTriggerIndex(int32_t inA, int32_t inB) {
   for (auto& theCondition : mConditions) theCondition->MoveTriggerIndex(inA, inB);
+  for (auto& theEffect : mEffects) theEffect->MoveTriggerIndex(inA, inB);
 }
 void KDScenarioManager::ReplaceUnitId(uint32_t inOld, uint32_t inNew) {
   for (int32_t& theUnit : mCameraUnits) {

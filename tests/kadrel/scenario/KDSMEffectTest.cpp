@@ -222,6 +222,20 @@ TEST_F(KDSMEffectRunTest, ATriggerEffectOnAMissingTriggerDoesNothing) {
   EXPECT_EQ(theTrigger.mActive, 1);
 }
 
+TEST_F(KDSMEffectRunTest, TheManagerRenumbersItsEffectsReferences) {
+  KDSMEffect& e = *mManager->mEffects[static_cast<size_t>(AddEffect("e"))];
+  e.mTrigger = 2;
+  e.mArea = 3;
+  e.mObject = 4;
+  e.mQuestionAnswers = {{UWideString(), 1}};
+  mManager->MoveTriggerIndex(2, -1);
+  mManager->MoveAreaIndex(3, 2);
+  mManager->RemapObjectIndices({{4, 1}});
+  mManager->MoveEffectIndex(0, -1);
+  EXPECT_EQ((std::vector<int32_t>{e.mTrigger, e.mArea, e.mObject, e.mQuestionAnswers[0].mAnswerEffect}),
+            (std::vector<int32_t>{0, 2, 1, 0}));
+}
+
 TEST_F(KDSMEffectRunTest, EntriesAreFoundByTheirNumbers) {
   mManager->mObjects.push_back(std::make_unique<KDSMObject>(UWideString("o")));
   mManager->mObjects.back()->mNumber = 12;
