@@ -1,6 +1,12 @@
 // The sending constructors and the wire fields of KDMCameraMessages.h.
 #include "kadrel/communications/KDMCameraMessages.h"
 
+#include <algorithm>
+
+#include "kadrel/scenario/KDSMEffect.h"
+#include "kadrel/scenario/KDScenarioManager.h"
+#include "kadrel/world/KDWorld.h"
+
 KDMRecordFrames::KDMRecordFrames(bool inRecording)
     : KDMessage(kID, false), mRecording(inRecording) {
 }
@@ -35,6 +41,19 @@ void KDMEndCinematic::WalkFields(KDMessageFields& ioFields) {
 
 KDMFireScenarioEffect::KDMFireScenarioEffect(uint32_t inEffectIndex)
     : KDMessage(kID, false), mEffectIndex(inEffectIndex) {
+}
+
+void KDMFireScenarioEffect::Execute() {
+  KDScenarioManager* const theManager = gWorld.GetScenarioManager();
+  if (theManager == nullptr) return;
+  const auto theIndex = static_cast<int32_t>(mEffectIndex);
+  KDSMEffect* const theEffect = theManager->GetEffect(theIndex);
+  if (theEffect == nullptr) return;
+  // The effect list is alike on every machine, so each one accepts or
+  // refuses the same index.
+  const bool theIsAnswer = std::any_of(theManager->mEffects.begin(), theManager->mEffects.end(),
+                                       [theIndex](const auto& e) { return e->AnswersWith(theIndex); });
+  if (theIsAnswer) theManager->ExecuteEffect(*theEffect, 1);
 }
 
 void KDMFireScenarioEffect::WalkPayload(KDMessageFields& ioFields) {

@@ -68,6 +68,9 @@ class KDMFireScenarioEffect : public KDMessage {
   KDMFireScenarioEffect() : KDMessage(kID, false) {}
   explicit KDMFireScenarioEffect(uint32_t inEffectIndex);
   const char* GetMessageLabel() const override { return "Fire Scenario Effect"; }
+  /// Runs the effect, which must be an answer of one of the scenario's
+  /// questions: a peer fires nothing else by this message.
+  void Execute() override;
 
   uint32_t mEffectIndex = 0;
 

@@ -1,15 +1,20 @@
 // The campaign code's reader of scenario files: the header's description
-// gives a scenario's title, sound and picture.
+// gives a scenario's title, sound and picture, the scenario section its
+// effects.
 #pragma once
 
 #include "kadrel/core/KDCampaignScenarioReader.h"
 
+class FSMemoryFile;
+
 class KDPCampaignScenarioReader : public KDCampaignScenarioReader {
  public:
   ESResult ReadHeader(FSFileSpec& inFile, KDCampaignScenarioInfo& outInfo) override;
-  /// The scenario manager section's effects: the scenario manager is not
-  /// part of this build, so this answers keseUnsupported.
+  /// The effects of the scenario section of the scenario inName, found on
+  /// the data search path.
   ESResult ReadEffects(const std::string& inName, std::vector<KDCampaignEffect>& outEffects) override;
+  /// The same from the bytes of a whole scenario file.
+  static ESResult ReadEffectsFromMemory(FSMemoryFile& inFile, std::vector<KDCampaignEffect>& outEffects);
 };
 
 /// The reader registered at start-up.

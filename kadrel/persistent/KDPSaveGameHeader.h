@@ -9,7 +9,7 @@
 #include "engine/fs/FSRestorable.h"
 #include "engine/u/UWideString.h"
 #include "kadrel/core/KDGameOptions.h"
-#include "kadrel/persistent/KDPScenarioDescription.h"
+#include "kadrel/scenario/KDPScenarioDescription.h"
 
 class FSFile;
 

@@ -31,6 +31,7 @@
 #include "kadrel/persistent/KDSaveJob.h"
 #include "kadrel/persistent/KDSaveLoad.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/scenario/KDScenarioManager.h"
 
 UWideString gLoadSaveErrorMessage;
 UWideString gLastLoadedGameName;
@@ -59,6 +60,22 @@ FSPersistent* SaveWorld() { return KDPWorldHelper::FromWorld(gWorld); }
 FSPersistent* SaveMultiplayer() { return new KDPMultiplayerHelper(); }
 FSPersistent* SaveCalamities() { return new KDPCalamityHelper(); }
 
+/// The scenario section of a save: a copy of the running scenario taken at
+/// save time, so that the save job never reads the live one; none when the
+/// scenario cannot be written.
+FSPersistent* SaveScenarioManager() {
+  KDScenarioManager* const theLive = gWorld.GetScenarioManager();
+  if (theLive == nullptr) return new KDScenarioManager();
+  FSMemoryFile theFile;
+  if (theLive->Persist(kkdsgMajorVersion, kkdsgMinorVersion, theFile) != keseOK) return nullptr;
+  auto theCopy = std::make_unique<KDScenarioManager>();
+  if (theFile.SetPosition(0) != keseOK ||
+      theCopy->Restore(kkdsgMajorVersion, kkdsgMinorVersion, theFile) != keseOK) {
+    return nullptr;
+  }
+  return theCopy.release();
+}
+
 std::mutex sSourcesLock;
 std::array<KDSaveSectionSource, kkdcidZones + 1> sSources = [] {
   std::array<KDSaveSectionSource, kkdcidZones + 1> theSources{};
@@ -70,6 +87,7 @@ std::array<KDSaveSectionSource, kkdcidZones + 1> sSources = [] {
   theSources[kkdcidWorld] = &SaveWorld;
   theSources[kkdcidMultiplayer] = &SaveMultiplayer;
   theSources[kkdcidCalamityList] = &SaveCalamities;
+  theSources[kkdcidScenarioManager] = &SaveScenarioManager;
   return theSources;
 }();
 

@@ -20,9 +20,9 @@ class KDPSaveGameHeader;
 using KDPersistentList = std::vector<std::unique_ptr<FSPersistent>>;
 
 /// Makes the object of one section of a save from the running game. The
-/// sections whose classes live in other components (the scenario manager 6,
-/// effects 10, environment 12, zones 13) are installed by them; the others
-/// have built-in sources, which may be replaced.
+/// sections whose classes live in other components (effects 10, environment
+/// 12, zones 13) are installed by them; the others have built-in sources,
+/// which may be replaced.
 using KDSaveSectionSource = FSPersistent* (*)();
 void KDSetSaveSectionSource(uint32_t inSectionID, KDSaveSectionSource inSource);
 

@@ -12,7 +12,9 @@
 #include "kadrel/persistent/KDPMultiplayerHelper.h"
 #include "kadrel/persistent/KDPPlayerHelper.h"
 #include "kadrel/persistent/KDPWorldHelper.h"
+#include "kadrel/persistent/KDSaveGameCheck.h"
 #include "kadrel/persistent/KDSaveLoad.h"
+#include "kadrel/scenario/KDScenarioManager.h"
 
 FSPersistent* KDMakeHelperPrototype(uint32_t inSectionID) {
   switch (inSectionID) {
@@ -26,6 +28,8 @@ FSPersistent* KDMakeHelperPrototype(uint32_t inSectionID) {
       return new KDPMultiplayerHelper();
     case kkdcidCalamityList:
       return new KDPCalamityHelper();
+    case kkdcidScenarioManager:
+      return new KDScenarioManager();
     default:
       return nullptr;
   }
@@ -42,6 +46,7 @@ KDSaveLoadHooks KDGetSaveLoadHooks() {
   gKDGameServices.mLoadGame = [](const UWideString& inName) {
     return KDRequestLoadGame(inName, true, true, "data\\Saved Games\\", false);
   };
+  gScenarioIsLoadingScenarioFile = &KDIsLoadingScenarioFile;
   KDSaveLoadHooks theHooks;
   theHooks.mSetUp = &KDSaveLoadSetUp;
   theHooks.mShutDown = &KDSaveLoadShutDown;

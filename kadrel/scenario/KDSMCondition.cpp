@@ -9,6 +9,7 @@
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDSMCounter.h"
 #include "kadrel/scenario/KDSMObject.h"
+#include "kadrel/scenario/KDSMRecordFile.h"
 #include "kadrel/scenario/KDSMStrings.h"
 #include "kadrel/scenario/KDSMTrigger.h"
 #include "kadrel/scenario/KDScenarioManager.h"
@@ -60,8 +61,30 @@ int32_t KDSMMoveIndex(int32_t inIndex, int32_t inA, int32_t inB) {
   return inIndex == inB ? inA : inIndex;
 }
 
-ESResult KDSMCondition::Restore(uint32_t, uint32_t, FSBasicFile&) { return keseUnsupported; }
-ESResult KDSMCondition::Persist(uint32_t, uint32_t, FSBasicFile&) const { return keseUnsupported; }
+namespace {
+template <class Io, class Condition>
+void WalkRecord(Io& io, Condition& c) {
+  io(c.mName)(c.mDescription)(c.mText);
+  io(c.mType)(c.mObject)(c.mPlayers)(c.mValueCode)(c.mComparison)(c.mThreshold)(c.mOtherPlayers)(c.mOtherValueCode);
+  io(c.mEpochOrTech)(c.mTrigger)(c.mTestActive)(c.mTestFired)(c.mCompareOthers)(c.mTimeTo)(c.mTimeFrom)(c.mHour);
+  io(c.mTestDifficulty)(c.mTestTime)(c.mTestHour)(c.mDifficultyBand)(c.mStance)(c.mNumber);
+}
+}  // namespace
+
+ESResult KDSMCondition::Restore(uint32_t, uint32_t, FSBasicFile& inFile) {
+  KDSMRecordReader io(inFile);
+  WalkRecord(io, *this);
+  // Only the two stances a condition tests are kept; anything else (also
+  // negative) reads as the second.
+  if (static_cast<uint32_t>(mStance) > 1) mStance = 1;
+  return io.Result();
+}
+
+ESResult KDSMCondition::Persist(uint32_t, uint32_t, FSBasicFile& outFile) const {
+  KDSMRecordWriter io(outFile);
+  WalkRecord(io, *this);
+  return io.Result();
+}
 void KDSMCondition::RemapObjectIndices(const std::map<int32_t, int32_t>& inMap) { mObject = KDSMRemapIndex(mObject, inMap); }
 void KDSMCondition::MoveObjectIndex(int32_t inA, int32_t inB) { mObject = KDSMMoveIndex(mObject, inA, inB); }
 void KDSMCondition::RemapTriggerIndices(const std::map<int32_t, int32_t>& inMap) {

@@ -36,7 +36,6 @@ class KDSMCondition {
   KDSMCondition() = default;
   virtual ~KDSMCondition() = default;
 
-  /// The condition's record joins with the scenario file section.
   virtual ESResult Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
   virtual void RemapObjectIndices(const std::map<int32_t, int32_t>& inMap);
   virtual void MoveObjectIndex(int32_t inA, int32_t inB);

@@ -3,13 +3,23 @@
 
 #include <algorithm>
 
+#include "kadrel/scenario/KDSMRecordFile.h"
 #include "kadrel/scenario/KDSMStrings.h"
 
 KDSMCounter::KDSMCounter(const UWideString& inLabel, uint32_t inSeconds, bool inCountDown, bool inLabelOnly)
     : mLabel(inLabel), mLimit(inSeconds * 1000u), mCountDown(inCountDown ? 1 : 0), mLabelOnly(inLabelOnly ? 1 : 0) {}
 
-ESResult KDSMCounter::Restore(uint32_t, uint32_t, FSBasicFile&) { return keseUnsupported; }
-ESResult KDSMCounter::Persist(uint32_t, uint32_t, FSBasicFile&) const { return keseUnsupported; }
+ESResult KDSMCounter::Restore(uint32_t, uint32_t, FSBasicFile& inFile) {
+  KDSMRecordReader io(inFile);
+  io(mLabel)(mLimit)(mCountDown)(mElapsed)(mPaused)(mLabelOnly);
+  return io.Result();
+}
+
+ESResult KDSMCounter::Persist(uint32_t, uint32_t, FSBasicFile& outFile) const {
+  KDSMRecordWriter io(outFile);
+  io(mLabel)(mLimit)(mCountDown)(mElapsed)(mPaused)(mLabelOnly);
+  return io.Result();
+}
 
 void KDSMCounter::Advance(uint32_t inMilliseconds) {
   if (mPaused != 0 || (mElapsed == mLimit && mLabelOnly == 0)) return;

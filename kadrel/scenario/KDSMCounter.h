@@ -18,7 +18,6 @@ class KDSMCounter {
   KDSMCounter(const UWideString& inLabel, uint32_t inSeconds, bool inCountDown, bool inLabelOnly);
   virtual ~KDSMCounter() = default;
 
-  /// The counter's record joins with the scenario file section.
   virtual ESResult Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
   virtual ESResult Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const;
 

@@ -1,26 +1,168 @@
-// A scenario effect: what a trigger queues when it fires. Only the fields
-// the manager and the triggers read are here; the effect kinds and their
-// execution join with the effect records.
+// A scenario effect: one action of a scenario's script, referred to by its
+// index in the manager's effect list. The record, its file layout and the
+// upkeep of its references to the other scenario lists.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
 
+#include "engine/es/ESResult.h"
 #include "engine/u/UWideString.h"
+
+class FSBasicFile;
+
+/// One answer of a question: its button text and the effect it fires.
+struct KDSMEQuestionAnswer {
+  UWideString mAnswerText;
+  int32_t mAnswerEffect = -1;  ///< -1 none
+
+  bool operator==(const KDSMEQuestionAnswer&) const = default;
+};
+
+/// One step handed to the animation manager.
+struct KDSMEAnimationData {
+  float mTime = 0.0f;  ///< ms
+  int32_t mSlot = 0;
+  uint8_t mLoop = 0;
+
+  bool operator==(const KDSMEAnimationData&) const = default;
+};
+
+/// Effect categories.
+enum KDSMEffectCategory : int32_t {
+  kkdsmeNone = 0,
+  kkdsmeObject = 1,
+  kkdsmePlayer = 2,
+  kkdsmeTrigger = 3,
+  kkdsmeMedia = 4,
+  kkdsmeGame = 5,
+  kkdsmeComputerPlayer = 6,
+};
+
+/// Media subtype of a question.
+inline constexpr int32_t kkdsmeQuestion = 4;
 
 class KDSMEffect {
  public:
-  KDSMEffect() = default;
-  KDSMEffect(const UWideString& inName, int32_t inCategory) : mName(inName), mCategory(inCategory) {}
+  KDSMEffect() { SetDefaults(); }
+  KDSMEffect(const UWideString& inName, int32_t inCategory) {
+    SetDefaults();
+    mName = inName;
+    mCategory = inCategory;
+  }
   virtual ~KDSMEffect() = default;
+  KDSMEffect(const KDSMEffect&) = default;
+  KDSMEffect& operator=(const KDSMEffect&) = default;
 
+  virtual ESResult Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
+  virtual void RemapAreaIndices(const std::map<int32_t, int32_t>& inMap);
+  virtual void MoveAreaIndex(int32_t inA, int32_t inB);
+  virtual void RemapEffectIndices(const std::map<int32_t, int32_t>& inMap);
+  virtual void MoveEffectIndex(int32_t inA, int32_t inB);
+  virtual void RemapObjectIndices(const std::map<int32_t, int32_t>& inMap);
+  virtual void MoveObjectIndex(int32_t inA, int32_t inB);
+  virtual void RemapTriggerIndices(const std::map<int32_t, int32_t>& inMap);
+  virtual void MoveTriggerIndex(int32_t inA, int32_t inB);
+  virtual ESResult Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const;
+
+  void SetDefaults();
+  /// Takes every field of another effect.
+  void CopyFrom(const KDSMEffect& inOther) { *this = inOther; }
   /// A new effect with the same values (the caller owns it).
-  virtual KDSMEffect* Copy() const { return new KDSMEffect(*this); }
+  KDSMEffect* Copy() const { return new KDSMEffect(*this); }
+
+  bool RefersToTrigger(int32_t inTrigger) const;
+  bool RefersToObject(int32_t inObject) const;
+  bool RefersToArea(int32_t inArea) const;
+  /// Whether one of this question's answers fires effect inEffect.
+  bool AnswersWith(int32_t inEffect) const;
+
+  bool operator==(const KDSMEffect&) const = default;
 
   // Saved
+  std::vector<KDSMEQuestionAnswer> mQuestionAnswers;
+  std::vector<int32_t> mGroupObjects;
+  std::vector<KDSMEAnimationData> mAnimationEntries;
   UWideString mName;
-  int32_t mCategory = 0;  ///< 0 no effect, 1 object, 2 player, ...
-  int32_t mSubtype = 0;
-  int32_t mParam1 = 0;
-  int32_t mNumber = 0;
-  uint8_t mSwitch = 0;
+  UWideString mDescription;
+  UWideString mText;
+  UWideString mNewName;
+  UWideString mMediaName;
+  UWideString mExtraText;
+  UWideString mValueText;
+  int32_t mResourceType;
+  int32_t mDiplomacyStance;
+  int32_t mEditorSelector;
+  int32_t mPlayers;
+  int32_t mNewOwner;
+  int32_t mTargetPlayers;
+  int32_t mOtherPlayers;
+  int32_t mAISubtype;
+  int32_t mAIAttribute;
+  int32_t mAIPart;
+  int32_t mMediaSubtype;
+  int32_t mReservedValue;
+  int32_t mPlayerSubtype;
+  int32_t mTriggerAction;
+  int32_t mCategory;
+  int32_t mObjectSubtype;
+  int32_t mAttributeOperation;
+  int32_t mTechnology;
+  float mValue;
+  int32_t mParam1;
+  int32_t mParam2;
+  int32_t mClassOwner;
+  int32_t mFollowUpEffect;  ///< not part of the stored record
+  int32_t mTargetArea;
+  int32_t mAIObject;
+  int32_t mCalamity;
+  int32_t mArea;
+  int32_t mTargetObject;
+  int32_t mAmount;
+  int32_t mAmount2;
+  int32_t mGameSubtype;
+  int32_t mDuration;
+  int32_t mTextTarget;
+  int32_t mAttribute;
+  int32_t mAttributeValue;
+  int32_t mUnitClass;
+  int32_t mUnit;
+  int32_t mObject;
+  int32_t mCommand;
+  int32_t mOrder;
+  int32_t mDestinationArea;
+  int32_t mDestinationObject;
+  int32_t mTechnologyAction;
+  int32_t mResourceMode;
+  int32_t mRecordedValue;
+  int32_t mZoneArea;
+  int32_t mZoneObject;
+  int32_t mObjectiveAction;
+  int32_t mObjectiveSelector;
+  int32_t mTrigger;
+  int32_t mSerial;
+  uint8_t mSwitch;
+  uint8_t mAlternateMode;
+  uint8_t mOffensive;
+  uint8_t mSecondarySwitch;
+  uint8_t mValidateFirst;
+  uint8_t mSpareFlag;
+  uint8_t mReplaceText;
+  uint8_t mChoice;
+  uint8_t mImmediate;
+  uint8_t mEnable;
+  uint8_t mAtArea;
+  uint8_t mMarkKind;
 };
+
+class KDScenarioManager;
+/// Replaces the text codes of inSource ("/#OA", "/#PA", "/#OC", "/#OS", each
+/// followed by a four-digit number) by their live values into outResult.
+void KDSMExpandTextCodes(const KDScenarioManager& inManager, const UWideString& inSource, UWideString& outResult);
+/// The same with the values given by inValue (code 0..3 in that order, the
+/// number, or -1 when fewer than four characters follow the code).
+void KDSMExpandTextCodesWith(const UWideString& inSource, UWideString& outResult,
+                             const std::function<UWideString(size_t, int32_t)>& inValue);

@@ -21,4 +21,5 @@ class KDSMObject {
 
   // Saved
   UWideString mName;
+  int32_t mNumber = 0;  ///< the designer's number, named by text codes
 };

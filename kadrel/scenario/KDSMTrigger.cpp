@@ -8,6 +8,7 @@
 
 #include "kadrel/scenario/KDSMCondition.h"
 #include "kadrel/scenario/KDSMEffect.h"
+#include "kadrel/scenario/KDSMRecordFile.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/units/KDUnitClass.h"
 
@@ -101,8 +102,64 @@ KDSMTrigger::KDSMTrigger() {
   mEffectWrappers.push_back(std::make_unique<KDSMTEffectWrapper>());
 }
 
-ESResult KDSMTrigger::Restore(uint32_t, uint32_t, FSBasicFile&) { return keseUnsupported; }
-ESResult KDSMTrigger::Persist(uint32_t, uint32_t, FSBasicFile&) const { return keseUnsupported; }
+namespace {
+/// Bytes of one stored condition wrapper and one effect wrapper.
+constexpr uint32_t kConditionWrapperBytes = 9;
+constexpr uint32_t kEffectWrapperBytes = 12;
+
+/// The check times are stored from version 2.12 on.
+bool StoresCheckTimes(uint32_t inMajor, uint32_t inMinor) { return inMajor > 2 || (inMajor == 2 && inMinor > 11); }
+
+int32_t StoredIndex(int32_t inIndex) { return inIndex == -1 ? 0 : inIndex; }
+
+/// Reads a wrapper count and hands each wrapper's position to inRead.
+template <class Read>
+void ReadWrappers(KDSMRecordReader& io, uint32_t inWrapperBytes, Read&& inRead) {
+  uint32_t theCount = 0;
+  io.Count(theCount, inWrapperBytes);
+  for (uint32_t i = 0; i < theCount && io.Result() == keseOK; ++i) inRead(static_cast<int32_t>(i), io);
+}
+}  // namespace
+
+ESResult KDSMTrigger::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) {
+  KDSMRecordReader io(inFile);
+  io(mName)(mDescription)(mActive)(mRepeatable)(mFired)(mRunsInCinematic)(mDelay)(mTrueSince);
+  if (StoresCheckTimes(inMajor, inMinor)) io(mNextCheck)(mCheckInterval);
+  io(mNumber);
+  // The chain is rebuilt through the setters: an operator creates the next
+  // wrapper. Wrappers stored behind one with no operator (a broken chain)
+  // find no wrapper to set; they are still read, so the file stays aligned.
+  ReadWrappers(io, kConditionWrapperBytes, [this](int32_t i, KDSMRecordReader& r) {
+    uint8_t theNot = 0;
+    int32_t theOperator = 0;
+    int32_t theIndex = 0;
+    r(theNot)(theOperator)(theIndex);
+    if (r.Result() != keseOK) return;
+    SetConditionWrapper(i, theNot != 0, StoredIndex(theIndex));
+    SetConditionOperator(i, theOperator);
+  });
+  ReadWrappers(io, kEffectWrapperBytes, [this](int32_t i, KDSMRecordReader& r) {
+    uint32_t theDelay = 0;
+    int32_t theOperator = 0;
+    int32_t theIndex = 0;
+    r(theDelay)(theOperator)(theIndex);
+    if (r.Result() != keseOK) return;
+    SetEffectWrapper(i, theDelay, StoredIndex(theIndex));
+    SetEffectOperator(i, theOperator);
+  });
+  return io.Result();
+}
+
+ESResult KDSMTrigger::Persist(uint32_t, uint32_t, FSBasicFile& outFile) const {
+  KDSMRecordWriter io(outFile);
+  io(mName)(mDescription)(mActive)(mRepeatable)(mFired)(mRunsInCinematic)(mDelay)(mTrueSince);
+  io(mNextCheck)(mCheckInterval)(mNumber);
+  io.Count(mConditionWrappers);
+  for (const auto& theWrapper : mConditionWrappers) io(theWrapper->mNot)(theWrapper->mOperator)(theWrapper->mConditionIndex);
+  io.Count(mEffectWrappers);
+  for (const auto& theWrapper : mEffectWrappers) io(theWrapper->mEffectDelay)(theWrapper->mOperator)(theWrapper->mEffectIndex);
+  return io.Result();
+}
 
 void KDSMTrigger::RemapConditionIndices(const std::map<int32_t, int32_t>& inMap) {
   for (auto& theWrapper : mConditionWrappers) theWrapper->RemapIndices(inMap);

@@ -48,7 +48,6 @@ class KDSMTrigger {
   KDSMTrigger& operator=(const KDSMTrigger&) = delete;
   virtual ~KDSMTrigger() = default;
 
-  /// The trigger's record joins with the scenario file section.
   virtual ESResult Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
   virtual void RemapConditionIndices(const std::map<int32_t, int32_t>& inMap);
   virtual void MoveConditionIndex(int32_t inA, int32_t inB);

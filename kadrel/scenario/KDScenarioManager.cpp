@@ -70,6 +70,14 @@ void KDScenarioManager::Reset() {
   mCounter.reset();
   mShowCameraUnits = 1;
   mAnimationManager = std::make_unique<KDSMAnimationManager>();
+  mDescription.Clear();
+  mTextFilePath = mPendingTextureSet = UWideString();
+  mCameraUnits.clear();
+  mCameraPaths.clear();
+  mDialogMessages.clear();
+  for (auto& theLines : mPlayerChatLines) theLines.clear();
+  for (auto& theList : mPlayerObjectives) theList.clear();
+  mAskedQuestions.clear();
   mCameraArea = 0;
 }
 
@@ -85,8 +93,6 @@ void KDScenarioManager::GetChecksum(ESChecksum& ioChecksum) {
   ioChecksum.AddChecksum("KDScenarioManager pending", static_cast<uint32_t>(mPendingEffects.size()));
 }
 
-ESResult KDScenarioManager::Restore(uint32_t, uint32_t, FSBasicFile&) { return keseUnsupported; }
-ESResult KDScenarioManager::Persist(uint32_t, uint32_t, FSBasicFile&) { return keseUnsupported; }
 
 ESResult KDScenarioManager::RepairPointers(uint32_t, uint32_t) {
   mAnimationManager->RepairPointers();
@@ -112,11 +118,15 @@ void KDScenarioManager::PreloadCreatedUnitMedia() {
   mPreloadedUnitClasses.clear();
 }
 
-// Index maintenance as the editing operations renumber the lists. The lists
-// whose references live in effects and objects are followed when those
+// Index maintenance as the editing operations renumber the lists. The
+// references held by objects, camera paths and units follow when those
 // records join.
-void KDScenarioManager::RemapAreaIndices(const std::map<int32_t, int32_t>&) {}
-void KDScenarioManager::MoveAreaIndex(int32_t, int32_t) {}
+void KDScenarioManager::RemapAreaIndices(const std::map<int32_t, int32_t>& inMap) {
+  for (auto& theEffect : mEffects) theEffect->RemapAreaIndices(inMap);
+}
+void KDScenarioManager::MoveAreaIndex(int32_t inA, int32_t inB) {
+  for (auto& theEffect : mEffects) theEffect->MoveAreaIndex(inA, inB);
+}
 void KDScenarioManager::RemapCameraUnitIndices(const std::map<int32_t, int32_t>&) {}
 void KDScenarioManager::MoveCameraUnitIndex(int32_t, int32_t) {}
 void KDScenarioManager::RemapCameraPathIndices(const std::map<int32_t, int32_t>&) {}
@@ -129,25 +139,31 @@ void KDScenarioManager::MoveConditionIndex(int32_t inA, int32_t inB) {
 }
 void KDScenarioManager::RemapEffectIndices(const std::map<int32_t, int32_t>& inMap) {
   for (auto& theTrigger : mTriggers) theTrigger->RemapEffectIndices(inMap);
+  for (auto& theEffect : mEffects) theEffect->RemapEffectIndices(inMap);
   for (KDSMPendingEffect& theEntry : mPendingEffects) theEntry.mEffectIndex = KDSMRemapIndex(theEntry.mEffectIndex, inMap);
 }
 void KDScenarioManager::MoveEffectIndex(int32_t inA, int32_t inB) {
   for (auto& theTrigger : mTriggers) theTrigger->MoveEffectIndex(inA, inB);
+  for (auto& theEffect : mEffects) theEffect->MoveEffectIndex(inA, inB);
   for (KDSMPendingEffect& theEntry : mPendingEffects) {
     theEntry.mEffectIndex = KDSMMoveIndex(theEntry.mEffectIndex, inA, inB);
   }
 }
 void KDScenarioManager::RemapObjectIndices(const std::map<int32_t, int32_t>& inMap) {
   for (auto& theCondition : mConditions) theCondition->RemapObjectIndices(inMap);
+  for (auto& theEffect : mEffects) theEffect->RemapObjectIndices(inMap);
 }
 void KDScenarioManager::MoveObjectIndex(int32_t inA, int32_t inB) {
   for (auto& theCondition : mConditions) theCondition->MoveObjectIndex(inA, inB);
+  for (auto& theEffect : mEffects) theEffect->MoveObjectIndex(inA, inB);
 }
 void KDScenarioManager::RemapTriggerIndices(const std::map<int32_t, int32_t>& inMap) {
   for (auto& theCondition : mConditions) theCondition->RemapTriggerIndices(inMap);
+  for (auto& theEffect : mEffects) theEffect->RemapTriggerIndices(inMap);
 }
 void KDScenarioManager::MoveTriggerIndex(int32_t inA, int32_t inB) {
   for (auto& theCondition : mConditions) theCondition->MoveTriggerIndex(inA, inB);
+  for (auto& theEffect : mEffects) theEffect->MoveTriggerIndex(inA, inB);
 }
 void KDScenarioManager::ReplaceUnitId(uint32_t inOld, uint32_t inNew) {
   for (int32_t& theUnit : mCameraUnits) {
@@ -192,15 +208,6 @@ void KDScenarioManager::RemovePendingEffectAt(int32_t inIndex) {
 
 void KDScenarioManager::RecordAppliedEffect(const KDSMEffect& inEffect) {
   if (mReplaying == 0) mAppliedEffects.emplace_back(inEffect.Copy());
-}
-
-void KDScenarioManager::ExecuteEffect(KDSMEffect& ioEffect, uint8_t) {
-  int32_t theIndex = -1;
-  for (size_t i = 0; i < mEffects.size(); ++i) {
-    if (mEffects[i].get() == &ioEffect) theIndex = static_cast<int32_t>(i);
-  }
-  mExecutedEffects.push_back(KDSMExecutedEffect{ioEffect.mName, theIndex, static_cast<uint32_t>(mClock)});
-  RecordAppliedEffect(ioEffect);
 }
 
 void KDScenarioManager::OnDialogEnded(uintptr_t inShowNext) {
@@ -258,8 +265,10 @@ void KDScenarioManager::StartCounter(const UWideString& inLabel, uint32_t inSeco
 void KDScenarioManager::StopCounter() { mCounter.reset(); }
 
 UWideString KDScenarioManager::GetCounterLine() const {
-  // The label's text codes are expanded when the effect texts join.
-  return mCounter != nullptr ? mCounter->GetDisplayText(mCounter->mLabel) : UWideString();
+  if (mCounter == nullptr) return UWideString();
+  UWideString theLabel;
+  KDSMExpandTextCodes(*this, mCounter->mLabel, theLabel);
+  return mCounter->GetDisplayText(theLabel);
 }
 
 void KDScenarioManager::AddPlayerChatLine(int32_t inPlayer, const UWideString& inLine) {

@@ -16,6 +16,7 @@
 
 #include "engine/fs/FSPersistent.h"
 #include "engine/u/UWideString.h"
+#include "kadrel/scenario/KDPScenarioDescription.h"
 #include "kadrel/scenario/KDSMDialogMessage.h"
 #include "kadrel/scenario/KDScenarioTypes.h"
 
@@ -27,6 +28,9 @@ class KDSMCounter;
 class KDSMEffect;
 class KDSMObject;
 class KDSMTrigger;
+
+/// What a malformed or unknown tag of the scenario text file gives.
+inline constexpr ESResult kkdsmMalformedTag = keseNotFound;
 
 /// Persistent tag of the manager.
 inline constexpr uint32_t kkdScenarioManagerTag = 6;
@@ -76,8 +80,7 @@ class KDScenarioManager : public FSPersistent {
   KDScenarioManager(const KDScenarioManager&) = delete;
   KDScenarioManager& operator=(const KDScenarioManager&) = delete;
 
-  // Virtual operations. The records are read and written by the scenario
-  // file section, which joins later; until then both refuse.
+  // Virtual operations. The file section is in KDScenarioManagerFile.cpp.
   void GetChecksum(ESChecksum& ioChecksum) override;
   ESResult Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) override;
   ESResult RepairPointers(uint32_t inMajor, uint32_t inMinor) override;
@@ -117,8 +120,8 @@ class KDScenarioManager : public FSPersistent {
   void RemovePendingEffectsOf(int32_t inEffect);
   void RemovePendingEffectAt(int32_t inIndex);
   void RecordAppliedEffect(const KDSMEffect& inEffect);
-  /// Runs an effect. The effect kinds join with the effect records; until
-  /// then the run is recorded (and logged) only.
+  /// Runs an effect: trigger effects here; the other kinds are recorded
+  /// (and logged) until they join (KDScenarioManagerEffects.cpp).
   void ExecuteEffect(KDSMEffect& ioEffect, uint8_t inRunsWhilePaused);
   void QueueDialogMessage(const KDSMDialogMessage& inMessage) { mDialogMessages.push_back(inMessage); }
   int32_t GetDialogMessageCount() const { return static_cast<int32_t>(mDialogMessages.size()); }
@@ -176,14 +179,32 @@ class KDScenarioManager : public FSPersistent {
   KDSMCameraPath* GetCameraPath(int32_t inIndex) const;
   /// The automatic condition of an object and the camera effect of a camera
   /// path (at the tails of their lists); -1 when there is none.
+  /// Entries by their designer numbers (an effect by its serial); null when
+  /// none has it.
+  KDSMObject* FindObjectByNumber(int32_t inNumber) const;
+  KDSMCondition* FindConditionByNumber(int32_t inNumber) const;
+  KDSMEffect* FindEffectByNumber(int32_t inNumber) const;
   int32_t GetObjectConditionIndex(int32_t inObject) const;
   int32_t GetCameraEffectIndex(int32_t inCameraPath) const;
+
+  // Tags of the scenario text file (KDScenarioManagerTexts.cpp)
+  /// An effect, condition or player-name tag, or a description section tag.
+  static bool IsTextTag(const UWideString& inTag);
+  /// "<number>_<text index>_Effect:<name>" (and "_Condition:"); a missing
+  /// part or a number past the 32-bit range is kkdsmMalformedTag.
+  static ESResult ParseEffectTag(const UWideString& inTag, int32_t& outNumber, int32_t& outIndex,
+                                 UWideString& outName);
+  static ESResult ParseConditionTag(const UWideString& inTag, int32_t& outNumber, int32_t& outIndex,
+                                    UWideString& outName);
+  /// "<player index>_Player Name:<name>".
+  static ESResult ParsePlayerNameTag(const UWideString& inTag, int32_t& outIndex, UWideString& outName);
 
   /// The timing report of the last update in the editor's single-player
   /// game, for the debug text panel.
   const std::string& GetTimingReport() const { return mTimingReport; }
 
   // Saved
+  KDPScenarioDescription mDescription;
   UWideString mTextFilePath;
   UWideString mPendingTextureSet;
   std::vector<std::pair<int32_t, int32_t>> mPreloadedUnitClasses;  ///< (player, unit class)
@@ -242,6 +263,10 @@ class KDScenarioManager : public FSPersistent {
 
   std::string mTimingReport;  ///< presentation
 };
+
+/// Whether the file being read is a scenario file rather than a saved game;
+/// installed by the saved-game code (none: a saved game).
+inline bool (*gScenarioIsLoadingScenarioFile)() = nullptr;
 
 /// A hook that fills the scenario manager of a new game before it starts;
 /// the game's scenario file fills it when the scenario file section joins.

@@ -10,7 +10,11 @@
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/persistent/KDPCampaignScenarioReader.h"
 #include "kadrel/persistent/KDPSaveGameHeader.h"
+#include "KDSaveGameFixtures.h"
+#include "engine/fs/FSChunk.h"
 #include "kadrel/persistent/KDSaveLoadHooks.h"
+#include "kadrel/scenario/KDSMEffect.h"
+#include "kadrel/scenario/KDScenarioManager.h"
 
 namespace {
 
@@ -53,6 +57,39 @@ TEST_F(KDPCampaignScenarioReaderTest, DamagedHeaderIsAnErrorAndStartUpRegistersT
   KDSetCampaignScenarioReader(nullptr);
   (void)KDGetSaveLoadHooks();
   EXPECT_EQ(KDGetCampaignScenarioReader(), &KDGetPCampaignScenarioReader());
+}
+
+TEST_F(KDPCampaignScenarioReaderTest, TheScenarioSectionGivesEachEffectsSoundFields) {
+  kdtest::RegisterSectionsOnce();
+  KDScenarioManager theManager;
+  auto theSound = std::make_unique<KDSMEffect>(UWideString("horn"), 4);
+  theSound->mMediaName = "horn.wav";
+  auto theAnimation = std::make_unique<KDSMEffect>(UWideString("dance"), 1);
+  theAnimation->mObjectSubtype = 15;
+  theAnimation->mMediaName = "drums.wav";
+  theManager.mEffects.push_back(std::move(theSound));
+  theManager.mEffects.push_back(std::move(theAnimation));
+  KDPSaveGameHeader theHeader;
+  theHeader.mMajorVersion = 2;
+  theHeader.mMinorVersion = 25;
+  theHeader.mSectionIDs = {kkdcidScenarioManager};
+  FSMemoryFile theFile(1024, true, 1000);
+  ASSERT_EQ(theHeader.Save(2, 25, theFile), keseOK);
+  FSChunk theChunk;
+  ASSERT_EQ(theChunk.SavePersistentToChunk(2, 25, theManager), keseOK);
+  theChunk.CompressData();
+  ASSERT_EQ(theChunk.SaveChunkToFile(theFile), keseOK);
+  ASSERT_EQ(theFile.SetPosition(0), keseOK);
+
+  std::vector<KDCampaignEffect> theEffects;
+  const ESResult theResult = KDPCampaignScenarioReader::ReadEffectsFromMemory(theFile, theEffects);
+  ASSERT_EQ(theResult, keseOK);
+  ASSERT_EQ(theEffects.size(), 3u);  // the built-in effect first
+  EXPECT_EQ(theEffects[1].mKind, 4);
+  EXPECT_EQ(theEffects[1].mSoundName, UWideString("horn.wav"));
+  EXPECT_EQ(theEffects[2].mKind, 1);
+  EXPECT_EQ(theEffects[2].mSubKinds[2], 15);
+  EXPECT_EQ(theEffects[2].mSoundName, UWideString("drums.wav"));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "kadrel/persistent/KDSaveGame.h"
 #include "kadrel/persistent/KDSaveLoadHooks.h"
 #include "kadrel/player/KDHumanPlayer.h"
+#include "kadrel/scenario/KDScenarioManager.h"
 
 namespace kdtest {
 
@@ -41,7 +42,6 @@ class KDTestSection : public FSPersistent {
 
 inline FSPersistent* MakeTestPrototype(uint32_t inID) {
   switch (inID) {
-    case kkdcidScenarioManager:
     case kkdcidEffects:
     case kkdcidEnvironment:
     case kkdcidZones:
@@ -58,7 +58,6 @@ inline void RegisterSectionsOnce() {
     KDSetSectionPrototypeMaker(&MakeTestPrototype);
     KDRegisterPersistentTypes();
     UResetShutdown();
-    KDSetSaveSectionSource(kkdcidScenarioManager, [] { return static_cast<FSPersistent*>(new KDTestSection(6, 66)); });
     KDSetSaveSectionSource(kkdcidEffects, [] { return static_cast<FSPersistent*>(new KDTestSection(10, 1010)); });
     KDSetSaveSectionSource(kkdcidEnvironment, [] { return static_cast<FSPersistent*>(new KDTestSection(12)); });
     KDSetSaveSectionSource(kkdcidZones, [] { return static_cast<FSPersistent*>(new KDTestSection(13)); });
@@ -89,9 +88,13 @@ inline std::vector<unsigned char> MakeFileBytes(uint32_t inMajor, uint32_t inMin
     theFile.Write(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
   }
   for (const uint32_t theID : inIDs) {
+    // The scenario section is the real, empty scenario.
     KDTestSection theSection(theID, theID * 7);
+    KDScenarioManager theScenario;
     FSChunk theChunk;
-    EXPECT_EQ(theChunk.SavePersistentToChunk(2, 25, theSection), keseOK);
+    EXPECT_EQ(theChunk.SavePersistentToChunk(
+                  2, 25, theID == kkdcidScenarioManager ? static_cast<FSPersistent&>(theScenario) : theSection),
+              keseOK);
     theChunk.CompressData();
     EXPECT_EQ(theChunk.SaveChunkToFile(theFile), keseOK);
   }

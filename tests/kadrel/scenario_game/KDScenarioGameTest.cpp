@@ -23,6 +23,7 @@
 #include "kadrel/core/KDKadrel.h"
 #include "kadrel/core/KDStartupManager.h"
 #include "kadrel/persistent/KDGameState.h"
+#include "engine/fs/FSMemoryFile.h"
 #include "kadrel/persistent/KDSaveLoadHooks.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
@@ -56,6 +57,12 @@ struct KDScenarioRecord {
   std::vector<uint32_t> mChecksums;
   uint32_t mCounterElapsed = 0;
   bool mCounterShown = false;
+  /// The scenario section the save path built at the end, and the bytes of
+  /// the section read back from it and written again.
+  std::vector<unsigned char> mSavedSection;
+  std::vector<unsigned char> mResavedSection;
+  std::vector<uint8_t> mLiveFired;
+  std::vector<uint8_t> mSavedFired;
   uint32_t mChatTime = 0;
   uint32_t mRichTime = 0;
   uint32_t mSeed = 0;
@@ -208,6 +215,22 @@ KDScenarioRecord PlayGame() {
       theRecord.mCounterShown = theScenario->mCounter->IsShown();
     }
   }
+  // The running scenario's section, as a save writes it (the save cannot
+  // be built whole while other sections have no source).
+  if (KDScenarioManager* const theLive = gWorld.GetScenarioManager(); theLive != nullptr) {
+    FSMemoryFile theFile;
+    KDScenarioManager theLoaded;
+    FSMemoryFile theAgain;
+    if (theLive->Persist(2, 25, theFile) == keseOK && theFile.SetPosition(0) == keseOK &&
+        theLoaded.Restore(2, 25, theFile) == keseOK && theLoaded.Persist(2, 25, theAgain) == keseOK) {
+      theRecord.mSavedSection = theFile.GetBytes();
+      theRecord.mResavedSection = theAgain.GetBytes();
+      for (const auto& t : theLoaded.mTriggers) theRecord.mSavedFired.push_back(t->mFired);
+    }
+  }
+  if (const KDScenarioManager* const theScenario = gWorld.GetScenarioManager(); theScenario != nullptr) {
+    for (const auto& t : theScenario->mTriggers) theRecord.mLiveFired.push_back(t->mFired);
+  }
   theRecord.mChatTime = sChatTime;
   theRecord.mRichTime = sRichTime;
   theRecord.mSeed = gSimulationSeam.mSynchronizedRandom != nullptr ? gSimulationSeam.mSynchronizedRandom->GetSeed() : 0;
@@ -266,6 +289,15 @@ TEST_F(KDScenarioGameTest, TheScriptRunsItsTriggersOnceEachAtTheirTimesAndAlikeT
     EXPECT_GE(theRich, theGame.mRichTime + 5000);
     EXPECT_LE(theRich, theGame.mRichTime + 5000 + 1025);
   }
+  for (const KDScenarioRecord& theGame : sGames) {
+    // The running scenario goes into the save whole and reads back to the
+    // same bytes, with the triggers' progress.
+    ASSERT_FALSE(theGame.mSavedSection.empty());
+    EXPECT_EQ(theGame.mResavedSection, theGame.mSavedSection);
+    EXPECT_EQ(theGame.mSavedFired, theGame.mLiveFired);
+    EXPECT_EQ(theGame.mLiveFired.size(), 3u);
+  }
+  EXPECT_EQ(sGames[0].mSavedSection, sGames[1].mSavedSection);
   EXPECT_EQ(sGames[0].mEffects, sGames[1].mEffects);
   EXPECT_EQ(sGames[0].mSeed, sGames[1].mSeed);
   for (uint32_t t = 0; t < kScenarioTurns; ++t) ASSERT_EQ(sGames[0].mChecksums[t], sGames[1].mChecksums[t]) << "turn " << t;

@@ -1,7 +1,5 @@
-// The scenario texts and objectives that a saved-game header carries: the
-// block the scenario's description writes, kept here so that headers can be
-// read and written before the scenario component exists. The scenario
-// manager's description copies into it and out of it field by field.
+// A scenario's description: its texts and objectives, the block that the
+// scenario manager's section and saved-game headers carry alike.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +26,12 @@ class KDPScenarioDescription {
   /// objective count beyond what the stream could hold is kkdsgDamaged.
   ESResult Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
   void Clear() { *this = KDPScenarioDescription(); }
+  /// Whether a text-file tag names a part of the description: it holds one
+  /// of the seven section names.
+  static bool IsSectionTag(const UWideString& inTag);
+  /// 0 for a section tag (one of the four plain names, or holding one of
+  /// the three numbered or named ones), 3 otherwise.
+  static int32_t ClassifySectionTag(const UWideString& inTag);
 
   bool operator==(const KDPScenarioDescription&) const = default;
 

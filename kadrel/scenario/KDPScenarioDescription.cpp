@@ -1,10 +1,22 @@
 // The scenario-description block of saved-game headers.
-#include "kadrel/persistent/KDPScenarioDescription.h"
+#include "kadrel/scenario/KDPScenarioDescription.h"
 
 #include "engine/fs/FSBasicFile.h"
-#include "kadrel/persistent/KDSaveGameTypes.h"
+#include "kadrel/scenario/KDSMRecordFile.h"
 
 namespace {
+/// Section names of the text file: four stand alone, three carry a value.
+constexpr const char* kPlainSections[] = {"1_After Math", "0_Hints", "3_Instructions", "2_History"};
+constexpr const char* kValueSections[] = {"5_ScenarioName", "4_ObjectivesName", "4_ObjectivesHelp"};
+constexpr int32_t kNotASection = 3;
+
+bool HoldsAny(const UWideString& inTag, const auto& inNames) {
+  for (const char* theName : inNames) {
+    if (inTag.Find(UWideString(theName)) != UWideString::kNotFound) return true;
+  }
+  return false;
+}
+
 // An objective is at least two empty texts and its state byte.
 constexpr uint32_t kMinObjectiveBytes = 4 + 4 + 1;
 }  // namespace
@@ -34,7 +46,7 @@ ESResult KDPScenarioDescription::Restore(uint32_t, uint32_t, FSBasicFile& inFile
   uint32_t theCount = 0;
   ESResult theResult = inFile.Read(theCount);
   if (theResult != keseOK) return theResult;
-  if (theCount > inFile.GetRemaining() / kMinObjectiveBytes) return kkdsgDamaged;
+  if (theCount > inFile.GetRemaining() / kMinObjectiveBytes) return kkdsmDamagedCount;
   theRead.mObjectives.resize(theCount);
   for (KDPScenarioObjective& theObjective : theRead.mObjectives) {
     if (theResult == keseOK) theResult = theObjective.mName.Load(inFile);
@@ -43,4 +55,15 @@ ESResult KDPScenarioDescription::Restore(uint32_t, uint32_t, FSBasicFile& inFile
   }
   if (theResult == keseOK) *this = std::move(theRead);
   return theResult;
+}
+
+bool KDPScenarioDescription::IsSectionTag(const UWideString& inTag) {
+  return HoldsAny(inTag, kPlainSections) || HoldsAny(inTag, kValueSections);
+}
+
+int32_t KDPScenarioDescription::ClassifySectionTag(const UWideString& inTag) {
+  for (const char* theName : kPlainSections) {
+    if (inTag == UWideString(theName)) return 0;
+  }
+  return HoldsAny(inTag, kValueSections) ? 0 : kNotASection;
 }

@@ -1,0 +1,140 @@
+// The effect executor, the look-ups by number and the text codes of effect
+// texts.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "kadrel/scenario/KDSMArea.h"
+#include "kadrel/scenario/KDSMCondition.h"
+#include "kadrel/scenario/KDSMEffect.h"
+#include "kadrel/scenario/KDSMObject.h"
+#include "kadrel/scenario/KDSMTrigger.h"
+#include "kadrel/scenario/KDScenarioManager.h"
+
+namespace {
+
+enum TriggerAction : int32_t { kSwitchOn = 0, kSwitchOff = 1, kMarkFired = 2, kClearFired = 3 };
+
+void RunTriggerEffect(KDScenarioManager& ioManager, const KDSMEffect& inEffect) {
+  KDSMTrigger* const theTrigger = ioManager.GetTrigger(inEffect.mTrigger);
+  if (theTrigger == nullptr) return;
+  switch (inEffect.mTriggerAction) {
+    case kSwitchOn:
+      theTrigger->mTrueSince = 0;
+      theTrigger->mActive = 1;
+      break;
+    case kSwitchOff:
+      theTrigger->mActive = 0;
+      break;
+    case kMarkFired:
+      theTrigger->mFired = 1;
+      break;
+    case kClearFired:
+      theTrigger->mFired = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+/// The codes in the order they are expanded.
+constexpr const char* kTextCodes[] = {"/#OA", "/#PA", "/#OC", "/#OS"};
+constexpr uint32_t kCodeLength = 4;
+constexpr uint32_t kNumberLength = 4;
+
+UWideString CodeValue(const KDScenarioManager& inManager, size_t inCode, int32_t inNumber) {
+  if (inCode == 1) {
+    const KDSMCondition* const theCondition = inManager.FindConditionByNumber(inNumber);
+    if (theCondition == nullptr || theCondition->mType != kkdsmcPlayerResource) return UWideString();
+    std::vector<int32_t> thePlayers;
+    inManager.ResolveConditionPlayerSelector(theCondition->mPlayers, thePlayers, true);
+    if (thePlayers.empty()) return UWideString();
+    return UWideString(KDGetPlayerValue(thePlayers.front(), theCondition->mValueCode));
+  }
+  const KDSMObject* const theObject = inManager.FindObjectByNumber(inNumber);
+  if (theObject == nullptr) return UWideString();
+  std::vector<uint32_t> theUnits;
+  theObject->CollectUnits(theUnits, false, false);
+  if (inCode == 2) return UWideString(static_cast<uint32_t>(theUnits.size()));
+  // Objects select no unit attribute and units carry no readable action
+  // record yet: both codes give an empty value until they do.
+  return UWideString();
+}
+
+}  // namespace
+
+void KDScenarioManager::ExecuteEffect(KDSMEffect& ioEffect, uint8_t) {
+  int32_t theIndex = -1;
+  for (size_t i = 0; i < mEffects.size(); ++i) {
+    if (mEffects[i].get() == &ioEffect) theIndex = static_cast<int32_t>(i);
+  }
+  mExecutedEffects.push_back(KDSMExecutedEffect{ioEffect.mName, theIndex, static_cast<uint32_t>(mClock)});
+  switch (ioEffect.mCategory) {
+    case kkdsmeTrigger:
+      RunTriggerEffect(*this, ioEffect);
+      break;
+    case kkdsmeNone:
+    case kkdsmeObject:
+    case kkdsmePlayer:
+    case kkdsmeMedia:
+    case kkdsmeGame:
+    case kkdsmeComputerPlayer:
+      // These kinds act on the world when their effects join; until then
+      // their runs are recorded, so that a saved game brings them back.
+      RecordAppliedEffect(ioEffect);
+      break;
+    default:
+      break;
+  }
+}
+
+KDSMObject* KDScenarioManager::FindObjectByNumber(int32_t inNumber) const {
+  for (const auto& theObject : mObjects) {
+    if (theObject->mNumber == inNumber) return theObject.get();
+  }
+  return nullptr;
+}
+
+KDSMCondition* KDScenarioManager::FindConditionByNumber(int32_t inNumber) const {
+  for (const auto& theCondition : mConditions) {
+    if (theCondition->mNumber == inNumber) return theCondition.get();
+  }
+  return nullptr;
+}
+
+KDSMEffect* KDScenarioManager::FindEffectByNumber(int32_t inNumber) const {
+  for (const auto& theEffect : mEffects) {
+    if (theEffect->mSerial == inNumber) return theEffect.get();
+  }
+  return nullptr;
+}
+
+void KDSMExpandTextCodesWith(const UWideString& inSource, UWideString& outResult,
+                             const std::function<UWideString(size_t, int32_t)>& inValue) {
+  UWideString theText = inSource;
+  for (size_t c = 0; c < std::size(kTextCodes); ++c) {
+    const UWideString theCode(kTextCodes[c]);
+    uint32_t theStart = 0;
+    for (;;) {
+      const uint32_t theAt = theText.Find(theCode, theStart);
+      if (theAt == UWideString::kNotFound || theAt + kCodeLength >= theText.GetLength()) break;
+      const uint32_t theFollowing = theText.GetLength() - theAt - kCodeLength;
+      const uint32_t theTaken = std::min(theFollowing, kNumberLength);
+      const int32_t theNumber =
+          theFollowing < kNumberLength
+              ? -1
+              : std::atoi(theText.GetSubstring(theAt + kCodeLength, kNumberLength).ToUTF8().c_str());
+      const UWideString theValue = inValue(c, theNumber);
+      theText = theText.GetSubstring(0, theAt) + theValue + theText.GetSubstring(theAt + kCodeLength + theTaken);
+      // The search goes on behind the value: a value holding a code (an
+      // action name comes from data) is not expanded again.
+      theStart = theAt + theValue.GetLength();
+    }
+  }
+  outResult = theText;
+}
+
+void KDSMExpandTextCodes(const KDScenarioManager& inManager, const UWideString& inSource, UWideString& outResult) {
+  KDSMExpandTextCodesWith(inSource, outResult,
+                          [&inManager](size_t inCode, int32_t inNumber) { return CodeValue(inManager, inCode, inNumber); });
+}
