@@ -12,6 +12,7 @@
 
 #include "engine/es/ESDebugOut.h"
 #include "engine/ge/GEModel.h"
+#include "engine/ge/GEOpenGLProgram.h"
 #include "engine/ge/GETexture.h"
 #include "engine/ge/GETypes.h"
 #include "engine/ge/GEVertexBuffer.h"
@@ -63,22 +64,6 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum inKind, const char* inSource) {
-  const GLuint theShader = glCreateShader(inKind);
-  glShaderSource(theShader, 1, &inSource, nullptr);
-  glCompileShader(theShader);
-  GLint theDone = 0;
-  glGetShaderiv(theShader, GL_COMPILE_STATUS, &theDone);
-  if (theDone == 0) {
-    char theLog[512] = {};
-    glGetShaderInfoLog(theShader, sizeof(theLog), nullptr, theLog);
-    ESDebugOut("GEOpenGLEffects: effect program does not compile: %s\n", theLog);
-    glDeleteShader(theShader);
-    return 0;
-  }
-  return theShader;
-}
-
 GLenum BlendFactor(uint32_t inCode) {
   static constexpr GLenum kFactors[] = {GL_ZERO,      GL_ONE,
                                         GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR,
@@ -105,24 +90,8 @@ void GEOpenGLEffects::Forget() {
 bool GEOpenGLEffects::EnsureProgram() {
   if (mProgram != 0) return true;
   if (mProgramFailed) return false;
-  const GLuint theVertex = Compile(GL_VERTEX_SHADER, kVertexProgram);
-  const GLuint theFragment = Compile(GL_FRAGMENT_SHADER, kFragmentProgram);
-  if (theVertex == 0 || theFragment == 0) {
-    mProgramFailed = true;
-    return false;
-  }
-  mProgram = glCreateProgram();
-  glAttachShader(mProgram, theVertex);
-  glAttachShader(mProgram, theFragment);
-  glLinkProgram(mProgram);
-  glDeleteShader(theVertex);
-  glDeleteShader(theFragment);
-  GLint theLinked = 0;
-  glGetProgramiv(mProgram, GL_LINK_STATUS, &theLinked);
-  if (theLinked == 0) {
-    ESDebugOut("GEOpenGLEffects: effect program does not link\n");
-    glDeleteProgram(mProgram);
-    mProgram = 0;
+  mProgram = GEOpenGLProgram::Build("GEOpenGLEffects", kVertexProgram, kFragmentProgram);
+  if (mProgram == 0) {
     mProgramFailed = true;
     return false;
   }

@@ -17,6 +17,7 @@
 
 #include "engine/es/ESDebugOut.h"
 #include "engine/ge/GEOpenGLInput.h"
+#include "engine/ge/GEOpenGLProgram.h"
 #include "engine/ge/GEPointerDevice.h"
 
 namespace {
@@ -116,33 +117,9 @@ class OpenGLPainter : public GEInterfacePainter {
     return true;
   }
 
-  static GLuint Compile(GLenum inKind, const char* inSource) {
-    const GLuint theShader = glCreateShader(inKind);
-    glShaderSource(theShader, 1, &inSource, nullptr);
-    glCompileShader(theShader);
-    GLint theDone = 0;
-    glGetShaderiv(theShader, GL_COMPILE_STATUS, &theDone);
-    if (theDone == 0) ESDebugOut("GEOpenGLInterfacePainter: a shader did not compile\n");
-    return theShader;
-  }
-
   bool Build() {
-    const GLuint theVertex = Compile(GL_VERTEX_SHADER, kVertexShader);
-    const GLuint theFragment = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
-    mProgram = glCreateProgram();
-    glAttachShader(mProgram, theVertex);
-    glAttachShader(mProgram, theFragment);
-    glLinkProgram(mProgram);
-    glDeleteShader(theVertex);
-    glDeleteShader(theFragment);
-    GLint theLinked = 0;
-    glGetProgramiv(mProgram, GL_LINK_STATUS, &theLinked);
-    if (theLinked == 0) {
-      ESDebugOut("GEOpenGLInterfacePainter: the program did not link\n");
-      glDeleteProgram(mProgram);
-      mProgram = 0;
-      return false;
-    }
+    mProgram = GEOpenGLProgram::Build("GEOpenGLInterfacePainter", kVertexShader, kFragmentShader);
+    if (mProgram == 0) return false;
     mWindowUniform = glGetUniformLocation(mProgram, "uWindow");
     mColourUniform = glGetUniformLocation(mProgram, "uColour");
     glUseProgram(mProgram);
