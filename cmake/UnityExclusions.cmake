@@ -6,6 +6,7 @@
 set(ORVANE_UNITY_EXCLUSIONS
   engine/fs/FSChunk.cpp
   engine/ge/GEOpenGLEffects.cpp
+  engine/ge/GEOpenGLProgram.cpp
   kadrel/ai/KDAIContinentManagerAnalysis.cpp
   kadrel/ai/KDAIContinentManagerAreas.cpp
   kadrel/ai/KDAIContinentManagerRepair.cpp
