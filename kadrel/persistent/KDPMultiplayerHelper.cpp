@@ -3,11 +3,17 @@
 
 #include "engine/fs/FSBasicFile.h"
 #include "kadrel/core/KDPersistentTypes.h"
+#include "kadrel/physics/KDPhysics.h"
 
-KDPMultiplayerHelper::KDPMultiplayerHelper() : FSPersistent(kkdcidMultiplayer) {}
+KDPMultiplayerHelper::KDPMultiplayerHelper(KDPhysics* inSimulation)
+    : FSPersistent(kkdcidMultiplayer), mSimulation(inSimulation) {}
+
+KDPhysics* KDPMultiplayerHelper::Simulation() const { return mSimulation != nullptr ? mSimulation : gPhysicsThread; }
 
 ESResult KDPMultiplayerHelper::Persist(uint32_t, uint32_t, FSBasicFile& outFile) {
-  ESResult theResult = keseOK;
+  KDPhysics* const theSimulation = Simulation();
+  if (theSimulation == nullptr) return keseNotInitialized;
+  ESResult theResult = theSimulation->Persist(outFile);
   for (const uint32_t theValue : mValues) {
     if (theResult == keseOK) theResult = outFile.Write(theValue);
   }
@@ -15,9 +21,11 @@ ESResult KDPMultiplayerHelper::Persist(uint32_t, uint32_t, FSBasicFile& outFile)
   return theResult;
 }
 
-ESResult KDPMultiplayerHelper::Restore(uint32_t, uint32_t, FSBasicFile& inFile) {
+ESResult KDPMultiplayerHelper::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) {
+  KDPhysics* const theSimulation = Simulation();
+  if (theSimulation == nullptr) return keseNotInitialized;
   std::array<uint32_t, kValueCount> theValues{};
-  ESResult theResult = keseOK;
+  ESResult theResult = theSimulation->Restore(inFile, inMajor, inMinor);
   for (uint32_t& theValue : theValues) {
     if (theResult == keseOK) theResult = inFile.Read(theValue);
   }

@@ -23,6 +23,7 @@
 #include "kadrel/persistent/KDPCalamityHelper.h"
 #include "kadrel/persistent/KDPChecksum.h"
 #include "kadrel/persistent/KDPMultiplayerHelper.h"
+#include "kadrel/physics/KDPhysics.h"
 #include "kadrel/persistent/KDPPlayerHelper.h"
 #include "kadrel/persistent/KDPSaveGameHeader.h"
 #include "kadrel/persistent/KDPWorldHelper.h"
@@ -57,7 +58,8 @@ FSPersistent* SaveMap() {
 FSPersistent* SaveCamera() { return new KDPTRestorable<GE3DPoint>(kkdcidCamera); }
 FSPersistent* SavePlayers() { return KDPPlayerHelper::FromWorld(gWorld); }
 FSPersistent* SaveWorld() { return KDPWorldHelper::FromWorld(gWorld); }
-FSPersistent* SaveMultiplayer() { return new KDPMultiplayerHelper(); }
+/// Only a game with a simulation object has the section (it is optional).
+FSPersistent* SaveMultiplayer() { return gPhysicsThread != nullptr ? new KDPMultiplayerHelper() : nullptr; }
 FSPersistent* SaveCalamities() { return new KDPCalamityHelper(); }
 
 /// The scenario section of a save: a copy of the running scenario taken at

@@ -5,6 +5,7 @@
 #include "kadrel/persistent/KDPMultiplayerHelper.h"
 #include "kadrel/persistent/KDPWorldHelper.h"
 #include "kadrel/persistent/KDSaveGameTypes.h"
+#include "kadrel/physics/KDPhysics.h"
 
 namespace {
 
@@ -110,16 +111,36 @@ TEST(KDPCalamityHelper, WithoutActiveCalamitiesTheBodyIsReadable) {
   EXPECT_EQ(theFile.GetRemaining(), 0u);
 }
 
-TEST(KDPMultiplayerHelper, RoundTripKeepsTheEightValues) {
-  KDPMultiplayerHelper theSaved;
+TEST(KDPMultiplayerHelper, RoundTripCarriesTheSimulationBlockAndTheEightValues) {
+  KDPhysics theSavedSimulation(nullptr, nullptr, false);
+  theSavedSimulation.SeedRandom(987654);
+  theSavedSimulation.mTicksExecuted = 4321;
+  KDPMultiplayerHelper theSaved(&theSavedSimulation);
   for (uint32_t i = 0; i < KDPMultiplayerHelper::kValueCount; ++i) theSaved.mValues[i] = i * 11;
   FSMemoryFile theFile;
   ASSERT_EQ(theSaved.Persist(2, 25, theFile), keseOK);
-  EXPECT_EQ(theFile.GetLength(), 36u);
+  FSMemoryFile theBlock;
+  ASSERT_EQ(theSavedSimulation.Persist(theBlock), keseOK);
+  EXPECT_EQ(theFile.GetLength(), theBlock.GetLength() + 36u);
   theFile.Rewind();
-  KDPMultiplayerHelper theRead;
+  KDPhysics theLoadedSimulation(nullptr, nullptr, false);
+  KDPMultiplayerHelper theRead(&theLoadedSimulation);
   ASSERT_EQ(theRead.Restore(2, 25, theFile), keseOK);
   EXPECT_EQ(theRead.mValues, theSaved.mValues);
+  EXPECT_EQ(theLoadedSimulation.GetRandomSeed(), 987654u);
+  EXPECT_EQ(theLoadedSimulation.mTicksExecuted, 4321u);
+  EXPECT_EQ(theFile.GetRemaining(), 0u);
+}
+
+TEST(KDPMultiplayerHelper, WithoutASimulationTheSectionIsNeitherWrittenNorRead) {
+  ASSERT_EQ(gPhysicsThread, nullptr);
+  KDPMultiplayerHelper theHelper;
+  FSMemoryFile theFile;
+  EXPECT_EQ(theHelper.Persist(2, 25, theFile), keseNotInitialized);
+  EXPECT_EQ(theFile.GetLength(), 0u);
+  theFile.Write(uint32_t{7});
+  theFile.Rewind();
+  EXPECT_EQ(theHelper.Restore(2, 25, theFile), keseNotInitialized);
 }
 
 }  // namespace
