@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/fs/FSMemoryFile.h"
 #include "kadrel/ai/KDCPBuildManager.h"
 #include "kadrel/ai/KDCPResourceCenter.h"
 #include "kadrel/ai/KDCPTrainingManager.h"
 #include "kadrel/ai/KDComputerPlayer.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/player/KDInfluenceTable.h"
 #include "tests/kadrel/units/KDUnitMapFixture.h"
 
 namespace {
@@ -197,6 +200,133 @@ TEST_F(KDCPCentres, ResetUnsetsHomeAndTheNextFirstUnitSetsItAgain) {
   mComputer->mCivilizationManager->mTrainingManager->Clear();
   mComputer->mCivilizationManager->mTrainingManager->AddUnit(theCitizen);
   EXPECT_EQ(B().GetStartingPosition(), (U2DPoint{5, 6}));
+}
+
+// ------------------------------------------------------------ centre record
+TEST_F(KDCPCentres, ACentreRecordRoundTripsItsLivingSitesBuildingAndWait) {
+  KDComplexUnit* const theGold = Site(900, 5, 12, 2);
+  KDComplexUnit* const theStone = Site(901, 4, 13, 3);
+  KDCPResourceCenter theCentre(mComputer, theGold);
+  theCentre.AddSite(theStone);
+  theCentre.SetMainBuilding(theStone);
+  theCentre.SetPopulationFlag(true);
+  theCentre.mHouseCount = 3;
+  gSimulationSeam.mGameTime = 1000;
+  theCentre.Suspend(true);
+  gSimulationSeam.mGameTime = 5000;
+  FSMemoryFile theFile;
+  ASSERT_EQ(theCentre.Persist(2, 25, theFile), keseOK);
+  const std::vector<uint8_t> theBytes = theFile.GetBytes();
+  gSimulationSeam.mGameTime = 9000;
+  KDCPResourceCenter theCopy(mComputer);
+  FSMemoryFile theIn(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+  ASSERT_EQ(theCopy.Restore(2, 25, theIn), keseOK);
+  ASSERT_EQ(theCopy.RepairPointers(2, 25), keseOK);
+  std::vector<KDUnit*> theSites;
+  theCopy.GetSites(theSites);
+  EXPECT_EQ(theSites, (std::vector<KDUnit*>{theGold, theStone}));
+  EXPECT_EQ(theCopy.GetMainBuilding(), theStone);
+  EXPECT_EQ(theCopy.mSuspendedUntil, 605000u) << "the wait left, from the new clock";
+  EXPECT_EQ(theCopy.mHouseCount, 3);
+  EXPECT_EQ(theCopy.mPopulationFlag, 1);
+  EXPECT_TRUE(theCopy.IsSuspended());
+}
+
+struct CentreHostileCase {
+  const char* mName;
+  uint32_t mSiteCount;
+  int32_t mWait;
+  ESResult mResult;
+  uint32_t mSuspendedUntil;
+};
+class KDCPCentreRecord : public KDCPCentres, public ::testing::WithParamInterface<CentreHostileCase> {};
+TEST_P(KDCPCentreRecord, CountsAreBoundedByTheFileAndAWaitByTheLongSuspension) {
+  FSMemoryFile theFile;
+  ASSERT_EQ(theFile.Write(GetParam().mSiteCount), keseOK);
+  for (uint32_t i = 0; i < std::min(GetParam().mSiteCount, 2u); ++i) ASSERT_EQ(theFile.Write(uint32_t{77}), keseOK);
+  ASSERT_EQ(theFile.Write(int32_t{-1}), keseOK);
+  ASSERT_EQ(theFile.Write(uint8_t{0}), keseOK);
+  ASSERT_EQ(theFile.Write(GetParam().mWait), keseOK);
+  ASSERT_EQ(theFile.Write(int32_t{0}), keseOK);
+  const std::vector<uint8_t> theBytes = theFile.GetBytes();
+  KDCPResourceCenter theCentre(mComputer);
+  FSMemoryFile theIn(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+  EXPECT_EQ(theCentre.Restore(2, 25, theIn), GetParam().mResult);
+  if (GetParam().mResult == keseOK) EXPECT_EQ(theCentre.mSuspendedUntil, GetParam().mSuspendedUntil);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, KDCPCentreRecord,
+                         ::testing::Values(CentreHostileCase{"TwoSites", 2, 1000, keseOK, 1000},
+                                           CentreHostileCase{"MoreSitesThanTheFileHolds", 0x0F000002u, 0, keseCorruptData, 0},
+                                           CentreHostileCase{"LongWaitIsCut", 0, 900000, keseOK, 600000}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+// ------------------------------------------------------------ threat
+struct ThreatCase {
+  const char* mName;
+  int32_t mInfluence;  ///< of the nature player at the place
+  int32_t mUnitX;      ///< another player's unit there; −1: none
+  float mAttackBonus;
+  bool mThreatened;
+};
+class KDCPThreat : public KDCPCentres, public ::testing::WithParamInterface<ThreatCase> {};
+TEST_P(KDCPThreat, InfluenceIsAThreatOnlyWithAnArmedUnitOfAnotherPlayerThere) {
+  KDInfluenceTable theTable(64, 4);
+  theTable.AddUnitInfluence(0, GetParam().mInfluence, 20, 20);
+  B().SetInfluenceTable(&theTable);
+  if (GetParam().mUnitX >= 0) {
+    KDUnitClass* const theClass = MakeClass(140, 1);
+    theClass->mBaseAttack = 5;
+    KDComplexUnit* const theUnit = MakePlaced(theClass, GetParam().mUnitX, 21, mOwner);
+    theUnit->mAttackBonus = GetParam().mAttackBonus;
+  }
+  // The computer player's own armed unit is never a threat to it.
+  KDUnitClass* const theOwnClass = MakeClass(141, 1);
+  theOwnClass->mBaseAttack = 5;
+  MakePlaced(theOwnClass, 20, 20, mComputer)->mAttackBonus = 5.0f;
+  EXPECT_EQ(B().IsTileThreatened({20, 20}), GetParam().mThreatened);
+  B().SetInfluenceTable(nullptr);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, KDCPThreat,
+                         ::testing::Values(ThreatCase{"ArmedEnemy", 10, 21, 5.0f, true},
+                                           ThreatCase{"InfluenceAlone", 10, -1, 0.0f, false},
+                                           ThreatCase{"UnarmedUnit", 10, 21, 0.0f, false},
+                                           ThreatCase{"NoInfluence", 0, 21, 5.0f, false},
+                                           ThreatCase{"ArmedButFarOff", 10, 45, 5.0f, false}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+// ------------------------------------------------------------ in turn
+TEST_F(KDCPCentres, BuildingsInTurnSpreadOverTheActiveCentresAndRestartAfterTheListShrank) {
+  KDUnitClass* const theHut = MakeClass(150, 2);
+  gUnitClasses[150] = theHut;
+  theHut->mTerrainPassable.fill(1);  // it stands on any ground
+  Site(900, 5, 12, 12);
+  Site(900, 5, 32, 12);
+  Site(900, 5, 52, 12);
+  B().SetStartingPosition(2, 12);
+  mComputer->BuildResourceCenters();
+  ASSERT_EQ(mComputer->mResourceCenters.size(), 3u);
+  for (const auto& c : mComputer->mResourceCenters) c->mExpand = 1;
+  std::vector<int32_t> theNear;
+  for (int32_t i = 0; i < 4; ++i) {
+    U2DPoint thePlace;
+    ASSERT_TRUE(B().SearchResourceCentresInTurn(150, thePlace)) << "turn " << i;
+    theNear.push_back((thePlace.mX + 8) / 20);  // which centre's ring it lies in
+  }
+  EXPECT_EQ(theNear, (std::vector<int32_t>{0, 1, 2, 0}));
+  EXPECT_EQ(B().mResourceCenterIndex, 1);
+  // An inactive centre is passed over and the index moves past the one used.
+  mComputer->mResourceCenters[1]->mExpand = 0;
+  U2DPoint thePlace;
+  ASSERT_TRUE(B().SearchResourceCentresInTurn(150, thePlace));
+  EXPECT_EQ((thePlace.mX + 8) / 20, 2);
+  EXPECT_EQ(B().mResourceCenterIndex, 0);
+  // The list shrinks below the index: the search starts at the first centre.
+  B().mResourceCenterIndex = 2;
+  mComputer->mResourceCenters.resize(1);
+  ASSERT_TRUE(B().SearchResourceCentresInTurn(150, thePlace));
+  EXPECT_EQ((thePlace.mX + 8) / 20, 0);
+  EXPECT_EQ(B().mResourceCenterIndex, 0);
+  gUnitClasses[150] = nullptr;
 }
 
 }  // namespace
