@@ -9,57 +9,44 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/es/ESResult.h"
 
 class FSBasicFile;
+class KDCPBuildManager;
+class KDCPTrainingManager;
 class KDComputerPlayer;
 class KDUnit;
-
-/// One town or resource site that a computer player works.
-class KDCPResourceCenter {
- public:
-  explicit KDCPResourceCenter(KDComputerPlayer* inPlayer) : mPlayer(inPlayer) {}
-  /// The record holds the wait time so far (4 bytes).
-  static constexpr uint32_t kRecordSize = 4;
-  ESResult Persist(uint32_t, uint32_t, FSBasicFile& outFile) const;
-  ESResult Restore(uint32_t, uint32_t, FSBasicFile& inFile);
-  ESResult RepairPointers(uint32_t, uint32_t) { return keseOK; }
-  /// True while the game clock is below the wait time.
-  bool IsWaiting(uint32_t inNow) const { return inNow < mWaitTime; }
-  /// The centre waits until now, or ten minutes more when asked.
-  void SetWaitTime(uint32_t inNow, bool inLong) { mWaitTime = inLong ? inNow + 600000u : inNow; }
-  void OnBuildingCompleted(KDUnit*) {}
-  void OnBuildingRemoved(KDUnit*) {}
-
-  KDComputerPlayer* mPlayer;  ///< not owned
-  uint32_t mWaitTime = 0;     ///< game ms
-};
 
 /// Economy: the build, research, resource, training and wall managers'
 /// permissions and counts.
 class KDCPCivilizationManager {
  public:
-  explicit KDCPCivilizationManager(KDComputerPlayer* inPlayer) : mPlayer(inPlayer) {}
-  void Update(uint32_t) {}
-  uint32_t GetChecksum() const { return 0; }
-  void DumpOutOfSynch(std::string&) const {}
-  ESResult Persist(uint32_t, uint32_t, FSBasicFile&) const { return keseOK; }
-  ESResult Restore(uint32_t, uint32_t, FSBasicFile&) { return keseOK; }
-  ESResult RepairPointers(uint32_t, uint32_t) { return keseOK; }
+  // KDCPCivilizationManager.cpp: the build manager and the unit lists are
+  // the economy's parts built so far; the record holds the build manager's.
+  explicit KDCPCivilizationManager(KDComputerPlayer* inPlayer);
+  ~KDCPCivilizationManager();
+  KDCPCivilizationManager(const KDCPCivilizationManager&) = delete;
+  KDCPCivilizationManager& operator=(const KDCPCivilizationManager&) = delete;
+  void Update(uint32_t inNow);
+  uint32_t GetChecksum() const;
+  void DumpOutOfSynch(std::string& ioText) const;
+  ESResult Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const;
+  ESResult Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
+  ESResult RepairPointers(uint32_t inMajor, uint32_t inMinor);
   /// Back to the state before the first think step.
   void ClearState();
   void NoteResourceGain(int32_t, int32_t) {}
-  void NoteUnitRemoved(KDUnit*) {}
+  /// A unit of the player joins its lists and the build manager's notes.
+  void NoteUnitAdded(KDUnit* inUnit);
+  void NoteUnitRemoved(KDUnit* inUnit);
   void NoteUnitChanged(KDUnit*) {}
-  /// Asks the build manager for a building of the class (two request
-  /// arguments); counted until the build manager acts on it.
-  void RequestBuilding(int32_t inClassID, int32_t, int32_t) {
-    if (inClassID != 0) ++mBuildingRequests;
-  }
+  /// Asks the build manager for a building of the class (force, at front).
+  void RequestBuilding(int32_t inClassID, int32_t inForce, int32_t inAtFront);
   /// One more population building at the first centre that offers a place.
-  void RequestPopulationBuilding() { ++mPopulationBuildingRequests; }
+  void RequestPopulationBuilding();
   void StartDeathMatch() {}
   /// The class the civilization names for the current epoch (0: none).
   int32_t GetClassForCurrentEpoch() const { return 0; }
@@ -73,6 +60,8 @@ class KDCPCivilizationManager {
   void StopTraining() { mTrainingStopped = true; }
 
   KDComputerPlayer* mPlayer;  ///< not owned
+  std::unique_ptr<KDCPTrainingManager> mTrainingManager;
+  std::unique_ptr<KDCPBuildManager> mBuildManager;
   // Spending decisions (set again at every decision)
   bool mSpendingFlagA = false;
   bool mSpendingFlagB = false;

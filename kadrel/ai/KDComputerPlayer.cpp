@@ -7,6 +7,7 @@
 
 #include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/core/KDGameOptions.h"
+#include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDSimulationSeam.h"
@@ -21,15 +22,6 @@ bool IsBuildingUnit(const KDUnit& inUnit) { return inUnit.mUnitClass != nullptr 
 
 bool KDIsCitizenUnit(const KDUnit& inUnit) {
   return inUnit.mUnitClass != nullptr && (inUnit.mUnitClass->mKind == 6 || inUnit.mUnitClass->mKind == 22);
-}
-
-void KDCPCivilizationManager::ClearState() {
-  mSpendingFlagA = mSpendingFlagB = mSpendingFlagC = false;
-  mMayBuildDropoffs = mMayResearch = mMayTrainCitizens = mMayBuildPopulation = false;
-  mNextResearchTime = 0;
-  mNextEpochAdvanceTime = 0;
-  mEpochAdvanceScheduled = mAdvancingEpoch = false;
-  mBuildingRequests = mPopulationBuildingRequests = 0;
 }
 
 KDComputerPlayer::KDComputerPlayer() : KDPlayer() {
@@ -236,9 +228,7 @@ void KDComputerPlayer::RemoveUnit(KDUnit* inUnit, bool inQuietly, bool inFlag, K
   if (mActiveComputerPlayer != 0 && mCivilizationManager != nullptr) mCivilizationManager->NoteUnitRemoved(inUnit);
   if (mCombatManager != nullptr) mCombatManager->NoteUnitRemoved(inUnit);
   if (inUnit->mComplexUnit != nullptr && mExplorationManager != nullptr) mExplorationManager->NoteUnitRemoved(inUnit);
-  if (IsBuildingUnit(*inUnit)) {
-    for (const auto& theCenter : mResourceCenters) theCenter->OnBuildingRemoved(inUnit);
-  }
+  for (const auto& theCenter : mResourceCenters) theCenter->OnUnitRemoved(inUnit);
   OfferResignation(inUnit, inQuietly, inFlag, inAttacker);
 }
 
@@ -259,7 +249,22 @@ void KDComputerPlayer::OnEpochReached(int32_t inEpoch) {
 
 void KDComputerPlayer::PrepareForGame() {
   KDPlayer::PrepareForGame();
-  // The resource centres are built by the expansion work; the combat and
-  // resource managers start here.
+  BuildResourceCenters();
   if (mCombatManager != nullptr) mCombatManager->Start();
+}
+
+void KDComputerPlayer::AddUnit(RTSUnit* inUnit, bool inRestoring) {
+  KDPlayer::AddUnit(inUnit, inRestoring);
+  // Restored units are listed again when the record is repaired.
+  auto* const theUnit = dynamic_cast<KDUnit*>(inUnit);
+  if (inRestoring || theUnit == nullptr || mCivilizationManager == nullptr) return;
+  mCivilizationManager->NoteUnitAdded(theUnit);
+  if (theUnit->mComplexUnit != nullptr && theUnit->mComplexUnit->mIsComplete != 0) {
+    for (const auto& theCenter : mResourceCenters) theCenter->OnUnitAdded(theUnit);
+  }
+}
+
+void KDComputerPlayer::OnBuildingCompleted(KDUnit* inUnit) {
+  KDPlayer::OnBuildingCompleted(inUnit);
+  for (const auto& theCenter : mResourceCenters) theCenter->OnUnitAdded(inUnit);
 }

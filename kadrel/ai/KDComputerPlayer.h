@@ -5,7 +5,8 @@
 // its think step about once a second of game clock.
 //
 // Sources: KDComputerPlayer.cpp (life cycle, setters, the player's
-// operations), KDComputerPlayerTuning.cpp (tuning values and difficulty
+// operations), KDComputerPlayerCenters.cpp (resource centres and
+// expansion), KDComputerPlayerTuning.cpp (tuning values and difficulty
 // accessors), KDComputerPlayerThink.cpp (think step, timers, population
 // limit, epoch step), KDComputerPlayerRecord.cpp (saved record, checksum,
 // dump) and KDComputerPlayerResignation.cpp (the resignation offer).
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "kadrel/ai/KDCPManagers.h"
+#include "kadrel/ai/KDCPResourceCenter.h"
 #include "kadrel/player/KDPlayer.h"
 
 /// Tuning values of one unit kind, read by the unit selector.
@@ -89,6 +91,8 @@ class KDComputerPlayer : public KDPlayer {
   const std::vector<KDUnit*>& GetUnitsToRemove() const { return mUnitsToRemove; }
 
   // KDPlayer's operations
+  void AddUnit(RTSUnit* inUnit, bool inRestoring) override;
+  void OnBuildingCompleted(KDUnit* inUnit) override;
   void ClearState() override;
   void AddResourceAmount(int32_t inKind, int32_t inAmount) override;
   bool SubtractResourceAmount(int32_t inKind, int32_t inAmount) override;
@@ -161,6 +165,26 @@ class KDComputerPlayer : public KDPlayer {
   /// The largest population among the human players, each counted as the
   /// population limit and the resignation test count it, capped at inCap.
   int32_t GetLargestHumanPopulation(int32_t inCap) const;
+
+  // Resource centres and expansion (KDComputerPlayerCenters.cpp). The home
+  // point is the build manager's starting position.
+  bool IsWaterMap() const;
+  bool IsLandMap() const { return !IsWaterMap(); }
+  bool IsNotOpenMap() const;
+  void BuildResourceCenters();
+  void RefreshResourceCenters();
+  void CheckExpansion();
+  KDCPResourceCenter* GetResourceCenter(size_t inIndex) const;
+  KDCPResourceCenter* FindResourceCenterOfSite(const KDUnit* inSite) const;
+  /// A delivery at the building ends the wait of its centre.
+  void ResetResourceCenterWait(const KDUnit* inBuilding);
+  /// The nature player's resource sites on home's area (gold, stone and
+  /// class 55), and the count of fish.
+  void CollectResourceSites(std::vector<KDUnit*>& outSites, int32_t& outFishCount) const;
+  /// The path area most tiles around the unit lie in (the lowest id wins a
+  /// tie); 0 when none.
+  uint16_t GetDominantArea(const KDUnit& inUnit) const;
+  KDCPBuildManager& GetBuildManager() const;
 
   // Resignation (KDComputerPlayerResignation.cpp)
   void OfferResignation(KDUnit* inUnit, bool inFlag, bool inByConversion, KDUnit* inKiller);
@@ -430,6 +454,10 @@ class KDComputerPlayer : public KDPlayer {
   void ReleaseUnitsToRemove();
   void FirstThink(uint32_t inNow);
   void ProcessUnitsToRemove();
+  void SortResourceCenters();
+  int32_t DistanceFromHome(const KDCPResourceCenter& inCentre) const;
+  bool IsReachableFromHome(const U2DPoint& inTile) const;
+  bool IsOtherTownOnArea(const KDCPResourceCenter& inCentre) const;
   /// The level's value: E at level 0, M at 1, H at 2, else inOther.
   template <class T>
   T ByLevel(T inEasy, T inMedium, T inHard, T inOther) const;

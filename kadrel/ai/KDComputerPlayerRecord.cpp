@@ -91,8 +91,6 @@ ESResult ReadBoundedCount(FSBasicFile& inFile, uint32_t inRecordSize, uint32_t& 
 }
 }  // namespace
 
-ESResult KDCPResourceCenter::Persist(uint32_t, uint32_t, FSBasicFile& outFile) const { return outFile.Write(mWaitTime); }
-ESResult KDCPResourceCenter::Restore(uint32_t, uint32_t, FSBasicFile& inFile) { return inFile.Read(mWaitTime); }
 
 // ------------------------------------------------------------ the record
 ESResult KDComputerPlayer::PersistComputerPlayer(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const {

@@ -75,7 +75,10 @@ void KDComputerPlayer::Update(uint32_t inNow) {
   if (mHasLeft != 0 || GetUnitCount() == 0) {
     mCombatManager->IdleUpdate(inNow);
   } else {
-    if (mUpdateResourceCenters != 0) mUpdateResourceCenters = 0;  // the centres are brought up to date here
+    if (mUpdateResourceCenters != 0) {
+      RefreshResourceCenters();
+      mUpdateResourceCenters = 0;
+    }
     if (mSpendingDecisionTimerSet == 0) SetNextSpendingDecisionTime(inNow);
     if (mThreatState == kFightingState && mAttackGoalCount == 0 &&
         inNow - static_cast<uint32_t>(mLastAttackTime) > kCalmAfter) {
@@ -90,7 +93,10 @@ void KDComputerPlayer::Update(uint32_t inNow) {
       RecomputePopulationLimit();
       mNextTimeForPopLimitAdjustment = static_cast<int32_t>(inNow + kPopLimitPeriod);
     }
-    if (inNow >= static_cast<uint32_t>(mNextTimeForExpansion)) SetNextExpansionTime(inNow);
+    if (inNow >= static_cast<uint32_t>(mNextTimeForExpansion)) {
+      CheckExpansion();
+      SetNextExpansionTime(inNow);
+    }
     if (mResignationCheckEnabled == 0 && inNow >= static_cast<uint32_t>(mResignationCheckTime)) {
       mResignationCheckTime = -1;
       mResignationCheckEnabled = 1;
@@ -114,7 +120,7 @@ void KDComputerPlayer::FirstThink(uint32_t inNow) {
   SetNextIslandExpansionTime();
   mPersonalityFactorA = 0.4f + DrawThinkFloat() * (1.1f - 0.4f);
   mPersonalityFactorB = 0.85f + DrawThinkFloat() * (1.1f - 0.85f);
-  // The resource centres are built here once the expansion work lands.
+  BuildResourceCenters();
   const int32_t theStart[4] = {mStartResources[4], mStartResources[5], mStartResources[3], mStartResources[2]};
   for (uint32_t i = 0; i < 4; ++i) mStatistics.AddToStat(10 - i, static_cast<uint32_t>(theStart[i]));
   mStatistics.SetStat(25, static_cast<uint32_t>(theStart[0] + theStart[1] + theStart[2] + theStart[3]));

@@ -13,8 +13,9 @@ namespace {
 
 /// Ten flags set, the favourites, personality 1, three military shares of
 /// −1, the four level modifiers, ships 3 + 4 + 5 and the bits of the floats
-/// 100, 300, 250 and 200.
-constexpr uint32_t kGoldenChecksum = 0x0D2009D1u;
+/// 100, 300, 250 and 200; the build manager adds its unset home point
+/// (−10000 twice).
+constexpr uint32_t kGoldenChecksum = 0x0D2009D1u - 20000u;
 
 class KDComputerPlayerRecord : public KDComputerPlayerFixture {
  protected:
@@ -40,7 +41,7 @@ class KDComputerPlayerRecord : public KDComputerPlayerFixture {
     gSimulationSeam.mGameTime = 4000;
     p.Update(4000);
     p.mResourceCenters.push_back(std::make_unique<KDCPResourceCenter>(&p));
-    p.mResourceCenters.back()->SetWaitTime(4000, true);
+    p.mResourceCenters.back()->Suspend(true);
     p.mFavoritesHistory = {{814, 5}, {828, 6}};
     p.mMapKind = 27004;
     p.mLastAttackTime = 3000;
@@ -61,7 +62,7 @@ TEST_F(KDComputerPlayerRecord, RoundTripSavesTheSameBytesChecksumAndDump) {
   EXPECT_EQ(q.mResignationCheckTime, p.mResignationCheckTime);
   EXPECT_EQ(q.mFavoritesHistory, p.mFavoritesHistory);
   ASSERT_EQ(q.mResourceCenters.size(), 1u);
-  EXPECT_EQ(q.mResourceCenters[0]->mWaitTime, 604000u);
+  EXPECT_EQ(q.mResourceCenters[0]->mSuspendedUntil, 604000u);
   EXPECT_FLOAT_EQ(q.mPersonalityFactorA, p.mPersonalityFactorA);
   EXPECT_EQ(q.mResourceToDropoffMaximumDistance, 30);
   // Slot numbers differ (the personality type follows the number), as do
@@ -121,7 +122,7 @@ TEST_F(KDComputerPlayerRecord, RepairLowersMinimaAndChoosesVanishedFavouritesAga
 TEST_F(KDComputerPlayerRecord, AnOlderSaveKeepsTheLaterFieldsAsMade) {
   Seat("hcc");
   KDComputerPlayer& p = Played();
-  std::vector<uint8_t> theBytes = Save(p);
+  std::vector<uint8_t> theBytes = Save(p, 3);
   // A 2.3 record ends before the map kind, the personality and the
   // resignation time (16 bytes).
   theBytes.resize(theBytes.size() - 16);

@@ -4,7 +4,8 @@
 // turn about once a second of game clock: it draws its personality, sets its
 // attack, spending and expansion timers and its resignation time, recomputes
 // its population limit once it has units (placed on an early turn, as a
-// scenario would), and keeps its removal list empty. Played twice, the game
+// scenario would), takes its home point from its first unit, lets its build
+// manager take its turns, and keeps its removal list empty. Played twice, the game
 // gives the same checksum at every tick.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/ai/KDArtificialIntelligence.h"
+#include "kadrel/ai/KDCPBuildManager.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/persistent/KDGameState.h"
@@ -68,6 +70,8 @@ struct KDComputerSeat {
   int32_t mNextLimitTime = 0;
   size_t mUnitsToRemove = 1;
   int32_t mUnits = 0;
+  U2DPoint mHome;                  ///< the build manager's starting position
+  uint32_t mNextBuildQueueTime = 0;
   bool operator==(const KDComputerSeat&) const = default;
 };
 
@@ -146,6 +150,8 @@ KDComputerGameRecord PlayComputerGame() {
       s.mNextLimitTime = p->mNextTimeForPopLimitAdjustment;
       s.mUnitsToRemove = p->GetUnitsToRemove().size();
       s.mUnits = p->GetUnitCount();
+      s.mHome = p->GetBuildManager().GetStartingPosition();
+      s.mNextBuildQueueTime = p->GetBuildManager().mNextTimeToCheckBuildQueue;
       theRecord.mSeats.push_back(s);
     }
   }
@@ -196,6 +202,11 @@ TEST_F(KDComputerPlayerGameTest, ThreeComputerPlayersThinkInTurnAndPlayTheSameTw
       // every minute from the first full think on.
       EXPECT_GT(s.mNextLimitTime, 60000);
       EXPECT_EQ(s.mUnitsToRemove, 0u);
+      // The first unit listed set the home point; the build manager takes a
+      // turn every three seconds.
+      EXPECT_EQ(s.mHome, (U2DPoint{6, static_cast<int32_t>(4 * s.mNumber)}));
+      EXPECT_GT(s.mNextBuildQueueTime, r.mClock);
+      EXPECT_LE(s.mNextBuildQueueTime, r.mClock + 3000u);
     }
     // Each drew its own personality.
     EXPECT_NE(r.mSeats[0].mPersonalityA, r.mSeats[1].mPersonalityA);
