@@ -1,10 +1,12 @@
 // The joining machine: bundles, set-up traffic, refusals, drops and files.
 #include "kadrel/communications/KDClient.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDBinaryChecksumManager.h"
 #include "kadrel/communications/KDMSetupMessages.h"
 #include "kadrel/communications/KDServer.h"
 #include "kadrel/core/KDGameOptions.h"
