@@ -214,11 +214,7 @@ void KDComputerPlayer::AddToPlayerTally(uint32_t inNumber, int32_t inAmount, con
   if (KDIsCitizenUnit(*inUnit)) {
     mCitizensUnderAttack = 1;
     // The citizen reacts at the tick's next safe point.
-    KDPUnitStateChange theChange;
-    theChange.mUnitID = inUnit->mUnitID;
-    theChange.mKind = 1;
-    theChange.mActionID = kCitizenAttackedAction;
-    AddUnitStateChange(theChange);
+    AddUnitStateChange(KDPUnitStateChange(1, const_cast<KDUnit*>(inUnit), kCitizenAttackedAction));
   }
 }
 

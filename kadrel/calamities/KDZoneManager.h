@@ -5,6 +5,7 @@
 // write lock held; times are absolute game clock, ms.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <set>

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDBinaryChecksumManager.h"
 #include "kadrel/communications/KDMSetupMessages.h"
 #include "kadrel/communications/KDServer.h"
 #include "kadrel/core/KDGameOptions.h"

@@ -138,6 +138,9 @@ class KDCommunications {
   /// message) and whether more than one plays.
   uint8_t mPlayerCount = 0;
   bool mGameRunning = false;
+  /// Each player may pause the game only four times (the game's options
+  /// set it; off until they do).
+  bool mPauseLimit = false;
   /// The game's seed the start-loading message gave (never 0).
   uint32_t mSeed = 1;
   /// Loading answers this machine sends: its slot (255 none).

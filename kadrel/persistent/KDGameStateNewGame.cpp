@@ -240,7 +240,7 @@ bool KDGameState::SetUpNewGame(const KDGameOptions& inOptions, UWideString& outE
       const KDPlayerSlotOptions& theOther = theOptions.mPlayerSlots[k];
       if (k == j || theSlotPlayers[k] == nullptr || theOther.mState == kkdWatcher || theOther.mTeam != theSlot.mTeam)
         continue;
-      theSlotPlayers[j]->SetStance(theSlotPlayers[k]->GetNumber(), 0, nullptr);
+      theSlotPlayers[j]->SetDiplomaticStance(theSlotPlayers[k], 0, true);
     }
   }
   // The players' linked-human flag belongs to the player links (later).

@@ -132,6 +132,13 @@ class KDPhysics : public RTSPhysics {
   int32_t GetUnitReplacementKind(const KDUnit* inUnit) const;
   /// Hands the pairs to their holders, releases them and forgets them.
   void ApplyUnitReplacements();
+  /// Asks for the units' random animation phases of a new game. They are
+  /// drawn at the start of the next tick, the same moment on every machine:
+  /// the world asks as every machine starts the game; any other caller
+  /// (the interface) is heard only before the game's first tick.
+  void RequestAnimationPhases(bool inAtGameStart) {
+    if (inAtGameStart || mTicksExecuted == 0) mAnimationPhasesPending = true;
+  }
 
   // Out-of-sync checks (KDPhysicsChecksum.cpp).
   uint32_t GenerateChecksum(bool inWriteLog, uint32_t inFlags);
@@ -182,6 +189,7 @@ class KDPhysics : public RTSPhysics {
   bool mPendingObjectSet = false;
   std::vector<std::pair<KDUnit*, KDUnit*>> mUnitReplacements;
   // Not saved.
+  bool mAnimationPhasesPending = false;  ///< only between game start and the first tick
   uint32_t mCollisionCheckPeriod = 1;
   uint32_t mBrokenTurns = 0;        ///< turns dropped as broken
   ESResult mLastSaveResult = keseOK;

@@ -1,7 +1,10 @@
 // Unit replacement pairs: which unit took which one's place in this tick.
 #include "engine/es/ESVerify.h"
 #include "kadrel/physics/KDPhysics.h"
+#include "kadrel/physics/KDPhysicsWorldWalk.h"
+#include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDUnit.h"
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/units/KDUnitClassKinds.h"
 
 namespace {
@@ -59,6 +62,9 @@ void KDPhysics::ApplyUnitReplacements() {
   // follow the pairs here as they join the game.
   std::vector<std::pair<KDUnit*, KDUnit*>> thePairs;
   thePairs.swap(mUnitReplacements);
+  for (uint32_t i = 1; i < KDPlayerSlotCount(); ++i) {
+    if (KDPlayer* const thePlayer = gWorld.GetKDPlayer(i); thePlayer != nullptr) thePlayer->ApplyUnitReplacements(thePairs);
+  }
   for (auto& [theOld, theNew] : thePairs) {
     theOld->Dereference();
     theNew->Dereference();

@@ -53,6 +53,12 @@ void KDPhysics::Tick() {
   // of the tick happens: no updates, timing samples, tick count or autosave.
   if (mGameOver) return;
   SettleUnitChanges();
+  if (mAnimationPhasesPending) {
+    mAnimationPhasesPending = false;
+    for (uint32_t i = 0; i < KDPlayerSlotCount(); ++i) {
+      if (KDPlayer* const thePlayer = gWorld.GetKDPlayer(i); thePlayer != nullptr) thePlayer->RandomizeAnimationPhases();
+    }
+  }
   gWorld.ProcessQueuedUnitChanges();
   UpdateEnvironment();
   gPathManager.Update();
@@ -187,8 +193,12 @@ void KDPhysics::UpdatePlayersAndUnits() {
     u = theNext;
   }
   SettleUnitChanges();
+  // The safe point of the unit state changes: every unit has taken its
+  // step and the tick's new, replaced and removed units are settled, so a
+  // change neither meets a unit half-way through its step nor one that is
+  // about to leave.
   for (uint32_t i = 0; i < KDPlayerSlotCount(); ++i) {
-    if (KDPlayer* thePlayer = gWorld.GetKDPlayer(i); thePlayer != nullptr) thePlayer->ProcessQueuedEvents();
+    if (KDPlayer* thePlayer = gWorld.GetKDPlayer(i); thePlayer != nullptr) thePlayer->ApplyUnitStateChanges();
   }
 }
 

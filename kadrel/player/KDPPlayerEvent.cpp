@@ -7,6 +7,7 @@
 
 #include "engine/fs/FSBasicFile.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDUnitClass.h"
 #include "kadrel/player/KDPlayerPresentation.h"
 
 namespace {
@@ -207,6 +208,22 @@ void KDPPlayerEventList::LoadSounds(const KDPlayer* inPlayer) {
   static constexpr std::array<int32_t, kSoundSlots> kSlotKinds{0, 13, 14, 1, 17, 10, 6, 7, 11, 12, 9, 3, 2, 5};
   const int32_t theCivilization = inPlayer != nullptr ? inPlayer->GetCivilizationNumber() : 0;
   for (uint32_t i = 0; i < kSoundSlots; ++i) mSounds[i] = GetCivilizationSound(theCivilization, kSlotKinds[i]);
+}
+
+namespace {
+UWideString EventText(int32_t inStringID) {
+  return inStringID == -1 ? UWideString() : KDUnitClass::GetMainString(static_cast<uint32_t>(inStringID));
+}
+}  // namespace
+
+void KDPPlayerEventList::AddEventByStringID(int32_t inType, KDPlayer* inPlayer, int32_t inStringID, int32_t inSource,
+                                            bool inForce, uint8_t inValue) {
+  AddEvent(inType, inPlayer, EventText(inStringID), inSource, inForce, inValue);
+}
+
+void KDPPlayerEventList::AddEventAtPointByStringID(KDEventTile inTile, int32_t inType, KDPlayer* inPlayer,
+                                                   int32_t inStringID, bool inForce, uint8_t inValue) {
+  AddPointEvent(inTile, KDEventTile{-10000, -10000}, inType, inPlayer, EventText(inStringID), inForce, inValue);
 }
 
 void KDPPlayerEventList::AddPointEvent(KDEventTile inTile1, KDEventTile inTile2, int32_t inType, KDPlayer* inPlayer,

@@ -84,6 +84,14 @@ class KDPPlayerEventList {
                 uint8_t inValue);
   void AddPointEvent(KDEventTile inTile1, KDEventTile inTile2, int32_t inType, KDPlayer* inPlayer,
                      const UWideString& inText, bool inForce, uint8_t inValue);
+  /// AddEvent with the text of string inStringID of the main table (none
+  /// for -1).
+  void AddEventByStringID(int32_t inType, KDPlayer* inPlayer, int32_t inStringID, int32_t inSource, bool inForce,
+                          uint8_t inValue);
+  /// AddPointEvent at one tile (the second is off the map) with the text of
+  /// string inStringID.
+  void AddEventAtPointByStringID(KDEventTile inTile, int32_t inType, KDPlayer* inPlayer, int32_t inStringID,
+                                 bool inForce, uint8_t inValue);
   void Update(KDPlayer* inPlayer, float inElapsed);
   KDPPlayerEvent* GetNextEventToShow();
   void RemoveFirstEventOfType(int32_t inType, KDPlayer* inPlayer);

@@ -135,8 +135,6 @@ void KDPlayer::ReleaseReferences() {
   }
   for (KDUnit* theUnit : mUniqueUnits) theUnit->Dereference();
   mUniqueUnits.clear();
-  for (RTSUnit* theUnit : mTimedUnits) theUnit->Dereference();
-  mTimedUnits.clear();
   SetTrackedUnit(nullptr, false);
   if (mTrackedUnitSnapshot != nullptr) mTrackedUnitSnapshot->Dereference();
   mTrackedUnitSnapshot = nullptr;
@@ -168,12 +166,6 @@ void KDPlayer::SetCivFlag(uint32_t inBit, bool inOn) {
   } else {
     mCivFlags[inBit / 32] &= ~(1u << (inBit % 32));
   }
-}
-
-void KDPlayer::RegisterTimedUnit(RTSUnit* inUnit) {
-  if (inUnit == nullptr || std::find(mTimedUnits.begin(), mTimedUnits.end(), inUnit) != mTimedUnits.end()) return;
-  inUnit->Reference();
-  mTimedUnits.push_back(inUnit);
 }
 
 bool KDPlayer::IsLocalPlayer() const { return gWorld.GetLocalPlayer() == this; }

@@ -3,8 +3,11 @@
 // every unit class, relations and vision sharing, messages, selection,
 // alerts and the bookkeeping around registering and removing its units.
 // Operations live in KDPlayer.cpp (lifecycle, checksum), KDPlayerUnits.cpp
-// (registration), KDPlayerResources.cpp (costs, population) and
-// KDPlayerRelations.cpp (relations, vision, messages, selection).
+// (registration), KDPlayerResources.cpp (costs, population),
+// KDPlayerRelations.cpp (relations, vision, messages, selection),
+// KDPlayerDiplomacy.cpp (game over, stances, the tracked unit),
+// KDPlayerUnitServices.cpp (player-wide unit services) and
+// KDPlayerUnitRecords.cpp (units off the map, state changes, no-build zones).
 #pragma once
 
 #include <cstdio>
@@ -22,6 +25,8 @@
 #include "engine/ts/TSCriticalSection.h"
 #include "kadrel/player/KDCivilization.h"
 #include "kadrel/player/KDPPlayerEvent.h"
+#include "kadrel/player/KDPUnitStateChange.h"
+#include "kadrel/player/KDWUnitsOffMapInfo.h"
 #include "kadrel/player/KDPlayerStatistics.h"
 #include "kadrel/units/KDUnitClassTypes.h"
 #include "rts/units/RTSUnit.h"
@@ -86,26 +91,16 @@ struct KDPQueuedImprovements {
   float mTimer = 0;
   std::vector<int32_t> mAttributes;
 };
-/// A change of a unit's action that unit, player and scenario code want
-/// made at a safe point of the tick: kind 1 puts the goal (when one is
-/// given) in front of the unit's goals and sets the action; kind 2 marks a
-/// computer player's busy unit; kind 3 kills the unit. The unit is named by
-/// id, so that a unit gone before the change is applied is simply skipped.
-struct KDPUnitStateChange {
-  uint32_t mUnitID = 0;
-  int32_t mKind = 0;
-  int32_t mActionID = 0;
-  std::shared_ptr<KDUnitGoal> mGoal;  ///< cloned into the unit's queue when applied
-  uint8_t mGoalFlag = 0;              ///< PushGoalFront's keep-current flag
-  uint8_t mRetryMark = 0;
-};
-
 /// The statistic a unit's special kind counts in: 13 moving units, 14
 /// citizens, 15 category 8, else 0.
 int32_t KDGetUnitSpecialKindCode(const KDUnit* inUnit);
 
 /// True when the players are one, or both stance entries toward the other are 0.
 bool KDPlayersHaveMutualStanceZero(const KDPlayer* inA, const KDPlayer* inB);
+
+/// A string-table text with its first printf-style conversion replaced by
+/// inName; any further conversion stays as written.
+UWideString KDFillPlayerName(const UWideString& inTemplate, const UWideString& inName);
 
 class KDPlayer : public RTSPlayer {
  public:
@@ -214,8 +209,6 @@ class KDPlayer : public RTSPlayer {
   // Units
   /// Takes the unit out of the player's unit list at the next removal batch.
   void RemoveUnit(RTSUnit* inUnit) { ScheduleUnitRemoval(inUnit, false); }
-  /// Lists a decaying unit for the per-tick decay update (once; counted).
-  void RegisterTimedUnit(RTSUnit* inUnit);
   void RegisterAbilityUnit(KDComplexUnit* inUnit, bool inRestoring);
   void UnregisterAbilityUnit(KDComplexUnit* inUnit);
   void AddPlayerAbility(int32_t inKind, int32_t inUnitSet);
@@ -226,9 +219,14 @@ class KDPlayer : public RTSPlayer {
     return inIndex < mAbilityUnits.size() ? mAbilityUnits[inIndex].second : 0;
   }
   void ShiftAbilityUnitTimes(int32_t inDelta);
+  /// Lists a unit for the per-tick timed update (once; counted): its decay.
   void AddUniqueUnitReference(KDUnit* inUnit);
+  /// The unit leaves the timed units; false when it was not there.
+  bool RemoveUniqueUnitReference(KDUnit* inUnit);
   void AddWallUnderConstruction(KDComplexUnit* inUnit);
   bool RemoveWallUnderConstruction(KDComplexUnit* inUnit);
+  /// The listed wall nearest the unit's tile, within 10 tiles; null none.
+  KDComplexUnit* FindNearestWallUnderConstruction(const KDUnit* inUnit) const;
   void RunPeriodicUnitCheck();
   /// The player's record of a unit class, or null.
   KDUnitClassUpgrade* GetClassUpgrade(int32_t inClassID) const {
@@ -252,6 +250,9 @@ class KDPlayer : public RTSPlayer {
   bool CanPayAlternatively(const KDTechTreeNode* inNode, int32_t inClassID, int32_t inMultiplier,
                            int32_t* outKind) const;
   bool CanAffordImprovement(const KDTechTreeNode* inNode, int32_t inClassID, float inScale) const;
+  /// Whether inAmount hit points of inTarget can be repaired by inUnit's
+  /// class: the class technology's cost in proportion to the unit's maximum.
+  bool CanAffordRepair(const KDUnit* inUnit, const KDUnit* inTarget, int32_t inAmount, int32_t* outLacking) const;
   int32_t GetPopulation(bool inIncludePending, bool inIncludeFortress) const;
   /// The room a unit of the class takes for this player (its upgrade's
   /// cost, which civilization powers change; the class's without one).
@@ -296,13 +297,19 @@ class KDPlayer : public RTSPlayer {
   /// Whether this player sees what inOther sees.
   bool SharesVisionOf(const KDPlayer* inOther) const;
   bool IsLocalPlayer() const;
-  /// Stores the stance entry toward player inOther (0 allied, 1 hostile);
-  /// the world relies only on the stored entry. Numbers outside the slots
-  /// are refused.
-  void SetStance(uint32_t inOther, int32_t inStance, KDMap* inMap);
   int32_t GetStance(uint32_t inOther) const { return inOther < mStance.size() ? mStance[inOther] : 1; }
-  /// 0 still playing, 1 victorious, 2 defeated.
-  void SetGameOverState(int32_t inState) { mGameOverState = inState; }
+  // Game over, stances and the tracked unit (KDPlayerDiplomacy.cpp)
+  /// 0 still playing, 1 victorious, 2 defeated; another player's new
+  /// outcome is announced once.
+  void SetGameOverState(int32_t inState);
+  /// This player's stance toward inOther (0 not hostile). With
+  /// inUpdateVision the change forms or ends the alliance of the two, with
+  /// their shared vision, and moves the sight given by ability kinds 5 and 7.
+  void SetDiplomaticStance(KDPlayer* inOther, int32_t inValue, bool inUpdateVision);
+  void SetSharesAlliedVision(uint8_t inValue);
+  void RemoveAlly(KDPlayer* inPlayer);
+  /// Every ability unit of inOther, then of this player, registered now.
+  void StampAbilityUnits(KDPlayer* inOther);
   bool HasTrait(int32_t inCode) const {
     for (int32_t theTrait : mTraits) {
       if (theTrait == inCode) return true;
@@ -317,9 +324,23 @@ class KDPlayer : public RTSPlayer {
   void SelectUnitsByID(const std::vector<uint32_t>& inIDs, bool inOnlySelectable);
   void AddUnitsToSelection(const std::vector<uint32_t>& inIDs, bool inOnlySelectable);
   void RemoveUnitFromLists(KDUnit* inUnit);
-  void SetTrackedUnit(KDUnit* inUnit, bool inNotify);
+  void RemoveUnitFromListsByID(uint32_t inUnitID);
+  /// A click on unit inUnitID: with inClear the selection starts afresh;
+  /// an own or nature's unit joins it, another player's is tracked.
+  void SelectUnitByID(uint32_t inUnitID, bool inAdd, bool inClear);
+  /// SelectUnitByID that starts afresh when an added unit's owner is
+  /// neither this player nor the owner of the first selected unit.
+  void SelectUnitWithAdd(uint32_t inUnitID, bool inAdd);
+  /// The world's team that holds the player; null for an observer or none.
+  class KDTeam* GetTeam() const;
+  /// Tracks inUnit (one reference); a unit given with inClearSelection
+  /// empties the selection first.
+  void SetTrackedUnit(KDUnit* inUnit, bool inClearSelection);
   /// Clears the tracked unit and the simulation selection.
   void ClearTrackedUnit();
+  /// The tick's check: a tracked unit that left the map or the player's
+  /// sight, or died, is let go (a dead animal of player 0 stays).
+  void DropLostTrackedUnits();
   // The displayed selection (mSelectionCopy and mTrackedUnitSnapshot) is
   // what this machine's interface shows; the simulation selection
   // (mSelection and mTrackedUnit) is what messages act on in lock-step.
@@ -351,11 +372,6 @@ class KDPlayer : public RTSPlayer {
   void UseOneTimeTech(int32_t inTechID);
   bool IsAtLastEpoch() const;
   bool IsAtLastEpochTwin() const;
-  void AddUnitStateChange(const KDPUnitStateChange& inChange) { mUnitStateChanges.push_back(inChange); }
-  /// Applies every pending unit state change in order, then drops them.
-  void ApplyUnitStateChanges();
-  /// The player's queued records of the tick: its unit state changes.
-  void ProcessQueuedEvents() { ApplyUnitStateChanges(); }
   /// The class a unit of inClass upgrades to for this player; 0 none.
   int32_t GetUnitUpgradeClass(const KDUnitClass* inClass) const;
   int32_t GetCivSpecificUnitClassID(int32_t inDefineID) const;
@@ -436,6 +452,8 @@ class KDPlayer : public RTSPlayer {
   static size_t DrawSynchronizedIndex(size_t inBound);
   /// The per-tick work (KDPlayerUpdate.cpp).
   void UpdateTick(float inTickLength, int32_t inElapsedMs, uint32_t inGameTime);
+  /// Every timed unit runs its decay step; those done leave the list.
+  void UpdateTimedUnits(float inTickLength);
   /// The player's part of the world's media report: its heading, then the
   /// list of media that may not have loaded (the upgrades' own lines join
   /// with the class upgrades' media report).
@@ -444,7 +462,60 @@ class KDPlayer : public RTSPlayer {
   /// the game variant in play; game start and load call it.
   void RecomputeUnitSpeeds();
 
+  // Player-wide unit services (KDPlayerUnitServices.cpp)
+  /// Takes one ability of the kind away (calamities): kinds 1, 3, 5 and 7
+  /// with what they gave; other kinds lose only their entry.
+  void RemovePlayerAbilityKind(int32_t inKind);
+  /// Under the game's pause limit a player pauses at most four times.
+  bool CanRequestPause() const;
+  void CountPauseRequest() { ++mPauseRequests; }
+  /// The player's part of the tick's unit replacements: the units' own
+  /// references, the selection and the ability units follow each pair.
+  void ApplyUnitReplacements(const std::vector<std::pair<KDUnit*, KDUnit*>>& inPairs);
+  /// The complex part of the first unit (null) or of the next unit after
+  /// inAfter that has one; null at the end.
+  KDComplexUnit* NextUnitWithComplexPart(const KDComplexUnit* inAfter) const;
+  /// Every unit on the map that is neither a building nor airborne starts
+  /// its animation at a random phase (one synchronized draw each). Only the
+  /// simulation's game-start step runs it, the same on every machine.
+  void RandomizeAnimationPhases();
+  /// Units standing where the building now stands step out of it.
+  void PushUnitsOutOfFootprint(KDComplexUnit* inBuilding);
+  /// Calls inUnit out of the shared garrison at inContainer; false when it
+  /// cannot leave there.
+  bool CallOutOfSharedGarrison(KDComplexUnit* inContainer, KDComplexUnit* inUnit);
+  /// ms a garrisoned unit takes to leave: 100 per tile of the map's side.
+  int32_t GetGarrisonLeaveDelay() const;
+  void ReturnGarrisonRoom(const KDComplexUnit* inUnit);
+  bool ReplaceGarrisonedUnit(KDComplexUnit* inOld, KDComplexUnit* inNew);
+
+  // Units off the map and unit state changes (KDPlayerUnitRecords.cpp)
+  /// Remembers the unit's tile and the game time as it leaves the map.
+  void RecordUnitOffMap(KDUnit* inUnit);
+  /// The newest record of the unit id; null for id 0 or none.
+  KDWUnitsOffMapInfo* FindUnitOffMapInfo(uint32_t inUnitID) const;
+  void RemoveUnitOffMapInfo(uint32_t inUnitID);
+  /// Queues a copy of the change for the tick's apply.
+  void AddUnitStateChange(const KDPUnitStateChange& inChange) { mUnitStateChanges.push_back(inChange); }
+  void AddStateChangeForUnit(KDUnit* inUnit) { mUnitStateChanges.emplace_back(2, inUnit, 0); }
+  /// Applies every pending unit state change in order, then drops them.
+  /// The simulation runs it for every player once a tick, after the units'
+  /// steps and the settling of the tick's unit changes.
+  void ApplyUnitStateChanges();
+  void SetUnitGoalFlag(KDUnit* inUnit);
+  void ReleaseUnitGoalFlag(KDUnit* inUnit);
+
+  // No-build zones (KDPlayerUnitRecords.cpp)
+  void AddNoBuildZone(int32_t inAreaID, int32_t inObjectID);
+  void RemoveNoBuildZone(int32_t inAreaID, int32_t inObjectID);
+  /// Whether a zone forbids class inClassID (0: any class) at the point.
+  bool IsInNoBuildZone(int32_t inClassID, float inX, float inY) const;
+
   // ---------------------------------------------------------------- state
+  // Saved: item "UnitsOffMap", newest last
+  std::vector<std::unique_ptr<KDWUnitsOffMapInfo>> mUnitsOffMap;
+  // Saved: item "NoBuildZone"; area id -> object ids (empty: every class)
+  std::map<int32_t, std::vector<int32_t>> mNoBuildZones;
   // Saved: the tree copy, research and improvement queues, one-time
   // technologies, unit state changes and deferred powers
   std::unique_ptr<KDTechTree> mTechTree;
@@ -479,7 +550,7 @@ class KDPlayer : public RTSPlayer {
   std::vector<std::pair<KDComplexUnit*, uint32_t>> mAbilityUnits;
   std::vector<KDComplexUnit*> mWallsUnderConstruction;  ///< one reference each
   std::vector<KDComplexUnit*> mGarrisonedUnits;         ///< one reference each
-  std::vector<KDUnit*> mUniqueUnits;                    ///< one reference each
+  std::vector<KDUnit*> mUniqueUnits;                    ///< timed (decaying) units; one reference each
   KDPPlayerEventList mEvents;
   std::array<uint32_t, kCivFlagWords> mCivFlags{};
   KDHumanPlayer* mHumanPlayer = nullptr;
@@ -567,8 +638,6 @@ class KDPlayer : public RTSPlayer {
   int32_t mStartingCitizenAllowance = 0;
   // Presentation: media a power holds for the player, one use each
   std::vector<KDMedia*> mMedia;
-  // Derived: rebuilt from the units' decay states after loading.
-  std::vector<RTSUnit*> mTimedUnits;  ///< decaying units in registration order; one reference each
   // Derived, only between Restore and RepairPointers: what the record
   // names by unit id and player number (KDPlayerSave.cpp).
   std::vector<uint32_t> mUnattachedUnitIDs;  ///< unit records read but dropped
@@ -606,6 +675,9 @@ class KDPlayer : public RTSPlayer {
   void PayFromPool(int32_t inCost);
   void ChangeVisionOfUnits(bool inAdd, bool inBuildings, bool inMoving);
   void SelectByIDs(const std::vector<uint32_t>& inIDs, bool inOnlySelectable, bool inToggle);
+  /// The click selection of one unit; false when an added unit of another
+  /// player cannot be tracked beside a selection.
+  bool ClickSelect(KDUnit* inUnit, bool inAdd);
   void UpdateKeyUnitCount(const KDUnit* inUnit, int32_t inChange);
   void AdjustOwnTileVision(KDTile* inTile, bool inAdd, bool inCountExplored);
 

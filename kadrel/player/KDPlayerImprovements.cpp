@@ -19,6 +19,16 @@ constexpr int32_t kStringLimit = 10060, kStringCost = 10042;
 constexpr int32_t kLimitRow = 47, kDurationRowBase = 57;
 constexpr int32_t kNeverImproved = 12;
 constexpr int32_t kFlightTime = 8, kHitPoints = 9, kSight = 11;
+
+/// The price multiplier of one more level of attribute inAttribute bought
+/// at level inLevel: the level times the class table's cost factor of the
+/// attribute (the factor word of its upgrade-table pair).
+float ImprovementPriceFactor(const KDUnitClass* inClass, int32_t inAttribute, int32_t inLevel) {
+  const float theCostFactor = inClass != nullptr && inClass->mUpgradeTableEntry != nullptr
+                                  ? inClass->mUpgradeTableEntry->GetFactor(static_cast<uint32_t>(inAttribute))
+                                  : 0.0f;
+  return static_cast<float>(inLevel) * theCostFactor;
+}
 }  // namespace
 
 int32_t KDPlayer::GetImprovementLevel(int32_t inClassID, int32_t inAttribute) const {
@@ -76,8 +86,7 @@ bool KDPlayer::ImproveUnitAttribute(int32_t inClassID, int32_t inAttribute, int3
     return false;
   }
   const KDTechTreeNode* theTech = mTechTree->GetDatabaseRecord(theClass->mTechTreeID);
-  const float theFactor = static_cast<float>(GetImprovementLevel(inClassID, inAttribute)) *
-                          static_cast<float>(KDUnitClassImprovement::GetCost(inAttribute));
+  const float theFactor = ImprovementPriceFactor(theClass, inAttribute, GetImprovementLevel(inClassID, inAttribute));
   if (theTech == nullptr || !CanAffordImprovement(theTech, inClassID, theFactor)) {
     if (outStringID != nullptr) *outStringID = kStringCost;
     return false;
@@ -90,8 +99,7 @@ void KDPlayer::QueueImprovement(int32_t inClassID, int32_t inAttribute, bool inA
   if (!inWithoutCharging) {
     const KDUnitClass* theClass = KDGetUnitClass(inClassID);
     const KDTechTreeNode* theTech = mTechTree->GetDatabaseRecord(theClass->mTechTreeID);
-    const float theFactor = static_cast<float>(GetImprovementLevel(inClassID, inAttribute)) *
-                            static_cast<float>(KDUnitClassImprovement::GetCost(inAttribute));
+    const float theFactor = ImprovementPriceFactor(theClass, inAttribute, GetImprovementLevel(inClassID, inAttribute));
     if (!PayImprovement(theTech, inClassID, theFactor)) return;
   }
   auto& theList = mQueuedImprovements[inClassID].mAttributes;
@@ -114,8 +122,7 @@ void KDPlayer::RemoveQueuedImprovement(int32_t inClassID, int32_t inAttribute, b
   const KDUnitClass* theClass = KDGetUnitClass(inClassID);
   const KDTechTreeNode* theTech = theClass != nullptr ? mTechTree->GetDatabaseRecord(theClass->mTechTreeID) : nullptr;
   if (theTech != nullptr) {
-    const float theFactor = static_cast<float>(GetImprovementLevel(inClassID, inAttribute) + 1) *
-                            static_cast<float>(KDUnitClassImprovement::GetCost(inAttribute));
+    const float theFactor = ImprovementPriceFactor(theClass, inAttribute, GetImprovementLevel(inClassID, inAttribute) + 1);
     RefundImprovement(theTech, inClassID, theFactor, 1.0f);
   }
   if (theList.empty()) mQueuedImprovements.erase(theEntry);

@@ -13,11 +13,14 @@
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/units/KDUnitVisibility.h"
+#include "kadrel/world/KDTeam.h"
 #include "kadrel/database/KDTerrainTables.h"
 
 namespace {
 constexpr int32_t kSelectPauseEntry = 93;
 constexpr float kHistoryDuration = 10000.0f;
+constexpr int32_t kUnselectableClass = 366;
 
 template <class T>
 bool AppendOnce(std::vector<T*>& ioList, T* inItem) {
@@ -56,13 +59,6 @@ bool KDPlayer::MatchesTargetRelation(const KDPlayer* inOther, int32_t inCode) co
     case 5: return inOther == this;
     default: return false;
   }
-}
-
-void KDPlayer::SetStance(uint32_t inOther, int32_t inStance, KDMap* /*inMap*/) {
-  // The alliance bookkeeping that follows a change (ally lists, shared
-  // vision) comes with the diplomacy messages; the world reads the entry.
-  if (!ESVerify(inOther < mStance.size())) return;
-  mStance[inOther] = inStance;
 }
 
 void KDPlayer::AddAlly(KDPlayer* inPlayer) {
@@ -198,17 +194,6 @@ void KDPlayer::AddMessage(const UWideString& inText, float inDuration, int32_t i
 }
 
 // ------------------------------------------------------------ selection
-void KDPlayer::SetTrackedUnit(KDUnit* inUnit, bool) {
-  if (inUnit != nullptr) inUnit->Reference();
-  if (mTrackedUnit != nullptr) mTrackedUnit->Dereference();
-  mTrackedUnit = inUnit;
-}
-
-void KDPlayer::ClearTrackedUnit() {
-  SetTrackedUnit(nullptr, true);
-  mSelection->RemoveAllMembers();
-}
-
 void KDPlayer::SetDisplayedTrackedUnit(KDUnit* inUnit) {
   if (inUnit != nullptr) inUnit->Reference();
   if (mTrackedUnitSnapshot != nullptr) mTrackedUnitSnapshot->Dereference();
@@ -263,6 +248,63 @@ void KDPlayer::RemoveUnitFromLists(KDUnit* inUnit) {
   } else if (inUnit == mTrackedUnit) {
     SetTrackedUnit(nullptr, true);
   }
+}
+
+void KDPlayer::RemoveUnitFromListsByID(uint32_t inUnitID) {
+  RemoveUnitFromLists(static_cast<KDUnit*>(gWorld.FindUnit(inUnitID)));
+}
+
+bool KDPlayer::ClickSelect(KDUnit* inUnit, bool inAdd) {
+  const bool theOwn = inUnit->mPlayer == this;
+  if (inAdd && !theOwn) {
+    if (!mSelection->GetMembers().empty()) return false;
+    SetTrackedUnit(inUnit, true);
+    return true;
+  }
+  if (inUnit->mComplexUnit == nullptr || !inUnit->HasWorldLink()) {
+    if (!(inAdd && theOwn) && mSelection->GetMembers().empty()) SetTrackedUnit(inUnit, true);
+    return true;
+  }
+  SetTrackedUnit(nullptr, true);
+  if (!mSelection->Contains(inUnit->mComplexUnit)) mSelection->Add(inUnit->mComplexUnit);
+  return true;
+}
+
+void KDPlayer::SelectUnitByID(uint32_t inUnitID, bool inAdd, bool inClear) {
+  SetTrackedUnit(nullptr, true);
+  if (inClear) mSelection->RemoveAllMembers();
+  auto* theUnit = static_cast<KDUnit*>(gWorld.FindUnit(inUnitID));
+  if (theUnit == nullptr || theUnit->mUnitClass == nullptr || !KDGetPlayerClassValues(theUnit->mUnitClass).mSelectable ||
+      theUnit->mUnitClass->mClassID == kUnselectableClass) {
+    return;
+  }
+  const bool theSeen = mSeesAll != 0 || KDIsUnitVisibleToPlayer(*theUnit, *this, 0);
+  const uint32_t theOwner = theUnit->mPlayer != nullptr ? theUnit->mPlayer->GetNumber() : 0;
+  if (theUnit->mHitPoints > 0 && (!inAdd || theUnit->mPlayer == this || theSeen) && ClickSelect(theUnit, inAdd) &&
+      (theUnit->mPlayer == this || theOwner == 0)) {
+    if (theUnit->mPlayer == this && gWorld.mExecutingSelection && IsLocalPlayer()) PlaySelectSound(theUnit);
+    return;
+  }
+  if (theUnit->mResourceAmount > 0 && theSeen) {
+    ClickSelect(theUnit, inAdd);
+  }
+}
+
+void KDPlayer::SelectUnitWithAdd(uint32_t inUnitID, bool inAdd) {
+  const RTSUnit* theUnit = gWorld.FindUnit(inUnitID);
+  const auto& theMembers = mSelection->GetMembers();
+  const RTSPlayer* theFirstOwner = theMembers.empty() ? nullptr : theMembers.front()->mPlayer;
+  const bool theOtherOwner =
+      theUnit != nullptr && (theUnit->mPlayer != this || (theFirstOwner != nullptr && theUnit->mPlayer != theFirstOwner));
+  SelectUnitByID(inUnitID, inAdd, inAdd && theOtherOwner);
+}
+
+KDTeam* KDPlayer::GetTeam() const {
+  if (mIsObserver != 0) return nullptr;
+  for (size_t i = gWorld.mTeams.size(); i-- > 0;) {
+    if (gWorld.mTeams[i].Contains(mNumber)) return &gWorld.mTeams[i];
+  }
+  return nullptr;
 }
 
 // --------------------------------------------------- alerts and tallies

@@ -137,6 +137,10 @@ ESResult KDPlayer::RepairPointers(uint32_t inMajor, uint32_t inMinor) {
     }
     ioNumbers.clear();
   };
+  for (size_t i = mUnitsOffMap.size(); i-- > 0;) {
+    mUnitsOffMap[i]->RepairPointers();
+    if (mUnitsOffMap[i]->GetUnit() == nullptr) mUnitsOffMap.erase(mUnitsOffMap.begin() + static_cast<std::ptrdiff_t>(i));
+  }
   mBuildingsSeenBy.clear();
   mUnitsSeenBy.clear();
   theRelinkPlayers(mRestoredBuildingsSeenBy, [this](KDPlayer* inPlayer) { AddBuildingsSeenBy(inPlayer); });

@@ -4,6 +4,7 @@
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDPlayerClassValues.h"
+#include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/player/KDPlayerPresentation.h"
 #include "kadrel/units/KDUnit.h"
@@ -173,6 +174,18 @@ bool KDPlayer::PayItemCost(const KDTechTreeNode* inNode, int32_t inClassID, floa
   PayFromPool(thePoolCost);
   for (int32_t theKind = kFirstResource; theKind < kGold; ++theKind) mResources[theKind] -= theCost[theKind];
   return true;
+}
+
+bool KDPlayer::CanAffordRepair(const KDUnit* inUnit, const KDUnit* inTarget, int32_t inAmount, int32_t* outLacking) const {
+  if (inUnit == nullptr || inTarget == nullptr || inUnit->mUnitClass == nullptr || inTarget->mUnitClass == nullptr ||
+      mTechTree == nullptr) {
+    return false;
+  }
+  const int32_t theMaximum = inUnit->GetMaxHitPoints();
+  if (theMaximum <= 0) return false;
+  const KDTechTreeNode* theNode = mTechTree->GetDatabaseRecord(inUnit->mUnitClass->mTechTreeID);
+  return CanAfford(theNode, inTarget->mUnitClass->mClassID, static_cast<float>(inAmount) / static_cast<float>(theMaximum), 1,
+                   outLacking);
 }
 
 bool KDPlayer::CanAffordImprovement(const KDTechTreeNode* inNode, int32_t inClassID, float inScale) const {

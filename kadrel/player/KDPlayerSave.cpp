@@ -28,6 +28,7 @@ constexpr uint32_t kResourceKinds = 7;
 constexpr uint32_t kAirTrafficControls = 2;
 constexpr uint32_t kSavedGroups = 10;
 constexpr uint32_t kCounterRows = 2;
+constexpr uint32_t kOffMapRecordBytes = 20;  ///< unit id, tile, time, spare word
 constexpr uint32_t kCounterColumns = 5;
 constexpr uint32_t kClassIDLimit = 2049;
 /// Where a restored unit waits until its record places it.
@@ -181,7 +182,8 @@ ESResult KDPlayer::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outF
   w(mGameOverState);
   w.Step(w.Ok() ? mEvents.Persist(outFile) : keseOK);
   w(mClassFactor)(mHealingCountdown)(mWasDropped)(mSavedFlagA)(mSavedFlagB)(mSavedFlagC);
-  WriteNoRecords(w);  // units off the map
+  w(static_cast<uint32_t>(mUnitsOffMap.size()));
+  for (const auto& theRecord : mUnitsOffMap) w.Step(w.Ok() ? theRecord->Persist(outFile) : keseOK);
   w(static_cast<uint32_t>(mAbilityUnits.size()));
   for (const auto& theEntry : mAbilityUnits) w(theEntry.first->mUnitID);
   w(mIdleCheckCounter)(mMaxWorkersPerTarget)(mCivPowerFlag)(static_cast<uint32_t>(mOneTimeTechs.size()));
@@ -194,7 +196,8 @@ ESResult KDPlayer::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outF
   w(mHousingCapacity).Values(mAbilityKinds);
   WriteNumbers(w, mBuildingsSeenBy);
   WriteNumbers(w, mUnitsSeenBy);
-  WriteNoRecords(w);  // no-build zones
+  w(static_cast<uint32_t>(mNoBuildZones.size()));
+  for (const auto& [theAreaID, theObjects] : mNoBuildZones) w(theAreaID).Values(theObjects);
   w.Values(mGrantPool).Values(mGrantDeck);
   w(static_cast<int32_t>(static_cast<uint32_t>(mNextGrantTime) - KDGetGameClock()));
   w(mFlagshipCount);
@@ -288,7 +291,13 @@ ESResult KDPlayer::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFi
   r(mGameOverState);
   r.Step(r.Ok() ? mEvents.Restore(inMajor, inMinor, inFile) : keseOK);
   r(mClassFactor)(mHealingCountdown)(mWasDropped)(mSavedFlagA)(mSavedFlagB)(mSavedFlagC);
-  ReadNoRecords(r);  // units off the map
+  r.Count(theCount, kOffMapRecordBytes);
+  mUnitsOffMap.clear();
+  for (uint32_t i = 0; r.Ok() && i < theCount; ++i) {
+    auto theRecord = std::make_unique<KDWUnitsOffMapInfo>();
+    r.Step(theRecord->Restore(inFile));
+    if (r.Ok()) mUnitsOffMap.push_back(std::move(theRecord));
+  }
   r.Values(theIDs);
   mRestoredAbilityIDs.insert(mRestoredAbilityIDs.end(), theIDs.begin(), theIDs.end());
   r(mIdleCheckCounter)(mMaxWorkersPerTarget)(mCivPowerFlag).Count(theCount, 8);
@@ -303,10 +312,13 @@ ESResult KDPlayer::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFi
   ReadMessages(r, mMessageHistory);
   r(mHousingCapacity).Values(mAbilityKinds);
   r.Values(mRestoredBuildingsSeenBy).Values(mRestoredUnitsSeenBy);
-  r.Count(theCount, 8);  // no-build zones: read and left to their own work
+  r.Count(theCount, 8);
+  mNoBuildZones.clear();
   for (uint32_t i = 0; r.Ok() && i < theCount; ++i) {
-    uint32_t theKey = 0;
-    r(theKey).Values(theIDs);
+    int32_t theAreaID = 0;
+    std::vector<int32_t> theObjects;
+    r(theAreaID).Values(theObjects);
+    if (r.Ok()) mNoBuildZones[theAreaID] = std::move(theObjects);
   }
   r.Values(mGrantPool).Values(mGrantDeck)(mNextGrantTime)(mFlagshipCount);
   r.Step(r.Ok() ? mDisplayTitle.Load(inFile) : keseOK);
@@ -327,9 +339,10 @@ ESResult KDPlayer::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFi
 }
 
 void KDPlayer::ClearState() {
-  // Groups, towns, herds and off-map records are cleared by their own work.
+  // Groups, towns and herds are cleared by their own work.
   if (mSelection != nullptr) mSelection->RemoveAllMembers();
   ClearTrackedUnit();
+  mUnitsOffMap.clear();
   mEvents.Clear(this);
   mUnitStateChanges.clear();
 }

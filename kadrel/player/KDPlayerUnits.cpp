@@ -15,6 +15,7 @@
 #include "kadrel/units/KDUnitClassUpgrade.h"
 
 namespace {
+constexpr int64_t kWallSearchDistanceSquared = 100;  ///< tiles squared
 constexpr int32_t kLimitedUnitType = 27;
 constexpr int32_t kStringRoomLow = 11890;
 constexpr int32_t kStringNoRoom = 11891;
@@ -124,6 +125,8 @@ void KDPlayer::OnBuildingCompleted(KDUnit* inUnit) {
     mNextGrantTime = 0;
   }
   if (theValues.mIsBuilding && theValues.mMilitary && HasNoRedirect(inUnit)) ++mArmyCount;
+  // A building takes its whole footprint: whoever stands there steps off.
+  if (theValues.mIsBuilding && inUnit->mComplexUnit != nullptr) PushUnitsOutOfFootprint(inUnit->mComplexUnit);
   if (inUnit->mUnitClass != nullptr && inUnit->mUnitClass->TestFlag(kkdClassFlagWall) && inUnit->mComplexUnit != nullptr) {
     RemoveWallUnderConstruction(inUnit->mComplexUnit);
   }
@@ -276,6 +279,28 @@ void KDPlayer::AddUniqueUnitReference(KDUnit* inUnit) {
   if (inUnit == nullptr || std::find(mUniqueUnits.begin(), mUniqueUnits.end(), inUnit) != mUniqueUnits.end()) return;
   inUnit->Reference();
   mUniqueUnits.push_back(inUnit);
+}
+
+KDComplexUnit* KDPlayer::FindNearestWallUnderConstruction(const KDUnit* inUnit) const {
+  if (inUnit == nullptr) return nullptr;
+  KDComplexUnit* theNearest = nullptr;
+  int64_t theBest = kWallSearchDistanceSquared;
+  for (KDComplexUnit* theWall : mWallsUnderConstruction) {
+    const int64_t dx = int64_t{theWall->mTileX} - inUnit->mTileX, dy = int64_t{theWall->mTileY} - inUnit->mTileY;
+    if (dx * dx + dy * dy < theBest) {
+      theBest = dx * dx + dy * dy;
+      theNearest = theWall;
+    }
+  }
+  return theNearest;
+}
+
+bool KDPlayer::RemoveUniqueUnitReference(KDUnit* inUnit) {
+  const auto theFound = std::find(mUniqueUnits.begin(), mUniqueUnits.end(), inUnit);
+  if (theFound == mUniqueUnits.end()) return false;
+  mUniqueUnits.erase(theFound);
+  inUnit->Dereference();
+  return true;
 }
 
 void KDPlayer::AddWallUnderConstruction(KDComplexUnit* inUnit) {

@@ -30,10 +30,12 @@ void OrderGrantedUnits(KDPlayer& ioPlayer, int32_t inTechID) {
 }  // namespace
 
 void KDPlayer::UpdateTick(float inTickLength, int32_t inElapsedMs, uint32_t inGameTime) {
-  // Groups, herds, the tracked unit and air traffic come with their
-  // components; the player's own timed work follows in its order.
+  DropLostTrackedUnits();
+  // Groups, herds and air traffic come with their components; the
+  // player's own timed work follows in its order.
   AdvanceResearchQueue(inTickLength);
   mEvents.Update(this, inTickLength);
+  UpdateTimedUnits(inTickLength);
   AdvanceImprovements(inTickLength);
   if (mHealingActive == 1) {
     const int32_t theElapsed = std::max(inElapsedMs, 0);
@@ -94,38 +96,21 @@ void KDPlayer::UpdateTick(float inTickLength, int32_t inElapsedMs, uint32_t inGa
   }
 }
 
+void KDPlayer::UpdateTimedUnits(float inTickLength) {
+  // A unit's step may schedule its removal from the player, never from
+  // this list: the list is walked by index over the units it held.
+  const uint32_t theElapsed = inTickLength > 0.0f ? static_cast<uint32_t>(inTickLength) : 0u;
+  std::vector<bool> theDone(mUniqueUnits.size(), false);
+  for (size_t i = 0; i < mUniqueUnits.size(); ++i) theDone[i] = !mUniqueUnits[i]->UpdateDecay(theElapsed);
+  for (size_t i = mUniqueUnits.size(); i-- > 0;) {
+    if (!theDone[i]) continue;
+    mUniqueUnits[i]->Dereference();
+    mUniqueUnits.erase(mUniqueUnits.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
 size_t KDPlayer::DrawSynchronizedIndex(size_t inBound) {
   URandom* theRandom = gSimulationSeam.mSynchronizedRandom;
   if (theRandom == nullptr) return 0;
   return std::min(static_cast<size_t>(theRandom->Generate() * static_cast<float>(inBound + 1)), inBound);
-}
-
-void KDPlayer::ApplyUnitStateChanges() {
-  if (mUnitStateChanges.empty()) return;
-  // A change may post further changes (a dispatched action can): those
-  // wait for the next pass.
-  std::vector<KDPUnitStateChange> theChanges;
-  theChanges.swap(mUnitStateChanges);
-  for (const KDPUnitStateChange& theChange : theChanges) {
-    auto* theUnit = dynamic_cast<KDComplexUnit*>(FindUnitByID(theChange.mUnitID));
-    if (theUnit == nullptr || theUnit->mHitPoints <= 0) continue;
-    const bool theComputerActive = IsComputerPlayer() && theUnit->mActionID != kkdaidIdle;
-    switch (theChange.mKind) {
-      case 1:
-        if (theChange.mActionID == 0) break;
-        if (theChange.mGoal != nullptr) theUnit->PushGoalFront(theChange.mGoal->Clone(), theChange.mGoalFlag != 0, 0);
-        theUnit->SetAction(theChange.mActionID);
-        if (theUnit->mUnitClass != nullptr) theUnit->mUnitClass->DispatchAction(theUnit);
-        if (theChange.mRetryMark == 1 && theComputerActive) theUnit->mGoalFlagB = 1;
-        break;
-      case 2:
-        if (theComputerActive) theUnit->mGoalFlagB = 1;
-        break;
-      case 3:
-        theUnit->Kill(true, false, false, false, nullptr);
-        break;
-      default:
-        break;
-    }
-  }
 }

@@ -15,6 +15,13 @@ class KDSMArea {
   KDSMArea(const UWideString& inName, int32_t inX, int32_t inY) : mName(inName), mReferenceX(inX), mReferenceY(inY) {}
   virtual ~KDSMArea() = default;
 
+  /// Whether the area holds the map point (tiles). Until areas have their
+  /// shapes, an area holds its reference tile only.
+  virtual bool ContainsPoint(float inX, float inY) const {
+    return static_cast<int32_t>(inX) == mReferenceX && static_cast<int32_t>(inY) == mReferenceY && inX >= 0.0f &&
+           inY >= 0.0f;
+  }
+
   // Saved
   UWideString mName;
   int32_t mReferenceX = 0;  ///< reference tile

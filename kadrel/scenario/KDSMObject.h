@@ -19,6 +19,10 @@ class KDSMObject {
     return false;
   }
 
+  /// Whether the object describes units of the class. An object has no
+  /// unit sets yet, so it describes none.
+  virtual bool MatchesUnitClass(int32_t /*inClassID*/) const { return false; }
+
   // Saved
   UWideString mName;
   int32_t mNumber = 0;  ///< the designer's number, named by text codes

@@ -341,7 +341,7 @@ int32_t KDRunConversionEffect(const KDEventEffect& inEffect, uint32_t inPlayerNu
     KDUnit* theNew = KDReplaceUnit(theOld, inPlayerNumber, theClassB, true);
     if (theNew == nullptr) continue;
     theNew->StartEffect(kEffectEventConverted, 0);
-    if (theCivClass && thePlayer != nullptr) thePlayer->AddUnitStateChange(KDPUnitStateChange{theNew->mUnitID, 1, 5000, nullptr, 0, 0});
+    if (theCivClass && thePlayer != nullptr) thePlayer->AddUnitStateChange(KDPUnitStateChange(1, theNew, 5000));
   }
   return kkdeDone;
 }

@@ -414,3 +414,27 @@ void KDTechTreeNode::CopyFrom(const KDTechTreeNode& inOther) {
   mUseAdvancedHelp = inOther.mUseAdvancedHelp;
   mButton = inOther.mButton;
 }
+
+int32_t KDTechTreeNode::FindResearchLocation() const {
+  if (mData == nullptr || mTechTree == nullptr) return 0;
+  for (const int32_t theClassID : mData->mLocations) {
+    const KDUnitClass* theClass = KDGetUnitClass(theClassID);
+    const int32_t theTechID = theClass != nullptr ? theClass->mTechTreeID : kkdttNoTechnology;
+    const KDTechTreeNode* theNode = mTechTree->GetDatabaseRecord(theTechID);
+    if (theNode != nullptr && !theNode->IsObsolete() && theNode->CanResearch() && theNode->mIsDisabled == 0) {
+      return theClassID;
+    }
+  }
+  return 0;
+}
+
+std::string KDTechTreeNode::GetChainEndName() const {
+  const KDTechTreeNode* theNode = this;
+  // A chain is finite in good data; the bound keeps a looping one finite.
+  for (size_t theSteps = 0; mTechTree != nullptr && theNode->mData != nullptr && theSteps < 100000; ++theSteps) {
+    const KDTechTreeNode* theNext = mTechTree->GetDatabaseRecord(theNode->mData->mSuccessor);
+    if (theNext == nullptr || theNext == theNode) break;
+    theNode = theNext;
+  }
+  return theNode->mData != nullptr ? theNode->mData->mHotKeyName : std::string();
+}

@@ -68,6 +68,11 @@ class KDTechTreeNode : public RTSTechTreeNode {
   int32_t GetCivButtonPosition() const;
   bool HasListedID(int32_t inID) const;
   int32_t GetTotalCost(int32_t inLocation) const;
+  /// The first listed location class whose own technology is in the tree,
+  /// not obsolete or disabled and researchable; 0 when none.
+  int32_t FindResearchLocation() const;
+  /// The hot-key name of the last node of this node's successor chain.
+  std::string GetChainEndName() const;
   int32_t GetGrantCount() const;
   /// Kinds 3 and 5: (command, parameter); other kinds leave outCommand alone.
   void GetCommand(std::pair<int32_t, int32_t>& outCommand) const;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/u/UWideString.h"
+
 class KDPlayer;
 
 /// The game variant's technology factors (1.0 when the variant has none).
@@ -45,6 +47,13 @@ class KDTechInterfacePosts {
   /// The game screen drops pointer modes 6 and 11 (which aim with a class
   /// that a conversion just replaced) when it handles this message.
   virtual void PostLeaveReplacedClassPointerMode() {}
+  /// A coloured game message: a first and a second text, shown inDuration ms.
+  virtual void PostGameMessage(float /*inRed*/, float /*inGreen*/, float /*inBlue*/, const UWideString& /*inText*/,
+                               const UWideString& /*inExtraText*/, uint32_t /*inDuration*/, int32_t /*inMode*/,
+                               uint32_t /*inValue*/) {}
+  /// The diplomacy screen shows the stances and outcomes again.
+  virtual void PostRefreshDiplomacy() {}
+  virtual void PostRefreshGameStatusLocked() {}
 };
 /// Null while nothing shows (tests, dedicated runs).
 inline KDTechInterfacePosts* gTechInterfacePosts = nullptr;

@@ -64,7 +64,7 @@ void KDStartTimedLife(KDComplexUnit* inUnit) {
 
 void KDComplexUnit::RecordIdleStateChange(KDComplexUnit& ioUnit) {
   if (KDPlayer* const theOwner = ioUnit.GetOwner(); theOwner != nullptr) {
-    theOwner->AddUnitStateChange(KDPUnitStateChange{ioUnit.mUnitID, 1, kkdaidIdle, nullptr, 0, 0});
+    theOwner->AddUnitStateChange(KDPUnitStateChange(1, &ioUnit, kkdaidIdle));
   }
 }
 

@@ -435,7 +435,7 @@ void Fire(KDComplexUnit& ioUnit, KDUnit* inTarget) {
   ioUnit.ClearWaypoints();
   if (theClass->TestFlag(kFlagReportsAttacks) && inTarget != nullptr) {
     if (KDPlayer* theOwner = ioUnit.GetOwner(); theOwner != nullptr) {
-      theOwner->AddUnitStateChange(KDPUnitStateChange{ioUnit.mUnitID, kStateChangeAttack, 0, nullptr, 0, 0});
+      theOwner->AddUnitStateChange(KDPUnitStateChange(kStateChangeAttack, &ioUnit, 0));
     }
   }
 }

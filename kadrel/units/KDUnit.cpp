@@ -367,7 +367,7 @@ void KDUnit::StartDecay(bool inRegister) {
   mDecayState = 4;
   mDecayDuration = kkdDecayTime4;
   mDecayTimeLeft = kkdDecayTime4;
-  if (inRegister && GetOwner() != nullptr) GetOwner()->RegisterTimedUnit(this);
+  if (inRegister && GetOwner() != nullptr) GetOwner()->AddUniqueUnitReference(this);
   StartEffect(kkdueDecay, 0);
 }
 

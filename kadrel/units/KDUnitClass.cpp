@@ -49,6 +49,12 @@ void KDUnitClass::SetStringTables(const UResourceFile* inDatabaseStrings, const 
   sMainStrings = inMainStrings;
 }
 
+UWideString KDUnitClass::GetMainString(uint32_t inID) {
+  UWideString theText;
+  if (sMainStrings != nullptr) sMainStrings->GetString(inID, theText);
+  return theText;
+}
+
 KDUnitClass::KDUnitClass(bool inIsActiveKind, const KDRecord& inRecord, KDMovementModelType inModel)
     : mIsActiveKind(inIsActiveKind ? 1 : 0), mMovementModelType(inModel) {
   mPhysicsModelIndex = KDPhysicsModel::GetModelIndex(inModel);

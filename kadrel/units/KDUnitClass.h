@@ -70,6 +70,8 @@ class KDUnitClass : public UReferenceCounter {
   /// The string tables the display names come from (the database table and
   /// the main table); not owned, null gives empty names.
   static void SetStringTables(const UResourceFile* inDatabaseStrings, const UResourceFile* inMainStrings);
+  /// The main table's text of inID; empty without a table or such a text.
+  static UWideString GetMainString(uint32_t inID);
 
   // Plain operations
   UWideString GetNameString() const;

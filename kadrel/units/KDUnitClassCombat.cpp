@@ -49,11 +49,7 @@ constexpr uint32_t kFireTurretDetail = 2;
 
 void RecordStateChange(KDComplexUnit& ioUnit, int32_t inAction) {
   if (KDPlayer* theOwner = ioUnit.GetOwner(); theOwner != nullptr) {
-    KDPUnitStateChange theChange;
-    theChange.mUnitID = ioUnit.mUnitID;
-    theChange.mKind = 1;
-    theChange.mActionID = inAction;
-    theOwner->AddUnitStateChange(theChange);
+    theOwner->AddUnitStateChange(KDPUnitStateChange(1, &ioUnit, inAction));
   }
 }
 

@@ -41,7 +41,7 @@ bool ElapsedSinceDispatch(void* inGoal, uint32_t inMs) {
 
 void PostAction(KDComplexUnit& ioUnit, int32_t inAction) {
   if (KDPlayer* theOwner = ioUnit.GetOwner(); theOwner != nullptr) {
-    theOwner->AddUnitStateChange(KDPUnitStateChange{ioUnit.mUnitID, 1, inAction, nullptr, 0, 0});
+    theOwner->AddUnitStateChange(KDPUnitStateChange(1, &ioUnit, inAction));
   }
 }
 

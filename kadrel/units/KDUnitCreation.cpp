@@ -117,7 +117,7 @@ KDUnit* KDCreateReplacementUnit(KDUnit* inUnit, uint32_t inPlayerNumber, KDUnitC
     N->SetPosition(thePlace, false);
     if (theOld != nullptr) N->mSavedFloat = theOld->mSavedFloat;
     if (theSearched && !theFound && P != nullptr) {
-      P->AddUnitStateChange(KDPUnitStateChange{N->mUnitID, 3, kUnpackFailedAction, nullptr, 0, 0});
+      P->AddUnitStateChange(KDPUnitStateChange(3, N, kUnpackFailedAction));
     }
   }
   return theNew;

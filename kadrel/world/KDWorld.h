@@ -202,6 +202,9 @@ class KDWorld : public RTSWorld {
   /// then found by mLocalPlayerName.
   bool mNetworkSession = false;
   UWideString mLocalPlayerName;
+  /// Lifts the limited-unit cap and, outside network games, keeps players'
+  /// victories and defeats unannounced. Nothing raises it yet.
+  bool mSpecialRules = false;
   // The running game's options and the multiplayer set-up options; core
   // owns them and installs them at start-up (KDInstallWorldOptions). Null
   // until then; every reader copes with null.

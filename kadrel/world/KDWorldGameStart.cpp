@@ -18,6 +18,7 @@
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDHumanPlayer.h"
+#include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/tech_tree/KDTechTree.h"
@@ -238,6 +239,9 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   for (uint32_t i = 0; i < mNumberOfPlayers && i < kMaxPlayers; ++i) {
     if (KDPlayer* const thePlayer = GetKDPlayer(i); thePlayer != nullptr) thePlayer->PrepareForGame();
   }
+  // A new game's units start their animations out of step; the draws are
+  // the simulation's, at its next tick.
+  if (!theLoaded && gPhysicsThread != nullptr) gPhysicsThread->RequestAnimationPhases(true);
 
   if (ioState.mVersionMajor == 0 && ioState.mVersionMinor <= kkdLastRecolouredMinor && mGameOptions != nullptr) {
     for (uint32_t i = 1; i < mNumberOfPlayers && i - 1 < KDGameOptions::kkdgoNumberOfSlots; ++i) {

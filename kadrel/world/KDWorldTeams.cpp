@@ -22,7 +22,7 @@ void KDWorld::SetDiplomaticStance(uint32_t inA, uint32_t inB, int32_t inStance) 
   KDPlayer* thePlayer = GetKDPlayer(inA);
   if (thePlayer == nullptr || GetKDPlayer(inB) == nullptr) return;
   const bool theWasAllied = thePlayer->GetStance(inB) == 0;
-  thePlayer->SetStance(inB, inStance, static_cast<KDMap*>(mMap));
+  thePlayer->SetDiplomaticStance(GetKDPlayer(inB), inStance, true);
   const bool theOtherAllied = Allied(*this, inB, inA);
   if (inStance == 0) {
     if (!theWasAllied && theOtherAllied) MergeTeams(inA, inB);
@@ -119,10 +119,10 @@ void KDWorld::RebuildTeams() {
   }
   KDPlayer* theNature = GetKDPlayer(0);
   for (uint32_t i = 1; i < theCount; ++i) {
-    if (theNature != nullptr) theNature->SetStance(i, 1, static_cast<KDMap*>(mMap));
+    if (theNature != nullptr) theNature->SetDiplomaticStance(GetKDPlayer(i), 1, true);
   }
   for (uint32_t i = 1; i < theCount; ++i) {
-    if (KDPlayer* thePlayer = GetKDPlayer(i)) thePlayer->SetStance(0, 1, static_cast<KDMap*>(mMap));
+    if (KDPlayer* thePlayer = GetKDPlayer(i)) thePlayer->SetDiplomaticStance(theNature, 1, true);
   }
 }
 

@@ -39,8 +39,8 @@ class KDAIGraphModifierTest : public KDAIAnalysisTest {
       mPlayers.push_back(std::make_unique<KDPlayer>(i));
       gWorld.mPlayers[i] = mPlayers.back().get();
     }
-    mPlayers[0]->SetStance(3, 0, nullptr);
-    mPlayers[2]->SetStance(1, 0, nullptr);
+    mPlayers[0]->mStance[3] = 0;
+    mPlayers[2]->mStance[1] = 0;
     for (int32_t theX = 0; theX < 4; ++theX) {
       for (int32_t theY = 0; theY < 4; ++theY) {
         mSectors.push_back(

@@ -280,7 +280,7 @@ TEST_F(KDRemovalList, AnAttackedCitizenRaisesTheAlarmUntilAMinuteOfCalm) {
   EXPECT_EQ(mComputer->mBuildingsUnderAttack, 0);
   EXPECT_EQ(mComputer->mLastAttackTime, 5000);
   ASSERT_EQ(mComputer->mUnitStateChanges.size(), 1u);
-  EXPECT_EQ(mComputer->mUnitStateChanges[0].mUnitID, theCitizen->mUnitID);
+  EXPECT_EQ(mComputer->mUnitStateChanges[0].GetUnit(), theCitizen);
   EXPECT_EQ(mComputer->mUnitStateChanges[0].mActionID, 8019);
   mComputer->mUnitStateChanges.clear();
   // The citizen counts as the player's, as registration would count it.

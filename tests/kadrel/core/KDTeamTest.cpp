@@ -53,7 +53,7 @@ TEST_F(KDTeamTest, RebuildMergesAlliesAndMakesNatureHostile) {
   MakePlayers(4);
   Ally(1, 3);
   Ally(0, 2);
-  P(2).SetStance(0, 0, nullptr);
+  P(2).mStance[0] = 0;
   gWorld.RebuildTeams();
   EXPECT_EQ(TeamList(), (Teams{{2}, {1, 3}}));
   EXPECT_EQ(P(0).GetStance(2), 1);

@@ -67,8 +67,8 @@ class KDWorldFixture : public ::testing::Test {
   }
   static KDPlayer& P(uint32_t inIndex) { return *gWorld.GetKDPlayer(inIndex); }
   static void Ally(uint32_t inA, uint32_t inB) {
-    P(inA).SetStance(inB, 0, nullptr);
-    P(inB).SetStance(inA, 0, nullptr);
+    P(inA).mStance[inB] = 0;
+    P(inB).mStance[inA] = 0;
   }
   RTSUnit* MakeUnit(uint32_t inID, int32_t inColumn) {
     mUnits.push_back(new KDWorldTestUnit(inID, inColumn));

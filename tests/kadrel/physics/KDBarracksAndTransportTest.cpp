@@ -103,9 +103,8 @@ class KDBarracksAndTransportTest : public KDScriptedGameFixture {
     }
 
     // The transport is ordered across the map and carries them along.
-    mOwner->AddUnitStateChange(KDPUnitStateChange{
-        theTransport->mUnitID, 1, kkdaidPrepareToMove,
-        std::make_shared<KDUGLocation>(kTransportTarget, 1, 1, 0, 0.0f, 0, 0, 0, 0, 0), 0, 0});
+    mOwner->AddUnitStateChange(KDPUnitStateChange(1, theTransport, kkdaidPrepareToMove, 0,
+        std::make_unique<KDUGLocation>(kTransportTarget, 1, 1, 0, 0.0f, 0, 0, 0, 0, 0)));
     bool theLeftIdle = false;
     for (int32_t i = 0; i < kMostMoveTicks; ++i) {
       Tick();

@@ -53,9 +53,8 @@ class KDMoveOrderTest : public KDScriptedGameFixture, public ::testing::WithPara
     const auto theTick = [&] { Tick(); };
     theTick();
     EXPECT_EQ(theSoldier->mActionID, kkdaidIdle);
-    mOwner->AddUnitStateChange(KDPUnitStateChange{
-        theSoldier->mUnitID, 1, kkdaidPrepareToMove,
-        std::make_shared<KDUGLocation>(inCase.mTarget, 1, 1, 0, 0.0f, 0, 0, 0, 0, 0), 0, 0});
+    mOwner->AddUnitStateChange(KDPUnitStateChange(1, theSoldier, kkdaidPrepareToMove, 0,
+        std::make_unique<KDUGLocation>(inCase.mTarget, 1, 1, 0, 0.0f, 0, 0, 0, 0, 0)));
     mLeftIdle = false;
     for (int32_t i = 0; i < kMostTicks; ++i) {
       theTick();

@@ -100,6 +100,22 @@ class KDScriptedGameFixture : public KDPhysicsFixture {
     if (theComplex != nullptr) mUnits.push_back(theComplex);
     return theComplex;
   }
+  /// Ticks until inDone, at most inMostTicks; false when it never came.
+  template <typename Done>
+  bool TickUntil(Done inDone, int32_t inMostTicks) {
+    for (int32_t i = 0; i < inMostTicks; ++i) {
+      if (inDone()) return true;
+      Tick();
+    }
+    return inDone();
+  }
+  /// The messages arrive with the next turn, as a player's orders do.
+  void SendOrders(std::vector<NEMessage*> inMessages) {
+    while (mTicksLeft != 0) Tick();
+    QueueTurn(10, 4, std::move(inMessages));
+    mTicksLeft = 10;
+    Tick();
+  }
   /// One tick, its turn queued when the last one ran out; the checksum after it.
   void Tick() {
     if (mTicksLeft == 0) {

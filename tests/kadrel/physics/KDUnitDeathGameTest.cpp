@@ -54,22 +54,6 @@ struct GameResult {
 
 class KDUnitDeathGameTest : public KDScriptedGameFixture {
  protected:
-  /// Ticks until inDone, at most kDeathGameMostTicks; false when it never came.
-  template <typename Done>
-  bool TickUntil(Done inDone) {
-    for (int32_t i = 0; i < kDeathGameMostTicks; ++i) {
-      if (inDone()) return true;
-      Tick();
-    }
-    return inDone();
-  }
-  /// The messages arrive with the next turn, as a player's orders do.
-  void SendOrders(std::vector<NEMessage*> inMessages) {
-    while (mTicksLeft != 0) Tick();
-    QueueTurn(10, 4, std::move(inMessages));
-    mTicksLeft = 10;
-    Tick();
-  }
 
   GameResult Play() {
     GameResult theResult;
@@ -97,11 +81,10 @@ class KDUnitDeathGameTest : public KDScriptedGameFixture {
     // The soldier is stunned, then ordered up its column.
     SendOrders({new KDStunMessage(theWalker)});
     EXPECT_NE(theWalker->mStunned, 0);
-    mOwner->AddUnitStateChange(KDPUnitStateChange{
-        theWalker->mUnitID, 1, kkdaidPrepareToMove, std::make_shared<KDUGLocation>(kDeathGameWalkTarget, 1, 1, 0, 0.0f, 0, 0, 0, 0, 0),
-        0, 0});
+    mOwner->AddUnitStateChange(KDPUnitStateChange(1, theWalker, kkdaidPrepareToMove, 0,
+        std::make_unique<KDUGLocation>(kDeathGameWalkTarget, 1, 1, 0, 0.0f, 0, 0, 0, 0, 0)));
     theResult.mStunStartY = theWalker->GetPosition().y;
-    EXPECT_TRUE(TickUntil([&] { return theWalker->mStunned == 0; }));
+    EXPECT_TRUE(TickUntil([&] { return theWalker->mStunned == 0; }, kDeathGameMostTicks));
     theResult.mYWhenStunEnded = theWalker->GetPosition().y;
 
     // The passengers board; the barracks is given its queue.

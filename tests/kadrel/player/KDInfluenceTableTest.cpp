@@ -70,7 +70,7 @@ TEST(KDInfluenceTable, EnemySumsFollowHostility) {
     thePlayers.push_back(std::make_unique<KDPlayer>(i));
     gWorld.mPlayers[i] = thePlayers.back().get();
   }
-  thePlayers[0]->SetStance(3, 0, nullptr);  // 1 is at peace with 3
+  thePlayers[0]->mStance[3] = 0;  // 1 is at peace with 3
   KDInfluenceTable theTable(18, 4);
   theTable.AddUnitInfluence(0, 1, 0, 0);
   theTable.AddUnitInfluence(1, 10, 0, 0);

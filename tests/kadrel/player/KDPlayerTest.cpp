@@ -361,7 +361,6 @@ TEST_F(KDPlayerFixture, LifecycleOfRegisteredUnitsEndsClean) {
     theOwner->OnBuildingCompleted(theUnit);
     theOwner->AddWallUnderConstruction(theUnit);
     theOwner->AddUniqueUnitReference(theUnit);
-    theOwner->RegisterTimedUnit(theUnit);
     if (i % 3 == 0) theOwner->SelectUnitsByID({theUnit->mUnitID}, false);
     if (i % 2 == 0) {
       theOwner->RemoveUnit(theUnit, false, false, nullptr);

@@ -160,11 +160,11 @@ TEST_F(KDRandomMapDriverTest, AlliedPlayersFormTeamsAndWantedCountsMergeThem) {
   // Players 1, 2 and 3 are allied; 4 and 5 stand alone.
   std::vector<KDPlayer*>& thePlayers = MakePlayers(5);
   for (uint32_t c = 1; c <= 3; ++c) {
-    for (uint32_t d = 1; d <= 3; ++d) thePlayers[c]->SetStance(d, 0, nullptr);
+    for (uint32_t d = 1; d <= 3; ++d) thePlayers[c]->mStance[d] = 0;
   }
   for (uint32_t c = 4; c <= 5; ++c) {
     for (uint32_t d = 1; d <= 5; ++d) {
-      if (d != c) thePlayers[c]->SetStance(d, 1, nullptr);
+      if (d != c) thePlayers[c]->mStance[d] = 1;
     }
   }
   const struct {

@@ -101,7 +101,8 @@ class KDExploreMessage : public NEMessage {
       const GE3DPoint thePosition = static_cast<KDUnit*>(theUnit)->GetPosition();
       if (thePosition.x == kScoutX && thePosition.y == kScoutY) sScoutID = theUnit->mUnitID;
     }
-    theOwner->AddUnitStateChange(KDPUnitStateChange{sScoutID, 1, 11002, std::make_shared<KDUGExplore>(1), 0, 0});
+    theOwner->AddUnitStateChange(KDPUnitStateChange(1, static_cast<KDUnit*>(theOwner->FindUnitByID(sScoutID)), 11002, 0,
+                                                    std::make_unique<KDUGExplore>(1)));
   }
 };
 

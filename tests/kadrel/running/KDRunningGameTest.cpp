@@ -112,9 +112,8 @@ class KDMoveUnitsMessage : public NEMessage {
     if (thePlayer == nullptr) return;
     for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
       const GE3DPoint theTarget{static_cast<KDUnit*>(theUnit)->GetPosition().x, kMoveToY, 0.0f};
-      thePlayer->AddUnitStateChange(KDPUnitStateChange{
-          theUnit->mUnitID, 1, kkdaidPrepareToMove,
-          std::make_shared<KDUGLocation>(theTarget, 1, 1, 0, 0.0f, 0, 0, 0, 0, 0), 0, 0});
+      thePlayer->AddUnitStateChange(KDPUnitStateChange(1, static_cast<KDUnit*>(theUnit), kkdaidPrepareToMove, 0,
+        std::make_unique<KDUGLocation>(theTarget, 1, 1, 0, 0.0f, 0, 0, 0, 0, 0)));
     }
   }
 };

@@ -188,7 +188,7 @@ TEST_F(KDComplexUnitZonesTest, DisablingSendsOnlyNearbyAttackersAway) {
   }
   theTarget->SetDisabled(true);
   ASSERT_EQ(mEnemy->mUnitStateChanges.size(), 1u);
-  EXPECT_EQ(mEnemy->mUnitStateChanges[0].mUnitID, theNear->mUnitID);
+  EXPECT_EQ(mEnemy->mUnitStateChanges[0].GetUnit(), theNear);
   EXPECT_EQ(mEnemy->mUnitStateChanges[0].mActionID, kkdaidIdle);
   EXPECT_EQ(theTarget->mCanAct, 0);
   theTarget->SetDisabled(false);

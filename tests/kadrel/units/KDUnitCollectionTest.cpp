@@ -160,7 +160,7 @@ class RecordingScreen : public KDTargetSearchScreen {
 };
 
 TEST_F(KDUnitCollectionTest, TheGatheringOffersNearCellsFirstAndStopsWhenDone) {
-  mOwner->SetStance(2, 1, nullptr);
+  mOwner->mStance[2] = 1;
   const int32_t theCell = mMap->GetComplexUnitTable()->GetCellSize();
   KDComplexUnit* theSearcher = MakePlaced(mSoldier, 2 * theCell + 1, 2 * theCell + 1);
   Units theNear, theFar;

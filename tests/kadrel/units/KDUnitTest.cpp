@@ -232,7 +232,7 @@ TEST_F(KDUnitFixture, DecayRunsItsStagesAndRemovesTheUnit) {
   KDUnit* theUnit = MakeSimple(theClass, 10);
   mOwner->AddUnit(theUnit, false);
   theUnit->StartDecay(true);
-  EXPECT_EQ(mOwner->mTimedUnits, std::vector<RTSUnit*>{theUnit});
+  EXPECT_EQ(mOwner->mUniqueUnits, std::vector<KDUnit*>{theUnit});
   EXPECT_TRUE(theUnit->HasRunningEffect(kkdueDecay));
   const int32_t theStages[] = {6000, 3000, 8000, 6000};
   for (int32_t theStage = 0; theStage < 4; ++theStage) {
