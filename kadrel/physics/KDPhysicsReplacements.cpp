@@ -1,5 +1,6 @@
 // Unit replacement pairs: which unit took which one's place in this tick.
 #include "engine/es/ESVerify.h"
+#include "kadrel/graphics/KDEffectManager.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClassKinds.h"
@@ -59,7 +60,9 @@ void KDPhysics::ApplyUnitReplacements() {
   // follow the pairs here as they join the game.
   std::vector<std::pair<KDUnit*, KDUnit*>> thePairs;
   thePairs.swap(mUnitReplacements);
+  KDEffectManager* const theGameEffects = KDGetWorldEffectManager();
   for (auto& [theOld, theNew] : thePairs) {
+    if (theGameEffects != nullptr) theGameEffects->ReplaceUnit(theOld, theNew);
     theOld->Dereference();
     theNew->Dereference();
   }
