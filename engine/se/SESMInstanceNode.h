@@ -22,13 +22,29 @@ class SESMInstanceNode : public UReferenceCounter {
   uint8_t GetFlag() const { return mFlag; }
   bool IsPlaying() const { return mPlaying.load(); }
   void Stop() { mPlaying.store(false); }
+  /// A playing sound's volume, pan and rate change while it plays.
+  void SetParameters(float inVolume, float inPan, float inRate) {
+    mVolume = inVolume;
+    mPan = inPan;
+    mRate = inRate;
+  }
+  bool GetIsLooping() const { return mLooping; }
+  void SetLooping(bool inLooping) { mLooping = inLooping; }
+  uint32_t GetStartPosition() const { return mStartPosition; }
+  /// When it began to play, ms of the sound manager's steady clock.
+  uint32_t GetStartTime() const { return mStartTime; }
+  void SetStartTime(uint32_t inTime) { mStartTime = inTime; }
+  void SetStartPosition(uint32_t inMilliseconds) { mStartPosition = inMilliseconds; }
 
  private:
   const int32_t mSoundID;
   const int32_t mPlayID;
-  const float mVolume;
-  const float mPan;   ///< -1 left .. 1 right
-  const float mRate;  ///< playback rate, 1 = as recorded
+  float mVolume;
+  float mPan;   ///< -1 left .. 1 right
+  float mRate;  ///< playback rate, 1 = as recorded
   const uint8_t mFlag;
+  uint32_t mStartPosition = 0;  ///< ms into the sample where it began
+  uint32_t mStartTime = 0;
+  bool mLooping = false;
   std::atomic<bool> mPlaying{true};
 };

@@ -17,6 +17,17 @@ class FSPath;
 class SEConductor;
 class SESMInstanceNode;
 
+/// What to play: a loaded sample and how.
+struct SESoundDescription {
+  int32_t mSampleID = -1;
+  float mVolume = 1.0f;           ///< 0..1
+  float mPan = 0.0f;              ///< -1 left .. 1 right
+  float mFrequency = 1.0f;        ///< factor, 1 = as recorded
+  uint32_t mStartPosition = 0;    ///< ms into the sample
+  uint8_t mLooping = 0;
+  uint8_t mSecondFlag = 0;        ///< the definition's second byte, carried along
+};
+
 class SESoundManager {
  public:
   /// inPath: a reference is held. inPoolSize and inFlags are the back-end's.
@@ -43,6 +54,29 @@ class SESoundManager {
   /// carries one reference for the caller (null for an id not loaded).
   SESMInstanceNode* PlayAndReturnReferencedNode(int32_t inSoundID, float inVolume, uint8_t inFlag, float inPan,
                                                 float inRate);
+  /// Starts a described sound; its instance id, -1 when the sample is not
+  /// loaded.
+  int32_t Play(const SESoundDescription& inDescription);
+  /// The same, returning the node with one reference for the caller.
+  SESMInstanceNode* PlayAndReturnReferencedNode(const SESoundDescription& inDescription);
+  /// Changes a playing sound; an id or node that ended is ignored.
+  void SetSoundParameters(int32_t inID, float inVolume, float inPan, float inFrequency, bool inUnused);
+  void SetSoundParameters(SESMInstanceNode* inNode, float inVolume, float inPan, float inFrequency, bool inUnused);
+  /// Ends a sound (-1 and unknown ids are ignored). inFlag is carried by the
+  /// callers and changes nothing here.
+  void Stop(int32_t inID, bool inFlag);
+  void Stop(SESMInstanceNode* inNode, bool inFlag);
+  bool GetIsLooping(const SESMInstanceNode* inNode) const;
+  /// StopAllOneShotSounds ends the sound inID of the sample too.
+  void RegisterOneShotSound(int32_t inSampleID, int32_t inID);
+  /// The sample a playing sound plays, -1 when none.
+  int32_t GetSampleID(int32_t inID) const;
+  /// The length of a loaded sample, ms (0 when the back-end cannot tell).
+  uint32_t GetTotalPlayTimeInMilli(int32_t inSampleID) const;
+  /// What is left of a playing sound, ms (0 when ended or unknown).
+  uint32_t GetTimeLeftInMilli(int32_t inID) const;
+  /// The back-end's notice that a node's sound ended of itself.
+  static void LastDereference(SESMInstanceNode* inNode);
   /// Stops every playing instance and drops the manager's references.
   void StopAllInstances();
   uint32_t GetPlayingInstanceCount() const;
@@ -76,12 +110,19 @@ class SESoundManager {
   bool GetSuspended() const { return mSuspended; }
 
  private:
+  /// Under mLock: the playing node of an id, or null.
+  SESMInstanceNode* FindNode(int32_t inID) const;
+  /// Under mLock: a new playing node held by the manager, or null.
+  SESMInstanceNode* StartNode(const SESoundDescription& inDescription);
+
   std::atomic<bool> mSuspended{false};
   mutable std::mutex mLock;
   FSPath* mPath = nullptr;
   SEConductor* mConductor;
   std::map<int32_t, std::string> mLoaded;  ///< sound id → file name
   std::set<int32_t> mOneShots;
+  std::map<int32_t, int32_t> mOneShotSounds;  ///< instance id → sample id
+  std::map<int32_t, uint32_t> mDurations;      ///< sample id → length, ms
   std::vector<SESMInstanceNode*> mInstances;  ///< one reference each, in start order
   GE3DPoint mListener{0.0f, 0.0f, 0.0f};
   GE3DPoint mListenerRight{1.0f, 0.0f, 0.0f};

@@ -45,6 +45,8 @@
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDKadrelShutdown.h"
 #include "kadrel/core/KDPersistentTypes.h"
+#include "kadrel/graphics/KDEffectInstance.h"
+#include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/core/KDSplashScreen.h"
@@ -423,7 +425,9 @@ void KDShutdownEffectClasses(bool) {
   const std::string theInUse = KDDumpDefinitionsInUse();
   ESDebugOut("Effect and sound definitions in use at shutdown: %s\n", theInUse.empty() ? "none" : "");
   if (!theInUse.empty()) ESDebugOut("%s", theInUse.c_str());
-  // Every effect manager has gone with its world or scene by now.
+  // The world's effects go before the pools their instances return to.
+  KDSetWorldFXManager(nullptr);
+  KDEffectInstance::ReleasePool();
   RTSEffectInstanceManager::DestroyPools();
   if (gEffectClassManager != nullptr) gEffectClassManager->Clear();
   delete gEffectClassManager;

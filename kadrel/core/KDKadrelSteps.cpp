@@ -40,6 +40,8 @@
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/database/KDTerrainColorTable.h"
 #include "kadrel/graphics/KDDNewGfxEffects.h"
+#include "kadrel/graphics/KDEffectInstance.h"
+#include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/physics/KDPForceObject.h"
@@ -145,8 +147,9 @@ bool ExecuteMemoryPoolNode(KDStartupNode*) {
   SESoundManager::InitializeSoundsPool(512, 150, 10);
   KDPForceObject::ReservePools(256, 128, 16);
   RTSEffectInstanceManager::InitializePools(256, 128, 2, 512, 64, 3, 512, 64, 3);
-  ESDebugOut("Start-up node 45 (InitMemoryPools): the tile unit-list, doppelganger, player-event and "
-             "world effect-instance pools are not part of this build yet\n");
+  KDEffectInstance::InitializePool(256, 128, 2);
+  ESDebugOut("Start-up node 45 (InitMemoryPools): the tile unit-list, doppelganger and player-event "
+             "pools are not part of this build yet\n");
   return true;
 }
 

@@ -143,6 +143,7 @@ ESResult KDGameLoader::TakeSection(std::unique_ptr<FSPersistent> inObject) {
       auto* const theHelper = dynamic_cast<KDPWorldHelper*>(inObject.get());
       if (theHelper == nullptr) return kkdsgBadSection;
       mState.mWorldValues = theHelper->GetValues();
+      mState.SetFXManager(theHelper->TakeEffects());
       mState.mHasWorldValues = true;
       mState.mGameOptions.mFlagE = 0;
       mState.mPendingObjects.emplace_back(inObject.release(), true);

@@ -2,6 +2,8 @@
 // and the replacement of the objects the saved-game reader restores.
 #include "kadrel/persistent/KDGameState.h"
 
+#include "kadrel/graphics/KDFXManager.h"
+
 #include "engine/fs/FSPersistent.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/map/KDMap.h"
@@ -114,4 +116,9 @@ void KDGameState::SetEnvironmentManager(FSPersistent* inManager) { ReplaceHeld(m
 void KDGameState::SetZoneManager(FSPersistent* inManager) { ReplaceHeld(mZoneManager, inManager); }
 void KDGameState::SetScenarioManager(FSPersistent* inManager) { ReplaceHeld(mScenarioManager, inManager); }
 void KDGameState::SetEffectManager(FSPersistent* inManager) { ReplaceHeld(mEffectManager, inManager); }
+void KDGameState::SetFXManager(KDFXManager* inManager) {
+  if (mFXManager == inManager) return;
+  delete mFXManager;
+  mFXManager = inManager;
+}
 void KDGameState::SetMap(KDMap* inMap) { ReplaceHeld(mMap, inMap); }

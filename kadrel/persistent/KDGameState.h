@@ -72,6 +72,8 @@ class KDGameState : public KDGameStateContents {
   void SetZoneManager(FSPersistent* inManager);
   void SetScenarioManager(FSPersistent* inManager);
   void SetEffectManager(FSPersistent* inManager);
+  /// The saved game's effect instances (owned until the world takes them).
+  void SetFXManager(KDFXManager* inManager);
   void SetMap(KDMap* inMap);
 
   /// The new-game civilization draws (KDGameStateNewGame.cpp).

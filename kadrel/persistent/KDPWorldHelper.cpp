@@ -2,7 +2,9 @@
 #include "kadrel/persistent/KDPWorldHelper.h"
 
 #include "engine/fs/FSBasicFile.h"
+#include "engine/fs/FSMemoryFile.h"
 #include "kadrel/core/KDPersistentTypes.h"
+#include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/persistent/KDSaveGameTypes.h"
 
 namespace {
@@ -34,7 +36,30 @@ ESResult ReadTileKey(FSBasicFile& inFile, std::pair<int32_t, int32_t>& outKey) {
 
 KDPWorldHelper::KDPWorldHelper() : FSPersistent(kkdcidWorld) {}
 
-KDPWorldHelper::KDPWorldHelper(const KDPWorldValues& inValues) : FSPersistent(kkdcidWorld), mValues(inValues) {}
+KDPWorldHelper::KDPWorldHelper(const KDPWorldValues& inValues) : FSPersistent(kkdcidWorld), mValues(inValues) {
+  SetEffects(nullptr);
+}
+
+KDPWorldHelper::~KDPWorldHelper() = default;
+
+KDFXManager* KDPWorldHelper::TakeEffects() { return mLoadedEffects.release(); }
+
+void KDPWorldHelper::SetEffects(const KDFXManager* inManager) {
+  FSMemoryFile theFile;
+  if (inManager != nullptr) {
+    mEffectsResult = static_cast<ESResult>(inManager->Save(theFile));
+  } else {
+    const KDFXManager theEmpty;
+    mEffectsResult = static_cast<ESResult>(theEmpty.Save(theFile));
+  }
+  mEffectsBlock = theFile.GetBytes();
+}
+
+ESResult KDPWorldHelper::RepairPointers(uint32_t inMajor, uint32_t inMinor) {
+  const ESResult theResult = FSPersistent::RepairPointers(inMajor, inMinor);
+  if (theResult != keseOK || mRepairEffects == nullptr) return theResult;
+  return static_cast<ESResult>(mRepairEffects->RepairPointers(inMajor, inMinor));
+}
 
 KDPWorldHelper* KDPWorldHelper::FromWorld(const KDWorld& inWorld) {
   KDPWorldValues theValues;
@@ -49,7 +74,9 @@ KDPWorldHelper* KDPWorldHelper::FromWorld(const KDWorld& inWorld) {
   theValues.mRubbleAmounts = inWorld.mRubbleAmounts;
   theValues.mTileTerrainMap = inWorld.mTileTerrainMap;
   theValues.mDamageFactor = inWorld.mDamageFactor;
-  return new KDPWorldHelper(theValues);
+  auto* const theHelper = new KDPWorldHelper(theValues);
+  theHelper->SetEffects(gFXManager);
+  return theHelper;
 }
 
 ESResult KDPWorldHelper::Persist(uint32_t, uint32_t, FSBasicFile& outFile) {
@@ -84,6 +111,12 @@ ESResult KDPWorldHelper::Persist(uint32_t, uint32_t, FSBasicFile& outFile) {
   for (const auto& [theID, theAmount] : v.mRubbleAmounts) {
     if (theResult == keseOK) theResult = outFile.Write(theID);
     if (theResult == keseOK) theResult = outFile.Write(theAmount);
+  }
+  // A failed write of the effects fails the save: a game whose instance
+  // block broke off could not be read back.
+  if (theResult == keseOK) theResult = mEffectsResult;
+  if (theResult == keseOK && !mEffectsBlock.empty()) {
+    theResult = outFile.Write(mEffectsBlock.data(), static_cast<uint32_t>(mEffectsBlock.size()));
   }
   if (theResult == keseOK) theResult = outFile.Write(static_cast<uint32_t>(v.mTileTerrainMap.size()));
   for (const auto& [theKey, theRecord] : v.mTileTerrainMap) {
@@ -150,6 +183,8 @@ ESResult KDPWorldHelper::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile
     if (theResult == keseOK) theResult = inFile.Read(theAmount);
     if (theResult == keseOK) v.mRubbleAmounts[theID] = theAmount;
   }
+  auto theEffects = std::make_unique<KDFXManager>();
+  if (theResult == keseOK) theResult = static_cast<ESResult>(theEffects->Load(inMajor, inMinor, inFile));
   if (theResult == keseOK) theResult = inFile.Read(theCount);
   if (theResult == keseOK && !FitsIn(theCount, kMinTerrainEntryBytes, inFile)) theResult = kkdsgDamaged;
   for (uint32_t i = 0; theResult == keseOK && i < theCount; ++i) {
@@ -182,6 +217,10 @@ ESResult KDPWorldHelper::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile
   const bool theHasCampaignFlag = inMajor > 2 || (inMajor == 2 && inMinor >= 18);
   if (theResult == keseOK && theHasCampaignFlag) theResult = inFile.Read(v.mCampaignFlag);
   if (theResult == keseOK && v.mCampaignFlag != 0) theResult = kkdsgBadSection;  // campaign block not readable yet
-  if (theResult == keseOK) mValues = std::move(v);
+  if (theResult == keseOK) {
+    mValues = std::move(v);
+    mLoadedEffects = std::move(theEffects);
+    mRepairEffects = mLoadedEffects.get();
+  }
   return theResult;
 }

@@ -1,9 +1,14 @@
 // The world section of a saved game: world values that live outside the
 // map and the players, the chat log, rubble and temporary terrain changes.
 //
+// The world's effect instances are written at their place (field 21): the
+// helper takes their block when it is made from the world, so that a save
+// written later on the save thread never reads the live instances. A helper
+// made for loading restores them into a manager of its own that the game
+// state takes over.
+//
 // Not written yet, because their classes do not exist yet: the
-// terrain-effect and effect-instance managers' blocks (fields 20 and 21),
-// and the campaign screen's block (the campaign flag is written as 0; a file
+// terrain-effect manager's block (field 20), and the campaign screen's block (the campaign flag is written as 0; a file
 // with the flag set is refused). Each goes in at its place in the body when
 // its class lands.
 #pragma once
@@ -11,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -20,6 +26,7 @@
 #include "kadrel/world/KDTeam.h"
 #include "kadrel/world/KDWorld.h"
 
+class KDFXManager;
 class KDWorld;
 
 /// One line of the chat log as saved.
@@ -68,15 +75,27 @@ class KDPWorldHelper : public FSPersistent {
   KDPWorldHelper();
   /// For saving: the values given.
   explicit KDPWorldHelper(const KDPWorldValues& inValues);
+  ~KDPWorldHelper() override;
   /// For saving, from the world's values that exist.
   static KDPWorldHelper* FromWorld(const KDWorld& inWorld);
 
   ESResult Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) override;
   ESResult Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) override;
+  /// The effect manager restored here, once the units exist.
+  ESResult RepairPointers(uint32_t inMajor, uint32_t inMinor) override;
   FSPersistent* CreateInstance() const override { return new KDPWorldHelper(); }
 
   const KDPWorldValues& GetValues() const { return mValues; }
+  /// Saving: takes the block of the manager's instances now (null: an empty
+  /// manager's block). A failure to take it fails the save.
+  void SetEffects(const KDFXManager* inManager);
+  /// Loading: the restored manager, handed over; the helper still repairs it.
+  KDFXManager* TakeEffects();
 
  private:
   KDPWorldValues mValues;
+  std::vector<uint8_t> mEffectsBlock;
+  ESResult mEffectsResult = keseOK;
+  std::unique_ptr<KDFXManager> mLoadedEffects;
+  KDFXManager* mRepairEffects = nullptr;  ///< not owned once taken
 };

@@ -16,6 +16,7 @@
 #include "engine/se/SESoundManager.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPersistentTypes.h"
+#include "kadrel/graphics/KDEffectManager.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/persistent/KDGameLoader.h"
@@ -61,6 +62,9 @@ FSPersistent* SaveWorld() { return KDPWorldHelper::FromWorld(gWorld); }
 /// Only a game with a simulation object has the section (it is optional).
 FSPersistent* SaveMultiplayer() { return gPhysicsThread != nullptr ? new KDPMultiplayerHelper() : nullptr; }
 FSPersistent* SaveCalamities() { return new KDPCalamityHelper(); }
+/// The game effects as saved: the id counter and no effects, since no code
+/// makes a game effect; a fresh manager writes exactly that.
+FSPersistent* SaveEffects() { return new KDEffectManager(); }
 
 /// The scenario section of a save: a copy of the running scenario taken at
 /// save time, so that the save job never reads the live one; none when the
@@ -90,6 +94,7 @@ std::array<KDSaveSectionSource, kkdcidZones + 1> sSources = [] {
   theSources[kkdcidMultiplayer] = &SaveMultiplayer;
   theSources[kkdcidCalamityList] = &SaveCalamities;
   theSources[kkdcidScenarioManager] = &SaveScenarioManager;
+  theSources[kkdcidEffects] = &SaveEffects;
   return theSources;
 }();
 

@@ -2,6 +2,7 @@
 #include "kadrel/persistent/KDSaveLoadHooks.h"
 
 #include "kadrel/communications/KDCommunications.h"
+#include "kadrel/graphics/KDEffectManager.h"
 #include "kadrel/persistent/KDSaveGame.h"
 
 #include "kadrel/core/KDPersistentTypes.h"
@@ -30,6 +31,8 @@ FSPersistent* KDMakeHelperPrototype(uint32_t inSectionID) {
       return new KDPCalamityHelper();
     case kkdcidScenarioManager:
       return new KDScenarioManager();
+    case kkdcidEffects:
+      return new KDEffectManager();
     default:
       return nullptr;
   }

@@ -1,5 +1,6 @@
 // Unit replacement pairs: which unit took which one's place in this tick.
 #include "engine/es/ESVerify.h"
+#include "kadrel/graphics/KDEffectManager.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/physics/KDPhysicsWorldWalk.h"
 #include "kadrel/player/KDPlayer.h"
@@ -65,7 +66,9 @@ void KDPhysics::ApplyUnitReplacements() {
   for (uint32_t i = 1; i < KDPlayerSlotCount(); ++i) {
     if (KDPlayer* const thePlayer = gWorld.GetKDPlayer(i); thePlayer != nullptr) thePlayer->ApplyUnitReplacements(thePairs);
   }
+  KDEffectManager* const theGameEffects = KDGetWorldEffectManager();
   for (auto& [theOld, theNew] : thePairs) {
+    if (theGameEffects != nullptr) theGameEffects->ReplaceUnit(theOld, theNew);
     theOld->Dereference();
     theNew->Dereference();
   }

@@ -7,6 +7,8 @@
 #include "engine/tm/TMTime.h"
 #include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/ai/KDPathManager.h"
+#include "kadrel/graphics/KDEffectManager.h"
+#include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/physics/KDPhysics.h"
@@ -71,6 +73,9 @@ void KDPhysics::Tick() {
   // Calamities take their places before the effects as they join the game;
   // the computer players follow the effects, before the scenario.
   UpdateEffects(mTickGameMilliseconds, mGameTimeWhole);
+  if (KDEffectManager* const theGameEffects = KDGetWorldEffectManager()) {
+    theGameEffects->Update(mGameTimeWhole, static_cast<uint32_t>(mTickGameMillisecondsWhole));
+  }
   if (gArtificialIntelligence != nullptr) gArtificialIntelligence->Update(mGameTimeWhole);
   UpdateScenario();
   SampleTiming();
@@ -140,7 +145,7 @@ void KDPhysics::SampleTiming() {
 
 void KDPhysics::UpdateEffects(float inElapsed, uint32_t inNow) {
   // The world's effect manager, once the running game holds one.
-  auto* const theEffects = dynamic_cast<RTSEffectInstanceManager*>(gWorld.mPerGameObjects[kkdpgFXManager].get());
+  KDFXManager* const theEffects = gFXManager;
   if (theEffects == nullptr) return;
   GERasterizer* const theRasterizer = gGraphicsThread != nullptr ? gGraphicsThread->GetRasterizer() : nullptr;
   const uint32_t theScreen = gGraphicsThread != nullptr ? gGraphicsThread->GetScreen() : 0;

@@ -18,6 +18,7 @@
 #include "kadrel/world/KDWorld.h"
 
 class FSPersistent;
+class KDFXManager;
 class KDGameOptions;
 class KDMap;
 class KDPlayer;
@@ -73,7 +74,7 @@ class KDGameStateContents : public TSLockable {
   FSPersistent* mZoneManager = nullptr;
   FSPersistent* mTerrainEffectManager = nullptr;
   FSPersistent* mEffectManager = nullptr;
-  FSPersistent* mFXManager = nullptr;
+  KDFXManager* mFXManager = nullptr;  ///< a saved game's effect instances
   FSPersistent* mCalamityHelper = nullptr;
   float mExtraFactor = 1.0f;  ///< kept for the simulation, not used here
   float mTimeOfDay = 0.25f;

@@ -14,6 +14,7 @@
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/database/KDTerrainTables.h"
+#include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/graphics/KDROUnitCopyingManager.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"
@@ -281,6 +282,7 @@ void KDWorld::Clear() {
   // The units' copy indexes go with them: no node may outlive its unit.
   gUnitCopyingManager.Reset();
   if (mMap != nullptr) BuildGameSummary();
+  KDClearWorldEffects();
   mWindSystem.reset();
   ReleasePlayers();
   gZoneManager.Clear();

@@ -16,6 +16,8 @@
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/database/KDTerrainTables.h"
+#include "kadrel/graphics/KDEffectManager.h"
+#include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDHumanPlayer.h"
 #include "kadrel/physics/KDPhysics.h"
@@ -23,6 +25,7 @@
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeServices.h"
+#include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
@@ -98,6 +101,25 @@ KDTechTree& AttachTechTree(KDPlayer& ioPlayer) {
 /// Every player's civilization takes the powers its tree's civilization
 /// lists (the powers manager adds each, or keeps it for its epoch), then
 /// re-applies all of its attributes.
+/// A new game's units show what they carry from the start: their made and
+/// on-map effects, and a finished unit its transformation effect.
+void StartStandingUnitEffects(KDWorld& ioWorld) {
+  constexpr int32_t kCreatedEvent = 6, kOnMapEvent = 29, kFinishedEvent = 122;
+  for (uint32_t i = 0; i < ioWorld.mNumberOfPlayers && i < RTSWorld::kMaxPlayers; ++i) {
+    const KDPlayer* const thePlayer = ioWorld.GetKDPlayer(i);
+    if (thePlayer == nullptr) continue;
+    for (RTSUnit* u = thePlayer->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+      auto* const theUnit = dynamic_cast<KDUnit*>(u);
+      if (theUnit == nullptr || theUnit->mUnitClass == nullptr) continue;
+      theUnit->mUnitClass->StartUnitEffects(kCreatedEvent, 0, theUnit, nullptr, true);
+      theUnit->mUnitClass->StartUnitEffects(kOnMapEvent, 0, theUnit, nullptr, true);
+      if (theUnit->mComplexUnit != nullptr && theUnit->mComplexUnit->mIsComplete != 0) {
+        theUnit->mUnitClass->StartUnitEffects(kFinishedEvent, 0, theUnit, nullptr, true);
+      }
+    }
+  }
+}
+
 void GrantCivilizationPowers(KDWorld& ioWorld) {
   for (uint32_t i = 0; i < ioWorld.mNumberOfPlayers && i < RTSWorld::kMaxPlayers; ++i) {
     if (KDPlayer* const thePlayer = ioWorld.GetKDPlayer(i)) thePlayer->AddCivilizationPowers();
@@ -139,10 +161,15 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   mGameSeed = ioState.mGameSeed;
 
   SetMap(ioState.mMap);
-  // The graphics thread releases its game scene here; the effect managers
-  // take the map when the effects land.
-  mPerGameObjects[kkdpgEffectManager].reset(ioState.mEffectManager);
-  mPerGameObjects[kkdpgFXManager].reset(ioState.mFXManager);
+  // The graphics thread releases its game scene here.
+  mPerGameObjects[kkdpgEffectManager].reset(ioState.mEffectManager != nullptr ? ioState.mEffectManager
+                                                                              : new KDEffectManager());
+  ioState.mEffectManager = nullptr;
+  // A saved game's instances are repaired with the other pending objects
+  // below, once the units they follow are in the world.
+  KDStartWorldEffects(ioState.mFXManager, mMap, theLoaded);
+  ioState.mFXManager = nullptr;
+  if (KDEffectManager* const theEffects = KDGetWorldEffectManager()) theEffects->GetGoalMarkers().LoadDefaultMarker();
   if (mMap != nullptr) {
     // The wind draws only from its own generator, seeded by the game.
     RTSWindSettings theWind;
@@ -261,7 +288,7 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   mTileTerrainMap = ioState.mTileTerrainMap;
   mDamageFactor = DamageFactorFor(theOptions);
   if (theOptions.mGameKind == 0 && !theLoaded) ScaleResourceAmounts(false);
-  // Unit effects start here when the effects land.
+  if (!theLoaded) StartStandingUnitEffects(*this);
   gGameRunning = true;
   if (KDScenarioManager* const theScenario = GetScenarioManager(); theScenario != nullptr) theScenario->RunStartTriggers();
 }

@@ -26,13 +26,18 @@ uint32_t QueueKey(const RTSEffect* inDefinition) {
 RTSEffectInstanceManager::RTSEffectInstanceManager() = default;
 
 RTSEffectInstanceManager::~RTSEffectInstanceManager() {
+  DropPendingInstances();
+  RemoveAllInstances();
+  ClearBatches();
+}
+
+void RTSEffectInstanceManager::DropPendingInstances() {
+  TSCriticalSectionGuard theGuard(mCriticalSection);
   for (RTSEINewEffectInstanceInformation& theEntry : mPendingInstances) {
     RTSDropInstanceReference(theEntry.mInstance);
     if (theEntry.mPackage != nullptr) theEntry.mPackage->DropReference();
   }
   mPendingInstances.clear();
-  RemoveAllInstances();
-  ClearBatches();
 }
 
 template <class Visit>

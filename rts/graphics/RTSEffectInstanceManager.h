@@ -115,6 +115,8 @@ class RTSEffectInstanceManager {
   void AddPendingInstance(RTSEffectInstance* inInstance, int32_t inEffectNumber, RTSEffectInstancePackage* inPackage,
                           bool inFindPackage);
   void ProcessPendingInstances();
+  /// Releases every instance still waiting to be filed.
+  void DropPendingInstances();
   int Update(float inElapsed, uint32_t inNow);
   void RemoveInstance(int32_t inEffectNumber);
   void EndInstance(int32_t inEffectNumber);
@@ -135,6 +137,10 @@ class RTSEffectInstanceManager {
   // ---- Batches and drawing (RTSEffectInstanceManagerBatches.cpp).
   void AddToBatch(RTSEffectInstance* inInstance);
   void ClearBatches();
+  /// Stamps an instance for this frame; a draw-time instance not advanced
+  /// since the last tick is advanced now, or queued for removal when it
+  /// ended. False when it was stamped already or was queued.
+  bool AdvanceForDraw(RTSEffectInstance* inInstance, bool inDrawTime);
 
   // ---- Pools and the shared vertex buffers (process-wide).
   static void InitializePools(uint32_t inPackagesPerBlock, uint32_t inPackageBlocks, uint32_t inPackageFirst,

@@ -147,8 +147,8 @@ void RTSEffectInstanceManager::ClearBatches() {
   mDrawnCount = 0;
 }
 
-void RTSEffectInstanceManager::StampAndBatch(RTSEffectInstance* inInstance, bool inDrawTime) {
-  if (inInstance->mFrameStamp == static_cast<int32_t>(mFrameStamp)) return;
+bool RTSEffectInstanceManager::AdvanceForDraw(RTSEffectInstance* inInstance, bool inDrawTime) {
+  if (inInstance->mFrameStamp == static_cast<int32_t>(mFrameStamp)) return false;
   if (inDrawTime && inInstance->mAdvanceCount != static_cast<int32_t>(mTickStamp)) {
     int theState = kRTSEffectInstanceEnded;
     if (!inInstance->IsExpired()) {
@@ -160,15 +160,20 @@ void RTSEffectInstanceManager::StampAndBatch(RTSEffectInstance* inInstance, bool
         mFinishedInstances.push_back(inInstance);
         inInstance->mQueuedForRemoval = true;
         inInstance->mFrameStamp = static_cast<int32_t>(mFrameStamp);
-        return;
+        return false;
       }
     } else {
       inInstance->mAdvanceCount = static_cast<int32_t>(mTickStamp);
       inInstance->mAdvanceTime = static_cast<int32_t>(mClock);
     }
   }
-  if (inInstance->IsVisibleToLocalPlayer()) AddToBatch(inInstance);
   inInstance->mFrameStamp = static_cast<int32_t>(mFrameStamp);
+  return true;
+}
+
+void RTSEffectInstanceManager::StampAndBatch(RTSEffectInstance* inInstance, bool inDrawTime) {
+  if (!AdvanceForDraw(inInstance, inDrawTime)) return;
+  if (inInstance->IsVisibleToLocalPlayer()) AddToBatch(inInstance);
 }
 
 int RTSEffectInstanceManager::PrepareDraw() {

@@ -1,0 +1,107 @@
+// The world effect manager's draw pass: instances are visited only in the
+// region cells the main screen shows, plus the minimap effects; the depth
+// sorting mode follows the frame rate once the camera moves.
+#include <map>
+
+#include "engine/ts/TSCriticalSection.h"
+#include "kadrel/graphics/KDEffectInstance.h"
+#include "kadrel/graphics/KDFXManager.h"
+#include "kadrel/scenario/KDScenarioTypes.h"
+#include "rts/graphics/RTSEffect.h"
+
+namespace {
+
+/// Frames per second below which the sorted mode costs too much.
+constexpr float kSlowFrameRate = 18.0f;
+constexpr uint32_t kHoldAfterSorted = 5000;     ///< ms
+constexpr uint32_t kHoldAfterUnsorted = 15000;  ///< ms
+
+bool SamePosition(const GE3DPoint& inA, const GE3DPoint& inB) {
+  return inA.x == inB.x && inA.y == inB.y && inA.z == inB.z;
+}
+
+}  // namespace
+
+void KDFXManager::ChooseSortMode(const KDFXFrameInputs& inInputs) {
+  if (!mAdaptiveSort) return;
+  const uint32_t theNow = inInputs.mNow;
+  if (mDesiredSortMode == mSortMode && theNow >= mSortHoldUntil) {
+    const bool theSlow = inInputs.mFramesPerSecond < kSlowFrameRate;
+    if (mSortMode == 0) {
+      if ((theSlow || inInputs.mPerformanceClass > 30) && !inInputs.mCinematic) {
+        mDesiredSortMode = 2;
+        mSortCameraPosition = inInputs.mCameraPosition;
+      }
+    } else if (mSortMode == 2) {
+      if ((!theSlow && inInputs.mPerformanceClass < 31) || inInputs.mCinematic || mMovieMode) {
+        mDesiredSortMode = 0;
+        mSortCameraPosition = inInputs.mCameraPosition;
+      }
+    }
+  }
+  if (mDesiredSortMode != mSortMode && !SamePosition(inInputs.mCameraPosition, mSortCameraPosition)) {
+    mSortMode = mDesiredSortMode;
+    mSortCameraPosition = inInputs.mCameraPosition;
+    mSortHoldUntil = theNow + (mSortMode == 0 ? kHoldAfterSorted : kHoldAfterUnsorted);
+  }
+}
+
+bool KDFXManager::PassesDrawFilters(RTSEffectInstance* inInstance) const {
+  const RTSEffect* const theDefinition = inInstance->mDefinition;
+  if (theDefinition == nullptr || !inInstance->IsVisibleToLocalPlayer()) return false;
+  if (theDefinition->mShowWhileSuppressed == 0 && gCinematicMode != 0) return false;
+  return theDefinition->mShowWhenHidden != 0 || !mMovieMode;
+}
+
+int KDFXManager::PrepareDraw() {
+  UpdatePointerEffect(mFrameInputs.mPointer);
+  ChooseSortMode(mFrameInputs);
+  if (mRegions == nullptr) return RTSEffectInstanceManager::PrepareDraw();
+  TSCriticalSectionGuard theGuard(mCriticalSection);
+  mFrameStamp += 1;
+  mDrawing = true;
+  RefreshViewArea();
+  ClearBatches();
+  mCameraShake = 0.0f;
+  ProcessPendingInstances();
+  if (mViewArea != nullptr) {
+    const int32_t theCell = mRegions->GetCellSize();
+    std::map<int32_t, std::pair<int32_t, int32_t>> theRows;
+    for (const KDFXViewArea::Span& theSpan : mViewArea->mSpans) {
+      if (theSpan.mRow < 0 || theSpan.mTo < 0) continue;
+      const int32_t theKey = theSpan.mRow / theCell;
+      const int32_t theFrom = std::max(theSpan.mFrom, 0) / theCell, theTo = theSpan.mTo / theCell;
+      const auto [theEntry, theNew] = theRows.try_emplace(theKey, theFrom, theTo);
+      if (!theNew) {
+        theEntry->second.first = std::min(theEntry->second.first, theFrom);
+        theEntry->second.second = std::max(theEntry->second.second, theTo);
+      }
+    }
+    std::vector<RTSEffectInstance*> theVisible;
+    for (const auto& [theRow, theRange] : theRows) {
+      for (int32_t j = theRange.first; j <= theRange.second; ++j) {
+        RTSRegion<RTSEffectInstance>* const theRegion = mRegions->GetRegion(j, theRow);
+        if (theRegion == nullptr) continue;
+        // Advancing may end an instance and change the cell: walk a copy.
+        theVisible = theRegion->GetEntries();
+        for (RTSEffectInstance* theInstance : theVisible) {
+          if (theInstance->mQueuedForRemoval) continue;
+          const bool theDrawTime = theInstance->mDefinition != nullptr && theInstance->mDefinition->mTimeMode == 2;
+          if (!AdvanceForDraw(theInstance, theDrawTime)) continue;
+          if (PassesDrawFilters(theInstance)) AddToBatch(theInstance);
+        }
+      }
+    }
+  }
+  for (KDEffectInstance* theInstance : mMinimapInstances) {
+    if (PassesDrawFilters(theInstance)) AddToBatch(theInstance);
+  }
+  ResetVertexBuffers();
+  mDrawing = false;
+  return 0;
+}
+
+int KDFXManager::DrawLayer(GERasterizer* inRasterizer, const GETransformation& inView, int32_t inKind,
+                           uint32_t inScreen) {
+  return Draw(inRasterizer, inView, inKind, inScreen);
+}
