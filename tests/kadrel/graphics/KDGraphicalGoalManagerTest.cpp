@@ -170,6 +170,22 @@ TEST_F(KDEffectOnUnitTest, ABuildingUnderConstructionShowsItsPointsAsHighAsItHas
   EXPECT_FLOAT_EQ(thePoint.x, 6.0f);
 }
 
+TEST_F(KDEffectOnUnitTest, AnEffectInTheTreeOfACamouflagedEnemyIsHidden) {
+  mMarker->mFollowsUnitInTree = 1;
+  KDComplexUnit* const theScout = MakeUnit(mSoldierClass, 9.0f, 9.0f, mEnemy);
+  mEnemy->mStance[1] = 1;
+  ASSERT_NE(theScout->mTile, nullptr);
+  const int32_t theNumber = gFXManager->StartEffectOnUnit(mMarker, theScout, nullptr, 1.0f, 1.0f, -1, -1, -1);
+  gFXManager->ProcessPendingInstances();
+  RTSEffectInstancePackage* const thePackage = gFXManager->FindPackage(theNumber, true);
+  ASSERT_NE(thePackage, nullptr);
+  EXPECT_TRUE(thePackage->GetInstance(0)->IsVisibleToLocalPlayer());
+  theScout->mIsCamouflaged = 1;
+  EXPECT_FALSE(thePackage->GetInstance(0)->IsVisibleToLocalPlayer());
+  mMarker->mNoTreeVisibility = 1;  // the definition opts out of the test
+  EXPECT_TRUE(thePackage->GetInstance(0)->IsVisibleToLocalPlayer());
+}
+
 TEST_F(KDEffectOnUnitTest, AUnitThatLeftTheMapGivesNoAttachmentPoint) {
   KDComplexUnit* const theSoldier = Selectable(mSoldierClass, 3.0f, 3.0f);
   const int32_t theNumber = gFXManager->StartEffectOnUnit(mMarker, theSoldier, nullptr, 1.0f, 1.0f, -1, -1, -1);
