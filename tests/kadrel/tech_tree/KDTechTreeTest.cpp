@@ -13,6 +13,7 @@
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/database/KDDatabaseTestSupport.h"
+#include "kadrel/database/KDDatabaseTables.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/player/KDCivilization.h"
 #include "kadrel/player/KDPlayer.h"
@@ -565,6 +566,51 @@ TEST_F(KDTechTreeFixture, AHitPointImprovementRescalesUnits) {
   EXPECT_EQ(theUnit->mHitPoints, 55);
   theClass->mUpgradeTableEntry = nullptr;
 }
+
+struct ImprovementPriceCase {
+  float mCostFactor;  ///< the factor word of the hit points' upgrade-table pair
+  int32_t mLevel;     ///< levels already bought
+  int32_t mPaidWood;  ///< of the technology's 100
+};
+
+class KDImprovementPrice : public KDTechTreeFixture, public ::testing::WithParamInterface<ImprovementPriceCase> {};
+
+TEST_P(KDImprovementPrice, ScalesTheTechnologyByTheLevelAndTheTablesCostFactor) {
+  const ImprovementPriceCase& c = GetParam();
+  KDReleaseDatabaseTables();
+  // The sample table, with room for 30 improvements of a class (rule 47).
+  std::string theRules = KDTestReadSample("dbworld.txt");
+  const size_t theRule = theRules.find("# rule 47\n[record]\n");
+  ASSERT_NE(theRule, std::string::npos);
+  theRules.insert(theRule + std::string("# rule 47\n[record]\n").size(), "IntValue = 30\n");
+  FSMemoryFile theWorld = KDTestMemoryFile(KDTestCompile(theRules));
+  ASSERT_EQ(KDLoadDatabaseTable(kkdttWorld, theWorld), keseOK);
+  KDUnitClass* theClass = MakeClass(42);
+  theClass->mBaseHitPoints = 100;
+  theClass->mTechTreeID = 1001;  // costs 100 wood and 50 gold
+  KDRecord theTableRecord(256);
+  theTableRecord.SetFloat(104, 0.2f);          // the step fraction of hit points
+  theTableRecord.SetFloat(160, c.mCostFactor);  // its cost factor
+  theTableRecord.SetInt32(216, 10);             // the highest level
+  KDUCUpgradeTable theTable(theTableRecord);
+  theClass->mUpgradeTableEntry = &theTable;
+  gUnitClasses[42] = theClass;
+  KDUnitClassUpgrade& u = Upgrade(P(1), *theClass);
+  u.mImprovements.mLevels[9] = c.mLevel;
+  P(1).SetAllResources(1000);
+  int32_t theString = 0;
+  EXPECT_TRUE(P(1).ImproveUnitAttribute(42, 9, &theString)) << theString;
+  P(1).QueueImprovement(42, 9, false, false);
+  EXPECT_EQ(1000 - P(1).GetResourceAmount(3), c.mPaidWood) << c.mCostFactor;
+  EXPECT_EQ(P(1).mQueuedImprovements[42].mAttributes, std::vector<int32_t>{9});
+  theClass->mUpgradeTableEntry = nullptr;
+  gUnitClasses[42] = nullptr;
+  KDReleaseDatabaseTables();
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, KDImprovementPrice,
+                         ::testing::Values(ImprovementPriceCase{0.5f, 1, 50}, ImprovementPriceCase{2.5f, 1, 250},
+                                           ImprovementPriceCase{1.5f, 2, 300}));
 
 TEST_F(KDTechTreeFixture, ImprovementQueueRemovalKeepsTheOneInProgress) {
   KDPlayer& p = P(1);
