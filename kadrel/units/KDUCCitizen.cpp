@@ -252,6 +252,12 @@ KDUnit* KDUCBasicCitizen::FindNewResource(const KDComplexUnit& inCitizen, const 
         if (!CitMatchesResource(*theUnit, inResourceType) || !CitHoldsResource(*theUnit)) continue;
         if (std::find(inSkip.begin(), inSkip.end(), theUnit) != inSkip.end()) continue;
         if (KDFindMiningBuildingOnUnitTile(*theUnit)) continue;
+        // The working place lies beside the footprint: a candidate whose
+        // footprint is already farther than the best place cannot win.
+        const float theSize = theUnit->mUnitClass != nullptr ? static_cast<float>(std::max(theUnit->mUnitClass->mFootprintSize, 1)) : 1.0f;
+        const float cx = static_cast<float>(theTile.mX) - theFrom.x, cy = static_cast<float>(theTile.mY) - theFrom.y;
+        const float theNearest = std::max(std::sqrt(cx * cx + cy * cy) - theSize * 1.5f - 1.0f, 0.0f);
+        if (theBest != nullptr && theNearest * theNearest > theBestDistance) continue;
         if (!gContinentManager.IsTileReachableByUnit(&inCitizen, theTile.mX, theTile.mY)) continue;
         const U2DPoint thePlace = FindWorkingPlace(inCitizen, *theUnit, false);
         if (thePlace.mX == theUnit->mTileX && thePlace.mY == theUnit->mTileY) continue;

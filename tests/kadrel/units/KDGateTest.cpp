@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "kadrel/communications/KDMEconomyOrders.h"
 #include "kadrel/units/KDWallSegments.h"
 #include "tests/kadrel/units/KDGateFixture.h"
 
@@ -298,6 +299,41 @@ TEST_F(KDGateDoorTest, AFriendOpensTheGateOnlyWhileMovingAndAnEnemyNever) {
     EXPECT_FALSE(Condition(mParts[2], 17006)) << theCase.mName;
     theSoldier->mHitPoints = 0;
   }
+}
+
+}  // namespace
+
+namespace {
+
+class KDBuildGateOrderTest : public KDGateFixture {};
+
+TEST_F(KDBuildGateOrderTest, OnlyTheWallOwnersMachineBuildsAGateAtAGateSite) {
+  mOwner->mCommID = 1;
+  mEnemy->mCommID = 2;
+  struct Order {
+    const char* mName;
+    uint8_t mSource;
+    uint32_t mPlayer;
+    float mX;
+    uint32_t mOrientation;
+    bool mBuilt;
+  };
+  const std::vector<Order> theOrders{{"from the enemy's machine", 2, 1, 12.0f, 1, false},
+                                     {"for the enemy's player", 2, 2, 12.0f, 1, false},
+                                     {"off the gate site", 1, 1, 11.0f, 1, false},
+                                     {"across the wall", 1, 1, 12.0f, 2, false},
+                                     {"an orientation out of range", 1, 1, 12.0f, 7, false},
+                                     {"by the owner", 1, 1, 12.0f, 1, true}};
+  MakeWall(10, 10, 1, 0, 5);
+  Settle();
+  for (const Order& theCase : theOrders) {
+    KDMBuildGate theOrder(theCase.mX, 10.0f, kGateTechID, theCase.mOrientation, theCase.mPlayer);
+    theOrder.mSource = theCase.mSource;
+    theOrder.Execute();
+    Settle();
+    EXPECT_EQ(GatePartAt(12, 10) != nullptr, theCase.mBuilt) << theCase.mName;
+  }
+  TakeGateParts(12, 10, 1, 0);
 }
 
 }  // namespace
