@@ -1,6 +1,16 @@
 // The sending constructors and the wire fields of KDMEconomyOrders.h.
 #include "kadrel/communications/KDMEconomyOrders.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDGatePlacement.h"
+#include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitCollection.h"
+#include "kadrel/world/KDWorld.h"
+
 KDMGatherResource::KDMGatherResource(uint32_t inResourceID, bool inQueue)
     : KDMessage(kID, false), mResourceID(inResourceID), mQueue(inQueue) {
 }
@@ -64,6 +74,24 @@ void KDMBuildWall::WalkFields(KDMessageFields& ioFields) {
 
 KDMBuildGate::KDMBuildGate(float inX, float inY, uint32_t inEntryID, uint32_t inGateValue, uint32_t inPlayerID)
     : KDMessage(kID, false), mX(inX), mY(inY), mEntryID(inEntryID), mGateValue(inGateValue), mPlayerID(inPlayerID) {
+}
+
+void KDMBuildGate::Execute() {
+  // Only a player's own machine orders its walls into gates.
+  const KDPlayer* theSender = gWorld.FindPlayerByID(mSource);
+  if (theSender == nullptr || theSender->GetNumber() != mPlayerID) return;
+  if (!std::isfinite(mX) || !std::isfinite(mY) || mGateValue < 1 || mGateValue > 4) return;
+  const U2DPoint theCentre{KDRoundHalfUp(mX), KDRoundHalfUp(mY)};
+  const auto theOrientation = static_cast<int32_t>(mGateValue);
+  // The centre must be a gate site of a wall piece of the ordering player.
+  std::vector<KDUnit*> theUnits;
+  KDCollectUnitsOnTile(theCentre.mX, theCentre.mY, theUnits, true);
+  const bool theOwnPiece = std::any_of(theUnits.begin(), theUnits.end(), [&](const KDUnit* inUnit) {
+    return inUnit != nullptr && KDIsWallPiece(*inUnit) && inUnit->mHitPoints > 0 && inUnit->GetOwner() != nullptr &&
+           inUnit->GetOwner()->GetNumber() == mPlayerID;
+  });
+  if (!theOwnPiece || !KDCanBuildGateAtTile(theCentre, theOrientation)) return;
+  KDPlaceGate(theCentre, mPlayerID, static_cast<int32_t>(mEntryID), theOrientation);
 }
 
 void KDMBuildGate::WalkFields(KDMessageFields& ioFields) {

@@ -105,6 +105,12 @@ class KDMBuildGate : public KDMessage {
   KDMBuildGate() : KDMessage(kID, false) {}
   KDMBuildGate(float inX, float inY, uint32_t inEntryID, uint32_t inGateValue, uint32_t inPlayerID);
   const char* GetMessageLabel() const override { return "Build Gate"; }
+  /// Player mPlayerID's wall at the tile of (mX, mY) becomes a gate of the
+  /// technology mEntryID, along orientation mGateValue (1..4). Every machine
+  /// runs it alike: an order from another player's machine, a site that is
+  /// not a gate site of that player's wall, or a technology without a gate
+  /// class in the player's tree, is refused.
+  void Execute() override;
 
   float mX = 0;
   float mY = 0;

@@ -578,6 +578,9 @@ class KDPlayer : public RTSPlayer {
   uint32_t mSelectSoundTime = 0;
   uint32_t mAttackAlertTime = 0;
   uint32_t mAttackAlertKey = 0;
+  /// The player's citizens standing idle, counted by the citizens' class as
+  /// their actions change (not saved yet).
+  int32_t mIdleCitizenCount = 0;
   // Saved
   int32_t mLimitedUnitCap = 1;
   int32_t mMaxWorkersPerTarget = 6;

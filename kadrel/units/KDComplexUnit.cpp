@@ -49,6 +49,7 @@ void KDComplexUnit::ConstructComplexFields() {
 }
 
 void KDComplexUnit::DestroyComplexFields() {
+  UnlinkChain();
   CleanupComplex();
   ClearPendingTargets();
   ReleaseCarryLinks();
@@ -130,6 +131,7 @@ void KDComplexUnit::ResetComplex(uint32_t inGoalQueueCount, bool inRandomFacing)
   ReplaceReference(mLastAttacker, nullptr);
   SetFollowedUnit(nullptr);
   SetWorkTarget(nullptr);
+  UnlinkChain();
   static_cast<KDComplexUnitState&>(*this) = KDComplexUnitState{};
   mUpgradeCounters.assign(3, 0);
   mBehavior = mUnitClass != nullptr ? mUnitClass->mUnitBehavior : nullptr;
@@ -330,6 +332,7 @@ uint32_t KDComplexUnit::ComputeSyncChecksum(uint32_t inFlags) const {
               static_cast<uint32_t>(mProductionTimeLeft) + static_cast<uint32_t>(mSpecialEnergy) +
               static_cast<uint32_t>(mEnergyRegenTimer) + static_cast<uint32_t>(mAmmunition) +
               static_cast<uint32_t>(mLaunchPointIndex);
+    theSum += Bits(mOpenAmount) + mLocked + mGateSiteMarked + static_cast<uint32_t>(mGateOrientation);
   }
   if ((inFlags & 0x20u) != 0) {
     for (const KDGoalQueueContainer& theQueue : mGoalQueues) {

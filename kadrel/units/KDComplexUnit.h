@@ -343,6 +343,14 @@ struct KDComplexUnitState {
   uint8_t mIsDeployed = 0;   ///< the unit stands in its unpacked form
   int32_t mPowerCharge = 0;  ///< the special power's charge
 
+  // Gates (KDUCGate): how far the door stands open (0 closed .. 1 open),
+  // the lock, and on wall pieces the mark that a gate may be built with the
+  // piece as its centre; the orientation code (1..4) of that site or of the
+  // gate. Checksummed; not saved yet.
+  float mOpenAmount = 0.0f;
+  uint8_t mLocked = 0, mGateSiteMarked = 0;
+  int32_t mGateOrientation = 0;
+
   // Presentation: the class whose model a hidden unit shows (SetHidden); 0
   // its own.
   int32_t mPlaceholderClassID = 0;
@@ -669,6 +677,11 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   KDComplexUnit* SetSecondaryTarget(KDComplexUnit* inUnit) { return mSecondaryTarget = inUnit; }
   /// Squared 2-D distance between the two positions.
   float DistanceSquaredTo(const KDUnit& inOther) const;
+  /// Links the unit behind inPrevious in a chain of parts (null: the unit
+  /// heads its chain); the old neighbours' links to it are dropped.
+  void SetPreviousInChain(KDComplexUnit* inPrevious);
+  /// Takes the unit out of its chain: its neighbours forget it.
+  void UnlinkChain();
 
   // State setters that write only a changed value; packing and deploying
   // play the idle slot (KDComplexUnitSetters.cpp).

@@ -29,3 +29,30 @@ void KDComplexUnit::SetDeployed(uint8_t inValue) {
 void KDComplexUnit::SetPowerCharge(int32_t inValue) {
   if (mPowerCharge != inValue) mPowerCharge = inValue;
 }
+
+void KDComplexUnit::SetPreviousInChain(KDComplexUnit* inPrevious) {
+  KDComplexUnit* const theOld = mTargetState.mPreviousChainPart;
+  if (theOld == inPrevious) return;
+  if (theOld != nullptr && theOld->mTargetState.mNextChainPart == this) theOld->mTargetState.mNextChainPart = nullptr;
+  mTargetState.mPreviousChainPart = inPrevious;
+  if (inPrevious == nullptr) return;
+  if (KDComplexUnit* theDisplaced = inPrevious->mTargetState.mNextChainPart;
+      theDisplaced != nullptr && theDisplaced != this && theDisplaced->mTargetState.mPreviousChainPart == inPrevious) {
+    theDisplaced->mTargetState.mPreviousChainPart = nullptr;
+  }
+  inPrevious->mTargetState.mNextChainPart = this;
+}
+
+void KDComplexUnit::UnlinkChain() {
+  // The links are plain pointers: a unit that goes leaves no neighbour
+  // pointing at it.
+  KDUnitTargetState& theLinks = mTargetState;
+  if (theLinks.mPreviousChainPart != nullptr && theLinks.mPreviousChainPart->mTargetState.mNextChainPart == this) {
+    theLinks.mPreviousChainPart->mTargetState.mNextChainPart = nullptr;
+  }
+  if (theLinks.mNextChainPart != nullptr && theLinks.mNextChainPart->mTargetState.mPreviousChainPart == this) {
+    theLinks.mNextChainPart->mTargetState.mPreviousChainPart = nullptr;
+  }
+  theLinks.mPreviousChainPart = nullptr;
+  theLinks.mNextChainPart = nullptr;
+}

@@ -203,7 +203,9 @@ class KDUnitClass : public UReferenceCounter {
   virtual void OnPassengerLeave(KDUnit* inUnit, KDUnit* inPassenger);
   virtual void OnPassengerUpdate(KDUnit* inUnit, KDUnit* inPassenger);
   virtual void OnActionChanged(KDUnit* inUnit, int32_t inOldAction, int32_t inNewAction);
-  virtual void CreateParts(KDUnit* inUnit);
+  /// A unit heading a chain of parts was replaced by inNewHead: the class
+  /// of the old head rebuilds the other parts to match.
+  virtual void CreateParts(KDUnit* inOldHead, KDUnit* inNewHead);
   virtual float GetTravelHeight(const KDUnit* inUnit, const UMVector3& inPoint, bool inAvoidUnits);
   virtual bool HasTechKind48(const KDUnit* inUnit);
   virtual bool CanUseSuperSiege(const KDUnit* inUnit);
@@ -278,9 +280,13 @@ class KDUnitClass : public UReferenceCounter {
   /// degrees within the class's range, in radians (0 without a range).
   float DrawBuildingYawOffset();
   /// The creation operations' shared steps: a complex unit on the ground
-  /// at the point facing inYaw, set up, counted and queued for the world
-  /// and its owner.
-  KDUnit* MakeUnit(KDPlayer* inOwner, const GE3DPoint& inPoint, float inYaw);
+  /// at the point (at the point's own height without inOnGround) facing
+  /// inYaw, set up, counted and queued for the world and its owner.
+  KDUnit* MakeUnit(KDPlayer* inOwner, const GE3DPoint& inPoint, float inYaw, bool inOnGround = true);
+  /// Footprint registration: the unit enters (leaves) the unit list of
+  /// every tile of its class's square footprint, its own tile first.
+  void AddFootprintToTiles(KDUnit* inUnit);
+  void RemoveFootprintFromTiles(KDUnit* inUnit);
   /// Starts the unit's effects of an event (aimed at inOther when given),
   /// unless the event is cooling down on the unit.
   void StartUnitEffects(int32_t inEvent, int32_t inVariant, KDUnit* inUnit, KDUnit* inOther, bool inIgnoreCooldown);

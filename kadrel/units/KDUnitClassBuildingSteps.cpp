@@ -197,11 +197,3 @@ void KDUnitClass::UpdateHeldMissile(KDUnit* inUnit) {
                                     theNear.z + (theFar.z - theNear.z) * theShare},
                           true);
 }
-
-void KDUCBuilding::UpdateUnit(KDUnit* inUnit) {
-  if (mIsInUnitSet108 != 0) {
-    UpdateWorkingBuilding(inUnit);
-  } else {
-    UpdateBuilding(inUnit);
-  }
-}

@@ -12,6 +12,7 @@
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassKinds.h"
 #include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/units/KDUnitReach.h"
 #include "kadrel/units/KDUnitScriptEvaluation.h"
@@ -222,5 +223,6 @@ KDUnitConditionFunction KDUnitClass::GetConditionFunction(int32_t inConditionID)
 
 void KDInstallUnitConditionTables() {
   KDInstallUnitGoalConditionTables();
+  KDInstallUnitKindConditionTables();
   gUnitConditionTables.mCommon = &KDFindCommonCondition;
 }

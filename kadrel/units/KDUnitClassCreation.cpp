@@ -25,11 +25,11 @@ float KDUnitClass::DrawBuildingYawOffset() {
   return static_cast<float>(KDSynchronizedRandomInt(-mRandomYawRange, mRandomYawRange)) * kDegreesToRadians;
 }
 
-KDUnit* KDUnitClass::MakeUnit(KDPlayer* inOwner, const GE3DPoint& inPoint, float inYaw) {
+KDUnit* KDUnitClass::MakeUnit(KDPlayer* inOwner, const GE3DPoint& inPoint, float inYaw, bool inOnGround) {
   // Classes without their own behaviour (ambient objects and resources)
   // are made by their kinds.
   if (mIsActiveKind == 0) return nullptr;
-  const GE3DPoint theGround = gWorld.GetGroundPoint(inPoint);
+  const GE3DPoint theGround = inOnGround ? gWorld.GetGroundPoint(inPoint) : inPoint;
   KDComplexUnit* theUnit =
       KDComplexUnit::CreateComplexUnit(this, KDPhysicsModel::MakeTransformation(inYaw, 0.0f, 0.0f, theGround), inOwner, false);
   theUnit->SetPosition(theGround, false);

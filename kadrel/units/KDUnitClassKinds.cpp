@@ -2,13 +2,19 @@
 #include "kadrel/units/KDUnitClassKinds.h"
 
 #include "engine/um/UMTypes.h"
+#include "kadrel/units/KDUnitScriptEvaluation.h"
 
-bool KDUCAmbient::CanBeConverted(const KDUnit*) { return false; }
-bool KDUCAmbient::CanDoSpecial(const KDUnit*) { return false; }
-int32_t KDUCResource::GetTargetCategory() { return 2; }
-bool KDUCLand::CanAct(const KDUnit*) { return true; }
-bool KDUCBuilding::IsBuilding() { return true; }
-bool KDUCNavalBuilding::IsBuilding() { return false; }
+void KDInstallUnitKindConditionTables() {
+  auto& theKinds = gUnitConditionTables.mKinds;
+  for (size_t theKind : {2u, 19u}) theKinds[theKind] = &KDFindBuildingCondition;
+  theKinds[6] = &KDFindCitizenCondition;
+  theKinds[21] = &KDFindNavalBuildingCondition;
+  theKinds[22] = &KDFindCitizenCondition;
+  theKinds[24] = &KDFindMiningBuildingCondition;
+  theKinds[25] = &KDFindGateCondition;
+  theKinds[31] = &KDFindMobileBuildingCondition;
+}
+
 
 // Transport operations: the transports' own bodies come with their behaviour;
 // until then nothing loads or unloads.

@@ -8,23 +8,43 @@
 
 #include "kadrel/units/KDUnitClass.h"
 
+class KDComplexUnit;
+
+/// Scenery: simple units that stand on their footprint and may rot away
+/// (KDUCLandKinds.cpp).
 class KDUCAmbient : public KDUnitClass {
  public:
   explicit KDUCAmbient(const KDRecord& inRecord) : KDUnitClass(false, inRecord, KDMovementModelType::kNone) {}
   bool CanBeConverted(const KDUnit* inUnit) override;
   bool CanDoSpecial(const KDUnit* inUnit) override;
+  KDUnit* CreateUnitAtTile(KDPlayer* inOwner, int32_t inTileX, int32_t inTileY, float inYaw) override;
+  KDUnit* CreateUnitAt(KDPlayer* inOwner, const UMVector3& inPoint, float inYaw) override;
+  KDUnit* CreateUnitWithTransformation(KDPlayer* inOwner, const UMMatrix& inTransformation) override;
+  void AddToTile(KDUnit* inUnit) override;
+  void RemoveFromTile(KDUnit* inUnit) override;
+  void UpdateUnit(KDUnit* inUnit) override;
 };
 
+/// Resource deposits: simple units that hold an amount of one resource.
 class KDUCResource : public KDUnitClass {
  public:
   explicit KDUCResource(const KDRecord& inRecord) : KDUnitClass(false, inRecord, KDMovementModelType::kNone) {}
+  KDUnit* CreateUnitAtTile(KDPlayer* inOwner, int32_t inTileX, int32_t inTileY, float inYaw) override;
+  KDUnit* CreateUnitAt(KDPlayer* inOwner, const UMVector3& inPoint, float inYaw) override;
+  KDUnit* CreateUnitWithTransformation(KDPlayer* inOwner, const UMMatrix& inTransformation) override;
   int32_t GetTargetCategory() override;
+  void ResetHitPoints(KDUnit* inUnit) override;
+  void AddToTile(KDUnit* inUnit) override;
+  void RemoveFromTile(KDUnit* inUnit) override;
 };
 
 class KDUCLand : public KDUnitClass {
  public:
   explicit KDUCLand(const KDRecord& inRecord) : KDUnitClass(true, inRecord, KDMovementModelType::kLand) {}
   bool CanAct(const KDUnit* inUnit) override;
+  bool CanBeConverted(const KDUnit* inUnit) override;
+  bool CanDoSpecial(const KDUnit* inUnit) override;
+  void InitUnit(KDUnit* inUnit) override;
   void UpdateUnit(KDUnit* inUnit) override;
  protected:
   KDUCLand(const KDRecord& inRecord, KDMovementModelType inModel) : KDUnitClass(true, inRecord, inModel) {}
@@ -38,6 +58,9 @@ class KDUCHovercraft : public KDUCLand {
 class KDUCLandPriest : public KDUCLand {
  public:
   explicit KDUCLandPriest(const KDRecord& inRecord) : KDUCLand(inRecord, KDMovementModelType::kLand) {}
+  void ComputeLoopSoundParameters(const KDUnit* inUnit, float& ioVolume, float& ioPan, float& ioPitch) override;
+  /// The priest value: the class's carry value.
+  virtual int32_t GetPriestValue() const { return mBaseCarryAmount; }
 };
 
 class KDUCLandMilitaryHero : public KDUCLand {
@@ -45,7 +68,26 @@ class KDUCLandMilitaryHero : public KDUCLand {
   explicit KDUCLandMilitaryHero(const KDRecord& inRecord) : KDUCLand(inRecord, KDMovementModelType::kLand) {}
 };
 
+/// Citizens: gatherers, builders and repairers (KDUCCitizen.cpp).
 class KDUCBasicCitizen : public KDUnitClass {
+ public:
+  void OnActionChanged(KDUnit* inUnit, int32_t inOldAction, int32_t inNewAction) override;
+  void DispatchAction(KDUnit* inUnit) override;
+  bool HasReachedWaypoint(const KDUnit* inUnit, float inSpeed) override;
+  KDUnitConditionFunction GetConditionFunction(int32_t inConditionID) override;
+  void UpdateUnit(KDUnit* inUnit) override;
+  /// Whether a citizen of the class counts toward its owner's idle citizens
+  /// in the action.
+  bool CountsAsIdle(int32_t inAction) const;
+  /// The nearest resource of the type (1: any) that the citizen can gather
+  /// from and reach, searched in square rings around inCentre out to five
+  /// times the citizen's sight; null when none lies that near.
+  KDUnit* FindNewResource(const KDComplexUnit& inCitizen, const KDUnit& inCentre, int32_t inResourceType,
+                          const std::vector<KDUnit*>& inSkip) const;
+  /// The free tile beside the target's footprint nearest the citizen (the
+  /// next ring out when the first is full and inNextRing); the target's own
+  /// tile when none is free.
+  static U2DPoint FindWorkingPlace(const KDComplexUnit& inCitizen, const KDUnit& inTarget, bool inNextRing);
  protected:
   KDUCBasicCitizen(const KDRecord& inRecord, KDMovementModelType inModel) : KDUnitClass(true, inRecord, inModel) {}
 };
@@ -59,6 +101,9 @@ class KDUCLandCitizen : public KDUCBasicCitizen {
 class KDUCNavalCitizen : public KDUCBasicCitizen {
  public:
   explicit KDUCNavalCitizen(const KDRecord& inRecord) : KDUCBasicCitizen(inRecord, KDMovementModelType::kNaval) {}
+  void AdjustPlacementHeight(UMVector3& ioPoint) override;
+  KDUnitConditionFunction GetConditionFunction(int32_t inConditionID) override;
+  void UpdateUnit(KDUnit* inUnit) override;
 };
 
 class KDUCAirplane : public KDUnitClass {
@@ -131,36 +176,104 @@ class KDUCTorpedo : public KDUCMissile {
   explicit KDUCTorpedo(const KDRecord& inRecord) : KDUCMissile(inRecord, KDMovementModelType::kMissile) {}
 };
 
+/// Buildings: units that stand on a square footprint (KDUCBuilding.cpp).
 class KDUCBuilding : public KDUnitClass {
  public:
   explicit KDUCBuilding(const KDRecord& inRecord) : KDUnitClass(true, inRecord, KDMovementModelType::kBuilding) {}
+  void AdjustPlacementHeight(UMVector3& ioPoint) override;
+  void SnapPlacementYaw(float& ioYaw) override;
+  KDUnit* CreateUnitAtTile(KDPlayer* inOwner, int32_t inTileX, int32_t inTileY, float inYaw) override;
+  KDUnit* CreateUnitWithTransformation(KDPlayer* inOwner, const UMMatrix& inTransformation) override;
+  bool AutoAcquireTarget(KDUnit* inUnit, KDUnitGoal* inGoal) override;
+  bool IsNotWallOrGate() override;
+  bool TestBuildingFlag() override;
   bool IsBuilding() override;
+  bool CanBeConverted(const KDUnit* inUnit) override;
+  bool CanDoSpecial(const KDUnit* inUnit) override;
+  int32_t GetTargetCategory() override;
+  void DispatchAction(KDUnit* inUnit) override;
+  void InitUnit(KDUnit* inUnit) override;
+  void AddToTile(KDUnit* inUnit) override;
+  void RemoveFromTile(KDUnit* inUnit) override;
+  KDUnitConditionFunction GetConditionFunction(int32_t inConditionID) override;
   /// Working buildings (unit set 108) take the working update, every other
   /// building the building update with production (KDUnitClassBuildingSteps.cpp).
   void UpdateUnit(KDUnit* inUnit) override;
+  /// The first held unit that may leave is let out; true when one left.
+  /// The airfield's launch rules come with the aircraft.
+  virtual bool ReleaseHeldUnit(KDUnit* inUnit);
  protected:
   KDUCBuilding(const KDRecord& inRecord, KDMovementModelType inModel) : KDUnitClass(true, inRecord, inModel) {}
+  /// The building set-up: footprint, base set-up, resource, production
+  /// countdown.
+  void SetUpBuilding(KDUnit* inUnit);
+  /// The height a building made at the point stands at.
+  float GetPlacedHeight(const UMVector3& inPoint) const;
 };
 
+/// A gate: five parts in a straight wall, a body, two leaves and two towers
+/// linked in a chain (KDUCGate.cpp; placement in KDGatePlacement.cpp).
 class KDUCGate : public KDUCBuilding {
  public:
   explicit KDUCGate(const KDRecord& inRecord) : KDUCBuilding(inRecord, KDMovementModelType::kBuilding) {}
+  void CreateParts(KDUnit* inOldHead, KDUnit* inNewHead) override;
+  void StopUnit(KDUnit* inUnit) override;
+  void CollectSurroundingTiles(const KDUnit* inUnit, std::vector<U2DPoint>& ioTiles, bool inKeep) override;
+  bool CanOpenFor(const KDUnit* inUnit) override;
+  void DispatchAction(KDUnit* inUnit) override;
+  void InitUnit(KDUnit* inUnit) override;
+  KDUnitConditionFunction GetConditionFunction(int32_t inConditionID) override;
+  void UpdateUnit(KDUnit* inUnit) override;
+  /// Part inIndex (0..4) of the gate headed by inHead; null for another
+  /// index or a chain too short.
+  static KDComplexUnit* GetPart(KDComplexUnit* inHead, int32_t inIndex);
+  static bool IsUnitInOpeningRange(const KDComplexUnit& inUnit);
+  static bool IsSpecialUnitInOpeningRange(const KDComplexUnit& inUnit);
 };
 
 class KDUCMiningBuilding : public KDUCBuilding {
  public:
   explicit KDUCMiningBuilding(const KDRecord& inRecord) : KDUCBuilding(inRecord, KDMovementModelType::kBuilding) {}
+  KDUnit* CreateUnitAtTile(KDPlayer* inOwner, int32_t inTileX, int32_t inTileY, float inYaw) override;
+  KDUnit* CreateUnitWithTransformation(KDPlayer* inOwner, const UMMatrix& inTransformation) override;
+  void DispatchAction(KDUnit* inUnit) override;
+  KDUnitConditionFunction GetConditionFunction(int32_t inConditionID) override;
+  void OnMiningTick(KDUnit* inUnit) override;
+  void UpdateUnit(KDUnit* inUnit) override;
+  /// The mined unit under a new mine of type 264 or 1511; the carried
+  /// amount starts at 0.
+  void AttachMinedResource(KDUnit* inUnit);
 };
 
 class KDUCMobileBuilding : public KDUCBuilding {
  public:
   explicit KDUCMobileBuilding(const KDRecord& inRecord) : KDUCBuilding(inRecord, KDMovementModelType::kLand) {}
+  void AdjustPlacementHeight(UMVector3& ioPoint) override { KDUnitClass::AdjustPlacementHeight(ioPoint); }
+  void SnapPlacementYaw(float&) override {}
+  KDUnit* CreateUnitAtTile(KDPlayer* inOwner, int32_t inTileX, int32_t inTileY, float inYaw) override;
+  KDUnit* CreateUnitWithTransformation(KDPlayer* inOwner, const UMMatrix& inTransformation) override;
+  bool CanBeConverted(const KDUnit* inUnit) override;
+  void DispatchAction(KDUnit* inUnit) override;
+  void InitUnit(KDUnit* inUnit) override;
+  KDUnitConditionFunction GetConditionFunction(int32_t inConditionID) override;
+  void UpdateUnit(KDUnit* inUnit) override;
+  /// The top of the unit's transformed model box lies below height 0.
+  virtual bool IsSunk(const KDUnit* inUnit) const;
 };
 
 class KDUCNavalBuilding : public KDUCBuilding {
  public:
   explicit KDUCNavalBuilding(const KDRecord& inRecord) : KDUCBuilding(inRecord, KDMovementModelType::kNaval) {}
+  void AdjustPlacementHeight(UMVector3& ioPoint) override;
+  void SnapPlacementYaw(float&) override {}
+  KDUnit* CreateUnitAtTile(KDPlayer* inOwner, int32_t inTileX, int32_t inTileY, float inYaw) override;
+  KDUnit* CreateUnitWithTransformation(KDPlayer* inOwner, const UMMatrix& inTransformation) override;
   bool IsBuilding() override;
+  void InitUnit(KDUnit* inUnit) override;
+  bool HasReachedWaypoint(const KDUnit* inUnit, float inSpeed) override;
+  KDUnitConditionFunction GetConditionFunction(int32_t inConditionID) override;
+  void UpdateUnit(KDUnit* inUnit) override;
+  virtual bool IsSunk(const KDUnit* inUnit) const;
 };
 
 /// The shared base of the transport kinds; its ten operations come after
@@ -212,3 +325,14 @@ class KDUCTowerTransport : public KDUCLandTransport {
  public:
   explicit KDUCTowerTransport(const KDRecord& inRecord) : KDUCLandTransport(inRecord, KDMovementModelType::kBuilding) {}
 };
+
+/// The kinds' own condition tables; each falls through to its base kind's
+/// table and answers null for ids it leaves to the common table.
+KDUnitConditionFunction KDFindBuildingCondition(int32_t inConditionID);
+KDUnitConditionFunction KDFindGateCondition(int32_t inConditionID);
+KDUnitConditionFunction KDFindMiningBuildingCondition(int32_t inConditionID);
+KDUnitConditionFunction KDFindMobileBuildingCondition(int32_t inConditionID);
+KDUnitConditionFunction KDFindNavalBuildingCondition(int32_t inConditionID);
+KDUnitConditionFunction KDFindCitizenCondition(int32_t inConditionID);
+/// Installs the kinds' tables as the script evaluation's lookups by kind code.
+void KDInstallUnitKindConditionTables();

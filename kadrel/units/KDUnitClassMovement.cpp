@@ -95,6 +95,14 @@ GE2DPoint KDClosestPointOnSegment(const GE2DPoint& inPoint, const GE2DPoint& inA
   return theAp < std::sqrt(theBpX * theBpX + theBpY * theBpY) ? inA : inB;
 }
 
+namespace {
+
+void FootprintTileAdd(KDUnit* inUnit, RTSTile* inTile) {
+  if (inTile != nullptr && !inTile->ContainsUnit(inUnit)) inTile->AddUnit(inUnit);
+}
+
+}  // namespace
+
 void KDUnitClass::AddToTile(KDUnit* inUnit) {
   if (inUnit == nullptr || inUnit->mTile == nullptr || inUnit->mTile->ContainsUnit(inUnit)) return;
   inUnit->mTile->AddUnit(inUnit);
@@ -102,6 +110,30 @@ void KDUnitClass::AddToTile(KDUnit* inUnit) {
 
 void KDUnitClass::RemoveFromTile(KDUnit* inUnit) {
   if (inUnit != nullptr && inUnit->mTile != nullptr) inUnit->mTile->RemoveUnit(inUnit);
+}
+
+void KDUnitClass::AddFootprintToTiles(KDUnit* inUnit) {
+  if (inUnit == nullptr || inUnit->mTile == nullptr || gWorld.mMap == nullptr) return;
+  FootprintTileAdd(inUnit, inUnit->mTile);
+  const int32_t theSize = std::max(mFootprintSize, 1);
+  for (int32_t dx = 0; dx < theSize; ++dx) {
+    for (int32_t dy = 0; dy < theSize; ++dy) {
+      if (dx == 0 && dy == 0) continue;
+      FootprintTileAdd(inUnit, gWorld.mMap->GetTile(inUnit->mTileX + dx, inUnit->mTileY + dy));
+    }
+  }
+}
+
+void KDUnitClass::RemoveFootprintFromTiles(KDUnit* inUnit) {
+  if (inUnit == nullptr || inUnit->mTile == nullptr || gWorld.mMap == nullptr) return;
+  const int32_t theSize = std::max(mFootprintSize, 1);
+  for (int32_t dx = 0; dx < theSize; ++dx) {
+    for (int32_t dy = 0; dy < theSize; ++dy) {
+      if (RTSTile* theTile = gWorld.mMap->GetTile(inUnit->mTileX + dx, inUnit->mTileY + dy); theTile != nullptr) {
+        theTile->RemoveUnit(inUnit);
+      }
+    }
+  }
 }
 
 void KDUnitClass::AddWaypoint(KDUnit* inUnit, float inX, float inY, float inHeight, bool inClamp) {
@@ -377,6 +409,4 @@ void KDUnitClass::MoveToValidMapLocation(KDUnit* inUnit) {
       std::make_unique<KDUGLocation>(theCentre.x, theCentre.y, theHeight, 0, 1, 0, 0.0f, 0, 0, 0, 0, 0), false, 0);
 }
 
-void KDUCLand::UpdateUnit(KDUnit* inUnit) { RunLandUpdate(inUnit); }
-void KDUCLandCitizen::UpdateUnit(KDUnit* inUnit) { RunLandUpdate(inUnit); }
 void KDUCLandTransport::UpdateUnit(KDUnit* inUnit) { RunLandUpdate(inUnit); }

@@ -44,7 +44,7 @@ void KDUnitClass::OnPassengerEnter(KDUnit*, KDUnit*) {}
 void KDUnitClass::OnPassengerLeave(KDUnit*, KDUnit*) {}
 void KDUnitClass::OnPassengerUpdate(KDUnit*, KDUnit*) {}
 void KDUnitClass::OnActionChanged(KDUnit*, int32_t, int32_t) {}
-void KDUnitClass::CreateParts(KDUnit*) {}
+void KDUnitClass::CreateParts(KDUnit*, KDUnit*) {}
 float KDUnitClass::GetTravelHeight(const KDUnit*, const UMVector3& inPoint, bool) { return inPoint.z; }
 bool KDUnitClass::HasTechKind48(const KDUnit*) { return false; }
 bool KDUnitClass::CanUseSuperSiege(const KDUnit*) { return false; }

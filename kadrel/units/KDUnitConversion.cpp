@@ -90,7 +90,7 @@ KDComplexUnit* KDConvertUnitToPlayer(KDUnit* inUnit, uint32_t inOwner, bool inCo
   }
   if (gPhysicsThread != nullptr) gPhysicsThread->RegisterUnitReplacement(inUnit, V);
   if (U->mTargetState.mPreviousChainPart == nullptr) {
-    C->CreateParts(V);
+    C->CreateParts(inUnit, V);
     if (inPlayEffect) C->StartUnitEffects(kConvertedEffect, 0, V, nullptr, false);
   }
   U->HandOverFollowers(V);

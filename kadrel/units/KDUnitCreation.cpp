@@ -136,7 +136,7 @@ KDComplexUnit* KDReplaceUnit(KDUnit* inUnit, uint32_t inPlayerNumber, KDUnitClas
   N->SetHitPoints(KDReplacementHitPoints(inUnit->mHitPoints, inUnit->GetMaxHitPoints(), N->GetMaxHitPoints()), false);
   if (gPhysicsThread != nullptr) gPhysicsThread->RegisterUnitReplacement(inUnit, N);
   if (inUnit->mUnitClass != nullptr && (C == nullptr || C->mTargetState.mPreviousChainPart == nullptr)) {
-    inUnit->mUnitClass->CreateParts(N);
+    inUnit->mUnitClass->CreateParts(inUnit, N);
   }
   if (inRemove) inUnit->Kill(false, false, false, false, nullptr);
   // The upgrade choice the old unit's record made carries over while the

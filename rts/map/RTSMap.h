@@ -79,6 +79,12 @@ class RTSMap : public FSRestorable {
   bool IsAreaInsideMap(int32_t inColumn, int32_t inRow, float inRadius) const;
   bool IsTileSteep(int32_t inColumn, int32_t inRow) const;
   uint32_t CountRaisedCorners(int32_t inColumn, int32_t inRow) const;
+  /// The elevation of tile (c, r) of the grid; -1 outside the grid or where
+  /// there is no tile.
+  float GetTileElevation(int32_t inColumn, int32_t inRow) const {
+    const RTSTile* theTile = GetTile(inColumn, inRow);
+    return theTile != nullptr ? theTile->GetElevation() : -1.0f;
+  }
   float GetExtendedStepLimit() const { return mHeightStep * 1.5f; }
 
   /// Raises or lowers the tile rectangle (columns a..b, rows d..t with

@@ -1,0 +1,139 @@
+// The kinds' searches: 200 citizens each looking for the nearest tree on a
+// 160-tile map with a tree on every third tile (cost per search), and the
+// gate-site marking of a player with 2,000 wall pieces in straight walls
+// (cost per marking).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/u/URandom.h"
+#include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/database/KDTableText.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDGatePlacement.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUnitClassKinds.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/world/KDSimulationSeam.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace {
+
+constexpr int32_t kMapSide = 160;
+constexpr int32_t kCitizens = 200;
+constexpr int32_t kWallPieces = 2000;
+
+KDUnitClass* MakeBenchClass(int32_t inClassID, int32_t inKind, const std::string& inExtra) {
+  KDParsedTable theTable;
+  std::string theError;
+  KDParseTable("table = DBUnits\n[record]\nName = \"bench\"\nClassID = " + std::to_string(inClassID) +
+                   "\nIsEnabled = 1\nKind = " + std::to_string(inKind) + "\nBaseHitPoints = 10\n" + inExtra,
+               theTable, theError);
+  KDUnitClass* theClass = KDMakeUnitClass(inKind, theTable.mRecords.at(0));
+  theClass->mFootprintSize = 1;
+  return theClass;
+}
+
+struct KindsWorld {
+  KindsWorld() {
+    KDComplexUnit::SetUpComplexUnitPool(500, 8);
+    mMap = std::make_unique<KDMap>(kMapSide, kMapSide, 3, 0);
+    gWorld.mMap = mMap.get();
+    gContinentManager.AnalyzeContinents(*mMap);
+    gSimulationSeam.mSynchronizedRandom = &mRandom;
+    mPlayer = new KDPlayer(1);
+    mPlayer->mHasVision = 0;
+    gWorld.mPlayers[1] = mPlayer;
+  }
+  ~KindsWorld() {
+    for (KDUnit* theUnit : mUnits) {
+      theUnit->mUnitClass->RemoveFromTile(theUnit);
+      if (theUnit->mIsValid) theUnit->Invalidate();
+      theUnit->Dereference();
+    }
+    gWorld.ReleaseQueuedUnits();
+    gWorld.mPlayers[1] = nullptr;
+    delete mPlayer;
+    mUpgrades.clear();
+    for (KDUnitClass* theClass : mClasses) theClass->Dereference();
+    gContinentManager.ClearAll();
+    gWorld.mMap = nullptr;
+    mMap.reset();
+    gSimulationSeam = KDSimulationSeam{};
+    KDComplexUnit::ReleaseComplexUnitPool();
+  }
+  KDUnitClass* AddClass(int32_t inClassID, int32_t inKind, const std::string& inExtra = "") {
+    KDUnitClass* theClass = MakeBenchClass(inClassID, inKind, inExtra);
+    mClasses.push_back(theClass);
+    auto& theUpgrade = mUpgrades.emplace_back(std::make_unique<KDUnitClassUpgrade>(*theClass));
+    theUpgrade->mHitPoints = 10;
+    theUpgrade->mFlagWord = ~0u;
+    mPlayer->mUnitClassUpgrades[inClassID] = theUpgrade.get();
+    return theClass;
+  }
+  KDUnit* Add(KDUnit* inUnit) {
+    mUnits.push_back(inUnit);
+    return inUnit;
+  }
+  std::unique_ptr<KDMap> mMap;
+  URandom mRandom;
+  KDPlayer* mPlayer = nullptr;
+  std::vector<KDUnitClass*> mClasses;
+  std::vector<std::unique_ptr<KDUnitClassUpgrade>> mUpgrades;
+  std::vector<KDUnit*> mUnits;
+};
+
+void BM_CitizensSearchForTrees(benchmark::State& ioState) {
+  KindsWorld theWorld;
+  KDUnitClass* theTrees = theWorld.AddClass(50, 1, "ResourceType = 3\nResourceAmount = 100\n");
+  auto* theCitizenClass = static_cast<KDUCBasicCitizen*>(theWorld.AddClass(200, 6));
+  theCitizenClass->mLineOfSight = 4.0f;
+  theCitizenClass->mTerrainPassable.fill(1);
+  for (int32_t y = 1; y < kMapSide - 1; y += 3) {
+    for (int32_t x = 1 + y % 2; x < kMapSide - 1; x += 3) theWorld.Add(theTrees->CreateUnitAtTile(nullptr, x, y, 0.0f));
+  }
+  std::vector<KDComplexUnit*> theCitizens;
+  URandomIntegers thePlaces(1103515245u, 0u, 12345u, 7u);
+  for (int32_t i = 0; i < kCitizens; ++i) {
+    const auto x = static_cast<float>(thePlaces.Generate(4, kMapSide - 5));
+    const auto y = static_cast<float>(thePlaces.Generate(4, kMapSide - 5));
+    KDUnit* theUnit = theCitizenClass->CreateUnitAt(theWorld.mPlayer, UMVector3{x, y, 0.0f}, 0.0f);
+    theWorld.Add(theUnit);
+    theCitizens.push_back(theUnit->mComplexUnit);
+  }
+  gWorld.FlushQueuedUnits();
+  int64_t theFound = 0;
+  for (auto _ : ioState) {
+    for (KDComplexUnit* theCitizen : theCitizens) {
+      theFound += theCitizenClass->FindNewResource(*theCitizen, *theCitizen, 3, {}) != nullptr ? 1 : 0;
+    }
+  }
+  ioState.SetItemsProcessed(ioState.iterations() * kCitizens);
+  ioState.counters["found"] = benchmark::Counter(static_cast<double>(theFound), benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK(BM_CitizensSearchForTrees)->Unit(benchmark::kMillisecond);
+
+void BM_MarkGateSites(benchmark::State& ioState) {
+  KindsWorld theWorld;
+  KDUnitClass* theWall = theWorld.AddClass(420, 2);
+  theWall->mFlags.Set(26);
+  // Walls of 20 pieces along x, 100 of them.
+  for (int32_t i = 0; i < kWallPieces; ++i) {
+    const int32_t theRow = 2 + (i / 20) / 5 * 7 + (i / 20) % 5;
+    const int32_t theColumn = 2 + ((i / 20) / 5 % 2) * 60 + i % 20;
+    theWorld.Add(theWall->CreateUnitAtTile(theWorld.mPlayer, theColumn, theRow % (kMapSide - 4), 0.0f));
+  }
+  gWorld.FlushQueuedUnits();
+  theWorld.mPlayer->Update(false, true);
+  for (auto _ : ioState) KDMarkGateSites(theWorld.mPlayer->GetNumber(), 420);
+  ioState.SetItemsProcessed(ioState.iterations() * kWallPieces);
+}
+
+BENCHMARK(BM_MarkGateSites)->Unit(benchmark::kMillisecond);
+
+}  // namespace

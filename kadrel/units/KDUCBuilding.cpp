@@ -1,0 +1,200 @@
+// Buildings: placement heights and quarter-turn yaws, creation, footprint
+// registration, set-up, the building actions and conditions, and the
+// building update with the collapse of a destroyed building. Mining,
+// mobile and naval buildings are in KDUCBuildingVariants.cpp. Simulation
+// thread, world lock.
+#include <algorithm>
+#include <cmath>
+
+#include "kadrel/map/KDMap.h"
+#include "kadrel/physics/KDPhysicsModel.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUGAttackUnit.h"
+#include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitCreation.h"
+#include "kadrel/units/KDUnitClassKinds.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/units/KDUnitGoal.h"
+#include "kadrel/world/KDSimulationSeam.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace {
+
+constexpr float kBldQuarterPi = 0.7853982f;
+constexpr float kBldThreeQuarterPi = 2.3561945f;
+constexpr float kBldHalfPi = 1.5707964f;
+constexpr float kBldPi = 3.1415927f;
+constexpr float kBldAboveGround = 0.01f;     ///< buildings stand this far above the terrain
+constexpr float kBldSunkDepth = -2.0f;       ///< a ruin below this height has gone
+constexpr uint32_t kBldWallFlag = 26;
+constexpr uint32_t kBldOwnPositionFlag = 44;  ///< flag word 1, bit 12
+constexpr int32_t kBldSeaLevelClass = 65;
+constexpr int32_t kBldExactHeightClass = 359;
+constexpr int32_t kBldReloadOnlyClass = 366;
+constexpr int32_t kBldUnarmedClass = 507;
+constexpr int32_t kBldActTrackEnemyUnit = 2011;
+constexpr int32_t kBldActPrepareToMove = 8000;
+
+KDComplexUnit* BldComplexOfUnit(const KDUnit* inUnit) {
+  return inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
+}
+
+bool BldBuildingComplete(const KDUnit* inUnit) {
+  const KDComplexUnit* theUnit = BldComplexOfUnit(inUnit);
+  return theUnit != nullptr && theUnit->mIsComplete != 0;
+}
+
+// ---- The building condition table.
+
+bool BldSecondaryTargetFound(KDUnit* u, void*) {
+  const KDComplexUnit* c = BldComplexOfUnit(u);
+  const KDUnitGoal* g = c != nullptr ? c->mCurrentGoal : nullptr;
+  const KDUnit* t = g != nullptr && g->mGoalType == kkdugtAttackUnit ? g->GetTargetUnit() : nullptr;
+  return t != nullptr && t->mHitPoints > 0;
+}
+bool BldBuildingEnemyUnitSpotted(KDUnit* u, void* g) {
+  if (!BldBuildingComplete(u)) return false;
+  const KDUnitConditionFunction theCommon = KDFindCommonCondition(5004);
+  return theCommon != nullptr && theCommon(u, g);
+}
+bool BldBuildingSunk(KDUnit* u, void*) {
+  const KDComplexUnit* c = BldComplexOfUnit(u);
+  return c != nullptr && c->GetPosition().z < kBldSunkDepth;
+}
+
+}  // namespace
+
+KDUnitConditionFunction KDFindBuildingCondition(int32_t inConditionID) {
+  switch (inConditionID) {
+    case 1004: return &BldSecondaryTargetFound;
+    case 5004: return &BldBuildingEnemyUnitSpotted;
+    case 6000: return &BldBuildingSunk;
+    default: return nullptr;
+  }
+}
+
+float KDUCBuilding::GetPlacedHeight(const UMVector3& inPoint) const {
+  if (mClassID == kBldSeaLevelClass) return 0.0f;
+  if (mClassID == kBldExactHeightClass) return inPoint.z;
+  return gWorld.GetGroundPoint(GE3DPoint{inPoint.x, inPoint.y, 0.0f}).z + kBldAboveGround;
+}
+
+void KDUCBuilding::AdjustPlacementHeight(UMVector3& ioPoint) {
+  // Only class 65 is placed at sea level: no terrain table marks others.
+  ioPoint.z = mClassID == kBldSeaLevelClass ? 0.0f : ioPoint.z + kBldAboveGround;
+}
+
+void KDUCBuilding::SnapPlacementYaw(float& ioYaw) {
+  if (TestFlag(kBldWallFlag) || mKind == 25) {
+    ioYaw = 0.0f;
+  } else if (ioYaw > -kBldQuarterPi && ioYaw <= kBldQuarterPi) {
+    ioYaw = 0.0f;
+  } else if (ioYaw > kBldQuarterPi && ioYaw <= kBldThreeQuarterPi) {
+    ioYaw = kBldHalfPi;
+  } else if (ioYaw > -kBldThreeQuarterPi && ioYaw <= -kBldQuarterPi) {
+    ioYaw = -kBldHalfPi;
+  } else {
+    ioYaw = kBldPi;
+  }
+}
+
+KDUnit* KDUCBuilding::CreateUnitAtTile(KDPlayer* inOwner, int32_t inTileX, int32_t inTileY, float inYaw) {
+  const float theYaw = inYaw + DrawBuildingYawOffset();
+  if (gWorld.mMap == nullptr || gWorld.mMap->GetTile(inTileX, inTileY) == nullptr) {
+    return MakeUnit(inOwner, GE3DPoint{kkdOffMapCoordinate, kkdOffMapCoordinate, 0.0f}, theYaw, false);
+  }
+  float theX = 0.0f, theY = 0.0f;
+  GetTileCenter(inTileX, inTileY, theX, theY);
+  if (TestFlag(kBldOwnPositionFlag)) return MakeUnit(inOwner, GE3DPoint{theX, theY, 0.0f}, theYaw, false);
+  const float theZ = gWorld.GetGroundPoint(GE3DPoint{theX, theY, 0.0f}).z + kBldAboveGround;
+  return MakeUnit(inOwner, GE3DPoint{theX, theY, theZ}, theYaw, false);
+}
+
+KDUnit* KDUCBuilding::CreateUnitWithTransformation(KDPlayer* inOwner, const UMMatrix& inTransformation) {
+  const float theYaw = KDComplexUnit::GetOrientationOf(inTransformation).mYaw + DrawBuildingYawOffset();
+  const UMVector3 thePoint{inTransformation(3, 0), inTransformation(3, 1), inTransformation(3, 2)};
+  KDUnit* theUnit = MakeUnit(inOwner, GE3DPoint{thePoint.x, thePoint.y, GetPlacedHeight(thePoint)}, theYaw, false);
+  if (theUnit != nullptr) StartUnitEffects(122, 0, theUnit, nullptr, true);
+  return theUnit;
+}
+
+bool KDUCBuilding::AutoAcquireTarget(KDUnit* inUnit, KDUnitGoal* inGoal) {
+  return BldBuildingComplete(inUnit) && KDUnitClass::AutoAcquireTarget(inUnit, inGoal);
+}
+
+bool KDUCBuilding::IsNotWallOrGate() { return !TestFlag(kBldWallFlag) && mKind != 25; }
+bool KDUCBuilding::TestBuildingFlag() { return true; }
+bool KDUCBuilding::IsBuilding() { return true; }
+// Walls and gates are never converted; other buildings follow the unit rule.
+bool KDUCBuilding::CanBeConverted(const KDUnit* inUnit) { return IsNotWallOrGate() && KDUnitClass::CanBeConverted(inUnit); }
+bool KDUCBuilding::CanDoSpecial(const KDUnit*) { return false; }
+int32_t KDUCBuilding::GetTargetCategory() { return 1; }
+
+void KDUCBuilding::DispatchAction(KDUnit* inUnit) {
+  KDComplexUnit* theUnit = BldComplexOfUnit(inUnit);
+  if (theUnit == nullptr) return;
+  switch (theUnit->mAction != nullptr ? theUnit->mActionID : 0) {
+    case kBldActTrackEnemyUnit: break;
+    case kBldActPrepareToMove: break;  // buildings stay where they stand
+    case kkdaidDying: {
+      theUnit->mCarriedAmount = 0;
+      if (KDComplexUnit* theNext = theUnit->mTargetState.mNextChainPart; theNext != nullptr && theNext->mActionID != kkdaidDying) {
+        theNext->SetAction(kkdaidDying);
+        if (theNext->mUnitClass != nullptr) theNext->mUnitClass->DispatchAction(theNext);
+      }
+      KDUnitClass::DispatchAction(theUnit);
+      // The ruin no longer stands in anyone's way; it collapses where it is.
+      RemoveFromSector(theUnit);
+      RemoveFromTile(theUnit);
+      break;
+    }
+    case kkdaidResourcesRotting:
+      theUnit->mCarriedAmount = 0;
+      KDUnitClass::DispatchAction(theUnit);
+      break;
+    default: KDUnitClass::DispatchAction(theUnit); break;
+  }
+}
+
+void KDUCBuilding::SetUpBuilding(KDUnit* inUnit) {
+  // The footprint is registered when the world takes the new unit.
+  KDUnitClass::InitUnit(inUnit);
+  inUnit->mResourceType = mResourceType;
+  inUnit->mResourceAmount = mResourceAmount;
+  if (KDComplexUnit* theUnit = BldComplexOfUnit(inUnit); theUnit != nullptr) {
+    theUnit->mProductionTimeLeft = 1000;
+    theUnit->mOrientation = KDComplexUnit::GetOrientationOf(theUnit->mModelTransformation);
+  }
+}
+
+void KDUCBuilding::InitUnit(KDUnit* inUnit) {
+  if (inUnit != nullptr) SetUpBuilding(inUnit);
+}
+
+void KDUCBuilding::AddToTile(KDUnit* inUnit) { AddFootprintToTiles(inUnit); }
+void KDUCBuilding::RemoveFromTile(KDUnit* inUnit) { RemoveFootprintFromTiles(inUnit); }
+
+KDUnitConditionFunction KDUCBuilding::GetConditionFunction(int32_t inConditionID) {
+  const KDUnitConditionFunction theOwn = KDFindBuildingCondition(inConditionID);
+  return theOwn != nullptr ? theOwn : KDUnitClass::GetConditionFunction(inConditionID);
+}
+
+bool KDUCBuilding::ReleaseHeldUnit(KDUnit*) { return false; }
+
+void KDUCBuilding::UpdateUnit(KDUnit* inUnit) {
+  KDComplexUnit* theUnit = BldComplexOfUnit(inUnit);
+  if (theUnit == nullptr) return;
+  if (mIsInUnitSet108 != 0) {
+    UpdateWorkingBuilding(theUnit);
+    return;
+  }
+  const bool theAttacks = mBaseAttack > 0 && mClassID != kBldUnarmedClass;
+  if (theAttacks && mClassID == kBldReloadOnlyClass) {
+    KDUnitCombatState& c = theUnit->mCombatState;
+    c.mReloadCountdown = std::max(c.mReloadCountdown - static_cast<int32_t>(gSimulationSeam.mTickLength), 0);
+    return;
+  }
+  if (!theAttacks && theUnit->mPhysicsAction == kkdpaDeath) RunMovementModel(theUnit);
+  UpdateBuilding(theUnit);
+}

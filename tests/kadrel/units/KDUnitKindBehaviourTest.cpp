@@ -1,0 +1,295 @@
+// The kinds' own behaviour: condition lookup through the kind tables, the
+// idle-citizen count, the citizens' reached test and resource search,
+// land units in water, building yaws, heights and off-map creation, mines
+// that run dry, the collapse of a destroyed building, and the simple units
+// of scenery and resources.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "kadrel/physics/KDPMBuilding.h"
+#include "kadrel/units/KDUnitClassKinds.h"
+#include "kadrel/units/KDUnitCollection.h"
+#include "kadrel/units/KDUnitScriptEvaluation.h"
+#include "tests/kadrel/physics/KDScriptedGameFixture.h"
+
+namespace {
+
+class KDUnitKindBehaviourTest : public KDScriptedGameFixture {
+ protected:
+  static constexpr int32_t kSide = 65;
+  void SetUp() override {
+    KDScriptedGameFixture::SetUp();
+    StartGame(kSide, [](int32_t, int32_t) { return false; });
+    gSimulationSeam.mTickLength = 100;
+  }
+  KDComplexUnit* MakeAt(KDUnitClass* inClass, float inX, float inY, KDPlayer* inOwner = nullptr) {
+    return Make(inClass, GE3DPoint{inX, inY, 0.0f}, inOwner != nullptr ? inOwner : mOwner);
+  }
+  /// A simple unit made by its class; released with the game.
+  KDUnit* MakeSimple(KDUnitClass* inClass, int32_t inX, int32_t inY) {
+    KDUnit* theUnit = inClass->CreateUnitAtTile(nullptr, inX, inY, 0.0f);
+    if (theUnit != nullptr) mSimple.push_back(theUnit);
+    return theUnit;
+  }
+  void TearDown() override {
+    for (KDUnit* theUnit : mSimple) ReleaseSimple(theUnit);
+    mSimple.clear();
+    KDScriptedGameFixture::TearDown();
+  }
+  static void ReleaseSimple(KDUnit* inUnit) {
+    if (inUnit->mUnitClass != nullptr) inUnit->mUnitClass->RemoveFromTile(inUnit);
+    if (inUnit->mIsValid) inUnit->Invalidate();
+    inUnit->Dereference();
+  }
+  /// The class runs the script text as its behaviour script.
+  static void GiveScript(KDUnitClass* ioClass, const char* inEntry, const std::string& inText) {
+    KDUnitScriptEntry& theEntry = gUnitScripts[inEntry];
+    theEntry.mClasses.push_back(ioClass);
+    EXPECT_TRUE(KDParseUnitScriptText(inText, theEntry.mActions));
+    KDFinishUnitActionTable(theEntry.mActions);
+    ioClass->mBehaviorScript = &theEntry.mActions;
+    KDFinishUnitScripts();
+  }
+  std::vector<KDUnit*> mSimple;
+};
+
+TEST_F(KDUnitKindBehaviourTest, AKindsOwnConditionHidesTheCommonOneEvenWhenItAnswersFalse) {
+  // The building table answers "an enemy is spotted" only for a finished
+  // building; the common table would search.
+  ASSERT_NE(KDFindCommonCondition(5004), nullptr);
+  for (int32_t theKind : {2, 19, 24, 25, 31}) {
+    const KDUnitConditionFunction theOwn = KDGetKindConditionFunction(KDGetUnitLookupKind(theKind), 5004);
+    EXPECT_NE(theOwn, KDFindCommonCondition(5004)) << theKind;
+  }
+  EXPECT_EQ(KDGetKindConditionFunction(5, 5004), KDFindCommonCondition(5004));
+  EXPECT_EQ(KDGetKindConditionFunction(8, 9006), KDFindCommonCondition(9006));
+  KDUnitClass* theTower = MakeClass(300, 2);
+  theTower->mFootprintSize = 1;
+  KDComplexUnit* theSite = MakeAt(theTower, 10.0f, 10.0f);
+  theSite->mIsComplete = 0;
+  EXPECT_FALSE(KDGetKindConditionFunction(2, 5004)(theSite, nullptr));
+  // The gate's table falls through to the building's.
+  EXPECT_EQ(KDGetKindConditionFunction(25, 6000), KDGetKindConditionFunction(2, 6000));
+  EXPECT_NE(KDGetKindConditionFunction(25, 17000), nullptr);
+}
+
+struct IdleCitizenCase {
+  const char* mName;
+  int32_t mFrom;
+  int32_t mTo;
+  bool mExempt;
+  int32_t mChange;
+};
+
+class KDIdleCitizenTest : public KDUnitKindBehaviourTest, public ::testing::WithParamInterface<IdleCitizenCase> {};
+
+TEST_P(KDIdleCitizenTest, TheOwnersIdleCountFollowsTheCitizensActions) {
+  const IdleCitizenCase& theCase = GetParam();
+  KDUnitClass* theClass = MakeScriptedClass(200, 6, "Citizen", {"Common.tai", "Citizen.tai"});
+  if (theCase.mExempt) theClass->mFlags.Set(61);
+  KDComplexUnit* theCitizen = MakeAt(theClass, 10.0f, 10.0f);
+  const int32_t theBefore = mOwner->mIdleCitizenCount;
+  theClass->OnActionChanged(theCitizen, theCase.mFrom, theCase.mTo);
+  EXPECT_EQ(mOwner->mIdleCitizenCount - theBefore, theCase.mChange);
+  // The unit's own change of action reports to its class.
+  theCitizen->SetAction(kkdaidIdle);
+  theCitizen->SetAction(8000);
+  EXPECT_EQ(mOwner->mIdleCitizenCount - theBefore, theCase.mChange - (theCase.mExempt ? 0 : 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, KDIdleCitizenTest,
+    ::testing::Values(IdleCitizenCase{"IdleToWaiting", 5000, 4026, false, 0}, IdleCitizenCase{"IdleToMoving", 5000, 8000, false, -1},
+                      IdleCitizenCase{"MovingToIdle", 8000, 5000, false, 1}, IdleCitizenCase{"MovingToWaiting", 8000, 4026, false, 1},
+                      IdleCitizenCase{"WaitingToGathering", 4026, 4004, false, -1}, IdleCitizenCase{"ExemptToIdle", 8000, 5000, true, 0},
+                      IdleCitizenCase{"ExemptFromIdle", 5000, 8000, true, 0}),
+    [](const ::testing::TestParamInfo<IdleCitizenCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDUnitKindBehaviourTest, ACitizenReachesItsWaypointWhenBlockedOrStillOrOnItsTile) {
+  KDUnitClass* theClass = MakeScriptedClass(200, 6, "Citizen", {"Common.tai", "Citizen.tai"});
+  theClass->mExtent[0] = 0.5f;
+  KDComplexUnit* theCitizen = MakeAt(theClass, 10.0f, 10.0f);
+  struct Reach {
+    const char* mName;
+    int32_t mWaypoints;
+    bool mBlocked;
+    float mSpeed;
+    float mWaypointX;
+    bool mReached;
+  };
+  const std::vector<Reach> theCases{{"blocked", 2, true, 1.0f, 20.0f, true},
+                                    {"one waypoint, still", 1, false, 0.01f, 20.0f, true},
+                                    {"one waypoint, moving", 1, false, 0.3f, 10.0f, false},
+                                    {"no waypoint", 0, false, 0.01f, 20.0f, false},
+                                    {"two waypoints, still", 2, false, 0.01f, 20.0f, true},
+                                    {"two waypoints, slow on its tile", 2, false, 0.3f, 10.0f, true},
+                                    {"two waypoints, slow elsewhere", 2, false, 0.3f, 20.0f, false},
+                                    {"two waypoints, fast on its tile", 2, false, 0.9f, 10.0f, false}};
+  for (const Reach& theCase : theCases) {
+    theCitizen->ClearWaypoints();
+    for (int32_t i = 0; i < theCase.mWaypoints; ++i) {
+      theCitizen->AddWaypoint(GE3DPoint{theCase.mWaypointX + static_cast<float>(i) * 5.0f, 10.0f, 0.0f}, true);
+    }
+    theCitizen->mCollisionState = theCase.mBlocked ? 8 : 0;
+    EXPECT_EQ(theClass->HasReachedWaypoint(theCitizen, theCase.mSpeed), theCase.mReached) << theCase.mName;
+  }
+}
+
+TEST_F(KDUnitKindBehaviourTest, TheResourceSearchTakesTheNearestWithinFiveTimesTheSight) {
+  auto* theCitizenClass = static_cast<KDUCBasicCitizen*>(MakeScriptedClass(200, 6, "Citizen", {"Common.tai", "Citizen.tai"}));
+  theCitizenClass->mLineOfSight = 2.0f;  // a search radius of 10 tiles
+  KDUnitClass* theTreeClass = MakeClass(50, 1, "ResourceType = 3\nResourceAmount = 100\n");
+  theTreeClass->mFootprintSize = 1;
+  KDComplexUnit* theCitizen = MakeAt(theCitizenClass, 20.0f, 20.0f);
+  gWorld.FlushQueuedUnits();
+  EXPECT_EQ(theCitizenClass->FindNewResource(*theCitizen, *theCitizen, 3, {}), nullptr) << "nothing on the map";
+  KDUnit* theFar = MakeSimple(theTreeClass, 20, 32);
+  gWorld.FlushQueuedUnits();
+  ASSERT_NE(theFar, nullptr);
+  EXPECT_EQ(theFar->mResourceAmount, 100);
+  EXPECT_EQ(theCitizenClass->FindNewResource(*theCitizen, *theCitizen, 3, {}), nullptr) << "12 tiles away";
+  KDUnit* theNear = MakeSimple(theTreeClass, 26, 20);
+  KDUnit* theNearer = MakeSimple(theTreeClass, 16, 21);
+  gWorld.FlushQueuedUnits();
+  EXPECT_EQ(theCitizenClass->FindNewResource(*theCitizen, *theCitizen, 3, {}), theNearer);
+  EXPECT_EQ(theCitizenClass->FindNewResource(*theCitizen, *theCitizen, 1, {}), theNearer) << "any resource";
+  EXPECT_EQ(theCitizenClass->FindNewResource(*theCitizen, *theCitizen, 3, {theNearer}), theNear);
+  EXPECT_EQ(theCitizenClass->FindNewResource(*theCitizen, *theCitizen, 2, {}), nullptr) << "no gold";
+  theNearer->mResourceAmount = 0;
+  EXPECT_EQ(theCitizenClass->FindNewResource(*theCitizen, *theCitizen, 3, {}), theNear) << "an empty tree";
+  // The working place is the free tile beside the tree nearest the citizen.
+  const U2DPoint thePlace = KDUCBasicCitizen::FindWorkingPlace(*theCitizen, *theNear, false);
+  EXPECT_EQ(thePlace.mX, 25);
+  EXPECT_EQ(thePlace.mY, 20);
+}
+
+TEST_F(KDUnitKindBehaviourTest, ALandUnitInWaterStandsAtItsClassDepth) {
+  for (int32_t x = 30; x <= 31; ++x) mMap->GetTile(x, 30)->SetTerrainType(kRTSTerrainWater, x, 30, *mMap);
+  KDUnitClass* theWader = MakeScriptedClass(120, 5, "Soldier", {"Common.tai", "Soldier.tai"});
+  theWader->mDepth = -0.4f;
+  KDComplexUnit* theInWater = MakeAt(theWader, 30.0f, 30.0f);
+  KDComplexUnit* theOnLand = MakeAt(theWader, 20.0f, 20.0f);
+  EXPECT_FLOAT_EQ(theInWater->GetPosition().z, -0.4f);
+  EXPECT_FLOAT_EQ(theOnLand->GetPosition().z, gWorld.GetGroundPoint(GE3DPoint{20.0f, 20.0f, 0.0f}).z);
+  const KDOrientation theOrientation = KDComplexUnit::GetOrientationOf(theInWater->mModelTransformation);
+  EXPECT_FLOAT_EQ(theOrientation.mPitch, 0.0f);
+  EXPECT_FLOAT_EQ(theOrientation.mRoll, 0.0f);
+}
+
+TEST_F(KDUnitKindBehaviourTest, BuildingsTurnToTheNearestQuarterTurn) {
+  KDUnitClass* theHouse = MakeClass(300, 2);
+  KDUnitClass* theWall = MakeClass(301, 2);
+  theWall->mFlags.Set(26);
+  struct Snap {
+    float mYaw;
+    float mSnapped;
+  };
+  const float kPi = 3.1415927f;
+  for (const Snap& theCase : {Snap{0.3f, 0.0f}, Snap{kPi / 4.0f, 0.0f}, Snap{0.7853983f, kPi / 2.0f},
+                              Snap{3.0f * kPi / 4.0f, kPi / 2.0f}, Snap{2.3561947f, kPi}, Snap{-kPi / 4.0f, -kPi / 2.0f},
+                              Snap{-0.7853981f, 0.0f}, Snap{-3.0f * kPi / 4.0f, kPi}, Snap{-2.3561943f, -kPi / 2.0f}}) {
+    float theYaw = theCase.mYaw;
+    theHouse->SnapPlacementYaw(theYaw);
+    EXPECT_FLOAT_EQ(theYaw, theCase.mSnapped) << theCase.mYaw;
+    theYaw = theCase.mYaw;
+    theWall->SnapPlacementYaw(theYaw);
+    EXPECT_FLOAT_EQ(theYaw, 0.0f) << theCase.mYaw;
+  }
+}
+
+TEST_F(KDUnitKindBehaviourTest, ABuildingStandsJustAboveTheGroundOrOffTheMap) {
+  KDUnitClass* theHouse = MakeClass(300, 2);
+  theHouse->mFootprintSize = 2;
+  mMap->GetTerrainMesh().SetZ(12, 12, 1.0f);
+  KDUnit* theOff = theHouse->CreateUnitAtTile(mOwner, kSide + 10, 5, 0.0f);
+  ASSERT_NE(theOff, nullptr);
+  mUnits.push_back(theOff->mComplexUnit);
+  EXPECT_EQ(theOff->GetPosition().x, -10000.0f);
+  EXPECT_EQ(theOff->GetPosition().y, -10000.0f);
+  KDUnit* theHouseUnit = theHouse->CreateUnitAtTile(mOwner, 10, 10, 0.0f);
+  mUnits.push_back(theHouseUnit->mComplexUnit);
+  gWorld.FlushQueuedUnits();
+  float theX = 0.0f, theY = 0.0f;
+  theHouse->GetTileCenter(10, 10, theX, theY);
+  EXPECT_FLOAT_EQ(theHouseUnit->GetPosition().z, mMap->GetTerrainMesh().GetMeshZ(theX, theY) + 0.01f);
+  // The footprint's four tiles list the building: the corner tile is its
+  // own, the tile of its centre.
+  ASSERT_EQ(theHouseUnit->mTileX, 11);
+  for (const auto& [x, y] : {std::pair{11, 11}, std::pair{12, 11}, std::pair{11, 12}, std::pair{12, 12}}) {
+    std::vector<KDUnit*> theUnits;
+    KDCollectUnitsOnTile(x, y, theUnits, true);
+    EXPECT_EQ(std::count(theUnits.begin(), theUnits.end(), theHouseUnit), 1) << x << ", " << y;
+  }
+  theHouse->RemoveFromTile(theHouseUnit);
+  std::vector<KDUnit*> theUnits;
+  KDCollectUnitsOnTile(12, 12, theUnits, true);
+  EXPECT_EQ(std::count(theUnits.begin(), theUnits.end(), theHouseUnit), 0);
+}
+
+TEST_F(KDUnitKindBehaviourTest, AMineThatRunsDryHandsOverItsLoad) {
+  KDUnitClass* theDeposit = MakeClass(60, 1, "ResourceType = 4\nResourceAmount = 3\n");
+  theDeposit->mFootprintSize = 1;
+  KDUnitClass* theMineClass = MakeClass(264, 24);
+  theMineClass->mFootprintSize = 2;
+  theMineClass->mResourceCarryCapacity = 10;
+  GiveScript(theMineClass, "Mine", "GatherResource\n{\n    ResourceDepleted true(Idle)\n}\n\nIdle\n{\n    ResourceDepleted true(Idle)\n}\n");
+  KDUnit* theVein = MakeSimple(theDeposit, 21, 21);
+  gWorld.FlushQueuedUnits();
+  KDUnit* theMineUnit = theMineClass->CreateUnitAtTile(mOwner, 20, 20, 0.0f);
+  KDComplexUnit* theMine = theMineUnit->mComplexUnit;
+  mUnits.push_back(theMine);
+  ASSERT_EQ(theMine->mMinedResource, theVein);
+  mOwner->GetClassUpgrade(264)->mRates[2] = 100;
+  const int32_t theBefore = mOwner->GetResourceAmount(4);
+  const KDUnitConditionFunction theDepleted = theMineClass->GetConditionFunction(4008);
+  theMineClass->OnMiningTick(theMine);
+  EXPECT_FALSE(theDepleted(theMine, nullptr));
+  for (int32_t i = 0; i < 10; ++i) theMineClass->UpdateUnit(theMine);
+  EXPECT_EQ(theVein->mResourceAmount, 0);
+  EXPECT_EQ(theMine->mCarriedAmount, 3);
+  EXPECT_EQ(mOwner->GetResourceAmount(4), theBefore);
+  EXPECT_TRUE(theDepleted(theMine, nullptr));
+  EXPECT_EQ(theMine->mCarriedAmount, 0);
+  EXPECT_EQ(mOwner->GetResourceAmount(4), theBefore + 3);
+}
+
+TEST_F(KDUnitKindBehaviourTest, ACollapsingBuildingShakesALittleAndNeverLeavesItsTile) {
+  KDUnitClass* theHouse = MakeClass(300, 2);
+  theHouse->mFootprintSize = 1;
+  KDComplexUnit* theRuin = MakeAt(theHouse, 10.45f, 10.45f);
+  theRuin->mModelScale = 1.0f;
+  KDPMBuilding theModel;
+  GE3DPoint theLast = theRuin->GetPosition();
+  const int32_t theTileX = KDRoundHalfUp(theLast.x), theTileY = KDRoundHalfUp(theLast.y);
+  for (int32_t i = 0; i < 500; ++i) {
+    theModel.DeathStep(theRuin);
+    const GE3DPoint theNow = theRuin->GetPosition();
+    EXPECT_LE(std::fabs(theNow.x - theLast.x), 0.005f) << i;
+    EXPECT_LE(std::fabs(theNow.y - theLast.y), 0.005f) << i;
+    EXPECT_LT(theNow.z, theLast.z) << "it sinks";
+    EXPECT_EQ(KDRoundHalfUp(theNow.x), theTileX) << i;
+    EXPECT_EQ(KDRoundHalfUp(theNow.y), theTileY) << i;
+    theLast = theNow;
+  }
+}
+
+TEST_F(KDUnitKindBehaviourTest, SceneryAndResourcesAreSimpleUnitsOnTheirFootprint) {
+  KDUnitClass* theRock = MakeClass(70, 0);
+  theRock->mFootprintSize = 2;
+  KDUnit* theUnit = MakeSimple(theRock, 40, 40);
+  ASSERT_NE(theUnit, nullptr);
+  EXPECT_EQ(theUnit->mComplexUnit, nullptr);
+  EXPECT_GT(theUnit->mHitPoints, 0);
+  EXPECT_FALSE(theRock->CanBeConverted(theUnit));
+  gWorld.FlushQueuedUnits();
+  for (const auto& [x, y] : {std::pair{41, 41}, std::pair{42, 42}}) {
+    std::vector<KDUnit*> theUnits;
+    KDCollectUnitsOnTile(x, y, theUnits, true);
+    EXPECT_EQ(std::count(theUnits.begin(), theUnits.end(), theUnit), 1) << x << ", " << y;
+  }
+  EXPECT_EQ(MakeClass(71, 1)->GetTargetCategory(), 2);
+}
+
+}  // namespace
