@@ -309,6 +309,11 @@ void KDWorld::SetUpPlayers(KDGameStateContents& ioState, bool& outCentreCamera) 
     ForEachUnit(*thePlayer, [this](RTSUnit* inUnit) { QueueUnit(inUnit, nullptr); });
     if (theLoaded) {
       thePlayer->ClearPendingUnits();
+      // The saved counts include the units' sight, which every unit adds
+      // again once the game is set up: keep only what was explored.
+      if (auto* const theMap = dynamic_cast<KDMap*>(mMap); theMap != nullptr) {
+        theMap->RestoreVisibilityForPlayer(thePlayer, i == mLocalPlayerIndex);
+      }
     } else {
       thePlayer->Update(false, true);
     }

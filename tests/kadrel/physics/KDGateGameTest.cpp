@@ -102,11 +102,10 @@ class KDGateGameTest : public KDScriptedGameFixture, public ::testing::WithParam
     for (int32_t i = 0; i < 5; ++i) Tick();
     EXPECT_EQ(theBody->mActionID, 15001) << "a new gate stands closed";
     KDPlayer* theCommander = inVisit.mEnemy ? mEnemy : mOwner;
-    theCommander->AddUnitStateChange(KDPUnitStateChange{
-        theSoldier->mUnitID, 1, kkdaidPrepareToMove,
-        std::make_shared<KDUGLocation>(GE3DPoint{kGateGameWallX + 5.0f, static_cast<float>(kGateGameY), 0.0f}, 1, 1, 0, 0.0f, 0,
-                                       0, 0, 0, 0),
-        0, 0});
+    theCommander->AddUnitStateChange(KDPUnitStateChange(
+        1, theSoldier, kkdaidPrepareToMove, 0,
+        std::make_unique<KDUGLocation>(GE3DPoint{kGateGameWallX + 5.0f, static_cast<float>(kGateGameY), 0.0f}, 1, 1, 0, 0.0f, 0,
+                                       0, 0, 0, 0)));
     mMostOpen = 0.0f;
     mClosestSquared = 1.0e9f;
     for (int32_t i = 0; i < kGateGameMostTicks; ++i) {

@@ -5,7 +5,9 @@
 // player 1's ordered to a point they walk to by their behaviour scripts,
 // one of player 2's removed, a checksum at every turn). The same game is played a second time
 // and gives the same checksums. The program then shuts down with the world
-// and the game state cleared and the clock stopped.
+// and the game state cleared and the clock stopped. A game saved by its
+// player in play and loaded through the load service runs on to the same
+// game state at every turn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "engine/u/UShutdown.h"
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/core/KDGameOptions.h"
@@ -52,6 +55,7 @@ constexpr uint8_t kTickRate = 40;        ///< ticks per second
 constexpr uint32_t kPlaceTurn = 2;
 constexpr uint32_t kMoveTurn = 5;
 constexpr uint32_t kRemoveTurn = 150;
+constexpr uint32_t kSaveTurn = 200;  ///< a saving game saves at the end of the turn before
 constexpr float kMoveToY = 1.5f;  ///< player 1's units are sent along their columns to this row
 constexpr int32_t kUnitClass = 1906;     ///< a sample walker that does not look for fights
 constexpr int32_t kUnitsPerPlayer = 4;
@@ -64,6 +68,9 @@ struct KDGameRecord {
   bool mWind = false;
   uint32_t mPlayers = 0;
   std::vector<uint32_t> mChecksums;
+  /// The same without the two counts that start again at the simulation's
+  /// reset (executed user-input messages and selection numbers).
+  std::vector<uint32_t> mStateChecksums;
   uint32_t mTicks = 0;
   int32_t mUnitsOfPlayerTwo = -1;
   bool mRemovedUnitGone = false;
@@ -76,6 +83,7 @@ struct KDGameRecord {
 
 std::mutex sLock;
 std::vector<uint32_t> sChecksums;  ///< guarded by sLock; filled on the simulation thread
+std::vector<uint32_t> sStateChecksums;  ///< guarded by sLock
 uint32_t sRemovedID = 0;           ///< simulation thread only while the clock runs
 std::vector<KDGameRecord> sGames;
 
@@ -131,8 +139,6 @@ class KDRemoveUnitMessage : public NEMessage {
   }
 };
 
-KDGameOptions ThreePersons() { return KDNewGameOptions(3); }
-
 /// A game message issued by the host's own player (254) as the interface
 /// sends it: numbered by the communications object, then carried as bytes
 /// and rebuilt by the engine's factory on arrival.
@@ -145,12 +151,24 @@ NEMessage* SendAsHost(KDMessage* inMessage) {
   return NEMessage::CreateMessage(theBuffer.data(), static_cast<uint32_t>(theBuffer.size()));
 }
 
+/// The simulation's answer to each turn's checksum request (on its thread).
+void RecordChecksum(uint8_t, uint32_t, uint32_t inSum) {
+  std::lock_guard<std::mutex> theGuard(sLock);
+  sChecksums.push_back(inSum);
+  const uint32_t theSession = gUserInputMessageCount + gCommunications->mSelection.GetSyncChecksum();
+  sStateChecksums.push_back(inSum - theSession);
+}
+
 /// Runs turns [inFirst, inLast) as the communications deliver them: one
 /// tick each, every turn asking for the checksum, on the simulation thread
-/// until the last turn's tick is done; then the clock stops.
-void RunTurns(uint32_t inFirst, uint32_t inLast) {
+/// until the last turn's tick is done; then the clock stops. With inSave the
+/// player saves the game as "midgame" in the turn before kSaveTurn.
+void RunTurns(uint32_t inFirst, uint32_t inLast, bool inSave = false) {
   for (uint32_t t = inFirst; t < inLast; ++t) {
     std::vector<NEMessage*> theMessages;
+    if (inSave && t + 1 == kSaveTurn) {
+      theMessages.push_back(SendAsHost(new KDMLoadOrSaveGame(UWideString("midgame"), 0, false, true, 0, false)));
+    }
     if (t == kPlaceTurn) theMessages.push_back(new KDPlaceUnitsMessage);
     if (t == kMoveTurn) theMessages.push_back(new KDMoveUnitsMessage);
     if (t == kPlaceTurn + 1) {
@@ -168,12 +186,22 @@ void RunTurns(uint32_t inFirst, uint32_t inLast) {
   });
 }
 
-/// One game of kTurns turns from a new game on the sample data.
-KDGameRecord PlayGame() {
+/// Runs the turns with every checksum recorded into ioRecord.
+void RunRecordedTurns(uint32_t inFirst, uint32_t inLast, bool inSave, KDGameRecord& ioRecord) {
+  gPhysicsThread->mNetwork.mChecksumResponse = &RecordChecksum;
+  RunTurns(inFirst, inLast, inSave);
+  std::lock_guard<std::mutex> theGuard(sLock);
+  ioRecord.mChecksums = sChecksums;
+  ioRecord.mStateChecksums = sStateChecksums;
+}
+
+/// One game of kTurns turns from a new game of inPersons on the sample data;
+/// with inSave it is saved on the way.
+KDGameRecord PlayGame(uint32_t inPersons = 3, bool inSave = false) {
   KDGameRecord theRecord;
   gGameState.mSessionSeed = 11;
   UWideString theError;
-  theRecord.mStarted = gGameState.StartGame(ThreePersons(), theError);
+  theRecord.mStarted = gGameState.StartGame(KDNewGameOptions(inPersons), theError);
   if (!theRecord.mStarted || gPhysicsThread == nullptr) return theRecord;
   TSReadWriteLock* const theLock = gWorld.GetLock();
   theLock->ReadLock();
@@ -191,17 +219,10 @@ KDGameRecord PlayGame() {
   {
     std::lock_guard<std::mutex> theGuard(sLock);
     sChecksums.clear();
+    sStateChecksums.clear();
   }
   sRemovedID = 0;
-  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t inSum) {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    sChecksums.push_back(inSum);
-  };
-  RunTurns(0, kTurns);
-  {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    theRecord.mChecksums = sChecksums;
-  }
+  RunRecordedTurns(0, kTurns, inSave, theRecord);
   theLock->ReadLock();
   theRecord.mTicks = gPhysicsThread->mTicksExecuted;
   if (const KDPlayer* thePlayer = gWorld.GetKDPlayer(2); thePlayer != nullptr) {
@@ -283,6 +304,70 @@ TEST_F(KDRunningGameTest, ANewGameRunsTwiceAlikeAndShutsDownClean) {
   EXPECT_EQ(gContinentManager.GetMap(), nullptr);
   EXPECT_EQ(gPhysicsThread, nullptr);
   EXPECT_EQ(KDGetShutdownCallbacksRun(), std::vector<char>({'P', 'H', 'G', 'F', 'D', 'B', 'C', 'E', 'A'}));
+}
+
+/// Loads "midgame" through the game's load service, as the load screen does
+/// after resetting the simulation, and runs the turns from kSaveTurn on. The
+/// record's checksums start with the saving game's up to kSaveTurn.
+KDGameRecord LoadAndRunOn(const KDGameRecord& inSaving) {
+  KDGameRecord theRecord;
+  gPhysicsThread->PostAndWait(kKDPhysicsReset);
+  const ESResult theLoad = gKDGameServices.mLoadGame != nullptr ? gKDGameServices.mLoadGame(UWideString("midgame"))
+                                                                : keseNotInitialized;
+  theRecord.mStarted = theLoad == keseOK;
+  EXPECT_EQ(theLoad, keseOK);
+  if (!theRecord.mStarted) return theRecord;
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  theLock->ReadLock();
+  theRecord.mReport = gWorld.mChecksumReport;
+  theRecord.mPlayers = gWorld.mNumberOfPlayers;
+  theLock->ReadUnlock();
+  {
+    std::lock_guard<std::mutex> theGuard(sLock);
+    sChecksums.assign(inSaving.mChecksums.begin(), inSaving.mChecksums.begin() + kSaveTurn);
+    sStateChecksums.assign(inSaving.mStateChecksums.begin(), inSaving.mStateChecksums.begin() + kSaveTurn);
+  }
+  RunRecordedTurns(kSaveTurn, kTurns, false, theRecord);
+  theLock->ReadLock();
+  theRecord.mTicks = gPhysicsThread->mTicksExecuted;
+  if (const KDPlayer* thePlayer = gWorld.GetKDPlayer(2); thePlayer != nullptr) {
+    theRecord.mUnitsOfPlayerTwo = thePlayer->GetUnitCount();
+  }
+  theLock->ReadUnlock();
+  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  return theRecord;
+}
+
+TEST_F(KDRunningGameTest, AGameSavedInPlayAndLoadedRunsOnToTheSameStates) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  sGames.clear();
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([] {
+    // Two persons and nature fill the three slots that a new game of this
+    // kind keeps in its saved games.
+    sGames.push_back(PlayGame(2, true));
+    if (sGames.back().mStarted) sGames.push_back(LoadAndRunOn(sGames.back()));
+  }));
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  EXPECT_EQ(KDMain(theOptions), 0);
+
+  ASSERT_EQ(sGames.size(), 2u);
+  const KDGameRecord& theSaving = sGames[0];
+  const KDGameRecord& theLoaded = sGames[1];
+  ASSERT_TRUE(theSaving.mStarted);
+  ASSERT_TRUE(theLoaded.mStarted);
+  // The load compared the file's checksum with the loaded world's.
+  EXPECT_EQ(theLoaded.mReport.rfind("Game loaded. Game state checksum: ", 0), 0u) << theLoaded.mReport;
+  EXPECT_NE(theLoaded.mReport.find("(checksum OK)"), std::string::npos) << theLoaded.mReport;
+  EXPECT_EQ(theLoaded.mPlayers, 3u);
+  ASSERT_EQ(theSaving.mStateChecksums.size(), kTurns);
+  ASSERT_EQ(theLoaded.mStateChecksums.size(), kTurns);
+  for (uint32_t t = kSaveTurn; t < kTurns; ++t) {
+    ASSERT_EQ(theLoaded.mStateChecksums[t], theSaving.mStateChecksums[t]) << "turn " << t;
+  }
+  // The unit removed after the load is gone as it was in the saving game.
+  EXPECT_EQ(theLoaded.mUnitsOfPlayerTwo, kUnitsPerPlayer - 1);
+  EXPECT_EQ(theLoaded.mUnitsOfPlayerTwo, theSaving.mUnitsOfPlayerTwo);
+  EXPECT_EQ(theLoaded.mTicks, theSaving.mTicks);
 }
 
 }  // namespace
