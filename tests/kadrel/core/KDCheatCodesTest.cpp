@@ -13,6 +13,7 @@
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMCheatMessages.h"
 #include "kadrel/core/KDCheatCodes.h"
+#include "kadrel/physics/KDPhysics.h"
 #include "kadrel/units/KDUnitMapFixture.h"
 
 namespace {
@@ -283,6 +284,30 @@ TEST_F(KDCheatCodesTest, UnitCheatsHealHurtAndRefill) {
   EXPECT_EQ(theUnit->mAmmunition, 4);
   EXPECT_EQ(theOther->mAmmunition, 1);
 }
+
+struct KDEndCase {
+  int32_t mType;
+  int32_t mSender;
+  int32_t mOutcome;  ///< every player's game-over state on this machine (player 1's)
+};
+class KDCheatGameEnd : public KDCheatCodesTest, public ::testing::WithParamInterface<KDEndCase> {};
+
+TEST_P(KDCheatGameEnd, EndsTheGameWithTheSendersOutcome) {
+  KDPhysics thePhysics(nullptr, nullptr, false);
+  KDPhysics* const theSaved = gPhysicsThread;
+  gPhysicsThread = &thePhysics;
+  mCheats.Execute(GetParam().mType, GetParam().mSender, 0);
+  gPhysicsThread = theSaved;
+  EXPECT_EQ(thePhysics.mEndGameCount, 1u);
+  EXPECT_EQ(mOwner->mGameOverState, GetParam().mOutcome);
+  EXPECT_EQ(mEnemy->mGameOverState, GetParam().mOutcome);
+}
+
+// Player 1 is this machine's: its own win is a victory here, another's a
+// defeat; a loss the other way round.
+INSTANTIATE_TEST_SUITE_P(Types, KDCheatGameEnd,
+                         ::testing::Values(KDEndCase{kkdctWin, 1, 1}, KDEndCase{kkdctWin, 2, 2},
+                                           KDEndCase{kkdctLose, 1, 2}, KDEndCase{kkdctLose, 2, 1}));
 
 TEST_F(KDCheatCodesTest, TheInstantModeToggles) {
   mCheats.Execute(kkdctInstantMode, 1, 0);
