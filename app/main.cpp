@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "kadrel/core/KDActOnCommandLine.h"
+#include "kadrel/core/KDCommandLine.h"
 #include "kadrel/core/KDKadrel.h"
 #include "kadrel/persistent/KDHeadlessGame.h"
 #include "kadrel/persistent/KDSaveLoadHooks.h"
@@ -28,19 +30,15 @@ int main(int argc, char** argv) {
   theOptions.mStartupDirectory = ExecutableFolder(argc > 0 ? argv[0] : nullptr);
   // The words after the program's name form one command line, as the
   // platform hands it over ("-hostgame "name" -playername "me"").
-  std::string theCommandLine;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) theCommandLine += ' ';
-    theCommandLine += argv[i];
-  }
-  theOptions.mCommandLine = UWideString(theCommandLine);
+  const std::vector<std::string> theArguments(argv + 1, argv + argc);
+  theOptions.mCommandLine = UWideString(KDJoinCommandLineArguments(theArguments));
   theOptions.mUserInterface = KDGetUserInterfaceHooks();
   theOptions.mSaveLoad = KDGetSaveLoadHooks();
   theOptions.mPreLoading = KDGetDataPreLoadingHooks();
   // The headless test run takes its values from the arguments as the shell
-  // split them; the joined line above has lost their quotes.
+  // split them. Beside an action its words are ignored.
   KDHeadlessRequest theRequest;
-  if (KDParseHeadlessWords(std::vector<std::string>(argv + 1, argv + argc), theRequest)) {
+  if (KDDecideCommandLineAction(theOptions.mCommandLine).mCount != 1 && KDParseHeadlessWords(theArguments, theRequest)) {
     setenv("ORVANE_HEADLESS", "1", 1);
     theOptions.mUserInterface = KDHeadlessInterface(theRequest);
     KDMain(theOptions);

@@ -1,6 +1,9 @@
 // The sending constructors and the wire fields of KDMCheatMessages.h.
 #include "kadrel/communications/KDMCheatMessages.h"
 
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/world/KDWorld.h"
+
 KDMSetWaterLevel::KDMSetWaterLevel(uint8_t inLevel)
     : KDMessage(kID, false), mLevel(inLevel) {
 }
@@ -31,6 +34,12 @@ void KDMHackANewUnit::WalkFields(KDMessageFields& ioFields) {
 
 KDMCheatCode::KDMCheatCode(int32_t inCheatID, int32_t inValue)
     : KDMessage(kID, false), mCheatID(inCheatID), mValue(inValue) {
+}
+
+void KDMCheatCode::Execute() {
+  const KDPlayer* thePlayer = gWorld.FindPlayerByID(mSource);
+  if (thePlayer == nullptr || gCheatExecutor == nullptr) return;
+  gCheatExecutor(mCheatID, static_cast<int32_t>(thePlayer->GetNumber()), mValue);
 }
 
 void KDMCheatCode::WalkFields(KDMessageFields& ioFields) {

@@ -73,12 +73,18 @@ class KDMHackANewUnit : public KDMessage {
   void WalkFields(KDMessageFields& ioFields) override;
 };
 
+/// Applies a cheat: type, the sending player's index, the typed number.
+/// The cheat list's owner installs it; until then a cheat does nothing.
+inline void (*gCheatExecutor)(int32_t inType, int32_t inPlayer, int32_t inNumber) = nullptr;
+
 class KDMCheatCode : public KDMessage {
  public:
   static constexpr uint8_t kID = 0x85;
   KDMCheatCode() : KDMessage(kID, false) {}
   KDMCheatCode(int32_t inCheatID, int32_t inValue);
   const char* GetMessageLabel() const override { return "Cheat Code"; }
+  /// Applies the cheat for the sender's player on every machine alike.
+  void Execute() override;
 
   int32_t mCheatID = 0;
   int32_t mValue = 0;

@@ -52,3 +52,17 @@ bool KDParseCommandLine(const UWideString& inCommandLine, bool& outPlayMovies) {
   }
   return true;
 }
+
+std::string KDJoinCommandLineArguments(const std::vector<std::string>& inArguments) {
+  std::string theLine;
+  for (const std::string& theArgument : inArguments) {
+    if (!theLine.empty()) theLine += ' ';
+    const bool theQuoted = theArgument.find('"') != std::string::npos;
+    if (theArgument.rfind('-', 0) == 0 || theQuoted) {
+      theLine += theArgument;
+    } else {
+      theLine += '"' + theArgument + '"';
+    }
+  }
+  return theLine;
+}

@@ -2,6 +2,7 @@
 // the two start-up flags. Acting on it comes after the worker threads exist.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/u/UWideString.h"
@@ -29,3 +30,9 @@ bool KDCommandLineWordBeginsWith(const UWideString& inWord, const char* inKeywor
 /// action word ("hostgame", "joinbyip", "scenarioeditor", "loadgame") is
 /// given.
 bool KDParseCommandLine(const UWideString& inCommandLine, bool& outPlayMovies);
+
+/// Joins the arguments the shell split into one command line with blanks.
+/// The shell has removed the quotes: an argument that does not begin with
+/// "-" and holds no quote is wrapped in quotes again, so that it is its
+/// word's argument; one that holds a quote passes unchanged.
+std::string KDJoinCommandLineArguments(const std::vector<std::string>& inArguments);

@@ -38,6 +38,8 @@
 #include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/communications/KDCommunications.h"
+#include "kadrel/core/KDActOnCommandLine.h"
+#include "kadrel/core/KDCheatCodes.h"
 #include "kadrel/core/KDCommandLine.h"
 #include "kadrel/core/KDDataPathServices.h"
 #include "kadrel/core/KDDefinitionSources.h"
@@ -151,10 +153,12 @@ int KDMain(const KDEntryOptions& inOptions) {
   if (!gStartupDirectory.empty() && gStartupDirectory.back() != '/') gStartupDirectory += '/';
   sUserInterface = inOptions.mUserInterface;
   sPreLoading = inOptions.mPreLoading;
-  sSaveLoad = inOptions.mSaveLoad;
+  KDSetEntrySaveLoadHooks(inOptions.mSaveLoad);
   KDSetSectionPrototypeMaker(sSaveLoad.mMakeSectionPrototype);
   sMainWindowMadeOnce = false;
   gStartupManager.SetEnabled(true);
+  // A command-line action of an earlier run in this process left it set.
+  gStartupManager.SetExecuteWhenQueued(false);
   // The world's running-game and set-up options are objects of the core.
   KDInstallWorldOptions();
   KDSplashScreen theSplash(inOptions.mInstance, gStartupDirectory);
@@ -208,22 +212,27 @@ int KDMain(const KDEntryOptions& inOptions) {
     ForceFloatingPoint();
     KDRegisterPersistentTypes();
     ForceFloatingPoint();
-    ESDebugOut("KDMain: not in this build yet: acting on the command line\n");
+    bool theConversionFailed = false;
+    int32_t theLoopResult = 0;
+    // After the saved-game conversion the program ends without the
+    // interface loop, through the ordinary shutdown.
+    if (KDActOnCommandLine(inOptions.mCommandLine, theConversionFailed)) {
+      WINStickyKeys theStickyKeys;
+      bool theStickyKeysChanged = false;
+      if (WINGetStickyKeys(theStickyKeys) && (theStickyKeys.mFlags & kwinStickyKeysAvailable) != 0) {
+        WINStickyKeys theOff = theStickyKeys;
+        theOff.mFlags &= ~(kwinStickyKeysOn | kwinStickyKeysHotKeyActive | kwinStickyKeysConfirmHotKey);
+        theStickyKeysChanged = WINSetStickyKeys(theOff);
+      }
 
-    WINStickyKeys theStickyKeys;
-    bool theStickyKeysChanged = false;
-    if (WINGetStickyKeys(theStickyKeys) && (theStickyKeys.mFlags & kwinStickyKeysAvailable) != 0) {
-      WINStickyKeys theOff = theStickyKeys;
-      theOff.mFlags &= ~(kwinStickyKeysOn | kwinStickyKeysHotKeyActive | kwinStickyKeysConfirmHotKey);
-      theStickyKeysChanged = WINSetStickyKeys(theOff);
+      gStartupManager.PostMessage(kkdsmExecuteAllAndEnd, 0, 0);
+      theLoopResult = sUserInterface.mRun != nullptr ? sUserInterface.mRun(inOptions.mCommandLine) : 0;
+      if (theLoopResult != 0) theExitCode = 1;
+      if (theStickyKeysChanged) WINSetStickyKeys(theStickyKeys);
+    } else if (theConversionFailed) {
+      theExitCode = 1;
     }
 
-    gStartupManager.PostMessage(kkdsmExecuteAllAndEnd, 0, 0);
-    const int32_t theLoopResult =
-        sUserInterface.mRun != nullptr ? sUserInterface.mRun(inOptions.mCommandLine) : 0;
-    if (theLoopResult != 0) theExitCode = 1;
-
-    if (theStickyKeysChanged) WINSetStickyKeys(theStickyKeys);
     KDShutdownGame();
     UShutdown(theLoopResult == 0, 0);
     KDReleaseDataPath();
@@ -410,6 +419,8 @@ void KDShutdownGame() {
 }
 
 const KDPreLoadingHooks& KDGetEntryPreLoadingHooks() { return sPreLoading; }
+const KDSaveLoadHooks& KDGetEntrySaveLoadHooks() { return sSaveLoad; }
+void KDSetEntrySaveLoadHooks(const KDSaveLoadHooks& inHooks) { sSaveLoad = inHooks; }
 
 void KDShutdownEngine(bool) {
   RecordCallback('A');
@@ -501,9 +512,11 @@ void KDShutdownGameServices(bool) {
   if (sSaveLoad.mShutDown != nullptr) ESVerify(!sSaveLoad.mShutDown());
   delete sTimer;
   sTimer = nullptr;
-  // The cheat codes, the minimap and the area effects are deleted here when
-  // they land. The world's players leave the scheduler as they go.
+  // The minimap and the area effects are deleted here when they land. The
+  // world's players leave the scheduler as they go.
   ClearWorldAndGameState(false);
+  delete gCheatCodes;
+  gCheatCodes = nullptr;
   delete gArtificialIntelligence;
   gArtificialIntelligence = nullptr;
   KDPhysicsModel::DestroyModels();

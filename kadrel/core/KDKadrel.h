@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/es/ESResult.h"
 #include "engine/u/UWideString.h"
 
 class FSPersistent;
@@ -30,6 +31,11 @@ struct KDSaveLoadHooks {
   FSPersistent* (*mMakeSectionPrototype)(uint32_t inSectionID) = nullptr;
   /// Deletes whatever the game state still holds (KDGameState::Reset).
   void (*mResetGameState)() = nullptr;
+  /// The saved-game conversion: reads the game inName of the host folder
+  /// inFolder at once (the caller holds the world write lock), and writes
+  /// the game there as inName.
+  ESResult (*mLoadAtOnce)(const std::string& inFolder, const std::string& inName) = nullptr;
+  ESResult (*mSaveAs)(const std::string& inFolder, const std::string& inName) = nullptr;
 };
 
 /// What the entry needs of the data pre-loading thread, which lives above
@@ -76,6 +82,10 @@ void KDCreateWorkerObjects();
 /// The orderly stop after the user-interface loop, before the engine's
 /// shutdown callbacks run.
 void KDShutdownGame();
+
+/// The saved-game hooks the entry was given (the entry sets them first).
+const KDSaveLoadHooks& KDGetEntrySaveLoadHooks();
+void KDSetEntrySaveLoadHooks(const KDSaveLoadHooks& inHooks);
 
 /// The six campaign numbers read from strings 50, 51, 52, 53, 55 and 54.
 extern uint32_t gCampaignNumbers[6];

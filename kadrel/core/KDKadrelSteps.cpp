@@ -30,6 +30,7 @@
 #include "kadrel/communications/KDMessageFactory.h"
 #include "kadrel/core/KDDefinitionSources.h"
 #include "kadrel/core/KDDisplayServices.h"
+#include "kadrel/core/KDCheatCodes.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDKadrel.h"
 #include "kadrel/core/KDKadrelShutdown.h"
@@ -384,7 +385,9 @@ void KDCreateGameServices() {
   KDQueueStartupNode(50);
   KDRegisterSpecialRequirements();
   gArtificialIntelligence = new KDArtificialIntelligence();
-  ReportNotBuilt("KDCreateGameServices", "the cheat codes");
+  gCheatCodes = new KDCheatCodes();
+  ESVerify(gCheatCodes != NULL);
+  KDInstallCheatExecutor();
   sTimer = new TMTimer(0, 0, 1);
   ESVerify(sTimer != NULL);
   ESVerify(URegisterShutdown(KDShutdownGameServices) == keseOK);

@@ -1,6 +1,11 @@
 // The saved-game component's hooks for the program's entry.
 #include "kadrel/persistent/KDSaveLoadHooks.h"
 
+#include <ctime>
+#include <memory>
+
+#include "engine/fs/FSFile.h"
+
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/graphics/KDEffectManager.h"
 #include "kadrel/persistent/KDSaveGame.h"
@@ -55,5 +60,23 @@ KDSaveLoadHooks KDGetSaveLoadHooks() {
   theHooks.mShutDown = &KDSaveLoadShutDown;
   theHooks.mMakeSectionPrototype = &KDMakeHelperPrototype;
   theHooks.mResetGameState = [] { gGameState.Reset(); };
+  theHooks.mLoadAtOnce = [](const std::string& inFolder, const std::string& inName) {
+    FSFileSpec theSpec("", inFolder, inName);
+    const ESResult theResult = theSpec.Open(kfsOpenRead);
+    if (theResult != keseOK) return theResult;
+    return KDLoadGameFromFile(theSpec, true, true, false);
+  };
+  theHooks.mSaveAs = [](const std::string& inFolder, const std::string& inName) {
+    KDWaitForSaveLoadQueue();
+    auto theSpec = std::make_unique<FSFileSpec>("", inFolder, inName);
+    ESResult theResult = theSpec->Open(kfsOpenWrite);
+    if (theResult != keseOK) return theResult;
+    KDPauseForSaveLoad(false, true);
+    // Written here and now, so that the old file goes only once the new
+    // one is whole.
+    theResult = KDSaveGameToMemoryFile(std::move(theSpec), static_cast<uint32_t>(std::time(nullptr)), true);
+    KDResumeAfterSaveLoad(false, true);
+    return theResult;
+  };
   return theHooks;
 }

@@ -22,6 +22,7 @@
 #include "engine/ui/UIManager.h"
 #include "engine/ui/UIMarkup.h"
 #include "engine/um/UMFloatingPoint.h"
+#include "kadrel/core/KDCheatCodes.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/core/KDScenarioServices.h"
@@ -320,12 +321,16 @@ KDUserInterfaceHooks KDGetUserInterfaceHooks() {
   KDUserInterfaceHooks theHooks;
   theHooks.mCreate = [] {
     if (gUserInterfaceThread == nullptr) gUserInterfaceThread = new KDUserInterface();
+    gCheatCodeHooks.mPostWhiteGameMessage = [](const UWideString& inText) {
+      if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostWhiteGameMessage(inText, 0);
+    };
     return gUserInterfaceThread != nullptr;
   };
   theHooks.mRun = [](const UWideString& inCommandLine) {
     return gUserInterfaceThread != nullptr ? gUserInterfaceThread->Run(inCommandLine) : 0;
   };
   theHooks.mDelete = [] {
+    gCheatCodeHooks.mPostWhiteGameMessage = nullptr;
     delete gUserInterfaceThread;
     gUserInterfaceThread = nullptr;
   };

@@ -1,0 +1,184 @@
+// End to end through the program's entry: a game played on the sample data
+// is saved; the program started with "-update_saved_games" converts it
+// beside a damaged file, writes the log, shuts down in order and reports
+// the failure; the converted game then loads with the checksum of its
+// original.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/fs/FSBasicFile.h"
+#include "engine/fs/FSPersistent.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "engine/u/UShutdown.h"
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/core/KDKadrel.h"
+#include "kadrel/core/KDPersistentTypes.h"
+#include "kadrel/persistent/KDGameState.h"
+#include "kadrel/persistent/KDPChecksum.h"
+#include "kadrel/persistent/KDSaveGame.h"
+#include "kadrel/persistent/KDSaveLoadHooks.h"
+#include "kadrel/physics/KDPhysics.h"
+#include "kadrel/world/KDWorld.h"
+#include "tests/kadrel/core/KDEntryTestSupport.h"
+#include "tests/kadrel/core/KDGameRunTestSupport.h"
+#include "tests/kadrel/core/KDNewGameOptions.h"
+
+namespace kdconvertrun {
+namespace fs = std::filesystem;
+
+constexpr uint32_t kConvertTurns = 20;
+constexpr uint8_t kConvertTickRate = 40;  ///< ticks per second
+
+std::mutex sConvertLock;
+uint32_t sConvertTurnsDone = 0;  ///< guarded by sConvertLock
+
+struct KDLoadRecord {
+  ESResult mResult = keseFailed;
+  std::string mReport;
+  KDPChecksum mChecksum{false};
+};
+
+ESResult sSaved = keseFailed;
+std::vector<KDLoadRecord> sLoads;
+
+/// A new game of two persons run for a few turns, then saved.
+void PlayAndSave() {
+  gGameState.mSessionSeed = 5;
+  UWideString theError;
+  if (!gGameState.StartGame(KDNewGameOptions(2), theError) || gPhysicsThread == nullptr) return;
+  gPhysicsThread->PostAndWait(kKDPhysicsReset);
+  gPhysicsThread->SeedRandom(gWorld.mGameSeed);
+  sConvertTurnsDone = 0;
+  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t) {
+    std::lock_guard<std::mutex> theGuard(sConvertLock);
+    ++sConvertTurnsDone;
+  };
+  for (uint32_t t = 0; t < kConvertTurns; ++t) gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(0, 1, kConvertTickRate, 1, 0));
+  KDRunQueuedTurns([] {
+    std::lock_guard<std::mutex> theGuard(sConvertLock);
+    return sConvertTurnsDone >= kConvertTurns;
+  });
+  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  sSaved = gKDGameServices.mSaveGame != nullptr ? gKDGameServices.mSaveGame(UWideString("Old Game.kds"), 1) : keseFailed;
+}
+
+/// Loads a saved game at once and keeps the world's checksum.
+void Load(const char* inName) {
+  KDLoadRecord& theRecord = sLoads.emplace_back();
+  theRecord.mResult = KDRequestLoadGame(UWideString(inName), true, true, "data\\Saved Games\\", false);
+  TSReadLockGuard theGuard(*gWorld.GetLock());
+  theRecord.mReport = gWorld.mChecksumReport;
+  gWorld.AddChecksum(theRecord.mChecksum);
+}
+
+/// Four bytes standing in for the sections whose classes come later (the
+/// world effects, the environment, the zones): the running game has none
+/// to write yet.
+class KDStandInSection : public FSPersistent {
+ public:
+  explicit KDStandInSection(uint32_t inTag) : FSPersistent(inTag) {}
+  ESResult Restore(uint32_t, uint32_t, FSBasicFile& inFile) override { return inFile.Read(mValue); }
+  ESResult Persist(uint32_t, uint32_t, FSBasicFile& outFile) override { return outFile.Write(mValue); }
+  FSPersistent* CreateInstance() const override { return new KDStandInSection(mTagID); }
+  uint32_t mValue = 7;
+};
+
+FSPersistent* MakeSectionPrototype(uint32_t inID) {
+  if (inID == kkdcidEffects || inID == kkdcidEnvironment || inID == kkdcidZones) return new KDStandInSection(inID);
+  return KDMakeHelperPrototype(inID);
+}
+
+template <uint32_t kTag>
+FSPersistent* MakeStandIn() {
+  return new KDStandInSection(kTag);
+}
+
+void SetStandInSources(bool inOn) {
+  KDSetSaveSectionSource(kkdcidEffects, inOn ? &MakeStandIn<kkdcidEffects> : nullptr);
+  KDSetSaveSectionSource(kkdcidEnvironment, inOn ? &MakeStandIn<kkdcidEnvironment> : nullptr);
+  KDSetSaveSectionSource(kkdcidZones, inOn ? &MakeStandIn<kkdcidZones> : nullptr);
+}
+
+KDSaveLoadHooks SaveLoadHooks() {
+  KDSaveLoadHooks theHooks = KDGetSaveLoadHooks();
+  theHooks.mMakeSectionPrototype = &MakeSectionPrototype;
+  return theHooks;
+}
+
+std::string ReadText(const fs::path& inPath) {
+  std::ifstream theFile(inPath, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(theFile), std::istreambuf_iterator<char>());
+}
+
+class KDConvertSavedGamesRunTest : public KDEntryGameTest {
+ protected:
+  KDConvertSavedGamesRunTest() : KDEntryGameTest("kdconvertsavedgames") {}
+  void SetUp() override {
+    KDEntryGameTest::SetUp();
+    SetStandInSources(true);
+  }
+  void TearDown() override {
+    SetStandInSources(false);
+    KDEntryGameTest::TearDown();
+  }
+};
+
+TEST_F(KDConvertSavedGamesRunTest, TheCommandLineConvertsTheGamesAndReportsTheDamagedOne) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const fs::path theGames = mRoot / "run" / "data" / "Saved Games";
+  sSaved = keseFailed;
+  KDEntryOptions thePlay = RunOptions(KDPlayingInterface(&PlayAndSave));
+  thePlay.mSaveLoad = SaveLoadHooks();
+  ASSERT_EQ(KDMain(thePlay), 0);
+  ASSERT_EQ(sSaved, keseOK);
+  ASSERT_TRUE(fs::exists(theGames / "Old Game.kds"));
+  fs::copy_file(theGames / "Old Game.kds", mRoot / "original.kds");
+  std::ofstream(theGames / "Damaged.kds") << "not a saved game";
+
+  // Each run of the program in this process starts from a fresh shutdown
+  // list, as a new process would.
+  UResetShutdown();
+  KDEntryOptions theConvert = RunOptions(KDPlayingInterface([] { ADD_FAILURE() << "the loop must not run"; }));
+  theConvert.mSaveLoad = SaveLoadHooks();
+  theConvert.mCommandLine = UWideString("-update_saved_games");
+  EXPECT_EQ(KDMain(theConvert), 1) << "a file failed";
+  const std::string theLog = ReadText(mRoot / "run" / "saved game conversion.log");
+  EXPECT_EQ(theLog.rfind("Saved game conversion started on ", 0), 0u) << theLog;
+  EXPECT_NE(theLog.find("Beginning conversion of file Damaged.kds... failed!\n"
+                        "Beginning conversion of file Old Game.kds... success!\n"
+                        "Conversion completed!\n"),
+            std::string::npos)
+      << theLog;
+  EXPECT_TRUE(fs::exists(theGames / "Damaged.kds"));
+  EXPECT_FALSE(fs::exists(theGames / "Old Game.kds"));
+  EXPECT_TRUE(fs::exists(theGames / "UPDATED Old Game.kds"));
+  // The ordinary shutdown ran, with every callback in order.
+  EXPECT_EQ(KDGetShutdownCallbacksRun(), std::vector<char>({'P', 'H', 'G', 'F', 'D', 'B', 'C', 'E', 'A'}));
+  EXPECT_EQ(gPhysicsThread, nullptr);
+
+  fs::copy_file(mRoot / "original.kds", theGames / "Original.kds");
+  sLoads.clear();
+  UResetShutdown();
+  KDEntryOptions theLoad = RunOptions(KDPlayingInterface([] {
+    Load("Original.kds");
+    Load("UPDATED Old Game.kds");
+  }));
+  theLoad.mSaveLoad = SaveLoadHooks();
+  ASSERT_EQ(KDMain(theLoad), 0);
+  ASSERT_EQ(sLoads.size(), 2u);
+  for (const KDLoadRecord& theRecord : sLoads) {
+    EXPECT_EQ(theRecord.mResult, keseOK);
+    EXPECT_EQ(theRecord.mReport.rfind("Game loaded.", 0), 0u) << theRecord.mReport;
+    EXPECT_NE(theRecord.mReport.find("(checksum OK)"), std::string::npos) << theRecord.mReport;
+  }
+  std::vector<std::string> theDifferences;
+  EXPECT_TRUE(sLoads[1].mChecksum.Compare(sLoads[0].mChecksum, theDifferences))
+      << (theDifferences.empty() ? "" : theDifferences.front());
+}
+}  // namespace kdconvertrun
