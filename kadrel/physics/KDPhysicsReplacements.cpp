@@ -1,8 +1,11 @@
 // Unit replacement pairs: which unit took which one's place in this tick.
 #include "engine/es/ESVerify.h"
+#include "kadrel/calamities/KDCalamityManager.h"
+#include "kadrel/calamities/KDContagionManager.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClassKinds.h"
+#include "kadrel/world/KDWorld.h"
 
 namespace {
 
@@ -55,11 +58,15 @@ int32_t KDPhysics::GetUnitReplacementKind(const KDUnit* inUnit) const {
 
 void KDPhysics::ApplyUnitReplacements() {
   if (mUnitReplacements.empty()) return;
-  // The camera, calamities, contagions, zones, the scenario and effects
-  // follow the pairs here as they join the game.
+  // The camera, zones, the scenario and effects follow the pairs here as
+  // they join the game.
   std::vector<std::pair<KDUnit*, KDUnit*>> thePairs;
   thePairs.swap(mUnitReplacements);
   for (auto& [theOld, theNew] : thePairs) {
+    if (gCalamityManager != nullptr) gCalamityManager->ReplaceUnit(theOld, theNew);
+    if (KDContagionManager* const theContagion = gWorld.GetContagionManager(); theContagion != nullptr) {
+      theContagion->ReplaceUnit(theOld, theNew);
+    }
     theOld->Dereference();
     theNew->Dereference();
   }

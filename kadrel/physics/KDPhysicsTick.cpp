@@ -8,6 +8,7 @@
 #include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/graphics/KDGraphics.h"
+#include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/physics/KDPhysicsWorldWalk.h"
@@ -58,6 +59,8 @@ void KDPhysics::Tick() {
   gPathManager.Update();
   // The unit timers that ran out end their modes.
   gZoneManager.Update(KDGetGameClock());
+  // Calamities after the zones and path searches, before players and units.
+  if (gCalamityManager != nullptr) gCalamityManager->Update(mTickGameMilliseconds);
   CheckShiftMode();
   UpdatePlayersAndUnits();
   SettleUnitChanges();

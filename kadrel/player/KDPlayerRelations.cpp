@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/ne/NEMessage.h"
+#include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/map/KDTile.h"
@@ -92,6 +93,7 @@ void KDPlayer::RemoveAllVision() {
   for (RTSUnit* theUnit = mFirstUnit; theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
     theUnit->RemoveVisibilityHere();
   }
+  if (gCalamityManager != nullptr) gCalamityManager->HidePlayerCalamityAreas(this);
   mEvents.RemoveAllMarkers(this);
 }
 
@@ -99,6 +101,7 @@ void KDPlayer::AddAllVision() {
   for (RTSUnit* theUnit = mFirstUnit; theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
     theUnit->AddVisibilityHere();
   }
+  if (gCalamityManager != nullptr) gCalamityManager->ShowPlayerCalamityAreas(this);
   mEvents.PlaceAllMarkers(this);
 }
 
