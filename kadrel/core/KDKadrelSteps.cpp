@@ -53,6 +53,7 @@
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/units/KDLineOfSightTable.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitScript.h"
 #include "rts/graphics/RTSEffectInstanceManager.h"
@@ -134,6 +135,24 @@ bool ExecuteNewGfxEffectsNode(KDStartupNode* inNode) {
   return theResult == keseOK;
 }
 
+/// Node 21: the calamity classes, kept by the calamity manager until
+/// shutdown.
+bool ExecuteCalamityNode(KDStartupNode* inNode) {
+  auto* theTableNode = dynamic_cast<KDDatabaseTableNode*>(inNode);
+  FSFileSpec* theFile = theTableNode != nullptr ? theTableNode->GetTableFile() : nullptr;
+  FSMemoryFile theBytes(1000, true, 1);
+  ESResult theResult = theFile != nullptr ? theBytes.Load(*theFile) : keseFileNotFound;
+  if (theResult == keseOK) {
+    theBytes.Rewind();
+    theResult = KDCalamityManager::Instance().LoadClasses(theBytes);
+  }
+  ESVerify(URegisterShutdown([](bool) { KDCalamityManager::Instance().DeleteClasses(); }) == keseOK);
+  if (theResult != keseOK) {
+    ESDebugOut("Start-up node 21 (%s): %s\n", KDGetStartupNodeName(21), ESResultName(theResult));
+  }
+  return theResult == keseOK;
+}
+
 /// Node 42: the unit classes read their records and behaviour scripts
 /// through the data search path and their names from the string tables.
 bool ExecuteUnitClassNode(KDStartupNode*) {
@@ -180,6 +199,7 @@ KDStartupNodeFunction GetNodeFunction(const KDStartupNodeEntry& inEntry) {
     case 47: return ExecuteMovementModelNode;
     case 13: return ExecuteTerrainColorNode;
     case 38: return ExecuteNewGfxEffectsNode;
+    case 21: return ExecuteCalamityNode;
     default: return KDExecuteDatabaseTableNode;
   }
 }
@@ -226,7 +246,7 @@ const std::vector<KDStartupNodeEntry>& KDGetStartupNodeTable() {
       {16, "db\\dbrandommap.dat", {}, kkdStepDatabaseNodes, false, true},
       {15, "db\\dbworld.dat", {}, kkdStepDatabaseNodes, false, true},
       {20, "db\\dbweapontohit.dat", {}, kkdStepDatabaseNodes, false, true},
-      {21, "db\\dbcalamity.dat", {}, kkdStepDatabaseNodes, false, false},
+      {21, "db\\dbcalamity.dat", {}, kkdStepDatabaseNodes, false, true},
       {22, "db\\dbunitset.dat", {}, kkdStepDatabaseNodes, false, true},
       {23, "db\\dbareaeffect.dat", {}, kkdStepDatabaseNodes, false, false},
       {25, "db\\dbupgrade.dat", {}, kkdStepDatabaseNodes, false, true},

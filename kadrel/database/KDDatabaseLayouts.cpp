@@ -326,6 +326,17 @@ constexpr KDFieldLayout kFields[] = {kPercent};
 const KDTableLayout kTable{kkdttWeaponToHit, "DBWeaponToHit", "db\\dbweapontohit.dat", 132, std::span<const char* const>(kNoStrings, 0), std::span<const KDFieldLayout>(kFields), KDReadPolicy::kContinue};
 }  // namespace KDToHitLayout
 
+namespace KDCalamityLayout {
+namespace {
+constexpr KDFieldLayout kFields[] = {kKindParameters, kCastRange, kType, kKind, kDuration, kEffects, kAreaRadius,
+                                     kUnitClass, kKindIntegers, kTargetRelation, kKindFlags, kAnnounce,
+                                     kBlockedByImmunity, kTargetExploredTiles, kTargetIsCaster, kLocatedAtCaster,
+                                     kSounds, kManaCost, kTargetUnitSet, kNameStringID, kListedInEditor,
+                                     kAttackerClass, kButton, kParameters};
+}  // namespace
+const KDTableLayout kTable{kkdttCalamity, "DBCalamity", "db\\dbcalamity.dat", kRecordSize, std::span<const char* const>(kNoStrings, 0), std::span<const KDFieldLayout>(kFields), KDReadPolicy::kStop};
+}  // namespace KDCalamityLayout
+
 namespace KDUpgradeLayout {
 namespace {
 constexpr KDFieldLayout kFields[] = {kValues, kFactors, kExtraValue, kID, kPair12Switch};
@@ -442,6 +453,7 @@ const KDTableLayout* const kLayouts[] = {
     &KDNewGfxEffectLayout::kTable,
     &KDUnitSetLayout::kTable,
     &KDToHitLayout::kTable,
+    &KDCalamityLayout::kTable,
     &KDUpgradeLayout::kTable,
     &KDComputerPlayerBehaviorLayout::kTable,
     &KDAnimalLayout::kTable,

@@ -22,6 +22,7 @@ enum KDTableType : uint32_t {
   kkdttCivilizationCategories = 17,
   kkdttGfxEffects = 18,
   kkdttWeaponToHit = 20,
+  kkdttCalamity = 21,
   kkdttUnitSet = 22,
   kkdttUpgrade = 25,
   kkdttComputerPlayerBehavior = 26,
@@ -185,6 +186,37 @@ inline constexpr uint32_t kRows = 6;
 inline constexpr KDFieldLayout kPercent{"Percent", 108, kkdftInt32, 6};
 extern const KDTableLayout kTable;
 }  // namespace KDToHitLayout
+
+namespace KDCalamityLayout {
+inline constexpr uint32_t kRecordSize = 264;
+/// Kind parameters 1 to 5: floats for most kinds; a kind that reads one as
+/// an integer takes its word (the data writes it as raw bytes).
+inline constexpr KDFieldLayout kKindParameters{"KindParameters", 100, kkdftFloat, 5};
+inline constexpr KDFieldLayout kCastRange{"CastRange", 120, kkdftFloat};
+inline constexpr KDFieldLayout kType{"Type", 128, kkdftInt32};
+inline constexpr KDFieldLayout kKind{"Kind", 132, kkdftInt32};
+inline constexpr KDFieldLayout kDuration{"Duration", 140, kkdftInt32};
+inline constexpr KDFieldLayout kEffects{"Effects", 148, kkdftInt32, 3};
+inline constexpr KDFieldLayout kAreaRadius{"AreaRadius", 172, kkdftFloat};
+inline constexpr KDFieldLayout kUnitClass{"UnitClass", 176, kkdftInt32};
+inline constexpr KDFieldLayout kKindIntegers{"KindIntegers", 180, kkdftInt32, 5};
+inline constexpr KDFieldLayout kTargetRelation{"TargetRelation", 200, kkdftInt32};
+inline constexpr KDFieldLayout kKindFlags{"KindFlags", 204, kkdftByte, 4};
+inline constexpr KDFieldLayout kAnnounce{"Announce", 208, kkdftByte};
+inline constexpr KDFieldLayout kBlockedByImmunity{"BlockedByImmunity", 209, kkdftByte};
+inline constexpr KDFieldLayout kTargetExploredTiles{"TargetExploredTiles", 210, kkdftByte};
+inline constexpr KDFieldLayout kTargetIsCaster{"TargetIsCaster", 211, kkdftByte};
+inline constexpr KDFieldLayout kLocatedAtCaster{"LocatedAtCaster", 212, kkdftByte};
+inline constexpr KDFieldLayout kSounds{"Sounds", 216, kkdftInt32, 2};
+inline constexpr KDFieldLayout kManaCost{"ManaCost", 224, kkdftInt32};
+inline constexpr KDFieldLayout kTargetUnitSet{"TargetUnitSet", 228, kkdftInt32};
+inline constexpr KDFieldLayout kNameStringID{"NameStringID", 232, kkdftInt32};
+inline constexpr KDFieldLayout kListedInEditor{"ListedInEditor", 236, kkdftByte};
+inline constexpr KDFieldLayout kAttackerClass{"AttackerClass", 240, kkdftInt32};
+inline constexpr KDFieldLayout kButton{"Button", 244, kkdftInt32};
+inline constexpr KDFieldLayout kParameters{"Parameters", 248, kkdftInt32, 4};
+extern const KDTableLayout kTable;
+}  // namespace KDCalamityLayout
 
 namespace KDUpgradeLayout {
 /// 100 to 152: the pairs' value words, which hold the improvement step

@@ -1,31 +1,110 @@
 // The saved game's calamity-list section.
 #include "kadrel/persistent/KDPCalamityHelper.h"
 
+#include "engine/es/ESVerify.h"
 #include "engine/fs/FSBasicFile.h"
+#include "kadrel/calamities/KDCalamityClass.h"
+#include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/core/KDPersistentTypes.h"
 #include "kadrel/persistent/KDSaveGameTypes.h"
+#include "kadrel/units/KDUnit.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace {
+/// The bytes of the smallest calamity record (no effect-generation ids).
+constexpr uint32_t kSmallestCalamityBytes = 16 + 12 + 12 + 4 + 4 + 4 + 4 * 4 + 4 + 4 + 4 + 4 + 4 + 4 + 4 + 4 + 4 + 4 + 5;
+}  // namespace
 
 KDPCalamityHelper::KDPCalamityHelper() : FSPersistent(kkdcidCalamityList) {}
 
-KDPCalamityHelper& KDPCalamityHelper::operator=(const KDPCalamityHelper& inOther) {
-  if (this != &inOther) mCalamityCount = inOther.mCalamityCount;
-  return *this;
+KDPCalamityHelper::~KDPCalamityHelper() = default;
+
+KDPCalamityHelper& KDPCalamityHelper::operator=(const KDPCalamityHelper&) { return *this; }
+
+ESResult KDPCalamityHelper::WriteCalamities(FSBasicFile& outFile, const std::vector<std::unique_ptr<KDCalamity>>& inList) {
+  ESResult r = outFile.Write(static_cast<uint32_t>(inList.size()));
+  for (size_t i = 0; i < inList.size() && r == keseOK; ++i) {
+    int32_t theIndex = 0;
+    ESVerify(KDCalamityManager::Instance().GetCalamityClassOffsetToSave(inList[i]->mClass, theIndex));
+    r = inList[i]->Save(outFile);
+  }
+  return r;
 }
 
 ESResult KDPCalamityHelper::Persist(uint32_t, uint32_t, FSBasicFile& outFile) {
-  // No list of active calamities: a count of 0, so that the body stays
-  // readable (count, calamities, contagion block, end marker).
-  ESResult theResult = outFile.Write(static_cast<uint32_t>(0));
-  if (theResult == keseOK) theResult = outFile.Write(kEndMarker);
-  return theResult;
+  const KDCalamityManager& theManager = KDCalamityManager::Instance();
+  ESResult r = WriteCalamities(outFile, theManager.GetActiveCalamities());
+  const KDContagionManager* const theContagion = gWorld.GetContagionManager();
+  if (r == keseOK) r = theContagion != nullptr ? theContagion->Save(outFile) : mContagion.Save(outFile);
+  if (r == keseOK) r = outFile.Write(kEndMarker);
+  // Queued calamities start at the next update: without them a game saved
+  // in that tick would lose them.
+  if (r == keseOK) r = WriteCalamities(outFile, theManager.GetPendingCalamities());
+  return r;
 }
 
-ESResult KDPCalamityHelper::Restore(uint32_t, uint32_t, FSBasicFile& inFile) {
+ESResult KDPCalamityHelper::ReadCalamities(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile,
+                                           std::vector<std::unique_ptr<KDCalamity>>& outList) {
+  outList.clear();
   uint32_t theCount = 0;
-  ESResult theResult = inFile.Read(theCount);
-  if (theResult == keseOK && theCount != 0) theResult = kkdsgBadSection;
-  int32_t theEndMarker = 0;  // read, not checked
-  if (theResult == keseOK) theResult = inFile.Read(theEndMarker);
-  if (theResult == keseOK) mCalamityCount = theCount;
-  return theResult;
+  ESResult r = inFile.Read(theCount);
+  if (r == keseOK && theCount > inFile.GetRemaining() / kSmallestCalamityBytes) r = kkdsgDamaged;
+  for (uint32_t i = 0; i < theCount && r == keseOK; ++i) {
+    auto theCalamity = std::make_unique<KDCalamity>();
+    r = theCalamity->Restore(inMajor, inMinor, inFile);
+    if (r == keseOK) outList.push_back(std::move(theCalamity));
+  }
+  return r;
+}
+
+ESResult KDPCalamityHelper::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) {
+  mPending.clear();
+  ESResult r = ReadCalamities(inMajor, inMinor, inFile, mCalamities);
+  // Files saved before the contagion block existed end with the marker.
+  if (r == keseOK && inFile.GetRemaining() != sizeof(int32_t)) r = mContagion.Restore(inMajor, inMinor, inFile);
+  int32_t theEndMarker = 0;
+  if (r == keseOK) r = inFile.Read(theEndMarker);
+  if (r == keseOK && theEndMarker != kEndMarker) r = kkdsgDamaged;
+  if (r == keseOK && inFile.GetRemaining() > 0) r = ReadCalamities(inMajor, inMinor, inFile, mPending);
+  return r;
+}
+
+bool KDPCalamityHelper::RepairUnits(KDCalamity& ioCalamity) {
+  if (ioCalamity.mClass == nullptr) return false;
+  const auto Find = [](int32_t inID) {
+    return inID >= 0 ? dynamic_cast<KDUnit*>(gWorld.FindUnit(static_cast<uint32_t>(inID))) : nullptr;
+  };
+  KDUnit* const theCaster = Find(ioCalamity.mCasterID);
+  if (ioCalamity.mCasterID != -1 && theCaster == nullptr) return false;
+  const int32_t theTargetID = ioCalamity.mTargetUnitID;
+  KDUnit* const theTarget = Find(theTargetID);
+  if (theTargetID != -1 && theTarget == nullptr) return false;
+  ioCalamity.SetCaster(theCaster);
+  if (theTargetID != -1) ioCalamity.SetTargetUnit(theTarget);
+  ioCalamity.mClass->AddMediaReference(theCaster != nullptr ? theCaster->GetOwner() : nullptr, true);
+  return true;
+}
+
+ESResult KDPCalamityHelper::RepairPointers(uint32_t, uint32_t) {
+  std::vector<KDCalamity*> theRestored;
+  for (std::unique_ptr<KDCalamity>& theCalamity : mCalamities) {
+    if (theCalamity != nullptr && !RepairUnits(*theCalamity)) theCalamity.reset();
+    theRestored.push_back(theCalamity.get());
+  }
+  for (std::unique_ptr<KDCalamity>& theCalamity : mPending) {
+    if (theCalamity != nullptr && !RepairUnits(*theCalamity)) theCalamity.reset();
+  }
+  mContagion.RepairPointers(theRestored);
+  for (KDCalamity* theCalamity : theRestored) {
+    if (theCalamity == nullptr) continue;
+    theCalamity->OnLoaded();
+    theCalamity->mClass->RestoreEffects(*theCalamity);
+  }
+  if (KDContagionManager* const theWorld = gWorld.GetContagionManager(); theWorld != nullptr) {
+    theWorld->Clear();
+    theWorld->mHelpers.swap(mContagion.mHelpers);
+    theWorld->mUniqueNumber = mContagion.mUniqueNumber;
+  }
+  KDCalamityManager::Instance().RestoreActiveCalamities(mCalamities, mPending);
+  return keseOK;
 }

@@ -19,6 +19,8 @@
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDUnit.h"
 #include "engine/es/ESChecksum.h"
+#include "kadrel/calamities/KDCalamityManager.h"
+#include "kadrel/calamities/KDContagionManager.h"
 #include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/world/KDWorld.h"
@@ -55,6 +57,10 @@ uint32_t KDPhysics::GenerateChecksum(bool inWriteLog, uint32_t inFlags) {
   theSum += mScheduledTicks + mRandomNumberGenerator.GetSeed() + gUserInputMessageCount;
   theSum += gWorld.GetSyncChecksum(inFlags);
   theSum += gZoneManager.GetSyncChecksum(inFlags);
+  if (gCalamityManager != nullptr) theSum += gCalamityManager->GetChecksum();
+  if (const KDContagionManager* const theContagion = gWorld.GetContagionManager(); theContagion != nullptr) {
+    theSum += theContagion->ComputeChecksum();
+  }
   // Which commands run depends on the recorded selection numbers.
   if (gCommunications != nullptr) theSum += gCommunications->mSelection.GetSyncChecksum();
   if (KDScenarioManager* const theScenario = gWorld.GetScenarioManager(); theScenario != nullptr) {
@@ -112,6 +118,10 @@ ESResult KDPhysics::WriteOutOfSyncLog(const std::string& inName, uint32_t inFlag
     if (r == keseOK && !theText.empty()) r = theFile.Write(theText.data(), static_cast<uint32_t>(theText.size()));
   }
   if (r == keseOK) r = gPathManager.Dump(theFile);
+  if (r == keseOK && gCalamityManager != nullptr) r = gCalamityManager->Dump(theFile);
+  if (const KDContagionManager* const theContagion = gWorld.GetContagionManager(); r == keseOK && theContagion != nullptr) {
+    r = theContagion->DumpOutOfSynchInfo(theFile);
+  }
   for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr && r == keseOK; u = KDNextWorldUnit(u)) {
     if (const auto* theUnit = dynamic_cast<const KDUnit*>(u); theUnit != nullptr) r = theUnit->DumpOOSInformation(theFile);
   }

@@ -1,12 +1,14 @@
 // Unit replacement pairs: which unit took which one's place in this tick.
 #include "engine/es/ESVerify.h"
 #include "kadrel/graphics/KDEffectManager.h"
+#include "kadrel/calamities/KDCalamityManager.h"
+#include "kadrel/calamities/KDContagionManager.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/physics/KDPhysicsWorldWalk.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDUnit.h"
-#include "kadrel/world/KDWorld.h"
 #include "kadrel/units/KDUnitClassKinds.h"
+#include "kadrel/world/KDWorld.h"
 
 namespace {
 
@@ -59,8 +61,8 @@ int32_t KDPhysics::GetUnitReplacementKind(const KDUnit* inUnit) const {
 
 void KDPhysics::ApplyUnitReplacements() {
   if (mUnitReplacements.empty()) return;
-  // The camera, calamities, contagions, zones, the scenario and effects
-  // follow the pairs here as they join the game.
+  // The camera, zones and the scenario follow the pairs here as they join
+  // the game.
   std::vector<std::pair<KDUnit*, KDUnit*>> thePairs;
   thePairs.swap(mUnitReplacements);
   for (uint32_t i = 1; i < KDPlayerSlotCount(); ++i) {
@@ -69,6 +71,10 @@ void KDPhysics::ApplyUnitReplacements() {
   KDEffectManager* const theGameEffects = KDGetWorldEffectManager();
   for (auto& [theOld, theNew] : thePairs) {
     if (theGameEffects != nullptr) theGameEffects->ReplaceUnit(theOld, theNew);
+    if (gCalamityManager != nullptr) gCalamityManager->ReplaceUnit(theOld, theNew);
+    if (KDContagionManager* const theContagion = gWorld.GetContagionManager(); theContagion != nullptr) {
+      theContagion->ReplaceUnit(theOld, theNew);
+    }
     theOld->Dereference();
     theNew->Dereference();
   }

@@ -10,6 +10,7 @@
 #include "kadrel/graphics/KDEffectManager.h"
 #include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/graphics/KDGraphics.h"
+#include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/physics/KDPhysicsWorldWalk.h"
@@ -66,6 +67,8 @@ void KDPhysics::Tick() {
   gPathManager.Update();
   // The unit timers that ran out end their modes.
   gZoneManager.Update(KDGetGameClock());
+  // Calamities after the zones and path searches, before players and units.
+  if (gCalamityManager != nullptr) gCalamityManager->Update(mTickGameMilliseconds);
   CheckShiftMode();
   UpdatePlayersAndUnits();
   SettleUnitChanges();

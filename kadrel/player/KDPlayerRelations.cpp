@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/ne/NEMessage.h"
+#include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/map/KDTile.h"
@@ -88,6 +89,7 @@ void KDPlayer::RemoveAllVision() {
   for (RTSUnit* theUnit = mFirstUnit; theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
     theUnit->RemoveVisibilityHere();
   }
+  if (gCalamityManager != nullptr) gCalamityManager->HidePlayerCalamityAreas(this);
   mEvents.RemoveAllMarkers(this);
 }
 
@@ -95,6 +97,7 @@ void KDPlayer::AddAllVision() {
   for (RTSUnit* theUnit = mFirstUnit; theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
     theUnit->AddVisibilityHere();
   }
+  if (gCalamityManager != nullptr) gCalamityManager->ShowPlayerCalamityAreas(this);
   mEvents.PlaceAllMarkers(this);
 }
 

@@ -302,11 +302,11 @@ void KDComplexUnit::RecordCalamityCast(int32_t inCalamityID) {
   if (KDPlayer* const theOwner = GetOwner(); theOwner != nullptr) {
     theOwner->mStatistics.AddToStat(KDPlayerStatistics::kCalamitiesCast, 1);
   }
-  const int32_t theType = theCalamity != nullptr ? theCalamity->mTypeValue : 0;
+  const int32_t theType = theCalamity != nullptr ? theCalamity->mType : 0;
   // A caster without a source unit charges no one.
   if (theCalamity != nullptr && mSourceUnit != nullptr &&
       std::find(std::begin(kFreeTypes), std::end(kFreeTypes), theType) == std::end(kFreeTypes)) {
-    mSourceUnit->mSpecialEnergy -= theCalamity->GetCost();
+    mSourceUnit->mSpecialEnergy -= theCalamity->GetManaCost();
   }
   if (theType != kKeepsLastCast) mLastCastCalamity = inCalamityID;
 }

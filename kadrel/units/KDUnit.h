@@ -148,6 +148,20 @@ class KDUnit : public RTSUnit {
   void InitializeComplex(KDUnitClass* inClass, KDPlayer* inPlayer);
   KDPlayer* GetOwner() const;
   bool IsComplex() const { return mComplexUnit != nullptr; }
+  /// dx² + dy² of the two units' tiles.
+  float GetTileDistanceSquared(const KDUnit& inOther) const {
+    const auto dx = static_cast<float>(mTileX - inOther.mTileX);
+    const auto dy = static_cast<float>(mTileY - inOther.mTileY);
+    return dx * dx + dy * dy;
+  }
+  /// The squared 3-D distance from the unit's position to the point.
+  float GetDistanceSquared3D(const GE3DPoint& inPoint) const {
+    const GE3DPoint thePosition = GetPosition();
+    const float dx = thePosition.x - inPoint.x;
+    const float dy = thePosition.y - inPoint.y;
+    const float dz = thePosition.z - inPoint.z;
+    return dx * dx + dy * dy + dz * dz;
+  }
 
   /// Sets hit points; a heal with effects of a complete building stops the
   /// damage effects it passes.

@@ -10,6 +10,8 @@
 #include "engine/es/ESVerify.h"
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDPathManager.h"
+#include "kadrel/calamities/KDCalamityManager.h"
+#include "kadrel/calamities/KDContagionManager.h"
 #include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/database/KDMediaTables.h"
@@ -57,13 +59,14 @@ float SecondValue(const KDWorldEntry& inEntry) {
 
 }  // namespace
 
-KDWorld::KDWorld() {
+KDWorld::KDWorld() : mContagionManager(std::make_unique<KDContagionManager>()) {
   SetTimeOfDay(kInitialTimeOfDay);
   KDMusicTable::SetLocalPlayerQuery(&LocalPlayerMusicQuery);
 }
 
 KDWorld::~KDWorld() {
   KDMusicTable::SetLocalPlayerQuery(nullptr);
+  mContagionManager->Clear();
   ReleaseActiveUnits();
 }
 
@@ -284,6 +287,9 @@ void KDWorld::Clear() {
   if (mMap != nullptr) BuildGameSummary();
   KDClearWorldEffects();
   mWindSystem.reset();
+  // The calamities end while the units they act on are still there.
+  if (gCalamityManager != nullptr) gCalamityManager->DeleteActiveCalamities();
+  mContagionManager->Clear();
   ReleasePlayers();
   gZoneManager.Clear();
   mTeams.clear();

@@ -25,6 +25,7 @@
 class FSBasicFile;
 class FSPersistent;
 class KDComplexUnit;
+class KDContagionManager;
 class KDGameOptions;
 class KDGameStateContents;
 class KDMap;
@@ -146,6 +147,8 @@ class KDWorld : public RTSWorld {
   int32_t CheckGameEnd();
   /// The running game's scenario manager; null without one.
   KDScenarioManager* GetScenarioManager() const;
+  /// The contagion helpers of the running calamities; made with the world.
+  KDContagionManager* GetContagionManager() const { return mContagionManager.get(); }
 
   // Synchronisation (KDWorldChecksum.cpp).
   uint32_t GetSyncChecksum(uint32_t inFlags) const;
@@ -198,6 +201,8 @@ class KDWorld : public RTSWorld {
   KDGameSummary mGameSummary;
   /// Taken from the game state at game start; the old ones are deleted.
   std::array<std::unique_ptr<FSPersistent, KDPerGameObjectDeleter>, kkdpgCount> mPerGameObjects;
+  /// Saved with the calamity list, checksummed and dumped with the calamities.
+  std::unique_ptr<KDContagionManager> mContagionManager;
   /// Set by the communications for a networked session: the local player is
   /// then found by mLocalPlayerName.
   bool mNetworkSession = false;

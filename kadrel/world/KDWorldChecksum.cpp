@@ -11,6 +11,8 @@
 #include "engine/ge/GETextureManager.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "engine/u/UReferenceCounter.h"
+#include "kadrel/calamities/KDCalamityManager.h"
+#include "kadrel/calamities/KDContagionManager.h"
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/player/KDPlayer.h"
 #include "rts/graphics/RTSEffectManager.h"
@@ -28,6 +30,8 @@ constexpr uint32_t kWorldSyncFlag = 2;
 void KDWorld::AddChecksum(ESChecksum& ioChecksum) const {
   RTSWorld::AddChecksum(ioChecksum);
   ioChecksum.AddChecksum("KDWorld", mGameSeed);
+  if (gCalamityManager != nullptr) ioChecksum.AddChecksum("KDCalamityManager", gCalamityManager->GetChecksum());
+  if (mContagionManager != nullptr) ioChecksum.AddChecksum("KDContagionManager", mContagionManager->ComputeChecksum());
 }
 
 uint32_t KDWorld::GetSyncChecksum(uint32_t inFlags) const {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/es/ESVerify.h"
+#include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDUnit.h"
@@ -207,10 +208,12 @@ void KDWorld::SetUnitMarker(RTSUnit* inUnit, int32_t inAmount) {
 
 void KDWorld::RestoreAllVisibility() {
   for (RTSUnit* theUnit = GetFirstUnit(); theUnit != nullptr; theUnit = NextOf(theUnit)) theUnit->AddVisibilityHere();
+  if (gCalamityManager != nullptr) gCalamityManager->ShowAllCalamityAreas();
 }
 
 void KDWorld::RemoveAllVisibility() {
   for (RTSUnit* theUnit = GetFirstUnit(); theUnit != nullptr; theUnit = NextOf(theUnit)) {
     theUnit->RemoveVisibilityHere();
   }
+  if (gCalamityManager != nullptr) gCalamityManager->HideAllCalamityAreas();
 }

@@ -8,6 +8,7 @@
 
 #include "kadrel/calamities/KDAreaEffectTemplate.h"
 #include "kadrel/calamities/KDCalamityManager.h"
+#include "tests/kadrel/calamities/KDTestCalamityKinds.h"
 #include "kadrel/calamities/KDZGenericUnitAttribute.h"
 #include "kadrel/calamities/KDZoneAreaEffect.h"
 #include "kadrel/calamities/KDZoneManager.h"
@@ -33,7 +34,7 @@ class KDComplexUnitZonesTest : public KDUnitMapFixture {
       theUnit->ClearGoals(0);
     }
     gZoneManager.Clear();
-    KDCalamityManager::Instance().Clear();
+    KDCalamityManager::Instance().DeleteClasses();
     KDUnitMapFixture::TearDown();
   }
   KDComplexUnit* Make(float inX = 4.0f, float inY = 4.0f, KDPlayer* inOwner = nullptr) {
@@ -279,22 +280,20 @@ TEST_F(KDComplexUnitZonesTest, APaceFactorScalesTheUnitDownToItsFloor) {
 }
 
 TEST_F(KDComplexUnitZonesTest, ACastChargesTheSourceUnitUnlessFree) {
-  auto theCharged = std::make_unique<KDCalamityClass>();
-  theCharged->mID = 7;
-  theCharged->mCost = 30;
-  auto theKeeping = std::make_unique<KDCalamityClass>();
-  theKeeping->mID = 9;
-  theKeeping->mCost = 30;
-  theKeeping->mTypeValue = 80;
-  KDCalamityManager::Instance().SetCalamityClass(std::move(theCharged));
-  KDCalamityManager::Instance().SetCalamityClass(std::move(theKeeping));
+  // Type 80 keeps the last cast; a class's type is its table index.
+  KDRecord theCharged = KDMakeTestCalamityRecord(7, 7, 0);
+  theCharged.SetInt32(KDCalamityLayout::kManaCost.mOffset, 30);
+  KDRecord theKeeping = KDMakeTestCalamityRecord(80, 7, 0);
+  theKeeping.SetInt32(KDCalamityLayout::kManaCost.mOffset, 30);
+  KDAddTestCalamityClass<KDTestUnitKind>(KDCalamityManager::Instance(), theCharged);
+  KDAddTestCalamityClass<KDTestUnitKind>(KDCalamityManager::Instance(), theKeeping);
   KDComplexUnit* theCaster = Make();
   KDComplexUnit* theSource = Make();
   theSource->mSpecialEnergy = 100;
   theCaster->RecordCalamityCast(7);  // no source: nobody pays
   EXPECT_EQ(theCaster->mLastCastCalamity, 7);
   theCaster->mSourceUnit = theSource;
-  theCaster->RecordCalamityCast(9);
+  theCaster->RecordCalamityCast(80);
   EXPECT_EQ(theSource->mSpecialEnergy, 70);
   EXPECT_EQ(theCaster->mLastCastCalamity, 7);
   theCaster->mSourceUnit = nullptr;

@@ -1,0 +1,116 @@
+// Calamities: the cost per tick of the calamity manager's update with 20
+// spreading powers whose helpers reach through the 1,000 units of the shared
+// unit world (spread radius 12, a spread every tick), and with 300 running
+// powers that only count their time. The powers deal no damage, so that the
+// measured set stays the same.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "KDBenchUnitWorld.h"
+#include "kadrel/calamities/KDCalamity.h"
+#include "kadrel/calamities/KDCalamityClass.h"
+#include "kadrel/calamities/KDCalamityManager.h"
+#include "kadrel/calamities/KDContagionFunctor.h"
+#include "kadrel/calamities/KDContagionManager.h"
+#include "kadrel/database/KDDatabaseLayouts.h"
+#include "kadrel/database/KDTableLayout.h"
+
+namespace {
+
+constexpr float kTick = 25.0f;  ///< ms
+
+/// The plague, for every class of the bench world.
+class BenchPlague : public KDPlagueFunctor {
+ public:
+  using KDPlagueFunctor::KDPlagueFunctor;
+  bool CanInfect(const KDCalamity&, const KDUnit&) const override { return true; }
+};
+
+/// A unit power that keeps a contagion helper on the plague functor.
+class BenchSpreadKind : public KDUnitCalamityClass {
+ public:
+  bool Start(KDCalamity& ioCalamity) override {
+    ioCalamity.mInteger1 =
+        gWorld.GetContagionManager()->CreateContagionHelper(mFunctor.get(), &ioCalamity, ioCalamity.mTargetUnit);
+    return true;
+  }
+  void Finish(KDCalamity& ioCalamity) override { gWorld.GetContagionManager()->DestroyContagionHelper(ioCalamity.mInteger1); }
+  void InitFromDatabaseRecord(const KDRecord& inRecord) override {
+    CopyCommonFields(inRecord);
+    mFunctor = std::make_unique<BenchPlague>(*this, inRecord);
+  }
+  KDContagionFunctor* GetContagionFunctor() const override { return mFunctor.get(); }
+  void PrepareCalamity(KDCalamity& ioCalamity) override { ioCalamity.mInteger1 = -1; }
+  void ReplaceUnit(KDCalamity& ioCalamity, KDUnit* inOld, KDUnit* inNew) override {
+    ioCalamity.ReplaceUnitReferences(inOld, inNew);
+  }
+  int32_t Update(KDCalamity& ioCalamity, float inElapsed) override {
+    return AdvanceTime(ioCalamity, inElapsed, ioCalamity.mInteger1);
+  }
+  bool IsValidTargetUnit(KDComplexUnit*, KDUnit*) override { return true; }
+
+  std::unique_ptr<BenchPlague> mFunctor;
+};
+
+/// A power over the whole map that only counts its time.
+class BenchTimedKind : public KDGlobalCalamityClass {
+ public:
+  bool Start(KDCalamity&) override { return true; }
+  void Finish(KDCalamity&) override {}
+  void InitFromDatabaseRecord(const KDRecord& inRecord) override { CopyCommonFields(inRecord); }
+  void PrepareCalamity(KDCalamity& ioCalamity) override { ioCalamity.mInteger1 = -1; }
+  void ReplaceUnit(KDCalamity&, KDUnit*, KDUnit*) override {}
+  int32_t Update(KDCalamity& ioCalamity, float inElapsed) override { return AdvanceTime(ioCalamity, inElapsed, -1); }
+};
+
+KDRecord Record(int32_t inType, int32_t inKind) {
+  using namespace KDCalamityLayout;
+  KDRecord theRecord(kRecordSize);
+  theRecord.SetInt32(kType.mOffset, inType);
+  theRecord.SetInt32(kKind.mOffset, inKind);
+  theRecord.SetInt32(kDuration.mOffset, 1 << 30);
+  theRecord.SetInt32(kButton.mOffset, -1);
+  theRecord.SetInt32(kAttackerClass.mOffset, -1);
+  theRecord.SetInt32(kTargetUnitSet.mOffset, -1);
+  theRecord.SetFloat(kKindParameters.GetElementOffset(0), 12.0f);  // spread radius
+  theRecord.SetFloat(kKindParameters.GetElementOffset(1), 1.0f);   // chance a second
+  theRecord.SetInt32(kKindIntegers.GetElementOffset(1), 1000);     // pulse period
+  theRecord.SetInt32(kKindIntegers.GetElementOffset(2), 1000000);  // most infected
+  return theRecord;
+}
+
+template <class T>
+T* AddClass(int32_t inType, int32_t inKind) {
+  auto theClass = std::make_unique<T>();
+  theClass->InitFromDatabaseRecord(Record(inType, inKind));
+  T* const theRaw = theClass.get();
+  KDCalamityManager::Instance().SetCalamityClass(std::move(theClass));
+  return theRaw;
+}
+
+void BM_SpreadThroughTheUnits(benchmark::State& ioState) {
+  KDBenchUnitWorld theWorld(0);
+  BenchSpreadKind* const theClass = AddClass<BenchSpreadKind>(7, 7);
+  for (int32_t i = 0; i < 20; ++i) {
+    std::unique_ptr<KDCalamity> theCalamity = theClass->MakeCalamity(theWorld.mUnits[static_cast<size_t>(i * 50)], nullptr, 1);
+    KDCalamityManager::Instance().AddCalamity(theCalamity);
+  }
+  for (auto _ : ioState) KDCalamityManager::Instance().Update(kTick);
+  KDCalamityManager::Instance().DeleteClasses();
+  gWorld.GetContagionManager()->Clear();
+}
+BENCHMARK(BM_SpreadThroughTheUnits)->Unit(benchmark::kMicrosecond);
+
+void BM_ThreeHundredRunningPowers(benchmark::State& ioState) {
+  BenchTimedKind* const theClass = AddClass<BenchTimedKind>(6, 28);
+  for (int32_t i = 0; i < 300; ++i) {
+    std::unique_ptr<KDCalamity> theCalamity = theClass->MakeCalamity(nullptr, 1);
+    KDCalamityManager::Instance().AddCalamity(theCalamity);
+  }
+  for (auto _ : ioState) KDCalamityManager::Instance().Update(kTick);
+  KDCalamityManager::Instance().DeleteClasses();
+}
+BENCHMARK(BM_ThreeHundredRunningPowers)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,251 @@
+// The contagion functors: pulses, unit sets, and what area effects, the
+// one-time effects, fire, leprosy and the plague do to a unit.
+#include "kadrel/calamities/KDContagionFunctor.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kadrel/calamities/KDCalamity.h"
+#include "kadrel/calamities/KDCalamityClass.h"
+#include "kadrel/database/KDDatabaseLayouts.h"
+#include "kadrel/database/KDTableLayout.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitClass.h"
+
+namespace {
+
+using namespace KDCalamityLayout;
+
+int32_t KindInteger(const KDRecord& inRecord, uint32_t inIndex) { return inRecord.GetInt32(kKindIntegers, inIndex); }
+float KindFloat(const KDRecord& inRecord, uint32_t inIndex) { return inRecord.GetFloat(kKindParameters, inIndex); }
+
+uint32_t CalamityPlayerIndex(const KDCalamity& inCalamity) {
+  return inCalamity.mPlayerNumber >= 0 ? static_cast<uint32_t>(inCalamity.mPlayerNumber) : 0u;
+}
+
+void Hurt(KDUnit& ioUnit, int32_t inAmount, KDCalamity& ioCalamity) {
+  ioUnit.TakeDamage(ioCalamity.mCaster, inAmount, CalamityPlayerIndex(ioCalamity), false, false);
+}
+
+/// A part of a chain of linked units other than its first takes no fire.
+bool IsNonRootChainPart(const KDUnit& inUnit) {
+  return inUnit.mComplexUnit != nullptr && inUnit.mComplexUnit->mTargetState.mPreviousChainPart != nullptr;
+}
+
+constexpr uint32_t kBitOnceBoosted = 21;
+
+}  // namespace
+
+void KDContagionFunctor::OnInfect(KDUnit& ioUnit, KDCalamity& ioCalamity) {
+  if (ioUnit.mComplexUnit != nullptr) ioUnit.AddCalamityIcon(ioCalamity.GetType());
+}
+
+void KDContagionFunctor::OnRelease(KDUnit& ioUnit, KDCalamity& ioCalamity) {
+  if (ioUnit.mComplexUnit != nullptr) ioUnit.RemoveCalamityIcon(ioCalamity.GetType());
+}
+
+void KDContagionFunctor::TakePulses(float inPeriod, float inElapsed, KDCalamity& ioCalamity) {
+  ioCalamity.mDiscreteUpdateTime = inPeriod;
+  ioCalamity.mTimeSinceLastUpdate += inElapsed;
+  mPulses = ioCalamity.TakeDiscretePulses();
+}
+
+bool KDContagionFunctor::InUnitSet(const KDUnit& inUnit, int32_t inSet) {
+  return inUnit.mUnitClass != nullptr && inSet >= 0 && inUnit.mUnitClass->IsInUnitSet(static_cast<uint32_t>(inSet));
+}
+
+void KDContagionFunctor::StartAffectedEffect(KDUnit& ioUnit, const KDCalamity& inCalamity) {
+  const int32_t theEvent = KDGetCalamityAffectedEffect(inCalamity.GetType());
+  if (theEvent != 0 && ioUnit.mComplexUnit != nullptr) ioUnit.StartEffect(theEvent, 0, nullptr);
+}
+
+void KDContagionFunctor::StopAffectedEffect(KDUnit& ioUnit, const KDCalamity& inCalamity) {
+  const int32_t theEvent = KDGetCalamityAffectedEffect(inCalamity.GetType());
+  if (theEvent != 0 && ioUnit.mComplexUnit != nullptr) ioUnit.StopEffect(theEvent);
+}
+
+int32_t KDContagionFunctor::DamageKindOf(const KDCalamityClass& inClass) { return inClass.mBlockedByImmunity != 0 ? 2 : 3; }
+
+KDAreaEffectFunctor::KDAreaEffectFunctor(const KDCalamityClass& inClass, const KDRecord& inRecord)
+    : mDamage(KindInteger(inRecord, 1)),
+      mPeriod(static_cast<float>(KindInteger(inRecord, 2))),
+      mTargetUnitSet(inClass.GetTargetUnitSet()),
+      mDamageKind(DamageKindOf(inClass)),
+      mFixedDamage(inRecord.GetByte(kKindFlags, 0)) {}
+
+void KDAreaEffectFunctor::CountPulses(float inElapsed, KDCalamity& ioCalamity) { TakePulses(mPeriod, inElapsed, ioCalamity); }
+
+void KDAreaEffectFunctor::OnInfect(KDUnit& ioUnit, KDCalamity& ioCalamity) {
+  KDContagionFunctor::OnInfect(ioUnit, ioCalamity);
+  StartAffectedEffect(ioUnit, ioCalamity);
+}
+
+void KDAreaEffectFunctor::OnRelease(KDUnit& ioUnit, KDCalamity& ioCalamity) {
+  KDContagionFunctor::OnRelease(ioUnit, ioCalamity);
+  StopAffectedEffect(ioUnit, ioCalamity);
+}
+
+void KDAreaEffectFunctor::Apply(KDUnit& ioUnit, float, KDCalamity& ioCalamity) {
+  if (mPulses <= 0) return;
+  int32_t theAmount = mPulses * mDamage;
+  if (mFixedDamage != 0) {
+    theAmount = KDRoundHalfUp(ioUnit.GetAttackDamage() * static_cast<float>(mPulses) * static_cast<float>(mDamage));
+  }
+  // Amounts of 1 are lost to rounding in the game's own damage scale.
+  if (theAmount < 2) return;
+  Hurt(ioUnit, theAmount, ioCalamity);
+}
+
+KDAEOneTimeFunctor::KDAEOneTimeFunctor(const KDCalamityClass& inClass, const KDRecord& inRecord)
+    : KDAreaEffectFunctor(inClass, inRecord),
+      mBonusA(KindFloat(inRecord, 0)),
+      mBonusB(KindFloat(inRecord, 3)),
+      mPercentage(KindInteger(inRecord, 1)) {
+  mFixedDamage = 0;
+}
+
+void KDAEOneTimeFunctor::OnInfect(KDUnit& ioUnit, KDCalamity& ioCalamity) {
+  KDComplexUnit* const theUnit = ioUnit.mComplexUnit;
+  if (theUnit == nullptr) return;
+  KDContagionFunctor::OnInfect(ioUnit, ioCalamity);
+  // A percentage of 0 would wipe the factor out for good (and its undo
+  // would divide by 0): such a calamity leaves the attack factor alone.
+  const float theFactor = static_cast<float>(mPercentage) * 0.01f;
+  switch (ioCalamity.GetType()) {
+    case 6:
+    case 100: {
+      int32_t theBefore = 0;
+      do {
+        theBefore = theUnit->mHitPoints;
+        theUnit->TakeDamage(ioCalamity.mCaster, theUnit->GetMaxHitPoints(), CalamityPlayerIndex(ioCalamity), false, false);
+      } while (theUnit->mHitPoints != theBefore && theUnit->mHitPoints > 0);
+      break;
+    }
+    case 12: theUnit->mImmobilized = 1; break;
+    case 73:
+      if (theUnit->mCalamityCount == 0 && mPercentage != 0) theUnit->mAttackFactor *= theFactor;
+      theUnit->mCalamityCount += 1;
+      break;
+    case 86:
+    case 98:
+      if (!theUnit->TestStateBit(kBitOnceBoosted)) {
+        if (mPercentage != 0) theUnit->mAttackFactor *= theFactor;
+        theUnit->mMoveSpeedFactorA += mBonusB;
+        theUnit->SetStateBit(kBitOnceBoosted, true);
+      }
+      break;
+    default: break;
+  }
+  StartAffectedEffect(ioUnit, ioCalamity);
+}
+
+void KDAEOneTimeFunctor::OnRelease(KDUnit& ioUnit, KDCalamity& ioCalamity) {
+  KDComplexUnit* const theUnit = ioUnit.mComplexUnit;
+  if (theUnit == nullptr) return;
+  KDContagionFunctor::OnRelease(ioUnit, ioCalamity);
+  const float theUndo = mPercentage != 0 ? 100.0f / static_cast<float>(mPercentage) : 1.0f;
+  switch (ioCalamity.GetType()) {
+    case 12: theUnit->mImmobilized = 0; break;
+    case 73:
+      theUnit->mCalamityCount = std::max(0, theUnit->mCalamityCount - 1);
+      if (theUnit->mCalamityCount == 0) theUnit->mAttackFactor *= theUndo;
+      break;
+    case 86:
+    case 98:
+      if (theUnit->TestStateBit(kBitOnceBoosted)) {
+        theUnit->mAttackFactor *= theUndo;
+        theUnit->mMoveSpeedFactorA -= mBonusB;
+        theUnit->SetStateBit(kBitOnceBoosted, false);
+      }
+      break;
+    default: break;
+  }
+  StopAffectedEffect(ioUnit, ioCalamity);
+}
+
+KDFireFunctor::KDFireFunctor(const KDCalamityClass& inClass, const KDRecord& inRecord)
+    : mRadius(KindFloat(inRecord, 0)),
+      mChance(KindFloat(inRecord, 1)),
+      mFirstHitPercentage(KindInteger(inRecord, 1)),
+      mDamage(KindInteger(inRecord, 2)),
+      mPeriod(static_cast<float>(KindInteger(inRecord, 3))),
+      mTargetUnitSet(inClass.GetTargetUnitSet()),
+      mDamageKind(DamageKindOf(inClass)) {}
+
+bool KDFireFunctor::CanInfect(const KDCalamity&, const KDUnit& inUnit) const { return InUnitSet(inUnit, mTargetUnitSet); }
+
+void KDFireFunctor::CountPulses(float inElapsed, KDCalamity& ioCalamity) { TakePulses(mPeriod, inElapsed, ioCalamity); }
+
+void KDFireFunctor::OnInfect(KDUnit& ioUnit, KDCalamity& ioCalamity) {
+  KDContagionFunctor::OnInfect(ioUnit, ioCalamity);
+  if (IsNonRootChainPart(ioUnit)) return;
+  const int32_t theDamage =
+      KDRoundHalfUp(static_cast<float>(mFirstHitPercentage) * 0.01f * static_cast<float>(ioUnit.GetMaxHitPoints()));
+  Hurt(ioUnit, theDamage, ioCalamity);
+  StartAffectedEffect(ioUnit, ioCalamity);
+}
+
+void KDFireFunctor::OnRelease(KDUnit& ioUnit, KDCalamity& ioCalamity) {
+  KDContagionFunctor::OnRelease(ioUnit, ioCalamity);
+  StopAffectedEffect(ioUnit, ioCalamity);
+}
+
+void KDFireFunctor::Apply(KDUnit& ioUnit, float, KDCalamity& ioCalamity) {
+  if (mPulses <= 0 || IsNonRootChainPart(ioUnit)) return;
+  Hurt(ioUnit, mPulses * mDamage, ioCalamity);
+}
+
+KDLeprosyFunctor::KDLeprosyFunctor(const KDCalamityClass& inClass, const KDRecord& inRecord)
+    : KDAreaEffectFunctor(inClass, inRecord) {
+  mFixedDamage = 0;
+}
+
+void KDLeprosyFunctor::Apply(KDUnit& ioUnit, float, KDCalamity& ioCalamity) {
+  if (mPulses <= 0) return;
+  // Leprosy never kills: it leaves at least one hit point.
+  const int32_t theDamage = std::min(mPulses * mDamage, ioUnit.mHitPoints - 1);
+  if (theDamage > 1) Hurt(ioUnit, theDamage, ioCalamity);
+}
+
+KDPlagueFunctor::KDPlagueFunctor(const KDCalamityClass& inClass, const KDRecord& inRecord)
+    : mRadius(KindFloat(inRecord, 0)),
+      mChance(KindFloat(inRecord, 1)),
+      mDamage(KindInteger(inRecord, 0)),
+      mPeriod(static_cast<float>(KindInteger(inRecord, 1))),
+      mTargetUnitSet(inClass.GetTargetUnitSet()),
+      mMostInfected(KindInteger(inRecord, 2)),
+      mDamageKind(DamageKindOf(inClass)) {}
+
+bool KDPlagueFunctor::CanInfect(const KDCalamity&, const KDUnit& inUnit) const { return InUnitSet(inUnit, mTargetUnitSet); }
+
+void KDPlagueFunctor::CountPulses(float inElapsed, KDCalamity& ioCalamity) { TakePulses(mPeriod, inElapsed, ioCalamity); }
+
+void KDPlagueFunctor::OnInfect(KDUnit& ioUnit, KDCalamity& ioCalamity) {
+  KDContagionFunctor::OnInfect(ioUnit, ioCalamity);
+  if (ioUnit.mComplexUnit != nullptr) {
+    StartAffectedEffect(ioUnit, ioCalamity);
+  } else {
+    ioUnit.StartEffect(38, 0, nullptr);
+  }
+}
+
+void KDPlagueFunctor::OnRelease(KDUnit& ioUnit, KDCalamity& ioCalamity) {
+  KDContagionFunctor::OnRelease(ioUnit, ioCalamity);
+  StopAffectedEffect(ioUnit, ioCalamity);
+  if (ioUnit.mComplexUnit == nullptr && ioUnit.mResourceAmount > 0) ioUnit.StopEffect(38);
+}
+
+void KDPlagueFunctor::Apply(KDUnit& ioUnit, float, KDCalamity& ioCalamity) {
+  if (mPulses <= 0) return;
+  const int32_t theAmount = mPulses * mDamage;
+  const bool theHolder = ioUnit.mUnitClass != nullptr && ioUnit.mUnitClass->mResourceAmount > 0;
+  if (!theHolder) {
+    Hurt(ioUnit, theAmount, ioCalamity);
+    return;
+  }
+  // A herd or a crop loses its resources, and only to a power that ends.
+  if (ioCalamity.mClass == nullptr || ioCalamity.mClass->mDuration == 0.0f) return;
+  ioUnit.TakeResources(std::min(theAmount, ioUnit.mResourceAmount));
+}
