@@ -1,6 +1,7 @@
 // The joining machine: bundles, set-up traffic, refusals, drops and files.
 #include "kadrel/communications/KDClient.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 

@@ -30,8 +30,10 @@ void OrderGrantedUnits(KDPlayer& ioPlayer, int32_t inTechID) {
 }  // namespace
 
 void KDPlayer::UpdateTick(float inTickLength, int32_t inElapsedMs, uint32_t inGameTime) {
-  // Groups, herds, the tracked unit and air traffic come with their
-  // components; the player's own timed work follows in its order.
+  // The groups: selection, displayed selection, saved groups. Herds, the
+  // tracked unit and air traffic come with their components; the player's
+  // own timed work follows in its order.
+  UpdateGroups();
   AdvanceResearchQueue(inTickLength);
   mEvents.Update(this, inTickLength);
   AdvanceImprovements(inTickLength);
