@@ -61,6 +61,15 @@ class KDActiveGroupTest : public KDUnitMapFixture {
     KDWorldTable::Release();
     KDUnitMapFixture::TearDown();
   }
+  /// A group of the one unit, ordered to move to (20, 20) facing 0.5.
+  KDActiveGroup* MoveOneUnit(KDComplexUnit* inUnit) {
+    auto* theGroup = new KDActiveGroup(mOwner);
+    theGroup->AddMember(inUnit);
+    theGroup->SetGoal(std::make_unique<KDUGLocation>(GE3DPoint(20, 20, 0), 1, 1, 1, 0.5f, 0, 0, 0, 0, 0), false);
+    theGroup->SetOrderAction(kkdgoaPrepareToMove);
+    theGroup->AssignOrder();
+    return theGroup;
+  }
   KDUnitClass* mFoot = nullptr;
   KDUnitClass* mAircraft = nullptr;
 };
@@ -158,12 +167,8 @@ TEST_F(KDActiveGroupTest, TwoReservationsOfOneUnitBlockBothSpotsUntilItLeaves) {
 }
 
 TEST_F(KDActiveGroupTest, SavedRecordCarriesTheFinalRepathFlag) {
-  ActiveRef<KDActiveGroup> theGroup(new KDActiveGroup(mOwner));
   KDComplexUnit* theUnit = MakePlaced(mFoot, 2, 2);
-  theGroup->AddMember(theUnit);
-  theGroup->SetGoal(std::make_unique<KDUGLocation>(GE3DPoint(20, 20, 0), 1, 1, 1, 0.5f, 0, 0, 0, 0, 0), false);
-  theGroup->SetOrderAction(kkdgoaPrepareToMove);
-  theGroup->AssignOrder();
+  ActiveRef<KDActiveGroup> theGroup(MoveOneUnit(theUnit));
   ASSERT_TRUE(theGroup->IsFinalRepathDone());
   FSMemoryFile theFile;
   ASSERT_EQ(theGroup->Persist(theFile), keseOK);
@@ -175,12 +180,8 @@ TEST_F(KDActiveGroupTest, SavedRecordCarriesTheFinalRepathFlag) {
 }
 
 TEST_F(KDActiveGroupTest, AMoveOfOneUnitFinishesTheRepathAtOnceAndGivesItsSlot) {
-  ActiveRef<KDActiveGroup> theGroup(new KDActiveGroup(mOwner));
   KDComplexUnit* theUnit = MakePlaced(mFoot, 2, 2);
-  theGroup->AddMember(theUnit);
-  theGroup->SetGoal(std::make_unique<KDUGLocation>(GE3DPoint(20, 20, 0), 1, 1, 1, 0.5f, 0, 0, 0, 0, 0), false);
-  theGroup->SetOrderAction(kkdgoaPrepareToMove);
-  theGroup->AssignOrder();
+  ActiveRef<KDActiveGroup> theGroup(MoveOneUnit(theUnit));
   EXPECT_TRUE(theGroup->IsFinalRepathDone());
   const KDUnitGoal* theGoal = theUnit->GetFrontGoal(0);
   ASSERT_NE(theGoal, nullptr);
