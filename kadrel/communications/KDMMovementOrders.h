@@ -16,6 +16,9 @@ class KDMPathTo : public KDMessage {
   KDMPathTo(float inX, float inY, bool inForcedMove, bool inShouldFace, float inYaw, bool inGroupMovement,
             bool inQueue, bool inPatrol, bool inKeepMobileBuildings);
   const char* GetMessageLabel() const override { return "Path To"; }
+  /// The sender's selection moves: one active group per unit category, each
+  /// laid out in its formation at the point (KDMPathToExecute.cpp).
+  void Execute() override;
 
   float mYaw = 0;
   float mX = 0;

@@ -11,6 +11,9 @@
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDActiveGroup.h"
+#include "kadrel/units/KDSavedGroup.h"
+#include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 
@@ -20,35 +23,16 @@ constexpr uint32_t kSyncSelection = 0x200;
 }  // namespace
 
 // ------------------------------------------------------------- selection
-bool KDPlayerSelection::Contains(const KDComplexUnit* inUnit) const {
-  return std::find(mMembers.begin(), mMembers.end(), inUnit) != mMembers.end();
+void KDGroupReleaser::operator()(KDSelectedGroup* inGroup) const {
+  if (inGroup != nullptr) inGroup->Dereference();
+}
+void KDGroupReleaser::operator()(KDSavedGroup* inGroup) const {
+  if (inGroup != nullptr) inGroup->Dereference();
 }
 
-void KDPlayerSelection::Add(KDComplexUnit* inUnit) {
-  if (inUnit == nullptr || Contains(inUnit)) return;
-  inUnit->Reference();
-  mMembers.push_back(inUnit);
-}
-
-bool KDPlayerSelection::Remove(KDComplexUnit* inUnit) {
-  const auto theFound = std::find(mMembers.begin(), mMembers.end(), inUnit);
-  if (theFound == mMembers.end()) return false;
-  mMembers.erase(theFound);
-  inUnit->Dereference();
-  return true;
-}
-
-void KDPlayerSelection::RemoveAllMembers() {
-  std::vector<KDComplexUnit*> theMembers;
-  theMembers.swap(mMembers);
-  for (KDComplexUnit* theUnit : theMembers) theUnit->Dereference();
-}
-
-void KDPlayerSelection::CopyFrom(const KDPlayerSelection& inOther) {
-  if (&inOther == this) return;
-  for (KDComplexUnit* theUnit : inOther.mMembers) theUnit->Reference();
-  RemoveAllMembers();
-  mMembers = inOther.mMembers;
+KDSavedGroup* KDPlayer::GetSavedGroup(int32_t inNumber) const {
+  return inNumber >= 0 && inNumber < static_cast<int32_t>(mSavedGroups.size()) ? mSavedGroups[static_cast<size_t>(inNumber)].get()
+                                                                                : nullptr;
 }
 
 bool KDPlayersHaveMutualStanceZero(const KDPlayer* inA, const KDPlayer* inB) {
@@ -75,8 +59,9 @@ void KDPlayer::Reset() {
     mTechTree->SetPlayer(this);
   }
   // 1-2: groups made fresh; the tracked unit let go.
-  mSelection = std::make_unique<KDPlayerSelection>();
-  mSelectionCopy = std::make_unique<KDPlayerSelection>();
+  mSelection.reset(new KDSelectedGroup(this));
+  mSelectionCopy.reset(new KDSelectedGroup(this));
+  for (size_t i = 0; i < mSavedGroups.size(); ++i) mSavedGroups[i].reset(new KDSavedGroup(this, static_cast<int32_t>(i)));
   SetTrackedUnit(nullptr, false);
   // 3: resources and statistics.
   for (int32_t theKind = kFirstResource; theKind <= kLastResource; ++theKind) {
@@ -145,8 +130,10 @@ KDPlayer::~KDPlayer() {
   // then the groups, then every unit reference the lists hold; the class
   // records go before the unit list of the lower layer is released.
   mEvents.Clear(nullptr);
+  ReleaseActiveGroups();
   mSelection.reset();
   mSelectionCopy.reset();
+  for (KDSavedGroupRef& theGroup : mSavedGroups) theGroup.reset();
   ReleaseReferences();
   // The batches still waiting give up their media holds while the class
   // records are still there.
@@ -189,6 +176,15 @@ int32_t KDPlayer::GetSyncValue(uint32_t inFlags) const {
   theSum += mEvents.GetChecksum();
   if ((inFlags & kSyncSelection) != 0 && mSelection != nullptr) {
     for (const KDComplexUnit* theUnit : mSelection->GetMembers()) theSum += theUnit->mUnitID * mNumber;
+    for (const KDSavedGroupRef& theGroup : mSavedGroups) {
+      for (const KDComplexUnit* theUnit : theGroup->GetMembers()) theSum += theUnit->mUnitID * static_cast<uint32_t>(theGroup->GetNumber() + 1);
+    }
+  }
+  // Groups under orders: their members, order and final-repath state.
+  for (size_t i = 0; i < mActiveGroups.size(); ++i) {
+    const KDActiveGroup& theGroup = *mActiveGroups[i];
+    theSum += static_cast<uint32_t>(theGroup.GetOrderAction()) * static_cast<uint32_t>(i + 1) + (theGroup.IsFinalRepathDone() ? 1u : 0u);
+    for (const KDComplexUnit* theUnit : theGroup.GetMembers()) theSum += theUnit->mUnitID;
   }
   theSum += static_cast<uint32_t>(mDefaultBehavior);
   return static_cast<int32_t>(theSum);
@@ -214,7 +210,9 @@ void KDPlayer::DumpOOSInformation(std::string& ioText, uint32_t) const {
       ioText += theLine;
     }
   }
-  ioText += "\nOUT OF SYNCH DUMP:  **************  Active Group Count: 0  *************\n";
+  std::snprintf(theLine, sizeof theLine, "\nOUT OF SYNCH DUMP:  **************  Active Group Count: %d  *************\n",
+                static_cast<int>(mActiveGroups.size()));
+  ioText += theLine;
   std::snprintf(theLine, sizeof theLine, "OUT OF SYNCH DUMP:  Default Behavior:    %6d\n", mDefaultBehavior);
   ioText += theLine;
 }

@@ -34,6 +34,10 @@
 
 class FSBasicFile;
 class KDComplexUnit;
+class KDActiveGroup;
+class KDGroup;
+class KDSavedGroup;
+class KDSelectedGroup;
 class KDComputerPlayer;
 class KDMedia;
 struct KDUpgradeMediaSet;
@@ -47,26 +51,13 @@ class KDUnitClass;
 class KDUnitGoal;
 class NEMessage;
 
-/// The player's selection: an ordered member list, one reference each.
-/// Stands where the groups component's selected group will.
-class KDPlayerSelection {
- public:
-  KDPlayerSelection() = default;
-  KDPlayerSelection(const KDPlayerSelection&) = delete;
-  KDPlayerSelection& operator=(const KDPlayerSelection&) = delete;
-  ~KDPlayerSelection() { RemoveAllMembers(); }
-  bool Contains(const KDComplexUnit* inUnit) const;
-  void Add(KDComplexUnit* inUnit);
-  bool Remove(KDComplexUnit* inUnit);
-  void RemoveAllMembers();
-  /// Becomes a copy of inOther's members, in its order.
-  void CopyFrom(const KDPlayerSelection& inOther);
-  const std::vector<KDComplexUnit*>& GetMembers() const { return mMembers; }
-  uint32_t mTimeStamp = 0;  ///< set when copied
-
- private:
-  std::vector<KDComplexUnit*> mMembers;
+/// Gives back a group's reference (groups are reference-counted).
+struct KDGroupReleaser {
+  void operator()(KDSelectedGroup* inGroup) const;
+  void operator()(KDSavedGroup* inGroup) const;
 };
+using KDSelectedGroupRef = std::unique_ptr<KDSelectedGroup, KDGroupReleaser>;
+using KDSavedGroupRef = std::unique_ptr<KDSavedGroup, KDGroupReleaser>;
 
 /// One on-screen message.
 struct KDPlayerMessage {
@@ -132,7 +123,8 @@ class KDPlayer : public RTSPlayer {
   void AddUnit(RTSUnit* inUnit, bool inRestoring) override;
   /// A complex unit leaving the player drops the goals of every queue.
   void ClearUnitGoals(RTSUnit* inUnit) override;
-  void DropEmptyActiveGroups() override {}
+  /// New groups join the active ones; disbanded groups are let go.
+  void DropEmptyActiveGroups() override;
   void ReleaseUnitFromMap(RTSUnit* inUnit) override;
   // The saved record (KDPlayerSave.cpp, KDPlayerRelink.cpp). Persist and
   // Restore stop at the first failing write or read and return it.
@@ -346,6 +338,23 @@ class KDPlayer : public RTSPlayer {
   // (mSelection and mTrackedUnit) is what messages act on in lock-step.
   void SetDisplayedTrackedUnit(KDUnit* inUnit);
   void CopySelectionToDisplayed();
+  /// Saved group 0 to 9; null for any other number.
+  KDSavedGroup* GetSavedGroup(int32_t inNumber) const;
+  /// The per-tick update of the selection, the displayed selection and the
+  /// saved groups, in that order (KDPlayerGroups.cpp).
+  void UpdateGroups();
+  /// Active groups (KDPlayerGroups.cpp). An order's group waits in the new
+  /// list until the player's next update, then runs in the active list; a
+  /// disbanded group enters the disbanded list once and is let go at the
+  /// update after. Each list holds one reference per group.
+  void AddNewGroup(KDActiveGroup* inGroup);
+  void AddDisbandedGroup(KDActiveGroup* inGroup);
+  /// The active or new group (newest first) that holds the unit; null when none.
+  KDActiveGroup* FindActiveGroupOf(const KDComplexUnit* inUnit) const;
+  void ReleaseActiveGroups();
+  std::vector<KDActiveGroup*> mNewGroups;
+  std::vector<KDActiveGroup*> mActiveGroups;
+  std::vector<KDActiveGroup*> mDisbandedGroups;
   /// Runs a selection message on the displayed selection at sending time:
   /// the message's Execute sees the displayed selection and tracked unit
   /// in place of the simulation's, which are restored afterwards.
@@ -526,7 +535,7 @@ class KDPlayer : public RTSPlayer {
   std::vector<int32_t> mPendingCivPowers;
   std::deque<std::vector<int32_t>> mPreloadQueue;  ///< unit batches, each holding its classes' media
   // Saved (selection copy: derived per message)
-  std::unique_ptr<KDPlayerSelection> mSelectionCopy;
+  KDSelectedGroupRef mSelectionCopy;
   KDCivilization mCivilization;
   KDPlayerStatistics mStatistics;
   std::map<int32_t, int32_t> mAbilityUnitCounts;  ///< derived: class id -> registered ability units
@@ -554,7 +563,9 @@ class KDPlayer : public RTSPlayer {
   KDPPlayerEventList mEvents;
   std::array<uint32_t, kCivFlagWords> mCivFlags{};
   KDHumanPlayer* mHumanPlayer = nullptr;
-  std::unique_ptr<KDPlayerSelection> mSelection;
+  KDSelectedGroupRef mSelection;
+  /// The ten saved control groups, numbers 0 to 9.
+  std::array<KDSavedGroupRef, 10> mSavedGroups;
   int32_t mHealedUnitSet = 0;  ///< unit set the healing ability heals; 0 none
   KDUnit* mTrackedUnit = nullptr;          ///< counted
   KDUnit* mTrackedUnitSnapshot = nullptr;  ///< counted
@@ -648,7 +659,6 @@ class KDPlayer : public RTSPlayer {
   std::vector<uint32_t> mRestoredAbilityIDs;
   std::vector<uint32_t> mRestoredGarrisonIDs;
   std::vector<uint32_t> mRestoredUniqueIDs;
-  std::vector<uint32_t> mRestoredSelectionIDs;
   std::vector<uint32_t> mRestoredBuildingsSeenBy;
   std::vector<uint32_t> mRestoredUnitsSeenBy;
   /// Units the relink found out of place, one reference each; removed once

@@ -11,6 +11,8 @@
 #include "kadrel/player/KDPlayerClassValues.h"
 #include "kadrel/player/KDPlayerPresentation.h"
 #include "kadrel/units/KDDoppelgangerManager.h"
+#include "kadrel/units/KDSavedGroup.h"
+#include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"

@@ -9,6 +9,8 @@
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/tech_tree/KDTechTreeNodeData.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDSavedGroup.h"
+#include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/world/KDSimulationSeam.h"
@@ -94,12 +96,8 @@ ESResult KDPlayer::RepairPointers(uint32_t inMajor, uint32_t inMinor) {
     mAbilityUnits.emplace_back(theUnit, static_cast<uint32_t>(theUnit->mRegistrationTime));
   }
   RecountPopulation();
-  if (mSelection != nullptr) {
-    for (KDComplexUnit* theUnit : FindRestoredComplexUnits(mRestoredSelectionIDs)) {
-      mSelection->Add(theUnit);
-      theUnit->Dereference();
-    }
-  }
+  if (mSelection != nullptr) mSelection->RepairPointers();
+  for (KDSavedGroupRef& theGroup : mSavedGroups) theGroup->RepairPointers();
   mEvents.RelinkAfterLoad(this, inMajor, inMinor);
   // Queued improvements are queued again, which applies their checks anew;
   // each class keeps its timer.

@@ -12,6 +12,8 @@
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDRecordStream.h"
+#include "kadrel/units/KDSavedGroup.h"
+#include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitGoal.h"
@@ -26,7 +28,6 @@ constexpr int32_t kEndMark = -6;
 constexpr uint32_t kUpgradeMark = 16;
 constexpr uint32_t kResourceKinds = 7;
 constexpr uint32_t kAirTrafficControls = 2;
-constexpr uint32_t kSavedGroups = 10;
 constexpr uint32_t kCounterRows = 2;
 constexpr uint32_t kOffMapRecordBytes = 20;  ///< unit id, tile, time, spare word
 constexpr uint32_t kCounterColumns = 5;
@@ -161,15 +162,10 @@ ESResult KDPlayer::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outF
   for (uint32_t i = 0; i < kPlayerSlots; ++i) w(mStance[i])(mChatRecipients[i]);
   // The air traffic controls come with their own work.
   WriteNoRecords(w);
-  std::vector<uint32_t> theSelection;
-  if (mSelection != nullptr) {
-    for (const KDComplexUnit* theUnit : mSelection->GetMembers()) theSelection.push_back(theUnit->mUnitID);
-  }
-  w.Values(theSelection);
+  w.Step(w.Ok() ? mSelection->Persist(outFile) : keseOK);
   w(mAlertState)(mKeyUnitCount)(mSharesAlliedVision)(mChatType);
   w.Step(w.Ok() ? mCivilization.Persist(outFile) : keseOK);
-  // The ten saved groups come with the groups' own work: each is empty.
-  for (uint32_t i = 0; i < kSavedGroups; ++i) WriteNoRecords(w);
+  for (const KDSavedGroupRef& theGroup : mSavedGroups) w.Step(w.Ok() ? theGroup->Persist(outFile) : keseOK);
   w.Step(w.Ok() ? mSavedText.Save(outFile) : keseOK);
   w(static_cast<uint32_t>(mQueuedImprovements.size()));
   for (const auto& [theClassID, theQueued] : mQueuedImprovements) w(theClassID)(theQueued.mTimer).Values(theQueued.mAttributes);
@@ -264,11 +260,11 @@ ESResult KDPlayer::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFi
   for (uint32_t i = 0; i < kPlayerSlots; ++i) r(mStance[i])(mChatRecipients[i]);
   r.Count(theCount, 1, kAirTrafficControls);
   if (r.Ok() && theCount > 0) r.Step(keseCorruptData);  // no control to read into yet
-  r.Values(mRestoredSelectionIDs);
+  r.Step(r.Ok() ? mSelection->Restore(inFile) : keseOK);
   int32_t theKeyUnits = 0;  // registration counted them
   r(mAlertState)(theKeyUnits)(mSharesAlliedVision)(mChatType);
   r.Step(r.Ok() ? mCivilization.Restore(inFile) : keseOK);
-  for (uint32_t i = 0; i < kSavedGroups; ++i) ReadNoRecords(r);
+  for (KDSavedGroupRef& theGroup : mSavedGroups) r.Step(r.Ok() ? theGroup->Restore(inFile) : keseOK);
   r.Step(r.Ok() ? mSavedText.Load(inFile) : keseOK);
   r.Count(theCount, 12);
   for (uint32_t i = 0; r.Ok() && i < theCount; ++i) {
@@ -339,8 +335,10 @@ ESResult KDPlayer::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFi
 }
 
 void KDPlayer::ClearState() {
-  // Groups, towns and herds are cleared by their own work.
-  if (mSelection != nullptr) mSelection->RemoveAllMembers();
+  // Towns and herds are cleared by their own work.
+  ReleaseActiveGroups();
+  if (mSelection != nullptr) mSelection->Clear();
+  for (KDSavedGroupRef& theGroup : mSavedGroups) theGroup->Clear();
   ClearTrackedUnit();
   mUnitsOffMap.clear();
   mEvents.Clear(this);

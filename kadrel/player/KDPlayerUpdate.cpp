@@ -31,8 +31,10 @@ void OrderGrantedUnits(KDPlayer& ioPlayer, int32_t inTechID) {
 
 void KDPlayer::UpdateTick(float inTickLength, int32_t inElapsedMs, uint32_t inGameTime) {
   DropLostTrackedUnits();
-  // Groups, herds and air traffic come with their components; the
-  // player's own timed work follows in its order.
+  // The groups: selection, displayed selection, saved groups. Herds and air
+  // traffic come with their components; the player's own timed work follows
+  // in its order.
+  UpdateGroups();
   AdvanceResearchQueue(inTickLength);
   mEvents.Update(this, inTickLength);
   UpdateTimedUnits(inTickLength);

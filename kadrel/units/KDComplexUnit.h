@@ -482,6 +482,16 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   void ClearPendingTargets();
   KDComplexUnit* PopLivePendingTarget();
   void SetFollowedUnit(KDComplexUnit* inUnit);
+  /// Links the unit to the active group it moves with (null: none). The
+  /// group sets and clears the link; it holds a reference on the unit.
+  void SetActiveGroup(KDActiveGroup* inGroup) { mActiveGroup = inGroup; }
+  /// Clears the hold-facing heading and the hold-facing flag (state bit 17).
+  void ResetHoldFacing() {
+    mFormationYaw = 0.0f;
+    SetStateBit(17, false);
+  }
+  /// The formation waypoints of a delivered group path.
+  void SetGroupWaypoints(const std::vector<GE3DPoint>& inPoints) { mGroupWaypoints = inPoints; }
   void HandOverFollowers(KDComplexUnit* inUnit);
   void SetWorkPosition(KDUnit* inUnit);
   /// The goal queues' part of the saved record: the number of queues (4
@@ -823,6 +833,10 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   std::deque<KDComplexUnit*> mPendingTargets;  ///< one reference each
   std::vector<KDComplexUnit*> mPassengers;
   std::deque<KDWaypoint> mWaypoints;
+  /// The formation waypoints of the last group path delivered for the
+  /// unit's move goal (empty: the route brought none). Not saved: a group
+  /// path in flight is asked for again after loading.
+  std::vector<GE3DPoint> mGroupWaypoints;
   std::vector<KDGoalQueueContainer> mGoalQueues;  ///< queue 0: the unit's own orders
   std::deque<KDIgnoredTarget> mIgnoredTargets;    ///< not saved
   std::vector<KDComplexUnit*> mAttachedUnits;     ///< one reference each

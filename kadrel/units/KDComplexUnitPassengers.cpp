@@ -13,6 +13,7 @@
 #include "kadrel/player/KDPlayerClassValues.h"
 #include "kadrel/tech_tree/KDTechTreeServices.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDPlacementPositions.h"
 #include "kadrel/units/KDStandingTests.h"
 #include "kadrel/units/KDUnitClass.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMessage.h"
 #include "kadrel/world/KDWorld.h"

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMEconomyOrders.h"
 #include "kadrel/communications/KDMLassoMessages.h"

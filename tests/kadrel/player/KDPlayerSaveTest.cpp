@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "kadrel/units/KDSelectedGroup.h"
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/database/KDDatabaseTestSupport.h"
 #include "kadrel/database/KDTableText.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/database/KDDatabaseTestSupport.h"

@@ -1,0 +1,128 @@
+// A group that carries one order to its members: made by an order for the
+// units of one category in the player's selection, it holds the order's
+// goal and action, gives each member its goal, lays the members out in its
+// formation at the destination, asks one route per cluster of members,
+// keeps the spots its members' goals claim, and disbands once it is empty
+// and no route is pending. Simulation thread only, under the world lock.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "kadrel/units/KDGroup.h"
+
+class KDUnitGoal;
+
+/// Order actions of a group (behaviour-script action ids).
+enum KDGroupOrderAction : int32_t {
+  kkdgoaAttackEnemyUnit = 2001,
+  kkdgoaAttackLocation = 2002,
+  kkdgoaGatherResource = 4004,
+  kkdgoaDropoffResource = 4011,
+  kkdgoaIdle = 5000,
+  kkdgoaDisband = 7001,
+  kkdgoaGroupFinalRepath = 7002,
+  kkdgoaPrepareToMove = 8000,
+  kkdgoaFindUnexploredArea = 11002,
+  kkdgoaUnloadTransport = 12001,
+  kkdgoaHealUnit = 16001,
+};
+
+class KDActiveGroup : public KDGroup {
+ public:
+  explicit KDActiveGroup(KDPlayer* inOwner);
+  /// Clears the members' links to the group.
+  ~KDActiveGroup() override;
+
+  /// TakeUnit without taking the unit out of its old group.
+  void AddMember(KDComplexUnit* inUnit) override { TakeUnit(inUnit, false); }
+  /// The group record, then the final-repath flag.
+  ESResult Restore(FSBasicFile& inFile) override;
+  void Clear() override;
+  bool RemoveMember(KDComplexUnit* inUnit) override;
+  ESResult Persist(FSBasicFile& outFile) const override;
+  void Update() override;
+  /// One route per cluster of the listed units toward the goal's target;
+  /// false when no cluster was formed.
+  virtual bool RequestPaths(const std::vector<KDComplexUnit*>& inUnits);
+  virtual bool RequestPathsForAll() { return RequestPaths(mMembers); }
+  /// Units below 1 hit point, without class or of object type 1365 are
+  /// never taken.
+  virtual void TakeUnit(KDComplexUnit* inUnit, bool inLeaveOldGroup);
+  virtual void ResetSpeeds();
+
+  /// Forms the group from the source's members of the category (sorting 0:
+  /// formation order, 1: increasing speed).
+  void InitFromGroup(const KDGroup& inSource, int32_t inSorting, int32_t inCategory, int32_t inGoalType);
+  void FillFromSelection(const KDGroup& inSource, int32_t inSorting, int32_t inCategory, int32_t inGoalType) {
+    InitFromGroup(inSource, inSorting, inCategory, inGoalType);
+  }
+  void SetGoal(std::unique_ptr<KDUnitGoal> inGoal, bool inQueueOrders);
+  KDUnitGoal* GetGoal() const { return mGoal.get(); }
+  void SetOrderAction(int32_t inAction) { mOrderAction = inAction; }
+  int32_t GetOrderAction() const { return mOrderAction; }
+  /// Gives every member its part of the order (KDActiveGroupOrders.cpp).
+  void AssignOrder();
+  /// Lays the formation out at the goal's target and sends each member to
+  /// its slot.
+  void MoveInFormation();
+  /// A location goal behind the leader at its class's follow distance.
+  void FollowUnit(KDComplexUnit* inLeader);
+  void MoveBehindLeader(KDComplexUnit* inLeader) { FollowUnit(inLeader); }
+  /// Lets the goal go and enters the owner's disbanded list (once).
+  void Disband();
+  void DeleteCurrentGoal();
+  void ClearMembersPendingTargets();
+  /// Removes members that cannot act now; returns how many stay.
+  uint32_t RemoveInvalidMembers(bool inKeepMobileBuildings);
+
+  void ReservePosition(const KDComplexUnit* inUnit, const GE3DPoint& inPoint);
+  bool IsPositionTaken(const GE3DPoint& inPoint, const KDComplexUnit* inAsking) const;
+  bool IsNearReservation(const GE3DPoint& inPoint) const;
+  size_t GetReservationCount() const { return mReservations.size(); }
+
+  // Motion values: the group's while it moves as a group, else the unit's own.
+  float GetMaxVelocity(const KDComplexUnit* inUnit) const;
+  float GetAcceleration(const KDComplexUnit* inUnit) const;
+  float GetMaxAngularVelocity(const KDComplexUnit* inUnit) const;
+  float GetAngularAcceleration(const KDComplexUnit* inUnit) const;
+  float GetInverseAcceleration(const KDComplexUnit* inUnit) const;
+  float GetInverseAngularAcceleration(const KDComplexUnit* inUnit) const;
+
+  int32_t GetCategory() const { return mCategory; }
+  bool IsDisbanded() const { return mDisbanded != 0; }
+  bool IsFinalRepathDone() const { return mFinalRepathDone != 0; }
+  bool UsesGroupMovement() const { return mGroupMovement != 0; }
+  bool HasFacing() const { return mHasFacing != 0; }
+  float GetFacing() const { return mFacing; }
+
+ private:
+  /// The four motion values of a member: max velocity, acceleration, max
+  /// angular velocity, angular acceleration.
+  static void GetUnitMotion(const KDComplexUnit* inUnit, float outValues[4]);
+
+  // Derived (not saved): rebuilt by the order that made the group.
+  std::multimap<uint32_t, GE3DPoint> mReservations;  ///< by unit id
+  std::unique_ptr<KDUnitGoal> mGoal;
+  int32_t mOrderAction = kkdgoaIdle;
+  int32_t mCategory = 0;
+  float mAverage[4] = {};  ///< max velocity, acceleration, max angular velocity, angular acceleration
+  float mHighest[4] = {};
+  float mLowest[4] = {};
+  float mInverse[4] = {};
+  float mCapFactor = 0.0f;
+  float mFacing = 0.0f;
+  uint8_t mDisbanded = 0;
+  uint8_t mQueueOrders = 0;
+  uint8_t mGroupMovement = 0;
+  uint8_t mHasFacing = 0;
+  // Saved.
+  uint8_t mFinalRepathDone = 0;
+};
+
+/// Whether the unit belongs to the category of an order of the goal type.
+bool KDActiveGroupTakesCategory(const KDComplexUnit* inUnit, int32_t inCategory, int32_t inGoalType);
+/// Increasing speed; units of one class upgrade by increasing hit points.
+bool KDAGIncreasingVelocityUnitSorter(const KDComplexUnit* inA, const KDComplexUnit* inB);

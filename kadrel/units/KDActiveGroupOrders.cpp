@@ -1,0 +1,196 @@
+// How an active group hands its order to its members: the goal each member
+// gets for the group's order action, and the move in formation.
+#include <cmath>
+
+#include "engine/um/UMFastMath.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDActiveGroup.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDFormation.h"
+#include "kadrel/units/KDUGLocation.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitGoal.h"
+#include "kadrel/units/KDUnitSetManager.h"
+
+namespace {
+constexpr int32_t kFlyingKind = 3;
+constexpr int64_t kAttackMoveSetAside = 397;
+constexpr uint32_t kHoldFacingBit = 17;
+constexpr float kSlotReachedSquared = 64.0f;
+constexpr int32_t kActionTakeoff = 1000;
+constexpr int32_t kActionInitialAttack = 2016;
+constexpr int32_t kActionTurnToFaceHealee = 16002;
+/// The distance behind a leader its followers keep, in leader spacings.
+constexpr float kFollowSpacings = 2.0f;
+
+void StartAction(KDComplexUnit& ioUnit, int32_t inAction) {
+  ioUnit.SetAction(inAction);
+  if (ioUnit.mUnitClass != nullptr) ioUnit.mUnitClass->DispatchAction(&ioUnit);
+}
+
+/// Replaces queue 0 with the goal, or appends it for a queued order to a
+/// unit that is busy; true when the goal replaced the queue.
+bool GiveGoal(KDComplexUnit& ioUnit, std::unique_ptr<KDUnitGoal> inGoal, bool inQueued) {
+  if (inQueued && ioUnit.GetFrontGoal(0) != nullptr) {
+    ioUnit.AddGoal(std::move(inGoal), 0);
+    return false;
+  }
+  ioUnit.ClearGoals(0);
+  ioUnit.PushGoalFront(std::move(inGoal), false, 0);
+  return true;
+}
+
+float LeaderYaw(const KDComplexUnit& inUnit) {
+  const UMVector3 theAxis = UMVec3TransformNormal(UMVector3{0.0f, 1.0f, 0.0f}, inUnit.mModelTransformation);
+  return UMArcTan2(-theAxis.x, theAxis.y);
+}
+
+int32_t OrderCodeOf(const KDActiveGroup* inGroup) { return inGroup != nullptr ? inGroup->GetOrderAction() : 0; }
+}  // namespace
+
+void KDActiveGroup::AssignOrder() {
+  // Members' checksum and dump lines name their group's order.
+  KDComplexUnit::sActiveGroupOrderCode = &OrderCodeOf;
+  for (uint32_t i = GetMemberCount(); i-- > 0;) {
+    if (mMembers[i]->mHitPoints < 1) RemoveMember(mMembers[i]);
+  }
+  if (mMembers.empty()) return;
+  const bool theQueued = mQueueOrders != 0;
+  switch (mOrderAction) {
+    case kkdgoaDisband: Disband(); break;
+    case kkdgoaGroupFinalRepath:
+      if (mFinalRepathDone == 0 && mGoal != nullptr && mGoal->mGoalType == kkdugtLocation) MoveInFormation();
+      mFinalRepathDone = 1;
+      break;
+    case kkdgoaPrepareToMove: MoveInFormation(); break;
+    case kkdgoaUnloadTransport:
+      mGroupMovement = 1;
+      MoveInFormation();
+      break;
+    case kkdgoaAttackEnemyUnit:
+    case kkdgoaAttackLocation:
+    case kkdgoaFindUnexploredArea:
+    case kkdgoaHealUnit: {
+      if (mGoal == nullptr) break;
+      const int32_t theStart = mOrderAction == kkdgoaAttackEnemyUnit   ? kActionInitialAttack
+                               : mOrderAction == kkdgoaAttackLocation  ? kkdgoaPrepareToMove
+                               : mOrderAction == kkdgoaHealUnit        ? kActionTurnToFaceHealee
+                                                                       : kkdgoaFindUnexploredArea;
+      for (KDComplexUnit* theUnit : std::vector<KDComplexUnit*>(mMembers)) {
+        if (theUnit->mAcceptsOrders == 0) continue;
+        if (GiveGoal(*theUnit, mGoal->Clone(), theQueued)) StartAction(*theUnit, theStart);
+      }
+      break;
+    }
+    default: break;  // gathering and drop-off orders come with the gather goal
+  }
+}
+
+void KDActiveGroup::MoveInFormation() {
+  if (mGoal == nullptr) return;
+  GE3DPoint theTarget;
+  mGoal->GetTargetPoint(theTarget);
+  const bool theQueued = mQueueOrders != 0;
+  auto* theMove = mGoal->mGoalType == kkdugtLocation ? static_cast<KDUGLocation*>(mGoal.get()) : nullptr;
+  // An attack move leaves the units of the set-aside set behind the others,
+  // following them, unless nobody else moves.
+  std::vector<KDComplexUnit*> theSetAside;
+  if (theMove != nullptr && theMove->mForcedMove == 0) {
+    for (KDComplexUnit* theUnit : std::vector<KDComplexUnit*>(mMembers)) {
+      if (theUnit->mUnitClass == nullptr ||
+          !gUnitSetManager.UnitSetContainsClass(theUnit->mUnitClass->mClassID, kAttackMoveSetAside)) {
+        continue;
+      }
+      theUnit->Reference();
+      RemoveMember(theUnit);
+      theSetAside.push_back(theUnit);
+    }
+    if (mMembers.empty() && !theSetAside.empty()) {
+      for (KDComplexUnit* theUnit : theSetAside) TakeUnit(theUnit, false);
+      theMove->mForcedMove = 1;
+      for (KDComplexUnit* theUnit : theSetAside) theUnit->Dereference();
+      theSetAside.clear();
+    }
+  }
+  const auto theReleaseSetAside = [&theSetAside] {
+    for (KDComplexUnit* theUnit : theSetAside) theUnit->Dereference();
+    theSetAside.clear();
+  };
+  if (mMembers.empty() || mFormation == nullptr) {
+    theReleaseSetAside();
+    return;
+  }
+  const bool theHasFacing = theMove != nullptr;
+  const float theFacing = theMove != nullptr ? theMove->mYaw : 0.0f;
+  mFormation->SetCentre(theTarget);
+  if (theHasFacing) {
+    mFormation->SetHeading(theFacing);
+    mFacing = theFacing;
+    mHasFacing = 1;
+  }
+  std::vector<KDFormationSlot> theSlots;
+  mFormation->ArrangeGroup(*this, theSlots, false);
+  AssignSlots(theSlots);
+  std::vector<KDComplexUnit*> theNeedPaths;
+  uint32_t theWithoutGoal = 0;
+  if (GetMemberCount() < 2) mFinalRepathDone = 1;
+  const auto theCount = static_cast<int32_t>(theSlots.size());
+  for (int32_t k = 0; k < theCount; ++k) {
+    KDComplexUnit* theUnit = theSlots[static_cast<size_t>(k)].mUnit;
+    if (theUnit == nullptr) continue;
+    const GE3DPoint& theSlot = theSlots[static_cast<size_t>(k)].mPosition;
+    const GE3DPoint theAt = theUnit->GetPosition();
+    const float theDX = theAt.x - theSlot.x, theDY = theAt.y - theSlot.y, theDZ = theAt.z - theSlot.z;
+    if (theDX * theDX + theDY * theDY + theDZ * theDZ <= kSlotReachedSquared) mFinalRepathDone = 1;
+    theUnit->mFormationIndex = k;
+    if (theHasFacing) {
+      theUnit->mFormationYaw = theFacing;
+      theUnit->SetStateBit(kHoldFacingBit, true);
+    } else {
+      theUnit->ResetHoldFacing();
+    }
+    const bool theBusy = theUnit->GetFrontGoal(0) != nullptr;
+    if (!theBusy) ++theWithoutGoal;
+    auto theGoal = std::make_unique<KDUGLocation>(
+        theSlot, mGoal->mPlayerInitiated, theMove != nullptr ? theMove->mForcedMove : uint8_t{1},
+        theMove != nullptr ? theMove->mShouldFace : uint8_t{0}, theSlots[static_cast<size_t>(k)].mFacing, uint8_t{0},
+        uint8_t{1}, theMove != nullptr ? theMove->mPatrol : uint8_t{0}, uint8_t{0}, uint8_t{0});
+    if (!theQueued || !theBusy) {
+      theGoal->mPathRequested = 1;
+      if (theQueued) theNeedPaths.push_back(theUnit);
+    } else {
+      theGoal->mGroupPathState = 0;
+    }
+    if (!GiveGoal(*theUnit, std::move(theGoal), theQueued)) {
+      for (KDComplexUnit* theFollower : theSetAside) theFollower->SetFollowedUnit(theUnit);
+      continue;
+    }
+    const bool theTakesOff = theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mKind == kFlyingKind &&
+                             theUnit->GetActionID() == kkdgoaIdle;
+    StartAction(*theUnit, theTakesOff ? kActionTakeoff : kkdgoaPrepareToMove);
+    for (KDComplexUnit* theFollower : theSetAside) theFollower->SetFollowedUnit(theUnit);
+    theReleaseSetAside();
+  }
+  theReleaseSetAside();
+  if (!theQueued) {
+    RequestPathsForAll();
+  } else if (theWithoutGoal > 0 && !theNeedPaths.empty()) {
+    RequestPaths(theNeedPaths);
+  }
+}
+
+void KDActiveGroup::FollowUnit(KDComplexUnit* inLeader) {
+  if (mMembers.empty() || inLeader == nullptr || inLeader->mUnitClass == nullptr) return;
+  const float theYaw = LeaderYaw(*inLeader);
+  const float theBehind = theYaw + 3.14159265f;
+  const float theDistance = kFollowSpacings * inLeader->mUnitClass->GetScaledRate(false);
+  const GE3DPoint theAt = inLeader->GetPosition();
+  const GE3DPoint theTarget(theAt.x - theDistance * UMFastSinFullFunction(theBehind),
+                            theAt.y + theDistance * UMFastCosFullFunction(theBehind), theAt.z);
+  auto theGoal = std::make_unique<KDUGLocation>(theTarget, uint8_t{0}, uint8_t{1}, uint8_t{1}, theYaw, uint8_t{0},
+                                                uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0});
+  theGoal->mUseGroupMovement = 1;
+  SetGoal(std::move(theGoal), false);
+  mOrderAction = kkdgoaPrepareToMove;
+  AssignOrder();
+}

@@ -1,0 +1,208 @@
+// End to end through the program's own paths: a new game on the sample data
+// where player 1 selects a block of twelve soldiers and orders them across
+// the map with a facing. The order forms one active group that lays the
+// soldiers out in its formation: each gets its slot at the target, holds the
+// order's heading and walks toward it. The game is played
+// twice and gives the same checksum at every turn.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include "engine/ne/NEMessage.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDMMovementOrders.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDKadrel.h"
+#include "kadrel/persistent/KDGameState.h"
+#include "kadrel/persistent/KDSaveLoadHooks.h"
+#include "kadrel/physics/KDPhysics.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDActiveGroup.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDSelectedGroup.h"
+#include "kadrel/units/KDUGLocation.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDWorld.h"
+#include "tests/kadrel/core/KDEntryTestSupport.h"
+#include "tests/kadrel/core/KDGameRunTestSupport.h"
+#include "tests/kadrel/core/KDNewGameOptions.h"
+
+namespace kdgroupmove {
+
+constexpr uint32_t kMoveTurns = 1400;
+constexpr uint8_t kMoveTickRate = 40;
+constexpr uint32_t kMovePlaceTurn = 2;
+constexpr uint32_t kMoveOrderTurn = 4;
+constexpr uint32_t kMoveCountTurn = 6;
+constexpr int32_t kSoldierClass = 1905;
+constexpr int32_t kSoldiers = 12;
+constexpr float kTargetX = 20.0f, kTargetY = 24.0f;
+constexpr float kHeading = 0.7f;
+
+struct KDGroupMoveRecord {
+  bool mStarted = false;
+  std::vector<uint32_t> mChecksums;
+  size_t mGroupsAfterOrder = 0;  ///< player 1's active groups after the order settled
+  std::vector<GE3DPoint> mSlots;  ///< the soldiers' move targets after the order
+  std::vector<float> mSlotYaws;   ///< and the facings they are to take there
+  std::vector<GE3DPoint> mEnd;   ///< the soldiers' positions at the end
+  int32_t mHolding = 0;          ///< soldiers holding the order's heading
+};
+
+std::mutex sLock;
+std::vector<uint32_t> sChecksums;
+KDGroupMoveRecord* sRecord = nullptr;
+
+class KDPlaceBlockMessage : public NEMessage {
+ public:
+  KDPlaceBlockMessage() : NEMessage(214, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDUnitClass* const theClass = KDGetUnitClass(kSoldierClass);
+    KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
+    if (theClass == nullptr || thePlayer == nullptr) return;
+    for (int32_t i = 0; i < kSoldiers; ++i) {
+      const float theX = static_cast<float>(6 + 2 * (i % 6)), theY = static_cast<float>(6 + 2 * (i / 6));
+      if (KDUnit* theUnit = theClass->CreateUnitAt(thePlayer, UMVector3{theX, theY, 0.0f}, 0.0f)) theUnit->Dereference();
+    }
+  }
+};
+
+/// Player 1 selects its soldiers and orders them to the target, as the map
+/// click would.
+class KDSelectAndMoveMessage : public NEMessage {
+ public:
+  KDSelectAndMoveMessage() : NEMessage(215, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
+    if (thePlayer == nullptr) return;
+    for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+      KDComplexUnit* const theSoldier = static_cast<KDUnit*>(theUnit)->mComplexUnit;
+      if (theSoldier != nullptr && theSoldier->mUnitClass->mClassID == kSoldierClass) thePlayer->mSelection->AddMember(theSoldier);
+    }
+    KDMPathTo theOrder(kTargetX, kTargetY, true, true, kHeading, true, false, false, false);
+    theOrder.mSource = thePlayer->mCommID;
+    theOrder.Execute();
+  }
+};
+
+class KDCountGroupsMessage : public NEMessage {
+ public:
+  KDCountGroupsMessage() : NEMessage(216, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
+    if (thePlayer == nullptr) return;
+    sRecord->mGroupsAfterOrder = thePlayer->mActiveGroups.size();
+    for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+      const KDComplexUnit* const theSoldier = static_cast<KDUnit*>(theUnit)->mComplexUnit;
+      if (theSoldier == nullptr || theSoldier->mUnitClass->mClassID != kSoldierClass) continue;
+      const KDUnitGoal* const theGoal = theSoldier->GetFrontGoal(0);
+      if (theGoal == nullptr || theGoal->mGoalType != kkdugtLocation) continue;
+      GE3DPoint theSlot;
+      theGoal->GetTargetPoint(theSlot);
+      sRecord->mSlots.push_back(theSlot);
+      sRecord->mSlotYaws.push_back(static_cast<const KDUGLocation*>(theGoal)->mYaw);
+    }
+  }
+};
+
+void RunTurns() {
+  for (uint32_t t = 0; t < kMoveTurns; ++t) {
+    std::vector<NEMessage*> theMessages;
+    if (t == kMovePlaceTurn) theMessages.push_back(new KDPlaceBlockMessage);
+    if (t == kMoveOrderTurn) theMessages.push_back(new KDSelectAndMoveMessage);
+    if (t == kMoveCountTurn) theMessages.push_back(new KDCountGroupsMessage);
+    gPhysicsThread->QueueServerMessage(
+        new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kMoveTickRate, 1, 0));
+    for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
+  }
+  KDRunQueuedTurns([] {
+    std::lock_guard<std::mutex> theGuard(sLock);
+    return sChecksums.size() >= kMoveTurns;
+  });
+}
+
+KDGroupMoveRecord PlayMove() {
+  KDGroupMoveRecord theRecord;
+  sRecord = &theRecord;
+  gGameState.mSessionSeed = 29;
+  KDGameOptions theOptions = KDNewGameOptions(2);
+  theOptions.mMapSize = 1;
+  UWideString theError;
+  theRecord.mStarted = gGameState.StartGame(theOptions, theError);
+  if (!theRecord.mStarted || gPhysicsThread == nullptr) return theRecord;
+  gPhysicsThread->PostAndWait(kKDPhysicsReset);
+  gPhysicsThread->SeedRandom(gWorld.mGameSeed);
+  {
+    std::lock_guard<std::mutex> theGuard(sLock);
+    sChecksums.clear();
+  }
+  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t inSum) {
+    std::lock_guard<std::mutex> theGuard(sLock);
+    sChecksums.push_back(inSum);
+  };
+  RunTurns();
+  {
+    std::lock_guard<std::mutex> theGuard(sLock);
+    theRecord.mChecksums = sChecksums;
+  }
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  theLock->ReadLock();
+  if (const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1)) {
+    for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+      const KDComplexUnit* const theSoldier = static_cast<KDUnit*>(theUnit)->mComplexUnit;
+      if (theSoldier == nullptr || theSoldier->mUnitClass->mClassID != kSoldierClass) continue;
+      theRecord.mEnd.push_back(theSoldier->GetPosition());
+      if (theSoldier->TestStateBit(17) && theSoldier->mFormationYaw == kHeading) ++theRecord.mHolding;
+    }
+  }
+  theLock->ReadUnlock();
+  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  sRecord = nullptr;
+  return theRecord;
+}
+
+class KDGroupMoveGameTest : public KDEntryGameTest {
+ protected:
+  KDGroupMoveGameTest() : KDEntryGameTest("kdgroupmove") {}
+};
+
+TEST_F(KDGroupMoveGameTest, ASelectionOrderedAcrossTheMapFormsUpAtTheTargetTwiceAlike) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  std::vector<KDGroupMoveRecord> theGames;
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&theGames] {
+    theGames.push_back(PlayMove());
+    theGames.push_back(PlayMove());
+  }));
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  EXPECT_EQ(KDMain(theOptions), 0);
+
+  ASSERT_EQ(theGames.size(), 2u);
+  for (const KDGroupMoveRecord& theGame : theGames) {
+    ASSERT_TRUE(theGame.mStarted);
+    ASSERT_EQ(theGame.mChecksums.size(), kMoveTurns);
+    // One category of units: one group under orders.
+    EXPECT_EQ(theGame.mGroupsAfterOrder, 1u);
+    ASSERT_EQ(theGame.mEnd.size(), static_cast<size_t>(kSoldiers));
+    EXPECT_EQ(theGame.mHolding, kSoldiers);
+    ASSERT_EQ(theGame.mSlots.size(), static_cast<size_t>(kSoldiers));
+    for (size_t i = 0; i < theGame.mSlots.size(); ++i) {
+      // Every slot lies in the formation around the target and faces the
+      // order's heading. (The sample soldiers have no size value, so their
+      // line's spacing is 0 and the slots meet at the target.)
+      EXPECT_LT(std::hypot(theGame.mSlots[i].x - kTargetX, theGame.mSlots[i].y - kTargetY), 5.0f) << i;
+      EXPECT_EQ(theGame.mSlotYaws[i], kHeading) << i;
+    }
+    // The soldiers left their block (around (11, 7)) toward the target.
+    for (size_t i = 0; i < theGame.mEnd.size(); ++i) {
+      EXPECT_GT(theGame.mEnd[i].y, 12.0f) << i;
+    }
+  }
+  for (uint32_t t = 0; t < kMoveTurns; ++t) {
+    ASSERT_EQ(theGames[0].mChecksums[t], theGames[1].mChecksums[t]) << "turn " << t;
+  }
+}
+
+}  // namespace kdgroupmove

@@ -1,0 +1,224 @@
+// Active groups: categories, common motion values, pending routes and
+// disbanding, reservations, and the move order handed to the members.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/fs/FSMemoryFile.h"
+#include "kadrel/ai/KDPathManager.h"
+#include "kadrel/database/KDTerrainTables.h"
+#include "kadrel/units/KDActiveGroup.h"
+#include "kadrel/units/KDSelectedGroup.h"
+#include "kadrel/units/KDUGLocation.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/units/KDUnitMapFixture.h"
+
+namespace {
+/// An active group whose pending routes a test can set up.
+class KDProbeGroup : public KDActiveGroup {
+ public:
+  using KDActiveGroup::KDActiveGroup;
+  KDAutoPathRequest* AddPendingRoute(std::vector<uint32_t> inIDs, uint32_t inRequestID) {
+    auto* theRoute = new KDAutoPathRequest();
+    theRoute->mRequestId = inRequestID;
+    mPendingPaths[inRequestID] = std::make_unique<KDGroupPathRequest>(std::move(inIDs), theRoute, 0);
+    theRoute->Dereference();
+    return theRoute;
+  }
+};
+
+struct ActiveGroupRelease {
+  void operator()(KDActiveGroup* inGroup) const { inGroup->Dereference(); }
+};
+template <class T>
+using ActiveRef = std::unique_ptr<T, ActiveGroupRelease>;
+
+/// A world table whose entry 49 (the group speed cap) holds inCap.
+void LoadCapFactor(float inCap) {
+  std::vector<uint8_t> theBytes(4 + 50 * 32, 0);
+  const uint32_t theCount = 50;
+  std::memcpy(theBytes.data(), &theCount, 4);
+  std::memcpy(theBytes.data() + 4 + 49 * 32, &inCap, 4);
+  FSMemoryFile theFile(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+  ASSERT_EQ(KDWorldTable::Load(theFile), keseOK);
+}
+}  // namespace
+
+class KDActiveGroupTest : public KDUnitMapFixture {
+ protected:
+  void SetUp() override {
+    KDUnitMapFixture::SetUp();
+    MakeMap(32);
+    mFoot = MakeClass(21, 1);
+    mFoot->mMovementDomain = kkdmdLand;
+    mAircraft = MakeClass(22, 1);
+    mAircraft->mMovementDomain = kkdmdAir;
+    LoadCapFactor(1.5f);
+  }
+  void TearDown() override {
+    mOwner->ReleaseActiveGroups();
+    KDWorldTable::Release();
+    KDUnitMapFixture::TearDown();
+  }
+  /// A group of the one unit, ordered to move to (20, 20) facing 0.5.
+  KDActiveGroup* MoveOneUnit(KDComplexUnit* inUnit) {
+    auto* theGroup = new KDActiveGroup(mOwner);
+    theGroup->AddMember(inUnit);
+    theGroup->SetGoal(std::make_unique<KDUGLocation>(GE3DPoint(20, 20, 0), 1, 1, 1, 0.5f, 0, 0, 0, 0, 0), false);
+    theGroup->SetOrderAction(kkdgoaPrepareToMove);
+    theGroup->AssignOrder();
+    return theGroup;
+  }
+  KDUnitClass* mFoot = nullptr;
+  KDUnitClass* mAircraft = nullptr;
+};
+
+TEST_F(KDActiveGroupTest, ASelectionOfLandUnitsAndAircraftFormsOneGroupPerCategory) {
+  KDSelectedGroup& theSelection = *mOwner->mSelection;
+  std::vector<KDComplexUnit*> theLand, theAir;
+  for (int32_t i = 0; i < 3; ++i) theLand.push_back(MakePlaced(mFoot, 2 + i, 2));
+  for (int32_t i = 0; i < 2; ++i) theAir.push_back(MakePlaced(mAircraft, 2 + i, 4));
+  for (KDComplexUnit* theUnit : theAir) theSelection.AddMember(theUnit);
+  for (KDComplexUnit* theUnit : theLand) theSelection.AddMember(theUnit);
+  ActiveRef<KDActiveGroup> theAirGroup(new KDActiveGroup(mOwner));
+  ActiveRef<KDActiveGroup> theLandGroup(new KDActiveGroup(mOwner));
+  theAirGroup->InitFromGroup(theSelection, 0, 1, kkdugtLocation);
+  theLandGroup->InitFromGroup(theSelection, 0, 2, kkdugtLocation);
+  EXPECT_EQ(theAirGroup->GetMembers(), theAir);
+  EXPECT_EQ(theLandGroup->GetMembers(), theLand);
+  EXPECT_EQ(theLandGroup->GetCategory(), 2);
+  for (KDComplexUnit* theUnit : theLand) EXPECT_EQ(theUnit->mActiveGroup, theLandGroup.get());
+  // Joining a group takes a unit out of the one it was in.
+  ActiveRef<KDActiveGroup> theAll(new KDActiveGroup(mOwner));
+  mOwner->AddNewGroup(theLandGroup.get());
+  theAll->InitFromGroup(theSelection, 0, 0, kkdugtLocation);
+  EXPECT_EQ(theLandGroup->GetMemberCount(), 0u);
+  EXPECT_EQ(theAll->GetMemberCount(), 5u);
+}
+
+TEST_F(KDActiveGroupTest, GroupSpeedIsTheAverageCappedByTheSlowestTimesTheWorldValue) {
+  KDUnitClass* theFast = MakeClass(23, 1);
+  ActiveRef<KDActiveGroup> theGroup(new KDActiveGroup(mOwner));
+  KDComplexUnit* theSlow = MakePlaced(mFoot, 2, 2);
+  KDComplexUnit* theQuick = MakePlaced(theFast, 3, 2);
+  mOwner->GetClassUpgrade(21)->mSpeed = 2.0f;
+  mOwner->GetClassUpgrade(23)->mSpeed = 6.0f;
+  theGroup->AddMember(theSlow);
+  theGroup->AddMember(theQuick);
+  auto theGoal = std::make_unique<KDUGLocation>(GE3DPoint(9, 9, 0), 1, 1, 0, 0.0f, 0, 0, 0, 0, 0);
+  theGoal->mUseGroupMovement = 1;
+  theGroup->SetGoal(std::move(theGoal), false);
+  ASSERT_TRUE(theGroup->UsesGroupMovement());
+  // Average 4, slowest 2 × 1.5 = 3.
+  EXPECT_FLOAT_EQ(theGroup->GetMaxVelocity(theQuick), 3.0f);
+  theGroup->SetGoal(std::make_unique<KDUGLocation>(GE3DPoint(9, 9, 0), 1, 1, 0, 0.0f, 0, 0, 0, 0, 0), false);
+  EXPECT_FLOAT_EQ(theGroup->GetMaxVelocity(theQuick), 6.0f);
+}
+
+TEST_F(KDActiveGroupTest, AnEmptyGroupWaitsForItsPendingRouteThenDisbandsOnce) {
+  ActiveRef<KDProbeGroup> theGroup(new KDProbeGroup(mOwner));
+  mOwner->AddNewGroup(theGroup.get());
+  KDAutoPathRequest* theRoute = theGroup->AddPendingRoute({0x1234u}, 7);
+  theGroup->Update();
+  EXPECT_FALSE(theGroup->IsDisbanded());
+  theRoute->mDone = true;
+  theGroup->Update();
+  EXPECT_EQ(theGroup->GetPendingPathCount(), 0u);
+  EXPECT_FALSE(theGroup->IsDisbanded());
+  for (int32_t i = 0; i < 3; ++i) theGroup->Update();
+  EXPECT_TRUE(theGroup->IsDisbanded());
+  EXPECT_EQ(mOwner->mDisbandedGroups.size(), 1u);
+  mOwner->DropEmptyActiveGroups();
+  EXPECT_TRUE(mOwner->mDisbandedGroups.empty());
+  EXPECT_TRUE(mOwner->mActiveGroups.empty());
+  EXPECT_TRUE(mOwner->mNewGroups.empty());
+}
+
+TEST_F(KDActiveGroupTest, RemovingTheOnlyUnitOfAPendingRouteCancelsIt) {
+  ActiveRef<KDProbeGroup> theGroup(new KDProbeGroup(mOwner));
+  KDComplexUnit* theAlone = MakePlaced(mFoot, 2, 2);
+  KDComplexUnit* theOther = MakePlaced(mFoot, 3, 2);
+  theGroup->AddMember(theAlone);
+  theGroup->AddMember(theOther);
+  theGroup->AddPendingRoute({theAlone->mUnitID}, 3);
+  theGroup->AddPendingRoute({theOther->mUnitID, theAlone->mUnitID + 100}, 4);
+  ASSERT_TRUE(theGroup->RemoveMember(theAlone));
+  EXPECT_EQ(theGroup->GetPendingPathCount(), 1u);
+  EXPECT_FALSE(theGroup->HasPendingPathFor(theAlone));
+  EXPECT_TRUE(theGroup->HasPendingPathFor(theOther));
+  EXPECT_EQ(theAlone->mActiveGroup, nullptr);
+}
+
+TEST_F(KDActiveGroupTest, TwoReservationsOfOneUnitBlockBothSpotsUntilItLeaves) {
+  ActiveRef<KDActiveGroup> theGroup(new KDActiveGroup(mOwner));
+  KDComplexUnit* theUnit = MakePlaced(mFoot, 2, 2);
+  KDComplexUnit* theAsker = MakePlaced(mFoot, 3, 2);
+  theGroup->AddMember(theUnit);
+  theGroup->ReservePosition(theUnit, GE3DPoint(5, 5, 0));
+  theGroup->ReservePosition(theUnit, GE3DPoint(9, 9, 0));
+  EXPECT_TRUE(theGroup->IsPositionTaken(GE3DPoint(5, 5, 0), theAsker));
+  EXPECT_TRUE(theGroup->IsPositionTaken(GE3DPoint(9, 9, 0), theAsker));
+  EXPECT_FALSE(theGroup->IsPositionTaken(GE3DPoint(5, 5, 0), theUnit));
+  EXPECT_TRUE(theGroup->IsNearReservation(GE3DPoint(9, 9, 0)));
+  theGroup->RemoveMember(theUnit);
+  EXPECT_FALSE(theGroup->IsPositionTaken(GE3DPoint(5, 5, 0), theAsker));
+  EXPECT_FALSE(theGroup->IsPositionTaken(GE3DPoint(9, 9, 0), theAsker));
+}
+
+TEST_F(KDActiveGroupTest, SavedRecordCarriesTheFinalRepathFlag) {
+  KDComplexUnit* theUnit = MakePlaced(mFoot, 2, 2);
+  ActiveRef<KDActiveGroup> theGroup(MoveOneUnit(theUnit));
+  ASSERT_TRUE(theGroup->IsFinalRepathDone());
+  FSMemoryFile theFile;
+  ASSERT_EQ(theGroup->Persist(theFile), keseOK);
+  theFile.Rewind();
+  ActiveRef<KDActiveGroup> theRestored(new KDActiveGroup(mOwner));
+  ASSERT_EQ(theRestored->Restore(theFile), keseOK);
+  EXPECT_TRUE(theRestored->IsFinalRepathDone());
+  EXPECT_EQ(theRestored->GetRestoredIDs(), std::vector<uint32_t>{theUnit->mUnitID});
+}
+
+TEST_F(KDActiveGroupTest, AMoveOfOneUnitFinishesTheRepathAtOnceAndGivesItsSlot) {
+  KDComplexUnit* theUnit = MakePlaced(mFoot, 2, 2);
+  ActiveRef<KDActiveGroup> theGroup(MoveOneUnit(theUnit));
+  EXPECT_TRUE(theGroup->IsFinalRepathDone());
+  const KDUnitGoal* theGoal = theUnit->GetFrontGoal(0);
+  ASSERT_NE(theGoal, nullptr);
+  ASSERT_EQ(theGoal->mGoalType, kkdugtLocation);
+  GE3DPoint theTarget;
+  theGoal->GetTargetPoint(theTarget);
+  EXPECT_FLOAT_EQ(theTarget.x, 20.0f);
+  EXPECT_FLOAT_EQ(theTarget.y, 20.0f);
+  EXPECT_FLOAT_EQ(static_cast<const KDUGLocation*>(theGoal)->mYaw, 0.5f);
+  EXPECT_TRUE(theUnit->TestStateBit(17));
+  EXPECT_FLOAT_EQ(theUnit->mFormationYaw, 0.5f);
+  // The final repath is done: asking for it again changes nothing.
+  theGroup->SetOrderAction(kkdgoaGroupFinalRepath);
+  theGroup->AssignOrder();
+  EXPECT_EQ(theUnit->GetFrontGoal(0), theGoal);
+}
+
+TEST_F(KDActiveGroupTest, AQueuedMoveAppendsEachSlotGoalBehindTheMembersGoals) {
+  ActiveRef<KDActiveGroup> theGroup(new KDActiveGroup(mOwner));
+  std::vector<KDComplexUnit*> theUnits;
+  for (int32_t i = 0; i < 3; ++i) {
+    KDComplexUnit* theUnit = MakePlaced(mFoot, 2 + i, 2);
+    theUnit->PushGoalFront(std::make_unique<KDUGLocation>(GE3DPoint(4, 4, 0), 1, 1, 0, 0.0f, 0, 0, 0, 0, 0), false, 0);
+    theUnits.push_back(theUnit);
+    theGroup->AddMember(theUnit);
+  }
+  theGroup->SetGoal(std::make_unique<KDUGLocation>(GE3DPoint(24, 24, 0), 1, 1, 0, 0.0f, 0, 0, 0, 0, 0), true);
+  theGroup->SetOrderAction(kkdgoaPrepareToMove);
+  theGroup->AssignOrder();
+  for (KDComplexUnit* theUnit : theUnits) {
+    const KDGoalQueueContainer* theQueue = theUnit->GetGoalList(0);
+    ASSERT_NE(theQueue, nullptr);
+    ASSERT_EQ(theQueue->GetCount(), 2u);
+    GE3DPoint theFirst;
+    theUnit->GetFrontGoal(0)->GetTargetPoint(theFirst);
+    EXPECT_FLOAT_EQ(theFirst.x, 4.0f);
+  }
+  // Everyone had a goal: no route is asked for.
+  EXPECT_EQ(theGroup->GetPendingPathCount(), 0u);
+}
