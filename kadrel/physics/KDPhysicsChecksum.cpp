@@ -112,6 +112,7 @@ ESResult KDPhysics::WriteOutOfSyncLog(const std::string& inName, uint32_t inFlag
     if (r == keseOK && !theText.empty()) r = theFile.Write(theText.data(), static_cast<uint32_t>(theText.size()));
   }
   if (r == keseOK) r = gPathManager.Dump(theFile);
+  if (r == keseOK) r = gZoneManager.DumpOutOfSynchInfo(theFile);
   for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr && r == keseOK; u = KDNextWorldUnit(u)) {
     if (const auto* theUnit = dynamic_cast<const KDUnit*>(u); theUnit != nullptr) r = theUnit->DumpOOSInformation(theFile);
   }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "engine/fs/FSMemoryFile.h"
+#include "kadrel/calamities/KDZUnitBasedTimer.h"
 #include "kadrel/calamities/KDZoneBase.h"
 #include "kadrel/calamities/KDZoneGatherer.h"
 #include "kadrel/calamities/KDZoneManager.h"
@@ -306,6 +308,80 @@ TEST_F(KDZoneManagerTest, AUnitThatLeavesTheGameLeavesEveryZone) {
   EXPECT_TRUE(theMember->mZonesAffectedBy.empty());
   theSource->ReleaseAllZones();
   EXPECT_EQ(gZoneManager.GetZoneCount(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+/// A timer zone's record, written as the manager writes it.
+std::vector<uint8_t> TimerRecord(KDZUnitBasedTimer& ioTimer) {
+  FSMemoryFile theFile;
+  EXPECT_EQ(ioTimer.Save(2, 25, theFile), keseOK);
+  std::vector<uint8_t> theBytes(theFile.GetPosition());
+  EXPECT_EQ(theFile.SetPosition(0), keseOK);
+  EXPECT_EQ(theFile.Read(theBytes.data(), static_cast<uint32_t>(theBytes.size())), keseOK);
+  return theBytes;
+}
+
+TEST(KDZUnitBasedTimer, TheRecordRoundTripsAndRefusesDamage) {
+  auto* theTimer = new KDZUnitBasedTimer(7, KDZoneManager::kKindImmobilized, nullptr, 1, 4500);
+  theTimer->mFloatValue = 0.25f;
+  theTimer->mIntValue = 9;
+  const std::vector<uint8_t> theBytes = TimerRecord(*theTimer);
+  {
+    FSMemoryFile theFile(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+    auto* theCopy = new KDZUnitBasedTimer();
+    ASSERT_EQ(theCopy->Restore(2, 25, theFile), keseOK);
+    EXPECT_EQ(theFile.GetRemaining(), 0u);
+    EXPECT_EQ(theCopy->GetZoneType(), KDZoneManager::kKindImmobilized);
+    EXPECT_EQ(theCopy->mNextUpdateTime, 4500);
+    EXPECT_EQ(theCopy->GetEndTime(), 4500u);
+    EXPECT_EQ(theCopy->mFloatValue, 0.25f);
+    EXPECT_EQ(theCopy->mIntValue, 9);
+    EXPECT_EQ(theCopy->ComputeChecksum(), theTimer->ComputeChecksum());
+    EXPECT_EQ(TimerRecord(*theCopy), theBytes);
+    theCopy->Dereference();
+  }
+  // Every cut fails.
+  for (uint32_t theCut = 0; theCut < theBytes.size(); ++theCut) {
+    FSMemoryFile theFile(theBytes.data(), theCut);
+    auto* theCopy = new KDZUnitBasedTimer();
+    EXPECT_NE(theCopy->Restore(2, 25, theFile), keseOK) << theCut;
+    theCopy->Dereference();
+  }
+  // A shape kind that is no shape fails the record (offset 8: the kind code).
+  std::vector<uint8_t> theBadShape = theBytes;
+  theBadShape[8] = 4;
+  FSMemoryFile theFile(theBadShape.data(), static_cast<uint32_t>(theBadShape.size()));
+  auto* theCopy = new KDZUnitBasedTimer();
+  EXPECT_EQ(theCopy->Restore(2, 25, theFile), keseCorruptData);
+  theCopy->Dereference();
+  theTimer->Dereference();
+}
+
+TEST(KDZoneBase, AMemberCountBeyondTheFileFailsTheRecord) {
+  // A record that carries its unit lists, with a count of 2^30 members.
+  class KDListedZone : public KDZUnitBasedTimer {
+   public:
+    using KDZUnitBasedTimer::KDZUnitBasedTimer;
+    bool SavesUnitLists() const override { return true; }
+  };
+  auto* theZone = new KDListedZone(3, KDZoneManager::kKindStun, nullptr, 1, 100);
+  FSMemoryFile theOut;
+  ASSERT_EQ(theZone->KDZoneBase::Save(2, 25, theOut), keseOK);
+  std::vector<uint8_t> theBytes(theOut.GetPosition());
+  ASSERT_EQ(theOut.SetPosition(0), keseOK);
+  ASSERT_EQ(theOut.Read(theBytes.data(), static_cast<uint32_t>(theBytes.size())), keseOK);
+  // The member count sits 9 bytes before the end: count, potential count, off-map byte.
+  const size_t theCountAt = theBytes.size() - 9;
+  ASSERT_EQ(theBytes[theCountAt], 0);
+  theBytes[theCountAt + 3] = 0x40;
+  FSMemoryFile theIn(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+  auto* theCopy = new KDListedZone();
+  EXPECT_EQ(theCopy->KDZoneBase::Restore(2, 25, theIn), keseCorruptData);
+  theCopy->Dereference();
+  theZone->Dereference();
 }
 
 }  // namespace
