@@ -2,22 +2,23 @@
 #include "kadrel/calamities/KDZGenericUnitAttribute.h"
 
 #include "kadrel/calamities/KDAreaEffectTemplate.h"
+#include "kadrel/units/KDComplexUnit.h"
 
-KDZGenericUnitAttribute::KDZGenericUnitAttribute(const KDAreaEffectTemplate* inTemplate, int32_t inKind,
-                                                 KDComplexUnit* inUnit, int32_t inPlayerNumber, uint32_t inDuration,
-                                                 bool inRestoring)
-    : KDZoneAreaEffect(inTemplate, inKind, inUnit, inPlayerNumber, inDuration, inRestoring) {
+KDZGenericUnitAttribute::KDZGenericUnitAttribute(uint32_t inZoneID, const KDAreaEffectTemplate* inTemplate,
+                                                 KDComplexUnit* inSourceUnit, std::unique_ptr<KDZoneShapeBase> inShape,
+                                                 int32_t inZoneType, int32_t inOwningPlayer)
+    : KDZoneAreaEffect(inZoneID, inTemplate, inSourceUnit, std::move(inShape), inZoneType, inOwningPlayer) {
   if (inTemplate != nullptr && inTemplate->mKind == kSpeedTemplateKind) {
     mFunctor = std::make_unique<KDZSpeedFunctor>(inTemplate->mValue);
   }
 }
 
-void KDZGenericUnitAttribute::OnUnitEntered(KDUnit* inUnit) {
-  KDZoneAreaEffect::OnUnitEntered(inUnit);
+void KDZGenericUnitAttribute::OnUnitEnter(KDComplexUnit* inUnit) {
+  KDZoneAreaEffect::OnUnitEnter(inUnit);
   if (mFunctor != nullptr) mFunctor->OnUnitEntered(inUnit);
 }
 
-void KDZGenericUnitAttribute::OnUnitLeft(KDUnit* inUnit) {
-  KDZoneAreaEffect::OnUnitLeft(inUnit);
+void KDZGenericUnitAttribute::OnUnitLeave(KDComplexUnit* inUnit) {
+  KDZoneAreaEffect::OnUnitLeave(inUnit);
   if (mFunctor != nullptr) mFunctor->OnUnitLeft(inUnit);
 }

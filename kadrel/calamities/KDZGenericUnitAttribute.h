@@ -11,10 +11,10 @@ class KDZGenericUnitAttribute : public KDZoneAreaEffect {
  public:
   static constexpr int32_t kSpeedTemplateKind = 14;
 
-  KDZGenericUnitAttribute(const KDAreaEffectTemplate* inTemplate, int32_t inKind, KDComplexUnit* inUnit,
-                          int32_t inPlayerNumber, uint32_t inDuration, bool inRestoring);
-  void OnUnitEntered(KDUnit* inUnit) override;
-  void OnUnitLeft(KDUnit* inUnit) override;
+  KDZGenericUnitAttribute(uint32_t inZoneID, const KDAreaEffectTemplate* inTemplate, KDComplexUnit* inSourceUnit,
+                          std::unique_ptr<KDZoneShapeBase> inShape, int32_t inZoneType, int32_t inOwningPlayer);
+  void OnUnitEnter(KDComplexUnit* inUnit) override;
+  void OnUnitLeave(KDComplexUnit* inUnit) override;
   // Only kind-14 templates make this zone, so the functor is there in use;
   // without one the zone answers as a plain area effect's base.
   bool Update(uint32_t inTime) override { return mFunctor == nullptr || mFunctor->Update(inTime); }

@@ -1,17 +1,37 @@
-// An area-effect zone: a zone made from an area-effect template, whose
-// members show the template's icon and take its effect event.
+// An area-effect zone: a zone made from an area-effect template around its
+// source unit. Its members are the units the template accepts; they show
+// the template's icon while inside. Simulation thread.
 #pragma once
 
 #include "kadrel/calamities/KDZoneBase.h"
 
 class KDZoneAreaEffect : public KDZoneBase {
  public:
-  using KDZoneBase::KDZoneBase;
-  void OnUnitEntered(KDUnit* inUnit) override;
-  void OnUnitLeft(KDUnit* inUnit) override;
+  KDZoneAreaEffect(uint32_t inZoneID, const KDAreaEffectTemplate* inTemplate, KDComplexUnit* inSourceUnit,
+                   std::unique_ptr<KDZoneShapeBase> inShape, int32_t inZoneType, int32_t inOwningPlayer);
+  /// The restoring constructor.
+  explicit KDZoneAreaEffect(int32_t inZoneType) : KDZoneBase(inZoneType) {}
+
+  /// Centred at the point; half extents the source's aura radius times the
+  /// template's radius factor.
+  void BuildShapeDescriptor(KDZoneShapeDescriptor& outDescriptor, float inX, float inY) const override;
+  bool CanAffect(KDComplexUnit* inUnit) const override;
+  void OnUnitEnter(KDComplexUnit* inUnit) override;
+  void OnUnitLeave(KDComplexUnit* inUnit) override;
+  void ReapplyToUnit(KDComplexUnit* inUnit) override;
   bool IsAreaEffect() const override { return true; }
+  /// Whether the zone protects the units it covers (the immunities).
+  virtual bool IsProtection() const { return false; }
   int32_t GetEffectEvent(const KDUnit* inUnit) const override;
   /// The template's value as the zone's level (rounded) and factor.
   int32_t GetIntValue() const override;
   float GetFloatValue() const override;
+  const KDAreaEffectTemplate* GetTemplate() const override { return mTemplate; }
+  void SetTemplate(const KDAreaEffectTemplate* inTemplate) override { mTemplate = inTemplate; }
+
+  /// The aura radius of a source unit's class, tiles (1 without a class).
+  static float AuraRadiusOf(const KDComplexUnit* inUnit);
+
+ protected:
+  const KDAreaEffectTemplate* mTemplate = nullptr;  ///< game data; not owned
 };

@@ -12,7 +12,12 @@ KDZoneAreaEffectContainer::KDZoneAreaEffectContainer(KDZoneBase* inZone, int32_t
 }
 
 void KDZoneAreaEffectContainer::AddZone(KDZoneBase* inZone) {
-  if (inZone != nullptr && std::find(mZones.begin(), mZones.end(), inZone) == mZones.end()) mZones.push_back(inZone);
+  if (inZone == nullptr || std::find(mZones.begin(), mZones.end(), inZone) != mZones.end()) return;
+  mZones.push_back(inZone);
+  // A stable order: which of two equal zones acts must not depend on the
+  // sort's whims.
+  std::stable_sort(mZones.begin(), mZones.end(),
+                   [](const KDZoneBase* inA, const KDZoneBase* inB) { return inA->GetIntValue() > inB->GetIntValue(); });
 }
 
 void KDZoneAreaEffectContainer::RemoveZone(KDZoneBase* inZone) {
@@ -28,7 +33,7 @@ int32_t KDZoneAreaEffectContainer::GetLevel() const {
 float KDZoneAreaEffectContainer::GetSpeedFactor() const { return mZones.empty() ? 0.0f : mZones.back()->GetFloatValue(); }
 
 void KDZoneAreaEffectContainer::Reapply() {
-  for (KDZoneBase* theZone : mZones) theZone->OnUnitEntered(mUnit);
+  for (KDZoneBase* theZone : mZones) theZone->ReapplyToUnit(mUnit);
 }
 
 bool KDZoneAreaEffectContainer::ReportsEvent(int32_t inEvent) const {

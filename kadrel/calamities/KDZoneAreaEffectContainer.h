@@ -14,7 +14,8 @@ class KDZoneAreaEffectContainer {
   KDZoneAreaEffectContainer(KDZoneBase* inZone, int32_t inKey, KDComplexUnit* inUnit);
   virtual ~KDZoneAreaEffectContainer() = default;
 
-  /// Not counted: the unit's affecting list holds the zones.
+  /// Not counted: the unit's affecting list holds the zones. The zones stay
+  /// ordered strongest first, equal ones in the order they came.
   void AddZone(KDZoneBase* inZone);
   void RemoveZone(KDZoneBase* inZone);
   bool IsEmpty() const { return mZones.empty(); }
@@ -30,6 +31,9 @@ class KDZoneAreaEffectContainer {
   virtual void StartEffectEvent(int32_t inEvent, int32_t inValueA, int32_t inValueB, KDUnit* inSource, int32_t inFlag);
 
   int32_t GetKey() const { return mKey; }
+  /// When a pulsed zone last acted on the unit through this container,
+  /// game clock, ms; not saved (the zones are made again after a load).
+  uint32_t mLastApplyTime = 0;
   const std::vector<KDZoneBase*>& GetZones() const { return mZones; }
 
  private:

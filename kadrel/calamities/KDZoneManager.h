@@ -1,28 +1,41 @@
-// The zone manager: makes the unit-set and unit-timer zones, keeps every
-// zone by id, ends the timers when they run out (its step of the tick) and
-// lets go of units. Zone shapes and membership tests are not part of the
-// game yet: a zone acts on the units it is given. Simulation thread, world
+// The zone manager: owns every zone of the running game. It issues zone
+// ids, finds zones by id, by type and by place (its region table of 3-tile
+// cells), keeps the zones that want periodic updates with the earliest time
+// one is due, moves units in and out of zones as they move, retires zones
+// whose update says they have run out (the unit timers end their modes this
+// way) and lets go of units that leave the game. Simulation thread, world
 // write lock held; times are absolute game clock, ms.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <set>
-#include <utility>
+#include <memory>
+#include <vector>
 
+#include "engine/es/ESResult.h"
 #include "engine/ge/GETypes.h"
+#include "kadrel/calamities/KDZoneShape.h"
 
 class FSBasicFile;
 class KDComplexUnit;
+class KDZFOZoneGathererBase;
 class KDZoneBase;
+class KDZoneRegionTable;
+struct KDAreaEffectTemplate;
 
 class KDZoneManager {
  public:
-  /// Zone kinds the manager makes around a unit.
+  /// Zone types the unit-set factory makes.
+  static constexpr int32_t kKindCapturable = 12;
+  static constexpr int32_t kKindCamouflage = 13;
+  static constexpr int32_t kKindPacking = 14;
+  static constexpr int32_t kKindRadar = 15;
   static constexpr int32_t kKindImmobilized = 16;
+  static constexpr int32_t kKindRestoredTimer = 17;
   static constexpr int32_t kKindRamming = 19;
   static constexpr int32_t kKindStun = 20;
+  static constexpr int32_t kKindStealth = 21;
   static constexpr int32_t kKindSpeedMultiplier = 23;
   static constexpr int32_t kKindTimedLife = 24;
   static constexpr int32_t kKindSpeedBoost = 25;
@@ -32,57 +45,116 @@ class KDZoneManager {
   static constexpr int32_t kKindLimitedLife = 29;
   /// How long a stun lasts, ms.
   static constexpr uint32_t kStunDuration = 3000;
+  /// The region table's cell size, tiles.
+  static constexpr int32_t kRegionCellSize = 3;
+  /// How far ahead the earliest update time looks when nothing is due, ms.
+  static constexpr int32_t kIdleUpdateSpan = 30000;
 
   KDZoneManager() = default;
   ~KDZoneManager();
   KDZoneManager(const KDZoneManager&) = delete;
   KDZoneManager& operator=(const KDZoneManager&) = delete;
 
-  /// A new zone (reference count 1) of the kind around the unit; null for
-  /// kinds outside 12..29 and for 17, 22 and 26. inValue is the duration of
-  /// kind 16 and 23 (ms).
+  /// A new zone (reference count 1, for the caller) of the type around the
+  /// unit; null for types outside 12..29 and for 17, 22 and 26. inValue is
+  /// the duration of types 16 and 23 (ms).
   KDZoneBase* CreateUnitSetZone(int32_t inKind, KDComplexUnit* inUnit, int32_t inPlayerNumber, bool inRestoring,
                                 int32_t inValue);
-  /// Registers the zone (taking a reference): its id, its end time when it
-  /// is a timer, its kind's list.
-  void AddZone(KDZoneBase* inZone, bool inActive);
-  /// Forgets the zone: its units let go of it and the manager's reference
-  /// is released. Nothing for a zone it does not hold.
+  /// Registers the zone (each table takes a reference): the region table,
+  /// its members when inInitialize, the id map, the update list when it is
+  /// updateable, and its type's list.
+  void AddZone(KDZoneBase* inZone, bool inInitialize);
+  void AddToUpdateList(KDZoneBase* inZone);
+  /// While the update walk runs the removal waits until it ends.
+  void RemoveFromUpdateList(KDZoneBase* inZone, bool inUnordered);
+  /// Forgets the zone: its units let go of it and every table releases it.
+  /// Nothing for a zone it does not hold.
   void RemoveZone(KDZoneBase* inZone);
-  /// Every zone lets go of the unit.
-  void ReleaseUnit(KDComplexUnit* inUnit, bool inFlag);
+  /// The tick's step: every zone due is updated, from the last listed, and
+  /// a zone whose update answers false is retired.
+  void Update(uint32_t inNow);
+  /// Whether a zone may be due at the time (the tick calls Update only then).
+  bool IsDue(uint32_t inNow) const { return static_cast<int64_t>(inNow) >= mEarliestUpdateTime; }
+  /// Places the queued units and zones, then lists every zone's members.
+  void Start();
+  /// Drops every zone and the region table (the world is cleared).
+  void Reset();
+  void Clear() { Reset(); }
+  /// The region table for a map of the given side, tiles.
+  void CreateRegionTable(int32_t inTilesPerSide, int32_t inCellSize);
+  void QueueUnit(KDComplexUnit* inUnit);
+
+  /// Re-tests which zones hold the unit at the point (its new position).
+  void UpdateUnitZones(KDComplexUnit* inUnit, const GE3DPoint& inPoint, bool inFullCheck);
+  /// Moves the zones the unit generates to the point.
+  void UpdateGeneratedZones(KDComplexUnit* inUnit, const GE3DPoint& inPoint, bool inCollectCells);
+  void MoveGeneratedZones(KDComplexUnit* inUnit, const GE3DPoint& inPoint, bool inCollectCells) {
+    UpdateGeneratedZones(inUnit, inPoint, inCollectCells);
+  }
+  /// The unit leaves every zone, and the zones it generates are removed.
+  void RemoveUnitFromAllZones(KDComplexUnit* inUnit, bool inNotifyArg);
+  void RemoveGeneratedZones(KDComplexUnit* inUnit);
+  void ReleaseUnit(KDComplexUnit* inUnit, bool inFlag) { RemoveUnitFromAllZones(inUnit, inFlag); }
+  void RemoveUnitZones(KDComplexUnit* inUnit) { RemoveGeneratedZones(inUnit); }
   /// A living unit joins the zones around it.
   void RegisterUnit(KDComplexUnit* inUnit);
-  /// Removes the zones a dead unit generates.
-  void RemoveUnitZones(KDComplexUnit* inUnit);
-  /// Re-tests which zones hold the unit at the point. Zones have no shapes
-  /// yet, so a unit keeps the zones it was given.
-  void UpdateUnitZones(KDComplexUnit* inUnit, const GE3DPoint& inPoint, bool inForced);
-  /// Moves the zones the unit generates to the point.
-  void MoveGeneratedZones(KDComplexUnit* inUnit, const GE3DPoint& inPoint, bool inForced);
-  /// Area-effect template kind (1..14) to zone kind; 0 for none.
+  /// Every zone replaces the old unit by the new one, in id order.
+  void ReplaceUnit(KDComplexUnit* inOldUnit, KDComplexUnit* inNewUnit);
+  /// The zones of the tile point's cell that the gatherer accepts, walked
+  /// from the last entered; answers how many are in outZones.
+  uint32_t FindZones(int32_t inTileX, int32_t inTileY, KDZFOZoneGathererBase& ioGatherer,
+                     std::vector<KDZoneBase*>& outZones, bool inSortByID, bool inStopAtFirst) const;
+  /// A new area-effect zone (reference count 1, for the caller) of the
+  /// template's kind around the source unit; null for kind 11, a kind
+  /// outside 1..14 and a shape kind other than 1 and 2. The caller adds it
+  /// and files it with the source unit.
+  KDZoneBase* CreateAreaEffectZone(const KDAreaEffectTemplate* inTemplate, KDComplexUnit* inSourceUnit,
+                                   int32_t inPlayerIndex);
+  /// The shape of the template around the source unit (a rectangle for
+  /// shape kind 1, a circle for 2) and its descriptor; null for other kinds.
+  static std::unique_ptr<KDZoneShapeBase> BuildAreaEffectShape(const KDAreaEffectTemplate& inTemplate,
+                                                               const KDComplexUnit* inSourceUnit,
+                                                               KDZoneShapeDescriptor& outDescriptor);
+  /// Area-effect template kind (1..14) to zone type; 0 for none.
   static int32_t GetZoneTypeOfTemplateKind(int32_t inTemplateKind);
 
-  /// The tick's step: every timer whose end time has come runs out, in the
-  /// order of their end times and ids.
-  void Update(uint32_t inNow);
-  /// Drops every zone (the world is cleared).
-  void Clear();
+  void InsertZoneIntoRegionTable(KDZoneBase* inZone);
+  void RemoveZoneFromRegionTable(KDZoneBase* inZone);
+  void MoveZoneInRegionTable(const KDZoneTileRect& inOldTileBounds, KDZoneBase* inZone);
 
-  uint32_t GetSyncChecksum(uint32_t inFlags) const;
+  uint32_t ComputeChecksum() const;
+  uint32_t GetSyncChecksum(uint32_t inFlags) const { (void)inFlags; return ComputeChecksum(); }
+  /// Every zone's dump lines, in id order.
+  ESResult DumpOutOfSynchInfo(FSBasicFile& outFile) const;
   bool IsEnabled() const { return mEnabled; }
   void SetEnabled(bool inOn) { mEnabled = inOn; }
-  size_t GetZoneCount() const { return mZones.size(); }
+  bool IsStarted() const { return mStarted != 0; }
+  size_t GetZoneCount() const { return mZonesByID.size(); }
   KDZoneBase* FindZone(uint32_t inID) const;
+  const std::vector<KDZoneBase*>* GetZonesOfType(int32_t inType) const;
+  const std::vector<KDZoneBase*>& GetUpdateList() const { return mUpdateList; }
+  KDZoneRegionTable* GetRegionTable() const { return mRegionTable.get(); }
+  int32_t GetEarliestUpdateTime() const { return mEarliestUpdateTime; }
+  /// The next id a factory gives.
+  uint32_t TakeZoneID() { return static_cast<uint32_t>(++mNextZoneID); }
 
  private:
-  /// The unit's mode switch for its timer kind.
-  static void EndTimer(KDZoneBase& ioZone);
+  /// The retirement of a zone whose update answered false.
+  void Retire(size_t inIndex);
+  void ReleaseAll();
 
   bool mEnabled = true;
-  uint32_t mNextID = 1;
-  std::map<uint32_t, KDZoneBase*> mZones;               ///< by id; one reference each
-  std::set<std::pair<uint32_t, uint32_t>> mTimers;      ///< (end time, id)
+  std::map<int32_t, std::vector<KDZoneBase*>> mZonesByType;  ///< one reference each
+  std::map<uint32_t, KDZoneBase*> mZonesByID;                ///< one reference each
+  std::vector<KDZoneBase*> mUpdateList;                      ///< one reference each
+  std::vector<KDComplexUnit*> mPendingUnits;                 ///< not counted; a released unit leaves it
+  std::vector<KDZoneBase*> mPendingZones;                    ///< one reference each
+  std::vector<KDZoneBase*> mDeferredRemovals;                ///< one reference each
+  std::unique_ptr<KDZoneRegionTable> mRegionTable;
+  int32_t mNextZoneID = 0;  ///< the last id given
+  int32_t mEarliestUpdateTime = 0;
+  uint8_t mStarted = 0;
+  uint8_t mUpdating = 0;
 };
 
 extern KDZoneManager gZoneManager;

@@ -248,7 +248,7 @@ const std::vector<KDStartupNodeEntry>& KDGetStartupNodeTable() {
       {20, "db\\dbweapontohit.dat", {}, kkdStepDatabaseNodes, false, true},
       {21, "db\\dbcalamity.dat", {}, kkdStepDatabaseNodes, false, true},
       {22, "db\\dbunitset.dat", {}, kkdStepDatabaseNodes, false, true},
-      {23, "db\\dbareaeffect.dat", {}, kkdStepDatabaseNodes, false, false},
+      {23, "db\\dbareaeffect.dat", {}, kkdStepDatabaseNodes, false, true},
       {25, "db\\dbupgrade.dat", {}, kkdStepDatabaseNodes, false, true},
       {26, "db\\dbcpbehavior.dat", {}, kkdStepDatabaseNodes, false, true},
       {52, "DB\\dbcivspecai.dat", {26}, kkdStepDatabaseNodes, false, true},

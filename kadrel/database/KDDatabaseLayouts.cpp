@@ -319,6 +319,16 @@ constexpr KDFieldLayout kFields[] = {kName, kIndex, kFamilies, kClassIDs, kInclu
 const KDTableLayout kTable{kkdttUnitSet, "DBUnitSet", "db\\dbunitset.dat", kRecordSize, std::span<const char* const>(kNoStrings, 0), std::span<const KDFieldLayout>(kFields), KDReadPolicy::kContinue};
 }  // namespace KDUnitSetLayout
 
+namespace KDAreaEffectLayout {
+namespace {
+constexpr KDFieldLayout kFields[] = {kName,         kID,          kKind,   kShapeKind, kUnitSet,
+                                     kRelation,     kButton,      kParams, kRadiusFactor, kKeptValue160,
+                                     kFloats,       kFlags,       kFlag189, kKeptValue192, kKeptValue196};
+}  // namespace
+// The first record that cannot be read ends the table.
+const KDTableLayout kTable{kkdttAreaEffect, "DBAreaEffect", "db\\dbareaeffect.dat", kRecordSize, std::span<const char* const>(kNoStrings, 0), std::span<const KDFieldLayout>(kFields), KDReadPolicy::kStop};
+}  // namespace KDAreaEffectLayout
+
 namespace KDToHitLayout {
 namespace {
 constexpr KDFieldLayout kFields[] = {kPercent};
@@ -452,6 +462,7 @@ const KDTableLayout* const kLayouts[] = {
     &KDGfxEffectLayout::kTable,
     &KDNewGfxEffectLayout::kTable,
     &KDUnitSetLayout::kTable,
+    &KDAreaEffectLayout::kTable,
     &KDToHitLayout::kTable,
     &KDCalamityLayout::kTable,
     &KDUpgradeLayout::kTable,

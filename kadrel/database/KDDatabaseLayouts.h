@@ -24,6 +24,7 @@ enum KDTableType : uint32_t {
   kkdttWeaponToHit = 20,
   kkdttCalamity = 21,
   kkdttUnitSet = 22,
+  kkdttAreaEffect = 23,
   kkdttUpgrade = 25,
   kkdttComputerPlayerBehavior = 26,
   kkdttAnimals = 28,
@@ -180,6 +181,26 @@ inline constexpr KDFieldLayout kExcludedSets{"ExcludedSets", 248, kkdftInt32, 5}
 inline constexpr KDFieldLayout kEditorListed{"EditorListed", 268, kkdftByte};
 extern const KDTableLayout kTable;
 }  // namespace KDUnitSetLayout
+
+namespace KDAreaEffectLayout {
+inline constexpr uint32_t kRecordSize = 200;
+inline constexpr KDFieldLayout kName{"Name", 0, kkdftText, 104};
+inline constexpr KDFieldLayout kID{"ID", 104, kkdftInt32};  ///< below 1: an empty entry
+inline constexpr KDFieldLayout kKind{"Kind", 108, kkdftInt32};
+inline constexpr KDFieldLayout kShapeKind{"ShapeKind", 112, kkdftInt32};  ///< 1 square, 2 circle
+inline constexpr KDFieldLayout kUnitSet{"UnitSet", 120, kkdftInt32};
+inline constexpr KDFieldLayout kRelation{"Relation", 124, kkdftInt32};
+inline constexpr KDFieldLayout kButton{"Button", 132, kkdftInt32};
+inline constexpr KDFieldLayout kParams{"Params", 136, kkdftInt32, 5};
+inline constexpr KDFieldLayout kRadiusFactor{"RadiusFactor", 156, kkdftFloat};
+inline constexpr KDFieldLayout kKeptValue160{"KeptValue160", 160, kkdftInt32};
+inline constexpr KDFieldLayout kFloats{"Floats", 164, kkdftFloat, 5};
+inline constexpr KDFieldLayout kFlags{"Flags", 184, kkdftByte, 5};
+inline constexpr KDFieldLayout kFlag189{"Flag189", 189, kkdftByte};
+inline constexpr KDFieldLayout kKeptValue192{"KeptValue192", 192, kkdftInt32};
+inline constexpr KDFieldLayout kKeptValue196{"KeptValue196", 196, kkdftInt32};
+extern const KDTableLayout kTable;
+}  // namespace KDAreaEffectLayout
 
 namespace KDToHitLayout {
 inline constexpr uint32_t kRows = 6;

@@ -20,6 +20,15 @@ void ReleaseUnitSets() {
   if (sUnitSetHooks.mRelease != nullptr) sUnitSetHooks.mRelease();
 }
 
+KDUnitSetTableHooks sAreaEffectHooks;
+
+ESResult LoadAreaEffects(FSBasicFile& inFile) {
+  return sAreaEffectHooks.mLoad != nullptr ? sAreaEffectHooks.mLoad(inFile) : keseUnsupported;
+}
+void ReleaseAreaEffects() {
+  if (sAreaEffectHooks.mRelease != nullptr) sAreaEffectHooks.mRelease();
+}
+
 struct TableEntry {
   uint32_t mType;
   ESResult (*mLoad)(FSBasicFile&);
@@ -47,6 +56,7 @@ const TableEntry kTables[] = {
     {kkdttRandomMap, KDRandomMapTable::Load, KDRandomMapTable::Release},
     {kkdttWeaponToHit, KDWeaponToHit::Load, KDWeaponToHit::Release},
     {kkdttUnitSet, LoadUnitSets, ReleaseUnitSets},
+    {kkdttAreaEffect, LoadAreaEffects, ReleaseAreaEffects},
     {kkdttUpgrade, KDUCUpgradeTable::Load, KDUCUpgradeTable::Release},
     {kkdttComputerPlayerBehavior, KDComputerPlayerBehaviorTable::Load, KDComputerPlayerBehaviorTable::Release},
     {kkdttUnitBehavior, KDUnitBehavior::Load, KDUnitBehavior::Release},
@@ -77,6 +87,8 @@ const char* KDGetDatabaseTableName(uint32_t inTableType) {
 }
 
 void KDSetUnitSetTableHooks(const KDUnitSetTableHooks& inHooks) { sUnitSetHooks = inHooks; }
+
+void KDSetAreaEffectTableHooks(const KDUnitSetTableHooks& inHooks) { sAreaEffectHooks = inHooks; }
 
 void KDReleaseDatabaseTables() {
   for (const TableEntry& theEntry : kTables) theEntry.mRelease();

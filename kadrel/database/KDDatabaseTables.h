@@ -23,3 +23,6 @@ struct KDUnitSetTableHooks {
   void (*mRelease)() = nullptr;
 };
 void KDSetUnitSetTableHooks(const KDUnitSetTableHooks& inHooks);
+/// The area-effect table (23) is read by the zones' template manager, which
+/// installs its reader the same way.
+void KDSetAreaEffectTableHooks(const KDUnitSetTableHooks& inHooks);

@@ -118,6 +118,7 @@ ESResult KDPhysics::WriteOutOfSyncLog(const std::string& inName, uint32_t inFlag
     if (r == keseOK && !theText.empty()) r = theFile.Write(theText.data(), static_cast<uint32_t>(theText.size()));
   }
   if (r == keseOK) r = gPathManager.Dump(theFile);
+  if (r == keseOK) r = gZoneManager.DumpOutOfSynchInfo(theFile);
   if (r == keseOK && gCalamityManager != nullptr) r = gCalamityManager->Dump(theFile);
   if (const KDContagionManager* const theContagion = gWorld.GetContagionManager(); r == keseOK && theContagion != nullptr) {
     r = theContagion->DumpOutOfSynchInfo(theFile);

@@ -65,8 +65,8 @@ void KDPhysics::Tick() {
   gWorld.ProcessQueuedUnitChanges();
   UpdateEnvironment();
   gPathManager.Update();
-  // The unit timers that ran out end their modes.
-  gZoneManager.Update(KDGetGameClock());
+  // The zones due are updated; the unit timers that ran out end their modes.
+  if (gZoneManager.IsDue(KDGetGameClock())) gZoneManager.Update(KDGetGameClock());
   // Calamities after the zones and path searches, before players and units.
   if (gCalamityManager != nullptr) gCalamityManager->Update(mTickGameMilliseconds);
   CheckShiftMode();

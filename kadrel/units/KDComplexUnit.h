@@ -634,8 +634,12 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   void RecomputeZoneModifiers();
   void ReapplyAreaEffects();
   void RecomputeAreaEffectTemplates(int32_t inKind, const KDAreaEffectTemplate* inTemplate);
-  /// Has the zone manager test the unit's zones again; false.
+  /// Has the zone manager test the unit's zones again, and makes the
+  /// unit's own auras when it has none yet; false.
   bool RefreshZones(bool inOnlyWhenComplete);
+  /// The area-effect zones of the class's templates around the unit, one
+  /// per template, while it is complete and on the map.
+  void BuildOwnAreaEffects();
   /// Every zone lets go of the unit and the zones it generates end: the
   /// lists end empty.
   void ReleaseAllZones();

@@ -3,6 +3,7 @@
 // when it moves. Simulation thread, world lock held.
 #include <algorithm>
 
+#include "kadrel/calamities/KDAEManager.h"
 #include "kadrel/calamities/KDAreaEffectTemplate.h"
 #include "kadrel/calamities/KDZoneAreaEffectContainer.h"
 #include "kadrel/calamities/KDZoneBase.h"
@@ -60,9 +61,7 @@ void KDComplexUnit::AddAffectingZone(KDZoneBase* inZone) {
   }
   if (ChangesModifiers(theKind)) RecomputeZoneModifiers();
   if (mOutsideTestDone == 0) mOutsideTestDone = inZone->IsOutside(GetPosition()) ? 1 : 0;
-  if (theKind == kKindHealing && inZone->GetTemplate() != nullptr) {
-    mHealRate = std::max(mHealRate, static_cast<int32_t>(inZone->GetTemplate()->mValue));
-  }
+  if (theKind == kKindHealing && inZone->GetTemplate() != nullptr) mHealRate = std::max(mHealRate, inZone->GetIntValue());
 }
 
 bool KDComplexUnit::RemoveAffectingZone(KDZoneBase* inZone, bool inByValue, bool inPassOn) {
@@ -118,7 +117,7 @@ bool KDComplexUnit::AddGeneratedZone(KDZoneBase* inZone) {
     inZone->Reference();
     mGeneratedZones.push_back(inZone);
   }
-  if (mTile == nullptr) inZone->SetInactive(true, true);
+  if (mTileX == kRTSOffMap) inZone->SetInactive(true, true);
   return inZone->AcceptUnit(this);
 }
 
@@ -213,7 +212,34 @@ bool KDComplexUnit::RefreshZones(bool inOnlyWhenComplete) {
   }
   if (mHitPoints <= 0 || (inOnlyWhenComplete && mIsComplete == 0)) return false;
   if (mZoneParticipation != 0 && !gWorld.mLoadingSavedGame) gZoneManager.UpdateUnitZones(this, GetPosition(), true);
+  if (!gWorld.mLoadingSavedGame) BuildOwnAreaEffects();
   return false;
+}
+
+void KDComplexUnit::BuildOwnAreaEffects() {
+  if (mHitPoints <= 0 || mIsComplete == 0 || mTileX == kRTSOffMap || mUnitClass == nullptr) return;
+  std::vector<int32_t> theTemplateIDs;
+  if (mClassUpgrade != nullptr) {
+    for (const auto& [theZoneType, theTemplateID] : mClassUpgrade->mAreaEffects) theTemplateIDs.push_back(theTemplateID);
+  } else {
+    theTemplateIDs.assign(mUnitClass->mUpgradeEffectIDs.begin(), mUnitClass->mUpgradeEffectIDs.end());
+  }
+  const KDPlayer* const theOwner = GetOwner();
+  const int32_t thePlayer = theOwner != nullptr ? static_cast<int32_t>(theOwner->GetNumber()) : 0;
+  for (const int32_t theID : theTemplateIDs) {
+    const KDAreaEffectTemplate* const theTemplate = theID > 0 ? gAEManager.GetTemplate(theID) : nullptr;
+    if (theTemplate == nullptr) continue;
+    // One aura per template.
+    if (std::any_of(mGeneratedZones.begin(), mGeneratedZones.end(),
+                    [theTemplate](const KDZoneBase* inZone) { return inZone->GetTemplate() == theTemplate; })) {
+      continue;
+    }
+    KDZoneBase* const theZone = gZoneManager.CreateAreaEffectZone(theTemplate, this, thePlayer);
+    if (theZone == nullptr) continue;
+    gZoneManager.AddZone(theZone, true);
+    AddGeneratedZone(theZone);
+    theZone->Dereference();
+  }
 }
 
 void KDComplexUnit::UpdateComplexZoneEffects() {
@@ -228,28 +254,13 @@ void KDComplexUnit::UpdateComplexZoneEffects() {
 
 void KDComplexUnit::UpdateComplexZonesOnMove(const GE3DPoint& inPoint, bool inForced) {
   if (mZoneParticipation == 0 || mZoneUpdateFlag == 0) return;
-  if (!mGeneratedZones.empty()) gZoneManager.MoveGeneratedZones(this, inPoint, inForced);
-  if (!inForced && mOutsideTestDone == 0 && !mPotentialZones.empty()) return;
+  if (!mGeneratedZones.empty()) gZoneManager.UpdateGeneratedZones(this, inPoint, true);
   gZoneManager.UpdateUnitZones(this, inPoint, inForced);
 }
 
 void KDComplexUnit::ReleaseAllZones() {
-  // The zones the unit generates end with it.
-  gZoneManager.RemoveUnitZones(this);
-  while (!mZonesAffectedBy.empty() || !mPotentialZones.empty()) {
-    if (!mZonesAffectedBy.empty()) {
-      KDZoneBase* const theZone = mZonesAffectedBy.back();
-      if (!theZone->ReleaseUnit(this) || (!mZonesAffectedBy.empty() && mZonesAffectedBy.back() == theZone)) {
-        RemoveAffectingZone(theZone, false, false);
-      }
-    }
-    if (!mPotentialZones.empty()) {
-      KDZoneBase* const theZone = mPotentialZones.back();
-      if (!theZone->ReleaseUnit(this) || (!mPotentialZones.empty() && mPotentialZones.back() == theZone)) {
-        RemovePotentialZone(theZone, false, false);
-      }
-    }
-  }
+  // The unit leaves every zone, and the zones it generates end with it.
+  gZoneManager.RemoveUnitFromAllZones(this, false);
   for (auto& [theKind, theContainer] : mZoneEffectContainers) delete theContainer;
   mZoneEffectContainers.clear();
 }

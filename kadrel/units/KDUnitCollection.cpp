@@ -326,6 +326,10 @@ uint32_t KDCollectUnitsInTileRectangle(const KDTileRect& inRect, std::vector<KDU
                                 [&inScreen](KDUnit& inUnit) { return inScreen.PreTest(inUnit) && inScreen.Accept(inUnit); });
 }
 
+uint32_t KDCollectUnitsInTileRect(const KDTileRect& inRect, std::vector<KDUnit*>& ioUnits, bool inDeduplicate) {
+  return CollectInTileRectangle(inRect, ioUnits, inDeduplicate, [](const KDUnit&) { return true; });
+}
+
 uint32_t KDCollectUnitsInCircleBounds(const KDTileRect& inRect, std::vector<KDUnit*>& ioUnits, float inX, float inY,
                                       float inRadiusSquared, bool inDeduplicate) {
   return CollectInTileRectangle(inRect, ioUnits, inDeduplicate, [&](const KDUnit& inUnit) {

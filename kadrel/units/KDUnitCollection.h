@@ -111,6 +111,8 @@ uint32_t KDCollectUnitsOnTilesInSquare(float inX, float inY, float inHalfSize, s
 /// The units a screen accepts in the rectangle (large units by overlap).
 uint32_t KDCollectUnitsInTileRectangle(const KDTileRect& inRect, std::vector<KDUnit*>& ioUnits,
                                        KDFOFindNewTargetScreenBase& inScreen, bool inDeduplicate);
+/// Every unit of the rectangle (large units by overlap).
+uint32_t KDCollectUnitsInTileRect(const KDTileRect& inRect, std::vector<KDUnit*>& ioUnits, bool inDeduplicate);
 /// The units of the rectangle whose position lies within the circle.
 uint32_t KDCollectUnitsInCircleBounds(const KDTileRect& inRect, std::vector<KDUnit*>& ioUnits, float inX, float inY,
                                       float inRadiusSquared, bool inDeduplicate);

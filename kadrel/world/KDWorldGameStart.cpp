@@ -13,6 +13,7 @@
 #include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/ai/KDPathManager.h"
+#include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/database/KDTerrainTables.h"
@@ -194,7 +195,11 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   // Continents first; areas, sectors and weights follow once the players'
   // units stand on the map.
   AnalyzeMap();
-  // The minimap and the zone regions are built here when they land.
+  // The zones' region table covers the map before the players' units are
+  // placed, so that each unit joins the zones around it as it lands.
+  if (mMap != nullptr) gZoneManager.CreateRegionTable(mMap->GetWidth(), KDZoneManager::kRegionCellSize);
+  gZoneManager.Start();
+  // The minimap is built here when it lands.
 
   bool theCentreOnTown = false;
   SetUpPlayers(ioState, theCentreOnTown);

@@ -20,7 +20,7 @@ TEST_P(KDSpeedFunctorValues, RoundTheMagnitudeHalfUp) {
   KDAreaEffectTemplate theTemplate;
   theTemplate.mKind = KDZGenericUnitAttribute::kSpeedTemplateKind;
   theTemplate.mValue = GetParam().mValue;
-  auto* theZone = new KDZGenericUnitAttribute(&theTemplate, KDZoneManager::kKindGenericAttribute, nullptr, 0, 0, false);
+  auto* theZone = new KDZGenericUnitAttribute(0, &theTemplate, nullptr, nullptr, KDZoneManager::kKindGenericAttribute, 0);
   ASSERT_NE(theZone->mFunctor, nullptr);
   EXPECT_EQ(theZone->GetFloatValue(), GetParam().mValue);
   EXPECT_EQ(theZone->GetIntValue(), GetParam().mIntValue);
@@ -36,7 +36,7 @@ TEST(KDZGenericUnitAttribute, OtherTemplateKindsGetNoFunctor) {
   KDAreaEffectTemplate theTemplate;
   theTemplate.mKind = 3;
   theTemplate.mValue = 4.0f;
-  auto* theZone = new KDZGenericUnitAttribute(&theTemplate, KDZoneManager::kKindGenericAttribute, nullptr, 0, 0, false);
+  auto* theZone = new KDZGenericUnitAttribute(0, &theTemplate, nullptr, nullptr, KDZoneManager::kKindGenericAttribute, 0);
   EXPECT_EQ(theZone->mFunctor, nullptr);
   EXPECT_EQ(theZone->GetFloatValue(), 0.0f);
   EXPECT_EQ(theZone->GetIntValue(), 0);

@@ -49,9 +49,10 @@ class KDComplexUnitZonesTest : public KDUnitMapFixture {
     theTemplate->mKind = inTemplateKind;
     theTemplate->mValue = inValue;
     const int32_t theKind = KDZoneManager::GetZoneTypeOfTemplateKind(inTemplateKind);
-    KDZoneBase* theZone = inTemplateKind == KDZGenericUnitAttribute::kSpeedTemplateKind
-                              ? new KDZGenericUnitAttribute(theTemplate.get(), theKind, nullptr, 0, 0, false)
-                              : new KDZoneAreaEffect(theTemplate.get(), theKind, nullptr, 0, 0, false);
+    KDZoneBase* theZone =
+        inTemplateKind == KDZGenericUnitAttribute::kSpeedTemplateKind
+            ? new KDZGenericUnitAttribute(0, theTemplate.get(), nullptr, nullptr, theKind, 0)
+            : new KDZoneAreaEffect(0, theTemplate.get(), nullptr, nullptr, theKind, 0);
     ioUnit->AddAffectingZone(theZone);
     theZone->Dereference();
     return theZone;
@@ -169,7 +170,7 @@ TEST_F(KDComplexUnitZonesTest, MissingContainersAndReplacementsChangeNothing) {
   gUnitEffectService = nullptr;
   theUnit->StartZoneEffectEvent(7, 1, 2, nullptr);
   theUnit->StartZoneEffectEvent(30, 1, 2, nullptr);
-  KDZoneBase* theStranger = new KDZoneAreaEffect(nullptr, 1, nullptr, 0, 0, false);
+  KDZoneBase* theStranger = new KDZoneAreaEffect(0, nullptr, nullptr, nullptr, 1, 0);
   // Not held, and no replacement of the unit this tick takes it over.
   EXPECT_FALSE(theUnit->RemoveAffectingZone(theStranger, true, true));
   EXPECT_FALSE(theUnit->RemovePotentialZone(theStranger, true, true));
