@@ -16,6 +16,7 @@ set(ORVANE_UNITY_EXCLUSIONS
   kadrel/core/KDKadrelSteps.cpp
   kadrel/core/KDSoundServices.cpp
   kadrel/core/KDStartupManager.cpp
+  kadrel/graphics/KDEffectInstance.cpp
   kadrel/persistent/KDSavedGamePlayers.cpp
   kadrel/physics/KDPMHovercraft.cpp
   kadrel/physics/KDPMLand.cpp

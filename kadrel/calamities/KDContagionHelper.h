@@ -4,6 +4,7 @@
 // Times are ms.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -12,6 +12,7 @@
 #include "kadrel/calamities/KDZoneRegionTable.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDCivPowersManager.h"
+#include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDSimulationSeam.h"

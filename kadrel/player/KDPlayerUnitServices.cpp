@@ -14,6 +14,7 @@
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDPlacementPositions.h"
 #include "kadrel/units/KDPlacementTests.h"
+#include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
@@ -53,7 +54,7 @@ bool InsideSquare(float inX, float inY, int32_t inX0, int32_t inY0, int32_t inSi
 
 /// The membership swap of one selection: old leaves, new joins when it
 /// has the same owner.
-bool SwapMember(KDPlayerSelection& ioSelection, KDComplexUnit* inOld, KDComplexUnit* inNew) {
+bool SwapMember(KDSelectedGroup& ioSelection, KDComplexUnit* inOld, KDComplexUnit* inNew) {
   if (!ioSelection.Contains(inOld)) return false;
   ioSelection.Remove(inOld);
   if (inOld->mPlayer == inNew->mPlayer) ioSelection.Add(inNew);

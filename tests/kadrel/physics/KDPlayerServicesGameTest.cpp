@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kadrel/units/KDLineOfSightTable.h"
+#include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitCreation.h"
 #include "tests/kadrel/physics/KDScriptedGameFixture.h"

@@ -8,6 +8,7 @@
 #include "engine/u/UResourceFile.h"
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/tech_tree/KDTechTreeServices.h"
 #include "kadrel/units/KDLineOfSightTable.h"
 #include "kadrel/units/KDUnitMapFixture.h"

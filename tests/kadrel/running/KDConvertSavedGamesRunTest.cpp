@@ -77,40 +77,6 @@ void Load(const char* inName) {
   gWorld.AddChecksum(theRecord.mChecksum);
 }
 
-/// Four bytes standing in for the sections whose classes come later (the
-/// world effects, the environment, the zones): the running game has none
-/// to write yet.
-class KDStandInSection : public FSPersistent {
- public:
-  explicit KDStandInSection(uint32_t inTag) : FSPersistent(inTag) {}
-  ESResult Restore(uint32_t, uint32_t, FSBasicFile& inFile) override { return inFile.Read(mValue); }
-  ESResult Persist(uint32_t, uint32_t, FSBasicFile& outFile) override { return outFile.Write(mValue); }
-  FSPersistent* CreateInstance() const override { return new KDStandInSection(mTagID); }
-  uint32_t mValue = 7;
-};
-
-FSPersistent* MakeSectionPrototype(uint32_t inID) {
-  if (inID == kkdcidEffects || inID == kkdcidEnvironment || inID == kkdcidZones) return new KDStandInSection(inID);
-  return KDMakeHelperPrototype(inID);
-}
-
-template <uint32_t kTag>
-FSPersistent* MakeStandIn() {
-  return new KDStandInSection(kTag);
-}
-
-void SetStandInSources(bool inOn) {
-  KDSetSaveSectionSource(kkdcidEffects, inOn ? &MakeStandIn<kkdcidEffects> : nullptr);
-  KDSetSaveSectionSource(kkdcidEnvironment, inOn ? &MakeStandIn<kkdcidEnvironment> : nullptr);
-  KDSetSaveSectionSource(kkdcidZones, inOn ? &MakeStandIn<kkdcidZones> : nullptr);
-}
-
-KDSaveLoadHooks SaveLoadHooks() {
-  KDSaveLoadHooks theHooks = KDGetSaveLoadHooks();
-  theHooks.mMakeSectionPrototype = &MakeSectionPrototype;
-  return theHooks;
-}
-
 std::string ReadText(const fs::path& inPath) {
   std::ifstream theFile(inPath, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(theFile), std::istreambuf_iterator<char>());
@@ -119,14 +85,6 @@ std::string ReadText(const fs::path& inPath) {
 class KDConvertSavedGamesRunTest : public KDEntryGameTest {
  protected:
   KDConvertSavedGamesRunTest() : KDEntryGameTest("kdconvertsavedgames") {}
-  void SetUp() override {
-    KDEntryGameTest::SetUp();
-    SetStandInSources(true);
-  }
-  void TearDown() override {
-    SetStandInSources(false);
-    KDEntryGameTest::TearDown();
-  }
 };
 
 TEST_F(KDConvertSavedGamesRunTest, TheCommandLineConvertsTheGamesAndReportsTheDamagedOne) {
@@ -134,7 +92,7 @@ TEST_F(KDConvertSavedGamesRunTest, TheCommandLineConvertsTheGamesAndReportsTheDa
   const fs::path theGames = mRoot / "run" / "data" / "Saved Games";
   sSaved = keseFailed;
   KDEntryOptions thePlay = RunOptions(KDPlayingInterface(&PlayAndSave));
-  thePlay.mSaveLoad = SaveLoadHooks();
+  thePlay.mSaveLoad = KDGetSaveLoadHooks();
   ASSERT_EQ(KDMain(thePlay), 0);
   ASSERT_EQ(sSaved, keseOK);
   ASSERT_TRUE(fs::exists(theGames / "Old Game.kds"));
@@ -145,7 +103,7 @@ TEST_F(KDConvertSavedGamesRunTest, TheCommandLineConvertsTheGamesAndReportsTheDa
   // list, as a new process would.
   UResetShutdown();
   KDEntryOptions theConvert = RunOptions(KDPlayingInterface([] { ADD_FAILURE() << "the loop must not run"; }));
-  theConvert.mSaveLoad = SaveLoadHooks();
+  theConvert.mSaveLoad = KDGetSaveLoadHooks();
   theConvert.mCommandLine = UWideString("-update_saved_games");
   EXPECT_EQ(KDMain(theConvert), 1) << "a file failed";
   const std::string theLog = ReadText(mRoot / "run" / "saved game conversion.log");
@@ -169,7 +127,7 @@ TEST_F(KDConvertSavedGamesRunTest, TheCommandLineConvertsTheGamesAndReportsTheDa
     Load("Original.kds");
     Load("UPDATED Old Game.kds");
   }));
-  theLoad.mSaveLoad = SaveLoadHooks();
+  theLoad.mSaveLoad = KDGetSaveLoadHooks();
   ASSERT_EQ(KDMain(theLoad), 0);
   ASSERT_EQ(sLoads.size(), 2u);
   for (const KDLoadRecord& theRecord : sLoads) {
