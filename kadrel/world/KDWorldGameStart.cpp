@@ -311,7 +311,12 @@ void KDWorld::SetUpPlayers(KDGameStateContents& ioState, bool& outCentreCamera) 
     if (theTree.mIsRestored == 0) theTree.SetEpochs(theOptions.mStartingEpoch, theOptions.mEndingEpoch);
     // The class upgrades are made with the player; the game variant's
     // hit-point factors join them with the variant's upgrade rules.
-    ForEachUnit(*thePlayer, [this](RTSUnit* inUnit) { QueueUnit(inUnit, nullptr); });
+    // A restored unit knows its tile only by its coordinates: it stands on
+    // the tile again before it joins the tile's and the sector's lists.
+    ForEachUnit(*thePlayer, [this, theLoaded](RTSUnit* inUnit) {
+      if (theLoaded && mMap != nullptr) inUnit->RefreshTilePointer(*mMap);
+      QueueUnit(inUnit, nullptr);
+    });
     if (theLoaded) {
       thePlayer->ClearPendingUnits();
       // The saved counts include the units' sight, which every unit adds

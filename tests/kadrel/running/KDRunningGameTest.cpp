@@ -35,6 +35,7 @@
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDSaveLoadHooks.h"
 #include "kadrel/physics/KDPhysics.h"
+#include "kadrel/physics/KDPhysicsWorldWalk.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUGLocation.h"
@@ -55,7 +56,7 @@ constexpr uint8_t kTickRate = 40;        ///< ticks per second
 constexpr uint32_t kPlaceTurn = 2;
 constexpr uint32_t kMoveTurn = 5;
 constexpr uint32_t kRemoveTurn = 150;
-constexpr uint32_t kSaveTurn = 200;  ///< a saving game saves at the end of the turn before
+constexpr uint32_t kSaveTurn = 100;  ///< while player 1's units walk; saved at the end of the turn before
 constexpr float kMoveToY = 1.5f;  ///< player 1's units are sent along their columns to this row
 constexpr int32_t kUnitClass = 1906;     ///< a sample walker that does not look for fights
 constexpr int32_t kUnitsPerPlayer = 4;
@@ -76,6 +77,7 @@ struct KDGameRecord {
   bool mRemovedUnitGone = false;
   bool mRemovedUnitFound = false;
   int32_t mUnitsOfPlayerOne = -1;
+  int32_t mUnitsOffTheirTiles = -1;  ///< placed units their own tile does not list, just after a load
   int32_t mMovedUnitsArrivedIdle = 0;  ///< player 1's units idle at the end of their columns
   uint8_t mLocalSelectionNumber = 0;
   uint8_t mRecordedSelectionNumber = 0;  ///< of the host's own player
@@ -321,6 +323,10 @@ KDGameRecord LoadAndRunOn(const KDGameRecord& inSaving) {
   theLock->ReadLock();
   theRecord.mReport = gWorld.mChecksumReport;
   theRecord.mPlayers = gWorld.mNumberOfPlayers;
+  theRecord.mUnitsOffTheirTiles = 0;
+  for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = KDNextWorldUnit(u)) {
+    if (u->mTileX != kRTSOffMap && (u->mTile == nullptr || !u->mTile->ContainsUnit(u))) ++theRecord.mUnitsOffTheirTiles;
+  }
   theLock->ReadUnlock();
   {
     std::lock_guard<std::mutex> theGuard(sLock);
@@ -359,6 +365,8 @@ TEST_F(KDRunningGameTest, AGameSavedInPlayAndLoadedRunsOnToTheSameStates) {
   EXPECT_EQ(theLoaded.mReport.rfind("Game loaded. Game state checksum: ", 0), 0u) << theLoaded.mReport;
   EXPECT_NE(theLoaded.mReport.find("(checksum OK)"), std::string::npos) << theLoaded.mReport;
   EXPECT_EQ(theLoaded.mPlayers, 3u);
+  // Every loaded unit stands on its tile again, in the tile's own list.
+  EXPECT_EQ(theLoaded.mUnitsOffTheirTiles, 0);
   ASSERT_EQ(theSaving.mStateChecksums.size(), kTurns);
   ASSERT_EQ(theLoaded.mStateChecksums.size(), kTurns);
   for (uint32_t t = kSaveTurn; t < kTurns; ++t) {
