@@ -30,6 +30,18 @@ void UIControl::SetDisplayMode(uint32_t inMode) {
   Invalidate();
 }
 
+void UIControl::SetFont(const std::string& inFace, uint32_t inPixelHeight) {
+  mFace = inFace;
+  mPixelHeight = inPixelHeight;
+  Invalidate();
+}
+
+void UIControl::SetColours(const UIColour& inText, const UIColour& inBack) {
+  mColour = inText;
+  mBackColour = inBack;
+  Invalidate();
+}
+
 void UIControl::SetTriggerEvent(uint32_t inTrigger, UIEvent* inEvent) { mTriggers[inTrigger].Set(inEvent); }
 
 UIEvent* UIControl::GetTriggerEvent(uint32_t inTrigger) const {

@@ -80,6 +80,11 @@ class UIControl {
   virtual void SetDisplayMode(uint32_t inMode);
   uint32_t GetDisplayMode() const { return mDisplayMode; }
   bool IsShown() const { return mDisplayMode != 0; }
+  /// The text's face and pixel height.
+  void SetFont(const std::string& inFace, uint32_t inPixelHeight);
+  uint32_t GetPixelHeight() const { return mPixelHeight; }
+  void SetColours(const UIColour& inText, const UIColour& inBack);
+  const UIColour& GetBackColour() const { return mBackColour; }
   /// Whether the control takes typed characters when focused.
   virtual bool TakesFocus() const { return false; }
 

@@ -110,6 +110,12 @@ bool UIForm::KeyPressed(uint32_t inKey, uint32_t inModifiers) {
   return mFocus != nullptr && mFocus->IsShown() && mFocus->KeyPressed(inKey, inModifiers);
 }
 
+bool UIForm::KeyReleased(uint32_t inKey, uint32_t) {
+  if (mAnyKeyReleasedEvent.Get() == nullptr) return false;
+  mAnyKeyReleasedEvent.Fire(this, inKey);
+  return true;
+}
+
 bool UIForm::CharacterTyped(uint32_t inCharacter) {
   return mFocus != nullptr && mFocus->IsShown() && mFocus->CharacterTyped(inCharacter);
 }

@@ -24,12 +24,20 @@ struct UIBackgroundRecord {
   std::string mPicture;
 };
 
+/// A font entry of the database: a face and whether it is bold (the size
+/// comes from whoever uses it).
+struct UIFontRecord {
+  std::string mFace = "DejaVu Sans";
+  bool mBold = false;
+};
+
 class UIBackground {
  public:
   UIBackground(const UIBackgroundRecord& inRecord, const UIRectangle& inRectangle)
       : mID(inRecord.mID), mRectangle(inRectangle), mColour(inRecord.mColour), mPicture(inRecord.mPicture) {}
   virtual ~UIBackground() = default;
   uint32_t GetID() const { return mID; }
+  const UIRectangle& GetRectangle() const { return mRectangle; }
   void SetShown(bool inShown) { mShown = inShown; }
   bool GetShown() const { return mShown; }
   virtual void CopyData(UIDrawList& outItems) const;
@@ -103,6 +111,10 @@ class UIForm {
     return dynamic_cast<T*>(GetControlByID(inID));
   }
   UIBackground* GetBackgroundByID(uint32_t inID) const;
+  /// The inIndex-th background in the order added, or null.
+  UIBackground* GetBackgroundAt(uint32_t inIndex) const {
+    return inIndex < mBackgrounds.size() ? mBackgrounds[inIndex].get() : nullptr;
+  }
   uint32_t GetControlCount() const { return static_cast<uint32_t>(mControls.size()); }
   UIControl* GetControlAt(uint32_t inIndex) const { return mControls[inIndex].get(); }
 
@@ -111,6 +123,8 @@ class UIForm {
   void SetFormCloseEvent(UIEvent* inEvent) { mCloseEvent.Set(inEvent); }
   /// The event fired when mouse button inButton (0..2) is let go over no control.
   void SetMouseButtonUnpressedEvent(uint32_t inButton, UIEvent* inEvent);
+  /// The event fired when any key is let go (its argument is the key code).
+  void SetAnyKeyReleasedEvent(UIEvent* inEvent) { mAnyKeyReleasedEvent.Set(inEvent); }
 
   /// Called by the manager as the form enters, comes back to and leaves the top.
   virtual void Open();
@@ -126,6 +140,8 @@ class UIForm {
   /// else the focused control. True when used.
   virtual bool KeyPressed(uint32_t inKey, uint32_t inModifiers);
   virtual bool CharacterTyped(uint32_t inCharacter);
+  /// A key went up: the any-key event, when set. True when used.
+  virtual bool KeyReleased(uint32_t inKey, uint32_t inModifiers);
   virtual void MouseDown(const UIPoint& inPoint, uint32_t inButton);
   virtual void MouseUp(const UIPoint& inPoint, uint32_t inButton);
   virtual void DoubleClick(const UIPoint& inPoint, uint32_t inButton);
@@ -153,6 +169,7 @@ class UIForm {
   std::vector<std::unique_ptr<UIHotKey>> mHotKeys;
   UIEventReference mOpenEvent, mActivateEvent, mCloseEvent;
   std::array<UIEventReference, 3> mUnpressedEvents;
+  UIEventReference mAnyKeyReleasedEvent;
   UIControl* mFocus = nullptr;
   UIControl* mPressed = nullptr;  ///< the control a button went down on
   std::vector<UIRectangle> mDirty;

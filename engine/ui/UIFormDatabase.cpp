@@ -201,6 +201,12 @@ UIFormRecord ReadForm(const pugi::xml_node& inNode) {
 
 ESResult UIFormDatabase::Read(const std::string& inText, std::map<uint32_t, UIFormRecord>& outRecords,
                               std::string& outError) {
+  UIDatabaseTables theTables;
+  return Read(inText, outRecords, theTables, outError);
+}
+
+ESResult UIFormDatabase::Read(const std::string& inText, std::map<uint32_t, UIFormRecord>& outRecords,
+                              UIDatabaseTables& outTables, std::string& outError) {
   pugi::xml_document theDocument;
   const pugi::xml_parse_result theParse = theDocument.load_buffer(inText.data(), inText.size());
   if (!theParse) {
@@ -213,10 +219,33 @@ ESResult UIFormDatabase::Read(const std::string& inText, std::map<uint32_t, UIFo
     return keseCorruptData;
   }
   std::map<uint32_t, UIFormRecord> theRecords;
+  UIDatabaseTables theTables;
   try {
     for (const pugi::xml_node& theChild : theRoot.children()) {
       if (theChild.type() != pugi::node_element) continue;
-      if (std::string(theChild.name()) != "form") Fail(std::string("<") + theChild.name() + "> cannot be in <forms>");
+      const std::string theName = theChild.name();
+      if (theName == "backgroundtable" || theName == "font") {
+        if (theTables.mBackgrounds.size() + theTables.mFonts.size() >= kuiMaxForms) Fail("too many tables");
+        if (!theChild.attribute("id")) Fail("<" + theName + "> has no id");
+        const uint32_t theID = ReadUnsigned(theChild, "id", 0, 0xFFFFFFFFu);
+        bool theNew = false;
+        if (theName == "font") {
+          UIFontRecord theFont;
+          theFont.mFace = ReadText(theChild, "face", theFont.mFace);
+          theFont.mBold = ReadUnsigned(theChild, "bold", 0, 1) != 0;
+          theNew = theTables.mFonts.emplace(theID, theFont).second;
+        } else {
+          UIBackgroundRecord theBackground;
+          theBackground.mID = theID;
+          theBackground.mColour = ReadColour(theChild, "colour", theBackground.mColour);
+          theBackground.mColour.mAlpha = static_cast<float>(ReadUnsigned(theChild, "opacity", 255, 255)) / 255.0f;
+          theBackground.mPicture = ReadText(theChild, "picture", "");
+          theNew = theTables.mBackgrounds.emplace(theID, theBackground).second;
+        }
+        if (!theNew) Fail("<" + theName + "> " + std::to_string(theID) + " is given twice");
+        continue;
+      }
+      if (theName != "form") Fail(std::string("<") + theChild.name() + "> cannot be in <forms>");
       if (theRecords.size() >= kuiMaxForms) Fail("too many forms");
       UIFormRecord theForm = ReadForm(theChild);
       const uint32_t theID = theForm.mID;
@@ -227,6 +256,7 @@ ESResult UIFormDatabase::Read(const std::string& inText, std::map<uint32_t, UIFo
     return keseCorruptData;
   }
   outRecords = std::move(theRecords);
+  outTables = std::move(theTables);
   outError.clear();
   return keseOK;
 }

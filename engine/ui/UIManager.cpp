@@ -77,15 +77,28 @@ ESResult UIManager::LoadDatabase(const std::string& inFolder, const std::string&
 
 ESResult UIManager::LoadDatabaseText(const std::string& inText) {
   std::map<uint32_t, UIFormRecord> theRecords;
+  UIDatabaseTables theTables;
   std::string theError;
-  const ESResult theResult = UIFormDatabase::Read(inText, theRecords, theError);
+  const ESResult theResult = UIFormDatabase::Read(inText, theRecords, theTables, theError);
   if (theResult != keseOK) {
     ESDebugOut("UIManager: form database: %s\n", theError.c_str());
     return theResult;
   }
   TSCriticalSectionGuard theGuard(mSection);
   mRecords = std::move(theRecords);
+  mBackgroundTables = std::move(theTables.mBackgrounds);
+  mFontEntries = std::move(theTables.mFonts);
   return keseOK;
+}
+
+const UIBackgroundRecord* UIManager::GetBackgroundTable(uint32_t inID) const {
+  const auto theFound = mBackgroundTables.find(inID);
+  return theFound != mBackgroundTables.end() ? &theFound->second : nullptr;
+}
+
+const UIFontRecord* UIManager::GetFontEntry(uint32_t inID) const {
+  const auto theFound = mFontEntries.find(inID);
+  return theFound != mFontEntries.end() ? &theFound->second : nullptr;
 }
 
 const UIFormRecord* UIManager::GetFormRecord(uint32_t inID) const {
@@ -105,10 +118,11 @@ UIForm* UIManager::GetFormByID(uint32_t inID) {
   for (const UIBackgroundRecord& theBackground : theRecord->mBackgrounds) {
     theForm->AddBackground(CreateBackground(theBackground, theForm));
   }
-  const auto MakeEvent = [this](const UIEventRecord& inEvent) -> UIEvent* {
+  const auto MakeEvent = [this, theForm](const UIEventRecord& inEvent, bool inFormEvent) -> UIEvent* {
     if (inEvent.mPop) return new UIPopFormEvent(this);
     if (inEvent.mPushForm != 0) return new UIPushFormEvent(this, inEvent.mPushForm);
-    return inEvent.mID != 0 ? CreateEvent(inEvent.mID) : nullptr;
+    if (inEvent.mID == 0) return nullptr;
+    return inFormEvent ? CreateFormEvent(theForm, inEvent.mID) : CreateControlEvent(theForm, inEvent.mID);
   };
   for (const UIControlRecord& theControlRecord : theRecord->mControls) {
     UIControl* theControl = CreateControl(theForm, theControlRecord);
@@ -116,22 +130,22 @@ UIForm* UIManager::GetFormByID(uint32_t inID) {
     theForm->AddControl(theControl, 0);
     for (const auto& theTriggerEvent : theControlRecord.mEvents) {
       const uint32_t theTrigger = theTriggerEvent.first;
-      Hand(MakeEvent(theTriggerEvent.second),
+      Hand(MakeEvent(theTriggerEvent.second, false),
            [&](UIEvent* inEvent) { theControl->SetTriggerEvent(theTrigger, inEvent); });
     }
   }
   for (const UIHotKeyRecord& theHotKey : theRecord->mHotKeys) {
     std::array<UIEvent*, 4> theEvents{};
-    for (size_t i = 0; i < theEvents.size(); ++i) theEvents[i] = MakeEvent(theHotKey.mEvents[i]);
+    for (size_t i = 0; i < theEvents.size(); ++i) theEvents[i] = MakeEvent(theHotKey.mEvents[i], false);
     theForm->AddHotKey(theHotKey.mKey, theHotKey.mModifiers[0], theHotKey.mModifiers[1], theHotKey.mModifiers[2],
                        theEvents[0], theEvents[1], theEvents[2], theEvents[3], theHotKey.mValue, true);
     for (UIEvent* theEvent : theEvents) {
       if (theEvent != nullptr) theEvent->Dereference();
     }
   }
-  Hand(MakeEvent(theRecord->mOpenEvent), [&](UIEvent* inEvent) { theForm->SetFormOpenEvent(inEvent); });
-  Hand(MakeEvent(theRecord->mActivateEvent), [&](UIEvent* inEvent) { theForm->SetFormActivateEvent(inEvent); });
-  Hand(MakeEvent(theRecord->mCloseEvent), [&](UIEvent* inEvent) { theForm->SetFormCloseEvent(inEvent); });
+  Hand(MakeEvent(theRecord->mOpenEvent, true), [&](UIEvent* inEvent) { theForm->SetFormOpenEvent(inEvent); });
+  Hand(MakeEvent(theRecord->mActivateEvent, true), [&](UIEvent* inEvent) { theForm->SetFormActivateEvent(inEvent); });
+  Hand(MakeEvent(theRecord->mCloseEvent, true), [&](UIEvent* inEvent) { theForm->SetFormCloseEvent(inEvent); });
   return theForm;
 }
 
@@ -169,7 +183,22 @@ UIControl* UIManager::CreateControl(UIForm* inForm, const UIControlRecord& inRec
   return new UIControl(inForm, inRecord, theRectangle);
 }
 
-UIEvent* UIManager::CreateEvent(uint32_t inEventID) { return mEventFactory ? mEventFactory(inEventID) : nullptr; }
+namespace {
+UIEvent* AskFactories(const std::vector<UIManager::EventFactory>& inFactories, UIForm* inForm, uint32_t inEventID) {
+  for (UIManager::EventFactory theFactory : inFactories) {
+    if (UIEvent* theEvent = theFactory(inForm, inEventID)) return theEvent;
+  }
+  return nullptr;
+}
+}  // namespace
+
+UIEvent* UIManager::CreateControlEvent(UIForm* inForm, uint32_t inEventID) const {
+  return AskFactories(mControlEventFactories, inForm, inEventID);
+}
+
+UIEvent* UIManager::CreateFormEvent(UIForm* inForm, uint32_t inEventID) const {
+  return AskFactories(mFormEventFactories, inForm, inEventID);
+}
 
 UIRectangle UIManager::Scale(const UIRectangle& inDesign) const {
   const float theX = static_cast<float>(mWidth) / kuiDesignWidth, theY = static_cast<float>(mHeight) / kuiDesignHeight;
@@ -260,14 +289,16 @@ void UIManager::UpdateUI(int32_t inX, int32_t inY) {
   if (UIForm* theForm = GetCurrentForm()) theForm->Update();
 }
 
-void UIManager::UpdateKeyboard() {
-  if (gISKeyboard == nullptr) return;
+int32_t UIManager::UpdateKeyboard() {
+  if (gISKeyboard == nullptr) return 0;
   for (const ISKeyboardEvent& theEvent : gISKeyboard->GetEvents()) {
     // A hot key may change the stack: each key goes to the form on top then.
     UIForm* theForm = GetCurrentForm();
-    if (theForm == nullptr) return;
+    if (theForm == nullptr) return 0;
     if (theEvent.mKind == ISKeyboardEvent::kPressed) theForm->KeyPressed(theEvent.mKey, theEvent.mModifiers);
+    if (theEvent.mKind == ISKeyboardEvent::kReleased) theForm->KeyReleased(theEvent.mKey, theEvent.mModifiers);
   }
+  return 0;
 }
 
 void UIManager::UpdateMouse(int32_t inX, int32_t inY) {

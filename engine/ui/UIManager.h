@@ -16,6 +16,7 @@
 #include "engine/es/ESResult.h"
 #include "engine/ts/TSCriticalSection.h"
 #include "engine/ui/UIForm.h"
+#include "engine/ui/UIFormDatabase.h"
 #include "engine/ui/UITypes.h"
 
 class GERasterizer;
@@ -30,8 +31,9 @@ class UIManager {
   using FormFactory = std::function<UIForm*(UIManager* inManager, const UIFormRecord& inRecord)>;
   using ControlFactory =
       std::function<UIControl*(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle)>;
-  /// Makes the event of a database id (one reference for the caller), or null.
-  using EventFactory = std::function<UIEvent*(uint32_t inEventID)>;
+  /// Makes the event of a database id for the form that asks (one reference
+  /// for the caller), or null for an id it does not know.
+  using EventFactory = UIEvent* (*)(UIForm* inForm, uint32_t inEventID);
 
   UIManager() = default;
   /// inWidth, inHeight: the window in pixels; the rest is kept for the game.
@@ -53,6 +55,10 @@ class UIManager {
   ESResult LoadDatabase(const std::string& inFolder, const std::string& inName);
   ESResult LoadDatabaseText(const std::string& inText);
   const UIFormRecord* GetFormRecord(uint32_t inID) const;
+  /// Background table inID of the database, or null.
+  const UIBackgroundRecord* GetBackgroundTable(uint32_t inID) const;
+  /// Font entry inID of the database, or null.
+  const UIFontRecord* GetFontEntry(uint32_t inID) const;
   /// The form of database id inID, made (with its controls, backgrounds, hot
   /// keys and events) on first use and kept; null for an unknown id.
   UIForm* GetFormByID(uint32_t inID);
@@ -60,12 +66,19 @@ class UIManager {
   // ---- Factories: the game's forms, its control types 1000 to 1026 and its events.
   void RegisterFormFactory(uint32_t inFormID, FormFactory inFactory) { mFormFactories[inFormID] = std::move(inFactory); }
   void SetCustomControlFactory(ControlFactory inFactory) { mControlFactory = std::move(inFactory); }
-  void SetEventFactory(EventFactory inFactory) { mEventFactory = std::move(inFactory); }
+  /// Events come from two lists, asked in registration order until one
+  /// answers: controls' and hot keys' events, and forms' open, activate and
+  /// close events (two id spaces).
+  void AddControlEventFactory(EventFactory inFactory) { mControlEventFactories.push_back(inFactory); }
+  void AddFormEventFactory(EventFactory inFactory) { mFormEventFactories.push_back(inFactory); }
+  uint32_t GetControlEventFactoryCount() const { return static_cast<uint32_t>(mControlEventFactories.size()); }
+  uint32_t GetFormEventFactoryCount() const { return static_cast<uint32_t>(mFormEventFactories.size()); }
   /// A default form for inRecord (or the registered factory's).
   virtual UIForm* CreateForm(const UIFormRecord& inRecord);
   virtual UIBackground* CreateBackground(const UIBackgroundRecord& inRecord, UIForm* inForm);
   virtual UIControl* CreateControl(UIForm* inForm, const UIControlRecord& inRecord);
-  virtual UIEvent* CreateEvent(uint32_t inEventID);
+  UIEvent* CreateControlEvent(UIForm* inForm, uint32_t inEventID) const;
+  UIEvent* CreateFormEvent(UIForm* inForm, uint32_t inEventID) const;
 
   // ---- The form stack. The flag of Push opens the form (its open event);
   // the flags of Pop, PopTo and SwapForm activate the form that becomes current.
@@ -86,7 +99,8 @@ class UIManager {
   // ---- The per-pass update (interface thread).
   /// Keyboard, then mouse at (inX, inY), then the top form's own update.
   virtual void UpdateUI(int32_t inX, int32_t inY);
-  void UpdateKeyboard();
+  /// Hands this pass's keys to the top form; 0.
+  virtual int32_t UpdateKeyboard();
   void UpdateMouse(int32_t inX, int32_t inY);
   /// A typed character (after the keyboard layout) for the focused control.
   virtual void UpdateTranslatedKey(uint32_t inCharacter, uint32_t inFlags);
@@ -102,9 +116,9 @@ class UIManager {
 
   // ---- The frame (graphics thread, inside the lock for CopyData).
   /// Copies what the forms show; the dirty rectangles of this frame are kept.
-  void CopyData();
-  void DrawPolygons();
-  void DrawTextA();
+  virtual void CopyData();
+  virtual void DrawPolygons();
+  virtual void DrawTextA();
   /// Asks every form to draw itself again at the next frame.
   virtual void RedrawAll();
   uint32_t GetRedrawRequests() const { return mRedrawRequests; }
@@ -134,11 +148,13 @@ class UIManager {
   uint32_t mWidth = 800, mHeight = 600;
   uint32_t mScreen = 0;
   std::map<uint32_t, UIFormRecord> mRecords;
+  std::map<uint32_t, UIBackgroundRecord> mBackgroundTables;
+  std::map<uint32_t, UIFontRecord> mFontEntries;
   std::map<uint32_t, std::unique_ptr<UIForm>> mForms;  ///< made from the database, owned
   std::vector<UIForm*> mStack;                         ///< bottom first
   std::map<uint32_t, FormFactory> mFormFactories;
   ControlFactory mControlFactory;
-  EventFactory mEventFactory;
+  std::vector<EventFactory> mControlEventFactories, mFormEventFactories;
   UIPoint mMouse;
   bool mCompositionOpen = false;
   UIDrawList mDrawList;

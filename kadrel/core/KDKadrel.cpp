@@ -419,6 +419,7 @@ void KDShutdownGame() {
 }
 
 const KDPreLoadingHooks& KDGetEntryPreLoadingHooks() { return sPreLoading; }
+const KDUserInterfaceHooks& KDGetEntryUserInterfaceHooks() { return sUserInterface; }
 const KDSaveLoadHooks& KDGetEntrySaveLoadHooks() { return sSaveLoad; }
 void KDSetEntrySaveLoadHooks(const KDSaveLoadHooks& inHooks) { sSaveLoad = inHooks; }
 
@@ -520,6 +521,9 @@ void KDShutdownGameServices(bool) {
   delete gArtificialIntelligence;
   gArtificialIntelligence = nullptr;
   KDPhysicsModel::DestroyModels();
+  // The drawing threads are gone by now; the forms and their events go here.
+  delete gUIManager;
+  gUIManager = nullptr;
 }
 
 void KDShutdownWorkerObjects(bool) {

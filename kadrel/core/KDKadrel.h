@@ -12,12 +12,17 @@
 #include "engine/u/UWideString.h"
 
 class FSPersistent;
+class GERasterizer;
+class UIManager;
 
 /// What the entry needs of the user interface, which lives in a component
 /// above this one: make the user-interface object, run its loop (0 for a
 /// normal end), delete it.
 struct KDUserInterfaceHooks {
   bool (*mCreate)() = nullptr;
+  /// The game's interface manager for start-up step 5 (the engine's plain
+  /// one when not set): rasterizer, window width and height, screen.
+  UIManager* (*mCreateManager)(GERasterizer*, uint32_t, uint32_t, uint32_t) = nullptr;
   int32_t (*mRun)(const UWideString& inCommandLine) = nullptr;
   void (*mDelete)() = nullptr;
 };

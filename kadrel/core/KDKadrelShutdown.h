@@ -26,3 +26,4 @@ void KDShutdownPersistentTypes(bool inClean);
 struct KDPreLoadingHooks;
 /// The pre-loading hooks the entry was given.
 const KDPreLoadingHooks& KDGetEntryPreLoadingHooks();
+const KDUserInterfaceHooks& KDGetEntryUserInterfaceHooks();

@@ -32,6 +32,7 @@
 #include "kadrel/core/KDDisplayServices.h"
 #include "kadrel/core/KDCheatCodes.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDMousePointerServices.h"
 #include "kadrel/core/KDKadrel.h"
 #include "kadrel/core/KDKadrelShutdown.h"
 #include "kadrel/core/KDPreferences.h"
@@ -218,7 +219,7 @@ const std::vector<KDStartupNodeEntry>& KDGetStartupNodeTable() {
   // 2 and 22: each declares what it reads, so that no result depends on
   // the order in which nodes happen to run.
   static const std::vector<KDStartupNodeEntry> kTable = {
-      {51, "db\\dbmousepointer.dat", {}, kkdStepCreateMainWindow, true, false},
+      {51, "db\\dbmousepointer.dat", {}, kkdStepCreateMainWindow, true, true},
       {48, nullptr, {}, kkdStepStartEngine, true, true},
       {4, "db\\dbsounds.dat", {}, kkdStepStartEngine, true, true},
       {10, "db\\dbcolortable.dat", {}, kkdStepCreateManagers, false, true},
@@ -235,7 +236,7 @@ const std::vector<KDStartupNodeEntry>& KDGetStartupNodeTable() {
       {6, "db\\dbtechtree.dat", {5}, kkdStepDatabaseNodes, false, true},
       {8, "db\\dbevents.dat", {}, kkdStepDatabaseNodes, false, true},
       {28, "db\\dbAnimals.dat", {3}, kkdStepDatabaseNodes, false, true},
-      {41, "DB\\dbuihotkey.dat", {}, kkdStepDatabaseNodes, false, false},
+      {41, "DB\\dbuihotkey.dat", {}, kkdStepDatabaseNodes, false, true},
       {11, "db\\dbaiunittargeting.dat", {}, kkdStepDatabaseNodes, false, true},
       {12, "db\\dbterrain.dat", {}, kkdStepDatabaseNodes, false, true},
       {13, nullptr, {}, kkdStepDatabaseNodes, false, true},
@@ -343,12 +344,18 @@ void KDCreateManagers() {
   gStartupManager.ExecuteNode(48);
   const uint32_t theWidth = gMainWindow != nullptr ? gMainWindow->GetWidth() : 800;
   const uint32_t theHeight = gMainWindow != nullptr ? gMainWindow->GetHeight() : 600;
-  gUIManager = new UIManager(gRasterizer, gSoundManager, theWidth, theHeight, gResource,
-                             gRasterizer != nullptr ? gRasterizer->GetSelectedScreenIndex() : 0);
+  const uint32_t theScreen = gRasterizer != nullptr ? gRasterizer->GetSelectedScreenIndex() : 0;
+  const KDUserInterfaceHooks& theInterface = KDGetEntryUserInterfaceHooks();
+  if (theInterface.mCreateManager != nullptr) {
+    // The game's manager loads the form database itself.
+    gUIManager = theInterface.mCreateManager(gRasterizer, theWidth, theHeight, theScreen);
+  } else {
+    gUIManager = new UIManager(gRasterizer, gSoundManager, theWidth, theHeight, gResource, theScreen);
+    // The forms come from the data folder's form database; without it the
+    // interface runs with no forms.
+    if (gUIManager != nullptr) gUIManager->LoadDatabase(gStartupDirectory + "data/", "");
+  }
   ESVerify(gUIManager != NULL);
-  // The forms come from the data folder's form database; without it the
-  // interface runs with no forms.
-  gUIManager->LoadDatabase(gStartupDirectory + "data/", "");
   ReportNotBuilt("KDCreateManagers", "render techniques");
   KDCreateFonts();
   KDSetViewRectangle(KDViewRectangle{0, 0, 1600, 1200});
@@ -408,6 +415,7 @@ void KDCreateGameServices() {
   gCheatCodes = new KDCheatCodes();
   ESVerify(gCheatCodes != NULL);
   KDInstallCheatExecutor();
+  KDSetMousePointer(0, 1.0f, -1);
   sTimer = new TMTimer(0, 0, 1);
   ESVerify(sTimer != NULL);
   ESVerify(URegisterShutdown(KDShutdownGameServices) == keseOK);

@@ -445,6 +445,20 @@ constexpr KDFieldLayout kFields[] = {kValue104, kIndex, kPairs};
 const KDTableLayout kTable{kkdttCivSpecificAI, "Civ Specific AI", "DB\\dbcivspecai.dat", 196, std::span<const char* const>(kNoStrings, 0), std::span<const KDFieldLayout>(kFields), KDReadPolicy::kContinue};
 }  // namespace KDCivSpecificAILayout
 
+namespace KDHotKeyLayout {
+namespace {
+constexpr KDFieldLayout kFields[] = {kOrder, kName, kModifierKeys, kKey, kDescription, kGroup, kFixed};
+}  // namespace
+const KDTableLayout kTable{kkdttHotKeys, "DBUIHotKey", "DB\\dbuihotkey.dat", kRecordSize, std::span<const char* const>(kNoStrings, 0), std::span<const KDFieldLayout>(kFields), KDReadPolicy::kStop};
+}  // namespace KDHotKeyLayout
+
+namespace KDMousePointerLayout {
+namespace {
+constexpr KDFieldLayout kFields[] = {kFileName, kIndex, kHotSpot, kHelpStrings};
+}  // namespace
+const KDTableLayout kTable{kkdttMousePointers, "MousePointers", "db\\dbmousepointer.dat", kRecordSize, std::span<const char* const>(kNoStrings, 0), std::span<const KDFieldLayout>(kFields), KDReadPolicy::kStop};
+}  // namespace KDMousePointerLayout
+
 namespace {
 const KDTableLayout* const kLayouts[] = {
     &KDMusicLayout::kTable,
@@ -479,6 +493,8 @@ const KDTableLayout* const kLayouts[] = {
     &KDCivCategoryLayout::kTable,
     &KDPremadeCivilizationLayout::kTable,
     &KDCivPowerLayout::kTable,
+    &KDHotKeyLayout::kTable,
+    &KDMousePointerLayout::kTable,
 };
 
 bool EqualsNoCase(std::string_view inLeft, std::string_view inRight) {

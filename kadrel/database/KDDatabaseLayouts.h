@@ -38,6 +38,8 @@ enum KDTableType : uint32_t {
   kkdttDuvozerCiv = 39,
   kkdttCivSpecificUnitDefines = 40,
   kkdttNewGfxEffects = 38,
+  kkdttHotKeys = 41,
+  kkdttMousePointers = 51,
   kkdttCivSpecificAI = 52,
 };
 
@@ -416,3 +418,26 @@ inline constexpr KDFieldLayout kIndex{"Index", 108, kkdftInt32};
 inline constexpr KDFieldLayout kPairs{"Pairs", 112, kkdftFloat, 16};  ///< 112 to 172
 extern const KDTableLayout kTable;
 }  // namespace KDCivSpecificAILayout
+
+/// Table 41: the default hot keys. The first four bytes are not used.
+namespace KDHotKeyLayout {
+inline constexpr uint32_t kRecordSize = 136;
+inline constexpr KDFieldLayout kOrder{"Order", 4, kkdftInt32};
+inline constexpr KDFieldLayout kName{"Name", 8, kkdftText, 100};
+inline constexpr KDFieldLayout kModifierKeys{"ModifierKeys", 108, kkdftInt32, 3};  ///< engine key codes, 0 for none
+inline constexpr KDFieldLayout kKey{"Key", 120, kkdftInt32};  ///< negative: the record is skipped
+inline constexpr KDFieldLayout kDescription{"Description", 124, kkdftInt32};
+inline constexpr KDFieldLayout kGroup{"Group", 128, kkdftInt32};
+inline constexpr KDFieldLayout kFixed{"Fixed", 132, kkdftByte};  ///< the player may not reassign it
+extern const KDTableLayout kTable;
+}  // namespace KDHotKeyLayout
+
+/// Table 51: the mouse pointers by position. The first 100 bytes are not used.
+namespace KDMousePointerLayout {
+inline constexpr uint32_t kRecordSize = 224;
+inline constexpr KDFieldLayout kFileName{"FileName", 100, kkdftText, 100};
+inline constexpr KDFieldLayout kIndex{"Index", 204, kkdftInt32};  ///< negative: no pointer at this position
+inline constexpr KDFieldLayout kHotSpot{"HotSpot", 208, kkdftInt32, 2};  ///< the two registration values
+inline constexpr KDFieldLayout kHelpStrings{"HelpStrings", 216, kkdftInt32, 2};
+extern const KDTableLayout kTable;
+}  // namespace KDMousePointerLayout

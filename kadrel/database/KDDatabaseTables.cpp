@@ -11,22 +11,16 @@
 #include "kadrel/database/KDTerrainTables.h"
 
 namespace {
-KDUnitSetTableHooks sUnitSetHooks;
+/// Tables whose readers live above this component, installed through hooks.
+KDUnitSetTableHooks sUnitSetHooks, sAreaEffectHooks, sHotKeyHooks, sMousePointerHooks;
 
-ESResult LoadUnitSets(FSBasicFile& inFile) {
-  return sUnitSetHooks.mLoad != nullptr ? sUnitSetHooks.mLoad(inFile) : keseUnsupported;
+template <KDUnitSetTableHooks* inHooks>
+ESResult LoadThrough(FSBasicFile& inFile) {
+  return inHooks->mLoad != nullptr ? inHooks->mLoad(inFile) : keseUnsupported;
 }
-void ReleaseUnitSets() {
-  if (sUnitSetHooks.mRelease != nullptr) sUnitSetHooks.mRelease();
-}
-
-KDUnitSetTableHooks sAreaEffectHooks;
-
-ESResult LoadAreaEffects(FSBasicFile& inFile) {
-  return sAreaEffectHooks.mLoad != nullptr ? sAreaEffectHooks.mLoad(inFile) : keseUnsupported;
-}
-void ReleaseAreaEffects() {
-  if (sAreaEffectHooks.mRelease != nullptr) sAreaEffectHooks.mRelease();
+template <KDUnitSetTableHooks* inHooks>
+void ReleaseThrough() {
+  if (inHooks->mRelease != nullptr) inHooks->mRelease();
 }
 
 struct TableEntry {
@@ -55,8 +49,8 @@ const TableEntry kTables[] = {
     {kkdttWorld, KDWorldTable::Load, KDWorldTable::Release},
     {kkdttRandomMap, KDRandomMapTable::Load, KDRandomMapTable::Release},
     {kkdttWeaponToHit, KDWeaponToHit::Load, KDWeaponToHit::Release},
-    {kkdttUnitSet, LoadUnitSets, ReleaseUnitSets},
-    {kkdttAreaEffect, LoadAreaEffects, ReleaseAreaEffects},
+    {kkdttUnitSet, LoadThrough<&sUnitSetHooks>, ReleaseThrough<&sUnitSetHooks>},
+    {kkdttAreaEffect, LoadThrough<&sAreaEffectHooks>, ReleaseThrough<&sAreaEffectHooks>},
     {kkdttUpgrade, KDUCUpgradeTable::Load, KDUCUpgradeTable::Release},
     {kkdttComputerPlayerBehavior, KDComputerPlayerBehaviorTable::Load, KDComputerPlayerBehaviorTable::Release},
     {kkdttUnitBehavior, KDUnitBehavior::Load, KDUnitBehavior::Release},
@@ -66,6 +60,8 @@ const TableEntry kTables[] = {
     {kkdttDuvozerCiv, KDDuvozerCivilizationTable::Load, KDDuvozerCivilizationTable::Release},
     {kkdttCivSpecificUnitDefines, KDCivSpecificUnitDefine::Load, KDCivSpecificUnitDefine::Release},
     {kkdttCivSpecificAI, KDCivSpecificAITable::Load, KDCivSpecificAITable::Release},
+    {kkdttHotKeys, LoadThrough<&sHotKeyHooks>, ReleaseThrough<&sHotKeyHooks>},
+    {kkdttMousePointers, LoadThrough<&sMousePointerHooks>, ReleaseThrough<&sMousePointerHooks>},
 };
 }  // namespace
 
@@ -89,6 +85,8 @@ const char* KDGetDatabaseTableName(uint32_t inTableType) {
 void KDSetUnitSetTableHooks(const KDUnitSetTableHooks& inHooks) { sUnitSetHooks = inHooks; }
 
 void KDSetAreaEffectTableHooks(const KDUnitSetTableHooks& inHooks) { sAreaEffectHooks = inHooks; }
+void KDSetHotKeyTableHooks(const KDUnitSetTableHooks& inHooks) { sHotKeyHooks = inHooks; }
+void KDSetMousePointerTableHooks(const KDUnitSetTableHooks& inHooks) { sMousePointerHooks = inHooks; }
 
 void KDReleaseDatabaseTables() {
   for (const TableEntry& theEntry : kTables) theEntry.mRelease();

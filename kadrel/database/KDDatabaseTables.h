@@ -26,3 +26,7 @@ void KDSetUnitSetTableHooks(const KDUnitSetTableHooks& inHooks);
 /// The area-effect table (23) is read by the zones' template manager, which
 /// installs its reader the same way.
 void KDSetAreaEffectTableHooks(const KDUnitSetTableHooks& inHooks);
+/// The default hot keys (41) and the mouse pointers (51) belong to the
+/// interface, which installs their readers the same way.
+void KDSetHotKeyTableHooks(const KDUnitSetTableHooks& inHooks);
+void KDSetMousePointerTableHooks(const KDUnitSetTableHooks& inHooks);

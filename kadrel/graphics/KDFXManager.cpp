@@ -3,10 +3,13 @@
 // saved form. The draw pass is in KDFXManagerDraw.cpp.
 #include "kadrel/graphics/KDFXManager.h"
 
+#include "kadrel/graphics/KDDMousePointers.h"
+
 #include <cmath>
 
 #include "engine/fs/FSBasicFile.h"
 #include "engine/ts/TSCriticalSection.h"
+#include "kadrel/graphics/KDDMousePointers.h"
 #include "kadrel/graphics/KDEffectInstance.h"
 #include "kadrel/graphics/KDEffectManager.h"
 #include "kadrel/graphics/KDGameEffectRandom.h"
@@ -19,6 +22,7 @@
 #include "kadrel/world/KDWorld.h"
 #include "rts/graphics/RTSEffect.h"
 #include "rts/graphics/RTSEffectInstancePackage.h"
+#include "rts/graphics/RTSEffectManager.h"
 #include "rts/map/RTSMap.h"
 #include "rts/units/RTSUnitDescriptor.h"
 
@@ -337,7 +341,19 @@ void KDFXManager::UpdatePointerEffect(const GE2DPoint& inScreenPoint) {
   theInstance->UpdateRegionAndSound();
 }
 
-void KDFXManager::LoadPointerEffects() {}
+void KDFXManager::LoadPointerEffects() {
+  if (gEffectClassManager == nullptr) return;
+  for (uint32_t i = 0; i < KDGetMousePointerCount(); ++i) {
+    const KDDMousePointers* thePointer = KDFindMousePointer(static_cast<int32_t>(i));
+    if (thePointer == nullptr) continue;
+    const std::string theFile = thePointer->mFileName.ToUTF8();
+    const std::string theBare = theFile.substr(theFile.find_last_of('\\') + 1);
+    RTSEffect* theDefinition = gEffectClassManager->GetEffect(UWideString("cursor_" + theBare));
+    if (theDefinition == nullptr) continue;
+    theDefinition->Reference();
+    mPointerEffects[static_cast<int32_t>(i)] = theDefinition;
+  }
+}
 
 void KDFXManager::ReleasePointerEffects() {
   for (auto& [theIndex, theDefinition] : mPointerEffects) {

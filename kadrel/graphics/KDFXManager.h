@@ -130,8 +130,7 @@ class KDFXManager : public RTSEffectInstanceManager, public KDUnitEffectService 
   void UpdatePointerEffect(const GE2DPoint& inScreenPoint);
   RTSEffectInstancePackage* GetPointerEffectPackage() const;
   /// One definition per mouse-pointer record, named "cursor_" + the
-  /// record's file name; the pointer table is not part of the game yet, so
-  /// none is found.
+  /// record's file name after its last folder.
   void LoadPointerEffects();
   void ReleasePointerEffects();
 

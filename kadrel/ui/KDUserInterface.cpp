@@ -30,6 +30,8 @@
 #include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/graphics/KDROUserInterface.h"
 #include "kadrel/ui/KDAction.h"
+#include "kadrel/ui/KDHotKeyTable.h"
+#include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUserInterfaceLocks.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/graphics/KDScreenCaptureRequest.h"
@@ -38,8 +40,6 @@
 KDUserInterface* gUserInterfaceThread = nullptr;
 
 namespace {
-/// Where the hot keys are kept, under the current user.
-constexpr const char* kHotKeyKey = "Software\\Corvanta\\Orvane\\Hot Keys";
 /// The command-line word that names an input script (test builds only).
 constexpr const char* kInputScriptWord = "-inputscript";
 
@@ -50,18 +50,15 @@ void ForceFloatingPoint() {
   if (UMGetFloatingPointRoundingMode() != 0) UMSetFloatingPointRoundingMode(0);
 }
 
-/// The stored hot keys until their table exists: the registry key is opened
-/// (or made) before the loop and written after it.
-KDHotKeyStore DefaultHotKeyStore() {
+/// The table in use: defaults and research keys, then the player's own
+/// from the registry before the loop; written back after it.
+KDHotKeyStore TableHotKeyStore(KDHotKeyTable& inTable) {
   KDHotKeyStore theStore;
-  theStore.mLoad = [] {
-    URegistry theRegistry;
-    return static_cast<int32_t>(theRegistry.CreateKey(kuRegistryCurrentUser, kHotKeyKey));
-  };
-  theStore.mSave = [] {
-    URegistry theRegistry;
-    if (theRegistry.CreateKey(kuRegistryCurrentUser, kHotKeyKey) != keseOK) {
-      ESDebugOut("KDUserInterface: the hot keys could not be saved\n");
+  theStore.mLoad = [&inTable] { return static_cast<int32_t>(inTable.Reset()); };
+  theStore.mSave = [&inTable] {
+    const ESResult theResult = inTable.Save();
+    if (theResult != keseOK) {
+      ESDebugOut("KDUserInterface: the hot keys could not be saved (%s)\n", ESResultName(theResult));
       return;
     }
     ESDebugOut("KDUserInterface: hot keys saved\n");
@@ -84,7 +81,10 @@ std::string FindInputScript(const std::string& inCommandLine) {
 }  // namespace
 
 KDUserInterface::KDUserInterface()
-    : mThread(TSScheduler::GetCurrentThread()), mHotKeys(DefaultHotKeyStore()), mRandomSeed(TMGetTime()) {
+    : mThread(TSScheduler::GetCurrentThread()),
+      mHotKeyTable(std::make_unique<KDHotKeyTable>()),
+      mHotKeys(TableHotKeyStore(*mHotKeyTable)),
+      mRandomSeed(TMGetTime()) {
   // A failed event is reported and the object is used all the same; the
   // waits then return at once.
   ESVerify(TSScheduler::CreateEvent(this->mMessageQueueDone) == keseOK);
@@ -329,6 +329,7 @@ KDUserInterfaceHooks KDGetUserInterfaceHooks() {
   theHooks.mRun = [](const UWideString& inCommandLine) {
     return gUserInterfaceThread != nullptr ? gUserInterfaceThread->Run(inCommandLine) : 0;
   };
+  theHooks.mCreateManager = KDCreateUIManager;
   theHooks.mDelete = [] {
     gCheatCodeHooks.mPostWhiteGameMessage = nullptr;
     delete gUserInterfaceThread;

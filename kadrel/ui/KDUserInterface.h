@@ -19,6 +19,7 @@
 #include "kadrel/ui/KDUserInterfaceTypes.h"
 
 class FSFileSpec;
+class KDHotKeyTable;
 class ISInputScript;
 class KDAction;
 class TSEvent;
@@ -161,6 +162,8 @@ class KDUserInterface {
   bool GetFocusLost() const { return mFocusLost != 0; }
   bool GetPausedByFocusLoss() const { return mPausedByFocusLoss != 0; }
   KDHotKeyStore& GetHotKeyStore() { return mHotKeys; }
+  /// The hot keys in use: filled before the loop, saved after it.
+  KDHotKeyTable& GetHotKeyTable() { return *mHotKeyTable; }
   /// Passes run so far.
   uint64_t GetPassCount() const { return mPassCount; }
   /// How often a working device is tested (ms; 1000 unless a test shortens it).
@@ -190,6 +193,7 @@ class KDUserInterface {
   mutable TSCriticalSection mActionLock, mUndoLock, mRedoLock;
   TSEvent* mMessageQueueDone = nullptr;  ///< manual reset; set by 1073
   TSEvent* mThreadFinished = nullptr;    ///< manual reset; set after a finishing pass
+  std::unique_ptr<KDHotKeyTable> mHotKeyTable;
   KDHotKeyStore mHotKeys;
   uint32_t mRandomSeed;  ///< the game's seed until a start-loading message brings one
   uint8_t mInputEnabled = 1;

@@ -104,3 +104,9 @@ void KDWriteCommunicationsReport(UITextLabel& inLabel, const KDCommunicationsRep
   inLabel.DeleteArray();
   for (const std::string& theLine : KDFormatCommunicationsReport(inReport)) inLabel.AppendText(theLine, false);
 }
+
+std::string KDGetDBText(int32_t inID) {
+  UWideString theText;
+  if (gDBResource != nullptr && inID >= 0) gDBResource->GetString(static_cast<uint32_t>(inID), theText);
+  return theText.ToUTF8();
+}

@@ -16,6 +16,9 @@ class UITextLabel;
 /// text splits at "::" into exactly two pieces and the first is an unsigned
 /// decimal number that fits in 32 bits. outID is changed only on success.
 bool KDParseStringReference(const std::string& inText, uint32_t& outID);
+/// The text of string inID of the database string table (gDBResource) as
+/// UTF-8; "" when there is none or inID is negative.
+std::string KDGetDBText(int32_t inID);
 /// The string-table entry a string reference names, or inText itself.
 void KDResolveStringReference(const std::string& inText, std::string& outText);
 

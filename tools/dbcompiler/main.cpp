@@ -150,6 +150,8 @@ int CompileStrings(const fs::path& inSource, const fs::path& inTarget) {
 
 // The palette source holds rows of sixteen colours written RRGGBB in hex;
 // "#" starts a comment. It becomes the picture the game reads.
+int WriteSurface(const GESurface& inSurface, const fs::path& inTarget);
+
 int CompilePalette(const fs::path& inSource, const fs::path& inTarget) {
   std::string theText;
   if (!ReadWholeFile(inSource, theText)) {
@@ -189,8 +191,13 @@ int CompilePalette(const fs::path& inSource, const fs::path& inTarget) {
   for (uint32_t i = 0; i < thePixels.size(); ++i) {
     theSurface.SetPixel(i % KDTerrainColorTable::kColumns, i / KDTerrainColorTable::kColumns, thePixels[i]);
   }
+  return WriteSurface(theSurface, inTarget);
+}
+
+/// Writes inSurface as an uncompressed TGA at inTarget.
+int WriteSurface(const GESurface& inSurface, const fs::path& inTarget) {
   FSMemoryFile theFile;
-  if (theSurface.SaveAsTGA(theFile) != keseOK) {
+  if (inSurface.SaveAsTGA(theFile) != keseOK) {
     std::cerr << inTarget.string() << ": cannot encode\n";
     return 1;
   }
@@ -201,6 +208,49 @@ int CompilePalette(const fs::path& inSource, const fs::path& inTarget) {
     return 1;
   }
   return 0;
+}
+
+// A mouse pointer drawn in characters, one row a line: '.' clear, '#' black,
+// 'o' white, 'y' gold, 'r' red ('#' comment lines start with "//").
+int CompilePointer(const fs::path& inSource, const fs::path& inTarget) {
+  std::string theText;
+  if (!ReadWholeFile(inSource, theText)) {
+    std::cerr << inSource.string() << ": cannot read\n";
+    return 1;
+  }
+  std::vector<std::string> theRows;
+  std::istringstream theLines(theText);
+  std::string theLine;
+  while (std::getline(theLines, theLine)) {
+    if (theLine.rfind("//", 0) == 0 || theLine.empty()) continue;
+    if (!theRows.empty() && theLine.size() != theRows.front().size()) {
+      std::cerr << inSource.string() << ": rows differ in width\n";
+      return 1;
+    }
+    theRows.push_back(theLine);
+  }
+  if (theRows.empty() || theRows.size() > 64 || theRows.front().size() > 64) {
+    std::cerr << inSource.string() << ": a pointer is 1 to 64 pixels each way\n";
+    return 1;
+  }
+  GESurface theSurface(static_cast<uint32_t>(theRows.front().size()), static_cast<uint32_t>(theRows.size()));
+  for (uint32_t y = 0; y < theRows.size(); ++y) {
+    for (uint32_t x = 0; x < theRows[y].size(); ++x) {
+      GESurface::Pixel thePixel{0, 0, 0, 0};
+      switch (theRows[y][x]) {
+        case '.': break;
+        case '#': thePixel = {0, 0, 0, 255}; break;
+        case 'o': thePixel = {255, 255, 255, 255}; break;
+        case 'y': thePixel = {240, 200, 40, 255}; break;
+        case 'r': thePixel = {220, 40, 40, 255}; break;
+        default:
+          std::cerr << inSource.string() << ": '" << theRows[y][x] << "' is no pointer colour\n";
+          return 1;
+      }
+      theSurface.SetPixel(x, y, thePixel);
+    }
+  }
+  return WriteSurface(theSurface, inTarget);
 }
 
 // An effect source: the readable form of RTSEffectLayout, any version.
@@ -377,6 +427,14 @@ int Build(const fs::path& inData, const fs::path& inGame) {
   const fs::path thePalette = inData / "textures" / "ColorPalette.txt";
   if (fs::exists(thePalette)) {
     theFailures += CompilePalette(thePalette, inGame / "data" / "textures" / "ColorPalette.tga");
+  }
+  const fs::path thePointers = inData / "textures" / "pointers";
+  if (fs::exists(thePointers)) {
+    for (const auto& theEntry : fs::directory_iterator(thePointers)) {
+      if (theEntry.path().extension() != ".txt") continue;
+      theFailures += CompilePointer(theEntry.path(),
+                                    inGame / "data" / "cursors" / (theEntry.path().stem().string() + ".tga"));
+    }
   }
   // Each string table goes where the engine looks for it.
   for (const char* theName : {"Language.dll", "Language2.dll"}) {

@@ -43,6 +43,13 @@ TEST(UIFormDatabase, TheSampleFormsHoldWhatTheGameLooksFor) {
     EXPECT_EQ(theTypes.count(theType), 1u) << "type " << theType;
   }
   EXPECT_EQ(theTypes.count(1003), 1u) << "a game control type";
+  // The screens and tables the game's own forms are built from.
+  for (uint32_t theForm : {46u, 61u, 75u}) EXPECT_EQ(theRecords.count(theForm), 1u) << "form " << theForm;
+  UIDatabaseTables theTables;
+  ASSERT_EQ(UIFormDatabase::Read(SampleForms(), theRecords, theTables, theError), keseOK) << theError;
+  for (uint32_t theTable : {13u, 195u}) EXPECT_EQ(theTables.mBackgrounds.count(theTable), 1u) << "background " << theTable;
+  for (uint32_t theFont : {4u, 28u}) EXPECT_EQ(theTables.mFonts.count(theFont), 1u) << "font " << theFont;
+  EXPECT_TRUE(theTables.mFonts.at(4).mBold);
 }
 
 struct BadDatabase {
@@ -83,7 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "<forms><form id=\"1\"><control type=\"button\" id=\"2\" rect=\"0 0 1 1\">"
                     "<event trigger=\"hover\" pop=\"1\"/></control></form></forms>"},
         BadDatabase{"KeyPastNone", "<forms><form id=\"1\"><hotkey key=\"0x8000\"/></form></forms>"},
-        BadDatabase{"StrayElement", "<forms><form id=\"1\"><widget/></form></forms>"}),
+        BadDatabase{"StrayElement", "<forms><form id=\"1\"><widget/></form></forms>"},
+        BadDatabase{"TableWithoutID", "<forms><backgroundtable colour=\"1 2 3\"/></forms>"},
+        BadDatabase{"TableTwice", "<forms><backgroundtable id=\"13\"/><backgroundtable id=\"13\"/></forms>"},
+        BadDatabase{"OpacityPast255", "<forms><backgroundtable id=\"13\" opacity=\"256\"/></forms>"},
+        BadDatabase{"FontTwice", "<forms><font id=\"4\"/><font id=\"4\" bold=\"1\"/></forms>"}),
     [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 class UIManagerTest : public ::testing::Test {
@@ -174,9 +185,11 @@ TEST_F(UIManagerTest, AClickedButtonOpensTheSampleFormWhereTypingGoesToTheEditBo
 
 TEST_F(UIManagerTest, HotKeysMatchTheirExactModifiers) {
   mManager.Push(mManager.GetFormByID(12), true);
-  Pass({Key(kgeKeyControl), Key(kgeKeyF8)});
-  EXPECT_EQ(mManager.GetCurrentForm()->GetID(), 12u) << "F8 with Ctrl is another key";
-  Pass({Key(kgeKeyF8, false), Key(kgeKeyControl, false), Key(kgeKeyF8)});
+  // The main screen's F2 opens the sample form.
+  constexpr uint32_t kF2 = 60;
+  Pass({Key(kgeKeyControl), Key(kF2)});
+  EXPECT_EQ(mManager.GetCurrentForm()->GetID(), 12u) << "F2 with Ctrl is another key";
+  Pass({Key(kF2, false), Key(kgeKeyControl, false), Key(kF2)});
   EXPECT_EQ(mManager.GetCurrentForm()->GetID(), 90u);
 }
 

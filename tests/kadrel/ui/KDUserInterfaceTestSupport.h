@@ -100,8 +100,8 @@ class KDUserInterfaceFixture : public ::testing::Test {
     KDGetWindowState() = KDWindowState{};
     gPreferences.GetData().mFullScreenMode = 1;
     gPreferences.GetData().mAllowScreenshots = 1;
-    gUIManager = new UIManager(&mRasterizer, nullptr, 800, 600, nullptr, 0);
-    ASSERT_EQ(gUIManager->LoadDatabaseText(kkduiTestForms), keseOK);
+    gUIManager = MakeManager();
+    ASSERT_EQ(gUIManager->LoadDatabaseText(Forms()), keseOK);
     gRasterizer = &mRasterizer;
     gGraphicsThread = new KDGraphics(&mRasterizer, 0, gUIManager, 0);
     gISKeyboard = new ISKeyboard();
@@ -142,6 +142,10 @@ class KDUserInterfaceFixture : public ::testing::Test {
     gWorld.mEditorGame = false;
     KDClearChatLog();
   }
+
+  /// The manager under test and its form database.
+  virtual UIManager* MakeManager() { return new UIManager(&mRasterizer, nullptr, 800, 600, nullptr, 0); }
+  virtual std::string Forms() const { return kkduiTestForms; }
 
   std::vector<std::pair<uint32_t, uintptr_t>> Lobby() {
     std::lock_guard theGuard(mLock);

@@ -1,0 +1,67 @@
+// The file combo box.
+#include "kadrel/ui/KDUIFileComboBox.h"
+
+#include <set>
+
+#include "engine/fs/FSPath.h"
+#include "kadrel/core/KDGlobals.h"
+
+namespace {
+constexpr uint32_t kFirstLineString = 20009;
+constexpr float kBoxHeight = 20.0f;
+
+UIControlRecord FileBoxRecord(uint32_t inID) {
+  UIControlRecord theRecord;
+  theRecord.mID = inID;
+  theRecord.mType = kuictComboBox;
+  return theRecord;
+}
+}  // namespace
+
+KDUIFileComboBox::KDUIFileComboBox(UIForm* inForm, FSPath* inFolder, const std::string& inPattern, uint32_t inID,
+                                   float inX, float inY, float inWidth)
+    : UIComboBox(inForm, FileBoxRecord(inID), UIRectangle{inX, inY, inWidth, kBoxHeight}),
+      mFolder(inFolder),
+      mPattern(inPattern) {
+  if (mFolder != nullptr) mFolder->AddReference();
+  Refresh(false);
+}
+
+KDUIFileComboBox::~KDUIFileComboBox() {
+  if (mFolder != nullptr) mFolder->Dereference();
+}
+
+void KDUIFileComboBox::Refresh(bool inKeepSelection) {
+  int32_t theKept = -1;
+  if (!inKeepSelection || GetCurrentSelection(theKept) != 0) theKept = -1;
+  DeleteAllEntries();
+  AppendLine(KDGetString(kFirstLineString).ToUTF8());
+  if (mFolder != nullptr) {
+    std::set<std::string> theNames;
+    mFolder->ListFiles(mPattern, theNames);
+    for (const std::string& theName : theNames) {
+      // A name of four characters or fewer is all extension: it is left out.
+      if (theName.size() > 4) AppendLine(theName.substr(0, theName.size() - 4));
+    }
+  }
+  SetCurrentSelection(theKept >= 0 && theKept < static_cast<int32_t>(GetLineCount()) ? theKept : 0);
+}
+
+void KDUIFileComboBox::SetFolder(FSPath* inFolder, const std::string& inPattern) {
+  if (inFolder != nullptr) inFolder->AddReference();
+  if (mFolder != nullptr) mFolder->Dereference();
+  mFolder = inFolder;
+  mPattern = inPattern;
+  Refresh(false);
+}
+
+int32_t KDUIFileComboBox::SelectFile(const std::string& inName) {
+  for (uint32_t i = 0; i < GetLineCount(); ++i) {
+    if (GetLine(i) == inName) {
+      SetCurrentSelection(static_cast<int32_t>(i));
+      return 0;
+    }
+  }
+  SetCurrentSelection(0);
+  return 3;
+}

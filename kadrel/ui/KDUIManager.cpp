@@ -1,0 +1,261 @@
+// The game's interface manager: construction, forms, controls, effects on
+// controls, interface media, the frame, the keyboard and the editor session.
+#include "kadrel/ui/KDUIManager.h"
+
+#include <algorithm>
+
+#include "engine/es/ESDebugOut.h"
+#include "engine/es/ESVerify.h"
+#include "engine/ge/GEInputEvents.h"
+#include "engine/is/ISKeyboard.h"
+#include "engine/tm/TMTime.h"
+#include "kadrel/core/KDCommandLine.h"
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDPreferences.h"
+#include "kadrel/core/KDStartupManager.h"
+#include "kadrel/database/KDMediaTables.h"
+#include "kadrel/graphics/KDDNewGfxEffects.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/ui/KDHotKeyTable.h"
+#include "kadrel/ui/KDUIScreenEvents.h"
+#include "kadrel/ui/KDUserInterface.h"
+#include "kadrel/ui/KDUserInterfaceTypes.h"
+#include "kadrel/world/KDWorld.h"
+#include "rts/graphics/RTSEffect.h"
+#include "rts/graphics/RTSEffectManager.h"
+
+namespace {
+/// The colour table's start-up node, run before the forms are read.
+constexpr uint32_t kColorTableNode = 10;
+/// The form whose activate event the save-and-load screens set.
+constexpr uint32_t kSaveLoadForm = 3;
+
+void LoadDefinition(RTSEffect* inDefinition) {
+  inDefinition->Reference();
+  inDefinition->LoadData(gModelManager, gTextureManager, gSoundDefinitionManager, gSoundManager, true);
+}
+
+void UnloadDefinition(RTSEffect* inDefinition) {
+  inDefinition->UnloadData(gModelManager, gTextureManager, gSoundDefinitionManager, gSoundManager);
+  inDefinition->Release();
+}
+}  // namespace
+
+KDUIManager* KDGetUIManager() { return dynamic_cast<KDUIManager*>(gUIManager); }
+
+UIManager* KDCreateUIManager(GERasterizer* inRasterizer, uint32_t inWidth, uint32_t inHeight, uint32_t inScreen) {
+  return new KDUIManager(inRasterizer, inWidth, inHeight, inScreen);
+}
+
+KDUIManager::KDUIManager(GERasterizer* inRasterizer, uint32_t inWidth, uint32_t inHeight, uint32_t inScreen)
+    : UIManager(inRasterizer, gSoundManager, inWidth, inHeight, gResource, inScreen),
+      mEffectLookup([](int32_t inIndex) { return KDDNewGfxEffects::GetEffect(inIndex); }) {
+  mStartupAction = gCommandLineQuickStart || gCommandLineLoad ? 1 : 0;
+  KDRegisterEventFactories(*this);
+  gStartupManager.ExecuteNode(kColorTableNode);
+  LoadDatabase(gStartupDirectory + "data/", "");
+  TakeForms();
+  mScenarioEditorActive = 0;
+  mDrawText = 1;
+  // The interface's effect instance manager comes with the in-game side
+  // screens (its instances are KDUIEffectInstance); until then none is kept
+  // and effects on controls answer -1.
+}
+
+void KDUIManager::TakeForms() {
+  mMainGameForm = GetFormByID(kkduiGameForm);
+  if (UIForm* theSaveLoad = GetFormByID(kSaveLoadForm)) {
+    UIEvent* theActivate = KDCreateSaveLoadActivateEvent();
+    theSaveLoad->SetFormActivateEvent(theActivate);
+    theActivate->Dereference();
+  }
+}
+
+KDUIManager::~KDUIManager() {
+  DestroyScenarioEditorForm();
+  mMainGameForm = nullptr;
+  if (mEffectManager != nullptr) mEffectManager->RemoveAll();
+  mEffectManager.reset();
+  mControlEffects.clear();
+}
+
+UIForm* KDUIManager::CreateForm(const UIFormRecord& inRecord) {
+  switch (inRecord.mID) {
+    case kkduiGameForm:
+      // The game form's own class comes with the orders and map controls;
+      // until then it is a plain form made here.
+      return new UIForm(this, inRecord);
+    case kkduiMainScreenForm: return new UIForm(this, inRecord);
+    default: return UIManager::CreateForm(inRecord);
+  }
+}
+
+UIBackground* KDUIManager::CreateBackground(const UIBackgroundRecord& inRecord, UIForm* inForm) {
+  // The game's framed, picture, scene and map backgrounds come with their
+  // own screens; the database's plain ones are the engine's.
+  return UIManager::CreateBackground(inRecord, inForm);
+}
+
+UIControl* KDUIManager::CreateControl(UIForm* inForm, const UIControlRecord& inRecord) {
+  if (inRecord.mType >= kuictFirstCustom && inRecord.mType <= kuictLastCustom) {
+    return CreateCustomControl(inForm, inRecord);
+  }
+  return UIManager::CreateControl(inForm, inRecord);
+}
+
+UIControl* KDUIManager::CreateCustomControl(UIForm*, const UIControlRecord& inRecord) {
+  // Types 1000..1026 are the game's own controls (research buttons, the
+  // minimap, the map controls, portraits and the rest); each comes with the
+  // screen that owns it. None of them is in this build, so the record makes
+  // no control.
+  ESDebugOut("KDUIManager: control type %u is not in this build\n", inRecord.mType);
+  return nullptr;
+}
+
+int32_t KDUIManager::CreateEffectForControl(UIControl* inControl, int32_t inKey, int32_t inEffectIndex) {
+  RTSEffect* theDefinition = mEffectLookup ? mEffectLookup(inEffectIndex) : nullptr;
+  if (theDefinition == nullptr || inControl == nullptr || mEffectManager == nullptr) return -1;
+  LoadDefinition(theDefinition);
+  const UIRectangle& theRectangle = inControl->GetRectangle();
+  KDUIEffectHost::Placement thePlacement;
+  thePlacement.mSize = std::min(theRectangle.mWidth, theRectangle.mHeight) / 2.0f;
+  thePlacement.mX = theRectangle.mLeft + theRectangle.mWidth / 2.0f - static_cast<float>(GetWindowWidth()) / 2.0f;
+  thePlacement.mY = static_cast<float>(GetWindowHeight()) / 2.0f - (theRectangle.mTop + theRectangle.mHeight / 2.0f);
+  UIForm* theForm = inControl->GetForm();
+  auto theControl = mControlEffects.find(inControl);
+  if (theControl != mControlEffects.end()) {
+    auto theEntry = theControl->second.find(inKey);
+    if (theEntry != theControl->second.end()) {
+      UnloadDefinition(theEntry->second.mDefinition);
+      mEffectManager->End(theEntry->second.mInstance);
+      theEntry->second.mDefinition = theDefinition;
+      return mEffectManager->Add(theEntry->second.mInstance, theDefinition, theForm, thePlacement);
+    }
+  }
+  const int32_t theInstance = mEffectManager->Start(theDefinition, theForm, thePlacement);
+  if (theInstance <= 0) {
+    UnloadDefinition(theDefinition);
+    return theInstance;
+  }
+  mControlEffects[inControl][inKey] = KDControlEffect{theInstance, theDefinition};
+  return theInstance;
+}
+
+void KDUIManager::RemoveControlEffect(UIControl* inControl, int32_t inKey) {
+  auto theControl = mControlEffects.find(inControl);
+  if (theControl == mControlEffects.end()) return;
+  auto theEntry = theControl->second.find(inKey);
+  if (theEntry == theControl->second.end()) return;
+  if (mEffectManager != nullptr) mEffectManager->Remove(theEntry->second.mInstance);
+  UnloadDefinition(theEntry->second.mDefinition);
+  theControl->second.erase(theEntry);
+  if (theControl->second.empty()) mControlEffects.erase(theControl);
+}
+
+void KDUIManager::RemoveControlEffects(UIControl* inControl) {
+  for (auto theControl = mControlEffects.find(inControl); theControl != mControlEffects.end();
+       theControl = mControlEffects.find(inControl)) {
+    RemoveControlEffect(inControl, theControl->second.begin()->first);
+  }
+}
+
+void KDUIManager::RemoveFormEffects(UIForm* inForm) {
+  if (inForm == nullptr) return;
+  for (uint32_t i = 0; i < inForm->GetControlCount(); ++i) {
+    if (UIControl* theControl = inForm->GetControlAt(i)) RemoveControlEffects(theControl);
+  }
+}
+
+void KDUIManager::EndControlEffect(UIControl* inControl, int32_t inKey) {
+  const auto theControl = mControlEffects.find(inControl);
+  if (theControl == mControlEffects.end() || mEffectManager == nullptr) return;
+  const auto theEntry = theControl->second.find(inKey);
+  if (theEntry != theControl->second.end()) mEffectManager->End(theEntry->second.mInstance);
+}
+
+void KDUIManager::LoadEffect(int32_t inEffectIndex) {
+  if (RTSEffect* theDefinition = mEffectLookup ? mEffectLookup(inEffectIndex) : nullptr) LoadDefinition(theDefinition);
+}
+
+void KDUIManager::UnloadEffect(int32_t inEffectIndex) {
+  if (RTSEffect* theDefinition = mEffectLookup ? mEffectLookup(inEffectIndex) : nullptr) {
+    UnloadDefinition(theDefinition);
+  }
+}
+
+int32_t KDUIManager::LoadSound(int32_t inSoundIndex) {
+  KDSoundObject* theSound = KDGetSoundObject(inSoundIndex);
+  return theSound != nullptr ? static_cast<int32_t>(theSound->AcquireMedia()) : 0;
+}
+
+void KDUIManager::UnloadSound(int32_t inSoundIndex) {
+  if (KDSoundObject* theSound = KDGetSoundObject(inSoundIndex)) theSound->ReleaseMedia();
+}
+
+void KDUIManager::PlaySound(int32_t inSoundIndex) {
+  if (inSoundIndex < 0) return;
+  KDSoundObject* theSound = KDGetSoundObject(inSoundIndex);
+  if (theSound == nullptr) return;
+  if (theSound->AcquireMedia() == keseOK) theSound->PlayOneShot(1.0f, 0, 0);
+  theSound->ReleaseMedia();
+}
+
+void KDUIManager::CopyData() {
+  const uint32_t theNow = TMGetTime();
+  if (!mCopyTimeSet) {
+    mCopyTimeSet = true;
+    mLastCopyTime = theNow;
+  }
+  if (mEffectManager != nullptr) {
+    mEffectManager->Update(theNow - mLastCopyTime, theNow);
+    mEffectManager->PrepareDraw();
+    if (mEffectManager->GetDrawnCount() != 0) RedrawAll();
+  }
+  mLastCopyTime = theNow;
+  UIManager::CopyData();
+}
+
+void KDUIManager::DrawTextA() {
+  if (mDrawText == 1) UIManager::DrawTextA();
+  DrawOverlay();
+}
+
+int32_t KDUIManager::UpdateKeyboard() {
+  if (GetCurrentForm() != nullptr && !gWorld.mSavedState && gISKeyboard != nullptr) {
+    for (const ISKeyboardEvent& theEvent : gISKeyboard->GetEvents()) {
+      if (theEvent.mKind != ISKeyboardEvent::kPressed || theEvent.mKey != kgeKeyF8) continue;
+      if (gUserInterfaceThread != nullptr) gUserInterfaceThread->RequestScreenshot();
+      return 0;
+    }
+  }
+  return UIManager::UpdateKeyboard();
+}
+
+void KDUIManager::GetHotKeyText(int32_t inGroup, const std::string& inName, std::string& ioText) const {
+  if (gUserInterfaceThread == nullptr) return;
+  const KDPlayer* thePlayer = gWorld.GetLocalPlayer();
+  if (thePlayer == nullptr) return;
+  KDHotKeyCombination theCombination;
+  if (gUserInterfaceThread->GetHotKeyTable().Find(thePlayer->GetCivilizationNumber(), inGroup, "Global_" + inName,
+                                                  theCombination)) {
+    KDHotKeyTable::GetKeyText(theCombination, ioText);
+  }
+}
+
+void KDUIManager::CreateScenarioEditorForm() {
+  gStartupManager.ExecuteQueuedNodes();
+  if (mScenarioEditorForm != nullptr) return;
+  // The editor's own form comes with the scenario editor; until then the
+  // database's record of it (if any) makes a plain form owned here.
+  ESDebugOut("KDUIManager: the scenario editor form is not in this build\n");
+}
+
+void KDUIManager::DestroyScenarioEditorForm() {
+  delete mScenarioEditorForm;
+  mScenarioEditorForm = nullptr;
+}
+
+void KDUIManager::StartEditorSession() {
+  mScenarioEditorActive = 1;
+  ESDebugOut("KDUIManager: the editor's local game is not in this build\n");
+}

@@ -1,0 +1,294 @@
+// The event factories: one table of (list, ids) → class and values, and the
+// save-and-load list that decides by the editor and in-game flags.
+#include "kadrel/ui/KDUIScreenEvents.h"
+
+#include <iterator>
+
+#include "engine/es/ESDebugOut.h"
+#include "engine/ui/UIForm.h"
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/ui/KDUICustomHotKeys.h"
+#include "kadrel/ui/KDUIManager.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace {
+/// How an entry's values follow its ids.
+enum class Values : uint8_t {
+  kFixed,     ///< the listed values
+  kCounting,  ///< one value: the first listed value plus the id's distance from the first id
+  kOwnID,     ///< one value: the id itself
+};
+
+struct Entry {
+  uint8_t mList;
+  uint16_t mFirst, mLast;
+  const char* mClassName;
+  std::vector<int32_t> mValues = {};
+  Values mMode = Values::kFixed;
+  const char* mExtension = nullptr;  ///< file events: extension and folder, with the asking form
+  const char* mFolder = nullptr;
+  int32_t mControl = -1;             ///< delete events: the asking form's file-list control
+};
+
+constexpr const char* kScenarioExtension = ".scn";
+constexpr const char* kSavedGameExtension = ".kds";
+constexpr const char* kRecordedGameExtension = ".kdr";
+constexpr const char* kScenarioFolder = "Scenarios\\";
+constexpr const char* kScenarioSaveFolder = "data\\Scenarios\\";
+constexpr const char* kSavedGameFolder = "Saved Games\\";
+
+// Lists in registration order: 1 campaign editor, 2 chat log, 3 game
+// settings, 4 save and load (decided in code), 5 game commands, 6 main
+// screen and editors menu, 7 campaign picker, 8 post-game summary,
+// 9 scenario information, 10 scenario list, 11 single player,
+// 12 single-player load, 13 game settings again, 14 debug sound panel,
+// 15 replay files.
+const std::vector<Entry>& ControlEntries() {
+  static const std::vector<Entry> kEntries = {
+      {1, 190, 190, "KDUIECEAddScenario"},
+      {1, 191, 191, "KDUIECECampaignDelete"},
+      {1, 192, 192, "KDUIECECampaignNameChanged"},
+      {1, 193, 193, "KDUIECECampaignSave"},
+      {1, 194, 194, "KDUIECECampaignSelected"},
+      {1, 195, 195, "KDUIECEMoveScenarioUp"},
+      {1, 196, 196, "KDUIECEMoveScenarioDown"},
+      {1, 197, 197, "KDUIECERemoveScenario"},
+      {1, 198, 198, "KDUIECEMainScreen"},
+      {1, 199, 199, "KDUIECEScenarioEditorOpen"},
+      {1, 200, 201, "KDUIECEPasswordEntered"},
+      {1, 202, 202, "KDUIECECampaignNew"},
+      {2, 213, 213, "KDUIECLECloseChatLog"},
+      {3, 46, 46, "KDUIEGSECancel"},
+      {3, 47, 47, "KDUIEGSERestoreDefault"},
+      {3, 48, 48, "KDUIEGSEVideoTab"},
+      {3, 49, 49, "KDUIEGSEAudioTab"},
+      {3, 50, 50, "KDUIEGSEInterfaceTab"},
+      {3, 72, 72, "KDUIEGSEVideoCardComboBox"},
+      {3, 73, 73, "KDUIEGSERenderingSystemListBox"},
+      {3, 74, 74, "KDUIEGSEMusicVolumeSlider"},
+      {3, 75, 75, "KDUIEGSESoundVolumeSlider"},
+      {3, 76, 78, "KDUIEGSEMusicQualityRadio"},
+      {3, 84, 84, "KDUIEGSETestSoundVolume"},
+      {3, 260, 261, "KDUIEGSESoundQualityRadio"},
+      {5, 23, 23, "KDUIEMGDisplayDiplomacy"},
+      {5, 25, 25, "KDUIEMGDisplayChat", {4}},
+      {5, 26, 26, "KDUIEMGDisplayOptions"},
+      {5, 122, 122, "KDUIEMGDisplayScenarioIntro"},
+      {5, 212, 212, "KDUIEMGDisplayScenarioIntro"},
+      {5, 138, 138, "KDUIEHKUnitSelection", {0, 32, 1, 0, 0}},
+      {5, 139, 139, "KDUIEHKUnitSelection", {0, 0, 0, 1, 0}},
+      {5, 140, 142, "KDUIEMGIncrementRallyTimer", {1}, Values::kCounting},
+      {5, 143, 143, "KDUIEMGEndScenarioDialog"},
+      {5, 204, 204, "KDUIEMGFlareMode"},
+      {5, 205, 207, "KDUIEMGUnitBehavior", {0}, Values::kCounting},
+      {5, 209, 209, "KDUIEMGUnitBehavior", {5}},
+      {5, 241, 248, "KDUIEFormationChange", {0}, Values::kCounting},
+      {5, 249, 249, "KDUIEMGShowPreviousMessages"},
+      {5, 257, 257, "KDUIEMGToggleRecordControls"},
+      {6, 28, 28, "KDUIEMSESinglePlayer"},
+      {6, 29, 29, "KDUIEEEEScenarioEditor"},
+      {6, 30, 30, "KDUIEMSEMultiPlayer"},
+      {6, 31, 31, "KDUIEMSEExitGame"},
+      {6, 32, 32, "KDUIEMSEGameSettings"},
+      {6, 33, 33, "KDUIEMSETestButton"},
+      {6, 34, 34, "KDUIEMSEInGameCredits"},
+      {6, 186, 186, "KDUIEEEESubMenuOpen"},
+      {6, 187, 187, "KDUIEEEEScenarioEditor"},
+      {6, 188, 188, "KDUIEEEEMainMenu"},
+      {6, 189, 189, "KDUIEEEEEditor"},
+      {7, 85, 85, "KDUIEPCEBackToSinglePlayer"},
+      {7, 86, 86, "KDUIEPCECampaign1"},
+      {7, 87, 87, "KDUIEPCECampaign2"},
+      {7, 88, 88, "KDUIEPCECampaign3"},
+      {7, 89, 89, "KDUIEPCECampaign4"},
+      {7, 90, 90, "KDUIESPELoadGame"},
+      {7, 92, 92, "KDUIEPCECustomCampaign"},
+      {7, 93, 93, "KDUIEPCELearningCampaign"},
+      {8, 144, 144, "KDUIEPGSETabSummary"},
+      {8, 145, 145, "KDUIEPGSETabTimeLine"},
+      {8, 146, 146, "KDUIEPGSETabMilitary"},
+      {8, 147, 147, "KDUIEPGSETabEconomy"},
+      {8, 148, 148, "KDUIEPGSETabEpoch"},
+      {8, 149, 149, "KDUIEPGSETabSociety"},
+      {8, 150, 150, "KDUIEPGSETabMisc"},
+      {8, 151, 151, "KDUIEPGSEExit"},
+      {8, 152, 167, "KDUIEPGSEPlayerChecked", {}, Values::kOwnID},
+      {8, 168, 183, "KDUIEPGSEPlayerUnChecked", {}, Values::kOwnID},
+      {8, 184, 184, "KDUIEPGSENextGraph"},
+      {9, 94, 94, "KDUIESIEBack"},
+      {9, 95, 95, "KDUIESIEBriefing"},
+      {9, 96, 96, "KDUIESIEHints"},
+      {9, 97, 97, "KDUIESIEHistory"},
+      {9, 98, 98, "KDUIESIEMap"},
+      {9, 99, 99, "KDUIESIEMovie"},
+      {9, 100, 100, "KDUIESIEStart"},
+      {10, 101, 102, "KDUIESCLELoadFile", {}, Values::kFixed, kScenarioExtension, kScenarioFolder},
+      {10, 103, 103, "KDUIESCLECancel"},
+      {10, 104, 104, "KDUIESLEDeleteFile", {}, Values::kFixed, nullptr, nullptr, 3},
+      {11, 35, 35, "KDUIESPECampaign"},
+      {11, 36, 36, "KDUIESPECivCampaign"},
+      {11, 37, 37, "KDUIESPELearningScenarios"},
+      {11, 38, 38, "KDUIESPELoadGame"},
+      {11, 39, 39, "KDUIESPEMainMenu"},
+      {11, 40, 40, "KDUIESPERandomMap"},
+      {11, 252, 252, "KDUIESPEReplayRecordedGame"},
+      {12, 41, 42, "KDUIESPLELoadFile", {}, Values::kFixed, kSavedGameExtension, kSavedGameFolder},
+      {12, 43, 43, "KDUIESPLECancel"},
+      {12, 44, 44, "KDUIESLEDeleteFile", {}, Values::kFixed, nullptr, nullptr, 4},
+      {12, 258, 258, "KDUIESPLEGetInfo", {}, Values::kFixed, kSavedGameExtension, kSavedGameFolder},
+      {15, 253, 254, "KDUIERRGELoadFile", {}, Values::kFixed, kRecordedGameExtension, kSavedGameFolder},
+      {15, 255, 255, "KDUIERRGECancel"},
+      {15, 256, 256, "KDUIESLEDeleteFile", {}, Values::kFixed, nullptr, nullptr, 4},
+  };
+  return kEntries;
+}
+
+const std::vector<Entry>& FormEntries() {
+  static const std::vector<Entry> kEntries = {
+      {0, 1, 1, "KDUIEMSEOpen"},          {0, 4, 4, "KDUIECECloseChat"},      {0, 5, 6, "KDUIECECancel"},
+      {0, 7, 7, "KDUIESIEOpen"},          {0, 10, 10, "KDUIESIEClose"},       {0, 11, 11, "KDUIESPLEOpen"},
+      {0, 12, 12, "KDUIESCLEOpen"},       {0, 13, 13, "KDUIEPGSEOpen"},       {0, 14, 14, "KDUIEPGSEClose"},
+      {0, 15, 15, "KDUIEDSOpen"},         {0, 16, 16, "KDUIECEOpen"},         {0, 17, 17, "KDUIECEClose"},
+      {0, 18, 18, "KDUIECLEOpenChatLog"}, {0, 19, 20, "KDUIECLEMousePressed"}, {0, 21, 21, "KDUIERRGEOpen"},
+  };
+  return kEntries;
+}
+
+UIEvent* MakeFromEntry(const Entry& inEntry, UIForm* inForm, uint32_t inID) {
+  std::vector<int32_t> theValues = inEntry.mValues;
+  if (inEntry.mMode == Values::kCounting) theValues = {inEntry.mValues[0] + static_cast<int32_t>(inID - inEntry.mFirst)};
+  if (inEntry.mMode == Values::kOwnID) theValues = {static_cast<int32_t>(inID)};
+  std::vector<std::string> theTexts;
+  UIForm* theForm = nullptr;
+  UIControl* theControl = nullptr;
+  if (inEntry.mExtension != nullptr) {
+    theTexts = {inEntry.mExtension, inEntry.mFolder};
+    theForm = inForm;
+  }
+  if (inEntry.mControl >= 0 && inForm != nullptr) theControl = inForm->GetControlByID(static_cast<uint32_t>(inEntry.mControl));
+  return new KDUIEScreenEvent(inEntry.mClassName, std::move(theValues), std::move(theTexts), theForm, theControl);
+}
+
+UIEvent* FromTable(const std::vector<Entry>& inEntries, uint8_t inList, UIForm* inForm, uint32_t inID) {
+  for (const Entry& theEntry : inEntries) {
+    if (theEntry.mList == inList && inID >= theEntry.mFirst && inID <= theEntry.mLast) {
+      return MakeFromEntry(theEntry, inForm, inID);
+    }
+  }
+  return nullptr;
+}
+
+template <uint8_t kList>
+UIEvent* TableFactory(UIForm* inForm, uint32_t inID) {
+  return FromTable(ControlEntries(), kList, inForm, inID);
+}
+
+/// The save-and-load list: what a file event loads or saves depends on
+/// whether the scenario editor is active and whether a game is loaded.
+UIEvent* SaveLoadFactory(UIForm* inForm, uint32_t inID) {
+  KDUIManager* theManager = KDGetUIManager();
+  const bool theEditor = theManager != nullptr && theManager->GetScenarioEditorActive();
+  const bool theInGame = gWorld.mGameInProgress;
+  UIForm* theMainGame = theManager != nullptr ? theManager->GetMainGameForm() : nullptr;
+  UIForm* theEditorForm = theManager != nullptr ? theManager->GetScenarioEditorForm() : nullptr;
+  UIForm* theTarget = theInGame ? theMainGame : theEditorForm;
+  const auto File = [](const char* inClass, const char* inExtension, const char* inFolder, UIForm* inForm,
+                       std::vector<int32_t> inValues = {}) -> UIEvent* {
+    return new KDUIEScreenEvent(inClass, std::move(inValues), {inExtension, inFolder, "", ""}, inForm);
+  };
+  switch (inID) {
+    case 11:
+    case 12:
+      return new KDUIEScreenEvent("KDUIESLEDeleteFile", {}, {}, nullptr,
+                                  inForm != nullptr ? inForm->GetControlByID(4) : nullptr);
+    case 13:
+    case 17:
+      if (theEditor && !theInGame) return File("KDUIESLELoadFile", kScenarioExtension, kScenarioFolder, theEditorForm, {1});
+      return File("KDUIESLELoadFile", kSavedGameExtension, kSavedGameFolder, theMainGame, {0});
+    case 14:
+    case 18:
+    case 19:
+      if (theEditor) return File("KDUIESLESaveFile", kScenarioExtension, kScenarioSaveFolder, theTarget);
+      return File("KDUIESLESaveFile", kSavedGameExtension, "", theTarget);
+    case 15: return new KDUIEScreenEvent("KDUIECancel", {}, {}, theTarget);
+    case 16: return new KDUIEScreenEvent("KDUIESLECancelSave", {});
+    case 20: return new KDUIEScreenEvent("KDUIESLDisplayNewFile", {});
+    case 259:
+      if (theEditor && !theInGame) return nullptr;
+      return new KDUIEScreenEvent("KDUIESPLEGetInfo", {}, {kSavedGameExtension, kSavedGameFolder}, inForm);
+    default: return nullptr;
+  }
+}
+
+UIEvent* MainScreenFactory(UIForm* inForm, uint32_t inID) {
+  if (inID == 185) return new KDUIEEEECustomHotKeys();
+  return TableFactory<6>(inForm, inID);
+}
+
+UIEvent* GameCommandsFactory(UIForm* inForm, uint32_t inID) {
+  if (inID == 27) return new KDUIELoadUnit();
+  return TableFactory<5>(inForm, inID);
+}
+
+UIEvent* ScenarioInformationFactory(UIForm* inForm, uint32_t inID) {
+  // The picture buttons: even ids show their picture, odd ids hide it.
+  if (inID >= 124 && inID <= 137) {
+    return new KDUIEScreenEvent(inID % 2 == 0 ? "KDUISIEMouseOverButton" : "KDUISIEMouseOutButton", {});
+  }
+  return TableFactory<9>(inForm, inID);
+}
+
+UIEvent* DebugSoundFactory(UIForm*, uint32_t inID) {
+  static const char* const kAdjust[] = {
+      "KDDSUIAdjustCommandSoundOne",  "KDDSUIAdjustCommandSoundTwo",  "KDDSUIAdjustCreatedSound",
+      "KDDSUIAdjustDyingSound",       "KDDSUIAdjustSelectedSoundOne", "KDDSUIAdjustSelectedSoundTwo",
+      "KDDSUIAdjustAttackSoundOne",   "KDDSUIAdjustAttackSoundTwo",   "KDDSUIAdjustWalkSoundOne",
+      "KDDSUIAdjustWalkSoundTwo"};
+  if (inID >= 107 && inID <= 116) return new KDDSUIAdjustSound(kAdjust[inID - 107]);
+  if (inID == 117) return new KDDSUIHideDebugSoundPanel();
+  return nullptr;
+}
+
+UIEvent* FormFactory(UIForm* inForm, uint32_t inID) { return FromTable(FormEntries(), 0, inForm, inID); }
+
+constexpr KDUIEventFactory kControlFactories[] = {
+    TableFactory<1>,   TableFactory<2>,  TableFactory<3>,            SaveLoadFactory,   GameCommandsFactory,
+    MainScreenFactory, TableFactory<7>,  TableFactory<8>,            ScenarioInformationFactory, TableFactory<10>,
+    TableFactory<11>,  TableFactory<12>, TableFactory<3>,            DebugSoundFactory, TableFactory<15>,
+};
+}  // namespace
+
+KDUIEScreenEvent::KDUIEScreenEvent(const char* inClassName, std::vector<int32_t> inValues,
+                                   std::vector<std::string> inTexts, UIForm* inForm, UIControl* inControl)
+    : mClassName(inClassName),
+      mValues(std::move(inValues)),
+      mTexts(std::move(inTexts)),
+      mForm(inForm),
+      mControl(inControl) {}
+
+int32_t KDUIEScreenEvent::ProcessEvent(UIForm*, uintptr_t) {
+  ESDebugOut("%s: its screen is not in this build\n", mClassName);
+  return kuieFailed;
+}
+
+void KDPopTopForm() {
+  if (gUIManager != nullptr) gUIManager->Pop(true);
+}
+
+int32_t KDDSUIHideDebugSoundPanel::ProcessEvent(UIForm*, uintptr_t) {
+  KDPopTopForm();
+  return kuieDone;
+}
+
+KDUIEventFactory KDGetControlEventFactory(uint32_t inList) {
+  return inList >= 1 && inList <= std::size(kControlFactories) ? kControlFactories[inList - 1] : nullptr;
+}
+
+KDUIEventFactory KDGetFormEventFactory() { return FormFactory; }
+
+void KDRegisterEventFactories(KDUIManager& ioManager) {
+  for (KDUIEventFactory theFactory : kControlFactories) ioManager.AddControlEventFactory(theFactory);
+  ioManager.AddFormEventFactory(FormFactory);
+}
+
+UIEvent* KDCreateSaveLoadActivateEvent() { return new KDUIEScreenEvent("KDUIESLEActivateForm", {}); }

@@ -1,0 +1,249 @@
+// The game's interface manager: forms and controls by id, effects on
+// controls, the screenshot key and the event factories.
+#include <memory>
+#include <vector>
+
+#include "engine/ui/UIFormDatabase.h"
+#include "kadrel/graphics/KDScreenCaptureRequest.h"
+#include "kadrel/ui/KDUIManagerTestSupport.h"
+#include "kadrel/ui/KDUIScreenEvents.h"
+#include "rts/graphics/RTSEffect.h"
+
+namespace {
+/// Records what the manager asks of the interface effects.
+class RecordingEffectHost : public KDUIEffectHost {
+ public:
+  int32_t Start(RTSEffect* inDefinition, UIForm*, const Placement& inPlacement) override {
+    mCalls.push_back("start");
+    mLastDefinition = inDefinition;
+    mLastPlacement = inPlacement;
+    return mNext++;
+  }
+  int32_t Add(int32_t inNumber, RTSEffect* inDefinition, UIForm*, const Placement&) override {
+    mCalls.push_back("add " + std::to_string(inNumber));
+    mLastDefinition = inDefinition;
+    return inNumber;
+  }
+  void End(int32_t inNumber) override { mCalls.push_back("end " + std::to_string(inNumber)); }
+  void Remove(int32_t inNumber) override { mCalls.push_back("remove " + std::to_string(inNumber)); }
+  void RemoveAll() override {}
+  void Update(uint32_t, uint32_t) override {}
+  void PrepareDraw() override {}
+  uint32_t GetDrawnCount() const override { return 0; }
+
+  std::vector<std::string> mCalls;
+  RTSEffect* mLastDefinition = nullptr;
+  Placement mLastPlacement;
+  int32_t mNext = 7;
+};
+
+class KDUIManagerEffects : public KDUIManagerFixture {
+ public:
+  void SetUp() override {
+    KDUIManagerFixture::SetUp();
+    // Two definitions, each with a reference of its own, at table entries 1 and 2.
+    for (auto& theDefinition : mDefinitions) theDefinition = new RTSEffect();
+    auto theHost = std::make_unique<RecordingEffectHost>();
+    mHost = theHost.get();
+    Manager().SetEffectHost(std::move(theHost));
+    Manager().SetEffectLookup([this](int32_t inIndex) -> RTSEffect* {
+      return inIndex == 1 || inIndex == 2 ? mDefinitions[static_cast<size_t>(inIndex - 1)] : nullptr;
+    });
+  }
+  void TearDown() override {
+    Manager().SetEffectHost(nullptr);
+    KDUIManagerFixture::TearDown();
+    for (RTSEffect* theDefinition : mDefinitions) theDefinition->Dereference();
+  }
+  RTSEffect* mDefinitions[2] = {};
+  RecordingEffectHost* mHost = nullptr;
+};
+
+TEST_F(KDUIManagerEffects, AnIndexWithoutADefinitionGivesMinusOneAndChangesNothing) {
+  UIControl* theControl = Form(90)->GetControlByID(2);
+  EXPECT_EQ(Manager().CreateEffectForControl(theControl, 0, 5), -1);
+  EXPECT_TRUE(mHost->mCalls.empty());
+  EXPECT_TRUE(Manager().GetControlEffects().empty());
+}
+
+TEST_F(KDUIManagerEffects, ASecondEffectOnOneKeyKeepsTheInstanceNumber) {
+  UIControl* theControl = Form(90)->GetControlByID(2);
+  ASSERT_EQ(Manager().CreateEffectForControl(theControl, 3, 1), 7);
+  // The control (0, 0, 256 x 26 at 1024 x 768) is placed from the screen centre, y upward.
+  EXPECT_FLOAT_EQ(mHost->mLastPlacement.mX, 128.0f - 512.0f);
+  EXPECT_FLOAT_EQ(mHost->mLastPlacement.mY, 384.0f - 13.0f);
+  EXPECT_FLOAT_EQ(mHost->mLastPlacement.mSize, 13.0f);
+  EXPECT_EQ(Manager().CreateEffectForControl(theControl, 3, 2), 7);
+  EXPECT_EQ(mHost->mCalls, (std::vector<std::string>{"start", "end 7", "add 7"}));
+  EXPECT_EQ(Manager().GetControlEffects().at(theControl).at(3).mDefinition, mDefinitions[1]);
+  Manager().RemoveFormEffects(Form(11));
+  EXPECT_EQ(Manager().GetControlEffects().size(), 1u);
+  Manager().RemoveFormEffects(Form(90));
+  EXPECT_TRUE(Manager().GetControlEffects().empty());
+  EXPECT_EQ(mHost->mCalls.back(), "remove 7");
+}
+
+TEST_F(KDUIManagerFixture, TheGameFormsNeverReachTheEngineFactory) {
+  std::vector<uint32_t> theAsked;
+  KDUIManager theManager(&mRasterizer, 800, 600, 0);
+  for (uint32_t theID : {11u, 12u, 90u}) {
+    theManager.RegisterFormFactory(theID, [&theAsked](UIManager* inManager, const UIFormRecord& inRecord) {
+      theAsked.push_back(inRecord.mID);
+      return new UIForm(inManager, inRecord);
+    });
+  }
+  ASSERT_EQ(theManager.LoadDatabaseText(kkduiManagerTestForms), keseOK);
+  for (uint32_t theID : {11u, 12u, 90u}) EXPECT_NE(theManager.GetFormByID(theID), nullptr);
+  EXPECT_EQ(theAsked, std::vector<uint32_t>{90});
+}
+
+class KDUIManagerControls : public KDUIManagerFixture, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(KDUIManagerControls, GameControlTypesNotInThisBuildMakeNoControl) {
+  UIControlRecord theRecord;
+  theRecord.mID = 40;
+  theRecord.mType = GetParam();
+  EXPECT_EQ(Manager().CreateControl(Form(90), theRecord), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, KDUIManagerControls,
+                         ::testing::Values(1002u, 1004u, 1011u, 1012u, 1013u, 1015u, 1018u, 1019u));
+
+struct ShotKeyCase {
+  const char* mName;
+  bool mSavedState;
+  bool mShot;
+};
+
+class KDUIManagerScreenshotKey : public KDUIManagerFixture, public ::testing::WithParamInterface<ShotKeyCase> {};
+
+TEST_P(KDUIManagerScreenshotKey, F8TakesAShotUnlessTheSavedStateIsSet) {
+  gWorld.mSavedState = GetParam().mSavedState;
+  gUIManager->Push(Form(90), true);
+  gISKeyboard->StartThread();
+  GEInputEvent theKey;
+  theKey.mKey = kgeKeyF8;
+  gISKeyboard->Apply({theKey});
+  EXPECT_EQ(Manager().UpdateKeyboard(), 0);
+  uint32_t theID = 0;
+  uintptr_t theA = 0, theB = 0;
+  const bool thePosted = mInterface->GetThread()->Receive(theID, theA, theB) == keseOK;
+  ASSERT_EQ(thePosted, GetParam().mShot);
+  if (!thePosted) return;
+  std::unique_ptr<KDScreenCaptureRequest> theRequest(reinterpret_cast<KDScreenCaptureRequest*>(theA));
+  EXPECT_EQ(theID, kkduiGraphicsRequestAndWait);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, KDUIManagerScreenshotKey,
+                         ::testing::Values(ShotKeyCase{"Free", false, true}, ShotKeyCase{"Saving", true, false}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+// ---- The factories.
+
+struct FactoryCase {
+  uint32_t mList;  ///< 1..15; 0 the form-event factory
+  uint32_t mID;
+  const char* mClass;
+  std::vector<int32_t> mValues;
+  std::vector<std::string> mTexts;
+};
+
+class KDUIEventFactories : public KDUIManagerFixture, public ::testing::WithParamInterface<FactoryCase> {};
+
+TEST_P(KDUIEventFactories, MakeTheirClassWithItsValues) {
+  const FactoryCase& theCase = GetParam();
+  KDUIEventFactory theFactory = theCase.mList == 0 ? KDGetFormEventFactory() : KDGetControlEventFactory(theCase.mList);
+  ASSERT_NE(theFactory, nullptr);
+  UIEvent* theEvent = theFactory(Form(90), theCase.mID);
+  ASSERT_NE(theEvent, nullptr);
+  auto* theNamed = dynamic_cast<KDUINamedEvent*>(theEvent);
+  ASSERT_NE(theNamed, nullptr);
+  EXPECT_STREQ(theNamed->GetClassName(), theCase.mClass);
+  if (auto* theScreen = dynamic_cast<KDUIEScreenEvent*>(theEvent)) {
+    EXPECT_EQ(theScreen->GetValues(), theCase.mValues);
+    EXPECT_EQ(theScreen->GetTexts(), theCase.mTexts);
+  }
+  theEvent->Dereference();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KDUIEventFactories,
+    ::testing::Values(FactoryCase{1, 201, "KDUIECEPasswordEntered", {}, {}},
+                      FactoryCase{2, 213, "KDUIECLECloseChatLog", {}, {}},
+                      FactoryCase{3, 77, "KDUIEGSEMusicQualityRadio", {}, {}},
+                      FactoryCase{13, 261, "KDUIEGSESoundQualityRadio", {}, {}},
+                      FactoryCase{5, 25, "KDUIEMGDisplayChat", {4}, {}},
+                      FactoryCase{5, 27, "KDUIELoadUnit", {}, {}},
+                      FactoryCase{5, 138, "KDUIEHKUnitSelection", {0, 32, 1, 0, 0}, {}},
+                      FactoryCase{5, 142, "KDUIEMGIncrementRallyTimer", {3}, {}},
+                      FactoryCase{5, 209, "KDUIEMGUnitBehavior", {5}, {}},
+                      FactoryCase{5, 248, "KDUIEFormationChange", {7}, {}},
+                      FactoryCase{6, 185, "KDUIEEEECustomHotKeys", {}, {}},
+                      FactoryCase{7, 93, "KDUIEPCELearningCampaign", {}, {}},
+                      FactoryCase{8, 152, "KDUIEPGSEPlayerChecked", {152}, {}},
+                      FactoryCase{8, 183, "KDUIEPGSEPlayerUnChecked", {183}, {}},
+                      FactoryCase{9, 136, "KDUISIEMouseOverButton", {}, {}},
+                      FactoryCase{9, 137, "KDUISIEMouseOutButton", {}, {}},
+                      FactoryCase{10, 102, "KDUIESCLELoadFile", {}, {".scn", "Scenarios\\"}},
+                      FactoryCase{12, 258, "KDUIESPLEGetInfo", {}, {".kds", "Saved Games\\"}},
+                      FactoryCase{14, 110, "KDDSUIAdjustDyingSound", {}, {}},
+                      FactoryCase{14, 117, "KDDSUIHideDebugSoundPanel", {}, {}},
+                      FactoryCase{15, 254, "KDUIERRGELoadFile", {}, {".kdr", "Saved Games\\"}},
+                      FactoryCase{4, 14, "KDUIESLESaveFile", {}, {".kds", "", "", ""}},
+                      FactoryCase{0, 6, "KDUIECECancel", {}, {}},
+                      FactoryCase{0, 21, "KDUIERRGEOpen", {}, {}}));
+
+TEST_F(KDUIManagerFixture, IdsNoFactoryKnowsMakeNothing) {
+  for (uint32_t theID : {24u, 91u, 208u, 210u, 211u}) {
+    for (uint32_t theList = 1; theList <= 15; ++theList) {
+      EXPECT_EQ(KDGetControlEventFactory(theList)(Form(90), theID), nullptr) << theList << " " << theID;
+    }
+    EXPECT_EQ(Manager().CreateControlEvent(Form(90), theID), nullptr);
+  }
+  for (uint32_t theID : {2u, 3u, 8u, 9u}) EXPECT_EQ(Manager().CreateFormEvent(Form(90), theID), nullptr);
+  EXPECT_EQ(Manager().GetControlEventFactoryCount(), 15u);
+  EXPECT_EQ(Manager().GetFormEventFactoryCount(), 1u);
+}
+
+struct SaveLoadCase {
+  const char* mName;
+  bool mEditor;
+  bool mInGame;
+  const char* mExtension;
+  bool mMainGameForm;
+};
+
+class KDUIESaveLoadFactory : public KDUIManagerFixture, public ::testing::WithParamInterface<SaveLoadCase> {};
+
+TEST_P(KDUIESaveLoadFactory, LoadsScenariosOnlyInTheEditorOutsideAGame) {
+  const SaveLoadCase& theCase = GetParam();
+  Manager().SetScenarioEditorActive(theCase.mEditor);
+  gWorld.mGameInProgress = theCase.mInGame;
+  UIEvent* theEvent = KDGetControlEventFactory(4)(Form(90), 13);
+  auto* theLoad = dynamic_cast<KDUIEScreenEvent*>(theEvent);
+  ASSERT_NE(theLoad, nullptr);
+  EXPECT_STREQ(theLoad->GetClassName(), "KDUIESLELoadFile");
+  EXPECT_EQ(theLoad->GetTexts().at(0), theCase.mExtension);
+  EXPECT_EQ(theLoad->GetForm(), theCase.mMainGameForm ? Form(11) : nullptr);
+  theEvent->Dereference();
+  UIEvent* theInfo = KDGetControlEventFactory(4)(Form(90), 259);
+  EXPECT_EQ(theInfo == nullptr, theCase.mEditor && !theCase.mInGame);
+  if (theInfo != nullptr) theInfo->Dereference();
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, KDUIESaveLoadFactory,
+                         ::testing::Values(SaveLoadCase{"Menu", false, false, ".kds", true},
+                                           SaveLoadCase{"Editor", true, false, ".scn", false},
+                                           SaveLoadCase{"EditorTestGame", true, true, ".kds", true}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDUIManagerFixture, TheDebugSoundPanelAdjustsNothingAndHides) {
+  gUIManager->Push(Form(12), true);
+  gUIManager->Push(Form(61), true);
+  UIControl* theAdjust = Form(61)->GetControlByID(1);
+  EXPECT_EQ(theAdjust->FireTrigger(kuitrReleased, 0), kuieFailed);
+  EXPECT_EQ(gUIManager->GetCurrentForm(), Form(61));
+  EXPECT_EQ(Form(61)->GetControlByID(11)->FireTrigger(kuitrReleased, 0), kuieDone);
+  EXPECT_EQ(gUIManager->GetCurrentForm(), Form(12));
+}
+}  // namespace
