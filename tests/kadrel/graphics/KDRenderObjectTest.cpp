@@ -414,6 +414,21 @@ TEST_F(KDRenderFrame, AUnitFadesInOncePerContinuousVisibility) {
   EXPECT_FLOAT_EQ(Opacity(1800), 0.0f);
 }
 
+TEST_F(KDRenderFrame, ClassificationCodes) {
+  KDUnit* const theWide = Place(mWideClass.get(), 2, 2);
+  KDUnit* const theSmall = Place(mUnitClass.get(), 3, 3);
+  std::vector<uint32_t> theSeen;
+  // Only explored: not drawn (2); seen: drawn (0); a wide unit met again: 128.
+  EXPECT_EQ(KDRenderObject::ClassifyUnit(*theSmall, 1, theSeen), 2u);
+  EXPECT_EQ(KDRenderObject::ClassifyUnit(*theSmall, 2, theSeen), 0u);
+  EXPECT_EQ(KDRenderObject::ClassifyUnit(*theSmall, 2, theSeen), 0u);
+  EXPECT_EQ(KDRenderObject::ClassifyUnit(*theWide, 2, theSeen), 0u);
+  EXPECT_EQ(KDRenderObject::ClassifyUnit(*theWide, 3, theSeen), 128u);
+  // Without fog of war the explored tile is drawn too.
+  sSettings.mFogOfWarOff = true;
+  EXPECT_EQ(KDRenderObject::ClassifyUnit(*theSmall, 1, theSeen), 0u);
+}
+
 struct ShadowCase {
   int32_t mQuality;
   bool mVolumetric;
