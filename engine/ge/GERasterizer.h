@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/es/ESResult.h"
@@ -20,6 +21,8 @@ class GESurface;
 class GEModel;
 class GEVertexBuffer;
 class GETexture;
+class GETransformation;
+class GEViewport;
 class GEWindow;
 
 /// What the device test answers.
@@ -214,6 +217,19 @@ class GERasterizer {
   /// mode inMode (2 normal, 3 the alternate): 0 when drawn.
   virtual int32_t DrawModel(GEModel& inModel, const UMMatrix& inTransformation, const GEModelDrawState& inState,
                             uint32_t inMode, uint32_t inScreen);
+  /// How large inModel shows on screen through inViewport, in pixels: the
+  /// larger side of the rectangle around its bounds' corners, scaled by
+  /// inScale and placed by inPlacement. 0 when any corner lies behind the eye.
+  float GetPixelSize(const GEModel& inModel, const GETransformation& inPlacement, float inScale,
+                     const GEViewport& inViewport) const;
+  /// Registers a named shader of inKind and returns its handle (1, 2, ...);
+  /// a name registered before keeps its first handle. The programs behind
+  /// the names come with the drawing layers.
+  uint32_t RegisterVertexShader(const std::string& inName, uint32_t inKind);
+  uint32_t RegisterPixelShader(const std::string& inName, uint32_t inKind);
+  /// The handle of a registered name, 0 when none.
+  uint32_t FindVertexShader(const std::string& inName) const;
+  uint32_t FindPixelShader(const std::string& inName) const;
   /// Frames presented per second over the last whole second measured;
   /// kgeAssumedFramesPerSecond until a second has been measured.
   virtual float GetFramesPerSecond(uint32_t inScreen) const;
@@ -263,6 +279,9 @@ class GERasterizer {
   float mDrawParameter = 0.0f;
   uint32_t mQualityLevel = 0;
   uintptr_t mPassThrough[3] = {0, 0, 0};
+  mutable std::mutex mShaderLock;
+  std::vector<std::pair<std::string, uint32_t>> mVertexShaders;  ///< (name, kind); handle = index + 1
+  std::vector<std::pair<std::string, uint32_t>> mPixelShaders;
   mutable std::mutex mPointerLock;
   GEPointerState mPointer;
 };

@@ -59,6 +59,11 @@ class GETexture : public UReferenceCounter {
   void SetStageTextureCoordIndex(uint32_t inStage, uint32_t inValue);
   void SetStageMaxAnisotropy(uint32_t inStage, uint32_t inValue);
 
+  /// The index of the texture's entry in each of the game's draw batches,
+  /// -1 where it has none (graphics thread only).
+  static constexpr uint32_t kBatchSlots = 6;
+  int32_t mBatchIndexes[kBatchSlots] = {-1, -1, -1, -1, -1, -1};
+
  private:
   GETextureStage* Stage(uint32_t inStage);
 

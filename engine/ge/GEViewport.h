@@ -20,6 +20,11 @@ class GEViewport {
   void SetAspectRatio(float inAspect);
   void SetFrontClippingDistance(float inDistance);
   void SetRearClippingDistance(float inDistance);
+  float GetFrontClippingDistance() const { return mFront; }
+  /// The far distance: depths are measured against it.
+  float GetRearClippingDistance() const { return mRear; }
+  float GetAspectRatio() const { return mAspect; }
+  const UMMatrix& GetWorldToCamera() const { return mWorldToCamera; }
 
   /// Pixel to normalized x and y; false when the rectangle is empty.
   bool ConvertPixelToNormalizedXY(const GE2DPoint& inPixel, GE2DPoint& outNormalized) const;

@@ -38,6 +38,7 @@
 #include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/communications/KDCommunications.h"
+#include "kadrel/graphics/KDGraphicsQuality.h"
 #include "kadrel/core/KDActOnCommandLine.h"
 #include "kadrel/core/KDCheatCodes.h"
 #include "kadrel/core/KDCommandLine.h"
@@ -271,7 +272,8 @@ bool KDStartEngine(UWideString& outErrorText) {
   gStartupManager.CreateThread();
   if (sSaveLoad.mSetUp != nullptr) ESVerify(sSaveLoad.mSetUp());
   ForceFloatingPoint();
-  ESDebugOut("KDStartEngine: not in this build yet: render techniques, list-node pool\n");
+  KDRegisterTechniques();
+  ESDebugOut("KDStartEngine: not in this build yet: list-node pool\n");
   if (!KDCreateMainWindow()) {
     outErrorText = KDGetString(kkdsRendererFailed);
     return false;

@@ -1,6 +1,8 @@
 // The start-up steps after the game window: sounds, managers, messages, the
 // database nodes, the game services and the worker objects; and the node
 // table they queue from.
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 
@@ -37,6 +39,9 @@
 #include "kadrel/core/KDKadrelShutdown.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/core/KDStartupManager.h"
+#include "kadrel/graphics/KDGraphicsQuality.h"
+#include "kadrel/graphics/KDRenderObject.h"
+#include "kadrel/graphics/KDRenderSettings.h"
 #include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/database/KDMediaTables.h"
@@ -101,6 +106,17 @@ KDMediaPreferences QueryMediaPreferences() {
 KDGraphicsSettings QueryGraphicsSettings() {
   const KDPreferenceData& thePreferences = gPreferences.GetData();
   return KDGraphicsSettings{thePreferences.mAllowScreenshots != 0, thePreferences.mTakeJPGScreenshots != 0};
+}
+
+KDRenderSettings QueryRenderSettings() {
+  const KDPreferenceData& thePreferences = gPreferences.GetData();
+  KDRenderSettings theSettings;
+  theSettings.mGraphicsQuality = static_cast<uint32_t>(std::clamp(thePreferences.mGraphicsQuality, 0, 100));
+  theSettings.mShadowQuality = gPreferences.GetShadowQuality();
+  theSettings.mRenderReflections = thePreferences.mRenderReflections != 0;
+  theSettings.mMovieMode = thePreferences.mMovieMode != 0;
+  theSettings.mMusicEnabled = thePreferences.mMusicEnabled != 0;
+  return theSettings;
 }
 
 /// Node 13: the terrain colour palette is a picture on the data search
@@ -339,6 +355,8 @@ void KDCreateManagers() {
   if (gRasterizer != nullptr) {
     gRasterizer->SetGraphicsQuality(thePreferences.mGraphicsQuality);
     gRasterizer->SetBrightness(thePreferences.mBrightnessFactor1, thePreferences.mBrightnessFactor2);
+    KDSetUpTechniques(gRasterizer, gRasterizer->GetSelectedScreenIndex(),
+                      static_cast<uint32_t>(std::clamp(thePreferences.mGraphicsQuality, 0, 100)));
   }
   ESVerify(ISInitialize(nullptr, gMainWindow, gResource, 100, 250) == keseOK);
   gStartupManager.ExecuteNode(48);
@@ -356,7 +374,6 @@ void KDCreateManagers() {
     if (gUIManager != nullptr) gUIManager->LoadDatabase(gStartupDirectory + "data/", "");
   }
   ESVerify(gUIManager != NULL);
-  ReportNotBuilt("KDCreateManagers", "render techniques");
   KDCreateFonts();
   KDSetViewRectangle(KDViewRectangle{0, 0, 1600, 1200});
   KDAutoDetectGraphicsSettings(false);
@@ -428,6 +445,8 @@ void KDCreateWorkerObjects() {
                                    0, QueryGraphicsSettings);
   ESVerify(gGraphicsThread != NULL);
   gGraphicsThread->SetWorldLock(gWorld.GetLock());
+  KDSetRenderSettingsQuery(QueryRenderSettings);
+  KDInstallRenderDataHooks();
   // The simulation waits for its start message; it sets the graphics
   // object's event once per turn.
   gPhysicsThread = new KDPhysics(gGraphicsThread->GetRenderNow(), sTimer);

@@ -31,6 +31,8 @@
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/world/KDGameStateContents.h"
+#include "kadrel/graphics/KDGraphics.h"
+#include "kadrel/graphics/KDMusicManager.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/physics/RTSWindSystem.h"
@@ -267,7 +269,13 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   // Every machine starts the game's path searches from the same state.
   gPathManager.Reset();
   mPerGameObjects[kkdpgCalamityHelper].reset(ioState.mCalamityHelper);
-  // Music, ambient sound and the graphics scene start here as each is built.
+  // The music starts calm and the graphics thread makes its scene anew for
+  // this game; ambient sound starts here once it is built.
+  if (!mEditorGame) gMusicManager.SetAction(0);
+  if (gGraphicsThread != nullptr) {
+    gGraphicsThread->PostReleaseGameScene();
+    gGraphicsThread->PostCreateGameScene();
+  }
   for (uint32_t i = 0; i < mNumberOfPlayers && i < kMaxPlayers; ++i) {
     if (KDPlayer* const thePlayer = GetKDPlayer(i); thePlayer != nullptr) thePlayer->PrepareForGame();
   }

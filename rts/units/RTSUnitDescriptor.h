@@ -23,6 +23,9 @@ class FSFile;
 class GEModel;
 class GEModelManager;
 class GEModelNode;
+class GERasterizer;
+class GETransformation;
+class GEViewport;
 class GETexture;
 class GETextureManager;
 class RTSEffect;
@@ -177,6 +180,10 @@ class RTSUnitDescriptor : public UReferenceCounter {
   /// draw's transformation and scale).
   uint32_t ChooseDrawLod(const RTSPreferences* inPreferences, uint32_t inSlot,
                          const std::function<float(const GEModel&)>& inPixelSize) const;
+  /// The same, measuring the model with the rasterizer's pixel size through
+  /// inViewport at the draw's placement and scale.
+  uint32_t ChooseDrawLod(const RTSPreferences* inPreferences, uint32_t inSlot, const GERasterizer& inRasterizer,
+                         const GEViewport& inViewport, const GETransformation& inPlacement, float inScale) const;
   /// True and the index of the first turret (detail slots 0, 1, 2) on
   /// inNode; false when none.
   bool FindTurret(const GEModelNode* inNode, uint32_t& outIndex) const;

@@ -7,6 +7,7 @@
 #include "engine/es/ESVerify.h"
 #include "engine/ge/GEModel.h"
 #include "engine/ge/GEModelManager.h"
+#include "engine/ge/GERasterizer.h"
 #include "engine/ge/GETextureManager.h"
 #include "rts/units/RTSOrbital.h"
 #include "rts/units/RTSPreferences.h"
@@ -14,6 +15,8 @@
 #include "rts/units/RTSTread.h"
 #include "rts/units/RTSTurret.h"
 #include "rts/units/RTSUnitDescriptor.h"
+
+#include "engine/ge/GERasterizer.h"
 #include "rts/units/RTSUnitMediaSources.h"
 #include "rts/units/RTSWheel.h"
 
@@ -413,6 +416,14 @@ uint32_t RTSUnitDescriptor::ChooseDrawLod(const RTSPreferences* inPreferences, u
   const UnitDescModelData* theData = mAnimationMedia[inSlot].mModelData;
   if (theData == nullptr || theData->mModels[0] == theData->mModels[1] || theData->mModels[2] == nullptr) return 0;
   return inPixelSize(*theData->mModels[2]) >= mLodPixelSize ? 0 : 1;
+}
+
+uint32_t RTSUnitDescriptor::ChooseDrawLod(const RTSPreferences* inPreferences, uint32_t inSlot,
+                                          const GERasterizer& inRasterizer, const GEViewport& inViewport,
+                                          const GETransformation& inPlacement, float inScale) const {
+  return ChooseDrawLod(inPreferences, inSlot, [&](const GEModel& inModel) {
+    return inRasterizer.GetPixelSize(inModel, inPlacement, inScale, inViewport);
+  });
 }
 
 bool RTSUnitDescriptor::FindTurret(const GEModelNode* inNode, uint32_t& outIndex) const {

@@ -39,8 +39,9 @@ KDPreLoadRecord sPreLoad;
 KDGameOptions TwoPersons() { return KDNewGameOptions(2); }
 
 void RecordRelease() {
-  ++sPreLoad.mReleases;
-  if (gWorld.mNumberOfPlayers != 0) sPreLoad.mWorldHeldGameAtRelease = true;
+  // The replacing load's own release comes first; the new game's start
+  // releases and makes its scene again afterwards.
+  if (++sPreLoad.mReleases == 1 && gWorld.mNumberOfPlayers != 0) sPreLoad.mWorldHeldGameAtRelease = true;
 }
 
 KDUserInterfaceHooks LoadingInterface() {
@@ -85,7 +86,7 @@ TEST(KDPreLoadedGameTest, AReplacingLoadReleasesTheSceneBeforeTheWorldIsCleared)
 
   EXPECT_TRUE(sPreLoad.mHadThreads);
   EXPECT_TRUE(sPreLoad.mFirstStarted);
-  EXPECT_EQ(sPreLoad.mReleases, 1);
+  EXPECT_GE(sPreLoad.mReleases, 1);
   EXPECT_TRUE(sPreLoad.mWorldHeldGameAtRelease);
   EXPECT_GE(sPreLoad.mPlayersAfter, 3u);  // nature and the two persons
   EXPECT_TRUE(sPreLoad.mDrawingAfter);

@@ -1,0 +1,4 @@
+// The one music manager.
+#include "kadrel/graphics/KDMusicManager.h"
+
+KDMusicManager gMusicManager;

@@ -1,0 +1,428 @@
+// The frame's units: the walk over the visible tiles, classification, the
+// unit and tree records, their queueing into batches and sorters, and the
+// music level the screen asks for. Graphics thread, under the world lock.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "engine/ge/GEMeshInterface.h"
+#include "engine/ge/GETechnique.h"
+#include "engine/tm/TMTime.h"
+#include "engine/um/UMFastMath.h"
+#include "kadrel/graphics/KDGraphics.h"
+#include "kadrel/graphics/KDMusicManager.h"
+#include "kadrel/graphics/KDRenderObject.h"
+#include "kadrel/graphics/KDRenderSettings.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/map/KDTile.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/scenario/KDScenarioTypes.h"
+#include "kadrel/units/KDDoppelganger.h"
+#include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDWorld.h"
+#include "rts/graphics/RTSRecordMotion.h"
+#include "rts/graphics/RTSTechniques.h"
+#include "rts/graphics/RTSUnitDepthSorter.h"
+#include "rts/graphics/RTSUnitTechniqueSorter.h"
+
+GEMeshInterface* KDRenderObject::sVisibleTerrain = nullptr;
+const GETerrainMesh* KDRenderObject::sVisibleMesh = nullptr;
+KDMusicCounts KDRenderObject::sMusicCounts;
+uint64_t KDRenderObject::sFrameNumber = 0;
+
+namespace {
+
+constexpr float kRecordPi = 3.14159265f;
+/// Class kinds of citizens (land and naval).
+constexpr int32_t kRecordLandCitizenKind = 6;
+constexpr int32_t kRecordNavalCitizenKind = 22;
+/// Trees and other plants: resource-kind classes without a complex part.
+constexpr int32_t kResourceKind = 1;
+/// Tile terrain types that are water.
+constexpr int32_t kWaterTerrain = 1;
+constexpr int32_t kDeepWaterTerrain = 10;
+/// The classification results.
+enum : uint32_t {
+  kDraw = 0,
+  kNotSeen = 2,
+  kPoolFull = 4,
+  kHidden = 8,
+  kNoScale = 64,
+  kAlreadyDrawn = 128,
+};
+
+float sCameraAngle = 0.0f;  ///< radians, this frame's
+
+bool IsTree(const KDUnit& inUnit) {
+  return inUnit.mComplexUnit == nullptr && inUnit.mUnitClass != nullptr && inUnit.mUnitClass->mKind == kResourceKind;
+}
+
+bool IsRecordCitizen(const KDUnit& inUnit) {
+  return inUnit.mUnitClass != nullptr &&
+         (inUnit.mUnitClass->mKind == kRecordLandCitizenKind || inUnit.mUnitClass->mKind == kRecordNavalCitizenKind);
+}
+
+bool IsWaterTile(const KDTile& inTile) {
+  return inTile.GetTerrainType() == kWaterTerrain || inTile.GetTerrainType() == kDeepWaterTerrain;
+}
+
+/// The unit's cached copy for this frame; the copy index is the graphics
+/// thread's own field of the unit.
+KDROUnitCopyNode* TakeCopyNode(const KDUnit& inUnit, bool inTree) {
+  KDROCopyFacts theFacts;
+  theFacts.mUnitID = static_cast<int32_t>(inUnit.mUnitID);
+  theFacts.mIdle = true;
+  theFacts.mModelCopyable = inUnit.mComplexUnit == nullptr;
+  return gUnitCopyingManager.GetUnitNode(const_cast<KDUnit&>(inUnit).mRenderCopyIndex, theFacts, inTree);
+}
+
+uint32_t RecordOwner(const KDUnit& inUnit) { return inUnit.mPlayer != nullptr ? inUnit.mPlayer->GetIndex() : 0; }
+
+void CopyColor(const GEColor& inColor, float (&outColor)[3]) {
+  outColor[0] = inColor.mRed;
+  outColor[1] = inColor.mGreen;
+  outColor[2] = inColor.mBlue;
+}
+
+}  // namespace
+
+void KDRenderObject::TakeVisibleTerrain(const KDMap* inMap) {
+  const GETerrainMesh* const theMesh = inMap != nullptr ? &inMap->GetTerrainMesh() : nullptr;
+  if (theMesh == sVisibleMesh && (theMesh == nullptr) == (sVisibleTerrain == nullptr)) return;
+  if (sVisibleTerrain != nullptr) sVisibleTerrain->Dereference();
+  sVisibleTerrain = nullptr;
+  sVisibleMesh = theMesh;
+  if (theMesh != nullptr) {
+    sVisibleTerrain = GEMeshInterface::CreateInterface(*theMesh, -std::numeric_limits<float>::max());
+    sViewValid = false;
+  }
+}
+
+void KDRenderObject::BeginFrame() {
+  StartFrame();
+  // Terrain, map or view changes since the last frame: the view is rebuilt
+  // and last frame's states are not carried over.
+  if (gUnitCopyingManager.mAllInvalid.load()) sViewValid = false;
+  const KDMap* const theMap = static_cast<const KDMap*>(gWorld.mMap);
+  TakeVisibleTerrain(theMap);
+  SetSavedStatesValid(sViewValid);
+  const uint32_t theTime = gGraphicsThread != nullptr ? gGraphicsThread->GetFrameStartTime() : TMGetTime();
+  UpdateView(theTime);
+  PrepareUnits(theMap, theTime);
+}
+
+float KDRenderObject::ComputeStealthOpacity(float inStealth, bool inSeenThrough) {
+  if (inSeenThrough) return 1.0f;
+  return std::clamp((inStealth - 0.4f) / 0.6f, 0.0f, 1.0f);
+}
+
+float KDRenderObject::ComputeSunkHeight(float inHeight, float inHitPointRatio, float inDrop,
+                                        const KDROSavedRenderState* inSaved, uint32_t inElapsed) {
+  // Nothing to sink by: also nothing to rise by, and no division by it.
+  if (!(inDrop > 0.0f)) return inHeight;
+  const float theSunk = inHeight - (1.0f - inHitPointRatio) * inDrop;
+  if (inSaved == nullptr || !inSaved->mValid) return theSunk;
+  const float theSaved = inSaved->mHeight;
+  if (theSaved < inSaved->mUnsunkHeight && theSaved < theSunk) {
+    // Being repaired: rise gradually toward the new height.
+    const float theRise =
+        theSaved + static_cast<float>(inElapsed) * 0.00003f * ((theSunk - theSaved) / inDrop) * 100.0f;
+    return std::min(theRise, theSunk);
+  }
+  return theSunk;
+}
+
+float KDRenderObject::ComputeFadeIn(uint32_t inFrameTime, uint32_t inFirstSeen) {
+  const uint32_t theSince = inFrameTime - inFirstSeen;
+  return theSince <= kFadeInMilliseconds ? static_cast<float>(theSince) / static_cast<float>(kFadeInMilliseconds)
+                                         : 1.0f;
+}
+
+uint32_t KDRenderObject::ClassifyUnit(const KDUnit& inUnit, uint32_t inVisibility, std::vector<uint32_t>& ioSeen) {
+  const bool theEditor = gWorld.mEditorGame || KDGetRenderSettings().mFogOfWarOff;
+  if (inVisibility < 2 && !theEditor) return kNotSeen;
+  if (IsTree(inUnit)) return sTreeRecordCount >= kTreeRecordCount ? kPoolFull : kDraw;
+  if (sUnitRecordCount >= kUnitRecordCount) return kPoolFull;
+  if (!theEditor && inUnit.IsHidden() && static_cast<int32_t>(RecordOwner(inUnit)) != gWorld.mLocalPlayerIndex) {
+    return kHidden;
+  }
+  // A unit standing on several tiles is met once per tile.
+  const uint32_t theFootprint = inUnit.mUnitClass != nullptr ? static_cast<uint32_t>(std::max(inUnit.mUnitClass->mFootprintSize, 0)) : 0;
+  if (theFootprint > 1) {
+    const auto theAt = std::lower_bound(ioSeen.begin(), ioSeen.end(), inUnit.mUnitID);
+    if (theAt != ioSeen.end() && *theAt == inUnit.mUnitID) return kAlreadyDrawn;
+    ioSeen.insert(theAt, inUnit.mUnitID);
+  }
+  return kDraw;
+}
+
+void KDRenderObject::FillCommon(const KDUnit& inUnit, RTSUnitParameters& ioRecord, bool inTree, uint32_t inElapsed) {
+  ioRecord.mFrameTime = sLastFrameTime;
+  ioRecord.mUnitID = static_cast<int32_t>(inUnit.mUnitID);
+  ioRecord.mOwnerIndex = RecordOwner(inUnit);
+  ioRecord.mFootprintSize = inUnit.mUnitClass != nullptr ? static_cast<uint32_t>(std::max(inUnit.mUnitClass->mFootprintSize, 1)) : 1;
+  const int32_t theMaximum = inUnit.GetMaxHitPoints();
+  ioRecord.mHitPointRatio = theMaximum > 0 ? std::clamp(static_cast<float>(inUnit.mHitPoints) / static_cast<float>(theMaximum), 0.0f, 1.0f) : 1.0f;
+  ioRecord.mOpacity = 1.0f;
+  ioRecord.mStealthOpacity = 1.0f;
+  ioRecord.mScale = 1.0f;
+  ioRecord.mHeading = inUnit.mYaw;
+  ioRecord.mTransformation.Set(inUnit.GetPosition(), inUnit.mYaw, 0.0f, 0.0f);
+  ioRecord.mLook = RTSVariantLook{};
+  ioRecord.mLook.mTree = inTree;
+  ioRecord.mMotion = krtsMotionNone;
+  ioRecord.mFromImage = 0;
+  ioRecord.mUnitFlag = inUnit.mFlags != 0 ? 1 : 0;
+  ioRecord.mInWater = inUnit.mTile != nullptr && IsWaterTile(*static_cast<const KDTile*>(inUnit.mTile)) ? 1 : 0;
+  if (inUnit.mPlayer != nullptr) CopyColor(inUnit.mPlayer->mColor, ioRecord.mTeamColor);
+  // First-seen time and visibility carried over from the last frame.
+  const KDROSavedRenderState* const theSaved = sSavedStatesValid ? FindSavedState(ioRecord.mUnitID, inTree) : nullptr;
+  if (!sSavedStatesValid) {
+    ioRecord.mFirstSeenTime = 0;
+  } else if (theSaved == nullptr) {
+    ioRecord.mFirstSeenTime = sLastFrameTime;
+  } else {
+    ioRecord.mFirstSeenTime = theSaved->mFirstSeenTime;
+    ioRecord.mVisibilityAlpha = StepToward(theSaved->mVisibilityAlpha, ioRecord.mVisibilityAlpha, inElapsed);
+  }
+  if (sSavedStatesValid) ioRecord.mOpacity *= ComputeFadeIn(sLastFrameTime, ioRecord.mFirstSeenTime);
+}
+
+void KDRenderObject::FillUnitRecord(const KDUnit& inUnit, KDROUnit& ioRecord, uint32_t inVisibility,
+                                    uint32_t inElapsed, uint32_t inLocalPlayer, bool inFromImage) {
+  ioRecord.mClass = inUnit.mUnitClass;
+  ioRecord.mKind = inUnit.mUnitClass != nullptr ? static_cast<uint32_t>(inUnit.mUnitClass->mKind) : 0;
+  ioRecord.mVisibilityAlpha = inFromImage ? 0.5f : (gWorld.mEditorGame || inVisibility >= 2 ? 1.0f : 0.5f);
+  ioRecord.mHiddenFromLocal = 0;
+  ioRecord.mModelFlag = inUnit.mComplexUnit != nullptr ? 1 : 0;
+  ioRecord.mMarkerDistance = 100000.0f;
+  ioRecord.mBannerText = UWideString();
+  ioRecord.mBannerKind = 0;
+  ioRecord.mNormalPass = 1;
+  FillCommon(inUnit, ioRecord, false, inElapsed);
+  if (inFromImage) {
+    // An image shows what was last seen: no fade-in, half visible.
+    ioRecord.mFromImage = 1;
+    ioRecord.mOpacity = 1.0f;
+    ioRecord.mHitPointRatio = 1.0f;
+  }
+  if (inUnit.mComplexUnit != nullptr) CopyColor(inUnit.mComplexUnit->mColor, ioRecord.mTeamColor);
+  // Stealth: the local player sees through its own units.
+  if (inUnit.mComplexUnit != nullptr && inUnit.mComplexUnit->mIsCamouflaged != 0) {
+    ioRecord.mStealthOpacity = ComputeStealthOpacity(0.0f, ioRecord.mOwnerIndex == inLocalPlayer);
+  }
+  ioRecord.mUnsunkHeight = ioRecord.mTransformation.GetPosition().z;
+  RTSApplyRecordMotion(ioRecord, !inFromImage);
+  RTSChooseUnitTechniques(ioRecord, ioRecord.mTechniques);
+  if (ioRecord.mHitPointRatio > 0.0f && IsRecordCitizen(inUnit)) {
+    ++sMusicCounts.mCitizens;
+  } else if (ioRecord.mHitPointRatio > 0.0f && inUnit.GetAttackDamage() > 0.0f) {
+    ++sMusicCounts.mFighters;
+  }
+}
+
+void KDRenderObject::FillTreeRecord(const KDUnit& inUnit, const KDMap& inMap, KDROTree& ioRecord, uint32_t inElapsed,
+                                    bool inFromImage) {
+  ioRecord.mVisibilityAlpha = inFromImage ? 0.5f : 1.0f;
+  FillCommon(inUnit, ioRecord, true, inElapsed);
+  GE3DPoint thePosition = inUnit.GetPosition();
+  thePosition.z = inMap.GetTerrainMesh().GetMeshZ(thePosition.x, thePosition.y);
+  ioRecord.mGroundHeight = thePosition.z;
+  ioRecord.mTransformation.Set(thePosition, inUnit.mYaw, 0.0f, 0.0f);
+  if (inFromImage) {
+    ioRecord.mFromImage = 1;
+    ioRecord.mOpacity = 1.0f;
+  }
+  RTSApplyRecordMotion(ioRecord, !inFromImage);
+  RTSChooseUnitTechniques(ioRecord, ioRecord.mTechniques);
+}
+
+uint32_t KDRenderObject::GetShadowMode(const KDROUnit& inRecord) {
+  const int32_t theQuality = KDGetRenderSettings().mShadowQuality;
+  if (theQuality <= 0) return 0;
+  uint32_t theMode = static_cast<uint32_t>(theQuality);
+  if (theMode >= 2 && (!inRecord.mLook.mVolumetricShadows || inRecord.mCategory == 18 || inRecord.mOpacity < 0.01f ||
+                       gCinematicMode != 0)) {
+    theMode = 1;
+  }
+  if (theMode == 1 && (inRecord.mLook.mShadowTexture == nullptr || inRecord.mShadowStrength == 0.0f)) return 0;
+  return theMode <= 3 ? theMode : 0;
+}
+
+void KDRenderObject::QueueUnitRecord(KDROUnit& ioRecord, uint64_t inFrame) {
+  const float theDepth = GetRecordDepth(ioRecord);
+  if (ioRecord.mOpacity < 1.0f || ioRecord.mStealthOpacity < 1.0f) {
+    AddToTextureBatch(kTranslucentBatch, ioRecord.mLook.mTexture, ioRecord, theDepth, inFrame);
+    sDepthSorter->Insert(&ioRecord, theDepth);
+  } else {
+    AddToTextureBatch(ioRecord.mNormalPass != 0 ? kOpaqueBatch : kOwnPassBatch, ioRecord.mLook.mTexture, ioRecord,
+                      theDepth, inFrame);
+  }
+  const std::shared_ptr<const KDReflectionGrid> theGrid = GetReflectionGrid();
+  const GE3DPoint thePosition = ioRecord.mTransformation.GetPosition();
+  if (theGrid != nullptr && theGrid->mBuiltWithReflections && KDGetRenderSettings().mRenderReflections &&
+      ioRecord.mLook.mReflections && ioRecord.mVisibilityAlpha == 1.0f &&
+      theGrid->GetMark(static_cast<int32_t>(thePosition.x), static_cast<int32_t>(thePosition.y))) {
+    sReflectionSorter->Insert(&ioRecord, theDepth);
+  }
+  switch (GetShadowMode(ioRecord)) {
+    case 1:
+      AddToTextureBatch(kGroundShadowBatch, ioRecord.mLook.mShadowTexture, ioRecord, theDepth, inFrame);
+      break;
+    case 2:
+    case 3:
+      AddToTextureBatch(kVolumetricShadowBatch, nullptr, ioRecord, theDepth, inFrame);
+      break;
+    default:
+      break;
+  }
+}
+
+void KDRenderObject::QueueTreeRecord(KDROTree& ioRecord, uint64_t inFrame) {
+  const float theDepth = GetRecordDepth(ioRecord);
+  if (ioRecord.mOpacity < 1.0f) {
+    sDepthSorter->Insert(&ioRecord, theDepth);
+  } else {
+    AddToTextureBatch(kTreeBatch, ioRecord.mLook.mTexture, ioRecord, theDepth, inFrame);
+  }
+}
+
+void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
+  if (sUnitsPrepared || !sSceneCreated) return;
+  const uint32_t theElapsed = sLastFrameTimeSet ? inFrameTime - sLastFrameTime : 0;
+  sLastFrameTime = inFrameTime;
+  sLastFrameTimeSet = true;
+  ++sFrameNumber;
+  TakeVisibleTerrain(inMap);
+  UpdateView(inFrameTime);
+  if (sVisibleTerrain != nullptr) sVisibleTerrain->UpdateVisibleTerrain(sSceneViewport, 0, !sViewValid);
+  sViewValid = true;
+
+  ReleaseTreeRecords();
+  ReleaseUnitRecords();
+  for (uint32_t theBatch = 0; theBatch < kBatchCount; ++theBatch) {
+    AgeTextureBatch(theBatch, static_cast<int64_t>(sFrameNumber));
+  }
+  sDepthSorter->Clear();
+  sReflectionSorter->Clear();
+  sStatusBarRecords.clear();
+  sOtherStatusBarRecords.clear();
+  sBannerRecords.clear();
+  sMarkedTreeRecords.clear();
+  sGhostRecords.clear();
+  sDragUnits.clear();
+  sMusicCounts = KDMusicCounts{};
+
+  // The frame's camera angle, for classes that face the camera.
+  // Rows of the camera's world transformation: its axes, then its position.
+  UMMatrix theCamera;
+  UMMatrixInverse(sSceneViewport.GetWorldToCamera(), theCamera);
+  sCameraAngle = UMArcTan2(-theCamera(1, 0), theCamera(1, 1)) - kRecordPi / 4.0f;
+  if (sVisibleTerrain != nullptr) {
+    const GERectangle& theRectangle = sVisibleTerrain->GetVisibleRectangle();
+    const GE3DPoint theEye(theCamera(3, 0), theCamera(3, 1), theCamera(3, 2));
+    gUnitCopyingManager.StartFrame(static_cast<uint32_t>(sFrameNumber), theEye,
+                                   KDROVisibleRectangle{theRectangle.mLeft, theRectangle.mTop, theRectangle.mRight,
+                                                        theRectangle.mBottom},
+                                   static_cast<int32_t>(KDGetRenderSettings().mGraphicsQuality));
+  }
+
+  if (inMap != nullptr && sVisibleTerrain != nullptr) {
+    const int32_t theLocal = gWorld.mLocalPlayerIndex;
+    const bool theEditor = gWorld.mEditorGame || KDGetRenderSettings().mFogOfWarOff;
+    const KDPlayer* const theLocalPlayer = gWorld.GetLocalPlayer();
+    const uint32_t theSeesAllBonus = theLocalPlayer != nullptr && theLocalPlayer->mSeesAll != 0 ? 2u : 0u;
+    std::vector<uint32_t>& theSeen = sSeenUnits;
+    std::vector<uint32_t>& theSeenImages = sSeenImages;
+    theSeen.clear();
+    theSeenImages.clear();
+    for (const GEVisibleRow& theRow : sVisibleTerrain->GetVisibleRows()) {
+      for (int32_t x = theRow.mFirst; x <= theRow.mLast; ++x) {
+        const KDTile* const theTile = inMap->GetKDTile(x, theRow.mRow);
+        if (theTile == nullptr) continue;
+        // Without a local player (a watcher's view) everything counts as seen.
+        const uint32_t theVisibility =
+            theLocal >= 0 ? theTile->GetPlayerValue(static_cast<uint32_t>(theLocal)) + theSeesAllBonus : 2u;
+        if (theVisibility == 0 && !theEditor) continue;
+        if (theVisibility < 2 && !theEditor) {
+          for (const KDDoppelganger* theImage : theTile->GetDoppelgangers()) {
+            if (theImage == nullptr || static_cast<int32_t>(theImage->mViewer) != theLocal || !theImage->IsUnitValid()) continue;
+            const KDUnit& theUnit = *static_cast<const KDUnit*>(theImage->mUnit);
+            const auto theAt = std::lower_bound(theSeenImages.begin(), theSeenImages.end(), theUnit.mUnitID);
+            if (theAt != theSeenImages.end() && *theAt == theUnit.mUnitID) continue;
+            theSeenImages.insert(theAt, theUnit.mUnitID);
+            if (IsTree(theUnit)) {
+              if (sTreeRecordCount >= kTreeRecordCount) continue;
+              KDROTree& theRecord = sTreeRecords[sTreeRecordCount++];
+              FillTreeRecord(theUnit, *inMap, theRecord, theElapsed, true);
+              QueueTreeRecord(theRecord, sFrameNumber);
+            } else if (!theUnit.IsHidden() && sUnitRecordCount < kUnitRecordCount) {
+              KDROUnit& theRecord = sUnitRecords[sUnitRecordCount++];
+              FillUnitRecord(theUnit, theRecord, theVisibility, theElapsed, static_cast<uint32_t>(theLocal), true);
+              QueueUnitRecord(theRecord, sFrameNumber);
+            }
+          }
+        }
+        for (const RTSTUnitList* theNode = theTile->GetUnitList(); theNode != nullptr; theNode = theNode->mNext) {
+          if (theNode->mUnit == nullptr) continue;
+          const KDUnit& theUnit = *static_cast<const KDUnit*>(theNode->mUnit);
+          if (ClassifyUnit(theUnit, theVisibility, theSeen) != kDraw) continue;
+          if (IsTree(theUnit)) {
+            KDROTree& theRecord = sTreeRecords[sTreeRecordCount++];
+            theRecord.mCopyNode = TakeCopyNode(theUnit, true);
+            FillTreeRecord(theUnit, *inMap, theRecord, theElapsed, false);
+            QueueTreeRecord(theRecord, sFrameNumber);
+          } else {
+            KDROUnit& theRecord = sUnitRecords[sUnitRecordCount++];
+            theRecord.mCopyNode = TakeCopyNode(theUnit, false);
+            FillUnitRecord(theUnit, theRecord, theVisibility, theElapsed, static_cast<uint32_t>(std::max(theLocal, 0)), false);
+            QueueUnitRecord(theRecord, sFrameNumber);
+          }
+        }
+      }
+    }
+  }
+  sUnitsPrepared = true;
+
+  const KDRenderSettings theSettings = KDGetRenderSettings();
+  if (theSettings.mMusicEnabled && !gMusicManager.GetEnding() && inFrameTime - sMusicTime >= kMusicInterval) {
+    sMusicTime = inFrameTime;
+    const KDPlayer* const theLocalPlayer = gWorld.GetLocalPlayer();
+    const int32_t thePopulation = theLocalPlayer != nullptr ? theLocalPlayer->GetPopulation(false, false) : 0;
+    SendMusicLevel(ComputeMusicLevel(sMusicCounts, thePopulation));
+  }
+}
+
+std::string KDRenderObject::DescribeRecords() {
+  std::string theText;
+  char theLine[160];
+  char thePrefix[32];
+  const auto Describe = [&](const char* inWhere, const RTSUnitParameters* inRecord) {
+    std::string theTechniques;
+    for (const GETechnique* theTechnique : inRecord->mTechniques) {
+      theTechniques += (theTechniques.empty() ? "" : ",") + std::to_string(theTechnique->GetID());
+    }
+    std::snprintf(theLine, sizeof(theLine), "%s unit %d opacity %.2f techniques %s\n", inWhere, inRecord->mUnitID,
+                  static_cast<double>(inRecord->mOpacity * inRecord->mStealthOpacity), theTechniques.c_str());
+    theText += theLine;
+  };
+  for (uint32_t theBatch = 0; theBatch < kBatchCount; ++theBatch) {
+    for (const auto& [theTexture, theSorter] : sTextureBatches[theBatch].mEntries) {
+      for (uint32_t theID = krtsFirstUnitTechnique; theID <= krtsLastUnitTechnique; ++theID) {
+        for (const RTSSorterNode* theNode = theSorter->GetSorter(theID).GetFirst(); theNode != nullptr;
+             theNode = theNode->mNext) {
+          std::snprintf(thePrefix, sizeof(thePrefix), "batch %u", theBatch);
+          Describe(thePrefix, theNode->mRecord);
+        }
+      }
+    }
+  }
+  if (sDepthSorter != nullptr) {
+    for (const RTSSorterNode* theNode = sDepthSorter->GetFirst(); theNode != nullptr; theNode = theNode->mNext) {
+      Describe("depth", theNode->mRecord);
+    }
+  }
+  return theText;
+}

@@ -1,0 +1,23 @@
+// The preferences and game facts the render data reads each frame, asked
+// through a query the start-up code sets (the preferences live above the
+// graphics objects). Without a query every value is its default.
+#pragma once
+
+#include <cstdint>
+
+struct KDRenderSettings {
+  uint32_t mGraphicsQuality = 0;  ///< 0 richest .. 100 plainest
+  int32_t mShadowQuality = 0;     ///< 0..4
+  bool mRenderReflections = false;
+  bool mMovieMode = false;
+  bool mMusicEnabled = false;
+  bool mShowBuildingPreviews = true;
+  /// Fog of war is switched off: every tile is walked and seen.
+  bool mFogOfWarOff = false;
+  /// The communications object reports the game paused.
+  bool mGamePaused = false;
+};
+
+using KDRenderSettingsQuery = KDRenderSettings (*)();
+void KDSetRenderSettingsQuery(KDRenderSettingsQuery inQuery);
+KDRenderSettings KDGetRenderSettings();

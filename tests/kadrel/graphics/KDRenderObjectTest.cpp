@@ -1,0 +1,456 @@
+// The shared render data: scene life, texture batches, record helpers,
+// fades and letterbox, the reflection grid, the music level, and a frame of
+// records gathered from a small world.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <limits>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "engine/ge/GEMeshInterface.h"
+#include "engine/ge/GETechniqueManager.h"
+#include "engine/ge/GETexture.h"
+#include "engine/ge/GERasterizer.h"
+#include "kadrel/graphics/KDGraphics.h"
+#include "kadrel/graphics/KDMusicManager.h"
+#include "kadrel/graphics/KDRenderObject.h"
+#include "kadrel/graphics/KDRenderSettings.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/map/KDTile.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/database/KDTableLayout.h"
+#include "kadrel/units/KDDoppelganger.h"
+#include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDWorld.h"
+#include "rts/graphics/RTSTechniques.h"
+#include "rts/graphics/RTSUnitDepthSorter.h"
+#include "rts/graphics/RTSUnitTechniqueSorter.h"
+
+namespace {
+
+KDRenderSettings sSettings;
+KDRenderSettings QueryRenderTestSettings() { return sSettings; }
+
+/// The render data with settings of the test's choosing; the scene made.
+class KDRenderData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sSettings = KDRenderSettings{};
+    KDSetRenderSettingsQuery(QueryRenderTestSettings);
+    KDRenderObject::CreateScene();
+  }
+  void TearDown() override {
+    KDRenderObject::ReleaseScene();
+    KDRenderObject::DropReflectionGrid();
+    KDSetRenderSettingsQuery(nullptr);
+  }
+};
+
+struct MusicCase {
+  KDMusicCounts mCounts;
+  int32_t mPopulation;
+  uint32_t mLevel;
+};
+class KDMusicLevel : public ::testing::TestWithParam<MusicCase> {};
+
+TEST_P(KDMusicLevel, FollowsWhatIsOnScreen) {
+  EXPECT_EQ(KDRenderObject::ComputeMusicLevel(GetParam().mCounts, GetParam().mPopulation), GetParam().mLevel);
+}
+INSTANTIATE_TEST_SUITE_P(Screens, KDMusicLevel,
+                         ::testing::Values(MusicCase{{10, 0, 0, 0}, 20, 20}, MusicCase{{1, 9, 0, 0}, 30, 50},
+                                           MusicCase{{0, 3, 0, 3}, 30, 37}, MusicCase{{0, 0, 0, 0}, 20, 0},
+                                           MusicCase{{40, 40, 3, 3}, 30, 100}, MusicCase{{50, 0, 0, 0}, 10, 66}));
+
+TEST(KDMusicLevel, IsSentOnlyWhenItChanges) {
+  const uint32_t theBefore = gMusicManager.GetActionRequests();
+  KDRenderObject::SendMusicLevel(37);
+  KDRenderObject::SendMusicLevel(37);
+  EXPECT_EQ(gMusicManager.GetAction(), 37u);
+  EXPECT_EQ(gMusicManager.GetActionRequests(), theBefore + 1);
+  KDRenderObject::SendMusicLevel(0);
+}
+
+TEST_F(KDRenderData, CreatingOrReleasingTwiceDoesNothingTheSecondTime) {
+  RTSUnitDepthSorter* const theSorter = KDRenderObject::GetDepthSorter();
+  ASSERT_NE(theSorter, nullptr);
+  EXPECT_EQ(theSorter->GetBucketCount(), KDRenderObject::kSorterBuckets);
+  KDRenderObject::CreateScene();
+  EXPECT_EQ(KDRenderObject::GetDepthSorter(), theSorter);
+  KDRenderObject::ReleaseScene();
+  EXPECT_FALSE(KDRenderObject::GetSceneCreated());
+  EXPECT_EQ(KDRenderObject::GetDepthSorter(), nullptr);
+  KDRenderObject::ReleaseScene();
+  EXPECT_FALSE(KDRenderObject::GetSceneCreated());
+}
+
+TEST_F(KDRenderData, ATextureUnusedForAThousandFramesLosesItsEntry) {
+  auto* const theTexture = new GETexture(UWideString("skin"), GETextureDescription{}, {});
+  RTSUnitParameters theRecord;
+  KDRenderObject::AddToTextureBatch(KDRenderObject::kOpaqueBatch, theTexture, theRecord, 0.5f, 10);
+  EXPECT_EQ(theTexture->GetReferenceCount(), 2);
+  EXPECT_EQ(theTexture->mBatchIndexes[0], 1);
+  EXPECT_EQ(KDRenderObject::GetTextureBatch(0).mEntries.size(), 2u);
+  KDRenderObject::AgeTextureBatch(0, 1009);
+  EXPECT_EQ(theTexture->mBatchIndexes[0], 1);
+  KDRenderObject::AgeTextureBatch(0, 1010);
+  EXPECT_EQ(theTexture->mBatchIndexes[0], -1);
+  EXPECT_EQ(theTexture->GetReferenceCount(), 1);
+  EXPECT_EQ(KDRenderObject::GetTextureBatch(0).mEntries.size(), 1u);
+  // Used again: a new entry.
+  KDRenderObject::AddToTextureBatch(KDRenderObject::kOpaqueBatch, theTexture, theRecord, 0.5f, 1011);
+  EXPECT_EQ(theTexture->mBatchIndexes[0], 1);
+  KDRenderObject::ReleaseScene();
+  EXPECT_EQ(theTexture->GetReferenceCount(), 1);
+  theTexture->Dereference();
+}
+
+TEST_F(KDRenderData, AnEntryMovedIntoAFreedPlaceKeepsItsTexturesIndex) {
+  std::vector<GETexture*> theTextures;
+  RTSUnitParameters theRecord;
+  for (int i = 0; i < 3; ++i) theTextures.push_back(new GETexture(UWideString("t"), GETextureDescription{}, {}));
+  KDRenderObject::AddToTextureBatch(3, theTextures[0], theRecord, 0.1f, 1);
+  KDRenderObject::AddToTextureBatch(3, theTextures[1], theRecord, 0.1f, 1);
+  KDRenderObject::AddToTextureBatch(3, theTextures[2], theRecord, 0.1f, 500);
+  KDRenderObject::AgeTextureBatch(3, 1200);
+  EXPECT_EQ(theTextures[0]->mBatchIndexes[3], -1);
+  EXPECT_EQ(theTextures[1]->mBatchIndexes[3], -1);
+  EXPECT_EQ(theTextures[2]->mBatchIndexes[3], 1);
+  EXPECT_EQ(KDRenderObject::GetTextureBatch(3).mEntries[1].first, theTextures[2]);
+  KDRenderObject::ReleaseScene();
+  for (GETexture* theTexture : theTextures) theTexture->Dereference();
+}
+
+struct StepCase {
+  float mFrom, mTo;
+  uint32_t mElapsed;
+  float mResult;
+};
+class KDStepToward : public ::testing::TestWithParam<StepCase> {};
+TEST_P(KDStepToward, MovesAtMostTheElapsedSeconds) {
+  EXPECT_FLOAT_EQ(KDRenderObject::StepToward(GetParam().mFrom, GetParam().mTo, GetParam().mElapsed),
+                  GetParam().mResult);
+}
+INSTANTIATE_TEST_SUITE_P(Steps, KDStepToward,
+                         ::testing::Values(StepCase{0.5f, 1.0f, 100, 0.6f}, StepCase{1.0f, 0.5f, 100, 0.9f},
+                                           StepCase{0.95f, 1.0f, 100, 1.0f}, StepCase{0.5f, 1.0f, 0, 0.5f}));
+
+struct StealthCase {
+  float mStealth;
+  bool mSeenThrough;
+  float mOpacity;
+};
+class KDStealthOpacity : public ::testing::TestWithParam<StealthCase> {};
+TEST_P(KDStealthOpacity, EnemiesFadeOwnersSeeThrough) {
+  EXPECT_NEAR(KDRenderObject::ComputeStealthOpacity(GetParam().mStealth, GetParam().mSeenThrough),
+              GetParam().mOpacity, 1e-6f);
+}
+INSTANTIATE_TEST_SUITE_P(Values, KDStealthOpacity,
+                         ::testing::Values(StealthCase{0.7f, false, 0.5f}, StealthCase{0.4f, false, 0.0f},
+                                           StealthCase{0.1f, false, 0.0f}, StealthCase{1.0f, false, 1.0f},
+                                           StealthCase{0.1f, true, 1.0f}));
+
+TEST(KDDamageSinking, HalfHitPointsSinkAtOnceAndRepairRisesGradually) {
+  // Model height 4 × scale 1: half the hit points sink it by 2 at once.
+  EXPECT_FLOAT_EQ(KDRenderObject::ComputeSunkHeight(10.0f, 1.0f, 4.0f, nullptr, 16), 10.0f);
+  EXPECT_FLOAT_EQ(KDRenderObject::ComputeSunkHeight(10.0f, 0.5f, 4.0f, nullptr, 16), 8.0f);
+  KDROSavedRenderState theSaved;
+  theSaved.mValid = true;
+  theSaved.mHeight = 8.0f;
+  theSaved.mUnsunkHeight = 10.0f;
+  // Repaired to full: 8 + 100 ms × 0.00003 × (2 / 4) × 100 = 8.15, not 10.
+  EXPECT_FLOAT_EQ(KDRenderObject::ComputeSunkHeight(10.0f, 1.0f, 4.0f, &theSaved, 100), 8.15f);
+  // Never past the new height.
+  EXPECT_FLOAT_EQ(KDRenderObject::ComputeSunkHeight(10.0f, 1.0f, 4.0f, &theSaved, 100000), 10.0f);
+  // A model of no height neither sinks nor rises.
+  EXPECT_FLOAT_EQ(KDRenderObject::ComputeSunkHeight(10.0f, 0.5f, 0.0f, &theSaved, 100), 10.0f);
+}
+
+TEST(KDFadeIn, OverFiveHundredMilliseconds) {
+  EXPECT_FLOAT_EQ(KDRenderObject::ComputeFadeIn(1000, 1000), 0.0f);
+  EXPECT_FLOAT_EQ(KDRenderObject::ComputeFadeIn(1250, 1000), 0.5f);
+  EXPECT_FLOAT_EQ(KDRenderObject::ComputeFadeIn(1600, 1000), 1.0f);
+}
+
+TEST_F(KDRenderData, AFadeOutHalfwayHoldsWhilePaused) {
+  KDRenderObject::UpdateView(10000);
+  KDRenderObject::Fade(kkdgFadeOut, 1000);
+  KDRenderObject::StartFrame();
+  KDRenderObject::UpdateView(10500);
+  EXPECT_FLOAT_EQ(KDRenderObject::GetSceneFade(), 0.5f);
+  sSettings.mGamePaused = true;
+  KDRenderObject::StartFrame();
+  KDRenderObject::UpdateView(10900);
+  EXPECT_FLOAT_EQ(KDRenderObject::GetSceneFade(), 0.5f);
+  sSettings.mGamePaused = false;
+  KDRenderObject::StartFrame();
+  KDRenderObject::UpdateView(11000);
+  EXPECT_NEAR(KDRenderObject::GetSceneFade(), 0.4f, 1e-6f);
+  KDRenderObject::Fade(kkdgFadeIn, 0);
+  EXPECT_FLOAT_EQ(KDRenderObject::GetSceneFade(), 1.0f);
+}
+
+TEST_F(KDRenderData, LetterboxHalfwayGivesBarsOfEightyFive) {
+  KDRenderObject::UpdateView(5000);
+  KDRenderObject::Fade(kkdgLetterboxIn, 1000);
+  KDRenderObject::StartFrame();
+  KDRenderObject::UpdateView(5500);
+  EXPECT_FLOAT_EQ(KDRenderObject::GetLetterbox(), 0.5f);
+  EXPECT_TRUE(KDRenderObject::GetLetterboxChanged());
+  EXPECT_EQ(KDRenderObject::GetLetterboxTop(), 85);
+  EXPECT_EQ(KDRenderObject::GetLetterboxBottom(), 1115);
+  KDRenderObject::Fade(kkdgLetterboxOut, 0);
+  KDRenderObject::StartFrame();
+  KDRenderObject::UpdateView(5516);
+  EXPECT_FLOAT_EQ(KDRenderObject::GetLetterbox(), 1.0f);
+  EXPECT_EQ(KDRenderObject::GetLetterboxTop(), 0);
+}
+
+KDReflectionSource WaterSource() {
+  KDReflectionSource theSource;
+  theSource.mSide = 8;
+  theSource.mAnalysed = true;
+  theSource.mWaterTiles = {{6, 6}};
+  theSource.mOverlayPoints = {{2, 2}};
+  return theSource;
+}
+
+TEST_F(KDRenderData, ReflectionGridMarksWaterAndIsDroppedWhenReflectionsGoOff) {
+  const KDReflectionSource theSource = WaterSource();
+  KDRenderObject::RefreshReflectionGrid(&theSource, true, 0);
+  const std::shared_ptr<const KDReflectionGrid> theGrid = KDRenderObject::GetReflectionGrid();
+  ASSERT_NE(theGrid, nullptr);
+  EXPECT_TRUE(theGrid->GetMark(6, 6));
+  EXPECT_TRUE(theGrid->GetMark(1, 3));
+  EXPECT_FALSE(theGrid->GetMark(4, 4));
+  EXPECT_FALSE(theGrid->GetMark(-1, 8));
+  // The same preferences keep the grid.
+  KDRenderObject::RefreshReflectionGrid(&theSource, true, 0);
+  EXPECT_EQ(KDRenderObject::GetReflectionGrid(), theGrid);
+  // Reflections off: rebuilt without marks; then above quality 25 dropped.
+  KDRenderObject::RefreshReflectionGrid(&theSource, false, 0);
+  ASSERT_NE(KDRenderObject::GetReflectionGrid(), nullptr);
+  EXPECT_FALSE(KDRenderObject::GetReflectionGrid()->GetMark(6, 6));
+  KDRenderObject::RefreshReflectionGrid(&theSource, false, 50);
+  EXPECT_EQ(KDRenderObject::GetReflectionGrid(), nullptr);
+  // The grid held by a reader stays whole.
+  EXPECT_TRUE(theGrid->GetMark(6, 6));
+}
+
+TEST_F(KDRenderData, ARefreshWhileFramesReadTheGridNeverFreesOneInUse) {
+  const KDReflectionSource theSource = WaterSource();
+  KDRenderObject::RefreshReflectionGrid(&theSource, true, 0);
+  std::atomic<bool> theStop{false};
+  std::atomic<uint32_t> theBroken{0};
+  std::thread theReader([&] {
+    while (!theStop.load()) {
+      const std::shared_ptr<const KDReflectionGrid> theGrid = KDRenderObject::GetReflectionGrid();
+      // A grid read while another is built is whole: its size and marks agree.
+      if (theGrid != nullptr && (theGrid->mMarks.size() != 64u || theGrid->GetMark(6, 6) != theGrid->mBuiltWithReflections)) {
+        theBroken.fetch_add(1);
+      }
+    }
+  });
+  for (int i = 0; i < 300; ++i) {
+    KDRenderObject::RefreshReflectionGrid(&theSource, (i % 2) == 0, 50);
+  }
+  theStop.store(true);
+  theReader.join();
+  EXPECT_EQ(theBroken.load(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+/// A 16 × 16 world seen from above by player 1, with units placed on tiles.
+class KDRenderFrame : public KDRenderData {
+ protected:
+  static constexpr int32_t kSide = 16;
+
+  void SetUp() override {
+    KDRenderData::SetUp();
+    gWorld.mMap = new KDMap(kSide, kSide, 3, 0);
+    mPlayer = std::make_unique<KDPlayer>(1);
+    gWorld.mPlayers[1] = mPlayer.get();
+    gWorld.mNumberOfPlayers = 2;
+    gWorld.mLocalPlayerIndex = 1;
+    mUnitClass = MakeClass(5, 1);
+    mWideClass = MakeClass(5, 2);
+    mTreeClass = MakeClass(1, 1);
+    // The camera 30 units above the middle, looking down: rows are its
+    // axes and then its position.
+    UMMatrix theCamera;
+    const float theRows[4][3] = {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}, {8, 8, 30}};
+    for (int r = 0; r < 4; ++r) {
+      for (int c = 0; c < 3; ++c) theCamera(r, c) = theRows[r][c];
+    }
+    KDRenderObject::SetViewCamera(theCamera);
+  }
+  void TearDown() override {
+    KDRenderObject::ReleaseScene();
+    for (const auto& [theTile, theUnit] : mPlacements) theTile->RemoveUnit(theUnit);
+    delete gWorld.mMap;
+    gWorld.mMap = nullptr;
+    mImages.clear();
+    for (auto& theUnit : mUnits) theUnit->mIsValid = false;
+    mUnits.clear();
+    gWorld.mPlayers[1] = nullptr;
+    gWorld.mNumberOfPlayers = 0;
+    gWorld.mLocalPlayerIndex = -1;
+    gWorld.mEditorGame = false;
+    KDRenderData::TearDown();
+  }
+  std::unique_ptr<KDUnitClass> MakeClass(int32_t inKind, int32_t inFootprint) {
+    auto theClass = std::make_unique<KDUnitClass>(false, KDRecord(1936), KDMovementModelType::kNone);
+    theClass->mKind = inKind;
+    theClass->mFootprintSize = inFootprint;
+    return theClass;
+  }
+  KDTile* Tile(int32_t inColumn, int32_t inRow) { return static_cast<KDMap*>(gWorld.mMap)->GetKDTile(inColumn, inRow); }
+  /// Every tile seen (2) or only explored (1) by the local player.
+  void SeeAll(uint32_t inValue) {
+    for (int32_t y = 0; y < kSide; ++y) {
+      for (int32_t x = 0; x < kSide; ++x) {
+        if (KDTile* theTile = Tile(x, y)) theTile->SetPlayerValue(inValue, 1);
+      }
+    }
+  }
+  KDUnit* Place(KDUnitClass* inClass, int32_t inColumn, int32_t inRow, std::initializer_list<std::pair<int, int>> inMore = {}) {
+    auto theUnit = std::make_unique<KDUnit>();
+    theUnit->SetReferenceCount(1);  // this owner's; the tiles add theirs
+    theUnit->mUnitClass = inClass;
+    theUnit->mUnitID = mNextID++;
+    theUnit->mPlayer = mPlayer.get();
+    theUnit->mHitPoints = 10;
+    theUnit->mIsValid = true;
+    theUnit->mTileX = inColumn;
+    theUnit->mTileY = inRow;
+    theUnit->mPosition = GE3DPoint(static_cast<float>(inColumn) + 0.5f, static_cast<float>(inRow) + 0.5f, 0.0f);
+    theUnit->mTile = Tile(inColumn, inRow);
+    Tile(inColumn, inRow)->AddUnit(theUnit.get());
+    mPlacements.emplace_back(Tile(inColumn, inRow), theUnit.get());
+    for (const auto& [theX, theY] : inMore) {
+      Tile(theX, theY)->AddUnit(theUnit.get());
+      mPlacements.emplace_back(Tile(theX, theY), theUnit.get());
+    }
+    mUnits.push_back(std::move(theUnit));
+    return mUnits.back().get();
+  }
+  void Frame(uint32_t inTime) {
+    KDRenderObject::StartFrame();
+    KDRenderObject::PrepareUnits(static_cast<const KDMap*>(gWorld.mMap), inTime);
+  }
+  std::unique_ptr<KDPlayer> mPlayer;
+  std::unique_ptr<KDUnitClass> mUnitClass, mWideClass, mTreeClass;
+  std::vector<std::unique_ptr<KDUnit>> mUnits;
+  std::vector<KDDoppelganger*> mImages;
+  std::vector<std::pair<KDTile*, KDUnit*>> mPlacements;
+  uint32_t mNextID = 0x01000001;
+};
+
+TEST_F(KDRenderFrame, AUnitOnSeveralTilesAndItsImageGetOneRecordEach) {
+  SeeAll(2);
+  Place(mWideClass.get(), 3, 3, {{4, 3}, {3, 4}});
+  KDUnit* const theImaged = Place(mWideClass.get(), 10, 10);
+  // The second unit is only explored; the player keeps an image of it on two tiles.
+  for (const auto& [theX, theY] : {std::pair{10, 10}, std::pair{11, 10}}) {
+    Tile(theX, theY)->SetPlayerValue(1, 1);
+    auto* const theImage = new KDDoppelganger(theImaged, 1, Tile(10, 10));
+    Tile(theX, theY)->AddDoppelganger(theImage);
+  }
+  Frame(1000);
+  ASSERT_EQ(KDRenderObject::GetUnitRecordCount(), 2u);
+  const KDROUnit& theImageRecord = KDRenderObject::GetUnitRecord(1);
+  EXPECT_EQ(KDRenderObject::GetUnitRecord(0).mUnitID, static_cast<int32_t>(mUnits[0]->mUnitID));
+  EXPECT_EQ(theImageRecord.mFromImage, 1);
+  EXPECT_FLOAT_EQ(theImageRecord.mVisibilityAlpha, 0.5f);
+}
+
+TEST_F(KDRenderFrame, SixHundredUnitsFillTheFiveHundredTwelveRecordsTreesTheirOwn) {
+  SeeAll(2);
+  // Tiles 0..14 of each row hold units; row 14 the trees.
+  for (int i = 0; i < 600; ++i) Place(mUnitClass.get(), i % (kSide - 1), (i / (kSide - 1)) % (kSide - 2));
+  for (int i = 0; i < 20; ++i) Place(mTreeClass.get(), i % (kSide - 1), kSide - 2);
+  Frame(1000);
+  EXPECT_EQ(KDRenderObject::GetUnitRecordCount(), 512u);
+  EXPECT_EQ(KDRenderObject::GetTreeRecordCount(), 20u);
+  // Opaque units batch under the normal technique, trees under theirs.
+  size_t theQueued = 0;
+  for (const auto& [theTexture, theSorter] : KDRenderObject::GetTextureBatch(KDRenderObject::kOpaqueBatch).mEntries) {
+    theQueued += theSorter->GetSorter(64).GetRecords().size();
+  }
+  EXPECT_EQ(theQueued, 512u);
+}
+
+TEST_F(KDRenderFrame, UnexploredTilesAreWalkedOnlyWithoutFogOfWar) {
+  Place(mUnitClass.get(), 5, 5);
+  Frame(1000);
+  EXPECT_EQ(KDRenderObject::GetUnitRecordCount(), 0u);
+  sSettings.mFogOfWarOff = true;
+  Frame(1016);
+  EXPECT_EQ(KDRenderObject::GetUnitRecordCount(), 1u);
+}
+
+TEST_F(KDRenderFrame, AUnitFadesInOncePerContinuousVisibility) {
+  SeeAll(2);
+  KDRenderObject::SetSavedStatesValid(true);
+  KDUnit* const theUnit = Place(mUnitClass.get(), 6, 6);
+  const auto Opacity = [&](uint32_t inTime) {
+    Frame(inTime);
+    return KDRenderObject::GetUnitRecordCount() == 1 ? KDRenderObject::GetUnitRecord(0).mOpacity : -1.0f;
+  };
+  EXPECT_FLOAT_EQ(Opacity(1000), 0.0f);
+  EXPECT_EQ(KDRenderObject::GetDepthSorter()->GetRecords().size(), 1u);
+  EXPECT_FLOAT_EQ(Opacity(1250), 0.5f);
+  EXPECT_FLOAT_EQ(Opacity(1600), 1.0f);
+  EXPECT_TRUE(KDRenderObject::GetDepthSorter()->GetRecords().empty());
+  // Missing from one frame, the unit fades in again.
+  Tile(6, 6)->RemoveUnit(theUnit);
+  EXPECT_FLOAT_EQ(Opacity(1700), -1.0f);
+  Tile(6, 6)->AddUnit(theUnit);
+  EXPECT_FLOAT_EQ(Opacity(1800), 0.0f);
+}
+
+TEST_F(KDRenderFrame, ClassificationCodes) {
+  KDUnit* const theWide = Place(mWideClass.get(), 2, 2);
+  KDUnit* const theSmall = Place(mUnitClass.get(), 3, 3);
+  std::vector<uint32_t> theSeen;
+  // Only explored: not drawn (2); seen: drawn (0); a wide unit met again: 128.
+  EXPECT_EQ(KDRenderObject::ClassifyUnit(*theSmall, 1, theSeen), 2u);
+  EXPECT_EQ(KDRenderObject::ClassifyUnit(*theSmall, 2, theSeen), 0u);
+  EXPECT_EQ(KDRenderObject::ClassifyUnit(*theSmall, 2, theSeen), 0u);
+  EXPECT_EQ(KDRenderObject::ClassifyUnit(*theWide, 2, theSeen), 0u);
+  EXPECT_EQ(KDRenderObject::ClassifyUnit(*theWide, 3, theSeen), 128u);
+  // Without fog of war the explored tile is drawn too.
+  sSettings.mFogOfWarOff = true;
+  EXPECT_EQ(KDRenderObject::ClassifyUnit(*theSmall, 1, theSeen), 0u);
+}
+
+struct ShadowCase {
+  int32_t mQuality;
+  bool mVolumetric;
+  bool mTexture;
+  float mStrength;
+  uint32_t mMode;
+};
+class KDShadowMode : public KDRenderData, public ::testing::WithParamInterface<ShadowCase> {};
+
+TEST_P(KDShadowMode, FollowsTheStoredQuality) {
+  sSettings.mShadowQuality = GetParam().mQuality;
+  GETexture theTexture(UWideString("shadow"), GETextureDescription{}, {});
+  KDROUnit theRecord;
+  theRecord.mLook.mVolumetricShadows = GetParam().mVolumetric;
+  theRecord.mLook.mShadowTexture = GetParam().mTexture ? &theTexture : nullptr;
+  theRecord.mShadowStrength = GetParam().mStrength;
+  EXPECT_EQ(KDRenderObject::GetShadowMode(theRecord), GetParam().mMode);
+}
+INSTANTIATE_TEST_SUITE_P(Qualities, KDShadowMode,
+                         ::testing::Values(ShadowCase{0, true, true, 1.0f, 0}, ShadowCase{1, false, true, 1.0f, 1},
+                                           ShadowCase{1, false, false, 1.0f, 0}, ShadowCase{1, false, true, 0.0f, 0},
+                                           ShadowCase{3, true, false, 1.0f, 3}, ShadowCase{3, false, true, 1.0f, 1},
+                                           ShadowCase{4, true, true, 1.0f, 0}));
+
+}  // namespace
