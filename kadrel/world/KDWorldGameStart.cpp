@@ -186,7 +186,7 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   mCinematic = false;
   mSavedGameSpeed = 0.0f;
   mScenarioPlayerCount = ioState.mScenarioPlayerCount;
-  // The influence table is made here when the world owns one.
+  CreateInfluenceTable();
 
   bool theCentreOnMap = false;
   mLocalPlayerIndex = mNetworkSession ? FindLocalPlayerIndex(ioState, mLocalPlayerName, theCentreOnMap)
@@ -266,6 +266,10 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   AnalyzeMapAreas();
   // Every machine starts the game's path searches from the same state.
   gPathManager.Reset();
+  // The towns gather at the players' start-of-game step below, so that
+  // their roads are asked for after the searches were reset.
+  mTrackAreas = !mEditorGame;
+  mTownSerial = 0;
   mPerGameObjects[kkdpgCalamityHelper].reset(ioState.mCalamityHelper);
   // Music, ambient sound and the graphics scene start here as each is built.
   for (uint32_t i = 0; i < mNumberOfPlayers && i < kMaxPlayers; ++i) {
