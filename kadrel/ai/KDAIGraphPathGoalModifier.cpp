@@ -61,18 +61,22 @@ KDAIGPGModiferUseInfluenceCostsBase::KDAIGPGModiferUseInfluenceCostsBase(const f
   if (inWeights != nullptr) std::copy(inWeights, inWeights + kWeightCount, mWeights.begin());
 }
 
+const KDInfluenceTable* KDAIGPGModiferUseInfluenceCostsBase::GetInfluenceTable() const {
+  return mInfluenceTable != nullptr ? mInfluenceTable : gWorld.GetInfluenceTable();
+}
+
 int32_t KDAIGPGModiferUseInfluenceCostsBase::GetInfluenceCost(const KDAIAStarGraphNode&,
                                                               const KDAIPathSubSector& inNeighbour,
                                                               bool inHostileOnly) {
-  if (mInfluenceTable == nullptr) return 1;
+  const KDInfluenceTable* const theTable = GetInfluenceTable();
+  if (theTable == nullptr) return 1;
   const U2DPoint& theTile = inNeighbour.GetKeyTile();
-  const int32_t theSize = mInfluenceTable->GetCellSize();
+  const int32_t theSize = theTable->GetCellSize();
   const int32_t theX = theTile.mX / theSize;
   const int32_t theY = theTile.mY / theSize;
-  if (inHostileOnly)
-    return 1 + mInfluenceTable->GetEnemyInfluenceInRect(mPlayer, U2DRectangle{theY, theX, theX, theY}, true);
-  if (!mInfluenceTable->HasRegion(theX, theY)) return 1;
-  return 1 + mInfluenceTable->GetRegionValue(mEnemyPlayer, theX, theY);
+  if (inHostileOnly) return 1 + theTable->GetEnemyInfluenceInRect(mPlayer, U2DRectangle{theY, theX, theX, theY}, true);
+  if (!theTable->HasRegion(theX, theY)) return 1;
+  return 1 + theTable->GetRegionValue(mEnemyPlayer, theX, theY);
 }
 
 int32_t KDAIGPGModiferUseInfluenceCostsBase::SectorDistance(const KDAIPathSubSector& inFrom,
@@ -122,12 +126,12 @@ int32_t KDAIGPModifierEnemyAvoidance::GetStepCost(const KDAIAStarGraphNode& inNo
                                                   const KDAIPathSubSector& inNeighbour) {
   const KDAIPathSubSector* theFrom = SubSectorOf(inNode);
   int32_t theCost = theFrom != nullptr ? SectorDistance(*theFrom, inNeighbour, true) : kStraight;
-  if (mInfluenceTable != nullptr) {
+  if (const KDInfluenceTable* const theTable = GetInfluenceTable(); theTable != nullptr) {
     const U2DPoint& theTile = inNeighbour.GetKeyTile();
-    const int32_t theX = theTile.mX / mInfluenceTable->GetCellSize();
-    const int32_t theY = theTile.mY / mInfluenceTable->GetCellSize();
+    const int32_t theX = theTile.mX / theTable->GetCellSize();
+    const int32_t theY = theTile.mY / theTable->GetCellSize();
     const U2DRectangle theAround{theY + 1, theX - 1, theX + 1, theY - 1};
-    if (mInfluenceTable->GetEnemyInfluenceInRect(mPlayer, theAround, true) > 0) theCost += kEnemyPenalty;
+    if (theTable->GetEnemyInfluenceInRect(mPlayer, theAround, true) > 0) theCost += kEnemyPenalty;
   }
   return std::max(theCost, 1);
 }

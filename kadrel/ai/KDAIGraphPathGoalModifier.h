@@ -73,8 +73,10 @@ class KDAIGPGModiferUseInfluenceCostsBase : public KDAIGraphPathGoalModifierBase
   virtual int32_t GetInfluenceCost(const KDAIAStarGraphNode& inNode, const KDAIPathSubSector& inNeighbour,
                                    bool inHostileOnly);
 
-  /// The influence table read (not owned; null: no influence anywhere).
+  /// The influence table read instead of the world's (not owned).
   void SetInfluenceTable(const KDInfluenceTable* inTable) { mInfluenceTable = inTable; }
+  /// The table given, else the world's; null: no influence anywhere.
+  const KDInfluenceTable* GetInfluenceTable() const;
   float GetWeight(int32_t inIndex) const { return mWeights[static_cast<size_t>(inIndex)]; }
   int32_t GetPlayer() const { return mPlayer; }
   int32_t GetEnemyPlayer() const { return mEnemyPlayer; }

@@ -273,6 +273,7 @@ void KDPathManager::Reset() {
   mNextRequestAnalysisTime = 0;
   mNextRepeatCheckTime = 0;
   mNextRequestId = 0;
+  mRoadsPaused = false;
   mAnalysisPending = false;
   mAnalysisWakeTime = 0;
 }

@@ -131,6 +131,9 @@ class KDPathManager {
   bool IsInAutoPathQueue(const KDComplexUnit* inUnit) const;
   /// False when a tile search of the unit is queued (true for no unit).
   bool IsNotInPathQueue(const KDComplexUnit* inUnit) const;
+  /// While roads are paused the towns hold new road requests back.
+  bool AreRoadsPaused() const { return mRoadsPaused; }
+  void SetRoadsPaused(bool inPaused) { mRoadsPaused = inPaused; }
   /// As IsNotInPathQueue; the point gets the queued target, else (0, 0).
   bool GetQueuedPathTarget(const KDComplexUnit* inUnit, U2DPoint& outTarget) const;
   KDPathManagerNode* FindPathNode(const KDComplexUnit* inUnit) const;
@@ -284,6 +287,7 @@ class KDPathManager {
   uint32_t mNextRequestId = 0;
   uint32_t mAnalysisWakeTime = 0;
   bool mAnalysisPending = false;
+  bool mRoadsPaused = false;  ///< towns keep their road requests waiting while set
 };
 
 extern KDPathManager gPathManager;

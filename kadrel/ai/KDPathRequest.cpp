@@ -3,7 +3,10 @@
 
 #include "kadrel/ai/KDAIGraphPathGoalModifier.h"
 #include "kadrel/ai/KDAIPathGoalModifier.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/player/KDTown.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/world/KDWorld.h"
 
 namespace {
 
@@ -39,23 +42,20 @@ KDPathRequest::~KDPathRequest() {
   GiveBack(mUnit);
 }
 
-KDRoadRecord::KDRoadRecord(const KDRoadRecord& inOther)
-    : mLeadingWords(inOther.mLeadingWords), mObject(TakeReference(inOther.mObject)), mTrailingWords(inOther.mTrailingWords) {}
-
-KDRoadRecord& KDRoadRecord::operator=(const KDRoadRecord& inOther) {
-  UReferenceCounter* theObject = TakeReference(inOther.mObject);
-  GiveBack(mObject);
-  mObject = theObject;
-  mLeadingWords = inOther.mLeadingWords;
-  mTrailingWords = inOther.mTrailingWords;
-  return *this;
-}
-
-KDRoadRecord::~KDRoadRecord() { GiveBack(mObject); }
-
 void KDPRRoadPathCompletedCallback::OnPathCompleted(KDPathRequest* inRequest) {
   if (inRequest == nullptr) return;
-  // The player's town with mTownId would lay mRoad along inRequest's points
-  // here; no player has towns yet, so the look-up finds none.
-  if (KDComplexUnit* theUnit = inRequest->GetUnit(); theUnit != nullptr) theUnit->ClearWaypoints();
+  // Counted while the road is laid: the unit's last reference may be the
+  // request's.
+  KDComplexUnit* const theUnit = inRequest->GetUnit();
+  if (theUnit != nullptr) theUnit->Reference();
+  if (mPlayerIndex >= 0) {
+    auto* const thePlayer = dynamic_cast<KDPlayer*>(gWorld.GetPlayer(static_cast<uint32_t>(mPlayerIndex)));
+    if (KDTown* const theTown = thePlayer != nullptr ? thePlayer->FindTownByID(mTownId) : nullptr) {
+      theTown->OnRoadPathFound(*inRequest, inRequest->mPathPoints);
+    }
+  }
+  if (theUnit != nullptr) {
+    theUnit->ClearWaypoints();
+    theUnit->Dereference();
+  }
 }

@@ -84,34 +84,31 @@ class KDPathRequest : public UReferenceCounter {
   KDAIGraphPathGoalModifierBase* mRouteModifier;     ///< referenced
 };
 
-/// A town's record of a road to be laid: nine words, the seventh a counted
-/// object. Copies take a reference on it and give back the one they held.
-struct KDRoadRecord {
-  KDRoadRecord() = default;
-  KDRoadRecord(const KDRoadRecord& inOther);
-  KDRoadRecord& operator=(const KDRoadRecord& inOther);
-  ~KDRoadRecord();
-
-  std::array<int32_t, 6> mLeadingWords{};
-  UReferenceCounter* mObject = nullptr;  ///< referenced
-  std::array<int32_t, 2> mTrailingWords{};
-};
-
 /// Lays a town's road along a delivered path, then lets the building that
 /// asked for it forget the path as waypoints.
 class KDPRRoadPathCompletedCallback : public KDPathRequestInformationBase {
  public:
-  KDPRRoadPathCompletedCallback(const KDRoadRecord& inRoad, int32_t inTownId, int32_t inPlayerIndex)
-      : mRoad(inRoad), mTownId(inTownId), mPlayerIndex(inPlayerIndex) {}
+  /// What the town asked for (positions and game time of the request) and
+  /// whose town it is; the request itself is not held (it holds this).
+  KDPRRoadPathCompletedCallback(const GE3DPoint& inBuildingPosition, const GE3DPoint& inRoadCentre,
+                                uint32_t inRequestTime, int32_t inTownId, int32_t inPlayerIndex)
+      : mBuildingPosition(inBuildingPosition),
+        mRoadCentre(inRoadCentre),
+        mRequestTime(inRequestTime),
+        mTownId(inTownId),
+        mPlayerIndex(inPlayerIndex) {}
   ~KDPRRoadPathCompletedCallback() override = default;
   KDPRRoadPathCompletedCallback(const KDPRRoadPathCompletedCallback&) = delete;
   KDPRRoadPathCompletedCallback& operator=(const KDPRRoadPathCompletedCallback&) = delete;
 
-  /// Towns are not part of the game yet: no player finds the town, so no
-  /// road is laid; the unit's waypoints are cleared all the same.
+  /// The owner's town with the id lays the road along the delivered points
+  /// (none when the town or the player is gone); the unit's waypoints are
+  /// cleared in every case.
   void OnPathCompleted(KDPathRequest* inRequest) override;
 
-  KDRoadRecord mRoad;
+  GE3DPoint mBuildingPosition;
+  GE3DPoint mRoadCentre;
+  uint32_t mRequestTime;
   int32_t mTownId;
   int32_t mPlayerIndex;
 };

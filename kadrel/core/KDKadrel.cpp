@@ -62,6 +62,7 @@
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/physics/KDPhysicsModel.h"
 #include "kadrel/random_map/KDRandomMap.h"
+#include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/scenario/KDSMStrings.h"
@@ -496,6 +497,8 @@ void KDShutdownMessages(bool) {
 
 void KDShutdownGameData(bool) {
   RecordCallback('F');
+  // Units nobody gave back are named while their classes still exist.
+  KDComplexUnit::ReleaseLeakedUnits();
   KDReleaseUnitScripts();
   KDReleaseAllUnitClasses();
   KDPForceObject::FreePools();

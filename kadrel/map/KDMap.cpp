@@ -52,6 +52,15 @@ bool KDMap::IsKnownTerrain(int32_t inIndex) {
   return theEntry != nullptr && theEntry->GetTextureSetSlot() >= 0;
 }
 
+int32_t KDMap::GetRoadTerrain() {
+  constexpr int32_t kRoadType = 2;
+  for (int32_t i = 0; i <= kMaxTerrainIndex && static_cast<uint32_t>(i) < KDTerrainTable::GetCount(); ++i) {
+    const KDTerrainEntry* const theEntry = GetEntry(i);
+    if (theEntry != nullptr && theEntry->GetID() == kRoadType) return i;
+  }
+  return -1;
+}
+
 int32_t KDMap::GetTerrainID(int32_t inIndex) const {
   const KDTerrainEntry* theEntry = GetEntry(inIndex);
   return theEntry != nullptr ? theEntry->GetID() : 0;

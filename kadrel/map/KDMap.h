@@ -89,6 +89,9 @@ class KDMap : public RTSMap, public FSPersistent {
   void UpdateVertexTerrain(int32_t inColumn, int32_t inRow);
   /// Whether an index names an entry of the terrain table with a slot.
   static bool IsKnownTerrain(int32_t inIndex);
+  /// The terrain index towns paint their roads with: the first known entry
+  /// of the terrain table of the road type (2); -1 when there is none.
+  static int32_t GetRoadTerrain();
 
   // Vision of players.
   void AddVisionInCircle(KDPlayer* inPlayer, float inX, float inY, float inRadius, bool inIncludeAllies,

@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/player/KDPlayerClassValues.h"
+#include "kadrel/units/KDUnit.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/map/RTSMap.h"
 
@@ -38,6 +40,25 @@ void KDInfluenceTable::RemoveUnitInfluence(int32_t inPlayer, int32_t inValue, in
     int32_t& theValue = Entry(theEntry, theX, theY);
     theValue = std::max(theValue - inValue, 0);
   }
+}
+
+int32_t KDInfluenceTable::GetUnitInfluenceValue(const KDUnit& inUnit) {
+  return KDGetPlayerClassValues(inUnit.mUnitClass).mInfluence;
+}
+
+namespace {
+int32_t OwnerNumber(const KDUnit& inUnit) {
+  const KDPlayer* const theOwner = inUnit.GetOwner();
+  return theOwner != nullptr ? static_cast<int32_t>(theOwner->mNumber) : -1;
+}
+}  // namespace
+
+void KDInfluenceTable::AddUnitInfluence(const KDUnit& inUnit, int32_t inTileX, int32_t inTileY) {
+  AddUnitInfluence(OwnerNumber(inUnit), GetUnitInfluenceValue(inUnit), inTileX, inTileY);
+}
+
+void KDInfluenceTable::RemoveUnitInfluence(const KDUnit& inUnit, int32_t inTileX, int32_t inTileY) {
+  RemoveUnitInfluence(OwnerNumber(inUnit), GetUnitInfluenceValue(inUnit), inTileX, inTileY);
 }
 
 int32_t KDInfluenceTable::GetRegionValue(int32_t inPlayer, int32_t inRegionX, int32_t inRegionY) const {

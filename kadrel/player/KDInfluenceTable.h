@@ -10,6 +10,7 @@
 #include "engine/u/U2DPoint.h"
 #include "engine/u/U2DRectangle.h"
 
+class KDUnit;
 class RTSMap;
 
 class KDInfluenceTable {
@@ -36,6 +37,17 @@ class KDInfluenceTable {
   /// outside the slots change nothing.
   void AddUnitInfluence(int32_t inPlayer, int32_t inValue, int32_t inTileX, int32_t inTileY);
   void RemoveUnitInfluence(int32_t inPlayer, int32_t inValue, int32_t inTileX, int32_t inTileY);
+  /// The same for a unit: its owner's number and its class's influence
+  /// value (0 without a class or an owner).
+  void AddUnitInfluence(const KDUnit& inUnit, int32_t inTileX, int32_t inTileY);
+  void RemoveUnitInfluence(const KDUnit& inUnit, int32_t inTileX, int32_t inTileY);
+  static int32_t GetUnitInfluenceValue(const KDUnit& inUnit);
+
+  /// Same grid and every entry equal.
+  bool operator==(const KDInfluenceTable& inOther) const {
+    return mRegionsX == inOther.mRegionsX && mRegionsY == inOther.mRegionsY && mPlayerCount == inOther.mPlayerCount &&
+           mEntries == inOther.mEntries;
+  }
 
   /// The player's entry of the region; 0 outside the grid. inPlayer equal
   /// to the player count reads the total.

@@ -20,6 +20,7 @@
 namespace {
 constexpr int32_t kStartValueEntry = 48;
 constexpr uint32_t kSyncSelection = 0x200;
+constexpr uint32_t kSyncTechnologies = 0x800;
 }  // namespace
 
 // ------------------------------------------------------------- selection
@@ -130,6 +131,7 @@ KDPlayer::~KDPlayer() {
   // then the groups, then every unit reference the lists hold; the class
   // records go before the unit list of the lower layer is released.
   mEvents.Clear(nullptr);
+  DeleteTowns();
   ReleaseActiveGroups();
   mSelection.reset();
   mSelectionCopy.reset();
@@ -165,21 +167,60 @@ bool KDPlayer::SharesVisionOf(const KDPlayer* inOther) const {
 // -------------------------------------------------------- sync and dumps
 void KDPlayer::GetChecksum(ESChecksum& ioChecksum) const {
   RTSPlayer::GetChecksum(ioChecksum);
+  if (mTechTree != nullptr) mTechTree->AddToChecksum(ioChecksum);
   uint32_t theValue = static_cast<uint32_t>(mPopulation);
   for (int32_t theAmount : mResources) theValue += static_cast<uint32_t>(theAmount);
   ioChecksum.AddChecksum("KDPlayer", theValue);
 }
 
+namespace {
+
+/// The tree's technologies in the order the sync value and the dump walk
+/// them, each with its node (null when the tree has no record of the id).
+std::vector<const KDTechTreeNode*> CollectTechNodes(const KDTechTree* inTree) {
+  std::vector<const KDTechTreeNode*> theNodes;
+  if (inTree == nullptr) return theNodes;
+  std::vector<int32_t> theIDs;
+  inTree->CollectTechIDs(theIDs);
+  theNodes.reserve(theIDs.size());
+  for (int32_t theID : theIDs) theNodes.push_back(inTree->GetDatabaseRecord(theID));
+  return theNodes;
+}
+
+void AppendUnitLines(std::string& ioText, const std::vector<KDComplexUnit*>& inMembers) {
+  char theLine[96];
+  for (size_t i = 0; i < inMembers.size(); ++i) {
+    std::snprintf(theLine, sizeof theLine, "OUT OF SYNCH DUMP: Unit #%d has an id of %d(%08x)\n", static_cast<int>(i),
+                  static_cast<int>(inMembers[i]->mUnitID), inMembers[i]->mUnitID);
+    ioText += theLine;
+  }
+}
+
+}  // namespace
+
 int32_t KDPlayer::GetSyncValue(uint32_t inFlags) const {
-  uint32_t theSum = 0;
+  uint32_t theSum = GetTownAndHerdSyncValue();
   for (size_t i = 0; i < mAllies.size(); ++i) theSum += mAllies[i]->mNumber * static_cast<uint32_t>(i + 1);
+  for (const KDPOneTimeUseTech& theTech : mOneTimeTechs) {
+    theSum += static_cast<uint32_t>(theTech.mTechnologyID) + static_cast<uint32_t>(theTech.mUses);
+  }
   theSum += mEvents.GetChecksum();
+  if ((inFlags & kSyncTechnologies) != 0) {
+    const std::vector<const KDTechTreeNode*> theNodes = CollectTechNodes(mTechTree.get());
+    theSum += static_cast<uint32_t>(theNodes.size());
+    for (const KDTechTreeNode* theNode : theNodes) {
+      if (theNode == nullptr) continue;
+      theSum += (theNode->mIsResearched == 1 ? 1u : 0u) + (theNode->CanResearch() ? 1u : 0u) +
+                (theNode->IsObsolete() ? 1u : 0u);
+    }
+  }
   if ((inFlags & kSyncSelection) != 0 && mSelection != nullptr) {
     for (const KDComplexUnit* theUnit : mSelection->GetMembers()) theSum += theUnit->mUnitID * mNumber;
     for (const KDSavedGroupRef& theGroup : mSavedGroups) {
       for (const KDComplexUnit* theUnit : theGroup->GetMembers()) theSum += theUnit->mUnitID * static_cast<uint32_t>(theGroup->GetNumber() + 1);
     }
   }
+  // Flag 0x40 adds the air traffic controls' values once they exist.
   // Groups under orders: their members, order and final-repath state.
   for (size_t i = 0; i < mActiveGroups.size(); ++i) {
     const KDActiveGroup& theGroup = *mActiveGroups[i];
@@ -192,9 +233,28 @@ int32_t KDPlayer::GetSyncValue(uint32_t inFlags) const {
 
 void KDPlayer::DumpOOSInformation(std::string& ioText, uint32_t) const {
   char theLine[160];
+  DumpTownsAndHerds(ioText);
   for (size_t i = 0; i < mAllies.size(); ++i) {
     std::snprintf(theLine, sizeof theLine, "OUT OF SYNCH DUMP:  Allied Player %6d is player number:    %6d\n",
                   static_cast<int>(i), static_cast<int>(mAllies[i]->mNumber));
+    ioText += theLine;
+  }
+  for (const KDPOneTimeUseTech& theTech : mOneTimeTechs) {
+    std::snprintf(theLine, sizeof theLine, "OUT OF SYNCH DUMP:  One Time Use Tech ID:    %6d\n", theTech.mTechnologyID);
+    ioText += theLine;
+    std::snprintf(theLine, sizeof theLine, "OUT OF SYNCH DUMP:  One Time Use Count:    %6d\n", theTech.mUses);
+    ioText += theLine;
+  }
+  const std::vector<const KDTechTreeNode*> theNodes = CollectTechNodes(mTechTree.get());
+  std::snprintf(theLine, sizeof theLine, "OUT OF SYNCH DUMP:  Number of Nodes:    %6d\n", static_cast<int>(theNodes.size()));
+  ioText += theLine;
+  for (const KDTechTreeNode* theNode : theNodes) {
+    if (theNode == nullptr) continue;
+    std::snprintf(theLine, sizeof theLine, "OUT OF SYNCH DUMP:  Node %d is Researched:    %6d\n", theNode->GetID(),
+                  theNode->mIsResearched == 1 ? 1 : 0);
+    ioText += theLine;
+    std::snprintf(theLine, sizeof theLine, "OUT OF SYNCH DUMP:  Node %d is Available:    %6d\n", theNode->GetID(),
+                  theNode->CanResearch() ? 1 : 0);
     ioText += theLine;
   }
   mEvents.DumpOOSInformation(ioText);
@@ -204,15 +264,19 @@ void KDPlayer::DumpOOSInformation(std::string& ioText, uint32_t) const {
                   "\nOUT OF SYNCH DUMP:  **************  Selected Group Count: %d  *************\n",
                   static_cast<int>(theMembers.size()));
     ioText += theLine;
-    for (size_t i = 0; i < theMembers.size(); ++i) {
-      std::snprintf(theLine, sizeof theLine, "OUT OF SYNCH DUMP: Unit #%d has an id of %d(%08x)\n", static_cast<int>(i),
-                    static_cast<int>(theMembers[i]->mUnitID), theMembers[i]->mUnitID);
-      ioText += theLine;
-    }
+    AppendUnitLines(ioText, theMembers);
   }
   std::snprintf(theLine, sizeof theLine, "\nOUT OF SYNCH DUMP:  **************  Active Group Count: %d  *************\n",
                 static_cast<int>(mActiveGroups.size()));
   ioText += theLine;
+  for (size_t i = 0; i < mActiveGroups.size(); ++i) {
+    const auto& theMembers = mActiveGroups[i]->GetMembers();
+    std::snprintf(theLine, sizeof theLine, "\nOUT OF SYNCH DUMP:  Active Group #%d has a unit count of %d\n",
+                  static_cast<int>(i), static_cast<int>(theMembers.size()));
+    ioText += theLine;
+    AppendUnitLines(ioText, theMembers);
+  }
+  // The air traffic controls' lines join here once they exist.
   std::snprintf(theLine, sizeof theLine, "OUT OF SYNCH DUMP:  Default Behavior:    %6d\n", mDefaultBehavior);
   ioText += theLine;
 }

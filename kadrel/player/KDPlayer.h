@@ -23,6 +23,7 @@
 
 #include "engine/es/ESVerify.h"
 #include "engine/ts/TSCriticalSection.h"
+#include "engine/u/U2DPoint.h"
 #include "kadrel/player/KDCivilization.h"
 #include "kadrel/player/KDPPlayerEvent.h"
 #include "kadrel/player/KDPUnitStateChange.h"
@@ -46,6 +47,7 @@ class KDMap;
 class KDTechTree;
 class KDTechTreeNode;
 class KDTile;
+class KDTown;
 class KDUnit;
 class KDUnitClass;
 class KDUnitGoal;
@@ -184,8 +186,9 @@ class KDPlayer : public RTSPlayer {
   virtual void SetCivilizationTuning(int32_t inCivilization) { (void)inCivilization; }
   /// 0 until the player first fights, 2 while it fights, 1 after.
   virtual void SetThreatState(int32_t inState) { mThreatState = inState; }
-  /// The player's start-of-game step, once its units stand on the map.
-  virtual void PrepareForGame() {}
+  /// The player's start-of-game step, once its units stand on the map:
+  /// the towns are gathered from the buildings (KDPlayerTowns.cpp).
+  virtual void PrepareForGame();
   /// The player's tree reached epoch inEpoch (0..13); a human's epoch asks
   /// the computer players to catch up.
   virtual void OnEpochReached(int32_t inEpoch);
@@ -459,6 +462,40 @@ class KDPlayer : public RTSPlayer {
   /// A position 0..inBound from the synchronized generator (0 while none is
   /// installed, so that no machine draws on its own).
   static size_t DrawSynchronizedIndex(size_t inBound);
+  // Towns (KDPlayerTowns.cpp).
+  /// A town building joins the town that accepts it, merging every other
+  /// town that does, or founds one; false when it is no town building.
+  bool AssignBuildingToTown(KDUnit* inUnit);
+  /// The unit leaves every town that lists it; a town without tiles goes.
+  void RemoveUnitFromTowns(KDComplexUnit* inUnit);
+  /// Buildings on the map in no town are assigned, last collected first.
+  void RebuildTowns();
+  /// Every town goes and every complex unit is assigned again (not nature).
+  void RebuildAllTowns();
+  /// Every town asks for its waiting roads (once per player update).
+  void UpdateTownRoads();
+  void UpdateAllCoastal();
+  /// Every town takes a new area serial of the map analysis, registered again.
+  void ReregisterTowns();
+  void DeleteTowns();
+  KDTown* FindTownByID(int32_t inTownID) const;
+  /// The newest town whose outline holds the point; null when none.
+  KDTown* FindTownAtPoint(const U2DPoint& inPoint) const;
+  KDTown* FindTownOfUnit(const KDUnit& inUnit) const;
+  /// The id of the first town with a patrol goal rounding to the tile; 0.
+  int32_t FindTownIDAtTile(int32_t inX, int32_t inY) const;
+  /// The town whose nearest tile is nearest to the point, newest first,
+  /// ties to the newer; with inSameContinent towns elsewhere are skipped.
+  KDTown* FindNearestTown(const U2DPoint& inPoint, bool inSameContinent) const;
+  /// The town holding the point (out: the point), else the nearest town
+  /// (out: its nearest tile); null and out unchanged without towns.
+  KDTown* FindTownForPoint(const U2DPoint& inPoint, U2DPoint& outPoint) const;
+  uint32_t GetTownCount() const { return static_cast<uint32_t>(mTowns.size()); }
+  KDTown* GetTown(uint32_t inIndex) const { return inIndex < mTowns.size() ? mTowns[inIndex] : nullptr; }
+  /// The towns' and herds' shares of the sync value and the dump.
+  uint32_t GetTownAndHerdSyncValue() const;
+  void DumpTownsAndHerds(std::string& ioText) const;
+
   /// The per-tick work (KDPlayerUpdate.cpp).
   void UpdateTick(float inTickLength, int32_t inElapsedMs, uint32_t inGameTime);
   /// Every timed unit runs its decay step; those done leave the list.
@@ -636,6 +673,10 @@ class KDPlayer : public RTSPlayer {
   uint8_t mEpochOptionFlag = 0;
   uint8_t mParallelResearch = 0;
   uint8_t mBuildRoads = 1;
+  // Derived: rebuilt from the buildings at game start and load; owned, and
+  // registered with the map analysis while they live.
+  std::vector<KDTown*> mTowns;
+  std::map<int32_t, KDTown*> mTownsByID;
   // Derived from the civilization: whether it uses housing.
   bool mUsesHousing = false;
   // Set by the world when the player leaves, resigns or is dropped; saved.

@@ -52,7 +52,10 @@ int32_t KDGetUnitSpecialKindCode(const KDUnit* inUnit) {
   return 0;
 }
 
-void KDPlayer::Update(bool inRestoring, bool inClear) { RTSPlayer::Update(inRestoring, inClear); }
+void KDPlayer::Update(bool inRestoring, bool inClear) {
+  if (gWorld.mTrackAreas) UpdateTownRoads();
+  RTSPlayer::Update(inRestoring, inClear);
+}
 
 void KDPlayer::ClearUnitGoals(RTSUnit* inUnit) {
   KDComplexUnit* const theUnit = static_cast<KDUnit*>(inUnit)->mComplexUnit;
@@ -69,6 +72,7 @@ void KDPlayer::ReleaseUnitFromMap(RTSUnit* inUnit) {
   if (theUnit->mUnitClass == nullptr) return;
   theUnit->mUnitClass->RemoveFromTile(theUnit);
   if (theUnit->mComplexUnit != nullptr) theUnit->mUnitClass->RemoveFromSector(theUnit);
+  theUnit->RemoveUnitAtTile();
 }
 
 void KDPlayer::AddUnit(RTSUnit* inUnit, bool inRestoring) {
@@ -100,6 +104,7 @@ void KDPlayer::AddUnit(RTSUnit* inUnit, bool inRestoring) {
 void KDPlayer::RegisterUnitDetails(KDUnit* inUnit) {
   if (gWorld.mLoadingSavedGame || inUnit == nullptr || inUnit->mComplexUnit == nullptr) return;
   if (ValuesOf(inUnit).mUnitType == kLimitedUnitType) ++mTypeUnitCount;
+  if (gWorld.mTrackAreas && !inUnit->mComplexUnit->IsHidden()) AssignBuildingToTown(inUnit);
   // A unit that blocks its tiles sends the map analysis to repair them.
   gContinentManager.MarkUnitTilesChanged(inUnit);
 }
@@ -131,6 +136,7 @@ void KDPlayer::OnBuildingCompleted(KDUnit* inUnit) {
     RemoveWallUnderConstruction(inUnit->mComplexUnit);
   }
   if (!gWorld.mLoadingSavedGame) gContinentManager.MarkUnitTilesChanged(inUnit);
+  if (!gWorld.mLoadingSavedGame && gWorld.mTrackAreas) AssignBuildingToTown(inUnit);
   mHousingCapacity += theValues.mHousing * (TestCivFlag(kCivFlagDoubleRoom) ? 2 : 1);
 }
 
@@ -156,6 +162,7 @@ void KDPlayer::RemoveUnit(KDUnit* inUnit, bool inQuietly, bool inFlag, KDUnit* i
       }
     }
   }
+  RemoveUnitFromTowns(theComplex);
   if (theValues.mUnitType == kLimitedUnitType && mTypeUnitCount > 0) --mTypeUnitCount;
   if (inUnit->mUnitClass != nullptr && inUnit->mUnitClass->TestFlag(kkdClassFlagWall) && theComplex != nullptr) {
     if (theComplex->mIsComplete == 0) RemoveWallUnderConstruction(theComplex);
@@ -355,5 +362,10 @@ void KDPlayer::DumpMediaInformation(std::FILE* inFile) const {
   if (inFile == nullptr) return;
   std::fprintf(inFile, "Media Information For Player %d, The Players Name is %s\n\n", static_cast<int>(mNumber),
                mName.ToUTF8().c_str());
+  for (const KDUnitClassUpgrade* theUpgrade : mUnitClassUpgrades) {
+    if (theUpgrade != nullptr) std::fputs(theUpgrade->GetMediaInformation().c_str(), inFile);
+  }
   std::fprintf(inFile, "\n\n\t\tMedia that might not have been loaded correctly:\n");
+  TSCriticalSectionGuard theGuard(mMediaWarningLock);
+  for (const UWideString& theWarning : mMediaWarnings) std::fprintf(inFile, "\t\t%s", theWarning.ToUTF8().c_str());
 }

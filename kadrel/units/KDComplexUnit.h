@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <list>
@@ -390,7 +391,7 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   void Invalidate() override { InvalidateAndNotify(false); }
   void CopyStateFrom(RTSUnit* inOther, bool inFlag) override { CopyUnitStateFrom(inOther, inFlag); }
   void AddVisibilityHere() override { AddVisibility(mTileX, mTileY); }
-  void AppendDebugText(UWideString& ioText) const override { AppendUnitDebugText(ioText); }
+  void AppendDebugText(UWideString& ioText) const override { AppendComplexDebugText(ioText); }
   void AppendInfoText(UWideString&) const override {}
   void Reset() override { ResetUnit(); }
   void RemoveVisibilityHere() override { RemoveVisibility(mTileX, mTileY); }
@@ -573,6 +574,9 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   // (KDComplexUnitCompletion.cpp).
   void SetConstructionComplete(bool inComplete, bool inUpdateSight, bool inPreloadMedia);
   bool AbsorbUnit(KDComplexUnit* inUnit);
+  /// The owner's first town holding the unit's tile, else the town nearest
+  /// to it (the first of equal ones); null when the owner has no town.
+  KDTown* FindOwnTown() const;
   /// False, nothing changed, when the amount is above the free carry room.
   bool AddCarriedResource(int32_t inAmount, int32_t inKind);
   void SetMinedResource(KDUnit* inUnit);
@@ -819,6 +823,12 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
                                           bool inRandomFacing);
   static bool SetUpComplexUnitPool(uint32_t inUnitsPerBlock, uint32_t inBlockCount);
   static bool ReleaseComplexUnitPool();
+  /// Every complex unit still taken from the pool, one line each, the last
+  /// taken first (the media report with leaks).
+  static void ReportLeakedUnits(std::FILE* inFile);
+  /// At shutdown: each unit still taken is named on the debug output and
+  /// let go of its references, so that nothing holds it any more.
+  static void ReleaseLeakedUnits();
 
   /// What the sync checksum and the out-of-sync dump ask of zones and active
   /// groups, which the zone and group code install. While one is not
@@ -882,6 +892,8 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   static void ReleaseToPool(KDComplexUnit* inUnit);
   void ResetUnit();
   void CleanupComplex();
+  /// The base unit's text, then action, collision, velocity and goal.
+  void AppendComplexDebugText(UWideString& ioText) const;
   ESResult DumpComplexOOS(FSBasicFile& outFile) const;
   ESResult DumpClassValues(FSBasicFile& outFile) const;
   ESResult DumpAnimationSlots(FSBasicFile& outFile) const;

@@ -11,6 +11,7 @@
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/graphics/KDROUnitCopyingManager.h"
+#include "kadrel/player/KDInfluenceTable.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
@@ -420,6 +421,7 @@ void KDUnit::SetTile(int32_t inX, int32_t inY, float inPositionX, float inPositi
     if (mTile != nullptr && mUnitClass != nullptr) {
       mUnitClass->RemoveFromSector(this);
       mUnitClass->RemoveFromTile(this);
+      RemoveUnitAtTile();
     }
   }
   const int32_t theOldX = mTileX;
@@ -431,11 +433,32 @@ void KDUnit::SetTile(int32_t inX, int32_t inY, float inPositionX, float inPositi
   if (theChanged && inNotify && mTile != nullptr && mUnitClass != nullptr) {
     mUnitClass->AddToTile(this);
     mUnitClass->AddToSector(this);
+    AddUnitAtTile();
   }
   mPosition = GE3DPoint{inPositionX, inPositionY, inPositionZ};
   if (inPositionX != -10000.0f && inPositionZ != -10000.0f && gWorld.mMap != nullptr) {
     const float theZ = gWorld.mMap->GetTerrainMesh().GetMeshZ(inPositionX, inPositionY);
     mPosition.z = std::isfinite(theZ) ? theZ : 0.0f;
+  }
+}
+
+void KDUnit::AddUnitAtTile() {
+  KDInfluenceTable* const theTable = gWorld.GetInfluenceTable();
+  if (theTable == nullptr || mInfluenceMark.mCounted || mTile == nullptr) return;
+  const KDPlayer* const theOwner = GetOwner();
+  if (theOwner == nullptr) return;
+  mInfluenceMark = KDInfluenceMark{mTileX, mTileY, static_cast<int32_t>(theOwner->mNumber),
+                                   KDInfluenceTable::GetUnitInfluenceValue(*this), true};
+  theTable->AddUnitInfluence(*this, mTileX, mTileY);
+}
+
+void KDUnit::RemoveUnitAtTile() {
+  if (!mInfluenceMark.mCounted) return;
+  mInfluenceMark.mCounted = false;
+  // A table made again since the unit was counted starts from nothing.
+  if (KDInfluenceTable* const theTable = gWorld.GetInfluenceTable(); theTable != nullptr) {
+    theTable->RemoveUnitInfluence(mInfluenceMark.mPlayer, mInfluenceMark.mValue, mInfluenceMark.mTileX,
+                                  mInfluenceMark.mTileY);
   }
 }
 

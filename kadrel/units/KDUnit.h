@@ -203,6 +203,11 @@ class KDUnit : public RTSUnit {
   uint8_t SetFlag(uint8_t inMask, bool inOn);
   /// Moves the unit to tile (x, y) and sets its position.
   void SetTile(int32_t inX, int32_t inY, float inPositionX, float inPositionY, float inPositionZ, bool inNotify);
+  /// The unit's influence joins the world's table at its tile, once, or
+  /// leaves it from where it was counted (the owner and value then, so that
+  /// a move or a change of owner never leaves a stray count behind).
+  void AddUnitAtTile();
+  void RemoveUnitAtTile();
 
   // Saved (running effects, tint, icons, values below), checksummed through
   // RTSUnit's ComputeChecksum.
@@ -233,6 +238,15 @@ class KDUnit : public RTSUnit {
   float mLoadedHitPointFraction = 0;
   // Presentation: the graphics copy the unit again when set.
   bool mCopyFlag = false;
+  // Derived: where, for whom and how much the unit counts in the world's
+  // influence table; rebuilt as the units are placed at game start or load.
+  struct KDInfluenceMark {
+    int32_t mTileX = 0;
+    int32_t mTileY = 0;
+    int32_t mPlayer = 0;
+    int32_t mValue = 0;
+    bool mCounted = false;
+  } mInfluenceMark;
 
  protected:
   int32_t MaxHitPoints() const;

@@ -55,6 +55,7 @@ struct KDPlayerClassValues {
   int32_t mGrantInterval = 0;    ///< game ms between grants of the granting sub-record
   int32_t mUnitType = 0;         ///< 27: limited unit type
   int32_t mCategory = 0;         ///< 8 and 17 choose the unit statistic
+  int32_t mInfluence = 0;        ///< what a unit of the class weighs in the influence table
   bool mMilitary = false;
   bool mKeyUnit = false;         ///< listed by the node of civ-specific define 0
   bool mNeedsPopulationRoom = false;

@@ -19,6 +19,7 @@
 #include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/graphics/KDROUnitCopyingManager.h"
 #include "kadrel/map/KDMap.h"
+#include "kadrel/player/KDInfluenceTable.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/world/KDSimulationSeam.h"
@@ -261,6 +262,7 @@ void KDWorld::SetTimeOfDay(float inTime) {
 void KDWorld::ReleasePlayers() {
   const bool theWasClearing = mClearing;
   mClearing = true;
+  mTrackAreas = false;
   for (uint32_t i = 0; i < mNumberOfPlayers && i < kMaxPlayers; ++i) {
     KDPlayer* thePlayer = GetKDPlayer(i);
     if (thePlayer == nullptr) continue;
@@ -297,6 +299,8 @@ void KDWorld::Clear() {
   // The analysis of the deleted map must not answer for it any more.
   gContinentManager.ClearAll();
   ReleaseActiveUnits();
+  // The players' units leave it as they go: it goes after them.
+  mInfluenceTable.reset();
   mGatherCounts.clear();
   mRubbleAmounts.clear();
   mLagStatus = 0;
@@ -310,4 +314,11 @@ void KDWorld::Clear() {
 void KDWorld::ClearForNewMap(bool /*inDeleteScenarioManager*/) {
   ReleasePlayers();
   ReleasePlayersAndMap();
+  mInfluenceTable.reset();
+}
+
+void KDWorld::CreateInfluenceTable() {
+  mInfluenceTable.reset();
+  if (mMap == nullptr) return;
+  mInfluenceTable = std::make_unique<KDInfluenceTable>(*mMap, static_cast<int32_t>(mNumberOfPlayers));
 }

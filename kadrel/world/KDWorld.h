@@ -28,6 +28,7 @@ class KDComplexUnit;
 class KDContagionManager;
 class KDGameOptions;
 class KDGameStateContents;
+class KDInfluenceTable;
 class KDMap;
 class KDPlayer;
 class RTSWindSystem;
@@ -196,6 +197,11 @@ class KDWorld : public RTSWorld {
   /// areas, sectors and weights. Without a map it does nothing.
   void AnalyzeMap();
   void AnalyzeMapAreas();
+  /// The players' influence grid over the map, made afresh (empty) for the
+  /// current number of players at game set-up, for a blank map and in the
+  /// editor; null without a map or between games.
+  void CreateInfluenceTable();
+  KDInfluenceTable* GetInfluenceTable() const { return mInfluenceTable.get(); }
 
   // ---------------------------------------------------------------- state
   KDGameSummary mGameSummary;
@@ -261,6 +267,11 @@ class KDWorld : public RTSWorld {
   bool mSuppressAttackEvents = false;
   bool mPointRule = false;          ///< civilization attributes cost points that must be there
   int32_t mPopulationAllowance = 0; ///< added to every player's population limit
+  /// Towns and herds exist only while set: from the start of a game (once
+  /// its units stand and the searches are reset) until it is cleared.
+  bool mTrackAreas = false;
+  int32_t mTownSerial = 0;          ///< the last town id given; derived, as towns are
+
   float mPendingAttackValue = 0;    ///< non-zero: an attack report is pending
   uint32_t mPendingAttackPlayer = 0;
   /// Presentation: the last game-state checksum report ("Game loaded. ...").
@@ -270,6 +281,9 @@ class KDWorld : public RTSWorld {
   // Its own state drifts from the game seed and every tick's length; made
   // again from both at load, so it is neither saved nor checksummed.
   std::unique_ptr<RTSWindSystem> mWindSystem;
+  // Derived: the units add themselves as they are placed, so neither saved
+  // nor checksummed (the units' tiles and classes are).
+  std::unique_ptr<KDInfluenceTable> mInfluenceTable;
 
   void ChangePopulationBonuses(bool inApply);
   void ResetPopulationBonuses();

@@ -15,6 +15,7 @@
 #include "kadrel/calamities/KDContagionManager.h"
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDComplexUnit.h"
 #include "rts/graphics/RTSEffectManager.h"
 #include "rts/map/RTSTile.h"
 #include "rts/sounds/RTSSoundManager.h"
@@ -113,8 +114,9 @@ ESResult KDWorld::DumpMediaReport(const std::string& inPath, bool inWithLeaks) c
   if (gEffectClassManager != nullptr) theText += gEffectClassManager->DumpUsed();
   if (gSoundDefinitionManager != nullptr) theText += gSoundDefinitionManager->DumpUsed();
   std::fputs(theText.c_str(), theFile);
-  // The report of units that outlived their game joins with the units'
-  // leak bookkeeping.
-  if (inWithLeaks) UReferenceCounter::DumpAllLeakedReferences();
+  if (inWithLeaks) {
+    KDComplexUnit::ReportLeakedUnits(theFile);
+    UReferenceCounter::DumpAllLeakedReferences();
+  }
   return std::fclose(theFile) == 0 ? keseOK : keseWriteFailed;
 }

@@ -188,7 +188,7 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   mCinematic = false;
   mSavedGameSpeed = 0.0f;
   mScenarioPlayerCount = ioState.mScenarioPlayerCount;
-  // The influence table is made here when the world owns one.
+  CreateInfluenceTable();
 
   bool theCentreOnMap = false;
   mLocalPlayerIndex = mNetworkSession ? FindLocalPlayerIndex(ioState, mLocalPlayerName, theCentreOnMap)
@@ -268,6 +268,10 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   AnalyzeMapAreas();
   // Every machine starts the game's path searches from the same state.
   gPathManager.Reset();
+  // The towns gather at the players' start-of-game step below, so that
+  // their roads are asked for after the searches were reset.
+  mTrackAreas = !mEditorGame;
+  mTownSerial = 0;
   mPerGameObjects[kkdpgCalamityHelper].reset(ioState.mCalamityHelper);
   // The music starts calm and the graphics thread makes its scene anew for
   // this game; ambient sound starts here once it is built.

@@ -59,7 +59,10 @@ void KDWorld::InsertQueuedUnits() {
     const int32_t theKey = theUnit->mTileX;
     auto* const theGameUnit = dynamic_cast<KDUnit*>(theUnit);
     KDUnitClass* const theClass = theGameUnit != nullptr ? theGameUnit->mUnitClass : nullptr;
-    if (theClass != nullptr) theClass->AddToTile(theGameUnit);
+    if (theClass != nullptr) {
+      theClass->AddToTile(theGameUnit);
+      theGameUnit->AddUnitAtTile();
+    }
     if (!theUnit->HasWorldLink()) continue;
     if (theClass != nullptr && theUnit->mTile != nullptr) theClass->AddToSector(theGameUnit);
     // Ties keep insertion order: a walk puts a unit behind every unit of its

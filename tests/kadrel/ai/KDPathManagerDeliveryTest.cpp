@@ -277,17 +277,16 @@ TEST_F(KDPathManagerDelivery, RequestAndCallbackAreToldOfTheDeliveredPath) {
 TEST_F(KDPathManagerDelivery, RoadCallbackWithoutATownStillClearsTheWaypoints) {
   UseMap(KDTestCorridor(61, 30), false);
   KDComplexUnit* theUnit = MakeWalker(2, 30);
-  KDRoadRecord theRoad;
-  theRoad.mObject = new CountingCallback();  // any counted object
-  auto* theCallback = new KDPRRoadPathCompletedCallback(theRoad, 4, 1);
-  EXPECT_EQ(theRoad.mObject->GetReferenceCount(), 2) << "the callback's copy holds the object";
+  // Town 4 of player 1: the player has no such town, so nothing is laid.
+  auto* theCallback = new KDPRRoadPathCompletedCallback(GE3DPoint{2.5f, 30.5f, 0.0f}, GE3DPoint{12.5f, 30.5f, 0.0f}, 0, 4, 1);
   KDPathRequest* theRequest = gPathManager.RequestPath(theUnit, U2DPoint{2, 30}, U2DPoint{12, 30}, true, nullptr, nullptr,
                                                        nullptr, theCallback, 0, false, false, true, 1.0f);
   EXPECT_EQ(theRequest->mPathPoints.size(), 10u);
   EXPECT_TRUE(theUnit->mWaypoints.empty());
+  EXPECT_EQ(theCallback->GetReferenceCount(), 2) << "the request holds the callback, not the other way round";
   theRequest->Dereference();
+  EXPECT_EQ(theCallback->GetReferenceCount(), 1);
   theCallback->Dereference();
-  EXPECT_EQ(theRoad.mObject->GetReferenceCount(), 1);
 }
 
 TEST_F(KDPathManagerDelivery, FinishingAUnitsSearchNowDeliversIt) {

@@ -13,13 +13,16 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "engine/es/ESRecording.h"
+#include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "engine/u/URegistry.h"
 #include "engine/u/UShutdown.h"
 #include "kadrel/core/KDKadrel.h"
 #include "kadrel/core/KDStartupManager.h"
+#include "kadrel/persistent/KDSaveLoadHooks.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/world/KDWorld.h"
 #include "tests/kadrel/core/KDEntryTestSupport.h"
@@ -37,6 +40,17 @@ inline void KDRunQueuedTurns(const std::function<bool()>& inDone) {
   const auto theLeft = std::chrono::duration_cast<std::chrono::milliseconds>(theDeadline - std::chrono::steady_clock::now());
   KDWaitForTurnEnd(static_cast<uint32_t>(std::max<int64_t>(theLeft.count(), 0)));
   gPhysicsThread->PostAndWait(kRTSPhysicsStop);
+}
+
+/// Queues inTurns one-tick turns at inTickRate with the game messages
+/// inMessagesOf gives for each turn, as the communications deliver them.
+inline void KDQueueTurns(uint32_t inTurns, uint8_t inTickRate,
+                         const std::function<std::vector<NEMessage*>(uint32_t)>& inMessagesOf) {
+  for (uint32_t t = 0; t < inTurns; ++t) {
+    const std::vector<NEMessage*> theMessages = inMessagesOf(t);
+    gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, inTickRate, 1, 0));
+    for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
+  }
 }
 
 /// What the playing interface plays (the entry's hooks are plain functions).
@@ -83,6 +97,20 @@ class KDEntryGameTest : public ::testing::Test {
     theOptions.mInstanceLockFolder = mRoot.string();
     theOptions.mUserInterface = std::move(inInterface);
     return theOptions;
+  }
+
+  /// Runs the program on the copied sample game and plays inPlay twice
+  /// inside its user-interface loop; the two records in order.
+  template <class Record>
+  std::vector<Record> PlayTwiceInProgram(const std::function<Record()>& inPlay) {
+    std::vector<Record> theGames;
+    KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&] {
+      theGames.push_back(inPlay());
+      theGames.push_back(inPlay());
+    }));
+    theOptions.mSaveLoad = KDGetSaveLoadHooks();
+    EXPECT_EQ(KDMain(theOptions), 0);
+    return theGames;
   }
 
   std::string mName;

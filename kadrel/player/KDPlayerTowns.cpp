@@ -1,0 +1,194 @@
+// The player's towns: assigning buildings, merging, rebuilding after a load
+// or a new analysis, the roads of every update and the town look-ups.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/player/KDPlayerClassValues.h"
+#include "kadrel/player/KDTown.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUnit.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace {
+
+U2DPoint UnitTileOf(const KDUnit& inUnit) { return U2DPoint{inUnit.mTileX, inUnit.mTileY}; }
+
+/// The unit's tile, or its rounded position when it stands off the map.
+U2DPoint UnitPlaceOf(const KDUnit& inUnit) {
+  if (inUnit.mTileX != kRTSOffMap && inUnit.mTileY != kRTSOffMap) return UnitTileOf(inUnit);
+  return U2DPoint{static_cast<int32_t>(std::floor(inUnit.mPosition.x + 0.5f)),
+                  static_cast<int32_t>(std::floor(inUnit.mPosition.y + 0.5f))};
+}
+
+}  // namespace
+
+void KDPlayer::PrepareForGame() {
+  if (gWorld.mTrackAreas) RebuildTowns();
+}
+
+bool KDPlayer::AssignBuildingToTown(KDUnit* inUnit) {
+  if (inUnit == nullptr || inUnit->mComplexUnit == nullptr || !KDTown::IsTownBuilding(*inUnit)) return false;
+  KDComplexUnit& theUnit = *inUnit->mComplexUnit;
+  std::vector<KDTown*> theCandidates;
+  for (auto theTown = mTowns.rbegin(); theTown != mTowns.rend(); ++theTown) {
+    if ((*theTown)->AcceptsBuilding(theUnit)) theCandidates.push_back(*theTown);
+  }
+  if (theCandidates.empty()) {
+    auto* const theTown = new KDTown(this, ++gWorld.mTownSerial);
+    theTown->SetSerial(gContinentManager.NextAreaSerial());
+    gContinentManager.RegisterArea(theTown);
+    if (!theTown->AddBuilding(theUnit)) {
+      gContinentManager.UnregisterArea(theTown);
+      delete theTown;
+      return false;
+    }
+    mTownsByID.emplace(theTown->GetTownID(), theTown);
+    mTowns.push_back(theTown);
+    return true;
+  }
+  // The town with the most tiles stays; among equals the oldest one.
+  KDTown* theKept = theCandidates.front();
+  for (KDTown* theTown : theCandidates) {
+    const auto thePlace = [this](const KDTown* inTown) { return std::find(mTowns.begin(), mTowns.end(), inTown); };
+    if (theTown->GetPointCount() > theKept->GetPointCount() ||
+        (theTown->GetPointCount() == theKept->GetPointCount() && thePlace(theTown) < thePlace(theKept))) {
+      theKept = theTown;
+    }
+  }
+  for (KDTown* theTown : theCandidates) {
+    if (theTown == theKept) continue;
+    theKept->MergeFrom(*theTown);
+    gContinentManager.UnregisterArea(theTown);
+    mTownsByID.erase(theTown->GetTownID());
+    std::erase(mTowns, theTown);
+    delete theTown;
+  }
+  return theKept->AddBuilding(theUnit);
+}
+
+void KDPlayer::RemoveUnitFromTowns(KDComplexUnit* inUnit) {
+  if (inUnit == nullptr) return;
+  for (size_t i = mTowns.size(); i-- > 0;) {
+    KDTown* const theTown = mTowns[i];
+    if (!theTown->HasBuilding(inUnit->mUnitID)) continue;
+    theTown->RemoveBuilding(*inUnit);
+    if (theTown->GetPointCount() != 0) continue;
+    gContinentManager.UnregisterArea(theTown);
+    mTownsByID.erase(theTown->GetTownID());
+    mTowns.erase(mTowns.begin() + static_cast<std::ptrdiff_t>(i));
+    delete theTown;
+  }
+}
+
+void KDPlayer::RebuildTowns() {
+  std::vector<KDUnit*> theBuildings;
+  ForEachOwnUnit([&](KDUnit& inUnit) {
+    KDComplexUnit* const theUnit = inUnit.mComplexUnit;
+    if (theUnit == nullptr || theUnit->mContainer != nullptr || !KDTown::IsBuildingClass(inUnit.mUnitClass)) return;
+    const U2DPoint thePlace = UnitPlaceOf(inUnit);
+    if (gWorld.mMap == nullptr || gWorld.mMap->GetTile(thePlace.mX, thePlace.mY) == nullptr) return;
+    if (FindTownAtPoint(thePlace) != nullptr) return;
+    theBuildings.push_back(&inUnit);
+  });
+  for (auto theUnit = theBuildings.rbegin(); theUnit != theBuildings.rend(); ++theUnit) AssignBuildingToTown(*theUnit);
+}
+
+void KDPlayer::RebuildAllTowns() {
+  DeleteTowns();
+  if (mNumber == 0) return;
+  ForEachOwnUnit([this](KDUnit& inUnit) {
+    if (inUnit.mComplexUnit != nullptr) AssignBuildingToTown(&inUnit);
+  });
+}
+
+void KDPlayer::UpdateTownRoads() {
+  // A town's roads may merge nothing away, but work on a copy all the same.
+  const std::vector<KDTown*> theTowns = mTowns;
+  for (KDTown* theTown : theTowns) theTown->ProcessPendingRoads();
+}
+
+void KDPlayer::UpdateAllCoastal() {
+  for (KDTown* theTown : mTowns) theTown->UpdateCoastal();
+}
+
+void KDPlayer::ReregisterTowns() {
+  for (KDTown* theTown : mTowns) {
+    gContinentManager.UnregisterArea(theTown);
+    theTown->SetSerial(gContinentManager.NextAreaSerial());
+    gContinentManager.RegisterArea(theTown);
+  }
+}
+
+void KDPlayer::DeleteTowns() {
+  std::vector<KDTown*> theTowns;
+  theTowns.swap(mTowns);
+  mTownsByID.clear();
+  for (KDTown* theTown : theTowns) {
+    gContinentManager.UnregisterArea(theTown);
+    delete theTown;
+  }
+}
+
+KDTown* KDPlayer::FindTownByID(int32_t inTownID) const {
+  for (KDTown* theTown : mTowns) {
+    if (theTown->GetTownID() == inTownID) return theTown;
+  }
+  return nullptr;
+}
+
+KDTown* KDPlayer::FindTownAtPoint(const U2DPoint& inPoint) const {
+  for (auto theTown = mTowns.rbegin(); theTown != mTowns.rend(); ++theTown) {
+    if ((*theTown)->HullContains(inPoint)) return *theTown;
+  }
+  return nullptr;
+}
+
+KDTown* KDPlayer::FindTownOfUnit(const KDUnit& inUnit) const { return FindTownAtPoint(UnitTileOf(inUnit)); }
+
+int32_t KDPlayer::FindTownIDAtTile(int32_t inX, int32_t inY) const {
+  for (const KDTown* theTown : mTowns) {
+    for (const U2DPoint& theGoal : theTown->mPatrolGoals) {
+      if (theGoal.mX == inX && theGoal.mY == inY) return theTown->GetTownID();
+    }
+  }
+  return 0;
+}
+
+KDTown* KDPlayer::FindNearestTown(const U2DPoint& inPoint, bool inSameContinent) const {
+  KDTown* theNearest = nullptr;
+  int64_t theBest = 0;
+  const uint16_t theRegion = inSameContinent ? gContinentManager.GetRegionId(inPoint) : 0;
+  for (auto theTown = mTowns.rbegin(); theTown != mTowns.rend(); ++theTown) {
+    if (inSameContinent && (*theTown)->mRegionId != theRegion) continue;
+    if ((*theTown)->GetPointCount() == 0) continue;
+    const int64_t theDistance = (*theTown)->DistanceSquaredTo(inPoint);
+    if (theNearest == nullptr || theDistance < theBest) {
+      theNearest = *theTown;
+      theBest = theDistance;
+    }
+  }
+  return theNearest;
+}
+
+KDTown* KDPlayer::FindTownForPoint(const U2DPoint& inPoint, U2DPoint& outPoint) const {
+  if (KDTown* const theTown = FindTownAtPoint(inPoint)) {
+    outPoint = inPoint;
+    return theTown;
+  }
+  KDTown* const theNearest = FindNearestTown(inPoint, false);
+  if (theNearest != nullptr) outPoint = theNearest->GetClosestPoint(inPoint);
+  return theNearest;
+}
+
+uint32_t KDPlayer::GetTownAndHerdSyncValue() const {
+  uint32_t theSum = 0;
+  for (const KDTown* theTown : mTowns) theSum += static_cast<uint32_t>(theTown->GetSyncValue());
+  return theSum;
+}
+
+void KDPlayer::DumpTownsAndHerds(std::string& ioText) const {
+  for (const KDTown* theTown : mTowns) theTown->DumpOOSInformation(ioText);
+}
