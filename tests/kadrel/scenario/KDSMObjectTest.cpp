@@ -395,4 +395,17 @@ TEST_F(KDSMObjectTest, ClassCopyChangesReadAndFloorAndReplay) {
   EXPECT_EQ(mManager->mAppliedEffects.size(), 5u);
 }
 
+// ------------------------------------------------------------- placement
+TEST_F(KDSMObjectTest, PlacementOnTheOffMapAreaDrawsNothing) {
+  KDSMObject& theObject = AddQuery();
+  theObject.mAreaMode = KDSMObject::kMustHold;
+  theObject.mArea = 0;
+  const URandom theBefore = mRandom;
+  float thePoint[2] = {0.0f, 0.0f};
+  EXPECT_TRUE(theObject.FindPlacementTile(kSoldierID, thePoint, true));
+  EXPECT_EQ(thePoint[0], -10000.0f);
+  EXPECT_EQ(thePoint[1], -10000.0f);
+  EXPECT_EQ(mRandom, theBefore);
+}
+
 }  // namespace
