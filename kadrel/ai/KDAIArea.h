@@ -76,6 +76,13 @@ class KDAIArea {
 
   /// Outline (bounding rectangle first) and tile set both hold the point.
   bool ContainsPoint(const U2DPoint& inPoint) const;
+  /// Appends every tile of the area, column by column.
+  void AppendTiles(std::vector<U2DPoint>& ioTiles) const {
+    mPoints.VisitUntil([&ioTiles](const U2DPoint& inPoint) {
+      ioTiles.push_back(inPoint);
+      return true;
+    });
+  }
   /// The outline's bounding rectangle divided by the table's cell size;
   /// nothing without a table.
   template <class T>

@@ -72,6 +72,15 @@ KDAIContinent* KDAIContinentManager::GetContinentAtTile(int32_t inX, int32_t inY
 
 KDAIContinent* KDAIContinentManager::GetContinentById(uint16_t inId) const { return TableEntry(mContinents, inId); }
 
+void KDAIContinentManager::AppendContinentTiles(uint16_t inId, std::vector<U2DPoint>& ioTiles) const {
+  if (const KDAIContinent* const theContinent = GetContinentById(inId)) theContinent->AppendTiles(ioTiles);
+}
+
+U2DPoint KDAIContinentManager::GetContinentCenter(uint16_t inId) const {
+  const KDAIContinent* const theContinent = GetContinentById(inId);
+  return theContinent != nullptr ? theContinent->GetPointSet().ComputeCenterPoint(true) : U2DPoint{0, 0};
+}
+
 KDAIContinent* KDAIContinentManager::GetContinentOfUnit(const KDUnit* inUnit) const {
   return inUnit != nullptr ? GetContinentAtTile(inUnit->mTileX, inUnit->mTileY) : nullptr;
 }

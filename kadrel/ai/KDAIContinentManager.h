@@ -180,6 +180,10 @@ class KDAIContinentManager {
   KDAIContinent* GetContinentAtTile(int32_t inX, int32_t inY) const;
   KDAIContinent* GetContinentAtPoint(const U2DPoint& inPoint) const { return GetContinentAtTile(inPoint.mX, inPoint.mY); }
   KDAIContinent* GetContinentById(uint16_t inId) const;
+  /// Appends the tiles of the continent with the id; nothing for no such entry.
+  void AppendContinentTiles(uint16_t inId, std::vector<U2DPoint>& ioTiles) const;
+  /// The continent's centre tile; (0, 0) for an empty entry.
+  U2DPoint GetContinentCenter(uint16_t inId) const;
   KDAIContinent* GetContinentOfUnit(const KDUnit* inUnit) const;
   KDAIArea* FindArea(int32_t inSerial) const;
   /// Regions adjacent to r, r itself included, from N − 1 down to 1.

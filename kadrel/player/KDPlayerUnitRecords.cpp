@@ -92,7 +92,7 @@ bool KDPlayer::IsInNoBuildZone(int32_t inClassID, float inX, float inY) const {
     if (inClassID == 0 || theObjects.empty()) return true;
     for (const int32_t theObjectID : theObjects) {
       const KDSMObject* theObject = theScenario->GetObject(theObjectID);
-      if (theObject != nullptr && theObject->MatchesUnitClass(inClassID)) return true;
+      if (theObject != nullptr && theObject->MatchesClass(inClassID)) return true;
     }
   }
   return false;

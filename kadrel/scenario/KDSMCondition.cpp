@@ -97,9 +97,8 @@ bool KDSMCondition::Test(KDScenarioManager& ioManager) const {
     case kkdsmcAlwaysTrue:
       return true;
     case kkdsmcObject: {
-      const KDSMObject* const theObject = ioManager.GetObject(mObject);
-      std::vector<uint32_t> theUnits;
-      return theObject != nullptr && theObject->CollectUnits(theUnits, false, false);
+      KDSMObject* const theObject = ioManager.GetObject(mObject);
+      return theObject != nullptr && theObject->CollectUnits(false, false);
     }
     case kkdsmcPlayerResource:
     case kkdsmcPlayerResearch:

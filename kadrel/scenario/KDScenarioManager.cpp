@@ -91,6 +91,15 @@ void KDScenarioManager::GetChecksum(ESChecksum& ioChecksum) {
   ioChecksum.AddChecksum("KDScenarioManager triggers", theTriggers);
   ioChecksum.AddChecksum("KDScenarioManager clock", static_cast<uint32_t>(mClock));
   ioChecksum.AddChecksum("KDScenarioManager pending", static_cast<uint32_t>(mPendingEffects.size()));
+  // Objects' lists: a query that froze otherwise, or collected other
+  // units, on one peer shows here.
+  uint32_t theObjects = 0;
+  for (size_t i = 0; i < mObjects.size(); ++i) {
+    uint32_t theIds = mObjects[i]->mExplicit;
+    for (const uint32_t theId : mObjects[i]->mUnitIds) theIds = theIds * 31u + theId;
+    theObjects += static_cast<uint32_t>(i + 1) * theIds;
+  }
+  ioChecksum.AddChecksum("KDScenarioManager objects", theObjects);
 }
 
 

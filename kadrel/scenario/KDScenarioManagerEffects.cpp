@@ -4,12 +4,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDSMArea.h"
 #include "kadrel/scenario/KDSMCondition.h"
 #include "kadrel/scenario/KDSMEffect.h"
 #include "kadrel/scenario/KDSMObject.h"
 #include "kadrel/scenario/KDSMTrigger.h"
 #include "kadrel/scenario/KDScenarioManager.h"
+#include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitScriptVocabulary.h"
+#include "kadrel/world/KDWorld.h"
 
 namespace {
 
@@ -51,14 +55,24 @@ UWideString CodeValue(const KDScenarioManager& inManager, size_t inCode, int32_t
     if (thePlayers.empty()) return UWideString();
     return UWideString(KDGetPlayerValue(thePlayers.front(), theCondition->mValueCode));
   }
-  const KDSMObject* const theObject = inManager.FindObjectByNumber(inNumber);
+  KDSMObject* const theObject = inManager.FindObjectByNumber(inNumber);
   if (theObject == nullptr) return UWideString();
-  std::vector<uint32_t> theUnits;
-  theObject->CollectUnits(theUnits, false, false);
-  if (inCode == 2) return UWideString(static_cast<uint32_t>(theUnits.size()));
-  // Objects select no unit attribute and units carry no readable action
-  // record yet: both codes give an empty value until they do.
-  return UWideString();
+  // The object's own count text naming it: it holds no units on the way.
+  if (theObject->IsCollecting()) return inCode == 2 ? UWideString("0") : UWideString();
+  if (inCode == 0 && theObject->mAttributeMode == KDSMObject::kOff) return UWideString();
+  theObject->CollectUnits(false, false);
+  if (inCode == 2) return UWideString(static_cast<uint32_t>(theObject->mUnitIds.size()));
+  const KDUnit* const theFirst =
+      theObject->mUnitIds.empty() ? nullptr : static_cast<const KDUnit*>(gWorld.FindUnit(theObject->mUnitIds[0]));
+  if (inCode == 0) {
+    return UWideString::Format(
+        "%d", KDSMObject::GetUnitAttribute(theObject->mAttribute, theObject->mAttributeAsPercent != 0, theFirst));
+  }
+  // "/#OS": the name of the first unit's current action.
+  if (theFirst == nullptr || theFirst->mComplexUnit == nullptr || theFirst->mComplexUnit->mAction == nullptr) {
+    return UWideString();
+  }
+  return UWideString(KDGetUnitActionName(theFirst->mComplexUnit->GetActionID()).c_str());
 }
 
 }  // namespace
@@ -73,8 +87,20 @@ void KDScenarioManager::ExecuteEffect(KDSMEffect& ioEffect, uint8_t) {
     case kkdsmeTrigger:
       RunTriggerEffect(*this, ioEffect);
       break;
-    case kkdsmeNone:
     case kkdsmeObject:
+      // A recorded change of a player's class copy, applied again after a
+      // saved game loads, as recorded (no percent conversion).
+      if (mReplaying != 0 && ioEffect.mObjectSubtype == kkdsmClassAttributeSubtype && ioEffect.mUnit == -1) {
+        KDPlayer* const thePlayer =
+            ioEffect.mClassOwner >= 0 ? gWorld.GetKDPlayer(static_cast<uint32_t>(ioEffect.mClassOwner)) : nullptr;
+        KDSMObject::ApplyClassAttribute(ioEffect.mAttribute, false, thePlayer,
+                                        thePlayer != nullptr ? thePlayer->GetClassUpgrade(ioEffect.mUnitClass) : nullptr,
+                                        ioEffect.mAttributeValue, ioEffect.mAttributeOperation);
+        break;
+      }
+      RecordAppliedEffect(ioEffect);
+      break;
+    case kkdsmeNone:
     case kkdsmePlayer:
     case kkdsmeMedia:
     case kkdsmeGame:

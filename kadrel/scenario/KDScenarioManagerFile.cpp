@@ -63,8 +63,8 @@ ESResult KDScenarioManager::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicF
   WriteRecords(io, mTriggers, 0, inMajor, inMinor);
   WriteRecords(io, mConditions, kBuiltInConditions, inMajor, inMinor);
   WriteRecords(io, mEffects, kBuiltInEffects, inMajor, inMinor);
-  WriteEmptyOnly(io, mObjects, kBuiltInObjects);
-  WriteEmptyOnly(io, mAreas, kBuiltInAreas);
+  WriteRecords(io, mObjects, kBuiltInObjects, inMajor, inMinor);
+  WriteRecords(io, mAreas, kBuiltInAreas, inMajor, inMinor);
   WriteEmptyOnly(io, mCameraPaths, 0);
   io.Values(mCameraUnits);
   io.Count(mPendingEffects);
@@ -114,8 +114,8 @@ ESResult KDScenarioManager::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicF
     }
   });
   ReadRecords<KDSMEffect>(io, inMajor, inMinor, [this](auto inEffect) { mEffects.push_back(std::move(inEffect)); });
-  ReadEmptyOnly(io);  // objects
-  ReadEmptyOnly(io);  // areas
+  ReadRecords<KDSMObject>(io, inMajor, inMinor, [this](auto inObject) { mObjects.push_back(std::move(inObject)); });
+  ReadRecords<KDSMArea>(io, inMajor, inMinor, [this](auto inArea) { mAreas.push_back(std::move(inArea)); });
   mCameraUnits.clear();
   mCameraPaths.clear();
   ReadEmptyOnly(io);  // camera paths

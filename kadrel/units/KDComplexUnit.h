@@ -139,6 +139,9 @@ struct KDComplexUnitState {
   UMMatrix mInertiaTransformation;
   GE3DPoint mProjectileStart;
   GE3DPoint mStoredPoint{-10000.0f, -10000.0f, -10000.0f};
+  /// Where a scenario last sent the unit (a scenario move or a teleport);
+  /// (-10000, -10000) until one does. Not saved until those moves join.
+  GE2DPoint mScenarioTarget{-10000.0f, -10000.0f};
   GE3DPoint mLastMapPosition;  ///< where TakeOffMap took the unit off the map
   UMMatrix mModelTransformation;  ///< saved early; row 3 is the position
   int32_t mModelExtra = 0;

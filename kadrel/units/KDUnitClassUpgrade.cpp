@@ -175,6 +175,10 @@ void KDUnitClassUpgrade::SetSpeed(float inSpeed) {
   RecomputeInverses();
 }
 
+float KDUnitClassUpgrade::GetRangeBonus() const {
+  return mClass.mBaseRange * mRangeFactor + mRangeBonus - mClass.mBaseRange;
+}
+
 void KDUnitClassUpgrade::SetRangeBonus(float inRangeBonus) {
   mRangeBonus = inRangeBonus;
   const KDUnitClass* theProjectile = mClass.mProjectileClass.Get();

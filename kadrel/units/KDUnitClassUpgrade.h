@@ -109,6 +109,9 @@ class KDUnitClassUpgrade {
   void Reset();
   void SetSpeed(float inSpeed);
   void SetRangeBonus(float inRangeBonus);
+  /// The attack range over the class's: class range × range factor + range
+  /// value − class range.
+  float GetRangeBonus() const;
   /// Adds inLevels levels (negative removes) of kind inKind; nothing for a
   /// kind that does not apply or a class without an upgrade-table entry.
   void ApplyImprovement(int32_t inKind, int32_t inLevels);

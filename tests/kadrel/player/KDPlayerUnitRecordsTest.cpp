@@ -12,29 +12,25 @@
 #include "kadrel/scenario/KDSMObject.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/units/KDUGLocation.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitMapFixture.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
 
-/// An area that holds a rectangle of tiles.
-class KDBoxArea : public KDSMArea {
- public:
-  KDBoxArea(int32_t inX0, int32_t inY0, int32_t inX1, int32_t inY1) : mX0(inX0), mY0(inY0), mX1(inX1), mY1(inY1) {}
-  bool ContainsPoint(float inX, float inY) const override {
-    return inX >= static_cast<float>(mX0) && inX <= static_cast<float>(mX1) && inY >= static_cast<float>(mY0) &&
-           inY <= static_cast<float>(mY1);
-  }
-  int32_t mX0, mY0, mX1, mY1;
-};
+/// A scenario area over a rectangle of tiles.
+std::unique_ptr<KDSMArea> MakeBoxArea(float inX0, float inY0, float inX1, float inY1) {
+  auto theArea = std::make_unique<KDSMArea>();
+  theArea->SetRectangle(KDSMRectangle{inY1, inX0, inX1, inY0});
+  return theArea;
+}
 
-/// An object that describes one unit class.
-class KDClassObject : public KDSMObject {
- public:
-  explicit KDClassObject(int32_t inClassID) : mClassID(inClassID) {}
-  bool MatchesUnitClass(int32_t inClassID) const override { return inClassID == mClassID; }
-  int32_t mClassID;
-};
+/// A scenario object whose class filter names one class (0: none).
+std::unique_ptr<KDSMObject> MakeClassObject(int32_t inClassID) {
+  auto theObject = std::make_unique<KDSMObject>(UWideString("o"));
+  theObject->mClassID = inClassID;
+  return theObject;
+}
 
 class KDUnitRecordsTest : public KDUnitMapFixture {
  protected:
@@ -46,15 +42,20 @@ class KDUnitRecordsTest : public KDUnitMapFixture {
     // entries make way for the test's.
     theScenario->mAreas.clear();
     theScenario->mObjects.clear();
-    theScenario->mAreas.push_back(std::make_unique<KDBoxArea>(0, 0, 5, 5));
-    theScenario->mAreas.push_back(std::make_unique<KDBoxArea>(5, 5, 9, 9));
-    theScenario->mAreas.push_back(std::make_unique<KDBoxArea>(12, 12, 15, 15));
+    theScenario->mAreas.push_back(MakeBoxArea(0, 0, 5, 5));
+    theScenario->mAreas.push_back(MakeBoxArea(5, 5, 9, 9));
+    theScenario->mAreas.push_back(MakeBoxArea(12, 12, 15, 15));
     // Object 5 describes class 40, object 7 class 41; object 0 is unused.
-    for (int32_t i = 0; i < 8; ++i) theScenario->mObjects.push_back(std::make_unique<KDClassObject>(i == 5 ? 40 : i == 7 ? 41 : -1));
+    // The objects' class filters look their classes up in the class table.
+    KDRegisterUnitClass(MakeClass(40, 5));
+    KDRegisterUnitClass(MakeClass(41, 5));
+    for (int32_t i = 0; i < 8; ++i) theScenario->mObjects.push_back(MakeClassObject(i == 5 ? 40 : i == 7 ? 41 : -1));
     gWorld.mPerGameObjects[kkdpgScenarioManager].reset(theScenario);
   }
   void TearDown() override {
     gWorld.mPerGameObjects[kkdpgScenarioManager].reset();
+    KDReleaseUnitClass(40);
+    KDReleaseUnitClass(41);
     KDUnitMapFixture::TearDown();
   }
 };

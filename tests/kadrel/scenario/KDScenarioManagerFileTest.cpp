@@ -8,7 +8,9 @@
 #include "KDScenarioFixture.h"
 #include "KDSMFailingFile.h"
 #include "engine/fs/FSMemoryFile.h"
+#include "kadrel/scenario/KDSMArea.h"
 #include "kadrel/scenario/KDSMCounter.h"
+#include "kadrel/scenario/KDSMObject.h"
 #include "kadrel/scenario/KDSMRecordFile.h"
 
 namespace {
@@ -75,6 +77,16 @@ class KDScenarioFileTest : public KDScenarioFixture {
     mManager->mAskedQuestions = {5};
     mManager->mPendingTextureSet = "snow";
     mManager->mTextureBlendLeft = 70;
+    auto theObject = std::make_unique<KDSMObject>(UWideString("guards"));
+    theObject->mUnitIds = {0x01000003u, 0x01000009u};
+    theObject->mMinimumCount = UWideString("/#OC0002");
+    theObject->mAreaMode = KDSMObject::kMustHold;
+    theObject->mArea = 2;
+    mManager->mObjects.push_back(std::move(theObject));
+    auto theArea = std::make_unique<KDSMArea>(UWideString("pass"), 4, 5);
+    theArea->SetRectangle(KDSMRectangle{9.5f, 1.0f, 6.25f, 2.0f});
+    theArea->mOperator = KDSMArea::kUnion;
+    mManager->mAreas.push_back(std::move(theArea));
   }
 };
 
@@ -112,6 +124,12 @@ TEST_F(KDScenarioFileTest, APopulatedScenarioComesBackWholeAndWritesTheSameBytes
   EXPECT_EQ(t.GetEffectWrapper(0)->mEffectDelay, 20u);
   EXPECT_EQ(theRead.mConditions[3]->mText.ToUTF8(), "hello");
   EXPECT_EQ(theRead.FindEffectByNumber(5), theRead.mEffects[1].get());
+  ASSERT_EQ(theRead.mObjects.size(), 2u);
+  EXPECT_EQ(theRead.mObjects[1]->mUnitIds, (std::vector<uint32_t>{0x01000003u, 0x01000009u}));
+  EXPECT_EQ(theRead.mObjects[1]->mArea, 2);
+  ASSERT_EQ(theRead.mAreas.size(), 3u);
+  EXPECT_EQ(theRead.mAreas[2]->mRectangle.mRight, 6.25f);
+  EXPECT_EQ(theRead.mAreas[2]->mOperator, KDSMArea::kUnion);
   ASSERT_EQ(theRead.mPendingEffects.size(), 1u);
   EXPECT_EQ(theRead.mPendingEffects[0].mDueTime, 900u);
   EXPECT_EQ(theRead.mAppliedEffects.size(), 1u);
@@ -151,7 +169,7 @@ TEST_F(KDScenarioFileTest, EveryCutAndEveryFailedWriteEndsWithAnError) {
 }
 
 TEST_F(KDScenarioFileTest, ListsNotYetStoredRefuseRatherThanVanish) {
-  mManager->mObjects.push_back(std::make_unique<KDSMObject>(UWideString("o")));
+  mManager->mDialogMessages.push_back(KDSMDialogMessage{UWideString("m"), 0});
   FSMemoryFile theFile;
   EXPECT_EQ(mManager->Persist(kMajor, kMinor, theFile), keseUnsupported);
 }
