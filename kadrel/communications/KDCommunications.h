@@ -75,6 +75,13 @@ enum KDInterfacePostID : uint32_t {
   kkdipServerMigration = 1014,       ///< mA announce flag
   kkdipRemovePlayer = 1015,          ///< the remove-player action: mA player id
   kkdipSound = 1016,                 ///< mText the sound file
+  /// A line of the in-game message area. From a player: mA the language
+  /// string that prefixes it (0 none), mB the player's number, mText the
+  /// line, mText2 the player's name. A white system line: mB -1, mA the
+  /// language string of the line (0: mText is the line).
+  kkdipGameMessage = 1017,
+  kkdipUpdateCountdownTimer = 1018,  ///< the scenario's countdown: mA time (ms), mB kind
+  kkdipCancelCountdownTimer = 1117,
 };
 
 struct KDInterfacePost {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "kadrel/communications/KDCommunications.h"
 #include "kadrel/scenario/KDSMEffect.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/world/KDWorld.h"
@@ -70,3 +71,11 @@ void KDMUpdateCountdownTimer::WalkFields(KDMessageFields& ioFields) {
   ioFields.Field(mTime);
   ioFields.Field(mKind);
 }
+
+void KDMEndCinematic::Execute() {
+  if (KDScenarioManager* const theManager = gWorld.GetScenarioManager()) theManager->EndCinematic();
+}
+
+void KDMUpdateCountdownTimer::Execute() { KDPostToInterface({kkdipUpdateCountdownTimer, mTime, mKind}); }
+
+void KDMCancelCountdownTimer::Execute() { KDPostToInterface({kkdipCancelCountdownTimer}); }

@@ -55,6 +55,7 @@ class KDMEndCinematic : public KDMessage {
   KDMEndCinematic() : KDMessage(kID, false) {}
   explicit KDMEndCinematic(int32_t inValue);
   const char* GetMessageLabel() const override { return "End Cinematic"; }
+  void Execute() override;
 
   int32_t mValue = 0;
 
@@ -84,6 +85,7 @@ class KDMUpdateCountdownTimer : public KDMessage {
   KDMUpdateCountdownTimer() : KDMessage(kID, false) {}
   KDMUpdateCountdownTimer(int32_t inTime, uint8_t inKind);
   const char* GetMessageLabel() const override { return "Update Countdown Timer"; }
+  void Execute() override;
 
   int32_t mTime = 0;
   uint8_t mKind = 0;
@@ -97,4 +99,5 @@ class KDMCancelCountdownTimer : public KDMessage {
   static constexpr uint8_t kID = 0xBD;
   KDMCancelCountdownTimer() : KDMessage(kID, false) {}
   const char* GetMessageLabel() const override { return "Cancel Countdown Timer"; }
+  void Execute() override;
 };

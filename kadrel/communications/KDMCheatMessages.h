@@ -27,6 +27,7 @@ class KDMMakeWorldVisible : public KDMessage {
   static constexpr uint8_t kID = 0x55;
   KDMMakeWorldVisible() : KDMessage(kID, false) {}
   const char* GetMessageLabel() const override { return "Make World Visible"; }
+  void Execute() override;
 };
 
 class KDMToggleDayNight : public KDMessage {
@@ -34,6 +35,7 @@ class KDMToggleDayNight : public KDMessage {
   static constexpr uint8_t kID = 0x62;
   KDMToggleDayNight() : KDMessage(kID, false) {}
   const char* GetMessageLabel() const override { return "Toggle Day/Night"; }
+  void Execute() override;
 };
 
 class KDMSnapToDaylight : public KDMessage {
@@ -41,6 +43,7 @@ class KDMSnapToDaylight : public KDMessage {
   static constexpr uint8_t kID = 0x63;
   KDMSnapToDaylight() : KDMessage(kID, false) {}
   const char* GetMessageLabel() const override { return "Snap to Daylight"; }
+  void Execute() override;
 };
 
 class KDMToggleCollisionDetection : public KDMessage {
@@ -49,6 +52,7 @@ class KDMToggleCollisionDetection : public KDMessage {
   KDMToggleCollisionDetection() : KDMessage(kID, false) {}
   KDMToggleCollisionDetection(int32_t inValueA, int32_t inValueB);
   const char* GetMessageLabel() const override { return "Toggle Collision Detection"; }
+  void Execute() override;
 
   int32_t mValueA = 0;
   int32_t mValueB = 0;
@@ -63,6 +67,7 @@ class KDMHackANewUnit : public KDMessage {
   KDMHackANewUnit() : KDMessage(kID, false) {}
   KDMHackANewUnit(int32_t inUnitClassID, float inX, float inY, uint8_t inOwner);
   const char* GetMessageLabel() const override { return "Hack A New Unit"; }
+  void Execute() override;
 
   int32_t mUnitClassID = 0;
   float mX = 0;
@@ -100,6 +105,7 @@ class KDMAddRemoveResources : public KDMessage {
   KDMAddRemoveResources(uint32_t inAmount, uint32_t inTargetPlayer, uint32_t inResourceKind, bool inAdd,
                         bool inClear);
   const char* GetMessageLabel() const override { return "Add Remove Resources"; }
+  void Execute() override;
   bool GetCanSendWhilePaused() const override { return true; }
 
   uint32_t mAmount = 0;

@@ -60,6 +60,7 @@ class KDMSelectUnits : public KDMLassoMessage {
   KDMSelectUnits(uint8_t inOwner, const std::vector<uint32_t>& inIDs, uint8_t inOption1, uint8_t inOption2)
       : KDMLassoMessage(kID, inOwner, inIDs, inOption1, inOption2) {}
   const char* GetMessageLabel() const override { return "Select Units"; }
+  void Execute() override;
 };
 
 class KDMAddUnitsToSelectedGroup : public KDMLassoMessage {
@@ -70,6 +71,7 @@ class KDMAddUnitsToSelectedGroup : public KDMLassoMessage {
                              uint8_t inOption2)
       : KDMLassoMessage(kID, inOwner, inIDs, inOption1, inOption2) {}
   const char* GetMessageLabel() const override { return "Add Units To Selected Group"; }
+  void Execute() override;
 };
 
 class KDMAddAndRemoveUnitsFromSelectedGroup : public KDMLassoMessage {
@@ -80,4 +82,5 @@ class KDMAddAndRemoveUnitsFromSelectedGroup : public KDMLassoMessage {
                                         uint8_t inOption2)
       : KDMLassoMessage(kID, inOwner, inIDs, inOption1, inOption2) {}
   const char* GetMessageLabel() const override { return "Remove Units From Selected Group"; }
+  void Execute() override;
 };

@@ -9,6 +9,10 @@
 #include "engine/u/UWideString.h"
 #include "kadrel/communications/KDMessage.h"
 
+/// Tells the computer players that the player at the index went to war
+/// (set by the computer players; null: no one listens).
+extern void (*gKDNotifyComputerPlayersOfAttack)(uint32_t inAttackerIndex, bool inNotifyOthers);
+
 class KDMPathTo : public KDMessage {
  public:
   static constexpr uint8_t kID = 0x4D;
@@ -40,6 +44,9 @@ class KDMAttackUnit : public KDMessage {
   KDMAttackUnit() : KDMessage(kID, false) {}
   KDMAttackUnit(uint32_t inTargetID, bool inQueue, bool inConvert);
   const char* GetMessageLabel() const override { return "Attack Unit"; }
+  /// The sender's units that can hurt the living target attack it, one
+  /// group per category (KDMAttackOrdersExecute.cpp).
+  void Execute() override;
 
   uint32_t mTargetID = 0;
   bool mQueue = false;
@@ -53,7 +60,13 @@ class KDMAttackUnits : public KDMessage {
  public:
   static constexpr uint8_t kID = 0x74;
   KDMAttackUnits() : KDMessage(kID, false) {}
+  /// The first 64 ids of the list; the interface collects them from the
+  /// hostile players' units in the dragged rectangle.
+  KDMAttackUnits(const std::vector<uint32_t>& inTargetIDs, bool inQueue);
   const char* GetMessageLabel() const override { return "Attack Units"; }
+  /// The listed targets dealt out to the sender's selected units, each
+  /// attacker given every target, its own first.
+  void Execute() override;
 
   bool mQueue = false;
   std::array<uint32_t, 64> mTargetIDs{};
@@ -69,6 +82,7 @@ class KDMAttackGround : public KDMessage {
   KDMAttackGround() : KDMessage(kID, false) {}
   KDMAttackGround(float inX, float inY);
   const char* GetMessageLabel() const override { return "Attack Ground"; }
+  void Execute() override;
 
   float mX = 0;
   float mY = 0;
@@ -83,6 +97,9 @@ class KDMAttackPlayers : public KDMessage {
   KDMAttackPlayers() : KDMessage(kID, false) {}
   KDMAttackPlayers(uint32_t inPlayerIndex, bool inNotifyOthers);
   const char* GetMessageLabel() const override { return "Attack Players"; }
+  /// Tells the computer players of the sender's war; an index other than
+  /// the sender's own does nothing.
+  void Execute() override;
 
   uint32_t mPlayerIndex = 0;
   bool mNotifyOthers = false;
@@ -97,6 +114,8 @@ class KDMFollowUnit : public KDMessage {
   KDMFollowUnit() : KDMessage(kID, false) {}
   explicit KDMFollowUnit(uint32_t inLeaderID);
   const char* GetMessageLabel() const override { return "Follow Unit"; }
+  /// (KDMMovementOrdersExecute.cpp)
+  void Execute() override;
 
   uint32_t mLeaderID = 0;
 
@@ -123,6 +142,7 @@ class KDMExplore : public KDMessage {
   static constexpr uint8_t kID = 0x79;
   KDMExplore() : KDMessage(kID, false) {}
   const char* GetMessageLabel() const override { return "Explore"; }
+  void Execute() override;
 };
 
 class KDMReturnToBase : public KDMessage {
@@ -131,6 +151,7 @@ class KDMReturnToBase : public KDMessage {
   KDMReturnToBase() : KDMessage(kID, false) {}
   KDMReturnToBase(uint32_t inAirfieldID, bool inKeepFlying);
   const char* GetMessageLabel() const override { return "Return To Base"; }
+  void Execute() override;
 
   uint32_t mAirfieldID = 0;
   bool mKeepFlying = false;
@@ -144,6 +165,7 @@ class KDMHaltSelectedGroup : public KDMessage {
   static constexpr uint8_t kID = 0x58;
   KDMHaltSelectedGroup() : KDMessage(kID, false) {}
   const char* GetMessageLabel() const override { return "Halt Selected Group"; }
+  void Execute() override;
 };
 
 class KDMStopActiveGroup : public KDMessage {
@@ -151,6 +173,7 @@ class KDMStopActiveGroup : public KDMessage {
   static constexpr uint8_t kID = 0x8A;
   KDMStopActiveGroup() : KDMessage(kID, false) {}
   const char* GetMessageLabel() const override { return "Stop Active Group"; }
+  void Execute() override;
 };
 
 class KDMChangeFormation : public KDMessage {
@@ -159,6 +182,9 @@ class KDMChangeFormation : public KDMessage {
   KDMChangeFormation() : KDMessage(kID, false) {}
   explicit KDMChangeFormation(uint32_t inFormationType);
   const char* GetMessageLabel() const override { return "ChangeFormation"; }
+  /// A new formation for the selection, which then moves to its own centre
+  /// with its common facing.
+  void Execute() override;
 
   uint32_t mFormationType = 0;
   bool mFormationFlag = false;
@@ -173,6 +199,7 @@ class KDMEnterShiftMode : public KDMessage {
   KDMEnterShiftMode() : KDMessage(kID, false) {}
   explicit KDMEnterShiftMode(uint32_t inValue);
   const char* GetMessageLabel() const override { return "Enter Shift Mode"; }
+  void Execute() override;
 
   uint32_t mValue = 0;
 
@@ -186,6 +213,7 @@ class KDMExitShiftMode : public KDMessage {
   KDMExitShiftMode() : KDMessage(kID, false) {}
   explicit KDMExitShiftMode(uint32_t inValue);
   const char* GetMessageLabel() const override { return "Exit Shift Mode"; }
+  void Execute() override;
 
   uint32_t mValue = 0;
 

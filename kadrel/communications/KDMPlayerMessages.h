@@ -15,6 +15,7 @@ class KDMResearchTechnology : public KDMessage {
   KDMResearchTechnology() : KDMessage(kID, false) {}
   KDMResearchTechnology(uint32_t inBuildingID, uint32_t inEntryID, bool inFiveTimes, int32_t inOptionValue);
   const char* GetMessageLabel() const override { return "Research Technology"; }
+  void Execute() override;
 
   uint32_t mBuildingID = 0;
   uint32_t mEntryID = 0;
@@ -31,6 +32,7 @@ class KDMRemoveTechnology : public KDMessage {
   KDMRemoveTechnology() : KDMessage(kID, false) {}
   KDMRemoveTechnology(uint32_t inBuildingID, uint32_t inEntryID, bool inCancelResearch, bool inFiveTimes);
   const char* GetMessageLabel() const override { return "Remove Technology"; }
+  void Execute() override;
 
   uint32_t mBuildingID = 0;
   uint32_t mEntryID = 0;
@@ -47,6 +49,7 @@ class KDMPayTribute : public KDMessage {
   KDMPayTribute() : KDMessage(kID, false) {}
   KDMPayTribute(const std::array<int32_t, 5>& inAmounts, uint8_t inReceiverIndex, bool inEmptyTreasury);
   const char* GetMessageLabel() const override { return "Pay Tribute"; }
+  void Execute() override;
   bool GetCanSendWhilePaused() const override { return true; }
 
   std::array<int32_t, 5> mAmounts{};
@@ -63,6 +66,7 @@ class KDMSetDiplomaticStance : public KDMessage {
   KDMSetDiplomaticStance() : KDMessage(kID, false) {}
   KDMSetDiplomaticStance(int32_t inOtherIndex, uint32_t inStance);
   const char* GetMessageLabel() const override { return "Set Diplomatic Stance"; }
+  void Execute() override;
   bool GetCanSendWhilePaused() const override { return true; }
 
   int32_t mOtherIndex = 0;
@@ -77,6 +81,7 @@ class KDMResign : public KDMessage {
   static constexpr uint8_t kID = 0xA3;
   KDMResign() : KDMessage(kID, false) {}
   const char* GetMessageLabel() const override { return "Resign"; }
+  void Execute() override;
   bool GetCanSendWhilePaused() const override { return true; }
 };
 
@@ -86,6 +91,7 @@ class KDMCPResignation : public KDMessage {
   KDMCPResignation() : KDMessage(kID, false) {}
   KDMCPResignation(uint32_t inPlayerIndex, bool inResign);
   const char* GetMessageLabel() const override { return "CP Resignation"; }
+  void Execute() override;
 
   uint32_t mPlayerIndex = 0;
   bool mResign = false;
@@ -100,6 +106,7 @@ class KDMInGameChat : public KDMessage {
   KDMInGameChat() : KDMessage(kID, false) {}
   KDMInGameChat(uint32_t inStringID, uint32_t inChatType, int32_t inTargetPlayerID, bool inSystem);
   const char* GetMessageLabel() const override { return "In Game Chat"; }
+  void Execute() override;
   bool GetCanSendWhilePaused() const override { return true; }
 
   UWideString mText;
@@ -107,6 +114,8 @@ class KDMInGameChat : public KDMessage {
   uint32_t mChatType = 0;
   bool mSystem = false;
   uint32_t mStringID = 0;
+  // Never sent: the sending machine shows its own line at once with it.
+  bool mEcho = false;
 
  protected:
   void WalkFields(KDMessageFields& ioFields) override;
@@ -118,6 +127,7 @@ class KDMSelectPlayerChatType : public KDMessage {
   KDMSelectPlayerChatType() : KDMessage(kID, false) {}
   explicit KDMSelectPlayerChatType(uint32_t inChatType);
   const char* GetMessageLabel() const override { return "Select Player Chat Type"; }
+  void Execute() override;
   bool GetCanSendWhilePaused() const override { return true; }
 
   uint32_t mChatType = 0;
@@ -132,6 +142,7 @@ class KDMSelectCustomPlayerForChat : public KDMessage {
   KDMSelectCustomPlayerForChat() : KDMessage(kID, false) {}
   KDMSelectCustomPlayerForChat(uint32_t inPlayerIndex, bool inOn);
   const char* GetMessageLabel() const override { return "Select Custom Player For Chat"; }
+  void Execute() override;
   bool GetCanSendWhilePaused() const override { return true; }
 
   uint32_t mPlayerIndex = 0;
@@ -147,6 +158,7 @@ class KDMSendFlare : public KDMessage {
   KDMSendFlare() : KDMessage(kID, false) {}
   KDMSendFlare(int32_t inX, int32_t inY);
   const char* GetMessageLabel() const override { return "Send Flare"; }
+  void Execute() override;
 
   int32_t mX = 0;
   int32_t mY = 0;
@@ -160,6 +172,7 @@ class KDMIncrementEpic : public KDMessage {
   static constexpr uint8_t kID = 0x6C;
   KDMIncrementEpic() : KDMessage(kID, false) {}
   const char* GetMessageLabel() const override { return "Increment Epic"; }
+  void Execute() override;
 };
 
 class KDMEdictProposal : public KDMessage {
@@ -168,6 +181,7 @@ class KDMEdictProposal : public KDMessage {
   KDMEdictProposal() : KDMessage(kID, false) {}
   explicit KDMEdictProposal(uint16_t inEdictID);
   const char* GetMessageLabel() const override { return "Edict Proposal"; }
+  void Execute() override;
 
   uint16_t mEdictID = 0;
 

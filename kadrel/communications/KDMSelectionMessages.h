@@ -16,6 +16,7 @@ class KDMSelectUnit : public KDMessage {
   KDMSelectUnit() : KDMessage(kID, false) {}
   explicit KDMSelectUnit(uint32_t inUnitID);
   const char* GetMessageLabel() const override { return "Select Unit"; }
+  void Execute() override;
   bool GetCanSendWhilePaused() const override { return true; }
 
   uint32_t mUnitID = 0;
@@ -30,6 +31,7 @@ class KDMAddUnitToSelectedGroup : public KDMessage {
   KDMAddUnitToSelectedGroup() : KDMessage(kID, false) {}
   explicit KDMAddUnitToSelectedGroup(uint32_t inUnitID);
   const char* GetMessageLabel() const override { return "Add Unit To Selected Group"; }
+  void Execute() override;
   bool GetCanSendWhilePaused() const override { return true; }
 
   uint32_t mUnitID = 0;
@@ -44,6 +46,7 @@ class KDMRemoveUnitFromSelectedGroup : public KDMessage {
   KDMRemoveUnitFromSelectedGroup() : KDMessage(kID, false) {}
   explicit KDMRemoveUnitFromSelectedGroup(uint32_t inUnitID);
   const char* GetMessageLabel() const override { return "Remove Unit From Selected Group"; }
+  void Execute() override;
   bool GetCanSendWhilePaused() const override { return true; }
 
   uint32_t mUnitID = 0;
@@ -57,6 +60,7 @@ class KDMUnselectAllUnits : public KDMessage {
   static constexpr uint8_t kID = 0x4B;
   KDMUnselectAllUnits() : KDMessage(kID, false) {}
   const char* GetMessageLabel() const override { return "Unselect All Units"; }
+  void Execute() override;
   bool GetCanSendWhilePaused() const override { return true; }
 };
 
@@ -66,6 +70,7 @@ class KDMAlwaysAddUnitToSelectedGroup : public KDMessage {
   KDMAlwaysAddUnitToSelectedGroup() : KDMessage(kID, false) {}
   explicit KDMAlwaysAddUnitToSelectedGroup(uint32_t inUnitID);
   const char* GetMessageLabel() const override { return "Always Add Units To Selected Group"; }
+  void Execute() override;
   bool GetCanSendWhilePaused() const override { return true; }
 
   uint32_t mUnitID = 0;
@@ -80,6 +85,7 @@ class KDMSavedGroupAddSelection : public KDMessage {
   KDMSavedGroupAddSelection() : KDMessage(kID, false) {}
   explicit KDMSavedGroupAddSelection(uint8_t inGroupNumber);
   const char* GetMessageLabel() const override { return "Add Selection To Saved Group"; }
+  void Execute() override;
   bool GetCanSendWhilePaused() const override { return true; }
 
   uint8_t mGroupNumber = 0;
@@ -94,6 +100,7 @@ class KDMSavedGroupCreate : public KDMessage {
   KDMSavedGroupCreate() : KDMessage(kID, false) {}
   explicit KDMSavedGroupCreate(uint8_t inGroupNumber);
   const char* GetMessageLabel() const override { return "Create Saved Group"; }
+  void Execute() override;
 
   uint8_t mGroupNumber = 0;
 
@@ -107,6 +114,7 @@ class KDMSavedGroupSelect : public KDMessage {
   KDMSavedGroupSelect() : KDMessage(kID, false) {}
   KDMSavedGroupSelect(uint8_t inGroupNumber, bool inCentreCamera);
   const char* GetMessageLabel() const override { return "Select Saved Group"; }
+  void Execute() override;
   bool GetCanSendWhilePaused() const override { return true; }
 
   uint8_t mGroupNumber = 0;
@@ -122,6 +130,7 @@ class KDMSavedGroupClear : public KDMessage {
   KDMSavedGroupClear() : KDMessage(kID, false) {}
   explicit KDMSavedGroupClear(uint8_t inGroupNumber);
   const char* GetMessageLabel() const override { return "Clear Saved Group"; }
+  void Execute() override;
 
   uint8_t mGroupNumber = 0;
 
@@ -135,6 +144,7 @@ class KDMSelectTheseUnits : public KDMessage {
   KDMSelectTheseUnits() : KDMessage(kID, false) {}
   explicit KDMSelectTheseUnits(const std::vector<uint32_t>& inUnitIDs);
   const char* GetMessageLabel() const override { return "Select These Units"; }
+  void Execute() override;
   bool GetCanSendWhilePaused() const override { return true; }
 
   std::vector<uint32_t> mUnitIDs;
@@ -149,6 +159,7 @@ class KDMSwapSelectedUnits : public KDMessage {
   KDMSwapSelectedUnits() : KDMessage(kID, false) {}
   explicit KDMSwapSelectedUnits(uint32_t inUnitID);
   const char* GetMessageLabel() const override { return "Swap Selected Unit"; }
+  void Execute() override;
   bool GetCanSendWhilePaused() const override { return true; }
 
   uint32_t mUnitID = 0;

@@ -64,7 +64,6 @@ class KDPhysics : public RTSPhysics {
  public:
   static constexpr float kDayLength = 600.0f;
   static constexpr float kShiftCheckPeriod = 4000.0f;
-  static constexpr uint32_t kCollisionBudget = 2000;
 
   /// inStartThread false: no thread; the caller runs turns and ticks.
   KDPhysics(TSEvent* inRenderNow, TMTimer* inTimer, bool inStartThread = true);

@@ -182,7 +182,10 @@ void KDPhysics::SettleUnitChanges() {
 void KDPhysics::UpdatePlayersAndUnits() {
   uint32_t theUnits = 0;
   for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = KDNextWorldUnit(u)) ++theUnits;
-  mCollisionCheckPeriod = std::max<uint32_t>(1, (theUnits + kCollisionBudget - 1) / kCollisionBudget);
+  // The world's collision value (a cheat may change it) is the number of
+  // units whose collisions one tick tests.
+  const uint32_t theBudget = std::max<uint32_t>(1, gWorld.mCollisionValue);
+  mCollisionCheckPeriod = std::max<uint32_t>(1, (theUnits + theBudget - 1) / theBudget);
   const auto theElapsed = static_cast<int32_t>(mTickGameMillisecondsWhole);
   for (uint32_t i = 0; i < KDPlayerSlotCount(); ++i) {
     if (KDPlayer* thePlayer = gWorld.GetKDPlayer(i); thePlayer != nullptr) {

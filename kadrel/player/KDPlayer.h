@@ -370,6 +370,10 @@ class KDPlayer : public RTSPlayer {
     return inUnit != nullptr && inUnit->mPlayer == this && inLocalPlayer == this;
   }
   void PlaySelectSound(const KDUnit* inUnit);
+  /// A unit of this player took an order: on the local player's machine it
+  /// answers with its acknowledgement effect, unless one answered within
+  /// the world table's pause and the selection is unchanged. Draws nothing.
+  void AcknowledgeOrder(const KDComplexUnit* inUnit);
   void NotifyUnitAttacked(const KDUnit* inAttacker, const KDUnit* inTarget);
 
   // Research (KDPlayerResearch.cpp)
@@ -624,6 +628,8 @@ class KDPlayer : public RTSPlayer {
   std::array<std::array<int32_t, 5>, 2> mScenarioCounters{};
   // Presentation: wall-clock pauses of the local player's sounds
   uint32_t mSelectSoundTime = 0;
+  uint32_t mAcknowledgeTime = 0;           ///< presentation clock, ms
+  uint32_t mAcknowledgedSelectionStamp = 0;
   uint32_t mAttackAlertTime = 0;
   uint32_t mAttackAlertKey = 0;
   /// The player's citizens standing idle, counted by the citizens' class as

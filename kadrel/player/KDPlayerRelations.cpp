@@ -22,6 +22,8 @@
 
 namespace {
 constexpr int32_t kSelectPauseEntry = 93;
+constexpr int32_t kAcknowledgePauseEntry = 83;  ///< ms between two acknowledgements
+constexpr int32_t kAcknowledgeEffectEvent = 2;
 constexpr float kHistoryDuration = 10000.0f;
 constexpr int32_t kUnselectableClass = 366;
 
@@ -332,6 +334,19 @@ void KDPlayer::PlaySelectSound(const KDUnit* inUnit) {
   if (theNow - mSelectSoundTime <= static_cast<uint32_t>(KDWorldTable::GetIntValue(kSelectPauseEntry))) return;
   mSelectSoundTime = theNow;
   gPlayerPresentation->StartUnitEffect(16, inUnit->mUnitID);
+}
+
+void KDPlayer::AcknowledgeOrder(const KDComplexUnit* inUnit) {
+  if (inUnit == nullptr || inUnit->mPlayer != this || !IsLocalPlayer() || gPlayerPresentation == nullptr) return;
+  const uint32_t theNow = PresentationNow();
+  const uint32_t theStamp = mSelection != nullptr ? mSelection->GetTimeStamp() : 0;
+  const bool theChanged = theStamp != mAcknowledgedSelectionStamp;
+  if (!theChanged && theNow - mAcknowledgeTime <= static_cast<uint32_t>(KDWorldTable::GetIntValue(kAcknowledgePauseEntry))) {
+    return;
+  }
+  mAcknowledgeTime = theNow;
+  mAcknowledgedSelectionStamp = theStamp;
+  gPlayerPresentation->StartUnitEffect(kAcknowledgeEffectEvent, inUnit->mUnitID);
 }
 
 void KDPlayer::NotifyUnitAttacked(const KDUnit* inAttacker, const KDUnit* inTarget) {

@@ -14,6 +14,7 @@
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDFormation.h"
 #include "kadrel/units/KDSelectedGroup.h"
+#include "kadrel/units/KDTargetSearch.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUGLocation.h"
@@ -176,8 +177,31 @@ uint32_t KDActiveGroup::RemoveInvalidMembers(bool inKeepMobileBuildings) {
   return GetMemberCount();
 }
 
+void KDActiveGroup::SplitOffNonAttackers(KDUnit* inTarget, bool inConvert) {
+  for (uint32_t i = GetMemberCount(); i-- > 0;) {
+    KDComplexUnit* theUnit = mMembers[i];
+    const bool theHurts = theUnit->CanDamageUnit(inTarget) || (inConvert && KDCanConvertUnit(*theUnit, inTarget));
+    if (theUnit->mHitPoints <= 0 || !theHurts) RemoveMember(theUnit);
+  }
+}
+
+void KDActiveGroup::RemoveNonGroundAttackers() {
+  for (uint32_t i = GetMemberCount(); i-- > 0;) {
+    KDComplexUnit* theUnit = mMembers[i];
+    if (!(theUnit->GetAttackDamage() > 0.0f) || theUnit->mIsDeployed != 0) RemoveMember(theUnit);
+  }
+}
+
+void KDActiveGroup::RemoveNonExplorers() {
+  for (uint32_t i = GetMemberCount(); i-- > 0;) {
+    KDComplexUnit* theUnit = mMembers[i];
+    if (theUnit->mUnitClass == nullptr || theUnit->mUnitClass->IsBuilding()) RemoveMember(theUnit);
+  }
+}
+
 // ---------------------------------------------------------------- forming
-void KDActiveGroup::InitFromGroup(const KDGroup& inSource, int32_t inSorting, int32_t inCategory, int32_t inGoalType) {
+void KDActiveGroup::InitFromGroup(const KDGroup& inSource, int32_t inSorting, int32_t inCategory, int32_t inGoalType,
+                                  bool inOwnUnitsOnly) {
   DeleteCurrentGoal();
   Clear();
   mOrderAction = kkdgoaIdle;
@@ -191,6 +215,7 @@ void KDActiveGroup::InitFromGroup(const KDGroup& inSource, int32_t inSorting, in
   for (uint32_t i = 0; i < inSource.GetMemberCount(); ++i) {
     KDComplexUnit* theUnit = inSource.GetMember(i);
     if (!theUnit->mIsValid || theUnit->mHitPoints <= 0 || TypeOf(theUnit) == kNeverTakenType) continue;
+    if (inOwnUnitsOnly && theUnit->mPlayer != mOwner) continue;
     if (!KDActiveGroupTakesCategory(theUnit, inCategory, inGoalType)) continue;
     TakeUnit(theUnit, true);
     theUnit->SetFollowedUnit(nullptr);

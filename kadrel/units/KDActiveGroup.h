@@ -13,6 +13,7 @@
 
 #include "kadrel/units/KDGroup.h"
 
+class KDUnit;
 class KDUnitGoal;
 
 /// Order actions of a group (behaviour-script action ids).
@@ -54,10 +55,14 @@ class KDActiveGroup : public KDGroup {
   virtual void ResetSpeeds();
 
   /// Forms the group from the source's members of the category (sorting 0:
-  /// formation order, 1: increasing speed).
-  void InitFromGroup(const KDGroup& inSource, int32_t inSorting, int32_t inCategory, int32_t inGoalType);
+  /// formation order, 1: increasing speed); with inOwnUnitsOnly only the
+  /// members the group's owner holds are taken.
+  void InitFromGroup(const KDGroup& inSource, int32_t inSorting, int32_t inCategory, int32_t inGoalType,
+                     bool inOwnUnitsOnly = false);
+  /// An order's group: a selection may hold another player's unit for
+  /// inspection, which no order of the owner may reach.
   void FillFromSelection(const KDGroup& inSource, int32_t inSorting, int32_t inCategory, int32_t inGoalType) {
-    InitFromGroup(inSource, inSorting, inCategory, inGoalType);
+    InitFromGroup(inSource, inSorting, inCategory, inGoalType, true);
   }
   void SetGoal(std::unique_ptr<KDUnitGoal> inGoal, bool inQueueOrders);
   KDUnitGoal* GetGoal() const { return mGoal.get(); }
@@ -77,6 +82,13 @@ class KDActiveGroup : public KDGroup {
   void ClearMembersPendingTargets();
   /// Removes members that cannot act now; returns how many stay.
   uint32_t RemoveInvalidMembers(bool inKeepMobileBuildings);
+  /// Removes dead members and those that can neither hurt nor (with
+  /// inConvert) convert the target.
+  void SplitOffNonAttackers(KDUnit* inTarget, bool inConvert);
+  /// Removes members without an attack and deployed members.
+  void RemoveNonGroundAttackers();
+  /// Removes members that cannot leave their place: buildings.
+  void RemoveNonExplorers();
 
   void ReservePosition(const KDComplexUnit* inUnit, const GE3DPoint& inPoint);
   bool IsPositionTaken(const GE3DPoint& inPoint, const KDComplexUnit* inAsking) const;

@@ -7,6 +7,7 @@
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDGroup.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitCollection.h"
 #include "kadrel/units/KDUnitCreation.h"
@@ -115,5 +116,11 @@ void KDPackUnpackUnits(const std::vector<KDComplexUnit*>& inUnits, KDUnitClass* 
   for (KDComplexUnit* theUnit : inUnits) {
     if (theUnit == nullptr || theUnit->mUnitClass != inClass || theUnit->mHitPoints <= 0) continue;
     theUnit->SetPacked(theUnit->mIsPacked != 0 ? 0 : 1);
+  }
+}
+
+void KDPackDeployedMembers(KDPlayer& inPlayer, const KDGroup& inGroup) {
+  for (KDComplexUnit* theUnit : std::vector<KDComplexUnit*>(inGroup.GetMembers())) {
+    if (theUnit->mPlayer == &inPlayer && theUnit->mIsDeployed != 0) theUnit->SetDeployed(0);
   }
 }

@@ -8,6 +8,8 @@
 #include <vector>
 
 class KDComplexUnit;
+class KDGroup;
+class KDPlayer;
 class KDUnit;
 class KDUnitClass;
 
@@ -30,3 +32,6 @@ void KDTransferCarriedResources(KDComplexUnit& ioNew, KDComplexUnit& ioOld);
 /// they stand packed. Until the packed classes' replacement comes with the
 /// unit kinds that pack, only each unit's packed state changes.
 void KDPackUnpackUnits(const std::vector<KDComplexUnit*>& inUnits, KDUnitClass* inClass);
+/// The group's deployed members that the player owns stand up from their
+/// deployed form, so that an order can move them.
+void KDPackDeployedMembers(KDPlayer& inPlayer, const KDGroup& inGroup);

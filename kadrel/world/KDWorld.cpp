@@ -72,7 +72,10 @@ KDWorld::~KDWorld() {
 }
 
 GE3DPoint KDWorld::GetGroundPoint(const GE3DPoint& inPoint) const {
-  if (mMap == nullptr) return inPoint;
+  // Off the tile grid the given height stands.
+  const auto theColumn = static_cast<int32_t>(std::floor(std::fabs(inPoint.x) + 0.5f));
+  const auto theRow = static_cast<int32_t>(std::floor(std::fabs(inPoint.y) + 0.5f));
+  if (mMap == nullptr || mMap->GetTile(theColumn, theRow) == nullptr) return inPoint;
   return {inPoint.x, inPoint.y, mMap->GetTerrainMesh().GetMeshZ(inPoint.x, inPoint.y)};
 }
 
@@ -295,6 +298,7 @@ void KDWorld::Clear() {
   ReleasePlayers();
   gZoneManager.Clear();
   mTeams.clear();
+  mCollisionValue = 2000;
   RTSWorld::Clear();
   // The analysis of the deleted map must not answer for it any more.
   gContinentManager.ClearAll();

@@ -137,6 +137,8 @@ class KDWorld : public RTSWorld {
   // Teams (KDWorldTeams.cpp).
   /// Entry inIndex of the team list; null past its end.
   KDTeam* GetTeamAt(uint32_t inIndex);
+  /// Opens a vote on the edict when none is open; 1 when one already is.
+  int32_t StartEdictVote(uint16_t inEdictID, uint16_t inValue) { return mVoting.Propose(inEdictID, inValue); }
   void SetDiplomaticStance(uint32_t inA, uint32_t inB, int32_t inStance);
   void AddTeamForPlayers(const std::vector<uint32_t>& inPlayers);
   void MergeTeams(uint32_t inA, uint32_t inB);
@@ -239,7 +241,8 @@ class KDWorld : public RTSWorld {
   float mSavedGameSpeed = 0.0f;
   float mTimeOfDay = kInitialTimeOfDay;  ///< fraction of a day
   float mDamageFactor = 1.0f;
-  uint32_t mCollisionDetection = 15;
+  uint32_t mCollisionDetection = 15;  ///< the 4-bit collision mode
+  uint32_t mCollisionValue = 2000;    ///< units whose collisions one tick tests
   int32_t mLocalPlayerIndex = -1;  ///< -1: no local player
   int32_t mWondersRequired = 1;    ///< 0: no wonder victory
   int32_t mScenarioPlayerCount = 3;

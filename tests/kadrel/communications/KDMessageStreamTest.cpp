@@ -7,6 +7,7 @@
 // order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -50,8 +51,21 @@ class KDMessageStreamTest : public KDPhysicsFixture {
     mJoinerUnit = MakeUnit(mClasses.front(), 3.0f, 0.0f, mEnemy);
     gWorld.QueueUnit(mJoinerUnit, nullptr);
     gWorld.FlushQueuedUnits();
+    // The owners list their units, so that the selection messages find
+    // them by id (the id names the owner).
+    mSavedPlayerCount = gWorld.mNumberOfPlayers;
+    gWorld.mNumberOfPlayers = std::max<uint32_t>(gWorld.mNumberOfPlayers, 3);
+    mHostUnit->mUnitID = 0x1000001u;
+    mJoinerUnit->mUnitID = 0x2000001u;
+    mOwner->AddUnit(mHostUnit, true);
+    mEnemy->AddUnit(mJoinerUnit, true);
   }
   void TearDown() override {
+    mOwner->ScheduleUnitRemoval(mHostUnit, true);
+    mEnemy->ScheduleUnitRemoval(mJoinerUnit, true);
+    mOwner->RemoveScheduledUnits();
+    mEnemy->RemoveScheduledUnits();
+    gWorld.mNumberOfPlayers = mSavedPlayerCount;
     gCommunications = nullptr;
     gWorld.mLocalPlayerIndex = -1;
     KDPhysicsFixture::TearDown();
@@ -155,6 +169,7 @@ class KDMessageStreamTest : public KDPhysicsFixture {
 
   KDComplexUnit* mHostUnit = nullptr;
   KDComplexUnit* mJoinerUnit = nullptr;
+  uint32_t mSavedPlayerCount = 0;
 };
 
 TEST_F(KDMessageStreamTest, HostAndJoinerRunOneStreamAlike) {

@@ -1,0 +1,274 @@
+// The player, economy and diplomacy messages, the cheat messages and the
+// timer messages: what each changes, and what a peer without the right to
+// it cannot change.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMCameraMessages.h"
+#include "kadrel/communications/KDMCheatMessages.h"
+#include "kadrel/communications/KDMPlayerMessages.h"
+#include "kadrel/communications/KDOrderMessagesFixture.h"
+#include "kadrel/player/KDTribute.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+
+namespace {
+
+constexpr int32_t kGold = 2;
+
+class KDPlayerMessagesTest : public KDOrderMessagesFixture {
+ protected:
+  void SetUp() override {
+    KDOrderMessagesFixture::SetUp();
+    mThird = new KDPlayer(3);
+    mThird->mCommID = 13;
+    gWorld.mPlayers[3] = mThird;
+    gWorld.mNumberOfPlayers = 4;
+    mSavedCommunications = gCommunications;
+    gCommunications = &mCommunications;
+    mSavedCheats = gWorld.mCheatsAllowed;
+    mSavedLocal = gWorld.mLocalPlayerIndex;
+  }
+  void TearDown() override {
+    gWorld.mCheatsAllowed = mSavedCheats;
+    gWorld.mLocalPlayerIndex = mSavedLocal;
+    gCommunications = mSavedCommunications;
+    gWorld.mPlayers[3] = nullptr;
+    delete mThird;
+    KDOrderMessagesFixture::TearDown();
+  }
+  /// How many units the code under test made; the fixture takes them over
+  /// (the code let its own reference go).
+  size_t AdoptMade() {
+    std::vector<KDComplexUnit*> theMade;
+    gWorld.CollectQueuedComplexUnits(theMade);
+    for (KDComplexUnit* theUnit : theMade) theUnit->Reference();
+    AdoptQueuedUnits();
+    return theMade.size();
+  }
+  /// The lines posted for the message area since the last call.
+  std::vector<KDInterfacePost> GameMessages() {
+    std::vector<KDInterfacePost> theLines;
+    for (KDInterfacePost& thePost : mCommunications.TakeInterfacePosts()) {
+      if (thePost.mID == kkdipGameMessage) theLines.push_back(thePost);
+    }
+    return theLines;
+  }
+
+  KDPlayer* mThird = nullptr;
+  KDCommunications mCommunications;
+  KDCommunications* mSavedCommunications = nullptr;
+  bool mSavedCheats = true;
+  int32_t mSavedLocal = -1;
+};
+
+struct KDTributeCase {
+  const char* mName;
+  int32_t mHave;
+  int32_t mAmount;
+  int32_t mPaid;      ///< what reaches the receiver
+  int32_t mPayerLeft;
+};
+
+class KDPayTributeCases : public KDPlayerMessagesTest, public ::testing::WithParamInterface<KDTributeCase> {};
+
+TEST_P(KDPayTributeCases, PayerPaysTheAmountAndTheTaxWithinWhatItHolds) {
+  const KDTributeCase& theCase = GetParam();
+  mOwner->mTributeFee = 0.2f;
+  mOwner->SetResourceAmount(kGold, theCase.mHave);
+  mEnemy->SetResourceAmount(kGold, 50);
+  KDMPayTribute theTribute({theCase.mAmount, 0, 0, 0, 0}, 2, false);
+  Run(theTribute);
+  EXPECT_EQ(mEnemy->GetResourceAmount(kGold), 50 + theCase.mPaid);
+  EXPECT_EQ(mOwner->GetResourceAmount(kGold), theCase.mPayerLeft);
+  EXPECT_EQ(theTribute.mAmounts[0], theCase.mPaid);
+  EXPECT_EQ(mOwner->mStatistics.GetStat(kkdStatTributePaid), theCase.mPaid);
+  EXPECT_EQ(mEnemy->mStatistics.GetStat(kkdStatTributeReceived), theCase.mPaid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Amounts, KDPayTributeCases,
+    ::testing::Values(KDTributeCase{"PaidWhole", 120, 100, 100, 0},
+                      // 84 + tax 16 = 100; 85 would cost 102.
+                      KDTributeCase{"LoweredToWhatFits", 100, 100, 84, 0},
+                      // A negative amount would take from the receiver.
+                      KDTributeCase{"NegativeRefused", 100, -40, 0, 100},
+                      KDTributeCase{"NothingToPay", 1, 10, 0, 1}),
+    [](const ::testing::TestParamInfo<KDTributeCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDPlayerMessagesTest, TributeToAPlayerIndexThatDoesNotExistDoesNothing) {
+  mOwner->SetResourceAmount(kGold, 500);
+  for (uint8_t theIndex : {uint8_t{4}, uint8_t{16}, uint8_t{255}}) {
+    KDMPayTribute theTribute({100, 0, 0, 0, 0}, theIndex, true);
+    Run(theTribute);
+  }
+  EXPECT_EQ(mOwner->GetResourceAmount(kGold), 500);
+}
+
+struct KDChatCase {
+  const char* mName;
+  uint32_t mType;
+  bool mHostileToEnemy;
+  bool mThirdIsRecipient;
+  bool mEnemySees;
+  bool mThirdSees;
+};
+
+class KDChatRouting : public KDPlayerMessagesTest, public ::testing::WithParamInterface<KDChatCase> {};
+
+TEST_P(KDChatRouting, ALineReachesOnlyThePlayersItsTypeAdmits) {
+  const KDChatCase& theCase = GetParam();
+  mOwner->mStance[2] = theCase.mHostileToEnemy ? 1 : 0;
+  mOwner->mStance[3] = 0;
+  mOwner->mChatRecipients.fill(0);
+  mOwner->mChatRecipients[3] = theCase.mThirdIsRecipient ? 1 : 0;
+  // Each machine runs the same message; only its local player differs.
+  for (int32_t theLocal : {2, 3, 1}) {
+    gWorld.mLocalPlayerIndex = theLocal;
+    KDMInGameChat theLine(0, theCase.mType, -1, false);
+    theLine.mText = "hello";
+    Run(theLine);
+    const std::vector<KDInterfacePost> theLines = GameMessages();
+    const bool theExpected = theLocal == 2 ? theCase.mEnemySees : theLocal == 3 ? theCase.mThirdSees : false;
+    ASSERT_EQ(theLines.size(), theExpected ? 1u : 0u) << "local player " << theLocal;
+    if (theExpected) {
+      EXPECT_EQ(theLines[0].mB, 1);
+      EXPECT_EQ(theLines[0].mText, UWideString("hello"));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, KDChatRouting,
+    ::testing::Values(KDChatCase{"EverybodyHears", 0, true, false, true, true},
+                      KDChatCase{"AlliesHear", 1, true, false, false, true},
+                      KDChatCase{"EnemiesHear", 2, true, false, true, false},
+                      KDChatCase{"CustomRecipientsHear", 3, false, true, false, true}),
+    [](const ::testing::TestParamInfo<KDChatCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDPlayerMessagesTest, ChatSettingsOutOfRangeChangeNothing) {
+  mOwner->mChatRecipients.fill(1);
+  KDMSelectCustomPlayerForChat theOff(3, false), theFar(17, false), theHuge(0xFFFFFFFFu, false);
+  Run(theOff);
+  Run(theFar);
+  Run(theHuge);
+  std::array<uint8_t, KDPlayer::kPlayerSlots> theExpected{};
+  theExpected.fill(1);
+  theExpected[3] = 0;
+  EXPECT_EQ(mOwner->mChatRecipients, theExpected);
+}
+
+TEST_F(KDPlayerMessagesTest, ASecondResignDoesNothing) {
+  KDMResign theResign;
+  Run(theResign);
+  EXPECT_EQ(mOwner->mGameOverState, 2);
+  mOwner->mResignTime = 4321;
+  Run(theResign);
+  EXPECT_EQ(mOwner->mResignTime, 4321u);
+}
+
+TEST_F(KDPlayerMessagesTest, ComputerResignationOfAHumanPlayerDoesNothing) {
+  KDMCPResignation theResignation(2, true);
+  Run(theResignation);
+  EXPECT_EQ(mEnemy->mGameOverState, 0);
+  EXPECT_EQ(mEnemy->mHasLeft, 0);
+}
+
+TEST_F(KDPlayerMessagesTest, StanceTowardAPlayerOutOfRangeChangesNothing) {
+  const auto theBefore = mOwner->mStance;
+  for (int32_t theIndex : {-1, 4, 17, 1000}) {
+    KDMSetDiplomaticStance theStance(theIndex, 1);
+    Run(theStance);
+  }
+  EXPECT_EQ(mOwner->mStance, theBefore);
+  KDMSetDiplomaticStance theStance(2, 1);
+  Run(theStance);
+  EXPECT_EQ(mOwner->GetStance(2), 1);
+}
+
+TEST_F(KDPlayerMessagesTest, CollisionToggleActsOnlyWithANegativeSecondValue) {
+  const uint32_t theMode = gWorld.mCollisionDetection;
+  const uint32_t theValue = gWorld.mCollisionValue;
+  KDMToggleCollisionDetection theIgnored(0, 0);
+  Run(theIgnored);
+  EXPECT_EQ(gWorld.mCollisionDetection, theMode);
+  KDMToggleCollisionDetection theStep(0, -1);
+  Run(theStep);
+  EXPECT_EQ(gWorld.mCollisionDetection, (theMode + 1) % 16);
+  for (int32_t i = 1; i < 16; ++i) Run(theStep);
+  EXPECT_EQ(gWorld.mCollisionDetection, theMode);
+  KDMToggleCollisionDetection theValueSet(500, -1);
+  Run(theValueSet);
+  EXPECT_EQ(gWorld.mCollisionValue, 500u);
+  gWorld.mCollisionValue = theValue;
+}
+
+TEST_F(KDPlayerMessagesTest, WithoutCheatsNoPlayerChangesAnothersResourcesOrTheCollisions) {
+  gWorld.mCheatsAllowed = false;
+  mEnemy->SetResourceAmount(kGold, 70);
+  const uint32_t theMode = gWorld.mCollisionDetection;
+  KDMAddRemoveResources theGift(1000, 2, kGold, true, false), theTheft(50, 2, kGold, false, false);
+  KDMToggleCollisionDetection theToggle(0, -1);
+  Run(theGift);
+  Run(theTheft);
+  Run(theToggle);
+  EXPECT_EQ(mEnemy->GetResourceAmount(kGold), 70);
+  EXPECT_EQ(gWorld.mCollisionDetection, theMode);
+  gWorld.mCheatsAllowed = true;
+  Run(theGift);
+  EXPECT_EQ(mEnemy->GetResourceAmount(kGold), 1070);
+  EXPECT_EQ(mEnemy->mEscrowResources[kGold], 0);
+  EXPECT_EQ(mOwner->mEscrowResources[kGold], 0);
+}
+
+TEST_F(KDPlayerMessagesTest, OwnResourcesMoveBetweenStockAndReserve) {
+  mOwner->SetResourceAmount(kGold, 30);
+  KDMAddRemoveResources theRemove(50, 1, kGold, false, false);
+  Run(theRemove);
+  EXPECT_EQ(mOwner->GetResourceAmount(kGold), 0);
+  EXPECT_EQ(mOwner->mEscrowResources[kGold], 30);
+  KDMAddRemoveResources theAdd(20, 1, kGold, true, false);
+  Run(theAdd);
+  EXPECT_EQ(mOwner->GetResourceAmount(kGold), 20);
+  EXPECT_EQ(mOwner->mEscrowResources[kGold], 10);
+}
+
+TEST_F(KDPlayerMessagesTest, HackedBuildingsNeedTheirWholeFootprintOnTheMapAndCheats) {
+  constexpr int32_t kHallClass = 1700;
+  KDUnitClass* theHall = MakeClass(kHallClass, 2);
+  theHall->mFootprintSize = 3;
+  ASSERT_TRUE(KDRegisterUnitClass(theHall));
+  struct Case {
+    float mX, mY;
+    bool mCheats;
+    size_t mMade;
+  };
+  for (const Case& theCase : {Case{0.0f, 10.0f, true, 0}, Case{10.0f, 31.2f, true, 0}, Case{10.0f, 10.0f, false, 0},
+                              Case{10.0f, 10.0f, true, 1}}) {
+    gWorld.mCheatsAllowed = theCase.mCheats;
+    KDMHackANewUnit theHack(kHallClass, theCase.mX, theCase.mY, 1);
+    Run(theHack);
+    EXPECT_EQ(AdoptMade(), theCase.mMade) << theCase.mX << ", " << theCase.mY;
+  }
+  // An owner that names no player makes nothing either.
+  KDMHackANewUnit theNobody(kHallClass, 10.0f, 10.0f, 9);
+  Run(theNobody);
+  EXPECT_EQ(AdoptMade(), 0u);
+  KDReleaseUnitClass(kHallClass);
+}
+
+TEST_F(KDPlayerMessagesTest, CountdownTimerGoesToTheInterface) {
+  KDMUpdateCountdownTimer theUpdate(90000, 2);
+  KDMCancelCountdownTimer theCancel;
+  Run(theUpdate);
+  Run(theCancel);
+  const std::vector<KDInterfacePost> thePosts = mCommunications.TakeInterfacePosts();
+  ASSERT_EQ(thePosts.size(), 2u);
+  EXPECT_EQ(thePosts[0].mID, kkdipUpdateCountdownTimer);
+  EXPECT_EQ(thePosts[0].mA, 90000);
+  EXPECT_EQ(thePosts[0].mB, 2);
+  EXPECT_EQ(thePosts[1].mID, kkdipCancelCountdownTimer);
+}
+
+}  // namespace
