@@ -48,7 +48,7 @@ uint32_t KDArtificialIntelligence::CountActiveComputerPlayers() const {
 
 void KDArtificialIntelligence::OnHumanEpochReached(const KDPlayer& inHuman) {
   for (KDComputerPlayer* thePlayer : mComputerPlayers) {
-    if (thePlayer->mCivilizationManager != nullptr && !thePlayer->mCivilizationManager->mAdvancingEpoch)
+    if (thePlayer->mCivilizationManager != nullptr && !thePlayer->mCivilizationManager->mMeetingResourceRequirements)
       thePlayer->ScheduleEpochCatchUp(inHuman);
   }
 }

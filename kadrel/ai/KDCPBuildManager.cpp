@@ -279,6 +279,13 @@ void KDCPBuildManager::ClearStuckBuilders() {
 }
 
 // ------------------------------------------------------------ record
+void KDCPBuildManager::PrepareEpoch(int32_t inEpoch) {
+  for (int32_t q = 0; q < inEpoch && q < static_cast<int32_t>(kQueueCount); ++q) {
+    std::erase_if(mBuildQueues[static_cast<size_t>(q)],
+                  [inEpoch](const KDCPBuildRequest& inRequest) { return GetQueueIndex(inRequest.mType) < inEpoch; });
+  }
+}
+
 ESResult KDCPBuildManager::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const {
   const uint32_t theNow = KDGetGameClock();
   ESResult r = keseOK;

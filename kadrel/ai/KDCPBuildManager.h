@@ -74,6 +74,9 @@ class KDCPBuildManager {
   bool HasRequestForClass(int32_t inType) const;
   /// True when a queue above the current epoch holds a request.
   bool HasRequestsAboveCurrentEpoch() const;
+  /// For the advance to inEpoch: drops from the queues of epochs 0 to
+  /// inEpoch − 1 every request whose class belongs to an earlier epoch.
+  void PrepareEpoch(int32_t inEpoch);
   /// Empties every queue, unsets the home point and the queue timer.
   void ResetRequestPositions();
   /// The home point; the training manager writes it when it lists the

@@ -1,75 +1,517 @@
-// The civilization manager's parts built so far: the unit lists and the build
-// manager, its record, checksum and dump.
+// The civilization manager's turn, its epoch advance, the units it is told
+// of, the small questions of the other managers, and its record.
+#include "kadrel/ai/KDCPCivilizationManager.h"
+
+#include <cmath>
+
+#include "engine/es/ESDebugOut.h"
+#include "engine/fs/FSBasicFile.h"
 #include "kadrel/ai/KDCPBuildManager.h"
+#include "kadrel/ai/KDCPDumpLine.h"
 #include "kadrel/ai/KDCPManagers.h"
-#include "kadrel/ai/KDCPResourceCenter.h"
+#include "kadrel/ai/KDCPResearchManager.h"
 #include "kadrel/ai/KDCPTrainingManager.h"
 #include "kadrel/ai/KDComputerPlayer.h"
+#include "kadrel/database/KDCivilizationTables.h"
+#include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/tech_tree/KDTechTreeNode.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDSimulationSeam.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace {
+constexpr int32_t kEpochKind = 2;
+constexpr int32_t kExcludedGroup = 60;
+constexpr int32_t kTechnologyGroup = 0;  ///< the technology table carries no group yet
+constexpr int32_t kUncountedClass = 260;
+constexpr int32_t kCatchUpRow = 94;
+/// A relative time below 0 reads as a number above this.
+constexpr uint32_t kPassedTime = 4000000000u;
+constexpr uint32_t kNoUnit = 0xFFFFFFFFu;
+
+void AddDemand(std::map<int32_t, int32_t>& ioMap, int32_t inKey, int32_t inDelta) { ioMap[inKey] += inDelta; }
+}  // namespace
 
 KDCPCivilizationManager::KDCPCivilizationManager(KDComputerPlayer* inPlayer)
     : mPlayer(inPlayer),
+      mResourceManager(std::make_unique<KDCPResourceManager>(this)),
+      mBuildManager(std::make_unique<KDCPBuildManager>(this)),
       mTrainingManager(std::make_unique<KDCPTrainingManager>(this)),
-      mBuildManager(std::make_unique<KDCPBuildManager>(this)) {}
+      mResearchManager(std::make_unique<KDCPResearchManager>(this)),
+      mWallManager(std::make_unique<KDCPWallManager>(this)) {
+  for (int32_t theDefine : {6, 7, 11, 8, 12, 10, 20, 21, 16, 9, 33, 32, 37, 38}) mBuildingMap[theDefine] = 0;
+  FillTuningMaps();
+}
+
+void KDCPCivilizationManager::FillTuningMaps() {
+  const KDComputerPlayer& p = *mPlayer;
+  mMaximumBuildingMap = {{6, p.mMaximumBarracksCount},     {7, p.mMaximumStableCount},
+                         {11, p.mMaximumDockCount},        {8, p.mMaximumSiegeFactoryCount},
+                         {12, p.mMaximumAirportCount},     {10, p.mMaximumTempleCount},
+                         {20, p.mMaximumHospitalCount},    {21, p.mMaximumFarmCount},
+                         {16, p.GetMaximumTowerCount()},   {9, p.mMaximumTankFactoryCount},
+                         {33, p.mMaximumBoobyTrapCount},   {32, p.mMaximumMissileBaseCount},
+                         {37, p.mMaximumFoodCampCount},    {38, p.mMaximumMiningCampCount}};
+  mUnitToBuildingMap = {{6, p.mTargetBarracksCount},     {7, p.mTargetStableCount},
+                        {11, p.mTargetDockCount},        {8, p.mTargetSiegeFactoryCount},
+                        {12, p.mTargetAirportCount},     {10, p.mTargetTempleCount},
+                        {20, p.mTargetHospitalCount},    {21, p.mTargetFarmCount},
+                        {16, p.GetTargetTowerCount()},   {9, p.mTargetTankFactoryCount},
+                        {33, p.mTargetBoobyTrapCount},   {32, p.mTargetMissileBaseCount},
+                        {37, p.mTargetFoodCampCount},    {38, p.mTargetMiningCampCount}};
+  if (p.mMapKind == 27010) mMaximumBuildingMap[21] = 1;
+}
+
+void KDCPCivilizationManager::RebuildBuildingDemand() {
+  for (auto& [theDefine, theDemand] : mBuildingMap) theDemand = 0;
+  for (RTSUnit* theUnit = mPlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+    const auto* const theOwn = dynamic_cast<const KDUnit*>(theUnit);
+    if (theOwn != nullptr && theOwn->mUnitClass != nullptr && theOwn->mUnitClass->mClassID != kUncountedClass)
+      AddBuildingDemand(theOwn->mUnitClass->mClassID, 1);
+  }
+}
 
 KDCPCivilizationManager::~KDCPCivilizationManager() = default;
 
-void KDCPCivilizationManager::Update(uint32_t inNow) { mBuildManager->Update(inNow); }
+int32_t KDCPCivilizationManager::Define(int32_t inDefine) const { return mPlayer->GetCivSpecificUnitClassID(inDefine); }
 
-uint32_t KDCPCivilizationManager::GetChecksum() const { return mBuildManager->GetChecksum(); }
+KDUnit* KDCPCivilizationManager::FindUnit(uint32_t inID) const {
+  return inID == 0 ? nullptr : dynamic_cast<KDUnit*>(gWorld.FindUnit(inID));
+}
 
-void KDCPCivilizationManager::DumpOutOfSynch(std::string& ioText) const { mBuildManager->DumpOutOfSynch(ioText); }
+bool KDCPCivilizationManager::MayBuildWalls() const {
+  const int32_t k = mPlayer->mMapKind;
+  return k != 27003 && k != 27004 && k != 27005 && k != 27008 && k != 27011;
+}
 
+// ---------------------------------------------------------------- the turn
+void KDCPCivilizationManager::Update(uint32_t inNow) {
+  KDComputerPlayer& p = *mPlayer;
+  if (!mInitializationDone) {
+    // The tuning values are final once the game has started.
+    FillTuningMaps();
+    mResourceManager->AddNeed(3, 1000);
+    mResourceManager->AddNeed(5, 1000);
+    if (const KDTechTreeNode* theCitizen = KDCPClassNode(p, Define(0)); theCitizen != nullptr)
+      mResourceManager->AddCostToNeeds(theCitizen, mTrainingManager->GetCitizenTargetCount());
+    if (MayBuildWalls()) mWallManager->mNextWallTime = KDGetGameClock() + kOpeningEnd;
+    if (p.mUsesHousing) RequestPopulationBuilding();
+    mInitializationDone = true;
+  }
+  if (mSetNextEpochAdvanceTime) SetNextEpochAdvanceTime(inNow, false);
+  mTrainingManager->Update(inNow);
+  mResourceManager->Update(inNow);
+  mBuildManager->Update(inNow);
+  mResearchManager->Update(inNow);
+  if (!KDIsDeathMatchGame() && MayBuildWalls()) mWallManager->Update(inNow);
+
+  const int32_t theEpoch = p.mTechTree != nullptr ? p.mTechTree->mCurrentEpoch : 0;
+  if (!mMeetingResourceRequirements && (KDIsDeathMatchGame() || KDComputerPlayer::IsPastEarlyGame())) {
+    if (mBuildManager->HasRequestsAboveCurrentEpoch() || mResearchManager->HasLaterEpochTechs() ||
+        mTrainingManager->HasPendingAboveEpoch() || theEpoch <= GetHighestHumanEpoch(nullptr))
+      AttemptEpochAdvance(inNow);
+  }
+  if (mBuildingCheckDone) {
+    mBuildingCheckDone = false;
+    mLastBuildingCheckTime = inNow;
+  } else if (KDComputerPlayer::IsPastEarlyGame() &&
+             (mLastBuildingCheckTime == 0 || inNow - mLastBuildingCheckTime > kBuildingCheckPeriod)) {
+    ESDebugOut("KDCPCivilizationManager::Update:  checking building counts at time %d\n", static_cast<int32_t>(inNow));
+    mCanSpendForCivBuildingMaintenance = true;
+    CheckBuildingCounts();
+    const int32_t theSpecial = GetSpecialBuildingClass();
+    // The player's special units are those of the special class.
+    if (theSpecial != 0 && mTrainingManager->CountUnitsOfClass(theSpecial) == 0 && p.mDifficultySlider >= 6)
+      mBuildManager->RequestBuilding(theSpecial, false, false);
+  }
+  if (p.mBuildRepairEnabled != 0 && inNow >= mNextRepairCheckTime) {
+    CheckRepairs();
+    mNextRepairCheckTime = inNow + kRepairPeriod;
+  }
+  if (p.mBuildRepairEnabled != 0 && inNow >= mNextSettlementUpgradeCheckTime && p.IsAtLastEpoch()) {
+    if (mNextSettlementUpgradeCheckTime > 0) CheckSettlementUpgrade();
+    SetNextSettlementUpgradeCheckTime(inNow, false);
+  }
+  mCitizenCount = mTrainingManager->CountGatherers();
+  mCitizenTarget = mTrainingManager->GetCitizenTargetCount();
+}
+
+// ------------------------------------------------------------------ epochs
+void KDCPCivilizationManager::SetNextEpochAdvanceTime(uint32_t inTime, bool inActual) {
+  if (inActual) {
+    mNextEpochAdvanceTime = inTime;
+    ESDebugOut("KDCPCivilizationManager::SetNextEpochAdvanceTime  setting actual next epoch advance time to %d\n",
+               static_cast<int32_t>(inTime));
+  } else {
+    const KDComputerPlayer& p = *mPlayer;
+    float theDraw = 0.0f;
+    KDDrawSynchronizedRandom(theDraw);
+    const auto theMinimum = static_cast<float>(p.mEpochAdvanceFrequencyMinimum);
+    const auto theMaximum = static_cast<float>(p.mEpochAdvanceFrequencyMaximum);
+    float m = theMinimum + theDraw * (theMaximum - theMinimum);
+    m *= p.GetEpochAdvanceFrequencyModifier();
+    if (p.mIgnoreHumanPlayers == 0) {
+      const int32_t e = p.mTechTree != nullptr ? p.mTechTree->mCurrentEpoch : 0;
+      const int32_t h = GetHighestHumanEpoch(nullptr);
+      const float theCatchUp = GetEpochCatchUpFactor();
+      if (p.mDifficultySlider == 1 && e == h) {
+        m *= 100.0f;
+      } else if (e > h) {
+        m *= theCatchUp;
+      } else if (e < h && theCatchUp != 0.0f) {
+        // Without a catch-up factor (its row missing) the time stays as drawn.
+        m /= theCatchUp;
+      }
+    }
+    const auto theDelay = static_cast<uint32_t>(std::floor(std::fabs(m * 60000.0f) + 0.5f));
+    mNextEpochAdvanceTime = inTime + theDelay;
+    ESDebugOut("KDCPCivilizationManager::SetNextEpochAdvanceTime  setting next epoch advance time to %d (%f)\n",
+               static_cast<int32_t>(mNextEpochAdvanceTime), static_cast<double>(m));
+  }
+  mSetNextEpochAdvanceTime = false;
+}
+
+void KDCPCivilizationManager::SetNextSettlementUpgradeCheckTime(uint32_t inTime, bool inActual) {
+  if (inActual) {
+    mNextSettlementUpgradeCheckTime = inTime;
+    ESDebugOut("KDCPCivilizationManager::SetNextSettlementUpgradeCheckTime  setting actual next settlement upgrade "
+               "check time to %d\n",
+               static_cast<int32_t>(inTime));
+  } else {
+    mNextSettlementUpgradeCheckTime = inTime + static_cast<uint32_t>(mPlayer->mSettlementUpgradeInterval) * 60000u;
+  }
+}
+
+void KDCPCivilizationManager::OnEpochBuildingLost() {
+  mMeetingResourceRequirements = false;
+  mSetNextEpochAdvanceTime = true;
+  SetNextEpochAdvanceTime(KDGetGameClock(), true);
+}
+
+void KDCPCivilizationManager::AttemptEpochAdvance(uint32_t inNow) {
+  KDComputerPlayer& p = *mPlayer;
+  KDTechTree* const theTree = p.mTechTree.get();
+  if (theTree == nullptr) return;
+  const int32_t e = theTree->mCurrentEpoch;
+  if (e >= theTree->mLastEpoch || inNow < mNextEpochAdvanceTime) return;
+  mMeetingSOLRequirements = false;
+  mTrainingManager->DropObsoleteEntries(e + 1);
+  mBuildManager->PrepareEpoch(e + 1);
+  if (p.mIgnoreHumanPlayers == 0 && e > GetHighestHumanEpoch(nullptr)) {
+    SetNextEpochAdvanceTime(inNow + kRetryDelay, true);
+    return;
+  }
+  std::vector<int32_t> theIDs, theCandidates;
+  theTree->CollectTechIDs(theIDs);
+  for (int32_t theID : theIDs) {
+    const KDTechTreeNode* const theNode = theTree->GetDatabaseRecord(theID);
+    if (theNode != nullptr && theNode->IsAvailable() && theNode->GetKind() == kEpochKind && kTechnologyGroup != kExcludedGroup)
+      theCandidates.push_back(theID);
+  }
+  // No epoch technology to start: the attempt is made again a minute on.
+  if (theCandidates.empty()) {
+    SetNextEpochAdvanceTime(inNow + kRetryDelay, true);
+    return;
+  }
+  int32_t thePick = theCandidates.front();
+  if (theCandidates.size() >= 2) {
+    const int32_t theDrawn = theCandidates[static_cast<size_t>(KDRandomVectorIndex(theCandidates.size()))];
+    if (theDrawn != kkdttNoTechnology) thePick = theDrawn;
+  }
+  const KDTechTreeNode* const theNode = theTree->GetDatabaseRecord(thePick);
+  if (p.CanAfford(theNode, Define(4), 1.0f, 1, nullptr)) {
+    mResearchManager->QueueResearch(thePick);
+    ESDebugOut("KDCPCivilizationManager::AttemptEpochAdvance advancing epoch at time %d\n", static_cast<int32_t>(inNow));
+    mMeetingResourceRequirements = true;
+  } else {
+    SetNextEpochAdvanceTime(inNow + kRetryDelay, true);
+  }
+}
+
+int32_t KDCPCivilizationManager::GetHighestHumanEpoch(int32_t* outPlayer) const {
+  int32_t theHighest = 0;
+  if (outPlayer != nullptr) *outPlayer = -1;
+  for (uint32_t i = 1; i < gWorld.mNumberOfPlayers && i < RTSWorld::kMaxPlayers; ++i) {
+    const KDPlayer* const theOther = gWorld.GetKDPlayer(i);
+    if (theOther == nullptr || !theOther->IsHuman() || theOther->mTechTree == nullptr) continue;
+    if (theOther->mTechTree->mCurrentEpoch > theHighest) {
+      theHighest = theOther->mTechTree->mCurrentEpoch;
+      if (outPlayer != nullptr) *outPlayer = static_cast<int32_t>(i);
+    }
+  }
+  return theHighest;
+}
+
+bool KDCPCivilizationManager::IsBehindHumanPlayers(int32_t* outPlayer) const {
+  if (mPlayer->mTechTree == nullptr) return false;
+  return mPlayer->mTechTree->mCurrentEpoch < GetHighestHumanEpoch(outPlayer);
+}
+
+int32_t KDCPCivilizationManager::GetPlayerAhead() const {
+  int32_t thePlayer = -1;
+  return IsBehindHumanPlayers(&thePlayer) ? thePlayer : -1;
+}
+
+float KDCPCivilizationManager::GetEpochCatchUpFactor() const {
+  return KDComputerPlayerBehaviorTable::GetAdjusted(kCatchUpRow, KDComputerPlayerBehaviorTable::kSlotC, 0);
+}
+
+// ------------------------------------------------------------------- units
+void KDCPCivilizationManager::OnUnitAdded(KDUnit* inUnit) {
+  if (inUnit == nullptr || inUnit->mUnitClass == nullptr) return;
+  if (inUnit->mHitPoints > 0) mTrainingManager->AddUnit(inUnit);
+  if (inUnit->mUnitClass->mClassID != kUncountedClass) AddBuildingDemand(inUnit->mUnitClass->mClassID, 1);
+  if (inUnit->mUnitClass->IsBuilding()) {
+    mBuildManager->OnBuildingAdded(inUnit);
+    mWallManager->OnUnitAdded(inUnit);
+  }
+}
+
+void KDCPCivilizationManager::OnUnitRemoved(KDUnit* inUnit, bool inFlag) {
+  if (inUnit == nullptr || inUnit->mUnitClass == nullptr) return;
+  mTrainingManager->RemoveUnit(inUnit);
+  if (inUnit->mUnitClass->IsBuilding()) mBuildManager->OnBuildingRemoved(inUnit);
+  if (inUnit->mUnitClass->mClassID != kUncountedClass) AddBuildingDemand(inUnit->mUnitClass->mClassID, -1);
+  if (inUnit->mUnitClass->IsBuilding()) mWallManager->OnUnitRemoved(inUnit, inFlag);
+  if (inUnit->mUnitID == mSettlementUpgrading) CancelSettlementUpgrade();
+  if (inUnit->mUnitID == mTownCenterUpgrading) CancelTownCenterUpgrade();
+}
+
+void KDCPCivilizationManager::OnUnitsDeleted(const std::vector<std::pair<KDUnit*, KDUnit*>>& inUnits) {
+  for (const auto& [theLeaving, theReplacement] : inUnits) {
+    if (theLeaving == nullptr) continue;
+    if (mSettlementUpgrading != 0 && theLeaving->mUnitID == mSettlementUpgrading) {
+      CancelSettlementUpgrade();
+      break;
+    }
+    if (mTownCenterUpgrading != 0 && theLeaving->mUnitID == mTownCenterUpgrading) {
+      CancelTownCenterUpgrade();
+      break;
+    }
+  }
+}
+
+bool KDCPCivilizationManager::AddBuildingDemand(int32_t inClassID, int32_t inDelta) {
+  KDUnitClass* const theClass = KDGetUnitClass(inClassID);
+  const KDTechTreeNode* const theNode = KDCPClassNode(*mPlayer, inClassID);
+  if (theClass == nullptr || theNode == nullptr) return false;
+  const bool theBuilding = theClass->IsBuilding();
+  if (!theBuilding) {
+    for (int32_t theDefine : {21, 20, 10, 16, 37, 38}) AddDemand(mBuildingMap, theDefine, inDelta);
+    if (inClassID == Define(0)) return true;
+  } else {
+    if (!theClass->TestFlag(kkdcpOnObjectFlag) && inClassID != Define(33)) {
+      AddDemand(mBuildingMap, 33, inDelta);
+      AddDemand(mBuildingMap, 32, inDelta);
+    }
+    return true;
+  }
+  for (int32_t theProducer : theNode->mData->mLocations) {
+    KDUnitClass* const theProducerClass = KDGetUnitClass(theProducer);
+    const KDTechTreeNode* const theProducerNode = KDCPClassNode(*mPlayer, theProducer);
+    if (theProducerClass == nullptr || theProducerNode == nullptr || !theProducerNode->HasFlag(kkdtfUnitTechnology) ||
+        !theProducerClass->IsBuilding())
+      continue;
+    std::vector<int32_t> theDefines;
+    if (!KDPlayer::CollectUnitDefinesOfClass(theProducer, theDefines, true) || theDefines.empty()) continue;
+    if (const auto theEntry = mBuildingMap.find(theDefines.front()); theEntry != mBuildingMap.end()) theEntry->second += inDelta;
+  }
+  return true;
+}
+
+void KDCPCivilizationManager::ResumeTraining() { mTrainingManager->RebuildLists(); }
+
+void KDCPCivilizationManager::StopTraining() { mTrainingManager->ReleaseUnits(); }
+
+// ----------------------------------------------------------- small questions
+int32_t KDCPCivilizationManager::ChooseTransportClass(bool inIgnoreAlternative, bool inPreferAlternative) const {
+  const int32_t theAlternative = Define(41);
+  if (inPreferAlternative && !inIgnoreAlternative && theAlternative != 0 &&
+      KDCPClassNode(*mPlayer, theAlternative) != nullptr && mTrainingManager->CountUnitsOfClass(theAlternative) >= 1)
+    return theAlternative;
+  return Define(19);
+}
+
+int32_t KDCPCivilizationManager::GetGateClassForEpoch() const {
+  const int32_t e = mPlayer->mTechTree != nullptr ? mPlayer->mTechTree->mCurrentEpoch : 0;
+  if (e == 5) return 444;
+  if (e == 6 || e == 7) return 443;
+  if (e == 8 || e == 9) return 442;
+  return 0;
+}
+
+int32_t KDCPCivilizationManager::GetWallClassForEpoch() const {
+  const int32_t e = mPlayer->mTechTree != nullptr ? mPlayer->mTechTree->mCurrentEpoch : 0;
+  if (e == 5) return 469;
+  if (e == 6 || e == 7) return 470;
+  if (e == 8 || e == 9) return 471;
+  return 0;
+}
+
+int32_t KDCPCivilizationManager::GetSpecialBuildingClass() const {
+  if (mPlayer->mTechTree == nullptr || mPlayer->mTechTree->mCurrentEpoch != 9) return 0;
+  static constexpr std::pair<int32_t, int32_t> kClasses[] = {{6, 59}, {7, 270}, {8, 245}, {9, 275}, {11, 658}};
+  for (const auto& [theCivilization, theClass] : kClasses) {
+    if (theCivilization != mPlayer->GetCivilizationNumber()) continue;
+    const KDTechTreeNode* const theNode = KDCPClassNode(*mPlayer, theClass);
+    return theNode != nullptr && theNode->IsAvailable() ? theClass : 0;
+  }
+  return 0;
+}
+
+// ------------------------------------------------------------------ record
 ESResult KDCPCivilizationManager::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const {
-  return mBuildManager->Persist(inMajor, inMinor, outFile);
+  const uint32_t theNow = KDGetGameClock();
+  ESResult r = mBuildManager->Persist(inMajor, inMinor, outFile);
+  if (r == keseOK) r = mResearchManager->Persist(inMajor, inMinor, outFile);
+  if (r == keseOK) r = mTrainingManager->Persist(inMajor, inMinor, outFile);
+  const auto Flag = [&](bool inFlag) {
+    if (r == keseOK) r = outFile.Write(static_cast<uint8_t>(inFlag ? 1 : 0));
+  };
+  const auto Time = [&](uint32_t inTime) {
+    if (r == keseOK) r = outFile.Write(inTime - theNow);
+  };
+  const auto Unit = [&](uint32_t inID) {
+    if (r == keseOK) r = outFile.Write(inID == 0 ? kNoUnit : inID);
+  };
+  Flag(mInitializationDone);
+  Flag(mMeetingSOLRequirements);
+  Flag(mEpochAdvanceFlag);
+  Flag(mMeetingResourceRequirements);
+  Time(mNextEpochAdvanceTime);
+  Flag(mSetNextEpochAdvanceTime);
+  Time(mLastBuildingCheckTime);
+  Flag(mBuildingCheckDone);
+  Flag(mCanSpendForEpochAdvancement);
+  Flag(mCanSpendForCivBuildingMaintenance);
+  Unit(mSettlementUpgrading);
+  Time(mNextSettlementUpgradeCheckTime);
+  Time(mNextMoraleCheckTime);
+  Unit(mTownCenterUpgrading);
+  Time(mNextTownCenterUpgradeCheckTime);
+  Flag(mCanSpendForMorale);
+  return r;
 }
 
 ESResult KDCPCivilizationManager::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) {
-  return mBuildManager->Restore(inMajor, inMinor, inFile);
+  ESResult r = mBuildManager->Restore(inMajor, inMinor, inFile);
+  if (r == keseOK) r = mResearchManager->Restore(inMajor, inMinor, inFile);
+  if (r == keseOK) r = mTrainingManager->Restore(inMajor, inMinor, inFile);
+  const auto Flag = [&](bool& outFlag) {
+    uint8_t theValue = 0;
+    if (r == keseOK) r = inFile.Read(theValue);
+    if (r == keseOK) outFlag = theValue != 0;
+  };
+  const auto Value = [&](uint32_t& outValue) {
+    if (r == keseOK) r = inFile.Read(outValue);
+  };
+  Flag(mInitializationDone);
+  Flag(mMeetingSOLRequirements);
+  Flag(mEpochAdvanceFlag);
+  Flag(mMeetingResourceRequirements);
+  Value(mNextEpochAdvanceTime);
+  Flag(mSetNextEpochAdvanceTime);
+  Value(mLastBuildingCheckTime);
+  Flag(mBuildingCheckDone);
+  Flag(mCanSpendForEpochAdvancement);
+  Flag(mCanSpendForCivBuildingMaintenance);
+  Value(mSettlementUpgrading);
+  Value(mNextSettlementUpgradeCheckTime);
+  Value(mNextMoraleCheckTime);
+  Value(mTownCenterUpgrading);
+  Value(mNextTownCenterUpgradeCheckTime);
+  Flag(mCanSpendForMorale);
+  return r;
 }
 
 ESResult KDCPCivilizationManager::RepairPointers(uint32_t, uint32_t) {
+  ESResult r = mBuildManager->RepairAfterLoad();
   mTrainingManager->RebuildLists();
-  return mBuildManager->RepairAfterLoad();
+  // The maps are not in the record: the tuning values and the player's
+  // units give them again, as they stood when the game was saved.
+  FillTuningMaps();
+  RebuildBuildingDemand();
+  const uint32_t theNow = KDGetGameClock();
+  if (mNextEpochAdvanceTime > kPassedTime) {
+    // The time had passed when the game was saved: a new one is drawn.
+    mMeetingResourceRequirements = false;
+    mSetNextEpochAdvanceTime = true;
+  }
+  mNextEpochAdvanceTime += theNow;
+  for (uint32_t* theID : {&mSettlementUpgrading, &mTownCenterUpgrading}) {
+    if (*theID == kNoUnit || FindUnit(*theID) == nullptr) *theID = 0;
+  }
+  mNextSettlementUpgradeCheckTime += theNow;
+  mNextMoraleCheckTime += theNow;
+  mNextTownCenterUpgradeCheckTime += theNow;
+  mLastBuildingCheckTime += theNow;
+  return r;
 }
 
 void KDCPCivilizationManager::ClearState() {
-  mSpendingFlagA = mSpendingFlagB = mSpendingFlagC = false;
-  mMayBuildDropoffs = mMayResearch = mMayTrainCitizens = mMayBuildPopulation = false;
-  mNextResearchTime = 0;
-  mNextEpochAdvanceTime = 0;
-  mEpochAdvanceScheduled = mAdvancingEpoch = false;
-  mBuildingRequests = mPopulationBuildingRequests = 0;
   mBuildManager->ResetRequestPositions();
+  mResearchManager->ClearState();
+  mResourceManager->ClearState();
+  mWallManager->ClearState();
+  mMeetingResourceRequirements = mEpochAdvanceFlag = mMeetingSOLRequirements = false;
+  mMayBuildDropoffs = mMayBuildPopulation = false;
 }
 
-void KDCPCivilizationManager::NoteUnitAdded(KDUnit* inUnit) {
-  mTrainingManager->AddUnit(inUnit);
-  if (inUnit != nullptr && inUnit->mUnitClass != nullptr && inUnit->mUnitClass->IsBuilding())
-    mBuildManager->OnBuildingAdded(inUnit);
-}
-
-void KDCPCivilizationManager::NoteUnitRemoved(KDUnit* inUnit) {
-  mTrainingManager->RemoveUnit(inUnit);
-  if (inUnit != nullptr && inUnit->mUnitClass != nullptr && inUnit->mUnitClass->IsBuilding())
-    mBuildManager->OnBuildingRemoved(inUnit);
-}
-
-void KDCPCivilizationManager::RequestBuilding(int32_t inClassID, int32_t inForce, int32_t inAtFront) {
-  if (inClassID == 0) return;
-  ++mBuildingRequests;
-  mBuildManager->RequestBuilding(inClassID, inForce != 0, inAtFront != 0);
-}
-
-void KDCPCivilizationManager::RequestPopulationBuilding() {
-  ++mPopulationBuildingRequests;
-  const int32_t theHouse = mPlayer->GetCivSpecificUnitClassID(28);
-  for (const auto& theCentre : mPlayer->mResourceCenters) {
-    U2DPoint thePlace;
-    if (theCentre->FindBuildingSite(theHouse, thePlace)) {
-      mBuildManager->RequestBuildingAt(theHouse, thePlace.mX, thePlace.mY);
-      return;
-    }
+uint32_t KDCPCivilizationManager::GetChecksum() const {
+  uint32_t theSum = 0;
+  for (const auto* theMap : {&mBuildingMap, &mMaximumBuildingMap, &mUnitToBuildingMap}) {
+    for (const auto& [theKey, theValue] : *theMap) theSum += static_cast<uint32_t>(theKey) + static_cast<uint32_t>(theValue);
   }
+  for (size_t i = 0; i < mPriorityRepairList.size(); ++i) theSum += mPriorityRepairList[i] * static_cast<uint32_t>(i);
+  theSum += mSettlementUpgrading + mTownCenterUpgrading;
+  theSum += mNextEpochAdvanceTime + mLastBuildingCheckTime + mNextRepairCheckTime + mNextSettlementUpgradeCheckTime +
+            mNextTownCenterUpgradeCheckTime + mNextMoraleCheckTime + mNextAirportSearchForTransportTime;
+  for (bool theFlag : {mBuildingCheckDone, mInitializationDone, mMeetingSOLRequirements, mMeetingResourceRequirements,
+                       mEpochAdvanceFlag, mSetNextEpochAdvanceTime, mCanSpendForEpochAdvancement,
+                       mCanSpendForCivBuildingMaintenance, mCanSpendForMorale})
+    theSum += theFlag ? 1u : 0u;
+  theSum += mBuildManager->GetChecksum() + mResearchManager->GetChecksum() + mTrainingManager->GetChecksum();
+  return theSum;
+}
+
+void KDCPCivilizationManager::DumpOutOfSynch(std::string& ioText) const {
+  const std::pair<const char*, const std::map<int32_t, int32_t>*> theMaps[] = {
+      {"BuildingMap", &mBuildingMap}, {"MaximumBuildingMap", &mMaximumBuildingMap}, {"UnitToBuildingMap", &mUnitToBuildingMap}};
+  for (const auto& [theName, theMap] : theMaps) {
+    for (const auto& [theKey, theValue] : *theMap)
+      KDCPDumpLine(ioText, "OUT OF SYNCH DUMP:  %s Type %d:        %d\n", theName, theKey, theValue);
+  }
+  for (size_t i = 0; i < mPriorityRepairList.size(); ++i)
+    KDCPDumpLine(ioText, "OUT OF SYNCH DUMP:  PriorityRepairList Loop %d:        %d\n", static_cast<int>(i),
+                 static_cast<int32_t>(mPriorityRepairList[i]));
+  if (mSettlementUpgrading != 0)
+    KDCPDumpLine(ioText, "OUT OF SYNCH DUMP:  SettlementUpgrading:        %d\n", static_cast<int32_t>(mSettlementUpgrading));
+  if (mTownCenterUpgrading != 0)
+    KDCPDumpLine(ioText, "OUT OF SYNCH DUMP:  TownCenterUpgrading:        %d\n", static_cast<int32_t>(mTownCenterUpgrading));
+  const std::pair<const char*, uint32_t> theTimes[] = {
+      {"NextEpochAdvanceTime", mNextEpochAdvanceTime},
+      {"LastBuildingCheckTime", mLastBuildingCheckTime},
+      {"NextRepairCheckTime", mNextRepairCheckTime},
+      {"NextSettlementUpgradeCheckTime", mNextSettlementUpgradeCheckTime},
+      {"NextTownCenterUpgradeCheckTime", mNextTownCenterUpgradeCheckTime},
+      {"NextMoraleCheckTime", mNextMoraleCheckTime},
+      {"NextAirportSearchForTransportTime", mNextAirportSearchForTransportTime}};
+  for (const auto& [theName, theTime] : theTimes)
+    KDCPDumpLine(ioText, "OUT OF SYNCH DUMP:  %s:        %d\n", theName, static_cast<int32_t>(theTime));
+  const std::pair<const char*, bool> theFlags[] = {{"BuildingCheckDone", mBuildingCheckDone},
+                                                   {"InitializationDone", mInitializationDone},
+                                                   {"MeetingSOLRequirements", mMeetingSOLRequirements},
+                                                   {"MeetingResourceRequirements", mMeetingResourceRequirements},
+                                                   {"EpochAdvanceFlag", mEpochAdvanceFlag},
+                                                   {"SetNextEpochAdvanceTime", mSetNextEpochAdvanceTime},
+                                                   {"CanSpendForEpochAdvancement", mCanSpendForEpochAdvancement},
+                                                   {"CanSpendForCivBuildingMaintenance", mCanSpendForCivBuildingMaintenance},
+                                                   {"CanSpendForMorale", mCanSpendForMorale}};
+  for (const auto& [theName, theFlag] : theFlags) KDCPDumpLine(ioText, "OUT OF SYNCH DUMP:  %s:        %d\n", theName, theFlag ? 1 : 0);
+  mBuildManager->DumpOutOfSynch(ioText);
+  mResearchManager->DumpOutOfSynch(ioText);
+  mTrainingManager->DumpOutOfSynch(ioText);
 }

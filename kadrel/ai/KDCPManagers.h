@@ -8,78 +8,48 @@
 // game-clock milliseconds.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "engine/es/ESResult.h"
+#include "kadrel/ai/KDCPCivilizationManager.h"
 
 class FSBasicFile;
 class KDCPBuildManager;
 class KDCPTrainingManager;
 class KDComputerPlayer;
+class KDTechTreeNode;
 class KDUnit;
 
-/// Economy: the build, research, resource, training and wall managers'
-/// permissions and counts.
-class KDCPCivilizationManager {
+/// Gathering: the resource needs the other managers add to and take from;
+/// nothing is distributed yet, so the needs are kept for the turn only and
+/// neither saved nor checksummed.
+class KDCPResourceManager {
  public:
-  // KDCPCivilizationManager.cpp: the build manager and the unit lists are
-  // the economy's parts built so far; the record holds the build manager's.
-  explicit KDCPCivilizationManager(KDComputerPlayer* inPlayer);
-  ~KDCPCivilizationManager();
-  KDCPCivilizationManager(const KDCPCivilizationManager&) = delete;
-  KDCPCivilizationManager& operator=(const KDCPCivilizationManager&) = delete;
-  void Update(uint32_t inNow);
-  uint32_t GetChecksum() const;
-  void DumpOutOfSynch(std::string& ioText) const;
-  ESResult Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const;
-  ESResult Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
-  ESResult RepairPointers(uint32_t inMajor, uint32_t inMinor);
-  /// Back to the state before the first think step.
-  void ClearState();
-  void NoteResourceGain(int32_t, int32_t) {}
-  /// A unit of the player joins its lists and the build manager's notes.
-  void NoteUnitAdded(KDUnit* inUnit);
-  void NoteUnitRemoved(KDUnit* inUnit);
-  void NoteUnitChanged(KDUnit*) {}
-  /// Asks the build manager for a building of the class (force, at front).
-  void RequestBuilding(int32_t inClassID, int32_t inForce, int32_t inAtFront);
-  /// One more population building at the first centre that offers a place.
-  void RequestPopulationBuilding();
-  void StartDeathMatch() {}
-  /// The class the civilization names for the current epoch (0: none).
-  int32_t GetClassForCurrentEpoch() const { return 0; }
-  /// The player number of another player that is ahead (−1: none).
-  int32_t GetPlayerAhead() const { return -1; }
-  void SetNextEpochAdvanceTime(uint32_t inTime) {
-    mNextEpochAdvanceTime = inTime;
-    mEpochAdvanceScheduled = true;
-  }
-  void ResumeTraining() { mTrainingStopped = false; }
-  void StopTraining() { mTrainingStopped = true; }
+  explicit KDCPResourceManager(KDCPCivilizationManager* inCivilization) : mCivilization(inCivilization) {}
+  void Update(uint32_t) {}
+  /// Adds inCount times the node's cost of resources 2..6 (negative:
+  /// takes it away, not below 0).
+  void AddCostToNeeds(const KDTechTreeNode* inNode, int32_t inCount);
+  void AddNeed(int32_t inKind, int32_t inAmount);
+  int32_t GetNeed(int32_t inKind) const { return inKind >= 0 && inKind < 7 ? mNeeds[static_cast<size_t>(inKind)] : 0; }
+  void ClearState() { mNeeds.fill(0); }
+  KDCPCivilizationManager* mCivilization;  ///< not owned
+  std::array<int32_t, 7> mNeeds{};         ///< by resource kind
+};
 
-  KDComputerPlayer* mPlayer;  ///< not owned
-  std::unique_ptr<KDCPTrainingManager> mTrainingManager;
-  std::unique_ptr<KDCPBuildManager> mBuildManager;
-  // Spending decisions (set again at every decision)
-  bool mSpendingFlagA = false;
-  bool mSpendingFlagB = false;
-  bool mSpendingFlagC = false;
-  bool mMayBuildDropoffs = false;       ///< the resource manager's
-  bool mMayResearch = false;            ///< the research manager's
-  bool mMayTrainCitizens = false;       ///< the training manager's
-  bool mMayBuildPopulation = false;
-  uint32_t mNextResearchTime = 0;       ///< the research manager's, game ms
-  int32_t mCitizenCount = 0;            ///< the training manager's
-  int32_t mCitizenTarget = 0;
-  bool mTrainingStopped = false;
-  int32_t mSetting21 = 0;
-  uint32_t mNextEpochAdvanceTime = 0;   ///< game ms
-  bool mEpochAdvanceScheduled = false;
-  bool mAdvancingEpoch = false;
-  int32_t mBuildingRequests = 0;
-  int32_t mPopulationBuildingRequests = 0;
+/// Walls: no wall is planned yet; the civilization manager's calls are kept.
+class KDCPWallManager {
+ public:
+  explicit KDCPWallManager(KDCPCivilizationManager* inCivilization) : mCivilization(inCivilization) {}
+  void Update(uint32_t) {}
+  void OnUnitAdded(KDUnit*) {}
+  void OnUnitRemoved(KDUnit*, bool) {}
+  void ClearState() {}
+  KDCPCivilizationManager* mCivilization;  ///< not owned
+  uint32_t mNextWallTime = 0;              ///< game ms; not saved yet
 };
 
 /// Military: defence, attack groups and personnel.

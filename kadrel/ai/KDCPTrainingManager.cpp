@@ -1,52 +1,147 @@
-// The computer player's lists of its units by class and its builders.
+// The training manager's ledger of units, its answers to the other
+// managers, the tally walk of the gathering screens and its record.
 #include "kadrel/ai/KDCPTrainingManager.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "engine/fs/FSBasicFile.h"
+#include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDCPBuildManager.h"
+#include "kadrel/ai/KDCPDumpLine.h"
 #include "kadrel/ai/KDCPGatherScreens.h"
 #include "kadrel/ai/KDCPManagers.h"
 #include "kadrel/ai/KDComputerPlayer.h"
+#include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitGoal.h"
+#include "kadrel/world/KDSimulationSeam.h"
 
-void KDCPTrainingManager::List(KDUnit* inUnit, bool inMayMoveHome) {
-  if (inUnit == nullptr || inUnit->mUnitClass == nullptr) return;
-  KDUnitClass& theClass = *inUnit->mUnitClass;
-  auto [theEntry, theNew] = mUnitsByClass.try_emplace(theClass.mClassID);
-  if (std::find(theEntry->second.begin(), theEntry->second.end(), inUnit->mUnitID) == theEntry->second.end())
-    theEntry->second.push_back(inUnit->mUnitID);
-  if (!theNew || !inMayMoveHome || mCivilization == nullptr || mCivilization->mBuildManager == nullptr) return;
-  KDCPBuildManager& theBuild = *mCivilization->mBuildManager;
-  const bool theSets = theClass.mClassID == kHomeClass ||
-                       (!theBuild.HasStartingPosition() && (!theClass.IsBuilding() || theClass.mKind == kHomeBuildingKind));
-  if (theSets && inUnit->mTileX != KDCPBuildManager::kUnset) theBuild.SetStartingPosition(inUnit->mTileX, inUnit->mTileY);
+namespace {
+constexpr int32_t kGatherGoalType = 6;
+constexpr int32_t kTransportSite = 1365;     ///< raised by units of class 1364 only
+constexpr int32_t kTransportBuilder = 1364;
+/// Projectiles, bombs and missiles are never listed.
+bool IsListedKind(int32_t inKind) { return inKind != 9 && inKind != 11 && inKind != 12; }
+constexpr uint32_t kEntrySize = 14;  ///< class, count, continent (2), town
+constexpr uint32_t kCountSize = 8;
+}  // namespace
+
+const KDTechTreeNode* KDCPClassNode(const KDPlayer& inPlayer, int32_t inClassID) {
+  const KDUnitClass* const theClass = KDGetUnitClass(inClassID);
+  if (theClass == nullptr || inPlayer.mTechTree == nullptr) return nullptr;
+  return inPlayer.mTechTree->GetDatabaseRecord(theClass->mTechTreeID);
 }
 
-void KDCPTrainingManager::AddUnit(KDUnit* inUnit) { List(inUnit, true); }
+bool KDCPIsOwnResearch(const KDPlayer& inPlayer, int32_t inID) {
+  return std::any_of(inPlayer.mResearchQueue.begin(), inPlayer.mResearchQueue.end(),
+                     [inID](const KDPResearchNode& e) { return e.mTechnologyID == inID; });
+}
+
+int32_t KDCPQueueOfTechnology(int32_t inTechnologyID) {
+  const int32_t theEpoch = KDTechEpochOfID(inTechnologyID);
+  return theEpoch >= 0 && theEpoch < static_cast<int32_t>(KDCPTrainingManager::kEpochs) ? theEpoch : -1;
+}
+
+KDComputerPlayer& KDCPTrainingManager::Player() const { return *mCivilization->mPlayer; }
+
+int32_t KDCPTrainingManager::CitizenClass() const { return Player().GetCivSpecificUnitClassID(0); }
+
+// ------------------------------------------------------------------ ledger
+void KDCPTrainingManager::List(KDUnit* inUnit, bool inMayMoveHome) {
+  if (inUnit == nullptr || inUnit->mUnitClass == nullptr || !IsListedKind(inUnit->mUnitClass->mKind)) return;
+  KDUnitClass& theClass = *inUnit->mUnitClass;
+  auto [theEntry, theNew] = mUnitsByClass.try_emplace(theClass.mClassID);
+  std::vector<uint32_t>& theIDs = theEntry->second;
+  KDCPBuildManager* const theBuild = mCivilization->mBuildManager.get();
+  if (std::find(theIDs.begin(), theIDs.end(), inUnit->mUnitID) == theIDs.end()) {
+    auto thePlace = theIDs.end();
+    if (theClass.IsBuilding() && theBuild != nullptr && theBuild->HasStartingPosition()) {
+      // Buildings nearest the home point first.
+      const U2DPoint theHome = theBuild->GetStartingPosition();
+      const int32_t theDistance = KDCPSquaredDistance({inUnit->mTileX, inUnit->mTileY}, theHome);
+      thePlace = std::find_if(theIDs.begin(), theIDs.end(), [&](uint32_t inID) {
+        const RTSUnit* const theOther = Player().FindUnitByID(inID);
+        return theOther != nullptr && KDCPSquaredDistance({theOther->mTileX, theOther->mTileY}, theHome) > theDistance;
+      });
+    }
+    theIDs.insert(thePlace, inUnit->mUnitID);
+  }
+  if (!theNew || !inMayMoveHome || theBuild == nullptr) return;
+  const bool theSets = theClass.mClassID == kHomeClass ||
+                       (!theBuild->HasStartingPosition() && (!theClass.IsBuilding() || theClass.mKind == kHomeBuildingKind));
+  if (theSets && inUnit->mTileX != KDCPBuildManager::kUnset) theBuild->SetStartingPosition(inUnit->mTileX, inUnit->mTileY);
+}
+
+void KDCPTrainingManager::AddUnit(KDUnit* inUnit) {
+  List(inUnit, true);
+  if (inUnit != nullptr && inUnit->mUnitClass != nullptr && mTotalInTraining > 0 && !inUnit->mUnitClass->IsBuilding())
+    --mTotalInTraining;
+}
 
 void KDCPTrainingManager::RemoveUnit(KDUnit* inUnit) {
   if (inUnit == nullptr || inUnit->mUnitClass == nullptr) return;
-  const auto theEntry = mUnitsByClass.find(inUnit->mUnitClass->mClassID);
-  if (theEntry == mUnitsByClass.end()) return;
-  std::erase(theEntry->second, inUnit->mUnitID);
+  if (const auto theEntry = mUnitsByClass.find(inUnit->mUnitClass->mClassID); theEntry != mUnitsByClass.end())
+    std::erase(theEntry->second, inUnit->mUnitID);
+  if (gSimulationSeam.mSimulationRunning && inUnit->mUnitClass->IsBuilding() && inUnit->mComplexUnit != nullptr &&
+      inUnit->mComplexUnit->mIsComplete != 0)
+    RequeueProduction(*inUnit);
 }
+
+void KDCPTrainingManager::RequeueProduction(KDUnit& inBuilding) {
+  KDComputerPlayer& thePlayer = Player();
+  if (thePlayer.mTechTree == nullptr) return;
+  const KDComplexUnit& theUnit = *inBuilding.mComplexUnit;
+  // Towns come with the world's towns; until then a lost building's items
+  // are queued for any town of its region.
+  const int32_t theTown = 0;
+  const uint16_t theRegion = gContinentManager.GetUnitRegionId(&inBuilding);
+  for (const KDProductionEntry& theEntry : theUnit.mProductionQueue) {
+    const KDTechTreeNode* const theNode = thePlayer.mTechTree->GetDatabaseRecord(theEntry.mItemID);
+    if (theNode != nullptr && theNode->GetKind() != 2 && theNode->HasFlag(kkdtfUnitTechnology))
+      RequeueItem(theNode, theTown, theRegion);
+  }
+  if (theUnit.mResearchItem == kkdNoTechnology) return;
+  const KDTechTreeNode* const theNode = thePlayer.mTechTree->GetDatabaseRecord(theUnit.mResearchItem);
+  if (theNode == nullptr || theNode->GetKind() == 2) {
+    mCivilization->OnEpochBuildingLost();
+  } else if (theNode->HasFlag(kkdtfUnitTechnology)) {
+    RequeueItem(theNode, theTown, theRegion);
+  }
+}
+
+void KDCPTrainingManager::RequeueItem(const KDTechTreeNode* inNode, int32_t inTownID, uint16_t inRegion) {
+  QueueUnits(inNode->mData->mUnitClass, 1, inTownID, inRegion);
+  // Items ordered and never received: the count stops at 0.
+  LowerInTraining(1);
+}
+
+void KDCPTrainingManager::LowerInTraining(int32_t inAmount) { mTotalInTraining = std::max(0, mTotalInTraining - inAmount); }
 
 void KDCPTrainingManager::RebuildLists() {
   mUnitsByClass.clear();
   if (mCivilization == nullptr || mCivilization->mPlayer == nullptr) return;
-  for (RTSUnit* theUnit = mCivilization->mPlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit)
+  for (RTSUnit* theUnit = Player().GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit)
     List(dynamic_cast<KDUnit*>(theUnit), false);
 }
 
+void KDCPTrainingManager::Clear() {
+  ReleaseUnits();
+  for (auto& theQueue : mPendingByEpoch) theQueue.clear();
+  mQueuedCounts.clear();
+}
+
+// --------------------------------------------------------------- questions
 void KDCPTrainingManager::GetUnitsOfClass(int32_t inClassID, std::vector<KDUnit*>& outUnits) const {
   outUnits.clear();
   const auto theEntry = mUnitsByClass.find(inClassID);
   if (theEntry == mUnitsByClass.end() || mCivilization == nullptr || mCivilization->mPlayer == nullptr) return;
   for (uint32_t theID : theEntry->second) {
-    if (auto* theUnit = dynamic_cast<KDUnit*>(mCivilization->mPlayer->FindUnitByID(theID)); theUnit != nullptr)
+    if (auto* theUnit = dynamic_cast<KDUnit*>(Player().FindUnitByID(theID)); theUnit != nullptr)
       outUnits.push_back(theUnit);
   }
 }
@@ -57,33 +152,43 @@ int32_t KDCPTrainingManager::CountUnitsOfClass(int32_t inClassID) const {
   return static_cast<int32_t>(theUnits.size());
 }
 
-void KDCPTrainingManager::CollectCitizens(std::vector<KDUnit*>& outUnits) const {
-  GetUnitsOfClass(mCivilization->mPlayer->GetCivSpecificUnitClassID(0), outUnits);
+void KDCPTrainingManager::CollectCitizens(std::vector<KDUnit*>& outUnits) const { GetUnitsOfClass(CitizenClass(), outUnits); }
+
+bool KDCPTrainingManager::IsCitizenAvailable(const KDUnit& inUnit) {
+  if (inUnit.mHitPoints < 1 || inUnit.mComplexUnit == nullptr || inUnit.mTileX == KDCPBuildManager::kUnset ||
+      inUnit.mTileY == KDCPBuildManager::kUnset || inUnit.mComplexUnit->mContainer != nullptr)
+    return false;
+  const KDUnitGoal* const theGoal = inUnit.mComplexUnit->GetFrontGoal(0);
+  return theGoal == nullptr || theGoal->mGoalType == kGatherGoalType;
 }
 
 void KDCPTrainingManager::CollectAvailableBuilders(std::vector<KDUnit*>& outUnits) const {
   CollectCitizens(outUnits);
-  std::erase_if(outUnits, [](const KDUnit* inUnit) {
-    return inUnit->mHitPoints <= 0 || inUnit->mComplexUnit == nullptr || inUnit->mTileX == KDCPBuildManager::kUnset ||
-           inUnit->mComplexUnit->GetFrontGoal(0) != nullptr;
-  });
+  std::erase_if(outUnits, [](const KDUnit* inUnit) { return !IsCitizenAvailable(*inUnit); });
 }
 
-KDUnit* KDCPTrainingManager::FindBuilder(const U2DPoint& inTile, int32_t) const {
+KDUnit* KDCPTrainingManager::FindBuilder(const U2DPoint& inTile, int32_t inType) const {
   std::vector<KDUnit*> theBuilders;
-  CollectAvailableBuilders(theBuilders);
+  if (inType == kTransportSite) {
+    GetUnitsOfClass(kTransportBuilder, theBuilders);
+    std::erase_if(theBuilders, [](const KDUnit* inUnit) { return !IsCitizenAvailable(*inUnit); });
+  } else {
+    CollectAvailableBuilders(theBuilders);
+  }
   KDUnit* theBest = nullptr;
   int32_t theBestDistance = 0;
   for (KDUnit* theUnit : theBuilders) {
-    const int32_t dx = theUnit->mTileX - inTile.mX;
-    const int32_t dy = theUnit->mTileY - inTile.mY;
-    const int32_t theDistance = dx * dx + dy * dy;
+    const int32_t theDistance = KDCPSquaredDistance({theUnit->mTileX, theUnit->mTileY}, inTile);
     if (theBest == nullptr || theDistance < theBestDistance) {
       theBest = theUnit;
       theBestDistance = theDistance;
     }
   }
   return theBest;
+}
+
+KDUnit* KDCPTrainingManager::FindBuilderForUnit(const KDUnit& inUnit, int32_t inType) const {
+  return FindBuilder({inUnit.mTileX, inUnit.mTileY}, inType);
 }
 
 KDUnit* KDCPTrainingManager::FindUnfinishedBuilding(int32_t inType) const {
@@ -95,15 +200,195 @@ KDUnit* KDCPTrainingManager::FindUnfinishedBuilding(int32_t inType) const {
   return nullptr;
 }
 
-void KDCPTrainingManager::ApplyGatherScreen(KDCPUMGatherUnitsScreenBase& ioScreen) const {
-  if (!ioScreen.mGatherExisting) return;
-  std::vector<KDUnit*> theUnits;
-  for (const auto& [theClassID, theIDs] : mUnitsByClass) {
-    GetUnitsOfClass(theClassID, theUnits);
-    if (ioScreen.mScreenEachUnit) {
-      for (auto u = theUnits.rbegin(); u != theUnits.rend(); ++u) ioScreen.ScreenUnit((*u)->mComplexUnit);
-    } else {
-      ioScreen.ScreenUnitClass(KDGetUnitClass(theClassID), &theUnits);
+bool KDCPTrainingManager::IsClassQueued(int32_t inClassID) const {
+  for (const auto& theQueue : mPendingByEpoch) {
+    for (const KDCPPendingUnitCount& theEntry : theQueue) {
+      if (theEntry.mClassID == inClassID) return true;
     }
   }
+  return false;
+}
+
+bool KDCPTrainingManager::IsClassInProduction(int32_t inClassID) const {
+  const KDTechTreeNode* const theNode = KDCPClassNode(Player(), inClassID);
+  if (theNode == nullptr) return false;
+  const int32_t theItem = theNode->GetID();
+  std::vector<KDUnit*> theUnits;
+  for (int32_t theProducer : theNode->mData->mLocations) {
+    KDUnitClass* const theClass = KDGetUnitClass(theProducer);
+    if (theClass == nullptr || !theClass->IsBuilding()) continue;
+    GetUnitsOfClass(theProducer, theUnits);
+    for (const KDUnit* theUnit : theUnits) {
+      const KDComplexUnit* const c = theUnit->mComplexUnit;
+      if (c != nullptr && (c->mResearchItem == theItem || c->IsItemQueued(theItem))) return true;
+    }
+  }
+  return false;
+}
+
+int32_t KDCPTrainingManager::GetCitizenTargetCount() const {
+  const KDComputerPlayer& thePlayer = Player();
+  const float theShare = static_cast<float>(thePlayer.GetPopulationLimit(false)) * thePlayer.mCitizenTargetCountPopLimitPercentage;
+  int32_t theTarget = std::min(kMaxCitizenTarget, static_cast<int32_t>(theShare));
+  if (thePlayer.TestCivFlag(KDPlayer::kCivFlagDoubleRoom)) theTarget /= 2;  // civilization power 90
+  return theTarget;
+}
+
+int32_t KDCPTrainingManager::CountGatherers() const {
+  return CountUnitsOfClass(CitizenClass()) + CountUnitsOfClass(mCivilization->GetFishingBoatClass());
+}
+
+int32_t KDCPTrainingManager::CountPendingCitizens() const {
+  KDCPUGatherCitizenUnitsCount theScreen(&Player(), false, true, false);
+  ApplyGatherScreen(theScreen);
+  return theScreen.mCount + theScreen.mPendingCount;
+}
+
+bool KDCPTrainingManager::HasPendingAboveEpoch() const {
+  const int32_t theEpoch = Player().mTechTree != nullptr ? Player().mTechTree->mCurrentEpoch : 0;
+  for (int32_t e = std::max(theEpoch + 1, 0); e < static_cast<int32_t>(kEpochs); ++e) {
+    if (!mPendingByEpoch[static_cast<size_t>(e)].empty()) return true;
+  }
+  return false;
+}
+
+void KDCPTrainingManager::ApplyGatherScreen(KDCPUMGatherUnitsScreenBase& ioScreen) const {
+  std::vector<KDUnit*> theUnits;
+  if (ioScreen.mGatherExisting) {
+    for (const auto& [theClassID, theIDs] : mUnitsByClass) {
+      GetUnitsOfClass(theClassID, theUnits);
+      if (ioScreen.mScreenEachUnit) {
+        for (auto u = theUnits.rbegin(); u != theUnits.rend(); ++u) ioScreen.ScreenUnit((*u)->mComplexUnit);
+      } else {
+        ioScreen.ScreenUnitClass(KDGetUnitClass(theClassID), &theUnits);
+      }
+    }
+  }
+  const KDTechTree* const theTree = Player().mTechTree.get();
+  if (!ioScreen.mGatherPending || theTree == nullptr) return;
+  const int32_t theFirst = std::max(theTree->mStartEpoch, 0);
+  const int32_t theLast = std::min(theTree->mLastEpoch, static_cast<int32_t>(kEpochs) - 1);
+  for (int32_t e = theFirst; e <= theLast; ++e) {
+    const auto& theQueue = mPendingByEpoch[static_cast<size_t>(e)];
+    for (auto p = theQueue.rbegin(); p != theQueue.rend(); ++p) ioScreen.ScreenPendingUnits(KDGetUnitClass(p->mClassID), *p);
+  }
+  const auto ScreenItem = [&](int32_t inItem) {
+    const KDTechTreeNode* const theNode = theTree->GetDatabaseRecord(inItem);
+    if (theNode == nullptr || theNode->mData->mUnitClass <= 0) return;
+    const KDUnitClass* const theClass = KDGetUnitClass(theNode->mData->mUnitClass);
+    if (theClass != nullptr) ioScreen.ScreenPendingUnits(theClass, KDCPPendingUnitCount{theClass->mClassID, 1, 0, 0});
+  };
+  for (RTSUnit* theUnit = Player().GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+    auto* const theOwn = dynamic_cast<KDUnit*>(theUnit);
+    if (theOwn == nullptr || theOwn->mUnitClass == nullptr || !theOwn->mUnitClass->IsBuilding() ||
+        theOwn->mComplexUnit == nullptr)
+      continue;
+    const KDComplexUnit& c = *theOwn->mComplexUnit;
+    if (c.mResearchItem != kkdNoTechnology) ScreenItem(c.mResearchItem);
+    for (auto q = c.mProductionQueue.rbegin(); q != c.mProductionQueue.rend(); ++q) ScreenItem(q->mItemID);
+  }
+}
+
+// ------------------------------------------------------------------ record
+ESResult KDCPTrainingManager::Persist(uint32_t, uint32_t, FSBasicFile& outFile) const {
+  ESResult r = keseOK;
+  for (const auto& theQueue : mPendingByEpoch) {
+    if (r == keseOK) r = outFile.Write(static_cast<uint32_t>(theQueue.size()));
+    for (const KDCPPendingUnitCount& e : theQueue) {
+      if (r == keseOK) r = outFile.Write(e.mClassID);
+      if (r == keseOK) r = outFile.Write(e.mCount);
+      if (r == keseOK) r = outFile.Write(e.mContinentID);
+      if (r == keseOK) r = outFile.Write(e.mTownID);
+    }
+  }
+  if (r == keseOK) r = outFile.Write(static_cast<uint32_t>(mQueuedCounts.size()));
+  for (const auto& [theClass, theCount] : mQueuedCounts) {
+    if (r == keseOK) r = outFile.Write(theClass);
+    if (r == keseOK) r = outFile.Write(theCount);
+  }
+  if (r == keseOK) r = outFile.Write(mTotalQueued);
+  if (r == keseOK) r = outFile.Write(mCanSpendForCitizenMaintenance);
+  return r;
+}
+
+ESResult KDCPTrainingManager::Restore(uint32_t, uint32_t, FSBasicFile& inFile) {
+  std::array<std::deque<KDCPPendingUnitCount>, kEpochs> thePending;
+  std::map<int32_t, int32_t> theCounts;
+  ESResult r = keseOK;
+  for (auto& theQueue : thePending) {
+    uint32_t theSize = 0;
+    if (r == keseOK) r = inFile.Read(theSize);
+    if (r == keseOK && theSize > inFile.GetRemaining() / kEntrySize) r = keseCorruptData;
+    for (uint32_t i = 0; r == keseOK && i < theSize; ++i) {
+      KDCPPendingUnitCount e;
+      r = inFile.Read(e.mClassID);
+      if (r == keseOK) r = inFile.Read(e.mCount);
+      if (r == keseOK) r = inFile.Read(e.mContinentID);
+      if (r == keseOK) r = inFile.Read(e.mTownID);
+      const KDUnitClass* const theClass = KDGetUnitClass(e.mClassID);
+      // Entries of a class that is gone, or of an impossible count, are dropped.
+      if (r == keseOK && theClass != nullptr && theClass->mTechTreeID != kkdNoTechnology &&
+          static_cast<uint32_t>(e.mCount) < kMaxSavedCount)
+        theQueue.push_back(e);
+    }
+  }
+  uint32_t theSize = 0;
+  if (r == keseOK) r = inFile.Read(theSize);
+  if (r == keseOK && theSize > inFile.GetRemaining() / kCountSize) r = keseCorruptData;
+  for (uint32_t i = 0; r == keseOK && i < theSize; ++i) {
+    int32_t theClass = 0, theCount = 0;
+    r = inFile.Read(theClass);
+    if (r == keseOK) r = inFile.Read(theCount);
+    if (r == keseOK) theCounts[theClass] = theCount;
+  }
+  int32_t theTotal = 0;
+  uint8_t theFlag = 0;
+  if (r == keseOK) r = inFile.Read(theTotal);
+  if (r == keseOK) r = inFile.Read(theFlag);
+  if (r != keseOK) return r;
+  mPendingByEpoch = std::move(thePending);
+  mQueuedCounts = std::move(theCounts);
+  mTotalQueued = theTotal;
+  mCanSpendForCitizenMaintenance = theFlag;
+  mTotalInTraining = 0;
+  return keseOK;
+}
+
+uint32_t KDCPTrainingManager::GetChecksum() const {
+  uint32_t theSum = 0;
+  const auto Add = [&theSum](int64_t inValue) { theSum += static_cast<uint32_t>(inValue); };
+  for (const auto& [theClass, theIDs] : mUnitsByClass) {
+    Add(theClass);
+    for (uint32_t theID : theIDs) Add(theID);
+  }
+  for (const auto& theQueue : mPendingByEpoch) {
+    for (const KDCPPendingUnitCount& e : theQueue) Add(static_cast<int64_t>(e.mClassID) + e.mCount + e.mTownID + e.mContinentID);
+  }
+  for (const auto& [theClass, theCount] : mQueuedCounts) Add(static_cast<int64_t>(theClass) + theCount);
+  Add(mCanSpendForCitizenMaintenance == 1 ? 1 : 0);
+  Add(mTotalInTraining);
+  Add(mTotalQueued);
+  return theSum;
+}
+
+void KDCPTrainingManager::DumpOutOfSynch(std::string& ioText) const {
+  for (const auto& [theClass, theIDs] : mUnitsByClass) {
+    KDCPDumpLine(ioText, "OUT OF SYNCH DUMP:  Units - Object Type:        %d\n", theClass);
+    for (uint32_t theID : theIDs) KDCPDumpLine(ioText, "OUT OF SYNCH DUMP:  Units - Unit ID:        %d\n", static_cast<int32_t>(theID));
+  }
+  for (size_t i = 0; i < mPendingByEpoch.size(); ++i) {
+    const int theEpoch = static_cast<int>(i);
+    for (const KDCPPendingUnitCount& e : mPendingByEpoch[i]) {
+      KDCPDumpLine(ioText, "OUT OF SYNCH DUMP:  Storage Unit Type Loop %d Object Type:        %d\n", theEpoch, e.mClassID);
+      KDCPDumpLine(ioText, "OUT OF SYNCH DUMP:  Storage Unit Type Loop %d Count:        %d\n", theEpoch, e.mCount);
+      KDCPDumpLine(ioText, "OUT OF SYNCH DUMP:  Storage Unit Type Loop %d Town ID:        %d\n", theEpoch, e.mTownID);
+      KDCPDumpLine(ioText, "OUT OF SYNCH DUMP:  Storage Unit Type Loop %d Continent ID:        %d\n", theEpoch,
+                   static_cast<int>(e.mContinentID));
+    }
+  }
+  for (const auto& [theClass, theCount] : mQueuedCounts)
+    KDCPDumpLine(ioText, "OUT OF SYNCH DUMP:  Queued Unit Counter: Object Type %d Value %d\n", theClass, theCount);
+  KDCPDumpLine(ioText, "OUT OF SYNCH DUMP:  Total Units Queued: %d\n", mTotalQueued);
+  KDCPDumpLine(ioText, "OUT OF SYNCH DUMP:  Total Units In Training:  %d\n", mTotalInTraining);
+  KDCPDumpLine(ioText, "OUT OF SYNCH DUMP:  Can Spend For Citizen Maintenance: %d\n", mCanSpendForCitizenMaintenance == 1 ? 1 : 0);
 }

@@ -11,6 +11,8 @@
 
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/ai/KDComputerPlayerFields.h"
+#include "kadrel/ai/KDCPResearchManager.h"
+#include "kadrel/ai/KDCPTrainingManager.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
@@ -128,7 +130,7 @@ void KDComputerPlayer::FirstThink(uint32_t inNow) {
     for (int32_t theKind : {5, 2, 4, 3}) SetResourceAmount(theKind, mResourceBonus + mStartResources[theKind]);
   }
   mInitialTimerSet = 1;
-  if (mMapKind == 27010) mCivilizationManager->mSetting21 = 1;
+  if (mMapKind == 27010) mCivilizationManager->mMaximumBuildingMap[21] = 1;
   if (KDIsDeathMatchGame()) {
     mCivilizationManager->RequestBuilding(GetCivSpecificUnitClassID(31), 0, 1);
     if (mUsesHousing && mDifficultySlider > 7) {
@@ -138,7 +140,7 @@ void KDComputerPlayer::FirstThink(uint32_t inNow) {
     for (int32_t i = 0; i < 3; ++i) mCombatManager->StartDefence();
   }
   mCivilizationManager->RequestBuilding(mCivilizationManager->GetClassForCurrentEpoch(), 0, 0);
-  if (GetCivilizationNumber() == 3) mCivilizationManager->mMayTrainCitizens = true;
+  if (GetCivilizationNumber() == 3) mCivilizationManager->mTrainingManager->mCanSpendForCitizenMaintenance = 1;
 }
 
 void KDComputerPlayer::ProcessUnitsToRemove() {
@@ -168,10 +170,11 @@ void KDComputerPlayer::ProcessUnitsToRemove() {
 // ------------------------------------------------------ spending decisions
 void KDComputerPlayer::MakeSpendingDecisions(uint32_t inNow) {
   KDCPCivilizationManager& theCivilization = *mCivilizationManager;
-  theCivilization.mSpendingFlagA = true;
-  theCivilization.mSpendingFlagB = theCivilization.mSpendingFlagC = false;
-  theCivilization.mMayBuildDropoffs = theCivilization.mMayResearch = false;
-  theCivilization.mMayTrainCitizens = theCivilization.mMayBuildPopulation = false;
+  theCivilization.mCanSpendForEpochAdvancement = true;
+  theCivilization.mCanSpendForCivBuildingMaintenance = theCivilization.mCanSpendForMorale = false;
+  theCivilization.mMayBuildDropoffs = theCivilization.mMayBuildPopulation = false;
+  theCivilization.mResearchManager->mCanSpendForRandomTechResearch = 0;
+  theCivilization.mTrainingManager->mCanSpendForCitizenMaintenance = 0;
   mCombatManager->mMayTrainGuards = false;
   mExplorationManager->mMayTrainExplorers = false;
   mCombatManager->mSpendingFlag = false;
@@ -229,11 +232,11 @@ void KDComputerPlayer::MakeSpendingDecisions(uint32_t inNow) {
   for (size_t i = 0; i < thePrimary.size() && i < theLimit; ++i) {
     switch (thePrimary[i]) {
       case kDropoff: theCivilization.mMayBuildDropoffs = true; break;
-      case kResearch: theCivilization.mMayResearch = true; break;
-      case kCitizens: theCivilization.mMayTrainCitizens = true; break;
+      case kResearch: theCivilization.mResearchManager->mCanSpendForRandomTechResearch = 1; break;
+      case kCitizens: theCivilization.mTrainingManager->mCanSpendForCitizenMaintenance = 1; break;
       case kPopulation:
         theCivilization.mMayBuildPopulation = true;
-        theCivilization.mSpendingFlagB = true;
+        theCivilization.mCanSpendForCivBuildingMaintenance = true;
         break;
       case kGuards: mCombatManager->mMayTrainGuards = true; break;
       case kExplorers: mExplorationManager->mMayTrainExplorers = true; break;
@@ -244,8 +247,9 @@ void KDComputerPlayer::MakeSpendingDecisions(uint32_t inNow) {
 }
 
 void KDComputerPlayer::SetNextSpendingDecisionTime(uint32_t inNow) {
-  if (!KDIsDeathMatchGame() && mCivilizationManager->mMayResearch) {
-    mNextTimeForAdjustingSpendingDecisions = static_cast<int32_t>(mCivilizationManager->mNextResearchTime + 1000);
+  if (!KDIsDeathMatchGame() && mCivilizationManager->mResearchManager->mCanSpendForRandomTechResearch != 0) {
+    mNextTimeForAdjustingSpendingDecisions =
+        static_cast<int32_t>(mCivilizationManager->mResearchManager->mNextRandomTime + 1000);
   } else {
     mNextTimeForAdjustingSpendingDecisions =
         KDCPRoundHalfUp(std::fabs(mSpendingUpdateInterval * 1000.0f + static_cast<float>(inNow)));

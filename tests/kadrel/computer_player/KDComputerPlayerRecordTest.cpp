@@ -15,7 +15,10 @@ namespace {
 /// −1, the four level modifiers, ships 3 + 4 + 5 and the bits of the floats
 /// 100, 300, 250 and 200; the build manager adds its unset home point
 /// (−10000 twice).
-constexpr uint32_t kGoldenChecksum = 0x0D2009D1u - 20000u;
+// The economy managers add the keys of their three building maps (3 × 260),
+// the epoch time still to be drawn (1) and the research manager's epoch not
+// yet seen (−1).
+constexpr uint32_t kGoldenChecksum = 0x0D2009D1u - 20000u + 780u;
 
 class KDComputerPlayerRecord : public KDComputerPlayerFixture {
  protected:

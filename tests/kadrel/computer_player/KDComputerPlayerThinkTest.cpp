@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "kadrel/ai/KDCPResearchManager.h"
+#include "kadrel/ai/KDCPTrainingManager.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "tests/kadrel/computer_player/KDComputerPlayerFixture.h"
 #include "tests/kadrel/units/KDComplexUnitFixture.h"
@@ -26,8 +28,8 @@ struct SpendingCase {
 std::string Permissions(const KDComputerPlayer& p) {
   std::string theOn;
   if (p.mCivilizationManager->mMayBuildDropoffs) theOn += 'D';
-  if (p.mCivilizationManager->mMayResearch) theOn += 'R';
-  if (p.mCivilizationManager->mMayTrainCitizens) theOn += 'C';
+  if (p.mCivilizationManager->mResearchManager->mCanSpendForRandomTechResearch != 0) theOn += 'R';
+  if (p.mCivilizationManager->mTrainingManager->mCanSpendForCitizenMaintenance != 0) theOn += 'C';
   if (p.mCivilizationManager->mMayBuildPopulation) theOn += 'P';
   if (p.mCombatManager->mMayTrainGuards) theOn += 'G';
   if (p.mExplorationManager->mMayTrainExplorers) theOn += 'E';
@@ -51,7 +53,7 @@ TEST_P(KDSpendingDecisions, ListsAreFilledByThreatAndCut) {
   p.mThreatState = c.mThreatState;
   p.MakeSpendingDecisions(1000);
   EXPECT_EQ(Permissions(p), c.mExpected);
-  EXPECT_TRUE(p.mCivilizationManager->mSpendingFlagA);
+  EXPECT_TRUE(p.mCivilizationManager->mCanSpendForEpochAdvancement);
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, KDSpendingDecisions,
@@ -191,7 +193,7 @@ TEST_P(KDEpochCatchUp, BehindPlayersScheduleTheirAdvance) {
   if (c.mMoved) {
     EXPECT_EQ(theResult, 0u);
     EXPECT_EQ(p.mCivilizationManager->mNextEpochAdvanceTime, 10000u + 120000u);
-    EXPECT_TRUE(p.mCivilizationManager->mEpochAdvanceScheduled);
+    EXPECT_FALSE(p.mCivilizationManager->mSetNextEpochAdvanceTime);
   } else {
     EXPECT_EQ(theResult, 10000u + 120000u);
     EXPECT_EQ(p.mCivilizationManager->mNextEpochAdvanceTime, c.mScheduled);
@@ -256,7 +258,7 @@ TEST_F(KDComputerPlayerThink, AHumansEpochAsksTheComputerPlayersToCatchUp) {
     C(i).mEpochCatchUpMinimum = C(i).mEpochCatchUpMaximum = 3;
     C(i).mTechTree->mCurrentEpoch = 2;
   }
-  C(3).mCivilizationManager->mAdvancingEpoch = true;  // already on its way
+  C(3).mCivilizationManager->mMeetingResourceRequirements = true;  // already on its way
   gSimulationSeam.mGameTime = 7000;
   KDPlayer& theHuman = *gWorld.GetKDPlayer(1);
   theHuman.mTechTree->mCurrentEpoch = 4;

@@ -17,6 +17,7 @@
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/ai/KDCPBuildManager.h"
+#include "kadrel/ai/KDCPResearchManager.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/persistent/KDGameState.h"
@@ -72,6 +73,9 @@ struct KDComputerSeat {
   int32_t mUnits = 0;
   U2DPoint mHome;                  ///< the build manager's starting position
   uint32_t mNextBuildQueueTime = 0;
+  bool mEconomyStarted = false;     ///< the civilization manager's first turn ran
+  uint32_t mNextEpochTime = 0;
+  uint32_t mNextResearchTime = 0;
   bool operator==(const KDComputerSeat&) const = default;
 };
 
@@ -152,6 +156,10 @@ KDComputerGameRecord PlayComputerGame() {
       s.mUnits = p->GetUnitCount();
       s.mHome = p->GetBuildManager().GetStartingPosition();
       s.mNextBuildQueueTime = p->GetBuildManager().mNextTimeToCheckBuildQueue;
+      const KDCPCivilizationManager& theEconomy = *p->mCivilizationManager;
+      s.mEconomyStarted = theEconomy.mInitializationDone && !theEconomy.mSetNextEpochAdvanceTime;
+      s.mNextEpochTime = theEconomy.mNextEpochAdvanceTime;
+      s.mNextResearchTime = theEconomy.mResearchManager->mNextRandomTime;
       theRecord.mSeats.push_back(s);
     }
   }
@@ -207,6 +215,11 @@ TEST_F(KDComputerPlayerGameTest, ThreeComputerPlayersThinkInTurnAndPlayTheSameTw
       EXPECT_EQ(s.mHome, (U2DPoint{6, static_cast<int32_t>(4 * s.mNumber)}));
       EXPECT_GT(s.mNextBuildQueueTime, r.mClock);
       EXPECT_LE(s.mNextBuildQueueTime, r.mClock + 3000u);
+      // The economy has run its first turn, drawn its first epoch time and
+      // set its first random research time.
+      EXPECT_TRUE(s.mEconomyStarted);
+      EXPECT_GT(s.mNextEpochTime, 0u);
+      EXPECT_GT(s.mNextResearchTime, 0u);
     }
     // Each drew its own personality.
     EXPECT_NE(r.mSeats[0].mPersonalityA, r.mSeats[1].mPersonalityA);

@@ -1,0 +1,337 @@
+// The civilization manager: the drawn epoch times, when an epoch advance is
+// attempted, buildings ordered by demand, repairs and the record; and the
+// research manager's starts, picks and record.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/fs/FSMemoryFile.h"
+#include "kadrel/ai/KDCPManagers.h"
+#include "kadrel/player/KDHumanPlayer.h"
+#include "kadrel/units/KDUGLocation.h"
+#include "tests/kadrel/computer_player/KDCPEconomyFixture.h"
+#include "tests/kadrel/computer_player/KDComputerPlayerFixture.h"
+
+namespace {
+
+class KDCPCivilization : public KDCPEconomyFixture {
+ protected:
+  void SetUp() override {
+    KDCPEconomyFixture::SetUp();
+    KDTestLoadBehavior({{94, 0, 0, 2.0f}});
+    mHuman = new KDHumanPlayer(UWideString("person"), 1);
+    mHuman->mTechTree = std::make_unique<KDTechTree>();
+    gWorld.mPlayers[1] = mHuman;
+    mCentreClass = Kind(kTownCentre, 2);
+    mCitizenClass = Kind(kCitizen, 6, {kTownCentre});
+    mComputer->mTechTree->mLastEpoch = 5;
+    mComputer->mEpochAdvanceFrequencyMinimum = mComputer->mEpochAdvanceFrequencyMaximum = 2;
+  }
+  void TearDown() override {
+    gWorld.mPlayers[1] = nullptr;
+    delete mHuman;
+    KDComputerPlayerBehaviorTable::Release();
+    KDCPEconomyFixture::TearDown();
+  }
+  void Epochs(int32_t inOwn, int32_t inHuman) {
+    mComputer->mTechTree->mCurrentEpoch = inOwn;
+    mHuman->mTechTree->mCurrentEpoch = inHuman;
+  }
+  KDHumanPlayer* mHuman = nullptr;
+  KDUnitClass* mCentreClass = nullptr;
+  KDUnitClass* mCitizenClass = nullptr;
+};
+
+struct CivDelayCase {
+  const char* mName;
+  int32_t mSlider;
+  int32_t mOwn;
+  int32_t mHuman;
+  bool mIgnoreHumans;
+  bool mCatchUpRow;
+  uint32_t mDelay;
+};
+class KDCPEpochDelay : public KDCPCivilization, public ::testing::WithParamInterface<CivDelayCase> {};
+TEST_P(KDCPEpochDelay, TheDrawnTimeFollowsTheHumans) {
+  const CivDelayCase& c = GetParam();
+  if (!c.mCatchUpRow) KDTestLoadBehavior({});
+  mComputer->mDifficultySlider = c.mSlider;
+  mComputer->mIgnoreHumanPlayers = c.mIgnoreHumans ? 1 : 0;
+  Epochs(c.mOwn, c.mHuman);
+  Civ().SetNextEpochAdvanceTime(1000, false);
+  EXPECT_EQ(Civ().mNextEpochAdvanceTime, 1000u + c.mDelay);
+  EXPECT_FALSE(Civ().mSetNextEpochAdvanceTime);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KDCPEpochDelay,
+    ::testing::Values(CivDelayCase{"EqualAtSliderOneWaitsLong", 1, 2, 2, false, true, 12000000},
+                      CivDelayCase{"EqualAtSliderFive", 5, 2, 2, false, true, 120000},
+                      CivDelayCase{"AheadWaitsLonger", 5, 3, 2, false, true, 240000},
+                      CivDelayCase{"BehindHurries", 5, 1, 2, false, true, 60000},
+                      CivDelayCase{"BehindIgnoringHumans", 5, 1, 2, true, true, 120000},
+                      CivDelayCase{"EqualAtSliderOneIgnoringHumans", 1, 2, 2, true, true, 120000},
+                      CivDelayCase{"BehindWithoutCatchUpRow", 5, 1, 2, false, false, 120000}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDCPCivilization, NoAttemptBeforeTheOpeningEndsThenTheEpochIsResearchedAtTheTownCentre) {
+  AddTech(1002, 2, 0, {});  // an epoch technology of the current epoch
+  KDComplexUnit* const theCentre = Own(mCentreClass, 10, 10);
+  gSimulationSeam.mGameTime = 500000;
+  Civ().Update(500000);
+  EXPECT_FALSE(Civ().mMeetingResourceRequirements);
+  EXPECT_EQ(Items(theCentre, 1002), 0);
+  Civ().mNextEpochAdvanceTime = 0;
+  gSimulationSeam.mGameTime = 520000;
+  Civ().Update(520000);
+  EXPECT_TRUE(Civ().mMeetingResourceRequirements);
+  EXPECT_EQ(R().mEpochQueues[0], (std::vector<int32_t>{1002}));
+  // The research manager starts it at the town centre in the next turn.
+  gSimulationSeam.mGameTime = 521000;
+  Civ().Update(521000);
+  EXPECT_EQ(Items(theCentre, 1002), 1);
+  EXPECT_TRUE(R().mEpochQueues[0].empty());
+}
+
+TEST_F(KDCPCivilization, AheadOfEveryHumanNoAttemptIsMadeAndAReachedAttemptWaitsAMinute) {
+  AddTech(3, 2, 0, {});
+  Own(mCentreClass, 10, 10);
+  Epochs(2, 1);
+  gSimulationSeam.mGameTime = 600000;
+  Civ().mSetNextEpochAdvanceTime = false;
+  Civ().Update(600000);
+  EXPECT_EQ(Civ().mNextEpochAdvanceTime, 0u);
+  EXPECT_FALSE(Civ().mMeetingResourceRequirements);
+  Civ().AttemptEpochAdvance(600000);
+  EXPECT_EQ(Civ().mNextEpochAdvanceTime, 660000u);
+  EXPECT_FALSE(Civ().mMeetingResourceRequirements);
+}
+
+TEST_F(KDCPCivilization, WithoutAnEpochTechnologyTheAttemptIsMadeAgainAMinuteOn) {
+  Civ().AttemptEpochAdvance(600000);
+  EXPECT_EQ(Civ().mNextEpochAdvanceTime, 660000u);
+  EXPECT_FALSE(Civ().mMeetingResourceRequirements);
+}
+
+struct CivCountCase {
+  const char* mName;
+  int32_t mDefine;
+  int32_t mClass;
+  int32_t mDemand;
+  int32_t mPerBuilding;
+  int32_t mMaximum;
+  int32_t mHave;
+  int32_t mMapKind;
+  bool mFirstAttackDone;
+  int32_t mRequests;
+};
+class KDCPBuildingCounts : public KDCPCivilization, public ::testing::WithParamInterface<CivCountCase> {};
+TEST_P(KDCPBuildingCounts, DemandOrdersBuildings) {
+  const CivCountCase& c = GetParam();
+  mComputer->mBuildRepairEnabled = 1;
+  mComputer->mMilitaryBuildingBonusMedium = 2;
+  mComputer->mMapKind = c.mMapKind;
+  mComputer->mFirstAttackComplete = c.mFirstAttackDone ? 1 : 0;
+  KDUnitClass* const theClass = Kind(c.mClass, 2);
+  if (c.mDefine == 11) Own(Kind(kBarracks, 2), 30, 30);
+  for (int32_t i = 0; i < c.mHave; ++i) Own(theClass, 10 + 4 * i, 10);
+  for (auto& [theKey, theValue] : Civ().mBuildingMap) theValue = theKey == c.mDefine ? c.mDemand : 0;
+  Civ().mUnitToBuildingMap[c.mDefine] = c.mPerBuilding;
+  Civ().mMaximumBuildingMap[c.mDefine] = c.mMaximum;
+  Civ().mCanSpendForCivBuildingMaintenance = true;
+  Civ().CheckBuildingCounts();
+  EXPECT_EQ(Requests(c.mClass), c.mRequests);
+  EXPECT_TRUE(Civ().mBuildingCheckDone);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KDCPBuildingCounts,
+    ::testing::Values(CivCountCase{"BarracksBonusWhenNone", 6, KDCPEconomyFixture::kBarracks, 0, 5, 0, 0, 27001, false, 2},
+                      CivCountCase{"BarracksOneMoreBelowTarget", 6, KDCPEconomyFixture::kBarracks, 10, 5, 0, 1, 27001, false, 1},
+                      CivCountCase{"BarracksAtTarget", 6, KDCPEconomyFixture::kBarracks, 10, 5, 0, 2, 27001, false, 0},
+                      CivCountCase{"DockOnAMapWithoutDocks", 11, KDCPEconomyFixture::kDock, 0, 5, 0, 0, 27001, false, 0},
+                      CivCountCase{"DockWithBarracks", 11, KDCPEconomyFixture::kDock, 0, 5, 0, 0, 27003, false, 2},
+                      CivCountCase{"AirportBeforeTheFirstAttack", 12, KDCPEconomyFixture::kAirport, 0, 5, 0, 0, 27003, false, 0},
+                      CivCountCase{"AirportAfterTheFirstAttack", 12, KDCPEconomyFixture::kAirport, 0, 5, 0, 0, 27003, true, 2},
+                      CivCountCase{"TempleBelowTarget", 10, KDCPEconomyFixture::kTemple, 7, 3, 0, 2, 27001, false, 1},
+                      CivCountCase{"TempleAtItsMaximum", 10, KDCPEconomyFixture::kTemple, 7, 3, 2, 2, 27001, false, 0},
+                      CivCountCase{"TempleWithoutDemandPerBuilding", 10, KDCPEconomyFixture::kTemple, 7, 0, 0, 0, 27001, false, 0},
+                      CivCountCase{"TempleWithNegativeDemandPerBuilding", 10, KDCPEconomyFixture::kTemple, 7, -2, 0, 0, 27001, false, 0}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDCPCivilization, UnitsRaiseTheDemandForTheirBuildings) {
+  Own(mCentreClass, 10, 10);
+  Own(mCitizenClass, 5, 5);
+  EXPECT_EQ(Civ().mBuildingMap.at(21), 1);
+  EXPECT_EQ(Civ().mBuildingMap.at(16), 1);
+  EXPECT_EQ(Civ().mBuildingMap.at(33), 1);  // the town centre
+  KDComplexUnit* const theCitizen = Own(mCitizenClass, 6, 5);
+  Civ().OnUnitRemoved(theCitizen, false);
+  EXPECT_EQ(Civ().mBuildingMap.at(21), 1);
+}
+
+struct CivRepairCase {
+  const char* mName;
+  int32_t mClass;
+  int32_t mHitPoints;
+  bool mRepaired;
+};
+class KDCPRepairs : public KDCPCivilization, public ::testing::WithParamInterface<CivRepairCase> {};
+TEST_P(KDCPRepairs, ABuildingBelowFourFifthsGetsTheNearestLinkedFreeCitizen) {
+  KDComplexUnit* const theBuilding = Own(Kind(GetParam().mClass, 2), 20, 20);
+  theBuilding->mHitPoints = GetParam().mHitPoints;
+  KDComplexUnit* const theFar = Own(mCitizenClass, 40, 40);
+  KDComplexUnit* const theNear = Own(mCitizenClass, 24, 20);
+  Civ().CheckRepairs();
+  EXPECT_EQ(theNear->GetFrontGoal(0) != nullptr, GetParam().mRepaired);
+  EXPECT_EQ(theFar->GetFrontGoal(0), nullptr);
+}
+// A dock takes the nearest citizen; any other building one whose continent
+// is linked to its own, and the unanalysed map links none.
+INSTANTIATE_TEST_SUITE_P(Cases, KDCPRepairs,
+                         ::testing::Values(CivRepairCase{"DamagedDock", KDCPEconomyFixture::kDock, 79, true},
+                                           CivRepairCase{"DockAtFourFifths", KDCPEconomyFixture::kDock, 80, false},
+                                           CivRepairCase{"HouseWithoutLinkedCitizen", KDCPEconomyFixture::kHouse, 50, false}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDCPCivilization, ALoadedGameWhoseEpochTimePassedDrawsItAgain) {
+  gSimulationSeam.mGameTime = 100000;
+  Civ().mNextEpochAdvanceTime = 90000;
+  Civ().mSetNextEpochAdvanceTime = false;
+  Civ().mMeetingResourceRequirements = true;
+  Civ().mLastBuildingCheckTime = 95000;
+  FSMemoryFile theFile;
+  ASSERT_EQ(Civ().Persist(2, 25, theFile), keseOK);
+  const std::vector<uint8_t> theBytes = theFile.GetBytes();
+  KDCPCivilizationManager theLoaded(mComputer);
+  FSMemoryFile theIn(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+  gSimulationSeam.mGameTime = 200000;
+  ASSERT_EQ(theLoaded.Restore(2, 25, theIn), keseOK);
+  ASSERT_EQ(theLoaded.RepairPointers(2, 25), keseOK);
+  EXPECT_TRUE(theLoaded.mSetNextEpochAdvanceTime);
+  EXPECT_FALSE(theLoaded.mMeetingResourceRequirements);
+  EXPECT_EQ(theLoaded.mLastBuildingCheckTime, 195000u);
+  theLoaded.Update(200000);
+  EXPECT_GT(theLoaded.mNextEpochAdvanceTime, 200000u);
+}
+
+TEST_F(KDCPCivilization, TheRecordRoundTripsWithItsChecksumAndDump) {
+  gSimulationSeam.mGameTime = 70000;
+  Own(mCentreClass, 10, 10);
+  Civ().mNextEpochAdvanceTime = 300000;
+  Civ().mCanSpendForMorale = true;
+  R().QueueResearch(1000 + kCitizen);
+  T().QueueUnits(kCitizen, 4, 0, 0);
+  FSMemoryFile theFile;
+  ASSERT_EQ(Civ().Persist(2, 25, theFile), keseOK);
+  const std::vector<uint8_t> theBytes = theFile.GetBytes();
+  std::string theDump;
+  Civ().DumpOutOfSynch(theDump);
+  const uint32_t theSum = Civ().GetChecksum();
+  KDCPCivilizationManager theLoaded(mComputer);
+  FSMemoryFile theIn(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+  ASSERT_EQ(theLoaded.Restore(2, 25, theIn), keseOK);
+  ASSERT_EQ(theLoaded.RepairPointers(2, 25), keseOK);
+  FSMemoryFile theAgain;
+  ASSERT_EQ(theLoaded.Persist(2, 25, theAgain), keseOK);
+  EXPECT_EQ(theAgain.GetBytes(), theBytes);
+  std::string theLoadedDump;
+  theLoaded.DumpOutOfSynch(theLoadedDump);
+  // The maps are not in the record; the units and the tuning give them again.
+  EXPECT_EQ(theLoadedDump, theDump);
+  EXPECT_EQ(theLoaded.GetChecksum(), theSum);
+  EXPECT_NE(theDump.find("OUT OF SYNCH DUMP:  NextEpochAdvanceTime:        300000\n"), std::string::npos);
+  EXPECT_NE(theDump.find("OUT OF SYNCH DUMP:  CanSpendForMorale:        1\n"), std::string::npos);
+  EXPECT_NE(theDump.find("OUT OF SYNCH DUMP:  BuildingMap Type 21:        0\n"), std::string::npos);
+  for (size_t theLength = 0; theLength < theBytes.size(); ++theLength) {
+    KDCPCivilizationManager theCut(mComputer);
+    FSMemoryFile theShort(theBytes.data(), static_cast<uint32_t>(theLength));
+    EXPECT_NE(theCut.Restore(2, 25, theShort), keseOK) << theLength;
+  }
+}
+
+// ---------------------------------------------------------------- research
+struct CivCentreCase {
+  const char* mName;
+  int32_t mCentres;
+  bool mFirstFinished;
+  bool mStarted;
+};
+class KDCPEpochResearch : public KDCPCivilization, public ::testing::WithParamInterface<CivCentreCase> {};
+TEST_P(KDCPEpochResearch, AnEpochStartsAtAFinishedTownCentreOrIsAttemptedAgain) {
+  const CivCentreCase& c = GetParam();
+  AddTech(1, 2, 0, {});
+  std::vector<KDComplexUnit*> theCentres;
+  for (int32_t i = 0; i < c.mCentres; ++i) theCentres.push_back(Own(mCentreClass, 10 + 6 * i, 10));
+  if (c.mCentres == 0) {
+    // The list of town centres stays when the last one is lost.
+    KDComplexUnit* const theLost = Own(mCentreClass, 30, 30);
+    T().RemoveUnit(theLost);
+  }
+  if (!theCentres.empty() && !c.mFirstFinished) theCentres[0]->mIsComplete = 0;
+  for (KDComplexUnit* theCentre : theCentres) theCentre->mActionID = 5000;
+  Civ().mMeetingResourceRequirements = true;
+  Civ().mSetNextEpochAdvanceTime = false;
+  EXPECT_EQ(R().TryResearchNow(1), c.mStarted);
+  if (c.mCentres == 0) {
+    EXPECT_FALSE(Civ().mMeetingResourceRequirements);
+    EXPECT_TRUE(Civ().mSetNextEpochAdvanceTime);
+  }
+  if (c.mStarted) EXPECT_EQ(Items(theCentres.back(), 1), 1);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, KDCPEpochResearch,
+                         ::testing::Values(CivCentreCase{"NoCentre", 0, true, false},
+                                           CivCentreCase{"OneFinished", 1, true, true},
+                                           CivCentreCase{"OneUnfinished", 1, false, false},
+                                           CivCentreCase{"TwoTheFirstUnfinished", 2, false, true}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDCPCivilization, AnEpochGoesToTheFrontOfItsQueueAndLateTechnologiesAreNotQueued) {
+  AddTech(1, 2, 0, {});
+  Own(mCentreClass, 10, 10);
+  AddTech(2001, 0, 0, {kTownCentre});
+  R().QueueResearch(2001);
+  R().QueueResearch(1);
+  ASSERT_EQ(R().mEpochQueues[1], (std::vector<int32_t>{1, 2001}));
+  R().QueueResearch(15001);  // no queue past epoch 13
+  R().QueueResearch(2027);   // never queued
+  size_t theTotal = 0;
+  for (const auto& theQueue : R().mEpochQueues) theTotal += theQueue.size();
+  EXPECT_EQ(theTotal, 2u);
+}
+
+TEST_F(KDCPCivilization, ACitizenMadeTechnologyRequestsItsBuilding) {
+  Kind(kHouse, 2, {kCitizen});
+  EXPECT_TRUE(R().TryResearchNow(1000 + kHouse));
+  EXPECT_EQ(Requests(kHouse), 1);
+}
+
+TEST_F(KDCPCivilization, LoadingDropsMissingAndResearchedTechnologies) {
+  AddTech(1001, 0, 0, {kTownCentre});
+  KDTechTreeNode* const theDone = AddTech(1002, 0, 0, {kTownCentre});
+  Own(mCentreClass, 10, 10);
+  R().mEpochQueues[0] = {1001, 1002, 1003};
+  R().mCurrentEpochTechs = {1002, 1001};
+  FSMemoryFile theFile;
+  ASSERT_EQ(R().Persist(2, 25, theFile), keseOK);
+  const std::vector<uint8_t> theBytes = theFile.GetBytes();
+  theDone->mIsResearched = 1;
+  FSMemoryFile theIn(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+  ASSERT_EQ(R().Restore(2, 25, theIn), keseOK);
+  EXPECT_EQ(R().mEpochQueues[0], (std::vector<int32_t>{1001}));
+  EXPECT_EQ(R().mCurrentEpochTechs, (std::vector<int32_t>{1001}));
+}
+
+TEST_F(KDCPCivilization, RandomResearchWaitsWhileAnEpochIsPaidFor) {
+  AddTech(1010, 0, 0, {kTownCentre});
+  Own(mCentreClass, 10, 10);
+  R().mCurrentEpoch = 0;
+  R().mCanSpendForRandomTechResearch = 1;
+  Civ().mMeetingResourceRequirements = true;
+  R().AttemptRandomResearch();
+  EXPECT_TRUE(R().mEpochQueues[0].empty());
+  Civ().mMeetingResourceRequirements = false;
+  R().AttemptRandomResearch();
+  EXPECT_EQ(R().mEpochQueues[0].size(), 1u);
+}
+
+}  // namespace
