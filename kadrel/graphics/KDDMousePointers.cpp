@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/es/ESDebugOut.h"
+#include "engine/fs/FSBasicFile.h"
 #include "engine/ge/GEInitialize.h"
 #include "engine/ge/GERasterizer.h"
 #include "engine/ge/GESurface.h"
