@@ -7,10 +7,12 @@
 
 #include "kadrel/calamities/KDCalamity.h"
 #include "kadrel/calamities/KDCalamityClass.h"
+#include "kadrel/calamities/KDCalamityKindSupport.h"
 #include "kadrel/database/KDDatabaseLayouts.h"
 #include "kadrel/database/KDTableLayout.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDSavedGroup.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 
@@ -166,7 +168,7 @@ void KDAEOneTimeFunctor::OnRelease(KDUnit& ioUnit, KDCalamity& ioCalamity) {
 }
 
 KDFireFunctor::KDFireFunctor(const KDCalamityClass& inClass, const KDRecord& inRecord)
-    : mRadius(KindFloat(inRecord, 0)),
+    : mRadius(KDBoundedReach(KindFloat(inRecord, 0))),
       mChance(KindFloat(inRecord, 1)),
       mFirstHitPercentage(KindInteger(inRecord, 1)),
       mDamage(KindInteger(inRecord, 2)),
@@ -174,7 +176,7 @@ KDFireFunctor::KDFireFunctor(const KDCalamityClass& inClass, const KDRecord& inR
       mTargetUnitSet(inClass.GetTargetUnitSet()),
       mDamageKind(DamageKindOf(inClass)) {}
 
-bool KDFireFunctor::CanInfect(const KDCalamity&, const KDUnit& inUnit) const { return InUnitSet(inUnit, mTargetUnitSet); }
+bool KDFireFunctor::AcceptsUnit(const KDCalamity*, const KDUnit& inUnit) const { return InUnitSet(inUnit, mTargetUnitSet); }
 
 void KDFireFunctor::CountPulses(float inElapsed, KDCalamity& ioCalamity) { TakePulses(mPeriod, inElapsed, ioCalamity); }
 
@@ -210,7 +212,7 @@ void KDLeprosyFunctor::Apply(KDUnit& ioUnit, float, KDCalamity& ioCalamity) {
 }
 
 KDPlagueFunctor::KDPlagueFunctor(const KDCalamityClass& inClass, const KDRecord& inRecord)
-    : mRadius(KindFloat(inRecord, 0)),
+    : mRadius(KDBoundedReach(KindFloat(inRecord, 0))),
       mChance(KindFloat(inRecord, 1)),
       mDamage(KindInteger(inRecord, 0)),
       mPeriod(static_cast<float>(KindInteger(inRecord, 1))),
@@ -218,7 +220,7 @@ KDPlagueFunctor::KDPlagueFunctor(const KDCalamityClass& inClass, const KDRecord&
       mMostInfected(KindInteger(inRecord, 2)),
       mDamageKind(DamageKindOf(inClass)) {}
 
-bool KDPlagueFunctor::CanInfect(const KDCalamity&, const KDUnit& inUnit) const { return InUnitSet(inUnit, mTargetUnitSet); }
+bool KDPlagueFunctor::AcceptsUnit(const KDCalamity*, const KDUnit& inUnit) const { return InUnitSet(inUnit, mTargetUnitSet); }
 
 void KDPlagueFunctor::CountPulses(float inElapsed, KDCalamity& ioCalamity) { TakePulses(mPeriod, inElapsed, ioCalamity); }
 
@@ -248,4 +250,23 @@ void KDPlagueFunctor::Apply(KDUnit& ioUnit, float, KDCalamity& ioCalamity) {
   // A herd or a crop loses its resources, and only to a power that ends.
   if (ioCalamity.mClass == nullptr || ioCalamity.mClass->mDuration == 0.0f) return;
   ioUnit.TakeResources(std::min(theAmount, ioUnit.mResourceAmount));
+}
+
+bool KDContagionFunctor::CanInfect(const KDCalamity* inCalamity, const KDUnit& inUnit) const {
+  if (!AcceptsUnit(inCalamity, inUnit)) return false;
+  if (inUnit.mHitPoints > 0) return true;
+  // Trees do not grow yet, so no dead resource object is in a growth state.
+  return inUnit.mUnitClass != nullptr && inUnit.mUnitClass->mResourceAmount > 0 && inUnit.mResourceAmount > 0;
+}
+
+void KDPlayerEffectFunctor::OnInfect(KDUnit& ioUnit, KDCalamity& ioCalamity) {
+  KDContagionFunctor::OnInfect(ioUnit, ioCalamity);
+  // The command panel shows the embargo overlay from the held units.
+  KDPostRefreshGameStatus();
+}
+
+void KDPlayerEffectFunctor::OnRelease(KDUnit& ioUnit, KDCalamity& ioCalamity) {
+  KDContagionFunctor::OnRelease(ioUnit, ioCalamity);
+  // The command panel shows the embargo overlay from the held units.
+  KDPostRefreshGameStatus();
 }
