@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "kadrel/calamities/KDCalamity.h"
 #include "kadrel/calamities/KDCalamityClass.h"
@@ -37,6 +38,13 @@ bool IsNonRootChainPart(const KDUnit& inUnit) {
 }
 
 constexpr uint32_t kBitOnceBoosted = 21;
+
+/// Pulses times the damage of a pulse; the damage is outside data, so the
+/// product is held within the hit point range instead of overflowing.
+int32_t PulseDamage(int32_t inPulses, int32_t inDamage) {
+  const int64_t theProduct = static_cast<int64_t>(inPulses) * static_cast<int64_t>(inDamage);
+  return static_cast<int32_t>(std::clamp<int64_t>(theProduct, INT32_MIN, INT32_MAX));
+}
 
 }  // namespace
 
@@ -91,7 +99,7 @@ void KDAreaEffectFunctor::OnRelease(KDUnit& ioUnit, KDCalamity& ioCalamity) {
 
 void KDAreaEffectFunctor::Apply(KDUnit& ioUnit, float, KDCalamity& ioCalamity) {
   if (mPulses <= 0) return;
-  int32_t theAmount = mPulses * mDamage;
+  int32_t theAmount = PulseDamage(mPulses, mDamage);
   if (mFixedDamage != 0) {
     theAmount = KDRoundHalfUp(ioUnit.GetAttackDamage() * static_cast<float>(mPulses) * static_cast<float>(mDamage));
   }
@@ -196,7 +204,7 @@ void KDFireFunctor::OnRelease(KDUnit& ioUnit, KDCalamity& ioCalamity) {
 
 void KDFireFunctor::Apply(KDUnit& ioUnit, float, KDCalamity& ioCalamity) {
   if (mPulses <= 0 || IsNonRootChainPart(ioUnit)) return;
-  Hurt(ioUnit, mPulses * mDamage, ioCalamity);
+  Hurt(ioUnit, PulseDamage(mPulses, mDamage), ioCalamity);
 }
 
 KDLeprosyFunctor::KDLeprosyFunctor(const KDCalamityClass& inClass, const KDRecord& inRecord)
@@ -207,7 +215,7 @@ KDLeprosyFunctor::KDLeprosyFunctor(const KDCalamityClass& inClass, const KDRecor
 void KDLeprosyFunctor::Apply(KDUnit& ioUnit, float, KDCalamity& ioCalamity) {
   if (mPulses <= 0) return;
   // Leprosy never kills: it leaves at least one hit point.
-  const int32_t theDamage = std::min(mPulses * mDamage, ioUnit.mHitPoints - 1);
+  const int32_t theDamage = std::min(PulseDamage(mPulses, mDamage), ioUnit.mHitPoints - 1);
   if (theDamage > 1) Hurt(ioUnit, theDamage, ioCalamity);
 }
 
@@ -241,7 +249,7 @@ void KDPlagueFunctor::OnRelease(KDUnit& ioUnit, KDCalamity& ioCalamity) {
 
 void KDPlagueFunctor::Apply(KDUnit& ioUnit, float, KDCalamity& ioCalamity) {
   if (mPulses <= 0) return;
-  const int32_t theAmount = mPulses * mDamage;
+  const int32_t theAmount = PulseDamage(mPulses, mDamage);
   const bool theHolder = ioUnit.mUnitClass != nullptr && ioUnit.mUnitClass->mResourceAmount > 0;
   if (!theHolder) {
     Hurt(ioUnit, theAmount, ioCalamity);
