@@ -24,7 +24,7 @@ constexpr float kTick = 25.0f;  ///< ms
 class BenchPlague : public KDPlagueFunctor {
  public:
   using KDPlagueFunctor::KDPlagueFunctor;
-  bool CanInfect(const KDCalamity&, const KDUnit&) const override { return true; }
+  bool AcceptsUnit(const KDCalamity*, const KDUnit&) const override { return true; }
 };
 
 /// A unit power that keeps a contagion helper on the plague functor.

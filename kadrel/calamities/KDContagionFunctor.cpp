@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "kadrel/calamities/KDCalamity.h"
 #include "kadrel/calamities/KDCalamityClass.h"
+#include "kadrel/calamities/KDCalamityKindSupport.h"
 #include "kadrel/database/KDDatabaseLayouts.h"
 #include "kadrel/database/KDTableLayout.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDSavedGroup.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 
@@ -35,6 +38,13 @@ bool IsNonRootChainPart(const KDUnit& inUnit) {
 }
 
 constexpr uint32_t kBitOnceBoosted = 21;
+
+/// Pulses times the damage of a pulse; the damage is outside data, so the
+/// product is held within the hit point range instead of overflowing.
+int32_t PulseDamage(int32_t inPulses, int32_t inDamage) {
+  const int64_t theProduct = static_cast<int64_t>(inPulses) * static_cast<int64_t>(inDamage);
+  return static_cast<int32_t>(std::clamp<int64_t>(theProduct, INT32_MIN, INT32_MAX));
+}
 
 }  // namespace
 
@@ -89,7 +99,7 @@ void KDAreaEffectFunctor::OnRelease(KDUnit& ioUnit, KDCalamity& ioCalamity) {
 
 void KDAreaEffectFunctor::Apply(KDUnit& ioUnit, float, KDCalamity& ioCalamity) {
   if (mPulses <= 0) return;
-  int32_t theAmount = mPulses * mDamage;
+  int32_t theAmount = PulseDamage(mPulses, mDamage);
   if (mFixedDamage != 0) {
     theAmount = KDRoundHalfUp(ioUnit.GetAttackDamage() * static_cast<float>(mPulses) * static_cast<float>(mDamage));
   }
@@ -166,7 +176,7 @@ void KDAEOneTimeFunctor::OnRelease(KDUnit& ioUnit, KDCalamity& ioCalamity) {
 }
 
 KDFireFunctor::KDFireFunctor(const KDCalamityClass& inClass, const KDRecord& inRecord)
-    : mRadius(KindFloat(inRecord, 0)),
+    : mRadius(KDBoundedReach(KindFloat(inRecord, 0))),
       mChance(KindFloat(inRecord, 1)),
       mFirstHitPercentage(KindInteger(inRecord, 1)),
       mDamage(KindInteger(inRecord, 2)),
@@ -174,7 +184,7 @@ KDFireFunctor::KDFireFunctor(const KDCalamityClass& inClass, const KDRecord& inR
       mTargetUnitSet(inClass.GetTargetUnitSet()),
       mDamageKind(DamageKindOf(inClass)) {}
 
-bool KDFireFunctor::CanInfect(const KDCalamity&, const KDUnit& inUnit) const { return InUnitSet(inUnit, mTargetUnitSet); }
+bool KDFireFunctor::AcceptsUnit(const KDCalamity*, const KDUnit& inUnit) const { return InUnitSet(inUnit, mTargetUnitSet); }
 
 void KDFireFunctor::CountPulses(float inElapsed, KDCalamity& ioCalamity) { TakePulses(mPeriod, inElapsed, ioCalamity); }
 
@@ -194,7 +204,7 @@ void KDFireFunctor::OnRelease(KDUnit& ioUnit, KDCalamity& ioCalamity) {
 
 void KDFireFunctor::Apply(KDUnit& ioUnit, float, KDCalamity& ioCalamity) {
   if (mPulses <= 0 || IsNonRootChainPart(ioUnit)) return;
-  Hurt(ioUnit, mPulses * mDamage, ioCalamity);
+  Hurt(ioUnit, PulseDamage(mPulses, mDamage), ioCalamity);
 }
 
 KDLeprosyFunctor::KDLeprosyFunctor(const KDCalamityClass& inClass, const KDRecord& inRecord)
@@ -205,12 +215,12 @@ KDLeprosyFunctor::KDLeprosyFunctor(const KDCalamityClass& inClass, const KDRecor
 void KDLeprosyFunctor::Apply(KDUnit& ioUnit, float, KDCalamity& ioCalamity) {
   if (mPulses <= 0) return;
   // Leprosy never kills: it leaves at least one hit point.
-  const int32_t theDamage = std::min(mPulses * mDamage, ioUnit.mHitPoints - 1);
+  const int32_t theDamage = std::min(PulseDamage(mPulses, mDamage), ioUnit.mHitPoints - 1);
   if (theDamage > 1) Hurt(ioUnit, theDamage, ioCalamity);
 }
 
 KDPlagueFunctor::KDPlagueFunctor(const KDCalamityClass& inClass, const KDRecord& inRecord)
-    : mRadius(KindFloat(inRecord, 0)),
+    : mRadius(KDBoundedReach(KindFloat(inRecord, 0))),
       mChance(KindFloat(inRecord, 1)),
       mDamage(KindInteger(inRecord, 0)),
       mPeriod(static_cast<float>(KindInteger(inRecord, 1))),
@@ -218,7 +228,7 @@ KDPlagueFunctor::KDPlagueFunctor(const KDCalamityClass& inClass, const KDRecord&
       mMostInfected(KindInteger(inRecord, 2)),
       mDamageKind(DamageKindOf(inClass)) {}
 
-bool KDPlagueFunctor::CanInfect(const KDCalamity&, const KDUnit& inUnit) const { return InUnitSet(inUnit, mTargetUnitSet); }
+bool KDPlagueFunctor::AcceptsUnit(const KDCalamity*, const KDUnit& inUnit) const { return InUnitSet(inUnit, mTargetUnitSet); }
 
 void KDPlagueFunctor::CountPulses(float inElapsed, KDCalamity& ioCalamity) { TakePulses(mPeriod, inElapsed, ioCalamity); }
 
@@ -239,7 +249,7 @@ void KDPlagueFunctor::OnRelease(KDUnit& ioUnit, KDCalamity& ioCalamity) {
 
 void KDPlagueFunctor::Apply(KDUnit& ioUnit, float, KDCalamity& ioCalamity) {
   if (mPulses <= 0) return;
-  const int32_t theAmount = mPulses * mDamage;
+  const int32_t theAmount = PulseDamage(mPulses, mDamage);
   const bool theHolder = ioUnit.mUnitClass != nullptr && ioUnit.mUnitClass->mResourceAmount > 0;
   if (!theHolder) {
     Hurt(ioUnit, theAmount, ioCalamity);
@@ -248,4 +258,23 @@ void KDPlagueFunctor::Apply(KDUnit& ioUnit, float, KDCalamity& ioCalamity) {
   // A herd or a crop loses its resources, and only to a power that ends.
   if (ioCalamity.mClass == nullptr || ioCalamity.mClass->mDuration == 0.0f) return;
   ioUnit.TakeResources(std::min(theAmount, ioUnit.mResourceAmount));
+}
+
+bool KDContagionFunctor::CanInfect(const KDCalamity* inCalamity, const KDUnit& inUnit) const {
+  if (!AcceptsUnit(inCalamity, inUnit)) return false;
+  if (inUnit.mHitPoints > 0) return true;
+  // Trees do not grow yet, so no dead resource object is in a growth state.
+  return inUnit.mUnitClass != nullptr && inUnit.mUnitClass->mResourceAmount > 0 && inUnit.mResourceAmount > 0;
+}
+
+void KDPlayerEffectFunctor::OnInfect(KDUnit& ioUnit, KDCalamity& ioCalamity) {
+  KDContagionFunctor::OnInfect(ioUnit, ioCalamity);
+  // The command panel shows the embargo overlay from the held units.
+  KDPostRefreshGameStatus();
+}
+
+void KDPlayerEffectFunctor::OnRelease(KDUnit& ioUnit, KDCalamity& ioCalamity) {
+  KDContagionFunctor::OnRelease(ioUnit, ioCalamity);
+  // The command panel shows the embargo overlay from the held units.
+  KDPostRefreshGameStatus();
 }

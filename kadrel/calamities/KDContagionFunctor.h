@@ -19,7 +19,13 @@ class KDContagionFunctor {
   virtual ~KDContagionFunctor() = default;
   virtual bool AvoidsHostilePlayers() const { return true; }
   virtual bool MeasuresFromCalamityCenter() const { return false; }
-  virtual bool CanInfect(const KDCalamity&, const KDUnit&) const { return true; }
+  /// The functor's own eligibility test; the calamity may be null (a target
+  /// test before any cast).
+  virtual bool AcceptsUnit(const KDCalamity*, const KDUnit&) const { return true; }
+  /// The target test of the spreading kinds: the functor's own test, and a
+  /// living unit, or a dead resource object that is not growing and still
+  /// holds resources (a felled tree can burn).
+  bool CanInfect(const KDCalamity* inCalamity, const KDUnit& inUnit) const;
   virtual int32_t GetTargetUnitSet() const { return 0; }
   virtual int32_t GetMostInfected() const { return 1000; }
   virtual float GetSpreadRadius() const { return 0.0f; }
@@ -53,7 +59,7 @@ class KDContagionFunctor {
 class KDAreaEffectFunctor : public KDContagionFunctor {
  public:
   explicit KDAreaEffectFunctor(const KDCalamityClass& inClass, const KDRecord& inRecord);
-  bool CanInfect(const KDCalamity&, const KDUnit& inUnit) const override { return InUnitSet(inUnit, mTargetUnitSet); }
+  bool AcceptsUnit(const KDCalamity*, const KDUnit& inUnit) const override { return InUnitSet(inUnit, mTargetUnitSet); }
   int32_t GetTargetUnitSet() const override { return mTargetUnitSet; }
   bool HasCustomSpread() const override { return true; }
   void CountPulses(float inElapsed, KDCalamity& ioCalamity) override;
@@ -86,7 +92,7 @@ class KDFireFunctor : public KDContagionFunctor {
  public:
   explicit KDFireFunctor(const KDCalamityClass& inClass, const KDRecord& inRecord);
   bool AvoidsHostilePlayers() const override { return true; }
-  bool CanInfect(const KDCalamity& inCalamity, const KDUnit& inUnit) const override;
+  bool AcceptsUnit(const KDCalamity* inCalamity, const KDUnit& inUnit) const override;
   int32_t GetTargetUnitSet() const override { return mTargetUnitSet; }
   float GetSpreadRadius() const override { return mRadius; }
   float GetSpreadChance() const override { return mChance; }
@@ -119,7 +125,7 @@ class KDPlagueFunctor : public KDContagionFunctor {
  public:
   explicit KDPlagueFunctor(const KDCalamityClass& inClass, const KDRecord& inRecord);
   bool MeasuresFromCalamityCenter() const override { return false; }
-  bool CanInfect(const KDCalamity& inCalamity, const KDUnit& inUnit) const override;
+  bool AcceptsUnit(const KDCalamity* inCalamity, const KDUnit& inUnit) const override;
   int32_t GetTargetUnitSet() const override { return mTargetUnitSet; }
   int32_t GetMostInfected() const override { return mMostInfected; }
   float GetSpreadRadius() const override { return mRadius; }
@@ -137,4 +143,14 @@ class KDPlagueFunctor : public KDContagionFunctor {
   int32_t mTargetUnitSet = 0;
   int32_t mMostInfected = 0;
   int32_t mDamageKind = 3;
+};
+
+/// Players, not places: a held unit stands for its player, whose embargo
+/// counter (types 66 and 92) is raised while it is held.
+class KDPlayerEffectFunctor : public KDContagionFunctor {
+ public:
+  bool HasCustomSpread() const override { return true; }
+  void OnInfect(KDUnit& ioUnit, KDCalamity& ioCalamity) override;
+  void OnRelease(KDUnit& ioUnit, KDCalamity& ioCalamity) override;
+  void Apply(KDUnit&, float, KDCalamity&) override {}
 };

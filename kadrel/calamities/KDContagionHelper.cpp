@@ -134,7 +134,7 @@ void KDContagionHelper::RandomSpread(float inExposure) {
     KDCollectUnitsInCircle(theSpreader->GetPosition2D(), theRadius, theCandidates);
     const KDPlayer* const theSpreaderOwner = theSpreader->GetOwner();
     for (KDUnit* const theCandidate : theCandidates) {
-      if (!mFunctor->CanInfect(*mCalamity, *theCandidate) || !KDCanAttackUnit(nullptr, theCandidate->mUnitClass)) continue;
+      if (!mFunctor->AcceptsUnit(mCalamity, *theCandidate) || !KDCanAttackUnit(nullptr, theCandidate->mUnitClass)) continue;
       if (mFunctor->AvoidsHostilePlayers()) {
         const KDPlayer* const theOwner = theCandidate->GetOwner();
         if (theOwner != nullptr && theSpreaderOwner != nullptr && theOwner != theSpreaderOwner &&
@@ -174,7 +174,7 @@ void KDContagionHelper::RandomSpread(float inExposure) {
 
 void KDContagionHelper::ReplaceUnit(KDUnit* inOld, KDUnit* inNew) {
   if (!RemoveUnit(inOld, true) || inNew == nullptr || mCalamity == nullptr || mFunctor == nullptr) return;
-  if (!mFunctor->CanInfect(*mCalamity, *inNew)) return;
+  if (!mFunctor->AcceptsUnit(mCalamity, *inNew)) return;
   const KDPlayer* const thePlayer = mCalamity->mPlayerNumber >= 0
                                         ? gWorld.GetKDPlayer(static_cast<uint32_t>(mCalamity->mPlayerNumber))
                                         : nullptr;

@@ -59,6 +59,7 @@
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/units/KDLineOfSightTable.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/calamities/KDCalamityKinds.h"
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitScript.h"
@@ -161,6 +162,7 @@ bool ExecuteCalamityNode(KDStartupNode* inNode) {
   ESResult theResult = theFile != nullptr ? theBytes.Load(*theFile) : keseFileNotFound;
   if (theResult == keseOK) {
     theBytes.Rewind();
+    KDRegisterGameCalamityKinds();
     theResult = KDCalamityManager::Instance().LoadClasses(theBytes);
   }
   ESVerify(URegisterShutdown([](bool) { KDCalamityManager::Instance().DeleteClasses(); }) == keseOK);

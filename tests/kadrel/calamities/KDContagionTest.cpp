@@ -19,7 +19,7 @@ using namespace KDCalamityLayout;
 /// recording the exposure of each spread it is asked for.
 class KDProbeFunctor : public KDContagionFunctor {
  public:
-  bool CanInfect(const KDCalamity&, const KDUnit& inUnit) const override { return &inUnit != mRefused; }
+  bool AcceptsUnit(const KDCalamity*, const KDUnit& inUnit) const override { return &inUnit != mRefused; }
   float GetSpreadRadius() const override { return mRadius; }
   float GetSpreadChance() const override { return mChance; }
   int32_t GetSpreadPeriod() const override { return mPeriod; }

@@ -1,10 +1,13 @@
 // End to end through the program's own paths: the calamity table of the
-// sample data is loaded at start-up with test kinds standing for the game's
-// own (a plague on the real plague functor, a power at a place and one over
-// the whole map); a new game places a crowd of player 2's soldiers, and a
-// scenario-like message casts the three powers through the calamity
-// manager. The tick advances them, the plague spreads through the crowd,
-// and a second game gives the same checksum at every turn.
+// sample data is loaded at start-up with the game's own kinds (a plague,
+// leprosy at a place and a player effect over the whole map); a new game
+// places a crowd of player 2's soldiers and four casters of player 1's; a
+// scenario-like message casts three powers without a caster and six by the
+// casters (fire, an artillery barrage, a drifting cloud, an aura, a sprint
+// and an embargo) through the calamity manager. The tick advances them: the
+// plague spreads through the crowd, the barrage's volley follows, the aura
+// and the embargo take hold, and a second game gives the same checksum at
+// every turn.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -12,6 +15,7 @@
 
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/calamities/KDCCPlayerEffect.h"
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/calamities/KDContagionManager.h"
 #include "kadrel/core/KDGameOptions.h"
@@ -24,7 +28,6 @@
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
-#include "tests/kadrel/calamities/KDTestCalamityKinds.h"
 #include "tests/kadrel/core/KDEntryTestSupport.h"
 #include "tests/kadrel/core/KDGameRunTestSupport.h"
 #include "tests/kadrel/core/KDNewGameOptions.h"
@@ -39,20 +42,23 @@ constexpr int32_t kCrowdClass = 1905;
 constexpr int32_t kPlague = 7;
 constexpr int32_t kLeprosy = 8;
 constexpr int32_t kWholeMap = 6;
-
-/// The sample table's kinds 7, 8 and 28 are the test kinds in this program.
-const bool sKindsRegistered = [] {
-  KDRegisterCalamityKind(7, [] { return std::unique_ptr<KDCalamityClass>(new KDTestPlagueKind()); });
-  KDRegisterCalamityKind(8, [] { return std::unique_ptr<KDCalamityClass>(new KDTestLocationKind()); });
-  KDRegisterCalamityKind(28, [] { return std::unique_ptr<KDCalamityClass>(new KDTestGlobalKind()); });
-  return true;
-}();
+constexpr int32_t kFire = 10;
+constexpr int32_t kBarrage = 33;
+constexpr int32_t kVolley = 79;
+constexpr int32_t kCloud = 56;
+constexpr int32_t kSprint = 65;
+constexpr int32_t kEmbargo = 66;
+constexpr int32_t kAura = 75;
+constexpr uint32_t kPowerCount = 9;
 
 struct KDCalamityGameRecord {
   bool mStarted = false;
   bool mClassesLoaded = false;
   std::vector<uint32_t> mChecksums;
   int32_t mCasts = 0;           ///< casts the manager accepted
+  bool mVolleyRan = false;      ///< the barrage's volley became active
+  bool mEmbargoed = false;      ///< the crowd's player was under an embargo
+  bool mAuraMade = false;       ///< the hero's aura zone was made
   int32_t mMostInfected = 0;    ///< units the plague's helper ever infected
   int32_t mHurt = 0;            ///< soldiers of player 2 below full health at the end
 };
@@ -75,9 +81,25 @@ class KDPlaceCrowdMessage : public NEMessage {
       const float theY = static_cast<float>(30 + i / 6);
       if (KDUnit* theUnit = theClass->CreateUnitAt(theCrowd, UMVector3{theX, theY, 0.0f}, 0.0f)) theUnit->Dereference();
     }
-    if (KDUnit* theUnit = theClass->CreateUnitAt(theCaster, UMVector3{10.0f, 10.0f, 0.0f}, 0.0f)) theUnit->Dereference();
+    // Player 1's casters: a priest, an artillery piece, a sorcerer and a
+    // hero, all of the same class here.
+    for (int32_t i = 0; i < 4; ++i) {
+      const float theX = 10.0f + static_cast<float>(2 * i);
+      if (KDUnit* theUnit = theClass->CreateUnitAt(theCaster, UMVector3{theX, 10.0f, 0.0f}, 0.0f)) theUnit->Dereference();
+    }
   }
 };
+
+/// Player 1's units in list order: the casters.
+std::vector<int32_t> CasterIDs() {
+  std::vector<int32_t> theIDs;
+  const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
+  for (RTSUnit* theUnit = thePlayer != nullptr ? thePlayer->GetFirstUnit() : nullptr; theUnit != nullptr;
+       theUnit = theUnit->mNextPlayerUnit) {
+    if (static_cast<KDUnit*>(theUnit)->mComplexUnit != nullptr) theIDs.push_back(static_cast<int32_t>(theUnit->mUnitID));
+  }
+  return theIDs;
+}
 
 /// Casts the three powers as a scenario does: without a caster, for player 1.
 class KDCastMessage : public NEMessage {
@@ -94,6 +116,36 @@ class KDCastMessage : public NEMessage {
     sCalamityRecord->mCasts += theManager.CastUnitCalamity(kPlague, -1, static_cast<int32_t>(theFirst->mUnitID), 1) ? 1 : 0;
     sCalamityRecord->mCasts += theManager.CastLocationCalamity(kLeprosy, -1, GE3DPoint{32.0f, 32.0f, 0.0f}, 1, -1) ? 1 : 0;
     sCalamityRecord->mCasts += theManager.CastGlobalCalamity(kWholeMap, -1, 1) ? 1 : 0;
+    // The casters' powers: fire set to a soldier of the crowd, an
+    // artillery barrage, a drifting poison cloud, a hero's aura, a sprint
+    // and an embargo on the crowd's player.
+    const std::vector<int32_t> theCasters = CasterIDs();
+    if (theCasters.size() < 4) return;
+    const RTSUnit* const theSecond = theFirst->mNextPlayerUnit;
+    if (theSecond != nullptr) {
+      sCalamityRecord->mCasts +=
+          theManager.CastUnitCalamity(kFire, theCasters[0], static_cast<int32_t>(theSecond->mUnitID), 1) ? 1 : 0;
+    }
+    sCalamityRecord->mCasts += theManager.CastLocationCalamity(kBarrage, theCasters[1], GE3DPoint{33.0f, 31.0f, 0.0f}, 1, -1) ? 1 : 0;
+    sCalamityRecord->mCasts += theManager.CastLocationCalamity(kCloud, theCasters[2], GE3DPoint{30.0f, 33.0f, 0.0f}, 1, -1) ? 1 : 0;
+    sCalamityRecord->mCasts += theManager.CastGlobalCalamity(kAura, theCasters[3], 1) ? 1 : 0;
+    sCalamityRecord->mCasts += theManager.CastLocationCalamity(kSprint, theCasters[3], GE3DPoint{16.0f, 10.0f, 0.0f}, 1, -1) ? 1 : 0;
+    sCalamityRecord->mCasts += theManager.CastGlobalCalamity(kEmbargo, theCasters[0], 1) ? 1 : 0;
+  }
+};
+
+/// Notes what the running powers do, each turn after the cast.
+class KDObserveMessage : public NEMessage {
+ public:
+  KDObserveMessage() : NEMessage(223, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    for (const auto& theCalamity : KDCalamityManager::Instance().GetActiveCalamities()) {
+      if (theCalamity->GetType() == kVolley) sCalamityRecord->mVolleyRan = true;
+      if (theCalamity->GetType() == kAura && theCalamity->mLinkedObject != nullptr) sCalamityRecord->mAuraMade = true;
+    }
+    if (const KDPlayer* const theCrowd = gWorld.GetKDPlayer(2); theCrowd != nullptr && KDGetPlayerEmbargoCount(*theCrowd) > 0) {
+      sCalamityRecord->mEmbargoed = true;
+    }
   }
 };
 
@@ -102,6 +154,7 @@ void RunCalamityTurns() {
     std::vector<NEMessage*> theMessages;
     if (t == kCrowdTurn) theMessages.push_back(new KDPlaceCrowdMessage);
     if (t == kPowersTurn) theMessages.push_back(new KDCastMessage);
+    if (t > kPowersTurn) theMessages.push_back(new KDObserveMessage);
     gPhysicsThread->QueueServerMessage(
         new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kCalamityTickRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
@@ -159,8 +212,7 @@ class KDCalamityGameTest : public KDEntryGameTest {
   KDCalamityGameTest() : KDEntryGameTest("kdcalamitygame") {}
 };
 
-TEST_F(KDCalamityGameTest, APlagueSpreadsThroughACrowdTwiceAlike) {
-  ASSERT_TRUE(sKindsRegistered);
+TEST_F(KDCalamityGameTest, ThePowersPlayOutInACrowdTwiceAlike) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
   std::vector<KDCalamityGameRecord> theGames;
   KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&theGames] {
@@ -174,7 +226,10 @@ TEST_F(KDCalamityGameTest, APlagueSpreadsThroughACrowdTwiceAlike) {
   for (const KDCalamityGameRecord& theGame : theGames) {
     ASSERT_TRUE(theGame.mStarted);
     EXPECT_TRUE(theGame.mClassesLoaded);
-    EXPECT_EQ(theGame.mCasts, 3);
+    EXPECT_EQ(theGame.mCasts, static_cast<int32_t>(kPowerCount));
+    EXPECT_TRUE(theGame.mVolleyRan);
+    EXPECT_TRUE(theGame.mEmbargoed);
+    EXPECT_TRUE(theGame.mAuraMade);
     ASSERT_EQ(theGame.mChecksums.size(), kCalamityTurns);
     // The plague passed from its first victim to others of the crowd.
     EXPECT_GT(theGame.mMostInfected, 1);

@@ -1,0 +1,129 @@
+// The continuous area of effect: its drifting unit and the helper kept
+// equal to the units inside the area.
+#include "kadrel/calamities/KDCCContinuousAreaOfEffect.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/um/UMTypes.h"
+#include "kadrel/calamities/KDCalamity.h"
+#include "kadrel/calamities/KDCalamityKindSupport.h"
+#include "kadrel/calamities/KDContagionHelper.h"
+#include "kadrel/database/KDDatabaseLayouts.h"
+#include "kadrel/database/KDTableLayout.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDWorld.h"
+#include "rts/physics/RTSWindSystem.h"
+
+void KDCCContinuousAreaOfEffect::InitFromDatabaseRecord(const KDRecord& inRecord) {
+  using namespace KDCalamityLayout;
+  ReadAreaFields(inRecord);
+  // Of the one-time fields this kind keeps only the sound, the radius and
+  // the +184 value.
+  mShotValue = 0.0f;
+  mSquareHalfSize = 0;
+  mBombClass = 0;
+  mStartThreshold = 0;
+  mApplyDelay = 0;
+  mSpawnClass = inRecord.GetInt32(kUnitClass);
+  mAreaRadiusValue = mRadius;
+  if (mType == 40) {
+    auto theFunctor = std::make_unique<KDAEOneTimeFunctor>(*this, inRecord);
+    theFunctor->mBonusA = mShotValue;
+    theFunctor->mBonusB = static_cast<float>(inRecord.GetInt32(kKindIntegers, 2));
+    theFunctor->mPercentage = mRecordValue184;
+    mFunctor = std::move(theFunctor);
+  } else {
+    mFunctor = std::make_unique<KDAreaEffectFunctor>(*this, inRecord);
+  }
+}
+
+bool KDCCContinuousAreaOfEffect::Start(KDCalamity& ioCalamity) {
+  bool theAccepted = false;
+  if (KDCalamityCaster(ioCalamity) != nullptr) {
+    theAccepted = true;
+    KDUnitClass* const theClass = Drifts() ? KDGetUnitClass(mSpawnClass) : nullptr;
+    KDPlayer* const thePlayer = KDCalamityPlayer(ioCalamity);
+    if (theClass != nullptr && thePlayer != nullptr) {
+      const GE3DPoint& thePoint = ioCalamity.mTargetLocation;
+      KDUnit* const theUnit = theClass->CreateUnitAt(thePlayer, UMVector3{thePoint.x, thePoint.y, thePoint.z}, 0.0f);
+      if (theUnit != nullptr) {
+        if (theUnit->mComplexUnit != nullptr) theUnit->mComplexUnit->SetConstructionComplete(true, false, true);
+        ioCalamity.SetTargetUnit(theUnit);
+        theUnit->Dereference();
+      }
+    }
+  }
+  if (mSound != nullptr) {
+    KDStartCalamitySound(ioCalamity, mSound);
+    theAccepted = true;
+  }
+  return theAccepted;
+}
+
+int32_t KDCCContinuousAreaOfEffect::Update(KDCalamity& ioCalamity, float inElapsed) {
+  const int32_t theStatus = AdvanceTime(ioCalamity, inElapsed, ioCalamity.mBool1 != 0 ? ioCalamity.mInteger1 : -1);
+  if (mSound != nullptr) UpdateSound(ioCalamity, -1.0f, true);
+  if (ioCalamity.mElapsedTime < static_cast<float>(mStartThreshold)) return theStatus;
+  if (ioCalamity.mBool1 == 0) {
+    ioCalamity.mInteger1 = KDCreateCalamityHelper(mFunctor.get(), ioCalamity, nullptr);
+    ApplyArea(ioCalamity);
+    ioCalamity.mBool1 = 1;
+  } else {
+    if (Drifts()) Drift(ioCalamity, inElapsed);
+    RefreshArea(ioCalamity);
+  }
+  return theStatus;
+}
+
+void KDCCContinuousAreaOfEffect::RefreshArea(KDCalamity& ioCalamity) {
+  KDContagionHelper* const theHelper = KDFindCalamityHelper(ioCalamity.mInteger1);
+  if (theHelper == nullptr || (mType != 40 && !Drifts())) return;
+  std::vector<KDUnit*> theUnits;
+  if (mType == 40) {
+    CollectAreaUnits(ioCalamity.mTargetLocation, mAreaRadiusValue, theUnits);
+    // A cast without a caster is judged by the calamity's own player.
+    const KDPlayer* theJudge = KDCalamityCasterPlayer(ioCalamity);
+    if (theJudge == nullptr) theJudge = KDCalamityPlayer(ioCalamity);
+    std::erase_if(theUnits, [this, theJudge](const KDUnit* inUnit) {
+      return theJudge == nullptr || !theJudge->HasRelation(inUnit->GetOwner(), mTargetRelation);
+    });
+  } else {
+    // Without its unit (none could be made) the area stays at the target.
+    const KDUnit* const theCentre = ioCalamity.mTargetUnit;
+    CollectAreaUnits(theCentre != nullptr ? theCentre->GetPosition() : ioCalamity.mTargetLocation, mAreaRadiusValue,
+                     theUnits);
+  }
+  SyncHelperUnits(*theHelper, theUnits);
+}
+
+void KDCCContinuousAreaOfEffect::Drift(KDCalamity& ioCalamity, float inElapsed) const {
+  KDUnit* const theUnit = ioCalamity.mTargetUnit;
+  const RTSWindSystem* const theWind = gWorld.GetWindSystem();
+  if (theUnit == nullptr || theUnit->mComplexUnit == nullptr || theWind == nullptr) return;
+  const GE3DPoint thePosition = theUnit->GetPosition();
+  float theWindX = 0.0f;
+  float theWindY = 0.0f;
+  theWind->GetWindAt(thePosition.x, thePosition.y, theWindX, theWindY);
+  const float theShare = inElapsed * 0.000125f;
+  const float theX = thePosition.x + theWindX * theShare;
+  const float theY = thePosition.y + theWindY * theShare;
+  theUnit->mComplexUnit->SetPosition(GE3DPoint{theX, theY, KDCalamityGroundHeight(theX, theY)}, true);
+}
+
+void KDCCContinuousAreaOfEffect::Finish(KDCalamity& ioCalamity) {
+  ioCalamity.StopSound1();
+  ioCalamity.StopSound2();
+  ioCalamity.RemoveVisualEffect(true);
+  if (Drifts() && ioCalamity.mTargetUnit != nullptr) {
+    KDUnit* const theUnit = ioCalamity.mTargetUnit;
+    theUnit->Kill(false, false, false, true, nullptr);
+    if (KDPlayer* const theOwner = theUnit->GetOwner(); theOwner != nullptr) theOwner->RemoveUnitFromLists(theUnit);
+    ioCalamity.SetTargetUnit(nullptr);
+  }
+  KDDestroyCalamityHelper(ioCalamity.mInteger1);
+}

@@ -1,0 +1,36 @@
+// The continuous area of effect (kind 16): the one-time kind's area kept
+// alive. Every update the units inside the area join or leave its contagion
+// helper, whose functor hurts them in pulses. Types 56, 57 and 107 centre
+// the area on a unit made for the calamity that drifts with the wind; type
+// 40 keeps it at the target point. Game data once loaded; simulation
+// thread, under the world write lock. Times are ms.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "kadrel/calamities/KDCCOneTimeAreaOfEffect.h"
+
+class KDCCContinuousAreaOfEffect : public KDCCOneTimeAreaOfEffect {
+ public:
+  /// Types 56, 57 and 107 make their drifting unit at the target; a start
+  /// without a caster is taken only from a class with a sound.
+  bool Start(KDCalamity& ioCalamity) override;
+  void Finish(KDCalamity& ioCalamity) override;
+  float GetAreaRadius() const override { return mAreaRadiusValue; }
+  void InitFromDatabaseRecord(const KDRecord& inRecord) override;
+  int32_t Update(KDCalamity& ioCalamity, float inElapsed) override;
+
+  /// Moves the drifting unit with the wind over the elapsed time.
+  void Drift(KDCalamity& ioCalamity, float inElapsed) const;
+  /// Whether the type's area centres on a drifting unit.
+  bool Drifts() const { return mType == 56 || mType == 57 || mType == 107; }
+
+  // Game data, from the record.
+  int32_t mSpawnClass = 0;
+  float mAreaRadiusValue = 0.0f;
+
+ private:
+  /// Brings the helper's set up to date with the area.
+  void RefreshArea(KDCalamity& ioCalamity);
+};
