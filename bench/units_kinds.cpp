@@ -1,7 +1,8 @@
 // The kinds' searches: 200 citizens each looking for the nearest tree on a
-// 160-tile map with a tree on every third tile (cost per search), and the
+// 160-tile map with a tree on every third tile (cost per search), the
 // gate-site marking of a player with 2,000 wall pieces in straight walls
-// (cost per marking).
+// (cost per marking), and 300 citizens gathering at ten mines beside their
+// storages (cost per tick of their updates).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -15,6 +16,7 @@
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDGatePlacement.h"
+#include "kadrel/units/KDUGGather.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClassKinds.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
@@ -26,6 +28,8 @@ namespace {
 constexpr int32_t kMapSide = 160;
 constexpr int32_t kCitizens = 200;
 constexpr int32_t kWallPieces = 2000;
+constexpr int32_t kGatherers = 300;
+constexpr int32_t kMines = 10;
 
 KDUnitClass* MakeBenchClass(int32_t inClassID, int32_t inKind, const std::string& inExtra) {
   KDParsedTable theTable;
@@ -135,5 +139,41 @@ void BM_MarkGateSites(benchmark::State& ioState) {
 }
 
 BENCHMARK(BM_MarkGateSites)->Unit(benchmark::kMillisecond);
+
+void BM_CitizensGatherAtMines(benchmark::State& ioState) {
+  KindsWorld theWorld;
+  KDUnitClass* theMineClass = theWorld.AddClass(51, 1, "ResourceType = 4\nResourceAmount = 100\n");
+  KDUnitClass* theStorageClass = theWorld.AddClass(52, 2, "ResourceType = 1\n");
+  auto* theCitizenClass = static_cast<KDUCBasicCitizen*>(theWorld.AddClass(201, 6));
+  // A load never fills: the gatherers keep working.
+  theCitizenClass->mResourceCarryCapacity = 1 << 30;
+  theCitizenClass->mTerrainPassable.fill(1);
+  std::vector<KDComplexUnit*> theCitizens;
+  for (int32_t m = 0; m < kMines; ++m) {
+    const int32_t x = 10 + (m % 5) * 30, y = 20 + (m / 5) * 60;
+    KDComplexUnit* theMine = theWorld.Add(theMineClass->CreateUnitAtTile(nullptr, x, y, 0.0f))->mComplexUnit;
+    theMine->mResourceAmount = 1 << 30;
+    theMine->mHitPoints = 0;  // a source to take from, not a living thing
+    KDComplexUnit* theStorage = theWorld.Add(theStorageClass->CreateUnitAtTile(theWorld.mPlayer, x + 4, y, 0.0f))->mComplexUnit;
+    for (int32_t i = 0; i < kGatherers / kMines; ++i) {
+      const UMVector3 theAt{static_cast<float>(x - 1 + i % 3), static_cast<float>(y + 1 + i / 3 % 10), 0.0f};
+      KDComplexUnit* theCitizen = theWorld.Add(theCitizenClass->CreateUnitAt(theWorld.mPlayer, theAt, 0.0f))->mComplexUnit;
+      theCitizen->PushGoalFront(std::make_unique<KDUGGather>(theMine, theStorage, uint8_t{1}, uint8_t{0}), false, 0);
+      theCitizens.push_back(theCitizen);
+    }
+  }
+  gWorld.FlushQueuedUnits();
+  for (KDComplexUnit* theCitizen : theCitizens) {
+    theCitizen->SetAction(kkdaidGatherResource);
+    theCitizenClass->DispatchAction(theCitizen);
+  }
+  for (auto _ : ioState) {
+    for (KDComplexUnit* theCitizen : theCitizens) theCitizenClass->UpdateUnit(theCitizen);
+  }
+  for (KDComplexUnit* theCitizen : theCitizens) theCitizen->ClearGoals(0);
+  ioState.SetItemsProcessed(ioState.iterations() * kGatherers);
+}
+
+BENCHMARK(BM_CitizensGatherAtMines)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -15,6 +15,9 @@ class KDMGatherResource : public KDMessage {
   KDMGatherResource() : KDMessage(kID, false) {}
   KDMGatherResource(uint32_t inResourceID, bool inQueue);
   const char* GetMessageLabel() const override { return "Gather Resource"; }
+  /// The sender's selected citizens gather the resource (a unit any player
+  /// may gather from).
+  void Execute() override;
 
   uint32_t mResourceID = 0;
   bool mQueue = false;
@@ -29,6 +32,9 @@ class KDMDropoffResource : public KDMessage {
   KDMDropoffResource() : KDMessage(kID, false) {}
   explicit KDMDropoffResource(uint32_t inStorageID);
   const char* GetMessageLabel() const override { return "Dropoff Resource"; }
+  /// The sender's selected citizens carry their loads to the storage, which
+  /// must be the sender's own.
+  void Execute() override;
 
   uint32_t mStorageID = 0;
 
@@ -42,6 +48,9 @@ class KDMRepairUnit : public KDMessage {
   KDMRepairUnit() : KDMessage(kID, false) {}
   KDMRepairUnit(uint32_t inBuildingID, bool inQueue);
   const char* GetMessageLabel() const override { return "Repair Unit"; }
+  /// The sender's selected citizens build or repair the building, which
+  /// must be the sender's own.
+  void Execute() override;
 
   uint32_t mBuildingID = 0;
   bool mQueue = false;

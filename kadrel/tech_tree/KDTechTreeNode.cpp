@@ -12,6 +12,7 @@
 #include "kadrel/tech_tree/KDTechTreeServices.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDTechnologyEffects.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitSetManager.h"
 
@@ -277,6 +278,7 @@ int32_t KDTechTreeNode::Research(KDUnit* inUnit) {
       }
     } else {
       KDRunEvent(mData->mResearchEventList, static_cast<uint32_t>(mTechTree->mOwnerIndex), theID, thePlayer, inUnit);
+      KDApplyTechnologyEffect(theID, static_cast<uint32_t>(mTechTree->mOwnerIndex));
       mTechTree->NotifyChanged(false);
     }
     mTechTree->NotifyResearched(theID);

@@ -3,10 +3,14 @@
 #include <cmath>
 
 #include "engine/um/UMFastMath.h"
+#include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDFormation.h"
+#include "kadrel/units/KDUGGather.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitGoal.h"
@@ -20,6 +24,8 @@ constexpr float kSlotReachedSquared = 64.0f;
 constexpr int32_t kActionTakeoff = 1000;
 constexpr int32_t kActionInitialAttack = 2016;
 constexpr int32_t kActionTurnToFaceHealee = 16002;
+constexpr int32_t kOrderMoveToWaitingArea = 4023;
+constexpr int32_t kOrderMoveToStorage = 8009;
 /// The distance behind a leader its followers keep, in leader spacings.
 constexpr float kFollowSpacings = 2.0f;
 
@@ -43,6 +49,74 @@ bool GiveGoal(KDComplexUnit& ioUnit, std::unique_ptr<KDUnitGoal> inGoal, bool in
 float LeaderYaw(const KDComplexUnit& inUnit) {
   const UMVector3 theAxis = UMVec3TransformNormal(UMVector3{0.0f, 1.0f, 0.0f}, inUnit.mModelTransformation);
   return UMArcTan2(-theAxis.x, theAxis.y);
+}
+
+/// A forced move to the tile, for a member that cannot do the work order
+/// from where it is.
+std::unique_ptr<KDUnitGoal> MoveToTile(int32_t inX, int32_t inY, uint8_t inPlayerInitiated) {
+  return std::make_unique<KDUGLocation>(GE3DPoint(static_cast<float>(inX), static_cast<float>(inY), 0.0f), inPlayerInitiated,
+                                        uint8_t{1}, uint8_t{0}, 0.0f, uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0});
+}
+
+KDUGGather* GatherGoalOf(KDUnitGoal* inGoal) {
+  return inGoal != nullptr && inGoal->mGoalType == kkdugtGather ? static_cast<KDUGGather*>(inGoal) : nullptr;
+}
+
+void OrderGather(KDComplexUnit& ioUnit, const KDUGGather& inGoal, bool inQueued) {
+  KDComplexUnit* theResource = inGoal.GetResource();
+  if (theResource == nullptr) return;
+  if (!gContinentManager.IsTileReachableByUnit(&ioUnit, theResource->mTileX, theResource->mTileY)) {
+    auto theMove = MoveToTile(theResource->mTileX, theResource->mTileY, inGoal.mPlayerInitiated);
+    if (GiveGoal(ioUnit, std::move(theMove), inQueued)) StartAction(ioUnit, kkdgoaPrepareToMove);
+    return;
+  }
+  const KDUGGather* theCurrent = GatherGoalOf(ioUnit.mCurrentGoal);
+  if (theCurrent != nullptr && theCurrent->GetResource() == theResource) return;
+  if (inQueued && ioUnit.GetFrontGoal(0) != nullptr) {
+    ioUnit.AddGoal(inGoal.Clone(), 0);
+    return;
+  }
+  // A gatherer leaving another resource frees its place there (woodcutters
+  // and hunters hold none).
+  const KDUnit* theOld = theCurrent != nullptr ? theCurrent->GetResource() : nullptr;
+  if (theOld != nullptr && theOld->mResourceType != kkdResourceWood) ioUnit.SetWorkPosition(nullptr);
+  ioUnit.ClearGoals(0);
+  ioUnit.PushGoalFront(inGoal.Clone(), false, 0);
+  StartAction(ioUnit, kOrderMoveToWaitingArea);
+}
+
+void OrderDropoff(KDComplexUnit& ioUnit, const KDUGGather& inGoal, bool inQueued) {
+  KDComplexUnit* theStorage = inGoal.GetStorage();
+  if (theStorage == nullptr) return;
+  if (inQueued && ioUnit.GetFrontGoal(0) != nullptr) {
+    ioUnit.AddGoal(inGoal.Clone(), 0);
+    return;
+  }
+  KDUGGather* theCurrent = GatherGoalOf(ioUnit.mCurrentGoal);
+  const bool theCarries = ioUnit.mCarriedAmount > 0 || theCurrent != nullptr;
+  if (theCarries && KDStorageTakesResource(*theStorage, ioUnit.mCarriedResourceType)) {
+    ioUnit.SetWorkPosition(nullptr);
+    if (theCurrent != nullptr) {
+      theCurrent->SetStorage(theStorage);
+      theCurrent->GoToStorage(ioUnit);
+    } else {
+      ioUnit.ClearGoals(0);
+      ioUnit.PushGoalFront(inGoal.Clone(), false, 0);
+    }
+    StartAction(ioUnit, kOrderMoveToStorage);
+    return;
+  }
+  int32_t theX = theStorage->mTileX, theY = theStorage->mTileY;
+  const int32_t theSize = theStorage->mUnitClass != nullptr ? theStorage->mUnitClass->mFootprintSize : 1;
+  if (theSize > 1) {
+    int32_t theNearX = theX, theNearY = theY;
+    ioUnit.GetNearestFootprintTile(*theStorage, theNearX, theNearY);
+    if (gWorld.mMap != nullptr && gWorld.mMap->GetTile(theNearX, theNearY) != nullptr) {
+      theX = theNearX;
+      theY = theNearY;
+    }
+  }
+  if (GiveGoal(ioUnit, MoveToTile(theX, theY, inGoal.mPlayerInitiated), false)) StartAction(ioUnit, kkdgoaPrepareToMove);
 }
 
 int32_t OrderCodeOf(const KDActiveGroup* inGroup) { return inGroup != nullptr ? inGroup->GetOrderAction() : 0; }
@@ -82,7 +156,21 @@ void KDActiveGroup::AssignOrder() {
       }
       break;
     }
-    default: break;  // gathering and drop-off orders come with the gather goal
+    case kkdgoaGatherResource:
+    case kkdgoaDropoffResource: {
+      const KDUGGather* theGoal = GatherGoalOf(mGoal.get());
+      if (theGoal == nullptr) break;
+      for (KDComplexUnit* theUnit : std::vector<KDComplexUnit*>(mMembers)) {
+        if (theUnit->mAcceptsOrders == 0) continue;
+        if (mOrderAction == kkdgoaGatherResource) {
+          OrderGather(*theUnit, *theGoal, theQueued);
+        } else {
+          OrderDropoff(*theUnit, *theGoal, theQueued);
+        }
+      }
+      break;
+    }
+    default: break;
   }
 }
 

@@ -1,8 +1,8 @@
 // Citizens: the idle-citizen count, the reached-waypoint test, the citizen
 // actions and conditions, research by a citizen, and the searches for a
-// resource and for a working place beside a target. The gather, build and
-// storage goals the searches feed come with the work goals. Simulation
-// thread, world lock.
+// resource, a storage and a working place beside a target, and the pace of
+// the work of the citizen's gather or build order. Simulation thread, world
+// lock.
 #include <algorithm>
 #include <cmath>
 
@@ -14,6 +14,8 @@
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClassKinds.h"
 #include "kadrel/units/KDUnitCollection.h"
+#include "kadrel/units/KDUnitSearches.h"
+#include "kadrel/units/KDUGGather.h"
 #include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
@@ -28,6 +30,8 @@ constexpr float kCitStillSpeed = 0.05f;
 constexpr uint16_t kCitBlocked = 8;
 constexpr int32_t kCitCliffTerrain = 9;
 constexpr float kCitSearchSightFactor = 5.0f;
+constexpr int32_t kCitRepairBuilding = 4002;
+constexpr int32_t kCitGatherResource = 4004;
 
 KDComplexUnit* CitCitizenOf(const KDUnit* inUnit) { return inUnit != nullptr ? inUnit->mComplexUnit : nullptr; }
 
@@ -81,6 +85,22 @@ void CitFootprintRing(int32_t inX, int32_t inY, int32_t inSize, int32_t inRing, 
   }
 }
 
+/// The work of the citizen's order: a builder works every tick, a gatherer
+/// each time its gather countdown (ms, set from its gather rate by the
+/// goal) runs out.
+void CitPaceWork(KDComplexUnit& ioCitizen) {
+  KDUnitGoal* theGoal = ioCitizen.mCurrentGoal;
+  if (theGoal == nullptr) return;
+  if (ioCitizen.mActionID == kCitRepairBuilding && theGoal->mGoalType == kkdugtBuildRepair) {
+    theGoal->PerformWork(&ioCitizen);
+    return;
+  }
+  if (ioCitizen.mActionID != kCitGatherResource || theGoal->mGoalType != kkdugtGather) return;
+  ioCitizen.mWorkCountdown -= static_cast<int32_t>(gSimulationSeam.mTickLength);
+  if (ioCitizen.mWorkCountdown > 0) return;
+  theGoal->PerformWork(&ioCitizen);
+}
+
 // ---- The citizen condition table.
 
 bool CitSmartTaskNotAssigned(KDUnit* u, void*) {
@@ -121,8 +141,7 @@ void KDUCBasicCitizen::DispatchAction(KDUnit* inUnit) {
   if (theCitizen == nullptr) return;
   const int32_t theAction = theCitizen->mAction != nullptr ? theCitizen->mActionID : 0;
   if (CitIsGoalAction(theAction)) {
-    // The goal carries the work out; a storage search without a goal waits
-    // for the gather goals.
+    // The goal carries the work out; without one there is nothing to do.
     if (theCitizen->mCurrentGoal != nullptr) theCitizen->mCurrentGoal->Update(theCitizen);
     return;
   }
@@ -156,7 +175,9 @@ KDUnitConditionFunction KDUCBasicCitizen::GetConditionFunction(int32_t inConditi
 
 void KDUCBasicCitizen::UpdateUnit(KDUnit* inUnit) {
   KDComplexUnit* theCitizen = CitCitizenOf(inUnit);
-  if (theCitizen == nullptr || theCitizen->mResearchItem == kkdNoTechnology) return;
+  if (theCitizen == nullptr) return;
+  CitPaceWork(*theCitizen);
+  if (theCitizen->mResearchItem == kkdNoTechnology) return;
   // Research by the citizen itself: done when the countdown runs out (at
   // once for an owner with instant research).
   KDPlayer* theOwner = theCitizen->GetOwner();
@@ -269,6 +290,40 @@ KDUnit* KDUCBasicCitizen::FindNewResource(const KDComplexUnit& inCitizen, const 
           theBestDistance = theDistanceSquared;
         }
       }
+    }
+  }
+  return theBest;
+}
+
+bool KDUCBasicCitizen::HasSpotNextTo(const KDComplexUnit& inCitizen, const KDUnit& inTarget) const {
+  const U2DPoint thePlace = FindWorkingPlace(inCitizen, inTarget, false);
+  return thePlace.mX != inTarget.mTileX || thePlace.mY != inTarget.mTileY;
+}
+
+KDUnit* KDUCBasicCitizen::FindStorage(const KDComplexUnit& inCitizen, bool inFurther) const {
+  const KDPlayer* theOwner = inCitizen.GetOwner();
+  if (theOwner == nullptr) return nullptr;
+  int32_t theKind = inCitizen.mCarriedResourceType;
+  if (inCitizen.mCarriedAmount <= 0 && inCitizen.mCurrentGoal != nullptr) {
+    if (const KDUnit* theResource = inCitizen.mCurrentGoal->GetTargetUnit(); theResource != nullptr) {
+      theKind = theResource->mResourceType;
+    }
+  }
+  const float theRadius = kCitSearchSightFactor * mLineOfSight;
+  const float theLimit = theRadius * theRadius;
+  KDUnit* theBest = nullptr;
+  float theBestDistance = 0.0f;
+  // The player's list is walked in its order; the nearest wins, the first
+  // of equals.
+  for (RTSUnit* theEntry = theOwner->GetFirstUnit(); theEntry != nullptr; theEntry = theEntry->mNextPlayerUnit) {
+    auto* theUnit = dynamic_cast<KDUnit*>(theEntry);
+    if (theUnit == nullptr || !KDStorageTakesResource(*theUnit, theKind)) continue;
+    if (!gContinentManager.IsTileReachableByUnit(&inCitizen, theUnit->mTileX, theUnit->mTileY)) continue;
+    const float theDistance = KDGetUnitDistanceSquared(inCitizen, *theUnit);
+    if (!inFurther && theDistance > theLimit) continue;
+    if (theBest == nullptr || theDistance < theBestDistance) {
+      theBest = theUnit;
+      theBestDistance = theDistance;
     }
   }
   return theBest;

@@ -45,3 +45,51 @@ inline constexpr int32_t kkdLastPlainCommand = 61;
 /// command existed.
 bool KDCheckCollisionAttack(KDComplexUnit& inUnit, KDUnit& inTarget, bool& outHadCalamity);
 
+
+class KDPlayer;
+class KDTechTreeNode;
+class KDUnitGoal;
+
+/// What one step of building or repairing depends on.
+struct KDBuildPointInputs {
+  int32_t mMaxHitPoints = 0;
+  int32_t mHitPoints = 0;
+  int32_t mBuilders = 0;       ///< the building's worker count
+  bool mIgnoreBuilders = false;  ///< the building's upgrade counts one builder whatever the count
+  bool mPreview = false;
+  bool mInstant = false;       ///< the worker's player builds at once
+  bool mComplete = false;      ///< a repair of a finished building
+  float mNodeCount = 1.0f;     ///< the technology's count value
+  float mBuildTime = 0.0f;     ///< seconds
+  int32_t mWorkRate = 0;       ///< the worker's build rate
+  int32_t mRepairPercent = 0;  ///< the worker's repair share of the maximum, percent
+};
+/// Hit points one work step adds: for construction ceil(work rate x rate /
+/// n) with rate = max / ((3 / (n + 2)) x count x build time), for a repair
+/// ceil(ceil(percent x 0.01 x max) x 3 / (n + 2)); always at least 1 and
+/// at most the missing hit points (0 when nothing is missing). A build that
+/// takes no time gives the missing hit points, and no builders count as
+/// one.
+int32_t KDComputeBuildPointsFrom(const KDBuildPointInputs& inInputs);
+/// The same for a worker on the building, priced by the technology node.
+int32_t KDComputeBuildPoints(const KDComplexUnit& inWorker, const KDComplexUnit& inBuilding, const KDTechTreeNode* inNode,
+                             bool inPreview);
+/// Completes a building that reached its maximum hit points: the player
+/// gains its class's technology, the worker's research item is cleared,
+/// the building is marked complete, shown and plays its completion effect.
+void KDFinishConstruction(KDComplexUnit* inWorker, KDComplexUnit& ioBuilding, KDPlayer* inPlayer);
+/// Sends a citizen to a farm: to work it when it is finished and whole,
+/// else to build or repair it. With inQueue the goal is appended, else it
+/// goes in front and the citizen starts it. Naval citizens are left alone.
+void KDWorkFarm(KDUnit& inStructure, KDComplexUnit& ioCitizen, bool inQueue);
+/// The route point each of inMembers members starts at on a route of
+/// inPoints points: the first at 0, the last at the end, the others a step
+/// apart; while members are enough to cover every point and one is left
+/// uncovered they move on (at most points x members rounds). Without
+/// points every member's point is -1.
+std::vector<int32_t> KDSpreadRoutePoints(int32_t inPoints, int32_t inMembers);
+/// Spreads the members over the route: members without a build order whose
+/// target is unfinished or who gather drop that pending target; every
+/// member then drops its goals and goes Idle. Answers each member's point.
+std::vector<int32_t> KDSpreadGroupOverRoute(const std::vector<KDComplexUnit*>& inMembers,
+                                            const std::vector<GE3DPoint>& inRoute);

@@ -227,6 +227,9 @@ class KDUnitClass : public UReferenceCounter {
   virtual bool ReturnsFalse29();
   virtual void EmptyHook30();
   virtual bool IsBuilding();
+  /// Adds a builder's points to a building under construction or repair,
+  /// up to its maximum hit points.
+  virtual void ApplyBuildPoints(KDUnit* inBuilding, int32_t inPoints, bool inIsRepair);
   virtual bool CanOpenFor(const KDUnit* inUnit);
   virtual bool IsFlying(const KDUnit* inUnit);
   virtual bool CanBeConverted(const KDUnit* inUnit);

@@ -88,6 +88,13 @@ class KDUCBasicCitizen : public KDUnitClass {
   /// next ring out when the first is full and inNextRing); the target's own
   /// tile when none is free.
   static U2DPoint FindWorkingPlace(const KDComplexUnit& inCitizen, const KDUnit& inTarget, bool inNextRing);
+  /// Whether a free working place lies beside the target's footprint, off
+  /// the target's own tiles.
+  bool HasSpotNextTo(const KDComplexUnit& inCitizen, const KDUnit& inTarget) const;
+  /// The nearest storage of the citizen's owner that takes its load (its
+  /// carried kind, else its gather target's), within its sight x 5, or
+  /// anywhere with inFurther; null when none.
+  KDUnit* FindStorage(const KDComplexUnit& inCitizen, bool inFurther) const;
  protected:
   KDUCBasicCitizen(const KDRecord& inRecord, KDMovementModelType inModel) : KDUnitClass(true, inRecord, inModel) {}
 };

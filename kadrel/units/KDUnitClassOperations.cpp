@@ -66,6 +66,13 @@ bool KDUnitClass::TestBuildingFlag() { return false; }
 bool KDUnitClass::ReturnsFalse29() { return false; }
 void KDUnitClass::EmptyHook30() {}
 bool KDUnitClass::IsBuilding() { return false; }
+void KDUnitClass::ApplyBuildPoints(KDUnit* inBuilding, int32_t inPoints, bool) {
+  if (inBuilding == nullptr || inPoints <= 0 || inBuilding->mHitPoints <= 0) return;
+  // Construction and repair both raise the hit points; the building is
+  // finished by its builder's goal once they reach the maximum.
+  const int32_t theMaximum = inBuilding->GetMaxHitPoints();
+  inBuilding->mHitPoints = std::min(inBuilding->mHitPoints + inPoints, theMaximum);
+}
 bool KDUnitClass::CanOpenFor(const KDUnit*) { return false; }
 bool KDUnitClass::IsFlying(const KDUnit*) { return false; }
 bool KDUnitClass::CanBeConverted(const KDUnit*) { return true; }

@@ -11,8 +11,11 @@
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUGAttackGround.h"
 #include "kadrel/units/KDUGAttackUnit.h"
+#include "kadrel/units/KDUGBuildRepair.h"
 #include "kadrel/units/KDUGCastCalamity.h"
 #include "kadrel/units/KDUGExplore.h"
+#include "kadrel/units/KDUGGather.h"
+#include "kadrel/units/KDUGLoadContainer.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUGUnloadTransport.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -163,6 +166,10 @@ std::unique_ptr<KDUnitGoal> KDCreateUnitGoalByType(uint8_t inGoalType) {
     case kkdugtCastCalamity: theGoal = std::make_unique<KDUGCastCalamity>(0); break;
     case kkdugtExplore: theGoal = std::make_unique<KDUGExplore>(0); break;
     case kkdugtUnloadTransport: theGoal = std::make_unique<KDUGUnloadTransport>(0); break;
+    case kkdugtBuildRepair: theGoal = std::make_unique<KDUGBuildRepair>(0); break;
+    case kkdugtGather: theGoal = std::make_unique<KDUGGather>(nullptr, nullptr, 0, 0); break;
+    case kkdugtLoadTransport: theGoal = std::make_unique<KDUGLoadTransport>(0); break;
+    case kkdugtLoadGarrison: theGoal = std::make_unique<KDUGLoadGarrison>(0); break;
     // The other goal kinds of the table come with their orders.
     default: return nullptr;
   }
@@ -174,11 +181,7 @@ std::unique_ptr<KDUnitGoal> KDCreateUnitGoalByType(uint8_t inGoalType) {
 }
 
 void KDInstallUnitGoalConditionTables() {
-  // Every goal type answers the base's conditions; the move, heal, attack,
-  // explore, unload and cast goals add their own.
-  for (uint8_t theType : {kkdugtBuildRepair, kkdugtGather, kkdugtLoadTransport, kkdugtLoadGarrison}) {
-    gUnitConditionTables.mGoals[theType] = &KDUnitGoal::FindConditionTest;
-  }
+  // Every goal kind answers its own conditions, then the base's.
   gUnitConditionTables.mGoals[kkdugtLocation] = &KDUGLocation::FindConditionTest;
   gUnitConditionTables.mGoals[kkdugtHealUnit] = &KDUGHealUnit::FindConditionTest;
   gUnitConditionTables.mGoals[kkdugtAttackUnit] = &KDUGAttackUnit::FindConditionTest;
@@ -186,4 +189,8 @@ void KDInstallUnitGoalConditionTables() {
   gUnitConditionTables.mGoals[kkdugtCastCalamity] = &KDUGCastCalamity::FindConditionTest;
   gUnitConditionTables.mGoals[kkdugtExplore] = &KDUGExplore::FindConditionTest;
   gUnitConditionTables.mGoals[kkdugtUnloadTransport] = &KDUGUnloadTransport::FindConditionTest;
+  gUnitConditionTables.mGoals[kkdugtBuildRepair] = &KDUGBuildRepair::FindConditionTest;
+  gUnitConditionTables.mGoals[kkdugtGather] = &KDUGGather::FindConditionTest;
+  gUnitConditionTables.mGoals[kkdugtLoadTransport] = &KDUGLoadTransport::FindConditionTest;
+  gUnitConditionTables.mGoals[kkdugtLoadGarrison] = &KDUGLoadGarrison::FindConditionTest;
 }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 
 #include "engine/u/URandom.h"
+#include "kadrel/units/KDUGBuildRepair.h"
+#include "kadrel/units/KDUGGather.h"
 #include "engine/um/UMFastMath.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -141,4 +143,18 @@ int32_t KDApplyHitPointUpgrade(KDUnitClassUpgrade& ioRecord, int32_t inClassID, 
     KDForEachUnitOfPlayer(ioPlayer, theUpgrader, true);
   }
   return ioRecord.mHitPoints;
+}
+
+std::unique_ptr<KDUnitGoal> KDMakeGoalForTarget(KDComplexUnit& inUnit, KDUnit& inTarget) {
+  KDComplexUnit* theTarget = inTarget.mComplexUnit;
+  if (theTarget == nullptr) return nullptr;
+  const bool theBuilding = theTarget->IsBuildingClass();
+  // A resource (not a drop site) that still holds some is gathered from.
+  if (!theBuilding && inTarget.mResourceType > 1 && inTarget.mResourceAmount > 0) {
+    return std::make_unique<KDUGGather>(theTarget, nullptr, uint8_t{1}, uint8_t{0});
+  }
+  if (theBuilding && theTarget->mPlayer == inUnit.mPlayer && theTarget->mIsComplete == 0 && theTarget->mHitPoints > 0) {
+    return std::make_unique<KDUGBuildRepair>(inUnit.GetOwner(), theTarget, uint8_t{1});
+  }
+  return nullptr;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/ge/GETypes.h"
@@ -55,3 +56,9 @@ class KDHitPointUpgrader : public KDUnitFunctor {
 /// the player's units of the class in proportion (not while a saved game
 /// is loaded); the new maximum, or the base when it is below 1.
 int32_t KDApplyHitPointUpgrade(KDUnitClassUpgrade& ioRecord, int32_t inClassID, float inFactor, KDPlayer& ioPlayer);
+
+class KDUnitGoal;
+/// The work order a citizen takes up again at a target: a gather order on
+/// a resource it can gather from, a build order on an unfinished building
+/// of its own player that still has hit points, else none.
+std::unique_ptr<KDUnitGoal> KDMakeGoalForTarget(KDComplexUnit& inUnit, KDUnit& inTarget);

@@ -159,6 +159,9 @@ TEST_F(KDUnitGoalTest, ConditionTablesByGoalType) {
       {kkdugtLocation, 8014, true},      {kkdugtLocation, 9015, true},   {kkdugtLocation, 18003, false},
       {kkdugtHealUnit, 18003, true},     {kkdugtHealUnit, 9015, true},   {kkdugtAttackUnit, 9014, true},
       {kkdugtAttackUnit, 9015, false},   {kkdugtLoadGarrison, 9014, true},
+      {kkdugtGather, 4029, true},        {kkdugtGather, 4041, false},    {kkdugtBuildRepair, 4041, true},
+      {kkdugtBuildRepair, 4029, false},  {kkdugtLoadTransport, 12002, true}, {kkdugtLoadTransport, 9015, false},
+      {kkdugtLoadGarrison, 12009, true},
   };
   for (const auto& theCase : theCases) {
     SCOPED_TRACE(testing::Message() << int{theCase.mType} << " " << theCase.mCondition);

@@ -1,0 +1,320 @@
+// The gather order's life: its targets and the references it holds, its
+// record, checksum and dump lines, equivalence, replacement and the path
+// test. The actions, conditions and the gathering step are in
+// KDUGGatherSteps.cpp.
+#include "kadrel/units/KDUGGather.h"
+
+#include <cmath>
+
+#include "engine/fs/FSBasicFile.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDActiveGroup.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDTileRegions.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitWorkPoints.h"
+#include "kadrel/world/KDWorld.h"
+#include "rts/map/RTSTile.h"
+
+namespace {
+
+constexpr uint32_t kGatherNoID = 0xFFFFFFFFu;
+constexpr int32_t kGatherMoveToWaitingArea = 4023;
+constexpr int32_t kGatherMoveToStorage = 8009;
+constexpr int32_t kGatherFindNewResource = 4006;
+constexpr int32_t kGatherLandCitizenKind = 6;
+constexpr int32_t kGatherNavalCitizenKind = 22;
+constexpr int32_t kGatherMiningBuildingKind = 24;
+constexpr int32_t kGatherTreeAuxLimit = 5;
+constexpr uint32_t kGatherFarmFlag = 53;
+constexpr uint32_t kGatherStorageFlagA = 7;
+constexpr uint32_t kGatherStorageFlagB = 8;
+
+bool GatherIsValid(const KDUnit* inUnit) { return inUnit != nullptr && inUnit->mIsValid; }
+
+GE3DPoint GatherTileLocation(const KDUnit* inUnit) {
+  GE3DPoint thePoint;
+  if (inUnit == nullptr) return thePoint;
+  if (gWorld.mMap == nullptr || !static_cast<KDMap*>(gWorld.mMap)->GetTileLocation(inUnit->mTileX, inUnit->mTileY, thePoint)) {
+    thePoint = GE3DPoint{static_cast<float>(inUnit->mTileX), static_cast<float>(inUnit->mTileY), 0.0f};
+  }
+  return thePoint;
+}
+
+void GatherSwap(KDComplexUnit*& ioSlot, KDComplexUnit* inUnit) {
+  if (inUnit == ioSlot) return;
+  if (inUnit != nullptr) inUnit->Reference();
+  KDComplexUnit* const theOld = ioSlot;
+  ioSlot = inUnit;
+  if (theOld != nullptr) theOld->Dereference();
+}
+
+bool GatherBothHaveFlag(const KDUnit* inA, const KDUnit* inB, uint32_t inFlag) {
+  return inA->mUnitClass != nullptr && inB->mUnitClass != nullptr && inA->mUnitClass->TestFlag(inFlag) &&
+         inB->mUnitClass->TestFlag(inFlag);
+}
+
+}  // namespace
+
+KDUGGather::KDUGGather(KDComplexUnit* inResource, KDComplexUnit* inStorage, uint8_t inPlayerInitiated,
+                       uint8_t inDropoffOnly)
+    : KDUnitGoal(kkdugtGather, inPlayerInitiated), mDropoffOnly(inDropoffOnly) {
+  SetResource(inResource);
+  SetStorage(inStorage);
+  mDestination = GatherTileLocation(inResource != nullptr ? static_cast<KDUnit*>(inResource) : inStorage);
+  mWaitingArea = mDestination;
+}
+
+KDUGGather::~KDUGGather() {
+  SetResource(nullptr);
+  SetStorage(nullptr);
+}
+
+void KDUGGather::SetResource(KDComplexUnit* inResource) { GatherSwap(mResource, inResource); }
+void KDUGGather::SetStorage(KDComplexUnit* inStorage) { GatherSwap(mStorage, inStorage); }
+
+KDUnit* KDUGGather::GetWorkTarget() const { return mGathering != 0 || mStorage == nullptr ? mResource : mStorage; }
+KDUnit* KDUGGather::GetTargetUnit() const { return mResource; }
+
+uint8_t KDUGGather::GetActiveFlag(int32_t& ioFallbackAction) {
+  const uint8_t theFlag = KDUnitGoal::GetActiveFlag(ioFallbackAction);
+  if (theFlag == 0) ioFallbackAction = kkdIdleActionID;
+  return theFlag;
+}
+
+std::unique_ptr<KDUnitGoal> KDUGGather::Clone() const {
+  auto theClone = std::make_unique<KDUGGather>(mResource, mStorage, mPlayerInitiated, mDropoffOnly);
+  theClone->mGathering = mGathering;
+  theClone->mWaiting = mWaiting;
+  theClone->mWaitingArea = mWaitingArea;
+  theClone->mDestination = mDestination;
+  return theClone;
+}
+
+ESResult KDUGGather::DumpOOSInformation(FSBasicFile& outFile) const {
+  ESResult theResult = keseOK;
+  const auto theLine = [&](const char* inFormat, auto... inValues) {
+    if (theResult == keseOK) theResult = RTSDumpPrintf(outFile, inFormat, inValues...);
+  };
+  theLine("OUT OF SYNCH DUMP:  KDUGGather - Waiting Area X: %6.6f\n", static_cast<double>(mWaitingArea.x));
+  theLine("OUT OF SYNCH DUMP:  KDUGGather - Waiting Area Y: %6.6f\n", static_cast<double>(mWaitingArea.y));
+  theLine("OUT OF SYNCH DUMP:  KDUGGather - Waiting Area Z: %6.6f\n", static_cast<double>(mWaitingArea.z));
+  theLine("OUT OF SYNCH DUMP:  KDUGGather - Actual Destination X: %6.6f\n", static_cast<double>(mDestination.x));
+  theLine("OUT OF SYNCH DUMP:  KDUGGather - Actual Destination Y: %6.6f\n", static_cast<double>(mDestination.y));
+  theLine("OUT OF SYNCH DUMP:  KDUGGather - Actual Destination Z: %6.6f\n", static_cast<double>(mDestination.z));
+  theLine("OUT OF SYNCH DUMP:  KDUGGather - Resource Target ID: #%08x\n",
+          mResource != nullptr ? mResource->mUnitID : kGatherNoID);
+  theLine("OUT OF SYNCH DUMP:  KDUGGather - Storage Target ID: #%08x\n", mStorage != nullptr ? mStorage->mUnitID : kGatherNoID);
+  theLine("OUT OF SYNCH DUMP:  KDUGGather - Gathering Flag %d\n", mGathering == 1 ? 1 : 0);
+  theLine("OUT OF SYNCH DUMP:  KDUGGather - Waiting Flag %d\n", mWaiting == 1 ? 1 : 0);
+  if (theResult == keseOK) theResult = KDUnitGoal::DumpOOSInformation(outFile);
+  return theResult;
+}
+
+uint32_t KDUGGather::GetChecksumValue() const {
+  uint32_t theSum = KDGoalFloatBits(mWaitingArea.x) + KDGoalFloatBits(mWaitingArea.y) + KDGoalFloatBits(mWaitingArea.z) +
+                    KDGoalFloatBits(mDestination.x) + KDGoalFloatBits(mDestination.y) + KDGoalFloatBits(mDestination.z);
+  theSum += mResource != nullptr ? mResource->mUnitID : 0u;
+  theSum += mStorage != nullptr ? mStorage->mUnitID : 0u;
+  theSum += (mWaiting == 1 ? 1u : 0u) + (mGathering == 1 ? 1u : 0u);
+  return theSum + KDUnitGoal::GetChecksumValue();
+}
+
+void KDUGGather::AppendDebugText(std::string& ioText) const {
+  if (mGathering != 0) {
+    ioText += "gather";
+    if (mResource != nullptr) {
+      KDAppendGoalText(ioText, "(uid %d, at %d,%d, type %d, amount %d)", mResource->mUnitID & 0xFFFFFFu, mResource->mTileX,
+                       mResource->mTileY, mResource->mResourceType, mResource->mResourceAmount);
+    }
+    return;
+  }
+  ioText += "dropoff";
+  if (mResource != nullptr) {
+    KDAppendGoalText(ioText, "(uid %d, at %d,%d)", mResource->mUnitID & 0xFFFFFFu, mResource->mTileX, mResource->mTileY);
+  }
+}
+
+void KDUGGather::GetDebugDetails(std::string& ioText) const {
+  const std::string theName =
+      mResource != nullptr && mResource->mUnitClass != nullptr ? mResource->mUnitClass->mName.ToUTF8() : std::string();
+  if (mGathering != 0) {
+    ioText += "Gathering\n";
+    if (mResource != nullptr) {
+      KDAppendGoalText(ioText, "Unit: %s at (%d,%d)\nType:%d\nAmount:%d\n", theName.c_str(), mResource->mTileX,
+                       mResource->mTileY, mResource->mResourceType, mResource->mResourceAmount);
+    }
+    return;
+  }
+  ioText += "Dropping Off\n";
+  if (mResource != nullptr) KDAppendGoalText(ioText, "Unit: %s at (%d,%d)\n", theName.c_str(), mResource->mTileX, mResource->mTileY);
+}
+
+bool KDUGGather::IsEquivalent(const KDComplexUnit*, const KDComplexUnit*, const KDUnitGoal* inOtherGoal) const {
+  const auto* theOther = dynamic_cast<const KDUGGather*>(inOtherGoal);
+  return theOther != nullptr && theOther->mResource == mResource && theOther->mStorage == mStorage &&
+         theOther->mGathering == mGathering && theOther->mWaiting == mWaiting;
+}
+
+void KDUGGather::GetTargetPoint(GE3DPoint& outPoint) const {
+  const KDComplexUnit* theTarget = mGathering != 0 ? mResource : mStorage;
+  outPoint = mWaiting != 0 && theTarget == nullptr ? mWaitingArea : mDestination;
+}
+
+int32_t KDUGGather::GetAuxLimit() const {
+  if (mResource != nullptr && mResource->mResourceType == kkdResourceWood) return kGatherTreeAuxLimit;
+  return KDUnitGoal::GetAuxLimit();
+}
+
+int32_t KDUGGather::GetCommandID() const {
+  if (mResource != nullptr) return kGatherMoveToWaitingArea;
+  return mStorage != nullptr ? kGatherMoveToStorage : kGatherFindNewResource;
+}
+
+void KDUGGather::ReportTargetToGroup(KDComplexUnit* inUnit, GE3DPoint& outPoint) {
+  if (inUnit == nullptr) {
+    outPoint = mDestination;
+    return;
+  }
+  if (mWaiting != 0) {
+    mDestination = mWaitingArea;
+  } else if (mGathering != 0 && mResource != nullptr) {
+    if (mResource->mUnitClass != nullptr && mResource->mUnitClass->TestFlag(kGatherFarmFlag)) {
+      // A farm is worked on its own tiles, the one nearest the storage (or
+      // the unit) first.
+      std::vector<U2DPoint> theTiles;
+      KDGetUnitTiles(*mResource, theTiles, true, false);
+      const KDUnit& theFrom = mStorage != nullptr ? static_cast<const KDUnit&>(*mStorage) : *inUnit;
+      const U2DPoint* theBest = nullptr;
+      int32_t theBestDistance = 0;
+      for (const U2DPoint& theTile : theTiles) {
+        const int32_t dx = theTile.mX - theFrom.mTileX, dy = theTile.mY - theFrom.mTileY;
+        if (theBest == nullptr || dx * dx + dy * dy < theBestDistance) {
+          theBest = &theTile;
+          theBestDistance = dx * dx + dy * dy;
+        }
+      }
+      if (theBest != nullptr) {
+        mDestination = GE3DPoint{static_cast<float>(theBest->mX), static_cast<float>(theBest->mY), 0.0f};
+      }
+    } else {
+      GE3DPoint thePoint;
+      if (KDFindGatherPosition(inUnit, *mResource, thePoint)) mDestination = thePoint;
+    }
+  } else if (mGathering == 0) {
+    if (mStorage == nullptr) {
+      mDestination = inUnit->GetPosition();
+    } else {
+      GE3DPoint thePoint;
+      mDestination = KDFindWorkPointNearTarget(*inUnit, *mStorage, thePoint) ? thePoint : GatherTileLocation(mStorage);
+    }
+  }
+  outPoint = mDestination;
+  if (inUnit->mActiveGroup != nullptr) inUnit->mActiveGroup->ReservePosition(inUnit, mDestination);
+}
+
+ESResult KDUGGather::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) {
+  ESResult theResult = KDUnitGoal::Restore(inMajor, inMinor, inFile);
+  if (theResult == keseOK) theResult = inFile.Read(mRestoredResourceID);
+  if (theResult == keseOK) theResult = inFile.Read(mRestoredStorageID);
+  if (theResult == keseOK) theResult = inFile.Read(mGathering);
+  if (theResult == keseOK) theResult = mWaitingArea.Load(inFile);
+  if (theResult == keseOK) theResult = inFile.Read(mWaiting);
+  if (theResult == keseOK) theResult = mDestination.Load(inFile);
+  if (theResult == keseOK) theResult = inFile.Read(mDropoffOnly);
+  return theResult;
+}
+
+ESResult KDUGGather::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const {
+  // A goal read but not yet repaired writes the ids it read.
+  const bool theResourceValid = mResource != nullptr ? GatherIsValid(mResource) : mRestoredResourceID != kGatherNoID;
+  const uint32_t theResource = mResource != nullptr ? (theResourceValid ? mResource->mUnitID : kGatherNoID) : mRestoredResourceID;
+  const uint32_t theStorage =
+      mStorage != nullptr ? (GatherIsValid(mStorage) ? mStorage->mUnitID : kGatherNoID) : mRestoredStorageID;
+  ESResult theResult = KDUnitGoal::Persist(inMajor, inMinor, outFile);
+  if (theResult == keseOK) theResult = outFile.Write(theResource);
+  if (theResult == keseOK) theResult = outFile.Write(theStorage);
+  if (theResult == keseOK) theResult = outFile.Write(static_cast<uint8_t>(theResourceValid ? mGathering : 0));
+  if (theResult == keseOK) theResult = mWaitingArea.Save(outFile);
+  if (theResult == keseOK) theResult = outFile.Write(static_cast<uint8_t>(theResourceValid ? mWaiting : 0));
+  if (theResult == keseOK) theResult = mDestination.Save(outFile);
+  if (theResult == keseOK) theResult = outFile.Write(mDropoffOnly);
+  return theResult;
+}
+
+ESResult KDUGGather::RepairPointers(uint32_t inMajor, uint32_t inMinor) {
+  KDUnitGoal::RepairPointers(inMajor, inMinor);
+  const uint32_t theResourceID = mRestoredResourceID;
+  const uint32_t theStorageID = mRestoredStorageID;
+  mRestoredResourceID = kGatherNoID;
+  mRestoredStorageID = kGatherNoID;
+  if (mResource != nullptr || mStorage != nullptr) return keseOK;
+  if (theResourceID == kGatherNoID) {
+    mGathering = 0;
+    mWaiting = 0;
+  } else {
+    KDComplexUnit* theResource = KDComplexOf(dynamic_cast<KDUnit*>(gWorld.FindUnit(theResourceID)));
+    if (theResource == nullptr) return kkdGoalUnitGone;
+    SetResource(theResource);
+  }
+  if (theStorageID == kGatherNoID) return keseOK;
+  KDComplexUnit* theStorage = KDComplexOf(dynamic_cast<KDUnit*>(gWorld.FindUnit(theStorageID)));
+  if (theStorage == nullptr) return kkdGoalUnitGone;
+  SetStorage(theStorage);
+  return keseOK;
+}
+
+void KDUGGather::StartOnUnit(KDComplexUnit* inUnit) {
+  if (inUnit == nullptr) return;
+  inUnit->SetAction(mResource != nullptr ? kGatherMoveToWaitingArea : kkdIdleActionID);
+  if (inUnit->mUnitClass != nullptr) inUnit->mUnitClass->DispatchAction(inUnit);
+}
+
+void KDUGGather::ReplaceUnitReference(KDUnit* inOld, KDUnit* inNew, KDComplexUnit*) {
+  if (inOld == nullptr) return;
+  KDComplexUnit* const theNew = KDComplexOf(inNew);
+  if (inOld == mStorage) {
+    const bool theKeeps = theNew != nullptr && theNew->mPlayer == inOld->mPlayer &&
+                          (GatherBothHaveFlag(inOld, theNew, kGatherStorageFlagA) ||
+                           GatherBothHaveFlag(inOld, theNew, kGatherStorageFlagB));
+    SetStorage(theKeeps ? theNew : nullptr);
+  }
+  if (inOld == mResource) SetResource(theNew != nullptr && theNew->mPlayer == inOld->mPlayer ? theNew : nullptr);
+}
+
+bool KDUGGather::CanStartOnUnit(KDComplexUnit* inUnit) {
+  if (inUnit == nullptr || inUnit->mUnitClass == nullptr) return false;
+  const int32_t theKind = inUnit->mUnitClass->mKind;
+  return theKind == kGatherLandCitizenKind || theKind == kGatherNavalCitizenKind || theKind == kGatherMiningBuildingKind;
+}
+
+void KDUGGather::OnPathReady(KDComplexUnit* inUnit) {
+  if (inUnit == nullptr) return;
+  bool theReaches = false;
+  GE3DPoint theEnd = inUnit->GetPosition();
+  if (!inUnit->mWaypoints.empty()) theEnd = inUnit->mWaypoints.back().mPoint;
+  if (mWaiting != 0) {
+    const float theZ = theEnd.z == 0.0f ? 0.0f : mWaitingArea.z;
+    const float dx = theEnd.x - mWaitingArea.x, dy = theEnd.y - mWaitingArea.y, dz = theEnd.z - theZ;
+    theReaches = dx * dx + dy * dy + dz * dz <= 1.0f;
+  } else if (mGathering != 0) {
+    if (mResource != nullptr) {
+      // The end reaches the resource when it lies on or beside its footprint.
+      int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+      KDGetUnitTileBounds(*mResource, x0, x1, y0, y1);
+      const int32_t theX = KDRoundHalfUp(theEnd.x), theY = KDRoundHalfUp(theEnd.y);
+      theReaches = theX >= x0 - 1 && theX <= x1 + 1 && theY >= y0 - 1 && theY <= y1 + 1;
+    }
+  } else if (mStorage != nullptr) {
+    const float theSize = mStorage->mUnitClass != nullptr ? mStorage->mUnitClass->GetScaledRate(false) : 0.0f;
+    const GE3DPoint theAt = mStorage->GetPosition();
+    const float dx = theEnd.x - theAt.x, dy = theEnd.y - theAt.y;
+    theReaches = dx * dx + dy * dy <= 2.0f * theSize * theSize;
+  }
+  mActive = theReaches ? 1 : 0;
+  if (!theReaches) {
+    inUnit->SetAction(kkdIdleActionID);
+    if (inUnit->mUnitClass != nullptr) inUnit->mUnitClass->DispatchAction(inUnit);
+  }
+}

@@ -1,0 +1,162 @@
+// The loading orders: the shared list, loading distances, bumping units
+// when there is no room, garrisons consuming their units, validity and the
+// records.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/fs/FSMemoryFile.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDTargetSearchFixture.h"
+#include "kadrel/units/KDUGLoadContainer.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitScript.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace {
+
+constexpr int32_t kLandTransportKind = 16;
+constexpr int32_t kGarrisonBuildingKind = 2;
+
+class KDUGLoadContainerTest : public KDTargetSearchFixture {
+ protected:
+  void SetUp() override {
+    KDTargetSearchFixture::SetUp();
+    mSavedPlayers = gWorld.mNumberOfPlayers;
+    gWorld.mNumberOfPlayers = 3;
+    mRiderClass = MakeFighter(701, 2, 0);
+    mRiderClass->mPassengerSize = 1;
+    mRiderClass->mExtent[0] = 1.0f;
+  }
+  void TearDown() override {
+    for (KDComplexUnit* theUnit : mUnits) theUnit->ClearGoals(0);
+    gWorld.mNumberOfPlayers = mSavedPlayers;
+    KDTargetSearchFixture::TearDown();
+  }
+  KDComplexUnit* MakeGarrison(int32_t inSize, int32_t inRoom) {
+    KDUnitClass* theClass = MakeClass(702 + inSize, kGarrisonBuildingKind);
+    theClass->mFootprintSize = inSize;
+    theClass->mResourceCarryCapacity = inRoom;
+    return MakePlaced(theClass, 10, 10);
+  }
+
+  uint32_t mSavedPlayers = 0;
+  KDUnitClass* mRiderClass = nullptr;
+};
+
+TEST_F(KDUGLoadContainerTest, AUnitListedTwiceIsOneMemberWithOneReference) {
+  KDComplexUnit* theBuilding = MakeGarrison(2, 5);
+  KDComplexUnit* theRider = MakePlaced(mRiderClass, 12, 12);
+  const int32_t theBefore = theRider->GetReferenceCount();
+  KDUGLoadGarrison theGoal(theBuilding, {theRider, theRider}, 1);
+  theGoal.AddUnit(theRider);
+  EXPECT_EQ(theGoal.GetLoadableUnits().GetCount(), 1u);
+  EXPECT_EQ(theRider->GetReferenceCount(), theBefore + 1);
+  // The clones share the list.
+  std::unique_ptr<KDUnitGoal> theClone = theGoal.Clone();
+  theGoal.RemoveLoadableUnit(theRider);
+  EXPECT_FALSE(dynamic_cast<KDUGLoadContainer&>(*theClone).IsLoadableUnit(theRider));
+  EXPECT_EQ(theRider->GetReferenceCount(), theBefore);
+}
+
+TEST_F(KDUGLoadContainerTest, LoadingDistances) {
+  // A garrison reaches 1.2 x its footprint, at least 2 tiles.
+  EXPECT_FLOAT_EQ(KDUGLoadGarrison(MakeGarrison(1, 5), {}, 1).mMinLoadingDistanceSquared, 4.0f);
+  EXPECT_FLOAT_EQ(KDUGLoadGarrison(MakeGarrison(5, 5), {}, 1).mMinLoadingDistanceSquared, 36.0f);
+  // A transport of loading radius 2.3 and a first rider of size 1:
+  // (2.3 + 0.5)^2 = 7.84, rounded up.
+  KDUnitClass* theTransportClass = MakeClass(710, kLandTransportKind);
+  theTransportClass->mRecordFloat948 = 2.3f;
+  KDComplexUnit* theTransport = MakePlaced(theTransportClass, 5, 5);
+  KDComplexUnit* theRider = MakePlaced(mRiderClass, 6, 6);
+  EXPECT_FLOAT_EQ(KDUGLoadTransport(theTransport, {theRider}, 1).mMinLoadingDistanceSquared, 8.0f);
+  EXPECT_FLOAT_EQ(KDUGLoadTransport(theTransport, {}, 1).mMinLoadingDistanceSquared, 6.0f);  // 2.3^2 = 5.29
+}
+
+TEST_F(KDUGLoadContainerTest, WithoutRoomTheListIsEmptied) {
+  KDUnitActionTable theActions;
+  theActions[12006] = std::make_unique<KDUnitAction>(12006);
+  for (const int32_t theRoom : {0, 3}) {
+    SCOPED_TRACE(theRoom);
+    KDComplexUnit* theBuilding = MakeGarrison(2, theRoom);
+    theBuilding->mUnitClass->mBehaviorScript = &theActions;
+    KDUGLoadGarrison theGoal(theBuilding, {MakePlaced(mRiderClass, 12, 12)}, 1);
+    theBuilding->SetAction(12006);
+    theGoal.Update(theBuilding);
+    EXPECT_EQ(theGoal.GetLoadableUnits().IsEmpty(), theRoom == 0);
+    EXPECT_EQ(theGoal.GetConditionTest(12006)(theBuilding, &theGoal), theRoom == 0);
+    theBuilding->mUnitClass->mBehaviorScript = nullptr;
+  }
+}
+
+TEST_F(KDUGLoadContainerTest, AGarrisonConsumesItsUnitsUntilItsCostIsMet) {
+  KDComplexUnit* theBuilding = MakeGarrison(2, 2);
+  KDComplexUnit* a = MakePlaced(mRiderClass, 11, 12);
+  KDComplexUnit* b = MakePlaced(mRiderClass, 12, 12);
+  KDComplexUnit* c = MakePlaced(mRiderClass, 12, 11);
+  KDUGLoadGarrison theGoal(theBuilding, {a, b, c}, 1);
+  ASSERT_EQ(theGoal.mValid, 1);
+  EXPECT_EQ(theGoal.mGarrisonCost, 2);
+  const KDUnitConditionFunction theLoaded = theGoal.GetConditionTest(12007);
+  const KDUnitConditionFunction theCostMet = theGoal.GetConditionTest(12009);
+  EXPECT_TRUE(theGoal.LoadUnit(a));
+  EXPECT_TRUE(theLoaded(a, &theGoal));
+  EXPECT_FALSE(theCostMet(theBuilding, &theGoal));
+  EXPECT_TRUE(theGoal.LoadUnit(b));
+  EXPECT_TRUE(theCostMet(theBuilding, &theGoal));
+  // The cost is met: the third is turned away and stays alive.
+  EXPECT_FALSE(theGoal.LoadUnit(c));
+  EXPECT_FALSE(theLoaded(c, &theGoal));
+  EXPECT_GT(c->mHitPoints, 0);
+  EXPECT_TRUE(theGoal.GetLoadableUnits().IsEmpty());
+}
+
+TEST_F(KDUGLoadContainerTest, OnlyBuildingsWithGarrisonRoomAreValid) {
+  EXPECT_EQ(KDUGLoadGarrison(MakeGarrison(2, 4), {}, 1).mValid, 1);
+  const KDUGLoadGarrison theNone(MakeGarrison(3, 0), {}, 1);
+  EXPECT_EQ(theNone.mValid, 0);
+  EXPECT_EQ(theNone.mGarrisonCost, 0);
+}
+
+TEST_F(KDUGLoadContainerTest, RecordsRoundTripAndAGoneContainerFailsTheRepair) {
+  KDComplexUnit* theBuilding = MakeGarrison(2, 4);
+  KDComplexUnit* a = MakePlaced(mRiderClass, 11, 12);
+  KDComplexUnit* b = MakePlaced(mRiderClass, 12, 12);
+  for (KDComplexUnit* theUnit : {theBuilding, a, b}) mOwner->AddUnit(theUnit, false);
+  KDUGLoadGarrison theGoal(theBuilding, {a, b}, 1);
+  FSMemoryFile theFile;
+  ASSERT_EQ(theGoal.Persist(2, 25, theFile), keseOK);
+  EXPECT_EQ(theFile.GetLength(), 18u + 4u + 4u + 8u + 4u + 12u + 16u + 9u);
+  theFile.Rewind();
+  std::unique_ptr<KDUnitGoal> theRead = KDCreateUnitGoalByType(kkdugtLoadGarrison);
+  ASSERT_EQ(theRead->Restore(2, 25, theFile), keseOK);
+  ASSERT_EQ(theRead->RepairPointers(2, 25), keseOK);
+  EXPECT_TRUE(theRead->IsEquivalent(nullptr, nullptr, &theGoal));
+  EXPECT_EQ(theRead->GetChecksumValue(), theGoal.GetChecksumValue());
+  EXPECT_EQ(dynamic_cast<KDUGLoadGarrison&>(*theRead).GetLoadableUnits().GetCount(), 2u);
+
+  // A container the loaded game does not know.
+  KDComplexUnit* theStranger = MakeGarrison(3, 4);
+  KDUGLoadGarrison theLost(theStranger, {a}, 1);
+  FSMemoryFile theLostFile;
+  ASSERT_EQ(theLost.Persist(2, 25, theLostFile), keseOK);
+  theLostFile.Rewind();
+  std::unique_ptr<KDUnitGoal> theLostRead = KDCreateUnitGoalByType(kkdugtLoadGarrison);
+  ASSERT_EQ(theLostRead->Restore(2, 25, theLostFile), keseOK);
+  EXPECT_EQ(theLostRead->RepairPointers(2, 25), kkdGoalUnitGone);
+}
+
+TEST_F(KDUGLoadContainerTest, ARecordClaimingMoreUnitsThanItHoldsIsRefused) {
+  KDUGLoadGarrison theGoal(MakeGarrison(2, 4), {MakePlaced(mRiderClass, 12, 12)}, 1);
+  FSMemoryFile theFile;
+  ASSERT_EQ(theGoal.Persist(2, 25, theFile), keseOK);
+  // The count sits after the base record and the container id.
+  theFile.SetPosition(18 + 4);
+  const uint32_t theHuge = 1000000;
+  ASSERT_EQ(theFile.Write(theHuge), keseOK);
+  theFile.Rewind();
+  std::unique_ptr<KDUnitGoal> theRead = KDCreateUnitGoalByType(kkdugtLoadGarrison);
+  EXPECT_NE(theRead->Restore(2, 25, theFile), keseOK);
+}
+
+}  // namespace

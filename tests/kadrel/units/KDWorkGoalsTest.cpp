@@ -1,0 +1,266 @@
+// The gather and build-and-repair orders on a small map: records, worker
+// counts, the build amount of a fresh worker, the open places at a
+// resource, depletion events and the hunt of a live animal.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/fs/FSMemoryFile.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDTargetSearchFixture.h"
+#include "kadrel/units/KDUGBuildRepair.h"
+#include "kadrel/units/KDUGGather.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitScript.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace {
+
+constexpr int32_t kCitizenKind = 6;
+constexpr int32_t kResourceKind = 10;
+constexpr int32_t kMine = 4;
+constexpr int32_t kWorkBuildingKind = 2;
+
+class KDWorkGoalsTest : public KDTargetSearchFixture {
+ protected:
+  void SetUp() override {
+    KDTargetSearchFixture::SetUp();
+    mSavedPlayers = gWorld.mNumberOfPlayers;
+    gWorld.mNumberOfPlayers = 3;
+    mCitizenClass = MakeClass(500, kCitizenKind);
+    mCitizenClass->mResourceCarryCapacity = 10;
+    mResourceClass = MakeClass(501, kResourceKind);
+    mBuildingClass = MakeClass(502, kWorkBuildingKind);
+    mBuildingClass->mFootprintSize = 2;
+  }
+  void TearDown() override {
+    for (KDComplexUnit* theUnit : mUnits) {
+      theUnit->ClearGoals(0);
+      theUnit->SetWorkTarget(nullptr);
+    }
+    gWorld.mGatherCounts.clear();
+    gWorld.mNumberOfPlayers = mSavedPlayers;
+    KDTargetSearchFixture::TearDown();
+  }
+  KDComplexUnit* MakeResource(int32_t inX, int32_t inY, int32_t inKind, int32_t inAmount) {
+    KDComplexUnit* theResource = MakePlaced(mResourceClass, inX, inY);
+    theResource->mResourceType = inKind;
+    theResource->mResourceAmount = inAmount;
+    return theResource;
+  }
+  /// A building at (20, 20) with a part of its hit points; known to the
+  /// world by its id.
+  KDComplexUnit* MakeSite(int32_t inHitPoints) {
+    KDComplexUnit* theSite = MakePlaced(mBuildingClass, 20, 20);
+    theSite->mHitPoints = inHitPoints;
+    theSite->mIsComplete = 0;
+    return theSite;
+  }
+  static std::unique_ptr<KDUnitGoal> RoundTrip(const KDUnitGoal& inGoal, uint8_t inType) {
+    FSMemoryFile theFile;
+    EXPECT_EQ(inGoal.Persist(2, 25, theFile), keseOK);
+    theFile.Rewind();
+    std::unique_ptr<KDUnitGoal> theRead = KDCreateUnitGoalByType(inType);
+    EXPECT_EQ(theRead->Restore(2, 25, theFile), keseOK);
+    EXPECT_EQ(theFile.GetPosition(), theFile.GetLength());
+    return theRead;
+  }
+
+  uint32_t mSavedPlayers = 0;
+  KDUnitClass* mCitizenClass = nullptr;
+  KDUnitClass* mResourceClass = nullptr;
+  KDUnitClass* mBuildingClass = nullptr;
+};
+
+TEST_F(KDWorkGoalsTest, GatherRecordRoundTripsAndADeadResourceIsSavedAsNone) {
+  KDComplexUnit* theResource = MakeResource(5, 5, kMine, 100);
+  KDComplexUnit* theStorage = MakePlaced(mBuildingClass, 9, 5);
+  mOwner->AddUnit(theStorage, false);
+  mOwner->AddUnit(theResource, false);
+  KDUGGather theGoal(theResource, theStorage, 1, 0);
+  theGoal.mGathering = 1;
+  theGoal.mWaiting = 1;
+  theGoal.mWaitingArea = GE3DPoint{4.0f, 6.0f, 0.5f};
+  std::unique_ptr<KDUnitGoal> theRead = RoundTrip(theGoal, kkdugtGather);
+  ASSERT_EQ(theRead->RepairPointers(2, 25), keseOK);
+  EXPECT_TRUE(theRead->IsEquivalent(nullptr, nullptr, &theGoal));
+  EXPECT_EQ(theRead->GetChecksumValue(), theGoal.GetChecksumValue());
+
+  // The resource died: -1 and both flags 0, and the read goal has none.
+  theResource->mIsValid = false;
+  std::unique_ptr<KDUnitGoal> theDead = RoundTrip(theGoal, kkdugtGather);
+  ASSERT_EQ(theDead->RepairPointers(2, 25), keseOK);
+  auto& theDeadGather = dynamic_cast<KDUGGather&>(*theDead);
+  EXPECT_EQ(theDeadGather.GetResource(), nullptr);
+  EXPECT_EQ(theDeadGather.GetStorage(), theStorage);
+  EXPECT_EQ(theDeadGather.mGathering, 0);
+  EXPECT_EQ(theDeadGather.mWaiting, 0);
+  theResource->mIsValid = true;
+}
+
+TEST_F(KDWorkGoalsTest, AGatherGoalWhoseResourceIsGoneFailsItsRepair) {
+  // The resource is not among the player's units the loaded game knows.
+  KDComplexUnit* theResource = MakeResource(5, 5, kMine, 100);
+  KDUGGather theGoal(theResource, nullptr, 1, 0);
+  std::unique_ptr<KDUnitGoal> theRead = RoundTrip(theGoal, kkdugtGather);
+  EXPECT_EQ(theRead->RepairPointers(2, 25), kkdGoalUnitGone);
+}
+
+TEST_F(KDWorkGoalsTest, DepletionIsReportedOnce) {
+  KDComplexUnit* theResource = MakeResource(5, 5, kMine, 0);
+  theResource->mPlayer = mOwner;
+  KDUGGather theGoal(theResource, nullptr, 1, 0);
+  const KDUnitConditionFunction theDepleted = theGoal.GetConditionTest(4008);
+  ASSERT_NE(theDepleted, nullptr);
+  EXPECT_TRUE(theDepleted(nullptr, &theGoal));
+  EXPECT_TRUE(theDepleted(nullptr, &theGoal));
+  EXPECT_EQ(mOwner->mEvents.GetPointEvents().size(), 1u);
+  theResource->mResourceAmount = 5;
+  EXPECT_FALSE(theDepleted(nullptr, &theGoal));
+}
+
+TEST_F(KDWorkGoalsTest, OpenPositionsCountOnlyTheRingTilesOnTheMap) {
+  struct Case {
+    int32_t mX;
+    int32_t mGatherers;
+    bool mOpen;
+  };
+  // At the corner (0, 0) 5 of the 8 ring tiles are off the map: 3 places.
+  const Case theCases[] = {{0, 2, true}, {0, 3, false}, {10, 5, true}, {10, 6, false}};
+  for (const Case& c : theCases) {
+    SCOPED_TRACE(testing::Message() << "x " << c.mX << ", " << c.mGatherers << " gatherers");
+    KDComplexUnit* theResource = MakeResource(c.mX, c.mX, kMine, 100);
+    KDComplexUnit* theCitizen = MakePlaced(mCitizenClass, 15, 15);
+    for (int32_t i = 0; i < c.mGatherers; ++i) gWorld.IncrementUnitCounter(theResource);
+    KDUGGather theGoal(theResource, nullptr, 1, 0);
+    EXPECT_EQ(theGoal.HasOpenPosition(*theCitizen), c.mOpen);
+  }
+}
+
+TEST_F(KDWorkGoalsTest, ALiveAnimalIsHuntedBeforeItIsGathered) {
+  KDUnitActionTable theActions;
+  for (const int32_t theAction : {2016, 4023, 5000, 8000, 8008}) theActions[theAction] = std::make_unique<KDUnitAction>(theAction);
+  mCitizenClass->mBehaviorScript = &theActions;
+  KDComplexUnit* theAnimal = MakeResource(8, 8, kkdResourceFood, 100);
+  theAnimal->mUnitClass->mAnimalValue = 1;
+  KDComplexUnit* theHunter = MakePlaced(mCitizenClass, 4, 4);
+  theHunter->PushGoalFront(std::make_unique<KDUGGather>(theAnimal, nullptr, 1, 0), false, 0);
+  theHunter->SetAction(4023);
+  theHunter->mCurrentGoal->Update(theHunter);
+  ASSERT_NE(theHunter->mCurrentGoal, nullptr);
+  EXPECT_EQ(theHunter->mCurrentGoal->mGoalType, kkdugtAttackUnit);
+  EXPECT_EQ(theHunter->mCurrentGoal->GetTargetUnit(), theAnimal);
+  EXPECT_EQ(theHunter->GetGoalList(0)->GetCount(), 2u);
+
+  // A carcass is gathered at once.
+  theHunter->ClearGoals(0);
+  theAnimal->mHitPoints = 0;
+  theHunter->PushGoalFront(std::make_unique<KDUGGather>(theAnimal, nullptr, 1, 0), false, 0);
+  theHunter->SetAction(4023);
+  theHunter->mCurrentGoal->Update(theHunter);
+  EXPECT_EQ(theHunter->mCurrentGoal->mGoalType, kkdugtGather);
+  EXPECT_EQ(theHunter->mActionID, 8008);
+  theHunter->ClearGoals(0);
+  mCitizenClass->mBehaviorScript = nullptr;
+}
+
+TEST_F(KDWorkGoalsTest, GatheringFillsTheLoadAndTakesFromTheResource) {
+  KDComplexUnit* theMine = MakeResource(8, 8, kMine, 3);
+  theMine->mHitPoints = 0;  // a source, not a living thing
+  KDComplexUnit* theCitizen = MakePlaced(mCitizenClass, 7, 8);
+  KDUGGather theGoal(theMine, nullptr, 1, 0);
+  for (int i = 0; i < 3; ++i) theGoal.PerformWork(theCitizen);
+  EXPECT_EQ(theCitizen->mCarriedAmount, 3);
+  EXPECT_EQ(theCitizen->mCarriedResourceType, kMine);
+  EXPECT_EQ(theMine->mResourceAmount, 0);
+  EXPECT_EQ(theCitizen->mWorkTarget, theMine);
+}
+
+TEST_F(KDWorkGoalsTest, OnlyCitizensTakeBuildOrders) {
+  KDComplexUnit* theSite = MakeSite(50);
+  KDUGBuildRepair theGoal(mOwner, theSite, 1);
+  const std::pair<int32_t, bool> theCases[] = {{5, false}, {6, true}, {22, true}, {24, false}};
+  for (const auto& [theKind, theTakes] : theCases) {
+    KDComplexUnit* theUnit = MakePlaced(MakeClass(600 + theKind, theKind), 3, 3);
+    EXPECT_EQ(theGoal.CanStartOnUnit(theUnit), theTakes) << theKind;
+  }
+}
+
+TEST_F(KDWorkGoalsTest, EachBuilderCountsOnceAndLeavesTheCountWhenItsGoalEnds) {
+  KDComplexUnit* theSite = MakeSite(50);
+  KDComplexUnit* a = MakePlaced(mCitizenClass, 18, 20);
+  KDComplexUnit* b = MakePlaced(mCitizenClass, 18, 21);
+  auto theFirst = std::make_unique<KDUGBuildRepair>(mOwner, theSite, 1);
+  auto theSecond = std::make_unique<KDUGBuildRepair>(mOwner, theSite, 1);
+  for (int i = 0; i < 3; ++i) {
+    theFirst->ComputeBuildAmount(*a, false);
+    theSecond->ComputeBuildAmount(*b, false);
+  }
+  theFirst->ComputeBuildAmount(*a, true);
+  EXPECT_EQ(gWorld.GetUnitCounter(theSite), 2);
+  theFirst.reset();
+  EXPECT_EQ(gWorld.GetUnitCounter(theSite), 1);
+  // Someone else emptied the count: the goal never takes it below 0.
+  gWorld.DecrementUnitCounter(theSite);
+  theSecond.reset();
+  EXPECT_EQ(gWorld.GetUnitCounter(theSite), 0);
+}
+
+TEST_F(KDWorkGoalsTest, AFreshWorkersSecondTickMakesUpForItsFirst) {
+  // Without a technology the build takes no time: every step is what is
+  // missing, so a changing amount shows as the building fills.
+  KDComplexUnit* theSite = MakeSite(50);
+  KDComplexUnit* theWorker = MakePlaced(mCitizenClass, 18, 20);
+  KDUGBuildRepair theGoal(mOwner, theSite, 1);
+  const int32_t theFirst = theGoal.ComputeBuildAmount(*theWorker, false);
+  EXPECT_EQ(theFirst, 50);
+  theSite->mHitPoints = 80;  // 20 missing now
+  EXPECT_EQ(theGoal.ComputeBuildAmount(*theWorker, false), 2 * 20 - 50);
+  EXPECT_EQ(theGoal.ComputeBuildAmount(*theWorker, false), 20);
+  EXPECT_EQ(theGoal.mFirstTickAdjusted, 1);
+}
+
+TEST_F(KDWorkGoalsTest, ABetterSiteIsReportedAtMostFourTimes) {
+  KDComplexUnit* theSite = MakeSite(50);
+  KDComplexUnit* theWorker = MakePlaced(mCitizenClass, 10, 10);
+  KDUGBuildRepair theGoal(mOwner, theSite, 1);
+  const KDUnitConditionFunction theTest = theGoal.GetConditionTest(4041);
+  ASSERT_NE(theTest, nullptr);
+  int32_t theTrue = 0;
+  for (int i = 0; i < 7; ++i) theTrue += theTest(theWorker, &theGoal) ? 1 : 0;
+  EXPECT_EQ(theTrue, 4);
+}
+
+TEST_F(KDWorkGoalsTest, WorkOnASiteFinishesIt) {
+  KDComplexUnit* theSite = MakeSite(50);
+  KDComplexUnit* theWorker = MakePlaced(mCitizenClass, 18, 20);
+  theWorker->PushGoalFront(std::make_unique<KDUGBuildRepair>(mOwner, theSite, 1), false, 0);
+  KDUnitGoal* theGoal = theWorker->mCurrentGoal;
+  const KDUnitConditionFunction theRepaired = theGoal->GetConditionTest(4001);
+  EXPECT_FALSE(theRepaired(theWorker, theGoal));
+  theGoal->PerformWork(theWorker);
+  EXPECT_EQ(theSite->mHitPoints, theSite->GetMaxHitPoints());
+  EXPECT_EQ(gWorld.GetUnitCounter(theSite), 1);
+  EXPECT_TRUE(theRepaired(theWorker, theGoal));
+  EXPECT_NE(theSite->mIsComplete, 0);
+  EXPECT_EQ(gWorld.GetUnitCounter(theSite), 0);
+}
+
+TEST_F(KDWorkGoalsTest, BuildRecordRoundTrips) {
+  KDComplexUnit* theSite = MakeSite(50);
+  mOwner->AddUnit(theSite, false);
+  KDComplexUnit* theWorker = MakePlaced(mCitizenClass, 18, 20);
+  KDUGBuildRepair theGoal(mOwner, theSite, 1);
+  theGoal.ComputeBuildAmount(*theWorker, false);
+  theGoal.mReportCount = 2;
+  std::unique_ptr<KDUnitGoal> theRead = RoundTrip(theGoal, kkdugtBuildRepair);
+  auto& theBuild = dynamic_cast<KDUGBuildRepair&>(*theRead);
+  EXPECT_EQ(theBuild.mWorkerCounted, 1);
+  EXPECT_EQ(theBuild.mFirstTickAmount, theGoal.mFirstTickAmount);
+  EXPECT_EQ(theBuild.mReportCount, 2);
+  // The site's class has no technology: the goal cannot be kept.
+  EXPECT_EQ(theRead->RepairPointers(2, 25), kkdGoalUnitGone);
+  EXPECT_EQ(theBuild.GetTarget(), theSite);
+}
+
+}  // namespace
