@@ -254,7 +254,7 @@ std::vector<uint32_t> CollectedIds(KDSMObject* inObject, bool inIncludeDead, boo
   inObject->CollectUnits(inIncludeDead, inShuffle);
   return inObject->mUnitIds;
 }
-int32_t OwnerNumber(const KDUnit& inUnit) {
+int32_t UnitOwnerNumber(const KDUnit& inUnit) {
   return inUnit.mPlayer != nullptr ? static_cast<int32_t>(inUnit.mPlayer->mNumber) : -1;
 }
 int32_t ClassIdOf(const KDUnit& inUnit) { return inUnit.mUnitClass != nullptr ? inUnit.mUnitClass->mClassID : -1; }
@@ -269,7 +269,7 @@ void KDSMObject::Rebuild(bool inIncludeDead, bool inShuffle) {
     for (size_t i = mUnitIds.size(); i-- > 0;) {
       const auto* const theUnit = static_cast<const KDUnit*>(gWorld.FindUnit(mUnitIds[i]));
       if (theUnit == nullptr || !MatchesClass(ClassIdOf(*theUnit)) ||
-          std::find(theOwners.begin(), theOwners.end(), OwnerNumber(*theUnit)) == theOwners.end()) {
+          std::find(theOwners.begin(), theOwners.end(), UnitOwnerNumber(*theUnit)) == theOwners.end()) {
         RemoveAt(mUnitIds, i);
       }
     }
