@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "engine/ge/GETypes.h"
 #include "engine/ui/UIControl.h"
@@ -139,7 +140,7 @@ class KDUICSelectUnits : public KDUIMapControl {
 
   /// The debug unit placement offered a plain click first (null: none);
   /// true when it used the click.
-  bool (*mDebugPlacement)(const GE2DPoint& inPoint) = nullptr;
+  std::function<bool(const GE2DPoint& inPoint)> mDebugPlacement;
 
  private:
   friend void KDBeginUnitDragAtPoint(KDUICSelectUnits& ioControl, const GE2DPoint& inPoint);

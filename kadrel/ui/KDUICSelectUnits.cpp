@@ -54,7 +54,7 @@ int32_t KDUICSelectUnits::MouseLButtonUp() {
     }
   } else if (KDGetGameViewRectangle().Contains(static_cast<int32_t>(std::floor(mLastPoint.x)),
                                                static_cast<int32_t>(std::floor(mLastPoint.y)))) {
-    const bool thePlaced = mDebugPlacement != nullptr && mDebugPlacement(mLastPoint);
+    const bool thePlaced = mDebugPlacement && mDebugPlacement(mLastPoint);
     if (!thePlaced && mMouseClickAction != nullptr) mMouseClickAction->Select(theModifiers, nullptr);
   }
   ConfinePointer(false);

@@ -2,9 +2,12 @@
 #include "kadrel/ui/KDUIFMainGame.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/is/ISKeyboard.h"
 #include "engine/is/ISMouse.h"
+#include "engine/ui/UIControl.h"
+#include "engine/ui/UIEvent.h"
 #include "engine/ui/UIManager.h"
 #include "kadrel/calamities/KDCalamityClass.h"
 #include "kadrel/graphics/KDUnitPicker.h"
@@ -36,6 +39,20 @@ int32_t FormPowerTarget(bool) {
   theUnit->Dereference();
   return theID;
 }
+/// A hot key's event: the game form enters a pointer mode.
+class KDUIEMGEnterPointerMode : public UIEvent {
+ public:
+  explicit KDUIEMGEnterPointerMode(uint32_t inMode) : mMode(inMode) {}
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t) override {
+    auto* theForm = dynamic_cast<KDUIFMainGame*>(inForm);
+    if (theForm == nullptr) return kuieFailed;
+    theForm->EnterPointerMode(mMode);
+    return kuieDone;
+  }
+
+ private:
+  uint32_t mMode;
+};
 }  // namespace
 
 KDUIFMainGame::KDUIFMainGame(UIManager* inManager, const UIFormRecord& inRecord)
@@ -52,6 +69,24 @@ KDUIFMainGame::KDUIFMainGame(UIManager* inManager, const UIFormRecord& inRecord)
   mSelect = new KDUICSelectUnits(this, kkduiSelectUnitsControlID, mMouseClick, mLasso);
   AddControl(mCommand);
   AddControl(mSelect);
+  // The debug unit placement's two lists, hidden until its commands show them.
+  for (const uint32_t theID : {kkduiDebugUnitListControl, kkduiDebugPlayerListControl}) {
+    UIControlRecord theRecord;
+    theRecord.mID = theID;
+    theRecord.mType = kuictComboBox;
+    theRecord.mVisible = false;
+    auto* theList = new UIComboBox(this, theRecord, {0.0f, 0.0f, 200.0f, 20.0f});
+    theList->SetDisplayMode(0);
+    AddControl(theList);
+  }
+  for (const auto& [theKey, theMode] : {std::pair{kkduiWallModeKey, kkduiPointerModeWall},
+                                       std::pair{kkduiGateModeKey, kkduiPointerModeGate},
+                                       std::pair{kkduiPatrolModeKey, kkduiPointerModePatrol}}) {
+    UIEvent* theEvent = new KDUIEMGEnterPointerMode(theMode);
+    AddHotKey(theKey, kuiNoKey, kuiNoKey, kuiNoKey, theEvent, nullptr, nullptr, nullptr, 0);
+    theEvent->Dereference();
+  }
+  mSelect->mDebugPlacement = [this](const GE2DPoint& inPoint) { return mDebugUnitList.PlaceAt(inPoint) == 0; };
   mMouseClick->LoadMarkers();
   if (gCalamityUnitPicker == nullptr) gCalamityUnitPicker = &FormPowerTarget;
 }
@@ -64,6 +99,12 @@ KDUIFMainGame::~KDUIFMainGame() {
                               static_cast<KDAction*>(mScroll)}) {
     theAction->Dereference();
   }
+}
+
+void KDUIFMainGame::Open() {
+  UIForm::Open();
+  mDebugUnitList.Build(this);
+  mDebugUnitList.FillComboBox();
 }
 
 void KDUIFMainGame::Close() {
@@ -87,6 +128,15 @@ void KDUIFMainGame::SetPointerMode(KDUIPointerMode* inMode) {
   if (theOld != nullptr) theOld->End();
   if (mPointerMode != nullptr) mPointerMode->Begin(static_cast<uint32_t>(std::max(gWorld.mLocalPlayerIndex, 0)));
   mLeftClicked = mRightClicked = false;
+}
+
+void KDUIFMainGame::EnterPointerMode(uint32_t inModeNumber) {
+  switch (inModeNumber) {
+    case kkduiPointerModeWall: SetPointerMode(mWallMode.get()); break;
+    case kkduiPointerModeGate: SetPointerMode(mGateMode.get()); break;
+    case kkduiPointerModePatrol: SetPointerMode(mPatrolMode.get()); break;
+    default: SetPointerMode(nullptr); break;
+  }
 }
 
 void KDUIFMainGame::PlaceGate(int32_t inColumn, int32_t inRow, uint32_t inOrientation) {

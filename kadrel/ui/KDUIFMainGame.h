@@ -16,6 +16,7 @@
 
 #include "engine/ge/GETypes.h"
 #include "engine/ui/UIForm.h"
+#include "kadrel/ui/KDDebugUnitList.h"
 
 class KDABuild;
 class KDACalamity;
@@ -29,7 +30,13 @@ class KDUIBuildWall;
 class KDUIBuildGate;
 class KDUIPatrol;
 
-/// The map controls' ids on the form (98 and 99 are the debug lists).
+/// The keys (keyboard scan codes, no modifier) that enter the wall, gate
+/// and patrol modes.
+inline constexpr uint32_t kkduiWallModeKey = 17;    ///< W
+inline constexpr uint32_t kkduiGateModeKey = 34;    ///< G
+inline constexpr uint32_t kkduiPatrolModeKey = 25;  ///< P
+
+/// The map controls' ids on the form.
 inline constexpr uint32_t kkduiCommandUnitsControlID = 1008;
 inline constexpr uint32_t kkduiSelectUnitsControlID = 1007;
 
@@ -44,11 +51,15 @@ class KDUIFMainGame : public UIForm {
   /// The pass's mouse moves, the current mode's update, the edge scroll and
   /// the map controls' copy for drawing.
   void Update() override;
+  void Open() override;
   void Close() override;
 
   /// Makes inMode current (null: the normal mode): the old mode ends, the
   /// new one is set first and then begun for the local player.
   void SetPointerMode(KDUIPointerMode* inMode);
+  /// Enters the wall (6), gate (11) or patrol (22) mode; other numbers
+  /// return to the normal mode.
+  void EnterPointerMode(uint32_t inModeNumber);
   KDUIPointerMode* GetPointerMode() const { return mPointerMode; }
   uint32_t GetPointerModeNumber() const;
   /// Hands a placement to the build action.
@@ -65,6 +76,7 @@ class KDUIFMainGame : public UIForm {
   KDUIBuildWall& GetWallMode() const { return *mWallMode; }
   KDUIBuildGate& GetGateMode() const { return *mGateMode; }
   KDUIPatrol& GetPatrolMode() const { return *mPatrolMode; }
+  KDDebugUnitList& GetDebugUnitList() { return mDebugUnitList; }
 
   /// While set the view takes no mouse input (a dialog is up).
   bool mBlocked = false;
@@ -87,6 +99,7 @@ class KDUIFMainGame : public UIForm {
   std::unique_ptr<KDUIBuildGate> mGateMode;
   std::unique_ptr<KDUIPatrol> mPatrolMode;
   KDUIPointerMode* mPointerMode = nullptr;
+  KDDebugUnitList mDebugUnitList;
   UIPoint mLastMouse{-1.0f, -1.0f};
   // The clicks of this pass for the current mode.
   bool mLeftClicked = false;

@@ -58,11 +58,11 @@ UIFormRecord GameFormRecord() {
   return theRecord;
 }
 
-constexpr uint8_t kTickRate = 40;
-constexpr uint32_t kSetupTurns = 6;
-constexpr uint32_t kStepTurns = 40;
-constexpr int32_t kSoldierClass = 1905;
-constexpr int32_t kSoldiers = 6;
+constexpr uint8_t kMapOrdersTickRate = 40;
+constexpr uint32_t kMapOrdersSetupTurns = 6;
+constexpr uint32_t kMapOrdersStepTurns = 40;
+constexpr int32_t kMapOrdersSoldierClass = 1905;
+constexpr int32_t kMapOrdersSoldiers = 6;
 
 struct KDMapOrdersRecord {
   bool mStarted = false;
@@ -85,11 +85,11 @@ class KDPlaceSoldiersMessage : public NEMessage {
  public:
   KDPlaceSoldiersMessage() : NEMessage(217, kNEAddressAll, 1, 0) {}
   void Execute() override {
-    KDUnitClass* const theClass = KDGetUnitClass(kSoldierClass);
+    KDUnitClass* const theClass = KDGetUnitClass(kMapOrdersSoldierClass);
     for (uint32_t theNumber : {1u, 2u}) {
       KDPlayer* const thePlayer = gWorld.GetKDPlayer(theNumber);
       if (theClass == nullptr || thePlayer == nullptr) return;
-      for (int32_t i = 0; i < kSoldiers; ++i) {
+      for (int32_t i = 0; i < kMapOrdersSoldiers; ++i) {
         const UMVector3 theAt{static_cast<float>(6 + 2 * i), static_cast<float>(theNumber == 1 ? 6 : 24), 0.0f};
         if (KDUnit* theUnit = theClass->CreateUnitAt(thePlayer, theAt, 0.0f)) theUnit->Dereference();
       }
@@ -97,13 +97,11 @@ class KDPlaceSoldiersMessage : public NEMessage {
   }
 };
 
+/// inCount turns, the messages in the first.
 void QueueTurns(uint32_t inCount, std::vector<NEMessage*> inFirstTurn) {
-  for (uint32_t t = 0; t < inCount; ++t) {
-    std::vector<NEMessage*> theTurn;
-    if (t == 0) theTurn.swap(inFirstTurn);
-    gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theTurn.size()), 1, kTickRate, 1, 0));
-    for (NEMessage* theMessage : theTurn) gPhysicsThread->QueueServerMessage(theMessage);
-  }
+  KDQueueTurns(inCount, kMapOrdersTickRate, [&inFirstTurn](uint32_t inTurn) {
+    return inTurn == 0 ? inFirstTurn : std::vector<NEMessage*>{};
+  });
 }
 
 void RunUntil(size_t inChecksums) {
@@ -138,8 +136,8 @@ void Gesture(KDUIFMainGame& ioForm, uint32_t inButton, const UIPoint& inFrom, co
 void Deliver(uint32_t& ioTurns) {
   std::vector<NEMessage*> theInputs;
   theInputs.swap(sOutbox);
-  QueueTurns(kStepTurns, theInputs);
-  ioTurns += kStepTurns;
+  QueueTurns(kMapOrdersStepTurns, theInputs);
+  ioTurns += kMapOrdersStepTurns;
   RunUntil(ioTurns);
 }
 
@@ -185,9 +183,9 @@ KDMapOrdersRecord PlayMapOrders() {
     std::lock_guard<std::mutex> theGuard(sLock);
     sChecksums.push_back(inSum);
   };
-  QueueTurns(kSetupTurns, {});
+  QueueTurns(kMapOrdersSetupTurns, {});
   QueueTurns(1, {new KDPlaceSoldiersMessage});
-  uint32_t theTurns = kSetupTurns + 1;
+  uint32_t theTurns = kMapOrdersSetupTurns + 1;
   RunUntil(theTurns);
   uint8_t theOwnerID = 0;
   {
@@ -198,7 +196,7 @@ KDMapOrdersRecord PlayMapOrders() {
       if (thePlayer == nullptr) continue;
       for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
         const KDComplexUnit* theSoldier = static_cast<KDUnit*>(theUnit)->mComplexUnit;
-        if (theSoldier == nullptr || theSoldier->mUnitClass->mClassID != kSoldierClass) continue;
+        if (theSoldier == nullptr || theSoldier->mUnitClass->mClassID != kMapOrdersSoldierClass) continue;
         (theNumber == 1 ? theRecord.mOwn : theRecord.mTargets).push_back(theUnit->mUnitID);
       }
       if (theNumber == 1) theOwnerID = thePlayer->mCommID;
@@ -270,23 +268,16 @@ class KDMapOrdersGameTest : public KDEntryGameTest {
 
 TEST_F(KDMapOrdersGameTest, BoxFacingAndAttackBoxBecomeOrdersTwiceAlike) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  std::vector<KDMapOrdersRecord> theGames;
-  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&theGames] {
-    theGames.push_back(PlayMapOrders());
-    theGames.push_back(PlayMapOrders());
-  }));
-  theOptions.mSaveLoad = KDGetSaveLoadHooks();
-  EXPECT_EQ(KDMain(theOptions), 0);
-
+  const std::vector<KDMapOrdersRecord> theGames = PlayTwiceInProgram<KDMapOrdersRecord>(&PlayMapOrders);
   ASSERT_EQ(theGames.size(), 2u);
   for (const KDMapOrdersRecord& theGame : theGames) {
     ASSERT_TRUE(theGame.mStarted);
-    ASSERT_EQ(theGame.mOwn.size(), static_cast<size_t>(kSoldiers));
+    ASSERT_EQ(theGame.mOwn.size(), static_cast<size_t>(kMapOrdersSoldiers));
     EXPECT_EQ(theGame.mSent, (std::vector<uint8_t>{KDMSelectUnits::kID, KDMPathTo::kID, KDMAttackUnits::kID}));
-    EXPECT_EQ(theGame.mSelected, static_cast<size_t>(kSoldiers));
-    EXPECT_EQ(theGame.mMoving, static_cast<size_t>(kSoldiers));
+    EXPECT_EQ(theGame.mSelected, static_cast<size_t>(kMapOrdersSoldiers));
+    EXPECT_EQ(theGame.mMoving, static_cast<size_t>(kMapOrdersSoldiers));
     EXPECT_NEAR(theGame.mFacing, 0.0f, 0.05f);
-    EXPECT_EQ(theGame.mAttacking, static_cast<size_t>(kSoldiers));
+    EXPECT_EQ(theGame.mAttacking, static_cast<size_t>(kMapOrdersSoldiers));
   }
   ASSERT_EQ(theGames[0].mChecksums.size(), theGames[1].mChecksums.size());
   for (size_t t = 0; t < theGames[0].mChecksums.size(); ++t) {

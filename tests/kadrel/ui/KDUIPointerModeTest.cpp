@@ -3,17 +3,24 @@
 // routing of presses in the normal mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "engine/ge/GEInputEvents.h"
+#include "engine/is/ISKeyboard.h"
+#include "engine/ui/UIControl.h"
+#include "kadrel/communications/KDMCheatMessages.h"
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/graphics/KDUnitPicker.h"
 #include "kadrel/ui/KDAMouseClick.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
+#include "kadrel/ui/KDDebugUnitList.h"
 #include "kadrel/ui/KDUICCommandUnits.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIPointerMode.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "tests/kadrel/communications/KDOrderMessagesFixture.h"
 
@@ -203,4 +210,73 @@ TEST_F(KDUIPointerModeTest, NormalModeRoutesPressesToTheMapControls) {
   mForm->SetPointerMode(&mForm->GetPatrolMode());
   mForm->MouseDown(thePoint, 1);
   EXPECT_FALSE(mForm->GetCommandControl()->GetHasMouseCapture());
+}
+
+namespace {
+GEInputEvent KeyEvent(GEInputEvent::Kind inKind, uint32_t inKey) {
+  GEInputEvent theEvent;
+  theEvent.mKind = inKind;
+  theEvent.mKey = inKey;
+  return theEvent;
+}
+}  // namespace
+
+TEST_F(KDUIPointerModeTest, TheDebugListPlacesTheChosenClassForTheChosenPlayer) {
+  KDUnitClass* theClass = MakeClass(1905, 5);
+  KDUnitClass*& theSlot = gUnitClasses[1905];
+  KDUnitClass* const theSaved = theSlot;
+  theSlot = theClass;
+  ISKeyboard* const theSavedKeyboard = gISKeyboard;
+  ISKeyboard theKeyboard;
+  gISKeyboard = &theKeyboard;
+  theKeyboard.StartThread();
+  KDDebugUnitList& theList = mForm->GetDebugUnitList();
+  theList.Build(mForm.get());
+  theList.FillComboBox();
+  ASSERT_GE(theList.mCount, 1);
+  const auto theLine = static_cast<int32_t>(
+      std::find(theList.mClassIndexes.begin(), theList.mClassIndexes.end(), 1905) - theList.mClassIndexes.begin());
+  ASSERT_LT(theLine, theList.mCount);
+  mForm->GetControl<UIListBoxBase>(kkduiDebugUnitListControl)->SetCurrentSelection(theLine);
+  const KDPointerInput theAt = At(12.0f, 9.0f);
+  // Off: the click is not the placement's.
+  EXPECT_EQ(theList.PlaceAt(theAt.mPoint), 9);
+  theList.mMode = 1;
+  EXPECT_EQ(theList.PlaceAt(theAt.mPoint), 9);  // no modifier key held
+  theKeyboard.Apply({KeyEvent(GEInputEvent::kKeyDown, kgeKeyControl)});
+  // The player list's line 0 is the first other player (2); line 1 is past them.
+  auto* thePlayers = mForm->GetControl<UIListBoxBase>(kkduiDebugPlayerListControl);
+  thePlayers->AppendLine("two");
+  thePlayers->AppendLine("none");
+  thePlayers->SetCurrentSelection(1);
+  EXPECT_EQ(theList.PlaceAt(theAt.mPoint), 9);
+  thePlayers->SetCurrentSelection(0);
+  EXPECT_EQ(theList.PlaceAt(theAt.mPoint), 0);
+  ASSERT_EQ(mSent.size(), 1u);
+  const auto& theMade = static_cast<const KDMHackANewUnit&>(*mSent[0]);
+  EXPECT_EQ(theMade.mUnitClassID, 1905);
+  EXPECT_EQ(theMade.mOwner, 2);
+  EXPECT_FLOAT_EQ(theMade.mX, 12.0f);
+  EXPECT_FLOAT_EQ(theMade.mY, 9.0f);
+  // Shift makes it the local player's.
+  theKeyboard.Apply({KeyEvent(GEInputEvent::kKeyDown, kgeKeyShift)});
+  EXPECT_EQ(theList.PlaceAt(theAt.mPoint), 0);
+  ASSERT_EQ(mSent.size(), 2u);
+  EXPECT_EQ(static_cast<const KDMHackANewUnit&>(*mSent[1]).mOwner, 1);
+  gISKeyboard = theSavedKeyboard;
+  theSlot = theSaved;
+}
+
+TEST_F(KDUIPointerModeTest, HotKeysEnterTheWallGateAndPatrolModes) {
+  const std::pair<uint32_t, uint32_t> theKeys[] = {{kkduiWallModeKey, kkduiPointerModeWall},
+                                                   {kkduiGateModeKey, kkduiPointerModeGate},
+                                                   {kkduiPatrolModeKey, kkduiPointerModePatrol}};
+  for (const auto& [theKey, theMode] : theKeys) {
+    EXPECT_TRUE(mForm->KeyPressed(theKey, 0));
+    EXPECT_EQ(mForm->GetPointerModeNumber(), theMode);
+  }
+  // With a modifier held the key is not the mode's.
+  mForm->SetPointerMode(nullptr);
+  EXPECT_FALSE(mForm->KeyPressed(kkduiWallModeKey, 2));
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkduiPointerModeNormal);
 }
