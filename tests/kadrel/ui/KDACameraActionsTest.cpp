@@ -131,3 +131,22 @@ TEST_F(KDAMiniMapTest, AnOrderFacesFromTheCentreOrRalliesBuildings) {
   ASSERT_EQ(mSent[1]->mType, KDMSetRallyGoal::kID);
   EXPECT_EQ(static_cast<const KDMSetRallyGoal&>(*mSent[1]).mBuildingID, mOwner->mSelection->GetMember(0)->mUnitID);
 }
+
+TEST_F(KDAMiniMapTest, ThePlayerEventJumpSkipsMarkersOfType20AndWraps) {
+  const UWideString theText;
+  mOwner->mEvents.AddPointEvent({5, 5}, {5, 5}, 3, mOwner, theText, true, 0);
+  mOwner->mEvents.AddPointEvent({10, 10}, {10, 10}, 20, mOwner, theText, true, 0);
+  mOwner->mEvents.AddPointEvent({15, 15}, {15, 15}, 4, mOwner, theText, true, 0);
+  KDAPlayerEvent theJump;
+  int theFirst = 0, theThird = 0;
+  for (int i = 0; i < 6; ++i) {
+    theJump.Perform();
+    const GE3DPoint& theAt = gCameraControl.GetLookAt();
+    EXPECT_NE(theAt.x, 10.0f) << "jump " << i;
+    if (theAt.x == 5.0f) ++theFirst;
+    if (theAt.x == 15.0f) ++theThird;
+  }
+  EXPECT_GE(theFirst, 2);
+  EXPECT_GE(theThird, 2);
+  mOwner->mEvents.Clear(nullptr);
+}
