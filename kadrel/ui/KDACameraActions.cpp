@@ -45,6 +45,22 @@ void KDACenterCamera::CenterOnTile(int32_t inColumn, int32_t inRow) {
   KDQueueInterfaceAction(this);
 }
 
+void KDACenterCamera::CenterOnUnit(const KDUnit& inUnit, bool inFollowStored) {
+  constexpr int32_t kkdFollowedClass = 359;
+  mFollowStored = inFollowStored;
+  const KDComplexUnit* theComplex = inUnit.mComplexUnit;
+  mUnitID = 0xFFFFFFFFu;
+  if (theComplex == nullptr) {
+    mPoint = inUnit.GetPosition();
+  } else if (theComplex->mUnitClass != nullptr && theComplex->mUnitClass->mClassID == kkdFollowedClass) {
+    mUnitID = theComplex->mUnitID;
+  } else {
+    while (theComplex->mContainer != nullptr) theComplex = theComplex->mContainer;
+    mPoint = theComplex->GetPosition();
+  }
+  KDQueueInterfaceAction(this);
+}
+
 void KDACenterCamera::Perform() {
   if (mUnitID == 0xFFFFFFFFu) {
     gCameraControl.CenterOnPoint(mPoint);

@@ -19,6 +19,9 @@ class KDACenterCamera : public KDAction {
   KDACenterCamera() : KDAction(false) {}
   /// Queues a centring on the tile when the map has it.
   void CenterOnTile(int32_t inColumn, int32_t inRow);
+  /// Queues a centring on the unit: a unit of class 359 is followed by its
+  /// id; a carried unit gives its outermost carrier's position.
+  void CenterOnUnit(const KDUnit& inUnit, bool inFollowStored);
   void Perform() override;
   void Undo() override {}
 

@@ -150,3 +150,24 @@ TEST_F(KDAMiniMapTest, ThePlayerEventJumpSkipsMarkersOfType20AndWraps) {
   EXPECT_GE(theThird, 2);
   mOwner->mEvents.Clear(nullptr);
 }
+
+TEST_F(KDAMiniMapTest, CentringOnACarriedUnitLooksAtItsOutermostCarrier) {
+  KDComplexUnit* theShip = Placed(mWater, 20, 9);
+  KDComplexUnit* theTruck = Placed(mLand, 3, 3);
+  KDComplexUnit* theSoldier = Placed(mLand, 4, 4);
+  theSoldier->mContainer = theTruck;
+  theTruck->mContainer = theShip;
+  KDACenterCamera theCentre;
+  theCentre.CenterOnUnit(*theSoldier, false);
+  theSoldier->mContainer = nullptr;
+  theTruck->mContainer = nullptr;
+  theCentre.Perform();
+  EXPECT_FLOAT_EQ(gCameraControl.GetLookAt().x, 20.0f);
+  EXPECT_FLOAT_EQ(gCameraControl.GetLookAt().y, 9.0f);
+  // A unit of class 359 is followed by its id.
+  KDComplexUnit* theFollowed = Placed(MakeClass(359, 1), 7, 11);
+  theCentre.CenterOnUnit(*theFollowed, false);
+  EXPECT_EQ(theCentre.mUnitID, theFollowed->mUnitID);
+  theCentre.Perform();
+  EXPECT_FLOAT_EQ(gCameraControl.GetLookAt().x, 7.0f);
+}
