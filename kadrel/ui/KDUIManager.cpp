@@ -17,6 +17,7 @@
 #include "kadrel/graphics/KDDNewGfxEffects.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/ui/KDHotKeyTable.h"
+#include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIScreenEvents.h"
 #include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/ui/KDUserInterfaceTypes.h"
@@ -81,10 +82,7 @@ KDUIManager::~KDUIManager() {
 
 UIForm* KDUIManager::CreateForm(const UIFormRecord& inRecord) {
   switch (inRecord.mID) {
-    case kkduiGameForm:
-      // The game form's own class comes with the orders and map controls;
-      // until then it is a plain form made here.
-      return new UIForm(this, inRecord);
+    case kkduiGameForm: return new KDUIFMainGame(this, inRecord);
     case kkduiMainScreenForm: return new UIForm(this, inRecord);
     default: return UIManager::CreateForm(inRecord);
   }

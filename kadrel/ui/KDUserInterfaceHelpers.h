@@ -11,6 +11,12 @@
 #include "engine/u/UWideString.h"
 
 class UITextLabel;
+class KDComplexUnit;
+class KDSelectedGroup;
+class KDUnit;
+class KDTile;
+struct GE2DPoint;
+struct GE3DPoint;
 
 /// Reads "<number>::<text>": true, with the number in outID, only when the
 /// text splits at "::" into exactly two pieces and the first is an unsigned
@@ -58,3 +64,30 @@ struct KDCommunicationsReport {
 std::vector<std::string> KDFormatCommunicationsReport(const KDCommunicationsReport& inReport);
 /// Replaces the label's text by the report.
 void KDWriteCommunicationsReport(UITextLabel& inLabel, const KDCommunicationsReport& inReport);
+
+/// The local player's first selected unit; false (outUnit untouched) when
+/// the selection is empty.
+bool KDGetFirstSelectedUnit(KDComplexUnit*& outUnit);
+/// The first selected unit whose class offers the technology; false
+/// (outUnit untouched) when the selection is empty or none offers it.
+bool KDFindSelectedUnitWithTech(int32_t inTechID, KDComplexUnit*& outUnit);
+/// The tile under a screen point of the game view: true on a hit. Without
+/// one, outTile is the tile nearest the pick line's crossing of height 0
+/// (null off the map).
+bool KDPickUnitOrTileAtScreenPoint(const GE2DPoint& inPoint, KDTile*& outTile, int32_t& outColumn, int32_t& outRow,
+                                   bool inPlaneFlag);
+/// As KDPickUnitOrTileAtScreenPoint, with the ground point: the exact hit,
+/// or (column, row, terrain height) of the nearest tile without one.
+bool KDPickUnitOrGroundAtScreenPoint(const GE2DPoint& inPoint, KDTile*& outTile, GE3DPoint& outPoint, bool inPlaneFlag);
+
+/// The local player's selection; null without a local player.
+KDSelectedGroup* KDGetLocalSelection();
+/// Every member's class is of the kind (true for an empty selection).
+bool KDAllMembersOfKind(const KDSelectedGroup& inSelection, int32_t inKind);
+/// The union of the members' class ability bits holds inBit.
+bool KDSelectionHasAbility(const KDSelectedGroup& inSelection, uint32_t inBit);
+/// The centre of the rectangle spanned by the members that stand in the
+/// world; false (outputs untouched) when every member is carried.
+bool KDGetSelectionCentre(const KDSelectedGroup& inSelection, float& outX, float& outY);
+/// Releases a held unit reference and clears the pointer.
+void KDReleaseUnit(KDUnit*& ioUnit);

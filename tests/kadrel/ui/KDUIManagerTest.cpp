@@ -5,6 +5,7 @@
 
 #include "engine/ui/UIFormDatabase.h"
 #include "kadrel/graphics/KDScreenCaptureRequest.h"
+#include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
 #include "kadrel/ui/KDUIScreenEvents.h"
 #include "rts/graphics/RTSEffect.h"
@@ -95,6 +96,11 @@ TEST_F(KDUIManagerFixture, TheGameFormsNeverReachTheEngineFactory) {
   ASSERT_EQ(theManager.LoadDatabaseText(kkduiManagerTestForms), keseOK);
   for (uint32_t theID : {11u, 12u, 90u}) EXPECT_NE(theManager.GetFormByID(theID), nullptr);
   EXPECT_EQ(theAsked, std::vector<uint32_t>{90});
+  // The game form is the game's own class, with its map controls.
+  const auto* theGame = dynamic_cast<const KDUIFMainGame*>(theManager.GetFormByID(11));
+  ASSERT_NE(theGame, nullptr);
+  EXPECT_NE(theGame->GetCommandControl(), nullptr);
+  EXPECT_NE(theGame->GetSelectControl(), nullptr);
 }
 
 class KDUIManagerControls : public KDUIManagerFixture, public ::testing::WithParamInterface<uint32_t> {};

@@ -1,0 +1,203 @@
+// The wall, gate and patrol pointer modes.
+#include "kadrel/ui/KDUIPointerMode.h"
+
+#include <cmath>
+
+#include "kadrel/communications/KDMMovementOrders.h"
+#include "kadrel/core/KDPreferences.h"
+#include "kadrel/graphics/KDUnitPicker.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/ui/KDAMouseClick.h"
+#include "kadrel/ui/KDCommunicationsLink.h"
+#include "kadrel/ui/KDUICCommandUnits.h"
+#include "kadrel/ui/KDUIFMainGame.h"
+#include "kadrel/ui/KDUserInterfaceHelpers.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDGatePlacement.h"
+#include "kadrel/units/KDSelectedGroup.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace {
+/// The tile under the cursor, or false.
+bool ModeTileUnder(const GE2DPoint& inPoint, U2DPoint& outTile) {
+  KDTile* theTile = nullptr;
+  int32_t theColumn = 0, theRow = 0;
+  const bool theHit = KDPickUnitOrTileAtScreenPoint(inPoint, theTile, theColumn, theRow, true);
+  outTile = {theColumn, theRow};
+  return theHit && theTile != nullptr;
+}
+
+bool ModeInGameView(const GE2DPoint& inPoint) {
+  return KDGetGameViewRectangle().Contains(static_cast<int32_t>(std::floor(inPoint.x)), static_cast<int32_t>(std::floor(inPoint.y)));
+}
+
+bool ModeSameTile(const GE2DPoint& inPoint, const U2DPoint& inTile) {
+  return static_cast<int32_t>(std::floor(inPoint.x + 0.5f)) == inTile.mX &&
+         static_cast<int32_t>(std::floor(inPoint.y + 0.5f)) == inTile.mY;
+}
+
+}  // namespace
+
+void KDUIPointerMode::Cancel() { mForm.SetPointerMode(nullptr); }
+
+void KDUIBuildWall::Begin(uint32_t inPlayerIndex) {
+  mFirst = mSecond = {-99.0f, -99.0f};
+  mState = 0;
+  mPlayerIndex = inPlayerIndex;
+  if (KDPlayer* thePlayer = gWorld.GetKDPlayer(inPlayerIndex)) thePlayer->PreloadUnitClass(mWallObjectID);
+}
+
+void KDUIBuildWall::End() {
+  mForm.mPlacing = false;
+  if (KDPlayer* thePlayer = gWorld.GetKDPlayer(mPlayerIndex)) thePlayer->ReleaseUnitClass(mWallObjectID);
+}
+
+void KDUIBuildWall::Update(const KDPointerInput& inInput) {
+  U2DPoint theTile;
+  ModeTileUnder(inInput.mPoint, theTile);
+  const GE2DPoint theAt{static_cast<float>(theTile.mX), static_cast<float>(theTile.mY)};
+  if (inInput.mLeftHeld) return;
+  if (inInput.mLeftClicked && ModeInGameView(inInput.mPoint)) {
+    if (mState == 0) {
+      mState = 1;
+      mFirst = mSecond = theAt;
+      Commit();
+    } else {
+      mSecond = theAt;
+      Commit();
+      mFirst = mSecond;
+    }
+    return;
+  }
+  if (inInput.mRightHeld) return;
+  if (inInput.mRightClicked) {
+    Cancel();
+    return;
+  }
+  if (ModeSameTile(mFirst, theTile) || ModeSameTile(mSecond, theTile)) return;
+  const KDSelectedGroup* theSelection = KDGetLocalSelection();
+  if (theSelection == nullptr || theSelection->GetMemberCount() == 0) {
+    Cancel();
+    return;
+  }
+  // The wall's preview ghosts come with the placement ghosts.
+  mForm.mPlacing = true;
+}
+
+void KDUIBuildWall::Commit() { mForm.PlaceWall(mFirst, mSecond); }
+
+void KDUIBuildGate::Begin(uint32_t inPlayerIndex) {
+  KDMarkGateSites(inPlayerIndex, mWallClassID);
+  mLastTile = {-99, -99};
+  mSegmentValue = 2;
+  mPlayerIndex = inPlayerIndex;
+  if (KDPlayer* thePlayer = gWorld.GetKDPlayer(inPlayerIndex)) thePlayer->PreloadUnitClass(mGateClassID);
+}
+
+void KDUIBuildGate::RemovePreview() { KDResetWallSegments(mPlayerIndex, mWallClassID); }
+
+void KDUIBuildGate::End() {
+  RemovePreview();
+  mForm.mPlacing = false;
+  if (KDPlayer* thePlayer = gWorld.GetKDPlayer(mPlayerIndex)) thePlayer->ReleaseUnitClass(mGateClassID);
+}
+
+void KDUIBuildGate::Update(const KDPointerInput& inInput) {
+  U2DPoint theTile;
+  KDUnit* thePicked = gUnitPicker != nullptr ? gUnitPicker->GetPickedUnit(inInput.mPoint, false, kkdUPCPSTarget, true) : nullptr;
+  if (thePicked != nullptr && thePicked->mUnitClass != nullptr && thePicked->mUnitClass->mFlags.Test(26)) {
+    theTile = {thePicked->mTileX, thePicked->mTileY};
+  } else {
+    ModeTileUnder(inInput.mPoint, theTile);
+  }
+  if (thePicked != nullptr) thePicked->Dereference();
+  if (inInput.mLeftHeld) return;
+  if (inInput.mLeftClicked) {
+    int32_t theSegment = 0;
+    if (KDFindWallAtTile(theTile, theSegment)) {
+      mLastTile = theTile;
+      Commit(theTile, theSegment);
+    }
+    Cancel();
+    return;
+  }
+  if (inInput.mRightHeld) return;
+  if (inInput.mRightClicked) {
+    Cancel();
+    return;
+  }
+  if (theTile == mLastTile) return;
+  int32_t theSegment = 0;
+  // The gate ghost follows a marked piece; an unmarked one shows none.
+  mForm.mPlacing = KDFindWallAtTile(theTile, theSegment);
+  if (mForm.mPlacing) mSegmentValue = theSegment;
+}
+
+void KDUIBuildGate::Commit(const U2DPoint& inTile, int32_t inSegmentValue) {
+  mForm.PlaceGate(inTile.mX, inTile.mY, static_cast<uint32_t>(inSegmentValue));
+}
+
+void KDUIPatrol::Begin(uint32_t inPlayerIndex) {
+  mWaypoints.clear();
+  mPlayerIndex = inPlayerIndex;
+  mForm.mModeClick = false;
+}
+
+void KDUIPatrol::Update(const KDPointerInput& inInput) {
+  const KDSelectedGroup* theSelection = KDGetLocalSelection();
+  if (theSelection == nullptr || theSelection->GetMemberCount() == 0) {
+    Cancel();
+    return;
+  }
+  if (inInput.mRightClicked) {
+    Cancel();
+    return;
+  }
+  if (!inInput.mLeftClicked) return;
+  U2DPoint theTile;
+  const bool theOnMap = ModeTileUnder(inInput.mPoint, theTile);
+  KDUnit* thePicked = gUnitPicker != nullptr ? gUnitPicker->GetPickedUnit(inInput.mPoint, false, kkdUPCPSLocal, true) : nullptr;
+  if (thePicked != nullptr && thePicked->mComplexUnit != nullptr && thePicked->mComplexUnit->IsOnPatrol()) {
+    KDSendToAllPlayers(new KDMJoinPatrolRoute(thePicked->mUnitID, false));
+    thePicked->Dereference();
+    Cancel();
+    return;
+  }
+  if (thePicked != nullptr) thePicked->Dereference();
+  const KDComplexUnit* theFirst = theSelection->GetMember(0);
+  const auto* theMap = static_cast<const KDMap*>(gWorld.mMap);
+  const RTSTile* theMapTile = theMap != nullptr && theOnMap ? theMap->GetTile(theTile.mX, theTile.mY) : nullptr;
+  if (theMapTile == nullptr) return;
+  // A unit that does not fly needs a tile its class may enter.
+  const KDUnitClass* theClass = theFirst->mUnitClass;
+  const bool theFlies = theClass != nullptr && (theClass->mMovementDomain & kkdmdAir) != 0;
+  if (!theFlies && theClass != nullptr) {
+    const int32_t theTerrain = theMapTile->GetTerrainType();
+    if (theTerrain < 0 || theTerrain >= static_cast<int32_t>(theClass->mTerrainPassable.size()) ||
+        theClass->mTerrainPassable[static_cast<size_t>(theTerrain)] == 0) {
+      return;
+    }
+  }
+  mWaypoints.push_back(theTile);
+  if ((inInput.mModifiers & kkdModifierQueue) == 0) Commit();
+}
+
+void KDUIPatrol::Commit() {
+  mForm.SetPointerMode(nullptr);
+  const bool theFormation = gPreferences.GetData().mFormationMovement != 0;
+  const bool theQueue = mWaypoints.size() > 1;
+  for (const U2DPoint& theWaypoint : mWaypoints) {
+    KDSendToAllPlayers(new KDMPathTo(static_cast<float>(theWaypoint.mX), static_cast<float>(theWaypoint.mY), false, false, 0.0f,
+                                     theFormation, theQueue, true, false));
+  }
+  // The patrol returns to where the units were; with every member carried
+  // there is no such place and no return order.
+  const KDSelectedGroup* theSelection = KDGetLocalSelection();
+  float theCentreX = 0.0f, theCentreY = 0.0f;
+  if (theSelection != nullptr && !mWaypoints.empty() && KDGetSelectionCentre(*theSelection, theCentreX, theCentreY)) {
+    KDSendToAllPlayers(new KDMPathTo(theCentreX, theCentreY, false, false, 0.0f, theFormation, true, true, false));
+  }
+  mWaypoints.clear();
+}

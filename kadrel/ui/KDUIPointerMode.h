@@ -1,0 +1,100 @@
+// The pointer modes of the main game form: while one is current, the mouse
+// places walls or a gate, or lays a patrol, instead of selecting and
+// ordering. The form enters a mode with SetPointerMode (which calls Begin)
+// and feeds it every mouse update; Cancel returns the form to its normal
+// mode (which calls End). Interface thread, under the world read lock of
+// the form update; the orders go out through the form's build action or at
+// once to all players.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/ge/GETypes.h"
+#include "engine/u/U2DPoint.h"
+
+class KDUIFMainGame;
+
+/// The form's mode numbers of the modes here.
+inline constexpr uint32_t kkduiPointerModeNormal = 0;
+inline constexpr uint32_t kkduiPointerModeWall = 6;
+inline constexpr uint32_t kkduiPointerModeGate = 11;
+inline constexpr uint32_t kkduiPointerModePatrol = 22;
+
+/// What a mode sees of the mouse in one update.
+struct KDPointerInput {
+  GE2DPoint mPoint{};      ///< the cursor, pixels of the game window
+  bool mLeftClicked = false;
+  bool mRightClicked = false;
+  bool mLeftHeld = false;
+  bool mRightHeld = false;
+  uint32_t mModifiers = 0;
+};
+
+class KDUIPointerMode {
+ public:
+  explicit KDUIPointerMode(KDUIFMainGame& inForm) : mForm(inForm) {}
+  virtual ~KDUIPointerMode() = default;
+  /// Leaves the mode: the form's pointer mode becomes 0.
+  virtual void Cancel();
+  virtual void Begin(uint32_t inPlayerIndex) = 0;
+  virtual void End() {}
+  virtual void Update(const KDPointerInput& inInput) = 0;
+  virtual uint32_t GetModeNumber() const = 0;
+
+ protected:
+  KDUIFMainGame& mForm;
+  uint32_t mPlayerIndex = 0;
+};
+
+/// A chain of wall segments: every left click orders one from the last
+/// point (the first click from the point to itself); a right click ends.
+class KDUIBuildWall : public KDUIPointerMode {
+ public:
+  using KDUIPointerMode::KDUIPointerMode;
+  void Begin(uint32_t inPlayerIndex) override;
+  void End() override;
+  void Update(const KDPointerInput& inInput) override;
+  uint32_t GetModeNumber() const override { return kkduiPointerModeWall; }
+  /// Hands the two points to the form's build action.
+  virtual void Commit();
+
+  int32_t mState = 0;  ///< 0 no point yet, 1 a first point is set
+  GE2DPoint mFirst{-99.0f, -99.0f};
+  GE2DPoint mSecond{-99.0f, -99.0f};
+  int32_t mWallObjectID = 0;
+};
+
+/// One gate on the player's wall: a left click on a marked gate site orders
+/// it; any click ends the mode.
+class KDUIBuildGate : public KDUIPointerMode {
+ public:
+  using KDUIPointerMode::KDUIPointerMode;
+  void Begin(uint32_t inPlayerIndex) override;
+  void End() override;
+  void Update(const KDPointerInput& inInput) override;
+  uint32_t GetModeNumber() const override { return kkduiPointerModeGate; }
+  virtual void Commit(const U2DPoint& inTile, int32_t inSegmentValue);
+
+  int32_t mGateClassID = 0;
+  int32_t mWallClassID = 0;
+  U2DPoint mLastTile{-99, -99};
+  int32_t mSegmentValue = 2;
+
+ private:
+  void RemovePreview();
+};
+
+/// The waypoints of a patrol for the selection, or a join of a patrol.
+class KDUIPatrol : public KDUIPointerMode {
+ public:
+  using KDUIPointerMode::KDUIPointerMode;
+  void Begin(uint32_t inPlayerIndex) override;
+  void Update(const KDPointerInput& inInput) override;
+  uint32_t GetModeNumber() const override { return kkduiPointerModePatrol; }
+  /// Sends a move to every waypoint and the return to the selection's
+  /// centre.
+  void Commit();
+
+  std::vector<U2DPoint> mWaypoints;
+};

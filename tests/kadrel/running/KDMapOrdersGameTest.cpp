@@ -1,0 +1,288 @@
+// End to end through the game form: a new game on the sample data where
+// player 1's soldiers face player 2's. The player drags a box round its
+// soldiers, drags a facing with the right button (they walk to the point),
+// and drags a box over the enemies with Control held (they attack). Each
+// gesture goes through the form's map controls and actions; what the
+// actions send is stamped and recorded as the communications object's local
+// input, then executed in the turn stream. The game is played twice and
+// gives the same checksum at every turn.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+#include "engine/ge/GEInputEvents.h"
+#include "engine/is/ISKeyboard.h"
+#include "engine/ne/NEMessage.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMLassoMessages.h"
+#include "kadrel/communications/KDMMovementOrders.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDKadrel.h"
+#include "kadrel/graphics/KDRenderObject.h"
+#include "kadrel/persistent/KDGameState.h"
+#include "kadrel/persistent/KDSaveLoadHooks.h"
+#include "kadrel/physics/KDPhysics.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/ui/KDALasso.h"
+#include "kadrel/ui/KDAMouseClick.h"
+#include "kadrel/ui/KDCommunicationsLink.h"
+#include "kadrel/ui/KDUIFMainGame.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDGoalQueueContainer.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDSelectedGroup.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitGoal.h"
+#include "kadrel/world/KDWorld.h"
+#include "tests/kadrel/core/KDEntryTestSupport.h"
+#include "tests/kadrel/core/KDGameRunTestSupport.h"
+#include "tests/kadrel/core/KDNewGameOptions.h"
+
+namespace kdmapordersgame {
+
+/// The Control key going down or up.
+GEInputEvent KeyEvent(GEInputEvent::Kind inKind) {
+  GEInputEvent theEvent;
+  theEvent.mKind = inKind;
+  theEvent.mKey = kgeKeyControl;
+  return theEvent;
+}
+
+/// The game form's record: form 11.
+UIFormRecord GameFormRecord() {
+  UIFormRecord theRecord;
+  theRecord.mID = 11;
+  theRecord.mName = "Game";
+  return theRecord;
+}
+
+constexpr uint8_t kMapOrdersTickRate = 40;
+constexpr uint32_t kMapOrdersSetupTurns = 6;
+constexpr uint32_t kMapOrdersStepTurns = 40;
+constexpr int32_t kMapOrdersSoldierClass = 1905;
+constexpr int32_t kMapOrdersSoldiers = 6;
+
+struct KDMapOrdersRecord {
+  bool mStarted = false;
+  std::vector<uint32_t> mChecksums;
+  std::vector<uint32_t> mOwn;
+  std::vector<uint32_t> mTargets;
+  std::vector<uint8_t> mSent;  ///< the types of the messages the actions sent
+  size_t mSelected = 0;
+  size_t mMoving = 0;          ///< soldiers walking with a facing to the drag
+  size_t mAttacking = 0;       ///< soldiers with an attack on an enemy
+  float mFacing = 0.0f;
+};
+
+std::mutex sLock;
+std::vector<uint32_t> sChecksums;
+std::vector<NEMessage*> sOutbox;
+KDMapOrdersRecord* sRecord = nullptr;
+
+class KDPlaceSoldiersMessage : public NEMessage {
+ public:
+  KDPlaceSoldiersMessage() : NEMessage(217, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDUnitClass* const theClass = KDGetUnitClass(kMapOrdersSoldierClass);
+    for (uint32_t theNumber : {1u, 2u}) {
+      KDPlayer* const thePlayer = gWorld.GetKDPlayer(theNumber);
+      if (theClass == nullptr || thePlayer == nullptr) return;
+      for (int32_t i = 0; i < kMapOrdersSoldiers; ++i) {
+        const UMVector3 theAt{static_cast<float>(6 + 2 * i), static_cast<float>(theNumber == 1 ? 6 : 24), 0.0f};
+        if (KDUnit* theUnit = theClass->CreateUnitAt(thePlayer, theAt, 0.0f)) theUnit->Dereference();
+      }
+    }
+  }
+};
+
+/// inCount turns, the messages in the first.
+void QueueTurns(uint32_t inCount, std::vector<NEMessage*> inFirstTurn) {
+  KDQueueTurns(inCount, kMapOrdersTickRate, [&inFirstTurn](uint32_t inTurn) {
+    return inTurn == 0 ? inFirstTurn : std::vector<NEMessage*>{};
+  });
+}
+
+void RunUntil(size_t inChecksums) {
+  KDRunQueuedTurns([inChecksums] {
+    std::lock_guard<std::mutex> theGuard(sLock);
+    return sChecksums.size() >= inChecksums;
+  });
+}
+
+/// The pixel of a map point in the game view.
+UIPoint Pixel(float inX, float inY) {
+  GE2DPoint thePixel;
+  KDRenderObject::GetGameViewport().ConvertWorldToPixel({inX, inY, 0.0f}, thePixel);
+  return {thePixel.x, thePixel.y};
+}
+
+/// One gesture as the interface loop runs it: the form's mouse handling
+/// under the world read lock, then the queued actions under the write lock.
+void Gesture(KDUIFMainGame& ioForm, uint32_t inButton, const UIPoint& inFrom, const UIPoint& inTo) {
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  theLock->ReadLock();
+  ioForm.MouseDown(inFrom, inButton);
+  ioForm.MouseUp(inTo, inButton);
+  theLock->ReadUnlock();
+  theLock->WriteLock();
+  ioForm.GetLassoAction().Perform();
+  ioForm.GetMouseClickAction().Perform();
+  theLock->WriteUnlock();
+}
+
+/// Sends what the gesture's actions sent in the next turns and runs them.
+void Deliver(uint32_t& ioTurns) {
+  std::vector<NEMessage*> theInputs;
+  theInputs.swap(sOutbox);
+  QueueTurns(kMapOrdersStepTurns, theInputs);
+  ioTurns += kMapOrdersStepTurns;
+  RunUntil(ioTurns);
+}
+
+void Observe(KDMapOrdersRecord& ioRecord, int32_t inWhat) {
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  theLock->ReadLock();
+  const KDPlayer* const theOwner = gWorld.GetKDPlayer(1);
+  size_t theCount = 0;
+  for (uint32_t theID : ioRecord.mOwn) {
+    const auto* theUnit = static_cast<KDUnit*>(gWorld.FindUnit(theID));
+    KDComplexUnit* theSoldier = theUnit != nullptr ? theUnit->mComplexUnit : nullptr;
+    const KDGoalQueueContainer* theQueue = theSoldier != nullptr ? theSoldier->GetGoalList(0) : nullptr;
+    if (theQueue == nullptr) continue;
+    bool theFound = false;
+    for (size_t g = 0; g < theQueue->GetCount(); ++g) {
+      const int32_t theType = theQueue->GetAt(g)->mGoalType;
+      if ((inWhat == 1 && theType == kkdugtLocation) || (inWhat == 2 && theType == kkdugtAttackUnit)) theFound = true;
+    }
+    if (theFound) ++theCount;
+  }
+  if (inWhat == 0 && theOwner != nullptr) ioRecord.mSelected = theOwner->mSelection->GetMemberCount();
+  if (inWhat == 1) ioRecord.mMoving = theCount;
+  if (inWhat == 2) ioRecord.mAttacking = theCount;
+  theLock->ReadUnlock();
+}
+
+KDMapOrdersRecord PlayMapOrders() {
+  KDMapOrdersRecord theRecord;
+  sRecord = &theRecord;
+  gGameState.mSessionSeed = 31;
+  KDGameOptions theOptions = KDNewGameOptions(2);
+  theOptions.mMapSize = 1;
+  UWideString theError;
+  theRecord.mStarted = gGameState.StartGame(theOptions, theError);
+  if (!theRecord.mStarted || gPhysicsThread == nullptr || gCommunications == nullptr) return theRecord;
+  gPhysicsThread->PostAndWait(kKDPhysicsReset);
+  gPhysicsThread->SeedRandom(gWorld.mGameSeed);
+  {
+    std::lock_guard<std::mutex> theGuard(sLock);
+    sChecksums.clear();
+  }
+  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t inSum) {
+    std::lock_guard<std::mutex> theGuard(sLock);
+    sChecksums.push_back(inSum);
+  };
+  QueueTurns(kMapOrdersSetupTurns, {});
+  QueueTurns(1, {new KDPlaceSoldiersMessage});
+  uint32_t theTurns = kMapOrdersSetupTurns + 1;
+  RunUntil(theTurns);
+  uint8_t theOwnerID = 0;
+  {
+    TSReadWriteLock* const theLock = gWorld.GetLock();
+    theLock->ReadLock();
+    for (uint32_t theNumber : {1u, 2u}) {
+      const KDPlayer* const thePlayer = gWorld.GetKDPlayer(theNumber);
+      if (thePlayer == nullptr) continue;
+      for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+        const KDComplexUnit* theSoldier = static_cast<KDUnit*>(theUnit)->mComplexUnit;
+        if (theSoldier == nullptr || theSoldier->mUnitClass->mClassID != kMapOrdersSoldierClass) continue;
+        (theNumber == 1 ? theRecord.mOwn : theRecord.mTargets).push_back(theUnit->mUnitID);
+      }
+      if (theNumber == 1) theOwnerID = thePlayer->mCommID;
+    }
+    theLock->ReadUnlock();
+  }
+  // What the actions send reaches the communications object as local
+  // input from this machine's player.
+  KDGetCommunicationsLink().mSendToAll = [theOwnerID, &theRecord](KDMessage* inMessage) {
+    inMessage->mSource = theOwnerID;
+    gCommunications->StampLocalInput(*inMessage);
+    theRecord.mSent.push_back(inMessage->mType);
+    sOutbox.push_back(inMessage);
+  };
+  const int32_t theSavedLocal = gWorld.mLocalPlayerIndex;
+  gWorld.mLocalPlayerIndex = 1;
+  // The view looks straight down on both armies.
+  GEViewport& theViewport = KDRenderObject::GetGameViewport();
+  const GEViewport theSavedViewport = theViewport;
+  theViewport.SetViewRectangle({0, 0, 1024, 768});
+  theViewport.SetAspectRatio(1024.0f / 768.0f);
+  UMMatrix theCamera;
+  theCamera(2, 2) = -1.0f;
+  theCamera(3, 0) = 11.0f;
+  theCamera(3, 1) = 15.0f;
+  theCamera(3, 2) = 40.0f;
+  theViewport.SetCamera(theCamera);
+  ISKeyboard* const theSavedKeyboard = gISKeyboard;
+  ISKeyboard theKeyboard;
+  gISKeyboard = &theKeyboard;
+  theKeyboard.StartThread();
+  {
+    KDUIFMainGame theForm(nullptr, GameFormRecord());
+    // A box round the player's soldiers.
+    Gesture(theForm, 0, Pixel(4.0f, 4.0f), Pixel(18.0f, 8.0f));
+    Deliver(theTurns);
+    Observe(theRecord, 0);
+    // A right drag from (12, 14) towards +y: walk there facing the drag.
+    Gesture(theForm, 1, Pixel(12.0f, 14.0f), Pixel(12.0f, 20.0f));
+    for (const NEMessage* theMessage : sOutbox) {
+      if (theMessage->mType == KDMPathTo::kID) theRecord.mFacing = static_cast<const KDMPathTo*>(theMessage)->mYaw;
+    }
+    Deliver(theTurns);
+    Observe(theRecord, 1);
+    // Control held: a right box over the enemies attacks them.
+    theKeyboard.Apply({KeyEvent(GEInputEvent::kKeyDown)});
+    Gesture(theForm, 1, Pixel(4.0f, 22.0f), Pixel(18.0f, 26.0f));
+    theKeyboard.Apply({KeyEvent(GEInputEvent::kKeyUp)});
+    Deliver(theTurns);
+    Observe(theRecord, 2);
+  }
+  gISKeyboard = theSavedKeyboard;
+  theViewport = theSavedViewport;
+  gWorld.mLocalPlayerIndex = theSavedLocal;
+  KDGetCommunicationsLink().mSendToAll = nullptr;
+  {
+    std::lock_guard<std::mutex> theGuard(sLock);
+    theRecord.mChecksums = sChecksums;
+  }
+  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  sRecord = nullptr;
+  return theRecord;
+}
+
+class KDMapOrdersGameTest : public KDEntryGameTest {
+ protected:
+  KDMapOrdersGameTest() : KDEntryGameTest("kdmapordersgame") {}
+};
+
+TEST_F(KDMapOrdersGameTest, BoxFacingAndAttackBoxBecomeOrdersTwiceAlike) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDMapOrdersRecord> theGames = PlayTwiceInProgram<KDMapOrdersRecord>(&PlayMapOrders);
+  ASSERT_EQ(theGames.size(), 2u);
+  for (const KDMapOrdersRecord& theGame : theGames) {
+    ASSERT_TRUE(theGame.mStarted);
+    ASSERT_EQ(theGame.mOwn.size(), static_cast<size_t>(kMapOrdersSoldiers));
+    EXPECT_EQ(theGame.mSent, (std::vector<uint8_t>{KDMSelectUnits::kID, KDMPathTo::kID, KDMAttackUnits::kID}));
+    EXPECT_EQ(theGame.mSelected, static_cast<size_t>(kMapOrdersSoldiers));
+    EXPECT_EQ(theGame.mMoving, static_cast<size_t>(kMapOrdersSoldiers));
+    EXPECT_NEAR(theGame.mFacing, 0.0f, 0.05f);
+    EXPECT_EQ(theGame.mAttacking, static_cast<size_t>(kMapOrdersSoldiers));
+  }
+  ASSERT_EQ(theGames[0].mChecksums.size(), theGames[1].mChecksums.size());
+  for (size_t t = 0; t < theGames[0].mChecksums.size(); ++t) {
+    ASSERT_EQ(theGames[0].mChecksums[t], theGames[1].mChecksums[t]) << "turn " << t;
+  }
+}
+
+}  // namespace kdmapordersgame

@@ -1,0 +1,442 @@
+// The right-click rules, the left-click select and the lasso messages: a
+// selection and a target under the mouse give one message with its fields.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "kadrel/communications/KDMEconomyOrders.h"
+#include "kadrel/communications/KDMLassoMessages.h"
+#include "kadrel/communications/KDMMovementOrders.h"
+#include "kadrel/communications/KDMSelectionMessages.h"
+#include "kadrel/communications/KDMTransportOrders.h"
+#include "kadrel/core/KDPreferences.h"
+#include "kadrel/graphics/KDRenderObject.h"
+#include "kadrel/graphics/KDUnitPicker.h"
+#include "kadrel/ui/KDALasso.h"
+#include "kadrel/ui/KDAMouseClick.h"
+#include "kadrel/ui/KDCommunicationsLink.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "tests/kadrel/communications/KDOrderMessagesFixture.h"
+
+namespace {
+/// Answers the units the test puts under the mouse, by strategy.
+class KDFixedPicker : public KDUnitPicker {
+ public:
+  KDUnit* GetPickedUnit(const GE2DPoint&, bool, int32_t inStrategy, bool) override {
+    KDUnit* theUnit = inStrategy == kkdUPCPSTarget ? mTarget : mLocal;
+    if (theUnit != nullptr) theUnit->Reference();
+    return theUnit;
+  }
+  KDUnit* mTarget = nullptr;
+  KDUnit* mLocal = nullptr;
+};
+}  // namespace
+
+class KDAMouseClickTest : public KDOrderMessagesFixture {
+ protected:
+  void SetUp() override {
+    KDOrderMessagesFixture::SetUp();
+    mSavedLocal = gWorld.mLocalPlayerIndex;
+    gWorld.mLocalPlayerIndex = 1;
+    mSavedPicker = gUnitPicker;
+    gUnitPicker = &mPicker;
+    KDGetCommunicationsLink().mSendToAll = [this](KDMessage* inMessage) { mSent.push_back(inMessage); };
+    mBuilding = MakeClass(31, 2);
+    mSoldier = mLand;
+    mCitizen = MakeClass(32, 1);
+    mCitizen->mMovementDomain = kkdmdLand;
+    mCitizen->mAbilities.Set(1);
+    // No fog unless a test sets vision up.
+    mSavedVision = mOwner->mHasVision;
+    mOwner->mHasVision = 0;
+  }
+  void TearDown() override {
+    for (KDMessage* theMessage : mSent) theMessage->Dereference();
+    mSent.clear();
+    KDGetCommunicationsLink().mSendToAll = nullptr;
+    gUnitPicker = mSavedPicker;
+    gWorld.mLocalPlayerIndex = mSavedLocal;
+    gPreferences.GetData().mMovieMode = 0;
+    mOwner->mHasVision = mSavedVision;
+    KDOrderMessagesFixture::TearDown();
+  }
+  /// Performs the action and gives the one message it sent (null: none).
+  KDMessage* Sent(KDAction& ioAction) {
+    const size_t theBefore = mSent.size();
+    ioAction.Perform();
+    return mSent.size() == theBefore + 1 ? mSent.back() : nullptr;
+  }
+  /// Two of the player's soldiers (or units of inClass) selected.
+  void SelectTwo(KDUnitClass* inClass) { Select({Placed(inClass, 4, 4), Placed(inClass, 5, 4)}); }
+  KDMessage* Held() const { return mClick.GetMessage(); }
+
+  KDAMouseClick mClick;
+
+  KDFixedPicker mPicker;
+  KDUnitPicker* mSavedPicker = nullptr;
+  uint8_t mSavedVision = 0;
+  int32_t mSavedLocal = -1;
+  std::vector<KDMessage*> mSent;
+  KDUnitClass* mBuilding = nullptr;
+  KDUnitClass* mSoldier = nullptr;
+  KDUnitClass* mCitizen = nullptr;
+};
+
+class KDPrepareTest;
+
+namespace {
+constexpr float kClickX = 10.25f;
+constexpr float kClickY = 12.5f;
+constexpr uint32_t kNoUnit = 0xFFFFFFFFu;
+
+struct KDPrepareCase {
+  const char* mName;
+  /// Selects, puts a target under the mouse; gives the target's id (or 0).
+  std::function<uint32_t(KDPrepareTest&)> mArrange;
+  uint32_t mModifiers;
+  bool mHit;
+  uint8_t mType;  ///< 0: no message held
+  /// Checks the held message's fields against the target id.
+  std::function<void(const KDMessage&, uint32_t)> mCheck;
+};
+}  // namespace
+
+class KDPrepareTest : public KDAMouseClickTest, public ::testing::WithParamInterface<KDPrepareCase> {
+ public:
+  KDComplexUnit* Target(KDUnitClass* inClass, KDPlayer* inOwner, int32_t inHitPoints = -1) {
+    KDComplexUnit* theUnit = Placed(inClass, 10, 12, inOwner);
+    if (inHitPoints >= 0) theUnit->mHitPoints = inHitPoints;
+    mPicker.mTarget = theUnit;
+    return theUnit;
+  }
+  KDUnitClass* ClassOf(int32_t inClassID, int32_t inKind, uint8_t inDomain = kkdmdLand) {
+    KDUnitClass* theClass = MakeClass(inClassID, inKind);
+    theClass->mMovementDomain = inDomain;
+    return theClass;
+  }
+  KDUnitClass* Transport() {
+    KDUnitClass* theClass = ClassOf(40, 16);
+    theClass->mIsTransport = 1;
+    return theClass;
+  }
+  KDPlayer* Owner() { return mOwner; }
+  KDPlayer* Enemy() { return mEnemy; }
+  KDUnitClass* Soldier() { return mSoldier; }
+  KDUnitClass* Citizen() { return mCitizen; }
+  KDUnitClass* Building() {
+    mBuilding->mMovementDomain = kkdmdLand;
+    return mBuilding;
+  }
+  void SelectTwoOf(KDUnitClass* inClass) { SelectTwo(inClass); }
+  /// Fog on, with the player's sight round (inX, inY).
+  void SeeAround(float inX, float inY) {
+    mOwner->mHasVision = 1;
+    const bool theReady = gGameReady;
+    gGameReady = true;
+    static_cast<KDMap*>(gWorld.mMap)->AddVisionInCircle(mOwner, inX, inY, 3.0f, false, false);
+    gGameReady = theReady;
+  }
+};
+
+namespace {
+void ExpectPath(const KDMessage& inMessage, float inX, float inY, bool inForced, bool inQueue) {
+  const auto& thePath = static_cast<const KDMPathTo&>(inMessage);
+  EXPECT_FLOAT_EQ(thePath.mX, inX);
+  EXPECT_FLOAT_EQ(thePath.mY, inY);
+  EXPECT_EQ(thePath.mForcedMove, inForced);
+  EXPECT_EQ(thePath.mQueue, inQueue);
+}
+void ExpectAttack(const KDMessage& inMessage, uint32_t inTarget, bool inQueue) {
+  const auto& theAttack = static_cast<const KDMAttackUnit&>(inMessage);
+  EXPECT_EQ(theAttack.mTargetID, inTarget);
+  EXPECT_EQ(theAttack.mQueue, inQueue);
+  EXPECT_FALSE(theAttack.mConvert);
+}
+void ExpectLoad(const KDMessage& inMessage, uint32_t inTarget) {
+  const auto& theLoad = static_cast<const KDMLoadTransport&>(inMessage);
+  EXPECT_EQ(theLoad.mTransportID, inTarget);
+  EXPECT_EQ(theLoad.mUnitID, kNoUnit);
+}
+
+const KDPrepareCase kPrepareCases[] = {
+    {"GroundMoves", [](KDPrepareTest& t) { t.SelectTwoOf(t.Soldier()); return 0u; }, 0, true, KDMPathTo::kID,
+     [](const KDMessage& m, uint32_t) { ExpectPath(m, kClickX, kClickY, true, false); }},
+    {"GroundQueuesWithoutForce", [](KDPrepareTest& t) { t.SelectTwoOf(t.Soldier()); return 0u; }, 3, true, KDMPathTo::kID,
+     [](const KDMessage& m, uint32_t) { ExpectPath(m, kClickX, kClickY, false, true); }},
+    {"NoTileNoOrder", [](KDPrepareTest& t) { t.SelectTwoOf(t.Soldier()); return 0u; }, 0, false, 0, nullptr},
+    {"DeadEnemyIsGround",
+     [](KDPrepareTest& t) { t.SelectTwoOf(t.Soldier()); return t.Target(t.Soldier(), t.Enemy(), 0)->mUnitID; }, 0, true,
+     KDMPathTo::kID, [](const KDMessage& m, uint32_t) { ExpectPath(m, kClickX, kClickY, true, false); }},
+    {"LiveEnemyAttacked",
+     [](KDPrepareTest& t) { t.SelectTwoOf(t.Soldier()); return t.Target(t.Soldier(), t.Enemy())->mUnitID; }, 1, true,
+     KDMAttackUnit::kID, [](const KDMessage& m, uint32_t id) { ExpectAttack(m, id, true); }},
+    {"DamagedOwnBuildingRepaired",
+     [](KDPrepareTest& t) { t.SelectTwoOf(t.Citizen()); return t.Target(t.Building(), t.Owner(), 40)->mUnitID; }, 0, true,
+     KDMRepairUnit::kID,
+     [](const KDMessage& m, uint32_t id) { EXPECT_EQ(static_cast<const KDMRepairUnit&>(m).mBuildingID, id); }},
+    {"UndamagedOwnBuildingWorked",
+     [](KDPrepareTest& t) { t.SelectTwoOf(t.Citizen()); return t.Target(t.Building(), t.Owner())->mUnitID; }, 1, true,
+     KDMGatherResource::kID,
+     [](const KDMessage& m, uint32_t id) {
+       EXPECT_EQ(static_cast<const KDMGatherResource&>(m).mResourceID, id);
+       EXPECT_TRUE(static_cast<const KDMGatherResource&>(m).mQueue);
+     }},
+    {"OwnBuildingReturnsLandUnits",
+     [](KDPrepareTest& t) { t.SelectTwoOf(t.Soldier()); return t.Target(t.Building(), t.Owner())->mUnitID; }, 0, true,
+     KDMReturnToBase::kID,
+     [](const KDMessage& m, uint32_t id) { EXPECT_EQ(static_cast<const KDMReturnToBase&>(m).mAirfieldID, id); }},
+    {"OwnBuildingLeavesWaterUnitsToPath",
+     [](KDPrepareTest& t) {
+       KDUnitClass* theBoat = t.ClassOf(41, 4, kkdmdWater);
+       t.SelectTwoOf(theBoat);
+       return t.Target(t.Building(), t.Owner())->mUnitID;
+     },
+     0, true, KDMPathTo::kID, [](const KDMessage& m, uint32_t) { ExpectPath(m, 10.0f, 12.0f, true, false); }},
+    {"OpenTransportLoaded",
+     [](KDPrepareTest& t) { t.SelectTwoOf(t.Soldier()); return t.Target(t.Transport(), t.Owner())->mUnitID; }, 0, true,
+     KDMLoadTransport::kID, [](const KDMessage& m, uint32_t id) { ExpectLoad(m, id); }},
+    {"GroundAttackerOnSeenTile",
+     [](KDPrepareTest& t) {
+       t.SelectTwoOf(t.ClassOf(507, 1));
+       t.SeeAround(kClickX, kClickY);
+       return 0u;
+     },
+     0, true, KDMAttackGround::kID,
+     [](const KDMessage& m, uint32_t) {
+       EXPECT_FLOAT_EQ(static_cast<const KDMAttackGround&>(m).mX, kClickX);
+       EXPECT_FLOAT_EQ(static_cast<const KDMAttackGround&>(m).mY, kClickY);
+     }},
+    {"GroundAttackerOnUnseenTile",
+     [](KDPrepareTest& t) {
+       t.SelectTwoOf(t.ClassOf(507, 1));
+       t.SeeAround(25.0f, 25.0f);
+       return 0u;
+     },
+     0, true, 0, nullptr},
+    {"BoarderAttacksEnemy",
+     [](KDPrepareTest& t) { t.SelectTwoOf(t.ClassOf(1376, 1)); return t.Target(t.Soldier(), t.Enemy())->mUnitID; }, 1, true,
+     KDMAttackUnit::kID, [](const KDMessage& m, uint32_t id) { ExpectAttack(m, id, false); }},
+    {"BoarderBoardsOwnTransport",
+     [](KDPrepareTest& t) { t.SelectTwoOf(t.ClassOf(1376, 1)); return t.Target(t.Transport(), t.Owner())->mUnitID; }, 0,
+     true, KDMLoadTransport::kID, [](const KDMessage& m, uint32_t id) { ExpectLoad(m, id); }},
+    {"BoarderWalksToOwnSoldier",
+     [](KDPrepareTest& t) { t.SelectTwoOf(t.ClassOf(1376, 1)); return t.Target(t.Soldier(), t.Owner())->mUnitID; }, 0, true,
+     KDMPathTo::kID, [](const KDMessage& m, uint32_t) { ExpectPath(m, kClickX, kClickY, true, false); }},
+    {"RaiderAttacksEnemy",
+     [](KDPrepareTest& t) { t.SelectTwoOf(t.ClassOf(1385, 1)); return t.Target(t.Soldier(), t.Enemy())->mUnitID; }, 0, true,
+     KDMAttackUnit::kID, [](const KDMessage& m, uint32_t id) { ExpectAttack(m, id, false); }},
+    {"RaiderIgnoresOwnSoldier",
+     [](KDPrepareTest& t) { t.SelectTwoOf(t.ClassOf(1385, 1)); return t.Target(t.Soldier(), t.Owner())->mUnitID; }, 0, true,
+     0, nullptr},
+};
+
+std::string CaseName(const ::testing::TestParamInfo<KDPrepareCase>& inInfo) { return inInfo.param.mName; }
+}  // namespace
+
+TEST_P(KDPrepareTest, RightClickGivesTheOrderTheTargetCallsFor) {
+  const KDPrepareCase& theCase = GetParam();
+  mOwner->mStance[2] = 1;
+  mEnemy->mStance[1] = 1;
+  const uint32_t theTarget = theCase.mArrange(*this);
+  mClick.Prepare(kClickX, kClickY, theCase.mHit, theCase.mModifiers, false, 0.0f, false);
+  KDMessage* theMessage = Held();
+  if (theCase.mType == 0) {
+    EXPECT_EQ(theMessage, nullptr);
+    return;
+  }
+  ASSERT_NE(theMessage, nullptr);
+  ASSERT_EQ(theMessage->mType, theCase.mType);
+  theCase.mCheck(*theMessage, theTarget);
+  EXPECT_EQ(Sent(mClick), theMessage);
+  EXPECT_EQ(Held(), nullptr);
+}
+INSTANTIATE_TEST_SUITE_P(Rules, KDPrepareTest, ::testing::ValuesIn(kPrepareCases), CaseName);
+
+TEST_F(KDAMouseClickTest, ASecondClickBeforeThePassIsIgnored) {
+  SelectTwo(mSoldier);
+  mClick.Prepare(kClickX, kClickY, true, 0, false, 0.0f, false);
+  KDMessage* theFirst = Held();
+  ASSERT_NE(theFirst, nullptr);
+  mClick.Prepare(3.0f, 3.0f, true, 0, false, 0.0f, false);
+  EXPECT_EQ(Held(), theFirst);
+  EXPECT_FLOAT_EQ(static_cast<KDMPathTo*>(Held())->mX, kClickX);
+}
+
+TEST_F(KDAMouseClickTest, NothingWithoutASelection) {
+  mClick.Prepare(kClickX, kClickY, true, 0, false, 0.0f, false);
+  EXPECT_EQ(Held(), nullptr);
+}
+
+TEST_F(KDAMouseClickTest, ADraggedFacingMovesInFormation) {
+  SelectTwo(mSoldier);
+  mClick.Prepare(kClickX, kClickY, true, 0, true, 1.25f, true);
+  ASSERT_NE(Held(), nullptr);
+  const auto& thePath = static_cast<const KDMPathTo&>(*Held());
+  EXPECT_TRUE(thePath.mShouldFace);
+  EXPECT_FLOAT_EQ(thePath.mYaw, 1.25f);
+  EXPECT_TRUE(thePath.mGroupMovement);
+}
+
+TEST_F(KDAMouseClickTest, ANonFiniteFacingNeverReachesTheOrder) {
+  SelectTwo(mSoldier);
+  mClick.Prepare(kClickX, kClickY, true, 0, true, std::numeric_limits<float>::quiet_NaN(), true);
+  ASSERT_NE(Held(), nullptr);
+  const auto& thePath = static_cast<const KDMPathTo&>(*Held());
+  EXPECT_FALSE(thePath.mShouldFace);
+  EXPECT_TRUE(std::isfinite(thePath.mYaw));
+}
+
+TEST_F(KDAMouseClickTest, ARallySelectionSendsAtOnceAndHoldsNothing) {
+  mBuilding->mAbilities.Set(5);
+  Select({Placed(mBuilding, 4, 4), Placed(mBuilding, 8, 4)});
+  mClick.Prepare(kClickX, kClickY, true, 1, false, 0.0f, false);
+  EXPECT_EQ(Held(), nullptr);
+  ASSERT_EQ(mSent.size(), 1u);
+  ASSERT_EQ(mSent[0]->mType, KDMSetRallyGoal::kID);
+  const auto& theRally = static_cast<const KDMSetRallyGoal&>(*mSent[0]);
+  EXPECT_EQ(theRally.mBuildingID, mOwner->mSelection->GetMember(0)->mUnitID);
+  EXPECT_FLOAT_EQ(theRally.mX, kClickX);
+  EXPECT_FLOAT_EQ(theRally.mY, kClickY);
+  EXPECT_EQ(theRally.mTargetID, kNoUnit);
+  EXPECT_TRUE(theRally.mQueue);
+}
+
+TEST_F(KDAMouseClickTest, PerformCountsTheOrderOnce) {
+  SelectTwo(mSoldier);
+  const int32_t theBefore = mOwner->mStatistics.GetStat(21);
+  mClick.Prepare(kClickX, kClickY, true, 0, false, 0.0f, false);
+  mClick.Perform();
+  mClick.Perform();
+  EXPECT_EQ(mSent.size(), 1u);
+  EXPECT_EQ(mOwner->mStatistics.GetStat(21), theBefore + 1);
+}
+
+namespace {
+struct KDSelectCase {
+  const char* mName;
+  int mUnder;  ///< 0 nothing, 1 own soldier, 2 class 780
+  uint32_t mFlags;
+  uint8_t mType;  ///< 0: nothing
+};
+const KDSelectCase kSelectCases[] = {
+    {"NothingUnselectsAll", 0, 0, KDMUnselectAllUnits::kID},
+    {"NothingWithAModifierKeeps", 0, 1, 0},
+    {"UnitSelected", 1, 0, KDMSelectUnit::kID},
+    {"UnitAlwaysAdded", 1, 1, KDMAlwaysAddUnitToSelectedGroup::kID},
+    {"UnitAdded", 1, 2, KDMAddUnitToSelectedGroup::kID},
+    {"Class780NeverSelected", 2, 0, 0},
+};
+}  // namespace
+
+/// The unit a one-unit selection message names.
+uint32_t SelectedID(const KDMessage& inMessage) {
+  switch (inMessage.mType) {
+    case KDMSelectUnit::kID: return static_cast<const KDMSelectUnit&>(inMessage).mUnitID;
+    case KDMAlwaysAddUnitToSelectedGroup::kID: return static_cast<const KDMAlwaysAddUnitToSelectedGroup&>(inMessage).mUnitID;
+    case KDMAddUnitToSelectedGroup::kID: return static_cast<const KDMAddUnitToSelectedGroup&>(inMessage).mUnitID;
+    default: return 0;
+  }
+}
+
+class KDSelectTest : public KDAMouseClickTest, public ::testing::WithParamInterface<KDSelectCase> {};
+
+TEST_P(KDSelectTest, LeftClickSelects) {
+  const KDSelectCase& theCase = GetParam();
+  KDComplexUnit* theUnit = nullptr;
+  if (theCase.mUnder == 1) theUnit = Placed(mSoldier, 6, 6);
+  if (theCase.mUnder == 2) theUnit = Placed(MakeClass(780, 1), 6, 6);
+  mPicker.mLocal = theUnit;
+  mClick.Select(theCase.mFlags, nullptr);
+  if (theCase.mType == 0) {
+    EXPECT_EQ(Held(), nullptr);
+    return;
+  }
+  ASSERT_NE(Held(), nullptr);
+  EXPECT_EQ(Held()->mType, theCase.mType);
+  if (theUnit != nullptr) EXPECT_EQ(SelectedID(*Held()), theUnit->mUnitID);
+}
+INSTANTIATE_TEST_SUITE_P(Flags, KDSelectTest, ::testing::ValuesIn(kSelectCases),
+                         [](const ::testing::TestParamInfo<KDSelectCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+namespace {
+/// The game view looking straight down on the 32-tile map from above its
+/// middle: tile (x, y) shows at a pixel that grows with x.
+void LookDown() {
+  UMMatrix theCamera;
+  theCamera(2, 2) = -1.0f;
+  theCamera(3, 0) = 16.0f;
+  theCamera(3, 1) = 16.0f;
+  theCamera(3, 2) = 30.0f;
+  GEViewport& theViewport = KDRenderObject::GetGameViewport();
+  theViewport.SetViewRectangle({0, 0, 640, 480});
+  theViewport.SetCamera(theCamera);
+}
+}  // namespace
+
+class KDALassoTest : public KDAMouseClickTest {
+ protected:
+  void SetUp() override {
+    KDAMouseClickTest::SetUp();
+    mSavedViewport = KDRenderObject::GetGameViewport();
+    LookDown();
+    mOwner->mStance[2] = 1;
+  }
+  void TearDown() override {
+    KDRenderObject::GetGameViewport() = mSavedViewport;
+    KDAMouseClickTest::TearDown();
+  }
+  /// The pixel where a map point shows.
+  static GE2DPoint Pixel(float inX, float inY) {
+    GE2DPoint thePixel;
+    EXPECT_TRUE(KDRenderObject::GetGameViewport().ConvertWorldToPixel({inX, inY, 0.0f}, thePixel));
+    return thePixel;
+  }
+  GEViewport mSavedViewport;
+  KDALasso mLasso;
+};
+
+TEST_F(KDALassoTest, ABoxWithBitZeroAddsTheOwnUnitsInside) {
+  KDComplexUnit* theInside = Placed(mSoldier, 14, 14);
+  Placed(mSoldier, 2, 2);
+  Placed(mSoldier, 15, 15, mEnemy);
+  const GE2DPoint theA = Pixel(13.0f, 13.0f), theB = Pixel(16.0f, 16.0f);
+  const GERectangle theBox{static_cast<int32_t>(std::min(theA.x, theB.x)), static_cast<int32_t>(std::min(theA.y, theB.y)),
+                           static_cast<int32_t>(std::max(theA.x, theB.x)), static_cast<int32_t>(std::max(theA.y, theB.y))};
+  mLasso.BuildSelectionMessage(theBox, theA, kkdModifierQueue, kkdLassoBox, {}, false, 0);
+  ASSERT_NE(mLasso.GetMessage(), nullptr);
+  ASSERT_EQ(mLasso.GetMessage()->mType, KDMAddUnitsToSelectedGroup::kID);
+  EXPECT_EQ(static_cast<const KDMLassoMessage*>(mLasso.GetMessage())->mIDs.mUnitIDs,
+            std::vector<uint32_t>{theInside->mUnitID});
+}
+
+TEST_F(KDALassoTest, AListWithBitOneAddsAndRemoves) {
+  const std::vector<uint32_t> theList{0x1000001u, 0x1000002u, 0x1000003u, 0x1000004u, 0x1000005u};
+  mLasso.BuildSelectionMessage({}, {0.0f, 0.0f}, kkdModifierForce, 5, theList, false, 0);
+  ASSERT_NE(mLasso.GetMessage(), nullptr);
+  ASSERT_EQ(mLasso.GetMessage()->mType, KDMAddAndRemoveUnitsFromSelectedGroup::kID);
+  EXPECT_EQ(static_cast<const KDMLassoMessage*>(mLasso.GetMessage())->mIDs.mUnitIDs, theList);
+}
+
+TEST_F(KDALassoTest, TheAttackBoxTakesTheLivingHostileUnitsOnly) {
+  KDComplexUnit* theEnemy = Placed(mSoldier, 14, 14, mEnemy);
+  KDComplexUnit* theDead = Placed(mSoldier, 15, 14, mEnemy);
+  theDead->mHitPoints = 0;
+  Placed(mSoldier, 14, 15);
+  const GERectangle theWholeView{0, 0, 640, 480};
+  mLasso.BuildSelectionMessage(theWholeView, {0.0f, 0.0f}, kkdModifierForce | kkdModifierQueue, kkdLassoBox, {}, true, 0);
+  ASSERT_NE(mLasso.GetMessage(), nullptr);
+  ASSERT_EQ(mLasso.GetMessage()->mType, KDMAttackUnits::kID);
+  const auto& theAttack = static_cast<const KDMAttackUnits&>(*mLasso.GetMessage());
+  ASSERT_EQ(theAttack.mTargetCount, 1);
+  EXPECT_EQ(theAttack.mTargetIDs[0], theEnemy->mUnitID);
+  EXPECT_TRUE(theAttack.mQueue);
+  // Without modifier bit 1 the command box selects instead.
+  KDALasso theSelect;
+  theSelect.BuildSelectionMessage(theWholeView, {0.0f, 0.0f}, 0, kkdLassoBox, {}, true, 0);
+  ASSERT_NE(theSelect.GetMessage(), nullptr);
+  EXPECT_EQ(theSelect.GetMessage()->mType, KDMSelectUnits::kID);
+}
