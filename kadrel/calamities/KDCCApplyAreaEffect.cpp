@@ -7,6 +7,7 @@
 #include "kadrel/calamities/KDAEManager.h"
 #include "kadrel/calamities/KDCalamity.h"
 #include "kadrel/calamities/KDCalamityKindSupport.h"
+#include "kadrel/calamities/KDCalamityUnits.h"
 #include "kadrel/calamities/KDZoneAreaEffect.h"
 #include "kadrel/calamities/KDZoneBase.h"
 #include "kadrel/calamities/KDZoneManager.h"
@@ -48,16 +49,7 @@ bool KDCCApplyAreaEffect::Start(KDCalamity& ioCalamity) {
 void KDCCApplyAreaEffect::ApplyEffect(KDCalamity& ioCalamity) {
   KDComplexUnit* const theCaster = KDCalamityCaster(ioCalamity);
   if (theCaster == nullptr || theCaster->mHitPoints <= 0) return;
-  const KDAreaEffectTemplate* const theTemplate = gAEManager.GetTemplate(mTemplateIndex);
-  const KDPlayer* const theOwner = theCaster->GetOwner();
-  if (theTemplate == nullptr || theOwner == nullptr) return;
-  KDZoneBase* const theZone =
-      gZoneManager.CreateAreaEffectZone(theTemplate, theCaster, static_cast<int32_t>(theOwner->GetNumber()));
-  if (theZone == nullptr) return;
-  theCaster->AddGeneratedZone(theZone);
-  gZoneManager.AddZone(theZone, true);
-  ioCalamity.SetLinkedObject(theZone);
-  theZone->Dereference();
+  KDGiveCalamityAura(ioCalamity, *theCaster, mTemplateIndex);
 }
 
 int32_t KDCCApplyAreaEffect::Update(KDCalamity& ioCalamity, float inElapsed) {

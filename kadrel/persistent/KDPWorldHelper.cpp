@@ -66,6 +66,7 @@ KDPWorldHelper* KDPWorldHelper::FromWorld(const KDWorld& inWorld) {
   theValues.mTeams = inWorld.mTeams;
   theValues.mWondersRequired = inWorld.mWondersRequired;
   theValues.mTimeOfDay = inWorld.mTimeOfDay;
+  theValues.mNightFall = inWorld.mNightFallRadius;
   theValues.mUnitLimit = static_cast<int32_t>(inWorld.mUnitLimit);
   theValues.mGameSpeed = inWorld.mGameSpeed;
   theValues.mStandardVictory = inWorld.mStandardVictory ? 1 : 0;

@@ -319,6 +319,21 @@ class KDPlayer : public RTSPlayer {
   void SelectUnitsByID(const std::vector<uint32_t>& inIDs, bool inOnlySelectable);
   void AddUnitsToSelection(const std::vector<uint32_t>& inIDs, bool inOnlySelectable);
   void RemoveUnitFromLists(KDUnit* inUnit);
+  /// Counted statuses of the player (5: building espionage, 7: unit
+  /// espionage): held while a count is above 0. Not saved: the calamities
+  /// that hold them add their counts again after a load.
+  void AddStatus(int32_t inCode) {
+    if (inCode >= 0 && static_cast<size_t>(inCode) < mStatusCounts.size()) ++mStatusCounts[static_cast<size_t>(inCode)];
+  }
+  void RemoveStatus(int32_t inCode) {
+    if (inCode >= 0 && static_cast<size_t>(inCode) < mStatusCounts.size() && mStatusCounts[static_cast<size_t>(inCode)] > 0) {
+      --mStatusCounts[static_cast<size_t>(inCode)];
+    }
+  }
+  bool HasStatus(int32_t inCode) const {
+    return inCode >= 0 && static_cast<size_t>(inCode) < mStatusCounts.size() && mStatusCounts[static_cast<size_t>(inCode)] > 0;
+  }
+  std::array<int32_t, 16> mStatusCounts{};  ///< derived, see AddStatus
   void RemoveUnitFromListsByID(uint32_t inUnitID);
   /// A click on unit inUnitID: with inClear the selection starts afresh;
   /// an own or nature's unit joins it, another player's is tracked.

@@ -797,6 +797,9 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
 
   // Sight (KDComplexUnitSight.cpp).
   float GetLineOfSight() const;
+  /// Whether the unit keeps its own sight during a night fall: its owner is
+  /// the favoured player or in mutual stance 0 with it.
+  bool SeesThroughNight() const;
   /// Raw footprint counts for each listed player.
   void ApplyFootprintSight(int32_t inTileX, int32_t inTileY, const std::vector<KDPlayer*>& inPlayers, bool inAdd) const;
 

@@ -1,5 +1,6 @@
 // The complex unit's sight: its radius, and its discs and footprints on the
 // players' tile counts as it appears, moves and leaves.
+#include <algorithm>
 #include <cmath>
 
 #include "kadrel/world/KDWorld.h"
@@ -13,12 +14,25 @@
 namespace {
 constexpr uint32_t kkdStateBitNoOwnSight = 14;
 constexpr uint32_t kkdClassFlagVisibleToAll = 0;
+/// The farthest a unit sees at night, tiles.
+constexpr float kkdMostNightSight = 32.0f;
 }  // namespace
 
 float KDComplexUnit::GetLineOfSight() const {
   if (mBlinded != 0) return 1.0f;
+  if (gWorld.mNightFallRadius != 0.0f && !SeesThroughNight()) {
+    return std::min(std::floor(gWorld.mNightFallRadius + 0.5f), kkdMostNightSight);
+  }
   // The super-siege power's sight factor comes with the civilization powers.
   return mClassUpgrade != nullptr ? mClassUpgrade->mLineOfSight : 0.0f;
+}
+
+bool KDComplexUnit::SeesThroughNight() const {
+  const KDPlayer* const theOwner = GetOwner();
+  const KDPlayer* const theFavoured =
+      gWorld.mNightFallPlayer >= 0 ? gWorld.GetKDPlayer(static_cast<uint32_t>(gWorld.mNightFallPlayer)) : nullptr;
+  return theOwner != nullptr && theFavoured != nullptr &&
+         (theOwner == theFavoured || KDPlayersHaveMutualStanceZero(theOwner, theFavoured));
 }
 
 void KDComplexUnit::GetSightCentre(float& ioX, float& ioY) const {

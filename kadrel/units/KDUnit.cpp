@@ -606,3 +606,9 @@ ESResult KDUnit::LoadUnit(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFil
   mFlags = static_cast<uint8_t>(mFlags & ~4u);
   return theResult;
 }
+
+bool KDUnit::IsUnderWaterSurface() const {
+  if (mUnitClass == nullptr) return false;
+  const float theDepth = mUnitClass->GetSwimDepth();
+  return theDepth < 0.0f && GetPosition().z <= theDepth;
+}

@@ -169,6 +169,9 @@ class KDUnit : public RTSUnit {
   void TakeResources(int32_t inAmount);
   void AddResourceAmount(int32_t inAmount) { mResourceAmount += inAmount; }
   bool IsHostileCorpseFor(const KDPlayer* inPlayer) const;
+  /// Whether the unit swims below the water's surface: its class swims at a
+  /// depth below 0 and the unit is at or below it.
+  bool IsUnderWaterSurface() const;
 
   // Target tests (KDUnitTargeting.cpp).
   /// Whether this unit can hurt the target: it has attack damage, the

@@ -295,6 +295,8 @@ void KDWorld::Clear() {
   // The calamities end while the units they act on are still there.
   if (gCalamityManager != nullptr) gCalamityManager->DeleteActiveCalamities();
   mContagionManager->Clear();
+  mNightFallRadius = 0.0f;
+  mNightFallPlayer = -1;
   ReleasePlayers();
   gZoneManager.Clear();
   mTeams.clear();

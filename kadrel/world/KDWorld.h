@@ -240,6 +240,12 @@ class KDWorld : public RTSWorld {
   KDVoting mVoting;
   float mSavedGameSpeed = 0.0f;
   float mTimeOfDay = kInitialTimeOfDay;  ///< fraction of a day
+  /// The night fall's sight, tiles: while not 0 the units of every side
+  /// but the favoured player's see only this far. Saved with the world.
+  float mNightFallRadius = 0.0f;
+  /// The night fall's favoured player, -1 for none. Derived: the night's
+  /// calamity sets it again after a load.
+  int32_t mNightFallPlayer = -1;
   float mDamageFactor = 1.0f;
   uint32_t mCollisionDetection = 15;  ///< the 4-bit collision mode
   uint32_t mCollisionValue = 2000;    ///< units whose collisions one tick tests

@@ -65,6 +65,12 @@ ESResult KDWorld::DumpOOSInformation(FSBasicFile& outFile, uint32_t /*inFlags*/)
     theResult = RTSDumpPrintf(outFile, "OUT OF SYNCH DUMP:  Gather MAP COUNT: ID:%d - Count:%d *************\n",
                               static_cast<int32_t>(theEntry->first), theEntry->second);
   }
+  // Only a night in play is written, so that the dumps of games without
+  // one keep their form.
+  if (theResult == keseOK && mNightFallRadius != 0.0f) {
+    theResult = RTSDumpPrintf(outFile, "OUT OF SYNCH DUMP: ******* Night fall is %6.6f*******\n",
+                              static_cast<double>(mNightFallRadius));
+  }
   return theResult;
 }
 

@@ -26,6 +26,8 @@
 namespace {
 
 constexpr int32_t kKinds[] = {7, 8, 10, 16, 17, 18, 28, 32};
+// The powers over the map and sight.
+constexpr int32_t kMapKinds[] = {3, 4, 9, 11, 20, 23, 24, 26, 27, 29, 30};
 constexpr uint32_t kMostRecords = 8;
 constexpr int32_t kTicks = 40;
 
@@ -74,7 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
   for (size_t i = 0; i < theCount; ++i) {
     KDRecord theRecord(kRecordSize);
     for (uint32_t b = 0; b < kRecordSize; ++b) theRecord.SetByte(b, inData[i * kRecordSize + b]);
-    const int32_t theKind = kKinds[inData[i * kRecordSize] % std::size(kKinds)];
+    const size_t theChoice = inData[i * kRecordSize] % (std::size(kKinds) + std::size(kMapKinds));
+    const int32_t theKind =
+        theChoice < std::size(kKinds) ? kKinds[theChoice] : kMapKinds[theChoice - std::size(kKinds)];
     theRecord.SetInt32(kKind.mOffset, theKind);
     // A duration the ticks can reach, so that every calamity also ends on
     // its own.

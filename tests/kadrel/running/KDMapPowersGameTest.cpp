@@ -1,0 +1,249 @@
+// End to end through the program's own paths: the sample data's map and
+// sight powers are registered at start-up; a new game on a 64 x 64 map
+// gets a town of player 2's buildings and five casters of player 1's; the
+// casters cast an earthquake on the town, an infiltration and a blackout
+// over it, a night and a volcano, and a storm is cast at the town as a
+// scenario does, without a caster. The tick plays every power out
+// to its end; a second game gives the same checksum at every turn of its
+// first 30 seconds, while every power runs.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/ne/NEMessage.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/calamities/KDCalamityManager.h"
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDKadrel.h"
+#include "kadrel/graphics/KDCameraShake.h"
+#include "kadrel/persistent/KDGameState.h"
+#include "kadrel/persistent/KDSaveLoadHooks.h"
+#include "kadrel/physics/KDPhysics.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDWorld.h"
+#include "tests/kadrel/core/KDEntryTestSupport.h"
+#include "tests/kadrel/core/KDGameRunTestSupport.h"
+#include "tests/kadrel/core/KDNewGameOptions.h"
+
+// Named, so that the file's helpers keep apart from the other running-game
+// tests' in a unity batch.
+namespace kdmappowers {
+
+constexpr uint8_t kPowersTickRate = 4;  ///< ticks per second: 250 ms each
+constexpr uint32_t kPowersTurns = 300;  ///< 75 s: every power has ended
+/// The twin game runs the first 30 s, while every power runs.
+constexpr uint32_t kPowersTwinTurns = 120;
+constexpr uint32_t kPowersPlaceTurn = 2;
+constexpr uint32_t kPowersCastTurn = 4;
+constexpr int32_t kPowersCasterClass = 1905;
+constexpr int32_t kPowersTownClass = 10;
+constexpr int32_t kPowersEarthquake = 3;
+constexpr int32_t kPowersStorm = 4;
+constexpr int32_t kPowersVolcano = 9;
+constexpr int32_t kPowersInfiltration = 20;
+constexpr int32_t kPowersBlackout = 29;
+constexpr int32_t kPowersNight = 30;
+
+struct KDPowersRecord {
+  bool mStarted = false;
+  std::vector<uint32_t> mChecksums;
+  std::vector<int32_t> mActive;     ///< active calamities after each turn
+  std::vector<int32_t> mTypesSeen;  ///< calamity types that ever ran
+  int32_t mCasts = 0;               ///< casts the manager accepted
+  int32_t mTownDamage = 0;          ///< hit points the town lost
+  bool mNightSeen = false;          ///< the world's night sight was set
+  uint32_t mCameraPosts = 0;
+  GE3DPoint mLastCamera;
+};
+
+std::mutex sLockPowers;
+std::vector<uint32_t> sChecksumsPowers;
+KDPowersRecord* sRecordPowers = nullptr;
+
+/// Player 2's town of buildings and player 1's five casters.
+class KDPlaceTownMessage : public NEMessage {
+ public:
+  KDPlaceTownMessage() : NEMessage(231, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDUnitClass* const theBuilding = KDGetUnitClass(kPowersTownClass);
+    KDUnitClass* const theSoldier = KDGetUnitClass(kPowersCasterClass);
+    KDPlayer* const theTown = gWorld.GetKDPlayer(2);
+    KDPlayer* const theCasters = gWorld.GetKDPlayer(1);
+    if (theBuilding == nullptr || theSoldier == nullptr || theTown == nullptr || theCasters == nullptr) return;
+    for (int32_t i = 0; i < 16; ++i) {
+      const auto theX = static_cast<float>(36 + 2 * (i % 4));
+      const auto theY = static_cast<float>(36 + 2 * (i / 4));
+      if (KDUnit* theUnit = theBuilding->CreateUnitAt(theTown, UMVector3{theX, theY, 0.0f}, 0.0f)) {
+        KDCompleteCalamityTestUnit(theUnit);
+        theUnit->Dereference();
+      }
+    }
+    for (int32_t i = 0; i < 5; ++i) {
+      const float theX = 26.0f + static_cast<float>(2 * i);
+      if (KDUnit* theUnit = theSoldier->CreateUnitAt(theCasters, UMVector3{theX, 30.0f, 0.0f}, 0.0f)) {
+        theUnit->Dereference();
+      }
+    }
+  }
+  static void KDCompleteCalamityTestUnit(KDUnit* inUnit) {
+    if (inUnit->mComplexUnit != nullptr) inUnit->mComplexUnit->SetConstructionComplete(true, false, true);
+  }
+};
+
+std::vector<KDComplexUnit*> CastersPowers() {
+  std::vector<KDComplexUnit*> theCasters;
+  const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
+  for (RTSUnit* theUnit = thePlayer != nullptr ? thePlayer->GetFirstUnit() : nullptr; theUnit != nullptr;
+       theUnit = theUnit->mNextPlayerUnit) {
+    if (KDComplexUnit* theComplex = static_cast<KDUnit*>(theUnit)->mComplexUnit; theComplex != nullptr) {
+      theCasters.push_back(theComplex);
+    }
+  }
+  return theCasters;
+}
+
+/// The casters' powers, cast through the calamity manager as the cast
+/// order does once its caster's script reaches the cast, and the storm
+/// cast as a scenario does, without a caster.
+class KDCastPowersMessage : public NEMessage {
+ public:
+  KDCastPowersMessage() : NEMessage(232, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    const std::vector<KDComplexUnit*> theCasters = CastersPowers();
+    if (theCasters.size() < 5) return;
+    KDCalamityManager& theManager = KDCalamityManager::Instance();
+    const GE3DPoint theTown{40.0f, 40.0f, 0.0f};
+    const auto IDOf = [&theCasters](size_t inIndex) { return static_cast<int32_t>(theCasters[inIndex]->mUnitID); };
+    sRecordPowers->mCasts += theManager.CastLocationCalamity(kPowersEarthquake, IDOf(0), theTown, 1, -1) ? 1 : 0;
+    sRecordPowers->mCasts += theManager.CastLocationCalamity(kPowersInfiltration, IDOf(1), theTown, 1, -1) ? 1 : 0;
+    sRecordPowers->mCasts += theManager.CastLocationCalamity(kPowersBlackout, IDOf(2), theTown, 1, -1) ? 1 : 0;
+    sRecordPowers->mCasts += theManager.CastGlobalCalamity(kPowersNight, IDOf(3), 1) ? 1 : 0;
+    sRecordPowers->mCasts += theManager.CastLocationCalamity(kPowersVolcano, IDOf(4), GE3DPoint{20.0f, 44.0f, 0.0f}, 1, -1) ? 1 : 0;
+    sRecordPowers->mCasts += theManager.CastLocationCalamity(kPowersStorm, -1, GE3DPoint{40.0f, 34.0f, 0.0f}, 1, -1) ? 1 : 0;
+  }
+};
+
+/// Notes what runs, each turn.
+class KDObserveMessagePowers : public NEMessage {
+ public:
+  KDObserveMessagePowers() : NEMessage(233, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    const auto& theActive = KDCalamityManager::Instance().GetActiveCalamities();
+    sRecordPowers->mActive.push_back(static_cast<int32_t>(theActive.size()));
+    for (const auto& theCalamity : theActive) {
+      const int32_t theType = theCalamity->GetType();
+      if (std::find(sRecordPowers->mTypesSeen.begin(), sRecordPowers->mTypesSeen.end(), theType) == sRecordPowers->mTypesSeen.end()) {
+        sRecordPowers->mTypesSeen.push_back(theType);
+      }
+    }
+    if (gWorld.mNightFallRadius != 0.0f) sRecordPowers->mNightSeen = true;
+  }
+};
+
+/// The game state's share of each turn's checksum: the session's count of
+/// input messages (a save is one) is taken out.
+void RecordChecksumPowers(uint8_t, uint32_t, uint32_t inSum) {
+  std::lock_guard<std::mutex> theGuard(sLockPowers);
+  sChecksumsPowers.push_back(inSum - (gUserInputMessageCount + gCommunications->mSelection.GetSyncChecksum()));
+}
+
+void RunTurnsPowers(uint32_t inFirst, uint32_t inLast) {
+  gPhysicsThread->mNetwork.mChecksumResponse = &RecordChecksumPowers;
+  for (uint32_t t = inFirst; t < inLast; ++t) {
+    std::vector<NEMessage*> theMessages;
+    if (t == kPowersPlaceTurn) theMessages.push_back(new KDPlaceTownMessage);
+    if (t == kPowersCastTurn) theMessages.push_back(new KDCastPowersMessage);
+    if (t > kPowersCastTurn) theMessages.push_back(new KDObserveMessagePowers);
+    gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kPowersTickRate, 1, 0));
+    for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
+  }
+  KDRunQueuedTurns([inLast] {
+    std::lock_guard<std::mutex> theGuard(sLockPowers);
+    return sChecksumsPowers.size() >= inLast;
+  });
+}
+
+void FinishPowers(KDPowersRecord& ioRecord) {
+  {
+    std::lock_guard<std::mutex> theGuard(sLockPowers);
+    ioRecord.mChecksums = sChecksumsPowers;
+  }
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  theLock->ReadLock();
+  if (const KDPlayer* const theTown = gWorld.GetKDPlayer(2); theTown != nullptr) {
+    for (RTSUnit* theUnit = theTown->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+      const auto* const theBuilding = static_cast<KDUnit*>(theUnit);
+      ioRecord.mTownDamage += theBuilding->GetMaxHitPoints() - theBuilding->mHitPoints;
+    }
+  }
+  theLock->ReadUnlock();
+  ioRecord.mCameraPosts = gCameraShake.GetPostCount();
+  ioRecord.mLastCamera = gCameraShake.GetLastPosted();
+  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  sRecordPowers = nullptr;
+}
+
+KDPowersRecord PlayPowersGame(uint32_t inTurns) {
+  KDPowersRecord theRecord;
+  sRecordPowers = &theRecord;
+  gCameraShake.Reset();
+  gGameState.mSessionSeed = 47;
+  KDGameOptions theOptions = KDNewGameOptions(2);
+  theOptions.mMapSize = 1;
+  UWideString theError;
+  theRecord.mStarted = gGameState.StartGame(theOptions, theError);
+  if (!theRecord.mStarted || gPhysicsThread == nullptr) return theRecord;
+  gPhysicsThread->PostAndWait(kKDPhysicsReset);
+  gPhysicsThread->SeedRandom(gWorld.mGameSeed);
+  {
+    std::lock_guard<std::mutex> theGuard(sLockPowers);
+    sChecksumsPowers.clear();
+  }
+  RunTurnsPowers(0, inTurns);
+  FinishPowers(theRecord);
+  return theRecord;
+}
+
+class KDMapPowersGameTest : public KDEntryGameTest {
+ protected:
+  KDMapPowersGameTest() : KDEntryGameTest("kdmappowersgame") {}
+};
+
+TEST_F(KDMapPowersGameTest, ThePowersOverTheMapPlayOutAndTwiceAlike) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  std::vector<KDPowersRecord> theGames;
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&theGames] {
+    theGames.push_back(PlayPowersGame(kPowersTurns));
+    theGames.push_back(PlayPowersGame(kPowersTwinTurns));
+  }));
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  EXPECT_EQ(KDMain(theOptions), 0);
+
+  ASSERT_EQ(theGames.size(), 2u);
+  for (const KDPowersRecord& theGame : theGames) ASSERT_TRUE(theGame.mStarted);
+  const KDPowersRecord& theFirst = theGames[0];
+  EXPECT_EQ(theFirst.mCasts, 6);
+  for (const int32_t theType : {kPowersEarthquake, kPowersStorm, kPowersVolcano, kPowersInfiltration, kPowersBlackout, kPowersNight}) {
+    EXPECT_NE(std::find(theFirst.mTypesSeen.begin(), theFirst.mTypesSeen.end(), theType), theFirst.mTypesSeen.end())
+        << "type " << theType << " ran";
+  }
+  ASSERT_FALSE(theFirst.mActive.empty());
+  EXPECT_EQ(theFirst.mActive.back(), 0) << "every power has ended";
+  EXPECT_GT(theFirst.mTownDamage, 0) << "the quake shook the town";
+  EXPECT_TRUE(theFirst.mNightSeen);
+  ASSERT_EQ(theFirst.mChecksums.size(), kPowersTurns);
+  ASSERT_EQ(theGames[1].mChecksums.size(), kPowersTwinTurns);
+  for (uint32_t t = 0; t < kPowersTwinTurns; ++t) {
+    ASSERT_EQ(theFirst.mChecksums[t], theGames[1].mChecksums[t]) << "turn " << t;
+  }
+  EXPECT_GT(theFirst.mCameraPosts, 0u) << "the quake shook the local camera";
+}
+
+}  // namespace kdmappowers
