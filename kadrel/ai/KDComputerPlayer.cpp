@@ -263,4 +263,8 @@ void KDComputerPlayer::AddUnit(RTSUnit* inUnit, bool inRestoring) {
 void KDComputerPlayer::OnBuildingCompleted(KDUnit* inUnit) {
   KDPlayer::OnBuildingCompleted(inUnit);
   for (const auto& theCenter : mResourceCenters) theCenter->OnUnitAdded(inUnit);
+  if (mCivilizationManager != nullptr) {
+    mCivilizationManager->mWallManager->OnBuildingCompleted(inUnit);
+    mCivilizationManager->mResourceManager->OnSettlementAdded(inUnit);
+  }
 }
