@@ -325,7 +325,14 @@ bool KDCPCivilizationManager::AddBuildingDemand(int32_t inClassID, int32_t inDel
   return true;
 }
 
-void KDCPCivilizationManager::ResumeTraining() { mTrainingManager->RebuildLists(); }
+void KDCPCivilizationManager::ResumeTraining() {
+  mTrainingManager->RebuildLists();
+  // Every living citizen and boat starts out as an idle gatherer.
+  for (RTSUnit* theEntry = mPlayer->GetFirstUnit(); theEntry != nullptr; theEntry = theEntry->mNextPlayerUnit) {
+    auto* const theUnit = dynamic_cast<KDUnit*>(theEntry);
+    if (theUnit != nullptr && theUnit->mHitPoints > 0 && KDIsCitizenUnit(*theUnit)) mResourceManager->OnGathererIdle(theUnit);
+  }
+}
 
 void KDCPCivilizationManager::StopTraining() { mTrainingManager->ReleaseUnits(); }
 

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/ai/KDCPResourceManager.h"
+#include "kadrel/units/KDUGGather.h"
 #include "tests/kadrel/computer_player/KDCPEconomyFixture.h"
 
 namespace {
@@ -146,4 +148,95 @@ TEST_F(KDCPResources, PassengersCountASizeBelowOneAsOne) {
   EXPECT_EQ(KDCPResourceManager::CountPassengers(10, 0), 10);
   EXPECT_EQ(KDCPResourceManager::CountPassengers(10, -3), 10);
   EXPECT_EQ(KDCPResourceManager::CountPassengers(10, 3), 3);
+}
+
+// ------------------------------------------------------ the distribution pass
+class KDCPResourcePass : public KDCPResources {
+ protected:
+  static constexpr int32_t kBoat = 830;  ///< define 18
+  static constexpr int32_t kTree = 901;
+
+  void SetUp() override {
+    KDCPResources::SetUp();
+    Kind(kTownCentre, 2);
+    Kind(kDock, 2);
+    mCitizenClass = Kind(kCitizen, 6, {kTownCentre});
+    mBoatClass = Kind(kBoat, 22, {kDock});
+    mTreeClass = MakeClass(kTree, 1);
+    mTreeClass->mResourceType = 3;
+    gSimulationSeam.mGameTime = 40000;
+  }
+  /// A citizen on the map, listed as an idle gatherer.
+  KDComplexUnit* Citizen(int32_t inX, int32_t inY) {
+    KDComplexUnit* const theUnit = Own(mCitizenClass, inX, inY);
+    static_cast<RTSUnit*>(theUnit)->mTile = gWorld.mMap->GetTile(inX, inY);
+    return theUnit;
+  }
+  /// A citizen gathering wood at a tree, carrying inCarried.
+  KDComplexUnit* Woodcutter(int32_t inX, int32_t inCarried) {
+    KDComplexUnit* const theUnit = Citizen(inX, 20);
+    theUnit->PushGoalFront(std::make_unique<KDUGGather>(mTree, nullptr, 1, 0), false, 0);
+    theUnit->mCarriedAmount = inCarried;
+    theUnit->mCarriedResourceType = 3;
+    M().AddToDeque(3, theUnit->mUnitID);
+    return theUnit;
+  }
+  static const KDUnit* ResourceOf(const KDComplexUnit* inUnit) {
+    const auto* const theGoal = dynamic_cast<const KDUGGather*>(inUnit->mCurrentGoal);
+    return theGoal != nullptr ? theGoal->GetResource() : nullptr;
+  }
+  KDUnitClass* mCitizenClass = nullptr;
+  KDUnitClass* mBoatClass = nullptr;
+  KDUnitClass* mTreeClass = nullptr;
+  KDComplexUnit* mTree = nullptr;
+};
+
+TEST_F(KDCPResourcePass, AFishingBoatIsOrderedOnlyWhenAnIdleLandWorkerExists) {
+  mComputer->mFavorFishingOverFarming = 1;
+  M().mGathererDistribution[2] = 3;
+  M().DistributeGatherers();
+  EXPECT_FALSE(T().IsClassQueued(kBoat)) << "no idle land worker: no kind is served, no boat ordered";
+  const KDComplexUnit* const theWorker = Citizen(10, 10);
+  M().AddToDeque(0, theWorker->mUnitID);
+  M().DistributeGatherers();
+  EXPECT_TRUE(T().IsClassQueued(kBoat));
+  EXPECT_EQ(M().mNextFishingBoatUpdateTime, 40000u + KDCPResourceManager::kFishingBoatPeriod);
+  // Within the 30 s pause no second boat is asked for.
+  T().CancelQueuedUnits(kBoat, 1, 0, 0);
+  M().DistributeGatherers();
+  EXPECT_FALSE(T().IsClassQueued(kBoat));
+}
+
+TEST_F(KDCPResourcePass, AnOverStaffedKindGivesUpOneLightWorkerPerPass) {
+  mTree = MakePlaced(mTreeClass, 30, 30);
+  mTree->mResourceAmount = 500;
+  const KDComplexUnit* const theHeavy = Woodcutter(10, 100);
+  const KDComplexUnit* const theLight = Woodcutter(12, 20);
+  const KDComplexUnit* const theMiddle = Woodcutter(14, 50);
+  ASSERT_EQ(ResourceOf(theLight), mTree);
+  M().mGathererDistribution[3] = 0;
+  M().DistributeGatherers();
+  EXPECT_EQ(ResourceOf(theLight), nullptr) << "the one carrying least is released";
+  EXPECT_EQ(ResourceOf(theMiddle), mTree) << "one release per kind and pass";
+  EXPECT_EQ(ResourceOf(theHeavy), mTree);
+}
+
+TEST_F(KDCPResourcePass, AGathererCarryingAHundredIsNeverReleased) {
+  mTree = MakePlaced(mTreeClass, 30, 30);
+  mTree->mResourceAmount = 500;
+  const KDComplexUnit* const theHeavy = Woodcutter(10, 100);
+  M().mGathererDistribution[3] = 0;
+  for (int32_t thePass = 0; thePass < 3; ++thePass) M().DistributeGatherers();
+  EXPECT_EQ(ResourceOf(theHeavy), mTree);
+}
+
+TEST_F(KDCPResourcePass, IronGetsATargetButNobodyIsSentToIt) {
+  M().mResourceNeeds = {0, 0, 0, 0, 0, 0, 500};
+  const KDComplexUnit* const theWorker = Citizen(10, 10);
+  M().AddToDeque(0, theWorker->mUnitID);
+  M().ComputeGathererDistribution();
+  EXPECT_EQ(M().mGathererDistribution[6], 1u);
+  M().DistributeGatherers();
+  EXPECT_TRUE(M().mGatherers[6].empty());
+  EXPECT_EQ(theWorker->mCurrentGoal, nullptr);
 }

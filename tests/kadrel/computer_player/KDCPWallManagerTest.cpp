@@ -150,3 +150,48 @@ TEST_F(KDCPWalls, RecordRoundTripsAndRefusesCountsBeyondTheFile) {
     EXPECT_NE(theCopy.Restore(2, 25, theCut), keseOK) << theLength;
   }
 }
+
+class KDCPWallSections : public KDCPWalls {
+ protected:
+  static constexpr int32_t kWall = 469;  ///< the wall class of epoch 5
+  void SetUp() override {
+    KDCPWalls::SetUp();
+    mWallClass = Kind(kWall, 2);
+    mWallClass->mFlags.Set(kkdcpWallFlag);
+    W().mCurrentWallStart = {5, 5};
+    W().mCurrentWallEnd = {9, 5};
+  }
+  KDComplexUnit* Section(int32_t inX, int32_t inY) {
+    KDComplexUnit* const theUnit = Own(mWallClass, inX, inY);
+    W().mNewWallSections.push_back(theUnit->mUnitID);
+    return theUnit;
+  }
+  KDUnitClass* mWallClass = nullptr;
+};
+
+TEST_F(KDCPWallSections, TheLastFinishedSectionPutsTheGateAndEndsTheWall) {
+  KDComplexUnit* const a = Section(6, 5);
+  KDComplexUnit* const b = Section(8, 5);
+  W().OnBuildingCompleted(a);
+  EXPECT_EQ(W().mNewWallSections.size(), 1u);
+  EXPECT_EQ(W().mGateTile, (U2DPoint{0, 0}));
+  EXPECT_EQ(W().mCurrentWallEnd, (U2DPoint{9, 5}));
+  W().OnBuildingCompleted(b);
+  EXPECT_TRUE(W().mNewWallSections.empty());
+  // No gate fits these two pieces: the gate tile is the wall's middle.
+  EXPECT_EQ(W().mGateTile, (U2DPoint{7, 5}));
+  EXPECT_EQ(W().mCurrentWallStart, (U2DPoint{0, 0}));
+  EXPECT_EQ(W().mCurrentWallEnd, (U2DPoint{0, 0}));
+}
+
+TEST_F(KDCPWallSections, ALostSectionAbandonsTheWallAndALostFinishedPieceIsRebuilt) {
+  Section(6, 5);
+  KDComplexUnit* const b = Section(8, 5);
+  W().OnUnitRemoved(b, true);  // a quiet removal changes nothing
+  EXPECT_EQ(W().mNewWallSections.size(), 2u);
+  W().OnUnitRemoved(b, false);
+  EXPECT_TRUE(W().mNewWallSections.empty());
+  KDComplexUnit* const theOld = Own(mWallClass, 20, 20);
+  W().OnUnitRemoved(theOld, false);
+  EXPECT_EQ(Requests(kWall), 1);
+}
