@@ -240,3 +240,21 @@ TEST_F(KDCPResourcePass, IronGetsATargetButNobodyIsSentToIt) {
   EXPECT_TRUE(M().mGatherers[6].empty());
   EXPECT_EQ(theWorker->mCurrentGoal, nullptr);
 }
+
+TEST_F(KDCPResourcePass, BoatsFishAwayFromOwnDocksFirstElseTheNearestFish) {
+  KDUnitClass* const theDockClass = KDGetUnitClass(kDock);
+  KDUnitClass* const theFishClass = MakeClass(950, 1);
+  theFishClass->mResourceType = 2;
+  theFishClass->mFamily = 18;
+  const KDComplexUnit* const theDock = Own(theDockClass, 10, 10);
+  KDComplexUnit* const theNear = Own(theFishClass, 14, 10);  // 16 squared tiles from the dock
+  KDComplexUnit* const theFree = Own(theFishClass, 19, 10);  // 81: no own dock within 64
+  theNear->mResourceAmount = theFree->mResourceAmount = 200;
+  M().mFish = {theFree->mUnitID, theNear->mUnitID};
+  EXPECT_EQ(M().FindFishNearDock(theDock), theFree);
+  EXPECT_EQ(M().mFish.front(), theNear->mUnitID) << "the list is sorted nearest the dock first";
+  theFree->mResourceAmount = 0;
+  EXPECT_EQ(M().FindFishNearDock(theDock), theNear);
+  theNear->mResourceAmount = 0;
+  EXPECT_EQ(M().FindFishNearDock(theDock), nullptr);
+}
