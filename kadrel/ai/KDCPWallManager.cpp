@@ -22,6 +22,7 @@
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/ai/KDPathRequest.h"
+#include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDTown.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
@@ -348,12 +349,13 @@ bool KDCPWallManager::FindWallSegments() {
   theRoute.front() = {theSource->mTileX, theSource->mTileY};
   theRoute.push_back({theDestination->mTileX, theDestination->mTileY});
   std::vector<U2DPoint> theLeg;
+  KDMap* const theMap = dynamic_cast<KDMap*>(gWorld.mMap);
   for (size_t i = 0; i + 1 < theRoute.size(); ++i) {
     const U2DPoint& a = theRoute[i];
     const U2DPoint& b = theRoute[i + 1];
     const U2DRectangle theBox{std::min(a.mX, b.mX), std::min(a.mY, b.mY), std::max(a.mX, b.mX), std::max(a.mY, b.mY)};
     theLeg.clear();
-    gPathManager.FindGraphPathNow(theSource->mComplexUnit, nullptr, b, a, theBox, theLeg, 1, kWmMaxRevolutions, thePather);
+    gPathManager.FindGraphPathNow(theSource->mComplexUnit, theMap, b, a, theBox, theLeg, 1, kWmMaxRevolutions, thePather);
     mFinalPath.insert(mFinalPath.end(), theLeg.begin(), theLeg.end());
     if (!mFinalPath.empty()) mFinalPath.pop_back();
   }
