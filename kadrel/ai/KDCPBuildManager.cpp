@@ -100,7 +100,7 @@ void KDCPBuildManager::RequestBuilding(int32_t inType, bool inForce, bool inAtFr
       theQueued = true;
     }
   }
-  (void)theQueued;  // the resource manager notes queued requests once it keeps a budget
+  if (theQueued) mCivilization->mResourceManager->NoteBuildRequest(NodeOf(*mPlayer, inType), 1);
   KDCPTrainingManager& theTraining = *mCivilization->mTrainingManager;
   if (inType == kkdcpTransportSite && !theTraining.IsTraining(kkdcpTransportBuilder) &&
       theTraining.CountUnitsOfClass(kkdcpTransportBuilder) < kkdcpMaxTransportBuilders) {
@@ -114,7 +114,9 @@ void KDCPBuildManager::RequestBuildingAt(int32_t inType, int32_t inX, int32_t in
   if (theIndex < 0 || inType <= 0) return;
   auto& theQueue = mBuildQueues[static_cast<size_t>(theIndex)];
   const KDCPBuildRequest theRequest{inType, inX, inY};
-  if (std::find(theQueue.begin(), theQueue.end(), theRequest) == theQueue.end()) theQueue.push_back(theRequest);
+  if (std::find(theQueue.begin(), theQueue.end(), theRequest) != theQueue.end()) return;
+  theQueue.push_back(theRequest);
+  mCivilization->mResourceManager->NoteBuildRequest(NodeOf(*mPlayer, inType), 1);
 }
 
 bool KDCPBuildManager::HasRequestForClass(int32_t inType) const {
@@ -177,7 +179,11 @@ void KDCPBuildManager::Update(uint32_t inNow) {
     const KDCPBuildRequest theRequest = theQueue.front();
     theQueue.pop_front();
     if (MayBuildNow(*mPlayer, theRequest.mType)) {
-      if (!ProcessBuildRequest(theRequest)) theQueue.push_back(theRequest);
+      if (ProcessBuildRequest(theRequest)) {
+        mCivilization->mResourceManager->NoteBuildStarted(NodeOf(*mPlayer, theRequest.mType), 1);
+      } else {
+        theQueue.push_back(theRequest);
+      }
       break;
     }
     const KDTechTreeNode* const theNode = NodeOf(*mPlayer, theRequest.mType);

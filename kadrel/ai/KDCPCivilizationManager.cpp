@@ -97,7 +97,7 @@ void KDCPCivilizationManager::Update(uint32_t inNow) {
     mResourceManager->AddNeed(5, 1000);
     if (const KDTechTreeNode* theCitizen = KDCPClassNode(p, Define(0)); theCitizen != nullptr)
       mResourceManager->AddCostToNeeds(theCitizen, mTrainingManager->GetCitizenTargetCount());
-    if (MayBuildWalls()) mWallManager->mNextWallTime = KDGetGameClock() + kOpeningEnd;
+    if (MayBuildWalls()) mWallManager->mNextWallCheckTime = KDGetGameClock() + kOpeningEnd;
     if (p.mUsesHousing) RequestPopulationBuilding();
     mInitializationDone = true;
   }
@@ -273,6 +273,7 @@ void KDCPCivilizationManager::OnUnitAdded(KDUnit* inUnit) {
 void KDCPCivilizationManager::OnUnitRemoved(KDUnit* inUnit, bool inFlag) {
   if (inUnit == nullptr || inUnit->mUnitClass == nullptr) return;
   mTrainingManager->RemoveUnit(inUnit);
+  if (inUnit->mUnitClass->mClassID == Define(0)) mResourceManager->OnCitizenRemoved(inUnit);
   if (inUnit->mUnitClass->IsBuilding()) mBuildManager->OnBuildingRemoved(inUnit);
   if (inUnit->mUnitClass->mClassID != kUncountedClass) AddBuildingDemand(inUnit->mUnitClass->mClassID, -1);
   if (inUnit->mUnitClass->IsBuilding()) mWallManager->OnUnitRemoved(inUnit, inFlag);
@@ -292,6 +293,8 @@ void KDCPCivilizationManager::OnUnitsDeleted(const std::vector<std::pair<KDUnit*
       break;
     }
   }
+  mResourceManager->OnUnitsDeleted(inUnits);
+  mWallManager->OnUnitsReplaced(inUnits);
 }
 
 bool KDCPCivilizationManager::AddBuildingDemand(int32_t inClassID, int32_t inDelta) {
@@ -322,7 +325,14 @@ bool KDCPCivilizationManager::AddBuildingDemand(int32_t inClassID, int32_t inDel
   return true;
 }
 
-void KDCPCivilizationManager::ResumeTraining() { mTrainingManager->RebuildLists(); }
+void KDCPCivilizationManager::ResumeTraining() {
+  mTrainingManager->RebuildLists();
+  // Every living citizen and boat starts out as an idle gatherer.
+  for (RTSUnit* theEntry = mPlayer->GetFirstUnit(); theEntry != nullptr; theEntry = theEntry->mNextPlayerUnit) {
+    auto* const theUnit = dynamic_cast<KDUnit*>(theEntry);
+    if (theUnit != nullptr && theUnit->mHitPoints > 0 && KDIsCitizenUnit(*theUnit)) mResourceManager->OnGathererIdle(theUnit);
+  }
+}
 
 void KDCPCivilizationManager::StopTraining() { mTrainingManager->ReleaseUnits(); }
 
@@ -365,7 +375,8 @@ int32_t KDCPCivilizationManager::GetSpecialBuildingClass() const {
 // ------------------------------------------------------------------ record
 ESResult KDCPCivilizationManager::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const {
   const uint32_t theNow = KDGetGameClock();
-  ESResult r = mBuildManager->Persist(inMajor, inMinor, outFile);
+  ESResult r = mResourceManager->Persist(inMajor, inMinor, outFile);
+  if (r == keseOK) r = mBuildManager->Persist(inMajor, inMinor, outFile);
   if (r == keseOK) r = mResearchManager->Persist(inMajor, inMinor, outFile);
   if (r == keseOK) r = mTrainingManager->Persist(inMajor, inMinor, outFile);
   const auto Flag = [&](bool inFlag) {
@@ -390,6 +401,7 @@ ESResult KDCPCivilizationManager::Persist(uint32_t inMajor, uint32_t inMinor, FS
   Unit(mSettlementUpgrading);
   Time(mNextSettlementUpgradeCheckTime);
   Time(mNextMoraleCheckTime);
+  if (r == keseOK) r = mWallManager->Persist(inMajor, inMinor, outFile);
   Unit(mTownCenterUpgrading);
   Time(mNextTownCenterUpgradeCheckTime);
   Flag(mCanSpendForMorale);
@@ -397,7 +409,8 @@ ESResult KDCPCivilizationManager::Persist(uint32_t inMajor, uint32_t inMinor, FS
 }
 
 ESResult KDCPCivilizationManager::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) {
-  ESResult r = mBuildManager->Restore(inMajor, inMinor, inFile);
+  ESResult r = mResourceManager->Restore(inMajor, inMinor, inFile);
+  if (r == keseOK) r = mBuildManager->Restore(inMajor, inMinor, inFile);
   if (r == keseOK) r = mResearchManager->Restore(inMajor, inMinor, inFile);
   if (r == keseOK) r = mTrainingManager->Restore(inMajor, inMinor, inFile);
   const auto Flag = [&](bool& outFlag) {
@@ -421,15 +434,18 @@ ESResult KDCPCivilizationManager::Restore(uint32_t inMajor, uint32_t inMinor, FS
   Value(mSettlementUpgrading);
   Value(mNextSettlementUpgradeCheckTime);
   Value(mNextMoraleCheckTime);
+  if (r == keseOK) r = mWallManager->Restore(inMajor, inMinor, inFile);
   Value(mTownCenterUpgrading);
   Value(mNextTownCenterUpgradeCheckTime);
   Flag(mCanSpendForMorale);
   return r;
 }
 
-ESResult KDCPCivilizationManager::RepairPointers(uint32_t, uint32_t) {
+ESResult KDCPCivilizationManager::RepairPointers(uint32_t inMajor, uint32_t inMinor) {
   ESResult r = mBuildManager->RepairAfterLoad();
   mTrainingManager->RebuildLists();
+  if (r == keseOK) r = mResourceManager->RepairPointers(inMajor, inMinor);
+  if (r == keseOK) r = mWallManager->RepairPointers(inMajor, inMinor);
   // The maps are not in the record: the tuning values and the player's
   // units give them again, as they stood when the game was saved.
   FillTuningMaps();
@@ -473,7 +489,8 @@ uint32_t KDCPCivilizationManager::GetChecksum() const {
                        mEpochAdvanceFlag, mSetNextEpochAdvanceTime, mCanSpendForEpochAdvancement,
                        mCanSpendForCivBuildingMaintenance, mCanSpendForMorale})
     theSum += theFlag ? 1u : 0u;
-  theSum += mBuildManager->GetChecksum() + mResearchManager->GetChecksum() + mTrainingManager->GetChecksum();
+  theSum += mResourceManager->GetChecksum() + mBuildManager->GetChecksum() + mResearchManager->GetChecksum() +
+            mTrainingManager->GetChecksum() + mWallManager->GetChecksum();
   return theSum;
 }
 
@@ -511,7 +528,9 @@ void KDCPCivilizationManager::DumpOutOfSynch(std::string& ioText) const {
                                                    {"CanSpendForCivBuildingMaintenance", mCanSpendForCivBuildingMaintenance},
                                                    {"CanSpendForMorale", mCanSpendForMorale}};
   for (const auto& [theName, theFlag] : theFlags) KDCPDumpLine(ioText, "OUT OF SYNCH DUMP:  %s:        %d\n", theName, theFlag ? 1 : 0);
+  mResourceManager->DumpOutOfSynch(ioText);
   mBuildManager->DumpOutOfSynch(ioText);
   mResearchManager->DumpOutOfSynch(ioText);
   mTrainingManager->DumpOutOfSynch(ioText);
+  mWallManager->DumpOutOfSynch(ioText);
 }

@@ -15,6 +15,8 @@
 
 #include "engine/es/ESResult.h"
 #include "kadrel/ai/KDCPCivilizationManager.h"
+#include "kadrel/ai/KDCPResourceManager.h"
+#include "kadrel/ai/KDCPWallManager.h"
 
 class FSBasicFile;
 class KDCPBuildManager;
@@ -22,35 +24,6 @@ class KDCPTrainingManager;
 class KDComputerPlayer;
 class KDTechTreeNode;
 class KDUnit;
-
-/// Gathering: the resource needs the other managers add to and take from;
-/// nothing is distributed yet, so the needs are kept for the turn only and
-/// neither saved nor checksummed.
-class KDCPResourceManager {
- public:
-  explicit KDCPResourceManager(KDCPCivilizationManager* inCivilization) : mCivilization(inCivilization) {}
-  void Update(uint32_t) {}
-  /// Adds inCount times the node's cost of resources 2..6 (negative:
-  /// takes it away, not below 0).
-  void AddCostToNeeds(const KDTechTreeNode* inNode, int32_t inCount);
-  void AddNeed(int32_t inKind, int32_t inAmount);
-  int32_t GetNeed(int32_t inKind) const { return inKind >= 0 && inKind < 7 ? mNeeds[static_cast<size_t>(inKind)] : 0; }
-  void ClearState() { mNeeds.fill(0); }
-  KDCPCivilizationManager* mCivilization;  ///< not owned
-  std::array<int32_t, 7> mNeeds{};         ///< by resource kind
-};
-
-/// Walls: no wall is planned yet; the civilization manager's calls are kept.
-class KDCPWallManager {
- public:
-  explicit KDCPWallManager(KDCPCivilizationManager* inCivilization) : mCivilization(inCivilization) {}
-  void Update(uint32_t) {}
-  void OnUnitAdded(KDUnit*) {}
-  void OnUnitRemoved(KDUnit*, bool) {}
-  void ClearState() {}
-  KDCPCivilizationManager* mCivilization;  ///< not owned
-  uint32_t mNextWallTime = 0;              ///< game ms; not saved yet
-};
 
 /// Military: defence, attack groups and personnel.
 class KDCPCombatManager {

@@ -260,7 +260,15 @@ void KDComputerPlayer::AddUnit(RTSUnit* inUnit, bool inRestoring) {
   }
 }
 
+bool KDComputerPlayer::CheckCloserDropoff(KDComplexUnit* inGatherer) {
+  return mCivilizationManager != nullptr && mCivilizationManager->mResourceManager->CheckCloserDropoff(inGatherer);
+}
+
 void KDComputerPlayer::OnBuildingCompleted(KDUnit* inUnit) {
   KDPlayer::OnBuildingCompleted(inUnit);
   for (const auto& theCenter : mResourceCenters) theCenter->OnUnitAdded(inUnit);
+  if (mCivilizationManager != nullptr) {
+    mCivilizationManager->mWallManager->OnBuildingCompleted(inUnit);
+    mCivilizationManager->mResourceManager->OnSettlementAdded(inUnit);
+  }
 }

@@ -93,6 +93,7 @@ class KDComputerPlayer : public KDPlayer {
   // KDPlayer's operations
   void AddUnit(RTSUnit* inUnit, bool inRestoring) override;
   void OnBuildingCompleted(KDUnit* inUnit) override;
+  bool CheckCloserDropoff(KDComplexUnit* inGatherer) override;
   void ClearState() override;
   void AddResourceAmount(int32_t inKind, int32_t inAmount) override;
   bool SubtractResourceAmount(int32_t inKind, int32_t inAmount) override;

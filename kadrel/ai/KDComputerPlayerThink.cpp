@@ -244,6 +244,7 @@ void KDComputerPlayer::MakeSpendingDecisions(uint32_t inNow) {
     }
   }
   if (GetCivilizationNumber() == 7) theCivilization.mMayBuildDropoffs = true;
+  theCivilization.mResourceManager->mCanSpendForCloserDropoffs = theCivilization.mMayBuildDropoffs ? 1 : 0;
 }
 
 void KDComputerPlayer::SetNextSpendingDecisionTime(uint32_t inNow) {

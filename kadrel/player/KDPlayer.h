@@ -148,6 +148,9 @@ class KDPlayer : public RTSPlayer {
     return (inAlive ? mTypeUnitCount : 0) + (inQueued ? mTypeUnitsQueued : 0);
   }
   virtual void OnBuildingCompleted(KDUnit* inUnit);
+  /// A gatherer of the player looked for a drop-off: a computer player may
+  /// have it build a closer one (true when it did).
+  virtual bool CheckCloserDropoff(KDComplexUnit*) { return false; }
   virtual int32_t GetSyncValue(uint32_t inFlags) const;
   virtual void DumpOOSInformation(std::string& ioText, uint32_t inFlags) const;
   virtual int32_t AdjustCost(int32_t inCost) const { return inCost; }

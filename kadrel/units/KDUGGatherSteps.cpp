@@ -625,6 +625,7 @@ void KDUGGather::FindStorage(KDComplexUnit& inUnit, bool inFurther) {
   auto* theCitizen = dynamic_cast<KDUCBasicCitizen*>(inUnit.mUnitClass);
   KDUnit* theFound = theCitizen != nullptr ? theCitizen->FindStorage(inUnit, inFurther) : nullptr;
   SetStorage(GsUnit(theFound));
+  if (KDPlayer* theOwner = inUnit.GetOwner(); theOwner != nullptr) theOwner->CheckCloserDropoff(&inUnit);
 }
 
 void KDUGGather::FindFarm(KDComplexUnit& inUnit) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/es/ESVerify.h"
+#include "kadrel/ai/KDCPWallManager.h"
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/calamities/KDCalamityManager.h"
@@ -285,6 +286,8 @@ void KDWorld::ReleasePlayers() {
 
 void KDWorld::Clear() {
   mClearing = true;
+  // A new game fills the computer players' wall search table afresh.
+  KDCPWallSearchParams::Reset();
   // Queued searches give their units back before the players let them go.
   gPathManager.Reset();
   // The units' copy indexes go with them: no node may outlive its unit.

@@ -1,7 +1,7 @@
 // Fuzzes the computer player's economy records (the civilization manager's,
-// which holds the build, research and training managers' records): the
-// first byte chooses the minor version (2.0 to 2.25), the rest is the
-// record. A record that loads is repaired and written again.
+// which holds the resource, build, research, training and wall managers'
+// records): the first byte chooses the minor version (2.0 to 2.25), the
+// rest is the record. A record that loads is repaired and written again.
 #include <cstddef>
 #include <cstdint>
 

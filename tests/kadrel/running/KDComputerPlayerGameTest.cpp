@@ -18,6 +18,8 @@
 #include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/ai/KDCPBuildManager.h"
 #include "kadrel/ai/KDCPResearchManager.h"
+#include "kadrel/ai/KDCPResourceManager.h"
+#include "kadrel/ai/KDCPWallManager.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/persistent/KDGameState.h"
@@ -76,6 +78,11 @@ struct KDComputerSeat {
   bool mEconomyStarted = false;     ///< the civilization manager's first turn ran
   uint32_t mNextEpochTime = 0;
   uint32_t mNextResearchTime = 0;
+  uint8_t mResourcesStarted = 0;    ///< the resource manager's first turn ran
+  int32_t mWoodNeed = 0;
+  int32_t mGoldNeed = 0;
+  uint32_t mNextDistributionTime = 0;
+  uint32_t mNextWallCheckTime = 0;
   bool operator==(const KDComputerSeat&) const = default;
 };
 
@@ -160,6 +167,11 @@ KDComputerGameRecord PlayComputerGame() {
       s.mEconomyStarted = theEconomy.mInitializationDone && !theEconomy.mSetNextEpochAdvanceTime;
       s.mNextEpochTime = theEconomy.mNextEpochAdvanceTime;
       s.mNextResearchTime = theEconomy.mResearchManager->mNextRandomTime;
+      s.mResourcesStarted = theEconomy.mResourceManager->mInitializationDone;
+      s.mWoodNeed = theEconomy.mResourceManager->GetNeed(3);
+      s.mGoldNeed = theEconomy.mResourceManager->GetNeed(5);
+      s.mNextDistributionTime = theEconomy.mResourceManager->mNextUpdateDistributionTime;
+      s.mNextWallCheckTime = theEconomy.mWallManager->mNextWallCheckTime;
       theRecord.mSeats.push_back(s);
     }
   }
@@ -220,6 +232,15 @@ TEST_F(KDComputerPlayerGameTest, ThreeComputerPlayersThinkInTurnAndPlayTheSameTw
       EXPECT_TRUE(s.mEconomyStarted);
       EXPECT_GT(s.mNextEpochTime, 0u);
       EXPECT_GT(s.mNextResearchTime, 0u);
+      // The resource manager listed the drop-off classes and armed its
+      // timers; the opening's wood and gold needs stand; walls are checked
+      // for the first time 510000 ms after the economy's first turn.
+      EXPECT_EQ(s.mResourcesStarted, 1);
+      EXPECT_GT(s.mWoodNeed, 0);
+      EXPECT_GT(s.mGoldNeed, 0);
+      EXPECT_GT(s.mNextDistributionTime, 0u);
+      EXPECT_LE(s.mNextDistributionTime, r.mClock + 5000u);
+      EXPECT_TRUE(s.mNextWallCheckTime == 0 || s.mNextWallCheckTime >= 510000u);
     }
     // Each drew its own personality.
     EXPECT_NE(r.mSeats[0].mPersonalityA, r.mSeats[1].mPersonalityA);

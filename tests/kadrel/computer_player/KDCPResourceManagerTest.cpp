@@ -1,0 +1,260 @@
+// The resource manager: targets from needs, needs arithmetic, and its
+// record, checksum and dump.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/fs/FSMemoryFile.h"
+#include "kadrel/ai/KDCPResourceManager.h"
+#include "kadrel/units/KDUGGather.h"
+#include "tests/kadrel/computer_player/KDCPEconomyFixture.h"
+
+namespace {
+struct DistributionCase {
+  const char* mName;
+  std::array<int32_t, 7> mNeeds;
+  int32_t mWorkers;
+  std::array<uint32_t, 7> mBefore;
+  std::array<uint32_t, 7> mTargets;
+  std::array<int32_t, 7> mNeedsAfter;
+  bool mChanged;
+};
+
+const DistributionCase kDistributionCases[] = {
+    {"EvenSplit", {0, 0, 100, 100, 0, 0, 0}, 4, {}, {0, 0, 2, 2, 0, 0, 0}, {0, 0, 100, 100, 0, 0, 0}, true},
+    // 2/3 × 2 = 1.33 and 1/3 × 2 = 0.67: each rounds to 1.
+    {"Rounding", {0, 0, 1, 2, 0, 0, 0}, 2, {}, {0, 0, 1, 1, 0, 0, 0}, {0, 0, 1, 2, 0, 0, 0}, true},
+    // A positive need rounding to 0 still gets one gatherer.
+    {"MinimumOne", {0, 0, 1, 999, 0, 0, 0}, 4, {}, {0, 0, 1, 4, 0, 0, 0}, {0, 0, 1, 999, 0, 0, 0}, true},
+    // No resource centre lists stone: its share is capped at 0, then raised
+    // to the minimum of one.
+    {"StoneCappedBySites", {0, 0, 0, 0, 300, 0, 0}, 6, {}, {0, 0, 0, 0, 1, 0, 0}, {0, 0, 0, 0, 300, 0, 0}, true},
+    // The lowest need (−50) is raised to 0, every other non-zero need by 50.
+    {"NegativeRaised", {0, 0, -50, 50, 0, 0, 0}, 4, {}, {0, 0, 0, 4, 0, 0, 0}, {0, 0, 0, 100, 0, 0, 0}, true},
+    {"AllZeroKeepsTargets", {0, 0, 0, 0, 0, 0, 0}, 4, {0, 0, 3, 2, 1, 1, 1}, {0, 0, 3, 2, 1, 1, 1}, {}, false},
+    {"NoWorkersKeepsTargets", {0, 0, 100, 0, 0, 0, 0}, 0, {0, 0, 5, 0, 0, 0, 0}, {0, 0, 5, 0, 0, 0, 0}, {0, 0, 100, 0, 0, 0, 0}, false},
+    {"SameTargetsNoChange", {0, 0, 100, 100, 0, 0, 0}, 4, {0, 0, 2, 2, 0, 0, 0}, {0, 0, 2, 2, 0, 0, 0}, {0, 0, 100, 100, 0, 0, 0}, false},
+};
+}  // namespace
+
+class KDCPResources : public KDCPEconomyFixture {
+ protected:
+  KDCPResourceManager& M() { return *Civ().mResourceManager; }
+  std::vector<uint8_t> Save() {
+    FSMemoryFile theFile;
+    EXPECT_EQ(M().Persist(2, 25, theFile), keseOK);
+    return theFile.GetBytes();
+  }
+};
+
+class KDCPResourceDistribution : public KDCPResources, public ::testing::WithParamInterface<DistributionCase> {};
+
+TEST_P(KDCPResourceDistribution, TargetsFollowTheNeeds) {
+  const DistributionCase& c = GetParam();
+  M().mResourceNeeds = c.mNeeds;
+  M().mGathererDistribution = c.mBefore;
+  // Idle workers count like any other: the targets only read the numbers.
+  for (int32_t i = 0; i < c.mWorkers; ++i) M().mGatherers[0].push_back(1000u + static_cast<uint32_t>(i));
+  EXPECT_EQ(M().ComputeGathererDistribution(), c.mChanged);
+  EXPECT_EQ(M().mGathererDistribution, c.mTargets);
+  if (c.mName != std::string("AllZeroKeepsTargets")) EXPECT_EQ(M().mResourceNeeds, c.mNeedsAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KDCPResourceDistribution, ::testing::ValuesIn(kDistributionCases),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDCPResources, NeedsNeverFallBelowZeroAndZeroAmountsChangeNothing) {
+  M().AddNeed(3, 40);
+  M().SubtractNeed(3, 100);
+  EXPECT_EQ(M().GetNeed(3), 0);
+  M().AddNeed(4, -5);
+  EXPECT_EQ(M().GetNeed(4), -5);  // only the distribution raises a negative need
+  M().SubtractNeed(4, 0);
+  EXPECT_EQ(M().GetNeed(4), -5);
+  M().AddNeed(9, 10);  // no such kind
+  EXPECT_EQ(M().GetNeed(9), 0);
+}
+
+TEST_F(KDCPResources, BuildRequestsRaiseTheNeedsAndStartsLowerThem) {
+  KDTechTreeNode* const theNode = AddTech(1077, 0, 0, {}, 60);
+  M().NoteBuildRequest(theNode, 2);
+  EXPECT_EQ(M().GetNeed(2), mComputer->AdjustCost(60) * 2);
+  M().NoteBuildStarted(theNode, 1);
+  EXPECT_EQ(M().GetNeed(2), mComputer->AdjustCost(60));
+  M().NoteBuildStarted(theNode, 5);
+  EXPECT_EQ(M().GetNeed(2), 0);
+}
+
+TEST_F(KDCPResources, RecordRoundTripsWithItsDumpAndChecksum) {
+  M().mStorageUnitTypes[2] = {35, 36};
+  M().mStorageUnitTypes[5] = {35};
+  M().mResourceNeeds = {0, 0, 10, -3, 200, 7, 1};
+  M().mGathererDistribution = {0, 0, 4, 3, 2, 1, 1};
+  M().mSearchFailed = {0, 0, 1, 0, 1, 0, 0};
+  M().mInitializationDone = 1;
+  M().mCanSpendForCloserDropoffs = 1;
+  gSimulationSeam.mGameTime = 40000;
+  M().mNextFishingBoatUpdateTime = 70000;
+  M().mNextDropoffCheckTime = 60000;
+  M().mNextUpdateDistributionTime = 45000;
+  M().mNextGathererCheckTime = 50000;
+  M().mNextNewResourceSearchTime = 55000;
+  const std::vector<uint8_t> theBytes = Save();
+  std::string theDump;
+  M().DumpOutOfSynch(theDump);
+  const uint32_t theSum = M().GetChecksum();
+  // Golden record head: the first list (empty), then list 1 (empty), then
+  // list 2 with two class ids.
+  ASSERT_GE(theBytes.size(), 20u);
+  EXPECT_EQ(theBytes[8], 2u);
+  EXPECT_EQ(theBytes[12], 35u);
+  EXPECT_EQ(theBytes[16], 36u);
+
+  KDCPResourceManager theCopy(&Civ());
+  FSMemoryFile theFile(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+  ASSERT_EQ(theCopy.Restore(2, 25, theFile), keseOK);
+  ASSERT_EQ(theCopy.RepairPointers(2, 25), keseOK);
+  std::string theAgain;
+  theCopy.DumpOutOfSynch(theAgain);
+  EXPECT_EQ(theAgain, theDump);
+  EXPECT_EQ(theCopy.GetChecksum(), theSum);
+  EXPECT_NE(theDump.find("OUT OF SYNCH DUMP:  Storage Unit Type Loop 2 Inner Loop 1:        36\n"), std::string::npos);
+  EXPECT_NE(theDump.find("OUT OF SYNCH DUMP:  NextFishingBoatUpdateTime:        70000\n"), std::string::npos);
+  EXPECT_NE(theDump.find("OUT OF SYNCH DUMP:  CanSpendForCloserDropoffs:        1\n"), std::string::npos);
+}
+
+TEST_F(KDCPResources, ACountTheFileCannotHoldFailsBeforeAllocatingAndKeepsTheState) {
+  M().mStorageUnitTypes[0] = {35};
+  M().mResourceNeeds[3] = 77;
+  std::vector<uint8_t> theBytes = Save();
+  theBytes[3] = 0x40;  // the first list's count becomes huge
+  KDCPResourceManager theCopy(&Civ());
+  theCopy.mResourceNeeds[3] = 5;
+  FSMemoryFile theFile(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+  EXPECT_EQ(theCopy.Restore(2, 25, theFile), keseCorruptData);
+  EXPECT_EQ(theCopy.mResourceNeeds[3], 5);
+  const std::vector<uint8_t> theWhole = Save();
+  for (size_t theLength = 0; theLength < theWhole.size(); ++theLength) {
+    FSMemoryFile theCut(theWhole.data(), static_cast<uint32_t>(theLength));
+    EXPECT_NE(theCopy.Restore(2, 25, theCut), keseOK) << theLength;
+  }
+  EXPECT_EQ(theCopy.mResourceNeeds[3], 5);
+}
+
+TEST_F(KDCPResources, PassengersCountASizeBelowOneAsOne) {
+  EXPECT_EQ(KDCPResourceManager::CountPassengers(10, 0), 10);
+  EXPECT_EQ(KDCPResourceManager::CountPassengers(10, -3), 10);
+  EXPECT_EQ(KDCPResourceManager::CountPassengers(10, 3), 3);
+}
+
+// ------------------------------------------------------ the distribution pass
+class KDCPResourcePass : public KDCPResources {
+ protected:
+  static constexpr int32_t kBoat = 830;  ///< define 18
+  static constexpr int32_t kTree = 901;
+
+  void SetUp() override {
+    KDCPResources::SetUp();
+    Kind(kTownCentre, 2);
+    Kind(kDock, 2);
+    mCitizenClass = Kind(kCitizen, 6, {kTownCentre});
+    mBoatClass = Kind(kBoat, 22, {kDock});
+    mTreeClass = MakeClass(kTree, 1);
+    mTreeClass->mResourceType = 3;
+    gSimulationSeam.mGameTime = 40000;
+  }
+  /// A citizen on the map, listed as an idle gatherer.
+  KDComplexUnit* Citizen(int32_t inX, int32_t inY) {
+    KDComplexUnit* const theUnit = Own(mCitizenClass, inX, inY);
+    static_cast<RTSUnit*>(theUnit)->mTile = gWorld.mMap->GetTile(inX, inY);
+    return theUnit;
+  }
+  /// A citizen gathering wood at a tree, carrying inCarried.
+  KDComplexUnit* Woodcutter(int32_t inX, int32_t inCarried) {
+    KDComplexUnit* const theUnit = Citizen(inX, 20);
+    theUnit->PushGoalFront(std::make_unique<KDUGGather>(mTree, nullptr, 1, 0), false, 0);
+    theUnit->mCarriedAmount = inCarried;
+    theUnit->mCarriedResourceType = 3;
+    M().AddToDeque(3, theUnit->mUnitID);
+    return theUnit;
+  }
+  static const KDUnit* ResourceOf(const KDComplexUnit* inUnit) {
+    const auto* const theGoal = dynamic_cast<const KDUGGather*>(inUnit->mCurrentGoal);
+    return theGoal != nullptr ? theGoal->GetResource() : nullptr;
+  }
+  KDUnitClass* mCitizenClass = nullptr;
+  KDUnitClass* mBoatClass = nullptr;
+  KDUnitClass* mTreeClass = nullptr;
+  KDComplexUnit* mTree = nullptr;
+};
+
+TEST_F(KDCPResourcePass, AFishingBoatIsOrderedOnlyWhenAnIdleLandWorkerExists) {
+  mComputer->mFavorFishingOverFarming = 1;
+  M().mGathererDistribution[2] = 3;
+  M().DistributeGatherers();
+  EXPECT_FALSE(T().IsClassQueued(kBoat)) << "no idle land worker: no kind is served, no boat ordered";
+  const KDComplexUnit* const theWorker = Citizen(10, 10);
+  M().AddToDeque(0, theWorker->mUnitID);
+  M().DistributeGatherers();
+  EXPECT_TRUE(T().IsClassQueued(kBoat));
+  EXPECT_EQ(M().mNextFishingBoatUpdateTime, 40000u + KDCPResourceManager::kFishingBoatPeriod);
+  // Within the 30 s pause no second boat is asked for.
+  T().CancelQueuedUnits(kBoat, 1, 0, 0);
+  M().DistributeGatherers();
+  EXPECT_FALSE(T().IsClassQueued(kBoat));
+}
+
+TEST_F(KDCPResourcePass, AnOverStaffedKindGivesUpOneLightWorkerPerPass) {
+  mTree = MakePlaced(mTreeClass, 30, 30);
+  mTree->mResourceAmount = 500;
+  const KDComplexUnit* const theHeavy = Woodcutter(10, 100);
+  const KDComplexUnit* const theLight = Woodcutter(12, 20);
+  const KDComplexUnit* const theMiddle = Woodcutter(14, 50);
+  ASSERT_EQ(ResourceOf(theLight), mTree);
+  M().mGathererDistribution[3] = 0;
+  M().DistributeGatherers();
+  EXPECT_EQ(ResourceOf(theLight), nullptr) << "the one carrying least is released";
+  EXPECT_EQ(ResourceOf(theMiddle), mTree) << "one release per kind and pass";
+  EXPECT_EQ(ResourceOf(theHeavy), mTree);
+}
+
+TEST_F(KDCPResourcePass, AGathererCarryingAHundredIsNeverReleased) {
+  mTree = MakePlaced(mTreeClass, 30, 30);
+  mTree->mResourceAmount = 500;
+  const KDComplexUnit* const theHeavy = Woodcutter(10, 100);
+  M().mGathererDistribution[3] = 0;
+  for (int32_t thePass = 0; thePass < 3; ++thePass) M().DistributeGatherers();
+  EXPECT_EQ(ResourceOf(theHeavy), mTree);
+}
+
+TEST_F(KDCPResourcePass, IronGetsATargetButNobodyIsSentToIt) {
+  M().mResourceNeeds = {0, 0, 0, 0, 0, 0, 500};
+  const KDComplexUnit* const theWorker = Citizen(10, 10);
+  M().AddToDeque(0, theWorker->mUnitID);
+  M().ComputeGathererDistribution();
+  EXPECT_EQ(M().mGathererDistribution[6], 1u);
+  M().DistributeGatherers();
+  EXPECT_TRUE(M().mGatherers[6].empty());
+  EXPECT_EQ(theWorker->mCurrentGoal, nullptr);
+}
+
+TEST_F(KDCPResourcePass, BoatsFishAwayFromOwnDocksFirstElseTheNearestFish) {
+  KDUnitClass* const theDockClass = KDGetUnitClass(kDock);
+  KDUnitClass* const theFishClass = MakeClass(950, 1);
+  theFishClass->mResourceType = 2;
+  theFishClass->mFamily = 18;
+  const KDComplexUnit* const theDock = Own(theDockClass, 10, 10);
+  KDComplexUnit* const theNear = Own(theFishClass, 14, 10);  // 16 squared tiles from the dock
+  KDComplexUnit* const theFree = Own(theFishClass, 19, 10);  // 81: no own dock within 64
+  theNear->mResourceAmount = theFree->mResourceAmount = 200;
+  M().mFish = {theFree->mUnitID, theNear->mUnitID};
+  EXPECT_EQ(M().FindFishNearDock(theDock), theFree);
+  EXPECT_EQ(M().mFish.front(), theNear->mUnitID) << "the list is sorted nearest the dock first";
+  theFree->mResourceAmount = 0;
+  EXPECT_EQ(M().FindFishNearDock(theDock), theNear);
+  theNear->mResourceAmount = 0;
+  EXPECT_EQ(M().FindFishNearDock(theDock), nullptr);
+}
