@@ -397,6 +397,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, KDROUnitsSuppression,
                                            SuppressCase{false, true, true, false, false},
                                            SuppressCase{false, false, false, true, false}));
 
+TEST(KDInstallRenderLayersTest, TheGameLayersComeInOrderWithTheInterfaceLast) {
+  GERecordingRasterizer theRasterizer;
+  UIManager theManager;
+  KDGraphics theGraphics(&theRasterizer, 0, nullptr, 0);
+  KDGraphics* const theSaved = gGraphicsThread;
+  KDROUserInterface* const theSavedLayer = gUserInterfaceLayer;
+  KDROUserInterface theInterface(&theManager);
+  gGraphicsThread = &theGraphics;
+  gUserInterfaceLayer = &theInterface;
+  const auto Kinds = [&] {
+    std::vector<std::string> theKinds;
+    for (RTSRenderObject* theLayer : theGraphics.GetRenderObjects()) {
+      if (dynamic_cast<KDROTerrain*>(theLayer) != nullptr) theKinds.push_back("terrain");
+      else if (dynamic_cast<KDROGroundShadows*>(theLayer) != nullptr) theKinds.push_back("ground shadows");
+      else if (dynamic_cast<KDROUnits*>(theLayer) != nullptr) theKinds.push_back("units");
+      else if (dynamic_cast<KDROVolumetricShadows*>(theLayer) != nullptr) theKinds.push_back("volumes");
+      else if (dynamic_cast<KDROWater*>(theLayer) != nullptr) theKinds.push_back("water");
+      else if (dynamic_cast<KDROEffects*>(theLayer) != nullptr) theKinds.push_back("effects");
+      else if (theLayer == &theInterface) theKinds.push_back("interface");
+    }
+    return theKinds;
+  };
+  theGraphics.StopDrawingAndWait();
+  KDInstallRenderLayers();
+  ASSERT_EQ(theGraphics.WaitForQueue(false), keseOK);
+  EXPECT_EQ(Kinds(), (std::vector<std::string>{"terrain", "ground shadows", "units", "volumes", "water", "effects",
+                                               "interface"}));
+  // Twice gives the same list, not a second copy.
+  KDInstallGameRenderLayers();
+  ASSERT_EQ(theGraphics.WaitForQueue(false), keseOK);
+  EXPECT_EQ(Kinds(), (std::vector<std::string>{"terrain", "ground shadows", "units", "volumes", "water", "effects"}));
+  theGraphics.PostClearRenderObjects();
+  theGraphics.WaitForQueue(false);
+  gGraphicsThread = theSaved;
+  gUserInterfaceLayer = theSavedLayer;
+  theGraphics.Quit();
+}
+
 TEST(KDRenderLayerMedia, CausticFramesAreReadInOrderUpToTheFirstMissing) {
   namespace fs = std::filesystem;
   const fs::path theRoot = fs::temp_directory_path() / ("orvane-layer-media-" + std::to_string(::getpid()));
