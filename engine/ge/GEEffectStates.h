@@ -64,4 +64,13 @@ struct GEModelDrawState {
   float mOpacity = 1.0f;
   float mSize = 1.0f;
   GETexture* mTexture = nullptr;
+  /// Node inOnlyNode alone (a wall's connection piece), or every node (-1)
+  /// except those whose bit is set in mHiddenNodes (nodes 0..63).
+  int32_t mOnlyNode = -1;
+  uint64_t mHiddenNodes = 0;
+  /// Whether node inNode is drawn.
+  bool DrawsNode(uint32_t inNode) const {
+    if (mOnlyNode >= 0) return inNode == static_cast<uint32_t>(mOnlyNode);
+    return inNode >= 64 || (mHiddenNodes & (uint64_t{1} << inNode)) == 0;
+  }
 };

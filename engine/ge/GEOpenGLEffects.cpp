@@ -179,6 +179,9 @@ void GEOpenGLEffects::SetFlushState(GEEffectFlushState inState, uint32_t inValue
 }
 
 void GEOpenGLEffects::SetBlendFactors(uint32_t inSource, uint32_t inDestination) {
+  // The scene passes switch blending by their factors alone; opaque
+  // drawing is the pair (one, zero).
+  if (inSource != kgeBlendOne || inDestination != kgeBlendZero) glEnable(GL_BLEND);
   glBlendFunc(BlendFactor(inSource), BlendFactor(inDestination));
 }
 
@@ -257,6 +260,7 @@ int32_t GEOpenGLEffects::DrawModel(GEModel& inModel, const UMMatrix& inTransform
   const uint32_t theFrame = theFrames == 0 ? 0 : inState.mFrame % theFrames;
   const uint32_t theNext = theFrames == 0 ? 0 : inState.mNextFrame % theFrames;
   for (uint32_t n = 0; n < inModel.GetNodeCount(); ++n) {
+    if (!inState.DrawsNode(n)) continue;
     const GEModelNode& theNode = *inModel.GetNode(n);
     const UMMatrix theFirst = inModel.GetModelTransformation(theNode, theFrame);
     const UMMatrix theSecond = inModel.GetModelTransformation(theNode, theNext);
@@ -300,4 +304,78 @@ int32_t GEOpenGLEffects::DrawModel(GEModel& inModel, const UMMatrix& inTransform
   UseProgram(2, inState.mTexture);
   DrawVertices(mScratchBuffer, 0, static_cast<uint32_t>(theVertices.size()));
   return 0;
+}
+
+namespace {
+
+GLenum StencilComparison(uint32_t inCode) {
+  switch (inCode) {
+    case kgeCompareNever: return GL_NEVER;
+    case kgeCompareLess: return GL_LESS;
+    case kgeCompareEqual: return GL_EQUAL;
+    case kgeCompareLessEqual: return GL_LEQUAL;
+    case kgeCompareGreater: return GL_GREATER;
+    case kgeCompareNotEqual: return GL_NOTEQUAL;
+    case kgeCompareGreaterEqual: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+  }
+}
+
+GLenum StencilOperation(uint32_t inCode) {
+  switch (inCode) {
+    case kgeStencilZero: return GL_ZERO;
+    case kgeStencilReplace: return GL_REPLACE;
+    case kgeStencilIncrementSaturate: return GL_INCR;
+    case kgeStencilDecrementSaturate: return GL_DECR;
+    case kgeStencilInvert: return GL_INVERT;
+    default: return GL_KEEP;
+  }
+}
+
+}  // namespace
+
+void GEOpenGLEffects::SetStencil(const GEStencilState& inStencil) {
+  if (!inStencil.mEnabled) {
+    glDisable(GL_STENCIL_TEST);
+    return;
+  }
+  glEnable(GL_STENCIL_TEST);
+  // The comparison is reference against stored value, as the scene passes
+  // state it ("Greater": passes where the reference is greater).
+  glStencilFunc(StencilComparison(inStencil.mComparison), static_cast<GLint>(inStencil.mReference),
+                inStencil.mReadMask);
+  glStencilMask(inStencil.mWriteMask);
+  glStencilOp(StencilOperation(inStencil.mFail), StencilOperation(inStencil.mDepthFail),
+              StencilOperation(inStencil.mPass));
+}
+
+void GEOpenGLEffects::SetDepthRange(float inNear, float inFar) { glDepthRange(inNear, inFar); }
+
+void GEOpenGLEffects::DrawScreenQuad(const float (&inColor)[3], float inOpacity, float inDepth) {
+  if (!EnsureProgram()) return;
+  const uint32_t thePacked = (GEColor::ChannelToByte(inOpacity) << 24) | (GEColor::ChannelToByte(inColor[0]) << 16) |
+                             (GEColor::ChannelToByte(inColor[1]) << 8) | GEColor::ChannelToByte(inColor[2]);
+  const float z = inDepth * 2.0f - 1.0f;
+  const float theCorners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+  GEEffectVertex theVertices[6];
+  for (int i = 0; i < 6; ++i) {
+    theVertices[i].mX = theCorners[i][0];
+    theVertices[i].mY = theCorners[i][1];
+    theVertices[i].mZ = z;
+    theVertices[i].mColor = thePacked;
+  }
+  const UMMatrix theCamera = mViewProjection;
+  const bool theLit = mLit;
+  mViewProjection = UMMatrix{};
+  mLit = false;
+  GLboolean theDepthTest = GL_FALSE;
+  glGetBooleanv(GL_DEPTH_TEST, &theDepthTest);
+  glDisable(GL_DEPTH_TEST);
+  glBindBuffer(GL_ARRAY_BUFFER, mScratchBuffer);
+  glBufferData(GL_ARRAY_BUFFER, sizeof(theVertices), theVertices, GL_STREAM_DRAW);
+  UseProgram(2, nullptr);
+  DrawVertices(mScratchBuffer, 0, 6);
+  if (theDepthTest) glEnable(GL_DEPTH_TEST);
+  mViewProjection = theCamera;
+  mLit = theLit;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/ge/GEEffectStates.h"
+#include "engine/ge/GERenderStates.h"
 #include "engine/um/UMTypes.h"
 #include "engine/u/UWideString.h"
 
@@ -28,6 +29,10 @@ class GEOpenGLEffects {
   void SetLight(const UMVector3& inDirection) { mLight = inDirection; }
   int32_t DrawBuffer(GEVertexBuffer& inBuffer, uint32_t inFirstVertex, uint32_t inPrimitives, GETexture* inTexture);
   int32_t DrawModel(GEModel& inModel, const UMMatrix& inTransformation, const GEModelDrawState& inState);
+  void SetStencil(const GEStencilState& inStencil);
+  void SetDepthRange(float inNear, float inFar);
+  /// A quad over the whole viewport at depth inDepth (0..1), blended as set.
+  void DrawScreenQuad(const float (&inColor)[3], float inOpacity, float inDepth);
 
  private:
   struct TextureEntry {

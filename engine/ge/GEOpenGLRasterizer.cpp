@@ -101,6 +101,19 @@ class GEOpenGLRasterizer : public GERasterizer {
     return MakeCurrent() ? mEffects.DrawModel(inModel, inTransformation, inState) : 1;
   }
 
+  // Scene-pass states: the base keeps each value, the device applies it.
+  void SetStencil(const GEStencilState& inStencil, uint32_t inScreen) override {
+    GERasterizer::SetStencil(inStencil, inScreen);
+    if (MakeCurrent()) mEffects.SetStencil(inStencil);
+  }
+  void SetDepthRange(float inNear, float inFar, uint32_t inScreen) override {
+    GERasterizer::SetDepthRange(inNear, inFar, inScreen);
+    if (MakeCurrent()) mEffects.SetDepthRange(inNear, inFar);
+  }
+  void DrawFullScreenQuad(const float (&inColor)[3], float inOpacity, float inDepth, uint32_t) override {
+    if (MakeCurrent()) mEffects.DrawScreenQuad(inColor, inOpacity, inDepth);
+  }
+
   /// The window now drawn on (made by the screen), or null.
   void SetWindow(GESDLWindow* inWindow);
   void ForgetWindow(GESDLWindow* inWindow);

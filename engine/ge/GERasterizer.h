@@ -14,13 +14,16 @@
 #include "engine/ge/GEDisplayMode.h"
 #include "engine/ge/GEPointerDevice.h"
 #include "engine/ge/GEEffectStates.h"
+#include "engine/ge/GERenderStates.h"
 
 class FSFileSpec;
 class FSPath;
 class GESurface;
 class GEModel;
 class GEVertexBuffer;
+struct GEEffectVertex;
 class GETexture;
+class GETerrainParameters;
 class GETransformation;
 class GEViewport;
 class GEWindow;
@@ -241,6 +244,65 @@ class GERasterizer {
   uint32_t GetBlendDestination() const { return mBlendDestination; }
   static constexpr float kgeAssumedFramesPerSecond = 40.0f;
 
+  // ---- The scene's model and layer passes (graphics thread). The base
+  // keeps every value (what the headless back-end shows and the techniques
+  // read back); a device back-end also applies them.
+  /// Depth mode kgeDepthTestOnly or kgeDepthTestAndWrite.
+  virtual void SetDepthMode(uint32_t inMode, uint32_t inScreen);
+  /// The fog-of-war visibility the next models are drawn with (0..1).
+  virtual void SetVisibilityAlpha(float inAlpha, uint32_t inScreen);
+  /// A named program's handle, a fixed code (GERenderStates.h) or 0 for none.
+  virtual void SetVertexShader(uint32_t inShader, uint32_t inScreen);
+  virtual void SetPixelShader(uint32_t inShader, uint32_t inScreen);
+  /// Sets inCount four-float constants from register inRegister (0..95).
+  virtual void SetShaderConstants(uint32_t inRegister, const UMVector4* inValues, uint32_t inCount,
+                                  uint32_t inScreen);
+  const UMVector4& GetShaderConstant(uint32_t inRegister) const;
+  /// The colour constant of the fixed programs and its switch.
+  virtual void SetColorConstant(uint32_t inRegister, const float (&inColor)[3], uint32_t inScreen);
+  virtual void SetColorConstantSwitch(bool inOn, uint32_t inScreen);
+  bool GetColorConstantSwitch() const { return mColorConstantOn; }
+  virtual void SetIntensity(float inIntensity, uint32_t inScreen);
+  virtual void SetFogAttributes(const GEFogAttributes& inFog, uint32_t inScreen);
+  const GEFogAttributes& GetFogAttributes() const { return mFog; }
+  virtual void SetSwitchState(bool inOn, uint32_t inScreen);
+  /// The state every model pass resets (alpha-test reference; 0 off).
+  virtual void SetExtraState(uint32_t inValue, uint32_t inScreen);
+  /// Whether the device can draw with the states and texture set now.
+  virtual bool ValidateDevice(uint32_t inScreen);
+  virtual void SetStencil(const GEStencilState& inStencil, uint32_t inScreen);
+  const GEStencilState& GetStencil() const { return mStencil; }
+  virtual bool HasStencilBuffer(uint32_t inScreen);
+  virtual void SetDepthRange(float inNear, float inFar, uint32_t inScreen);
+  virtual void SetLighting(bool inOn, uint32_t inScreen);
+  virtual void SetAmbient(const float (&inColor)[3], float inIntensity, uint32_t inScreen);
+  /// Multiplies every lit colour (1 plain; the preference's value otherwise).
+  virtual void SetBrightnessFactor(float inFactor, uint32_t inScreen);
+  float GetBrightnessFactor() const { return mBrightnessFactor; }
+  /// A quad over the whole viewport at depth inDepth, blended as set.
+  virtual void DrawFullScreenQuad(const float (&inColor)[3], float inOpacity, float inDepth, uint32_t inScreen);
+  /// A capped or open shadow volume of inModel extruded along the light.
+  virtual void DrawShadowVolume(GEModel& inModel, const UMMatrix& inTransformation, const GEModelDrawState& inState,
+                                const GEShadowVolume& inVolume, uint32_t inScreen);
+  /// Draws engine technique inID (terrain, fog of war, water, caustics,
+  /// shore waves or sky) at its level with the shared parameters.
+  virtual void DrawEngineTechnique(uint32_t inID, uint32_t inLevel, const GETerrainParameters& inParameters,
+                                   uint32_t inScreen);
+  /// Writes inValue into the stencil of the water surface only.
+  virtual void DrawWaterStencil(uint32_t inValue, const GETerrainParameters& inParameters, uint32_t inScreen);
+  /// Boxes of eight corners each (one owner's units seen through others),
+  /// as twelve triangles per box.
+  virtual void DrawSelectionBoxes(const GEEffectVertex* inCorners, uint32_t inBoxes, uint32_t inScreen);
+  /// Darkens the pixels the volumes marked.
+  virtual void DrawShadowFill(const float (&inColor)[3], float inStrength, uint32_t inScreen);
+  uint32_t GetDepthMode() const { return mDepthMode; }
+  uint32_t GetVertexShader() const { return mVertexShader; }
+  uint32_t GetPixelShader() const { return mPixelShader; }
+  float GetVisibilityAlpha() const { return mVisibilityAlpha; }
+  /// Public as the techniques read and restore them around a draw.
+  float mIntensity = 1.0f;
+  bool mSwitchState = false;
+
  protected:
   /// Counts one presented frame into the measured rate.
   void CountFrameForRate();
@@ -251,6 +313,21 @@ class GERasterizer {
   float mFramesPerSecond = kgeAssumedFramesPerSecond;
   uint64_t mRateStartMicroseconds = 0;
   uint32_t mRateFrames = 0;
+  static constexpr uint32_t kShaderRegisters = 96;
+  UMVector4 mShaderConstants[kShaderRegisters] = {};
+  bool mColorConstantOn = false;
+  float mColorConstant[3] = {0.0f, 0.0f, 0.0f};
+  GEFogAttributes mFog;
+  GEStencilState mStencil;
+  uint32_t mDepthMode = kgeDepthTestAndWrite;
+  uint32_t mVertexShader = 0;
+  uint32_t mPixelShader = 0;
+  uint32_t mExtraState = 0;
+  float mVisibilityAlpha = 1.0f;
+  float mDepthRange[2] = {0.0f, 1.0f};
+  bool mLighting = true;
+  float mAmbient[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  float mBrightnessFactor = 1.0f;
 
  public:
   /// Set when the device must be restored: by the graphics thread's resume

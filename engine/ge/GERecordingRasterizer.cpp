@@ -2,6 +2,8 @@
 // does what the headless back-end does.
 #include "engine/ge/GERecordingRasterizer.h"
 
+#include <cstdio>
+
 #include <algorithm>
 
 #include "engine/ge/GEInitialize.h"
@@ -30,6 +32,7 @@ size_t GERecordingRasterizer::CountCalls(const std::string& inCall) const {
 void GERecordingRasterizer::ClearCalls() {
   std::lock_guard theGuard(mLock);
   mCalls.clear();
+  mDrawnModels.clear();
 }
 
 int32_t GERecordingRasterizer::TestDevice(uint32_t) {
@@ -47,7 +50,9 @@ void GERecordingRasterizer::SetTexture(GETexture* inTexture, uint32_t) {
 }
 
 void GERecordingRasterizer::SetDrawParameter(float inValue, uint32_t inScreen) {
-  Record("SetDrawParameter");
+  char theText[48];
+  std::snprintf(theText, sizeof(theText), "SetDrawParameter %g", static_cast<double>(inValue));
+  Record(theText);
   GERasterizer::SetDrawParameter(inValue, inScreen);
 }
 

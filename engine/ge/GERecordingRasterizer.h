@@ -40,6 +40,47 @@ class GERecordingRasterizer : public GERasterizer {
   int32_t DrawModel(GEModel& inModel, const UMMatrix& inTransformation, const GEModelDrawState& inState,
                     uint32_t inMode, uint32_t inScreen) override;
   float GetFramesPerSecond(uint32_t inScreen) const override;
+
+  // Scene-pass states, each written down with its values ("SetDepthMode 3",
+  // "SetShaderConstants 63 0.5 0.5 0 0.5", "SetStencil 128 128 128 5 1 1 1").
+  void SetDepthMode(uint32_t inMode, uint32_t inScreen) override;
+  void SetVisibilityAlpha(float inAlpha, uint32_t inScreen) override;
+  void SetVertexShader(uint32_t inShader, uint32_t inScreen) override;
+  void SetPixelShader(uint32_t inShader, uint32_t inScreen) override;
+  void SetShaderConstants(uint32_t inRegister, const UMVector4* inValues, uint32_t inCount,
+                          uint32_t inScreen) override;
+  void SetColorConstant(uint32_t inRegister, const float (&inColor)[3], uint32_t inScreen) override;
+  void SetColorConstantSwitch(bool inOn, uint32_t inScreen) override;
+  void SetIntensity(float inIntensity, uint32_t inScreen) override;
+  void SetFogAttributes(const GEFogAttributes& inFog, uint32_t inScreen) override;
+  void SetSwitchState(bool inOn, uint32_t inScreen) override;
+  void SetExtraState(uint32_t inValue, uint32_t inScreen) override;
+  bool ValidateDevice(uint32_t inScreen) override;
+  void SetStencil(const GEStencilState& inStencil, uint32_t inScreen) override;
+  bool HasStencilBuffer(uint32_t inScreen) override;
+  void SetDepthRange(float inNear, float inFar, uint32_t inScreen) override;
+  void SetLighting(bool inOn, uint32_t inScreen) override;
+  void SetAmbient(const float (&inColor)[3], float inIntensity, uint32_t inScreen) override;
+  void SetBrightnessFactor(float inFactor, uint32_t inScreen) override;
+  void DrawFullScreenQuad(const float (&inColor)[3], float inOpacity, float inDepth, uint32_t inScreen) override;
+  void DrawShadowVolume(GEModel& inModel, const UMMatrix& inTransformation, const GEModelDrawState& inState,
+                        const GEShadowVolume& inVolume, uint32_t inScreen) override;
+  void DrawShadowFill(const float (&inColor)[3], float inStrength, uint32_t inScreen) override;
+  void DrawSelectionBoxes(const GEEffectVertex* inCorners, uint32_t inBoxes, uint32_t inScreen) override;
+  void DrawEngineTechnique(uint32_t inID, uint32_t inLevel, const GETerrainParameters& inParameters,
+                           uint32_t inScreen) override;
+  void DrawWaterStencil(uint32_t inValue, const GETerrainParameters& inParameters, uint32_t inScreen) override;
+  /// What the next device validations answer, in order (yes after the
+  /// last one).
+  void SetValidationAnswers(std::vector<bool> inAnswers);
+  void SetStencilAvailable(bool inAvailable) { mStencilAvailable = inAvailable; }
+  /// A model the scene passes drew: its state and placement.
+  struct DrawnModel {
+    const GEModel* mModel = nullptr;
+    GEModelDrawState mState;
+    UMMatrix mTransformation;
+  };
+  std::vector<DrawnModel> GetDrawnModels() const;
   /// What the frame rate answers from now on (below 0: the measured rate).
   void SetFramesPerSecond(float inRate) { mFixedRate = inRate; }
   /// Which capability (0: none) the screen reports from now on.
@@ -71,6 +112,10 @@ class GERecordingRasterizer : public GERasterizer {
   bool mBuffersAvailable = true;
   bool mRecordEffects = true;
   GEModelDrawState mLastModelState;
+  std::vector<DrawnModel> mDrawnModels;
+  std::vector<bool> mValidationAnswers;
+  size_t mValidationNext = 0;
+  bool mStencilAvailable = true;
 
   mutable std::mutex mLock;
   std::vector<std::string> mCalls;

@@ -61,6 +61,7 @@ int32_t GERecordingRasterizer::DrawModel(GEModel& inModel, const UMMatrix& inTra
   {
     std::lock_guard theGuard(mLock);
     mLastModelState = inState;
+    mDrawnModels.push_back(DrawnModel{&inModel, inState, inTransformation});
   }
   return GERasterizer::DrawModel(inModel, inTransformation, inState, inMode, inScreen);
 }
@@ -72,4 +73,9 @@ float GERecordingRasterizer::GetFramesPerSecond(uint32_t inScreen) const {
 GEModelDrawState GERecordingRasterizer::GetLastModelState() const {
   std::lock_guard theGuard(mLock);
   return mLastModelState;
+}
+
+std::vector<GERecordingRasterizer::DrawnModel> GERecordingRasterizer::GetDrawnModels() const {
+  std::lock_guard theGuard(mLock);
+  return mDrawnModels;
 }

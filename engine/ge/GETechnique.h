@@ -32,6 +32,10 @@ class GETechnique {
   /// Prepares per-frame textures; nothing to do by default.
   virtual ESResult PrepareTextures() { return keseOK; }
 
+  /// The engine's own value of a technique, which the game only reads:
+  /// above 10 the unit techniques draw without the model's base colour.
+  uint32_t mEngineValue = 0;
+
  protected:
   uint32_t mMode = 0;
 

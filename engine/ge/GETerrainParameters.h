@@ -17,6 +17,8 @@ class GETerrainParameters {
   /// Takes a reference on each texture and drops the ones held before.
   void SetCausticTextures(const std::vector<GETexture*>& inTextures);
   const std::vector<GETexture*>& GetCausticTextures() const { return mCausticTextures; }
+  /// The caustic texture the water draws this frame.
+  uint32_t mCausticIndex = 0;
 
  private:
   void ReleaseCausticTextures();

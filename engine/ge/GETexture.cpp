@@ -38,3 +38,7 @@ void GETexture::SetStageTextureCoordIndex(uint32_t inStage, uint32_t inValue) {
 void GETexture::SetStageMaxAnisotropy(uint32_t inStage, uint32_t inValue) {
   if (GETextureStage* theStage = Stage(inStage)) theStage->mMaxAnisotropy = inValue;
 }
+
+void GETexture::SetStageTexture(uint32_t inStage, GETexture* inTexture) {
+  if (GETextureStage* theStage = Stage(inStage)) theStage->mTexture = inTexture;
+}

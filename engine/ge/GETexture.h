@@ -22,6 +22,8 @@ struct GETextureDescription {
   auto operator<=>(const GETextureDescription&) const = default;
 };
 
+class GETexture;
+
 /// Settings of one texture stage (values as the renderer numbers them).
 struct GETextureStage {
   uint32_t mAlphaMode = 0;
@@ -33,12 +35,21 @@ struct GETextureStage {
   uint32_t mAddressingMode = 0;
   uint32_t mTextureCoordIndex = 0;
   uint32_t mMaxAnisotropy = 1;
+  /// The texture the stage samples (not held; none: the texture itself on
+  /// stage 0, nothing on the others).
+  GETexture* mTexture = nullptr;
   bool operator==(const GETextureStage&) const = default;
 };
 
 class GETexture : public UReferenceCounter {
  public:
-  static constexpr uint32_t kStageCount = 2;
+  static constexpr uint32_t kStageCount = 8;
+  /// The colour mode that disables a stage and every later one.
+  static constexpr uint32_t kStageEnd = 999;
+  /// Packs a stage operation with its two arguments.
+  static constexpr uint32_t PackStageMode(uint32_t inOperation, uint32_t inFirst, uint32_t inSecond) {
+    return inOperation | (inFirst << 8) | (inSecond << 16);
+  }
 
   GETexture(const UWideString& inName, const GETextureDescription& inDescription, std::vector<unsigned char> inBytes)
       : mName(inName), mDescription(inDescription), mBytes(std::move(inBytes)) {}
@@ -58,6 +69,7 @@ class GETexture : public UReferenceCounter {
   void SetStageTextureAddressingMode(uint32_t inStage, uint32_t inValue);
   void SetStageTextureCoordIndex(uint32_t inStage, uint32_t inValue);
   void SetStageMaxAnisotropy(uint32_t inStage, uint32_t inValue);
+  void SetStageTexture(uint32_t inStage, GETexture* inTexture);
 
   /// The index of the texture's entry in each of the game's draw batches,
   /// -1 where it has none (graphics thread only).

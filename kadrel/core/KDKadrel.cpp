@@ -47,6 +47,7 @@
 #include "kadrel/core/KDDisplayServices.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDKadrelShutdown.h"
+#include "kadrel/graphics/KDRenderLayers.h"
 #include "kadrel/core/KDPersistentTypes.h"
 #include "kadrel/graphics/KDEffectInstance.h"
 #include "kadrel/graphics/KDFXManager.h"
@@ -471,6 +472,7 @@ void KDShutdownDisplay(bool) {
   if (gModelManager != nullptr) gModelManager->Clear();
   delete gModelManager;
   gModelManager = nullptr;
+  KDReleaseRenderLayerMedia();
   if (gTextureManager != nullptr) gTextureManager->Clear();
   delete gTextureManager;
   gTextureManager = nullptr;

@@ -40,8 +40,10 @@
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/core/KDStartupManager.h"
 #include "kadrel/graphics/KDGraphicsQuality.h"
+#include "kadrel/graphics/KDRenderLayers.h"
 #include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/graphics/KDRenderSettings.h"
+#include "kadrel/scenario/KDScenarioTypes.h"
 #include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/database/KDMediaTables.h"
@@ -117,6 +119,9 @@ KDRenderSettings QueryRenderSettings() {
   theSettings.mRenderReflections = thePreferences.mRenderReflections != 0;
   theSettings.mMovieMode = thePreferences.mMovieMode != 0;
   theSettings.mMusicEnabled = thePreferences.mMusicEnabled != 0;
+  theSettings.mBrightnessFactor = thePreferences.mBrightnessFactor1;
+  theSettings.mDetailReduction = thePreferences.mModelDetail;
+  theSettings.mOverlaysHidden = gCinematicMode != 0;
   return theSettings;
 }
 
@@ -360,6 +365,7 @@ void KDCreateManagers() {
     KDSetUpTechniques(gRasterizer, gRasterizer->GetSelectedScreenIndex(),
                       static_cast<uint32_t>(std::clamp(thePreferences.mGraphicsQuality, 0, 100)));
   }
+  KDLoadRenderLayerMedia(gTextureManager);
   ESVerify(ISInitialize(nullptr, gMainWindow, gResource, 100, 250) == keseOK);
   gStartupManager.ExecuteNode(48);
   const uint32_t theWidth = gMainWindow != nullptr ? gMainWindow->GetWidth() : 800;

@@ -53,6 +53,9 @@ bool KDRenderObject::sLastFrameTimeSet = false;
 uint32_t KDRenderObject::sMusicTime = 0;
 uint32_t KDRenderObject::sMusicLevel = 0;
 
+GERasterizer* KDRenderObject::sRasterizer = nullptr;
+uint32_t KDRenderObject::sScreen = 0;
+
 KDRenderObject::KDRenderObject() = default;
 KDRenderObject::~KDRenderObject() = default;
 

@@ -21,6 +21,7 @@
 #include "rts/graphics/RTSUnitParameters.h"
 
 class GEMeshInterface;
+class GERasterizer;
 class GETerrainMesh;
 class GETexture;
 class KDMap;
@@ -118,6 +119,15 @@ class KDRenderObject : public RTSRenderObject {
 
   KDRenderObject();
   ~KDRenderObject() override;
+
+  // ---- What the layers draw on: the graphics thread's rasterizer and
+  // screen, taken at the start of each frame.
+  static void SetTarget(GERasterizer* inRasterizer, uint32_t inScreen) {
+    sRasterizer = inRasterizer;
+    sScreen = inScreen;
+  }
+  static GERasterizer* GetRasterizer() { return sRasterizer; }
+  static uint32_t GetScreen() { return sScreen; }
 
   // ---- Scene life (graphics messages 1283 and 1284).
   static void CreateScene();
@@ -273,6 +283,8 @@ class KDRenderObject : public RTSRenderObject {
   static const GETerrainMesh* sVisibleMesh;
   static KDMusicCounts sMusicCounts;
   static uint64_t sFrameNumber;
+  static GERasterizer* sRasterizer;
+  static uint32_t sScreen;
 
  private:
   static void ReleaseRecord(RTSUnitParameters& ioRecord);

@@ -102,6 +102,7 @@ void KDRenderObject::TakeVisibleTerrain(const KDMap* inMap) {
 
 void KDRenderObject::BeginFrame() {
   StartFrame();
+  if (gGraphicsThread != nullptr) SetTarget(gGraphicsThread->GetRasterizer(), gGraphicsThread->GetScreen());
   // Terrain, map or view changes since the last frame: the view is rebuilt
   // and last frame's states are not carried over.
   if (gUnitCopyingManager.mAllInvalid.load()) sViewValid = false;

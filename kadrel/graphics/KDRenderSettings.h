@@ -16,6 +16,13 @@ struct KDRenderSettings {
   bool mFogOfWarOff = false;
   /// The communications object reports the game paused.
   bool mGamePaused = false;
+  /// What lit colours are multiplied by outside the plain passes.
+  float mBrightnessFactor = 1.0f;
+  /// 0..100; from 60 units seen through others get no boxes.
+  int32_t mDetailReduction = 0;
+  /// A cinematic or the scenario's hide-overlays option hides rings, bars
+  /// and banners.
+  bool mOverlaysHidden = false;
 };
 
 using KDRenderSettingsQuery = KDRenderSettings (*)();

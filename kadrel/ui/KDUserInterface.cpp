@@ -29,6 +29,7 @@
 #include "kadrel/core/KDStartupManager.h"
 #include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/graphics/KDROUserInterface.h"
+#include "kadrel/graphics/KDRenderLayers.h"
 #include "kadrel/ui/KDAction.h"
 #include "kadrel/ui/KDHotKeyTable.h"
 #include "kadrel/ui/KDUIManager.h"
@@ -161,7 +162,7 @@ int32_t KDUserInterface::Run(const UWideString& inCommandLine) {
 int32_t KDUserInterface::PrepareRun() {
   if (gGraphicsThread != nullptr && gUIManager != nullptr && gUserInterfaceLayer == nullptr) {
     gUserInterfaceLayer = new KDROUserInterface(gUIManager);
-    gGraphicsThread->PostAddRenderObject(gUserInterfaceLayer);
+    KDInstallRenderLayers();
   }
   gStartupManager.ExecuteNode(41);
   gStartupManager.ExecuteNode(6);

@@ -172,9 +172,12 @@ void RTSGraphics::RenderFrame(bool /*inIgnored*/, bool inPresent) {
   mFrameStartTime = TMGetTime();
   PrepareFrame();
   PreRender();
-  if (mRasterizer == nullptr) return;
+  const auto Abandon = [this] {
+    for (RTSRenderObject* theObject : mRenderObjects) theObject->AbandonRender();
+  };
+  if (mRasterizer == nullptr) return Abandon();
   if (mClearScreen) mRasterizer->ClearToColour(0.0f, 0.0f, 0.0f, 0, mScreen);
-  if (mRasterizer->BeginScene(mScreen) != 0) return;
+  if (mRasterizer->BeginScene(mScreen) != 0) return Abandon();
   Render();
   PostRender();
   if (mRasterizer->EndScene(mScreen) == 0 && inPresent) mRasterizer->Present(mScreen);

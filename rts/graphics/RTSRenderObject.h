@@ -13,4 +13,7 @@ class RTSRenderObject {
   virtual void PreRender() {}
   virtual void Render() {}
   virtual void PostRender() {}
+  /// Instead of Render and PostRender when the frame's scene could not
+  /// begin: gives back what PreRender took.
+  virtual void AbandonRender() {}
 };

@@ -20,6 +20,18 @@ class RTSUnitDescriptor;
 /// What the record's model variant offers the techniques (taken from the
 /// descriptor when the record is filled; none means the variant lacks it).
 struct RTSVariantLook {
+  /// The variant's model for the record's level of detail (not held: the
+  /// descriptor's media keep it while the record lives).
+  GEModel* mModel = nullptr;
+  /// 0 no player colour, 1 one pass with the player-colour material, 2 a
+  /// second pass blended with the player colour.
+  uint32_t mPassMode = 0;
+  /// The per-draw factor the techniques multiply by the opacity.
+  float mDrawFactor = 1.0f;
+  bool mAlwaysBlended = false;
+  /// Frames of the fire animation and its strength (burning techniques).
+  float mFireFrames = 0.0f;
+  float mFireFactor = 1.0f;
   GETexture* mTexture = nullptr;
   GETexture* mBumpMap = nullptr;
   GETexture* mDamageTexture = nullptr;
@@ -78,6 +90,7 @@ struct RTSUnitParameters {
   float mEnergyRatio = -1.0f;
   float mAnimationBlend = 0.0f;
   uint32_t mGateState = 0;
+  uint32_t mGateMode = 0;  ///< 1: the gate is drawn whole
   float mTintStrength = 0.0f;
   float mUnsunkHeight = 0.0f;
   float mVisibilityAlpha = 1.0f;

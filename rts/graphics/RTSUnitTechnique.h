@@ -1,11 +1,18 @@
 // The game's unit and tree techniques (ids 64 to 82): each made with its id,
-// its quality level and how many stage modes its validation may try. Their
-// render-state and texture recipes and their drawing come with the unit and
-// water layers; until then they are registered, validated and chosen per
-// record like the full techniques. Graphics thread, except construction.
+// its quality level, how many stage modes its validation may try and
+// whether it draws a second, blended player-colour pass. Each owns the
+// render-state and texture steps of its level and draws one record's model
+// in the pose of the frame. Graphics thread, except construction.
 #pragma once
 
+#include <memory>
+
+#include "engine/ge/GEEffectStates.h"
 #include "engine/ge/GETechnique.h"
+#include "rts/graphics/RTSPrepareSteps.h"
+
+class GEModel;
+struct RTSUnitParameters;
 
 enum RTSUnitTechniqueID : uint32_t {
   krtsNormalUnitTechnique = 64,
@@ -32,16 +39,70 @@ enum RTSUnitTechniqueID : uint32_t {
   krtsUnitTechniqueCount = 19,
 };
 
+/// The record's technique value that holds the caustic frame's texture.
+inline constexpr uint32_t kRTSCausticTextureValue = 1;
+
 class RTSUnitTechnique : public GETechnique {
  public:
-  RTSUnitTechnique(uint32_t inID, uint32_t inLevel, uint32_t inModeCount = 1)
-      : GETechnique(inID, inLevel, inModeCount) {}
+  RTSUnitTechnique(uint32_t inID, uint32_t inLevel, uint32_t inModeCount = 1, bool inSecondPass = false);
+  ~RTSUnitTechnique() override;
+
+  /// Draws the record (nothing without a model, or with no scale or
+  /// opacity); 0.
+  virtual ESResult Draw(RTSUnitParameters& ioRecord, GERasterizer& ioRasterizer, uint32_t inScreen);
+  /// 0 when a stage mode passes the device's validation for both passes,
+  /// else 9; the first passing mode (or the last tried) is kept.
+  ESResult Validate(GERasterizer* inRasterizer, uint32_t inScreen) override;
+  /// The model's base colour as the fixed programs' colour constant.
+  virtual void BeginDraw(RTSUnitParameters& ioRecord, GERasterizer& ioRasterizer, uint32_t inScreen);
+  virtual void EndDraw(RTSUnitParameters& ioRecord, GERasterizer& ioRasterizer, uint32_t inScreen);
+  bool GetSecondPass() const { return mSecondPass; }
+
+ protected:
+  /// The record's model: its override, else its variant's.
+  static GEModel* RecordModel(const RTSUnitParameters& inRecord);
+  /// The draw state of the record's frames, opacity and texture.
+  static GEModelDrawState MakeState(const RTSUnitParameters& inRecord, float inOpacity, float inBlend);
+  /// The record's placement, from its cached copy when that is filled;
+  /// fills a copy that may be filled this frame.
+  static UMMatrix Placement(RTSUnitParameters& ioRecord, bool inUseCopy, GEModelDrawState& ioState);
+  /// Draws the model and the record's connection pieces.
+  static void DrawWithPieces(RTSUnitParameters& ioRecord, GEModel& ioModel, const UMMatrix& inPlacement,
+                             const GEModelDrawState& inState, GERasterizer& ioRasterizer, uint32_t inScreen);
+
+  std::unique_ptr<RTSPrepareRenderStates> mRenderStates;
+  std::unique_ptr<RTSPrepareTextures> mTextures;
+
+ private:
+  bool mSecondPass;
+  bool mColorConstantOn = false;
+};
+
+/// The nodes of a wall or gate model's six connection pieces, hidden while
+/// the central model draws (none for other models or records).
+uint64_t RTSConnectionPieceMask(const RTSUnitParameters& inRecord, const GEModel& inModel);
+/// Draws the wall connection pieces of the record's connection mask: even
+/// directions first, each piece turned to its direction.
+void RTSDrawConnectionPieces(const RTSUnitParameters& inRecord, GEModel& ioModel, const GEModelDrawState& inState,
+                             GERasterizer& ioRasterizer, uint32_t inScreen);
+/// Calls inVisit(piece 0..5, yaw in radians) for each connection of the
+/// mask (eight 2-bit counts, direction k at (8 - k) × 45°), even
+/// directions first.
+template <class Visit>
+void RTSForEachConnection(uint32_t inMask, Visit inVisit);
+
+/// The special unit techniques draw on their own.
+class RTSSpecialUnitTechnique : public RTSUnitTechnique {
+ public:
+  using RTSUnitTechnique::RTSUnitTechnique;
+  ESResult Draw(RTSUnitParameters& ioRecord, GERasterizer& ioRasterizer, uint32_t inScreen) override;
 };
 
 /// Trees: one mode, no second pass.
 class RTSTreeTechnique : public RTSUnitTechnique {
  public:
   RTSTreeTechnique(uint32_t inID, uint32_t inLevel) : RTSUnitTechnique(inID, inLevel, 1) {}
+  ESResult Draw(RTSUnitParameters& ioRecord, GERasterizer& ioRasterizer, uint32_t inScreen) override;
 };
 
 class RTSNormalUnitTechnique : public RTSUnitTechnique {
@@ -62,39 +123,39 @@ class RTSComplexDamagedUnitTechnique : public RTSUnitTechnique {
 };
 class RTSBumpmappedUnitTechnique : public RTSUnitTechnique {
  public:
-  explicit RTSBumpmappedUnitTechnique(uint32_t inLevel) : RTSUnitTechnique(krtsBumpmappedUnitTechnique, inLevel) {}
+  explicit RTSBumpmappedUnitTechnique(uint32_t inLevel) : RTSUnitTechnique(krtsBumpmappedUnitTechnique, inLevel, 1, true) {}
 };
 class RTSAlphaDamagedBMUnitTechnique : public RTSUnitTechnique {
  public:
-  explicit RTSAlphaDamagedBMUnitTechnique(uint32_t inLevel) : RTSUnitTechnique(krtsAlphaDamagedBMUnitTechnique, inLevel) {}
+  explicit RTSAlphaDamagedBMUnitTechnique(uint32_t inLevel) : RTSUnitTechnique(krtsAlphaDamagedBMUnitTechnique, inLevel, 1, true) {}
 };
 class RTSDecalDamagedBMUnitTechnique : public RTSUnitTechnique {
  public:
-  explicit RTSDecalDamagedBMUnitTechnique(uint32_t inLevel) : RTSUnitTechnique(krtsDecalDamagedBMUnitTechnique, inLevel) {}
+  explicit RTSDecalDamagedBMUnitTechnique(uint32_t inLevel) : RTSUnitTechnique(krtsDecalDamagedBMUnitTechnique, inLevel, 1, true) {}
 };
 class RTSComplexDamagedBMUnitTechnique : public RTSUnitTechnique {
  public:
-  explicit RTSComplexDamagedBMUnitTechnique(uint32_t inLevel) : RTSUnitTechnique(krtsComplexDamagedBMUnitTechnique, inLevel) {}
+  explicit RTSComplexDamagedBMUnitTechnique(uint32_t inLevel) : RTSUnitTechnique(krtsComplexDamagedBMUnitTechnique, inLevel, 1, true) {}
 };
-class RTSBurningUnitTechnique : public RTSUnitTechnique {
+class RTSBurningUnitTechnique : public RTSSpecialUnitTechnique {
  public:
-  explicit RTSBurningUnitTechnique(uint32_t inLevel) : RTSUnitTechnique(krtsBurningUnitTechnique, inLevel, 2) {}
+  explicit RTSBurningUnitTechnique(uint32_t inLevel) : RTSSpecialUnitTechnique(krtsBurningUnitTechnique, inLevel, 2, true) {}
 };
 class RTSCloakedUnitTechnique : public RTSUnitTechnique {
  public:
-  explicit RTSCloakedUnitTechnique(uint32_t inLevel) : RTSUnitTechnique(krtsCloakedUnitTechnique, inLevel, 2) {}
+  explicit RTSCloakedUnitTechnique(uint32_t inLevel) : RTSUnitTechnique(krtsCloakedUnitTechnique, inLevel, 2, true) {}
 };
-class RTSWaterCausticUnitTechnique : public RTSUnitTechnique {
+class RTSWaterCausticUnitTechnique : public RTSSpecialUnitTechnique {
  public:
-  explicit RTSWaterCausticUnitTechnique(uint32_t inLevel) : RTSUnitTechnique(krtsWaterCausticUnitTechnique, inLevel) {}
+  explicit RTSWaterCausticUnitTechnique(uint32_t inLevel) : RTSSpecialUnitTechnique(krtsWaterCausticUnitTechnique, inLevel) {}
 };
 class RTSHighlightedUnitTechnique : public RTSUnitTechnique {
  public:
   explicit RTSHighlightedUnitTechnique(uint32_t inLevel) : RTSUnitTechnique(krtsHighlightedUnitTechnique, inLevel) {}
 };
-class RTSUnitReflectionTechnique : public RTSUnitTechnique {
+class RTSUnitReflectionTechnique : public RTSSpecialUnitTechnique {
  public:
-  explicit RTSUnitReflectionTechnique(uint32_t inLevel) : RTSUnitTechnique(krtsUnitReflectionTechnique, inLevel) {}
+  explicit RTSUnitReflectionTechnique(uint32_t inLevel) : RTSSpecialUnitTechnique(krtsUnitReflectionTechnique, inLevel) {}
 };
 class RTSNormalTreeTechnique : public RTSTreeTechnique {
  public:
@@ -120,3 +181,17 @@ class RTSHighlightedTreeTechnique : public RTSTreeTechnique {
  public:
   explicit RTSHighlightedTreeTechnique(uint32_t inLevel) : RTSTreeTechnique(krtsHighlightedTreeTechnique, inLevel) {}
 };
+
+template <class Visit>
+void RTSForEachConnection(uint32_t inMask, Visit inVisit) {
+  constexpr float kRadiansPerStep = 0.785398163f;  // 45 degrees
+  for (uint32_t theParity = 0; theParity < 2; ++theParity) {
+    for (uint32_t k = theParity; k < 8; k += 2) {
+      const uint32_t v = (inMask >> (2 * k)) & 3u;
+      if (v == 0) continue;
+      // Straight directions use pieces 0..2, diagonal ones 3..5.
+      const uint32_t thePiece = theParity == 0 ? v - 1 : v + 2;
+      inVisit(thePiece, static_cast<float>((8 - k) % 8) * kRadiansPerStep);
+    }
+  }
+}

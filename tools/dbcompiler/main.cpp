@@ -436,6 +436,15 @@ int Build(const fs::path& inData, const fs::path& inGame) {
                                     inGame / "data" / "cursors" / (theEntry.path().stem().string() + ".tga"));
     }
   }
+  // Pictures in the same character form: the render layers' textures.
+  const fs::path thePictures = inData / "textures" / "pictures";
+  if (fs::exists(thePictures)) {
+    for (const auto& theEntry : fs::directory_iterator(thePictures)) {
+      if (theEntry.path().extension() != ".txt") continue;
+      theFailures += CompilePointer(theEntry.path(),
+                                    inGame / "data" / "textures" / (theEntry.path().stem().string() + ".tga"));
+    }
+  }
   // Each string table goes where the engine looks for it.
   for (const char* theName : {"Language.dll", "Language2.dll"}) {
     const std::string theFile = UResourceFile::GetTextFileName(theName);

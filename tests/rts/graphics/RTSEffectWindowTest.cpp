@@ -315,3 +315,57 @@ TEST_F(RTSEffectWindow, TheSampleEffectRisesFadesMarksTheGroundAndSurvivesASave)
 }
 
 }  // namespace
+
+namespace {
+
+// The scene layers' states on the device: half-opaque blending over an
+// opaque quad, and the ring bit of the stencil keeping an additive quad off.
+TEST_F(RTSEffectWindow, SceneQuadsBlendAndStayOffTheRingBit) {
+  const float theRed[3] = {1.0f, 0.0f, 0.0f};
+  const float theGreen[3] = {0.0f, 1.0f, 0.0f};
+  const float theWhite[3] = {1.0f, 1.0f, 1.0f};
+  const float theBlue[3] = {0.0f, 0.0f, 1.0f};
+  const auto Centre = [&] {
+    GESurface thePicture;
+    EXPECT_EQ(mRasterizer->ReadScreen(0, thePicture), keseOK);
+    return thePicture.GetPixel(thePicture.GetWidth() / 2, thePicture.GetHeight() / 2);
+  };
+  ASSERT_EQ(mRasterizer->BeginScene(0), 0);
+  mRasterizer->ClearToColour(0.0f, 0.0f, 0.0f, 0, 0);
+  mRasterizer->ClearDepthStencil(1.0f, 0, 0);
+  mRasterizer->SetBlendFactors(kgeBlendOne, kgeBlendZero, 0);
+  mRasterizer->DrawFullScreenQuad(theRed, 1.0f, 0.5f, 0);
+  mRasterizer->SetBlendFactors(kgeBlendSourceAlpha, kgeBlendInverseSourceAlpha, 0);
+  mRasterizer->DrawFullScreenQuad(theGreen, 0.5f, 0.5f, 0);
+  const GESurface::Pixel theMixed = Centre();
+  EXPECT_NEAR(theMixed.mRed, 127, 2);
+  EXPECT_NEAR(theMixed.mGreen, 128, 2);
+  EXPECT_EQ(theMixed.mBlue, 0);
+  // A ring everywhere: bit 7 set, no colour written.
+  mRasterizer->ClearToColour(0.0f, 0.0f, 0.0f, 0, 0);
+  mRasterizer->ClearDepthStencil(1.0f, 0, 0);
+  mRasterizer->SetStencil(GEStencilState{true, 128, 255, 128, kgeCompareAlways, kgeStencilKeep, kgeStencilKeep,
+                                         kgeStencilReplace},
+                          0);
+  mRasterizer->SetBlendFactors(kgeBlendZero, kgeBlendOne, 0);
+  mRasterizer->DrawFullScreenQuad(theWhite, 1.0f, 0.5f, 0);
+  // A ground effect under the ring bit test leaves it alone ...
+  GEStencilState theEffects{true, 128, 128, 128, kgeCompareGreater, kgeStencilKeep, kgeStencilKeep, kgeStencilKeep};
+  mRasterizer->SetStencil(theEffects, 0);
+  mRasterizer->SetBlendFactors(kgeBlendOne, kgeBlendOne, 0);
+  mRasterizer->DrawFullScreenQuad(theWhite, 1.0f, 0.5f, 0);
+  const GESurface::Pixel theKept = Centre();
+  EXPECT_EQ(theKept.mRed + theKept.mGreen + theKept.mBlue, 0);
+  // ... and an unrestricted one covers it.
+  theEffects.mComparison = kgeCompareAlways;
+  mRasterizer->SetStencil(theEffects, 0);
+  mRasterizer->DrawFullScreenQuad(theBlue, 1.0f, 0.5f, 0);
+  const GESurface::Pixel theCovered = Centre();
+  EXPECT_EQ(theCovered.mBlue, 255);
+  EXPECT_EQ(theCovered.mRed, 0);
+  theEffects.mEnabled = false;
+  mRasterizer->SetStencil(theEffects, 0);
+  mRasterizer->Present(0);
+}
+
+}  // namespace

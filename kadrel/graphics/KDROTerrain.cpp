@@ -1,0 +1,135 @@
+// The terrain layer: terrain, sky and water caustics through their
+// techniques, the ground effects, and the debug labels of the vertices.
+#include <cmath>
+#include <cstdio>
+
+#include "engine/ge/GEEngineTechniques.h"
+#include "engine/ge/GEMeshInterface.h"
+#include "engine/ge/GERasterizer.h"
+#include "engine/ge/GETechniqueManager.h"
+#include "engine/ge/GETerrainParameters.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/graphics/KDFXManager.h"
+#include "kadrel/graphics/KDGraphics.h"
+#include "kadrel/graphics/KDRenderLayers.h"
+#include "kadrel/graphics/KDRenderSettings.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/world/KDWorld.h"
+#include "rts/graphics/RTSEnvironment.h"
+#include "rts/graphics/RTSPrepareSteps.h"
+#include "rts/graphics/RTSTechniques.h"
+
+namespace {
+
+/// The engine technique of inID for the quality setting, or null.
+GEEngineTechnique* EngineTechnique(GERasterizer& ioRasterizer, uint32_t inScreen, uint32_t inID) {
+  return static_cast<GEEngineTechnique*>(
+      gTechniqueManager.GetTechnique(&ioRasterizer, inScreen, inID, KDGetRenderSettings().mGraphicsQuality));
+}
+
+void DrawEngine(GERasterizer& ioRasterizer, uint32_t inScreen, uint32_t inID) {
+  if (GEEngineTechnique* const theTechnique = EngineTechnique(ioRasterizer, inScreen, inID)) {
+    theTechnique->Draw(gTerrainParameters, ioRasterizer, inScreen);
+  }
+}
+
+uint32_t FrameStartTime() { return gGraphicsThread != nullptr ? gGraphicsThread->GetFrameStartTime() : 0; }
+
+}  // namespace
+
+void KDROTerrain::Prepare() {
+  UpdateView(FrameStartTime());
+  mLastPrepareTime = FrameStartTime();
+  mPrepared = true;
+}
+
+void KDROTerrain::Render() {
+  GERasterizer* const theRasterizer = GetRasterizer();
+  if (theRasterizer == nullptr) return;
+  GERasterizer& r = *theRasterizer;
+  const uint32_t theScreen = GetScreen();
+  const GEFogAttributes theFog = r.GetFogAttributes();
+  const uint32_t theSource = r.GetBlendSource(), theDestination = r.GetBlendDestination();
+  DrawEngine(r, theScreen, kgeTerrainTechnique);
+  DrawEngine(r, theScreen, kgeSkyTechnique);
+  // The caustic picture changes every 38 ms; without caustic pictures the
+  // water has none to show.
+  const size_t theCaustics = gTerrainParameters.GetCausticTextures().size();
+  if (theCaustics > 0) {
+    gTerrainParameters.mCausticIndex = RTSCausticFrame(FrameStartTime(), static_cast<uint32_t>(theCaustics));
+    DrawEngine(r, theScreen, kgeWaterCausticTechnique);
+  }
+  r.SetBlendFactors(kgeBlendOne, kgeBlendOne, theScreen);
+  RTSGetCurrentEnvironment().ApplyFullAmbient(r, theScreen);
+  r.SetBrightnessFactor(1.0f, theScreen);
+  if (gFXManager != nullptr) gFXManager->DrawLayer(&r, GETransformation{}, 0, theScreen);
+  r.SetBrightnessFactor(KDGetRenderSettings().mBrightnessFactor, theScreen);
+  r.SetDepthRange(0.0f, 0.0f, theScreen);
+  r.SetLighting(false, theScreen);
+  r.SetFogAttributes(GEFogAttributes{}, theScreen);
+  r.SetBlendFactors(kgeBlendSourceAlpha, kgeBlendInverseSourceAlpha, theScreen);
+  r.SetBlendFactors(kgeBlendOne, kgeBlendZero, theScreen);
+  r.SetDepthRange(0.0f, 1.0f, theScreen);
+  r.SetFogAttributes(theFog, theScreen);
+  r.SetBlendFactors(theSource, theDestination, theScreen);
+}
+
+void KDROTerrain::PostRender() {
+  GERasterizer* const theRasterizer = GetRasterizer();
+  const GEMeshInterface* const theVisible = GetVisibleTerrain();
+  if (theRasterizer == nullptr || theVisible == nullptr || mLabelMode < 2) return;
+  const KDMap* const theMap = static_cast<const KDMap*>(gWorld.mMap);
+  std::vector<std::pair<int32_t, int32_t>> theVertices;
+  for (const GEVisibleRow& theRow : theVisible->GetVisibleRows()) {
+    for (int32_t x = theRow.mFirst; x <= theRow.mLast; ++x) theVertices.emplace_back(x, theRow.mRow);
+  }
+  std::vector<std::string> theLabels;
+  if (TSReadWriteLock* const theLock = gWorld.GetLock()) {
+    TSReadLockGuard theGuard(*theLock);
+    theLabels = MakeLabels(theVertices, theMap);
+  } else {
+    theLabels = MakeLabels(theVertices, theMap);
+  }
+  const float theWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  for (size_t i = 0; i < theLabels.size(); ++i) {
+    if (theLabels[i].empty() || theMap == nullptr) continue;
+    const auto [x, y] = theVertices[i];
+    const GE3DPoint theVertex(static_cast<float>(x), static_cast<float>(y), theMap->GetVertexHeight(x, y));
+    GE2DPoint thePixel;
+    if (!GetSceneViewport().ConvertWorldToPixel(theVertex, thePixel)) continue;
+    theRasterizer->DrawText(theLabels[i], "DejaVu Sans", 12, thePixel.x, thePixel.y, theWhite);
+  }
+}
+
+void KDROTerrain::CycleLabelMode(bool inBackwards) {
+  mLabelMode = inBackwards ? (mLabelMode + kLabelModes - 1) % kLabelModes : (mLabelMode + 1) % kLabelModes;
+}
+
+std::string KDROTerrain::FormatLabel(int32_t inMode, int32_t inX, int32_t inY, const KDMap* inMap) {
+  char theText[96] = {};
+  const RTSTile* const theTile = inMap != nullptr && inMode == 3 ? inMap->GetTile(inX, inY) : nullptr;
+  if (inMode == 2 || (inMode == 3 && theTile == nullptr)) {
+    // Vertices of the far edge have no tile of their own: coordinates only.
+    std::snprintf(theText, sizeof(theText), "(%d,%d)", inX, inY);
+  } else if (inMode == 3) {
+    const float theHalfStep = inMap->GetHeightStep() * 0.5f;
+    const float theHeight = theTile->GetElevation();
+    const int32_t theSteps = theHalfStep > 0.0f ? static_cast<int32_t>(std::floor(theHeight / theHalfStep + 0.00001f)) : 0;
+    const int32_t theType = theTile->GetTerrainType();
+    const uint32_t theSeen = inMap->GetPlayerSlots() > 0 ? theTile->GetPlayerValue(0) & 0xFFu : 0;
+    std::snprintf(theText, sizeof(theText), "(%d,%.2f,%d,%d)", theSteps, static_cast<double>(theHeight),
+                  theType == 1 ? 2 : theType == 10 ? 1 : 0, static_cast<int32_t>(theSeen));
+  }
+  return theText;
+}
+
+std::vector<std::string> KDROTerrain::MakeLabels(const std::vector<std::pair<int32_t, int32_t>>& inVertices,
+                                                 const KDMap* inMap) {
+  std::vector<std::string> theLabels;
+  for (const auto& [x, y] : inVertices) {
+    // Modes past the labelled ones fall back to off at the first vertex.
+    if (mLabelMode >= 4) mLabelMode = 0;
+    theLabels.push_back(FormatLabel(mLabelMode, x, y, inMap));
+  }
+  return theLabels;
+}

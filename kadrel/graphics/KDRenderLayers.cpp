@@ -1,0 +1,77 @@
+// The installation of the picture's layers.
+#include "kadrel/graphics/KDRenderLayers.h"
+
+#include <string>
+
+#include "engine/ge/GETerrainParameters.h"
+#include "engine/ge/GETextureManager.h"
+#include "kadrel/graphics/KDGraphics.h"
+#include "kadrel/graphics/KDROUserInterface.h"
+#include "rts/graphics/RTSTechniques.h"
+
+namespace {
+
+/// The game's layers, one of each, in drawing order; they live to the end
+/// of the program, so the graphics thread's list may hold them at any time.
+std::vector<RTSRenderObject*>& GameLayers() {
+  static KDROTerrain sTerrain;
+  static KDROGroundShadows sGroundShadows;
+  static KDROUnits sUnits;
+  static KDROVolumetricShadows sVolumetricShadows;
+  static KDROWater sWater;
+  static KDROEffects sEffects;
+  static std::vector<RTSRenderObject*> sLayers = {&sTerrain, &sGroundShadows, &sUnits,
+                                                  &sVolumetricShadows, &sWater, &sEffects};
+  return sLayers;
+}
+
+void InstallLayers(bool inWithInterface) {
+  if (gGraphicsThread == nullptr) return;
+  gGraphicsThread->PostClearRenderObjects();
+  for (RTSRenderObject* theLayer : GameLayers()) gGraphicsThread->PostAddRenderObject(theLayer);
+  if (inWithInterface && gUserInterfaceLayer != nullptr) gGraphicsThread->PostAddRenderObject(gUserInterfaceLayer);
+}
+
+}  // namespace
+
+void KDInstallRenderLayers() { InstallLayers(true); }
+
+void KDInstallGameRenderLayers() { InstallLayers(false); }
+
+namespace {
+
+/// Where the caustic frames came from, so that the manager's own references
+/// go when the frames do.
+GETextureManager* sCausticSource = nullptr;
+
+}  // namespace
+
+void KDLoadRenderLayerMedia(GETextureManager* inTextures) {
+  KDROGroundShadows::CreateShadowModel();
+  if (inTextures == nullptr) return;
+  KDROUnits::LoadSharedMedia(*inTextures);
+  // Caustic frames in number order, up to the first one missing.
+  std::vector<GETexture*> theCaustics;
+  for (uint32_t i = 0;; ++i) {
+    GETexture* const theFrame =
+        inTextures->LoadTexture(UWideString(("textures\\caustic" + std::to_string(i)).c_str()), GETextureDescription{});
+    if (theFrame == nullptr) break;
+    theCaustics.push_back(theFrame);
+  }
+  gTerrainParameters.SetCausticTextures(theCaustics);
+  for (GETexture* theFrame : theCaustics) theFrame->Dereference();
+  sCausticSource = inTextures;
+}
+
+void KDReleaseRenderLayerMedia() {
+  const std::vector<GETexture*> theCaustics = gTerrainParameters.GetCausticTextures();
+  for (GETexture* theFrame : theCaustics) theFrame->Reference();
+  gTerrainParameters.SetCausticTextures({});
+  for (GETexture* theFrame : theCaustics) {
+    theFrame->Dereference();
+    if (sCausticSource != nullptr) sCausticSource->RemoveTexture(theFrame);
+  }
+  sCausticSource = nullptr;
+  KDROUnits::ReleaseSharedMedia();
+  KDROGroundShadows::ReleaseShadowModel();
+}

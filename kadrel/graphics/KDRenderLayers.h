@@ -1,0 +1,186 @@
+// The layers of the game's picture, drawn in this order by the graphics
+// thread: terrain, ground shadows, units, volumetric shadows, water and
+// effects (and the interface layer last, KDROUserInterface.h). One instance
+// of each lives from its first installation to the end of the program.
+// Everything but the installation runs on the graphics thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/ge/GEEffectStates.h"
+#include "engine/ge/GEModel.h"
+#include "engine/ge/GERenderStates.h"
+#include "engine/ge/GEVertexBuffer.h"
+#include "kadrel/graphics/KDRenderObject.h"
+
+class GEModel;
+class GERasterizer;
+class GETexture;
+class GETextureManager;
+class RTSUnitDepthSorter;
+class KDMap;
+
+/// Empties the graphics thread's layer list and adds the game's layers in
+/// their order, the interface layer last (any thread; only posts).
+void KDInstallRenderLayers();
+/// The same without the interface layer (captures of the game alone).
+void KDInstallGameRenderLayers();
+
+/// The layers' media, loaded at start-up: the water's caustic frames, the
+/// unit layer's textures and the ground-shadow quad; given back before the
+/// texture manager goes.
+void KDLoadRenderLayerMedia(GETextureManager* inTextures);
+void KDReleaseRenderLayerMedia();
+
+/// Walks a texture batch as the layers draw it: entries from the last to
+/// the first, in each the technique sorters from id 82 down to 64, each
+/// sorter's records front to back. Records are the frame's own.
+template <class Visit>
+void KDWalkTextureBatch(uint32_t inBatch, Visit inVisit);
+/// Each record of a depth sorter, front to back.
+template <class Visit>
+void KDWalkDepthSorter(const RTSUnitDepthSorter& inSorter, Visit inVisit);
+
+class KDROTerrain : public KDRenderObject {
+ public:
+  static constexpr int32_t kLabelModes = 18;  ///< 0 off .. 17
+  void Prepare() override;
+  void Render() override;
+  void PostRender() override;
+  /// One label mode on (wrapping 17 → 0) or back (0 → 17).
+  void CycleLabelMode(bool inBackwards);
+  int32_t GetLabelMode() const { return mLabelMode; }
+  /// The label of vertex (inX, inY) in the current mode: "" where the mode
+  /// shows none. Vertices on the far edge have no tile: their coordinates.
+  static std::string FormatLabel(int32_t inMode, int32_t inX, int32_t inY, const KDMap* inMap);
+  /// The labels of the visible vertices (mode 4 and above fall back to 0
+  /// at the first vertex and show nothing).
+  std::vector<std::string> MakeLabels(const std::vector<std::pair<int32_t, int32_t>>& inVertices,
+                                      const KDMap* inMap);
+
+ private:
+  int32_t mLabelMode = 0;
+  uint32_t mLastPrepareTime = 0;
+  bool mPrepared = false;
+};
+
+class KDROGroundShadows : public KDRenderObject {
+ public:
+  void Initialize() override { CreateShadowModel(); }
+  void Prepare() override;
+  void Render() override;
+  /// The one "StaticShadow" quad (start-up and shutdown).
+  static void CreateShadowModel();
+  static void ReleaseShadowModel();
+  static GEModel* GetShadowModel() { return sShadowModel; }
+
+ private:
+  static GEModel* sShadowModel;
+};
+
+class KDROVolumetricShadows : public KDRenderObject {
+ public:
+  void Prepare() override;
+  void Render() override;
+  /// How far a volume is extruded: the model's top over the sine of the sun's
+  /// elevation, plus 1; 0 when the sun stands on the horizon or below.
+  static float ComputeExtrusion(float inTopHeight, float inScale, float inZ, float inSunElevation);
+  bool GetDrewVolume() const { return mDrewVolume; }
+
+ private:
+  void DrawRecordVolumes(RTSUnitParameters& ioRecord, const GEShadowVolume& inVolume);
+  bool mDrewVolume = false;
+};
+
+class KDROWater : public KDRenderObject {
+ public:
+  void Render() override;
+  /// The mirrored records of the reflection sorter, only over water.
+  void DrawReflections();
+
+ private:
+  void DrawReflection(RTSUnitParameters& ioRecord);
+};
+
+class KDROEffects : public KDRenderObject {
+ public:
+  void Prepare() override;
+  void Render() override;
+};
+
+/// Where and how big one status bar's quad is, and its two corner colours
+/// (the highlight corner is light grey).
+struct KDBarQuad {
+  float mLeft = 0.0f;
+  float mTop = 0.0f;
+  float mRight = 0.0f;
+  float mBottom = 0.0f;
+  float mColor[3] = {0.0f, 0.0f, 0.0f};
+  bool mFirst = true;  ///< the first three quarters of a part, else the last quarter
+};
+
+/// Bar sizes for the window: unit width, bar height and row step in pixels.
+struct KDBarMetrics {
+  int32_t mUnitWidth = 24;
+  float mBarHeight = 2.0f;
+  float mRowStep = 5.0f;
+};
+
+class KDROUnits : public KDRenderObject {
+ public:
+  static constexpr uint32_t kBoxSlots = 17;
+  static constexpr uint32_t kBoxesPerSlot = 500;
+
+  void Initialize() override { CreateSharedBuffers(true); }
+  void Uninitialize() override { ReleaseSharedBuffers(); }
+  void Prepare() override;
+  void Render() override;
+  void PostRender() override;
+
+  static KDBarMetrics ComputeBarMetrics(uint32_t inWidth, uint32_t inHeight);
+  /// The quads of one bar at anchor pixel (inX, inY), in drawing order.
+  static std::vector<KDBarQuad> LayoutStatusBar(float inX, float inY, const KDBarMetrics& inMetrics,
+                                                uint32_t inFootprint, bool inWide, float inFraction, uint32_t inRow,
+                                                const float (&inFilled)[3], const float (&inEmpty)[3]);
+  /// The bar rows of a record: energy, endurance, then each bar value.
+  static uint32_t CountBarRows(const RTSUnitParameters& inRecord);
+  /// How far above the anchor a banner's top stands, in pixels.
+  static float ComputeBannerRise(const RTSUnitParameters& inRecord, uint32_t inKind, uint32_t inHeight);
+
+  /// The per-owner box buffers: made when the detail allows, freed on
+  /// display and detail changes and at shutdown.
+  static void CreateSharedBuffers(bool inRespectDetail);
+  static void ReleaseSharedBuffers();
+  static bool GetBuffersCreated() { return sBuffersCreated; }
+  /// The four textures of rings, facing lines and banners, with their
+  /// stage settings (start-up), and their release (shutdown).
+  static void LoadSharedMedia(GETextureManager& inTextures);
+  static void ReleaseSharedMedia();
+  enum SharedTexture : uint32_t { kDottedLine, kUnitSelection, kOwnBanner, kOtherBanner, kSharedTextureCount };
+  static GETexture* GetSharedTexture(SharedTexture inWhich) { return sSharedTextures[inWhich]; }
+  /// Adds one box of eight corners for owner inOwner; false when the owner
+  /// already has kBoxesPerSlot this frame.
+  static bool AddSelectionBox(uint32_t inOwner, const GEModelBox& inBox, const UMMatrix& inPlacement,
+                              const float (&inColor)[3]);
+  static uint32_t GetBoxCount(uint32_t inOwner);
+  /// Whether the overlays (rings, bars, banners) are hidden this frame.
+  static bool OverlaysSuppressed();
+  /// The overlays' pixel position of a record (its top, placed by the view).
+  static bool ComputeAnchor(const RTSUnitParameters& inRecord, float& outX, float& outY);
+
+ private:
+  void DrawBatch(uint32_t inBatch, bool inTrees);
+  void DrawUnitRecord(RTSUnitParameters& ioRecord);
+  void DrawDepthSortedUnits();
+  void DrawOverlays();
+  uint32_t DrawStatusBars(const KDROUnit& inRecord, const KDBarMetrics& inMetrics);
+  bool mStencilMarking = false;
+  static bool sBuffersCreated;
+  static GETexture* sSharedTextures[kSharedTextureCount];
+  static GETextureManager* sSharedTextureManager;
+  static std::vector<GEEffectVertex> sBoxes[kBoxSlots];
+};
+
+#include "kadrel/graphics/KDRenderLayersWalk.h"

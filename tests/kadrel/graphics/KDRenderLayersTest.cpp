@@ -1,0 +1,471 @@
+// The picture's layers on a recording rasterizer: terrain caustics and
+// labels, shadow volumes, water reflections, the effect passes under the
+// ring bit, the interface's fade, lock and minimap, and the unit overlays.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "engine/fs/FSMemoryFile.h"
+#include "engine/fs/FSPath.h"
+#include "engine/ge/GEModel.h"
+#include "engine/ge/GESurface.h"
+#include "engine/ge/GETextureManager.h"
+#include "engine/ge/GERecordingRasterizer.h"
+#include "engine/ge/GETechniqueManager.h"
+#include "engine/ge/GETerrainParameters.h"
+#include "engine/ge/GETexture.h"
+#include "engine/ui/UIManager.h"
+#include "kadrel/graphics/KDGraphics.h"
+#include "kadrel/graphics/KDROUserInterface.h"
+#include "kadrel/graphics/KDRenderLayers.h"
+#include "kadrel/graphics/KDRenderSettings.h"
+#include "rts/graphics/RTSEnvironment.h"
+#include "rts/graphics/RTSTechniques.h"
+#include "rts/graphics/RTSUnitTechnique.h"
+
+namespace {
+
+KDRenderSettings gLayerSettings;
+KDRenderSettings QueryLayerSettings() { return gLayerSettings; }
+
+/// Reaches the frame's shared lists as the record fillers fill them.
+struct KDLayerAccess : KDRenderObject {
+  static std::vector<KDROUnit*>& StatusBars() { return sStatusBarRecords; }
+};
+
+std::unique_ptr<GEModel> MakeLayerModel(uint32_t inChildren, float inTop) {
+  auto theModel = std::make_unique<GEModel>();
+  std::vector<GEModelNodeData> theNodes(1 + inChildren);
+  for (uint32_t i = 0; i < theNodes.size(); ++i) {
+    theNodes[i].mName = UWideString(("part" + std::to_string(i)).c_str());
+    theNodes[i].mTransformations.assign(1, UMMatrix{});
+    theNodes[i].mParent = i == 0 ? -1 : 0;
+    theNodes[i].mBox = GEModelBox{UMVector3{-1, -1, 0}, UMVector3{1, 1, inTop}};
+    theNodes[i].mVertices = {GEModelVertex{UMVector3{-1, -1, 0}, {}, {}}, GEModelVertex{UMVector3{1, 1, inTop}, {}, {}}};
+  }
+  EXPECT_EQ(theModel->Build(UWideString("layer model"), 1, {}, std::move(theNodes)), keseOK);
+  return theModel;
+}
+
+class KDRenderLayersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gLayerSettings = KDRenderSettings{};
+    KDSetRenderSettingsQuery(QueryLayerSettings);
+    if (gTechniqueManager.GetTechniqueCount() == 0) RTSRegisterTechniques(gTechniqueManager);
+    RTSRegisterVertexShaders(mRasterizer);
+    RTSRegisterPixelShaders(mRasterizer);
+    RTSSelectUnitTechniques(gTechniqueManager, &mRasterizer, 0, 25);
+    KDRenderObject::ReleaseScene();
+    KDRenderObject::CreateScene();
+    KDRenderObject::SetTarget(&mRasterizer, 0);
+    mModel = MakeLayerModel(0, 2.0f);
+    mRecord.mLook.mModel = mModel.get();
+    mRecord.mTechniques = {RTSGetUnitTechnique(krtsNormalUnitTechnique)};
+  }
+  void TearDown() override {
+    KDRenderObject::AgeTextureBatch(KDRenderObject::kVolumetricShadowBatch, -1);
+    KDRenderObject::ReleaseScene();
+    KDRenderObject::SetTarget(nullptr, 0);
+    KDLayerAccess::StatusBars().clear();
+    KDSetRenderSettingsQuery(nullptr);
+    gTerrainParameters.SetCausticTextures({});
+    RTSGetCurrentEnvironment() = RTSEnvironment{};
+  }
+  std::vector<std::string> CallsStartingWith(const std::string& inPrefix) const {
+    std::vector<std::string> theCalls;
+    for (const std::string& theCall : mRasterizer.GetCalls()) {
+      if (theCall.rfind(inPrefix, 0) == 0) theCalls.push_back(theCall);
+    }
+    return theCalls;
+  }
+
+  GERecordingRasterizer mRasterizer;
+  std::unique_ptr<GEModel> mModel;
+  KDROUnit mRecord;
+};
+
+TEST(KDROTerrainLabels, ModesWrapBothWays) {
+  KDROTerrain theTerrain;
+  theTerrain.CycleLabelMode(true);
+  EXPECT_EQ(theTerrain.GetLabelMode(), 17);
+  theTerrain.CycleLabelMode(false);
+  EXPECT_EQ(theTerrain.GetLabelMode(), 0);
+  for (int i = 0; i < 17; ++i) theTerrain.CycleLabelMode(false);
+  EXPECT_EQ(theTerrain.GetLabelMode(), 17);
+  theTerrain.CycleLabelMode(false);
+  EXPECT_EQ(theTerrain.GetLabelMode(), 0);
+}
+
+TEST(KDROTerrainLabels, ModeFiveFallsBackAtTheFirstVertexAndShowsNothing) {
+  KDROTerrain theTerrain;
+  for (int i = 0; i < 5; ++i) theTerrain.CycleLabelMode(false);
+  // No vertex walked: the mode stays.
+  EXPECT_TRUE(theTerrain.MakeLabels({}, nullptr).empty());
+  EXPECT_EQ(theTerrain.GetLabelMode(), 5);
+  const auto theLabels = theTerrain.MakeLabels({{1, 2}, {3, 4}}, nullptr);
+  EXPECT_EQ(theLabels, (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(theTerrain.GetLabelMode(), 0);
+}
+
+TEST(KDROTerrainLabels, CoordinatesAndEdgeVerticesWithoutTiles) {
+  EXPECT_EQ(KDROTerrain::FormatLabel(2, 7, 9, nullptr), "(7,9)");
+  // A vertex with no tile (the far edge) shows its coordinates in mode 3.
+  EXPECT_EQ(KDROTerrain::FormatLabel(3, 64, 64, nullptr), "(64,64)");
+  EXPECT_EQ(KDROTerrain::FormatLabel(1, 7, 9, nullptr), "");
+}
+
+TEST_F(KDRenderLayersTest, TheTerrainDrawsCausticsOnlyWhenThereAreSome) {
+  KDROTerrain theTerrain;
+  theTerrain.Render();
+  EXPECT_EQ(mRasterizer.CountCalls("DrawEngineTechnique 0"), 1u);
+  EXPECT_EQ(mRasterizer.CountCalls("DrawEngineTechnique 5"), 1u);
+  EXPECT_EQ(mRasterizer.CountCalls("DrawEngineTechnique 3"), 0u);
+  std::vector<GETexture*> theCaustics;
+  for (int i = 0; i < 32; ++i) {
+    theCaustics.push_back(new GETexture(UWideString("caustic"), GETextureDescription{}, {}));
+  }
+  gTerrainParameters.SetCausticTextures(theCaustics);
+  for (GETexture* theTexture : theCaustics) theTexture->Dereference();
+  mRasterizer.ClearCalls();
+  theTerrain.Render();
+  EXPECT_EQ(mRasterizer.CountCalls("DrawEngineTechnique 3"), 1u);
+  // Depth range and fog come back as they were.
+  EXPECT_EQ(CallsStartingWith("SetDepthRange").back(), "SetDepthRange 0 1");
+}
+
+struct ExtrusionCase {
+  float mElevation;
+  float mLength;
+};
+
+class KDROVolumetricExtrusion : public ::testing::TestWithParam<ExtrusionCase> {};
+
+TEST_P(KDROVolumetricExtrusion, TopOverTheSineOfTheSunPlusOne) {
+  EXPECT_NEAR(KDROVolumetricShadows::ComputeExtrusion(2.0f, 1.0f, 0.0f, GetParam().mElevation), GetParam().mLength,
+              2e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Elevations, KDROVolumetricExtrusion,
+                         ::testing::Values(ExtrusionCase{90.0f, 3.001f}, ExtrusionCase{30.0f, 5.002f},
+                                           ExtrusionCase{0.0f, 0.0f}, ExtrusionCase{180.0f, 0.0f},
+                                           ExtrusionCase{-10.0f, 0.0f}));
+
+TEST_F(KDRenderLayersTest, AWallWithTwoConnectionsCastsThreeVolumes) {
+  const std::unique_ptr<GEModel> theWall = MakeLayerModel(6, 3.0f);
+  mRecord.mLook.mModel = theWall.get();
+  mRecord.mSpecialKind = 1;
+  mRecord.mConnectionMask = 0x0011;
+  KDRenderObject::AddToTextureBatch(KDRenderObject::kVolumetricShadowBatch, nullptr, mRecord, 0.5f, 1);
+  KDROVolumetricShadows theLayer;
+  theLayer.Render();
+  EXPECT_EQ(CallsStartingWith("DrawShadowVolume").size(), 3u);
+  EXPECT_EQ(CallsStartingWith("DrawShadowFill").size(), 1u);
+  EXPECT_TRUE(theLayer.GetDrewVolume());
+  // A sun on the horizon casts none.
+  mRasterizer.ClearCalls();
+  RTSGetCurrentEnvironment().mSunElevation = 0.0f;
+  KDROVolumetricShadows theFlat;
+  theFlat.Render();
+  EXPECT_TRUE(CallsStartingWith("DrawShadowVolume").empty());
+  EXPECT_TRUE(CallsStartingWith("DrawShadowFill").empty());
+}
+
+TEST_F(KDRenderLayersTest, ReflectionsOffLeaveTheWaterUnmarked) {
+  KDROWater theWater;
+  theWater.Render();
+  EXPECT_EQ(mRasterizer.CountCalls("DrawEngineTechnique 2"), 1u);
+  EXPECT_TRUE(CallsStartingWith("DrawWaterStencil").empty());
+  EXPECT_TRUE(CallsStartingWith("SetStencil").empty());
+  gLayerSettings.mRenderReflections = true;
+  mRasterizer.ClearCalls();
+  theWater.Render();
+  EXPECT_EQ(mRasterizer.CountCalls("DrawWaterStencil 36"), 1u);
+  // Without a stencil buffer there is nothing to mark.
+  mRasterizer.SetStencilAvailable(false);
+  mRasterizer.ClearCalls();
+  theWater.Render();
+  EXPECT_TRUE(CallsStartingWith("DrawWaterStencil").empty());
+}
+
+TEST_F(KDRenderLayersTest, AMirroredUnitShowsAtAThirdOfItsOpacityOverTheMark) {
+  gLayerSettings.mRenderReflections = true;
+  mRecord.mOpacity = 1.0f;
+  KDRenderObject::GetReflectionSorter()->Insert(&mRecord, 0.5f);
+  KDROWater theWater;
+  theWater.DrawReflections();
+  const auto theModels = mRasterizer.GetDrawnModels();
+  ASSERT_EQ(theModels.size(), 3u);  // mark, draw, clear
+  EXPECT_FLOAT_EQ(theModels[1].mState.mOpacity, 0.35f);
+  EXPECT_FLOAT_EQ(theModels[1].mTransformation(2, 2), -1.0f);
+  const auto theStencil = CallsStartingWith("SetStencil");
+  EXPECT_NE(std::find(theStencil.begin(), theStencil.end(), "SetStencil 37 127 127 4 1 1 1"), theStencil.end());
+  EXPECT_FLOAT_EQ(mRecord.mOpacity, 1.0f);
+  EXPECT_FLOAT_EQ(mRecord.mTransformation.GetMatrix()(2, 2), 1.0f);
+}
+
+TEST_F(KDRenderLayersTest, EffectPassesStayOffTheRingsExceptPassSeven) {
+  KDROEffects theEffects;
+  theEffects.Render();
+  EXPECT_EQ(CallsStartingWith("SetStencil"),
+            (std::vector<std::string>{"SetStencil 128 128 128 5 1 1 1", "SetStencil 128 128 128 5 1 1 1",
+                                      "SetStencil 128 128 128 8 1 1 1", "SetStencil 128 128 128 5 1 1 1",
+                                      "SetStencil off"}));
+  mRasterizer.SetStencilAvailable(false);
+  mRasterizer.ClearCalls();
+  theEffects.Render();
+  EXPECT_EQ(CallsStartingWith("SetStencil"), (std::vector<std::string>{"SetStencil off"}));
+}
+
+TEST_F(KDRenderLayersTest, AFadeDarkensTheSceneWithABlackQuad) {
+  UIManager theManager;
+  KDROUserInterface theLayer(&theManager);
+  KDRenderObject::StartFrame();
+  KDRenderObject::UpdateView(1000);
+  theLayer.Render();
+  EXPECT_TRUE(CallsStartingWith("DrawFullScreenQuad").empty());
+  KDRenderObject::Fade(kkdgFadeOut, 1000);
+  KDRenderObject::StartFrame();
+  KDRenderObject::UpdateView(1750);
+  mRasterizer.ClearCalls();
+  theLayer.Render();
+  EXPECT_EQ(CallsStartingWith("DrawFullScreenQuad"), (std::vector<std::string>{"DrawFullScreenQuad 0 0 0 0.75 1e-05"}));
+}
+
+TEST(KDROUserInterfaceMinimap, ZeroWidthGivesOnePixelAndTheCameraStandsAboveTheCentre) {
+  const KDMinimapView theNone = KDROUserInterface::ComputeMinimapView(GERectangle{10, 10, 10, 90}, 130, 130);
+  EXPECT_EQ(theNone.mRectangle, (GERectangle{0, 0, 1, 1}));
+  EXPECT_FALSE(theNone.mHasCamera);
+  const KDMinimapView theView = KDROUserInterface::ComputeMinimapView(GERectangle{10, 20, 110, 120}, 130, 130);
+  EXPECT_EQ(theView.mRectangle, (GERectangle{10, 20, 111, 121}));
+  EXPECT_NEAR(theView.mDistance, 1034.5f, 0.1f);
+  EXPECT_FLOAT_EQ(theView.mCentre, 130.0f);
+  EXPECT_NEAR(theView.mFront, theView.mDistance - 12.0f, 1e-3f);
+  EXPECT_NEAR(theView.mRear, theView.mDistance + 10.0f, 1e-3f);
+}
+
+TEST(KDROUserInterfaceLock, AFrameWhoseSceneFailsToBeginFreesTheInterfaceLock) {
+  GERecordingRasterizer theRasterizer;
+  UIManager theManager;
+  KDROUserInterface theLayer(&theManager);
+  KDGraphics theGraphics(&theRasterizer, 0, nullptr, 0);
+  theGraphics.PostAddRenderObject(&theLayer);
+  theRasterizer.SetBeginSceneResult(1);
+  theGraphics.PostDrawFrameNow(true, true);
+  ASSERT_EQ(theGraphics.WaitForQueue(true), keseOK);
+  bool theFree = false;
+  std::thread([&] {
+    theFree = theManager.GetCriticalSection().TryEnter();
+    if (theFree) theManager.GetCriticalSection().Leave();
+  }).join();
+  EXPECT_TRUE(theFree);
+  EXPECT_FALSE(theLayer.GetHoldsLock());
+  theGraphics.PostClearRenderObjects();
+  theGraphics.WaitForQueue(false);
+  theGraphics.StopDrawingAndWait();
+  theGraphics.Quit();
+}
+
+struct MetricsCase {
+  uint32_t mWidth;
+  uint32_t mHeight;
+  int32_t mUnitWidth;
+  float mBarHeight;
+  float mRowStep;
+};
+
+class KDROUnitsMetrics : public ::testing::TestWithParam<MetricsCase> {};
+
+TEST_P(KDROUnitsMetrics, ScaleWithTheWindowAndNeverShrink) {
+  const KDBarMetrics theMetrics = KDROUnits::ComputeBarMetrics(GetParam().mWidth, GetParam().mHeight);
+  EXPECT_EQ(theMetrics.mUnitWidth, GetParam().mUnitWidth);
+  EXPECT_FLOAT_EQ(theMetrics.mBarHeight, GetParam().mBarHeight);
+  EXPECT_FLOAT_EQ(theMetrics.mRowStep, GetParam().mRowStep);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, KDROUnitsMetrics,
+                         ::testing::Values(MetricsCase{1024, 768, 24, 2.0f, 5.0f},
+                                           MetricsCase{1600, 1200, 37, 3.125f, 7.8125f},
+                                           MetricsCase{800, 600, 24, 2.0f, 5.0f}));
+
+constexpr float kFilled[3] = {0.0f, 1.0f, 0.0f};
+constexpr float kEmpty[3] = {1.0f, 0.0f, 0.0f};
+
+struct BarCase {
+  float mFraction;
+  uint32_t mFootprint;
+  float mFilledRight;  ///< where the filled colour ends (0: none)
+  float mRight;        ///< the bar's right end
+};
+
+class KDROUnitsBar : public ::testing::TestWithParam<BarCase> {};
+
+TEST_P(KDROUnitsBar, FilledThenEmptyAcrossTheWholeWidth) {
+  const KDBarMetrics theMetrics = KDROUnits::ComputeBarMetrics(1024, 768);
+  const auto theQuads = KDROUnits::LayoutStatusBar(100.0f, 50.0f, theMetrics, GetParam().mFootprint, true,
+                                                   GetParam().mFraction, 0, kFilled, kEmpty);
+  float theFilledRight = 0.0f, theRight = 0.0f, theLeft = 1e9f;
+  for (const KDBarQuad& theQuad : theQuads) {
+    EXPECT_GE(theQuad.mRight - theQuad.mLeft, 1.0f);
+    EXPECT_FLOAT_EQ(theQuad.mBottom - theQuad.mTop, 2.0f);
+    if (theQuad.mColor[1] == 1.0f) theFilledRight = std::max(theFilledRight, theQuad.mRight);
+    theRight = std::max(theRight, theQuad.mRight);
+    theLeft = std::min(theLeft, theQuad.mLeft);
+  }
+  const float theStart = GetParam().mFootprint > 1 ? 100.0f - 12.0f * 2.0f * static_cast<float>(GetParam().mFootprint)
+                                                   : 88.0f;
+  EXPECT_FLOAT_EQ(theLeft, theStart);
+  EXPECT_NEAR(theFilledRight, GetParam().mFilledRight == 0.0f ? 0.0f : theStart + GetParam().mFilledRight, 1e-3f);
+  EXPECT_FLOAT_EQ(theRight, theStart + GetParam().mRight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fractions, KDROUnitsBar,
+                         ::testing::Values(BarCase{1.0f, 1, 24.0f, 24.0f}, BarCase{0.0f, 1, 0.0f, 24.0f},
+                                           BarCase{0.4f, 1, 9.6f, 24.0f},
+                                           BarCase{1.0f, 3, 144.0f, 144.0f},  // a 3×3 building
+                                           BarCase{0.001f, 1, 1.018f, 24.0f}));  // at least one pixel
+
+TEST(KDROUnitsRows, FourRowsAndTheBannerRise) {
+  KDROUnit theRecord;
+  theRecord.mEnergyRatio = 0.5f;
+  theRecord.mEnduranceRatio = 0.7f;
+  theRecord.mBarValues = {1.0f, 0.25f};
+  EXPECT_EQ(KDROUnits::CountBarRows(theRecord), 4u);
+  EXPECT_FLOAT_EQ(KDROUnits::ComputeBannerRise(theRecord, 1, 768), 15.0f + 768.0f * 0.0533333f);
+  theRecord.mEnergyRatio = -1.0f;
+  EXPECT_FLOAT_EQ(KDROUnits::ComputeBannerRise(theRecord, 2, 768), 10.0f + 768.0f * 0.0266667f);
+}
+
+TEST_F(KDRenderLayersTest, AnOwnersFiveHundredAndFirstBoxIsDropped) {
+  KDROUnits::ReleaseSharedBuffers();
+  KDROUnits::CreateSharedBuffers(false);
+  const float theColor[3] = {1.0f, 0.0f, 0.0f};
+  for (uint32_t i = 0; i < KDROUnits::kBoxesPerSlot; ++i) {
+    ASSERT_TRUE(KDROUnits::AddSelectionBox(3, mModel->GetBoundingBox(), UMMatrix{}, theColor));
+  }
+  EXPECT_FALSE(KDROUnits::AddSelectionBox(3, mModel->GetBoundingBox(), UMMatrix{}, theColor));
+  EXPECT_EQ(KDROUnits::GetBoxCount(3), 500u);
+  EXPECT_TRUE(KDROUnits::AddSelectionBox(4, mModel->GetBoundingBox(), UMMatrix{}, theColor));
+  KDROUnits::ReleaseSharedBuffers();
+  // High detail reduction: no boxes at all.
+  gLayerSettings.mDetailReduction = 60;
+  KDROUnits::CreateSharedBuffers(true);
+  EXPECT_FALSE(KDROUnits::GetBuffersCreated());
+  gLayerSettings.mDetailReduction = 59;
+  KDROUnits::CreateSharedBuffers(true);
+  EXPECT_TRUE(KDROUnits::GetBuffersCreated());
+  KDROUnits::ReleaseSharedBuffers();
+}
+
+struct SuppressCase {
+  bool mMovieMode;
+  bool mHidden;
+  bool mStencil;
+  bool mBars;
+  bool mMarking;
+};
+
+class KDROUnitsSuppression : public KDRenderLayersTest, public ::testing::WithParamInterface<SuppressCase> {};
+
+TEST_P(KDROUnitsSuppression, OverlaysAndBoxesFollowThePreferencesAndTheStencil) {
+  gLayerSettings.mMovieMode = GetParam().mMovieMode;
+  gLayerSettings.mOverlaysHidden = GetParam().mHidden;
+  mRasterizer.SetStencilAvailable(GetParam().mStencil);
+  mRasterizer.SetViewport(0, 0, 1024, 768);
+  KDROUnits::CreateSharedBuffers(false);
+  KDLayerAccess::StatusBars().push_back(&mRecord);
+  KDROUnits theUnits;
+  const uint64_t theBefore = mRasterizer.GetInterfaceDrawCount();
+  theUnits.Render();
+  // Whatever the camera sees, the bars are asked for only when shown.
+  const bool theMarked = !CallsStartingWith("SetStencil 255 127 127 8 3 1 3").empty();
+  EXPECT_EQ(theMarked, GetParam().mMarking);
+  if (!GetParam().mBars) EXPECT_EQ(mRasterizer.GetInterfaceDrawCount(), theBefore);
+  KDROUnits::ReleaseSharedBuffers();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KDROUnitsSuppression,
+                         ::testing::Values(SuppressCase{false, false, true, true, true},
+                                           SuppressCase{true, false, true, false, false},
+                                           SuppressCase{false, true, true, false, false},
+                                           SuppressCase{false, false, false, true, false}));
+
+TEST(KDInstallRenderLayersTest, TheGameLayersComeInOrderWithTheInterfaceLast) {
+  GERecordingRasterizer theRasterizer;
+  UIManager theManager;
+  KDGraphics theGraphics(&theRasterizer, 0, nullptr, 0);
+  KDGraphics* const theSaved = gGraphicsThread;
+  KDROUserInterface* const theSavedLayer = gUserInterfaceLayer;
+  KDROUserInterface theInterface(&theManager);
+  gGraphicsThread = &theGraphics;
+  gUserInterfaceLayer = &theInterface;
+  const auto Kinds = [&] {
+    std::vector<std::string> theKinds;
+    for (RTSRenderObject* theLayer : theGraphics.GetRenderObjects()) {
+      if (dynamic_cast<KDROTerrain*>(theLayer) != nullptr) theKinds.push_back("terrain");
+      else if (dynamic_cast<KDROGroundShadows*>(theLayer) != nullptr) theKinds.push_back("ground shadows");
+      else if (dynamic_cast<KDROUnits*>(theLayer) != nullptr) theKinds.push_back("units");
+      else if (dynamic_cast<KDROVolumetricShadows*>(theLayer) != nullptr) theKinds.push_back("volumes");
+      else if (dynamic_cast<KDROWater*>(theLayer) != nullptr) theKinds.push_back("water");
+      else if (dynamic_cast<KDROEffects*>(theLayer) != nullptr) theKinds.push_back("effects");
+      else if (theLayer == &theInterface) theKinds.push_back("interface");
+    }
+    return theKinds;
+  };
+  theGraphics.StopDrawingAndWait();
+  KDInstallRenderLayers();
+  ASSERT_EQ(theGraphics.WaitForQueue(false), keseOK);
+  EXPECT_EQ(Kinds(), (std::vector<std::string>{"terrain", "ground shadows", "units", "volumes", "water", "effects",
+                                               "interface"}));
+  // Twice gives the same list, not a second copy.
+  KDInstallGameRenderLayers();
+  ASSERT_EQ(theGraphics.WaitForQueue(false), keseOK);
+  EXPECT_EQ(Kinds(), (std::vector<std::string>{"terrain", "ground shadows", "units", "volumes", "water", "effects"}));
+  theGraphics.PostClearRenderObjects();
+  theGraphics.WaitForQueue(false);
+  gGraphicsThread = theSaved;
+  gUserInterfaceLayer = theSavedLayer;
+  theGraphics.Quit();
+}
+
+TEST(KDRenderLayerMedia, CausticFramesAreReadInOrderUpToTheFirstMissing) {
+  namespace fs = std::filesystem;
+  const fs::path theRoot = fs::temp_directory_path() / ("orvane-layer-media-" + std::to_string(::getpid()));
+  fs::create_directories(theRoot / "textures");
+  for (const char* theName : {"caustic0", "caustic1", "caustic3", "UnitSelection"}) {
+    GESurface thePicture(4, 4);
+    FSMemoryFile theFile;
+    ASSERT_EQ(thePicture.SaveAsTGA(theFile), keseOK);
+    FILE* theOut = std::fopen((theRoot / "textures" / (std::string(theName) + ".tga")).c_str(), "wb");
+    ASSERT_NE(theOut, nullptr);
+    std::fwrite(theFile.GetData(), 1, theFile.GetLength(), theOut);
+    std::fclose(theOut);
+  }
+  auto* thePath = new FSPath();
+  thePath->AddDirectory("", theRoot.string(), true);
+  {
+    GETextureManager theTextures(thePath);
+    KDLoadRenderLayerMedia(&theTextures);
+    // caustic2 is missing: caustic3 is never reached.
+    EXPECT_EQ(gTerrainParameters.GetCausticTextures().size(), 2u);
+    EXPECT_NE(KDROGroundShadows::GetShadowModel(), nullptr);
+    ASSERT_NE(KDROUnits::GetSharedTexture(KDROUnits::kUnitSelection), nullptr);
+    EXPECT_EQ(KDROUnits::GetSharedTexture(KDROUnits::kUnitSelection)->GetStage(0).mMipFilterMode, 1u);
+    EXPECT_EQ(KDROUnits::GetSharedTexture(KDROUnits::kOwnBanner), nullptr);
+    KDReleaseRenderLayerMedia();
+    EXPECT_TRUE(gTerrainParameters.GetCausticTextures().empty());
+    EXPECT_EQ(KDROGroundShadows::GetShadowModel(), nullptr);
+    EXPECT_EQ(theTextures.GetTextureCount(), 0u);
+  }
+  thePath->Dereference();
+  fs::remove_all(theRoot);
+}
+
+}  // namespace
