@@ -244,6 +244,8 @@ class KDMChangeSelectedUnitCollisionSphere : public KDMessage {
   KDMChangeSelectedUnitCollisionSphere() : KDMessage(kID, false) {}
   explicit KDMChangeSelectedUnitCollisionSphere(uint8_t inStep);
   const char* GetMessageLabel() const override { return "ChangeSelectedUnitCollisionSphere"; }
+  // A tuning aid of the debug display: it would change a shared class by
+  // each machine's own display mode, so it changes nothing on any machine.
 
   uint8_t mStep = 0;
 

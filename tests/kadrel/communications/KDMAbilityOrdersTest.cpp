@@ -5,11 +5,13 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/communications/KDOrderMessagesFixture.h"
+#include "kadrel/units/KDUGCastCalamity.h"
 #include "kadrel/units/KDUnitCreation.h"
 #include "kadrel/units/KDUnitUtilities.h"
 #include "tests/kadrel/units/KDProductionFixture.h"
@@ -228,6 +230,109 @@ TEST_F(KDAbilityOrdersTest, RefusedGiftsShowTheirReasonToTheSender) {
     EXPECT_EQ(theUnit->mPlayer, mOwner);
     EXPECT_EQ(WhiteLines(), std::vector<int32_t>{theCase.mExpected});
   }
+}
+
+/// The calamities as the cast tests want them: one class for the power's
+/// technology, every target accepted, casts counted.
+class KDCastStandIn : public KDCalamityServices {
+ public:
+  const KDCalamityClassInfo* GetCalamityClass(int32_t inType) override { return inType == 7 ? &mClass : nullptr; }
+  int32_t GetTechCalamityType(const KDPlayer&, int32_t inTechID) override { return inTechID == kPowerTech ? 7 : 0; }
+  int32_t GetCommandCalamity(int32_t) override { return 0; }
+  bool CheckTarget(int32_t, KDComplexUnit&, int32_t, int32_t, KDUnit*) override { return true; }
+  void PreCast(int32_t, KDComplexUnit&, int32_t, int32_t) override {}
+  bool CastGlobal(int32_t, uint32_t, uint32_t inPlayer) override { return Count(inPlayer); }
+  bool CastLocation(int32_t, uint32_t, const GE3DPoint&, uint32_t inPlayer) override { return Count(inPlayer); }
+  bool CastUnit(int32_t, uint32_t, uint32_t, uint32_t inPlayer) override { return Count(inPlayer); }
+  bool HasSharedMana(const KDPlayer&) override { return false; }
+  bool Count(uint32_t inPlayer) {
+    mCasters.push_back(inPlayer);
+    return true;
+  }
+  KDCalamityClassInfo mClass;
+  std::vector<uint32_t> mCasters;
+};
+
+class KDCastCalamityTest : public KDAbilityOrdersTest {
+ protected:
+  void SetUp() override {
+    KDAbilityOrdersTest::SetUp();
+    gCalamityServices = &mCalamities;
+    mCalamities.mClass.mTargetKind = 2;
+    mCalamities.mClass.mManaCost = 20;
+    mCaster = MakeClass(424, 13);
+    mCaster->mTechIDs.push_back(kPowerTech);
+  }
+  void TearDown() override {
+    gCalamityServices = nullptr;
+    KDAbilityOrdersTest::TearDown();
+  }
+  KDCastStandIn mCalamities;
+  KDUnitClass* mCaster = nullptr;
+};
+
+TEST_F(KDCastCalamityTest, TheFirstSelectedCasterWithEnoughEnergyWalksToCast) {
+  KDComplexUnit* theTired = Placed(mCaster, 4, 4);
+  KDComplexUnit* theReady = Placed(mCaster, 5, 4);
+  KDComplexUnit* theOther = Placed(mCaster, 6, 4);
+  theTired->mSpecialEnergy = 10;
+  theReady->mSpecialEnergy = 20;
+  theOther->mSpecialEnergy = 50;
+  Select({theTired, theReady, theOther});
+  KDMCastCalamity theOrder(0, 0xFFFFFFFFu, {12.0f, 12.0f, 0.0f}, kPowerTech);
+  Run(theOrder);
+  EXPECT_EQ(theTired->GetFrontGoal(0), nullptr);
+  // One caster is enough for a calamity that several casters do not share:
+  // the first able one in selection order.
+  KDComplexUnit* theFirstAble = nullptr;
+  for (KDComplexUnit* theMember : mOwner->mSelection->GetMembers()) {
+    if (theFirstAble == nullptr && theMember != theTired) theFirstAble = theMember;
+  }
+  for (KDComplexUnit* theUnit : {theReady, theOther}) {
+    const KDUnitGoal* theGoal = theUnit->GetFrontGoal(0);
+    EXPECT_EQ(theGoal != nullptr && theGoal->mGoalType == kkdugtCastCalamity, theUnit == theFirstAble);
+  }
+  // It walks to cast: nothing is cast yet.
+  EXPECT_TRUE(mCalamities.mCasters.empty());
+}
+
+TEST_F(KDCastCalamityTest, APlayersOwnPowerIsCastOncePerUse) {
+  mCalamities.mClass.mKind = 8;
+  Select({Placed(mSoldier, 4, 4)});
+  for (int32_t i = 0; i < 2; ++i) {
+    KDMCastCalamity theOrder(0, 0xFFFFFFFFu, {12.0f, 12.0f, 0.0f}, kPowerTech);
+    Run(theOrder);
+  }
+  EXPECT_TRUE(mCalamities.mCasters.empty());
+  mOwner->mOneTimeTechs.push_back({kPowerTech, 0});
+  for (int32_t i = 0; i < 2; ++i) {
+    KDMCastCalamity theOrder(0, 0xFFFFFFFFu, {12.0f, 12.0f, 0.0f}, kPowerTech);
+    Run(theOrder);
+  }
+  EXPECT_EQ(mCalamities.mCasters, std::vector<uint32_t>{mOwner->GetNumber()});
+  EXPECT_TRUE(mOwner->mOneTimeTechs.empty());
+}
+
+TEST_F(KDAbilityOrdersTest, OnlyTheSendersOwnDefaultBehaviourChanges) {
+  const int32_t theOwnerBefore = mOwner->mDefaultBehavior, theEnemyBefore = mEnemy->mDefaultBehavior;
+  KDMDefaultUnitBehavior theForeign(mEnemy->GetNumber(), 0, false);
+  Run(theForeign);
+  EXPECT_EQ(mEnemy->mDefaultBehavior, theEnemyBefore);
+  // Without a behaviour table no index lies inside it.
+  KDMDefaultUnitBehavior theOwn(mOwner->GetNumber(), 3, false);
+  Run(theOwn);
+  EXPECT_EQ(mOwner->mDefaultBehavior, theOwnerBefore);
+}
+
+TEST_F(KDAbilityOrdersTest, ImprovingAnotherPlayersUnitCostsItsOwnerNothing) {
+  KDComplexUnit* theForeign = Placed(mSite, 8, 8, mEnemy);
+  for (int32_t k = KDPlayer::kFirstResource; k <= KDPlayer::kLastResource; ++k) mEnemy->SetResourceAmount(k, 500);
+  for (uint32_t theImprovement : {0u, 1u, 2u, 3u}) {
+    KDMImproveUnit theOrder(theForeign->mUnitID, theImprovement);
+    Run(theOrder);
+  }
+  EXPECT_TRUE(mEnemy->mQueuedImprovements.empty());
+  for (int32_t k = KDPlayer::kFirstResource; k <= KDPlayer::kLastResource; ++k) EXPECT_EQ(mEnemy->GetResourceAmount(k), 500);
 }
 
 }  // namespace
