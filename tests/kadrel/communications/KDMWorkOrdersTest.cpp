@@ -259,4 +259,27 @@ TEST_F(KDWorkOrdersTest, FarmsSortSoThatTheNearestCompleteFarmIsLast) {
   EXPECT_EQ(theFarms, theExpected);
 }
 
+TEST_F(KDWorkOrdersTest, BackToWorkResumesTheLastWorkThatStillNeedsDoing) {
+  KDComplexUnit* theSite = Placed(mHouse, 12, 12);
+  theSite->mIsComplete = 0;
+  theSite->mHitPoints = 10;
+  KDComplexUnit* theFinished = Placed(mHouse, 20, 12);
+  KDComplexUnit* theBuilder = Placed(mCitizen, 4, 4);
+  KDComplexUnit* theIdle = Placed(mCitizen, 6, 4);
+  KDComplexUnit* theSoldier = Placed(mSoldier, 8, 4);
+  theBuilder->SetWorkTarget(theSite);
+  theIdle->SetWorkTarget(theFinished);
+  theSoldier->SetWorkTarget(theSite);
+  Select({theBuilder, theIdle, theSoldier});
+  KDMReturnToWork theOrder;
+  Run(theOrder);
+  EXPECT_EQ(FrontType(theBuilder), kkdugtBuildRepair);
+  EXPECT_EQ(FrontType(theIdle), kkdugtNone);
+  EXPECT_EQ(FrontType(theSoldier), kkdugtNone);
+  for (KDComplexUnit* theUnit : {theBuilder, theIdle, theSoldier}) {
+    theUnit->ClearGoals(0);
+    theUnit->SetWorkTarget(nullptr);
+  }
+}
+
 }  // namespace
