@@ -335,4 +335,21 @@ TEST_F(KDAbilityOrdersTest, ImprovingAnotherPlayersUnitCostsItsOwnerNothing) {
   for (int32_t k = KDPlayer::kFirstResource; k <= KDPlayer::kLastResource; ++k) EXPECT_EQ(mEnemy->GetResourceAmount(k), 500);
 }
 
+TEST_F(KDAbilityOrdersTest, OnlyTheSendersOwnSelectedGatesTakeTheLock) {
+  KDUnitClass* theGateClass = MakeClass(425, 25);
+  KDComplexUnit* theOwn = Placed(theGateClass, 4, 4);
+  KDComplexUnit* theForeign = Placed(theGateClass, 8, 8, mEnemy);
+  KDComplexUnit* theSoldier = Placed(mSoldier, 6, 6);
+  // Another player's gate may sit in a selection for a look at it.
+  Select({theOwn, theForeign, theSoldier});
+  KDMLockUnlock theLock(1);
+  Run(theLock);
+  EXPECT_EQ(theOwn->mLocked, 1);
+  EXPECT_EQ(theForeign->mLocked, 0);
+  EXPECT_EQ(theSoldier->mLocked, 0);
+  KDMLockUnlock theUnlock(0);
+  Run(theUnlock);
+  EXPECT_EQ(theOwn->mLocked, 0);
+}
+
 }  // namespace
