@@ -15,6 +15,7 @@ class KDMCastCalamity : public KDMessage {
   KDMCastCalamity() : KDMessage(kID, false) {}
   KDMCastCalamity(uint32_t inUnused, uint32_t inTargetID, const std::array<float, 3>& inPoint, uint32_t inCalamityID);
   const char* GetMessageLabel() const override { return "Cast Calamity"; }
+  void Execute() override;
 
   uint32_t mUnused = 0;
   uint32_t mTargetID = 0;
@@ -31,6 +32,7 @@ class KDMImproveUnit : public KDMessage {
   KDMImproveUnit() : KDMessage(kID, false) {}
   KDMImproveUnit(uint32_t inUnitID, uint32_t inImprovementID);
   const char* GetMessageLabel() const override { return "Upgrade Unit"; }
+  void Execute() override;
 
   uint32_t mUnitID = 0;
   uint32_t mImprovementID = 0;
@@ -45,6 +47,7 @@ class KDMRemoveImprovement : public KDMessage {
   KDMRemoveImprovement() : KDMessage(kID, false) {}
   KDMRemoveImprovement(uint32_t inUnitID, uint32_t inImprovementID);
   const char* GetMessageLabel() const override { return "Remove Improvement"; }
+  void Execute() override;
 
   uint32_t mUnitID = 0;
   uint32_t mImprovementID = 0;
@@ -59,6 +62,7 @@ class KDMStealImprovement : public KDMessage {
   KDMStealImprovement() : KDMessage(kID, false) {}
   KDMStealImprovement(uint32_t inUnitID, uint32_t inOptionIndex);
   const char* GetMessageLabel() const override { return "Steal Technology"; }
+  void Execute() override;
 
   uint32_t mUnitID = 0;
   uint32_t mOptionIndex = 0;
@@ -73,6 +77,7 @@ class KDMToggleAutoCast : public KDMessage {
   KDMToggleAutoCast() : KDMessage(kID, false) {}
   explicit KDMToggleAutoCast(uint32_t inTechnologyID);
   const char* GetMessageLabel() const override { return "Toggle Auto Cast"; }
+  void Execute() override;
 
   uint32_t mTechnologyID = 0;
 
@@ -86,6 +91,7 @@ class KDMToggleSuperSiege : public KDMessage {
   KDMToggleSuperSiege() : KDMessage(kID, false) {}
   explicit KDMToggleSuperSiege(uint32_t inUnitID);
   const char* GetMessageLabel() const override { return "Toggle Super Siege"; }
+  void Execute() override;
 
   uint32_t mUnitID = 0;
 
@@ -99,6 +105,7 @@ class KDMToggleSweatShop : public KDMessage {
   KDMToggleSweatShop() : KDMessage(kID, false) {}
   explicit KDMToggleSweatShop(uint32_t inUnitID);
   const char* GetMessageLabel() const override { return "Toggle Sweat Shop"; }
+  void Execute() override;
 
   uint32_t mUnitID = 0;
 
@@ -112,6 +119,7 @@ class KDMImmediateOneShot : public KDMessage {
   KDMImmediateOneShot() : KDMessage(kID, false) {}
   KDMImmediateOneShot(uint32_t inPlayerIndex, uint32_t inTechnologyID);
   const char* GetMessageLabel() const override { return "Immediate One-Shot"; }
+  void Execute() override;
 
   uint32_t mPlayerIndex = 0;
   uint32_t mTechnologyID = 0;
@@ -125,6 +133,7 @@ class KDMDesignateFlagShip : public KDMessage {
   static constexpr uint8_t kID = 0xBB;
   KDMDesignateFlagShip() : KDMessage(kID, false) {}
   const char* GetMessageLabel() const override { return "DesignateFlagShip"; }
+  void Execute() override;
 };
 
 class KDMSetUnitBehavior : public KDMessage {
@@ -133,6 +142,7 @@ class KDMSetUnitBehavior : public KDMessage {
   KDMSetUnitBehavior() : KDMessage(kID, false) {}
   explicit KDMSetUnitBehavior(uint32_t inBehaviorIndex);
   const char* GetMessageLabel() const override { return "Set Unit Behavior"; }
+  void Execute() override;
 
   uint32_t mBehaviorIndex = 0;
 
@@ -146,6 +156,7 @@ class KDMDefaultUnitBehavior : public KDMessage {
   KDMDefaultUnitBehavior() : KDMessage(kID, false) {}
   KDMDefaultUnitBehavior(uint32_t inPlayerIndex, uint32_t inBehaviorIndex, bool inReply);
   const char* GetMessageLabel() const override { return "Default Unit Behavior"; }
+  void Execute() override;
 
   uint32_t mPlayerIndex = 0;
   uint32_t mBehaviorIndex = 0;
@@ -161,6 +172,7 @@ class KDMLockUnlock : public KDMessage {
   KDMLockUnlock() : KDMessage(kID, false) {}
   explicit KDMLockUnlock(uint8_t inLockState);
   const char* GetMessageLabel() const override { return "Lock Unlock"; }
+  void Execute() override;
 
   uint8_t mLockState = 0;
 
@@ -174,6 +186,7 @@ class KDMPackUnpack : public KDMessage {
   KDMPackUnpack() : KDMessage(kID, false) {}
   KDMPackUnpack(uint32_t inUnitClassID, bool inPack);
   const char* GetMessageLabel() const override { return "Pack Unpack"; }
+  void Execute() override;
 
   uint32_t mUnitClassID = 0;
   bool mPack = false;
@@ -187,6 +200,7 @@ class KDMSelfDestruct : public KDMessage {
   static constexpr uint8_t kID = 0xA5;
   KDMSelfDestruct() : KDMessage(kID, false) {}
   const char* GetMessageLabel() const override { return "Self Destruct"; }
+  void Execute() override;
 };
 
 class KDMKillUnit : public KDMessage {
@@ -195,6 +209,7 @@ class KDMKillUnit : public KDMessage {
   KDMKillUnit() : KDMessage(kID, false) {}
   explicit KDMKillUnit(bool inAllSelected);
   const char* GetMessageLabel() const override { return "Delete Unit"; }
+  void Execute() override;
 
   bool mAllSelected = false;
 
@@ -215,6 +230,7 @@ class KDMTributeUnit : public KDMessage {
   KDMTributeUnit() : KDMessage(kID, false) {}
   explicit KDMTributeUnit(uint32_t inPlayerIndex);
   const char* GetMessageLabel() const override { return "Tribute Unit"; }
+  void Execute() override;
 
   uint32_t mPlayerIndex = 0;
 
@@ -228,6 +244,8 @@ class KDMChangeSelectedUnitCollisionSphere : public KDMessage {
   KDMChangeSelectedUnitCollisionSphere() : KDMessage(kID, false) {}
   explicit KDMChangeSelectedUnitCollisionSphere(uint8_t inStep);
   const char* GetMessageLabel() const override { return "ChangeSelectedUnitCollisionSphere"; }
+  // A tuning aid of the debug display: it would change a shared class by
+  // each machine's own display mode, so it changes nothing on any machine.
 
   uint8_t mStep = 0;
 
@@ -241,6 +259,7 @@ class KDMCancelArtilleryBarage : public KDMessage {
   KDMCancelArtilleryBarage() : KDMessage(kID, false) {}
   explicit KDMCancelArtilleryBarage(uint32_t inUnitID);
   const char* GetMessageLabel() const override { return "Cancel Artillery Barage"; }
+  void Execute() override;
 
   uint32_t mUnitID = 0;
 

@@ -53,14 +53,6 @@ void EcOrderSelection(KDPlayer& ioSender, uint8_t inGoalType, int32_t inOrderAct
 
 }  // namespace
 
-void KDMGatherResource::Execute() {
-  KDPlayer* theSender = gWorld.FindPlayerByID(mSource);
-  KDComplexUnit* theResource = EcUnit(mResourceID);
-  if (theSender == nullptr || theResource == nullptr || theResource->mResourceAmount <= 0) return;
-  EcOrderSelection(*theSender, kkdugtGather, kkdgoaGatherResource, mQueue,
-                   [&] { return std::make_unique<KDUGGather>(theResource, nullptr, uint8_t{1}, uint8_t{0}); });
-}
-
 void KDMDropoffResource::Execute() {
   KDPlayer* theSender = gWorld.FindPlayerByID(mSource);
   KDComplexUnit* theStorage = EcUnit(mStorageID);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/u/U2DPoint.h"
 #include "engine/u/UWideString.h"
 #include "kadrel/communications/KDMessage.h"
 
@@ -65,6 +66,7 @@ class KDMHealUnit : public KDMessage {
   KDMHealUnit() : KDMessage(kID, false) {}
   explicit KDMHealUnit(uint32_t inUnitID);
   const char* GetMessageLabel() const override { return "Heal Unit"; }
+  void Execute() override;
 
   uint32_t mUnitID = 0;
 
@@ -78,6 +80,7 @@ class KDMBuildUnit : public KDMessage {
   KDMBuildUnit() : KDMessage(kID, false) {}
   KDMBuildUnit(float inX, float inY, uint32_t inEntryID, bool inQueue, float inYaw);
   const char* GetMessageLabel() const override { return "Build Unit"; }
+  void Execute() override;
 
   float mX = 0;
   float mY = 0;
@@ -96,6 +99,7 @@ class KDMBuildWall : public KDMessage {
   KDMBuildWall(float inStartX, float inStartY, float inEndX, float inEndY, uint32_t inEntryID,
                uint32_t inPlayerIndex);
   const char* GetMessageLabel() const override { return "Build Wall"; }
+  void Execute() override;
 
   float mStartX = 0;
   float mStartY = 0;
@@ -137,6 +141,7 @@ class KDMReplantFarms : public KDMessage {
   KDMReplantFarms() : KDMessage(kID, false) {}
   explicit KDMReplantFarms(uint32_t inFarmID);
   const char* GetMessageLabel() const override { return "Replant Farms"; }
+  void Execute() override;
 
   uint32_t mFarmID = 0;
 
@@ -150,6 +155,7 @@ class KDMSmartFarmers : public KDMessage {
   KDMSmartFarmers() : KDMessage(kID, false) {}
   KDMSmartFarmers(uint32_t inBuildingID, bool inQueue);
   const char* GetMessageLabel() const override { return "Smart Farmers"; }
+  void Execute() override;
 
   uint32_t mBuildingID = 0;
   bool mQueue = false;
@@ -163,6 +169,7 @@ class KDMReturnToWork : public KDMessage {
   static constexpr uint8_t kID = 0xAC;
   KDMReturnToWork() : KDMessage(kID, false) {}
   const char* GetMessageLabel() const override { return "Return To Work"; }
+  void Execute() override;
 };
 
 class KDMSetRallyGoal : public KDMessage {
@@ -171,6 +178,7 @@ class KDMSetRallyGoal : public KDMessage {
   KDMSetRallyGoal() : KDMessage(kID, false) {}
   KDMSetRallyGoal(uint32_t inBuildingID, float inX, float inY, uint32_t inTargetID, bool inQueue);
   const char* GetMessageLabel() const override { return "Set Rally Goal"; }
+  void Execute() override;
 
   float mX = 0;
   float mY = 0;
@@ -188,9 +196,23 @@ class KDMIncrementRallyTimer : public KDMessage {
   KDMIncrementRallyTimer() : KDMessage(kID, false) {}
   explicit KDMIncrementRallyTimer(uint8_t inGoalIndex);
   const char* GetMessageLabel() const override { return "Increment Rally Timer"; }
+  void Execute() override;
 
   uint8_t mGoalIndex = 0;
 
  protected:
   void WalkFields(KDMessageFields& ioFields) override;
 };
+
+class KDUnit;
+class KDComplexUnit;
+
+/// The order of a worker's farm choice: complete farms last, placed sites
+/// before them, other farms first; within each the farther (squared tile
+/// distance from inFrom) first, ties by id. The last of a sorted list is the
+/// farm the worker prefers.
+bool KDFarmPreferenceLess(const KDUnit& inA, const KDUnit& inB, const U2DPoint& inFrom);
+/// Sends the worker to the farm: to gather from a complete farm at full
+/// hit points, else to build it. Queued after its orders with inQueue,
+/// else at once. Aircraft are never sent.
+void KDSendWorkerToFarm(KDComplexUnit& ioFarm, KDComplexUnit& ioWorker, bool inQueue);

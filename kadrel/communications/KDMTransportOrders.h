@@ -14,6 +14,7 @@ class KDMLoadTransport : public KDMessage {
   KDMLoadTransport() : KDMessage(kID, false) {}
   KDMLoadTransport(uint32_t inTransportID, uint32_t inUnitID, bool inFlag);
   const char* GetMessageLabel() const override { return "Load Unit(s) Into Transport"; }
+  void Execute() override;
 
   uint32_t mTransportID = 0;
   uint32_t mUnitID = 0;
@@ -29,6 +30,7 @@ class KDMUnloadTransport : public KDMessage {
   KDMUnloadTransport() : KDMessage(kID, false) {}
   KDMUnloadTransport(uint32_t inUnused, int32_t inColumn, int32_t inRow);
   const char* GetMessageLabel() const override { return "Unload Unit(s) From Transport"; }
+  void Execute() override;
 
   uint32_t mUnused = 0;
   int32_t mColumn = 0;
@@ -44,6 +46,7 @@ class KDMLoadGarrison : public KDMessage {
   KDMLoadGarrison() : KDMessage(kID, false) {}
   KDMLoadGarrison(uint32_t inGarrisonID, uint32_t inValue, bool inFlag);
   const char* GetMessageLabel() const override { return "Load Unit(s) Into Garrison"; }
+  void Execute() override;
 
   uint32_t mGarrisonID = 0;
   uint32_t mValue = 0;
@@ -59,6 +62,7 @@ class KDMImmediateCargoUnload : public KDMessage {
   KDMImmediateCargoUnload() : KDMessage(kID, false) {}
   KDMImmediateCargoUnload(uint32_t inContainerID, uint32_t inPassengerID, bool inUnloadAll);
   const char* GetMessageLabel() const override { return "Immediate Cargo Unload"; }
+  void Execute() override;
 
   uint32_t mContainerID = 0;
   uint32_t mPassengerID = 0;
@@ -74,6 +78,7 @@ class KDMSetAirportCommand : public KDMessage {
   KDMSetAirportCommand() : KDMessage(kID, false) {}
   KDMSetAirportCommand(float inX, float inY, uint32_t inCommandCode, uint32_t inTargetID, bool inQueue);
   const char* GetMessageLabel() const override { return "Set Airport Command"; }
+  void Execute() override;
 
   float mX = 0;
   float mY = 0;
@@ -90,6 +95,7 @@ class KDMClearAirportCommands : public KDMessage {
   static constexpr uint8_t kID = 0x87;
   KDMClearAirportCommands() : KDMessage(kID, false) {}
   const char* GetMessageLabel() const override { return "Clear Airport Commands"; }
+  void Execute() override;
 };
 
 class KDMScrambleAircraft : public KDMessage {
@@ -98,6 +104,7 @@ class KDMScrambleAircraft : public KDMessage {
   KDMScrambleAircraft() : KDMessage(kID, false) {}
   KDMScrambleAircraft(int32_t inColumn, int32_t inRow, uint32_t inAircraftID);
   const char* GetMessageLabel() const override { return "Scramble Aircraft"; }
+  void Execute() override;
 
   int32_t mColumn = 0;
   int32_t mRow = 0;
@@ -113,6 +120,7 @@ class KDMParatrooperAirStrike : public KDMessage {
   KDMParatrooperAirStrike() : KDMessage(kID, false) {}
   KDMParatrooperAirStrike(float inX, float inY, uint32_t inUnused, uint32_t inAircraftID, bool inFlag);
   const char* GetMessageLabel() const override { return "Paratrooper Air Strike"; }
+  void Execute() override;
 
   float mX = 0;
   float mY = 0;

@@ -5,6 +5,7 @@
 #include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDSelectedGroup.h"
+#include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/world/KDWorld.h"
@@ -43,8 +44,10 @@ void KDAcknowledgeGroupOrder(KDPlayer& inSender, const KDActiveGroup& inGroup) {
 void KDRunOrderFrame(KDPlayer& inSender, const KDOrderFrame& inFrame) {
   if (inSender.mSelection == nullptr) return;
   KDSelectedGroup& theSelection = *inSender.mSelection;
-  for (int32_t theCategory = kFirstCategory; theCategory <= kLastCategory; ++theCategory) {
-    if (theCategory == inFrame.mSkippedCategory) continue;
+  const int32_t theFirst = inFrame.mSingleGroup ? 0 : kFirstCategory;
+  const int32_t theLast = inFrame.mSingleGroup ? 0 : kLastCategory;
+  for (int32_t theCategory = theFirst; theCategory <= theLast; ++theCategory) {
+    if (theCategory != 0 && theCategory == inFrame.mSkippedCategory) continue;
     auto* theGroup = new KDActiveGroup(&inSender);
     theGroup->FillFromSelection(theSelection, inFrame.mSorter, theCategory, inFrame.mMode);
     if (theGroup->GetMemberCount() == 0) {
@@ -66,4 +69,37 @@ void KDRunOrderFrame(KDPlayer& inSender, const KDOrderFrame& inFrame) {
     theGroup->AssignOrder();
     if (!inFrame.mDrawAfterFilter) KDAcknowledgeGroupOrder(inSender, *theGroup);
   }
+}
+
+int32_t KDRefusalEventType(int32_t inReason) {
+  switch (inReason) {
+    case 2: return 9;
+    case 3: return 13;
+    case 4: return 12;
+    case 5: return 10;
+    case 8: return 14;
+    default: return 8;
+  }
+}
+
+KDComplexUnit* KDOwnLivingMainUnit(const KDPlayer& inSender, uint32_t inID) {
+  auto* theUnit = dynamic_cast<KDUnit*>(gWorld.FindUnit(inID));
+  KDComplexUnit* theMain = KDMainUnitOf(theUnit != nullptr ? theUnit->mComplexUnit : nullptr);
+  if (theMain == nullptr || theMain->mHitPoints <= 0 || theMain->mPlayer != &inSender) return nullptr;
+  return theMain;
+}
+
+std::unique_ptr<KDUnitGoal> KDMakeMoveGoal(float inX, float inY, bool inForced) {
+  return std::make_unique<KDUGLocation>(GE2DPoint{inX, inY}, uint8_t{1}, static_cast<uint8_t>(inForced ? 1 : 0),
+                                        uint8_t{0}, 0.0f, uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0});
+}
+
+void KDPushGoalAndAct(KDComplexUnit& ioUnit, std::unique_ptr<KDUnitGoal> inGoal, int32_t inAction) {
+  ioUnit.PushGoalFront(std::move(inGoal), false, 0);
+  ioUnit.SetAction(inAction);
+  if (ioUnit.mUnitClass != nullptr) ioUnit.mUnitClass->DispatchAction(&ioUnit);
+}
+
+bool KDIsCitizen(const KDComplexUnit& inUnit) {
+  return inUnit.mUnitClass != nullptr && (inUnit.mUnitClass->mKind == 6 || inUnit.mUnitClass->mKind == 22);
 }

@@ -100,9 +100,10 @@ bool KDComplexUnit::IsBuildingClass() const { return mUnitClass != nullptr && mU
 
 uint32_t KDComplexUnit::GetGoalQueueCount(KDUnitClass* inClass) {
   if (inClass == nullptr) return 1;
-  // The class's air-traffic-control index is a record value the class does
-  // not carry yet: no class has one, so buildings get the two-queue count.
+  // A building keeps its own orders and four standing queues: the rally
+  // goals of the units it makes (1 and 2) and an airport's missions (1 to 4).
   const int32_t k = inClass->mKind;
+  if (k != kkdKindAirplane && inClass->IsBuilding()) return 5;
   if (k == kkdKindAirplane || k == 2 || k == 29 || k == 30 || k == 31) return 2;
   return 1;
 }

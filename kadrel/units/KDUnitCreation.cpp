@@ -220,3 +220,16 @@ int32_t KDDesignateFlagShip(KDUnit* inUnit) {
   if (theOwner != nullptr) ++theOwner->mFlagshipCount;
   return 0;
 }
+
+KDComplexUnit* KDCreateUnitForPlayer(KDPlayer& ioPlayer, KDUnitClass& inClass, int32_t inColumn, int32_t inRow,
+                                     float inYaw) {
+  KDUnit* theUnit = inClass.CreateUnitAtTile(&ioPlayer, inColumn, inRow, inYaw);
+  KDComplexUnit* theSite = theUnit != nullptr ? theUnit->mComplexUnit : nullptr;
+  if (theSite != nullptr && inClass.IsBuilding()) {
+    // A new building is a site of 1 hit point that its builders raise.
+    theSite->SetConstructionComplete(false, false, false);
+    theSite->mHitPoints = 1;
+  }
+  if (theUnit != nullptr) theUnit->Dereference();
+  return theSite;
+}

@@ -56,3 +56,9 @@ void KDChooseReinforcementUnits(KDPlayer& ioPlayer, int32_t inBudget);
 /// Promotes a unit to its flagship class: 0, or kkdFlagshipRefused when
 /// the class has no flagship form, the unit already is one, or it is gone.
 int32_t KDDesignateFlagShip(KDUnit* inUnit);
+
+/// A unit of the class for the player at the tile, facing inYaw; a building
+/// starts as a site of 1 hit point under construction. Null when none could
+/// be made. The player's list and the world hold it.
+KDComplexUnit* KDCreateUnitForPlayer(KDPlayer& ioPlayer, KDUnitClass& inClass, int32_t inColumn, int32_t inRow,
+                                     float inYaw);

@@ -158,3 +158,20 @@ std::unique_ptr<KDUnitGoal> KDMakeGoalForTarget(KDComplexUnit& inUnit, KDUnit& i
   }
   return nullptr;
 }
+
+namespace {
+constexpr uint32_t kUtilityFarmFlag = 55;
+}  // namespace
+
+bool KDIsRefundableBuilding(const KDComplexUnit& inUnit) {
+  const KDComplexUnit* theMain = inUnit.mAttachedTo != nullptr ? inUnit.mAttachedTo : &inUnit;
+  return inUnit.IsBuildingClass() && inUnit.IsPlacedOnMap() && theMain->mIsComplete == 0 &&
+         !inUnit.mUnitClass->TestFlag(kUtilityFarmFlag);
+}
+
+float KDRefundFactor(const KDComplexUnit& inUnit) {
+  if (inUnit.mHitPoints == 1 && inUnit.IsHidden()) return 1.0f;
+  const int32_t theMaximum = inUnit.GetMaxHitPoints();
+  if (theMaximum <= 0) return 0.0f;
+  return 1.0f - static_cast<float>(inUnit.mHitPoints) / static_cast<float>(theMaximum);
+}

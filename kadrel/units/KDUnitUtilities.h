@@ -62,3 +62,11 @@ class KDUnitGoal;
 /// a resource it can gather from, a build order on an unfinished building
 /// of its own player that still has hit points, else none.
 std::unique_ptr<KDUnitGoal> KDMakeGoalForTarget(KDComplexUnit& inUnit, KDUnit& inTarget);
+
+/// A building site still under construction whose removal gives its cost
+/// back: a building class on the map, not complete (nor its main unit), and
+/// not a farm (a farm's replanting keeps it under construction).
+bool KDIsRefundableBuilding(const KDComplexUnit& inUnit);
+/// The share of the cost a deleted site gives back: the whole for a hidden
+/// site of 1 hit point (just placed), else the share of hit points missing.
+float KDRefundFactor(const KDComplexUnit& inUnit);

@@ -1,0 +1,355 @@
+// The ability, mode and removal orders: one-shot powers, refunds of deleted
+// sites, flagships, packing notices, unit gifts and their refusals, and
+// what a message naming another player's unit or player cannot change.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMAbilityOrders.h"
+#include "kadrel/communications/KDOrderMessagesFixture.h"
+#include "kadrel/units/KDUGCastCalamity.h"
+#include "kadrel/units/KDUnitCreation.h"
+#include "kadrel/units/KDUnitUtilities.h"
+#include "tests/kadrel/units/KDProductionFixture.h"
+
+namespace {
+
+constexpr int32_t kSiteClass = 420;
+constexpr int32_t kSiteTech = 1600;
+constexpr int32_t kPowerTech = 1601;
+constexpr uint32_t kTributeSet = 175;
+
+class KDAbilityOrdersTest : public KDOrderMessagesFixture {
+ protected:
+  void SetUp() override {
+    KDOrderMessagesFixture::SetUp();
+    mSite = MakeClass(kSiteClass, 2);
+    mSite->mTechTreeID = kSiteTech;
+    mSoldier = MakeClass(421, 5);
+    KDTestGiveTree(mOwner);
+    KDTestAddTechItem(mData, mOwner, kSiteTech, kSiteClass, {100, 40, 0, 0, 0}, 0, 0);
+    KDTestAddTechItem(mData, mOwner, kPowerTech, 0, {0, 0, 0, 0, 0}, 0, 5);
+    for (int32_t k = KDPlayer::kFirstResource; k <= KDPlayer::kLastResource; ++k) mOwner->SetResourceAmount(k, 0);
+    mSavedCommunications = gCommunications;
+    gCommunications = &mCommunications;
+    mSavedLocal = gWorld.mLocalPlayerIndex;
+    gWorld.mLocalPlayerIndex = static_cast<int32_t>(mOwner->GetNumber());
+  }
+  void TearDown() override {
+    mOwner->mTechTree.reset();
+    gWorld.mLocalPlayerIndex = mSavedLocal;
+    gCommunications = mSavedCommunications;
+    KDOrderMessagesFixture::TearDown();
+  }
+  /// The white lines' strings posted since the last call.
+  std::vector<int32_t> WhiteLines() {
+    std::vector<int32_t> theLines;
+    for (KDInterfacePost& thePost : mCommunications.TakeInterfacePosts()) {
+      if (thePost.mID == kkdipGameMessage && thePost.mB == -1) theLines.push_back(thePost.mA);
+    }
+    return theLines;
+  }
+
+  KDUnitClass* mSite = nullptr;
+  KDUnitClass* mSoldier = nullptr;
+  std::deque<KDTechTreeNodeData> mData;
+  KDCommunications mCommunications;
+  KDCommunications* mSavedCommunications = nullptr;
+  int32_t mSavedLocal = -1;
+};
+
+TEST_F(KDAbilityOrdersTest, AOneShotIsSpentOnlyByItsOwnPlayerWhileItHasAUse) {
+  mOwner->mOneTimeTechs.push_back({kPowerTech, 1});
+  KDMImmediateOneShot theForeign(mEnemy->GetNumber(), kPowerTech);
+  Run(theForeign);
+  KDMImmediateOneShot theOther(mOwner->GetNumber(), kPowerTech);
+  Run(theOther, kEnemyID);
+  ASSERT_EQ(mOwner->mOneTimeTechs.size(), 1u);
+  EXPECT_EQ(mOwner->mOneTimeTechs[0].mUses, 1);
+  for (int32_t theLeft : {0, -1}) {
+    KDMImmediateOneShot theOrder(mOwner->GetNumber(), kPowerTech);
+    Run(theOrder);
+    if (theLeft == 0) {
+      ASSERT_EQ(mOwner->mOneTimeTechs.size(), 1u);
+      EXPECT_EQ(mOwner->mOneTimeTechs[0].mUses, 0);
+    }
+  }
+  EXPECT_TRUE(mOwner->mOneTimeTechs.empty());
+  // Spent: nothing more happens.
+  KDMImmediateOneShot theSpent(mOwner->GetNumber(), kPowerTech);
+  Run(theSpent);
+  EXPECT_TRUE(mOwner->mOneTimeTechs.empty());
+}
+
+struct KDRefundCase {
+  const char* mName;
+  int32_t mHitPoints;  ///< -1: half the maximum
+  bool mHidden;
+  bool mComplete;
+  int32_t mGold;       ///< of a cost of 100
+};
+
+class KDDeletedSiteRefund : public KDAbilityOrdersTest, public ::testing::WithParamInterface<KDRefundCase> {};
+
+TEST_P(KDDeletedSiteRefund, ASiteGivesBackTheShareNotYetBuilt) {
+  const KDRefundCase& theCase = GetParam();
+  KDComplexUnit* theSite = Placed(mSite, 10, 10);
+  const int32_t theMaximum = theSite->GetMaxHitPoints();
+  ASSERT_GT(theMaximum, 1);
+  theSite->mIsComplete = theCase.mComplete ? 1 : 0;
+  theSite->mHitPoints = theCase.mHitPoints < 0 ? theMaximum / 2 : theCase.mHitPoints;
+  theSite->SetHiddenFlag(theCase.mHidden);
+  Select({theSite});
+  KDMKillUnit theOrder(false);
+  Run(theOrder);
+  ASSERT_EQ(theMaximum % 2, 0);
+  EXPECT_EQ(mOwner->GetResourceAmount(2), theCase.mGold);
+  EXPECT_LE(theSite->mHitPoints, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sites, KDDeletedSiteRefund,
+    ::testing::Values(KDRefundCase{"HalfBuilt", -1, false, false, 50}, KDRefundCase{"JustPlaced", 1, true, false, 100},
+                      KDRefundCase{"Complete", -1, false, true, 0}),
+    [](const ::testing::TestParamInfo<KDRefundCase>& inInfo) { return inInfo.param.mName; });
+
+TEST_F(KDAbilityOrdersTest, FlagshipRefusalsShowTheirTexts) {
+  KDComplexUnit* theSoldier = Placed(mSoldier, 4, 4);
+  Select({theSoldier});
+  KDMDesignateFlagShip theNone;
+  Run(theNone);
+  EXPECT_EQ(WhiteLines(), std::vector<int32_t>{kkdFlagshipRefused});
+  mOwner->mFlagshipCount = 1;
+  KDMDesignateFlagShip theTaken;
+  Run(theTaken);
+  EXPECT_EQ(WhiteLines(), std::vector<int32_t>{8631});
+  // Another machine's refusal is not shown here.
+  Select({Placed(mSoldier, 6, 6, mEnemy)}, mEnemy);
+  KDMDesignateFlagShip theOthers;
+  Run(theOthers, kEnemyID);
+  EXPECT_TRUE(WhiteLines().empty());
+}
+
+TEST_F(KDAbilityOrdersTest, DisbandChangesNothing) {
+  KDComplexUnit* theSoldier = Placed(mSoldier, 4, 4);
+  Select({theSoldier});
+  const int32_t theHitPoints = theSoldier->mHitPoints;
+  KDMDisband theOrder;
+  Run(theOrder);
+  EXPECT_EQ(theSoldier->mHitPoints, theHitPoints);
+  EXPECT_TRUE(Groups().empty());
+  EXPECT_EQ(mOwner->mSelection->GetMemberCount(), 1u);
+}
+
+TEST_F(KDAbilityOrdersTest, PackingThatChangesNothingTellsOnlyTheSender) {
+  KDComplexUnit* thePacked = Placed(mSoldier, 4, 4);
+  thePacked->SetPacked(1);
+  Select({thePacked});
+  KDMPackUnpack thePackAgain(0, true);
+  Run(thePackAgain);
+  EXPECT_EQ(WhiteLines(), std::vector<int32_t>{10067});
+  gWorld.mLocalPlayerIndex = static_cast<int32_t>(mEnemy->GetNumber());
+  KDMPackUnpack theOnAnotherMachine(0, true);
+  Run(theOnAnotherMachine);
+  EXPECT_TRUE(WhiteLines().empty());
+  KDMPackUnpack theUnpack(0, false);
+  Run(theUnpack);
+  EXPECT_EQ(thePacked->mIsPacked, 0);
+}
+
+struct KDForeignCase {
+  const char* mName;
+  std::function<void(KDComplexUnit*, KDAbilityOrdersTest*)> mSend;
+  std::function<uint32_t(const KDComplexUnit*)> mState;
+};
+
+TEST_F(KDAbilityOrdersTest, AMessageNamingAnotherPlayersUnitChangesNothing) {
+  const std::vector<KDForeignCase> theCases{
+      {"super siege", [](KDComplexUnit* inUnit, KDAbilityOrdersTest*) {
+         KDMToggleSuperSiege theOrder(inUnit->mUnitID);
+         theOrder.mSource = kOwnerID;
+         theOrder.Execute();
+       }, [](const KDComplexUnit* inUnit) { return static_cast<uint32_t>(inUnit->mSuperSiege); }},
+      {"sweat shop", [](KDComplexUnit* inUnit, KDAbilityOrdersTest*) {
+         KDMToggleSweatShop theOrder(inUnit->mUnitID);
+         theOrder.mSource = kOwnerID;
+         theOrder.Execute();
+       }, [](const KDComplexUnit* inUnit) { return static_cast<uint32_t>(inUnit->mSweatShop); }},
+      {"barrage", [](KDComplexUnit* inUnit, KDAbilityOrdersTest*) {
+         KDMCancelArtilleryBarage theOrder(inUnit->mUnitID);
+         theOrder.mSource = kOwnerID;
+         theOrder.Execute();
+       }, [](const KDComplexUnit* inUnit) { return static_cast<uint32_t>(inUnit->TestStateBit(11)); }},
+  };
+  for (const KDForeignCase& theCase : theCases) {
+    SCOPED_TRACE(theCase.mName);
+    KDComplexUnit* theForeign = Placed(mSoldier, 8, 8, mEnemy);
+    theForeign->SetStateBit(11, true);
+    const uint32_t theBefore = theCase.mState(theForeign);
+    theCase.mSend(theForeign, this);
+    EXPECT_EQ(theCase.mState(theForeign), theBefore);
+  }
+}
+
+TEST_F(KDAbilityOrdersTest, GivingUnitsToNoPlayerOrToNatureDoesNothing) {
+  KDComplexUnit* theSoldier = Placed(mSoldier, 4, 4);
+  mSoldier->mUnitSetBits.Reset(512);
+  mSoldier->mUnitSetBits.Set(kTributeSet);
+  Select({theSoldier});
+  for (uint32_t theIndex : {0u, 3u, 77u, 0xFFFFFFFFu}) {
+    KDMTributeUnit theOrder(theIndex);
+    Run(theOrder);
+    EXPECT_EQ(theSoldier->mPlayer, mOwner) << theIndex;
+  }
+}
+
+TEST_F(KDAbilityOrdersTest, RefusedGiftsShowTheirReasonToTheSender) {
+  struct Case {
+    const char* mName;
+    bool mInSet;
+    int32_t mRoom;
+    int32_t mExpected;
+  };
+  for (const Case& theCase : {Case{"not giftable", false, 100, 6505}, Case{"no room", true, 0, 6503}}) {
+    SCOPED_TRACE(theCase.mName);
+    KDUnitClass* theClass = MakeClass(theCase.mInSet ? 422 : 423, 5);
+    theClass->mUnitSetBits.Reset(512);
+    if (theCase.mInSet) theClass->mUnitSetBits.Set(kTributeSet);
+    // The receiver already holds one unit.
+    mEnemy->mPopulation = 1;
+    mEnemy->mPopulationLimit = theCase.mRoom;
+    KDComplexUnit* theUnit = Placed(theClass, 4, 4);
+    mOwner->mSelection->Clear();
+    Select({theUnit});
+    KDMTributeUnit theOrder(mEnemy->GetNumber());
+    Run(theOrder);
+    EXPECT_EQ(theUnit->mPlayer, mOwner);
+    EXPECT_EQ(WhiteLines(), std::vector<int32_t>{theCase.mExpected});
+  }
+}
+
+/// The calamities as the cast tests want them: one class for the power's
+/// technology, every target accepted, casts counted.
+class KDCastStandIn : public KDCalamityServices {
+ public:
+  const KDCalamityClassInfo* GetCalamityClass(int32_t inType) override { return inType == 7 ? &mClass : nullptr; }
+  int32_t GetTechCalamityType(const KDPlayer&, int32_t inTechID) override { return inTechID == kPowerTech ? 7 : 0; }
+  int32_t GetCommandCalamity(int32_t) override { return 0; }
+  bool CheckTarget(int32_t, KDComplexUnit&, int32_t, int32_t, KDUnit*) override { return true; }
+  void PreCast(int32_t, KDComplexUnit&, int32_t, int32_t) override {}
+  bool CastGlobal(int32_t, uint32_t, uint32_t inPlayer) override { return Count(inPlayer); }
+  bool CastLocation(int32_t, uint32_t, const GE3DPoint&, uint32_t inPlayer) override { return Count(inPlayer); }
+  bool CastUnit(int32_t, uint32_t, uint32_t, uint32_t inPlayer) override { return Count(inPlayer); }
+  bool HasSharedMana(const KDPlayer&) override { return false; }
+  bool Count(uint32_t inPlayer) {
+    mCasters.push_back(inPlayer);
+    return true;
+  }
+  KDCalamityClassInfo mClass;
+  std::vector<uint32_t> mCasters;
+};
+
+class KDCastCalamityTest : public KDAbilityOrdersTest {
+ protected:
+  void SetUp() override {
+    KDAbilityOrdersTest::SetUp();
+    gCalamityServices = &mCalamities;
+    mCalamities.mClass.mTargetKind = 2;
+    mCalamities.mClass.mManaCost = 20;
+    mCaster = MakeClass(424, 13);
+    mCaster->mTechIDs.push_back(kPowerTech);
+  }
+  void TearDown() override {
+    gCalamityServices = nullptr;
+    KDAbilityOrdersTest::TearDown();
+  }
+  KDCastStandIn mCalamities;
+  KDUnitClass* mCaster = nullptr;
+};
+
+TEST_F(KDCastCalamityTest, TheFirstSelectedCasterWithEnoughEnergyWalksToCast) {
+  KDComplexUnit* theTired = Placed(mCaster, 4, 4);
+  KDComplexUnit* theReady = Placed(mCaster, 5, 4);
+  KDComplexUnit* theOther = Placed(mCaster, 6, 4);
+  theTired->mSpecialEnergy = 10;
+  theReady->mSpecialEnergy = 20;
+  theOther->mSpecialEnergy = 50;
+  Select({theTired, theReady, theOther});
+  KDMCastCalamity theOrder(0, 0xFFFFFFFFu, {12.0f, 12.0f, 0.0f}, kPowerTech);
+  Run(theOrder);
+  EXPECT_EQ(theTired->GetFrontGoal(0), nullptr);
+  // One caster is enough for a calamity that several casters do not share:
+  // the first able one in selection order.
+  KDComplexUnit* theFirstAble = nullptr;
+  for (KDComplexUnit* theMember : mOwner->mSelection->GetMembers()) {
+    if (theFirstAble == nullptr && theMember != theTired) theFirstAble = theMember;
+  }
+  for (KDComplexUnit* theUnit : {theReady, theOther}) {
+    const KDUnitGoal* theGoal = theUnit->GetFrontGoal(0);
+    EXPECT_EQ(theGoal != nullptr && theGoal->mGoalType == kkdugtCastCalamity, theUnit == theFirstAble);
+  }
+  // It walks to cast: nothing is cast yet.
+  EXPECT_TRUE(mCalamities.mCasters.empty());
+}
+
+TEST_F(KDCastCalamityTest, APlayersOwnPowerIsCastOncePerUse) {
+  mCalamities.mClass.mKind = 8;
+  Select({Placed(mSoldier, 4, 4)});
+  for (int32_t i = 0; i < 2; ++i) {
+    KDMCastCalamity theOrder(0, 0xFFFFFFFFu, {12.0f, 12.0f, 0.0f}, kPowerTech);
+    Run(theOrder);
+  }
+  EXPECT_TRUE(mCalamities.mCasters.empty());
+  mOwner->mOneTimeTechs.push_back({kPowerTech, 0});
+  for (int32_t i = 0; i < 2; ++i) {
+    KDMCastCalamity theOrder(0, 0xFFFFFFFFu, {12.0f, 12.0f, 0.0f}, kPowerTech);
+    Run(theOrder);
+  }
+  EXPECT_EQ(mCalamities.mCasters, std::vector<uint32_t>{mOwner->GetNumber()});
+  EXPECT_TRUE(mOwner->mOneTimeTechs.empty());
+}
+
+TEST_F(KDAbilityOrdersTest, OnlyTheSendersOwnDefaultBehaviourChanges) {
+  const int32_t theOwnerBefore = mOwner->mDefaultBehavior, theEnemyBefore = mEnemy->mDefaultBehavior;
+  KDMDefaultUnitBehavior theForeign(mEnemy->GetNumber(), 0, false);
+  Run(theForeign);
+  EXPECT_EQ(mEnemy->mDefaultBehavior, theEnemyBefore);
+  // Without a behaviour table no index lies inside it.
+  KDMDefaultUnitBehavior theOwn(mOwner->GetNumber(), 3, false);
+  Run(theOwn);
+  EXPECT_EQ(mOwner->mDefaultBehavior, theOwnerBefore);
+}
+
+TEST_F(KDAbilityOrdersTest, ImprovingAnotherPlayersUnitCostsItsOwnerNothing) {
+  KDComplexUnit* theForeign = Placed(mSite, 8, 8, mEnemy);
+  for (int32_t k = KDPlayer::kFirstResource; k <= KDPlayer::kLastResource; ++k) mEnemy->SetResourceAmount(k, 500);
+  for (uint32_t theImprovement : {0u, 1u, 2u, 3u}) {
+    KDMImproveUnit theOrder(theForeign->mUnitID, theImprovement);
+    Run(theOrder);
+  }
+  EXPECT_TRUE(mEnemy->mQueuedImprovements.empty());
+  for (int32_t k = KDPlayer::kFirstResource; k <= KDPlayer::kLastResource; ++k) EXPECT_EQ(mEnemy->GetResourceAmount(k), 500);
+}
+
+TEST_F(KDAbilityOrdersTest, OnlyTheSendersOwnSelectedGatesTakeTheLock) {
+  KDUnitClass* theGateClass = MakeClass(425, 25);
+  KDComplexUnit* theOwn = Placed(theGateClass, 4, 4);
+  KDComplexUnit* theForeign = Placed(theGateClass, 8, 8, mEnemy);
+  KDComplexUnit* theSoldier = Placed(mSoldier, 6, 6);
+  // Another player's gate may sit in a selection for a look at it.
+  Select({theOwn, theForeign, theSoldier});
+  KDMLockUnlock theLock(1);
+  Run(theLock);
+  EXPECT_EQ(theOwn->mLocked, 1);
+  EXPECT_EQ(theForeign->mLocked, 0);
+  EXPECT_EQ(theSoldier->mLocked, 0);
+  KDMLockUnlock theUnlock(0);
+  Run(theUnlock);
+  EXPECT_EQ(theOwn->mLocked, 0);
+}
+
+}  // namespace

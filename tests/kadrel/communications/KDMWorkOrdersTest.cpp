@@ -1,0 +1,285 @@
+// The work orders: gathering, building sites, farms, rally goals and
+// timers, and what a message naming another player's unit cannot change.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <vector>
+
+#include "kadrel/communications/KDMEconomyOrders.h"
+#include "kadrel/communications/KDOrderFrame.h"
+#include "kadrel/communications/KDOrderMessagesFixture.h"
+#include "kadrel/units/KDGoalQueueContainer.h"
+#include "kadrel/units/KDUGGather.h"
+#include "kadrel/units/KDUGLocation.h"
+#include "tests/kadrel/units/KDProductionFixture.h"
+
+namespace {
+
+constexpr int32_t kCitizenClass = 400;
+constexpr int32_t kHouseClass = 401;
+constexpr int32_t kResourceClass = 402;
+constexpr int32_t kMineClass = 403;
+constexpr int32_t kSoldierClass = 404;
+constexpr int32_t kHouseTech = 1500;
+constexpr uint32_t kFarmFlag = 55;
+
+class KDWorkOrdersTest : public KDOrderMessagesFixture {
+ protected:
+  void SetUp() override {
+    KDOrderMessagesFixture::SetUp();
+    mCitizen = MakeClass(kCitizenClass, 6);
+    mCitizen->mMovementDomain = kkdmdLand;
+    mHouse = MakeClass(kHouseClass, 2);
+    mHouse->mFootprintSize = 1;
+    mHouse->mTerrainPassable[0] = 1;
+    EXPECT_TRUE(KDRegisterUnitClass(mHouse));
+    mOwner->GetClassUpgrade(kHouseClass)->mTechValues.mAttribute44Value = 1.0f;
+    mSoldier = MakeClass(kSoldierClass, 5);
+    KDTestGiveTree(mOwner);
+    mHouseTech = KDTestAddTechItem(mData, mOwner, kHouseTech, kHouseClass, {10, 0, 0, 0, 0}, 0, 0);
+    mData.back().mLocations.push_back(kCitizenClass);
+    for (int32_t k = KDPlayer::kFirstResource; k <= KDPlayer::kLastResource; ++k) mOwner->SetResourceAmount(k, 1000);
+    mSavedClock = gSimulationSeam.mGameTime;
+  }
+  void TearDown() override {
+    mOwner->mTechTree.reset();
+    gSimulationSeam.mGameTime = mSavedClock;
+    KDOrderMessagesFixture::TearDown();
+    KDReleaseUnitClass(kHouseClass);
+  }
+  /// How many units the code under test made; the fixture takes them over
+  /// (the code let its own reference go: the world holds them).
+  size_t AdoptMade() {
+    std::vector<KDComplexUnit*> theMade;
+    gWorld.CollectQueuedComplexUnits(theMade);
+    for (KDComplexUnit* theUnit : theMade) theUnit->Reference();
+    AdoptQueuedUnits();
+    return theMade.size();
+  }
+  static uint8_t FrontType(KDComplexUnit* inUnit, uint32_t inQueue = 0) {
+    const KDUnitGoal* theGoal = inUnit->GetFrontGoal(inQueue);
+    return theGoal != nullptr ? theGoal->mGoalType : kkdugtNone;
+  }
+  static size_t Count(KDComplexUnit* inUnit, uint32_t inQueue) {
+    const KDGoalQueueContainer* theQueue = inUnit->GetGoalList(inQueue);
+    return theQueue != nullptr ? theQueue->GetCount() : 0;
+  }
+  static std::unique_ptr<KDUnitGoal> Move(float inX, float inY) { return KDMakeMoveGoal(inX, inY, false); }
+
+  KDUnitClass* mCitizen = nullptr;
+  KDUnitClass* mHouse = nullptr;
+  KDUnitClass* mSoldier = nullptr;
+  KDTechTreeNode* mHouseTech = nullptr;
+  std::deque<KDTechTreeNodeData> mData;
+  uint32_t mSavedClock = 0;
+};
+
+TEST_F(KDWorkOrdersTest, GatheringAResourceThatAMineCoversGivesNoOrder) {
+  KDUnitClass* theResourceClass = MakeClass(kResourceClass, 1);
+  KDUnitClass* theMineClass = MakeClass(kMineClass, 24);
+  for (bool theMined : {false, true}) {
+    SCOPED_TRACE(theMined ? "mined" : "open");
+    KDComplexUnit* theResource = Placed(theResourceClass, theMined ? 20 : 10, 10, mEnemy);
+    theResource->mResourceAmount = 50;
+    if (theMined) Placed(theMineClass, 20, 10, mEnemy);
+    KDComplexUnit* theGatherer = Placed(mCitizen, 4, 4);
+    mOwner->mSelection->Clear();
+    Select({theGatherer});
+    const size_t theGroups = Groups().size();
+    KDMGatherResource theOrder(theResource->mUnitID, false);
+    Run(theOrder);
+    // A gatherer the map analysis does not place on the resource's
+    // continent first walks there.
+    EXPECT_EQ(FrontType(theGatherer) != kkdugtNone, !theMined);
+    EXPECT_EQ(Groups().size() == theGroups, theMined);
+  }
+}
+
+struct KDBuildCase {
+  const char* mName;
+  bool mGathering;  ///< else the builder walks somewhere
+  bool mQueue;
+  uint8_t mExpectedFront;
+  bool mExpectQueuedBuild;  ///< a build order waits behind its orders
+};
+
+class KDBuildUnitQueue : public KDWorkOrdersTest, public ::testing::WithParamInterface<KDBuildCase> {};
+
+TEST_P(KDBuildUnitQueue, ShiftQueuesOnlyABusyBuilderAndStopsAGatheringOne) {
+  const KDBuildCase& theCase = GetParam();
+  KDUnitClass* theResourceClass = MakeClass(kResourceClass, 1);
+  KDComplexUnit* theResource = Placed(theResourceClass, 20, 20, mEnemy);
+  theResource->mResourceAmount = 50;
+  KDComplexUnit* theBuilder = Placed(mCitizen, 4, 4);
+  if (theCase.mGathering) {
+    theBuilder->AddGoal(std::make_unique<KDUGGather>(theResource, nullptr, uint8_t{1}, uint8_t{0}), 0);
+  } else {
+    theBuilder->AddGoal(Move(6.0f, 6.0f), 0);
+  }
+  Select({theBuilder});
+  KDMBuildUnit theOrder(12.0f, 12.0f, kHouseTech, theCase.mQueue, 0.0f);
+  Run(theOrder);
+  EXPECT_EQ(AdoptMade(), 1u);
+  EXPECT_EQ(FrontType(theBuilder), theCase.mExpectedFront);
+  const KDGoalQueueContainer* theQueue = theBuilder->GetGoalList(0);
+  ASSERT_NE(theQueue, nullptr);
+  const bool theQueuedBuild = theQueue->GetCount() > 1 && theQueue->Back()->mGoalType == kkdugtBuildRepair;
+  EXPECT_EQ(theQueuedBuild, theCase.mExpectQueuedBuild);
+  // The site was paid for once.
+  EXPECT_EQ(mOwner->GetResourceAmount(2), 990);
+  // The builder lets the site go before the fixture's units are released.
+  theBuilder->ClearGoals(0);
+  theBuilder->ClearPendingTargets();
+  theBuilder->SetWorkTarget(nullptr);
+  theBuilder->SetWorkPosition(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Builders, KDBuildUnitQueue,
+    ::testing::Values(KDBuildCase{"BusyWithShift", false, true, kkdugtLocation, true},
+                      KDBuildCase{"BusyWithoutShift", false, false, kkdugtBuildRepair, false},
+                      KDBuildCase{"GatheringWithShift", true, true, kkdugtBuildRepair, false}),
+    [](const ::testing::TestParamInfo<KDBuildCase>& inInfo) { return inInfo.param.mName; });
+
+TEST_F(KDWorkOrdersTest, ABuildingThePlayerMayNotBuildGivesTheRefusalEventAndNoSite) {
+  for (int32_t k = KDPlayer::kFirstResource; k <= KDPlayer::kLastResource; ++k) mOwner->SetResourceAmount(k, 0);
+  KDComplexUnit* theBuilder = Placed(mCitizen, 4, 4);
+  Select({theBuilder});
+  const size_t theBefore = mOwner->mEvents.GetMessageEvents().size();
+  KDMBuildUnit theOrder(12.0f, 12.0f, kHouseTech, false, 0.0f);
+  Run(theOrder);
+  EXPECT_EQ(AdoptMade(), 0u);
+  EXPECT_EQ(FrontType(theBuilder), kkdugtNone);
+  ASSERT_EQ(mOwner->mEvents.GetMessageEvents().size(), theBefore + 1);
+  EXPECT_EQ(mOwner->mEvents.GetMessageEvents().front()->mSource, static_cast<int32_t>(theBuilder->mUnitID));
+}
+
+TEST(KDRefusalEventTypeTest, ReasonsMapToTheirEventTypesAndAnyOtherToEight) {
+  const std::vector<std::pair<int32_t, int32_t>> theTable{{2, 9}, {3, 13}, {4, 12}, {5, 10}, {8, 14},
+                                                          {0, 8}, {1, 8},  {6, 8},  {7, 8},  {99, 8}, {-1, 8}};
+  for (const auto& [theReason, theType] : theTable) EXPECT_EQ(KDRefusalEventType(theReason), theType) << theReason;
+}
+
+TEST_F(KDWorkOrdersTest, ReplantingEveryFarmNeedsASelectedReplanter) {
+  KDUnitClass* theFarmClass = MakeClass(405, 2);
+  theFarmClass->mFlags.Set(kFarmFlag);
+  KDUnitClass* theReplanterClass = MakeClass(406, 6);
+  theReplanterClass->mFlags.Set(kFarmFlag);
+  for (bool theWithReplanter : {false, true}) {
+    SCOPED_TRACE(theWithReplanter ? "with a replanter" : "without");
+    KDComplexUnit* theFarm = Placed(theFarmClass, theWithReplanter ? 20 : 10, 10);
+    theFarm->mIsComplete = 1;
+    mOwner->mSelection->Clear();
+    Select({theFarm, Placed(theWithReplanter ? theReplanterClass : mCitizen, 4, 4)});
+    KDMReplantFarms theOrder(0xFFFFFFFFu);
+    Run(theOrder);
+    EXPECT_EQ(theFarm->mIsComplete, theWithReplanter ? 0 : 1);
+  }
+}
+
+TEST_F(KDWorkOrdersTest, TwoRallyTimerStepsAddTwoMinutesAndStampTheStartOnce) {
+  KDComplexUnit* theBusy = Placed(mHouse, 10, 10);
+  KDComplexUnit* theIdle = Placed(mHouse, 20, 10);
+  theBusy->AddGoal(Move(3.0f, 3.0f), 1);
+  Select({theBusy, theIdle});
+  gSimulationSeam.mGameTime = 5000;
+  KDMIncrementRallyTimer theFirst(1);
+  Run(theFirst);
+  gSimulationSeam.mGameTime = 9000;
+  KDMIncrementRallyTimer theSecond(1);
+  Run(theSecond);
+  const KDGoalQueueContainer* theQueue = theBusy->GetGoalList(1);
+  ASSERT_NE(theQueue, nullptr);
+  EXPECT_EQ(theQueue->mTimerDuration, 120000u);
+  EXPECT_EQ(theQueue->mTimerStart, 5000u);
+  EXPECT_EQ(theQueue->mTimerRunning, 1);
+  EXPECT_EQ(theIdle->GetGoalList(1)->mTimerDuration, 0u);
+  EXPECT_EQ(theIdle->GetGoalList(1)->mTimerRunning, 0);
+  // A queue index past the standing queues changes nothing.
+  KDMIncrementRallyTimer theOutside(200);
+  Run(theOutside);
+  EXPECT_EQ(theQueue->mTimerDuration, 120000u);
+}
+
+TEST_F(KDWorkOrdersTest, RallyingABuildingToItselfClearsItsStandingQueues) {
+  KDComplexUnit* theBuilding = Placed(mHouse, 10, 10);
+  for (uint32_t q = 1; q <= 4; ++q) theBuilding->AddGoal(Move(3.0f, static_cast<float>(q)), q);
+  Select({theBuilding});
+  KDMSetRallyGoal theOrder(theBuilding->mUnitID, 10.0f, 10.0f, theBuilding->mUnitID, false);
+  Run(theOrder);
+  for (uint32_t q = 1; q <= 4; ++q) EXPECT_EQ(Count(theBuilding, q), 0u) << q;
+}
+
+TEST_F(KDWorkOrdersTest, RallyingAtAnEnemyAttacksOnlyWhatTheOwnerSees) {
+  mEnemy->mStance.fill(1);
+  for (bool theSeen : {false, true}) {
+    SCOPED_TRACE(theSeen ? "seen" : "unseen");
+    KDComplexUnit* theBuilding = Placed(mHouse, theSeen ? 20 : 10, 4);
+    KDComplexUnit* theEnemy = Placed(mSoldier, theSeen ? 20 : 10, 20, mEnemy);
+    if (theSeen) SetSight(theEnemy->mTileX, theEnemy->mTileY, mOwner->GetNumber(), 2);
+    mOwner->mSelection->Clear();
+    Select({theBuilding});
+    KDMSetRallyGoal theOrder(theBuilding->mUnitID, 7.0f, 8.0f, theEnemy->mUnitID, false);
+    Run(theOrder);
+    for (uint32_t q : {1u, 2u}) {
+      EXPECT_EQ(Count(theBuilding, q), 1u);
+      EXPECT_EQ(FrontType(theBuilding, q), theSeen ? kkdugtAttackUnit : kkdugtLocation);
+    }
+    if (!theSeen) {
+      GE3DPoint thePoint;
+      theBuilding->GetFrontGoal(1)->GetTargetPoint(thePoint);
+      EXPECT_FLOAT_EQ(thePoint.x, 7.0f);
+      EXPECT_FLOAT_EQ(thePoint.y, 8.0f);
+    }
+  }
+}
+
+TEST_F(KDWorkOrdersTest, AMessageNamingAnotherPlayersBuildingSetsNoRallyPoint) {
+  KDComplexUnit* theForeign = Placed(mHouse, 10, 10, mEnemy);
+  Select({theForeign}, mEnemy);
+  KDMSetRallyGoal theOrder(theForeign->mUnitID, 3.0f, 3.0f, 0xFFFFFFFFu, false);
+  Run(theOrder);
+  EXPECT_EQ(Count(theForeign, 1), 0u);
+  EXPECT_EQ(Count(theForeign, 2), 0u);
+}
+
+TEST_F(KDWorkOrdersTest, FarmsSortSoThatTheNearestCompleteFarmIsLast) {
+  KDUnitClass* theFarmClass = MakeClass(405, 2);
+  KDComplexUnit* theNearComplete = Placed(theFarmClass, 6, 4);
+  KDComplexUnit* theFarComplete = Placed(theFarmClass, 20, 4);
+  KDComplexUnit* theNearSite = Placed(theFarmClass, 5, 4);
+  KDComplexUnit* theFarSite = Placed(theFarmClass, 25, 4);
+  for (KDComplexUnit* theSite : {theNearSite, theFarSite}) theSite->mIsComplete = 0;
+  std::vector<KDUnit*> theFarms{theNearSite, theFarComplete, theFarSite, theNearComplete};
+  const U2DPoint theFrom{4, 4};
+  std::sort(theFarms.begin(), theFarms.end(),
+            [&](const KDUnit* inA, const KDUnit* inB) { return KDFarmPreferenceLess(*inA, *inB, theFrom); });
+  const std::vector<KDUnit*> theExpected{theFarSite, theNearSite, theFarComplete, theNearComplete};
+  EXPECT_EQ(theFarms, theExpected);
+}
+
+TEST_F(KDWorkOrdersTest, BackToWorkResumesTheLastWorkThatStillNeedsDoing) {
+  KDComplexUnit* theSite = Placed(mHouse, 12, 12);
+  theSite->mIsComplete = 0;
+  theSite->mHitPoints = 10;
+  KDComplexUnit* theFinished = Placed(mHouse, 20, 12);
+  KDComplexUnit* theBuilder = Placed(mCitizen, 4, 4);
+  KDComplexUnit* theIdle = Placed(mCitizen, 6, 4);
+  KDComplexUnit* theSoldier = Placed(mSoldier, 8, 4);
+  theBuilder->SetWorkTarget(theSite);
+  theIdle->SetWorkTarget(theFinished);
+  theSoldier->SetWorkTarget(theSite);
+  Select({theBuilder, theIdle, theSoldier});
+  KDMReturnToWork theOrder;
+  Run(theOrder);
+  EXPECT_EQ(FrontType(theBuilder), kkdugtBuildRepair);
+  EXPECT_EQ(FrontType(theIdle), kkdugtNone);
+  EXPECT_EQ(FrontType(theSoldier), kkdugtNone);
+  for (KDComplexUnit* theUnit : {theBuilder, theIdle, theSoldier}) {
+    theUnit->ClearGoals(0);
+    theUnit->SetWorkTarget(nullptr);
+  }
+}
+
+}  // namespace
