@@ -12,7 +12,9 @@
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUGBuildRepair.h"
 #include "kadrel/units/KDUGLocation.h"
+#include "kadrel/units/KDUnitActionHelpers.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitCollection.h"
@@ -52,6 +54,7 @@ KDUnit* CreateSiteForPlayer(KDComputerPlayer& ioPlayer, int32_t inType, const U2
   if (theClass == nullptr) return nullptr;
   KDUnit* const theUnit = theClass->CreateUnitAtTile(&ioPlayer, inTile.mX, inTile.mY, inHeading);
   if (theUnit == nullptr) return nullptr;
+  if (theUnit->mComplexUnit != nullptr) KDLayOutSite(*theUnit->mComplexUnit);
   if (const KDTechTreeNode* theNode = NodeOf(ioPlayer, inType); theNode != nullptr) {
     for (int32_t theResource = 2; theResource <= 6; ++theResource) {
       const int32_t theCost = theNode->GetCost(theResource, ioPlayer.GetCivSpecificUnitClassID(0), 1.0f);
@@ -254,11 +257,8 @@ bool KDCPBuildManager::ProcessBuildRequest(const KDCPBuildRequest& inRequest) {
     if (theTarget != nullptr) theTarget->Dereference();  // the owner and the world hold it now
   }
   if (theTarget == nullptr) return GiveUpUnplaced(inRequest.mType);
-  // The builder walks to the site; raising it is the work goals' part.
-  theWorker.PushGoalFront(std::make_unique<KDUGLocation>(GE2DPoint(static_cast<float>(thePosition.mX) + 0.5f,
-                                                                   static_cast<float>(thePosition.mY) + 0.5f),
-                                                         0, 0, 0, 0.0f, 0, 0, 0, 0, 0),
-                          false, 0);
+  // The builder goes to raise the site.
+  if (theTarget->mComplexUnit != nullptr) KDSendToBuild(*theTarget->mComplexUnit, theWorker, 0);
   return true;
 }
 
@@ -269,18 +269,38 @@ void KDCPBuildManager::CheckUnfinishedBuildings() {
 
 void KDCPBuildManager::ClearStuckBuilders() {
   KDCPTrainingManager& theTraining = *mCivilization->mTrainingManager;
-  while (KDUnit* theBuilder = theTraining.TakeStuckBuilder()) {
-    if (theBuilder->mComplexUnit == nullptr) continue;
-    if (!HasStartingPosition()) {
-      theBuilder->mComplexUnit->SetAction(5000);
-      continue;
+  // Each builder handed out leaves its order, so it is not handed out
+  // again; the bound only guards against a builder that keeps it.
+  for (int32_t n = mPlayer->GetUnitCount(); n > 0; --n) {
+    KDUnit* const theBuilder = theTraining.TakeStuckBuilder();
+    if (theBuilder == nullptr || theBuilder->mComplexUnit == nullptr) break;
+    KDComplexUnit& theWorker = *theBuilder->mComplexUnit;
+    const auto* const theGoal = static_cast<const KDUGBuildRepair*>(theWorker.mCurrentGoal);
+    // The blocked site is given up, asked for again where it stood, and its
+    // cost comes back.
+    if (KDComplexUnit* const theSite = theGoal->GetTarget(); theSite != nullptr && theSite->mUnitClass != nullptr) {
+      const int32_t theClass = theSite->mUnitClass->mClassID;
+      const int32_t theX = theSite->mTileX, theY = theSite->mTileY;
+      theSite->Kill(false, true, true, true, nullptr);
+      RequestBuildingAt(theClass, theX, theY);
+      if (const KDTechTreeNode* const theNode = theGoal->GetTechnologyNode(); theNode != nullptr) {
+        for (int32_t theResource = 2; theResource <= 6; ++theResource) {
+          const int32_t theCost = mPlayer->AdjustCost(theNode->GetCost(theResource, Define(0), 1.0f));
+          if (theCost > 0) mPlayer->AddResourceAmount(theResource, theCost);
+        }
+      }
     }
-    theBuilder->mComplexUnit->ClearGoals(0);
-    theBuilder->mComplexUnit->PushGoalFront(
-        std::make_unique<KDUGLocation>(GE2DPoint(static_cast<float>(mStartingPosition.mX),
-                                                 static_cast<float>(mStartingPosition.mY)),
-                                       0, 0, 0, 0.0f, 0, 0, 0, 0, 0),
-        false, 0);
+    if (!HasStartingPosition()) {
+      theWorker.SetAction(5000);
+    } else {
+      theWorker.ClearGoals(0);
+      theWorker.PushGoalFront(std::make_unique<KDUGLocation>(GE2DPoint(static_cast<float>(mStartingPosition.mX),
+                                                                       static_cast<float>(mStartingPosition.mY)),
+                                                             0, 0, 0, 0.0f, 0, 0, 0, 0, 0),
+                              false, 0);
+      theWorker.SetAction(8000);
+    }
+    if (theWorker.mUnitClass != nullptr) theWorker.mUnitClass->DispatchAction(&theWorker);
   }
 }
 

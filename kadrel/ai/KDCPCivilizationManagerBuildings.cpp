@@ -15,6 +15,7 @@
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUGLocation.h"
+#include "kadrel/units/KDUnitActionHelpers.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDSimulationSeam.h"
@@ -25,8 +26,13 @@ constexpr int32_t kUnrepairedTransportSite = 1365;
 bool IsProductionDefine(int32_t d) { return d == 6 || d == 7 || d == 8 || d == 9 || d == 11 || d == 12; }
 bool MayBuildDocks(int32_t inKind) { return inKind != 27001 && inKind != 27002 && inKind != 27010 && inKind != 27018; }
 
-/// Sends the citizen to the building. Raising and repairing are the work
-/// goals' part; until they exist the citizen walks to the building.
+/// Sends the citizen to repair the building.
+void OrderToRepair(KDUnit& ioCitizen, KDUnit& ioBuilding) {
+  if (ioBuilding.mComplexUnit != nullptr) KDSendToBuild(*ioBuilding.mComplexUnit, *ioCitizen.mComplexUnit, 0);
+}
+
+/// Sends the citizen to the building; filling a garrison comes with the
+/// settlement upgrades, until then the citizen walks there.
 void OrderToBuilding(KDUnit& ioCitizen, const KDUnit& inBuilding) {
   ioCitizen.mComplexUnit->PushGoalFront(
       std::make_unique<KDUGLocation>(GE2DPoint(static_cast<float>(inBuilding.mTileX) + 0.5f,
@@ -152,7 +158,7 @@ void KDCPCivilizationManager::CheckRepairs() {
     if (theRepairer == theFree.end()) continue;
     KDUnit* const theCitizen = *theRepairer;
     theFree.erase(theRepairer);
-    OrderToBuilding(*theCitizen, *theBuilding);
+    OrderToRepair(*theCitizen, *theBuilding);
     std::erase(mPriorityRepairList, theID);
   }
 }

@@ -16,6 +16,7 @@
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUGBuildRepair.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitGoal.h"
@@ -165,6 +166,20 @@ bool KDCPTrainingManager::IsCitizenAvailable(const KDUnit& inUnit) {
 void KDCPTrainingManager::CollectAvailableBuilders(std::vector<KDUnit*>& outUnits) const {
   CollectCitizens(outUnits);
   std::erase_if(outUnits, [](const KDUnit* inUnit) { return !IsCitizenAvailable(*inUnit); });
+}
+
+KDUnit* KDCPTrainingManager::TakeStuckBuilder() const {
+  constexpr int32_t kWaitForBuildSiteToClear = 4012;
+  std::vector<KDUnit*> theCitizens;
+  CollectCitizens(theCitizens);
+  for (KDUnit* theUnit : theCitizens) {
+    const KDComplexUnit* const theCitizen = theUnit->mComplexUnit;
+    const KDUnitGoal* const theGoal = theCitizen != nullptr ? theCitizen->mCurrentGoal : nullptr;
+    if (theGoal == nullptr || theGoal->mGoalType != kkdugtBuildRepair) continue;
+    const KDComplexUnit* const theSite = static_cast<const KDUGBuildRepair*>(theGoal)->GetTarget();
+    if (theSite != nullptr && theSite->mIsComplete == 0 && theCitizen->mActionID == kWaitForBuildSiteToClear) return theUnit;
+  }
+  return nullptr;
 }
 
 KDUnit* KDCPTrainingManager::FindBuilder(const U2DPoint& inTile, int32_t inType) const {

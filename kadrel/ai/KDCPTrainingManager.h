@@ -99,9 +99,9 @@ class KDCPTrainingManager {
   /// Citizens queued or in production.
   int32_t CountPendingCitizens() const;
   bool HasPendingAboveEpoch() const;
-  /// A citizen whose build order on an unfinished building is stuck; none
-  /// while builders get no build order of their own.
-  KDUnit* TakeStuckBuilder() { return nullptr; }
+  /// A citizen whose build order on an unfinished building is stuck: it
+  /// waits for the site to clear. Null when none.
+  KDUnit* TakeStuckBuilder() const;
 
   // Training (KDCPTrainingManagerQueues.cpp)
   /// Queues inCount units of the class for a town (0: any) and continent

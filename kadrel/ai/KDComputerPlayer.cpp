@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "kadrel/ai/KDArtificialIntelligence.h"
+#include "kadrel/ai/KDCPCivilizationManager.h"
+#include "kadrel/ai/KDCPResearchManager.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnit.h"
@@ -240,6 +242,10 @@ void KDComputerPlayer::SetThreatState(int32_t inState) {
 
 void KDComputerPlayer::OnEpochReached(int32_t inEpoch) {
   if (inEpoch >= 0 && inEpoch <= 13) OnEpochStep(inEpoch);
+  // The next advance is timed from this one.
+  if (mCivilizationManager != nullptr && mCivilizationManager->mResearchManager != nullptr) {
+    mCivilizationManager->mResearchManager->OnEpochResearched(inEpoch);
+  }
   KDPlayer::OnEpochReached(inEpoch);
 }
 

@@ -32,6 +32,7 @@ constexpr int32_t kCitCliffTerrain = 9;
 constexpr float kCitSearchSightFactor = 5.0f;
 constexpr int32_t kCitRepairBuilding = 4002;
 constexpr int32_t kCitGatherResource = 4004;
+constexpr int32_t kCitReacquireGoal = 5001;
 
 KDComplexUnit* CitCitizenOf(const KDUnit* inUnit) { return inUnit != nullptr ? inUnit->mComplexUnit : nullptr; }
 
@@ -56,8 +57,12 @@ bool CitNeedsPreciseArrival(const KDComplexUnit& inCitizen) {
   return false;
 }
 
-/// Whether a citizen can take the resource from the unit: it holds some.
-bool CitHoldsResource(const KDUnit& inUnit) { return inUnit.mResourceType != 0 && inUnit.mResourceAmount > 0; }
+/// Whether a citizen can take the resource from the unit: it holds some,
+/// and it is a whole unit that a gather order can name (deposits made as
+/// simple units are scenery to a gatherer).
+bool CitHoldsResource(const KDUnit& inUnit) {
+  return inUnit.mResourceType != 0 && inUnit.mResourceAmount > 0 && inUnit.mComplexUnit != nullptr;
+}
 
 bool CitMatchesResource(const KDUnit& inUnit, int32_t inWanted) {
   return inWanted == kCitAnyResource || inUnit.mResourceType == inWanted;
@@ -149,6 +154,23 @@ void KDUCBasicCitizen::DispatchAction(KDUnit* inUnit) {
     case kkdaidDying:
     case kkdaidResourcesRotting:
       theCitizen->mCarriedAmount = 0;
+      break;
+    case kCitReacquireGoal:
+      // A step aside put in front of the work order is done: the order
+      // takes up again where it was.
+      if (theCitizen->mCurrentGoal != nullptr && theCitizen->mCurrentGoal != theCitizen->mPrimaryGoal &&
+          theCitizen->mCurrentGoal->mGoalType == kkdugtLocation) {
+        theCitizen->AdvanceGoal(0);
+        return;
+      }
+      break;
+    case kkdaidPrepareToMove:
+      // A gatherer's walk ends beside its resource, waiting area or storage
+      // as they are now, not where they were when the order was given.
+      if (KDUnitGoal* theGoal = theCitizen->mCurrentGoal; theGoal != nullptr && theGoal->mGoalType == kkdugtGather) {
+        GE3DPoint theEnd;
+        theGoal->ReportTargetToGroup(theCitizen, theEnd);
+      }
       break;
     default: break;
   }

@@ -289,6 +289,16 @@ bool KDUGGather::CanStartOnUnit(KDComplexUnit* inUnit) {
   return theKind == kGatherLandCitizenKind || theKind == kGatherNavalCitizenKind || theKind == kGatherMiningBuildingKind;
 }
 
+namespace {
+/// Whether a path ending at inEnd ends on or beside the unit's footprint.
+bool GatherEndBesideUnit(const GE3DPoint& inEnd, const KDUnit& inUnit) {
+  int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  KDGetUnitTileBounds(inUnit, x0, x1, y0, y1);
+  const int32_t theX = KDRoundHalfUp(inEnd.x), theY = KDRoundHalfUp(inEnd.y);
+  return theX >= x0 - 1 && theX <= x1 + 1 && theY >= y0 - 1 && theY <= y1 + 1;
+}
+}  // namespace
+
 void KDUGGather::OnPathReady(KDComplexUnit* inUnit) {
   if (inUnit == nullptr) return;
   bool theReaches = false;
@@ -299,18 +309,14 @@ void KDUGGather::OnPathReady(KDComplexUnit* inUnit) {
     const float dx = theEnd.x - mWaitingArea.x, dy = theEnd.y - mWaitingArea.y, dz = theEnd.z - theZ;
     theReaches = dx * dx + dy * dy + dz * dz <= 1.0f;
   } else if (mGathering != 0) {
-    if (mResource != nullptr) {
-      // The end reaches the resource when it lies on or beside its footprint.
-      int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-      KDGetUnitTileBounds(*mResource, x0, x1, y0, y1);
-      const int32_t theX = KDRoundHalfUp(theEnd.x), theY = KDRoundHalfUp(theEnd.y);
-      theReaches = theX >= x0 - 1 && theX <= x1 + 1 && theY >= y0 - 1 && theY <= y1 + 1;
-    }
+    theReaches = mResource != nullptr && GatherEndBesideUnit(theEnd, *mResource);
   } else if (mStorage != nullptr) {
     const float theSize = mStorage->mUnitClass != nullptr ? mStorage->mUnitClass->GetScaledRate(false) : 0.0f;
     const GE3DPoint theAt = mStorage->GetPosition();
     const float dx = theEnd.x - theAt.x, dy = theEnd.y - theAt.y;
-    theReaches = dx * dx + dy * dy <= 2.0f * theSize * theSize;
+    // A storage larger than its spacing is reached beside its footprint too,
+    // where the drop-off is made.
+    theReaches = dx * dx + dy * dy <= 2.0f * theSize * theSize || GatherEndBesideUnit(theEnd, *mStorage);
   }
   mActive = theReaches ? 1 : 0;
   if (!theReaches) {

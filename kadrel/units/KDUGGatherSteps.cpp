@@ -553,7 +553,9 @@ void KDUGGather::MoveToWaitingArea(KDComplexUnit& inUnit) {
   } else {
     theNext = kkdIdleActionID;
   }
-  GsSetAndDispatch(inUnit, theNext);
+  // A unit that waits keeps this action: dispatching it again would choose
+  // again, without end.
+  if (theNext != inUnit.GetActionID()) GsSetAndDispatch(inUnit, theNext);
 }
 
 void KDUGGather::MoveToResource(KDComplexUnit& inUnit) {

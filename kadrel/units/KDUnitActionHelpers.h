@@ -82,6 +82,12 @@ void KDFinishConstruction(KDComplexUnit* inWorker, KDComplexUnit& ioBuilding, KD
 /// else to build or repair it. With inQueue the goal is appended, else it
 /// goes in front and the citizen starts it. Naval citizens are left alone.
 void KDWorkFarm(KDUnit& inStructure, KDComplexUnit& ioCitizen, bool inQueue);
+/// Makes a building just placed a site: standing, unfinished, at one hit
+/// point, for its builders to raise.
+void KDLayOutSite(KDComplexUnit& ioSite);
+/// Puts a build-or-repair order on the building in front of the citizen's
+/// orders and sends it to the site at once.
+void KDSendToBuild(KDComplexUnit& ioBuilding, KDComplexUnit& ioCitizen, uint8_t inPlayerInitiated);
 /// The route point each of inMembers members starts at on a route of
 /// inPoints points: the first at 0, the last at the end, the others a step
 /// apart; while members are enough to cover every point and one is left

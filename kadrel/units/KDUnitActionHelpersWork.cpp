@@ -108,6 +108,17 @@ void KDWorkFarm(KDUnit& inStructure, KDComplexUnit& ioCitizen, bool inQueue) {
   if (ioCitizen.mUnitClass != nullptr) ioCitizen.mUnitClass->DispatchAction(&ioCitizen);
 }
 
+void KDLayOutSite(KDComplexUnit& ioSite) {
+  ioSite.SetConstructionComplete(false, false, false);
+  ioSite.SetHitPoints(1, true);
+}
+
+void KDSendToBuild(KDComplexUnit& ioBuilding, KDComplexUnit& ioCitizen, uint8_t inPlayerInitiated) {
+  ioCitizen.PushGoalFront(std::make_unique<KDUGBuildRepair>(ioCitizen.GetOwner(), &ioBuilding, inPlayerInitiated), false, 0);
+  ioCitizen.SetAction(kHwMoveToRepairSite);
+  if (ioCitizen.mUnitClass != nullptr) ioCitizen.mUnitClass->DispatchAction(&ioCitizen);
+}
+
 std::vector<int32_t> KDSpreadRoutePoints(int32_t inPoints, int32_t inMembers) {
   // Without a route no member has a point.
   std::vector<int32_t> thePositions(static_cast<size_t>(std::max(inMembers, 0)), inPoints > 0 ? 0 : -1);

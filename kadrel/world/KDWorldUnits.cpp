@@ -183,13 +183,24 @@ void KDWorld::RebuildActiveUnitSet() {
 
 // ------------------------------------------------ gather counts and rubble
 
-int32_t KDWorld::GetUnitCounter(const RTSUnit* inUnit) { return mGatherCounts[IDOf(inUnit)]; }
+// A unit without workers has no entry: asking leaves none behind, and the
+// last worker leaving removes it, so that a loaded game (which keeps only
+// the counts) checks the same as the one saved.
+int32_t KDWorld::GetUnitCounter(const RTSUnit* inUnit) {
+  const auto theEntry = mGatherCounts.find(IDOf(inUnit));
+  return theEntry != mGatherCounts.end() ? theEntry->second : 0;
+}
 
 void KDWorld::IncrementUnitCounter(const RTSUnit* inUnit) { ++mGatherCounts[IDOf(inUnit)]; }
 
 void KDWorld::DecrementUnitCounter(const RTSUnit* inUnit) {
-  int32_t& theCount = mGatherCounts[IDOf(inUnit)];
-  if (theCount > 0) --theCount;
+  const auto theEntry = mGatherCounts.find(IDOf(inUnit));
+  if (theEntry == mGatherCounts.end()) return;
+  if (theEntry->second > 1) {
+    --theEntry->second;
+  } else {
+    mGatherCounts.erase(theEntry);
+  }
 }
 
 int32_t KDWorld::GetUnitMarker(const RTSUnit* inUnit) {

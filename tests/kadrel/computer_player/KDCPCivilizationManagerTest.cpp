@@ -10,6 +10,7 @@
 #include "kadrel/ai/KDCPManagers.h"
 #include "kadrel/player/KDHumanPlayer.h"
 #include "kadrel/units/KDUGLocation.h"
+#include "kadrel/units/KDUnitActionHelpers.h"
 #include "tests/kadrel/computer_player/KDCPEconomyFixture.h"
 #include "tests/kadrel/computer_player/KDComputerPlayerFixture.h"
 
@@ -91,6 +92,18 @@ TEST_F(KDCPCivilization, NoAttemptBeforeTheOpeningEndsThenTheEpochIsResearchedAt
   Civ().Update(521000);
   EXPECT_EQ(Items(theCentre, 1002), 1);
   EXPECT_TRUE(R().mEpochQueues[0].empty());
+}
+
+TEST_F(KDCPCivilization, ReachingAnEpochTimesTheNextAdvanceAnew) {
+  Civ().mMeetingResourceRequirements = true;
+  Civ().mSetNextEpochAdvanceTime = false;
+  gSimulationSeam.mGameTime = 50000;
+  mComputer->OnEpochReached(1);
+  EXPECT_FALSE(Civ().mMeetingResourceRequirements);
+  EXPECT_TRUE(Civ().mSetNextEpochAdvanceTime);
+  Civ().Update(50000);
+  EXPECT_GT(Civ().mNextEpochAdvanceTime, 50000u);
+  EXPECT_FALSE(Civ().mSetNextEpochAdvanceTime);
 }
 
 TEST_F(KDCPCivilization, AheadOfEveryHumanNoAttemptIsMadeAndAReachedAttemptWaitsAMinute) {
@@ -182,7 +195,13 @@ TEST_P(KDCPRepairs, ABuildingBelowFourFifthsGetsTheNearestLinkedFreeCitizen) {
   KDComplexUnit* const theFar = Own(mCitizenClass, 40, 40);
   KDComplexUnit* const theNear = Own(mCitizenClass, 24, 20);
   Civ().CheckRepairs();
-  EXPECT_EQ(theNear->GetFrontGoal(0) != nullptr, GetParam().mRepaired);
+  const KDUnitGoal* const theOrder = theNear->GetFrontGoal(0);
+  ASSERT_EQ(theOrder != nullptr, GetParam().mRepaired);
+  if (theOrder != nullptr) {
+    // A repair order on the building, under way.
+    EXPECT_EQ(theOrder->mGoalType, kkdugtBuildRepair);
+    EXPECT_EQ(theOrder->GetTargetUnit(), theBuilding);
+  }
   EXPECT_EQ(theFar->GetFrontGoal(0), nullptr);
 }
 // A dock takes the nearest citizen; any other building one whose continent
@@ -192,6 +211,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, KDCPRepairs,
                                            CivRepairCase{"DockAtFourFifths", KDCPEconomyFixture::kDock, 80, false},
                                            CivRepairCase{"HouseWithoutLinkedCitizen", KDCPEconomyFixture::kHouse, 50, false}),
                          [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+// A builder waiting for its site to clear is stuck: the site is given up
+// and asked for again at its tile, its cost comes back, and the builder
+// goes home when there is one.
+class KDCPStuckBuilders : public KDCPCivilization, public ::testing::WithParamInterface<bool> {};
+TEST_P(KDCPStuckBuilders, AStuckSiteIsRequestedAgainRefundedAndItsBuilderFreed) {
+  const bool theHome = GetParam();
+  if (theHome) B().SetStartingPosition(6, 6);
+  KDUnitClass* const theHouseClass = Kind(kHouse, 2, {}, 30);
+  KDComplexUnit* const theSite = Own(theHouseClass, 20, 20);
+  KDLayOutSite(*theSite);
+  KDComplexUnit* const theBuilder = Own(mCitizenClass, 23, 20);
+  KDComplexUnit* const theIdle = Own(mCitizenClass, 30, 30);
+  KDSendToBuild(*theSite, *theBuilder, 0);
+  EXPECT_EQ(T().TakeStuckBuilder(), nullptr) << "on its way";
+  theBuilder->mActionID = 4012;  // WaitForBuildSiteToClear: someone stands on the site
+  EXPECT_EQ(T().TakeStuckBuilder(), theBuilder);
+  const int32_t theFood = mComputer->GetResourceAmount(2);
+  B().ClearStuckBuilders();
+  EXPECT_EQ(T().TakeStuckBuilder(), nullptr);
+  EXPECT_LE(theSite->mHitPoints, 0) << "the site is given up";
+  EXPECT_EQ(Requests(kHouse), 1);
+  EXPECT_EQ(mComputer->GetResourceAmount(2), theFood + 30);
+  if (theHome) {
+    const KDUnitGoal* const theNext = theBuilder->GetFrontGoal(0);
+    ASSERT_NE(theNext, nullptr);
+    EXPECT_EQ(theNext->mGoalType, kkdugtLocation);
+  }
+  EXPECT_EQ(theIdle->GetFrontGoal(0), nullptr);
+}
+INSTANTIATE_TEST_SUITE_P(HomeOrNot, KDCPStuckBuilders, ::testing::Bool());
 
 TEST_F(KDCPCivilization, ALoadedGameWhoseEpochTimePassedDrawsItAgain) {
   gSimulationSeam.mGameTime = 100000;

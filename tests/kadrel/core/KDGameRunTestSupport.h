@@ -20,6 +20,8 @@
 #include "engine/ts/TSReadWriteLock.h"
 #include "engine/u/URegistry.h"
 #include "engine/u/UShutdown.h"
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMessage.h"
 #include "kadrel/core/KDKadrel.h"
 #include "kadrel/core/KDStartupManager.h"
 #include "kadrel/persistent/KDSaveLoadHooks.h"
@@ -51,6 +53,18 @@ inline void KDQueueTurns(uint32_t inTurns, uint8_t inTickRate,
     gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, inTickRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
+}
+
+/// A game message issued by the host's own player (254) as the interface
+/// sends it: numbered by the communications object, then carried as bytes
+/// and rebuilt by the engine's factory on arrival.
+inline NEMessage* KDSendAsHost(KDMessage* inMessage) {
+  inMessage->mSource = 254;
+  gCommunications->StampLocalInput(*inMessage);
+  std::vector<uint8_t> theBuffer;
+  inMessage->ExportMessage(theBuffer);
+  inMessage->Dereference();
+  return NEMessage::CreateMessage(theBuffer.data(), static_cast<uint32_t>(theBuffer.size()));
 }
 
 /// What the playing interface plays (the entry's hooks are plain functions).

@@ -187,8 +187,18 @@ TEST_F(KDWorldTest, AssignPlayerSlotChecksWhatItFinds) {
 
 TEST_F(KDWorldTest, GatherCountsNeverGoNegativeAndRubbleZeroIsKept) {
   RTSUnit* theUnit = MakeUnit(0x01000002, 0);
+  const uint32_t theBefore = gWorld.GetSyncChecksum(0xFFFFFFFFu);
+  // Asking leaves nothing behind, and the last worker leaving removes the
+  // entry: a loaded game, which has only the counts, checks the same.
   EXPECT_EQ(gWorld.GetUnitCounter(theUnit), 0);
-  EXPECT_EQ(gWorld.mGatherCounts.count(theUnit->mUnitID), 1u);
+  EXPECT_EQ(gWorld.mGatherCounts.count(theUnit->mUnitID), 0u);
+  gWorld.IncrementUnitCounter(theUnit);
+  gWorld.IncrementUnitCounter(theUnit);
+  EXPECT_EQ(gWorld.GetUnitCounter(theUnit), 2);
+  gWorld.DecrementUnitCounter(theUnit);
+  gWorld.DecrementUnitCounter(theUnit);
+  EXPECT_EQ(gWorld.mGatherCounts.count(theUnit->mUnitID), 0u);
+  EXPECT_EQ(gWorld.GetSyncChecksum(0xFFFFFFFFu), theBefore);
   gWorld.DecrementUnitCounter(theUnit);
   gWorld.IncrementUnitCounter(nullptr);
   EXPECT_EQ(gWorld.GetUnitCounter(theUnit), 0);

@@ -141,18 +141,6 @@ class KDRemoveUnitMessage : public NEMessage {
   }
 };
 
-/// A game message issued by the host's own player (254) as the interface
-/// sends it: numbered by the communications object, then carried as bytes
-/// and rebuilt by the engine's factory on arrival.
-NEMessage* SendAsHost(KDMessage* inMessage) {
-  inMessage->mSource = 254;
-  gCommunications->StampLocalInput(*inMessage);
-  std::vector<uint8_t> theBuffer;
-  inMessage->ExportMessage(theBuffer);
-  inMessage->Dereference();
-  return NEMessage::CreateMessage(theBuffer.data(), static_cast<uint32_t>(theBuffer.size()));
-}
-
 /// The simulation's answer to each turn's checksum request (on its thread).
 void RecordChecksum(uint8_t, uint32_t, uint32_t inSum) {
   std::lock_guard<std::mutex> theGuard(sLock);
@@ -169,13 +157,13 @@ void RunTurns(uint32_t inFirst, uint32_t inLast, bool inSave = false) {
   for (uint32_t t = inFirst; t < inLast; ++t) {
     std::vector<NEMessage*> theMessages;
     if (inSave && t + 1 == kSaveTurn) {
-      theMessages.push_back(SendAsHost(new KDMLoadOrSaveGame(UWideString("midgame"), 0, false, true, 0, false)));
+      theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString("midgame"), 0, false, true, 0, false)));
     }
     if (t == kPlaceTurn) theMessages.push_back(new KDPlaceUnitsMessage);
     if (t == kMoveTurn) theMessages.push_back(new KDMoveUnitsMessage);
     if (t == kPlaceTurn + 1) {
-      theMessages.push_back(SendAsHost(new KDMUnselectAllUnits));
-      theMessages.push_back(SendAsHost(new KDMHaltSelectedGroup));
+      theMessages.push_back(KDSendAsHost(new KDMUnselectAllUnits));
+      theMessages.push_back(KDSendAsHost(new KDMHaltSelectedGroup));
     }
     if (t == kRemoveTurn) theMessages.push_back(new KDRemoveUnitMessage);
     gPhysicsThread->QueueServerMessage(

@@ -184,7 +184,9 @@ TEST_F(KDTechTableFixture, SampleDataReadsWhole) {
   for (int32_t e = 0; e < kkdttEpochCount; ++e) {
     std::vector<int32_t> theIDs;
     gTechTree.CollectEpochTechIDs(e, theIDs);
-    EXPECT_EQ(theIDs.size(), 3u) << "epoch " << e;
+    // Three researched technologies an epoch; epoch 0 also has the
+    // storehouse's, which citizens build.
+    EXPECT_EQ(theIDs.size(), e == 0 ? 4u : 3u) << "epoch " << e;
   }
   EXPECT_EQ(LoadEvents(theText("dbevents.txt"), theText("dbeffects.txt")), keseOK);
   // Every research event the tree names exists and lists effects.
@@ -193,6 +195,7 @@ TEST_F(KDTechTableFixture, SampleDataReadsWhole) {
     gTechTree.CollectEpochTechIDs(e, theIDs);
     for (int32_t theID : theIDs) {
       const int32_t theEvent = gTechTree.GetDatabaseRecord(theID)->mData->mResearchEventList;
+      if (theEvent == 0) continue;  // a building's technology names none
       EXPECT_GT(gTechnologyEvents.at(static_cast<size_t>(theEvent)).mEffectCount, 0u) << theID;
     }
   }

@@ -80,10 +80,11 @@ INSTANTIATE_TEST_SUITE_P(Sample, KDLoadUnitClassesGolden, ::testing::ValuesIn(kG
 using KDLoadUnitClassesSample = KDSampleUnitClasses;
 
 TEST_F(KDLoadUnitClassesSample, UsableRecordsMakeClassesAndOthersNone) {
-  // 40 usable earlier records plus one per kind, and the random map's 7
-  // neutral objects and 10 citizens; the retired one, kind 32 and id 2049
-  // make none.
-  EXPECT_EQ(gUnitClassIdsByName.size(), 40u + 32u + 17u);
+  // 40 usable earlier records plus one per kind, the random map's 7
+  // neutral objects and 10 citizens, and the storehouse with its two
+  // gathered deposits; the retired one, kind 32 and id 2049 make none.
+  EXPECT_EQ(gUnitClassIdsByName.size(), 40u + 32u + 17u + 3u);
+  EXPECT_NE(KDGetUnitClass(1120), nullptr);
   EXPECT_EQ(KDGetUnitClass(1932), nullptr);
   EXPECT_EQ(KDGetUnitClass(2049), nullptr);
   EXPECT_EQ(KDGetUnitClass(-1), nullptr);

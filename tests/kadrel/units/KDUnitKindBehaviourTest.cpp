@@ -140,18 +140,23 @@ TEST_F(KDUnitKindBehaviourTest, ACitizenReachesItsWaypointWhenBlockedOrStillOrOn
 TEST_F(KDUnitKindBehaviourTest, TheResourceSearchTakesTheNearestWithinFiveTimesTheSight) {
   auto* theCitizenClass = static_cast<KDUCBasicCitizen*>(MakeScriptedClass(200, 6, "Citizen", {"Common.tai", "Citizen.tai"}));
   theCitizenClass->mLineOfSight = 2.0f;  // a search radius of 10 tiles
-  KDUnitClass* theTreeClass = MakeClass(50, 1, "ResourceType = 3\nResourceAmount = 100\n");
+  // Trees a gather order can name stand as whole units; a deposit made as a
+  // simple unit is scenery to the search.
+  KDUnitClass* theTreeClass = MakeClass(50, 2, "ResourceType = 3\nResourceAmount = 100\n");
   theTreeClass->mFootprintSize = 1;
+  KDUnitClass* theSceneryClass = MakeClass(51, 1, "ResourceType = 3\nResourceAmount = 100\n");
+  theSceneryClass->mFootprintSize = 1;
   KDComplexUnit* theCitizen = MakeAt(theCitizenClass, 20.0f, 20.0f);
   gWorld.FlushQueuedUnits();
   EXPECT_EQ(theCitizenClass->FindNewResource(*theCitizen, *theCitizen, 3, {}), nullptr) << "nothing on the map";
-  KDUnit* theFar = MakeSimple(theTreeClass, 20, 32);
+  KDUnit* theFar = MakeAt(theTreeClass, 20.0f, 32.0f);
   gWorld.FlushQueuedUnits();
   ASSERT_NE(theFar, nullptr);
   EXPECT_EQ(theFar->mResourceAmount, 100);
   EXPECT_EQ(theCitizenClass->FindNewResource(*theCitizen, *theCitizen, 3, {}), nullptr) << "12 tiles away";
-  KDUnit* theNear = MakeSimple(theTreeClass, 26, 20);
-  KDUnit* theNearer = MakeSimple(theTreeClass, 16, 21);
+  KDUnit* theNear = MakeAt(theTreeClass, 26.0f, 20.0f);
+  KDUnit* theNearer = MakeAt(theTreeClass, 16.0f, 21.0f);
+  ASSERT_NE(MakeSimple(theSceneryClass, 18, 20), nullptr);
   gWorld.FlushQueuedUnits();
   EXPECT_EQ(theCitizenClass->FindNewResource(*theCitizen, *theCitizen, 3, {}), theNearer);
   EXPECT_EQ(theCitizenClass->FindNewResource(*theCitizen, *theCitizen, 1, {}), theNearer) << "any resource";

@@ -1,0 +1,281 @@
+// End to end through the program's own paths: a new game on the sample data
+// where the host's player has a storehouse, ten citizens, a gold seam and a
+// woodland beside an unfinished storehouse. Through the turn stream the
+// player selects and orders, as its interface would: four citizens gather
+// wood, four gold, two raise the new storehouse together. The citizens walk,
+// wait for room at the seam, gather, carry their loads home and go back,
+// trip after trip. The game is played twice with the same checksum at every
+// turn.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "engine/ne/NEMessage.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMEconomyOrders.h"
+#include "kadrel/communications/KDMSelectionMessages.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDKadrel.h"
+#include "kadrel/persistent/KDGameState.h"
+#include "kadrel/persistent/KDSaveLoadHooks.h"
+#include "kadrel/physics/KDPhysics.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUnitActionHelpers.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitGoal.h"
+#include "kadrel/world/KDWorld.h"
+#include "tests/kadrel/core/KDEntryTestSupport.h"
+#include "tests/kadrel/core/KDGameRunTestSupport.h"
+#include "tests/kadrel/core/KDNewGameOptions.h"
+
+namespace kdworkgame {
+
+constexpr uint32_t kWorkSetupTurns = 4;
+constexpr uint32_t kWorkPlaceTurn = 2;
+constexpr uint32_t kWorkTurns = 2000;
+constexpr uint8_t kWorkTickRate = 40;     ///< ticks per second
+constexpr uint8_t kWorkHost = 254;        ///< the host's own player
+constexpr int32_t kWorkCitizenClass = 1040;
+constexpr int32_t kWorkStorehouseClass = 1120;
+constexpr int32_t kWorkOakClass = 1121;
+constexpr int32_t kWorkSeamClass = 1122;
+constexpr int32_t kWorkCitizens = 10;
+constexpr int32_t kWorkOaks = 6;
+constexpr int32_t kWorkWood = 3;
+constexpr int32_t kWorkGold = 4;
+
+/// What one game showed.
+struct KDWorkRecord {
+  bool mStarted = false;
+  std::vector<uint32_t> mStateChecksums;
+  std::vector<uint32_t> mCitizens;  ///< ids, in placing order
+  uint32_t mOak = 0;
+  uint32_t mSeam = 0;
+  uint32_t mSite = 0;
+  std::array<int32_t, 7> mGained{};      ///< the player's resources gained since the placing
+  std::array<int32_t, 7> mTaken{};       ///< taken from the oaks (wood) and the seam (gold)
+  std::array<int32_t, 7> mCarried{};     ///< still carried by the citizens
+  int32_t mGatherers = 0;                ///< citizens still under a gather order
+  bool mSiteComplete = false;
+  int32_t mSiteHitPoints = 0;
+  int32_t mSiteMaxHitPoints = 0;
+};
+
+std::mutex sLock;
+std::vector<uint32_t> sStateChecksums;  ///< guarded by sLock
+std::array<int32_t, 7> sStart{};        ///< the player's resources after the placing
+
+uint32_t sHostNumber = 0;  ///< the host's player number, which a load keeps
+KDPlayer* HostPlayer() { return gWorld.GetKDPlayer(sHostNumber); }
+
+KDUnit* MakeUnit(int32_t inClass, KDPlayer* inOwner, float inX, float inY) {
+  KDUnitClass* const theClass = KDGetUnitClass(inClass);
+  KDUnit* const theUnit = theClass != nullptr ? theClass->CreateUnitAt(inOwner, UMVector3{inX, inY, 0.0f}, 0.0f) : nullptr;
+  if (theUnit != nullptr) theUnit->Dereference();  // the owner and the world hold it now
+  return theUnit;
+}
+
+/// Places the host's storehouse, its citizens and an unfinished storehouse,
+/// and nature's woodland and gold seam, as a scenario would.
+class KDPlaceWorkMessage : public NEMessage {
+ public:
+  KDPlaceWorkMessage() : NEMessage(221, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDPlayer* const theHost = gWorld.FindPlayerByID(kWorkHost);
+    KDPlayer* const theNature = gWorld.GetKDPlayer(0);
+    if (theHost == nullptr || theNature == nullptr) return;
+    sHostNumber = theHost->GetNumber();
+    MakeUnit(kWorkStorehouseClass, theHost, 10.0f, 10.0f);
+    for (int32_t i = 0; i < kWorkCitizens; ++i) MakeUnit(kWorkCitizenClass, theHost, 8.0f + static_cast<float>(i), 14.0f);
+    for (int32_t i = 0; i < kWorkOaks; ++i) {
+      MakeUnit(kWorkOakClass, theNature, 22.0f + static_cast<float>(i % 3), 9.0f + static_cast<float>(i / 3));
+    }
+    MakeUnit(kWorkSeamClass, theNature, 12.0f, 20.0f);
+    if (KDUnit* theSite = MakeUnit(kWorkStorehouseClass, theHost, 19.0f, 12.0f); theSite != nullptr) {
+      KDLayOutSite(*theSite->mComplexUnit);
+    }
+    for (int32_t k = 0; k < 7; ++k) sStart[static_cast<size_t>(k)] = theHost->GetResourceAmount(k);
+  }
+};
+
+void RecordChecksum(uint8_t, uint32_t, uint32_t inSum) {
+  std::lock_guard<std::mutex> theGuard(sLock);
+  // Without the two counts that start again at the simulation's reset.
+  sStateChecksums.push_back(inSum - (gUserInputMessageCount + gCommunications->mSelection.GetSyncChecksum()));
+}
+
+void RunTurns(uint32_t inFirst, uint32_t inLast, const std::vector<std::pair<uint32_t, KDMessage*>>& inOrders) {
+  for (uint32_t t = inFirst; t < inLast; ++t) {
+    std::vector<NEMessage*> theMessages;
+    if (t == kWorkPlaceTurn) theMessages.push_back(new KDPlaceWorkMessage);
+    for (const auto& [theTurn, theOrder] : inOrders) {
+      if (theTurn == t) theMessages.push_back(KDSendAsHost(theOrder));
+    }
+    gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kWorkTickRate, 1, 0));
+    for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
+  }
+  gPhysicsThread->mNetwork.mChecksumResponse = &RecordChecksum;
+  KDRunQueuedTurns([inLast] {
+    std::lock_guard<std::mutex> theGuard(sLock);
+    return sStateChecksums.size() >= inLast;
+  });
+  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+}
+
+/// The placed units' ids, in placing order.
+void FindPlacedUnits(KDWorkRecord& ioRecord) {
+  const KDPlayer* const theHost = HostPlayer();
+  const KDPlayer* const theNature = gWorld.GetKDPlayer(0);
+  if (theHost == nullptr || theNature == nullptr) return;
+  for (RTSUnit* u = theHost->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+    const auto* theUnit = static_cast<KDUnit*>(u);
+    if (theUnit->mUnitClass->mClassID == kWorkCitizenClass && theUnit->mTileY == 14) ioRecord.mCitizens.push_back(u->mUnitID);
+    if (theUnit->mUnitClass->mClassID == kWorkStorehouseClass && theUnit->mComplexUnit->mIsComplete == 0) ioRecord.mSite = u->mUnitID;
+  }
+  std::sort(ioRecord.mCitizens.begin(), ioRecord.mCitizens.end(), [](uint32_t a, uint32_t b) {
+    return gWorld.FindUnit(a)->mTileX < gWorld.FindUnit(b)->mTileX;
+  });
+  for (RTSUnit* u = theNature->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+    const auto* theUnit = static_cast<KDUnit*>(u);
+    if (theUnit->mUnitClass->mClassID == kWorkSeamClass) ioRecord.mSeam = u->mUnitID;
+    // The first oak placed.
+    if (theUnit->mUnitClass->mClassID == kWorkOakClass && (ioRecord.mOak == 0 || u->mUnitID < ioRecord.mOak)) ioRecord.mOak = u->mUnitID;
+  }
+}
+
+/// The player's orders: select four, gather wood; four, gold; two, build.
+std::vector<std::pair<uint32_t, KDMessage*>> Orders(const KDWorkRecord& inPlaced) {
+  const auto theSome = [&](int32_t inFirst, int32_t inCount) {
+    return std::vector<uint32_t>(inPlaced.mCitizens.begin() + inFirst, inPlaced.mCitizens.begin() + inFirst + inCount);
+  };
+  return {{kWorkSetupTurns + 1, new KDMSelectTheseUnits(theSome(0, 4))},
+          {kWorkSetupTurns + 2, new KDMGatherResource(inPlaced.mOak, false)},
+          {kWorkSetupTurns + 3, new KDMSelectTheseUnits(theSome(4, 4))},
+          {kWorkSetupTurns + 4, new KDMGatherResource(inPlaced.mSeam, false)},
+          {kWorkSetupTurns + 5, new KDMSelectTheseUnits(theSome(8, 2))},
+          {kWorkSetupTurns + 6, new KDMRepairUnit(inPlaced.mSite, false)}};
+}
+
+/// The state at the end, read under the world lock.
+void ReadEnd(KDWorkRecord& ioRecord) {
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  theLock->ReadLock();
+  if (const KDPlayer* theHost = HostPlayer(); theHost != nullptr) {
+    for (int32_t k = 0; k < 7; ++k) {
+      ioRecord.mGained[static_cast<size_t>(k)] = theHost->GetResourceAmount(k) - sStart[static_cast<size_t>(k)];
+    }
+    for (RTSUnit* u = theHost->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+      const KDComplexUnit* const theUnit = static_cast<KDUnit*>(u)->mComplexUnit;
+      if (theUnit == nullptr) continue;
+      if (theUnit->mUnitClass->mClassID == kWorkCitizenClass) {
+        ioRecord.mCarried[static_cast<size_t>(std::clamp(theUnit->mCarriedResourceType, 0, 6))] += theUnit->mCarriedAmount;
+        if (theUnit->mCurrentGoal != nullptr && theUnit->mCurrentGoal->mGoalType == kkdugtGather) ++ioRecord.mGatherers;
+      }
+      if (u->mUnitID == ioRecord.mSite) {
+        ioRecord.mSiteComplete = theUnit->mIsComplete != 0;
+        ioRecord.mSiteHitPoints = theUnit->mHitPoints;
+        ioRecord.mSiteMaxHitPoints = theUnit->GetMaxHitPoints();
+      }
+    }
+  }
+  // What the deposits held at the start less what they hold now. A felled
+  // deposit leaves nature's list once it has rotted; its gatherers still
+  // hold it until it is spent.
+  std::set<const KDUnit*> theDeposits;
+  if (const KDPlayer* theNature = gWorld.GetKDPlayer(0); theNature != nullptr) {
+    for (RTSUnit* u = theNature->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) theDeposits.insert(static_cast<KDUnit*>(u));
+  }
+  if (const KDPlayer* theHost = HostPlayer(); theHost != nullptr) {
+    for (RTSUnit* u = theHost->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+      const KDComplexUnit* const theUnit = static_cast<KDUnit*>(u)->mComplexUnit;
+      const KDUnitGoal* const theGoal = theUnit != nullptr ? theUnit->mCurrentGoal : nullptr;
+      if (theGoal != nullptr && theGoal->mGoalType == kkdugtGather && theGoal->GetTargetUnit() != nullptr) {
+        theDeposits.insert(theGoal->GetTargetUnit());
+      }
+    }
+  }
+  ioRecord.mTaken[kWorkWood] = kWorkOaks * KDGetUnitClass(kWorkOakClass)->mResourceAmount;
+  ioRecord.mTaken[kWorkGold] = KDGetUnitClass(kWorkSeamClass)->mResourceAmount;
+  for (const KDUnit* theUnit : theDeposits) {
+    if (theUnit->mUnitClass->mClassID == kWorkOakClass) ioRecord.mTaken[kWorkWood] -= theUnit->mResourceAmount;
+    if (theUnit->mUnitClass->mClassID == kWorkSeamClass) ioRecord.mTaken[kWorkGold] -= theUnit->mResourceAmount;
+  }
+  theLock->ReadUnlock();
+  std::lock_guard<std::mutex> theGuard(sLock);
+  ioRecord.mStateChecksums = sStateChecksums;
+}
+
+/// A new game on the sample data played for kWorkTurns.
+KDWorkRecord PlayWork() {
+  KDWorkRecord theRecord;
+  gGameState.mSessionSeed = 23;
+  KDGameOptions theOptions = KDNewGameOptions(2);
+  theOptions.mMapSize = 1;
+  UWideString theError;
+  theRecord.mStarted = gGameState.StartGame(theOptions, theError);
+  if (!theRecord.mStarted || gPhysicsThread == nullptr) return theRecord;
+  gPhysicsThread->PostAndWait(kKDPhysicsReset);
+  gPhysicsThread->SeedRandom(gWorld.mGameSeed);
+  {
+    std::lock_guard<std::mutex> theGuard(sLock);
+    sStateChecksums.clear();
+  }
+  RunTurns(0, kWorkSetupTurns, {});
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  theLock->ReadLock();
+  FindPlacedUnits(theRecord);
+  theLock->ReadUnlock();
+  if (theRecord.mCitizens.size() != static_cast<size_t>(kWorkCitizens) || theRecord.mOak == 0 || theRecord.mSeam == 0 ||
+      theRecord.mSite == 0) {
+    return theRecord;
+  }
+  RunTurns(kWorkSetupTurns, kWorkTurns, Orders(theRecord));
+  ReadEnd(theRecord);
+  return theRecord;
+}
+
+class KDWorkGameTest : public KDEntryGameTest {
+ protected:
+  KDWorkGameTest() : KDEntryGameTest("kdworkgame") {}
+};
+
+TEST_F(KDWorkGameTest, CitizensGatherCarryHomeAndBuildTogetherTwiceAlike) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDWorkRecord> theGames = PlayTwiceInProgram<KDWorkRecord>(&PlayWork);
+  ASSERT_EQ(theGames.size(), 2u);
+  for (const KDWorkRecord& theGame : theGames) {
+    ASSERT_TRUE(theGame.mStarted);
+    ASSERT_EQ(theGame.mCitizens.size(), static_cast<size_t>(kWorkCitizens));
+    ASSERT_NE(theGame.mOak, 0u);
+    ASSERT_NE(theGame.mSeam, 0u);
+    ASSERT_NE(theGame.mSite, 0u);
+    ASSERT_EQ(theGame.mStateChecksums.size(), kWorkTurns);
+    // Wood and gold came home, trip after trip: more than one load each.
+    EXPECT_GT(theGame.mGained[kWorkWood], 20) << "wood";
+    EXPECT_GT(theGame.mGained[kWorkGold], 20) << "gold";
+    // Every unit taken from the deposits is home or still carried.
+    for (int32_t k : {kWorkWood, kWorkGold}) {
+      EXPECT_EQ(theGame.mGained[static_cast<size_t>(k)] + theGame.mCarried[static_cast<size_t>(k)],
+                theGame.mTaken[static_cast<size_t>(k)])
+          << "resource " << k;
+    }
+    // The two builders finished the site and went on to gather beside it.
+    EXPECT_TRUE(theGame.mSiteComplete);
+    EXPECT_EQ(theGame.mSiteHitPoints, theGame.mSiteMaxHitPoints);
+    EXPECT_GE(theGame.mGatherers, 2);
+  }
+  EXPECT_EQ(theGames[0].mGained, theGames[1].mGained);
+  for (uint32_t t = 0; t < kWorkTurns; ++t) {
+    ASSERT_EQ(theGames[1].mStateChecksums[t], theGames[0].mStateChecksums[t]) << "turn " << t;
+  }
+}
+
+}  // namespace kdworkgame
