@@ -13,6 +13,7 @@
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDSMArea.h"
 #include "kadrel/scenario/KDSMCondition.h"
+#include "kadrel/scenario/KDSMEffect.h"
 #include "kadrel/scenario/KDSMRecordFile.h"
 #include "kadrel/scenario/KDSMStrings.h"
 #include "kadrel/scenario/KDScenarioManager.h"
