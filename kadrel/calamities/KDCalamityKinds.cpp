@@ -5,12 +5,22 @@
 
 #include "kadrel/calamities/KDCCApplyAreaEffect.h"
 #include "kadrel/calamities/KDCCArtilleryBarage.h"
+#include "kadrel/calamities/KDCCBanzai.h"
+#include "kadrel/calamities/KDCCBoilingOil.h"
 #include "kadrel/calamities/KDCCContinuousAreaOfEffect.h"
+#include "kadrel/calamities/KDCCConversion.h"
+#include "kadrel/calamities/KDCCDirectDamage.h"
+#include "kadrel/calamities/KDCCDirectUnitClass.h"
 #include "kadrel/calamities/KDCCFire.h"
 #include "kadrel/calamities/KDCCLeprosy.h"
+#include "kadrel/calamities/KDCCMorale.h"
 #include "kadrel/calamities/KDCCOneTimeAreaOfEffect.h"
 #include "kadrel/calamities/KDCCPlague.h"
 #include "kadrel/calamities/KDCCPlayerEffect.h"
+#include "kadrel/calamities/KDCCRaiseDead.h"
+#include "kadrel/calamities/KDCCTeleport.h"
+#include "kadrel/calamities/KDCCTimeWarp.h"
+#include "kadrel/calamities/KDCCUnitGoalAtLocation.h"
 
 namespace {
 
@@ -30,4 +40,14 @@ void KDRegisterGameCalamityKinds() {
   KDRegisterCalamityKind(18, &Make<KDCCApplyAreaEffect>);
   KDRegisterCalamityKind(28, &Make<KDCCPlayerEffect>);
   KDRegisterCalamityKind(32, &Make<KDCCArtilleryBarage>);
+  KDRegisterCalamityKind(5, &Make<KDCCRaiseDead>);
+  KDRegisterCalamityKind(6, &Make<KDCCConversion>);
+  KDRegisterCalamityKind(13, &Make<KDCCMorale>);
+  KDRegisterCalamityKind(14, &Make<KDCCTimeWarp>);
+  KDRegisterCalamityKind(15, &Make<KDCCTeleport>);
+  KDRegisterCalamityKind(19, &Make<KDCCDirectDamage>);
+  KDRegisterCalamityKind(21, &Make<KDCCBanzai>);
+  KDRegisterCalamityKind(22, &Make<KDCCBoilingOil>);
+  KDRegisterCalamityKind(25, &Make<KDCCDirectUnitClass>);
+  KDRegisterCalamityKind(31, &Make<KDCCUnitGoalAtLocation>);
 }

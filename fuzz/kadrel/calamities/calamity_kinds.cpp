@@ -25,7 +25,8 @@
 
 namespace {
 
-constexpr int32_t kKinds[] = {7, 8, 10, 16, 17, 18, 28, 32};
+constexpr int32_t kKinds[] = {7, 8, 10, 16, 17, 18, 28, 32,
+                              5, 6, 13, 14, 15, 19, 21, 22, 25, 31};
 constexpr uint32_t kMostRecords = 8;
 constexpr int32_t kTicks = 40;
 
