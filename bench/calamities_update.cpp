@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "KDBenchCalamities.h"
 #include "KDBenchUnitWorld.h"
 #include "kadrel/calamities/KDCalamity.h"
 #include "kadrel/calamities/KDCalamityClass.h"
@@ -66,12 +67,7 @@ class BenchTimedKind : public KDGlobalCalamityClass {
 
 KDRecord Record(int32_t inType, int32_t inKind) {
   using namespace KDCalamityLayout;
-  KDRecord theRecord(kRecordSize);
-  theRecord.SetInt32(kType.mOffset, inType);
-  theRecord.SetInt32(kKind.mOffset, inKind);
-  theRecord.SetInt32(kDuration.mOffset, 1 << 30);
-  theRecord.SetInt32(kButton.mOffset, -1);
-  theRecord.SetInt32(kAttackerClass.mOffset, -1);
+  KDRecord theRecord = KDBenchCalamityRecord(inType, inKind);
   theRecord.SetInt32(kTargetUnitSet.mOffset, -1);
   theRecord.SetFloat(kKindParameters.GetElementOffset(0), 12.0f);  // spread radius
   theRecord.SetFloat(kKindParameters.GetElementOffset(1), 1.0f);   // chance a second
@@ -82,11 +78,7 @@ KDRecord Record(int32_t inType, int32_t inKind) {
 
 template <class T>
 T* AddClass(int32_t inType, int32_t inKind) {
-  auto theClass = std::make_unique<T>();
-  theClass->InitFromDatabaseRecord(Record(inType, inKind));
-  T* const theRaw = theClass.get();
-  KDCalamityManager::Instance().SetCalamityClass(std::move(theClass));
-  return theRaw;
+  return KDBenchAddCalamityClass<T>(Record(inType, inKind));
 }
 
 void BM_SpreadThroughTheUnits(benchmark::State& ioState) {

@@ -7,6 +7,7 @@
 
 #include "engine/se/SESMInstanceNode.h"
 #include "kadrel/calamities/KDCalamity.h"
+#include "kadrel/calamities/KDCalamityClass.h"
 #include "kadrel/calamities/KDContagionManager.h"
 #include "kadrel/database/KDDatabaseLayouts.h"
 #include "kadrel/database/KDMediaTables.h"
@@ -14,8 +15,10 @@
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
+#include "kadrel/physics/KDPhysicsModel.h"
 #include "rts/map/RTSMap.h"
 #include "rts/physics/RTSPhysics.h"
 
@@ -115,4 +118,40 @@ float KDCalamityGroundHeight(float inX, float inY) {
     return 0.0f;
   }
   return theMap->GetTerrainMesh().GetMeshZ(inX, inY);
+}
+
+bool KDInCalamityTargetSet(const KDCalamityClass& inClass, const KDUnit* inUnit) {
+  const int32_t theSet = inClass.GetTargetUnitSet();
+  return inUnit != nullptr && inUnit->mUnitClass != nullptr && theSet >= 0 &&
+         inUnit->mUnitClass->IsInUnitSet(static_cast<uint32_t>(theSet));
+}
+
+bool KDCalamityUnitAlive(const KDUnit* inUnit) { return inUnit != nullptr && inUnit->mHitPoints > 0; }
+
+bool KDCalamityIsHostileTarget(const KDPlayer* inPlayer, const KDUnit& inTarget) {
+  const KDPlayer* const theOwner = inTarget.GetOwner();
+  return inPlayer != nullptr && theOwner != nullptr && theOwner != inPlayer && inPlayer->IsHostileToward(theOwner);
+}
+
+void KDStartCalamityUnitEffect(KDUnit* inUnit, int32_t inEvent, KDUnit* inOther) {
+  if (inUnit != nullptr && inEvent != 0) inUnit->StartEffect(inEvent, 0, inOther);
+}
+
+void KDStopCalamityUnitEffect(KDUnit* inUnit, int32_t inEvent) {
+  if (inUnit != nullptr && inEvent != 0) inUnit->StopEffect(inEvent);
+}
+
+void KDSendCalamityUnitOffMap(KDComplexUnit& ioUnit) {
+  KDComplexUnit::TakeOffMap(&ioUnit, true);
+  KDPlayer* const theOwner = ioUnit.GetOwner();
+  if (theOwner != nullptr && theOwner->FindUnitOffMapInfo(ioUnit.mUnitID) == nullptr) theOwner->RecordUnitOffMap(&ioUnit);
+}
+
+void KDReturnCalamityUnitToMap(KDComplexUnit& ioUnit, const GE3DPoint& inPoint, float inYaw) {
+  const KDOrientation theOrientation{inYaw, 0.0f, 0.0f};
+  ioUnit.SetTransformation(KDPhysicsModel::MakeTransformation(theOrientation, inPoint), true);
+  ioUnit.SetOrientation(theOrientation, true);
+  ioUnit.mAppearanceOrientation = theOrientation;
+  gWorld.QueueUnitAdd(&ioUnit, false);
+  if (KDPlayer* const theOwner = ioUnit.GetOwner(); theOwner != nullptr) theOwner->RemoveUnitOffMapInfo(ioUnit.mUnitID);
 }

@@ -14,6 +14,7 @@
 #include "engine/u/U2DPoint.h"
 
 class KDCalamity;
+class KDCalamityClass;
 class KDComplexUnit;
 class KDContagionFunctor;
 class KDContagionHelper;
@@ -67,6 +68,23 @@ KDPlayer* KDCalamityCasterPlayer(const KDCalamity& inCalamity);
 U2DPoint KDCalamityTileOf(const GE3DPoint& inPoint);
 /// The terrain height at the point; 0 off the mesh.
 float KDCalamityGroundHeight(float inX, float inY);
+
+/// The unit's class is in the power's target unit set.
+bool KDInCalamityTargetSet(const KDCalamityClass& inClass, const KDUnit* inUnit);
+/// The unit is there and has hit points above 0.
+bool KDCalamityUnitAlive(const KDUnit* inUnit);
+/// The player marks the unit's owner hostile, and the two differ.
+bool KDCalamityIsHostileTarget(const KDPlayer* inPlayer, const KDUnit& inTarget);
+/// Starts (stops) an effect event on the unit; nothing for event 0 or
+/// without a unit.
+void KDStartCalamityUnitEffect(KDUnit* inUnit, int32_t inEvent, KDUnit* inOther = nullptr);
+void KDStopCalamityUnitEffect(KDUnit* inUnit, int32_t inEvent);
+/// Takes the unit off the map for a power that brings it back later; its
+/// owner keeps an off-map record of it.
+void KDSendCalamityUnitOffMap(KDComplexUnit& ioUnit);
+/// Puts the unit back on the map at the point, facing the yaw; the owner's
+/// off-map record of it goes.
+void KDReturnCalamityUnitToMap(KDComplexUnit& ioUnit, const GE3DPoint& inPoint, float inYaw);
 
 template <class T>
 void KDShuffleSynchronized(std::vector<T>& ioList) {

@@ -346,6 +346,14 @@ struct KDComplexUnitState {
   uint8_t mFlagA = 0, mFlagB = 0;
   uint8_t mIsDeployed = 0;   ///< the unit stands in its unpacked form
   int32_t mPowerCharge = 0;  ///< the special power's charge
+  // The two morale counters that morale powers raise while they run, and
+  // the forest walking a power grants a class. Checksummed; the counters are
+  // rebuilt from the running powers when a saved game loads.
+  int32_t mMoraleCounters[2] = {0, 0};
+  uint8_t mForestWalking = 0;
+  // Presentation: the unit flickers while a time warp moves it (its tint
+  // switches, and the tint is saved with the unit).
+  uint8_t mFlickering = 0;
 
   // Gates (KDUCGate): how far the door stands open (0 closed .. 1 open),
   // the lock, and on wall pieces the mark that a gate may be built with the

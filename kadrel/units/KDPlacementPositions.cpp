@@ -8,6 +8,7 @@
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDFindObjectScreens.h"
 #include "kadrel/units/KDPlacementTests.h"
+#include "kadrel/units/KDStandingTests.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitHeadings.h"
 #include "kadrel/world/KDWorld.h"
@@ -91,4 +92,26 @@ bool KDCanPlaceOnTileRect(const KDPlayer* inPlayer, int32_t inClassID, int32_t i
     uint8_t theScratch = 0;
     return KDCanPlaceClassAtWithDefaults(inPlayer, inClassID, inX, inY, false, inMode, &theScratch, inNeedExplored);
   });
+}
+
+bool KDFindPlacementNearPoint(const KDComplexUnit& inUnit, int32_t inTileX, int32_t inTileY, int32_t inRadius,
+                              GE3DPoint& outPoint) {
+  if (gWorld.mMap == nullptr || inUnit.mUnitClass == nullptr) return false;
+  const GE2DPoint theCentre{static_cast<float>(inTileX), static_cast<float>(inTileY)};
+  std::vector<U2DPoint> theTiles;
+  for (int32_t theRing = 0; theRing <= std::max(inRadius, 0); ++theRing) {
+    KDCollectTilesAroundSquare(inTileX, inTileY, 1, theRing, true, false, theCentre, theTiles);
+    for (const U2DPoint& theTile : theTiles) {
+      const RTSTile* const theMapTile = gWorld.mMap->GetTile(theTile.mX, theTile.mY);
+      if (theMapTile == nullptr ||
+          !inUnit.mUnitClass->HasCapability(&inUnit, static_cast<uint32_t>(theMapTile->GetTerrainType()))) {
+        continue;
+      }
+      const GE2DPoint thePoint{static_cast<float>(theTile.mX), static_cast<float>(theTile.mY)};
+      if (!KDCanUnitStandAtPoint(thePoint, &inUnit, nullptr, nullptr, nullptr)) continue;
+      outPoint = gWorld.GetGroundPoint(GE3DPoint{thePoint.x, thePoint.y, 0.0f});
+      return true;
+    }
+  }
+  return false;
 }

@@ -35,3 +35,10 @@ bool KDCanPlaceFootprintAt(const KDComplexUnit& inUnit, int32_t inClassID, int32
 /// The same for a player without a builder.
 bool KDCanPlaceOnTileRect(const KDPlayer* inPlayer, int32_t inClassID, int32_t inX0, int32_t inY0, int32_t inWidth,
                           int32_t inHeight, int32_t inMode, bool inNeedExplored);
+
+/// The nearest point where the unit can stand, searched ring by ring
+/// around the tile (the tile itself first) out to inRadius rings: a map tile
+/// whose terrain suits the unit and where it has clearance, its centre at
+/// ground height. False when no ring holds one.
+bool KDFindPlacementNearPoint(const KDComplexUnit& inUnit, int32_t inTileX, int32_t inTileY, int32_t inRadius,
+                              GE3DPoint& outPoint);

@@ -531,3 +531,9 @@ ESResult KDUnitClassUpgrade::Restore(FSBasicFile& ioFile) {
   }
   return keseOK;
 }
+
+uint8_t* KDUnitClassUpgrade::GetPowerFlag(int32_t inOffset) {
+  if (inOffset == 441) return &mSavedByte441;
+  if (inOffset < 436 || inOffset > 442) return nullptr;
+  return &mPowerFlags[static_cast<size_t>(inOffset - 436)];
+}

@@ -225,6 +225,13 @@ class KDUnitClassUpgrade {
   float mBuildTimeFactor = 1.0f;
   uint8_t mNoRefund = 0;
   uint8_t mTicksWhileIncomplete = 0;
+  /// What direct-unit-class powers grant the class for this player: two
+  /// values and the ability bytes 436 to 442 (441 is mSavedByte441). Not
+  /// saved yet and read by no ability yet; kept through Reset.
+  float mPowerValueA = 0.0f, mPowerValueB = 0.0f;
+  std::array<uint8_t, 7> mPowerFlags{};
+  /// The power byte of record offset 436..442; null outside.
+  uint8_t* GetPowerFlag(int32_t inOffset);
 
  private:
   void NormaliseOptions();

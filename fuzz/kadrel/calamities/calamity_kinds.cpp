@@ -25,7 +25,8 @@
 
 namespace {
 
-constexpr int32_t kKinds[] = {7, 8, 10, 16, 17, 18, 28, 32};
+constexpr int32_t kKinds[] = {7, 8, 10, 16, 17, 18, 28, 32,
+                              5, 6, 13, 14, 15, 19, 21, 22, 25, 31};
 // The powers over the map and sight.
 constexpr int32_t kMapKinds[] = {3, 4, 9, 11, 20, 23, 24, 26, 27, 29, 30};
 constexpr uint32_t kMostRecords = 8;
