@@ -36,19 +36,19 @@
 
 namespace kdworkordersgame {
 
-constexpr uint8_t kWorkTickRate = 40;
-constexpr uint32_t kWorkPlaceTurn = 2;
-constexpr uint32_t kWorkSetupTurns = 6;
-constexpr uint32_t kWorkTurns = 120;
-constexpr int32_t kWorkCitizenClass = 1906;
+constexpr uint8_t kWorkOrderTickRate = 40;
+constexpr uint32_t kWorkOrderPlaceTurn = 2;
+constexpr uint32_t kWorkOrderSetupTurns = 6;
+constexpr uint32_t kWorkOrderTurns = 120;
+constexpr int32_t kWorkOrderCitizenClass = 1906;
 /// A food store of the other player's, complete and stocked, that citizens
 /// may gather from (the sample's plain resources are not complex units).
-constexpr int32_t kWorkResourceClass = 14;
-constexpr int32_t kWorkBuildingClass = 10;
-constexpr int32_t kWorkSiteClass = 12;
-constexpr int32_t kWorkPlaneClass = 1903;
-constexpr int32_t kWorkSoldierClass = 1905;
-constexpr int32_t kWorkCitizens = 3;
+constexpr int32_t kWorkOrderResourceClass = 14;
+constexpr int32_t kWorkOrderBuildingClass = 10;
+constexpr int32_t kWorkOrderSiteClass = 12;
+constexpr int32_t kWorkOrderPlaneClass = 1903;
+constexpr int32_t kWorkOrderSoldierClass = 1905;
+constexpr int32_t kWorkOrderCitizens = 3;
 
 struct KDWorkRecord {
   bool mStarted = false;
@@ -86,22 +86,22 @@ class KDPlaceWorkUnitsMessage : public NEMessage {
       KDUnit* const theUnit = theClass != nullptr && inOwner != nullptr
                                   ? theClass->CreateUnitAt(inOwner, UMVector3{inX, inY, 0.0f}, 0.0f)
                                   : nullptr;
-      if (theUnit != nullptr && inClass == kWorkResourceClass && theUnit->mComplexUnit != nullptr) {
+      if (theUnit != nullptr && inClass == kWorkOrderResourceClass && theUnit->mComplexUnit != nullptr) {
         theUnit->mComplexUnit->mResourceAmount = 400;
       }
       // The site is still to be built.
-      if (theUnit != nullptr && inClass == kWorkSiteClass && theUnit->mComplexUnit != nullptr) {
+      if (theUnit != nullptr && inClass == kWorkOrderSiteClass && theUnit->mComplexUnit != nullptr) {
         theUnit->mComplexUnit->SetConstructionComplete(false, false, false);
         theUnit->mComplexUnit->mHitPoints = 1;
       }
       if (theUnit != nullptr) theUnit->Dereference();
     };
-    for (int32_t i = 0; i < kWorkCitizens; ++i) Make(kWorkCitizenClass, theOwner, 6.0f + 2.0f * i, 6.0f);
-    Make(kWorkResourceClass, theOther, 10.0f, 12.0f);
-    Make(kWorkBuildingClass, theOwner, 20.0f, 8.0f);
-    Make(kWorkSiteClass, theOwner, 14.0f, 16.0f);
-    Make(kWorkPlaneClass, theOwner, 24.0f, 20.0f);
-    Make(kWorkSoldierClass, theOther, 28.0f, 28.0f);
+    for (int32_t i = 0; i < kWorkOrderCitizens; ++i) Make(kWorkOrderCitizenClass, theOwner, 6.0f + 2.0f * i, 6.0f);
+    Make(kWorkOrderResourceClass, theOther, 10.0f, 12.0f);
+    Make(kWorkOrderBuildingClass, theOwner, 20.0f, 8.0f);
+    Make(kWorkOrderSiteClass, theOwner, 14.0f, 16.0f);
+    Make(kWorkOrderPlaneClass, theOwner, 24.0f, 20.0f);
+    Make(kWorkOrderSoldierClass, theOther, 28.0f, 28.0f);
   }
 };
 
@@ -161,7 +161,7 @@ void QueueWorkTurns(uint32_t inCount, const std::vector<std::pair<uint32_t, NEMe
     for (const auto& [theTurnNumber, theMessage] : inMessages) {
       if (theTurnNumber == t) theTurn.push_back(theMessage);
     }
-    gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theTurn.size()), 1, kWorkTickRate, 1, 0));
+    gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theTurn.size()), 1, kWorkOrderTickRate, 1, 0));
     for (NEMessage* theMessage : theTurn) gPhysicsThread->QueueServerMessage(theMessage);
   }
 }
@@ -199,8 +199,8 @@ KDWorkRecord PlayWorkOrders() {
     std::lock_guard<std::mutex> theGuard(sWorkLock);
     sWorkChecksums.push_back(inSum);
   };
-  QueueWorkTurns(kWorkSetupTurns, {{kWorkPlaceTurn, new KDPlaceWorkUnitsMessage}});
-  RunWorkUntil(kWorkSetupTurns);
+  QueueWorkTurns(kWorkOrderSetupTurns, {{kWorkOrderPlaceTurn, new KDPlaceWorkUnitsMessage}});
+  RunWorkUntil(kWorkOrderSetupTurns);
   uint8_t theOwnerID = 0;
   {
     TSReadWriteLock* const theLock = gWorld.GetLock();
@@ -213,18 +213,18 @@ KDWorkRecord PlayWorkOrders() {
            theUnit = theUnit->mNextPlayerUnit) {
         const KDUnitClass* theClass = static_cast<KDUnit*>(theUnit)->mUnitClass;
         const int32_t theID = theClass != nullptr ? theClass->mClassID : 0;
-        if (theID == kWorkCitizenClass && theNumber == 1) theRecord.mCitizens.push_back(theUnit->mUnitID);
-        if (theID == kWorkResourceClass) theRecord.mResource = theUnit->mUnitID;
-        if (theID == kWorkBuildingClass && theNumber == 1) theRecord.mBuilding = theUnit->mUnitID;
-        if (theID == kWorkSiteClass && theNumber == 1) theRecord.mSite = theUnit->mUnitID;
-        if (theID == kWorkPlaneClass && theNumber == 1) theRecord.mPlane = theUnit->mUnitID;
-        if (theID == kWorkSoldierClass && theNumber == 2) theRecord.mEnemySoldier = theUnit->mUnitID;
+        if (theID == kWorkOrderCitizenClass && theNumber == 1) theRecord.mCitizens.push_back(theUnit->mUnitID);
+        if (theID == kWorkOrderResourceClass) theRecord.mResource = theUnit->mUnitID;
+        if (theID == kWorkOrderBuildingClass && theNumber == 1) theRecord.mBuilding = theUnit->mUnitID;
+        if (theID == kWorkOrderSiteClass && theNumber == 1) theRecord.mSite = theUnit->mUnitID;
+        if (theID == kWorkOrderPlaneClass && theNumber == 1) theRecord.mPlane = theUnit->mUnitID;
+        if (theID == kWorkOrderSoldierClass && theNumber == 2) theRecord.mEnemySoldier = theUnit->mUnitID;
       }
     }
     theLock->ReadUnlock();
   }
   const uint8_t o = theOwnerID;
-  QueueWorkTurns(kWorkTurns,
+  QueueWorkTurns(kWorkOrderTurns,
                  {{1, FromPlayer(new KDMSelectTheseUnits(theRecord.mCitizens), o, 1)},
                   {2, FromPlayer(new KDMGatherResource(theRecord.mResource, false), o, 1)},
                   {3, new KDObserveWorkMessage(0)},
@@ -241,7 +241,7 @@ KDWorkRecord PlayWorkOrders() {
                   {31, FromPlayer(new KDMSelectTheseUnits({theRecord.mSite}), o, 3)},
                   {32, FromPlayer(new KDMKillUnit(false), o, 3)},
                   {40, new KDObserveWorkMessage(5)}});
-  RunWorkUntil(kWorkSetupTurns + kWorkTurns);
+  RunWorkUntil(kWorkOrderSetupTurns + kWorkOrderTurns);
   {
     std::lock_guard<std::mutex> theGuard(sWorkLock);
     theRecord.mChecksums = sWorkChecksums;
@@ -269,12 +269,12 @@ TEST_F(KDWorkOrdersGameTest, CitizensBuildingsAndAircraftTakeTheirOrdersInTheTur
   ASSERT_EQ(theGames.size(), 2u);
   for (const KDWorkRecord& theGame : theGames) {
     ASSERT_TRUE(theGame.mStarted);
-    ASSERT_EQ(theGame.mChecksums.size(), kWorkSetupTurns + kWorkTurns);
-    ASSERT_EQ(theGame.mCitizens.size(), static_cast<size_t>(kWorkCitizens));
+    ASSERT_EQ(theGame.mChecksums.size(), kWorkOrderSetupTurns + kWorkOrderTurns);
+    ASSERT_EQ(theGame.mCitizens.size(), static_cast<size_t>(kWorkOrderCitizens));
     ASSERT_NE(theGame.mResource, 0u);
     ASSERT_NE(theGame.mSite, 0u);
     ASSERT_NE(theGame.mEnemySoldier, 0u);
-    EXPECT_EQ(theGame.mGathering, static_cast<size_t>(kWorkCitizens));
+    EXPECT_EQ(theGame.mGathering, static_cast<size_t>(kWorkOrderCitizens));
     EXPECT_EQ(theGame.mRallyGoals, 2u);
     EXPECT_EQ(theGame.mRallyTime, 60000u);
     EXPECT_EQ(theGame.mMissionQueuesFilled, 3u);
