@@ -60,6 +60,13 @@ constexpr uint32_t kSaveTurn = 100;  ///< while player 1's units walk; saved at 
 constexpr float kMoveToY = 1.5f;  ///< player 1's units are sent along their columns to this row
 constexpr int32_t kUnitClass = 1906;     ///< a sample walker that does not look for fights
 constexpr int32_t kUnitsPerPlayer = 4;
+/// A one-tile building of nature's (the sample woodland oak, a building
+/// kind) on tile (8, 3), across the column of player 1's second walker,
+/// which walks from tile row 4 to row 2 (tiles are centred on whole
+/// coordinates).
+constexpr int32_t kBlockingClass = 1121;
+constexpr int32_t kBlockingTileX = 8;
+constexpr int32_t kBlockingTileY = 3;
 
 /// What one game showed.
 struct KDGameRecord {
@@ -79,6 +86,8 @@ struct KDGameRecord {
   int32_t mUnitsOfPlayerOne = -1;
   int32_t mUnitsOffTheirTiles = -1;  ///< placed units their own tile does not list, just after a load
   int32_t mMovedUnitsArrivedIdle = 0;  ///< player 1's units idle at the end of their columns
+  bool mBlockerStands = false;  ///< nature's building stands on its tile at the end
+  int32_t mUnitsInsideBlocker = -1;  ///< player 1's units on its tile, most of any turn
   uint8_t mLocalSelectionNumber = 0;
   uint8_t mRecordedSelectionNumber = 0;  ///< of the host's own player
 };
@@ -88,6 +97,20 @@ std::vector<uint32_t> sChecksums;  ///< guarded by sLock; filled on the simulati
 std::vector<uint32_t> sStateChecksums;  ///< guarded by sLock
 uint32_t sRemovedID = 0;           ///< simulation thread only while the clock runs
 std::vector<KDGameRecord> sGames;
+int32_t sMostUnitsInsideBlocker = 0;  ///< simulation thread only while the clock runs
+
+/// Player 1's units standing on the building's tile now.
+int32_t CountUnitsInsideBlocker() {
+  KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
+  if (thePlayer == nullptr) return 0;
+  int32_t theCount = 0;
+  for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+    if (theUnit->mTileX == kBlockingTileX && theUnit->mTileY == kBlockingTileY) {
+      ++theCount;
+    }
+  }
+  return theCount;
+}
 
 /// A game message that places every playing player's units, as a scenario
 /// or a cheat would: each unit is made by its class, which queues it for the
@@ -106,6 +129,14 @@ class KDPlaceUnitsMessage : public NEMessage {
         if (KDUnit* theUnit = theClass->CreateUnitAt(thePlayer, thePoint, 0.0f); theUnit != nullptr) {
           theUnit->Dereference();  // the owner and the world hold it now
         }
+      }
+    }
+    // A building across a route: the map analysis is repaired for it and
+    // the walkers' later paths go round it.
+    KDUnitClass* const theBlocker = KDGetUnitClass(kBlockingClass);
+    if (KDPlayer* theNature = gWorld.GetKDPlayer(0); theBlocker != nullptr && theNature != nullptr) {
+      if (KDUnit* theUnit = theBlocker->CreateUnitAtTile(theNature, kBlockingTileX, kBlockingTileY, 0.0f)) {
+        theUnit->Dereference();
       }
     }
   }
@@ -147,6 +178,7 @@ void RecordChecksum(uint8_t, uint32_t, uint32_t inSum) {
   sChecksums.push_back(inSum);
   const uint32_t theSession = gUserInputMessageCount + gCommunications->mSelection.GetSyncChecksum();
   sStateChecksums.push_back(inSum - theSession);
+  sMostUnitsInsideBlocker = std::max(sMostUnitsInsideBlocker, CountUnitsInsideBlocker());
 }
 
 /// Runs turns [inFirst, inLast) as the communications deliver them: one
@@ -212,6 +244,7 @@ KDGameRecord PlayGame(uint32_t inPersons = 3, bool inSave = false) {
     sStateChecksums.clear();
   }
   sRemovedID = 0;
+  sMostUnitsInsideBlocker = 0;
   RunRecordedTurns(0, kTurns, inSave, theRecord);
   theLock->ReadLock();
   theRecord.mTicks = gPhysicsThread->mTicksExecuted;
@@ -219,6 +252,16 @@ KDGameRecord PlayGame(uint32_t inPersons = 3, bool inSave = false) {
     theRecord.mUnitsOfPlayerTwo = thePlayer->GetUnitCount();
     theRecord.mRemovedUnitFound = sRemovedID != 0;
     theRecord.mRemovedUnitGone = sRemovedID != 0 && thePlayer->FindUnitByID(sRemovedID) == nullptr;
+  }
+  theRecord.mUnitsInsideBlocker = sMostUnitsInsideBlocker;
+  if (KDPlayer* theNature = gWorld.GetKDPlayer(0); theNature != nullptr) {
+    for (RTSUnit* theUnit = theNature->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+      const KDUnit* const theBuilding = static_cast<KDUnit*>(theUnit);
+      if (theBuilding->mUnitClass != nullptr && theBuilding->mUnitClass->mClassID == kBlockingClass &&
+          theUnit->mTileX == kBlockingTileX && theUnit->mTileY == kBlockingTileY) {
+        theRecord.mBlockerStands = true;
+      }
+    }
   }
   if (KDPlayer* thePlayer = gWorld.GetKDPlayer(1); thePlayer != nullptr) {
     theRecord.mUnitsOfPlayerOne = thePlayer->GetUnitCount();
@@ -270,9 +313,12 @@ TEST_F(KDRunningGameTest, ANewGameRunsTwiceAlikeAndShutsDownClean) {
     EXPECT_TRUE(theGameRecord.mRemovedUnitFound);
     EXPECT_TRUE(theGameRecord.mRemovedUnitGone);
     EXPECT_EQ(theGameRecord.mUnitsOfPlayerTwo, kUnitsPerPlayer - 1);
-    // Player 1's units walked up their columns to the row and stopped there.
+    // Player 1's units walked up their columns to the row and stopped there;
+    // the one whose column the building crosses went round it.
     EXPECT_EQ(theGameRecord.mUnitsOfPlayerOne, kUnitsPerPlayer);
     EXPECT_EQ(theGameRecord.mMovedUnitsArrivedIdle, kUnitsPerPlayer);
+    EXPECT_TRUE(theGameRecord.mBlockerStands);
+    EXPECT_EQ(theGameRecord.mUnitsInsideBlocker, 0);
     // The host's selection change was numbered 1 in each game and recorded
     // when the simulation ran it.
     EXPECT_EQ(theGameRecord.mLocalSelectionNumber, 1);
