@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "KDBenchCalamities.h"
 #include "KDBenchUnitWorld.h"
 #include "kadrel/calamities/KDCCContinuousAreaOfEffect.h"
 #include "kadrel/calamities/KDCCPlague.h"
@@ -35,15 +36,6 @@ KDRecord Record(int32_t inType, int32_t inKind) {
   return theRecord;
 }
 
-template <class T>
-T* AddClass(const KDRecord& inRecord) {
-  auto theClass = std::make_unique<T>();
-  theClass->InitFromDatabaseRecord(inRecord);
-  T* const theRaw = theClass.get();
-  KDCalamityManager::Instance().SetCalamityClass(std::move(theClass));
-  return theRaw;
-}
-
 void InSet(KDBenchUnitWorld& ioWorld) {
   ioWorld.mClass->mUnitSetBits.Reset(8);
   ioWorld.mClass->mUnitSetBits.Set(kBenchSet, true);
@@ -58,7 +50,7 @@ void BM_PlagueThroughACrowd(benchmark::State& ioState) {
   theRecord.SetFloat(kKindParameters.GetElementOffset(1), 1.0f);   // chance a second
   theRecord.SetInt32(kKindIntegers.GetElementOffset(1), 1000);     // pulse period
   theRecord.SetInt32(kKindIntegers.GetElementOffset(2), 1000000);  // most infected
-  KDCCPlague* const theClass = AddClass<KDCCPlague>(theRecord);
+  KDCCPlague* const theClass = KDBenchAddCalamityClass<KDCCPlague>(theRecord);
   std::unique_ptr<KDCalamity> theCalamity = theClass->MakeCalamity(theWorld.mUnits[0], nullptr, 1);
   KDCalamityManager::Instance().AddCalamity(theCalamity);
   for (auto _ : ioState) KDCalamityManager::Instance().Update(kTick);
@@ -74,7 +66,7 @@ void BM_CloudKeepsItsUnits(benchmark::State& ioState) {
   KDRecord theRecord = Record(107, 16);
   theRecord.SetFloat(kKindParameters.GetElementOffset(2), 62.0f);  // radius
   theRecord.SetInt32(kKindIntegers.GetElementOffset(2), 1000);     // pulse period
-  KDCCContinuousAreaOfEffect* const theClass = AddClass<KDCCContinuousAreaOfEffect>(theRecord);
+  KDCCContinuousAreaOfEffect* const theClass = KDBenchAddCalamityClass<KDCCContinuousAreaOfEffect>(theRecord);
   std::unique_ptr<KDCalamity> theCalamity =
       theClass->MakeCalamity(GE3DPoint{80.0f, 80.0f, 0.0f}, theWorld.mUnits[1], 1);
   KDCalamityManager::Instance().AddCalamity(theCalamity);
