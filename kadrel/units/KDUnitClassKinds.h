@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "kadrel/units/KDUCShip.h"
 #include "kadrel/units/KDUnitClass.h"
 
 class KDComplexUnit;
@@ -133,30 +134,6 @@ class KDUCHelicopter : public KDUnitClass {
 class KDUCHelicopterPriest : public KDUnitClass {
  public:
   explicit KDUCHelicopterPriest(const KDRecord& inRecord) : KDUnitClass(true, inRecord, KDMovementModelType::kHelicopter) {}
-};
-
-class KDUCNaval : public KDUnitClass {
- public:
-  explicit KDUCNaval(const KDRecord& inRecord) : KDUnitClass(true, inRecord, KDMovementModelType::kNaval) {}
- protected:
-  KDUCNaval(const KDRecord& inRecord, KDMovementModelType inModel) : KDUnitClass(true, inRecord, inModel) {}
-};
-
-class KDUCNavalPriest : public KDUCNaval {
- public:
-  explicit KDUCNavalPriest(const KDRecord& inRecord) : KDUCNaval(inRecord, KDMovementModelType::kNaval) {}
-};
-
-class KDUCSubmergedNaval : public KDUnitClass {
- public:
-  explicit KDUCSubmergedNaval(const KDRecord& inRecord) : KDUnitClass(true, inRecord, KDMovementModelType::kSubmergedNaval) {}
- protected:
-  KDUCSubmergedNaval(const KDRecord& inRecord, KDMovementModelType inModel) : KDUnitClass(true, inRecord, inModel) {}
-};
-
-class KDUCSeaAnimal : public KDUCSubmergedNaval {
- public:
-  explicit KDUCSeaAnimal(const KDRecord& inRecord) : KDUCSubmergedNaval(inRecord, KDMovementModelType::kSeaAnimal) {}
 };
 
 class KDUCProjectile : public KDUnitClass {
