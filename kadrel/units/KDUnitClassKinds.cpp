@@ -16,6 +16,7 @@ void KDInstallUnitKindConditionTables() {
   for (size_t theKind : {4u, 18u}) theKinds[theKind] = &KDFindNavalCondition;
   theKinds[14] = &KDFindNavalPriestCondition;
   for (size_t theKind : {10u, 27u}) theKinds[theKind] = &KDFindSubmergedCondition;
+  for (size_t theKind : {9u, 11u}) theKinds[theKind] = &KDFindProjectileCondition;
 }
 
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "kadrel/units/KDUCProjectile.h"
 #include "kadrel/units/KDUCShip.h"
 #include "kadrel/units/KDUnitClass.h"
 
@@ -134,30 +135,6 @@ class KDUCHelicopter : public KDUnitClass {
 class KDUCHelicopterPriest : public KDUnitClass {
  public:
   explicit KDUCHelicopterPriest(const KDRecord& inRecord) : KDUnitClass(true, inRecord, KDMovementModelType::kHelicopter) {}
-};
-
-class KDUCProjectile : public KDUnitClass {
- public:
-  explicit KDUCProjectile(const KDRecord& inRecord) : KDUnitClass(true, inRecord, KDMovementModelType::kProjectile) {}
- protected:
-  KDUCProjectile(const KDRecord& inRecord, KDMovementModelType inModel) : KDUnitClass(true, inRecord, inModel) {}
-};
-
-class KDUCBomb : public KDUCProjectile {
- public:
-  explicit KDUCBomb(const KDRecord& inRecord) : KDUCProjectile(inRecord, KDMovementModelType::kProjectile) {}
-};
-
-class KDUCMissile : public KDUnitClass {
- public:
-  explicit KDUCMissile(const KDRecord& inRecord) : KDUnitClass(true, inRecord, KDMovementModelType::kMissile) {}
- protected:
-  KDUCMissile(const KDRecord& inRecord, KDMovementModelType inModel) : KDUnitClass(true, inRecord, inModel) {}
-};
-
-class KDUCTorpedo : public KDUCMissile {
- public:
-  explicit KDUCTorpedo(const KDRecord& inRecord) : KDUCMissile(inRecord, KDMovementModelType::kMissile) {}
 };
 
 /// Buildings: units that stand on a square footprint (KDUCBuilding.cpp).
