@@ -1,5 +1,6 @@
-// The movement model of sea animals: swimmers that leap toward waypoints above
-// the water. Until their steps exist they keep the base behaviour.
+// The movement model of sea animals: they travel as submerged ships do, but
+// climb or dive toward the height of their current waypoint, which their
+// class draws when it refines the path.
 #pragma once
 
 #include "kadrel/physics/KDPMSubmergedNaval.h"
@@ -8,4 +9,8 @@ class KDPMSeaAnimal : public KDPMSubmergedNaval {
  public:
   KDPMSeaAnimal() = default;
   ~KDPMSeaAnimal() override;
+
+  /// Toward the current waypoint's height by at most the unit's speed in a
+  /// tick, never under the sea floor; without a waypoint the diving depth.
+  float GetTravelHeight(const KDComplexUnit* inUnit, const GE3DPoint& inPoint) override;
 };

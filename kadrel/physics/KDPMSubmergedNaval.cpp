@@ -1,4 +1,30 @@
-// The movement model object of its kind; its steps are the base's.
+// The submerged ships' steps: travel at the diving depth and idling there.
 #include "kadrel/physics/KDPMSubmergedNaval.h"
 
+#include <algorithm>
+
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUCShip.h"
+#include "kadrel/units/KDUnitActionHelpers.h"
+#include "kadrel/units/KDUnitClass.h"
+
 KDPMSubmergedNaval::~KDPMSubmergedNaval() = default;
+
+void KDPMSubmergedNaval::ApplyAppearance(KDComplexUnit*, const KDOrientation&) {}
+
+void KDPMSubmergedNaval::Settle(KDComplexUnit*, int32_t) {}
+
+float KDPMSubmergedNaval::GetTravelHeight(const KDComplexUnit* inUnit, const GE3DPoint& inPoint) {
+  const float theFloor = KDUCSubmergedNaval::GetFloorHeight(inPoint.x, inPoint.y);
+  const float theDepth = inUnit->mUnitClass != nullptr ? inUnit->mUnitClass->mCruiseAltitude : 0.0f;
+  return std::max(KDStepSubmergedDepth(inUnit->GetPosition().z, theFloor, theDepth, 0.0f), theFloor);
+}
+
+void KDPMSubmergedNaval::UpdateIfMoving(KDComplexUnit* inUnit) {
+  if (inUnit->mVelocity != 0.0f || inUnit->mAngularVelocity.mYaw != 0.0f) {
+    CoastStep(inUnit);
+    return;
+  }
+  const float theYaw = KDComplexUnit::GetOrientationOf(inUnit->mModelTransformation).mYaw;
+  PlaceLevel(inUnit, theYaw, inUnit->GetPosition());
+}

@@ -412,6 +412,7 @@ class KDUnitClass : public UReferenceCounter {
   // Class values of the land, hovercraft and sinking steps; not named by the
   // object record either.
   float mBobAmplitude = 0.0f;  ///< radians: how far a hovercraft rocks on water
+  float mBobDraught = 0.0f;    ///< how deep a ship dips at the low point of its bob
   float mSettleRate = 1.0f;    ///< radians per second of a wreck's tilt; its sinking speed is a tenth of it
 
   // Economy and transport

@@ -13,6 +13,10 @@ void KDInstallUnitKindConditionTables() {
   theKinds[24] = &KDFindMiningBuildingCondition;
   theKinds[25] = &KDFindGateCondition;
   theKinds[31] = &KDFindMobileBuildingCondition;
+  for (size_t theKind : {4u, 18u}) theKinds[theKind] = &KDFindNavalCondition;
+  theKinds[14] = &KDFindNavalPriestCondition;
+  for (size_t theKind : {10u, 27u}) theKinds[theKind] = &KDFindSubmergedCondition;
+  for (size_t theKind : {9u, 11u}) theKinds[theKind] = &KDFindProjectileCondition;
 }
 
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "kadrel/units/KDUCProjectile.h"
+#include "kadrel/units/KDUCShip.h"
 #include "kadrel/units/KDUnitClass.h"
 
 class KDComplexUnit;
@@ -133,54 +135,6 @@ class KDUCHelicopter : public KDUnitClass {
 class KDUCHelicopterPriest : public KDUnitClass {
  public:
   explicit KDUCHelicopterPriest(const KDRecord& inRecord) : KDUnitClass(true, inRecord, KDMovementModelType::kHelicopter) {}
-};
-
-class KDUCNaval : public KDUnitClass {
- public:
-  explicit KDUCNaval(const KDRecord& inRecord) : KDUnitClass(true, inRecord, KDMovementModelType::kNaval) {}
- protected:
-  KDUCNaval(const KDRecord& inRecord, KDMovementModelType inModel) : KDUnitClass(true, inRecord, inModel) {}
-};
-
-class KDUCNavalPriest : public KDUCNaval {
- public:
-  explicit KDUCNavalPriest(const KDRecord& inRecord) : KDUCNaval(inRecord, KDMovementModelType::kNaval) {}
-};
-
-class KDUCSubmergedNaval : public KDUnitClass {
- public:
-  explicit KDUCSubmergedNaval(const KDRecord& inRecord) : KDUnitClass(true, inRecord, KDMovementModelType::kSubmergedNaval) {}
- protected:
-  KDUCSubmergedNaval(const KDRecord& inRecord, KDMovementModelType inModel) : KDUnitClass(true, inRecord, inModel) {}
-};
-
-class KDUCSeaAnimal : public KDUCSubmergedNaval {
- public:
-  explicit KDUCSeaAnimal(const KDRecord& inRecord) : KDUCSubmergedNaval(inRecord, KDMovementModelType::kSeaAnimal) {}
-};
-
-class KDUCProjectile : public KDUnitClass {
- public:
-  explicit KDUCProjectile(const KDRecord& inRecord) : KDUnitClass(true, inRecord, KDMovementModelType::kProjectile) {}
- protected:
-  KDUCProjectile(const KDRecord& inRecord, KDMovementModelType inModel) : KDUnitClass(true, inRecord, inModel) {}
-};
-
-class KDUCBomb : public KDUCProjectile {
- public:
-  explicit KDUCBomb(const KDRecord& inRecord) : KDUCProjectile(inRecord, KDMovementModelType::kProjectile) {}
-};
-
-class KDUCMissile : public KDUnitClass {
- public:
-  explicit KDUCMissile(const KDRecord& inRecord) : KDUnitClass(true, inRecord, KDMovementModelType::kMissile) {}
- protected:
-  KDUCMissile(const KDRecord& inRecord, KDMovementModelType inModel) : KDUnitClass(true, inRecord, inModel) {}
-};
-
-class KDUCTorpedo : public KDUCMissile {
- public:
-  explicit KDUCTorpedo(const KDRecord& inRecord) : KDUCMissile(inRecord, KDMovementModelType::kMissile) {}
 };
 
 /// Buildings: units that stand on a square footprint (KDUCBuilding.cpp).

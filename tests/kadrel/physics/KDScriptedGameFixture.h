@@ -40,12 +40,18 @@ class KDScriptedGameFixture : public KDPhysicsFixture {
   /// A flat map of inSide tiles a side, '#' (rock) where inRock says so.
   template <typename RockTest>
   void StartGame(int32_t inSide, RockTest inRock) {
+    StartDrawnGame(inSide, [&inRock](int32_t x, int32_t y) { return inRock(x, y) ? '#' : '.'; });
+  }
+  /// A flat map of inSide tiles a side, each tile's terrain drawn by the
+  /// character inDrawing gives it (KDTestTerrainOf).
+  template <typename Drawing>
+  void StartDrawnGame(int32_t inSide, Drawing inDrawing) {
     gPathManager.Reset();
     gContinentManager.ClearAll();
     mMap = std::make_unique<KDMap>(inSide, inSide, 3, 0);
     for (int32_t y = 0; y < inSide - 1; ++y) {
       for (int32_t x = 0; x < inSide - 1; ++x) {
-        mMap->GetTile(x, y)->SetTerrainType(KDTestTerrainOf(inRock(x, y) ? '#' : '.'), x, y, *mMap);
+        mMap->GetTile(x, y)->SetTerrainType(KDTestTerrainOf(inDrawing(x, y)), x, y, *mMap);
       }
     }
     KDStartTestGameMap(*mMap);
