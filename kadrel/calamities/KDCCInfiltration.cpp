@@ -192,7 +192,7 @@ int32_t KDCCBlackout::StepVision(KDCalamity& ioCalamity, float inElapsed) {
       if (theMapTile == nullptr) continue;
       for (KDPlayer* const theOther : theAffected) {
         if (theMapTile->GetPlayerValue(theOther->GetNumber()) != 1) continue;
-        gDoppelgangerManager.RemoveDoppelgangersAt(theOther->GetNumber(), theMapTile);
+        gDoppelgangerManager.RemoveDoppelgangersAt(theMapTile, theTile.mX, theTile.mY, theOther);
         theMapTile->SetPlayerValue(0, theOther->GetNumber());
         if (theOther->IsLocalPlayer() && gMiniMap != nullptr) gMiniMap->RemoveTileVision(theTile.mX, theTile.mY);
       }

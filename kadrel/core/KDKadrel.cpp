@@ -63,6 +63,7 @@
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/physics/KDPhysicsModel.h"
 #include "kadrel/random_map/KDRandomMap.h"
+#include "kadrel/units/KDDoppelgangerManager.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -504,6 +505,7 @@ void KDShutdownGameData(bool) {
   KDReleaseUnitScripts();
   KDReleaseAllUnitClasses();
   KDPForceObject::FreePools();
+  gDoppelgangerManager.ReleasePools();
   KDUnitClass::SetStringTables(nullptr, nullptr);
   KDSetUnitDataPath(nullptr);
   KDReleaseDatabaseTables();

@@ -64,6 +64,7 @@
 #include "kadrel/calamities/KDCalamityKinds.h"
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDDoppelgangerManager.h"
 #include "kadrel/units/KDUnitScript.h"
 #include "rts/graphics/RTSEffectInstanceManager.h"
 #include "rts/graphics/RTSEffectManager.h"
@@ -192,7 +193,8 @@ bool ExecuteMemoryPoolNode(KDStartupNode*) {
   KDPForceObject::ReservePools(256, 128, 16);
   RTSEffectInstanceManager::InitializePools(256, 128, 2, 512, 64, 3, 512, 64, 3);
   KDEffectInstance::InitializePool(256, 128, 2);
-  ESDebugOut("Start-up node 45 (InitMemoryPools): the tile unit-list, doppelganger and player-event "
+  gDoppelgangerManager.InitializePools();
+  ESDebugOut("Start-up node 45 (InitMemoryPools): the tile unit-list and player-event "
              "pools are not part of this build yet\n");
   return true;
 }

@@ -349,8 +349,11 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
         if (theVisibility == 0 && !theEditor) continue;
         if (theVisibility < 2 && !theEditor) {
           for (const KDDoppelganger* theImage : theTile->GetDoppelgangers()) {
-            if (theImage == nullptr || static_cast<int32_t>(theImage->mViewer) != theLocal || !theImage->IsUnitValid()) continue;
-            const KDUnit& theUnit = *static_cast<const KDUnit*>(theImage->mUnit);
+            if (theImage == nullptr || static_cast<int32_t>(theImage->GetViewerNumber()) != theLocal ||
+                !theImage->IsUnitValid()) {
+              continue;
+            }
+            const KDUnit& theUnit = *theImage->GetUnit();
             const auto theAt = std::lower_bound(theSeenImages.begin(), theSeenImages.end(), theUnit.mUnitID);
             if (theAt != theSeenImages.end() && *theAt == theUnit.mUnitID) continue;
             theSeenImages.insert(theAt, theUnit.mUnitID);

@@ -113,7 +113,7 @@ void KDMap::BlackOutExploredTiles(KDPlayer* inPlayer, bool inMarkVertices) {
     for (int32_t theColumn = 0; theColumn < mTilesPerSide; ++theColumn) {
       KDTile* theTile = GetKDTile(theColumn, theRow);
       if (theTile == nullptr || theTile->GetPlayerValue(thePlayer) != 1) continue;
-      gDoppelgangerManager.RemoveDoppelgangersAt(thePlayer, theTile);
+      gDoppelgangerManager.RemoveDoppelgangersAt(theTile, theColumn, theRow, inPlayer);
       inPlayer->mStatistics.SubtractFromStat(KDPlayerStatistics::kExploredTiles, 1);
       theTile->SetPlayerValue(0, thePlayer);
       if (inMarkVertices) mTerrainMesh.SetViewCount(theColumn, theRow, 0);
@@ -124,7 +124,7 @@ void KDMap::BlackOutExploredTiles(KDPlayer* inPlayer, bool inMarkVertices) {
 void KDMap::ForgetExploredTiles() {
   for (uint32_t theSlot = 1; theSlot < mPlayerSlots; ++theSlot) {
     // A slot without a player (one who left, or a smaller game) is skipped.
-    const RTSPlayer* thePlayer = gWorld.GetPlayer(theSlot);
+    RTSPlayer* thePlayer = gWorld.GetPlayer(theSlot);
     if (thePlayer == nullptr || thePlayer->GetIndex() >= mPlayerSlots) continue;
     const uint32_t theIndex = thePlayer->GetIndex();
     for (int32_t theRow = 0; theRow < mTilesPerSide; ++theRow) {
@@ -133,7 +133,7 @@ void KDMap::ForgetExploredTiles() {
         if (theTile != nullptr && theTile->GetPlayerValue(theIndex) == 1) theTile->SetPlayerValue(0, theIndex);
       }
     }
-    gDoppelgangerManager.RefreshPlayerImages(theIndex);
+    gDoppelgangerManager.RemovePlayerImages(dynamic_cast<KDPlayer*>(thePlayer));
   }
 }
 

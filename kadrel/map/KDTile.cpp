@@ -13,8 +13,9 @@
 
 namespace {
 
-/// Bytes of the smallest image block, to bound a saved image count.
-constexpr uint32_t kMinimumImageBytes = 8;
+/// Bytes of the smallest image block (flag and two numbers), to bound a
+/// saved image count.
+constexpr uint32_t kMinimumImageBytes = 9;
 
 }  // namespace
 
@@ -35,8 +36,14 @@ void KDTUnitList::Clear() {
 
 KDTile::~KDTile() {
   ClearUnitList();
-  for (KDDoppelganger* theImage : mDoppelgangers) theImage->Release();
-  mDoppelgangers.clear();
+  std::vector<KDDoppelganger*> theImages;
+  theImages.swap(mDoppelgangers);
+  for (KDDoppelganger* theImage : theImages) {
+    // The anchor tile also gives back the maker's reference: the image goes
+    // with the last tile that holds it, in whatever order the tiles go.
+    if (theImage->GetTile() == this) gDoppelgangerManager.ReleaseImage(theImage);
+    gDoppelgangerManager.ReleaseImage(theImage);
+  }
 }
 
 RTSTUnitList* KDTile::CreateUnitListNode(RTSUnit* inUnit, RTSTUnitList* inNext) {
@@ -63,7 +70,7 @@ void KDTile::RemoveDoppelganger(KDDoppelganger* inImage) {
   const auto theFound = std::find(mDoppelgangers.begin(), mDoppelgangers.end(), inImage);
   if (theFound == mDoppelgangers.end()) return;
   mDoppelgangers.erase(theFound);
-  inImage->Release();
+  gDoppelgangerManager.ReleaseImage(inImage);
 }
 
 uint32_t KDTile::GetChecksumValue(uint32_t inPlayerSlots) const {
@@ -99,6 +106,7 @@ ESResult KDTile::Save(FSBasicFile& outFile, uint32_t inPlayerSlots) const {
   }
   if (theResult == keseOK) theResult = outFile.Write(static_cast<uint32_t>(theSaved.size()));
   for (const KDDoppelganger* theImage : theSaved) {
+    if (theResult == keseOK) theResult = outFile.Write(static_cast<uint8_t>(theImage->IsComplex() ? 1 : 0));
     if (theResult == keseOK) theResult = theImage->Save(outFile);
   }
   return theResult;
@@ -112,11 +120,11 @@ ESResult KDTile::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile
   if (theResult != keseOK) return theResult;
   if (theCount > inFile.GetRemaining() / kMinimumImageBytes) return keseOutOfRange;
   for (uint32_t i = 0; i < theCount; ++i) {
-    ESResult theImageResult = keseOK;
-    KDDoppelganger* theImage = gDoppelgangerManager.RestoreDoppelganger(inMajor, inMinor, inFile, this, theImageResult);
-    if (theImage == nullptr) continue;  // an image that cannot be read is left out
-    AddDoppelganger(theImage);
-    theImage->Release();  // the tile's reference is the one that remains
+    // A record that cannot be read would leave the rest misaligned: the
+    // tile fails with its error. The image joins its tiles when repaired.
+    KDDoppelganger* theImage = gDoppelgangerManager.ReadImage(inMajor, inMinor, inFile, theResult);
+    if (theImage == nullptr) return theResult;
+    theImage->mTile = this;
   }
   return keseOK;
 }

@@ -11,6 +11,7 @@
 #include "kadrel/player/KDPlayerClassValues.h"
 #include "kadrel/tech_tree/KDTechTreeServices.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDSimulationSeam.h"

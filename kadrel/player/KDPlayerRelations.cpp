@@ -157,11 +157,10 @@ void KDPlayer::AdjustOwnTileVision(KDTile* inTile, bool inAdd, bool inCountExplo
       mStatistics.AddToStat(KDPlayerStatistics::kExploredTiles, 1);
     }
     inTile->IncrementVisibilityCount(mNumber);
-    gDoppelgangerManager.RemoveDoppelgangersAt(mNumber, inTile);
+    gDoppelgangerManager.RemoveDoppelgangersAt(inTile, KDDoppelganger::kNoTile, KDDoppelganger::kNoTile, this);
   } else {
-    // The fog images of the tile are refreshed by the doppelganger manager
-    // when it records tiles left; the count is the simulation's part.
     inTile->DecrementVisibilityCount(mNumber);
+    gDoppelgangerManager.LeaveImagesOnTile(inTile, this);
   }
 }
 

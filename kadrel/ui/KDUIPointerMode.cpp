@@ -15,6 +15,7 @@
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDGatePlacement.h"
+#include "kadrel/units/KDGhostUnit.h"
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
@@ -36,6 +37,20 @@ bool ModeInGameView(const GE2DPoint& inPoint) {
 bool ModeSameTile(const GE2DPoint& inPoint, const U2DPoint& inTile) {
   return static_cast<int32_t>(std::floor(inPoint.x + 0.5f)) == inTile.mX &&
          static_cast<int32_t>(std::floor(inPoint.y + 0.5f)) == inTile.mY;
+}
+
+/// The ghosts' view of the cursor: whether it is in the game view and the
+/// ground point under it.
+void InstallGhostPicker() {
+  gGhostPicker = [](const GE2DPoint& inPoint) {
+    KDGhostPick thePick;
+    thePick.mInGameView = ModeInGameView(inPoint);
+    KDTile* theTile = nullptr;
+    if (thePick.mInGameView) {
+      thePick.mGroundHit = KDPickUnitOrGroundAtScreenPoint(inPoint, theTile, thePick.mPoint, true);
+    }
+    return thePick;
+  };
 }
 
 }  // namespace
@@ -94,12 +109,15 @@ void KDUIBuildGate::Begin(uint32_t inPlayerIndex) {
   mSegmentValue = 2;
   mPlayerIndex = inPlayerIndex;
   if (KDPlayer* thePlayer = gWorld.GetKDPlayer(inPlayerIndex)) thePlayer->PreloadUnitClass(mGateClassID);
+  InstallGhostPicker();
+  KDCreateGateGhosts(0.0f, mGateClassID, gWorld.GetKDPlayer(inPlayerIndex));
 }
 
 void KDUIBuildGate::RemovePreview() { KDResetWallSegments(mPlayerIndex, mWallClassID); }
 
 void KDUIBuildGate::End() {
   RemovePreview();
+  KDDeleteGhosts();
   mForm.mPlacing = false;
   if (KDPlayer* thePlayer = gWorld.GetKDPlayer(mPlayerIndex)) thePlayer->ReleaseUnitClass(mGateClassID);
 }
@@ -113,6 +131,8 @@ void KDUIBuildGate::Update(const KDPointerInput& inInput) {
     ModeTileUnder(inInput.mPoint, theTile);
   }
   if (thePicked != nullptr) thePicked->Dereference();
+  int32_t theGhostDirection = mSegmentValue;
+  KDMoveGateGhostsToCursor(inInput.mPoint, theGhostDirection);
   if (inInput.mLeftHeld) return;
   if (inInput.mLeftClicked) {
     int32_t theSegment = 0;

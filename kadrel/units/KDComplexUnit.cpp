@@ -122,6 +122,8 @@ void KDComplexUnit::ResetComplex(uint32_t inGoalQueueCount, bool inRandomFacing)
   ClearPendingTargets();
   mTileList.clear();
   ReleaseCarryLinks();
+  // Partners keep plain pointers to the unit: they forget it before it goes.
+  DropCollisionPartners();
   mWaypoints.clear();
   mGoalQueues.clear();
   DiscardForceState();  // before the record below forgets the manoeuvre record
@@ -180,6 +182,7 @@ void KDComplexUnit::CleanupComplex() {
   mAutoCastHandlers.clear();
   SetStateBit(29, false);
   DiscardForceState();
+  DropCollisionPartners();
   if (!mIsValid) KDUnit::Cleanup();
 }
 

@@ -399,7 +399,11 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   static void operator delete(KDComplexUnit* inUnit, std::destroying_delete_t) { ReleaseToPool(inUnit); }
 
   // Virtual operations, in slot order.
-  void Invalidate() override { InvalidateAndNotify(false); }
+  void Invalidate() override {
+    // A unit leaving the world is no longer anyone's collision partner.
+    DropCollisionPartners();
+    InvalidateAndNotify(false);
+  }
   void CopyStateFrom(RTSUnit* inOther, bool inFlag) override { CopyUnitStateFrom(inOther, inFlag); }
   void AddVisibilityHere() override { AddVisibility(mTileX, mTileY); }
   void AppendDebugText(UWideString& ioText) const override { AppendComplexDebugText(ioText); }
@@ -787,6 +791,34 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   /// Reset and cleanup: the force objects go back to their pools and the
   /// manoeuvre record is deleted, nothing else changes.
   void DiscardForceState();
+
+  // Impulses and collision partners (KDComplexUnitImpulses.cpp).
+  /// Pushes the unit at the world point inPoint with the force inForce:
+  /// changes its force velocities, attaches the force objects (0 = none)
+  /// and with inImmobilise hands it to the forces. With inSpin the unit's
+  /// own spin and motion at the point count against the force. A force of
+  /// length 0 or a class without mass changes no velocity.
+  void ApplyImpulse(const GEVector& inForce, float inIgnored, const GE3DPoint& inPoint, int32_t inA, int32_t inB,
+                    int32_t inC, int32_t inD, bool inImmobilise, bool inSpin);
+  /// ApplyImpulse without spin, keeping a hundredth of the push.
+  void ApplyGentleImpulse(const GEVector& inForce, float inIgnored, const GE3DPoint& inPoint, int32_t inA, int32_t inB,
+                          int32_t inC, int32_t inD, bool inImmobilise);
+  /// ApplyImpulse without spin that keeps only the turn (water classes do
+  /// not turn); answers the push it took away, (0, 0, 0).
+  GEVector ApplyTurningImpulse(const GEVector& inForce, float inIgnored, const GE3DPoint& inPoint, int32_t inA,
+                               int32_t inB, int32_t inC, int32_t inD, bool inImmobilise);
+  /// mInertiaTransformation from the model's box and the class's mass; a
+  /// model without extent gets no angular change at all.
+  void ComputeInverseInertia();
+  /// The living unit's partners among the units near it that may collide
+  /// with it (kept on both sides).
+  void FindCollisionPartners();
+  /// The model box of the unit (class extents times the model scale).
+  float GetModelWidth() const;
+  float GetModelSize() const;
+  float GetModelHeight() const;
+  /// The position raised to the model's middle, a quarter for heavy classes.
+  GE3DPoint GetAimPoint() const;
 
   // Animation and model parts (KDComplexUnitAnimation.cpp).
   uint64_t PlayAnimation(int32_t inSlot, int32_t inFrame, uint8_t inEvent, bool inImmediately);

@@ -66,12 +66,14 @@ void KDComplexUnit::RemoveForceObject(size_t inIndex) {
   if (theObject != nullptr) theObject->Release();
   if (!mForceObjects.empty()) return;
   SetUnderForceControl(false);
+  mCanAct = mIsDisabled == 0 ? 1 : 0;
   mClampToTerrainCount = 0;
 }
 
 void KDComplexUnit::ClearForceObjects() {
   ReleaseAll(mForceObjects);
   SetUnderForceControl(false);
+  mCanAct = mIsDisabled == 0 ? 1 : 0;
   mClampToTerrainCount = 0;
 }
 

@@ -40,10 +40,15 @@ KDOrientation KDComplexUnit::GetOrientationOf(const UMMatrix& inTransformation) 
 void KDComplexUnit::StoreTransformation(const UMMatrix& inTransformation, bool inNotify) {
   const float theX = inTransformation(3, 0);
   const float theY = inTransformation(3, 1);
+  const bool theNewPartners = mTracksTiles != 0 && (TileOf(theX) != mTileX || TileOf(theY) != mTileY);
   mModelTransformation = inTransformation;
   // Followers come along through an active group of the owner, which comes
   // with the groups; SetTile moves the tile lists and the sight.
   SetTile(TileOf(theX), TileOf(theY), theX, theY, inTransformation(3, 2), inNotify);
+  if (theNewPartners) {
+    DropCollisionPartners();
+    FindCollisionPartners();
+  }
   // SetTile drops the point onto the ground; the transformation keeps the
   // height it was given.
   mTransformChanged = 1;

@@ -1,45 +1,82 @@
-// The keeper of the fog-of-war images. For now this holds only what the map
-// and tiles call: reading an image back, and dropping a player's images on
-// a tile. Refreshing a player's images is the units component's work.
+// The keeper of the fog-of-war images: makes them from its two pools,
+// leaves them on the tiles a player stops seeing, finds them, removes them
+// when the player sees a tile again, reads them back with the tiles and
+// repairs them after loading. Simulation thread, under the world lock.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "engine/es/ESResult.h"
 #include "engine/fs/FSBasicFile.h"
+#include "engine/u/UMemoryPool.h"
 #include "kadrel/map/KDTile.h"
 #include "kadrel/units/KDDoppelganger.h"
 
+class FSBasicFile;
+class KDPlayer;
+class KDTile;
+class KDUnit;
+
 class KDDoppelgangerManager {
  public:
-  /// Reads one image block and anchors the image on the tile; null (and
-  /// the read's code) when the block cannot be read.
-  KDDoppelganger* RestoreDoppelganger(uint32_t /*inMajor*/, uint32_t /*inMinor*/, FSBasicFile& inFile, KDTile* inTile,
-                                      ESResult& outResult) {
-    uint32_t theUnitID = 0;
-    uint32_t theViewer = 0;
-    outResult = inFile.Read(theUnitID);
-    if (outResult == keseOK) outResult = inFile.Read(theViewer);
-    if (outResult != keseOK) return nullptr;
-    KDDoppelganger* theImage = new KDDoppelganger(nullptr, theViewer, inTile);
-    theImage->mUnitID = theUnitID;
-    return theImage;
-  }
+  KDDoppelgangerManager();
 
-  /// Drops every image the player sees on the tile.
-  void RemoveDoppelgangersAt(uint32_t inPlayer, KDTile* inTile) {
-    if (inTile == nullptr) return;
-    const std::vector<KDDoppelganger*> theImages = inTile->GetDoppelgangers();  // removal changes the list
-    for (KDDoppelganger* theImage : theImages) {
-      if (theImage->mViewer == inPlayer) inTile->RemoveDoppelganger(theImage);
-    }
-  }
+  /// Start-up: sizes the pools (simple 512 per block, at most 300 blocks;
+  /// complex 256 per block, at most 200), one block made at once.
+  void InitializePools();
+  /// Shutdown: gives back the pools' blocks when no image is taken.
+  bool ReleasePools();
 
-  /// Brings the player's images up to date with what it now sees; counted
-  /// so that callers can be checked.
-  void RefreshPlayerImages(uint32_t /*inPlayer*/) { ++mRefreshCount; }
+  /// A new image from the matching pool with one reference (the maker's).
+  KDDoppelganger* CreateImage(bool inComplex);
+  /// Reads one image (its complex flag byte and record) and lists it for
+  /// repair after loading; null and the error when it cannot be read.
+  KDDoppelganger* ReadImage(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile, ESResult& outResult);
+  /// Repairs every image read since the last call (game start and load).
+  void RepairReadImages(uint32_t inMajor, uint32_t inMinor);
+  /// Drops one reference; the last one sends the image back to its pool.
+  void ReleaseImage(KDDoppelganger* inImage);
 
-  uint32_t mRefreshCount = 0;
+  bool HasImageOf(const KDTile* inTile, const KDUnit* inUnit, uint32_t inPlayer) const;
+  bool HasImageOfUnit(const KDTile* inTile, const KDUnit* inUnit) const;
+  KDDoppelganger* FindImage(const KDTile* inTile, const KDUnit* inUnit, uint32_t inPlayer) const;
+  /// Puts the image on the footprint tiles of its unit's class from (x, y).
+  void AddImageToTiles(KDDoppelganger* inImage, int32_t inX, int32_t inY, bool inAttached);
+  void RemoveImageFromTiles(KDDoppelganger* inImage, int32_t inX, int32_t inY, bool inAttached);
+  /// Images of the units on a tile that the viewer has stopped seeing.
+  void LeaveImagesOnTile(KDTile* inTile, KDPlayer* inViewer);
+  /// An image of the unit for its own owner when the owner cannot see it.
+  void LeaveImageForOwner(KDUnit* inUnit);
+  /// Removes the viewer's images on the tile at (x, y), seen again.
+  void RemoveDoppelgangersAt(KDTile* inTile, int32_t inX, int32_t inY, KDPlayer* inViewer);
+  void RemoveAllImagesOnTile(KDTile* inTile, int32_t inX, int32_t inY);
+  /// Map-wide: the images the player views or of units the player owns.
+  void RemovePlayerImages(KDPlayer* inPlayer);
+  /// Whether every footprint tile of the unit (and its parts) is out of the
+  /// viewer's sight; computer players keep no images.
+  bool IsFootprintOutOfSight(KDUnit* inUnit, KDPlayer* inViewer) const;
+  /// Whether a new image of the unit is a complex one.
+  static bool IsComplexImageOf(const KDUnit* inUnit);
+
+  /// Taken images of each pool (for the leak checks and the benchmark).
+  uint32_t GetSimpleInUse() const { return mSimplePool.GetInUseCount(); }
+  uint32_t GetComplexInUse() const { return mComplexPool.GetInUseCount(); }
+  /// The editor's global display: while it is on, no image is left.
+  bool mEditorDisplayAll = false;
+
+ private:
+  friend class KDDoppelganger;
+  friend class KDComplexDoppelganger;
+  void ReturnImage(KDDoppelganger* inImage);
+  /// Takes the image off its tiles and drops the maker's reference.
+  void DropImage(KDDoppelganger* inImage, KDTile* inTile, int32_t inX, int32_t inY);
+  void RemoveImagesWhere(KDTile* inTile, int32_t inX, int32_t inY, KDPlayer* inViewer, bool inAllViewers);
+
+  UMemoryPool<KDDoppelganger> mSimplePool;
+  UMemoryPool<KDComplexDoppelganger> mComplexPool;
+  /// Images read from a saved game, repaired once the units exist.
+  std::vector<KDDoppelganger*> mReadImages;
 };
 
-inline KDDoppelgangerManager gDoppelgangerManager;
+extern KDDoppelgangerManager gDoppelgangerManager;

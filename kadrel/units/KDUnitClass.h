@@ -405,6 +405,12 @@ class KDUnitClass : public UReferenceCounter {
   float mSlopeFactor = 1.0f;        ///< 1 or more: slopes never slow the units
   float mSwimSpeedFactor = 1.0f;    ///< share of the top speed under the water surface
   uint8_t mUsesCollisionRadius = 0;  ///< pushes use the units' own radii instead of radii capped at 1
+  /// The mass impulses divide by; the object record does not name it, so
+  /// every class starts at the inertia's floor.
+  float mMass = 40.0f;
+  /// Units may collide only with units answering both domain bits alike
+  /// (the water bit may differ for kind 8).
+  bool IsWaterClass() const { return (mMovementDomain & kkdmdWater) != 0; }
   uint8_t mOvertakes = 0, mTramplable = 0, mAmphibious = 0;
   int32_t mDrowningValue = 0;        ///< negative: units never drown
   int32_t mTrampleUnitSet = -1;      ///< -1: trampling hurts every class

@@ -10,6 +10,7 @@
 #include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/database/KDTerrainTables.h"
+#include "kadrel/physics/KDPForceObject.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDTargetSearch.h"
@@ -331,14 +332,37 @@ void KDUnitClass::SplashDamage(KDUnit* inAttacker, float inRadius, float inDamag
   }
 }
 
-void KDUnitClass::ApplyImpact(KDUnit*, KDUnit*, const GE3DPoint&, const UMVector3&) {
-  // The recoil is an impulse of the unit's rigid-body physics, which the
-  // movement models do not have: no unit is pushed.
+void KDUnitClass::ApplyImpact(KDUnit* inUnit, KDUnit* inOther, const GE3DPoint& inPoint, const UMVector3& inDirection) {
+  (void)inOther;
+  KDComplexUnit* theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
+  if (theUnit == nullptr || theUnit->mUnitClass == nullptr || !theUnit->mUnitClass->IsInUnitSet(kDamageSetRecoil)) return;
+  if (UMVec3LengthSq(inDirection) <= 0.0f) return;
+  const float theStrength = static_cast<float>(theUnit->mUnitClass->mImpactImpulse) * 0.001f;
+  const GEVector theForce = UMVec3Normalize(-inDirection) * theStrength;
+  theUnit->ApplyImpulse(theForce, 0.0f, inPoint, KDPForceObject::kGravity, KDPForceObject::kTerrainFriction,
+                        KDPForceObject::kDrag, KDPForceObject::kGroundStraightening, false, true);
 }
 
-void KDUnitClass::FlingUnit(KDUnit*, const GE3DPoint&, float, bool) {
-  // The throw is an impulse of the unit's rigid-body physics, which the
-  // movement models do not have: the killed unit dies where it stands.
+void KDUnitClass::FlingUnit(KDUnit* inUnit, const GE3DPoint& inCentre, float inRadius, bool inAnimate) {
+  (void)inRadius;
+  (void)inAnimate;
+  KDComplexUnit* theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
+  if (theUnit == nullptr || theUnit->mUnitClass == nullptr) return;
+  const GE3DPoint thePosition = theUnit->GetPosition();
+  UMVector3 theDirection{thePosition.x - inCentre.x, thePosition.y - inCentre.y, 0.0f};
+  if (UMVec3LengthSq(theDirection) > 0.0f) theDirection = UMVec3Normalize(theDirection);
+  theDirection.z = 2.0f;
+  theDirection = UMVec3Normalize(theDirection);
+  // Pushed at the middle of its height: off the centre along the throw, so
+  // that the body turns over as it flies.
+  GE3DPoint thePoint = thePosition;
+  thePoint.z += theUnit->GetModelHeight() * 0.5f;
+  float theStrength = mFlingImpulse;
+  const float theDepth = theUnit->mUnitClass->mDepth;
+  if (theDepth < 0.0f && thePosition.z <= theDepth) theStrength *= 0.333f;
+  theUnit->ApplyImpulse(theDirection * theStrength, 0.0f, thePoint, KDPForceObject::kGravity,
+                        KDPForceObject::kTerrainFriction, KDPForceObject::kDrag, KDPForceObject::kGroundStraightening,
+                        true, true);
 }
 
 int32_t KDUnitClass::CastCarriedCalamity(KDUnit* inUnit) {

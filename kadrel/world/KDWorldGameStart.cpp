@@ -10,6 +10,7 @@
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/fs/FSPersistent.h"
 #include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/units/KDDoppelgangerManager.h"
 #include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/ai/KDPathManager.h"
@@ -254,6 +255,8 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
     }
     FlushQueuedUnits();
   }
+  // The fog images read with the tiles find their units and viewers.
+  gDoppelgangerManager.RepairReadImages(ioState.mVersionMajor, ioState.mVersionMinor);
   gGameReady = true;
   // The caller holds the world lock.
   KDReportGameStateChecksum(theLoaded ? "Game loaded." : "Game initialized.", false,

@@ -22,6 +22,7 @@
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/database/KDTableLayout.h"
 #include "kadrel/units/KDDoppelganger.h"
+#include "kadrel/units/KDDoppelgangerManager.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
@@ -356,9 +357,10 @@ TEST_F(KDRenderFrame, AUnitOnSeveralTilesAndItsImageGetOneRecordEach) {
   Place(mWideClass.get(), 3, 3, {{4, 3}, {3, 4}});
   KDUnit* const theImaged = Place(mWideClass.get(), 10, 10);
   // The second unit is only explored; the player keeps an image of it on two tiles.
+  KDDoppelganger* const theImage = gDoppelgangerManager.CreateImage(false);
+  theImage->InitFromUnit(theImaged, mPlayer.get(), Tile(10, 10));
   for (const auto& [theX, theY] : {std::pair{10, 10}, std::pair{11, 10}}) {
     Tile(theX, theY)->SetPlayerValue(1, 1);
-    auto* const theImage = new KDDoppelganger(theImaged, 1, Tile(10, 10));
     Tile(theX, theY)->AddDoppelganger(theImage);
   }
   Frame(1000);
