@@ -2,7 +2,9 @@
 // and targeting tables, two hostile players and 1,000 soldiers.
 #pragma once
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,15 @@ inline void KDBenchLoadTable(uint32_t inType, const std::string& inText) {
   const std::vector<uint8_t> theData = theBytes.GetBytes();
   FSMemoryFile theFile(theData.data(), static_cast<uint32_t>(theData.size()));
   KDLoadDatabaseTable(inType, theFile);
+}
+
+/// The sample data's computer-player behaviour values, read from the
+/// source tree.
+inline void KDBenchLoadSampleBehavior() {
+  std::ifstream theSample(std::string(ORVANE_SOURCE_DIR) + "/data/db/dbcpbehavior.txt");
+  std::ostringstream theText;
+  theText << theSample.rdbuf();
+  KDBenchLoadTable(kkdttComputerPlayerBehavior, theText.str());
 }
 
 /// Two hostile players of one soldier class (attack type as given, range

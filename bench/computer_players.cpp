@@ -30,10 +30,7 @@ constexpr uint32_t kClockLimit = 3600000;  ///< an hour of game clock
 struct ComputerWorld {
   ComputerWorld() {
     KDComplexUnit::SetUpComplexUnitPool(250, 10);
-    std::ifstream theSample(std::string(ORVANE_SOURCE_DIR) + "/data/db/dbcpbehavior.txt");
-    std::ostringstream theText;
-    theText << theSample.rdbuf();
-    KDBenchLoadTable(kkdttComputerPlayerBehavior, theText.str());
+    KDBenchLoadSampleBehavior();
     KDParsedTable theTable;
     std::string theError;
     KDParseTable("table = DBUnits\n[record]\nName = \"idle\"\nClassID = 10\nIsEnabled = 1\nKind = 1\nBaseHitPoints = 10\n",

@@ -53,11 +53,20 @@ inline bool KDCompareClassesByLaterEpoch(int32_t inA, int32_t inB) {
 }
 
 /// The intelligence's order of (unit, value) pairs: units whose class is of
-/// kind 19 first, by rising value; then the others by falling value.
-inline bool KDCompareUnitValuePairs(const std::pair<KDUnit*, float>& inA, const std::pair<KDUnit*, float>& inB) {
+/// kind 19 first, by rising value; then the others by falling value; equal
+/// values by rising unit id, so that the order never depends on where the
+/// pairs stood before.
+template <class Value>
+inline bool KDCPTargetPriorityOrder(const std::pair<KDUnit*, Value>& inA, const std::pair<KDUnit*, Value>& inB) {
   const auto IsKind19 = [](const KDUnit* u) { return u != nullptr && u->mUnitClass != nullptr && u->mUnitClass->mKind == 19; };
   const bool a = IsKind19(inA.first);
   const bool b = IsKind19(inB.first);
   if (a != b) return a;
-  return a ? inB.second > inA.second : inA.second > inB.second;
+  if (inA.second != inB.second) return a ? inB.second > inA.second : inA.second > inB.second;
+  const uint32_t theIDA = inA.first != nullptr ? inA.first->mUnitID : 0;
+  const uint32_t theIDB = inB.first != nullptr ? inB.first->mUnitID : 0;
+  return theIDA < theIDB;
+}
+inline bool KDCompareUnitValuePairs(const std::pair<KDUnit*, float>& inA, const std::pair<KDUnit*, float>& inB) {
+  return KDCPTargetPriorityOrder(inA, inB);
 }

@@ -46,6 +46,24 @@ class KDCPUMGatherUnitsScreenBase {
   bool mScreenEachUnit;
 };
 
+/// Units of one class waiting in the ledger; the screen ends with the town
+/// and continent of the last pending entry it accepted.
+class KDCPUGatherUnitsOfTypeAndTownAndContinent : public KDCPUMGatherUnitsScreenBase {
+ public:
+  explicit KDCPUGatherUnitsOfTypeAndTownAndContinent(int32_t inClassID)
+      : KDCPUMGatherUnitsScreenBase(false, true, false), mClassID(inClassID) {}
+  bool ScreenPendingUnits(const KDUnitClass* inClass, const KDCPPendingUnitCount& inEntry) override {
+    if (inClass == nullptr || inClass->mClassID != mClassID) return false;
+    mPendingCount += inEntry.mCount;
+    mTownID = inEntry.mTownID;
+    mContinentID = inEntry.mContinentID;
+    return true;
+  }
+  uint16_t mContinentID = 0;
+  int32_t mTownID = 0;
+  int32_t mClassID;
+};
+
 /// Citizens (kinds 6 and 22); a citizen inside a building of class flag 0
 /// is not counted one by one.
 class KDCPUGatherCitizenUnitsCount : public KDCPUMGatherUnitsScreenBase {

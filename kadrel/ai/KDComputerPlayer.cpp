@@ -121,6 +121,7 @@ void KDComputerPlayer::SetActiveComputerPlayer(bool inOn) {
     }
   }
   mActiveComputerPlayer = inOn ? 1 : 0;
+  if (mExplorationManager != nullptr) mExplorationManager->mEnabled = inOn ? 1 : 0;
 }
 
 void KDComputerPlayer::SetCitizenTargetPercentage(float inValue) {
@@ -253,6 +254,8 @@ void KDComputerPlayer::PrepareForGame() {
   KDPlayer::PrepareForGame();
   BuildResourceCenters();
   if (mCombatManager != nullptr) mCombatManager->Start();
+  // The managers start working with the game.
+  if (mExplorationManager != nullptr) mExplorationManager->mEnabled = mActiveComputerPlayer != 0 ? 1 : 0;
 }
 
 void KDComputerPlayer::AddUnit(RTSUnit* inUnit, bool inRestoring) {
@@ -264,6 +267,7 @@ void KDComputerPlayer::AddUnit(RTSUnit* inUnit, bool inRestoring) {
   if (theUnit->mComplexUnit != nullptr && theUnit->mComplexUnit->mIsComplete != 0) {
     for (const auto& theCenter : mResourceCenters) theCenter->OnUnitAdded(theUnit);
   }
+  if (mCombatManager != nullptr) mCombatManager->TakeOverNewUnit(theUnit);
 }
 
 bool KDComputerPlayer::CheckCloserDropoff(KDComplexUnit* inGatherer) {

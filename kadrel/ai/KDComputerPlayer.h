@@ -9,7 +9,8 @@
 // expansion), KDComputerPlayerTuning.cpp (tuning values and difficulty
 // accessors), KDComputerPlayerThink.cpp (think step, timers, population
 // limit, epoch step), KDComputerPlayerRecord.cpp (saved record, checksum,
-// dump) and KDComputerPlayerResignation.cpp (the resignation offer).
+// dump), KDComputerPlayerResignation.cpp (the resignation offer) and
+// KDComputerPlayerUnitTypes.cpp (the unit types it can make).
 //
 // Simulation thread, inside the tick, under the world write lock; the record
 // is written and read by the save/load thread while the simulation stands.
@@ -19,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -27,6 +29,8 @@
 #include "kadrel/ai/KDCPManagers.h"
 #include "kadrel/ai/KDCPResourceCenter.h"
 #include "kadrel/player/KDPlayer.h"
+
+class KDAIFOUnitSelectionScreener;
 
 /// Tuning values of one unit kind, read by the unit selector.
 struct KDCPUnitKindTuning {
@@ -141,6 +145,9 @@ class KDComputerPlayer : public KDPlayer {
   int32_t GetTargetTowerCount() const;
   float GetTowerBuildingModifier() const;
   int32_t GetTownGuardUpdateTime() const;
+  /// The value between the anchors of easy, medium and hard that the
+  /// difficulty slider gives (0 with the slider at 0).
+  float ScaleByDifficulty(float inEasy, float inMedium, float inHard) const;
   int32_t GetDeathMatchTownGuardUpdateTime() const;
   /// The attack-subgroup factors, filled when the first computer player is
   /// made; 0 for an index out of range.
@@ -186,6 +193,12 @@ class KDComputerPlayer : public KDPlayer {
   /// tie); 0 when none.
   uint16_t GetDominantArea(const KDUnit& inUnit) const;
   KDCPBuildManager& GetBuildManager() const;
+
+  // Unit types (KDComputerPlayerUnitTypes.cpp)
+  /// Every class the screener accepts, in ascending id, filed under its AI
+  /// family; family 0 is left out.
+  void CollectUnitTypesByAIFamily(std::map<int32_t, std::vector<int32_t>>& outTypes,
+                                  const KDAIFOUnitSelectionScreener& inScreener) const;
 
   // Resignation (KDComputerPlayerResignation.cpp)
   void OfferResignation(KDUnit* inUnit, bool inFlag, bool inByConversion, KDUnit* inKiller);

@@ -279,6 +279,7 @@ int32_t KDComputerPlayer::GetSyncValue(uint32_t inFlags) const {
     }
   }
   theSum += mCivilizationManager->GetChecksum();
+  theSum += mCombatManager->GetChecksum() + mExplorationManager->GetChecksum();
   theSum += static_cast<uint32_t>(KDPlayer::GetSyncValue(inFlags));
   return static_cast<int32_t>(theSum);
 }
@@ -306,5 +307,7 @@ void KDComputerPlayer::DumpOOSInformation(std::string& ioText, uint32_t inFlags)
     ioText += theLine;
   }
   mCivilizationManager->DumpOutOfSynch(ioText);
+  mCombatManager->DumpOutOfSynch(ioText);
+  mExplorationManager->DumpOutOfSynch(ioText);
   KDPlayer::DumpOOSInformation(ioText, inFlags);
 }

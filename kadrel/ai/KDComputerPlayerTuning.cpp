@@ -243,6 +243,10 @@ int32_t KDComputerPlayer::GetShipsToMaintain() const { return OrderedByLevel(mSh
 
 int32_t KDComputerPlayer::GetDeathMatchShipsToMaintain() const { return OrderedByLevel(mShipsToMaintainDeathMatchEasy, mShipsToMaintainDeathMatchMedium, mShipsToMaintainDeathMatchHard); }
 
+float KDComputerPlayer::ScaleByDifficulty(float inEasy, float inMedium, float inHard) const {
+  return Rising(mDifficultySlider, inEasy, inMedium, inHard);
+}
+
 int32_t KDComputerPlayer::GetTargetTowerCount() const {
   const int32_t t = mTargetTowerCount;
   if (mDifficultySlider == 0) return t;

@@ -316,6 +316,11 @@ struct KDComplexUnitState {
   int32_t mPathRequestCount = 0;             ///< tile path requests made for the unit
   uint8_t mHeldByComputerPlayerManager = 0;  ///< a computer player's unit manager holds the unit
   uint8_t mComputerPlayerFlag = 0;           ///< the computer player's mark, read by route caps and ForgetUnit
+  /// Which of its computer player's managers looks after the unit (290001
+  /// explorer, 290002 pooled, 290003 delivered to a request, 290005 with the
+  /// attack commander, 290006 released). Derived: the managers set it again
+  /// as they repair their records after loading.
+  int32_t mComputerPlayerState = 0;
   // Derived from the position each tick.
   uint8_t mIsBelowWaterSurface = 0;
 

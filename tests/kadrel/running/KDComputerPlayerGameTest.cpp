@@ -5,8 +5,10 @@
 // attack, spending and expansion timers and its resignation time, recomputes
 // its population limit once it has units (placed on an early turn, as a
 // scenario would), takes its home point from its first unit, lets its build
-// manager take its turns, and keeps its removal list empty. Played twice, the game
-// gives the same checksum at every tick.
+// manager take its turns, and keeps its removal list empty. Its living
+// soldiers wait in its personnel pool, it keeps files on the players it is
+// hostile to and its exploration runs on its timer. Played twice, the game gives
+// the same checksum at every tick.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -17,6 +19,8 @@
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/ai/KDCPBuildManager.h"
+#include "kadrel/ai/KDCPIntelligence.h"
+#include "kadrel/ai/KDCPPersonnel.h"
 #include "kadrel/ai/KDCPResearchManager.h"
 #include "kadrel/ai/KDCPResourceManager.h"
 #include "kadrel/ai/KDCPWallManager.h"
@@ -83,6 +87,12 @@ struct KDComputerSeat {
   int32_t mGoldNeed = 0;
   uint32_t mNextDistributionTime = 0;
   uint32_t mNextWallCheckTime = 0;
+  size_t mPooled = 0;               ///< units waiting in the personnel pool
+  size_t mLiving = 0;               ///< soldiers still alive
+  std::vector<uint32_t> mFiles;     ///< players the intelligence keeps files on
+  std::vector<uint32_t> mHostile;   ///< players of slots 1 and up it is hostile to
+  uint8_t mExplorationOn = 0;
+  uint32_t mNextExplorationTime = 0;
   bool operator==(const KDComputerSeat&) const = default;
 };
 
@@ -172,6 +182,19 @@ KDComputerGameRecord PlayComputerGame() {
       s.mGoldNeed = theEconomy.mResourceManager->GetNeed(5);
       s.mNextDistributionTime = theEconomy.mResourceManager->mNextUpdateDistributionTime;
       s.mNextWallCheckTime = theEconomy.mWallManager->mNextWallCheckTime;
+      s.mPooled = p->mCombatManager->mPersonnel->GetAvailableUnits().size();
+      for (const auto& [theNumber, theFile] : p->mCombatManager->mIntelligence->GetFiles()) {
+        s.mFiles.push_back(theNumber);
+      }
+      for (RTSUnit* u = p->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+        const auto* const theUnit = dynamic_cast<const KDUnit*>(u);
+        if (theUnit != nullptr && theUnit->mHitPoints > 0 && theUnit->mQueuedForDelete == 0) ++s.mLiving;
+      }
+      for (uint32_t i = 1; i < gWorld.mNumberOfPlayers; ++i) {
+        if (i != p->GetNumber() && p->IsHostileToward(i)) s.mHostile.push_back(i);
+      }
+      s.mExplorationOn = p->mExplorationManager->mEnabled;
+      s.mNextExplorationTime = p->mExplorationManager->mNextUpdateTime;
       theRecord.mSeats.push_back(s);
     }
   }
@@ -241,7 +264,20 @@ TEST_F(KDComputerPlayerGameTest, ThreeComputerPlayersThinkInTurnAndPlayTheSameTw
       EXPECT_GT(s.mNextDistributionTime, 0u);
       EXPECT_LE(s.mNextDistributionTime, r.mClock + 5000u);
       EXPECT_TRUE(s.mNextWallCheckTime == 0 || s.mNextWallCheckTime >= 510000u);
+      // The armed walkers came to the pool as new soldiers and leave it as
+      // they fall to the neighbours' walkers; the opponents it is hostile
+      // to each have a file.
+      EXPECT_EQ(s.mPooled, s.mLiving);
+      EXPECT_FALSE(s.mHostile.empty());
+      EXPECT_EQ(s.mFiles, s.mHostile);
+      // Exploration is switched on with the game and waits for its next turn.
+      EXPECT_EQ(s.mExplorationOn, 1);
+      EXPECT_GT(s.mNextExplorationTime, r.mClock);
+      EXPECT_LE(s.mNextExplorationTime, r.mClock + 30000u);
     }
+    size_t thePooled = 0;
+    for (const KDComputerSeat& s : r.mSeats) thePooled += s.mPooled;
+    EXPECT_GT(thePooled, 0u) << "some soldiers are still waiting";
     // Each drew its own personality.
     EXPECT_NE(r.mSeats[0].mPersonalityA, r.mSeats[1].mPersonalityA);
     ASSERT_EQ(r.mChecksums.size(), kCPTurns);

@@ -1,0 +1,78 @@
+// The computer player's screeners of buildable and explorer classes.
+#include "kadrel/ai/KDAIFOUnitScreeners.h"
+
+#include "kadrel/ai/KDCPCombatUnitTests.h"
+#include "kadrel/ai/KDCPTrainingManager.h"
+#include "kadrel/ai/KDComputerPlayer.h"
+#include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/tech_tree/KDTechTreeNode.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUnitClass.h"
+
+namespace {
+constexpr uint32_t kScreenTrainableA = 5;
+constexpr uint32_t kScreenTrainableB = 6;
+constexpr uint32_t kScreenScout = 24;
+constexpr uint32_t kScreenHealer = 23;
+constexpr uint32_t kScreenConverter = 28;
+constexpr int32_t kScreenExploreAction = 11002;
+
+bool ScreenIsBuildableKind(int32_t inKind) {
+  switch (inKind) {
+    case 3: case 4: case 5: case 7: case 8: case 10: case 13: case 14: case 15: case 16: case 17: case 18:
+    case 21: case 23: case 28:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ScreenIsExploringFamily(int32_t inFamily) {
+  switch (inFamily) {
+    case 1: case 3: case 10: case 13: case 14: case 15: case 16: case 20: case 25: case 26: case 27:
+      return false;
+    default:
+      return true;
+  }
+}
+}  // namespace
+
+int32_t KDAIFOCurrentlyBuildableUnitScreener::GetCurrentEpoch() const {
+  return mPlayer != nullptr && mPlayer->mTechTree != nullptr ? mPlayer->mTechTree->mCurrentEpoch : 0;
+}
+
+bool KDAIFOCurrentlyBuildableUnitScreener::Screen(const KDUnitClass* inClass) const {
+  if (inClass == nullptr || mPlayer == nullptr || mPlayer->mTechTree == nullptr) return false;
+  if (inClass->mEpoch > GetCurrentEpoch() || inClass->mMaxVelocity == 0.0f) return false;
+  if (!inClass->TestFlag(kScreenTrainableA) && !inClass->TestFlag(kScreenTrainableB) && inClass->mIsTransport == 0 &&
+      !inClass->TestFlag(kScreenScout)) {
+    return false;
+  }
+  const KDTechTreeNode* const theNode = mPlayer->mTechTree->GetDatabaseRecord(inClass->mTechTreeID);
+  if (theNode == nullptr || !theNode->IsAvailable() || theNode->IsObsolete() || theNode->mData == nullptr) return false;
+  // A producer whose own technology is not there must stand already.
+  bool theProducer = false;
+  for (const int32_t theProducerID : theNode->mData->mLocations) {
+    const KDUnitClass* const theClass = KDGetUnitClass(theProducerID);
+    if (theClass == nullptr) continue;
+    const KDTechTreeNode* const theProducerNode = mPlayer->mTechTree->GetDatabaseRecord(theClass->mTechTreeID);
+    if (theProducerNode == nullptr) continue;
+    const bool theBuilt = mPlayer->mCivilizationManager != nullptr &&
+                          mPlayer->mCivilizationManager->mTrainingManager->CountUnitsOfClass(theProducerID) > 0;
+    if ((!theProducerNode->IsObsolete() && theProducerNode->IsAvailable()) || theBuilt) {
+      theProducer = true;
+      break;
+    }
+  }
+  return theProducer && ScreenIsBuildableKind(inClass->mKind);
+}
+
+bool KDAIFOAcceptableComputerPlayerExplorerUnitScreener::Screen(const KDUnitClass* inClass) const {
+  if (!KDAIFOCurrentlyBuildableUnitScreener::Screen(inClass)) return false;
+  if (inClass->mKind == 6 || inClass->mKind == 22) return false;
+  if (!inClass->TestFlag(kScreenScout) && inClass->mEpoch < GetCurrentEpoch() - 1) return false;
+  if (inClass->mBehaviorScript == nullptr || inClass->mBehaviorScript->count(kScreenExploreAction) == 0) return false;
+  if (inClass->TestFlag(kScreenHealer) || inClass->TestFlag(kScreenConverter) || inClass->mConversionRate != 0.0f)
+    return false;
+  return ScreenIsExploringFamily(KDCPGetAIFamily(inClass)) || inClass->TestFlag(kScreenScout);
+}

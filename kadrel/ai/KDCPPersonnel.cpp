@@ -1,0 +1,285 @@
+// The computer player's pool of soldiers: making and filling requests,
+// units coming and going, and the periodic expiry.
+#include "kadrel/ai/KDCPPersonnel.h"
+
+#include <algorithm>
+
+#include "kadrel/ai/KDCPCombatUnitTests.h"
+#include "kadrel/ai/KDCPGatherScreens.h"
+#include "kadrel/ai/KDCPTrainingManager.h"
+#include "kadrel/ai/KDComputerPlayer.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDSimulationSeam.h"
+#include "kadrel/world/KDWorld.h"
+
+bool KDCPCanJoinContinentGroup(const KDUnitClass* inClass) {
+  return inClass != nullptr && inClass->mIsTransport == 0 && inClass->mKind != 27 && inClass->mKind != 28;
+}
+
+namespace {
+int32_t PersonnelClassOf(const KDComplexUnit* inUnit) {
+  return inUnit != nullptr && inUnit->mUnitClass != nullptr ? inUnit->mUnitClass->mClassID : 0;
+}
+KDComplexUnit* PersonnelFindUnit(int32_t inUnitID) {
+  auto* const theUnit = dynamic_cast<KDUnit*>(gWorld.FindUnit(static_cast<uint32_t>(inUnitID)));
+  return theUnit != nullptr ? theUnit->mComplexUnit : nullptr;
+}
+}  // namespace
+
+KDCPPersonnel::~KDCPPersonnel() {
+  ClearPool();
+  ClearRequests();
+}
+
+void KDCPPersonnel::ClearPool() {
+  for (auto& [theClass, theUnit] : mAvailableUnits) {
+    if (theUnit != nullptr) theUnit->Dereference();
+  }
+  mAvailableUnits.clear();
+}
+
+void KDCPPersonnel::ClearRequests() {
+  for (auto& [theID, theRequest] : mRequests) theRequest->Dereference();
+  mRequests.clear();
+}
+
+bool KDCPPersonnel::IsGameEnded() { return gWorld.mClearing; }
+
+KDCPPersonnelRequestRef KDCPPersonnel::RequestUnits(const std::vector<int32_t>& inClassIDs,
+                                                    const std::vector<int32_t>& inUnitIDs, uint16_t inContinentId) {
+  return MakeRequest(inClassIDs, inUnitIDs, inContinentId, 0, U2DPoint{0, 0});
+}
+
+KDCPPersonnelRequestRef KDCPPersonnel::RequestUnitsInTown(const std::vector<int32_t>& inClassIDs,
+                                                          const std::vector<int32_t>& inUnitIDs, int32_t inTownId,
+                                                          const U2DPoint& inPoint) {
+  return MakeRequest(inClassIDs, inUnitIDs, 0, inTownId, inPoint);
+}
+
+KDCPPersonnelRequestRef KDCPPersonnel::MakeRequest(const std::vector<int32_t>& inClassIDs,
+                                                   const std::vector<int32_t>& inUnitIDs, uint16_t inContinentId,
+                                                   int32_t inTownId, const U2DPoint& inPoint) {
+  // One reference for the map, one for the caller.
+  auto* const theRequest = new KDCPPersonnelRequest(this);
+  theRequest->Reference();
+  const int32_t theID = mNextRequestId++;
+  const uint32_t theNow = KDGetGameClock();
+  theRequest->mExpiryTime =
+      static_cast<int32_t>(theNow + static_cast<uint32_t>(KDIsDeathMatchGame() ? kDeathMatchRequestLife : kRequestLife));
+  theRequest->mContinentId = inContinentId;
+  theRequest->mTownId = inTownId;
+  theRequest->mPoint = inPoint;
+  theRequest->Set(theID, inClassIDs, inUnitIDs);
+  FillRequest(*theRequest);
+  mRequests[theID] = theRequest;
+  return KDCPPersonnelRequestRef::Adopt(theRequest);
+}
+
+void KDCPPersonnel::FillRequest(KDCPPersonnelRequest& ioRequest) {
+  const int32_t theTown = ioRequest.GetTownId();
+  for (size_t i = ioRequest.mEntries.size(); i-- > 0;) {
+    if (i >= ioRequest.mEntries.size()) continue;
+    const KDCPPersonnelEntry theEntry = ioRequest.mEntries[i];
+    if (theEntry.mUnitID != -1) {
+      bool theGranted = false;
+      for (auto thePooled = mAvailableUnits.begin(); thePooled != mAvailableUnits.end();) {
+        KDComplexUnit* const theUnit = thePooled->second;
+        if (theUnit != nullptr && static_cast<int32_t>(theUnit->mUnitID) == theEntry.mUnitID &&
+            ioRequest.Grant(theUnit)) {
+          theUnit->Dereference();
+          thePooled = mAvailableUnits.erase(thePooled);
+          theGranted = true;
+        } else {
+          ++thePooled;
+        }
+      }
+      if (theGranted) continue;
+      if (KDComplexUnit* const theUnit = PersonnelFindUnit(theEntry.mUnitID); theUnit != nullptr) {
+        for (auto& [theID, theOther] : mRequests) theOther->RemoveUnit(theUnit);
+        if (ioRequest.Grant(theUnit)) HandOver(theUnit);
+      } else {
+        ioRequest.mEntries.erase(ioRequest.mEntries.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+      continue;
+    }
+    if (theEntry.mUnit != nullptr) continue;
+    const auto thePooled = mAvailableUnits.find(theEntry.mClassID);
+    if (thePooled != mAvailableUnits.end()) {
+      KDComplexUnit* const theUnit = thePooled->second;
+      if (ioRequest.Grant(theUnit)) {
+        if (theUnit != nullptr) theUnit->Dereference();
+        mAvailableUnits.erase(thePooled);
+      }
+      continue;
+    }
+    if (theEntry.mHandled != 0) continue;
+    OrderTraining(theEntry.mClassID, theTown, ioRequest.mContinentId);
+    ioRequest.mEntries[i].mHandled = 1;
+  }
+  ioRequest.UpdateFillFraction();
+}
+
+void KDCPPersonnel::OrderTraining(int32_t inClassID, int32_t inTownId, uint16_t inContinentId) {
+  if (mPlayer == nullptr || mPlayer->mCivilizationManager == nullptr) return;
+  mPlayer->mCivilizationManager->mTrainingManager->QueueUnits(inClassID, 1, inTownId, inContinentId);
+}
+
+void KDCPPersonnel::CancelTraining(int32_t inClassID, int32_t inTownId, uint16_t inContinentId) {
+  if (mPlayer == nullptr || mPlayer->mCivilizationManager == nullptr) return;
+  KDCPTrainingManager& theTraining = *mPlayer->mCivilizationManager->mTrainingManager;
+  if (theTraining.CancelQueuedUnits(inClassID, 1, inTownId, inContinentId)) return;
+  KDCPUGatherUnitsOfTypeAndTownAndContinent theScreen(inClassID);
+  theTraining.ApplyGatherScreen(theScreen);
+  theTraining.CancelQueuedUnits(inClassID, 1, theScreen.mTownID, theScreen.mContinentID);
+}
+
+void KDCPPersonnel::CancelRequest(int32_t inRequestID) {
+  const auto theFound = mRequests.find(inRequestID);
+  if (theFound == mRequests.end()) return;
+  KDCPPersonnelRequest* const theRequest = theFound->second;
+  mRequests.erase(theFound);
+  theRequest->HandBackUnits();
+  theRequest->Dereference();
+}
+
+KDCPPersonnelRequest* KDCPPersonnel::FindRequest(int32_t inRequestID) const {
+  const auto theFound = mRequests.find(inRequestID);
+  return theFound != mRequests.end() ? theFound->second : nullptr;
+}
+
+bool KDCPPersonnel::OfferToRequests(KDComplexUnit* inUnit) {
+  for (auto& [theID, theRequest] : mRequests) {
+    if (theRequest->mFillFraction != 1.0f && theRequest->Grant(inUnit)) return true;
+  }
+  return false;
+}
+
+void KDCPPersonnel::AddToPool(KDComplexUnit* inUnit) {
+  inUnit->Reference();
+  mAvailableUnits.emplace(PersonnelClassOf(inUnit), inUnit);
+}
+
+void KDCPPersonnel::AddUnit(KDComplexUnit* inUnit) {
+  if (inUnit == nullptr || IsGameEnded()) return;
+  if (!OfferToRequests(inUnit)) AddToPool(inUnit);
+  HandOver(inUnit);
+}
+
+void KDCPPersonnel::ReturnUnit(KDComplexUnit* inUnit) {
+  if (inUnit == nullptr || IsGameEnded() || mPlayer == nullptr || mPlayer->mHasLeft != 0) return;
+  if (inUnit->mQueuedForDelete != 0 || inUnit->GetOwner() != mPlayer) return;
+  if (!OfferToRequests(inUnit)) AddToPool(inUnit);
+  HandOver(inUnit);
+}
+
+bool KDCPPersonnel::RemoveFromPool(const KDComplexUnit* inUnit) {
+  const auto [theFirst, theEnd] = mAvailableUnits.equal_range(PersonnelClassOf(inUnit));
+  for (auto thePooled = theFirst; thePooled != theEnd; ++thePooled) {
+    if (thePooled->second == inUnit) {
+      KDComplexUnit* const theUnit = thePooled->second;
+      mAvailableUnits.erase(thePooled);
+      theUnit->Dereference();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool KDCPPersonnel::RemoveUnit(KDComplexUnit* inUnit) {
+  if (inUnit == nullptr) return false;
+  // The unit may be held only by the pool or a request: keep it alive
+  // while its state is written.
+  inUnit->Reference();
+  bool theFound = RemoveFromPool(inUnit);
+  if (!theFound) {
+    for (auto& [theID, theRequest] : mRequests) {
+      if (theRequest->RemoveUnit(inUnit)) {
+        theFound = true;
+        break;
+      }
+    }
+  }
+  if (theFound && KDCPCanJoinContinentGroup(inUnit->mUnitClass)) inUnit->mComputerPlayerState = kkdcpStateReleased;
+  inUnit->Dereference();
+  return theFound;
+}
+
+void KDCPPersonnel::OnUnitsReplaced(const std::vector<std::pair<KDComplexUnit*, KDComplexUnit*>>& inPairs) {
+  const auto Counts = [this](const KDComplexUnit* inOld, const KDComplexUnit* inNew) {
+    return inOld != nullptr && inNew != nullptr && KDCPIsCombatUnitClass(inOld->mUnitClass) &&
+           (inOld->GetOwner() == mPlayer || inNew->GetOwner() == mPlayer);
+  };
+  if (!mAvailableUnits.empty()) {
+    for (auto thePair = inPairs.rbegin(); thePair != inPairs.rend(); ++thePair) {
+      auto [theOld, theNew] = *thePair;
+      if (!Counts(theOld, theNew)) continue;
+      RemoveFromPool(theNew);
+      if (RemoveFromPool(theOld)) AddToPool(theNew);
+    }
+  }
+  for (auto& [theID, theRequest] : mRequests) {
+    for (auto thePair = inPairs.rbegin(); thePair != inPairs.rend(); ++thePair) {
+      auto [theOld, theNew] = *thePair;
+      if (!Counts(theOld, theNew)) continue;
+      if (theRequest->RemoveUnit(theNew) && KDCPCanJoinContinentGroup(theNew->mUnitClass))
+        theNew->mComputerPlayerState = kkdcpStateReleased;
+      theRequest->ReplaceUnit(theOld, theNew);
+    }
+  }
+  for (auto thePair = inPairs.rbegin(); thePair != inPairs.rend(); ++thePair) {
+    auto [theOld, theNew] = *thePair;
+    if (theOld == nullptr || theNew == nullptr || theOld->mUnitClass == nullptr) continue;
+    const int32_t theOldKind = theOld->mUnitClass->mKind;
+    if (theOldKind == 6 || theOldKind == 22 || theNew->GetOwner() != mPlayer || theOld->GetOwner() == theNew->GetOwner())
+      continue;
+    // A converted soldier comes to the pool as a new unit; no subgroup
+    // takes it over before the attack commander exists.
+    if (KDCPIsCombatUnitClass(theNew->mUnitClass)) AddUnit(theNew);
+  }
+}
+
+void KDCPPersonnel::OnUnitsCancelled(int32_t inClassID, int32_t inCount) {
+  for (auto& [theID, theRequest] : mRequests) {
+    if (inCount <= 0) break;
+    inCount -= theRequest->RemoveOutstandingOfClass(inClassID, inCount);
+  }
+}
+
+void KDCPPersonnel::Update(uint32_t inNow) {
+  for (auto theEntry = mRequests.begin(); theEntry != mRequests.end();) {
+    KDCPPersonnelRequest* const theRequest = theEntry->second;
+    if (inNow >= static_cast<uint32_t>(theRequest->mExpiryTime)) {
+      theRequest->CancelOutstanding();
+      if (theRequest->IsEmpty()) {
+        theEntry = mRequests.erase(theEntry);
+        theRequest->Dereference();
+        continue;
+      }
+    }
+    ++theEntry;
+  }
+  std::erase_if(mAvailableUnits, [](const auto& inEntry) { return inEntry.second == nullptr; });
+  mNextUpdateTime = inNow + kUpdateInterval;
+}
+
+bool KDCPPersonnel::HandOver(KDComplexUnit* inUnit) {
+  // The attack commander that places free units in its continent groups
+  // comes with the military managers; until then every unit waits here.
+  inUnit->mComputerPlayerState = kkdcpStatePooled;
+  const bool theReady = mPlayer != nullptr && mPlayer->mActiveComputerPlayer != 0 && gWorld.mGameInProgress;
+  if (!theReady) mParkedUnitIds.insert(static_cast<int32_t>(inUnit->mUnitID));
+  return false;
+}
+
+void KDCPPersonnel::HandOverParkedUnits() {
+  if (!gWorld.mGameInProgress) return;
+  for (const int32_t theID : mParkedUnitIds) {
+    KDComplexUnit* const theUnit = PersonnelFindUnit(theID);
+    if (theUnit != nullptr && theUnit->GetOwner() == mPlayer && theUnit->mQueuedForDelete == 0 &&
+        theUnit->mHitPoints > 0) {
+      theUnit->mComputerPlayerState = kkdcpStatePooled;
+    }
+  }
+  mParkedUnitIds.clear();
+}
