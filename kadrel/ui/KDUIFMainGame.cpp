@@ -4,7 +4,6 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/fs/FSBasicFile.h"
 #include "engine/ge/GETexture.h"
 #include "engine/ge/GETextureManager.h"
 #include "engine/ge/GERasterizer.h"
@@ -14,6 +13,7 @@
 #include "kadrel/calamities/KDCalamityClass.h"
 #include "kadrel/core/KDMousePointerServices.h"
 #include "kadrel/graphics/KDUnitPicker.h"
+#include "kadrel/persistent/KDPWorldHelper.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/ui/KDABuild.h"
 #include "kadrel/ui/KDACameraActions.h"
@@ -76,6 +76,24 @@ int32_t FormPowerTarget(bool) {
   theUnit->Dereference();
   return theID;
 }
+
+/// The form whose blink byte the world's save reads and its load sets.
+KDUIFMainGame* sBlinkForm = nullptr;
+uint8_t ReadFormBlink() { return sBlinkForm != nullptr ? sBlinkForm->mScenarioInfoBlinking : 0; }
+void ApplyFormBlink(uint8_t inBlinking) {
+  if (sBlinkForm != nullptr) sBlinkForm->mScenarioInfoBlinking = inBlinking;
+}
+
+/// The cancel-mode button's event: the form leaves its pointer mode.
+class KDUIEMGCancelUIMode : public UIEvent {
+ public:
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t) override {
+    auto* theForm = dynamic_cast<KDUIFMainGame*>(inForm);
+    if (theForm == nullptr) return kuieFailed;
+    theForm->CancelPointerMode();
+    return kuieDone;
+  }
+};
 
 /// A hot key's event: the game form enters a pointer mode.
 class KDUIEMGEnterPointerMode : public UIEvent {
@@ -149,9 +167,17 @@ KDUIFMainGame::KDUIFMainGame(UIManager* inManager, const UIFormRecord& inRecord)
   const uint32_t theWidth = inManager != nullptr ? inManager->GetWindowWidth() : 1024;
   const uint32_t theHeight = inManager != nullptr ? inManager->GetWindowHeight() : 768;
   ComputeDisplayAreas(theWidth, theHeight);
+  sBlinkForm = this;
+  gKDReadScenarioInfoBlink = &ReadFormBlink;
+  gKDApplyScenarioInfoBlink = &ApplyFormBlink;
 }
 
 KDUIFMainGame::~KDUIFMainGame() {
+  if (sBlinkForm == this) {
+    sBlinkForm = nullptr;
+    gKDReadScenarioInfoBlink = nullptr;
+    gKDApplyScenarioInfoBlink = nullptr;
+  }
   SetPointerMode(kkdpmNormal);
   KDReleaseUnit(mHoverUnit);
   UnloadResourceTextures();
@@ -213,6 +239,11 @@ void KDUIFMainGame::Open() {
   if (auto* theList = GetControl<UIListBoxBase>(kkduiNoticeListControl)) {
     theList->DeleteAllEntries();
     for (uint32_t i = 0; i < kkduiErrorLineCount; ++i) theList->AppendLine("");
+  }
+  if (UIControl* theCancel = GetControlByID(kkduiCancelModeControl)) {
+    UIEvent* theEvent = new KDUIEMGCancelUIMode();
+    theCancel->SetTriggerEvent(kuitrReleased, theEvent);
+    theEvent->Dereference();
   }
   if (GetManager() != nullptr) ComputeDisplayAreas(GetManager()->GetWindowWidth(), GetManager()->GetWindowHeight());
   if (GetManager() != nullptr && GetManager()->GetRasterizer() != nullptr) GetManager()->GetRasterizer()->CentreMousePointer();
@@ -315,17 +346,13 @@ void KDUIFMainGame::CopyData(UIDrawList& outItems) const {
     mStatusPollCount += static_cast<int32_t>(thePeriods);
     RebuildWaypointMarkers();
   }
+  if (mRefreshPanel || thePeriods > 0 || mMainGroup->IsCurrentObjectStale()) {
+    if (mRefreshPanel) mMainGroup->RequestRefresh();
+    mMainGroup->Update();
+    mRefreshPanel = false;
+  }
   UIForm::CopyData(outItems);
 }
-
-ESResult KDUIFMainGame::ReadScenarioInfoBlink(FSBasicFile& inFile) {
-  uint8_t theByte = 0;
-  const ESResult theResult = inFile.Read(theByte);
-  if (theResult == keseOK) mScenarioInfoBlinking = theByte;
-  return theResult;
-}
-
-ESResult KDUIFMainGame::WriteScenarioInfoBlink(FSBasicFile& outFile) const { return outFile.Write(mScenarioInfoBlinking); }
 
 void KDUIFMainGame::ApplyCivilizationSkin(bool) {
   // The caller holds the world read lock where it matters: the form's

@@ -30,7 +30,6 @@
 #include "engine/ui/UIForm.h"
 #include "kadrel/ui/KDDebugUnitList.h"
 
-class FSBasicFile;
 class GETexture;
 class KDABuild;
 class KDACalamity;
@@ -93,6 +92,8 @@ enum KDUIFormPointerMode : int32_t {
   kkdpmMove = 28,
 };
 inline constexpr int32_t kkduiPointerModeCount = 29;
+/// The cancel-mode button: shown while a targeting mode waits.
+inline constexpr uint32_t kkduiCancelModeControl = 244;
 /// The notice list's line count (control 27).
 inline constexpr uint32_t kkduiErrorLineCount = 36;
 
@@ -158,9 +159,8 @@ class KDUIFMainGame : public UIForm {
   /// while the form is shown.
   void ApplyCivilizationSkin(bool inTakeWorldLock);
   int32_t GetSkinCivilization() const { return mSkinCivilization; }
-  /// The scenario-information blink byte, saved with the game.
-  ESResult ReadScenarioInfoBlink(FSBasicFile& inFile);
-  ESResult WriteScenarioInfoBlink(FSBasicFile& outFile) const;
+  /// The scenario-information buttons blink; saved with the world's values
+  /// (the form hands it to the save and takes it from a load).
   uint8_t mScenarioInfoBlinking = 0;
   void RequestPanelRefresh() { mRefreshPanel = true; }
 
@@ -184,6 +184,8 @@ class KDUIFMainGame : public UIForm {
   void EnterGuardEscortMode();
   void EnterPatrolMode();
   void ToggleCivTechPage();
+  /// The cancel button or Escape: back to mode 0, the button hidden.
+  void CancelPointerMode();
   bool GetCivTechPageShown() const;
   /// Hands a placement to the build action.
   void BuildGateAt(int32_t inColumn, int32_t inRow, uint32_t inOrientation);
@@ -297,7 +299,7 @@ class KDUIFMainGame : public UIForm {
   int32_t mContextPointer = 0;
   std::string mHelpText;
   bool mHelpShown = false;
-  bool mRefreshPanel = true;
+  mutable bool mRefreshPanel = true;  ///< read and cleared by the data copy
   bool mHelpPopupMoved = false;
   bool mHelpTextDirty = true;
   bool mTexturesLoaded = false;

@@ -26,8 +26,6 @@ namespace {
 /// The sounds of a command taken and of a command refused.
 constexpr int32_t kkduiModeSound = 1158;
 constexpr int32_t kkduiRefusedSound = 1159;
-/// The cancel-mode button.
-constexpr uint32_t kkduiCancelModeControl = 244;
 
 void PlayModeSound(int32_t inSoundObject) {
   KDSoundObject* theSound = KDGetSoundObject(inSoundObject);
@@ -150,6 +148,14 @@ void KDUIFMainGame::EnterTargetMode(int32_t inMode) {
 
 void KDUIFMainGame::ShowCancelButton() {
   if (UIControl* theCancel = GetControlByID(kkduiCancelModeControl)) theCancel->SetDisplayMode(1);
+}
+
+void KDUIFMainGame::CancelPointerMode() {
+  SetPointerMode(kkdpmNormal);
+  KDSetMousePointer(0, 1.0f, -1);
+  mPointerBusy = false;
+  if (UIControl* theCancel = GetControlByID(kkduiCancelModeControl)) theCancel->SetDisplayMode(0);
+  RequestPanelRefresh();
 }
 
 void KDUIFMainGame::EnterGuardEscortMode() {

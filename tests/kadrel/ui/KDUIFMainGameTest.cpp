@@ -26,6 +26,7 @@
 #include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/graphics/KDUnitPicker.h"
+#include "kadrel/persistent/KDPWorldHelper.h"
 #include "kadrel/scenario/KDScenarioTypes.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDUIFMGMainGroup.h"
@@ -176,18 +177,20 @@ TEST_F(KDUIFMainGameTest, ANoticeLineWrittenDuringTheCopyIsNeverTorn) {
   theWriter.join();
 }
 
-TEST_F(KDUIFMainGameTest, TheBlinkByteRoundTrips) {
-  FSMemoryFile theFile;
+TEST_F(KDUIFMainGameTest, TheBlinkByteTravelsWithTheWorldsSave) {
   mForm->mScenarioInfoBlinking = 1;
-  ASSERT_EQ(mForm->WriteScenarioInfoBlink(theFile), keseOK);
-  KDUIFMainGame theOther(nullptr, KDGameFormRecord());
-  theFile.SetPosition(0);
-  ASSERT_EQ(theOther.ReadScenarioInfoBlink(theFile), keseOK);
-  EXPECT_EQ(theOther.mScenarioInfoBlinking, 1);
-  // An empty file is an error and leaves the byte.
-  FSMemoryFile theEmpty;
-  EXPECT_NE(theOther.ReadScenarioInfoBlink(theEmpty), keseOK);
-  EXPECT_EQ(theOther.mScenarioInfoBlinking, 1);
+  std::unique_ptr<KDPWorldHelper> theSaved(KDPWorldHelper::FromWorld(gWorld));
+  FSMemoryFile theFile;
+  ASSERT_EQ(theSaved->Persist(2, 25, theFile), keseOK);
+  theFile.Rewind();
+  KDPWorldHelper theRead;
+  ASSERT_EQ(theRead.Restore(2, 25, theFile), keseOK);
+  EXPECT_EQ(theRead.GetValues().mInstructionsBlink, 1);
+  // A loaded game's byte reaches the form.
+  mForm->mScenarioInfoBlinking = 0;
+  ASSERT_NE(gKDApplyScenarioInfoBlink, nullptr);
+  gKDApplyScenarioInfoBlink(theRead.GetValues().mInstructionsBlink);
+  EXPECT_EQ(mForm->mScenarioInfoBlinking, 1);
 }
 
 TEST_F(KDUIFMainGameTest, DeactivateUpdateAndDestroyReleaseTheHoverUnitOnce) {
@@ -229,6 +232,25 @@ TEST_F(KDUIFMainGameTest, ACinematicStoresModeSeventeenUntilItEnds) {
   gCinematicMode = 0;
   mForm->SetPointerMode(kkdpmNormal);
   EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
+}
+
+TEST_F(KDUIFMainGameTest, TheCancelButtonShowsWithATargetModeAndEndsIt) {
+  UIControlRecord theRecord;
+  theRecord.mID = kkduiCancelModeControl;
+  theRecord.mType = kuictButton;
+  auto* theCancel = new UIButton(mForm.get(), theRecord, {900.0f, 700.0f, 40.0f, 20.0f});
+  theCancel->SetDisplayMode(0);
+  mForm->AddControl(theCancel);
+  mForm->Open();
+  mForm->EnterHealMode();
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);  // nothing selected
+  Select({Placed(mLand, 4, 4)});
+  mForm->EnterHealMode();
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmHeal);
+  EXPECT_TRUE(theCancel->IsShown());
+  theCancel->FireTrigger(kuitrReleased, 0);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
+  EXPECT_FALSE(theCancel->IsShown());
 }
 
 TEST(KDUIFMainGameRefusal, ReasonsMapToTheirEventTypes) {
@@ -300,6 +322,36 @@ TEST_F(KDUIFMainGameTest, ShiftKeepsTheAirportCommandUntilItIsLetGo) {
   EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
   gISKeyboard = theSaved;
 }
+
+struct KDAirDropCase {
+  const char* mName;
+  int32_t mX, mY;
+  bool mExplored;
+  int32_t mTerrain;
+  bool mTaken;
+};
+
+class KDUIFMainGameAirDrop : public KDUIFMainGameTest, public ::testing::WithParamInterface<KDAirDropCase> {};
+
+TEST_P(KDUIFMainGameAirDrop, TheParatrooperRallyTakesOnlyExploredInlandLand) {
+  const KDAirDropCase& theCase = GetParam();
+  Select({Placed(mLand, 4, 4)});
+  RTSTile* theTile = mMap->GetTile(theCase.mX, theCase.mY);
+  theTile->SetTerrainType(theCase.mTerrain, theCase.mX, theCase.mY, *mMap);
+  if (theCase.mExplored) SetSight(theCase.mX, theCase.mY, mOwner->GetIndex(), 1);
+  mForm->SetPointerMode(kkdpmParatrooperBomberRally);
+  Click(At(static_cast<float>(theCase.mX), static_cast<float>(theCase.mY)), 0);
+  EXPECT_EQ(SentOf<KDMSetAirportCommand>().size(), theCase.mTaken ? 1u : 0u);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiles, KDUIFMainGameAirDrop,
+                         ::testing::Values(KDAirDropCase{"Inland", 12, 12, true, 0, true},
+                                           KDAirDropCase{"Unexplored", 12, 12, false, 0, false},
+                                           KDAirDropCase{"Water", 12, 12, true, 1, false},
+                                           KDAirDropCase{"Deep", 12, 12, true, 9, false},
+                                           KDAirDropCase{"AtTheEdge", 2, 16, true, 0, false}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST_F(KDUIFMainGameTest, MoveModeMovesOnARightRelease) {
   Select({Placed(mLand, 4, 4)});
