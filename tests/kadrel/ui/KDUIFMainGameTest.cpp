@@ -353,6 +353,30 @@ INSTANTIATE_TEST_SUITE_P(Tiles, KDUIFMainGameAirDrop,
                                            KDAirDropCase{"AtTheEdge", 2, 16, true, 0, false}),
                          [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
+TEST_F(KDUIFMainGameTest, ShiftKeepsTheBuildingPlacementForAnotherCopy) {
+  Select({Placed(mLand, 4, 4)});
+  ISKeyboard theKeyboard;
+  ISKeyboard* const theSaved = gISKeyboard;
+  gISKeyboard = &theKeyboard;
+  theKeyboard.StartThread();
+  GEInputEvent theShift;
+  theShift.mKind = GEInputEvent::kKeyDown;
+  theShift.mKey = kgeKeyShift;
+  theKeyboard.Apply({theShift});
+  mForm->SetPointerMode(kkdpmPlaceBuilding);
+  Click(At(12, 12), 0);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmPlaceBuilding);
+  theShift.mKind = GEInputEvent::kKeyUp;
+  theKeyboard.Apply({theShift});
+  Click(At(14, 12), 0);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
+  // A right release gives up without placing.
+  mForm->SetPointerMode(kkdpmPlaceBuilding);
+  Click(At(14, 12), 1);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
+  gISKeyboard = theSaved;
+}
+
 TEST_F(KDUIFMainGameTest, MoveModeMovesOnARightRelease) {
   Select({Placed(mLand, 4, 4)});
   mForm->SetPointerMode(kkdpmMove);
