@@ -40,6 +40,9 @@ class UIBackground {
   const UIRectangle& GetRectangle() const { return mRectangle; }
   void SetShown(bool inShown) { mShown = inShown; }
   bool GetShown() const { return mShown; }
+  /// Replaces the picture (a skin change); an empty name draws the colour.
+  void SetPicture(const std::string& inPicture) { mPicture = inPicture; }
+  const std::string& GetPicture() const { return mPicture; }
   virtual void CopyData(UIDrawList& outItems) const;
 
  private:
@@ -129,6 +132,8 @@ class UIForm {
   /// Called by the manager as the form enters, comes back to and leaves the top.
   virtual void Open();
   virtual void Activate();
+  /// Another form goes on top of this one; it stays open beneath.
+  virtual void Deactivate() {}
   virtual void Close();
 
   /// The control that takes typed characters (null for none).

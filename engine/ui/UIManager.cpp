@@ -229,6 +229,7 @@ void UIManager::Push(UIForm* inForm, bool inOpen) {
   if (inForm == nullptr) return;
   TSCriticalSectionGuard theGuard(mSection);
   // A form is on the stack once: pushing it again brings it to the top.
+  if (!mStack.empty() && mStack.back() != inForm) mStack.back()->Deactivate();
   const auto theFound = std::find(mStack.begin(), mStack.end(), inForm);
   if (theFound != mStack.end()) mStack.erase(theFound);
   mStack.push_back(inForm);

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <map>
 #include <utility>
+#include <vector>
+
+#include "engine/ge/GETypes.h"
 
 class KDMiniMap {
  public:
@@ -19,8 +22,15 @@ class KDMiniMap {
     return theFound != mViewers.end() ? theFound->second : 0;
   }
 
+  /// The marks of where the selection's orders lead (map points), drawn
+  /// over the map; the game form refills them.
+  void ClearWaypoints() { mWaypoints.clear(); }
+  void AddWaypoint(const GE2DPoint& inPoint) { mWaypoints.push_back(inPoint); }
+  const std::vector<GE2DPoint>& GetWaypoints() const { return mWaypoints; }
+
  private:
   std::map<std::pair<int32_t, int32_t>, int32_t> mViewers;
+  std::vector<GE2DPoint> mWaypoints;
 };
 
 /// The running game's minimap; null when none is shown.

@@ -143,6 +143,7 @@ ESResult KDGameLoader::TakeSection(std::unique_ptr<FSPersistent> inObject) {
       auto* const theHelper = dynamic_cast<KDPWorldHelper*>(inObject.get());
       if (theHelper == nullptr) return kkdsgBadSection;
       mState.mWorldValues = theHelper->GetValues();
+      if (gKDApplyScenarioInfoBlink != nullptr) gKDApplyScenarioInfoBlink(mState.mWorldValues.mInstructionsBlink);
       mState.SetFXManager(theHelper->TakeEffects());
       mState.mHasWorldValues = true;
       mState.mGameOptions.mFlagE = 0;

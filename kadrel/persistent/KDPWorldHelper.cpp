@@ -75,6 +75,7 @@ KDPWorldHelper* KDPWorldHelper::FromWorld(const KDWorld& inWorld) {
   theValues.mRubbleAmounts = inWorld.mRubbleAmounts;
   theValues.mTileTerrainMap = inWorld.mTileTerrainMap;
   theValues.mDamageFactor = inWorld.mDamageFactor;
+  theValues.mInstructionsBlink = gKDReadScenarioInfoBlink != nullptr ? gKDReadScenarioInfoBlink() : 0;
   auto* const theHelper = new KDPWorldHelper(theValues);
   theHelper->SetEffects(gFXManager);
   return theHelper;

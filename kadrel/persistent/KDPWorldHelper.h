@@ -67,6 +67,12 @@ struct KDPWorldValues {
   uint8_t mCampaignFlag = 0;
 };
 
+/// The game screen's scenario-information blink byte, saved with the world:
+/// the screen installs both while it exists (without them 0 is saved and a
+/// loaded byte goes nowhere). Interface thread, inside the save and load.
+inline uint8_t (*gKDReadScenarioInfoBlink)() = nullptr;
+inline void (*gKDApplyScenarioInfoBlink)(uint8_t inBlinking) = nullptr;
+
 class KDPWorldHelper : public FSPersistent {
  public:
   static constexpr int32_t kEndMarker = -8;

@@ -1,34 +1,71 @@
-// The main game form's view input: map controls, pointer modes, scrolling.
+// The main game form's life cycle, display areas, notice lines and skin.
 #include "kadrel/ui/KDUIFMainGame.h"
 
 #include <cmath>
 #include <utility>
 
-#include "engine/is/ISKeyboard.h"
-#include "engine/is/ISMouse.h"
+#include "engine/ge/GETexture.h"
+#include "engine/ge/GETextureManager.h"
+#include "engine/ge/GERasterizer.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIEvent.h"
 #include "engine/ui/UIManager.h"
 #include "kadrel/calamities/KDCalamityClass.h"
+#include "kadrel/core/KDMousePointerServices.h"
 #include "kadrel/graphics/KDUnitPicker.h"
+#include "kadrel/persistent/KDPWorldHelper.h"
+#include "kadrel/player/KDPlayer.h"
 #include "kadrel/ui/KDABuild.h"
 #include "kadrel/ui/KDACameraActions.h"
 #include "kadrel/ui/KDALasso.h"
 #include "kadrel/ui/KDAMouseClick.h"
 #include "kadrel/ui/KDUICCommandUnits.h"
+#include "kadrel/ui/KDUIFMGMainGroup.h"
 #include "kadrel/ui/KDUIPointerMode.h"
+#include "kadrel/ui/KDUserInterfaceHelpers.h"
+#include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
-constexpr uint32_t kLeftButton = 0;
-constexpr uint32_t kRightButton = 1;
-/// The band along the view's edges, pixels, where the mouse scrolls.
-constexpr float kkduiScrollBand = 2.0f;
+/// Pacing of the status refresh and the way-point marks, ms.
+constexpr uint32_t kkduiStatusPeriod = 200;
+/// The notice list box.
+constexpr uint32_t kkduiNoticeListControl = 27;
 
-GE2DPoint FormToGE(const UIPoint& inPoint) { return {inPoint.mX, inPoint.mY}; }
-uint32_t FormModifiers() { return gISKeyboard != nullptr ? gISKeyboard->GetModifierState() : 0; }
-bool FormButtonHeld(uint32_t inButton) { return gISMouse != nullptr && gISMouse->GetButtonDown(inButton); }
+/// The interface textures the display draws from, loaded when the form opens.
+constexpr const char* kkduiResourceTextures[] = {
+    "textures\\iron",          "textures\\gold",
+    "textures\\wood",          "textures\\food",
+    "textures\\stone",         "textures\\population",
+    "textures\\objective_completed", "textures\\objective_notcompleted",
+    "textures\\UI_xWhiteBulletT",    "textures\\UI_xYellowBulletT",
+    "textures\\UI_xBlueBulletT",     "textures\\gsSmallIcon"};
+
+/// The display frame's backgrounds; 115 and 116 take the skin's second picture.
+constexpr uint32_t kkduiFrameFirst = 100;
+constexpr uint32_t kkduiFrameLast = 119;
+
+/// An area given by fractions of a screen whose last pixel column is
+/// inRight and last row inBottom; its right and lower edges lie one pixel
+/// past its last pixel.
+GERectangle DisplayArea(int32_t inRight, int32_t inBottom, float inLeft, float inTop, float inRightFraction,
+                        float inBottomFraction) {
+  const auto theWidth = static_cast<float>(inRight + 1);
+  const auto theHeight = static_cast<float>(inBottom + 1);
+  GERectangle theArea;
+  theArea.mLeft = static_cast<int32_t>(std::lround(inLeft * theWidth));
+  theArea.mTop = static_cast<int32_t>(std::lround(inTop * theHeight));
+  theArea.mRight = static_cast<int32_t>(std::lround(inRightFraction * theWidth)) + 1;
+  theArea.mBottom = static_cast<int32_t>(std::lround(inBottomFraction * theHeight)) + 1;
+  return theArea;
+}
+
+/// Inside inArea, its right and lower edges excluded.
+bool InArea(const GERectangle& inArea, float inX, float inY) {
+  return inX >= static_cast<float>(inArea.mLeft) && inX < static_cast<float>(inArea.mRight) &&
+         inY >= static_cast<float>(inArea.mTop) && inY < static_cast<float>(inArea.mBottom);
+}
 
 /// The powers' target under the pointer: the unit the picker finds there.
 int32_t FormPowerTarget(bool) {
@@ -39,10 +76,29 @@ int32_t FormPowerTarget(bool) {
   theUnit->Dereference();
   return theID;
 }
+
+/// The form whose blink byte the world's save reads and its load sets.
+KDUIFMainGame* sBlinkForm = nullptr;
+uint8_t ReadFormBlink() { return sBlinkForm != nullptr ? sBlinkForm->mScenarioInfoBlinking : 0; }
+void ApplyFormBlink(uint8_t inBlinking) {
+  if (sBlinkForm != nullptr) sBlinkForm->mScenarioInfoBlinking = inBlinking;
+}
+
+/// The cancel-mode button's event: the form leaves its pointer mode.
+class KDUIEMGCancelUIMode : public UIEvent {
+ public:
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t) override {
+    auto* theForm = dynamic_cast<KDUIFMainGame*>(inForm);
+    if (theForm == nullptr) return kuieFailed;
+    theForm->CancelPointerMode();
+    return kuieDone;
+  }
+};
+
 /// A hot key's event: the game form enters a pointer mode.
 class KDUIEMGEnterPointerMode : public UIEvent {
  public:
-  explicit KDUIEMGEnterPointerMode(uint32_t inMode) : mMode(inMode) {}
+  explicit KDUIEMGEnterPointerMode(int32_t inMode) : mMode(inMode) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t) override {
     auto* theForm = dynamic_cast<KDUIFMainGame*>(inForm);
     if (theForm == nullptr) return kuieFailed;
@@ -51,20 +107,41 @@ class KDUIEMGEnterPointerMode : public UIEvent {
   }
 
  private:
-  uint32_t mMode;
+  int32_t mMode;
 };
 }  // namespace
 
 KDUIFMainGame::KDUIFMainGame(UIManager* inManager, const UIFormRecord& inRecord)
     : UIForm(inManager, inRecord),
+      mWallMode(std::make_unique<KDUIBuildWall>(*this)),
+      mGateMode(std::make_unique<KDUIBuildGate>(*this)),
+      mPatrolMode(std::make_unique<KDUIPatrol>(*this)),
+      mGuardEscort(std::make_unique<KDUIGuardEscort>(*this)),
+      mMainGroup(std::make_unique<KDUIFMGMainGroup>(*this)),
+      mStatusPoll(kkduiStatusPeriod, true),
+      mScroll(new KDAScroll()),
       mMouseClick(new KDAMouseClick()),
       mLasso(new KDALasso()),
       mBuild(new KDABuild()),
-      mCalamity(new KDACalamity()),
-      mScroll(new KDAScroll()),
-      mWallMode(std::make_unique<KDUIBuildWall>(*this)),
-      mGateMode(std::make_unique<KDUIBuildGate>(*this)),
-      mPatrolMode(std::make_unique<KDUIPatrol>(*this)) {
+      mCalamity(new KDACalamity()) {
+  mGateMode->mGateClassID = kkdNoDatabaseID;
+  mKeyboardHandlers.fill(&KDUIFMainGame::HandleNoKeys);
+  mKeyboardHandlers[kkdpmCinematic] = &KDUIFMainGame::HandleCinematicKeys;
+  mMouseHandlers = {&KDUIFMainGame::HandleNone,          &KDUIFMainGame::HandlePlacement,
+                    &KDUIFMainGame::HandleRallyPoint,    &KDUIFMainGame::HandleUnload,
+                    &KDUIFMainGame::HandleFollowStop,    &KDUIFMainGame::HandlePowerTarget,
+                    &KDUIFMainGame::HandleModeObject,    &KDUIFMainGame::HandleGarrison,
+                    &KDUIFMainGame::HandleAirportCommand, &KDUIFMainGame::HandleAirportCommand,
+                    &KDUIFMainGame::HandleAirportCommand, &KDUIFMainGame::HandleModeObject,
+                    &KDUIFMainGame::HandleAirportCommand, &KDUIFMainGame::HandleAirportCommand,
+                    &KDUIFMainGame::HandleAirportCommand, &KDUIFMainGame::HandleAirportCommand,
+                    &KDUIFMainGame::HandleHeal,          &KDUIFMainGame::HandleNone,
+                    &KDUIFMainGame::HandleFlare,         &KDUIFMainGame::HandleAttackGround,
+                    &KDUIFMainGame::HandleConvert,       &KDUIFMainGame::HandleParatroopers,
+                    &KDUIFMainGame::HandleModeObject,    &KDUIFMainGame::HandleModeObject,
+                    &KDUIFMainGame::HandleUnitImprovement, &KDUIFMainGame::HandleAirportCommand,
+                    &KDUIFMainGame::HandleParatrooperAirStrike, &KDUIFMainGame::HandleAttackMove,
+                    &KDUIFMainGame::HandleMove};
   mCommand = new KDUICCommandUnits(this, kkduiCommandUnitsControlID, mMouseClick, mLasso);
   mSelect = new KDUICSelectUnits(this, kkduiSelectUnitsControlID, mMouseClick, mLasso);
   AddControl(mCommand);
@@ -79,21 +156,31 @@ KDUIFMainGame::KDUIFMainGame(UIManager* inManager, const UIFormRecord& inRecord)
     theList->SetDisplayMode(0);
     AddControl(theList);
   }
-  for (const auto& [theKey, theMode] : {std::pair{kkduiWallModeKey, kkduiPointerModeWall},
-                                       std::pair{kkduiGateModeKey, kkduiPointerModeGate},
-                                       std::pair{kkduiPatrolModeKey, kkduiPointerModePatrol}}) {
+  for (const auto& [theKey, theMode] : {std::pair{kkduiWallModeKey, kkdpmWall}, std::pair{kkduiGateModeKey, kkdpmGate},
+                                       std::pair{kkduiPatrolModeKey, kkdpmPatrol}}) {
     UIEvent* theEvent = new KDUIEMGEnterPointerMode(theMode);
     AddHotKey(theKey, kuiNoKey, kuiNoKey, kuiNoKey, theEvent, nullptr, nullptr, nullptr, 0);
     theEvent->Dereference();
   }
   mSelect->mDebugPlacement = [this](const GE2DPoint& inPoint) { return mDebugUnitList.PlaceAt(inPoint) == 0; };
-  mMouseClick->LoadMarkers();
   if (gCalamityUnitPicker == nullptr) gCalamityUnitPicker = &FormPowerTarget;
+  const uint32_t theWidth = inManager != nullptr ? inManager->GetWindowWidth() : 1024;
+  const uint32_t theHeight = inManager != nullptr ? inManager->GetWindowHeight() : 768;
+  ComputeDisplayAreas(theWidth, theHeight);
+  sBlinkForm = this;
+  gKDReadScenarioInfoBlink = &ReadFormBlink;
+  gKDApplyScenarioInfoBlink = &ApplyFormBlink;
 }
 
 KDUIFMainGame::~KDUIFMainGame() {
-  SetPointerMode(nullptr);
-  mMouseClick->ReleaseMarkers();
+  if (sBlinkForm == this) {
+    sBlinkForm = nullptr;
+    gKDReadScenarioInfoBlink = nullptr;
+    gKDApplyScenarioInfoBlink = nullptr;
+  }
+  SetPointerMode(kkdpmNormal);
+  KDReleaseUnit(mHoverUnit);
+  UnloadResourceTextures();
   for (KDAction* theAction : {static_cast<KDAction*>(mMouseClick), static_cast<KDAction*>(mLasso),
                               static_cast<KDAction*>(mBuild), static_cast<KDAction*>(mCalamity),
                               static_cast<KDAction*>(mScroll)}) {
@@ -101,121 +188,184 @@ KDUIFMainGame::~KDUIFMainGame() {
   }
 }
 
-void KDUIFMainGame::Open() {
-  UIForm::Open();
+void KDUIFMainGame::LoadResourceTextures() {
+  mMouseClick->LoadMarkers();
+  for (const char* theName : kkduiResourceTextures) {
+    // A texture that fails to load is kept as none: the display draws
+    // nothing in its place.
+    GETexture* theTexture =
+        gTextureManager != nullptr ? gTextureManager->LoadTexture(UWideString(theName), GETextureDescription{}) : nullptr;
+    GETexture*& theSlot = mResourceTextures[theName];
+    if (theSlot != nullptr) theSlot->Dereference();
+    theSlot = theTexture;
+  }
+  mTexturesLoaded = true;
+  ++mTextureLoads;
+}
+
+GETexture* KDUIFMainGame::GetResourceTexture(const std::string& inName) const {
+  const auto theFound = mResourceTextures.find(inName);
+  if (theFound == mResourceTextures.end() || theFound->second == nullptr) return nullptr;
+  theFound->second->Reference();
+  return theFound->second;
+}
+
+void KDUIFMainGame::UnloadResourceTextures() {
+  if (!mTexturesLoaded) return;
+  mMouseClick->ReleaseMarkers();
+  for (auto& [theName, theTexture] : mResourceTextures) {
+    if (theTexture != nullptr) theTexture->Dereference();
+  }
+  mResourceTextures.clear();
+  mTexturesLoaded = false;
+}
+
+void KDUIFMainGame::PreOpenForm() {
+  LoadResourceTextures();
+  mPrepared = true;
   mDebugUnitList.Build(this);
   mDebugUnitList.FillComboBox();
+  ApplyCivilizationSkin(false);
+}
+
+void KDUIFMainGame::Open() {
+  UIForm::Open();
+  if (!mPrepared) {
+    LoadResourceTextures();
+    mDebugUnitList.Build(this);
+    mDebugUnitList.FillComboBox();
+    ApplyCivilizationSkin(false);
+  }
+  if (auto* theList = GetControl<UIListBoxBase>(kkduiNoticeListControl)) {
+    theList->DeleteAllEntries();
+    for (uint32_t i = 0; i < kkduiErrorLineCount; ++i) theList->AppendLine("");
+  }
+  if (UIControl* theCancel = GetControlByID(kkduiCancelModeControl)) {
+    UIEvent* theEvent = new KDUIEMGCancelUIMode();
+    theCancel->SetTriggerEvent(kuitrReleased, theEvent);
+    theEvent->Dereference();
+  }
+  if (GetManager() != nullptr) ComputeDisplayAreas(GetManager()->GetWindowWidth(), GetManager()->GetWindowHeight());
+  if (GetManager() != nullptr && GetManager()->GetRasterizer() != nullptr) GetManager()->GetRasterizer()->CentreMousePointer();
+}
+
+void KDUIFMainGame::Activate() {
+  if (GetManager() != nullptr) {
+    if (GERasterizer* theRasterizer = GetManager()->GetRasterizer()) theRasterizer->SetMouseLock(false);
+    GetManager()->RedrawAll();
+  }
+  UIForm::Activate();
+  mPointerBusy = false;
+  mRefreshPanel = true;
+  mHelpPopupMoved = true;
+}
+
+void KDUIFMainGame::Deactivate() {
+  if (GetManager() != nullptr) {
+    if (GERasterizer* theRasterizer = GetManager()->GetRasterizer()) {
+      theRasterizer->SetMouseLock(false);
+      theRasterizer->SetPointerArea(false);
+    }
+    GetManager()->RedrawAll();
+  }
+  KDSetMousePointer(0, 1.0f, -1);
+  mPointerBusy = true;
+  SetPointerMode(kkdpmNormal);
+  mMouseLook = false;
+  mButtons = {};
+  // Cleared with the release, so that a later update or the destructor
+  // does not release the same reference again.
+  KDReleaseUnit(mHoverUnit);
 }
 
 void KDUIFMainGame::Close() {
-  SetPointerMode(nullptr);
+  SetPointerMode(kkdpmNormal);
+  ApplyCivilizationSkin(false);
+  UnloadResourceTextures();
+  mPrepared = false;
   UIForm::Close();
 }
 
-bool KDUIFMainGame::InGameView(const UIPoint& inPoint) const {
-  return KDGetGameViewRectangle().Contains(static_cast<int32_t>(std::floor(inPoint.mX)),
-                                           static_cast<int32_t>(std::floor(inPoint.mY)));
+void KDUIFMainGame::ComputeDisplayAreas(uint32_t inWidth, uint32_t inHeight) {
+  const auto theRight = static_cast<int32_t>(inWidth) - 1;
+  const auto theBottom = static_cast<int32_t>(inHeight) - 1;
+  mBottomRightArea = DisplayArea(theRight, theBottom, 0.79375f, 0.7616667f, 1.0f, 1.0f);
+  mTopStripArea = DisplayArea(theRight, theBottom, 0.34f, 0.0f, 0.66f, 0.0333333f);
+  mBottomLeftArea = DisplayArea(theRight, theBottom, 0.0f, 0.7616667f, 0.20625f, 1.0f);
+  const auto theWidth = static_cast<int32_t>(inWidth);
+  const auto theHeight = static_cast<int32_t>(inHeight);
+  // What lies outside the display: the band between the top strip and the
+  // bottom-left area, the gap between the two bottom areas, and the top
+  // band's two sides of the strip.
+  mTextClipAreas = {{0, mTopStripArea.mBottom, theWidth, mBottomLeftArea.mTop},
+                    {mBottomLeftArea.mRight, mBottomLeftArea.mTop, mBottomRightArea.mLeft, theHeight},
+                    {0, 0, mTopStripArea.mLeft, mTopStripArea.mBottom},
+                    {mTopStripArea.mRight, 0, theWidth, mTopStripArea.mBottom}};
 }
 
-uint32_t KDUIFMainGame::GetPointerModeNumber() const {
-  return mPointerMode != nullptr ? mPointerMode->GetModeNumber() : kkduiPointerModeNormal;
-}
-
-void KDUIFMainGame::SetPointerMode(KDUIPointerMode* inMode) {
-  if (inMode == mPointerMode) return;
-  KDUIPointerMode* theOld = mPointerMode;
-  mPointerMode = inMode;
-  if (theOld != nullptr) theOld->End();
-  if (mPointerMode != nullptr) mPointerMode->Begin(static_cast<uint32_t>(std::max(gWorld.mLocalPlayerIndex, 0)));
-  mLeftClicked = mRightClicked = false;
-}
-
-void KDUIFMainGame::EnterPointerMode(uint32_t inModeNumber) {
-  switch (inModeNumber) {
-    case kkduiPointerModeWall: SetPointerMode(mWallMode.get()); break;
-    case kkduiPointerModeGate: SetPointerMode(mGateMode.get()); break;
-    case kkduiPointerModePatrol: SetPointerMode(mPatrolMode.get()); break;
-    default: SetPointerMode(nullptr); break;
+bool KDUIFMainGame::IsPointInGameView(const UIPoint& inPoint) const {
+  if (!KDGetGameViewRectangle().Contains(static_cast<int32_t>(std::floor(inPoint.mX)),
+                                         static_cast<int32_t>(std::floor(inPoint.mY)))) {
+    return false;
   }
+  if (InArea(mBottomRightArea, inPoint.mX, inPoint.mY) || InArea(mTopStripArea, inPoint.mX, inPoint.mY)) return false;
+  return !(SelectionNotEmpty() && InArea(mBottomLeftArea, inPoint.mX, inPoint.mY));
 }
 
-void KDUIFMainGame::PlaceGate(int32_t inColumn, int32_t inRow, uint32_t inOrientation) {
-  mBuild->mUnitClassID = mGateMode->mGateClassID;
-  mBuild->PlaceGate(inColumn, inRow, inOrientation);
+bool KDUIFMainGame::SelectionNotEmpty() const {
+  const KDSelectedGroup* theSelection = KDGetLocalSelection();
+  return theSelection != nullptr && theSelection->GetMemberCount() > 0;
 }
 
-void KDUIFMainGame::PlaceWall(const GE2DPoint& inStart, const GE2DPoint& inEnd) {
-  mBuild->mUnitClassID = mWallMode->mWallObjectID;
-  mBuild->PlaceWall(inStart, inEnd);
+void KDUIFMainGame::SetErrorLine(const std::string& inText, uint32_t inIndex) {
+  if (inIndex >= kkduiErrorLineCount) return;
+  TSCriticalSectionGuard theGuard(mErrorSection);
+  mErrorLines[inIndex] = inText;
+  mErrorLinesChanged = true;
 }
 
-void KDUIFMainGame::MouseDown(const UIPoint& inPoint, uint32_t inButton) {
-  if (mBlocked) return;
-  if (!InGameView(inPoint)) {
-    UIForm::MouseDown(inPoint, inButton);
-    return;
-  }
-  if (mPointerMode != nullptr) return;
-  if (inButton == kRightButton && !mSelect->GetHasMouseCapture()) {
-    mCommand->BeginCommand(FormToGE(inPoint));
-  } else if (inButton == kLeftButton && !mCommand->GetHasMouseCapture()) {
-    KDBeginUnitDragAtPoint(*mSelect, FormToGE(inPoint));
-  }
+std::vector<std::string> KDUIFMainGame::GetShownErrorLines() const {
+  TSCriticalSectionGuard theGuard(mErrorSection);
+  return {mShownErrorLines.begin(), mShownErrorLines.end()};
 }
 
-void KDUIFMainGame::MouseUp(const UIPoint& inPoint, uint32_t inButton) {
-  if (inButton == kRightButton && mCommand->GetHasMouseCapture()) {
-    mCommand->MouseMove(FormToGE(inPoint));
-    mCommand->MouseRButtonUp();
-    return;
+void KDUIFMainGame::CopyData(UIDrawList& outItems) const {
+  {
+    TSCriticalSectionGuard theGuard(mErrorSection);
+    if (mErrorLinesChanged) {
+      mShownErrorLines = mErrorLines;
+      if (auto* theList = GetControl<UIListBoxBase>(kkduiNoticeListControl)) {
+        theList->DeleteAllEntries();
+        for (const std::string& theLine : mShownErrorLines) theList->AppendLine(theLine);
+      }
+      mErrorLinesChanged = false;
+    }
   }
-  if (inButton == kLeftButton && mSelect->GetHasMouseCapture()) {
-    mSelect->MouseMove(FormToGE(inPoint));
-    mSelect->MouseLButtonUp();
-    return;
+  const uint32_t thePeriods = mStatusPoll.Poll();
+  if (thePeriods > 0) {
+    mStatusPollCount += static_cast<int32_t>(thePeriods);
+    RebuildWaypointMarkers();
   }
-  if (mPointerMode != nullptr && InGameView(inPoint) && !mBlocked) {
-    if (inButton == kLeftButton) mLeftClicked = true;
-    if (inButton == kRightButton) mRightClicked = true;
-    return;
+  if (mRefreshPanel || thePeriods > 0 || mMainGroup->IsCurrentObjectStale()) {
+    if (mRefreshPanel) mMainGroup->RequestRefresh();
+    mMainGroup->Update();
+    mRefreshPanel = false;
   }
-  UIForm::MouseUp(inPoint, inButton);
+  UIForm::CopyData(outItems);
 }
 
-void KDUIFMainGame::DoubleClick(const UIPoint& inPoint, uint32_t inButton) {
-  if (mBlocked || inButton != kLeftButton || mPointerMode != nullptr || !InGameView(inPoint)) {
-    UIForm::DoubleClick(inPoint, inButton);
-    return;
+void KDUIFMainGame::ApplyCivilizationSkin(bool) {
+  // The caller holds the world read lock where it matters: the form's
+  // changes run inside the interface thread's locked update.
+  const KDPlayer* thePlayer = gWorld.GetLocalPlayer();
+  if (thePlayer == nullptr || GetManager() == nullptr || !GetManager()->IsFormVisible(this)) return;
+  mSkinCivilization = thePlayer->GetCivilizationNumber();
+  const std::string theBase = "textures\\hud_skin" + std::to_string(mSkinCivilization);
+  for (uint32_t theID = kkduiFrameFirst; theID <= kkduiFrameLast; ++theID) {
+    if (UIBackground* theBackground = GetBackgroundByID(theID)) {
+      theBackground->SetPicture(theBase + (theID == 115 || theID == 116 ? "b" : "a"));
+    }
   }
-  if (!mSelect->GetHasMouseCapture()) KDBeginUnitDragAtPoint(*mSelect, FormToGE(inPoint));
-  mSelect->MouseLButtonDoublePressed();
-}
-
-void KDUIFMainGame::Update() {
-  const UIPoint theMouse = GetManager() != nullptr ? GetManager()->GetMousePoint() : mLastMouse;
-  const bool theMoved = theMouse.mX != mLastMouse.mX || theMouse.mY != mLastMouse.mY;
-  mLastMouse = theMouse;
-  if (theMoved && mCommand->GetHasMouseCapture()) mCommand->MouseMove(FormToGE(theMouse));
-  if (theMoved && mSelect->GetHasMouseCapture()) mSelect->MouseMove(FormToGE(theMouse));
-  if (mPointerMode != nullptr) {
-    KDPointerInput theInput;
-    theInput.mPoint = FormToGE(theMouse);
-    theInput.mLeftClicked = mLeftClicked;
-    theInput.mRightClicked = mRightClicked;
-    theInput.mLeftHeld = FormButtonHeld(kLeftButton);
-    theInput.mRightHeld = FormButtonHeld(kRightButton);
-    theInput.mModifiers = FormModifiers();
-    mLeftClicked = mRightClicked = false;
-    mPointerMode->Update(theInput);
-  }
-  // Edge scrolling: the band just inside the view's border.
-  const GERectangle theView = KDGetGameViewRectangle();
-  mScroll->mEdgeLeft = static_cast<float>(theView.mLeft) + kkduiScrollBand;
-  mScroll->mEdgeRight = static_cast<float>(theView.mRight) - kkduiScrollBand;
-  mScroll->mEdgeTop = static_cast<float>(theView.mTop) + kkduiScrollBand;
-  mScroll->mEdgeBottom = static_cast<float>(theView.mBottom) - kkduiScrollBand;
-  mScroll->BeginPass();
-  if (!mBlocked && !mCommand->GetHasMouseCapture() && !mSelect->GetHasMouseCapture()) mScroll->ScrollAtMouse(FormToGE(theMouse));
-  mCommand->CopyDrawState();
-  mSelect->CopyDrawState();
+  for (uint32_t i = 0; i < GetControlCount(); ++i) GetControlAt(i)->Invalidate();
+  GetManager()->RedrawAll();
 }

@@ -1,34 +1,53 @@
-// The main game form (form 11): the game view with its two map controls
-// (98 command units, 99 select units) and the actions they and the pointer
-// modes fill: mouse click, lasso, build, power and scroll. In the normal
-// pointer mode a right press starts a command and a left press a selection
-// drag; in a placement mode every mouse update goes to the mode.
+// The main game form (form 11): the view of the map framed by the heads-up
+// display. It owns what turns pointer input into orders: the two map
+// controls (98 command units, 99 select units), the actions (mouse click,
+// lasso, build, power, scroll) and the pointer modes 0..28. In mode 0 a
+// right press starts a command and a left press a selection drag; in every
+// other mode the mode's mouse handler reads the pointer once per update,
+// shows whether a click would be taken and sends the order.
 //
-// Interface thread, inside the manager's update (its lock held); the
-// actions are performed by the action runner afterwards.
+// Interface thread, inside the manager's update (its lock held), except
+// CopyData (graphics thread, inside the manager's data copy) and
+// SetErrorLine (any thread).
 //
-// This form holds the view's input only: the game screen's panels, buttons
-// and help line belong to the game screen.
+// KDUIFMainGame.cpp: life cycle, display areas, notice lines, skin.
+// KDUIFMainGameModes.cpp: the mode number and the operations that enter modes.
+// KDUIFMainGameMouse.cpp: the keyboard and mouse updates and the mode handlers.
+// KDUIFMainGameFeedback.cpp: the pointer shape, the hover unit, the help text.
+// KDUIFMainGameWaypoints.cpp: the minimap's marks of the selection's orders.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/ge/GETypes.h"
+#include "engine/tm/TMPoll.h"
+#include "engine/ts/TSCriticalSection.h"
 #include "engine/ui/UIForm.h"
 #include "kadrel/ui/KDDebugUnitList.h"
 
+class GETexture;
 class KDABuild;
 class KDACalamity;
 class KDALasso;
 class KDAMouseClick;
 class KDAScroll;
+class KDComplexUnit;
+class KDGoalQueueContainer;
 class KDUICCommandUnits;
 class KDUICSelectUnits;
+class KDUIFMGMainGroup;
 class KDUIPointerMode;
 class KDUIBuildWall;
 class KDUIBuildGate;
 class KDUIPatrol;
+class KDUIGuardEscort;
+class KDUnit;
+class KDUnitGoal;
 
 /// The keys (keyboard scan codes, no modifier) that enter the wall, gate
 /// and patrol modes.
@@ -40,31 +59,162 @@ inline constexpr uint32_t kkduiPatrolModeKey = 25;  ///< P
 inline constexpr uint32_t kkduiCommandUnitsControlID = 1008;
 inline constexpr uint32_t kkduiSelectUnitsControlID = 1007;
 
+/// The form's pointer modes (the number is the mode's).
+enum KDUIFormPointerMode : int32_t {
+  kkdpmNormal = 0,
+  kkdpmPlaceBuilding = 1,
+  kkdpmRallyPoint = 2,
+  kkdpmUnload = 3,
+  kkdpmFollowStop = 4,
+  kkdpmPowerTarget = 5,
+  kkdpmWall = 6,
+  kkdpmGarrison = 7,
+  kkdpmFighterRally = 8,
+  kkdpmBomberRally = 9,
+  kkdpmAtomicRally = 10,
+  kkdpmGate = 11,
+  kkdpmTimedAtomicRally = 12,
+  kkdpmTimedBomberRally = 13,
+  kkdpmTimedFighterRally = 14,
+  kkdpmTimedGlobalRally = 15,
+  kkdpmHeal = 16,
+  kkdpmCinematic = 17,
+  kkdpmFlare = 18,
+  kkdpmAttackGround = 19,
+  kkdpmConvert = 20,
+  kkdpmParatroopers = 21,
+  kkdpmPatrol = 22,
+  kkdpmGuardEscort = 23,
+  kkdpmUnitImprovement = 24,
+  kkdpmParatrooperBomberRally = 25,
+  kkdpmParatrooperAirStrike = 26,
+  kkdpmAttackMove = 27,
+  kkdpmMove = 28,
+};
+inline constexpr int32_t kkduiPointerModeCount = 29;
+/// The cancel-mode button: shown while a targeting mode waits.
+inline constexpr uint32_t kkduiCancelModeControl = 244;
+/// The notice list's line count (control 27).
+inline constexpr uint32_t kkduiErrorLineCount = 36;
+
+/// One mouse button's state in one update of the form.
+struct KDUIButtonState {
+  bool mPressed = false;   ///< went down this update
+  bool mReleased = false;  ///< went up this update
+  bool mDouble = false;    ///< double-pressed this update
+  bool mHeld = false;
+};
+
 class KDUIFMainGame : public UIForm {
  public:
+  using MouseHandler = int32_t (KDUIFMainGame::*)(const UIPoint& inPoint);
+  using KeyboardHandler = int32_t (KDUIFMainGame::*)();
+
   KDUIFMainGame(UIManager* inManager, const UIFormRecord& inRecord);
   ~KDUIFMainGame() override;
 
+  // ---- The engine's form operations.
   void MouseDown(const UIPoint& inPoint, uint32_t inButton) override;
   void MouseUp(const UIPoint& inPoint, uint32_t inButton) override;
   void DoubleClick(const UIPoint& inPoint, uint32_t inButton) override;
-  /// The pass's mouse moves, the current mode's update, the edge scroll and
-  /// the map controls' copy for drawing.
+  bool KeyPressed(uint32_t inKey, uint32_t inModifiers) override;
+  /// The mouse update of the pass (UpdateMouse), the edge scroll and the
+  /// map controls' copy for drawing.
   void Update() override;
+  /// Prepares the form ahead of opening: media, spawn panel, skin.
+  void PreOpenForm();
   void Open() override;
+  void Activate() override;
+  /// The form stops receiving input: the mode ends, the pointer is freed.
+  void Deactivate() override;
   void Close() override;
+  void CopyData(UIDrawList& outItems) const override;
+  void UpdateHelpString() override { mHelpTextDirty = true; }
+  void SetHelpTextPopupLocation() { mHelpPopupMoved = true; }
 
-  /// Makes inMode current (null: the normal mode): the old mode ends, the
-  /// new one is set first and then begun for the local player.
-  void SetPointerMode(KDUIPointerMode* inMode);
-  /// Enters the wall (6), gate (11) or patrol (22) mode; other numbers
-  /// return to the normal mode.
-  void EnterPointerMode(uint32_t inModeNumber);
-  KDUIPointerMode* GetPointerMode() const { return mPointerMode; }
-  uint32_t GetPointerModeNumber() const;
+  // ---- The display.
+  /// The three display areas and the four text clip areas for a window of
+  /// inWidth × inHeight pixels.
+  void ComputeDisplayAreas(uint32_t inWidth, uint32_t inHeight);
+  const GERectangle& GetBottomRightArea() const { return mBottomRightArea; }
+  const GERectangle& GetBottomLeftArea() const { return mBottomLeftArea; }
+  const GERectangle& GetTopStripArea() const { return mTopStripArea; }
+  const std::vector<GERectangle>& GetTextClipAreas() const { return mTextClipAreas; }
+  /// Inside the view and outside the display areas (the bottom-left one
+  /// only while the local player has a selection).
+  bool IsPointInGameView(const UIPoint& inPoint) const;
+  /// Line inIndex (0..35) of the notice list; any thread. Other indexes are
+  /// ignored.
+  void SetErrorLine(const std::string& inText, uint32_t inIndex);
+  /// The notice lines as the list shows them (after the last copy).
+  std::vector<std::string> GetShownErrorLines() const;
+  /// The interface textures by name (each one reference held while loaded).
+  bool GetResourceTexturesLoaded() const { return mTexturesLoaded; }
+  uint32_t GetResourceTextureLoads() const { return mTextureLoads; }
+  void LoadResourceTextures();
+  /// The texture loaded under inName with one more reference, or null.
+  GETexture* GetResourceTexture(const std::string& inName) const;
+  void UnloadResourceTextures();
+  /// The local player's interface skin on the frame's backgrounds; only
+  /// while the form is shown.
+  void ApplyCivilizationSkin(bool inTakeWorldLock);
+  int32_t GetSkinCivilization() const { return mSkinCivilization; }
+  /// The scenario-information buttons blink; saved with the world's values
+  /// (the form hands it to the save and takes it from a load).
+  uint8_t mScenarioInfoBlinking = 0;
+  void RequestPanelRefresh() { mRefreshPanel = true; }
+
+  // ---- Pointer modes.
+  /// Ends the current mode's object and stores inMode (17 while a cinematic
+  /// runs). Never begins a mode object: the entry operations do.
+  void SetPointerMode(int32_t inMode);
+  int32_t GetPointerModeNumber() const { return mPointerMode; }
+  /// The object the current mode delegates to, or null.
+  KDUIPointerMode* GetPointerModeObject() const;
+  /// Enters the wall (6), gate (11) or patrol (22) mode with the objects'
+  /// current records; other numbers return to mode 0. The hot keys use it.
+  void EnterPointerMode(int32_t inModeNumber);
+  /// Starts placing a building; a refusal shows the reason as a player event.
+  void EnterPlacementMode(uint32_t inBuilderID, int32_t inRecordID);
+  void EnterGateMode(int32_t inRecordID);
+  void EnterWallMode(int32_t inRecordID);
+  void EnterCalamityTargeting(int32_t inTechID);
+  void EnterConvertMode() { EnterTargetMode(kkdpmConvert); }
+  void EnterHealMode() { EnterTargetMode(kkdpmHeal); }
+  void EnterGuardEscortMode();
+  void EnterPatrolMode();
+  void ToggleCivTechPage();
+  /// The cancel button or Escape: back to mode 0, the button hidden.
+  void CancelPointerMode();
+  bool GetCivTechPageShown() const;
   /// Hands a placement to the build action.
-  void PlaceGate(int32_t inColumn, int32_t inRow, uint32_t inOrientation);
-  void PlaceWall(const GE2DPoint& inStart, const GE2DPoint& inEnd);
+  void BuildGateAt(int32_t inColumn, int32_t inRow, uint32_t inOrientation);
+  void BuildWallAt(const GE2DPoint& inStart, const GE2DPoint& inEnd);
+  /// The player event type that shows a building refusal of reason inReason.
+  static int32_t GetRefusalEventType(int32_t inReason);
+
+  // ---- Mouse and keyboard.
+  /// The mode's keyboard handler first; 0 when the key went on.
+  int32_t UpdateKeyboard();
+  /// The current mode's mouse handler, the civilization page, mouse look,
+  /// the pointer shape and the help text.
+  int32_t UpdateMouse();
+  bool GetMouseLookActive() const { return mMouseLook; }
+  const KDUIButtonState& GetButton(uint32_t inButton) const { return mButtons[inButton < 3 ? inButton : 0]; }
+
+  // ---- Pointer feedback.
+  void UpdateContextPointer();
+  void UpdateHoverUnit();
+  void RebuildHelpText();
+  KDUnit* GetHoverUnit() const { return mHoverUnit; }
+  /// The help line's text and whether it shows.
+  const std::string& GetHelpText() const { return mHelpText; }
+  bool GetHelpShown() const { return mHelpShown; }
+  /// The shape last set by UpdateContextPointer.
+  int32_t GetContextPointer() const { return mContextPointer; }
+
+  // ---- Way-point markers.
+  void RebuildWaypointMarkers() const;
 
   KDAMouseClick& GetMouseClickAction() const { return *mMouseClick; }
   KDALasso& GetLassoAction() const { return *mLasso; }
@@ -76,6 +226,8 @@ class KDUIFMainGame : public UIForm {
   KDUIBuildWall& GetWallMode() const { return *mWallMode; }
   KDUIBuildGate& GetGateMode() const { return *mGateMode; }
   KDUIPatrol& GetPatrolMode() const { return *mPatrolMode; }
+  KDUIGuardEscort& GetGuardEscortMode() const { return *mGuardEscort; }
+  KDUIFMGMainGroup& GetMainGroup() const { return *mMainGroup; }
   KDDebugUnitList& GetDebugUnitList() { return mDebugUnitList; }
 
   /// While set the view takes no mouse input (a dialog is up).
@@ -84,24 +236,85 @@ class KDUIFMainGame : public UIForm {
   bool mModeClick = false;
   /// Set while a placement ghost follows the cursor.
   bool mPlacing = false;
+  /// The current handler owns the pointer shape this update.
+  bool mPointerBusy = false;
 
  private:
-  bool InGameView(const UIPoint& inPoint) const;
+  int32_t HandleNone(const UIPoint& inPoint);
+  int32_t HandlePlacement(const UIPoint& inPoint);
+  int32_t HandleRallyPoint(const UIPoint& inPoint);
+  int32_t HandleUnload(const UIPoint& inPoint);
+  int32_t HandleFollowStop(const UIPoint& inPoint);
+  int32_t HandlePowerTarget(const UIPoint& inPoint);
+  int32_t HandleModeObject(const UIPoint& inPoint);
+  int32_t HandleGarrison(const UIPoint& inPoint);
+  int32_t HandleAirportCommand(const UIPoint& inPoint);
+  int32_t HandleHeal(const UIPoint& inPoint);
+  int32_t HandleFlare(const UIPoint& inPoint);
+  int32_t HandleAttackGround(const UIPoint& inPoint);
+  int32_t HandleConvert(const UIPoint& inPoint);
+  int32_t HandleParatroopers(const UIPoint& inPoint);
+  int32_t HandleUnitImprovement(const UIPoint& inPoint);
+  int32_t HandleParatrooperAirStrike(const UIPoint& inPoint);
+  int32_t HandleAttackMove(const UIPoint& inPoint);
+  int32_t HandleMove(const UIPoint& inPoint);
+  /// Modes 27 and 28: a move (plain or attacking) to the ground point.
+  int32_t HandleGroundMove(const UIPoint& inPoint, int32_t inShape, bool inPlainMove);
+  int32_t HandleCinematicKeys();
+  int32_t HandleNoKeys() { return 0; }
+  /// Modes 16 and 20: only with a selection, the cancel button shown.
+  void EnterTargetMode(int32_t inMode);
+  void ShowCancelButton();
+  /// Returns to mode 0 and frees the pointer shape.
+  void Leave();
+  void UpdateMouseLook();
+  void TakeEventPoint(const UIPoint& inPoint);
+  bool SelectionNotEmpty() const;
 
+  // Presentation state of the interface thread; never saved.
+  std::array<std::string, kkduiErrorLineCount> mErrorLines;
+  mutable bool mErrorLinesChanged = false;  ///< guarded by mErrorSection
+  mutable TSCriticalSection mErrorSection;
+  mutable std::array<std::string, kkduiErrorLineCount> mShownErrorLines;  ///< control 27's lines
+  std::unique_ptr<KDUIBuildWall> mWallMode;
+  std::unique_ptr<KDUIBuildGate> mGateMode;
+  std::unique_ptr<KDUIPatrol> mPatrolMode;
+  std::unique_ptr<KDUIGuardEscort> mGuardEscort;
+  std::map<std::string, GETexture*> mResourceTextures;  ///< one reference each; null when missing
+  std::vector<GERectangle> mTextClipAreas;
+  GERectangle mBottomRightArea, mBottomLeftArea, mTopStripArea;
+  std::unique_ptr<KDUIFMGMainGroup> mMainGroup;
+  mutable TMPoll mStatusPoll;          ///< 200 ms: status refresh and way-point marks
+  mutable int32_t mStatusPollCount = 0;
+  KDAScroll* mScroll;
   KDAMouseClick* mMouseClick;
   KDALasso* mLasso;
   KDABuild* mBuild;
   KDACalamity* mCalamity;
-  KDAScroll* mScroll;
+  KDUnit* mHoverUnit = nullptr;  ///< one reference held
+  std::array<KeyboardHandler, kkduiPointerModeCount> mKeyboardHandlers{};
+  std::array<MouseHandler, kkduiPointerModeCount> mMouseHandlers{};
+  int32_t mPointerMode = kkdpmNormal;
+  int32_t mSkinCivilization = -1;
+  int32_t mContextPointer = 0;
+  std::string mHelpText;
+  bool mHelpShown = false;
+  mutable bool mRefreshPanel = true;  ///< read and cleared by the data copy
+  bool mHelpPopupMoved = false;
+  bool mHelpTextDirty = true;
+  bool mTexturesLoaded = false;
+  bool mPrepared = false;
+  uint32_t mTextureLoads = 0;
+  // The Shift latches of the airport commands and of the rally point.
+  bool mAirportShiftLatch = false;
+  bool mRallyShiftLatch = false;
+  bool mMouseLook = false;
+  std::array<KDUIButtonState, 3> mButtons{};  ///< left, right, middle (mouse look)
+  uint32_t mMouseHolder = 0;                  ///< id of the control a press went to; 0 none
+  uint32_t mPressedKey = 0;                   ///< the key the keyboard handlers read
   KDUICCommandUnits* mCommand = nullptr;  ///< owned by the form's control list
   KDUICSelectUnits* mSelect = nullptr;
-  std::unique_ptr<KDUIBuildWall> mWallMode;
-  std::unique_ptr<KDUIBuildGate> mGateMode;
-  std::unique_ptr<KDUIPatrol> mPatrolMode;
-  KDUIPointerMode* mPointerMode = nullptr;
   KDDebugUnitList mDebugUnitList;
-  UIPoint mLastMouse{-1.0f, -1.0f};
-  // The clicks of this pass for the current mode.
-  bool mLeftClicked = false;
-  bool mRightClicked = false;
+  UIPoint mLastMouse{-1.0f, -1.0f};     ///< the pointer of this pass
+  UIPoint mManagerMouse{-1.0f, -1.0f};  ///< the manager's pointer at the last pass
 };

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/graphics/KDUnitPicker.h"
@@ -55,9 +56,10 @@ void InstallGhostPicker() {
 
 }  // namespace
 
-void KDUIPointerMode::Cancel() { mForm.SetPointerMode(nullptr); }
+void KDUIPointerMode::Cancel() { mForm.SetPointerMode(kkduiPointerModeNormal); }
 
 void KDUIBuildWall::Begin(uint32_t inPlayerIndex) {
+  mActive = true;
   mFirst = mSecond = {-99.0f, -99.0f};
   mState = 0;
   mPlayerIndex = inPlayerIndex;
@@ -65,6 +67,7 @@ void KDUIBuildWall::Begin(uint32_t inPlayerIndex) {
 }
 
 void KDUIBuildWall::End() {
+  mActive = false;
   mForm.mPlacing = false;
   if (KDPlayer* thePlayer = gWorld.GetKDPlayer(mPlayerIndex)) thePlayer->ReleaseUnitClass(mWallObjectID);
 }
@@ -101,9 +104,10 @@ void KDUIBuildWall::Update(const KDPointerInput& inInput) {
   mForm.mPlacing = true;
 }
 
-void KDUIBuildWall::Commit() { mForm.PlaceWall(mFirst, mSecond); }
+void KDUIBuildWall::Commit() { mForm.BuildWallAt(mFirst, mSecond); }
 
 void KDUIBuildGate::Begin(uint32_t inPlayerIndex) {
+  mActive = true;
   KDMarkGateSites(inPlayerIndex, mWallClassID);
   mLastTile = {-99, -99};
   mSegmentValue = 2;
@@ -116,6 +120,7 @@ void KDUIBuildGate::Begin(uint32_t inPlayerIndex) {
 void KDUIBuildGate::RemovePreview() { KDResetWallSegments(mPlayerIndex, mWallClassID); }
 
 void KDUIBuildGate::End() {
+  mActive = false;
   RemovePreview();
   KDDeleteGhosts();
   mForm.mPlacing = false;
@@ -156,10 +161,11 @@ void KDUIBuildGate::Update(const KDPointerInput& inInput) {
 }
 
 void KDUIBuildGate::Commit(const U2DPoint& inTile, int32_t inSegmentValue) {
-  mForm.PlaceGate(inTile.mX, inTile.mY, static_cast<uint32_t>(inSegmentValue));
+  mForm.BuildGateAt(inTile.mX, inTile.mY, static_cast<uint32_t>(inSegmentValue));
 }
 
 void KDUIPatrol::Begin(uint32_t inPlayerIndex) {
+  mActive = true;
   mWaypoints.clear();
   mPlayerIndex = inPlayerIndex;
   mForm.mModeClick = false;
@@ -205,7 +211,7 @@ void KDUIPatrol::Update(const KDPointerInput& inInput) {
 }
 
 void KDUIPatrol::Commit() {
-  mForm.SetPointerMode(nullptr);
+  mForm.SetPointerMode(kkduiPointerModeNormal);
   const bool theFormation = gPreferences.GetData().mFormationMovement != 0;
   const bool theQueue = mWaypoints.size() > 1;
   for (const U2DPoint& theWaypoint : mWaypoints) {
@@ -220,4 +226,63 @@ void KDUIPatrol::Commit() {
     KDSendToAllPlayers(new KDMPathTo(theCentreX, theCentreY, false, false, 0.0f, theFormation, true, true, false));
   }
   mWaypoints.clear();
+}
+
+namespace {
+/// The first selected unit counts inUnit as a friendly mobile unit.
+bool GuardFollows(const KDUnit* inUnit) {
+  KDComplexUnit* theFirst = nullptr;
+  return inUnit != nullptr && inUnit->mComplexUnit != nullptr && KDGetFirstSelectedUnit(theFirst) &&
+         theFirst->IsFriendlyMobileUnit(inUnit->mComplexUnit);
+}
+}  // namespace
+
+void KDUIGuardEscort::Cancel() {
+  mForm.SetPointerMode(kkduiPointerModeNormal);
+  mForm.RequestPanelRefresh();
+}
+
+void KDUIGuardEscort::Begin(uint32_t inPlayerIndex) {
+  mActive = true;
+  mPlayerIndex = inPlayerIndex;
+  mForm.mPointerBusy = false;
+}
+
+void KDUIGuardEscort::Update(const KDPointerInput& inInput) {
+  if (inInput.mLeftClicked) {
+    KDUnit* thePicked = gUnitPicker != nullptr ? gUnitPicker->GetPickedUnit(inInput.mPoint, false, kkdUPCPSLocal, true) : nullptr;
+    if (GuardFollows(thePicked)) {
+      mTargetUnitID = static_cast<int32_t>(thePicked->mUnitID);
+    } else {
+      U2DPoint theTile;
+      ModeTileUnder(inInput.mPoint, theTile);
+      mTargetX = theTile.mX;
+      mTargetY = theTile.mY;
+    }
+    if (thePicked != nullptr) thePicked->Dereference();
+    Commit();
+  } else if (inInput.mRightClicked) {
+    Cancel();
+  }
+}
+
+void KDUIGuardEscort::Commit() {
+  mForm.SetPointerMode(kkduiPointerModeNormal);
+  mForm.RequestPanelRefresh();
+  const int32_t theTargetID = mTargetUnitID;
+  mTargetUnitID = -1;
+  float theX = static_cast<float>(mTargetX), theY = static_cast<float>(mTargetY);
+  if (theTargetID >= 0) {
+    auto* theTarget = static_cast<KDUnit*>(gWorld.FindUnit(static_cast<uint32_t>(theTargetID)));
+    if (theTarget == nullptr) return;
+    if (GuardFollows(theTarget)) {
+      KDSendToAllPlayers(new KDMFollowUnit(static_cast<uint32_t>(theTargetID)));
+      return;
+    }
+    theX = static_cast<float>(theTarget->mTileX);
+    theY = static_cast<float>(theTarget->mTileY);
+  }
+  KDSendToAllPlayers(new KDMSetUnitBehavior(2));
+  const bool theFormation = gPreferences.GetData().mFormationMovement != 0;
+  KDSendToAllPlayers(new KDMPathTo(theX, theY, true, false, 0.0f, theFormation, false, false, false));
 }

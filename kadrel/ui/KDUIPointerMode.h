@@ -1,8 +1,8 @@
-// The pointer modes of the main game form: while one is current, the mouse
-// places walls or a gate, or lays a patrol, instead of selecting and
-// ordering. The form enters a mode with SetPointerMode (which calls Begin)
-// and feeds it every mouse update; Cancel returns the form to its normal
-// mode (which calls End). Interface thread, under the world read lock of
+// The pointer-mode objects of the main game form: while one's mode is
+// current, the mouse places walls or a gate, lays a patrol or picks what to
+// guard instead of selecting and ordering. The form's entry operations set
+// the mode and begin the object; the form feeds it every mouse update;
+// Cancel returns the form to its normal mode (which calls End). Interface thread, under the world read lock of
 // the form update; the orders go out through the form's build action or at
 // once to all players.
 #pragma once
@@ -20,6 +20,7 @@ inline constexpr uint32_t kkduiPointerModeNormal = 0;
 inline constexpr uint32_t kkduiPointerModeWall = 6;
 inline constexpr uint32_t kkduiPointerModeGate = 11;
 inline constexpr uint32_t kkduiPointerModePatrol = 22;
+inline constexpr uint32_t kkduiPointerModeGuardEscort = 23;
 
 /// What a mode sees of the mouse in one update.
 struct KDPointerInput {
@@ -38,13 +39,16 @@ class KDUIPointerMode {
   /// Leaves the mode: the form's pointer mode becomes 0.
   virtual void Cancel();
   virtual void Begin(uint32_t inPlayerIndex) = 0;
-  virtual void End() {}
+  virtual void End() { mActive = false; }
   virtual void Update(const KDPointerInput& inInput) = 0;
   virtual uint32_t GetModeNumber() const = 0;
+  /// Between Begin and End: the form feeds only an active object.
+  bool IsActive() const { return mActive; }
 
  protected:
   KDUIFMainGame& mForm;
   uint32_t mPlayerIndex = 0;
+  bool mActive = false;
 };
 
 /// A chain of wall segments: every left click orders one from the last
@@ -97,4 +101,20 @@ class KDUIPatrol : public KDUIPointerMode {
   void Commit();
 
   std::vector<U2DPoint> mWaypoints;
+};
+
+/// Guard or escort: a left click on a friendly mobile unit follows it; on
+/// anything else the selection guards the spot (behaviour 2 and a move
+/// there). A right click gives up.
+class KDUIGuardEscort : public KDUIPointerMode {
+ public:
+  using KDUIPointerMode::KDUIPointerMode;
+  void Cancel() override;
+  void Begin(uint32_t inPlayerIndex) override;
+  void Update(const KDPointerInput& inInput) override;
+  uint32_t GetModeNumber() const override { return kkduiPointerModeGuardEscort; }
+  void Commit();
+
+  int32_t mTargetX = 0, mTargetY = 0;  ///< the target tile
+  int32_t mTargetUnitID = -1;          ///< -1: none
 };

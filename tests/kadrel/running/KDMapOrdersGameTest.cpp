@@ -1,13 +1,17 @@
 // End to end through the game form: a new game on the sample data where
 // player 1's soldiers face player 2's. The player drags a box round its
-// soldiers, drags a facing with the right button (they walk to the point),
-// and drags a box over the enemies with Control held (they attack). Each
+// soldiers, points at an enemy (the pointer shows an attack), drags a
+// facing with the right button (they walk to the point), right-clicks a
+// second point with Shift held (queued after the first; the minimap marks
+// both), turns the camera with both buttons held (no order), and drags a
+// box over the enemies with Control held (they attack). Each
 // gesture goes through the form's map controls and actions; what the
 // actions send is stamped and recorded as the communications object's local
 // input, then executed in the turn stream. The game is played twice and
 // gives the same checksum at every turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -20,6 +24,8 @@
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDKadrel.h"
+#include "engine/ui/UIManager.h"
+#include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDSaveLoadHooks.h"
@@ -39,24 +45,18 @@
 #include "tests/kadrel/core/KDEntryTestSupport.h"
 #include "tests/kadrel/core/KDGameRunTestSupport.h"
 #include "tests/kadrel/core/KDNewGameOptions.h"
+#include "tests/kadrel/ui/KDGameFormTestSupport.h"
 
 namespace kdmapordersgame {
 
-/// The Control key going down or up.
-GEInputEvent KeyEvent(GEInputEvent::Kind inKind) {
+/// A key (Control unless named) going down or up.
+GEInputEvent KeyEvent(GEInputEvent::Kind inKind, uint32_t inKey = kgeKeyControl) {
   GEInputEvent theEvent;
   theEvent.mKind = inKind;
-  theEvent.mKey = kgeKeyControl;
+  theEvent.mKey = inKey;
   return theEvent;
 }
 
-/// The game form's record: form 11.
-UIFormRecord GameFormRecord() {
-  UIFormRecord theRecord;
-  theRecord.mID = 11;
-  theRecord.mName = "Game";
-  return theRecord;
-}
 
 constexpr uint8_t kMapOrdersTickRate = 40;
 constexpr uint32_t kMapOrdersSetupTurns = 6;
@@ -74,6 +74,9 @@ struct KDMapOrdersRecord {
   size_t mMoving = 0;          ///< soldiers walking with a facing to the drag
   size_t mAttacking = 0;       ///< soldiers with an attack on an enemy
   float mFacing = 0.0f;
+  int32_t mHoverPointer = -1;  ///< the pointer shape over an enemy
+  bool mMouseLook = false;     ///< both buttons held turned the camera
+  std::vector<GE2DPoint> mMarks;  ///< the minimap's marks after the two moves
 };
 
 std::mutex sLock;
@@ -125,6 +128,7 @@ void Gesture(KDUIFMainGame& ioForm, uint32_t inButton, const UIPoint& inFrom, co
   theLock->ReadLock();
   ioForm.MouseDown(inFrom, inButton);
   ioForm.MouseUp(inTo, inButton);
+  ioForm.Update();
   theLock->ReadUnlock();
   theLock->WriteLock();
   ioForm.GetLassoAction().Perform();
@@ -216,31 +220,60 @@ KDMapOrdersRecord PlayMapOrders() {
   // The view looks straight down on both armies.
   GEViewport& theViewport = KDRenderObject::GetGameViewport();
   const GEViewport theSavedViewport = theViewport;
-  theViewport.SetViewRectangle({0, 0, 1024, 768});
-  theViewport.SetAspectRatio(1024.0f / 768.0f);
-  UMMatrix theCamera;
-  theCamera(2, 2) = -1.0f;
-  theCamera(3, 0) = 11.0f;
-  theCamera(3, 1) = 15.0f;
-  theCamera(3, 2) = 40.0f;
-  theViewport.SetCamera(theCamera);
+  KDLookStraightDown(11.0f, 15.0f, 40.0f);
   ISKeyboard* const theSavedKeyboard = gISKeyboard;
   ISKeyboard theKeyboard;
   gISKeyboard = &theKeyboard;
   theKeyboard.StartThread();
   {
-    KDUIFMainGame theForm(nullptr, GameFormRecord());
+    UIManager theManager(nullptr, nullptr, 1024, 768, nullptr, 0);
+    KDUIFMainGame theForm(&theManager, KDGameFormRecord());
+    theManager.Push(&theForm, false);
     // A box round the player's soldiers.
     Gesture(theForm, 0, Pixel(4.0f, 4.0f), Pixel(18.0f, 8.0f));
     Deliver(theTurns);
     Observe(theRecord, 0);
+    // The pointer over an enemy soldier shows what a right click would do.
+    {
+      TSReadWriteLock* const theLock = gWorld.GetLock();
+      theLock->ReadLock();
+      const UIPoint theEnemy = Pixel(6.0f, 24.0f);
+      theManager.UpdateMouse(static_cast<int32_t>(theEnemy.mX), static_cast<int32_t>(theEnemy.mY));
+      theForm.Update();
+      theRecord.mHoverPointer = theForm.GetContextPointer();
+      theLock->ReadUnlock();
+    }
     // A right drag from (12, 14) towards +y: walk there facing the drag.
     Gesture(theForm, 1, Pixel(12.0f, 14.0f), Pixel(12.0f, 20.0f));
     for (const NEMessage* theMessage : sOutbox) {
       if (theMessage->mType == KDMPathTo::kID) theRecord.mFacing = static_cast<const KDMPathTo*>(theMessage)->mYaw;
     }
+    // Shift held: a right click at (24, 14) queues a second move.
+    theKeyboard.Apply({KeyEvent(GEInputEvent::kKeyDown, kgeKeyShift)});
+    Gesture(theForm, 1, Pixel(24.0f, 14.0f), Pixel(24.0f, 14.0f));
+    theKeyboard.Apply({KeyEvent(GEInputEvent::kKeyUp, kgeKeyShift)});
     Deliver(theTurns);
     Observe(theRecord, 1);
+    {
+      TSReadWriteLock* const theLock = gWorld.GetLock();
+      theLock->ReadLock();
+      KDMiniMap theMiniMap;
+      KDMiniMap* const theSavedMiniMap = gMiniMap;
+      gMiniMap = &theMiniMap;
+      theForm.RebuildWaypointMarkers();
+      theRecord.mMarks = theMiniMap.GetWaypoints();
+      gMiniMap = theSavedMiniMap;
+      // Both buttons held turn the camera: no order goes out.
+      const UIPoint theAt = Pixel(16.0f, 16.0f);
+      theForm.MouseDown(theAt, 0);
+      theForm.MouseDown(theAt, 1);
+      theForm.Update();
+      theRecord.mMouseLook = theForm.GetMouseLookActive();
+      theForm.MouseUp(theAt, 0);
+      theForm.MouseUp(theAt, 1);
+      theForm.Update();
+      theLock->ReadUnlock();
+    }
     // Control held: a right box over the enemies attacks them.
     theKeyboard.Apply({KeyEvent(GEInputEvent::kKeyDown)});
     Gesture(theForm, 1, Pixel(4.0f, 22.0f), Pixel(18.0f, 26.0f));
@@ -273,7 +306,16 @@ TEST_F(KDMapOrdersGameTest, BoxFacingAndAttackBoxBecomeOrdersTwiceAlike) {
   for (const KDMapOrdersRecord& theGame : theGames) {
     ASSERT_TRUE(theGame.mStarted);
     ASSERT_EQ(theGame.mOwn.size(), static_cast<size_t>(kMapOrdersSoldiers));
-    EXPECT_EQ(theGame.mSent, (std::vector<uint8_t>{KDMSelectUnits::kID, KDMPathTo::kID, KDMAttackUnits::kID}));
+    EXPECT_EQ(theGame.mSent,
+              (std::vector<uint8_t>{KDMSelectUnits::kID, KDMPathTo::kID, KDMPathTo::kID, KDMAttackUnits::kID}));
+    EXPECT_TRUE(theGame.mHoverPointer == 1 || theGame.mHoverPointer == 3) << theGame.mHoverPointer;
+    EXPECT_TRUE(theGame.mMouseLook);
+    // One mark at each of the two points the orders lead to.
+    for (const GE2DPoint& thePoint : {GE2DPoint{12.0f, 14.0f}, GE2DPoint{24.0f, 14.0f}}) {
+      EXPECT_TRUE(std::any_of(theGame.mMarks.begin(), theGame.mMarks.end(), [&](const GE2DPoint& inMark) {
+        return inMark.DistanceToSquared(thePoint) <= 16.0f;
+      })) << thePoint.x;
+    }
     EXPECT_EQ(theGame.mSelected, static_cast<size_t>(kMapOrdersSoldiers));
     EXPECT_EQ(theGame.mMoving, static_cast<size_t>(kMapOrdersSoldiers));
     EXPECT_NEAR(theGame.mFacing, 0.0f, 0.05f);

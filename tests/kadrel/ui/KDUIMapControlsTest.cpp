@@ -18,6 +18,7 @@
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "tests/kadrel/communications/KDOrderMessagesFixture.h"
+#include "tests/kadrel/ui/KDGameFormTestSupport.h"
 
 namespace {
 /// The command control with the modifier word the test sets.
@@ -37,15 +38,6 @@ class KDTestSelectUnits : public KDUICSelectUnits {
 
  protected:
   uint32_t ReadModifiers() const override { return mModifiers; }
-};
-
-class KDOnePicker : public KDUnitPicker {
- public:
-  KDUnit* GetPickedUnit(const GE2DPoint&, bool, int32_t, bool) override {
-    if (mUnit != nullptr) mUnit->Reference();
-    return mUnit;
-  }
-  KDUnit* mUnit = nullptr;
 };
 
 /// A camera at inEye looking along inForward (with +z or +y as its up).

@@ -23,15 +23,9 @@
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "tests/kadrel/communications/KDOrderMessagesFixture.h"
+#include "tests/kadrel/ui/KDGameFormTestSupport.h"
 
 namespace {
-/// The game form's record: form 11.
-UIFormRecord GameFormRecord() {
-  UIFormRecord theRecord;
-  theRecord.mID = 11;
-  theRecord.mName = "Game";
-  return theRecord;
-}
 
 class KDRecordingWall : public KDUIBuildWall {
  public:
@@ -47,43 +41,10 @@ class KDRecordingGate : public KDUIBuildGate {
   std::vector<U2DPoint> mCommits;
 };
 
-class KDNoPicker : public KDUnitPicker {
- public:
-  KDUnit* GetPickedUnit(const GE2DPoint&, bool, int32_t, bool) override { return nullptr; }
-};
 }  // namespace
 
-class KDUIPointerModeTest : public KDOrderMessagesFixture {
+class KDUIPointerModeTest : public KDGameFormFixture {
  protected:
-  void SetUp() override {
-    KDOrderMessagesFixture::SetUp();
-    mSavedLocal = gWorld.mLocalPlayerIndex;
-    gWorld.mLocalPlayerIndex = 1;
-    mSavedViewport = KDRenderObject::GetGameViewport();
-    GEViewport& theViewport = KDRenderObject::GetGameViewport();
-    theViewport.SetViewRectangle({0, 0, 1024, 768});
-    theViewport.SetAspectRatio(1024.0f / 768.0f);
-    UMMatrix theCamera;
-    theCamera(2, 2) = -1.0f;
-    theCamera(3, 0) = 16.0f;
-    theCamera(3, 1) = 16.0f;
-    theCamera(3, 2) = 30.0f;
-    theViewport.SetCamera(theCamera);
-    mSavedPicker = gUnitPicker;
-    gUnitPicker = &mPicker;
-    KDGetCommunicationsLink().mSendToAll = [this](KDMessage* inMessage) { mSent.push_back(inMessage); };
-    mForm = std::make_unique<KDUIFMainGame>(nullptr, GameFormRecord());
-    mLand->mTerrainPassable.fill(1);
-  }
-  void TearDown() override {
-    mForm.reset();
-    for (KDMessage* theMessage : mSent) theMessage->Dereference();
-    KDGetCommunicationsLink().mSendToAll = nullptr;
-    gUnitPicker = mSavedPicker;
-    KDRenderObject::GetGameViewport() = mSavedViewport;
-    gWorld.mLocalPlayerIndex = mSavedLocal;
-    KDOrderMessagesFixture::TearDown();
-  }
   static KDPointerInput At(float inX, float inY, bool inLeftClick = false, bool inRightClick = false, uint32_t inModifiers = 0) {
     KDPointerInput theInput;
     EXPECT_TRUE(KDRenderObject::GetGameViewport().ConvertWorldToPixel({inX, inY, 0.0f}, theInput.mPoint));
@@ -93,20 +54,14 @@ class KDUIPointerModeTest : public KDOrderMessagesFixture {
     return theInput;
   }
   const KDMPathTo& Path(size_t inIndex) const { return static_cast<const KDMPathTo&>(*mSent.at(inIndex)); }
-
-  KDNoPicker mPicker;
-  KDUnitPicker* mSavedPicker = nullptr;
-  GEViewport mSavedViewport;
-  int32_t mSavedLocal = -1;
-  std::vector<KDMessage*> mSent;
-  std::unique_ptr<KDUIFMainGame> mForm;
 };
 
 TEST_F(KDUIPointerModeTest, WallClicksChainTheirSegments) {
   Select({Placed(mLand, 4, 4)});
   KDRecordingWall theWall(*mForm);
-  mForm->SetPointerMode(&theWall);
-  EXPECT_EQ(mForm->GetPointerModeNumber(), kkduiPointerModeWall);
+  mForm->SetPointerMode(kkdpmWall);
+  theWall.Begin(1);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmWall);
   theWall.Update(At(10.0f, 10.0f, true));
   theWall.Update(At(14.0f, 10.0f, true));
   theWall.Update(At(14.0f, 16.0f));
@@ -119,35 +74,37 @@ TEST_F(KDUIPointerModeTest, WallClicksChainTheirSegments) {
     EXPECT_FLOAT_EQ(theWall.mCommits[i].second.x, theExpected[i][1].first) << i;
     EXPECT_FLOAT_EQ(theWall.mCommits[i].second.y, theExpected[i][1].second) << i;
   }
-  EXPECT_EQ(mForm->GetPointerMode(), &theWall);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmWall);
   theWall.Update(At(20.0f, 20.0f, false, true));
-  EXPECT_EQ(mForm->GetPointerMode(), nullptr);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
 }
 
 TEST_F(KDUIPointerModeTest, DeselectingEveryUnitLeavesTheWallMode) {
   KDRecordingWall theWall(*mForm);
-  mForm->SetPointerMode(&theWall);
+  mForm->SetPointerMode(kkdpmWall);
+  theWall.Begin(1);
   theWall.Update(At(10.0f, 10.0f));
-  EXPECT_EQ(mForm->GetPointerMode(), nullptr);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
   EXPECT_FALSE(mForm->mPlacing);
   EXPECT_TRUE(theWall.mCommits.empty());
 }
 
 TEST_F(KDUIPointerModeTest, AGateClickOnOpenGroundEndsWithoutAnOrder) {
   KDRecordingGate theGate(*mForm);
-  mForm->SetPointerMode(&theGate);
+  mForm->SetPointerMode(kkdpmGate);
+  theGate.Begin(1);
   theGate.Update(At(10.0f, 10.0f));
   EXPECT_FALSE(mForm->mPlacing);
   theGate.Update(At(10.0f, 10.0f, true));
   EXPECT_TRUE(theGate.mCommits.empty());
-  EXPECT_EQ(mForm->GetPointerMode(), nullptr);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
 }
 
 TEST_F(KDUIPointerModeTest, OneClickPatrolsThereAndBack) {
   Select({Placed(mLand, 4, 4), Placed(mLand, 6, 8)});
-  mForm->SetPointerMode(&mForm->GetPatrolMode());
+  mForm->EnterPatrolMode();
   mForm->GetPatrolMode().Update(At(20.0f, 20.0f, true));
-  EXPECT_EQ(mForm->GetPointerMode(), nullptr);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
   ASSERT_EQ(mSent.size(), 2u);
   EXPECT_FLOAT_EQ(Path(0).mX, 20.0f);
   EXPECT_FALSE(Path(0).mQueue);
@@ -160,7 +117,7 @@ TEST_F(KDUIPointerModeTest, OneClickPatrolsThereAndBack) {
 TEST_F(KDUIPointerModeTest, ModifiedClicksQueueTheWaypoints) {
   Select({Placed(mLand, 4, 4)});
   KDUIPatrol& thePatrol = mForm->GetPatrolMode();
-  mForm->SetPointerMode(&thePatrol);
+  mForm->EnterPatrolMode();
   for (float theX : {10.0f, 12.0f, 14.0f}) thePatrol.Update(At(theX, 20.0f, true, false, kkdModifierQueue));
   EXPECT_TRUE(mSent.empty());
   thePatrol.Update(At(16.0f, 20.0f, true));
@@ -174,7 +131,7 @@ TEST_F(KDUIPointerModeTest, EveryMemberCarriedSendsNoReturn) {
   KDComplexUnit* theCarried = MakeUnit(mLand, 4.0f, 4.0f);
   theCarried->mTileX = kRTSOffMap;  // inside a carrier: off the map
   Select({theCarried});
-  mForm->SetPointerMode(&mForm->GetPatrolMode());
+  mForm->EnterPatrolMode();
   mForm->GetPatrolMode().Update(At(20.0f, 20.0f, true));
   ASSERT_EQ(mSent.size(), 1u);
   EXPECT_FLOAT_EQ(Path(0).mX, 20.0f);
@@ -183,12 +140,12 @@ TEST_F(KDUIPointerModeTest, EveryMemberCarriedSendsNoReturn) {
 TEST_F(KDUIPointerModeTest, ATileTheUnitsCannotEnterAddsNothing) {
   mLand->mTerrainPassable.fill(0);
   Select({Placed(mLand, 4, 4)});
-  mForm->SetPointerMode(&mForm->GetPatrolMode());
+  mForm->EnterPatrolMode();
   mForm->GetPatrolMode().Update(At(20.0f, 20.0f, true));
   EXPECT_TRUE(mSent.empty());
-  EXPECT_EQ(mForm->GetPointerMode(), &mForm->GetPatrolMode());
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmPatrol);
   mForm->GetPatrolMode().Update(At(20.0f, 20.0f, false, true));
-  EXPECT_EQ(mForm->GetPointerMode(), nullptr);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
   EXPECT_TRUE(mSent.empty());
 }
 
@@ -207,7 +164,7 @@ TEST_F(KDUIPointerModeTest, NormalModeRoutesPressesToTheMapControls) {
   mForm->MouseUp(thePoint, 0);
   EXPECT_FALSE(mForm->GetSelectControl()->GetHasMouseCapture());
   // In a placement mode the presses go to the mode, not to the controls.
-  mForm->SetPointerMode(&mForm->GetPatrolMode());
+  mForm->EnterPatrolMode();
   mForm->MouseDown(thePoint, 1);
   EXPECT_FALSE(mForm->GetCommandControl()->GetHasMouseCapture());
 }
@@ -268,15 +225,15 @@ TEST_F(KDUIPointerModeTest, TheDebugListPlacesTheChosenClassForTheChosenPlayer) 
 }
 
 TEST_F(KDUIPointerModeTest, HotKeysEnterTheWallGateAndPatrolModes) {
-  const std::pair<uint32_t, uint32_t> theKeys[] = {{kkduiWallModeKey, kkduiPointerModeWall},
-                                                   {kkduiGateModeKey, kkduiPointerModeGate},
-                                                   {kkduiPatrolModeKey, kkduiPointerModePatrol}};
+  const std::pair<uint32_t, int32_t> theKeys[] = {{kkduiWallModeKey, kkdpmWall},
+                                                  {kkduiGateModeKey, kkdpmGate},
+                                                  {kkduiPatrolModeKey, kkdpmPatrol}};
   for (const auto& [theKey, theMode] : theKeys) {
     EXPECT_TRUE(mForm->KeyPressed(theKey, 0));
     EXPECT_EQ(mForm->GetPointerModeNumber(), theMode);
   }
   // With a modifier held the key is not the mode's.
-  mForm->SetPointerMode(nullptr);
+  mForm->SetPointerMode(kkdpmNormal);
   EXPECT_FALSE(mForm->KeyPressed(kkduiWallModeKey, 2));
-  EXPECT_EQ(mForm->GetPointerModeNumber(), kkduiPointerModeNormal);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
 }

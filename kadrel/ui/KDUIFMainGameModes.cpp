@@ -1,0 +1,197 @@
+// The game form's pointer mode number and the operations that enter modes.
+#include <algorithm>
+
+#include "engine/ui/UIControl.h"
+#include "kadrel/communications/KDOrderFrame.h"
+#include "kadrel/core/KDMousePointerServices.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/scenario/KDScenarioTypes.h"
+#include "kadrel/database/KDMediaTables.h"
+#include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/tech_tree/KDTechTreeNode.h"
+#include "kadrel/tech_tree/KDTechTreeNodeData.h"
+#include "kadrel/ui/KDABuild.h"
+#include "kadrel/ui/KDAMouseClick.h"
+#include "kadrel/ui/KDUIFMGMainGroup.h"
+#include "kadrel/ui/KDUIFMainGame.h"
+#include "kadrel/ui/KDUIPointerMode.h"
+#include "kadrel/ui/KDUserInterfaceHelpers.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDSelectedGroup.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace {
+/// The sounds of a command taken and of a command refused.
+constexpr int32_t kkduiModeSound = 1158;
+constexpr int32_t kkduiRefusedSound = 1159;
+
+void PlayModeSound(int32_t inSoundObject) {
+  KDSoundObject* theSound = KDGetSoundObject(inSoundObject);
+  if (theSound == nullptr) return;
+  if (theSound->AcquireMedia() == keseOK) theSound->PlayOneShot(1.0f, 0, 0);
+  theSound->ReleaseMedia();
+}
+
+/// The local player's copy of database record inID, or null.
+const KDTechTreeNodeData* LocalRecord(int32_t inID) {
+  KDPlayer* thePlayer = gWorld.GetLocalPlayer();
+  if (thePlayer == nullptr || thePlayer->mTechTree == nullptr) return nullptr;
+  const KDTechTreeNode* theNode = thePlayer->mTechTree->GetDatabaseRecord(inID);
+  return theNode != nullptr ? theNode->mData : nullptr;
+}
+
+uint32_t LocalPlayerIndex() { return static_cast<uint32_t>(std::max(gWorld.mLocalPlayerIndex, 0)); }
+}  // namespace
+
+int32_t KDUIFMainGame::GetRefusalEventType(int32_t inReason) { return KDRefusalEventType(inReason); }
+
+KDUIPointerMode* KDUIFMainGame::GetPointerModeObject() const {
+  switch (mPointerMode) {
+    case kkdpmWall: return mWallMode.get();
+    case kkdpmGate: return mGateMode.get();
+    case kkdpmPatrol: return mPatrolMode.get();
+    case kkdpmGuardEscort: return mGuardEscort.get();
+    default: return nullptr;
+  }
+}
+
+void KDUIFMainGame::SetPointerMode(int32_t inMode) {
+  // The placement previews go with the old mode; the ghosts that show them
+  // are the placement code's.
+  mPlacing = false;
+  mHelpTextDirty = true;
+  if (KDUIPointerMode* theOld = GetPointerModeObject()) theOld->End();
+  if (gCinematicScenario != 0 || gCinematicMode != 0) {
+    mPointerMode = kkdpmCinematic;
+  } else {
+    mPointerMode = inMode >= 0 && inMode < kkduiPointerModeCount ? inMode : kkdpmNormal;
+  }
+}
+
+void KDUIFMainGame::EnterPointerMode(int32_t inModeNumber) {
+  switch (inModeNumber) {
+    // The keys enter with the records the objects already hold.
+    case kkdpmWall:
+      SetPointerMode(kkdpmWall);
+      mWallMode->Begin(LocalPlayerIndex());
+      break;
+    case kkdpmGate:
+      SetPointerMode(kkdpmGate);
+      mGateMode->Begin(LocalPlayerIndex());
+      break;
+    case kkdpmPatrol: EnterPatrolMode(); break;
+    default: SetPointerMode(kkdpmNormal); break;
+  }
+}
+
+void KDUIFMainGame::EnterPlacementMode(uint32_t inBuilderID, int32_t inRecordID) {
+  KDPlayer* thePlayer = gWorld.GetLocalPlayer();
+  if (thePlayer == nullptr || LocalRecord(inRecordID) == nullptr) return;
+  const auto* theBuilder = static_cast<const KDUnit*>(thePlayer->FindUnitByID(inBuilderID));
+  if (theBuilder == nullptr || theBuilder->mComplexUnit == nullptr || theBuilder->mUnitClass == nullptr) return;
+  int32_t theString = -1, theReason = 0;
+  if (thePlayer->CanResearchTech(inRecordID, theBuilder->mUnitClass->mClassID, 1, true, 3, false, true, &theString,
+                                 &theReason)) {
+    PlayModeSound(kkduiModeSound);
+    mBuild->mUnitClassID = inRecordID;
+    SetPointerMode(kkdpmPlaceBuilding);
+    // The building's preview ghost at the pointer comes with the placement ghosts.
+    mPlacing = true;
+    return;
+  }
+  if (theReason == 0) return;
+  PlayModeSound(kkduiRefusedSound);
+  thePlayer->mEvents.AddEventByStringID(GetRefusalEventType(theReason), thePlayer, theString, 0, false, 0);
+}
+
+void KDUIFMainGame::EnterGateMode(int32_t inRecordID) {
+  const KDTechTreeNodeData* theRecord = LocalRecord(inRecordID);
+  if (theRecord == nullptr || KDGetUnitClass(theRecord->mUnitClass) == nullptr) return;
+  mBuild->mUnitClassID = inRecordID;
+  mGateMode->mGateClassID = theRecord->mUnitClass;
+  mGateMode->mWallClassID = theRecord->GetListValue(0);
+  // The mode is set before the object begins: setting it ends the current
+  // mode's object, which may be this one.
+  SetPointerMode(kkdpmGate);
+  mGateMode->Begin(LocalPlayerIndex());
+  PlayModeSound(kkduiModeSound);
+}
+
+void KDUIFMainGame::EnterWallMode(int32_t inRecordID) {
+  const KDTechTreeNodeData* theRecord = LocalRecord(inRecordID);
+  if (theRecord == nullptr || KDGetUnitClass(theRecord->mUnitClass) == nullptr) return;
+  mBuild->mUnitClassID = inRecordID;
+  mWallMode->mWallObjectID = inRecordID;
+  SetPointerMode(kkdpmWall);
+  mWallMode->Begin(LocalPlayerIndex());
+  PlayModeSound(kkduiModeSound);
+}
+
+void KDUIFMainGame::EnterCalamityTargeting(int32_t inTechID) {
+  // The powers' classes come with the calamity manager: until a technology
+  // names a class here, nothing is armed and the mode is not entered.
+  if (LocalRecord(inTechID) == nullptr || mCalamity->mCalamityClass == nullptr) return;
+  SetPointerMode(kkdpmPowerTarget);
+  ShowCancelButton();
+  RequestPanelRefresh();
+}
+
+void KDUIFMainGame::EnterTargetMode(int32_t inMode) {
+  if (!SelectionNotEmpty()) return;
+  SetPointerMode(inMode);
+  PlayModeSound(kkduiModeSound);
+  ShowCancelButton();
+  RequestPanelRefresh();
+}
+
+void KDUIFMainGame::ShowCancelButton() {
+  if (UIControl* theCancel = GetControlByID(kkduiCancelModeControl)) theCancel->SetDisplayMode(1);
+}
+
+void KDUIFMainGame::CancelPointerMode() {
+  SetPointerMode(kkdpmNormal);
+  KDSetMousePointer(0, 1.0f, -1);
+  mPointerBusy = false;
+  if (UIControl* theCancel = GetControlByID(kkduiCancelModeControl)) theCancel->SetDisplayMode(0);
+  RequestPanelRefresh();
+}
+
+void KDUIFMainGame::EnterGuardEscortMode() {
+  SetPointerMode(kkdpmGuardEscort);
+  mGuardEscort->Begin(LocalPlayerIndex());
+}
+
+void KDUIFMainGame::EnterPatrolMode() {
+  SetPointerMode(kkdpmPatrol);
+  mPatrolMode->Begin(LocalPlayerIndex());
+}
+
+void KDUIFMainGame::ToggleCivTechPage() {
+  mMainGroup->RequestRefresh();
+  mMainGroup->SetCivTechPage(!mMainGroup->GetCivTechPage());
+  if (mMainGroup->GetCivTechPage()) {
+    SetPointerMode(kkdpmNormal);
+    mPointerBusy = false;
+    UpdateContextPointer();
+  }
+}
+
+bool KDUIFMainGame::GetCivTechPageShown() const { return mMainGroup->GetCivTechPage(); }
+
+void KDUIFMainGame::BuildGateAt(int32_t inColumn, int32_t inRow, uint32_t inOrientation) {
+  mBuild->mUnitClassID = mGateMode->mGateClassID;
+  mBuild->PlaceGate(inColumn, inRow, inOrientation);
+}
+
+void KDUIFMainGame::BuildWallAt(const GE2DPoint& inStart, const GE2DPoint& inEnd) {
+  mBuild->mUnitClassID = mWallMode->mWallObjectID;
+  mBuild->PlaceWall(inStart, inEnd);
+}
+
+void KDUIFMainGame::Leave() {
+  SetPointerMode(kkdpmNormal);
+  mPointerBusy = false;
+  KDSetMousePointer(0, 1.0f, -1);
+}

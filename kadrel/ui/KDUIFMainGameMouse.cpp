@@ -1,0 +1,718 @@
+// The game form's keyboard and mouse updates and the pointer modes' mouse
+// handlers: each handler shows whether a click would be taken and, on the
+// deciding click, sends the order to all players and returns to mode 0.
+#include <cmath>
+
+#include "engine/ge/GEInputEvents.h"
+#include "engine/ge/GERasterizer.h"
+#include "engine/is/ISKeyboard.h"
+#include "engine/ui/UIControl.h"
+#include "engine/ui/UIEvent.h"
+#include "engine/ui/UIManager.h"
+#include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/communications/KDMCameraMessages.h"
+#include "kadrel/communications/KDMEconomyOrders.h"
+#include "kadrel/communications/KDMMovementOrders.h"
+#include "kadrel/communications/KDMPlayerMessages.h"
+#include "kadrel/communications/KDMTransportOrders.h"
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDMousePointerServices.h"
+#include "kadrel/graphics/KDUnitPicker.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/map/KDTileVisibility.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/ui/KDABuild.h"
+#include "kadrel/ui/KDACameraActions.h"
+#include "kadrel/ui/KDAMouseClick.h"
+#include "kadrel/ui/KDCommunicationsLink.h"
+#include "kadrel/ui/KDUICCommandUnits.h"
+#include "kadrel/ui/KDUIFMGMainGroup.h"
+#include "kadrel/ui/KDUIFMainGame.h"
+#include "kadrel/ui/KDUIPointerMode.h"
+#include "kadrel/ui/KDUserInterface.h"
+#include "kadrel/ui/KDUserInterfaceHelpers.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDSelectedGroup.h"
+#include "kadrel/units/KDTargetSearch.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace {
+constexpr uint32_t kLeftButton = 0;
+constexpr uint32_t kRightButton = 1;
+constexpr uint32_t kMiddleButton = 2;
+/// The band along the view's edges, pixels, where the mouse scrolls.
+constexpr float kkduiScrollBand = 2.0f;
+/// The civilization technology buttons and their toggle keep that page open.
+constexpr uint32_t kkduiCivTechFirst = 348;
+constexpr uint32_t kkduiCivTechLast = 380;
+/// The minimap control.
+constexpr uint32_t kkduiMiniMapControl = 26;
+/// No valid target spot; no container there.
+constexpr int32_t kkduiNoTargetSpotString = 31803;
+constexpr int32_t kkduiNoContainerString = 31951;
+/// Player event type of a refused order at a tile.
+constexpr int32_t kkduiRefusalEventType = 2;
+/// The nearest a drop from the air may come to the map's edge, tiles.
+constexpr float kkduiAirDropEdgeDistance = 2.5f;
+
+/// What the pointer is over: the picker's ordering strategy, any unit.
+constexpr int32_t kMouseOverPick = kkdUPCPSTarget;
+
+GE2DPoint FormToGE(const UIPoint& inPoint) { return {inPoint.mX, inPoint.mY}; }
+bool ShiftHeld() { return gISKeyboard != nullptr && gISKeyboard->GetKeyDown(kgeKeyShift); }
+void Pointer(int32_t inShape, float inScale = 1.0f) { KDSetMousePointer(inShape, inScale, -1); }
+
+KDMap* FormMap() { return static_cast<KDMap*>(gWorld.mMap); }
+
+/// The unit under the point (one reference for the caller), or null.
+KDUnit* Pick(const UIPoint& inPoint, int32_t inStrategy, bool inForced) {
+  return gUnitPicker != nullptr ? gUnitPicker->GetPickedUnit(FormToGE(inPoint), false, inStrategy, inForced) : nullptr;
+}
+
+/// The ground point and its tile under the pointer; false off the map.
+bool GroundUnder(const UIPoint& inPoint, GE3DPoint& outGround, int32_t& outColumn, int32_t& outRow) {
+  KDTile* theTile = nullptr;
+  KDPickUnitOrGroundAtScreenPoint(FormToGE(inPoint), theTile, outGround, true);
+  outColumn = static_cast<int32_t>(std::floor(outGround.x + 0.5f));
+  outRow = static_cast<int32_t>(std::floor(outGround.y + 0.5f));
+  const KDMap* theMap = FormMap();
+  return theMap != nullptr && theMap->GetTile(outColumn, outRow) != nullptr;
+}
+
+void RefuseAt(int32_t inColumn, int32_t inRow, int32_t inStringID) {
+  KDPlayer* thePlayer = gWorld.GetLocalPlayer();
+  if (thePlayer == nullptr) return;
+  thePlayer->mEvents.AddEventAtPointByStringID({inColumn, inRow}, kkduiRefusalEventType, thePlayer, inStringID, false, 0);
+}
+
+bool HostileOwner(const KDUnit& inUnit) {
+  const KDPlayer* theLocal = gWorld.GetLocalPlayer();
+  const RTSPlayer* theOwner = inUnit.mPlayer;
+  return theLocal != nullptr && theOwner != nullptr && theOwner != theLocal && theLocal->IsHostileToward(theOwner);
+}
+
+KDComplexUnit* SelectedWithTechKind(int32_t inKind) {
+  const KDSelectedGroup* theSelection = KDGetLocalSelection();
+  return theSelection != nullptr ? theSelection->FindMemberWithTechOfKind(inKind) : nullptr;
+}
+
+/// Whether an air drop may land on the tile: explored by the local player,
+/// of a terrain the drop (or the transport's passengers) may stand on, not
+/// at the map's edge and not in a forest.
+bool PassesAirTargetTest(int32_t inColumn, int32_t inRow, const KDComplexUnit* inTransport) {
+  const KDMap* theMap = FormMap();
+  const KDPlayer* thePlayer = gWorld.GetLocalPlayer();
+  const RTSTile* theTile = theMap != nullptr ? theMap->GetTile(inColumn, inRow) : nullptr;
+  if (theTile == nullptr || thePlayer == nullptr || !KDTileIsExploredBy(*theMap, theTile, *thePlayer)) return false;
+  const int32_t theTerrain = theTile->GetTerrainType();
+  if (inTransport == nullptr) {
+    if (theTerrain == 1 || theTerrain == 9) return false;
+  } else {
+    const KDUnitClass* theClass = inTransport->mUnitClass;
+    if (theClass == nullptr || theTerrain < 0 || theTerrain >= static_cast<int32_t>(theClass->mTerrainPassable.size()) ||
+        theClass->mTerrainPassable[static_cast<size_t>(theTerrain)] == 0) {
+      return false;
+    }
+  }
+  const int32_t theEdge = std::min(std::min(inColumn, inRow),
+                                   std::min(theMap->GetWidth() - 1 - inColumn, theMap->GetHeight() - 1 - inRow));
+  if (static_cast<float>(theEdge) < kkduiAirDropEdgeDistance) return false;
+  return gContinentManager.GetForestAtPoint({inColumn, inRow}) == nullptr;
+}
+
+/// Ends a running cinematic for all players while the game screen shows.
+class KDUIEndCinematicModeEvent : public UIEvent {
+ public:
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t) override {
+    if (gUIManager == nullptr || inForm == nullptr || !gUIManager->IsFormVisible(inForm)) return 0;
+    // The world keeps one running cinematic: the message names none.
+    KDSendToAllPlayers(new KDMEndCinematic(0));
+    return 0;
+  }
+};
+
+bool GamePaused() {
+  const auto& theLink = KDGetCommunicationsLink();
+  return theLink.mGameAlreadyPaused && theLink.mGameAlreadyPaused();
+}
+}  // namespace
+
+// ---- Input events, as the manager hands them over.
+
+void KDUIFMainGame::TakeEventPoint(const UIPoint& inPoint) {
+  // The event's point is the pass's pointer until the manager sees it move.
+  mLastMouse = inPoint;
+  if (GetManager() != nullptr) mManagerMouse = GetManager()->GetMousePoint();
+}
+
+void KDUIFMainGame::MouseDown(const UIPoint& inPoint, uint32_t inButton) {
+  TakeEventPoint(inPoint);
+  if (inButton < mButtons.size()) mButtons[inButton].mPressed = mButtons[inButton].mHeld = true;
+  if (mBlocked || mPointerMode == kkdpmCinematic) return;
+  if (!IsPointInGameView(inPoint)) {
+    if (const UIControl* theControl = FindControlAt(inPoint)) mMouseHolder = theControl->GetID();
+    UIForm::MouseDown(inPoint, inButton);
+    return;
+  }
+  if (mPointerMode != kkdpmNormal) return;
+  if (inButton == kRightButton && !mSelect->GetHasMouseCapture() && !mButtons[kLeftButton].mHeld) {
+    mCommand->BeginCommand(FormToGE(inPoint));
+  } else if (inButton == kLeftButton && !mCommand->GetHasMouseCapture()) {
+    KDBeginUnitDragAtPoint(*mSelect, FormToGE(inPoint));
+  }
+}
+
+void KDUIFMainGame::MouseUp(const UIPoint& inPoint, uint32_t inButton) {
+  TakeEventPoint(inPoint);
+  if (inButton < mButtons.size()) {
+    mButtons[inButton].mReleased = true;
+    mButtons[inButton].mHeld = false;
+  }
+  if (inButton == kRightButton && mCommand->GetHasMouseCapture()) {
+    mCommand->MouseMove(FormToGE(inPoint));
+    mCommand->MouseRButtonUp();
+    return;
+  }
+  if (inButton == kLeftButton && mSelect->GetHasMouseCapture()) {
+    mSelect->MouseMove(FormToGE(inPoint));
+    mSelect->MouseLButtonUp();
+    return;
+  }
+  if (mPointerMode != kkdpmNormal && IsPointInGameView(inPoint) && !mBlocked) return;
+  UIForm::MouseUp(inPoint, inButton);
+}
+
+void KDUIFMainGame::DoubleClick(const UIPoint& inPoint, uint32_t inButton) {
+  TakeEventPoint(inPoint);
+  if (inButton < mButtons.size()) mButtons[inButton].mDouble = mButtons[inButton].mPressed = mButtons[inButton].mHeld = true;
+  if (mBlocked || inButton != kLeftButton || mPointerMode != kkdpmNormal || !IsPointInGameView(inPoint)) {
+    UIForm::DoubleClick(inPoint, inButton);
+    return;
+  }
+  if (!mSelect->GetHasMouseCapture()) KDBeginUnitDragAtPoint(*mSelect, FormToGE(inPoint));
+  mSelect->MouseLButtonDoublePressed();
+}
+
+bool KDUIFMainGame::KeyPressed(uint32_t inKey, uint32_t inModifiers) {
+  mPressedKey = inKey;
+  if (UpdateKeyboard() != 0) return true;
+  return UIForm::KeyPressed(inKey, inModifiers);
+}
+
+int32_t KDUIFMainGame::UpdateKeyboard() { return (this->*mKeyboardHandlers[static_cast<size_t>(mPointerMode)])(); }
+
+int32_t KDUIFMainGame::HandleCinematicKeys() {
+  // Only Escape acts during a cinematic: it ends the cinematic while the
+  // game runs and is drawn. Every other key is swallowed.
+  if (mPressedKey == kgeKeyEscape && !GamePaused() && gUserInterfaceThread != nullptr) {
+    UIEvent* theEvent = new KDUIEndCinematicModeEvent();
+    gUserInterfaceThread->PostEvent(theEvent, 0);
+    theEvent->Dereference();
+  }
+  return 1;
+}
+
+void KDUIFMainGame::Update() {
+  // The pass's pointer: where the manager last saw it move, else where
+  // the last button event happened.
+  if (GetManager() != nullptr) {
+    const UIPoint theMouse = GetManager()->GetMousePoint();
+    if (theMouse.mX != mManagerMouse.mX || theMouse.mY != mManagerMouse.mY) {
+      mManagerMouse = mLastMouse = theMouse;
+      if (mCommand->GetHasMouseCapture()) mCommand->MouseMove(FormToGE(theMouse));
+      if (mSelect->GetHasMouseCapture()) mSelect->MouseMove(FormToGE(theMouse));
+    }
+  }
+  UpdateMouse();
+  // Edge scrolling: the band just inside the view's border.
+  const GERectangle theView = KDGetGameViewRectangle();
+  mScroll->mEdgeLeft = static_cast<float>(theView.mLeft) + kkduiScrollBand;
+  mScroll->mEdgeRight = static_cast<float>(theView.mRight) - kkduiScrollBand;
+  mScroll->mEdgeTop = static_cast<float>(theView.mTop) + kkduiScrollBand;
+  mScroll->mEdgeBottom = static_cast<float>(theView.mBottom) - kkduiScrollBand;
+  mScroll->BeginPass();
+  if (!mBlocked && !mMouseLook && !mCommand->GetHasMouseCapture() && !mSelect->GetHasMouseCapture()) {
+    mScroll->ScrollAtMouse(FormToGE(mLastMouse));
+  }
+  mCommand->CopyDrawState();
+  mSelect->CopyDrawState();
+  // The button edges of this update have been read.
+  for (KDUIButtonState& theButton : mButtons) theButton.mPressed = theButton.mReleased = theButton.mDouble = false;
+  if (!mButtons[kLeftButton].mHeld && !mButtons[kRightButton].mHeld) mMouseHolder = 0;
+}
+
+int32_t KDUIFMainGame::UpdateMouse() {
+  if (mPointerMode == kkdpmCinematic) return 0;
+  int32_t theResult = 0;
+  if (mMouseHolder == 0 && !mBlocked) theResult = (this->*mMouseHandlers[static_cast<size_t>(mPointerMode)])(mLastMouse);
+  if (mButtons[kLeftButton].mPressed || mButtons[kRightButton].mPressed) {
+    if ((mMouseHolder < kkduiCivTechFirst || mMouseHolder > kkduiCivTechLast) && mMainGroup->GetCivTechPage()) {
+      mMainGroup->SetCivTechPage(false);
+      mMainGroup->RequestRefresh();
+    }
+  }
+  UpdateMouseLook();
+  UpdateHoverUnit();
+  if (!mPointerBusy) UpdateContextPointer();
+  if (mHelpTextDirty) {
+    mHelpTextDirty = false;
+    RebuildHelpText();
+  }
+  return theResult;
+}
+
+void KDUIFMainGame::UpdateMouseLook() {
+  GERasterizer* theRasterizer = GetManager() != nullptr ? GetManager()->GetRasterizer() : nullptr;
+  const bool theLooking = (mButtons[kLeftButton].mHeld && mButtons[kRightButton].mHeld) || mButtons[kMiddleButton].mHeld;
+  if (theLooking) {
+    // Turning the camera takes the mouse from every control and mode.
+    mMouseHolder = 0;
+    if (mCommand->GetHasMouseCapture()) mCommand->ReleaseCapturedMouse();
+    if (mSelect->GetHasMouseCapture()) mSelect->ReleaseCapturedMouse();
+    if (mPointerMode != kkdpmNormal) {
+      SetPointerMode(kkdpmNormal);
+      Pointer(0);
+    }
+    if (!mMouseLook) {
+      mMouseLook = true;
+      if (theRasterizer != nullptr) {
+        theRasterizer->SetPointerArea(true);
+        theRasterizer->SetMouseLock(true);
+      }
+    }
+  } else if (mMouseLook) {
+    mMouseLook = false;
+    if (theRasterizer != nullptr) {
+      theRasterizer->SetMouseLock(false);
+      theRasterizer->SetPointerArea(false);
+    }
+    if (GetManager() != nullptr) GetManager()->RedrawAll();
+  }
+}
+
+// ---- The modes' mouse handlers.
+
+int32_t KDUIFMainGame::HandleNone(const UIPoint&) { return 0; }
+
+int32_t KDUIFMainGame::HandleModeObject(const UIPoint& inPoint) {
+  KDUIPointerMode* theMode = GetPointerModeObject();
+  if (theMode == nullptr || !theMode->IsActive()) return 0;
+  KDPointerInput theInput;
+  theInput.mPoint = FormToGE(inPoint);
+  theInput.mLeftClicked = mButtons[kLeftButton].mReleased && IsPointInGameView(inPoint);
+  theInput.mRightClicked = mButtons[kRightButton].mReleased;
+  theInput.mLeftHeld = mButtons[kLeftButton].mHeld;
+  theInput.mRightHeld = mButtons[kRightButton].mHeld;
+  theInput.mModifiers = gISKeyboard != nullptr ? gISKeyboard->GetModifierState() : 0;
+  theMode->Update(theInput);
+  return 0;
+}
+
+int32_t KDUIFMainGame::HandlePlacement(const UIPoint& inPoint) {
+  mPointerBusy = true;
+  Pointer(0);
+  if (mButtons[kLeftButton].mPressed || mButtons[kLeftButton].mHeld) return 0;
+  if (mButtons[kLeftButton].mReleased && IsPointInGameView(inPoint)) {
+    // Placeability is the placement ghosts' to judge; without them the
+    // building goes to the tile under the pointer, facing 0.
+    GE3DPoint theGround;
+    int32_t theColumn = 0, theRow = 0;
+    if (GroundUnder(inPoint, theGround, theColumn, theRow)) {
+      const bool theShift = ShiftHeld();
+      mBuild->mBuildOption = theShift ? 1 : 0;
+      mBuild->PlaceBuilding({static_cast<float>(theColumn), static_cast<float>(theRow), theGround.z}, 0.0f);
+      const KDPlayer* thePlayer = gWorld.GetLocalPlayer();
+      const bool theCivFour = thePlayer != nullptr && thePlayer->GetCivSpecificUnitClassID(4) == mBuild->mUnitClassID;
+      if (!theShift || theCivFour) Leave();
+    }
+    return 0;
+  }
+  if (mButtons[kRightButton].mReleased || !SelectionNotEmpty()) Leave();
+  return 0;
+}
+
+int32_t KDUIFMainGame::HandleRallyPoint(const UIPoint& inPoint) {
+  mPointerBusy = true;
+  const bool theInView = IsPointInGameView(inPoint);
+  if (theInView) Pointer(15);
+  if (mButtons[kLeftButton].mPressed) {
+    mRallyShiftLatch = ShiftHeld();
+    KDComplexUnit* theBuilding = SelectedWithTechKind(7);
+    if (theBuilding == nullptr) {
+      Leave();
+      return 0;
+    }
+    GE3DPoint theGround;
+    int32_t theColumn = 0, theRow = 0;
+    GroundUnder(inPoint, theGround, theColumn, theRow);
+    KDUnit* thePicked = Pick(inPoint, kkdUPCPSLocal, true);
+    const int32_t theTarget = thePicked != nullptr ? static_cast<int32_t>(thePicked->mUnitID) : -1;
+    if (thePicked != nullptr) thePicked->Dereference();
+    KDSendToAllPlayers(new KDMSetRallyGoal(theBuilding->mUnitID, theGround.x, theGround.y, static_cast<uint32_t>(theTarget), mRallyShiftLatch));
+    if (!mRallyShiftLatch) Leave();
+    return 0;
+  }
+  if (!ShiftHeld() && mRallyShiftLatch) {
+    mRallyShiftLatch = false;
+    Leave();
+    return 0;
+  }
+  if (mButtons[kRightButton].mReleased) Leave();
+  return 0;
+}
+
+int32_t KDUIFMainGame::HandleUnload(const UIPoint& inPoint) {
+  GE3DPoint theGround;
+  int32_t theColumn = 0, theRow = 0;
+  if (IsPointInGameView(inPoint) && GroundUnder(inPoint, theGround, theColumn, theRow)) {
+    const RTSTile* theTile = FormMap()->GetTile(theColumn, theRow);
+    const bool theForest = gContinentManager.GetForestAtPoint({theColumn, theRow}) != nullptr;
+    if (!mButtons[kLeftButton].mPressed || theForest) Pointer(theForest || theTile->GetTerrainType() == 1 ? 39 : 12);
+    if (mButtons[kLeftButton].mPressed && !theForest) {
+      if (KDComplexUnit* theTransport = SelectedWithTechKind(2)) {
+        KDSendToAllPlayers(new KDMUnloadTransport(theTransport->mUnitID, theColumn, theRow));
+      } else {
+        RefuseAt(theColumn, theRow, kkduiNoTargetSpotString);
+      }
+      Leave();
+    }
+    return 0;
+  }
+  if (mButtons[kRightButton].mPressed) Leave();
+  return 0;
+}
+
+int32_t KDUIFMainGame::HandleFollowStop(const UIPoint& inPoint) {
+  if (mButtons[kLeftButton].mPressed && IsPointInGameView(inPoint) && !mSelect->GetHasMouseCapture()) {
+    KDBeginUnitDragAtPoint(*mSelect, FormToGE(inPoint));
+  }
+  return 0;
+}
+
+int32_t KDUIFMainGame::HandlePowerTarget(const UIPoint&) {
+  // No power class is armed before the calamity manager names one: the
+  // mode only waits for the right button.
+  mPointerBusy = true;
+  if (mButtons[kRightButton].mReleased) Leave();
+  return 0;
+}
+
+int32_t KDUIFMainGame::HandleGarrison(const UIPoint& inPoint) {
+  mPointerBusy = true;
+  GE3DPoint theGround;
+  int32_t theColumn = 0, theRow = 0;
+  if (!IsPointInGameView(inPoint) || !GroundUnder(inPoint, theGround, theColumn, theRow)) {
+    Pointer(23);
+    if (mButtons[kRightButton].mPressed) Leave();
+    return 0;
+  }
+  const bool thePress = mButtons[kLeftButton].mPressed;
+  KDUnit* theContainer = Pick(inPoint, kMouseOverPick, true);
+  KDComplexUnit* theLoader = SelectedWithTechKind(24);
+  const KDComplexUnit* theCarrier = theContainer != nullptr ? theContainer->mComplexUnit : nullptr;
+  const KDPlayer* thePlayer = gWorld.GetLocalPlayer();
+  bool theRefused = theCarrier == nullptr || theLoader == nullptr || theCarrier->mIsComplete == 0 ||
+                    theContainer->mPlayer != theLoader->mPlayer || theContainer->mUnitClass == nullptr;
+  bool theFull = false;
+  if (!theRefused) {
+    const int32_t theCapacity = theContainer->mUnitClass->mContainerValues.mPassengerCapacity;
+    theFull = theCarrier->GetCargoCount() >= theCapacity;
+    const int32_t theClassID = theContainer->mUnitClass->mClassID;
+    const bool theAlwaysRoom = thePlayer != nullptr && (thePlayer->GetCivSpecificUnitClassID(5) == theClassID ||
+                                                        theContainer->mUnitClass->mKind == 30);
+    if (theFull && !theAlwaysRoom) theRefused = true;
+  }
+  if (theRefused) {
+    if (thePress) {
+      RefuseAt(theColumn, theRow, kkduiNoContainerString);
+    } else {
+      Pointer(23);
+    }
+  } else if (thePlayer != nullptr && !thePlayer->IsAtLastEpoch()) {
+    Pointer(40);
+  } else if (theFull) {
+    Pointer(38);
+  } else {
+    Pointer(21);
+    if (thePress) {
+      if (thePlayer != nullptr && thePlayer->GetCivSpecificUnitClassID(5) == theContainer->mUnitClass->mClassID) {
+        KDSendToAllPlayers(new KDMLoadGarrison(theContainer->mUnitID, theLoader->mUnitID, false));
+      } else {
+        KDSendToAllPlayers(new KDMLoadTransport(theContainer->mUnitID, static_cast<uint32_t>(-1), false));
+      }
+    }
+  }
+  if (theContainer != nullptr) theContainer->Dereference();
+  if (thePress || mButtons[kRightButton].mPressed) Leave();
+  return 0;
+}
+
+int32_t KDUIFMainGame::HandleAirportCommand(const UIPoint& inPoint) {
+  mPointerBusy = true;
+  const int32_t theCommand = mPointerMode;
+  if (!IsPointInGameView(inPoint)) {
+    Leave();
+    return 0;
+  }
+  const bool theShift = ShiftHeld();
+  const float theScale = theCommand == kkdpmParatrooperBomberRally ? 5.0f : 1.0f;
+  Pointer(15, theScale);
+  GE3DPoint theGround;
+  int32_t theColumn = 0, theRow = 0;
+  const bool theOnMap = GroundUnder(inPoint, theGround, theColumn, theRow);
+  int32_t theTarget = -1;
+  if (theCommand == kkdpmParatrooperBomberRally) {
+    Pointer(theOnMap && PassesAirTargetTest(theColumn, theRow, nullptr) ? 36 : 37, theScale);
+  } else if (theCommand != kkdpmTimedGlobalRally) {
+    if (KDUnit* thePicked = Pick(inPoint, kMouseOverPick, false)) {
+      theTarget = static_cast<int32_t>(thePicked->mUnitID);
+      if (HostileOwner(*thePicked)) Pointer(1);
+      thePicked->Dereference();
+    }
+  }
+  if (mButtons[kLeftButton].mPressed) {
+    mAirportShiftLatch = theShift;
+    if (theCommand == kkdpmParatrooperBomberRally && !(theOnMap && PassesAirTargetTest(theColumn, theRow, nullptr))) {
+      RefuseAt(theColumn, theRow, kkduiNoTargetSpotString);
+    } else {
+      KDSendToAllPlayers(new KDMSetAirportCommand(theGround.x, theGround.y, static_cast<uint32_t>(theCommand),
+                                                  static_cast<uint32_t>(theTarget), theShift));
+    }
+    if (!theShift) Leave();
+    return 0;
+  }
+  if (mButtons[kRightButton].mReleased) {
+    Leave();
+  } else if (!theShift && mAirportShiftLatch) {
+    mAirportShiftLatch = false;
+    Leave();
+  }
+  return 0;
+}
+
+int32_t KDUIFMainGame::HandleHeal(const UIPoint& inPoint) {
+  mPointerBusy = true;
+  Pointer(19);
+  if (IsPointInGameView(inPoint)) {
+    KDComplexUnit* theHealer = SelectedWithTechKind(27);
+    if (theHealer == nullptr) theHealer = SelectedWithTechKind(34);
+    if (theHealer == nullptr) {
+      Leave();
+      return 0;
+    }
+    if (KDUnit* thePicked = Pick(inPoint, kMouseOverPick, false)) {
+      const bool theHealable = thePicked != theHealer && !HostileOwner(*thePicked) && thePicked->mHitPoints >= 1 &&
+                               thePicked->mComplexUnit != nullptr && KDCanHealUnit(theHealer, thePicked->mComplexUnit);
+      const uint32_t theID = thePicked->mUnitID;
+      thePicked->Dereference();
+      if (theHealable) {
+        Pointer(18);
+        if (mButtons[kLeftButton].mReleased) {
+          KDSendToAllPlayers(new KDMHealUnit(theID));
+          Leave();
+          return 0;
+        }
+      }
+    }
+  }
+  if (mButtons[kRightButton].mReleased) Leave();
+  return 0;
+}
+
+int32_t KDUIFMainGame::HandleFlare(const UIPoint& inPoint) {
+  if (GamePaused()) return 0;
+  mPointerBusy = true;
+  Pointer(22);
+  const bool theLeft = mButtons[kLeftButton].mPressed;
+  if (!theLeft && !mButtons[kRightButton].mPressed) return 0;
+  GE3DPoint theGround;
+  int32_t theColumn = 0, theRow = 0;
+  if (theLeft && IsPointInGameView(inPoint) && GroundUnder(inPoint, theGround, theColumn, theRow)) {
+    KDSendToAllPlayers(new KDMSendFlare(theColumn, theRow));
+  }
+  Leave();
+  return 0;
+}
+
+int32_t KDUIFMainGame::HandleAttackGround(const UIPoint& inPoint) {
+  mPointerBusy = true;
+  if (!IsPointInGameView(inPoint)) {
+    Pointer(0);
+    if (mButtons[kRightButton].mPressed) Leave();
+    return 0;
+  }
+  const KDSelectedGroup* theSelection = KDGetLocalSelection();
+  const KDPlayer* thePlayer = gWorld.GetLocalPlayer();
+  bool theSpecial = false;
+  for (uint32_t i = 0; theSelection != nullptr && i < theSelection->GetMemberCount(); ++i) {
+    const KDUnitClass* theClass = theSelection->GetMember(i)->mUnitClass;
+    if (theClass != nullptr && theClass->mClassID == 779) theSpecial = true;
+  }
+  GE3DPoint theGround;
+  int32_t theColumn = 0, theRow = 0;
+  const bool theOnMap = GroundUnder(inPoint, theGround, theColumn, theRow);
+  const KDMap* theMap = FormMap();
+  const bool theVisible = theOnMap && thePlayer != nullptr &&
+                          KDTileIsVisibleTo(*theMap, theMap->GetTile(theColumn, theRow), *thePlayer);
+  if (mButtons[kLeftButton].mPressed) {
+    if (theOnMap && (theVisible || theSpecial)) {
+      if (SelectionNotEmpty()) KDSendToAllPlayers(new KDMAttackGround(theGround.x, theGround.y));
+      Leave();
+    }
+    return 0;
+  }
+  if (!theOnMap) {
+    Pointer(9);
+    return 0;
+  }
+  if (!theVisible && !theSpecial) {
+    Pointer(7);
+    return 0;
+  }
+  // The special attacks come with the powers; every other ground attacker
+  // shows shape 24, or 3 while the point is nearer than it may fire.
+  int32_t theShape = -1;
+  for (uint32_t i = 0; theSelection != nullptr && i < theSelection->GetMemberCount() && theShape != 24; ++i) {
+    const KDComplexUnit* theUnit = theSelection->GetMember(i);
+    if (theUnit->mUnitClass == nullptr || !theUnit->mUnitClass->TestAbility(6)) continue;
+    const float theDX = theUnit->mPosition.x - theGround.x, theDY = theUnit->mPosition.y - theGround.y;
+    const float theMinimum = theUnit->mUnitClass->mMinRange;
+    theShape = theDX * theDX + theDY * theDY < theMinimum * theMinimum ? 3 : 24;
+  }
+  if (theShape < 0) {
+    Leave();
+    return 0;
+  }
+  Pointer(theShape);
+  if (mButtons[kRightButton].mPressed) Leave();
+  return 0;
+}
+
+int32_t KDUIFMainGame::HandleConvert(const UIPoint& inPoint) {
+  mPointerBusy = true;
+  if (!IsPointInGameView(inPoint)) {
+    Pointer(0);
+    if (mButtons[kRightButton].mReleased) Leave();
+    return 0;
+  }
+  Pointer(10);
+  KDUnit* theTarget = Pick(inPoint, kkdUPCPSTarget, false);
+  if (theTarget == nullptr || theTarget->mComplexUnit == nullptr || theTarget->mHitPoints <= 0 || !HostileOwner(*theTarget)) {
+    Pointer(35);
+  } else {
+    bool theCan = false;
+    const KDSelectedGroup* theSelection = KDGetLocalSelection();
+    for (uint32_t i = 0; theSelection != nullptr && i < theSelection->GetMemberCount(); ++i) {
+      KDComplexUnit* theUnit = theSelection->GetMember(i);
+      if (theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mConversionRate > 0.0f &&
+          theUnit->mUnitClass->CanConvert(theUnit, theTarget)) {
+        theCan = true;
+      }
+    }
+    Pointer(theCan ? 16 : 35);
+    if (theCan && mButtons[kLeftButton].mReleased) {
+      KDSendToAllPlayers(new KDMAttackUnit(theTarget->mUnitID, ShiftHeld(), true));
+      theTarget->Dereference();
+      Leave();
+      return 0;
+    }
+  }
+  if (theTarget != nullptr) theTarget->Dereference();
+  if (mButtons[kRightButton].mReleased) Leave();
+  return 0;
+}
+
+int32_t KDUIFMainGame::HandleParatroopers(const UIPoint& inPoint) {
+  GE3DPoint theGround;
+  int32_t theColumn = 0, theRow = 0;
+  if (!IsPointInGameView(inPoint) || !GroundUnder(inPoint, theGround, theColumn, theRow)) {
+    if (mButtons[kRightButton].mPressed) Leave();
+    return 0;
+  }
+  KDComplexUnit* theTransport = SelectedWithTechKind(38);
+  const bool thePasses = theTransport != nullptr && PassesAirTargetTest(theColumn, theRow, theTransport);
+  if (mButtons[kLeftButton].mPressed) {
+    if (thePasses) {
+      KDSendToAllPlayers(new KDMAttackGround(theGround.x, theGround.y));
+    } else {
+      RefuseAt(theColumn, theRow, kkduiNoTargetSpotString);
+    }
+    Leave();
+    return 0;
+  }
+  if (theTransport == nullptr) {
+    Pointer(0);
+  } else {
+    Pointer(thePasses ? 36 : 37, 5.0f);
+  }
+  return 0;
+}
+
+int32_t KDUIFMainGame::HandleUnitImprovement(const UIPoint&) {
+  // The improvements' unit sets come with the command panel: the mode only
+  // waits for the right button.
+  mPointerBusy = true;
+  Pointer(28);
+  if (mButtons[kRightButton].mPressed) Leave();
+  return 0;
+}
+
+int32_t KDUIFMainGame::HandleParatrooperAirStrike(const UIPoint& inPoint) {
+  mPointerBusy = true;
+  if (IsPointInGameView(inPoint)) {
+    KDComplexUnit* theStriker = SelectedWithTechKind(58);
+    if (theStriker == nullptr) {
+      Leave();
+      return 0;
+    }
+    GE3DPoint theGround;
+    int32_t theColumn = 0, theRow = 0;
+    if (GroundUnder(inPoint, theGround, theColumn, theRow) && PassesAirTargetTest(theColumn, theRow, nullptr)) {
+      Pointer(36, 8.0f);
+      if (mButtons[kLeftButton].mPressed) {
+        KDUnit* thePicked = Pick(inPoint, kkdUPCPSTarget, true);
+        const int32_t theTarget = thePicked != nullptr ? static_cast<int32_t>(thePicked->mUnitID) : -1;
+        if (thePicked != nullptr) thePicked->Dereference();
+        KDSendToAllPlayers(new KDMParatrooperAirStrike(theGround.x, theGround.y, static_cast<uint32_t>(theTarget),
+                                                       theStriker->mUnitID, false));
+        Leave();
+        return 0;
+      }
+    } else {
+      Pointer(37);
+    }
+  }
+  if (mButtons[kRightButton].mReleased) Leave();
+  return 0;
+}
+
+int32_t KDUIFMainGame::HandleAttackMove(const UIPoint& inPoint) { return HandleGroundMove(inPoint, 29, false); }
+
+int32_t KDUIFMainGame::HandleMove(const UIPoint& inPoint) { return HandleGroundMove(inPoint, 43, true); }
+
+int32_t KDUIFMainGame::HandleGroundMove(const UIPoint& inPoint, int32_t inShape, bool inPlainMove) {
+  mPointerBusy = true;
+  GE3DPoint theGround;
+  int32_t theColumn = 0, theRow = 0;
+  // A plain move also goes on a right release; an attack move gives up there.
+  const bool theRightReleased = mButtons[kRightButton].mReleased;
+  if (IsPointInGameView(inPoint) && GroundUnder(inPoint, theGround, theColumn, theRow)) {
+    Pointer(inShape);
+    if (mButtons[kLeftButton].mPressed || (inPlainMove && theRightReleased)) {
+      KDSendToAllPlayers(new KDMPathTo(theGround.x, theGround.y, inPlainMove, false, 0.0f, false, false, false, inPlainMove));
+      Leave();
+      return 0;
+    }
+  } else {
+    const UIControl* theMiniMap = GetControlByID(kkduiMiniMapControl);
+    const bool theOverMiniMap = theMiniMap != nullptr && theMiniMap->GetRectangle().Contains(inPoint);
+    if (theOverMiniMap) {
+      Pointer(inShape);
+    } else if (!inPlainMove) {
+      Pointer(0);
+    }
+  }
+  if (!inPlainMove && theRightReleased) Leave();
+  return 0;
+}

@@ -1,0 +1,592 @@
+// The game form on a 32-tile map seen from above: its display areas, notice
+// lines and hover unit, the pointer modes and their entry, the mouse update
+// (mouse look, the civilization page), the mode handlers' orders, the
+// pointer feedback and the minimap's way-point marks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/ge/GEPointerDevice.h"
+#include "engine/ge/GERecordingRasterizer.h"
+#include "engine/fs/FSMemoryFile.h"
+#include "engine/ge/GEInputEvents.h"
+#include "engine/is/ISKeyboard.h"
+#include "engine/ui/UIControl.h"
+#include "engine/ui/UIManager.h"
+#include "kadrel/communications/KDMAbilityOrders.h"
+#include "kadrel/communications/KDMEconomyOrders.h"
+#include "kadrel/communications/KDMMovementOrders.h"
+#include "kadrel/communications/KDMPlayerMessages.h"
+#include "kadrel/communications/KDMTransportOrders.h"
+#include "kadrel/graphics/KDMiniMap.h"
+#include "kadrel/graphics/KDRenderObject.h"
+#include "kadrel/graphics/KDUnitPicker.h"
+#include "kadrel/persistent/KDPWorldHelper.h"
+#include "kadrel/scenario/KDScenarioTypes.h"
+#include "kadrel/ui/KDCommunicationsLink.h"
+#include "kadrel/ui/KDUIFMGMainGroup.h"
+#include "kadrel/ui/KDUIFMainGame.h"
+#include "kadrel/ui/KDUIPointerMode.h"
+#include "kadrel/units/KDGoalQueueContainer.h"
+#include "kadrel/units/KDUGExplore.h"
+#include "kadrel/units/KDUGLocation.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "tests/kadrel/communications/KDOrderMessagesFixture.h"
+#include "tests/kadrel/ui/KDGameFormTestSupport.h"
+
+namespace {
+/// Counts the pointer's movement locks.
+class KDCountingPointer : public GEPointerDevice {
+ public:
+  bool Register(uint32_t, const GESurface&, int32_t, int32_t) override { return true; }
+  void Select(uint32_t) override {}
+  void Show(bool) override {}
+  void Place(float, float) override {}
+  void Lock(bool inLocked) override { ++(inLocked ? mLocks : mUnlocks); }
+  void Confine(bool) override {}
+  uint32_t mLocks = 0, mUnlocks = 0;
+};
+}  // namespace
+
+class KDUIFMainGameTest : public KDGameFormFixture {
+ protected:
+  /// The screen point of map point (inX, inY).
+  static UIPoint At(float inX, float inY) {
+    GE2DPoint thePixel;
+    EXPECT_TRUE(KDRenderObject::GetGameViewport().ConvertWorldToPixel({inX, inY, 0.0f}, thePixel));
+    return {thePixel.x, thePixel.y};
+  }
+  /// The pointer moves to inPoint, as the manager sees it each pass.
+  void MoveTo(const UIPoint& inPoint) {
+    mManager->UpdateMouse(static_cast<int32_t>(inPoint.mX), static_cast<int32_t>(inPoint.mY));
+  }
+  /// A press and release of inButton at inPoint, each followed by the form's update.
+  void Click(const UIPoint& inPoint, uint32_t inButton) {
+    mForm->MouseDown(inPoint, inButton);
+    mForm->Update();
+    mForm->MouseUp(inPoint, inButton);
+    mForm->Update();
+  }
+  template <class T>
+  std::vector<const T*> SentOf() const {
+    std::vector<const T*> theFound;
+    for (const KDMessage* theMessage : mSent) {
+      if (theMessage->mType == T::kID) theFound.push_back(static_cast<const T*>(theMessage));
+    }
+    return theFound;
+  }
+};
+
+// ---- The form.
+
+struct KDDisplayAreasCase {
+  uint32_t mWidth, mHeight;
+  GERectangle mBottomRight, mTopStrip, mBottomLeft;
+  std::vector<GERectangle> mClips;
+};
+
+class KDUIFMainGameAreas : public ::testing::TestWithParam<KDDisplayAreasCase> {};
+
+TEST_P(KDUIFMainGameAreas, AreFractionsOfTheWindowWithTheClipBandsBetween) {
+  const KDDisplayAreasCase& theCase = GetParam();
+  KDUIFMainGame theForm(nullptr, KDGameFormRecord());
+  theForm.ComputeDisplayAreas(theCase.mWidth, theCase.mHeight);
+  EXPECT_EQ(theForm.GetBottomRightArea(), theCase.mBottomRight);
+  EXPECT_EQ(theForm.GetTopStripArea(), theCase.mTopStrip);
+  EXPECT_EQ(theForm.GetBottomLeftArea(), theCase.mBottomLeft);
+  EXPECT_EQ(theForm.GetTextClipAreas(), theCase.mClips);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowSizes, KDUIFMainGameAreas,
+    ::testing::Values(KDDisplayAreasCase{800, 600, {635, 457, 801, 601}, {272, 0, 529, 21}, {0, 457, 166, 601},
+                                         {{0, 21, 800, 457}, {166, 457, 635, 600}, {0, 0, 272, 21}, {529, 0, 800, 21}}},
+                      KDDisplayAreasCase{1024, 768, {813, 585, 1025, 769}, {348, 0, 677, 27}, {0, 585, 212, 769},
+                                         {{0, 27, 1024, 585}, {212, 585, 813, 768}, {0, 0, 348, 27}, {677, 0, 1024, 27}}}));
+
+TEST_F(KDUIFMainGameTest, TheBottomLeftAreaIsViewOnlyWithNothingSelected) {
+  const UIPoint theBottomLeft{100.0f, 700.0f}, theBottomRight{900.0f, 700.0f}, theTop{500.0f, 10.0f};
+  EXPECT_TRUE(mForm->IsPointInGameView(theBottomLeft));
+  EXPECT_FALSE(mForm->IsPointInGameView(theBottomRight));
+  EXPECT_FALSE(mForm->IsPointInGameView(theTop));
+  EXPECT_TRUE(mForm->IsPointInGameView({500.0f, 400.0f}));
+  Select({Placed(mLand, 4, 4)});
+  EXPECT_FALSE(mForm->IsPointInGameView(theBottomLeft));
+  EXPECT_TRUE(mForm->IsPointInGameView({500.0f, 400.0f}));
+}
+
+TEST_F(KDUIFMainGameTest, TexturesLoadAgainOnlyWhenTheFormIsNotPrepared) {
+  mForm->PreOpenForm();
+  EXPECT_EQ(mForm->GetResourceTextureLoads(), 1u);
+  mForm->Open();
+  EXPECT_EQ(mForm->GetResourceTextureLoads(), 1u);
+  mForm->Close();
+  EXPECT_FALSE(mForm->GetResourceTexturesLoaded());
+  mForm->Open();
+  EXPECT_EQ(mForm->GetResourceTextureLoads(), 2u);
+  EXPECT_TRUE(mForm->GetResourceTexturesLoaded());
+}
+
+TEST_F(KDUIFMainGameTest, TheSkinIsAppliedOnlyWhileTheFormShows) {
+  mForm->AddBackground(new UIBackground(UIBackgroundRecord{100, {}, {}, ""}, {}));
+  mForm->AddBackground(new UIBackground(UIBackgroundRecord{115, {}, {}, ""}, {}));
+  UIForm theOther(mManager.get(), UIFormRecord{});
+  mManager->Push(&theOther, false);
+  mForm->ApplyCivilizationSkin(false);
+  EXPECT_EQ(mForm->GetSkinCivilization(), -1);
+  EXPECT_EQ(mForm->GetBackgroundByID(100)->GetPicture(), "");
+  mManager->Pop(false);
+  mForm->ApplyCivilizationSkin(false);
+  const std::string theBase = "textures\\hud_skin" + std::to_string(mOwner->GetCivilizationNumber());
+  EXPECT_EQ(mForm->GetSkinCivilization(), mOwner->GetCivilizationNumber());
+  EXPECT_EQ(mForm->GetBackgroundByID(100)->GetPicture(), theBase + "a");
+  EXPECT_EQ(mForm->GetBackgroundByID(115)->GetPicture(), theBase + "b");
+}
+
+TEST_F(KDUIFMainGameTest, NoticeLinesOutsideTheListAreIgnored) {
+  mForm->SetErrorLine("first", 0);
+  mForm->SetErrorLine("last", 35);
+  mForm->SetErrorLine("past", 36);
+  UIDrawList theItems;
+  mForm->CopyData(theItems);
+  const std::vector<std::string> theLines = mForm->GetShownErrorLines();
+  ASSERT_EQ(theLines.size(), 36u);
+  EXPECT_EQ(theLines[0], "first");
+  EXPECT_EQ(theLines[35], "last");
+}
+
+TEST_F(KDUIFMainGameTest, ANoticeLineWrittenDuringTheCopyIsNeverTorn) {
+  std::atomic<bool> theStop{false};
+  std::thread theWriter([&] {
+    for (uint32_t i = 0; !theStop; ++i) mForm->SetErrorLine(std::string(64, i % 2 == 0 ? 'a' : 'b'), i % 36);
+  });
+  UIDrawList theItems;
+  for (int i = 0; i < 200; ++i) {
+    mForm->CopyData(theItems);
+    for (const std::string& theLine : mForm->GetShownErrorLines()) {
+      if (theLine.empty()) continue;
+      ASSERT_EQ(theLine, std::string(64, theLine[0]));
+    }
+  }
+  theStop = true;
+  theWriter.join();
+}
+
+TEST_F(KDUIFMainGameTest, TheBlinkByteTravelsWithTheWorldsSave) {
+  mForm->mScenarioInfoBlinking = 1;
+  std::unique_ptr<KDPWorldHelper> theSaved(KDPWorldHelper::FromWorld(gWorld));
+  FSMemoryFile theFile;
+  ASSERT_EQ(theSaved->Persist(2, 25, theFile), keseOK);
+  theFile.Rewind();
+  KDPWorldHelper theRead;
+  ASSERT_EQ(theRead.Restore(2, 25, theFile), keseOK);
+  EXPECT_EQ(theRead.GetValues().mInstructionsBlink, 1);
+  // A loaded game's byte reaches the form.
+  mForm->mScenarioInfoBlinking = 0;
+  ASSERT_NE(gKDApplyScenarioInfoBlink, nullptr);
+  gKDApplyScenarioInfoBlink(theRead.GetValues().mInstructionsBlink);
+  EXPECT_EQ(mForm->mScenarioInfoBlinking, 1);
+}
+
+TEST_F(KDUIFMainGameTest, DeactivateUpdateAndDestroyReleaseTheHoverUnitOnce) {
+  KDComplexUnit* theEnemy = Placed(mLand, 10, 10, mEnemy);
+  const uint32_t theStart = theEnemy->GetReferenceCount();
+  mPicker.mUnit = theEnemy;
+  MoveTo(At(10, 10));
+  mForm->Update();
+  ASSERT_EQ(mForm->GetHoverUnit(), theEnemy);
+  EXPECT_EQ(theEnemy->GetReferenceCount(), theStart + 1);
+  mForm->Deactivate();
+  EXPECT_EQ(mForm->GetHoverUnit(), nullptr);
+  EXPECT_EQ(theEnemy->GetReferenceCount(), theStart);
+  // Another form on top: the update releases nothing more.
+  UIForm theOther(mManager.get(), UIFormRecord{});
+  mManager->Push(&theOther, false);
+  mForm->UpdateHoverUnit();
+  EXPECT_EQ(theEnemy->GetReferenceCount(), theStart);
+  mManager->Pop(false);
+  mForm->Update();
+  EXPECT_EQ(theEnemy->GetReferenceCount(), theStart + 1);
+  mForm.reset();
+  EXPECT_EQ(theEnemy->GetReferenceCount(), theStart);
+  mPicker.mUnit = nullptr;
+}
+
+// ---- Modes.
+
+TEST_F(KDUIFMainGameTest, ACinematicStoresModeSeventeenUntilItEnds) {
+  gCinematicMode = 1;
+  mForm->SetPointerMode(kkdpmMove);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmCinematic);
+  // Clicks and keys do nothing meanwhile.
+  Select({Placed(mLand, 4, 4)});
+  Click(At(12, 12), 1);
+  EXPECT_TRUE(mSent.empty());
+  EXPECT_TRUE(mForm->KeyPressed(kkduiPatrolModeKey, 0));
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmCinematic);
+  gCinematicMode = 0;
+  mForm->SetPointerMode(kkdpmNormal);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
+}
+
+TEST_F(KDUIFMainGameTest, TheCancelButtonShowsWithATargetModeAndEndsIt) {
+  UIControlRecord theRecord;
+  theRecord.mID = kkduiCancelModeControl;
+  theRecord.mType = kuictButton;
+  auto* theCancel = new UIButton(mForm.get(), theRecord, {900.0f, 700.0f, 40.0f, 20.0f});
+  theCancel->SetDisplayMode(0);
+  mForm->AddControl(theCancel);
+  mForm->Open();
+  mForm->EnterHealMode();
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);  // nothing selected
+  Select({Placed(mLand, 4, 4)});
+  mForm->EnterHealMode();
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmHeal);
+  EXPECT_TRUE(theCancel->IsShown());
+  theCancel->FireTrigger(kuitrReleased, 0);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
+  EXPECT_FALSE(theCancel->IsShown());
+}
+
+TEST(KDUIFMainGameRefusal, ReasonsMapToTheirEventTypes) {
+  const std::pair<int32_t, int32_t> theCases[] = {{2, 9}, {3, 13}, {4, 12}, {5, 10}, {8, 14}, {0, 8}, {1, 8}, {7, 8}, {99, 8}};
+  for (const auto& [theReason, theType] : theCases) EXPECT_EQ(KDUIFMainGame::GetRefusalEventType(theReason), theType) << theReason;
+}
+
+TEST_F(KDUIFMainGameTest, WallGateAndPatrolEnteredAgainStayBegun) {
+  Select({Placed(mLand, 4, 4)});
+  for (const int32_t theMode : {kkdpmWall, kkdpmGate, kkdpmPatrol}) {
+    mForm->EnterPointerMode(theMode);
+    mForm->EnterPointerMode(theMode);
+    EXPECT_EQ(mForm->GetPointerModeNumber(), theMode);
+    ASSERT_NE(mForm->GetPointerModeObject(), nullptr);
+    EXPECT_TRUE(mForm->GetPointerModeObject()->IsActive()) << theMode;
+    KDUIPointerMode* theObject = mForm->GetPointerModeObject();
+    mForm->SetPointerMode(kkdpmNormal);
+    EXPECT_FALSE(theObject->IsActive());
+  }
+}
+
+TEST_F(KDUIFMainGameTest, GuardOnAnEnemySendsBehaviourAndMove) {
+  Select({Placed(mLand, 4, 4)});
+  KDComplexUnit* theEnemy = Placed(mLand, 20, 12, mEnemy);
+  mPicker.mUnit = theEnemy;
+  mForm->EnterGuardEscortMode();
+  ASSERT_EQ(mForm->GetPointerModeNumber(), kkdpmGuardEscort);
+  Click(At(20, 12), 0);
+  mPicker.mUnit = nullptr;
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
+  ASSERT_EQ(mSent.size(), 2u);
+  EXPECT_EQ(mSent[0]->mType, KDMSetUnitBehavior::kID);
+  EXPECT_EQ(static_cast<const KDMSetUnitBehavior&>(*mSent[0]).mBehaviorIndex, 2u);
+  ASSERT_EQ(mSent[1]->mType, KDMPathTo::kID);
+  EXPECT_FLOAT_EQ(static_cast<const KDMPathTo&>(*mSent[1]).mX, 20.0f);
+  EXPECT_FLOAT_EQ(static_cast<const KDMPathTo&>(*mSent[1]).mY, 12.0f);
+}
+
+TEST_F(KDUIFMainGameTest, GuardOnAFriendFollowsIt) {
+  Select({Placed(mLand, 4, 4)});
+  KDComplexUnit* theFriend = Placed(mLand, 8, 8);
+  mPicker.mUnit = theFriend;
+  mForm->EnterGuardEscortMode();
+  Click(At(8, 8), 0);
+  mPicker.mUnit = nullptr;
+  ASSERT_EQ(mSent.size(), 1u);
+  ASSERT_EQ(mSent[0]->mType, KDMFollowUnit::kID);
+}
+
+TEST_F(KDUIFMainGameTest, ShiftKeepsTheAirportCommandUntilItIsLetGo) {
+  Select({Placed(mLand, 4, 4)});
+  ISKeyboard theKeyboard;
+  ISKeyboard* const theSaved = gISKeyboard;
+  gISKeyboard = &theKeyboard;
+  theKeyboard.StartThread();
+  GEInputEvent theShift;
+  theShift.mKind = GEInputEvent::kKeyDown;
+  theShift.mKey = kgeKeyShift;
+  theKeyboard.Apply({theShift});
+  mForm->SetPointerMode(kkdpmBomberRally);
+  Click(At(12, 12), 0);
+  Click(At(14, 12), 0);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmBomberRally);
+  ASSERT_EQ(SentOf<KDMSetAirportCommand>().size(), 2u);
+  EXPECT_TRUE(SentOf<KDMSetAirportCommand>()[0]->mQueue);
+  theShift.mKind = GEInputEvent::kKeyUp;
+  theKeyboard.Apply({theShift});
+  mForm->Update();
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
+  gISKeyboard = theSaved;
+}
+
+struct KDAirDropCase {
+  const char* mName;
+  int32_t mX, mY;
+  bool mExplored;
+  int32_t mTerrain;
+  bool mTaken;
+};
+
+class KDUIFMainGameAirDrop : public KDUIFMainGameTest, public ::testing::WithParamInterface<KDAirDropCase> {};
+
+TEST_P(KDUIFMainGameAirDrop, TheParatrooperRallyTakesOnlyExploredInlandLand) {
+  const KDAirDropCase& theCase = GetParam();
+  Select({Placed(mLand, 4, 4)});
+  RTSTile* theTile = mMap->GetTile(theCase.mX, theCase.mY);
+  theTile->SetTerrainType(theCase.mTerrain, theCase.mX, theCase.mY, *mMap);
+  if (theCase.mExplored) SetSight(theCase.mX, theCase.mY, mOwner->GetIndex(), 1);
+  mForm->SetPointerMode(kkdpmParatrooperBomberRally);
+  Click(At(static_cast<float>(theCase.mX), static_cast<float>(theCase.mY)), 0);
+  EXPECT_EQ(SentOf<KDMSetAirportCommand>().size(), theCase.mTaken ? 1u : 0u);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiles, KDUIFMainGameAirDrop,
+                         ::testing::Values(KDAirDropCase{"Inland", 12, 12, true, 0, true},
+                                           KDAirDropCase{"Unexplored", 12, 12, false, 0, false},
+                                           KDAirDropCase{"Water", 12, 12, true, 1, false},
+                                           KDAirDropCase{"Deep", 12, 12, true, 9, false},
+                                           KDAirDropCase{"AtTheEdge", 2, 16, true, 0, false}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDUIFMainGameTest, ShiftKeepsTheBuildingPlacementForAnotherCopy) {
+  Select({Placed(mLand, 4, 4)});
+  ISKeyboard theKeyboard;
+  ISKeyboard* const theSaved = gISKeyboard;
+  gISKeyboard = &theKeyboard;
+  theKeyboard.StartThread();
+  GEInputEvent theShift;
+  theShift.mKind = GEInputEvent::kKeyDown;
+  theShift.mKey = kgeKeyShift;
+  theKeyboard.Apply({theShift});
+  mForm->SetPointerMode(kkdpmPlaceBuilding);
+  Click(At(12, 12), 0);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmPlaceBuilding);
+  theShift.mKind = GEInputEvent::kKeyUp;
+  theKeyboard.Apply({theShift});
+  Click(At(14, 12), 0);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
+  // A right release gives up without placing.
+  mForm->SetPointerMode(kkdpmPlaceBuilding);
+  Click(At(14, 12), 1);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
+  gISKeyboard = theSaved;
+}
+
+TEST_F(KDUIFMainGameTest, MoveModeMovesOnARightRelease) {
+  Select({Placed(mLand, 4, 4)});
+  mForm->SetPointerMode(kkdpmMove);
+  mForm->MouseUp(At(12, 9), 1);
+  mForm->Update();
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
+  const auto thePaths = SentOf<KDMPathTo>();
+  ASSERT_EQ(thePaths.size(), 1u);
+  EXPECT_NEAR(thePaths[0]->mX, 12.0f, 0.2f);
+  EXPECT_NEAR(thePaths[0]->mY, 9.0f, 0.2f);
+  EXPECT_TRUE(thePaths[0]->mForcedMove);
+}
+
+TEST_F(KDUIFMainGameTest, AttackGroundWithoutGroundAttackersLeavesAtOnce) {
+  Select({Placed(mLand, 4, 4)});
+  SetSight(12, 12, 1, 2);
+  mForm->SetPointerMode(kkdpmAttackGround);
+  MoveTo(At(12, 12));
+  mForm->Update();
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
+  EXPECT_TRUE(mSent.empty());
+}
+
+TEST_F(KDUIFMainGameTest, AFlareDoesNothingWhilePaused) {
+  mForm->SetPointerMode(kkdpmFlare);
+  mPaused = true;
+  Click(At(12, 12), 0);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmFlare);
+  EXPECT_TRUE(mSent.empty());
+  mPaused = false;
+  Click(At(12, 12), 0);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
+  const auto theFlares = SentOf<KDMSendFlare>();
+  ASSERT_EQ(theFlares.size(), 1u);
+  EXPECT_EQ(theFlares[0]->mX, 12);
+  EXPECT_EQ(theFlares[0]->mY, 12);
+}
+
+// ---- Mouse.
+
+TEST_F(KDUIFMainGameTest, BothButtonsCancelTheModeThenLockOnceAndUnlockWithOneRedraw) {
+  KDCountingPointer thePointer;
+  GERasterizer::SetPointerDevice(&thePointer);
+  Select({Placed(mLand, 4, 4)});
+  mForm->SetPointerMode(kkdpmConvert);
+  mForm->MouseDown(At(12, 12), 0);
+  mForm->MouseDown(At(12, 12), 1);
+  mForm->Update();
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
+  EXPECT_TRUE(mForm->GetMouseLookActive());
+  mForm->Update();
+  mForm->Update();
+  EXPECT_EQ(thePointer.mLocks, 1u);
+  EXPECT_EQ(thePointer.mUnlocks, 0u);
+  const uint32_t theRedraws = mManager->GetRedrawRequests();
+  mForm->MouseUp(At(12, 12), 0);
+  mForm->MouseUp(At(12, 12), 1);
+  mForm->Update();
+  mForm->Update();
+  EXPECT_FALSE(mForm->GetMouseLookActive());
+  EXPECT_EQ(thePointer.mUnlocks, 1u);
+  EXPECT_EQ(mManager->GetRedrawRequests(), theRedraws + 1);
+  // The releases after the turn were the camera's, not a conversion's.
+  EXPECT_TRUE(mSent.empty());
+  GERasterizer::SetPointerDevice(nullptr);
+}
+
+TEST_F(KDUIFMainGameTest, OnlyTheCivilizationButtonsKeepTheirPageOpen) {
+  for (const uint32_t theID : {348u, 380u, 381u}) {
+    UIControlRecord theRecord;
+    theRecord.mID = theID;
+    theRecord.mType = kuictButton;
+    const float theLeft = static_cast<float>(theID - 348) * 2.0f;
+    mForm->AddControl(new UIButton(mForm.get(), theRecord, {900.0f + theLeft, 700.0f, 2.0f, 2.0f}));
+  }
+  const std::pair<uint32_t, bool> theCases[] = {{348, true}, {380, true}, {381, false}};
+  for (const auto& [theID, theKept] : theCases) {
+    mForm->GetMainGroup().SetCivTechPage(true);
+    const float theLeft = static_cast<float>(theID - 348) * 2.0f;
+    Click({901.0f + theLeft, 701.0f}, 0);
+    EXPECT_EQ(mForm->GetCivTechPageShown(), theKept) << theID;
+  }
+  // A click on the view closes it too.
+  mForm->GetMainGroup().SetCivTechPage(true);
+  Click(At(12, 12), 0);
+  EXPECT_FALSE(mForm->GetCivTechPageShown());
+}
+
+// ---- Feedback.
+
+TEST_F(KDUIFMainGameTest, TheContextPointerSaysWhatARightClickWouldDo) {
+  KDUnitClass* theSoldierClass = MakeClass(31, 1);
+  theSoldierClass->mAbilities.Set(1, true);
+  KDComplexUnit* theSoldier = Placed(theSoldierClass, 4, 4);
+  Select({theSoldier});
+  KDUnitClass* theCarrierClass = MakeClass(32, 1);
+  theCarrierClass->mContainerValues.mPassengerCapacity = 1;
+  KDComplexUnit* theCarrier = Placed(theCarrierClass, 10, 10);
+  const UIPoint theOver = At(10, 10);
+  MoveTo(theOver);
+  mForm->Update();
+  mPicker.mUnit = theCarrier;
+  mForm->UpdateContextPointer();
+  EXPECT_EQ(mForm->GetContextPointer(), 11);
+  theCarrier->mPassengers.push_back(Placed(mLand, 11, 11));
+  mForm->UpdateContextPointer();
+  EXPECT_EQ(mForm->GetContextPointer(), 38);
+  theCarrier->mPassengers.clear();
+  // A disabled object: 2 whatever is selected.
+  theCarrier->mIsDisabled = 1;
+  mForm->UpdateContextPointer();
+  EXPECT_EQ(mForm->GetContextPointer(), 2);
+  theCarrier->mIsDisabled = 0;
+  // A dead first unit: 0 everywhere.
+  theSoldier->mHitPoints = 0;
+  mForm->UpdateContextPointer();
+  EXPECT_EQ(mForm->GetContextPointer(), 0);
+  mPicker.mUnit = nullptr;
+}
+
+TEST_F(KDUIFMainGameTest, PatrolShowsWhereTheUnitsMayGoAndGuardShowsItsShape) {
+  Select({Placed(mLand, 4, 4)});
+  MoveTo(At(12, 12));
+  mForm->Update();
+  mForm->EnterPatrolMode();
+  mForm->UpdateContextPointer();
+  EXPECT_EQ(mForm->GetContextPointer(), 20);
+  mLand->mTerrainPassable.fill(0);
+  mForm->UpdateContextPointer();
+  EXPECT_EQ(mForm->GetContextPointer(), 25);
+  mForm->EnterGuardEscortMode();
+  mForm->UpdateContextPointer();
+  EXPECT_EQ(mForm->GetContextPointer(), 26);
+}
+
+TEST_F(KDUIFMainGameTest, ACamouflagedEnemyGivesNoHoverUnit) {
+  KDComplexUnit* theEnemy = Placed(mLand, 10, 10, mEnemy);
+  theEnemy->mIsCamouflaged = 1;
+  mPicker.mUnit = theEnemy;
+  MoveTo(At(10, 10));
+  mForm->Update();
+  EXPECT_EQ(mForm->GetHoverUnit(), nullptr);
+  mPicker.mUnit = nullptr;
+}
+
+// ---- Way-point markers.
+
+class KDUIFMainGameWaypoints : public KDUIFMainGameTest {
+ protected:
+  void SetUp() override {
+    KDUIFMainGameTest::SetUp();
+    mSavedMiniMap = gMiniMap;
+    gMiniMap = &mMiniMap;
+  }
+  void TearDown() override {
+    gMiniMap = mSavedMiniMap;
+    KDUIFMainGameTest::TearDown();
+  }
+  static void Order(KDComplexUnit* inUnit, float inX, float inY) {
+    inUnit->GetGoalList(0)->Append(std::make_unique<KDUGLocation>(GE2DPoint{inX, inY}, 1, 0, 0, 0.0f, 0, 0, 0, 0, 0));
+  }
+  std::vector<std::pair<float, float>> Marks() const {
+    std::vector<std::pair<float, float>> theMarks;
+    for (const GE2DPoint& thePoint : mMiniMap.GetWaypoints()) theMarks.emplace_back(thePoint.x, thePoint.y);
+    return theMarks;
+  }
+  KDMiniMap mMiniMap;
+  KDMiniMap* mSavedMiniMap = nullptr;
+};
+
+TEST_F(KDUIFMainGameWaypoints, OneOrderShowsNoneTwoShowBoth) {
+  KDComplexUnit* theUnit = Placed(mLand, 4, 4);
+  Select({theUnit});
+  Order(theUnit, 10, 10);
+  mForm->RebuildWaypointMarkers();
+  EXPECT_TRUE(Marks().empty());
+  Order(theUnit, 20, 10);
+  mForm->RebuildWaypointMarkers();
+  EXPECT_EQ(Marks(), (std::vector<std::pair<float, float>>{{20, 10}, {10, 10}}));
+}
+
+TEST_F(KDUIFMainGameWaypoints, CloseTargetsMergeAndExploringIsNeverMarked) {
+  KDComplexUnit* theUnit = Placed(mLand, 4, 4);
+  Select({theUnit});
+  Order(theUnit, 10, 10);
+  Order(theUnit, 15, 10);  // 5 apart: one mark
+  theUnit->GetGoalList(0)->Append(std::make_unique<KDUGExplore>(1));
+  Order(theUnit, 25, 25);
+  mForm->RebuildWaypointMarkers();
+  EXPECT_EQ(Marks(), (std::vector<std::pair<float, float>>{{25, 25}, {15, 10}}));
+}
+
+TEST_F(KDUIFMainGameWaypoints, EveryUnitsLastOrderComesFirstUpToEight) {
+  std::vector<KDComplexUnit*> theUnits;
+  for (int32_t i = 0; i < 5; ++i) theUnits.push_back(Placed(mLand, 2 + i, 2));
+  Select(theUnits);
+  // Unit i: orders at rows 10, 20 and 30, column 7 * i (apart enough).
+  for (int32_t i = 0; i < 5; ++i) {
+    for (const float theRow : {10.0f, 20.0f, 30.0f}) Order(theUnits[static_cast<size_t>(i)], 7.0f * static_cast<float>(i), theRow);
+  }
+  mForm->RebuildWaypointMarkers();
+  const auto theMarks = Marks();
+  ASSERT_EQ(theMarks.size(), 8u);
+  // The members keep the selection's order; each one's last order first.
+  std::vector<std::pair<float, float>> theExpected;
+  for (int32_t i = 0; i < 5; ++i) theExpected.emplace_back(7.0f * static_cast<float>(i), 30.0f);
+  for (int32_t i = 0; i < 3; ++i) theExpected.emplace_back(7.0f * static_cast<float>(i), 20.0f);
+  std::vector<std::pair<float, float>> theSorted = theMarks;
+  // Selection order may differ from placement order; compare as sets per level.
+  std::sort(theSorted.begin(), theSorted.begin() + 5);
+  EXPECT_TRUE(std::equal(theSorted.begin(), theSorted.begin() + 5, theExpected.begin()));
+  for (size_t i = 5; i < 8; ++i) EXPECT_FLOAT_EQ(theMarks[i].second, 20.0f) << i;
+}
