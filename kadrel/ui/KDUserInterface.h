@@ -19,6 +19,7 @@
 #include "kadrel/ui/KDUserInterfaceTypes.h"
 
 class FSFileSpec;
+class KDCommandLineServices;
 class KDHotKeyTable;
 class ISInputScript;
 class KDAction;
@@ -247,6 +248,8 @@ class KDUserInterface {
   /// The players' media lists the next loading screen is opened with.
   std::vector<std::vector<std::string>> mLoadList;
   bool mOwnsGameFlow = false;
+  /// The command-line services this object put in front (owned).
+  KDCommandLineServices* mCommandLineServices = nullptr;
   bool mOwnsCommunicationsLink = false;
 };
 

@@ -7,6 +7,8 @@
 #include "engine/es/ESDebugOut.h"
 #include "engine/fs/FSFile.h"
 #include "engine/fs/FSPath.h"
+#include "engine/es/ESVerify.h"
+#include "engine/ge/GEInitialize.h"
 #include "engine/ge/GERasterizer.h"
 #include "engine/ui/UIManager.h"
 #include "kadrel/communications/KDCommunications.h"
@@ -29,6 +31,8 @@
 #include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/preloading/KDDataPreLoading.h"
+#include "kadrel/core/KDActOnCommandLine.h"
+#include "kadrel/ui/KDAJoinOrHostAGame.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDGameFlowServices.h"
 #include "kadrel/ui/KDGameFormOperations.h"
@@ -40,6 +44,7 @@
 #include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/ui/KDUserInterfaceLocks.h"
 #include "kadrel/world/KDWorld.h"
+#include "rts/graphics/RTSEffectInstanceManager.h"
 
 namespace {
 constexpr uint32_t kkduiPostGameForm = 25;
@@ -118,6 +123,37 @@ void DefaultReplaceCommunications() {
   KDEndNetworkGame();
 }
 
+/// The command line's join and host requests become queued actions; every
+/// other service goes on to the services installed before.
+class KDUICommandLineServices : public KDCommandLineServices {
+ public:
+  KDUICommandLineServices(KDCommandLineServices& inNext, KDUserInterface& inInterface)
+      : mNext(inNext), mInterface(inInterface) {}
+  void LogInToOnlineService(const UWideString& inProfileID, const UWideString& inPassword) override {
+    mNext.LogInToOnlineService(inProfileID, inPassword);
+  }
+  void PushForm(uint32_t inForm) override { mNext.PushForm(inForm); }
+  void SetQuickStartFlags() override { mNext.SetQuickStartFlags(); }
+  void ProcessFormEvent(uint32_t inForm, const char* inEvent, int32_t inArgument) override {
+    mNext.ProcessFormEvent(inForm, inEvent, inArgument);
+  }
+  void SetLobbyPlayerName(const UWideString& inName) override { mNext.SetLobbyPlayerName(inName); }
+  void SettleCamera() override { mNext.SettleCamera(); }
+  void QueueJoinOrHost(int32_t inMode, const UWideString& inArgument, const UWideString& inPlayerName) override {
+    // The command line carries no game password.
+    const bool theHost = inMode == KDAJoinOrHostAGame::kHost;
+    auto* theAction = new KDAJoinOrHostAGame(inMode, theHost ? inArgument : UWideString(),
+                                             theHost ? UWideString() : inArgument, inPlayerName, true, std::string());
+    mInterface.QueueAction(theAction);
+    theAction->Dereference();
+  }
+  KDCommandLineServices& GetNext() const { return mNext; }
+
+ private:
+  KDCommandLineServices& mNext;
+  KDUserInterface& mInterface;
+};
+
 KDGameFlowServices MakeDefaultServices() {
   return KDGameFlowServices{DefaultStopSimulation, DefaultWaitForPreloading, DefaultClearGame,
                             DefaultReplaceCommunications};
@@ -163,12 +199,21 @@ void KDUserInterface::InstallGameFlow() {
     theLink.mIsServer = [] { return gCommunications == nullptr || gCommunications->IsServer(); };
     mOwnsCommunicationsLink = true;
   }
+  auto* theServices = new KDUICommandLineServices(KDGetCommandLineServices(), *this);
+  KDSetCommandLineServices(theServices);
+  mCommandLineServices = theServices;
 }
 
 void KDUserInterface::ReleaseGameFlow() {
   if (mOwnsGameFlow) KDGetScreenHooks().mGameFlow = nullptr;
   if (mOwnsCommunicationsLink) KDGetCommunicationsLink() = KDCommunicationsLink{};
   mOwnsGameFlow = mOwnsCommunicationsLink = false;
+  if (auto* theServices = static_cast<KDUICommandLineServices*>(mCommandLineServices)) {
+    // Put back what was there, unless someone installed services since.
+    if (&KDGetCommandLineServices() == theServices) KDSetCommandLineServices(&theServices->GetNext());
+    delete theServices;
+    mCommandLineServices = nullptr;
+  }
 }
 
 void KDUserInterface::HandleCommunicationsPosts() {
@@ -204,6 +249,9 @@ void KDUserInterface::HandleGameFlow(uint32_t inID, uintptr_t inA, uintptr_t inB
     case kkduiWaitForKeyBeforeMainScreen: WaitForKeyBeforeMainScreen(); return;
     case kkduiShowLoadedMainScreen: ShowLoadedMainScreen(); return;
     case kkduiEndSessionToForm: EndSessionToForm(static_cast<uint32_t>(inA)); return;
+    case kkduiChangeRasterizer:
+      ChangeRasterizer(static_cast<uint32_t>(inA), static_cast<uint32_t>(inB));
+      return;
     case kkduiLoadGameFile:
       // The dispatch frees the posted copy after this returns.
       if (inA != 0) LoadGameFile(*reinterpret_cast<FSFileSpec*>(inA));
@@ -226,6 +274,27 @@ void KDUserInterface::SetVideoMode(uint32_t inWidth, uint32_t inHeight, uint32_t
     gUIManager->SetWindowSize(inWidth, inHeight);
     gUIManager->RedrawAll();
   }
+}
+
+void KDUserInterface::ChangeRasterizer(uint32_t inIndex, uint32_t inScreen) {
+  // The index and the screen come from the preferences or a settings form:
+  // one the engine does not list changes nothing.
+  GERasterizer* theNew = GEGetRasterizer(inIndex);
+  if (theNew == nullptr || inScreen >= theNew->GetScreenCount()) return;
+  RTSEffectInstanceManager::ReleaseVertexBuffers();
+  if (gRasterizer != nullptr && gRasterizer != theNew) gRasterizer->Shutdown();
+  KDPreferenceData& thePreferences = gPreferences.GetData();
+  thePreferences.mRasterizerName = UWideString(theNew->GetName());
+  thePreferences.mScreenID = static_cast<int32_t>(inScreen);
+  gRasterizer = theNew;
+  ESVerify(theNew->SelectScreen(inScreen) == keseOK);
+  if (gGraphicsThread != nullptr) gGraphicsThread->PostSetRasterizer(theNew, inScreen);
+  if (gUIManager != nullptr) gUIManager->SetRasterizer(theNew);
+  RTSEffectInstanceManager::CreateVertexBuffers(theNew, 0);
+  uint32_t theWidth = 0, theHeight = 0, theDepth = 0;
+  StoredMode(theWidth, theHeight, theDepth);
+  SetVideoMode(theWidth, theHeight, theDepth);
+  gPreferences.SaveToRegistry();
 }
 
 void KDUserInterface::OpenLoadingScreen() {

@@ -3,6 +3,7 @@
 // order of the teardown's steps, and what the communications object tells
 // the interface.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "engine/fs/FSFile.h"
+#include "engine/ge/GEInitialize.h"
+#include "engine/u/URegistry.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "engine/u/UResourceFile.h"
 #include "engine/ui/UIControl.h"
@@ -299,6 +302,41 @@ TEST_F(KDGameFlowTest, AnUnreadableSavedGameIsShownAndTheGameRunsOn) {
   gUIManager->Pop(true);
   Settle();
   EXPECT_EQ(Top(), 11u);
+}
+
+TEST_F(KDGameFlowTest, ARasterizerChangeTakesTheListedOneAndKeepsItsName) {
+  const std::filesystem::path theFolder = std::filesystem::temp_directory_path() / "orvane_flow_registry";
+  ASSERT_EQ(URegistry::SetFolders((theFolder / "user").string(), (theFolder / "machine").string()), keseOK);
+  const KDPreferenceData theSaved = gPreferences.GetData();
+  setenv("ORVANE_HEADLESS", "1", 1);
+  GEShutdown();
+  GEHeadlessFaults theShape;
+  theShape.mTwoRasterizers = true;
+  GESetHeadlessFaults(theShape);
+  ASSERT_EQ(GEInitialize("", nullptr), keseOK);
+  ASSERT_EQ(GEGetRasterizerCount(), 2u);
+  // Neither a rasterizer nor a screen the engine does not list changes anything.
+  mInterface->PostChangeRasterizer(2, 0);
+  mInterface->PostChangeRasterizer(1, 3);
+  Settle();
+  EXPECT_EQ(gRasterizer, &mRasterizer);
+  mInterface->PostChangeRasterizer(1, 0);
+  Settle();
+  EXPECT_EQ(gRasterizer, GEGetRasterizer(1));
+  EXPECT_EQ(gUIManager->GetRasterizer(), GEGetRasterizer(1));
+  EXPECT_EQ(gPreferences.GetData().mRasterizerName.ToUTF8(), "Headless 2");
+  EXPECT_EQ(gPreferences.GetData().mScreenID, 0);
+  EXPECT_FALSE(gGraphicsThread->GetDrawingStopped());
+  // Back to the fixture's rasterizer before the engine's go.
+  gRasterizer = &mRasterizer;
+  gUIManager->SetRasterizer(&mRasterizer);
+  gGraphicsThread->PostSetRasterizer(&mRasterizer, 0);
+  gGraphicsThread->WaitForQueue(false);
+  GEShutdown();
+  GESetHeadlessFaults(GEHeadlessFaults{});
+  gPreferences.GetData() = theSaved;
+  URegistry::SetFolders("", "");
+  std::filesystem::remove_all(theFolder);
 }
 
 TEST_F(KDGameFlowTest, TheMainScreenAnswerGoesToTheHost) {
