@@ -29,7 +29,7 @@ namespace {
 
 class GEHeadlessRasterizer : public GERasterizer {
  public:
-  GEHeadlessRasterizer() : GERasterizer("Headless") {
+  explicit GEHeadlessRasterizer(const char* inName = "Headless") : GERasterizer(inName) {
     GEDeviceCapabilities theCapabilities;
     theCapabilities.mHardwareProcessing = true;
     theCapabilities.mVertexVersionMajor = 1;
@@ -68,6 +68,9 @@ ESResult GEInitialize(const std::string& /*inStartupDirectory*/, void* /*inInsta
   const bool theWantsDisplay = theHeadless == nullptr || std::strcmp(theHeadless, "1") != 0;
   theState.mHeadless = !(theWantsDisplay && GEOpenGLStart());
   theState.mRasterizers.push_back(theState.mHeadless ? new GEHeadlessRasterizer() : GECreateOpenGLRasterizer());
+  if (theState.mHeadless && theState.mFaults.mTwoRasterizers) {
+    theState.mRasterizers.push_back(new GEHeadlessRasterizer("Headless 2"));
+  }
   theState.mInitialized = true;
   return keseOK;
 }

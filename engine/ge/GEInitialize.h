@@ -31,11 +31,13 @@ GERasterizer* GEGetRasterizer(uint32_t inIndex);
 /// The modes a common monitor offers (the headless and windowed screens').
 std::vector<GEDisplayMode> GEMakeStandardModes();
 
-/// Faults the headless back-end can be told to show (tests of start-up).
+/// Faults and shapes the headless back-end can be told to show (tests of
+/// start-up and of switching rasterizers).
 struct GEHeadlessFaults {
   bool mFailInitialize = false;  ///< GEInitialize fails
   bool mFailRasterizer = false;  ///< a rasterizer's Initialize fails
   bool mFailWindow = false;      ///< GEScreen::CreateWindow fails
+  bool mTwoRasterizers = false;  ///< a headless start lists a second rasterizer, "Headless 2"
 };
 void GESetHeadlessFaults(const GEHeadlessFaults& inFaults);
 const GEHeadlessFaults& GEGetHeadlessFaults();

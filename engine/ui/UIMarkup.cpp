@@ -45,6 +45,11 @@ std::vector<UIMarkupLine> UIMarkup::Parse(const std::string& inText, const UICol
       continue;
     }
     if (theChar == '/') {
+      if (inText.compare(i, 2, "//") == 0) {
+        theSpan.mText += '/';
+        i += 2;
+        continue;
+      }
       if (inText.compare(i, 3, "/ar") == 0) {
         theLines.back().mAlignRight = true;
         i += 3;
@@ -72,6 +77,16 @@ std::vector<UIMarkupLine> UIMarkup::Parse(const std::string& inText, const UICol
   }
   Flush();
   return theLines;
+}
+
+std::string UIMarkup::Escape(const std::string& inText) {
+  std::string theResult;
+  theResult.reserve(inText.size());
+  for (const char theChar : inText) {
+    theResult += theChar;
+    if (theChar == '/') theResult += '/';
+  }
+  return theResult;
 }
 
 std::string UIMarkup::StripMarkup(const std::string& inText) {

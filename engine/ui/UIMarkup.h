@@ -1,6 +1,6 @@
 // The text markup of labels and buttons: "/r255/g0/b0#" sets the colour (0 to
 // 255 a channel), "/fd" goes back to the control's own colour and "/ar"
-// aligns the line to the right. Anything else is text.
+// aligns the line to the right; "//" is one "/". Anything else is text.
 #pragma once
 
 #include <string>
@@ -24,6 +24,8 @@ class UIMarkup {
   /// Splits inText into lines (at '\n') of coloured spans; inDefault is the
   /// colour before any colour code and after "/fd".
   static std::vector<UIMarkupLine> Parse(const std::string& inText, const UIColour& inDefault);
+  /// inText as markup that shows it literally (text from players and peers).
+  static std::string Escape(const std::string& inText);
   /// inText without its markup.
   static std::string StripMarkup(const std::string& inText);
   /// UTF-8 to code points; a broken sequence is dropped.

@@ -32,6 +32,8 @@ class KDGameFormOperations {
   virtual void ToggleCommandPage() {}
   virtual void CloseCommandPage() {}
   virtual void SetPointerMode(int32_t) {}
+  /// The form stops showing that the game is still loading.
+  virtual void ClearLoadingMark() {}
   virtual void BindHotKeyActions() {}
   virtual void RefreshPlayerEventButtons() {}
   virtual void UpdatePlayerEventButton(uint32_t) {}

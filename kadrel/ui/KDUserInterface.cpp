@@ -92,10 +92,12 @@ KDUserInterface::KDUserInterface()
   ESVerify(TSScheduler::CreateEvent(this->mThreadFinished) == keseOK);
   // The interface is told when a campaign scenario has finished.
   KDSetScenarioEndMailbox(mThread);
+  InstallGameFlow();
 }
 
 KDUserInterface::~KDUserInterface() {
   KDSetScenarioEndMailbox(nullptr);
+  ReleaseGameFlow();
   ClearActions();
   if (mMessageQueueDone != nullptr) TSScheduler::DestroyEvent(mMessageQueueDone);
   if (mThreadFinished != nullptr) TSScheduler::DestroyEvent(mThreadFinished);
@@ -199,6 +201,7 @@ void KDUserInterface::RunPass() {
   for (const auto& theMessage : theMessages) {
     DispatchMessage(static_cast<uint32_t>(theMessage[0]), theMessage[1], theMessage[2]);
   }
+  HandleCommunicationsPosts();
   ForceFloatingPoint();
   HandleLostDevice();
   HandleWindowEvents();

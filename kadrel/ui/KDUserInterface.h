@@ -19,6 +19,7 @@
 #include "kadrel/ui/KDUserInterfaceTypes.h"
 
 class FSFileSpec;
+class KDCommandLineServices;
 class KDHotKeyTable;
 class ISInputScript;
 class KDAction;
@@ -141,6 +142,33 @@ class KDUserInterface {
   /// The screenshot key: a capture when screenshots are allowed.
   void RequestScreenshot();
 
+  // ---- Game start and end (KDUserInterfaceGameFlow.cpp). Each transition
+  // stops drawing first and resumes it last; locks are taken in the order
+  // UI lock, world write lock, options lock.
+  /// The game-flow messages of the mailbox (the screen hooks' game flow).
+  void HandleGameFlow(uint32_t inID, uintptr_t inA, uintptr_t inB);
+  /// Changes the display mode when the current screen's differs.
+  void SetVideoMode(uint32_t inWidth, uint32_t inHeight, uint32_t inDepth);
+  /// Switches to rasterizer inIndex of the engine's list on screen inScreen
+  /// (drawing stopped by the caller).
+  void ChangeRasterizer(uint32_t inIndex, uint32_t inScreen);
+  void OpenLoadingScreen();
+  void WaitForKeyBeforeMainScreen();
+  void ShowLoadedMainScreen();
+  /// Tears down the current game and shows inForm (null: pops the top form);
+  /// with inRestoreMode the stored video mode comes back.
+  void EndGame(UIForm* inForm, bool inRestoreMode);
+  void EndSessionToForm(uint32_t inFormID);
+  /// Loads the saved game inFile over the running game; an unreadable file
+  /// is reported and the running game goes on.
+  void LoadGameFile(FSFileSpec& inFile);
+  /// inOutcome 1: won. With inAsk the player is asked before the next
+  /// campaign scenario loads.
+  void ScenarioFinished(int32_t inOutcome, bool inAsk);
+  /// Loads the campaign scenario inName (a bare file name without its
+  /// extension) of the chosen campaign and opens its information screen.
+  void LoadCampaignScenario(const UWideString& inName);
+
   // ---- Actions (KDUserInterfaceActions.cpp).
   void QueueAction(KDAction* inAction);
   void PerformQueuedActions();
@@ -184,6 +212,16 @@ class KDUserInterface {
   ESResult Post(uint32_t inID, uintptr_t inA, uintptr_t inB, bool inSecond = false);
   /// Alt+Tab and Alt+Escape key-ups minimise in full screen.
   void HandleSystemKeys();
+  /// Makes this object the game-flow handler of the mailbox and links the
+  /// interface's sends to the communications object, where nothing else
+  /// has; ReleaseGameFlow undoes what it did.
+  void InstallGameFlow();
+  void ReleaseGameFlow();
+  /// Acts on what the communications object told the interface since the
+  /// last pass: loading, the main screen, chat lines, pauses and boots.
+  void HandleCommunicationsPosts();
+  /// Queues an action this object made and lets go of its reference.
+  void QueueOwnAction(KDAction* inAction);
 
   // Presentation: interface thread only unless said otherwise.
   std::deque<KDAction*> mActionQueue;  ///< one reference each; mActionLock
@@ -207,6 +245,12 @@ class KDUserInterface {
   uint32_t mDeviceCheckInterval = 1000;
   uint64_t mPassCount = 0;
   std::unique_ptr<ISInputScript> mInputScript;
+  /// The players' media lists the next loading screen is opened with.
+  std::vector<std::vector<std::string>> mLoadList;
+  bool mOwnsGameFlow = false;
+  /// The command-line services this object put in front (owned).
+  KDCommandLineServices* mCommandLineServices = nullptr;
+  bool mOwnsCommunicationsLink = false;
 };
 
 extern KDUserInterface* gUserInterfaceThread;

@@ -1,0 +1,110 @@
+// Hosting and joining network games.
+#include "kadrel/ui/KDAJoinOrHostAGame.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/es/ESDebugOut.h"
+#include "kadrel/communications/KDClient.h"
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDNetworkGame.h"
+#include "kadrel/communications/KDServer.h"
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDPreferences.h"
+#include "kadrel/ui/KDGameFormOperations.h"
+#include "kadrel/ui/KDNetworkActions.h"
+#include "kadrel/ui/KDUIManager.h"
+#include "kadrel/ui/KDUserInterfaceTypes.h"
+
+namespace {
+void ShowRefusal(const std::string& inText) {
+  if (auto* theManager = dynamic_cast<KDUIManager*>(gUIManager)) {
+    theManager->CreateMessageBox(inText, 0, nullptr, nullptr, true, nullptr);
+  }
+}
+
+/// Tells the lobby which side this machine opens it as (its open event).
+void OpenLobby(uint32_t inAsHost) {
+  const KDScreenHooks& theHooks = KDGetScreenHooks();
+  if (theHooks.mLobby) theHooks.mLobby(kkduiLobbyForm, inAsHost, 0);
+}
+
+std::string StartupDirectory() {
+  return gCommunications != nullptr ? gCommunications->mStartupDirectory : std::string(".");
+}
+}  // namespace
+
+bool KDSplitGameAddress(const std::string& inAddress, std::string& outHost, uint16_t& outPort) {
+  const size_t theColon = inAddress.rfind(':');
+  outHost = inAddress.substr(0, theColon);
+  outPort = kkdNetworkGamePort;
+  if (outHost.empty()) return false;
+  if (theColon == std::string::npos) return true;
+  const std::string thePort = inAddress.substr(theColon + 1);
+  if (thePort.empty() || thePort.size() > 5 || !std::all_of(thePort.begin(), thePort.end(), ::isdigit)) return false;
+  const long theValue = std::strtol(thePort.c_str(), nullptr, 10);
+  if (theValue < 1 || theValue > 65535) return false;
+  outPort = static_cast<uint16_t>(theValue);
+  return true;
+}
+
+KDAJoinOrHostAGame::KDAJoinOrHostAGame(int32_t inMode, UWideString inGameName, UWideString inAddress,
+                                       UWideString inPlayerName, bool inCreateFirst, std::string inPassword)
+    : KDAction(false),
+      mMode(inMode),
+      mGameName(std::move(inGameName)),
+      mAddress(std::move(inAddress)),
+      mPlayerName(std::move(inPlayerName)),
+      mCreateFirst(inCreateFirst),
+      mPassword(std::move(inPassword)) {}
+
+KDAJoinOrHostAGame::~KDAJoinOrHostAGame() {
+  // The password leaves no copy in freed memory.
+  std::fill(mPassword.begin(), mPassword.end(), '\0');
+  volatile char* theBytes = mPassword.data();
+  for (size_t i = 0; i < mPassword.size(); ++i) theBytes[i] = 0;
+  mPassword.clear();
+}
+
+bool KDAJoinOrHostAGame::PrepareCommunications() {
+  std::string theMessage;
+  if (!KDValidateName(mPlayerName.ToUTF8(), true, theMessage)) return false;
+  if (mMode != kHost) return true;  // joining makes its own client when it connects
+  if (!KDValidateName(mGameName.ToUTF8(), false, theMessage)) {
+    ShowRefusal(theMessage);
+    return false;
+  }
+  if (KDHostNetworkGame(mPlayerName, mPassword, kkdNetworkGamePort, StartupDirectory(), true, "0.0.0.0") == nullptr) {
+    ShowRefusal(KDGetString(kkdsNoNetworkConnection).ToUTF8());
+    return false;
+  }
+  return true;
+}
+
+void KDAJoinOrHostAGame::Perform() {
+  std::string theMessage;
+  if (!KDValidateName(mPlayerName.ToUTF8(), true, theMessage)) {
+    ShowRefusal(theMessage);
+    return;
+  }
+  if (mCreateFirst && !PrepareCommunications()) return;
+  switch (mMode) {
+    case kHost:
+      if (dynamic_cast<KDServer*>(gCommunications) != nullptr) OpenLobby(1);
+      return;
+    case kJoinByAddress: {
+      std::string theHost;
+      uint16_t thePort = 0;
+      // A failed connection ends the join quietly: the lobby shows nothing new.
+      if (!KDSplitGameAddress(mAddress.ToUTF8(), theHost, thePort)) return;
+      if (KDJoinNetworkGame(theHost, thePort, mPlayerName, mPassword, StartupDirectory()) == nullptr) return;
+      gPreferences.GetData().mPlayerName = mPlayerName;
+      OpenLobby(0);
+      return;
+    }
+    default:
+      // Games found on the local network are not listed by the engine yet.
+      ESDebugOut("KDAJoinOrHostAGame: no game found on the local network to join\n");
+      return;
+  }
+}

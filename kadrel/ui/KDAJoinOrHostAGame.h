@@ -1,0 +1,41 @@
+// The action that hosts a network game or joins one by address, queued by
+// the multiplayer screens and the command line. The game password is held
+// only while the action lives: a host makes it the game's password, a
+// joining machine uses it only to answer the host's challenge. It is never
+// logged, shown or stored, and is wiped when the action goes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/u/UWideString.h"
+#include "kadrel/ui/KDAction.h"
+
+/// The port a game is hosted on and joined at when the address names none.
+inline constexpr uint16_t kkdNetworkGamePort = 41800;
+/// Shown when the host cannot open its network connection.
+inline constexpr uint32_t kkdsNoNetworkConnection = 10010;
+
+class KDAJoinOrHostAGame : public KDAction {
+ public:
+  enum Mode : int32_t { kHost = 0, kJoinFound = 1, kJoinByAddress = 2 };
+  KDAJoinOrHostAGame(int32_t inMode, UWideString inGameName, UWideString inAddress, UWideString inPlayerName,
+                     bool inCreateFirst, std::string inPassword);
+  ~KDAJoinOrHostAGame() override;
+  void Perform() override;
+  void Undo() override {}
+  /// With the create-first flag: the communications object the mode needs.
+  /// False when a name was refused or the game could not be opened.
+  bool PrepareCommunications();
+
+ private:
+  int32_t mMode;
+  UWideString mGameName;
+  UWideString mAddress;  ///< "host" or "host:port"
+  UWideString mPlayerName;
+  bool mCreateFirst;
+  std::string mPassword;  ///< never logged; wiped by the destructor
+};
+
+/// Splits "host[:port]"; false when the port is not a number from 1 to 65535.
+bool KDSplitGameAddress(const std::string& inAddress, std::string& outHost, uint16_t& outPort);

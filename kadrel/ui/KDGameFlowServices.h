@@ -1,0 +1,32 @@
+// The steps of game start and end that reach other threads: stopping the
+// simulation, waiting for the pre-loading thread, clearing the game and
+// replacing the communications object. The interface thread's transitions
+// call them in a fixed order; the defaults act on the program's threads and
+// tests put recorders in their place.
+#pragma once
+
+#include <functional>
+
+#include "engine/u/UWideString.h"
+
+struct KDGameFlowServices {
+  /// Stops the simulation clock and returns once it has stopped.
+  std::function<void()> mStopSimulation;
+  /// Returns once the pre-loading thread has handled every queued request.
+  /// Called without the world lock: a queued game load takes it.
+  std::function<void()> mWaitForPreloading;
+  /// Clears the world, resets the game state and the simulation (the world
+  /// write lock is held by the caller).
+  std::function<void()> mClearGame;
+  /// Replaces the communications object by an idle one (the simulation is
+  /// stopped by the caller).
+  std::function<void()> mReplaceCommunications;
+};
+
+/// The services in use; KDResetGameFlowServices puts the defaults back.
+KDGameFlowServices& KDGetGameFlowServices();
+void KDResetGameFlowServices();
+
+/// Whether inName is one bare file name: no "..", separator, drive or root,
+/// so that joined to a folder it stays there.
+bool KDIsBareFileName(const UWideString& inName);

@@ -1,0 +1,217 @@
+// The network game actions.
+#include "kadrel/ui/KDNetworkActions.h"
+
+#include <algorithm>
+
+#include "engine/ui/UIControl.h"
+#include "engine/ui/UIManager.h"
+#include "engine/ui/UIMarkup.h"
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMPlayerMessages.h"
+#include "kadrel/communications/KDServer.h"
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/ui/KDCommunicationsLink.h"
+#include "kadrel/ui/KDUIManager.h"
+#include "kadrel/ui/KDUserInterface.h"
+#include "kadrel/ui/KDUserInterfaceTypes.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace {
+constexpr uint32_t kkduiFoundGamesForm = 30;
+constexpr uint32_t kkduiLobbyChatForm = 62;
+constexpr uint32_t kkduiLobbyChatLabel = 8;
+/// The chat kind of a system notice to all players.
+constexpr uint32_t kkduiNoticeChatKind = 4;
+
+/// One multibyte character of a name: its bytes.
+struct NameCharacter {
+  size_t mAt;
+  size_t mLength;
+};
+
+/// The name's characters: a lead byte takes its trail bytes with it, as far
+/// as the text goes (a lead byte at the end is a character of its own).
+std::vector<NameCharacter> SplitCharacters(const std::string& inText) {
+  std::vector<NameCharacter> theCharacters;
+  for (size_t i = 0; i < inText.size();) {
+    const auto theLead = static_cast<unsigned char>(inText[i]);
+    size_t theLength = 1;
+    if (theLead >= 0xF0) {
+      theLength = 4;
+    } else if (theLead >= 0xE0) {
+      theLength = 3;
+    } else if (theLead >= 0xC0) {
+      theLength = 2;
+    }
+    size_t theEnd = i + 1;
+    while (theEnd < inText.size() && theEnd < i + theLength &&
+           (static_cast<unsigned char>(inText[theEnd]) & 0xC0) == 0x80) {
+      ++theEnd;
+    }
+    theCharacters.push_back({i, theEnd - i});
+    i = theEnd;
+  }
+  return theCharacters;
+}
+
+/// White space as the multibyte classification has it: the single-byte
+/// spaces and the ideographic space.
+bool IsSpace(const std::string& inText, const NameCharacter& inCharacter) {
+  if (inCharacter.mLength == 1) {
+    const char theByte = inText[inCharacter.mAt];
+    return theByte == ' ' || (theByte >= '\t' && theByte <= '\r');
+  }
+  return inText.compare(inCharacter.mAt, inCharacter.mLength, "\xE3\x80\x80") == 0;
+}
+
+bool IsRefused(const std::string& inText, const NameCharacter& inCharacter) {
+  if (inCharacter.mLength != 1) return false;
+  const auto theByte = static_cast<unsigned char>(inText[inCharacter.mAt]);
+  return theByte < 32 || theByte == 127 || theByte == '\\' || theByte == '@';
+}
+
+/// Replaces the first "%s" of inFormat by inValue (the string tables' form).
+std::string FormatName(const std::string& inFormat, const std::string& inValue) {
+  std::string theResult = inFormat;
+  const size_t theAt = theResult.find("%s");
+  if (theAt != std::string::npos) theResult.replace(theAt, 2, inValue);
+  return theResult;
+}
+
+std::string ActionString(uint32_t inID) { return KDGetString(inID).ToUTF8(); }
+
+KDUIManager* ActionUIManager() { return dynamic_cast<KDUIManager*>(gUIManager); }
+
+void ShowMessage(const std::string& inText) {
+  if (KDUIManager* theManager = ActionUIManager()) theManager->CreateMessageBox(inText, 0, nullptr, nullptr, true, nullptr);
+}
+}  // namespace
+
+bool KDValidateName(const std::string& inText, bool inIsPlayerName, std::string& outMessage) {
+  const std::vector<NameCharacter> theCharacters = SplitCharacters(inText);
+  if (theCharacters.empty()) {
+    outMessage = ActionString(kkdsNameEmpty);
+    return false;
+  }
+  for (const NameCharacter& theCharacter : theCharacters) {
+    if (!IsRefused(inText, theCharacter)) continue;
+    const std::string theLabel = ActionString(inIsPlayerName ? kkdsPlayerNameLabel : kkdsGameNameLabel);
+    const char theByte = inText[theCharacter.mAt];
+    // A control character is named by its code: it would not show.
+    const std::string theShown = static_cast<unsigned char>(theByte) < 32 || theByte == 127
+                                     ? "#" + std::to_string(static_cast<unsigned char>(theByte))
+                                     : std::string(1, theByte);
+    outMessage = FormatName(FormatName(ActionString(kkdsNameBadCharacter), theLabel), theShown);
+    return false;
+  }
+  if (IsSpace(inText, theCharacters.front())) {
+    outMessage = ActionString(kkdsNameLeadingSpace);
+    return false;
+  }
+  if (IsSpace(inText, theCharacters.back())) {
+    outMessage = ActionString(kkdsNameTrailingSpace);
+    return false;
+  }
+  for (size_t i = 1; i < theCharacters.size(); ++i) {
+    if (IsSpace(inText, theCharacters[i - 1]) && IsSpace(inText, theCharacters[i])) {
+      outMessage = ActionString(kkdsNameDoubleSpace);
+      return false;
+    }
+  }
+  return true;
+}
+
+void KDSortFoundGameNames(std::deque<std::string>& ioNames) {
+  // std::string compares its bytes as unsigned characters.
+  std::stable_sort(ioNames.begin(), ioNames.end());
+}
+
+void KDFillFoundGameList(UIListBoxBase& ioList, const std::deque<std::string>& inNames) {
+  std::string theSelected;
+  bool theHadSelection = false;
+  int32_t theIndex = -1;
+  if (ioList.GetLineCount() > 0 && ioList.GetCurrentSelection(theIndex) == 0 && theIndex >= 0 &&
+      static_cast<uint32_t>(theIndex) < ioList.GetLineCount()) {
+    theSelected = ioList.GetLine(static_cast<uint32_t>(theIndex));
+    theHadSelection = true;
+  }
+  ioList.DeleteAllEntries();
+  int32_t theFound = -1;
+  for (size_t i = 0; i < inNames.size(); ++i) {
+    ioList.AppendLine(inNames[i]);
+    if (theHadSelection && theFound < 0 && inNames[i] == theSelected) theFound = static_cast<int32_t>(i);
+  }
+  if (theFound >= 0) ioList.SetCurrentSelection(theFound);
+}
+
+KDAFindGames::KDAFindGames(UIListBoxBase* inList, Source inSource)
+    : KDAction(false), mList(inList), mSource(std::move(inSource)) {}
+
+void KDAFindGames::Perform() {
+  if (mList == nullptr || gUIManager == nullptr || !gUIManager->IsFormVisible(kkduiFoundGamesForm)) return;
+  if (gCommunications == nullptr || !gCommunications->IsClient()) return;
+  mNames.clear();
+  if (mSource) {
+    for (const std::string& theName : mSource()) mNames.push_back(theName);
+  }
+  KDSortFoundGameNames(mNames);
+  KDFillFoundGameList(*mList, mNames);
+}
+
+void KDABootClientFromCanceledGame::Perform() {
+  if (mKeepForm == 0 && gUIManager != nullptr) gUIManager->Pop(true);
+  if (mStringID != 0) ShowMessage(ActionString(mStringID));
+}
+
+KDPauseTally& KDGetPauseTally() {
+  static KDPauseTally sTally;
+  return sTally;
+}
+
+KDPauseDecision KDDecideUserPause(const KDPauseTally& inTally, int32_t inPlayer, bool inPlayerExists,
+                                  bool inNoPauseFlag, bool inMultiplayer) {
+  // The index comes from a joiner's request: one naming no player is ignored.
+  if (!inPlayerExists || inPlayer < 0 || static_cast<size_t>(inPlayer) >= inTally.mPausesTaken.size()) {
+    return KDPauseDecision::kNothing;
+  }
+  if (inTally.mPaused) return KDPauseDecision::kUnpause;
+  const bool theWithinLimit =
+      !inMultiplayer || inTally.mPausesTaken[static_cast<size_t>(inPlayer)] < KDPauseTally::kMaxPausesInMultiplayer;
+  return !inNoPauseFlag && theWithinLimit ? KDPauseDecision::kPause : KDPauseDecision::kRefuse;
+}
+
+void KDAUserPauseGame::Perform() {
+  auto* theHost = dynamic_cast<KDServer*>(gCommunications);
+  if (theHost == nullptr || !gWorld.mGameInProgress) return;
+  KDPauseTally& theTally = KDGetPauseTally();
+  const bool theExists = mPlayerIndex >= 0 && gWorld.GetKDPlayer(static_cast<uint32_t>(mPlayerIndex)) != nullptr;
+  switch (KDDecideUserPause(theTally, mPlayerIndex, theExists, false, theHost->mPauseLimit)) {
+    case KDPauseDecision::kNothing:
+      return;
+    case KDPauseDecision::kUnpause:
+      theHost->ResumeGame();
+      if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostPauseGameScreenMedia(false);
+      theTally.mPaused = false;
+      return;
+    case KDPauseDecision::kPause:
+      theHost->PauseGame(static_cast<uint8_t>(mPlayerIndex));
+      if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostPauseGameScreenMedia(true);
+      theTally.mPaused = true;
+      ++theTally.mPausesTaken[static_cast<size_t>(mPlayerIndex)];
+      return;
+    case KDPauseDecision::kRefuse:
+      KDSendToAllPlayers(new KDMInGameChat(kkdsPauseRefused, kkduiNoticeChatKind, mPlayerIndex, true));
+      return;
+  }
+}
+
+void KDAAddChatMessage::Perform() {
+  if (gUIManager == nullptr) return;
+  UIForm* theForm = gUIManager->GetCurrentForm();
+  if (theForm == nullptr || (theForm->GetID() != kkduiLobbyForm && theForm->GetID() != kkduiLobbyChatForm)) return;
+  auto* theLabel = theForm->GetControl<UITextLabel>(kkduiLobbyChatLabel);
+  if (theLabel == nullptr) return;
+  // Sender and text come from a peer: shown as they are, never as markup.
+  theLabel->AppendText(UIMarkup::Escape(mSender.ToUTF8()), !theLabel->GetText().empty());
+  theLabel->AppendText(UIMarkup::Escape(mText.ToUTF8()), true);
+}

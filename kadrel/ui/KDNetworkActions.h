@@ -1,0 +1,115 @@
+// The network game actions the interface thread performs: the name test,
+// the found-game list, a boot from a cancelled game, a player's removal,
+// the pause requests and the lobby's chat lines. Each action is queued once
+// (KDUserInterface::QueueAction) and performed under the UI lock and the
+// world write lock.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/u/UWideString.h"
+#include "kadrel/ui/KDAction.h"
+
+class UIListBoxBase;
+
+// Language strings of the name test.
+inline constexpr uint32_t kkdsNameEmpty = 10084;
+inline constexpr uint32_t kkdsNameBadCharacter = 10081;
+inline constexpr uint32_t kkdsNameLeadingSpace = 10085;
+inline constexpr uint32_t kkdsNameTrailingSpace = 10082;
+inline constexpr uint32_t kkdsNameDoubleSpace = 10083;
+inline constexpr uint32_t kkdsPlayerNameLabel = 10086;
+inline constexpr uint32_t kkdsGameNameLabel = 10087;
+/// Announced to all players when a pause is refused.
+inline constexpr uint32_t kkdsPauseRefused = 10071;
+
+/// Tests a player name (inIsPlayerName) or a game name, read one multibyte
+/// (UTF-8) character at a time. False with outMessage the first failing
+/// rule's text: empty; a control character, DEL, "\" or "@"; white space
+/// first, last or twice in a row.
+bool KDValidateName(const std::string& inText, bool inIsPlayerName, std::string& outMessage);
+
+/// Sorts found game names by their bytes (case-sensitive, unsigned).
+void KDSortFoundGameNames(std::deque<std::string>& ioNames);
+/// Refills inList with inNames in order; the line selected before (by its
+/// text) stays selected when it is still there.
+void KDFillFoundGameList(UIListBoxBase& ioList, const std::deque<std::string>& inNames);
+
+/// Fills the game list box with the games found on the local network.
+class KDAFindGames : public KDAction {
+ public:
+  /// The names of the games the client has detected (service "KDService").
+  using Source = std::function<std::vector<std::string>()>;
+  KDAFindGames(UIListBoxBase* inList, Source inSource);
+  void Perform() override;
+  void Undo() override {}
+
+ private:
+  UIListBoxBase* mList;
+  Source mSource;
+  std::deque<std::string> mNames;
+};
+
+/// A joining machine leaves the game its host cancelled: the top form goes
+/// unless it is kept, and the reason is shown.
+class KDABootClientFromCanceledGame : public KDAction {
+ public:
+  KDABootClientFromCanceledGame(uint32_t inStringID, bool inKeepForm)
+      : KDAction(false), mStringID(inStringID), mKeepForm(inKeepForm) {}
+  void Perform() override;
+  void Undo() override {}
+
+ private:
+  uint32_t mStringID;
+  uint8_t mKeepForm;
+};
+
+/// What a pause request comes to.
+enum class KDPauseDecision { kNothing, kUnpause, kPause, kRefuse };
+
+/// The pause state the host keeps for a game: who paused, and how many
+/// pauses each player took (presentation of the hosted game; not saved).
+struct KDPauseTally {
+  static constexpr uint32_t kMaxPausesInMultiplayer = 4;
+  bool mPaused = false;
+  std::array<uint8_t, 16> mPausesTaken{};
+  void Reset() { *this = KDPauseTally{}; }
+};
+KDPauseTally& KDGetPauseTally();
+
+/// The decision for a request by player inPlayer (an index of the world's
+/// players; inPlayerExists false when it names none).
+KDPauseDecision KDDecideUserPause(const KDPauseTally& inTally, int32_t inPlayer, bool inPlayerExists,
+                                  bool inNoPauseFlag, bool inMultiplayer);
+
+/// A player asks the host to pause or resume the game.
+class KDAUserPauseGame : public KDAction {
+ public:
+  explicit KDAUserPauseGame(int32_t inPlayerIndex) : KDAction(false), mPlayerIndex(inPlayerIndex) {}
+  void Perform() override;
+  void Undo() override {}
+
+ private:
+  int32_t mPlayerIndex;
+};
+
+/// A chat line of the lobby (form 26) or form 62: the sender's line, then
+/// the text, both shown literally.
+class KDAAddChatMessage : public KDAction {
+ public:
+  /// The chat kind and the force-scroll flag are kept for the lobby's
+  /// scrolling label; the plain label always shows its end.
+  KDAAddChatMessage(UWideString inSender, UWideString inText, int32_t /*inKind*/, bool /*inForceScroll*/)
+      : KDAction(false), mSender(std::move(inSender)), mText(std::move(inText)) {}
+  void Perform() override;
+  void Undo() override {}
+
+ private:
+  UWideString mSender;
+  UWideString mText;
+};

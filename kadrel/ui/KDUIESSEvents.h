@@ -1,0 +1,43 @@
+// The loading screen's events (form 23): its open events, which hand the
+// players' media lists on and show the screen, and the wait for a key or a
+// click before the game form. Interface thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/ui/UIEvent.h"
+
+/// The media files of every player of the game being loaded, one list a
+/// player, in slot order.
+using KDLoadList = std::vector<std::vector<std::string>>;
+
+/// Form 23's open event: the loading screen shows the load list's progress.
+class KDUIESSEOpen : public UIEvent {
+ public:
+  KDUIESSEOpen(KDLoadList inLoadList, bool inFlag) : mLoadList(std::move(inLoadList)), mFlag(inFlag) {}
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
+  const KDLoadList& GetLoadList() const { return mLoadList; }
+  bool GetFlag() const { return mFlag; }
+  /// Loading screens opened by this event kind since the program started.
+  static uint32_t GetOpenCount();
+
+ private:
+  KDLoadList mLoadList;
+  bool mFlag;
+};
+
+/// Form 23's open event when it only covers the screen in black (between a
+/// game and the next scenario's information).
+class KDUIESSEOpenBlackBackground : public UIEvent {
+ public:
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
+};
+
+/// The key or click that ends the wait on the loaded loading screen: it
+/// takes itself off the form and asks for the game form.
+class KDUIESSEWaitForKeyPress : public UIEvent {
+ public:
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
+};

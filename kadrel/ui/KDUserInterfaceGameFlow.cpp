@@ -1,0 +1,554 @@
+// Entering and leaving games on the interface thread: the loading screen,
+// the optional key wait, the game form, the end of a game towards a form and
+// the campaign continuation. Every transition stops drawing first and
+// resumes it last; the world write lock is taken after the UI lock.
+#include <string>
+
+#include "engine/es/ESDebugOut.h"
+#include "engine/fs/FSFile.h"
+#include "engine/fs/FSPath.h"
+#include "engine/es/ESVerify.h"
+#include "engine/ge/GEInitialize.h"
+#include "engine/ge/GERasterizer.h"
+#include "engine/ui/UIManager.h"
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/communications/KDNetworkGame.h"
+#include "kadrel/communications/KDServer.h"
+#include "kadrel/core/KDCampaign.h"
+#include "kadrel/core/KDCampaignFormManager.h"
+#include "kadrel/core/KDCampaignProgress.h"
+#include "kadrel/core/KDDisplayServices.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDPreferences.h"
+#include "kadrel/core/KDScenarioServices.h"
+#include "kadrel/graphics/KDGraphics.h"
+#include "kadrel/persistent/KDGameState.h"
+#include "kadrel/persistent/KDPSaveGameHeader.h"
+#include "kadrel/persistent/KDSaveGameCheck.h"
+#include "kadrel/core/KDSoundServices.h"
+#include "kadrel/core/KDWorldOptions.h"
+#include "kadrel/physics/KDPhysics.h"
+#include "kadrel/preloading/KDDataPreLoading.h"
+#include "kadrel/core/KDActOnCommandLine.h"
+#include "kadrel/ui/KDAJoinOrHostAGame.h"
+#include "kadrel/ui/KDCommunicationsLink.h"
+#include "kadrel/ui/KDGameFlowServices.h"
+#include "kadrel/ui/KDGameFormOperations.h"
+#include "kadrel/ui/KDNetworkActions.h"
+#include "kadrel/ui/KDPostGameState.h"
+#include "kadrel/ui/KDUIESSEvents.h"
+#include "kadrel/ui/KDUIManager.h"
+#include "kadrel/ui/KDUISCIFormManager.h"
+#include "kadrel/ui/KDUserInterface.h"
+#include "kadrel/ui/KDUserInterfaceLocks.h"
+#include "kadrel/world/KDWorld.h"
+#include "rts/graphics/RTSEffectInstanceManager.h"
+
+namespace {
+constexpr uint32_t kkduiPostGameForm = 25;
+constexpr uint32_t kkduiScenarioInformationForm = 19;
+/// Forms the loading screen replaces rather than covers.
+constexpr uint32_t kkduiLoadingSwapForms[] = {13, 19, 43, 71, 20};
+constexpr uint32_t kkduiLoadingBar = 2, kkduiLoadingText = 3;
+constexpr uint32_t kkduiPressAKeyString = 30519;
+constexpr uint32_t kkduiUnreadableGameString = 7153;
+constexpr uint32_t kkduiSecondButtonString = 30225;
+constexpr uint32_t kkduiNextScenarioString = 10077, kkduiNextScenarioCaption = 33231;
+constexpr uint32_t kkduiPlayAgainString = 10078, kkduiPlayAgainCaption = 33232;
+/// The pointer mode the game form starts in.
+constexpr int32_t kkduiStartPointerMode = 17;
+/// The host's own one-byte id: the main-screen answer goes there.
+constexpr uint8_t kkduiHostID = 254;
+constexpr uint8_t kkduiAllPlayers = 255;
+/// The game view after a game, in reference units of 1600 × 1200.
+constexpr KDViewRectangle kkduiAfterGameView{1085, 0, 1600, 0};
+/// The player whose campaign progress the continuation reads.
+constexpr const char* kkduiProgressUser = "default";
+
+TSReadWriteLock* WorldLock() { return gWorld.GetLock(); }
+
+UIForm* GameForm() { return gGameFormOperations != nullptr ? gGameFormOperations->GetForm() : nullptr; }
+
+KDUIManager* FlowUIManager() { return dynamic_cast<KDUIManager*>(gUIManager); }
+
+std::string FlowString(uint32_t inID) { return KDGetString(inID).ToUTF8(); }
+
+/// The stored video mode of the preferences.
+void StoredMode(uint32_t& outWidth, uint32_t& outHeight, uint32_t& outDepth) {
+  const KDPreferenceData& thePreferences = gPreferences.GetData();
+  outWidth = static_cast<uint32_t>(thePreferences.mGameWindowWidth);
+  outHeight = static_cast<uint32_t>(thePreferences.mGameWindowHeight);
+  outDepth = static_cast<uint32_t>(thePreferences.mGameBitDepth);
+}
+
+/// The campaign of the game being played: the package chosen on the
+/// campaign screen (or restored with a saved game).
+const KDCampaignFormManager& ChosenCampaign() { return *KDGetCampaignFormManager(); }
+
+/// A scenario's file name without its extension.
+UWideString WithoutExtension(const UWideString& inName) {
+  const std::string theName = inName.ToUTF8();
+  const size_t theDot = theName.find_last_of('.');
+  const size_t theSeparator = theName.find_last_of("/\\");
+  if (theDot == std::string::npos || (theSeparator != std::string::npos && theDot < theSeparator)) return inName;
+  return UWideString(theName.substr(0, theDot));
+}
+
+void LoadNextScenario(void* inName) {
+  auto* theName = static_cast<UWideString*>(inName);
+  if (gUserInterfaceThread != nullptr && theName != nullptr) gUserInterfaceThread->LoadCampaignScenario(*theName);
+  delete theName;
+}
+void DropNextScenario(void* inName) { delete static_cast<UWideString*>(inName); }
+void PlayAgain(void*) {
+  if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostHostNewSession();
+}
+
+void DefaultStopSimulation() {
+  if (gPhysicsThread != nullptr) gPhysicsThread->PostAndWait(kRTSPhysicsStop);
+}
+void DefaultWaitForPreloading() {
+  if (gDataPreLoadingThread != nullptr) gDataPreLoadingThread->WaitUntilQueueDone();
+}
+void DefaultClearGame() {
+  gWorld.Clear();
+  gGameState.Reset();
+  if (gPhysicsThread != nullptr) gPhysicsThread->PostAndWait(kKDPhysicsReset);
+}
+void DefaultReplaceCommunications() {
+  // An idle single-play object: the next game's set-up makes the host or
+  // the joining machine it needs.
+  KDEndNetworkGame();
+}
+
+/// The command line's join and host requests become queued actions; every
+/// other service goes on to the services installed before.
+class KDUICommandLineServices : public KDCommandLineServices {
+ public:
+  KDUICommandLineServices(KDCommandLineServices& inNext, KDUserInterface& inInterface)
+      : mNext(inNext), mInterface(inInterface) {}
+  void LogInToOnlineService(const UWideString& inProfileID, const UWideString& inPassword) override {
+    mNext.LogInToOnlineService(inProfileID, inPassword);
+  }
+  void PushForm(uint32_t inForm) override { mNext.PushForm(inForm); }
+  void SetQuickStartFlags() override { mNext.SetQuickStartFlags(); }
+  void ProcessFormEvent(uint32_t inForm, const char* inEvent, int32_t inArgument) override {
+    mNext.ProcessFormEvent(inForm, inEvent, inArgument);
+  }
+  void SetLobbyPlayerName(const UWideString& inName) override { mNext.SetLobbyPlayerName(inName); }
+  void SettleCamera() override { mNext.SettleCamera(); }
+  void QueueJoinOrHost(int32_t inMode, const UWideString& inArgument, const UWideString& inPlayerName) override {
+    // The command line carries no game password.
+    const bool theHost = inMode == KDAJoinOrHostAGame::kHost;
+    auto* theAction = new KDAJoinOrHostAGame(inMode, theHost ? inArgument : UWideString(),
+                                             theHost ? UWideString() : inArgument, inPlayerName, true, std::string());
+    mInterface.QueueAction(theAction);
+    theAction->Dereference();
+  }
+  KDCommandLineServices& GetNext() const { return mNext; }
+
+ private:
+  KDCommandLineServices& mNext;
+  KDUserInterface& mInterface;
+};
+
+KDGameFlowServices MakeDefaultServices() {
+  return KDGameFlowServices{DefaultStopSimulation, DefaultWaitForPreloading, DefaultClearGame,
+                            DefaultReplaceCommunications};
+}
+}  // namespace
+
+KDGameFlowServices& KDGetGameFlowServices() {
+  static KDGameFlowServices sServices = MakeDefaultServices();
+  return sServices;
+}
+
+KDPostGameState& KDGetPostGameState() {
+  static KDPostGameState sState;
+  return sState;
+}
+
+void KDResetGameFlowServices() { KDGetGameFlowServices() = MakeDefaultServices(); }
+
+bool KDIsBareFileName(const UWideString& inName) {
+  const std::string theName = inName.ToUTF8();
+  if (theName.empty() || theName == "." || theName.find("..") != std::string::npos) return false;
+  // No separator, drive or root: the name stays in the folder it is joined to.
+  return theName.find_first_of("/\\:") == std::string::npos;
+}
+
+void KDUserInterface::InstallGameFlow() {
+  KDScreenHooks& theHooks = KDGetScreenHooks();
+  if (!theHooks.mGameFlow) {
+    theHooks.mGameFlow = [this](uint32_t inID, uintptr_t inA, uintptr_t inB) { HandleGameFlow(inID, inA, inB); };
+    mOwnsGameFlow = true;
+  }
+  KDCommunicationsLink& theLink = KDGetCommunicationsLink();
+  if (!theLink.mSendToAll) {
+    // Read at each call: the object is replaced between games.
+    theLink.mSendToAll = [](KDMessage* inMessage) {
+      if (gCommunications != nullptr) gCommunications->SendLocalInput(inMessage, kkduiAllPlayers);
+      inMessage->Dereference();
+    };
+    theLink.mGetPlayerCount = [] {
+      return gCommunications != nullptr && gCommunications->mPlayerCount > 1 ? uint32_t{gCommunications->mPlayerCount}
+                                                                             : uint32_t{1};
+    };
+    theLink.mIsServer = [] { return gCommunications == nullptr || gCommunications->IsServer(); };
+    mOwnsCommunicationsLink = true;
+  }
+  auto* theServices = new KDUICommandLineServices(KDGetCommandLineServices(), *this);
+  KDSetCommandLineServices(theServices);
+  mCommandLineServices = theServices;
+}
+
+void KDUserInterface::ReleaseGameFlow() {
+  if (mOwnsGameFlow) KDGetScreenHooks().mGameFlow = nullptr;
+  if (mOwnsCommunicationsLink) KDGetCommunicationsLink() = KDCommunicationsLink{};
+  mOwnsGameFlow = mOwnsCommunicationsLink = false;
+  if (auto* theServices = static_cast<KDUICommandLineServices*>(mCommandLineServices)) {
+    // Put back what was there, unless someone installed services since.
+    if (&KDGetCommandLineServices() == theServices) KDSetCommandLineServices(&theServices->GetNext());
+    delete theServices;
+    mCommandLineServices = nullptr;
+  }
+}
+
+void KDUserInterface::HandleCommunicationsPosts() {
+  if (gCommunications == nullptr) return;
+  for (const KDInterfacePost& thePost : gCommunications->TakeInterfacePosts()) {
+    switch (thePost.mID) {
+      case kkdipLoad:
+        mRandomSeed = static_cast<uint32_t>(thePost.mB);
+        PostOpenLoadingScreen();
+        break;
+      case kkdipShowMainScreen: PostShowLoadedMainScreen(); break;
+      case kkdipPreGameScreen: Post(kkduiWaitForKeyBeforeMainScreen, 0, 0); break;
+      case kkdipChat: QueueOwnAction(new KDAAddChatMessage(thePost.mText, thePost.mText2, 0, thePost.mA != 0)); break;
+      case kkdipPause: QueueOwnAction(new KDAUserPauseGame(thePost.mA)); break;
+      case kkdipBootFromCanceledGame:
+        QueueOwnAction(new KDABootClientFromCanceledGame(static_cast<uint32_t>(thePost.mA), false));
+        break;
+      default:
+        // The lobby, transfer and migration posts belong to screens not built yet.
+        break;
+    }
+  }
+}
+
+void KDUserInterface::QueueOwnAction(KDAction* inAction) {
+  QueueAction(inAction);
+  inAction->Dereference();
+}
+
+void KDUserInterface::HandleGameFlow(uint32_t inID, uintptr_t inA, uintptr_t inB) {
+  switch (inID) {
+    case kkduiOpenLoadingScreen: OpenLoadingScreen(); return;
+    case kkduiWaitForKeyBeforeMainScreen: WaitForKeyBeforeMainScreen(); return;
+    case kkduiShowLoadedMainScreen: ShowLoadedMainScreen(); return;
+    case kkduiEndSessionToForm: EndSessionToForm(static_cast<uint32_t>(inA)); return;
+    case kkduiChangeRasterizer:
+      ChangeRasterizer(static_cast<uint32_t>(inA), static_cast<uint32_t>(inB));
+      return;
+    case kkduiLoadGameFile:
+      // The dispatch frees the posted copy after this returns.
+      if (inA != 0) LoadGameFile(*reinterpret_cast<FSFileSpec*>(inA));
+      return;
+    case kkduiScenarioFinished:
+      ScenarioFinished(static_cast<int32_t>(static_cast<intptr_t>(inA)), inB != 0);
+      return;
+    default:
+      ESDebugOut("KDUserInterface: game-flow message %u is not in this build yet\n", inID);
+      return;
+  }
+}
+
+void KDUserInterface::SetVideoMode(uint32_t inWidth, uint32_t inHeight, uint32_t inDepth) {
+  if (gRasterizer == nullptr || gRasterizer->GetSelectedScreen() == nullptr) return;
+  const GEDisplayMode& theCurrent = gRasterizer->GetSelectedScreen()->GetCurrentMode();
+  if (theCurrent.mWidth == inWidth && theCurrent.mHeight == inHeight && theCurrent.mBitsPerPixel == inDepth) return;
+  if (KDSetVideoMode(inWidth, inHeight, inDepth) != keseOK) return;
+  if (gUIManager != nullptr) {
+    gUIManager->SetWindowSize(inWidth, inHeight);
+    gUIManager->RedrawAll();
+  }
+}
+
+void KDUserInterface::ChangeRasterizer(uint32_t inIndex, uint32_t inScreen) {
+  // The index and the screen come from the preferences or a settings form:
+  // one the engine does not list changes nothing.
+  GERasterizer* theNew = GEGetRasterizer(inIndex);
+  if (theNew == nullptr || inScreen >= theNew->GetScreenCount()) return;
+  RTSEffectInstanceManager::ReleaseVertexBuffers();
+  if (gRasterizer != nullptr && gRasterizer != theNew) gRasterizer->Shutdown();
+  KDPreferenceData& thePreferences = gPreferences.GetData();
+  thePreferences.mRasterizerName = UWideString(theNew->GetName());
+  thePreferences.mScreenID = static_cast<int32_t>(inScreen);
+  gRasterizer = theNew;
+  ESVerify(theNew->SelectScreen(inScreen) == keseOK);
+  if (gGraphicsThread != nullptr) gGraphicsThread->PostSetRasterizer(theNew, inScreen);
+  if (gUIManager != nullptr) gUIManager->SetRasterizer(theNew);
+  RTSEffectInstanceManager::CreateVertexBuffers(theNew, 0);
+  uint32_t theWidth = 0, theHeight = 0, theDepth = 0;
+  StoredMode(theWidth, theHeight, theDepth);
+  SetVideoMode(theWidth, theHeight, theDepth);
+  gPreferences.SaveToRegistry();
+}
+
+void KDUserInterface::OpenLoadingScreen() {
+  WaitForGraphicsIdle();
+  uint32_t theWidth = 0, theHeight = 0, theDepth = 0;
+  StoredMode(theWidth, theHeight, theDepth);
+  SetVideoMode(theWidth, theHeight, theDepth);
+  {
+    KDWorldLockGuard theWrite(WorldLock(), true);
+    gWorld.mGameInProgress = true;
+  }
+  if (gUIManager != nullptr) {
+    KDUILockGuard theGuard(gUIManager);
+    UIForm* theLoading = gUIManager->GetFormByID(kkduiLoadingForm);
+    if (theLoading != nullptr) {
+      auto* theOpen = new KDUIESSEOpen(mLoadList, false);
+      theLoading->SetFormOpenEvent(theOpen);
+      UIForm* theCurrent = gUIManager->GetCurrentForm();
+      const uint32_t theCurrentID = theCurrent != nullptr ? theCurrent->GetID() : 0;
+      bool theSwap = false;
+      for (uint32_t theID : kkduiLoadingSwapForms) theSwap = theSwap || theCurrentID == theID;
+      if (gUIManager->IsFormVisible(kkduiLobbyForm)) {
+        gUIManager->PopTo(gUIManager->GetFormByID(kkduiLobbyForm), true);
+        gUIManager->SwapForm(theLoading, true);
+      } else if (theSwap) {
+        gUIManager->SwapForm(theLoading, true);
+      } else if (theCurrent == theLoading) {
+        theOpen->ProcessEvent(theLoading, 0);
+      } else {
+        gUIManager->Push(theLoading, true);
+      }
+      theOpen->Dereference();
+    }
+  }
+  mLoadList.clear();
+  ResumeGraphics();
+}
+
+void KDUserInterface::WaitForKeyBeforeMainScreen() {
+  bool theWaits = false;
+  if (gUIManager != nullptr) {
+    KDUILockGuard theGuard(gUIManager);
+    UIForm* theLoading = gUIManager->GetFormByID(kkduiLoadingForm);
+    if (theLoading != nullptr && gUIManager->IsFormVisible(theLoading) && KDUISCIFormManager::Get().GetWaitForKey()) {
+      theWaits = true;
+      if (auto* theBar = theLoading->GetControl<UIStatusBar>(kkduiLoadingBar)) theBar->SetValue(100);
+      if (auto* theText = theLoading->GetControl<UITextLabel>(kkduiLoadingText)) {
+        theText->SetText(FlowString(kkduiPressAKeyString));
+      }
+      auto* theWait = new KDUIESSEWaitForKeyPress();
+      for (uint32_t theButton = 0; theButton < 3; ++theButton) theLoading->SetMouseButtonUnpressedEvent(theButton, theWait);
+      theLoading->SetAnyKeyReleasedEvent(theWait);
+      theWait->Dereference();
+      if (gGameFormOperations != nullptr) gGameFormOperations->SetStatusRefresh();
+    }
+  }
+  if (!theWaits) ShowLoadedMainScreen();
+}
+
+void KDUserInterface::ShowLoadedMainScreen() {
+  WaitForGraphicsIdle();
+  {
+    KDUILockGuard theGuard(gUIManager);
+    KDWorldLockGuard theWrite(WorldLock(), true);
+    if (gUIManager != nullptr) {
+      if (gWorld.mGameInProgress) {
+        if (UIForm* theGame = GameForm()) {
+          gUIManager->SwapForm(theGame, true);
+          gGameFormOperations->ClearLoadingMark();
+          gGameFormOperations->SetPointerMode(kkduiStartPointerMode);
+        }
+      } else if (KDUIManager* theManager = FlowUIManager();
+                 theManager != nullptr && theManager->GetScenarioEditorForm() != nullptr) {
+        gUIManager->SwapForm(theManager->GetScenarioEditorForm(), true);
+      }
+    }
+    if (gCommunications != nullptr) {
+      const int32_t theIndex = gWorld.mLocalPlayerIndex;
+      auto* theAnswer = new KDMLoadMainScreenResponse(gCommunications->GetLocalPlayerID(),
+                                                      static_cast<uint8_t>(theIndex < 0 ? 0 : theIndex));
+      gCommunications->SendLocalInput(theAnswer, kkduiHostID);
+      theAnswer->Dereference();
+    }
+  }
+  ResumeGraphics();
+}
+
+void KDUserInterface::EndGame(UIForm* inForm, bool inRestoreMode) {
+  KDGameFlowServices& theServices = KDGetGameFlowServices();
+  if (gGraphicsThread != nullptr) {
+    gGraphicsThread->PostFadeIn(0);
+    gGraphicsThread->PostReleaseGameScene();
+    gGraphicsThread->WaitForQueue(false);
+  }
+  ClearActions();
+  // A queued game load takes the world write lock for its teardown and
+  // set-up: waiting for it under that lock would never end.
+  if (theServices.mWaitForPreloading) theServices.mWaitForPreloading();
+  UIForm* theGameForm = nullptr;
+  bool theSummary = false;
+  {
+    KDWorldLockGuard theWrite(WorldLock(), true);
+    theGameForm = GameForm();
+    theSummary = KDGetPostGameState().mShowSummary;
+    const uint32_t theRecords = KDGetPostGameState().mRecordCount;
+    if (theServices.mClearGame) theServices.mClearGame();
+    gWorld.mGameInProgress = false;
+    // The summary has nothing to add to a game that left one record.
+    if (inForm != nullptr && inForm->GetID() == kkduiPostGameForm && (theRecords == 1 || !theSummary)) {
+      inForm = nullptr;
+    }
+  }
+  if (inRestoreMode) {
+    uint32_t theWidth = 0, theHeight = 0, theDepth = 0;
+    StoredMode(theWidth, theHeight, theDepth);
+    SetVideoMode(theWidth, theHeight, theDepth);
+  }
+  if (gUIManager != nullptr) {
+    KDUILockGuard theGuard(gUIManager);
+    if (theGameForm != nullptr) gUIManager->PopTo(theGameForm, true);
+    if (inForm == nullptr) {
+      gUIManager->Pop(true);
+    } else {
+      UIForm* theShown = inForm;
+      if (inForm->GetID() == kkduiScenarioInformationForm) {
+        // The next scenario's information waits behind a black loading screen.
+        if (UIForm* theLoading = gUIManager->GetFormByID(kkduiLoadingForm)) {
+          auto* theBlack = new KDUIESSEOpenBlackBackground();
+          theLoading->SetFormOpenEvent(theBlack);
+          theBlack->Dereference();
+          theShown = theLoading;
+        }
+      }
+      gUIManager->SwapForm(theShown, true);
+    }
+  }
+  if (gGameFormOperations != nullptr) gGameFormOperations->ResetAfterGame();
+}
+
+void KDUserInterface::EndSessionToForm(uint32_t inFormID) {
+  KDGameFlowServices& theServices = KDGetGameFlowServices();
+  WaitForGraphicsIdle();
+  if (theServices.mStopSimulation) theServices.mStopSimulation();
+  if (gGraphicsThread != nullptr) gGraphicsThread->PostFadeOut(0);
+  KDSetViewRectangle(kkduiAfterGameView);
+  if (gCommunications != nullptr && theServices.mReplaceCommunications) theServices.mReplaceCommunications();
+  UIForm* theForm = gUIManager != nullptr ? gUIManager->GetFormByID(inFormID) : nullptr;
+  EndGame(theForm, true);
+  ResumeGraphics();
+}
+
+void KDUserInterface::LoadGameFile(FSFileSpec& inFile) {
+  KDUIManager* theManager = FlowUIManager();
+  UWideString theError;
+  if (!KDCheckSaveGameFile(inFile, theError)) {
+    if (theManager != nullptr) theManager->CreateMessageBox(theError.ToUTF8(), 2, nullptr, nullptr, true, nullptr);
+    return;
+  }
+  KDPSaveGameHeader theHeader;
+  if (theHeader.ReadFromFile(inFile) != keseOK) {
+    if (theManager != nullptr) {
+      theManager->CreateMessageBox(FlowString(kkduiUnreadableGameString), 2, nullptr, nullptr, true, nullptr);
+    }
+    return;
+  }
+  KDGameFlowServices& theServices = KDGetGameFlowServices();
+  WaitForGraphicsIdle();
+  if (theServices.mStopSimulation) theServices.mStopSimulation();
+  if (theServices.mReplaceCommunications) theServices.mReplaceCommunications();
+  KDStopAllSounds();
+  // The file's own name: the loader finds it in the saved games again.
+  const std::string& thePath = inFile.GetFileName();
+  const UWideString theName(thePath.substr(thePath.find_last_of("/\\") + 1));
+  KDGameOptions& theOptions = KDGetWorldSetupOptions();
+  {
+    TSWriteLockGuard theGuard(*theOptions.GetLock());
+    theOptions.ResetToDefaults();
+    theOptions.SetMapType(theName);
+    theOptions.mGameKind = KDHasScenarioExtension(theName) ? kkdgkScenario : kkdgkSavedGame;
+  }
+  if (gUIManager != nullptr) {
+    KDUILockGuard theGuard(gUIManager);
+    UIForm* theLoading = gUIManager->GetFormByID(kkduiLoadingForm);
+    if (theLoading != nullptr && !gUIManager->IsFormVisible(theLoading)) {
+      auto* theOpen = new KDUIESSEOpen(mLoadList, true);
+      theLoading->SetFormOpenEvent(theOpen);
+      theOpen->Dereference();
+      gUIManager->SwapForm(theLoading, true);
+    }
+    mLoadList.clear();
+    if (gGameFormOperations != nullptr) gGameFormOperations->ResetAfterGame();
+  }
+  ResumeGraphics();
+}
+
+void KDUserInterface::ScenarioFinished(int32_t inOutcome, bool inAsk) {
+  KDUIManager* theManager = FlowUIManager();
+  const std::string theSecond = FlowString(kkduiSecondButtonString);
+  KDUILockGuard theGuard(gUIManager);
+  KDWorldLockGuard theRead(WorldLock(), false);
+  if (inOutcome != 1) {
+    if (theManager != nullptr) {
+      theManager->CreateQuestionBox(FlowString(kkduiPlayAgainString), 0, nullptr, PlayAgain, nullptr,
+                                    FlowString(kkduiPlayAgainCaption).c_str(), theSecond.c_str());
+    }
+    return;
+  }
+  const KDCampaignFormManager& theChosen = ChosenCampaign();
+  KDCampaign theCampaign;
+  UWideString theError;
+  if (theChosen.mPackageName.IsEmpty() || !KDIsBareFileName(theChosen.mPackageName) ||
+      !theCampaign.ReadFromArchive(theChosen.GetPackageFileName(), theError, false)) {
+    return;
+  }
+  KDCampaignProgress theProgress;
+  if (theProgress.Read(UWideString(kkduiProgressUser), theChosen.mPackageName,
+                       static_cast<int32_t>(theChosen.mChecksum)) != keseOK) {
+    return;
+  }
+  UWideString theCurrent;
+  {
+    const KDGameOptions& theOptions = KDGetWorldSetupOptions();
+    TSReadLockGuard theOptionsGuard(*theOptions.GetLock());
+    theCurrent = WithoutExtension(theOptions.mMapType);
+  }
+  const std::vector<KDCCScenario> theScenarios = theCampaign.GetScenarios();
+  for (size_t i = 0; i + 1 < theScenarios.size(); ++i) {
+    if (!(WithoutExtension(theScenarios[i].mFileName) == theCurrent)) continue;
+    const UWideString theNext = WithoutExtension(theScenarios[i + 1].mFileName);
+    if (inAsk && theManager != nullptr) {
+      theManager->CreateQuestionBox(FlowString(kkduiNextScenarioString), 0, new UWideString(theNext), LoadNextScenario,
+                                    DropNextScenario, FlowString(kkduiNextScenarioCaption).c_str(), theSecond.c_str());
+    } else if (!inAsk) {
+      LoadCampaignScenario(theNext);
+    }
+    return;
+  }
+}
+
+void KDUserInterface::LoadCampaignScenario(const UWideString& inName) {
+  KDCampaignFormManager& theChosen = *KDGetCampaignFormManager();
+  // Both names come from a campaign package: each must stay one name.
+  if (!KDIsBareFileName(inName) || !KDIsBareFileName(theChosen.mPackageName) || gDataPath == nullptr) return;
+  const std::string thePath = std::string(kkdScenariosFolder) + theChosen.mPackageName.ToUTF8() + "\\" +
+                              inName.ToUTF8() + kkdScenarioExtension;
+  FSFileSpec theFile;
+  if (gDataPath->FindFile(thePath, theFile) != keseOK) return;
+  KDPSaveGameHeader theHeader;
+  if (theFile.Open(kfsOpenRead) != keseOK || theHeader.ReadFromFile(theFile) != keseOK) return;
+  theChosen.mScenarioName = inName;
+  for (const KDCCScenario& theScenario : theChosen.mCampaign.GetScenarios()) {
+    if (WithoutExtension(theScenario.mFileName) == inName && !theScenario.mTitle.IsEmpty()) {
+      theChosen.mScenarioName = theScenario.mTitle;
+    }
+  }
+  PostEndSessionToForm(kkduiScenarioInformationForm);
+}

@@ -1,0 +1,381 @@
+// Entering and leaving games on the interface thread: the loading screen
+// from each place, the key wait, the end of a game towards each form, the
+// order of the teardown's steps, and what the communications object tells
+// the interface.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/fs/FSFile.h"
+#include "engine/ge/GEInitialize.h"
+#include "engine/u/URegistry.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "engine/u/UResourceFile.h"
+#include "engine/ui/UIControl.h"
+#include "engine/ui/UIMarkup.h"
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/core/KDCampaignFormManager.h"
+#include "kadrel/persistent/KDSaveGameCheck.h"
+#include "kadrel/ui/KDGameFlowServices.h"
+#include "kadrel/ui/KDPostGameState.h"
+#include "kadrel/ui/KDUIESSEvents.h"
+#include "kadrel/ui/KDUIFError.h"
+#include "kadrel/ui/KDUISCIFormManager.h"
+#include "kadrel/ui/KDUIManagerTestSupport.h"
+
+namespace {
+
+constexpr const char* kFlowForms = R"(<forms>
+  <form id="11" name="Game"><control type="label" id="1" rect="0 0 10 10"/></form>
+  <form id="12" name="Main"/>
+  <form id="13" name="Single player"/>
+  <form id="19" name="Scenario information"/>
+  <form id="23" name="Loading">
+    <control type="statusbar" id="2" rect="0 0 100 10"/>
+    <control type="label" id="3" rect="0 20 100 10"/>
+  </form>
+  <form id="25" name="Summary"/>
+  <form id="26" name="Lobby"><control type="label" id="8" rect="0 0 400 300"/></form>
+  <form id="30" name="Games"/>
+  <form id="62" name="Room"/>
+</forms>)";
+
+/// What the transitions did, in order, from every recording seam (the
+/// graphics thread records its part from its own thread).
+std::mutex sStepsLock;
+std::vector<std::string> sSteps;
+void Record(const char* inStep) {
+  std::lock_guard theGuard(sStepsLock);
+  sSteps.push_back(inStep);
+}
+std::vector<std::string> Steps() {
+  std::lock_guard theGuard(sStepsLock);
+  return sSteps;
+}
+/// The position of inStep among the steps (the size when missing).
+size_t At(const std::vector<std::string>& inSteps, const char* inStep) {
+  return static_cast<size_t>(std::find(inSteps.begin(), inSteps.end(), inStep) - inSteps.begin());
+}
+
+class KDGameFlowTest : public KDUIManagerFixture {
+ public:
+  void SetUp() override {
+    KDUIManagerFixture::SetUp();
+    for (uint32_t theID = 7150; theID <= 7165; ++theID) mStrings.SetString(theID, UWideString("S" + std::to_string(theID)));
+    for (uint32_t theID : {10077u, 10078u, 30519u}) mStrings.SetString(theID, UWideString("S" + std::to_string(theID)));
+    gResource = &mStrings;
+    {
+      std::lock_guard theGuard(sStepsLock);
+      sSteps.clear();
+    }
+    mGameForm = std::make_unique<KDRecordingGameForm>(Form(11));
+    gGameFormOperations = mGameForm.get();
+    KDGetScreenHooks().mGameFlow = [this](uint32_t inID, uintptr_t inA, uintptr_t inB) {
+      mFlowMessages.push_back(inID);
+      mInterface->HandleGameFlow(inID, inA, inB);
+    };
+    KDGameFlowServices& theServices = KDGetGameFlowServices();
+    theServices.mStopSimulation = [] { Record("stop simulation"); };
+    theServices.mWaitForPreloading = [] {
+      Record(gWorld.GetLock()->IsWriteLockedByCurrentThread() ? "preload wait locked" : "preload wait");
+    };
+    theServices.mClearGame = [] {
+      Record(gWorld.GetLock()->IsWriteLockedByCurrentThread() ? "clear" : "clear unlocked");
+    };
+    theServices.mReplaceCommunications = [] { Record("replace communications"); };
+    KDGraphicsSceneHooks theScene;
+    theScene.mReleaseScene = [] { Record("release scene"); };
+    theScene.mFade = [](uint32_t inMessage, uint32_t) {
+      Record(inMessage == kkdgFadeIn ? "fade in" : "fade out");
+    };
+    KDGraphics::SetSceneHooks(theScene);
+    KDGetPostGameState() = KDPostGameState{};
+    KDUISCIFormManager::Get().Reset();
+  }
+  void TearDown() override {
+    KDGraphics::SetSceneHooks(KDGraphicsSceneHooks{});
+    KDResetGameFlowServices();
+    KDUISCIFormManager::Get().Reset();
+    KDGetPostGameState() = KDPostGameState{};
+    KDGetCampaignFormManager()->mPackageName = UWideString();
+    KDGetCampaignFormManager()->mScenarioName = UWideString();
+    KDUIManagerFixture::TearDown();
+    gResource = nullptr;
+  }
+  std::string Forms() const override { return kFlowForms; }
+
+  void PushForms(std::initializer_list<uint32_t> inForms) {
+    for (uint32_t theID : inForms) gUIManager->Push(Form(theID), true);
+  }
+  uint32_t Top() const { return gUIManager->GetCurrentForm() != nullptr ? gUIManager->GetCurrentForm()->GetID() : 0; }
+  bool Posted(uint32_t inID) const {
+    return std::find(mFlowMessages.begin(), mFlowMessages.end(), inID) != mFlowMessages.end();
+  }
+
+  UResourceFile mStrings;
+  std::unique_ptr<KDRecordingGameForm> mGameForm;
+  std::vector<uint32_t> mFlowMessages;
+};
+
+struct LoadingCase {
+  const char* mName;
+  std::vector<uint32_t> mStack;  ///< bottom first
+  std::vector<uint32_t> mAfter;  ///< the stack after the loading screen opened
+  uint32_t mOpens;               ///< open events run
+};
+
+class KDLoadingScreenFrom : public KDGameFlowTest, public ::testing::WithParamInterface<LoadingCase> {};
+
+TEST_P(KDLoadingScreenFrom, ShowsTheLoadingScreenInItsPlace) {
+  for (uint32_t theID : GetParam().mStack) gUIManager->Push(Form(theID), true);
+  const uint32_t theOpens = KDUIESSEOpen::GetOpenCount();
+  mInterface->PostOpenLoadingScreen();
+  Settle();
+  std::vector<uint32_t> theStack;
+  while (gUIManager->GetCurrentForm() != nullptr) {
+    theStack.insert(theStack.begin(), Top());
+    gUIManager->Pop(false);
+  }
+  EXPECT_EQ(theStack, GetParam().mAfter);
+  EXPECT_EQ(KDUIESSEOpen::GetOpenCount() - theOpens, GetParam().mOpens);
+  EXPECT_TRUE(gWorld.mGameInProgress);
+  EXPECT_FALSE(gGraphicsThread->GetDrawingStopped());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, KDLoadingScreenFrom,
+    ::testing::Values(LoadingCase{"Lobby", {12, 26}, {12, 23}, 1},
+                      LoadingCase{"ScenarioInformation", {12, 19}, {12, 23}, 1},
+                      LoadingCase{"SinglePlayer", {12, 13}, {12, 23}, 1},
+                      LoadingCase{"LoadingScreenItself", {12, 23}, {12, 23}, 1},
+                      LoadingCase{"Elsewhere", {12}, {12, 23}, 1}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDGameFlowTest, TheKeyWaitEndsOnAKeyAndAsksForTheGameFormOnce) {
+  KDUISCIFormManager::Get().SetWaitForKey(true);
+  PushForms({12, 23});
+  gWorld.mGameInProgress = true;
+  mInterface->DispatchMessage(kkduiWaitForKeyBeforeMainScreen, 0, 0);
+  UIForm* theLoading = Form(23);
+  EXPECT_EQ(Top(), 23u);
+  EXPECT_EQ(theLoading->GetControl<UIStatusBar>(2)->GetValue(), 100);
+  EXPECT_EQ(theLoading->GetControl<UITextLabel>(3)->GetText(), KDGetString(30519).ToUTF8());
+  // A second key finds no binding left: the event took all four off.
+  EXPECT_TRUE(theLoading->KeyReleased('A', 0));
+  EXPECT_FALSE(theLoading->KeyReleased('B', 0));
+  theLoading->MouseUp(UIPoint{700, 500}, 1);
+  Settle();
+  EXPECT_EQ(std::count(mFlowMessages.begin(), mFlowMessages.end(), kkduiShowLoadedMainScreen), 1);
+  EXPECT_EQ(Top(), 11u);
+}
+
+TEST_F(KDGameFlowTest, WithoutAKeyWaitTheGameFormComesAtOnce) {
+  PushForms({12, 23});
+  gWorld.mGameInProgress = true;
+  mInterface->DispatchMessage(kkduiWaitForKeyBeforeMainScreen, 0, 0);
+  EXPECT_EQ(Top(), 11u);
+  EXPECT_FALSE(Form(23)->KeyReleased('A', 0));
+}
+
+TEST_F(KDGameFlowTest, EndingAGameFadesReleasesWaitsThenClearsAndDrawsAgainLast) {
+  PushForms({12, 11});
+  gWorld.mGameInProgress = true;
+  KDCommunications* theOld = gCommunications;
+  KDCommunications theLocal;
+  gCommunications = &theLocal;
+  mInterface->PostEndSessionToForm(30);
+  Settle();
+  gCommunications = theOld;
+  const std::vector<std::string> theSteps = Steps();
+  ASSERT_EQ(theSteps.size(), 7u) << ::testing::PrintToString(theSteps);
+  // The simulation stops before the communications object goes; the
+  // graphics thread has faded and let the scene go before the pre-loader is
+  // waited for, outside the world lock, and the world is cleared inside it.
+  EXPECT_LT(At(theSteps, "stop simulation"), At(theSteps, "replace communications"));
+  EXPECT_LT(At(theSteps, "fade out"), At(theSteps, "fade in"));
+  EXPECT_LT(At(theSteps, "fade in"), At(theSteps, "release scene"));
+  EXPECT_LT(At(theSteps, "release scene"), At(theSteps, "preload wait"));
+  EXPECT_LT(At(theSteps, "replace communications"), At(theSteps, "preload wait"));
+  EXPECT_EQ(At(theSteps, "preload wait") + 1, At(theSteps, "clear"));
+  EXPECT_FALSE(gWorld.mGameInProgress);
+  EXPECT_FALSE(gGraphicsThread->GetDrawingStopped());
+  EXPECT_EQ(Top(), 30u);
+}
+
+struct EndCase {
+  const char* mName;
+  uint32_t mForm;
+  bool mShowSummary;
+  uint32_t mRecords;
+  std::vector<uint32_t> mAfter;
+};
+
+class KDEndGameTowards : public KDGameFlowTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(KDEndGameTowards, ShowsTheRightForm) {
+  KDGetPostGameState() = KDPostGameState{GetParam().mShowSummary, GetParam().mRecords};
+  PushForms({12, 26, 11});
+  mInterface->PostEndSessionToForm(GetParam().mForm);
+  Settle();
+  std::vector<uint32_t> theStack;
+  while (gUIManager->GetCurrentForm() != nullptr) {
+    theStack.insert(theStack.begin(), Top());
+    gUIManager->Pop(false);
+  }
+  EXPECT_EQ(theStack, GetParam().mAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, KDEndGameTowards,
+    ::testing::Values(EndCase{"SummaryWithOneRecordPops", 25, true, 1, {12, 26}},
+                      EndCase{"SummaryWithNothingToShowPops", 25, false, 3, {12, 26}},
+                      EndCase{"SummaryWithRecordsShows", 25, true, 2, {12, 26, 25}},
+                      EndCase{"ScenarioInformationBehindBlack", 19, true, 0, {12, 26, 23}},
+                      EndCase{"AnotherForm", 30, true, 0, {12, 26, 30}}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDGameFlowTest, ALostScenarioAsksToPlayAgainAndAcceptingHostsAnew) {
+  PushForms({12, 11});
+  mInterface->PostScenarioFinished(0, true);
+  Settle();
+  auto* theQuestion = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
+  ASSERT_NE(theQuestion, nullptr);
+  EXPECT_EQ(theQuestion->GetMessage(), KDGetString(10078).ToUTF8());
+  Click(theQuestion->GetOK());
+  Settle();
+  EXPECT_TRUE(Posted(kkduiHostNewSession));
+}
+
+TEST_F(KDGameFlowTest, AWonScenarioOutsideACampaignOffersNothing) {
+  PushForms({12, 11});
+  mInterface->PostScenarioFinished(1, true);
+  Settle();
+  EXPECT_EQ(Top(), 11u);
+}
+
+TEST_F(KDGameFlowTest, ACampaignScenarioNamedOutsideItsFolderGoesNowhere) {
+  PushForms({12, 11});
+  for (const char* theName : {"..\\Saved Games\\x", "a/b", "C:x", "\\root"}) {
+    KDGetCampaignFormManager()->mPackageName = UWideString("Learning");
+    mInterface->LoadCampaignScenario(UWideString(theName));
+    KDGetCampaignFormManager()->mPackageName = UWideString(theName);
+    mInterface->LoadCampaignScenario(UWideString("First"));
+  }
+  Settle();
+  EXPECT_FALSE(Posted(kkduiEndSessionToForm));
+  EXPECT_EQ(Top(), 11u);
+}
+
+TEST(KDBareFileName, KeepsANameInItsFolder) {
+  const std::pair<const char*, bool> kCases[] = {
+      {"First Steps", true}, {"a.b", true},  {"", false},   {".", false},   {"..", false},
+      {"..\\x", false},      {"a\\b", false}, {"a/b", false}, {"C:x", false}, {"x..y", false}};
+  for (const auto& [theName, theBare] : kCases) EXPECT_EQ(KDIsBareFileName(UWideString(theName)), theBare) << theName;
+}
+
+TEST_F(KDGameFlowTest, AnUnreadableSavedGameIsShownAndTheGameRunsOn) {
+  PushForms({12, 11});
+  gWorld.mGameInProgress = true;
+  const std::filesystem::path thePath = std::filesystem::temp_directory_path() / "orvane_flow_bad.kds";
+  {
+    std::ofstream theFile(thePath, std::ios::binary);
+    theFile << "not a saved game at all";
+  }
+  FSFileSpec theSpec("", thePath.parent_path().string(), thePath.filename().string());
+  FSFileSpec theCheckCopy(theSpec);
+  UWideString theExpected;
+  ASSERT_FALSE(KDCheckSaveGameFile(theCheckCopy, theExpected));
+  ASSERT_FALSE(theExpected.IsEmpty());
+  mInterface->PostLoadGameFile(theSpec);
+  Settle();
+  std::filesystem::remove(thePath);
+  auto* theBox = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
+  ASSERT_NE(theBox, nullptr);
+  EXPECT_EQ(theBox->GetMessage(), theExpected.ToUTF8());
+  EXPECT_TRUE(Steps().empty());
+  EXPECT_TRUE(gWorld.mGameInProgress);
+  gUIManager->Pop(true);
+  Settle();
+  EXPECT_EQ(Top(), 11u);
+}
+
+TEST_F(KDGameFlowTest, ARasterizerChangeTakesTheListedOneAndKeepsItsName) {
+  const std::filesystem::path theFolder = std::filesystem::temp_directory_path() / "orvane_flow_registry";
+  ASSERT_EQ(URegistry::SetFolders((theFolder / "user").string(), (theFolder / "machine").string()), keseOK);
+  const KDPreferenceData theSaved = gPreferences.GetData();
+  setenv("ORVANE_HEADLESS", "1", 1);
+  GEShutdown();
+  GEHeadlessFaults theShape;
+  theShape.mTwoRasterizers = true;
+  GESetHeadlessFaults(theShape);
+  ASSERT_EQ(GEInitialize("", nullptr), keseOK);
+  ASSERT_EQ(GEGetRasterizerCount(), 2u);
+  // Neither a rasterizer nor a screen the engine does not list changes anything.
+  mInterface->PostChangeRasterizer(2, 0);
+  mInterface->PostChangeRasterizer(1, 3);
+  Settle();
+  EXPECT_EQ(gRasterizer, &mRasterizer);
+  mInterface->PostChangeRasterizer(1, 0);
+  Settle();
+  EXPECT_EQ(gRasterizer, GEGetRasterizer(1));
+  EXPECT_EQ(gUIManager->GetRasterizer(), GEGetRasterizer(1));
+  EXPECT_EQ(gPreferences.GetData().mRasterizerName.ToUTF8(), "Headless 2");
+  EXPECT_EQ(gPreferences.GetData().mScreenID, 0);
+  EXPECT_FALSE(gGraphicsThread->GetDrawingStopped());
+  // Back to the fixture's rasterizer before the engine's go.
+  gRasterizer = &mRasterizer;
+  gUIManager->SetRasterizer(&mRasterizer);
+  gGraphicsThread->PostSetRasterizer(&mRasterizer, 0);
+  gGraphicsThread->WaitForQueue(false);
+  GEShutdown();
+  GESetHeadlessFaults(GEHeadlessFaults{});
+  gPreferences.GetData() = theSaved;
+  URegistry::SetFolders("", "");
+  std::filesystem::remove_all(theFolder);
+}
+
+TEST_F(KDGameFlowTest, TheMainScreenAnswerGoesToTheHost) {
+  PushForms({12, 23});
+  gWorld.mGameInProgress = true;
+  KDCommunications* theOld = gCommunications;
+  struct Recording : KDCommunications {
+    void SendLocalInput(NEMessage* inMessage, uint8_t inDestination) override {
+      mSent.push_back({dynamic_cast<KDMLoadMainScreenResponse*>(inMessage) != nullptr, inDestination});
+    }
+    std::vector<std::pair<bool, uint8_t>> mSent;
+  } theRecording;
+  gCommunications = &theRecording;
+  mInterface->PostShowLoadedMainScreen();
+  Settle();
+  gCommunications = theOld;
+  ASSERT_EQ(theRecording.mSent.size(), 1u);
+  EXPECT_TRUE(theRecording.mSent[0].first);
+  EXPECT_EQ(theRecording.mSent[0].second, 254);
+  EXPECT_EQ(Top(), 11u);
+}
+
+TEST_F(KDGameFlowTest, TheCommunicationsPostsReachTheScreens) {
+  PushForms({12, 26});
+  KDCommunications* theOld = gCommunications;
+  KDCommunications theLocal;
+  gCommunications = &theLocal;
+  theLocal.PostToInterface({kkdipChat, 0, 0, UWideString("/r255/g0/b0#Eve"), UWideString("hi /fd there")});
+  theLocal.PostToInterface({kkdipLoad, 1, 77});
+  Settle();
+  gCommunications = theOld;
+  // Shown literally: no colour change, the codes stay text.
+  const std::string theShown = Form(26)->GetControl<UITextLabel>(8)->GetText();
+  EXPECT_EQ(UIMarkup::StripMarkup(theShown), "/r255/g0/b0#Eve\nhi /fd there");
+  for (const UIMarkupLine& theLine : UIMarkup::Parse(theShown, UIColour{0.5f, 0.5f, 0.5f, 1.0f})) {
+    for (const UIMarkupSpan& theSpan : theLine.mSpans) EXPECT_EQ(theSpan.mColour.mRed, 0.5f) << theSpan.mText;
+  }
+  EXPECT_EQ(mInterface->GetRandomSeed(), 77u);
+  EXPECT_EQ(Top(), 23u);
+}
+
+}  // namespace
