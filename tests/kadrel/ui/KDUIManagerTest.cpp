@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FactoryCase{5, 138, "KDUIEHKUnitSelection", {0, 32, 1, 0, 0}, {}},
                       FactoryCase{5, 142, "KDUIEMGIncrementRallyTimer", {3}, {}},
                       FactoryCase{5, 209, "KDUIEMGUnitBehavior", {5}, {}},
-                      FactoryCase{5, 248, "KDUIEFormationChange", {7}, {}},
+                      FactoryCase{5, 247, "KDUIEFormationChange", {}, {}},
                       FactoryCase{6, 185, "KDUIEEEECustomHotKeys", {}, {}},
                       FactoryCase{7, 93, "KDUIEPCELearningCampaign", {}, {}},
                       FactoryCase{8, 152, "KDUIEPGSEPlayerChecked", {152}, {}},
