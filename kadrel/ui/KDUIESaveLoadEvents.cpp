@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/es/ESDebugOut.h"
+#include "engine/fs/FSFile.h"
 #include "engine/tm/TMTime.h"
 #include "engine/ui/UIFileListBox.h"
 #include "engine/ui/UIForm.h"
@@ -14,7 +15,10 @@
 #include "kadrel/core/KDFileNames.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPreferences.h"
+#include "kadrel/persistent/KDPSaveGameHeader.h"
+#include "kadrel/persistent/KDSaveGame.h"
 #include "kadrel/ui/KDUIManager.h"
+#include "kadrel/ui/KDUISinglePlayerEvents.h"
 #include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/ui/KDUserInterfaceLocks.h"
 #include "kadrel/world/KDWorld.h"
@@ -23,7 +27,72 @@ namespace {
 constexpr uint32_t kSLEmptyNameString = 10015, kSLRefusedNameString = 10049, kSLOverwriteString = 10051;
 constexpr uint32_t kSLNoLineString = 10080, kSLDeleteString = 10013;
 constexpr uint32_t kSLOptionsMenuForm = 28;
-constexpr uint32_t kSLCentred = 2;
+constexpr uint32_t kSLPasswordPromptString = 10069, kSLWrongPasswordString = 30413;
+constexpr uint32_t kSLEditorLabelA = 24, kSLEditorLabelB = 20, kSLEditorInformationButton = 28;
+constexpr uint32_t kSLEditorTextA = 7080, kSLEditorTextB = 7081;
+
+KDUIESLELoadFile* sPendingPassword = nullptr;  ///< one reference held; interface thread
+
+void CheckPendingPassword(void* inTyped) {
+  KDUIESLELoadFile* const thePending = sPendingPassword;
+  sPendingPassword = nullptr;
+  if (thePending == nullptr) return;
+  thePending->CheckPassword(inTyped != nullptr ? *static_cast<std::string*>(inTyped) : std::string());
+  thePending->Dereference();
+}
+
+std::string LowerCase(std::string inText) {
+  for (char& theCharacter : inText) {
+    if (theCharacter >= 'A' && theCharacter <= 'Z') theCharacter = static_cast<char>(theCharacter - 'A' + 'a');
+  }
+  return inText;
+}
+
+/// The selected line of inForm's file list (control 4).
+bool ChosenLine(UIForm* inForm, std::string& outLine) {
+  auto* const theList =
+      inForm != nullptr ? dynamic_cast<UIFileListBox*>(inForm->GetControlByID(kkdslFileListControl)) : nullptr;
+  int32_t theIndex = 0;
+  if (theList == nullptr || theList->GetCurrentSelection(theIndex) != 0) return false;
+  outLine = theList->GetLine(static_cast<uint32_t>(theIndex));
+  return true;
+}
+
+/// The remembered file a load sets: the scenario outside a game in the
+/// editor, else the saved game.
+UWideString& RememberedFile() {
+  KDUIManager* const theManager = KDGetUIManager();
+  const bool theEditor = theManager != nullptr && theManager->GetScenarioEditorActive();
+  return !gWorld.mGameInProgress && theEditor ? gPreferences.GetData().mLastScenarioFile
+                                              : gPreferences.GetData().mLastGameFile;
+}
+
+/// Opens form 4 in editor mode or not.
+class KDUIESLOpenLoadScreen : public KDUINamedEvent {
+ public:
+  explicit KDUIESLOpenLoadScreen(bool inEditor) : mEditor(inEditor) {}
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t) override {
+    if (!mEditor || inForm == nullptr) return kuieDone;
+    const std::pair<uint32_t, uint32_t> kLabels[] = {{kSLEditorLabelA, kSLEditorTextA}, {kSLEditorLabelB, kSLEditorTextB}};
+    for (const auto& [theControl, theString] : kLabels) {
+      if (auto* const theLabel = dynamic_cast<UITextLabel*>(inForm->GetControlByID(theControl))) {
+        theLabel->SetText(KDGetString(theString).ToUTF8());
+      }
+    }
+    if (UIControl* const theButton = inForm->GetControlByID(kSLEditorInformationButton)) {
+      UIEvent* const theInformation = new KDUIESLEGetInfo(".scn", "Scenarios\\", inForm);
+      theButton->SetTriggerEvent(kuitrReleased, theInformation);
+      theInformation->Dereference();
+    }
+    return kuieDone;
+  }
+  const char* GetClassName() const override { return "KDUIESLOpenLoadScreen"; }
+
+ private:
+  bool mEditor;
+};
+constexpr uint32_t kSLCentred = 2, kSLLeftAligned = 1;
+constexpr uint32_t kSLUnreadableString = 7153;
 
 bool sSaveIssued = false;  ///< presentation: interface thread only
 
@@ -187,5 +256,93 @@ int32_t KDUIESLESaveFile::ProcessEvent(UIForm*, uintptr_t) {
 
 int32_t KDUIESLECancelSave::ProcessEvent(UIForm*, uintptr_t) {
   if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostPopForm(nullptr, true);
+  return kuieDone;
+}
+
+KDUIESLELoadFile* KDGetPendingPasswordCheck() { return sPendingPassword; }
+
+int32_t KDUIESLLoadScreen::ProcessEvent(UIForm*, uintptr_t) {
+  auto* const theHost = dynamic_cast<KDServer*>(gCommunications);
+  const bool theSeveralMachines =
+      (theHost != nullptr && theHost->mMultiplayerSetup) || (gCommunications != nullptr && gCommunications->IsClient());
+  KDUIManager* const theManager = KDGetUIManager();
+  UIForm* const theForm = theManager != nullptr ? theManager->GetFormByID(kkdslLoadForm) : nullptr;
+  if (theSeveralMachines || theForm == nullptr) return kuieDone;
+  const bool theEditor = theManager->GetScenarioEditorActive();
+  if (!theEditor && theManager->IsFormVisible(kSLOptionsMenuForm)) theManager->Pop(true);
+  UIEvent* const theOpen = new KDUIESLOpenLoadScreen(theEditor);
+  theForm->SetFormOpenEvent(theOpen);
+  theOpen->Dereference();
+  theManager->SwapForm(theForm, true);
+  auto* const theList = dynamic_cast<UIFileListBox*>(theForm->GetControlByID(kkdslFileListControl));
+  if (theList == nullptr) return kuieDone;
+  UIEvent* const theInformation = KDCreateSavedGameListEvent(theForm, 258);
+  theList->SetTriggerEvent(kuitrChanged, theInformation);
+  theInformation->Dereference();
+  KDFillFileList(*theList, mExtension, mFolder, RememberedFile().ToUTF8());
+  return kuieDone;
+}
+
+int32_t KDUIESLELoadFile::ProcessEvent(UIForm* inForm, uintptr_t) {
+  UIForm* const theForm = inForm != nullptr ? inForm : (gUIManager != nullptr ? gUIManager->GetFormByID(kkdslLoadForm) : nullptr);
+  if (!ChosenLine(theForm, mChosenName)) {
+    ShowMessage(kSLNoLineString);
+    return kuieDone;
+  }
+  FSFileSpec theSpec;
+  if (KDFindFileInDataPath(UWideString(mChosenName + mExtension), UWideString(mFolder), theSpec) != keseOK) {
+    return kuieDone;
+  }
+  mPassword.clear();
+  if (mScenarioMode) {
+    KDPSaveGameHeader theHeader;
+    if (theSpec.Open(kfsOpenRead) == keseOK && theHeader.ReadFromFile(theSpec) == keseOK) {
+      mPassword = theHeader.mGameOptions.mProtectedText.ToUTF8();
+    }
+    theSpec.Close();
+  }
+  if (mPassword.empty()) {
+    LoadNow();
+    return kuieDone;
+  }
+  KDUIManager* const theManager = KDGetUIManager();
+  if (theManager == nullptr) return kuieDone;
+  if (sPendingPassword != nullptr) sPendingPassword->Dereference();
+  Reference();
+  sPendingPassword = this;
+  theManager->CreatePromptBox(KDGetString(kSLPasswordPromptString).ToUTF8(), kSLCentred, CheckPendingPassword, 256, false);
+  return kuieDone;
+}
+
+void KDUIESLELoadFile::CheckPassword(const std::string& inTyped) {
+  if (inTyped == mPassword || LowerCase(inTyped) == LowerCase(mPassword)) {
+    LoadNow();
+  } else {
+    ShowMessage(kSLWrongPasswordString);
+  }
+}
+
+void KDUIESLELoadFile::LoadNow() {
+  FSFileSpec theSpec;
+  if (KDFindFileInDataPath(UWideString(mChosenName + mExtension), UWideString(mFolder), theSpec) != keseOK) return;
+  if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostLoadGameFile(theSpec);
+  RememberedFile() = UWideString(mChosenName);
+}
+
+int32_t KDUIESLEGetInfo::ProcessEvent(UIForm* inForm, uintptr_t) {
+  std::string theLine;
+  if (!ChosenLine(mForm != nullptr ? mForm : inForm, theLine)) {
+    ShowMessage(kSLNoLineString);
+    return kuieDone;
+  }
+  FSFileSpec theSpec;
+  if (KDFindFileInDataPath(UWideString(theLine + mExtension), UWideString(mFolder), theSpec) != keseOK) return kuieDone;
+  KDUIManager* const theManager = KDGetUIManager();
+  KDGameInformationStyle theStyle;
+  theStyle.mEditor = theManager != nullptr && theManager->GetScenarioEditorActive();
+  std::string theText;
+  // An unreadable header is said so rather than shown empty.
+  if (!KDBuildGameInformation(theSpec, theStyle, theText)) theText = KDGetString(kSLUnreadableString).ToUTF8();
+  KDShowMessageBox(theText, kSLLeftAligned);
   return kuieDone;
 }

@@ -102,3 +102,63 @@ class KDUIESLECancelSave : public KDUINamedEvent {
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   const char* GetClassName() const override { return "KDUIESLECancelSave"; }
 };
+
+/// Form 4, the load screen of a running single-player game or the editor.
+inline constexpr uint32_t kkdslLoadForm = 4;
+
+/// Opens form 4 (not in a game of several machines) and fills its list.
+class KDUIESLLoadScreen : public KDUINamedEvent {
+ public:
+  KDUIESLLoadScreen(std::string inExtension, std::string inFolder)
+      : mExtension(std::move(inExtension)), mFolder(std::move(inFolder)) {}
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
+  const char* GetClassName() const override { return "KDUIESLLoadScreen"; }
+
+ private:
+  std::string mExtension, mFolder;
+};
+
+/// Loads the chosen file of form 4: at once, or in scenario mode after the
+/// scenario's password (when it has one) is typed. Its argument, when run
+/// as the password check, is the typed text.
+class KDUIESLELoadFile : public KDUINamedEvent {
+ public:
+  KDUIESLELoadFile(std::string inExtension, std::string inFolder, UIForm* inReturnTo, bool inScenarioMode)
+      : mExtension(std::move(inExtension)),
+        mFolder(std::move(inFolder)),
+        mReturnTo(inReturnTo),
+        mScenarioMode(inScenarioMode) {}
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
+  const char* GetClassName() const override { return "KDUIESLELoadFile"; }
+  /// The typed password: the file loads when it equals the scenario's,
+  /// exactly or without regard to case; otherwise message 30413.
+  void CheckPassword(const std::string& inTyped);
+  bool GetScenarioMode() const { return mScenarioMode; }
+  UIForm* GetReturnTo() const { return mReturnTo; }
+
+ private:
+  void LoadNow();
+
+  std::string mExtension, mFolder;
+  UIForm* mReturnTo;
+  bool mScenarioMode;
+  std::string mChosenName;
+  std::string mPassword;
+};
+
+/// The load screen's information button in the editor: the chosen file's
+/// details in a message box.
+class KDUIESLEGetInfo : public KDUINamedEvent {
+ public:
+  KDUIESLEGetInfo(std::string inExtension, std::string inFolder, UIForm* inForm)
+      : mExtension(std::move(inExtension)), mFolder(std::move(inFolder)), mForm(inForm) {}
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
+  const char* GetClassName() const override { return "KDUIESLEGetInfo"; }
+
+ private:
+  std::string mExtension, mFolder;
+  UIForm* mForm;
+};
+
+/// The load event waiting for its password, or null.
+KDUIESLELoadFile* KDGetPendingPasswordCheck();

@@ -8,6 +8,7 @@
 #include "engine/ui/UIForm.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/ui/KDUICustomHotKeys.h"
+#include "kadrel/ui/KDUIECampaignPickerEvents.h"
 #include "kadrel/ui/KDUIEMainScreenEvents.h"
 #include "kadrel/ui/KDUIESaveLoadEvents.h"
 #include "kadrel/ui/KDUIEScenarioEvents.h"
@@ -89,13 +90,8 @@ const std::vector<Entry>& ControlEntries() {
       {5, 209, 209, "KDUIEMGUnitBehavior", {5}},
       {5, 249, 249, "KDUIEMGShowPreviousMessages"},
       {5, 257, 257, "KDUIEMGToggleRecordControls"},
-      {7, 85, 85, "KDUIEPCEBackToSinglePlayer"},
-      {7, 86, 86, "KDUIEPCECampaign1"},
-      {7, 87, 87, "KDUIEPCECampaign2"},
-      {7, 88, 88, "KDUIEPCECampaign3"},
       {7, 89, 89, "KDUIEPCECampaign4"},
       {7, 90, 90, "KDUIESPELoadGame"},
-      {7, 92, 92, "KDUIEPCECustomCampaign"},
       {7, 93, 93, "KDUIEPCELearningCampaign"},
       {8, 144, 144, "KDUIEPGSETabSummary"},
       {8, 145, 145, "KDUIEPGSETabTimeLine"},
@@ -185,19 +181,14 @@ UIEvent* SaveLoadFactory(UIForm* inForm, uint32_t inID) {
   UIForm* theMainGame = theManager != nullptr ? theManager->GetMainGameForm() : nullptr;
   UIForm* theEditorForm = theManager != nullptr ? theManager->GetScenarioEditorForm() : nullptr;
   UIForm* theTarget = theInGame ? theMainGame : theEditorForm;
-  const auto File = [](const char* inClass, const char* inExtension, const char* inFolder, UIForm* inForm,
-                       std::vector<int32_t> inValues = {}) -> UIEvent* {
-    return new KDUIEScreenEvent(inClass, std::move(inValues), {inExtension, inFolder, "", ""}, inForm);
-  };
   switch (inID) {
     case 11:
     case 12:
-      return new KDUIEScreenEvent("KDUIESLEDeleteFile", {}, {}, nullptr,
-                                  inForm != nullptr ? inForm->GetControlByID(4) : nullptr);
+      return KDCreateSavedGameListEvent(inForm, 44);
     case 13:
     case 17:
-      if (theEditor && !theInGame) return File("KDUIESLELoadFile", kScenarioExtension, kScenarioFolder, theEditorForm, {1});
-      return File("KDUIESLELoadFile", kSavedGameExtension, kSavedGameFolder, theMainGame, {0});
+      if (theEditor && !theInGame) return new KDUIESLELoadFile(kScenarioExtension, kScenarioFolder, theEditorForm, true);
+      return new KDUIESLELoadFile(kSavedGameExtension, kSavedGameFolder, theMainGame, false);
     case 14:
     case 18:
     case 19:
@@ -208,7 +199,7 @@ UIEvent* SaveLoadFactory(UIForm* inForm, uint32_t inID) {
     case 20: return new KDUIESLDisplayNewFile();
     case 259:
       if (theEditor && !theInGame) return nullptr;
-      return new KDUIEScreenEvent("KDUIESPLEGetInfo", {}, {kSavedGameExtension, kSavedGameFolder}, inForm);
+      return KDCreateSavedGameListEvent(inForm, 258);
     default: return nullptr;
   }
 }
@@ -223,6 +214,11 @@ UIEvent* MainScreenFactory(UIForm* inForm, uint32_t inID) {
     if (UIEvent* const theEvent = KDCreateSmallEvent(inID)) return theEvent;
   }
   return TableFactory<6>(inForm, inID);
+}
+
+UIEvent* CampaignPickerFactory(UIForm* inForm, uint32_t inID) {
+  if (UIEvent* const theEvent = KDCreateCampaignPickerEvent(inID)) return theEvent;
+  return TableFactory<7>(inForm, inID);
 }
 
 UIEvent* SinglePlayerFactory(UIForm* inForm, uint32_t inID) {
@@ -277,7 +273,7 @@ UIEvent* FormFactory(UIForm* inForm, uint32_t inID) {
 
 constexpr KDUIEventFactory kControlFactories[] = {
     TableFactory<1>,   TableFactory<2>,  TableFactory<3>,            SaveLoadFactory,   GameCommandsFactory,
-    MainScreenFactory, TableFactory<7>,  TableFactory<8>,            ScenarioInformationFactory, ScenarioListFactory,
+    MainScreenFactory, CampaignPickerFactory, TableFactory<8>,            ScenarioInformationFactory, ScenarioListFactory,
     SinglePlayerFactory, SavedGameListFactory, TableFactory<3>,      DebugSoundFactory, TableFactory<15>,
 };
 }  // namespace

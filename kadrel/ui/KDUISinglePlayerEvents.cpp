@@ -21,6 +21,7 @@
 #include "kadrel/persistent/KDPSaveGameHeader.h"
 #include "kadrel/persistent/KDSaveGame.h"
 #include "kadrel/persistent/KDSaveGameCheck.h"
+#include "kadrel/ui/KDUIECampaignPickerEvents.h"
 #include "kadrel/ui/KDUIESaveLoadEvents.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
@@ -78,6 +79,14 @@ void OpenSinglePlayer(UIForm* inForm) {
   if (auto* const theName = dynamic_cast<UIEditBox*>(inForm->GetControlByID(kkdspNameControl))) {
     theName->SetText(gPreferences.GetData().mPlayerName.ToUTF8());
   }
+  KDRefreshBuiltInCampaignTexts();
+  for (uint32_t i = 0; i < 3; ++i) {
+    if (UIControl* const theButton = inForm->GetControlByID(kkdspFirstCampaignControl + i)) {
+      UIEvent* const theCampaign = KDCreateSinglePlayerCampaignEvent(i);
+      theButton->SetTriggerEvent(kuitrReleased, theCampaign);
+      theCampaign->Dereference();
+    }
+  }
   if (UIControl* const theShown = inForm->GetControlByID(kkdspShownControl)) theShown->SetDisplayMode(1);
   UIEvent* const theClose = new KDUISinglePlayerEvent("KDUIESPECloseForm", kSPClose);
   inForm->SetFormCloseEvent(theClose);
@@ -112,7 +121,9 @@ void ShowInformation(UIForm* inForm) {
   }
   std::string theInformation;
   // An unreadable header shows nothing rather than another file's details.
-  if (!KDBuildGameInformation(theSpec, true, true, theInformation)) theInformation.clear();
+  KDGameInformationStyle theStyle;
+  theStyle.mControl = theStyle.mMarkScenario = true;
+  if (!KDBuildGameInformation(theSpec, theStyle, theInformation)) theInformation.clear();
   theText->SetText(theInformation);
 }
 
@@ -168,7 +179,7 @@ bool KDStartSavedGame(const std::string& inName) {
   return true;
 }
 
-bool KDBuildGameInformation(FSFileSpec& ioFile, bool inControl, bool inMarkScenario, std::string& outText) {
+bool KDBuildGameInformation(FSFileSpec& ioFile, const KDGameInformationStyle& inStyle, std::string& outText) {
   FSFileSpec& theFile = ioFile;
   if (theFile.Open(kfsOpenRead) != keseOK) return false;
   KDPSaveGameHeader theHeader;
@@ -179,19 +190,25 @@ bool KDBuildGameInformation(FSFileSpec& ioFile, bool inControl, bool inMarkScena
   theOptions.Copy(theHeader.mGameOptions);
   std::string theText;
   const auto Line = [&](uint32_t inLabel, const std::string& inValue) {
-    theText += Text(inLabel) + (inControl ? "/co37#" + inValue + "/fd" : inValue) + "\n";
+    theText += Text(inLabel) + (inStyle.mControl ? "/co37#" + inValue + "/fd" : inValue) + "\n";
   };
   const bool theScenario = theOptions.mGameKind == kkdgkScenario || theOptions.mGameKind == kkdgkNewScenarioLike;
-  Line(34001, inMarkScenario && theScenario ? Text(30244) : theOptions.mMapType.ToUTF8());
+  Line(34001, inStyle.mMarkScenario && theScenario ? Text(30244) : theOptions.mMapType.ToUTF8());
   Line(34002, Text(29700 + static_cast<uint32_t>(theOptions.mMapSize)));
   Line(34003, std::to_string(theOptions.mGameVariant));
-  Line(34004, Text(30145 + static_cast<uint32_t>(theOptions.mStartingEpoch)));
-  Line(34005, Text(30145 + static_cast<uint32_t>(theOptions.mEndingEpoch)));
+  if (!inStyle.mEditor) {
+    Line(34004, Text(30145 + static_cast<uint32_t>(theOptions.mStartingEpoch)));
+    Line(34005, Text(30145 + static_cast<uint32_t>(theOptions.mEndingEpoch)));
+  }
   const bool theSlider = theOptions.mDifficultySlider >= 1 && theOptions.mDifficultySlider <= 10;
   Line(34006, theSlider ? Text(32749 + static_cast<uint32_t>(theOptions.mDifficultySlider)) : std::string());
   static const uint32_t kSpeeds[] = {30656, 31254, 30657, 31713};
   const bool theSpeed = theOptions.mGameSpeed >= 0 && theOptions.mGameSpeed <= 3;
   Line(34007, theSpeed ? Text(kSpeeds[theOptions.mGameSpeed]) : std::string());
+  if (inStyle.mEditor) {
+    outText = theText;
+    return true;
+  }
   Line(34012, Text(theOptions.mCheatCodes != 0 ? 34008 : 34009));
   theText += "\n" + Text(34010);
   for (const KDPlayerSlotOptions& theSlot : theOptions.mPlayerSlots) {

@@ -17,6 +17,8 @@ class UIFileListBox;
 inline constexpr uint32_t kkdspSinglePlayerForm = 6;
 inline constexpr uint32_t kkdspNameControl = 8;
 inline constexpr uint32_t kkdspShownControl = 15;
+/// Controls 12, 13 and 14: the three built-in campaigns.
+inline constexpr uint32_t kkdspFirstCampaignControl = 12;
 inline constexpr uint32_t kkdspSavedGameForm = 13;
 inline constexpr uint32_t kkdspScenarioListForm = 20;
 inline constexpr uint32_t kkdspRecordedGameForm = 43;
@@ -50,11 +52,18 @@ UIEvent* KDCreateSavedGameListOpenEvent();
 /// file does nothing. True when the start was handed to the host.
 bool KDStartSavedGame(const std::string& inName);
 
+/// How a game's information is shown: marked up for a text control (else
+/// plain for a message box); a scenario save shown as such instead of its
+/// map (the saved-game lists); in the editor without epochs, cheats and
+/// players.
+struct KDGameInformationStyle {
+  bool mControl = false;
+  bool mMarkScenario = false;
+  bool mEditor = false;
+};
 /// The information text of the saved game or scenario ioFile from its
-/// header: label lines and the players, marked up for a text control
-/// (inControl) or plain for a message box; inMarkScenario shows a scenario
-/// save as such instead of its map. False when the header cannot be read.
-bool KDBuildGameInformation(FSFileSpec& ioFile, bool inControl, bool inMarkScenario, std::string& outText);
+/// header: label lines and the players. False when the header cannot be read.
+bool KDBuildGameInformation(FSFileSpec& ioFile, const KDGameInformationStyle& inStyle, std::string& outText);
 
 /// One event of the single-player screen or the saved-game list.
 class KDUISinglePlayerEvent : public KDUIECodedEvent {

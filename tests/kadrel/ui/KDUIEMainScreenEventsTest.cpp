@@ -15,6 +15,8 @@
 #include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDSaveGameFixtures.h"
+#include "kadrel/core/KDCampaignFormManager.h"
+#include "kadrel/ui/KDUIECampaignPickerEvents.h"
 #include "kadrel/ui/KDUIEMainScreenEvents.h"
 #include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDFrontEndTestSupport.h"
@@ -27,6 +29,7 @@ constexpr const char* kFrontEndForms = R"(<forms>
   <form id="6" name="Single Player">
     <control type="edit" id="8" rect="340 100 260 24" max="40"/>
     <control type="label" id="15" rect="200 130 400 20" visible="0"/>
+    <control type="button" id="13" rect="60 225 200 36"/>
     <control type="button" id="22" rect="300 225 200 36"><event trigger="released" event="38"/></control>
     <control type="button" id="25" rect="300 500 200 36"><event trigger="released" event="39"/></control>
   </form>
@@ -43,6 +46,8 @@ constexpr const char* kFrontEndForms = R"(<forms>
     <control type="button" id="1" rect="40 520 140 36"><event trigger="released" event="41"/></control>
   </form>
   <form id="30" name="Multiplayer"/>
+  <form id="33" name="Campaign"/>
+  <form id="34" name="Custom campaigns"/>
   <form id="44" name="Credits"/>
   <form id="90" name="Sample"/>
 </forms>)";
@@ -212,4 +217,56 @@ TEST_F(KDUIEFrontEndTest, TheSavedGameListShowsTheSaveAndLoadsItOnAOneMachineHos
   EXPECT_EQ(theOptions.mGameKind, kkdgkSavedGame);
   EXPECT_EQ(theOptions.mMapType.ToUTF8(), "Harvest.kds");
 }
+struct NoticeCase {
+  const char* mCase;
+  bool mNotice;
+  uint32_t mDepth;  ///< forms on the stack afterwards: the campaign form replaces the notice, or goes on the menu
+};
+
+class KDUIECampaignOpening : public KDUIEFrontEndTest, public ::testing::WithParamInterface<NoticeCase> {};
+
+TEST_P(KDUIECampaignOpening, TheSinglePlayerCampaignButtonHandsItsTextsToTheCampaignScreen) {
+  mStrings.SetString(7124, UWideString("no package"));
+  if (GetParam().mNotice) mStrings.SetString(31842, UWideString("one moment"));
+  gUIManager->Push(Form(12), true);
+  Fire(12, 10);
+  ASSERT_EQ(gUIManager->GetCurrentForm(), Form(6));
+  Fire(6, 13);
+  KDCloseOpenDialogs(*this);
+  EXPECT_EQ(gUIManager->GetCurrentForm(), Form(33));
+  EXPECT_EQ(gUIManager->GetStackDepth(), GetParam().mDepth);
+  const KDCampaignFormManager& theCampaign = *KDGetCampaignFormManager();
+  EXPECT_EQ(theCampaign.mPackageName.ToUTF8(), "Tessu");
+  EXPECT_EQ(theCampaign.mDescription.ToUTF8(), "no package") << "an unreadable package's description";
+  EXPECT_EQ(theCampaign.mShowAllScenarios, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KDUIECampaignOpening,
+                         ::testing::Values(NoticeCase{"NoticeSwaps", true, 3}, NoticeCase{"NoNoticePushes", false, 3}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mCase); });
+
+TEST_F(KDUIEFrontEndTest, ThePickersCampaignsAndWayBack) {
+  gUIManager->Push(Form(6), true);
+  for (uint32_t theID : {86u, 87u, 88u}) {
+    UIEvent* theEvent = Manager().CreateControlEvent(Form(6), theID);
+    ASSERT_NE(theEvent, nullptr);
+    theEvent->ProcessEvent(Form(6), 0);
+    theEvent->Dereference();
+    Settle();
+    EXPECT_EQ(gUIManager->GetCurrentForm(), Form(33));
+    EXPECT_EQ(KDGetCampaignFormManager()->mDescription.ToUTF8(), "") << "the picker passes no texts";
+    gUIManager->Pop(true);
+  }
+  EXPECT_EQ(KDGetCampaignFormManager()->mPackageName.ToUTF8(), "Grevane");
+  UIEvent* theCustom = Manager().CreateControlEvent(Form(6), 92);
+  theCustom->ProcessEvent(Form(6), 0);
+  theCustom->Dereference();
+  Settle();
+  EXPECT_EQ(gUIManager->GetCurrentForm(), Form(34));
+  UIEvent* theBack = Manager().CreateControlEvent(Form(34), 85);
+  theBack->ProcessEvent(Form(34), 0);
+  theBack->Dereference();
+  EXPECT_EQ(gUIManager->GetCurrentForm(), Form(6));
+}
 }  // namespace
+

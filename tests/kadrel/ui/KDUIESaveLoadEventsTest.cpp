@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/fs/FSMemoryFile.h"
+#include "engine/fs/FSPath.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "engine/u/UResourceFile.h"
 #include "engine/ui/UIFileListBox.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/persistent/KDPSaveGameHeader.h"
 #include "kadrel/ui/KDUIESaveLoadEvents.h"
 #include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDFrontEndTestSupport.h"
@@ -20,6 +23,11 @@ constexpr const char* kSaveScreenForms = R"(<forms>
   <form id="3" name="Save">
     <control type="filelist" id="4" rect="20 20 300 400"/>
     <control type="edit" id="5" rect="20 440 300 24" max="60"/>
+  </form>
+  <form id="4" name="Load">
+    <control type="filelist" id="4" rect="20 20 300 400"/>
+    <control type="label" id="8" rect="340 20 300 400"/>
+    <control type="button" id="1" rect="20 440 100 30"><event trigger="released" event="13"/></control>
   </form>
   <form id="11" name="Game"><control type="label" id="1" rect="0 0 10 10"/></form>
   <form id="90" name="Sample"/>
@@ -55,8 +63,10 @@ class KDUIESaveScreenTest : public KDUIManagerFixture {
     std::filesystem::create_directories(SavedGames());
     mOldStartup = gStartupDirectory;
     gStartupDirectory = mFolder.string() + "/";
-    for (uint32_t theID : {10015u, 10049u, 10051u}) mStrings.SetString(theID, UWideString("text " + std::to_string(theID)));
+    for (uint32_t theID : {10015u, 10049u, 10051u, 10069u, 30413u}) mStrings.SetString(theID, UWideString("text " + std::to_string(theID)));
     gResource = &mStrings;
+    mOldPath = gDataPath;
+    gDataPath = new FSPath("", (mFolder / "data").string());
     KDSetSaveChannel(&mChannel);
     KDSetSaveIssued(false);
     gWorld.mGameInProgress = true;
@@ -67,6 +77,9 @@ class KDUIESaveScreenTest : public KDUIManagerFixture {
     KDCloseOpenDialogs(*this);
     KDSetSaveChannel(nullptr);
     gResource = nullptr;
+    gDataPath->Dereference();
+    gDataPath = mOldPath;
+    Manager().SetScenarioEditorActive(false);
     gWorld.mGameInProgress = false;
     gStartupDirectory = mOldStartup;
     std::filesystem::remove_all(mFolder);
@@ -103,6 +116,7 @@ class KDUIESaveScreenTest : public KDUIManagerFixture {
 
   std::filesystem::path mFolder;
   std::string mOldStartup;
+  FSPath* mOldPath = nullptr;
   UResourceFile mStrings;
   KDRecordingSaveChannel mChannel;
 };
@@ -223,4 +237,57 @@ TEST_F(KDUIESaveScreenTest, WithoutARememberedFileTheFirstLineIsSelectedAndAnEmp
   ASSERT_EQ(List().GetCurrentSelection(theSelected), 0);
   EXPECT_EQ(theSelected, 0);
 }
+struct PasswordCase {
+  const char* mCase;
+  const char* mPassword;  ///< the scenario's; empty: none asked
+  const char* mTyped;
+  bool mLoads;
+};
+
+class KDUIELoadScreenPasswords : public KDUIESaveScreenTest, public ::testing::WithParamInterface<PasswordCase> {};
+
+TEST_P(KDUIELoadScreenPasswords, TheScenarioPasswordIsComparedExactlyThenWithoutCase) {
+  const PasswordCase& theCase = GetParam();
+  std::filesystem::create_directories(mFolder / "data" / "Scenarios");
+  KDPSaveGameHeader theHeader;
+  theHeader.mMajorVersion = 2;
+  theHeader.mMinorVersion = 25;
+  theHeader.mGameOptions.mProtectedText = UWideString(theCase.mPassword);
+  FSMemoryFile theFile(1024, true, 1000);
+  ASSERT_EQ(theHeader.Save(2, 25, theFile), keseOK);
+  std::ofstream theOut(mFolder / "data" / "Scenarios" / "Ford.scn", std::ios::binary);
+  theOut.write(reinterpret_cast<const char*>(theFile.GetBytes().data()),
+               static_cast<std::streamsize>(theFile.GetBytes().size()));
+  theOut.close();
+  gWorld.mGameInProgress = false;
+  Manager().SetScenarioEditorActive(true);
+  gPreferences.GetData().mLastScenarioFile = UWideString("");
+  auto* theOpen = new KDUIESLLoadScreen(".scn", "data\\Scenarios\\");
+  theOpen->ProcessEvent(nullptr, 0);
+  theOpen->Dereference();
+  ASSERT_EQ(gUIManager->GetCurrentForm(), Form(4));
+  Form(4)->GetControlByID(1)->FireTrigger(kuitrReleased, 0);
+  Settle();
+  if (std::string(theCase.mPassword).empty()) {
+    EXPECT_EQ(Shown(), "") << "no password is asked";
+  } else {
+    ASSERT_EQ(Shown(), "text 10069");
+    ASSERT_NE(KDGetPendingPasswordCheck(), nullptr);
+    Dialog().GetEditBox().SetText(theCase.mTyped);
+    Click(Dialog().GetOK());
+    Settle();
+    EXPECT_EQ(KDGetPendingPasswordCheck(), nullptr);
+    EXPECT_EQ(Shown(), theCase.mLoads ? "" : "text 30413");
+  }
+  EXPECT_EQ(gPreferences.GetData().mLastScenarioFile.ToUTF8(), theCase.mLoads ? "Ford" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KDUIELoadScreenPasswords,
+                         ::testing::Values(PasswordCase{"None", "", "", true},
+                                           PasswordCase{"Exact", "Ember", "Ember", true},
+                                           PasswordCase{"AnyCase", "Ember", "eMBER", true},
+                                           PasswordCase{"Wrong", "Ember", "Coal", false},
+                                           PasswordCase{"Empty", "Ember", "", false}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mCase); });
 }  // namespace
+

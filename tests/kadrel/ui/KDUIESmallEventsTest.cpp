@@ -4,6 +4,7 @@
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/core/KDPreferences.h"
+#include "kadrel/ui/KDUIEMainScreenEvents.h"
 #include "kadrel/ui/KDUIESmallEvents.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
 
@@ -69,4 +70,25 @@ TEST_F(KDUIESmallEventsTest, TheBrightnessSliderChangesOnlyAnotherValue) {
   theSlider->Dereference();
   thePreferences.SetBrightness(theKept);
 }
+int sRemovedServices = 0;
+class KDCountingService : public KDOnlineService {
+ public:
+  ~KDCountingService() override { ++sRemovedServices; }
+};
+
+TEST_F(KDUIESmallEventsTest, TheEditorsMenuRemovesAnOnlineObjectAndLeavesTheEditorMode) {
+  sRemovedServices = 0;
+  gOnlineService = new KDCountingService();
+  Manager().SetScenarioEditorActive(true);
+  for (int i = 0; i < 2; ++i) {
+    UIEvent* theOpen = Manager().CreateControlEvent(Form(12), 186);
+    ASSERT_NE(theOpen, nullptr);
+    theOpen->ProcessEvent(Form(12), 0);
+    theOpen->Dereference();
+  }
+  EXPECT_EQ(sRemovedServices, 1);
+  EXPECT_EQ(gOnlineService, nullptr);
+  EXPECT_FALSE(Manager().GetScenarioEditorActive());
+}
 }  // namespace
+
