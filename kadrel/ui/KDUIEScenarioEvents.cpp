@@ -164,7 +164,7 @@ void Start() {
     theOptions.SetMapType(UWideString(theBare));
   }
   KDLocalHost& theHost = KDGetLocalHost();
-  if (!theHost.Start(gPreferences.GetData().mPlayerName)) return;
+  if (!theHost.Start(gPreferences.GetData().mPlayerName, true)) return;
   auto* const theStart = new KDMStartLoading(1, TMGetTime(), nullptr);
   ESDebugOut("KDMStartLoading: the scenario \"%s\" loads on this machine\n", theBare.c_str());
   theHost.Send(theStart);

@@ -23,6 +23,7 @@
 #include "kadrel/persistent/KDSaveGameCheck.h"
 #include "kadrel/ui/KDUIECampaignPickerEvents.h"
 #include "kadrel/ui/KDUIESaveLoadEvents.h"
+#include "kadrel/ui/KDNameValidation.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
 #include "kadrel/ui/KDUserInterface.h"
@@ -31,6 +32,8 @@ namespace {
 constexpr const char* kSPSavedGameExtension = ".kds";
 constexpr const char* kSPSavedGameFolder = "Saved Games\\";
 constexpr const char* kSPSavedGameListFolder = "data\\Saved Games\\";
+constexpr uint32_t kSPDefaultPlayerNameString = 20552, kSPComputerNameString = 30241;
+constexpr int32_t kSPOpenSlot = 3;
 
 /// Event ids of this file's events that the database does not give.
 enum : uint32_t {
@@ -130,13 +133,14 @@ void ShowInformation(UIForm* inForm) {
 std::string Text(uint32_t inString) { return KDGetString(inString).ToUTF8(); }
 }  // namespace
 
-bool KDLocalHost::Start(const UWideString& inPlayerName) {
+bool KDLocalHost::Start(const UWideString& inPlayerName, bool inLoading) {
   KDServer* const theServer = KDHostNetworkGame(inPlayerName, "", 0, gStartupDirectory, false);
   if (theServer == nullptr) return false;
+  theServer->mStartLoadingAnswers = 0;
+  if (!inLoading) return true;
   // No one else joins: the host goes straight to loading.
   theServer->mAccepting = false;
   theServer->AllowNewPlayers(false);
-  theServer->mStartLoadingAnswers = 0;
   theServer->mLoadingWaitKind = 1;
   theServer->SetGameState(2);
   return true;
@@ -150,6 +154,56 @@ void KDLocalHost::Send(NEMessage* inMessage) {
 
 void KDSetLocalHost(KDLocalHost* inHost) { sHost = inHost != nullptr ? inHost : &sDefaultHost; }
 KDLocalHost& KDGetLocalHost() { return *sHost; }
+
+bool KDStartRandomMapSetUp(UIForm* inForm) {
+  auto* const theBox = inForm != nullptr ? dynamic_cast<UIEditBox*>(inForm->GetControlByID(kkdspNameControl)) : nullptr;
+  UWideString theName;
+  {
+    KDGameOptions& theOptions = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theOptions.GetLock());
+    theOptions.Copy(gPreferences.GetData().mGameOptions);
+    theOptions.mCheatCodes = 1;
+    const std::string theTyped = theBox != nullptr ? theBox->GetText() : std::string();
+    if (theTyped.empty()) {
+      theName = KDGetString(kSPDefaultPlayerNameString);
+    } else {
+      theName = UWideString(theTyped);
+      gPreferences.GetData().mPlayerName = theName;
+    }
+    UWideString theMessage;
+    if (!KDValidateName(theName, kkdnvPlayerName, theMessage)) {
+      KDShowMessageBox(theMessage.ToUTF8());
+      return false;
+    }
+    KDPlayerSlotOptions theHuman = gDefaultPlayerSlotOptions;
+    theHuman.mState = kkdssHuman;
+    theHuman.mName = theName;
+    theHuman.mPosition = 0;
+    theHuman.mValueD = 0;
+    theHuman.mFlag1 = 1;
+    theHuman.mFlag2 = 1;
+    KDPlayerSlotOptions theComputer = gDefaultPlayerSlotOptions;
+    theComputer.mState = 0;
+    theComputer.mName = KDGetString(kSPComputerNameString);
+    theComputer.mPosition = 1;
+    theComputer.mValueD = 1;
+    theComputer.mFlag1 = 0;
+    theComputer.mFlag2 = 1;
+    KDPlayerSlotOptions theOpen = gDefaultPlayerSlotOptions;
+    theOpen.mState = kSPOpenSlot;
+    theOpen.mPosition = 4;
+    theOptions.mPlayerSlots[0] = theHuman;
+    theOptions.mPlayerSlots[1] = theComputer;
+    for (size_t i = 2; i < theOptions.mPlayerSlots.size(); ++i) theOptions.mPlayerSlots[i] = theOpen;
+  }
+  // The lobby's single-player opening comes with the lobby's screen.
+  if (UIForm* const theLobby = gUIManager != nullptr ? gUIManager->GetFormByID(kkdspLobbyForm) : nullptr) {
+    UIEvent* const theOpen = new KDUIEScreenEvent("KDUIELEActivateSinglePlayer", {});
+    theLobby->SetFormOpenEvent(theOpen);
+    theOpen->Dereference();
+  }
+  return sHost->Start(theName, false);
+}
 
 bool KDStartSavedGame(const std::string& inName) {
   const std::string theFileName = inName + kSPSavedGameExtension;
@@ -171,7 +225,7 @@ bool KDStartSavedGame(const std::string& inName) {
     theOptions.SetMapType(UWideString(theFileName));
   }
   gPreferences.GetData().mLastGameFile = UWideString(inName);
-  if (!sHost->Start(gPreferences.GetData().mPlayerName)) return false;
+  if (!sHost->Start(gPreferences.GetData().mPlayerName, true)) return false;
   auto* const theStart = new KDMStartLoading(1, TMGetTime(), nullptr);
   ESDebugOut("KDMStartLoading: the saved game \"%s\" loads on this machine\n", theFileName.c_str());
   sHost->Send(theStart);
@@ -227,10 +281,10 @@ int32_t KDUISinglePlayerEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
     case kSPOpen: OpenSinglePlayer(theForm); break;
     case kSPClose: StoreName(theForm); break;
     case kSPCampaign:
-    case kSPRandomMap:
-      // The custom-campaign chooser and the random-map lobby come with their screens.
+      // The custom-campaign chooser comes with its screen.
       ESDebugOut("%s: its screen is not in this build\n", mClassName);
       break;
+    case kSPRandomMap: KDStartRandomMapSetUp(theForm); break;
     case kSPCivCampaign: PushForm(kkdspScenarioListForm); break;
     case kSPLearningScenarios: break;
     case kSPLoadGame: PushForm(kkdspSavedGameForm); break;

@@ -22,15 +22,17 @@ inline constexpr uint32_t kkdspFirstCampaignControl = 12;
 inline constexpr uint32_t kkdspSavedGameForm = 13;
 inline constexpr uint32_t kkdspScenarioListForm = 20;
 inline constexpr uint32_t kkdspRecordedGameForm = 43;
+inline constexpr uint32_t kkdspLobbyForm = 26;
 inline constexpr uint32_t kkdspInformationControl = 8;
 
 /// The one-machine host every single-player game runs on: Start replaces
-/// the communications object by a fresh host ready to load; Send hands it a
-/// message for every player. Tests record instead.
+/// the communications object by a fresh host that seats this machine's
+/// player, ready to load at once (inLoading) or for the lobby; Send hands it
+/// a message for every player. Tests record instead.
 class KDLocalHost {
  public:
   virtual ~KDLocalHost() = default;
-  virtual bool Start(const UWideString& inPlayerName);
+  virtual bool Start(const UWideString& inPlayerName, bool inLoading);
   /// One reference of inMessage is the caller's.
   virtual void Send(NEMessage* inMessage);
 };
@@ -46,6 +48,13 @@ UIEvent* KDCreateSinglePlayerEvent(uint32_t inID);
 UIEvent* KDCreateSavedGameListEvent(UIForm* inForm, uint32_t inID);
 /// The saved-game list's open event (form event 11).
 UIEvent* KDCreateSavedGameListOpenEvent();
+
+/// The random-map set-up of form inForm: the typed name (string 20552 when
+/// none; a typed one becomes the stored name) is checked, the set-up gets the
+/// preferred options, this player and one computer player, and a
+/// one-machine host seats the player for the lobby. False with a message
+/// for a refused name.
+bool KDStartRandomMapSetUp(UIForm* inForm);
 
 /// Starts the saved game inName (without extension) of "Saved Games\": its
 /// header is checked first (a refusal shows the checker's text); a missing

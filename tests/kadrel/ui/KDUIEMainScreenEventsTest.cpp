@@ -12,6 +12,7 @@
 #include "engine/ui/UIFileListBox.h"
 #include "kadrel/communications/KDBinaryChecksumManager.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/communications/KDServer.h"
 #include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDSaveGameFixtures.h"
@@ -61,7 +62,8 @@ class KDCountedOnlineService : public KDOnlineService {
 /// Records the host's start and the messages handed to it.
 class KDRecordingLocalHost : public KDLocalHost {
  public:
-  bool Start(const UWideString& inPlayerName) override {
+  bool Start(const UWideString& inPlayerName, bool inLoading) override {
+    mLoading.push_back(inLoading);
     mStartedAs.push_back(inPlayerName.ToUTF8());
     return true;
   }
@@ -71,6 +73,7 @@ class KDRecordingLocalHost : public KDLocalHost {
     if (theStart != nullptr) mPlayerCounts.push_back(theStart->mPlayerCount);
   }
   std::vector<std::string> mStartedAs;
+  std::vector<bool> mLoading;
   int mSentStartLoading = 0;
   std::vector<uint32_t> mPlayerCounts;
 };
@@ -268,5 +271,61 @@ TEST_F(KDUIEFrontEndTest, ThePickersCampaignsAndWayBack) {
   theBack->Dereference();
   EXPECT_EQ(gUIManager->GetCurrentForm(), Form(6));
 }
+struct RandomMapName {
+  const char* mCase;
+  const char* mTyped;
+  const char* mMessage;  ///< empty: the set-up starts
+  const char* mPlayer;   ///< the name the host seats
+  const char* mStored;   ///< the stored player name afterwards
+};
+
+class KDUIERandomMapNames : public KDUIEFrontEndTest, public ::testing::WithParamInterface<RandomMapName> {};
+
+TEST_P(KDUIERandomMapNames, TheTypedNameIsCheckedBeforeTheHostSeatsIt) {
+  const RandomMapName& theCase = GetParam();
+  mStrings.SetString(20552, UWideString("Stranger"));
+  mStrings.SetString(30241, UWideString("Computer"));
+  mStrings.SetString(10086, UWideString("player name"));
+  mStrings.SetString(10085, UWideString("The %s starts with a space."));
+  mStrings.SetString(10083, UWideString("The %s has two spaces in a row."));
+  mStrings.SetString(10081, UWideString("The %s has a character it may not."));
+  gUIManager->Push(Form(6), true);
+  Form(6)->GetControl<UIEditBox>(8)->SetText(theCase.mTyped);
+  UIEvent* theRandomMap = Manager().CreateControlEvent(Form(6), 40);
+  ASSERT_NE(theRandomMap, nullptr);
+  theRandomMap->ProcessEvent(Form(6), 0);
+  theRandomMap->Dereference();
+  Settle();
+  auto* theDialog = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
+  EXPECT_EQ(theDialog != nullptr ? theDialog->GetMessage() : std::string(), theCase.mMessage);
+  EXPECT_EQ(gPreferences.GetData().mPlayerName.ToUTF8(), theCase.mStored);
+  if (std::string(theCase.mMessage).empty()) {
+    ASSERT_EQ(mHost.mStartedAs, std::vector<std::string>{theCase.mPlayer});
+    EXPECT_EQ(mHost.mLoading, std::vector<bool>{false}) << "the lobby comes first";
+    const KDGameOptions& theOptions = KDGetWorldSetupOptions();
+    EXPECT_EQ(theOptions.mPlayerSlots[0].mState, kkdssHuman);
+    EXPECT_EQ(theOptions.mPlayerSlots[0].mName.ToUTF8(), theCase.mPlayer);
+    EXPECT_EQ(theOptions.mPlayerSlots[1].mState, 0);
+    EXPECT_EQ(theOptions.mPlayerSlots[1].mName.ToUTF8(), "Computer");
+    for (size_t i = 2; i < theOptions.mPlayerSlots.size(); ++i) {
+      EXPECT_EQ(theOptions.mPlayerSlots[i].mState, 3) << i;
+      EXPECT_EQ(theOptions.mPlayerSlots[i].mPosition, 4) << i;
+    }
+    EXPECT_EQ(theOptions.mCheatCodes, 1);
+  } else {
+    EXPECT_TRUE(mHost.mStartedAs.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, KDUIERandomMapNames,
+    ::testing::Values(RandomMapName{"Empty", "", "", "Stranger", "Ysolde"},
+                      RandomMapName{"Typed", "Brannoc", "", "Brannoc", "Brannoc"},
+                      RandomMapName{"LeadingSpace", " Brannoc", "The player name starts with a space.", "", " Brannoc"},
+                      RandomMapName{"TwoSpaces", "Bran  noc", "The player name has two spaces in a row.", "", "Bran  noc"},
+                      RandomMapName{"Control", "Bran\x01noc", "The player name has a character it may not.", "",
+                                    "Bran\x01noc"},
+                      RandomMapName{"At", "Bran@noc", "The player name has a character it may not.", "", "Bran@noc"}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mCase); });
 }  // namespace
 

@@ -43,7 +43,7 @@ constexpr const char* kScenarioForms = R"(<forms>
 
 class KDRecordingScenarioHost : public KDLocalHost {
  public:
-  bool Start(const UWideString&) override {
+  bool Start(const UWideString&, bool) override {
     ++mStarts;
     return true;
   }
