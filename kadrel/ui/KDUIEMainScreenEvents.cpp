@@ -42,11 +42,8 @@ void Open(UIForm* inForm) {
   for (uint32_t theID : {kkdmsShownControl, kkdmsCreditsButton}) {
     if (UIControl* const theControl = inForm->GetControlByID(theID)) theControl->SetDisplayMode(1);
   }
-  if (UIControl* const theCredits = inForm->GetControlByID(kkdmsCreditsButton)) {
-    UIEvent* const theEvent = new KDUIEMainScreenEvent(kMSInGameCredits);
-    theCredits->SetTriggerEvent(kuitrReleased, theEvent);
-    theEvent->Dereference();
-  }
+  SetControlTriggerEvent(inForm->GetControlByID(kkdmsCreditsButton), kuitrReleased,
+                         new KDUIEMainScreenEvent(kMSInGameCredits));
   if (auto* const theLabel = dynamic_cast<UITextLabel*>(inForm->GetControlByID(kkdmsVersionLabel))) {
     theLabel->SetText(gVersionString.ToUTF8());
   }

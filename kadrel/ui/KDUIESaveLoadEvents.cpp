@@ -79,11 +79,8 @@ class KDUIESLOpenLoadScreen : public KDUINamedEvent {
         theLabel->SetText(KDGetString(theString).ToUTF8());
       }
     }
-    if (UIControl* const theButton = inForm->GetControlByID(kSLEditorInformationButton)) {
-      UIEvent* const theInformation = new KDUIESLEGetInfo(".scn", "Scenarios\\", inForm);
-      theButton->SetTriggerEvent(kuitrReleased, theInformation);
-      theInformation->Dereference();
-    }
+    SetControlTriggerEvent(inForm->GetControlByID(kSLEditorInformationButton), kuitrReleased,
+                           new KDUIESLEGetInfo(".scn", "Scenarios\\", inForm));
     return kuieDone;
   }
   const char* GetClassName() const override { return "KDUIESLOpenLoadScreen"; }
@@ -276,9 +273,7 @@ int32_t KDUIESLLoadScreen::ProcessEvent(UIForm*, uintptr_t) {
   theManager->SwapForm(theForm, true);
   auto* const theList = dynamic_cast<UIFileListBox*>(theForm->GetControlByID(kkdslFileListControl));
   if (theList == nullptr) return kuieDone;
-  UIEvent* const theInformation = KDCreateSavedGameListEvent(theForm, 258);
-  theList->SetTriggerEvent(kuitrChanged, theInformation);
-  theInformation->Dereference();
+  SetControlTriggerEvent(theList, kuitrChanged, KDCreateSavedGameListEvent(theForm, 258));
   KDFillFileList(*theList, mExtension, mFolder, RememberedFile().ToUTF8());
   return kuieDone;
 }

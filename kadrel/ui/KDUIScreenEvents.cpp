@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "engine/es/ESDebugOut.h"
+#include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/ui/KDUICustomHotKeys.h"
@@ -289,6 +290,11 @@ KDUIEScreenEvent::KDUIEScreenEvent(const char* inClassName, std::vector<int32_t>
 int32_t KDUIEScreenEvent::ProcessEvent(UIForm*, uintptr_t) {
   ESDebugOut("%s: its screen is not in this build\n", mClassName);
   return kuieFailed;
+}
+
+void SetControlTriggerEvent(UIControl* inControl, uint32_t inTrigger, UIEvent* inEvent) {
+  if (inControl != nullptr) inControl->SetTriggerEvent(inTrigger, inEvent);
+  if (inEvent != nullptr) inEvent->Dereference();
 }
 
 void KDShowMessageBox(const std::string& inText, uint32_t inAlignment) {

@@ -37,6 +37,11 @@ class KDUIECodedEvent : public KDUINamedEvent {
   UIForm* mForm;
 };
 
+/// Attaches inEvent to inControl as its inTrigger event and lets go of the
+/// caller's reference (the control keeps its own). A null control only
+/// lets go.
+void SetControlTriggerEvent(UIControl* inControl, uint32_t inTrigger, UIEvent* inEvent);
+
 /// Shows inText in a message box with its OK button (centred text unless
 /// inAlignment says otherwise), through the game's manager when there is one.
 void KDShowMessageBox(const std::string& inText, uint32_t inAlignment = 2);

@@ -84,11 +84,8 @@ void OpenSinglePlayer(UIForm* inForm) {
   }
   KDRefreshBuiltInCampaignTexts();
   for (uint32_t i = 0; i < 3; ++i) {
-    if (UIControl* const theButton = inForm->GetControlByID(kkdspFirstCampaignControl + i)) {
-      UIEvent* const theCampaign = KDCreateSinglePlayerCampaignEvent(i);
-      theButton->SetTriggerEvent(kuitrReleased, theCampaign);
-      theCampaign->Dereference();
-    }
+    SetControlTriggerEvent(inForm->GetControlByID(kkdspFirstCampaignControl + i), kuitrReleased,
+                           KDCreateSinglePlayerCampaignEvent(i));
   }
   if (UIControl* const theShown = inForm->GetControlByID(kkdspShownControl)) theShown->SetDisplayMode(1);
   UIEvent* const theClose = new KDUISinglePlayerEvent("KDUIESPECloseForm", kSPClose);
@@ -107,9 +104,7 @@ void OpenSavedGameList(UIForm* inForm) {
   if (inForm == nullptr) return;
   UIFileListBox* const theList = ListOf(inForm);
   if (theList == nullptr) return;
-  UIEvent* const theInformation = new KDUISinglePlayerEvent("KDUIESPLEGetInfo", kSPListInformation, inForm);
-  theList->SetTriggerEvent(kuitrChanged, theInformation);
-  theInformation->Dereference();
+  SetControlTriggerEvent(theList, kuitrChanged, new KDUISinglePlayerEvent("KDUIESPLEGetInfo", kSPListInformation, inForm));
   KDFillFileList(*theList, kSPSavedGameExtension, kSPSavedGameListFolder, gPreferences.GetData().mLastGameFile.ToUTF8());
 }
 
