@@ -1,6 +1,8 @@
 // The form-database reader.
 #include "engine/ui/UIFormDatabase.h"
 
+#include "engine/ui/UIFileListBox.h"
+
 #include <pugixml.hpp>
 
 #include <charconv>
@@ -94,7 +96,7 @@ uint32_t ReadControlType(const pugi::xml_node& inNode) {
   static const std::pair<const char*, uint32_t> kTypes[] = {
       {"button", kuictButton},     {"label", kuictTextLabel},      {"edit", kuictEditBox},
       {"statusbar", kuictStatusBar}, {"checkbox", kuictCheckBox},  {"combobox", kuictComboBox},
-      {"listbox", kuictListBox},   {"picture", kuictPicture}};
+      {"listbox", kuictListBox},   {"picture", kuictPicture},      {"filelist", kuictFileListBox}};
   const std::string theType = inNode.attribute("type").value();
   for (const auto& [theName, theValue] : kTypes) {
     if (theType == theName) return theValue;

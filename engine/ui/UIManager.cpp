@@ -10,6 +10,7 @@
 #include "engine/ge/GERasterizer.h"
 #include "engine/is/ISKeyboard.h"
 #include "engine/is/ISMouse.h"
+#include "engine/ui/UIFileListBox.h"
 #include "engine/ui/UIFormDatabase.h"
 #include "engine/ui/UIMarkup.h"
 
@@ -174,6 +175,7 @@ UIControl* UIManager::CreateControl(UIForm* inForm, const UIControlRecord& inRec
     case kuictComboBox: return new UIComboBox(inForm, inRecord, theRectangle);
     case kuictListBox: return new UIListBox(inForm, inRecord, theRectangle);
     case kuictPicture: return new UIPicture(inForm, inRecord, theRectangle);
+    case kuictFileListBox: return new UIFileListBox(inForm, inRecord, theRectangle);
     default: break;
   }
   if (inRecord.mType >= kuictFirstCustom && inRecord.mType <= kuictLastCustom && mControlFactory) {

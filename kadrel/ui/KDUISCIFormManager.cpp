@@ -1,7 +1,70 @@
-// The scenario information screen's manager.
+// The scenario-information manager's look-ups.
 #include "kadrel/ui/KDUISCIFormManager.h"
 
-KDUISCIFormManager& KDUISCIFormManager::Get() {
+#include "kadrel/core/KDFileNames.h"
+#include "kadrel/persistent/KDSaveGame.h"
+
+KDUISCIFormManager* KDUISCIFormManager::Get() {
   static KDUISCIFormManager sManager;
-  return sManager;
+  return &sManager;
+}
+
+void KDUISCIFormManager::Reset() {
+  mPictureFile.reset();
+  mMovieFile.reset();
+  mScenarioFile.reset();
+  mSoundFile.reset();
+  mDescription.Clear();
+  mWaitForKey = false;
+}
+
+bool KDUISCIFormManager::LookUp(const UWideString& inName, const char* const* inExtensions, const char* inFolder,
+                                std::unique_ptr<FSFileSpec>& outFile) {
+  outFile.reset();
+  // The name comes from the scenario file: one that would leave its folder
+  // is not looked for, as a missing medium.
+  if (inName.IsEmpty() || !KDIsContainedRelativeName(inName)) return false;
+  for (const char* const* theExtension = inExtensions; *theExtension != nullptr; ++theExtension) {
+    auto theSpec = std::make_unique<FSFileSpec>();
+    if (KDFindFileInDataPath(inName + UWideString(*theExtension), UWideString(inFolder), *theSpec) == keseOK) {
+      outFile = std::move(theSpec);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool KDUISCIFormManager::LookUpPicture() {
+  static const char* const kExtensions[] = {".jpg", ".tga", nullptr};
+  return LookUp(mDescription.mPicture, kExtensions, "Scenarios\\", mPictureFile);
+}
+
+bool KDUISCIFormManager::LookUpMovie() {
+  static const char* const kExtensions[] = {".bik", nullptr};
+  return LookUp(mDescription.mMovie, kExtensions, "Movies\\", mMovieFile);
+}
+
+bool KDUISCIFormManager::LookUpSound() {
+  static const char* const kExtensions[] = {".mp3", nullptr};
+  return LookUp(mDescription.mSound, kExtensions, "Sounds\\", mSoundFile);
+}
+
+bool KDUISCIFormManager::HasSomethingToShow() {
+  if (!mDescription.mInstructions.IsEmpty() || !mDescription.mHints.IsEmpty() || !mDescription.mHistory.IsEmpty()) {
+    return true;
+  }
+  // Each look-up runs, so that every found file is held afterwards.
+  const bool thePicture = LookUpPicture();
+  const bool theMovie = LookUpMovie();
+  const bool theSound = LookUpSound();
+  return thePicture || theMovie || theSound;
+}
+
+int32_t KDSettingIndexToSliderValue(int32_t inIndex) {
+  switch (inIndex) {
+    case 0: return 3;
+    case 1: return 6;
+    case 2: return 9;
+    default: return 1;
+  }
 }

@@ -5,9 +5,16 @@
 #include <iterator>
 
 #include "engine/es/ESDebugOut.h"
+#include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/ui/KDUICustomHotKeys.h"
+#include "kadrel/ui/KDUIECampaignPickerEvents.h"
+#include "kadrel/ui/KDUIEMainScreenEvents.h"
+#include "kadrel/ui/KDUIESaveLoadEvents.h"
+#include "kadrel/ui/KDUIEScenarioEvents.h"
+#include "kadrel/ui/KDUIESmallEvents.h"
+#include "kadrel/ui/KDUISinglePlayerEvents.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/world/KDWorld.h"
 
@@ -82,27 +89,10 @@ const std::vector<Entry>& ControlEntries() {
       {5, 204, 204, "KDUIEMGFlareMode"},
       {5, 205, 207, "KDUIEMGUnitBehavior", {0}, Values::kCounting},
       {5, 209, 209, "KDUIEMGUnitBehavior", {5}},
-      {5, 241, 248, "KDUIEFormationChange", {0}, Values::kCounting},
       {5, 249, 249, "KDUIEMGShowPreviousMessages"},
       {5, 257, 257, "KDUIEMGToggleRecordControls"},
-      {6, 28, 28, "KDUIEMSESinglePlayer"},
-      {6, 29, 29, "KDUIEEEEScenarioEditor"},
-      {6, 30, 30, "KDUIEMSEMultiPlayer"},
-      {6, 31, 31, "KDUIEMSEExitGame"},
-      {6, 32, 32, "KDUIEMSEGameSettings"},
-      {6, 33, 33, "KDUIEMSETestButton"},
-      {6, 34, 34, "KDUIEMSEInGameCredits"},
-      {6, 186, 186, "KDUIEEEESubMenuOpen"},
-      {6, 187, 187, "KDUIEEEEScenarioEditor"},
-      {6, 188, 188, "KDUIEEEEMainMenu"},
-      {6, 189, 189, "KDUIEEEEEditor"},
-      {7, 85, 85, "KDUIEPCEBackToSinglePlayer"},
-      {7, 86, 86, "KDUIEPCECampaign1"},
-      {7, 87, 87, "KDUIEPCECampaign2"},
-      {7, 88, 88, "KDUIEPCECampaign3"},
       {7, 89, 89, "KDUIEPCECampaign4"},
       {7, 90, 90, "KDUIESPELoadGame"},
-      {7, 92, 92, "KDUIEPCECustomCampaign"},
       {7, 93, 93, "KDUIEPCELearningCampaign"},
       {8, 144, 144, "KDUIEPGSETabSummary"},
       {8, 145, 145, "KDUIEPGSETabTimeLine"},
@@ -192,41 +182,61 @@ UIEvent* SaveLoadFactory(UIForm* inForm, uint32_t inID) {
   UIForm* theMainGame = theManager != nullptr ? theManager->GetMainGameForm() : nullptr;
   UIForm* theEditorForm = theManager != nullptr ? theManager->GetScenarioEditorForm() : nullptr;
   UIForm* theTarget = theInGame ? theMainGame : theEditorForm;
-  const auto File = [](const char* inClass, const char* inExtension, const char* inFolder, UIForm* inForm,
-                       std::vector<int32_t> inValues = {}) -> UIEvent* {
-    return new KDUIEScreenEvent(inClass, std::move(inValues), {inExtension, inFolder, "", ""}, inForm);
-  };
   switch (inID) {
     case 11:
     case 12:
-      return new KDUIEScreenEvent("KDUIESLEDeleteFile", {}, {}, nullptr,
-                                  inForm != nullptr ? inForm->GetControlByID(4) : nullptr);
+      return KDCreateSavedGameListEvent(inForm, 44);
     case 13:
     case 17:
-      if (theEditor && !theInGame) return File("KDUIESLELoadFile", kScenarioExtension, kScenarioFolder, theEditorForm, {1});
-      return File("KDUIESLELoadFile", kSavedGameExtension, kSavedGameFolder, theMainGame, {0});
+      if (theEditor && !theInGame) return new KDUIESLELoadFile(kScenarioExtension, kScenarioFolder, theEditorForm, true);
+      return new KDUIESLELoadFile(kSavedGameExtension, kSavedGameFolder, theMainGame, false);
     case 14:
     case 18:
     case 19:
-      if (theEditor) return File("KDUIESLESaveFile", kScenarioExtension, kScenarioSaveFolder, theTarget);
-      return File("KDUIESLESaveFile", kSavedGameExtension, "", theTarget);
+      if (theEditor) return new KDUIESLESaveFile(kScenarioExtension, kScenarioSaveFolder, theTarget);
+      return new KDUIESLESaveFile(kSavedGameExtension, "", theTarget);
     case 15: return new KDUIEScreenEvent("KDUIECancel", {}, {}, theTarget);
-    case 16: return new KDUIEScreenEvent("KDUIESLECancelSave", {});
-    case 20: return new KDUIEScreenEvent("KDUIESLDisplayNewFile", {});
+    case 16: return new KDUIESLECancelSave();
+    case 20: return new KDUIESLDisplayNewFile();
     case 259:
       if (theEditor && !theInGame) return nullptr;
-      return new KDUIEScreenEvent("KDUIESPLEGetInfo", {}, {kSavedGameExtension, kSavedGameFolder}, inForm);
+      return KDCreateSavedGameListEvent(inForm, 258);
     default: return nullptr;
   }
 }
 
 UIEvent* MainScreenFactory(UIForm* inForm, uint32_t inID) {
   if (inID == 185) return new KDUIEEEECustomHotKeys();
+  // Id 1 is the main screen's open event, a form event.
+  if (inID != 1) {
+    if (UIEvent* const theEvent = KDCreateMainScreenEvent(inID)) return theEvent;
+  }
+  if (inID < 241) {
+    if (UIEvent* const theEvent = KDCreateSmallEvent(inID)) return theEvent;
+  }
   return TableFactory<6>(inForm, inID);
+}
+
+UIEvent* CampaignPickerFactory(UIForm* inForm, uint32_t inID) {
+  if (UIEvent* const theEvent = KDCreateCampaignPickerEvent(inID)) return theEvent;
+  return TableFactory<7>(inForm, inID);
+}
+
+UIEvent* SinglePlayerFactory(UIForm* inForm, uint32_t inID) {
+  if (UIEvent* const theEvent = KDCreateSinglePlayerEvent(inID)) return theEvent;
+  return TableFactory<11>(inForm, inID);
+}
+
+UIEvent* SavedGameListFactory(UIForm* inForm, uint32_t inID) {
+  if (UIEvent* const theEvent = KDCreateSavedGameListEvent(inForm, inID)) return theEvent;
+  return TableFactory<12>(inForm, inID);
 }
 
 UIEvent* GameCommandsFactory(UIForm* inForm, uint32_t inID) {
   if (inID == 27) return new KDUIELoadUnit();
+  if (inID >= 241) {
+    if (UIEvent* const theEvent = KDCreateSmallEvent(inID)) return theEvent;
+  }
   return TableFactory<5>(inForm, inID);
 }
 
@@ -235,7 +245,13 @@ UIEvent* ScenarioInformationFactory(UIForm* inForm, uint32_t inID) {
   if (inID >= 124 && inID <= 137) {
     return new KDUIEScreenEvent(inID % 2 == 0 ? "KDUISIEMouseOverButton" : "KDUISIEMouseOutButton", {});
   }
+  if (UIEvent* const theEvent = KDCreateScenarioEvent(inForm, inID)) return theEvent;
   return TableFactory<9>(inForm, inID);
+}
+
+UIEvent* ScenarioListFactory(UIForm* inForm, uint32_t inID) {
+  if (UIEvent* const theEvent = KDCreateScenarioEvent(inForm, inID)) return theEvent;
+  return TableFactory<10>(inForm, inID);
 }
 
 UIEvent* DebugSoundFactory(UIForm*, uint32_t inID) {
@@ -249,12 +265,17 @@ UIEvent* DebugSoundFactory(UIForm*, uint32_t inID) {
   return nullptr;
 }
 
-UIEvent* FormFactory(UIForm* inForm, uint32_t inID) { return FromTable(FormEntries(), 0, inForm, inID); }
+UIEvent* FormFactory(UIForm* inForm, uint32_t inID) {
+  if (inID == 1) return KDCreateMainScreenEvent(inID);
+  if (inID == 11) return KDCreateSavedGameListOpenEvent();
+  if (UIEvent* const theEvent = KDCreateScenarioFormEvent(inID)) return theEvent;
+  return FromTable(FormEntries(), 0, inForm, inID);
+}
 
 constexpr KDUIEventFactory kControlFactories[] = {
     TableFactory<1>,   TableFactory<2>,  TableFactory<3>,            SaveLoadFactory,   GameCommandsFactory,
-    MainScreenFactory, TableFactory<7>,  TableFactory<8>,            ScenarioInformationFactory, TableFactory<10>,
-    TableFactory<11>,  TableFactory<12>, TableFactory<3>,            DebugSoundFactory, TableFactory<15>,
+    MainScreenFactory, CampaignPickerFactory, TableFactory<8>,            ScenarioInformationFactory, ScenarioListFactory,
+    SinglePlayerFactory, SavedGameListFactory, TableFactory<3>,      DebugSoundFactory, TableFactory<15>,
 };
 }  // namespace
 
@@ -269,6 +290,17 @@ KDUIEScreenEvent::KDUIEScreenEvent(const char* inClassName, std::vector<int32_t>
 int32_t KDUIEScreenEvent::ProcessEvent(UIForm*, uintptr_t) {
   ESDebugOut("%s: its screen is not in this build\n", mClassName);
   return kuieFailed;
+}
+
+void SetControlTriggerEvent(UIControl* inControl, uint32_t inTrigger, UIEvent* inEvent) {
+  if (inControl != nullptr) inControl->SetTriggerEvent(inTrigger, inEvent);
+  if (inEvent != nullptr) inEvent->Dereference();
+}
+
+void KDShowMessageBox(const std::string& inText, uint32_t inAlignment) {
+  if (KDUIManager* const theManager = KDGetUIManager(); theManager != nullptr) {
+    theManager->CreateMessageBox(inText, inAlignment, nullptr, nullptr, true, nullptr);
+  }
 }
 
 void KDPopTopForm() {
@@ -291,4 +323,4 @@ void KDRegisterEventFactories(KDUIManager& ioManager) {
   ioManager.AddFormEventFactory(FormFactory);
 }
 
-UIEvent* KDCreateSaveLoadActivateEvent() { return new KDUIEScreenEvent("KDUIESLEActivateForm", {}); }
+UIEvent* KDCreateSaveLoadActivateEvent() { return new KDUIESLEActivateForm(); }

@@ -22,6 +22,30 @@ class KDUINamedEvent : public UIEvent {
   virtual const char* GetClassName() const = 0;
 };
 
+/// An event of a screen family: its class name, the id that picks its
+/// action, and the form it acts on (null: the form it runs for).
+class KDUIECodedEvent : public KDUINamedEvent {
+ public:
+  KDUIECodedEvent(const char* inClassName, uint32_t inID, UIForm* inForm = nullptr)
+      : mClassName(inClassName), mID(inID), mForm(inForm) {}
+  const char* GetClassName() const override { return mClassName; }
+  uint32_t GetID() const { return mID; }
+
+ protected:
+  const char* mClassName;
+  uint32_t mID;
+  UIForm* mForm;
+};
+
+/// Attaches inEvent to inControl as its inTrigger event and lets go of the
+/// caller's reference (the control keeps its own). A null control only
+/// lets go.
+void SetControlTriggerEvent(UIControl* inControl, uint32_t inTrigger, UIEvent* inEvent);
+
+/// Shows inText in a message box with its OK button (centred text unless
+/// inAlignment says otherwise), through the game's manager when there is one.
+void KDShowMessageBox(const std::string& inText, uint32_t inAlignment = 2);
+
 /// An event of a screen that is not in this build: its class name and
 /// values, kept for that screen; processing logs and fails.
 class KDUIEScreenEvent : public KDUINamedEvent {

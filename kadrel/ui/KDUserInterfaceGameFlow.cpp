@@ -338,7 +338,7 @@ void KDUserInterface::WaitForKeyBeforeMainScreen() {
   if (gUIManager != nullptr) {
     KDUILockGuard theGuard(gUIManager);
     UIForm* theLoading = gUIManager->GetFormByID(kkduiLoadingForm);
-    if (theLoading != nullptr && gUIManager->IsFormVisible(theLoading) && KDUISCIFormManager::Get().GetWaitForKey()) {
+    if (theLoading != nullptr && gUIManager->IsFormVisible(theLoading) && KDUISCIFormManager::Get()->GetWaitForKey()) {
       theWaits = true;
       if (auto* theBar = theLoading->GetControl<UIStatusBar>(kkduiLoadingBar)) theBar->SetValue(100);
       if (auto* theText = theLoading->GetControl<UITextLabel>(kkduiLoadingText)) {

@@ -45,3 +45,23 @@ class KDWorldLockGuard {
   TSReadWriteLock* mLock;
   bool mWrite;
 };
+
+/// Lets go of the world read holds of the calling thread for a wait that
+/// another thread must answer under the write lock (a save sent to every
+/// machine), and takes them again afterwards.
+class KDWorldReadRelease {
+ public:
+  explicit KDWorldReadRelease(TSReadWriteLock* inLock)
+      : mLock(inLock), mHolds(inLock != nullptr ? inLock->GetReadDepthOfCurrentThread() : 0) {
+    for (uint32_t i = 0; i < mHolds; ++i) mLock->ReadUnlock();
+  }
+  ~KDWorldReadRelease() {
+    for (uint32_t i = 0; i < mHolds; ++i) mLock->ReadLock();
+  }
+  KDWorldReadRelease(const KDWorldReadRelease&) = delete;
+  KDWorldReadRelease& operator=(const KDWorldReadRelease&) = delete;
+
+ private:
+  TSReadWriteLock* mLock;
+  uint32_t mHolds;
+};

@@ -5,6 +5,7 @@
 
 #include "engine/ui/UIFormDatabase.h"
 #include "kadrel/graphics/KDScreenCaptureRequest.h"
+#include "kadrel/ui/KDUIESaveLoadEvents.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
 #include "kadrel/ui/KDUIScreenEvents.h"
@@ -183,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FactoryCase{5, 138, "KDUIEHKUnitSelection", {0, 32, 1, 0, 0}, {}},
                       FactoryCase{5, 142, "KDUIEMGIncrementRallyTimer", {3}, {}},
                       FactoryCase{5, 209, "KDUIEMGUnitBehavior", {5}, {}},
-                      FactoryCase{5, 248, "KDUIEFormationChange", {7}, {}},
+                      FactoryCase{5, 247, "KDUIEFormationChange", {}, {}},
                       FactoryCase{6, 185, "KDUIEEEECustomHotKeys", {}, {}},
                       FactoryCase{7, 93, "KDUIEPCELearningCampaign", {}, {}},
                       FactoryCase{8, 152, "KDUIEPGSEPlayerChecked", {152}, {}},
@@ -226,11 +227,10 @@ TEST_P(KDUIESaveLoadFactory, LoadsScenariosOnlyInTheEditorOutsideAGame) {
   Manager().SetScenarioEditorActive(theCase.mEditor);
   gWorld.mGameInProgress = theCase.mInGame;
   UIEvent* theEvent = KDGetControlEventFactory(4)(Form(90), 13);
-  auto* theLoad = dynamic_cast<KDUIEScreenEvent*>(theEvent);
+  auto* theLoad = dynamic_cast<KDUIESLELoadFile*>(theEvent);
   ASSERT_NE(theLoad, nullptr);
-  EXPECT_STREQ(theLoad->GetClassName(), "KDUIESLELoadFile");
-  EXPECT_EQ(theLoad->GetTexts().at(0), theCase.mExtension);
-  EXPECT_EQ(theLoad->GetForm(), theCase.mMainGameForm ? Form(11) : nullptr);
+  EXPECT_EQ(theLoad->GetScenarioMode(), std::string(theCase.mExtension) == ".scn");
+  EXPECT_EQ(theLoad->GetReturnTo(), theCase.mMainGameForm ? Form(11) : nullptr);
   theEvent->Dereference();
   UIEvent* theInfo = KDGetControlEventFactory(4)(Form(90), 259);
   EXPECT_EQ(theInfo == nullptr, theCase.mEditor && !theCase.mInGame);

@@ -95,12 +95,12 @@ class KDGameFlowTest : public KDUIManagerFixture {
     };
     KDGraphics::SetSceneHooks(theScene);
     KDGetPostGameState() = KDPostGameState{};
-    KDUISCIFormManager::Get().Reset();
+    KDUISCIFormManager::Get()->Reset();
   }
   void TearDown() override {
     KDGraphics::SetSceneHooks(KDGraphicsSceneHooks{});
     KDResetGameFlowServices();
-    KDUISCIFormManager::Get().Reset();
+    KDUISCIFormManager::Get()->Reset();
     KDGetPostGameState() = KDPostGameState{};
     KDGetCampaignFormManager()->mPackageName = UWideString();
     KDGetCampaignFormManager()->mScenarioName = UWideString();
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST_F(KDGameFlowTest, TheKeyWaitEndsOnAKeyAndAsksForTheGameFormOnce) {
-  KDUISCIFormManager::Get().SetWaitForKey(true);
+  KDUISCIFormManager::Get()->SetWaitForKey(true);
   PushForms({12, 23});
   gWorld.mGameInProgress = true;
   mInterface->DispatchMessage(kkduiWaitForKeyBeforeMainScreen, 0, 0);

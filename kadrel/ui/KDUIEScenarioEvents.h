@@ -1,0 +1,39 @@
+// The scenario list (form 20), the scenario-information screen (form 19)
+// and the scenario start on a one-machine host. Interface thread.
+#pragma once
+
+#include <cstdint>
+
+#include "kadrel/ui/KDUIScreenEvents.h"
+
+inline constexpr uint32_t kkdsiInformationForm = 19;
+inline constexpr uint32_t kkdsiScenarioListForm = 20;
+/// Form 19's controls and backgrounds.
+inline constexpr uint32_t kkdsiPictureControl = 0;
+inline constexpr uint32_t kkdsiMediaControl = 4;
+inline constexpr uint32_t kkdsiBackControl = 5;
+inline constexpr uint32_t kkdsiTextControl = 7;
+inline constexpr uint32_t kkdsiTitleControl = 8;
+inline constexpr uint32_t kkdsiTextBackground = 73;
+inline constexpr uint32_t kkdsiHiddenBackground = 129;
+/// Form 20's file list.
+inline constexpr uint32_t kkdsiListControl = 3;
+
+/// One event of the scenario screens, by its database id (form events 7,
+/// 10 and 12 among them) or one of the screens' own.
+class KDUIEScenarioEvent : public KDUIECodedEvent {
+ public:
+  using KDUIECodedEvent::KDUIECodedEvent;
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
+};
+
+/// The scenario screens' event of control id inID (94 to 104), or null.
+UIEvent* KDCreateScenarioEvent(UIForm* inForm, uint32_t inID);
+/// Their form events: 7 and 10 (form 19), 12 (form 20), or null.
+UIEvent* KDCreateScenarioFormEvent(uint32_t inID);
+/// The start of the scenario the information manager holds.
+UIEvent* KDCreateScenarioStartEvent();
+/// Chooses the scenario inName (without extension) of "Scenarios\" as the
+/// scenario list does: a missing or unreadable one shows 7153, one with a
+/// password 10070; otherwise the manager takes it and its start is posted.
+bool KDChooseScenario(const std::string& inName);
