@@ -111,7 +111,7 @@ T* FormControl(uint32_t inForm, uint32_t inControl) {
   return theForm != nullptr ? dynamic_cast<T*>(theForm->GetControlByID(inControl)) : nullptr;
 }
 
-void ShowMessage(uint32_t inString) { KDShowMessageBox(KDGetString(inString).ToUTF8()); }
+void ShowSaveLoadMessage(uint32_t inString) { KDShowMessageBox(KDGetString(inString).ToUTF8()); }
 
 /// The save message waiting for the answer to the overwrite question.
 void SendSave(void* inData) {
@@ -168,7 +168,7 @@ void KDSetSaveChannel(KDSaveChannel* inChannel) { sChannel = inChannel != nullpt
 void KDAskToDeleteSelectedFile(UIFileListBox* inList) {
   int32_t theIndex = 0;
   if (inList == nullptr || inList->GetCurrentSelection(theIndex) != 0) {
-    ShowMessage(kSLNoLineString);
+    ShowSaveLoadMessage(kSLNoLineString);
   } else if (KDUIManager* const theManager = KDGetUIManager(); theManager != nullptr) {
     theManager->CreateQuestionBox(KDGetString(kSLDeleteString).ToUTF8(), kSLCentred, inList, DeleteSelected, nullptr,
                                   nullptr, nullptr);
@@ -216,13 +216,13 @@ int32_t KDUIESLESaveFile::ProcessEvent(UIForm*, uintptr_t) {
   auto* const theBox = FormControl<UIEditBox>(kkdslSaveForm, kkdslNameControl);
   const std::string theName = theBox != nullptr ? theBox->GetText(0) : std::string();
   if (theName.empty()) {
-    ShowMessage(kSLEmptyNameString);
+    ShowSaveLoadMessage(kSLEmptyNameString);
     return kuieDone;
   }
   // The name is joined to the saved-games folder on every machine: one that
   // names a folder, a drive or a stream is refused before anything is done.
   if (!KDIsPlainFileName(UWideString(theName))) {
-    ShowMessage(kSLRefusedNameString);
+    ShowSaveLoadMessage(kSLRefusedNameString);
     return kuieDone;
   }
   KDUIManager* const theManager = KDGetUIManager();
@@ -281,7 +281,7 @@ int32_t KDUIESLLoadScreen::ProcessEvent(UIForm*, uintptr_t) {
 int32_t KDUIESLELoadFile::ProcessEvent(UIForm* inForm, uintptr_t) {
   UIForm* const theForm = inForm != nullptr ? inForm : (gUIManager != nullptr ? gUIManager->GetFormByID(kkdslLoadForm) : nullptr);
   if (!ChosenLine(theForm, mChosenName)) {
-    ShowMessage(kSLNoLineString);
+    ShowSaveLoadMessage(kSLNoLineString);
     return kuieDone;
   }
   FSFileSpec theSpec;
@@ -313,7 +313,7 @@ void KDUIESLELoadFile::CheckPassword(const std::string& inTyped) {
   if (inTyped == mPassword || LowerCase(inTyped) == LowerCase(mPassword)) {
     LoadNow();
   } else {
-    ShowMessage(kSLWrongPasswordString);
+    ShowSaveLoadMessage(kSLWrongPasswordString);
   }
 }
 
@@ -327,7 +327,7 @@ void KDUIESLELoadFile::LoadNow() {
 int32_t KDUIESLEGetInfo::ProcessEvent(UIForm* inForm, uintptr_t) {
   std::string theLine;
   if (!ChosenLine(mForm != nullptr ? mForm : inForm, theLine)) {
-    ShowMessage(kSLNoLineString);
+    ShowSaveLoadMessage(kSLNoLineString);
     return kuieDone;
   }
   FSFileSpec theSpec;
