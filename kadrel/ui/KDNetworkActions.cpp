@@ -89,13 +89,14 @@ void ShowMessage(const std::string& inText) {
 
 bool KDValidateName(const std::string& inText, bool inIsPlayerName, std::string& outMessage) {
   const std::vector<NameCharacter> theCharacters = SplitCharacters(inText);
+  // Every refusal may name the kind of name it is about.
+  const std::string theLabel = ActionString(inIsPlayerName ? kkdsPlayerNameLabel : kkdsGameNameLabel);
   if (theCharacters.empty()) {
-    outMessage = ActionString(kkdsNameEmpty);
+    outMessage = FormatName(ActionString(kkdsNameEmpty), theLabel);
     return false;
   }
   for (const NameCharacter& theCharacter : theCharacters) {
     if (!IsRefused(inText, theCharacter)) continue;
-    const std::string theLabel = ActionString(inIsPlayerName ? kkdsPlayerNameLabel : kkdsGameNameLabel);
     const char theByte = inText[theCharacter.mAt];
     // A control character is named by its code: it would not show.
     const std::string theShown = static_cast<unsigned char>(theByte) < 32 || theByte == 127
@@ -105,16 +106,16 @@ bool KDValidateName(const std::string& inText, bool inIsPlayerName, std::string&
     return false;
   }
   if (IsSpace(inText, theCharacters.front())) {
-    outMessage = ActionString(kkdsNameLeadingSpace);
+    outMessage = FormatName(ActionString(kkdsNameLeadingSpace), theLabel);
     return false;
   }
   if (IsSpace(inText, theCharacters.back())) {
-    outMessage = ActionString(kkdsNameTrailingSpace);
+    outMessage = FormatName(ActionString(kkdsNameTrailingSpace), theLabel);
     return false;
   }
   for (size_t i = 1; i < theCharacters.size(); ++i) {
     if (IsSpace(inText, theCharacters[i - 1]) && IsSpace(inText, theCharacters[i])) {
-      outMessage = ActionString(kkdsNameDoubleSpace);
+      outMessage = FormatName(ActionString(kkdsNameDoubleSpace), theLabel);
       return false;
     }
   }
