@@ -327,4 +327,16 @@ TEST_F(KDAirTrafficControlTest, ThePlayerTicksItsControlsAndCountsThemInItsSyncV
   EXPECT_EQ(mOwner->GetSyncValue(0x40), theBefore);
 }
 
+TEST_F(KDAirTrafficControlTest, AFinishedAirportJoinsItsOwnersControl) {
+  KDUnitClass* theAirfieldClass = MakeClass(1144, 2);
+  theAirfieldClass->mContainerValues.mAirTrafficIndex = 2;
+  theAirfieldClass->mContainerValues.mPassengerCapacity = 6;
+  KDComplexUnit* theAirfield = Listed(theAirfieldClass, 12, 12);
+  theAirfield->mIsComplete = 0;
+  theAirfield->SetConstructionComplete(true, false, false);
+  EXPECT_TRUE(mOwner->GetAirTrafficControl(2)->HasAirport(theAirfield));
+  EXPECT_EQ(mOwner->GetAirTrafficControl(2)->GetMaxCargoWeight(), 6);
+  EXPECT_FALSE(mOwner->GetAirTrafficControl(1)->HasAirport(theAirfield));
+}
+
 }  // namespace
