@@ -31,18 +31,7 @@ struct WalkWorld {
   explicit WalkWorld(int32_t inUnits) {
     KDComplexUnit::SetUpComplexUnitPool(250, 10);
     gSimulationSeam = KDSimulationSeam{};
-    mMap = std::make_unique<KDMap>(kSide, kSide, 3, 0);
-    GETerrainMesh& theMesh = mMap->GetTerrainMesh();
-    for (int32_t x = 0; x < theMesh.GetVerticesPerSide(); ++x) {
-      for (int32_t y = 0; y < theMesh.GetVerticesPerSide(); ++y) {
-        theMesh.SetZ(x, y, 0.6f * std::sin(static_cast<float>(x) * 0.15f) * std::cos(static_cast<float>(y) * 0.1f));
-      }
-    }
-    for (int32_t x = 0; x < kSide; ++x) {
-      for (int32_t y = 0; y < kSide; ++y) {
-        if (RTSTile* theTile = mMap->GetTile(x, y)) theTile->SetTerrainType(3, x, y, *mMap);
-      }
-    }
+    mMap = KDMakeBenchHillsMap(kSide);
     gWorld.mMap = mMap.get();
     mPlayer = new KDPlayer(1);
     gWorld.mPlayers[1] = mPlayer;

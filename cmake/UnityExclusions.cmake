@@ -18,6 +18,10 @@ set(ORVANE_UNITY_EXCLUSIONS
   kadrel/core/KDStartupManager.cpp
   kadrel/graphics/KDEffectInstance.cpp
   kadrel/persistent/KDSavedGamePlayers.cpp
+  kadrel/physics/KDAirTrafficControl.cpp
+  kadrel/physics/KDPMAirAnimal.cpp
+  kadrel/physics/KDPMAirplane.cpp
+  kadrel/physics/KDPMHelicopter.cpp
   kadrel/physics/KDPMHovercraft.cpp
   kadrel/physics/KDPMLand.cpp
   kadrel/physics/KDPhysicsModel.cpp
@@ -37,6 +41,10 @@ set(ORVANE_UNITY_EXCLUSIONS
   kadrel/units/KDTileLine.cpp
   kadrel/units/KDTileRegions.cpp
   kadrel/units/KDTargetRetarget.cpp
+  kadrel/units/KDUCAirAnimal.cpp
+  kadrel/units/KDUCAirplane.cpp
+  kadrel/units/KDUCAirplaneActions.cpp
+  kadrel/units/KDUCHelicopter.cpp
   kadrel/units/KDUGAttackGround.cpp
   kadrel/units/KDUGAttackUnit.cpp
   kadrel/units/KDUGAttackUnitSteps.cpp
@@ -61,6 +69,8 @@ set(ORVANE_UNITY_EXCLUSIONS
   tests/engine/um/UMTypesTest.cpp
   tests/kadrel/ai/KDPathManagerRequestsTest.cpp
   tests/kadrel/ai/KDPathManagerTest.cpp
+  tests/kadrel/physics/KDAirTrafficControlTest.cpp
+  tests/kadrel/physics/KDPMAircraftTest.cpp
   tests/kadrel/physics/KDWalkTest.cpp
   tests/kadrel/running/KDFightGameTest.cpp
   tests/kadrel/units/KDParatrooperAirStrikeTest.cpp

@@ -9,6 +9,7 @@
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/database/KDMedia.h"
 #include "kadrel/database/KDTerrainTables.h"
+#include "kadrel/physics/KDAirTrafficControl.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDActiveGroup.h"
@@ -20,6 +21,7 @@
 namespace {
 constexpr int32_t kStartValueEntry = 48;
 constexpr uint32_t kSyncSelection = 0x200;
+constexpr uint32_t kSyncAirTraffic = 0x40;
 constexpr uint32_t kSyncTechnologies = 0x800;
 }  // namespace
 
@@ -64,6 +66,7 @@ void KDPlayer::Reset() {
   mSelectionCopy.reset(new KDSelectedGroup(this));
   for (size_t i = 0; i < mSavedGroups.size(); ++i) mSavedGroups[i].reset(new KDSavedGroup(this, static_cast<int32_t>(i)));
   SetTrackedUnit(nullptr, false);
+  for (auto& theControl : mAirTrafficControl) theControl = std::make_unique<KDAirTrafficControl>(this);
   // 3: resources and statistics.
   for (int32_t theKind = kFirstResource; theKind <= kLastResource; ++theKind) {
     mResources[theKind] = 0;
@@ -136,6 +139,7 @@ KDPlayer::~KDPlayer() {
   mSelection.reset();
   mSelectionCopy.reset();
   for (KDSavedGroupRef& theGroup : mSavedGroups) theGroup.reset();
+  for (auto& theControl : mAirTrafficControl) theControl.reset();
   ReleaseReferences();
   // The batches still waiting give up their media holds while the class
   // records are still there.
@@ -220,7 +224,11 @@ int32_t KDPlayer::GetSyncValue(uint32_t inFlags) const {
       for (const KDComplexUnit* theUnit : theGroup->GetMembers()) theSum += theUnit->mUnitID * static_cast<uint32_t>(theGroup->GetNumber() + 1);
     }
   }
-  // Flag 0x40 adds the air traffic controls' values once they exist.
+  if ((inFlags & kSyncAirTraffic) != 0) {
+    for (const auto& theControl : mAirTrafficControl) {
+      if (theControl != nullptr) theSum += static_cast<uint32_t>(theControl->GetChecksum());
+    }
+  }
   // Groups under orders: their members, order and final-repath state.
   for (size_t i = 0; i < mActiveGroups.size(); ++i) {
     const KDActiveGroup& theGroup = *mActiveGroups[i];
@@ -276,7 +284,9 @@ void KDPlayer::DumpOOSInformation(std::string& ioText, uint32_t) const {
     ioText += theLine;
     AppendUnitLines(ioText, theMembers);
   }
-  // The air traffic controls' lines join here once they exist.
+  for (const auto& theControl : mAirTrafficControl) {
+    if (theControl != nullptr) theControl->DumpOOSInformation(ioText);
+  }
   std::snprintf(theLine, sizeof theLine, "OUT OF SYNCH DUMP:  Default Behavior:    %6d\n", mDefaultBehavior);
   ioText += theLine;
 }

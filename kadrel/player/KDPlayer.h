@@ -34,6 +34,7 @@
 #include "rts/world/RTSPlayer.h"
 
 class FSBasicFile;
+class KDAirTrafficControl;
 class KDComplexUnit;
 class KDActiveGroup;
 class KDGroup;
@@ -227,6 +228,10 @@ class KDPlayer : public RTSPlayer {
   KDComplexUnit* FindNearestWallUnderConstruction(const KDUnit* inUnit) const;
   void RunPeriodicUnitCheck();
   /// The player's record of a unit class, or null.
+  /// The air traffic control of an airplane kind (1 or 2); null for others.
+  KDAirTrafficControl* GetAirTrafficControl(int32_t inKind) const {
+    return inKind == 1 || inKind == 2 ? mAirTrafficControl[static_cast<size_t>(inKind - 1)].get() : nullptr;
+  }
   KDUnitClassUpgrade* GetClassUpgrade(int32_t inClassID) const {
     return inClassID >= 0 && static_cast<uint32_t>(inClassID) < mUnitClassUpgrades.size()
                ? mUnitClassUpgrades[static_cast<size_t>(inClassID)]
@@ -620,6 +625,9 @@ class KDPlayer : public RTSPlayer {
   std::vector<KDComplexUnit*> mGarrisonedUnits;         ///< one reference each
   std::vector<KDUnit*> mUniqueUnits;                    ///< timed (decaying) units; one reference each
   KDPPlayerEventList mEvents;
+  /// Saved, checksummed, dumped: the air traffic controls of airplane kinds
+  /// 1 and 2.
+  std::array<std::unique_ptr<KDAirTrafficControl>, 2> mAirTrafficControl;
   std::array<uint32_t, kCivFlagWords> mCivFlags{};
   KDHumanPlayer* mHumanPlayer = nullptr;
   KDSelectedGroupRef mSelection;

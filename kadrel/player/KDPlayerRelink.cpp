@@ -4,6 +4,7 @@
 // exists, on the loading thread under the world write lock.
 #include <algorithm>
 
+#include "kadrel/physics/KDAirTrafficControl.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
@@ -97,6 +98,7 @@ ESResult KDPlayer::RepairPointers(uint32_t inMajor, uint32_t inMinor) {
   }
   RecountPopulation();
   if (mSelection != nullptr) mSelection->RepairPointers();
+  for (auto& theControl : mAirTrafficControl) theControl->RepairPointers();
   for (KDSavedGroupRef& theGroup : mSavedGroups) theGroup->RepairPointers();
   mEvents.RelinkAfterLoad(this, inMajor, inMinor);
   // Queued improvements are queued again, which applies their checks anew;

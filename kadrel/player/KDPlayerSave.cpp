@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/fs/FSBasicFile.h"
+#include "kadrel/physics/KDAirTrafficControl.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -160,8 +161,8 @@ ESResult KDPlayer::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outF
   w.Step(w.Ok() ? mStatistics.Persist(inMajor, inMinor, outFile) : keseOK);
   w(mPopulation)(mArmyCount);
   for (uint32_t i = 0; i < kPlayerSlots; ++i) w(mStance[i])(mChatRecipients[i]);
-  // The air traffic controls come with their own work.
-  WriteNoRecords(w);
+  w(kAirTrafficControls);
+  for (const auto& theControl : mAirTrafficControl) w.Step(w.Ok() ? theControl->Persist(outFile) : keseOK);
   w.Step(w.Ok() ? mSelection->Persist(outFile) : keseOK);
   w(mAlertState)(mKeyUnitCount)(mSharesAlliedVision)(mChatType);
   w.Step(w.Ok() ? mCivilization.Persist(outFile) : keseOK);
@@ -259,7 +260,7 @@ ESResult KDPlayer::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFi
   r(mPopulation)(mArmyCount);
   for (uint32_t i = 0; i < kPlayerSlots; ++i) r(mStance[i])(mChatRecipients[i]);
   r.Count(theCount, 1, kAirTrafficControls);
-  if (r.Ok() && theCount > 0) r.Step(keseCorruptData);  // no control to read into yet
+  for (uint32_t i = 0; r.Ok() && i < theCount; ++i) r.Step(mAirTrafficControl[i]->Restore(inFile));
   r.Step(r.Ok() ? mSelection->Restore(inFile) : keseOK);
   int32_t theKeyUnits = 0;  // registration counted them
   r(mAlertState)(theKeyUnits)(mSharesAlliedVision)(mChatType);

@@ -8,6 +8,7 @@
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/map/KDTile.h"
+#include "kadrel/physics/KDAirTrafficControl.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDPlayerClassValues.h"
 #include "kadrel/tech_tree/KDTechTreeServices.h"
@@ -97,6 +98,7 @@ void KDPlayer::ApplyUnitReplacements(const std::vector<std::pair<KDUnit*, KDUnit
        theUnit = NextUnitWithComplexPart(theUnit)) {
     theUnit->ReplaceUnitReferences(theComplexPairs);
   }
+  for (auto& theControl : mAirTrafficControl) theControl->ApplyUnitReplacements(theComplexPairs);
   for (const auto& [theOld, theNew] : theComplexPairs) {
     if (mSelection != nullptr && SwapMember(*mSelection, theOld, theNew) && mSelectionCopy != nullptr) {
       mSelectionCopy->CopyFrom(*mSelection);

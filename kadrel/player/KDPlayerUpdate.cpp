@@ -4,6 +4,7 @@
 
 #include "engine/u/URandom.h"
 #include "kadrel/database/KDTerrainTables.h"
+#include "kadrel/physics/KDAirTrafficControl.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDPlayerClassValues.h"
 #include "kadrel/player/KDUnitClassDataPosts.h"
@@ -31,10 +32,11 @@ void OrderGrantedUnits(KDPlayer& ioPlayer, int32_t inTechID) {
 
 void KDPlayer::UpdateTick(float inTickLength, int32_t inElapsedMs, uint32_t inGameTime) {
   DropLostTrackedUnits();
-  // The groups: selection, displayed selection, saved groups. Herds and air
-  // traffic come with their components; the player's own timed work follows
-  // in its order.
+  // The groups: selection, displayed selection, saved groups; then the air
+  // traffic controls. Herds come with their component; the player's own
+  // timed work follows in its order.
   UpdateGroups();
+  for (auto& theControl : mAirTrafficControl) theControl->Update();
   AdvanceResearchQueue(inTickLength);
   mEvents.Update(this, inTickLength);
   UpdateTimedUnits(inTickLength);

@@ -339,6 +339,9 @@ struct KDComplexUnitState {
   float mBobPitchPhase = 0.0f;     ///< radians, wrapped to at most pi
   float mBobRollPhase = 0.0f;      ///< radians, wrapped to at most pi
   float mBobRoll = 0.0f;           ///< the last roll bobbing produced, radians
+  // Aircraft movement (KDPMAirplane, KDPMHelicopter); not saved yet either.
+  float mStoredRoll = 0.0f;   ///< the roll the last travel or death step produced, radians
+  float mWobblePhase = 0.0f;  ///< radians, wrapped to at most pi: an airplane's wobble, a helicopter's sway
 
   // Unit orders: the game time before which the unit holds its ground
   // (absolute game clock, ms); an attack move clears it. Not saved yet. The

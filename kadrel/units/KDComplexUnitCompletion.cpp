@@ -5,6 +5,7 @@
 // Simulation thread, world lock held.
 #include <algorithm>
 
+#include "kadrel/physics/KDAirTrafficControl.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDPlayerClassValues.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -49,8 +50,13 @@ void KDComplexUnit::SetConstructionComplete(bool inComplete, bool inUpdateSight,
         mClassUpgrade != nullptr && mClassUpgrade->mTicksWhileIncomplete != 0) {
       gWorld.QueueUnitRemove(this, false);
     }
-    // The render copies and the airports' air-traffic room come with the
-    // graphics and the aircraft.
+    // A finished airport joins its owner's air traffic control (the render
+    // copies come with the graphics).
+    if (theOwner != nullptr && theClass != nullptr && theClass->IsBuilding()) {
+      if (KDAirTrafficControl* theControl = theOwner->GetAirTrafficControl(theClass->mContainerValues.mAirTrafficIndex)) {
+        theControl->AddAirport(this);
+      }
+    }
     if (theOwner != nullptr && theOwner->GetNumber() != 0) {
       theOwner->OnBuildingCompleted(this);
       const int32_t theCompletion = theClass != nullptr ? theClass->mContainerValues.mCompletionClassID : 0;

@@ -7,6 +7,7 @@
 #include "engine/es/ESVerify.h"
 #include "engine/u/UShutdown.h"
 #include "kadrel/ai/KDPathManager.h"
+#include "kadrel/physics/KDAirTrafficControl.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDCivPowersManager.h"
 #include "kadrel/player/KDPlayer.h"
@@ -100,8 +101,17 @@ void KDComplexUnit::KillComplex(bool inWithEffect, bool inRemoved, bool inRemove
   }
   gPathManager.RemoveUnitPaths(this, true);
   ClearWaypoints();
-  // Air traffic control is not part of the game yet: no class has an index
-  // that would need its weight or its airport given back.
+  // An aircraft gives its weight back to its control; a lost airport sends
+  // its incoming aircraft elsewhere.
+  if (theOwner != nullptr && theClass != nullptr) {
+    if (KDAirTrafficControl* theControl = theOwner->GetAirTrafficControl(KDGetAirplaneKind(this))) {
+      if (theClass->mKind == kKindAirplane) {
+        theControl->AddUsedWeight(-KDGetAircraftWeight(this));
+      } else {
+        theControl->RemoveAirport(this);
+      }
+    }
+  }
   mCollisionState = 0;
 
   if (theClass != nullptr) {

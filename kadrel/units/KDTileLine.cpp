@@ -424,6 +424,14 @@ uint32_t KDGetUnitAttachmentCount(const KDUnit& inUnit, uint32_t inType) {
   return theList != theData->mMountPoints[2].end() ? static_cast<uint32_t>(theList->second.size()) : 0;
 }
 
+float KDGetUnitModelHeight(const KDUnit& inUnit) {
+  uint32_t theFrame = 0;
+  const GEModel* theModel = CurrentModel(inUnit, theFrame);
+  if (theModel == nullptr) return 0.0f;
+  const float theScale = inUnit.mComplexUnit != nullptr ? inUnit.mComplexUnit->mModelScale : 1.0f;
+  return theModel->GetBoundingBox().mMax.z * theScale;
+}
+
 void KDGetUnitTargetTiles(const KDUnit& inUnit, std::vector<U2DPoint>& ioTiles, float inExtra) {
   if (inUnit.mTileX == kRTSOffMap || inUnit.mTileY == kRTSOffMap || inUnit.mUnitClass == nullptr) return;
   const KDUnitClass& theClass = *inUnit.mUnitClass;

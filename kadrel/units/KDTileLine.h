@@ -49,6 +49,9 @@ bool KDGetUnitAttachmentPoint(const KDUnit& inUnit, uint32_t inType, uint32_t in
 /// The number of attachments of the type on the model of the unit's current
 /// animation; 0 without a model record.
 uint32_t KDGetUnitAttachmentCount(const KDUnit& inUnit, uint32_t inType);
+/// The height of the unit's current model box, scaled as the unit is drawn;
+/// 0 without a model.
+float KDGetUnitModelHeight(const KDUnit& inUnit);
 /// The tiles that stand for the unit as a target: its covered tiles, a line
 /// along an elongated unit, or the circle of its radius plus inExtra.
 void KDGetUnitTargetTiles(const KDUnit& inUnit, std::vector<U2DPoint>& ioTiles, float inExtra);

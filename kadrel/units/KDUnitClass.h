@@ -420,6 +420,10 @@ class KDUnitClass : public UReferenceCounter {
   float mBobAmplitude = 0.0f;  ///< radians: how far a hovercraft rocks on water
   float mBobDraught = 0.0f;    ///< how deep a ship dips at the low point of its bob
   float mSettleRate = 1.0f;    ///< radians per second of a wreck's tilt; its sinking speed is a tenth of it
+  // Class values of the aircraft models; not named by the object record.
+  float mMaxBankAngle = 0.0f;     ///< radians an aircraft banks at its highest turn rate
+  float mWobbleAmplitude = 0.0f;  ///< radians: an airplane's wobble, a helicopter's sway
+  uint8_t mMovementFlags = 0;     ///< bit 0: an aircraft keeps its speed into its last step
 
   // Economy and transport
   int32_t mBaseWorkRate = 0;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "kadrel/units/KDUCAirplane.h"
+#include "kadrel/units/KDUCHelicopter.h"
 #include "kadrel/units/KDUCProjectile.h"
 #include "kadrel/units/KDUCShip.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -113,28 +115,6 @@ class KDUCNavalCitizen : public KDUCBasicCitizen {
   void AdjustPlacementHeight(UMVector3& ioPoint) override;
   KDUnitConditionFunction GetConditionFunction(int32_t inConditionID) override;
   void UpdateUnit(KDUnit* inUnit) override;
-};
-
-class KDUCAirplane : public KDUnitClass {
- public:
-  explicit KDUCAirplane(const KDRecord& inRecord) : KDUnitClass(true, inRecord, KDMovementModelType::kAirplane) {}
- protected:
-  KDUCAirplane(const KDRecord& inRecord, KDMovementModelType inModel) : KDUnitClass(true, inRecord, inModel) {}
-};
-
-class KDUCAirAnimal : public KDUCAirplane {
- public:
-  explicit KDUCAirAnimal(const KDRecord& inRecord) : KDUCAirplane(inRecord, KDMovementModelType::kAirAnimal) {}
-};
-
-class KDUCHelicopter : public KDUnitClass {
- public:
-  explicit KDUCHelicopter(const KDRecord& inRecord) : KDUnitClass(true, inRecord, KDMovementModelType::kHelicopter) {}
-};
-
-class KDUCHelicopterPriest : public KDUnitClass {
- public:
-  explicit KDUCHelicopterPriest(const KDRecord& inRecord) : KDUnitClass(true, inRecord, KDMovementModelType::kHelicopter) {}
 };
 
 /// Buildings: units that stand on a square footprint (KDUCBuilding.cpp).

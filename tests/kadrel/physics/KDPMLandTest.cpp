@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/um/UMFastMath.h"
+#include "kadrel/physics/KDCountingEffects.h"
 #include "kadrel/physics/KDPForceObject.h"
 #include "kadrel/physics/KDPMHovercraft.h"
 #include "kadrel/physics/KDPMLand.h"
@@ -25,18 +26,6 @@ namespace {
 constexpr int32_t kLand = 3;
 constexpr int32_t kCliff = kRTSTerrainCliff;
 constexpr int32_t kWater = kRTSTerrainWater;
-
-/// Counts the unit effect events started, by event.
-class KDCountingEffects : public KDUnitEffectService {
- public:
-  std::vector<int32_t> StartInstances(KDUnit&, int32_t inEvent, int32_t, KDUnit*) override {
-    ++mStarted[inEvent];
-    return {static_cast<int32_t>(mStarted.size())};
-  }
-  void RemoveInstance(int32_t) override {}
-  void EndInstance(int32_t) override {}
-  std::map<int32_t, int32_t> mStarted;
-};
 
 /// The roll the transformation shows about the forward axis: how far the
 /// right side is raised, radians.

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "kadrel/units/KDSelectedGroup.h"
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/database/KDDatabaseTestSupport.h"
 #include "kadrel/database/KDTableText.h"
+#include "kadrel/physics/KDAirTrafficControl.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
@@ -158,6 +160,9 @@ class KDPlayerSaveTest : public ::testing::Test {
     p.mSelection->Add(theSecond);
     theSecond->Reference();
     p.mUniqueUnits.push_back(theSecond);
+    KDAirTrafficControl* theControl = p.GetAirTrafficControl(1);
+    theControl->AddAirport(theFirst);
+    EXPECT_EQ(theControl->RequestClearance(theFirst, theSecond, KDAirTrafficControl::kLanding), 0);
   }
 
   KDPlayer* mPlayer = nullptr;
@@ -186,6 +191,13 @@ TEST_F(KDPlayerSaveTest, APlayerWithUnitsSavesTheSameBytesAfterALoad) {
   ASSERT_NE(theFirstUnit, nullptr);
   ASSERT_EQ(theFirstUnit->mPendingTargets.size(), 1u);
   EXPECT_EQ(theFirstUnit->mPendingTargets[0]->mPlayer, theLoaded);
+  // The air traffic control relinked to the loaded airport and aircraft.
+  std::string theSaved, theLoadedDump;
+  mPlayer->GetAirTrafficControl(1)->DumpOOSInformation(theSaved);
+  theLoaded->GetAirTrafficControl(1)->DumpOOSInformation(theLoadedDump);
+  EXPECT_EQ(theLoadedDump, theSaved);
+  ASSERT_EQ(theLoaded->GetAirTrafficControl(1)->GetAirports().size(), 1u);
+  EXPECT_EQ(theLoaded->GetAirTrafficControl(1)->GetAirports()[0]->mPlayer, theLoaded);
 }
 
 /// Which of the last two items a file of an older version holds.

@@ -76,7 +76,12 @@ TEST_F(KDPlayerSync, WithoutASelectionNothingOfItIsWritten) {
   EXPECT_EQ(theDump.find("Selected Group Count"), std::string::npos);
   // The events' lines are followed directly by the active groups' blank line.
   EXPECT_EQ(theDump.find("\n\n\n"), std::string::npos);
+  // Then the two empty air traffic controls, then the default behaviour.
   EXPECT_NE(theDump.find("\nOUT OF SYNCH DUMP:  **************  Active Group Count: 0  *************\n"
+                         "KDAirTrafficControl::DumpOOSInformation - The max cargo weight is 0\n"
+                         "KDAirTrafficControl::DumpOOSInformation - The used cargo weight is 0\n"
+                         "KDAirTrafficControl::DumpOOSInformation - The max cargo weight is 0\n"
+                         "KDAirTrafficControl::DumpOOSInformation - The used cargo weight is 0\n"
                          "OUT OF SYNCH DUMP:  Default Behavior:         9\n"),
             std::string::npos);
 }

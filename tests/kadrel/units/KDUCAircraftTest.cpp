@@ -1,0 +1,173 @@
+// The flying unit kinds: travel heights over high ground, the helicopter's
+// cruise height, flight time and who keeps it, the turn radius of a class
+// that cannot turn, the sound of a standing aircraft, and a helicopter off
+// the map tiles.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "kadrel/physics/KDPhysicsModelFixture.h"
+#include "kadrel/units/KDUCAirplane.h"
+#include "kadrel/units/KDUCHelicopter.h"
+
+namespace {
+
+constexpr int32_t kPlaneKind = 3;
+constexpr int32_t kHelicopterKind = 7;
+constexpr int32_t kHelicopterPriestKind = 26;
+
+class KDUCAircraftTest : public KDPhysicsModelFixture {
+ protected:
+  void SetUp() override {
+    KDPhysicsModelFixture::SetUp();
+    mSavedTick = gSimulationSeam.mTickLength;
+    gSimulationSeam.mTickLength = 100;
+  }
+  void TearDown() override {
+    gWorld.mCinematic = 0;
+    KDPhysicsModelFixture::TearDown();
+    mNature.reset();
+    gSimulationSeam.mTickLength = mSavedTick;
+  }
+  KDUnitClass* Aircraft(int32_t inClassID, int32_t inKind, float inCruise) {
+    KDUnitClass* theClass = MakeClass(inClassID, inKind);
+    theClass->mCruiseAltitude = inCruise;
+    return theClass;
+  }
+  /// A unit of the class placed at the point.
+  KDComplexUnit* At(KDUnitClass* inClass, float inX, float inY, float inZ, KDPlayer* inOwner = nullptr) {
+    KDComplexUnit* theUnit = MakeUnit(inClass, inX, inY, inOwner);
+    UMMatrix theTransformation;
+    theTransformation(3, 0) = inX;
+    theTransformation(3, 1) = inY;
+    theTransformation(3, 2) = inZ;
+    theUnit->SetTransformation(theTransformation, true);
+    return theUnit;
+  }
+
+  std::unique_ptr<KDPlayer> mNature;
+  uint32_t mSavedTick = 0;
+};
+
+struct KDHeightCase {
+  const char* mName;
+  int32_t mKind;
+  float mCruise;     ///< class cruise altitude
+  float mRise;       ///< ground rise per tile along +x
+  float mExpected;
+};
+
+class KDUCTravelHeight : public KDUCAircraftTest, public ::testing::WithParamInterface<KDHeightCase> {};
+
+TEST_P(KDUCTravelHeight, FollowsTheGroundUpToTwelve) {
+  const KDHeightCase& theCase = GetParam();
+  MakeMap(32, theCase.mRise);
+  KDUnitClass* theClass = Aircraft(1135, theCase.mKind, theCase.mCruise);
+  KDComplexUnit* theUnit = At(theClass, 4.0f, 10.0f, 3.0f);
+  const float theHeight = theClass->GetTravelHeight(theUnit, UMVector3{20.0f, 10.0f, theCase.mCruise}, true);
+  EXPECT_NEAR(theHeight, theCase.mExpected, 1e-4f);
+  EXPECT_LE(theHeight, std::max(12.0f, theCase.mKind == kHelicopterKind ? theCase.mCruise : 0.0f));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, KDUCTravelHeight,
+    ::testing::Values(
+        // Over a ridge rising to 21 at the far tile the flight is capped.
+        KDHeightCase{"AirplaneOverHighGround", kPlaneKind, 4.0f, 1.0f, 12.0f},
+        KDHeightCase{"HelicopterOverHighGround", kHelicopterKind, 2.0f, 1.0f, 12.0f},
+        KDHeightCase{"PriestOverHighGround", kHelicopterPriestKind, 2.0f, 1.0f, 12.0f},
+        // Over flat ground at the cruise altitude.
+        KDHeightCase{"AirplaneOverFlatGround", kPlaneKind, 4.0f, 0.0f, 4.0f},
+        KDHeightCase{"HelicopterOverFlatGround", kHelicopterKind, 2.0f, 0.0f, 2.0f},
+        // A gentle slope lifts the flight by the highest corner under it.
+        KDHeightCase{"HelicopterOverASlope", kHelicopterKind, 2.0f, 0.25f, 2.0f + 0.25f * 21.0f},
+        // Only the plain helicopter cruises above twelve.
+        KDHeightCase{"HelicopterCruisingAboveTwelve", kHelicopterKind, 15.0f, 0.0f, 15.0f},
+        KDHeightCase{"PriestCruisingAboveTwelve", kHelicopterPriestKind, 15.0f, 0.0f, 12.0f}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+struct KDFlightTimeCase {
+  const char* mName;
+  bool mNature;
+  int32_t mAction;
+  bool mCinematic;
+  int32_t mExpected;
+};
+
+class KDUCFlightTime : public KDUCAircraftTest, public ::testing::WithParamInterface<KDFlightTimeCase> {};
+
+TEST_P(KDUCFlightTime, RunsDownOnlyForAPlayersWorkingAircraftOutsideCinematics) {
+  const KDFlightTimeCase& theCase = GetParam();
+  KDUnitClass* theClass = Aircraft(1136, kPlaneKind, 4.0f);
+  KDPlayer* theOwner = mOwner;
+  if (theCase.mNature) {
+    mNature = std::make_unique<KDPlayer>(0);
+    mNature->mUnitClassUpgrades[1136] = mUpgrades.back().get();
+    theOwner = mNature.get();
+  }
+  KDComplexUnit* thePlane = MakeUnit(theClass, 3.0f, 3.0f, theOwner);
+  thePlane->mFlightTime = 5000;
+  thePlane->mActionID = theCase.mAction;
+  gWorld.mCinematic = theCase.mCinematic ? 1 : 0;
+  for (int i = 0; i < 3; ++i) theClass->UpdateUnit(thePlane);
+  EXPECT_EQ(thePlane->mFlightTime, theCase.mExpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, KDUCFlightTime,
+                         ::testing::Values(KDFlightTimeCase{"Flying", false, 1007, false, 4700},
+                                           KDFlightTimeCase{"Idle", false, 5000, false, 5000},
+                                           KDFlightTimeCase{"Nature", true, 1007, false, 5000},
+                                           KDFlightTimeCase{"Cinematic", false, 1007, true, 5000}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDUCAircraftTest, FlightTimeNeverGoesBelowZero) {
+  KDUnitClass* theClass = Aircraft(1137, kPlaneKind, 4.0f);
+  KDComplexUnit* thePlane = At(theClass, 3.0f, 3.0f, 3.0f);
+  thePlane->mFlightTime = 150;
+  thePlane->mActionID = 1007;
+  for (int i = 0; i < 3; ++i) theClass->UpdateUnit(thePlane);
+  EXPECT_EQ(thePlane->mFlightTime, 0);
+  KDUnitConditionFunction theAlarm = theClass->GetConditionFunction(1000);
+  ASSERT_NE(theAlarm, nullptr);
+  EXPECT_TRUE(theAlarm(thePlane, nullptr));
+}
+
+TEST_F(KDUCAircraftTest, AClassThatCannotTurnHasNoTurnRadiusAndItsCircleSearchEnds) {
+  MakeMap(32);
+  KDUnitClass* theClass = Aircraft(1138, kPlaneKind, 4.0f);
+  SetLimits(1.0f, 1.0f, 1.0f, 2.0f);
+  KDUnitClassUpgrade& theUpgrade = *mOwner->GetClassUpgrade(1138);
+  theUpgrade.mMaxAngularVelocity = 0.0f;
+  KDComplexUnit* thePlane = At(theClass, 10.0f, 10.0f, 4.0f);
+  thePlane->SetCurrentSpeed(2.0f);
+  EXPECT_EQ(KDUCAirplane::GetTurnRadius(thePlane), 0.0f);
+  thePlane->mPhysicsOrder = 1;
+  EXPECT_EQ(theClass->GetTravelHeight(thePlane, UMVector3{10.0f, 10.0f, 4.0f}, false), 4.0f);
+}
+
+TEST_F(KDUCAircraftTest, ASilentOrStandingAircraftKeepsItsPitch) {
+  KDUnitClass* theClass = Aircraft(1139, kPlaneKind, 4.0f);
+  KDComplexUnit* thePlane = MakeUnit(theClass, 3.0f, 3.0f);
+  thePlane->SetCurrentSpeed(0.0f);
+  EXPECT_EQ(KDUCAirplane::ComputeDopplerPitch(thePlane, 1.0f, 0.8f), 0.8f);
+  thePlane->SetCurrentSpeed(25.0f);  // past the speed where the shift is defined
+  EXPECT_EQ(KDUCAirplane::ComputeDopplerPitch(thePlane, 1.0f, 0.8f), 0.8f);
+  EXPECT_EQ(KDUCAirplane::ComputeDopplerPitch(thePlane, 0.0f, 0.8f), 0.8f);
+}
+
+TEST_F(KDUCAircraftTest, AHelicopterRisesToItsHeightAndSearchesNoTargetOffTheMap) {
+  MakeMap(32);
+  KDUnitClass* theClass = Aircraft(1140, kHelicopterKind, 2.5f);
+  KDComplexUnit* theHelicopter = At(theClass, 10.0f, 10.0f, 0.0f);
+  theClass->InitUnit(theHelicopter);
+  EXPECT_NEAR(theHelicopter->GetPosition().z, 2.5f, 1e-5f);
+  EXPECT_EQ(theHelicopter->mCruiseAltitude, theHelicopter->GetPosition().z);
+  EXPECT_TRUE(theClass->IsFlying(theHelicopter));
+  KDComplexUnit* theAway = MakeUnit(theClass, 100.0f, 100.0f);
+  theAway->mTile = nullptr;
+  EXPECT_FALSE(theClass->AutoAcquireTarget(theAway, nullptr));
+}
+
+}  // namespace
