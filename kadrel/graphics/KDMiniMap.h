@@ -100,6 +100,12 @@ class KDMiniMap : public RTSMiniMap {
   /// "minimap-world.tga" into inFolder.
   bool DumpImages(const std::string& inFolder);
 
+  /// The marks of where the selection's orders lead (map points), drawn
+  /// over the map; the game form refills them.
+  void ClearWaypoints() { mWaypoints.clear(); }
+  void AddWaypoint(const GE2DPoint& inPoint) { mWaypoints.push_back(inPoint); }
+  const std::vector<GE2DPoint>& GetWaypoints() const { return mWaypoints; }
+
   // What the control and the tests read.
   int32_t GetWidth() const { return mWidth; }
   int32_t GetHeight() const { return mHeight; }
@@ -177,6 +183,7 @@ class KDMiniMap : public RTSMiniMap {
   bool mFullRebuild = false;
   bool mRebuildPending = true;
   bool mRebuildNow = true;
+  std::vector<GE2DPoint> mWaypoints;
 };
 
 /// The running game's minimap; null when none is made.

@@ -20,6 +20,7 @@
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDKadrel.h"
+#include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDSaveLoadHooks.h"
@@ -224,6 +225,13 @@ KDMapOrdersRecord PlayMapOrders() {
   theCamera(3, 1) = 15.0f;
   theCamera(3, 2) = 40.0f;
   theViewport.SetCamera(theCamera);
+  // The game's camera sets the clipping distances of the viewport it
+  // drives each tick, for its own lower view: it drives one of its own
+  // while this fixed view stands.
+  theViewport.SetFrontClippingDistance(1.0f);
+  theViewport.SetRearClippingDistance(1000.0f);
+  GEViewport theCameraViewport = theViewport;
+  gCameraControl.SetViewport(&theCameraViewport);
   ISKeyboard* const theSavedKeyboard = gISKeyboard;
   ISKeyboard theKeyboard;
   gISKeyboard = &theKeyboard;
@@ -249,6 +257,7 @@ KDMapOrdersRecord PlayMapOrders() {
     Observe(theRecord, 2);
   }
   gISKeyboard = theSavedKeyboard;
+  gCameraControl.SetViewport(nullptr);
   theViewport = theSavedViewport;
   gWorld.mLocalPlayerIndex = theSavedLocal;
   KDGetCommunicationsLink().mSendToAll = nullptr;
