@@ -19,3 +19,10 @@ void GE3DPlane::ClipVertices(std::vector<GE3DPoint>& ioVertices) const {
   if (theKept.size() < 3) theKept.clear();
   ioVertices.swap(theKept);
 }
+
+bool GE3DPlane::Intersects(const GELine& inLine, float& outT) const {
+  const float theAlong = UMVec3Dot(mNormal, inLine.mDirection);
+  if (theAlong == 0.0f) return false;
+  outT = -GetDistance(inLine.mOrigin) / theAlong;
+  return true;
+}

@@ -16,6 +16,11 @@ struct GE3DPlane {
   GE3DPlane(const GE3DPoint& inPoint, const GEVector& inNormal)
       : mNormal(inNormal), mDistance(-UMVec3Dot(inNormal, inPoint)) {}
   float GetDistance(const GE3DPoint& inPoint) const { return UMVec3Dot(mNormal, inPoint) + mDistance; }
+  /// Whether inPoint lies on the plane or off its kept side.
+  bool IsPointOnOrBelowPlane(const GE3DPoint& inPoint) const { return GetDistance(inPoint) <= 0.0f; }
+  /// The parameter at which inLine crosses the plane; false when the line
+  /// runs parallel to it.
+  bool Intersects(const GELine& inLine, float& outT) const;
   /// The convex polygon ioVertices cut down to the kept side; an empty list
   /// when nothing of it is kept. Points on the plane are kept.
   void ClipVertices(std::vector<GE3DPoint>& ioVertices) const;

@@ -27,6 +27,23 @@ class GETransformation {
   /// inVector turned by the rotation alone.
   GEVector Rotate(const GEVector& inVector) const;
 
+  // Viewer orientations: forward is the local +y axis, x points right and z
+  // up. Yaw turns about the world's z axis, pitch about the local x axis
+  // (negative looks down), roll about the forward axis.
+  /// Sets the rotation (the position is kept).
+  void SetOrientationYPR(float inYaw, float inPitch, float inRoll);
+  /// Turns the rotation by yaw, pitch and roll in the placement's own frame
+  /// (the position is kept).
+  void Rotate(float inYaw, float inPitch, float inRoll);
+  /// The local axis inIndex (0 x, 1 forward, 2 up) in world space.
+  GEVector GetAxis(int inIndex) const { return GEVector(mMatrix(0, inIndex), mMatrix(1, inIndex), mMatrix(2, inIndex)); }
+  /// The yaw and pitch of the forward axis and the roll about it.
+  void ConvertToOrientation(float& outYaw, float& outPitch, float& outRoll) const;
+  /// This placement's rotation applied after inFirst's: the product whose
+  /// rotation turns by inFirst, then by this; the position is this one's
+  /// plus inFirst's turned by this rotation.
+  GETransformation operator*(const GETransformation& inFirst) const;
+
  private:
   UMMatrix mMatrix;  ///< rows act on column vectors; the last column is the position
 };

@@ -6,7 +6,10 @@ GEViewport::GEViewport() { UpdateProjection(); }
 
 void GEViewport::SetCamera(const UMMatrix& inCameraToWorld) {
   UMMatrix theInverse;
-  if (UMMatrixInverse(inCameraToWorld, theInverse)) mWorldToCamera = theInverse;
+  if (UMMatrixInverse(inCameraToWorld, theInverse)) {
+    mWorldToCamera = theInverse;
+    mEye = GE3DPoint(inCameraToWorld(3, 0), inCameraToWorld(3, 1), inCameraToWorld(3, 2));
+  }
 }
 
 void GEViewport::SetViewRectangle(const GERectangle& inRectangle) { mRectangle = inRectangle; }

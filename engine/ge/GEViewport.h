@@ -25,6 +25,8 @@ class GEViewport {
   float GetRearClippingDistance() const { return mRear; }
   float GetAspectRatio() const { return mAspect; }
   const UMMatrix& GetWorldToCamera() const { return mWorldToCamera; }
+  /// The camera's position in the world.
+  const GE3DPoint& GetEyePosition() const { return mEye; }
 
   /// Pixel to normalized x and y; false when the rectangle is empty.
   bool ConvertPixelToNormalizedXY(const GE2DPoint& inPixel, GE2DPoint& outNormalized) const;
@@ -45,6 +47,7 @@ class GEViewport {
 
   UMMatrix mWorldToCamera;
   UMMatrix mProjection;
+  GE3DPoint mEye{0.0f, 0.0f, 0.0f};
   GERectangle mRectangle{0, 0, 639, 479};
   float mFieldOfView = 0.785398f;
   float mAspect = 4.0f / 3.0f;

@@ -123,6 +123,10 @@ KDRenderSettings QueryRenderSettings() {
   theSettings.mBrightnessFactor = thePreferences.mBrightnessFactor1;
   theSettings.mDetailReduction = thePreferences.mModelDetail;
   theSettings.mOverlaysHidden = gCinematicMode != 0;
+  theSettings.mSideScrollSpeed = thePreferences.mSideScrollSpeed * 0.01f;
+  theSettings.mMovieModeClipPlaneModifier = thePreferences.mMovieModeClipPlaneModifier;
+  theSettings.mZoomStyle = thePreferences.mZoomStyle;
+  theSettings.mCameraView = thePreferences.mCameraView;
   return theSettings;
 }
 

@@ -1,9 +1,11 @@
 // The scene view once per frame: wave phase, scene fade, letterbox bars and
 // the camera; the water-reflection grid; the graphics object's hooks.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
 
+#include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/graphics/KDRenderSettings.h"
@@ -115,9 +117,9 @@ void KDRenderObject::UpdateView(uint32_t inFrameTime) {
     if (theClosed) sBarRedrawPending = true;
     sPreviousLetterbox = sLetterbox.mLevel;
   }
+  KDCameraStep(inFrameTime);
   {
-    // The camera as the world's view holds it; the camera control's own
-    // step comes with the camera.
+    // The camera as the world's view holds it.
     const std::lock_guard theGuard(sCameraLock);
     if (sCameraPending) sGameViewport.SetCamera(sPendingCamera);
     sCameraPending = false;

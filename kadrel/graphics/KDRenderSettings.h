@@ -23,6 +23,11 @@ struct KDRenderSettings {
   /// A cinematic or the scenario's hide-overlays option hides rings, bars
   /// and banners.
   bool mOverlaysHidden = false;
+  // The camera's stored preferences.
+  float mSideScrollSpeed = 0.2f;  ///< edge scroll speed factor
+  float mMovieModeClipPlaneModifier = 1.0f;
+  int32_t mZoomStyle = 0;   ///< the camera's view mode after a reset
+  int32_t mCameraView = 0;  ///< the camera's tilt preset
 };
 
 using KDRenderSettingsQuery = KDRenderSettings (*)();

@@ -13,6 +13,7 @@
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/physics/KDPhysics.h"
+#include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/physics/KDPhysicsWorldWalk.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDScenarioManager.h"
@@ -41,6 +42,10 @@ void KDPhysics::Tick() {
     // stream that always has its next turn queued still saves.
     PerformQueuedSaves();
     ProcessTurns();
+  }
+  // camera: a followed unit's view waits for the turn that moves the unit.
+  if (mTicksLeftInTurn != 0 || mGameOver || gCameraControl.mFollowedUnit == nullptr) {
+    gCameraControl.Update(mTickGameMilliseconds * 0.001f);
   }
   const bool thePaused = mNetwork.mIsServer && mNetwork.mPaused;
   if (mTicksLeftInTurn == 0 || thePaused) return;

@@ -7,7 +7,7 @@
 #include "engine/ge/GETerrainMesh.h"
 #include "kadrel/communications/KDMEconomyOrders.h"
 #include "kadrel/communications/KDMMovementOrders.h"
-#include "kadrel/core/KDCameraControl.h"
+#include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"

@@ -1,6 +1,7 @@
 // The game unit: hit points, damage, resources, decay, effect icons, tile
 // moves and its saved record.
 #include "kadrel/units/KDUnit.h"
+#include "kadrel/graphics/KDMiniMap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -435,6 +436,7 @@ void KDUnit::SetTile(int32_t inX, int32_t inY, float inPositionX, float inPositi
     mUnitClass->AddToSector(this);
     AddUnitAtTile();
   }
+  if (theChanged && inNotify && gMiniMap != nullptr) gMiniMap->UpdateUnitPosition(this, theOldX, theOldY, inX, inY, false);
   mPosition = GE3DPoint{inPositionX, inPositionY, inPositionZ};
   if (inPositionX != -10000.0f && inPositionZ != -10000.0f && gWorld.mMap != nullptr) {
     const float theZ = gWorld.mMap->GetTerrainMesh().GetMeshZ(inPositionX, inPositionY);

@@ -1,6 +1,8 @@
 // The world's lifecycle, players and their leaving, slot assignment,
 // limits and population bonuses, time of day and the local player's music.
 #include "kadrel/world/KDWorld.h"
+#include "kadrel/graphics/KDCameraControl.h"
+#include "kadrel/graphics/KDMiniMap.h"
 
 #include "kadrel/units/KDUnitClassUpgrade.h"
 
@@ -286,6 +288,14 @@ void KDWorld::ReleasePlayers() {
 
 void KDWorld::Clear() {
   mClearing = true;
+  // The minimap's dots and the camera's units hold references to units.
+  if (gMiniMap != nullptr) {
+    if (const char* theFolder = KDMiniMap::GetDumpFolder(); theFolder != nullptr) gMiniMap->DumpImages(theFolder);
+    delete gMiniMap;
+    gMiniMap = nullptr;
+  }
+  gCameraControl.StopFollowingUnit();
+  gCameraControl.StopLookingAt();
   // A new game fills the computer players' wall search table afresh.
   KDCPWallSearchParams::Reset();
   // Queued searches give their units back before the players let them go.

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ge/GETransformation.h"
 #include "engine/ge/GETypes.h"
 #include "kadrel/scenario/KDScenarioTypes.h"
 #include "kadrel/world/KDGameSummary.h"
@@ -76,6 +77,13 @@ class KDWorld : public RTSWorld {
   void AddChecksum(ESChecksum& ioChecksum) const override;
   void RelinkUnit(RTSUnit* inUnit) override;
   void SetViewTransformation(const GELine& inView) override { RTSWorld::SetViewTransformation(inView); }
+  /// The camera's view: kept whole, and as the line from the eye one unit
+  /// along its forward axis.
+  void SetViewTransformation(const GETransformation& inView) {
+    mViewTransformation = inView;
+    const GE3DPoint theEye = inView.GetPosition();
+    SetViewTransformation(GELine(theEye, GEAsUM(theEye) + GEAsUM(inView.GetAxis(1))));
+  }
   void SetNumberOfPlayers(uint32_t inCount) override;
   void SetUnitLimit(uint32_t inLimit) override;
   void OnViewTransformationChanged(const GELine&) override {}
@@ -173,6 +181,9 @@ class KDWorld : public RTSWorld {
   /// Seats the players, links their units and repairs a loaded game's
   /// players; outCentreCamera is set when the camera must find the local
   /// player's town.
+  /// The camera's view at game start: reset, then centred on the map's
+  /// middle, the saved point or the local player's first unit.
+  void PlaceCameraAtStart(const GE3DPoint& inSaved, bool inCentreOnMap, bool inCentreOnTown);
   void SetUpPlayers(KDGameStateContents& ioState, bool& outCentreCamera);
   /// A loaded computer player marked for human take-over becomes a human
   /// player with the same state.
@@ -250,6 +261,7 @@ class KDWorld : public RTSWorld {
   uint32_t mCollisionDetection = 15;  ///< the 4-bit collision mode
   uint32_t mCollisionValue = 2000;    ///< units whose collisions one tick tests
   int32_t mLocalPlayerIndex = -1;  ///< -1: no local player
+  GETransformation mViewTransformation;  ///< presentation: the camera's last view
   int32_t mWondersRequired = 1;    ///< 0: no wonder victory
   int32_t mScenarioPlayerCount = 3;
   uint32_t mGameSeed = 0;  ///< the game's seed, set at game start

@@ -36,6 +36,9 @@
 #include "kadrel/graphics/KDMusicManager.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
+#include "kadrel/graphics/KDCameraControl.h"
+#include "kadrel/graphics/KDMiniMap.h"
+#include "kadrel/graphics/KDRenderSettings.h"
 #include "rts/physics/RTSWindSystem.h"
 
 namespace {
@@ -202,10 +205,13 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   // placed, so that each unit joins the zones around it as it lands.
   if (mMap != nullptr) gZoneManager.CreateRegionTable(mMap->GetWidth(), KDZoneManager::kRegionCellSize);
   gZoneManager.Start();
-  // The minimap is built here when it lands.
+  delete gMiniMap;
+  gMiniMap = new KDMiniMap(mMap, GetLocalPlayer());
 
   bool theCentreOnTown = false;
   SetUpPlayers(ioState, theCentreOnTown);
+  gMiniMap->SetPlayer(GetLocalPlayer());
+  if (KDMiniMap::GetDumpFolder() != nullptr) gMiniMap->SetMapArea(KDMiniMap::kDumpArea);
   FinaliseUnitSpeeds(*this, theOptions);
 
   SetNumberOfPlayers(ioState.mAllSlots ? kkdAllSlots : ioState.GetPlayerCount());
@@ -241,11 +247,7 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   mPerGameObjects[kkdpgEnvironmentManager].reset(ioState.mEnvironmentManager);
   mDiplomacyLocked = theOptions.mLockTeams != 0;
   mCheatsAllowed = theOptions.mCheatCodes != 0;
-  // The camera centres on the map's middle (theCentreOnMap), the state's
-  // camera position, or the local player's town (theCentreOnTown) when the
-  // camera control lands.
-  static_cast<void>(theCentreOnMap);
-  static_cast<void>(theCentreOnTown);
+  PlaceCameraAtStart(ioState.mCameraPosition, theCentreOnMap, theCentreOnTown);
 
   ioState.SettlePendingObjects();
   if (theLoaded) {
@@ -462,4 +464,24 @@ void KDWorld::ScaleResourceAmounts(bool inQueued, float inFactor, int32_t inSpre
   } else if (GetPlayer(0) != nullptr) {
     ForEachUnit(*GetPlayer(0), Scale);
   }
+}
+
+void KDWorld::PlaceCameraAtStart(const GE3DPoint& inSaved, bool inCentreOnMap, bool inCentreOnTown) {
+  gCameraControl.SetTiltPresetAndReset(KDGetRenderSettings().mCameraView);
+  gCameraControl.ResetView();
+  if (inCentreOnMap && mMap != nullptr) {
+    const float theMiddle = static_cast<float>(mMap->GetWidth()) * 0.5f;
+    gCameraControl.CenterOnPoint({theMiddle, theMiddle, 0.0f}, true, true);
+  } else {
+    gCameraControl.CenterOnPoint(inSaved, false, true);
+  }
+  if (inCentreOnTown) {
+    const KDPlayer* const theLocal = GetLocalPlayer();
+    const RTSUnit* const theFirst = theLocal != nullptr ? theLocal->GetFirstUnit() : nullptr;
+    if (theFirst != nullptr && theFirst->mTileX != kRTSOffMap) {
+      gCameraControl.CenterOnPoint(
+          {static_cast<float>(theFirst->mTileX), static_cast<float>(theFirst->mTileY), 0.0f}, true, true);
+    }
+  }
+  gCameraControl.FinishMove();
 }

@@ -422,3 +422,19 @@ ESResult RTSMap::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile
   mTerrainMesh = std::move(theMesh);
   return keseOK;
 }
+
+GE3DPlane RTSMap::GetEdgePlane(int32_t inIndex) const {
+  // The last valid tile's centre is two short of the mesh's vertex count.
+  const auto theLastColumn = static_cast<float>(mTerrainMesh.GetWidth() - 2);
+  const auto theLastRow = static_cast<float>(mTerrainMesh.GetHeight() - 2);
+  switch (inIndex) {
+    case 0:
+      return GE3DPlane({0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f});
+    case 1:
+      return GE3DPlane({theLastColumn, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f});
+    case 2:
+      return GE3DPlane({0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
+    default:
+      return GE3DPlane({0.0f, theLastRow, 0.0f}, {0.0f, -1.0f, 0.0f});
+  }
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/fs/FSRestorable.h"
+#include "engine/ge/GE3DPlane.h"
 #include "engine/ge/GETerrainMesh.h"
 #include "engine/ge/GETypes.h"
 #include "engine/ts/TSCriticalSection.h"
@@ -73,6 +74,10 @@ class RTSMap : public FSRestorable {
   RTSTile* GetClosestTile(const GE3DPoint& inPoint, int32_t& outColumn, int32_t& outRow) const;
   RTSTile* GetTileCoordsHitByLine(const GELine& inLine, int32_t& outColumn, int32_t& outRow, bool inAlsoWater) const;
   RTSTile* GetTileHitByLine(const GELine& inLine, GE3DPoint& outPoint, bool inAlsoWater) const;
+  /// The four vertical planes bounding the valid tiles, kept side inward:
+  /// 0 the first column, 1 the last, 2 the first row, 3 the last. A point
+  /// on or below one of them lies outside.
+  GE3DPlane GetEdgePlane(int32_t inIndex) const;
 
   bool IsVertexAreaLevel(int32_t inColumn, int32_t inRow, float inTolerance) const;
   bool IsVertexAreaWithin(int32_t inColumn, int32_t inRow, float inLimit) const;

@@ -25,6 +25,7 @@
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDKadrel.h"
 #include "engine/ui/UIManager.h"
+#include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/persistent/KDGameState.h"
@@ -221,6 +222,13 @@ KDMapOrdersRecord PlayMapOrders() {
   GEViewport& theViewport = KDRenderObject::GetGameViewport();
   const GEViewport theSavedViewport = theViewport;
   KDLookStraightDown(11.0f, 15.0f, 40.0f);
+  // The game's camera sets the clipping distances of the viewport it
+  // drives each tick, for its own lower view: it drives one of its own
+  // while this fixed view stands.
+  theViewport.SetFrontClippingDistance(1.0f);
+  theViewport.SetRearClippingDistance(1000.0f);
+  GEViewport theCameraViewport = theViewport;
+  gCameraControl.SetViewport(&theCameraViewport);
   ISKeyboard* const theSavedKeyboard = gISKeyboard;
   ISKeyboard theKeyboard;
   gISKeyboard = &theKeyboard;
@@ -282,6 +290,7 @@ KDMapOrdersRecord PlayMapOrders() {
     Observe(theRecord, 2);
   }
   gISKeyboard = theSavedKeyboard;
+  gCameraControl.SetViewport(nullptr);
   theViewport = theSavedViewport;
   gWorld.mLocalPlayerIndex = theSavedLocal;
   KDGetCommunicationsLink().mSendToAll = nullptr;

@@ -7,7 +7,8 @@
 #include "engine/tm/TMClock.h"
 #include "kadrel/communications/KDMEconomyOrders.h"
 #include "kadrel/communications/KDMMovementOrders.h"
-#include "kadrel/core/KDCameraControl.h"
+#include "kadrel/graphics/KDCameraControl.h"
+#include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/ui/KDACameraActions.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -72,13 +73,20 @@ INSTANTIATE_TEST_SUITE_P(Edges, KDScrollEdgeTest,
                                            KDEdgeCase{{0.0f, 0.0f}, true, -1, 1}));
 
 TEST_F(KDAScrollTest, ThePassIsAppliedOnce) {
+  // Facing +y, level: the screen's right is +x and forward is +y. The
+  // update sets the game viewport's clipping distances: they are put back.
+  const GEViewport theSavedViewport = KDRenderObject::GetGameViewport();
+  gCameraControl.TurnTo(GETransformation(), true);
   gCameraControl.CenterOnPoint({5.0f, 5.0f, 0.0f});
+  gCameraControl.FinishMove();
+  gCameraControl.Update(0.0f);
   mScroll.BeginPass();
   mScroll.ScrollBy(2.0f, -1.0f);
   mScroll.Perform();
   mScroll.Perform();
-  EXPECT_FLOAT_EQ(gCameraControl.GetLookAt().x, 7.0f);
-  EXPECT_FLOAT_EQ(gCameraControl.GetLookAt().y, 4.0f);
+  EXPECT_NEAR(gCameraControl.GetLookAt().x, 7.0f, 1e-4f);
+  EXPECT_NEAR(gCameraControl.GetLookAt().y, 4.0f, 1e-4f);
+  KDRenderObject::GetGameViewport() = theSavedViewport;
   mScroll.mPointerLocked = true;
   EXPECT_FALSE(mScroll.ScrollAtMouse({0.0f, 0.0f}));
 }

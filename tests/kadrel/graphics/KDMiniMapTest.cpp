@@ -1,0 +1,218 @@
+// The minimap: sight counts per pixel, the dots' order and clipping, which
+// units show, the pixel queue, the overlay size and the view frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "engine/ge/GEViewport.h"
+#include "engine/tm/TMClock.h"
+#include "kadrel/graphics/KDMiniMap.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/scenario/KDScenarioTypes.h"
+#include "kadrel/units/KDSelectedGroup.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitMapFixture.h"
+
+class KDMiniMapTest : public KDUnitMapFixture {
+ protected:
+  void SetUp() override {
+    KDUnitMapFixture::SetUp();
+    TMSetClock(&mClock);
+    MakeMap(16);
+    mOwner->SetColor(1.0f, 0.0f, 0.0f);
+    mEnemy->SetColor(0.0f, 0.0f, 1.0f);
+    mMiniMap = std::make_unique<KDMiniMap>(mMap.get(), mOwner);
+    mMiniMap->SetMapArea({0, 0, 63, 63});
+    mMiniMap->FlushPixelQueue(true);
+  }
+  void TearDown() override {
+    mMiniMap.reset();
+    mOwner->mSelection->Clear();
+    TMSetClock(nullptr);
+    KDUnitMapFixture::TearDown();
+  }
+  /// The pixel of a map point, rounded as the minimap rounds.
+  void Pixel(float inX, float inY, int32_t& outX, int32_t& outY) const {
+    const GE2DPoint thePixel = mMiniMap->MapToPixel(inX, inY);
+    outX = static_cast<int32_t>(std::lround(thePixel.x));
+    outY = static_cast<int32_t>(std::lround(thePixel.y));
+  }
+  KDComplexUnit* Dot(int32_t inX, int32_t inY, KDPlayer* inOwner, int32_t inColorIndex = 0) {
+    KDUnitClass* theClass = MakeClass(40 + inColorIndex, 1);
+    theClass->mMinimapValue = inColorIndex;
+    KDComplexUnit* theUnit = MakePlaced(theClass, inX, inY, inOwner);
+    mMiniMap->UpdateUnitPosition(theUnit, kRTSOffMap, kRTSOffMap, inX, inY, false);
+    return theUnit;
+  }
+  const MMMapUnit* Front(int32_t inX, int32_t inY) const {
+    const auto* theDots = mMiniMap->GetDots(inX, inY);
+    return theDots != nullptr && !theDots->empty() ? theDots->front() : nullptr;
+  }
+
+  TMManualClock mClock{100000};
+  std::unique_ptr<KDMiniMap> mMiniMap;
+};
+
+TEST_F(KDMiniMapTest, APixelOverTwoSeenTilesDarkensOnlyAfterTheLastViewerOfBoth) {
+  int32_t x = 0, y = 0;
+  Pixel(5.5f, 5.0f, x, y);  // between tiles (5, 5) and (6, 5)
+  ASSERT_EQ(mMiniMap->GetSightCounter(x, y), 0u);
+  mMiniMap->AddTileVision(5, 5);
+  EXPECT_EQ(mMiniMap->GetSightCounter(x, y), 2u);  // first sight: straight to 2
+  EXPECT_FLOAT_EQ(mMiniMap->GetBrightness(x, y), 1.0f);
+  mMiniMap->AddTileVision(6, 5);
+  EXPECT_EQ(mMiniMap->GetSightCounter(x, y), 3u);
+  mMiniMap->RemoveTileVision(5, 5);
+  EXPECT_EQ(mMiniMap->GetSightCounter(x, y), 2u);
+  EXPECT_FLOAT_EQ(mMiniMap->GetBrightness(x, y), 1.0f);
+  mMiniMap->RemoveTileVision(6, 5);
+  EXPECT_EQ(mMiniMap->GetSightCounter(x, y), 1u);  // explored
+  EXPECT_FLOAT_EQ(mMiniMap->GetBrightness(x, y), 0.5f);
+  mMiniMap->RemoveTileVision(6, 5);
+  EXPECT_EQ(mMiniMap->GetSightCounter(x, y), 0u);
+  // The overlay follows at the flush: half dark, then fully dark.
+  mMiniMap->AddTileVision(5, 5);
+  mMiniMap->RemoveTileVision(5, 5);
+  mMiniMap->FlushPixelQueue(true);
+  EXPECT_EQ(mMiniMap->GetWorldPixel(x, y) >> 24, 128u);
+}
+
+TEST_F(KDMiniMapTest, ASelectedDotComesFirstAndTheLocalPlayersBeforeAnEnemysOfEqualPriority) {
+  KDComplexUnit* theMine = Dot(8, 8, mOwner);
+  KDComplexUnit* theTheirs = Dot(8, 8, mEnemy);
+  int32_t x = 0, y = 0;
+  Pixel(8.0f, 8.0f, x, y);
+  ASSERT_NE(Front(x, y), nullptr);
+  EXPECT_EQ(Front(x, y)->mUnit, theMine);
+  EXPECT_EQ(mMiniMap->GetDots(x, y)->size(), 2u);
+
+  KDComplexUnit* theSelected = MakePlaced(MakeClass(77, 1), 8, 8, mOwner);
+  mOwner->mSelection->AddMember(theSelected);
+  mMiniMap->UpdateUnitPosition(theSelected, kRTSOffMap, kRTSOffMap, 8, 8, false);
+  ASSERT_EQ(Front(x, y)->mUnit, theSelected);
+  EXPECT_EQ(Front(x, y)->mColor, 0xFFFFFFFFu);
+  EXPECT_EQ(Front(x, y)->GetPriority(), 3u);
+  // Unselected it takes its owner's colour and falls behind nothing new.
+  mMiniMap->MarkUnitUnselected(theSelected);
+  EXPECT_EQ(Front(x, y)->mColor, mOwner->mPackedColor | 0xFF000000u);
+  static_cast<void>(theTheirs);
+}
+
+TEST_F(KDMiniMapTest, ACornerDotIsClippedToTheArea) {
+  KDComplexUnit* theUnit = Dot(0, 0, mOwner);
+  int32_t thePixels = 0;
+  for (int32_t y = 0; y < mMiniMap->GetHeight(); ++y) {
+    for (int32_t x = 0; x < mMiniMap->GetWidth(); ++x) {
+      for (const MMMapUnit* theDot : *mMiniMap->GetDots(x, y)) thePixels += theDot->mUnit == theUnit ? 1 : 0;
+    }
+  }
+  // A 3-pixel square whose centre sits on the area's left edge keeps 2 of
+  // its 3 columns.
+  EXPECT_EQ(thePixels, 6);
+  // Moving off the map takes every entry away.
+  mMiniMap->UpdateUnitPosition(theUnit, 0, 0, kRTSOffMap, kRTSOffMap, false);
+  int32_t x = 0, y = 0;
+  Pixel(0.0f, 0.0f, x, y);
+  EXPECT_EQ(Front(x, y), nullptr);
+}
+
+namespace {
+struct KDShownCase {
+  bool mNeutral;
+  int32_t mColorIndex;
+  bool mShown;
+};
+}  // namespace
+
+class KDMiniMapShownTest : public KDMiniMapTest, public ::testing::WithParamInterface<KDShownCase> {};
+
+TEST_P(KDMiniMapShownTest, OnlyUnitsThatTheMapShowsGetADot) {
+  KDPlayer theNature(0);
+  KDComplexUnit* theUnit = MakePlaced(MakeClass(90, 1), 6, 9, mOwner);
+  theUnit->mUnitClass->mMinimapValue = GetParam().mColorIndex;
+  if (GetParam().mNeutral) theUnit->mPlayer = &theNature;
+  mMiniMap->UpdateUnitPosition(theUnit, kRTSOffMap, kRTSOffMap, 6, 9, false);
+  int32_t x = 0, y = 0;
+  Pixel(6.0f, 9.0f, x, y);
+  EXPECT_EQ(Front(x, y) != nullptr, GetParam().mShown);
+  mMiniMap->UpdateUnitPosition(theUnit, 6, 9, kRTSOffMap, kRTSOffMap, false);
+  theUnit->mPlayer = mOwner;
+}
+INSTANTIATE_TEST_SUITE_P(Units, KDMiniMapShownTest,
+                         ::testing::Values(KDShownCase{false, 0, true}, KDShownCase{false, 68, false},
+                                           KDShownCase{true, 68, false}, KDShownCase{true, 31, false},
+                                           KDShownCase{true, 32, true}));
+
+TEST_F(KDMiniMapTest, TheOverlayShowsASeenUnitInItsOwnersColour) {
+  KDComplexUnit* theUnit = Dot(10, 4, mOwner);
+  SetSight(10, 4, 1, 2);
+  mMiniMap->AddTileVision(10, 4);
+  mMiniMap->UploadWorldImage();  // not due yet
+  int32_t x = 0, y = 0;
+  Pixel(10.0f, 4.0f, x, y);
+  mClock.AdvanceMilliseconds(KDMiniMap::kRefreshMs);
+  mMiniMap->UploadWorldImage();
+  const uint32_t theValue =
+      mMiniMap->GetWorldTexture()[static_cast<size_t>(y) * static_cast<size_t>(mMiniMap->GetImageSide()) + x];
+  EXPECT_EQ(theValue, mOwner->mPackedColor | 0xFF000000u);
+  static_cast<void>(theUnit);
+}
+
+TEST_F(KDMiniMapTest, TheQueueFlushesBeforeTaking8184Pixels) {
+  mMiniMap->SetMapArea({0, 0, 99, 99});
+  mMiniMap->FlushPixelQueue(true);
+  for (uint32_t i = 0; i < KDMiniMap::kFlushAt; ++i) mMiniMap->QueuePixel(static_cast<int32_t>(i % 100), static_cast<int32_t>(i / 100), false);
+  EXPECT_EQ(mMiniMap->GetQueuedCount(), KDMiniMap::kFlushAt);
+  mMiniMap->QueuePixel(99, 99, false);
+  EXPECT_EQ(mMiniMap->GetQueuedCount(), 1u);
+}
+
+TEST_F(KDMiniMapTest, AnAreaWiderThan256PixelsStaysInsideItsImage) {
+  mMiniMap->SetMapArea({0, 0, 256, 256});
+  mMiniMap->FlushPixelQueue(true);
+  ASSERT_EQ(mMiniMap->GetWidth(), 257);
+  EXPECT_GE(mMiniMap->GetImageSide(), 257);
+  // The last pixel of the area is in the image and was drawn (unexplored
+  // land is black and opaque).
+  EXPECT_EQ(mMiniMap->GetWorldPixel(256, 256), 0xFF000000u);
+  // A dot at the far corner stays in the area.
+  Dot(14, 14, mOwner);
+  int32_t x = 0, y = 0;
+  Pixel(14.0f, 14.0f, x, y);
+  EXPECT_LE(x, 256);
+  EXPECT_NE(Front(std::min(x, 256), y), nullptr);
+}
+
+TEST_F(KDMiniMapTest, TheViewFramesFarSidesAreCutToTheNearEdgeOr32) {
+  // A camera low over the map looking nearly level: its far corners lie
+  // far beyond the near ones.
+  GEViewport theViewport;
+  theViewport.SetViewRectangle({0, 0, 639, 479});
+  theViewport.SetFrontClippingDistance(0.5f);
+  theViewport.SetRearClippingDistance(200.0f);
+  UMMatrix theCamera;
+  const float c = std::cos(-0.2f), s = std::sin(-0.2f);
+  // Rows: right, up, forward, eye.
+  theCamera(1, 1) = -s;
+  theCamera(1, 2) = c;
+  theCamera(2, 1) = c;
+  theCamera(2, 2) = s;
+  theCamera(3, 0) = 8.0f;
+  theCamera(3, 1) = 0.0f;
+  theCamera(3, 2) = 3.0f;
+  theViewport.SetCamera(theCamera);
+  for (const bool theEditor : {false, true}) {
+    gScenarioEditorOpen = theEditor;
+    mMiniMap->UpdateViewFrame(theViewport);
+    const GE2DPoint* f = mMiniMap->mViewFrame;
+    const float theNear = std::hypot(f[1].x - f[0].x, f[1].y - f[0].y);
+    const float theLeft = std::hypot(f[2].x - f[0].x, f[2].y - f[0].y);
+    if (theEditor) {
+      EXPECT_GT(theLeft, std::max(theNear, 32.0f) + 1.0f);
+    } else {
+      EXPECT_NEAR(theLeft, std::max(theNear, 32.0f), 1e-3f);
+    }
+  }
+  gScenarioEditorOpen = false;
+}
