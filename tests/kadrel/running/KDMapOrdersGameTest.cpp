@@ -265,12 +265,9 @@ KDMapOrdersRecord PlayMapOrders() {
     {
       TSReadWriteLock* const theLock = gWorld.GetLock();
       theLock->ReadLock();
-      KDMiniMap theMiniMap;
-      KDMiniMap* const theSavedMiniMap = gMiniMap;
-      gMiniMap = &theMiniMap;
+      // The game's own minimap, made at game start, takes the marks.
       theForm.RebuildWaypointMarkers();
-      theRecord.mMarks = theMiniMap.GetWaypoints();
-      gMiniMap = theSavedMiniMap;
+      if (gMiniMap != nullptr) theRecord.mMarks = gMiniMap->GetWaypoints();
       // Both buttons held turn the camera: no order goes out.
       const UIPoint theAt = Pixel(16.0f, 16.0f);
       theForm.MouseDown(theAt, 0);

@@ -543,7 +543,7 @@ class KDUIFMainGameWaypoints : public KDUIFMainGameTest {
     for (const GE2DPoint& thePoint : mMiniMap.GetWaypoints()) theMarks.emplace_back(thePoint.x, thePoint.y);
     return theMarks;
   }
-  KDMiniMap mMiniMap;
+  KDMiniMap mMiniMap{nullptr, nullptr};
   KDMiniMap* mSavedMiniMap = nullptr;
 };
 
