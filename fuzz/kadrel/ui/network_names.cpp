@@ -14,15 +14,17 @@
 
 namespace {
 void UseStrings() {
-  static UResourceFile sStrings;
+  // The table outlives the process's static destructors, which may still
+  // read strings through gResource on the way out.
+  static UResourceFile* const sStrings = new UResourceFile;
   static bool sDone = false;
   if (sDone) return;
   sDone = true;
   for (uint32_t theID : {kkdsNameEmpty, kkdsNameBadCharacter, kkdsNameLeadingSpace, kkdsNameTrailingSpace,
                          kkdsNameDoubleSpace, kkdsPlayerNameLabel, kkdsGameNameLabel}) {
-    sStrings.SetString(theID, UWideString("S" + std::to_string(theID) + " %s %s"));
+    sStrings->SetString(theID, UWideString("S" + std::to_string(theID) + " %s %s"));
   }
-  gResource = &sStrings;
+  gResource = sStrings;
 }
 }  // namespace
 
