@@ -6,6 +6,7 @@
 # saved-game list; the program ends with 0.
 # Usage: orvane-front-end-test.sh <folder of orvane> <input script>
 set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
 cd "$1"
 script="$2"
 rm -f KD[0-9][0-9][0-9].bmp
@@ -17,19 +18,8 @@ fail() { echo "$1"; cat orvane-front-end-test.log; exit 1; }
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 for shot in KD000.bmp KD001.bmp KD002.bmp; do [ -f "$shot" ] || fail "no $shot"; done
 grep -q "hot keys saved" orvane-front-end-test.log || fail "the program did not end through its own shutdown"
-python3 - <<'PY' || fail "the screenshots do not show the screens"
-import struct
-def load(name):
-    data = open(name, "rb").read()
-    offset, = struct.unpack_from("<I", data, 10)
-    width, height = struct.unpack_from("<ii", data, 18)
-    bits, = struct.unpack_from("<H", data, 28)
-    step = bits // 8
-    row = (width * step + 3) & ~3
-    def pixel(x, y):  # from the top left
-        at = offset + (abs(height) - 1 - y) * row + x * step
-        return data[at + 2], data[at + 1], data[at]
-    return width, abs(height), pixel
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the screens"
+from screenshots import load
 w, h, main = load("KD000.bmp")
 _, _, single = load("KD001.bmp")
 _, _, saves = load("KD002.bmp")

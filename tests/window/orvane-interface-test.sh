@@ -6,6 +6,7 @@
 # suspension and the hot keys saved; the program ends with 0.
 # Usage: orvane-interface-test.sh <folder of orvane> <input script>
 set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
 cd "$1"
 script="$2"
 rm -f KD[0-9][0-9][0-9].bmp
@@ -20,19 +21,8 @@ grep -q "input script" orvane-interface-test.log || fail "the input script did n
 grep -q "suspended (focus lost)" orvane-interface-test.log || fail "minimising did not suspend"
 grep -q "resumed (focus back)" orvane-interface-test.log || fail "restoring did not resume"
 grep -q "hot keys saved" orvane-interface-test.log || fail "the hot keys were not saved"
-python3 - <<'PY' || fail "the screenshots do not show the forms"
-import struct
-def load(name):
-    data = open(name, "rb").read()
-    offset, = struct.unpack_from("<I", data, 10)
-    width, height = struct.unpack_from("<ii", data, 18)
-    bits, = struct.unpack_from("<H", data, 28)
-    step = bits // 8
-    row = (width * step + 3) & ~3
-    def pixel(x, y):  # from the top left
-        at = offset + (abs(height) - 1 - y) * row + x * step
-        return data[at + 2], data[at + 1], data[at]
-    return width, abs(height), pixel
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the forms"
+from screenshots import load
 w, h, main = load("KD000.bmp")
 # The main screen's background colour fills a corner.
 r, g, b = main(5, 5)
