@@ -82,15 +82,7 @@ KDPMAirplane::~KDPMAirplane() = default;
 
 // ------------------------------------------------------------- dispatch
 void KDPMAirplane::UpdateMotion(KDComplexUnit* inUnit) {
-  switch (inUnit->mPhysicsAction) {
-    case kkdpaMove: MoveStep(inUnit); break;
-    case kkdpaEngage: EngageStep(inUnit); break;
-    case kkdpaDeath: DeathStep(inUnit); break;
-    case kkdpaUpdateIfMoving: UpdateIfMoving(inUnit); break;
-    case kkdpaCoast: CoastStep(inUnit); break;
-    case kkdpaFaceHeading: FaceHeadingStep(inUnit); break;
-    default: break;
-  }
+  RunActionStep(inUnit);
 }
 
 void KDPMAirplane::SetTransformation(KDComplexUnit* inUnit, const UMMatrix& inTransformation) {

@@ -62,17 +62,10 @@ const RTSTile* TileAt(float inX, float inY) {
 KDPMHelicopter::~KDPMHelicopter() = default;
 
 void KDPMHelicopter::UpdateMotion(KDComplexUnit* inUnit) {
-  switch (inUnit->mPhysicsAction) {
-    case kkdpaMove: MoveStep(inUnit); break;
-    case kkdpaEngage: EngageStep(inUnit); break;
-    case kkdpaDeath: DeathStep(inUnit); return;
-    case kkdpaUpdateIfMoving: UpdateIfMoving(inUnit); break;
-    case kkdpaCoast: CoastStep(inUnit); break;
-    case kkdpaFaceHeading: FaceHeadingStep(inUnit); break;
-    default:
-      if (inUnit->mHitPoints <= 0) return;
-      break;
-  }
+  // A falling helicopter no longer collides.
+  const int32_t theAction = inUnit->mPhysicsAction;
+  if (!RunActionStep(inUnit) && inUnit->mHitPoints <= 0) return;
+  if (theAction == kkdpaDeath) return;
   ResolveCollisions(inUnit);
 }
 

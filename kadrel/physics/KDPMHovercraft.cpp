@@ -39,19 +39,11 @@ float TowardZero(float inPhase, float inStep) {
 KDPMHovercraft::~KDPMHovercraft() = default;
 
 void KDPMHovercraft::UpdateMotion(KDComplexUnit* inUnit) {
-  switch (inUnit->mPhysicsAction) {
-    case kkdpaMove: MoveStep(inUnit); break;
-    case kkdpaEngage: EngageStep(inUnit); break;
-    case kkdpaDeath:
-      DeathStep(inUnit);
-      if (!inUnit->mForceObjects.empty()) ApplyForces(inUnit);
-      return;
-    case kkdpaUpdateIfMoving: UpdateIfMoving(inUnit); break;
-    case kkdpaCoast: CoastStep(inUnit); break;
-    case kkdpaFaceHeading: FaceHeadingStep(inUnit); break;
-    default:
-      if (inUnit->mHitPoints <= 0) return;
-      break;
+  const int32_t theAction = inUnit->mPhysicsAction;
+  if (!RunActionStep(inUnit) && inUnit->mHitPoints <= 0) return;
+  if (theAction == kkdpaDeath) {
+    if (!inUnit->mForceObjects.empty()) ApplyForces(inUnit);
+    return;
   }
   ResolveCollisions(inUnit);
 }

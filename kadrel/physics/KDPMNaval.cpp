@@ -25,17 +25,7 @@ constexpr float kNavalRollSwing = 2.5f;
 KDPMNaval::~KDPMNaval() = default;
 
 void KDPMNaval::UpdateMotion(KDComplexUnit* inUnit) {
-  switch (inUnit->mPhysicsAction) {
-    case kkdpaMove: MoveStep(inUnit); break;
-    case kkdpaEngage: EngageStep(inUnit); break;
-    case kkdpaDeath: DeathStep(inUnit); break;
-    case kkdpaUpdateIfMoving: UpdateIfMoving(inUnit); break;
-    case kkdpaCoast: CoastStep(inUnit); break;
-    case kkdpaFaceHeading: FaceHeadingStep(inUnit); break;
-    default:
-      if (inUnit->mHitPoints <= 0) return;
-      break;
-  }
+  if (!RunActionStep(inUnit) && inUnit->mHitPoints <= 0) return;
   ResolveCollisions(inUnit);
 }
 

@@ -209,6 +209,18 @@ KDPhysicsModel* KDUnitClass::GetPhysicsModel() const { return KDPhysicsModel::Ge
 
 // ---------------------------------------------------------------- dispatch
 
+bool KDPhysicsModel::RunActionStep(KDComplexUnit* inUnit) {
+  switch (inUnit->mPhysicsAction) {
+    case kkdpaMove: MoveStep(inUnit); return true;
+    case kkdpaEngage: EngageStep(inUnit); return true;
+    case kkdpaDeath: DeathStep(inUnit); return true;
+    case kkdpaUpdateIfMoving: UpdateIfMoving(inUnit); return true;
+    case kkdpaCoast: CoastStep(inUnit); return true;
+    case kkdpaFaceHeading: FaceHeadingStep(inUnit); return true;
+    default: return false;
+  }
+}
+
 void KDPhysicsModel::UpdateMotion(KDComplexUnit* inUnit) {
   switch (inUnit->mPhysicsAction) {
     case kkdpaMove: MoveStep(inUnit); break;

@@ -121,6 +121,10 @@ class KDPhysicsModel {
                              int32_t inIgnored);
 
   // Non-virtual helpers.
+  /// Runs the step of the unit's physics action (move, engage, death,
+  /// update-if-moving, coast or face-heading) as the air, sea and hover
+  /// models dispatch it; false for any other action.
+  bool RunActionStep(KDComplexUnit* inUnit);
   /// The yaw form of the angular step. outRemaining gets the (wrapped)
   /// difference to the target.
   void StepYaw(KDComplexUnit* inUnit, float inCurrent, float inTarget, float& outRemaining, float& outRate,
