@@ -306,9 +306,12 @@ void GSHideOkAndCancel(UIForm& ioForm) {
   }
 }
 
+/// The camera stands over a map only in a game; without one there is no
+/// view to reset (the game's start sets it up from the preferences).
+bool GSCameraOverMap() { return gWorld.mMap != nullptr; }
+
 void GSResetCamera() {
-  // The camera stands over a map only in a game.
-  if (gWorld.mGameInProgress) gCameraControl.ResetView();
+  if (GSCameraOverMap()) gCameraControl.ResetView();
 }
 
 int32_t GSInGameOk(UIForm& ioForm) {
@@ -494,7 +497,7 @@ int32_t KDApplySettings(UIForm& ioForm) {
   thePreferences.mPatrolFlag = GSChecked(ioForm, kkdgsPatrolCheck, thePreferences.mPatrolFlag);
   if (const int32_t theCamera = GSSelection(ioForm, kkdgsCameraCombo); theCamera >= 0) {
     thePreferences.mCameraView = theCamera;
-    if (theCamera != gCameraControl.GetTiltPreset() && gWorld.mGameInProgress) {
+    if (theCamera != gCameraControl.GetTiltPreset() && GSCameraOverMap()) {
       gCameraControl.SetTiltPresetAndReset(theCamera);
     }
   }

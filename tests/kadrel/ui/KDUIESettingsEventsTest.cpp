@@ -15,6 +15,7 @@
 #include "engine/se/SEConductor.h"
 #include "engine/se/SESoundManager.h"
 #include "engine/u/URegistry.h"
+#include "engine/u/UResourceFile.h"
 #include "engine/ui/UISlider.h"
 #include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/core/KDDisplayServices.h"
@@ -77,6 +78,10 @@ class KDUIESettingsTest : public KDUIManagerFixture {
     sFullShadows = true;
     KDPreferences::SetShadowSupportTest([](int32_t) { return sFullShadows; });
     KDForgetSettingsListTexts();
+    mStrings.SetString(6997, UWideString("Every %d minutes"));
+    mStrings.SetString(30280, UWideString("No autosave"));
+    mSavedStrings = gResource;
+    gResource = &mStrings;
     KDGetScreenHooks().mGameFlow = [this](uint32_t inID, uintptr_t inA, uintptr_t inB) {
       mGameFlow.push_back({inID, inA, inB});
     };
@@ -86,6 +91,7 @@ class KDUIESettingsTest : public KDUIManagerFixture {
     KDCloseOpenDialogs(*this);
     KDGetScreenHooks().mGameFlow = [](uint32_t, uintptr_t, uintptr_t) {};
     KDPreferences::SetShadowSupportTest(nullptr);
+    gResource = mSavedStrings;
     delete gSoundManager;
     gSoundManager = nullptr;
     gDisplayModeList.clear();
@@ -157,6 +163,8 @@ class KDUIESettingsTest : public KDUIManagerFixture {
     uintptr_t mA, mB;
   };
   std::vector<Call> mGameFlow;
+  UResourceFile mStrings;
+  UResourceFile* mSavedStrings = nullptr;
   std::filesystem::path mFolder;
   KDPreferenceData mSavedPreferences;
   KDPreferenceData mSavedDefaults;
@@ -319,7 +327,7 @@ TEST_F(KDUIESettingsTest, OkStoresEachControl) {
 TEST_F(KDUIESettingsTest, OkSavesToTheRegistryAndTheNextOpeningShowsIt) {
   OpenFromMainMenu();
   ShowTab(2);
-  Slide(kkdgsSoundSlider, 30);
+  Slide(kkdgsSoundSlider, 50);
   Pick(kkdgsMusicCombo, 2);
   ShowTab(3);
   Pick(kkdgsMouseCombo, 1);
@@ -328,14 +336,14 @@ TEST_F(KDUIESettingsTest, OkSavesToTheRegistryAndTheNextOpeningShowsIt) {
   EXPECT_FALSE(Control(kkdgsOkButton).IsShown()) << "OK is not pressed twice";
   KDPreferences theReadBack;
   ASSERT_EQ(theReadBack.LoadFromRegistry(), keseOK);
-  EXPECT_FLOAT_EQ(theReadBack.GetData().mSoundVolume, 0.3f);
+  EXPECT_FLOAT_EQ(theReadBack.GetData().mSoundVolume, 0.5f);
   EXPECT_EQ(theReadBack.GetData().mMusicEnabled, 0);
   EXPECT_EQ(theReadBack.GetData().mRightHandMouse, 0);
   EXPECT_EQ(theReadBack.GetData().mAutoSaveInterval, 240000);
   Manager().PopTo(Form(12), false);
   OpenFromMainMenu();
   EXPECT_TRUE(Control(kkdgsOkButton).IsShown()) << "each opening brings OK back";
-  EXPECT_EQ(Slider(kkdgsSoundSlider).GetPosition(), 30u);
+  EXPECT_EQ(Slider(kkdgsSoundSlider).GetPosition(), 50u);
   EXPECT_EQ(Selected(kkdgsMusicCombo), 2);
   EXPECT_EQ(Selected(kkdgsMouseCombo), 1);
 }
