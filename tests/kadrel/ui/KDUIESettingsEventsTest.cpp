@@ -361,8 +361,10 @@ TEST_F(KDUIESettingsTest, CancelRestoresTheLiveSoundButKeepsTheBrightness) {
   const float theFirst = mRasterizer.GetBrightness(0);
   EXPECT_FLOAT_EQ(theFirst, thePreferences.mBrightnessFactor1);
   ShowTab(2);
+  gConductor->Suspend();
   Slide(kkdgsMusicSlider, 20);
   EXPECT_FLOAT_EQ(gConductor->GetVolume(), 0.2f) << "the music follows the slider";
+  EXPECT_FALSE(gConductor->GetSuspended()) << "moving the slider lets the music be heard";
   Slide(kkdgsSoundSlider, 90);
   EXPECT_FLOAT_EQ(gSoundManager->GetMasterVolume(), 0.9f);
   ShowTab(3);
