@@ -126,6 +126,11 @@ class GERasterizer {
   int32_t GetGraphicsQuality() const { return mGraphicsQuality; }
   void SetBrightness(float inFirst, float inSecond) { mBrightness[0] = inFirst; mBrightness[1] = inSecond; }
   void ResetBrightness() { SetBrightness(1.0f, 1.0f); }
+  /// The two display adjustments last set (0 the first, 1 the second).
+  float GetBrightness(uint32_t inWhich) const { return mBrightness[inWhich < 2 ? inWhich : 1]; }
+  /// The interface's scale factor the game keeps with the rasterizer.
+  void SetScale(float inScale) { mScale = inScale; }
+  float GetScale() const { return mScale; }
   void SetViewport(int32_t inLeft, int32_t inTop, int32_t inRight, int32_t inBottom);
   void GetViewport(int32_t (&outRect)[4]) const;
 
@@ -352,6 +357,7 @@ class GERasterizer {
   GEVideoModeRequest mLastVideoMode;
   int32_t mGraphicsQuality = 0;
   float mBrightness[2] = {1.0f, 1.0f};
+  float mScale = 1.0f;
   int32_t mViewport[4] = {0, 0, 0, 0};
   float mDrawParameter = 0.0f;
   uint32_t mQualityLevel = 0;

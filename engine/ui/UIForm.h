@@ -100,6 +100,9 @@ class UIForm {
 
   uint32_t GetID() const { return mID; }
   const std::string& GetName() const { return mName; }
+  /// A text the game may keep with the form (empty at making).
+  const std::string& GetText() const { return mText; }
+  void SetText(const std::string& inText) { mText = inText; }
   UIManager* GetManager() const { return mManager; }
 
   /// The form owns the control; inFlags is kept for the game's callers.
@@ -169,6 +172,7 @@ class UIForm {
   UIManager* mManager;
   uint32_t mID;
   std::string mName;
+  std::string mText;
   std::vector<std::unique_ptr<UIBackground>> mBackgrounds;
   std::vector<std::unique_ptr<UIControl>> mControls;
   std::vector<std::unique_ptr<UIHotKey>> mHotKeys;

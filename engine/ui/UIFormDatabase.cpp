@@ -2,6 +2,7 @@
 #include "engine/ui/UIFormDatabase.h"
 
 #include "engine/ui/UIFileListBox.h"
+#include "engine/ui/UISlider.h"
 
 #include <pugixml.hpp>
 
@@ -96,7 +97,8 @@ uint32_t ReadControlType(const pugi::xml_node& inNode) {
   static const std::pair<const char*, uint32_t> kTypes[] = {
       {"button", kuictButton},     {"label", kuictTextLabel},      {"edit", kuictEditBox},
       {"statusbar", kuictStatusBar}, {"checkbox", kuictCheckBox},  {"combobox", kuictComboBox},
-      {"listbox", kuictListBox},   {"picture", kuictPicture},      {"filelist", kuictFileListBox}};
+      {"listbox", kuictListBox},   {"picture", kuictPicture},      {"filelist", kuictFileListBox},
+      {"slider", kuictSlider}};
   const std::string theType = inNode.attribute("type").value();
   for (const auto& [theName, theValue] : kTypes) {
     if (theType == theName) return theValue;

@@ -11,6 +11,7 @@
 #include "engine/is/ISKeyboard.h"
 #include "engine/is/ISMouse.h"
 #include "engine/ui/UIFileListBox.h"
+#include "engine/ui/UISlider.h"
 #include "engine/ui/UIFormDatabase.h"
 #include "engine/ui/UIMarkup.h"
 
@@ -176,6 +177,7 @@ UIControl* UIManager::CreateControl(UIForm* inForm, const UIControlRecord& inRec
     case kuictListBox: return new UIListBox(inForm, inRecord, theRectangle);
     case kuictPicture: return new UIPicture(inForm, inRecord, theRectangle);
     case kuictFileListBox: return new UIFileListBox(inForm, inRecord, theRectangle);
+    case kuictSlider: return new UISlider(inForm, inRecord, theRectangle);
     default: break;
   }
   if (inRecord.mType >= kuictFirstCustom && inRecord.mType <= kuictLastCustom && mControlFactory) {
@@ -311,10 +313,11 @@ void UIManager::UpdateMouse(int32_t inX, int32_t inY) {
     UIForm* theForm = GetCurrentForm();
     if (theForm == nullptr) return;
     const UIPoint thePoint{static_cast<float>(theEvent.mX), static_cast<float>(theEvent.mY)};
+    const uint32_t theButton = mMouseLeftHanded && theEvent.mButton < 2 ? 1 - theEvent.mButton : theEvent.mButton;
     switch (theEvent.mKind) {
-      case ISMouseEvent::kPressed: theForm->MouseDown(thePoint, theEvent.mButton); break;
-      case ISMouseEvent::kReleased: theForm->MouseUp(thePoint, theEvent.mButton); break;
-      case ISMouseEvent::kDoublePressed: theForm->DoubleClick(thePoint, theEvent.mButton); break;
+      case ISMouseEvent::kPressed: theForm->MouseDown(thePoint, theButton); break;
+      case ISMouseEvent::kReleased: theForm->MouseUp(thePoint, theButton); break;
+      case ISMouseEvent::kDoublePressed: theForm->DoubleClick(thePoint, theButton); break;
       default: break;
     }
   }

@@ -105,6 +105,9 @@ class UIManager {
   /// A typed character (after the keyboard layout) for the focused control.
   virtual void UpdateTranslatedKey(uint32_t inCharacter, uint32_t inFlags);
   UIPoint GetMousePoint() const { return mMouse; }
+  /// A left-handed mouse swaps the first two buttons of every mouse event.
+  void SetMouseLeftHanded(bool inLeftHanded) { mMouseLeftHanded = inLeftHanded; }
+  bool GetMouseLeftHanded() const { return mMouseLeftHanded; }
 
   // ---- The input method's composition (no candidate window).
   void OpenIMECompositionString();
@@ -156,6 +159,7 @@ class UIManager {
   ControlFactory mControlFactory;
   std::vector<EventFactory> mControlEventFactories, mFormEventFactories;
   UIPoint mMouse;
+  bool mMouseLeftHanded = false;
   bool mCompositionOpen = false;
   UIDrawList mDrawList;
   std::vector<UIRectangle> mDirtyRectangles;

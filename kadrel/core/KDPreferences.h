@@ -63,6 +63,7 @@ class KDPreferenceData {
   float mBrightnessFactor2 = 1.0f;  ///< derived from mBrightness
   float mCameraFactor1 = 1.0f;      ///< not stored
   float mCameraFactor2 = 0.3125f;   ///< not stored
+  float mRasterizerScale = 1.0f;    ///< not stored; at least 0.01, the rasterizer keeps a copy
 
   // Integers
   int32_t mBrightness = 75;  ///< percent 0..100
@@ -125,6 +126,7 @@ class KDPreferenceData {
   uint8_t mIsBloodAllowed = 1;
   uint8_t mWaitForVSync = 1;
   uint8_t mFormationMovement = 0;
+  uint8_t mPatrolFlag = 0;  ///< not stored; given to patrol orders
 };
 
 /// The defaults: the source of every missing value and of "restore defaults".
@@ -164,6 +166,10 @@ class KDPreferences {
   /// Without one, every screen is taken to support them.
   using ShadowSupportTest = bool (*)(int32_t inScreenID);
   static void SetShadowSupportTest(ShadowSupportTest inTest);
+  /// Whether screen inScreenID has the support full shadows need.
+  static bool SupportsFullShadows(int32_t inScreenID) {
+    return sShadowSupportTest == nullptr || sShadowSupportTest(inScreenID);
+  }
 
   /// Fills the string-table defaults of gDefaultPreferenceData (player and
   /// host game names, account name, matchmaking and last-created game names).

@@ -83,6 +83,7 @@ class KDCameraControl {
   /// Ignored outside 25 to 90 degrees.
   void SetFieldOfView(float inDegrees);
   void SetTiltPresetAndReset(int32_t inPreset);
+  int32_t GetTiltPreset() const { return mTiltPreset; }
   void ResetView();
   void ResetOrientation();
   void ResetViewRecords();

@@ -18,11 +18,18 @@ class KDMusicManager {
   /// The manager is ending its music (no more level changes).
   bool GetEnding() const { return mEnding.load(); }
   void SetEnding(bool inEnding) { mEnding.store(inEnding); }
+  /// The music is switched on or off by the player: the manager plays (by
+  /// the action level) only while started. Stop also ends the conductor's
+  /// playing script.
+  void Start() { mStarted.store(true); }
+  void Stop();
+  bool GetStarted() const { return mStarted.load(); }
 
  private:
   std::atomic<uint32_t> mAction{0};
   std::atomic<uint32_t> mActionRequests{0};
   std::atomic<bool> mEnding{false};
+  std::atomic<bool> mStarted{true};
 };
 
 extern KDMusicManager gMusicManager;

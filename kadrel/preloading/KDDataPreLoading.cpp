@@ -169,7 +169,7 @@ void KDDataPreLoading::Handle(uint32_t inId, uintptr_t inA, uintptr_t inB) {
       break;
     }
     case kkdplForwardToUserInterface:
-      // The interface's form stack comes with the forms.
+      if (const ForwardHandler theHandler = sForwardHandler.load()) theHandler(static_cast<uint32_t>(inA), inB);
       break;
     default:
       break;

@@ -62,6 +62,12 @@ class KDDataPreLoading {
   ESResult PostLoadTechnologyData(uint32_t inPlayer, int32_t inTechnologyId);
   ESResult PostUnloadTechnologyData(uint32_t inPlayer, int32_t inTechnologyId);
   ESResult PostForwardToUserInterface(uint32_t inFlags, uintptr_t inForm);
+  /// What a forwarded request does once the thread reaches it (after every
+  /// request queued before it): the interface installs it. Without one the
+  /// request is dropped.
+  using ForwardHandler = void (*)(uint32_t inFlags, uintptr_t inForm);
+  static void SetForwardHandler(ForwardHandler inHandler) { sForwardHandler.store(inHandler); }
+  static ForwardHandler GetForwardHandler() { return sForwardHandler.load(); }
   /// Returns once every request queued before it has been handled. Each
   /// caller waits for its own barrier.
   ESResult WaitUntilQueueDone();
@@ -106,6 +112,7 @@ class KDDataPreLoading {
    private:
     KDDataPreLoading& mOwner;
   };
+  static inline std::atomic<ForwardHandler> sForwardHandler{nullptr};
   static uint32_t Main(void* inThis);
   /// One turn; false when the mailbox was empty.
   bool RunTurn();

@@ -4,6 +4,7 @@
 #include "engine/ui/UIForm.h"
 #include "kadrel/communications/KDBinaryChecksumManager.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/ui/KDUIESettingsEvents.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUISinglePlayerEvents.h"
 #include "kadrel/ui/KDUserInterface.h"
@@ -90,7 +91,7 @@ int32_t KDUIEMainScreenEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
       break;
     case kMSGameSettings:
       KDDeleteOnlineObject();
-      PushWithOpenEvent(kkdmsSettingsForm, new KDUIEScreenEvent("KDUIEGSEOutOfGameOpen", {}));
+      PushWithOpenEvent(kkdmsSettingsForm, KDCreateSettingsOpenEvent(false));
       break;
     case kMSInGameCredits:
       if (UIForm* const theForm = WithOpenEvent(kkdmsCreditsForm, new KDUIEScreenEvent("KDUIEOpenInGameCredits", {}))) {

@@ -12,6 +12,7 @@
 #include "kadrel/ui/KDUIECampaignPickerEvents.h"
 #include "kadrel/ui/KDUIEMainScreenEvents.h"
 #include "kadrel/ui/KDUIESaveLoadEvents.h"
+#include "kadrel/ui/KDUIESettingsEvents.h"
 #include "kadrel/ui/KDUIEScenarioEvents.h"
 #include "kadrel/ui/KDUIESmallEvents.h"
 #include "kadrel/ui/KDUISinglePlayerEvents.h"
@@ -65,18 +66,6 @@ const std::vector<Entry>& ControlEntries() {
       {1, 200, 201, "KDUIECEPasswordEntered"},
       {1, 202, 202, "KDUIECECampaignNew"},
       {2, 213, 213, "KDUIECLECloseChatLog"},
-      {3, 46, 46, "KDUIEGSECancel"},
-      {3, 47, 47, "KDUIEGSERestoreDefault"},
-      {3, 48, 48, "KDUIEGSEVideoTab"},
-      {3, 49, 49, "KDUIEGSEAudioTab"},
-      {3, 50, 50, "KDUIEGSEInterfaceTab"},
-      {3, 72, 72, "KDUIEGSEVideoCardComboBox"},
-      {3, 73, 73, "KDUIEGSERenderingSystemListBox"},
-      {3, 74, 74, "KDUIEGSEMusicVolumeSlider"},
-      {3, 75, 75, "KDUIEGSESoundVolumeSlider"},
-      {3, 76, 78, "KDUIEGSEMusicQualityRadio"},
-      {3, 84, 84, "KDUIEGSETestSoundVolume"},
-      {3, 260, 261, "KDUIEGSESoundQualityRadio"},
       {5, 23, 23, "KDUIEMGDisplayDiplomacy"},
       {5, 25, 25, "KDUIEMGDisplayChat", {4}},
       {5, 26, 26, "KDUIEMGDisplayOptions"},
@@ -205,6 +194,11 @@ UIEvent* SaveLoadFactory(UIForm* inForm, uint32_t inID) {
   }
 }
 
+UIEvent* SettingsFactory(UIForm* inForm, uint32_t inID) {
+  if (UIEvent* const theEvent = KDCreateSettingsEvent(inID)) return theEvent;
+  return TableFactory<3>(inForm, inID);
+}
+
 UIEvent* MainScreenFactory(UIForm* inForm, uint32_t inID) {
   if (inID == 185) return new KDUIEEEECustomHotKeys();
   // Id 1 is the main screen's open event, a form event.
@@ -273,9 +267,9 @@ UIEvent* FormFactory(UIForm* inForm, uint32_t inID) {
 }
 
 constexpr KDUIEventFactory kControlFactories[] = {
-    TableFactory<1>,   TableFactory<2>,  TableFactory<3>,            SaveLoadFactory,   GameCommandsFactory,
+    TableFactory<1>,   TableFactory<2>,  SettingsFactory,            SaveLoadFactory,   GameCommandsFactory,
     MainScreenFactory, CampaignPickerFactory, TableFactory<8>,            ScenarioInformationFactory, ScenarioListFactory,
-    SinglePlayerFactory, SavedGameListFactory, TableFactory<3>,      DebugSoundFactory, TableFactory<15>,
+    SinglePlayerFactory, SavedGameListFactory, SettingsFactory,      DebugSoundFactory, TableFactory<15>,
 };
 }  // namespace
 

@@ -252,6 +252,14 @@ void KDUserInterface::HandleGameFlow(uint32_t inID, uintptr_t inA, uintptr_t inB
     case kkduiChangeRasterizer:
       ChangeRasterizer(static_cast<uint32_t>(inA), static_cast<uint32_t>(inB));
       return;
+    case kkduiPopFormSynchronized: {
+      // A form closed after a new display mode was chosen: the stored mode
+      // comes in before the pop.
+      uint32_t theWidth = 0, theHeight = 0, theDepth = 0;
+      StoredMode(theWidth, theHeight, theDepth);
+      SetVideoMode(theWidth, theHeight, theDepth);
+      return;
+    }
     case kkduiLoadGameFile:
       // The dispatch frees the posted copy after this returns.
       if (inA != 0) LoadGameFile(*reinterpret_cast<FSFileSpec*>(inA));

@@ -142,7 +142,7 @@ TEST_F(UIManagerTest, TheStackPushesPopsAndPopsDownToAForm) {
   UIForm* theSample = mManager.GetFormByID(90);
   ASSERT_NE(theMain, nullptr);
   EXPECT_EQ(mManager.GetFormByID(12), theMain) << "made once";
-  EXPECT_EQ(mManager.GetFormByID(5), nullptr);
+  EXPECT_EQ(mManager.GetFormByID(9999), nullptr) << "a form the database lacks";
   mManager.Push(theMain, true);
   mManager.Push(theLoading, true);
   mManager.Push(theSample, true);
