@@ -42,7 +42,7 @@ bool TechTakeFeminine(std::string& ioName) {
 }
 
 /// Reads "{…}" at ioAt (after blanks); the text between the braces.
-bool ReadStringInBraces(const std::string& inText, size_t& ioAt, std::string& outText) {
+bool TechReadStringInBraces(const std::string& inText, size_t& ioAt, std::string& outText) {
   size_t theAt = ioAt;
   while (theAt < inText.size() && inText[theAt] == ' ') ++theAt;
   if (theAt >= inText.size() || inText[theAt] != '{') return false;
@@ -54,7 +54,7 @@ bool ReadStringInBraces(const std::string& inText, size_t& ioAt, std::string& ou
 }
 
 /// Reads a whole number at ioAt (after blanks).
-bool ReadValue(const std::string& inText, size_t& ioAt, int32_t& outValue) {
+bool TechReadValue(const std::string& inText, size_t& ioAt, int32_t& outValue) {
   size_t theAt = ioAt;
   while (theAt < inText.size() && inText[theAt] == ' ') ++theAt;
   size_t theEnd = theAt;
@@ -81,6 +81,12 @@ const KDTechTreeNode* KDUITOPTechGETextParser::ItemRecord() const {
 KDUnitClass* KDUITOPTechGETextParser::ObjectClass() const {
   const KDTechTreeNode* theItem = ItemRecord();
   if (theItem != nullptr && theItem->mData->mUnitClass > 0) return KDGetUnitClass(theItem->mData->mUnitClass);
+  return TypeClass();
+}
+
+KDUnitClass* KDUITOPTechGETextParser::TypeClass() const {
+  // The described unit's own class, else the class of the object type.
+  if (mUnit != nullptr && mUnit->mUnitClass != nullptr && mUnit->mUnitClass->mClassID == mObjectType) return mUnit->mUnitClass;
   return KDGetUnitClass(mObjectType);
 }
 
@@ -92,7 +98,7 @@ std::string KDUITOPTechGETextParser::UnitName(bool& outFeminine, bool& outFromPl
   if (!mCustomName.empty()) {
     theName = mCustomName;
     outFromPlayer = true;
-  } else if (const KDUnitClass* theClass = KDGetUnitClass(mObjectType)) {
+  } else if (const KDUnitClass* theClass = TypeClass()) {
     theName = theClass->GetNameString().ToUTF8();
   }
   outFeminine = TechTakeFeminine(theName);
@@ -202,7 +208,7 @@ void KDUITOPTechGETextParser::Expand(const std::string& inInput, std::string& ou
     } else if (Tag("mine") || Tag("fish")) {
       const bool theMine = inInput.compare(theSlash + 1, 4, "mine") == 0;
       int32_t theFirst = 0, theSecond = 0;
-      if (ReadValue(inInput, at, theFirst) && ReadValue(inInput, at, theSecond)) {
+      if (TechReadValue(inInput, at, theFirst) && TechReadValue(inInput, at, theSecond)) {
         const KDSelectedGroup* theSelection = KDGetLocalSelection();
         bool theChoice = false;
         if (theSelection != nullptr && theSelection->GetMemberCount() > 0) {
@@ -221,7 +227,7 @@ void KDUITOPTechGETextParser::Expand(const std::string& inInput, std::string& ou
       // No record holds a special description yet.
     } else if (Tag("prereq")) {
       std::string theBraces, theList;
-      if (ReadStringInBraces(inInput, at, theBraces)) {
+      if (TechReadStringInBraces(inInput, at, theBraces)) {
         if (HasUnmetPrerequisites(theList)) {
           outOutput += UIMarkup::Escape(theList);
         } else {
@@ -232,7 +238,7 @@ void KDUITOPTechGETextParser::Expand(const std::string& inInput, std::string& ou
       const char theGender = inInput[theSlash + 1];
       const bool theUnitTag = inInput.compare(theSlash + 2, 4, "unit") == 0;
       std::string theBraces;
-      if (ReadStringInBraces(inInput, at, theBraces)) {
+      if (TechReadStringInBraces(inInput, at, theBraces)) {
         bool theFeminine = false, theFromPlayer = false;
         if (theUnitTag) {
           UnitName(theFeminine, theFromPlayer);

@@ -58,6 +58,7 @@ class KDUITOPTechGETextParser {
   void AppendDatabaseText(const std::string& inText, std::string& outOutput, uint32_t inDepth);
   const KDTechTreeNode* ItemRecord() const;
   KDUnitClass* ObjectClass() const;
+  KDUnitClass* TypeClass() const;
   /// The unit's name (custom, else the class's) and whether it is feminine
   /// ("/fe" before it, which is taken off).
   std::string UnitName(bool& outFeminine, bool& outFromPlayer) const;
