@@ -14,6 +14,7 @@
 #include "kadrel/ui/KDGameFormOperations.h"
 #include "kadrel/ui/KDUICChatLine.h"
 #include "kadrel/ui/KDUIChatColumn.h"
+#include "tests/kadrel/ui/KDGameFormTestSupport.h"
 
 namespace {
 /// Lines 14 pixels high at 10 pixels a text: 5.5 pixels a character, so a
@@ -152,4 +153,34 @@ TEST_F(KDUICChatLineTest, PeerTextShowsLiterally) {
   ASSERT_EQ(theColours.size(), 3u);
   EXPECT_EQ(theColours[0], (UIColour{0, 1, 0, 1})) << "the name in its colour";
   EXPECT_EQ(theColours[1], (UIColour{0, 0, 1, 1})) << "the prefix's own markup";
+}
+
+/// The game form takes the interface thread's game messages into its chat
+/// lines, the sender's name in the message's colour.
+class KDUICChatLineGameFormTest : public KDGameFormFixture {};
+
+TEST_F(KDUICChatLineGameFormTest, GameMessagesReachTheFormsChatColumn) {
+  std::vector<KDUICChatLine*> theLines;
+  for (uint32_t i = 0; i < 3; ++i) {
+    // Added bottom first: the column orders its lines by their place.
+    auto* theLine = new KDUICChatLine(mForm.get(), ChatRecord(462 - i), {200.0f, 500.0f - 14.0f * static_cast<float>(i), 400.0f, 14.0f});
+    mForm->AddControl(theLine);
+    theLines.push_back(theLine);
+  }
+  ASSERT_EQ(gGameFormOperations != nullptr ? gGameFormOperations->GetForm() : nullptr, mForm.get());
+  KDGameMessageRecord theRecord;
+  theRecord.mRed = 0.0f;
+  theRecord.mSender = UWideString("Tovi");
+  theRecord.mExtraText = UWideString("gg /r255/g0/b0#");
+  theRecord.mDisplayTime = 4000;
+  gGameFormOperations->AddGameMessage(theRecord);
+  theRecord.mSender = UWideString();
+  theRecord.mExtraText = UWideString("Not enough gold.");
+  gGameFormOperations->AddGameMessage(theRecord);
+  EXPECT_FALSE(theLines[2]->GetVisible()) << "the top line";
+  EXPECT_EQ(theLines[1]->GetName(), "Tovi");
+  EXPECT_EQ(U8(theLines[1]->GetMessage()), "gg /r255/g0/b0#");
+  EXPECT_EQ(U8(theLines[0]->GetMessage()), "Not enough gold.");
+  mForm->Update();
+  EXPECT_TRUE(theLines[0]->IsShown());
 }
