@@ -74,9 +74,21 @@ void UIControl::AppendText(UIDrawList& outItems, const std::string& inText, cons
   float theY = inRectangle.mTop;
   for (const UIMarkupLine& theLine : UIMarkup::Parse(inText, mColour)) {
     float theWidth = 0.0f;
-    for (const UIMarkupSpan& theSpan : theLine.mSpans) theWidth += EstimateWidth(theSpan.mText, mPixelHeight);
+    for (const UIMarkupSpan& theSpan : theLine.mSpans) {
+      theWidth += theSpan.mPicture.empty() ? EstimateWidth(theSpan.mText, mPixelHeight) : theLineHeight;
+    }
     float theX = theLine.mAlignRight ? inRectangle.mLeft + inRectangle.mWidth - theWidth : inRectangle.mLeft;
     for (const UIMarkupSpan& theSpan : theLine.mSpans) {
+      if (!theSpan.mPicture.empty()) {
+        // An inline picture: a square one line high.
+        UIDrawItem thePicture;
+        thePicture.mKind = UIDrawItem::kPicture;
+        thePicture.mRectangle = UIRectangle{theX, theY, theLineHeight, theLineHeight};
+        thePicture.mPicture = theSpan.mPicture;
+        outItems.push_back(std::move(thePicture));
+        theX += theLineHeight;
+        continue;
+      }
       UIDrawItem theItem;
       theItem.mKind = UIDrawItem::kText;
       theItem.mRectangle = UIRectangle{theX, theY, EstimateWidth(theSpan.mText, mPixelHeight), theLineHeight};

@@ -55,6 +55,15 @@ std::vector<UIMarkupLine> UIMarkup::Parse(const std::string& inText, const UICol
         i += 3;
         continue;
       }
+      if (inText.compare(i, 3, "/t[") == 0) {
+        const size_t theEnd = inText.find(']', i + 3);
+        if (theEnd != std::string::npos && inText.find('\n', i + 3) > theEnd) {
+          Flush();
+          theLines.back().mSpans.push_back(UIMarkupSpan{"", theColour, inText.substr(i + 3, theEnd - i - 3)});
+          i = theEnd + 1;
+          continue;
+        }
+      }
       if (inText.compare(i, 3, "/fd") == 0) {
         Flush();
         theColour = inDefault;

@@ -1,6 +1,7 @@
 // The text markup of labels and buttons: "/r255/g0/b0#" sets the colour (0 to
-// 255 a channel), "/fd" goes back to the control's own colour and "/ar"
-// aligns the line to the right; "//" is one "/". Anything else is text.
+// 255 a channel), "/fd" goes back to the control's own colour, "/ar"
+// aligns the line to the right and "/t[name]" shows the picture name inline
+// (one line high); "//" is one "/". Anything else is text.
 #pragma once
 
 #include <string>
@@ -11,6 +12,7 @@
 struct UIMarkupSpan {
   std::string mText;
   UIColour mColour;
+  std::string mPicture;  ///< an inline picture (its span has no text)
   bool operator==(const UIMarkupSpan&) const = default;
 };
 

@@ -19,6 +19,8 @@
 #include "kadrel/ui/KDACameraActions.h"
 #include "kadrel/ui/KDALasso.h"
 #include "kadrel/ui/KDAMouseClick.h"
+#include "kadrel/ui/KDGameFormOperations.h"
+#include "kadrel/ui/KDUICMainScreenOutput.h"
 #include "kadrel/ui/KDUICCommandUnits.h"
 #include "kadrel/ui/KDUIFMGMainGroup.h"
 #include "kadrel/ui/KDUIPointerMode.h"
@@ -167,12 +169,15 @@ KDUIFMainGame::KDUIFMainGame(UIManager* inManager, const UIFormRecord& inRecord)
   const uint32_t theWidth = inManager != nullptr ? inManager->GetWindowWidth() : 1024;
   const uint32_t theHeight = inManager != nullptr ? inManager->GetWindowHeight() : 768;
   ComputeDisplayAreas(theWidth, theHeight);
+  mMainScreenOutput = std::make_unique<KDUICMainScreenOutput>(this);
+  RegisterOperations();
   sBlinkForm = this;
   gKDReadScenarioInfoBlink = &ReadFormBlink;
   gKDApplyScenarioInfoBlink = &ApplyFormBlink;
 }
 
 KDUIFMainGame::~KDUIFMainGame() {
+  UnregisterOperations();
   if (sBlinkForm == this) {
     sBlinkForm = nullptr;
     gKDReadScenarioInfoBlink = nullptr;
@@ -240,6 +245,7 @@ void KDUIFMainGame::Open() {
     theList->DeleteAllEntries();
     for (uint32_t i = 0; i < kkduiErrorLineCount; ++i) theList->AppendLine("");
   }
+  mMainScreenOutput->ResetPages();
   if (UIControl* theCancel = GetControlByID(kkduiCancelModeControl)) {
     UIEvent* theEvent = new KDUIEMGCancelUIMode();
     theCancel->SetTriggerEvent(kuitrReleased, theEvent);

@@ -15,6 +15,7 @@
 // KDUIFMainGameMouse.cpp: the keyboard and mouse updates and the mode handlers.
 // KDUIFMainGameFeedback.cpp: the pointer shape, the hover unit, the help text.
 // KDUIFMainGameWaypoints.cpp: the minimap's marks of the selection's orders.
+// KDUIFMainGameControls.cpp: the heads-up controls: icon bar, portrait, chat.
 #pragma once
 
 #include <array>
@@ -29,6 +30,8 @@
 #include "engine/ts/TSCriticalSection.h"
 #include "engine/ui/UIForm.h"
 #include "kadrel/ui/KDDebugUnitList.h"
+#include "kadrel/ui/KDUIChatColumn.h"
+#include "kadrel/ui/KDUserInterfaceTypes.h"
 
 class GETexture;
 class KDABuild;
@@ -37,9 +40,13 @@ class KDALasso;
 class KDAMouseClick;
 class KDAScroll;
 class KDComplexUnit;
+class KDGameFormOperations;
 class KDGoalQueueContainer;
 class KDUICCommandUnits;
 class KDUICSelectUnits;
+class KDUICUnitIconBar;
+class KDUICMainScreenOutput;
+class KDUIBUpgrade;
 class KDUIFMGMainGroup;
 class KDUIPointerMode;
 class KDUIBuildWall;
@@ -92,6 +99,10 @@ enum KDUIFormPointerMode : int32_t {
   kkdpmMove = 28,
 };
 inline constexpr int32_t kkduiPointerModeCount = 29;
+/// The help line: what the pointer is over.
+inline constexpr uint32_t kkduiHelpLineControl = 471;
+/// The improvement button beside the portrait (made by the form).
+inline constexpr uint32_t kkduiUpgradeButtonControl = 472;
 /// The cancel-mode button: shown while a targeting mode waits.
 inline constexpr uint32_t kkduiCancelModeControl = 244;
 /// The notice list's line count (control 27).
@@ -213,6 +224,28 @@ class KDUIFMainGame : public UIForm {
   /// The shape last set by UpdateContextPointer.
   int32_t GetContextPointer() const { return mContextPointer; }
 
+  // ---- The heads-up controls (KDUIFMainGameControls.cpp).
+  /// A shown control other than the map controls lies under the point: it
+  /// takes the press before the map beneath it.
+  bool IsPointOverHeadsUpControl(const UIPoint& inPoint) const;
+  /// Once a pass: the icon bar follows the selection and the pointer.
+  void UpdateHeadsUpControls();
+  /// The form's unit icon bar, or null when the form has none.
+  KDUICUnitIconBar* GetUnitIconBar() const;
+  /// The improvement button beside the portrait (null until a portrait shows).
+  KDUIBUpgrade* GetUpgradeButton() const { return mUpgradeButton; }
+  /// A game message joins the chat column: the sender's name in the
+  /// message's colour, the text (the game's markup) and the extra text
+  /// (shown literally) for its display time.
+  void AddGameMessage(const KDGameMessageRecord& inRecord);
+  KDUIChatColumn& GetChatColumn();
+  /// The debug output pages (made with the form).
+  KDUICMainScreenOutput& GetMainScreenOutput() const { return *mMainScreenOutput; }
+  /// The form takes the interface thread's game-form operations while
+  /// nobody else holds them (made with the form, let go with it).
+  void RegisterOperations();
+  void UnregisterOperations();
+
   // ---- Way-point markers.
   void RebuildWaypointMarkers() const;
 
@@ -315,6 +348,13 @@ class KDUIFMainGame : public UIForm {
   KDUICCommandUnits* mCommand = nullptr;  ///< owned by the form's control list
   KDUICSelectUnits* mSelect = nullptr;
   KDDebugUnitList mDebugUnitList;
+  KDUIChatColumn mChatColumn;
+  std::unique_ptr<KDUICMainScreenOutput> mMainScreenOutput;
+  KDUIBUpgrade* mUpgradeButton = nullptr;  ///< owned by the form's control list
+  bool mChatColumnFound = false;
+  /// What the interface thread asks of the game form, while no other
+  /// screen has taken that place.
+  std::unique_ptr<KDGameFormOperations> mOperations;
   UIPoint mLastMouse{-1.0f, -1.0f};     ///< the pointer of this pass
   UIPoint mManagerMouse{-1.0f, -1.0f};  ///< the manager's pointer at the last pass
 };

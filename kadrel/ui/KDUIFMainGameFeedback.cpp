@@ -15,6 +15,8 @@
 #include "kadrel/tech_tree/KDTechTreeNodeData.h"
 #include "kadrel/ui/KDUICCommandUnits.h"
 #include "kadrel/ui/KDUIFMainGame.h"
+#include "kadrel/ui/KDUIHelpSource.h"
+#include "kadrel/ui/KDUITOPTechGETextParser.h"
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDSelectedGroup.h"
@@ -208,6 +210,12 @@ void KDUIFMainGame::UpdateHoverUnit() {
 
 void KDUIFMainGame::RebuildHelpText() {
   const UIControl* theUnder = FindControlAt(mLastMouse);
+  if (const auto* theSource = dynamic_cast<const KDUIHelpSource*>(theUnder)) {
+    std::string theText;
+    mHelpShown = theSource->SetHelpString(theText);
+    mHelpText = mHelpShown ? theText : std::string();
+    return;
+  }
   if ((theUnder != nullptr && theUnder != mCommand && theUnder != mSelect) || mMouseHolder != 0) return;
   const KDUnit* theUnit = mHoverUnit;
   if (theUnit != nullptr && theUnit->mHitPoints > 0 && theUnit->mUnitClass != nullptr) {
@@ -223,7 +231,11 @@ void KDUIFMainGame::RebuildHelpText() {
       theString = theAdvanced ? theNode->mData->mAdvancedHelpStringID : theNode->mData->mHelpStringID;
     }
     if (theString >= 1) {
-      mHelpText = KDGetDBText(theString);
+      // The help strings' tags name the unit, its costs and the action.
+      KDUITOPTechGETextParser theParser(theUnit->mComplexUnit);
+      theParser.mObjectType = theUnit->mUnitClass->mClassID;
+      theParser.mPointerMode = mPointerMode;
+      mHelpText = theParser.Parse(KDGetDBText(theString));
       mHelpShown = true;
     } else {
       mHelpShown = false;

@@ -150,7 +150,7 @@ void KDUIFMainGame::MouseDown(const UIPoint& inPoint, uint32_t inButton) {
   TakeEventPoint(inPoint);
   if (inButton < mButtons.size()) mButtons[inButton].mPressed = mButtons[inButton].mHeld = true;
   if (mBlocked || mPointerMode == kkdpmCinematic) return;
-  if (!IsPointInGameView(inPoint)) {
+  if (!IsPointInGameView(inPoint) || IsPointOverHeadsUpControl(inPoint)) {
     if (const UIControl* theControl = FindControlAt(inPoint)) mMouseHolder = theControl->GetID();
     UIForm::MouseDown(inPoint, inButton);
     return;
@@ -186,7 +186,8 @@ void KDUIFMainGame::MouseUp(const UIPoint& inPoint, uint32_t inButton) {
 void KDUIFMainGame::DoubleClick(const UIPoint& inPoint, uint32_t inButton) {
   TakeEventPoint(inPoint);
   if (inButton < mButtons.size()) mButtons[inButton].mDouble = mButtons[inButton].mPressed = mButtons[inButton].mHeld = true;
-  if (mBlocked || inButton != kLeftButton || mPointerMode != kkdpmNormal || !IsPointInGameView(inPoint)) {
+  if (mBlocked || inButton != kLeftButton || mPointerMode != kkdpmNormal || !IsPointInGameView(inPoint) ||
+      IsPointOverHeadsUpControl(inPoint)) {
     UIForm::DoubleClick(inPoint, inButton);
     return;
   }
@@ -224,6 +225,7 @@ void KDUIFMainGame::Update() {
       if (mSelect->GetHasMouseCapture()) mSelect->MouseMove(FormToGE(theMouse));
     }
   }
+  UpdateHeadsUpControls();
   UpdateMouse();
   // Edge scrolling: the band just inside the view's border.
   const GERectangle theView = KDGetGameViewRectangle();

@@ -17,6 +17,11 @@
 #include "kadrel/graphics/KDDNewGfxEffects.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/ui/KDHotKeyTable.h"
+#include "kadrel/ui/KDUICChatLine.h"
+#include "kadrel/ui/KDUICPing.h"
+#include "kadrel/ui/KDUICPortrait.h"
+#include "kadrel/ui/KDUICUnitIconBar.h"
+#include "kadrel/ui/KDUIPGSLineGraph.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIScreenEvents.h"
 #include "kadrel/ui/KDUserInterface.h"
@@ -101,11 +106,19 @@ UIControl* KDUIManager::CreateControl(UIForm* inForm, const UIControlRecord& inR
   return UIManager::CreateControl(inForm, inRecord);
 }
 
-UIControl* KDUIManager::CreateCustomControl(UIForm*, const UIControlRecord& inRecord) {
+UIControl* KDUIManager::CreateCustomControl(UIForm* inForm, const UIControlRecord& inRecord) {
   // Types 1000..1026 are the game's own controls (research buttons, the
   // minimap, the map controls, portraits and the rest); each comes with the
-  // screen that owns it. None of them is in this build, so the record makes
-  // no control.
+  // screen that owns it. A type not in this build makes no control.
+  const UIRectangle theRectangle = Scale(inRecord.mRectangle);
+  switch (inRecord.mType) {
+    case KDUICUnitIconBar::kControlType: return new KDUICUnitIconBar(inForm, inRecord, theRectangle);
+    case KDUICChatLine::kControlType: return new KDUICChatLine(inForm, inRecord, theRectangle);
+    case KDUIPGSLineGraph::kControlType: return new KDUIPGSLineGraph(inForm, inRecord, theRectangle);
+    case KDUICPing::kControlType: return new KDUICPing(inForm, inRecord, theRectangle);
+    case KDUICPortrait::kControlType: return new KDUICPortrait(inForm, inRecord, theRectangle);
+    default: break;
+  }
   ESDebugOut("KDUIManager: control type %u is not in this build\n", inRecord.mType);
   return nullptr;
 }

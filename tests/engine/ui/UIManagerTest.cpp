@@ -230,6 +230,31 @@ TEST(UIMarkup, ColoursAlignmentAndDefault) {
   EXPECT_EQ(theLines[1].mSpans[0].mText, "right/r300/g0/b0#x") << "a channel past 255 is text";
 }
 
+TEST(UIMarkup, InlinePicturesAndEscapes) {
+  const UIColour kWhite{1, 1, 1, 1};
+  const auto theLines = UIMarkup::Parse("Cost /t[textures\\gold] 50 //t[x] /t[open", kWhite);
+  ASSERT_EQ(theLines.size(), 1u);
+  const std::vector<UIMarkupSpan> theSpans{{"Cost ", kWhite}, {"", kWhite, "textures\\gold"}, {" 50 /t[x] /t[open", kWhite}};
+  EXPECT_EQ(theLines[0].mSpans, theSpans) << "an escaped or unclosed tag is text";
+  EXPECT_EQ(UIMarkup::StripMarkup(UIMarkup::Escape("/t[a]//")), "/t[a]//");
+  // A label lays the picture out one line high, between the texts.
+  UIControlRecord theRecord;
+  theRecord.mPixelHeight = 10;
+  UITextLabel theLabel(nullptr, theRecord, {0, 0, 200, 20});
+  theLabel.SetText("a/t[p]b");
+  UIDrawList theItems;
+  theLabel.CopyData(theItems);
+  std::vector<UIDrawItem::Kind> theKinds;
+  for (const UIDrawItem& theItem : theItems) {
+    if (theItem.mKind != UIDrawItem::kRectangle) theKinds.push_back(theItem.mKind);
+    if (theItem.mKind == UIDrawItem::kPicture) {
+      EXPECT_EQ(theItem.mPicture, "p");
+      EXPECT_FLOAT_EQ(theItem.mRectangle.mWidth, 12.0f);
+    }
+  }
+  EXPECT_EQ(theKinds, (std::vector<UIDrawItem::Kind>{UIDrawItem::kText, UIDrawItem::kPicture, UIDrawItem::kText}));
+}
+
 TEST(UILayoutUtility, AnchorsPlaceOnTheScreen) {
   const UIRectangle theScreen{0, 0, 1000, 500};
   EXPECT_EQ(UILayoutUtility::CalculateRectangle(0.1f, 0.2f, 0.5f, 0.5f, 4, 4, 4, 4, theScreen),

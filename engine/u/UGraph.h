@@ -1,0 +1,49 @@
+// Data of a line graph: series of (x, y) points, each with its colour, and
+// the graph that holds them. Plain values, copied freely.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+/// One line of a graph: its points in x order and the range they cover.
+class UGraphSeries {
+ public:
+  struct Point {
+    float mX = 0.0f;
+    float mY = 0.0f;
+  };
+  void AddPoint(float inX, float inY) { mPoints.push_back({inX, inY}); }
+  const std::vector<Point>& GetPoints() const { return mPoints; }
+  /// The range of the points (all 0 for no point).
+  void RecomputeMinMaxValues();
+  float GetMinX() const { return mMinX; }
+  float GetMaxX() const { return mMaxX; }
+  float GetMinY() const { return mMinY; }
+  float GetMaxY() const { return mMaxY; }
+
+ private:
+  std::vector<Point> mPoints;
+  float mMinX = 0.0f, mMaxX = 0.0f, mMinY = 0.0f, mMaxY = 0.0f;
+};
+
+/// A graph: its series, each with a colour (0xRRGGBB) and two values its
+/// owner gives (line style and weight, say).
+class UGraph {
+ public:
+  struct Entry {
+    UGraphSeries mSeries;
+    uint32_t mColour = 0xFFFFFF;
+    int32_t mValue2 = 0;
+    int32_t mValue3 = 0;
+  };
+  void AddSeries(const UGraphSeries& inSeries, uint32_t inColour, int32_t inValue2, int32_t inValue3) {
+    mEntries.push_back({inSeries, inColour, inValue2, inValue3});
+  }
+  const std::vector<Entry>& GetEntries() const { return mEntries; }
+  void Clear() { mEntries.clear(); }
+  /// The range of every series together (all 0 for none).
+  void GetRange(float& outMinX, float& outMaxX, float& outMinY, float& outMaxY) const;
+
+ private:
+  std::vector<Entry> mEntries;
+};

@@ -1,0 +1,121 @@
+// The game form's heads-up controls: which control takes a press over the
+// view, the per-pass refresh of the icon bar and chat lines, the chat
+// column's messages, and the interface thread's operations on the form.
+#include <algorithm>
+
+#include "kadrel/ui/KDGameFormOperations.h"
+#include "kadrel/ui/KDUICChatLine.h"
+#include "kadrel/ui/KDUICMainScreenOutput.h"
+#include "kadrel/ui/KDUICPortrait.h"
+#include "kadrel/ui/KDUIBUpgrade.h"
+#include "kadrel/ui/KDUICCommandUnits.h"
+#include "kadrel/ui/KDUICUnitIconBar.h"
+#include "kadrel/ui/KDUIFMainGame.h"
+#include "kadrel/ui/KDUserInterfaceHelpers.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDSelectedGroup.h"
+#include "kadrel/units/KDUnitClass.h"
+
+namespace {
+/// The form as the interface thread reaches it: game messages go to the chat
+/// column and pointer modes to the form; the other screens' operations are
+/// theirs to add.
+class KDMainGameOperations : public KDGameFormOperations {
+ public:
+  explicit KDMainGameOperations(KDUIFMainGame& inForm) : mForm(inForm) {}
+  UIForm* GetForm() override { return &mForm; }
+  void AddGameMessage(const KDGameMessageRecord& inRecord) override { mForm.AddGameMessage(inRecord); }
+  void SetPointerMode(int32_t inMode) override { mForm.SetPointerMode(inMode); }
+
+ private:
+  KDUIFMainGame& mForm;
+};
+}  // namespace
+
+void KDUIFMainGame::RegisterOperations() {
+  if (gGameFormOperations != nullptr) return;
+  mOperations = std::make_unique<KDMainGameOperations>(*this);
+  gGameFormOperations = mOperations.get();
+}
+
+void KDUIFMainGame::UnregisterOperations() {
+  if (mOperations != nullptr && gGameFormOperations == mOperations.get()) gGameFormOperations = nullptr;
+  mOperations.reset();
+}
+
+bool KDUIFMainGame::IsPointOverHeadsUpControl(const UIPoint& inPoint) const {
+  const UIControl* theUnder = FindControlAt(inPoint);
+  // Labels (chat lines, the help line) only show text: the map beneath
+  // them takes the press.
+  return theUnder != nullptr && theUnder != mCommand && theUnder != mSelect &&
+         dynamic_cast<const UITextLabel*>(theUnder) == nullptr;
+}
+
+KDUICUnitIconBar* KDUIFMainGame::GetUnitIconBar() const {
+  for (uint32_t i = 0; i < GetControlCount(); ++i) {
+    if (auto* theBar = dynamic_cast<KDUICUnitIconBar*>(GetControlAt(i))) return theBar;
+  }
+  return nullptr;
+}
+
+KDUIChatColumn& KDUIFMainGame::GetChatColumn() {
+  if (!mChatColumnFound) {
+    // The chat lines of the form, top first.
+    std::vector<KDUICChatLine*> theLines;
+    for (uint32_t i = 0; i < GetControlCount(); ++i) {
+      if (auto* theLine = dynamic_cast<KDUICChatLine*>(GetControlAt(i))) theLines.push_back(theLine);
+    }
+    std::stable_sort(theLines.begin(), theLines.end(), [](const KDUICChatLine* inA, const KDUICChatLine* inB) {
+      return inA->GetRectangle().mTop < inB->GetRectangle().mTop;
+    });
+    mChatColumn.SetLines(std::move(theLines));
+    mChatColumnFound = true;
+  }
+  return mChatColumn;
+}
+
+void KDUIFMainGame::AddGameMessage(const KDGameMessageRecord& inRecord) {
+  GetChatColumn().AddMessage(UIColour{inRecord.mRed, inRecord.mGreen, inRecord.mBlue, 1.0f}, inRecord.mSender.ToUTF8(),
+                             inRecord.mText.ToUTF8(), inRecord.mExtraText.ToUTF8(), inRecord.mDisplayTime, false);
+}
+
+void KDUIFMainGame::UpdateHeadsUpControls() {
+  if (KDUICUnitIconBar* theBar = GetUnitIconBar(); theBar != nullptr && theBar->IsShown()) {
+    theBar->Refresh();
+    theBar->MouseMove(mLastMouse);
+  }
+  // The status area: the portrait shows the first selected unit.
+  for (uint32_t i = 0; i < GetControlCount(); ++i) {
+    auto* thePortrait = dynamic_cast<KDUICPortrait*>(GetControlAt(i));
+    if (thePortrait == nullptr) continue;
+    const KDSelectedGroup* theSelection = KDGetLocalSelection();
+    KDComplexUnit* theFirst = theSelection != nullptr && theSelection->GetMemberCount() > 0 ? theSelection->GetMember(0) : nullptr;
+    thePortrait->SetUnit(theFirst);
+    thePortrait->MouseMove(mLastMouse);
+    // One improvement button beside the portrait, for the first kind.
+    if (mUpgradeButton == nullptr) {
+      UIControlRecord theRecord;
+      theRecord.mID = kkduiUpgradeButtonControl;
+      theRecord.mPixelHeight = 10;
+      const UIRectangle& thePlace = thePortrait->GetRectangle();
+      mUpgradeButton = new KDUIBUpgrade(this, theRecord, {thePlace.mLeft - 44.0f, thePlace.mTop, 40.0f, 24.0f}, false);
+      mUpgradeButton->SetKind(0);
+      mUpgradeButton->SetText("+");
+      AddControl(mUpgradeButton);
+    }
+    const KDPlayer* theOwner = theFirst != nullptr ? theFirst->GetOwner() : nullptr;
+    const int32_t theLevel = theOwner != nullptr && theFirst->mUnitClass != nullptr
+                                 ? theOwner->GetImprovementLevel(theFirst->mUnitClass->mClassID, mUpgradeButton->GetKind())
+                                 : -1;
+    mUpgradeButton->SetDisplayMode(theFirst != nullptr ? 1 : 0);
+    mUpgradeButton->SetValueText(theLevel > 0 ? std::to_string(theLevel) : std::string());
+    break;
+  }
+  GetChatColumn().Update();
+  mMainScreenOutput->Refresh(false);
+  if (auto* theHelp = GetControl<UITextLabel>(kkduiHelpLineControl)) {
+    if (theHelp->GetText() != mHelpText) theHelp->SetText(mHelpText);
+    const uint32_t theMode = mHelpShown && !mHelpText.empty() ? 1 : 0;
+    if (theHelp->GetDisplayMode() != theMode) theHelp->SetDisplayMode(theMode);
+  }
+}

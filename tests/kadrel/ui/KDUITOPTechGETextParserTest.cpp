@@ -1,0 +1,119 @@
+// The technology help-text parser, golden: each tag's expansion for a unit
+// of the local player or another, and texts from players kept literal.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/u/UResourceFile.h"
+#include "engine/ui/UIMarkup.h"
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/ui/KDUITOPTechGETextParser.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "tests/kadrel/ui/KDGameFormTestSupport.h"
+
+namespace {
+constexpr int32_t kLanceName = 40021;
+}  // namespace
+
+class KDUITOPTechGETextParserTest : public KDGameFormFixture {
+ protected:
+  void SetUp() override {
+    KDGameFormFixture::SetUp();
+    mMain.SetString(KDUITOPTechGETextParser::kNoCostString, UWideString("Free of cost"));
+    mMain.SetString(KDUITOPTechGETextParser::kActionNormalString, UWideString("Right-click to act"));
+    mMain.SetString(KDUITOPTechGETextParser::kActionMoveString, UWideString("Click to move"));
+    mMain.SetString(KDUITOPTechGETextParser::kActionOtherString, UWideString("Click a target"));
+    mDatabase.SetString(kLanceName, UWideString("/feLance"));
+    mSavedMain = gResource;
+    mSavedDatabase = gDBResource;
+    gResource = &mMain;
+    gDBResource = &mDatabase;
+    KDUnitClass::SetStringTables(&mDatabase, &mMain);
+    mLand->mNameStringID = kLanceName;
+    mUnit = Placed(mLand, 4, 4);
+  }
+  void TearDown() override {
+    KDUnitClass::SetStringTables(nullptr, nullptr);
+    gResource = mSavedMain;
+    gDBResource = mSavedDatabase;
+    KDGameFormFixture::TearDown();
+  }
+  /// What a label shows of inText parsed for inUnit.
+  std::string Shown(const std::string& inText, KDComplexUnit* inUnit = nullptr) {
+    KDUITOPTechGETextParser theParser(inUnit != nullptr ? inUnit : mUnit);
+    theParser.mCustomName = mCustomName;
+    theParser.mPointerMode = mPointerMode;
+    return UIMarkup::StripMarkup(theParser.Parse(inText));
+  }
+
+  UResourceFile mMain, mDatabase;
+  UResourceFile* mSavedMain = nullptr;
+  UResourceFile* mSavedDatabase = nullptr;
+  KDComplexUnit* mUnit = nullptr;
+  std::string mCustomName;
+  int32_t mPointerMode = 0;
+};
+
+TEST_F(KDUITOPTechGETextParserTest, TagsExpandForTheLocalPlayersUnit) {
+  struct Case {
+    const char* mText;
+    const char* mShown;
+  };
+  for (const Case& theCase : {
+           Case{"a//b", "a/b"},
+           Case{"The /unit waits.", "The Lance waits."},
+           Case{"/funit{She}/munit{He} is ready", "She is ready"},
+           Case{"/ftype{her}/mtype{his} /type", "her Lance"},
+           Case{"Cost: /res", "Cost: Free of cost"},
+           Case{"/prereq{Ready to train.}", "Ready to train."},
+           Case{"one/\ntwo", "one\ntwo"},
+           Case{"/tech/specunit/mouse", ""},
+           Case{"/mana left", "/mana left"},
+           Case{"/hotkey", ""},
+           Case{"/r255/g0/b0#red", "red"},
+       }) {
+    EXPECT_EQ(Shown(theCase.mText), theCase.mShown) << theCase.mText;
+  }
+}
+
+TEST_F(KDUITOPTechGETextParserTest, MasculineNameTakesTheOtherBraces) {
+  mDatabase.SetString(kLanceName, UWideString("Spear"));
+  EXPECT_EQ(Shown("/funit{She}/munit{He}: /unit"), "He: Spear");
+}
+
+TEST_F(KDUITOPTechGETextParserTest, AnotherPlayersCostsAreLeftOut) {
+  KDComplexUnit* theTheirs = Placed(mLand, 6, 6, mEnemy);
+  EXPECT_EQ(Shown("Cost: /res 100 gold/fd, fast", theTheirs), "Cost: , fast");
+  EXPECT_EQ(Shown("Cost: /res", mUnit), "Cost: Free of cost");
+}
+
+TEST_F(KDUITOPTechGETextParserTest, PopulationShowsOnlyAboveOne) {
+  mLand->mPlayerValues.mPopulation = 1;
+  EXPECT_EQ(Shown("[/pop]"), "[]");
+  mLand->mPlayerValues.mPopulation = 3;
+  KDUITOPTechGETextParser theParser(mUnit);
+  EXPECT_EQ(theParser.Parse("[/pop]"), "[ /t[textures\\population] 3]");
+  mLand->mPlayerValues.mPopulation = 0;
+}
+
+TEST_F(KDUITOPTechGETextParserTest, ActionFollowsThePointerMode) {
+  for (const auto& [theMode, theShown] :
+       {std::pair{0, "Right-click to act"}, std::pair{28, "Click to move"}, std::pair{5, "Click a target"}}) {
+    mPointerMode = theMode;
+    EXPECT_EQ(Shown("/action"), theShown) << theMode;
+  }
+}
+
+TEST_F(KDUITOPTechGETextParserTest, PlayersNamesShowLiterally) {
+  // A name a player typed is text, never tags: no expansion, no recursion.
+  for (const char* theName : {"/unit", "/unit/unit/res", "/r255/g0/b0#Red", "//", "/fe"}) {
+    mCustomName = theName;
+    EXPECT_EQ(Shown("[/unit]"), "[" + std::string(theName).substr(std::string(theName) == "/fe" ? 3 : 0) + "]") << theName;
+  }
+}
+
+TEST_F(KDUITOPTechGETextParserTest, DatabaseTextThatNamesItselfStopsAtTheDepthBound) {
+  mDatabase.SetString(kLanceName, UWideString("X/type"));
+  const std::string theShown = Shown("/unit");
+  EXPECT_EQ(theShown, "XXXXX/type");
+}
