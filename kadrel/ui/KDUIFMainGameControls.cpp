@@ -13,6 +13,7 @@
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnitClass.h"
 
