@@ -50,7 +50,9 @@ bool KDSMIsAnimationHeld(const KDUnit* inUnit) {
 
 KDSMAnimationManager::KDSMAnimationManager() = default;
 
-KDSMAnimationManager::~KDSMAnimationManager() { Clear(); }
+// The manager goes with its scenario, possibly after the map and sounds:
+// the animations only give back their holds and references.
+KDSMAnimationManager::~KDSMAnimationManager() = default;
 
 void KDSMAnimationManager::Start(KDSMObject& ioObject, const UWideString& inSound,
                                  const std::vector<KDSMEAnimationData>& inSteps) {

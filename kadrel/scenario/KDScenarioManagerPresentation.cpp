@@ -237,6 +237,9 @@ void KDScenarioManager::FinishCinematic() {
   if (theMap != nullptr && theMap->GetNightBlend() != 0.0f) {
     if (!mPendingTextureSet.IsEmpty()) theMap->SetTextureSetName(mPendingTextureSet);
     theMap->SetNightBlend(0.0f);
+    // The blend is complete: left running, the next tick would bring its
+    // factor back over the set it has already switched to.
+    mTextureBlendTime = mTextureBlendLeft = 0;
   }
   gCameraControl.EndPath();
   GE3DPoint theCentre(0.0f, 0.0f, 0.0f);

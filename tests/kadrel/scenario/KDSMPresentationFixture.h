@@ -64,6 +64,8 @@ class KDSMPresentationFixture : public KDUnitMapFixture {
       theTiming.mTransitionTime = 0;
       theTiming.mLoops = 0;
     }
+    // Loaded model data with no dropped frames, as the graphics leave it.
+    for (auto& theMedia : mDescriptor.mAnimationMedia) theMedia.mModelData = new RTSUnitDescriptor::UnitDescModelData();
     gCommunications = &mCommunications;
     gScenarioIsContainedName = &KDIsContainedRelativeName;
     KDSMInterfaceHooks& theHooks = KDSMGetInterfaceHooks();
@@ -85,10 +87,17 @@ class KDSMPresentationFixture : public KDUnitMapFixture {
     gCameraControl.StopLookingAt();
     gWorld.mPerGameObjects[kkdpgScenarioManager].reset();
     for (RTSUnit* theUnit = mOwner->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+      // Pooled units keep their fields for the next test: none may keep
+      // this test's descriptor.
+      static_cast<KDComplexUnit*>(theUnit)->SetDescriptorOverride(nullptr);
       mOwner->ScheduleUnitRemoval(theUnit, true);
     }
     mOwner->RemoveScheduledUnits();
     KDReleaseUnitClass(kSoldierID);
+    for (auto& theMedia : mDescriptor.mAnimationMedia) {
+      theMedia.mModelData->Dereference();
+      theMedia.mModelData = nullptr;
+    }
     KDSMGetInterfaceHooks() = KDSMInterfaceHooks{};
     gScenarioIsContainedName = nullptr;
     gCommunications = nullptr;
@@ -115,6 +124,7 @@ class KDSMPresentationFixture : public KDUnitMapFixture {
   }
   /// Removes a unit from the world, as a deleted camera unit is.
   void Remove(KDComplexUnit* inUnit) {
+    inUnit->SetDescriptorOverride(nullptr);
     mOwner->ScheduleUnitRemoval(inUnit, true);
     mOwner->RemoveScheduledUnits();
   }
