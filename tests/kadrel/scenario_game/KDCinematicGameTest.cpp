@@ -202,12 +202,13 @@ TEST_F(KDCinematicGameTest, TimersResumeAsIfTheCinematicTookNoTime) {
     const int64_t theDue = EffectTime(theGame, "due at 1500");
     EXPECT_GE(theDue, static_cast<int64_t>(1500.0f + theSpent) - 1);
     EXPECT_LE(theDue, static_cast<int64_t>(1500.0f + theSpent) + 26);
-    // The delay began at the first pass (one tick in); it ends 2 s later,
-    // shifted, at a pass (every 500 ms). Unshifted it would fire at the
-    // first pass after the end.
+    // The delay began at one of the first two passes (25 or 525 ms, before
+    // the cinematic) and fires at a pass (every 500 ms) 2 s later, moved
+    // on by the cinematic's time. Unmoved it would fire at the end itself.
     const int64_t theDelayed = EffectTime(theGame, "delayed");
     EXPECT_GE(theDelayed, static_cast<int64_t>(2025.0f + theSpent) - 1);
-    EXPECT_LE(theDelayed, static_cast<int64_t>(2525.0f + theSpent) + 26);
+    EXPECT_LE(theDelayed, static_cast<int64_t>(3025.0f + theSpent) + 26);
+    EXPECT_GT(theDelayed, static_cast<int64_t>(theGame.mEndClock) + 1000);
   }
   EXPECT_EQ(theGames[0].mEffects, theGames[1].mEffects);
   EXPECT_EQ(theGames[0].mChecksums, theGames[1].mChecksums);
