@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/es/ESChecksum.h"
+#include "kadrel/scenario/KDSMAnimation.h"
 #include "kadrel/scenario/KDSMAnimationManager.h"
 #include "kadrel/scenario/KDSMArea.h"
 #include "kadrel/scenario/KDSMCameraPath.h"
@@ -14,6 +15,7 @@
 #include "kadrel/scenario/KDSMObject.h"
 #include "kadrel/scenario/KDSMStrings.h"
 #include "kadrel/scenario/KDSMTrigger.h"
+#include "kadrel/units/KDUnit.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
@@ -100,6 +102,16 @@ void KDScenarioManager::GetChecksum(ESChecksum& ioChecksum) {
     theObjects += static_cast<uint32_t>(i + 1) * theIds;
   }
   ioChecksum.AddChecksum("KDScenarioManager objects", theObjects);
+  // Held units are frozen: a peer whose animations hold others, or step
+  // otherwise, falls out of step here.
+  uint32_t theAnimations = 0;
+  for (size_t i = 0; i < mAnimationManager->mAnimations.size(); ++i) {
+    const KDSMAnimation& theAnimation = *mAnimationManager->mAnimations[i];
+    uint32_t theValue = static_cast<uint32_t>(theAnimation.mStep) * 31u + theAnimation.mElapsed;
+    for (const KDUnit* const theUnit : theAnimation.mUnits) theValue = theValue * 31u + theUnit->mUnitID;
+    theAnimations += static_cast<uint32_t>(i + 1) * theValue;
+  }
+  ioChecksum.AddChecksum("KDScenarioManager animations", theAnimations);
 }
 
 

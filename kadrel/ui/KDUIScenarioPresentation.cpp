@@ -3,6 +3,7 @@
 
 #include "kadrel/core/KDFileNames.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDScenarioServices.h"
 #include "kadrel/scenario/KDSMCameraPath.h"
 #include "kadrel/scenario/KDSMDialogMessage.h"
 #include "kadrel/scenario/KDSMInterfaceHooks.h"
@@ -36,7 +37,9 @@ bool KDInstallScenarioPresentation(KDUserInterface& inInterface) {
   theHooks.mEndCinematic = [theInterface](float, float, float, float) {
     theInterface->PostEndCinematic(KDViewRectangle{}, false);
   };
-  theHooks.mScenarioEnd = [theInterface](int32_t inOutcome) { theInterface->PostScenarioFinished(inOutcome, false); };
+  // The scenario-finished handling: a campaign records its progress and the
+  // interface offers or loads the next scenario.
+  theHooks.mScenarioEnd = [](int32_t inOutcome) { KDFinishScenario(inOutcome); };
   return true;
 }
 
