@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kadrel/communications/KDMCameraMessages.h"
 #include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/graphics/KDRenderSettings.h"
 #include "kadrel/map/KDMap.h"
@@ -110,6 +111,35 @@ TEST_F(KDSMCinematicModeTest, ASecondStartDoesNothingAndSpeedComesBack) {
   const size_t thePosts = mPosts.size();
   mManager->EndCinematic();
   EXPECT_EQ(mPosts.size(), thePosts);
+}
+
+TEST_F(KDSMCinematicModeTest, TheEndMessageAndALeavingPlayerEndIt) {
+  // The world's own scenario: the game message and the resignation find it there.
+  auto* const theWorldScenario = new KDScenarioManager();
+  gWorld.mPerGameObjects[kkdpgScenarioManager].reset(theWorldScenario);
+  struct Case {
+    const char* mName;
+    int32_t mOutcome;
+    bool mByMessage;
+    uint8_t mEnding;
+  };
+  const Case theCases[] = {{"message", 0, true, 1}, {"message after the outcome", 2, true, 0}, {"resignation", 0, false, 1}};
+  for (const Case& c : theCases) {
+    gCinematicMode = 0;
+    theWorldScenario->mCinematicEnding = 0;
+    theWorldScenario->StartCinematic();
+    theWorldScenario->mGameOutcome = c.mOutcome;
+    if (c.mByMessage) {
+      KDMEndCinematic theMessage(0);
+      theMessage.Execute();
+    } else {
+      gWorld.ResignPlayer(false, 2);
+    }
+    EXPECT_EQ(theWorldScenario->mCinematicEnding, c.mEnding) << c.mName;
+    theWorldScenario->Update();
+    EXPECT_EQ(gCinematicMode, c.mEnding != 0 ? 0 : 1) << c.mName;
+  }
+  gWorld.mPerGameObjects[kkdpgScenarioManager].reset();
 }
 
 TEST_F(KDSMCinematicModeTest, StartDropsTheGamesLinesAndKeepsTheCinematicOnes) {
