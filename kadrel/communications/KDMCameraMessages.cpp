@@ -73,7 +73,9 @@ void KDMUpdateCountdownTimer::WalkFields(KDMessageFields& ioFields) {
 }
 
 void KDMEndCinematic::Execute() {
-  if (KDScenarioManager* const theManager = gWorld.GetScenarioManager()) theManager->EndCinematic();
+  // A scenario that has its outcome is ending anyway.
+  KDScenarioManager* const theManager = gWorld.GetScenarioManager();
+  if (theManager != nullptr && theManager->mGameOutcome == 0) theManager->EndCinematic();
 }
 
 void KDMUpdateCountdownTimer::Execute() { KDPostToInterface({kkdipUpdateCountdownTimer, mTime, mKind}); }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "kadrel/scenario/KDSMAnimationManager.h"
 #include "engine/tm/TMTime.h"
 #include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/ai/KDPathManager.h"
@@ -164,7 +165,16 @@ void KDPhysics::UpdateEffects(float inElapsed, uint32_t inNow) {
 void KDPhysics::IdleUpdate() {
   // Effects run on while the clock stands, without ageing.
   UpdateEffects(0.0f, 0);
-  if (!mEditorOpen) return;
+  if (!mEditorOpen) {
+    mLastIdleAnimationTime = 0;
+    return;
+  }
+  // The editor previews scenario animations in real time.
+  const uint32_t theNow = TMGetTime();
+  if (KDScenarioManager* const theScenario = gWorld.GetScenarioManager(); theScenario != nullptr && mLastIdleAnimationTime != 0) {
+    theScenario->mAnimationManager->Update(theNow - mLastIdleAnimationTime);
+  }
+  mLastIdleAnimationTime = theNow;
   BeginTicks();
   ProcessTurns();
   SettleUnitChanges();

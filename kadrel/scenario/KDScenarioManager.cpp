@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/es/ESChecksum.h"
+#include "kadrel/scenario/KDSMAnimation.h"
 #include "kadrel/scenario/KDSMAnimationManager.h"
 #include "kadrel/scenario/KDSMArea.h"
 #include "kadrel/scenario/KDSMCameraPath.h"
@@ -14,6 +15,7 @@
 #include "kadrel/scenario/KDSMObject.h"
 #include "kadrel/scenario/KDSMStrings.h"
 #include "kadrel/scenario/KDSMTrigger.h"
+#include "kadrel/units/KDUnit.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
@@ -100,6 +102,16 @@ void KDScenarioManager::GetChecksum(ESChecksum& ioChecksum) {
     theObjects += static_cast<uint32_t>(i + 1) * theIds;
   }
   ioChecksum.AddChecksum("KDScenarioManager objects", theObjects);
+  // Held units are frozen: a peer whose animations hold others, or step
+  // otherwise, falls out of step here.
+  uint32_t theAnimations = 0;
+  for (size_t i = 0; i < mAnimationManager->mAnimations.size(); ++i) {
+    const KDSMAnimation& theAnimation = *mAnimationManager->mAnimations[i];
+    uint32_t theValue = static_cast<uint32_t>(theAnimation.mStep) * 31u + theAnimation.mElapsed;
+    for (const KDUnit* const theUnit : theAnimation.mUnits) theValue = theValue * 31u + theUnit->mUnitID;
+    theAnimations += static_cast<uint32_t>(i + 1) * theValue;
+  }
+  ioChecksum.AddChecksum("KDScenarioManager animations", theAnimations);
 }
 
 
@@ -138,7 +150,14 @@ void KDScenarioManager::MoveAreaIndex(int32_t inA, int32_t inB) {
 }
 void KDScenarioManager::RemapCameraUnitIndices(const std::map<int32_t, int32_t>&) {}
 void KDScenarioManager::MoveCameraUnitIndex(int32_t, int32_t) {}
-void KDScenarioManager::RemapCameraPathIndices(const std::map<int32_t, int32_t>&) {}
+void KDScenarioManager::RemapCameraPathIndices(const std::map<int32_t, int32_t>& inMap) {
+  // Camera effects follow their paths; their names follow with the editor.
+  for (auto& theEffect : mEffects) {
+    if (theEffect->mCategory != kViewEffectCategory || theEffect->mPlayerSubtype != 1 || theEffect->mSwitch == 0) continue;
+    const auto theFound = inMap.find(theEffect->mParam1);
+    if (theFound != inMap.end()) theEffect->mParam1 = theFound->second;
+  }
+}
 void KDScenarioManager::MoveCameraPathIndex(int32_t, int32_t) {}
 void KDScenarioManager::RemapConditionIndices(const std::map<int32_t, int32_t>& inMap) {
   for (auto& theTrigger : mTriggers) theTrigger->RemapConditionIndices(inMap);
@@ -219,14 +238,6 @@ void KDScenarioManager::RecordAppliedEffect(const KDSMEffect& inEffect) {
   if (mReplaying == 0) mAppliedEffects.emplace_back(inEffect.Copy());
 }
 
-void KDScenarioManager::OnDialogEnded(uintptr_t inShowNext) {
-  if (inShowNext != 0) {
-    ShowNextDialogMessage();
-  } else {
-    mDialogBusy = 0;
-  }
-}
-
 void KDScenarioManager::AddPlayerObjective(int32_t inPlayer, int32_t inNumber, uint8_t inFlag) {
   if (inPlayer < 0 || static_cast<uint32_t>(inPlayer) >= kkdScenarioPlayerSlots) return;
   auto& theList = mPlayerObjectives[static_cast<size_t>(inPlayer)];
@@ -290,15 +301,6 @@ void KDScenarioManager::AddPlayerChatLine(int32_t inPlayer, const UWideString& i
 std::vector<UWideString> KDScenarioManager::GetPlayerChatLines(int32_t inPlayer) const {
   if (inPlayer < 0 || static_cast<uint32_t>(inPlayer) >= kkdScenarioPlayerSlots) return {};
   return mPlayerChatLines[static_cast<size_t>(inPlayer)];
-}
-
-void KDScenarioManager::StartCinematic() {
-  if (gCinematicMode != 0) return;
-  mCinematicStartClock = mClock;
-  gCinematicSavedSpeed = gWorld.mGameSpeed;
-  gCinematicMode = 1;
-  std::erase_if(mDialogMessages, [](const KDSMDialogMessage& m) { return m.mCinematic == 0; });
-  mDialogBusy = 0;
 }
 
 void KDScenarioManager::InvalidateAreaTiles() {

@@ -125,8 +125,10 @@ class KDScenarioManager : public FSPersistent {
   void ExecuteEffect(KDSMEffect& ioEffect, uint8_t inRunsWhilePaused);
   void QueueDialogMessage(const KDSMDialogMessage& inMessage) { mDialogMessages.push_back(inMessage); }
   int32_t GetDialogMessageCount() const { return static_cast<int32_t>(mDialogMessages.size()); }
-  /// Shows the first waiting dialog message; joins with the dialogs.
-  void ShowNextDialogMessage() {}
+  /// Shows the next waiting dialog line: the first one, in cinematic mode
+  /// the first cinematic one; none: the screen's texts stop
+  /// (KDScenarioManagerPresentation.cpp).
+  void ShowNextDialogMessage();
   /// The simulation's answer to a dialog's end: a non-zero flag shows the
   /// next message, 0 clears the busy flag.
   void OnDialogEnded(uintptr_t inShowNext);
@@ -150,19 +152,26 @@ class KDScenarioManager : public FSPersistent {
   void AddPlayerChatLine(int32_t inPlayer, const UWideString& inLine);
   std::vector<UWideString> GetPlayerChatLines(int32_t inPlayer) const;
 
-  // Cinematic mode, texture-set change and camera scroll. The mode's state
-  // changes are here; its screen, sound and camera steps join with the
-  // scenario presentation.
+  // Presentation (KDScenarioManagerPresentation.cpp): camera paths, cinematic
+  // mode, the texture-set change and the camera scroll.
+  /// A new camera path at inPosition (past the end: appended) with its view
+  /// effect among the camera effects.
+  KDSMCameraPath* NewCameraPath(int32_t inPosition);
+  /// The view effect's flight along camera path inPath.
+  void PlayCameraPath(int32_t inPath) const;
   void StartCinematic();
-  void EndCinematic() {}
-  void FinishCinematic() {}
-  void LoadNextScenario(int32_t) {}
-  void StartTextureSetChange(const UWideString&, int32_t) {}
-  void UpdateTextureSetChange(int32_t) {}
-  void UpdateCameraScroll() {}
-  /// Whether the game camera plays a camera path; the camera control joins
-  /// later and plays none until then.
-  bool IsCameraPathPlaying() const { return false; }
+  void EndCinematic();
+  void FinishCinematic();
+  /// Ends cinematic mode at once and hands inOutcome to the scenario-finished
+  /// handling.
+  void LoadNextScenario(int32_t inOutcome);
+  /// Whether the graphics' cinematic transition is back at rest.
+  bool IsCinematicTransitionDone() const;
+  void StartTextureSetChange(const UWideString& inName, int32_t inMilliseconds);
+  void UpdateTextureSetChange(int32_t inElapsed);
+  void UpdateCameraScroll();
+  /// Whether the game camera plays a camera path.
+  bool IsCameraPathPlaying() const;
 
   void InvalidateAreaTiles();
 

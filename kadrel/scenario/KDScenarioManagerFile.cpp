@@ -18,6 +18,8 @@ namespace {
 constexpr uint32_t kTextBytes = 4;
 constexpr uint32_t kPendingBytes = 9;
 constexpr uint32_t kObjectiveBytes = 6;
+/// The least a dialog line takes: two empty texts and four numbers and a byte.
+constexpr uint32_t kDialogBytes = 2 * kTextBytes + 4 * 4 + 1;
 
 /// Writes a count and the records of a list from inFirst on.
 template <class Entry>
@@ -42,20 +44,6 @@ void ReadRecords(KDSMRecordReader& io, uint32_t inMajor, uint32_t inMinor, Take&
   }
 }
 
-/// Lists whose records are not stored yet: only their empty form is
-/// written and read; any entry refuses the section rather than losing it.
-template <class List>
-void WriteEmptyOnly(KDSMRecordWriter& io, const List& inList, size_t inBuiltIn) {
-  const size_t theCount = inList.size() > inBuiltIn ? inList.size() - inBuiltIn : 0;
-  if (theCount != 0) io.Fail(keseUnsupported);
-  io(static_cast<uint32_t>(theCount));
-}
-void ReadEmptyOnly(KDSMRecordReader& io) {
-  uint32_t theCount = 0;
-  io(theCount);
-  if (theCount != 0) io.Fail(keseUnsupported);
-}
-
 }  // namespace
 
 ESResult KDScenarioManager::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) {
@@ -65,7 +53,7 @@ ESResult KDScenarioManager::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicF
   WriteRecords(io, mEffects, kBuiltInEffects, inMajor, inMinor);
   WriteRecords(io, mObjects, kBuiltInObjects, inMajor, inMinor);
   WriteRecords(io, mAreas, kBuiltInAreas, inMajor, inMinor);
-  WriteEmptyOnly(io, mCameraPaths, 0);
+  WriteRecords(io, mCameraPaths, 0, inMajor, inMinor);
   io.Values(mCameraUnits);
   io.Count(mPendingEffects);
   for (const KDSMPendingEffect& e : mPendingEffects) io(e.mEffectIndex)(e.mDueTime)(e.mRunsWhilePaused);
@@ -73,7 +61,10 @@ ESResult KDScenarioManager::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicF
   io(mTriggerCounter)(mConditionCounter)(mEffectCounter)(mObjectCounter)(mAreaCounter)(mClock)(mSinceLastPass);
   if (io.Result() == keseOK) io.Fail(mDescription.Persist(inMajor, inMinor, outFile));
   io(mScrolling)(mScrollTargetX)(mScrollTargetY)(mShowNumbers);
-  WriteEmptyOnly(io, mDialogMessages, 0);
+  io.Count(mDialogMessages);
+  for (const KDSMDialogMessage& theMessage : mDialogMessages) {
+    if (io.Result() == keseOK) io.Fail(theMessage.Persist(inMajor, inMinor, outFile));
+  }
   io(mTextFilePath);
   for (const auto& theLines : mPlayerChatLines) {
     io.Count(theLines);
@@ -81,6 +72,7 @@ ESResult KDScenarioManager::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicF
   }
   io(static_cast<uint8_t>(mCounter != nullptr ? 1 : 0));
   if (mCounter != nullptr && io.Result() == keseOK) io.Fail(mCounter->Persist(inMajor, inMinor, outFile));
+  if (io.Result() == keseOK) io.Fail(mAnimationManager->Persist(inMajor, inMinor, outFile));
   for (const auto& theList : mPlayerObjectives) {
     io.Count(theList);
     for (const KDSMObjective& o : theList) io(o.mNumber)(o.mDone)(o.mNew);
@@ -118,7 +110,7 @@ ESResult KDScenarioManager::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicF
   ReadRecords<KDSMArea>(io, inMajor, inMinor, [this](auto inArea) { mAreas.push_back(std::move(inArea)); });
   mCameraUnits.clear();
   mCameraPaths.clear();
-  ReadEmptyOnly(io);  // camera paths
+  ReadRecords<KDSMCameraPath>(io, inMajor, inMinor, [this](auto inPath) { mCameraPaths.push_back(std::move(inPath)); });
   io.Values(mCameraUnits);
   uint32_t theCount = 0;
   io.Count(theCount, kPendingBytes);
@@ -135,7 +127,12 @@ ESResult KDScenarioManager::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicF
   io(mTriggerCounter)(mConditionCounter)(mEffectCounter)(mObjectCounter)(mAreaCounter)(mClock)(mSinceLastPass);
   if (io.Result() == keseOK) io.Fail(mDescription.Restore(inMajor, inMinor, inFile));
   io(mScrolling)(mScrollTargetX)(mScrollTargetY)(mShowNumbers);
-  ReadEmptyOnly(io);  // dialog messages
+  io.Count(theCount, kDialogBytes);
+  for (uint32_t i = 0; i < theCount && io.Result() == keseOK; ++i) {
+    KDSMDialogMessage theMessage;
+    io.Fail(theMessage.Restore(inMajor, inMinor, inFile));
+    if (io.Result() == keseOK) mDialogMessages.push_back(theMessage);
+  }
   io(mTextFilePath);
   for (auto& theLines : mPlayerChatLines) {
     theLines.clear();
@@ -151,6 +148,7 @@ ESResult KDScenarioManager::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicF
     io.Fail(theCounter->Restore(inMajor, inMinor, inFile));
     if (io.Result() == keseOK) mCounter = std::move(theCounter);
   }
+  if (io.Result() == keseOK) io.Fail(mAnimationManager->Restore(inMajor, inMinor, inFile));
   for (auto& theList : mPlayerObjectives) {
     theList.clear();
     io.Count(theCount, kObjectiveBytes);

@@ -102,9 +102,7 @@ void KDScenarioManager::Update() {
   }
   mClock += theMilliseconds;
   mSinceLastPass += theMilliseconds;
-  // The graphics' cinematic transition is back at its end while it does
-  // not run; the graphics take it over when they land.
-  if (mCinematicEnding != 0) {
+  if (mCinematicEnding != 0 && IsCinematicTransitionDone()) {
     mCinematicEnding = 0;
     FinishCinematic();
   }

@@ -248,6 +248,7 @@ class KDUserInterface {
   /// The players' media lists the next loading screen is opened with.
   std::vector<std::vector<std::string>> mLoadList;
   bool mOwnsGameFlow = false;
+  bool mOwnsScenarioPresentation = false;
   /// The command-line services this object put in front (owned).
   KDCommandLineServices* mCommandLineServices = nullptr;
   bool mOwnsCommunicationsLink = false;

@@ -32,6 +32,7 @@
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/preloading/KDDataPreLoading.h"
 #include "kadrel/core/KDActOnCommandLine.h"
+#include "kadrel/ui/KDUIScenarioPresentation.h"
 #include "kadrel/ui/KDAJoinOrHostAGame.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDGameFlowServices.h"
@@ -180,6 +181,7 @@ bool KDIsBareFileName(const UWideString& inName) {
 }
 
 void KDUserInterface::InstallGameFlow() {
+  mOwnsScenarioPresentation = KDInstallScenarioPresentation(*this);
   KDScreenHooks& theHooks = KDGetScreenHooks();
   if (!theHooks.mGameFlow) {
     theHooks.mGameFlow = [this](uint32_t inID, uintptr_t inA, uintptr_t inB) { HandleGameFlow(inID, inA, inB); };
@@ -205,6 +207,8 @@ void KDUserInterface::InstallGameFlow() {
 }
 
 void KDUserInterface::ReleaseGameFlow() {
+  if (mOwnsScenarioPresentation) KDReleaseScenarioPresentation();
+  mOwnsScenarioPresentation = false;
   if (mOwnsGameFlow) KDGetScreenHooks().mGameFlow = nullptr;
   if (mOwnsCommunicationsLink) KDGetCommunicationsLink() = KDCommunicationsLink{};
   mOwnsGameFlow = mOwnsCommunicationsLink = false;

@@ -684,6 +684,12 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   int32_t AdjustIncomingDamage(int32_t inDamage) const;
   void StartRecoveryPause();
   void SetDisabled(bool inOn);
+  /// A scenario animation takes the unit: it stops and is disabled.
+  void Freeze();
+  /// The animation lets it go: it may act again.
+  void Unfreeze();
+  /// Scenario animations holding the unit (derived: rebuilt by their relink).
+  int32_t mScenarioAnimationHolds = 0;
   void ActivateUnit();
   void DeactivateUnit();
   /// The calamity states of the other unit that this unit's class can cure.

@@ -1,5 +1,6 @@
 // The game unit: hit points, damage, resources, decay, effect icons, tile
 // moves and its saved record.
+#include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/graphics/KDMiniMap.h"
 
@@ -225,6 +226,11 @@ int32_t KDUnit::ModifyComplexDamage(KDUnit* inAttacker, int32_t inDamage, bool& 
 }
 
 void KDUnit::TakeUnitDamage(KDUnit* inAttacker, int32_t inAmount, uint32_t inAttackerPlayer, bool inIgnored, bool inScale) {
+  // A cinematic hurts no one unless its scenario allows it.
+  if (gCinematicMode != 0) {
+    const KDScenarioManager* const theScenario = gWorld.GetScenarioManager();
+    if (theScenario == nullptr || theScenario->mCinematicDamage == 0) return;
+  }
   // 1. A damage taker takes the whole call.
   if (mComplexUnit != nullptr && mComplexUnit->mDamageRedirect != nullptr && mComplexUnit->mDamageRedirect != this) {
     mComplexUnit->mDamageRedirect->TakeDamage(inAttacker, inAmount, inAttackerPlayer, inIgnored, inScale);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/scenario/KDSMAnimationManager.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -72,6 +73,8 @@ bool KDFireFrameReached(int32_t inFire, int32_t inPrevious, int32_t inCurrent, i
 int32_t KDUnitClass::AdvanceAnimation(KDUnit* inUnit, uint32_t inElapsed) {
   KDComplexUnit* theUnit = KDComplexOf(inUnit);
   if (theUnit == nullptr) return 0;
+  // A scenario animation advances the units it holds itself.
+  if (KDSMIsAnimationHeld(inUnit)) return 0;
   theUnit->mAnimationFrameTime += static_cast<int32_t>(inElapsed);
   const RTSUnitDescriptor* theDescriptor = theUnit->GetDescriptor();
   const int32_t theQueued = theUnit->mAnimationState;

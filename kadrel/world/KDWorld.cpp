@@ -1,5 +1,6 @@
 // The world's lifecycle, players and their leaving, slot assignment,
 // limits and population bonuses, time of day and the local player's music.
+#include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/graphics/KDMiniMap.h"
@@ -139,7 +140,13 @@ void KDWorld::ResignPlayer(bool /*inWon*/, uint32_t inIndex) {
   RemovePlayerFromTeams(inIndex);
   if (mGameOptions == nullptr || mGameOptions->mFlagC == 0) thePlayer->SetFlag(1);
   thePlayer->mResignTime = KDGetGameClock();
-  mCinematic = false;
+  // A player who leaves ends a running cinematic the ordinary way, so that
+  // speed, camera and timers come back.
+  if (KDScenarioManager* const theScenario = GetScenarioManager(); theScenario != nullptr && mCinematic) {
+    theScenario->EndCinematic();
+  } else {
+    mCinematic = false;
+  }
 }
 
 void KDWorld::DropPlayer(uint32_t inIndex) {

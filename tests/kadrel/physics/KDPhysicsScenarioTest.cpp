@@ -2,6 +2,7 @@
 // it keeps the result of, and the dialog-end message.
 #include "tests/kadrel/physics/KDPhysicsFixture.h"
 
+#include "kadrel/communications/KDCommunications.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 
 namespace {
@@ -56,11 +57,21 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, KDPhysicsOutcomeTest,
                          [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST_F(KDPhysicsScenarioTest, TheDialogEndMessageClearsTheBusyFlag) {
+  KDCommunications theCommunications;
+  KDCommunications* const theSaved = gCommunications;
+  gCommunications = &theCommunications;
   mManager->mDialogBusy = 1;
+  mManager->QueueDialogMessage(KDSMDialogMessage(UWideString("next"), 0));
   mPhysics->HandleThreadMessage(kKDPhysicsDialogEnded, 1, 0);
   EXPECT_EQ(mManager->mDialogBusy, 1) << "showing the next message leaves it busy";
+  EXPECT_EQ(mManager->GetDialogMessageCount(), 0);
   mPhysics->HandleThreadMessage(kKDPhysicsDialogEnded, 0, 0);
   EXPECT_EQ(mManager->mDialogBusy, 0);
+  // With nothing waiting, showing the next leaves it clear.
+  mManager->mDialogBusy = 1;
+  mPhysics->HandleThreadMessage(kKDPhysicsDialogEnded, 1, 0);
+  EXPECT_EQ(mManager->mDialogBusy, 0);
+  gCommunications = theSaved;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "KDSMFailingFile.h"
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/scenario/KDSMArea.h"
+#include "kadrel/scenario/KDSMCameraPath.h"
 #include "kadrel/scenario/KDSMCounter.h"
 #include "kadrel/scenario/KDSMObject.h"
 #include "kadrel/scenario/KDSMRecordFile.h"
@@ -87,6 +88,19 @@ class KDScenarioFileTest : public KDScenarioFixture {
     theArea->SetRectangle(KDSMRectangle{9.5f, 1.0f, 6.25f, 2.0f});
     theArea->mOperator = KDSMArea::kUnion;
     mManager->mAreas.push_back(std::move(theArea));
+    auto thePath = std::make_unique<KDSMCameraPath>();
+    thePath->mUnitIDs = {17, 18};
+    thePath->mSegmentLengths = {0.0f, 4.5f};
+    thePath->mTotalLength = 4.5f;
+    thePath->mName = "fly";
+    thePath->mHasSound = 1;
+    thePath->mSound = "wind";
+    mManager->mCameraPaths.push_back(std::move(thePath));
+    KDSMDialogMessage theLine(UWideString("Forward!"), 1);
+    theLine.mSound = "go.wav";
+    theLine.mCameraValue = 1002;
+    theLine.mSpeakerUnit = 17;
+    mManager->QueueDialogMessage(theLine);
   }
 };
 
@@ -94,9 +108,9 @@ TEST_F(KDScenarioFileTest, AnEmptyScenarioWritesItsGoldenBytesAndReadsBackToTheB
   const std::vector<unsigned char> theBytes = BytesOf(*mManager);
   // Nine empty lists, the counters and clocks, an empty description, the
   // scroll values, no dialog messages, no text file, 17 empty chat lists, no
-  // counter, 17 empty objective lists, no questions, the camera values
-  // (path counter 1) and no texture set.
-  std::vector<unsigned char> theGolden(9 * 4 + 28 + 36 + 10 + 4 + 4 + 17 * 4 + 1 + 17 * 4 + 4, 0);
+  // counter, no animations and no held units, 17 empty objective lists, no
+  // questions, the camera values (path counter 1) and no texture set.
+  std::vector<unsigned char> theGolden(9 * 4 + 28 + 36 + 10 + 4 + 4 + 17 * 4 + 1 + 8 + 17 * 4 + 4, 0);
   const std::vector<unsigned char> theTail = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   theGolden.insert(theGolden.end(), theTail.begin(), theTail.end());
   EXPECT_EQ(theBytes, theGolden);
@@ -168,10 +182,17 @@ TEST_F(KDScenarioFileTest, EveryCutAndEveryFailedWriteEndsWithAnError) {
   }
 }
 
-TEST_F(KDScenarioFileTest, ListsNotYetStoredRefuseRatherThanVanish) {
-  mManager->mDialogMessages.push_back(KDSMDialogMessage{UWideString("m"), 0});
-  FSMemoryFile theFile;
-  EXPECT_EQ(mManager->Persist(kMajor, kMinor, theFile), keseUnsupported);
+TEST_F(KDScenarioFileTest, CameraPathsAndDialogLinesComeBack) {
+  Populate();
+  KDScenarioManager theRead;
+  ASSERT_EQ(ReadInto(theRead, BytesOf(*mManager)), keseOK);
+  ASSERT_EQ(theRead.mCameraPaths.size(), 1u);
+  EXPECT_EQ(theRead.mCameraPaths[0]->mUnitIDs, (std::vector<uint32_t>{17, 18}));
+  EXPECT_EQ(theRead.mCameraPaths[0]->mSound.ToUTF8(), "wind");
+  ASSERT_EQ(theRead.mDialogMessages.size(), 1u);
+  EXPECT_EQ(theRead.mDialogMessages[0].mText.ToUTF8(), "Forward!");
+  EXPECT_EQ(theRead.mDialogMessages[0].mCameraValue, 1002);
+  EXPECT_EQ(theRead.mDialogMessages[0].mCinematic, 1);
 }
 
 TEST_F(KDScenarioFileTest, AChatCountBeyondTheFileIsDamaged) {

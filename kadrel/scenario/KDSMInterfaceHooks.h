@@ -1,0 +1,35 @@
+// What the scenario presentation asks of the user-interface thread: the
+// dialog lines on the game screen, hiding and showing the game interface
+// for cinematics, and the end of a scenario. The interface installs them
+// when it starts; tests put recorders in their place; an empty one does
+// nothing. Called on the simulation thread: each only posts.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "engine/u/UWideString.h"
+
+class KDSMDialogMessage;
+
+struct KDSMInterfaceHooks {
+  /// Shows a dialog line (message 1058) with the speaker's name and the
+  /// time the text scrolls, ms.
+  std::function<void(const KDSMDialogMessage& inMessage, const UWideString& inSpeaker, uint32_t inDisplayTime)>
+      mAddDialogLine;
+  /// Stops the game screen's scrolling texts (message 1074).
+  std::function<void()> mStopScreenText;
+  /// Back to the game form, closing any form above it.
+  std::function<void()> mPopToGameForm;
+  /// Hides the game interface for a cinematic.
+  std::function<void()> mBeginCinematic;
+  /// Shows the game interface again with the view rectangle (left, top,
+  /// right, bottom).
+  std::function<void(float inLeft, float inTop, float inRight, float inBottom)> mEndCinematic;
+  /// The scenario-finished handling with the outcome.
+  std::function<void(int32_t inOutcome)> mScenarioEnd;
+  /// Fades the music towards a level (300: cinematic start, 100: end).
+  std::function<void(int32_t inValue)> mFadeMusic;
+};
+
+KDSMInterfaceHooks& KDSMGetInterfaceHooks();

@@ -1,0 +1,46 @@
+// Scenario presentation hooks posted to the interface thread.
+#include "kadrel/ui/KDUIScenarioPresentation.h"
+
+#include "kadrel/core/KDFileNames.h"
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDScenarioServices.h"
+#include "kadrel/scenario/KDSMCameraPath.h"
+#include "kadrel/scenario/KDSMDialogMessage.h"
+#include "kadrel/scenario/KDSMInterfaceHooks.h"
+#include "kadrel/ui/KDUIManager.h"
+#include "kadrel/ui/KDUserInterface.h"
+#include "kadrel/ui/KDUserInterfaceTypes.h"
+
+bool KDInstallScenarioPresentation(KDUserInterface& inInterface) {
+  if (gScenarioIsContainedName == nullptr) gScenarioIsContainedName = &KDIsContainedRelativeName;
+  KDSMInterfaceHooks& theHooks = KDSMGetInterfaceHooks();
+  if (theHooks.mAddDialogLine) return false;
+  KDUserInterface* const theInterface = &inInterface;
+  theHooks.mAddDialogLine = [theInterface](const KDSMDialogMessage& inMessage, const UWideString& inSpeaker,
+                                           uint32_t inDisplayTime) {
+    KDDialogMessageRecord theRecord;
+    theRecord.mText = inMessage.mText;
+    theRecord.mSpeaker = inSpeaker;
+    theRecord.mDisplayTime = inDisplayTime;
+    theInterface->PostAddChatMessage(theRecord);
+  };
+  theHooks.mStopScreenText = [theInterface] { theInterface->PostStopGameScreenText(); };
+  theHooks.mPopToGameForm = [theInterface] {
+    KDUIManager* const theManager = KDGetUIManager();
+    if (theManager != nullptr && theManager->GetMainGameForm() != nullptr) {
+      theInterface->PostPopForm(theManager->GetMainGameForm(), true);
+    }
+  };
+  theHooks.mBeginCinematic = [theInterface] { theInterface->PostBeginCinematic(); };
+  // The closing record names no pixel rectangle of this interface: the game
+  // screen keeps its own view rectangle.
+  theHooks.mEndCinematic = [theInterface](float, float, float, float) {
+    theInterface->PostEndCinematic(KDViewRectangle{}, false);
+  };
+  // The scenario-finished handling: a campaign records its progress and the
+  // interface offers or loads the next scenario.
+  theHooks.mScenarioEnd = [](int32_t inOutcome) { KDFinishScenario(inOutcome); };
+  return true;
+}
+
+void KDReleaseScenarioPresentation() { KDSMGetInterfaceHooks() = KDSMInterfaceHooks{}; }
