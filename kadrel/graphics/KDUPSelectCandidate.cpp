@@ -8,13 +8,13 @@
 
 namespace {
 
-constexpr int32_t kPickMiningBuildingKind = 24;
-constexpr int32_t kPickLandCitizenKind = 6;
-constexpr int32_t kPickNavalCitizenKind = 22;
-constexpr uint32_t kPickClassFlag26 = 26;
-constexpr uint32_t kPickFarmFlag = 53;
+constexpr int32_t kRateMiningKind = 24;
+constexpr int32_t kRateLandCitizenKind = 6;
+constexpr int32_t kRateNavalCitizenKind = 22;
+constexpr uint32_t kRateClassFlag26 = 26;
+constexpr uint32_t kRateFarmFlag = 53;
 
-uint32_t OwnerIndex(const KDUnit& inUnit) { return inUnit.mPlayer != nullptr ? inUnit.mPlayer->GetIndex() : 0; }
+uint32_t RatedOwner(const KDUnit& inUnit) { return inUnit.mPlayer != nullptr ? inUnit.mPlayer->GetIndex() : 0; }
 
 bool IsGatherable(const KDUnit& inUnit) {
   return inUnit.mResourceType >= 2 && inUnit.mResourceType <= 6 && inUnit.mResourceAmount > 0;
@@ -25,7 +25,7 @@ bool IsGatherable(const KDUnit& inUnit) {
 int32_t KDLocalStanceToward(const KDUnit& inUnit) {
   const KDPlayer* const theLocal = gWorld.GetLocalPlayer();
   if (theLocal == nullptr) return 0;
-  const uint32_t theOwner = OwnerIndex(inUnit);
+  const uint32_t theOwner = RatedOwner(inUnit);
   if (theOwner == theLocal->GetIndex()) return 0;
   return theLocal->GetStance(theOwner);
 }
@@ -35,10 +35,10 @@ uint32_t KDUPSelectCandidate::RateCandidate(const KDUnit& inUnit, bool inFlag) c
   KDUnitClass* const theClass = inUnit.mUnitClass;
   const bool theHostile = KDLocalStanceToward(inUnit) != 0;
   uint32_t theRating = 0;
-  if (inUnit.mComplexUnit != nullptr && inUnit.mHitPoints > 0 && OwnerIndex(inUnit) != 0 && theClass != nullptr) {
-    if (theClass->TestFlag(kPickClassFlag26)) {
+  if (inUnit.mComplexUnit != nullptr && inUnit.mHitPoints > 0 && RatedOwner(inUnit) != 0 && theClass != nullptr) {
+    if (theClass->TestFlag(kRateClassFlag26)) {
       theRating = theHostile ? theTable.mFlag26Hostile : theTable.mFlag26;
-    } else if (theClass->IsBuilding() && theClass->mKind == kPickMiningBuildingKind) {
+    } else if (theClass->IsBuilding() && theClass->mKind == kRateMiningKind) {
       theRating = theHostile ? theTable.mMiningHostile : theTable.mMining;
     } else if (theClass->IsBuilding()) {
       theRating = theHostile ? theTable.mBuildingHostile : theTable.mBuilding;
@@ -47,7 +47,7 @@ uint32_t KDUPSelectCandidate::RateCandidate(const KDUnit& inUnit, bool inFlag) c
     }
   } else if (inUnit.mResourceType == 3) {
     theRating = theTable.mResource3;
-  } else if ((inUnit.mResourceType == 2 && OwnerIndex(inUnit) == 0 && inUnit.mResourceAmount > 0) ||
+  } else if ((inUnit.mResourceType == 2 && RatedOwner(inUnit) == 0 && inUnit.mResourceAmount > 0) ||
              (inUnit.mResourceType >= 4 && inUnit.mResourceType <= 6)) {
     theRating = theTable.mResource;
   }
@@ -55,8 +55,8 @@ uint32_t KDUPSelectCandidate::RateCandidate(const KDUnit& inUnit, bool inFlag) c
   // Citizens keep their rating, and so does a farm-like object of a player
   // the local player is hostile toward: neither is gathered from.
   const int32_t theKind = theClass != nullptr ? theClass->mKind : 0;
-  if (theKind == kPickLandCitizenKind || theKind == kPickNavalCitizenKind) return theRating;
-  if (theClass != nullptr && theClass->TestFlag(kPickFarmFlag) && OwnerIndex(inUnit) != 0 && theHostile) {
+  if (theKind == kRateLandCitizenKind || theKind == kRateNavalCitizenKind) return theRating;
+  if (theClass != nullptr && theClass->TestFlag(kRateFarmFlag) && RatedOwner(inUnit) != 0 && theHostile) {
     return theRating;
   }
   return IsGatherable(inUnit) ? theTable.mPromotion : theRating;

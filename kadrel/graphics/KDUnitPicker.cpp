@@ -42,15 +42,15 @@ constexpr uint32_t kPickFarmFlag = 53;
 
 uint32_t PickOwner(const KDUnit& inUnit) { return inUnit.mPlayer != nullptr ? inUnit.mPlayer->GetIndex() : 0; }
 
-bool IsAirborneClass(const KDUnitClass& inClass) { return (inClass.mMovementDomain & kkdmdAir) != 0; }
+bool IsPickAirborne(const KDUnitClass& inClass) { return (inClass.mMovementDomain & kkdmdAir) != 0; }
 
 /// Airborne objects of player 0 other than kind 28 are scenery in the sky.
 bool IsSkyScenery(const KDUnit& inUnit) {
-  return PickOwner(inUnit) == 0 && inUnit.mUnitClass != nullptr && IsAirborneClass(*inUnit.mUnitClass) &&
+  return PickOwner(inUnit) == 0 && inUnit.mUnitClass != nullptr && IsPickAirborne(*inUnit.mUnitClass) &&
          inUnit.mUnitClass->mKind != kPickAirKind;
 }
 
-bool MatchesClass(int32_t inFilter, int32_t inClassID) {
+bool MatchesPickClass(int32_t inFilter, int32_t inClassID) {
   if (inFilter == 0 || inFilter == inClassID) return true;
   return (inFilter == kPickClassA && inClassID == kPickClassB) || (inFilter == kPickClassB && inClassID == kPickClassA);
 }
@@ -66,6 +66,33 @@ GEModel* FindDescriptorModel(const KDUnit& inUnit) {
     }
   }
   return nullptr;
+}
+
+/// A solid box one tile wide and high standing on its origin: what the
+/// picker tests for a unit whose descriptor has no model loaded, so that
+/// such units stay pickable (scaled by their footprint).
+GEModel* MakeStandInModel() {
+  GEModelNodeData theNode;
+  theNode.mName = "stand-in";
+  theNode.mTransformations = {UMMatrix{}};
+  theNode.mMaterials = {0};
+  theNode.mBox = {{-0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 1.0f}};
+  for (uint32_t theCorner = 0; theCorner < 8; ++theCorner) {
+    const UMVector3 thePoint{(theCorner & 1) != 0 ? 0.5f : -0.5f, (theCorner & 2) != 0 ? 0.5f : -0.5f,
+                             (theCorner & 4) != 0 ? 1.0f : 0.0f};
+    theNode.mVertices.push_back({thePoint, {0, 0, 1}, {0, 0}});
+  }
+  static constexpr uint32_t kStandInFaces[12][3] = {{0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}, {0, 4, 5}, {0, 5, 1},
+                                                    {2, 3, 7}, {2, 7, 6}, {0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}};
+  for (const auto& theFace : kStandInFaces) theNode.mTriangles.push_back({{theFace[0], theFace[1], theFace[2]}, 0});
+  std::vector<GEModelNodeData> theNodes;
+  theNodes.push_back(std::move(theNode));
+  auto* theModel = new GEModel();
+  if (theModel->Build("stand-in", 1, {GEMaterial("stand-in")}, std::move(theNodes)) != keseOK) {
+    theModel->Dereference();
+    return nullptr;
+  }
+  return theModel;
 }
 
 /// The rasterizer that measures a model's size on screen: the graphics
@@ -138,6 +165,7 @@ KDUnitPicker::KDUnitPicker(uint32_t inCapacity) : mEntries(inCapacity) {}
 KDUnitPicker::~KDUnitPicker() {
   ClearModels();
   ReleasePicks();
+  if (mStandIn != nullptr) mStandIn->Dereference();
 }
 
 void KDUnitPicker::Replace(KDUnit*& ioHeld, KDUnit* inUnit) {
@@ -185,7 +213,14 @@ void KDUnitPicker::AddModel(KDUnit* inUnit, const GETransformation& inTransforma
   if (!gWorld.mEditorGame && inUnit->mUnitClass->mKind == 0) return;
   Entry& theEntry = mEntries[mCount++];
   Replace(theEntry.mUnit, inUnit);
-  theEntry.mModel.SetModel(FindDescriptorModel(*inUnit));
+  GEModel* theModel = FindDescriptorModel(*inUnit);
+  float theStandInScale = 0.0f;
+  if (theModel == nullptr) {
+    if (mStandIn == nullptr) mStandIn = MakeStandInModel();
+    theModel = mStandIn;
+    theStandInScale = static_cast<float>(std::max(inUnit->mUnitClass->mFootprintSize, 1));
+  }
+  theEntry.mModel.SetModel(theModel);
   theEntry.mModel.SetNode(0);
   GETransformation thePlacement = inTransformation;
   const KDComplexUnit* const theComplex = inUnit->mComplexUnit;
@@ -199,7 +234,7 @@ void KDUnitPicker::AddModel(KDUnit* inUnit, const GETransformation& inTransforma
   }
   const float theScale = theComplex != nullptr ? theComplex->mModelScale : inUnit->mUnitClass->GetModelScale();
   // A class without a scale of its own is drawn at its model's size.
-  theEntry.mModel.SetScale(theScale > 0.0f ? theScale : 1.0f);
+  theEntry.mModel.SetScale(theStandInScale > 0.0f ? theStandInScale : theScale > 0.0f ? theScale : 1.0f);
   theEntry.mModel.SetTransformation(thePlacement);
 }
 
@@ -388,9 +423,9 @@ void KDUnitPicker::PickUnitsInRectangle(const GERectangle& inRectangle, int32_t 
     KDUnit* const theUnit = theEntry.mUnit;
     KDUnitClass* const theClass = theUnit->mUnitClass;
     if (theClass == nullptr || !theClass->mPlayerValues.mSelectable || theUnit->IsHidden()) continue;
-    if (inAirborneOnly && !IsAirborneClass(*theClass)) continue;
+    if (inAirborneOnly && !IsPickAirborne(*theClass)) continue;
     if (IsSkyScenery(*theUnit)) continue;
-    if (!MatchesClass(inClassID, theClass->mClassID)) continue;
+    if (!MatchesPickClass(inClassID, theClass->mClassID)) continue;
     if (!ModelInFrustum(theEntry.mModel, thePlanes)) continue;
     const KDUnit* const theHolder = GetOutermostHolder(theUnit);
     outIDs.push_back(theHolder->mUnitID);
@@ -429,7 +464,7 @@ void KDUnitPicker::CollectUnitsInRectangle(const GE3DPlane (&inPlanes)[6], const
     KDUnit* const theUnit = theEntry.mUnit;
     KDUnitClass* const theClass = theUnit->mUnitClass;
     if (theClass == nullptr || !theClass->mPlayerValues.mSelectable || theUnit->mHitPoints <= 0) continue;
-    if (inAirborneOnly && !IsAirborneClass(*theClass)) continue;
+    if (inAirborneOnly && !IsPickAirborne(*theClass)) continue;
     const int32_t theKind = theClass->mKind;
     if (theKind == 9 || theKind == 11 || theKind == 12 || theKind == 20) continue;
     if (inOwner != nullptr && theUnit->mPlayer != inOwner) continue;

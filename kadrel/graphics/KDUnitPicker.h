@@ -48,7 +48,8 @@ class KDUnitPicker {
   /// record's display factor (opacity); inHeight is the unsunk height a
   /// building under construction is picked at. Nothing when the picker is
   /// full, the factor is below 0.35, or (outside the scenario editor) the
-  /// class is of kind 0.
+  /// class is of kind 0. A unit whose descriptor has no model loaded is
+  /// tested as a solid box of its footprint, one footprint high.
   void AddModel(KDUnit* inUnit, const GETransformation& inTransformation, float inDisplayFactor, float inHeight);
   /// The unit layer's life: queries answer nothing while not ready.
   void SetReady(bool inReady);
@@ -115,6 +116,9 @@ class KDUnitPicker {
   uint32_t mCount = 0;
   KDUnit* mFirstPick = nullptr;   ///< one reference, or null
   KDUnit* mSecondPick = nullptr;  ///< one reference, or null
+  /// Stands in for a unit whose descriptor has no model loaded (one
+  /// reference; made at the first need).
+  GEModel* mStandIn = nullptr;
   uint32_t mRepickTime = 0;
   bool mHavePicks = false;
   bool mNotReady = true;

@@ -256,6 +256,19 @@ TEST_F(KDUnitPickerTest, AFullPickerTakesNoMoreAndKindZeroIsNeverTaken) {
   EXPECT_EQ(mPicker->GetModelCount(), 16u);
 }
 
+TEST_F(KDUnitPickerTest, AUnitWithoutALoadedModelIsPickedByAStandInOfItsFootprint) {
+  KDUnitClass* theClass = MakeClass(100, kBuildingKind);
+  theClass->mFootprintSize = 2;
+  KDComplexUnit* theUnit = MakePlaced(theClass, 8, 8);
+  Draw(theUnit);
+  // Two tiles wide and high around the building's centre.
+  const GE3DPoint theAt = theUnit->GetPosition();
+  EXPECT_EQ(Pick(PixelAt(theAt.x + 0.9f, theAt.y + 0.9f), false, KDUPCPSLocal()), theUnit);
+  EXPECT_EQ(Pick(PixelAt(theAt.x - 0.9f, theAt.y), false, KDUPCPSLocal()), theUnit);
+  EXPECT_EQ(Pick(PixelAt(theAt.x + 1.2f, theAt.y), false, KDUPCPSLocal()), nullptr);
+  EXPECT_EQ(Pick(PixelAt(theAt.x, theAt.y - 1.2f), false, KDUPCPSLocal()), nullptr);
+}
+
 TEST_F(KDUnitPickerTest, HiddenAndOffMapUnitsAreNotPicked) {
   KDUnitClass* theClass = MakeClass(100, kLandKind);
   KDComplexUnit* theHidden = Shown(theClass, 4, 4, mSmallBox);
