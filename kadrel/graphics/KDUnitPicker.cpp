@@ -11,6 +11,7 @@
 #include "engine/tm/TMTime.h"
 #include "kadrel/graphics/KDEffectInstance.h"
 #include "kadrel/graphics/KDGraphics.h"
+#include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/graphics/KDRenderSettings.h"
 #include "kadrel/graphics/KDUPSelectCandidate.h"
 #include "kadrel/player/KDPlayer.h"
@@ -18,6 +19,8 @@
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/map/KDTile.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/units/RTSUnitDescriptor.h"
 
@@ -188,6 +191,45 @@ float KDUnitPicker::GetScaleReference() {
 void KDUnitPicker::SetReady(bool inReady) {
   TSCriticalSectionGuard theGuard(mLock);
   mNotReady = !inReady;
+  if (inReady) mNeverDrawn = false;
+}
+
+KDUnit* KDUnitPicker::PickOnGround(const GE2DPoint& inPoint, const KDUPSelectCandidate& inStrategy) {
+  const auto* theMap = static_cast<KDMap*>(gWorld.mMap);
+  if (theMap == nullptr) return nullptr;
+  GE3DPoint theGround;
+  if (theMap->GetTileAtScreenPoint(KDRenderObject::GetGameViewport(), inPoint, theGround) == nullptr) return nullptr;
+  const auto theColumn = static_cast<int32_t>(std::floor(theGround.x + 0.5f));
+  const auto theRow = static_cast<int32_t>(std::floor(theGround.y + 0.5f));
+  KDUnit* theBest = nullptr;
+  uint32_t theBestRating = 0;
+  float theBestDistance = 0.0f;
+  for (int32_t dy = -1; dy <= 1; ++dy) {
+    for (int32_t dx = -1; dx <= 1; ++dx) {
+      const RTSTile* theTile = theMap->GetTile(theColumn + dx, theRow + dy);
+      if (theTile == nullptr) continue;
+      for (const RTSTUnitList* theNode = theTile->GetUnitList(); theNode != nullptr; theNode = theNode->mNext) {
+        auto* theUnit = static_cast<KDUnit*>(theNode->mUnit);
+        if (theUnit == nullptr || theUnit->IsHidden()) continue;
+        const GE2DPoint theAt = theUnit->GetPosition2D();
+        const float theDistance =
+            (theAt.x - theGround.x) * (theAt.x - theGround.x) + (theAt.y - theGround.y) * (theAt.y - theGround.y);
+        if (theDistance > 1.0f) continue;
+        // Higher rated first, then nearer, then the lower id, so that equal
+        // distances pick alike.
+        const uint32_t theRating = inStrategy.RateCandidate(*theUnit, false);
+        if (theBest == nullptr || theRating > theBestRating ||
+            (theRating == theBestRating &&
+             (theDistance < theBestDistance || (theDistance == theBestDistance && theUnit->mUnitID < theBest->mUnitID)))) {
+          theBest = theUnit;
+          theBestRating = theRating;
+          theBestDistance = theDistance;
+        }
+      }
+    }
+  }
+  if (theBest != nullptr) theBest->Reference();
+  return theBest;
 }
 
 void KDUnitPicker::BeginFrame(const GEViewport& inViewport) {
@@ -356,6 +398,8 @@ void KDUnitPicker::PickUnderCursor(const GE2DPoint& inPoint, const KDUPSelectCan
 KDUnit* KDUnitPicker::GetPickedUnit(const GE2DPoint& inPoint, bool inSecond, const KDUPSelectCandidate& inStrategy,
                                     bool inForce) {
   TSCriticalSectionGuard theGuard(mLock);
+  // A run whose unit layer never started draws no units to pick from.
+  if (mNeverDrawn) return PickOnGround(inPoint, inStrategy);
   if (mNotReady) return nullptr;
   if (inForce || !mHavePicks || static_cast<int32_t>(mRepickTime - GetFrameTime()) < 0) {
     PickUnderCursor(inPoint, inStrategy);

@@ -67,6 +67,9 @@ class KDUnitPicker {
   /// caller), picked again when the kept ones are older than the frame or
   /// when forced.
   KDUnit* GetPickedUnit(const GE2DPoint& inPoint, bool inSecond, const KDUPSelectCandidate& inStrategy, bool inForce);
+  /// Until the unit layer has once been started (a run that draws no
+  /// units, such as a game without a display) the answer is the best rated
+  /// unit standing within one tile of the ground under the point.
   /// The same with the strategy by number (KDUnitPickerStrategy).
   virtual KDUnit* GetPickedUnit(const GE2DPoint& inPoint, bool inSecond, int32_t inStrategy, bool inForce);
   /// Gives back the kept picks (scene release, world clear).
@@ -108,6 +111,9 @@ class KDUnitPicker {
   /// The screen-size reference the pixel size is divided by.
   static float GetScaleReference();
   static uint32_t GetFrameTime();
+  /// The unit nearest the ground point under inPoint of the game view,
+  /// within one tile (one reference for the caller), or null.
+  static KDUnit* PickOnGround(const GE2DPoint& inPoint, const KDUPSelectCandidate& inStrategy);
   static void Replace(KDUnit*& ioHeld, KDUnit* inUnit);
 
   TSCriticalSection mLock;
@@ -122,6 +128,7 @@ class KDUnitPicker {
   uint32_t mRepickTime = 0;
   bool mHavePicks = false;
   bool mNotReady = true;
+  bool mNeverDrawn = true;  ///< no unit layer has started yet
 };
 
 /// The game's picker, made with the program's static objects (tests may

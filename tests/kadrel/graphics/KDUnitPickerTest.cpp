@@ -8,6 +8,7 @@
 
 #include "engine/ge/GEViewport.h"
 #include "engine/tm/TMClock.h"
+#include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/graphics/KDUPSelectCandidate.h"
 #include "kadrel/graphics/KDUnitPicker.h"
 #include "kadrel/player/KDPlayer.h"
@@ -296,6 +297,27 @@ TEST_F(KDUnitPickerTest, WhileNotReadyEveryQueryAnswersNothing) {
   EXPECT_TRUE(theUnits.empty());
   mPicker->SetReady(true);
   EXPECT_EQ(Pick(PixelAt(8, 8), false, KDUPCPSLocal()), theUnit);
+}
+
+TEST_F(KDUnitPickerTest, BeforeAnyUnitLayerStartedTheGroundUnderThePointAnswers) {
+  KDUnitPicker theFresh(4);
+  KDComplexUnit* theUnit = MakePlaced(MakeClass(100, kLandKind), 5, 5);
+  GEViewport& theGameView = KDRenderObject::GetGameViewport();
+  const GEViewport theSaved = theGameView;
+  theGameView = mViewport;
+  const auto Picked = [&](const GE2DPoint& inPoint) {
+    KDUnit* const thePicked = theFresh.GetPickedUnit(inPoint, false, kkdUPCPSLocal, true);
+    if (thePicked != nullptr) thePicked->Dereference();
+    return thePicked;
+  };
+  const GE3DPoint theAt = theUnit->GetPosition();
+  EXPECT_EQ(Picked(PixelAt(theAt.x + 0.3f, theAt.y - 0.2f, 0.0f)), theUnit);
+  EXPECT_EQ(Picked(PixelAt(theAt.x + 3.0f, theAt.y, 0.0f)), nullptr) << "more than a tile away";
+  // Once a unit layer has run, only drawn models answer.
+  theFresh.SetReady(true);
+  theFresh.SetReady(false);
+  EXPECT_EQ(Picked(PixelAt(theAt.x + 0.3f, theAt.y - 0.2f, 0.0f)), nullptr);
+  theGameView = theSaved;
 }
 
 TEST_F(KDUnitPickerTest, PicksAreKeptFor200MillisecondsUnlessForced) {
