@@ -65,11 +65,10 @@ class KDUnitPicker {
   void PickUnderCursor(const GE2DPoint& inPoint, const KDUPSelectCandidate& inStrategy);
   /// The first or second pick under the point (one reference for the
   /// caller), picked again when the kept ones are older than the frame or
-  /// when forced.
+  /// when forced. Until a unit layer has once been started (a run that
+  /// draws no units, such as a game without a display) the answer is the
+  /// best rated unit standing within one tile of the ground under the point.
   KDUnit* GetPickedUnit(const GE2DPoint& inPoint, bool inSecond, const KDUPSelectCandidate& inStrategy, bool inForce);
-  /// Until the unit layer has once been started (a run that draws no
-  /// units, such as a game without a display) the answer is the best rated
-  /// unit standing within one tile of the ground under the point.
   /// The same with the strategy by number (KDUnitPickerStrategy).
   virtual KDUnit* GetPickedUnit(const GE2DPoint& inPoint, bool inSecond, int32_t inStrategy, bool inForce);
   /// Gives back the kept picks (scene release, world clear).
