@@ -7,6 +7,8 @@
 #include "engine/ge/GETypes.h"
 #include "engine/um/UMTypes.h"
 
+struct GE3DPlane;
+
 class GEViewport {
  public:
   GEViewport();
@@ -41,6 +43,12 @@ class GEViewport {
   /// behind the eye, as the projection divides by its depth) and its depth
   /// in camera units; x and y are 0 at the eye's plane.
   GE3DPoint ConvertCameraToNormalized(const GE3DPoint& inCamera) const;
+  /// The six planes of the view volume through the pixel rectangle (its
+  /// corners in either order), each keeping the volume's inside: 0 the
+  /// front clipping plane, 1 the rear one, 2 to 5 the left, right, top and
+  /// bottom sides. False when the rectangle or the camera cannot be
+  /// converted.
+  bool GetFrustrumWorldPlanes(const GERectangle& inRectangle, GE3DPlane (&outPlanes)[6]) const;
 
  private:
   void UpdateProjection();

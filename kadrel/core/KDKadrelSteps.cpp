@@ -127,6 +127,7 @@ KDRenderSettings QueryRenderSettings() {
   theSettings.mMovieModeClipPlaneModifier = thePreferences.mMovieModeClipPlaneModifier;
   theSettings.mZoomStyle = thePreferences.mZoomStyle;
   theSettings.mCameraView = thePreferences.mCameraView;
+  theSettings.mDisplayWidth = thePreferences.mGameWindowWidth;
   return theSettings;
 }
 

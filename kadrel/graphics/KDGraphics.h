@@ -72,6 +72,8 @@ class KDGraphics : public RTSGraphics {
   /// Asks for a capture and waits until it is done (any thread but this one).
   void CaptureAndWait(int32_t inMode, bool inPostGame);
 
+  /// The interface whose pointer the frame's hover pick follows (null: none).
+  UIManager* GetUIManager() const { return mUIManager; }
   /// The world lock a frame takes (null: none).
   void SetWorldLock(TSReadWriteLock* inLock) { mWorldLock = inLock; }
   static void SetSceneHooks(const KDGraphicsSceneHooks& inHooks);

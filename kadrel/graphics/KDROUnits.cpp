@@ -8,6 +8,7 @@
 #include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/graphics/KDRenderLayers.h"
 #include "kadrel/graphics/KDRenderSettings.h"
+#include "kadrel/graphics/KDUnitPicker.h"
 #include "rts/graphics/RTSEnvironment.h"
 #include "rts/graphics/RTSUnitTechnique.h"
 
@@ -64,6 +65,19 @@ void KDROUnits::ReleaseSharedMedia() {
     theTexture = nullptr;
   }
   sSharedTextureManager = nullptr;
+}
+
+void KDROUnits::Initialize() {
+  CreateSharedBuffers(true);
+  if (gUnitPicker != nullptr) gUnitPicker->SetReady(true);
+}
+
+void KDROUnits::Uninitialize() {
+  if (gUnitPicker != nullptr) {
+    gUnitPicker->ClearModels();
+    gUnitPicker->SetReady(false);
+  }
+  ReleaseSharedBuffers();
 }
 
 void KDROUnits::Prepare() {

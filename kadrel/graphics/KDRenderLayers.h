@@ -133,8 +133,10 @@ class KDROUnits : public KDRenderObject {
   static constexpr uint32_t kBoxSlots = 17;
   static constexpr uint32_t kBoxesPerSlot = 500;
 
-  void Initialize() override { CreateSharedBuffers(true); }
-  void Uninitialize() override { ReleaseSharedBuffers(); }
+  /// Also opens the unit picker to queries; Uninitialize closes it again
+  /// and drops its models.
+  void Initialize() override;
+  void Uninitialize() override;
   void Prepare() override;
   void Render() override;
   void PostRender() override;

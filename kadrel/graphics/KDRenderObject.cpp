@@ -11,8 +11,10 @@
 #include "engine/u/UMemoryPool.h"
 #include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/graphics/KDMusicManager.h"
+#include "kadrel/graphics/KDUnitPicker.h"
 #include "rts/graphics/RTSUnitDepthSorter.h"
 #include "rts/graphics/RTSUnitTechniqueSorter.h"
+#include "rts/units/RTSUnit.h"
 #include "rts/units/RTSUnitDescriptor.h"
 
 namespace {
@@ -42,6 +44,7 @@ std::vector<KDRenderObject::KDROUnit*> KDRenderObject::sOtherStatusBarRecords;
 std::vector<KDRenderObject::KDROUnit*> KDRenderObject::sBannerRecords;
 std::vector<KDRenderObject::KDROTree*> KDRenderObject::sMarkedTreeRecords;
 KDRenderObject::KDROUnit* KDRenderObject::sFocusRecord = nullptr;
+uint32_t KDRenderObject::sMouseOverUnitID = kRTSNoUnitID;
 std::vector<uint32_t> KDRenderObject::sDragUnits;
 bool KDRenderObject::sSceneCreated = false;
 bool KDRenderObject::sUnitsPrepared = false;
@@ -89,6 +92,9 @@ void KDRenderObject::ReleaseScene() {
   sMarkedTreeRecords.clear();
   sGhostRecords.clear();
   sDragUnits.clear();
+  sMouseOverUnitID = kRTSNoUnitID;
+  // The picker's models hold units that the scene no longer draws.
+  if (gUnitPicker != nullptr) gUnitPicker->ClearModels();
   sUnitSavedStates.clear();
   sTreeSavedStates.clear();
   sLastFrameTimeSet = false;

@@ -198,6 +198,10 @@ class KDRenderObject : public RTSRenderObject {
   /// 0 none, 1 ground shadow, 2 and 3 volumetric.
   static uint32_t GetShadowMode(const KDROUnit& inRecord);
   static const KDMusicCounts& GetMusicCounts() { return sMusicCounts; }
+  /// The id of the frame's mouse-over unit (kRTSNoUnitID: none) and the
+  /// record that shows its bar (null: none drawn).
+  static uint32_t GetMouseOverUnitID() { return sMouseOverUnitID; }
+  static const KDROUnit* GetFocusRecord() { return sFocusRecord; }
   static uint32_t GetMusicLevel() { return sMusicLevel; }
   /// One line per record of each batch in drawing order with its
   /// techniques (the debug record list).
@@ -256,6 +260,7 @@ class KDRenderObject : public RTSRenderObject {
   static std::vector<KDROUnit*> sBannerRecords;
   static std::vector<KDROTree*> sMarkedTreeRecords;
   static KDROUnit* sFocusRecord;
+  static uint32_t sMouseOverUnitID;
   static std::vector<uint32_t> sDragUnits;
   static bool sSceneCreated;
   static bool sUnitsPrepared;

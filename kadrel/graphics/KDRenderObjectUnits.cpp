@@ -9,17 +9,20 @@
 #include "engine/ge/GEMeshInterface.h"
 #include "engine/ge/GETechnique.h"
 #include "engine/tm/TMTime.h"
+#include "engine/ui/UIManager.h"
 #include "engine/um/UMFastMath.h"
 #include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/graphics/KDMusicManager.h"
 #include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/graphics/KDRenderSettings.h"
+#include "kadrel/graphics/KDUnitPicker.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/map/KDTile.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDScenarioTypes.h"
 #include "kadrel/units/KDDoppelganger.h"
 #include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/graphics/RTSRecordMotion.h"
@@ -84,6 +87,38 @@ void CopyColor(const GEColor& inColor, float (&outColor)[3]) {
   outColor[0] = inColor.mRed;
   outColor[1] = inColor.mGreen;
   outColor[2] = inColor.mBlue;
+}
+
+/// The unit under the interface's pointer for hovering, picked from last
+/// frame's models, with one reference; null when none or when it is dead
+/// or its class refuses it.
+KDUnit* PickMouseOverUnit() {
+  if (gUnitPicker == nullptr || gGraphicsThread == nullptr || gGraphicsThread->GetUIManager() == nullptr) {
+    return nullptr;
+  }
+  const UIPoint thePoint = gGraphicsThread->GetUIManager()->GetMousePoint();
+  // With citizens selected the hover shows what they could gather.
+  bool theSecond = false;
+  const KDPlayer* const theLocal = gWorld.GetLocalPlayer();
+  if (theLocal != nullptr && theLocal->mSelection != nullptr && theLocal->mSelection->GetMemberCount() > 0) {
+    const KDComplexUnit* const theFirst = theLocal->mSelection->GetMember(0);
+    theSecond = theFirst != nullptr && theFirst->mUnitClass != nullptr && IsRecordCitizen(*theFirst);
+  }
+  KDUnit* const theUnit = gUnitPicker->GetPickedUnit(GE2DPoint{thePoint.mX, thePoint.mY}, theSecond,
+                                                     kkdUPCPSMouseOver, false);
+  if (theUnit == nullptr) return nullptr;
+  if (theUnit->mHitPoints < 1 || theUnit->mUnitClass == nullptr || !theUnit->mUnitClass->CanDoSpecial(theUnit)) {
+    theUnit->Dereference();
+    return nullptr;
+  }
+  return theUnit;
+}
+
+/// Registers a drawn record's unit with the picker.
+void RegisterPickModel(const KDUnit& inUnit, const RTSUnitParameters& inRecord, float inHeight) {
+  if (gUnitPicker == nullptr) return;
+  gUnitPicker->AddModel(const_cast<KDUnit*>(&inUnit), inRecord.mTransformation,
+                        inRecord.mOpacity * inRecord.mStealthOpacity, inHeight);
 }
 
 }  // namespace
@@ -315,6 +350,10 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
   sGhostRecords.clear();
   sDragUnits.clear();
   sMusicCounts = KDMusicCounts{};
+  // Hovering picks from last frame's models, before they are replaced.
+  KDUnit* const theMouseOver = gWorld.mEditorGame || !sDragUnits.empty() ? nullptr : PickMouseOverUnit();
+  sMouseOverUnitID = theMouseOver != nullptr ? theMouseOver->mUnitID : kRTSNoUnitID;
+  if (gUnitPicker != nullptr) gUnitPicker->BeginFrame(sSceneViewport);
 
   // The frame's camera angle, for classes that face the camera.
   // Rows of the camera's world transformation: its axes, then its position.
@@ -362,10 +401,12 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
               KDROTree& theRecord = sTreeRecords[sTreeRecordCount++];
               FillTreeRecord(theUnit, *inMap, theRecord, theElapsed, true);
               QueueTreeRecord(theRecord, sFrameNumber);
+              RegisterPickModel(theUnit, theRecord, theRecord.mGroundHeight);
             } else if (!theUnit.IsHidden() && sUnitRecordCount < kUnitRecordCount) {
               KDROUnit& theRecord = sUnitRecords[sUnitRecordCount++];
               FillUnitRecord(theUnit, theRecord, theVisibility, theElapsed, static_cast<uint32_t>(theLocal), true);
               QueueUnitRecord(theRecord, sFrameNumber);
+              RegisterPickModel(theUnit, theRecord, theRecord.mUnsunkHeight);
             }
           }
         }
@@ -378,17 +419,25 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
             theRecord.mCopyNode = TakeCopyNode(theUnit, true);
             FillTreeRecord(theUnit, *inMap, theRecord, theElapsed, false);
             QueueTreeRecord(theRecord, sFrameNumber);
+            RegisterPickModel(theUnit, theRecord, theRecord.mGroundHeight);
           } else {
             KDROUnit& theRecord = sUnitRecords[sUnitRecordCount++];
             theRecord.mCopyNode = TakeCopyNode(theUnit, false);
             FillUnitRecord(theUnit, theRecord, theVisibility, theElapsed, static_cast<uint32_t>(std::max(theLocal, 0)), false);
             QueueUnitRecord(theRecord, sFrameNumber);
+            RegisterPickModel(theUnit, theRecord, theRecord.mUnsunkHeight);
+            if (&theUnit == theMouseOver && sFocusRecord == nullptr) {
+              // The hovered unit shows its hit points.
+              theRecord.mBarValues.assign(1, theRecord.mHitPointRatio);
+              sFocusRecord = &theRecord;
+            }
           }
         }
       }
     }
   }
   sUnitsPrepared = true;
+  if (theMouseOver != nullptr) theMouseOver->Dereference();
 
   const KDRenderSettings theSettings = KDGetRenderSettings();
   if (theSettings.mMusicEnabled && !gMusicManager.GetEnding() && inFrameTime - sMusicTime >= kMusicInterval) {

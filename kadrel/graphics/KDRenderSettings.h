@@ -28,6 +28,9 @@ struct KDRenderSettings {
   float mMovieModeClipPlaneModifier = 1.0f;
   int32_t mZoomStyle = 0;   ///< the camera's view mode after a reset
   int32_t mCameraView = 0;  ///< the camera's tilt preset
+  /// The preferred display width, pixels: the unit picker's screen-size
+  /// reference.
+  int32_t mDisplayWidth = 1024;
 };
 
 using KDRenderSettingsQuery = KDRenderSettings (*)();

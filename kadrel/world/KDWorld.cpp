@@ -22,6 +22,7 @@
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/graphics/KDROUnitCopyingManager.h"
+#include "kadrel/graphics/KDUnitPicker.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDInfluenceTable.h"
 #include "kadrel/player/KDPlayer.h"
@@ -303,6 +304,11 @@ void KDWorld::Clear() {
   }
   gCameraControl.StopFollowingUnit();
   gCameraControl.StopLookingAt();
+  // The picker's picks and models hold references to the world's units.
+  if (gUnitPicker != nullptr) {
+    gUnitPicker->ReleasePicks();
+    gUnitPicker->ClearModels();
+  }
   // A new game fills the computer players' wall search table afresh.
   KDCPWallSearchParams::Reset();
   // Queued searches give their units back before the players let them go.

@@ -16,6 +16,7 @@
 #include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/graphics/KDMusicManager.h"
 #include "kadrel/graphics/KDRenderObject.h"
+#include "kadrel/graphics/KDUnitPicker.h"
 #include "kadrel/graphics/KDRenderSettings.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/map/KDTile.h"
@@ -414,6 +415,23 @@ TEST_F(KDRenderFrame, AUnitFadesInOncePerContinuousVisibility) {
   EXPECT_FLOAT_EQ(Opacity(1700), -1.0f);
   Tile(6, 6)->AddUnit(theUnit);
   EXPECT_FLOAT_EQ(Opacity(1800), 0.0f);
+}
+
+TEST_F(KDRenderFrame, DrawnUnitsAreRegisteredWithThePickerOnceFadedIn) {
+  SeeAll(2);
+  KDRenderObject::SetSavedStatesValid(true);
+  KDUnit* const theUnit = Place(mUnitClass.get(), 6, 6);
+  const int32_t theBefore = theUnit->GetReferenceCount();
+  Frame(1000);
+  EXPECT_EQ(gUnitPicker->GetModelCount(), 0u) << "not yet faded in";
+  Frame(1250);
+  EXPECT_EQ(gUnitPicker->GetModelCount(), 1u);
+  EXPECT_EQ(theUnit->GetReferenceCount(), theBefore + 1) << "the picker holds it";
+  Frame(1300);
+  EXPECT_EQ(gUnitPicker->GetModelCount(), 1u) << "each frame replaces the last one's models";
+  KDRenderObject::ReleaseScene();
+  EXPECT_EQ(gUnitPicker->GetModelCount(), 0u);
+  EXPECT_EQ(theUnit->GetReferenceCount(), theBefore);
 }
 
 TEST_F(KDRenderFrame, ClassificationCodes) {
