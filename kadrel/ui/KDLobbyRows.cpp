@@ -6,15 +6,15 @@
 
 #include "kadrel/core/KDPlayerSlotOptions.h"
 
-// The slot record keeps its fields in the lobby's order: kind, file kind,
-// civilization, name, ping, two ratings, index, colour, team, start value,
-// transfer id, local, locked, computer-only.
+// Where the slot record keeps what the lobby shows: the set-up messages and
+// the full slot record the host sends use the same fields (ping in mValueF,
+// the two ratings in mValueB and mValueC).
 int32_t KDLobbySlot::Kind(const KDPlayerSlotOptions& inSlot) { return inSlot.mState; }
 int32_t KDLobbySlot::FileKind(const KDPlayerSlotOptions& inSlot) { return inSlot.mPreviousState; }
 int32_t KDLobbySlot::Colour(const KDPlayerSlotOptions& inSlot) { return inSlot.mValueD; }
 int32_t KDLobbySlot::StartValue(const KDPlayerSlotOptions& inSlot) { return inSlot.mValueE; }
-int32_t KDLobbySlot::TransferID(const KDPlayerSlotOptions& inSlot) { return inSlot.mValueF; }
-float KDLobbySlot::Ping(const KDPlayerSlotOptions& inSlot) { return static_cast<float>(inSlot.mValueA); }
+int32_t KDLobbySlot::TransferID(const KDPlayerSlotOptions& inSlot) { return inSlot.mValueA; }
+float KDLobbySlot::Ping(const KDPlayerSlotOptions& inSlot) { return static_cast<float>(inSlot.mValueF); }
 bool KDLobbySlot::IsLocal(const KDPlayerSlotOptions& inSlot) { return inSlot.mFlag1 != 0; }
 bool KDLobbySlot::IsLocked(const KDPlayerSlotOptions& inSlot) { return inSlot.mFlag2 != 0; }
 bool KDLobbySlot::IsComputerOnly(const KDPlayerSlotOptions& inSlot) { return inSlot.mFlag3 != 0; }

@@ -11,7 +11,7 @@ KDPlayerSlotOptions Slot(int32_t inKind, int32_t inColour = 0, int32_t inTeam = 
   theSlot.mState = inKind;
   theSlot.mValueD = inColour;
   theSlot.mTeam = inTeam;
-  theSlot.mValueF = inTransfer;
+  theSlot.mValueA = inTransfer;
   return theSlot;
 }
 
