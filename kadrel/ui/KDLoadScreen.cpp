@@ -7,11 +7,11 @@
 #include "kadrel/ui/KDLobbyRows.h"
 
 namespace {
-constexpr int32_t kReferenceWidth = 1600;
-constexpr int32_t kReferenceHeight = 1200;
+constexpr int32_t kLoadScreenReferenceWidth = 1600;
+constexpr int32_t kLoadScreenReferenceHeight = 1200;
 
 /// Puts the slot on the next free bar of its column, else of the other.
-void Place(KDLoadScreenBars& ioBars, std::array<uint32_t, 2>& ioUsed, uint32_t inColumn, int32_t inSlot) {
+void LoadScreenPlace(KDLoadScreenBars& ioBars, std::array<uint32_t, 2>& ioUsed, uint32_t inColumn, int32_t inSlot) {
   for (uint32_t theTry = 0; theTry < 2; ++theTry) {
     const uint32_t theColumn = (inColumn + theTry) % 2;
     if (ioUsed[theColumn] < kkdlsBarsPerColumn) {
@@ -22,7 +22,7 @@ void Place(KDLoadScreenBars& ioBars, std::array<uint32_t, 2>& ioUsed, uint32_t i
 }
 
 /// A plain decimal within 0..inMaximum; false for anything else.
-bool ReadCoordinate(const std::string& inText, int32_t inMaximum, int32_t& outValue) {
+bool LoadScreenReadCoordinate(const std::string& inText, int32_t inMaximum, int32_t& outValue) {
   if (inText.empty() || inText.size() > 5) return false;
   int32_t theValue = 0;
   for (const char theChar : inText) {
@@ -57,10 +57,10 @@ KDLoadScreenBars KDLoadScreenArrangePlayers(const KDGameOptions::PlayerSlots& in
   std::array<uint32_t, 2> theUsed{0, 0};
   uint32_t thePosition = 0;
   for (const auto& [theTeam, theMembers] : theGroups) {
-    for (const int32_t theSlot : theMembers) Place(theBars, theUsed, thePosition % 2, theSlot);
+    for (const int32_t theSlot : theMembers) LoadScreenPlace(theBars, theUsed, thePosition % 2, theSlot);
     ++thePosition;
   }
-  for (size_t i = 0; i < theNoTeam.size(); ++i) Place(theBars, theUsed, static_cast<uint32_t>(i % 2), theNoTeam[i]);
+  for (size_t i = 0; i < theNoTeam.size(); ++i) LoadScreenPlace(theBars, theUsed, static_cast<uint32_t>(i % 2), theNoTeam[i]);
   return theBars;
 }
 
@@ -101,14 +101,14 @@ KDLoadingTextPlacement KDParseLoadingText(const std::string& inText) {
   }
   thePlacement.mText = inText.substr(theStart);
   std::array<int32_t, 4> theValues{};
-  static constexpr std::array<int32_t, 4> kMaxima{kReferenceWidth, kReferenceWidth, kReferenceHeight,
-                                                  kReferenceHeight};
+  static constexpr std::array<int32_t, 4> kMaxima{kLoadScreenReferenceWidth, kLoadScreenReferenceWidth, kLoadScreenReferenceHeight,
+                                                  kLoadScreenReferenceHeight};
   for (size_t i = 0; i < theNumbers.size(); ++i) {
-    if (!ReadCoordinate(theNumbers[i], kMaxima[i], theValues[i])) return thePlacement;
+    if (!LoadScreenReadCoordinate(theNumbers[i], kMaxima[i], theValues[i])) return thePlacement;
   }
-  thePlacement.mLeft = static_cast<float>(theValues[0]) / kReferenceWidth;
-  thePlacement.mRight = static_cast<float>(theValues[1]) / kReferenceWidth;
-  thePlacement.mTop = static_cast<float>(theValues[2]) / kReferenceHeight;
-  thePlacement.mBottom = static_cast<float>(theValues[3]) / kReferenceHeight;
+  thePlacement.mLeft = static_cast<float>(theValues[0]) / kLoadScreenReferenceWidth;
+  thePlacement.mRight = static_cast<float>(theValues[1]) / kLoadScreenReferenceWidth;
+  thePlacement.mTop = static_cast<float>(theValues[2]) / kLoadScreenReferenceHeight;
+  thePlacement.mBottom = static_cast<float>(theValues[3]) / kLoadScreenReferenceHeight;
   return thePlacement;
 }

@@ -36,22 +36,22 @@
 
 namespace {
 // Strings of the rows and options.
-constexpr uint32_t kNoTeamString = 7212;
-constexpr uint32_t kRandomTeamString = 7211;
-constexpr uint32_t kOpenString = 30240;
-constexpr uint32_t kComputerString = 30241;
-constexpr uint32_t kClosedString = 30242;
-constexpr uint32_t kWatchString = 30250;
-constexpr uint32_t kNoCivilizationString = 31717;
-constexpr uint32_t kRemoveHumanQuestion = 10006;
-constexpr uint32_t kMapSizeString = 29700;
-constexpr uint32_t kEpochString = 30145;
-constexpr uint32_t kLastEpochString = 30159;
-constexpr uint32_t kGameTypeStrings[] = {31258, 31260, 31259};  // new game, saved game, scenario
-constexpr uint32_t kSpeedStrings[] = {30656, 31254, 30657, 31713};
-constexpr uint8_t kAllPlayers = 255;
+constexpr uint32_t kLobbyNoTeamString = 7212;
+constexpr uint32_t kLobbyRandomTeamString = 7211;
+constexpr uint32_t kLobbyOpenString = 30240;
+constexpr uint32_t kLobbyComputerString = 30241;
+constexpr uint32_t kLobbyClosedString = 30242;
+constexpr uint32_t kLobbyWatchString = 30250;
+constexpr uint32_t kLobbyNoCivilizationString = 31717;
+constexpr uint32_t kLobbyRemoveHumanQuestion = 10006;
+constexpr uint32_t kLobbyMapSizeString = 29700;
+constexpr uint32_t kLobbyEpochString = 30145;
+constexpr uint32_t kLobbyLastEpochString = 30159;
+constexpr uint32_t kLobbyGameTypeStrings[] = {31258, 31260, 31259};  // new game, saved game, scenario
+constexpr uint32_t kLobbySpeedStrings[] = {30656, 31254, 30657, 31713};
+constexpr uint8_t kLobbyAllPlayers = 255;
 /// The world-table entry whose value a freed human slot starts with.
-constexpr int64_t kFreedSlotStartValue = 48;
+constexpr int64_t kLobbyFreedSlotStartValue = 48;
 
 /// The lobby's own state; interface thread only.
 struct LobbyState {
@@ -63,39 +63,40 @@ struct LobbyState {
   UIForm* mForm = nullptr;
 };
 LobbyState sLobby;
+uint32_t (*sClock)() = &TMGetTime;
 
-std::string Text(uint32_t inID) { return KDGetString(inID).ToUTF8(); }
+std::string LobbyText(uint32_t inID) { return KDGetString(inID).ToUTF8(); }
 
-std::string Number(int64_t inValue) { return std::to_string(inValue); }
+std::string LobbyNumber(int64_t inValue) { return std::to_string(inValue); }
 
 UIForm* LobbyForm() { return gUIManager != nullptr ? gUIManager->GetFormByID(kkduiLobbyForm) : nullptr; }
 
 bool LobbyVisible() { return gUIManager != nullptr && gUIManager->IsFormVisible(kkduiLobbyForm); }
 
-KDGameOptions& Setup() { return KDGetWorldSetupOptions(); }
+KDGameOptions& LobbySetup() { return KDGetWorldSetupOptions(); }
 
-void Show(UIForm* inForm, uint32_t inID, bool inShown) {
+void LobbyShow(UIForm* inForm, uint32_t inID, bool inShown) {
   if (UIControl* theControl = inForm != nullptr ? inForm->GetControlByID(inID) : nullptr) {
     theControl->SetDisplayMode(inShown ? 1 : 0);
   }
 }
 
-void SetLabel(UIForm* inForm, uint32_t inID, const std::string& inText) {
+void LobbySetLabel(UIForm* inForm, uint32_t inID, const std::string& inText) {
   if (auto* theLabel = inForm != nullptr ? inForm->GetControl<UITextLabel>(inID) : nullptr) theLabel->SetText(inText);
 }
 
-UIComboBox* Combo(UIForm* inForm, uint32_t inID) {
+UIComboBox* LobbyCombo(UIForm* inForm, uint32_t inID) {
   return inForm != nullptr ? inForm->GetControl<UIComboBox>(inID) : nullptr;
 }
 
-void FillCombo(UIComboBox* ioCombo, const std::vector<std::string>& inLines) {
+void LobbyFillCombo(UIComboBox* ioCombo, const std::vector<std::string>& inLines) {
   if (ioCombo == nullptr) return;
   ioCombo->DeleteAllEntries();
   for (const std::string& theLine : inLines) ioCombo->AppendLine(theLine);
 }
 
 /// Selects an entry without running the combo box's change event.
-void Select(UIComboBox* ioCombo, int32_t inEntry) {
+void LobbySelect(UIComboBox* ioCombo, int32_t inEntry) {
   if (ioCombo == nullptr) return;
   int32_t theCurrent = -1;
   if (ioCombo->GetCurrentSelection(theCurrent) == 0 && theCurrent == inEntry) return;
@@ -103,28 +104,28 @@ void Select(UIComboBox* ioCombo, int32_t inEntry) {
 }
 
 /// A pair of an editable control and its read-only twin.
-void ShowPair(UIForm* inForm, uint32_t inEditable, uint32_t inLabel, KDLobbyControlMode inMode) {
-  Show(inForm, inEditable, inMode == KDLobbyControlMode::kEditable);
-  Show(inForm, inLabel, inMode == KDLobbyControlMode::kReadOnly);
+void LobbyShowPair(UIForm* inForm, uint32_t inEditable, uint32_t inLabel, KDLobbyControlMode inMode) {
+  LobbyShow(inForm, inEditable, inMode == KDLobbyControlMode::kEditable);
+  LobbyShow(inForm, inLabel, inMode == KDLobbyControlMode::kReadOnly);
 }
 
 /// Sends a set-up message to every machine; the caller's reference is used up.
-void SendToAll(KDMessage* inMessage) {
+void LobbySendToAll(KDMessage* inMessage) {
   if (KDLobbyCurrentRole() == KDLobbyRole::kSinglePlayer) {
     KDGetLocalHost().Send(inMessage);
   } else if (gCommunications != nullptr) {
-    gCommunications->SendLocalInput(inMessage, kAllPlayers);
+    gCommunications->SendLocalInput(inMessage, kLobbyAllPlayers);
   }
   inMessage->Dereference();
 }
 
-void SendOptions(const KDLobbyOptionMessages& inMessages) {
+void LobbySendOptions(const KDLobbyOptionMessages& inMessages) {
   for (const KDLobbyOptionMessage& theMessage : inMessages) {
-    SendToAll(new KDMGameOptions(theMessage.mID, theMessage.mValue, UWideString()));
+    LobbySendToAll(new KDMGameOptions(theMessage.mID, theMessage.mValue, UWideString()));
   }
 }
 
-KDLobbyRowContext Context(const KDGameOptions& inSetup) {
+KDLobbyRowContext LobbyContext(const KDGameOptions& inSetup) {
   KDLobbyRowContext theContext;
   theContext.mRole = KDLobbyCurrentRole();
   theContext.mGameKind = inSetup.mGameKind;
@@ -133,49 +134,49 @@ KDLobbyRowContext Context(const KDGameOptions& inSetup) {
   return theContext;
 }
 
-void ShowMessage(const std::string& inText) { KDShowMessageBox(inText); }
+void LobbyShowMessage(const std::string& inText) { KDShowMessageBox(inText); }
 
-std::string TeamText(int32_t inTeam) {
-  if (inTeam == 0) return Text(kNoTeamString);
-  if (inTeam == KDPlayerSlotOptions::kkdpsRandomTeam) return Text(kRandomTeamString);
-  return Number(inTeam);
+std::string LobbyTeamText(int32_t inTeam) {
+  if (inTeam == 0) return LobbyText(kLobbyNoTeamString);
+  if (inTeam == KDPlayerSlotOptions::kkdpsRandomTeam) return LobbyText(kLobbyRandomTeamString);
+  return LobbyNumber(inTeam);
 }
 
-std::vector<std::string> TypeEntries(int32_t inVariant, const KDPlayerSlotOptions& inSlot) {
+std::vector<std::string> LobbyTypeEntries(int32_t inVariant, const KDPlayerSlotOptions& inSlot) {
   const std::string theName = UIMarkup::Escape(inSlot.mName.ToUTF8());
   switch (inVariant) {
-    case 1: return {Text(kOpenString), Text(kComputerString), Text(kClosedString)};
-    case 2: return {theName, Text(kOpenString), Text(kComputerString), Text(kClosedString)};
-    case 3: return {theName, Text(kWatchString)};
-    case 4: return {Text(kOpenString), Text(kComputerString)};
-    case 5: return {theName, Text(kOpenString), Text(kComputerString)};
-    case 6: return {Text(kComputerString), Text(kClosedString)};
+    case 1: return {LobbyText(kLobbyOpenString), LobbyText(kLobbyComputerString), LobbyText(kLobbyClosedString)};
+    case 2: return {theName, LobbyText(kLobbyOpenString), LobbyText(kLobbyComputerString), LobbyText(kLobbyClosedString)};
+    case 3: return {theName, LobbyText(kLobbyWatchString)};
+    case 4: return {LobbyText(kLobbyOpenString), LobbyText(kLobbyComputerString)};
+    case 5: return {theName, LobbyText(kLobbyOpenString), LobbyText(kLobbyComputerString)};
+    case 6: return {LobbyText(kLobbyComputerString), LobbyText(kLobbyClosedString)};
     default: return {};
   }
 }
 
-std::string NameText(const KDPlayerSlotOptions& inSlot, const KDGameOptions& inSetup) {
+std::string LobbyNameText(const KDPlayerSlotOptions& inSlot, const KDGameOptions& inSetup) {
   switch (KDLobbySlot::Kind(inSlot)) {
-    case kkdlkComputer: return Text(kComputerString);
+    case kkdlkComputer: return LobbyText(kLobbyComputerString);
     case kkdlkOpen:
       if (inSetup.mGameKind == kkdlgSavedGame) return UIMarkup::Escape(inSlot.mName.ToUTF8());
       if (inSetup.mGameKind == kkdlgScenario && KDLobbySlot::IsLocked(inSetup.mPlayerSlots[0])) {
-        return Text(kComputerString);
+        return LobbyText(kLobbyComputerString);
       }
-      return Text(kOpenString);
+      return LobbyText(kLobbyOpenString);
     case kkdlkHuman:
     case kkdlkObserver: return UIMarkup::Escape(inSlot.mName.ToUTF8());
-    default: return Text(kClosedString);
+    default: return LobbyText(kLobbyClosedString);
   }
 }
 
-void RefreshCivilization(UIForm* inForm, const KDPlayerSlotOptions& inSlot, uint32_t inIndex,
+void LobbyRefreshCivilization(UIForm* inForm, const KDPlayerSlotOptions& inSlot, uint32_t inIndex,
                          const KDGameOptions& inSetup) {
   if (gResource == nullptr) return;
   std::string theText;
   if (inSetup.mStartingEpoch > 9) {
     if (!KDLobbySlot::IsPlaying(inSlot)) return;
-    theText = Text(kNoCivilizationString);
+    theText = LobbyText(kLobbyNoCivilizationString);
   } else {
     std::vector<UWideString> theNames;
     KDCollectCivilizationNamesForEpoch(inSetup.mStartingEpoch, false, *gResource, theNames);
@@ -187,20 +188,20 @@ void RefreshCivilization(UIForm* inForm, const KDPlayerSlotOptions& inSlot, uint
         theEntry = static_cast<int32_t>(i);
       }
     }
-    UIComboBox* const theCombo = Combo(inForm, kkdlcCivilization + inIndex);
-    FillCombo(theCombo, theLines);
+    UIComboBox* const theCombo = LobbyCombo(inForm, kkdlcCivilization + inIndex);
+    LobbyFillCombo(theCombo, theLines);
     if (theEntry < 0) {
-      Select(theCombo, 0);
-      theText = Text(kNoCivilizationString);
+      LobbySelect(theCombo, 0);
+      theText = LobbyText(kLobbyNoCivilizationString);
     } else {
-      Select(theCombo, theEntry);
+      LobbySelect(theCombo, theEntry);
       theText = theLines[static_cast<size_t>(theEntry)];
     }
   }
-  SetLabel(inForm, kkdlcCivilizationLabel + inIndex, theText);
+  LobbySetLabel(inForm, kkdlcCivilizationLabel + inIndex, theText);
 }
 
-void AttachRowEvents(UIForm* inForm, uint32_t inSlot, int32_t inColour) {
+void LobbyAttachRowEvents(UIForm* inForm, uint32_t inSlot, int32_t inColour) {
   SetControlTriggerEvent(inForm->GetControlByID(kkdlcType + inSlot), kuitrChanged,
                          new KDUIELERowChoice("KDUIELEChangePlayerType", inSlot));
   auto* theColour = new KDUIELEChangeColor(inSlot, 1);
@@ -212,7 +213,7 @@ void AttachRowEvents(UIForm* inForm, uint32_t inSlot, int32_t inColour) {
                          new KDUIELERowChoice("KDUIELEChooseCivilization", inSlot));
 }
 
-void AttachOptionEvents(UIForm* inForm) {
+void LobbyAttachOptionEvents(UIForm* inForm) {
   struct Option {
     const char* mName;
     uint32_t mControl;
@@ -229,7 +230,7 @@ void AttachOptionEvents(UIForm* inForm) {
   }
 }
 
-void SetCheckBox(UIForm* inForm, uint32_t inID, bool inTicked) {
+void LobbySetCheckBox(UIForm* inForm, uint32_t inID, bool inTicked) {
   auto* theBox = inForm->GetControl<UICheckBox>(inID);
   if (theBox == nullptr) return;
   // Showing a value is no choice: the box's event stays out of it.
@@ -244,28 +245,28 @@ void SetCheckBox(UIForm* inForm, uint32_t inID, bool inTicked) {
   theBox->SetColours(theText, theBox->GetBackColour());
 }
 
-void RefreshSlotLocked(UIForm* inForm, const KDGameOptions& inSetup, uint32_t inIndex, int32_t inChange) {
+void LobbyRefreshSlotLocked(UIForm* inForm, const KDGameOptions& inSetup, uint32_t inIndex, int32_t inChange) {
   const KDPlayerSlotOptions& theSlot = inSetup.mPlayerSlots[inIndex];
   const KDPlayerSlotOptions& theHost = inSetup.mPlayerSlots[0];
-  const KDLobbyRowContext theContext = Context(inSetup);
+  const KDLobbyRowContext theContext = LobbyContext(inSetup);
   const KDLobbyRowState theRow = KDLobbyComputeRow(theSlot, inIndex, theHost, theContext);
   const bool theAll = inChange == 11;
   if (KDLobbySlot::IsLocal(theSlot) && theContext.IsMultiplayer() && sLobby.mChat != nullptr) {
     sLobby.mChat->SetRow(inIndex);
   }
   if (theAll || inChange == 0) {
-    UIComboBox* const theType = Combo(inForm, kkdlcType + inIndex);
+    UIComboBox* const theType = LobbyCombo(inForm, kkdlcType + inIndex);
     if (sLobby.mTypeVariant[inIndex] != theRow.mTypeVariant) {
-      FillCombo(theType, TypeEntries(theRow.mTypeVariant, theSlot));
+      LobbyFillCombo(theType, LobbyTypeEntries(theRow.mTypeVariant, theSlot));
       sLobby.mTypeVariant[inIndex] = theRow.mTypeVariant;
     }
-    Select(theType, theRow.mTypeEntry);
-    SetLabel(inForm, kkdlcName + inIndex, NameText(theSlot, inSetup));
-    Show(inForm, kkdlcType + inIndex, theRow.mTypeComboShown);
-    Show(inForm, kkdlcName + inIndex, theRow.mNameLabelShown);
+    LobbySelect(theType, theRow.mTypeEntry);
+    LobbySetLabel(inForm, kkdlcName + inIndex, LobbyNameText(theSlot, inSetup));
+    LobbyShow(inForm, kkdlcType + inIndex, theRow.mTypeComboShown);
+    LobbyShow(inForm, kkdlcName + inIndex, theRow.mNameLabelShown);
   }
   if (theAll || inChange == 2) {
-    ShowPair(inForm, kkdlcColour + inIndex, kkdlcColourLabel + inIndex, theRow.mColour);
+    LobbyShowPair(inForm, kkdlcColour + inIndex, kkdlcColourLabel + inIndex, theRow.mColour);
     const KDColor theColour = KDColorTable::GetColor(KDLobbySlot::Colour(theSlot));
     const UIColour theBack{theColour.mRed, theColour.mGreen, theColour.mBlue, 1.0f};
     for (const uint32_t theID : {kkdlcColour + inIndex, kkdlcColourLabel + inIndex}) {
@@ -278,104 +279,104 @@ void RefreshSlotLocked(UIForm* inForm, const KDGameOptions& inSetup, uint32_t in
     }
   }
   if (theAll || inChange == 3) {
-    ShowPair(inForm, kkdlcTeam + inIndex, kkdlcTeamLabel + inIndex, theRow.mTeam);
-    SetLabel(inForm, kkdlcTeamLabel + inIndex, TeamText(theSlot.mTeam));
-    Select(Combo(inForm, kkdlcTeam + inIndex), theSlot.mTeam);
+    LobbyShowPair(inForm, kkdlcTeam + inIndex, kkdlcTeamLabel + inIndex, theRow.mTeam);
+    LobbySetLabel(inForm, kkdlcTeamLabel + inIndex, LobbyTeamText(theSlot.mTeam));
+    LobbySelect(LobbyCombo(inForm, kkdlcTeam + inIndex), theSlot.mTeam);
   }
   if (theAll || inChange == 7) {
-    RefreshCivilization(inForm, theSlot, inIndex, inSetup);
-    ShowPair(inForm, kkdlcCivilization + inIndex, kkdlcCivilizationLabel + inIndex, theRow.mCivilization);
+    LobbyRefreshCivilization(inForm, theSlot, inIndex, inSetup);
+    LobbyShowPair(inForm, kkdlcCivilization + inIndex, kkdlcCivilizationLabel + inIndex, theRow.mCivilization);
   }
   if (theAll || inChange == 1) {
-    Show(inForm, kkdlcPing + inIndex, theRow.mPingShown);
-    if (theRow.mPingShown) SetLabel(inForm, kkdlcPing + inIndex, KDLobbyFormatPing(KDLobbySlot::Ping(theSlot)));
+    LobbyShow(inForm, kkdlcPing + inIndex, theRow.mPingShown);
+    if (theRow.mPingShown) LobbySetLabel(inForm, kkdlcPing + inIndex, KDLobbyFormatPing(KDLobbySlot::Ping(theSlot)));
   }
-  if (theAll || inChange == 6) Show(inForm, kkdlcTransferBar + inIndex, false);
-  Show(inForm, kkdlcLowMemory, false);
+  if (theAll || inChange == 6) LobbyShow(inForm, kkdlcTransferBar + inIndex, false);
+  LobbyShow(inForm, kkdlcLowMemory, false);
 }
 
-void RefreshOptionsLocked(UIForm* inForm, const KDGameOptions& inSetup) {
+void LobbyRefreshOptionsLocked(UIForm* inForm, const KDGameOptions& inSetup) {
   const KDLobbyRole theRole = KDLobbyCurrentRole();
   const bool theHost = theRole != KDLobbyRole::kClient;
   const bool theHostLocked = KDLobbySlot::IsLocked(inSetup.mPlayerSlots[0]);
   const bool theLocked = KDLobbyOptionsLocked(inSetup.mGameKind, theHost, theHostLocked, sLobby.mCountdownActive);
   const auto Pair = [&](uint32_t inCombo, uint32_t inLabel) {
-    ShowPair(inForm, inCombo, inLabel,
+    LobbyShowPair(inForm, inCombo, inLabel,
              theLocked ? KDLobbyControlMode::kReadOnly : KDLobbyControlMode::kEditable);
   };
   // Game type: only a network host may load a saved game or a scenario.
   const int32_t theKind = std::clamp(inSetup.mGameKind, 0, 2);
   static constexpr int32_t kEntryOfKind[] = {0, 2, 1};
-  if (theHost) Select(Combo(inForm, kkdlcGameType), kEntryOfKind[theKind]);
+  if (theHost) LobbySelect(LobbyCombo(inForm, kkdlcGameType), kEntryOfKind[theKind]);
   static constexpr uint32_t kLabelOfKind[] = {31258, 31259, 31260};
-  SetLabel(inForm, kkdlcGameTypeLabel, Text(kLabelOfKind[theKind]));
+  LobbySetLabel(inForm, kkdlcGameTypeLabel, LobbyText(kLabelOfKind[theKind]));
   const bool theTypeEditable =
       theHost && !theHostLocked && theRole == KDLobbyRole::kHost && !sLobby.mCountdownActive;
-  ShowPair(inForm, kkdlcGameType, kkdlcGameTypeLabel,
+  LobbyShowPair(inForm, kkdlcGameType, kkdlcGameTypeLabel,
            theTypeEditable ? KDLobbyControlMode::kEditable : KDLobbyControlMode::kReadOnly);
   // Map size.
-  Select(Combo(inForm, kkdlcMapSize), inSetup.mMapSize);
-  SetLabel(inForm, kkdlcMapSizeLabel, Text(kMapSizeString + static_cast<uint32_t>(std::clamp(inSetup.mMapSize, 0, 4))));
+  LobbySelect(LobbyCombo(inForm, kkdlcMapSize), inSetup.mMapSize);
+  LobbySetLabel(inForm, kkdlcMapSizeLabel, LobbyText(kLobbyMapSizeString + static_cast<uint32_t>(std::clamp(inSetup.mMapSize, 0, 4))));
   Pair(kkdlcMapSize, kkdlcMapSizeLabel);
   // Epochs.
   const int32_t theStarting = std::clamp(inSetup.mStartingEpoch, 5, 10);
-  SetLabel(inForm, kkdlcStartingEpochLabel,
-           Text(theStarting == 10 ? kLastEpochString : kEpochString + static_cast<uint32_t>(theStarting)));
-  Select(Combo(inForm, kkdlcStartingEpoch), theStarting - 5);
+  LobbySetLabel(inForm, kkdlcStartingEpochLabel,
+           LobbyText(theStarting == 10 ? kLobbyLastEpochString : kLobbyEpochString + static_cast<uint32_t>(theStarting)));
+  LobbySelect(LobbyCombo(inForm, kkdlcStartingEpoch), theStarting - 5);
   std::vector<std::string> theEndings;
   const std::vector<int32_t> theEpochs = KDLobbyEndingEpochs(theStarting);
-  for (const int32_t theEpoch : theEpochs) theEndings.push_back(Text(kEpochString + static_cast<uint32_t>(theEpoch)));
-  UIComboBox* const theEnding = Combo(inForm, kkdlcEndingEpoch);
-  if (theEnding != nullptr && theEnding->GetLineCount() != theEndings.size()) FillCombo(theEnding, theEndings);
+  for (const int32_t theEpoch : theEpochs) theEndings.push_back(LobbyText(kLobbyEpochString + static_cast<uint32_t>(theEpoch)));
+  UIComboBox* const theEnding = LobbyCombo(inForm, kkdlcEndingEpoch);
+  if (theEnding != nullptr && theEnding->GetLineCount() != theEndings.size()) LobbyFillCombo(theEnding, theEndings);
   const auto theEndingAt = std::find(theEpochs.begin(), theEpochs.end(), inSetup.mEndingEpoch);
-  if (theEndingAt != theEpochs.end()) Select(theEnding, static_cast<int32_t>(theEndingAt - theEpochs.begin()));
-  SetLabel(inForm, kkdlcEndingEpochLabel,
-           Text(kEpochString + static_cast<uint32_t>(std::clamp(inSetup.mEndingEpoch, 5, 9))));
+  if (theEndingAt != theEpochs.end()) LobbySelect(theEnding, static_cast<int32_t>(theEndingAt - theEpochs.begin()));
+  LobbySetLabel(inForm, kkdlcEndingEpochLabel,
+           LobbyText(kLobbyEpochString + static_cast<uint32_t>(std::clamp(inSetup.mEndingEpoch, 5, 9))));
   Pair(kkdlcStartingEpoch, kkdlcStartingEpochLabel);
   Pair(kkdlcEndingEpoch, kkdlcEndingEpochLabel);
   // Unit limit.
   int32_t theMinimum = 0, theMaximum = 0;
   KDLobbyUnitLimitRange(theMinimum, theMaximum);
-  UIComboBox* const theLimit = Combo(inForm, kkdlcUnitLimit);
+  UIComboBox* const theLimit = LobbyCombo(inForm, kkdlcUnitLimit);
   if (theLimit != nullptr) {
-    Select(theLimit, KDLobbyUnitLimitEntry(theMinimum, theLimit->GetLineCount(), inSetup.mGameUnitLimit));
+    LobbySelect(theLimit, KDLobbyUnitLimitEntry(theMinimum, theLimit->GetLineCount(), inSetup.mGameUnitLimit));
   }
-  SetLabel(inForm, kkdlcUnitLimitLabel, Number(inSetup.mGameUnitLimit));
+  LobbySetLabel(inForm, kkdlcUnitLimitLabel, LobbyNumber(inSetup.mGameUnitLimit));
   Pair(kkdlcUnitLimit, kkdlcUnitLimitLabel);
   // Check boxes.
   // Box 214 shows a saved game's flag unticked: recording starts afresh.
-  SetCheckBox(inForm, kkdlcWonders, inSetup.mWondersForVictory != 0);
-  SetCheckBox(inForm, kkdlcDeathMatch, inSetup.mStartingResources != 0);
-  SetCheckBox(inForm, kkdlcRecordGames, inSetup.mRecordGame != 0 && inSetup.mGameKind != kkdlgSavedGame);
-  SetCheckBox(inForm, kkdlcRevealMap, inSetup.mRevealMap != 0);
-  SetCheckBox(inForm, kkdlcLockTeams, inSetup.mLockTeams != 0);
+  LobbySetCheckBox(inForm, kkdlcWonders, inSetup.mWondersForVictory != 0);
+  LobbySetCheckBox(inForm, kkdlcDeathMatch, inSetup.mStartingResources != 0);
+  LobbySetCheckBox(inForm, kkdlcRecordGames, inSetup.mRecordGame != 0 && inSetup.mGameKind != kkdlgSavedGame);
+  LobbySetCheckBox(inForm, kkdlcRevealMap, inSetup.mRevealMap != 0);
+  LobbySetCheckBox(inForm, kkdlcLockTeams, inSetup.mLockTeams != 0);
   // Speed.
   const int32_t theSpeed = std::clamp(inSetup.mGameSpeed, 0, 3);
-  Select(Combo(inForm, kkdlcSpeed), theSpeed);
-  SetLabel(inForm, kkdlcSpeedLabel, Text(kSpeedStrings[theSpeed]));
+  LobbySelect(LobbyCombo(inForm, kkdlcSpeed), theSpeed);
+  LobbySetLabel(inForm, kkdlcSpeedLabel, LobbyText(kLobbySpeedStrings[theSpeed]));
   Pair(kkdlcSpeed, kkdlcSpeedLabel);
   // The civilization choices follow the starting epoch.
   for (uint32_t i = 0; i < KDGameOptions::kkdgoNumberOfSlots; ++i) {
-    if (KDLobbySlot::IsPlaying(inSetup.mPlayerSlots[i])) RefreshSlotLocked(inForm, inSetup, i, 7);
+    if (KDLobbySlot::IsPlaying(inSetup.mPlayerSlots[i])) LobbyRefreshSlotLocked(inForm, inSetup, i, 7);
   }
   // The victory box is always ticked and hidden.
-  SetCheckBox(inForm, kkdlcVictory, true);
-  Show(inForm, kkdlcVictory, false);
+  LobbySetCheckBox(inForm, kkdlcVictory, true);
+  LobbyShow(inForm, kkdlcVictory, false);
 }
 
 /// Resumes the countdown's user at the start of loading.
-void SendStartLoading(UIForm* inForm, uint32_t inHumans) {
-  std::minstd_rand theGenerator(TMGetTime());
+void LobbySendStartLoading(UIForm* inForm, uint32_t inHumans) {
+  std::minstd_rand theGenerator(sClock());
   uint32_t theSeed = static_cast<uint32_t>(theGenerator());
   if (theSeed == 0) theSeed = 1;
   if (inForm != nullptr) {
     if (UIControl* theCancel = inForm->GetControlByID(kkdlcCancel)) theCancel->SetDisplayMode(0);
   }
   ESDebugOut("KDMStartLoading: %u humans, seed %u\n", inHumans, theSeed);
-  SendToAll(new KDMStartLoading(static_cast<uint8_t>(inHumans), theSeed, nullptr));
+  LobbySendToAll(new KDMStartLoading(static_cast<uint8_t>(inHumans), theSeed, nullptr));
 }
 
-void ShowChatLine(const std::string& inText) {
+void LobbyShowChatLine(const std::string& inText) {
   if (gUserInterfaceThread == nullptr) return;
   auto* theAction = new KDAAddChatMessage(UWideString(), UWideString(inText), 1, true);
   gUserInterfaceThread->QueueAction(theAction);
@@ -395,6 +396,8 @@ KDLobbyRole KDLobbyCurrentRole() {
   return KDLobbyRole::kSinglePlayer;
 }
 
+void KDLobbySetClock(uint32_t (*inClock)()) { sClock = inClock != nullptr ? inClock : &TMGetTime; }
+
 void KDLobbyInstall() {
   KDScreenHooks& theHooks = KDGetScreenHooks();
   if (theHooks.mLobby) return;
@@ -403,7 +406,10 @@ void KDLobbyInstall() {
 }
 
 void KDLobbyRelease() {
-  if (sLobby.mInstalled) KDGetScreenHooks().mLobby = nullptr;
+  using Handler = void (*)(uint32_t, uintptr_t, uintptr_t);
+  std::function<void(uint32_t, uintptr_t, uintptr_t)>& theHook = KDGetScreenHooks().mLobby;
+  const Handler* const theTarget = theHook.target<Handler>();
+  if (sLobby.mInstalled && theTarget != nullptr && *theTarget == &KDLobbyHandleMessage) theHook = nullptr;
   sLobby = LobbyState{};
 }
 
@@ -438,28 +444,28 @@ void KDLobbyHandleMessage(uint32_t inID, uintptr_t inA, uintptr_t inB) {
 void KDLobbyInitializeForm(UIForm* inForm) {
   if (inForm == nullptr) return;
   sLobby.mForm = inForm;
-  std::vector<std::string> theTeams{Text(kNoTeamString), "1", "2", "3", "4", Text(kRandomTeamString)};
-  for (uint32_t s = 0; s < KDGameOptions::kkdgoNumberOfSlots; ++s) FillCombo(Combo(inForm, kkdlcTeam + s), theTeams);
+  std::vector<std::string> theTeams{LobbyText(kLobbyNoTeamString), "1", "2", "3", "4", LobbyText(kLobbyRandomTeamString)};
+  for (uint32_t s = 0; s < KDGameOptions::kkdgoNumberOfSlots; ++s) LobbyFillCombo(LobbyCombo(inForm, kkdlcTeam + s), theTeams);
   std::vector<std::string> theLines;
-  for (uint32_t i = 0; i < 5; ++i) theLines.push_back(Text(kMapSizeString + i));
-  FillCombo(Combo(inForm, kkdlcMapSize), theLines);
+  for (uint32_t i = 0; i < 5; ++i) theLines.push_back(LobbyText(kLobbyMapSizeString + i));
+  LobbyFillCombo(LobbyCombo(inForm, kkdlcMapSize), theLines);
   theLines.clear();
-  for (uint32_t theEpoch = 5; theEpoch <= 9; ++theEpoch) theLines.push_back(Text(kEpochString + theEpoch));
-  theLines.push_back(Text(kLastEpochString));
-  FillCombo(Combo(inForm, kkdlcStartingEpoch), theLines);
+  for (uint32_t theEpoch = 5; theEpoch <= 9; ++theEpoch) theLines.push_back(LobbyText(kLobbyEpochString + theEpoch));
+  theLines.push_back(LobbyText(kLobbyLastEpochString));
+  LobbyFillCombo(LobbyCombo(inForm, kkdlcStartingEpoch), theLines);
   theLines.clear();
   int32_t theMinimum = 0, theMaximum = 0;
   KDLobbyUnitLimitRange(theMinimum, theMaximum);
-  for (const int32_t theLimit : KDLobbyUnitLimitEntries(theMinimum, theMaximum)) theLines.push_back(Number(theLimit));
-  FillCombo(Combo(inForm, kkdlcUnitLimit), theLines);
+  for (const int32_t theLimit : KDLobbyUnitLimitEntries(theMinimum, theMaximum)) theLines.push_back(LobbyNumber(theLimit));
+  LobbyFillCombo(LobbyCombo(inForm, kkdlcUnitLimit), theLines);
   theLines.clear();
-  for (const uint32_t theSpeed : kSpeedStrings) theLines.push_back(Text(theSpeed));
-  FillCombo(Combo(inForm, kkdlcSpeed), theLines);
+  for (const uint32_t theSpeed : kLobbySpeedStrings) theLines.push_back(LobbyText(theSpeed));
+  LobbyFillCombo(LobbyCombo(inForm, kkdlcSpeed), theLines);
   theLines.clear();
-  for (const uint32_t theType : kGameTypeStrings) theLines.push_back(Text(theType));
-  FillCombo(Combo(inForm, kkdlcGameType), theLines);
+  for (const uint32_t theType : kLobbyGameTypeStrings) theLines.push_back(LobbyText(theType));
+  LobbyFillCombo(LobbyCombo(inForm, kkdlcGameType), theLines);
   sLobby.mTypeVariant.fill(0);
-  Show(inForm, kkdlcHelp, true);
+  LobbyShow(inForm, kkdlcHelp, true);
   sLobby.mCountdownActive = false;
 }
 
@@ -476,10 +482,10 @@ int32_t KDUIELEActivate::ProcessEvent(UIForm* inForm, uintptr_t) {
   const bool theNetwork = mRole != KDLobbyRole::kSinglePlayer;
   SetControlTriggerEvent(inForm->GetControlByID(kkdlcStart), kuitrReleased,
                          mRole != KDLobbyRole::kClient ? new KDUIELEStart() : nullptr);
-  Show(inForm, kkdlcStart, mRole != KDLobbyRole::kClient);
-  Show(inForm, kkdlcChatBox, theNetwork);
-  Show(inForm, kkdlcChatLines, theNetwork);
-  Show(inForm, 6, theNetwork);
+  LobbyShow(inForm, kkdlcStart, mRole != KDLobbyRole::kClient);
+  LobbyShow(inForm, kkdlcChatBox, theNetwork);
+  LobbyShow(inForm, kkdlcChatLines, theNetwork);
+  LobbyShow(inForm, 6, theNetwork);
   sLobby.mChat = nullptr;
   if (theNetwork) {
     auto* theChat = new KDUIELEChat();
@@ -504,30 +510,30 @@ int32_t KDUIELEActivate::ProcessEvent(UIForm* inForm, uintptr_t) {
 void KDLobbyRefreshSlot(uint32_t inSlot, int32_t inChangeKind) {
   UIForm* const theForm = LobbyForm();
   if (!LobbyVisible() || theForm == nullptr || inSlot >= KDGameOptions::kkdgoNumberOfSlots) return;
-  const KDGameOptions& theSetup = Setup();
+  const KDGameOptions& theSetup = LobbySetup();
   TSReadLockGuard theGuard(*theSetup.GetLock());
-  RefreshSlotLocked(theForm, theSetup, inSlot, inChangeKind);
+  LobbyRefreshSlotLocked(theForm, theSetup, inSlot, inChangeKind);
 }
 
 void KDLobbyRefreshOptions() {
   UIForm* const theForm = LobbyForm();
   if (!LobbyVisible() || theForm == nullptr) return;
-  const KDGameOptions& theSetup = Setup();
+  const KDGameOptions& theSetup = LobbySetup();
   TSReadLockGuard theGuard(*theSetup.GetLock());
-  RefreshOptionsLocked(theForm, theSetup);
+  LobbyRefreshOptionsLocked(theForm, theSetup);
 }
 
 void KDLobbyRefreshAll() {
   UIForm* const theForm = LobbyForm();
   if (!LobbyVisible() || theForm == nullptr) return;
-  const KDGameOptions& theSetup = Setup();
+  const KDGameOptions& theSetup = LobbySetup();
   TSReadLockGuard theGuard(*theSetup.GetLock());
   for (uint32_t s = 0; s < KDGameOptions::kkdgoNumberOfSlots; ++s) {
     const KDPlayerSlotOptions& theSlot = theSetup.mPlayerSlots[s];
-    if (KDLobbySlot::IsLocal(theSlot)) AttachRowEvents(theForm, s, KDLobbySlot::Colour(theSlot));
+    if (KDLobbySlot::IsLocal(theSlot)) LobbyAttachRowEvents(theForm, s, KDLobbySlot::Colour(theSlot));
   }
   if (KDLobbyCurrentRole() != KDLobbyRole::kClient) {
-    AttachOptionEvents(theForm);
+    LobbyAttachOptionEvents(theForm);
     // The host changes the other rows' kinds.
     for (uint32_t s = 1; s < KDGameOptions::kkdgoNumberOfSlots; ++s) {
       if (!KDLobbySlot::IsLocal(theSetup.mPlayerSlots[s])) {
@@ -546,10 +552,10 @@ void KDLobbyRefreshEverything(bool inAll) {
   UIForm* const theForm = LobbyForm();
   if (!LobbyVisible() || theForm == nullptr) return;
   {
-    const KDGameOptions& theSetup = Setup();
+    const KDGameOptions& theSetup = LobbySetup();
     TSReadLockGuard theGuard(*theSetup.GetLock());
-    for (uint32_t s = 0; s < KDGameOptions::kkdgoNumberOfSlots; ++s) RefreshSlotLocked(theForm, theSetup, s, 11);
-    RefreshOptionsLocked(theForm, theSetup);
+    for (uint32_t s = 0; s < KDGameOptions::kkdgoNumberOfSlots; ++s) LobbyRefreshSlotLocked(theForm, theSetup, s, 11);
+    LobbyRefreshOptionsLocked(theForm, theSetup);
   }
   if (inAll) KDLobbyRefreshAll();
 }
@@ -561,7 +567,7 @@ void KDLobbyShowTransferState(uint32_t inSlot, uint32_t inPercent) {
   if (inPercent == 0 || inPercent >= 100) {
     if (theBar != nullptr) theBar->SetDisplayMode(0);
     if (inPercent >= 100 && KDLobbyCurrentRole() != KDLobbyRole::kClient) {
-      KDGameOptions& theSetup = Setup();
+      KDGameOptions& theSetup = LobbySetup();
       TSWriteLockGuard theGuard(*theSetup.GetLock());
       theSetup.mPlayerSlots[inSlot].mValueA = 0;  // the transfer is done
     }
@@ -576,14 +582,14 @@ void KDLobbyShowTransferState(uint32_t inSlot, uint32_t inPercent) {
 // -------------------------------------------------------------- countdown
 void KDLobbyCountdownTick(uint32_t inSeconds, bool inFirst) {
   // String 30534 takes the seconds left as its one number.
-  std::string theLine = Text(kkdlsCountdownSecond);
+  std::string theLine = LobbyText(kkdlsCountdownSecond);
   const size_t theAt = theLine.find("%d");
   if (theAt != std::string::npos) {
     theLine.replace(theAt, 2, std::to_string(inSeconds));
   } else {
     theLine += " " + std::to_string(inSeconds);
   }
-  ShowChatLine(theLine);
+  LobbyShowChatLine(theLine);
   ESDebugOut("KDLobbyCountdownTick: %u\n", inSeconds);
   if (inFirst && KDLobbyCurrentRole() == KDLobbyRole::kClient) {
     sLobby.mCountdownActive = true;
@@ -594,9 +600,9 @@ void KDLobbyCountdownTick(uint32_t inSeconds, bool inFirst) {
 void KDLobbyCountdownChanged() {
   if (!sLobby.mCountdownActive) return;
   if (KDLobbyCurrentRole() != KDLobbyRole::kClient) {
-    if (sLobby.mUpdate != nullptr) sLobby.mUpdate->GetCountdown().Reset(TMGetTime());
-    Show(LobbyForm(), kkdlcStart, true);
-    ShowChatLine(Text(kkdlsCountdownCancelled));
+    if (sLobby.mUpdate != nullptr) sLobby.mUpdate->GetCountdown().Reset(sClock());
+    LobbyShow(LobbyForm(), kkdlcStart, true);
+    LobbyShowChatLine(LobbyText(kkdlsCountdownCancelled));
   }
   sLobby.mCountdownActive = false;
   KDLobbyRefreshEverything(false);
@@ -604,7 +610,7 @@ void KDLobbyCountdownChanged() {
 
 // ------------------------------------------------------------------ start
 bool KDLobbyValidateStart() {
-  const KDGameOptions& theSetup = Setup();
+  const KDGameOptions& theSetup = LobbySetup();
   std::vector<uint32_t> theFailures;
   {
     TSReadLockGuard theGuard(*theSetup.GetLock());
@@ -614,24 +620,24 @@ bool KDLobbyValidateStart() {
     const std::vector<uint32_t> theTransfers = KDLobbyCheckTransfers(theSetup.mPlayerSlots);
     theFailures.insert(theFailures.end(), theTransfers.begin(), theTransfers.end());
   }
-  for (const uint32_t theFailure : theFailures) ShowMessage(Text(theFailure));
+  for (const uint32_t theFailure : theFailures) LobbyShowMessage(LobbyText(theFailure));
   return theFailures.empty();
 }
 
 bool KDLobbyBeginLoading(UIForm* inForm) {
   if (!KDLobbyValidateStart()) {
-    SendToAll(new KDMCancelCountdownTimer());
+    LobbySendToAll(new KDMCancelCountdownTimer());
     return false;
   }
   if (auto* theServer = dynamic_cast<KDServer*>(gCommunications)) theServer->AllowNewPlayers(false);
   uint32_t theHumans = 0;
   {
-    const KDGameOptions& theSetup = Setup();
+    const KDGameOptions& theSetup = LobbySetup();
     TSReadLockGuard theGuard(*theSetup.GetLock());
     theHumans = KDLobbyCountHumans(theSetup.mPlayerSlots);
     if (theSetup.mGameKind == kkdlgNewGame) gPreferences.GetData().mGameOptions.Copy(theSetup);
   }
-  SendStartLoading(inForm, theHumans);
+  LobbySendStartLoading(inForm, theHumans);
   sLobby.mCountdownActive = false;
   return true;
 }
@@ -641,27 +647,27 @@ int32_t KDUIELEStart::ProcessEvent(UIForm* inForm, uintptr_t) {
   if (!KDLobbyValidateStart()) return kuieDone;
   uint32_t theHumans = 0;
   {
-    const KDGameOptions& theSetup = Setup();
+    const KDGameOptions& theSetup = LobbySetup();
     TSReadLockGuard theGuard(*theSetup.GetLock());
     theHumans = KDLobbyCountHumans(theSetup.mPlayerSlots);
   }
   if (theHumans > 1 && sLobby.mUpdate != nullptr) {
-    sLobby.mUpdate->GetCountdown().Start(TMGetTime());
+    sLobby.mUpdate->GetCountdown().Start(sClock());
     sLobby.mCountdownActive = true;
     KDLobbyRefreshEverything(false);
   } else {
     KDLobbyBeginLoading(inForm);
   }
-  Show(inForm, kkdlcStart, false);
+  LobbyShow(inForm, kkdlcStart, false);
   return kuieDone;
 }
 
 int32_t KDUIELEUpdate::ProcessEvent(UIForm* inForm, uintptr_t) {
   if (!sLobby.mCountdownActive) return kuieDone;
   mCountdown.Update(
-      TMGetTime(),
+      sClock(),
       [](uint32_t inSeconds, bool inFirst) {
-        SendToAll(new KDMUpdateCountdownTimer(static_cast<int32_t>(inSeconds), inFirst ? 1 : 0));
+        LobbySendToAll(new KDMUpdateCountdownTimer(static_cast<int32_t>(inSeconds), inFirst ? 1 : 0));
       },
       [inForm] { KDLobbyBeginLoading(inForm); });
   return kuieDone;
@@ -669,13 +675,13 @@ int32_t KDUIELEUpdate::ProcessEvent(UIForm* inForm, uintptr_t) {
 
 int32_t KDUIELECancel::ProcessEvent(UIForm*, uintptr_t) {
   if (sLobby.mCountdownActive) {
-    SendToAll(new KDMCancelCountdownTimer());
+    LobbySendToAll(new KDMCancelCountdownTimer());
     KDLobbyCountdownChanged();
     sLobby.mCountdownActive = false;
     return kuieDone;
   }
   if (KDLobbyCurrentRole() == KDLobbyRole::kClient) {
-    SendToAll(new KDMCancelCountdownTimer());
+    LobbySendToAll(new KDMCancelCountdownTimer());
   }
   if (gUserInterfaceThread == nullptr) return kuieDone;
   if (gStartedFromCommandLine != 0) {
@@ -695,12 +701,12 @@ int32_t KDUIELEChat::ProcessEvent(UIForm* inForm, uintptr_t) {
   if (theLine.empty()) return kuieDone;
   UWideString theName;
   {
-    const KDGameOptions& theSetup = Setup();
+    const KDGameOptions& theSetup = LobbySetup();
     TSReadLockGuard theGuard(*theSetup.GetLock());
     if (mSlot < KDGameOptions::kkdgoNumberOfSlots) theName = theSetup.mPlayerSlots[mSlot].mName;
   }
   const UWideString theSender(theName.ToUTF8() + ": ");
-  SendToAll(new KDMChat(UWideString(theLine), theSender));
+  LobbySendToAll(new KDMChat(UWideString(theLine), theSender));
   if (gUserInterfaceThread != nullptr) {
     auto* theAction = new KDAAddChatMessage(theSender, UWideString(theLine), 1, true);
     gUserInterfaceThread->QueueAction(theAction);
@@ -711,7 +717,7 @@ int32_t KDUIELEChat::ProcessEvent(UIForm* inForm, uintptr_t) {
 
 // ------------------------------------------------------------- row events
 namespace {
-struct RemoveHuman {
+struct LobbyRemoveHuman {
   uint32_t mSlot;
   int32_t mKind;
 };
@@ -723,22 +729,22 @@ int32_t KDUIELERowChoice::ProcessEvent(UIForm* inForm, uintptr_t) {
   const uint32_t theBase = theName == "KDUIELEChangePlayerType" ? kkdlcType
                            : theName == "KDUIELEChangeTeam"     ? kkdlcTeam
                                                                 : kkdlcCivilization;
-  UIComboBox* const theCombo = Combo(inForm, theBase + mSlot);
+  UIComboBox* const theCombo = LobbyCombo(inForm, theBase + mSlot);
   int32_t theEntry = -1;
   if (theCombo == nullptr || theCombo->GetCurrentSelection(theEntry) != 0) return kuieDone;
-  KDGameOptions& theSetup = Setup();
+  KDGameOptions& theSetup = LobbySetup();
   KDMessage* theMessage = nullptr;
   bool theRefreshRow = false;
   {
     TSWriteLockGuard theGuard(*theSetup.GetLock());
     KDPlayerSlotOptions& theSlot = theSetup.mPlayerSlots[mSlot];
     if (theBase == kkdlcType) {
-      const KDLobbyTypeChange theChange = KDLobbyDecideTypeChange(theSlot, mSlot, Context(theSetup), theEntry);
+      const KDLobbyTypeChange theChange = KDLobbyDecideTypeChange(theSlot, mSlot, LobbyContext(theSetup), theEntry);
       if (!theChange.mChanges) return kuieDone;
       if (theChange.mNeedsConfirmation) {
-        auto* theData = new RemoveHuman{mSlot, theChange.mNewKind};
+        auto* theData = new LobbyRemoveHuman{mSlot, theChange.mNewKind};
         if (auto* theManager = dynamic_cast<KDUIManager*>(gUIManager)) {
-          theManager->CreateQuestionBox(Text(kRemoveHumanQuestion), 2, theData, &KDLobbyRemoveHumanConfirmed,
+          theManager->CreateQuestionBox(LobbyText(kLobbyRemoveHumanQuestion), 2, theData, &KDLobbyRemoveHumanConfirmed,
                                         &KDLobbyRemoveHumanDeclined, nullptr, nullptr);
         } else {
           delete theData;
@@ -756,53 +762,53 @@ int32_t KDUIELERowChoice::ProcessEvent(UIForm* inForm, uintptr_t) {
       if (gResource == nullptr || static_cast<uint32_t>(theEntry) >= theCombo->GetLineCount()) return kuieDone;
       const UWideString theText(theCombo->GetLine(static_cast<uint32_t>(theEntry)));
       const int32_t theCivilization = static_cast<int32_t>(KDFindCivilizationByName(theText, *gResource));
-      SetLabel(inForm, kkdlcCivilizationLabel + mSlot,
-               theSetup.mStartingEpoch == 10 ? Text(kNoCivilizationString) : theText.ToUTF8());
+      LobbySetLabel(inForm, kkdlcCivilizationLabel + mSlot,
+               theSetup.mStartingEpoch == 10 ? LobbyText(kLobbyNoCivilizationString) : theText.ToUTF8());
       if (theCivilization == theSlot.mCivilization) return kuieDone;
       theSlot.mCivilization = theCivilization;
       theMessage = new KDMPlayerInformation(7, static_cast<int32_t>(mSlot), theCivilization, 0);
     }
   }
   if (theRefreshRow) KDLobbyRefreshSlot(mSlot, 11);
-  SendToAll(theMessage);
+  LobbySendToAll(theMessage);
   return kuieDone;
 }
 
 void KDLobbyRemoveHumanConfirmed(void* inData) {
-  auto* theData = static_cast<RemoveHuman*>(inData);
+  auto* theData = static_cast<LobbyRemoveHuman*>(inData);
   if (theData == nullptr) return;
-  const RemoveHuman theRemove = *theData;
+  const LobbyRemoveHuman theRemove = *theData;
   delete theData;
-  KDGameOptions& theSetup = Setup();
+  KDGameOptions& theSetup = LobbySetup();
   {
     TSWriteLockGuard theGuard(*theSetup.GetLock());
     KDPlayerSlotOptions& theSlot = theSetup.mPlayerSlots[theRemove.mSlot];
     theSlot.mName = UWideString();
     theSlot.mValueF = 0;  // ping
     theSlot.mTeam = 0;
-    theSlot.mValueE = KDWorldTable::GetIntValue(kFreedSlotStartValue);
+    theSlot.mValueE = KDWorldTable::GetIntValue(kLobbyFreedSlotStartValue);
     theSlot.mValueA = 0;  // no transfer
     theSlot.mState = theRemove.mKind;
   }
   if (auto* theServer = dynamic_cast<KDServer*>(gCommunications)) theServer->BootPlayer(theRemove.mSlot);
   KDLobbyShowTransferState(theRemove.mSlot, 0);
   KDLobbyRefreshSlot(theRemove.mSlot, 11);
-  SendToAll(new KDMPlayerInformation(0, static_cast<int32_t>(theRemove.mSlot), theRemove.mKind, 0));
+  LobbySendToAll(new KDMPlayerInformation(0, static_cast<int32_t>(theRemove.mSlot), theRemove.mKind, 0));
 }
 
 void KDLobbyRemoveHumanDeclined(void* inData) {
-  auto* theData = static_cast<RemoveHuman*>(inData);
+  auto* theData = static_cast<LobbyRemoveHuman*>(inData);
   if (theData == nullptr) return;
   const uint32_t theSlot = theData->mSlot;
   delete theData;
-  Select(Combo(LobbyForm(), kkdlcType + theSlot), 0);
+  LobbySelect(LobbyCombo(LobbyForm(), kkdlcType + theSlot), 0);
 }
 
 int32_t KDUIELEChangeColor::ProcessEvent(UIForm* inForm, uintptr_t) {
   if (inForm == nullptr || mSlot >= KDGameOptions::kkdgoNumberOfSlots) return kuieDone;
   mCurrent = KDLobbyStepColour(mCurrent, mStep);
   {
-    KDGameOptions& theSetup = Setup();
+    KDGameOptions& theSetup = LobbySetup();
     TSWriteLockGuard theGuard(*theSetup.GetLock());
     theSetup.mPlayerSlots[mSlot].mValueD = mCurrent;
   }
@@ -810,7 +816,7 @@ int32_t KDUIELEChangeColor::ProcessEvent(UIForm* inForm, uintptr_t) {
   if (UIControl* theButton = inForm->GetControlByID(kkdlcColour + mSlot)) {
     theButton->SetColours(UIColour{}, UIColour{theColour.mRed, theColour.mGreen, theColour.mBlue, 1.0f});
   }
-  SendToAll(new KDMPlayerInformation(2, static_cast<int32_t>(mSlot), mCurrent, 0));
+  LobbySendToAll(new KDMPlayerInformation(2, static_cast<int32_t>(mSlot), mCurrent, 0));
   return kuieDone;
 }
 
@@ -819,10 +825,10 @@ int32_t KDUIELEOption::ProcessEvent(UIForm* inForm, uintptr_t inArgument) {
   if (inForm == nullptr || KDLobbyCurrentRole() == KDLobbyRole::kClient) return kuieDone;
   const uint32_t theControl = mSlot;
   int32_t theEntry = -1;
-  if (UIComboBox* theCombo = Combo(inForm, theControl)) {
+  if (UIComboBox* theCombo = LobbyCombo(inForm, theControl)) {
     if (theCombo->GetCurrentSelection(theEntry) != 0) return kuieDone;
   }
-  KDGameOptions& theSetup = Setup();
+  KDGameOptions& theSetup = LobbySetup();
   KDLobbyOptionMessages theMessages;
   bool theRefreshRows = false;
   {
@@ -840,7 +846,7 @@ int32_t KDUIELEOption::ProcessEvent(UIForm* inForm, uintptr_t inArgument) {
       case kkdlcUnitLimit: {
         int32_t theMinimum = 0, theMaximum = 0;
         KDLobbyUnitLimitRange(theMinimum, theMaximum);
-        const UIComboBox* theCombo = Combo(inForm, theControl);
+        const UIComboBox* theCombo = LobbyCombo(inForm, theControl);
         theMessages = KDLobbyChooseUnitLimit(theSetup, theEntry, theMinimum, theCombo->GetLineCount());
         break;
       }
@@ -855,7 +861,7 @@ int32_t KDUIELEOption::ProcessEvent(UIForm* inForm, uintptr_t inArgument) {
       default: break;
     }
   }
-  SendOptions(theMessages);
+  LobbySendOptions(theMessages);
   if (theRefreshRows) {
     KDLobbyRefreshEverything(false);
   } else if (!theMessages.empty()) {

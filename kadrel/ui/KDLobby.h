@@ -59,6 +59,10 @@ enum KDLobbyControl : uint32_t {
 bool KDLobbyIsCountdownActive();
 void KDLobbyClearCountdown();
 
+/// The clock the countdown reads (TMGetTime unless replaced; null restores
+/// it), so that a countdown can be stepped.
+void KDLobbySetClock(uint32_t (*inClock)());
+
 /// This machine's role in the lobby, from the communications object.
 KDLobbyRole KDLobbyCurrentRole();
 

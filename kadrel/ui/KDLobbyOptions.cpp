@@ -7,14 +7,14 @@
 #include "kadrel/ui/KDLobbyRows.h"
 
 namespace {
-constexpr int32_t kUnitLimitStep = 250;
-constexpr int32_t kUnitLimitEntry = 26;
+constexpr int32_t kLobbyOptionUnitLimitStep = 250;
+constexpr int32_t kLobbyOptionUnitLimitEntry = 26;
 /// Used when the world table gives no range (no data loaded).
-constexpr int32_t kDefaultUnitMinimum = 250;
-constexpr int32_t kDefaultUnitMaximum = 2000;
+constexpr int32_t kLobbyOptionDefaultUnitMinimum = 250;
+constexpr int32_t kLobbyOptionDefaultUnitMaximum = 2000;
 
 /// Writes one option the way the set-up message does on every machine.
-void Store(KDGameOptions& ioOptions, int32_t inID, int32_t inValue) {
+void LobbyOptionStore(KDGameOptions& ioOptions, int32_t inID, int32_t inValue) {
   const uint8_t theFlag = inValue != 0 ? 1 : 0;
   switch (inID) {
     case kkdgoMapSize: ioOptions.mMapSize = inValue; break;
@@ -32,7 +32,7 @@ void Store(KDGameOptions& ioOptions, int32_t inID, int32_t inValue) {
   }
 }
 
-int32_t Stored(const KDGameOptions& inOptions, int32_t inID) {
+int32_t LobbyOptionStored(const KDGameOptions& inOptions, int32_t inID) {
   switch (inID) {
     case kkdgoMapSize: return inOptions.mMapSize;
     case kkdgoStartingResources: return inOptions.mStartingResources;
@@ -57,7 +57,7 @@ bool KDLobbyOptionsLocked(int32_t inGameKind, bool inIsHost, bool inHostSlotLock
 std::vector<int32_t> KDLobbyUnitLimitEntries(int32_t inMinimum, int32_t inMaximum) {
   std::vector<int32_t> theEntries;
   const int32_t theMaximum = std::min(inMaximum, static_cast<int32_t>(KDGameOptions::kkdgoUnlimitedUnits) - 1);
-  for (int64_t theValue = inMinimum; theValue <= theMaximum; theValue += kUnitLimitStep) {
+  for (int64_t theValue = inMinimum; theValue <= theMaximum; theValue += kLobbyOptionUnitLimitStep) {
     theEntries.push_back(static_cast<int32_t>(theValue));
   }
   theEntries.push_back(static_cast<int32_t>(KDGameOptions::kkdgoUnlimitedUnits));
@@ -68,16 +68,16 @@ int32_t KDLobbyUnitLimitEntry(int32_t inMinimum, size_t inEntryCount, int32_t in
   if (inEntryCount == 0) return -1;
   const int32_t theLast = static_cast<int32_t>(inEntryCount) - 1;
   if (inLimit >= static_cast<int32_t>(KDGameOptions::kkdgoUnlimitedUnits)) return theLast;
-  const int64_t theEntry = (static_cast<int64_t>(inLimit) - inMinimum) / kUnitLimitStep;
+  const int64_t theEntry = (static_cast<int64_t>(inLimit) - inMinimum) / kLobbyOptionUnitLimitStep;
   return static_cast<int32_t>(std::clamp<int64_t>(theEntry, 0, theLast));
 }
 
 void KDLobbyUnitLimitRange(int32_t& outMinimum, int32_t& outMaximum) {
-  outMinimum = KDWorldTable::GetIntValue(kUnitLimitEntry);
-  outMaximum = KDWorldTable::GetSecondIntValue(kUnitLimitEntry);
+  outMinimum = KDWorldTable::GetIntValue(kLobbyOptionUnitLimitEntry);
+  outMaximum = KDWorldTable::GetSecondIntValue(kLobbyOptionUnitLimitEntry);
   if (outMinimum <= 0 || outMaximum < outMinimum) {
-    outMinimum = kDefaultUnitMinimum;
-    outMaximum = kDefaultUnitMaximum;
+    outMinimum = kLobbyOptionDefaultUnitMinimum;
+    outMaximum = kLobbyOptionDefaultUnitMaximum;
   }
 }
 
@@ -126,16 +126,16 @@ KDLobbyOptionMessages KDLobbyChooseUnitLimit(KDGameOptions& ioOptions, int32_t i
     theLimit = static_cast<int32_t>(KDGameOptions::kkdgoUnlimitedUnits);
     if (ioOptions.mGameUnitLimit == theLimit) return {};
   } else {
-    if (inEntry == (static_cast<int64_t>(ioOptions.mGameUnitLimit) - inMinimum) / kUnitLimitStep) return {};
-    theLimit = inMinimum + kUnitLimitStep * inEntry;
+    if (inEntry == (static_cast<int64_t>(ioOptions.mGameUnitLimit) - inMinimum) / kLobbyOptionUnitLimitStep) return {};
+    theLimit = inMinimum + kLobbyOptionUnitLimitStep * inEntry;
   }
   ioOptions.mGameUnitLimit = theLimit;
   return {{kkdgoGameUnitLimit, theLimit}};
 }
 
 KDLobbyOptionMessages KDLobbyChooseSimpleOption(KDGameOptions& ioOptions, int32_t inID, int32_t inValue) {
-  if (Stored(ioOptions, inID) == inValue || Stored(ioOptions, inID) < 0) return {};
-  Store(ioOptions, inID, inValue);
+  if (LobbyOptionStored(ioOptions, inID) == inValue || LobbyOptionStored(ioOptions, inID) < 0) return {};
+  LobbyOptionStore(ioOptions, inID, inValue);
   return {{inID, inValue}};
 }
 
@@ -150,7 +150,7 @@ bool KDLobbyFileOptionsInRange(const KDGameOptions& inFile, uint32_t inPlayerCou
 }
 
 namespace {
-void TakeFromFile(KDPlayerSlotOptions& ioSlot, const KDPlayerSlotOptions& inFile) {
+void LobbyOptionTakeFromFile(KDPlayerSlotOptions& ioSlot, const KDPlayerSlotOptions& inFile) {
   ioSlot.mValueE = inFile.mValueE;  // start value
   ioSlot.mValueD = inFile.mValueD;  // colour
   ioSlot.mTeam = inFile.mTeam;
@@ -188,7 +188,7 @@ bool KDLobbyMatchFileSlots(KDGameOptions::PlayerSlots& ioSlots, const KDGameOpti
         KDPlayerSlotOptions& theHuman = theSlots[*theMatch];
         theHuman.mState = theFile.mState;
         theHuman.mPreviousState = theFile.mState;
-        TakeFromFile(theHuman, theFile);
+        LobbyOptionTakeFromFile(theHuman, theFile);
         theHumans.erase(theMatch);
         continue;
       }
@@ -196,12 +196,12 @@ bool KDLobbyMatchFileSlots(KDGameOptions::PlayerSlots& ioSlots, const KDGameOpti
       if (theOther == nullptr) continue;
       theOther->mState = theFileHuman ? kkdlkOpen : theFile.mState == kkdlkComputer ? kkdlkComputer : kkdlkClosed;
       theOther->mName = theFile.mName;
-      TakeFromFile(*theOther, theFile);
+      LobbyOptionTakeFromFile(*theOther, theFile);
       theOther->mPreviousState = theFile.mState;
     }
   } else {
     if (!theHumans.empty()) {
-      TakeFromFile(theSlots[theHumans.front()], inFile[0]);
+      LobbyOptionTakeFromFile(theSlots[theHumans.front()], inFile[0]);
       theHumans.erase(theHumans.begin());
     }
     const int64_t theLastPlaying = static_cast<int64_t>(inPlayerCount) - 1;
@@ -209,7 +209,7 @@ bool KDLobbyMatchFileSlots(KDGameOptions::PlayerSlots& ioSlots, const KDGameOpti
       const KDPlayerSlotOptions& theFile = inFile[f];
       if (f < theLastPlaying) {
         if (!KDLobbySlot::IsComputerOnly(theFile) && !theHumans.empty()) {
-          TakeFromFile(theSlots[theHumans.front()], theFile);
+          LobbyOptionTakeFromFile(theSlots[theHumans.front()], theFile);
           theHumans.erase(theHumans.begin());
           continue;
         }
@@ -217,7 +217,7 @@ bool KDLobbyMatchFileSlots(KDGameOptions::PlayerSlots& ioSlots, const KDGameOpti
         if (theOther == nullptr) continue;
         theOther->mState = KDLobbySlot::IsComputerOnly(theFile) ? kkdlkComputer : kkdlkOpen;
         theOther->mName = theFile.mName;
-        TakeFromFile(*theOther, theFile);
+        LobbyOptionTakeFromFile(*theOther, theFile);
         theOther->mPreviousState = theFile.mState;
       } else if (KDPlayerSlotOptions* const theOther = NextOther(); theOther != nullptr) {
         theOther->mState = kkdlkClosed;

@@ -61,7 +61,7 @@ int32_t KDLobbyTypeEntryCount(int32_t inVariant) {
 }
 
 namespace {
-bool TypeComboEnabled(const KDPlayerSlotOptions& inSlot, const KDPlayerSlotOptions& inHostSlot,
+bool LobbyRowTypeComboEnabled(const KDPlayerSlotOptions& inSlot, const KDPlayerSlotOptions& inHostSlot,
                       const KDLobbyRowContext& inContext) {
   if (inContext.mGameKind == kkdlgSavedGame) return false;
   const bool theLocal = KDLobbySlot::IsLocal(inSlot);
@@ -76,7 +76,7 @@ bool TypeComboEnabled(const KDPlayerSlotOptions& inSlot, const KDPlayerSlotOptio
   return true;
 }
 
-KDLobbyControlMode Pick(bool inReadOnly) {
+KDLobbyControlMode LobbyRowPick(bool inReadOnly) {
   return inReadOnly ? KDLobbyControlMode::kReadOnly : KDLobbyControlMode::kEditable;
 }
 }  // namespace
@@ -90,7 +90,7 @@ KDLobbyRowState KDLobbyComputeRow(const KDPlayerSlotOptions& inSlot, uint32_t in
   const bool theShownRow = inIndex < kkdlShownRows;
   theRow.mTypeVariant = KDLobbyTypeVariant(inSlot, inContext);
   theRow.mTypeEntry = KDLobbySelectTypeEntry(theRow.mTypeVariant, theKind);
-  const bool theTypeEnabled = TypeComboEnabled(inSlot, inHostSlot, inContext);
+  const bool theTypeEnabled = LobbyRowTypeComboEnabled(inSlot, inHostSlot, inContext);
   theRow.mTypeComboShown = theShownRow && theTypeEnabled;
   theRow.mNameLabelShown = theShownRow && !theTypeEnabled;
 
@@ -101,13 +101,13 @@ KDLobbyRowState KDLobbyComputeRow(const KDPlayerSlotOptions& inSlot, uint32_t in
                           (inContext.mGameKind == kkdlgScenario && KDLobbySlot::IsLocked(inHostSlot) &&
                            theKind == kkdlkOpen);
   if (theKind == kkdlkHuman) {
-    theRow.mColour = Pick(!theLocal || inContext.IsLoadedGame() || inContext.mCountdown || theLocked);
+    theRow.mColour = LobbyRowPick(!theLocal || inContext.IsLoadedGame() || inContext.mCountdown || theLocked);
   }
   if (theHasTeam) {
-    theRow.mTeam = Pick(theFixed || inContext.mCountdown);
+    theRow.mTeam = LobbyRowPick(theFixed || inContext.mCountdown);
     // A civilization may still be changed while the countdown runs; from
     // epoch 10 on there is none to choose.
-    theRow.mCivilization = Pick(theFixed || inContext.mStartingEpoch > 9);
+    theRow.mCivilization = LobbyRowPick(theFixed || inContext.mStartingEpoch > 9);
   }
   theRow.mPingShown = KDLobbySlot::IsHuman(inSlot) && inIndex != 0 && theShownRow;
   return theRow;

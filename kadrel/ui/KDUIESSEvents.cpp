@@ -26,70 +26,73 @@ namespace {
 std::atomic<uint32_t> sOpenCount{0};
 
 // Controls and backgrounds of form 23.
-constexpr uint32_t kNoticeLabel = 0;
-constexpr uint32_t kHiddenControl = 1;
-constexpr uint32_t kFirstNameLabel = 4;
-constexpr uint32_t kFirstRowBar = 20;
-constexpr uint32_t kFirstPlayerBar = 36;
-constexpr uint32_t kScenarioTextLabel = 52;
-constexpr uint32_t kSummaryLabel = 71;
-constexpr uint32_t kSecondNoticeLabel = 72;
-constexpr uint32_t kBlackBackground = 224;
-constexpr uint32_t kScenarioPicture = 197;
-constexpr uint32_t kComputerNameString = 30241;
-constexpr float kTextMargin = 4.0f;
+constexpr uint32_t kLoadScreenNoticeLabel = 0;
+constexpr uint32_t kLoadScreenHiddenControl = 1;
+constexpr uint32_t kLoadScreenFirstNameLabel = 4;
+constexpr uint32_t kLoadScreenFirstRowBar = 20;
+constexpr uint32_t kLoadScreenFirstPlayerBar = 36;
+constexpr uint32_t kLoadScreenScenarioTextLabel = 52;
+constexpr uint32_t kLoadScreenSummaryLabel = 71;
+constexpr uint32_t kLoadScreenSecondNoticeLabel = 72;
+constexpr uint32_t kLoadScreenBlackBackground = 224;
+constexpr uint32_t kLoadScreenScenarioPicture = 197;
+constexpr uint32_t kLoadScreenComputerNameString = 30241;
+constexpr float kLoadScreenTextMargin = 4.0f;
 
 // The two notices of the loading screen, stored enciphered.
-constexpr const char* kStoredNotice =
-    "~E0C5F4F6A3A5B2C3D0F3A0D1E4C1F0B6A1C4D7F2B6A5D2E7F4B3C0D1E6A3B4C5D2F7A0E1C6D7B2A3";
-constexpr const char* kStoredSecondNotice = "~E0C5F4F6A3A5B2C3D0F3A0D1E4C1F0B6A1C4D7F2B6A5D2";
+constexpr const char* kLoadScreenStoredNotice =
+    "168BC561F55B697CBE0A9B8A811043E23535A7951E124E1D1291342B2219"
+    "872A0C08437EB5FFFD4E23B3B880D5509450C49C939F56E7A86DE453294ECCF44B4";
+constexpr const char* kLoadScreenStoredSecondNotice =
+    "16BA1411A52BDCACBF1B7B8FA0545236E074D7914A827ADC3350210B471D"
+    "97EBDC0992BFD16FD98F327318A121C5A0D4D";
 
-std::string Decipher(const char* inStored) {
+std::string LoadScreenDecipher(const char* inStored) {
   UWideString thePlain;
   if (UEDecryptUWideString(UWideString(inStored), thePlain) != keseOK) return std::string();
   return thePlain.ToUTF8();
 }
 
-void Show(UIForm* inForm, uint32_t inID, bool inShown) {
+void LoadScreenShow(UIForm* inForm, uint32_t inID, bool inShown) {
   if (UIControl* theControl = inForm->GetControlByID(inID)) theControl->SetDisplayMode(inShown ? 1 : 0);
 }
 
-void SetLabel(UIForm* inForm, uint32_t inID, const std::string& inText) {
+void LoadScreenSetLabel(UIForm* inForm, uint32_t inID, const std::string& inText) {
   if (auto* theLabel = inForm->GetControl<UITextLabel>(inID)) theLabel->SetText(inText);
 }
 
-void ShowBackground(UIForm* inForm, uint32_t inID, bool inShown) {
+void LoadScreenShowBackground(UIForm* inForm, uint32_t inID, bool inShown) {
   if (UIBackground* theBackground = inForm->GetBackgroundByID(inID)) theBackground->SetShown(inShown);
 }
 
-UIColour SlotColour(const KDPlayerSlotOptions& inSlot) {
+UIColour LoadScreenSlotColour(const KDPlayerSlotOptions& inSlot) {
   if (KDLobbySlot::Kind(inSlot) == kkdlkObserver) return UIColour{0.25f, 0.25f, 0.25f, 1.0f};
   const KDColor theColour = KDColorTable::GetColor(KDLobbySlot::Colour(inSlot));
   return UIColour{theColour.mRed, theColour.mGreen, theColour.mBlue, 1.0f};
 }
 
 /// Bars of a loaded game: one row a human, in slot order.
-void ShowRows(UIForm* inForm, const KDGameOptions& inSetup) {
+void LoadScreenShowRows(UIForm* inForm, const KDGameOptions& inSetup) {
   uint32_t theRow = 0;
   for (const KDPlayerSlotOptions& theSlot : inSetup.mPlayerSlots) {
     if (!KDLobbySlot::IsHuman(theSlot)) continue;
-    Show(inForm, kFirstNameLabel + theRow, true);
-    SetLabel(inForm, kFirstNameLabel + theRow, UIMarkup::Escape(theSlot.mName.ToUTF8()));
-    if (auto* theBar = inForm->GetControl<UIStatusBar>(kFirstRowBar + theRow)) {
+    LoadScreenShow(inForm, kLoadScreenFirstNameLabel + theRow, true);
+    LoadScreenSetLabel(inForm, kLoadScreenFirstNameLabel + theRow, UIMarkup::Escape(theSlot.mName.ToUTF8()));
+    if (auto* theBar = inForm->GetControl<UIStatusBar>(kLoadScreenFirstRowBar + theRow)) {
       theBar->SetValue(0);
-      theBar->SetBarColour(SlotColour(theSlot));
+      theBar->SetBarColour(LoadScreenSlotColour(theSlot));
       theBar->SetDisplayMode(1);
     }
     ++theRow;
   }
 }
 
-void ShowLoadingText(UIForm* inForm) {
+void LoadScreenShowLoadingText(UIForm* inForm) {
   KDUISCIFormManager* const theManager = KDUISCIFormManager::Get();
   if (theManager == nullptr) return;
   const std::string theText = theManager->GetLoadingText().ToUTF8();
   if (theText.empty()) return;
-  auto* theLabel = inForm->GetControl<UITextLabel>(kScenarioTextLabel);
+  auto* theLabel = inForm->GetControl<UITextLabel>(kLoadScreenScenarioTextLabel);
   if (theLabel == nullptr) return;
   const KDLoadingTextPlacement thePlacement = KDParseLoadingText(theText);
   if (thePlacement.mPlaced && gUIManager != nullptr) {
@@ -99,78 +102,78 @@ void ShowLoadingText(UIForm* inForm) {
     UIRectangle theRectangle = UILayoutUtility::CalculateRectangle(
         thePlacement.mLeft, thePlacement.mTop, thePlacement.mRight - thePlacement.mLeft,
         thePlacement.mBottom - thePlacement.mTop, kuiaFraction, kuiaFraction, kuiaFraction, kuiaFraction, theScreen);
-    theRectangle.mLeft += kTextMargin;
-    theRectangle.mTop += kTextMargin;
-    theRectangle.mWidth = std::max(0.0f, theRectangle.mWidth - 2.0f * kTextMargin);
-    theRectangle.mHeight = std::max(0.0f, theRectangle.mHeight - 2.0f * kTextMargin);
+    theRectangle.mLeft += kLoadScreenTextMargin;
+    theRectangle.mTop += kLoadScreenTextMargin;
+    theRectangle.mWidth = std::max(0.0f, theRectangle.mWidth - 2.0f * kLoadScreenTextMargin);
+    theRectangle.mHeight = std::max(0.0f, theRectangle.mHeight - 2.0f * kLoadScreenTextMargin);
     theLabel->SetRectangle(theRectangle);
   }
   theLabel->SetText(thePlacement.mText);
   theLabel->SetDisplayMode(1);
 }
 
-std::string SummaryLine(uint32_t inLabel, const std::string& inValue) {
+std::string LoadScreenSummaryLine(uint32_t inLabel, const std::string& inValue) {
   return "/al" + KDGetString(inLabel).ToUTF8() + ":/ar" + inValue;
 }
 
-std::string Summary(const KDGameOptions& inSetup) {
+std::string LoadScreenSummary(const KDGameOptions& inSetup) {
   static constexpr uint32_t kSpeeds[] = {30656, 31254, 30657, 31713};
   const auto String = [](uint32_t inID) { return KDGetString(inID).ToUTF8(); };
   const int32_t theEpoch = std::clamp(inSetup.mStartingEpoch, 5, 10);
   std::string theText;
-  theText += SummaryLine(20002, UIMarkup::Escape(inSetup.mMapType.ToUTF8())) + "\n";
-  theText += SummaryLine(31715, String(inSetup.mGameVariant == 2 ? 34751 : 34750)) + "\n";
-  theText += SummaryLine(20515, String(theEpoch == 10 ? 30159 : 30145 + static_cast<uint32_t>(theEpoch))) + "\n";
-  theText += SummaryLine(30613, String(29700 + static_cast<uint32_t>(std::clamp(inSetup.mMapSize, 0, 4)))) + "\n";
-  theText += SummaryLine(30277, std::to_string(inSetup.mGameUnitLimit)) + "\n";
-  theText += SummaryLine(31700, String(kSpeeds[std::clamp(inSetup.mGameSpeed, 0, 3)])) + "\n";
-  theText += SummaryLine(30279, String(32749 + static_cast<uint32_t>(std::clamp(inSetup.mDifficultySlider, 1, 10))));
+  theText += LoadScreenSummaryLine(20002, UIMarkup::Escape(inSetup.mMapType.ToUTF8())) + "\n";
+  theText += LoadScreenSummaryLine(31715, String(inSetup.mGameVariant == 2 ? 34751 : 34750)) + "\n";
+  theText += LoadScreenSummaryLine(20515, String(theEpoch == 10 ? 30159 : 30145 + static_cast<uint32_t>(theEpoch))) + "\n";
+  theText += LoadScreenSummaryLine(30613, String(29700 + static_cast<uint32_t>(std::clamp(inSetup.mMapSize, 0, 4)))) + "\n";
+  theText += LoadScreenSummaryLine(30277, std::to_string(inSetup.mGameUnitLimit)) + "\n";
+  theText += LoadScreenSummaryLine(31700, String(kSpeeds[std::clamp(inSetup.mGameSpeed, 0, 3)])) + "\n";
+  theText += LoadScreenSummaryLine(30279, String(32749 + static_cast<uint32_t>(std::clamp(inSetup.mDifficultySlider, 1, 10))));
   return theText;
 }
 }  // namespace
 
 void KDLoadScreenShowPlayers(UIForm* inForm, const KDGameOptions& inSetup, bool inSeveralPlayers) {
   if (inForm == nullptr) return;
-  for (uint32_t i = 0; i < 2 * kkdlsBarsPerColumn; ++i) Show(inForm, kFirstPlayerBar + i, false);
+  for (uint32_t i = 0; i < 2 * kkdlsBarsPerColumn; ++i) LoadScreenShow(inForm, kLoadScreenFirstPlayerBar + i, false);
   if (inSeveralPlayers) {
     const KDLoadScreenBars theBars = KDLoadScreenArrangePlayers(inSetup.mPlayerSlots);
     for (uint32_t i = 0; i < theBars.size(); ++i) {
       if (theBars[i] < 0) continue;
       const KDPlayerSlotOptions& theSlot = inSetup.mPlayerSlots[static_cast<size_t>(theBars[i])];
-      auto* theBar = inForm->GetControl<UIStatusBar>(kFirstPlayerBar + i);
+      auto* theBar = inForm->GetControl<UIStatusBar>(kLoadScreenFirstPlayerBar + i);
       if (theBar == nullptr) continue;
       // Names come from peers: shown as they are, never as markup.
       theBar->SetText(KDLobbySlot::IsHuman(theSlot) ? UIMarkup::Escape(theSlot.mName.ToUTF8())
-                                                    : KDGetString(kComputerNameString).ToUTF8());
-      theBar->SetBarColour(SlotColour(theSlot));
+                                                    : KDGetString(kLoadScreenComputerNameString).ToUTF8());
+      theBar->SetBarColour(LoadScreenSlotColour(theSlot));
       theBar->SetValue(KDLobbySlot::Kind(theSlot) == kkdlkComputer ? 100 : 0);
       theBar->SetDisplayMode(1);
     }
   }
-  SetLabel(inForm, kSummaryLabel, Summary(inSetup));
+  LoadScreenSetLabel(inForm, kLoadScreenSummaryLabel, LoadScreenSummary(inSetup));
 }
 
 int32_t KDUIESSEOpen::ProcessEvent(UIForm* inForm, uintptr_t) {
   ++sOpenCount;
   ESDebugOut("KDUIESSEOpen: loading screen for %zu players' media\n", mLoadList.size());
   if (inForm == nullptr) return kuieDone;
-  ShowBackground(inForm, kBlackBackground, false);
-  SetLabel(inForm, kNoticeLabel, Decipher(kStoredNotice));
-  SetLabel(inForm, kSecondNoticeLabel, Decipher(kStoredSecondNotice));
+  LoadScreenShowBackground(inForm, kLoadScreenBlackBackground, false);
+  LoadScreenSetLabel(inForm, kLoadScreenNoticeLabel, LoadScreenDecipher(kLoadScreenStoredNotice));
+  LoadScreenSetLabel(inForm, kLoadScreenSecondNoticeLabel, LoadScreenDecipher(kLoadScreenStoredSecondNotice));
   const KDGameOptions& theSetup = KDGetWorldSetupOptions();
   TSReadLockGuard theGuard(*theSetup.GetLock());
   const bool theNewGame = theSetup.mGameKind == kkdlgNewGame;
-  if (theNewGame) Show(inForm, kHiddenControl, false);
+  if (theNewGame) LoadScreenShow(inForm, kLoadScreenHiddenControl, false);
   const bool theSeveral = gCommunications != nullptr && gCommunications->mPlayerCount > 1;
   if (theNewGame) {
     KDLoadScreenShowPlayers(inForm, theSetup, theSeveral);
   } else if (theSeveral) {
-    ShowRows(inForm, theSetup);
+    LoadScreenShowRows(inForm, theSetup);
   }
-  Show(inForm, kScenarioTextLabel, false);
-  ShowBackground(inForm, kScenarioPicture, false);
+  LoadScreenShow(inForm, kLoadScreenScenarioTextLabel, false);
+  LoadScreenShowBackground(inForm, kLoadScreenScenarioPicture, false);
   // Scenarios and campaign scenarios bring their own loading text.
-  if (theSetup.mGameKind == kkdlgScenario || theSetup.mGameKind == 4) ShowLoadingText(inForm);
+  if (theSetup.mGameKind == kkdlgScenario || theSetup.mGameKind == 4) LoadScreenShowLoadingText(inForm);
   return kuieDone;
 }
 
@@ -178,8 +181,8 @@ uint32_t KDUIESSEOpen::GetOpenCount() { return sOpenCount.load(); }
 
 int32_t KDUIESSEOpenBlackBackground::ProcessEvent(UIForm* inForm, uintptr_t) {
   if (inForm == nullptr) return kuieDone;
-  ShowBackground(inForm, kBlackBackground, true);
-  ShowBackground(inForm, kScenarioPicture, false);
+  LoadScreenShowBackground(inForm, kLoadScreenBlackBackground, true);
+  LoadScreenShowBackground(inForm, kLoadScreenScenarioPicture, false);
   return kuieDone;
 }
 

@@ -1,0 +1,258 @@
+// The lobby form as the host sees it, on the game's own form database:
+// rows and options drawn from the set-up, the choices a player makes sent
+// to every machine, Start's countdown on a stepped clock, and the loading
+// screen's bars that follow.
+#include <fstream>
+#include <sstream>
+
+#include "engine/ts/TSReadWriteLock.h"
+#include "engine/u/UResourceFile.h"
+#include "engine/ui/UIControl.h"
+#include "engine/ui/UIMarkup.h"
+#include "kadrel/communications/KDMCameraMessages.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/communications/KDMSetupMessages.h"
+#include "kadrel/communications/KDServer.h"
+#include "kadrel/core/KDWorldOptions.h"
+#include "kadrel/ui/KDFrontEndTestSupport.h"
+#include "kadrel/ui/KDLobby.h"
+#include "kadrel/ui/KDUIESSEvents.h"
+
+namespace {
+uint32_t sNow = 1000;
+uint32_t SteppedClock() { return sNow; }
+
+/// A host whose messages to every machine are kept, in order.
+class KDRecordingLobbyServer : public KDServer {
+ public:
+  KDRecordingLobbyServer() : KDServer(UWideString("Host"), true) {}
+  void SendLocalInput(NEMessage* inMessage, uint8_t inDestination) override {
+    ASSERT_EQ(inDestination, 255);
+    std::ostringstream theText;
+    if (auto* theInfo = dynamic_cast<KDMPlayerInformation*>(inMessage)) {
+      theText << "player " << theInfo->mKind << " " << theInfo->mSlot << " " << theInfo->mValue;
+    } else if (auto* theOption = dynamic_cast<KDMGameOptions*>(inMessage)) {
+      theText << "option " << theOption->mOptionID << " " << theOption->mValue;
+    } else if (auto* theCountdown = dynamic_cast<KDMUpdateCountdownTimer*>(inMessage)) {
+      theText << "countdown " << theCountdown->mTime;
+    } else if (dynamic_cast<KDMCancelCountdownTimer*>(inMessage) != nullptr) {
+      theText << "cancel";
+    } else if (auto* theStart = dynamic_cast<KDMStartLoading*>(inMessage)) {
+      theText << "start " << int{theStart->mPlayerCount};
+    } else {
+      theText << "other";
+    }
+    mSent.push_back(theText.str());
+  }
+  std::vector<std::string> mSent;
+};
+
+KDPlayerSlotOptions Slot(int32_t inKind, const char* inName, int32_t inColour, int32_t inTeam, bool inLocal) {
+  KDPlayerSlotOptions theSlot;
+  theSlot.mState = inKind;
+  theSlot.mName = UWideString(inName);
+  theSlot.mValueD = inColour;
+  theSlot.mTeam = inTeam;
+  theSlot.mFlag1 = inLocal ? 1 : 0;
+  theSlot.mFlag2 = 0;
+  return theSlot;
+}
+
+class KDLobbyFormTest : public KDUIManagerFixture {
+ public:
+  void SetUp() override {
+    KDUIManagerFixture::SetUp();
+    KDGetScreenHooks().mLobby = &KDLobbyHandleMessage;
+    KDLobbySetClock(&SteppedClock);
+    sNow = 1000;
+    for (uint32_t theID = 29700; theID <= 29704; ++theID) {
+      mStrings.SetString(theID, UWideString("size " + std::to_string(theID - 29700)));
+    }
+    gResource = &mStrings;
+    mServer = new KDRecordingLobbyServer();
+    mOldCommunications = gCommunications;
+    gCommunications = mServer;
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mGameKind = 0;
+    theSetup.mStartingEpoch = 5;
+    theSetup.mEndingEpoch = 6;
+    theSetup.mMapSize = 1;
+    for (KDPlayerSlotOptions& theSlot : theSetup.mPlayerSlots) theSlot = Slot(kkdlkOpen, "", 0, 0, false);
+    theSetup.mPlayerSlots[0] = Slot(kkdlkHuman, "Host", 0, 1, true);
+    theSetup.mPlayerSlots[1] = Slot(kkdlkHuman, "Jo/r255#iner", 1, 2, false);
+    theSetup.mPlayerSlots[2] = Slot(kkdlkComputer, "", 2, 2, false);
+  }
+  void TearDown() override {
+    KDCloseOpenDialogs(*this);
+    gCommunications = mOldCommunications;
+    delete mServer;
+    KDLobbySetClock(nullptr);
+    KDLobbyClearCountdown();
+    gResource = nullptr;
+    KDUIManagerFixture::TearDown();
+  }
+  std::string Forms() const override {
+    std::ifstream theFile(std::string(gOrvaneSourceDir) + "/data/ui/forms.xml");
+    std::stringstream theText;
+    theText << theFile.rdbuf();
+    return theText.str();
+  }
+  UIForm& Lobby() { return *Form(kkduiLobbyForm); }
+  bool Shown(uint32_t inID) {
+    UIControl* theControl = Lobby().GetControlByID(inID);
+    return theControl != nullptr && theControl->IsShown();
+  }
+  /// Picks entry inEntry of a combo box as a player does.
+  void Choose(uint32_t inID, int32_t inEntry) {
+    auto* theCombo = Lobby().GetControl<UIComboBox>(inID);
+    ASSERT_NE(theCombo, nullptr);
+    theCombo->SetCurrentSelection(inEntry);
+    theCombo->FireTrigger(kuitrChanged, static_cast<uintptr_t>(inEntry));
+  }
+  void OpenAsHost() {
+    KDLobbyHandleMessage(kkduiLobbyForm, 1, 0);
+    ASSERT_EQ(gUIManager->GetCurrentForm(), &Lobby());
+  }
+  int32_t SetupColour(uint32_t inSlot) {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSReadLockGuard theGuard(*theSetup.GetLock());
+    return theSetup.mPlayerSlots[inSlot].mValueD;
+  }
+
+  UResourceFile mStrings;
+  KDRecordingLobbyServer* mServer = nullptr;
+  KDCommunications* mOldCommunications = nullptr;
+};
+
+TEST_F(KDLobbyFormTest, HostSeesEditableOwnRowAndReadOnlyJoiner) {
+  OpenAsHost();
+  EXPECT_TRUE(Shown(kkdlcColour + 0));
+  EXPECT_FALSE(Shown(kkdlcColourLabel + 0));
+  EXPECT_TRUE(Shown(kkdlcColourLabel + 1));
+  EXPECT_FALSE(Shown(kkdlcColour + 1));
+  EXPECT_TRUE(Shown(kkdlcTeamLabel + 1));
+  EXPECT_TRUE(Shown(kkdlcType + 1));  // the host may open or close the joiner's slot
+  EXPECT_TRUE(Shown(kkdlcTeam + 2));  // and set a computer's team
+  EXPECT_FALSE(Shown(kkdlcColour + 2));
+  EXPECT_FALSE(Shown(kkdlcType + 9));
+  EXPECT_FALSE(Shown(kkdlcName + 9));
+  // A joiner's name is shown as typed, never as markup.
+  EXPECT_EQ(Lobby().GetControl<UITextLabel>(kkdlcName + 1)->GetText(), UIMarkup::Escape("Jo/r255#iner"));
+  EXPECT_TRUE(Shown(kkdlcMapSize));
+  EXPECT_FALSE(Shown(kkdlcMapSizeLabel));
+  EXPECT_FALSE(Shown(kkdlcVictory));
+  EXPECT_TRUE(mServer->mSent.empty());
+}
+
+TEST_F(KDLobbyFormTest, ChoicesAreWrittenAndSentToEveryMachine) {
+  OpenAsHost();
+  Click(*Lobby().GetControlByID(kkdlcColour + 0));
+  Click(*Lobby().GetControlByID(kkdlcColour + 0));
+  EXPECT_EQ(SetupColour(0), 2);
+  Choose(kkdlcTeam + 0, 3);
+  Choose(kkdlcTeam + 0, 3);  // the same team again sends nothing
+  Choose(kkdlcMapSize, 3);
+  Choose(kkdlcMapSize, 3);
+  Choose(kkdlcStartingEpoch, 4);
+  EXPECT_EQ(mServer->mSent, (std::vector<std::string>{"player 2 0 1", "player 2 0 2", "player 3 0 3", "option 1 3",
+                                                      "option 4 9", "option 5 9"}));
+  EXPECT_EQ(Lobby().GetControl<UITextLabel>(kkdlcMapSizeLabel)->GetText(), "size 3");
+}
+
+TEST_F(KDLobbyFormTest, LoweringAHumanAsksAndNoKeepsTheSlot) {
+  OpenAsHost();
+  Choose(kkdlcType + 1, 1);  // open
+  auto* theQuestion = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
+  ASSERT_NE(theQuestion, nullptr);
+  EXPECT_TRUE(mServer->mSent.empty());
+  Click(theQuestion->GetNo());
+  Settle();
+  EXPECT_TRUE(mServer->mSent.empty());
+  KDGameOptions& theSetup = KDGetWorldSetupOptions();
+  {
+    TSReadLockGuard theGuard(*theSetup.GetLock());
+    EXPECT_EQ(theSetup.mPlayerSlots[1].mState, kkdlkHuman);
+  }
+  int32_t theEntry = -1;
+  ASSERT_EQ(Lobby().GetControl<UIComboBox>(kkdlcType + 1)->GetCurrentSelection(theEntry), 0);
+  EXPECT_EQ(theEntry, 0);
+}
+
+TEST_F(KDLobbyFormTest, TwoHumansCountFiveToOneThenLoadOnce) {
+  OpenAsHost();
+  Click(*Lobby().GetControlByID(kkdlcStart));
+  EXPECT_TRUE(KDLobbyIsCountdownActive());
+  EXPECT_FALSE(Shown(kkdlcStart));
+  EXPECT_FALSE(Shown(kkdlcTeam + 0));  // rows are read-only while it runs
+  for (uint32_t i = 0; i < 7; ++i) {
+    sNow += i == 0 ? 1 : 1000;
+    Lobby().Update();
+  }
+  EXPECT_EQ(mServer->mSent, (std::vector<std::string>{"countdown 5", "countdown 4", "countdown 3", "countdown 2",
+                                                      "countdown 1", "start 2"}));
+  EXPECT_FALSE(KDLobbyIsCountdownActive());
+}
+
+TEST_F(KDLobbyFormTest, CancelStopsTheCountdownEverywhere) {
+  OpenAsHost();
+  Click(*Lobby().GetControlByID(kkdlcStart));
+  sNow += 1;
+  Lobby().Update();
+  Click(*Lobby().GetControlByID(kkdlcCancel));
+  EXPECT_FALSE(KDLobbyIsCountdownActive());
+  EXPECT_TRUE(Shown(kkdlcStart));
+  for (uint32_t i = 0; i < 8; ++i) {
+    sNow += 1000;
+    Lobby().Update();
+  }
+  EXPECT_EQ(mServer->mSent, (std::vector<std::string>{"countdown 5", "cancel"}));
+  EXPECT_EQ(gUIManager->GetCurrentForm(), &Lobby());
+}
+
+TEST_F(KDLobbyFormTest, OneHumanLoadsAtOnce) {
+  {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mPlayerSlots[1].mState = kkdlkComputer;
+  }
+  OpenAsHost();
+  Click(*Lobby().GetControlByID(kkdlcStart));
+  EXPECT_EQ(mServer->mSent, std::vector<std::string>{"start 1"});
+  EXPECT_FALSE(KDLobbyIsCountdownActive());
+}
+
+TEST_F(KDLobbyFormTest, AFailedCheckShowsItsMessageAndStartsNothing) {
+  {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mPlayerSlots[1].mValueD = 0;  // two humans on one colour
+  }
+  OpenAsHost();
+  Click(*Lobby().GetControlByID(kkdlcStart));
+  Settle();
+  EXPECT_NE(dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm()), nullptr);
+  EXPECT_TRUE(mServer->mSent.empty());
+  EXPECT_FALSE(KDLobbyIsCountdownActive());
+}
+
+TEST_F(KDLobbyFormTest, LoadingScreenShowsTeamsInTwoColumns) {
+  mServer->mPlayerCount = 3;
+  UIForm* theLoading = Form(kkduiLoadingForm);
+  ASSERT_NE(theLoading, nullptr);
+  auto* theOpen = new KDUIESSEOpen({}, false);
+  theOpen->ProcessEvent(theLoading, 0);
+  theOpen->Dereference();
+  const auto Bar = [&](uint32_t inID) { return theLoading->GetControl<UIStatusBar>(inID); };
+  // Team 1 on the left, team 2 (the joiner and the computer) on the right.
+  EXPECT_TRUE(Bar(36)->IsShown());
+  EXPECT_EQ(Bar(36)->GetText(), "Host");
+  EXPECT_TRUE(Bar(40)->IsShown());
+  EXPECT_EQ(Bar(40)->GetText(), UIMarkup::Escape("Jo/r255#iner"));
+  EXPECT_TRUE(Bar(41)->IsShown());
+  EXPECT_EQ(Bar(41)->GetValue(), 100);
+  EXPECT_FALSE(Bar(37)->IsShown());
+  EXPECT_FALSE(theLoading->GetBackgroundByID(224)->GetShown());
+  EXPECT_FALSE(theLoading->GetControl<UITextLabel>(0)->GetText().empty());
+}
+}  // namespace
