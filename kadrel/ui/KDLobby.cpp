@@ -50,6 +50,7 @@ constexpr uint32_t kLobbyLastEpochString = 30159;
 constexpr uint32_t kLobbyGameTypeStrings[] = {31258, 31260, 31259};  // new game, saved game, scenario
 constexpr uint32_t kLobbySpeedStrings[] = {30656, 31254, 30657, 31713};
 constexpr uint8_t kLobbyAllPlayers = 255;
+constexpr uint32_t kLobbyFileListForm = 4;
 /// The world-table entry whose value a freed human slot starts with.
 constexpr int64_t kLobbyFreedSlotStartValue = 48;
 
@@ -382,6 +383,37 @@ void LobbyShowChatLine(const std::string& inText) {
   gUserInterfaceThread->QueueAction(theAction);
   theAction->Dereference();
 }
+
+/// Game type entry 1 (saved game) or 2 (scenario) opens form 4 on that
+/// list; entry 0 turns a loaded file back into a new game.
+void LobbyChooseGameType(KDGameOptions& ioSetup, int32_t inEntry) {
+  int32_t theKind = kkdlgNewGame;
+  {
+    TSReadLockGuard theGuard(*ioSetup.GetLock());
+    theKind = ioSetup.mGameKind;
+  }
+  if (inEntry == 1 || inEntry == 2) {
+    UIForm* const theList = gUIManager != nullptr ? gUIManager->GetFormByID(kLobbyFileListForm) : nullptr;
+    if (theList == nullptr) return;
+    auto* theOpen = new KDUIELEFileList(KDUIELEFileList::kOpen, inEntry == 1 ? kkdlgSavedGame : kkdlgScenario, theKind);
+    theList->SetFormOpenEvent(theOpen);
+    theOpen->Dereference();
+    gUIManager->Push(theList, true);
+    return;
+  }
+  if (inEntry != 0 || theKind == kkdlgNewGame) return;
+  UWideString theMapType;
+  {
+    TSWriteLockGuard theGuard(*ioSetup.GetLock());
+    KDGameOptions theCopy(ioSetup);
+    theCopy.mGameKind = kkdlgNewGame;
+    ioSetup.Copy(theCopy);
+    theMapType = ioSetup.mMapType;
+  }
+  LobbySendToAll(new KDMGameOptions(kkdgoGameKind, 0, UWideString()));
+  LobbySendToAll(new KDMGameOptions(kkdgoMapType, 0, theMapType));
+  KDLobbyRefreshEverything(false);
+}
 }  // namespace
 
 // ------------------------------------------------------------------ state
@@ -612,15 +644,24 @@ void KDLobbyCountdownChanged() {
 bool KDLobbyValidateStart() {
   const KDGameOptions& theSetup = LobbySetup();
   std::vector<uint32_t> theFailures;
+  bool theLoaded = false;
   {
     TSReadLockGuard theGuard(*theSetup.GetLock());
-    if (theSetup.mGameKind == kkdlgNewGame) {
+    theLoaded = theSetup.mGameKind == kkdlgSavedGame || theSetup.mGameKind == kkdlgScenario;
+    if (theLoaded) {
+      if (const uint32_t theFailure = KDLobbyCheckLoadedFile(theSetup.mGameKind, theSetup.mMapType)) {
+        theFailures.push_back(theFailure);
+      }
+    } else if (theSetup.mGameKind == kkdlgNewGame) {
       theFailures = KDLobbyCheckNewGameSetup(theSetup.mPlayerSlots, KDLobbyCurrentRole() == KDLobbyRole::kHost);
     }
     const std::vector<uint32_t> theTransfers = KDLobbyCheckTransfers(theSetup.mPlayerSlots);
     theFailures.insert(theFailures.end(), theTransfers.begin(), theTransfers.end());
   }
   for (const uint32_t theFailure : theFailures) LobbyShowMessage(LobbyText(theFailure));
+  if (!theFailures.empty() && theLoaded) {
+    for (uint32_t s = 0; s < KDGameOptions::kkdgoNumberOfSlots; ++s) LobbyShow(LobbyForm(), kkdlcTransferBar + s, false);
+  }
   return theFailures.empty();
 }
 
@@ -829,6 +870,10 @@ int32_t KDUIELEOption::ProcessEvent(UIForm* inForm, uintptr_t inArgument) {
     if (theCombo->GetCurrentSelection(theEntry) != 0) return kuieDone;
   }
   KDGameOptions& theSetup = LobbySetup();
+  if (theControl == kkdlcGameType) {
+    LobbyChooseGameType(theSetup, theEntry);
+    return kuieDone;
+  }
   KDLobbyOptionMessages theMessages;
   bool theRefreshRows = false;
   {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "kadrel/ui/KDLobbyRows.h"
 #include "kadrel/ui/KDLobbyStart.h"
@@ -176,3 +177,30 @@ class KDUIELEOption : public KDUIELobbyEvent {
 /// no selects the name again.
 void KDLobbyRemoveHumanConfirmed(void* inData);
 void KDLobbyRemoveHumanDeclined(void* inData);
+
+/// The file road: loads the saved game or scenario inName (without
+/// extension) from inFolder into the set-up as game kind inKind (2 or 1),
+/// sends the file to every joined human and fits the players into its slots.
+/// Any failure shows its message and leaves the set-up, the peers and the
+/// transfers as they were. True when the file was taken.
+bool KDLobbyLoadGameFile(const std::string& inName, const char* inFolder, const char* inExtension, int32_t inKind);
+/// The start check of a loaded saved game or scenario: the file the set-up
+/// names is still there and readable. 0, or the string id of the failure.
+uint32_t KDLobbyCheckLoadedFile(int32_t inGameKind, const UWideString& inFileName);
+/// Copies a file's options into the set-up (under its write lock).
+void KDLobbyApplyFileOptions(KDGameOptions& ioSetup, const KDGameOptions& inFile);
+
+/// Form 4 (the saved-game or scenario list) opened from the lobby: its open
+/// event, its load button and list (the file road) and its cancel, which
+/// puts back the game kind in force before.
+class KDUIELEFileList : public KDUIELobbyEvent {
+ public:
+  enum Action : uint8_t { kOpen, kLoad, kCancel };
+  KDUIELEFileList(Action inAction, int32_t inKind, int32_t inPreviousKind = 0);
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
+
+ private:
+  Action mAction;
+  int32_t mKind;          ///< 2 saved game, 1 scenario
+  int32_t mPreviousKind;  ///< restored by cancel
+};

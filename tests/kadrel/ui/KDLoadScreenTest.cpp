@@ -6,7 +6,7 @@
 #include "kadrel/ui/KDLobbyRows.h"
 
 namespace {
-KDGameOptions::PlayerSlots Slots(std::initializer_list<std::pair<int32_t, int32_t>> inKindTeams) {
+KDGameOptions::PlayerSlots LoadSlots(std::initializer_list<std::pair<int32_t, int32_t>> inKindTeams) {
   KDGameOptions::PlayerSlots theSlots;
   for (KDPlayerSlotOptions& theSlot : theSlots) theSlot.mState = kkdlkOpen;
   size_t i = 0;
@@ -17,25 +17,25 @@ KDGameOptions::PlayerSlots Slots(std::initializer_list<std::pair<int32_t, int32_
   return theSlots;
 }
 
-using Bars = KDLoadScreenBars;
+using LoadBars = KDLoadScreenBars;
 
 TEST(KDLoadScreen, ArrangesPlayersInColumns) {
   struct Case {
     const char* mName;
     KDGameOptions::PlayerSlots mSlots;
-    Bars mBars;
+    LoadBars mBars;
   };
   const int32_t N = -1;
   for (const Case& theCase : {
-           Case{"two teams", Slots({{kkdlkHuman, 2}, {kkdlkComputer, 1}}), Bars{1, N, N, N, 0, N, N, N}},
-           Case{"five on one team", Slots({{kkdlkHuman, 3}, {kkdlkComputer, 3}, {kkdlkComputer, 3},
+           Case{"two teams", LoadSlots({{kkdlkHuman, 2}, {kkdlkComputer, 1}}), LoadBars{1, N, N, N, 0, N, N, N}},
+           Case{"five on one team", LoadSlots({{kkdlkHuman, 3}, {kkdlkComputer, 3}, {kkdlkComputer, 3},
                                            {kkdlkComputer, 3}, {kkdlkComputer, 3}}),
-                Bars{0, 1, 2, 3, 4, N, N, N}},
+                LoadBars{0, 1, 2, 3, 4, N, N, N}},
            // Humans without team come in reverse slot order and alternate.
-           Case{"no team", Slots({{kkdlkHuman, 0}, {kkdlkHuman, 5}, {kkdlkHuman, 0}}), Bars{2, 0, N, N, 1, N, N, N}},
+           Case{"no team", LoadSlots({{kkdlkHuman, 0}, {kkdlkHuman, 5}, {kkdlkHuman, 0}}), LoadBars{2, 0, N, N, 1, N, N, N}},
            // Watchers follow the players without team; open slots are skipped.
-           Case{"watcher", Slots({{kkdlkHuman, 1}, {kkdlkOpen, 0}, {kkdlkObserver, 1}, {kkdlkHuman, 0}}),
-                Bars{0, 3, N, N, 2, N, N, N}},
+           Case{"watcher", LoadSlots({{kkdlkHuman, 1}, {kkdlkOpen, 0}, {kkdlkObserver, 1}, {kkdlkHuman, 0}}),
+                LoadBars{0, 3, N, N, 2, N, N, N}},
        }) {
     EXPECT_EQ(KDLoadScreenArrangePlayers(theCase.mSlots), theCase.mBars) << theCase.mName;
   }

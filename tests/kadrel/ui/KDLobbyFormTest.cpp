@@ -19,8 +19,8 @@
 #include "kadrel/ui/KDUIESSEvents.h"
 
 namespace {
-uint32_t sNow = 1000;
-uint32_t SteppedClock() { return sNow; }
+uint32_t sLobbyFormNow = 1000;
+uint32_t LobbyFormClock() { return sLobbyFormNow; }
 
 /// A host whose messages to every machine are kept, in order.
 class KDRecordingLobbyServer : public KDServer {
@@ -47,7 +47,7 @@ class KDRecordingLobbyServer : public KDServer {
   std::vector<std::string> mSent;
 };
 
-KDPlayerSlotOptions Slot(int32_t inKind, const char* inName, int32_t inColour, int32_t inTeam, bool inLocal) {
+KDPlayerSlotOptions FormSlot(int32_t inKind, const char* inName, int32_t inColour, int32_t inTeam, bool inLocal) {
   KDPlayerSlotOptions theSlot;
   theSlot.mState = inKind;
   theSlot.mName = UWideString(inName);
@@ -63,8 +63,8 @@ class KDLobbyFormTest : public KDUIManagerFixture {
   void SetUp() override {
     KDUIManagerFixture::SetUp();
     KDGetScreenHooks().mLobby = &KDLobbyHandleMessage;
-    KDLobbySetClock(&SteppedClock);
-    sNow = 1000;
+    KDLobbySetClock(&LobbyFormClock);
+    sLobbyFormNow = 1000;
     for (uint32_t theID = 29700; theID <= 29704; ++theID) {
       mStrings.SetString(theID, UWideString("size " + std::to_string(theID - 29700)));
     }
@@ -78,10 +78,10 @@ class KDLobbyFormTest : public KDUIManagerFixture {
     theSetup.mStartingEpoch = 5;
     theSetup.mEndingEpoch = 6;
     theSetup.mMapSize = 1;
-    for (KDPlayerSlotOptions& theSlot : theSetup.mPlayerSlots) theSlot = Slot(kkdlkOpen, "", 0, 0, false);
-    theSetup.mPlayerSlots[0] = Slot(kkdlkHuman, "Host", 0, 1, true);
-    theSetup.mPlayerSlots[1] = Slot(kkdlkHuman, "Jo/r255#iner", 1, 2, false);
-    theSetup.mPlayerSlots[2] = Slot(kkdlkComputer, "", 2, 2, false);
+    for (KDPlayerSlotOptions& theSlot : theSetup.mPlayerSlots) theSlot = FormSlot(kkdlkOpen, "", 0, 0, false);
+    theSetup.mPlayerSlots[0] = FormSlot(kkdlkHuman, "Host", 0, 1, true);
+    theSetup.mPlayerSlots[1] = FormSlot(kkdlkHuman, "Jo/r255#iner", 1, 2, false);
+    theSetup.mPlayerSlots[2] = FormSlot(kkdlkComputer, "", 2, 2, false);
   }
   void TearDown() override {
     KDCloseOpenDialogs(*this);
@@ -163,6 +163,7 @@ TEST_F(KDLobbyFormTest, ChoicesAreWrittenAndSentToEveryMachine) {
 TEST_F(KDLobbyFormTest, LoweringAHumanAsksAndNoKeepsTheSlot) {
   OpenAsHost();
   Choose(kkdlcType + 1, 1);  // open
+  Settle();
   auto* theQuestion = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
   ASSERT_NE(theQuestion, nullptr);
   EXPECT_TRUE(mServer->mSent.empty());
@@ -186,7 +187,7 @@ TEST_F(KDLobbyFormTest, TwoHumansCountFiveToOneThenLoadOnce) {
   EXPECT_FALSE(Shown(kkdlcStart));
   EXPECT_FALSE(Shown(kkdlcTeam + 0));  // rows are read-only while it runs
   for (uint32_t i = 0; i < 7; ++i) {
-    sNow += i == 0 ? 1 : 1000;
+    sLobbyFormNow += i == 0 ? 1 : 1000;
     Lobby().Update();
   }
   EXPECT_EQ(mServer->mSent, (std::vector<std::string>{"countdown 5", "countdown 4", "countdown 3", "countdown 2",
@@ -197,13 +198,13 @@ TEST_F(KDLobbyFormTest, TwoHumansCountFiveToOneThenLoadOnce) {
 TEST_F(KDLobbyFormTest, CancelStopsTheCountdownEverywhere) {
   OpenAsHost();
   Click(*Lobby().GetControlByID(kkdlcStart));
-  sNow += 1;
+  sLobbyFormNow += 1;
   Lobby().Update();
   Click(*Lobby().GetControlByID(kkdlcCancel));
   EXPECT_FALSE(KDLobbyIsCountdownActive());
   EXPECT_TRUE(Shown(kkdlcStart));
   for (uint32_t i = 0; i < 8; ++i) {
-    sNow += 1000;
+    sLobbyFormNow += 1000;
     Lobby().Update();
   }
   EXPECT_EQ(mServer->mSent, (std::vector<std::string>{"countdown 5", "cancel"}));

@@ -7,7 +7,7 @@
 #include "kadrel/ui/KDLobbyRows.h"
 
 namespace {
-KDGameOptions MakeOptions(int32_t inStarting, int32_t inEnding) {
+KDGameOptions OptionEpochs(int32_t inStarting, int32_t inEnding) {
   KDGameOptions theOptions;
   theOptions.mStartingEpoch = inStarting;
   theOptions.mEndingEpoch = inEnding;
@@ -32,7 +32,7 @@ TEST(KDLobbyOptions, LockMatrix) {
 }
 
 TEST(KDLobbyOptions, LaterStartingEpochPullsTheEndingEpochAlong) {
-  KDGameOptions theOptions = MakeOptions(5, 6);
+  KDGameOptions theOptions = OptionEpochs(5, 6);
   const KDLobbyOptionMessages theSent = KDLobbyChooseStartingEpoch(theOptions, 4);
   EXPECT_EQ(theSent, (KDLobbyOptionMessages{{kkdgoStartingEpoch, 9}, {kkdgoEndingEpoch, 9}}));
   EXPECT_EQ(theOptions.mStartingEpoch, 9);
@@ -41,7 +41,7 @@ TEST(KDLobbyOptions, LaterStartingEpochPullsTheEndingEpochAlong) {
 }
 
 TEST(KDLobbyOptions, EpochTenKeepsTheEndingEpochAndTheListStartsAgainAtSeven) {
-  KDGameOptions theOptions = MakeOptions(6, 8);
+  KDGameOptions theOptions = OptionEpochs(6, 8);
   EXPECT_EQ(KDLobbyChooseStartingEpoch(theOptions, 5), (KDLobbyOptionMessages{{kkdgoStartingEpoch, 10}}));
   EXPECT_EQ(KDLobbyEndingEpochs(theOptions.mStartingEpoch), (std::vector<int32_t>{5, 6, 7, 8, 9}));
   EXPECT_EQ(KDLobbyChooseStartingEpoch(theOptions, 2), (KDLobbyOptionMessages{{kkdgoStartingEpoch, 7}}));
@@ -81,7 +81,7 @@ TEST(KDLobbyOptions, FileOptionsOutsideTheirRangesAreRefused) {
     void (*mSpoil)(KDGameOptions&);
   };
   const KDGameOptions theGood = [] {
-    KDGameOptions theOptions = MakeOptions(6, 8);
+    KDGameOptions theOptions = OptionEpochs(6, 8);
     theOptions.mGameUnitLimit = 500;
     return theOptions;
   }();
@@ -105,7 +105,7 @@ TEST(KDLobbyOptions, FileOptionsOutsideTheirRangesAreRefused) {
 }
 
 // ----------------------------------------------------------- slot matching
-KDPlayerSlotOptions Slot(int32_t inKind, const char* inName = "", int32_t inColour = 0, int32_t inTeam = 0,
+KDPlayerSlotOptions OptionSlot(int32_t inKind, const char* inName = "", int32_t inColour = 0, int32_t inTeam = 0,
                          bool inComputerOnly = false) {
   KDPlayerSlotOptions theSlot;
   theSlot.mState = inKind;
@@ -116,19 +116,19 @@ KDPlayerSlotOptions Slot(int32_t inKind, const char* inName = "", int32_t inColo
   return theSlot;
 }
 
-KDGameOptions::PlayerSlots Slots(std::initializer_list<KDPlayerSlotOptions> inFirst) {
+KDGameOptions::PlayerSlots OptionSlots(std::initializer_list<KDPlayerSlotOptions> inFirst) {
   KDGameOptions::PlayerSlots theSlots;
-  theSlots.fill(Slot(kkdlkOpen));
+  theSlots.fill(OptionSlot(kkdlkOpen));
   size_t i = 0;
   for (const KDPlayerSlotOptions& theSlot : inFirst) theSlots[i++] = theSlot;
   return theSlots;
 }
 
 TEST(KDLobbyMatchFileSlots, SavedGameGivesNamedHumansTheirSlotsAndOpensMissingOnes) {
-  KDGameOptions::PlayerSlots theSetup = Slots({Slot(kkdlkHuman, "Ana"), Slot(kkdlkComputer), Slot(kkdlkHuman, "Bo")});
+  KDGameOptions::PlayerSlots theSetup = OptionSlots({OptionSlot(kkdlkHuman, "Ana"), OptionSlot(kkdlkComputer), OptionSlot(kkdlkHuman, "Bo")});
   const KDGameOptions::PlayerSlots theFile =
-      Slots({Slot(kkdlkHuman, "Bo", 5, 2), Slot(kkdlkComputer, "Cpu", 3, 1), Slot(kkdlkHuman, "Ana", 6, 2),
-             Slot(kkdlkHuman, "Gone", 7, 1)});
+      OptionSlots({OptionSlot(kkdlkHuman, "Bo", 5, 2), OptionSlot(kkdlkComputer, "Cpu", 3, 1), OptionSlot(kkdlkHuman, "Ana", 6, 2),
+             OptionSlot(kkdlkHuman, "Gone", 7, 1)});
   ASSERT_TRUE(KDLobbyMatchFileSlots(theSetup, theFile, 4, kkdlgSavedGame));
   EXPECT_EQ(theSetup[0].mName.ToUTF8(), "Ana");
   EXPECT_EQ(theSetup[0].mValueD, 6);
@@ -145,18 +145,18 @@ TEST(KDLobbyMatchFileSlots, SavedGameGivesNamedHumansTheirSlotsAndOpensMissingOn
 }
 
 TEST(KDLobbyMatchFileSlots, AHumanWithoutPlaceLeavesTheSetupUntouched) {
-  KDGameOptions::PlayerSlots theSetup = Slots({Slot(kkdlkHuman, "Ana"), Slot(kkdlkHuman, "Stranger")});
+  KDGameOptions::PlayerSlots theSetup = OptionSlots({OptionSlot(kkdlkHuman, "Ana"), OptionSlot(kkdlkHuman, "Stranger")});
   const KDGameOptions::PlayerSlots theBefore = theSetup;
-  const KDGameOptions::PlayerSlots theFile = Slots({Slot(kkdlkHuman, "Ana"), Slot(kkdlkComputer, "Cpu")});
+  const KDGameOptions::PlayerSlots theFile = OptionSlots({OptionSlot(kkdlkHuman, "Ana"), OptionSlot(kkdlkComputer, "Cpu")});
   EXPECT_FALSE(KDLobbyMatchFileSlots(theSetup, theFile, 2, kkdlgSavedGame));
   EXPECT_EQ(theSetup, theBefore);
 }
 
 TEST(KDLobbyMatchFileSlots, ScenarioFillsPlayableSlotsThenComputersThenCloses) {
-  KDGameOptions::PlayerSlots theSetup = Slots({Slot(kkdlkHuman, "Host"), Slot(kkdlkHuman, "Joiner")});
+  KDGameOptions::PlayerSlots theSetup = OptionSlots({OptionSlot(kkdlkHuman, "Host"), OptionSlot(kkdlkHuman, "Joiner")});
   const KDGameOptions::PlayerSlots theFile =
-      Slots({Slot(kkdlkHuman, "P0", 1, 1), Slot(kkdlkComputer, "AI", 2, 2, true), Slot(kkdlkHuman, "P2", 3, 1),
-             Slot(kkdlkHuman, "P3", 4, 2), Slot(kkdlkComputer, "Beyond", 5, 2, true)});
+      OptionSlots({OptionSlot(kkdlkHuman, "P0", 1, 1), OptionSlot(kkdlkComputer, "AI", 2, 2, true), OptionSlot(kkdlkHuman, "P2", 3, 1),
+             OptionSlot(kkdlkHuman, "P3", 4, 2), OptionSlot(kkdlkComputer, "Beyond", 5, 2, true)});
   ASSERT_TRUE(KDLobbyMatchFileSlots(theSetup, theFile, 5, kkdlgScenario));
   EXPECT_EQ(theSetup[0].mValueD, 1);  // the first human takes file slot 0
   EXPECT_EQ(theSetup[1].mValueD, 3);  // the next human the first playable slot
@@ -173,10 +173,10 @@ TEST(KDLobbyMatchFileSlots, ScenarioFillsPlayableSlotsThenComputersThenCloses) {
 }
 
 TEST(KDLobbyMatchFileSlots, ScenarioWithTooFewPlayableSlotsIsError) {
-  KDGameOptions::PlayerSlots theSetup = Slots({Slot(kkdlkHuman, "Host"), Slot(kkdlkHuman, "Joiner")});
+  KDGameOptions::PlayerSlots theSetup = OptionSlots({OptionSlot(kkdlkHuman, "Host"), OptionSlot(kkdlkHuman, "Joiner")});
   const KDGameOptions::PlayerSlots theBefore = theSetup;
   const KDGameOptions::PlayerSlots theFile =
-      Slots({Slot(kkdlkHuman, "P0"), Slot(kkdlkComputer, "AI", 2, 2, true), Slot(kkdlkComputer, "AI2", 2, 2, true)});
+      OptionSlots({OptionSlot(kkdlkHuman, "P0"), OptionSlot(kkdlkComputer, "AI", 2, 2, true), OptionSlot(kkdlkComputer, "AI2", 2, 2, true)});
   EXPECT_FALSE(KDLobbyMatchFileSlots(theSetup, theFile, 3, kkdlgScenario));
   EXPECT_EQ(theSetup, theBefore);
 }

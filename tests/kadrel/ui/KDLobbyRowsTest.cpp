@@ -6,12 +6,12 @@
 #include "kadrel/ui/KDLobbyRows.h"
 
 namespace {
-using Mode = KDLobbyControlMode;
-constexpr Mode E = Mode::kEditable;
-constexpr Mode R = Mode::kReadOnly;
-constexpr Mode H = Mode::kHidden;
+using RowMode = KDLobbyControlMode;
+constexpr RowMode kRowE = RowMode::kEditable;
+constexpr RowMode kRowR = RowMode::kReadOnly;
+constexpr RowMode kRowH = RowMode::kHidden;
 
-KDPlayerSlotOptions MakeSlot(int32_t inKind, bool inLocal, bool inLocked = false) {
+KDPlayerSlotOptions RowSlot(int32_t inKind, bool inLocal, bool inLocked = false) {
   KDPlayerSlotOptions theSlot;
   theSlot.mState = inKind;
   theSlot.mFlag1 = inLocal ? 1 : 0;
@@ -20,7 +20,7 @@ KDPlayerSlotOptions MakeSlot(int32_t inKind, bool inLocal, bool inLocked = false
   return theSlot;
 }
 
-struct RowCase {
+struct LobbyRowCase {
   const char* mName;
   KDLobbyRole mRole;
   int32_t mKind;
@@ -29,17 +29,17 @@ struct RowCase {
   bool mCountdown;
   bool mLocal;
   bool mTypeCombo;
-  Mode mTeam;
-  Mode mColour;
-  Mode mCivilization;
+  RowMode mTeam;
+  RowMode mColour;
+  RowMode mCivilization;
 };
 
-class KDLobbyRowTable : public ::testing::TestWithParam<RowCase> {};
+class KDLobbyRowTable : public ::testing::TestWithParam<LobbyRowCase> {};
 
 TEST_P(KDLobbyRowTable, ShownAndEditableControls) {
-  const RowCase& theCase = GetParam();
-  const KDPlayerSlotOptions theSlot = MakeSlot(theCase.mKind, theCase.mLocal, theCase.mLocked);
-  const KDPlayerSlotOptions theHost = MakeSlot(kkdlkHuman, theCase.mRole != KDLobbyRole::kClient);
+  const LobbyRowCase& theCase = GetParam();
+  const KDPlayerSlotOptions theSlot = RowSlot(theCase.mKind, theCase.mLocal, theCase.mLocked);
+  const KDPlayerSlotOptions theHost = RowSlot(kkdlkHuman, theCase.mRole != KDLobbyRole::kClient);
   KDLobbyRowContext theContext;
   theContext.mRole = theCase.mRole;
   theContext.mGameKind = theCase.mGameKind;
@@ -53,34 +53,33 @@ TEST_P(KDLobbyRowTable, ShownAndEditableControls) {
   EXPECT_EQ(theRow.mCivilization, theCase.mCivilization);
 }
 
-using enum KDLobbyRole;
 INSTANTIATE_TEST_SUITE_P(
     Lobby, KDLobbyRowTable,
     ::testing::Values(
-        RowCase{"HostOwnRow", kHost, kkdlkHuman, kkdlgNewGame, false, false, true, true, E, E, E},
-        RowCase{"HostOwnRowLocked", kHost, kkdlkHuman, kkdlgNewGame, true, false, true, false, R, R, R},
-        RowCase{"HostOwnRowCountdown", kHost, kkdlkHuman, kkdlgNewGame, false, true, true, false, R, R, E},
-        RowCase{"HostSeesJoiner", kHost, kkdlkHuman, kkdlgNewGame, false, false, false, true, R, R, R},
-        RowCase{"HostSeesComputer", kHost, kkdlkComputer, kkdlgNewGame, false, false, false, true, E, H, E},
-        RowCase{"HostComputerCountdown", kHost, kkdlkComputer, kkdlgNewGame, false, true, false, false, R, H, E},
-        RowCase{"HostOpenSlot", kHost, kkdlkOpen, kkdlgNewGame, false, false, false, true, H, H, H},
-        RowCase{"HostObserver", kHost, kkdlkObserver, kkdlgNewGame, false, false, false, true, H, H, H},
-        RowCase{"HostSavedGame", kHost, kkdlkComputer, kkdlgSavedGame, false, false, false, false, R, H, R},
-        RowCase{"HostScenarioComputer", kHost, kkdlkComputer, kkdlgScenario, false, false, false, true, R, H, R},
-        RowCase{"ClientOwnRow", kClient, kkdlkHuman, kkdlgNewGame, false, false, true, true, E, E, E},
-        RowCase{"ClientOwnRowCountdown", kClient, kkdlkHuman, kkdlgNewGame, false, true, true, false, R, R, E},
-        RowCase{"ClientSeesComputer", kClient, kkdlkComputer, kkdlgNewGame, false, false, false, false, R, H, R},
-        RowCase{"ClientSeesHuman", kClient, kkdlkHuman, kkdlgNewGame, false, false, false, false, R, R, R},
-        RowCase{"SinglePlayerOwnRow", kSinglePlayer, kkdlkHuman, kkdlgNewGame, false, false, true, false, E, E, E},
-        RowCase{"SinglePlayerComputer", kSinglePlayer, kkdlkComputer, kkdlgNewGame, false, false, false, true, E, H,
-                E}),
-    [](const ::testing::TestParamInfo<RowCase>& inInfo) { return std::string(inInfo.param.mName); });
+        LobbyRowCase{"HostOwnRow", KDLobbyRole::kHost, kkdlkHuman, kkdlgNewGame, false, false, true, true, kRowE, kRowE, kRowE},
+        LobbyRowCase{"HostOwnRowLocked", KDLobbyRole::kHost, kkdlkHuman, kkdlgNewGame, true, false, true, false, kRowR, kRowR, kRowR},
+        LobbyRowCase{"HostOwnRowCountdown", KDLobbyRole::kHost, kkdlkHuman, kkdlgNewGame, false, true, true, false, kRowR, kRowR, kRowE},
+        LobbyRowCase{"HostSeesJoiner", KDLobbyRole::kHost, kkdlkHuman, kkdlgNewGame, false, false, false, true, kRowR, kRowR, kRowR},
+        LobbyRowCase{"HostSeesComputer", KDLobbyRole::kHost, kkdlkComputer, kkdlgNewGame, false, false, false, true, kRowE, kRowH, kRowE},
+        LobbyRowCase{"HostComputerCountdown", KDLobbyRole::kHost, kkdlkComputer, kkdlgNewGame, false, true, false, false, kRowR, kRowH, kRowE},
+        LobbyRowCase{"HostOpenSlot", KDLobbyRole::kHost, kkdlkOpen, kkdlgNewGame, false, false, false, true, kRowH, kRowH, kRowH},
+        LobbyRowCase{"HostObserver", KDLobbyRole::kHost, kkdlkObserver, kkdlgNewGame, false, false, false, true, kRowH, kRowH, kRowH},
+        LobbyRowCase{"HostSavedGame", KDLobbyRole::kHost, kkdlkComputer, kkdlgSavedGame, false, false, false, false, kRowR, kRowH, kRowR},
+        LobbyRowCase{"HostScenarioComputer", KDLobbyRole::kHost, kkdlkComputer, kkdlgScenario, false, false, false, true, kRowR, kRowH, kRowR},
+        LobbyRowCase{"ClientOwnRow", KDLobbyRole::kClient, kkdlkHuman, kkdlgNewGame, false, false, true, true, kRowE, kRowE, kRowE},
+        LobbyRowCase{"ClientOwnRowCountdown", KDLobbyRole::kClient, kkdlkHuman, kkdlgNewGame, false, true, true, false, kRowR, kRowR, kRowE},
+        LobbyRowCase{"ClientSeesComputer", KDLobbyRole::kClient, kkdlkComputer, kkdlgNewGame, false, false, false, false, kRowR, kRowH, kRowR},
+        LobbyRowCase{"ClientSeesHuman", KDLobbyRole::kClient, kkdlkHuman, kkdlgNewGame, false, false, false, false, kRowR, kRowR, kRowR},
+        LobbyRowCase{"SinglePlayerOwnRow", KDLobbyRole::kSinglePlayer, kkdlkHuman, kkdlgNewGame, false, false, true, false, kRowE, kRowE, kRowE},
+        LobbyRowCase{"SinglePlayerComputer", KDLobbyRole::kSinglePlayer, kkdlkComputer, kkdlgNewGame, false, false, false, true, kRowE, kRowH,
+                kRowE}),
+    [](const ::testing::TestParamInfo<LobbyRowCase>& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST(KDLobbyRows, HigherRowsNeverShowTheirTypeControls) {
   KDLobbyRowContext theContext;
-  const KDPlayerSlotOptions theHost = MakeSlot(kkdlkHuman, true);
+  const KDPlayerSlotOptions theHost = RowSlot(kkdlkHuman, true);
   for (uint32_t theRow = 8; theRow < 16; ++theRow) {
-    const KDLobbyRowState theState = KDLobbyComputeRow(MakeSlot(kkdlkComputer, false), theRow, theHost, theContext);
+    const KDLobbyRowState theState = KDLobbyComputeRow(RowSlot(kkdlkComputer, false), theRow, theHost, theContext);
     EXPECT_FALSE(theState.mTypeComboShown) << theRow;
     EXPECT_FALSE(theState.mNameLabelShown) << theRow;
     EXPECT_FALSE(theState.mPingShown) << theRow;
@@ -89,13 +88,13 @@ TEST(KDLobbyRows, HigherRowsNeverShowTheirTypeControls) {
 
 TEST(KDLobbyRows, EpochTenHidesCivilizationChoiceOfPlayingSlotsOnly) {
   KDLobbyRowContext theContext;
-  const KDPlayerSlotOptions theHost = MakeSlot(kkdlkHuman, true);
+  const KDPlayerSlotOptions theHost = RowSlot(kkdlkHuman, true);
   for (const int32_t theEpoch : {10, 7}) {
     theContext.mStartingEpoch = theEpoch;
-    const Mode theWanted = theEpoch == 10 ? R : E;
+    const RowMode theWanted = theEpoch == 10 ? kRowR : kRowE;
     EXPECT_EQ(KDLobbyComputeRow(theHost, 0, theHost, theContext).mCivilization, theWanted) << theEpoch;
-    EXPECT_EQ(KDLobbyComputeRow(MakeSlot(kkdlkComputer, false), 1, theHost, theContext).mCivilization, theWanted);
-    EXPECT_EQ(KDLobbyComputeRow(MakeSlot(kkdlkObserver, false), 2, theHost, theContext).mCivilization, H);
+    EXPECT_EQ(KDLobbyComputeRow(RowSlot(kkdlkComputer, false), 1, theHost, theContext).mCivilization, theWanted);
+    EXPECT_EQ(KDLobbyComputeRow(RowSlot(kkdlkObserver, false), 2, theHost, theContext).mCivilization, kRowH);
   }
 }
 
@@ -120,11 +119,11 @@ TEST(KDLobbyRows, TypeEntriesFollowTheVariantTable) {
 TEST(KDLobbyRows, ChoosingTheCurrentKindChangesNothing) {
   KDLobbyRowContext theContext;
   for (const int32_t theKind : {kkdlkComputer, kkdlkOpen, kkdlkClosed, kkdlkHuman}) {
-    const KDPlayerSlotOptions theSlot = MakeSlot(theKind, false);
+    const KDPlayerSlotOptions theSlot = RowSlot(theKind, false);
     const int32_t theEntry = KDLobbySelectTypeEntry(KDLobbyTypeVariant(theSlot, theContext), theKind);
     EXPECT_FALSE(KDLobbyDecideTypeChange(theSlot, 2, theContext, theEntry).mChanges) << theKind;
   }
-  const KDPlayerSlotOptions theOwn = MakeSlot(kkdlkHuman, true);
+  const KDPlayerSlotOptions theOwn = RowSlot(kkdlkHuman, true);
   EXPECT_FALSE(KDLobbyDecideTypeChange(theOwn, 0, theContext, 0).mChanges);
 }
 
@@ -140,13 +139,13 @@ TEST(KDLobbyRows, HostChoicesForOtherSlots) {
                               Case{kkdlkComputer, 0, kkdlkOpen, false}, Case{kkdlkHuman, 1, kkdlkOpen, true},
                               Case{kkdlkHuman, 2, kkdlkComputer, true}, Case{kkdlkObserver, 3, kkdlkClosed, true}}) {
     const KDLobbyTypeChange theChange =
-        KDLobbyDecideTypeChange(MakeSlot(theCase.mKind, false), 4, theContext, theCase.mEntry);
+        KDLobbyDecideTypeChange(RowSlot(theCase.mKind, false), 4, theContext, theCase.mEntry);
     EXPECT_TRUE(theChange.mChanges);
     EXPECT_EQ(theChange.mNewKind, theCase.mNewKind) << theCase.mKind << " entry " << theCase.mEntry;
     EXPECT_EQ(theChange.mNeedsConfirmation, theCase.mConfirm);
   }
   theContext.mRole = KDLobbyRole::kSinglePlayer;
-  const KDLobbyTypeChange theLocal = KDLobbyDecideTypeChange(MakeSlot(kkdlkComputer, false), 1, theContext, 1);
+  const KDLobbyTypeChange theLocal = KDLobbyDecideTypeChange(RowSlot(kkdlkComputer, false), 1, theContext, 1);
   EXPECT_TRUE(theLocal.mChanges);
   EXPECT_EQ(theLocal.mNewKind, kkdlkClosed);
 }
@@ -154,11 +153,11 @@ TEST(KDLobbyRows, HostChoicesForOtherSlots) {
 TEST(KDLobbyRows, JoinerChangesOnlyBetweenPlayingAndWatching) {
   KDLobbyRowContext theContext;
   theContext.mRole = KDLobbyRole::kClient;
-  const KDLobbyTypeChange theWatch = KDLobbyDecideTypeChange(MakeSlot(kkdlkHuman, true), 2, theContext, 1);
+  const KDLobbyTypeChange theWatch = KDLobbyDecideTypeChange(RowSlot(kkdlkHuman, true), 2, theContext, 1);
   EXPECT_TRUE(theWatch.mChanges);
   EXPECT_EQ(theWatch.mNewKind, kkdlkObserver);
   EXPECT_FALSE(theWatch.mNeedsConfirmation);
-  EXPECT_FALSE(KDLobbyDecideTypeChange(MakeSlot(kkdlkComputer, false), 3, theContext, 0).mChanges);
+  EXPECT_FALSE(KDLobbyDecideTypeChange(RowSlot(kkdlkComputer, false), 3, theContext, 0).mChanges);
 }
 
 TEST(KDLobbyRows, ColourWrapsBothWays) {

@@ -6,7 +6,7 @@
 #include "kadrel/ui/KDLobbyStart.h"
 
 namespace {
-KDPlayerSlotOptions Slot(int32_t inKind, int32_t inColour = 0, int32_t inTeam = 0, int32_t inTransfer = 0) {
+KDPlayerSlotOptions StartSlot(int32_t inKind, int32_t inColour = 0, int32_t inTeam = 0, int32_t inTransfer = 0) {
   KDPlayerSlotOptions theSlot;
   theSlot.mState = inKind;
   theSlot.mValueD = inColour;
@@ -15,65 +15,65 @@ KDPlayerSlotOptions Slot(int32_t inKind, int32_t inColour = 0, int32_t inTeam = 
   return theSlot;
 }
 
-KDGameOptions::PlayerSlots Slots(std::initializer_list<KDPlayerSlotOptions> inFirst) {
+KDGameOptions::PlayerSlots StartSlots(std::initializer_list<KDPlayerSlotOptions> inFirst) {
   KDGameOptions::PlayerSlots theSlots;
-  theSlots.fill(Slot(kkdlkOpen));
+  theSlots.fill(StartSlot(kkdlkOpen));
   size_t i = 0;
   for (const KDPlayerSlotOptions& theSlot : inFirst) theSlots[i++] = theSlot;
   return theSlots;
 }
 
-struct CheckCase {
+struct StartCheckCase {
   const char* mName;
   KDGameOptions::PlayerSlots mSlots;
   bool mMultiplayer;
   std::vector<uint32_t> mFailures;
 };
 
-class KDLobbyStartChecks : public ::testing::TestWithParam<CheckCase> {};
+class KDLobbyStartChecks : public ::testing::TestWithParam<StartCheckCase> {};
 
 TEST_P(KDLobbyStartChecks, FailuresInOrder) {
-  const CheckCase& theCase = GetParam();
+  const StartCheckCase& theCase = GetParam();
   EXPECT_EQ(KDLobbyCheckNewGameSetup(theCase.mSlots, theCase.mMultiplayer), theCase.mFailures);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lobby, KDLobbyStartChecks,
     ::testing::Values(
-        CheckCase{"HumanAndComputer", Slots({Slot(kkdlkHuman, 0), Slot(kkdlkComputer, 1)}), true, {}},
-        CheckCase{"AloneOnNetwork", Slots({Slot(kkdlkHuman)}), true, {kkdlsTooFewPlayersNetwork}},
-        CheckCase{"AloneLocally", Slots({Slot(kkdlkHuman)}), false, {kkdlsTooFewPlayersLocal}},
-        CheckCase{"ComputersOnly", Slots({Slot(kkdlkComputer), Slot(kkdlkComputer)}), false, {kkdlsNoHuman}},
-        CheckCase{"WatcherDoesNotPlay", Slots({Slot(kkdlkObserver), Slot(kkdlkComputer)}), true,
+        StartCheckCase{"HumanAndComputer", StartSlots({StartSlot(kkdlkHuman, 0), StartSlot(kkdlkComputer, 1)}), true, {}},
+        StartCheckCase{"AloneOnNetwork", StartSlots({StartSlot(kkdlkHuman)}), true, {kkdlsTooFewPlayersNetwork}},
+        StartCheckCase{"AloneLocally", StartSlots({StartSlot(kkdlkHuman)}), false, {kkdlsTooFewPlayersLocal}},
+        StartCheckCase{"ComputersOnly", StartSlots({StartSlot(kkdlkComputer), StartSlot(kkdlkComputer)}), false, {kkdlsNoHuman}},
+        StartCheckCase{"WatcherDoesNotPlay", StartSlots({StartSlot(kkdlkObserver), StartSlot(kkdlkComputer)}), true,
                   {kkdlsTooFewPlayersNetwork}},
-        CheckCase{"SharedColour", Slots({Slot(kkdlkHuman, 2), Slot(kkdlkHuman, 2), Slot(kkdlkHuman, 2)}), true,
+        StartCheckCase{"SharedColour", StartSlots({StartSlot(kkdlkHuman, 2), StartSlot(kkdlkHuman, 2), StartSlot(kkdlkHuman, 2)}), true,
                   {kkdlsSharedColour, kkdlsSharedColour}},
-        CheckCase{"ComputerMayShareColour", Slots({Slot(kkdlkHuman, 2), Slot(kkdlkComputer, 2)}), true, {}},
-        CheckCase{"AllOnHostTeam", Slots({Slot(kkdlkHuman, 0, 2), Slot(kkdlkComputer, 1, 2), Slot(kkdlkHuman, 2, 2)}),
+        StartCheckCase{"ComputerMayShareColour", StartSlots({StartSlot(kkdlkHuman, 2), StartSlot(kkdlkComputer, 2)}), true, {}},
+        StartCheckCase{"AllOnHostTeam", StartSlots({StartSlot(kkdlkHuman, 0, 2), StartSlot(kkdlkComputer, 1, 2), StartSlot(kkdlkHuman, 2, 2)}),
                   true, {kkdlsOneTeam}},
-        CheckCase{"OneOnRandomTeam",
-                  Slots({Slot(kkdlkHuman, 0, 2), Slot(kkdlkComputer, 1, 5), Slot(kkdlkHuman, 2, 2)}), true, {}},
-        CheckCase{"HostWithoutTeam", Slots({Slot(kkdlkHuman, 0, 0), Slot(kkdlkComputer, 1, 0)}), true, {}}),
-    [](const ::testing::TestParamInfo<CheckCase>& inInfo) { return std::string(inInfo.param.mName); });
+        StartCheckCase{"OneOnRandomTeam",
+                  StartSlots({StartSlot(kkdlkHuman, 0, 2), StartSlot(kkdlkComputer, 1, 5), StartSlot(kkdlkHuman, 2, 2)}), true, {}},
+        StartCheckCase{"HostWithoutTeam", StartSlots({StartSlot(kkdlkHuman, 0, 0), StartSlot(kkdlkComputer, 1, 0)}), true, {}}),
+    [](const ::testing::TestParamInfo<StartCheckCase>& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST(KDLobbyStart, RunningTransferToAJoinedHumanBlocksTheStart) {
-  EXPECT_EQ(KDLobbyCheckTransfers(Slots({Slot(kkdlkHuman), Slot(kkdlkHuman, 1, 0, 7)})),
+  EXPECT_EQ(KDLobbyCheckTransfers(StartSlots({StartSlot(kkdlkHuman), StartSlot(kkdlkHuman, 1, 0, 7)})),
             std::vector<uint32_t>{kkdlsTransferRunning});
   // The host's own slot and computers are never sent a file.
-  EXPECT_TRUE(KDLobbyCheckTransfers(Slots({Slot(kkdlkHuman, 0, 0, 7), Slot(kkdlkComputer, 1, 0, 3)})).empty());
+  EXPECT_TRUE(KDLobbyCheckTransfers(StartSlots({StartSlot(kkdlkHuman, 0, 0, 7), StartSlot(kkdlkComputer, 1, 0, 3)})).empty());
 }
 
-struct Step {
+struct CountdownRecord {
   std::vector<std::pair<uint32_t, bool>> mSeconds;
   uint32_t mLoads = 0;
 };
 
 /// Runs the countdown from inStart with updates every inInterval ms until
 /// loading begins (or a bound), recording what it sends.
-Step RunCountdown(uint32_t inStart, uint32_t inFirstDelay, uint32_t inInterval) {
+CountdownRecord RunStartCountdown(uint32_t inStart, uint32_t inFirstDelay, uint32_t inInterval) {
   KDLobbyCountdown theCountdown;
   theCountdown.Start(inStart);
-  Step theStep;
+  CountdownRecord theStep;
   uint32_t theNow = inStart + inFirstDelay;
   for (int i = 0; i < 1000 && theCountdown.IsRunning(); ++i, theNow += inInterval) {
     theCountdown.Update(
@@ -86,14 +86,14 @@ Step RunCountdown(uint32_t inStart, uint32_t inFirstDelay, uint32_t inInterval) 
 TEST(KDLobbyCountdown, CountsFiveToOneThenLoadsOnce) {
   const std::vector<std::pair<uint32_t, bool>> theWanted{{5, true}, {4, false}, {3, false}, {2, false}, {1, false}};
   for (const uint32_t theInterval : {1000u, 250u, 16u}) {
-    const Step theStep = RunCountdown(10000, 1, theInterval);
+    const CountdownRecord theStep = RunStartCountdown(10000, 1, theInterval);
     EXPECT_EQ(theStep.mSeconds, theWanted) << theInterval;
     EXPECT_EQ(theStep.mLoads, 1u) << theInterval;
   }
 }
 
 TEST(KDLobbyCountdown, ClockWrapDoesNotStallIt) {
-  const Step theStep = RunCountdown(0xFFFFF000u, 1, 500);
+  const CountdownRecord theStep = RunStartCountdown(0xFFFFF000u, 1, 500);
   EXPECT_EQ(theStep.mSeconds.size(), 5u);
   EXPECT_EQ(theStep.mLoads, 1u);
 }
