@@ -197,7 +197,12 @@ bool KDStartRandomMapSetUp(UIForm* inForm) {
     theLobby->SetFormOpenEvent(theOpen);
     theOpen->Dereference();
   }
-  return sHost->Start(theName, false);
+  if (!sHost->Start(theName, false)) return false;
+  // The local host has seated the player: the set-up goes on in the lobby.
+  if (UIForm* const theLobby = gUIManager != nullptr ? gUIManager->GetFormByID(kkdspLobbyForm) : nullptr) {
+    gUIManager->Push(theLobby, true);
+  }
+  return true;
 }
 
 bool KDStartSavedGame(const std::string& inName) {

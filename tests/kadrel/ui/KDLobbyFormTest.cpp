@@ -17,6 +17,7 @@
 #include "kadrel/ui/KDFrontEndTestSupport.h"
 #include "kadrel/ui/KDLobby.h"
 #include "kadrel/ui/KDUIESSEvents.h"
+#include "kadrel/ui/KDUISinglePlayerEvents.h"
 
 namespace {
 uint32_t sLobbyFormNow = 1000;
@@ -44,6 +45,24 @@ class KDRecordingLobbyServer : public KDServer {
     }
     mSent.push_back(theText.str());
   }
+  std::vector<std::string> mSent;
+};
+
+/// The single-player host: seats the player and keeps what it is given to send.
+class KDRecordingLobbyLocalHost : public KDLocalHost {
+ public:
+  bool Start(const UWideString& inPlayerName, bool inLoading) override {
+    mStarted.push_back(inPlayerName.ToUTF8() + (inLoading ? " loading" : " lobby"));
+    return true;
+  }
+  void Send(NEMessage* inMessage) override {
+    if (auto* theStart = dynamic_cast<KDMStartLoading*>(inMessage)) {
+      mSent.push_back("start " + std::to_string(theStart->mPlayerCount));
+    } else {
+      mSent.push_back("other");
+    }
+  }
+  std::vector<std::string> mStarted;
   std::vector<std::string> mSent;
 };
 
@@ -235,6 +254,28 @@ TEST_F(KDLobbyFormTest, AFailedCheckShowsItsMessageAndStartsNothing) {
   EXPECT_NE(dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm()), nullptr);
   EXPECT_TRUE(mServer->mSent.empty());
   EXPECT_FALSE(KDLobbyIsCountdownActive());
+}
+
+TEST_F(KDLobbyFormTest, RandomMapGoesThroughTheSinglePlayerLobbyIntoLoading) {
+  KDRecordingLobbyLocalHost theHost;
+  KDSetLocalHost(&theHost);
+  mServer->mMultiplayerSetup = false;
+  gUIManager->Push(Form(6), true);
+  Form(6)->GetControl<UIEditBox>(8)->SetText("Brannoc");
+  UIEvent* theRandomMap = Manager().CreateControlEvent(Form(6), 40);
+  ASSERT_NE(theRandomMap, nullptr);
+  theRandomMap->ProcessEvent(Form(6), 0);
+  theRandomMap->Dereference();
+  Settle();
+  EXPECT_EQ(theHost.mStarted, std::vector<std::string>{"Brannoc lobby"});
+  ASSERT_EQ(gUIManager->GetCurrentForm(), &Lobby());
+  EXPECT_TRUE(Shown(kkdlcStart));
+  EXPECT_FALSE(Shown(kkdlcChatBox));  // no one to chat with
+  EXPECT_EQ(Lobby().GetControl<UITextLabel>(kkdlcName + 0)->GetText(), "Brannoc");
+  Click(*Lobby().GetControlByID(kkdlcStart));
+  EXPECT_EQ(theHost.mSent, std::vector<std::string>{"start 1"});
+  EXPECT_TRUE(mServer->mSent.empty());
+  KDSetLocalHost(nullptr);
 }
 
 TEST_F(KDLobbyFormTest, LoadingScreenShowsTeamsInTwoColumns) {
