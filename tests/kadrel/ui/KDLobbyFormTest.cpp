@@ -48,6 +48,23 @@ class KDRecordingLobbyServer : public KDServer {
   std::vector<std::string> mSent;
 };
 
+/// A joining machine's communications object: keeps what it sends.
+class KDRecordingLobbyClient : public KDCommunications {
+ public:
+  KDRecordingLobbyClient() : KDCommunications(true) {}
+  void SendLocalInput(NEMessage* inMessage, uint8_t) override {
+    if (auto* theInfo = dynamic_cast<KDMPlayerInformation*>(inMessage)) {
+      mSent.push_back("player " + std::to_string(theInfo->mKind) + " " + std::to_string(theInfo->mSlot) + " " +
+                      std::to_string(theInfo->mValue));
+    } else if (dynamic_cast<KDMCancelCountdownTimer*>(inMessage) != nullptr) {
+      mSent.push_back("cancel");
+    } else {
+      mSent.push_back("other");
+    }
+  }
+  std::vector<std::string> mSent;
+};
+
 /// The single-player host: seats the player and keeps what it is given to send.
 class KDRecordingLobbyLocalHost : public KDLocalHost {
  public:
@@ -276,6 +293,40 @@ TEST_F(KDLobbyFormTest, RandomMapGoesThroughTheSinglePlayerLobbyIntoLoading) {
   EXPECT_EQ(theHost.mSent, std::vector<std::string>{"start 1"});
   EXPECT_TRUE(mServer->mSent.empty());
   KDSetLocalHost(nullptr);
+}
+
+TEST_F(KDLobbyFormTest, AJoinerChangesOnlyItsOwnRowAndFollowsTheHostsCountdown) {
+  KDRecordingLobbyClient theClient;
+  gCommunications = &theClient;
+  {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mPlayerSlots[0].mFlag1 = 0;
+    theSetup.mPlayerSlots[1].mFlag1 = 1;
+  }
+  KDLobbyHandleMessage(kkduiLobbyForm, 0, 0);
+  ASSERT_EQ(gUIManager->GetCurrentForm(), &Lobby());
+  EXPECT_FALSE(Shown(kkdlcStart));
+  EXPECT_TRUE(Shown(kkdlcColour + 1));
+  EXPECT_TRUE(Shown(kkdlcTeam + 1));
+  EXPECT_FALSE(Shown(kkdlcType + 0));
+  EXPECT_TRUE(Shown(kkdlcTeamLabel + 2));  // the host's computer
+  EXPECT_TRUE(Shown(kkdlcMapSizeLabel));   // options are the host's
+  EXPECT_FALSE(Shown(kkdlcMapSize));
+  Click(*Lobby().GetControlByID(kkdlcColour + 1));
+  EXPECT_EQ(theClient.mSent, std::vector<std::string>{"player 2 1 2"});
+  // The host's first countdown message makes the rows read-only, but the
+  // civilization stays the player's to choose.
+  KDLobbyHandleMessage(kkduiLobbyCountdownTick, 5, 1);
+  EXPECT_TRUE(KDLobbyIsCountdownActive());
+  EXPECT_FALSE(Shown(kkdlcTeam + 1));
+  EXPECT_TRUE(Shown(kkdlcTeamLabel + 1));
+  EXPECT_TRUE(Shown(kkdlcCivilization + 1));
+  // A cancel from the host gives the rows back.
+  KDLobbyHandleMessage(kkduiLobbyCountdownChanged, 0, 0);
+  EXPECT_FALSE(KDLobbyIsCountdownActive());
+  EXPECT_TRUE(Shown(kkdlcTeam + 1));
+  gCommunications = mServer;
 }
 
 TEST_F(KDLobbyFormTest, LoadingScreenShowsTeamsInTwoColumns) {
