@@ -17,6 +17,7 @@
 #include "kadrel/ui/KDFrontEndTestSupport.h"
 #include "kadrel/ui/KDLobby.h"
 #include "kadrel/ui/KDUIESSEvents.h"
+#include "kadrel/ui/KDUISCIFormManager.h"
 #include "kadrel/ui/KDUISinglePlayerEvents.h"
 
 namespace {
@@ -348,4 +349,43 @@ TEST_F(KDLobbyFormTest, LoadingScreenShowsTeamsInTwoColumns) {
   EXPECT_FALSE(theLoading->GetBackgroundByID(224)->GetShown());
   EXPECT_FALSE(theLoading->GetControl<UITextLabel>(0)->GetText().empty());
 }
+}  // namespace
+
+namespace {
+struct LoadingTextCase {
+  const char* mName;
+  const char* mText;
+  UIRectangle mRectangle;  ///< on the fixture's 1024 x 768 screen, margins of 4 inside
+  const char* mShown;
+};
+
+class KDLobbyLoadingText : public KDLobbyFormTest, public ::testing::WithParamInterface<LoadingTextCase> {};
+
+TEST_P(KDLobbyLoadingText, ScenarioTextIsPlacedOnTheScreen) {
+  const LoadingTextCase& theCase = GetParam();
+  {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mGameKind = kkdlgScenario;
+  }
+  KDUISCIFormManager::Get()->mDescription.mInstructions = UWideString(theCase.mText);
+  UIForm* theLoading = Form(kkduiLoadingForm);
+  auto* theOpen = new KDUIESSEOpen({}, false);
+  theOpen->ProcessEvent(theLoading, 0);
+  theOpen->Dereference();
+  KDUISCIFormManager::Get()->mDescription.mInstructions = UWideString();
+  auto* theLabel = theLoading->GetControl<UITextLabel>(52);
+  ASSERT_NE(theLabel, nullptr);
+  EXPECT_TRUE(theLabel->IsShown());
+  EXPECT_EQ(theLabel->GetText(), theCase.mShown);
+  EXPECT_EQ(theLabel->GetRectangle(), theCase.mRectangle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, KDLobbyLoadingText,
+    ::testing::Values(LoadingTextCase{"UpperLeftQuarter", "/tr0#800#0#600#Word", {4, 4, 504, 376}, "Word"},
+                      LoadingTextCase{"FewerThanFourMarks", "/tr0#800#Few", {4, 4, 1016, 760}, "0#800#Few"},
+                      LoadingTextCase{"OverflowingNumber", "/tr0#99999999999999999999#0#600#Big", {4, 4, 1016, 760},
+                                      "Big"}),
+    [](const ::testing::TestParamInfo<LoadingTextCase>& inInfo) { return std::string(inInfo.param.mName); });
 }  // namespace
