@@ -365,7 +365,7 @@ void LobbyRefreshOptionsLocked(UIForm* inForm, const KDGameOptions& inSetup) {
   LobbyShow(inForm, kkdlcVictory, false);
 }
 
-/// Resumes the countdown's user at the start of loading.
+/// Tells every machine to start loading, with the humans counted and a fresh seed.
 void LobbySendStartLoading(UIForm* inForm, uint32_t inHumans) {
   std::minstd_rand theGenerator(sClock());
   uint32_t theSeed = static_cast<uint32_t>(theGenerator());
