@@ -14,6 +14,7 @@
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
 #include "engine/ui/UIMarkup.h"
+#include "kadrel/communications/KDClient.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMCameraMessages.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
@@ -723,6 +724,8 @@ int32_t KDUIELECancel::ProcessEvent(UIForm*, uintptr_t) {
   }
   if (KDLobbyCurrentRole() == KDLobbyRole::kClient) {
     LobbySendToAll(new KDMCancelCountdownTimer());
+    // A file still coming from the host is not wanted any more.
+    if (auto* theClient = dynamic_cast<KDClient*>(gCommunications)) theClient->DisconnectFromXfer();
   }
   if (gUserInterfaceThread == nullptr) return kuieDone;
   if (gStartedFromCommandLine != 0) {
