@@ -229,6 +229,16 @@ void UIStatusBar::SetValue(int32_t inValue) {
   Invalidate();
 }
 
+void UIStatusBar::SetText(const std::string& inText) {
+  mText = inText;
+  Invalidate();
+}
+
+void UIStatusBar::SetBarColour(const UIColour& inColour) {
+  mColour = inColour;
+  Invalidate();
+}
+
 void UIStatusBar::CopyData(UIDrawList& outItems) const {
   AppendBack(outItems);
   UIDrawItem theBar;
@@ -236,6 +246,7 @@ void UIStatusBar::CopyData(UIDrawList& outItems) const {
   theBar.mRectangle.mWidth = mRectangle.mWidth * static_cast<float>(mValue) / 100.0f;
   theBar.mColour = mColour;
   if (mValue > 0) outItems.push_back(theBar);
+  if (!mText.empty()) AppendText(outItems, mText, mRectangle);
 }
 
 // ---- Check box

@@ -184,10 +184,17 @@ class UIStatusBar : public UIControl {
   /// inValue is a percent; clamped to 0..100.
   void SetValue(int32_t inValue);
   int32_t GetValue() const { return mValue; }
+  /// A text drawn over the bar (a loading bar's player name).
+  void SetText(const std::string& inText);
+  const std::string& GetText() const { return mText; }
+  /// The filled part's colour.
+  void SetBarColour(const UIColour& inColour);
+  const UIColour& GetBarColour() const { return mColour; }
   void CopyData(UIDrawList& outItems) const override;
 
  private:
   int32_t mValue = 0;
+  std::string mText;
 };
 
 class UICheckBox : public UIControl {

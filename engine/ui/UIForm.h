@@ -131,6 +131,9 @@ class UIForm {
   void SetMouseButtonUnpressedEvent(uint32_t inButton, UIEvent* inEvent);
   /// The event fired when any key is let go (its argument is the key code).
   void SetAnyKeyReleasedEvent(UIEvent* inEvent) { mAnyKeyReleasedEvent.Set(inEvent); }
+  /// The event fired at every update pass while the form is current.
+  void SetFormUpdateEvent(UIEvent* inEvent) { mUpdateEvent.Set(inEvent); }
+  UIEvent* GetFormUpdateEvent() const { return mUpdateEvent.Get(); }
 
   /// Called by the manager as the form enters, comes back to and leaves the top.
   virtual void Open();
@@ -154,7 +157,7 @@ class UIForm {
   virtual void MouseUp(const UIPoint& inPoint, uint32_t inButton);
   virtual void DoubleClick(const UIPoint& inPoint, uint32_t inButton);
   /// Once per pass, after input (the game's forms refresh themselves here).
-  virtual void Update() {}
+  virtual void Update() { mUpdateEvent.Fire(this, 0); }
   /// The form's help line is to be rebuilt (the game's forms keep one).
   virtual void UpdateHelpString() {}
 
@@ -179,6 +182,7 @@ class UIForm {
   UIEventReference mOpenEvent, mActivateEvent, mCloseEvent;
   std::array<UIEventReference, 3> mUnpressedEvents;
   UIEventReference mAnyKeyReleasedEvent;
+  UIEventReference mUpdateEvent;
   UIControl* mFocus = nullptr;
   UIControl* mPressed = nullptr;  ///< the control a button went down on
   std::vector<UIRectangle> mDirty;

@@ -193,15 +193,16 @@ void KDMPlayerInformation::Execute() {
     KDPlayerSlotOptions& theSlot = theOptions->mPlayerSlots[mSlot];
     switch (mKind) {
       case 0:
-        if (mValue >= kkdssHuman && mValue <= kkdssClosed) theSlot.mState = mValue;
+        // 0 computer, 1 human, 2 human who takes no part, 3 open, 4 closed.
+        if (mValue >= 0 && mValue <= kkdssClosed) theSlot.mState = mValue;
         break;
-      case 1: theSlot.mValueF = mData; break;
-      case 2: theSlot.mValueD = mValue; break;
+      case 1: theSlot.mValueF = mData; break;   // ping
+      case 2: theSlot.mValueD = mValue; break;  // colour
       case 3: theSlot.mTeam = mValue; break;
-      case 4: theSlot.mCivilization = mValue; break;
-      case 5: theSlot.mFlag2 = mValue != 0 ? 1 : 0; break;
-      case 7: theSlot.mValueA = mValue; break;
-      case 8: theSlot.mValueB = mValue; break;
+      case 4: theSlot.mValueE = mValue; break;  // start value
+      case 5: theSlot.mFlag2 = mValue != 0 ? 1 : 0; break;  // locked
+      case 7: theSlot.mCivilization = mValue; break;
+      case 8: theSlot.mValueB = mValue; break;  // ratings
       case 9: theSlot.mValueC = mValue; break;
       default: break;
     }

@@ -1,27 +1,190 @@
-// The loading screen's events.
+// The loading screen's events: laying out who plays, the game's options and
+// a scenario's loading text on form 23, and the wait for a key.
 #include "kadrel/ui/KDUIESSEvents.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "engine/es/ESDebugOut.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "engine/u/UEncryption.h"
+#include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
+#include "engine/ui/UILayoutUtility.h"
+#include "engine/ui/UIManager.h"
+#include "engine/ui/UIMarkup.h"
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDWorldOptions.h"
+#include "kadrel/database/KDGameplayTables.h"
+#include "kadrel/ui/KDLoadScreen.h"
+#include "kadrel/ui/KDLobbyRows.h"
+#include "kadrel/ui/KDUISCIFormManager.h"
 #include "kadrel/ui/KDUserInterface.h"
 
 namespace {
 std::atomic<uint32_t> sOpenCount{0};
+
+// Controls and backgrounds of form 23.
+constexpr uint32_t kLoadScreenNoticeLabel = 0;
+constexpr uint32_t kLoadScreenHiddenControl = 1;
+constexpr uint32_t kLoadScreenFirstNameLabel = 4;
+constexpr uint32_t kLoadScreenFirstRowBar = 20;
+constexpr uint32_t kLoadScreenFirstPlayerBar = 36;
+constexpr uint32_t kLoadScreenScenarioTextLabel = 52;
+constexpr uint32_t kLoadScreenSummaryLabel = 71;
+constexpr uint32_t kLoadScreenSecondNoticeLabel = 72;
+constexpr uint32_t kLoadScreenBlackBackground = 224;
+constexpr uint32_t kLoadScreenScenarioPicture = 197;
+constexpr uint32_t kLoadScreenComputerNameString = 30241;
+constexpr float kLoadScreenTextMargin = 4.0f;
+
+// The two notices of the loading screen, stored enciphered.
+constexpr const char* kLoadScreenStoredNotice =
+    "168BC561F55B697CBE0A9B8A811043E23535A7951E124E1D1291342B2219"
+    "872A0C08437EB5FFFD4E23B3B880D5509450C49C939F56E7A86DE453294ECCF44B4";
+constexpr const char* kLoadScreenStoredSecondNotice =
+    "16BA1411A52BDCACBF1B7B8FA0545236E074D7914A827ADC3350210B471D"
+    "97EBDC0992BFD16FD98F327318A121C5A0D4D";
+
+std::string LoadScreenDecipher(const char* inStored) {
+  UWideString thePlain;
+  if (UEDecryptUWideString(UWideString(inStored), thePlain) != keseOK) return std::string();
+  return thePlain.ToUTF8();
+}
+
+void LoadScreenShow(UIForm* inForm, uint32_t inID, bool inShown) {
+  if (UIControl* theControl = inForm->GetControlByID(inID)) theControl->SetDisplayMode(inShown ? 1 : 0);
+}
+
+void LoadScreenSetLabel(UIForm* inForm, uint32_t inID, const std::string& inText) {
+  if (auto* theLabel = inForm->GetControl<UITextLabel>(inID)) theLabel->SetText(inText);
+}
+
+void LoadScreenShowBackground(UIForm* inForm, uint32_t inID, bool inShown) {
+  if (UIBackground* theBackground = inForm->GetBackgroundByID(inID)) theBackground->SetShown(inShown);
+}
+
+UIColour LoadScreenSlotColour(const KDPlayerSlotOptions& inSlot) {
+  if (KDLobbySlot::Kind(inSlot) == kkdlkObserver) return UIColour{0.25f, 0.25f, 0.25f, 1.0f};
+  const KDColor theColour = KDColorTable::GetColor(KDLobbySlot::Colour(inSlot));
+  return UIColour{theColour.mRed, theColour.mGreen, theColour.mBlue, 1.0f};
+}
+
+/// Bars of a loaded game: one row a human, in slot order.
+void LoadScreenShowRows(UIForm* inForm, const KDGameOptions& inSetup) {
+  uint32_t theRow = 0;
+  for (const KDPlayerSlotOptions& theSlot : inSetup.mPlayerSlots) {
+    if (!KDLobbySlot::IsHuman(theSlot)) continue;
+    LoadScreenShow(inForm, kLoadScreenFirstNameLabel + theRow, true);
+    LoadScreenSetLabel(inForm, kLoadScreenFirstNameLabel + theRow, UIMarkup::Escape(theSlot.mName.ToUTF8()));
+    if (auto* theBar = inForm->GetControl<UIStatusBar>(kLoadScreenFirstRowBar + theRow)) {
+      theBar->SetValue(0);
+      theBar->SetBarColour(LoadScreenSlotColour(theSlot));
+      theBar->SetDisplayMode(1);
+    }
+    ++theRow;
+  }
+}
+
+void LoadScreenShowLoadingText(UIForm* inForm) {
+  KDUISCIFormManager* const theManager = KDUISCIFormManager::Get();
+  if (theManager == nullptr) return;
+  const std::string theText = theManager->GetLoadingText().ToUTF8();
+  if (theText.empty()) return;
+  auto* theLabel = inForm->GetControl<UITextLabel>(kLoadScreenScenarioTextLabel);
+  if (theLabel == nullptr) return;
+  const KDLoadingTextPlacement thePlacement = KDParseLoadingText(theText);
+  if (thePlacement.mPlaced && gUIManager != nullptr) {
+    UIRectangle theScreen;
+    theScreen.mWidth = static_cast<float>(gUIManager->GetWindowWidth());
+    theScreen.mHeight = static_cast<float>(gUIManager->GetWindowHeight());
+    UIRectangle theRectangle = UILayoutUtility::CalculateRectangle(
+        thePlacement.mLeft, thePlacement.mTop, thePlacement.mRight - thePlacement.mLeft,
+        thePlacement.mBottom - thePlacement.mTop, kuiaFraction, kuiaFraction, kuiaFraction, kuiaFraction, theScreen);
+    theRectangle.mLeft += kLoadScreenTextMargin;
+    theRectangle.mTop += kLoadScreenTextMargin;
+    theRectangle.mWidth = std::max(0.0f, theRectangle.mWidth - 2.0f * kLoadScreenTextMargin);
+    theRectangle.mHeight = std::max(0.0f, theRectangle.mHeight - 2.0f * kLoadScreenTextMargin);
+    theLabel->SetRectangle(theRectangle);
+  }
+  theLabel->SetText(thePlacement.mText);
+  theLabel->SetDisplayMode(1);
+}
+
+std::string LoadScreenSummaryLine(uint32_t inLabel, const std::string& inValue) {
+  return "/al" + KDGetString(inLabel).ToUTF8() + ":/ar" + inValue;
+}
+
+std::string LoadScreenSummary(const KDGameOptions& inSetup) {
+  static constexpr uint32_t kSpeeds[] = {30656, 31254, 30657, 31713};
+  const auto String = [](uint32_t inID) { return KDGetString(inID).ToUTF8(); };
+  const int32_t theEpoch = std::clamp(inSetup.mStartingEpoch, 5, 10);
+  std::string theText;
+  theText += LoadScreenSummaryLine(20002, UIMarkup::Escape(inSetup.mMapType.ToUTF8())) + "\n";
+  theText += LoadScreenSummaryLine(31715, String(inSetup.mGameVariant == 2 ? 34751 : 34750)) + "\n";
+  theText += LoadScreenSummaryLine(20515, String(theEpoch == 10 ? 30159 : 30145 + static_cast<uint32_t>(theEpoch))) + "\n";
+  theText += LoadScreenSummaryLine(30613, String(29700 + static_cast<uint32_t>(std::clamp(inSetup.mMapSize, 0, 4)))) + "\n";
+  theText += LoadScreenSummaryLine(30277, std::to_string(inSetup.mGameUnitLimit)) + "\n";
+  theText += LoadScreenSummaryLine(31700, String(kSpeeds[std::clamp(inSetup.mGameSpeed, 0, 3)])) + "\n";
+  theText += LoadScreenSummaryLine(30279, String(32749 + static_cast<uint32_t>(std::clamp(inSetup.mDifficultySlider, 1, 10))));
+  return theText;
+}
 }  // namespace
 
-int32_t KDUIESSEOpen::ProcessEvent(UIForm*, uintptr_t) {
+void KDLoadScreenShowPlayers(UIForm* inForm, const KDGameOptions& inSetup, bool inSeveralPlayers) {
+  if (inForm == nullptr) return;
+  for (uint32_t i = 0; i < 2 * kkdlsBarsPerColumn; ++i) LoadScreenShow(inForm, kLoadScreenFirstPlayerBar + i, false);
+  if (inSeveralPlayers) {
+    const KDLoadScreenBars theBars = KDLoadScreenArrangePlayers(inSetup.mPlayerSlots);
+    for (uint32_t i = 0; i < theBars.size(); ++i) {
+      if (theBars[i] < 0) continue;
+      const KDPlayerSlotOptions& theSlot = inSetup.mPlayerSlots[static_cast<size_t>(theBars[i])];
+      auto* theBar = inForm->GetControl<UIStatusBar>(kLoadScreenFirstPlayerBar + i);
+      if (theBar == nullptr) continue;
+      // Names come from peers: shown as they are, never as markup.
+      theBar->SetText(KDLobbySlot::IsHuman(theSlot) ? UIMarkup::Escape(theSlot.mName.ToUTF8())
+                                                    : KDGetString(kLoadScreenComputerNameString).ToUTF8());
+      theBar->SetBarColour(LoadScreenSlotColour(theSlot));
+      theBar->SetValue(KDLobbySlot::Kind(theSlot) == kkdlkComputer ? 100 : 0);
+      theBar->SetDisplayMode(1);
+    }
+  }
+  LoadScreenSetLabel(inForm, kLoadScreenSummaryLabel, LoadScreenSummary(inSetup));
+}
+
+int32_t KDUIESSEOpen::ProcessEvent(UIForm* inForm, uintptr_t) {
   ++sOpenCount;
-  // The pre-loader takes the lists with the game's loading messages; the
-  // screen itself only shows the progress they report.
   ESDebugOut("KDUIESSEOpen: loading screen for %zu players' media\n", mLoadList.size());
+  if (inForm == nullptr) return kuieDone;
+  LoadScreenShowBackground(inForm, kLoadScreenBlackBackground, false);
+  LoadScreenSetLabel(inForm, kLoadScreenNoticeLabel, LoadScreenDecipher(kLoadScreenStoredNotice));
+  LoadScreenSetLabel(inForm, kLoadScreenSecondNoticeLabel, LoadScreenDecipher(kLoadScreenStoredSecondNotice));
+  const KDGameOptions& theSetup = KDGetWorldSetupOptions();
+  TSReadLockGuard theGuard(*theSetup.GetLock());
+  const bool theNewGame = theSetup.mGameKind == kkdlgNewGame;
+  if (theNewGame) LoadScreenShow(inForm, kLoadScreenHiddenControl, false);
+  const bool theSeveral = gCommunications != nullptr && gCommunications->mPlayerCount > 1;
+  if (theNewGame) {
+    KDLoadScreenShowPlayers(inForm, theSetup, theSeveral);
+  } else if (theSeveral) {
+    LoadScreenShowRows(inForm, theSetup);
+  }
+  LoadScreenShow(inForm, kLoadScreenScenarioTextLabel, false);
+  LoadScreenShowBackground(inForm, kLoadScreenScenarioPicture, false);
+  // Scenarios and campaign scenarios bring their own loading text.
+  if (theSetup.mGameKind == kkdlgScenario || theSetup.mGameKind == 4) LoadScreenShowLoadingText(inForm);
   return kuieDone;
 }
 
 uint32_t KDUIESSEOpen::GetOpenCount() { return sOpenCount.load(); }
 
-int32_t KDUIESSEOpenBlackBackground::ProcessEvent(UIForm*, uintptr_t) { return kuieDone; }
+int32_t KDUIESSEOpenBlackBackground::ProcessEvent(UIForm* inForm, uintptr_t) {
+  if (inForm == nullptr) return kuieDone;
+  LoadScreenShowBackground(inForm, kLoadScreenBlackBackground, true);
+  LoadScreenShowBackground(inForm, kLoadScreenScenarioPicture, false);
+  return kuieDone;
+}
 
 int32_t KDUIESSEWaitForKeyPress::ProcessEvent(UIForm* inForm, uintptr_t) {
   // The form holds the only references: keep this event alive while it

@@ -9,6 +9,9 @@
 
 #include "engine/ui/UIEvent.h"
 
+class KDGameOptions;
+class UIForm;
+
 /// The media files of every player of the game being loaded, one list a
 /// player, in slot order.
 using KDLoadList = std::vector<std::vector<std::string>>;
@@ -27,6 +30,11 @@ class KDUIESSEOpen : public UIEvent {
   KDLoadList mLoadList;
   bool mFlag;
 };
+
+/// Lays out the bars of a new game's players (two columns by team; only
+/// with several players) and the options' summary on form 23. Takes the
+/// set-up as read under its lock.
+void KDLoadScreenShowPlayers(UIForm* inForm, const KDGameOptions& inSetup, bool inSeveralPlayers);
 
 /// Form 23's open event when it only covers the screen in black (between a
 /// game and the next scenario's information).

@@ -11,6 +11,7 @@
 #include "engine/ui/UIForm.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/communications/KDNetworkGame.h"
+#include "kadrel/ui/KDLobby.h"
 #include "kadrel/communications/KDServer.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDGlobals.h"
@@ -191,13 +192,17 @@ bool KDStartRandomMapSetUp(UIForm* inForm) {
     theOptions.mPlayerSlots[1] = theComputer;
     for (size_t i = 2; i < theOptions.mPlayerSlots.size(); ++i) theOptions.mPlayerSlots[i] = theOpen;
   }
-  // The lobby's single-player opening comes with the lobby's screen.
   if (UIForm* const theLobby = gUIManager != nullptr ? gUIManager->GetFormByID(kkdspLobbyForm) : nullptr) {
-    UIEvent* const theOpen = new KDUIEScreenEvent("KDUIELEActivateSinglePlayer", {});
+    UIEvent* const theOpen = new KDUIELEActivate(KDLobbyRole::kSinglePlayer);
     theLobby->SetFormOpenEvent(theOpen);
     theOpen->Dereference();
   }
-  return sHost->Start(theName, false);
+  if (!sHost->Start(theName, false)) return false;
+  // The local host has seated the player: the set-up goes on in the lobby.
+  if (UIForm* const theLobby = gUIManager != nullptr ? gUIManager->GetFormByID(kkdspLobbyForm) : nullptr) {
+    gUIManager->Push(theLobby, true);
+  }
+  return true;
 }
 
 bool KDStartSavedGame(const std::string& inName) {

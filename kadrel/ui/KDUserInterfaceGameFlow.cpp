@@ -39,6 +39,7 @@
 #include "kadrel/ui/KDGameFormOperations.h"
 #include "kadrel/ui/KDNetworkActions.h"
 #include "kadrel/ui/KDPostGameState.h"
+#include "kadrel/ui/KDLobby.h"
 #include "kadrel/ui/KDUIESSEvents.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
@@ -187,6 +188,7 @@ void KDUserInterface::InstallGameFlow() {
     theHooks.mGameFlow = [this](uint32_t inID, uintptr_t inA, uintptr_t inB) { HandleGameFlow(inID, inA, inB); };
     mOwnsGameFlow = true;
   }
+  KDLobbyInstall();
   KDCommunicationsLink& theLink = KDGetCommunicationsLink();
   if (!theLink.mSendToAll) {
     // Read at each call: the object is replaced between games.
@@ -210,6 +212,7 @@ void KDUserInterface::ReleaseGameFlow() {
   if (mOwnsScenarioPresentation) KDReleaseScenarioPresentation();
   mOwnsScenarioPresentation = false;
   if (mOwnsGameFlow) KDGetScreenHooks().mGameFlow = nullptr;
+  KDLobbyRelease();
   if (mOwnsCommunicationsLink) KDGetCommunicationsLink() = KDCommunicationsLink{};
   mOwnsGameFlow = mOwnsCommunicationsLink = false;
   if (auto* theServices = static_cast<KDUICommandLineServices*>(mCommandLineServices)) {
@@ -235,8 +238,16 @@ void KDUserInterface::HandleCommunicationsPosts() {
       case kkdipBootFromCanceledGame:
         QueueOwnAction(new KDABootClientFromCanceledGame(static_cast<uint32_t>(thePost.mA), false));
         break;
+      // The set-up messages' redraws of the lobby.
+      case kkdipSlotChanged: PostLobbyRefreshSlot(static_cast<uint32_t>(thePost.mA), static_cast<uintptr_t>(thePost.mB)); break;
+      case kkdipOptionsChanged: PostLobbyRefreshOptions(); break;
+      case kkdipCancelCountdownTimer: Post(kkduiLobbyCountdownChanged, 0, 0); break;
+      case kkdipUpdateCountdownTimer:
+        // Before a game the countdown message is the lobby's (seconds, first flag).
+        if (!gWorld.mGameInProgress) PostLobbyCountdownTick(static_cast<uint32_t>(thePost.mA), thePost.mB != 0);
+        break;
       default:
-        // The lobby, transfer and migration posts belong to screens not built yet.
+        // The transfer and migration posts belong to screens not built yet.
         break;
     }
   }

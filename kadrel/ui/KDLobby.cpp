@@ -1,0 +1,919 @@
+// The game set-up lobby's frame: opening, refreshes, row and option events,
+// chat, Start, the countdown and Cancel.
+#include "kadrel/ui/KDLobby.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/es/ESDebugOut.h"
+#include "engine/tm/TMTime.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "engine/ui/UIControl.h"
+#include "engine/ui/UIForm.h"
+#include "engine/ui/UIMarkup.h"
+#include "kadrel/communications/KDClient.h"
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMCameraMessages.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/communications/KDMSetupMessages.h"
+#include "kadrel/communications/KDServer.h"
+#include "kadrel/core/KDActOnCommandLine.h"
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDPreferences.h"
+#include "kadrel/core/KDWorldOptions.h"
+#include "kadrel/database/KDCivilizationTables.h"
+#include "kadrel/database/KDGameplayTables.h"
+#include "kadrel/database/KDTerrainTables.h"
+#include "kadrel/ui/KDGameFormOperations.h"
+#include "kadrel/ui/KDLobbyOptions.h"
+#include "kadrel/ui/KDNetworkActions.h"
+#include "kadrel/ui/KDUIManager.h"
+#include "kadrel/ui/KDUISinglePlayerEvents.h"
+#include "kadrel/ui/KDUserInterface.h"
+#include "kadrel/ui/KDUserInterfaceTypes.h"
+
+namespace {
+// Strings of the rows and options.
+constexpr uint32_t kLobbyNoTeamString = 7212;
+constexpr uint32_t kLobbyRandomTeamString = 7211;
+constexpr uint32_t kLobbyOpenString = 30240;
+constexpr uint32_t kLobbyComputerString = 30241;
+constexpr uint32_t kLobbyClosedString = 30242;
+constexpr uint32_t kLobbyWatchString = 30250;
+constexpr uint32_t kLobbyNoCivilizationString = 31717;
+constexpr uint32_t kLobbyRemoveHumanQuestion = 10006;
+constexpr uint32_t kLobbyMapSizeString = 29700;
+constexpr uint32_t kLobbyEpochString = 30145;
+constexpr uint32_t kLobbyLastEpochString = 30159;
+constexpr uint32_t kLobbyGameTypeStrings[] = {31258, 31260, 31259};  // new game, saved game, scenario
+constexpr uint32_t kLobbySpeedStrings[] = {30656, 31254, 30657, 31713};
+constexpr uint8_t kLobbyAllPlayers = 255;
+constexpr uint32_t kLobbyFileListForm = 4;
+/// The world-table entry whose value a freed human slot starts with.
+constexpr int64_t kLobbyFreedSlotStartValue = 48;
+
+/// The lobby's own state; interface thread only.
+struct LobbyState {
+  bool mCountdownActive = false;
+  bool mInstalled = false;
+  std::array<int32_t, KDGameOptions::kkdgoNumberOfSlots> mTypeVariant{};
+  KDUIELEUpdate* mUpdate = nullptr;  ///< the host's update event, owned by form 26
+  KDUIELEChat* mChat = nullptr;      ///< owned by chat box 9
+  UIForm* mForm = nullptr;
+};
+LobbyState sLobby;
+uint32_t (*sClock)() = &TMGetTime;
+
+std::string LobbyText(uint32_t inID) { return KDGetString(inID).ToUTF8(); }
+
+std::string LobbyNumber(int64_t inValue) { return std::to_string(inValue); }
+
+UIForm* LobbyForm() { return gUIManager != nullptr ? gUIManager->GetFormByID(kkduiLobbyForm) : nullptr; }
+
+bool LobbyVisible() { return gUIManager != nullptr && gUIManager->IsFormVisible(kkduiLobbyForm); }
+
+KDGameOptions& LobbySetup() { return KDGetWorldSetupOptions(); }
+
+void LobbyShow(UIForm* inForm, uint32_t inID, bool inShown) {
+  if (UIControl* theControl = inForm != nullptr ? inForm->GetControlByID(inID) : nullptr) {
+    theControl->SetDisplayMode(inShown ? 1 : 0);
+  }
+}
+
+void LobbySetLabel(UIForm* inForm, uint32_t inID, const std::string& inText) {
+  if (auto* theLabel = inForm != nullptr ? inForm->GetControl<UITextLabel>(inID) : nullptr) theLabel->SetText(inText);
+}
+
+UIComboBox* LobbyCombo(UIForm* inForm, uint32_t inID) {
+  return inForm != nullptr ? inForm->GetControl<UIComboBox>(inID) : nullptr;
+}
+
+void LobbyFillCombo(UIComboBox* ioCombo, const std::vector<std::string>& inLines) {
+  if (ioCombo == nullptr) return;
+  ioCombo->DeleteAllEntries();
+  for (const std::string& theLine : inLines) ioCombo->AppendLine(theLine);
+}
+
+/// Selects an entry without running the combo box's change event.
+void LobbySelect(UIComboBox* ioCombo, int32_t inEntry) {
+  if (ioCombo == nullptr) return;
+  int32_t theCurrent = -1;
+  if (ioCombo->GetCurrentSelection(theCurrent) == 0 && theCurrent == inEntry) return;
+  ioCombo->SetCurrentSelection(inEntry);
+}
+
+/// A pair of an editable control and its read-only twin.
+void LobbyShowPair(UIForm* inForm, uint32_t inEditable, uint32_t inLabel, KDLobbyControlMode inMode) {
+  LobbyShow(inForm, inEditable, inMode == KDLobbyControlMode::kEditable);
+  LobbyShow(inForm, inLabel, inMode == KDLobbyControlMode::kReadOnly);
+}
+
+/// Sends a set-up message to every machine; the caller's reference is used up.
+void LobbySendToAll(KDMessage* inMessage) {
+  if (KDLobbyCurrentRole() == KDLobbyRole::kSinglePlayer) {
+    KDGetLocalHost().Send(inMessage);
+  } else if (gCommunications != nullptr) {
+    gCommunications->SendLocalInput(inMessage, kLobbyAllPlayers);
+  }
+  inMessage->Dereference();
+}
+
+void LobbySendOptions(const KDLobbyOptionMessages& inMessages) {
+  for (const KDLobbyOptionMessage& theMessage : inMessages) {
+    LobbySendToAll(new KDMGameOptions(theMessage.mID, theMessage.mValue, UWideString()));
+  }
+}
+
+KDLobbyRowContext LobbyContext(const KDGameOptions& inSetup) {
+  KDLobbyRowContext theContext;
+  theContext.mRole = KDLobbyCurrentRole();
+  theContext.mGameKind = inSetup.mGameKind;
+  theContext.mCountdown = sLobby.mCountdownActive;
+  theContext.mStartingEpoch = inSetup.mStartingEpoch;
+  return theContext;
+}
+
+void LobbyShowMessage(const std::string& inText) { KDShowMessageBox(inText); }
+
+std::string LobbyTeamText(int32_t inTeam) {
+  if (inTeam == 0) return LobbyText(kLobbyNoTeamString);
+  if (inTeam == KDPlayerSlotOptions::kkdpsRandomTeam) return LobbyText(kLobbyRandomTeamString);
+  return LobbyNumber(inTeam);
+}
+
+std::vector<std::string> LobbyTypeEntries(int32_t inVariant, const KDPlayerSlotOptions& inSlot) {
+  const std::string theName = UIMarkup::Escape(inSlot.mName.ToUTF8());
+  switch (inVariant) {
+    case 1: return {LobbyText(kLobbyOpenString), LobbyText(kLobbyComputerString), LobbyText(kLobbyClosedString)};
+    case 2: return {theName, LobbyText(kLobbyOpenString), LobbyText(kLobbyComputerString), LobbyText(kLobbyClosedString)};
+    case 3: return {theName, LobbyText(kLobbyWatchString)};
+    case 4: return {LobbyText(kLobbyOpenString), LobbyText(kLobbyComputerString)};
+    case 5: return {theName, LobbyText(kLobbyOpenString), LobbyText(kLobbyComputerString)};
+    case 6: return {LobbyText(kLobbyComputerString), LobbyText(kLobbyClosedString)};
+    default: return {};
+  }
+}
+
+std::string LobbyNameText(const KDPlayerSlotOptions& inSlot, const KDGameOptions& inSetup) {
+  switch (KDLobbySlot::Kind(inSlot)) {
+    case kkdlkComputer: return LobbyText(kLobbyComputerString);
+    case kkdlkOpen:
+      if (inSetup.mGameKind == kkdlgSavedGame) return UIMarkup::Escape(inSlot.mName.ToUTF8());
+      if (inSetup.mGameKind == kkdlgScenario && KDLobbySlot::IsLocked(inSetup.mPlayerSlots[0])) {
+        return LobbyText(kLobbyComputerString);
+      }
+      return LobbyText(kLobbyOpenString);
+    case kkdlkHuman:
+    case kkdlkObserver: return UIMarkup::Escape(inSlot.mName.ToUTF8());
+    default: return LobbyText(kLobbyClosedString);
+  }
+}
+
+void LobbyRefreshCivilization(UIForm* inForm, const KDPlayerSlotOptions& inSlot, uint32_t inIndex,
+                         const KDGameOptions& inSetup) {
+  if (gResource == nullptr) return;
+  std::string theText;
+  if (inSetup.mStartingEpoch > 9) {
+    if (!KDLobbySlot::IsPlaying(inSlot)) return;
+    theText = LobbyText(kLobbyNoCivilizationString);
+  } else {
+    std::vector<UWideString> theNames;
+    KDCollectCivilizationNamesForEpoch(inSetup.mStartingEpoch, false, *gResource, theNames);
+    std::vector<std::string> theLines;
+    int32_t theEntry = -1;
+    for (size_t i = 0; i < theNames.size(); ++i) {
+      theLines.push_back(theNames[i].ToUTF8());
+      if (KDFindCivilizationByName(theNames[i], *gResource) == static_cast<uint32_t>(inSlot.mCivilization)) {
+        theEntry = static_cast<int32_t>(i);
+      }
+    }
+    UIComboBox* const theCombo = LobbyCombo(inForm, kkdlcCivilization + inIndex);
+    LobbyFillCombo(theCombo, theLines);
+    if (theEntry < 0) {
+      LobbySelect(theCombo, 0);
+      theText = LobbyText(kLobbyNoCivilizationString);
+    } else {
+      LobbySelect(theCombo, theEntry);
+      theText = theLines[static_cast<size_t>(theEntry)];
+    }
+  }
+  LobbySetLabel(inForm, kkdlcCivilizationLabel + inIndex, theText);
+}
+
+void LobbyAttachRowEvents(UIForm* inForm, uint32_t inSlot, int32_t inColour) {
+  SetControlTriggerEvent(inForm->GetControlByID(kkdlcType + inSlot), kuitrChanged,
+                         new KDUIELERowChoice("KDUIELEChangePlayerType", inSlot));
+  auto* theColour = new KDUIELEChangeColor(inSlot, 1);
+  theColour->mCurrent = inColour;
+  SetControlTriggerEvent(inForm->GetControlByID(kkdlcColour + inSlot), kuitrReleased, theColour);
+  SetControlTriggerEvent(inForm->GetControlByID(kkdlcTeam + inSlot), kuitrChanged,
+                         new KDUIELERowChoice("KDUIELEChangeTeam", inSlot));
+  SetControlTriggerEvent(inForm->GetControlByID(kkdlcCivilization + inSlot), kuitrChanged,
+                         new KDUIELERowChoice("KDUIELEChooseCivilization", inSlot));
+}
+
+void LobbyAttachOptionEvents(UIForm* inForm) {
+  struct Option {
+    const char* mName;
+    uint32_t mControl;
+  };
+  for (const Option& theOption :
+       {Option{"KDUIELEGameType", kkdlcGameType}, Option{"KDUIELEGameMapSize", kkdlcMapSize},
+        Option{"KDUIELEGameEpochStart", kkdlcStartingEpoch}, Option{"KDUIELEEpochEnd", kkdlcEndingEpoch},
+        Option{"KDUIELEGameUnitLimit", kkdlcUnitLimit}, Option{"KDUIELEGameSpeed", kkdlcSpeed},
+        Option{"KDUIELEGameWondersForVictory", kkdlcWonders}, Option{"KDUIELEDeathMatch", kkdlcDeathMatch},
+        Option{"KDUIELEGameRecordGames", kkdlcRecordGames}, Option{"KDUIELEGameRevealMap", kkdlcRevealMap},
+        Option{"KDUIELEChangeVictory", kkdlcVictory}, Option{"KDUIELEGameLockTeams", kkdlcLockTeams}}) {
+    SetControlTriggerEvent(inForm->GetControlByID(theOption.mControl), kuitrChanged,
+                           new KDUIELEOption(theOption.mName, theOption.mControl));
+  }
+}
+
+void LobbySetCheckBox(UIForm* inForm, uint32_t inID, bool inTicked) {
+  auto* theBox = inForm->GetControl<UICheckBox>(inID);
+  if (theBox == nullptr) return;
+  // Showing a value is no choice: the box's event stays out of it.
+  UIEvent* const theEvent = theBox->GetTriggerEvent(kuitrChanged);
+  if (theEvent != nullptr) theEvent->Reference();
+  theBox->SetTriggerEvent(kuitrChanged, nullptr);
+  if (theBox->GetChecked() != inTicked) theBox->SetChecked(inTicked);
+  theBox->SetTriggerEvent(kuitrChanged, theEvent);
+  if (theEvent != nullptr) theEvent->Dereference();
+  UIColour theText;
+  if (inTicked) theText = UIColour{0.0f, 1.0f, 0.0f, 1.0f};
+  theBox->SetColours(theText, theBox->GetBackColour());
+}
+
+void LobbyRefreshSlotLocked(UIForm* inForm, const KDGameOptions& inSetup, uint32_t inIndex, int32_t inChange) {
+  const KDPlayerSlotOptions& theSlot = inSetup.mPlayerSlots[inIndex];
+  const KDPlayerSlotOptions& theHost = inSetup.mPlayerSlots[0];
+  const KDLobbyRowContext theContext = LobbyContext(inSetup);
+  const KDLobbyRowState theRow = KDLobbyComputeRow(theSlot, inIndex, theHost, theContext);
+  const bool theAll = inChange == 11;
+  if (KDLobbySlot::IsLocal(theSlot) && theContext.IsMultiplayer() && sLobby.mChat != nullptr) {
+    sLobby.mChat->SetRow(inIndex);
+  }
+  if (theAll || inChange == 0) {
+    UIComboBox* const theType = LobbyCombo(inForm, kkdlcType + inIndex);
+    if (sLobby.mTypeVariant[inIndex] != theRow.mTypeVariant) {
+      LobbyFillCombo(theType, LobbyTypeEntries(theRow.mTypeVariant, theSlot));
+      sLobby.mTypeVariant[inIndex] = theRow.mTypeVariant;
+    }
+    LobbySelect(theType, theRow.mTypeEntry);
+    LobbySetLabel(inForm, kkdlcName + inIndex, LobbyNameText(theSlot, inSetup));
+    LobbyShow(inForm, kkdlcType + inIndex, theRow.mTypeComboShown);
+    LobbyShow(inForm, kkdlcName + inIndex, theRow.mNameLabelShown);
+  }
+  if (theAll || inChange == 2) {
+    LobbyShowPair(inForm, kkdlcColour + inIndex, kkdlcColourLabel + inIndex, theRow.mColour);
+    const KDColor theColour = KDColorTable::GetColor(KDLobbySlot::Colour(theSlot));
+    const UIColour theBack{theColour.mRed, theColour.mGreen, theColour.mBlue, 1.0f};
+    for (const uint32_t theID : {kkdlcColour + inIndex, kkdlcColourLabel + inIndex}) {
+      if (UIControl* theControl = inForm->GetControlByID(theID)) theControl->SetColours(UIColour{}, theBack);
+    }
+    if (UIControl* theButton = inForm->GetControlByID(kkdlcColour + inIndex)) {
+      if (auto* theEvent = dynamic_cast<KDUIELEChangeColor*>(theButton->GetTriggerEvent(kuitrReleased))) {
+        theEvent->mCurrent = KDLobbySlot::Colour(theSlot);
+      }
+    }
+  }
+  if (theAll || inChange == 3) {
+    LobbyShowPair(inForm, kkdlcTeam + inIndex, kkdlcTeamLabel + inIndex, theRow.mTeam);
+    LobbySetLabel(inForm, kkdlcTeamLabel + inIndex, LobbyTeamText(theSlot.mTeam));
+    LobbySelect(LobbyCombo(inForm, kkdlcTeam + inIndex), theSlot.mTeam);
+  }
+  if (theAll || inChange == 7) {
+    LobbyRefreshCivilization(inForm, theSlot, inIndex, inSetup);
+    LobbyShowPair(inForm, kkdlcCivilization + inIndex, kkdlcCivilizationLabel + inIndex, theRow.mCivilization);
+  }
+  if (theAll || inChange == 1) {
+    LobbyShow(inForm, kkdlcPing + inIndex, theRow.mPingShown);
+    if (theRow.mPingShown) LobbySetLabel(inForm, kkdlcPing + inIndex, KDLobbyFormatPing(KDLobbySlot::Ping(theSlot)));
+  }
+  if (theAll || inChange == 6) LobbyShow(inForm, kkdlcTransferBar + inIndex, false);
+  LobbyShow(inForm, kkdlcLowMemory, false);
+}
+
+void LobbyRefreshOptionsLocked(UIForm* inForm, const KDGameOptions& inSetup) {
+  const KDLobbyRole theRole = KDLobbyCurrentRole();
+  const bool theHost = theRole != KDLobbyRole::kClient;
+  const bool theHostLocked = KDLobbySlot::IsLocked(inSetup.mPlayerSlots[0]);
+  const bool theLocked = KDLobbyOptionsLocked(inSetup.mGameKind, theHost, theHostLocked, sLobby.mCountdownActive);
+  const auto Pair = [&](uint32_t inCombo, uint32_t inLabel) {
+    LobbyShowPair(inForm, inCombo, inLabel,
+             theLocked ? KDLobbyControlMode::kReadOnly : KDLobbyControlMode::kEditable);
+  };
+  // Game type: only a network host may load a saved game or a scenario.
+  const int32_t theKind = std::clamp(inSetup.mGameKind, 0, 2);
+  static constexpr int32_t kEntryOfKind[] = {0, 2, 1};
+  if (theHost) LobbySelect(LobbyCombo(inForm, kkdlcGameType), kEntryOfKind[theKind]);
+  static constexpr uint32_t kLabelOfKind[] = {31258, 31259, 31260};
+  LobbySetLabel(inForm, kkdlcGameTypeLabel, LobbyText(kLabelOfKind[theKind]));
+  const bool theTypeEditable =
+      theHost && !theHostLocked && theRole == KDLobbyRole::kHost && !sLobby.mCountdownActive;
+  LobbyShowPair(inForm, kkdlcGameType, kkdlcGameTypeLabel,
+           theTypeEditable ? KDLobbyControlMode::kEditable : KDLobbyControlMode::kReadOnly);
+  // Map size.
+  LobbySelect(LobbyCombo(inForm, kkdlcMapSize), inSetup.mMapSize);
+  LobbySetLabel(inForm, kkdlcMapSizeLabel, LobbyText(kLobbyMapSizeString + static_cast<uint32_t>(std::clamp(inSetup.mMapSize, 0, 4))));
+  Pair(kkdlcMapSize, kkdlcMapSizeLabel);
+  // Epochs.
+  const int32_t theStarting = std::clamp(inSetup.mStartingEpoch, 5, 10);
+  LobbySetLabel(inForm, kkdlcStartingEpochLabel,
+           LobbyText(theStarting == 10 ? kLobbyLastEpochString : kLobbyEpochString + static_cast<uint32_t>(theStarting)));
+  LobbySelect(LobbyCombo(inForm, kkdlcStartingEpoch), theStarting - 5);
+  std::vector<std::string> theEndings;
+  const std::vector<int32_t> theEpochs = KDLobbyEndingEpochs(theStarting);
+  for (const int32_t theEpoch : theEpochs) theEndings.push_back(LobbyText(kLobbyEpochString + static_cast<uint32_t>(theEpoch)));
+  UIComboBox* const theEnding = LobbyCombo(inForm, kkdlcEndingEpoch);
+  if (theEnding != nullptr && theEnding->GetLineCount() != theEndings.size()) LobbyFillCombo(theEnding, theEndings);
+  const auto theEndingAt = std::find(theEpochs.begin(), theEpochs.end(), inSetup.mEndingEpoch);
+  if (theEndingAt != theEpochs.end()) LobbySelect(theEnding, static_cast<int32_t>(theEndingAt - theEpochs.begin()));
+  LobbySetLabel(inForm, kkdlcEndingEpochLabel,
+           LobbyText(kLobbyEpochString + static_cast<uint32_t>(std::clamp(inSetup.mEndingEpoch, 5, 9))));
+  Pair(kkdlcStartingEpoch, kkdlcStartingEpochLabel);
+  Pair(kkdlcEndingEpoch, kkdlcEndingEpochLabel);
+  // Unit limit.
+  int32_t theMinimum = 0, theMaximum = 0;
+  KDLobbyUnitLimitRange(theMinimum, theMaximum);
+  UIComboBox* const theLimit = LobbyCombo(inForm, kkdlcUnitLimit);
+  if (theLimit != nullptr) {
+    LobbySelect(theLimit, KDLobbyUnitLimitEntry(theMinimum, theLimit->GetLineCount(), inSetup.mGameUnitLimit));
+  }
+  LobbySetLabel(inForm, kkdlcUnitLimitLabel, LobbyNumber(inSetup.mGameUnitLimit));
+  Pair(kkdlcUnitLimit, kkdlcUnitLimitLabel);
+  // Check boxes.
+  // Box 214 shows a saved game's flag unticked: recording starts afresh.
+  LobbySetCheckBox(inForm, kkdlcWonders, inSetup.mWondersForVictory != 0);
+  LobbySetCheckBox(inForm, kkdlcDeathMatch, inSetup.mStartingResources != 0);
+  LobbySetCheckBox(inForm, kkdlcRecordGames, inSetup.mRecordGame != 0 && inSetup.mGameKind != kkdlgSavedGame);
+  LobbySetCheckBox(inForm, kkdlcRevealMap, inSetup.mRevealMap != 0);
+  LobbySetCheckBox(inForm, kkdlcLockTeams, inSetup.mLockTeams != 0);
+  // Speed.
+  const int32_t theSpeed = std::clamp(inSetup.mGameSpeed, 0, 3);
+  LobbySelect(LobbyCombo(inForm, kkdlcSpeed), theSpeed);
+  LobbySetLabel(inForm, kkdlcSpeedLabel, LobbyText(kLobbySpeedStrings[theSpeed]));
+  Pair(kkdlcSpeed, kkdlcSpeedLabel);
+  // The civilization choices follow the starting epoch.
+  for (uint32_t i = 0; i < KDGameOptions::kkdgoNumberOfSlots; ++i) {
+    if (KDLobbySlot::IsPlaying(inSetup.mPlayerSlots[i])) LobbyRefreshSlotLocked(inForm, inSetup, i, 7);
+  }
+  // The victory box is always ticked and hidden.
+  LobbySetCheckBox(inForm, kkdlcVictory, true);
+  LobbyShow(inForm, kkdlcVictory, false);
+}
+
+/// Tells every machine to start loading, with the humans counted and a fresh seed.
+void LobbySendStartLoading(UIForm* inForm, uint32_t inHumans) {
+  std::minstd_rand theGenerator(sClock());
+  uint32_t theSeed = static_cast<uint32_t>(theGenerator());
+  if (theSeed == 0) theSeed = 1;
+  if (inForm != nullptr) {
+    if (UIControl* theCancel = inForm->GetControlByID(kkdlcCancel)) theCancel->SetDisplayMode(0);
+  }
+  ESDebugOut("KDMStartLoading: %u humans, seed %u\n", inHumans, theSeed);
+  LobbySendToAll(new KDMStartLoading(static_cast<uint8_t>(inHumans), theSeed, nullptr));
+}
+
+void LobbyShowChatLine(const std::string& inText) {
+  if (gUserInterfaceThread == nullptr) return;
+  auto* theAction = new KDAAddChatMessage(UWideString(), UWideString(inText), 1, true);
+  gUserInterfaceThread->QueueAction(theAction);
+  theAction->Dereference();
+}
+
+/// Game type entry 1 (saved game) or 2 (scenario) opens form 4 on that
+/// list; entry 0 turns a loaded file back into a new game.
+void LobbyChooseGameType(KDGameOptions& ioSetup, int32_t inEntry) {
+  int32_t theKind = kkdlgNewGame;
+  {
+    TSReadLockGuard theGuard(*ioSetup.GetLock());
+    theKind = ioSetup.mGameKind;
+  }
+  if (inEntry == 1 || inEntry == 2) {
+    UIForm* const theList = gUIManager != nullptr ? gUIManager->GetFormByID(kLobbyFileListForm) : nullptr;
+    if (theList == nullptr) return;
+    auto* theOpen = new KDUIELEFileList(KDUIELEFileList::kOpen, inEntry == 1 ? kkdlgSavedGame : kkdlgScenario, theKind);
+    theList->SetFormOpenEvent(theOpen);
+    theOpen->Dereference();
+    gUIManager->Push(theList, true);
+    return;
+  }
+  if (inEntry != 0 || theKind == kkdlgNewGame) return;
+  UWideString theMapType;
+  {
+    TSWriteLockGuard theGuard(*ioSetup.GetLock());
+    KDGameOptions theCopy(ioSetup);
+    theCopy.mGameKind = kkdlgNewGame;
+    ioSetup.Copy(theCopy);
+    theMapType = ioSetup.mMapType;
+  }
+  LobbySendToAll(new KDMGameOptions(kkdgoGameKind, 0, UWideString()));
+  LobbySendToAll(new KDMGameOptions(kkdgoMapType, 0, theMapType));
+  KDLobbyRefreshEverything(false);
+}
+}  // namespace
+
+// ------------------------------------------------------------------ state
+bool KDLobbyIsCountdownActive() { return sLobby.mCountdownActive; }
+void KDLobbyClearCountdown() { sLobby.mCountdownActive = false; }
+
+KDLobbyRole KDLobbyCurrentRole() {
+  if (gCommunications != nullptr && gCommunications->IsClient()) return KDLobbyRole::kClient;
+  if (auto* theServer = dynamic_cast<KDServer*>(gCommunications); theServer != nullptr && theServer->mMultiplayerSetup) {
+    return KDLobbyRole::kHost;
+  }
+  return KDLobbyRole::kSinglePlayer;
+}
+
+void KDLobbySetClock(uint32_t (*inClock)()) { sClock = inClock != nullptr ? inClock : &TMGetTime; }
+
+void KDLobbyInstall() {
+  KDScreenHooks& theHooks = KDGetScreenHooks();
+  if (theHooks.mLobby) return;
+  theHooks.mLobby = &KDLobbyHandleMessage;
+  sLobby.mInstalled = true;
+}
+
+void KDLobbyRelease() {
+  using Handler = void (*)(uint32_t, uintptr_t, uintptr_t);
+  std::function<void(uint32_t, uintptr_t, uintptr_t)>& theHook = KDGetScreenHooks().mLobby;
+  const Handler* const theTarget = theHook.target<Handler>();
+  if (sLobby.mInstalled && theTarget != nullptr && *theTarget == &KDLobbyHandleMessage) theHook = nullptr;
+  sLobby = LobbyState{};
+}
+
+void KDLobbyHandleMessage(uint32_t inID, uintptr_t inA, uintptr_t inB) {
+  switch (inID) {
+    case kkduiLobbyForm: {
+      // The join-or-host action opens the lobby as host (inA 1) or joiner.
+      UIForm* const theForm = LobbyForm();
+      if (theForm == nullptr || gUIManager == nullptr) return;
+      sLobby.mCountdownActive = false;
+      auto* theOpen = new KDUIELEActivate(inA != 0 ? KDLobbyRole::kHost : KDLobbyRole::kClient);
+      theForm->SetFormOpenEvent(theOpen);
+      theOpen->Dereference();
+      if (!gUIManager->IsFormVisible(theForm)) gUIManager->Push(theForm, true);
+      return;
+    }
+    case kkduiLobbyRefreshSlot:
+      if (inA < KDGameOptions::kkdgoNumberOfSlots) KDLobbyRefreshSlot(static_cast<uint32_t>(inA), static_cast<int32_t>(inB));
+      return;
+    case kkduiLobbyRefreshOptions: KDLobbyRefreshOptions(); return;
+    case kkduiLobbyRefreshAll: KDLobbyRefreshAll(); return;
+    case kkduiLobbySlotState:
+      KDLobbyShowTransferState(static_cast<uint32_t>(inA), static_cast<uint32_t>(inB));
+      return;
+    case kkduiLobbyCountdownChanged: KDLobbyCountdownChanged(); return;
+    case kkduiLobbyCountdownTick: KDLobbyCountdownTick(static_cast<uint32_t>(inA), inB != 0); return;
+    default: return;
+  }
+}
+
+// ------------------------------------------------------------- activation
+void KDLobbyInitializeForm(UIForm* inForm) {
+  if (inForm == nullptr) return;
+  sLobby.mForm = inForm;
+  std::vector<std::string> theTeams{LobbyText(kLobbyNoTeamString), "1", "2", "3", "4", LobbyText(kLobbyRandomTeamString)};
+  for (uint32_t s = 0; s < KDGameOptions::kkdgoNumberOfSlots; ++s) LobbyFillCombo(LobbyCombo(inForm, kkdlcTeam + s), theTeams);
+  std::vector<std::string> theLines;
+  for (uint32_t i = 0; i < 5; ++i) theLines.push_back(LobbyText(kLobbyMapSizeString + i));
+  LobbyFillCombo(LobbyCombo(inForm, kkdlcMapSize), theLines);
+  theLines.clear();
+  for (uint32_t theEpoch = 5; theEpoch <= 9; ++theEpoch) theLines.push_back(LobbyText(kLobbyEpochString + theEpoch));
+  theLines.push_back(LobbyText(kLobbyLastEpochString));
+  LobbyFillCombo(LobbyCombo(inForm, kkdlcStartingEpoch), theLines);
+  theLines.clear();
+  int32_t theMinimum = 0, theMaximum = 0;
+  KDLobbyUnitLimitRange(theMinimum, theMaximum);
+  for (const int32_t theLimit : KDLobbyUnitLimitEntries(theMinimum, theMaximum)) theLines.push_back(LobbyNumber(theLimit));
+  LobbyFillCombo(LobbyCombo(inForm, kkdlcUnitLimit), theLines);
+  theLines.clear();
+  for (const uint32_t theSpeed : kLobbySpeedStrings) theLines.push_back(LobbyText(theSpeed));
+  LobbyFillCombo(LobbyCombo(inForm, kkdlcSpeed), theLines);
+  theLines.clear();
+  for (const uint32_t theType : kLobbyGameTypeStrings) theLines.push_back(LobbyText(theType));
+  LobbyFillCombo(LobbyCombo(inForm, kkdlcGameType), theLines);
+  sLobby.mTypeVariant.fill(0);
+  LobbyShow(inForm, kkdlcHelp, true);
+  sLobby.mCountdownActive = false;
+}
+
+KDUIELEActivate::KDUIELEActivate(KDLobbyRole inRole)
+    : KDUIELobbyEvent(inRole == KDLobbyRole::kSinglePlayer ? "KDUIELEActivateSinglePlayer"
+                      : inRole == KDLobbyRole::kHost       ? "KDUIELEActivateMultiPlayerServer"
+                                                           : "KDUIELEActivateMultiPlayerClient"),
+      mRole(inRole) {}
+
+int32_t KDUIELEActivate::ProcessEvent(UIForm* inForm, uintptr_t) {
+  if (inForm == nullptr) return kuieFailed;
+  KDLobbyInitializeForm(inForm);
+  SetControlTriggerEvent(inForm->GetControlByID(kkdlcCancel), kuitrReleased, new KDUIELECancel());
+  const bool theNetwork = mRole != KDLobbyRole::kSinglePlayer;
+  SetControlTriggerEvent(inForm->GetControlByID(kkdlcStart), kuitrReleased,
+                         mRole != KDLobbyRole::kClient ? new KDUIELEStart() : nullptr);
+  LobbyShow(inForm, kkdlcStart, mRole != KDLobbyRole::kClient);
+  LobbyShow(inForm, kkdlcChatBox, theNetwork);
+  LobbyShow(inForm, kkdlcChatLines, theNetwork);
+  LobbyShow(inForm, 6, theNetwork);
+  sLobby.mChat = nullptr;
+  if (theNetwork) {
+    auto* theChat = new KDUIELEChat();
+    sLobby.mChat = theChat;
+    SetControlTriggerEvent(inForm->GetControlByID(kkdlcChatBox), kuitrEntered, theChat);
+  }
+  sLobby.mUpdate = nullptr;
+  if (mRole != KDLobbyRole::kClient) {
+    // The host's countdown runs on the form's updates.
+    auto* theUpdate = new KDUIELEUpdate();
+    sLobby.mUpdate = theUpdate;
+    inForm->SetFormUpdateEvent(theUpdate);
+    theUpdate->Dereference();
+  } else {
+    inForm->SetFormUpdateEvent(nullptr);
+  }
+  KDLobbyRefreshEverything(true);
+  return kuieDone;
+}
+
+// --------------------------------------------------------------- refreshes
+void KDLobbyRefreshSlot(uint32_t inSlot, int32_t inChangeKind) {
+  UIForm* const theForm = LobbyForm();
+  if (!LobbyVisible() || theForm == nullptr || inSlot >= KDGameOptions::kkdgoNumberOfSlots) return;
+  const KDGameOptions& theSetup = LobbySetup();
+  TSReadLockGuard theGuard(*theSetup.GetLock());
+  LobbyRefreshSlotLocked(theForm, theSetup, inSlot, inChangeKind);
+}
+
+void KDLobbyRefreshOptions() {
+  UIForm* const theForm = LobbyForm();
+  if (!LobbyVisible() || theForm == nullptr) return;
+  const KDGameOptions& theSetup = LobbySetup();
+  TSReadLockGuard theGuard(*theSetup.GetLock());
+  LobbyRefreshOptionsLocked(theForm, theSetup);
+}
+
+void KDLobbyRefreshAll() {
+  UIForm* const theForm = LobbyForm();
+  if (!LobbyVisible() || theForm == nullptr) return;
+  const KDGameOptions& theSetup = LobbySetup();
+  TSReadLockGuard theGuard(*theSetup.GetLock());
+  for (uint32_t s = 0; s < KDGameOptions::kkdgoNumberOfSlots; ++s) {
+    const KDPlayerSlotOptions& theSlot = theSetup.mPlayerSlots[s];
+    if (KDLobbySlot::IsLocal(theSlot)) LobbyAttachRowEvents(theForm, s, KDLobbySlot::Colour(theSlot));
+  }
+  if (KDLobbyCurrentRole() != KDLobbyRole::kClient) {
+    LobbyAttachOptionEvents(theForm);
+    // The host changes the other rows' kinds.
+    for (uint32_t s = 1; s < KDGameOptions::kkdgoNumberOfSlots; ++s) {
+      if (!KDLobbySlot::IsLocal(theSetup.mPlayerSlots[s])) {
+        SetControlTriggerEvent(theForm->GetControlByID(kkdlcType + s), kuitrChanged,
+                               new KDUIELERowChoice("KDUIELEChangePlayerType", s));
+        SetControlTriggerEvent(theForm->GetControlByID(kkdlcTeam + s), kuitrChanged,
+                               new KDUIELERowChoice("KDUIELEChangeTeam", s));
+        SetControlTriggerEvent(theForm->GetControlByID(kkdlcCivilization + s), kuitrChanged,
+                               new KDUIELERowChoice("KDUIELEChooseCivilization", s));
+      }
+    }
+  }
+}
+
+void KDLobbyRefreshEverything(bool inAll) {
+  UIForm* const theForm = LobbyForm();
+  if (!LobbyVisible() || theForm == nullptr) return;
+  {
+    const KDGameOptions& theSetup = LobbySetup();
+    TSReadLockGuard theGuard(*theSetup.GetLock());
+    for (uint32_t s = 0; s < KDGameOptions::kkdgoNumberOfSlots; ++s) LobbyRefreshSlotLocked(theForm, theSetup, s, 11);
+    LobbyRefreshOptionsLocked(theForm, theSetup);
+  }
+  if (inAll) KDLobbyRefreshAll();
+}
+
+void KDLobbyShowTransferState(uint32_t inSlot, uint32_t inPercent) {
+  UIForm* const theForm = LobbyForm();
+  if (!LobbyVisible() || theForm == nullptr || inSlot == 0 || inSlot >= KDGameOptions::kkdgoNumberOfSlots) return;
+  auto* theBar = theForm->GetControl<UIStatusBar>(kkdlcTransferBar + inSlot);
+  if (inPercent == 0 || inPercent >= 100) {
+    if (theBar != nullptr) theBar->SetDisplayMode(0);
+    if (inPercent >= 100 && KDLobbyCurrentRole() != KDLobbyRole::kClient) {
+      KDGameOptions& theSetup = LobbySetup();
+      TSWriteLockGuard theGuard(*theSetup.GetLock());
+      theSetup.mPlayerSlots[inSlot].mValueA = 0;  // the transfer is done
+    }
+    return;
+  }
+  if (theBar != nullptr) {
+    theBar->SetValue(static_cast<int32_t>(inPercent));
+    theBar->SetDisplayMode(1);
+  }
+}
+
+// -------------------------------------------------------------- countdown
+void KDLobbyCountdownTick(uint32_t inSeconds, bool inFirst) {
+  // String 30534 takes the seconds left as its one number.
+  std::string theLine = LobbyText(kkdlsCountdownSecond);
+  const size_t theAt = theLine.find("%d");
+  if (theAt != std::string::npos) {
+    theLine.replace(theAt, 2, std::to_string(inSeconds));
+  } else {
+    theLine += " " + std::to_string(inSeconds);
+  }
+  LobbyShowChatLine(theLine);
+  ESDebugOut("KDLobbyCountdownTick: %u\n", inSeconds);
+  if (inFirst && KDLobbyCurrentRole() == KDLobbyRole::kClient) {
+    sLobby.mCountdownActive = true;
+    KDLobbyRefreshEverything(false);
+  }
+}
+
+void KDLobbyCountdownChanged() {
+  if (!sLobby.mCountdownActive) return;
+  if (KDLobbyCurrentRole() != KDLobbyRole::kClient) {
+    if (sLobby.mUpdate != nullptr) sLobby.mUpdate->GetCountdown().Reset(sClock());
+    LobbyShow(LobbyForm(), kkdlcStart, true);
+    LobbyShowChatLine(LobbyText(kkdlsCountdownCancelled));
+  }
+  sLobby.mCountdownActive = false;
+  KDLobbyRefreshEverything(false);
+}
+
+// ------------------------------------------------------------------ start
+bool KDLobbyValidateStart() {
+  const KDGameOptions& theSetup = LobbySetup();
+  std::vector<uint32_t> theFailures;
+  bool theLoaded = false;
+  {
+    TSReadLockGuard theGuard(*theSetup.GetLock());
+    theLoaded = theSetup.mGameKind == kkdlgSavedGame || theSetup.mGameKind == kkdlgScenario;
+    if (theLoaded) {
+      if (const uint32_t theFailure = KDLobbyCheckLoadedFile(theSetup.mGameKind, theSetup.mMapType)) {
+        theFailures.push_back(theFailure);
+      }
+    } else if (theSetup.mGameKind == kkdlgNewGame) {
+      theFailures = KDLobbyCheckNewGameSetup(theSetup.mPlayerSlots, KDLobbyCurrentRole() == KDLobbyRole::kHost);
+    }
+    const std::vector<uint32_t> theTransfers = KDLobbyCheckTransfers(theSetup.mPlayerSlots);
+    theFailures.insert(theFailures.end(), theTransfers.begin(), theTransfers.end());
+  }
+  for (const uint32_t theFailure : theFailures) LobbyShowMessage(LobbyText(theFailure));
+  if (!theFailures.empty() && theLoaded) {
+    for (uint32_t s = 0; s < KDGameOptions::kkdgoNumberOfSlots; ++s) LobbyShow(LobbyForm(), kkdlcTransferBar + s, false);
+  }
+  return theFailures.empty();
+}
+
+bool KDLobbyBeginLoading(UIForm* inForm) {
+  if (!KDLobbyValidateStart()) {
+    LobbySendToAll(new KDMCancelCountdownTimer());
+    return false;
+  }
+  if (auto* theServer = dynamic_cast<KDServer*>(gCommunications)) theServer->AllowNewPlayers(false);
+  uint32_t theHumans = 0;
+  {
+    const KDGameOptions& theSetup = LobbySetup();
+    TSReadLockGuard theGuard(*theSetup.GetLock());
+    theHumans = KDLobbyCountHumans(theSetup.mPlayerSlots);
+    if (theSetup.mGameKind == kkdlgNewGame) gPreferences.GetData().mGameOptions.Copy(theSetup);
+  }
+  LobbySendStartLoading(inForm, theHumans);
+  sLobby.mCountdownActive = false;
+  return true;
+}
+
+int32_t KDUIELEStart::ProcessEvent(UIForm* inForm, uintptr_t) {
+  if (sLobby.mCountdownActive) return kuieDone;
+  if (!KDLobbyValidateStart()) return kuieDone;
+  uint32_t theHumans = 0;
+  {
+    const KDGameOptions& theSetup = LobbySetup();
+    TSReadLockGuard theGuard(*theSetup.GetLock());
+    theHumans = KDLobbyCountHumans(theSetup.mPlayerSlots);
+  }
+  if (theHumans > 1 && sLobby.mUpdate != nullptr) {
+    sLobby.mUpdate->GetCountdown().Start(sClock());
+    sLobby.mCountdownActive = true;
+    KDLobbyRefreshEverything(false);
+  } else {
+    KDLobbyBeginLoading(inForm);
+  }
+  LobbyShow(inForm, kkdlcStart, false);
+  return kuieDone;
+}
+
+int32_t KDUIELEUpdate::ProcessEvent(UIForm* inForm, uintptr_t) {
+  if (!sLobby.mCountdownActive) return kuieDone;
+  mCountdown.Update(
+      sClock(),
+      [](uint32_t inSeconds, bool inFirst) {
+        LobbySendToAll(new KDMUpdateCountdownTimer(static_cast<int32_t>(inSeconds), inFirst ? 1 : 0));
+      },
+      [inForm] { KDLobbyBeginLoading(inForm); });
+  return kuieDone;
+}
+
+int32_t KDUIELECancel::ProcessEvent(UIForm*, uintptr_t) {
+  if (sLobby.mCountdownActive) {
+    LobbySendToAll(new KDMCancelCountdownTimer());
+    KDLobbyCountdownChanged();
+    sLobby.mCountdownActive = false;
+    return kuieDone;
+  }
+  if (KDLobbyCurrentRole() == KDLobbyRole::kClient) {
+    LobbySendToAll(new KDMCancelCountdownTimer());
+    // A file still coming from the host is not wanted any more.
+    if (auto* theClient = dynamic_cast<KDClient*>(gCommunications)) theClient->DisconnectFromXfer();
+  }
+  if (gUserInterfaceThread == nullptr) return kuieDone;
+  if (gStartedFromCommandLine != 0) {
+    gUserInterfaceThread->PostQuit();
+  } else {
+    gUserInterfaceThread->PostPopForm(nullptr, true);
+  }
+  return kuieDone;
+}
+
+// ------------------------------------------------------------------- chat
+int32_t KDUIELEChat::ProcessEvent(UIForm* inForm, uintptr_t) {
+  auto* theBox = inForm != nullptr ? inForm->GetControl<UIEditBox>(kkdlcChatBox) : nullptr;
+  if (theBox == nullptr) return kuieDone;
+  const std::string theLine = theBox->GetText();
+  theBox->SetText("");
+  if (theLine.empty()) return kuieDone;
+  UWideString theName;
+  {
+    const KDGameOptions& theSetup = LobbySetup();
+    TSReadLockGuard theGuard(*theSetup.GetLock());
+    if (mSlot < KDGameOptions::kkdgoNumberOfSlots) theName = theSetup.mPlayerSlots[mSlot].mName;
+  }
+  const UWideString theSender(theName.ToUTF8() + ": ");
+  LobbySendToAll(new KDMChat(UWideString(theLine), theSender));
+  if (gUserInterfaceThread != nullptr) {
+    auto* theAction = new KDAAddChatMessage(theSender, UWideString(theLine), 1, true);
+    gUserInterfaceThread->QueueAction(theAction);
+    theAction->Dereference();
+  }
+  return kuieDone;
+}
+
+// ------------------------------------------------------------- row events
+namespace {
+struct LobbyRemoveHuman {
+  uint32_t mSlot;
+  int32_t mKind;
+};
+}  // namespace
+
+int32_t KDUIELERowChoice::ProcessEvent(UIForm* inForm, uintptr_t) {
+  if (inForm == nullptr || mSlot >= KDGameOptions::kkdgoNumberOfSlots) return kuieDone;
+  const std::string theName = mClassName;
+  const uint32_t theBase = theName == "KDUIELEChangePlayerType" ? kkdlcType
+                           : theName == "KDUIELEChangeTeam"     ? kkdlcTeam
+                                                                : kkdlcCivilization;
+  UIComboBox* const theCombo = LobbyCombo(inForm, theBase + mSlot);
+  int32_t theEntry = -1;
+  if (theCombo == nullptr || theCombo->GetCurrentSelection(theEntry) != 0) return kuieDone;
+  KDGameOptions& theSetup = LobbySetup();
+  KDMessage* theMessage = nullptr;
+  bool theRefreshRow = false;
+  {
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    KDPlayerSlotOptions& theSlot = theSetup.mPlayerSlots[mSlot];
+    if (theBase == kkdlcType) {
+      const KDLobbyTypeChange theChange = KDLobbyDecideTypeChange(theSlot, mSlot, LobbyContext(theSetup), theEntry);
+      if (!theChange.mChanges) return kuieDone;
+      if (theChange.mNeedsConfirmation) {
+        auto* theData = new LobbyRemoveHuman{mSlot, theChange.mNewKind};
+        if (auto* theManager = dynamic_cast<KDUIManager*>(gUIManager)) {
+          theManager->CreateQuestionBox(LobbyText(kLobbyRemoveHumanQuestion), 2, theData, &KDLobbyRemoveHumanConfirmed,
+                                        &KDLobbyRemoveHumanDeclined, nullptr, nullptr);
+        } else {
+          delete theData;
+        }
+        return kuieDone;
+      }
+      theSlot.mState = theChange.mNewKind;
+      theMessage = new KDMPlayerInformation(0, static_cast<int32_t>(mSlot), theChange.mNewKind, 0);
+      theRefreshRow = true;
+    } else if (theBase == kkdlcTeam) {
+      if (theEntry == theSlot.mTeam) return kuieDone;
+      theSlot.mTeam = theEntry;
+      theMessage = new KDMPlayerInformation(3, static_cast<int32_t>(mSlot), theEntry, 0);
+    } else {
+      if (gResource == nullptr || static_cast<uint32_t>(theEntry) >= theCombo->GetLineCount()) return kuieDone;
+      const UWideString theText(theCombo->GetLine(static_cast<uint32_t>(theEntry)));
+      const int32_t theCivilization = static_cast<int32_t>(KDFindCivilizationByName(theText, *gResource));
+      LobbySetLabel(inForm, kkdlcCivilizationLabel + mSlot,
+               theSetup.mStartingEpoch == 10 ? LobbyText(kLobbyNoCivilizationString) : theText.ToUTF8());
+      if (theCivilization == theSlot.mCivilization) return kuieDone;
+      theSlot.mCivilization = theCivilization;
+      theMessage = new KDMPlayerInformation(7, static_cast<int32_t>(mSlot), theCivilization, 0);
+    }
+  }
+  if (theRefreshRow) KDLobbyRefreshSlot(mSlot, 11);
+  LobbySendToAll(theMessage);
+  return kuieDone;
+}
+
+void KDLobbyRemoveHumanConfirmed(void* inData) {
+  auto* theData = static_cast<LobbyRemoveHuman*>(inData);
+  if (theData == nullptr) return;
+  const LobbyRemoveHuman theRemove = *theData;
+  delete theData;
+  KDGameOptions& theSetup = LobbySetup();
+  {
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    KDPlayerSlotOptions& theSlot = theSetup.mPlayerSlots[theRemove.mSlot];
+    theSlot.mName = UWideString();
+    theSlot.mValueF = 0;  // ping
+    theSlot.mTeam = 0;
+    theSlot.mValueE = KDWorldTable::GetIntValue(kLobbyFreedSlotStartValue);
+    theSlot.mValueA = 0;  // no transfer
+    theSlot.mState = theRemove.mKind;
+  }
+  if (auto* theServer = dynamic_cast<KDServer*>(gCommunications)) theServer->BootPlayer(theRemove.mSlot);
+  KDLobbyShowTransferState(theRemove.mSlot, 0);
+  KDLobbyRefreshSlot(theRemove.mSlot, 11);
+  LobbySendToAll(new KDMPlayerInformation(0, static_cast<int32_t>(theRemove.mSlot), theRemove.mKind, 0));
+}
+
+void KDLobbyRemoveHumanDeclined(void* inData) {
+  auto* theData = static_cast<LobbyRemoveHuman*>(inData);
+  if (theData == nullptr) return;
+  const uint32_t theSlot = theData->mSlot;
+  delete theData;
+  LobbySelect(LobbyCombo(LobbyForm(), kkdlcType + theSlot), 0);
+}
+
+int32_t KDUIELEChangeColor::ProcessEvent(UIForm* inForm, uintptr_t) {
+  if (inForm == nullptr || mSlot >= KDGameOptions::kkdgoNumberOfSlots) return kuieDone;
+  mCurrent = KDLobbyStepColour(mCurrent, mStep);
+  {
+    KDGameOptions& theSetup = LobbySetup();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mPlayerSlots[mSlot].mValueD = mCurrent;
+  }
+  const KDColor theColour = KDColorTable::GetColor(mCurrent);
+  if (UIControl* theButton = inForm->GetControlByID(kkdlcColour + mSlot)) {
+    theButton->SetColours(UIColour{}, UIColour{theColour.mRed, theColour.mGreen, theColour.mBlue, 1.0f});
+  }
+  LobbySendToAll(new KDMPlayerInformation(2, static_cast<int32_t>(mSlot), mCurrent, 0));
+  return kuieDone;
+}
+
+// ---------------------------------------------------------- option events
+int32_t KDUIELEOption::ProcessEvent(UIForm* inForm, uintptr_t inArgument) {
+  if (inForm == nullptr || KDLobbyCurrentRole() == KDLobbyRole::kClient) return kuieDone;
+  const uint32_t theControl = mSlot;
+  int32_t theEntry = -1;
+  if (UIComboBox* theCombo = LobbyCombo(inForm, theControl)) {
+    if (theCombo->GetCurrentSelection(theEntry) != 0) return kuieDone;
+  }
+  KDGameOptions& theSetup = LobbySetup();
+  if (theControl == kkdlcGameType) {
+    LobbyChooseGameType(theSetup, theEntry);
+    return kuieDone;
+  }
+  KDLobbyOptionMessages theMessages;
+  bool theRefreshRows = false;
+  {
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    if (theSetup.mGameKind != kkdlgNewGame && theControl != kkdlcGameType) return kuieDone;
+    const int32_t theTicked = inArgument != 0 ? 1 : 0;
+    switch (theControl) {
+      case kkdlcMapSize: theMessages = KDLobbyChooseSimpleOption(theSetup, kkdgoMapSize, theEntry); break;
+      case kkdlcSpeed: theMessages = KDLobbyChooseSimpleOption(theSetup, kkdgoGameSpeed, theEntry); break;
+      case kkdlcStartingEpoch:
+        theMessages = KDLobbyChooseStartingEpoch(theSetup, theEntry);
+        theRefreshRows = !theMessages.empty();
+        break;
+      case kkdlcEndingEpoch: theMessages = KDLobbyChooseEndingEpoch(theSetup, theEntry); break;
+      case kkdlcUnitLimit: {
+        int32_t theMinimum = 0, theMaximum = 0;
+        KDLobbyUnitLimitRange(theMinimum, theMaximum);
+        const UIComboBox* theCombo = LobbyCombo(inForm, theControl);
+        theMessages = KDLobbyChooseUnitLimit(theSetup, theEntry, theMinimum, theCombo->GetLineCount());
+        break;
+      }
+      case kkdlcWonders: theMessages = KDLobbyChooseSimpleOption(theSetup, kkdgoWondersForVictory, theTicked); break;
+      case kkdlcDeathMatch: theMessages = KDLobbyChooseSimpleOption(theSetup, kkdgoStartingResources, theTicked); break;
+      case kkdlcRecordGames: theMessages = KDLobbyChooseSimpleOption(theSetup, kkdgoRecordGame, theTicked); break;
+      case kkdlcRevealMap: theMessages = KDLobbyChooseSimpleOption(theSetup, kkdgoRevealMap, theTicked); break;
+      case kkdlcLockTeams: theMessages = KDLobbyChooseSimpleOption(theSetup, kkdgoLockTeams, theTicked); break;
+      case kkdlcVictory:
+        theMessages = KDLobbyChooseSimpleOption(theSetup, kkdgoVictoryChangeAllowed, theTicked);
+        break;
+      default: break;
+    }
+  }
+  LobbySendOptions(theMessages);
+  if (theRefreshRows) {
+    KDLobbyRefreshEverything(false);
+  } else if (!theMessages.empty()) {
+    KDLobbyRefreshOptions();
+  }
+  return kuieDone;
+}

@@ -1,0 +1,216 @@
+// The lobby's file road: a saved game or scenario chosen on form 4 becomes
+// the set-up, goes to every joined human and has the players fitted into
+// its slots; or nothing changes at all.
+#include <string>
+#include <vector>
+
+#include "engine/fs/FSFile.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "engine/ui/UIFileListBox.h"
+#include "engine/ui/UIForm.h"
+#include "engine/ui/UIManager.h"
+#include "kadrel/communications/KDMSetupMessages.h"
+#include "kadrel/communications/KDServer.h"
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDPreferences.h"
+#include "kadrel/core/KDWorldOptions.h"
+#include "kadrel/persistent/KDPSaveGameHeader.h"
+#include "kadrel/persistent/KDSaveGame.h"
+#include "kadrel/ui/KDLobby.h"
+#include "kadrel/ui/KDLobbyOptions.h"
+#include "kadrel/ui/KDUIESaveLoadEvents.h"
+#include "kadrel/ui/KDUserInterfaceTypes.h"
+
+namespace {
+constexpr uint32_t kLobbyFileForm = 4;
+constexpr uint32_t kLobbyFileListControl = 4;
+constexpr uint32_t kLobbyFileLoadButton = 1;
+constexpr uint32_t kLobbyFileCancelButton = 2;
+constexpr uint32_t kLobbyFileTitle = 6;
+constexpr uint32_t kLobbyFileSavedOnly = 8;
+constexpr uint32_t kLobbyFileScenarioTitle = 7082;
+/// Our own text for players that do not fit a file's slots.
+constexpr uint32_t kLobbyFileNoFit = 31720;
+
+void LobbyFileMessage(uint32_t inID) { KDShowMessageBox(KDGetString(inID).ToUTF8()); }
+
+/// The 32-bit value that closes a saved game or scenario file.
+bool LobbyFileClosingValue(FSFileSpec& ioSpec, uint32_t& outValue) {
+  if (ioSpec.Open(kfsOpenRead) != keseOK) return false;
+  const uint32_t theLength = ioSpec.GetLength();
+  const bool theRead =
+      theLength >= sizeof(outValue) && ioSpec.SetPosition(theLength - sizeof(outValue)) == keseOK &&
+      ioSpec.Read(&outValue, sizeof(outValue)) == keseOK;
+  ioSpec.Close();
+  return theRead;
+}
+
+/// Sends inMessage to every machine; the caller's reference is used up.
+void LobbyFileSend(KDMessage* inMessage) {
+  if (gCommunications != nullptr) gCommunications->SendLocalInput(inMessage, 255);
+  inMessage->Dereference();
+}
+
+const char* LobbyFileFolder(int32_t inKind) { return inKind == kkdlgSavedGame ? "Saved Games\\" : "Scenarios\\"; }
+const char* LobbyFileListFolder(int32_t inKind) {
+  return inKind == kkdlgSavedGame ? "data\\Saved Games\\" : "data\\Scenarios\\";
+}
+const char* LobbyFileExtension(int32_t inKind) { return inKind == kkdlgSavedGame ? ".kds" : ".scn"; }
+}  // namespace
+
+void KDLobbyApplyFileOptions(KDGameOptions& ioSetup, const KDGameOptions& inFile) {
+  ioSetup.mMapSize = inFile.mMapSize;
+  ioSetup.mStartingResources = inFile.mStartingResources;
+  ioSetup.SetStartingEpoch(inFile.mStartingEpoch, true);
+  ioSetup.SetEndingEpoch(inFile.mEndingEpoch);
+  ioSetup.mGameUnitLimit = inFile.mGameUnitLimit;
+  ioSetup.mWondersForVictory = inFile.mWondersForVictory;
+  ioSetup.mGameVariant = inFile.mGameVariant;
+  ioSetup.mDifficultyLevel = inFile.mDifficultyLevel;
+  ioSetup.mDifficultySlider = inFile.mDifficultySlider;
+  ioSetup.mGameSpeed = inFile.mGameSpeed;
+  ioSetup.mRecordGame = inFile.mRecordGame;
+  ioSetup.mRevealMap = inFile.mRevealMap;
+  ioSetup.mLockTeams = inFile.mLockTeams;
+  ioSetup.mVictoryChangeAllowed = inFile.mVictoryChangeAllowed;
+  ioSetup.mFlagE = 0;
+}
+
+uint32_t KDLobbyCheckLoadedFile(int32_t inGameKind, const UWideString& inFileName) {
+  FSFileSpec theSpec;
+  if (KDFindFileInDataPath(inFileName, UWideString(LobbyFileFolder(inGameKind)), theSpec) != keseOK) {
+    return kkdlsFileMissing;
+  }
+  KDPSaveGameHeader theHeader;
+  if (theSpec.Open(kfsOpenRead) != keseOK || theHeader.ReadFromFile(theSpec) != keseOK) return kkdlsFileUnreadable;
+  return 0;
+}
+
+bool KDLobbyLoadGameFile(const std::string& inName, const char* inFolder, const char* inExtension, int32_t inKind) {
+  if (inName.empty()) return false;
+  const std::string theFileName = inName + inExtension;
+  FSFileSpec theSpec;
+  if (KDFindFileInDataPath(UWideString(theFileName), UWideString(inFolder), theSpec) != keseOK) {
+    LobbyFileMessage(kkdlsFileMissing);
+    return false;
+  }
+  KDPSaveGameHeader theHeader;
+  uint32_t theClosing = 0;
+  int32_t theUnitMinimum = 0, theUnitMaximum = 0;
+  KDLobbyUnitLimitRange(theUnitMinimum, theUnitMaximum);
+  // Its options index the lobby's lists and texts on every machine: a file
+  // whose values lie outside their ranges is refused before anything is sent.
+  const bool theOpened = theSpec.Open(kfsOpenRead) == keseOK;
+  const bool theRead = theOpened && theHeader.ReadFromFile(theSpec) == keseOK;
+  const bool theClosed = theRead && LobbyFileClosingValue(theSpec, theClosing) && theClosing == theHeader.mSaveTime;
+  const bool theInRange =
+      theClosed && KDLobbyFileOptionsInRange(theHeader.mGameOptions, theHeader.mPlayerCount, theUnitMinimum);
+  if (!theInRange) {
+    LobbyFileMessage(kkdlsFileUnreadable);
+    return false;
+  }
+  KDGameOptions& theSetup = KDGetWorldSetupOptions();
+  KDGameOptions::PlayerSlots theSlots;
+  {
+    TSReadLockGuard theGuard(*theSetup.GetLock());
+    theSlots = theSetup.mPlayerSlots;
+  }
+  // Fit the players on a copy first: a set-up that does not fit is neither
+  // applied, sent nor transferred.
+  if (!KDLobbyMatchFileSlots(theSlots, theHeader.mGameOptions.mPlayerSlots, theHeader.mPlayerCount, inKind)) {
+    LobbyFileMessage(kLobbyFileNoFit);
+    return false;
+  }
+  const std::string thePath = theSpec.GetFile();
+  std::vector<KDMessage*> theMessages;
+  {
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    if (auto* theServer = dynamic_cast<KDServer*>(gCommunications)) {
+      for (uint32_t s = 1; s < KDGameOptions::kkdgoNumberOfSlots; ++s) {
+        if (!KDLobbySlot::IsHuman(theSetup.mPlayerSlots[s])) continue;
+        const uint8_t thePlayer = theServer->LookUpPlayerIdOfSlot(s);
+        if (thePlayer == 255) continue;
+        theServer->AbortXfer(thePlayer);
+        uint32_t theTransfer = 0;
+        theSlots[s].mValueA = theServer->XferFileToClient(thePath, theClosing, thePlayer, theTransfer) == keseOK
+                                  ? static_cast<int32_t>(theTransfer)
+                                  : 0;
+      }
+    }
+    theSetup.mGameKind = inKind;
+    theSetup.SetMapType(UWideString(theFileName));
+    KDLobbyApplyFileOptions(theSetup, theHeader.mGameOptions);
+    theSetup.mPlayerSlots = theSlots;
+    theMessages.push_back(new KDMFullGameOptions(theSetup, false));
+    for (uint32_t s = 0; s < KDGameOptions::kkdgoNumberOfSlots; ++s) {
+      theMessages.push_back(KDMakeFullPlayerInformation(theSetup.mPlayerSlots[s], s));
+    }
+  }
+  for (KDMessage* theMessage : theMessages) LobbyFileSend(theMessage);
+  return true;
+}
+
+KDUIELEFileList::KDUIELEFileList(Action inAction, int32_t inKind, int32_t inPreviousKind)
+    : KDUIELobbyEvent(inAction == kOpen   ? (inKind == kkdlgSavedGame ? "KDUIELEOpenLoadSavedGame"
+                                                                      : "KDUIELEOpenLoadScenarioGame")
+                      : inAction == kLoad ? (inKind == kkdlgSavedGame ? "KDUIELELoadSavedGame"
+                                                                      : "KDUIELELoadScenarioGame")
+                                          : "KDUIELECancelLoad"),
+      mAction(inAction),
+      mKind(inKind),
+      mPreviousKind(inPreviousKind) {}
+
+int32_t KDUIELEFileList::ProcessEvent(UIForm* inForm, uintptr_t) {
+  UIForm* const theForm = inForm != nullptr ? inForm : (gUIManager != nullptr ? gUIManager->GetFormByID(kLobbyFileForm) : nullptr);
+  if (theForm == nullptr) return kuieFailed;
+  auto* theList = theForm->GetControl<UIFileListBox>(kLobbyFileListControl);
+  switch (mAction) {
+    case kOpen: {
+      if (UIControl* theInfo = theForm->GetControlByID(kLobbyFileSavedOnly)) {
+        theInfo->SetDisplayMode(mKind == kkdlgSavedGame ? 1 : 0);
+      }
+      if (theList != nullptr) {
+        const std::string theRemembered =
+            mKind == kkdlgSavedGame ? gPreferences.GetData().mLastGameFile.ToUTF8() : std::string();
+        KDFillFileList(*theList, LobbyFileExtension(mKind), LobbyFileListFolder(mKind), theRemembered);
+      }
+      if (mKind == kkdlgScenario) {
+        if (auto* theTitle = theForm->GetControl<UITextLabel>(kLobbyFileTitle)) {
+          theTitle->SetText(KDGetString(kLobbyFileScenarioTitle).ToUTF8());
+        }
+      }
+      SetControlTriggerEvent(theForm->GetControlByID(kLobbyFileLoadButton), kuitrReleased,
+                             new KDUIELEFileList(kLoad, mKind, mPreviousKind));
+      SetControlTriggerEvent(theList, kuitrDoubleClicked, new KDUIELEFileList(kLoad, mKind, mPreviousKind));
+      SetControlTriggerEvent(theForm->GetControlByID(kLobbyFileCancelButton), kuitrReleased,
+                             new KDUIELEFileList(kCancel, mKind, mPreviousKind));
+      return kuieDone;
+    }
+    case kLoad: {
+      int32_t theLine = -1;
+      if (theList == nullptr || theList->GetCurrentSelection(theLine) != 0) return kuieDone;
+      std::string theName = theList->GetLine(static_cast<uint32_t>(theLine));
+      const std::string theExtension = LobbyFileExtension(mKind);
+      if (theName.size() > theExtension.size() &&
+          theName.compare(theName.size() - theExtension.size(), theExtension.size(), theExtension) == 0) {
+        theName.resize(theName.size() - theExtension.size());
+      }
+      if (!KDLobbyLoadGameFile(theName, LobbyFileFolder(mKind), theExtension.c_str(), mKind)) return kuieDone;
+      if (mKind == kkdlgSavedGame) gPreferences.GetData().mLastGameFile = UWideString(theName);
+      break;
+    }
+    case kCancel: {
+      KDGameOptions& theSetup = KDGetWorldSetupOptions();
+      TSWriteLockGuard theGuard(*theSetup.GetLock());
+      theSetup.mGameKind = mPreviousKind;
+      break;
+    }
+  }
+  // Loaded or cancelled: back to the lobby.
+  theForm->SetFormOpenEvent(nullptr);
+  Reference();
+  if (gUIManager != nullptr && gUIManager->GetCurrentForm() == theForm) gUIManager->Pop(true);
+  KDLobbyRefreshEverything(false);
+  Dereference();
+  return kuieDone;
+}

@@ -1,0 +1,391 @@
+// The lobby form as the host sees it, on the game's own form database:
+// rows and options drawn from the set-up, the choices a player makes sent
+// to every machine, Start's countdown on a stepped clock, and the loading
+// screen's bars that follow.
+#include <fstream>
+#include <sstream>
+
+#include "engine/ts/TSReadWriteLock.h"
+#include "engine/u/UResourceFile.h"
+#include "engine/ui/UIControl.h"
+#include "engine/ui/UIMarkup.h"
+#include "kadrel/communications/KDMCameraMessages.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/communications/KDMSetupMessages.h"
+#include "kadrel/communications/KDServer.h"
+#include "kadrel/core/KDWorldOptions.h"
+#include "kadrel/ui/KDFrontEndTestSupport.h"
+#include "kadrel/ui/KDLobby.h"
+#include "kadrel/ui/KDUIESSEvents.h"
+#include "kadrel/ui/KDUISCIFormManager.h"
+#include "kadrel/ui/KDUISinglePlayerEvents.h"
+
+namespace {
+uint32_t sLobbyFormNow = 1000;
+uint32_t LobbyFormClock() { return sLobbyFormNow; }
+
+/// A host whose messages to every machine are kept, in order.
+class KDRecordingLobbyServer : public KDServer {
+ public:
+  KDRecordingLobbyServer() : KDServer(UWideString("Host"), true) {}
+  void SendLocalInput(NEMessage* inMessage, uint8_t inDestination) override {
+    ASSERT_EQ(inDestination, 255);
+    std::ostringstream theText;
+    if (auto* theInfo = dynamic_cast<KDMPlayerInformation*>(inMessage)) {
+      theText << "player " << theInfo->mKind << " " << theInfo->mSlot << " " << theInfo->mValue;
+    } else if (auto* theOption = dynamic_cast<KDMGameOptions*>(inMessage)) {
+      theText << "option " << theOption->mOptionID << " " << theOption->mValue;
+    } else if (auto* theCountdown = dynamic_cast<KDMUpdateCountdownTimer*>(inMessage)) {
+      theText << "countdown " << theCountdown->mTime;
+    } else if (dynamic_cast<KDMCancelCountdownTimer*>(inMessage) != nullptr) {
+      theText << "cancel";
+    } else if (auto* theStart = dynamic_cast<KDMStartLoading*>(inMessage)) {
+      theText << "start " << int{theStart->mPlayerCount};
+    } else {
+      theText << "other";
+    }
+    mSent.push_back(theText.str());
+  }
+  std::vector<std::string> mSent;
+};
+
+/// A joining machine's communications object: keeps what it sends.
+class KDRecordingLobbyClient : public KDCommunications {
+ public:
+  KDRecordingLobbyClient() : KDCommunications(true) {}
+  void SendLocalInput(NEMessage* inMessage, uint8_t) override {
+    if (auto* theInfo = dynamic_cast<KDMPlayerInformation*>(inMessage)) {
+      mSent.push_back("player " + std::to_string(theInfo->mKind) + " " + std::to_string(theInfo->mSlot) + " " +
+                      std::to_string(theInfo->mValue));
+    } else if (dynamic_cast<KDMCancelCountdownTimer*>(inMessage) != nullptr) {
+      mSent.push_back("cancel");
+    } else {
+      mSent.push_back("other");
+    }
+  }
+  std::vector<std::string> mSent;
+};
+
+/// The single-player host: seats the player and keeps what it is given to send.
+class KDRecordingLobbyLocalHost : public KDLocalHost {
+ public:
+  bool Start(const UWideString& inPlayerName, bool inLoading) override {
+    mStarted.push_back(inPlayerName.ToUTF8() + (inLoading ? " loading" : " lobby"));
+    return true;
+  }
+  void Send(NEMessage* inMessage) override {
+    if (auto* theStart = dynamic_cast<KDMStartLoading*>(inMessage)) {
+      mSent.push_back("start " + std::to_string(theStart->mPlayerCount));
+    } else {
+      mSent.push_back("other");
+    }
+  }
+  std::vector<std::string> mStarted;
+  std::vector<std::string> mSent;
+};
+
+KDPlayerSlotOptions FormSlot(int32_t inKind, const char* inName, int32_t inColour, int32_t inTeam, bool inLocal) {
+  KDPlayerSlotOptions theSlot;
+  theSlot.mState = inKind;
+  theSlot.mName = UWideString(inName);
+  theSlot.mValueD = inColour;
+  theSlot.mTeam = inTeam;
+  theSlot.mFlag1 = inLocal ? 1 : 0;
+  theSlot.mFlag2 = 0;
+  return theSlot;
+}
+
+class KDLobbyFormTest : public KDUIManagerFixture {
+ public:
+  void SetUp() override {
+    KDUIManagerFixture::SetUp();
+    KDGetScreenHooks().mLobby = &KDLobbyHandleMessage;
+    KDLobbySetClock(&LobbyFormClock);
+    sLobbyFormNow = 1000;
+    for (uint32_t theID = 29700; theID <= 29704; ++theID) {
+      mStrings.SetString(theID, UWideString("size " + std::to_string(theID - 29700)));
+    }
+    gResource = &mStrings;
+    mServer = new KDRecordingLobbyServer();
+    mOldCommunications = gCommunications;
+    gCommunications = mServer;
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mGameKind = 0;
+    theSetup.mStartingEpoch = 5;
+    theSetup.mEndingEpoch = 6;
+    theSetup.mMapSize = 1;
+    for (KDPlayerSlotOptions& theSlot : theSetup.mPlayerSlots) theSlot = FormSlot(kkdlkOpen, "", 0, 0, false);
+    theSetup.mPlayerSlots[0] = FormSlot(kkdlkHuman, "Host", 0, 1, true);
+    theSetup.mPlayerSlots[1] = FormSlot(kkdlkHuman, "Jo/r255#iner", 1, 2, false);
+    theSetup.mPlayerSlots[2] = FormSlot(kkdlkComputer, "", 2, 2, false);
+  }
+  void TearDown() override {
+    KDCloseOpenDialogs(*this);
+    gCommunications = mOldCommunications;
+    delete mServer;
+    KDLobbySetClock(nullptr);
+    KDLobbyClearCountdown();
+    gResource = nullptr;
+    KDUIManagerFixture::TearDown();
+  }
+  std::string Forms() const override {
+    std::ifstream theFile(std::string(gOrvaneSourceDir) + "/data/ui/forms.xml");
+    std::stringstream theText;
+    theText << theFile.rdbuf();
+    return theText.str();
+  }
+  UIForm& Lobby() { return *Form(kkduiLobbyForm); }
+  bool Shown(uint32_t inID) {
+    UIControl* theControl = Lobby().GetControlByID(inID);
+    return theControl != nullptr && theControl->IsShown();
+  }
+  /// Picks entry inEntry of a combo box as a player does.
+  void Choose(uint32_t inID, int32_t inEntry) {
+    auto* theCombo = Lobby().GetControl<UIComboBox>(inID);
+    ASSERT_NE(theCombo, nullptr);
+    theCombo->SetCurrentSelection(inEntry);
+    theCombo->FireTrigger(kuitrChanged, static_cast<uintptr_t>(inEntry));
+  }
+  void OpenAsHost() {
+    KDLobbyHandleMessage(kkduiLobbyForm, 1, 0);
+    ASSERT_EQ(gUIManager->GetCurrentForm(), &Lobby());
+  }
+  int32_t SetupColour(uint32_t inSlot) {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSReadLockGuard theGuard(*theSetup.GetLock());
+    return theSetup.mPlayerSlots[inSlot].mValueD;
+  }
+
+  UResourceFile mStrings;
+  KDRecordingLobbyServer* mServer = nullptr;
+  KDCommunications* mOldCommunications = nullptr;
+};
+
+TEST_F(KDLobbyFormTest, HostSeesEditableOwnRowAndReadOnlyJoiner) {
+  OpenAsHost();
+  EXPECT_TRUE(Shown(kkdlcColour + 0));
+  EXPECT_FALSE(Shown(kkdlcColourLabel + 0));
+  EXPECT_TRUE(Shown(kkdlcColourLabel + 1));
+  EXPECT_FALSE(Shown(kkdlcColour + 1));
+  EXPECT_TRUE(Shown(kkdlcTeamLabel + 1));
+  EXPECT_TRUE(Shown(kkdlcType + 1));  // the host may open or close the joiner's slot
+  EXPECT_TRUE(Shown(kkdlcTeam + 2));  // and set a computer's team
+  EXPECT_FALSE(Shown(kkdlcColour + 2));
+  EXPECT_FALSE(Shown(kkdlcType + 9));
+  EXPECT_FALSE(Shown(kkdlcName + 9));
+  // A joiner's name is shown as typed, never as markup.
+  EXPECT_EQ(Lobby().GetControl<UITextLabel>(kkdlcName + 1)->GetText(), UIMarkup::Escape("Jo/r255#iner"));
+  EXPECT_TRUE(Shown(kkdlcMapSize));
+  EXPECT_FALSE(Shown(kkdlcMapSizeLabel));
+  EXPECT_FALSE(Shown(kkdlcVictory));
+  EXPECT_TRUE(mServer->mSent.empty());
+}
+
+TEST_F(KDLobbyFormTest, ChoicesAreWrittenAndSentToEveryMachine) {
+  OpenAsHost();
+  Click(*Lobby().GetControlByID(kkdlcColour + 0));
+  Click(*Lobby().GetControlByID(kkdlcColour + 0));
+  EXPECT_EQ(SetupColour(0), 2);
+  Choose(kkdlcTeam + 0, 3);
+  Choose(kkdlcTeam + 0, 3);  // the same team again sends nothing
+  Choose(kkdlcMapSize, 3);
+  Choose(kkdlcMapSize, 3);
+  Choose(kkdlcStartingEpoch, 4);
+  EXPECT_EQ(mServer->mSent, (std::vector<std::string>{"player 2 0 1", "player 2 0 2", "player 3 0 3", "option 1 3",
+                                                      "option 4 9", "option 5 9"}));
+  EXPECT_EQ(Lobby().GetControl<UITextLabel>(kkdlcMapSizeLabel)->GetText(), "size 3");
+}
+
+TEST_F(KDLobbyFormTest, LoweringAHumanAsksAndNoKeepsTheSlot) {
+  OpenAsHost();
+  Choose(kkdlcType + 1, 1);  // open
+  Settle();
+  auto* theQuestion = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
+  ASSERT_NE(theQuestion, nullptr);
+  EXPECT_TRUE(mServer->mSent.empty());
+  Click(theQuestion->GetNo());
+  Settle();
+  EXPECT_TRUE(mServer->mSent.empty());
+  KDGameOptions& theSetup = KDGetWorldSetupOptions();
+  {
+    TSReadLockGuard theGuard(*theSetup.GetLock());
+    EXPECT_EQ(theSetup.mPlayerSlots[1].mState, kkdlkHuman);
+  }
+  int32_t theEntry = -1;
+  ASSERT_EQ(Lobby().GetControl<UIComboBox>(kkdlcType + 1)->GetCurrentSelection(theEntry), 0);
+  EXPECT_EQ(theEntry, 0);
+}
+
+TEST_F(KDLobbyFormTest, TwoHumansCountFiveToOneThenLoadOnce) {
+  OpenAsHost();
+  Click(*Lobby().GetControlByID(kkdlcStart));
+  EXPECT_TRUE(KDLobbyIsCountdownActive());
+  EXPECT_FALSE(Shown(kkdlcStart));
+  EXPECT_FALSE(Shown(kkdlcTeam + 0));  // rows are read-only while it runs
+  for (uint32_t i = 0; i < 7; ++i) {
+    sLobbyFormNow += i == 0 ? 1 : 1000;
+    Lobby().Update();
+  }
+  EXPECT_EQ(mServer->mSent, (std::vector<std::string>{"countdown 5", "countdown 4", "countdown 3", "countdown 2",
+                                                      "countdown 1", "start 2"}));
+  EXPECT_FALSE(KDLobbyIsCountdownActive());
+}
+
+TEST_F(KDLobbyFormTest, CancelStopsTheCountdownEverywhere) {
+  OpenAsHost();
+  Click(*Lobby().GetControlByID(kkdlcStart));
+  sLobbyFormNow += 1;
+  Lobby().Update();
+  Click(*Lobby().GetControlByID(kkdlcCancel));
+  EXPECT_FALSE(KDLobbyIsCountdownActive());
+  EXPECT_TRUE(Shown(kkdlcStart));
+  for (uint32_t i = 0; i < 8; ++i) {
+    sLobbyFormNow += 1000;
+    Lobby().Update();
+  }
+  EXPECT_EQ(mServer->mSent, (std::vector<std::string>{"countdown 5", "cancel"}));
+  EXPECT_EQ(gUIManager->GetCurrentForm(), &Lobby());
+}
+
+TEST_F(KDLobbyFormTest, OneHumanLoadsAtOnce) {
+  {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mPlayerSlots[1].mState = kkdlkComputer;
+  }
+  OpenAsHost();
+  Click(*Lobby().GetControlByID(kkdlcStart));
+  EXPECT_EQ(mServer->mSent, std::vector<std::string>{"start 1"});
+  EXPECT_FALSE(KDLobbyIsCountdownActive());
+}
+
+TEST_F(KDLobbyFormTest, AFailedCheckShowsItsMessageAndStartsNothing) {
+  {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mPlayerSlots[1].mValueD = 0;  // two humans on one colour
+  }
+  OpenAsHost();
+  Click(*Lobby().GetControlByID(kkdlcStart));
+  Settle();
+  EXPECT_NE(dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm()), nullptr);
+  EXPECT_TRUE(mServer->mSent.empty());
+  EXPECT_FALSE(KDLobbyIsCountdownActive());
+}
+
+TEST_F(KDLobbyFormTest, RandomMapGoesThroughTheSinglePlayerLobbyIntoLoading) {
+  KDRecordingLobbyLocalHost theHost;
+  KDSetLocalHost(&theHost);
+  mServer->mMultiplayerSetup = false;
+  gUIManager->Push(Form(6), true);
+  Form(6)->GetControl<UIEditBox>(8)->SetText("Brannoc");
+  UIEvent* theRandomMap = Manager().CreateControlEvent(Form(6), 40);
+  ASSERT_NE(theRandomMap, nullptr);
+  theRandomMap->ProcessEvent(Form(6), 0);
+  theRandomMap->Dereference();
+  Settle();
+  EXPECT_EQ(theHost.mStarted, std::vector<std::string>{"Brannoc lobby"});
+  ASSERT_EQ(gUIManager->GetCurrentForm(), &Lobby());
+  EXPECT_TRUE(Shown(kkdlcStart));
+  EXPECT_FALSE(Shown(kkdlcChatBox));  // no one to chat with
+  EXPECT_EQ(Lobby().GetControl<UITextLabel>(kkdlcName + 0)->GetText(), "Brannoc");
+  Click(*Lobby().GetControlByID(kkdlcStart));
+  EXPECT_EQ(theHost.mSent, std::vector<std::string>{"start 1"});
+  EXPECT_TRUE(mServer->mSent.empty());
+  KDSetLocalHost(nullptr);
+}
+
+TEST_F(KDLobbyFormTest, AJoinerChangesOnlyItsOwnRowAndFollowsTheHostsCountdown) {
+  KDRecordingLobbyClient theClient;
+  gCommunications = &theClient;
+  {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mPlayerSlots[0].mFlag1 = 0;
+    theSetup.mPlayerSlots[1].mFlag1 = 1;
+  }
+  KDLobbyHandleMessage(kkduiLobbyForm, 0, 0);
+  ASSERT_EQ(gUIManager->GetCurrentForm(), &Lobby());
+  EXPECT_FALSE(Shown(kkdlcStart));
+  EXPECT_TRUE(Shown(kkdlcColour + 1));
+  EXPECT_TRUE(Shown(kkdlcTeam + 1));
+  EXPECT_FALSE(Shown(kkdlcType + 0));
+  EXPECT_TRUE(Shown(kkdlcTeamLabel + 2));  // the host's computer
+  EXPECT_TRUE(Shown(kkdlcMapSizeLabel));   // options are the host's
+  EXPECT_FALSE(Shown(kkdlcMapSize));
+  Click(*Lobby().GetControlByID(kkdlcColour + 1));
+  EXPECT_EQ(theClient.mSent, std::vector<std::string>{"player 2 1 2"});
+  // The host's first countdown message makes the rows read-only, but the
+  // civilization stays the player's to choose.
+  KDLobbyHandleMessage(kkduiLobbyCountdownTick, 5, 1);
+  EXPECT_TRUE(KDLobbyIsCountdownActive());
+  EXPECT_FALSE(Shown(kkdlcTeam + 1));
+  EXPECT_TRUE(Shown(kkdlcTeamLabel + 1));
+  EXPECT_TRUE(Shown(kkdlcCivilization + 1));
+  // A cancel from the host gives the rows back.
+  KDLobbyHandleMessage(kkduiLobbyCountdownChanged, 0, 0);
+  EXPECT_FALSE(KDLobbyIsCountdownActive());
+  EXPECT_TRUE(Shown(kkdlcTeam + 1));
+  gCommunications = mServer;
+}
+
+TEST_F(KDLobbyFormTest, LoadingScreenShowsTeamsInTwoColumns) {
+  mServer->mPlayerCount = 3;
+  UIForm* theLoading = Form(kkduiLoadingForm);
+  ASSERT_NE(theLoading, nullptr);
+  auto* theOpen = new KDUIESSEOpen({}, false);
+  theOpen->ProcessEvent(theLoading, 0);
+  theOpen->Dereference();
+  const auto Bar = [&](uint32_t inID) { return theLoading->GetControl<UIStatusBar>(inID); };
+  // Team 1 on the left, team 2 (the joiner and the computer) on the right.
+  EXPECT_TRUE(Bar(36)->IsShown());
+  EXPECT_EQ(Bar(36)->GetText(), "Host");
+  EXPECT_TRUE(Bar(40)->IsShown());
+  EXPECT_EQ(Bar(40)->GetText(), UIMarkup::Escape("Jo/r255#iner"));
+  EXPECT_TRUE(Bar(41)->IsShown());
+  EXPECT_EQ(Bar(41)->GetValue(), 100);
+  EXPECT_FALSE(Bar(37)->IsShown());
+  EXPECT_FALSE(theLoading->GetBackgroundByID(224)->GetShown());
+  EXPECT_FALSE(theLoading->GetControl<UITextLabel>(0)->GetText().empty());
+}
+}  // namespace
+
+namespace {
+struct LoadingTextCase {
+  const char* mName;
+  const char* mText;
+  UIRectangle mRectangle;  ///< on the fixture's 1024 x 768 screen, margins of 4 inside
+  const char* mShown;
+};
+
+class KDLobbyLoadingText : public KDLobbyFormTest, public ::testing::WithParamInterface<LoadingTextCase> {};
+
+TEST_P(KDLobbyLoadingText, ScenarioTextIsPlacedOnTheScreen) {
+  const LoadingTextCase& theCase = GetParam();
+  {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mGameKind = kkdlgScenario;
+  }
+  KDUISCIFormManager::Get()->mDescription.mInstructions = UWideString(theCase.mText);
+  UIForm* theLoading = Form(kkduiLoadingForm);
+  auto* theOpen = new KDUIESSEOpen({}, false);
+  theOpen->ProcessEvent(theLoading, 0);
+  theOpen->Dereference();
+  KDUISCIFormManager::Get()->mDescription.mInstructions = UWideString();
+  auto* theLabel = theLoading->GetControl<UITextLabel>(52);
+  ASSERT_NE(theLabel, nullptr);
+  EXPECT_TRUE(theLabel->IsShown());
+  EXPECT_EQ(theLabel->GetText(), theCase.mShown);
+  EXPECT_EQ(theLabel->GetRectangle(), theCase.mRectangle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, KDLobbyLoadingText,
+    ::testing::Values(LoadingTextCase{"UpperLeftQuarter", "/tr0#800#0#600#Word", {4, 4, 504, 376}, "Word"},
+                      LoadingTextCase{"FewerThanFourMarks", "/tr0#800#Few", {4, 4, 1016, 760}, "0#800#Few"},
+                      LoadingTextCase{"OverflowingNumber", "/tr0#99999999999999999999#0#600#Big", {4, 4, 1016, 760},
+                                      "Big"}),
+    [](const ::testing::TestParamInfo<LoadingTextCase>& inInfo) { return std::string(inInfo.param.mName); });
+}  // namespace
