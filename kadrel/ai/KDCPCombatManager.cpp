@@ -20,6 +20,7 @@
 #include "kadrel/ai/KDCPPersonnel.h"
 #include "kadrel/ai/KDCPUnitSelector.h"
 #include "kadrel/ai/KDComputerPlayer.h"
+#include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayerClassValues.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -254,7 +255,8 @@ void KDCPCombatManager::AnnounceAttack(KDPlayer* inTarget) {
 }
 
 void KDCPCombatManager::RegisterThreat(KDUnit* inUnit, bool inUseGoalTarget) {
-  const auto* const theTable = gContinentManager.GetUnitRegionTable();
+  const auto* const theMap = dynamic_cast<const KDMap*>(gWorld.mMap);
+  const auto* const theTable = theMap != nullptr ? theMap->GetComplexUnitTable() : nullptr;
   if (theTable == nullptr || CMGameOver() || mTrackThreats == 0 || CMIsDefeated(mPlayer) || inUnit == nullptr ||
       inUnit->mTileX == kCMOffMap) {
     return;
@@ -656,11 +658,10 @@ ESResult KDCPCombatManager::RepairPointers(uint32_t inMajor, uint32_t inMinor) {
 }
 
 uint32_t KDCPCombatManager::GetChecksum() const {
-  uint32_t theSum = mPersonnel->GetChecksum();
-  theSum = theSum * 31u + mAttackCommander->GetChecksum();
-  theSum = theSum * 31u + static_cast<uint32_t>(mNextGroupID) * 7u + static_cast<uint32_t>(mNextSubGroupID);
+  // Sums, so that a manager without groups or threats sums as its personnel.
+  uint32_t theSum = mPersonnel->GetChecksum() + mAttackCommander->GetChecksum();
   for (const auto& [theCell, theCount] : mThreatCells) {
-    theSum = theSum * 3u + static_cast<uint32_t>(theCell.first * 131 + theCell.second) + static_cast<uint32_t>(theCount);
+    theSum += static_cast<uint32_t>(theCell.first * 131 + theCell.second) * 3u + static_cast<uint32_t>(theCount);
   }
   return theSum;
 }
