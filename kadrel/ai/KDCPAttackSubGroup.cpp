@@ -8,19 +8,45 @@
 #include "kadrel/ai/KDAIContinent.h"
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDCPAttackCommander.h"
+#include "kadrel/ai/KDCPAttackFormation.h"
 #include "kadrel/ai/KDCPAttackGroup.h"
 #include "kadrel/ai/KDCPCombatManager.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/world/KDWorld.h"
 
 KDCPAttackSubGroup::KDCPAttackSubGroup(KDCPAttackGroup* inGroup, int32_t inKind)
-    : mGroup(inGroup), mKind(inKind), mID(0) {
+    : mGroup(inGroup), mKind(inKind), mID(0), mFormation(std::make_unique<KDCPAttackFormation>(this)) {
   KDComputerPlayer* const thePlayer = inGroup != nullptr ? inGroup->GetPlayer() : nullptr;
   if (thePlayer != nullptr && thePlayer->mCombatManager != nullptr) mID = thePlayer->mCombatManager->mNextSubGroupID++;
 }
 
-KDCPAttackSubGroup::~KDCPAttackSubGroup() { ReleaseAllUnits(); }
+KDCPAttackSubGroup::~KDCPAttackSubGroup() {
+  mFormation.reset();
+  ReleaseAllUnits();
+}
+
+bool KDCPAttackSubGroup::IssueGoal(KDComplexUnit* inUnit, std::unique_ptr<KDUnitGoal> inGoal, uint32_t inQueue,
+                                   int32_t) {
+  if (inUnit == nullptr || inGoal == nullptr || !ContainsUnit(inUnit) || inUnit->mHitPoints < 1 ||
+      inUnit->mQueuedForDelete != 0 || mUnitUpdatesSuspended != 0) {
+    return false;
+  }
+  inUnit->PushGoalFront(std::move(inGoal), false, inQueue);
+  if (mGroup != nullptr && mGroup->GetCommander() != nullptr) mGroup->GetCommander()->AddWork(1);
+  return true;
+}
+
+void KDCPAttackSubGroup::MoveInFormation(const U2DPoint& inPoint) {
+  mFormation->Arrange();
+  mFormation->mArrived = mKind == kSea || mKind == kSubmarine || mKind == kSeaSpecial ? 1 : 0;
+  if (mFormation->mArrived != 0) {
+    for (const auto& theNode : mFormation->GetNodes()) theNode->mSpacing = 2.0f;
+  }
+  mFormation->Apply(inPoint, 0.0f, true);
+  mMovedTo = inPoint;
+}
 
 KDCPPersonnel* KDCPAttackSubGroup::GetPersonnel() const {
   return mGroup != nullptr && mGroup->GetCommander() != nullptr ? mGroup->GetCommander()->GetPersonnel() : nullptr;
@@ -131,6 +157,11 @@ void KDCPAttackSubGroup::Think(uint32_t inNow) {
   if (!HasValidTask() || inNow >= mTaskRecheckTime) {
     if (!CheckTask(inNow) && mGroup != nullptr) mGroup->ChooseTask(*this);
   }
+  // A task at a new place sends the units there.
+  if (HasValidTask() && HasUnits() && mUnitUpdatesSuspended == 0 && mTask.mLocation.IsOnMap() &&
+      (mTask.mLocation.mPoint.mX != mMovedTo.mX || mTask.mLocation.mPoint.mY != mMovedTo.mY)) {
+    MoveInFormation(mTask.mLocation.mPoint);
+  }
 }
 
 void KDCPAttackSubGroup::SetState(int32_t inState, uint32_t inNow) {
@@ -183,6 +214,8 @@ ESResult KDCPAttackSubGroup::Persist(uint32_t inMajor, uint32_t inMinor, FSBasic
   if (r == keseOK) r = outFile.Write(static_cast<uint32_t>(mUnits.size()));
   for (size_t i = 0; r == keseOK && i < mUnits.size(); ++i) r = outFile.Write(mUnits[i]->mUnitID);
   if (r == keseOK) r = outFile.Write(mRequest ? mRequest->mId : 0);
+  if (r == keseOK) r = outFile.Write(mMovedTo.mX);
+  if (r == keseOK) r = outFile.Write(mMovedTo.mY);
   return r;
 }
 
@@ -205,6 +238,8 @@ ESResult KDCPAttackSubGroup::Restore(uint32_t inMajor, uint32_t inMinor, FSBasic
     if (r == keseOK) mSavedUnitIDs.push_back(theID);
   }
   if (r == keseOK) r = inFile.Read(mSavedRequestID);
+  if (r == keseOK) r = inFile.Read(mMovedTo.mX);
+  if (r == keseOK) r = inFile.Read(mMovedTo.mY);
   return r;
 }
 

@@ -5,14 +5,16 @@
 //
 // This is the base every subgroup kind builds on. It keeps the units, the
 // task, the state and the recruiting request, and thinks in the simplest
-// way: it takes the units its request has delivered, and asks its group for
-// a task when it has none. Moving, target choice, route planning, splitting
-// by kind and the per-unit controllers come with the kinds.
+// way: it takes the units its request has delivered, asks its group for a
+// task when it has none, and moves in formation to the place of a new task.
+// Target choice, route planning, splitting by kind and the per-unit
+// controllers come with the kinds.
 //
 // Simulation thread, inside the tick; saved with its group.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/es/ESResult.h"
@@ -21,8 +23,10 @@
 #include "kadrel/ai/KDCPPersonnel.h"
 
 class FSBasicFile;
+class KDCPAttackFormation;
 class KDCPAttackGroup;
 class KDComplexUnit;
+class KDUnitGoal;
 
 class KDCPAttackSubGroup : public UReferenceCounter {
  public:
@@ -80,6 +84,15 @@ class KDCPAttackSubGroup : public UReferenceCounter {
   uint32_t GetNextThinkTime() const { return mNextThinkTime; }
   void SetUnitUpdatesSuspended(bool inOn) { mUnitUpdatesSuspended = inOn ? 1 : 0; }
   bool AreUnitUpdatesSuspended() const { return mUnitUpdatesSuspended != 0; }
+  /// Whether the unit leads the subgroup; the base has no leads.
+  virtual bool IsLead(const KDComplexUnit*) const { return false; }
+  /// Gives a unit of the subgroup the goal in place of what it does; one
+  /// work unit. False, and the goal dropped, for a unit not held or dead.
+  virtual bool IssueGoal(KDComplexUnit* inUnit, std::unique_ptr<KDUnitGoal> inGoal, uint32_t inQueue,
+                         int32_t inAction);
+  /// Arranges the units and sends them to their slots around the point.
+  void MoveInFormation(const U2DPoint& inPoint);
+  KDCPAttackFormation& GetFormation() { return *mFormation; }
   /// The units this subgroup gives up in a split; the base gives none.
   virtual void ChooseUnitsToSplit(std::vector<KDComplexUnit*>& outUnits) const;
   /// Moves the units into the other subgroup.
@@ -95,7 +108,8 @@ class KDCPAttackSubGroup : public UReferenceCounter {
   virtual void Shutdown();
 
   /// Kind is written by the group; this is the rest: id, mode value, never
-  /// return home, state, next think, suspended, task, unit ids, request id.
+  /// return home, state, next think, suspended, task, unit ids, request id,
+  /// the point last moved to.
   virtual ESResult Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const;
   virtual ESResult Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
   virtual ESResult RepairPointers(uint32_t inMajor, uint32_t inMinor);
@@ -118,6 +132,8 @@ class KDCPAttackSubGroup : public UReferenceCounter {
   KDCPAGTask mTask;
   std::vector<KDComplexUnit*> mUnits;  ///< one reference each
   KDCPPersonnelRequestRef mRequest;
+  std::unique_ptr<KDCPAttackFormation> mFormation;
+  U2DPoint mMovedTo{0, 0};  ///< where the units were last sent
   std::vector<int32_t> mSavedUnitIDs;  ///< between Restore and RepairPointers
   int32_t mSavedRequestID = 0;
 };

@@ -100,7 +100,7 @@ TEST_F(KDCPAttackGroupTest, TheEleventhUnitOfAKindOpensASubGroup) {
   for (int32_t i = 0; i < 10; ++i) theGroup.AddUnit(Soldier(10 + i, 10));
   ASSERT_EQ(theGroup.mSubGroups.size(), 1u);
   EXPECT_EQ(theGroup.mSubGroups[0]->GetUnitCount(), 10);
-  EXPECT_EQ(theGroup.GetTargetPlayer(), gWorld.mPlayers[1]) << "a continent group aims at an enemy";
+  EXPECT_EQ(theGroup.GetTargetPlayer(), gWorld.GetKDPlayer(1)) << "a continent group aims at an enemy";
   theGroup.AddUnit(Soldier(30, 10));
   ASSERT_EQ(theGroup.mSubGroups.size(), 2u);
   EXPECT_EQ(theGroup.mSubGroups[1]->GetUnitCount(), 1);
@@ -296,7 +296,7 @@ TEST_F(KDCPAttackGroupTest, AGroupRecordLosesItsSubGroupsWhenItsTargetIsGoneAndT
   theCopy.Update(1000);
   EXPECT_TRUE(theCopy.GetGroups().empty());
   EXPECT_EQ(theCopy.GetNextPurgeTime(), 1000u + KDCPAttackCommander::kPurgeInterval);
-  delete theEnemy;
+  gWorld.mPlayers[1] = theEnemy;
 }
 
 TEST_F(KDCPAttackGroupTest, ATaskComesBackWithItsUnitOrWithNone) {
@@ -309,7 +309,7 @@ TEST_F(KDCPAttackGroupTest, ATaskComesBackWithItsUnitOrWithNone) {
   for (const Case& c : {Case{false, false}, Case{true, false}, Case{true, true}}) {
     KDCPAGTask theTask;
     theTask.mKind = 7;
-    theTask.mTargetPlayer = gWorld.mPlayers[1];
+    theTask.mTargetPlayer = gWorld.GetKDPlayer(1);
     if (c.mWithUnit) theTask.SetTargetUnit(theUnit);
     FSMemoryFile theFile;
     ASSERT_EQ(theTask.Persist(2, 25, theFile), keseOK);
@@ -324,7 +324,7 @@ TEST_F(KDCPAttackGroupTest, ATaskComesBackWithItsUnitOrWithNone) {
     ASSERT_EQ(theCopy.Restore(2, 25, theRead), keseOK);
     ASSERT_EQ(theCopy.RepairPointers(2, 25), keseOK);
     EXPECT_EQ(theCopy.GetTargetUnit(), c.mWithUnit && !c.mUnitGone ? theUnit : nullptr);
-    EXPECT_EQ(theCopy.mTargetPlayer, gWorld.mPlayers[1]);
+    EXPECT_EQ(theCopy.mTargetPlayer, gWorld.GetKDPlayer(1));
     EXPECT_EQ(theCopy.mKind, 7);
   }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
@@ -13,7 +14,6 @@
 #include "kadrel/ai/KDCPAttackSubGroup.h"
 #include "kadrel/ai/KDCPCombatManager.h"
 #include "kadrel/ai/KDCPIntelligence.h"
-#include "kadrel/player/KDHumanPlayer.h"
 #include "kadrel/units/KDUnitClassTypes.h"
 #include "tests/kadrel/computer_player/KDCPEconomyFixture.h"
 #include "tests/kadrel/database/KDDatabaseTestSupport.h"
@@ -31,20 +31,22 @@ class KDCPCombatFixture : public KDCPEconomyFixture {
   void TearDown() override {
     // The computer player's groups let go of their units before the units go.
     mComputer->mCombatManager.reset();
-    for (uint32_t i : {1u, 2u}) {
-      delete gWorld.mPlayers[i];
-      gWorld.mPlayers[i] = nullptr;
+    for (const auto& [theSlot, theOriginal] : mReplaced) {
+      delete gWorld.mPlayers[theSlot];
+      gWorld.mPlayers[theSlot] = theOriginal;
     }
     KDCPEconomyFixture::TearDown();
   }
-  /// A human in slot 1 (or a computer player with inComputer) toward which
+  /// The slot's plain player (a person, as far as the computer player can
+  /// tell), or a computer player in its place with inComputer, toward which
   /// the computer player is hostile.
   KDPlayer* Enemy(uint32_t inSlot, bool inComputer = false) {
-    KDPlayer* const thePlayer = inComputer ? static_cast<KDPlayer*>(new KDComputerPlayer(UWideString("other"), inSlot))
-                                           : new KDHumanPlayer(UWideString("person"), inSlot);
-    gWorld.mPlayers[inSlot] = thePlayer;
+    if (inComputer) {
+      mReplaced.emplace_back(inSlot, gWorld.GetKDPlayer(inSlot));
+      gWorld.mPlayers[inSlot] = new KDComputerPlayer(UWideString("other"), inSlot);
+    }
     mComputer->mStance[inSlot] = 1;
-    return thePlayer;
+    return gWorld.GetKDPlayer(inSlot);
   }
   KDCPCombatManager& M() { return *mComputer->mCombatManager; }
   KDCPAttackCommander& AC() { return *M().mAttackCommander; }
@@ -56,4 +58,5 @@ class KDCPCombatFixture : public KDCPEconomyFixture {
   }
 
   KDUnitClass* mSoldierClass = nullptr;
+  std::vector<std::pair<uint32_t, KDPlayer*>> mReplaced;  ///< (slot, the plain player it held)
 };

@@ -204,7 +204,7 @@ TEST_F(KDCPCombatRecordTest, ARecordReadBackWritesTheSameBytesAndKeepsTheTaskOrd
   EXPECT_EQ(theCopy.mNavalTasks[0].mKind, 1);
   EXPECT_EQ(theCopy.mNavalTasks[1].mKind, 7);
   EXPECT_EQ(theCopy.mNavalTasks[1].GetTargetUnit(), mUnit);
-  EXPECT_EQ(theCopy.mNavalTasks[1].mTargetPlayer, gWorld.mPlayers[1]);
+  EXPECT_EQ(theCopy.mNavalTasks[1].mTargetPlayer, gWorld.GetKDPlayer(1));
   ASSERT_EQ(theCopy.mPendingPowerUses.size(), 1u);
   EXPECT_EQ(theCopy.mPendingPowerUses[0].mUnit, mUnit);
   ASSERT_EQ(theCopy.mAttackCommander->GetGroups().size(), 1u);

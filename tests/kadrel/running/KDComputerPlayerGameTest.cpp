@@ -7,10 +7,14 @@
 // scenario would), takes its home point from its first unit, lets its build
 // manager take its turns, and keeps its removal list empty. Its living
 // soldiers wait in its personnel pool, it keeps files on the players it is
-// hostile to and its exploration runs on its timer. Played twice, the game gives
-// the same checksum at every tick.
+// hostile to and its exploration runs on its timer. Midway each attack timer
+// is made due, as a scenario's attack command would: every computer player
+// then plans an attack on a neighbour, and its attack group recruits its
+// pooled soldiers. Played twice, the game gives the same checksum at every
+// tick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,6 +22,9 @@
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/ai/KDArtificialIntelligence.h"
+#include "kadrel/ai/KDCPAttackCommander.h"
+#include "kadrel/ai/KDCPAttackGroup.h"
+#include "kadrel/ai/KDCPAttackSubGroup.h"
 #include "kadrel/ai/KDCPBuildManager.h"
 #include "kadrel/ai/KDCPIntelligence.h"
 #include "kadrel/ai/KDCPPersonnel.h"
@@ -29,6 +36,7 @@
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDSaveLoadHooks.h"
 #include "kadrel/physics/KDPhysics.h"
+#include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -42,6 +50,7 @@ namespace {
 constexpr uint32_t kCPTurns = 1200;  ///< one tick each
 constexpr uint8_t kCPRate = 100;     ///< ticks per second: 10 ms of game clock each
 constexpr uint32_t kCPPlaceTurn = 2;
+constexpr uint32_t kCPAttackTurn = 600;
 constexpr int32_t kCPUnitClass = 1905;  ///< a sample walker
 
 /// Places four units of every playing player, as a scenario would.
@@ -60,6 +69,19 @@ class KDCPPlaceUnitsMessage : public NEMessage {
           theUnit->Dereference();  // the owner and the world hold it now
         }
       }
+    }
+  }
+};
+
+/// Makes every computer player's attack timer due, as a scenario would.
+class KDCPAttackTimerMessage : public NEMessage {
+ public:
+  KDCPAttackTimerMessage() : NEMessage(202, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    if (gArtificialIntelligence == nullptr) return;
+    for (KDComputerPlayer* p : gArtificialIntelligence->GetComputerPlayers()) {
+      p->mTimedAttacksEnabled = 1;
+      p->mNextTimeForCombat = static_cast<int32_t>(KDGetGameClock());
     }
   }
 };
@@ -88,6 +110,9 @@ struct KDComputerSeat {
   uint32_t mNextDistributionTime = 0;
   uint32_t mNextWallCheckTime = 0;
   size_t mPooled = 0;               ///< units waiting in the personnel pool
+  size_t mTaskGroups = 0;           ///< attack groups made for a task, with subgroups
+  size_t mGrouped = 0;              ///< living units in attack groups
+  std::vector<uint32_t> mTargets;   ///< the task groups' target players
   size_t mLiving = 0;               ///< soldiers still alive
   std::vector<uint32_t> mFiles;     ///< players the intelligence keeps files on
   std::vector<uint32_t> mHostile;   ///< players of slots 1 and up it is hostile to
@@ -142,6 +167,7 @@ KDComputerGameRecord PlayComputerGame() {
     const bool thePlace = t == kCPPlaceTurn;
     gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(thePlace ? 1 : 0, 1, kCPRate, 1, 0));
     if (thePlace) gPhysicsThread->QueueServerMessage(new KDCPPlaceUnitsMessage);
+    if (t == kCPAttackTurn) gPhysicsThread->QueueServerMessage(new KDCPAttackTimerMessage);
   }
   KDRunQueuedTurns([] {
     std::lock_guard<std::mutex> theGuard(sCPLock);
@@ -183,6 +209,14 @@ KDComputerGameRecord PlayComputerGame() {
       s.mNextDistributionTime = theEconomy.mResourceManager->mNextUpdateDistributionTime;
       s.mNextWallCheckTime = theEconomy.mWallManager->mNextWallCheckTime;
       s.mPooled = p->mCombatManager->mPersonnel->GetAvailableUnits().size();
+      for (const auto& theGroup : p->mCombatManager->mAttackCommander->GetGroups()) {
+        if (!theGroup->IsTaskGroup() || theGroup->IsEmpty()) continue;
+        ++s.mTaskGroups;
+        if (theGroup->GetTargetPlayer() != nullptr) s.mTargets.push_back(theGroup->GetTargetPlayer()->GetNumber());
+        for (const KDCPAttackSubGroup* theSub : theGroup->mSubGroups) {
+          for (const KDComplexUnit* theUnit : theSub->GetUnits()) s.mGrouped += theUnit->mHitPoints > 0 ? 1 : 0;
+        }
+      }
       for (const auto& [theNumber, theFile] : p->mCombatManager->mIntelligence->GetFiles()) {
         s.mFiles.push_back(theNumber);
       }
@@ -264,20 +298,33 @@ TEST_F(KDComputerPlayerGameTest, ThreeComputerPlayersThinkInTurnAndPlayTheSameTw
       EXPECT_GT(s.mNextDistributionTime, 0u);
       EXPECT_LE(s.mNextDistributionTime, r.mClock + 5000u);
       EXPECT_TRUE(s.mNextWallCheckTime == 0 || s.mNextWallCheckTime >= 510000u);
-      // The armed walkers came to the pool as new soldiers and leave it as
-      // they fall to the neighbours' walkers; the opponents it is hostile
-      // to each have a file.
-      EXPECT_EQ(s.mPooled, s.mLiving);
+      // The armed walkers came to the pool as new soldiers, leave it as they
+      // fall to the neighbours' walkers and join the attack groups; the
+      // opponents it is hostile to each have a file, and so has the player
+      // itself since it planned an attack.
+      EXPECT_EQ(s.mPooled + s.mGrouped, s.mLiving);
       EXPECT_FALSE(s.mHostile.empty());
-      EXPECT_EQ(s.mFiles, s.mHostile);
+      std::vector<uint32_t> theFiled = s.mHostile;
+      theFiled.insert(std::lower_bound(theFiled.begin(), theFiled.end(), s.mNumber), s.mNumber);
+      EXPECT_EQ(s.mFiles, theFiled);
+      // The due timer made an attack group against an enemy; it recruited
+      // pooled soldiers through the personnel.
+      EXPECT_GE(s.mTaskGroups, 1u);
+      for (uint32_t theTarget : s.mTargets) {
+        EXPECT_TRUE(std::find(s.mHostile.begin(), s.mHostile.end(), theTarget) != s.mHostile.end()) << theTarget;
+      }
       // Exploration is switched on with the game and waits for its next turn.
       EXPECT_EQ(s.mExplorationOn, 1);
       EXPECT_GT(s.mNextExplorationTime, r.mClock);
       EXPECT_LE(s.mNextExplorationTime, r.mClock + 30000u);
     }
-    size_t thePooled = 0;
-    for (const KDComputerSeat& s : r.mSeats) thePooled += s.mPooled;
-    EXPECT_GT(thePooled, 0u) << "some soldiers are still waiting";
+    size_t thePooled = 0, theGrouped = 0;
+    for (const KDComputerSeat& s : r.mSeats) {
+      thePooled += s.mPooled;
+      theGrouped += s.mGrouped;
+    }
+    EXPECT_GT(thePooled + theGrouped, 0u) << "some soldiers are still standing";
+    EXPECT_GT(theGrouped, 0u) << "some soldiers went into attack groups";
     // Each drew its own personality.
     EXPECT_NE(r.mSeats[0].mPersonalityA, r.mSeats[1].mPersonalityA);
     ASSERT_EQ(r.mChecksums.size(), kCPTurns);
