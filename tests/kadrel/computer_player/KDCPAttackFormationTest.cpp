@@ -53,6 +53,12 @@ class KDCPAttackFormationTest : public KDCPCombatFixture {
     const int32_t theID = 800 + static_cast<int32_t>(inShape);
     if (KDUnitClass* const theKnown = KDGetUnitClass(theID)) return theKnown;
     KDUnitClass* const theClass = Kind(theID, 5);
+    // The computer player's record of the class, which gives its units their
+    // speed and reach.
+    if (mComputer->mUnitClassUpgrades.size() <= static_cast<size_t>(theID)) {
+      mComputer->mUnitClassUpgrades.resize(static_cast<size_t>(theID) + 1, nullptr);
+    }
+    mComputer->mUnitClassUpgrades[static_cast<size_t>(theID)] = mUpgrades.back().get();
     theClass->mMovementDomain = kkdmdLand;
     theClass->mMaxVelocity = 1.0f;
     theClass->mBaseAttack = 3;
@@ -75,7 +81,6 @@ class KDCPAttackFormationTest : public KDCPCombatFixture {
   KDComplexUnit* Add(KDTestUnitShape inShape, int32_t inX = 10, int32_t inY = 10) {
     KDComplexUnit* const theShaped = Own(ClassOf(inShape), inX, inY);
     if (theShaped->mClassUpgrade != nullptr) {
-      // The player's record of the class gives the unit its speed and reach.
       theShaped->mClassUpgrade->mSpeed = theShaped->mUnitClass->mMaxVelocity;
       theShaped->mClassUpgrade->mRangeFactor = 1.0f;
       theShaped->mClassUpgrade->mRangeBonus = 0.0f;

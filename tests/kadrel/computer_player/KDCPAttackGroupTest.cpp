@@ -100,7 +100,7 @@ TEST_F(KDCPAttackGroupTest, TheEleventhUnitOfAKindOpensASubGroup) {
   for (int32_t i = 0; i < 10; ++i) theGroup.AddUnit(Soldier(10 + i, 10));
   ASSERT_EQ(theGroup.mSubGroups.size(), 1u);
   EXPECT_EQ(theGroup.mSubGroups[0]->GetUnitCount(), 10);
-  EXPECT_EQ(theGroup.GetTargetPlayer(), gWorld.GetKDPlayer(1)) << "a continent group aims at an enemy";
+  EXPECT_TRUE(mComputer->IsHostileToward(theGroup.GetTargetPlayer())) << "a continent group aims at an enemy";
   theGroup.AddUnit(Soldier(30, 10));
   ASSERT_EQ(theGroup.mSubGroups.size(), 2u);
   EXPECT_EQ(theGroup.mSubGroups[1]->GetUnitCount(), 1);

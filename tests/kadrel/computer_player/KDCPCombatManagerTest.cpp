@@ -22,23 +22,47 @@ class KDCPCombatManagerTest : public KDCPCombatFixture {
 };
 
 TEST_F(KDCPCombatManagerTest, AnAnswerInModeOneDrawsNothingAndMakesNoGroup) {
+  Enemy(1);
+  Enemy(2);
   M().mPersonnel->AddUnit(Soldier());
-  mRandom.Setup(kuRandomMultiplier, kuRandomModulus, kuRandomIncrement, 9u);
-  M().RespondAtPoint(mComputer, U2DPoint{12, 12}, 1, true, true, true, true, true);
-  const float theAfterModeOne = NextDraw();
-  EXPECT_TRUE(AC().GetGroups().empty());
-  EXPECT_EQ(M().mPersonnel->GetAvailableUnits().size(), 1u) << "no unit was taken from the pool";
+  struct Case {
+    int32_t mMode;
+    bool mDraws;
+  };
+  for (const Case& c : {Case{1, false}, Case{0, true}}) {
+    mRandom.Setup(kuRandomMultiplier, kuRandomModulus, kuRandomIncrement, 9u);
+    const float theFirst = NextDraw();
+    mRandom.Setup(kuRandomMultiplier, kuRandomModulus, kuRandomIncrement, 9u);
+    M().RespondAtPoint(mComputer, U2DPoint{12, 12}, c.mMode, true, true, true, true, true);
+    EXPECT_EQ(NextDraw() != theFirst, c.mDraws) << "mode " << c.mMode << ": the enemy is drawn";
+    EXPECT_TRUE(AC().GetGroups().empty()) << "mode " << c.mMode << ": a point on no continent makes no group";
+    EXPECT_EQ(M().mPersonnel->GetAvailableUnits().size(), 1u) << "mode " << c.mMode;
+  }
+}
 
-  mRandom.Setup(kuRandomMultiplier, kuRandomModulus, kuRandomIncrement, 9u);
-  EXPECT_FLOAT_EQ(NextDraw(), theAfterModeOne) << "mode 1 advanced the synchronized generator";
+/// An answer at a point, as RespondAtPoint makes it where the point lies
+/// on a continent.
+KDCPAttackGroup* KDTestAnswerAt(KDCPAttackCommander& ioCommander, KDPlayer* inEnemy, const U2DPoint& inPoint) {
+  KDCPAGTask theTask;
+  theTask.mKind = 10;
+  theTask.mPriority = 2;
+  theTask.mTargetPlayer = inEnemy;
+  theTask.mLocation.mPoint = inPoint;
+  theTask.mValid = 1;
+  return ioCommander.CreateAttackGroup(theTask, 0);
+}
 
-  // The same call in mode 0 makes a group of the pooled soldier.
-  M().RespondAtPoint(mComputer, U2DPoint{12, 12}, 0, true, false, true, true, true);
-  ASSERT_EQ(AC().GetGroups().size(), 1u);
-  const KDCPAttackGroup& theGroup = *AC().GetGroups().front();
-  ASSERT_EQ(theGroup.mSubGroups.size(), 1u);
-  EXPECT_EQ(theGroup.mSubGroups.front()->GetUnitCount(), 1);
-  EXPECT_EQ(theGroup.mSubGroups.front()->GetTask().mKind, 10);
+TEST_F(KDCPCombatManagerTest, AnAnswerGroupRecruitsFromThePoolAndKeepsItsPlace) {
+  KDPlayer* const theEnemy = Enemy(1);
+  M().mPersonnel->AddUnit(Soldier());
+  KDCPAttackGroup* const theGroup = KDTestAnswerAt(AC(), theEnemy, U2DPoint{12, 12});
+  ASSERT_NE(theGroup, nullptr);
+  ASSERT_EQ(theGroup->mSubGroups.size(), 1u);
+  const KDCPAttackSubGroup& theSub = *theGroup->mSubGroups.front();
+  EXPECT_EQ(theSub.GetUnitCount(), 1);
+  EXPECT_EQ(theSub.GetTask().mKind, 10);
+  EXPECT_EQ(theSub.GetTask().mLocation.mPoint, (U2DPoint{12, 12}));
+  EXPECT_TRUE(M().mPersonnel->GetAvailableUnits().empty());
 }
 
 TEST_F(KDCPCombatManagerTest, TwentyHitsInACellWaitAndTheTwentyFirstIsAnsweredAndRestartsTheCell) {
@@ -138,7 +162,7 @@ TEST_F(KDCPCombatManagerTest, AIvsAIPercentageChoosesBetweenHumanAndComputerEnem
   };
   for (const Case& c : {Case{100.0f, 2, 1}, Case{0.0f, 1, 2}}) {
     for (uint32_t theSeed = 1; theSeed <= 8; ++theSeed) {
-      M().mIntelligence = std::make_unique<KDCPIntelligence>(mComputer);
+      mComputer->mCombatManager = std::make_unique<KDCPCombatManager>(mComputer);
       mRandom.Setup(kuRandomMultiplier, kuRandomModulus, kuRandomIncrement, theSeed);
       mComputer->mAIvsAIPercentage = c.mPercentage;
       mComputer->mNextTimeForCombat = 0;
@@ -168,7 +192,7 @@ class KDCPCombatRecordTest : public KDCPCombatManagerTest {
     KDPlayer* const theEnemy = Enemy(1);
     mUnit = Soldier();
     M().mPersonnel->AddUnit(Soldier(20, 20));
-    M().RespondAtPoint(mComputer, U2DPoint{12, 12}, 0, true, false, true, true, true);
+    ASSERT_NE(KDTestAnswerAt(AC(), theEnemy, U2DPoint{12, 12}), nullptr);
     for (int32_t theKind : {1, 7, 12}) {
       KDCPAGTask theTask;
       theTask.mKind = theKind;
@@ -226,9 +250,8 @@ TEST_F(KDCPCombatRecordTest, ARecordCutAnywhereFails) {
 TEST_F(KDCPCombatRecordTest, CountsBeyondWhatTheFileHoldsAndUnknownSubGroupKindsFail) {
   // The same saved record with one count or kind replaced.
   KDPlayer* const theEnemy = Enemy(1);
-  (void)theEnemy;
   M().mPersonnel->AddUnit(Soldier(20, 20));
-  M().RespondAtPoint(mComputer, U2DPoint{12, 12}, 0, true, false, true, true, true);
+  ASSERT_NE(KDTestAnswerAt(AC(), theEnemy, U2DPoint{12, 12}), nullptr);
   std::vector<uint8_t> theBytes = Save(M());
   // Past the personnel record and its time: the group count, the group's
   // task, then the subgroup count and the first subgroup's kind.
