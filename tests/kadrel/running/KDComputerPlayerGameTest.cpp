@@ -165,9 +165,10 @@ KDComputerGameRecord PlayComputerGame() {
   };
   for (uint32_t t = 0; t < kCPTurns; ++t) {
     const bool thePlace = t == kCPPlaceTurn;
-    gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(thePlace ? 1 : 0, 1, kCPRate, 1, 0));
+    const bool theAttack = t == kCPAttackTurn;
+    gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(thePlace || theAttack ? 1 : 0, 1, kCPRate, 1, 0));
     if (thePlace) gPhysicsThread->QueueServerMessage(new KDCPPlaceUnitsMessage);
-    if (t == kCPAttackTurn) gPhysicsThread->QueueServerMessage(new KDCPAttackTimerMessage);
+    if (theAttack) gPhysicsThread->QueueServerMessage(new KDCPAttackTimerMessage);
   }
   KDRunQueuedTurns([] {
     std::lock_guard<std::mutex> theGuard(sCPLock);
