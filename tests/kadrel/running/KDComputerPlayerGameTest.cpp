@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -73,6 +74,9 @@ class KDCPPlaceUnitsMessage : public NEMessage {
   }
 };
 
+std::mutex sCPLock;
+std::map<uint32_t, int32_t> sCPFirstAttacks;  ///< guarded by sCPLock: the first attack times drawn, by player
+
 /// Makes every computer player's attack timer due, as a scenario would.
 class KDCPAttackTimerMessage : public NEMessage {
  public:
@@ -80,6 +84,8 @@ class KDCPAttackTimerMessage : public NEMessage {
   void Execute() override {
     if (gArtificialIntelligence == nullptr) return;
     for (KDComputerPlayer* p : gArtificialIntelligence->GetComputerPlayers()) {
+      std::lock_guard<std::mutex> theGuard(sCPLock);
+      sCPFirstAttacks[p->GetNumber()] = p->mNextTimeForCombat;
       p->mTimedAttacksEnabled = 1;
       p->mNextTimeForCombat = static_cast<int32_t>(KDGetGameClock());
     }
@@ -110,6 +116,8 @@ struct KDComputerSeat {
   uint32_t mNextDistributionTime = 0;
   uint32_t mNextWallCheckTime = 0;
   size_t mPooled = 0;               ///< units waiting in the personnel pool
+  int32_t mFirstCombat = 0;         ///< the first attack time, drawn at the start
+  int32_t mGroupsMade = 0;          ///< attack groups ever made
   size_t mTaskGroups = 0;           ///< attack groups made for a task, with subgroups
   size_t mGrouped = 0;              ///< living units in attack groups
   std::vector<uint32_t> mTargets;   ///< the task groups' target players
@@ -129,7 +137,6 @@ struct KDComputerGameRecord {
   std::vector<uint32_t> mChecksums;
 };
 
-std::mutex sCPLock;
 std::vector<uint32_t> sCPChecksums;  ///< guarded by sCPLock
 std::vector<KDComputerGameRecord> sCPGames;
 
@@ -210,6 +217,11 @@ KDComputerGameRecord PlayComputerGame() {
       s.mNextDistributionTime = theEconomy.mResourceManager->mNextUpdateDistributionTime;
       s.mNextWallCheckTime = theEconomy.mWallManager->mNextWallCheckTime;
       s.mPooled = p->mCombatManager->mPersonnel->GetAvailableUnits().size();
+      {
+        std::lock_guard<std::mutex> theGuard(sCPLock);
+        s.mFirstCombat = sCPFirstAttacks[p->GetNumber()];
+      }
+      s.mGroupsMade = p->mCombatManager->mNextGroupID - 1;
       for (const auto& theGroup : p->mCombatManager->mAttackCommander->GetGroups()) {
         if (!theGroup->IsTaskGroup() || theGroup->IsEmpty()) continue;
         ++s.mTaskGroups;
@@ -238,6 +250,7 @@ KDComputerGameRecord PlayComputerGame() {
 }
 
 void PlayComputerGamesTwice() {
+  sCPFirstAttacks.clear();
   sCPGames.push_back(PlayComputerGame());
   sCPGames.push_back(PlayComputerGame());
 }
@@ -274,7 +287,8 @@ TEST_F(KDComputerPlayerGameTest, ThreeComputerPlayersThinkInTurnAndPlayTheSameTw
       EXPECT_GT(static_cast<uint32_t>(s.mNextCombat), r.mClock) << "the first attack lies ahead";
       EXPECT_GT(static_cast<uint32_t>(s.mNextSpending), r.mClock - 1000u);
       EXPECT_GT(static_cast<uint32_t>(s.mNextExpansion), r.mClock - 1000u);
-      EXPECT_TRUE(s.mResignationEnabled == 1 ? s.mResignationTime == -1 : s.mResignationTime == s.mNextCombat);
+      // The resignation check waits for the first attack time.
+      EXPECT_TRUE(s.mResignationEnabled == 1 ? s.mResignationTime == -1 : s.mResignationTime == s.mFirstCombat);
       EXPECT_EQ(s.mUnits, 4);
       // With units the full think runs: the population limit is recomputed
       // every minute from the first full think on.
@@ -309,8 +323,9 @@ TEST_F(KDComputerPlayerGameTest, ThreeComputerPlayersThinkInTurnAndPlayTheSameTw
       theFiled.insert(std::lower_bound(theFiled.begin(), theFiled.end(), s.mNumber), s.mNumber);
       EXPECT_EQ(s.mFiles, theFiled);
       // The due timer made an attack group against an enemy; it recruited
-      // pooled soldiers through the personnel.
-      EXPECT_GE(s.mTaskGroups, 1u);
+      // pooled soldiers through the personnel (a group whose soldiers have
+      // all fallen since is gone).
+      EXPECT_GE(s.mGroupsMade, 1);
       for (uint32_t theTarget : s.mTargets) {
         EXPECT_TRUE(std::find(s.mHostile.begin(), s.mHostile.end(), theTarget) != s.mHostile.end()) << theTarget;
       }
