@@ -212,6 +212,10 @@ int32_t KDComputerPlayer::GetPopulationLimit(bool inIgnoreHousing) const {
 void KDComputerPlayer::AddToPlayerTally(uint32_t inNumber, int32_t inAmount, const KDUnit* inUnit) {
   KDPlayer::AddToPlayerTally(inNumber, inAmount, inUnit);
   mLastAttackTime = static_cast<int32_t>(KDGetGameClock());
+  // Every hit another player lands counts as a threat where it landed.
+  if (inUnit != nullptr && inNumber != GetNumber() && mActiveComputerPlayer != 0 && mCombatManager != nullptr) {
+    mCombatManager->RegisterThreat(const_cast<KDUnit*>(inUnit), false);
+  }
   if (inUnit == nullptr) return;
   if (IsBuildingUnit(*inUnit)) mBuildingsUnderAttack = 1;
   if (KDIsCitizenUnit(*inUnit)) {

@@ -1,7 +1,9 @@
-// Fuzzes the personnel's saved record (the pool, the requests and their
-// lines, the parked units) as the combat manager reads it: the first byte
-// chooses the minor version (2.0 to 2.25), the rest is the record. A record
-// that loads is repaired and written again.
+// Fuzzes the combat manager's saved record as the computer player reads it:
+// the personnel's record (the pool, the requests and their lines, the parked
+// units) first, then the attack groups with their subgroups, orders and
+// tasks, the scenario tasks, threat cells, pending power uses and message
+// logs. The first byte chooses the minor version (2.0 to 2.25), the rest is
+// the record. A record that loads is repaired and written again.
 #include <cstddef>
 #include <cstdint>
 

@@ -7,10 +7,15 @@
 // scenario would), takes its home point from its first unit, lets its build
 // manager take its turns, and keeps its removal list empty. Its living
 // soldiers wait in its personnel pool, it keeps files on the players it is
-// hostile to and its exploration runs on its timer. Played twice, the game gives
-// the same checksum at every tick.
+// hostile to and its exploration runs on its timer. Midway each attack timer
+// is made due, as a scenario's attack command would: every computer player
+// then plans an attack on a neighbour, and its attack group recruits its
+// pooled soldiers. Played twice, the game gives the same checksum at every
+// tick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,6 +23,9 @@
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/ai/KDArtificialIntelligence.h"
+#include "kadrel/ai/KDCPAttackCommander.h"
+#include "kadrel/ai/KDCPAttackGroup.h"
+#include "kadrel/ai/KDCPAttackSubGroup.h"
 #include "kadrel/ai/KDCPBuildManager.h"
 #include "kadrel/ai/KDCPIntelligence.h"
 #include "kadrel/ai/KDCPPersonnel.h"
@@ -29,6 +37,7 @@
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDSaveLoadHooks.h"
 #include "kadrel/physics/KDPhysics.h"
+#include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -42,6 +51,7 @@ namespace {
 constexpr uint32_t kCPTurns = 1200;  ///< one tick each
 constexpr uint8_t kCPRate = 100;     ///< ticks per second: 10 ms of game clock each
 constexpr uint32_t kCPPlaceTurn = 2;
+constexpr uint32_t kCPAttackTurn = 600;
 constexpr int32_t kCPUnitClass = 1905;  ///< a sample walker
 
 /// Places four units of every playing player, as a scenario would.
@@ -60,6 +70,24 @@ class KDCPPlaceUnitsMessage : public NEMessage {
           theUnit->Dereference();  // the owner and the world hold it now
         }
       }
+    }
+  }
+};
+
+std::mutex sCPLock;
+std::map<uint32_t, int32_t> sCPFirstAttacks;  ///< guarded by sCPLock: the first attack times drawn, by player
+
+/// Makes every computer player's attack timer due, as a scenario would.
+class KDCPAttackTimerMessage : public NEMessage {
+ public:
+  KDCPAttackTimerMessage() : NEMessage(202, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    if (gArtificialIntelligence == nullptr) return;
+    for (KDComputerPlayer* p : gArtificialIntelligence->GetComputerPlayers()) {
+      std::lock_guard<std::mutex> theGuard(sCPLock);
+      sCPFirstAttacks[p->GetNumber()] = p->mNextTimeForCombat;
+      p->mTimedAttacksEnabled = 1;
+      p->mNextTimeForCombat = static_cast<int32_t>(KDGetGameClock());
     }
   }
 };
@@ -88,6 +116,11 @@ struct KDComputerSeat {
   uint32_t mNextDistributionTime = 0;
   uint32_t mNextWallCheckTime = 0;
   size_t mPooled = 0;               ///< units waiting in the personnel pool
+  int32_t mFirstCombat = 0;         ///< the first attack time, drawn at the start
+  int32_t mGroupsMade = 0;          ///< attack groups ever made
+  size_t mTaskGroups = 0;           ///< attack groups made for a task, with subgroups
+  size_t mGrouped = 0;              ///< living units in attack groups
+  std::vector<uint32_t> mTargets;   ///< the task groups' target players
   size_t mLiving = 0;               ///< soldiers still alive
   std::vector<uint32_t> mFiles;     ///< players the intelligence keeps files on
   std::vector<uint32_t> mHostile;   ///< players of slots 1 and up it is hostile to
@@ -104,7 +137,6 @@ struct KDComputerGameRecord {
   std::vector<uint32_t> mChecksums;
 };
 
-std::mutex sCPLock;
 std::vector<uint32_t> sCPChecksums;  ///< guarded by sCPLock
 std::vector<KDComputerGameRecord> sCPGames;
 
@@ -140,8 +172,10 @@ KDComputerGameRecord PlayComputerGame() {
   };
   for (uint32_t t = 0; t < kCPTurns; ++t) {
     const bool thePlace = t == kCPPlaceTurn;
-    gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(thePlace ? 1 : 0, 1, kCPRate, 1, 0));
+    const bool theAttack = t == kCPAttackTurn;
+    gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(thePlace || theAttack ? 1 : 0, 1, kCPRate, 1, 0));
     if (thePlace) gPhysicsThread->QueueServerMessage(new KDCPPlaceUnitsMessage);
+    if (theAttack) gPhysicsThread->QueueServerMessage(new KDCPAttackTimerMessage);
   }
   KDRunQueuedTurns([] {
     std::lock_guard<std::mutex> theGuard(sCPLock);
@@ -183,6 +217,19 @@ KDComputerGameRecord PlayComputerGame() {
       s.mNextDistributionTime = theEconomy.mResourceManager->mNextUpdateDistributionTime;
       s.mNextWallCheckTime = theEconomy.mWallManager->mNextWallCheckTime;
       s.mPooled = p->mCombatManager->mPersonnel->GetAvailableUnits().size();
+      {
+        std::lock_guard<std::mutex> theGuard(sCPLock);
+        s.mFirstCombat = sCPFirstAttacks[p->GetNumber()];
+      }
+      s.mGroupsMade = p->mCombatManager->mNextGroupID - 1;
+      for (const auto& theGroup : p->mCombatManager->mAttackCommander->GetGroups()) {
+        if (!theGroup->IsTaskGroup() || theGroup->IsEmpty()) continue;
+        ++s.mTaskGroups;
+        if (theGroup->GetTargetPlayer() != nullptr) s.mTargets.push_back(theGroup->GetTargetPlayer()->GetNumber());
+        for (const KDCPAttackSubGroup* theSub : theGroup->mSubGroups) {
+          for (const KDComplexUnit* theUnit : theSub->GetUnits()) s.mGrouped += theUnit->mHitPoints > 0 ? 1 : 0;
+        }
+      }
       for (const auto& [theNumber, theFile] : p->mCombatManager->mIntelligence->GetFiles()) {
         s.mFiles.push_back(theNumber);
       }
@@ -203,6 +250,7 @@ KDComputerGameRecord PlayComputerGame() {
 }
 
 void PlayComputerGamesTwice() {
+  sCPFirstAttacks.clear();
   sCPGames.push_back(PlayComputerGame());
   sCPGames.push_back(PlayComputerGame());
 }
@@ -239,7 +287,8 @@ TEST_F(KDComputerPlayerGameTest, ThreeComputerPlayersThinkInTurnAndPlayTheSameTw
       EXPECT_GT(static_cast<uint32_t>(s.mNextCombat), r.mClock) << "the first attack lies ahead";
       EXPECT_GT(static_cast<uint32_t>(s.mNextSpending), r.mClock - 1000u);
       EXPECT_GT(static_cast<uint32_t>(s.mNextExpansion), r.mClock - 1000u);
-      EXPECT_TRUE(s.mResignationEnabled == 1 ? s.mResignationTime == -1 : s.mResignationTime == s.mNextCombat);
+      // The resignation check waits for the first attack time.
+      EXPECT_TRUE(s.mResignationEnabled == 1 ? s.mResignationTime == -1 : s.mResignationTime == s.mFirstCombat);
       EXPECT_EQ(s.mUnits, 4);
       // With units the full think runs: the population limit is recomputed
       // every minute from the first full think on.
@@ -264,20 +313,34 @@ TEST_F(KDComputerPlayerGameTest, ThreeComputerPlayersThinkInTurnAndPlayTheSameTw
       EXPECT_GT(s.mNextDistributionTime, 0u);
       EXPECT_LE(s.mNextDistributionTime, r.mClock + 5000u);
       EXPECT_TRUE(s.mNextWallCheckTime == 0 || s.mNextWallCheckTime >= 510000u);
-      // The armed walkers came to the pool as new soldiers and leave it as
-      // they fall to the neighbours' walkers; the opponents it is hostile
-      // to each have a file.
-      EXPECT_EQ(s.mPooled, s.mLiving);
+      // The armed walkers came to the pool as new soldiers, leave it as they
+      // fall to the neighbours' walkers and join the attack groups; the
+      // opponents it is hostile to each have a file, and so has the player
+      // itself since it planned an attack.
+      EXPECT_EQ(s.mPooled + s.mGrouped, s.mLiving);
       EXPECT_FALSE(s.mHostile.empty());
-      EXPECT_EQ(s.mFiles, s.mHostile);
+      std::vector<uint32_t> theFiled = s.mHostile;
+      theFiled.insert(std::lower_bound(theFiled.begin(), theFiled.end(), s.mNumber), s.mNumber);
+      EXPECT_EQ(s.mFiles, theFiled);
+      // The due timer made an attack group against an enemy; it recruited
+      // pooled soldiers through the personnel (a group whose soldiers have
+      // all fallen since is gone).
+      EXPECT_GE(s.mGroupsMade, 1);
+      for (uint32_t theTarget : s.mTargets) {
+        EXPECT_TRUE(std::find(s.mHostile.begin(), s.mHostile.end(), theTarget) != s.mHostile.end()) << theTarget;
+      }
       // Exploration is switched on with the game and waits for its next turn.
       EXPECT_EQ(s.mExplorationOn, 1);
       EXPECT_GT(s.mNextExplorationTime, r.mClock);
       EXPECT_LE(s.mNextExplorationTime, r.mClock + 30000u);
     }
-    size_t thePooled = 0;
-    for (const KDComputerSeat& s : r.mSeats) thePooled += s.mPooled;
-    EXPECT_GT(thePooled, 0u) << "some soldiers are still waiting";
+    size_t thePooled = 0, theGrouped = 0;
+    for (const KDComputerSeat& s : r.mSeats) {
+      thePooled += s.mPooled;
+      theGrouped += s.mGrouped;
+    }
+    EXPECT_GT(thePooled + theGrouped, 0u) << "some soldiers are still standing";
+    EXPECT_GT(theGrouped, 0u) << "some soldiers went into attack groups";
     // Each drew its own personality.
     EXPECT_NE(r.mSeats[0].mPersonalityA, r.mSeats[1].mPersonalityA);
     ASSERT_EQ(r.mChecksums.size(), kCPTurns);

@@ -1,0 +1,674 @@
+// The combat manager: its update, attack planning, threat counting, power
+// uses, answers at a point, signals, the forwarding to its commanders and
+// its saved record.
+#include "kadrel/ai/KDCPCombatManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/fs/FSBasicFile.h"
+#include "kadrel/ai/KDAIContinent.h"
+#include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/ai/KDCPAttackCommander.h"
+#include "kadrel/ai/KDCPAttackGroup.h"
+#include "kadrel/ai/KDCPAttackSubGroup.h"
+#include "kadrel/ai/KDCPBuildManager.h"
+#include "kadrel/ai/KDCPCombatUnitTests.h"
+#include "kadrel/ai/KDCPDefenseCommander.h"
+#include "kadrel/ai/KDCPIntelligence.h"
+#include "kadrel/ai/KDCPPersonnel.h"
+#include "kadrel/ai/KDCPUnitSelector.h"
+#include "kadrel/ai/KDComputerPlayer.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/player/KDPlayerClassValues.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDSimulationSeam.h"
+#include "kadrel/world/KDWorld.h"
+#include "rts/map/RTSRegionTable.h"
+#include "rts/physics/RTSPhysics.h"
+
+namespace {
+constexpr int32_t kCMOffMap = -10000;
+constexpr int32_t kCMAttackAnnouncement = 12300;  ///< "we are on our way", also the answer to a request
+constexpr uint32_t kCMMessageDuration = 15000;
+
+float CMDraw() {
+  float theValue = 0.0f;
+  return KDDrawSynchronizedRandom(theValue) ? theValue : 0.0f;
+}
+int32_t CMDrawInt(int32_t inLow, int32_t inHigh) { return RTSPhysics::RandomIntFromDraw(CMDraw(), inLow, inHigh); }
+
+bool CMIsDefeated(const KDPlayer* inPlayer) { return inPlayer == nullptr || inPlayer->mGameOverState == 2; }
+bool CMGameOver() { return gWorld.mClearing; }
+
+int64_t CMSquared(int64_t inX, int64_t inY) { return inX * inX + inY * inY; }
+}  // namespace
+
+bool KDCPIsUnitAvailableForCombat(const KDComplexUnit* inUnit) {
+  if (inUnit == nullptr || inUnit->mQueuedForDelete != 0) return false;
+  const KDUnitClass* const theClass = inUnit->mUnitClass;
+  if (!KDCPIsCombatUnitClass(theClass) || inUnit->mTileX == kRTSOffMap || inUnit->mHitPoints < 1 ||
+      inUnit->mContainer != nullptr) {
+    return false;
+  }
+  return theClass->mMaxVelocity > 0.0f || (!theClass->mPlayerValues.mIsBuilding && theClass->mBaseAttack > 0);
+}
+
+KDCPCombatManager::KDCPCombatManager(KDComputerPlayer* inPlayer)
+    : mMessageLogs(kMessageLogs),
+      mUnitSelector(std::make_unique<KDCPUnitSelector>(inPlayer)),
+      mPlayer(inPlayer),
+      mIntelligence(std::make_unique<KDCPIntelligence>(inPlayer)),
+      mPersonnel(std::make_unique<KDCPPersonnel>(inPlayer)) {
+  mAttackCommander = std::make_unique<KDCPAttackCommander>(inPlayer, mPersonnel.get(), mIntelligence.get());
+  mDefenseCommander = std::make_unique<KDCPDefenseCommander>(inPlayer);
+  mDefenseCommander->mAttackCommander = mAttackCommander.get();
+}
+
+KDCPCombatManager::~KDCPCombatManager() {
+  for (KDCPPendingPowerUse& theUse : mPendingPowerUses) ReleasePendingUse(theUse);
+  mDefenseCommander.reset();
+  mAttackCommander.reset();
+  mUnitSelector.reset();
+  mIntelligence.reset();
+  mPersonnel.reset();
+  mPlayer = nullptr;
+}
+
+void KDCPCombatManager::ReleasePendingUse(KDCPPendingPowerUse& ioUse) {
+  if (ioUse.mUnit != nullptr) ioUse.mUnit->Dereference();
+  ioUse.mUnit = nullptr;
+}
+
+void KDCPCombatManager::Update(uint32_t inNow) {
+  if (mPlayer == nullptr) return;
+  mAttackCommander->Update(inNow);
+  if (inNow >= mDefenseCommander->GetNextUpdateTime()) mDefenseCommander->Update(inNow);
+  if (inNow >= mPersonnel->GetNextUpdateTime()) mPersonnel->Update(inNow);
+  // The files on the hostile players stay current between attacks, for the
+  // exploration and the personnel that read them too.
+  for (uint32_t i = 1; i < gWorld.mNumberOfPlayers; ++i) {
+    KDPlayer* const theOther = gWorld.GetKDPlayer(i);
+    if (theOther != nullptr && theOther != mPlayer && mPlayer->IsHostileToward(i)) {
+      mIntelligence->GetPlayerFile(mPlayer, theOther);
+    }
+  }
+  PlanAttack(inNow);
+  if (mWonderWar != 0) UpdateWonderWar(inNow);
+  // Bombarding towns is a civilization power (bit 19) that players do not
+  // keep bits for yet, so BombardEnemyTown never falls due.
+  if (inNow >= mNextTrainingTime) RearmTrainingTimer(inNow);
+  ProcessPendingPowerUses(inNow);
+}
+
+void KDCPCombatManager::DisbandAllGroups() { mAttackCommander->DisbandAllGroups(); }
+
+namespace {
+uint32_t CMDifficultyDelay(int32_t inLevel) {
+  switch (inLevel) {
+    case 0: return static_cast<uint32_t>(CMDrawInt(800000, 1920000));
+    case 1: return static_cast<uint32_t>(CMDrawInt(240000, 450000));
+    default: return static_cast<uint32_t>(CMDrawInt(120000, 270000));
+  }
+}
+}  // namespace
+
+void KDCPCombatManager::BombardEnemyTown(uint32_t inNow) {
+  // The bombarding units and BombardTown come with the ally requests; the
+  // timer keeps its pace meanwhile.
+  mNextBombardTime = inNow + CMDifficultyDelay(mPlayer->mDifficultyLevel);
+}
+
+void KDCPCombatManager::RearmTrainingTimer(uint32_t inNow) {
+  mNextTrainingTime = inNow + CMDifficultyDelay(mPlayer->mDifficultyLevel);
+}
+
+void KDCPCombatManager::PlanAttack(uint32_t inNow) {
+  const U2DPoint theHome = mPlayer->GetBuildManager().GetStartingPosition();
+  if (theHome.mX == kCMOffMap || theHome.mY == kCMOffMap) return;
+  if (!mPlayer->IsTimeForCombat(inNow) && mRetaliate == 0) return;
+
+  std::vector<KDPlayer*> theHumans, theComputers;
+  for (uint32_t i = 1; i < gWorld.mNumberOfPlayers; ++i) {
+    KDPlayer* const theOther = gWorld.GetKDPlayer(i);
+    if (theOther == nullptr || theOther == mPlayer || !mPlayer->IsHostileToward(i) || CMIsDefeated(theOther)) continue;
+    (theOther->IsComputerPlayer() ? theComputers : theHumans).push_back(theOther);
+  }
+  std::vector<KDPlayer*>* theCandidates = theHumans.empty() ? &theComputers : &theHumans;
+  if (!theHumans.empty() && !theComputers.empty()) {
+    theCandidates = CMDraw() >= mPlayer->mAIvsAIPercentage * 0.01f ? &theHumans : &theComputers;
+  }
+  std::vector<KDCPIntelligencePlayerFile*> theFiles;
+  for (KDPlayer* theCandidate : *theCandidates) {
+    KDCPIntelligencePlayerFile* const theFile = mIntelligence->GetPlayerFile(mPlayer, theCandidate);
+    if (theFile == nullptr) continue;
+    theFile->Update(mPlayer, true, true);
+    theFiles.push_back(theFile);
+  }
+
+  if (mRetaliate != 0) {
+    mRetaliate = 0;
+    KDCPIntelligencePlayerFile* theStrongest = nullptr;
+    for (KDCPIntelligencePlayerFile* theFile : theFiles) {
+      if (theStrongest == nullptr || theFile->mStrength > theStrongest->mStrength) theStrongest = theFile;
+    }
+    // The wonder to strike at belongs to the wonder war, which is not built
+    // yet; the strongest opponent is attacked instead.
+    if (theStrongest != nullptr && theStrongest->mStrength > 0) {
+      KDCPAGTask theTask;
+      theTask.mTargetPlayer = theStrongest->GetWatchedPlayer();
+      if (mAttackCommander->CreateAttackGroup(theTask, 0) != nullptr) AnnounceAttack(theTask.mTargetPlayer);
+    }
+    mPlayer->SetNextCombatTime(inNow);
+    return;
+  }
+
+  // Close: the greatest overlap of the two players' territories that both
+  // hold units in, else the nearest territory.
+  const KDCPIntelligencePlayerFile* theOwn = mIntelligence->GetPlayerFile(mPlayer, mPlayer);
+  const U2DRectangle theOwnBounds = theOwn != nullptr ? theOwn->mUnitBounds : U2DRectangle{};
+  KDCPIntelligencePlayerFile* theClose = nullptr;
+  int64_t theBestOverlap = 0;
+  for (KDCPIntelligencePlayerFile* theFile : theFiles) {
+    const U2DRectangle& b = theFile->mUnitBounds;
+    const int32_t x0 = std::max(b.mLeastX, theOwnBounds.mLeastX), x1 = std::min(b.mGreatestX, theOwnBounds.mGreatestX);
+    const int32_t y0 = std::max(b.mLeastY, theOwnBounds.mLeastY), y1 = std::min(b.mGreatestY, theOwnBounds.mGreatestY);
+    if (x0 > x1 || y0 > y1) continue;
+    const int64_t theOverlap = static_cast<int64_t>(x1 - x0) * static_cast<int64_t>(y1 - y0);
+    if (theOverlap > theBestOverlap) {
+      theBestOverlap = theOverlap;
+      theClose = theFile;
+    }
+  }
+  if (theClose == nullptr) {
+    const int64_t theOwnX = (theOwnBounds.mLeastX + theOwnBounds.mGreatestX) / 2;
+    const int64_t theOwnY = (theOwnBounds.mLeastY + theOwnBounds.mGreatestY) / 2;
+    int64_t theBest = std::numeric_limits<int64_t>::max();
+    for (KDCPIntelligencePlayerFile* theFile : theFiles) {
+      const U2DRectangle& b = theFile->mUnitBounds;
+      const int64_t d = CMSquared((b.mLeastX + b.mGreatestX) / 2 - theOwnX, (b.mLeastY + b.mGreatestY) / 2 - theOwnY);
+      if (d < theBest) {
+        theBest = d;
+        theClose = theFile;
+      }
+    }
+  }
+  // Resource: the holder of a resource this player needs and gathers none of.
+  KDCPIntelligencePlayerFile* theResource = nullptr;
+  int32_t theResourceKind = 0;
+  const KDCPResourceManager* const theNeeds =
+      mPlayer->mCivilizationManager != nullptr ? mPlayer->mCivilizationManager->mResourceManager.get() : nullptr;
+  for (int32_t k = 2; theNeeds != nullptr && theOwn != nullptr && k <= 6; ++k) {
+    if (theNeeds->GetNeed(k) <= 0 || theOwn->mGatheredResourceCounts[static_cast<size_t>(k)] != 0) continue;
+    for (KDCPIntelligencePlayerFile* theFile : theFiles) {
+      const int32_t theCount = theFile->mGatheredResourceCounts[static_cast<size_t>(k)];
+      if (theCount <= 0) continue;
+      if (theResource == nullptr ||
+          (theCount < theResource->mGatheredResourceCounts[static_cast<size_t>(theResourceKind)] &&
+           theNeeds->GetNeed(k) > theNeeds->GetNeed(theResourceKind))) {
+        theResource = theFile;
+        theResourceKind = k;
+      }
+    }
+  }
+  // Revenge: the one that hurt this player most.
+  KDCPIntelligencePlayerFile* theRevenge = nullptr;
+  int32_t theWorst = 0;
+  for (KDCPIntelligencePlayerFile* theFile : theFiles) {
+    const uint32_t n = theFile->GetWatchedPlayer()->GetNumber();
+    const int32_t theTally = n < mPlayer->mTally.size() ? mPlayer->mTally[n] : 0;
+    if (theTally > theWorst) {
+      theWorst = theTally;
+      theRevenge = theFile;
+    }
+  }
+
+  const auto K = static_cast<float>(mPlayer->mAttackChoiceProbabilityClose);
+  const auto J = K + static_cast<float>(mPlayer->mAttackChoiceProbabilityResource);
+  KDCPIntelligencePlayerFile* theChoice = theRevenge;
+  if (theResource != nullptr && theClose != nullptr) {
+    const float r = CMDraw();
+    theChoice = r <= K ? theClose : (r <= J || theRevenge == nullptr ? theResource : theRevenge);
+  } else if (theResource != nullptr) {
+    theChoice = theRevenge != nullptr && CMDraw() > J ? theRevenge : theResource;
+  } else if (theClose != nullptr) {
+    theChoice = theRevenge != nullptr && CMDraw() > J ? theRevenge : theClose;
+  }
+  if (theChoice != nullptr) {
+    KDCPAGTask theTask;
+    theTask.mTargetPlayer = theChoice->GetWatchedPlayer();
+    if (mAttackCommander->CreateAttackGroup(theTask, 0) != nullptr) AnnounceAttack(theTask.mTargetPlayer);
+  }
+  mPlayer->SetNextCombatTime(inNow);
+}
+
+void KDCPCombatManager::AnnounceAttack(KDPlayer* inTarget) {
+  // The player's allies hear that an attack is under way; the target does not.
+  if (mPlayer->mInteractionManager == nullptr || inTarget == nullptr) return;
+  for (uint32_t i = 1; i < gWorld.mNumberOfPlayers; ++i) {
+    KDPlayer* const theOther = gWorld.GetKDPlayer(i);
+    if (theOther == nullptr || theOther == mPlayer || theOther == inTarget || mPlayer->IsHostileToward(i)) continue;
+    if (theOther->IsHuman()) mPlayer->mInteractionManager->SendMessage(theOther, kCMAttackAnnouncement, kCMMessageDuration);
+  }
+}
+
+void KDCPCombatManager::RegisterThreat(KDUnit* inUnit, bool inUseGoalTarget) {
+  const auto* const theMap = dynamic_cast<const KDMap*>(gWorld.mMap);
+  const auto* const theTable = theMap != nullptr ? theMap->GetComplexUnitTable() : nullptr;
+  if (theTable == nullptr || CMGameOver() || mTrackThreats == 0 || CMIsDefeated(mPlayer) || inUnit == nullptr ||
+      inUnit->mTileX == kCMOffMap) {
+    return;
+  }
+  const int32_t c = theTable->GetCellSize();
+  // The goal-target weighting needs the unit's current goal target point,
+  // which the goal layer does not report yet; every hit counts at the unit.
+  (void)inUseGoalTarget;
+  const std::pair<int32_t, int32_t> theCell{inUnit->mTileX / c, inUnit->mTileY / c};
+  const int32_t theWeight = 1;
+  int32_t& theCount = mThreatCells[theCell];
+  theCount += theWeight;
+  if (theCount > kThreatResponseCount) {
+    mThreatCells.erase(theCell);
+    RespondAtPoint(mPlayer, U2DPoint{inUnit->mTileX, inUnit->mTileY}, 0, false, false, true, true, true);
+  }
+  if (!inUseGoalTarget) mDefenseCommander->NoteThreat(inUnit->mComplexUnit);
+}
+
+int32_t KDCPCombatManager::RequestPowerUses(const U2DPoint&, std::vector<KDCPPowerRequest>&, int32_t) {
+  // The abilities of the civilization powers are not looked up by the unit
+  // layer yet; nothing can be queued.
+  return 0;
+}
+
+void KDCPCombatManager::AddPendingPowerUse(KDComplexUnit* inUnit, int32_t inPowerID, uint32_t inDueTime) {
+  if (inUnit == nullptr) return;
+  inUnit->Reference();
+  KDCPPendingPowerUse theUse;
+  theUse.mUnit = inUnit;
+  theUse.mPowerID = inPowerID;
+  theUse.mDueTime = inDueTime;
+  const auto theAt = std::upper_bound(mPendingPowerUses.begin(), mPendingPowerUses.end(), inDueTime,
+                                      [](uint32_t t, const KDCPPendingPowerUse& u) { return t < u.mDueTime; });
+  mPendingPowerUses.insert(theAt, theUse);
+}
+
+void KDCPCombatManager::ProcessPendingPowerUses(uint32_t inNow) {
+  while (!mPendingPowerUses.empty() && mPendingPowerUses.back().mDueTime <= inNow) {
+    KDCPPendingPowerUse theUse = mPendingPowerUses.back();
+    mPendingPowerUses.pop_back();
+    // The use itself waits for the ability lookup of the unit layer; the
+    // entry goes whether it was used or not.
+    ReleasePendingUse(theUse);
+  }
+}
+
+void KDCPCombatManager::RespondAtPoint(KDPlayer* inRequester, const U2DPoint& inPoint, int32_t inMode,
+                                       bool inCreateIfNone, bool inAcknowledge, bool inLand, bool inAir, bool inSea) {
+  if (inMode == 1 || mPlayer == nullptr) return;
+  int32_t theMax = GetMilitaryAllowance();
+  if (mPlayer->mDifficultyLevel == 1) {
+    theMax = static_cast<int32_t>(std::ceil(static_cast<float>(theMax) * 0.75f));
+  } else if (mPlayer->mDifficultyLevel != 0) {
+    theMax = static_cast<int32_t>(std::ceil(static_cast<float>(theMax) * 0.5f));
+  }
+  KDCPAGTask theTask;
+  theTask.mKind = 10;
+  theTask.mPriority = 2;
+  theTask.mTargetPlayer = KDPickRandomEnemyPlayer(mPlayer);
+  theTask.mLocation.mPoint = inPoint;
+  theTask.mValid = 1;
+
+  std::vector<KDCPAttackSubGroup*> theAnswering;
+  mAttackCommander->GatherAnsweringSubGroups(theAnswering);
+  bool theProceed = true;
+  int32_t theSum = 0;
+  for (auto theSub = theAnswering.rbegin(); theSub != theAnswering.rend() && theProceed; ++theSub) {
+    theSum += (*theSub)->GetUnitCount();
+    theProceed = theSum < theMax;
+  }
+  auto theDistance = [&inPoint](const KDCPAttackSubGroup* inSub) {
+    float x = 0, y = 0;
+    inSub->GetCentre(x, y);
+    const float dx = x - static_cast<float>(inPoint.mX), dy = y - static_cast<float>(inPoint.mY);
+    return dx * dx + dy * dy;
+  };
+  auto theByDistance = [&theDistance](const KDCPAttackSubGroup* a, const KDCPAttackSubGroup* b) {
+    const float da = theDistance(a), db = theDistance(b);
+    return da != db ? da < db : a->GetID() < b->GetID();
+  };
+  std::vector<KDCPAttackSubGroup*> theTaken;
+  const KDAIContinent* const theContinent = gContinentManager.GetContinentAtTile(inPoint.mX, inPoint.mY);
+  if (theContinent != nullptr && theContinent->GetKind() != 5) {
+    theProceed = true;
+    std::vector<KDCPAttackSubGroup*> theCandidates;
+    // Whether ships reach the point needs the continent outline; a land
+    // point counts as out of their reach until it is read.
+    mAttackCommander->GatherSubGroupsByDomain(theCandidates, false, inLand, inSea, inAir);
+    std::sort(theCandidates.begin(), theCandidates.end(), theByDistance);
+    for (KDCPAttackSubGroup* theSub : theCandidates) {
+      theTaken.push_back(theSub);
+      if (theSub->GetState() != KDCPAttackSubGroup::kStateGathering &&
+          theSub->GetState() != KDCPAttackSubGroup::kStateWaiting) {
+        break;
+      }
+    }
+  } else {
+    theProceed = false;
+    std::sort(theAnswering.begin(), theAnswering.end(), theByDistance);
+    for (KDCPAttackSubGroup* theSub : theAnswering) {
+      theSub->mTaskRecheckTime = 0;
+      theSub->CheckTask(KDGetGameClock());
+      if (!theSub->HasValidTask() || (theSub->HasUnits() && theDistance(theSub) <= 300.0f)) {
+        theTaken.push_back(theSub);
+        break;
+      }
+    }
+  }
+  KDCPPlayerInteractionManager* const theMessages = mPlayer->mInteractionManager.get();
+  if (!theTaken.empty()) {
+    if (inAcknowledge && theMessages != nullptr && inRequester != nullptr) {
+      const int32_t k = theTaken.front()->GetKind();
+      const int32_t theID = k == 1 || k == 6 ? 12360 : (k == 2 || k == 5 ? 12330 : 12300);
+      theMessages->SendMessage(inRequester, theID, kCMMessageDuration);
+    }
+    for (KDCPAttackSubGroup* theSub : theTaken) theSub->AssignTask(theTask);
+    return;
+  }
+  theProceed = theProceed && inCreateIfNone;
+  if (inAcknowledge && theMessages != nullptr && inRequester != nullptr) {
+    theMessages->SendMessage(inRequester, 12400, kCMMessageDuration);
+  }
+  if (!theProceed) return;
+  if (!inCreateIfNone && inRequester != nullptr && inRequester->IsComputerPlayer() && mPlayer->mDifficultySlider < 5) {
+    return;
+  }
+  mAttackCommander->CreateAttackGroup(theTask, 0);
+}
+
+bool KDCPCombatManager::SendSignalToPlayer(KDPlayer* inPlayer, const U2DPoint& inPoint, int32_t inKind, int32_t inA,
+                                           int32_t inB, int32_t inC) {
+  if (inPlayer == nullptr || inPlayer->GetNumber() >= mMessageLogs.size()) return false;
+  KDCPPlayerMessageLog& theLog = mMessageLogs[inPlayer->GetNumber()];
+  if (theLog.mEnabled == 0) return false;
+  const uint32_t theNow = KDGetGameClock();
+  const auto theFound = theLog.mNextTimes.find(inKind);
+  if (theFound != theLog.mNextTimes.end() && theNow < theFound->second) return false;
+  if (mPlayer->mInteractionManager != nullptr) {
+    (void)inC;
+    mPlayer->mInteractionManager->SendSignalMessage(inPlayer, inPoint, inKind, inA != 0, inB != 0, nullptr, true);
+  }
+  theLog.mNextTimes[inKind] = theNow + static_cast<uint32_t>(CMDrawInt(kSignalDelayMin, kSignalDelayMax));
+  return true;
+}
+
+int32_t KDCPCombatManager::GetMilitaryAllowance() const {
+  const int32_t p = mPlayer->GetPopulationLimit(false);
+  if (p < 1) return 0;
+  const float s = mWonderWar != 0 ? 0.95f : 1.0f - mPlayer->mCitizenTargetCountPopLimitPercentage;
+  return static_cast<int32_t>(static_cast<float>(p) * s);
+}
+
+int32_t KDCPCombatManager::GetMilitaryRoom() const {
+  const int32_t p = mPlayer->GetPopulationLimit(false);
+  if (p < 1) return 0;
+  const float s = mWonderWar != 0 ? 0.95f : 1.0f - mPlayer->mCitizenTargetCountPopLimitPercentage;
+  // The soldiers the player keeps: those of its groups and its pool.
+  std::vector<KDComplexUnit*> theUnits;
+  for (const auto& theGroup : mAttackCommander->GetGroups()) {
+    for (const KDCPAttackSubGroup* theSub : theGroup->mSubGroups) {
+      theUnits.insert(theUnits.end(), theSub->GetUnits().begin(), theSub->GetUnits().end());
+    }
+  }
+  const auto m = static_cast<float>(theUnits.size() + mPersonnel->GetAvailableUnits().size());
+  return static_cast<int32_t>(std::ceil(static_cast<float>(p) * (s - m / static_cast<float>(p))));
+}
+
+bool KDCPCombatManager::MayBreakOffAttack(int32_t, KDUnit* inUnit) const {
+  // The test of the unit's current attack goal needs the goal layer's
+  // target; a unit of another player always may break off.
+  if (inUnit == nullptr || inUnit->GetOwner() != mPlayer) return true;
+  return true;
+}
+
+void KDCPCombatManager::OnEpochAdvanced(int32_t inEpochID) {
+  if (inEpochID != 9 || CMGameOver()) return;
+  KDPlayer* const theTarget = KDPickRandomEnemyPlayer(mPlayer);
+  if (theTarget == nullptr || theTarget == mPlayer || theTarget->GetNumber() == 0) return;
+  KDCPCombatStrategy theStrategy;
+  theStrategy.mPurpose = 1;
+  for (int32_t theKind : {2, 5, 0}) {
+    KDCPUnitRequirement theRequirement;
+    theRequirement.mKind = theKind;
+    theStrategy.mUnitRequirements.push_back(theRequirement);
+  }
+  KDCPAGTask theTask;
+  theTask.mTargetPlayer = theTarget;
+  mAttackCommander->CreateAttackGroupFromStrategy(theTask, theStrategy, {});
+}
+
+void KDCPCombatManager::TakeOverNewUnit(KDUnit* inUnit) {
+  KDComplexUnit* const theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
+  if (theUnit == nullptr || mPlayer == nullptr || mPlayer->mActiveComputerPlayer == 0 || CMGameOver()) return;
+  if (!KDCPIsUnitAvailableForCombat(theUnit)) return;
+  mPersonnel->AddUnit(theUnit);
+}
+
+void KDCPCombatManager::NoteUnitRemoved(KDUnit* inUnit) {
+  KDComplexUnit* const theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
+  if (theUnit == nullptr || CMGameOver()) return;
+  if (KDCPIsCombatUnitClass(theUnit->mUnitClass)) {
+    if (!mPersonnel->RemoveUnit(theUnit)) mAttackCommander->RemoveUnit(theUnit);
+    return;
+  }
+  if (theUnit->mQueuedForDelete == 0) RegisterThreat(inUnit, false);
+}
+
+void KDCPCombatManager::DropTargetPlayer(KDPlayer* inPlayer, bool inDisband) {
+  mAttackCommander->DropTargetPlayer(inPlayer, inDisband);
+  mDefenseCommander->DropTargetPlayer(inPlayer, inDisband);
+}
+
+void KDCPCombatManager::OnGroupsLoaded() {
+  mAttackCommander->RecomputeContinents();
+  mDefenseCommander->OnGroupsLoaded();
+}
+
+void KDCPCombatManager::OnUnitsReplaced(const std::vector<std::pair<KDComplexUnit*, KDComplexUnit*>>& inPairs) {
+  mAttackCommander->ReplaceUnits(inPairs);
+  mPersonnel->OnUnitsReplaced(inPairs);
+}
+
+bool KDCPCombatManager::ReleaseUnitFromContinentGroups(KDComplexUnit* inUnit) {
+  return mAttackCommander->RemoveUnitFromContinentGroups(inUnit);
+}
+
+void KDCPCombatManager::CollectTaskGroupUnits(std::vector<KDComplexUnit*>& outUnits) const {
+  mAttackCommander->CollectTaskGroupUnits(outUnits);
+}
+
+bool KDCPCombatManager::IsUnitInContinentGroup(const KDComplexUnit* inUnit) const {
+  if (CMGameOver() || inUnit == nullptr || inUnit->mUnitClass == nullptr ||
+      (inUnit->mUnitClass->mMovementDomain & 2) == 0) {
+    return false;
+  }
+  return mAttackCommander->IsUnitInContinentGroup(inUnit);
+}
+
+bool KDCPCombatManager::OfferUnit(int32_t inArg, KDComplexUnit* inUnit) {
+  const KDUnitClass* const theClass = inUnit != nullptr ? inUnit->mUnitClass : nullptr;
+  if (theClass == nullptr || theClass->mKind == 6 || theClass->mKind == 22 || theClass->mKind == 27 ||
+      theClass->mKind == 28 || theClass->mPlayerValues.mIsBuilding) {
+    return false;
+  }
+  return mAttackCommander->OfferUnit(inArg, inUnit);
+}
+
+bool KDCPCombatManager::ReleaseUnit(KDComplexUnit* inUnit, bool inReturnToPersonnel) {
+  const bool theRemoved = mAttackCommander->RemoveUnit(inUnit);
+  if (theRemoved && inReturnToPersonnel) mPersonnel->ReturnUnit(inUnit);
+  return theRemoved;
+}
+
+namespace {
+ESResult CMWriteTasks(const std::vector<KDCPAGTask>& inTasks, uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) {
+  ESResult r = outFile.Write(static_cast<uint32_t>(inTasks.size()));
+  for (auto t = inTasks.rbegin(); r == keseOK && t != inTasks.rend(); ++t) r = t->Persist(inMajor, inMinor, outFile);
+  return r;
+}
+ESResult CMReadTasks(std::vector<KDCPAGTask>& outTasks, uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) {
+  uint32_t theCount = 0;
+  ESResult r = inFile.Read(theCount);
+  if (r == keseOK && theCount > inFile.GetRemaining() / KDCPAGTask::kRecordSize) r = keseCorruptData;
+  if (r != keseOK) return r;
+  outTasks.clear();
+  outTasks.resize(theCount);
+  for (uint32_t i = theCount; r == keseOK && i > 0; --i) r = outTasks[i - 1].Restore(inMajor, inMinor, inFile);
+  return r;
+}
+}  // namespace
+
+ESResult KDCPCombatManager::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const {
+  ESResult r = mPersonnel->Persist(inMajor, inMinor, outFile);
+  if (r == keseOK) r = outFile.Write(mPersonnel->GetNextUpdateTime());
+  if (r == keseOK) r = mAttackCommander->Persist(inMajor, inMinor, outFile);
+  if (r == keseOK) r = mDefenseCommander->Persist(inMajor, inMinor, outFile);
+  if (r == keseOK) r = outFile.Write(mNextGroupID);
+  if (r == keseOK) r = outFile.Write(mNextSubGroupID);
+  if (r == keseOK) r = outFile.Write(mRetaliate);
+  if (r == keseOK) r = outFile.Write(mBuyImprovements);
+  if (r == keseOK) r = CMWriteTasks(mNavalTasks, inMajor, inMinor, outFile);
+  if (r == keseOK) r = CMWriteTasks(mLandTasks, inMajor, inMinor, outFile);
+  if (r == keseOK) r = outFile.Write(mWonderWar);
+  if (r == keseOK) r = outFile.Write(static_cast<uint32_t>(mWonderAttackTimes.size()));
+  for (size_t i = 0; r == keseOK && i < mWonderAttackTimes.size(); ++i) r = outFile.Write(mWonderAttackTimes[i]);
+  if (r == keseOK) r = outFile.Write(static_cast<uint32_t>(mThreatCells.size()));
+  for (auto c = mThreatCells.begin(); r == keseOK && c != mThreatCells.end(); ++c) {
+    r = outFile.Write(c->first.first);
+    if (r == keseOK) r = outFile.Write(c->first.second);
+    if (r == keseOK) r = outFile.Write(c->second);
+  }
+  if (r == keseOK) r = outFile.Write(mNextBombardTime);
+  if (r == keseOK) r = outFile.Write(static_cast<uint32_t>(mPendingPowerUses.size()));
+  for (size_t i = 0; r == keseOK && i < mPendingPowerUses.size(); ++i) {
+    const KDCPPendingPowerUse& u = mPendingPowerUses[i];
+    r = outFile.Write(u.mDueTime);
+    if (r == keseOK) r = outFile.Write(u.mUnit != nullptr ? static_cast<int32_t>(u.mUnit->mUnitID) : u.mSavedUnitID);
+    if (r == keseOK) r = outFile.Write(u.mPowerID);
+  }
+  if (r == keseOK) r = outFile.Write(static_cast<uint32_t>(mMessageLogs.size()));
+  for (size_t i = 0; r == keseOK && i < mMessageLogs.size(); ++i) {
+    const KDCPPlayerMessageLog& theLog = mMessageLogs[i];
+    r = outFile.Write(static_cast<uint32_t>(theLog.mNextTimes.size()));
+    for (auto e = theLog.mNextTimes.begin(); r == keseOK && e != theLog.mNextTimes.end(); ++e) {
+      r = outFile.Write(e->first);
+      if (r == keseOK) r = outFile.Write(e->second);
+    }
+    if (r == keseOK) r = outFile.Write(theLog.mEnabled);
+  }
+  if (r == keseOK) r = outFile.Write(mNextTrainingTime);
+  return r;
+}
+
+ESResult KDCPCombatManager::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) {
+  ESResult r = mPersonnel->Restore(inMajor, inMinor, inFile);
+  uint32_t theNext = 0;
+  if (r == keseOK) r = inFile.Read(theNext);
+  if (r == keseOK) mPersonnel->SetNextUpdateTime(theNext);
+  if (r == keseOK) r = mAttackCommander->Restore(inMajor, inMinor, inFile);
+  if (r == keseOK) r = mDefenseCommander->Restore(inMajor, inMinor, inFile);
+  if (r == keseOK) r = inFile.Read(mNextGroupID);
+  if (r == keseOK) r = inFile.Read(mNextSubGroupID);
+  if (r == keseOK) r = inFile.Read(mRetaliate);
+  if (r == keseOK) r = inFile.Read(mBuyImprovements);
+  if (r == keseOK) r = CMReadTasks(mNavalTasks, inMajor, inMinor, inFile);
+  if (r == keseOK) r = CMReadTasks(mLandTasks, inMajor, inMinor, inFile);
+  if (r == keseOK) r = inFile.Read(mWonderWar);
+  uint32_t theCount = 0;
+  if (r == keseOK) r = inFile.Read(theCount);
+  if (r == keseOK && theCount > inFile.GetRemaining() / 4) r = keseCorruptData;
+  if (r == keseOK) mWonderAttackTimes.assign(theCount, 0);
+  for (uint32_t i = 0; r == keseOK && i < theCount; ++i) r = inFile.Read(mWonderAttackTimes[i]);
+  if (r == keseOK) r = inFile.Read(theCount);
+  if (r == keseOK && theCount > inFile.GetRemaining() / 12) r = keseCorruptData;
+  if (r == keseOK) mThreatCells.clear();
+  for (uint32_t i = 0; r == keseOK && i < theCount; ++i) {
+    int32_t x = 0, y = 0, n = 0;
+    r = inFile.Read(x);
+    if (r == keseOK) r = inFile.Read(y);
+    if (r == keseOK) r = inFile.Read(n);
+    if (r == keseOK) mThreatCells[{x, y}] = n;
+  }
+  if (r == keseOK) r = inFile.Read(mNextBombardTime);
+  if (r == keseOK) r = inFile.Read(theCount);
+  if (r == keseOK && theCount > inFile.GetRemaining() / 12) r = keseCorruptData;
+  if (r == keseOK) {
+    for (KDCPPendingPowerUse& theUse : mPendingPowerUses) ReleasePendingUse(theUse);
+    mPendingPowerUses.clear();
+  }
+  for (uint32_t i = 0; r == keseOK && i < theCount; ++i) {
+    KDCPPendingPowerUse theUse;
+    r = inFile.Read(theUse.mDueTime);
+    if (r == keseOK) r = inFile.Read(theUse.mSavedUnitID);
+    if (r == keseOK) r = inFile.Read(theUse.mPowerID);
+    if (r == keseOK) mPendingPowerUses.push_back(theUse);
+  }
+  if (r == keseOK) r = inFile.Read(theCount);
+  // Every log holds at least its entry count and its flag.
+  if (r == keseOK && theCount > inFile.GetRemaining() / 5) r = keseCorruptData;
+  if (r == keseOK && theCount > mMessageLogs.size()) mMessageLogs.resize(theCount);
+  for (uint32_t i = 0; r == keseOK && i < theCount; ++i) {
+    KDCPPlayerMessageLog& theLog = mMessageLogs[i];
+    uint32_t theEntries = 0;
+    r = inFile.Read(theEntries);
+    if (r == keseOK && theEntries > inFile.GetRemaining() / 8) r = keseCorruptData;
+    for (uint32_t e = 0; r == keseOK && e < theEntries; ++e) {
+      int32_t theKind = 0;
+      uint32_t theTime = 0;
+      r = inFile.Read(theKind);
+      if (r == keseOK) r = inFile.Read(theTime);
+      if (r == keseOK) theLog.mNextTimes[theKind] = theTime;
+    }
+    if (r == keseOK) r = inFile.Read(theLog.mEnabled);
+  }
+  if (r == keseOK) r = inFile.Read(mNextTrainingTime);
+  return r;
+}
+
+ESResult KDCPCombatManager::RepairPointers(uint32_t inMajor, uint32_t inMinor) {
+  ESResult r = mPersonnel->RepairPointers(inMajor, inMinor) == 0 ? keseOK : keseCorruptData;
+  for (auto t = mNavalTasks.rbegin(); r == keseOK && t != mNavalTasks.rend(); ++t) r = t->RepairPointers(inMajor, inMinor);
+  for (auto t = mLandTasks.rbegin(); r == keseOK && t != mLandTasks.rend(); ++t) r = t->RepairPointers(inMajor, inMinor);
+  if (r == keseOK) r = mAttackCommander->RepairPointers(inMajor, inMinor);
+  if (r == keseOK) r = mDefenseCommander->RepairPointers(inMajor, inMinor);
+  for (size_t i = mPendingPowerUses.size(); r == keseOK && i > 0; --i) {
+    KDCPPendingPowerUse& theUse = mPendingPowerUses[i - 1];
+    auto* const theUnit = dynamic_cast<KDUnit*>(gWorld.FindUnit(static_cast<uint32_t>(theUse.mSavedUnitID)));
+    if (theUnit == nullptr || theUnit->mComplexUnit == nullptr) {
+      mPendingPowerUses.erase(mPendingPowerUses.begin() + static_cast<std::ptrdiff_t>(i - 1));
+      continue;
+    }
+    ReleasePendingUse(theUse);
+    theUse.mUnit = theUnit->mComplexUnit;
+    theUse.mUnit->Reference();
+    theUse.mSavedUnitID = -1;
+  }
+  return r;
+}
+
+uint32_t KDCPCombatManager::GetChecksum() const {
+  // Sums, so that a manager without groups or threats sums as its personnel.
+  uint32_t theSum = mPersonnel->GetChecksum() + mAttackCommander->GetChecksum();
+  for (const auto& [theCell, theCount] : mThreatCells) {
+    theSum += static_cast<uint32_t>(theCell.first * 131 + theCell.second) * 3u + static_cast<uint32_t>(theCount);
+  }
+  return theSum;
+}
+
+void KDCPCombatManager::DumpOutOfSynch(std::string& ioText) const {
+  mPersonnel->DumpOutOfSynch(ioText);
+  ioText += "attack groups " + std::to_string(mAttackCommander->GetGroups().size()) + ", next group " +
+            std::to_string(mNextGroupID) + ", next subgroup " + std::to_string(mNextSubGroupID) + ", threat cells " +
+            std::to_string(mThreatCells.size()) + "\n";
+}

@@ -1,0 +1,171 @@
+// The military coordinator of one computer player: decides when and whom to
+// attack, counts threats per map cell and answers them, answers calls for
+// help at a point, queues its units' civilization-power uses, keeps the
+// scenario tasks, paces its signals to other players and saves all of it.
+// It owns the attack and defence commanders, the intelligence about
+// opponents, the personnel pool and the unit selector.
+//
+// Simulation thread, inside the tick, under the world write lock. Times are
+// game-clock milliseconds; every draw uses the synchronized generator.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/es/ESResult.h"
+#include "engine/u/U2DPoint.h"
+#include "kadrel/ai/KDCPAGTask.h"
+
+class FSBasicFile;
+class KDCPAttackCommander;
+class KDCPAttackSubGroup;
+class KDCPDefenseCommander;
+class KDCPIntelligence;
+class KDCPPersonnel;
+class KDCPUnitSelector;
+class KDComplexUnit;
+class KDComputerPlayer;
+class KDPlayer;
+class KDUnit;
+
+/// When each kind of signal may next go to one player.
+struct KDCPPlayerMessageLog {
+  std::map<int32_t, uint32_t> mNextTimes;  ///< signal kind → game ms
+  uint8_t mEnabled = 1;
+};
+
+/// A civilization-power use waiting for its time; one reference on the unit.
+struct KDCPPendingPowerUse {
+  KDComplexUnit* mUnit = nullptr;
+  int32_t mPowerID = 0;
+  uint32_t mDueTime = 0;
+  int32_t mSavedUnitID = -1;  ///< between Restore and RepairPointers
+};
+
+/// One asked-for power use: its chance per unit, the power and how many.
+struct KDCPPowerRequest {
+  float mProbability = 0;
+  int32_t mPowerID = 0;
+  int32_t mCount = 0;
+  bool operator<(const KDCPPowerRequest& inOther) const {
+    if (mProbability != inOther.mProbability) return mProbability < inOther.mProbability;
+    if (mPowerID != inOther.mPowerID) return mPowerID < inOther.mPowerID;
+    return mCount < inOther.mCount;
+  }
+};
+
+class KDCPCombatManager {
+ public:
+  static constexpr size_t kMessageLogs = 16;
+  static constexpr int32_t kThreatResponseCount = 20;  ///< a cell answers above this
+  static constexpr uint32_t kSignalDelayMin = 240000, kSignalDelayMax = 1080000;
+
+  explicit KDCPCombatManager(KDComputerPlayer* inPlayer);
+  virtual ~KDCPCombatManager();
+  KDCPCombatManager(const KDCPCombatManager&) = delete;
+  KDCPCombatManager& operator=(const KDCPCombatManager&) = delete;
+
+  /// The commanders, the personnel when due, attack planning, the wonder
+  /// war and the periodic jobs, in this order.
+  void Update(uint32_t inNow);
+  void IdleUpdate(uint32_t) {}
+  void DisbandAllGroups();
+  void PlanAttack(uint32_t inNow);
+  /// Counts a hit on the player in the map cell of the unit (or of its goal
+  /// target, weighing 5); above 20 the cell is answered and starts again.
+  void RegisterThreat(KDUnit* inUnit, bool inUseGoalTarget);
+  /// Queues power uses of the player's units around the point; returns how
+  /// many were queued.
+  int32_t RequestPowerUses(const U2DPoint& inPoint, std::vector<KDCPPowerRequest>& ioRequests, int32_t inRadius);
+  void AddPendingPowerUse(KDComplexUnit* inUnit, int32_t inPowerID, uint32_t inDueTime);
+  /// Nothing runs until the latest use is due; then every entry goes.
+  void ProcessPendingPowerUses(uint32_t inNow);
+  virtual void RespondAtPoint(KDPlayer* inRequester, const U2DPoint& inPoint, int32_t inMode, bool inCreateIfNone,
+                              bool inAcknowledge, bool inLand, bool inAir, bool inSea);
+  bool SendSignalToPlayer(KDPlayer* inPlayer, const U2DPoint& inPoint, int32_t inKind, int32_t inA, int32_t inB,
+                          int32_t inC);
+  int32_t RequestEscort(KDCPAttackSubGroup*) { return 0; }
+  int32_t GetMilitaryAllowance() const;
+  int32_t GetMilitaryRoom() const;
+  bool MayBreakOffAttack(int32_t inArg, KDUnit* inUnit) const;
+  void OnEpochAdvanced(int32_t inEpochID);
+  void BombardEnemyTown(uint32_t inNow);
+  void RearmTrainingTimer(uint32_t inNow);
+  /// Answers an ally's request for support; not built yet, so it refuses.
+  bool HandleAllyRequest(KDCPAttackSubGroup*) { return false; }
+  void UpdateWonderWar(uint32_t) {}
+  /// Scenario tasks are kept and saved; choosing them is not built yet.
+  bool ChooseLandTask(KDCPAGTask&, bool, bool, uint16_t) { return false; }
+  bool ChooseNavalTask(KDCPAGTask&, bool, bool, uint16_t) { return false; }
+
+  // Events of the computer player
+  void RefreshPersonnel() {}
+  void OnEpoch(int32_t inEpoch) { OnEpochAdvanced(inEpoch); }
+  void RegisterUnit(KDUnit*) {}
+  void TakeOverNewUnit(KDUnit* inUnit);
+  /// A lost unit: a soldier leaves the personnel or its group; any other
+  /// unit counts as a threat where it fell.
+  void NoteUnitRemoved(KDUnit* inUnit);
+  void OnUnitLost(KDUnit* inUnit) { NoteUnitRemoved(inUnit); }
+  void NoteUnitChanged(KDUnit*) {}
+  void NoteCitizenQueuedForRemoval(KDUnit*) {}
+  void Start() {}
+  void StartDefence() {}
+
+  // Forwarding rows
+  void DropTargetPlayer(KDPlayer* inPlayer, bool inDisband);
+  void OnGroupsLoaded();
+  void OnUnitsReplaced(const std::vector<std::pair<KDComplexUnit*, KDComplexUnit*>>& inPairs);
+  bool ReleaseUnitFromContinentGroups(KDComplexUnit* inUnit);
+  void CollectTaskGroupUnits(std::vector<KDComplexUnit*>& outUnits) const;
+  bool IsUnitInContinentGroup(const KDComplexUnit* inUnit) const;
+  bool OfferUnit(int32_t inArg, KDComplexUnit* inUnit);
+  bool ReleaseUnit(KDComplexUnit* inUnit, bool inReturnToPersonnel);
+
+  /// The sixteen records: personnel, attack commander, defence commander,
+  /// ids, flags, the task lists (last to first), wonder times, threat
+  /// cells, bombard time, pending uses, message logs, training time.
+  ESResult Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const;
+  ESResult Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
+  ESResult RepairPointers(uint32_t inMajor, uint32_t inMinor);
+  uint32_t GetChecksum() const;
+  void DumpOutOfSynch(std::string& ioText) const;
+
+  std::vector<KDCPPlayerMessageLog> mMessageLogs;
+  std::map<std::pair<int32_t, int32_t>, int32_t> mThreatCells;  ///< (cell x, cell y) → hits
+  std::vector<KDCPPendingPowerUse> mPendingPowerUses;           ///< ascending by due time
+  std::vector<KDCPAGTask> mNavalTasks;
+  std::vector<KDCPAGTask> mLandTasks;
+  std::vector<uint32_t> mWonderAttackTimes;
+  std::unique_ptr<KDCPUnitSelector> mUnitSelector;
+  KDComputerPlayer* mPlayer;  ///< not owned
+  std::unique_ptr<KDCPIntelligence> mIntelligence;
+  std::unique_ptr<KDCPPersonnel> mPersonnel;
+  std::unique_ptr<KDCPAttackCommander> mAttackCommander;
+  std::unique_ptr<KDCPDefenseCommander> mDefenseCommander;
+  int32_t mNextGroupID = 1;
+  int32_t mNextSubGroupID = 1;
+  uint32_t mNextBombardTime = 0;
+  uint32_t mNextTrainingTime = 0;
+  uint8_t mRetaliate = 0;
+  uint8_t mWonderWar = 0;
+  uint8_t mBuyImprovements = 0;
+  uint8_t mTrackThreats = 1;
+  // Flags of the computer player's spending decisions.
+  bool mReactionFlag = true;
+  bool mSpendingFlag = false;
+  bool mMayTrainGuards = false;  ///< the defence commander's
+
+ private:
+  void ReleasePendingUse(KDCPPendingPowerUse& ioUse);
+  void AnnounceAttack(KDPlayer* inTarget);
+};
+
+/// Free tests of whether a unit is ready to fight: not being removed, of a
+/// fighting class, on the map, alive, not carried, and able to move or to
+/// strike from where it stands.
+bool KDCPIsUnitAvailableForCombat(const KDComplexUnit* inUnit);

@@ -1,0 +1,332 @@
+// Attack groups and their commander: subgroup and controller kinds,
+// continent groups, offers, merges, the order queue, task groups that find
+// no army, the rotation under the work budget, the purge and the records.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "kadrel/ai/KDCPAGOrder.h"
+#include "kadrel/ai/KDCPAGTask.h"
+#include "tests/kadrel/computer_player/KDCPCombatFixture.h"
+
+namespace {
+
+struct KDTestClassShape {
+  int32_t mClassID;
+  int32_t mKind;     ///< class kind; 7 hovers
+  uint8_t mDomain;   ///< movement domain bits
+  uint8_t mTransport;
+  int32_t mRole;     ///< the unit type
+  int32_t mAttack;
+  std::vector<uint32_t> mFlags;
+  uint8_t mPriest;
+  int32_t mExpected;
+};
+
+class KDCPAttackGroupTest : public KDCPCombatFixture {
+ protected:
+  KDUnitClass* Shape(const KDTestClassShape& inShape) {
+    KDUnitClass* const theClass = MakeClass(inShape.mClassID, inShape.mKind);
+    theClass->mMovementDomain = inShape.mDomain;
+    theClass->mIsTransport = inShape.mTransport;
+    theClass->mPlayerValues.mUnitType = inShape.mRole;
+    theClass->mBaseAttack = inShape.mAttack;
+    theClass->mIsPriest = inShape.mPriest;
+    for (uint32_t theFlag : inShape.mFlags) theClass->mFlags.Set(theFlag);
+    return theClass;
+  }
+  /// A group kept by the commander.
+  KDCPAttackGroup& Group(uint16_t inContinent = 0) {
+    AC().mGroups.push_back(std::make_unique<KDCPAttackGroup>(&AC()));
+    AC().mGroups.back()->mContinentID = inContinent;
+    return *AC().mGroups.back();
+  }
+  /// A subgroup of the kind appended to the group.
+  KDCPAttackSubGroup& Sub(KDCPAttackGroup& ioGroup, int32_t inKind) {
+    ioGroup.mSubGroups.push_back(ioGroup.MakeSubGroup(inKind));
+    return *ioGroup.mSubGroups.back();
+  }
+};
+
+TEST_F(KDCPAttackGroupTest, GetSubGroupKindByDomainTypeAndClass) {
+  constexpr uint8_t L = kkdmdLand, W = kkdmdWater, A = kkdmdAir;
+  const KDTestClassShape theShapes[] = {
+      {600, 5, L, 0, 0, 0, {}, 0, 0},        {601, 5, 0, 0, 27, 0, {}, 0, 0},     {182, 5, W, 0, 0, 0, {}, 0, 7},
+      {602, 5, W, 1, 0, 0, {}, 0, 3},        {603, 10, W, 0, 0, 0, {}, 0, 6},     {604, 5, W, 0, 0, 0, {}, 0, 1},
+      {605, 5, 0, 0, 0, 0, {}, 0, 100},      {660, 5, A, 0, 0, 0, {}, 0, 8},      {606, 5, A, 1, 0, 0, {}, 0, 4},
+      {607, 7, A, 0, 0, 0, {}, 0, 5},        {608, 5, A, 0, 0, 0, {}, 0, 2},      {609, 5, L | W, 0, 0, 0, {}, 0, 0},
+  };
+  for (const KDTestClassShape& s : theShapes) {
+    EXPECT_EQ(KDCPAttackGroup::GetSubGroupKind(Shape(s)), s.mExpected) << s.mClassID;
+  }
+  EXPECT_EQ(KDCPAttackGroup::GetSubGroupKind(nullptr), KDCPAttackSubGroup::kNone);
+}
+
+TEST_F(KDCPAttackGroupTest, GetControllerKindByClass) {
+  constexpr uint8_t L = kkdmdLand, W = kkdmdWater, A = kkdmdAir;
+  const KDTestClassShape theShapes[] = {
+      {700, 5, L, 1, 0, 0, {}, 0, 4},          // a transport
+      {701, 5, W, 0, 15, 0, {}, 0, 2},         // a carrier
+      {702, 5, W, 0, 0, 3, {10}, 0, 14},       // an armed special ship
+      {703, 5, W, 0, 0, 3, {}, 0, 5},          // a ship
+      {704, 5, L | W, 0, 0, 3, {}, 0, 0},      // amphibious counts as land
+      {705, 5, A, 0, 0, 0, {10, 27}, 0, 10},   // a flying caster
+      {706, 7, A, 0, 0, 3, {10}, 0, 14},       // an armed special helicopter
+      {707, 7, A, 0, 0, 0, {10}, 0, 8},        // an unarmed special helicopter
+      {708, 7, A, 0, 0, 3, {}, 0, 11},         // a helicopter
+      {709, 5, A, 0, 14, 3, {}, 0, 1},         // a bomber by role
+      {710, 5, A, 0, 0, 3, {32}, 0, 1},        // a bomber by its fifth data byte
+      {711, 5, A, 0, 0, 3, {}, 0, 3},          // a fighter
+      {712, 5, L, 0, 0, 3, {10}, 0, 14},       // an armed special unit
+      {713, 5, L, 0, 0, 0, {10, 27}, 0, 10},   // a caster
+      {714, 5, L, 0, 0, 0, {10}, 0, 8},        // a prophet
+      {715, 5, L, 0, 27, 0, {10}, 0, 9},       // a special hero is a hero
+      {716, 5, L, 0, 0, 0, {}, 1, 6},          // an unarmed priest
+      {717, 5, L, 0, 0, 3, {}, 1, 13},         // an armed priest
+      {718, 5, L, 0, 0, 3, {27}, 1, 7},        // a casting priest
+      {719, 5, L, 0, 27, 3, {}, 0, 9},         // a hero
+      {720, 5, L, 0, 0, 3, {}, 0, 0},          // a soldier
+  };
+  for (const KDTestClassShape& s : theShapes) {
+    EXPECT_EQ(KDCPAttackGroup::GetControllerKind(Shape(s)), s.mExpected) << s.mClassID;
+  }
+  EXPECT_EQ(KDCPAttackGroup::GetControllerKind(nullptr), 0);
+}
+
+TEST_F(KDCPAttackGroupTest, TheEleventhUnitOfAKindOpensASubGroup) {
+  Enemy(1);
+  KDCPAttackGroup& theGroup = Group(1);
+  for (int32_t i = 0; i < 10; ++i) theGroup.AddUnit(Soldier(10 + i, 10));
+  ASSERT_EQ(theGroup.mSubGroups.size(), 1u);
+  EXPECT_EQ(theGroup.mSubGroups[0]->GetUnitCount(), 10);
+  EXPECT_TRUE(mComputer->IsHostileToward(theGroup.GetTargetPlayer())) << "a continent group aims at an enemy";
+  theGroup.AddUnit(Soldier(30, 10));
+  ASSERT_EQ(theGroup.mSubGroups.size(), 2u);
+  EXPECT_EQ(theGroup.mSubGroups[1]->GetUnitCount(), 1);
+  EXPECT_NE(theGroup.mSubGroups[0]->GetID(), theGroup.mSubGroups[1]->GetID());
+}
+
+TEST_F(KDCPAttackGroupTest, AnOfferAtEighteenTilesIsRefused) {
+  KDCPAttackGroup& theGroup = Group();
+  KDCPAttackSubGroup& theSub = Sub(theGroup, KDCPAttackSubGroup::kLand);
+  theSub.AddUnit(Soldier(10, 10));
+  float x = 0, y = 0;
+  theSub.GetCentre(x, y);
+  KDComplexUnit* const theOffered = Soldier(40, 40);
+  theOffered->mPosition.x = x + 18.0f;
+  theOffered->mPosition.y = y;
+  EXPECT_FALSE(AC().OfferUnit(0, theOffered));
+  theOffered->mPosition.x = x + 17.9f;
+  EXPECT_TRUE(AC().OfferUnit(0, theOffered));
+  EXPECT_EQ(AC().FindSubGroupOfUnit(theOffered), &theSub);
+}
+
+TEST_F(KDCPAttackGroupTest, MergingMovesUnitsOfOneKindAndAForcedMergeOfTwoKindsDropsTheSource) {
+  KDCPAttackGroup& theGroup = Group();
+  KDCPAttackSubGroup& theLand = Sub(theGroup, KDCPAttackSubGroup::kLand);
+  KDCPAttackSubGroup& theOtherLand = Sub(theGroup, KDCPAttackSubGroup::kLand);
+  KDCPAttackSubGroup& theSea = Sub(theGroup, KDCPAttackSubGroup::kSea);
+  KDComplexUnit* const a = Soldier();
+  KDComplexUnit* const b = Soldier();
+  KDComplexUnit* const c = Soldier();
+  theLand.AddUnit(a);
+  theOtherLand.AddUnit(b);
+  theSea.AddUnit(c);
+
+  EXPECT_FALSE(theGroup.MergeSubGroups(&theLand, &theSea, false));
+  EXPECT_EQ(theGroup.mSubGroups.size(), 3u) << "unforced, different kinds stay apart";
+
+  EXPECT_TRUE(theGroup.MergeSubGroups(&theLand, &theOtherLand, false));
+  ASSERT_EQ(theGroup.mSubGroups.size(), 2u);
+  EXPECT_EQ(theLand.GetUnitCount(), 2);
+
+  EXPECT_FALSE(theGroup.MergeSubGroups(&theLand, &theSea, true));
+  ASSERT_EQ(theGroup.mSubGroups.size(), 1u);
+  EXPECT_EQ(theGroup.FindSubGroupOfUnit(c), nullptr) << "the source's units left with it";
+  EXPECT_EQ(theLand.GetUnitCount(), 2);
+  EXPECT_EQ(M().mPersonnel->GetAvailableUnits().size(), 1u) << "the dropped unit went back to the pool";
+}
+
+TEST_F(KDCPAttackGroupTest, TheLastUnitLeavesThroughTheQueueAndATwiceQueuedRemovalRemovesOnce) {
+  KDCPAttackGroup& theGroup = Group();
+  KDCPAttackSubGroup& theKept = Sub(theGroup, KDCPAttackSubGroup::kLand);
+  KDCPAttackSubGroup& theSub = Sub(theGroup, KDCPAttackSubGroup::kLand);
+  theKept.AddUnit(Soldier());
+  KDComplexUnit* const theUnit = Soldier();
+  theSub.AddUnit(theUnit);
+  ASSERT_TRUE(theGroup.RemoveUnit(theUnit));
+  EXPECT_EQ(theGroup.mSubGroups.size(), 2u) << "removed at the next update, not at once";
+  ASSERT_EQ(theGroup.mOrders.size(), 1u);
+  KDCPAGOrder theAgain = theGroup.mOrders.front();
+  theGroup.QueueOrder(theAgain);
+  theGroup.Update(5000);
+  EXPECT_EQ(theGroup.mSubGroups.size(), 1u);
+  EXPECT_EQ(theGroup.mSubGroups[0], &theKept);
+  EXPECT_TRUE(theGroup.mOrders.empty());
+  EXPECT_FALSE(theGroup.IsEmpty());
+}
+
+TEST_F(KDCPAttackGroupTest, AnAttackOnAPlayerWithNoKnownArmyIsNotKept) {
+  KDPlayer* const theEnemy = Enemy(1);
+  M().mPersonnel->AddUnit(Soldier());
+  KDCPAGTask theTask;
+  theTask.mTargetPlayer = theEnemy;
+  EXPECT_EQ(AC().CreateAttackGroup(theTask, 0), nullptr);
+  EXPECT_TRUE(AC().GetGroups().empty());
+  EXPECT_EQ(M().mPersonnel->GetAvailableUnits().size(), 1u) << "nothing was recruited";
+
+  gSimulationSeam.mGameTime += KDCPIntelligencePlayerFile::kUpdateInterval;  // the file recounts
+  KDComplexUnit* const theTarget = MakeUnit(mSoldierClass, 50, 50, theEnemy);
+  theEnemy->KDPlayer::AddUnit(theTarget, false);
+  Place(theTarget);
+  KDCPAttackGroup* const theGroup = AC().CreateAttackGroup(theTask, 0);
+  ASSERT_NE(theGroup, nullptr);
+  ASSERT_EQ(theGroup->mSubGroups.size(), 1u);
+  const KDCPAttackSubGroup& theSub = *theGroup->mSubGroups[0];
+  EXPECT_EQ(theSub.GetUnitCount(), 1) << "the pooled soldier was recruited";
+  EXPECT_EQ(theSub.GetTask().mKind, 2);
+  EXPECT_EQ(theSub.mModeValue, 2);
+  EXPECT_TRUE(M().mPersonnel->GetAvailableUnits().empty());
+}
+
+/// A subgroup that spends a set amount of work on every think.
+class KDTestWorkingSubGroup : public KDCPAttackSubGroup {
+ public:
+  KDTestWorkingSubGroup(KDCPAttackGroup* inGroup, int32_t inWork, int32_t& ioThinks)
+      : KDCPAttackSubGroup(inGroup, kLand), mWork(inWork), mThinks(ioThinks) {}
+  void Think(uint32_t inNow) override {
+    ++mThinks;
+    mGroup->GetCommander()->AddWork(mWork);
+    mNextThinkTime = inNow;
+  }
+  int32_t mWork;
+  int32_t& mThinks;
+};
+
+TEST_F(KDCPAttackGroupTest, AnUpdateHandlesGroupsUntilTheBudgetIsSpentAndNoneTwice) {
+  gWorld.mNumberOfPlayers = 8;
+  struct Case {
+    int32_t mWork;
+    int32_t mHandled;
+  };
+  for (const Case& c : {Case{20, 2}, Case{0, 3}, Case{40, 1}}) {
+    AC().DisbandAllGroups();
+    int32_t theThinks = 0;
+    std::vector<KDCPAttackGroup*> theOrder;
+    for (int32_t i = 0; i < 3; ++i) {
+      KDCPAttackGroup& theGroup = Group();
+      auto* const theSub = new KDTestWorkingSubGroup(&theGroup, c.mWork, theThinks);
+      theSub->Reference();
+      theGroup.mSubGroups.push_back(theSub);
+      theSub->AddUnit(Soldier());
+      theOrder.push_back(&theGroup);
+    }
+    AC().Update(1000);
+    EXPECT_EQ(theThinks, c.mHandled) << "work " << c.mWork;
+    EXPECT_EQ(AC().GetGroups().front().get(), theOrder[static_cast<size_t>(c.mHandled) % 3]) << "work " << c.mWork;
+  }
+}
+
+TEST_F(KDCPAttackGroupTest, DroppingATargetDisbandsItsGroupsAndPushesThePurgeFromThePreviousTime) {
+  KDPlayer* const theEnemy = Enemy(1);
+  KDPlayer* const theOther = Enemy(2);
+  KDCPAttackGroup& theDropped = Group();
+  theDropped.mTask.mTargetPlayer = theEnemy;
+  Sub(theDropped, KDCPAttackSubGroup::kLand).AddUnit(Soldier());
+  KDCPAttackGroup& theKept = Group();
+  theKept.mTask.mTargetPlayer = theOther;
+  Sub(theKept, KDCPAttackSubGroup::kLand).AddUnit(Soldier());
+  AC().mNextPurgeTime = 100000;
+  gSimulationSeam.mGameTime = 300000;
+  M().DropTargetPlayer(theEnemy, true);
+  ASSERT_EQ(AC().GetGroups().size(), 1u);
+  EXPECT_EQ(AC().GetGroups().front().get(), &theKept);
+  EXPECT_EQ(AC().GetNextPurgeTime(), 145000u);
+  EXPECT_EQ(M().mPersonnel->GetAvailableUnits().size(), 1u) << "the disbanded soldier is free again";
+
+  // Without disbanding the group stays and its units stop.
+  M().DropTargetPlayer(theOther, false);
+  ASSERT_EQ(AC().GetGroups().size(), 1u);
+  EXPECT_TRUE(theKept.mSubGroups[0]->AreUnitUpdatesSuspended());
+}
+
+TEST_F(KDCPAttackGroupTest, AGroupRecordLosesItsSubGroupsWhenItsTargetIsGoneAndTheFirstUpdatePurges) {
+  KDPlayer* const theEnemy = Enemy(1);
+  KDCPAttackGroup& theGroup = Group();
+  theGroup.mTask.mTargetPlayer = theEnemy;
+  KDCPAttackSubGroup& theSub = Sub(theGroup, KDCPAttackSubGroup::kLand);
+  KDComplexUnit* const theUnit = Soldier();
+  theSub.AddUnit(theUnit);
+  KDCPAGOrder theOrder;
+  theOrder.mKind = KDCPAGOrder::kSetState;
+  theOrder.SetSubGroup(&theSub);
+  theOrder.mValid = 1;
+  theGroup.QueueOrder(theOrder);
+  FSMemoryFile theFile;
+  ASSERT_EQ(AC().Persist(2, 25, theFile), keseOK);
+  const std::vector<uint8_t> theBytes = theFile.GetBytes();
+
+  // Read back with the target present: everything returns, the order names
+  // its subgroup again.
+  {
+    KDCPAttackCommander theCopy(mComputer, M().mPersonnel.get(), M().mIntelligence.get());
+    FSMemoryFile theRead = KDTestMemoryFile(theBytes);
+    ASSERT_EQ(theCopy.Restore(2, 25, theRead), keseOK);
+    ASSERT_EQ(theCopy.RepairPointers(2, 25), keseOK);
+    const KDCPAttackGroup& theRestored = *theCopy.GetGroups().front();
+    ASSERT_EQ(theRestored.mSubGroups.size(), 1u);
+    EXPECT_EQ(theRestored.mSubGroups[0]->GetUnits().front(), theUnit);
+    EXPECT_EQ(theRestored.mOrders.front().GetSubGroup(), theRestored.mSubGroups[0]);
+    EXPECT_EQ(theCopy.GetNextPurgeTime(), 0u);
+    FSMemoryFile theAgain;
+    ASSERT_EQ(theCopy.Persist(2, 25, theAgain), keseOK);
+    EXPECT_EQ(theAgain.GetBytes(), theBytes);
+  }
+  // Without the target the group keeps no subgroup and the first update
+  // after the load purges it.
+  gWorld.mPlayers[1] = nullptr;
+  KDCPAttackCommander theCopy(mComputer, M().mPersonnel.get(), M().mIntelligence.get());
+  FSMemoryFile theRead = KDTestMemoryFile(theBytes);
+  ASSERT_EQ(theCopy.Restore(2, 25, theRead), keseOK);
+  ASSERT_EQ(theCopy.RepairPointers(2, 25), keseOK);
+  ASSERT_EQ(theCopy.GetGroups().size(), 1u);
+  EXPECT_TRUE(theCopy.GetGroups().front()->mSubGroups.empty());
+  EXPECT_EQ(theCopy.GetGroups().front()->mContinentID, 0);
+  theCopy.Update(1000);
+  EXPECT_TRUE(theCopy.GetGroups().empty());
+  EXPECT_EQ(theCopy.GetNextPurgeTime(), 1000u + KDCPAttackCommander::kPurgeInterval);
+  gWorld.mPlayers[1] = theEnemy;
+}
+
+TEST_F(KDCPAttackGroupTest, ATaskComesBackWithItsUnitOrWithNone) {
+  Enemy(1);
+  KDComplexUnit* const theUnit = Soldier();
+  struct Case {
+    bool mWithUnit;
+    bool mUnitGone;
+  };
+  for (const Case& c : {Case{false, false}, Case{true, false}, Case{true, true}}) {
+    KDCPAGTask theTask;
+    theTask.mKind = 7;
+    theTask.mTargetPlayer = gWorld.GetKDPlayer(1);
+    if (c.mWithUnit) theTask.SetTargetUnit(theUnit);
+    FSMemoryFile theFile;
+    ASSERT_EQ(theTask.Persist(2, 25, theFile), keseOK);
+    std::vector<uint8_t> theBytes = theFile.GetBytes();
+    if (c.mUnitGone) {
+      // An id no unit holds.
+      const size_t theAt = KDCPILocation::kRecordSize;
+      for (size_t i = 0; i < 4; ++i) theBytes[theAt + i] = 0x7E;
+    }
+    KDCPAGTask theCopy;
+    FSMemoryFile theRead = KDTestMemoryFile(theBytes);
+    ASSERT_EQ(theCopy.Restore(2, 25, theRead), keseOK);
+    ASSERT_EQ(theCopy.RepairPointers(2, 25), keseOK);
+    EXPECT_EQ(theCopy.GetTargetUnit(), c.mWithUnit && !c.mUnitGone ? theUnit : nullptr);
+    EXPECT_EQ(theCopy.mTargetPlayer, gWorld.GetKDPlayer(1));
+    EXPECT_EQ(theCopy.mKind, 7);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// A fixture of the military tests: the economy fixture's computer player in
+// slot 3 with a land soldier class, plain players to fight in slots 1 and
+// 2, and the combat manager's parts at hand.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "engine/fs/FSMemoryFile.h"
+#include "kadrel/ai/KDCPAttackCommander.h"
+#include "kadrel/ai/KDCPAttackGroup.h"
+#include "kadrel/ai/KDCPAttackSubGroup.h"
+#include "kadrel/ai/KDCPCombatManager.h"
+#include "kadrel/ai/KDCPIntelligence.h"
+#include "kadrel/units/KDUnitClassTypes.h"
+#include "tests/kadrel/computer_player/KDCPEconomyFixture.h"
+#include "tests/kadrel/database/KDDatabaseTestSupport.h"
+
+class KDCPCombatFixture : public KDCPEconomyFixture {
+ protected:
+  void SetUp() override {
+    KDCPEconomyFixture::SetUp();
+    mSoldierClass = Kind(kSoldier, 5, {kBarracks});
+    mSoldierClass->mMaxVelocity = 2.0f;
+    mSoldierClass->mBaseAttack = 4;
+    mSoldierClass->mMovementDomain = kkdmdLand;
+    gSimulationSeam.mGameTime = 1000;
+  }
+  void TearDown() override {
+    // The computer player's groups let go of their units before the units go.
+    mComputer->mCombatManager.reset();
+    for (const auto& [theSlot, theOriginal] : mReplaced) {
+      delete gWorld.mPlayers[theSlot];
+      gWorld.mPlayers[theSlot] = theOriginal;
+    }
+    KDCPEconomyFixture::TearDown();
+  }
+  /// The slot's plain player (a person, as far as the computer player can
+  /// tell), or a computer player in its place with inComputer, toward which
+  /// the computer player is hostile.
+  KDPlayer* Enemy(uint32_t inSlot, bool inComputer = false) {
+    if (inComputer) {
+      mReplaced.emplace_back(inSlot, gWorld.GetKDPlayer(inSlot));
+      gWorld.mPlayers[inSlot] = new KDComputerPlayer(UWideString("other"), inSlot);
+    }
+    mComputer->mStance[inSlot] = 1;
+    return gWorld.GetKDPlayer(inSlot);
+  }
+  KDCPCombatManager& M() { return *mComputer->mCombatManager; }
+  KDCPAttackCommander& AC() { return *M().mAttackCommander; }
+  KDComplexUnit* Soldier(int32_t inX = 10, int32_t inY = 10) { return Own(mSoldierClass, inX, inY); }
+  std::vector<uint8_t> Save(const KDCPCombatManager& inManager) {
+    FSMemoryFile theFile;
+    EXPECT_EQ(inManager.Persist(2, 25, theFile), keseOK);
+    return theFile.GetBytes();
+  }
+
+  KDUnitClass* mSoldierClass = nullptr;
+  std::vector<std::pair<uint32_t, KDPlayer*>> mReplaced;  ///< (slot, the plain player it held)
+};

@@ -1,0 +1,277 @@
+// The combat manager: answers at a point, threat cells, signals, pending
+// power uses, attack planning and its saved record.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "kadrel/ai/KDCPBuildManager.h"
+#include "kadrel/map/KDMap.h"
+#include "tests/kadrel/computer_player/KDCPCombatFixture.h"
+
+namespace {
+
+class KDCPCombatManagerTest : public KDCPCombatFixture {
+ protected:
+  float NextDraw() {
+    float theValue = 0;
+    KDDrawSynchronizedRandom(theValue);
+    return theValue;
+  }
+  int32_t CellSize() { return static_cast<KDMap*>(gWorld.mMap)->GetComplexUnitTable()->GetCellSize(); }
+};
+
+TEST_F(KDCPCombatManagerTest, AnAnswerInModeOneDrawsNothingAndMakesNoGroup) {
+  Enemy(1);
+  Enemy(2);
+  M().mPersonnel->AddUnit(Soldier());
+  struct Case {
+    int32_t mMode;
+    bool mDraws;
+  };
+  for (const Case& c : {Case{1, false}, Case{0, true}}) {
+    mRandom.Setup(kuRandomMultiplier, kuRandomModulus, kuRandomIncrement, 9u);
+    const float theFirst = NextDraw();
+    mRandom.Setup(kuRandomMultiplier, kuRandomModulus, kuRandomIncrement, 9u);
+    M().RespondAtPoint(mComputer, U2DPoint{12, 12}, c.mMode, true, true, true, true, true);
+    EXPECT_EQ(NextDraw() != theFirst, c.mDraws) << "mode " << c.mMode << ": the enemy is drawn";
+    EXPECT_TRUE(AC().GetGroups().empty()) << "mode " << c.mMode << ": a point on no continent makes no group";
+    EXPECT_EQ(M().mPersonnel->GetAvailableUnits().size(), 1u) << "mode " << c.mMode;
+  }
+}
+
+/// An answer at a point, as RespondAtPoint makes it where the point lies
+/// on a continent.
+KDCPAttackGroup* KDTestAnswerAt(KDCPAttackCommander& ioCommander, KDPlayer* inEnemy, const U2DPoint& inPoint) {
+  KDCPAGTask theTask;
+  theTask.mKind = 10;
+  theTask.mPriority = 2;
+  theTask.mTargetPlayer = inEnemy;
+  theTask.mLocation.mPoint = inPoint;
+  theTask.mValid = 1;
+  return ioCommander.CreateAttackGroup(theTask, 0);
+}
+
+TEST_F(KDCPCombatManagerTest, AnAnswerGroupRecruitsFromThePoolAndKeepsItsPlace) {
+  KDPlayer* const theEnemy = Enemy(1);
+  M().mPersonnel->AddUnit(Soldier());
+  KDCPAttackGroup* const theGroup = KDTestAnswerAt(AC(), theEnemy, U2DPoint{12, 12});
+  ASSERT_NE(theGroup, nullptr);
+  ASSERT_EQ(theGroup->mSubGroups.size(), 1u);
+  const KDCPAttackSubGroup& theSub = *theGroup->mSubGroups.front();
+  EXPECT_EQ(theSub.GetUnitCount(), 1);
+  EXPECT_EQ(theSub.GetTask().mKind, 10);
+  EXPECT_EQ(theSub.GetTask().mLocation.mPoint, (U2DPoint{12, 12}));
+  EXPECT_TRUE(M().mPersonnel->GetAvailableUnits().empty());
+}
+
+TEST_F(KDCPCombatManagerTest, TwentyHitsInACellWaitAndTheTwentyFirstIsAnsweredAndRestartsTheCell) {
+  mComputer->mActiveComputerPlayer = 1;
+  KDComplexUnit* const theHit = Soldier(10, 10);
+  KDComplexUnit* const theOther = Soldier(10 + CellSize(), 10);
+  const std::pair<int32_t, int32_t> theCell{10 / CellSize(), 10 / CellSize()};
+  M().RegisterThreat(theOther, false);
+  // Each hit another player lands goes through the player's tally.
+  for (int32_t i = 0; i < 20; ++i) mComputer->AddToPlayerTally(1, 5, theHit);
+  ASSERT_EQ(M().mThreatCells.count(theCell), 1u);
+  EXPECT_EQ(M().mThreatCells[theCell], 20);
+  mComputer->AddToPlayerTally(1, 5, theHit);
+  EXPECT_EQ(M().mThreatCells.count(theCell), 0u) << "the 21st hit is answered and the cell forgotten";
+  mComputer->AddToPlayerTally(1, 5, theHit);
+  EXPECT_EQ(M().mThreatCells[theCell], 1) << "the cell starts again from nothing";
+  EXPECT_EQ((M().mThreatCells[{theCell.first + 1, theCell.second}]), 1) << "the other cell counts on its own";
+  // A hit of the player's own units and a hit while threats are not
+  // tracked count nothing.
+  mComputer->AddToPlayerTally(3, 5, theHit);
+  M().mTrackThreats = 0;
+  M().RegisterThreat(theHit, false);
+  EXPECT_EQ(M().mThreatCells[theCell], 1);
+}
+
+TEST_F(KDCPCombatManagerTest, SignalsArePacedPerKindAndPlayer) {
+  KDPlayer* const theFirst = Enemy(1);
+  KDPlayer* const theSecond = Enemy(2);
+  const U2DPoint thePoint{5, 5};
+  EXPECT_TRUE(M().SendSignalToPlayer(theFirst, thePoint, 0, 0, 0, 0));
+  const uint32_t theNext = M().mMessageLogs[1].mNextTimes[0];
+  EXPECT_GE(theNext, 1000u + KDCPCombatManager::kSignalDelayMin);
+  EXPECT_LE(theNext, 1000u + KDCPCombatManager::kSignalDelayMax);
+  struct Case {
+    KDPlayer* mPlayer;
+    int32_t mKind;
+    uint32_t mNow;
+    bool mSent;
+  };
+  const Case theCases[] = {
+      {theFirst, 0, 1000, false},           // the same kind and player too soon
+      {theFirst, 1, 1000, true},            // another kind
+      {theSecond, 0, 1000, true},           // another player
+      {nullptr, 0, 1000, false},            // nobody
+      {theFirst, 0, theNext - 1, false},    // still too soon
+      {theFirst, 0, theNext, true},         // the time has come
+  };
+  for (const Case& c : theCases) {
+    gSimulationSeam.mGameTime = c.mNow;
+    EXPECT_EQ(M().SendSignalToPlayer(c.mPlayer, thePoint, c.mKind, 0, 0, 0), c.mSent)
+        << "kind " << c.mKind << " at " << c.mNow;
+  }
+  M().mMessageLogs[2].mEnabled = 0;
+  EXPECT_FALSE(M().SendSignalToPlayer(theSecond, thePoint, 5, 0, 0, 0)) << "a disabled log sends nothing";
+}
+
+TEST_F(KDCPCombatManagerTest, ALatePendingUseHoldsTheListUntilItIsDueThenAllGo) {
+  KDComplexUnit* const theUnit = Soldier();
+  const int32_t theReferences = theUnit->GetReferenceCount();
+  M().AddPendingPowerUse(theUnit, 51, 9000);
+  M().AddPendingPowerUse(theUnit, 77, 500);
+  M().AddPendingPowerUse(theUnit, 51, 2000);
+  ASSERT_EQ(M().mPendingPowerUses.size(), 3u);
+  EXPECT_EQ(M().mPendingPowerUses.front().mDueTime, 500u) << "kept ascending by due time";
+  EXPECT_EQ(M().mPendingPowerUses.back().mDueTime, 9000u);
+  EXPECT_EQ(theUnit->GetReferenceCount(), theReferences + 3);
+  M().ProcessPendingPowerUses(8999);
+  EXPECT_EQ(M().mPendingPowerUses.size(), 3u) << "the latest use blocks the ones already due";
+  M().ProcessPendingPowerUses(9000);
+  EXPECT_TRUE(M().mPendingPowerUses.empty());
+  EXPECT_EQ(theUnit->GetReferenceCount(), theReferences);
+}
+
+TEST_F(KDCPCombatManagerTest, NoPlanningWithoutAHomePointAndTheTimerIsLeftAlone) {
+  Enemy(1);
+  mComputer->mTimedAttacksEnabled = 1;
+  mComputer->mNextTimeForCombat = 0;
+  B().SetStartingPosition(-10000, 20);
+  M().PlanAttack(5000);
+  EXPECT_TRUE(M().mIntelligence->GetFiles().empty());
+  EXPECT_EQ(mComputer->mNextTimeForCombat, 0);
+  B().SetStartingPosition(20, 20);
+  M().PlanAttack(5000);
+  EXPECT_EQ(M().mIntelligence->GetFiles().count(1), 1u);
+  EXPECT_NE(mComputer->mNextTimeForCombat, 0) << "the attack timer is re-armed";
+}
+
+TEST_F(KDCPCombatManagerTest, AIvsAIPercentageChoosesBetweenHumanAndComputerEnemies) {
+  Enemy(1);
+  Enemy(2, true);
+  B().SetStartingPosition(20, 20);
+  mComputer->mTimedAttacksEnabled = 1;
+  struct Case {
+    float mPercentage;
+    uint32_t mChosen;
+    uint32_t mNotChosen;
+  };
+  for (const Case& c : {Case{100.0f, 2, 1}, Case{0.0f, 1, 2}}) {
+    for (uint32_t theSeed = 1; theSeed <= 8; ++theSeed) {
+      mComputer->mCombatManager = std::make_unique<KDCPCombatManager>(mComputer);
+      mRandom.Setup(kuRandomMultiplier, kuRandomModulus, kuRandomIncrement, theSeed);
+      mComputer->mAIvsAIPercentage = c.mPercentage;
+      mComputer->mNextTimeForCombat = 0;
+      M().PlanAttack(5000);
+      EXPECT_EQ(M().mIntelligence->GetFiles().count(c.mChosen), 1u) << c.mPercentage << " seed " << theSeed;
+      EXPECT_EQ(M().mIntelligence->GetFiles().count(c.mNotChosen), 0u) << c.mPercentage << " seed " << theSeed;
+    }
+  }
+}
+
+TEST_F(KDCPCombatManagerTest, GetMilitaryAllowanceIsZeroWithoutPopulationRoom) {
+  mComputer->mAdjustedPopulationLimit = 0;
+  mComputer->mActiveComputerPlayer = 1;
+  EXPECT_EQ(M().GetMilitaryAllowance(), 0);
+  EXPECT_EQ(M().GetMilitaryRoom(), 0);
+  mComputer->mAdjustedPopulationLimit = 40;
+  mComputer->mCitizenTargetCountPopLimitPercentage = 0.25f;
+  EXPECT_EQ(M().GetMilitaryAllowance(), 30);
+  M().mPersonnel->AddUnit(Soldier());
+  EXPECT_EQ(M().GetMilitaryRoom(), 29) << "the pooled soldier takes one place";
+}
+
+class KDCPCombatRecordTest : public KDCPCombatManagerTest {
+ protected:
+  /// A manager with something in every record.
+  void Fill() {
+    KDPlayer* const theEnemy = Enemy(1);
+    mUnit = Soldier();
+    M().mPersonnel->AddUnit(Soldier(20, 20));
+    ASSERT_NE(KDTestAnswerAt(AC(), theEnemy, U2DPoint{12, 12}), nullptr);
+    for (int32_t theKind : {1, 7, 12}) {
+      KDCPAGTask theTask;
+      theTask.mKind = theKind;
+      theTask.mTargetPlayer = theEnemy;
+      theTask.mLocation.mPoint = {theKind, 2};
+      theTask.mValid = 1;
+      if (theKind == 7) theTask.SetTargetUnit(mUnit);
+      (theKind == 12 ? M().mLandTasks : M().mNavalTasks).push_back(theTask);
+    }
+    M().mWonderAttackTimes = {77000};
+    M().mThreatCells[{1, 2}] = 7;
+    M().mThreatCells[{-3, 4}] = 19;
+    M().AddPendingPowerUse(mUnit, 51, 4000);
+    M().mMessageLogs[1].mNextTimes = {{0, 250000}, {3, 900000}};
+    M().mMessageLogs[5].mEnabled = 0;
+    M().mRetaliate = 1;
+    M().mNextBombardTime = 123;
+    M().mNextTrainingTime = 456;
+  }
+  KDComplexUnit* mUnit = nullptr;
+};
+
+TEST_F(KDCPCombatRecordTest, ARecordReadBackWritesTheSameBytesAndKeepsTheTaskOrder) {
+  Fill();
+  const std::vector<uint8_t> theBytes = Save(M());
+  KDCPCombatManager theCopy(mComputer);
+  FSMemoryFile theFile = KDTestMemoryFile(theBytes);
+  ASSERT_EQ(theCopy.Restore(2, 25, theFile), keseOK);
+  EXPECT_EQ(theFile.GetRemaining(), 0u);
+  ASSERT_EQ(theCopy.RepairPointers(2, 25), keseOK);
+  EXPECT_EQ(Save(theCopy), theBytes);
+  ASSERT_EQ(theCopy.mNavalTasks.size(), 2u);
+  EXPECT_EQ(theCopy.mNavalTasks[0].mKind, 1);
+  EXPECT_EQ(theCopy.mNavalTasks[1].mKind, 7);
+  EXPECT_EQ(theCopy.mNavalTasks[1].GetTargetUnit(), mUnit);
+  EXPECT_EQ(theCopy.mNavalTasks[1].mTargetPlayer, gWorld.GetKDPlayer(1));
+  ASSERT_EQ(theCopy.mPendingPowerUses.size(), 1u);
+  EXPECT_EQ(theCopy.mPendingPowerUses[0].mUnit, mUnit);
+  ASSERT_EQ(theCopy.mAttackCommander->GetGroups().size(), 1u);
+  EXPECT_EQ(theCopy.mAttackCommander->GetGroups().front()->mSubGroups.front()->GetUnitCount(), 1);
+  EXPECT_EQ(theCopy.mMessageLogs[5].mEnabled, 0);
+  EXPECT_EQ(theCopy.GetChecksum(), M().GetChecksum());
+}
+
+TEST_F(KDCPCombatRecordTest, ARecordCutAnywhereFails) {
+  Fill();
+  const std::vector<uint8_t> theBytes = Save(M());
+  for (size_t n = 0; n < theBytes.size(); ++n) {
+    KDCPCombatManager theCopy(mComputer);
+    FSMemoryFile theFile = KDTestMemoryFile(std::vector<uint8_t>(theBytes.begin(), theBytes.begin() + n));
+    EXPECT_NE(theCopy.Restore(2, 25, theFile), keseOK) << n;
+  }
+}
+
+TEST_F(KDCPCombatRecordTest, CountsBeyondWhatTheFileHoldsAndUnknownSubGroupKindsFail) {
+  // The same saved record with one count or kind replaced.
+  KDPlayer* const theEnemy = Enemy(1);
+  M().mPersonnel->AddUnit(Soldier(20, 20));
+  ASSERT_NE(KDTestAnswerAt(AC(), theEnemy, U2DPoint{12, 12}), nullptr);
+  std::vector<uint8_t> theBytes = Save(M());
+  // Past the personnel record and its time: the group count, the group's
+  // task, then the subgroup count and the first subgroup's kind.
+  FSMemoryFile thePersonnel;
+  ASSERT_EQ(M().mPersonnel->Persist(2, 25, thePersonnel), keseOK);
+  const size_t theGroups = thePersonnel.GetBytes().size() + 4;
+  const size_t theSubGroups = theGroups + 4 + KDCPAGTask::kRecordSize;
+  const size_t theKind = theSubGroups + 4;
+  struct Case {
+    size_t mOffset;
+    uint32_t mValue;
+  };
+  for (const Case& c : {Case{theGroups, 0x10000000u}, Case{theSubGroups, 0x10000000u}, Case{theKind, 9u},
+                        Case{theKind, 0xFFFFFFFFu}}) {
+    std::vector<uint8_t> theEdited = theBytes;
+    for (uint32_t i = 0; i < 4; ++i) theEdited[c.mOffset + i] = static_cast<uint8_t>(c.mValue >> (8 * i));
+    KDCPCombatManager theCopy(mComputer);
+    FSMemoryFile theFile = KDTestMemoryFile(theEdited);
+    EXPECT_EQ(theCopy.Restore(2, 25, theFile), keseCorruptData) << c.mOffset << " " << c.mValue;
+  }
+}
+
+}  // namespace
