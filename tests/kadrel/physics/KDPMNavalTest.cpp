@@ -11,6 +11,7 @@
 #include "engine/u/URandom.h"
 #include "engine/um/UMFastMath.h"
 #include "kadrel/physics/KDPMNaval.h"
+#include "kadrel/physics/KDPMSeaAnimal.h"
 #include "kadrel/physics/KDPMSubmergedNaval.h"
 #include "kadrel/physics/KDPhysicsModelFixture.h"
 #include "kadrel/units/KDUCShip.h"
@@ -295,6 +296,46 @@ TEST_F(KDPMNavalTest, TwoStoppedShipsNudgeAndTheOneThatGaveWayHasWayForFiveSecon
   EXPECT_LT(theSmall->mCollisionPushY, 0.0f) << "and pushes the smaller one back";
   gSimulationSeam.mGameTime = theSavedClock;
 }
+
+struct LeapCase {
+  const char* mName;
+  float mHeight, mWaypointHeight;
+  int32_t mWaypoints;
+  float mBoost;
+};
+
+class KDSeaAnimalLeap : public KDPMNavalTest, public ::testing::WithParamInterface<LeapCase> {};
+
+TEST_P(KDSeaAnimalLeap, SpeedsUpOnlyTowardAWaypointAboveTheWater) {
+  const LeapCase& c = GetParam();
+  KDUnitClass* theAnimalClass = MakeClass(1168, 27);
+  Sail(theAnimalClass);
+  KDUnitClassUpgrade& theUpgrade = *mOwner->GetClassUpgrade(theAnimalClass->mClassID);
+  theUpgrade.mSpeed = 2.0f;
+  theUpgrade.mAcceleration = 10.0f;
+  KDComplexUnit* theAnimal = Keep(theAnimalClass->CreateUnitWithTransformation(mOwner, At(12.0f, 5.0f, c.mHeight)));
+  ASSERT_NE(theAnimal, nullptr);
+  theAnimal->SetPosition(GE3DPoint{12.0f, 5.0f, c.mHeight}, false);
+  theAnimal->AddWaypoint(GE3DPoint{12.0f, 9.0f, c.mWaypointHeight}, true);
+  for (int32_t i = 1; i < c.mWaypoints; ++i) theAnimal->AddWaypoint(GE3DPoint{12.0f, 13.0f, -0.5f}, false);
+  EXPECT_NEAR(KDPMSeaAnimal::GetLeapBoost(theAnimal), c.mBoost, 1e-5f);
+  theAnimal->SetCurrentSpeed(1.5f);
+  KDPMSeaAnimal theModel;
+  const float theSpeed = theModel.ComputeSpeed(theAnimal, 8.0f, 0.0f);
+  if (c.mBoost > 1.0f) {
+    EXPECT_NEAR(theSpeed, 1.5f + 10.0f * c.mBoost * 0.1f, 1e-4f) << "beyond its top speed of 2";
+  } else {
+    EXPECT_LE(theSpeed, 2.0f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, KDSeaAnimalLeap,
+                         ::testing::Values(LeapCase{"DeepBelowAHighWaypoint", -0.8f, 1.0f, 2, 2.0f * 1.15f * 1.8f},
+                                           LeapCase{"JustUnderALowWaypoint", 0.0f, 0.2f, 2, 2.0f},
+                                           LeapCase{"OnlyOneWaypoint", -0.8f, 1.0f, 1, 1.0f},
+                                           LeapCase{"AlreadyOut", 0.5f, 1.0f, 2, 1.0f},
+                                           LeapCase{"WaypointUnderWater", -0.8f, -0.2f, 2, 1.0f}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 // -------------------------------------------------------------------- sinking
 
