@@ -97,6 +97,12 @@ bool KDUCNavalTransport::HasReachedWaypoint(const KDUnit* inUnit, float inSpeed)
   return inSpeed <= kNtStoppedSpeed;
 }
 
+KDUnit* KDUCNavalTransport::CreateUnitWithTransformation(KDPlayer* inOwner, const UMMatrix& inTransformation) {
+  UMMatrix theOnWater = inTransformation;
+  theOnWater(3, 2) = 0.0f;
+  return KDUnitClass::CreateUnitWithTransformation(inOwner, theOnWater);
+}
+
 KDUnit* KDUCNavalTransport::CreateUnitAtTile(KDPlayer* inOwner, int32_t inTileX, int32_t inTileY, float) {
   UMMatrix theTransformation;
   theTransformation(3, 0) = static_cast<float>(inTileX);

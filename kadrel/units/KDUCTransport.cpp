@@ -41,7 +41,7 @@ const RTSTile* TrTile(const U2DPoint& inTile) {
   return gWorld.mMap != nullptr ? gWorld.mMap->GetTile(inTile.mX, inTile.mY) : nullptr;
 }
 
-U2DPoint TrTileOf(const KDUnit& inUnit) { return U2DPoint{inUnit.mTileX, inUnit.mTileY}; }
+U2DPoint TrUnitTile(const KDUnit& inUnit) { return U2DPoint{inUnit.mTileX, inUnit.mTileY}; }
 
 /// The tile's ground point: its corner location, or the tile coordinates
 /// at height 0 without a map.
@@ -83,7 +83,7 @@ int32_t KDUCTransport::CanLoad(const std::vector<KDComplexUnit*>& inUnits, const
     if (theBestDistance < 0 || theDistance < theBestDistance) {
       theBestDistance = theDistance;
       theBest = static_cast<int32_t>(i);
-      outTile = TrTileOf(*inUnits[i]);
+      outTile = TrUnitTile(*inUnits[i]);
     }
   }
   return theBest;
@@ -91,7 +91,7 @@ int32_t KDUCTransport::CanLoad(const std::vector<KDComplexUnit*>& inUnits, const
 
 void KDUCTransport::GetLoadPoint(const std::vector<KDComplexUnit*>&, const KDComplexUnit& inTransport, U2DPoint& outA,
                                  U2DPoint& outB) {
-  outA = TrTileOf(inTransport);
+  outA = TrUnitTile(inTransport);
   outB = outA;
 }
 
@@ -158,7 +158,7 @@ void KDUCTransport::UnloadPassengers(const KDComplexUnit& inTransport, std::vect
     bool theKeep = thePassenger != nullptr && thePassenger->mUnitClass != nullptr && thePassenger->mHitPoints > 0 &&
                    thePassenger->mContainer == nullptr && TrSpeedOf(*thePassenger) > 0.0f;
     if (theKeep) {
-      const RTSTile* theTile = TrTile(TrTileOf(*thePassenger));
+      const RTSTile* theTile = TrTile(TrUnitTile(*thePassenger));
       theKeep = theTile != nullptr && theTile->GetTerrainType() != static_cast<int32_t>(kTrTerrainWater) &&
                 AcceptsPassengerClass(inTransport, *thePassenger);
     }
@@ -182,7 +182,7 @@ bool KDUCTransport::IsInLoadRange(const KDComplexUnit& inTransport, const KDComp
   if (theClass == nullptr) return false;
   const float theRange = theClass->mRecordWord944;
   const float theRangeSquared = theRange * theRange;
-  const U2DPoint theTransportTile = TrTileOf(inTransport), theUnitTile = TrTileOf(inUnit);
+  const U2DPoint theTransportTile = TrUnitTile(inTransport), theUnitTile = TrUnitTile(inUnit);
   if (gContinentManager.GetRegionId(theTransportTile) == gContinentManager.GetRegionId(theUnitTile)) {
     const float theReach = KDGetReachableDistance(inUnit, theUnitTile, theTransportTile, kReachSearchLimit);
     if (theReach != kUnreachable) return theReach * theReach <= theRangeSquared;
@@ -223,7 +223,7 @@ bool KDUCTransport::IsWithinUnloadRange(const KDUnitClass& inClass, const KDComp
     U2DPoint theStart = inLanding;
     if (inTransport != nullptr &&
         (theClass->mKind == kTrKindLandTransport || theClass->mKind == kTrKindFortress)) {
-      theStart = TrTileOf(*inTransport);
+      theStart = TrUnitTile(*inTransport);
     }
     const float theReach = KDGetReachableDistance(inPassenger, theStart, inTarget, kReachSearchLimit);
     return theReach * theReach < theRangeSquared;
@@ -257,7 +257,7 @@ void KDUCTransport::RefineBoardingPoint(const KDComplexUnit& inTransport, const 
     ioTile = theCandidate;
     return;
   }
-  ioTile = theClass->mKind == kTrKindNavalTransport ? inFallback : TrTileOf(inUnit);
+  ioTile = theClass->mKind == kTrKindNavalTransport ? inFallback : TrUnitTile(inUnit);
 }
 
 // ------------------------------------------------------------ helicopter
@@ -274,7 +274,10 @@ void KDUCLandTransport::OnUnitKilled(KDUnit* inUnit) {
   if (theTransport == nullptr) return;
   std::vector<U2DPoint> theOccupied;
   const std::vector<KDComplexUnit*> thePassengers = theTransport->mPassengers;
-  for (KDComplexUnit* thePassenger : thePassengers) theTransport->UnloadPassenger(thePassenger, &theOccupied);
+  // A passenger that died aboard stays for the kill to book as lost.
+  for (KDComplexUnit* thePassenger : thePassengers) {
+    if (thePassenger->mHitPoints > 0) theTransport->UnloadPassenger(thePassenger, &theOccupied);
+  }
 }
 
 int32_t KDUCLandTransport::GetMeetingIndex(int32_t inCount, float inTransportSpeed, float inUnitSpeed) {
@@ -288,7 +291,7 @@ int32_t KDUCLandTransport::GetMeetingIndex(int32_t inCount, float inTransportSpe
 
 void KDUCLandTransport::GetLoadPoint(const std::vector<KDComplexUnit*>& inUnits, const KDComplexUnit& inTransport,
                                      U2DPoint& outA, U2DPoint& outB) {
-  const U2DPoint theOwnTile = TrTileOf(inTransport);
+  const U2DPoint theOwnTile = TrUnitTile(inTransport);
   U2DPoint theUnitTile = theOwnTile;
   const int32_t theIndex = CanLoad(inUnits, theOwnTile, theUnitTile);
   if (inUnits.empty() || inUnits[static_cast<size_t>(theIndex)] == nullptr) {
@@ -307,8 +310,8 @@ void KDUCLandTransport::GetLoadPoint(const std::vector<KDComplexUnit*>& inUnits,
 
 bool KDUCLandTransport::AcceptsPassengerClass(const KDComplexUnit& inTransport, const KDComplexUnit& inUnit) {
   if (inTransport.mTileX == kNoTile || inUnit.mTileX == kNoTile) return false;
-  const uint16_t theOwn = gContinentManager.GetRegionId(TrTileOf(inTransport));
-  const uint16_t theOther = gContinentManager.GetRegionId(TrTileOf(inUnit));
+  const uint16_t theOwn = gContinentManager.GetRegionId(TrUnitTile(inTransport));
+  const uint16_t theOther = gContinentManager.GetRegionId(TrUnitTile(inUnit));
   if (inUnit.mUnitClass != nullptr && inUnit.mUnitClass->HasCapability(&inUnit, kTrCapabilityCrossesCliffs)) {
     if (theOwn != theOther && !gContinentManager.AreRegionsAdjacent(theOwn, theOther)) return false;
   } else if (theOwn != theOther) {
@@ -319,7 +322,7 @@ bool KDUCLandTransport::AcceptsPassengerClass(const KDComplexUnit& inTransport, 
 
 bool KDUCLandTransport::IsUnloadTileValid(const KDUnit* inTransport, const U2DPoint& inTile) {
   if (inTransport == nullptr) return false;
-  if (gContinentManager.GetRegionId(TrTileOf(*inTransport)) != gContinentManager.GetRegionId(inTile)) return false;
+  if (gContinentManager.GetRegionId(TrUnitTile(*inTransport)) != gContinentManager.GetRegionId(inTile)) return false;
   return KDUCTransport::IsUnloadTileValid(inTransport, inTile);
 }
 
@@ -363,7 +366,7 @@ void KDUCFortress::GetLoadPoint(const std::vector<KDComplexUnit*>& inUnits, cons
 
 void KDUCFortress::FindUnloadTile(const KDComplexUnit& inTransport, const U2DPoint&, U2DPoint& outA, U2DPoint& outB,
                                   U2DPoint& outC) {
-  outA = outB = outC = TrTileOf(inTransport);
+  outA = outB = outC = TrUnitTile(inTransport);
 }
 
 uint32_t KDUCFortress::GetUnloadDelay(const KDComplexUnit&) const { return kTrFortressUnloadString; }

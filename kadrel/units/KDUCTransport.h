@@ -92,6 +92,8 @@ class KDUCNavalTransport : public KDUCTransport {
   explicit KDUCNavalTransport(const KDRecord& inRecord) : KDUCTransport(inRecord, KDMovementModelType::kNaval) {}
   /// A point below the water plane is raised to it.
   void AdjustPlacementHeight(UMVector3& ioPoint) override;
+  /// Made on the water plane at the transformation's (x, y), as every ship.
+  KDUnit* CreateUnitWithTransformation(KDPlayer* inOwner, const UMMatrix& inTransformation) override;
   /// Blocked, or on the waypoint's tile with more to go and no faster than
   /// the arrival speed, or nearly stopped.
   bool HasReachedWaypoint(const KDUnit* inUnit, float inSpeed) override;

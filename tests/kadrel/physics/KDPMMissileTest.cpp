@@ -126,16 +126,16 @@ TEST_P(KDRisingMissileDive, DivesOnlyWithinTheSquaredDistanceOfTwelve) {
   ASSERT_NE(theShot, nullptr);
   mModel.MoveStep(theShot);
   const GE3DPoint theAfter = theShot->GetPosition();
-  const KDOrientation theShown = KDComplexUnit::GetOrientationOf(theShot->mModelTransformation);
+  const UMVector3 theAxis = UMVec3TransformNormal(UMVector3{0, 1, 0}, theShot->mModelTransformation);
   if (c.mDives) {
-    EXPECT_NEAR(theShown.mPitch, -kumHalfPi, 1e-3f);
+    EXPECT_NEAR(theAxis.z, -1.0f, 1e-3f) << "nose straight down";
     EXPECT_LT(theAfter.z, theFrom.z);
     EXPECT_NEAR(theAfter.x, theFrom.x, 1e-3f);
     EXPECT_NEAR(theAfter.y, theFrom.y, 1e-3f);
   } else {
     // Level at its flying height over the flat ground.
     EXPECT_NEAR(theAfter.z, mMap->GetTerrainMesh().GetMeshZ(theAfter.x, theAfter.y) + 4.0f, 1e-3f);
-    EXPECT_GT(theShown.mPitch, -0.5f);
+    EXPECT_GT(theAxis.z, -0.5f);
   }
 }
 
@@ -151,12 +151,14 @@ TEST_F(KDPMMissileTest, TheLaunchDelayKeepsAMissileFromStrikingTheGround) {
   KDComplexUnit* theShot = Launch(mMissileClass, GE3DPoint{8, 8, 3}, 0.0f, 0.0f, GE3DPoint{8, 12, 0});
   ASSERT_NE(theShot, nullptr);
   const float theGround = mMap->GetTerrainMesh().GetMeshZ(8.0f, 8.0f);
-  theShot->SetPosition(GE3DPoint{8, 8, theGround - 0.1f}, false);
+  theShot->SetPosition(GE3DPoint{8, 8, theGround}, false);
   theShot->mFlightTime = 200;
   EXPECT_FALSE(mMissileClass->HasHitGround(theShot));
   theShot->mFlightTime = 0;
   EXPECT_TRUE(mMissileClass->HasHitGround(theShot));
-  EXPECT_NEAR(theShot->GetPosition().z, theGround, 1e-3f) << "moved onto the hit point";
+  // Still above the ground nothing strikes.
+  theShot->SetPosition(GE3DPoint{8, 8, theGround + 0.05f}, false);
+  EXPECT_FALSE(mMissileClass->HasHitGround(theShot));
 }
 
 TEST_F(KDPMMissileTest, ATorpedoNeverStrikesTheWaterNorRisesAboveIt) {

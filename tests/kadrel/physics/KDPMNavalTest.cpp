@@ -312,18 +312,18 @@ TEST_P(KDSeaAnimalLeap, SpeedsUpOnlyTowardAWaypointAboveTheWater) {
   Sail(theAnimalClass);
   KDUnitClassUpgrade& theUpgrade = *mOwner->GetClassUpgrade(theAnimalClass->mClassID);
   theUpgrade.mSpeed = 2.0f;
-  theUpgrade.mAcceleration = 10.0f;
   KDComplexUnit* theAnimal = Keep(theAnimalClass->CreateUnitWithTransformation(mOwner, At(12.0f, 5.0f, c.mHeight)));
   ASSERT_NE(theAnimal, nullptr);
   theAnimal->SetPosition(GE3DPoint{12.0f, 5.0f, c.mHeight}, false);
   theAnimal->AddWaypoint(GE3DPoint{12.0f, 9.0f, c.mWaypointHeight}, true);
   for (int32_t i = 1; i < c.mWaypoints; ++i) theAnimal->AddWaypoint(GE3DPoint{12.0f, 13.0f, -0.5f}, false);
   EXPECT_NEAR(KDPMSeaAnimal::GetLeapBoost(theAnimal), c.mBoost, 1e-5f);
-  theAnimal->SetCurrentSpeed(1.5f);
+  // Near its top speed and far from the end of its path, it accelerates.
+  theAnimal->SetCurrentSpeed(1.95f);
   KDPMSeaAnimal theModel;
   const float theSpeed = theModel.ComputeSpeed(theAnimal, 8.0f, 0.0f);
   if (c.mBoost > 1.0f) {
-    EXPECT_NEAR(theSpeed, 1.5f + 10.0f * c.mBoost * 0.1f, 1e-4f) << "beyond its top speed of 2";
+    EXPECT_NEAR(theSpeed, 1.95f + 1.0f * c.mBoost * 0.1f, 1e-4f) << "beyond its top speed of 2";
   } else {
     EXPECT_LE(theSpeed, 2.0f);
   }

@@ -17,11 +17,11 @@
 
 namespace kdtransport {
 
-constexpr int32_t kSoldierClassID = 1160;
-constexpr int32_t kLandTransportClassID = 1161;
-constexpr int32_t kShipClassID = 1162;
-constexpr int32_t kHelicopterClassID = 1163;
-constexpr int32_t kFortressClassID = 1164;
+constexpr int32_t kTrSoldierClassID = 1160;
+constexpr int32_t kTrLandTransportClassID = 1161;
+constexpr int32_t kTrShipClassID = 1162;
+constexpr int32_t kTrHelicopterClassID = 1163;
+constexpr int32_t kTrFortressClassID = 1164;
 
 // ------------------------------------------------------------ pure rules
 
@@ -80,16 +80,16 @@ class KDTransportTest : public KDUnitMapFixture {
   void SetUp() override {
     KDUnitMapFixture::SetUp();
     MakeMap(24);
-    mSoldier = MakeClass(kSoldierClassID, 5);
+    mSoldier = MakeClass(kTrSoldierClassID, 5);
     mSoldier->mPassengerSize = 1;
     mSoldier->mMaxVelocity = 2.0f;
     mSoldier->mTerrainPassable.fill(1);
     mSoldier->mTerrainPassable[kRTSTerrainWater] = 0;
     mSoldier->mTerrainPassable[kRTSTerrainCliff] = 0;
-    mLandTransport = MakeClass(kLandTransportClassID, 16);
+    mLandTransport = MakeClass(kTrLandTransportClassID, 16);
     mLandTransport->mMaxVelocity = 2.0f;
     mLandTransport->mContainerValues.mPassengerCapacity = 8;
-    mShip = MakeClass(kShipClassID, 18);
+    mShip = MakeClass(kTrShipClassID, 18);
     mShip->mContainerValues.mPassengerCapacity = 8;
     mShip->mTerrainPassable[kRTSTerrainWater] = 1;
     mShip->mRecordWord944 = 5.0f;
@@ -109,8 +109,10 @@ class KDTransportTest : public KDUnitMapFixture {
   void Paint(const std::vector<std::string>& inRows) {
     for (size_t y = 0; y < inRows.size(); ++y) {
       for (size_t x = 0; x < inRows[y].size(); ++x) {
-        mMap->GetTile(static_cast<int32_t>(x), static_cast<int32_t>(y))
-            ->SetTerrainType(KDTestTerrainOf(inRows[y][x]), static_cast<int32_t>(x), static_cast<int32_t>(y), *mMap);
+        const auto theX = static_cast<int32_t>(x), theY = static_cast<int32_t>(y);
+        if (RTSTile* theTile = mMap->GetTile(theX, theY)) {
+          theTile->SetTerrainType(KDTestTerrainOf(inRows[y][x]), theX, theY, *mMap);
+        }
       }
     }
     KDStartTestGameMap(*mMap);
@@ -180,7 +182,7 @@ class KDUnloadTerrain : public KDTransportTest, public ::testing::WithParamInter
 
 TEST_P(KDUnloadTerrain, HelicoptersKeepOffWaterAndCliffs) {
   const UnloadTileCase& c = GetParam();
-  KDUnitClass* theHelicopter = MakeClass(kHelicopterClassID, 17);
+  KDUnitClass* theHelicopter = MakeClass(kTrHelicopterClassID, 17);
   mMap->GetTile(8, 8)->SetTerrainType(KDTestTerrainOf(c.mTerrain), 8, 8, *mMap);
   KDComplexUnit* theCarrier = MakePlaced(theHelicopter, 5, 5);
   EXPECT_EQ(ClassOf(theCarrier).IsUnloadTileValid(theCarrier, U2DPoint{8, 8}), c.mHelicopter);
@@ -196,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Terrains, KDUnloadTerrain,
                          [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST_F(KDTransportTest, NoTransportUnloadsOffTheMapOrOnItsEdge) {
-  KDUnitClass* theHelicopter = MakeClass(kHelicopterClassID, 17);
+  KDUnitClass* theHelicopter = MakeClass(kTrHelicopterClassID, 17);
   for (KDUnitClass* theClass : {theHelicopter, mLandTransport}) {
     KDComplexUnit* theCarrier = MakePlaced(theClass, 5, 5);
     EXPECT_FALSE(ClassOf(theCarrier).IsUnloadTileValid(theCarrier, U2DPoint{-1, 4}));
@@ -206,13 +208,8 @@ TEST_F(KDTransportTest, NoTransportUnloadsOffTheMapOrOnItsEdge) {
   }
 }
 
-// A lake in the middle of the land: x 6..13 water, land on both sides.
-const std::vector<std::string> kLake = {
-    "......~~~~~~~~..........", "......~~~~~~~~..........", "......~~~~~~~~..........",
-    "......~~~~~~~~..........", "......~~~~~~~~..........", "......~~~~~~~~..........",
-    "......~~~~~~~~..........", "......~~~~~~~~..........", "......~~~~~~~~..........",
-    "......~~~~~~~~..........", "......~~~~~~~~..........", "......~~~~~~~~..........",
-};
+// A lake across the map: x 6..13 water, land on both sides.
+const std::vector<std::string> kLake(24, "......~~~~~~~~..........");
 
 TEST_F(KDTransportTest, AShipNeverUnloadsOnWaterEvenBesideTheShore) {
   Paint(kLake);
@@ -309,6 +306,25 @@ TEST_F(KDTransportTest, AShipUnloadsAtTheTargetWhenItsAnchorIsInRange) {
   EXPECT_EQ(theC, (U2DPoint{15, 5}));
 }
 
+TEST_F(KDTransportTest, AKilledLandTransportLetsItsLivingPassengersOut) {
+  mLandTransport->mBaseHitPoints = 50;
+  KDComplexUnit* theTruck = MakePlaced(mLandTransport, 10, 10, mOwner);
+  std::vector<KDComplexUnit*> theRiders;
+  for (int32_t i = 0; i < 3; ++i) {
+    theRiders.push_back(MakePlaced(mSoldier, 4 + i, 4, mOwner));
+    ASSERT_EQ(theTruck->LoadPassenger(theRiders.back(), false, false), 0);
+  }
+  theRiders[2]->mHitPoints = 0;  // died aboard
+  theTruck->Kill(true, false, false, false, nullptr);
+  EXPECT_TRUE(theTruck->mPassengers.empty());
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_GT(theRiders[i]->mHitPoints, 0) << i;
+    EXPECT_EQ(theRiders[i]->mContainer, nullptr) << i;
+    EXPECT_LE(std::abs(theRiders[i]->mTileX - 10), 3) << i;
+    EXPECT_LE(std::abs(theRiders[i]->mTileY - 10), 3) << i;
+  }
+}
+
 struct FortressCase {
   const char* mName;
   int32_t mPopulationLimit;
@@ -319,7 +335,7 @@ class KDFortressGarrison : public KDTransportTest, public ::testing::WithParamIn
 
 TEST_P(KDFortressGarrison, LetsOutOnlyWithPopulationRoom) {
   const FortressCase& c = GetParam();
-  KDUnitClass* theFortressClass = MakeClass(kFortressClassID, 29);
+  KDUnitClass* theFortressClass = MakeClass(kTrFortressClassID, 29);
   theFortressClass->mContainerValues.mPassengerCapacity = 10;
   theFortressClass->mFootprintSize = 2;
   theFortressClass->mRecordFloat948 = 6.0f;
