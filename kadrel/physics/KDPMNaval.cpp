@@ -7,6 +7,8 @@
 
 #include "engine/um/UMFastMath.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUnitGoal.h"
+#include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/units/KDUnitClass.h"
 
 namespace {
@@ -19,6 +21,29 @@ constexpr float kNavalRollPhasePerMillisecond = kumPi / 4800.0f;
 constexpr float kNavalPitchPhasePerMillisecond = kumPi / 2000.0f;
 /// How far the bob amplitude rolls the ship.
 constexpr float kNavalRollSwing = 2.5f;
+/// Headings this close (radians, 5 degrees) count as side by side.
+constexpr float kNavalSideAngle = 0.0872664675f;
+/// How long (ms) a ship that gave way to a stopped one keeps way.
+constexpr uint32_t kNavalYieldMilliseconds = 5000;
+constexpr float kNavalNudge = 0.001f;
+constexpr int32_t kNavalGatherAfterStop = 4006;
+constexpr int32_t kNavalTreeResource = 3;
+
+UMVector3 NavalForward(const KDComplexUnit* inUnit) {
+  return UMVec3Normalize(UMVec3TransformNormal(UMVector3{0.0f, 1.0f, 0.0f}, inUnit->mModelTransformation));
+}
+
+/// Where two ground lines meet: inA + t1 x inDirA = inB + t2 x inDirB;
+/// false for parallel lines.
+bool NavalLinesMeet(const GE3DPoint& inA, const UMVector3& inDirA, const GE3DPoint& inB, const UMVector3& inDirB,
+                    float& outT1, float& outT2) {
+  const float theDeterminant = inDirA.y * inDirB.x - inDirA.x * inDirB.y;
+  if (std::fabs(theDeterminant) < 1.0e-12f) return false;
+  const float theWx = inB.x - inA.x, theWy = inB.y - inA.y;
+  outT1 = (theWy * inDirB.x - theWx * inDirB.y) / theDeterminant;
+  outT2 = (inDirA.x * theWy - inDirA.y * theWx) / theDeterminant;
+  return true;
+}
 
 }  // namespace
 
@@ -132,4 +157,95 @@ void KDPMNaval::ApplyAppearance(KDComplexUnit* inUnit, const KDOrientation&) {
   const GE3DPoint theAt{thePosition.x, thePosition.y, -(theDraught * theLift)};
   SetTransformation(inUnit, MakeTransformation(theHeading, thePitch, theRoll, theAt));
   inUnit->SetOrientation(KDOrientation{theHeading, thePitch, KDWrapAngle(-theRoll)}, true);
+}
+
+bool KDPMNaval::CollideLarge(KDComplexUnit* inUnit, KDComplexUnit* inOther) {
+  const float rA = inUnit->GetCollisionRadius(), rB = inOther->GetCollisionRadius();
+  const UMVector3 fA = NavalForward(inUnit), fB = NavalForward(inOther);
+  float theAngle = std::fabs(UMArcCos(std::clamp(UMVec3Dot(fA, fB), -1.0f, 1.0f)));
+  if (theAngle > kumHalfPi) theAngle = kumPi - theAngle;
+  const GE3DPoint thePositionA = inUnit->GetPosition(), thePositionB = inOther->GetPosition();
+  const UMVector3 theLineA = fA * rA, theLineB = fB * rB;
+
+  // 1. The heading lines and the push sides.
+  float c1 = 0.0f, c2 = 0.0f, s1 = 1.0f, s2 = 1.0f;
+  const bool theMeet = NavalLinesMeet(thePositionA, theLineA, thePositionB, theLineB, c1, c2);
+  if (theMeet) {
+    if (c1 > 0.0f && c1 < 0.25f) c1 = -c1;
+    if (c2 > 0.0f && c2 < 0.25f) c2 = -c2;
+    s1 = c1 > 0.0f ? -1.0f : 1.0f;
+    s2 = c2 > 0.0f ? -1.0f : 1.0f;
+    c1 = std::fabs(c1);
+    c2 = std::fabs(c2);
+  }
+  // 2. Side contact: this ship's line meets the other's side line near it.
+  const UMVector3 theSideB{theLineB.y, -theLineB.x, 0.0f};
+  float t = 0.0f, u = 0.0f;
+  bool theSide = NavalLinesMeet(thePositionA, theLineA, thePositionB, theSideB, t, u) && std::fabs(u) * rB <= 0.75f &&
+                 (t > 0.0f || inUnit->mVelocity == 0.0f) && theAngle <= kNavalSideAngle;
+  if (theSide) c1 = t > 0.0f ? 0.5f : -0.5f;
+  // 3. Contact.
+  if (!theSide && !(theMeet && c1 < 0.75f && c2 < 0.75f)) return false;
+
+  // 4. Who gives way.
+  const KDUnitGoal* theOtherGoal = inOther->mCurrentGoal;
+  const bool theYields = rA < rB || KDGetGameClock() < inOther->mYieldUntilTime ||
+                         (theOtherGoal != nullptr && theOtherGoal->mGoalType == kkdugtAttackUnit) || theSide;
+  if (!theYields) {
+    // 7. The other is pushed aside.
+    const float thePush = inOther->GetMoveSpeed() * s2;
+    inOther->mCollisionPushX += thePush * theLineB.x;
+    inOther->mCollisionPushY += thePush * theLineB.y;
+    if (s2 < 0.0f && c1 < c2) {
+      inUnit->SetCurrentSpeed(0.0f);
+      inUnit->mAngularVelocity = KDOrientation{};
+    }
+    return false;
+  }
+  float r = 0.75f;
+  // 5. Moving side-on.
+  if (inUnit->mVelocity > 0.0f && theSide) {
+    if (inUnit->mCollisionState == 2) {
+      const KDUnitGoal* theGoal = inUnit->mCurrentGoal;
+      const KDUnit* theTarget =
+          theGoal != nullptr && theGoal->mGoalType == kkdugtGather ? theGoal->GetWorkTarget() : nullptr;
+      const bool theTree = theTarget != nullptr && theTarget->mResourceType == kNavalTreeResource;
+      inUnit->mSecondaryTarget = nullptr;
+      inUnit->mCollisionResolutionCount = 0.0f;
+      inUnit->SetCurrentSpeed(0.0f);
+      inUnit->mPhysicsAction = kkdpaStoppedByCollision;
+      inUnit->mCollisionState = 0;
+      inUnit->SetAction(theTree ? kNavalGatherAfterStop : kkdaidIdle);
+      if (inUnit->mUnitClass != nullptr) inUnit->mUnitClass->DispatchAction(inUnit);
+      return true;
+    }
+    if (inUnit->mCollisionState == 0 && inOther->mVelocity == 0.0f) {
+      inUnit->mSecondaryTarget = inOther;
+    } else {
+      r = std::max(c1, inUnit->mVelocity) - 0.5f;
+    }
+  }
+  // 6. Giving way.
+  const bool theBothStill = inUnit->mVelocity == 0.0f && inOther->mVelocity == 0.0f &&
+                            inUnit->mAngularVelocity.mYaw == 0.0f && inOther->mAngularVelocity.mYaw == 0.0f;
+  if (theBothStill) {
+    inUnit->mCollisionPushX = kNavalNudge;
+    inUnit->mCollisionPushY = kNavalNudge;
+    inUnit->mYieldUntilTime = KDGetGameClock() + kNavalYieldMilliseconds;
+  } else {
+    const float thePush = (r + 0.5f - c1) * inUnit->GetMoveSpeed() * s1;
+    inUnit->mCollisionPushX += thePush * theLineA.x;
+    inUnit->mCollisionPushY += thePush * theLineA.y;
+    if (s1 < 0.0f) {
+      inUnit->SetCurrentSpeed(0.0f);
+      inUnit->mAngularVelocity = KDOrientation{};
+    }
+  }
+  if (r <= 0.0f) {
+    inUnit->SetCurrentSpeed(0.0f);
+    inUnit->mCollisionResolutionCount += GetTiming().mTickGameMilliseconds;
+  } else {
+    inUnit->SetCurrentSpeed(inUnit->mVelocity * 0.5f);
+  }
+  return false;
 }

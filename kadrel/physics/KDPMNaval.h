@@ -27,6 +27,11 @@ class KDPMNaval : public KDPMLand {
   /// The ship keeps only its heading.
   void Settle(KDComplexUnit* inUnit, int32_t inArgument) override;
   void CoastStep(KDComplexUnit* inUnit) override;
+  /// Two ships meeting: the smaller (or blocked, or side-on) one gives way,
+  /// pushing itself aside along its heading and slowing; two stopped ships
+  /// nudge apart and the one that gives way has waited its turn for 5000
+  /// ms. True when this ship was stopped outright.
+  bool CollideLarge(KDComplexUnit* inUnit, KDComplexUnit* inOther) override;
   void FaceHeadingStep(KDComplexUnit* inUnit) override;
 
  protected:

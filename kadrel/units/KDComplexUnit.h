@@ -336,6 +336,7 @@ struct KDComplexUnitState {
   // yet: the unit's saved record comes with its own work.
   uint8_t mArrivedAtWaypoint = 0;  ///< the unit class's last answer of UpdateWaypointProgress
   uint8_t mSunk = 0;               ///< a sinking wreck went under water; stays set
+  uint32_t mYieldUntilTime = 0;    ///< absolute game clock, ms: until then a blocked ship has way
   float mBobPitchPhase = 0.0f;     ///< radians, wrapped to at most pi
   float mBobRollPhase = 0.0f;      ///< radians, wrapped to at most pi
   float mBobRoll = 0.0f;           ///< the last roll bobbing produced, radians

@@ -8,6 +8,7 @@
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDTileLine.h"
 #include "kadrel/units/KDTileRegions.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
@@ -316,4 +317,11 @@ const KDUnitClassUpgrade* KDGetFootprintClassValue(const KDPlayer* inPlayer, KDU
   // The player's table is range-checked and null where the data lacks the
   // class: the caller gets null instead of a record that does not exist.
   return inPlayer->GetClassUpgrade(theSubstitute);
+}
+
+bool KDIsTileBlockedForClass(const U2DPoint& inTile, KDUnitClass&) {
+  const RTSTile* theTile = MapTile(inTile.mX, inTile.mY);
+  if (theTile == nullptr) return false;
+  KDUnit* theBlocker = nullptr;
+  return KDIsTileBlockingAtHeight(inTile.mX, inTile.mY, theTile->GetElevation(), theBlocker, true);
 }

@@ -23,6 +23,11 @@ class KDUnitClassUpgrade;
 /// tile and its terrain.
 bool KDCanUnitStandOnTile(const U2DPoint& inTile, const KDComplexUnit* inUnit);
 
+/// True when a unit standing on the tile blocks units of the class (an
+/// obstacle); false off the map, where nothing stands. Terrain is the
+/// standing tests' concern.
+bool KDIsTileBlockedForClass(const U2DPoint& inTile, KDUnitClass& inClass);
+
 /// True when the other unit leaves the mover room at the point. Without a
 /// mover the class decides; inOwner is the mover's owner.
 bool KDHasClearance(const KDComplexUnit* inMover, KDUnitClass* inMoverClass, const KDUnit& inOther,

@@ -454,3 +454,20 @@ void KDGetUnitTargetTiles(const KDUnit& inUnit, std::vector<U2DPoint>& ioTiles, 
   }
   KDGetTilesInCircle(thePosition.x, thePosition.y, theRadius, ioTiles);
 }
+
+void KDGetTilesAlongLine(const U2DPoint& inStart, const U2DPoint& inEnd, float inStep, std::vector<U2DPoint>& outTiles) {
+  outTiles.clear();
+  const float dx = static_cast<float>(inEnd.mX - inStart.mX), dy = static_cast<float>(inEnd.mY - inStart.mY);
+  const float theLength = std::sqrt(dx * dx + dy * dy);
+  if (theLength > 0.0f && inStep > 0.0f) {
+    const float theUnitX = dx / theLength, theUnitY = dy / theLength;
+    for (int32_t i = 0;; ++i) {
+      const float t = static_cast<float>(i) * inStep;
+      if (!(t < theLength)) break;
+      const U2DPoint theTile{static_cast<int32_t>(static_cast<float>(inStart.mX) + theUnitX * t),
+                             static_cast<int32_t>(static_cast<float>(inStart.mY) + theUnitY * t)};
+      if (outTiles.empty() || !(outTiles.back() == theTile)) outTiles.push_back(theTile);
+    }
+  }
+  if (outTiles.empty() || !(outTiles.back() == inEnd)) outTiles.push_back(inEnd);
+}

@@ -23,6 +23,12 @@ class KDUnit;
 void KDGetTileLine(const U2DPoint& inStart, const U2DPoint& inEnd, std::vector<U2DPoint>& outTiles, bool inIncludeEnds,
                    bool inEightConnected);
 
+/// The tiles along the straight line from start to end (list cleared
+/// first): the line sampled at parameters 0, inStep, 2 inStep, ... while
+/// below the end's distance, each sample truncated to its tile, a sample
+/// that repeats the last listed tile skipped, and the end appended last.
+void KDGetTilesAlongLine(const U2DPoint& inStart, const U2DPoint& inEnd, float inStep, std::vector<U2DPoint>& outTiles);
+
 /// Whether the tile blocks a line at height h: the ground, raised by the
 /// first blocking unit standing there (flag 26 and not passable). With
 /// inObstaclesOnly only a blocking unit can block, and it counts as one

@@ -63,16 +63,54 @@ class KDUCBomb : public KDUCProjectile {
   int32_t GetArmingTime() const override { return 0; }
 };
 
+/// Powered shots (kind code 12): they wait out their launch delay flying
+/// straight, then home on their target (KDUCMissile.cpp).
 class KDUCMissile : public KDUnitClass {
  public:
   explicit KDUCMissile(const KDRecord& inRecord) : KDUnitClass(true, inRecord, KDMovementModelType::kMissile) {}
+  /// Only rising missiles (weapon kind 55) enter the sectors.
+  void AddToSector(KDUnit* inUnit) override;
+  void RemoveFromSector(KDUnit* inUnit) override;
+  /// The launch point is where the missile starts; it advances from rest.
+  void InitUnit(KDUnit* inUnit) override;
+  /// The launch: turned up by the class's launch pitch, the delay set, at
+  /// rest.
+  bool OnImpact(KDUnit* inUnit) override;
+  /// HitTarget strikes and SelectNewTarget retargets or ends the missile.
+  void DispatchAction(KDUnit* inUnit) override;
+  KDUnitConditionFunction GetConditionFunction(int32_t inConditionID) override;
+  /// The movement model (unless held in its launcher), sound, rotting; the
+  /// launch delay runs down.
+  void UpdateUnit(KDUnit* inUnit) override;
+
+  /// The nose came down on the ground (raised by 0.3 off an attacked
+  /// unit's footprint) once the delay ran out; true only for an
+  /// attack-ground goal, the missile moved onto the hit point.
+  virtual bool HasHitGround(KDUnit* inUnit);
+  /// The nose at or below the water plane over water that does not take it.
+  virtual bool HasHitWater(KDUnit* inUnit);
+
+  /// The class weapon kind: 55 for rising missiles. Not in the object
+  /// record the loader reads; 0 unless set.
+  int32_t mWeaponKind = 0;
+
  protected:
   KDUCMissile(const KDRecord& inRecord, KDMovementModelType inModel) : KDUnitClass(true, inRecord, inModel) {}
 };
 
+/// Shots that run under water (kind code 20): they never rise above the
+/// water plane and strike where the sea floor meets them.
 class KDUCTorpedo : public KDUCMissile {
  public:
   explicit KDUCTorpedo(const KDRecord& inRecord) : KDUCMissile(inRecord, KDMovementModelType::kMissile) {}
+  KDUnitConditionFunction GetConditionFunction(int32_t inConditionID) override;
+  /// The missile's update, then kept at or below height 0.
+  void UpdateUnit(KDUnit* inUnit) override;
+  /// The ground or sea floor under it reaches it and is at least 0.
+  bool HasHitGround(KDUnit* inUnit) override;
+  bool HasHitWater(KDUnit*) override { return false; }
 };
 
+KDUnitConditionFunction KDFindMissileCondition(int32_t inConditionID);
+KDUnitConditionFunction KDFindTorpedoCondition(int32_t inConditionID);
 KDUnitConditionFunction KDFindProjectileCondition(int32_t inConditionID);

@@ -104,7 +104,7 @@ bool LtContainerInRange(KDUnit* u, void* g) {
   KDComplexUnit* t = theGoal != nullptr ? theGoal->GetContainer() : nullptr;
   if (c == nullptr || t == nullptr || c == t || t->mHitPoints <= 0 || !theGoal->IsWithinLoadingDistance(c)) return false;
   auto* theClass = dynamic_cast<KDUCTransport*>(t->mUnitClass);
-  return theClass != nullptr && theClass->CanLoad(t, c);
+  return theClass != nullptr && theClass->AcceptsPassengerClass(*t, *c) && KDUCTransport::IsInLoadRange(*t, *c);
 }
 bool LtUnitLoaded(KDUnit* u, void* g) {
   const KDComplexUnit* t = LcGoal(g) != nullptr ? LcGoal(g)->GetContainer() : nullptr;
@@ -214,7 +214,8 @@ void KDUGLoadContainer::ReportTargetToGroup(KDComplexUnit* inUnit, GE3DPoint& ou
   outPoint = theLocation;
   if (inUnit != mContainer && mContainer != nullptr) {
     auto* theTransport = dynamic_cast<KDUCTransport*>(mContainer->mUnitClass);
-    if (IsWithinLoadingDistance(inUnit) && (theTransport == nullptr || theTransport->CanLoad(mContainer, inUnit))) {
+    if (IsWithinLoadingDistance(inUnit) &&
+        (theTransport == nullptr || KDUCTransport::IsInLoadRange(*mContainer, *inUnit))) {
       outPoint = inUnit->GetPosition();
     } else if (theTransport == nullptr) {
       // A building is entered from a free tile around its footprint.
@@ -478,14 +479,13 @@ void KDUGLoadTransport::ComputeMinimumLoadingDistance() {
 
 void KDUGLoadTransport::ComputeRendezvous() {
   if (mContainer == nullptr) return;
-  UMVector3 thePoint{};
   auto* theClass = dynamic_cast<KDUCTransport*>(mContainer->mUnitClass);
-  if (theClass != nullptr && theClass->GetLoadPoint(mContainer, thePoint)) {
-    mContainerTile = U2DPoint{KDRoundHalfUp(thePoint.x), KDRoundHalfUp(thePoint.y)};
-  } else {
-    mContainerTile = LcTileOf(*mContainer);
-  }
+  mContainerTile = LcTileOf(*mContainer);
   mUnitTile = mContainerTile;
+  if (theClass == nullptr) return;
+  std::vector<KDComplexUnit*> theUnits;
+  theUnits.assign(GetLoadableUnits().begin(), GetLoadableUnits().end());
+  theClass->GetLoadPoint(theUnits, *mContainer, mContainerTile, mUnitTile);
 }
 
 // ------------------------------------------------------------ the garrison

@@ -32,13 +32,7 @@ bool ContainerInRange(KDUnit*, void* g) {
   if (theClass == nullptr || theTransport->mPassengers.empty()) return false;
   // The class's placement test for its first passenger; it may choose the
   // tiles again.
-  U2DPoint theTile = theGoal->mUnloadTile;
-  if (!theClass->IsUnloadTileValid(theTransport, theTile)) return false;
-  if (theClass->FindUnloadTile(theTransport, theTile)) {
-    theGoal->mUnloadTile = theTile;
-    theGoal->mDestination = theTile;
-    theGoal->mFirstCargoTile = theTile;
-  }
+  if (!theClass->IsUnloadTileValid(theTransport, theGoal->mUnloadTile)) return false;
   if ((theClass->mMovementDomain & kkdmdAir) != 0 && gWorld.mMap != nullptr) {
     const RTSTile* theGround = gWorld.mMap->GetTile(theGoal->mUnloadTile.mX, theGoal->mUnloadTile.mY);
     if (theGround != nullptr && theTransport->GetPosition().z > theGround->GetElevation() + 1.0f) return false;
@@ -88,11 +82,8 @@ bool KDUGUnloadTransport::UnloadAtTarget() const {
 
 void KDUGUnloadTransport::ComputeUnloadTile() {
   if (!UnloadAtTarget()) return;
-  U2DPoint theTile = mUnloadTile;
-  if (!TransportClass()->FindUnloadTile(mTransport, theTile)) return;
-  mDestination = theTile;
-  mFirstCargoTile = theTile;
-  mUnloadTile = theTile;
+  const U2DPoint theTarget = mUnloadTile;
+  TransportClass()->FindUnloadTile(*mTransport, theTarget, mDestination, mFirstCargoTile, mUnloadTile);
 }
 
 bool KDUGUnloadTransport::IsWithinUnloadRange() const {
@@ -170,7 +161,7 @@ void KDUGUnloadTransport::Update(KDComplexUnit* inUnit) {
   KDUCTransport* const theClass = TransportClass();
   if (theClass == nullptr || mTransport == nullptr) return;
   const size_t theBefore = mTransport->mPassengers.size();
-  theClass->UnloadAllAt(mTransport, mUnloadTile);
+  theClass->UnloadAllAt(*mTransport, mUnloadTile);
   if (mTransport->mPassengers.size() != theBefore && !theClass->TestFlag(KDComplexUnit::kFlagSharedGarrison)) {
     if (KDSoundObject* theSound = KDGetSoundObject(kUnloadSound); theSound != nullptr) theSound->PlayOneShotDefault();
   }

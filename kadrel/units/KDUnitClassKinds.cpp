@@ -17,20 +17,8 @@ void KDInstallUnitKindConditionTables() {
   theKinds[14] = &KDFindNavalPriestCondition;
   for (size_t theKind : {10u, 27u}) theKinds[theKind] = &KDFindSubmergedCondition;
   for (size_t theKind : {9u, 11u}) theKinds[theKind] = &KDFindProjectileCondition;
+  theKinds[12] = &KDFindMissileCondition;
+  theKinds[20] = &KDFindTorpedoCondition;
 }
 
 
-// Transport operations: the transports' own bodies come with their behaviour;
-// until then nothing loads or unloads.
-bool KDUCTransport::CanLoad(const KDUnit*, const KDUnit*) { return false; }
-bool KDUCTransport::GetLoadPoint(const KDUnit*, UMVector3&) { return false; }
-bool KDUCTransport::FindUnloadTile(const KDUnit*, U2DPoint&) { return false; }
-uint32_t KDUCTransport::GetUnloadDelay(const KDUnit*) { return 0; }
-// Land, naval and helicopter transports let every passenger out; a
-// fortress's population rule comes with its own behaviour.
-bool KDUCTransport::CanUnloadPassenger(const KDUnit*, const KDUnit*) { return true; }
-bool KDUCTransport::AcceptsPassengerClass(const KDUnitClass*) { return false; }
-bool KDUCTransport::IsUnloadTileValid(const KDUnit*, const U2DPoint&) { return false; }
-bool KDUCTransport::PlacePassenger(KDUnit*, KDUnit*, const U2DPoint&) { return false; }
-void KDUCTransport::UnloadPassengers(KDUnit*) {}
-void KDUCTransport::UnloadAllAt(KDUnit*, const U2DPoint&) {}

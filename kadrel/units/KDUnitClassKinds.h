@@ -10,6 +10,7 @@
 #include "kadrel/units/KDUCHelicopter.h"
 #include "kadrel/units/KDUCProjectile.h"
 #include "kadrel/units/KDUCShip.h"
+#include "kadrel/units/KDUCTransport.h"
 #include "kadrel/units/KDUnitClass.h"
 
 class KDComplexUnit;
@@ -215,56 +216,6 @@ class KDUCNavalBuilding : public KDUCBuilding {
   KDUnitConditionFunction GetConditionFunction(int32_t inConditionID) override;
   void UpdateUnit(KDUnit* inUnit) override;
   virtual bool IsSunk(const KDUnit* inUnit) const;
-};
-
-/// The shared base of the transport kinds; its ten operations come after
-/// the base class's.
-class KDUCTransport : public KDUnitClass {
- public:
-  virtual bool CanLoad(const KDUnit* inUnit, const KDUnit* inPassenger);
-  virtual bool GetLoadPoint(const KDUnit* inUnit, UMVector3& outPoint);
-  virtual bool FindUnloadTile(const KDUnit* inUnit, U2DPoint& outTile);
-  virtual uint32_t GetUnloadDelay(const KDUnit* inUnit);
-  virtual bool CanUnloadPassenger(const KDUnit* inUnit, const KDUnit* inPassenger);
-  virtual bool AcceptsPassengerClass(const KDUnitClass* inPassengerClass);
-  virtual bool IsUnloadTileValid(const KDUnit* inUnit, const U2DPoint& inTile);
-  virtual bool PlacePassenger(KDUnit* inUnit, KDUnit* inPassenger, const U2DPoint& inTile);
-  virtual void UnloadPassengers(KDUnit* inUnit);
-  virtual void UnloadAllAt(KDUnit* inUnit, const U2DPoint& inTile);
-
- protected:
-  KDUCTransport(const KDRecord& inRecord, KDMovementModelType inModel) : KDUnitClass(true, inRecord, inModel) {}
-};
-
-class KDUCHelicopterTransport : public KDUCTransport {
- public:
-  explicit KDUCHelicopterTransport(const KDRecord& inRecord) : KDUCTransport(inRecord, KDMovementModelType::kHelicopter) {}
-};
-
-class KDUCNavalTransport : public KDUCTransport {
- public:
-  explicit KDUCNavalTransport(const KDRecord& inRecord) : KDUCTransport(inRecord, KDMovementModelType::kNaval) {}
-};
-
-class KDUCLandTransport : public KDUCTransport {
- public:
-  explicit KDUCLandTransport(const KDRecord& inRecord) : KDUCTransport(inRecord, KDMovementModelType::kLand) {}
-  /// The land kinds' steps move the transport; its passengers ride off the
-  /// map. Garrison exits and passengers acting from inside come with the
-  /// transports' own behaviour.
-  void UpdateUnit(KDUnit* inUnit) override;
- protected:
-  KDUCLandTransport(const KDRecord& inRecord, KDMovementModelType inModel) : KDUCTransport(inRecord, inModel) {}
-};
-
-class KDUCFortress : public KDUCLandTransport {
- public:
-  explicit KDUCFortress(const KDRecord& inRecord) : KDUCLandTransport(inRecord, KDMovementModelType::kBuilding) {}
-};
-
-class KDUCTowerTransport : public KDUCLandTransport {
- public:
-  explicit KDUCTowerTransport(const KDRecord& inRecord) : KDUCLandTransport(inRecord, KDMovementModelType::kBuilding) {}
 };
 
 /// The kinds' own condition tables; each falls through to its base kind's

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <vector>
 
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDStandingTests.h"
 #include "kadrel/units/KDTileLine.h"
 #include "kadrel/units/KDUnitActionHelpers.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -227,4 +230,50 @@ float KDGetFacingExposure(const KDUnit& inA, const KDUnit& inB) {
   if (c > kkdPi) c = 2.0f * kkdPi - c;
   if (c > kkdHalfPi) c = kkdPi - c;
   return KDGetUnitRadius(inA) * std::max(0.1f, 1.0f - c * 2.0f / kkdPi);
+}
+
+float KDGetReachableDistance(const KDComplexUnit& inUnit, const U2DPoint& inFrom, const U2DPoint& inTo, int32_t inLimit) {
+  constexpr float kUnreachable = 10000.0f;
+  constexpr int32_t kMostSteps = 50;
+  const int32_t dx = inTo.mX - inFrom.mX, dy = inTo.mY - inFrom.mY;
+  const float theStraight = std::sqrt(static_cast<float>(dx * dx + dy * dy));
+  if (inFrom == inTo) return 0.0f;
+  const int32_t theSteps = std::min(inLimit, kMostSteps);
+  if (theSteps <= 0 || gWorld.mMap == nullptr) return kUnreachable;
+  // The search keeps to the box around both tiles widened by half its
+  // larger side (at least 1) and clamped to the map, and takes at most the
+  // limit of steps; breadth first in a fixed neighbour order.
+  const int32_t theWiden = std::max(1, std::max(std::abs(dx), std::abs(dy)) / 2);
+  const int32_t theX0 = std::max(0, std::min(inFrom.mX, inTo.mX) - theWiden);
+  const int32_t theY0 = std::max(0, std::min(inFrom.mY, inTo.mY) - theWiden);
+  const int32_t theX1 = std::min(gWorld.mMap->GetWidth() - 1, std::max(inFrom.mX, inTo.mX) + theWiden);
+  const int32_t theY1 = std::min(gWorld.mMap->GetHeight() - 1, std::max(inFrom.mY, inTo.mY) + theWiden);
+  if (theX1 < theX0 || theY1 < theY0) return kUnreachable;
+  const int32_t theWidth = theX1 - theX0 + 1;
+  const auto theIndex = [&](const U2DPoint& inTile) {
+    return static_cast<size_t>((inTile.mY - theY0) * theWidth + (inTile.mX - theX0));
+  };
+  const auto theInside = [&](const U2DPoint& inTile) {
+    return inTile.mX >= theX0 && inTile.mX <= theX1 && inTile.mY >= theY0 && inTile.mY <= theY1;
+  };
+  if (!theInside(inFrom)) return kUnreachable;
+  std::vector<int32_t> theDepth(static_cast<size_t>(theWidth * (theY1 - theY0 + 1)), -1);
+  std::deque<U2DPoint> theOpen{inFrom};
+  theDepth[theIndex(inFrom)] = 0;
+  static constexpr int32_t kSteps[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+  while (!theOpen.empty()) {
+    const U2DPoint theTile = theOpen.front();
+    theOpen.pop_front();
+    const int32_t theNextDepth = theDepth[theIndex(theTile)] + 1;
+    if (theNextDepth > theSteps) continue;
+    for (const auto& theStep : kSteps) {
+      const U2DPoint theNext{theTile.mX + theStep[0], theTile.mY + theStep[1]};
+      if (!theInside(theNext) || theDepth[theIndex(theNext)] >= 0) continue;
+      theDepth[theIndex(theNext)] = theNextDepth;
+      if (!KDCanUnitStandOnTile(theNext, &inUnit)) continue;
+      if (theNext == inTo) return theStraight;
+      theOpen.push_back(theNext);
+    }
+  }
+  return kUnreachable;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/ge/GETypes.h"
+#include "engine/u/U2DPoint.h"
 
 class KDComplexUnit;
 class KDUnit;
@@ -69,3 +70,9 @@ bool KDDispatchReachAction(KDComplexUnit& ioUnit, int32_t inActionID);
 /// A's radius scaled by how squarely A's long axis points at B: all of it
 /// facing B or turned straight away, a tenth side-on.
 float KDGetFacingExposure(const KDUnit& inA, const KDUnit& inB);
+
+/// The straight distance (tiles) between the two tiles when a search over
+/// the tiles the unit may stand on reaches the end within min(inLimit, 50)
+/// steps, inside the box around both tiles widened by half its larger side;
+/// 10000 when it does not.
+float KDGetReachableDistance(const KDComplexUnit& inUnit, const U2DPoint& inFrom, const U2DPoint& inTo, int32_t inLimit);

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/u/URandom.h"
 #include "engine/um/UMFastMath.h"
 #include "kadrel/physics/KDPMNaval.h"
+#include "kadrel/physics/KDPMSeaAnimal.h"
 #include "kadrel/physics/KDPMSubmergedNaval.h"
 #include "kadrel/physics/KDPhysicsModelFixture.h"
 #include "kadrel/units/KDUCShip.h"
@@ -213,6 +215,127 @@ TEST_F(KDPMNavalTest, AShipTravelsFlatOnTheWaterToItsWaypoint) {
   EXPECT_EQ(theShip->mArrivedAtWaypoint, 1);
   EXPECT_LT(std::hypot(theShip->GetPosition().x - 13.0f, theShip->GetPosition().y - 10.0f), 1.0f);
 }
+
+// ----------------------------------------------------------------- meetings
+
+/// Two ships whose heading lines cross half a tile ahead of each: one at
+/// (10, 5) heading north, the other at (10.5, 5.5) heading west.
+struct ShipMeetingCase {
+  const char* mName;
+  float mRadius, mOtherRadius;
+  bool mGivesWay;
+};
+
+class KDShipMeeting : public KDPMNavalTest, public ::testing::WithParamInterface<ShipMeetingCase> {};
+
+TEST_P(KDShipMeeting, TheSmallerShipGivesWay) {
+  const ShipMeetingCase& c = GetParam();
+  KDComplexUnit* theShip = Keep(mShip->CreateUnitWithTransformation(mOwner, At(10.0f, 5.0f, 0.0f)));
+  KDComplexUnit* theOther = Keep(mShip->CreateUnitWithTransformation(mOwner, At(10.5f, 5.5f, 0.0f)));
+  ASSERT_NE(theShip, nullptr);
+  ASSERT_NE(theOther, nullptr);
+  theShip->SetTransformation(KDPhysicsModel::MakeTransformation(0.0f, 0.0f, 0.0f, GE3DPoint{10.0f, 5.0f, 0.0f}), true);
+  theOther->SetTransformation(KDPhysicsModel::MakeTransformation(kumHalfPi, 0.0f, 0.0f, GE3DPoint{10.5f, 5.5f, 0.0f}),
+                              true);
+  theShip->mCachedRate = c.mRadius;
+  theOther->mCachedRate = c.mOtherRadius;
+  mOwner->GetClassUpgrade(mShip->mClassID)->mSpeed = 2.0f;
+  theShip->SetCurrentSpeed(1.0f);
+  theOther->SetCurrentSpeed(1.0f);
+  theShip->mCollisionPushX = theShip->mCollisionPushY = theOther->mCollisionPushX = theOther->mCollisionPushY = 0.0f;
+  EXPECT_FALSE(mNaval.CollideLarge(theShip, theOther));
+  if (c.mGivesWay) {
+    // Pushed back along its own heading and stopped; the other untouched.
+    EXPECT_LT(theShip->mCollisionPushY, 0.0f);
+    EXPECT_EQ(theShip->mVelocity, 0.0f);
+    EXPECT_EQ(theOther->mCollisionPushX, 0.0f);
+    EXPECT_EQ(theOther->mVelocity, 1.0f);
+  } else {
+    // The other is pushed back along its heading (west, so to the east).
+    EXPECT_GT(theOther->mCollisionPushX, 0.0f);
+    EXPECT_EQ(theShip->mCollisionPushX, 0.0f);
+    EXPECT_EQ(theShip->mCollisionPushY, 0.0f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Radii, KDShipMeeting,
+                         ::testing::Values(ShipMeetingCase{"Smaller", 1.0f, 2.0f, true},
+                                           ShipMeetingCase{"Larger", 2.0f, 1.0f, false},
+                                           ShipMeetingCase{"Equal", 1.0f, 1.0f, false}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDPMNavalTest, TwoStoppedShipsNudgeAndTheOneThatGaveWayHasWayForFiveSeconds) {
+  KDComplexUnit* theSmall = Keep(mShip->CreateUnitWithTransformation(mOwner, At(10.0f, 5.0f, 0.0f)));
+  KDComplexUnit* theLarge = Keep(mShip->CreateUnitWithTransformation(mOwner, At(10.5f, 5.5f, 0.0f)));
+  ASSERT_NE(theSmall, nullptr);
+  ASSERT_NE(theLarge, nullptr);
+  theSmall->SetTransformation(KDPhysicsModel::MakeTransformation(0.0f, 0.0f, 0.0f, GE3DPoint{10.0f, 5.0f, 0.0f}), true);
+  theLarge->SetTransformation(KDPhysicsModel::MakeTransformation(kumHalfPi, 0.0f, 0.0f, GE3DPoint{10.5f, 5.5f, 0.0f}),
+                              true);
+  theSmall->mCachedRate = 1.0f;
+  theLarge->mCachedRate = 2.0f;
+  mOwner->GetClassUpgrade(mShip->mClassID)->mSpeed = 2.0f;
+  theSmall->SetCurrentSpeed(0.0f);
+  theLarge->SetCurrentSpeed(0.0f);
+  const uint32_t theSavedClock = gSimulationSeam.mGameTime;
+  gSimulationSeam.mGameTime = 20000;
+  mNaval.CollideLarge(theSmall, theLarge);
+  EXPECT_EQ(theSmall->mCollisionPushX, 0.001f);
+  EXPECT_EQ(theSmall->mCollisionPushY, 0.001f);
+  EXPECT_EQ(theSmall->mYieldUntilTime, 25000u);
+  // Until then the larger ship gives way to it.
+  theLarge->mCollisionPushX = theLarge->mCollisionPushY = 0.0f;
+  gSimulationSeam.mGameTime = 24900;
+  mNaval.CollideLarge(theLarge, theSmall);
+  EXPECT_EQ(theLarge->mYieldUntilTime, 29900u) << "the larger ship waited its turn";
+  theLarge->mYieldUntilTime = 0;
+  gSimulationSeam.mGameTime = 25000;
+  theSmall->mCollisionPushX = theSmall->mCollisionPushY = 0.0f;
+  mNaval.CollideLarge(theLarge, theSmall);
+  EXPECT_EQ(theLarge->mYieldUntilTime, 0u) << "after 5000 ms the larger ship has way again";
+  EXPECT_LT(theSmall->mCollisionPushY, 0.0f) << "and pushes the smaller one back";
+  gSimulationSeam.mGameTime = theSavedClock;
+}
+
+struct LeapCase {
+  const char* mName;
+  float mHeight, mWaypointHeight;
+  int32_t mWaypoints;
+  float mBoost;
+};
+
+class KDSeaAnimalLeap : public KDPMNavalTest, public ::testing::WithParamInterface<LeapCase> {};
+
+TEST_P(KDSeaAnimalLeap, SpeedsUpOnlyTowardAWaypointAboveTheWater) {
+  const LeapCase& c = GetParam();
+  KDUnitClass* theAnimalClass = MakeClass(1168, 27);
+  Sail(theAnimalClass);
+  KDUnitClassUpgrade& theUpgrade = *mOwner->GetClassUpgrade(theAnimalClass->mClassID);
+  theUpgrade.mSpeed = 2.0f;
+  KDComplexUnit* theAnimal = Keep(theAnimalClass->CreateUnitWithTransformation(mOwner, At(12.0f, 5.0f, c.mHeight)));
+  ASSERT_NE(theAnimal, nullptr);
+  theAnimal->SetPosition(GE3DPoint{12.0f, 5.0f, c.mHeight}, false);
+  theAnimal->AddWaypoint(GE3DPoint{12.0f, 9.0f, c.mWaypointHeight}, true);
+  for (int32_t i = 1; i < c.mWaypoints; ++i) theAnimal->AddWaypoint(GE3DPoint{12.0f, 13.0f, -0.5f}, false);
+  EXPECT_NEAR(KDPMSeaAnimal::GetLeapBoost(theAnimal), c.mBoost, 1e-5f);
+  // Near its top speed and far from the end of its path, it accelerates.
+  theAnimal->SetCurrentSpeed(1.95f);
+  KDPMSeaAnimal theModel;
+  const float theSpeed = theModel.ComputeSpeed(theAnimal, 8.0f, 0.0f);
+  if (c.mBoost > 1.0f) {
+    EXPECT_NEAR(theSpeed, 1.95f + 1.0f * c.mBoost * 0.1f, 1e-4f) << "beyond its top speed of 2";
+  } else {
+    EXPECT_LE(theSpeed, 2.0f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, KDSeaAnimalLeap,
+                         ::testing::Values(LeapCase{"DeepBelowAHighWaypoint", -0.8f, 1.0f, 2, 2.0f * 1.15f * 1.8f},
+                                           LeapCase{"JustUnderALowWaypoint", 0.0f, 0.2f, 2, 2.0f},
+                                           LeapCase{"OnlyOneWaypoint", -0.8f, 1.0f, 1, 1.0f},
+                                           LeapCase{"AlreadyOut", 0.5f, 1.0f, 2, 1.0f},
+                                           LeapCase{"WaypointUnderWater", -0.8f, -0.2f, 2, 1.0f}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 // -------------------------------------------------------------------- sinking
 

@@ -60,7 +60,9 @@ class KDUnitDeathGameTest : public KDScriptedGameFixture {
     StartGame(kDeathGameGameSide, [](int32_t, int32_t) { return false; });
     KDUnitClass* theSoldierClass = MakeScriptedClass(kDeathGameSoldierClassID, 5, "Soldier", {"Common.tai", "Soldier.tai"});
     theSoldierClass->mPassengerSize = 1;
-    KDUnitClass* theTransportClass = MakeScriptedClass(kDeathGameTransportClassID, 16, "Transport", {"Common.tai", "Soldier.tai"});
+    // A transport ship takes its passengers down with it (a land transport
+    // would let them out where it falls).
+    KDUnitClass* theTransportClass = MakeScriptedClass(kDeathGameTransportClassID, 18, "Transport", {"Common.tai", "Soldier.tai"});
     theTransportClass->mContainerValues.mPassengerCapacity = 6;
     KDUnitClass* theBarracksClass = MakeScriptedClass(kDeathGameBarracksClassID, 2, "Building", {"Building.tai"});
     KDTestGiveTree(mOwner);

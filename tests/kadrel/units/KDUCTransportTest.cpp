@@ -1,0 +1,358 @@
+// Transports: where a transport and its passengers meet, where ships anchor
+// and land their passengers, which tiles a transport may unload on, the load
+// range, and a fortress that keeps its garrison without population room.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDTileLine.h"
+#include "kadrel/units/KDUCTransport.h"
+#include "kadrel/units/KDUGLoadContainer.h"
+#include "kadrel/units/KDUnitMapFixture.h"
+#include "tests/kadrel/ai/KDAIMapFixtures.h"
+#include "tests/kadrel/physics/KDTestGameMap.h"
+
+namespace kdtransport {
+
+constexpr int32_t kTrSoldierClassID = 1160;
+constexpr int32_t kTrLandTransportClassID = 1161;
+constexpr int32_t kTrShipClassID = 1162;
+constexpr int32_t kTrHelicopterClassID = 1163;
+constexpr int32_t kTrFortressClassID = 1164;
+
+// ------------------------------------------------------------ pure rules
+
+struct MeetingCase {
+  const char* mName;
+  int32_t mCount;
+  float mTransportSpeed, mUnitSpeed;
+  int32_t mExpected;
+};
+
+class KDTransportMeeting : public ::testing::TestWithParam<MeetingCase> {};
+
+TEST_P(KDTransportMeeting, StaysOnTheLine) {
+  const MeetingCase& c = GetParam();
+  EXPECT_EQ(KDUCLandTransport::GetMeetingIndex(c.mCount, c.mTransportSpeed, c.mUnitSpeed), c.mExpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Speeds, KDTransportMeeting,
+    ::testing::Values(MeetingCase{"EqualEven", 10, 2.0f, 2.0f, 5}, MeetingCase{"EqualOdd", 11, 3.0f, 3.0f, 5},
+                      MeetingCase{"FasterTransport", 12, 3.0f, 1.0f, 9},
+                      MeetingCase{"UnitCannotMove", 10, 2.0f, 0.0f, 9},
+                      MeetingCase{"NeitherMoves", 10, 0.0f, 0.0f, 0},
+                      MeetingCase{"TransportCannotMove", 10, 0.0f, 2.0f, 0},
+                      MeetingCase{"SingleTile", 1, 2.0f, 2.0f, 0}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+struct LineCase {
+  const char* mName;
+  U2DPoint mStart, mEnd;
+  std::vector<U2DPoint> mExpected;
+};
+
+class KDTilesAlongLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(KDTilesAlongLine, SamplesEveryStepAndEndsOnTheEnd) {
+  const LineCase& c = GetParam();
+  std::vector<U2DPoint> theTiles{{99, 99}};
+  KDGetTilesAlongLine(c.mStart, c.mEnd, 1.0f, theTiles);
+  EXPECT_EQ(theTiles, c.mExpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, KDTilesAlongLine,
+    ::testing::Values(LineCase{"Straight", {2, 5}, {6, 5}, {{2, 5}, {3, 5}, {4, 5}, {5, 5}, {6, 5}}},
+                      // Samples 1.41 apart: (0,0) (0.7,0.7) (1.4,1.4) (2.1,2.1), then the end.
+                      LineCase{"Diagonal", {0, 0}, {3, 3}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+                      LineCase{"Backwards", {4, 1}, {1, 1}, {{4, 1}, {3, 1}, {2, 1}, {1, 1}}},
+                      LineCase{"SameTile", {7, 7}, {7, 7}, {{7, 7}}}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+// ------------------------------------------------------------ on a map
+
+class KDTransportTest : public KDUnitMapFixture {
+ protected:
+  void SetUp() override {
+    KDUnitMapFixture::SetUp();
+    MakeMap(24);
+    mSoldier = MakeClass(kTrSoldierClassID, 5);
+    mSoldier->mPassengerSize = 1;
+    mSoldier->mMaxVelocity = 2.0f;
+    mSoldier->mTerrainPassable.fill(1);
+    mSoldier->mTerrainPassable[kRTSTerrainWater] = 0;
+    mSoldier->mTerrainPassable[kRTSTerrainCliff] = 0;
+    mLandTransport = MakeClass(kTrLandTransportClassID, 16);
+    mLandTransport->mMaxVelocity = 2.0f;
+    mLandTransport->mContainerValues.mPassengerCapacity = 8;
+    mShip = MakeClass(kTrShipClassID, 18);
+    mShip->mContainerValues.mPassengerCapacity = 8;
+    mShip->mTerrainPassable[kRTSTerrainWater] = 1;
+    mShip->mRecordWord944 = 5.0f;
+    mShip->mRecordFloat948 = 4.0f;
+  }
+  void TearDown() override {
+    for (KDComplexUnit* theUnit : mUnits) {
+      while (!theUnit->mPassengers.empty()) theUnit->RemovePassenger(theUnit->mPassengers.back());
+      theUnit->ClearGoals(0);
+    }
+    gWorld.ReleaseActiveUnits();
+    gContinentManager.ClearAll();
+    KDUnitMapFixture::TearDown();
+  }
+  /// Paints the drawing (rows from y = 0) onto the map's lower-left corner
+  /// and analyses it as a game start does.
+  void Paint(const std::vector<std::string>& inRows) {
+    for (size_t y = 0; y < inRows.size(); ++y) {
+      for (size_t x = 0; x < inRows[y].size(); ++x) {
+        const auto theX = static_cast<int32_t>(x), theY = static_cast<int32_t>(y);
+        if (RTSTile* theTile = mMap->GetTile(theX, theY)) {
+          theTile->SetTerrainType(KDTestTerrainOf(inRows[y][x]), theX, theY, *mMap);
+        }
+      }
+    }
+    KDStartTestGameMap(*mMap);
+  }
+  KDUCTransport& ClassOf(const KDComplexUnit* inUnit) { return *dynamic_cast<KDUCTransport*>(inUnit->mUnitClass); }
+
+  KDUnitClass* mSoldier = nullptr;
+  KDUnitClass* mLandTransport = nullptr;
+  KDUnitClass* mShip = nullptr;
+};
+
+TEST_F(KDTransportTest, CanLoadAnswersTheNearestUnitAndZeroForNone) {
+  KDComplexUnit* theTransport = MakePlaced(mLandTransport, 10, 10);
+  U2DPoint theTile{-1, -1};
+  EXPECT_EQ(ClassOf(theTransport).CanLoad({}, U2DPoint{10, 10}, theTile), 0);
+  EXPECT_EQ(theTile, (U2DPoint{-1, -1}));
+  const std::vector<KDComplexUnit*> theUnits{MakePlaced(mSoldier, 16, 10), MakePlaced(mSoldier, 12, 11),
+                                             MakePlaced(mSoldier, 8, 9), MakePlaced(mSoldier, 4, 4)};
+  // (12, 11) and (8, 9) are both 5 away: the earlier wins.
+  EXPECT_EQ(ClassOf(theTransport).CanLoad(theUnits, U2DPoint{10, 10}, theTile), 1);
+  EXPECT_EQ(theTile, (U2DPoint{12, 11}));
+}
+
+struct LandMeetCase {
+  const char* mName;
+  float mUnitSpeed;
+  U2DPoint mExpected;
+};
+
+class KDLandBoarding : public KDTransportTest, public ::testing::WithParamInterface<LandMeetCase> {};
+
+TEST_P(KDLandBoarding, MeetsOnTheLineByTheirSpeeds) {
+  const LandMeetCase& c = GetParam();
+  mSoldier->mMaxVelocity = c.mUnitSpeed;
+  KDComplexUnit* theTransport = MakePlaced(mLandTransport, 2, 5);
+  // Eleven tiles from (2, 5) to (12, 5).
+  const std::vector<KDComplexUnit*> theUnits{MakePlaced(mSoldier, 12, 5), MakePlaced(mSoldier, 20, 20)};
+  U2DPoint theA{-1, -1}, theB{-1, -1};
+  ClassOf(theTransport).GetLoadPoint(theUnits, *theTransport, theA, theB);
+  EXPECT_EQ(theA, c.mExpected);
+  EXPECT_EQ(theB, c.mExpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, KDLandBoarding,
+                         ::testing::Values(LandMeetCase{"EqualSpeedsMeetHalfway", 2.0f, {7, 5}},
+                                           LandMeetCase{"ASlowerUnitWalksLess", 0.5f, {10, 5}},
+                                           // A unit that cannot move is met on its own tile.
+                                           LandMeetCase{"UnitCannotMove", 0.0f, {12, 5}}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDTransportTest, ABoardingTileOnWaterMovesToTheNearestDryTile) {
+  Paint({"......~~~~", "......~~~~", "......~~~~", "......~~~~", "......~~~~"});
+  KDComplexUnit* theTransport = MakePlaced(mLandTransport, 2, 2);
+  KDComplexUnit* theSoldier = MakePlaced(mSoldier, 4, 2);
+  U2DPoint theTile{7, 2};
+  KDUCTransport::RefineBoardingPoint(*theTransport, *theSoldier, U2DPoint{0, 0}, theTile);
+  EXPECT_EQ(theTile, (U2DPoint{5, 2}));
+}
+
+struct UnloadTileCase {
+  const char* mName;
+  char mTerrain;
+  bool mHelicopter, mLand;
+};
+
+class KDUnloadTerrain : public KDTransportTest, public ::testing::WithParamInterface<UnloadTileCase> {};
+
+TEST_P(KDUnloadTerrain, HelicoptersKeepOffWaterAndCliffs) {
+  const UnloadTileCase& c = GetParam();
+  KDUnitClass* theHelicopter = MakeClass(kTrHelicopterClassID, 17);
+  mMap->GetTile(8, 8)->SetTerrainType(KDTestTerrainOf(c.mTerrain), 8, 8, *mMap);
+  KDComplexUnit* theCarrier = MakePlaced(theHelicopter, 5, 5);
+  EXPECT_EQ(ClassOf(theCarrier).IsUnloadTileValid(theCarrier, U2DPoint{8, 8}), c.mHelicopter);
+  KDComplexUnit* theTruck = MakePlaced(mLandTransport, 5, 5);
+  EXPECT_EQ(ClassOf(theTruck).IsUnloadTileValid(theTruck, U2DPoint{8, 8}), c.mLand);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terrains, KDUnloadTerrain,
+                         ::testing::Values(UnloadTileCase{"Grass", '.', true, true},
+                                           UnloadTileCase{"Water", '~', false, true},
+                                           UnloadTileCase{"Shallows", ',', true, true},
+                                           UnloadTileCase{"Cliff", '#', false, false}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDTransportTest, NoTransportUnloadsOffTheMapOrOnItsEdge) {
+  KDUnitClass* theHelicopter = MakeClass(kTrHelicopterClassID, 17);
+  for (KDUnitClass* theClass : {theHelicopter, mLandTransport}) {
+    KDComplexUnit* theCarrier = MakePlaced(theClass, 5, 5);
+    EXPECT_FALSE(ClassOf(theCarrier).IsUnloadTileValid(theCarrier, U2DPoint{-1, 4}));
+    EXPECT_FALSE(ClassOf(theCarrier).IsUnloadTileValid(theCarrier, U2DPoint{40, 4}));
+    EXPECT_FALSE(ClassOf(theCarrier).IsUnloadTileValid(theCarrier, U2DPoint{0, 4}));
+    EXPECT_TRUE(ClassOf(theCarrier).IsUnloadTileValid(theCarrier, U2DPoint{1, 4}));
+  }
+}
+
+// A lake across the map: x 6..13 water, land on both sides.
+const std::vector<std::string> kLake(24, "......~~~~~~~~..........");
+
+TEST_F(KDTransportTest, AShipNeverUnloadsOnWaterEvenBesideTheShore) {
+  Paint(kLake);
+  KDComplexUnit* theShip = MakePlaced(mShip, 9, 5);
+  EXPECT_FALSE(ClassOf(theShip).IsUnloadTileValid(theShip, U2DPoint{6, 5}));
+  EXPECT_FALSE(ClassOf(theShip).IsUnloadTileValid(theShip, U2DPoint{13, 5}));
+  EXPECT_TRUE(ClassOf(theShip).IsUnloadTileValid(theShip, U2DPoint{5, 5}));
+  EXPECT_TRUE(ClassOf(theShip).IsUnloadTileValid(theShip, U2DPoint{14, 5}));
+}
+
+TEST_F(KDTransportTest, OfTwoShoreTilesAtOneDistanceTheLaterNeighbourWins) {
+  // The anchor (6, 5) lies on the lake's west shore; its dry neighbours are
+  // (5, 5) (fourth in the order), (5, 6) (fifth) and (5, 4) (eighth).
+  Paint(kLake);
+  KDComplexUnit* theShip = MakePlaced(mShip, 9, 5);
+  U2DPoint theShore{-1, -1};
+  KDUCNavalTransport::FindShoreTile(*theShip, U2DPoint{6, 5}, U2DPoint{0, 5}, theShore);
+  EXPECT_EQ(theShore, (U2DPoint{5, 5}));
+  // Without (5, 5) the other two are equally far from the target.
+  mMap->GetTile(5, 5)->SetTerrainType(kRTSTerrainCliff, 5, 5, *mMap);
+  KDUCNavalTransport::FindShoreTile(*theShip, U2DPoint{6, 5}, U2DPoint{0, 5}, theShore);
+  EXPECT_EQ(theShore, (U2DPoint{5, 4}));
+  // A target to the north-west breaks the tie.
+  KDUCNavalTransport::FindShoreTile(*theShip, U2DPoint{6, 5}, U2DPoint{0, 9}, theShore);
+  EXPECT_EQ(theShore, (U2DPoint{5, 6}));
+}
+
+TEST_F(KDTransportTest, AShoreSearchOnAnAnchorOffTheMapLeavesTheTile) {
+  Paint(kLake);
+  KDComplexUnit* theShip = MakePlaced(mShip, 9, 5);
+  U2DPoint theShore{3, 3};
+  KDUCNavalTransport::FindShoreTile(*theShip, U2DPoint{-5, 5}, U2DPoint{0, 5}, theShore);
+  EXPECT_EQ(theShore, (U2DPoint{3, 3}));
+  // An anchor on land is its own shore tile.
+  KDUCNavalTransport::FindShoreTile(*theShip, U2DPoint{2, 2}, U2DPoint{0, 5}, theShore);
+  EXPECT_EQ(theShore, (U2DPoint{2, 2}));
+}
+
+struct LoadRangeCase {
+  const char* mName;
+  int32_t mShipX;
+  bool mObstacle;
+  bool mExpected;
+};
+
+class KDLoadRange : public KDTransportTest, public ::testing::WithParamInterface<LoadRangeCase> {};
+
+TEST_P(KDLoadRange, NoPathButAFreeLineWithinRange) {
+  const LoadRangeCase& c = GetParam();
+  Paint(kLake);
+  KDComplexUnit* theSoldier = MakePlaced(mSoldier, 5, 5);
+  KDComplexUnit* theShip = MakePlaced(mShip, c.mShipX, 5);
+  if (c.mObstacle) {
+    KDUnitClass* theRock = MakeClass(1165, 0);
+    theRock->mFlags.Set(26, true);
+    MakePlaced(theRock, 6, 5);
+  }
+  // The ship waits for the soldier at a water tile the soldier cannot walk
+  // to: only the straight line counts.
+  auto theGoal = std::make_unique<KDUGLoadTransport>(uint8_t{1});
+  theGoal->mUnitTile = U2DPoint{6, 5};
+  theShip->AddGoal(std::move(theGoal), 0);
+  theShip->UpdateCurrentGoal();
+  EXPECT_EQ(KDUCTransport::IsInLoadRange(*theShip, *theSoldier), c.mExpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, KDLoadRange,
+                         ::testing::Values(LoadRangeCase{"FreeLineWithinRange", 8, false, true},
+                                           LoadRangeCase{"ObstacleOnTheLine", 8, true, false},
+                                           LoadRangeCase{"TooFarAway", 12, false, false}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDTransportTest, ALandTransportTakesOnlyUnitsOfItsOwnRegion) {
+  Paint(kLake);
+  KDComplexUnit* theTruck = MakePlaced(mLandTransport, 3, 3);
+  EXPECT_TRUE(ClassOf(theTruck).AcceptsPassengerClass(*theTruck, *MakePlaced(mSoldier, 4, 4)));
+  EXPECT_FALSE(ClassOf(theTruck).AcceptsPassengerClass(*theTruck, *MakePlaced(mSoldier, 18, 4)));
+  // A transport is never its own passenger, nor another transport.
+  EXPECT_FALSE(ClassOf(theTruck).AcceptsPassengerClass(*theTruck, *theTruck));
+  EXPECT_FALSE(ClassOf(theTruck).AcceptsPassengerClass(*theTruck, *MakePlaced(mLandTransport, 4, 3)));
+}
+
+TEST_F(KDTransportTest, AShipUnloadsAtTheTargetWhenItsAnchorIsInRange) {
+  Paint(kLake);
+  KDComplexUnit* theShip = MakePlaced(mShip, 9, 5);
+  U2DPoint theA, theB, theC;
+  ClassOf(theShip).FindUnloadTile(*theShip, U2DPoint{15, 5}, theA, theB, theC);
+  // The anchor is water on the near side of the far shore, the shore tile
+  // dry land beside it, and the target itself is where the passengers go.
+  EXPECT_EQ(mMap->GetTile(theA.mX, theA.mY)->GetTerrainType(), kRTSTerrainWater);
+  EXPECT_NE(mMap->GetTile(theB.mX, theB.mY)->GetTerrainType(), kRTSTerrainWater);
+  EXPECT_LE(std::abs(theB.mX - theA.mX), 1);
+  EXPECT_LE(std::abs(theB.mY - theA.mY), 1);
+  EXPECT_EQ(theC, (U2DPoint{15, 5}));
+}
+
+TEST_F(KDTransportTest, AKilledLandTransportLetsItsLivingPassengersOut) {
+  mLandTransport->mBaseHitPoints = 50;
+  KDComplexUnit* theTruck = MakePlaced(mLandTransport, 10, 10, mOwner);
+  std::vector<KDComplexUnit*> theRiders;
+  for (int32_t i = 0; i < 3; ++i) {
+    theRiders.push_back(MakePlaced(mSoldier, 4 + i, 4, mOwner));
+    ASSERT_EQ(theTruck->LoadPassenger(theRiders.back(), false, false), 0);
+  }
+  theRiders[2]->mHitPoints = 0;  // died aboard
+  theTruck->Kill(true, false, false, false, nullptr);
+  EXPECT_TRUE(theTruck->mPassengers.empty());
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_GT(theRiders[i]->mHitPoints, 0) << i;
+    EXPECT_EQ(theRiders[i]->mContainer, nullptr) << i;
+    EXPECT_LE(std::abs(theRiders[i]->mTileX - 10), 3) << i;
+    EXPECT_LE(std::abs(theRiders[i]->mTileY - 10), 3) << i;
+  }
+}
+
+struct FortressCase {
+  const char* mName;
+  int32_t mPopulationLimit;
+  size_t mLeftInside;
+};
+
+class KDFortressGarrison : public KDTransportTest, public ::testing::WithParamInterface<FortressCase> {};
+
+TEST_P(KDFortressGarrison, LetsOutOnlyWithPopulationRoom) {
+  const FortressCase& c = GetParam();
+  KDUnitClass* theFortressClass = MakeClass(kTrFortressClassID, 29);
+  theFortressClass->mContainerValues.mPassengerCapacity = 10;
+  theFortressClass->mFootprintSize = 2;
+  theFortressClass->mRecordFloat948 = 6.0f;
+  mSoldier->mPlayerValues.mNeedsPopulationRoom = 1;
+  mSoldier->mPlayerValues.mPopulation = 2;
+  mOwner->mPopulation = 10;
+  mOwner->mPopulationLimit = c.mPopulationLimit;
+  KDComplexUnit* theFortress = MakePlaced(theFortressClass, 10, 10, mOwner);
+  for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(theFortress->LoadPassenger(MakePlaced(mSoldier, 3 + i, 3, mOwner), false, false), 0);
+  ClassOf(theFortress).UnloadAllAt(*theFortress, U2DPoint{10, 10});
+  EXPECT_EQ(theFortress->mPassengers.size(), c.mLeftInside);
+  EXPECT_EQ(ClassOf(theFortress).GetUnloadDelay(*theFortress), 31801u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Population, KDFortressGarrison,
+                         ::testing::Values(FortressCase{"NoRoomKeepsTheGarrison", 5, 3},
+                                           FortressCase{"RoomLetsEveryoneOut", 100, 0}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+}  // namespace kdtransport
