@@ -78,7 +78,7 @@ std::vector<KDScenarioRecord> sGames;
 /// trigger, each naming its effects.
 void BuildScenario(KDScenarioManager& ioManager) {
   const auto theEffect = [&](const char* inName) {
-    ioManager.mEffects.push_back(std::make_unique<KDSMEffect>(UWideString(inName), 2));
+    ioManager.mEffects.push_back(std::make_unique<KDSMEffect>(UWideString(inName), 0));
     return static_cast<int32_t>(ioManager.mEffects.size()) - 1;
   };
   const auto theCondition = [&](const KDSMCondition& inCondition) {
