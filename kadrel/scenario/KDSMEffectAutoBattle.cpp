@@ -80,8 +80,8 @@ class AutoBattleLogFile {
   bool mOpen = false;
 };
 
-std::string Format(const char* inFormat, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* inFormat, ...) {
+std::string LogLine(const char* inFormat, ...) __attribute__((format(printf, 1, 2)));
+std::string LogLine(const char* inFormat, ...) {
   char theLine[1024];
   va_list theArguments;
   va_start(theArguments, inFormat);
@@ -145,8 +145,8 @@ void KDSMEffect::WriteAutoBattleLog(KDScenarioManager& ioManager) const {
   AutoBattleLogFile theDetailed(theFolder + "AutoBattleGeneratorDetailed.txt", theFirstRun);
   AutoBattleLogFile theSimple(theFolder + "AutoBattleGeneratorSimple.txt", theFirstRun);
   if (theFirstRun) {
-    theDetailed.Write(Format("Auto Battle Generator Detailed Results - Build # %s\n", kKDBuildVersionString));
-    theSimple.Write(Format("Auto Battle Generator Simple Results - Build # %s\n", kKDBuildVersionString));
+    theDetailed.Write(LogLine("Auto Battle Generator Detailed Results - Build # %s\n", kKDBuildVersionString));
+    theSimple.Write(LogLine("Auto Battle Generator Simple Results - Build # %s\n", kKDBuildVersionString));
   }
   const auto theReport = [](AutoBattleLogFile& ioFile, const std::string& inLine) {
     ioFile.Write(inLine);
@@ -171,7 +171,7 @@ void KDSMEffect::WriteAutoBattleLog(KDScenarioManager& ioManager) const {
     const int32_t theSeconds = theCounter != nullptr ? static_cast<int32_t>(theCounter->mElapsed / 1000) : 0;
     theOver = false;
     if (theCounter != nullptr && theCounter->HasExpired()) {
-      theReport(theDetailed, Format("%d %s versus %d %s ran over %d seconds - draw\n", theSizeA, theNameA.c_str(),
+      theReport(theDetailed, LogLine("%d %s versus %d %s ran over %d seconds - draw\n", theSizeA, theNameA.c_str(),
                                     theSizeB, theNameB.c_str(), theSeconds));
       theOver = theSameType;
     } else {
@@ -185,7 +185,7 @@ void KDSMEffect::WriteAutoBattleLog(KDScenarioManager& ioManager) const {
                 static_cast<double>(theSizeB) * TypeHitPoints(theClassB, theSecondPlayer));
       const bool theAWon = theRatioA > 0.0f;
       const float theRatio = theAWon ? theRatioA : theRatioB;
-      theReport(theDetailed, Format("%d \"%s\" versus %d \"%s\" took %d seconds with %f %% \"%s\" remainder\n",
+      theReport(theDetailed, LogLine("%d \"%s\" versus %d \"%s\" took %d seconds with %f %% \"%s\" remainder\n",
                                     theSizeA, theNameA.c_str(), theSizeB, theNameB.c_str(), theSeconds,
                                     static_cast<double>(100.0f * theRatio), (theAWon ? theNameA : theNameB).c_str()));
       if (100.0f * theRatio <= static_cast<float>(theSettings[kThreshold]) || theSameType) {
@@ -193,7 +193,7 @@ void KDSMEffect::WriteAutoBattleLog(KDScenarioManager& ioManager) const {
         const double theTotalA = static_cast<double>(theSizeA) * theCostA;
         const double theTotalB = static_cast<double>(theSizeB) * theCostB;
         const float theQ = theTotalB >= theTotalA ? Ratio(theTotalB, theTotalA) : -Ratio(theTotalA, theTotalB);
-        theReport(theSimple, Format("\"%s\" vs \"%s\": %f (%d sec)\n", theNameA.c_str(), theNameB.c_str(),
+        theReport(theSimple, LogLine("\"%s\" vs \"%s\": %f (%d sec)\n", theNameA.c_str(), theNameB.c_str(),
                                     static_cast<double>(theQ), theSeconds));
       } else {
         // The loser grows by half the winner's surplus in cost; a cost of 0
@@ -215,7 +215,7 @@ void KDSMEffect::WriteAutoBattleLog(KDScenarioManager& ioManager) const {
     const int32_t theBattle = theSettings[kBattleNumber] < INT32_MAX ? theSettings[kBattleNumber] + 1 : INT32_MAX;
     theSettings[kBattleNumber] = theBattle;
     if (theBattle >= theSettings[kMaximumBattles]) {
-      theReport(theDetailed, Format("Max Battles for this match exceeded (%d)\n", theBattle));
+      theReport(theDetailed, LogLine("Max Battles for this match exceeded (%d)\n", theBattle));
       theOver = true;
     }
   }

@@ -8,11 +8,14 @@
 
 #include "kadrel/calamities/KDCalamityClass.h"
 #include "kadrel/calamities/KDCalamityManager.h"
+#include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/map/KDMap.h"
+#include "kadrel/map/KDTile.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDSMArea.h"
 #include "kadrel/scenario/KDSMCounter.h"
+#include "kadrel/scenario/KDSMEFindGraphicEffectInstance.h"
 #include "kadrel/scenario/KDSMEffect.h"
 #include "kadrel/scenario/KDSMEffectPosts.h"
 #include "kadrel/scenario/KDSMObject.h"
@@ -20,6 +23,8 @@
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
+#include "rts/graphics/RTSEffectInstance.h"
+#include "rts/graphics/RTSEffectManager.h"
 
 namespace {
 
@@ -57,7 +62,7 @@ constexpr int32_t kChangedTextSound = 439;
 /// Cinematic speed steps: speed = step × 0.1 + 0.1.
 constexpr float kSpeedStep = 0.1f;
 
-bool UsableArea(const KDSMArea* inArea) {
+bool HasMapPlace(const KDSMArea* inArea) {
   return inArea != nullptr && !inArea->HasNoLocation() && !inArea->HasNegativeLocation();
 }
 
@@ -109,7 +114,7 @@ void KDScenarioManager::RunCalamityEffect(const KDSMEffect& inEffect) {
       continue;
     }
     if (inEffect.mAtArea != 0) {
-      if (!UsableArea(theArea)) continue;
+      if (!HasMapPlace(theArea)) continue;
       std::vector<U2DPoint> theTiles;
       theArea->GetTiles(theTiles);
       if (theTargetKind == kkdctkLocation) {
@@ -138,9 +143,9 @@ void KDScenarioManager::RunCalamityEffect(const KDSMEffect& inEffect) {
         for (const U2DPoint& t : theTiles) {
           auto& theList = theByTile[{t.mX, t.mY}];
           std::sort(theList.begin(), theList.end(),
-                    [](const KDUnit* a, const KDUnit* b) { return a->GetID() < b->GetID(); });
+                    [](const KDUnit* a, const KDUnit* b) { return a->mUnitID < b->mUnitID; });
           for (KDUnit* theUnit : theList) {
-            const uint32_t theID = theUnit->GetID();
+            const uint32_t theID = theUnit->mUnitID;
             if (std::find(theHit.begin(), theHit.end(), theID) != theHit.end()) continue;
             theHit.push_back(theID);
             if (theClass->CheckTargetWithoutCaster(theUnit, t.mX, t.mY, true, thePlayer) == 0) {
@@ -169,6 +174,54 @@ void KDScenarioManager::RunCalamityEffect(const KDSMEffect& inEffect) {
   }
 }
 
+void KDScenarioManager::RunGraphicEffect(const KDSMEffect& inEffect) {
+  if (gFXManager == nullptr || gEffectClassManager == nullptr) return;
+  RTSEffect* const theDefinition = gEffectClassManager->GetEffect(inEffect.mText);
+  if (theDefinition == nullptr) return;
+  const float theScale = inEffect.mValue == 0.0f ? 0.000001f : inEffect.mValue;
+  KDSMArea* const theArea = GetArea(inEffect.mArea);
+  KDSMObject* const theObject = GetObject(inEffect.mTargetObject);
+  if (inEffect.mSwitch != 0) {
+    std::vector<RTSEffectInstance*> theInstances;
+    if (inEffect.mAtArea != 0) {
+      if (!HasMapPlace(theArea)) return;
+      gFXManager->FindInstances(KDSMEFindLocationGraphicEffectInstance(theDefinition, theArea), theInstances);
+    } else {
+      if (theObject == nullptr || !theObject->CollectUnits(false, false) || theObject->mUnitIds.empty()) return;
+      gFXManager->FindInstances(KDSMEFindUnitGraphicEffectInstance(theDefinition, theObject->mUnitIds), theInstances);
+    }
+    std::vector<int32_t> theNumbers;
+    for (const RTSEffectInstance* theInstance : theInstances) theNumbers.push_back(theInstance->mEffectNumber);
+    for (const int32_t theNumber : theNumbers) gFXManager->EndInstance(theNumber);
+    return;
+  }
+  if (inEffect.mAtArea != 0) {
+    if (!HasMapPlace(theArea)) return;
+    std::vector<U2DPoint> theTiles;
+    theArea->GetTiles(theTiles);
+    ShuffleTiles(theTiles);
+    const KDMap* const theMap = static_cast<const KDMap*>(gWorld.mMap);
+    const KDTile* const theTile =
+        theTiles.empty() || theMap == nullptr ? nullptr : theMap->GetKDTile(theTiles.front().mX, theTiles.front().mY);
+    if (theTile == nullptr) return;
+    const int32_t theKind = theTile->GetTerrainType();
+    const GE3DPoint thePoint{static_cast<float>(theTiles.front().mX), static_cast<float>(theTiles.front().mY),
+                             theKind == 1 || theKind == 10 ? 0.0f : theTile->GetElevation()};
+    gFXManager->StartEffect(theDefinition, &thePoint, nullptr, nullptr, theScale, 1.0f, -1, -1, -1);
+    return;
+  }
+  if (theObject == nullptr) return;
+  theObject->CollectUnits(false, false);
+  const std::vector<uint32_t> theIDs = theObject->mUnitIds;
+  for (size_t i = 0; i < theIDs.size(); ++i) {
+    KDUnit* const theUnit = UnitByID(theIDs[i]);
+    if (theUnit == nullptr) continue;
+    // A complex unit with a next unit sends the effect on to it.
+    KDUnit* const theNext = i + 1 < theIDs.size() && theUnit->IsComplex() ? UnitByID(theIDs[i + 1]) : nullptr;
+    gFXManager->StartEffectOnUnit(theDefinition, theUnit, theNext, theScale, 1.0f, -1, -1, -1);
+  }
+}
+
 void KDScenarioManager::RunGameEffect(KDSMEffect& ioEffect) {
   switch (ioEffect.mGameSubtype) {
     case kTimeOfDay: {
@@ -186,8 +239,7 @@ void KDScenarioManager::RunGameEffect(KDSMEffect& ioEffect) {
       RunCalamityEffect(ioEffect);
       break;
     case kGraphicEffect:
-      // Visual effects start and end with the world effect instances'
-      // scenario finders.
+      RunGraphicEffect(ioEffect);
       break;
     case kStartCinematic: {
       mCameraArea = ioEffect.mDestinationArea;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kadrel/ai/KDComputerPlayer.h"
+#include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/map/KDTile.h"
@@ -57,10 +58,12 @@ constexpr uint32_t kSecondTallyStatistic = 18;
 /// Minimap flare kinds: a marker, or a plain notice.
 constexpr int32_t kFlareMarkerKind = 16;
 constexpr int32_t kFlareNoticeKind = 3;
+/// The unit type that stands for a camera position.
+constexpr int32_t kCameraUnitType = 359;
 /// Resource index of resource codes 2..6.
 constexpr int32_t kResourceIndex[] = {4, 5, 3, 2, 6};
 
-int32_t Saturate(int64_t inValue) {
+int32_t ClampToInt(int64_t inValue) {
   return static_cast<int32_t>(std::clamp<int64_t>(inValue, INT32_MIN, INT32_MAX));
 }
 
@@ -97,7 +100,7 @@ int32_t CurrentValue(const KDPlayer& inPlayer, int32_t inCode) {
 
 /// The base a population bonus is counted from.
 int32_t BasePopulationLimit(const KDPlayer& inPlayer) {
-  return Saturate(static_cast<int64_t>(inPlayer.mPopulationLimit) + gWorld.mPopulationAllowance);
+  return ClampToInt(static_cast<int64_t>(inPlayer.mPopulationLimit) + gWorld.mPopulationAllowance);
 }
 
 bool UsableArea(const KDSMArea* inArea) {
@@ -122,7 +125,7 @@ int32_t KDSMParseValue(const UWideString& inText) {
   for (; i < theText.size() && theText[i] >= '0' && theText[i] <= '9'; ++i) {
     theValue = std::min<int64_t>(theValue * 10 + (theText[i] - '0'), static_cast<int64_t>(INT32_MAX) + 1);
   }
-  return Saturate(theNegative ? -theValue : theValue);
+  return ClampToInt(theNegative ? -theValue : theValue);
 }
 
 void KDSMEffect::ApplyPlayerValue(KDScenarioManager& ioManager, KDPlayer& ioPlayer, int32_t inCode, int32_t inMode,
@@ -135,12 +138,12 @@ void KDSMEffect::ApplyPlayerValue(KDScenarioManager& ioManager, KDPlayer& ioPlay
   const bool theRelative = inMode == 1 || inMode == 2;
   const int64_t theDelta = inMode == 2 ? -static_cast<int64_t>(inValue) : static_cast<int64_t>(inValue);
   const int32_t theCurrent = CurrentValue(ioPlayer, inCode);
-  const int32_t theNew = theRelative ? Saturate(theCurrent + theDelta) : Saturate(theDelta);
+  const int32_t theNew = theRelative ? ClampToInt(theCurrent + theDelta) : ClampToInt(theDelta);
   if (inCode >= 2 && inCode <= 6) {
     ioPlayer.SetResourceAmount(kResourceIndex[inCode - 2], theNew);
   } else if (inCode == 8) {
     ioPlayer.mPopulationBonus =
-        theRelative ? theNew : Saturate(static_cast<int64_t>(theNew) - BasePopulationLimit(ioPlayer));
+        theRelative ? theNew : ClampToInt(static_cast<int64_t>(theNew) - BasePopulationLimit(ioPlayer));
     // The bonus lives outside the saved player: a saved game sets the
     // resulting limit again.
     KDSMEffect theCopy;
@@ -148,7 +151,7 @@ void KDSMEffect::ApplyPlayerValue(KDScenarioManager& ioManager, KDPlayer& ioPlay
     theCopy.mResourceMode = 0;
     theCopy.mResourceType = 8;
     theCopy.mTargetPlayers = static_cast<int32_t>(ioPlayer.GetIndex()) + 6;
-    theCopy.mRecordedValue = Saturate(static_cast<int64_t>(ioPlayer.mPopulationBonus) + BasePopulationLimit(ioPlayer));
+    theCopy.mRecordedValue = ClampToInt(static_cast<int64_t>(ioPlayer.mPopulationBonus) + BasePopulationLimit(ioPlayer));
     theCopy.mValueText = UWideString::Format("%d", theCopy.mRecordedValue);
     ioManager.RecordAppliedEffect(theCopy);
   } else if (inCode == 10) {
@@ -337,6 +340,85 @@ void KDScenarioManager::RunMiniMapFlare(const KDSMEffect& inEffect, KDPlayer& io
                                              &ioPlayer, -1, true, inEffect.mAtArea);
 }
 
+namespace {
+
+/// The first unit of an object after its units are collected; null for
+/// none, object 0 included.
+KDUnit* FirstUnitOf(KDSMObject* inObject) {
+  if (inObject == nullptr) return nullptr;
+  inObject->CollectUnits(false, false);
+  return inObject->mUnitIds.empty() ? nullptr : static_cast<KDUnit*>(gWorld.FindUnit(inObject->mUnitIds[0]));
+}
+
+/// The centre tile of a usable area at its height; false without one.
+bool AreaCentre(KDSMArea* inArea, GE3DPoint& outPoint) {
+  if (!UsableArea(inArea)) return false;
+  U2DPoint theTile;
+  inArea->GetCenterTile(theTile);
+  const KDMap* const theMap = WorldMap();
+  const KDTile* const theMapTile = theMap != nullptr ? theMap->GetKDTile(theTile.mX, theTile.mY) : nullptr;
+  if (theMapTile == nullptr) return false;
+  outPoint = GE3DPoint{static_cast<float>(theTile.mX), static_cast<float>(theTile.mY), theMapTile->GetElevation()};
+  return true;
+}
+
+}  // namespace
+
+void KDScenarioManager::RunViewEffect(const KDSMEffect& inEffect) {
+  gCameraControl.EndPath();
+  if (inEffect.mSwitch != 0) {
+    // Scenario camera paths are played by the camera paths' own steps.
+    return;
+  }
+  if (inEffect.mAlternateMode == 0 && inEffect.mChoice == 0 && inEffect.mAIObject != 0 &&
+      inEffect.mAIObject == inEffect.mZoneObject) {
+    if (KDSMObject* const theObject = GetObject(inEffect.mAIObject); theObject != nullptr) {
+      theObject->CollectUnits(false, false);
+      const bool theAllCameraUnits = std::all_of(theObject->mUnitIds.begin(), theObject->mUnitIds.end(), [](uint32_t u) {
+        const auto* const theUnit = static_cast<const KDUnit*>(gWorld.FindUnit(u));
+        return theUnit != nullptr && theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == kCameraUnitType;
+      });
+      // A flight along camera units comes with the camera units' orientations.
+      if (theAllCameraUnits) return;
+    }
+  }
+  KDSMArea* const theZoneArea = GetArea(inEffect.mZoneArea);
+  if (inEffect.mChoice != 0 && inEffect.mAlternateMode != 0 && inEffect.mZoneArea == inEffect.mTargetArea &&
+      theZoneArea != nullptr && inEffect.mParam2 == 51 && inEffect.mParam1 == 0) {
+    GE3DPoint theCentre;
+    if (!AreaCentre(theZoneArea, theCentre)) {
+      const KDMap* const theMap = WorldMap();
+      const float theMiddle = theMap != nullptr ? static_cast<float>(theMap->GetTilesPerSide()) * 0.5f : 0.0f;
+      theCentre = GE3DPoint{theMiddle, theMiddle, 0.0f};
+    }
+    gCameraControl.CenterOnPoint(theCentre);
+    gCameraControl.ResetView();
+    return;
+  }
+  const GE3DPoint kNone{kkdCameraNoPoint, kkdCameraNoPoint, kkdCameraNoPoint};
+  KDUnit* theUnit = nullptr;
+  GE3DPoint thePoint = kNone;
+  if (inEffect.mChoice == 0) {
+    if (inEffect.mZoneObject != 0) theUnit = FirstUnitOf(GetObject(inEffect.mZoneObject));
+  } else if (!AreaCentre(theZoneArea, thePoint)) {
+    thePoint = kNone;
+  }
+  KDUnit* theLookUnit = nullptr;
+  GE3DPoint theLookPoint = kNone;
+  if (inEffect.mAlternateMode == 0) {
+    if (inEffect.mAIObject != 0) theLookUnit = FirstUnitOf(GetObject(inEffect.mAIObject));
+  } else if (!AreaCentre(GetArea(inEffect.mTargetArea), theLookPoint)) {
+    theLookPoint = kNone;
+  }
+  float theZoom = -1.1f;  // leaves the zoom as it is
+  if (inEffect.mParam2 != 0) {
+    gCameraControl.SetViewMode(3);
+    theZoom = static_cast<float>(inEffect.mParam2 - 1) * 0.02f - 1.0f;
+  }
+  gCameraControl.MoveTo(theUnit, thePoint, inEffect.mOffensive != 0, static_cast<float>(inEffect.mParam1), theLookUnit,
+                        theLookPoint, inEffect.mSecondarySwitch != 0, theZoom, 0.0f, 0.0f);
+}
+
 void KDScenarioManager::RunObjectivesEffect(const KDSMEffect& inEffect, const KDPlayer& inPlayer) {
   const int32_t theSelector = inEffect.mObjectiveSelector;
   const auto theCount = static_cast<int64_t>(mDescription.mObjectives.size());
@@ -375,8 +457,7 @@ void KDScenarioManager::RunPlayerEffect(const KDSMEffect& inEffect, KDPlayer& io
       if (ioPlayer.mComputerPlayer != nullptr) ioPlayer.mComputerPlayer->SetActiveComputerPlayer(false);
       break;
     case kView:
-      // The camera's flights, paths and look-ats come with the camera
-      // control's scenario steps.
+      if (ioPlayer.IsLocalPlayer()) RunViewEffect(inEffect);
       break;
     case kDiplomacy: {
       std::vector<int32_t> theOthers;

@@ -261,10 +261,13 @@ class KDScenarioManager : public FSPersistent {
   void RunVisibilityEffect(const KDSMEffect& inEffect, KDPlayer& ioPlayer);
   void RunMiniMapFlare(const KDSMEffect& inEffect, KDPlayer& ioPlayer);
   void RunObjectivesEffect(const KDSMEffect& inEffect, const KDPlayer& inPlayer);
+  /// The local camera's move of a view effect.
+  void RunViewEffect(const KDSMEffect& inEffect);
   /// Records a copy that names the player instead of the effect's selector.
   void RecordForPlayer(const KDSMEffect& inEffect, const KDPlayer& inPlayer);
   void RunGameEffect(KDSMEffect& ioEffect);
   void RunCalamityEffect(const KDSMEffect& inEffect);
+  void RunGraphicEffect(const KDSMEffect& inEffect);
   void RunMediaEffect(const KDSMEffect& inEffect, uint8_t inRunsWhilePaused);
   /// Whether the local player is among the players inSelector lists.
   bool IsLocalPlayerListed(int32_t inSelector) const;
