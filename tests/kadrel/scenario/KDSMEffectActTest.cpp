@@ -39,7 +39,7 @@ class KDRecordingPosts : public KDSMEffectPosts {
   std::vector<std::string> mLog;
 };
 
-class KDSMEffectRunTest : public KDScenarioFixture {
+class KDSMEffectActTest : public KDScenarioFixture {
  protected:
   void SetUp() override {
     KDScenarioFixture::SetUp();
@@ -64,7 +64,7 @@ class KDSMEffectRunTest : public KDScenarioFixture {
   KDRecordingPosts mPosts;
 };
 
-TEST_F(KDSMEffectRunTest, VictoryAndDefeatEndTheGameOnceAndSkipNatureAndEmptySlots) {
+TEST_F(KDSMEffectActTest, VictoryAndDefeatEndTheGameOnceAndSkipNatureAndEmptySlots) {
   Player(2).mHasLeft = 1;
   KDSMEffect theDefeat = Effect(kkdsmePlayer, 2);
   theDefeat.mTargetPlayers = 8;  // player 2, who left
@@ -83,12 +83,14 @@ TEST_F(KDSMEffectRunTest, VictoryAndDefeatEndTheGameOnceAndSkipNatureAndEmptySlo
   EXPECT_EQ(Player(1).mGameOverState, 1);
 }
 
-TEST_F(KDSMEffectRunTest, DiplomacySkipsThePlayerItselfAndGoesBothWaysByChoice) {
+TEST_F(KDSMEffectActTest, DiplomacySkipsThePlayerItselfAndGoesBothWaysByChoice) {
   KDSMEffect theEffect = Effect(kkdsmePlayer, 3);
   theEffect.mTargetPlayers = 7;
   theEffect.mOtherPlayers = 3;  // every human: players 1 and 2
   theEffect.mDiplomacyStance = 1;
   theEffect.mChoice = 0;
+  Player(1).mStance.fill(0);
+  Player(2).mStance.fill(0);
   const int32_t theOwnStance = Player(1).GetStance(1);
   Run(theEffect);
   EXPECT_EQ(Player(1).GetStance(2), 1);
@@ -116,7 +118,7 @@ int32_t& Stored(KDPlayer& ioPlayer, int32_t inCode) {
   return ioPlayer.mSlotValue;
 }
 
-class KDSMPlayerValueTest : public KDSMEffectRunTest, public ::testing::WithParamInterface<KDValueCase> {};
+class KDSMPlayerValueTest : public KDSMEffectActTest, public ::testing::WithParamInterface<KDValueCase> {};
 
 TEST_P(KDSMPlayerValueTest, SetsAddsAndSubtractsSaturated) {
   const KDValueCase& c = GetParam();
@@ -143,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KDValueCase{"NotANumberIsZero", 2, 0, "abc", 9, 0}),
     [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
-TEST_F(KDSMEffectRunTest, ResourceCodesOneAndZeroReachEveryOrOneDrawnResource) {
+TEST_F(KDSMEffectActTest, ResourceCodesOneAndZeroReachEveryOrOneDrawnResource) {
   KDSMEffect theEffect = Effect(kkdsmePlayer, 4);
   theEffect.mTargetPlayers = 7;
   theEffect.mResourceType = 1;
@@ -160,7 +162,7 @@ TEST_F(KDSMEffectRunTest, ResourceCodesOneAndZeroReachEveryOrOneDrawnResource) {
   EXPECT_EQ(TakeDraws(), 1);
 }
 
-TEST_F(KDSMEffectRunTest, StatisticCodesUseOneNumberingInEveryMode) {
+TEST_F(KDSMEffectActTest, StatisticCodesUseOneNumberingInEveryMode) {
   KDSMEffect theEffect = Effect(kkdsmePlayer, 4);
   theEffect.mTargetPlayers = 7;
   theEffect.mValueText = UWideString("4");
@@ -186,7 +188,7 @@ TEST_F(KDSMEffectRunTest, StatisticCodesUseOneNumberingInEveryMode) {
   EXPECT_EQ(Player(1).mPopulationBonus, 0);
 }
 
-TEST_F(KDSMEffectRunTest, PopulationLimitRecordsItsAbsoluteValueAndReplaysToTheSameBonus) {
+TEST_F(KDSMEffectActTest, PopulationLimitRecordsItsAbsoluteValueAndReplaysToTheSameBonus) {
   Player(1).mPopulationLimit = 100;
   KDSMEffect theEffect = Effect(kkdsmePlayer, 4);
   theEffect.mTargetPlayers = 1;  // a human drawn at random: the record names player 1 or 2
@@ -216,7 +218,7 @@ struct KDVisibilityCase {
   uint32_t mExpected;  ///< and after
 };
 
-class KDSMVisibilityTest : public KDSMEffectRunTest, public ::testing::WithParamInterface<KDVisibilityCase> {};
+class KDSMVisibilityTest : public KDSMEffectActTest, public ::testing::WithParamInterface<KDVisibilityCase> {};
 
 TEST_P(KDSMVisibilityTest, AreaFormsTouchOnlyTheTilesTheyMean) {
   const KDVisibilityCase& c = GetParam();
@@ -249,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, KDSMVisibilityTest,
                                            KDVisibilityCase{"HideLeavesUnseen", 3, 0, 0}),
                          [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
-TEST_F(KDSMEffectRunTest, VisibilityRevealFlagAndSharedSightRecordThemselves) {
+TEST_F(KDSMEffectActTest, VisibilityRevealFlagAndSharedSightRecordThemselves) {
   KDSMEffect theEffect = Effect(kkdsmePlayer, 9);
   theEffect.mTargetPlayers = 7;
   theEffect.mParam1 = 0;
@@ -274,7 +276,7 @@ struct KDObjectiveCase {
   std::vector<int32_t> mExpected;
 };
 
-class KDSMObjectivesTest : public KDSMEffectRunTest, public ::testing::WithParamInterface<KDObjectiveCase> {};
+class KDSMObjectivesTest : public KDSMEffectActTest, public ::testing::WithParamInterface<KDObjectiveCase> {};
 
 TEST_P(KDSMObjectivesTest, SelectorsNameNoneAllOneOrNothingPastTheEnd) {
   mManager->mDescription.mObjectives.resize(3);
@@ -298,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(Selectors, KDSMObjectivesTest,
                                            KDObjectiveCase{"Negative", -3, {}}),
                          [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
-TEST_F(KDSMEffectRunTest, FadesActOnlyForTheLocalPlayerAndFadeOutOnlyInCinematics) {
+TEST_F(KDSMEffectActTest, FadesActOnlyForTheLocalPlayerAndFadeOutOnlyInCinematics) {
   KDSMEffect theEffect = Effect(kkdsmePlayer, 7);
   theEffect.mParam1 = 500;
   theEffect.mTargetPlayers = 8;  // player 2 is not local
@@ -317,7 +319,7 @@ struct KDHourCase {
   float mExpected;
 };
 
-class KDSMHourTest : public KDSMEffectRunTest, public ::testing::WithParamInterface<KDHourCase> {};
+class KDSMHourTest : public KDSMEffectActTest, public ::testing::WithParamInterface<KDHourCase> {};
 
 TEST_P(KDSMHourTest, TheHourWrapsWithSixAsTheStartOfTheDay) {
   KDSMEffect theEffect = Effect(kkdsmeGame, 0);
@@ -330,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(Hours, KDSMHourTest,
                          ::testing::Values(KDHourCase{6, 0.0f}, KDHourCase{18, 0.5f}, KDHourCase{30, 0.0f},
                                            KDHourCase{12, 0.25f}, KDHourCase{-1, 17.0f * 0.041666668f}));
 
-TEST_F(KDSMEffectRunTest, StartCinematicNeverStopsTheWorldAndEndWaitsForDialogs) {
+TEST_F(KDSMEffectActTest, StartCinematicNeverStopsTheWorldAndEndWaitsForDialogs) {
   KDSMEffect theStart = Effect(kkdsmeGame, 4);
   theStart.mAmount = -5;
   theStart.mSwitch = 1;
@@ -354,7 +356,7 @@ TEST_F(KDSMEffectRunTest, StartCinematicNeverStopsTheWorldAndEndWaitsForDialogs)
   EXPECT_TRUE(mManager->mPendingEffects.empty());
 }
 
-TEST_F(KDSMEffectRunTest, CounterActionsStartPauseResumeAndStop) {
+TEST_F(KDSMEffectActTest, CounterActionsStartPauseResumeAndStop) {
   KDSMEffect theEffect = Effect(kkdsmeGame, 6);
   theEffect.mAmount = 1;
   Run(theEffect);  // nothing to pause
@@ -375,7 +377,7 @@ TEST_F(KDSMEffectRunTest, CounterActionsStartPauseResumeAndStop) {
   EXPECT_EQ(mManager->mCounter, nullptr);
 }
 
-TEST_F(KDSMEffectRunTest, MessagesDialogsQuestionsAndMusicActOnlyWhereTheirPlayerIsLocal) {
+TEST_F(KDSMEffectActTest, MessagesDialogsQuestionsAndMusicActOnlyWhereTheirPlayerIsLocal) {
   KDSMEffect theMessage = Effect(kkdsmeMedia, 3);
   theMessage.mText = UWideString("Hello");
   theMessage.mDuration = 4;
@@ -409,7 +411,7 @@ TEST_F(KDSMEffectRunTest, MessagesDialogsQuestionsAndMusicActOnlyWhereTheirPlaye
   EXPECT_EQ(mManager->mDialogMessages[0].mCinematic, 1);
 }
 
-TEST_F(KDSMEffectRunTest, SoundsAndTextChangesActOnEveryMachine) {
+TEST_F(KDSMEffectActTest, SoundsAndTextChangesActOnEveryMachine) {
   gWorld.mLocalPlayerIndex = 2;
   KDSMEffect theSound = Effect(kkdsmeMedia, 0);
   for (const char* theName : {"horn.wav", "missing.wav", ""}) {
