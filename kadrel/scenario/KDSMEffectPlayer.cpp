@@ -217,7 +217,7 @@ void KDScenarioManager::RunTechnologyEffect(const KDSMEffect& inEffect, KDPlayer
       return;  // uses are saved with the player: not recorded
     }
     case kResearch:
-      if (theTree == nullptr || theID < 0) break;
+      if (theTree == nullptr || theID < 0) return;
       if (!theEnable) {
         // Taking a technology back is left to the tree's own undo, which
         // it does not offer yet.
@@ -231,9 +231,8 @@ void KDScenarioManager::RunTechnologyEffect(const KDSMEffect& inEffect, KDPlayer
       }
       break;
     case kAvailability:
-      if (theTree != nullptr && theTree->GetDatabaseRecord(theID) != nullptr) {
-        theTree->SetTechnologyAvailable(theID, theEnable ? 1 : 0);
-      }
+      if (theTree == nullptr || theTree->GetDatabaseRecord(theID) == nullptr) return;
+      theTree->SetTechnologyAvailable(theID, theEnable ? 1 : 0);
       break;
     default:
       return;
