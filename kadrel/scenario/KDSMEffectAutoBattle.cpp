@@ -124,7 +124,7 @@ int64_t SurvivorStrength(const KDPlayer* inPlayer, int32_t inClassID) {
 }
 
 /// A quotient whose divisor of 0 gives 0.
-float Ratio(double inDividend, double inDivisor) {
+float RatioOrZero(double inDividend, double inDivisor) {
   return inDivisor == 0.0 ? 0.0f : static_cast<float>(inDividend / inDivisor);
 }
 
@@ -178,10 +178,10 @@ void KDSMEffect::WriteAutoBattleLog(KDScenarioManager& ioManager) const {
       const int32_t theCostA = UnitCost(theClassA, theFirstPlayer);
       const int32_t theCostB = UnitCost(theClassB, theSecondPlayer);
       const float theRatioA =
-          Ratio(static_cast<double>(SurvivorStrength(theFirstPlayer, theObjectA->mClassID)),
+          RatioOrZero(static_cast<double>(SurvivorStrength(theFirstPlayer, theObjectA->mClassID)),
                 static_cast<double>(theSizeA) * TypeHitPoints(theClassA, theFirstPlayer));
       const float theRatioB =
-          Ratio(static_cast<double>(SurvivorStrength(theSecondPlayer, theObjectB->mClassID)),
+          RatioOrZero(static_cast<double>(SurvivorStrength(theSecondPlayer, theObjectB->mClassID)),
                 static_cast<double>(theSizeB) * TypeHitPoints(theClassB, theSecondPlayer));
       const bool theAWon = theRatioA > 0.0f;
       const float theRatio = theAWon ? theRatioA : theRatioB;
@@ -192,14 +192,14 @@ void KDSMEffect::WriteAutoBattleLog(KDScenarioManager& ioManager) const {
         theOver = true;
         const double theTotalA = static_cast<double>(theSizeA) * theCostA;
         const double theTotalB = static_cast<double>(theSizeB) * theCostB;
-        const float theQ = theTotalB >= theTotalA ? Ratio(theTotalB, theTotalA) : -Ratio(theTotalA, theTotalB);
+        const float theQ = theTotalB >= theTotalA ? RatioOrZero(theTotalB, theTotalA) : -RatioOrZero(theTotalA, theTotalB);
         theReport(theSimple, LogLine("\"%s\" vs \"%s\": %f (%d sec)\n", theNameA.c_str(), theNameB.c_str(),
                                     static_cast<double>(theQ), theSeconds));
       } else {
         // The loser grows by half the winner's surplus in cost; a cost of 0
         // gives no ratio, and the loser still grows by one.
         const int32_t theWinnerSize = theAWon ? theSizeA : theSizeB;
-        const float theCostRatio = theAWon ? Ratio(theCostA, theCostB) : Ratio(theCostB, theCostA);
+        const float theCostRatio = theAWon ? RatioOrZero(theCostA, theCostB) : RatioOrZero(theCostB, theCostA);
         const float theGrowth = static_cast<float>(theWinnerSize) * theCostRatio * theRatio * 0.5f;
         const int32_t theAdded =
             std::max<int32_t>(static_cast<int32_t>(std::clamp(theGrowth, 0.0f, 1.0e9f)), 1);

@@ -47,7 +47,7 @@ enum PlayerSubtype : int32_t {
 enum TechnologyAction : int32_t { kCivilizationPower = 0, kOneTimeTech = 1, kResearch = 2, kAvailability = 3 };
 
 /// Technology records of this kind are used up, one use at a time.
-constexpr int32_t kOneTimeKind = 8;
+constexpr int32_t kOneUseTechnologyKind = 8;
 /// Ids below this are epochs.
 constexpr int32_t kEpochIDs = 14;
 /// Civilization powers are attributes numbered from here.
@@ -208,7 +208,7 @@ void KDScenarioManager::RunTechnologyEffect(const KDSMEffect& inEffect, KDPlayer
       break;
     case kOneTimeTech: {
       const KDTechTreeNode* const theNode = theTree != nullptr ? theTree->GetDatabaseRecord(theID) : nullptr;
-      if (theNode == nullptr || theNode->GetKind() != kOneTimeKind) return;
+      if (theNode == nullptr || theNode->GetKind() != kOneUseTechnologyKind) return;
       if (theEnable) {
         ioPlayer.GrantOneTimeTech(theID);
       } else {
@@ -224,9 +224,11 @@ void KDScenarioManager::RunTechnologyEffect(const KDSMEffect& inEffect, KDPlayer
         break;
       }
       if (theID < kEpochIDs) {
-        if (theTree->mLastEpoch < theID) theTree->SetEpochs(theTree->mStartEpoch, theID);
+        // Only the last allowed epoch rises: the tree's SetEpochs would also
+        // send the current epoch back to the start.
+        if (theTree->mLastEpoch < theID) theTree->mLastEpoch = theID;
       } else if (const KDTechTreeNode* const theNode = theTree->GetDatabaseRecord(theID);
-                 theNode != nullptr && theNode->GetKind() != kOneTimeKind) {
+                 theNode != nullptr && theNode->GetKind() != kOneUseTechnologyKind) {
         theTree->ResearchTech(theID, nullptr);
       }
       break;

@@ -435,3 +435,47 @@ TEST_F(KDSMEffectActTest, SoundsAndTextChangesActOnEveryMachine) {
 }
 
 }  // namespace
+
+namespace {
+
+struct KDFlareCase {
+  const char* mName;
+  uint32_t mPlayer;
+  uint8_t mEnable;
+  uint8_t mMarkKind;
+  size_t mExpectedEvents;  ///< the player's point events after, with one marker before
+  int32_t mExpectedFirstKind;
+};
+
+class KDSMFlareTest : public KDSMEffectActTest, public ::testing::WithParamInterface<KDFlareCase> {};
+
+TEST_P(KDSMFlareTest, FlaresMarkTheAreaCentreForHumansAndClearOnlyMarkers) {
+  const KDFlareCase& c = GetParam();
+  auto* const theArea = new KDSMArea(UWideString("a"), 4, 6);
+  theArea->SetRectangle(KDSMRectangle{7.0f, 3.0f, 5.0f, 5.0f});  // centre (4, 6)
+  mManager->mAreas.emplace_back(theArea);
+  KDPlayer& thePlayer = Player(c.mPlayer);
+  thePlayer.mEvents.AddEventAtPointByStringID(KDEventTile{1, 1}, 16, &thePlayer, -1, true, 0);
+  KDSMEffect theEffect = Effect(kkdsmePlayer, 10);
+  theEffect.mTargetPlayers = static_cast<int32_t>(c.mPlayer) + 6;
+  theEffect.mEnable = c.mEnable;
+  theEffect.mMarkKind = c.mMarkKind;
+  theEffect.mChoice = 1;
+  theEffect.mZoneArea = static_cast<int32_t>(mManager->mAreas.size()) - 1;
+  Run(theEffect);
+  const auto& theEvents = thePlayer.mEvents.GetPointEvents();
+  ASSERT_EQ(theEvents.size(), c.mExpectedEvents);
+  if (c.mExpectedFirstKind >= 0) {
+    EXPECT_EQ(theEvents.front()->mType, c.mExpectedFirstKind);
+    EXPECT_EQ(theEvents.front()->mTile1, (KDEventTile{4, 6}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, KDSMFlareTest,
+                         ::testing::Values(KDFlareCase{"Notice", 1, 1, 0, 2, 3}, KDFlareCase{"Marker", 1, 1, 1, 2, 16},
+                                           KDFlareCase{"ClearMarker", 1, 0, 1, 0, -1},
+                                           KDFlareCase{"ClearNothing", 1, 0, 0, 1, -1},
+                                           KDFlareCase{"ComputerNever", 3, 1, 1, 1, -1}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+}  // namespace
