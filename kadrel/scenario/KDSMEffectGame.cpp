@@ -80,6 +80,12 @@ bool MapHasTile(const U2DPoint& inTile) {
   return theMap != nullptr && theMap->GetKDTile(inTile.mX, inTile.mY) != nullptr;
 }
 
+/// The calamity class's target test with no caster: checked, mana not
+/// counted, range counted; 0 accepts.
+bool AcceptsTarget(KDCalamityClass& ioClass, KDUnit* inUnit, int32_t inX, int32_t inY, KDPlayer* inPlayer) {
+  return ioClass.CheckTarget(nullptr, inX, inY, true, false, true, inUnit, inPlayer) == 0;
+}
+
 KDUnit* UnitByID(uint32_t inID) { return static_cast<KDUnit*>(gWorld.FindUnit(inID)); }
 
 }  // namespace
@@ -122,7 +128,7 @@ void KDScenarioManager::RunCalamityEffect(const KDSMEffect& inEffect) {
         // An area with no tile on the map has nothing to cast at.
         if (theTiles.empty() || !MapHasTile(theTiles.front())) continue;
         const U2DPoint theTile = theTiles.front();
-        if (theClass->CheckTargetWithoutCaster(nullptr, theTile.mX, theTile.mY, true, thePlayer) == 0) {
+        if (AcceptsTarget(*theClass, nullptr, theTile.mX, theTile.mY, thePlayer)) {
           gCalamityManager->CastLocationCalamityAtTile(theKind, -1, theTile.mX, theTile.mY, theCaster, -1);
         }
       } else if (theTargetKind == kkdctkUnit) {
@@ -148,7 +154,7 @@ void KDScenarioManager::RunCalamityEffect(const KDSMEffect& inEffect) {
             const uint32_t theID = theUnit->mUnitID;
             if (std::find(theHit.begin(), theHit.end(), theID) != theHit.end()) continue;
             theHit.push_back(theID);
-            if (theClass->CheckTargetWithoutCaster(theUnit, t.mX, t.mY, true, thePlayer) == 0) {
+            if (AcceptsTarget(*theClass, theUnit, t.mX, t.mY, thePlayer)) {
               gCalamityManager->CastUnitCalamity(theKind, -1, static_cast<int32_t>(theID), theCaster);
             }
           }
@@ -162,7 +168,7 @@ void KDScenarioManager::RunCalamityEffect(const KDSMEffect& inEffect) {
     for (const uint32_t theID : theIDs) {
       KDUnit* const theUnit = UnitByID(theID);
       if (theUnit == nullptr) continue;
-      if (theClass->CheckTargetWithoutCaster(theUnit, theUnit->mTileX, theUnit->mTileY, true, thePlayer) != 0) {
+      if (!AcceptsTarget(*theClass, theUnit, theUnit->mTileX, theUnit->mTileY, thePlayer)) {
         continue;
       }
       if (theTargetKind == kkdctkLocation) {
