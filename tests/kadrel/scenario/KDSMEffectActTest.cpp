@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/map/KDTile.h"
 #include "kadrel/scenario/KDSMArea.h"
@@ -477,5 +478,30 @@ INSTANTIATE_TEST_SUITE_P(Kinds, KDSMFlareTest,
                                            KDFlareCase{"ClearNothing", 1, 0, 0, 1, -1},
                                            KDFlareCase{"ComputerNever", 3, 1, 1, 1, -1}),
                          [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+}  // namespace
+
+namespace {
+
+TEST_F(KDSMEffectActTest, TheViewMovesOnlyTheLocalCameraToTheAreaCentre) {
+  gWorld.SetMap(new KDMap(16, 16, KDPlayer::kPlayerSlots, 0));
+  auto* const theArea = new KDSMArea(UWideString("a"), 9, 5);
+  theArea->SetRectangle(KDSMRectangle{6.0f, 8.0f, 10.0f, 4.0f});  // centre (9, 5)
+  mManager->mAreas.emplace_back(theArea);
+  KDSMEffect theEffect = Effect(kkdsmePlayer, 1);
+  theEffect.mChoice = 1;  // the destination is an area
+  theEffect.mZoneArea = static_cast<int32_t>(mManager->mAreas.size()) - 1;
+  theEffect.mParam1 = 0;  // at once
+  gCameraControl.CenterOnPoint(GE3DPoint{2.0f, 2.0f, 0.0f}, true);
+  const GE3DPoint theBefore = gCameraControl.GetLookAt();
+  theEffect.mTargetPlayers = 8;  // player 2 is not local
+  Run(theEffect);
+  EXPECT_FLOAT_EQ(gCameraControl.GetLookAt().x, theBefore.x);
+  EXPECT_FLOAT_EQ(gCameraControl.GetLookAt().y, theBefore.y);
+  theEffect.mTargetPlayers = 7;
+  Run(theEffect);
+  EXPECT_FLOAT_EQ(gCameraControl.GetLookAt().x, 9.0f);
+  EXPECT_FLOAT_EQ(gCameraControl.GetLookAt().y, 5.0f);
+}
 
 }  // namespace
