@@ -107,6 +107,12 @@ bool UsableArea(const KDSMArea* inArea) {
   return inArea != nullptr && !inArea->HasNoLocation() && !inArea->HasNegativeLocation();
 }
 
+/// The selector that names exactly this player: 0 the nature player, 7 and
+/// above index + 6.
+int32_t SelectorOf(const KDPlayer& inPlayer) {
+  return inPlayer.GetIndex() == 0 ? 0 : static_cast<int32_t>(inPlayer.GetIndex()) + 6;
+}
+
 void InvalidateMiniMapFor(const KDPlayer& inPlayer) {
   if (inPlayer.IsLocalPlayer() && gMiniMap != nullptr) gMiniMap->InvalidateAll();
 }
@@ -150,7 +156,7 @@ void KDSMEffect::ApplyPlayerValue(KDScenarioManager& ioManager, KDPlayer& ioPlay
     theCopy.CopyFrom(*this);
     theCopy.mResourceMode = 0;
     theCopy.mResourceType = 8;
-    theCopy.mTargetPlayers = static_cast<int32_t>(ioPlayer.GetIndex()) + 6;
+    theCopy.mTargetPlayers = SelectorOf(ioPlayer);
     theCopy.mRecordedValue = ClampToInt(static_cast<int64_t>(ioPlayer.mPopulationBonus) + BasePopulationLimit(ioPlayer));
     theCopy.mValueText = UWideString::Format("%d", theCopy.mRecordedValue);
     ioManager.RecordAppliedEffect(theCopy);
@@ -187,7 +193,7 @@ void KDScenarioManager::RecordForPlayer(const KDSMEffect& inEffect, const KDPlay
   // saved game replays it, and hit another player.
   KDSMEffect theCopy;
   theCopy.CopyFrom(inEffect);
-  theCopy.mTargetPlayers = static_cast<int32_t>(inPlayer.GetIndex()) + 6;
+  theCopy.mTargetPlayers = SelectorOf(inPlayer);
   RecordAppliedEffect(theCopy);
 }
 

@@ -505,3 +505,24 @@ TEST_F(KDSMEffectActTest, TheViewMovesOnlyTheLocalCameraToTheAreaCentre) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KDSMEffectActTest, RecordsNameTheirPlayerSoThatAReplayDrawsNothing) {
+  KDSMEffect theEffect = Effect(kkdsmePlayer, 4);
+  theEffect.mResourceType = 8;
+  theEffect.mValueText = UWideString("20");
+  for (const int32_t theSelector : {0, 3}) {  // nature; every human
+    theEffect.mTargetPlayers = theSelector;
+    Run(theEffect);
+  }
+  std::vector<int32_t> theSelectors;
+  for (const auto& theRecord : mManager->mAppliedEffects) theSelectors.push_back(theRecord->mTargetPlayers);
+  EXPECT_EQ(theSelectors, (std::vector<int32_t>{0, 7, 8}));
+  TakeDraws();
+  mManager->mReplaying = 1;
+  mManager->ReplayAppliedEffects();
+  EXPECT_EQ(TakeDraws(), 0);
+}
+
+}  // namespace
