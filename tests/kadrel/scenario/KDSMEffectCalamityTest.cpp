@@ -21,7 +21,6 @@ class KDSMEffectCalamityTest : public KDCalamityFixture {
  protected:
   void SetUp() override {
     KDCalamityFixture::SetUp();
-    mRandom.SetSeed(11);
     gSimulationSeam.mSynchronizedRandom = &mRandom;
     mManager = std::make_unique<KDScenarioManager>();
     mManager->mReplaying = 0;
@@ -55,7 +54,18 @@ class KDSMEffectCalamityTest : public KDCalamityFixture {
     mManager->ExecuteEffect(theEffect, 0);
   }
 
-  URandom mRandom;
+  /// Draws taken from the synchronized generator since the last call.
+  int32_t TakeDraws() {
+    int32_t theDraws = 0;
+    while (mTwin.GetSeed() != mRandom.GetSeed() && theDraws < 100000) {
+      mTwin.NextInSeries();
+      ++theDraws;
+    }
+    return theDraws;
+  }
+
+  URandom mRandom{kuRandomMultiplier, kuRandomModulus, kuRandomIncrement, 11};
+  URandom mTwin{kuRandomMultiplier, kuRandomModulus, kuRandomIncrement, 11};
   std::unique_ptr<KDScenarioManager> mManager;
 };
 
@@ -78,6 +88,15 @@ TEST_F(KDSMEffectCalamityTest, ALocationCalamityAtAnAreaHitsOneTileAndNoneOffThe
   EXPECT_LE(theTarget.x, 8.0f);
   EXPECT_GE(theTarget.y, 4.0f);
   EXPECT_LE(theTarget.y, 8.0f);
+}
+
+TEST_F(KDSMEffectCalamityTest, ARandomKindIsOneSynchronizedDraw) {
+  MakeKnown(5, 5, mEnemy);
+  const int32_t theArea = AddArea(4.0f, 4.0f, 7.0f, 7.0f);
+  TakeDraws();
+  Cast(0, theArea);  // this seed draws a kind the table does not hold
+  EXPECT_EQ(TakeDraws(), 1);
+  EXPECT_TRUE(Manager().GetActiveCalamities().empty());
 }
 
 TEST_F(KDSMEffectCalamityTest, KindsWithoutAClassOrOutsideTheTableCastNothing) {
