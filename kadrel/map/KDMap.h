@@ -101,6 +101,8 @@ class KDMap : public RTSMap, public FSPersistent {
   void RestoreVisibilityForPlayer(KDPlayer* inPlayer, bool inMarkVertices);
   void SetMapRevealedForPlayer(KDPlayer* inPlayer, bool inMarkVertices, bool inThroughVision);
   void BlackOutExploredTiles(KDPlayer* inPlayer, bool inMarkVertices);
+  /// Every tile the player explored but does not see is forgotten again.
+  void HideMapForPlayer(KDPlayer* inPlayer);
   void ForgetExploredTiles();
 
   // Picking.

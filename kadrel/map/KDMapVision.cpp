@@ -233,3 +233,7 @@ void KDMap::RepositionUnit(RTSUnit* inUnit) {
   }
   gGameRunning = theWasRunning;
 }
+
+void KDMap::HideMapForPlayer(KDPlayer* inPlayer) {
+  BlackOutExploredTiles(inPlayer, inPlayer != nullptr && inPlayer->IsLocalPlayer());
+}

@@ -276,6 +276,9 @@ class KDPlayer : public RTSPlayer {
   void AddAlly(KDPlayer* inPlayer);
   void AddVisionSharer(KDPlayer* inPlayer);
   void RemoveVisionSharer(KDPlayer* inPlayer);
+  /// inOther sees what this player sees, or no longer does.
+  void ShareVisionWith(KDPlayer* inOther) { AddVisionSharer(inOther); }
+  void StopSharingVisionWith(KDPlayer* inOther) { RemoveVisionSharer(inOther); }
   void RemoveAllVision();
   void AddAllVision();
   void AddBuildingsSeenBy(KDPlayer* inPlayer);

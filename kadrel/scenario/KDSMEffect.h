@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "engine/es/ESResult.h"
 #include "engine/u/UWideString.h"
 
 class FSBasicFile;
+class KDPlayer;
+class KDScenarioManager;
 
 /// One answer of a question: its button text and the effect it fires.
 struct KDSMEQuestionAnswer {
@@ -81,6 +84,14 @@ class KDSMEffect {
   bool AnswersWith(int32_t inEffect) const;
 
   bool operator==(const KDSMEffect&) const = default;
+
+  /// Sets (mode 0), adds (1) or subtracts (2) inValue to the player value
+  /// of code inCode; sums saturate at the int range.
+  void ApplyPlayerValue(KDScenarioManager& ioManager, KDPlayer& ioPlayer, int32_t inCode, int32_t inMode,
+                        int32_t inValue) const;
+  /// Judges the auto battle just fought, logs it and sets up the next one
+  /// (KDSMEffectAutoBattle.cpp).
+  void WriteAutoBattleLog(KDScenarioManager& ioManager) const;
 
   // Saved
   std::vector<KDSMEQuestionAnswer> mQuestionAnswers;
@@ -158,7 +169,12 @@ class KDSMEffect {
   uint8_t mMarkKind;
 };
 
-class KDScenarioManager;
+/// The folder of the auto battle logs ("" the start-up folder, else ending
+/// in a separator).
+inline std::string gAutoBattleLogFolder;
+
+/// A typed number as atoi reads it, saturated at the int range.
+int32_t KDSMParseValue(const UWideString& inText);
 /// Replaces the text codes of inSource ("/#OA", "/#PA", "/#OC", "/#OS", each
 /// followed by a four-digit number) by their live values into outResult.
 void KDSMExpandTextCodes(const KDScenarioManager& inManager, const UWideString& inSource, UWideString& outResult);

@@ -28,6 +28,7 @@ class KDSMCounter;
 class KDSMEffect;
 class KDSMObject;
 class KDSMTrigger;
+class KDPlayer;
 
 /// What a malformed or unknown tag of the scenario text file gives.
 inline constexpr ESResult kkdsmMalformedTag = keseNotFound;
@@ -120,8 +121,9 @@ class KDScenarioManager : public FSPersistent {
   void RemovePendingEffectsOf(int32_t inEffect);
   void RemovePendingEffectAt(int32_t inIndex);
   void RecordAppliedEffect(const KDSMEffect& inEffect);
-  /// Runs an effect: trigger effects here; the other kinds are recorded
-  /// (and logged) until they join (KDScenarioManagerEffects.cpp).
+  /// Runs an effect (KDScenarioManagerEffects.cpp, KDSMEffectPlayer.cpp,
+  /// KDSMEffectGame.cpp); computer-player effects are recorded until they
+  /// join.
   void ExecuteEffect(KDSMEffect& ioEffect, uint8_t inRunsWhilePaused);
   void QueueDialogMessage(const KDSMDialogMessage& inMessage) { mDialogMessages.push_back(inMessage); }
   int32_t GetDialogMessageCount() const { return static_cast<int32_t>(mDialogMessages.size()); }
@@ -262,6 +264,23 @@ class KDScenarioManager : public FSPersistent {
   std::vector<KDSMExecutedEffect> mExecutedEffects;
 
  private:
+  // Effects by category (KDSMEffectPlayer.cpp, KDSMEffectGame.cpp)
+  void RunPlayerEffect(const KDSMEffect& inEffect, KDPlayer& ioPlayer);
+  void RunTechnologyEffect(const KDSMEffect& inEffect, KDPlayer& ioPlayer);
+  void RunVisibilityEffect(const KDSMEffect& inEffect, KDPlayer& ioPlayer);
+  void RunMiniMapFlare(const KDSMEffect& inEffect, KDPlayer& ioPlayer);
+  void RunObjectivesEffect(const KDSMEffect& inEffect, const KDPlayer& inPlayer);
+  /// The local camera's move of a view effect.
+  void RunViewEffect(const KDSMEffect& inEffect);
+  /// Records a copy that names the player instead of the effect's selector.
+  void RecordForPlayer(const KDSMEffect& inEffect, const KDPlayer& inPlayer);
+  void RunGameEffect(KDSMEffect& ioEffect);
+  void RunCalamityEffect(const KDSMEffect& inEffect);
+  void RunGraphicEffect(const KDSMEffect& inEffect);
+  void RunMediaEffect(const KDSMEffect& inEffect, uint8_t inRunsWhilePaused);
+  /// Whether the local player is among the players inSelector lists.
+  bool IsLocalPlayerListed(int32_t inSelector) const;
+
   bool AnyHumanPlaying() const;
   bool MayRun(const KDSMPendingEffect& inEntry) const;
   /// Runs the due entries of the queue; with inStartOnly only those due at 0.

@@ -77,7 +77,7 @@ UWideString CodeValue(const KDScenarioManager& inManager, size_t inCode, int32_t
 
 }  // namespace
 
-void KDScenarioManager::ExecuteEffect(KDSMEffect& ioEffect, uint8_t) {
+void KDScenarioManager::ExecuteEffect(KDSMEffect& ioEffect, uint8_t inRunsWhilePaused) {
   int32_t theIndex = -1;
   for (size_t i = 0; i < mEffects.size(); ++i) {
     if (mEffects[i].get() == &ioEffect) theIndex = static_cast<int32_t>(i);
@@ -101,11 +101,25 @@ void KDScenarioManager::ExecuteEffect(KDSMEffect& ioEffect, uint8_t) {
       RecordAppliedEffect(ioEffect);
       break;
     case kkdsmeNone:
-    case kkdsmePlayer:
+      if (ioEffect.mAlternateMode != 0) ioEffect.WriteAutoBattleLog(*this);
+      break;
+    case kkdsmePlayer: {
+      std::vector<int32_t> thePlayers;
+      ResolvePlayerSelector(ioEffect.mTargetPlayers, thePlayers, true);
+      for (const int32_t p : thePlayers) {
+        KDPlayer* const thePlayer = p >= 0 ? gWorld.GetKDPlayer(static_cast<uint32_t>(p)) : nullptr;
+        if (thePlayer != nullptr) RunPlayerEffect(ioEffect, *thePlayer);
+      }
+      break;
+    }
     case kkdsmeMedia:
+      RunMediaEffect(ioEffect, inRunsWhilePaused);
+      break;
     case kkdsmeGame:
+      RunGameEffect(ioEffect);
+      break;
     case kkdsmeComputerPlayer:
-      // These kinds act on the world when their effects join; until then
+      // Computer-player effects act when their part joins; until then
       // their runs are recorded, so that a saved game brings them back.
       RecordAppliedEffect(ioEffect);
       break;

@@ -1,5 +1,6 @@
 // The user-interface object's construction and its loop.
 #include "kadrel/ui/KDUserInterface.h"
+#include "kadrel/ui/KDUIScenarioEffectPosts.h"
 
 #include <chrono>
 #include <clocale>
@@ -325,6 +326,7 @@ KDUserInterfaceHooks KDGetUserInterfaceHooks() {
   KDUserInterfaceHooks theHooks;
   theHooks.mCreate = [] {
     if (gUserInterfaceThread == nullptr) gUserInterfaceThread = new KDUserInterface();
+    KDInstallScenarioEffectPosts(true);
     gCheatCodeHooks.mPostWhiteGameMessage = [](const UWideString& inText) {
       if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostWhiteGameMessage(inText, 0);
     };
@@ -335,6 +337,7 @@ KDUserInterfaceHooks KDGetUserInterfaceHooks() {
   };
   theHooks.mCreateManager = KDCreateUIManager;
   theHooks.mDelete = [] {
+    KDInstallScenarioEffectPosts(false);
     gCheatCodeHooks.mPostWhiteGameMessage = nullptr;
     delete gUserInterfaceThread;
     gUserInterfaceThread = nullptr;

@@ -120,6 +120,9 @@ class KDUserInterface {
   ESResult PostCloseCommandPage();
   ESResult PostToggleCommandPage();
   ESResult PostRefreshObjectives();
+  /// The game screen's briefing buttons start blinking (a scenario text
+  /// changed).
+  ESResult PostBlinkBriefingButtons();
   ESResult PostRefreshGameStatus();
   ESResult PostUpdateHelpString();
   ESResult PostUpdatePlayerEventButton(uint32_t inEvent);

@@ -25,6 +25,7 @@
 #include "kadrel/preloading/KDDataPreLoading.h"
 #include "kadrel/ui/KDAction.h"
 #include "kadrel/ui/KDGameFormOperations.h"
+#include "kadrel/ui/KDUISCIFormManager.h"
 #include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/ui/KDUserInterfaceLocks.h"
 #include "kadrel/world/KDWorld.h"
@@ -470,6 +471,13 @@ bool KDUserInterface::HandleGameFormMessage(uint32_t inID, uintptr_t inA, uintpt
     case kkduiRefreshObjectives: {
       KDWorldLockGuard theRead(theWorld, false);
       if (theVisible) theForm->RefreshObjectives();
+      return true;
+    }
+    case kkduiBlinkBriefingButtons: {
+      KDUILockGuard theGuard(gUIManager);
+      if (KDUISCIFormManager* const theManager = KDUISCIFormManager::Get(); theManager != nullptr) {
+        theManager->SetBriefingButtonsBlinking(true);
+      }
       return true;
     }
     default:

@@ -188,6 +188,7 @@ ESResult KDUserInterface::PostWhiteGameMessage(const UWideString& inText, uint32
 ESResult KDUserInterface::PostCloseCommandPage() { return Post(kkduiCloseCommandPage, 0, 0); }
 ESResult KDUserInterface::PostToggleCommandPage() { return Post(kkduiToggleCommandPage, 0, 0); }
 ESResult KDUserInterface::PostRefreshObjectives() { return Post(kkduiRefreshObjectives, 0, 0); }
+ESResult KDUserInterface::PostBlinkBriefingButtons() { return Post(kkduiBlinkBriefingButtons, 0, 0); }
 ESResult KDUserInterface::PostRefreshGameStatus() { return Post(kkduiRefreshGameStatus, 0, 0); }
 ESResult KDUserInterface::PostUpdateHelpString() { return Post(kkduiUpdateHelpString, 0, 0); }
 ESResult KDUserInterface::PostUpdatePlayerEventButton(uint32_t inEvent) {

@@ -71,6 +71,7 @@ enum KDUserInterfaceMessage : uint32_t {
   kkduiLobbyCountdownChanged = 1117,
   kkduiLobbyCountdownTick = 1118,
   kkduiApplyCameraRecord = 1119,
+  kkduiBlinkBriefingButtons = 1120,
 };
 
 /// Forms the handlers look for.

@@ -73,9 +73,9 @@ class KDScenarioFixture : public ::testing::Test {
     mManager->mConditions.push_back(std::make_unique<KDSMCondition>(inCondition));
     return static_cast<int32_t>(mManager->mConditions.size()) - 1;
   }
-  /// Adds a user effect named inName and returns its index.
+  /// Adds a user effect named inName (no effect) and returns its index.
   int32_t AddEffect(const char* inName) {
-    mManager->mEffects.push_back(std::make_unique<KDSMEffect>(UWideString(inName), 2));
+    mManager->mEffects.push_back(std::make_unique<KDSMEffect>(UWideString(inName), 0));
     return static_cast<int32_t>(mManager->mEffects.size()) - 1;
   }
   /// Adds a trigger and returns it.

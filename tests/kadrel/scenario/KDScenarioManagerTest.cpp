@@ -149,11 +149,13 @@ TEST_F(KDScenarioManagerTest, PendingEntriesRunByDueTimeThenQueueOrderAndMissing
 }
 
 TEST_F(KDScenarioManagerTest, ExecutedEffectsAreRecordedForReplayOnlyAfterTheReplay) {
+  // Computer-player effects still record every run.
   const int32_t e = AddEffect("e");
+  mManager->mEffects[static_cast<size_t>(e)]->mCategory = kkdsmeComputerPlayer;
   mManager->QueueEffect(e, 0, 0);
   mManager->RunStartTriggers();
   EXPECT_TRUE(mManager->mAppliedEffects.empty());  // still replaying
-  mManager->mAppliedEffects.emplace_back(new KDSMEffect(UWideString("old"), 2));
+  mManager->mAppliedEffects.emplace_back(new KDSMEffect(UWideString("old"), kkdsmeComputerPlayer));
   mManager->ReplayAppliedEffects();
   EXPECT_EQ(mManager->mReplaying, 0);
   EXPECT_FLOAT_EQ(mManager->mSinceLastPass, 500.0f);

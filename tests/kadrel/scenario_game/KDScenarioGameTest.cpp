@@ -66,6 +66,9 @@ struct KDScenarioRecord {
   uint32_t mChatTime = 0;
   uint32_t mRichTime = 0;
   uint32_t mSeed = 0;
+  size_t mApplied = 0;           ///< records of applied effects
+  int32_t mRecordedLimit = 0;    ///< the population limit the record holds
+  int32_t mPopulationLimit = 0;  ///< the person's limit at the end
 };
 
 std::mutex sLock;
@@ -78,7 +81,7 @@ std::vector<KDScenarioRecord> sGames;
 /// trigger, each naming its effects.
 void BuildScenario(KDScenarioManager& ioManager) {
   const auto theEffect = [&](const char* inName) {
-    ioManager.mEffects.push_back(std::make_unique<KDSMEffect>(UWideString(inName), 2));
+    ioManager.mEffects.push_back(std::make_unique<KDSMEffect>(UWideString(inName), 0));
     return static_cast<int32_t>(ioManager.mEffects.size()) - 1;
   };
   const auto theCondition = [&](const KDSMCondition& inCondition) {
@@ -89,9 +92,17 @@ void BuildScenario(KDScenarioManager& ioManager) {
     ioManager.mTriggers.push_back(std::make_unique<KDSMTrigger>());
     return *ioManager.mTriggers.back();
   };
-  // The counter effect joins with the effect records: the hook starts it.
-  ioManager.StartCounter(UWideString("Time"), 600, false, false);
-  theTrigger().SetEffectWrapper(0, 0, theEffect("show counter"));
+  // A game effect starts the scenario counter at game start.
+  const int32_t theCounter = theEffect("show counter");
+  KDSMEffect& theCounterEffect = *ioManager.mEffects[static_cast<size_t>(theCounter)];
+  theCounterEffect.mCategory = kkdsmeGame;
+  theCounterEffect.mGameSubtype = 6;
+  theCounterEffect.mAmount = 0;
+  theCounterEffect.mAmount2 = 600;
+  theCounterEffect.mAtArea = 0;
+  theCounterEffect.mSwitch = 0;
+  theCounterEffect.mExtraText = UWideString("Time");
+  theTrigger().SetEffectWrapper(0, 0, theCounter);
 
   KDSMCondition theChat;
   theChat.mType = kkdsmcChatMessage;
@@ -110,9 +121,22 @@ void BuildScenario(KDScenarioManager& ioManager) {
   KDSMTrigger& theRichTrigger = theTrigger();
   theRichTrigger.SetConditionWrapper(0, false, theCondition(theRich));
   theRichTrigger.mDelay = 5;
-  theRichTrigger.SetEffectWrapper(0, 0, theEffect("rich A"));
+  // Either alternative sets the person's population limit to 150, which
+  // the manager records for saved games.
+  const auto thePopulation = [&](const char* inName) {
+    const int32_t theIndex = theEffect(inName);
+    KDSMEffect& e = *ioManager.mEffects[static_cast<size_t>(theIndex)];
+    e.mCategory = kkdsmePlayer;
+    e.mPlayerSubtype = 4;
+    e.mTargetPlayers = 7;
+    e.mResourceType = 8;
+    e.mResourceMode = 0;
+    e.mValueText = UWideString("150");
+    return theIndex;
+  };
+  theRichTrigger.SetEffectWrapper(0, 0, thePopulation("rich A"));
   theRichTrigger.SetEffectOperator(0, kkdsmoOr);
-  theRichTrigger.SetEffectWrapper(1, 0, theEffect("rich B"));
+  theRichTrigger.SetEffectWrapper(1, 0, thePopulation("rich B"));
 }
 
 /// A game message that sets the person's food, as gathering would.
@@ -210,6 +234,11 @@ KDScenarioRecord PlayGame() {
   theLock->ReadLock();
   if (const KDScenarioManager* const theScenario = gWorld.GetScenarioManager(); theScenario != nullptr) {
     for (const KDSMExecutedEffect& e : theScenario->mExecutedEffects) theRecord.mEffects.emplace_back(e.mName.ToUTF8(), e.mClock);
+    theRecord.mApplied = theScenario->mAppliedEffects.size();
+    if (!theScenario->mAppliedEffects.empty()) theRecord.mRecordedLimit = theScenario->mAppliedEffects[0]->mRecordedValue;
+    if (const KDPlayer* const thePerson = gWorld.GetKDPlayer(1); thePerson != nullptr) {
+      theRecord.mPopulationLimit = thePerson->GetPopulationLimit(true);
+    }
     if (theScenario->mCounter != nullptr) {
       theRecord.mCounterElapsed = theScenario->mCounter->mElapsed;
       theRecord.mCounterShown = theScenario->mCounter->IsShown();
@@ -288,6 +317,10 @@ TEST_F(KDScenarioGameTest, TheScriptRunsItsTriggersOnceEachAtTheirTimesAndAlikeT
     EXPECT_EQ(theCount, 1);
     EXPECT_GE(theRich, theGame.mRichTime + 5000);
     EXPECT_LE(theRich, theGame.mRichTime + 5000 + 1025);
+    // It set the limit and recorded it once.
+    EXPECT_EQ(theGame.mApplied, 1u);
+    EXPECT_EQ(theGame.mRecordedLimit, 150);
+    EXPECT_EQ(theGame.mPopulationLimit, 150);
   }
   for (const KDScenarioRecord& theGame : sGames) {
     // The running scenario goes into the save whole and reads back to the
