@@ -14,7 +14,9 @@
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDSMArea.h"
+#include "kadrel/scenario/KDSMCameraPath.h"
 #include "kadrel/scenario/KDSMCounter.h"
+#include "kadrel/scenario/KDSMDialogMessage.h"
 #include "kadrel/scenario/KDSMEFindGraphicEffectInstance.h"
 #include "kadrel/scenario/KDSMEffect.h"
 #include "kadrel/scenario/KDSMEffectPosts.h"
@@ -329,6 +331,33 @@ void KDScenarioManager::RunMediaEffect(const KDSMEffect& inEffect, uint8_t inRun
       KDSMDialogMessage theMessage;
       KDSMExpandTextCodes(*this, inEffect.mText, theMessage.mText);
       theMessage.mCinematic = inRunsWhilePaused;
+      theMessage.mDuration = static_cast<int32_t>(
+          std::clamp<int64_t>(static_cast<int64_t>(inEffect.mDuration) * 1000, INT32_MIN, INT32_MAX));
+      if (!inEffect.mMediaName.IsEmpty()) {
+        const UWideString thePrefix =
+            gScenarioCampaignSoundPrefix != nullptr ? gScenarioCampaignSoundPrefix() : UWideString();
+        theMessage.mSound = thePrefix + inEffect.mMediaName;
+      }
+      // The follow-up effect is named by its number, which stays valid when
+      // the editor reorders the list.
+      int32_t theFollowUpCamera = KDSMDialogMessage::kNoCamera;
+      if (inEffect.mFollowUpEffect != -1) {
+        if (const KDSMEffect* const theFollowUp = GetEffect(inEffect.mFollowUpEffect)) {
+          theFollowUpCamera = KDSMDialogMessage::kRunEffect + theFollowUp->mSerial;
+        }
+      }
+      KDSMObject* const theObject = GetObject(inEffect.mObject);
+      if (theObject != nullptr) theObject->CollectUnits(false, false);
+      if (theObject != nullptr && !theObject->mUnitIds.empty()) {
+        const auto* const theSpeaker = static_cast<const KDUnit*>(gWorld.FindUnit(theObject->mUnitIds.front()));
+        if (theSpeaker != nullptr) {
+          theMessage.mSpeakerClass = theSpeaker->mUnitClass != nullptr ? theSpeaker->mUnitClass->mClassID : 0;
+          theMessage.mSpeakerUnit = static_cast<int32_t>(theObject->mUnitIds.front());
+          theMessage.mCameraValue = inEffect.mFollowUpEffect != -1 ? theFollowUpCamera : inEffect.mParam1;
+        }
+      } else {
+        theMessage.mCameraValue = theFollowUpCamera;
+      }
       QueueDialogMessage(theMessage);
       break;
     }

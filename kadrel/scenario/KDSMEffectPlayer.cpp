@@ -374,7 +374,7 @@ bool AreaCentre(KDSMArea* inArea, GE3DPoint& outPoint) {
 void KDScenarioManager::RunViewEffect(const KDSMEffect& inEffect) {
   gCameraControl.EndPath();
   if (inEffect.mSwitch != 0) {
-    // Scenario camera paths are played by the camera paths' own steps.
+    PlayCameraPath(inEffect.mParam1);
     return;
   }
   if (inEffect.mAlternateMode == 0 && inEffect.mChoice == 0 && inEffect.mAIObject != 0 &&

@@ -209,4 +209,22 @@ TEST_F(KDSMCameraPathTest, PlayingFliesTheGameCamera) {
   EXPECT_TRUE(mManager->IsCameraPathPlaying());
 }
 
+TEST_F(KDSMCameraPathTest, APathsCameraEffectPlaysItForTheLocalPlayerOnly) {
+  KDComplexUnit* const a = Add(2, 2);
+  KDComplexUnit* const b = Add(12, 2);
+  mManager->NewCameraPath(0)->mUnitIDs = {a->mUnitID, b->mUnitID};
+  mManager->mCameraPaths[0]->ComputeLength();
+  KDSMEffect& theCameraEffect = *mManager->mEffects[1];
+  ASSERT_EQ(theCameraEffect.mSwitch, 1);
+  theCameraEffect.mTargetPlayers = 8;  // player 2, not the local one
+  gWorld.mLocalPlayerIndex = 1;
+  mManager->ExecuteEffect(theCameraEffect, 1);
+  EXPECT_FALSE(mManager->IsCameraPathPlaying());
+  theCameraEffect.mTargetPlayers = 7;  // player 1
+  mManager->ExecuteEffect(theCameraEffect, 1);
+  EXPECT_TRUE(mManager->IsCameraPathPlaying());
+  EXPECT_EQ(gCameraControl.mViewMode, 3);
+  gWorld.mLocalPlayerIndex = -1;
+}
+
 }  // namespace

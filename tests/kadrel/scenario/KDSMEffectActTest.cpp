@@ -2,6 +2,7 @@
 // humans, a computer player, the synchronized generator with a draw count
 // and a recording stand-in for the screen, speakers and music.
 #include <climits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -410,6 +411,38 @@ TEST_F(KDSMEffectActTest, MessagesDialogsQuestionsAndMusicActOnlyWhereTheirPlaye
   ASSERT_EQ(mManager->mDialogMessages.size(), 1u);
   EXPECT_EQ(mManager->mDialogMessages[0].mText.ToUTF8(), "Speak");
   EXPECT_EQ(mManager->mDialogMessages[0].mCinematic, 1);
+}
+
+TEST_F(KDSMEffectActTest, ADialogLineWithoutASpeakerTakesItsFollowUpEffectByNumber) {
+  auto theFollowUp = std::make_unique<KDSMEffect>(UWideString("look"), kkdsmePlayer);
+  theFollowUp->mSerial = 42;
+  mManager->mEffects.push_back(std::move(theFollowUp));
+  const auto theFollowUpIndex = static_cast<int32_t>(mManager->mEffects.size()) - 1;
+  struct Case {
+    int32_t mFollowUp;
+    int32_t mCamera;
+  };
+  for (const Case& theCase : {Case{-1, KDSMDialogMessage::kNoCamera},
+                              Case{theFollowUpIndex, KDSMDialogMessage::kRunEffect + 42},
+                              Case{theFollowUpIndex + 5, KDSMDialogMessage::kNoCamera}}) {
+    mManager->mDialogMessages.clear();
+    KDSMEffect theDialog = Effect(kkdsmeMedia, 2);
+    theDialog.mText = UWideString("Speak");
+    theDialog.mPlayers = 7;
+    theDialog.mDuration = 3;
+    theDialog.mMediaName = UWideString("line.wav");
+    theDialog.mObject = -1;  // no object: no speaker
+    theDialog.mParam1 = 5;   // only a speaker's line moves the camera by it
+    theDialog.mFollowUpEffect = theCase.mFollowUp;
+    Run(theDialog);
+    ASSERT_EQ(mManager->mDialogMessages.size(), 1u);
+    const KDSMDialogMessage& theMessage = mManager->mDialogMessages[0];
+    EXPECT_EQ(theMessage.mCameraValue, theCase.mCamera) << theCase.mFollowUp;
+    EXPECT_EQ(theMessage.mDuration, 3000);
+    EXPECT_EQ(theMessage.mSound.ToUTF8(), "line.wav");
+    EXPECT_EQ(theMessage.mSpeakerClass, 0);
+    EXPECT_EQ(theMessage.mSpeakerUnit, 0);
+  }
 }
 
 TEST_F(KDSMEffectActTest, SoundsAndTextChangesActOnEveryMachine) {
