@@ -21,9 +21,11 @@ class KDGameOptions;
 class KDPlayerSlotOptions;
 class KDMFullPlayerInformation;
 
-/// Set-up slot states as the set-up messages carry them.
+/// Set-up slot states as the set-up messages carry them: the slot record's
+/// kinds, which the lobby and the new game read too (2, a human who takes no
+/// part in play, is neither a playing human nor a computer here).
+inline constexpr int32_t kkdssComputer = 0;
 inline constexpr int32_t kkdssHuman = 1;
-inline constexpr int32_t kkdssComputer = 2;
 inline constexpr int32_t kkdssOpen = 3;
 inline constexpr int32_t kkdssClosed = 4;
 

@@ -106,6 +106,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"Data", nullptr, "Aster", kHostPassword, {}, "99999", kkdccDataDiffers},
         Refusal{"Started", [](KDServerTest& t) { t.mServer->SetGameState(1); }, "Aster", kHostPassword, {}, {}, kkdccGameStarted},
         Refusal{"NameTakenCaseAside", nullptr, "hOST", kHostPassword, {}, {}, kkdccNameTaken},
+        Refusal{"NameOfAComputerSlot",
+                [](KDServerTest& t) {
+                  TSWriteLockGuard theGuard(*t.SetupOptions().GetLock());
+                  t.SetupOptions().mPlayerSlots[2].mState = 0;  // a computer, as the lobby writes it
+                  t.SetupOptions().mPlayerSlots[2].mName = UWideString("Aster");
+                },
+                "Aster", kHostPassword, {}, {}, kkdccNameTaken},
         Refusal{"NoOpenSlot", &CloseJoinersSlots, "Aster", kHostPassword, {}, {}, kkdccNoOpenSlot},
         Refusal{"SavedGameWithoutTheName",
                 [](KDServerTest& t) {
@@ -167,7 +174,7 @@ TEST_P(KDServerResetTest, TheHostsOwnRequestResetsTheSixteenSlots) {
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, KDServerResetTest,
-    ::testing::Values(Reset{"TwoMachines", false, {1, 2, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}},
+    ::testing::Values(Reset{"TwoMachines", false, {1, kkdssComputer, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}},
                       Reset{"Multiplayer", true, {1, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4}}),
     [](const ::testing::TestParamInfo<Reset>& inInfo) { return inInfo.param.mName; });
 
