@@ -69,7 +69,7 @@ struct KDBenchGameForm {
   }
   KDBenchUnitWorld mWorld;
   KDBenchPicker mPicker;
-  KDMiniMap mMiniMap;
+  KDMiniMap mMiniMap{nullptr, nullptr};
   std::unique_ptr<KDUIFMainGame> mForm;
 };
 

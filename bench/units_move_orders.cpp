@@ -102,8 +102,8 @@ struct OrderWorld {
   }
   void Order(KDComplexUnit* inUnit, float inX) {
     const GE3DPoint theTarget{inX, inUnit->GetPosition().y, 0.0f};
-    mPlayer->AddUnitStateChange(KDPUnitStateChange{inUnit->mUnitID, 1, kkdaidPrepareToMove,
-                                                   std::make_shared<KDUGLocation>(theTarget, 1, 1, 0, 0.0f, 0, 0, 0, 0, 0),
+    mPlayer->AddUnitStateChange(KDPUnitStateChange{1, inUnit, kkdaidPrepareToMove, 0,
+                                                   std::make_unique<KDUGLocation>(theTarget, 1, 1, 0, 0.0f, 0, 0, 0, 0, 0),
                                                    0, 0});
   }
   void Tick() {

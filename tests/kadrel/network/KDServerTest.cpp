@@ -183,12 +183,14 @@ TEST_F(KDServerTest, ALeaverBeforeLoadingReopensItsSlotForEveryone) {
   KDTestJoiner& theStays = Join("Stays");
   Join("Leaves");
   ASSERT_TRUE(KDWaitFor([&] { return SlotState(2) == kkdssHuman; }));
-  const size_t theBefore = theStays.CountInputs(KDMFullPlayerInformation::kID);
   mJoiners.pop_back();
   ASSERT_TRUE(KDWaitFor([&] { return SlotState(2) == kkdssOpen; }));
-  ASSERT_TRUE(KDWaitFor([&] { return theStays.CountInputs(KDMFullPlayerInformation::kID) > theBefore; }));
-  EXPECT_EQ(theStays.Last<KDMFullPlayerInformation>()->mSlotIndex, 2u);
-  EXPECT_EQ(theStays.Last<KDMFullPlayerInformation>()->mState, kkdssOpen);
+  // The record of the leaver's own arrival may still be on its way to the
+  // one who stays, so wait for the record that reopens the slot.
+  EXPECT_TRUE(KDWaitFor([&] {
+    const KDMFullPlayerInformation* const theLast = theStays.Last<KDMFullPlayerInformation>();
+    return theLast != nullptr && theLast->mSlotIndex == 2u && theLast->mState == kkdssOpen;
+  }));
 }
 
 TEST_F(KDServerTest, ABootedJoinerIsToldCodeFiveAndItsSlotReopens) {
