@@ -134,10 +134,26 @@ function(orvane_test_folders)
       ORVANE_BINARY_DIR=gOrvaneBinaryDir
       ORVANE_TEST_MODULE_DIR=gOrvaneTestModuleDir)
     target_compile_options(${theName} PRIVATE -include support/TestPaths.h)
-    add_test(NAME ${theName} COMMAND ${theName})
-    set_tests_properties(${theName} PROPERTIES
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      TIMEOUT 600
-      ENVIRONMENT "ORVANE_HEADLESS=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+    # A folder whose games run for minutes of real time (ORVANE_TEST_SHARDS_<name>)
+    # is split into shards that ctest runs side by side, each in its own time
+    # limit.
+    set(theEnvironment "ORVANE_HEADLESS=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+    if(DEFINED ORVANE_TEST_SHARDS_${theName} AND ORVANE_TEST_SHARDS_${theName} GREATER 1)
+      set(theShards ${ORVANE_TEST_SHARDS_${theName}})
+      math(EXPR theLastShard "${theShards} - 1")
+      foreach(theShard RANGE ${theLastShard})
+        add_test(NAME ${theName}_${theShard} COMMAND ${theName})
+        set_tests_properties(${theName}_${theShard} PROPERTIES
+          WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+          TIMEOUT 600
+          ENVIRONMENT "${theEnvironment};GTEST_TOTAL_SHARDS=${theShards};GTEST_SHARD_INDEX=${theShard}")
+      endforeach()
+    else()
+      add_test(NAME ${theName} COMMAND ${theName})
+      set_tests_properties(${theName} PROPERTIES
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+        TIMEOUT 600
+        ENVIRONMENT "${theEnvironment}")
+    endif()
   endforeach()
 endfunction()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -16,7 +17,11 @@ struct KDRunResult {
 };
 
 KDRunResult RunProgram(const std::string& inArguments) {
-  const std::string theCommand = std::string(ORVANE_BINARY_DIR) + "/game/orvane " + inArguments + " 2>&1";
+  // Each run holds its single-instance lock in a folder of its own, so that
+  // runs from tests going on side by side do not turn each other away.
+  const std::string theLockFolder = std::string(ORVANE_BINARY_DIR) + "/headless-run-" + std::to_string(::getpid());
+  const std::string theCommand = "XDG_RUNTIME_DIR='" + theLockFolder + "' " + std::string(ORVANE_BINARY_DIR) +
+                                 "/game/orvane " + inArguments + " 2>&1";
   KDRunResult theResult;
   FILE* thePipe = popen(theCommand.c_str(), "r");
   if (thePipe == nullptr) return theResult;
