@@ -12,6 +12,7 @@
 #include "kadrel/core/KDMousePointerServices.h"
 #include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/map/KDMap.h"
+#include "kadrel/ui/KDABuild.h"
 #include "kadrel/ui/KDACameraActions.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDUIFMainGame.h"
@@ -164,13 +165,30 @@ bool KDUIMiniMap::MouseDown(const UIPoint& inPoint, uint32_t inButton) {
   return true;
 }
 
+bool KDUIMiniMap::TileAt(const UIPoint& inPoint, int32_t& outX, int32_t& outY) const {
+  GE2DPoint thePoint;
+  if (!mRectangle.Contains(inPoint) || !MapPointAt(inPoint, thePoint)) return false;
+  outX = static_cast<int32_t>(std::floor(thePoint.x + 0.5f));
+  outY = static_cast<int32_t>(std::floor(thePoint.y + 0.5f));
+  return true;
+}
+
 void KDUIMiniMap::MouseMove(const UIPoint& inPoint, bool inLeftHeld) {
+  KDUIFMainGame* theForm = GetGameForm();
+  // The form's hover test: a power aimed over the minimap takes the tile
+  // under the pointer as its target.
+  bool theHoverTaken = false;
+  int32_t theX = 0, theY = 0;
+  if (theForm != nullptr && TileAt(inPoint, theX, theY) && theForm->CanCastAtTile(theX, theY)) {
+    theForm->GetCalamityAction().mTileX = theX;
+    theForm->GetCalamityAction().mTileY = theY;
+    theHoverTaken = true;
+  }
   if (!mCaptured || !inLeftHeld) return;
-  const KDUIFMainGame* theForm = GetGameForm();
   const int32_t theMode = theForm != nullptr ? theForm->GetPointerModeNumber() : kkdpmNormal;
   // Dragging over the minimap moves the camera, except while a move or a
-  // flare waits for its point.
-  if (theMode == kkdpmAttackMove || theMode == kkdpmMove || theMode == kkdpmFlare) return;
+  // flare waits for its point or a power has its target.
+  if (theHoverTaken || theMode == kkdpmAttackMove || theMode == kkdpmMove || theMode == kkdpmFlare) return;
   JumpCamera(inPoint);
   Invalidate();
 }
@@ -180,6 +198,12 @@ bool KDUIMiniMap::MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInsi
   mCaptured = false;
   if (inButton != kMiniMapLeftButton) return true;
   KDUIFMainGame* theForm = GetGameForm();
+  // The form's click handler first: a power cast at the tile ends here.
+  int32_t theX = 0, theY = 0;
+  if (theForm != nullptr && inInside && TileAt(inPoint, theX, theY) && theForm->CastAtTile(theX, theY) == 0) {
+    theForm->mModeClick = false;
+    return true;
+  }
   const int32_t theMode = theForm != nullptr ? theForm->GetPointerModeNumber() : kkdpmNormal;
   GE2DPoint theTarget;
   const bool theOnTile = inInside && MapPointAt(inPoint, theTarget);

@@ -61,6 +61,8 @@ class KDUIMiniMap : public UIControl {
   /// The map point under a window point; false without a minimap or off
   /// the map's tiles.
   bool MapPointAt(const UIPoint& inPoint, GE2DPoint& outPoint) const;
+  /// The tile under a window point over the control.
+  bool TileAt(const UIPoint& inPoint, int32_t& outX, int32_t& outY) const;
   /// Modes 27 and 28 move there: attack move without the plain flag.
   void SendGroundMove(const GE2DPoint& inPoint, bool inOnRelease);
 

@@ -5,10 +5,13 @@
 #include <cmath>
 
 #include "engine/tm/TMTime.h"
+#include "kadrel/calamities/KDCCInfiltration.h"
+#include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/graphics/KDMiniMap.h"
+#include "kadrel/ui/KDABuild.h"
 #include "kadrel/ui/KDUIMiniMap.h"
 #include "tests/kadrel/ui/KDGameFormTestSupport.h"
 
@@ -215,4 +218,38 @@ TEST_F(KDUIMiniMapTest, FlaresReachTheMinimapOfTheirOwnSideOnly) {
   EXPECT_FLOAT_EQ(theFlares[0].mY, 6.0f);
   // They go out after their time.
   EXPECT_TRUE(gMiniMap->GetFlares(TMGetTime() + KDMiniMap::kFlareMs + 1).empty());
+}
+
+TEST_F(KDUIMiniMapTest, APowerAimedOverTheMinimapIsCastAtTheReleasedTile) {
+  KDCCInfiltration theInfiltration;
+  mForm->GetCalamityAction().Arm(&theInfiltration, 77);
+  mForm->SetPointerMode(kkdpmPowerTarget);
+  // Hovering gives the power its tile and a held button does not move the
+  // camera meanwhile.
+  mMiniMap->MouseDown(Centre(), kMiniMapLeft);
+  const GE3DPoint theBefore = gCameraControl.GetLookAt();
+  mMiniMap->MouseMove(Centre(), true);
+  EXPECT_EQ(gCameraControl.GetLookAt().x, theBefore.x);
+  const int32_t theX = mForm->GetCalamityAction().mTileX, theY = mForm->GetCalamityAction().mTileY;
+  EXPECT_NEAR(theX, 15, 2);
+  EXPECT_NEAR(theY, 15, 2);
+  mMiniMap->MouseUp(Centre(), kMiniMapLeft, true);
+  const auto* theCast = SentOnly<KDMCastCalamity>();
+  ASSERT_NE(theCast, nullptr);
+  EXPECT_EQ(theCast->mCalamityID, 77u);
+  EXPECT_NEAR(theCast->mPoint[0], static_cast<float>(theX), 0.5f);
+  EXPECT_NEAR(theCast->mPoint[1], static_cast<float>(theY), 0.5f);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
+}
+
+TEST_F(KDUIMiniMapTest, APowerThatIsNoInfiltrationIsRefusedAndTheReleaseJumps) {
+  mForm->SetPointerMode(kkdpmPowerTarget);
+  EXPECT_EQ(mForm->CastAtTile(15, 15), 9);
+  EXPECT_FALSE(mForm->CanCastAtTile(15, 15));
+  mMiniMap->MouseDown({120.0f, 164.0f}, kMiniMapLeft);
+  const GE3DPoint theBefore = gCameraControl.GetLookAt();
+  mMiniMap->MouseUp({130.0f, 140.0f}, kMiniMapLeft, true);
+  EXPECT_TRUE(mSent.empty());
+  EXPECT_NE(gCameraControl.GetLookAt().x, theBefore.x);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmPowerTarget);
 }
