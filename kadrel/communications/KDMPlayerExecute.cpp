@@ -4,6 +4,8 @@
 
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
+#include "engine/tm/TMTime.h"
+#include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDTribute.h"
 #include "kadrel/tech_tree/KDTechTree.h"
@@ -127,14 +129,19 @@ void KDMSendFlare::Execute() {
   if (theSender == nullptr) return;
   const KDEventTile theTile{mX, mY};
   theSender->mEvents.AddPointEvent(theTile, theTile, kFlareEvent, theSender, UWideString(), false, 1);
+  bool theLocalSees = theSender->IsLocalPlayer();
   const KDTeam* theTeam = theSender->GetTeam();
-  if (theTeam == nullptr) return;
-  for (uint32_t theNumber : theTeam->GetPlayers()) {
-    KDPlayer* theAlly = gWorld.GetKDPlayer(theNumber);
-    if (theAlly != nullptr && theAlly != theSender) {
-      theAlly->mEvents.AddPointEvent(theTile, theTile, kFlareEvent, theSender, UWideString(), false, 1);
+  if (theTeam != nullptr) {
+    for (uint32_t theNumber : theTeam->GetPlayers()) {
+      KDPlayer* theAlly = gWorld.GetKDPlayer(theNumber);
+      if (theAlly != nullptr && theAlly != theSender) {
+        theAlly->mEvents.AddPointEvent(theTile, theTile, kFlareEvent, theSender, UWideString(), false, 1);
+        theLocalSees = theLocalSees || theAlly->IsLocalPlayer();
+      }
     }
   }
+  // The minimap blinks where the flare went up, for its own side only.
+  if (theLocalSees && gMiniMap != nullptr) gMiniMap->AddFlare(static_cast<float>(mX), static_cast<float>(mY), TMGetTime());
 }
 
 void KDMIncrementEpic::Execute() {

@@ -88,6 +88,45 @@ void KDMiniMap::SetPlayer(const KDPlayer* inPlayer) {
 
 GE2DPoint KDMiniMap::MapToPixel(float inX, float inY) const { return mMapToPixel.Apply(inX, inY); }
 
+UMMatrix KDMiniMap::GetPixelToMapMatrix() const {
+  // Fit::Inverse written out: x = (px / sx + py / sy - d) / 2,
+  // y = (px / sx - py / sy + d) / 2.
+  UMMatrix theMatrix;
+  theMatrix(0, 0) = 0.5f / mMapToPixel.mScaleX;
+  theMatrix(0, 1) = 0.5f / mMapToPixel.mScaleX;
+  theMatrix(1, 0) = 0.5f / mMapToPixel.mScaleY;
+  theMatrix(1, 1) = -0.5f / mMapToPixel.mScaleY;
+  theMatrix(3, 0) = -0.5f * mMapToPixel.mOffsetY;
+  theMatrix(3, 1) = 0.5f * mMapToPixel.mOffsetY;
+  return theMatrix;
+}
+
+void KDMiniMap::GetValidArea(GE2DPoint& outTopLeft, GE2DPoint& outBottomRight) const {
+  const float theColumns = mMap != nullptr ? static_cast<float>(mMap->GetTerrainMesh().GetWidth() - 2) : 1.0f;
+  const float theRows = mMap != nullptr ? static_cast<float>(mMap->GetTerrainMesh().GetHeight() - 2) : 1.0f;
+  const float theFirst = 2.0f, theLastColumn = std::max(theColumns - 3.0f, theFirst),
+              theLastRow = std::max(theRows - 3.0f, theFirst);
+  // The diamond's left corner is the first tile, the right one the last;
+  // its top is the first column's last row, its bottom the reverse.
+  outTopLeft = {std::round(MapToPixel(theFirst, theFirst).x), std::round(MapToPixel(theFirst, theLastRow).y)};
+  outBottomRight = {std::round(MapToPixel(theLastColumn, theLastRow).x), std::round(MapToPixel(theLastColumn, theFirst).y)};
+}
+
+void KDMiniMap::AddFlare(float inX, float inY, uint32_t inNow) {
+  const std::lock_guard theGuard(mFlareLock);
+  std::erase_if(mFlares, [inNow](const MMFlare& inFlare) { return inFlare.mUntil <= inNow; });
+  mFlares.push_back({inX, inY, -1, inNow + kFlareMs});
+}
+
+std::vector<KDMiniMap::MMFlare> KDMiniMap::GetFlares(uint32_t inNow) const {
+  const std::lock_guard theGuard(mFlareLock);
+  std::vector<MMFlare> theShown;
+  for (const MMFlare& theFlare : mFlares) {
+    if (theFlare.mUntil > inNow) theShown.push_back(theFlare);
+  }
+  return theShown;
+}
+
 void KDMiniMap::SetMapArea(const GERectangle& inArea) {
   if (inArea == mArea) return;
   ReleaseAllDots();

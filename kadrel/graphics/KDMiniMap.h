@@ -10,11 +10,13 @@
 
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/ge/GETypes.h"
 #include "engine/u/UReferenceCounter.h"
+#include "engine/um/UMTypes.h"
 #include "rts/graphics/RTSMiniMap.h"
 
 class GEViewport;
@@ -115,6 +117,25 @@ class KDMiniMap : public RTSMiniMap {
   uint32_t GetQueuedCount() const { return mQueueCount; }
   /// Map point to area pixel (not rounded).
   GE2DPoint MapToPixel(float inX, float inY) const;
+  /// Area pixel to map point, as a matrix for row vectors (the minimap
+  /// action's transformation).
+  UMMatrix GetPixelToMapMatrix() const;
+  /// The area pixels a click may use: the bounds of the map's diamond two
+  /// tiles in from its edges.
+  void GetValidArea(GE2DPoint& outTopLeft, GE2DPoint& outBottomRight) const;
+
+  /// A flare shown on the minimap at a map point; state -1 while shown.
+  struct MMFlare {
+    float mX = 0.0f, mY = 0.0f;
+    int32_t mState = -1;
+    uint32_t mUntil = 0;  ///< TMGetTime milliseconds
+  };
+  static constexpr uint32_t kFlareMs = 6000;
+  /// Flares come from the simulation and are read by the drawing: both
+  /// sides go through the flare lock.
+  void AddFlare(float inX, float inY, uint32_t inNow);
+  /// The flares still shown at inNow, oldest first.
+  std::vector<MMFlare> GetFlares(uint32_t inNow) const;
   /// The side of a unit's dot square in pixels.
   int32_t mDotSize = 3;
   /// Milliseconds (TMGetTime) of the next due flush; 0 = at once.
@@ -184,6 +205,8 @@ class KDMiniMap : public RTSMiniMap {
   bool mRebuildPending = true;
   bool mRebuildNow = true;
   std::vector<GE2DPoint> mWaypoints;
+  mutable std::mutex mFlareLock;
+  std::vector<MMFlare> mFlares;
 };
 
 /// The running game's minimap; null when none is made.

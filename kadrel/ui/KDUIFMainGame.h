@@ -190,6 +190,12 @@ class KDUIFMainGame : public UIForm {
   void EnterGateMode(int32_t inRecordID);
   void EnterWallMode(int32_t inRecordID);
   void EnterCalamityTargeting(int32_t inTechID);
+  /// The minimap's hover test in the power mode: an existing tile that the
+  /// armed power's class takes as an infiltration target.
+  bool CanCastAtTile(int32_t inX, int32_t inY) const;
+  /// The minimap's click: casts the armed power at the tile and ends the
+  /// mode (0), or the refusal pointer shape 9 when CanCastAtTile fails.
+  int32_t CastAtTile(int32_t inX, int32_t inY);
   void EnterConvertMode() { EnterTargetMode(kkdpmConvert); }
   void EnterHealMode() { EnterTargetMode(kkdpmHeal); }
   void EnterGuardEscortMode();

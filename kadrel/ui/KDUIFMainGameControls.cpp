@@ -11,6 +11,7 @@
 #include "kadrel/ui/KDUICCommandUnits.h"
 #include "kadrel/ui/KDUICUnitIconBar.h"
 #include "kadrel/ui/KDUIFMainGame.h"
+#include "kadrel/ui/KDUIMiniMap.h"
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -111,6 +112,12 @@ void KDUIFMainGame::UpdateHeadsUpControls() {
     mUpgradeButton->SetDisplayMode(theFirst != nullptr ? 1 : 0);
     mUpgradeButton->SetValueText(theLevel > 0 ? std::to_string(theLevel) : std::string());
     break;
+  }
+  for (uint32_t i = 0; i < GetControlCount(); ++i) {
+    if (auto* theMiniMap = dynamic_cast<KDUIMiniMap*>(GetControlAt(i))) {
+      theMiniMap->Refresh();
+      theMiniMap->MouseMove(mLastMouse, GetButton(0).mHeld);
+    }
   }
   GetChatColumn().Update();
   mMainScreenOutput->Refresh(false);

@@ -4,6 +4,8 @@
 #include "engine/ui/UIControl.h"
 #include "kadrel/communications/KDOrderFrame.h"
 #include "kadrel/core/KDMousePointerServices.h"
+#include "kadrel/calamities/KDCalamityClass.h"
+#include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDScenarioTypes.h"
 #include "kadrel/database/KDMediaTables.h"
@@ -127,6 +129,22 @@ void KDUIFMainGame::EnterWallMode(int32_t inRecordID) {
   SetPointerMode(kkdpmWall);
   mWallMode->Begin(LocalPlayerIndex());
   PlayModeSound(kkduiModeSound);
+}
+
+bool KDUIFMainGame::CanCastAtTile(int32_t inX, int32_t inY) const {
+  const auto* theMap = static_cast<const KDMap*>(gWorld.mMap);
+  return mPointerMode == kkdpmPowerTarget && theMap != nullptr && theMap->GetTile(inX, inY) != nullptr &&
+         mCalamity->mCalamityClass != nullptr && mCalamity->mCalamityClass->IsInfiltration(inX, inY);
+}
+
+int32_t KDUIFMainGame::CastAtTile(int32_t inX, int32_t inY) {
+  if (!CanCastAtTile(inX, inY)) return 9;
+  mCalamity->TargetTile(inX, inY, true);
+  // Sent at once: the mode ends with this click.
+  mCalamity->Perform();
+  SetPointerMode(kkdpmNormal);
+  KDSetMousePointer(0, 1.0f, -1);
+  return 0;
 }
 
 void KDUIFMainGame::EnterCalamityTargeting(int32_t inTechID) {

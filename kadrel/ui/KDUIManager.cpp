@@ -19,6 +19,7 @@
 #include "kadrel/ui/KDHotKeyTable.h"
 #include "kadrel/ui/KDUICChatLine.h"
 #include "kadrel/ui/KDUICPing.h"
+#include "kadrel/ui/KDUIMiniMap.h"
 #include "kadrel/ui/KDUICPortrait.h"
 #include "kadrel/ui/KDUICUnitIconBar.h"
 #include "kadrel/ui/KDUIPGSLineGraph.h"
@@ -117,6 +118,7 @@ UIControl* KDUIManager::CreateCustomControl(UIForm* inForm, const UIControlRecor
     case KDUIPGSLineGraph::kControlType: return new KDUIPGSLineGraph(inForm, inRecord, theRectangle);
     case KDUICPing::kControlType: return new KDUICPing(inForm, inRecord, theRectangle);
     case KDUICPortrait::kControlType: return new KDUICPortrait(inForm, inRecord, theRectangle);
+    case KDUIMiniMap::kControlType: return new KDUIMiniMap(inForm, inRecord, theRectangle);
     default: break;
   }
   ESDebugOut("KDUIManager: control type %u is not in this build\n", inRecord.mType);

@@ -1,0 +1,78 @@
+// The game form's minimap (control type 1001): shows the running game's
+// minimap with the camera's view frame and up to eight blinking flares, and
+// turns presses on it into camera jumps, move orders and flares. Minimap
+// points are the control's own pixels at the 800 x 600 layout (the window's
+// pixels divided by the scale). Interface thread, except CopyData.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "engine/ge/GETypes.h"
+#include "engine/ui/UIControl.h"
+
+class KDAMiniMap;
+class KDMiniMap;
+class KDUIFMainGame;
+
+class KDUIMiniMap : public UIControl {
+ public:
+  static constexpr uint32_t kControlType = 1001;
+  static constexpr uint32_t kFlareSlots = 8;
+  /// The flare picture's side in pixels at scale 1, before the 0.75.
+  static constexpr float kFlareSide = 16.0f;
+  /// The side of the squares the terrain is drawn with, in minimap pixels.
+  static constexpr int32_t kCellSide = 4;
+
+  KDUIMiniMap(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle);
+  ~KDUIMiniMap() override;
+  KDUIMiniMap(const KDUIMiniMap&) = delete;
+  KDUIMiniMap& operator=(const KDUIMiniMap&) = delete;
+
+  /// sx, sy: the window's size over the 800 x 600 layout.
+  void SetScale(float inX, float inY);
+  float GetScaleX() const { return mScaleX; }
+  float GetScaleY() const { return mScaleY; }
+  /// Takes the valid area and the transformation of a minimap whose area
+  /// is this control's.
+  void AttachMiniMap(const KDMiniMap& inMiniMap);
+  /// Each pass of the form: the scale from the window, a new minimap of the
+  /// game given this control's area, a left drag followed.
+  void Refresh();
+  void MouseMove(const UIPoint& inPoint, bool inLeftHeld);
+  bool MouseDown(const UIPoint& inPoint, uint32_t inButton) override;
+  bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override;
+  void CopyData(UIDrawList& outItems) const override;
+
+  /// A window point in minimap pixels; inClamp keeps it in the valid area.
+  GE2DPoint ToMiniMap(const UIPoint& inPoint, bool inClamp) const;
+  /// The minimap's area in its own pixels (edges inclusive).
+  GERectangle GetMiniMapArea() const;
+  bool GetHasCapture() const { return mCaptured; }
+  const KDAMiniMap& GetAction() const { return *mAction; }
+  /// The flares the last CopyData showed.
+  uint32_t GetShownFlareCount() const { return mShownFlares; }
+
+ private:
+  KDUIFMainGame* GetGameForm() const;
+  /// Performs the action at once without an interface thread (tools, tests).
+  void QueueAction();
+  void JumpCamera(const UIPoint& inPoint);
+  /// The map point under a window point; false without a minimap or off
+  /// the map's tiles.
+  bool MapPointAt(const UIPoint& inPoint, GE2DPoint& outPoint) const;
+  /// The tile under a window point over the control.
+  bool TileAt(const UIPoint& inPoint, int32_t& outX, int32_t& outY) const;
+  /// Modes 27 and 28 move there: attack move without the plain flag.
+  void SendGroundMove(const GE2DPoint& inPoint, bool inOnRelease);
+
+  KDAMiniMap* mAction;
+  float mScaleX = 1.0f, mScaleY = 1.0f;
+  GE2DPoint mValidTopLeft{0.0f, 0.0f};
+  GE2DPoint mValidBottomRight{0.0f, 0.0f};
+  bool mValid = false;
+  const KDMiniMap* mAttached = nullptr;
+  bool mCaptured = false;
+  mutable uint32_t mShownFlares = 0;
+  mutable bool mFlareWhite = false;  ///< flares blink red and white at each copy
+};
