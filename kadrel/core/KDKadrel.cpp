@@ -18,6 +18,7 @@
 #include "engine/ge/GERasterizer.h"
 #include "engine/ge/GETextureManager.h"
 #include "engine/ge/GEWindow.h"
+#include "engine/ne/NESynchronousBase.h"
 #include "engine/pim/PIMModule.h"
 #include "engine/se/SEInitialize.h"
 #include "engine/se/SESoundManager.h"
@@ -537,6 +538,10 @@ void KDShutdownGameServices(bool) {
 
 void KDShutdownWorkerObjects(bool) {
   RecordCallback('H');
+  // A running game's network thread hands every turn to the simulation's
+  // queue: it ends before the simulation is taken down, or a turn arriving
+  // now waits on a lock of the deleted simulation for ever.
+  if (auto* theNetwork = dynamic_cast<NESynchronousBase*>(gCommunications)) theNetwork->StopThreads();
   if (gPhysicsThread != nullptr) {
     gPhysicsThread->PostQuitAndWait();
     delete gPhysicsThread;

@@ -21,6 +21,12 @@ struct KDGameFlowServices {
   /// Replaces the communications object by an idle one (the simulation is
   /// stopped by the caller).
   std::function<void()> mReplaceCommunications;
+  /// Opens the game the set-up options describe into the world with the
+  /// synchronized seed and readies the simulation; false with a reason when
+  /// the game cannot be opened.
+  std::function<bool(uint32_t inSeed, UWideString& outError)> mLoadSetUpGame;
+  /// Starts the simulation once every machine shows the game.
+  std::function<void()> mStartSimulation;
 };
 
 /// The services in use; KDResetGameFlowServices puts the defaults back.

@@ -156,6 +156,8 @@ class KDUserInterface {
   /// (drawing stopped by the caller).
   void ChangeRasterizer(uint32_t inIndex, uint32_t inScreen);
   void OpenLoadingScreen();
+  /// Opens the set-up game behind the loading screen and tells the host.
+  void LoadSetUpGame();
   void WaitForKeyBeforeMainScreen();
   void ShowLoadedMainScreen();
   /// Tears down the current game and shows inForm (null: pops the top form);

@@ -119,6 +119,26 @@ void DefaultClearGame() {
   gGameState.Reset();
   if (gPhysicsThread != nullptr) gPhysicsThread->PostAndWait(kKDPhysicsReset);
 }
+bool DefaultLoadSetUpGame(uint32_t inSeed, UWideString& outError) {
+  const KDGameOptions* const theSetup = KDSetupOptions();
+  if (theSetup == nullptr) return false;
+  KDGameOptions theOptions;
+  {
+    TSReadLockGuard theGuard(*theSetup->GetLock());
+    theOptions = *theSetup;
+  }
+  gGameState.mSessionSeed = inSeed;
+  if (!gGameState.StartGame(theOptions, outError)) return false;
+  if (gPhysicsThread != nullptr) {
+    // The reset clears the generator: the synchronized seed goes in after it.
+    gPhysicsThread->PostAndWait(kKDPhysicsReset);
+    gPhysicsThread->SeedRandom(inSeed == 0 ? 1 : inSeed);
+  }
+  return true;
+}
+void DefaultStartSimulation() {
+  if (gPhysicsThread != nullptr) gPhysicsThread->Post(kRTSPhysicsStart);
+}
 void DefaultReplaceCommunications() {
   // An idle single-play object: the next game's set-up makes the host or
   // the joining machine it needs.
@@ -157,8 +177,8 @@ class KDUICommandLineServices : public KDCommandLineServices {
 };
 
 KDGameFlowServices MakeDefaultServices() {
-  return KDGameFlowServices{DefaultStopSimulation, DefaultWaitForPreloading, DefaultClearGame,
-                            DefaultReplaceCommunications};
+  return KDGameFlowServices{DefaultStopSimulation,        DefaultWaitForPreloading, DefaultClearGame,
+                            DefaultReplaceCommunications, DefaultLoadSetUpGame,     DefaultStartSimulation};
 }
 }  // namespace
 
@@ -232,6 +252,12 @@ void KDUserInterface::HandleCommunicationsPosts() {
         PostOpenLoadingScreen();
         break;
       case kkdipShowMainScreen: PostShowLoadedMainScreen(); break;
+      case kkdipBegin:
+        if (KDGameFlowServices& theServices = KDGetGameFlowServices(); theServices.mStartSimulation) {
+          ESDebugOut("KDUserInterface: the game begins\n");
+          theServices.mStartSimulation();
+        }
+        break;
       case kkdipPreGameScreen: Post(kkduiWaitForKeyBeforeMainScreen, 0, 0); break;
       case kkdipChat: QueueOwnAction(new KDAAddChatMessage(thePost.mText, thePost.mText2, 0, thePost.mA != 0)); break;
       case kkdipPause: QueueOwnAction(new KDAUserPauseGame(thePost.mA)); break;
@@ -354,6 +380,34 @@ void KDUserInterface::OpenLoadingScreen() {
   }
   mLoadList.clear();
   ResumeGraphics();
+  LoadSetUpGame();
+}
+
+void KDUserInterface::LoadSetUpGame() {
+  KDGameFlowServices& theServices = KDGetGameFlowServices();
+  if (gCommunications == nullptr || !theServices.mLoadSetUpGame) return;
+  UWideString theError;
+  if (!theServices.mLoadSetUpGame(mRandomSeed, theError)) {
+    // No answer goes to the host: it never tells the machines to show a
+    // game this one does not hold.
+    ESDebugOut("KDUserInterface: the game could not be opened: %s\n", theError.ToUTF8().c_str());
+    if (KDUIManager* theManager = FlowUIManager(); theManager != nullptr) {
+      KDUILockGuard theGuard(gUIManager);
+      theManager->CreateMessageBox(theError.IsEmpty() ? FlowString(kkduiUnreadableGameString) : theError.ToUTF8(), 2,
+                                   nullptr, nullptr, true, nullptr);
+    }
+    return;
+  }
+  uint8_t theNumber = 255;
+  {
+    KDWorldLockGuard theRead(WorldLock(), false);
+    if (const KDPlayer* thePlayer = gWorld.GetLocalPlayer()) theNumber = static_cast<uint8_t>(thePlayer->mNumber);
+  }
+  ESDebugOut("KDUserInterface: the game is open (player %u), answering the host\n", theNumber);
+  auto* theAnswer = new KDMStartLoadingResponse(gCommunications->GetLocalPlayerID(), theNumber,
+                                                gCommunications->mAdmittedSlot, UWideString(), nullptr);
+  gCommunications->SendLocalInput(theAnswer, kkduiHostID);
+  theAnswer->Dereference();
 }
 
 void KDUserInterface::WaitForKeyBeforeMainScreen() {

@@ -13,7 +13,10 @@
 #include "kadrel/communications/KDNetworkGame.h"
 #include "kadrel/communications/KDServer.h"
 #include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDKadrelShutdown.h"
 #include "kadrel/core/KDWorldOptions.h"
+#include "kadrel/graphics/KDGraphics.h"
+#include "kadrel/physics/KDPhysics.h"
 #include "kadrel/world/KDWorld.h"
 #include "tests/kadrel/network/KDNetworkTestSupport.h"
 
@@ -273,6 +276,22 @@ TEST(KDServerServices, LagBitsKeepPlayersOneToEight) {
 TEST(KDServerServices, TheOutOfSyncReportNameHasAFullYearAndTwoDigitFields) {
   EXPECT_EQ(KDServer::MakeOutOfSynchReportName(2026, 3, 4, 5, 6, 7), "OOS 2026.03.04 - 05h.06m.07s.kds");
   EXPECT_EQ(KDServer::MakeOutOfSynchReportName(999, 12, 31, 23, 59, 58), "OOS  999.12.31 - 23h.59m.58s.kds");
+}
+
+// The network thread feeds every turn into the simulation's queue: the
+// worker objects' shutdown ends it before the simulation goes, or a turn
+// arriving at quit waits on the deleted simulation's lock.
+TEST_F(KDServerTest, TheWorkerShutdownEndsTheNetworkThreadFirst) {
+  Host(false);
+  ASSERT_TRUE(mServer->GetThreadsRunning());
+  KDPhysics* const thePhysics = gPhysicsThread;
+  KDGraphics* const theGraphics = gGraphicsThread;
+  gPhysicsThread = nullptr;
+  gGraphicsThread = nullptr;
+  KDShutdownWorkerObjects(true);
+  gPhysicsThread = thePhysics;
+  gGraphicsThread = theGraphics;
+  EXPECT_FALSE(mServer->GetThreadsRunning());
 }
 
 }  // namespace

@@ -88,6 +88,13 @@ class KDGameFlowTest : public KDUIManagerFixture {
       Record(gWorld.GetLock()->IsWriteLockedByCurrentThread() ? "clear" : "clear unlocked");
     };
     theServices.mReplaceCommunications = [] { Record("replace communications"); };
+    theServices.mLoadSetUpGame = [this](uint32_t inSeed, UWideString& outError) {
+      Record(gUIManager->IsFormVisible(23u) ? "open game behind loading screen" : "open game");
+      mOpenedSeed = inSeed;
+      if (mOpenFails) outError = UWideString("the map could not be made");
+      return !mOpenFails;
+    };
+    theServices.mStartSimulation = [] { Record("start simulation"); };
     KDGraphicsSceneHooks theScene;
     theScene.mReleaseScene = [] { Record("release scene"); };
     theScene.mFade = [](uint32_t inMessage, uint32_t) {
@@ -120,6 +127,8 @@ class KDGameFlowTest : public KDUIManagerFixture {
   UResourceFile mStrings;
   std::unique_ptr<KDRecordingGameForm> mGameForm;
   std::vector<uint32_t> mFlowMessages;
+  uint32_t mOpenedSeed = 0;
+  bool mOpenFails = false;
 };
 
 struct LoadingCase {
@@ -376,6 +385,62 @@ TEST_F(KDGameFlowTest, TheCommunicationsPostsReachTheScreens) {
   }
   EXPECT_EQ(mInterface->GetRandomSeed(), 77u);
   EXPECT_EQ(Top(), 23u);
+}
+
+/// The host's start reaches this machine: the loading screen shows, the
+/// set-up game opens behind it with the synchronized seed, and only an
+/// opened game is reported to the host; a failure is shown instead.
+class KDSetUpGameLoads : public KDGameFlowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KDSetUpGameLoads, OpensBehindTheLoadingScreenAndAnswersOnlyWhenOpen) {
+  const bool theFails = GetParam();
+  mOpenFails = theFails;
+  PushForms({12, 26});
+  KDCommunications* theOld = gCommunications;
+  struct Recording : KDCommunications {
+    void SendLocalInput(NEMessage* inMessage, uint8_t inDestination) override {
+      if (auto* theAnswer = dynamic_cast<KDMStartLoadingResponse*>(inMessage)) {
+        mAnswers.push_back({theAnswer->mResponderID, inDestination});
+      }
+    }
+    std::vector<std::pair<uint8_t, uint8_t>> mAnswers;
+  } theRecording;
+  gCommunications = &theRecording;
+  theRecording.PostToInterface({kkdipLoad, 1, 4242});
+  Settle();
+  gCommunications = theOld;
+  EXPECT_EQ(Steps(), std::vector<std::string>{"open game behind loading screen"});
+  EXPECT_EQ(mOpenedSeed, 4242u);
+  if (theFails) {
+    EXPECT_TRUE(theRecording.mAnswers.empty());
+    auto* theBox = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
+    ASSERT_NE(theBox, nullptr);
+    EXPECT_EQ(theBox->GetMessage(), "the map could not be made");
+    // The box is closed as a person would, which frees it.
+    gUIManager->Pop(true);
+    Settle();
+    EXPECT_EQ(Top(), 23u);
+  } else {
+    ASSERT_EQ(theRecording.mAnswers.size(), 1u);
+    EXPECT_EQ(theRecording.mAnswers[0].first, theRecording.GetLocalPlayerID());
+    EXPECT_EQ(theRecording.mAnswers[0].second, 254);
+    EXPECT_EQ(Top(), 23u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, KDSetUpGameLoads, ::testing::Bool(),
+                         [](const auto& inInfo) { return inInfo.param ? "OpenFails" : "Opens"; });
+
+TEST_F(KDGameFlowTest, TheGameBeginsWhenTheHostSaysSo) {
+  KDCommunications* theOld = gCommunications;
+  KDCommunications theLocal;
+  gCommunications = &theLocal;
+  Settle();
+  EXPECT_TRUE(Steps().empty());
+  theLocal.PostToInterface({kkdipBegin});
+  Settle();
+  gCommunications = theOld;
+  EXPECT_EQ(Steps(), std::vector<std::string>{"start simulation"});
 }
 
 }  // namespace

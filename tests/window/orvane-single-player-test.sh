@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# A single-player game as a person starts one, in a real window under a
+# virtual X server: from the main screen to single player, Random Map into
+# the game set-up, then Start. The log shows the loading screen, the game
+# opened and begun, in that order; the screenshots show the main screen,
+# the set-up with its Start button and the game form; the program ends
+# with 0.
+# Usage: orvane-single-player-test.sh <folder of orvane> <input script>
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+cd "$1"
+script="$2"
+log=orvane-single-player-test.log
+rm -f KD[0-9][0-9][0-9].bmp
+status=0
+timeout 120 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
+cleanup() { rm -f KD[0-9][0-9][0-9].bmp; }
+trap cleanup EXIT
+fail() { echo "$1"; cat "$log"; exit 1; }
+[ "$status" -eq 0 ] || fail "orvane ended with $status"
+for shot in KD000.bmp KD001.bmp KD002.bmp; do [ -f "$shot" ] || fail "no $shot"; done
+line() { grep -n -m1 -F "$1" "$log" | cut -d: -f1; }
+start=$(line "KDMStartLoading: 1 humans")
+screen=$(line "KDUIESSEOpen: loading screen")
+opened=$(line "KDUserInterface: the game is open")
+begun=$(line "KDUserInterface: the game begins")
+[ -n "$start" ] || fail "Start sent no KDMStartLoading for one human"
+[ -n "$screen" ] || fail "no loading screen"
+[ -n "$opened" ] || fail "the game was not opened"
+[ -n "$begun" ] || fail "the game did not begin"
+[ "$start" -lt "$screen" ] && [ "$screen" -lt "$opened" ] && [ "$opened" -lt "$begun" ] ||
+  fail "start, loading screen, opened and begun came out of order"
+[ "$(grep -c -F "KDMStartLoading: 1 humans" "$log")" -eq 1 ] || fail "more than one start"
+grep -q "hot keys saved" "$log" || fail "the program did not end through its own shutdown"
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the screens"
+from screenshots import load
+w, h, main = load("KD000.bmp")
+_, _, lobby = load("KD001.bmp")
+_, _, game = load("KD002.bmp")
+sx, sy = w / 800.0, h / 600.0
+def at(shot, x, y):
+    return shot(int(x * sx), int(y * sy))
+def near(colour, want):
+    return all(abs(a - b) <= 2 for a, b in zip(colour, want))
+# The set-up: its single-player background, the ticked "Wonders win" box
+# and the Start button.
+assert near(at(lobby, 290, 480), (26, 34, 26)), ("set-up background", at(lobby, 290, 480))
+assert near(at(lobby, 519, 232), (0, 255, 0)), ("ticked victory box", at(lobby, 519, 232))
+assert near(at(lobby, 610, 556), (38, 38, 51)), ("Start button", at(lobby, 610, 556))
+# The game form: the panel beside the map and the bar below it.
+for shot, name in ((main, "main screen"), (lobby, "set-up")):
+    assert not near(at(shot, 445, 328), (44, 38, 30)), (name, "already shows the game panel")
+assert near(at(game, 445, 328), (44, 38, 30)), ("game panel", at(game, 445, 328))
+assert near(at(game, 156, 352), (24, 22, 18)), ("game bar", at(game, 156, 352))
+PY
+echo "1 passed, 0 failed"
