@@ -22,6 +22,8 @@
 
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/ai/KDCPAttackCommander.h"
 #include "kadrel/ai/KDCPAttackGroup.h"
@@ -52,6 +54,7 @@ constexpr uint32_t kCPTurns = 1200;  ///< one tick each
 constexpr uint8_t kCPRate = 100;     ///< ticks per second: 10 ms of game clock each
 constexpr uint32_t kCPPlaceTurn = 2;
 constexpr uint32_t kCPAttackTurn = 600;
+constexpr uint32_t kCPSaveTurn = 900;  ///< groups march; saved at the end of the turn before
 constexpr int32_t kCPUnitClass = 1905;  ///< a sample walker
 
 /// Places four units of every playing player, as a scenario would.
@@ -135,9 +138,12 @@ struct KDComputerGameRecord {
   uint32_t mInterval = 0;
   uint32_t mClock = 0;
   std::vector<uint32_t> mChecksums;
+  std::vector<uint32_t> mStateChecksums;  ///< without the session's input count and selection sum
+  std::string mReport;                    ///< the world's checksum report after a load
 };
 
-std::vector<uint32_t> sCPChecksums;  ///< guarded by sCPLock
+std::vector<uint32_t> sCPChecksums;       ///< guarded by sCPLock
+std::vector<uint32_t> sCPStateChecksums;  ///< guarded by sCPLock
 std::vector<KDComputerGameRecord> sCPGames;
 
 KDGameOptions ThreeComputerSlots() {
@@ -154,38 +160,9 @@ KDGameOptions ThreeComputerSlots() {
   return theOptions;
 }
 
-KDComputerGameRecord PlayComputerGame() {
-  KDComputerGameRecord theRecord;
-  gGameState.mSessionSeed = 29;
-  UWideString theError;
-  theRecord.mStarted = gGameState.StartGame(ThreeComputerSlots(), theError);
-  if (!theRecord.mStarted || gPhysicsThread == nullptr) return theRecord;
-  gPhysicsThread->PostAndWait(kKDPhysicsReset);
-  gPhysicsThread->SeedRandom(gWorld.mGameSeed);
-  {
-    std::lock_guard<std::mutex> theGuard(sCPLock);
-    sCPChecksums.clear();
-  }
-  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t inSum) {
-    std::lock_guard<std::mutex> theGuard(sCPLock);
-    sCPChecksums.push_back(inSum);
-  };
-  for (uint32_t t = 0; t < kCPTurns; ++t) {
-    const bool thePlace = t == kCPPlaceTurn;
-    const bool theAttack = t == kCPAttackTurn;
-    gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(thePlace || theAttack ? 1 : 0, 1, kCPRate, 1, 0));
-    if (thePlace) gPhysicsThread->QueueServerMessage(new KDCPPlaceUnitsMessage);
-    if (theAttack) gPhysicsThread->QueueServerMessage(new KDCPAttackTimerMessage);
-  }
-  KDRunQueuedTurns([] {
-    std::lock_guard<std::mutex> theGuard(sCPLock);
-    return sCPChecksums.size() >= kCPTurns;
-  });
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
-  {
-    std::lock_guard<std::mutex> theGuard(sCPLock);
-    theRecord.mChecksums = sCPChecksums;
-  }
+/// Reads what each computer player holds at the end of the run.
+void ReadSeats(KDComputerGameRecord& ioRecord) {
+  KDComputerGameRecord& theRecord = ioRecord;
   TSReadWriteLock* const theLock = gWorld.GetLock();
   theLock->ReadLock();
   theRecord.mClock = KDGetGameClock();
@@ -246,6 +223,81 @@ KDComputerGameRecord PlayComputerGame() {
     }
   }
   theLock->ReadUnlock();
+}
+
+/// The simulation's answer to each turn's checksum request (on its thread).
+void RecordComputerChecksum(uint8_t, uint32_t, uint32_t inSum) {
+  std::lock_guard<std::mutex> theGuard(sCPLock);
+  sCPChecksums.push_back(inSum);
+  const uint32_t theSession = gUserInputMessageCount + gCommunications->mSelection.GetSyncChecksum();
+  sCPStateChecksums.push_back(inSum - theSession);
+}
+
+/// Runs turns [inFirst, inLast), one tick each, with the scenario's messages;
+/// with inSave the host saves the game in the turn before kCPSaveTurn.
+void RunComputerTurns(uint32_t inFirst, uint32_t inLast, bool inSave, KDComputerGameRecord& ioRecord) {
+  gPhysicsThread->mNetwork.mChecksumResponse = &RecordComputerChecksum;
+  for (uint32_t t = inFirst; t < inLast; ++t) {
+    std::vector<NEMessage*> theMessages;
+    if (inSave && t + 1 == kCPSaveTurn) {
+      theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString("cpmidgame"), 0, false, true, 0, false)));
+    }
+    if (t == kCPPlaceTurn) theMessages.push_back(new KDCPPlaceUnitsMessage);
+    if (t == kCPAttackTurn) theMessages.push_back(new KDCPAttackTimerMessage);
+    gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kCPRate, 1, 0));
+    for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
+  }
+  KDRunQueuedTurns([inLast] {
+    std::lock_guard<std::mutex> theGuard(sCPLock);
+    return sCPChecksums.size() >= inLast;
+  });
+  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  std::lock_guard<std::mutex> theGuard(sCPLock);
+  ioRecord.mChecksums = sCPChecksums;
+  ioRecord.mStateChecksums = sCPStateChecksums;
+}
+
+/// Loads "cpmidgame" through the game's load service, as the load screen
+/// does after resetting the simulation, and runs the turns from kCPSaveTurn
+/// on. The record's checksums start with the saving game's up to kCPSaveTurn.
+KDComputerGameRecord LoadComputerGameAndRunOn(const KDComputerGameRecord& inSaving) {
+  KDComputerGameRecord theRecord;
+  gPhysicsThread->PostAndWait(kKDPhysicsReset);
+  const ESResult theLoad = gKDGameServices.mLoadGame != nullptr ? gKDGameServices.mLoadGame(UWideString("cpmidgame"))
+                                                                : keseNotInitialized;
+  theRecord.mStarted = theLoad == keseOK;
+  EXPECT_EQ(theLoad, keseOK);
+  if (!theRecord.mStarted) return theRecord;
+  gWorld.GetLock()->ReadLock();
+  theRecord.mReport = gWorld.mChecksumReport;
+  gWorld.GetLock()->ReadUnlock();
+  {
+    std::lock_guard<std::mutex> theGuard(sCPLock);
+    sCPChecksums.assign(inSaving.mChecksums.begin(), inSaving.mChecksums.begin() + kCPSaveTurn);
+    sCPStateChecksums.assign(inSaving.mStateChecksums.begin(), inSaving.mStateChecksums.begin() + kCPSaveTurn);
+  }
+  RunComputerTurns(kCPSaveTurn, kCPTurns, false, theRecord);
+  ReadSeats(theRecord);
+  return theRecord;
+}
+
+/// One game of kCPTurns turns from a new game; with inSave the host saves it
+/// as "cpmidgame" on the way.
+KDComputerGameRecord PlayComputerGame(bool inSave = false) {
+  KDComputerGameRecord theRecord;
+  gGameState.mSessionSeed = 29;
+  UWideString theError;
+  theRecord.mStarted = gGameState.StartGame(ThreeComputerSlots(), theError);
+  if (!theRecord.mStarted || gPhysicsThread == nullptr) return theRecord;
+  gPhysicsThread->PostAndWait(kKDPhysicsReset);
+  gPhysicsThread->SeedRandom(gWorld.mGameSeed);
+  {
+    std::lock_guard<std::mutex> theGuard(sCPLock);
+    sCPChecksums.clear();
+    sCPStateChecksums.clear();
+  }
+  RunComputerTurns(0, kCPTurns, inSave, theRecord);
+  ReadSeats(theRecord);
   return theRecord;
 }
 
@@ -349,6 +401,44 @@ TEST_F(KDComputerPlayerGameTest, ThreeComputerPlayersThinkInTurnAndPlayTheSameTw
   for (uint32_t t = 0; t < kCPTurns; ++t) {
     ASSERT_EQ(sCPGames[0].mChecksums[t], sCPGames[1].mChecksums[t]) << "tick " << t;
   }
+}
+
+TEST_F(KDComputerPlayerGameTest, AComputerGameSavedInPlayAndLoadedRunsOnTickForTick) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([] {
+    sCPFirstAttacks.clear();
+    sCPGames.push_back(PlayComputerGame(false));
+    sCPGames.push_back(PlayComputerGame(true));
+    if (sCPGames.back().mStarted) sCPGames.push_back(LoadComputerGameAndRunOn(sCPGames.back()));
+  }));
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  EXPECT_EQ(KDMain(theOptions), 0);
+
+  ASSERT_EQ(sCPGames.size(), 3u);
+  const KDComputerGameRecord& theUnsaved = sCPGames[0];
+  const KDComputerGameRecord& theSaving = sCPGames[1];
+  const KDComputerGameRecord& theLoaded = sCPGames[2];
+  ASSERT_TRUE(theLoaded.mStarted);
+  // The load compared the file's checksum with the loaded world's.
+  EXPECT_NE(theLoaded.mReport.find("(checksum OK)"), std::string::npos) << theLoaded.mReport;
+  ASSERT_EQ(theUnsaved.mStateChecksums.size(), kCPTurns);
+  ASSERT_EQ(theSaving.mStateChecksums.size(), kCPTurns);
+  ASSERT_EQ(theLoaded.mStateChecksums.size(), kCPTurns);
+  // Saving leaves the game as it was: the saving run plays the unsaved one's
+  // states at every tick, and the loaded game goes on from the save with them.
+  for (uint32_t t = 0; t < kCPTurns; ++t) {
+    ASSERT_EQ(theSaving.mStateChecksums[t], theUnsaved.mStateChecksums[t]) << "tick " << t;
+  }
+  for (uint32_t t = kCPSaveTurn; t < kCPTurns; ++t) {
+    ASSERT_EQ(theLoaded.mStateChecksums[t], theSaving.mStateChecksums[t]) << "tick " << t;
+  }
+  // The computer players, their attack groups and their soldiers came back
+  // as they were and did the same.
+  ASSERT_EQ(theLoaded.mSeats.size(), 3u);
+  EXPECT_EQ(theLoaded.mSeats, theSaving.mSeats);
+  size_t theGrouped = 0;
+  for (const KDComputerSeat& s : theLoaded.mSeats) theGrouped += s.mGrouped;
+  EXPECT_GT(theGrouped, 0u) << "the loaded game's attack groups kept their soldiers";
 }
 
 }  // namespace
