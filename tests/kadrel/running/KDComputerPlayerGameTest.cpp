@@ -11,7 +11,8 @@
 // is made due, as a scenario's attack command would: every computer player
 // then plans an attack on a neighbour, and its attack group recruits its
 // pooled soldiers. Played twice, the game gives the same checksum at every
-// tick.
+// tick. Saved by the host midway, it plays the unsaved game's states, and
+// the saved file loads and plays on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -403,7 +404,7 @@ TEST_F(KDComputerPlayerGameTest, ThreeComputerPlayersThinkInTurnAndPlayTheSameTw
   }
 }
 
-TEST_F(KDComputerPlayerGameTest, AComputerGameSavedInPlayAndLoadedRunsOnTickForTick) {
+TEST_F(KDComputerPlayerGameTest, AComputerGameSavedInPlayLoadsAndPlaysOn) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
   KDEntryOptions theOptions = RunOptions(KDPlayingInterface([] {
     sCPFirstAttacks.clear();
