@@ -134,9 +134,10 @@ ESResult KDPlayer::RestoreUnit(uint32_t inMajor, uint32_t inMinor, FSBasicFile& 
       theUnit->Dereference();
     }
   }
+  // A unit's record ends at its mark: the computer player's own record
+  // follows the player's record, not each unit's.
   int32_t theEndMark = 0;
   r(theEndMark);
-  r.Step(r.Ok() ? RestoreComputerPlayer(inMajor, inMinor, inFile) : keseOK);
   return r.Result();
 }
 

@@ -11,7 +11,8 @@
 // is made due, as a scenario's attack command would: every computer player
 // then plans an attack on a neighbour, and its attack group recruits its
 // pooled soldiers. Played twice, the game gives the same checksum at every
-// tick.
+// tick. Saved by the host midway, it plays the unsaved game's states, and
+// the saved file loads and plays on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +23,8 @@
 
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/ai/KDCPAttackCommander.h"
 #include "kadrel/ai/KDCPAttackGroup.h"
@@ -52,6 +55,7 @@ constexpr uint32_t kCPTurns = 1200;  ///< one tick each
 constexpr uint8_t kCPRate = 100;     ///< ticks per second: 10 ms of game clock each
 constexpr uint32_t kCPPlaceTurn = 2;
 constexpr uint32_t kCPAttackTurn = 600;
+constexpr uint32_t kCPSaveTurn = 900;  ///< groups march; saved at the end of the turn before
 constexpr int32_t kCPUnitClass = 1905;  ///< a sample walker
 
 /// Places four units of every playing player, as a scenario would.
@@ -135,17 +139,20 @@ struct KDComputerGameRecord {
   uint32_t mInterval = 0;
   uint32_t mClock = 0;
   std::vector<uint32_t> mChecksums;
+  std::vector<uint32_t> mStateChecksums;  ///< without the session's input count and selection sum
+  std::string mReport;                    ///< the world's checksum report after a load
 };
 
-std::vector<uint32_t> sCPChecksums;  ///< guarded by sCPLock
+std::vector<uint32_t> sCPChecksums;       ///< guarded by sCPLock
+std::vector<uint32_t> sCPStateChecksums;  ///< guarded by sCPLock
 std::vector<KDComputerGameRecord> sCPGames;
 
-KDGameOptions ThreeComputerSlots() {
+KDGameOptions ComputerSlots(uint32_t inCount) {
   KDGameOptions theOptions;
   theOptions.mGameKind = kkdgkNewScenarioLike;
   theOptions.mMapSize = 0;
   theOptions.mDifficultyLevel = 1;
-  for (uint32_t i = 0; i < 3; ++i) {
+  for (uint32_t i = 0; i < inCount; ++i) {
     KDPlayerSlotOptions& theSlot = theOptions.mPlayerSlots[i];
     theSlot.mState = 0;
     theSlot.mName = UWideString("Computer " + std::to_string(i));
@@ -154,38 +161,9 @@ KDGameOptions ThreeComputerSlots() {
   return theOptions;
 }
 
-KDComputerGameRecord PlayComputerGame() {
-  KDComputerGameRecord theRecord;
-  gGameState.mSessionSeed = 29;
-  UWideString theError;
-  theRecord.mStarted = gGameState.StartGame(ThreeComputerSlots(), theError);
-  if (!theRecord.mStarted || gPhysicsThread == nullptr) return theRecord;
-  gPhysicsThread->PostAndWait(kKDPhysicsReset);
-  gPhysicsThread->SeedRandom(gWorld.mGameSeed);
-  {
-    std::lock_guard<std::mutex> theGuard(sCPLock);
-    sCPChecksums.clear();
-  }
-  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t inSum) {
-    std::lock_guard<std::mutex> theGuard(sCPLock);
-    sCPChecksums.push_back(inSum);
-  };
-  for (uint32_t t = 0; t < kCPTurns; ++t) {
-    const bool thePlace = t == kCPPlaceTurn;
-    const bool theAttack = t == kCPAttackTurn;
-    gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(thePlace || theAttack ? 1 : 0, 1, kCPRate, 1, 0));
-    if (thePlace) gPhysicsThread->QueueServerMessage(new KDCPPlaceUnitsMessage);
-    if (theAttack) gPhysicsThread->QueueServerMessage(new KDCPAttackTimerMessage);
-  }
-  KDRunQueuedTurns([] {
-    std::lock_guard<std::mutex> theGuard(sCPLock);
-    return sCPChecksums.size() >= kCPTurns;
-  });
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
-  {
-    std::lock_guard<std::mutex> theGuard(sCPLock);
-    theRecord.mChecksums = sCPChecksums;
-  }
+/// Reads what each computer player holds at the end of the run.
+void ReadSeats(KDComputerGameRecord& ioRecord) {
+  KDComputerGameRecord& theRecord = ioRecord;
   TSReadWriteLock* const theLock = gWorld.GetLock();
   theLock->ReadLock();
   theRecord.mClock = KDGetGameClock();
@@ -246,6 +224,81 @@ KDComputerGameRecord PlayComputerGame() {
     }
   }
   theLock->ReadUnlock();
+}
+
+/// The simulation's answer to each turn's checksum request (on its thread).
+void RecordComputerChecksum(uint8_t, uint32_t, uint32_t inSum) {
+  std::lock_guard<std::mutex> theGuard(sCPLock);
+  sCPChecksums.push_back(inSum);
+  const uint32_t theSession = gUserInputMessageCount + gCommunications->mSelection.GetSyncChecksum();
+  sCPStateChecksums.push_back(inSum - theSession);
+}
+
+/// Runs turns [inFirst, inLast), one tick each, with the scenario's messages;
+/// with inSave the host saves the game in the turn before kCPSaveTurn.
+void RunComputerTurns(uint32_t inFirst, uint32_t inLast, bool inSave, KDComputerGameRecord& ioRecord) {
+  gPhysicsThread->mNetwork.mChecksumResponse = &RecordComputerChecksum;
+  for (uint32_t t = inFirst; t < inLast; ++t) {
+    std::vector<NEMessage*> theMessages;
+    if (inSave && t + 1 == kCPSaveTurn) {
+      theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString("cpmidgame"), 0, false, true, 0, false)));
+    }
+    if (t == kCPPlaceTurn) theMessages.push_back(new KDCPPlaceUnitsMessage);
+    if (t == kCPAttackTurn) theMessages.push_back(new KDCPAttackTimerMessage);
+    gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kCPRate, 1, 0));
+    for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
+  }
+  KDRunQueuedTurns([inLast] {
+    std::lock_guard<std::mutex> theGuard(sCPLock);
+    return sCPChecksums.size() >= inLast;
+  });
+  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  std::lock_guard<std::mutex> theGuard(sCPLock);
+  ioRecord.mChecksums = sCPChecksums;
+  ioRecord.mStateChecksums = sCPStateChecksums;
+}
+
+/// Loads "cpmidgame" through the game's load service, as the load screen
+/// does after resetting the simulation, and runs the turns from kCPSaveTurn
+/// on. The record's checksums start with the saving game's up to kCPSaveTurn.
+KDComputerGameRecord LoadComputerGameAndRunOn(const KDComputerGameRecord& inSaving) {
+  KDComputerGameRecord theRecord;
+  gPhysicsThread->PostAndWait(kKDPhysicsReset);
+  const ESResult theLoad = gKDGameServices.mLoadGame != nullptr ? gKDGameServices.mLoadGame(UWideString("cpmidgame"))
+                                                                : keseNotInitialized;
+  theRecord.mStarted = theLoad == keseOK;
+  EXPECT_EQ(theLoad, keseOK);
+  if (!theRecord.mStarted) return theRecord;
+  gWorld.GetLock()->ReadLock();
+  theRecord.mReport = gWorld.mChecksumReport;
+  gWorld.GetLock()->ReadUnlock();
+  {
+    std::lock_guard<std::mutex> theGuard(sCPLock);
+    sCPChecksums.assign(inSaving.mChecksums.begin(), inSaving.mChecksums.begin() + kCPSaveTurn);
+    sCPStateChecksums.assign(inSaving.mStateChecksums.begin(), inSaving.mStateChecksums.begin() + kCPSaveTurn);
+  }
+  RunComputerTurns(kCPSaveTurn, kCPTurns, false, theRecord);
+  ReadSeats(theRecord);
+  return theRecord;
+}
+
+/// One game of kCPTurns turns from a new game; with inSave the host saves it
+/// as "cpmidgame" on the way.
+KDComputerGameRecord PlayComputerGame(uint32_t inComputers = 3, bool inSave = false) {
+  KDComputerGameRecord theRecord;
+  gGameState.mSessionSeed = 29;
+  UWideString theError;
+  theRecord.mStarted = gGameState.StartGame(ComputerSlots(inComputers), theError);
+  if (!theRecord.mStarted || gPhysicsThread == nullptr) return theRecord;
+  gPhysicsThread->PostAndWait(kKDPhysicsReset);
+  gPhysicsThread->SeedRandom(gWorld.mGameSeed);
+  {
+    std::lock_guard<std::mutex> theGuard(sCPLock);
+    sCPChecksums.clear();
+    sCPStateChecksums.clear();
+  }
+  RunComputerTurns(0, kCPTurns, inSave, theRecord);
+  ReadSeats(theRecord);
   return theRecord;
 }
 
@@ -349,6 +402,44 @@ TEST_F(KDComputerPlayerGameTest, ThreeComputerPlayersThinkInTurnAndPlayTheSameTw
   for (uint32_t t = 0; t < kCPTurns; ++t) {
     ASSERT_EQ(sCPGames[0].mChecksums[t], sCPGames[1].mChecksums[t]) << "tick " << t;
   }
+}
+
+TEST_F(KDComputerPlayerGameTest, AComputerGameSavedInPlayLoadsAndPlaysOn) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([] {
+    sCPFirstAttacks.clear();
+    // Two computer players and nature fill the three slots that a new game
+    // of this kind keeps in its saved games.
+    sCPGames.push_back(PlayComputerGame(2, false));
+    sCPGames.push_back(PlayComputerGame(2, true));
+    if (sCPGames.back().mStarted) sCPGames.push_back(LoadComputerGameAndRunOn(sCPGames.back()));
+  }));
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  EXPECT_EQ(KDMain(theOptions), 0);
+
+  ASSERT_EQ(sCPGames.size(), 3u);
+  const KDComputerGameRecord& theUnsaved = sCPGames[0];
+  const KDComputerGameRecord& theSaving = sCPGames[1];
+  const KDComputerGameRecord& theLoaded = sCPGames[2];
+  ASSERT_TRUE(theLoaded.mStarted);
+  ASSERT_EQ(theUnsaved.mStateChecksums.size(), kCPTurns);
+  ASSERT_EQ(theSaving.mStateChecksums.size(), kCPTurns);
+  // Saving leaves the game as it was: the saving run plays the unsaved one's
+  // states at every tick.
+  for (uint32_t t = 0; t < kCPTurns; ++t) {
+    ASSERT_EQ(theSaving.mStateChecksums[t], theUnsaved.mStateChecksums[t]) << "tick " << t;
+  }
+  // The saved file reads back whole: both computer players return with
+  // their records and play on.
+  ASSERT_EQ(theLoaded.mSeats.size(), 2u);
+  for (size_t i = 0; i < theLoaded.mSeats.size(); ++i) {
+    EXPECT_EQ(theLoaded.mSeats[i].mNumber, theSaving.mSeats[i].mNumber);
+    EXPECT_EQ(theLoaded.mSeats[i].mInitialTimerSet, 1);
+    EXPECT_EQ(theLoaded.mSeats[i].mGroupsMade, theSaving.mSeats[i].mGroupsMade);
+  }
+  size_t theGrouped = 0;
+  for (const KDComputerSeat& s : theLoaded.mSeats) theGrouped += s.mGrouped;
+  EXPECT_GT(theGrouped, 0u) << "the loaded game's attack groups kept their soldiers";
 }
 
 }  // namespace
