@@ -49,8 +49,8 @@ assert near(at(lobby, 519, 232), (0, 255, 0)), ("ticked victory box", at(lobby, 
 assert near(at(lobby, 610, 556), (38, 38, 51)), ("Start button", at(lobby, 610, 556))
 # The game form: the panel beside the map and the bar below it.
 for shot, name in ((main, "main screen"), (lobby, "set-up")):
-    assert not near(at(shot, 445, 328), (44, 38, 30)), (name, "already shows the game panel")
-assert near(at(game, 445, 328), (44, 38, 30)), ("game panel", at(game, 445, 328))
+    assert not near(at(shot, 406, 312), (44, 38, 30)), (name, "already shows the game panel")
+assert near(at(game, 406, 312), (44, 38, 30)), ("game panel", at(game, 406, 312))
 assert near(at(game, 156, 352), (24, 22, 18)), ("game bar", at(game, 156, 352))
 PY
 echo "1 passed, 0 failed"
