@@ -155,3 +155,55 @@ float UMArcCos(float inValue) { return static_cast<float>(UMArcCosDouble(inValue
 float UMFastCosFullFunction(float inAngle) { return static_cast<float>(UMCosDouble(inAngle)); }
 
 float UMFastSinFullFunction(float inAngle) { return static_cast<float>(UMSinDouble(inAngle)); }
+
+namespace {
+constexpr double kumLn2Double = 0.69314718055994530942;
+constexpr double kumSqrtHalfDouble = 0.70710678118654752440;
+
+// ln(x) for a finite x > 0: x = m * 2^e with m in [sqrt(1/2), sqrt(2)), and
+// ln(m) = 2 atanh(s) with s = (m - 1) / (m + 1), |s| < 0.172.
+double UMLogDouble(double inValue) {
+  int theExponent = 0;
+  double m = std::frexp(inValue, &theExponent);  // exact: m in [0.5, 1)
+  if (m < kumSqrtHalfDouble) {
+    m *= 2.0;
+    --theExponent;
+  }
+  const double s = (m - 1.0) / (m + 1.0);
+  const double s2 = s * s;
+  double theTerm = s;
+  double theSum = 0.0;
+  for (int k = 1; k <= 29; k += 2) {
+    theSum += theTerm / static_cast<double>(k);
+    theTerm *= s2;
+  }
+  return 2.0 * theSum + static_cast<double>(theExponent) * kumLn2Double;
+}
+
+// e^x for a finite x: x = n ln 2 + r with |r| <= ln 2 / 2, e^r from its
+// series, scaled by 2^n exactly.
+double UMExpDouble(double inValue) {
+  if (inValue > 710.0) return std::numeric_limits<double>::infinity();
+  if (inValue < -746.0) return 0.0;
+  const double n = std::nearbyint(inValue / kumLn2Double);
+  const double r = inValue - n * kumLn2Double;
+  double theTerm = 1.0;
+  double theSum = 1.0;
+  for (int k = 1; k <= 18; ++k) {
+    theTerm *= r / static_cast<double>(k);
+    theSum += theTerm;
+  }
+  return std::ldexp(theSum, static_cast<int>(n));
+}
+}  // namespace
+
+float UMPow(float inBase, float inExponent) {
+  if (inExponent == 0.0f) return 1.0f;
+  if (!std::isfinite(inBase) || !std::isfinite(inExponent) || inBase < 0.0f) {
+    return std::numeric_limits<float>::quiet_NaN();
+  }
+  if (inBase == 0.0f) {
+    return inExponent > 0.0f ? 0.0f : std::numeric_limits<float>::infinity();
+  }
+  return static_cast<float>(UMExpDouble(static_cast<double>(inExponent) * UMLogDouble(inBase)));
+}

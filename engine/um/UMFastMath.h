@@ -37,6 +37,12 @@ float UMArcCos(float inValue);
 float UMFastCosFullFunction(float inAngle);
 float UMFastSinFullFunction(float inAngle);
 
+/// inBase to the power inExponent for inBase > 0 (exp of inExponent times
+/// the natural log, each from its series in double precision): within a few
+/// float roundings of the exact value. 1 for an exponent of 0; 0 for a base
+/// of 0 and a positive exponent; NaN for a negative base, NaN or infinity.
+float UMPow(float inBase, float inExponent);
+
 /// The same functions in double precision, for composite maths (rotations,
 /// spherical interpolation) that rounds to float only at its end.
 double UMArcTan2Double(double inY, double inX);

@@ -82,7 +82,7 @@ float KDPitchForZoom(float inZoom, int32_t inMode, int32_t inTilt) {
     case 0:
       return kCameraPitchAtZoomZero + inZoom * (theFull - kCameraPitchAtZoomZero);
     case 1:
-      return kCameraPitchAtZoomZero + (1.0f - std::pow(1.0f - inZoom, 0.3f)) * (theFull - kCameraPitchAtZoomZero);
+      return kCameraPitchAtZoomZero + (1.0f - UMPow(1.0f - inZoom, 0.3f)) * (theFull - kCameraPitchAtZoomZero);
     case 2: {
       const GEVector theForward = gWorld.mViewTransformation.GetAxis(1);
       return UMArcCos(std::clamp(-theForward.z, -1.0f, 1.0f)) - kumHalfPi;
@@ -433,7 +433,10 @@ void KDCameraControl::SetFieldOfView(float inDegrees) {
   if (inDegrees < 25.0f || inDegrees > 90.0f) return;
   KDCameraViewRecord& theRecord = mViewRecords[mViewRecordIndex];
   const float theNew = inDegrees * kCameraDegrees;
-  const float k = std::tan(theRecord.mFieldOfView * 0.5f) / std::tan(theNew * 0.5f);
+  // tan(old / 2) / tan(new / 2)
+  const float theOld = theRecord.mFieldOfView * 0.5f, theHalfNew = theNew * 0.5f;
+  const float k = UMFastSinFullFunction(theOld) * UMFastCosFullFunction(theHalfNew) /
+                  (UMFastCosFullFunction(theOld) * UMFastSinFullFunction(theHalfNew));
   theRecord.mFarDistance *= (1.0f + k) * 0.5f;
   theRecord.mEyeDistance *= k;
   theRecord.mFieldOfView = theNew;

@@ -8,6 +8,7 @@
 #include "engine/ge/GEViewport.h"
 #include "engine/tm/TMClock.h"
 #include "engine/tm/TMTime.h"
+#include "engine/um/UMFastMath.h"
 #include "kadrel/graphics/KDRenderSettings.h"
 #include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/map/KDMap.h"
@@ -209,7 +210,8 @@ void KDCameraControl::UpdateClippingDistances() {
   theViewport.SetFrontClippingDistance(theNear);
 
   const KDCameraViewRecord& theRecord = mViewRecords[mViewRecordIndex];
-  const float H = std::fabs(theRecord.mEyeDistance) * std::sin(std::fabs(KDPitchForZoom(1.0f, 0, mTiltPreset)));
+  const float H =
+      std::fabs(theRecord.mEyeDistance) * UMFastSinFullFunction(std::fabs(KDPitchForZoom(1.0f, 0, mTiltPreset)));
   const float theRatio = H > 0.0f ? std::clamp(mTransformation.GetPosition().z, 0.0f, H) / H : 1.0f;
   const KDRenderSettings theSettings = KDGetRenderSettings();
   const float theModifier = theSettings.mMovieMode ? theSettings.mMovieModeClipPlaneModifier : 1.0f;

@@ -431,7 +431,8 @@ void KDMiniMap::UpdateViewFrame(const GEViewport& inViewport) {
   }
   if (gScenarioEditorOpen) return;
   const auto theLength = [](const GE2DPoint& inA, const GE2DPoint& inB) {
-    return std::hypot(inB.x - inA.x, inB.y - inA.y);
+    const float dx = inB.x - inA.x, dy = inB.y - inA.y;
+    return std::sqrt(dx * dx + dy * dy);
   };
   const float theLimit = std::max(theLength(mViewFrame[0], mViewFrame[1]), kMiniMapShortestFrame);
   for (int i = 0; i < 2; ++i) {

@@ -215,7 +215,8 @@ void KDMiniMap::AddRevealCircle(KDUnit* inUnit, float inRadius) {
   const auto x = static_cast<float>(inUnit->mTileX), y = static_cast<float>(inUnit->mTileY);
   const GE2DPoint theCentre = mMapToPixel.Apply(x, y);
   const GE2DPoint theEdge = mMapToPixel.Apply(x - inRadius, y);
-  const float theRadius = std::hypot(theEdge.x - theCentre.x, theEdge.y - theCentre.y);
+  const float dx = theEdge.x - theCentre.x, dy = theEdge.y - theCentre.y;
+  const float theRadius = std::sqrt(dx * dx + dy * dy);
   inUnit->Reference();
   mRevealCircles.push_back({inUnit, theCentre, theRadius});
   for (int32_t py = std::max(MiniMapUnitRound(theCentre.y - theRadius), 0); py <= std::min(MiniMapUnitRound(theCentre.y + theRadius), mHeight - 1); ++py) {
@@ -245,8 +246,8 @@ void KDMiniMap::RemoveRevealCircle(KDUnit* inUnit, float) {
 
 bool KDMiniMap::InRevealCircle(int32_t inX, int32_t inY) const {
   return std::any_of(mRevealCircles.begin(), mRevealCircles.end(), [&](const RevealCircle& inCircle) {
-    return std::hypot(static_cast<float>(inX) - inCircle.mCentre.x, static_cast<float>(inY) - inCircle.mCentre.y) <=
-           inCircle.mRadius;
+    const float dx = static_cast<float>(inX) - inCircle.mCentre.x, dy = static_cast<float>(inY) - inCircle.mCentre.y;
+    return dx * dx + dy * dy <= inCircle.mRadius * inCircle.mRadius;
   });
 }
 

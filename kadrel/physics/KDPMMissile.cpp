@@ -173,7 +173,7 @@ void KDPMMissile::Climb(KDComplexUnit* inUnit, float inDt) {
   }
   float theGround = 0.0f;
   MsTerrainHeight(thePosition.x, thePosition.y, theGround);
-  const float s = D > 0.0f ? (std::sin(kumPi * (D - T) / D - kumHalfPi) + 1.0f) * 0.5f : 1.0f;
+  const float s = D > 0.0f ? (UMFastSinFullFunction(kumPi * (D - T) / D - kumHalfPi) + 1.0f) * 0.5f : 1.0f;
   thePosition.z = theGround * (1.0f - s) + (theGround + MsFlyingHeight(*inUnit)) * s;
   theTransformation(3, 0) = thePosition.x;
   theTransformation(3, 1) = thePosition.y;

@@ -31,6 +31,9 @@ foreach(theLibrary IN LISTS LIBRARIES)
   string(REPLACE "\n" ";" theLines "${theOutput}")
   foreach(theLine IN LISTS theLines)
     string(REGEX MATCH "^[^ ]+" theSymbol "${theLine}")
+    # A shared library names its imports with their symbol version
+    # (sinf@GLIBC_2.2.5); the function is the part before it.
+    string(REGEX REPLACE "@.*$" "" theSymbol "${theSymbol}")
     # A C maths function, its float (f) or long double (l) form, or the
     # glibc entry points they map to (__sin_finite and the like).
     string(REGEX REPLACE "^__(.*)_finite$" "\\1" theName "${theSymbol}")

@@ -109,6 +109,35 @@ TEST(UMFastMath, CosAndSinAgreeWithReference) {
   EXPECT_TRUE(std::isnan(UMFastCosFullFunction(std::numeric_limits<float>::infinity())));
 }
 
+TEST(UMFastMath, PowAgreesWithReferenceAndHandlesItsEdges) {
+  for (int theI = 1; theI <= 2000; ++theI) {
+    const float theBase = static_cast<float>(theI) * 0.0005f;  // (0, 1], as the camera's zoom curve uses it
+    for (float theExponent : {0.3f, 2.0f, -1.5f}) {
+      UMExpectNear(UMPow(theBase, theExponent), std::pow(static_cast<double>(theBase), static_cast<double>(theExponent)),
+                   "pow", theBase);
+    }
+  }
+  for (float theBase : {3.0f, 1000.0f, 123456.0f}) {
+    UMExpectNear(UMPow(theBase, 0.5f), std::sqrt(static_cast<double>(theBase)), "pow", theBase);
+  }
+  struct Edge {
+    float mBase;
+    float mExponent;
+    float mWant;  ///< NaN: want NaN
+  };
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  for (const Edge& e : {Edge{5.0f, 0.0f, 1.0f}, Edge{0.0f, 0.3f, 0.0f}, Edge{0.0f, -1.0f, INFINITY},
+                        Edge{-2.0f, 0.5f, kNaN}, Edge{kNaN, 2.0f, kNaN}, Edge{2.0f, INFINITY, kNaN},
+                        Edge{1.0f, 0.3f, 1.0f}}) {
+    const float theResult = UMPow(e.mBase, e.mExponent);
+    if (std::isnan(e.mWant)) {
+      EXPECT_TRUE(std::isnan(theResult)) << e.mBase << "^" << e.mExponent;
+    } else {
+      EXPECT_EQ(theResult, e.mWant) << e.mBase << "^" << e.mExponent;
+    }
+  }
+}
+
 // The bits of a fixed sweep, recorded once: a change here means peers built
 // from different code (or compilers that disagree) would fall out of step.
 TEST(UMFastMath, ResultsAreBitIdenticalToTheRecordedSweep) {
