@@ -1,7 +1,8 @@
 // What the movement benchmarks share: the walking class, a land class (or
 // a class of the given kind) of the given id on terrain type 3 with a
 // walker's upgrade (speed 2 tiles a second, quick to turn and to stop); and
-// a square map of gentle hills on terrain type 3.
+// a square map of gentle hills on terrain type 3; a moving unit placed at a
+// point.
 #pragma once
 
 #include <cmath>
@@ -10,6 +11,8 @@
 
 #include "kadrel/database/KDTableText.h"
 #include "kadrel/map/KDMap.h"
+#include "kadrel/physics/KDPhysicsModel.h"
+#include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
@@ -48,4 +51,17 @@ inline std::unique_ptr<KDMap> KDMakeBenchHillsMap(int32_t inSide) {
     }
   }
   return theMap;
+}
+
+/// A unit of inClass for inPlayer at (inX, inY, inZ), with 10 hit points and
+/// moving; the caller owns its reference.
+inline KDComplexUnit* KDMakeBenchMovingUnit(KDUnitClass* inClass, KDPlayer* inPlayer, float inX, float inY, float inZ) {
+  UMMatrix theTransformation;
+  theTransformation(3, 0) = inX;
+  theTransformation(3, 1) = inY;
+  theTransformation(3, 2) = inZ;
+  KDComplexUnit* theUnit = KDComplexUnit::CreateComplexUnit(inClass, theTransformation, inPlayer, false);
+  theUnit->mHitPoints = 10;
+  theUnit->mPhysicsAction = kkdpaMove;
+  return theUnit;
 }

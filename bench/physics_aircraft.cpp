@@ -78,15 +78,8 @@ struct AirWorld {
     for (KDUnitClass* theClass : {mPlaneClass, mHelicopterClass, mAirportClass}) theClass->Dereference();
   }
   KDComplexUnit* Make(KDUnitClass* inClass, float inX, float inY, float inZ) {
-    UMMatrix theTransformation;
-    theTransformation(3, 0) = inX;
-    theTransformation(3, 1) = inY;
-    theTransformation(3, 2) = inZ;
-    KDComplexUnit* theUnit = KDComplexUnit::CreateComplexUnit(inClass, theTransformation, mPlayer, false);
-    theUnit->mHitPoints = 10;
-    theUnit->mPhysicsAction = kkdpaMove;
-    mAll.push_back(theUnit);
-    return theUnit;
+    mAll.push_back(KDMakeBenchMovingUnit(inClass, mPlayer, inX, inY, inZ));
+    return mAll.back();
   }
   void Tick() {
     for (KDComplexUnit* theUnit : mPlanes) mAirplane.UpdateMotion(theUnit);
