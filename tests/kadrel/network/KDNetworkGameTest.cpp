@@ -193,9 +193,15 @@ class KDPeer {
     }
     gPhysicsThread->PostAndWait(kRTSPhysicsStop);
   }
+  /// Written beside and renamed into place: a machine killed mid-write
+  /// must leave the last whole list, not a cut one.
   void WriteSums(const std::string& inName, const std::vector<uint32_t>& inSums) const {
-    std::ofstream theFile(mDirectory / inName);
-    for (uint32_t theSum : inSums) theFile << theSum << '\n';
+    const fs::path theTemporary = mDirectory / (inName + ".new");
+    {
+      std::ofstream theFile(theTemporary);
+      for (uint32_t theSum : inSums) theFile << theSum << '\n';
+    }
+    fs::rename(theTemporary, mDirectory / inName);
   }
 
   fs::path mDirectory;
