@@ -13,6 +13,7 @@
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitSet.h"
 #include "kadrel/world/KDWorld.h"
+#include "rts/physics/RTSPhysics.h"
 
 namespace {
 constexpr float kSPARatioTest = 1.39f;
@@ -169,6 +170,87 @@ float KDCPOTOTemplateAnalyzer::AnalyzePackage(const KDCPMilitaryAidPackage* inPa
   return mScore;
 }
 
+float KDCPOTOHealthTerm(int32_t inHitPoints, int32_t inMaxHitPoints) {
+  if (inMaxHitPoints == 0) return 0;
+  return 0.45f * static_cast<float>(inHitPoints / inMaxHitPoints);
+}
+
+float KDCPOTOLightningRod::ScoreUnit(const KDUnit& inUnit) const {
+  float s = KDCPOTODrawInRange(0.25f, 0.55f) * 0.15f;
+  const KDUnitClass* theClass = inUnit.mUnitClass;
+  if (mComputerPlayer->mDifficultySlider >= 6 && theClass != nullptr && inUnit.mComplexUnit != nullptr &&
+      const_cast<KDUnitClass*>(theClass)->IsBuilding()) {
+    const auto q = static_cast<int32_t>(inUnit.mComplexUnit->mProductionQueue.size());
+    s += 0.25f * static_cast<float>(std::min(q, 10) / 10);
+  }
+  s += KDCPOTOHealthTerm(inUnit.mHitPoints, inUnit.GetMaxHitPoints());
+  if (theClass != nullptr && (theClass->mMovementDomain & kkdmdAir) != 0) s += 0.45f;
+  return s;
+}
+
+float KDCPOTOLightningRod::AnalyzeSubGroupFacts(const KDCPOTOSubGroupFacts& inFacts, uint32_t inNow) {
+  // The wall case (a land subgroup stopped at an enemy wall) needs the
+  // subgroup's staging point, which the subgroup kinds keep; here only the
+  // fight case is looked at.
+  mScore = 0;
+  uint32_t theRetry = inNow + 3000;
+  if (inFacts.mControllerCount >= 1 && !inFacts.mTargetUnits.empty()) {
+    std::vector<KDUnit*> theRecords;
+    for (KDUnit* theUnit : inFacts.mTargetUnits) {
+      if (theUnit == nullptr) continue;
+      if (mCalamityUnitSet != nullptr &&
+          (theUnit->mUnitClass == nullptr || !mCalamityUnitSet->ContainsUnitClass(theUnit->mUnitClass->mClassID)))
+        continue;
+      theRecords.push_back(theUnit);
+    }
+    std::vector<KDUnit*> c;
+    int32_t v = 0;
+    CollectTargets(theRecords, c, v, false, true, true);
+    theRetry = inNow + 15000;
+    if (!c.empty() && v > 0) {
+      theRetry = inNow + 35000;
+      for (auto u = theRecords.rbegin(); u != theRecords.rend() && mScore == 0; ++u) {
+        KDUnit* theUnit = *u;
+        if (theUnit->mComplexUnit == nullptr) continue;
+        const float s = ScaleScore(ScoreUnit(*theUnit));
+        if (s >= kScoreThreshold && AcceptsTarget(theUnit, theUnit->mTileX, theUnit->mTileY)) {
+          SetTargetUnit(theUnit);
+          mTargetPoint = U2DPoint{theUnit->mTileX, theUnit->mTileY};
+          mScore = s;
+        }
+      }
+    }
+  }
+  mSubGroupRetryTimes[inFacts.mSerialID] = theRetry;
+  return mScore;
+}
+
+float KDCPOTOInflation::AnalyzeSubGroupFacts(const KDCPOTOSubGroupFacts& inFacts, uint32_t inNow) {
+  mScore = 0;
+  const int32_t u = inFacts.mControllerCount;
+  const auto t = static_cast<int32_t>(inFacts.mTargetUnits.size());
+  if (u <= 4 || t < 1) return 0;
+  uint32_t theRetry = inNow + 15000;
+  if (static_cast<float>(t) / static_cast<float>(u) >= 1.1f) {
+    theRetry = inNow + 35000;
+    mScore = ScaleScore(KDCPOTODraw() * 0.6f + 0.15f);
+    if (mScore >= kScoreThreshold) {
+      const int32_t i = RTSPhysics::RandomIntFromDraw(KDCPOTODraw(), 0, t - 1);
+      KDUnit* theUnit = inFacts.mTargetUnits[static_cast<size_t>(i)];
+      if (theUnit != nullptr) {
+        SetTargetUnit(theUnit);
+        mTargetPoint = U2DPoint{theUnit->mTileX, theUnit->mTileY};
+      } else {
+        mScore = 0;
+      }
+    } else {
+      mScore = 0;
+    }
+  }
+  mSubGroupRetryTimes[inFacts.mSerialID] = theRetry;
+  return mScore;
+}
+
 std::unique_ptr<KDCPOneTimeObjectAnalyzerBase> KDCPMakeOneTimeAnalyzer(KDComputerPlayer* inPlayer, int32_t inPowerType,
                                                                         int32_t inPowerID, KDCalamityClass* inClass) {
   std::unique_ptr<KDCPOneTimeObjectAnalyzerBase> theAnalyzer;
@@ -182,6 +264,10 @@ std::unique_ptr<KDCPOneTimeObjectAnalyzerBase> KDCPMakeOneTimeAnalyzer(KDCompute
     case 18: theAnalyzer = std::make_unique<KDCPOTORebellion>(inPlayer, inPowerType, inPowerID, inClass); break;
     case 22: theAnalyzer = std::make_unique<KDCPOTOThunderstorm>(inPlayer, inPowerType, inPowerID, inClass); break;
     case 34: theAnalyzer = std::make_unique<KDCPOTOLightningRod>(inPlayer, inPowerType, inPowerID, inClass); break;
+    case 13:
+      theAnalyzer = std::make_unique<KDCPOTOInflation>(inPlayer, inPowerType, inPowerID, inClass);
+      thePackages = false;
+      break;
     case 35: theAnalyzer = std::make_unique<KDCPOTOBlackout>(inPlayer, inPowerType, inPowerID, inClass); break;
     default:
       theAnalyzer = std::make_unique<KDCPOTOEmpty>(inPlayer, inPowerType, inPowerID);

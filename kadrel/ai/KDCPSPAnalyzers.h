@@ -81,7 +81,31 @@ using KDCPOTORebellion = KDCPOTOTemplateKind<kkdOTORebellionRow>;
 using KDCPOTOBattlecry = KDCPOTOTemplateKind<kkdOTOBattlecryRow>;
 using KDCPOTOPanic = KDCPOTOTemplateKind<kkdOTOPanicRow>;
 using KDCPOTOBlackout = KDCPOTOTemplateKind<kkdOTOBlackoutRow>;
-using KDCPOTOLightningRod = KDCPOTOTemplateKind<kkdOTOLightningRodRow>;
+
+/// The health term of a unit: 1 only at full health (whole-number
+/// division); a maximum of 0 gives 0 rather than a division by zero.
+float KDCPOTOHealthTerm(int32_t inHitPoints, int32_t inMaxHitPoints);
+
+/// Lightning rod: the package template, and a subgroup analysis of its own
+/// that prefers full-health buildings with long queues and aircraft.
+class KDCPOTOLightningRod : public KDCPOTOTemplateAnalyzer {
+ public:
+  KDCPOTOLightningRod(KDComputerPlayer* inPlayer, int32_t inPowerType, int32_t inPowerID, KDCalamityClass* inClass)
+      : KDCPOTOTemplateAnalyzer(inPlayer, inPowerType, inPowerID, inClass, kkdOTOLightningRodRow) {}
+  float AnalyzeSubGroupFacts(const KDCPOTOSubGroupFacts& inFacts, uint32_t inNow) override;
+  /// The score of one target unit before scaling: a random term, the
+  /// production term for buildings at high difficulty, health and flight.
+  float ScoreUnit(const KDUnit& inUnit) const;
+};
+
+/// Inflation: a random target of a subgroup that faces more targets than it
+/// has units; no unit set and no visibility test.
+class KDCPOTOInflation : public KDCPOTOCalamityBasedAnalyzer {
+ public:
+  KDCPOTOInflation(KDComputerPlayer* inPlayer, int32_t inPowerType, int32_t inPowerID, KDCalamityClass* inClass)
+      : KDCPOTOCalamityBasedAnalyzer(inPlayer, inPowerType, inPowerID, inClass, kNeverDue) {}
+  float AnalyzeSubGroupFacts(const KDCPOTOSubGroupFacts& inFacts, uint32_t inNow) override;
+};
 
 /// The analyzer of a power type, with its kind's interval and flags; the
 /// empty analyzer for a type without a kind built here.

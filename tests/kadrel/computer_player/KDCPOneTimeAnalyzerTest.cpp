@@ -148,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KDTemplateCase{"BattlecryPasses", 3, 4, 6, 0, 15000},
                       KDTemplateCase{"PanicTooFew", 16, 4, 5, 0, 0},
                       KDTemplateCase{"BlackoutPasses", 35, 3, 8, 0, 15000},
-                      KDTemplateCase{"LightningRodHasNoTemplate", 34, 9, 20, 0, 0}),
+                      KDTemplateCase{"LightningRodWithoutUnits", 34, 0, 20, 0, 3000},
+                      KDTemplateCase{"LightningRodFightWithoutTargets", 34, 9, 20, 0, 15000}),
     [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST_F(KDCPOneTimeAnalyzerTest, APackageBelowHalfAThreatIsNotLookedAt) {
@@ -192,7 +193,53 @@ TEST_P(KDCPKindTable, EachTypeGetsItsKindsFlags) {
 INSTANTIATE_TEST_SUITE_P(Types, KDCPKindTable,
                          ::testing::Values(KDKindCase{0, true, 0, 0}, KDKindCase{3, false, 1, 1},
                                            KDKindCase{12, false, 1, 1}, KDKindCase{18, false, 1, 1},
-                                           KDKindCase{34, false, 1, 1}, KDKindCase{40, true, 0, 0}));
+                                           KDKindCase{34, false, 1, 1}, KDKindCase{13, false, 1, 0},
+                                           KDKindCase{40, true, 0, 0}));
+
+struct KDHealthCase {
+  int32_t mHitPoints;
+  int32_t mMaximum;
+  float mTerm;
+};
+
+class KDCPHealthTerm : public ::testing::TestWithParam<KDHealthCase> {};
+
+TEST_P(KDCPHealthTerm, OnlyFullHealthCountsAndNoMaximumGivesNothing) {
+  EXPECT_FLOAT_EQ(KDCPOTOHealthTerm(GetParam().mHitPoints, GetParam().mMaximum), GetParam().mTerm);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, KDCPHealthTerm,
+                         ::testing::Values(KDHealthCase{100, 100, 0.45f}, KDHealthCase{99, 100, 0.0f},
+                                           KDHealthCase{0, 100, 0.0f}, KDHealthCase{50, 0, 0.0f},
+                                           KDHealthCase{0, 0, 0.0f}));
+
+struct KDInflationCase {
+  int32_t mControllers;
+  int32_t mTargets;
+  uint32_t mRetry;  ///< 0: no retry entry
+};
+
+class KDCPInflationGates : public KDCPOneTimeAnalyzerTest, public ::testing::WithParamInterface<KDInflationCase> {};
+
+TEST_P(KDCPInflationGates, SmallSubgroupsAreNotLookedAtAndFewTargetsWaitLess) {
+  const KDInflationCase& c = GetParam();
+  auto theAnalyzer = KDCPMakeOneTimeAnalyzer(mPlayer, 13, 1700, nullptr);
+  KDCPOTOSubGroupFacts theFacts;
+  theFacts.mSerialID = 2;
+  theFacts.mControllerCount = c.mControllers;
+  theFacts.mTargetUnits.assign(static_cast<size_t>(c.mTargets), nullptr);
+  // Targets without units never give a target, whatever the draw.
+  EXPECT_EQ(theAnalyzer->AnalyzeSubGroupFacts(theFacts, 500), 0.0f);
+  if (c.mRetry == 0) {
+    EXPECT_TRUE(theAnalyzer->mSubGroupRetryTimes.empty());
+  } else {
+    EXPECT_EQ(theAnalyzer->mSubGroupRetryTimes[2], 500 + c.mRetry);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, KDCPInflationGates,
+                         ::testing::Values(KDInflationCase{4, 20, 0}, KDInflationCase{5, 0, 0},
+                                           KDInflationCase{10, 10, 15000}, KDInflationCase{10, 11, 35000}));
 
 TEST_F(KDCPOneTimeAnalyzerTest, ACalamityAnalyzerWithoutAClassNeverCasts) {
   auto theAnalyzer = KDCPMakeOneTimeAnalyzer(mPlayer, 3, 1700, nullptr);
