@@ -9,7 +9,13 @@
 #include "kadrel/ai/KDCPIntelligence.h"
 #include "kadrel/ai/KDCPMilitaryAidPackage.h"
 #include "kadrel/ai/KDComputerPlayer.h"
+#include "kadrel/calamities/KDCCCreateUnit.h"
+#include "kadrel/player/KDPUnitStateChange.h"
+#include "kadrel/player/KDTown.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDPlacementPositions.h"
+#include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitSet.h"
 #include "kadrel/world/KDWorld.h"
@@ -251,6 +257,50 @@ float KDCPOTOInflation::AnalyzeSubGroupFacts(const KDCPOTOSubGroupFacts& inFacts
   return mScore;
 }
 
+float KDCPOTODifficultyChance(const KDComputerPlayer& inPlayer) {
+  if (inPlayer.mDifficultyLevel == 2) return 0.85f;
+  if (inPlayer.mDifficultyLevel == 1) return 0.69f;
+  return 0.005f;
+}
+
+bool KDCPOTOProspecting::IsGoodSite(const U2DPoint& inTile) const {
+  const auto* theClass = dynamic_cast<const KDCCCreateUnit*>(mCalamityClass);
+  const KDUnitClass* theCreated = theClass != nullptr ? KDGetUnitClass(theClass->mCreatedClass) : nullptr;
+  if (theCreated == nullptr) return false;
+  const int32_t theSize = std::max(theCreated->mFootprintSize, 1) + 2;
+  return KDCanPlaceOnTileRect(mComputerPlayer, theCreated->mClassID, inTile.mX - 1, inTile.mY - 1, theSize, theSize, 0,
+                              false) &&
+         AcceptsTarget(nullptr, inTile.mX, inTile.mY);
+}
+
+bool KDCPOTOProspecting::ShouldFire(uint32_t) {
+  mTargetPoint = U2DPoint{0, 0};
+  if (mCalamityClass == nullptr) return false;
+  if (mComputerPlayer->GetResourceAmount(5) > kRichGold && KDCPOTODraw() > KDCPOTODifficultyChance(*mComputerPlayer))
+    return false;
+  // The most valuable town; scanning from the last keeps the later town on
+  // equal costs.
+  const KDTown* theTown = nullptr;
+  for (auto t = mComputerPlayer->mTowns.rbegin(); t != mComputerPlayer->mTowns.rend(); ++t) {
+    if (*t != nullptr && (theTown == nullptr || (*t)->mTownCost > theTown->mTownCost)) theTown = *t;
+  }
+  URandom* theRandom = gSimulationSeam.mSynchronizedRandom;
+  if (theTown == nullptr || theRandom == nullptr) return false;
+  for (int32_t i = 0; i < kTries; ++i) {
+    const U2DPoint theTile = theTown->GetRandomPoint(*theRandom);
+    if (IsGoodSite(theTile)) {
+      mTargetPoint = theTile;
+      return true;
+    }
+  }
+  return false;
+}
+
+void KDCPOTOProspecting::Update(uint32_t inNow) {
+  KDCPOTOCalamityBasedAnalyzer::Update(inNow);
+  if (mUsed != 0) mComputerPlayer->AddUnitStateChange(KDPUnitStateChange(4, nullptr, 0));
+}
+
 std::unique_ptr<KDCPOneTimeObjectAnalyzerBase> KDCPMakeOneTimeAnalyzer(KDComputerPlayer* inPlayer, int32_t inPowerType,
                                                                         int32_t inPowerID, KDCalamityClass* inClass) {
   std::unique_ptr<KDCPOneTimeObjectAnalyzerBase> theAnalyzer;
@@ -267,6 +317,11 @@ std::unique_ptr<KDCPOneTimeObjectAnalyzerBase> KDCPMakeOneTimeAnalyzer(KDCompute
     case 13:
       theAnalyzer = std::make_unique<KDCPOTOInflation>(inPlayer, inPowerType, inPowerID, inClass);
       thePackages = false;
+      break;
+    case 42:
+      theAnalyzer = std::make_unique<KDCPOTOProspecting>(inPlayer, inPowerType, inPowerID, inClass);
+      theSubGroups = thePackages = false;
+      theAnalyzer->mRespectsGlobalPause = 1;
       break;
     case 35: theAnalyzer = std::make_unique<KDCPOTOBlackout>(inPlayer, inPowerType, inPowerID, inClass); break;
     default:

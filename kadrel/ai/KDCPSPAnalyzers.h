@@ -107,6 +107,27 @@ class KDCPOTOInflation : public KDCPOTOCalamityBasedAnalyzer {
   float AnalyzeSubGroupFacts(const KDCPOTOSubGroupFacts& inFacts, uint32_t inNow) override;
 };
 
+/// Prospecting: on its own timer, a new deposit on a free spot of the
+/// owner's most valuable town; sparingly while the owner is rich in gold.
+class KDCPOTOProspecting : public KDCPOTOCalamityBasedAnalyzer {
+ public:
+  static constexpr uint32_t kInterval = 25000;  ///< ms
+  static constexpr int32_t kRichGold = 6000;
+  static constexpr int32_t kTries = 20;
+
+  KDCPOTOProspecting(KDComputerPlayer* inPlayer, int32_t inPowerType, int32_t inPowerID, KDCalamityClass* inClass)
+      : KDCPOTOCalamityBasedAnalyzer(inPlayer, inPowerType, inPowerID, inClass, kInterval) {}
+  bool ShouldFire(uint32_t inNow) override;
+  void Update(uint32_t inNow) override;
+  /// The created class's footprint, one tile wider all round, is free and
+  /// the calamity accepts the tile.
+  bool IsGoodSite(const U2DPoint& inTile) const;
+};
+
+/// The chance of the self-timed kinds: 0.85 at level 2, 0.69 at level 1,
+/// 0.005 otherwise.
+float KDCPOTODifficultyChance(const KDComputerPlayer& inPlayer);
+
 /// The analyzer of a power type, with its kind's interval and flags; the
 /// empty analyzer for a type without a kind built here.
 std::unique_ptr<KDCPOneTimeObjectAnalyzerBase> KDCPMakeOneTimeAnalyzer(KDComputerPlayer* inPlayer, int32_t inPowerType,

@@ -7,6 +7,8 @@
 #include "kadrel/ai/KDCPIArmy.h"
 #include "kadrel/ai/KDCPMilitaryAidPackage.h"
 #include "kadrel/ai/KDCPSPAnalyzers.h"
+#include "kadrel/calamities/KDCCCreateUnit.h"
+#include "kadrel/player/KDTown.h"
 #include "tests/kadrel/computer_player/KDComputerPlayerFixture.h"
 
 namespace {
@@ -193,7 +195,7 @@ TEST_P(KDCPKindTable, EachTypeGetsItsKindsFlags) {
 INSTANTIATE_TEST_SUITE_P(Types, KDCPKindTable,
                          ::testing::Values(KDKindCase{0, true, 0, 0}, KDKindCase{3, false, 1, 1},
                                            KDKindCase{12, false, 1, 1}, KDKindCase{18, false, 1, 1},
-                                           KDKindCase{34, false, 1, 1}, KDKindCase{13, false, 1, 0},
+                                           KDKindCase{34, false, 1, 1}, KDKindCase{13, false, 1, 0}, KDKindCase{42, false, 0, 0},
                                            KDKindCase{40, true, 0, 0}));
 
 struct KDHealthCase {
@@ -240,6 +242,51 @@ TEST_P(KDCPInflationGates, SmallSubgroupsAreNotLookedAtAndFewTargetsWaitLess) {
 INSTANTIATE_TEST_SUITE_P(Sizes, KDCPInflationGates,
                          ::testing::Values(KDInflationCase{4, 20, 0}, KDInflationCase{5, 0, 0},
                                            KDInflationCase{10, 10, 15000}, KDInflationCase{10, 11, 35000}));
+
+struct KDProspectCase {
+  const char* mName;
+  bool mClass;
+  bool mTown;
+  int32_t mGold;
+};
+
+class KDCPProspecting : public KDCPOneTimeAnalyzerTest, public ::testing::WithParamInterface<KDProspectCase> {};
+
+TEST_P(KDCPProspecting, AFailedSearchLeavesTheTargetAtTheOrigin) {
+  const KDProspectCase& c = GetParam();
+  KDCCCreateUnit theClass;
+  theClass.mCreatedClass = 999999;  // no such class: no site is good
+  mPlayer->mDifficultyLevel = 2;
+  mPlayer->SetResourceAmount(5, c.mGold);
+  if (c.mTown) {
+    auto* theTown = new KDTown(mPlayer, 3);
+    theTown->AddPoint(U2DPoint{4, 4});
+    mPlayer->mTowns.push_back(theTown);
+  }
+  KDCPOTOProspecting theAnalyzer(mPlayer, 42, 1700, c.mClass ? &theClass : nullptr);
+  theAnalyzer.mTargetPoint = U2DPoint{7, 7};
+  EXPECT_FALSE(theAnalyzer.ShouldFire(1000));
+  EXPECT_EQ(theAnalyzer.mTargetPoint, (U2DPoint{0, 0}));
+  theAnalyzer.mTargetPoint = U2DPoint{7, 7};
+  theAnalyzer.Update(1000);
+  EXPECT_EQ(theAnalyzer.mTargetPoint, (U2DPoint{0, 0}));
+  EXPECT_EQ(theAnalyzer.mNextEvaluationTime, 1000 + KDCPOTOProspecting::kInterval);
+  EXPECT_FALSE(theAnalyzer.IsUsed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KDCPProspecting,
+                         ::testing::Values(KDProspectCase{"NoClass", false, true, 0},
+                                           KDProspectCase{"NoTown", true, false, 0},
+                                           KDProspectCase{"NoGoodSite", true, true, 0},
+                                           KDProspectCase{"RichNoGoodSite", true, true, 9000}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDCPOneTimeAnalyzerTest, TheDifficultyChanceFollowsTheLevel) {
+  for (auto [theLevel, theChance] : {std::pair{0, 0.005f}, std::pair{1, 0.69f}, std::pair{2, 0.85f}, std::pair{5, 0.005f}}) {
+    mPlayer->mDifficultyLevel = theLevel;
+    EXPECT_FLOAT_EQ(KDCPOTODifficultyChance(*mPlayer), theChance) << theLevel;
+  }
+}
 
 TEST_F(KDCPOneTimeAnalyzerTest, ACalamityAnalyzerWithoutAClassNeverCasts) {
   auto theAnalyzer = KDCPMakeOneTimeAnalyzer(mPlayer, 3, 1700, nullptr);

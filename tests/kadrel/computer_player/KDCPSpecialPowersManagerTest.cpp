@@ -88,6 +88,21 @@ TEST_F(KDCPSpecialPowersTest, APowerHasOneAnalyzerPerUseAndOneMore) {
   EXPECT_EQ(AnalyzersOf(kPowerA), 0u);
 }
 
+TEST_F(KDCPSpecialPowersTest, ASelfTimedAnalyzerIsEvaluatedOnItsTimerAndRespectsThePause) {
+  AddPower(kPowerA, 42);
+  mPlayer->mOneTimeTechs.push_back({kPowerA, 0});
+  const uint32_t theNow = gSimulationSeam.mGameTime;
+  Manager().mNextPowerTime = theNow + 5000;
+  Manager().Update(theNow);
+  ASSERT_EQ(AnalyzersOf(kPowerA), 1u);
+  // The global pause holds it back.
+  EXPECT_EQ(Manager().mAnalyzers[0]->mNextEvaluationTime, theNow);
+  Manager().mNextPowerTime = 0;
+  Manager().Update(theNow);
+  EXPECT_EQ(Manager().mAnalyzers[0]->mNextEvaluationTime, theNow + 25000);
+  EXPECT_EQ(AnalyzersOf(kPowerA), 1u);
+}
+
 TEST_F(KDCPSpecialPowersTest, APowerWithoutARecordOrOutOfRangeBuildsNothingAndEnds) {
   AddPower(kPowerB, 43);
   mPlayer->mOneTimeTechs.push_back({kPowerA, 5});  // not in the tree
