@@ -30,6 +30,17 @@ int32_t SPAKills(const KDUnit* inUnit) {
   return inUnit != nullptr && inUnit->mComplexUnit != nullptr ? inUnit->mComplexUnit->mExperience : 0;
 }
 
+/// Units of players the owner treats as hostile that are not buildings.
+uint32_t SPAGatherHostileUnits(const KDComputerPlayer& inOwner, const KDCPIArmy& inArmy, std::vector<KDUnit*>& outUnits) {
+  auto IsHostileUnit = [&inOwner](const KDUnit& inUnit) {
+    const KDPlayer* thePlayer = inUnit.GetOwner();
+    return thePlayer != nullptr && thePlayer != &inOwner && inOwner.IsHostileToward(thePlayer->GetNumber()) &&
+           inUnit.mUnitClass != nullptr && !inUnit.mUnitClass->IsBuilding();
+  };
+  const U2DRectangle& b = inArmy.GetTileBounds();
+  return KDGatherUnitsInRectangle(b.mLeastX, b.mLeastY, b.mGreatestX, b.mGreatestY, outUnits, IsHostileUnit, true);
+}
+
 bool SPANightFallInEffect() { return gWorld.mNightFallRadius != 0.0f; }
 
 /// Units counted by an intelligence file: all of them or the sea units.
@@ -148,20 +159,13 @@ float KDCPOTOTemplateAnalyzer::AnalyzePackage(const KDCPMilitaryAidPackage* inPa
   float m = 0;
   if (!theCandidates.empty())
     m = std::floor(mComputerPlayer->ScaleByDifficulty(mRow.mAnchors[0], mRow.mAnchors[1], mRow.mAnchors[2]));
-  KDComputerPlayer* const theOwner = mComputerPlayer;
-  auto IsHostileUnit = [theOwner](const KDUnit& inUnit) {
-    const KDPlayer* thePlayer = inUnit.GetOwner();
-    return thePlayer != nullptr && thePlayer != theOwner && theOwner->IsHostileToward(thePlayer->GetNumber()) &&
-           inUnit.mUnitClass != nullptr && !inUnit.mUnitClass->IsBuilding();
-  };
   for (int32_t theTaken = 0; !theCandidates.empty() && theTaken < theTries && mScore == 0; ++theTaken) {
     const KDCPIArmy* theArmy = theCandidates.back().mArmy;
     theCandidates.pop_back();
     if (mRow.mSkipMovingArmies && theArmy->GetMovementFlag() != 0) continue;
     theRetry = inNow + 35000;
-    const U2DRectangle& b = theArmy->GetTileBounds();
     std::vector<KDUnit*> theUnits;
-    KDGatherUnitsInRectangle(b.mLeastX, b.mLeastY, b.mGreatestX, b.mGreatestY, theUnits, IsHostileUnit, true);
+    SPAGatherHostileUnits(*mComputerPlayer, *theArmy, theUnits);
     std::vector<KDUnit*> c;
     int32_t v = 0;
     CollectTargets(theUnits, c, v, false, true, true);
@@ -257,6 +261,28 @@ float KDCPOTOInflation::AnalyzeSubGroupFacts(const KDCPOTOSubGroupFacts& inFacts
   return mScore;
 }
 
+float KDCPOTODiplomaticTies::AnalyzePackage(const KDCPMilitaryAidPackage* inPackage, uint32_t inNow) {
+  mScore = 0;
+  if (inPackage == nullptr || inPackage->GetThreat() < 1.0f) return 0;
+  const int32_t theTries = kSPASlots - static_cast<int32_t>(gWorld.mNumberOfPlayers);
+  uint32_t theRetry = inNow + 15000;
+  std::vector<KDCPOTOArmyCandidate> theCandidates;
+  KDCPOTOCollectArmyCandidates(inPackage, this, true, theCandidates);
+  for (int32_t theTaken = 0; !theCandidates.empty() && theTaken < theTries && mScore == 0; ++theTaken) {
+    const KDCPIArmy* theArmy = theCandidates.back().mArmy;
+    theCandidates.pop_back();
+    std::vector<KDUnit*> theUnits;
+    const uint32_t theCount = SPAGatherHostileUnits(*mComputerPlayer, *theArmy, theUnits);
+    const float m = std::floor(mComputerPlayer->ScaleByDifficulty(9.0f, 13.5f, 18.0f));
+    if (static_cast<float>(theCount) > m) mScore = KDCPOTODraw() * 0.65f + 0.35f;
+    mScore = ScaleScore(mScore);
+    if (mScore < kThreshold) mScore = 0;
+    theRetry = inNow + 35000;
+  }
+  mPackageRetryTimes[inPackage->GetTownID()] = theRetry;
+  return mScore;
+}
+
 float KDCPOTODifficultyChance(const KDComputerPlayer& inPlayer) {
   if (inPlayer.mDifficultyLevel == 2) return 0.85f;
   if (inPlayer.mDifficultyLevel == 1) return 0.69f;
@@ -317,6 +343,10 @@ std::unique_ptr<KDCPOneTimeObjectAnalyzerBase> KDCPMakeOneTimeAnalyzer(KDCompute
     case 13:
       theAnalyzer = std::make_unique<KDCPOTOInflation>(inPlayer, inPowerType, inPowerID, inClass);
       thePackages = false;
+      break;
+    case 9:
+      theAnalyzer = std::make_unique<KDCPOTODiplomaticTies>(inPlayer, inPowerType, inPowerID);
+      theSubGroups = false;
       break;
     case 42:
       theAnalyzer = std::make_unique<KDCPOTOProspecting>(inPlayer, inPowerType, inPowerID, inClass);

@@ -124,6 +124,16 @@ class KDCPOTOProspecting : public KDCPOTOCalamityBasedAnalyzer {
   bool IsGoodSite(const U2DPoint& inTile) const;
 };
 
+/// Diplomatic ties: an immediate order when a large enemy army stands at a
+/// town under real threat; scores count only from 0.45.
+class KDCPOTODiplomaticTies : public KDCPOTOActionMessageBasedAnalyzer {
+ public:
+  static constexpr float kThreshold = 0.45f;
+  KDCPOTODiplomaticTies(KDComputerPlayer* inPlayer, int32_t inPowerType, int32_t inPowerID)
+      : KDCPOTOActionMessageBasedAnalyzer(inPlayer, inPowerType, inPowerID, kNeverDue) {}
+  float AnalyzePackage(const KDCPMilitaryAidPackage* inPackage, uint32_t inNow) override;
+};
+
 /// The chance of the self-timed kinds: 0.85 at level 2, 0.69 at level 1,
 /// 0.005 otherwise.
 float KDCPOTODifficultyChance(const KDComputerPlayer& inPlayer);

@@ -168,6 +168,19 @@ TEST_F(KDCPOneTimeAnalyzerTest, APackageBelowHalfAThreatIsNotLookedAt) {
   EXPECT_TRUE(theAnalyzer->ReadyForPackage(&theThreat, 16000));
 }
 
+TEST_F(KDCPOneTimeAnalyzerTest, DiplomaticTiesNeedsAWholeThreat) {
+  auto theAnalyzer = KDCPMakeOneTimeAnalyzer(mPlayer, 9, 1700, nullptr);
+  KDCPMilitaryAidPackage theWeak(mPlayer, 3, 0.99f);
+  EXPECT_EQ(theAnalyzer->AnalyzePackage(&theWeak, 1000), 0.0f);
+  EXPECT_TRUE(theAnalyzer->mPackageRetryTimes.empty());
+  KDCPMilitaryAidPackage theThreat(mPlayer, 3, 1.0f);
+  EXPECT_EQ(theAnalyzer->AnalyzePackage(&theThreat, 1000), 0.0f);
+  EXPECT_EQ(theAnalyzer->mPackageRetryTimes[3], 16000u);
+  // Firing sends the order and counts as used, whatever it achieves.
+  EXPECT_TRUE(theAnalyzer->Fire());
+  EXPECT_TRUE(theAnalyzer->IsUsed());
+}
+
 struct KDKindCase {
   int32_t mType;
   bool mEmpty;
@@ -195,7 +208,7 @@ TEST_P(KDCPKindTable, EachTypeGetsItsKindsFlags) {
 INSTANTIATE_TEST_SUITE_P(Types, KDCPKindTable,
                          ::testing::Values(KDKindCase{0, true, 0, 0}, KDKindCase{3, false, 1, 1},
                                            KDKindCase{12, false, 1, 1}, KDKindCase{18, false, 1, 1},
-                                           KDKindCase{34, false, 1, 1}, KDKindCase{13, false, 1, 0}, KDKindCase{42, false, 0, 0},
+                                           KDKindCase{34, false, 1, 1}, KDKindCase{13, false, 1, 0}, KDKindCase{42, false, 0, 0}, KDKindCase{9, false, 0, 1},
                                            KDKindCase{40, true, 0, 0}));
 
 struct KDHealthCase {
