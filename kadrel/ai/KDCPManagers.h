@@ -19,6 +19,7 @@
 #include "kadrel/ai/KDCPExplorationManager.h"
 #include "kadrel/ai/KDCPPlayerInteractionManager.h"
 #include "kadrel/ai/KDCPResourceManager.h"
+#include "kadrel/ai/KDCPSpecialPowersManager.h"
 #include "kadrel/ai/KDCPWallManager.h"
 
 class FSBasicFile;
@@ -38,13 +39,3 @@ class KDCPDiplomacyManager {
   KDComputerPlayer* mPlayer;  ///< not owned
 };
 
-/// One-time special powers.
-class KDCPSpecialPowersManager {
- public:
-  explicit KDCPSpecialPowersManager(KDComputerPlayer* inPlayer) : mPlayer(inPlayer) {}
-  void Update(uint32_t) {}
-  ESResult Persist(uint32_t, uint32_t, FSBasicFile&) const { return keseOK; }
-  ESResult Restore(uint32_t, uint32_t, FSBasicFile&) { return keseOK; }
-  ESResult RepairPointers(uint32_t, uint32_t) { return keseOK; }
-  KDComputerPlayer* mPlayer;  ///< not owned
-};

@@ -148,6 +148,10 @@ class KDComputerPlayer : public KDPlayer {
   /// The value between the anchors of easy, medium and hard that the
   /// difficulty slider gives (0 with the slider at 0).
   float ScaleByDifficulty(float inEasy, float inMedium, float inHard) const;
+  /// The same interpolation falling with difficulty, and its integer form
+  /// (rounded half up).
+  float ScaleDownByDifficulty(float inEasy, float inMedium, float inHard) const;
+  int32_t ScaleDownByDifficulty(int32_t inEasy, int32_t inMedium, int32_t inHard) const;
   int32_t GetDeathMatchTownGuardUpdateTime() const;
   /// The attack-subgroup factors, filled when the first computer player is
   /// made; 0 for an index out of range.

@@ -280,6 +280,7 @@ int32_t KDComputerPlayer::GetSyncValue(uint32_t inFlags) const {
   }
   theSum += mCivilizationManager->GetChecksum();
   theSum += mCombatManager->GetChecksum() + mExplorationManager->GetChecksum();
+  theSum += mSpecialPowersManager->GetChecksum();
   theSum += static_cast<uint32_t>(KDPlayer::GetSyncValue(inFlags));
   return static_cast<int32_t>(theSum);
 }

@@ -247,6 +247,14 @@ float KDComputerPlayer::ScaleByDifficulty(float inEasy, float inMedium, float in
   return Rising(mDifficultySlider, inEasy, inMedium, inHard);
 }
 
+float KDComputerPlayer::ScaleDownByDifficulty(float inEasy, float inMedium, float inHard) const {
+  return Falling(mDifficultySlider, inEasy, inMedium, inHard);
+}
+
+int32_t KDComputerPlayer::ScaleDownByDifficulty(int32_t inEasy, int32_t inMedium, int32_t inHard) const {
+  return KDCPRoundHalfUp(Falling(mDifficultySlider, AsFloat(inEasy), AsFloat(inMedium), AsFloat(inHard)));
+}
+
 int32_t KDComputerPlayer::GetTargetTowerCount() const {
   const int32_t t = mTargetTowerCount;
   if (mDifficultySlider == 0) return t;
