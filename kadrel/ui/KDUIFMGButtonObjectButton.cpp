@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "engine/ge/GEInputEvents.h"
+#include "engine/is/ISKeyboard.h"
 #include "engine/ui/UIForm.h"
 #include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
@@ -249,7 +251,7 @@ void KDUIFMGResearchButton::RightClick() {
   }
   // Shift removes every queued copy of a unit (not of a building, wall or gate).
   bool theAll = false;
-  if (sShiftHeld != nullptr && sShiftHeld() && theRecord->mData != nullptr && theRecord->GetKind() != 6 &&
+  if (gISKeyboard != nullptr && gISKeyboard->GetKeyDown(kgeKeyShift) && theRecord->mData != nullptr && theRecord->GetKind() != 6 &&
       theRecord->GetKind() != 10) {
     const int32_t theIndex = theRecord->mData->mUnitClass;
     KDUnitClass* theClass = theIndex >= 1 && static_cast<size_t>(theIndex) < gUnitClasses.size() ? gUnitClasses[theIndex] : nullptr;

@@ -89,8 +89,6 @@ class KDUIFMGResearchButton : public KDUIFMGButtonObjectButton {
   int32_t GetClassID() const { return mClassID; }
   int32_t GetUnitID() const { return mUnitID; }
   void UpdateLooks() const override;
-  /// Whether a Shift key counts as held (the keyboard's state; tests set it).
-  static inline bool (*sShiftHeld)() = nullptr;
 
  protected:
   void RightClick() override;

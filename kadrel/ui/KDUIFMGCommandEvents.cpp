@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "engine/ge/GEInputEvents.h"
+#include "engine/is/ISKeyboard.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
 #include "kadrel/calamities/KDCalamityClass.h"
@@ -91,7 +93,7 @@ constexpr std::array<KDCommandCreator, kkduiCommandKinds> kkduiCreators = {{
 
 void Send(KDMessage* inMessage) { KDSendToAllPlayers(inMessage); }
 
-KDUIFMainGame* GameForm(UIForm* inForm) { return dynamic_cast<KDUIFMainGame*>(inForm); }
+KDUIFMainGame* CommandGameForm(UIForm* inForm) { return dynamic_cast<KDUIFMainGame*>(inForm); }
 
 /// Shows the cancel button and asks for a panel rebuild.
 void ShowCancel(KDUIFMainGame& ioForm) {
@@ -237,7 +239,7 @@ KDComplexUnit* SelectedWithTech(int32_t inTechID) {
   return KDFindSelectedUnitWithTech(inTechID, theUnit) ? theUnit : nullptr;
 }
 
-bool ShiftHeld() { return KDUIEMGResearch::sShiftHeld != nullptr && KDUIEMGResearch::sShiftHeld(); }
+bool ResearchShiftHeld() { return gISKeyboard != nullptr && gISKeyboard->GetKeyDown(kgeKeyShift); }
 }  // namespace
 
 void KDPlayCommandSound(bool inAccepted) {
@@ -298,7 +300,7 @@ KDUINamedEvent* KDCreateProductionButtonEvent(const KDTechTreeNode* inRecord, in
 }
 
 int32_t KDUIEMGTech::ProcessEvent(UIForm* inForm, uintptr_t inArgument) {
-  KDUIFMainGame* theForm = GameForm(inForm);
+  KDUIFMainGame* theForm = CommandGameForm(inForm);
   if (theForm == nullptr) return kuieDone;
   switch (mKind) {
     case 0: case 1: case 4: case 8: case 16: case 21:
@@ -483,7 +485,7 @@ int32_t KDUIEMGTech::ProcessEvent(UIForm* inForm, uintptr_t inArgument) {
 }
 
 int32_t KDUIEMGBuild::ProcessEvent(UIForm* inForm, uintptr_t) {
-  KDUIFMainGame* theForm = GameForm(inForm);
+  KDUIFMainGame* theForm = CommandGameForm(inForm);
   const KDTechTreeNode* theRecord = KDGetLocalTechRecord(mTechID);
   if (theForm == nullptr || theRecord == nullptr || theRecord->mData == nullptr) return kuieDone;
   const int32_t theClassIndex = theRecord->mData->mUnitClass;
@@ -504,7 +506,7 @@ int32_t KDUIEMGBuild::ProcessEvent(UIForm* inForm, uintptr_t) {
 int32_t KDUIEMGResearch::ProcessEvent(UIForm* inForm, uintptr_t) {
   KDPlayer* thePlayer = gWorld.GetLocalPlayer();
   if (thePlayer == nullptr) return kuieDone;
-  const bool theFive = mUnitClass && ShiftHeld();
+  const bool theFive = mUnitClass && ResearchShiftHeld();
   int32_t theString = 0, theCode = 0;
   const bool theAllowed =
       thePlayer->CanResearchTech(mTechID, mClassID, theFive ? 5 : 1, true, 3, false, true, &theString, &theCode);
@@ -534,7 +536,7 @@ int32_t KDUIEMGResearch::ProcessEvent(UIForm* inForm, uintptr_t) {
 }
 
 int32_t KDUIEMGCalamity::ProcessEvent(UIForm* inForm, uintptr_t) {
-  KDUIFMainGame* theForm = GameForm(inForm);
+  KDUIFMainGame* theForm = CommandGameForm(inForm);
   const KDTechTreeNode* theRecord = KDGetLocalTechRecord(mTechID);
   if (theForm == nullptr || theRecord == nullptr) return kuieDone;
   // A power of kind 8 needs no caster; the others wait for the power
@@ -556,7 +558,7 @@ int32_t KDUIEMGCivTransition::ProcessEvent(UIForm*, uintptr_t) {
 }
 
 int32_t KDUIEMGUnitTributeEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
-  KDUIFMainGame* theForm = GameForm(inForm);
+  KDUIFMainGame* theForm = CommandGameForm(inForm);
   if (theForm == nullptr) return kuieDone;
   theForm->SetEntityGroupEnabled(kkduiTributePopupGroup, false);
   if (UIBackground* theBackground = theForm->GetBackgroundByID(kkduiTributePopupBackground)) theBackground->SetShown(false);
@@ -573,7 +575,7 @@ int32_t KDUIEMGHotKeyStatusButton::ProcessEvent(UIForm*, uintptr_t) {
 }
 
 int32_t KDUIEMGUnitBehavior::ProcessEvent(UIForm* inForm, uintptr_t) {
-  KDUIFMainGame* theForm = GameForm(inForm);
+  KDUIFMainGame* theForm = CommandGameForm(inForm);
   if (theForm == nullptr) return kuieDone;
   KDUnit* theObject = theForm->GetMainGroup().FindCurrentObject();
   if (theObject == nullptr) return kuieDone;

@@ -68,8 +68,6 @@ class KDUIEMGResearch : public KDUINamedEvent {
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   int32_t GetTechID() const { return mTechID; }
   bool GetUnitClassFlag() const { return mUnitClass; }
-  /// Whether a Shift key counts as held (the keyboard's state; tests set it).
-  static inline bool (*sShiftHeld)() = nullptr;
 
  private:
   int32_t mTechID, mClassID, mUnitID;

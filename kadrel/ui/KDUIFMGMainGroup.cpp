@@ -48,7 +48,7 @@ uint32_t BehaviorIcon(int32_t inBehavior) {
 
 bool IsPanelBehavior(int32_t inBehavior) { return inBehavior == 0 || inBehavior == 1 || inBehavior == 2 || inBehavior == 5; }
 
-void ShowControl(UIForm& ioForm, uint32_t inID, bool inShown) {
+void ShowPanelControl(UIForm& ioForm, uint32_t inID, bool inShown) {
   if (UIControl* theControl = ioForm.GetControlByID(inID)) theControl->SetDisplayMode(inShown ? 1 : 0);
 }
 
@@ -134,7 +134,7 @@ void KDUIFMGMainGroup::Update() {
   const int32_t theMode = mForm.GetPointerModeNumber();
   const auto* theComplex = dynamic_cast<const KDComplexUnit*>(theObject);
   const bool theAbility11 = theComplex != nullptr && theComplex->mUnitClass != nullptr && theComplex->mUnitClass->TestAbility(11);
-  ShowControl(mForm, kkduiCancelModeControl, theMode != kkdpmCinematic && (theMode != kkdpmNormal || theAbility11));
+  ShowPanelControl(mForm, kkduiCancelModeControl, theMode != kkdpmCinematic && (theMode != kkdpmNormal || theAbility11));
   if (mHasObject) {
     if (theObject != nullptr && theObject->mUnitID == mObjectID) {
       if (mRefreshRequested) {

@@ -30,7 +30,7 @@ constexpr std::array<int32_t, 7> kkduiResourcePair = {-1, -1, 34, 32, 28, 30, 36
 /// The box's own text ids: sweat shop and super siege.
 constexpr int32_t kkduiSweatShopText = 6501, kkduiSuperSiegeText = 32858;
 
-std::string Format(const char* inFormat, int32_t inA) {
+std::string FormatValue(const char* inFormat, int32_t inA) {
   char theText[32];
   std::snprintf(theText, sizeof theText, inFormat, inA);
   return theText;
@@ -191,14 +191,14 @@ void KDUIFMGStatusBox::RefreshValues(KDUnit* inObject) {
       mHitPoints->SetValue(theMaximum > 0 ? inObject->mHitPoints * 100 / theMaximum : 0);
     }
   }
-  SetSlotText(GetSlotOfKind(kkdsaAttack), Format("%d", KDRoundAttributeValue(static_cast<float>(theClass.mBaseAttack), 0.0f)));
-  SetSlotText(GetSlotOfKind(kkdsaRange), Format("%d", KDRoundAttributeValue(theClass.mBaseRange, 0.0f)));
-  SetSlotText(GetSlotOfKind(kkdsaSpeed), Format("%d", KDRoundAttributeValue(20.0f * theClass.mMaxVelocity, 0.0f)));
+  SetSlotText(GetSlotOfKind(kkdsaAttack), FormatValue("%d", KDRoundAttributeValue(static_cast<float>(theClass.mBaseAttack), 0.0f)));
+  SetSlotText(GetSlotOfKind(kkdsaRange), FormatValue("%d", KDRoundAttributeValue(theClass.mBaseRange, 0.0f)));
+  SetSlotText(GetSlotOfKind(kkdsaSpeed), FormatValue("%d", KDRoundAttributeValue(20.0f * theClass.mMaxVelocity, 0.0f)));
   SetSlotText(GetSlotOfKind(kkdsaRate),
-              Format("%d", KDRoundAttributeValue(10.0f * static_cast<float>(theClass.mBaseReloadTime) / 1000.0f, 0.0f)));
+              FormatValue("%d", KDRoundAttributeValue(10.0f * static_cast<float>(theClass.mBaseReloadTime) / 1000.0f, 0.0f)));
   for (uint32_t i = 0; i < kkduiArmour.size(); ++i) {
     SetSlotText(GetSlotOfKind(kkduiArmour[i].mKind),
-                Format("%d", KDRoundAttributeValue(static_cast<float>(theClass.mStatusAttributes[i]), 0.0f)));
+                FormatValue("%d", KDRoundAttributeValue(static_cast<float>(theClass.mStatusAttributes[i]), 0.0f)));
   }
   const int32_t theCapacitySlot = GetSlotOfKind(kkdsaCapacity);
   if (theComplex != nullptr && theCapacitySlot >= 0 && !mResourceShown) {
@@ -225,9 +225,9 @@ void KDUIFMGStatusBox::RefreshValues(KDUnit* inObject) {
     if (theClass.mKind == 6 || theClass.mKind == 22) {
       theText = FormatPair(inObject->mResourceAmount, theClass.mResourceAmount);
     } else if (theMarker != 0) {
-      theText = Format("%d*", theMarker);
+      theText = FormatValue("%d*", theMarker);
     } else {
-      theText = Format("%d", inObject->mResourceAmount);
+      theText = FormatValue("%d", inObject->mResourceAmount);
     }
     SetSlotText(static_cast<int32_t>(theSlot), theText);
   } else if (mResourceShown) {

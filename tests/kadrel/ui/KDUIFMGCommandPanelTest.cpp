@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/es/ESVerify.h"
+#include "engine/ge/GEInputEvents.h"
+#include "engine/is/ISKeyboard.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
 #include "kadrel/communications/KDCommunications.h"
@@ -62,15 +64,13 @@ class KDCommandPanelTest : public KDGameFormFixture {
     for (int32_t k = KDPlayer::kFirstResource; k <= KDPlayer::kLastResource; ++k) mOwner->SetResourceAmount(k, 100000);
     AddPanelControls();
     mForm->GetMainGroup().AttachControls();
-    mShift = false;
-    sShift = &mShift;
-    KDUIEMGResearch::sShiftHeld = [] { return *sShift; };
-    KDUIFMGResearchButton::sShiftHeld = [] { return *sShift; };
+    mSavedKeyboard = gISKeyboard;
+    gISKeyboard = &mKeyboard;
+    mKeyboard.StartThread();
   }
   void TearDown() override {
     for (const int32_t theID : mRegistered) gUnitClasses[static_cast<size_t>(theID)] = nullptr;
-    KDUIEMGResearch::sShiftHeld = nullptr;
-    KDUIFMGResearchButton::sShiftHeld = nullptr;
+    gISKeyboard = mSavedKeyboard;
     mForm.reset();
     mManager.reset();
     mOwner->mTechTree.reset();
@@ -173,8 +173,15 @@ class KDCommandPanelTest : public KDGameFormFixture {
   std::vector<int32_t> mRegistered;
   KDCommunications mCommunications;
   KDCommunications* mSavedCommunications = nullptr;
-  bool mShift = false;
-  static inline bool* sShift = nullptr;
+  /// Shift goes down (or up) on the keyboard the interface reads.
+  void HoldShift(bool inDown) {
+    GEInputEvent theShift;
+    theShift.mKind = inDown ? GEInputEvent::kKeyDown : GEInputEvent::kKeyUp;
+    theShift.mKey = kgeKeyShift;
+    mKeyboard.Apply({theShift});
+  }
+  ISKeyboard mKeyboard;
+  ISKeyboard* mSavedKeyboard = nullptr;
 };
 
 // ---- The creator table.
@@ -315,7 +322,7 @@ TEST_F(KDCommandPanelTest, ShiftAsksForFiveOnlyForUnitClasses) {
   KDUnitClass* theTrained = TrainedClass(905);
   AddRecord(kFarmTech, 0, 905);
   AddRecord(kScoutTech, 0);
-  mShift = true;
+  HoldShift(true);
   for (const int32_t theTech : {kFarmTech, kScoutTech}) {
     UIEvent* theEvent = KDCreateProductionButtonEvent(KDGetLocalTechRecord(theTech), 0, 77);
     ASSERT_NE(theEvent, nullptr);
@@ -473,7 +480,7 @@ TEST_F(KDCommandPanelTest, ShiftRightClickRemovesEveryQueuedUnitButOneResearch) 
   KDComplexUnit* theBuilding = UnitOffering(918, 5, {}, {kFarmTech, kScoutTech});
   SelectOnly({theBuilding});
   Frame();
-  mShift = true;
+  HoldShift(true);
   for (const uint32_t theID : {110u, 111u}) {
     auto* theButton = Control<KDUIFMGResearchButton>(theID);
     ASSERT_TRUE(theButton->IsShown()) << theID;
