@@ -201,6 +201,7 @@ void KDUIFMGActionButton::UpdateLooks() const {
       } else {
         int32_t theEnergy = KDGetUnitMaxEnergy(theMember);
         if (mCommandKind == 57 || mCommandKind == 58) theEnergy = theMember->mUnitClass->mBaseMaxEnergy;
+        if (mCommandKind == 6) theEnergy = KDConversionEnergy(*theMember);
         theAvailable = ClassMemberHasEnergy(*theSelection, theMember->mUnitClass, theEnergy);
       }
     }

@@ -33,6 +33,7 @@
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
@@ -161,11 +162,8 @@ void AttackGround(KDUIFMainGame& ioForm, uintptr_t inArgument, int32_t inTechID)
       }
       theSpecialSeen = true;
       if (theSpecialReady) continue;
-      if (theClass == kkduiPriestClassB) {
-        theSpecialReady = theUnit->mSpecialEnergy == KDGetUnitMaxEnergy(theUnit);
-      } else {
-        theSpecialReady = theUnit->mSpecialEnergy >= PowerCost(theClass == kkduiPriestClassA ? kkduiPowerOfClassA : kkduiPowerOfClassC);
-      }
+      theSpecialReady = theClass == kkduiPriestClassB ? theUnit->mSpecialEnergy == KDConversionEnergy(*theUnit)
+                                                      : theUnit->mSpecialEnergy >= KDConversionEnergy(*theUnit);
     }
   }
   if (theOrdinarySeen || (theSpecialSeen && theSpecialReady)) {
@@ -244,6 +242,14 @@ bool ResearchShiftHeld() { return gISKeyboard != nullptr && gISKeyboard->GetKeyD
 
 void KDPlayCommandSound(bool inAccepted) {
   if (KDSoundObject* theSound = KDGetSoundObject(inAccepted ? kkduiAcceptSound : kkduiRefuseSound)) theSound->StartInstanceID();
+}
+
+int32_t KDConversionEnergy(const KDComplexUnit& inUnit) {
+  const int32_t theClass = inUnit.mUnitClass != nullptr ? inUnit.mUnitClass->mClassID : 0;
+  if (theClass == kkduiPriestClassA) return PowerCost(kkduiPowerOfClassA);
+  if (theClass == kkduiPriestClassC) return PowerCost(kkduiPowerOfClassC);
+  if (theClass == kkduiPriestClassB) return inUnit.mClassUpgrade != nullptr ? inUnit.mClassUpgrade->mMaxEnergy : 0;
+  return KDGetUnitMaxEnergy(&inUnit);
 }
 
 int32_t KDGetCommandKind(const KDTechTreeNode* inRecord) {
@@ -416,10 +422,11 @@ int32_t KDUIEMGTech::ProcessEvent(UIForm* inForm, uintptr_t inArgument) {
       KDPlayCommandSound(true);
       break;
     case 40: FillTributePopup(*theForm); break;
-    case 41:
-      // Special powers of the command list come with the power classes.
-      KDPlayCommandSound(false);
+    case 41: {
+      KDUIEMGCalamity thePower(mTechID);
+      thePower.ProcessEvent(inForm, inArgument);
       break;
+    }
     case 42: case 43: case 44: case 45: case 46: case 52: case 53:
       Send(new KDMImmediateOneShot(static_cast<uint32_t>(gWorld.mLocalPlayerIndex), static_cast<uint32_t>(mTechID)));
       KDPlayCommandSound(true);

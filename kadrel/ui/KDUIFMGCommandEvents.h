@@ -153,5 +153,9 @@ bool KDAnyCommandPopupOpen(const UIForm& inForm);
 void KDPlayCommandSound(bool inAccepted);
 /// The command kind of a technology record (its command value), -1 without one.
 int32_t KDGetCommandKind(const KDTechTreeNode* inRecord);
+/// The special energy a unit's conversion or ground attack waits for: the
+/// cost of the power of classes 779 and 1561, the class upgrade's energy for
+/// class 797, else the unit's maximum energy.
+int32_t KDConversionEnergy(const KDComplexUnit& inUnit);
 /// The local player's record of technology inID, or null.
 const KDTechTreeNode* KDGetLocalTechRecord(int32_t inID);

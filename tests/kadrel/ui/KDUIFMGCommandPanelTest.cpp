@@ -294,7 +294,7 @@ TEST_F(KDCommandPanelTest, AFortressUnloadsWhereItStandsOtherTransportsWaitForAP
 
 TEST_F(KDCommandPanelTest, AttackGroundWaitsForASpecialUnitsEnergyButNotForAnOrdinaryUnit) {
   KDComplexUnit* thePriest = UnitOffering(797, 5, {});
-  thePriest->mUnitClass->mBaseMaxEnergy = 100;
+  thePriest->mClassUpgrade->mMaxEnergy = 100;
   thePriest->mSpecialEnergy = 10;
   SelectOnly({thePriest});
   RunCommand(6);
@@ -509,6 +509,36 @@ TEST_F(KDCommandPanelTest, ALeftClickOnABuildButtonGivesItsResearchOrder) {
   ASSERT_EQ(theSent.size(), 1u);
   EXPECT_EQ(theSent[0]->mBuildingID, theBuilding->mUnitID);
   EXPECT_FALSE(theSent[0]->mFiveTimes);
+}
+
+TEST_F(KDCommandPanelTest, ConversionOfSpecialUnitsIsDitheredUntilOneHasTheEnergy) {
+  constexpr int32_t kConvertTech = 1105;
+  AddRecord(kConvertTech, 6);
+  KDComplexUnit* theFirst = UnitOffering(797, 5, {kConvertTech});
+  theFirst->mClassUpgrade->mMaxEnergy = 100;
+  KDComplexUnit* theSecond = Placed(theFirst->mUnitClass, 11, 10);
+  theSecond->mHitPoints = 100;
+  theFirst->mSpecialEnergy = 10;
+  theSecond->mSpecialEnergy = 20;
+  SelectOnly({theFirst, theSecond});
+  auto* theButton = Control<KDUIFMGActionButton>(78);
+  theButton->Setup(kConvertTech, true);
+  EXPECT_EQ(theButton->GetCommandKind(), 6);
+  theButton->UpdateLooks();
+  EXPECT_TRUE(theButton->IsUnavailable());
+  theSecond->mSpecialEnergy = 100;
+  theButton->UpdateLooks();
+  EXPECT_FALSE(theButton->IsUnavailable());
+  // An ordinary converter needs no energy.
+  SelectOnly({UnitOffering(927, 5, {kConvertTech})});
+  theButton->UpdateLooks();
+  EXPECT_FALSE(theButton->IsUnavailable());
+  // A right click toggles auto-cast of the command kind.
+  theButton->MouseDown({640, 245}, 1);
+  theButton->MouseUp({640, 245}, 1, true);
+  const auto theSent = SentOf<KDMToggleAutoCast>();
+  ASSERT_EQ(theSent.size(), 1u);
+  EXPECT_EQ(theSent[0]->mTechnologyID, 6u);
 }
 
 TEST_F(KDCommandPanelTest, AnEmptyImprovementSlotIsDitheredAtHalfOpacity) {
