@@ -7,6 +7,7 @@
 #include "engine/is/ISKeyboard.h"
 #include "engine/ui/UIForm.h"
 #include "kadrel/communications/KDMAbilityOrders.h"
+#include "kadrel/core/KDPreferences.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/player/KDPlayer.h"
@@ -15,6 +16,7 @@
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDUIFMGCommandEvents.h"
 #include "kadrel/ui/KDUIFMainGame.h"
+#include "kadrel/ui/KDUITOPTechGETextParser.h"
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
@@ -84,6 +86,44 @@ bool KDUIFMGButtonObjectButton::AutocastOn() const {
   const KDComplexUnit* theUnit = theSelection->FindMemberWithTech(mTechID);
   return theUnit != nullptr && std::find(theUnit->mAutoCastAbilities.begin(), theUnit->mAutoCastAbilities.end(), mTechID) !=
                                    theUnit->mAutoCastAbilities.end();
+}
+
+int32_t KDUIFMGButtonObjectButton::RecordHelpID(const KDTechTreeNode* inRecord) {
+  if (inRecord == nullptr || inRecord->mData == nullptr) return 0;
+  const bool theAdvanced = gPreferences.GetData().mUseAdvancedHelp != 0;
+  return theAdvanced && inRecord->mData->mAdvancedHelpStringID > 0 ? inRecord->mData->mAdvancedHelpStringID
+                                                                   : inRecord->mData->mHelpStringID;
+}
+
+bool KDUIFMGButtonObjectButton::ParseHelp(int32_t inID, bool inDetail, std::string& outText) const {
+  outText.clear();
+  if (inID < 1) return false;
+  KDComplexUnit* theUnit = nullptr;
+  KDGetFirstSelectedUnit(theUnit);
+  KDUITOPTechGETextParser theParser(theUnit);
+  theParser.mItemID = mTechID;
+  theParser.mItemHotKey = inDetail;
+  if (const auto* theGame = dynamic_cast<const KDUIFMainGame*>(mForm)) theParser.mPointerMode = theGame->GetPointerModeNumber();
+  outText = theParser.Parse(KDGetDBText(inID));
+  return !outText.empty();
+}
+
+bool KDUIFMGButtonObjectButton::SetHelpString(std::string& outText) const {
+  // Action and improvement buttons: the record's text; the improvement
+  // button gives no detail.
+  return ParseHelp(RecordHelpID(KDGetLocalTechRecord(mTechID)), IsActionButton(), outText);
+}
+
+bool KDUIFMGResearchButton::SetHelpString(std::string& outText) const {
+  const bool theAdvanced = gPreferences.GetData().mUseAdvancedHelp != 0;
+  if (mListMode != 0) return ParseHelp((mListMode & 2) != 0 ? 30526 : theAdvanced ? 30525 : 30524, mDetail, outText);
+  const KDTechTreeNode* theRecord = KDGetLocalTechRecord(mTechID);
+  if (theRecord == nullptr) {
+    outText.clear();
+    return false;
+  }
+  if (theRecord->GetKind() == 8) return ParseHelp(theAdvanced ? 24014 : 24012, mDetail, outText);
+  return ParseHelp(RecordHelpID(theRecord), mDetail, outText);
 }
 
 bool KDUIFMGButtonObjectButton::MouseDown(const UIPoint& inPoint, uint32_t inButton) {

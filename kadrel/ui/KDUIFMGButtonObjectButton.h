@@ -10,11 +10,12 @@
 #include <string>
 
 #include "engine/ui/UIControl.h"
+#include "kadrel/ui/KDUIHelpSource.h"
 
 class KDButtonObject;
 class KDTechTreeNode;
 
-class KDUIFMGButtonObjectButton : public UIButton {
+class KDUIFMGButtonObjectButton : public UIButton, public KDUIHelpSource {
  public:
   KDUIFMGButtonObjectButton(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle);
   ~KDUIFMGButtonObjectButton() override;
@@ -39,6 +40,9 @@ class KDUIFMGButtonObjectButton : public UIButton {
   bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override;
   /// Per frame: the derived looks (UpdateLooks), then the draw items.
   void CopyData(UIDrawList& outItems) const override;
+  /// The help line: the record's text (its advanced text with "Use
+  /// Advanced Help") through the technology text parser; false without one.
+  bool SetHelpString(std::string& outText) const override;
   /// Recomputes the unavailable, embargo and auto-cast looks.
   virtual void UpdateLooks() const { mEmbargo = mAutocast = false; }
 
@@ -52,6 +56,10 @@ class KDUIFMGButtonObjectButton : public UIButton {
   /// The auto-cast look: some selected member offers the technology with
   /// auto-cast on.
   bool AutocastOn() const;
+  /// The help text of string inID for the technology (detail flag inDetail).
+  bool ParseHelp(int32_t inID, bool inDetail, std::string& outText) const;
+  /// The record's own help string id, advanced when asked for and present.
+  static int32_t RecordHelpID(const KDTechTreeNode* inRecord);
 
   KDButtonObject* mObject = nullptr;
   int32_t mTechID = 100000;
@@ -89,6 +97,7 @@ class KDUIFMGResearchButton : public KDUIFMGButtonObjectButton {
   int32_t GetClassID() const { return mClassID; }
   int32_t GetUnitID() const { return mUnitID; }
   void UpdateLooks() const override;
+  bool SetHelpString(std::string& outText) const override;
 
  protected:
   void RightClick() override;
