@@ -13,6 +13,7 @@
 #include "engine/es/ESVerify.h"
 #include "engine/ge/GEInputEvents.h"
 #include "engine/is/ISKeyboard.h"
+#include "engine/u/UResourceFile.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
 #include "kadrel/communications/KDCommunications.h"
@@ -20,6 +21,8 @@
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/communications/KDMTransportOrders.h"
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDPreferences.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/ui/KDUIFMGButtonObjectButton.h"
@@ -670,4 +673,40 @@ TEST(KDSplitToTwoLines, CutsAtAWholeWordAndPutsAFittingTextWhereAsked) {
   EXPECT_EQ(theFirst + " " + theSecond, "alpha beta gamma delta");
   EXPECT_EQ(KDSplitToTwoLines("short", 10, 200.0f, true), (std::pair<std::string, std::string>{"", "short"}));
   EXPECT_EQ(KDSplitToTwoLines("short", 10, 200.0f, false), (std::pair<std::string, std::string>{"short", ""}));
+}
+
+TEST_F(KDCommandPanelTest, AButtonsHelpIsItsRecordsTextAdvancedWhenAskedFor) {
+  UResourceFile theDatabase;
+  theDatabase.SetString(35001, UWideString("Plain help"));
+  theDatabase.SetString(35002, UWideString("Advanced help"));
+  theDatabase.SetString(24012, UWideString("Power help"));
+  UResourceFile* const theSaved = gDBResource;
+  gDBResource = &theDatabase;
+  const uint8_t theSavedAdvanced = gPreferences.GetData().mUseAdvancedHelp;
+  KDTechTreeNode* theRecord = AddRecord(kStopTech, 3);
+  mData.back().mHelpStringID = 35001;
+  mData.back().mAdvancedHelpStringID = 35002;
+  auto* theButton = Control<KDUIFMGActionButton>(78);
+  theButton->Setup(kStopTech, true);
+  std::string theText;
+  gPreferences.GetData().mUseAdvancedHelp = 1;
+  EXPECT_TRUE(theButton->SetHelpString(theText));
+  EXPECT_EQ(theText, "Advanced help");
+  gPreferences.GetData().mUseAdvancedHelp = 0;
+  EXPECT_TRUE(theButton->SetHelpString(theText));
+  EXPECT_EQ(theText, "Plain help");
+  mData.back().mHelpStringID = 0;
+  EXPECT_FALSE(theButton->SetHelpString(theText));
+  // A research button of a kind-8 record shows the power's text; an id
+  // without a record shows nothing.
+  AddRecord(kScoutTech, 0, 0, 0, 8);
+  auto* theResearch = Control<KDUIFMGResearchButton>(110);
+  theResearch->Setup(kScoutTech, 0, -1, true);
+  EXPECT_TRUE(theResearch->SetHelpString(theText));
+  EXPECT_EQ(theText, "Power help");
+  theResearch->Setup(4321, 0, -1, true);
+  EXPECT_FALSE(theResearch->SetHelpString(theText));
+  (void)theRecord;
+  gPreferences.GetData().mUseAdvancedHelp = theSavedAdvanced;
+  gDBResource = theSaved;
 }
