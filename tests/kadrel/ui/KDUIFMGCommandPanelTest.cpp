@@ -710,3 +710,27 @@ TEST_F(KDCommandPanelTest, AButtonsHelpIsItsRecordsTextAdvancedWhenAskedFor) {
   gPreferences.GetData().mUseAdvancedHelp = theSavedAdvanced;
   gDBResource = theSaved;
 }
+
+TEST_F(KDCommandPanelTest, DoneTechnologiesLookBlueAndEpochKindsHideInTheLastEpoch) {
+  ASSERT_TRUE(mOwner->IsAtLastEpoch());
+  auto* theButton = Control<KDUIFMGCivTechButton>(348);
+  KDTechTreeNode* theDone = AddRecord(kScoutTech, 0);
+  theDone->mIsResearched = 1;
+  theDone->mIsOffered = 0;
+  theButton->Setup(theDone);
+  theButton->Refresh();
+  EXPECT_FALSE(theButton->GetAvailable());
+  EXPECT_TRUE(theButton->GetDoneLook());
+  EXPECT_TRUE(theButton->GetVisible());
+  theDone->mIsResearched = 0;
+  theButton->Refresh();
+  EXPECT_FALSE(theButton->GetDoneLook());
+  for (const int32_t theKind : {2, 12}) {
+    theButton->Setup(AddRecord(kStopTech + theKind, 0, 0, 0, theKind));
+    theButton->Refresh();
+    EXPECT_FALSE(theButton->GetVisible()) << theKind;
+    UIDrawList theItems;
+    theButton->CopyData(theItems);
+    EXPECT_TRUE(theItems.empty()) << theKind;
+  }
+}
