@@ -1,6 +1,8 @@
 // Forms, their backgrounds and hot keys.
 #include "engine/ui/UIForm.h"
 
+#include <algorithm>
+
 #include "engine/is/ISKeyboard.h"
 #include "engine/ui/UIManager.h"
 
@@ -60,6 +62,42 @@ void UIForm::AddHotKey(uint32_t inKey, uint32_t inModifier1, uint32_t inModifier
                                                 inValue));
 }
 
+void UIForm::AddGroupHotKey(uint32_t inGroup, uint32_t inKey, uint32_t inModifier, UIEvent* inPress,
+                            UIEvent* inRelease) {
+  if (inKey == kuiNoKey) return;
+  mHotKeys.push_back(std::make_unique<UIHotKey>(inKey, std::array<uint32_t, 3>{inModifier, kuiNoKey, kuiNoKey},
+                                                std::array<UIEvent*, 4>{inPress, nullptr, inRelease, nullptr}, 0));
+  mHotKeys.back()->SetGroup(inGroup);
+}
+
+void UIForm::RemoveHotKeyGroup(uint32_t inGroup) {
+  std::erase_if(mHotKeys, [inGroup](const std::unique_ptr<UIHotKey>& inKey) { return inKey->GetGroup() == inGroup; });
+}
+
+void UIForm::SetHotKeyGroupEnabled(uint32_t inGroup, bool inEnabled) {
+  std::erase(mDisabledHotKeyGroups, inGroup);
+  if (!inEnabled) mDisabledHotKeyGroups.push_back(inGroup);
+}
+
+bool UIForm::GetHotKeyGroupEnabled(uint32_t inGroup) const {
+  return std::find(mDisabledHotKeyGroups.begin(), mDisabledHotKeyGroups.end(), inGroup) == mDisabledHotKeyGroups.end();
+}
+
+uint32_t UIForm::CountHotKeysOfGroup(uint32_t inGroup) const {
+  return static_cast<uint32_t>(std::count_if(mHotKeys.begin(), mHotKeys.end(), [inGroup](const std::unique_ptr<UIHotKey>& inKey) {
+    return inKey->GetGroup() == inGroup;
+  }));
+}
+
+void UIForm::SetEntityGroupEnabled(uint32_t inGroup, bool inEnabled) {
+  std::erase(mEnabledEntityGroups, inGroup);
+  if (inEnabled) mEnabledEntityGroups.push_back(inGroup);
+}
+
+bool UIForm::GetEntityGroupEnabled(uint32_t inGroup) const {
+  return std::find(mEnabledEntityGroups.begin(), mEnabledEntityGroups.end(), inGroup) != mEnabledEntityGroups.end();
+}
+
 UIControl* UIForm::GetControlByID(uint32_t inID) const {
   for (const auto& theControl : mControls) {
     if (theControl->GetID() == inID) return theControl.get();
@@ -102,8 +140,21 @@ void UIForm::SetFocus(UIControl* inControl) {
 bool UIForm::KeyPressed(uint32_t inKey, uint32_t inModifiers) {
   // Hot keys match on the exact modifier word, so Ctrl+S and S stay apart.
   for (const auto& theHotKey : mHotKeys) {
-    if (theHotKey->GetKey() == inKey && theHotKey->GetModifierWord() == inModifiers) {
-      theHotKey->Fire(this);
+    if (theHotKey->GetKey() == inKey && theHotKey->GetModifierWord() == inModifiers &&
+        GetHotKeyGroupEnabled(theHotKey->GetGroup())) {
+      // The key's events may remove the key itself (a panel rebuilt by its
+      // own key): fire the events from references of their own.
+      std::array<UIEvent*, 4> theEvents = theHotKey->GetEvents();
+      const uint32_t theValue = theHotKey->GetValue();
+      for (UIEvent* theEvent : theEvents) {
+        if (theEvent != nullptr) theEvent->Reference();
+      }
+      for (UIEvent* theEvent : theEvents) {
+        if (theEvent != nullptr) theEvent->ProcessEvent(this, theValue);
+      }
+      for (UIEvent* theEvent : theEvents) {
+        if (theEvent != nullptr) theEvent->Dereference();
+      }
       return true;
     }
   }

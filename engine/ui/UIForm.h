@@ -70,6 +70,12 @@ class UIHotKey {
   uint32_t GetModifierWord() const;
   uint32_t GetKey() const { return mKey; }
   uint32_t GetValue() const { return mValue; }
+  /// The group the hot key was added in (0: the form's own keys).
+  uint32_t GetGroup() const { return mGroup; }
+  void SetGroup(uint32_t inGroup) { mGroup = inGroup; }
+  std::array<UIEvent*, 4> GetEvents() const {
+    return {mEvents[0].Get(), mEvents[1].Get(), mEvents[2].Get(), mEvents[3].Get()};
+  }
   /// Fires every event in order; kuieFailed when one failed.
   int32_t Fire(UIForm* inForm) const;
 
@@ -78,6 +84,7 @@ class UIHotKey {
   std::array<uint32_t, 3> mModifiers;
   std::array<UIEventReference, 4> mEvents;
   uint32_t mValue;
+  uint32_t mGroup = 0;
 };
 
 struct UIFormRecord {
@@ -111,6 +118,19 @@ class UIForm {
   void AddHotKey(uint32_t inKey, uint32_t inModifier1, uint32_t inModifier2, uint32_t inModifier3,
                  UIEvent* inFirst, UIEvent* inSecond, UIEvent* inThird, UIEvent* inFourth, uint32_t inValue,
                  bool inEnabled = true);
+  /// As AddHotKey, the key belonging to hot-key group inGroup (1 or more),
+  /// which the form can enable, disable or remove as a whole.
+  void AddGroupHotKey(uint32_t inGroup, uint32_t inKey, uint32_t inModifier, UIEvent* inPress, UIEvent* inRelease);
+  /// Removes every hot key of group inGroup.
+  void RemoveHotKeyGroup(uint32_t inGroup);
+  /// A disabled group's keys stay but do not fire.
+  void SetHotKeyGroupEnabled(uint32_t inGroup, bool inEnabled);
+  bool GetHotKeyGroupEnabled(uint32_t inGroup) const;
+  uint32_t CountHotKeysOfGroup(uint32_t inGroup) const;
+  /// Entity groups: panels of the form that are open while enabled (all
+  /// disabled at making).
+  void SetEntityGroupEnabled(uint32_t inGroup, bool inEnabled);
+  bool GetEntityGroupEnabled(uint32_t inGroup) const;
   UIControl* GetControlByID(uint32_t inID) const;
   template <class T>
   T* GetControl(uint32_t inID) const {
@@ -179,6 +199,8 @@ class UIForm {
   std::vector<std::unique_ptr<UIBackground>> mBackgrounds;
   std::vector<std::unique_ptr<UIControl>> mControls;
   std::vector<std::unique_ptr<UIHotKey>> mHotKeys;
+  std::vector<uint32_t> mDisabledHotKeyGroups;
+  std::vector<uint32_t> mEnabledEntityGroups;
   UIEventReference mOpenEvent, mActivateEvent, mCloseEvent;
   std::array<UIEventReference, 3> mUnpressedEvents;
   UIEventReference mAnyKeyReleasedEvent;

@@ -246,6 +246,7 @@ void KDUIFMainGame::Open() {
     for (uint32_t i = 0; i < kkduiErrorLineCount; ++i) theList->AppendLine("");
   }
   mMainScreenOutput->ResetPages();
+  mMainGroup->AttachControls();
   if (UIControl* theCancel = GetControlByID(kkduiCancelModeControl)) {
     UIEvent* theEvent = new KDUIEMGCancelUIMode();
     theCancel->SetTriggerEvent(kuitrReleased, theEvent);

@@ -24,6 +24,9 @@
 #include "kadrel/ui/KDUICUnitIconBar.h"
 #include "kadrel/ui/KDUIPGSLineGraph.h"
 #include "kadrel/ui/KDUIFMainGame.h"
+#include "kadrel/ui/KDUIFMGButtonObjectButton.h"
+#include "kadrel/ui/KDUIFMGCivTechButton.h"
+#include "kadrel/ui/KDUIFMGStatusBox.h"
 #include "kadrel/ui/KDUIScreenEvents.h"
 #include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/ui/KDUserInterfaceTypes.h"
@@ -119,6 +122,11 @@ UIControl* KDUIManager::CreateCustomControl(UIForm* inForm, const UIControlRecor
     case KDUICPing::kControlType: return new KDUICPing(inForm, inRecord, theRectangle);
     case KDUICPortrait::kControlType: return new KDUICPortrait(inForm, inRecord, theRectangle);
     case KDUIMiniMap::kControlType: return new KDUIMiniMap(inForm, inRecord, theRectangle);
+    case KDUIFMGResearchButton::kControlType: return new KDUIFMGResearchButton(inForm, inRecord, theRectangle);
+    case KDUIFMGActionButton::kControlType: return new KDUIFMGActionButton(inForm, inRecord, theRectangle);
+    case KDUIFMGUnitImprovementButton::kControlType: return new KDUIFMGUnitImprovementButton(inForm, inRecord, theRectangle);
+    case KDUIFMGCivTechButton::kControlType: return new KDUIFMGCivTechButton(inForm, inRecord, theRectangle);
+    case KDUIFMGAttribute::kControlType: return new KDUIFMGAttribute(inForm, inRecord, theRectangle);
     default: break;
   }
   ESDebugOut("KDUIManager: control type %u is not in this build\n", inRecord.mType);

@@ -11,6 +11,7 @@
 #include "kadrel/ui/KDUICustomHotKeys.h"
 #include "kadrel/ui/KDUIECampaignPickerEvents.h"
 #include "kadrel/ui/KDUIEMainScreenEvents.h"
+#include "kadrel/ui/KDUIFMGCommandEvents.h"
 #include "kadrel/ui/KDUIESaveLoadEvents.h"
 #include "kadrel/ui/KDUIESettingsEvents.h"
 #include "kadrel/ui/KDUIEScenarioEvents.h"
@@ -228,6 +229,7 @@ UIEvent* SavedGameListFactory(UIForm* inForm, uint32_t inID) {
 
 UIEvent* GameCommandsFactory(UIForm* inForm, uint32_t inID) {
   if (inID == 27) return new KDUIELoadUnit();
+  if ((inID >= 205 && inID <= 207) || inID == 209) return new KDUIEMGUnitBehavior(inID == 209 ? 5 : static_cast<int32_t>(inID) - 205);
   if (inID >= 241) {
     if (UIEvent* const theEvent = KDCreateSmallEvent(inID)) return theEvent;
   }

@@ -15,6 +15,7 @@
 #include "kadrel/database/KDTableText.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/player/KDHumanPlayer.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
@@ -22,7 +23,7 @@
 class KDComplexUnitFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    mOwner = new KDPlayer(1);
+    mOwner = mHumanOwner ? new KDHumanPlayer(UWideString(), 1) : new KDPlayer(1);
     mEnemy = new KDPlayer(2);
     gWorld.mPlayers[1] = mOwner;
     gWorld.mPlayers[2] = mEnemy;
@@ -97,6 +98,8 @@ class KDComplexUnitFixture : public ::testing::Test {
   }
 
   KDPlayer* mOwner = nullptr;
+  /// Set before SetUp: player 1 is a person's player.
+  bool mHumanOwner = false;
   KDPlayer* mEnemy = nullptr;
   std::vector<KDUnitClass*> mClasses;
   std::vector<std::unique_ptr<KDUnitClassUpgrade>> mUpgrades;

@@ -1,0 +1,102 @@
+// The status box of the command panel: the current object's name and owner,
+// its hit-point bar, up to nine attribute buttons with values (attack,
+// range, speed, rate, armour, the kind-12 value, capacity), and the
+// resource it holds. It drives controls of the game form by id; the
+// attribute button is its own control type (1005). Interface thread and the
+// form's data copy, under the world read lock.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "kadrel/ui/KDUIBUpgrade.h"
+
+class KDUnit;
+class UIForm;
+class UIStatusBar;
+class UITextLabel;
+
+/// The nine attribute buttons of the box.
+inline constexpr uint32_t kkduifmgsbMaxAttributes = 9;
+
+/// Attribute kinds the box shows.
+enum KDStatusAttributeKind : int32_t {
+  kkdsaRate = 0,
+  kkdsaAttack = 1,
+  kkdsaRange = 11,
+  kkdsaKind12 = 12,
+  kkdsaSpeed = 14,
+  kkdsaCapacity = 15,  ///< also the resource attribute
+};
+
+/// An attribute icon with its number of upgrades (control type 1005).
+class KDUIFMGAttribute : public KDUIBUpgrade {
+ public:
+  static constexpr uint32_t kControlType = 1005;
+  KDUIFMGAttribute(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle)
+      : KDUIBUpgrade(inForm, inRecord, inRectangle, false) {}
+  /// The attribute's kind and its atlas pair (normal look inPair, pressed inPair + 1).
+  void SetAttribute(int32_t inKind, int32_t inPair);
+  int32_t GetAttributeKind() const { return mAttributeKind; }
+  int32_t GetAtlasPair() const { return mPair; }
+  /// The upgrade count drawn over the icon when at least 1; true when it changed.
+  bool SetNumber(int32_t inNumber);
+  int32_t GetNumber() const { return mNumber; }
+  void CopyData(UIDrawList& outItems) const override;
+
+ private:
+  int32_t mAttributeKind = -1;
+  int32_t mPair = -1;
+  int32_t mNumber = 0;
+};
+
+/// base + difference, nudged 0.0001 towards the difference's side and
+/// rounded half up: what the box writes for an upgraded class value.
+int32_t KDRoundAttributeValue(float inBase, float inDifference);
+/// "%d:%.2d" of a remaining time in ms.
+std::string KDFormatTimer(int32_t inMilliseconds);
+
+class KDUIFMGStatusBox {
+ public:
+  explicit KDUIFMGStatusBox(UIForm& inForm) : mForm(inForm) {}
+  /// Takes the form's controls (bars 30 and 31, name 43, owner 100,
+  /// attribute buttons 69-77 with labels 32-40).
+  void AttachControls();
+  /// Lays the box out for a new object, or empties it.
+  void ShowObject(KDUnit* inObject);
+  /// The per-frame values of the object shown.
+  void RefreshValues(KDUnit* inObject);
+  /// The upgrade counts of the shown attributes.
+  void RefreshUpgradeCounts(KDUnit* inObject);
+
+  uint32_t GetAttributeCount() const { return mAttributeCount; }
+  /// The slot showing attribute inKind, or -1.
+  int32_t GetSlotOfKind(int32_t inKind) const;
+  /// The slots the layout asked for, counting those past the ninth that were
+  /// reported and not taken.
+  uint32_t GetRequestedSlots() const { return mRequested; }
+  bool GetResourceShown() const { return mResourceShown; }
+  /// The value label text of slot inSlot ("" outside 0..8 or without label).
+  std::string GetSlotText(uint32_t inSlot) const;
+  const std::string& GetNameText() const { return mName; }
+  bool GetHitPointBarShown() const;
+
+ private:
+  /// Gives the next free slot to an attribute; false (reported) past the ninth.
+  bool TakeSlot(int32_t inKind, int32_t inPair);
+  void SetSlotText(int32_t inSlot, const std::string& inText);
+  std::string BuildName(const KDUnit& inObject, bool inLeadingBlank) const;
+
+  UIForm& mForm;
+  std::array<KDUIFMGAttribute*, kkduifmgsbMaxAttributes> mButtons{};
+  std::array<UITextLabel*, kkduifmgsbMaxAttributes> mLabels{};
+  UIStatusBar* mHitPoints = nullptr;
+  UIStatusBar* mSecondBar = nullptr;
+  UITextLabel* mNameLabel = nullptr;
+  UITextLabel* mOwnerLabel = nullptr;
+  uint32_t mAttributeCount = 0;
+  uint32_t mRequested = 0;
+  bool mResourceShown = false;
+  std::string mName;
+};

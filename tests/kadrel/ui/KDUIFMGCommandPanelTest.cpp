@@ -1,0 +1,736 @@
+// The game form's command panel on a 32-tile map: the panel's object and
+// its pages, the build counts and timers, the buttons' looks and right
+// clicks, the status box's slots, the civilization page's texts, and the
+// events of the command kinds with the messages and modes they give.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/es/ESVerify.h"
+#include "engine/ge/GEInputEvents.h"
+#include "engine/is/ISKeyboard.h"
+#include "engine/u/UResourceFile.h"
+#include "engine/ui/UIControl.h"
+#include "engine/ui/UIForm.h"
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMAbilityOrders.h"
+#include "kadrel/communications/KDMMovementOrders.h"
+#include "kadrel/communications/KDMPlayerMessages.h"
+#include "kadrel/communications/KDMTransportOrders.h"
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDPreferences.h"
+#include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/tech_tree/KDTechTreeNode.h"
+#include "kadrel/ui/KDUIFMGButtonObjectButton.h"
+#include "kadrel/ui/KDUIFMGCivTechButton.h"
+#include "kadrel/ui/KDUIFMGCommandEvents.h"
+#include "kadrel/ui/KDUIFMGMainGroup.h"
+#include "kadrel/ui/KDUIFMGStatusBox.h"
+#include "kadrel/ui/KDUIFMainGame.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "tests/kadrel/ui/KDGameFormTestSupport.h"
+#include "tests/kadrel/units/KDProductionFixture.h"
+
+namespace {
+constexpr int32_t kFarmTech = 1100;     ///< trains the land class
+constexpr int32_t kScoutTech = 1101;    ///< a research
+constexpr int32_t kStopTech = 1102;     ///< command kind 3
+constexpr int32_t kUnloadTech = 1103;   ///< command kind 2
+constexpr int32_t kBehaveTech = 1104;   ///< command kind 29
+
+/// Counts how often it runs.
+class KDCountingEvent : public UIEvent {
+ public:
+  int32_t ProcessEvent(UIForm*, uintptr_t) override {
+    ++mRuns;
+    return kuieDone;
+  }
+  uint32_t mRuns = 0;
+};
+}  // namespace
+
+class KDCommandPanelTest : public KDGameFormFixture {
+ protected:
+  KDCommandPanelTest() { mHumanOwner = true; }
+  void SetUp() override {
+    KDGameFormFixture::SetUp();
+    mSavedCommunications = gCommunications;
+    gCommunications = &mCommunications;
+    KDTestGiveTree(mOwner);
+    mOwner->mTechTree->mCivilization = 1;
+    for (int32_t k = KDPlayer::kFirstResource; k <= KDPlayer::kLastResource; ++k) mOwner->SetResourceAmount(k, 100000);
+    AddPanelControls();
+    mForm->GetMainGroup().AttachControls();
+    mSavedKeyboard = gISKeyboard;
+    gISKeyboard = &mKeyboard;
+    mKeyboard.StartThread();
+  }
+  void TearDown() override {
+    for (const int32_t theID : mRegistered) gUnitClasses[static_cast<size_t>(theID)] = nullptr;
+    gISKeyboard = mSavedKeyboard;
+    mForm.reset();
+    mManager.reset();
+    mOwner->mTechTree.reset();
+    gCommunications = mSavedCommunications;
+    KDGameFormFixture::TearDown();
+  }
+
+  /// The panel's controls as the game form's layout places them.
+  void AddPanelControls() {
+    auto theAdd = [this](UIControl* inControl) { mForm->AddControl(inControl); };
+    auto theRecord = [](uint32_t inID, bool inVisible = false) {
+      UIControlRecord theRecord;
+      theRecord.mID = inID;
+      theRecord.mVisible = inVisible;
+      return theRecord;
+    };
+    for (uint32_t i = 0; i < 9; ++i) {
+      theAdd(new KDUIFMGActionButton(mForm.get(), theRecord(78 + i), {636.0f + 18.0f * i, 242, 17, 17}));
+      theAdd(new KDUIFMGAttribute(mForm.get(), theRecord(69 + i), {636, 196, 16, 12}));
+      theAdd(new UITextLabel(mForm.get(), theRecord(32 + i), {654, 196, 34, 12}));
+    }
+    for (uint32_t theID = 110; theID <= 151; ++theID) {
+      theAdd(new KDUIFMGResearchButton(mForm.get(), theRecord(theID), {636, 262, 22, 22}));
+    }
+    for (uint32_t theID = 208; theID <= 210; ++theID) theAdd(new UIButton(mForm.get(), theRecord(theID), {636, 402, 52, 12}));
+    for (uint32_t theID = 259; theID <= 274; ++theID) theAdd(new UIButton(mForm.get(), theRecord(theID), {300, 180, 200, 14}));
+    for (uint32_t theID = 348; theID <= 379; ++theID) {
+      theAdd(new KDUIFMGCivTechButton(mForm.get(), theRecord(theID), {636, 150, 120, 40}));
+    }
+    theAdd(new UIStatusBar(mForm.get(), theRecord(30), {636, 176, 160, 8}));
+    theAdd(new UIStatusBar(mForm.get(), theRecord(31), {636, 186, 160, 6}));
+    theAdd(new UITextLabel(mForm.get(), theRecord(43), {636, 150, 160, 12}));
+    theAdd(new UITextLabel(mForm.get(), theRecord(471), {170, 538, 460, 16}));
+    if (mForm->GetControlByID(244) == nullptr) theAdd(new UIButton(mForm.get(), theRecord(244), {6, 580, 70, 16}));
+    UIBackgroundRecord theBack;
+    theBack.mID = 100;
+    mForm->AddBackground(new UIBackground(theBack, {272, 0, 256, 20}));
+    theBack.mID = 106;
+    mForm->AddBackground(new UIBackground(theBack, {635, 140, 165, 300}));
+  }
+  /// A class that technologies may name (listed in the game's class table).
+  KDUnitClass* TrainedClass(int32_t inID, int32_t inKind = 5) {
+    KDUnitClass* theClass = MakeClass(inID, inKind);
+    gUnitClasses[static_cast<size_t>(inID)] = theClass;
+    mRegistered.push_back(inID);
+    return theClass;
+  }
+  /// A command or production record of the local player.
+  KDTechTreeNode* AddRecord(int32_t inID, int32_t inCommand, int32_t inUnitClass = 0, int32_t inPosition = -1, int32_t inKind = 0) {
+    KDTechTreeNode* theNode = KDTestAddTechItem(mData, mOwner, inID, inUnitClass, {10, 0, 0, 0, 0}, 1000, inKind);
+    mData.back().mCommand = inCommand;
+    mData.back().mCivButtons[0].first = inPosition;
+    return theNode;
+  }
+  /// One unit of a new class of kind inKind offering commands inCommands and production inProduction.
+  KDComplexUnit* UnitOffering(int32_t inClassID, int32_t inKind, const std::vector<int32_t>& inCommands,
+                              const std::vector<int32_t>& inProduction = {}) {
+    KDUnitClass* theClass = MakeClass(inClassID, inKind);
+    theClass->mBaseHitPoints = 100;
+    theClass->mLinkedTechIDs.fill(kkdttNoTechnology);
+    for (size_t i = 0; i < inCommands.size(); ++i) theClass->mLinkedTechIDs[i] = inCommands[i];
+    theClass->mTechIDs = inCommands;
+    theClass->mTechIDs.insert(theClass->mTechIDs.end(), inProduction.begin(), inProduction.end());
+    KDComplexUnit* theUnit = Placed(theClass, 10, 10);
+    theUnit->mHitPoints = 100;
+    theUnit->mIsComplete = 1;
+    return theUnit;
+  }
+  /// The local selection becomes exactly inUnits.
+  void SelectOnly(const std::vector<KDComplexUnit*>& inUnits) {
+    mOwner->mSelection->Clear();
+    Select(inUnits);
+  }
+  void Frame() {
+    UIDrawList theItems;
+    mForm->CopyData(theItems);
+  }
+  KDUIFMGMainGroup& Panel() { return mForm->GetMainGroup(); }
+  template <class T>
+  T* Control(uint32_t inID) const {
+    return mForm->GetControl<T>(inID);
+  }
+  template <class T>
+  std::vector<const T*> SentOf() const {
+    std::vector<const T*> theFound;
+    for (const KDMessage* theMessage : mSent) {
+      if (theMessage->mType == T::kID) theFound.push_back(static_cast<const T*>(theMessage));
+    }
+    return theFound;
+  }
+  /// Runs the event of command kind inKind (with technology inTech) as its button would.
+  void RunCommand(int32_t inKind, int32_t inTech = 0) {
+    UIEvent* theEvent = KDCreateCommandEvent(inKind, inTech);
+    ASSERT_NE(theEvent, nullptr);
+    theEvent->ProcessEvent(mForm.get(), 0);
+    theEvent->Dereference();
+  }
+
+  std::deque<KDTechTreeNodeData> mData;
+  std::vector<int32_t> mRegistered;
+  KDCommunications mCommunications;
+  KDCommunications* mSavedCommunications = nullptr;
+  /// Shift goes down (or up) on the keyboard the interface reads.
+  void HoldShift(bool inDown) {
+    GEInputEvent theShift;
+    theShift.mKind = inDown ? GEInputEvent::kKeyDown : GEInputEvent::kKeyUp;
+    theShift.mKey = kgeKeyShift;
+    mKeyboard.Apply({theShift});
+  }
+  ISKeyboard mKeyboard;
+  ISKeyboard* mSavedKeyboard = nullptr;
+};
+
+// ---- The creator table.
+
+struct KDCreatorCase {
+  int32_t mKind;
+  const char* mClass;  ///< null: no event
+  int32_t mTech;       ///< the technology id the event carries
+};
+
+class KDCommandCreators : public ::testing::TestWithParam<KDCreatorCase> {};
+
+TEST_P(KDCommandCreators, MakeTheKindsEventWithItsTechnology) {
+  const KDCreatorCase& theCase = GetParam();
+  KDUINamedEvent* theEvent = KDCreateCommandEvent(theCase.mKind, 1234);
+  if (theCase.mClass == nullptr) {
+    EXPECT_EQ(theEvent, nullptr);
+    return;
+  }
+  ASSERT_NE(theEvent, nullptr);
+  EXPECT_STREQ(theEvent->GetClassName(), theCase.mClass);
+  auto* theTech = dynamic_cast<KDUIEMGTech*>(theEvent);
+  ASSERT_NE(theTech, nullptr);
+  EXPECT_EQ(theTech->GetTechID(), theCase.mTech);
+  theEvent->Dereference();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, KDCommandCreators,
+    ::testing::Values(KDCreatorCase{0, "KDUIEMGIncArrow", 0}, KDCreatorCase{2, "KDUIEMGUnloadTransport", 0},
+                      KDCreatorCase{6, "KDUIEMGAttackGround", 0}, KDCreatorCase{17, "KDUIEMGStealTechnology", 1234},
+                      KDCreatorCase{20, "KDUIEMGConvert", 0}, KDCreatorCase{34, "KDUIEMGHeal", 0},
+                      KDCreatorCase{35, "KDUIEMGConvert", 0}, KDCreatorCase{36, "KDUIEMGPack", 1234},
+                      KDCreatorCase{40, "KDUIEMGUnitTribute", 0}, KDCreatorCase{42, "KDUIEMGImmediateAction", 1234},
+                      KDCreatorCase{46, "KDUIEMGImmediateAction", 1234}, KDCreatorCase{47, "KDUIEMGToggleSweatShop", 1234},
+                      KDCreatorCase{51, "KDUIEMGUnitImprovement", 1234}, KDCreatorCase{52, "KDUIEMGImmediateAction", 1234},
+                      KDCreatorCase{53, "KDUIEMGImmediateAction", 1234}, KDCreatorCase{54, "KDUIEMGToggleSuperSiege", 1234},
+                      KDCreatorCase{55, nullptr, 0}, KDCreatorCase{57, "KDUIEMGRun", 1234},
+                      KDCreatorCase{59, "KDUIEMGMove", 0}, KDCreatorCase{60, nullptr, 0}, KDCreatorCase{-1, nullptr, 0}));
+
+// ---- What the command events do.
+
+struct KDCommandEffectCase {
+  int32_t mKind;
+  uint8_t mMessage;  ///< id of the one message sent; 0 none
+  int32_t mMode;     ///< the form's pointer mode afterwards
+  uint32_t mPopup;   ///< entity group opened; 0 none
+};
+
+class KDCommandEffects : public KDCommandPanelTest, public ::testing::WithParamInterface<KDCommandEffectCase> {};
+
+TEST_P(KDCommandEffects, SendTheirMessageOrEnterTheirMode) {
+  const KDCommandEffectCase& theCase = GetParam();
+  SelectOnly({UnitOffering(900, 5, {})});
+  RunCommand(theCase.mKind, 1500);
+  if (theCase.mMessage == 0) {
+    EXPECT_TRUE(mSent.empty());
+  } else {
+    ASSERT_EQ(mSent.size(), 1u);
+    EXPECT_EQ(mSent[0]->mType, theCase.mMessage);
+  }
+  EXPECT_EQ(mForm->GetPointerModeNumber(), theCase.mMode);
+  if (theCase.mPopup != 0) EXPECT_TRUE(mForm->GetEntityGroupEnabled(theCase.mPopup));
+  if (theCase.mMode != kkdpmNormal && theCase.mMode != kkdpmUnitImprovement && theCase.mMode != kkdpmPowerTarget) {
+    EXPECT_TRUE(mForm->GetControlByID(244)->IsShown());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, KDCommandEffects,
+    ::testing::Values(KDCommandEffectCase{3, KDMStopActiveGroup::kID, kkdpmNormal, 0},
+                      KDCommandEffectCase{7, 0, kkdpmRallyPoint, 0},
+                      KDCommandEffectCase{15, 0, kkdpmTimedBomberRally, 0},
+                      KDCommandEffectCase{23, KDMExplore::kID, kkdpmNormal, 0},
+                      KDCommandEffectCase{24, 0, kkdpmGarrison, 0},
+                      KDCommandEffectCase{25, KDMLockUnlock::kID, kkdpmNormal, 0},
+                      KDCommandEffectCase{28, KDMSelfDestruct::kID, kkdpmNormal, 0},
+                      KDCommandEffectCase{29, 0, kkdpmNormal, kkduiBehaviorPopupGroup},
+                      KDCommandEffectCase{30, 0, kkdpmNormal, kkduiFormationPopupGroup},
+                      KDCommandEffectCase{38, 0, kkdpmParatroopers, 0},
+                      KDCommandEffectCase{44, KDMImmediateOneShot::kID, kkdpmNormal, 0},
+                      KDCommandEffectCase{51, 0, kkdpmUnitImprovement, 0},
+                      KDCommandEffectCase{54, KDMToggleSuperSiege::kID, kkdpmNormal, 0},
+                      KDCommandEffectCase{56, 0, kkdpmNormal, 0}));
+
+TEST_F(KDCommandPanelTest, AnImmediateActionCarriesThePlayerAndTheTechnology) {
+  RunCommand(52, 1777);
+  const auto theSent = SentOf<KDMImmediateOneShot>();
+  ASSERT_EQ(theSent.size(), 1u);
+  EXPECT_EQ(theSent[0]->mPlayerIndex, 1u);
+  EXPECT_EQ(theSent[0]->mTechnologyID, 1777u);
+}
+
+TEST_F(KDCommandPanelTest, AFortressUnloadsWhereItStandsOtherTransportsWaitForAPoint) {
+  AddRecord(kUnloadTech, 2);
+  KDComplexUnit* theFortress = UnitOffering(901, 29, {kUnloadTech});
+  SelectOnly({theFortress});
+  RunCommand(2);
+  const auto theSent = SentOf<KDMUnloadTransport>();
+  ASSERT_EQ(theSent.size(), 1u);
+  EXPECT_EQ(theSent[0]->mUnused, theFortress->mUnitID);
+  EXPECT_EQ(theSent[0]->mColumn, theFortress->mTileX);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
+
+  SelectOnly({UnitOffering(902, 5, {kUnloadTech})});
+  RunCommand(2);
+  EXPECT_EQ(SentOf<KDMUnloadTransport>().size(), 1u);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmUnload);
+}
+
+TEST_F(KDCommandPanelTest, AttackGroundWaitsForASpecialUnitsEnergyButNotForAnOrdinaryUnit) {
+  KDComplexUnit* thePriest = UnitOffering(797, 5, {});
+  thePriest->mClassUpgrade->mMaxEnergy = 100;
+  thePriest->mSpecialEnergy = 10;
+  SelectOnly({thePriest});
+  RunCommand(6);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
+  EXPECT_TRUE(mSent.empty());
+  SelectOnly({thePriest, UnitOffering(903, 5, {})});
+  RunCommand(6);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmAttackGround);
+}
+
+TEST_F(KDCommandPanelTest, ConversionNeedsAConverterAtFullEnergy) {
+  KDComplexUnit* thePriest = UnitOffering(904, 5, {});
+  thePriest->mUnitClass->mConversionRate = 0.5f;
+  thePriest->mUnitClass->mBaseMaxEnergy = 100;
+  thePriest->mSpecialEnergy = KDGetUnitMaxEnergy(thePriest) - 1;
+  SelectOnly({thePriest});
+  RunCommand(20);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
+  thePriest->mSpecialEnergy = KDGetUnitMaxEnergy(thePriest);
+  RunCommand(20);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmConvert);
+}
+
+TEST_F(KDCommandPanelTest, ShiftAsksForFiveOnlyForUnitClasses) {
+  KDUnitClass* theTrained = TrainedClass(905);
+  AddRecord(kFarmTech, 0, 905);
+  AddRecord(kScoutTech, 0);
+  HoldShift(true);
+  for (const int32_t theTech : {kFarmTech, kScoutTech}) {
+    UIEvent* theEvent = KDCreateProductionButtonEvent(KDGetLocalTechRecord(theTech), 0, 77);
+    ASSERT_NE(theEvent, nullptr);
+    theEvent->ProcessEvent(mForm.get(), 0);
+    theEvent->Dereference();
+  }
+  (void)theTrained;
+  const auto theSent = SentOf<KDMResearchTechnology>();
+  ASSERT_EQ(theSent.size(), 2u);
+  EXPECT_EQ(theSent[0]->mEntryID, static_cast<uint32_t>(kFarmTech));
+  EXPECT_TRUE(theSent[0]->mFiveTimes);
+  EXPECT_EQ(theSent[0]->mBuildingID, 77u);
+  EXPECT_FALSE(theSent[1]->mFiveTimes);
+}
+
+TEST_F(KDCommandPanelTest, TheTributePopUpListsIndexZeroAndAlliesStillPlaying) {
+  ASSERT_EQ(gWorld.GetKDPlayer(0), nullptr);
+  SelectOnly({UnitOffering(906, 5, {})});
+  RunCommand(40);
+  EXPECT_TRUE(mForm->GetEntityGroupEnabled(kkduiTributePopupGroup));
+  // Player 0 is not in this game; player 2 is hostile: no entry is used.
+  for (uint32_t theID = 259; theID <= 274; ++theID) EXPECT_FALSE(mForm->GetControlByID(theID)->IsShown()) << theID;
+  mOwner->mStance[2] = 0;
+  mEnemy->mStance[1] = 0;
+  RunCommand(40);
+  EXPECT_TRUE(mForm->GetControlByID(259)->IsShown());
+  auto* theEntry = dynamic_cast<KDUIEMGUnitTributeEvent*>(mForm->GetControlByID(259)->GetTriggerEvent(kkduiButtonTrigger));
+  ASSERT_NE(theEntry, nullptr);
+  EXPECT_EQ(theEntry->GetPlayerIndex(), 2);
+  EXPECT_FALSE(mForm->GetControlByID(260)->IsShown());
+  theEntry->ProcessEvent(mForm.get(), 0);
+  const auto theSent = SentOf<KDMTributeUnit>();
+  ASSERT_EQ(theSent.size(), 1u);
+  EXPECT_EQ(theSent[0]->mPlayerIndex, 2u);
+  EXPECT_FALSE(mForm->GetEntityGroupEnabled(kkduiTributePopupGroup));
+}
+
+TEST_F(KDCommandPanelTest, AHotKeyFiresItsButtonOnceAndCountsOneUse) {
+  auto* theButton = Control<UIControl>(78);
+  auto* theCounter = new KDCountingEvent();
+  theButton->SetTriggerEvent(kkduiButtonTrigger, theCounter);
+  const int32_t theBefore = mOwner->mStatistics.GetStat(20);
+  KDUIEMGHotKeyStatusButton theKey(theButton, true);
+  theKey.ProcessEvent(mForm.get(), 0);
+  EXPECT_EQ(theCounter->mRuns, 1u);
+  EXPECT_EQ(mOwner->mStatistics.GetStat(20), theBefore + 1);
+  KDUIEMGHotKeyStatusButton theDisabled(theButton, false);
+  theDisabled.ProcessEvent(mForm.get(), 0);
+  EXPECT_EQ(theCounter->mRuns, 1u);
+  theCounter->Dereference();
+}
+
+TEST_F(KDCommandPanelTest, GuardEntersItsModeAndSendsNothingTheOthersSendAndClose) {
+  SelectOnly({UnitOffering(907, 5, {})});
+  Frame();
+  KDUIEMGUnitBehavior(2).ProcessEvent(mForm.get(), 0);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmGuardEscort);
+  EXPECT_TRUE(mSent.empty());
+  mForm->SetPointerMode(kkdpmNormal);
+  mForm->SetEntityGroupEnabled(kkduiBehaviorPopupGroup, true);
+  KDUIEMGUnitBehavior(5).ProcessEvent(mForm.get(), 0);
+  const auto theSent = SentOf<KDMSetUnitBehavior>();
+  ASSERT_EQ(theSent.size(), 1u);
+  EXPECT_EQ(theSent[0]->mBehaviorIndex, 5u);
+  EXPECT_FALSE(mForm->GetEntityGroupEnabled(kkduiBehaviorPopupGroup));
+  EXPECT_EQ(Panel().GetBehavior(), 5);
+}
+
+// ---- The panel.
+
+TEST_F(KDCommandPanelTest, AnEmptySelectionLeavesThePanelEmptyWithTheHelpLabelAgainstBackground100) {
+  SelectOnly({UnitOffering(908, 5, {})});
+  Frame();
+  EXPECT_TRUE(Panel().HasObject());
+  SelectOnly({});
+  mForm->RequestPanelRefresh();
+  Frame();
+  EXPECT_FALSE(Panel().HasObject());
+  EXPECT_EQ(Control<UIControl>(471)->GetRectangle().mLeft, 272.0f + 256.0f - 1.0f);
+  EXPECT_FALSE(Control<UIControl>(43)->IsShown());
+}
+
+TEST_F(KDCommandPanelTest, WithEveryMemberDeadTheLastIsShown) {
+  KDComplexUnit* theFirst = UnitOffering(909, 5, {});
+  KDComplexUnit* theLast = UnitOffering(910, 5, {});
+  SelectOnly({theFirst, theLast});
+  EXPECT_EQ(Panel().FindCurrentObject(), theFirst);
+  theFirst->mHitPoints = 0;
+  theLast->mHitPoints = 0;
+  EXPECT_EQ(Panel().FindCurrentObject(), theLast);
+}
+
+TEST_F(KDCommandPanelTest, ProductionPositionsPastTheLastButtonShareIt) {
+  EXPECT_EQ(KDUIFMGMainGroup::BuildButtonOfPosition(0), 110u);
+  EXPECT_EQ(KDUIFMGMainGroup::BuildButtonOfPosition(41), 151u);
+  EXPECT_EQ(KDUIFMGMainGroup::BuildButtonOfPosition(45), 151u);
+  TrainedClass(911);
+  AddRecord(kFarmTech, 0, 911, 45);
+  SelectOnly({UnitOffering(912, 5, {}, {kFarmTech})});
+  Frame();
+  auto* theButton = Control<KDUIFMGResearchButton>(151);
+  EXPECT_TRUE(theButton->IsShown());
+  EXPECT_EQ(theButton->GetTechID(), kFarmTech);
+}
+
+TEST_F(KDCommandPanelTest, PlaybackShowsTheStatusBoxWithoutCommands) {
+  TrainedClass(913);
+  AddRecord(kFarmTech, 0, 913, 0);
+  SelectOnly({UnitOffering(926, 5, {}, {kFarmTech})});
+  Frame();
+  EXPECT_TRUE(Control<UIControl>(110)->IsShown());
+  mCommunications.mPlayingBack = true;
+  mForm->RequestPanelRefresh();
+  Frame();
+  EXPECT_TRUE(Control<UIControl>(43)->IsShown());
+  for (uint32_t theID = 78; theID <= 86; ++theID) EXPECT_FALSE(Control<UIControl>(theID)->IsShown());
+  for (uint32_t theID = 110; theID <= 151; ++theID) EXPECT_FALSE(Control<UIControl>(theID)->IsShown());
+}
+
+TEST_F(KDCommandPanelTest, IdleTimersHideAndARunningOneShowsMinutesAndSeconds) {
+  Panel().ShowTimers({0, 61500, 0});
+  EXPECT_FALSE(Control<UIButton>(208)->IsShown());
+  EXPECT_TRUE(Control<UIButton>(209)->IsShown());
+  EXPECT_EQ(Control<UIButton>(209)->GetText(), "1:01");
+  EXPECT_FALSE(Control<UIButton>(210)->IsShown());
+  EXPECT_EQ(KDFormatTimer(599000), "9:59");
+}
+
+TEST_F(KDCommandPanelTest, EqualQueuedItemsAddUpOnTheirButton) {
+  TrainedClass(914);
+  TrainedClass(915);
+  AddRecord(kFarmTech, 0, 914, 0);
+  AddRecord(kScoutTech, 0, 915, 1);
+  KDComplexUnit* theBuilding = UnitOffering(916, 5, {}, {kFarmTech, kScoutTech});
+  SelectOnly({theBuilding});
+  Frame();
+  for (const int32_t theItem : {kFarmTech, kFarmTech, kScoutTech, kFarmTech}) {
+    theBuilding->mProductionQueue.push_back(KDProductionEntry{theItem, {}});
+  }
+  mForm->RequestPanelRefresh();
+  Frame();
+  EXPECT_EQ(Control<KDUIFMGResearchButton>(110)->GetCount(), 3);
+  EXPECT_EQ(Control<KDUIFMGResearchButton>(110)->GetCountText(), "3");
+  EXPECT_EQ(Control<KDUIFMGResearchButton>(111)->GetCount(), 1);
+  theBuilding->mProductionQueue.clear();
+  mForm->RequestPanelRefresh();
+  Frame();
+  EXPECT_EQ(Control<KDUIFMGResearchButton>(110)->GetCountText(), "");
+}
+
+TEST_F(KDCommandPanelTest, ShiftRightClickRemovesEveryQueuedUnitButOneResearch) {
+  TrainedClass(917);
+  AddRecord(kFarmTech, 0, 917, 0);
+  AddRecord(kScoutTech, 0, 0, 1);
+  KDComplexUnit* theBuilding = UnitOffering(918, 5, {}, {kFarmTech, kScoutTech});
+  SelectOnly({theBuilding});
+  Frame();
+  HoldShift(true);
+  for (const uint32_t theID : {110u, 111u}) {
+    auto* theButton = Control<KDUIFMGResearchButton>(theID);
+    ASSERT_TRUE(theButton->IsShown()) << theID;
+    theButton->MouseDown({640, 265}, 1);
+    theButton->MouseUp({640, 265}, 1, true);
+  }
+  const auto theSent = SentOf<KDMRemoveTechnology>();
+  ASSERT_EQ(theSent.size(), 2u);
+  EXPECT_EQ(theSent[0]->mEntryID, static_cast<uint32_t>(kFarmTech));
+  EXPECT_TRUE(theSent[0]->mFiveTimes);
+  EXPECT_EQ(theSent[0]->mBuildingID, theBuilding->mUnitID);
+  EXPECT_EQ(theSent[1]->mEntryID, static_cast<uint32_t>(kScoutTech));
+  EXPECT_FALSE(theSent[1]->mFiveTimes);
+}
+
+TEST_F(KDCommandPanelTest, ALeftClickOnABuildButtonGivesItsResearchOrder) {
+  TrainedClass(919);
+  AddRecord(kFarmTech, 0, 919, 2);
+  KDComplexUnit* theBuilding = UnitOffering(920, 5, {}, {kFarmTech});
+  SelectOnly({theBuilding});
+  Frame();
+  auto* theButton = Control<KDUIFMGResearchButton>(112);
+  theButton->MouseDown({640, 265}, 0);
+  theButton->MouseUp({640, 265}, 0, true);
+  const auto theSent = SentOf<KDMResearchTechnology>();
+  ASSERT_EQ(theSent.size(), 1u);
+  EXPECT_EQ(theSent[0]->mBuildingID, theBuilding->mUnitID);
+  EXPECT_FALSE(theSent[0]->mFiveTimes);
+}
+
+TEST_F(KDCommandPanelTest, ConversionOfSpecialUnitsIsDitheredUntilOneHasTheEnergy) {
+  constexpr int32_t kConvertTech = 1105;
+  AddRecord(kConvertTech, 6);
+  KDComplexUnit* theFirst = UnitOffering(797, 5, {kConvertTech});
+  theFirst->mClassUpgrade->mMaxEnergy = 100;
+  KDComplexUnit* theSecond = Placed(theFirst->mUnitClass, 11, 10);
+  theSecond->mHitPoints = 100;
+  theFirst->mSpecialEnergy = 10;
+  theSecond->mSpecialEnergy = 20;
+  SelectOnly({theFirst, theSecond});
+  auto* theButton = Control<KDUIFMGActionButton>(78);
+  theButton->Setup(kConvertTech, true);
+  EXPECT_EQ(theButton->GetCommandKind(), 6);
+  theButton->UpdateLooks();
+  EXPECT_TRUE(theButton->IsUnavailable());
+  theSecond->mSpecialEnergy = 100;
+  theButton->UpdateLooks();
+  EXPECT_FALSE(theButton->IsUnavailable());
+  // An ordinary converter needs no energy.
+  SelectOnly({UnitOffering(927, 5, {kConvertTech})});
+  theButton->UpdateLooks();
+  EXPECT_FALSE(theButton->IsUnavailable());
+  // A right click toggles auto-cast of the command kind.
+  theButton->MouseDown({640, 245}, 1);
+  theButton->MouseUp({640, 245}, 1, true);
+  const auto theSent = SentOf<KDMToggleAutoCast>();
+  ASSERT_EQ(theSent.size(), 1u);
+  EXPECT_EQ(theSent[0]->mTechnologyID, 6u);
+}
+
+TEST_F(KDCommandPanelTest, AnEmptyImprovementSlotIsDitheredAtHalfOpacity) {
+  auto* theButton = new KDUIFMGUnitImprovementButton(mForm.get(), UIControlRecord{}, {0, 0, 18, 18});
+  mForm->AddControl(theButton);
+  theButton->Setup(kkdttNoTechnology);
+  theButton->UpdateLooks();
+  EXPECT_TRUE(theButton->IsUnavailable());
+  EXPECT_FLOAT_EQ(theButton->GetBackOpacity(), 0.5f);
+  AddRecord(kScoutTech, 0);
+  theButton->Setup(kScoutTech);
+  theButton->UpdateLooks();
+  EXPECT_FALSE(theButton->IsUnavailable());
+  EXPECT_FLOAT_EQ(theButton->GetBackOpacity(), 0.0f);
+}
+
+// ---- The status box.
+
+TEST_F(KDCommandPanelTest, AClassAskingForElevenSlotsGetsNineAndTheResourceNone) {
+  KDComplexUnit* theUnit = UnitOffering(921, 5, {});
+  KDUnitClass* theClass = theUnit->mUnitClass;
+  theClass->mBaseAttack = 5;
+  theClass->mMaxVelocity = 1.5f;
+  for (uint32_t theBit = 13; theBit <= 21; ++theBit) theClass->mFlags.Set(theBit);
+  theUnit->mResourceType = 3;
+  theUnit->mResourceAmount = 40;
+  ESResetVerifyFailureCount();
+  SelectOnly({theUnit});
+  Frame();
+  KDUIFMGStatusBox& theBox = Panel().GetStatusBox();
+  EXPECT_EQ(theBox.GetRequestedSlots(), 11u);
+  EXPECT_EQ(theBox.GetAttributeCount(), 9u);
+  EXPECT_GE(ESGetVerifyFailureCount(), 2u);
+  EXPECT_FALSE(theBox.GetResourceShown());
+  EXPECT_EQ(theBox.GetSlotOfKind(kkdsaSpeed), 2);
+  EXPECT_EQ(theBox.GetSlotText(2), "30");
+}
+
+TEST_F(KDCommandPanelTest, AResourceHolderShowsAmountAgainstMaximumAndAMarkedUnitItsMarker) {
+  KDComplexUnit* theMine = UnitOffering(922, 6, {});
+  theMine->mUnitClass->mResourceAmount = 300;
+  theMine->mResourceType = 4;
+  theMine->mResourceAmount = 150;
+  SelectOnly({theMine});
+  Frame();
+  KDUIFMGStatusBox& theBox = Panel().GetStatusBox();
+  ASSERT_TRUE(theBox.GetResourceShown());
+  EXPECT_EQ(theBox.GetSlotText(theBox.GetAttributeCount()), "150/300");
+
+  KDComplexUnit* theCart = UnitOffering(923, 5, {});
+  theCart->mResourceType = 2;
+  theCart->mResourceAmount = 20;
+  gWorld.SetUnitMarker(theCart, 7);
+  SelectOnly({theCart});
+  Frame();
+  EXPECT_EQ(theBox.GetSlotText(theBox.GetAttributeCount()), "7*");
+  gWorld.SetUnitMarker(theCart, 0);
+}
+
+TEST_F(KDCommandPanelTest, AClassWithoutHitPointsShowsNoBar) {
+  KDComplexUnit* theUnit = UnitOffering(924, 5, {});
+  SelectOnly({theUnit});
+  Frame();
+  EXPECT_TRUE(Panel().GetStatusBox().GetHitPointBarShown());
+  KDComplexUnit* theRuin = UnitOffering(925, 5, {});
+  theRuin->mUnitClass->mBaseHitPoints = 0;
+  SelectOnly({theRuin});
+  Frame();
+  EXPECT_FALSE(Panel().GetStatusBox().GetHitPointBarShown());
+}
+
+struct KDRoundingCase {
+  float mBase, mDifference;
+  int32_t mValue;
+};
+
+class KDAttributeRounding : public ::testing::TestWithParam<KDRoundingCase> {};
+
+TEST_P(KDAttributeRounding, NudgesTowardsTheUpgradeAndRoundsHalfUp) {
+  EXPECT_EQ(KDRoundAttributeValue(GetParam().mBase, GetParam().mDifference), GetParam().mValue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, KDAttributeRounding,
+                         ::testing::Values(KDRoundingCase{2.4999f, 0.0f, 3}, KDRoundingCase{2.4998f, 0.0f, 2},
+                                           KDRoundingCase{3.0f, -0.5f, 2}, KDRoundingCase{3.0f, 0.5f, 4},
+                                           KDRoundingCase{30.0f, 0.0f, 30}));
+
+// ---- The civilization page.
+
+TEST_F(KDCommandPanelTest, TheTechnologyButtonShowsItsCostAndProgress) {
+  KDTechTreeNode* theRecord = AddRecord(kScoutTech, 0);
+  mData.back().mCosts = {0, 0, 0, 120, 0, 45, 0};
+  mData.back().mCivButtons[0].first = 0;
+  auto* theButton = Control<KDUIFMGCivTechButton>(348);
+  theButton->Setup(theRecord);
+  theButton->Refresh();
+  EXPECT_TRUE(theButton->GetCostLine(0).empty());
+  EXPECT_EQ(theButton->GetCostLine(1).rfind("120", 0), 0u);
+  EXPECT_NE(theButton->GetCostLine(1).find(" 45"), std::string::npos);
+  EXPECT_FLOAT_EQ(theButton->GetRemainingFraction(), 0.0f);
+
+  mOwner->mResearchTimeFactor = 1.0f;
+  mOwner->mResearchQueue.push_back({250.0f, kScoutTech});
+  theButton->Refresh();
+  EXPECT_FLOAT_EQ(theButton->GetRemainingFraction(), 0.25f);
+  EXPECT_FLOAT_EQ(theButton->GetProgressWidth(), std::floor(theButton->GetIconRectangle().mWidth * 0.25f) + 1.0f);
+  EXPECT_TRUE(theButton->GetAvailable());
+}
+
+TEST_F(KDCommandPanelTest, AFreeTechnologyInTheResearchListShowsNoProgress) {
+  KDTechTreeNode* theRecord = AddRecord(kScoutTech, 0);
+  mData.back().mResearchTime = 0;
+  auto* theButton = Control<KDUIFMGCivTechButton>(348);
+  theButton->Setup(theRecord);
+  mOwner->mResearchQueue.push_back({0.0f, kScoutTech});
+  theButton->Refresh();
+  EXPECT_FLOAT_EQ(theButton->GetRemainingFraction(), 0.0f);
+  EXPECT_FALSE(theButton->GetProgressTextShown());
+  mOwner->mResearchTimeFactor = 0.0f;
+  mData.back().mResearchTime = 1000;
+  theButton->Refresh();
+  EXPECT_FALSE(theButton->GetProgressTextShown());
+}
+
+TEST(KDSplitToTwoLines, CutsAtAWholeWordAndPutsAFittingTextWhereAsked) {
+  const auto [theFirst, theSecond] = KDSplitToTwoLines("alpha beta gamma delta", 10, 60.0f, true);
+  EXPECT_FALSE(theFirst.empty());
+  EXPECT_NE(theFirst.back(), ' ');
+  EXPECT_EQ(theFirst + " " + theSecond, "alpha beta gamma delta");
+  EXPECT_EQ(KDSplitToTwoLines("short", 10, 200.0f, true), (std::pair<std::string, std::string>{"", "short"}));
+  EXPECT_EQ(KDSplitToTwoLines("short", 10, 200.0f, false), (std::pair<std::string, std::string>{"short", ""}));
+}
+
+TEST_F(KDCommandPanelTest, AButtonsHelpIsItsRecordsTextAdvancedWhenAskedFor) {
+  UResourceFile theDatabase;
+  theDatabase.SetString(35001, UWideString("Plain help"));
+  theDatabase.SetString(35002, UWideString("Advanced help"));
+  theDatabase.SetString(24012, UWideString("Power help"));
+  UResourceFile* const theSaved = gDBResource;
+  gDBResource = &theDatabase;
+  const uint8_t theSavedAdvanced = gPreferences.GetData().mUseAdvancedHelp;
+  KDTechTreeNode* theRecord = AddRecord(kStopTech, 3);
+  mData.back().mHelpStringID = 35001;
+  mData.back().mAdvancedHelpStringID = 35002;
+  auto* theButton = Control<KDUIFMGActionButton>(78);
+  theButton->Setup(kStopTech, true);
+  std::string theText;
+  gPreferences.GetData().mUseAdvancedHelp = 1;
+  EXPECT_TRUE(theButton->SetHelpString(theText));
+  EXPECT_EQ(theText, "Advanced help");
+  gPreferences.GetData().mUseAdvancedHelp = 0;
+  EXPECT_TRUE(theButton->SetHelpString(theText));
+  EXPECT_EQ(theText, "Plain help");
+  mData.back().mHelpStringID = 0;
+  EXPECT_FALSE(theButton->SetHelpString(theText));
+  // A research button of a kind-8 record shows the power's text; an id
+  // without a record shows nothing.
+  AddRecord(kScoutTech, 0, 0, 0, 8);
+  auto* theResearch = Control<KDUIFMGResearchButton>(110);
+  theResearch->Setup(kScoutTech, 0, -1, true);
+  EXPECT_TRUE(theResearch->SetHelpString(theText));
+  EXPECT_EQ(theText, "Power help");
+  theResearch->Setup(4321, 0, -1, true);
+  EXPECT_FALSE(theResearch->SetHelpString(theText));
+  (void)theRecord;
+  gPreferences.GetData().mUseAdvancedHelp = theSavedAdvanced;
+  gDBResource = theSaved;
+}
+
+TEST_F(KDCommandPanelTest, DoneTechnologiesLookBlueAndEpochKindsHideInTheLastEpoch) {
+  ASSERT_TRUE(mOwner->IsAtLastEpoch());
+  auto* theButton = Control<KDUIFMGCivTechButton>(348);
+  KDTechTreeNode* theDone = AddRecord(kScoutTech, 0);
+  theDone->mIsResearched = 1;
+  theDone->mIsOffered = 0;
+  theButton->Setup(theDone);
+  theButton->Refresh();
+  EXPECT_FALSE(theButton->GetAvailable());
+  EXPECT_TRUE(theButton->GetDoneLook());
+  EXPECT_TRUE(theButton->GetVisible());
+  theDone->mIsResearched = 0;
+  theButton->Refresh();
+  EXPECT_FALSE(theButton->GetDoneLook());
+  for (const int32_t theKind : {2, 12}) {
+    theButton->Setup(AddRecord(kStopTech + theKind, 0, 0, 0, theKind));
+    theButton->Refresh();
+    EXPECT_FALSE(theButton->GetVisible()) << theKind;
+    UIDrawList theItems;
+    theButton->CopyData(theItems);
+    EXPECT_TRUE(theItems.empty()) << theKind;
+  }
+}
