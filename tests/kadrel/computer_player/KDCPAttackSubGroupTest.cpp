@@ -16,6 +16,7 @@
 #include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/units/KDUGAttackUnit.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "tests/kadrel/computer_player/KDCPCombatFixture.h"
 
@@ -61,6 +62,8 @@ class KDCPAttackSubGroupTest : public KDCPCombatFixture {
     const std::vector<uint8_t> theWeights = KDTestCompile(TargetingText(inLastWeight));
     FSMemoryFile theWeightFile = KDTestMemoryFile(theWeights);
     ASSERT_EQ(KDAIUnitTargetingTable::Load(theWeightFile), keseOK);
+    // The computer player's soldiers strike as their class does.
+    if (KDUnitClassUpgrade* const theUpgrade = mComputer->GetClassUpgrade(kSoldier)) theUpgrade->mAttack = 4.0f;
   }
   KDComplexUnit* Foe(int32_t inX, int32_t inY, KDUnitClass* inClass = nullptr) {
     return MakePlaced(inClass != nullptr ? inClass : mSoldierClass, inX, inY, mEnemy);
@@ -485,6 +488,13 @@ TEST_F(KDCPAttackSubGroupTest, TheThinkDecidesToAttackWhenTheSubgroupHasTargetsA
 TEST_F(KDCPAttackSubGroupTest, ATargetInsideTheMinimumRangeIsRejectedAndIgnoredFor30Seconds) {
   LoadTables();
   mSoldierClass->mMinRange = 3.0f;
+  mSoldierClass->mBaseRange = 6.0f;  // the rejects hold within twice the range
+  // The computer player's soldiers take the class's upgrade record.
+  KDUnitClassUpgrade* const theUpgrade = mOwner->GetClassUpgrade(kSoldier);
+  ASSERT_NE(theUpgrade, nullptr);
+  theUpgrade->mRangeFactor = 1.0f;
+  theUpgrade->mAttack = 4.0f;
+  mComputer->mUnitClassUpgrades[kSoldier] = theUpgrade;
   KDComplexUnit* const theUnit = Soldier(10, 10);
   mSub->AddUnit(theUnit);
   KDComplexUnit* const theFoe = Foe(11, 10);
