@@ -10,6 +10,7 @@
 
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/ai/KDCPAIClassValues.h"
+#include "kadrel/ai/KDCPAGOrder.h"
 #include "kadrel/ai/KDCPASGStats.h"
 #include "kadrel/ai/KDCPASTargetUnit.h"
 #include "kadrel/ai/KDCPAttackSubGroupUnit.h"
@@ -312,6 +313,71 @@ TEST_F(KDCPAttackSubGroupTest, StartTaskEntersTheStateOfItsKindWhenReady) {
     EXPECT_EQ(mSub->StartTask(4000), c.mReady) << c.mKind;
     EXPECT_EQ(mSub->GetState(), c.mState) << c.mKind;
   }
+}
+
+TEST_F(KDCPAttackSubGroupTest, AnEmptySubgroupIsGatheredStaffedAndAtItsGatherPoint) {
+  EXPECT_TRUE(mSub->AreUnitsGathered(5000));
+  EXPECT_TRUE(mSub->TestCondition(1003, 5000));
+  EXPECT_TRUE(mSub->IsStaffed());
+  mSub->ScanForTargets(false, 5000);
+  EXPECT_EQ(mSub->GetTargetCount(), 0);
+  EXPECT_EQ(mSub->GetNextScanTime(), 5000u + 4u * 1500u) << "only the next scan is scheduled";
+}
+
+TEST_F(KDCPAttackSubGroupTest, ChooseUnitsToSplitTakesUnitsByReason) {
+  std::vector<KDComplexUnit*> theUnits;
+  for (int32_t i = 0; i < 4; ++i) {
+    theUnits.push_back(Soldier(10 + i, 10));
+    mSub->AddUnit(theUnits.back());
+  }
+  const float theWeights[] = {0.9f, 0.5f, 0.8f, 0.75f};
+  for (size_t i = 0; i < 4; ++i) mSub->mUnits[i]->mWeightB = theWeights[i];
+  struct Case {
+    int32_t mReason;
+    std::vector<size_t> mChosen;  ///< indexes into theUnits, in order
+  };
+  const Case theCases[] = {
+      {3, {1, 0}},  // the first half, from the back
+      {2, {0, 2}},  // the best weights B of at least 0.7, at most half
+      {7, {}},      // one region only
+      {9, {}},      // no clusters
+  };
+  for (const Case& c : theCases) {
+    mSub->mSplitReason = c.mReason;
+    std::vector<KDComplexUnit*> theChosen;
+    mSub->ChooseUnitsToSplit(theChosen);
+    std::vector<KDComplexUnit*> theExpected;
+    for (size_t i : c.mChosen) theExpected.push_back(theUnits[i]);
+    EXPECT_EQ(theChosen, theExpected) << "reason " << c.mReason;
+  }
+}
+
+TEST_F(KDCPAttackSubGroupTest, ASubgroupSplitsOnceAndNeverAgainAfterASplitNotByRegion) {
+  mComputer->mDifficultyLevel = 1;
+  for (int32_t i = 0; i < 6; ++i) mSub->AddUnit(Soldier(10 + i, 10));
+  bool theChosen = false;
+  for (int i = 0; i < 200 && !theChosen; ++i) theChosen = mSub->ConsiderSplit();
+  ASSERT_TRUE(theChosen);
+  const int32_t theReason = mSub->mSplitReason;
+  EXPECT_TRUE(theReason == 2 || theReason == 3 || theReason == 4) << theReason;
+  ASSERT_EQ(mGroup->GetOrders().size(), 2u);
+  EXPECT_EQ(mGroup->GetOrders()[0].mKind, KDCPAGOrder::kSplit);
+  EXPECT_EQ(mGroup->GetOrders()[1].mKind, KDCPAGOrder::kSetState);
+  // Reason 3 always moves someone; the choice of the others may be empty.
+  mSub->mSplitReason = 3;
+  std::vector<KDComplexUnit*> theMoving;
+  mSub->ChooseUnitsToSplit(theMoving);
+  KDCPAttackSubGroup* const theNew = mGroup->MakeSubGroup(KDCPAttackSubGroup::kLand);
+  ASSERT_TRUE(mSub->SplitInto(theMoving, *theNew));
+  EXPECT_EQ(theNew->GetUnitCount(), 3);
+  EXPECT_EQ(mSub->GetUnitCount(), 3);
+  EXPECT_EQ(mSub->mSplitCount, 1);
+  EXPECT_EQ(theNew->mSplitCount, 1);
+  EXPECT_EQ(mSub->mSplitReason, 0);
+  EXPECT_EQ(theNew->GetState(), 0);
+  for (int i = 0; i < 200; ++i) EXPECT_FALSE(mSub->ConsiderSplit());
+  theNew->Shutdown();
+  theNew->Dereference();
 }
 
 // Targets --------------------------------------------------------------------------
