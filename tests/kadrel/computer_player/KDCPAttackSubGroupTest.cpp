@@ -500,6 +500,35 @@ TEST_F(KDCPAttackSubGroupTest, ScoresStayFiniteWithAZeroScaleOrAZeroMaximumAndNe
   KDCPASTargetUnit::Release(theRecord);
 }
 
+TEST_F(KDCPAttackSubGroupTest, AScoreAddsItsTermsAsComputedByHand) {
+  LoadTables();  // to-hit row 0 against row 0 is 1.0; weights 1..9, column 9 is 10
+  KDComplexUnit* const theUnit = Soldier(10, 10);
+  mSub->AddUnit(theUnit);
+  KDComplexUnit* const theFoe = Foe(12, 10);
+  KDCPASTargetUnit* const theRecord = KDCPASTargetUnit::Make(theFoe);
+  KDCPAttackSubGroupUnit& c = *mSub->mUnits[0];
+  // The computer's soldier has no upgrade record here: it deals no damage by
+  // its unit value, reaches 0 and stands; the enemy's walks.
+  ASSERT_EQ(theUnit->GetAttackDamage(), 0.0f);
+  ASSERT_EQ(theUnit->GetAttackRange(), 0.0f);
+  ASSERT_GT(theFoe->GetMoveSpeed(), theUnit->GetMoveSpeed());
+  // Threat: 5 + 4 (faster) + 8 / 4 (near, not a building) + 7 * 1.0 (own to-hit).
+  EXPECT_EQ(c.ComputeThreatScore(*theRecord), 18);
+  // 9 (to hit) + 20 * 18 / 30 (threat) + 20 * (1 - 4 / 400) (near) + 21 * 0.5
+  // (no counters) + 10 (owned by the player attacked); no damage term.
+  const float theThreat = 20.0f * 18.0f / 30.0f;
+  EXPECT_NEAR(c.ScoreTarget(*theRecord, false), 9.0f + theThreat + 19.8f + 10.5f + 10.0f, 1e-3f);
+  // Without a player to attack the last term is left out.
+  mGroup->mTask.mTargetPlayer = nullptr;
+  KDCPAGTask theTask;
+  theTask.mKind = 1;
+  theTask.mValid = 1;
+  mSub->AssignTask(theTask);
+  ASSERT_EQ(mSub->GetTaskPlayer(), nullptr);
+  EXPECT_NEAR(c.ScoreTarget(*theRecord, false), 9.0f + theThreat + 19.8f + 10.5f, 1e-3f);
+  KDCPASTargetUnit::Release(theRecord);
+}
+
 TEST_F(KDCPAttackSubGroupTest, TheCurrentTargetStaysUnlessAnotherScoresMoreThan28Higher) {
   LoadTables();
   KDComplexUnit* const theUnit = Soldier(10, 10);
