@@ -37,6 +37,10 @@ bool TaskSetContains(const KDUnitSet* inSet, int32_t inClassID) {
   return inSet != nullptr && inSet->ContainsUnitClass(inClassID);
 }
 
+/// How many times the unit waited for a blocked way; units keep no such
+/// count yet, so every unit counts as not waiting.
+int32_t TaskWaitCount(const KDComplexUnit&) { return 0; }
+
 bool TaskSetEmpty(const KDUnitSet* inSet) { return inSet == nullptr || inSet->IsEmpty(); }
 
 int32_t TaskInfluenceInCell(const KDPlayer* inPlayer, const U2DPoint& inPoint) {
@@ -286,8 +290,7 @@ bool KDCPAttackSubGroup::AreUnitsGathered(uint32_t inNow) {
   for (const KDComplexUnit* theUnit : mUnitList) {
     const bool theThere =
         theSector != nullptr && gContinentManager.GetPathSectorAtPoint(U2DPoint{theUnit->mTileX, theUnit->mTileY}) == theSector;
-    // Units keep no waiting count yet: every unit counts as not waiting.
-    if (!theThere && theUnit->GetActionID() != 5000 && false) return false;
+    if (!theThere && theUnit->GetActionID() != 5000 && TaskWaitCount(*theUnit) > 10) return false;
   }
   return true;
 }

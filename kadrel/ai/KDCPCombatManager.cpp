@@ -76,6 +76,8 @@ KDCPCombatManager::~KDCPCombatManager() {
   for (KDCPPendingPowerUse& theUse : mPendingPowerUses) ReleasePendingUse(theUse);
   mDefenseCommander.reset();
   mAttackCommander.reset();
+  // The target records' blocks go once no subgroup holds a record.
+  KDCPASTargetUnit::ShutdownPool();
   mUnitSelector.reset();
   mIntelligence.reset();
   mPersonnel.reset();
