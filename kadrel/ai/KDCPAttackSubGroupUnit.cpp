@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/fs/FSBasicFile.h"
+#include "engine/um/UMFastMath.h"
 #include "kadrel/ai/KDAIArea.h"
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDCPAttackSubGroup.h"
@@ -399,12 +400,13 @@ bool KDCPAttackSubGroupUnit::IsDeploymentSettled() { return !ShouldDeploy(); }
 bool KDCPAttackSubGroupUnit::FleeFrom(const GE2DPoint& inFrom) {
   if (mUnit == nullptr || mSubGroup == nullptr || gWorld.mMap == nullptr) return false;
   const GE2DPoint theHere = mUnit->GetPosition2D();
-  const float theHeading = std::atan2(theHere.y - inFrom.y, theHere.x - inFrom.x);
+  const float theHeading = UMArcTan2(theHere.y - inFrom.y, theHere.x - inFrom.x);
   // Up to 12 tries, within a fifth of a turn round the heading away, 3 to 8 tiles.
   for (int32_t i = 0; i < 12; ++i) {
     const float theAngle = theHeading + KDCPASGRandomFloatInRange(-0.18f, 0.18f) * 6.2831855f;
     const float theDistance = KDCPASGRandomFloatInRange(3.0f, 8.0f);
-    const float x = theHere.x + std::cos(theAngle) * theDistance, y = theHere.y + std::sin(theAngle) * theDistance;
+    const float x = theHere.x + UMFastCosFullFunction(theAngle) * theDistance;
+    const float y = theHere.y + UMFastSinFullFunction(theAngle) * theDistance;
     const auto tx = static_cast<int32_t>(std::floor(x)), ty = static_cast<int32_t>(std::floor(y));
     if (gWorld.mMap->GetTile(tx, ty) == nullptr) continue;
     if (gContinentManager.GetContinentAtTile(tx, ty) != gContinentManager.GetContinentOfUnit(mUnit)) continue;
@@ -442,8 +444,9 @@ void KDCPAttackSubGroupUnit::Retreat() {
     const int32_t dx = theCentre.mX - mUnit->mTileX, dy = theCentre.mY - mUnit->mTileY;
     if (dx * dx + dy * dy > 400) {
       const GE2DPoint theHere = mUnit->GetPosition2D();
-      const float theHeading = std::atan2(static_cast<float>(dy), static_cast<float>(dx));
-      const GE2DPoint theReference{theHere.x + 2.0f * std::cos(theHeading), theHere.y + 2.0f * std::sin(theHeading)};
+      const float theHeading = UMArcTan2(static_cast<float>(dy), static_cast<float>(dx));
+      const GE2DPoint theReference{theHere.x + 2.0f * UMFastCosFullFunction(theHeading),
+                                   theHere.y + 2.0f * UMFastSinFullFunction(theHeading)};
       if (!FleeFrom(theReference)) return;
     }
   }
