@@ -145,6 +145,23 @@ TEST_F(KDCPAttackSubGroupTest, IssueGoalRefusesDeadRemovedAndOffMapUnits) {
   EXPECT_FALSE(mSub->IssueGoal(nullptr, nullptr, 0, 8000));
 }
 
+TEST_F(KDCPAttackSubGroupTest, AnAttackOrderGivesTheGoalAndTheActionAndSkipsSuspendedControllers) {
+  KDComplexUnit* const theUnit = Soldier(10, 10);
+  mSub->AddUnit(theUnit);
+  KDComplexUnit* const theFoe = Foe(14, 10);
+  KDCPAttackSubGroupUnit& c = *mSub->mUnits[0];
+  c.mUpdatesSuspended = 1;
+  mSub->OrderUnitToAttack(&c, theFoe, U2DPoint{0, 0}, false);
+  EXPECT_EQ(c.mTarget, nullptr) << "a suspended controller takes no order";
+  c.mUpdatesSuspended = 0;
+  mSub->OrderUnitToAttack(&c, theFoe, U2DPoint{0, 0}, false);
+  EXPECT_EQ(c.mTarget, theFoe);
+  const KDUnitGoal* const theGoal = theUnit->GetFrontGoal(0);
+  ASSERT_NE(theGoal, nullptr);
+  EXPECT_EQ(theGoal->mGoalType, kkdugtAttackUnit);
+  EXPECT_EQ(theGoal->GetTargetUnit(), theFoe);
+}
+
 // States and conditions ----------------------------------------------------------------
 
 TEST_F(KDCPAttackSubGroupTest, KnownStatesTagTheUnitsAndUnknownOnesTag300000) {
