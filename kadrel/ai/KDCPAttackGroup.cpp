@@ -259,8 +259,11 @@ void KDCPAttackGroup::RemoveSubGroup(KDCPAttackSubGroup* inSubGroup) {
 bool KDCPAttackGroup::MergeSubGroups(KDCPAttackSubGroup* inTarget, KDCPAttackSubGroup* inSource, bool inForce) {
   if (inTarget == nullptr || inSource == nullptr || inTarget == inSource) return false;
   if (inTarget->GetKind() == inSource->GetKind()) {
-    for (KDComplexUnit* theUnit : inSource->GetUnits()) inTarget->AddUnit(theUnit);
-    inSource->ReleaseAllUnits();
+    const std::vector<KDComplexUnit*> theUnits = inSource->GetUnits();
+    for (KDComplexUnit* theUnit : theUnits) inTarget->AddUnit(theUnit);
+    // The units changed subgroup: the source lets go without handing them
+    // back to the personnel pool.
+    inSource->RemoveUnits(theUnits);
     RemoveSubGroup(inSource);
     return true;
   }

@@ -3,6 +3,8 @@
 // its saved record.
 #include "kadrel/ai/KDCPCombatManager.h"
 
+#include "kadrel/ai/KDCPASTargetUnit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -65,12 +67,17 @@ KDCPCombatManager::KDCPCombatManager(KDComputerPlayer* inPlayer)
   mAttackCommander = std::make_unique<KDCPAttackCommander>(inPlayer, mPersonnel.get(), mIntelligence.get());
   mDefenseCommander = std::make_unique<KDCPDefenseCommander>(inPlayer);
   mDefenseCommander->mAttackCommander = mAttackCommander.get();
+  // The subgroups' target records: 512 a block, at most 25 blocks (refused,
+  // and left as they are, while records are taken).
+  KDCPASTargetUnit::ConfigurePool(512, 25);
 }
 
 KDCPCombatManager::~KDCPCombatManager() {
   for (KDCPPendingPowerUse& theUse : mPendingPowerUses) ReleasePendingUse(theUse);
   mDefenseCommander.reset();
   mAttackCommander.reset();
+  // The target records' blocks go once no subgroup holds a record.
+  KDCPASTargetUnit::ShutdownPool();
   mUnitSelector.reset();
   mIntelligence.reset();
   mPersonnel.reset();
@@ -328,13 +335,13 @@ void KDCPCombatManager::RespondAtPoint(KDPlayer* inRequester, const U2DPoint& in
     theSum += (*theSub)->GetUnitCount();
     theProceed = theSum < theMax;
   }
-  auto theDistance = [&inPoint](const KDCPAttackSubGroup* inSub) {
+  auto theDistance = [&inPoint](KDCPAttackSubGroup* inSub) {
     float x = 0, y = 0;
     inSub->GetCentre(x, y);
     const float dx = x - static_cast<float>(inPoint.mX), dy = y - static_cast<float>(inPoint.mY);
     return dx * dx + dy * dy;
   };
-  auto theByDistance = [&theDistance](const KDCPAttackSubGroup* a, const KDCPAttackSubGroup* b) {
+  auto theByDistance = [&theDistance](KDCPAttackSubGroup* a, KDCPAttackSubGroup* b) {
     const float da = theDistance(a), db = theDistance(b);
     return da != db ? da < db : a->GetID() < b->GetID();
   };

@@ -183,6 +183,7 @@ TEST_F(KDCPAttackFormationTest, ARefusedSlotStillWidensTheBoundsAndEverySlotCost
   theFormation.Arrange();
   ASSERT_EQ(theFormation.GetNodes().size(), 1u);
   AC().mWorkDone = 0;
+  mSub->mIssued = 0;  // adding the units sent each to the subgroup
   theFormation.Apply(U2DPoint{30, 30}, 0.0f, true);
   const KDCPAttackFormationNode& theNode = *theFormation.GetNodes()[0];
   EXPECT_EQ(mSub->mIssued, 4);

@@ -197,7 +197,7 @@ class KDTestWorkingSubGroup : public KDCPAttackSubGroup {
       : KDCPAttackSubGroup(inGroup, kLand), mWork(inWork), mThinks(ioThinks) {}
   void Think(uint32_t inNow) override {
     ++mThinks;
-    mGroup->GetCommander()->AddWork(mWork);
+    GetGroup()->GetCommander()->AddWork(mWork);
     mNextThinkTime = inNow;
   }
   int32_t mWork;

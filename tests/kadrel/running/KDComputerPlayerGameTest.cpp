@@ -29,6 +29,7 @@
 #include "kadrel/ai/KDCPAttackCommander.h"
 #include "kadrel/ai/KDCPAttackGroup.h"
 #include "kadrel/ai/KDCPAttackSubGroup.h"
+#include "kadrel/ai/KDCPAttackSubGroupUnit.h"
 #include "kadrel/ai/KDCPBuildManager.h"
 #include "kadrel/ai/KDCPIntelligence.h"
 #include "kadrel/ai/KDCPPersonnel.h"
@@ -124,6 +125,8 @@ struct KDComputerSeat {
   int32_t mGroupsMade = 0;          ///< attack groups ever made
   size_t mTaskGroups = 0;           ///< attack groups made for a task, with subgroups
   size_t mGrouped = 0;              ///< living units in attack groups
+  size_t mControlled = 0;           ///< living units of the groups that have a controller
+  size_t mScanned = 0;              ///< subgroups that have scanned round their units
   std::vector<uint32_t> mTargets;   ///< the task groups' target players
   size_t mLiving = 0;               ///< soldiers still alive
   std::vector<uint32_t> mFiles;     ///< players the intelligence keeps files on
@@ -206,6 +209,10 @@ void ReadSeats(KDComputerGameRecord& ioRecord) {
         if (theGroup->GetTargetPlayer() != nullptr) s.mTargets.push_back(theGroup->GetTargetPlayer()->GetNumber());
         for (const KDCPAttackSubGroup* theSub : theGroup->mSubGroups) {
           for (const KDComplexUnit* theUnit : theSub->GetUnits()) s.mGrouped += theUnit->mHitPoints > 0 ? 1 : 0;
+          s.mScanned += theSub->GetNextScanTime() != 0 ? 1 : 0;
+          for (const KDCPAttackSubGroupUnit* c : theSub->mUnits) {
+            s.mControlled += c->mUnit != nullptr && c->mUnit->mHitPoints > 0 && c->mSubGroup == theSub ? 1 : 0;
+          }
         }
       }
       for (const auto& [theNumber, theFile] : p->mCombatManager->mIntelligence->GetFiles()) {
@@ -371,6 +378,7 @@ TEST_F(KDComputerPlayerGameTest, ThreeComputerPlayersThinkInTurnAndPlayTheSameTw
       // opponents it is hostile to each have a file, and so has the player
       // itself since it planned an attack.
       EXPECT_EQ(s.mPooled + s.mGrouped, s.mLiving);
+      EXPECT_EQ(s.mControlled, s.mGrouped) << "every grouped soldier has its controller";
       EXPECT_FALSE(s.mHostile.empty());
       std::vector<uint32_t> theFiled = s.mHostile;
       theFiled.insert(std::lower_bound(theFiled.begin(), theFiled.end(), s.mNumber), s.mNumber);
@@ -394,6 +402,9 @@ TEST_F(KDComputerPlayerGameTest, ThreeComputerPlayersThinkInTurnAndPlayTheSameTw
     }
     EXPECT_GT(thePooled + theGrouped, 0u) << "some soldiers are still standing";
     EXPECT_GT(theGrouped, 0u) << "some soldiers went into attack groups";
+    size_t theScanned = 0;
+    for (const KDComputerSeat& s : r.mSeats) theScanned += s.mScanned;
+    EXPECT_GT(theScanned, 0u) << "the groups' subgroups scanned round their soldiers";
     // Each drew its own personality.
     EXPECT_NE(r.mSeats[0].mPersonalityA, r.mSeats[1].mPersonalityA);
     ASSERT_EQ(r.mChecksums.size(), kCPTurns);
