@@ -111,6 +111,10 @@ class UIForm {
   void AddHotKey(uint32_t inKey, uint32_t inModifier1, uint32_t inModifier2, uint32_t inModifier3,
                  UIEvent* inFirst, UIEvent* inSecond, UIEvent* inThird, UIEvent* inFourth, uint32_t inValue,
                  bool inEnabled = true);
+  /// Drops every hot key of the form (a form that binds its keys on each
+  /// opening drops the old ones first).
+  void RemoveAllHotKeys() { mHotKeys.clear(); }
+  uint32_t GetHotKeyCount() const { return static_cast<uint32_t>(mHotKeys.size()); }
   UIControl* GetControlByID(uint32_t inID) const;
   template <class T>
   T* GetControl(uint32_t inID) const {
