@@ -28,11 +28,11 @@ constexpr uint32_t kCEReplyTime = 12000;  ///< ms
 
 std::string sLastSentLine;  ///< interface thread only
 
-UICheckBox* Radio(UIForm* inForm, uint32_t inID) {
+UICheckBox* CERadio(UIForm* inForm, uint32_t inID) {
   return inForm != nullptr ? inForm->GetControl<UICheckBox>(inID) : nullptr;
 }
 
-void PopToGameForm() {
+void CEPopToGameForm() {
   KDUIManager* const theManager = KDGetUIManager();
   if (gUserInterfaceThread != nullptr) {
     gUserInterfaceThread->PostPopForm(theManager != nullptr ? theManager->GetMainGameForm() : nullptr, true);
@@ -41,7 +41,7 @@ void PopToGameForm() {
 
 /// Whether the pointer is outside every background of inForm (a form
 /// without backgrounds has no outside).
-bool PointerOutside(const UIForm* inForm) {
+bool CEPointerOutside(const UIForm* inForm) {
   if (inForm == nullptr || gUIManager == nullptr || inForm->GetBackgroundAt(0) == nullptr) return false;
   const UIPoint thePoint = gUIManager->GetMousePoint();
   for (uint32_t i = 0; const UIBackground* theBack = inForm->GetBackgroundAt(i); ++i) {
@@ -50,14 +50,14 @@ bool PointerOutside(const UIForm* inForm) {
   return true;
 }
 
-void ShowWhite(const UWideString& inText) {
+void CEShowWhite(const UWideString& inText) {
   if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostWhiteGameMessage(inText, 0);
 }
 
 /// Checks the radio button inID alone.
-void CheckOnly(UIForm* inForm, uint32_t inID) {
+void CECheckOnly(UIForm* inForm, uint32_t inID) {
   for (const uint32_t theButton : kCECycle) {
-    if (UICheckBox* const theBox = Radio(inForm, theButton)) theBox->SetChecked(theButton == inID);
+    if (UICheckBox* const theBox = CERadio(inForm, theButton)) theBox->SetChecked(theButton == inID);
   }
 }
 }  // namespace
@@ -110,14 +110,14 @@ int32_t KDUIECESendMessage::ProcessEvent(UIForm*, uintptr_t) {
     }
     case KDChatLineKind::kPrivateSwitch: {
       const bool theOn = thePrivate.mToggleAccept && thePrivate.mToggleAccept();
-      ShowWhite(KDGetString(theOn ? kkdcePrivateOnString : kkdcePrivateOffString));
+      CEShowWhite(KDGetString(theOn ? kkdcePrivateOnString : kkdcePrivateOffString));
       return kuieDone;
     }
     case KDChatLineKind::kChat: break;
   }
   uint32_t theType = kkdceSendersType;
   if (mMode < 4) {
-    const UICheckBox* const theButton = Radio(mForm, KDChatTypeButton(mMode));
+    const UICheckBox* const theButton = CERadio(mForm, KDChatTypeButton(mMode));
     if (theButton != nullptr && theButton->GetChecked()) theType = mMode;
   }
   auto* const theChat = new KDMInGameChat(0, theType, -1, false);
@@ -146,12 +146,12 @@ KDUIECEProcessSendMessage::~KDUIECEProcessSendMessage() {
 
 int32_t KDUIECEProcessSendMessage::ProcessEvent(UIForm*, uintptr_t) {
   if (gUserInterfaceThread != nullptr && mSend != nullptr) gUserInterfaceThread->PostEvent(mSend, 0);
-  PopToGameForm();
+  CEPopToGameForm();
   return kuieDone;
 }
 
 int32_t KDUIECEEscape::ProcessEvent(UIForm* inForm, uintptr_t) {
-  if (!mOutsideOnly || PointerOutside(inForm)) PopToGameForm();
+  if (!mOutsideOnly || CEPointerOutside(inForm)) CEPopToGameForm();
   return kuieDone;
 }
 
@@ -163,12 +163,12 @@ int32_t KDUIECECloseChat::ProcessEvent(UIForm* inForm, uintptr_t) {
 int32_t KDUIECEChangeUserChatType::ProcessEvent(UIForm* inForm, uintptr_t) {
   size_t theChecked = kCECycle.size();
   for (size_t i = 0; i < kCECycle.size(); ++i) {
-    const UICheckBox* const theBox = Radio(inForm, kCECycle[i]);
+    const UICheckBox* const theBox = CERadio(inForm, kCECycle[i]);
     if (theBox != nullptr && theBox->GetChecked()) theChecked = i;
   }
   if (theChecked == kCECycle.size()) return kuieDone;
   const size_t theNext = mForward ? (theChecked + 1) % kCECycle.size() : (theChecked + kCECycle.size() - 1) % kCECycle.size();
-  UICheckBox* const theBox = Radio(inForm, kCECycle[theNext]);
+  UICheckBox* const theBox = CERadio(inForm, kCECycle[theNext]);
   if (theBox == nullptr) return kuieDone;
   // Checking a radio button fires its choice, which sends the type.
   theBox->SetChecked(true);
@@ -176,7 +176,7 @@ int32_t KDUIECEChangeUserChatType::ProcessEvent(UIForm* inForm, uintptr_t) {
 }
 
 int32_t KDUIECEChangeSendMessageType::ProcessEvent(UIForm* inForm, uintptr_t) {
-  CheckOnly(inForm, KDChatTypeButton(mType));
+  CECheckOnly(inForm, KDChatTypeButton(mType));
   KDSendToAllPlayers(new KDMSelectPlayerChatType(mType));
   return kuieDone;
 }
@@ -212,12 +212,12 @@ int32_t KDUIECEOpenChat::ProcessEvent(UIForm* inForm, uintptr_t) {
 
   if (theLocal != nullptr) {
     if (theLocal->mHasLeft != 0) {
-      CheckOnly(inForm, KDChatTypeButton(0));
+      CECheckOnly(inForm, KDChatTypeButton(0));
       for (const uint32_t theButton : kCECycle) {
-        if (UICheckBox* const theBox = Radio(inForm, theButton)) theBox->SetDisplayMode(0);
+        if (UICheckBox* const theBox = CERadio(inForm, theButton)) theBox->SetDisplayMode(0);
       }
     } else {
-      CheckOnly(inForm, KDChatTypeButton(theMode));
+      CECheckOnly(inForm, KDChatTypeButton(theMode));
     }
   }
   if (UIControl* const theEdit = inForm->GetControlByID(kkdceEditBox)) inForm->SetFocus(theEdit);
@@ -276,7 +276,7 @@ int32_t KDUIECLEOpenChatLog::ProcessEvent(UIForm* inForm, uintptr_t) {
 }
 
 int32_t KDUIECLEMousePressed::ProcessEvent(UIForm* inForm, uintptr_t) {
-  if (PointerOutside(inForm) && gUserInterfaceThread != nullptr) {
+  if (CEPointerOutside(inForm) && gUserInterfaceThread != nullptr) {
     auto* const theClose = new KDUIECLECloseChatLog();
     gUserInterfaceThread->PostEvent(theClose, 0);
     theClose->Dereference();

@@ -31,103 +31,103 @@ constexpr int32_t kDSDefeated = 2;
 // The tribute message's column order: resource kinds 2, 5, 6, 4, 3.
 constexpr std::array<int32_t, kkddsColumns> kDSWireKinds{2, 5, 6, 4, 3};
 
-uint32_t RowControl(uint32_t inRow, uint32_t inOffset) { return kkddsFirstRow + inRow * kkddsRowPitch + inOffset; }
+uint32_t DSRowControl(uint32_t inRow, uint32_t inOffset) { return kkddsFirstRow + inRow * kkddsRowPitch + inOffset; }
 
 template <typename T>
-T* Control(UIForm* inForm, uint32_t inID) {
+T* DSControl(UIForm* inForm, uint32_t inID) {
   return inForm != nullptr ? dynamic_cast<T*>(inForm->GetControlByID(inID)) : nullptr;
 }
 
-void Show(UIForm* inForm, uint32_t inID, bool inShown) {
+void DSShow(UIForm* inForm, uint32_t inID, bool inShown) {
   if (UIControl* const theControl = inForm != nullptr ? inForm->GetControlByID(inID) : nullptr) {
     theControl->SetDisplayMode(inShown ? 1 : 0);
   }
 }
 
-void SetLabel(UIForm* inForm, uint32_t inID, const std::string& inText) {
-  if (auto* const theLabel = Control<UITextLabel>(inForm, inID)) theLabel->SetText(inText);
+void DSSetLabel(UIForm* inForm, uint32_t inID, const std::string& inText) {
+  if (auto* const theLabel = DSControl<UITextLabel>(inForm, inID)) theLabel->SetText(inText);
 }
 
-void SetButton(UIForm* inForm, uint32_t inID, const std::string& inText) {
-  if (auto* const theButton = Control<UIButton>(inForm, inID)) theButton->SetText(inText);
+void DSSetButton(UIForm* inForm, uint32_t inID, const std::string& inText) {
+  if (auto* const theButton = DSControl<UIButton>(inForm, inID)) theButton->SetText(inText);
 }
 
-bool IsChecked(UIForm* inForm, uint32_t inID) {
-  const auto* const theBox = Control<UICheckBox>(inForm, inID);
+bool DSIsChecked(UIForm* inForm, uint32_t inID) {
+  const auto* const theBox = DSControl<UICheckBox>(inForm, inID);
   return theBox != nullptr && theBox->GetChecked();
 }
 
-KDPlayer* LocalPlayer() { return gWorld.GetLocalPlayer(); }
+KDPlayer* DSLocalPlayer() { return gWorld.GetLocalPlayer(); }
 
-bool LocalPlaying() {
-  const KDPlayer* const theLocal = LocalPlayer();
+bool DSLocalPlaying() {
+  const KDPlayer* const theLocal = DSLocalPlayer();
   return theLocal != nullptr && theLocal->mGameOverState == 0;
 }
 
 /// The team number shown before a name: 1 + the team's place, 0 without one.
-int32_t TeamNumber(const KDPlayer& inPlayer) {
+int32_t DSTeamNumber(const KDPlayer& inPlayer) {
   const KDTeam* const theTeam = inPlayer.GetTeam();
   if (theTeam == nullptr) return 0;
   return static_cast<int32_t>(theTeam - gWorld.mTeams.data()) + 1;
 }
 
-std::string NameText(const KDPlayer& inPlayer, bool inWithTeam) {
+std::string DSNameText(const KDPlayer& inPlayer, bool inWithTeam) {
   const std::string theName = UIMarkup::Escape(inPlayer.mName.ToUTF8());
   if (!inWithTeam || inPlayer.mHasLeft != 0) return theName;
-  return "(" + std::to_string(TeamNumber(inPlayer)) + ")" + theName;
+  return "(" + std::to_string(DSTeamNumber(inPlayer)) + ")" + theName;
 }
 
-void ColourLabel(UIForm* inForm, uint32_t inID, const KDPlayer& inPlayer) {
+void DSColourLabel(UIForm* inForm, uint32_t inID, const KDPlayer& inPlayer) {
   if (UIControl* const theControl = inForm != nullptr ? inForm->GetControlByID(inID) : nullptr) {
     theControl->SetColours({inPlayer.mColor.mRed, inPlayer.mColor.mGreen, inPlayer.mColor.mBlue, 1.0f},
                            theControl->GetBackColour());
   }
 }
 
-void ApplySwatch(UIForm* inForm, uint32_t inID, const KDPlayer& inPlayer, bool inHeader) {
+void DSApplySwatch(UIForm* inForm, uint32_t inID, const KDPlayer& inPlayer, bool inHeader) {
   if (UIControl* const theControl = inForm != nullptr ? inForm->GetControlByID(inID) : nullptr) {
     const KDDiplomacySwatch theSwatch = KDGetDiplomacySwatch(inPlayer, inHeader);
     theControl->SetColours({1.0f, 1.0f, 1.0f, 1.0f}, {theSwatch.mBack[0], theSwatch.mBack[1], theSwatch.mBack[2], 1.0f});
   }
 }
 
-bool RowActive(const KDPlayer* inPlayer) {
+bool DSRowActive(const KDPlayer* inPlayer) {
   return inPlayer != nullptr && inPlayer->mHasLeft == 0 && !(inPlayer->IsHuman() && inPlayer->mCommID == RTSPlayer::kNoCommID) &&
          inPlayer->mGameOverState != kDSDefeated;
 }
 
-std::string StanceText(const KDPlayer& inPlayer, uint32_t inLocal) {
+std::string DSStanceText(const KDPlayer& inPlayer, uint32_t inLocal) {
   return KDGetString(inPlayer.GetStance(inLocal) == 0 ? kkddsAlliedString : kkddsHostileString).ToUTF8();
 }
 
 /// The cost of moving a button from inFrom to inTo, as the screen reckons
 /// it: round((from − to + 0.0001) × (f + 1.0001)); negative when it rises.
-int32_t StepCost(int32_t inFrom, int32_t inTo, float inFee) {
+int32_t DSStepCost(int32_t inFrom, int32_t inTo, float inFee) {
   return static_cast<int32_t>(std::lround((static_cast<double>(inFrom - inTo) + 0.0001) * (inFee + kDSFeeOffset)));
 }
 
-void SendResources(int32_t inAmount, uint32_t inKind, bool inAdd, bool inGiveBack) {
-  const KDPlayer* const theLocal = LocalPlayer();
+void DSSendResources(int32_t inAmount, uint32_t inKind, bool inAdd, bool inGiveBack) {
+  const KDPlayer* const theLocal = DSLocalPlayer();
   if (theLocal == nullptr || inAmount <= 0) return;
   KDSendToAllPlayers(
       new KDMAddRemoveResources(static_cast<uint32_t>(inAmount), theLocal->GetNumber(), inKind, inAdd, inGiveBack));
 }
 
-void ShowHeader(UIForm* inForm, const KDDiplomacyState& inState, uint32_t inColumn) {
-  SetLabel(inForm, kkddsHeaderFirstAmount + inColumn, std::to_string(inState.mHeader[inColumn]));
+void DSShowHeader(UIForm* inForm, const KDDiplomacyState& inState, uint32_t inColumn) {
+  DSSetLabel(inForm, kkddsHeaderFirstAmount + inColumn, std::to_string(inState.mHeader[inColumn]));
 }
 
-void PopForm() {
+void DSPopForm() {
   if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostPopForm(nullptr, true);
 }
 
-void BuildRows(UIForm* inForm, KDDiplomacyState& ioState, KDUIEDSEvent* inChat, KDUIEDSEvent* inAllied) {
-  const KDPlayer* const theLocal = LocalPlayer();
+void DSBuildRows(UIForm* inForm, KDDiplomacyState& ioState, KDUIEDSEvent* inChat, KDUIEDSEvent* inAllied) {
+  const KDPlayer* const theLocal = DSLocalPlayer();
   if (theLocal == nullptr) return;
   const uint32_t theLocalNumber = theLocal->GetNumber();
   // Rows sit one pitch apart from the header's top; hostile rows get a gap.
-  const UIControl* const theFirst = inForm->GetControlByID(RowControl(0, 0));
-  const UIControl* const theSecond = inForm->GetControlByID(RowControl(1, 0));
+  const UIControl* const theFirst = inForm->GetControlByID(DSRowControl(0, 0));
+  const UIControl* const theSecond = inForm->GetControlByID(DSRowControl(1, 0));
   const UIControl* const theHeader = inForm->GetControlByID(kkddsHeaderSwatch);
   const int32_t thePitch = theFirst != nullptr && theSecond != nullptr
                                ? static_cast<int32_t>(theSecond->GetRectangle().mTop - theFirst->GetRectangle().mTop)
@@ -138,44 +138,44 @@ void BuildRows(UIForm* inForm, KDDiplomacyState& ioState, KDUIEDSEvent* inChat, 
   for (uint32_t theRow = 0; theRow < kkddsRows; ++theRow) {
     const KDPlayer* const thePlayer =
         theRow < ioState.mPlayers.size() ? gWorld.GetKDPlayer(ioState.mPlayers[theRow]) : nullptr;
-    const bool theActive = RowActive(thePlayer);
+    const bool theActive = DSRowActive(thePlayer);
     if (thePlayer != nullptr && theExtra == 0 && thePlayer->GetStance(theLocalNumber) == 1) theExtra = theGap;
     if (theHeader != nullptr && thePitch != 0) {
       const int32_t theTop = static_cast<int32_t>(theHeader->GetRectangle().mTop) + static_cast<int32_t>(theRow + 1) * thePitch + theExtra;
       for (uint32_t theOffset = 0; theOffset < kkddsRowPitch; ++theOffset) {
-        if (UIControl* const theControl = inForm->GetControlByID(RowControl(theRow, theOffset))) {
+        if (UIControl* const theControl = inForm->GetControlByID(DSRowControl(theRow, theOffset))) {
           UIRectangle theRectangle = theControl->GetRectangle();
           theRectangle.mTop = static_cast<decltype(theRectangle.mTop)>(theTop);
           theControl->SetRectangle(theRectangle);
         }
       }
     }
-    Show(inForm, RowControl(theRow, 0), thePlayer != nullptr);
-    if (thePlayer != nullptr) ApplySwatch(inForm, RowControl(theRow, 0), *thePlayer, false);
-    if (auto* const theChat = Control<UICheckBox>(inForm, RowControl(theRow, 1))) {
+    DSShow(inForm, DSRowControl(theRow, 0), thePlayer != nullptr);
+    if (thePlayer != nullptr) DSApplySwatch(inForm, DSRowControl(theRow, 0), *thePlayer, false);
+    if (auto* const theChat = DSControl<UICheckBox>(inForm, DSRowControl(theRow, 1))) {
       theChat->SetChecked(thePlayer != nullptr && theLocal->mChatRecipients[thePlayer->GetNumber()] == 1);
       theChat->SetDisplayMode(theActive ? 1 : 0);
       theChat->SetTriggerEvent(kuitrChanged, inChat);
     }
-    Show(inForm, RowControl(theRow, 2), thePlayer != nullptr);
-    Show(inForm, RowControl(theRow, 3), theActive);
-    Show(inForm, RowControl(theRow, 4), false);
+    DSShow(inForm, DSRowControl(theRow, 2), thePlayer != nullptr);
+    DSShow(inForm, DSRowControl(theRow, 3), theActive);
+    DSShow(inForm, DSRowControl(theRow, 4), false);
     if (thePlayer != nullptr) {
-      SetLabel(inForm, RowControl(theRow, 2), NameText(*thePlayer, true));
-      ColourLabel(inForm, RowControl(theRow, 2), *thePlayer);
-      SetLabel(inForm, RowControl(theRow, 3), thePlayer->mCivilization.mName.ToUTF8());
-      SetLabel(inForm, RowControl(theRow, 4), StanceText(*thePlayer, theLocalNumber));
+      DSSetLabel(inForm, DSRowControl(theRow, 2), DSNameText(*thePlayer, true));
+      DSColourLabel(inForm, DSRowControl(theRow, 2), *thePlayer);
+      DSSetLabel(inForm, DSRowControl(theRow, 3), thePlayer->mCivilization.mName.ToUTF8());
+      DSSetLabel(inForm, DSRowControl(theRow, 4), DSStanceText(*thePlayer, theLocalNumber));
     }
-    if (auto* const theAllied = Control<UICheckBox>(inForm, RowControl(theRow, 5))) {
+    if (auto* const theAllied = DSControl<UICheckBox>(inForm, DSRowControl(theRow, 5))) {
       theAllied->SetChecked(thePlayer != nullptr && theLocal->GetStance(thePlayer->GetNumber()) == 0);
       theAllied->SetDisplayMode(theActive ? 1 : 0);
       theAllied->SetEnabled(!gWorld.mDiplomacyLocked);
       theAllied->SetTriggerEvent(kuitrChanged, gWorld.mDiplomacyLocked ? nullptr : inAllied);
     }
     for (uint32_t theColumn = 0; theColumn < kkddsColumns; ++theColumn) {
-      const uint32_t theID = RowControl(theRow, 6 + theColumn);
-      Show(inForm, theID, theActive && theColumn + 1 < kkddsColumns);
-      SetButton(inForm, theID, "0");
+      const uint32_t theID = DSRowControl(theRow, 6 + theColumn);
+      DSShow(inForm, theID, theActive && theColumn + 1 < kkddsColumns);
+      DSSetButton(inForm, theID, "0");
       if (UIControl* const theButton = inForm->GetControlByID(theID)) {
         SetControlTriggerEvent(theButton, kuitrReleased, new KDUIEDSTributeClick(&ioState, true, theRow, theColumn));
         SetControlTriggerEvent(theButton, kuitrRightReleased,
@@ -199,7 +199,7 @@ KDDiplomacySwatch KDGetDiplomacySwatch(const KDPlayer& inPlayer, bool inHeader) 
 
 std::vector<uint32_t> KDBuildDiplomacyPlayerList(uint32_t inLocal) {
   std::vector<uint32_t> theList;
-  for (uint32_t i = 1; i < gWorld.mNumberOfPlayers && i < kMaxPlayers; ++i) {
+  for (uint32_t i = 1; i < gWorld.mNumberOfPlayers && i < KDWorld::kMaxPlayers; ++i) {
     const KDPlayer* const thePlayer = gWorld.GetKDPlayer(i);
     if (i == inLocal || thePlayer == nullptr) continue;
     const int32_t theStance = thePlayer->GetStance(inLocal) == 0 ? 0 : 1;
@@ -237,8 +237,8 @@ void KDDiplomacyState::GiveBack(UIForm* inForm) {
     const int32_t theReserved = GetReserved(theColumn);
     if (theReserved < 1) continue;
     mHeader[theColumn] += theReserved;
-    ShowHeader(inForm, *this, theColumn);
-    SendResources(theReserved, static_cast<uint32_t>(kDSFirstKind) + theColumn, true, true);
+    DSShowHeader(inForm, *this, theColumn);
+    DSSendResources(theReserved, static_cast<uint32_t>(kDSFirstKind) + theColumn, true, true);
   }
   mTaken = {};
 }
@@ -259,7 +259,7 @@ KDUIEDSTributeClick::KDUIEDSTributeClick(KDDiplomacyState* inState, bool inRaise
       mColumn(inColumn) {}
 
 int32_t KDUIEDSTributeClick::ProcessEvent(UIForm* inForm, uintptr_t) {
-  if (mState == nullptr || mRow >= kkddsRows || mColumn >= kkddsColumns || !LocalPlaying()) return kuieDone;
+  if (mState == nullptr || mRow >= kkddsRows || mColumn >= kkddsColumns || !DSLocalPlaying()) return kuieDone;
   const bool theShift = gISKeyboard != nullptr && gISKeyboard->GetKeyDown(kgeKeyShift);
   const int32_t theStep = theShift ? kDSShiftStep : kDSStep;
   int32_t& theAmount = mState->mAmounts[mRow][mColumn];
@@ -269,33 +269,33 @@ int32_t KDUIEDSTributeClick::ProcessEvent(UIForm* inForm, uintptr_t) {
   if (mRaise) {
     const int32_t theAffordable = KDAffordableTribute(mState->mHeader[mColumn], mState->mFee);
     const int32_t theNew = std::min({theCurrent + theStep, kkddsMaxTribute, theCurrent + theAffordable});
-    SetButton(inForm, RowControl(mRow, 6 + mColumn), std::to_string(theNew));
+    DSSetButton(inForm, DSRowControl(mRow, 6 + mColumn), std::to_string(theNew));
     if (theNew == theCurrent) return kuieDone;
-    const int32_t theCost = -StepCost(theCurrent, theNew, mState->mFee);
+    const int32_t theCost = -DSStepCost(theCurrent, theNew, mState->mFee);
     theAmount = theNew;
     theTaken += theCost;
     mState->mHeader[mColumn] -= theCost;
-    ShowHeader(inForm, *mState, mColumn);
-    SendResources(theCost, theKind, false, false);
+    DSShowHeader(inForm, *mState, mColumn);
+    DSSendResources(theCost, theKind, false, false);
     return kuieDone;
   }
   const int32_t theNew = std::max(theCurrent - theStep, 0);
-  SetButton(inForm, RowControl(mRow, 6 + mColumn), std::to_string(theNew));
+  DSSetButton(inForm, DSRowControl(mRow, 6 + mColumn), std::to_string(theNew));
   if (theNew == theCurrent) return kuieDone;
   // Never more than the button took, and all of it when it goes back to 0.
-  const int32_t theBack = theNew == 0 ? theTaken : std::min(theTaken, StepCost(theCurrent, theNew, mState->mFee));
+  const int32_t theBack = theNew == 0 ? theTaken : std::min(theTaken, DSStepCost(theCurrent, theNew, mState->mFee));
   theAmount = theNew;
   theTaken -= theBack;
   mState->mHeader[mColumn] += theBack;
-  ShowHeader(inForm, *mState, mColumn);
-  SendResources(theBack, theKind, true, false);
+  DSShowHeader(inForm, *mState, mColumn);
+  DSSendResources(theBack, theKind, true, false);
   return kuieDone;
 }
 
 int32_t KDUIEDSOKButton::ProcessEvent(UIForm* inForm, uintptr_t) {
   if (mState == nullptr) return kuieDone;
-  const KDPlayer* const theLocal = LocalPlayer();
-  if (LocalPlaying()) {
+  const KDPlayer* const theLocal = DSLocalPlayer();
+  if (DSLocalPlaying()) {
     const uint32_t theLocalNumber = theLocal->GetNumber();
     std::vector<uint32_t> theTributeRows;
     for (uint32_t theRow = 0; theRow < mState->mPlayers.size() && theRow < kkddsRows; ++theRow) {
@@ -305,12 +305,12 @@ int32_t KDUIEDSOKButton::ProcessEvent(UIForm* inForm, uintptr_t) {
         theTributeRows.push_back(theRow);
       }
       if (!gWorld.mDiplomacyLocked) {
-        const bool theAllied = IsChecked(inForm, RowControl(theRow, 5));
+        const bool theAllied = DSIsChecked(inForm, DSRowControl(theRow, 5));
         if (theAllied != (theLocal->GetStance(theOther) == 0)) {
           KDSendToAllPlayers(new KDMSetDiplomaticStance(static_cast<int32_t>(theOther), theAllied ? 0 : 1));
         }
       }
-      const bool theChat = IsChecked(inForm, RowControl(theRow, 1));
+      const bool theChat = DSIsChecked(inForm, DSRowControl(theRow, 1));
       if (theChat != (theLocal->mChatRecipients[theOther] == 1)) {
         KDSendToAllPlayers(new KDMSelectCustomPlayerForChat(theOther, theChat));
       }
@@ -327,7 +327,7 @@ int32_t KDUIEDSOKButton::ProcessEvent(UIForm* inForm, uintptr_t) {
     // The reserved resources travel as the tributes.
     mState->Spend();
   }
-  if (theLocal != nullptr) PopForm();
+  if (theLocal != nullptr) DSPopForm();
   return kuieDone;
 }
 
@@ -336,15 +336,15 @@ int32_t KDUIEDSClearTribute::ProcessEvent(UIForm* inForm, uintptr_t) {
   mState->GiveBack(inForm);
   mState->mAmounts = {};
   for (uint32_t theRow = 0; theRow < kkddsRows; ++theRow) {
-    for (uint32_t theColumn = 0; theColumn < kkddsColumns; ++theColumn) SetButton(inForm, RowControl(theRow, 6 + theColumn), "0");
+    for (uint32_t theColumn = 0; theColumn < kkddsColumns; ++theColumn) DSSetButton(inForm, DSRowControl(theRow, 6 + theColumn), "0");
   }
   return kuieDone;
 }
 
 int32_t KDUIEDSCancel::ProcessEvent(UIForm* inForm, uintptr_t) {
-  if (mState == nullptr || LocalPlayer() == nullptr) return kuieDone;
+  if (mState == nullptr || DSLocalPlayer() == nullptr) return kuieDone;
   mState->GiveBack(inForm);
-  PopForm();
+  DSPopForm();
   return kuieDone;
 }
 
@@ -358,7 +358,7 @@ int32_t KDUIEDSClose::ProcessEvent(UIForm* inForm, uintptr_t) {
 }
 
 int32_t KDUIEDSOpen::ProcessEvent(UIForm* inForm, uintptr_t) {
-  const KDPlayer* const theLocal = LocalPlayer();
+  const KDPlayer* const theLocal = DSLocalPlayer();
   if (inForm == nullptr || theLocal == nullptr) return kuieDone;
   auto* const theState = new KDDiplomacyState();
   theState->mFee = theLocal->mTributeFee;
@@ -372,14 +372,14 @@ int32_t KDUIEDSOpen::ProcessEvent(UIForm* inForm, uintptr_t) {
   inForm->SetFormCloseEvent(theClose);
   theClose->Dereference();
 
-  ApplySwatch(inForm, kkddsHeaderSwatch, *theLocal, true);
-  SetLabel(inForm, kkddsHeaderName, NameText(*theLocal, true));
-  ColourLabel(inForm, kkddsHeaderName, *theLocal);
-  SetLabel(inForm, kkddsHeaderCivilization, theLocal->mCivilization.mName.ToUTF8());
-  for (uint32_t theColumn = 0; theColumn < kkddsColumns; ++theColumn) ShowHeader(inForm, *theState, theColumn);
-  Show(inForm, kkddsHeaderFirstAmount + kkddsColumns - 1, false);
+  DSApplySwatch(inForm, kkddsHeaderSwatch, *theLocal, true);
+  DSSetLabel(inForm, kkddsHeaderName, DSNameText(*theLocal, true));
+  DSColourLabel(inForm, kkddsHeaderName, *theLocal);
+  DSSetLabel(inForm, kkddsHeaderCivilization, theLocal->mCivilization.mName.ToUTF8());
+  for (uint32_t theColumn = 0; theColumn < kkddsColumns; ++theColumn) DSShowHeader(inForm, *theState, theColumn);
+  DSShow(inForm, kkddsHeaderFirstAmount + kkddsColumns - 1, false);
 
-  BuildRows(inForm, *theState, theChat, theAllied);
+  DSBuildRows(inForm, *theState, theChat, theAllied);
   theChat->Dereference();
   theAllied->Dereference();
 
@@ -400,18 +400,18 @@ int32_t KDUIEDSOpen::ProcessEvent(UIForm* inForm, uintptr_t) {
 }
 
 void KDRefreshDiplomacyForm(UIForm* inForm) {
-  const auto* const theOK = inForm != nullptr ? Control<UIButton>(inForm, kkddsOKButton) : nullptr;
+  const auto* const theOK = inForm != nullptr ? DSControl<UIButton>(inForm, kkddsOKButton) : nullptr;
   const auto* const theEvent = theOK != nullptr ? dynamic_cast<KDUIEDSOKButton*>(theOK->GetTriggerEvent(kuitrReleased)) : nullptr;
-  const KDPlayer* const theLocal = LocalPlayer();
+  const KDPlayer* const theLocal = DSLocalPlayer();
   if (theEvent == nullptr || theEvent->GetState() == nullptr || theLocal == nullptr) return;
   const std::vector<uint32_t>& thePlayers = theEvent->GetState()->mPlayers;
   for (uint32_t theRow = 0; theRow < thePlayers.size() && theRow < kkddsRows; ++theRow) {
     const KDPlayer* const thePlayer = gWorld.GetKDPlayer(thePlayers[theRow]);
     if (thePlayer == nullptr) continue;
-    ApplySwatch(inForm, RowControl(theRow, 0), *thePlayer, false);
-    SetLabel(inForm, RowControl(theRow, 2), NameText(*thePlayer, false));
-    SetLabel(inForm, RowControl(theRow, 3), thePlayer->mCivilization.mName.ToUTF8());
-    SetLabel(inForm, RowControl(theRow, 4), StanceText(*thePlayer, theLocal->GetNumber()));
+    DSApplySwatch(inForm, DSRowControl(theRow, 0), *thePlayer, false);
+    DSSetLabel(inForm, DSRowControl(theRow, 2), DSNameText(*thePlayer, false));
+    DSSetLabel(inForm, DSRowControl(theRow, 3), thePlayer->mCivilization.mName.ToUTF8());
+    DSSetLabel(inForm, DSRowControl(theRow, 4), DSStanceText(*thePlayer, theLocal->GetNumber()));
   }
 }
 

@@ -19,11 +19,11 @@ namespace {
 constexpr const char* kQSFolder = "Saved Games\\";
 constexpr const char* kQSExtension = ".kds";
 
-void ShowWhite(uint32_t inString) {
+void QSShowWhite(uint32_t inString) {
   if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostWhiteGameMessage(KDGetString(inString), 0);
 }
 
-void QuickSave() {
+void QSQuickSave() {
   TMTimeOfDay theTime;
   TMGetTimeOfDay(theTime);
   const UWideString theName = KDQuickSaveName(KDGetString(kkdqsNameString), theTime);
@@ -42,12 +42,12 @@ void QuickSave() {
   if (theResult != keseOK) ESDebugOut("KDUIEMGInGameLoadAndSave: the save was not answered by every machine (%d)\n", theResult);
 }
 
-void QuickLoad(uint32_t inMode) {
+void QSQuickLoad(uint32_t inMode) {
   const KDPreferenceData& theData = gPreferences.GetData();
   const UWideString theName =
       inMode == KDUIEMGInGameLoadAndSave::kLoadQuickSave ? theData.mLastQuickSave : theData.mLastAutoSave;
   if (KDGetSaveChannel().IsMultiplayer()) {
-    ShowWhite(kkdqsMultiplayerLoadString);
+    QSShowWhite(kkdqsMultiplayerLoadString);
     return;
   }
   FSFileSpec theSpec;
@@ -77,12 +77,12 @@ int32_t KDUIEMGInGameLoadAndSave::ProcessEvent(UIForm*, uintptr_t) {
   KDSaveChannel& theChannel = KDGetSaveChannel();
   if (theChannel.IsHost() && theChannel.GetRequestValue() != 0) {
     if (mMode == kQuickSave) {
-      QuickSave();
+      QSQuickSave();
     } else {
-      QuickLoad(mMode);
+      QSQuickLoad(mMode);
     }
   } else if (theChannel.IsClientInGame()) {
-    ShowWhite(kkdqsClientString);
+    QSShowWhite(kkdqsClientString);
   }
   return kuieDone;
 }

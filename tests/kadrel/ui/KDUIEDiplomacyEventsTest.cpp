@@ -21,20 +21,20 @@
 #include "kadrel/world/KDWorld.h"
 
 namespace {
-std::string SampleForms() {
+std::string DiplomacySampleForms() {
   std::ifstream theFile(std::string(ORVANE_SOURCE_DIR) + "/data/ui/forms.xml");
   std::ostringstream theText;
   theText << theFile.rdbuf();
   return theText.str();
 }
 
-constexpr int32_t kFood = 2;
+constexpr int32_t kDSFood = 2;
 
-uint32_t Row(uint32_t inRow, uint32_t inOffset) { return kkddsFirstRow + inRow * kkddsRowPitch + inOffset; }
+uint32_t DSRow(uint32_t inRow, uint32_t inOffset) { return kkddsFirstRow + inRow * kkddsRowPitch + inOffset; }
 
 class KDUIEDiplomacyTest : public KDUIManagerFixture {
  public:
-  std::string Forms() const override { return SampleForms(); }
+  std::string Forms() const override { return DiplomacySampleForms(); }
 
   void SetUp() override {
     KDUIManagerFixture::SetUp();
@@ -113,30 +113,30 @@ class KDUIEDiplomacyTest : public KDUIManagerFixture {
 
 TEST_F(KDUIEDiplomacyTest, RowsListAlliesFirstThenByName) {
   EXPECT_EQ(KDBuildDiplomacyPlayerList(1), (std::vector<uint32_t>{3, 4, 2}));
-  Player(1).mResources[kFood] = 250;
+  Player(1).mResources[kDSFood] = 250;
   Open();
   EXPECT_EQ(Label(kkddsHeaderFirstAmount), "250");
   EXPECT_FALSE(Diplomacy().GetControlByID(kkddsHeaderFirstAmount + 4)->IsShown());
-  EXPECT_NE(Label(Row(0, 2)).find("Bea"), std::string::npos);
-  EXPECT_NE(Label(Row(1, 2)).find("Abe"), std::string::npos);
-  EXPECT_NE(Label(Row(2, 2)).find("Cid"), std::string::npos);
-  EXPECT_TRUE(Box(Row(0, 5)).GetChecked());
-  EXPECT_FALSE(Box(Row(1, 5)).GetChecked());
-  EXPECT_FALSE(Diplomacy().GetControlByID(Row(3, 0))->IsShown());
-  EXPECT_FALSE(Diplomacy().GetControlByID(Row(0, 10))->IsShown());
+  EXPECT_NE(Label(DSRow(0, 2)).find("Bea"), std::string::npos);
+  EXPECT_NE(Label(DSRow(1, 2)).find("Abe"), std::string::npos);
+  EXPECT_NE(Label(DSRow(2, 2)).find("Cid"), std::string::npos);
+  EXPECT_TRUE(Box(DSRow(0, 5)).GetChecked());
+  EXPECT_FALSE(Box(DSRow(1, 5)).GetChecked());
+  EXPECT_FALSE(Diplomacy().GetControlByID(DSRow(3, 0))->IsShown());
+  EXPECT_FALSE(Diplomacy().GetControlByID(DSRow(0, 10))->IsShown());
   // The hostile rows sit lower by the gap than one pitch would put them.
-  const float thePitch = Diplomacy().GetControlByID(Row(1, 0))->GetRectangle().mTop -
-                         Diplomacy().GetControlByID(Row(0, 0))->GetRectangle().mTop;
-  const float theNext = Diplomacy().GetControlByID(Row(2, 0))->GetRectangle().mTop -
-                        Diplomacy().GetControlByID(Row(1, 0))->GetRectangle().mTop;
+  const float thePitch = Diplomacy().GetControlByID(DSRow(1, 0))->GetRectangle().mTop -
+                         Diplomacy().GetControlByID(DSRow(0, 0))->GetRectangle().mTop;
+  const float theNext = Diplomacy().GetControlByID(DSRow(2, 0))->GetRectangle().mTop -
+                        Diplomacy().GetControlByID(DSRow(1, 0))->GetRectangle().mTop;
   EXPECT_GT(thePitch, theNext);
 }
 
 TEST_F(KDUIEDiplomacyTest, ClickTakesOnlyWhatTheHeaderAffords) {
-  Player(1).mResources[kFood] = 20;
+  Player(1).mResources[kDSFood] = 20;
   Open();
-  LeftClick(Row(0, 6));
-  EXPECT_EQ(Button(Row(0, 6)).GetText(), "15");
+  LeftClick(DSRow(0, 6));
+  EXPECT_EQ(Button(DSRow(0, 6)).GetText(), "15");
   EXPECT_EQ(Label(kkddsHeaderFirstAmount), "0");
   ASSERT_EQ(SentOf<KDMAddRemoveResources>().size(), 1u);
   const KDMAddRemoveResources& theTaken = *SentOf<KDMAddRemoveResources>()[0];
@@ -144,12 +144,12 @@ TEST_F(KDUIEDiplomacyTest, ClickTakesOnlyWhatTheHeaderAffords) {
   EXPECT_FALSE(theTaken.mAdd);
   EXPECT_FALSE(theTaken.mClear);
   // Nothing more is affordable: a further click changes nothing.
-  LeftClick(Row(0, 6));
+  LeftClick(DSRow(0, 6));
   EXPECT_EQ(SentOf<KDMAddRemoveResources>().size(), 1u);
 }
 
 TEST_F(KDUIEDiplomacyTest, ShiftStepsFiveHundredUpToTheCeiling) {
-  Player(1).mResources[kFood] = 1000000;
+  Player(1).mResources[kDSFood] = 1000000;
   Open();
   ISKeyboard theKeyboard;
   ISKeyboard* const theSaved = gISKeyboard;
@@ -159,20 +159,20 @@ TEST_F(KDUIEDiplomacyTest, ShiftStepsFiveHundredUpToTheCeiling) {
   theShift.mKind = GEInputEvent::kKeyDown;
   theShift.mKey = kgeKeyShift;
   theKeyboard.Apply({theShift});
-  LeftClick(Row(0, 6));
-  EXPECT_EQ(Button(Row(0, 6)).GetText(), "500");
-  for (int i = 0; i < 250; ++i) LeftClick(Row(0, 6));
-  EXPECT_EQ(Button(Row(0, 6)).GetText(), "99999");
+  LeftClick(DSRow(0, 6));
+  EXPECT_EQ(Button(DSRow(0, 6)).GetText(), "500");
+  for (int i = 0; i < 250; ++i) LeftClick(DSRow(0, 6));
+  EXPECT_EQ(Button(DSRow(0, 6)).GetText(), "99999");
   gISKeyboard = theSaved;
 }
 
 TEST_F(KDUIEDiplomacyTest, RightClickGivesBackWhatTheButtonTook) {
-  Player(1).mResources[kFood] = 78;
+  Player(1).mResources[kDSFood] = 78;
   Open();
-  LeftClick(Row(0, 6));
-  ASSERT_EQ(Button(Row(0, 6)).GetText(), "60");  // 60 × 1.3001 rounds to 78
-  RightClick(Row(0, 6));
-  EXPECT_EQ(Button(Row(0, 6)).GetText(), "0");
+  LeftClick(DSRow(0, 6));
+  ASSERT_EQ(Button(DSRow(0, 6)).GetText(), "60");  // 60 × 1.3001 rounds to 78
+  RightClick(DSRow(0, 6));
+  EXPECT_EQ(Button(DSRow(0, 6)).GetText(), "0");
   ASSERT_EQ(SentOf<KDMAddRemoveResources>().size(), 2u);
   EXPECT_TRUE(SentOf<KDMAddRemoveResources>()[1]->mAdd);
   EXPECT_EQ(SentOf<KDMAddRemoveResources>()[1]->mAmount, 78u);
@@ -183,21 +183,21 @@ TEST_F(KDUIEDiplomacyTest, DefeatedRowHasNoControls) {
   Player(4).mGameOverState = 2;
   Open();
   // Abe is row 1.
-  EXPECT_TRUE(Diplomacy().GetControlByID(Row(1, 0))->IsShown());
+  EXPECT_TRUE(Diplomacy().GetControlByID(DSRow(1, 0))->IsShown());
   EXPECT_EQ(KDGetDiplomacySwatch(Player(4), false), (KDDiplomacySwatch{0.5859375f, 0.7734375f, {0.667f, 0.616f, 0.0f}}));
   for (const uint32_t theOffset : {1u, 3u, 5u, 6u, 7u, 8u, 9u}) {
-    EXPECT_FALSE(Diplomacy().GetControlByID(Row(1, theOffset))->IsShown()) << theOffset;
+    EXPECT_FALSE(Diplomacy().GetControlByID(DSRow(1, theOffset))->IsShown()) << theOffset;
   }
-  EXPECT_TRUE(Diplomacy().GetControlByID(Row(0, 6))->IsShown());
+  EXPECT_TRUE(Diplomacy().GetControlByID(DSRow(0, 6))->IsShown());
 }
 
 TEST_F(KDUIEDiplomacyTest, OKSendsStanceChatAndFlaggedTributes) {
-  Player(1).mResources[kFood] = 10000;
+  Player(1).mResources[kDSFood] = 10000;
   Open();
   // Leave the alliance with Bea, chat privately with Cid, tribute to all three.
-  Box(Row(0, 5)).MouseUp({}, 0, true);
-  Box(Row(2, 1)).MouseUp({}, 0, true);
-  for (uint32_t theRow = 0; theRow < 3; ++theRow) LeftClick(Row(theRow, 6));
+  Box(DSRow(0, 5)).MouseUp({}, 0, true);
+  Box(DSRow(2, 1)).MouseUp({}, 0, true);
+  for (uint32_t theRow = 0; theRow < 3; ++theRow) LeftClick(DSRow(theRow, 6));
   Button(kkddsOKButton).FireTrigger(kuitrReleased, 0);
   const auto theStances = SentOf<KDMSetDiplomaticStance>();
   ASSERT_EQ(theStances.size(), 1u);
@@ -222,9 +222,9 @@ TEST_F(KDUIEDiplomacyTest, OKSendsStanceChatAndFlaggedTributes) {
 TEST_F(KDUIEDiplomacyTest, LockedDiplomacySendsNoStance) {
   gWorld.mDiplomacyLocked = true;
   Open();
-  EXPECT_FALSE(Box(Row(0, 5)).GetEnabled());
-  Box(Row(0, 5)).MouseUp({}, 0, true);
-  EXPECT_TRUE(Box(Row(0, 5)).GetChecked());
+  EXPECT_FALSE(Box(DSRow(0, 5)).GetEnabled());
+  Box(DSRow(0, 5)).MouseUp({}, 0, true);
+  EXPECT_TRUE(Box(DSRow(0, 5)).GetChecked());
   Button(kkddsOKButton).FireTrigger(kuitrReleased, 0);
   EXPECT_TRUE(SentOf<KDMSetDiplomaticStance>().empty());
 }
@@ -245,15 +245,15 @@ TEST_P(KDUIEDiplomacyLeave, EveryCloseButOKGivesBackExactly) {
   // Rises and falls whose per-step rounding differs from a rounding of the
   // column's sum.
   for (int i = 0; i < 7; ++i) {
-    LeftClick(Row(0, 6));
-    LeftClick(Row(1, 6));
-    LeftClick(Row(2, 7));
+    LeftClick(DSRow(0, 6));
+    LeftClick(DSRow(1, 6));
+    LeftClick(DSRow(2, 7));
   }
-  RightClick(Row(1, 6));
-  LeftClick(Row(0, 8));
-  LeftClick(Row(2, 9));
-  RightClick(Row(2, 9));
-  LeftClick(Row(2, 9));
+  RightClick(DSRow(1, 6));
+  LeftClick(DSRow(0, 8));
+  LeftClick(DSRow(2, 9));
+  RightClick(DSRow(2, 9));
+  LeftClick(DSRow(2, 9));
   const auto theTaken = NetTaken();
   ASSERT_GT(theTaken[2], 0);
   GetParam().mLeave(*this);
@@ -281,9 +281,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LeaveCase>& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST_F(KDUIEDiplomacyTest, CancelClosesTheFormOnce) {
-  Player(1).mResources[kFood] = 500;
+  Player(1).mResources[kDSFood] = 500;
   Open();
-  LeftClick(Row(0, 6));
+  LeftClick(DSRow(0, 6));
   Button(kkddsCancelButton).FireTrigger(kuitrReleased, 0);
   Settle();
   EXPECT_FALSE(Manager().IsFormOnStack(&Diplomacy()));
@@ -294,12 +294,12 @@ TEST_F(KDUIEDiplomacyTest, CancelClosesTheFormOnce) {
 }
 
 TEST_F(KDUIEDiplomacyTest, OutOfTheGameClicksChangeNothing) {
-  Player(1).mResources[kFood] = 500;
+  Player(1).mResources[kDSFood] = 500;
   Player(1).mGameOverState = 2;
   Open();
-  LeftClick(Row(0, 6));
+  LeftClick(DSRow(0, 6));
   Button(kkddsOKButton).FireTrigger(kuitrReleased, 0);
-  EXPECT_EQ(Button(Row(0, 6)).GetText(), "0");
+  EXPECT_EQ(Button(DSRow(0, 6)).GetText(), "0");
   EXPECT_TRUE(mSent.empty());
 }
 
