@@ -296,7 +296,6 @@ int32_t KDUIEDSOKButton::ProcessEvent(UIForm* inForm, uintptr_t) {
   if (mState == nullptr) return kuieDone;
   const KDPlayer* const theLocal = DSLocalPlayer();
   if (DSLocalPlaying()) {
-    const uint32_t theLocalNumber = theLocal->GetNumber();
     std::vector<uint32_t> theTributeRows;
     for (uint32_t theRow = 0; theRow < mState->mPlayers.size() && theRow < kkddsRows; ++theRow) {
       const uint32_t theOther = mState->mPlayers[theRow];
