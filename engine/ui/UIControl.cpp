@@ -114,6 +114,11 @@ void UIButton::SetText(const std::string& inText) {
 }
 
 bool UIButton::MouseDown(const UIPoint&, uint32_t inButton) {
+  // The right button only remembers the press; its release fires.
+  if (inButton == 1) {
+    mRightPressed = true;
+    return true;
+  }
   if (inButton != 0) return false;
   mPressed = true;
   Invalidate();
@@ -122,6 +127,11 @@ bool UIButton::MouseDown(const UIPoint&, uint32_t inButton) {
 }
 
 bool UIButton::MouseUp(const UIPoint&, uint32_t inButton, bool inInside) {
+  if (inButton == 1 && mRightPressed) {
+    mRightPressed = false;
+    if (inInside) FireTrigger(kuitrRightReleased, 0);
+    return true;
+  }
   if (inButton != 0 || !mPressed) return false;
   mPressed = false;
   Invalidate();
@@ -260,7 +270,7 @@ void UICheckBox::SetChecked(bool inChecked) {
 }
 
 bool UICheckBox::MouseUp(const UIPoint&, uint32_t inButton, bool inInside) {
-  if (inButton != 0 || !inInside) return false;
+  if (inButton != 0 || !inInside || !mEnabled) return false;
   SetChecked(!mChecked);
   FireTrigger(kuitrChanged, mChecked ? 1 : 0);
   return true;

@@ -36,6 +36,7 @@ enum UITrigger : uint32_t {
   kuitrDoubleClicked = 3,
   kuitrChanged = 4,
   kuitrEntered = 5,
+  kuitrRightReleased = 6,  ///< a button's right mouse button let go over it
 };
 
 /// An event as the form database names it: a game event by id (made by the
@@ -141,6 +142,7 @@ class UIButton : public UIControl {
  private:
   std::string mText;
   bool mPressed = false;
+  bool mRightPressed = false;
 };
 
 class UITextLabel : public UIControl {
@@ -152,10 +154,18 @@ class UITextLabel : public UIControl {
   /// Empties the label.
   void DeleteArray();
   const std::string& GetText() const { return mText; }
+  /// The game's alignment code (1 left, 2 centred) and the first line shown
+  /// of a long text; kept for the game, not drawn differently yet.
+  void SetAlignment(uint32_t inAlignment) { mAlignment = inAlignment; }
+  uint32_t GetAlignment() const { return mAlignment; }
+  void SetStartingDisplayLine(uint32_t inLine) { mStartingLine = inLine; }
+  uint32_t GetStartingDisplayLine() const { return mStartingLine; }
   void CopyData(UIDrawList& outItems) const override;
 
  private:
   std::string mText;
+  uint32_t mAlignment = 1;
+  uint32_t mStartingLine = 0;
 };
 
 class UIEditBox : public UIControl {
@@ -202,11 +212,15 @@ class UICheckBox : public UIControl {
   UICheckBox(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle);
   bool GetChecked() const { return mChecked; }
   void SetChecked(bool inChecked);
+  /// A disabled box ignores clicks (its state is still set by the game).
+  void SetEnabled(bool inEnabled) { mEnabled = inEnabled; }
+  bool GetEnabled() const { return mEnabled; }
   bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override;
   void CopyData(UIDrawList& outItems) const override;
 
  private:
   bool mChecked = false;
+  bool mEnabled = true;
 };
 
 /// The list behind combo and list boxes: lines and one selection.

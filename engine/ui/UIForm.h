@@ -131,6 +131,10 @@ class UIForm {
   /// disabled at making).
   void SetEntityGroupEnabled(uint32_t inGroup, bool inEnabled);
   bool GetEntityGroupEnabled(uint32_t inGroup) const;
+  /// Drops every hot key of the form (a form that binds its keys on each
+  /// opening drops the old ones first).
+  void RemoveAllHotKeys() { mHotKeys.clear(); }
+  uint32_t GetHotKeyCount() const { return static_cast<uint32_t>(mHotKeys.size()); }
   UIControl* GetControlByID(uint32_t inID) const;
   template <class T>
   T* GetControl(uint32_t inID) const {

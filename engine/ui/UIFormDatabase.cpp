@@ -113,7 +113,8 @@ uint32_t ReadTrigger(const pugi::xml_node& inNode) {
                                                                {"released", kuitrReleased},
                                                                {"doubleclicked", kuitrDoubleClicked},
                                                                {"changed", kuitrChanged},
-                                                               {"entered", kuitrEntered}};
+                                                               {"entered", kuitrEntered},
+                                                               {"rightreleased", kuitrRightReleased}};
   const std::string theTrigger = inNode.attribute("trigger").value();
   for (const auto& [theName, theValue] : kTriggers) {
     if (theTrigger == theName) return theValue;

@@ -144,6 +144,7 @@ ESResult KDGameLoader::TakeSection(std::unique_ptr<FSPersistent> inObject) {
       if (theHelper == nullptr) return kkdsgBadSection;
       mState.mWorldValues = theHelper->GetValues();
       if (gKDApplyScenarioInfoBlink != nullptr) gKDApplyScenarioInfoBlink(mState.mWorldValues.mInstructionsBlink);
+      if (gKDApplyChatLog != nullptr) gKDApplyChatLog(mState.mWorldValues.mChatLog);
       mState.SetFXManager(theHelper->TakeEffects());
       mState.mHasWorldValues = true;
       mState.mGameOptions.mFlagE = 0;

@@ -76,6 +76,7 @@ KDPWorldHelper* KDPWorldHelper::FromWorld(const KDWorld& inWorld) {
   theValues.mTileTerrainMap = inWorld.mTileTerrainMap;
   theValues.mDamageFactor = inWorld.mDamageFactor;
   theValues.mInstructionsBlink = gKDReadScenarioInfoBlink != nullptr ? gKDReadScenarioInfoBlink() : 0;
+  if (gKDReadChatLog != nullptr) theValues.mChatLog = gKDReadChatLog();
   auto* const theHelper = new KDPWorldHelper(theValues);
   theHelper->SetEffects(gFXManager);
   return theHelper;
@@ -102,11 +103,11 @@ ESResult KDPWorldHelper::Persist(uint32_t, uint32_t, FSBasicFile& outFile) {
   ESResult theResult = outFile.Write(v.mCounter2);
   if (theResult == keseOK) theResult = outFile.Write(static_cast<uint32_t>(v.mChatLog.size()));
   for (const KDPChatLogEntry& theEntry : v.mChatLog) {
-    if (theResult == keseOK) theResult = outFile.Write(theEntry.mTime);
+    if (theResult == keseOK) theResult = outFile.Write(theEntry.mDisplayMode);
     if (theResult == keseOK) theResult = theEntry.mSender.Save(outFile);
     if (theResult == keseOK) theResult = theEntry.mColor.Save(outFile);
     if (theResult == keseOK) theResult = theEntry.mText.Save(outFile);
-    if (theResult == keseOK) theResult = outFile.Write(theEntry.mFlags);
+    if (theResult == keseOK) theResult = outFile.Write(theEntry.mDisplayTime);
   }
   if (theResult == keseOK) theResult = outFile.Write(v.mInstructionsBlink);
   if (theResult == keseOK) theResult = outFile.Write(static_cast<uint32_t>(v.mRubbleAmounts.size()));
@@ -169,11 +170,11 @@ ESResult KDPWorldHelper::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile
   if (theResult == keseOK && !FitsIn(theCount, kMinChatEntryBytes, inFile)) theResult = kkdsgDamaged;
   if (theResult == keseOK) v.mChatLog.resize(theCount);
   for (KDPChatLogEntry& theEntry : v.mChatLog) {
-    if (theResult == keseOK) theResult = inFile.Read(theEntry.mTime);
+    if (theResult == keseOK) theResult = inFile.Read(theEntry.mDisplayMode);
     if (theResult == keseOK) theResult = theEntry.mSender.Load(inFile);
     if (theResult == keseOK) theResult = theEntry.mColor.Load(inFile);
     if (theResult == keseOK) theResult = theEntry.mText.Load(inFile);
-    if (theResult == keseOK) theResult = inFile.Read(theEntry.mFlags);
+    if (theResult == keseOK) theResult = inFile.Read(theEntry.mDisplayTime);
   }
   if (theResult == keseOK) theResult = inFile.Read(v.mInstructionsBlink);
   if (theResult == keseOK) theResult = inFile.Read(theCount);

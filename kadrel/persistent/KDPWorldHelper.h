@@ -29,13 +29,14 @@
 class KDFXManager;
 class KDWorld;
 
-/// One line of the chat log as saved.
+/// One line of the chat log as saved (its second text and last value are
+/// not saved).
 struct KDPChatLogEntry {
-  int32_t mTime = 0;
+  int32_t mDisplayMode = 0;
   UWideString mSender;
   GEColor mColor;
   UWideString mText;
-  int32_t mFlags = 0;
+  int32_t mDisplayTime = 0;  ///< ms
   bool operator==(const KDPChatLogEntry&) const = default;
 };
 
@@ -72,6 +73,12 @@ struct KDPWorldValues {
 /// loaded byte goes nowhere). Interface thread, inside the save and load.
 inline uint8_t (*gKDReadScenarioInfoBlink)() = nullptr;
 inline void (*gKDApplyScenarioInfoBlink)(uint8_t inBlinking) = nullptr;
+
+/// The interface's chat log, saved with the world: read when the section is
+/// made from the world, and restored into the log when a loaded section is
+/// taken. The chat log installs both.
+inline std::vector<KDPChatLogEntry> (*gKDReadChatLog)() = nullptr;
+inline void (*gKDApplyChatLog)(const std::vector<KDPChatLogEntry>& inEntries) = nullptr;
 
 class KDPWorldHelper : public FSPersistent {
  public:

@@ -1,21 +1,15 @@
 // The game form's operations, the screen hooks and the chat history.
 #include "kadrel/ui/KDGameFormOperations.h"
 
-KDGameFormOperations* gGameFormOperations = nullptr;
+#include "kadrel/ui/KDChatLog.h"
 
-namespace {
-std::deque<KDGameMessageRecord> sChatLog;
-}  // namespace
+KDGameFormOperations* gGameFormOperations = nullptr;
 
 KDScreenHooks& KDGetScreenHooks() {
   static KDScreenHooks sHooks;
   return sHooks;
 }
 
-void KDChatLogAdd(const KDGameMessageRecord& inRecord) {
-  sChatLog.push_back(inRecord);
-  while (sChatLog.size() > kkduiChatHistorySize) sChatLog.pop_front();
-}
-
-const std::deque<KDGameMessageRecord>& KDGetChatLog() { return sChatLog; }
-void KDClearChatLog() { sChatLog.clear(); }
+void KDChatLogAdd(const KDGameMessageRecord& inRecord) { KDChatLog::Get().AddEntry(inRecord); }
+std::deque<KDGameMessageRecord> KDGetChatLog() { return KDChatLog::Get().GetEntries(); }
+void KDClearChatLog() { KDChatLog::Get().Clear(); }

@@ -66,7 +66,8 @@ struct KDScreenHooks {
 };
 KDScreenHooks& KDGetScreenHooks();
 
-/// The chat history: the newest kkduiChatHistorySize game messages, oldest first.
+/// The chat history (KDChatLog): the newest kkduiChatHistorySize game
+/// messages, oldest first.
 void KDChatLogAdd(const KDGameMessageRecord& inRecord);
-const std::deque<KDGameMessageRecord>& KDGetChatLog();
+std::deque<KDGameMessageRecord> KDGetChatLog();
 void KDClearChatLog();

@@ -4,6 +4,7 @@
 #include "engine/ui/UIForm.h"
 #include "kadrel/communications/KDBinaryChecksumManager.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/ui/KDUIECredits.h"
 #include "kadrel/ui/KDUIESettingsEvents.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUISinglePlayerEvents.h"
@@ -94,7 +95,7 @@ int32_t KDUIEMainScreenEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
       PushWithOpenEvent(kkdmsSettingsForm, KDCreateSettingsOpenEvent(false));
       break;
     case kMSInGameCredits:
-      if (UIForm* const theForm = WithOpenEvent(kkdmsCreditsForm, new KDUIEScreenEvent("KDUIEOpenInGameCredits", {}))) {
+      if (UIForm* const theForm = WithOpenEvent(kkdmsCreditsForm, new KDUIEOpenInGameCredits())) {
         if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostPushForm(theForm, true);
       }
       break;

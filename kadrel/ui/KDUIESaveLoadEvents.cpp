@@ -164,6 +164,14 @@ ESResult KDSaveChannel::SendToAllAndWait(KDMLoadOrSaveGame& inMessage) {
   return theHost->SendToAllAndWait(&inMessage, kkdslSaveWait, kkdslSaveRetries);
 }
 
+bool KDSaveChannel::IsClientInGame() const {
+  return gCommunications != nullptr && gCommunications->IsClient() && gCommunications->mTicksReceived != 0;
+}
+
+bool KDSaveChannel::IsMultiplayer() const { return gCommunications != nullptr && gCommunications->mPlayerCount > 1; }
+
+KDSaveChannel& KDGetSaveChannel() { return *sChannel; }
+
 void KDSetSaveChannel(KDSaveChannel* inChannel) { sChannel = inChannel != nullptr ? inChannel : &sHostChannel; }
 void KDAskToDeleteSelectedFile(UIFileListBox* inList) {
   int32_t theIndex = 0;

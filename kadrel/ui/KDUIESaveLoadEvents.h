@@ -43,7 +43,13 @@ class KDSaveChannel {
   /// 0 while the game cannot be saved yet.
   virtual uint32_t GetRequestValue() const;
   virtual ESResult SendToAllAndWait(KDMLoadOrSaveGame& inMessage);
+  /// Whether this machine is a client of a running network game.
+  virtual bool IsClientInGame() const;
+  /// Whether the running game has more than one machine.
+  virtual bool IsMultiplayer() const;
 };
+/// The channel in use.
+KDSaveChannel& KDGetSaveChannel();
 /// Replaces the channel (not owned); null restores the default.
 void KDSetSaveChannel(KDSaveChannel* inChannel);
 

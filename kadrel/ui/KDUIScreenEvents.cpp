@@ -10,6 +10,8 @@
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/ui/KDUICustomHotKeys.h"
 #include "kadrel/ui/KDUIECampaignPickerEvents.h"
+#include "kadrel/ui/KDUIEChatEvents.h"
+#include "kadrel/ui/KDUIEDiplomacyEvents.h"
 #include "kadrel/ui/KDUIEMainScreenEvents.h"
 #include "kadrel/ui/KDUIFMGCommandEvents.h"
 #include "kadrel/ui/KDUIESaveLoadEvents.h"
@@ -66,7 +68,6 @@ const std::vector<Entry>& ControlEntries() {
       {1, 199, 199, "KDUIECEScenarioEditorOpen"},
       {1, 200, 201, "KDUIECEPasswordEntered"},
       {1, 202, 202, "KDUIECECampaignNew"},
-      {2, 213, 213, "KDUIECLECloseChatLog"},
       {5, 23, 23, "KDUIEMGDisplayDiplomacy"},
       {5, 25, 25, "KDUIEMGDisplayChat", {4}},
       {5, 26, 26, "KDUIEMGDisplayOptions"},
@@ -125,11 +126,10 @@ const std::vector<Entry>& ControlEntries() {
 
 const std::vector<Entry>& FormEntries() {
   static const std::vector<Entry> kEntries = {
-      {0, 1, 1, "KDUIEMSEOpen"},          {0, 4, 4, "KDUIECECloseChat"},      {0, 5, 6, "KDUIECECancel"},
-      {0, 7, 7, "KDUIESIEOpen"},          {0, 10, 10, "KDUIESIEClose"},       {0, 11, 11, "KDUIESPLEOpen"},
-      {0, 12, 12, "KDUIESCLEOpen"},       {0, 13, 13, "KDUIEPGSEOpen"},       {0, 14, 14, "KDUIEPGSEClose"},
-      {0, 15, 15, "KDUIEDSOpen"},         {0, 16, 16, "KDUIECEOpen"},         {0, 17, 17, "KDUIECEClose"},
-      {0, 18, 18, "KDUIECLEOpenChatLog"}, {0, 19, 20, "KDUIECLEMousePressed"}, {0, 21, 21, "KDUIERRGEOpen"},
+      {0, 1, 1, "KDUIEMSEOpen"},          {0, 7, 7, "KDUIESIEOpen"},          {0, 10, 10, "KDUIESIEClose"},
+      {0, 11, 11, "KDUIESPLEOpen"},       {0, 12, 12, "KDUIESCLEOpen"},       {0, 13, 13, "KDUIEPGSEOpen"},
+      {0, 14, 14, "KDUIEPGSEClose"},      {0, 16, 16, "KDUIECEOpen"},         {0, 17, 17, "KDUIECEClose"},
+      {0, 21, 21, "KDUIERRGEOpen"},
   };
   return kEntries;
 }
@@ -193,6 +193,11 @@ UIEvent* SaveLoadFactory(UIForm* inForm, uint32_t inID) {
       return KDCreateSavedGameListEvent(inForm, 258);
     default: return nullptr;
   }
+}
+
+UIEvent* ChatLogFactory(UIForm* inForm, uint32_t inID) {
+  if (UIEvent* const theEvent = KDCreateChatLogControlEvent(inID)) return theEvent;
+  return TableFactory<2>(inForm, inID);
 }
 
 UIEvent* SettingsFactory(UIForm* inForm, uint32_t inID) {
@@ -265,11 +270,13 @@ UIEvent* FormFactory(UIForm* inForm, uint32_t inID) {
   if (inID == 1) return KDCreateMainScreenEvent(inID);
   if (inID == 11) return KDCreateSavedGameListOpenEvent();
   if (UIEvent* const theEvent = KDCreateScenarioFormEvent(inID)) return theEvent;
+  if (UIEvent* const theEvent = KDCreateDiplomacyFormEvent(inID)) return theEvent;
+  if (UIEvent* const theEvent = KDCreateChatFormEvent(inID)) return theEvent;
   return FromTable(FormEntries(), 0, inForm, inID);
 }
 
 constexpr KDUIEventFactory kControlFactories[] = {
-    TableFactory<1>,   TableFactory<2>,  SettingsFactory,            SaveLoadFactory,   GameCommandsFactory,
+    TableFactory<1>,   ChatLogFactory,   SettingsFactory,            SaveLoadFactory,   GameCommandsFactory,
     MainScreenFactory, CampaignPickerFactory, TableFactory<8>,            ScenarioInformationFactory, ScenarioListFactory,
     SinglePlayerFactory, SavedGameListFactory, SettingsFactory,      DebugSoundFactory, TableFactory<15>,
 };

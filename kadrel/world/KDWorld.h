@@ -59,6 +59,10 @@ enum KDPerGameObject : uint32_t {
   kkdpgCount
 };
 
+/// Called at the end of KDWorld::Clear: the interface's chat log empties
+/// itself there (the interface installs it).
+inline void (*gKDWorldClearedHook)() = nullptr;
+
 class KDWorld : public RTSWorld {
  public:
   /// Time of day at construction, fraction of a day.

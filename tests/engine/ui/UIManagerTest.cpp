@@ -193,6 +193,40 @@ TEST_F(UIManagerTest, HotKeysMatchTheirExactModifiers) {
   EXPECT_EQ(mManager.GetCurrentForm()->GetID(), 90u);
 }
 
+TEST(UIControls, RightReleaseFiresItsOwnTriggerAndADisabledBoxIgnoresClicks) {
+  UIManager theManager{nullptr, nullptr, 800, 600, nullptr, 0};
+  ASSERT_EQ(theManager.LoadDatabaseText(R"(<forms>
+    <form id="1" name="Buttons">
+      <control type="button" id="1" rect="0 0 100 40"><event trigger="rightreleased" push="2"/></control>
+      <control type="checkbox" id="2" rect="0 100 20 20"/>
+    </form>
+    <form id="2" name="Pushed"/>
+  </forms>)"),
+            keseOK);
+  UIForm* const theForm = theManager.GetFormByID(1);
+  theManager.Push(theForm, true);
+  theForm->MouseDown({50, 20}, 0);
+  theForm->MouseUp({50, 20}, 0);
+  EXPECT_EQ(theManager.GetCurrentForm(), theForm) << "a left click is not the right release";
+  // Let go off the button: nothing.
+  theForm->MouseDown({50, 20}, 1);
+  theForm->MouseUp({500, 500}, 1);
+  EXPECT_EQ(theManager.GetCurrentForm(), theForm);
+  theForm->MouseDown({50, 20}, 1);
+  theForm->MouseUp({50, 20}, 1);
+  EXPECT_EQ(theManager.GetCurrentForm()->GetID(), 2u);
+  theManager.Pop(false);
+  auto* const theBox = theForm->GetControl<UICheckBox>(2);
+  theBox->SetEnabled(false);
+  theForm->MouseDown({10, 110}, 0);
+  theForm->MouseUp({10, 110}, 0);
+  EXPECT_FALSE(theBox->GetChecked());
+  theBox->SetEnabled(true);
+  theForm->MouseDown({10, 110}, 0);
+  theForm->MouseUp({10, 110}, 0);
+  EXPECT_TRUE(theBox->GetChecked());
+}
+
 TEST_F(UIManagerTest, TheFrameCopiesTheStackAndKnowsWhatChanged) {
   UIForm* theLoading = mManager.GetFormByID(23);
   mManager.Push(theLoading, true);

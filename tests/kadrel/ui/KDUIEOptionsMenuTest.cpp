@@ -1,0 +1,99 @@
+// The options menu: which buttons show in which game, and the resign that
+// a host migration stops.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "engine/ui/UIControl.h"
+#include "engine/ui/UIForm.h"
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMPlayerMessages.h"
+#include "kadrel/ui/KDCommunicationsLink.h"
+#include "kadrel/ui/KDFrontEndTestSupport.h"
+#include "kadrel/ui/KDUIEOptionsMenu.h"
+#include "kadrel/ui/KDUIFError.h"
+#include "kadrel/ui/KDUIManagerTestSupport.h"
+
+namespace {
+struct ShownCase {
+  const char* mName;
+  KDOptionsMenuSituation mSituation;
+  std::array<bool, kkdoeButtons> mShown;
+};
+
+class KDOptionsMenuShownTable : public ::testing::TestWithParam<ShownCase> {};
+
+TEST_P(KDOptionsMenuShownTable, ButtonsFollowTheGame) {
+  EXPECT_EQ(KDOptionsMenuShown(GetParam().mSituation), GetParam().mShown) << GetParam().mName;
+}
+
+//                                   0  1  2  3  4  5  6  7  8  9  10
+constexpr std::array<bool, 11> kAll{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+INSTANTIATE_TEST_SUITE_P(
+    Situations, KDOptionsMenuShownTable,
+    ::testing::Values(
+        ShownCase{"SinglePlayer", {false, false, false, true, false}, kAll},
+        ShownCase{"MultiplayerHost", {false, false, true, true, false}, {1, 1, 1, 0, 1, 0, 0, 1, 1, 1, 1}},
+        ShownCase{"MultiplayerClient", {false, false, true, false, false}, {1, 1, 1, 0, 1, 0, 0, 0, 1, 1, 1}},
+        ShownCase{"Replay", {false, true, false, true, false}, {1, 0, 0, 1, 1, 1, 1, 0, 1, 1, 1}},
+        ShownCase{"Resigned", {true, false, false, true, false}, {1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        ShownCase{"TestPlay", {false, false, false, true, true}, kAll}),
+    [](const ::testing::TestParamInfo<ShownCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+/// A communications object whose migration flag the test sets.
+class KDMigratingCommunications : public KDCommunications {
+ public:
+  void SetMigrating(bool inMigrating) { mSelection.mMigrating = inMigrating; }
+};
+
+class KDUIEOptionsMenuTest : public KDUIManagerFixture {
+ public:
+  void SetUp() override {
+    KDUIManagerFixture::SetUp();
+    mSavedCommunications = gCommunications;
+    gCommunications = &mCommunications;
+    KDGetCommunicationsLink().mSendToAll = [this](KDMessage* inMessage) { mSent.emplace_back(inMessage); };
+    gUIManager->Push(Form(11), true);
+  }
+  void TearDown() override {
+    KDCloseOpenDialogs(*this);
+    gCommunications = mSavedCommunications;
+    for (KDMessage* theMessage : mSent) theMessage->Dereference();
+    KDUIManagerFixture::TearDown();
+  }
+  void Resign() {
+    KDUIEMGOEEvent theResign(KDUIEMGOEEvent::kResign);
+    theResign.Reference();
+    theResign.ProcessEvent(nullptr, 0);
+    Settle();
+  }
+  bool Asked() { return dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm()) != nullptr; }
+  size_t Resigns() {
+    size_t theCount = 0;
+    for (KDMessage* theMessage : mSent) theCount += dynamic_cast<KDMResign*>(theMessage) != nullptr ? 1 : 0;
+    return theCount;
+  }
+
+  KDMigratingCommunications mCommunications;
+  KDCommunications* mSavedCommunications = nullptr;
+  std::vector<KDMessage*> mSent;
+};
+
+TEST_F(KDUIEOptionsMenuTest, ResignDuringMigrationDoesNothing) {
+  mCommunications.SetMigrating(true);
+  Resign();
+  EXPECT_FALSE(Asked());
+  // A migration that starts while the question is open stops the resign too.
+  mCommunications.SetMigrating(false);
+  Resign();
+  ASSERT_TRUE(Asked());
+  mCommunications.SetMigrating(true);
+  KDOptionsMenuConfirmResign(nullptr);
+  EXPECT_EQ(Resigns(), 0u);
+  mCommunications.SetMigrating(false);
+  KDOptionsMenuConfirmResign(nullptr);
+  EXPECT_EQ(Resigns(), 1u);
+}
+}  // namespace
