@@ -75,12 +75,14 @@ void KDMHackANewUnit::Execute() {
 }
 
 void KDMAddRemoveResources::Execute() {
-  if (!gWorld.mCheatsAllowed) return;
   KDPlayer* theSender = gWorld.FindPlayerByID(mSource);
   KDPlayer* theTarget = mTargetPlayer < gWorld.mNumberOfPlayers ? gWorld.GetKDPlayer(mTargetPlayer) : nullptr;
   const auto theKind = static_cast<int32_t>(mResourceKind);
   if (theSender == nullptr || theTarget == nullptr || !KDPlayer::IsResourceKind(theKind)) return;
   const bool theOwn = theSender == theTarget;
+  // A player's own resources only move between his stock and his reserve
+  // (the tribute screen's reservation); anything else is a cheat.
+  if (!theOwn && !gWorld.mCheatsAllowed) return;
   auto theAmount = static_cast<int32_t>(std::min<uint32_t>(mAmount, INT32_MAX));
   if (mAdd) {
     if (theOwn && theAmount > 0) {

@@ -314,17 +314,20 @@ int32_t KDUIEDSOKButton::ProcessEvent(UIForm* inForm, uintptr_t) {
         KDSendToAllPlayers(new KDMSelectCustomPlayerForChat(theOther, theChat));
       }
     }
+    // The tributes are paid from the stock when they run, tax included: the
+    // reserve goes back to the stock just ahead of them, in the same order
+    // on every machine, so that a tribute is paid once, not twice.
+    if (!theTributeRows.empty()) mState->GiveBack(inForm);
     for (size_t i = 0; i < theTributeRows.size(); ++i) {
       const uint32_t theRow = theTributeRows[i];
       std::array<int32_t, kkddsColumns> theWire{};
       for (size_t k = 0; k < kkddsColumns; ++k) {
         theWire[k] = mState->mAmounts[theRow][static_cast<size_t>(kDSWireKinds[k] - kDSFirstKind)];
       }
-      KDSendToAllPlayers(new KDMPayTribute(theWire, static_cast<uint8_t>(mState->mPlayers[theRow]),
-                                           i + 1 == theTributeRows.size()));
+      // The message's last byte empties the payer's treasury when it runs:
+      // never set by the screen.
+      KDSendToAllPlayers(new KDMPayTribute(theWire, static_cast<uint8_t>(mState->mPlayers[theRow]), false));
     }
-    // The reserved resources travel as the tributes.
-    mState->Spend();
   }
   if (theLocal != nullptr) DSPopForm();
   return kuieDone;

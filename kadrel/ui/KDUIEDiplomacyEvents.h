@@ -59,7 +59,6 @@ class KDDiplomacyState : public UReferenceCounter {
   /// and forgets what was taken. inForm's header labels follow.
   void GiveBack(UIForm* inForm);
   /// The tributes left with an OK: nothing is reserved any more.
-  void Spend() { mTaken = {}; }
   int32_t GetReserved(uint32_t inColumn) const;
 };
 

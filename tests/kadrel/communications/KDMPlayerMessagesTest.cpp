@@ -222,7 +222,8 @@ TEST_F(KDPlayerMessagesTest, WithoutCheatsNoPlayerChangesAnothersResourcesOrTheC
   EXPECT_EQ(mOwner->mEscrowResources[kGold], 0);
 }
 
-TEST_F(KDPlayerMessagesTest, OwnResourcesMoveBetweenStockAndReserve) {
+TEST_F(KDPlayerMessagesTest, OwnResourcesMoveBetweenStockAndReserveWithoutCheats) {
+  gWorld.mCheatsAllowed = false;
   mOwner->SetResourceAmount(kGold, 30);
   KDMAddRemoveResources theRemove(50, 1, kGold, false, false);
   Run(theRemove);

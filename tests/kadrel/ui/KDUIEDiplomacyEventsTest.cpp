@@ -191,7 +191,7 @@ TEST_F(KDUIEDiplomacyTest, DefeatedRowHasNoControls) {
   EXPECT_TRUE(Diplomacy().GetControlByID(DSRow(0, 6))->IsShown());
 }
 
-TEST_F(KDUIEDiplomacyTest, OKSendsStanceChatAndFlaggedTributes) {
+TEST_F(KDUIEDiplomacyTest, OKSendsStanceChatAndTributesAfterGivingTheReserveBack) {
   Player(1).mResources[kDSFood] = 10000;
   Open();
   // Leave the alliance with Bea, chat privately with Cid, tribute to all three.
@@ -210,10 +210,21 @@ TEST_F(KDUIEDiplomacyTest, OKSendsStanceChatAndFlaggedTributes) {
   ASSERT_EQ(theTributes.size(), 3u);
   EXPECT_EQ((std::vector<int>{theTributes[0]->mReceiverIndex, theTributes[1]->mReceiverIndex, theTributes[2]->mReceiverIndex}),
             (std::vector<int>{3, 4, 2}));
+  // None empties the payer's treasury.
   EXPECT_EQ((std::vector<bool>{theTributes[0]->mEmptyTreasury, theTributes[1]->mEmptyTreasury, theTributes[2]->mEmptyTreasury}),
-            (std::vector<bool>{false, false, true}));
+            (std::vector<bool>{false, false, false}));
   EXPECT_EQ(theTributes[0]->mAmounts[0], 100);
-  // The tributes carry the reservation: closing afterwards gives nothing back.
+  // The tributes are paid from the stock when they run: the reserve came
+  // back to the stock ahead of them, and closing afterwards gives nothing
+  // back a second time.
+  EXPECT_EQ(NetTaken(), (std::array<int32_t, 7>{}));
+  size_t theLastGiveBack = 0;
+  size_t theFirstTribute = mSent.size();
+  for (size_t i = 0; i < mSent.size(); ++i) {
+    if (dynamic_cast<KDMAddRemoveResources*>(mSent[i]) != nullptr) theLastGiveBack = i;
+    if (dynamic_cast<KDMPayTribute*>(mSent[i]) != nullptr) theFirstTribute = std::min(theFirstTribute, i);
+  }
+  EXPECT_LT(theLastGiveBack, theFirstTribute);
   const size_t theBefore = SentOf<KDMAddRemoveResources>().size();
   Manager().Pop(false);
   EXPECT_EQ(SentOf<KDMAddRemoveResources>().size(), theBefore);
