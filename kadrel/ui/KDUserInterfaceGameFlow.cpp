@@ -290,6 +290,9 @@ void KDUserInterface::HandleGameFlow(uint32_t inID, uintptr_t inA, uintptr_t inB
     case kkduiWaitForKeyBeforeMainScreen: WaitForKeyBeforeMainScreen(); return;
     case kkduiShowLoadedMainScreen: ShowLoadedMainScreen(); return;
     case kkduiEndSessionToForm: EndSessionToForm(static_cast<uint32_t>(inA)); return;
+    // Leaving the editor ends its game and returns to the menus with the
+    // game's view rectangle.
+    case kkduiLeaveEditor: EndSessionToForm(kkduiMainScreenForm); return;
     case kkduiChangeRasterizer:
       ChangeRasterizer(static_cast<uint32_t>(inA), static_cast<uint32_t>(inB));
       return;
