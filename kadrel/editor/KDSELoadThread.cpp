@@ -83,7 +83,7 @@ bool KDSELoadServices::PreloadUnitType(int32_t inObjectType, int32_t inPlayer, s
   return true;
 }
 bool KDSELoadServices::AcquireTerrainType(int32_t inTerrainType, bool inAcquire, std::string& outName) {
-  KDTerrainEntry* const theEntry = KDTerrainEntry::FindByID(inTerrainType);
+  KDTerrainEntry* const theEntry = KDTerrainTable::FindByID(inTerrainType);
   if (theEntry == nullptr || gWorld.mMap == nullptr) return false;
   outName = KDGetString(static_cast<uint32_t>(theEntry->GetNameStringID())).ToUTF8();
   if (inAcquire) {

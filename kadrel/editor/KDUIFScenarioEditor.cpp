@@ -48,7 +48,7 @@ struct KDSECommandButton {
   GE2DPoint mNormal, mPressed;
   uint32_t mHelp;
 };
-constexpr std::array<KDSECommandButton, 6> kSECommandButtons = {{
+const std::array<KDSECommandButton, 6> kSECommandButtons = {{
     {kSEQuickLoadButton, 415, 567, {0, 0}, {32, 0}, 8512},
     {kSEQuickSaveButton, 450, 567, {64, 0}, {96, 0}, 8513},
     {kSESaveButton, 485, 567, {128, 0}, {160, 0}, 7001},

@@ -14,12 +14,14 @@
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/editor/KDSEInstall.h"
 #include "kadrel/editor/KDSELoadThread.h"
+#include "kadrel/editor/KDUIFSEMainButton.h"
 #include "kadrel/editor/KDUIFSEMainGroup.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/ui/KDFrontEndTestSupport.h"
 #include "kadrel/ui/KDScenarioEditorHooks.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
+#include "kadrel/ui/KDUserInterfaceLocks.h"
 #include "kadrel/world/KDWorld.h"
 
 inline constexpr const char* kSETestForms = R"(<forms>
@@ -170,12 +172,16 @@ class KDSEEditorFixture : public KDUIManagerFixture {
   }
   /// A key press with modifier keys held, through the keyboard as a person types.
   void PressKey(uint32_t inKey, const std::vector<uint32_t>& inModifiers) {
-    std::vector<GEInputEvent> theEvents;
-    for (uint32_t theModifier : inModifiers) theEvents.push_back(GEInputEvent{GEInputEvent::kKeyDown, theModifier});
-    theEvents.push_back(GEInputEvent{GEInputEvent::kKeyDown, inKey});
-    theEvents.push_back(GEInputEvent{GEInputEvent::kKeyUp, inKey});
-    for (uint32_t theModifier : inModifiers) theEvents.push_back(GEInputEvent{GEInputEvent::kKeyUp, theModifier});
-    for (const GEInputEvent& theEvent : theEvents) GEPushInputEvent(theEvent);
+    const auto Key = [](GEInputEvent::Kind inKind, uint32_t inCode) {
+      GEInputEvent theEvent;
+      theEvent.mKind = inKind;
+      theEvent.mKey = inCode;
+      GEPushInputEvent(theEvent);
+    };
+    for (uint32_t theModifier : inModifiers) Key(GEInputEvent::kKeyDown, theModifier);
+    Key(GEInputEvent::kKeyDown, inKey);
+    Key(GEInputEvent::kKeyUp, inKey);
+    for (uint32_t theModifier : inModifiers) Key(GEInputEvent::kKeyUp, theModifier);
     Settle();
   }
 
