@@ -249,18 +249,18 @@ int32_t KDUIESLESaveFile::ProcessEvent(UIForm*, uintptr_t) {
   // A scenario is written by the editor, at once; the screen closes only
   // when the file is whole, and the editor hears whether it was.
   gPreferences.GetData().mLastScenarioFile = UWideString(theName);
-  const KDScenarioEditorHooks& theEditor = KDGetScenarioEditorHooks();
-  if (theEditor.mSaveScenario == nullptr) {
+  const KDScenarioEditorHooks& theHooks = KDGetScenarioEditorHooks();
+  if (theHooks.mSaveScenario == nullptr) {
     ESDebugOut("KDUIESLESaveFile: no scenario editor to save \"%s%s\"\n", theName.c_str(), mExtension.c_str());
     return kuieDone;
   }
-  if (theEditor.mSaveScenario(theName, mExtension, mFolder) != keseOK) {
+  if (theHooks.mSaveScenario(theName, mExtension, mFolder) != keseOK) {
     const UWideString theText = gLoadSaveErrorMessage.IsEmpty() ? KDGetString(kSLSaveFailedString) : gLoadSaveErrorMessage;
     KDShowMessageBox(theText.ToUTF8());
     return kuieDone;
   }
   sSaveIssued = true;
-  if (theEditor.mSaveScreenClosed != nullptr) theEditor.mSaveScreenClosed(true);
+  if (theHooks.mSaveScreenClosed != nullptr) theHooks.mSaveScreenClosed(true);
   if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostPopForm(nullptr, true);
   return kuieDone;
 }
