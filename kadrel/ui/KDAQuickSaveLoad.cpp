@@ -16,8 +16,8 @@ namespace {
 /// The player id a pause of the host's own asks for.
 constexpr uint8_t kQSHostPausePlayer = 254;
 
-KDQuickSaveLoadLink sGameLink;
-KDQuickSaveLoadLink* sLink = &sGameLink;
+KDQuickSaveLoadLink sQuickGameLink;
+KDQuickSaveLoadLink* sQuickLink = &sQuickGameLink;
 }  // namespace
 
 bool KDQuickSaveLoadLink::IsPaused() const {
@@ -37,8 +37,8 @@ void KDQuickSaveLoadLink::Pause(bool inPause) {
   }
 }
 
-void KDAQuickSaveLoad::SetLink(KDQuickSaveLoadLink* inLink) { sLink = inLink != nullptr ? inLink : &sGameLink; }
-KDQuickSaveLoadLink& KDAQuickSaveLoad::GetLink() { return *sLink; }
+void KDAQuickSaveLoad::SetLink(KDQuickSaveLoadLink* inLink) { sQuickLink = inLink != nullptr ? inLink : &sQuickGameLink; }
+KDQuickSaveLoadLink& KDAQuickSaveLoad::GetLink() { return *sQuickLink; }
 
 KDAQuickSaveLoad::KDAQuickSaveLoad(const UWideString& inExtension) : KDAction(false), mExtension(inExtension) {}
 
@@ -47,16 +47,16 @@ KDAQuickSaveLoad::~KDAQuickSaveLoad() = default;
 UWideString KDAQuickSaveLoad::GetFileName() const { return UWideString("KDQuickSave") + mExtension; }
 
 void KDAQuickSaveLoad::Perform() {
-  const bool thePaused = sLink->IsPaused();
+  const bool thePaused = sQuickLink->IsPaused();
   if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostRefreshGameStatus();
   float theVolume = 1.0f;
   if (gSoundManager != nullptr) {
     theVolume = gSoundManager->GetMasterVolume();
     gSoundManager->SetMasterVolume(0.0f);
   }
-  const bool thePauses = !thePaused && sLink->IsServer();
+  const bool thePauses = !thePaused && sQuickLink->IsServer();
   if (thePauses) {
-    sLink->Pause(true);
+    sQuickLink->Pause(true);
     if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostPauseGameScreenMedia(true);
   }
   mLastResult = keseOK;
@@ -67,7 +67,7 @@ void KDAQuickSaveLoad::Perform() {
     Save();
   }
   if (thePauses) {
-    sLink->Pause(false);
+    sQuickLink->Pause(false);
     if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostPauseGameScreenMedia(false);
   }
   // The reader and writer set the volume of their own pause back to what
