@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/is/ISKeyboard.h"
 #include "engine/u/UResourceFile.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/editor/KDSEInstall.h"
@@ -172,6 +173,7 @@ class KDSEEditorFixture : public KDUIManagerFixture {
   }
   /// A key press with modifier keys held, through the keyboard as a person types.
   void PressKey(uint32_t inKey, const std::vector<uint32_t>& inModifiers) {
+    gISKeyboard->StartThread();
     const auto Key = [](GEInputEvent::Kind inKind, uint32_t inCode) {
       GEInputEvent theEvent;
       theEvent.mKind = inKind;
