@@ -104,7 +104,7 @@ KDSEInstructions::KDSEInstructions(KDUIFScenarioEditor* inForm) : KDUIFSEMainGro
   mSoundFolder = MakeFolder(kSISoundFolder, 530, "theSoundsDirectory.CreateDirectory() == keseOK");
   mMovieFolder = MakeFolder(kSIMovieFolder, 533, "theMoviesDirectory.CreateDirectory() == keseOK");
   const auto Add = [this](UIControl* inControl, bool inShown) {
-    mForm->AddControl(inControl);
+    mForm->AddDesignControl(inControl);
     mForm->AddToEntityGroup(inControl, kSEInstructionsGroup, inShown);
     return inControl;
   };

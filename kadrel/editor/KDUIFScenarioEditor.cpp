@@ -155,13 +155,16 @@ KDUIFScenarioEditor::KDUIFScenarioEditor(UIManager* inManager) : UIForm(inManage
   thePanel.mID = 1;
   thePanel.mRectangle = mPanelRectangle;
   thePanel.mPicture = "textures\\scenpart";
-  mPanelBitmap = new UIBackground(thePanel, mPanelRectangle);
+  const auto Scaled = [inManager](const UIRectangle& inDesign) {
+    return inManager != nullptr ? inManager->Scale(inDesign) : inDesign;
+  };
+  mPanelBitmap = new UIBackground(thePanel, Scaled(mPanelRectangle));
   AddBackground(mPanelBitmap);
   UIBackgroundRecord theFull;
   theFull.mID = 2;
   theFull.mRectangle = UIRectangle{0, 0, 800, 600};
   theFull.mPicture = "textures\\Scenfull";
-  mFullBackground = new UIBackground(theFull, theFull.mRectangle);
+  mFullBackground = new UIBackground(theFull, Scaled(theFull.mRectangle));
   mFullBackground->SetShown(false);
   AddBackground(mFullBackground);
   BuildControls();
@@ -184,9 +187,15 @@ UIControl* KDUIFScenarioEditor::NewControl(uint32_t inType, uint32_t inID, const
     case kuictComboBox: theControl = new UIComboBox(this, theRecord, inRectangle); break;
     default: theControl = new UIControl(this, theRecord, inRectangle); break;
   }
-  AddControl(theControl);
+  AddDesignControl(theControl);
   AddToEntityGroup(theControl, inGroup, inShown);
   return theControl;
+}
+
+void KDUIFScenarioEditor::AddDesignControl(UIControl* inControl) {
+  // Places are the 800 x 600 layout's; the window may be larger.
+  if (GetManager() != nullptr) inControl->SetRectangle(GetManager()->Scale(inControl->GetRectangle()));
+  AddControl(inControl);
 }
 
 void KDUIFScenarioEditor::BuildControls() {
@@ -226,7 +235,7 @@ void KDUIFScenarioEditor::BuildControls() {
                                             theRecord.mNormal, theRecord.mPressed,
                                             static_cast<float>(theRecord.mPosition * 44), 567.0f,
                                             static_cast<uint32_t>(theRecord.mHelp));
-    AddControl(theButton);
+    AddDesignControl(theButton);
     AddToEntityGroup(theButton, 0, true);
     mTabButtons[theTab] = theButton;
   }
@@ -258,7 +267,7 @@ void KDUIFScenarioEditor::BuildControls() {
   theHide->Dereference();
 
   mSoundFileComboBox = new KDUIFileComboBox(this, nullptr, "*.wav,*.mp3", kSESoundFileComboBox, 300, 300, 200);
-  AddControl(mSoundFileComboBox);
+  AddDesignControl(mSoundFileComboBox);
   AddToEntityGroup(mSoundFileComboBox, 0, false);
 
   RegisterHotKeys();

@@ -137,6 +137,8 @@ class KDUIFScenarioEditor : public UIForm {
   // ---- Entity groups: a control belongs to one; a disabled group's
   // controls are hidden, an enabled group's show as they want to be.
   void AddToEntityGroup(UIControl* inControl, uint32_t inGroup, bool inShown);
+  /// Adds a control placed in the 800 x 600 layout, scaled to the window.
+  void AddDesignControl(UIControl* inControl);
   /// Shows or hides a control of a group (shown only while its group is enabled).
   void SetControlShown(UIControl* inControl, bool inShown);
   void EnableEntityGroup(uint32_t inGroup, bool inEnabled);

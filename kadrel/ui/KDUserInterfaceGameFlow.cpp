@@ -43,12 +43,15 @@
 #include "kadrel/ui/KDUIESSEvents.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
+#include "kadrel/ui/KDUIESmallEvents.h"
 #include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/ui/KDUserInterfaceLocks.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/graphics/RTSEffectInstanceManager.h"
 
 namespace {
+/// The editors menu's scenario-editor event.
+constexpr uint32_t kkduiScenarioEditorEvent = 29;
 constexpr uint32_t kkduiPostGameForm = 25;
 constexpr uint32_t kkduiScenarioInformationForm = 19;
 /// Forms the loading screen replaces rather than covers.
@@ -157,6 +160,15 @@ class KDUICommandLineServices : public KDCommandLineServices {
   void PushForm(uint32_t inForm) override { mNext.PushForm(inForm); }
   void SetQuickStartFlags() override { mNext.SetQuickStartFlags(); }
   void ProcessFormEvent(uint32_t inForm, const char* inEvent, int32_t inArgument) override {
+    // The scenario editor's start from the command line is the editors
+    // menu's own event; the other form events go on.
+    if (inEvent != nullptr && std::string(inEvent) == "KDUIEEEEScenarioEditor") {
+      auto* theEvent = new KDUIEEditorsEvent(kkduiScenarioEditorEvent);
+      theEvent->ProcessEvent(gUIManager != nullptr ? gUIManager->GetFormByID(inForm) : nullptr,
+                             static_cast<uintptr_t>(inArgument));
+      theEvent->Dereference();
+      return;
+    }
     mNext.ProcessFormEvent(inForm, inEvent, inArgument);
   }
   void SetLobbyPlayerName(const UWideString& inName) override { mNext.SetLobbyPlayerName(inName); }

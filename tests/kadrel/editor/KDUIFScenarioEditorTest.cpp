@@ -40,9 +40,10 @@ TEST_P(KDSETabSwitchTest, PanelsFollowTheTabKind) {
     EXPECT_EQ(Editor()->GetTabButton(theTab)->GetChecked(), theTab == theCase.mTo) << theTab;
   }
   bool theBrushBar = false;
+  const UIRectangle theBar = gUIManager->Scale(UIRectangle{5, 448, 200, 90});
   for (uint32_t i = 0; i < Editor()->GetControlCount(); ++i) {
     const UIRectangle& thePlace = Editor()->GetControlAt(i)->GetRectangle();
-    if (thePlace.mLeft == 5 && thePlace.mTop == 448) theBrushBar = Editor()->GetControlAt(i)->IsShown();
+    if (thePlace.mLeft == theBar.mLeft && thePlace.mTop == theBar.mTop) theBrushBar = Editor()->GetControlAt(i)->IsShown();
   }
   EXPECT_EQ(theBrushBar, theCase.mBrushBar);
 }
