@@ -279,7 +279,8 @@ void KDUserInterface::HandleFormStack(uint32_t inID, uintptr_t inA, uintptr_t in
   if (gUIManager != nullptr) {
     const bool theUILock = inID != kkduiPopFormSynchronized && inID != kkduiCancelJoin;
     KDUILockGuard theGuard(theUILock ? gUIManager : nullptr);
-    KDWorldLockGuard theRead(inID == kkduiCancelJoin ? nullptr : theWorld, false);
+    // A form closing over the editor reopens it, which changes the world.
+    KDWorldLockGuard theRead(inID == kkduiCancelJoin ? nullptr : theWorld, KDEditorNeedsWorldWrite());
     switch (inID) {
       case kkduiSwapForm: gUIManager->SwapForm(FormOf(inA), inB != 0); break;
       case kkduiPushForm: gUIManager->Push(FormOf(inA), inB != 0); break;
