@@ -5,6 +5,9 @@
 #include "kadrel/editor/KDEditorTestSupport.h"
 #include "kadrel/editor/KDSEInstructions.h"
 #include "kadrel/ui/KDUIESaveLoadEvents.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/map/KDTile.h"
+#include "kadrel/player/KDHumanPlayer.h"
 #include "kadrel/ui/KDUIFError.h"
 
 namespace {
@@ -148,5 +151,47 @@ TEST_F(KDSEFileEventsTest, LoadBlocksInputAndHandsTheScreenOver) {
   ASSERT_TRUE(mLoad.WaitFor(2));
   EXPECT_EQ(mLoad.Log(), (std::vector<std::string>{"ghosts", "event"}));
 }
+
+struct KDSEForgetCase {
+  const char* mName;
+  bool mEditorMode;
+  uint32_t mExploredAfter;  ///< the explored-but-unseen tile's value after the save
+};
+
+class KDSEForgetTest : public KDSEFileEventsTest, public ::testing::WithParamInterface<KDSEForgetCase> {
+ public:
+  void SetUp() override {
+    KDSEFileEventsTest::SetUp();
+    gWorld.mPlayers[1] = new KDHumanPlayer(UWideString("A"), 1);
+    gWorld.mNumberOfPlayers = 2;
+    gWorld.mMap = new KDMap(8, 8, 3, 0);
+  }
+  void TearDown() override {
+    delete gWorld.mMap;
+    gWorld.mMap = nullptr;
+    delete gWorld.mPlayers[1];
+    gWorld.mPlayers[1] = nullptr;
+    gWorld.mNumberOfPlayers = 0;
+    KDSEFileEventsTest::TearDown();
+  }
+};
+
+TEST_P(KDSEForgetTest, ExploredButUnseenTilesAreForgottenOnlyInTheEditor) {
+  Manager().SetScenarioEditorActive(GetParam().mEditorMode);
+  auto* theMap = static_cast<KDMap*>(gWorld.mMap);
+  const uint32_t theIndex = gWorld.mPlayers[1]->GetIndex();
+  theMap->GetKDTile(2, 3)->SetPlayerValue(1, theIndex);  // explored, not in view
+  theMap->GetKDTile(4, 4)->SetPlayerValue(2, theIndex);  // in view
+  ClickCommand(kSESaveButton);
+  EXPECT_EQ(theMap->GetKDTile(2, 3)->GetPlayerValue(theIndex), GetParam().mExploredAfter);
+  EXPECT_EQ(theMap->GetKDTile(4, 4)->GetPlayerValue(theIndex), 2u);
+  EXPECT_EQ(gUIManager->GetCurrentForm(), Form(3));  // the save screen is open
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KDSEForgetTest,
+                         ::testing::Values(KDSEForgetCase{"Editor", true, 0}, KDSEForgetCase{"Game", false, 1}),
+                         [](const ::testing::TestParamInfo<KDSEForgetCase>& inInfo) {
+                           return std::string(inInfo.param.mName);
+                         });
 
 }  // namespace
