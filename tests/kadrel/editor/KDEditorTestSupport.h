@@ -18,6 +18,8 @@
 #include "kadrel/editor/KDUIFSEMainButton.h"
 #include "kadrel/editor/KDUIFSEMainGroup.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/player/KDHumanPlayer.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/ui/KDFrontEndTestSupport.h"
 #include "kadrel/ui/KDScenarioEditorHooks.h"
