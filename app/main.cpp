@@ -9,6 +9,7 @@
 #include "kadrel/core/KDActOnCommandLine.h"
 #include "kadrel/core/KDCommandLine.h"
 #include "kadrel/core/KDKadrel.h"
+#include "kadrel/editor/KDSEInstall.h"
 #include "kadrel/persistent/KDHeadlessGame.h"
 #include "kadrel/persistent/KDSaveLoadHooks.h"
 #include "kadrel/preloading/KDDataPreLoading.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   theOptions.mUserInterface = KDGetUserInterfaceHooks();
   theOptions.mSaveLoad = KDGetSaveLoadHooks();
   theOptions.mPreLoading = KDGetDataPreLoadingHooks();
+  KDInstallScenarioEditor();
   // The headless test run takes its values from the arguments as the shell
   // split them. Beside an action its words are ignored.
   KDHeadlessRequest theRequest;

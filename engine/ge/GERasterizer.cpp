@@ -140,6 +140,12 @@ void GERasterizer::ClearToColour(float inRed, float inGreen, float inBlue, uint3
 
 void GERasterizer::ClearDepthStencil(float /*inDepth*/, uint32_t /*inStencil*/, uint32_t /*inScreen*/) {}
 
+void GERasterizer::SetCursorArea(const GERectangle& inArea) { mCursorArea = inArea; }
+
+GERectangle GERasterizer::GetCursorArea() const { return mCursorArea; }
+
+void GERasterizer::ClearRectangle(const GERectangle&, uint32_t) { ++mClearedRectangles; }
+
 int32_t GERasterizer::BeginScene(uint32_t /*inScreen*/) { return 0; }
 
 int32_t GERasterizer::EndScene(uint32_t /*inScreen*/) { return 0; }

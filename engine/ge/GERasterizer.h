@@ -14,6 +14,7 @@
 #include "engine/ge/GEDisplayMode.h"
 #include "engine/ge/GEPointerDevice.h"
 #include "engine/ge/GEEffectStates.h"
+#include "engine/ge/GETypes.h"
 #include "engine/ge/GERenderStates.h"
 
 class FSFileSpec;
@@ -150,6 +151,14 @@ class GERasterizer {
   virtual void ClearToColour(float inRed, float inGreen, float inBlue, uint32_t inFlags, uint32_t inScreen);
   /// Clears the depth and stencil planes.
   virtual void ClearDepthStencil(float inDepth, uint32_t inStencil, uint32_t inScreen);
+  /// Keeps the pointer inside a window rectangle (pixels, edges inclusive);
+  /// a rectangle of the whole window frees it. The window back-end applies it.
+  virtual void SetCursorArea(const GERectangle& inArea);
+  GERectangle GetCursorArea() const;
+  /// Clears a rectangle of the picture to black (the bars of a letter-box
+  /// view); counted, so that the headless picture can be asked.
+  virtual void ClearRectangle(const GERectangle& inArea, uint32_t inScreen);
+  uint32_t GetClearedRectangleCount() const { return mClearedRectangles.load(); }
   /// 0 when the scene began (or ended).
   virtual int32_t BeginScene(uint32_t inScreen);
   virtual int32_t EndScene(uint32_t inScreen);
@@ -347,6 +356,8 @@ class GERasterizer {
   std::atomic<uint64_t> mFrameCount{0};
   std::vector<GEScreen*> mScreens;  ///< owned; filled by the back-end's Initialize
   std::atomic<uint64_t> mInterfaceDrawCount{0};
+  GERectangle mCursorArea{0, 0, -1, -1};  ///< -1: the whole window; interface thread
+  std::atomic<uint32_t> mClearedRectangles{0};
 
  private:
   std::string mName;

@@ -340,3 +340,30 @@ void KDPruneAutosaves(const UWideString& inPattern, const UWideString& inFolder,
     }
   }
 }
+
+ESResult KDWriteGameFile(const UWideString& inName, uint32_t inSaveTime, std::unique_ptr<FSMemoryFile>& ioMemoryFile,
+                         std::unique_ptr<FSFileSpec>& ioSpec) {
+  if (ioMemoryFile == nullptr || ioSpec == nullptr) return keseNotInitialized;
+  gLoadSaveErrorMessage.Clear();
+  const ESResult theResult = KDWriteSaveGame(inName, inSaveTime, std::move(ioMemoryFile), std::move(ioSpec), true);
+  if (theResult != keseOK && gLoadSaveErrorMessage.IsEmpty()) gLoadSaveErrorMessage = KDGetString(kkdslSaveFailed);
+  return theResult;
+}
+
+ESResult KDLoadGameFile(const UWideString& inName, bool inQuiet, bool inRestartDrawing, UWideString& outErrorText) {
+  FSFileSpec theSpec;
+  gLoadSaveErrorMessage.Clear();
+  ESResult theResult = KDOpenGameFile(theSpec, true, inName, UWideString());
+  if (theResult != keseOK) {
+    outErrorText = gLoadSaveErrorMessage;
+    return theResult;
+  }
+  // The whole header is checked while the running game is still intact.
+  if (!KDCheckSaveGameFile(theSpec, outErrorText)) return kkdsgInvalidFile;
+  theResult = KDLoadGameFromFile(theSpec, true, inQuiet, inRestartDrawing);
+  theSpec.Close();
+  if (theResult != keseOK) {
+    outErrorText = gLoadSaveErrorMessage.IsEmpty() ? KDGetString(kkdslOpenFailed) : gLoadSaveErrorMessage;
+  }
+  return theResult;
+}

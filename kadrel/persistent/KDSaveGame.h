@@ -75,6 +75,17 @@ ESResult KDLoadAndStartGame(FSFile& ioFile);
 /// 0 when the file was read into the game state, else kkdsgInvalidFile.
 ESResult KDReadGameFile(KDGameState& ioState, FSFile& ioFile);
 
+// Entries of the in-game quick save and load
+/// Writes the running game into inSpec (open for writing) at once:
+/// KDWriteSaveGame, synchronous. On success the writer took both objects.
+ESResult KDWriteGameFile(const UWideString& inName, uint32_t inSaveTime, std::unique_ptr<FSMemoryFile>& ioMemoryFile,
+                         std::unique_ptr<FSFileSpec>& ioSpec);
+/// Loads the file start-up directory + inName as a saved game, applied at
+/// once. The file and its header are checked before anything is replaced:
+/// a file that fails the check is refused with the world untouched
+/// (outErrorText holds the reader's text).
+ESResult KDLoadGameFile(const UWideString& inName, bool inQuiet, bool inRestartDrawing, UWideString& outErrorText);
+
 /// Deletes the least autosaves (by file order) matching inPattern in
 /// inFolder so that at most inKeep - 1 remain for the new one to join.
 void KDPruneAutosaves(const UWideString& inPattern, const UWideString& inFolder, int32_t inKeep);

@@ -17,6 +17,8 @@
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/persistent/KDPSaveGameHeader.h"
 #include "kadrel/persistent/KDSaveGame.h"
+#include "kadrel/persistent/KDSaveGameTypes.h"
+#include "kadrel/ui/KDScenarioEditorHooks.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUISinglePlayerEvents.h"
 #include "kadrel/ui/KDUserInterface.h"
@@ -30,6 +32,7 @@ constexpr uint32_t kSLOptionsMenuForm = 28;
 constexpr uint32_t kSLPasswordPromptString = 10069, kSLWrongPasswordString = 30413;
 constexpr uint32_t kSLEditorLabelA = 24, kSLEditorLabelB = 20, kSLEditorInformationButton = 28;
 constexpr uint32_t kSLEditorTextA = 7080, kSLEditorTextB = 7081;
+constexpr uint32_t kSLSaveFailedString = 10050;
 
 KDUIESLELoadFile* sPendingPassword = nullptr;  ///< one reference held; interface thread
 
@@ -251,15 +254,29 @@ int32_t KDUIESLESaveFile::ProcessEvent(UIForm*, uintptr_t) {
     }
     return kuieDone;
   }
-  // A scenario is saved by the editor's save action, which comes with the
-  // scenario editor.
+  // A scenario is written by the editor, at once; the screen closes only
+  // when the file is whole, and the editor hears whether it was.
   gPreferences.GetData().mLastScenarioFile = UWideString(theName);
-  ESDebugOut("KDUIESLESaveFile: the scenario editor's save is not in this build (\"%s%s\")\n", theName.c_str(),
-             mExtension.c_str());
+  const KDScenarioEditorHooks& theHooks = KDGetScenarioEditorHooks();
+  if (theHooks.mSaveScenario == nullptr) {
+    ESDebugOut("KDUIESLESaveFile: no scenario editor to save \"%s%s\"\n", theName.c_str(), mExtension.c_str());
+    return kuieDone;
+  }
+  if (theHooks.mSaveScenario(theName, mExtension, mFolder) != keseOK) {
+    const UWideString theText = gLoadSaveErrorMessage.IsEmpty() ? KDGetString(kSLSaveFailedString) : gLoadSaveErrorMessage;
+    KDShowMessageBox(theText.ToUTF8());
+    return kuieDone;
+  }
+  sSaveIssued = true;
+  if (theHooks.mSaveScreenClosed != nullptr) theHooks.mSaveScreenClosed(true);
+  if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostPopForm(nullptr, true);
   return kuieDone;
 }
 
 int32_t KDUIESLECancelSave::ProcessEvent(UIForm*, uintptr_t) {
+  if (const KDScenarioEditorHooks& theEditor = KDGetScenarioEditorHooks(); theEditor.mSaveScreenClosed != nullptr) {
+    theEditor.mSaveScreenClosed(false);
+  }
   if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostPopForm(nullptr, true);
   return kuieDone;
 }

@@ -32,6 +32,7 @@ KDUIFileComboBox::~KDUIFileComboBox() {
 }
 
 void KDUIFileComboBox::Refresh(bool inKeepSelection) {
+  mShownText.clear();
   int32_t theKept = -1;
   if (!inKeepSelection || GetCurrentSelection(theKept) != 0) theKept = -1;
   DeleteAllEntries();
@@ -56,7 +57,9 @@ void KDUIFileComboBox::SetFolder(FSPath* inFolder, const std::string& inPattern)
 }
 
 int32_t KDUIFileComboBox::SelectFile(const std::string& inName) {
-  for (uint32_t i = 0; i < GetLineCount(); ++i) {
+  mShownText.clear();
+  // Line 0 stands for no file, whatever its text.
+  for (uint32_t i = 1; i < GetLineCount(); ++i) {
     if (GetLine(i) == inName) {
       SetCurrentSelection(static_cast<int32_t>(i));
       return 0;
@@ -64,4 +67,25 @@ int32_t KDUIFileComboBox::SelectFile(const std::string& inName) {
   }
   SetCurrentSelection(0);
   return 3;
+}
+
+std::string KDUIFileComboBox::GetShownText() const {
+  if (!mShownText.empty()) return mShownText;
+  int32_t theIndex = 0;
+  if (GetCurrentSelection(theIndex) != 0 || theIndex <= 0) return std::string();
+  return GetLine(static_cast<uint32_t>(theIndex));
+}
+
+void KDUIFileComboBox::SetShownText(const std::string& inText) {
+  mShownText = inText;
+  Invalidate();
+}
+
+bool KDUIFileComboBox::MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) {
+  int32_t theBefore = -1;
+  GetCurrentSelection(theBefore);
+  const bool theUsed = UIComboBox::MouseUp(inPoint, inButton, inInside);
+  int32_t theAfter = -1;
+  if (GetCurrentSelection(theAfter) == 0 && theAfter != theBefore) mShownText.clear();
+  return theUsed;
 }

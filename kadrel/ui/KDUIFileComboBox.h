@@ -25,8 +25,16 @@ class KDUIFileComboBox : public UIComboBox {
   virtual void SetFolder(FSPath* inFolder, const std::string& inPattern);
   /// Selects the first line equal to inName: 0, or line 0 and 3 when none is.
   virtual int32_t SelectFile(const std::string& inName);
+  /// What the box shows: a name given with SetShownText (a file missing
+  /// from the folder, kept as named), else the selected file; empty for
+  /// line 0 (no file).
+  std::string GetShownText() const;
+  /// Shows a name without selecting a line; cleared by any selection.
+  void SetShownText(const std::string& inText);
+  bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override;
 
  private:
   FSPath* mFolder = nullptr;  ///< one reference held
   std::string mPattern;
+  std::string mShownText;  ///< presentation; empty: the selected line
 };

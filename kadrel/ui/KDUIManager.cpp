@@ -17,6 +17,7 @@
 #include "kadrel/graphics/KDDNewGfxEffects.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/ui/KDHotKeyTable.h"
+#include "kadrel/ui/KDScenarioEditorHooks.h"
 #include "kadrel/ui/KDUICChatLine.h"
 #include "kadrel/ui/KDUICPing.h"
 #include "kadrel/ui/KDUIMiniMap.h"
@@ -266,9 +267,12 @@ void KDUIManager::GetHotKeyText(int32_t inGroup, const std::string& inName, std:
 void KDUIManager::CreateScenarioEditorForm() {
   gStartupManager.ExecuteQueuedNodes();
   if (mScenarioEditorForm != nullptr) return;
-  // The editor's own form comes with the scenario editor; until then the
-  // database's record of it (if any) makes a plain form owned here.
-  ESDebugOut("KDUIManager: the scenario editor form is not in this build\n");
+  const KDScenarioEditorHooks& theHooks = KDGetScenarioEditorHooks();
+  if (theHooks.mMakeForm == nullptr) {
+    ESDebugOut("KDUIManager: no scenario editor in this program\n");
+    return;
+  }
+  mScenarioEditorForm = theHooks.mMakeForm(this);
 }
 
 void KDUIManager::DestroyScenarioEditorForm() {
@@ -278,5 +282,8 @@ void KDUIManager::DestroyScenarioEditorForm() {
 
 void KDUIManager::StartEditorSession() {
   mScenarioEditorActive = 1;
-  ESDebugOut("KDUIManager: the editor's local game is not in this build\n");
+  // The editor's own local game is not made yet: the editor opens on the
+  // world as it is, through the same message that ends its start-up load.
+  ESDebugOut("KDUIManager: the editor's local game is not in this build; the editor opens on the current world\n");
+  if (gUserInterfaceThread != nullptr && mScenarioEditorForm != nullptr) gUserInterfaceThread->PostShowLoadedMainScreen();
 }

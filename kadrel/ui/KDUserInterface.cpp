@@ -1,5 +1,6 @@
 // The user-interface object's construction and its loop.
 #include "kadrel/ui/KDUserInterface.h"
+#include "kadrel/ui/KDScenarioEditorHooks.h"
 #include "kadrel/ui/KDUIScenarioEffectPosts.h"
 
 #include <chrono>
@@ -240,7 +241,13 @@ void KDUserInterface::UpdateInput() {
   }
   {
     // The unit under the pointer is picked by the unit picker once it exists.
-    KDWorldLockGuard theRead(gWorld.GetLock(), false);
+    // The editor's handlers change units and scenario records in place, so
+    // its update holds the world for writing; the UI manager's lock comes
+    // first then, as everywhere a write lock is held with it (the graphics
+    // thread holds the UI lock while it reads the world).
+    const bool theWrite = KDEditorNeedsWorldWrite();
+    KDUILockGuard theUI(theWrite ? gUIManager : nullptr);
+    KDWorldLockGuard theLock(gWorld.GetLock(), theWrite);
     if (gUIManager != nullptr) {
       gUIManager->UpdateUI(gISMouse != nullptr ? gISMouse->GetX() : 0, gISMouse != nullptr ? gISMouse->GetY() : 0);
     }

@@ -82,7 +82,8 @@ class KDUserInterface {
   ESResult PostScenarioFinished(int32_t inOutcome, bool inAsk);
   ESResult PostLobbyCountdownTick(uint32_t inSeconds, bool inFlag);
   ESResult PostAddChatMessage(const KDDialogMessageRecord& inMessage);
-  ESResult PostEditorEnableGroup(uint32_t inGroup, bool inEnable);
+  /// The editor form switches to tab inTab, enabling entity group inGroup.
+  ESResult PostEditorEnableGroup(uint32_t inGroup, uint32_t inTab);
   ESResult PostEndCinematic(const KDViewRectangle& inRectangle, bool inApply);
   ESResult PostBeginCinematic();
   ESResult PostTestScenarioFromCopy();

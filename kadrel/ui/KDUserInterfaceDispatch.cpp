@@ -25,6 +25,7 @@
 #include "kadrel/preloading/KDDataPreLoading.h"
 #include "kadrel/ui/KDAction.h"
 #include "kadrel/ui/KDGameFormOperations.h"
+#include "kadrel/ui/KDScenarioEditorHooks.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
 #include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/ui/KDUserInterfaceLocks.h"
@@ -111,7 +112,8 @@ void KDUserInterface::DispatchMessage(uint32_t inID, uintptr_t inA, uintptr_t in
       auto* theEvent = reinterpret_cast<UIEvent*>(inA);
       WaitForGraphicsIdle();
       {
-        KDWorldLockGuard theRead(theWorld, false);
+        // Events posted to the editor change the world in place.
+        KDWorldLockGuard theLock(theWorld, KDEditorNeedsWorldWrite());
         if (theEvent != nullptr) theEvent->ProcessEvent(nullptr, inB);
       }
       if (theEvent != nullptr) theEvent->Dereference();
@@ -121,6 +123,10 @@ void KDUserInterface::DispatchMessage(uint32_t inID, uintptr_t inA, uintptr_t in
     case kkduiQueueLoadedAction: {
       auto* theAction = reinterpret_cast<KDAction*>(inA);
       if (gGraphicsThread != nullptr && gGraphicsThread->StopDrawing() != keseOK) {
+        // Whoever waits for the action (the editor blocks its input) is told.
+        if (KDScenarioEditorHooks& theEditor = KDGetScenarioEditorHooks(); theEditor.mLoadedActionDropped != nullptr) {
+          theEditor.mLoadedActionDropped(theAction);
+        }
         if (theAction != nullptr) theAction->Dereference();
         return;
       }
@@ -144,9 +150,12 @@ void KDUserInterface::DispatchMessage(uint32_t inID, uintptr_t inA, uintptr_t in
       KDUILockGuard theGuard(gUIManager);
       return;
     }
-    case kkduiEditorEnableGroup:
+    case kkduiEditorEnableGroup: {
+      KDUILockGuard theGuard(gUIManager);
+      KDWorldLockGuard theWrite(theWorld, true);
       CallHook(theHooks.mEditor, "scenario editor", inID, inA, inB);
       return;
+    }
     case kkduiLobbyRefreshSlot:
     case kkduiLobbyRefreshOptions:
     case kkduiLobbyRefreshAll:
@@ -270,7 +279,8 @@ void KDUserInterface::HandleFormStack(uint32_t inID, uintptr_t inA, uintptr_t in
   if (gUIManager != nullptr) {
     const bool theUILock = inID != kkduiPopFormSynchronized && inID != kkduiCancelJoin;
     KDUILockGuard theGuard(theUILock ? gUIManager : nullptr);
-    KDWorldLockGuard theRead(inID == kkduiCancelJoin ? nullptr : theWorld, false);
+    // A form closing over the editor reopens it, which changes the world.
+    KDWorldLockGuard theRead(inID == kkduiCancelJoin ? nullptr : theWorld, KDEditorNeedsWorldWrite());
     switch (inID) {
       case kkduiSwapForm: gUIManager->SwapForm(FormOf(inA), inB != 0); break;
       case kkduiPushForm: gUIManager->Push(FormOf(inA), inB != 0); break;

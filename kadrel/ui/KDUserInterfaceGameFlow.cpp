@@ -43,12 +43,15 @@
 #include "kadrel/ui/KDUIESSEvents.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
+#include "kadrel/ui/KDUIESmallEvents.h"
 #include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/ui/KDUserInterfaceLocks.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/graphics/RTSEffectInstanceManager.h"
 
 namespace {
+/// The editors menu's scenario-editor event.
+constexpr uint32_t kkduiScenarioEditorEvent = 29;
 constexpr uint32_t kkduiPostGameForm = 25;
 constexpr uint32_t kkduiScenarioInformationForm = 19;
 /// Forms the loading screen replaces rather than covers.
@@ -157,6 +160,15 @@ class KDUICommandLineServices : public KDCommandLineServices {
   void PushForm(uint32_t inForm) override { mNext.PushForm(inForm); }
   void SetQuickStartFlags() override { mNext.SetQuickStartFlags(); }
   void ProcessFormEvent(uint32_t inForm, const char* inEvent, int32_t inArgument) override {
+    // The scenario editor's start from the command line is the editors
+    // menu's own event; the other form events go on.
+    if (inEvent != nullptr && std::string(inEvent) == "KDUIEEEEScenarioEditor") {
+      auto* theEvent = new KDUIEEditorsEvent(kkduiScenarioEditorEvent);
+      theEvent->ProcessEvent(gUIManager != nullptr ? gUIManager->GetFormByID(inForm) : nullptr,
+                             static_cast<uintptr_t>(inArgument));
+      theEvent->Dereference();
+      return;
+    }
     mNext.ProcessFormEvent(inForm, inEvent, inArgument);
   }
   void SetLobbyPlayerName(const UWideString& inName) override { mNext.SetLobbyPlayerName(inName); }
@@ -290,6 +302,9 @@ void KDUserInterface::HandleGameFlow(uint32_t inID, uintptr_t inA, uintptr_t inB
     case kkduiWaitForKeyBeforeMainScreen: WaitForKeyBeforeMainScreen(); return;
     case kkduiShowLoadedMainScreen: ShowLoadedMainScreen(); return;
     case kkduiEndSessionToForm: EndSessionToForm(static_cast<uint32_t>(inA)); return;
+    // Leaving the editor ends its game and returns to the menus with the
+    // game's view rectangle.
+    case kkduiLeaveEditor: EndSessionToForm(kkduiMainScreenForm); return;
     case kkduiChangeRasterizer:
       ChangeRasterizer(static_cast<uint32_t>(inA), static_cast<uint32_t>(inB));
       return;

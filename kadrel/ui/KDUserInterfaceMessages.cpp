@@ -70,8 +70,8 @@ ESResult KDUserInterface::PostAddChatMessage(const KDDialogMessageRecord& inMess
   return theResult;
 }
 
-ESResult KDUserInterface::PostEditorEnableGroup(uint32_t inGroup, bool inEnable) {
-  return Post(kkduiEditorEnableGroup, inGroup, Flag(inEnable));
+ESResult KDUserInterface::PostEditorEnableGroup(uint32_t inGroup, uint32_t inTab) {
+  return Post(kkduiEditorEnableGroup, inGroup, inTab);
 }
 
 ESResult KDUserInterface::PostEndCinematic(const KDViewRectangle& inRectangle, bool inApply) {

@@ -220,6 +220,9 @@ class KDUnit : public RTSUnit {
   // Derived: set by the initialisers and by the owner's restore.
   KDUnitClass* mUnitClass = nullptr;
   KDComplexUnit* mComplexUnit = nullptr;  ///< this object when complex
+  // Presentation: 1 while the scenario editor's selection holds the unit
+  // (interface thread, world write lock).
+  uint8_t mEditorSelected = 0;
   KDUnitClassUpgrade* mClassUpgrade = nullptr;
   // Saved.
   int32_t mResourceType = 0;

@@ -1,0 +1,71 @@
+// The editor's quick save and quick load.
+#include "kadrel/editor/KDSEQuickSaveLoad.h"
+
+#include "kadrel/editor/KDSEPlayerScreen.h"
+#include "kadrel/editor/KDSEScenarioFileEvents.h"
+#include "kadrel/editor/KDUIFScenarioEditor.h"
+#include "kadrel/world/KDWorld.h"
+
+KDSEAQuickSaveLoad::KDSEAQuickSaveLoad() : KDAQuickSaveLoad(UWideString(kSEScenarioExtension)) {}
+
+void KDSEAQuickSaveLoad::Perform() {
+  KDUIFScenarioEditor* theForm = KDGetScenarioEditorForm();
+  const bool theLoad = mLoad != 0;
+  if (theLoad && theForm != nullptr) theForm->BeforeQuickLoadCurrentTab();
+  KDAQuickSaveLoad::Perform();
+  if (theForm == nullptr) return;
+  if (KDSEPlayerScreen* thePlayers = theForm->GetPlayersTab()) {
+    // Player 0 (nature) has no row.
+    int32_t theCount = 0;
+    for (const RTSPlayer* thePlayer : gWorld.mPlayers) theCount += thePlayer != nullptr ? 1 : 0;
+    thePlayers->SetPlayerCount(theCount > 0 ? theCount - 1 : 0);
+  }
+  if (theLoad) theForm->AfterQuickLoadCurrentTab();
+  theForm->RefreshCurrentTab();
+}
+
+void KDSEAQuickSaveLoad::AfterSuccessfulLoad() {
+  // The minimap takes its area from the form's minimap control once the
+  // editor's minimap exists; the form redraws everything.
+  if (KDGetScenarioEditorForm() != nullptr) KDUIFScenarioEditor::GetServices().RedrawAll();
+}
+
+KDSEAQuickSaveScenario::KDSEAQuickSaveScenario(KDSEAQuickSaveLoad* inShared) : KDAction(false), mShared(inShared) {
+  if (mShared != nullptr) mShared->Reference();
+}
+KDSEAQuickSaveScenario::~KDSEAQuickSaveScenario() {
+  if (mShared != nullptr) mShared->Dereference();
+}
+
+void KDSEAQuickSaveScenario::Perform() {
+  if (KDUIFScenarioEditor* theForm = KDGetScenarioEditorForm()) theForm->CommitCurrentTab();
+  if (mShared == nullptr) return;
+  mShared->mLoad = 0;
+  mShared->mWrite = 1;
+  mShared->Reference();
+  KDSEQueueOwnAction(mShared);
+}
+
+KDSEEQuickSave::KDSEEQuickSave(KDSEAQuickSaveLoad* inShared) : mShared(inShared) {
+  if (mShared != nullptr) mShared->Reference();
+}
+KDSEEQuickSave::~KDSEEQuickSave() {
+  if (mShared != nullptr) mShared->Dereference();
+}
+int32_t KDSEEQuickSave::ProcessEvent(UIForm*, uintptr_t) {
+  KDSEQueueOwnAction(new KDSEAQuickSaveScenario(mShared));
+  return kuieDone;
+}
+
+KDSEEQuickLoad::KDSEEQuickLoad(KDSEAQuickSaveLoad* inShared) : mShared(inShared) {
+  if (mShared != nullptr) mShared->Reference();
+}
+KDSEEQuickLoad::~KDSEEQuickLoad() {
+  if (mShared != nullptr) mShared->Dereference();
+}
+int32_t KDSEEQuickLoad::ProcessEvent(UIForm*, uintptr_t) {
+  if (KDUIFScenarioEditor* theForm = KDGetScenarioEditorForm(); theForm != nullptr && mShared != nullptr) {
+    theForm->PostQuickLoad(mShared);
+  }
+  return kuieDone;
+}

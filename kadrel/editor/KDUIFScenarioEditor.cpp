@@ -1,0 +1,644 @@
+// The scenario editor's form: construction, opening and closing, tabs,
+// entity groups and the view panels.
+#include "kadrel/editor/KDUIFScenarioEditor.h"
+
+#include <algorithm>
+
+#include "engine/ge/GEInputEvents.h"
+#include "engine/ge/GERasterizer.h"
+#include "engine/se/SESoundManager.h"
+#include "engine/tm/TMTime.h"
+#include "engine/ui/UIManager.h"
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/editor/KDSEFormEvents.h"
+#include "kadrel/editor/KDSEInstructions.h"
+#include "kadrel/editor/KDSELoadThread.h"
+#include "kadrel/editor/KDSEPlayerScreen.h"
+#include "kadrel/editor/KDSEQuickSaveLoad.h"
+#include "kadrel/editor/KDSEScenarioFileEvents.h"
+#include "kadrel/editor/KDUIFSEMainButton.h"
+#include "kadrel/editor/KDUIFSEMainGroup.h"
+#include "kadrel/graphics/KDGraphics.h"
+#include "kadrel/graphics/KDROUserInterface.h"
+#include "kadrel/graphics/KDRenderLayers.h"
+#include "kadrel/ui/KDACameraActions.h"
+#include "kadrel/ui/KDUIFileComboBox.h"
+#include "kadrel/ui/KDUIManager.h"
+#include "kadrel/ui/KDUserInterface.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDWorld.h"
+
+const std::array<KDSETabRecord, kSETabCount> kSETabTable = {{
+    {0, 0, 8506, {0, 50}, {32, 50}, 1, 0, 0},
+    {1, 1, 8507, {128, 50}, {160, 50}, 2, 0, 1},
+    {2, 2, 8508, {64, 50}, {96, 50}, 3, 0, 1},
+    {3, 3, 8509, {0, 82}, {32, 82}, 6, 0, 0},
+    {4, 4, 8510, {192, 50}, {224, 50}, 14, 0, 0},
+    {5, 5, 7009, {64, 82}, {96, 82}, 4, 1, 0},
+    {6, 6, 8515, {128, 82}, {160, 82}, 7, 1, 0},
+}};
+
+namespace {
+/// The command buttons: kind (control id), place, images and help string.
+struct KDSECommandButton {
+  uint32_t mKind;
+  float mX, mY;
+  GE2DPoint mNormal, mPressed;
+  uint32_t mHelp;
+};
+const std::array<KDSECommandButton, 6> kSECommandButtons = {{
+    {kSEQuickLoadButton, 415, 567, {0, 0}, {32, 0}, 8512},
+    {kSEQuickSaveButton, 450, 567, {64, 0}, {96, 0}, 8513},
+    {kSESaveButton, 485, 567, {128, 0}, {160, 0}, 7001},
+    {kSELoadButton, 520, 567, {192, 0}, {224, 0}, 7000},
+    {kSETestButton, 555, 567, {0, 114}, {32, 114}, 8514},
+    {kSEExitButton, 590, 567, {64, 114}, {96, 114}, 8511},
+}};
+constexpr UIColour kSEText{0.996f, 0.969f, 0.125f, 1.0f};
+constexpr UIColour kSEBack{0.0f, 0.0f, 0.0f, 0.4f};
+constexpr uint32_t kSEFormNameString = 20009, kSEUndoString = 20506, kSERedoString = 20507;
+constexpr uint32_t kSEQuickLoadFailedString = 35300;
+/// The 3D view while a view tab is current, and letter-box mode's.
+constexpr KDViewRectangle kSEView{0, 0, 800, 438};
+constexpr KDViewRectangle kSEHiddenUIView{0, 0, 800, 279};
+constexpr KDViewRectangle kSELetterBoxView{0, 85, 800, 515};
+constexpr uint32_t kSEDesignWidth = 800, kSEDesignHeight = 600;
+
+KDSEFormServices sDefaultServices;
+KDSEFormServices* sServices = &sDefaultServices;
+
+UIFormRecord EditorRecord() {
+  UIFormRecord theRecord;
+  theRecord.mID = kSEFormID;
+  theRecord.mName = "ScenarioEditor";
+  return theRecord;
+}
+
+std::string Text(uint32_t inString) { return KDGetString(inString).ToUTF8(); }
+
+bool CarriesCargo(const KDUnit* inUnit) {
+  if (inUnit == nullptr || !inUnit->IsComplex()) return false;
+  return inUnit->mComplexUnit->GetCargoCount() > 0 ||
+         (inUnit->mUnitClass != nullptr && inUnit->mUnitClass->mBaseMaxObjectCarry > 0);
+}
+
+/// Window size in pixels (the design size without a screen).
+void WindowSize(uint32_t& outWidth, uint32_t& outHeight) {
+  outWidth = kSEDesignWidth;
+  outHeight = kSEDesignHeight;
+  if (gUIManager != nullptr) {
+    outWidth = gUIManager->GetWindowWidth();
+    outHeight = gUIManager->GetWindowHeight();
+  }
+}
+}  // namespace
+
+// ---- Services --------------------------------------------------------------
+
+void KDSEFormServices::ShowWorldLayers() { KDInstallRenderLayers(); }
+
+void KDSEFormServices::ShowInterfaceOnly() {
+  if (gGraphicsThread == nullptr) return;
+  gGraphicsThread->PostClearRenderObjects();
+  if (gUserInterfaceLayer != nullptr) gGraphicsThread->PostAddRenderObject(gUserInterfaceLayer);
+}
+
+void KDSEFormServices::SetViewRectangle(const KDViewRectangle& inRectangle, bool inReference) {
+  KDSetViewRectangle(inRectangle, !inReference);
+}
+
+void KDSEFormServices::SetMiniMapShown(bool) {}
+
+void KDSEFormServices::RedrawAll() {
+  if (gUIManager != nullptr) gUIManager->RedrawAll();
+}
+
+// The editor's own camera and its home rotation come with the camera's
+// editor mode; the game camera stays as it is meanwhile.
+void KDSEFormServices::ReturnCameraHome() {}
+void KDSEFormServices::SetActiveCamera(int32_t) {}
+
+// The music manager's pause and the ambient sounds' hold come with the
+// music thread and the ambient sound manager.
+void KDSEFormServices::SilenceSounds() {
+  if (gSoundManager != nullptr) gSoundManager->StopAllOneShotSounds();
+}
+
+void KDSEFormServices::SetCursorArea(const GERectangle& inArea) {
+  if (gRasterizer != nullptr) gRasterizer->SetCursorArea(inArea);
+}
+
+void KDSEFormServices::ClearBar(const GERectangle& inArea) {
+  if (gRasterizer != nullptr) gRasterizer->ClearRectangle(inArea, 0);
+}
+
+bool KDSEFormServices::CameraEditorShown() { return false; }
+
+void KDUIFScenarioEditor::SetServices(KDSEFormServices* inServices) {
+  sServices = inServices != nullptr ? inServices : &sDefaultServices;
+}
+KDSEFormServices& KDUIFScenarioEditor::GetServices() { return *sServices; }
+
+KDUIFScenarioEditor* KDGetScenarioEditorForm() {
+  KDUIManager* theManager = KDGetUIManager();
+  return theManager != nullptr ? dynamic_cast<KDUIFScenarioEditor*>(theManager->GetScenarioEditorForm()) : nullptr;
+}
+
+// ---- Construction ----------------------------------------------------------
+
+KDUIFScenarioEditor::KDUIFScenarioEditor(UIManager* inManager) : UIForm(inManager, EditorRecord()) {
+  mScrollAction = new KDAScroll();
+  mMiniMapPollStart = TMGetTime();
+  UIBackgroundRecord thePanel;
+  thePanel.mID = 1;
+  thePanel.mRectangle = mPanelRectangle;
+  thePanel.mPicture = "textures\\scenpart";
+  const auto Scaled = [inManager](const UIRectangle& inDesign) {
+    return inManager != nullptr ? inManager->Scale(inDesign) : inDesign;
+  };
+  mPanelBitmap = new UIBackground(thePanel, Scaled(mPanelRectangle));
+  AddBackground(mPanelBitmap);
+  UIBackgroundRecord theFull;
+  theFull.mID = 2;
+  theFull.mRectangle = UIRectangle{0, 0, 800, 600};
+  theFull.mPicture = "textures\\Scenfull";
+  mFullBackground = new UIBackground(theFull, Scaled(theFull.mRectangle));
+  mFullBackground->SetShown(false);
+  AddBackground(mFullBackground);
+  BuildControls();
+  SetText(Text(kSEFormNameString));
+}
+
+UIControl* KDUIFScenarioEditor::NewControl(uint32_t inType, uint32_t inID, const UIRectangle& inRectangle,
+                                           const std::string& inText, uint32_t inGroup, bool inShown) {
+  UIControlRecord theRecord;
+  theRecord.mID = inID;
+  theRecord.mType = inType;
+  theRecord.mText = inText;
+  theRecord.mColour = kSEText;
+  theRecord.mBackColour = kSEBack;
+  UIControl* theControl = nullptr;
+  switch (inType) {
+    case kuictButton: theControl = new UIButton(this, theRecord, inRectangle); break;
+    case kuictTextLabel: theControl = new UITextLabel(this, theRecord, inRectangle); break;
+    case kuictCheckBox: theControl = new UICheckBox(this, theRecord, inRectangle); break;
+    case kuictComboBox: theControl = new UIComboBox(this, theRecord, inRectangle); break;
+    default: theControl = new UIControl(this, theRecord, inRectangle); break;
+  }
+  AddDesignControl(theControl);
+  AddToEntityGroup(theControl, inGroup, inShown);
+  return theControl;
+}
+
+void KDUIFScenarioEditor::AddDesignControl(UIControl* inControl) {
+  // Places are the 800 x 600 layout's; the window may be larger.
+  if (GetManager() != nullptr) inControl->SetRectangle(GetManager()->Scale(inControl->GetRectangle()));
+  AddControl(inControl);
+}
+
+void KDUIFScenarioEditor::BuildControls() {
+  mGroupEnabled.fill(false);
+  mGroupEnabled[0] = true;
+  // The minimap's drawing comes with the editor's minimap; its place is kept.
+  mMiniMap = NewControl(0, kSEMiniMapControl, UIRectangle{662, 454, 134, 134}, std::string(), 0, false);
+  mPlayerComboBox = static_cast<UIComboBox*>(
+      NewControl(kuictComboBox, kSEPlayerComboBox, UIRectangle{662, 420, 134, 20}, std::string(), 0, false));
+  auto* theNewPlayer = new KDUIENewPlayer();
+  mPlayerComboBox->SetTriggerEvent(kuitrChanged, theNewPlayer);
+  theNewPlayer->Dereference();
+  mStatusLabel = static_cast<UITextLabel*>(
+      NewControl(kuictTextLabel, kSEStatusLabel, UIRectangle{200, 540, 400, 20}, std::string(), 0, false));
+  mHelpLabel = static_cast<UITextLabel*>(
+      NewControl(kuictTextLabel, kSEHelpLabel, UIRectangle{5, 5, 300, 20}, std::string(), 0, false));
+  mHelpLabel->SetColours(UIColour{0, 0, 0, 1}, UIColour{1, 1, 1, 1});
+  // The brush bar and the undo and redo buttons come with painting.
+  mBrushBar = NewControl(0, 0, UIRectangle{5, 448, 200, 90}, std::string(), 0, false);
+  NewControl(kuictButton, 0, UIRectangle{5, 550, 65, 25}, Text(kSEUndoString), 0, false);
+  NewControl(kuictButton, 0, UIRectangle{75, 550, 65, 25}, Text(kSERedoString), 0, false);
+
+  mTabGroups.resize(kSETabCount);
+  for (const KDSETabRecord& theRecord : kSETabTable) {
+    std::unique_ptr<KDUIFSEMainGroup> theTab;
+    switch (theRecord.mGroup) {
+      case kSETabPlayers: theTab = std::make_unique<KDSEPlayerScreen>(this); break;
+      case kSETabInstructions: theTab = std::make_unique<KDSEInstructions>(this); break;
+      // The map, elevation, terrain, units and triggers tabs do nothing yet.
+      default: theTab = std::make_unique<KDUIFSEMainGroup>(this); break;
+    }
+    mTabGroups[static_cast<uint32_t>(theRecord.mGroup)] = std::move(theTab);
+  }
+  for (uint32_t theTab = 0; theTab < kSETabCount; ++theTab) {
+    const KDSETabRecord& theRecord = kSETabTable[theTab];
+    auto* theButton = new KDUIFSEMainButton(this, kSEFirstTabButton + theTab, theTab, theRecord.mEntityGroup,
+                                            theRecord.mNormal, theRecord.mPressed,
+                                            static_cast<float>(theRecord.mPosition * 44), 567.0f,
+                                            static_cast<uint32_t>(theRecord.mHelp));
+    AddDesignControl(theButton);
+    AddToEntityGroup(theButton, 0, true);
+    mTabButtons[theTab] = theButton;
+  }
+  mCurrentEntityGroup = kSETabTable[0].mEntityGroup;
+  mCurrentTab = 0;
+
+  mQuickSaveLoad = new KDSEAQuickSaveLoad();
+  for (const KDSECommandButton& theCommand : kSECommandButtons) {
+    UIControl* theButton = NewControl(kuictButton, theCommand.mKind, UIRectangle{theCommand.mX, theCommand.mY, 31, 31},
+                                      std::string(), 0, true);
+    UIEvent* theEvent = nullptr;
+    switch (theCommand.mKind) {
+      case kSEQuickLoadButton: theEvent = new KDSEEQuickLoad(mQuickSaveLoad); break;
+      case kSEQuickSaveButton: theEvent = new KDSEEQuickSave(mQuickSaveLoad); break;
+      case kSESaveButton: theEvent = new KDSEESaveScenario(); break;
+      case kSELoadButton: theEvent = new KDSEELoadScenario(); break;
+      case kSETestButton: theEvent = new KDSEETestScenario(); break;
+      default: theEvent = new KDSEEExitScenario(); break;
+    }
+    theButton->SetTriggerEvent(kuitrReleased, theEvent);
+    theEvent->Dereference();
+  }
+
+  mHideUICheckBox = static_cast<UICheckBox*>(
+      NewControl(kuictCheckBox, kSEHideUICheckBox, UIRectangle{770, 420, 20, 20}, std::string(), 0, false));
+  mHideUICheckBox->SetChecked(true);
+  auto* theHide = new KDSEEHideUI(kSEView, kSEHiddenUIView);
+  mHideUICheckBox->SetTriggerEvent(kuitrChanged, theHide);
+  theHide->Dereference();
+
+  mSoundFileComboBox = new KDUIFileComboBox(this, nullptr, "*.wav,*.mp3", kSESoundFileComboBox, 300, 300, 200);
+  AddDesignControl(mSoundFileComboBox);
+  AddToEntityGroup(mSoundFileComboBox, 0, false);
+
+  RegisterHotKeys();
+  // The first tab button starts checked: the Map tab becomes current.
+  mTabButtons[0]->SetChecked(true);
+  mSuppressDeactivate = 1;
+  SwitchTab(mCurrentEntityGroup, 0);
+  mSuppressDeactivate = 0;
+}
+
+void KDUIFScenarioEditor::RegisterHotKeys() {
+  // The engine's hot keys fire when the key goes down.
+  const auto Add = [this](uint32_t inKey, uint32_t inModifier1, uint32_t inModifier2, uint32_t inModifier3,
+                          UIEvent* inEvent) {
+    AddHotKey(inKey, inModifier1, inModifier2, inModifier3, inEvent, nullptr, nullptr, nullptr, 0);
+    inEvent->Dereference();
+  };
+  constexpr uint32_t kControl = kgeKeyControl, kShift = kgeKeyShift, kAlt = kgeKeyAlt;
+  Add(39, kuiNoKey, kuiNoKey, kuiNoKey, new KDUISEEFireButtonUpTrigger(kSEQuickSaveButton));
+  Add(53, kuiNoKey, kuiNoKey, kuiNoKey, new KDUISEEFireButtonUpTrigger(kSEQuickLoadButton));
+  for (uint32_t theDigit = 1; theDigit <= 8; ++theDigit) {
+    Add(theDigit + 1, kControl, kuiNoKey, kuiNoKey, new KDUISEEChangePlayerHotKey(theDigit));
+    Add(theDigit + 1, kAlt, kuiNoKey, kuiNoKey, new KDUISEEChangePlayerHotKey(theDigit + 8));
+  }
+  Add(20, kShift, kuiNoKey, kuiNoKey, new KDUISEEToggleTerrainDebug(true));
+  Add(20, kControl, kuiNoKey, kuiNoKey, new KDUISEEToggleTerrainDebug(false));
+  Add(46, kAlt, kuiNoKey, kuiNoKey, new KDUISEToggleLetterBoxMode());
+}
+
+KDUIFScenarioEditor::~KDUIFScenarioEditor() {
+  if (mLoadThread != nullptr) KDSELoadThread::StopAndWait(mLoadThread, 2000);
+  mLoadThread = nullptr;
+  ClearSelection();
+  mTabGroups.clear();
+  if (mQuickSaveLoad != nullptr) mQuickSaveLoad->Dereference();
+  if (mScrollAction != nullptr) mScrollAction->Dereference();
+}
+
+// ---- Opening and closing ---------------------------------------------------
+
+void KDUIFScenarioEditor::Open() { OpenSteps(true); }
+
+void KDUIFScenarioEditor::OpenSteps(bool inEngineOpen) {
+  KDSEFormServices& theServices = GetServices();
+  mSuppressDeactivate = 1;
+  mInputBlocked = 0;
+  theServices.ReturnCameraHome();
+  theServices.SetActiveCamera(1);
+  gWorld.RemoveAllVisibility();
+  if (mLoadThread == nullptr) mLoadThread = KDSELoadThread::Create(this, 0);
+  if (IsFullScreenTab(mCurrentTab)) {
+    ShowFullScreenPanel();
+  } else {
+    ShowViewPanel();
+  }
+  if (gGraphicsThread != nullptr) gGraphicsThread->PostFadeIn(0);
+  if (KDSEPlayerScreen* thePlayers = GetPlayersTab()) thePlayers->ResetControls();
+  uint32_t theWidth = 0, theHeight = 0;
+  WindowSize(theWidth, theHeight);
+  mScrollAction->mEdgeLeft = 0;
+  mScrollAction->mEdgeTop = 0;
+  mScrollAction->mEdgeRight = static_cast<float>(theWidth) - 1.0f;
+  mScrollAction->mEdgeBottom = static_cast<float>(theHeight) - 1.0f;
+  if (!mLetterBox) theServices.SetViewRectangle(kSEView);
+  if (KDUIFSEMainGroup* theTab = GetCurrentTabGroup()) {
+    theTab->Activate();
+    theTab->Refresh();
+  }
+  theServices.SilenceSounds();
+  if (mMiniMap != nullptr) mMiniMap->Invalidate();
+  if (inEngineOpen) UIForm::Open();
+  mHelpLabel->SetDisplayMode(0);
+  mSuppressDeactivate = 0;
+  // A pending exit goes on only after a save that finished; a cancelled or
+  // failed save keeps the designer in the editor with the edits.
+  if (mSaveFinished != 0) {
+    mSaveFinished = 0;
+    if (mExitAfterSave != 0) {
+      mExitAfterSave = 0;
+      KDSEQueueOwnAction(new KDSEAExitScenario());
+    }
+  }
+}
+
+void KDUIFScenarioEditor::Activate() {
+  UIForm::Activate();
+  if (mCovered == 0) return;
+  // A form pushed over the editor (the save screen, a question) closed.
+  mCovered = 0;
+  OpenSteps(false);
+}
+
+void KDUIFScenarioEditor::Deactivate() {
+  UIForm::Deactivate();
+  mCovered = 1;
+}
+
+void KDUIFScenarioEditor::Close() {
+  mCovered = 0;
+  mFullBackground->SetShown(false);
+  GetServices().ShowInterfaceOnly();
+  uint32_t theWidth = 0, theHeight = 0;
+  WindowSize(theWidth, theHeight);
+  GetServices().SetCursorArea(GERectangle{0, 0, static_cast<int32_t>(theWidth) - 1, static_cast<int32_t>(theHeight) - 1});
+  UIForm::Close();
+}
+
+void KDUIFScenarioEditor::SaveScreenClosed(bool inSaved) {
+  if (inSaved) {
+    mSaveFinished = 1;
+  } else {
+    mExitAfterSave = 0;
+  }
+}
+
+// ---- Selection -------------------------------------------------------------
+
+void KDUIFScenarioEditor::AddToSelection(KDUnit* inUnit) {
+  if (inUnit == nullptr) return;
+  inUnit->Reference();
+  mSelectedUnits.push_back(inUnit);
+  inUnit->mEditorSelected = 1;
+  if (CarriesCargo(inUnit)) ++mCargoSelectedCount;
+}
+
+void KDUIFScenarioEditor::RemoveFromSelection(KDUnit* inUnit) {
+  const auto theFound = std::find(mSelectedUnits.begin(), mSelectedUnits.end(), inUnit);
+  if (theFound == mSelectedUnits.end()) return;
+  inUnit->mEditorSelected = 0;
+  mSelectedUnits.erase(theFound);
+  if (CarriesCargo(inUnit) && mCargoSelectedCount > 0) --mCargoSelectedCount;
+  inUnit->Dereference();
+}
+
+void KDUIFScenarioEditor::RemoveFirstFromSelection() {
+  if (!mSelectedUnits.empty()) RemoveFromSelection(mSelectedUnits.front());
+}
+
+void KDUIFScenarioEditor::ClearSelection() {
+  while (!mSelectedUnits.empty()) {
+    KDUnit* theUnit = mSelectedUnits.front();
+    mSelectedUnits.erase(mSelectedUnits.begin());
+    theUnit->mEditorSelected = 0;
+    theUnit->Dereference();
+  }
+  mCargoSelectedCount = 0;
+}
+
+// ---- Tabs ------------------------------------------------------------------
+
+KDUIFSEMainGroup* KDUIFScenarioEditor::GetTabGroup(uint32_t inTab) const {
+  if (inTab >= kSETabCount) return nullptr;
+  const auto theGroup = static_cast<uint32_t>(kSETabTable[inTab].mGroup);
+  return theGroup < mTabGroups.size() ? mTabGroups[theGroup].get() : nullptr;
+}
+
+KDUIFSEMainGroup* KDUIFScenarioEditor::GetCurrentTabGroup() const { return GetTabGroup(mCurrentTab); }
+
+KDSEPlayerScreen* KDUIFScenarioEditor::GetPlayersTab() const {
+  return mTabGroups.size() > kSETabPlayers ? dynamic_cast<KDSEPlayerScreen*>(mTabGroups[kSETabPlayers].get()) : nullptr;
+}
+
+void KDUIFScenarioEditor::SetTabGroup(uint32_t inGroup, std::unique_ptr<KDUIFSEMainGroup> inTab) {
+  if (inGroup < mTabGroups.size()) mTabGroups[inGroup] = std::move(inTab);
+}
+
+void KDUIFScenarioEditor::CommitCurrentTab() {
+  if (KDUIFSEMainGroup* theTab = GetCurrentTabGroup()) theTab->Commit();
+}
+
+void KDUIFScenarioEditor::RefreshCurrentTab() {
+  mInputBlocked = 0;
+  if (KDUIFSEMainGroup* theTab = GetCurrentTabGroup()) theTab->Refresh();
+}
+
+void KDUIFScenarioEditor::BeforeQuickLoadCurrentTab() {
+  if (KDUIFSEMainGroup* theTab = GetCurrentTabGroup()) theTab->BeforeQuickLoad();
+}
+
+void KDUIFScenarioEditor::AfterQuickLoadCurrentTab() {
+  mInputBlocked = 0;
+  if (KDUIFSEMainGroup* theTab = GetCurrentTabGroup()) theTab->AfterQuickLoad();
+}
+
+void KDUIFScenarioEditor::LeaveCurrentTab() {
+  SetControlShown(mBrushBar, false);
+  if (mSuppressDeactivate == 0) {
+    if (KDUIFSEMainGroup* theTab = GetCurrentTabGroup()) theTab->Deactivate();
+  }
+  if (mTabGroupEnabled != 0) {
+    EnableEntityGroup(mCurrentEntityGroup, false);
+    mTabGroupEnabled = 0;
+  }
+}
+
+void KDUIFScenarioEditor::SwitchTab(uint32_t inEntityGroup, uint32_t inTab) {
+  if (inTab >= kSETabCount || inEntityGroup >= kSEEntityGroups) return;
+  const bool theWasFullScreen = IsFullScreenTab(mCurrentTab);
+  LeaveCurrentTab();
+  const bool theFullScreen = IsFullScreenTab(inTab);
+  if (theWasFullScreen && !theFullScreen) {
+    ShowViewPanel();
+  } else if (!theWasFullScreen && theFullScreen) {
+    ShowFullScreenPanel();
+  }
+  mCurrentTab = inTab;
+  EnableEntityGroup(inEntityGroup, true);
+  mCurrentEntityGroup = inEntityGroup;
+  mTabGroupEnabled = 1;
+  if (KDUIFSEMainGroup* theTab = GetCurrentTabGroup()) {
+    theTab->Activate();
+    theTab->Refresh();
+  }
+  if (kSETabTable[inTab].mPaintBar != 0) SetControlShown(mBrushBar, true);
+}
+
+void KDUIFScenarioEditor::ShowFullScreenPanel() {
+  GetServices().ShowInterfaceOnly();
+  mFullBackground->SetShown(true);
+  mPanelBitmap->SetShown(false);
+  SetControlShown(mMiniMap, false);
+  GetServices().SetMiniMapShown(false);
+  GetServices().RedrawAll();
+  for (uint32_t i = 0; i < GetControlCount(); ++i) GetControlAt(i)->Invalidate();
+}
+
+void KDUIFScenarioEditor::ShowViewPanel() {
+  GetServices().ShowWorldLayers();
+  mFullBackground->SetShown(false);
+  mPanelBitmap->SetShown(true);
+  SetControlShown(mMiniMap, true);
+  GetServices().SetMiniMapShown(true);
+  GetServices().RedrawAll();
+  for (uint32_t i = 0; i < GetControlCount(); ++i) GetControlAt(i)->Invalidate();
+}
+
+// ---- Entity groups ---------------------------------------------------------
+
+void KDUIFScenarioEditor::AddToEntityGroup(UIControl* inControl, uint32_t inGroup, bool inShown) {
+  if (inControl == nullptr || inGroup >= kSEEntityGroups) return;
+  mEntityControls[inControl] = GroupEntry{inGroup, inShown};
+  inControl->SetDisplayMode(inShown && mGroupEnabled[inGroup] ? 1 : 0);
+}
+
+void KDUIFScenarioEditor::SetControlShown(UIControl* inControl, bool inShown) {
+  const auto theFound = mEntityControls.find(inControl);
+  if (theFound == mEntityControls.end()) return;
+  theFound->second.mWanted = inShown;
+  inControl->SetDisplayMode(inShown && mGroupEnabled[theFound->second.mGroup] ? 1 : 0);
+}
+
+void KDUIFScenarioEditor::EnableEntityGroup(uint32_t inGroup, bool inEnabled) {
+  if (inGroup >= kSEEntityGroups) return;
+  mGroupEnabled[inGroup] = inEnabled;
+  for (auto& [theControl, theEntry] : mEntityControls) {
+    if (theEntry.mGroup == inGroup) theControl->SetDisplayMode(inEnabled && theEntry.mWanted ? 1 : 0);
+  }
+}
+
+// ---- View ------------------------------------------------------------------
+
+void KDUIFScenarioEditor::ChangeViewport(const KDViewRectangle& inRectangle, bool inHidden) {
+  GetServices().SetViewRectangle(inRectangle);
+  mTabUIHidden = inHidden ? 1 : 0;
+  if (KDUIFSEMainGroup* theTab = GetCurrentTabGroup()) {
+    if (inHidden) {
+      theTab->HideTabControls();
+    } else {
+      theTab->ShowTabControls();
+    }
+  }
+}
+
+void KDUIFScenarioEditor::SetStatusText(const std::string& inText) {
+  mStatusLabel->SetText(inText);
+  SetControlShown(mStatusLabel, !inText.empty());
+}
+
+const std::string& KDUIFScenarioEditor::GetStatusText() const { return mStatusLabel->GetText(); }
+
+void KDUIFScenarioEditor::ToggleLetterBoxMode() {
+  KDSEFormServices& theServices = GetServices();
+  if (mCurrentTab != kSETabTriggers || !theServices.CameraEditorShown()) return;
+  mLetterBox = !mLetterBox;
+  uint32_t theWidth = 0, theHeight = 0;
+  WindowSize(theWidth, theHeight);
+  if (mLetterBox) {
+    mLetterBoxHidden.clear();
+    for (auto& [theControl, theEntry] : mEntityControls) {
+      const bool theHides = theEntry.mGroup == kSECameraEditorGroup || theEntry.mGroup == kSETriggerScreenGroup ||
+                            theEntry.mGroup == 0;
+      if (theHides && theControl->IsShown()) {
+        theControl->SetDisplayMode(0);
+        mLetterBoxHidden.push_back(theControl->GetID());
+      }
+    }
+    theServices.SetViewRectangle(kSELetterBoxView);
+    theServices.ClearBar(GERectangle{0, 0, static_cast<int32_t>(theWidth) - 1, 85});
+    theServices.ClearBar(GERectangle{0, 515, static_cast<int32_t>(theWidth) - 1, static_cast<int32_t>(theHeight) - 1});
+  } else {
+    for (uint32_t theID : mLetterBoxHidden) {
+      if (UIControl* theControl = GetControlByID(theID)) theControl->SetDisplayMode(1);
+    }
+    mLetterBoxHidden.clear();
+    theServices.SetViewRectangle(mTabUIHidden != 0 ? kSEView : kSEHiddenUIView);
+  }
+  theServices.RedrawAll();
+  for (uint32_t i = 0; i < GetControlCount(); ++i) GetControlAt(i)->Invalidate();
+}
+
+int32_t KDUIFScenarioEditor::DrawBackground(GERectangle* inDirty) {
+  if (mLetterBox) return 0;
+  // The engine form draws the shown background (the panel or the full
+  // screen) with its controls; the tab adds its own.
+  if (KDUIFSEMainGroup* theTab = GetCurrentTabGroup()) theTab->DrawBackground(inDirty);
+  return 1;
+}
+
+// ---- Hand-overs ------------------------------------------------------------
+
+void KDUIFScenarioEditor::HandOverToLoadThread(bool inTest) {
+  KDSEFormServices& theServices = GetServices();
+  theServices.ReturnCameraHome();
+  theServices.SetActiveCamera(0);
+  if (inTest) {
+    mSuppressDeactivate = 1;
+    CommitCurrentTab();
+    // The Units tab's placement and the world's pending queues come with
+    // the Units tab.
+    if (mLoadThread != nullptr) {
+      if (KDSEEditorMode()) {
+        mLoadThread->PostTestFromCopy();
+      } else {
+        mLoadThread->PostTestInPlace();
+      }
+    } else if (KDSELoadServices& theLoad = KDSELoadThread::GetServices(); KDSEEditorMode()) {
+      // No loader thread could be made: the messages go out from here.
+      theLoad.PostTestFromCopy();
+    } else {
+      theLoad.PostTestInPlace();
+    }
+    mSuppressDeactivate = 0;
+  } else {
+    for (KDUIFSEMainButton* theButton : mTabButtons) theButton->SetChecked(theButton == mTabButtons[0]);
+    SwitchTab(kSETabTable[0].mEntityGroup, 0);
+    if (mLoadThread != nullptr) {
+      mLoadThread->PostLeave();
+    } else {
+      KDSELoadThread::GetServices().PostLeaveEditor();
+    }
+  }
+  mLoadThread = nullptr;
+  mInputBlocked = 1;
+}
+
+void KDUIFScenarioEditor::PostLoadScreen(UIEvent* inEvent) {
+  mInputBlocked = 1;
+  if (mLoadThread != nullptr && mLoadThread->PostLoadScreenEvent(inEvent) == keseOK) return;
+  KDSELoadThread::GetServices().PostEvent(inEvent);
+}
+
+void KDUIFScenarioEditor::PostQuickLoad(KDSEAQuickSaveLoad* inAction) {
+  mInputBlocked = 1;
+  if (mLoadThread != nullptr && mLoadThread->PostLoadedAction(inAction) == keseOK) return;
+  KDSELoadThread::GetServices().PostQueueLoadedAction(inAction);
+}
+
+void KDUIFScenarioEditor::QuickLoadDropped() {
+  mInputBlocked = 0;
+  KDUIManager* theManager = KDGetUIManager();
+  if (theManager != nullptr) {
+    theManager->CreateMessageBox(Text(kSEQuickLoadFailedString), 2, nullptr, nullptr, true, nullptr);
+  }
+}

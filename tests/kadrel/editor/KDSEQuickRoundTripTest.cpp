@@ -1,0 +1,69 @@
+// Quick save, an edit, quick load: the saved scenario and players come back
+// through the editor's buttons, the loader thread and the interface thread.
+#include "kadrel/editor/KDEditorTestSupport.h"
+#include "kadrel/editor/KDSEInstructions.h"
+#include "kadrel/editor/KDSEPlayerScreen.h"
+#include "kadrel/editor/KDSEQuickSaveLoad.h"
+#include "kadrel/persistent/KDGameState.h"
+#include "kadrel/persistent/KDSaveGameFixtures.h"
+
+namespace {
+
+class KDSEQuickRoundTripTest : public KDSEEditorFixture {
+ public:
+  void SetUp() override {
+    kdtest::RegisterSectionsOnce();
+    KDSEEditorFixture::SetUp();
+    gWorld.mPlayers[1] = new KDHumanPlayer(UWideString("A"), 1);
+    gWorld.mPlayers[2] = new KDHumanPlayer(UWideString("B"), 2);
+    gWorld.mNumberOfPlayers = 3;
+    gWorld.mScenarioPlayerCount = 3;
+    gWorld.mLocalPlayerIndex = 1;
+    gWorld.mMap = new KDMap(8, 8, 3, 0);
+    gWorld.mGameOptions = &mOptions;
+    mLoad.mForward = true;
+    OpenEditor();
+  }
+  void TearDown() override {
+    KDCloseOpenDialogs(*this);
+    for (RTSPlayer*& thePlayer : gWorld.mPlayers) {
+      delete thePlayer;
+      thePlayer = nullptr;
+    }
+    delete gWorld.mMap;
+    gWorld.mMap = nullptr;
+    gWorld.mNumberOfPlayers = 0;
+    gWorld.mGameOptions = nullptr;
+    gGameState.Reset();
+    KDSEEditorFixture::TearDown();
+  }
+  KDGameOptions mOptions;
+};
+
+TEST_F(KDSEQuickRoundTripTest, QuickLoadBringsTheQuickSaveBack) {
+  ClickTab(kSETabInstructions);
+  auto* theTab = dynamic_cast<KDSEInstructions*>(Editor()->GetTabGroup(kSETabInstructions));
+  ASSERT_NE(theTab, nullptr);
+  theTab->GetScenarioNameBox()->SetText("Before");
+  ClickCommand(kSEQuickSaveButton);
+  ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
+  ASSERT_TRUE(std::filesystem::is_regular_file(mFolder / "KDQuickSave.scn"));
+  theTab->GetScenarioNameBox()->SetText("After");
+  gWorld.mPlayers[2]->mName = UWideString("Renamed");
+  ClickCommand(kSEQuickLoadButton);
+  for (int i = 0; i < 2000 && Editor()->GetInputBlocked(); ++i) mInterface->RunPass();
+  ASSERT_FALSE(Editor()->GetInputBlocked());
+  ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
+  // The tab shows the loaded scenario's name; the players are the saved ones.
+  EXPECT_EQ(theTab->GetScenarioNameBox()->GetText(0), "Before");
+  ASSERT_NE(gWorld.GetScenarioManager(), nullptr);
+  EXPECT_EQ(gWorld.GetScenarioManager()->mDescription.mScenarioName.ToUTF8(), "Before");
+  std::vector<std::string> theNames;
+  for (const RTSPlayer* thePlayer : gWorld.mPlayers) {
+    if (thePlayer != nullptr) theNames.push_back(thePlayer->mName.ToUTF8());
+  }
+  EXPECT_EQ(theNames, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(Editor()->GetPlayersTab()->GetPlayerCount(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// The editor form: tab switches and their panels, Deactivate around Open
+// and test hand-overs, blocked input, the selection, player hot keys and
+// letter-box mode.
+#include "engine/ge/GEInputEvents.h"
+#include "engine/is/ISKeyboard.h"
+#include "kadrel/editor/KDEditorTestSupport.h"
+#include "kadrel/editor/KDSEQuickSaveLoad.h"
+#include "kadrel/editor/KDUIFSEMainButton.h"
+#include "kadrel/units/KDUnit.h"
+
+namespace {
+
+struct KDSETabSwitchCase {
+  const char* mName;
+  uint32_t mFrom, mTo;
+  int mWorldLayers, mInterfaceOnly;  ///< rebuilds of the render list by the second switch
+  bool mMiniMap, mBrushBar;          ///< shown afterwards
+};
+
+class KDSETabSwitchTest : public KDSEEditorFixture, public ::testing::WithParamInterface<KDSETabSwitchCase> {};
+
+TEST_P(KDSETabSwitchTest, PanelsFollowTheTabKind) {
+  const KDSETabSwitchCase& theCase = GetParam();
+  OpenEditor();
+  ClickTab(theCase.mFrom);
+  mServices.Reset();
+  ClickTab(theCase.mTo);
+  EXPECT_EQ(Editor()->GetCurrentTab(), theCase.mTo);
+  EXPECT_EQ(Editor()->GetCurrentEntityGroup(), kSETabTable[theCase.mTo].mEntityGroup);
+  EXPECT_EQ(mServices.mWorldLayers, theCase.mWorldLayers);
+  EXPECT_EQ(mServices.mInterfaceOnly, theCase.mInterfaceOnly);
+  EXPECT_EQ(Editor()->GetControlByID(kSEMiniMapControl)->IsShown(), theCase.mMiniMap);
+  // The entity groups: the new tab's is on, the old tab's off (unless shared).
+  EXPECT_TRUE(Editor()->GetEntityGroupEnabled(kSETabTable[theCase.mTo].mEntityGroup));
+  if (theCase.mFrom != theCase.mTo) {
+    EXPECT_FALSE(Editor()->GetEntityGroupEnabled(kSETabTable[theCase.mFrom].mEntityGroup));
+  }
+  // Only one tab button is checked.
+  for (uint32_t theTab = 0; theTab < kSETabCount; ++theTab) {
+    EXPECT_EQ(Editor()->GetTabButton(theTab)->GetChecked(), theTab == theCase.mTo) << theTab;
+  }
+  bool theBrushBar = false;
+  const UIRectangle theBar = gUIManager->Scale(UIRectangle{5, 448, 200, 90});
+  for (uint32_t i = 0; i < Editor()->GetControlCount(); ++i) {
+    const UIRectangle& thePlace = Editor()->GetControlAt(i)->GetRectangle();
+    if (thePlace.mLeft == theBar.mLeft && thePlace.mTop == theBar.mTop) theBrushBar = Editor()->GetControlAt(i)->IsShown();
+  }
+  EXPECT_EQ(theBrushBar, theCase.mBrushBar);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabs, KDSETabSwitchTest,
+    ::testing::Values(KDSETabSwitchCase{"FullToFull", kSETabPlayers, kSETabInstructions, 0, 0, false, false},
+                      KDSETabSwitchCase{"FullToView", kSETabPlayers, kSETabUnits, 1, 0, true, false},
+                      KDSETabSwitchCase{"ViewToFull", kSETabMap, kSETabInstructions, 0, 1, false, false},
+                      KDSETabSwitchCase{"ViewToPaint", kSETabMap, kSETabElevation, 0, 0, true, true},
+                      KDSETabSwitchCase{"PaintToPaint", kSETabElevation, kSETabTerrain, 0, 0, true, true},
+                      KDSETabSwitchCase{"PaintToView", kSETabTerrain, kSETabTriggers, 0, 0, true, false}),
+    [](const ::testing::TestParamInfo<KDSETabSwitchCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+using KDSEFormTest = KDSEEditorFixture;
+
+TEST_F(KDSEFormTest, OpenAndTestHandOverDoNotDeactivateTheTab) {
+  KDSECountingTab* theUnits = CountingTab(kSETabUnits);
+  OpenEditor();
+  ClickTab(kSETabUnits);
+  ASSERT_EQ(theUnits->mActivated, 1);
+  // Opening again (after a save screen, after a test) keeps the tab current.
+  OpenEditor();
+  EXPECT_EQ(theUnits->mDeactivated, 0);
+  EXPECT_EQ(theUnits->mActivated, 2);
+  EXPECT_EQ(theUnits->mRefreshed, 2);
+  ClickCommand(kSETestButton);
+  EXPECT_EQ(theUnits->mDeactivated, 0);
+  EXPECT_EQ(theUnits->mCommitted, 1);
+  EXPECT_EQ(Editor()->GetCurrentTab(), kSETabUnits);
+  EXPECT_TRUE(Editor()->GetInputBlocked());
+  EXPECT_EQ(Editor()->GetLoadThread(), nullptr);
+}
+
+TEST_F(KDSEFormTest, LeavingMakesTheMapTabCurrentThroughDeactivate) {
+  KDSECountingTab* theUnits = CountingTab(kSETabUnits);
+  OpenEditor();
+  ClickTab(kSETabUnits);
+  {
+    KDUILockGuard theGuard(gUIManager);
+    Editor()->HandOverToLoadThread(false);
+  }
+  EXPECT_EQ(theUnits->mDeactivated, 1);
+  EXPECT_EQ(Editor()->GetCurrentTab(), kSETabMap);
+  EXPECT_TRUE(Editor()->GetTabButton(kSETabMap)->GetChecked());
+  EXPECT_FALSE(Editor()->GetTabButton(kSETabUnits)->GetChecked());
+  ASSERT_TRUE(mLoad.WaitFor(1));
+  EXPECT_EQ(mLoad.Log().front(), "leave");
+}
+
+/// What gives the input back after a hand-over.
+struct KDSEUnblockCase {
+  const char* mName;
+  void (*mUnblock)(KDSEEditorFixture& ioFixture);
+};
+
+class KDSEBlockedInputTest : public KDSEEditorFixture, public ::testing::WithParamInterface<KDSEUnblockCase> {};
+
+TEST_P(KDSEBlockedInputTest, NothingReactsUntilUnblocked) {
+  KDSECountingTab* theMap = CountingTab(kSETabMap);
+  OpenEditor();
+  Editor()->SetInputBlocked(true);
+  ClickTab(kSETabInstructions);
+  EXPECT_EQ(Editor()->GetCurrentTab(), kSETabMap);
+  PressKey(39, {});  // the quick-save hot key
+  EXPECT_TRUE(mLoad.Log().empty());
+  const int theKeyboard = theMap->mKeyboard;
+  Settle();
+  EXPECT_EQ(theMap->mKeyboard, theKeyboard);
+  GetParam().mUnblock(*this);
+  EXPECT_FALSE(Editor()->GetInputBlocked());
+  ClickTab(kSETabInstructions);
+  EXPECT_EQ(Editor()->GetCurrentTab(), kSETabInstructions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Unblocks, KDSEBlockedInputTest,
+    ::testing::Values(KDSEUnblockCase{"Open", [](KDSEEditorFixture& ioFixture) { ioFixture.OpenEditor(); }},
+                      KDSEUnblockCase{"RefreshCurrentTab",
+                                      [](KDSEEditorFixture& ioFixture) { ioFixture.Editor()->RefreshCurrentTab(); }},
+                      KDSEUnblockCase{"AfterQuickLoadCurrentTab",
+                                      [](KDSEEditorFixture& ioFixture) {
+                                        ioFixture.Editor()->AfterQuickLoadCurrentTab();
+                                      }}),
+    [](const ::testing::TestParamInfo<KDSEUnblockCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDSEFormTest, SelectionHoldsReferencesAndMarksUnits) {
+  OpenEditor();
+  auto* theFirst = new KDUnit();
+  auto* theSecond = new KDUnit();
+  theFirst->Reference();
+  theSecond->Reference();
+  Editor()->AddToSelection(theFirst);
+  Editor()->AddToSelection(theSecond);
+  EXPECT_EQ(Editor()->GetSelectionCount(), 2u);
+  EXPECT_EQ(theFirst->GetReferenceCount(), 2);
+  EXPECT_EQ(theFirst->mEditorSelected, 1);
+  EXPECT_EQ(Editor()->GetFirstSelectedUnit(), theFirst);
+  Editor()->RemoveFirstFromSelection();
+  EXPECT_EQ(theFirst->mEditorSelected, 0);
+  EXPECT_EQ(theFirst->GetReferenceCount(), 1);
+  EXPECT_EQ(Editor()->GetFirstSelectedUnit(), theSecond);
+  Editor()->RemoveFromSelection(theFirst);  // not selected: nothing changes
+  EXPECT_EQ(theFirst->GetReferenceCount(), 1);
+  Editor()->ClearSelection();
+  EXPECT_EQ(Editor()->GetSelectionCount(), 0u);
+  EXPECT_EQ(theSecond->mEditorSelected, 0);
+  EXPECT_EQ(theSecond->GetReferenceCount(), 1);
+  EXPECT_EQ(Editor()->GetCargoSelectedCount(), 0);
+  theFirst->Dereference();
+  theSecond->Dereference();
+}
+
+TEST_F(KDSEFormTest, ControlDigitSelectsAPlayerOnlyWhileTheComboBoxShows) {
+  OpenEditor();
+  UIComboBox* theBox = Editor()->GetPlayerComboBox();
+  for (const char* theLine : {"one", "two", "three"}) theBox->AppendLine(theLine);
+  theBox->SetCurrentSelection(0);
+  PressKey(3, {kgeKeyControl});  // Ctrl+2
+  int32_t theIndex = -1;
+  ASSERT_EQ(theBox->GetCurrentSelection(theIndex), 0);
+  EXPECT_EQ(theIndex, 0);
+  Editor()->SetControlShown(theBox, true);
+  PressKey(3, {kgeKeyControl});
+  ASSERT_EQ(theBox->GetCurrentSelection(theIndex), 0);
+  EXPECT_EQ(theIndex, 1);
+  PressKey(9, {kgeKeyControl});  // Ctrl+8: no eighth line
+  ASSERT_EQ(theBox->GetCurrentSelection(theIndex), 0);
+  EXPECT_EQ(theIndex, 1);
+}
+
+struct KDSELetterBoxCase {
+  const char* mName;
+  uint32_t mTab;
+  bool mCameraEditor;
+  bool mHideUIChecked;  ///< the hide-UI box at the time letter-box mode ends
+  bool mEnters;
+  int32_t mBottomAfter;  ///< the view's bottom once letter-box mode ends
+};
+
+class KDSELetterBoxTest : public KDSEEditorFixture, public ::testing::WithParamInterface<KDSELetterBoxCase> {};
+
+TEST_P(KDSELetterBoxTest, AltCOnlyWithTheCameraEditor) {
+  const KDSELetterBoxCase& theCase = GetParam();
+  OpenEditor();
+  ClickTab(theCase.mTab);
+  mServices.mCameraEditor = theCase.mCameraEditor;
+  if (!theCase.mHideUIChecked) {
+    auto* theBox = Editor()->GetControl<UICheckBox>(kSEHideUICheckBox);
+    theBox->SetChecked(false);
+    theBox->FireTrigger(kuitrChanged, 0);
+    Settle();
+  }
+  mServices.Reset();
+  const uint32_t theShown = [&] {
+    uint32_t theCount = 0;
+    for (uint32_t i = 0; i < Editor()->GetControlCount(); ++i) theCount += Editor()->GetControlAt(i)->IsShown() ? 1 : 0;
+    return theCount;
+  }();
+  PressKey(46, {kgeKeyAlt});
+  EXPECT_EQ(Editor()->GetLetterBoxMode(), theCase.mEnters);
+  if (!theCase.mEnters) {
+    EXPECT_TRUE(mServices.mViews.empty());
+    return;
+  }
+  ASSERT_EQ(mServices.mViews.size(), 1u);
+  EXPECT_EQ(mServices.mViews[0].mTop, 85);
+  EXPECT_EQ(mServices.mViews[0].mBottom, 515);
+  EXPECT_EQ(mServices.mBars.size(), 2u);
+  EXPECT_EQ(Editor()->DrawBackground(nullptr), 0);
+  EXPECT_FALSE(Editor()->GetTabButton(kSETabTriggers)->IsShown());
+  PressKey(46, {kgeKeyAlt});
+  EXPECT_FALSE(Editor()->GetLetterBoxMode());
+  ASSERT_EQ(mServices.mViews.size(), 2u);
+  EXPECT_EQ(mServices.mViews[1].mBottom, theCase.mBottomAfter);
+  uint32_t theShownAfter = 0;
+  for (uint32_t i = 0; i < Editor()->GetControlCount(); ++i) theShownAfter += Editor()->GetControlAt(i)->IsShown() ? 1 : 0;
+  EXPECT_EQ(theShownAfter, theShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, KDSELetterBoxTest,
+    ::testing::Values(KDSELetterBoxCase{"TriggersWithoutCameraEditor", kSETabTriggers, false, true, false, 0},
+                      KDSELetterBoxCase{"OtherTabWithCameraEditor", kSETabMap, true, true, false, 0},
+                      KDSELetterBoxCase{"HideUIChecked", kSETabTriggers, true, true, true, 279},
+                      KDSELetterBoxCase{"HideUICleared", kSETabTriggers, true, false, true, 438}),
+    [](const ::testing::TestParamInfo<KDSELetterBoxCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDSEFormTest, StatusTextShowsAndHidesTheLabel) {
+  OpenEditor();
+  UIControl* theLabel = Editor()->GetControlByID(kSEStatusLabel);
+  Editor()->SetStatusText("loading");
+  EXPECT_TRUE(theLabel->IsShown());
+  EXPECT_EQ(Editor()->GetStatusText(), "loading");
+  Editor()->SetStatusText("");
+  EXPECT_FALSE(theLabel->IsShown());
+}
+
+TEST_F(KDSEFormTest, TheEditorUpdateHoldsTheWorldForWriting) {
+  EXPECT_FALSE(KDEditorNeedsWorldWrite());
+  OpenEditor();
+  EXPECT_TRUE(KDEditorNeedsWorldWrite());
+  // Under a pushed form (the save screen) the rule holds as well.
+  {
+    KDUILockGuard theGuard(gUIManager);
+    gUIManager->Push(Form(3), true);
+  }
+  EXPECT_TRUE(KDEditorNeedsWorldWrite());
+  {
+    // The save screen closes, then the menus replace the editor.
+    KDUILockGuard theGuard(gUIManager);
+    gUIManager->Pop(true);
+    gUIManager->SwapForm(Form(12), true);
+  }
+  EXPECT_FALSE(KDEditorNeedsWorldWrite());
+}
+
+}  // namespace
