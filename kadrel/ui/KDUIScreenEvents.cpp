@@ -1,5 +1,6 @@
 // The event factories: one table of (list, ids) → class and values, and the
 // save-and-load list that decides by the editor and in-game flags.
+#include "kadrel/ui/KDUIEGameCommands.h"
 #include "kadrel/ui/KDUIScreenEvents.h"
 
 #include <iterator>
@@ -228,6 +229,7 @@ UIEvent* SavedGameListFactory(UIForm* inForm, uint32_t inID) {
 
 UIEvent* GameCommandsFactory(UIForm* inForm, uint32_t inID) {
   if (inID == 27) return new KDUIELoadUnit();
+  if (UIEvent* const theEvent = KDCreateGameCommandEvent(inID)) return theEvent;
   if (inID >= 241) {
     if (UIEvent* const theEvent = KDCreateSmallEvent(inID)) return theEvent;
   }
