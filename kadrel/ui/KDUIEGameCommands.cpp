@@ -136,6 +136,30 @@ float KDComputeGameSpeedChange(float inSpeed, bool inIncrease, float inLowest, f
 
 // ---- Commands without parameters.
 
+const char* KDUIEGameCommand::GetClassName() const {
+  switch (mKind) {
+    case kDisplayDiplomacy: return "KDUIEMGDisplayDiplomacy";
+    case kDisplayOptions: return "KDUIEMGDisplayOptions";
+    case kShowPreviousMessages: return "KDUIEMGShowPreviousMessages";
+    case kCancelUpdateState: return "KDUIEMGCancelUpdateState";
+    case kFlareMode: return "KDUIEMGFlareMode";
+    case kReturnToHomeRotation: return "KDUIEMGReturnToHomeRotation";
+    case kEndScenarioDialog: return "KDUIEMGEndScenarioDialog";
+    case kToggleGameClock: return "KDUIEMGToggleGameClock";
+    case kSwapSelectedGroup: return "KDUIEMGSwapSelectedGroup";
+    case kImmediateUnload: return "KDUIEMGImmediateUnload";
+    case kEnterShiftMode: return "KDUIEMGEnterShiftMode";
+    case kExitShiftMode: return "KDUIEMGExitShiftMode";
+    case kToggleCameraView: return "KDUIEMGToggleCameraView";
+    case kTogglePerspective: return "KDUIEMGTogglePerspective";
+    case kToggleCivTechTree: return "KDUIEMGToggleCivTechTree";
+    case kToggleWorldVisible: return "KDUIEMGToggleWorldVisible";
+    case kAttackMove: return "KDUIEMGAttackMove";
+    case kToggleGhostUnitRotations: return "KDUIEMGToggleGhostUnitRotations";
+  }
+  return "KDUIEGameCommand";
+}
+
 int32_t KDUIEGameCommand::ToggleCamera(bool inTilt) {
   KDUIFMainGame* theForm = GameForm(nullptr);
   if (KDCameraControl::IsViewRestricted()) {

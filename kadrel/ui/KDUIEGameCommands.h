@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui/UIEvent.h"
+#include "kadrel/ui/KDUIScreenEvents.h"
 #include "kadrel/ui/KDUserInterfaceTypes.h"
 
 class KDAScroll;
@@ -45,8 +45,9 @@ float KDComputeGameSpeedChange(float inSpeed, bool inIncrease, float inLowest, f
                                bool inLocked);
 
 /// A command with no parameter, told apart by its kind.
-class KDUIEGameCommand : public UIEvent {
+class KDUIEGameCommand : public KDUINamedEvent {
  public:
+  const char* GetClassName() const override;
   enum Kind : uint8_t {
     kDisplayDiplomacy,
     kDisplayOptions,
@@ -77,24 +78,27 @@ class KDUIEGameCommand : public UIEvent {
 };
 
 /// Opens the chat form in mode mMode (0 to 4).
-class KDUIEMGDisplayChat : public UIEvent {
+class KDUIEMGDisplayChat : public KDUINamedEvent {
  public:
+  const char* GetClassName() const override { return "KDUIEMGDisplayChat"; }
   explicit KDUIEMGDisplayChat(int32_t inMode) : mMode(inMode) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   int32_t mMode;
 };
 
 /// Raises (mIncrease) or lowers the game speed by the world table's step.
-class KDUIEMGChangeGameSpeed : public UIEvent {
+class KDUIEMGChangeGameSpeed : public KDUINamedEvent {
  public:
+  const char* GetClassName() const override { return "KDUIEMGChangeGameSpeed"; }
   explicit KDUIEMGChangeGameSpeed(bool inIncrease) : mIncrease(inIncrease ? 1 : 0) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   uint8_t mIncrease;
 };
 
 /// Pauses or resumes the game for player mPlayer (0: the local player).
-class KDUIEMGPauseGame : public UIEvent {
+class KDUIEMGPauseGame : public KDUINamedEvent {
  public:
+  const char* GetClassName() const override { return "KDUIEMGPauseGame"; }
   explicit KDUIEMGPauseGame(int32_t inPlayer) : mPlayer(inPlayer) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   int32_t mPlayer;
@@ -102,24 +106,27 @@ class KDUIEMGPauseGame : public UIEvent {
 
 /// Moves the camera to the next selected unit (or the focus unit); with
 /// mFollow it keeps following it.
-class KDUIEMGFollowUnit : public UIEvent {
+class KDUIEMGFollowUnit : public KDUINamedEvent {
  public:
+  const char* GetClassName() const override { return "KDUIEMGFollowUnit"; }
   explicit KDUIEMGFollowUnit(bool inFollow) : mFollow(inFollow ? 1 : 0) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   int32_t mFollow;
 };
 
 /// Kills the selected unit (mAll: every selected unit).
-class KDUIEMGKillUnits : public UIEvent {
+class KDUIEMGKillUnits : public KDUINamedEvent {
  public:
+  const char* GetClassName() const override { return "KDUIEMGKillUnits"; }
   explicit KDUIEMGKillUnits(bool inAll) : mAll(inAll ? 1 : 0) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   uint8_t mAll;
 };
 
 /// Outside multiplayer: the computer players attack the local player.
-class KDUIEMGAttackPlayer : public UIEvent {
+class KDUIEMGAttackPlayer : public KDUINamedEvent {
  public:
+  const char* GetClassName() const override { return "KDUIEMGAttackPlayer"; }
   KDUIEMGAttackPlayer(int32_t inWord, bool inFlag) : mWord(inWord), mFlag(inFlag ? 1 : 0) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   int32_t mWord;
@@ -127,8 +134,9 @@ class KDUIEMGAttackPlayer : public UIEvent {
 };
 
 /// A building in the selection changes its rally timer by mStep.
-class KDUIEMGIncrementRallyTimer : public UIEvent {
+class KDUIEMGIncrementRallyTimer : public KDUINamedEvent {
  public:
+  const char* GetClassName() const override { return "KDUIEMGIncrementRallyTimer"; }
   explicit KDUIEMGIncrementRallyTimer(uint8_t inStep) : mStep(inStep) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   uint8_t mStep;
@@ -136,8 +144,11 @@ class KDUIEMGIncrementRallyTimer : public UIEvent {
 
 /// Steps a debug display forward or back: the terrain overlay (mLabels) or
 /// the form's debug output pages.
-class KDUIEMGToggleDebugPage : public UIEvent {
+class KDUIEMGToggleDebugPage : public KDUINamedEvent {
  public:
+  const char* GetClassName() const override {
+    return mTerrainLabels ? "KDUIEMGToggleTerrainLabels" : "KDUIEMGToggleMainScreenOutput";
+  }
   KDUIEMGToggleDebugPage(bool inTerrainLabels, bool inForward) : mTerrainLabels(inTerrainLabels), mForward(inForward) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   bool mTerrainLabels;
@@ -148,8 +159,9 @@ class KDUIEMGToggleDebugPage : public UIEvent {
 };
 
 /// Writes the media report to "Media Dump.txt" beside the program.
-class KDUIEMGDumpLoadedMedia : public UIEvent {
+class KDUIEMGDumpLoadedMedia : public KDUINamedEvent {
  public:
+  const char* GetClassName() const override { return "KDUIEMGDumpLoadedMedia"; }
   KDUIEMGDumpLoadedMedia(bool inDeleteFirst, bool inDetail) : mDeleteFirst(inDeleteFirst), mDetail(inDetail) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   /// The folder the file goes to (the program's start-up folder).
@@ -161,8 +173,9 @@ class KDUIEMGDumpLoadedMedia : public UIEvent {
 // ---- The scenario's decision dialog (form 37).
 
 /// Lays out the decision tree mTree on form 37 and pauses a single-player game.
-class KDUIEMGOpenDesicionTree : public UIEvent {
+class KDUIEMGOpenDesicionTree : public KDUINamedEvent {
  public:
+  const char* GetClassName() const override { return "KDUIEMGOpenDesicionTree"; }
   explicit KDUIEMGOpenDesicionTree(int32_t inTree) : mTree(inTree) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   int32_t mTree;
@@ -170,8 +183,9 @@ class KDUIEMGOpenDesicionTree : public UIEvent {
 
 /// An option of the dialog was chosen: the choice goes to the chat log and
 /// its effect fires.
-class KDUIEMGFireDesicionTreeEffect : public UIEvent {
+class KDUIEMGFireDesicionTreeEffect : public KDUINamedEvent {
  public:
+  const char* GetClassName() const override { return "KDUIEMGFireDesicionTreeEffect"; }
   KDUIEMGFireDesicionTreeEffect(int32_t inEffect, int32_t inTree, int32_t inOption)
       : mEffect(inEffect), mTree(inTree), mOption(inOption) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
@@ -181,8 +195,9 @@ class KDUIEMGFireDesicionTreeEffect : public UIEvent {
 };
 
 /// The dialog offered nothing: its caption goes to the chat log.
-class KDUIEMGLeaveDesicionTree : public UIEvent {
+class KDUIEMGLeaveDesicionTree : public KDUINamedEvent {
  public:
+  const char* GetClassName() const override { return "KDUIEMGLeaveDesicionTree"; }
   explicit KDUIEMGLeaveDesicionTree(int32_t inTree) : mTree(inTree) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   int32_t mTree;
@@ -207,8 +222,9 @@ extern std::function<void(const std::string& inText)> gKDAddChatLogLine;
 
 /// Scrolls one keyboard step in mDirection (0 up, 1 down, 2 left, 3 right,
 /// 4 to 7 the fine steps) while the key is held.
-class KDUIEKeyboardScroll : public UIEvent {
+class KDUIEKeyboardScroll : public KDUINamedEvent {
  public:
+  const char* GetClassName() const override { return "KDUIEKeyboardScroll"; }
   KDUIEKeyboardScroll(KDAScroll* inScroll, int32_t inDirection);
   ~KDUIEKeyboardScroll() override;
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
@@ -217,8 +233,9 @@ class KDUIEKeyboardScroll : public UIEvent {
 };
 
 /// Zooms one key step: 0 in, 1 out, 2 and 3 a tenth of a step.
-class KDUIEHotKeyZoom : public UIEvent {
+class KDUIEHotKeyZoom : public KDUINamedEvent {
  public:
+  const char* GetClassName() const override { return "KDUIEHotKeyZoom"; }
   explicit KDUIEHotKeyZoom(int32_t inDirection) : mDirection(inDirection) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   /// The zoom after one step from inZoom.
@@ -227,8 +244,9 @@ class KDUIEHotKeyZoom : public UIEvent {
 };
 
 /// Widens (direction 0) or narrows the field of view by 0.1 degree.
-class KDUIEHotKeyFieldOfView : public UIEvent {
+class KDUIEHotKeyFieldOfView : public KDUINamedEvent {
  public:
+  const char* GetClassName() const override { return "KDUIEHotKeyFieldOfView"; }
   explicit KDUIEHotKeyFieldOfView(int32_t inDirection) : mDirection(inDirection) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   int32_t mDirection;
@@ -236,8 +254,11 @@ class KDUIEHotKeyFieldOfView : public UIEvent {
 
 /// The camera-rotate key: press locks the pointer, hold turns the camera
 /// by the mouse's movement, release frees the pointer (view mode 2 only).
-class KDUIECameraRotateKey : public UIEvent {
+class KDUIECameraRotateKey : public KDUINamedEvent {
  public:
+  const char* GetClassName() const override {
+    return mPhase == kDisableMouseMove ? "KDUIEDisableMouseMove" : mPhase == kRotateCamera ? "KDUIERotateCamera" : "KDUIEEnableMouseMove";
+  }
   enum Phase : uint8_t { kDisableMouseMove, kRotateCamera, kEnableMouseMove };
   explicit KDUIECameraRotateKey(Phase inPhase) : mPhase(inPhase) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/ge/GETypes.h"
-#include "engine/ui/UIEvent.h"
+#include "kadrel/ui/KDUIScreenEvents.h"
 
 class KDComplexUnit;
 class KDPlayer;
@@ -30,8 +30,9 @@ inline constexpr int32_t kkduiNoAircraftSound = 962;
 inline constexpr uint32_t kkduiHotKeyStatistic = 20;
 
 /// Recalls saved group mGroup (0..9); with the centre flag the camera moves to it.
-class KDUIEHKSelectGroup : public UIEvent {
+class KDUIEHKSelectGroup : public KDUINamedEvent {
  public:
+  const char* GetClassName() const override { return "KDUIEHKSelectGroup"; }
   KDUIEHKSelectGroup(uint8_t inGroup, bool inCentre) : mGroup(inGroup), mCentre(inCentre ? 1 : 0) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   uint8_t mGroup;
@@ -39,16 +40,18 @@ class KDUIEHKSelectGroup : public UIEvent {
 };
 
 /// Adds the selection to saved group mGroup.
-class KDUIEHKAddSelectionToGroup : public UIEvent {
+class KDUIEHKAddSelectionToGroup : public KDUINamedEvent {
  public:
+  const char* GetClassName() const override { return "KDUIEHKAddSelectionToGroup"; }
   explicit KDUIEHKAddSelectionToGroup(uint8_t inGroup) : mGroup(inGroup) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   uint8_t mGroup;
 };
 
 /// Makes saved group mGroup of the selection.
-class KDUIEHKCreateGroup : public UIEvent {
+class KDUIEHKCreateGroup : public KDUINamedEvent {
  public:
+  const char* GetClassName() const override { return "KDUIEHKCreateGroup"; }
   explicit KDUIEHKCreateGroup(uint8_t inGroup) : mGroup(inGroup) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   uint8_t mGroup;
@@ -70,8 +73,9 @@ int32_t KDChooseCyclingCandidate(const std::vector<KDUISelectionCandidate>& inCa
 
 /// Selects idle citizens, idle soldiers, or own units of a unit set or a
 /// civilization-specific define (buildings by type, heroes).
-class KDUIEHKUnitSelection : public UIEvent {
+class KDUIEHKUnitSelection : public KDUINamedEvent {
  public:
+  const char* GetClassName() const override { return "KDUIEHKUnitSelection"; }
   KDUIEHKUnitSelection(int32_t inUnitSet, int32_t inKind, bool inIdleCitizens, bool inIdleMilitary, bool inAll)
       : mUnitSet(inUnitSet), mKind(inKind), mIdleCitizens(inIdleCitizens), mIdleMilitary(inIdleMilitary), mAll(inAll) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
@@ -90,8 +94,9 @@ class KDUIEHKUnitSelection : public UIEvent {
 
 /// Selects the player's aircraft of one type nearest to the view's
 /// reference point (or all of them); plays sound 962 when none answers.
-class KDUIESelectClosestAircraft : public UIEvent {
+class KDUIESelectClosestAircraft : public KDUINamedEvent {
  public:
+  const char* GetClassName() const override { return "KDUIESelectClosestAircraft"; }
   KDUIESelectClosestAircraft(int32_t inType, bool inAll);
   ~KDUIESelectClosestAircraft() override;
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
@@ -107,22 +112,25 @@ class KDUIESelectClosestAircraft : public UIEvent {
 };
 
 /// Queues the jump to the next player event.
-class KDUIEHKPlayerEvent : public UIEvent {
+class KDUIEHKPlayerEvent : public KDUINamedEvent {
  public:
+  const char* GetClassName() const override { return "KDUIEHKPlayerEvent"; }
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
 };
 
 /// The mouse wheel zooms the camera, within 0..1.
-class KDUIEWheelZoom : public UIEvent {
+class KDUIEWheelZoom : public KDUINamedEvent {
  public:
+  const char* GetClassName() const override { return "KDUIEWheelZoom"; }
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   /// The zoom a wheel delta of inDelta gives from inZoom.
   static float ZoomAfterWheel(float inZoom, float inDelta);
 };
 
 /// Shows or hides the objectives list.
-class KDUIEMGToggleObjectives : public UIEvent {
+class KDUIEMGToggleObjectives : public KDUINamedEvent {
  public:
+  const char* GetClassName() const override { return "KDUIEMGToggleObjectives"; }
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
 };
 
