@@ -160,8 +160,8 @@ const char* KDUIEGameCommand::GetClassName() const {
   return "KDUIEGameCommand";
 }
 
-int32_t KDUIEGameCommand::ToggleCamera(bool inTilt) {
-  KDUIFMainGame* theForm = GameForm(nullptr);
+int32_t KDUIEGameCommand::ToggleCamera(UIForm* inForm, bool inTilt) {
+  KDUIFMainGame* theForm = GameForm(inForm);
   if (KDCameraControl::IsViewRestricted()) {
     if (inTilt) {
       gCameraControl.SetTiltPresetAndReset(2);
@@ -235,8 +235,8 @@ int32_t KDUIEGameCommand::ProcessEvent(UIForm* inForm, uintptr_t) {
       }
       break;
     }
-    case kToggleCameraView: return ToggleCamera(true);
-    case kTogglePerspective: return ToggleCamera(false);
+    case kToggleCameraView: return ToggleCamera(inForm, true);
+    case kTogglePerspective: return ToggleCamera(inForm, false);
     case kToggleCivTechTree:
       KDPlayInterfaceSound(kGCAcceptSound);
       if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostToggleCommandPage();

@@ -73,7 +73,7 @@ class KDUIEGameCommand : public KDUINamedEvent {
   Kind GetKind() const { return mKind; }
 
  private:
-  int32_t ToggleCamera(bool inTilt);
+  int32_t ToggleCamera(UIForm* inForm, bool inTilt);
   Kind mKind;
 };
 
