@@ -98,9 +98,14 @@ void KDUIFMainGame::AddGameMessage(const KDGameMessageRecord& inRecord) {
   }
   if (GetControlByID(kMSNewestMessageLine) == nullptr && GetChatColumn().GetLines().empty()) return;
   // The sender's name and the extra text come from players: the line shows
-  // them literally; the text keeps the game's markup.
+  // them literally; the text keeps the game's markup. A text without markup
+  // reads the same literally, and goes where the line wraps what does not
+  // fit.
+  const bool thePlain = UIMarkup::StripMarkup(theText) == theText;
+  const std::string thePrefix = thePlain ? std::string() : theText;
+  const std::string theLiteral = thePlain ? theText + inRecord.mExtraText.ToUTF8() : inRecord.mExtraText.ToUTF8();
   GetChatColumn().AddMessage(UIColour{inRecord.mRed, inRecord.mGreen, inRecord.mBlue, 1.0f}, inRecord.mSender.ToUTF8(),
-                             theText, inRecord.mExtraText.ToUTF8(), inRecord.mDisplayTime, false);
+                             thePrefix, theLiteral, inRecord.mDisplayTime, false);
   if (inRecord.mRepeatInterval != 0) mTimedNoticeExpiry[theText] = theNow + inRecord.mRepeatInterval;
 }
 
