@@ -69,22 +69,22 @@ constexpr float kGCRotatePerUnit = 0.008726646f;
 /// Radians to degrees as the field-of-view key computes it.
 constexpr float kGCDegreesPerRadian = 180.0f * 0.31830987f;
 
-KDUIFMainGame* GameForm(UIForm* inForm) {
+KDUIFMainGame* GCGameForm(UIForm* inForm) {
   if (auto* theForm = dynamic_cast<KDUIFMainGame*>(inForm)) return theForm;
   KDUIManager* theManager = KDGetUIManager();
   return theManager != nullptr ? dynamic_cast<KDUIFMainGame*>(theManager->GetMainGameForm()) : nullptr;
 }
 
-void PushForm(uint32_t inFormID) {
+void GCPushForm(uint32_t inFormID) {
   if (gUIManager == nullptr || gUserInterfaceThread == nullptr) return;
   if (UIForm* theForm = gUIManager->GetFormByID(inFormID)) gUserInterfaceThread->PostPushForm(theForm, true);
 }
 
 
 /// Game option 15: speed changes are forbidden.
-bool SpeedLocked() { return gWorld.mGameOptions != nullptr && gWorld.mGameOptions->mLockSpeed != 0; }
+bool GCSpeedLocked() { return gWorld.mGameOptions != nullptr && gWorld.mGameOptions->mLockSpeed != 0; }
 
-void ShowWhiteNotice(KDUIFMainGame* inForm, const std::string& inText) {
+void GCShowWhiteNotice(KDUIFMainGame* inForm, const std::string& inText) {
   if (inForm == nullptr) return;
   KDGameMessageRecord theRecord;
   theRecord.mText = UWideString(inText);
@@ -92,12 +92,12 @@ void ShowWhiteNotice(KDUIFMainGame* inForm, const std::string& inText) {
   inForm->AddGameMessage(theRecord);
 }
 
-std::string KeySuffix(uint32_t inKey) {
+std::string GCKeySuffix(uint32_t inKey) {
   const std::string theName = GEGetKeyName(inKey);
   return theName.empty() ? std::string() : " (" + theName + ")";
 }
 
-void LockPointerMovement(bool inLocked) {
+void GCLockPointerMovement(bool inLocked) {
   if (gUIManager == nullptr) return;
   if (GERasterizer* theRasterizer = gUIManager->GetRasterizer()) theRasterizer->SetMouseLock(inLocked);
   if (!inLocked) gUIManager->RedrawAll();
@@ -161,7 +161,7 @@ const char* KDUIEGameCommand::GetClassName() const {
 }
 
 int32_t KDUIEGameCommand::ToggleCamera(UIForm* inForm, bool inTilt) {
-  KDUIFMainGame* theForm = GameForm(inForm);
+  KDUIFMainGame* theForm = GCGameForm(inForm);
   if (KDCameraControl::IsViewRestricted()) {
     if (inTilt) {
       gCameraControl.SetTiltPresetAndReset(2);
@@ -173,8 +173,8 @@ int32_t KDUIEGameCommand::ToggleCamera(UIForm* inForm, bool inTilt) {
     const int32_t theNew = theCurrent >= 0 && theCurrent < 2 ? theCurrent + 1 : 0;
     std::string theNotice =
         KDGetString(static_cast<uint32_t>(inTilt ? kkduiTiltNotices[theNew] : kkduiViewModeNotices[theNew])).ToUTF8();
-    theNotice += KeySuffix(inTilt ? kGCCameraViewKey : kGCPerspectiveKey);
-    ShowWhiteNotice(theForm, theNotice);
+    theNotice += GCKeySuffix(inTilt ? kGCCameraViewKey : kGCPerspectiveKey);
+    GCShowWhiteNotice(theForm, theNotice);
     if (inTilt) {
       gCameraControl.SetTiltPresetAndReset(theNew);
       gPreferences.GetData().mCameraView = theNew;
@@ -188,14 +188,14 @@ int32_t KDUIEGameCommand::ToggleCamera(UIForm* inForm, bool inTilt) {
 }
 
 int32_t KDUIEGameCommand::ProcessEvent(UIForm* inForm, uintptr_t) {
-  KDUIFMainGame* theForm = GameForm(inForm);
+  KDUIFMainGame* theForm = GCGameForm(inForm);
   KDPlayer* thePlayer = gWorld.GetLocalPlayer();
   switch (mKind) {
     case kDisplayDiplomacy:
-      if (thePlayer != nullptr && !gWorld.mDiplomacyLocked) PushForm(kkduiDiplomacyForm);
+      if (thePlayer != nullptr && !gWorld.mDiplomacyLocked) GCPushForm(kkduiDiplomacyForm);
       break;
-    case kDisplayOptions: PushForm(kkduiOptionsMenuForm); break;
-    case kShowPreviousMessages: PushForm(kkduiChatLogForm); break;
+    case kDisplayOptions: GCPushForm(kkduiOptionsMenuForm); break;
+    case kShowPreviousMessages: GCPushForm(kkduiChatLogForm); break;
     case kCancelUpdateState:
       if (theForm != nullptr && theForm->GetPointerModeNumber() != kkdpmNormal) {
         theForm->SetPointerMode(kkdpmNormal);
@@ -205,7 +205,7 @@ int32_t KDUIEGameCommand::ProcessEvent(UIForm* inForm, uintptr_t) {
                  theScenario != nullptr && theScenario->mDialogBusy != 0) {
         if (gPhysicsThread != nullptr) gPhysicsThread->Post(kKDPhysicsDialogEnded, 1);
       } else {
-        PushForm(kkduiOptionsMenuForm);
+        GCPushForm(kkduiOptionsMenuForm);
       }
       break;
     case kFlareMode:
@@ -262,7 +262,7 @@ int32_t KDUIEGameCommand::ProcessEvent(UIForm* inForm, uintptr_t) {
 
 int32_t KDUIEMGDisplayChat::ProcessEvent(UIForm*, uintptr_t) {
   // The chat form takes its mode from its own open event.
-  if (gWorld.GetLocalPlayer() != nullptr) PushForm(kkduiChatForm);
+  if (gWorld.GetLocalPlayer() != nullptr) GCPushForm(kkduiChatForm);
   return kuieDone;
 }
 
@@ -270,7 +270,7 @@ int32_t KDUIEMGChangeGameSpeed::ProcessEvent(UIForm*, uintptr_t) {
   const KDWorldEntry& theLimits = KDWorldTable::GetRule(kkduiSpeedLimitsRecord);
   const float theHighest = std::bit_cast<float>(theLimits.mWords[0]);
   const float theChange = KDComputeGameSpeedChange(gWorld.mGameSpeed, mIncrease != 0, theLimits.mValue, theHighest,
-                                                   KDWorldTable::GetValue(kkduiSpeedStepRecord), SpeedLocked());
+                                                   KDWorldTable::GetValue(kkduiSpeedStepRecord), GCSpeedLocked());
   if (theChange != 0.0f) KDSendToAllPlayers(new KDMGameSpeed(gWorld.mGameSpeed + theChange));
   return kuieDone;
 }
@@ -353,7 +353,7 @@ int32_t KDUIEMGToggleDebugPage::ProcessEvent(UIForm* inForm, uintptr_t) {
                             : (sOverlayMode + kGCTerrainOverlayModes - 1) % kGCTerrainOverlayModes;
     return kuieDone;
   }
-  if (KDUIFMainGame* theForm = GameForm(inForm)) {
+  if (KDUIFMainGame* theForm = GCGameForm(inForm)) {
     KDUICMainScreenOutput& theOutput = theForm->GetMainScreenOutput();
     if (mForward) {
       theOutput.NextPage();
@@ -370,7 +370,7 @@ int32_t KDUIEMGDumpLoadedMedia::ProcessEvent(UIForm* inForm, uintptr_t) {
   if (mDeleteFirst) std::filesystem::remove(thePath, theError);
   std::FILE* theFile = std::fopen(thePath.string().c_str(), "a+");
   if (theFile == nullptr) return kuieFailed;
-  if (gWorld.mGameInProgress) ShowWhiteNotice(GameForm(inForm), "Dumped Media Information.");
+  if (gWorld.mGameInProgress) GCShowWhiteNotice(GCGameForm(inForm), "Dumped Media Information.");
   for (uint32_t i = 0; i < RTSWorld::kMaxPlayers; ++i) {
     if (const KDPlayer* thePlayer = gWorld.GetKDPlayer(i)) thePlayer->DumpMediaInformation(theFile);
   }
@@ -511,8 +511,8 @@ void KDUIECameraRotateKey::ComputeTurn(float inMoveX, float inMoveY, float inZoo
 int32_t KDUIECameraRotateKey::ProcessEvent(UIForm*, uintptr_t) {
   if (gCameraControl.mViewMode != 2) return kuieDone;
   switch (mPhase) {
-    case kDisableMouseMove: LockPointerMovement(true); break;
-    case kEnableMouseMove: LockPointerMovement(false); break;
+    case kDisableMouseMove: GCLockPointerMovement(true); break;
+    case kEnableMouseMove: GCLockPointerMovement(false); break;
     case kRotateCamera: {
       if (gISMouse == nullptr) break;
       float theYaw = 0.0f, thePitch = 0.0f;

@@ -49,7 +49,7 @@ constexpr float kHKWheelZoomStep = 0.083333f;
 
 /// The local player's tracked unit and selection group are cleared and its
 /// hot-key statistic counts one more use.
-KDPlayer* StartHotKeySelection(bool inCount) {
+KDPlayer* HKEStartHotKeySelection(bool inCount) {
   KDPlayer* thePlayer = gWorld.GetLocalPlayer();
   if (thePlayer == nullptr) return nullptr;
   thePlayer->SetTrackedUnit(nullptr, true);
@@ -57,23 +57,23 @@ KDPlayer* StartHotKeySelection(bool inCount) {
   return thePlayer;
 }
 
-bool ClassMatchesDefine(int32_t inDefine, int32_t inClassID) {
+bool HKEClassMatchesDefine(int32_t inDefine, int32_t inClassID) {
   const KDCivSpecificUnitDefine* theDefine = KDCivSpecificUnitDefine::Get(inDefine);
   return theDefine != nullptr && theDefine->Matches(inClassID, 0);
 }
 
-bool IsSelected(const KDComplexUnit* inUnit) {
+bool HKEIsSelected(const KDComplexUnit* inUnit) {
   const KDSelectedGroup* theSelection = KDGetLocalSelection();
   return theSelection != nullptr && theSelection->Contains(inUnit);
 }
 
-void SendAddToSelection(const KDPlayer& inPlayer, const std::vector<uint32_t>& inIDs) {
+void HKESendAddToSelection(const KDPlayer& inPlayer, const std::vector<uint32_t>& inIDs) {
   if (inIDs.empty()) return;
   KDSendToAllPlayers(new KDMAddUnitsToSelectedGroup(static_cast<uint8_t>(inPlayer.GetIndex()), inIDs, kHKAddOption1,
                                                     kHKAddOption2));
 }
 
-GE3DPoint ViewReferencePoint() {
+GE3DPoint HKEViewReferencePoint() {
   const GERectangle theView = KDGetGameViewRectangle();
   const GE2DPoint theCentre{static_cast<float>(theView.mLeft + theView.mRight) * 0.5f,
                             static_cast<float>(theView.mTop + theView.mBottom) * 0.5f};
@@ -88,24 +88,24 @@ GE3DPoint ViewReferencePoint() {
 std::function<bool()> KDUIEHKUnitSelection::sShiftHeld = [] {
   return gISKeyboard != nullptr && (gISKeyboard->GetModifierState() & kisModifierShift) != 0;
 };
-std::function<GE3DPoint()> KDUIESelectClosestAircraft::sReferencePoint = &ViewReferencePoint;
+std::function<GE3DPoint()> KDUIESelectClosestAircraft::sReferencePoint = &HKEViewReferencePoint;
 
 // ---- Saved groups.
 
 int32_t KDUIEHKSelectGroup::ProcessEvent(UIForm*, uintptr_t) {
-  if (StartHotKeySelection(true) == nullptr) return kuieDone;
+  if (HKEStartHotKeySelection(true) == nullptr) return kuieDone;
   KDSendToAllPlayers(new KDMSavedGroupSelect(mGroup, mCentre != 0));
   return kuieDone;
 }
 
 int32_t KDUIEHKAddSelectionToGroup::ProcessEvent(UIForm*, uintptr_t) {
-  if (StartHotKeySelection(true) == nullptr) return kuieDone;
+  if (HKEStartHotKeySelection(true) == nullptr) return kuieDone;
   KDSendToAllPlayers(new KDMSavedGroupAddSelection(mGroup));
   return kuieDone;
 }
 
 int32_t KDUIEHKCreateGroup::ProcessEvent(UIForm*, uintptr_t) {
-  if (StartHotKeySelection(true) == nullptr) return kuieDone;
+  if (HKEStartHotKeySelection(true) == nullptr) return kuieDone;
   KDSendToAllPlayers(new KDMSavedGroupCreate(mGroup));
   return kuieDone;
 }
@@ -157,7 +157,7 @@ std::vector<KDUISelectionCandidate> KDUIEHKUnitSelection::CollectCandidates(KDPl
     if (theClass == nullptr) continue;
     const int32_t theOrder = theComplex->GetActionID();
     const auto Add = [&] {
-      theCandidates.push_back({theCandidate, theCandidate->mUnitID, IsSelected(theCandidate)});
+      theCandidates.push_back({theCandidate, theCandidate->mUnitID, HKEIsSelected(theCandidate)});
     };
     if (mIdleCitizens && (theClass->mKind == kHKCitizenKind || theClass->mKind == kHKSecondCitizenKind) &&
         !theClass->TestFlag(kHKNotIdleCitizenFlag) && (theOrder == kkdIdleActionID || theOrder == kHKWaitingOrder)) {
@@ -165,13 +165,13 @@ std::vector<KDUISelectionCandidate> KDUIEHKUnitSelection::CollectCandidates(KDPl
     }
     if (mIdleMilitary && theOrder == kkdIdleActionID && !theClass->TestFlag(kHKNotIdleMilitaryFlag)) Add();
     if (theTownCentre) {
-      if ((theClass->IsBuilding() && ClassMatchesDefine(kHKTownCentreBuildingDefine, theClass->mClassID)) ||
-          ClassMatchesDefine(kHKTownCentreDefine, theClass->mClassID)) {
+      if ((theClass->IsBuilding() && HKEClassMatchesDefine(kHKTownCentreBuildingDefine, theClass->mClassID)) ||
+          HKEClassMatchesDefine(kHKTownCentreDefine, theClass->mClassID)) {
         Add();
       }
     } else if (!theIdleKey && (theClass->IsBuilding() || mKind == kkduiSelectByUnitSet)) {
       const bool theMatch = mKind == kkduiSelectByUnitSet ? gUnitSetManager.UnitSetContainsClass(theClass->mClassID, mUnitSet)
-                                                          : ClassMatchesDefine(mKind, theClass->mClassID);
+                                                          : HKEClassMatchesDefine(mKind, theClass->mClassID);
       if (theMatch) Add();
     }
   }
@@ -179,7 +179,7 @@ std::vector<KDUISelectionCandidate> KDUIEHKUnitSelection::CollectCandidates(KDPl
 }
 
 int32_t KDUIEHKUnitSelection::ProcessEvent(UIForm* inForm, uintptr_t) {
-  KDPlayer* thePlayer = StartHotKeySelection(false);
+  KDPlayer* thePlayer = HKEStartHotKeySelection(false);
   if (thePlayer == nullptr) return kuieDone;
   const std::vector<KDUISelectionCandidate> theCandidates = CollectCandidates(*thePlayer);
   if (theCandidates.empty()) return kuieDone;
@@ -204,7 +204,7 @@ int32_t KDUIEHKUnitSelection::ProcessEvent(UIForm* inForm, uintptr_t) {
     }
     theAdded.push_back(theChosen[i]->mUnitID);
   }
-  SendAddToSelection(*thePlayer, theAdded);
+  HKESendAddToSelection(*thePlayer, theAdded);
   if (mIdleCitizens || mIdleMilitary) {
     if (auto* theForm = dynamic_cast<KDUIFMainGame*>(inForm)) {
       theForm->SetPointerMode(kkdpmNormal);
@@ -259,7 +259,7 @@ int32_t KDUIESelectClosestAircraft::ProcessEvent(UIForm*, uintptr_t) {
       theFound.push_back(theAircraft.mUnitID);
       continue;
     }
-    if (IsSelected(&theAircraft)) continue;
+    if (HKEIsSelected(&theAircraft)) continue;
     const GE3DPoint thePosition = theParent != nullptr ? theParent->GetPosition() : theAircraft.GetPosition();
     const float theDistance = std::hypot(thePosition.x - theReference.x, thePosition.y - theReference.y);
     if (theDistance < theNearest) {
@@ -271,7 +271,7 @@ int32_t KDUIESelectClosestAircraft::ProcessEvent(UIForm*, uintptr_t) {
     KDPlayInterfaceSound(kkduiNoAircraftSound);
     return kuieDone;
   }
-  SendAddToSelection(*thePlayer, theFound);
+  HKESendAddToSelection(*thePlayer, theFound);
   return kuieDone;
 }
 

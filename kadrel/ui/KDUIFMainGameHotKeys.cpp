@@ -61,7 +61,7 @@ struct KDHKEvents {
 };
 
 /// Binds one key; the form keeps its own references to the events.
-void Bind(UIForm& ioForm, uint32_t inKey, uint32_t inModifier1, uint32_t inModifier2, const KDHKEvents& inEvents,
+void HKBind(UIForm& ioForm, uint32_t inKey, uint32_t inModifier1, uint32_t inModifier2, const KDHKEvents& inEvents,
           uint32_t inGroup = 0) {
   ioForm.AddHotKey(inKey, inModifier1, inModifier2, kHKNone, inEvents.mPress, inEvents.mHeld, inEvents.mRelease,
                    inEvents.mDouble, inGroup, true);
@@ -70,8 +70,8 @@ void Bind(UIForm& ioForm, uint32_t inKey, uint32_t inModifier1, uint32_t inModif
   }
 }
 
-void BindPress(UIForm& ioForm, uint32_t inKey, uint32_t inModifier1, uint32_t inModifier2, UIEvent* inEvent) {
-  Bind(ioForm, inKey, inModifier1, inModifier2, {inEvent});
+void HKBindPress(UIForm& ioForm, uint32_t inKey, uint32_t inModifier1, uint32_t inModifier2, UIEvent* inEvent) {
+  HKBind(ioForm, inKey, inModifier1, inModifier2, {inEvent});
 }
 
 /// A named command of the hot-key table: category and group of the binding.
@@ -81,7 +81,7 @@ struct KDHKNamed {
   uint32_t mGroup;
 };
 
-UIEvent* Command(KDUIEGameCommand::Kind inKind) { return new KDUIEGameCommand(inKind); }
+UIEvent* HKCommand(KDUIEGameCommand::Kind inKind) { return new KDUIEGameCommand(inKind); }
 
 /// The building keys' civilization-specific defines, in the names' order.
 constexpr std::array<std::pair<const char*, int32_t>, 16> kHKBuildingKeys{{
@@ -127,62 +127,62 @@ void KDUIFMainGame::BindGameHotKeys() {
   RemoveGameHotKeys();
   if (gWorld.mCinematic != 0) {
     // A cinematic answers only Escape (its second binding serves mode 1).
-    BindPress(*this, kHKEscape, kHKNone, kHKNone, Command(KDUIEGameCommand::kCancelUpdateState));
-    Bind(*this, kHKEscape, kHKNone, kHKNone, {Command(KDUIEGameCommand::kCancelUpdateState)}, 1);
+    HKBindPress(*this, kHKEscape, kHKNone, kHKNone, HKCommand(KDUIEGameCommand::kCancelUpdateState));
+    HKBind(*this, kHKEscape, kHKNone, kHKNone, {HKCommand(KDUIEGameCommand::kCancelUpdateState)}, 1);
     return;
   }
   const KDUIManager* theManager = KDGetUIManager();
   if (theManager != nullptr && theManager->GetScenarioEditorActive() && !KDIsMultiplayerGame()) {
-    BindPress(*this, kHKH, kHKCtrl, kHKNone, new KDUIEMGToggleDebugPage(false, true));
-    BindPress(*this, kHKT, kHKCtrl, kHKNone, new KDUIEMGToggleDebugPage(true, true));
-    BindPress(*this, kHKV, kHKCtrl, kHKShift, Command(KDUIEGameCommand::kToggleWorldVisible));
-    BindPress(*this, kHKY, kHKCtrl, kHKNone, new KDUIEMGToggleDebugPage(false, false));
+    HKBindPress(*this, kHKH, kHKCtrl, kHKNone, new KDUIEMGToggleDebugPage(false, true));
+    HKBindPress(*this, kHKT, kHKCtrl, kHKNone, new KDUIEMGToggleDebugPage(true, true));
+    HKBindPress(*this, kHKV, kHKCtrl, kHKShift, HKCommand(KDUIEGameCommand::kToggleWorldVisible));
+    HKBindPress(*this, kHKY, kHKCtrl, kHKNone, new KDUIEMGToggleDebugPage(false, false));
   }
   // Scrolling, zoom and the camera.
   const std::array<uint32_t, 4> theArrows{kHKUp, kHKDown, kHKLeft, kHKRight};
   for (size_t i = 0; i < theArrows.size(); ++i) {
-    Bind(*this, theArrows[i], kHKNone, kHKNone, {nullptr, new KDUIEKeyboardScroll(mScroll, static_cast<int32_t>(i))});
+    HKBind(*this, theArrows[i], kHKNone, kHKNone, {nullptr, new KDUIEKeyboardScroll(mScroll, static_cast<int32_t>(i))});
   }
-  Bind(*this, kHKRightBracket, kHKNone, kHKNone, {nullptr, new KDUIEHotKeyZoom(0)});
-  Bind(*this, kHKLeftBracket, kHKNone, kHKNone, {nullptr, new KDUIEHotKeyZoom(1)});
-  BindPress(*this, kHKFullStop, kHKNone, kHKNone, new KDUIEMGFollowUnit(false));
-  BindPress(*this, kHKSlash, kHKNone, kHKNone, new KDUIEMGFollowUnit(true));
-  BindPress(*this, kHKF6, kHKNone, kHKNone, Command(KDUIEGameCommand::kToggleCameraView));
-  BindPress(*this, kHKF7, kHKNone, kHKNone, Command(KDUIEGameCommand::kTogglePerspective));
+  HKBind(*this, kHKRightBracket, kHKNone, kHKNone, {nullptr, new KDUIEHotKeyZoom(0)});
+  HKBind(*this, kHKLeftBracket, kHKNone, kHKNone, {nullptr, new KDUIEHotKeyZoom(1)});
+  HKBindPress(*this, kHKFullStop, kHKNone, kHKNone, new KDUIEMGFollowUnit(false));
+  HKBindPress(*this, kHKSlash, kHKNone, kHKNone, new KDUIEMGFollowUnit(true));
+  HKBindPress(*this, kHKF6, kHKNone, kHKNone, HKCommand(KDUIEGameCommand::kToggleCameraView));
+  HKBindPress(*this, kHKF7, kHKNone, kHKNone, HKCommand(KDUIEGameCommand::kTogglePerspective));
   for (const uint32_t theShiftKey : {kHKRightShift, kHKLeftShift}) {
-    Bind(*this, theShiftKey, kHKNone, kHKNone,
-         {Command(KDUIEGameCommand::kEnterShiftMode), nullptr, Command(KDUIEGameCommand::kExitShiftMode)});
+    HKBind(*this, theShiftKey, kHKNone, kHKNone,
+         {HKCommand(KDUIEGameCommand::kEnterShiftMode), nullptr, HKCommand(KDUIEGameCommand::kExitShiftMode)});
   }
-  BindPress(*this, kHKDelete, kHKNone, kHKNone, new KDUIEMGKillUnits(false));
-  BindPress(*this, kHKDelete, kHKShift, kHKNone, new KDUIEMGKillUnits(true));
-  BindPress(*this, kHKKeypadPlus, kHKNone, kHKNone, new KDUIEMGChangeGameSpeed(true));
-  BindPress(*this, kHKKeypadMinus, kHKNone, kHKNone, new KDUIEMGChangeGameSpeed(false));
-  BindPress(*this, kHKEscape, kHKNone, kHKNone, Command(KDUIEGameCommand::kCancelUpdateState));
+  HKBindPress(*this, kHKDelete, kHKNone, kHKNone, new KDUIEMGKillUnits(false));
+  HKBindPress(*this, kHKDelete, kHKShift, kHKNone, new KDUIEMGKillUnits(true));
+  HKBindPress(*this, kHKKeypadPlus, kHKNone, kHKNone, new KDUIEMGChangeGameSpeed(true));
+  HKBindPress(*this, kHKKeypadMinus, kHKNone, kHKNone, new KDUIEMGChangeGameSpeed(false));
+  HKBindPress(*this, kHKEscape, kHKNone, kHKNone, HKCommand(KDUIEGameCommand::kCancelUpdateState));
   for (const uint32_t theEnter : {kHKEnter, kHKKeypadEnter}) {
-    BindPress(*this, theEnter, kHKNone, kHKNone, new KDUIEMGDisplayChat(4));
-    BindPress(*this, theEnter, kHKShift, kHKNone, new KDUIEMGDisplayChat(0));
-    BindPress(*this, theEnter, kHKCtrl, kHKNone, new KDUIEMGDisplayChat(2));
+    HKBindPress(*this, theEnter, kHKNone, kHKNone, new KDUIEMGDisplayChat(4));
+    HKBindPress(*this, theEnter, kHKShift, kHKNone, new KDUIEMGDisplayChat(0));
+    HKBindPress(*this, theEnter, kHKCtrl, kHKNone, new KDUIEMGDisplayChat(2));
   }
-  Bind(*this, kHKGrave, kHKNone, kHKNone,
+  HKBind(*this, kHKGrave, kHKNone, kHKNone,
        {new KDUIECameraRotateKey(KDUIECameraRotateKey::kDisableMouseMove),
         new KDUIECameraRotateKey(KDUIECameraRotateKey::kRotateCamera),
         new KDUIECameraRotateKey(KDUIECameraRotateKey::kEnableMouseMove)});
   // F9 with its modifiers belongs to the in-game save and load screens;
   // they bind it with their events.
-  Bind(*this, kHKF10, kHKNone, kHKNone, {nullptr, nullptr, Command(KDUIEGameCommand::kDisplayOptions)});
-  BindPress(*this, kHKF11, kHKNone, kHKNone, Command(KDUIEGameCommand::kToggleGameClock));
-  BindPress(*this, kHKZ, kHKCtrl, kHKAlt, new KDUIEMGAttackPlayer(0, false));
-  BindPress(*this, kHKZ, kHKCtrl, kHKShift, new KDUIEMGAttackPlayer(0, true));
-  BindPress(*this, kHKPageUp, kHKNone, kHKNone, Command(KDUIEGameCommand::kShowPreviousMessages));
-  BindPress(*this, kHKPause, kHKNone, kHKNone, new KDUIEMGPauseGame(0));
-  BindPress(*this, kHKScrollLock, kHKNone, kHKNone, new KDUIEMGPauseGame(0));
+  HKBind(*this, kHKF10, kHKNone, kHKNone, {nullptr, nullptr, HKCommand(KDUIEGameCommand::kDisplayOptions)});
+  HKBindPress(*this, kHKF11, kHKNone, kHKNone, HKCommand(KDUIEGameCommand::kToggleGameClock));
+  HKBindPress(*this, kHKZ, kHKCtrl, kHKAlt, new KDUIEMGAttackPlayer(0, false));
+  HKBindPress(*this, kHKZ, kHKCtrl, kHKShift, new KDUIEMGAttackPlayer(0, true));
+  HKBindPress(*this, kHKPageUp, kHKNone, kHKNone, HKCommand(KDUIEGameCommand::kShowPreviousMessages));
+  HKBindPress(*this, kHKPause, kHKNone, kHKNone, new KDUIEMGPauseGame(0));
+  HKBindPress(*this, kHKScrollLock, kHKNone, kHKNone, new KDUIEMGPauseGame(0));
   // Saved groups: digits 1..9 then 0 are groups 0..9.
   for (uint8_t n = 0; n < 10; ++n) {
     const uint32_t theKey = kHKDigit1 + n;
-    Bind(*this, theKey, kHKNone, kHKNone, {new KDUIEHKSelectGroup(n, false), nullptr, nullptr, new KDUIEHKSelectGroup(n, true)});
-    BindPress(*this, theKey, kHKShift, kHKNone, new KDUIEHKAddSelectionToGroup(n));
-    BindPress(*this, theKey, kHKCtrl, kHKNone, new KDUIEHKCreateGroup(n));
-    BindPress(*this, theKey, kHKAlt, kHKNone, new KDUIEHKSelectGroup(n, true));
+    HKBind(*this, theKey, kHKNone, kHKNone, {new KDUIEHKSelectGroup(n, false), nullptr, nullptr, new KDUIEHKSelectGroup(n, true)});
+    HKBindPress(*this, theKey, kHKShift, kHKNone, new KDUIEHKAddSelectionToGroup(n));
+    HKBindPress(*this, theKey, kHKCtrl, kHKNone, new KDUIEHKCreateGroup(n));
+    HKBindPress(*this, theKey, kHKAlt, kHKNone, new KDUIEHKSelectGroup(n, true));
   }
   BindModeKeys();
   BindNamedGameHotKeys();
@@ -198,9 +198,9 @@ void KDUIFMainGame::BindNamedGameHotKeys() {
     theTable.AddHotKeyToForm(thePage, inCategory, std::string(kkduiHotKeyPrefix) + inName, this,
                              {inEvent, nullptr, nullptr, nullptr}, inGroup);
   };
-  BindNamed("_Immediate Unload", 1, 2, Command(KDUIEGameCommand::kImmediateUnload));
+  BindNamed("_Immediate Unload", 1, 2, HKCommand(KDUIEGameCommand::kImmediateUnload));
   BindNamed("_Next Player Event", 0, 0, new KDUIEHKPlayerEvent());
-  BindNamed("_Swap Selected Key", 0, 0, Command(KDUIEGameCommand::kSwapSelectedGroup));
+  BindNamed("_Swap Selected Key", 0, 0, HKCommand(KDUIEGameCommand::kSwapSelectedGroup));
   for (const char* theName : {"_Idle Military Select", "_Idle Military Add Select"}) {
     BindNamed(theName, 0, 0, new KDUIEHKUnitSelection(0, kkduiSelectByUnitSet, false, true, false));
   }
@@ -217,11 +217,11 @@ void KDUIFMainGame::BindNamedGameHotKeys() {
   for (int32_t i = 0; i < 4; ++i) {
     BindNamed(kHKAircraftAllKeys[static_cast<size_t>(i)], 13, 4, new KDUIESelectClosestAircraft(i, true));
   }
-  BindNamed("_Attack Move", 1, 4, Command(KDUIEGameCommand::kAttackMove));
-  BindNamed("_Camera Center", 0, 0, Command(KDUIEGameCommand::kReturnToHomeRotation));
-  BindNamed("_Flare", 0, 0, Command(KDUIEGameCommand::kFlareMode));
-  BindNamed("_Toggle Tech Tree", 0, 0, Command(KDUIEGameCommand::kToggleCivTechTree));
-  BindNamed("_Alliances & Tribute screen", 0, 0, Command(KDUIEGameCommand::kDisplayDiplomacy));
+  BindNamed("_Attack Move", 1, 4, HKCommand(KDUIEGameCommand::kAttackMove));
+  BindNamed("_Camera Center", 0, 0, HKCommand(KDUIEGameCommand::kReturnToHomeRotation));
+  BindNamed("_Flare", 0, 0, HKCommand(KDUIEGameCommand::kFlareMode));
+  BindNamed("_Toggle Tech Tree", 0, 0, HKCommand(KDUIEGameCommand::kToggleCivTechTree));
+  BindNamed("_Alliances & Tribute screen", 0, 0, HKCommand(KDUIEGameCommand::kDisplayDiplomacy));
   BindNamed("_Toggle Objectives", 0, 0, new KDUIEMGToggleObjectives());
-  BindNamed("_Building Rotate", 0, 0, Command(KDUIEGameCommand::kToggleGhostUnitRotations));
+  BindNamed("_Building Rotate", 0, 0, HKCommand(KDUIEGameCommand::kToggleGhostUnitRotations));
 }

@@ -41,7 +41,7 @@ constexpr uint32_t kMSNarrationTail = 300;
 constexpr float kMSLayoutUnits = 60.0f;
 
 /// The world's local player colour channels as 0..255.
-std::string ColourCode(const RTSPlayer* inPlayer) {
+std::string MSColourCode(const RTSPlayer* inPlayer) {
   const auto Channel = [](float inValue) { return std::to_string(static_cast<int32_t>(std::floor(inValue * 255.0f))); };
   if (inPlayer == nullptr) return "/r255/g255/b255#";
   return "/r" + Channel(inPlayer->mColor.mRed) + "/g" + Channel(inPlayer->mColor.mGreen) + "/b" +
@@ -50,7 +50,7 @@ std::string ColourCode(const RTSPlayer* inPlayer) {
 
 /// Loads and plays a narration file, trying ".mp3" then ".wav" for a name
 /// without either ending; both ids -1 when nothing plays.
-void PlayNarration(const std::string& inName, uint32_t inStart, int32_t& ioSound, int32_t& outInstance) {
+void MSPlayNarration(const std::string& inName, uint32_t inStart, int32_t& ioSound, int32_t& outInstance) {
   outInstance = -1;
   if (gSoundManager == nullptr) return;
   if (ioSound < 0) {
@@ -166,7 +166,7 @@ void KDUIFMainGame::ShowDialogMessage(const KDDialogMessageRecord& inMessage) {
       theSpeaker->SetDisplayMode(1);
     }
   }
-  if (!inMessage.mSound.empty()) PlayNarration(inMessage.mSound, 0, mNarrationSoundFile, mNarrationSound);
+  if (!inMessage.mSound.empty()) MSPlayNarration(inMessage.mSound, 0, mNarrationSoundFile, mNarrationSound);
   if (mNarrationSound >= 0 && gSoundManager != nullptr) {
     mDialogScrollTime = gSoundManager->GetTotalPlayTimeInMilli(mNarrationSoundFile) + kMSNarrationTail;
   } else {
@@ -278,7 +278,7 @@ void KDUIFMainGame::RefreshMessageLabels() {
     for (const KDPlayerMessage& theEntry : thePlayer->mTimedMessages) {
       if (theAnyTimed) theTimed += "\n";
       // A peer's text and name show literally.
-      theTimed += ColourCode(gWorld.GetPlayer(static_cast<uint32_t>(theEntry.mSender))) + " " +
+      theTimed += MSColourCode(gWorld.GetPlayer(static_cast<uint32_t>(theEntry.mSender))) + " " +
                   UIMarkup::Escape(theEntry.mText.ToUTF8()) + ": " +
                   std::to_string(static_cast<int32_t>(std::floor(theEntry.mDuration * 0.001f))) + "/fd";
       theAnyTimed = true;

@@ -53,12 +53,12 @@ constexpr uint32_t kSTObjectivesEnd = 20578;
 /// How long the result picture shows before the text, ms.
 constexpr uint32_t kSTResultPictureTime = 15000;
 
-UIColour PlayerColour(const RTSPlayer& inPlayer) {
+UIColour STPlayerColour(const RTSPlayer& inPlayer) {
   return UIColour{inPlayer.mColor.mRed, inPlayer.mColor.mGreen, inPlayer.mColor.mBlue, 1.0f};
 }
 
 /// The sound manager's paused state follows the notices.
-void SetSoundsPaused(bool inPaused) {
+void STSetSoundsPaused(bool inPaused) {
   if (gSoundManager == nullptr || gSoundManager->GetSuspended() == inPaused) return;
   if (inPaused) {
     gSoundManager->Suspend();
@@ -68,7 +68,7 @@ void SetSoundsPaused(bool inPaused) {
 }
 
 /// An event button shows how many times its event came (none for one).
-void SetEventButton(UIControl& ioButton, const KDUIPlayerEventEntry& inEntry) {
+void STSetEventButton(UIControl& ioButton, const KDUIPlayerEventEntry& inEntry) {
   if (auto* theButton = dynamic_cast<UIButton*>(&ioButton)) {
     theButton->SetText(inEntry.mCount != 0 ? std::to_string(inEntry.mCount + 1) : std::string());
   }
@@ -77,13 +77,13 @@ void SetEventButton(UIControl& ioButton, const KDUIPlayerEventEntry& inEntry) {
 
 /// Moves inLabel to the form's reference edge (its right edge) keeping its
 /// size and row.
-void PlaceAtReferenceEdge(UIControl& ioLabel, float inEdge) {
+void STPlaceAtReferenceEdge(UIControl& ioLabel, float inEdge) {
   UIRectangle thePlace = ioLabel.GetRectangle();
   thePlace.mLeft = inEdge - thePlace.mWidth;
   ioLabel.SetRectangle(thePlace);
 }
 
-void SetLabelText(UIControl* inControl, const std::string& inText) {
+void STSetLabelText(UIControl* inControl, const std::string& inText) {
   if (auto* theLabel = dynamic_cast<UITextLabel*>(inControl)) {
     if (theLabel->GetText() != inText) theLabel->SetText(inText);
   } else if (auto* theButton = dynamic_cast<UIButton*>(inControl)) {
@@ -91,7 +91,7 @@ void SetLabelText(UIControl* inControl, const std::string& inText) {
   }
 }
 
-void Show(UIControl* inControl, bool inShown) {
+void STShow(UIControl* inControl, bool inShown) {
   if (inControl != nullptr && inControl->IsShown() != inShown) inControl->SetDisplayMode(inShown ? 1 : 0);
 }
 }  // namespace
@@ -137,7 +137,7 @@ void KDUIFMainGame::RefreshStatusArea() const {
     if (theShownValue != theValue || theShown.empty()) theCounter->SetText(std::to_string(theValue));
   }
   if (thePlayer != nullptr) {
-    SetLabelText(GetControlByID(kSTPopulation),
+    STSetLabelText(GetControlByID(kSTPopulation),
                  KDFormatPopulation(thePlayer->GetPopulation(false, false), thePlayer->GetPopulationLimit(false),
                                     thePlayer->GetPopulationLimit(true), thePlayer->TestCivFlag(KDPlayer::kCivFlagDoubleRoom),
                                     thePlayer->mUsesHousing));
@@ -160,34 +160,34 @@ void KDUIFMainGame::RefreshStatusArea() const {
       auto* theLabel = GetControl<UITextLabel>(kSTFirstCountdown + theUsed);
       ++theUsed;
       if (theLabel == nullptr) continue;
-      PlaceAtReferenceEdge(*theLabel, theEdge);
+      STPlaceAtReferenceEdge(*theLabel, theEdge);
       theLabel->SetDisplayMode(1);
-      theLabel->SetColours(PlayerColour(*theLeader), theLabel->GetBackColour());
+      theLabel->SetColours(STPlayerColour(*theLeader), theLabel->GetBackColour());
       theLabel->SetText(KDFormatStatusString(kSTCountdownString, {theLeader->mName.ToUTF8(), std::to_string(theSeconds)}));
     }
-    for (uint32_t theID = kSTFirstCountdown + theUsed; theID <= kSTLastCountdown; ++theID) Show(GetControlByID(theID), false);
+    for (uint32_t theID = kSTFirstCountdown + theUsed; theID <= kSTLastCountdown; ++theID) STShow(GetControlByID(theID), false);
   } else {
-    Show(GetControlByID(kSTFirstCountdown), false);
+    STShow(GetControlByID(kSTFirstCountdown), false);
   }
   // The clock.
   if (UIControl* theClock = GetControlByID(kSTClock)) {
     const bool theShown = (gWorld.mCinematic == 0 || gPreferences.GetData().mProfileScenarios != 0) && mClockDisplay == 1;
-    if (theShown && gPhysicsThread != nullptr) SetLabelText(theClock, gPhysicsThread->FormatGameClock());
-    Show(theClock, theShown);
+    if (theShown && gPhysicsThread != nullptr) STSetLabelText(theClock, gPhysicsThread->FormatGameClock());
+    STShow(theClock, theShown);
   }
   // Notices: paused, then the game's result.
   const KDCommunicationsLink& theLink = KDGetCommunicationsLink();
   UIControl* theNotice = GetControlByID(kSTNotice);
   if (theLink.mGameAlreadyPaused && theLink.mGameAlreadyPaused() && !gWorld.mTeams.empty()) {
-    SetLabelText(theNotice, KDGetString(kSTPausedString).ToUTF8());
-    Show(theNotice, true);
-    SetSoundsPaused(true);
+    STSetLabelText(theNotice, KDGetString(kSTPausedString).ToUTF8());
+    STShow(theNotice, true);
+    STSetSoundsPaused(true);
   } else if (thePlayer != nullptr && thePlayer->mGameOverState != 0) {
-    SetSoundsPaused(true);
+    STSetSoundsPaused(true);
     ShowGameResultNotice(thePlayer->mGameOverState == 1);
   } else {
-    Show(theNotice, false);
-    SetSoundsPaused(false);
+    STShow(theNotice, false);
+    STSetSoundsPaused(false);
   }
   if (mStatusPollCount > 2) {
     if (UIControl* theMiniMap = GetControlByID(kSTMiniMap)) theMiniMap->Invalidate();
@@ -200,14 +200,14 @@ void KDUIFMainGame::RefreshStatusArea() const {
     if (theLight == nullptr) continue;
     const bool theOn = (theLag >> k & 1u) != 0;
     if (theOn) {
-      if (const RTSPlayer* theLagging = gWorld.GetPlayer(k + 1)) theLight->SetColours(PlayerColour(*theLagging), theLight->GetBackColour());
+      if (const RTSPlayer* theLagging = gWorld.GetPlayer(k + 1)) theLight->SetColours(STPlayerColour(*theLagging), theLight->GetBackColour());
     }
-    Show(theLight, theOn);
+    STShow(theLight, theOn);
   }
   if (UIControl* theIdle = GetControlByID(kSTIdleCitizens)) {
     const int32_t theCount = thePlayer != nullptr ? thePlayer->mIdleCitizenCount : 0;
-    if (theCount > 0) SetLabelText(theIdle, "/bk" + std::to_string(theCount));
-    Show(theIdle, theCount > 0);
+    if (theCount > 0) STSetLabelText(theIdle, "/bk" + std::to_string(theCount));
+    STShow(theIdle, theCount > 0);
   }
   auto theTimerIndex = static_cast<int32_t>(theUsed);
   UpdateScenarioTimerLabel(theTimerIndex);
@@ -236,7 +236,7 @@ void KDUIFMainGame::RefreshStatusArea() const {
 }
 
 void KDUIFMainGame::ShowGameResultNotice(bool inVictory) const {
-  SetLabelText(GetControlByID(kSTNotice), KDGetString(inVictory ? kSTVictoryString : kSTDefeatString).ToUTF8());
+  STSetLabelText(GetControlByID(kSTNotice), KDGetString(inVictory ? kSTVictoryString : kSTDefeatString).ToUTF8());
   const uint32_t theNow = TMGetTime();
   if (mPausedNoticeDeadline == 0) {
     mPausedNoticeDeadline = theNow + kSTResultPictureTime;
@@ -244,11 +244,11 @@ void KDUIFMainGame::ShowGameResultNotice(bool inVictory) const {
   }
   if (theNow < mPausedNoticeDeadline) {
     const uint32_t thePicture = kSTFirstResultPicture + (inVictory ? 0 : 1);
-    Show(GetControlByID(thePicture), true);
-    Show(GetControlByID(kSTNotice), false);
+    STShow(GetControlByID(thePicture), true);
+    STShow(GetControlByID(kSTNotice), false);
   } else {
-    Show(GetControlByID(kSTNotice), true);
-    for (uint32_t theID = kSTFirstResultPicture; theID < kSTFirstResultPicture + 4; ++theID) Show(GetControlByID(theID), false);
+    STShow(GetControlByID(kSTNotice), true);
+    for (uint32_t theID = kSTFirstResultPicture; theID < kSTFirstResultPicture + 4; ++theID) STShow(GetControlByID(theID), false);
   }
 }
 
@@ -260,7 +260,7 @@ void KDUIFMainGame::UpdateScenarioTimerLabel(int32_t& ioIndex) const {
   auto* theLabel = GetControl<UITextLabel>(kSTFirstCountdown + static_cast<uint32_t>(std::max(ioIndex, 0)));
   if (theLabel == nullptr) return;
   const float theEdge = GetManager() != nullptr ? static_cast<float>(GetManager()->GetWindowWidth()) : 1024.0f;
-  PlaceAtReferenceEdge(*theLabel, theEdge);
+  STPlaceAtReferenceEdge(*theLabel, theEdge);
   theLabel->SetDisplayMode(1);
   theLabel->SetColours(UIColour{0.0f, 0.0f, 0.0f, 1.0f}, theLabel->GetBackColour());
   theLabel->SetText(KDFormatScenarioTimer(theTimer));
@@ -287,7 +287,7 @@ void KDUIFMainGame::RefreshPlayerEventButtons() {
     UIControl* theButton = GetControlByID(kSTFirstEventButton + i);
     if (theButton == nullptr) continue;
     if (i < theEvents.size()) {
-      SetEventButton(*theButton, theEvents[i]);
+      STSetEventButton(*theButton, theEvents[i]);
     } else {
       theButton->SetDisplayMode(0);
     }
@@ -299,7 +299,7 @@ void KDUIFMainGame::RefreshPlayerEventButton(int32_t inTechnology) {
   const std::vector<KDUIPlayerEventEntry> theEvents = gKDLocalPlayerEvents();
   for (uint32_t i = 0; i < theEvents.size() && i < kSTEventButtons; ++i) {
     if (theEvents[i].mTechnology != inTechnology) continue;
-    if (UIControl* theButton = GetControlByID(kSTFirstEventButton + i)) SetEventButton(*theButton, theEvents[i]);
+    if (UIControl* theButton = GetControlByID(kSTFirstEventButton + i)) STSetEventButton(*theButton, theEvents[i]);
     return;
   }
 }
