@@ -401,3 +401,17 @@ INSTANTIATE_TEST_SUITE_P(
                       // and sixth would reach the leave button and beyond.
                       DecisionCase{"Six", {"a", "b", "c", "d", "e", "f"}, {1, 2, 3, 4}, 0.0f, false}),
     [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDUIGameScreenKeys, FollowingTheLastSelectedUnitWrapsToTheFirst) {
+  Select({Placed(mLand, 10, 10), Placed(mLand, 12, 10)});
+  KDComplexUnit* const theFirst = mOwner->mSelection->GetMember(0);
+  KDComplexUnit* const theLast = mOwner->mSelection->GetMember(1);
+  KDUIEMGFollowUnit theFollow(true);
+  std::vector<KDUnit*> theFollowed;
+  for (int i = 0; i < 3; ++i) {
+    theFollow.ProcessEvent(mForm.get(), 0);
+    theFollowed.push_back(gCameraControl.mFollowedUnit);
+  }
+  EXPECT_EQ(theFollowed, (std::vector<KDUnit*>{theFirst, theLast, theFirst}));
+  gCameraControl.StopFollowingUnit();
+}
