@@ -124,7 +124,8 @@ std::string KDFormatPopulation(int32_t inPopulation, int32_t inLimit, int32_t in
 }
 
 void KDUIFMainGame::RefreshStatusArea() const {
-  const_cast<KDUIFMainGame*>(this)->UpdateHoverUnit();
+  // The hovered object is followed by the form's own pass on the interface
+  // thread (its mouse update), not from this copy.
   KDPlayer* thePlayer = gWorld.GetLocalPlayer();
   // Resource counters: a counter that already shows the value is left alone.
   for (uint32_t k = 0; k < 5; ++k) {
