@@ -27,6 +27,7 @@
 
 namespace {
 constexpr uint32_t kGSCtrl = 224, kGSShift = 225, kGSAlt = 226, kGSNone = kuiNoKey;
+constexpr uint32_t kHKEscapeKey = 1;
 
 /// The class names of a binding's four events ("" for none).
 std::vector<std::string> EventNames(const UIHotKey& inHotKey) {
@@ -414,4 +415,15 @@ TEST_F(KDUIGameScreenKeys, FollowingTheLastSelectedUnitWrapsToTheFirst) {
   }
   EXPECT_EQ(theFollowed, (std::vector<KDUnit*>{theFirst, theLast, theFirst}));
   gCameraControl.StopFollowingUnit();
+}
+
+TEST_F(KDUIGameScreenKeys, EscapeInAPointerModeReturnsToTheNormalMode) {
+  mForm->BindGameHotKeys();
+  mForm->KeyPressed(kHKEscapeKey, 0);  // in mode 0 without a dialog: the options menu (no manager here)
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
+  mForm->SetPointerMode(kkdpmFlare);
+  mForm->mPointerBusy = true;
+  mForm->KeyPressed(kHKEscapeKey, 0);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
+  EXPECT_FALSE(mForm->mPointerBusy);
 }
