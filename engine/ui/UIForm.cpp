@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/is/ISKeyboard.h"
+#include "engine/tm/TMTime.h"
 #include "engine/ui/UIManager.h"
 
 void UIBackground::CopyData(UIDrawList& outItems) const {
@@ -38,6 +39,10 @@ int32_t UIHotKey::Fire(UIForm* inForm) const {
   return theResult;
 }
 
+int32_t UIHotKey::FirePhase(UIForm* inForm, Phase inPhase) const {
+  return mEvents[inPhase].Fire(inForm, mValue);
+}
+
 UIForm::UIForm(UIManager* inManager, const UIFormRecord& inRecord)
     : mManager(inManager), mID(inRecord.mID), mName(inRecord.mName) {}
 
@@ -60,27 +65,43 @@ void UIForm::AddHotKey(uint32_t inKey, uint32_t inModifier1, uint32_t inModifier
   mHotKeys.push_back(std::make_unique<UIHotKey>(inKey, std::array<uint32_t, 3>{inModifier1, inModifier2, inModifier3},
                                                 std::array<UIEvent*, 4>{inFirst, inSecond, inThird, inFourth},
                                                 inValue));
+  mHotKeys.back()->mEnabled = IsHotKeyGroupEnabled(inValue);
+}
+
+void UIForm::SetHotKeyGroupEnabled(uint32_t inGroup, bool inEnabled) {
+  const auto theFound = std::find(mDisabledHotKeyGroups.begin(), mDisabledHotKeyGroups.end(), inGroup);
+  if (inEnabled && theFound != mDisabledHotKeyGroups.end()) mDisabledHotKeyGroups.erase(theFound);
+  if (!inEnabled && theFound == mDisabledHotKeyGroups.end()) mDisabledHotKeyGroups.push_back(inGroup);
+  for (const auto& theHotKey : mHotKeys) {
+    if (theHotKey->GetGroup() == inGroup) theHotKey->mEnabled = inEnabled;
+  }
+}
+
+bool UIForm::IsHotKeyGroupEnabled(uint32_t inGroup) const {
+  return std::find(mDisabledHotKeyGroups.begin(), mDisabledHotKeyGroups.end(), inGroup) == mDisabledHotKeyGroups.end();
+}
+
+void UIForm::RemoveHotKeyGroup(uint32_t inGroup) {
+  std::erase_if(mHotKeys, [inGroup](const std::unique_ptr<UIHotKey>& inHotKey) { return inHotKey->GetGroup() == inGroup; });
+}
+
+std::vector<std::string> UIForm::OutputHotKeys() const {
+  std::vector<std::string> theLines;
+  for (const auto& theHotKey : mHotKeys) {
+    std::string theLine = "key " + std::to_string(theHotKey->GetKey());
+    for (const uint32_t theModifier : theHotKey->GetModifiers()) {
+      if (theModifier != kuiNoKey) theLine += " mod " + std::to_string(theModifier);
+    }
+    theLine += " group " + std::to_string(theHotKey->GetGroup());
+    theLines.push_back(std::move(theLine));
+  }
+  return theLines;
 }
 
 void UIForm::AddGroupHotKey(uint32_t inGroup, uint32_t inKey, uint32_t inModifier, UIEvent* inPress,
                             UIEvent* inRelease) {
   if (inKey == kuiNoKey) return;
-  mHotKeys.push_back(std::make_unique<UIHotKey>(inKey, std::array<uint32_t, 3>{inModifier, kuiNoKey, kuiNoKey},
-                                                std::array<UIEvent*, 4>{inPress, nullptr, inRelease, nullptr}, 0));
-  mHotKeys.back()->SetGroup(inGroup);
-}
-
-void UIForm::RemoveHotKeyGroup(uint32_t inGroup) {
-  std::erase_if(mHotKeys, [inGroup](const std::unique_ptr<UIHotKey>& inKey) { return inKey->GetGroup() == inGroup; });
-}
-
-void UIForm::SetHotKeyGroupEnabled(uint32_t inGroup, bool inEnabled) {
-  std::erase(mDisabledHotKeyGroups, inGroup);
-  if (!inEnabled) mDisabledHotKeyGroups.push_back(inGroup);
-}
-
-bool UIForm::GetHotKeyGroupEnabled(uint32_t inGroup) const {
-  return std::find(mDisabledHotKeyGroups.begin(), mDisabledHotKeyGroups.end(), inGroup) == mDisabledHotKeyGroups.end();
+  AddHotKey(inKey, inModifier, kuiNoKey, kuiNoKey, inPress, nullptr, inRelease, nullptr, inGroup);
 }
 
 uint32_t UIForm::CountHotKeysOfGroup(uint32_t inGroup) const {
@@ -139,30 +160,42 @@ void UIForm::SetFocus(UIControl* inControl) {
 
 bool UIForm::KeyPressed(uint32_t inKey, uint32_t inModifiers) {
   // Hot keys match on the exact modifier word, so Ctrl+S and S stay apart.
-  for (const auto& theHotKey : mHotKeys) {
-    if (theHotKey->GetKey() == inKey && theHotKey->GetModifierWord() == inModifiers &&
-        GetHotKeyGroupEnabled(theHotKey->GetGroup())) {
-      // The key's events may remove the key itself (a panel rebuilt by its
-      // own key): fire the events from references of their own.
-      std::array<UIEvent*, 4> theEvents = theHotKey->GetEvents();
-      const uint32_t theValue = theHotKey->GetValue();
-      for (UIEvent* theEvent : theEvents) {
-        if (theEvent != nullptr) theEvent->Reference();
-      }
-      for (UIEvent* theEvent : theEvents) {
-        if (theEvent != nullptr) theEvent->ProcessEvent(this, theValue);
-      }
-      for (UIEvent* theEvent : theEvents) {
-        if (theEvent != nullptr) theEvent->Dereference();
-      }
-      return true;
-    }
+  // A second press of the same binding within the double-press time also
+  // fires its double-press event.
+  for (size_t i = 0; i < mHotKeys.size(); ++i) {
+    UIHotKey& theHotKey = *mHotKeys[i];
+    if (!theHotKey.mEnabled || theHotKey.GetKey() != inKey || theHotKey.GetModifierWord() != inModifiers) continue;
+    const uint32_t theNow = TMGetTime();
+    const bool theDouble = theHotKey.mLastPressTime != 0 && theNow - theHotKey.mLastPressTime <= kuiDoublePressTime;
+    theHotKey.mLastPressTime = theDouble ? 0 : std::max<uint32_t>(theNow, 1);
+    // The events may change the form's hot keys: hold the binding's events.
+    UIEventReference thePress, theSecond;
+    thePress.Set(theHotKey.GetEvent(UIHotKey::kPress));
+    if (theDouble) theSecond.Set(theHotKey.GetEvent(UIHotKey::kDoublePress));
+    const uint32_t theValue = theHotKey.GetGroup();
+    thePress.Fire(this, theValue);
+    theSecond.Fire(this, theValue);
+    return true;
   }
   return mFocus != nullptr && mFocus->IsShown() && mFocus->KeyPressed(inKey, inModifiers);
 }
 
 bool UIForm::KeyReleased(uint32_t inKey, uint32_t) {
-  if (mAnyKeyReleasedEvent.Get() == nullptr) return false;
+  // A release answers whatever the modifiers are by then: a modifier may go
+  // up before the key.
+  std::vector<std::pair<UIEvent*, uint32_t>> theReleases;
+  for (const auto& theHotKey : mHotKeys) {
+    if (theHotKey->mEnabled && theHotKey->GetKey() == inKey && theHotKey->HasEvent(UIHotKey::kRelease)) {
+      UIEvent* theEvent = theHotKey->GetEvent(UIHotKey::kRelease);
+      theEvent->Reference();
+      theReleases.emplace_back(theEvent, theHotKey->GetGroup());
+    }
+  }
+  for (const auto& [theEvent, theValue] : theReleases) {
+    theEvent->ProcessEvent(this, theValue);
+    theEvent->Dereference();
+  }
+  if (mAnyKeyReleasedEvent.Get() == nullptr) return !theReleases.empty();
   mAnyKeyReleasedEvent.Fire(this, inKey);
   return true;
 }

@@ -38,6 +38,7 @@ class UIBackground {
   virtual ~UIBackground() = default;
   uint32_t GetID() const { return mID; }
   const UIRectangle& GetRectangle() const { return mRectangle; }
+  void SetRectangle(const UIRectangle& inRectangle) { mRectangle = inRectangle; }
   void SetShown(bool inShown) { mShown = inShown; }
   bool GetShown() const { return mShown; }
   /// Replaces the picture (a skin change); an empty name draws the colour.
@@ -70,21 +71,24 @@ class UIHotKey {
   uint32_t GetModifierWord() const;
   uint32_t GetKey() const { return mKey; }
   uint32_t GetValue() const { return mValue; }
-  /// The group the hot key was added in (0: the form's own keys).
-  uint32_t GetGroup() const { return mGroup; }
-  void SetGroup(uint32_t inGroup) { mGroup = inGroup; }
-  std::array<UIEvent*, 4> GetEvents() const {
-    return {mEvents[0].Get(), mEvents[1].Get(), mEvents[2].Get(), mEvents[3].Get()};
-  }
   /// Fires every event in order; kuieFailed when one failed.
   int32_t Fire(UIForm* inForm) const;
+  /// The events of one phase: press, held, release, double press.
+  enum Phase : uint32_t { kPress = 0, kHeld = 1, kRelease = 2, kDoublePress = 3 };
+  int32_t FirePhase(UIForm* inForm, Phase inPhase) const;
+  bool HasEvent(Phase inPhase) const { return mEvents[inPhase].Get() != nullptr; }
+  UIEvent* GetEvent(Phase inPhase) const { return mEvents[inPhase].Get(); }
+  const std::array<uint32_t, 3>& GetModifiers() const { return mModifiers; }
+  /// The hot-key group the binding belongs to (its value).
+  uint32_t GetGroup() const { return mValue; }
+  bool mEnabled = true;
+  uint32_t mLastPressTime = 0;  ///< ms of TMGetTime; 0 never pressed
 
  private:
   uint32_t mKey;
   std::array<uint32_t, 3> mModifiers;
   std::array<UIEventReference, 4> mEvents;
   uint32_t mValue;
-  uint32_t mGroup = 0;
 };
 
 struct UIFormRecord {
@@ -118,14 +122,9 @@ class UIForm {
   void AddHotKey(uint32_t inKey, uint32_t inModifier1, uint32_t inModifier2, uint32_t inModifier3,
                  UIEvent* inFirst, UIEvent* inSecond, UIEvent* inThird, UIEvent* inFourth, uint32_t inValue,
                  bool inEnabled = true);
-  /// As AddHotKey, the key belonging to hot-key group inGroup (1 or more),
-  /// which the form can enable, disable or remove as a whole.
+  /// As AddHotKey, a key of hot-key group inGroup with a press and a
+  /// release event.
   void AddGroupHotKey(uint32_t inGroup, uint32_t inKey, uint32_t inModifier, UIEvent* inPress, UIEvent* inRelease);
-  /// Removes every hot key of group inGroup.
-  void RemoveHotKeyGroup(uint32_t inGroup);
-  /// A disabled group's keys stay but do not fire.
-  void SetHotKeyGroupEnabled(uint32_t inGroup, bool inEnabled);
-  bool GetHotKeyGroupEnabled(uint32_t inGroup) const;
   uint32_t CountHotKeysOfGroup(uint32_t inGroup) const;
   /// Entity groups: panels of the form that are open while enabled (all
   /// disabled at making).
@@ -134,7 +133,27 @@ class UIForm {
   /// Drops every hot key of the form (a form that binds its keys on each
   /// opening drops the old ones first).
   void RemoveAllHotKeys() { mHotKeys.clear(); }
+  /// Hot keys of group inGroup (the value they were added with) answer or
+  /// not; a disabled group stays bound. Groups start enabled.
+  void SetHotKeyGroupEnabled(uint32_t inGroup, bool inEnabled);
+  bool IsHotKeyGroupEnabled(uint32_t inGroup) const;
+  /// Removes every hot key of group inGroup.
+  void RemoveHotKeyGroup(uint32_t inGroup);
   uint32_t GetHotKeyCount() const { return static_cast<uint32_t>(mHotKeys.size()); }
+  const UIHotKey& GetHotKeyAt(uint32_t inIndex) const { return *mHotKeys[inIndex]; }
+  /// One line per hot key ("key 2 mod 224 group 0"), for the log.
+  std::vector<std::string> OutputHotKeys() const;
+  /// Once a pass: the held events of the hot keys whose key and modifiers
+  /// are down (inKeyDown answers for a key code; inModifiers the word now).
+  template <class KeyDown>
+  void UpdateHeldHotKeys(KeyDown&& inKeyDown, uint32_t inModifiers) {
+    for (const auto& theHotKey : mHotKeys) {
+      if (theHotKey->mEnabled && theHotKey->HasEvent(UIHotKey::kHeld) && inKeyDown(theHotKey->GetKey()) &&
+          theHotKey->GetModifierWord() == inModifiers) {
+        theHotKey->FirePhase(this, UIHotKey::kHeld);
+      }
+    }
+  }
   UIControl* GetControlByID(uint32_t inID) const;
   template <class T>
   T* GetControl(uint32_t inID) const {

@@ -303,6 +303,10 @@ int32_t UIManager::UpdateKeyboard() {
     if (theEvent.mKind == ISKeyboardEvent::kPressed) theForm->KeyPressed(theEvent.mKey, theEvent.mModifiers);
     if (theEvent.mKind == ISKeyboardEvent::kReleased) theForm->KeyReleased(theEvent.mKey, theEvent.mModifiers);
   }
+  if (UIForm* theForm = GetCurrentForm()) {
+    theForm->UpdateHeldHotKeys([](uint32_t inKey) { return gISKeyboard->GetKeyDown(inKey); },
+                               gISKeyboard->GetModifierState());
+  }
   return 0;
 }
 

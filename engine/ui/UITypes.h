@@ -8,6 +8,8 @@
 
 /// A key code that stands for "no key" in hot keys and modifier slots.
 inline constexpr uint32_t kuiNoKey = 0x7fff;
+/// Two presses of one hot key this close (ms) make a double press.
+inline constexpr uint32_t kuiDoublePressTime = 400;
 
 struct UIPoint {
   float mX = 0.0f;

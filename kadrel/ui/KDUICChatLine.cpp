@@ -74,9 +74,11 @@ float KDUICChatLine::GetOpacity() const {
 void KDUICChatLine::CopyData(UIDrawList& outItems) const {
   if (!GetVisible()) return;
   const float theOpacity = GetOpacity();
+  UIRectangle thePlace = mRectangle;
+  thePlace.mTop += mVerticalOffset;
   UIDrawItem theBack;
   theBack.mKind = UIDrawItem::kRectangle;
-  theBack.mRectangle = mRectangle;
+  theBack.mRectangle = thePlace;
   theBack.mColour = mBackColour;
   theBack.mColour.mAlpha *= theOpacity;
   if (theBack.mColour.mAlpha > 0.0f) outItems.push_back(theBack);
@@ -85,6 +87,6 @@ void KDUICChatLine::CopyData(UIDrawList& outItems) const {
   const std::string theText = (mName.empty() ? std::string() : ChatColourCode(mNameColour) + ChatLiteral(mName)) +
                               "/r255/g255/b255#" + mPrefix + "/fd" + UIMarkup::Escape(UIMarkup::EncodeUTF8(mMessage));
   const size_t theFirst = outItems.size();
-  UIControl::AppendText(outItems, theText, mRectangle);
+  UIControl::AppendText(outItems, theText, thePlace);
   for (size_t i = theFirst; i < outItems.size(); ++i) outItems[i].mColour.mAlpha *= theOpacity;
 }

@@ -40,6 +40,8 @@ class KDUICChatLine : public UITextLabel {
   const std::u32string& GetMessage() const { return mMessage; }
   bool GetFlag() const { return mFlag; }
   void CopyData(UIDrawList& outItems) const override;
+  /// Moves the line down by this many pixels (a dialog line stands above).
+  float mVerticalOffset = 0.0f;
 
  private:
   // Presentation state of the interface thread; never saved.

@@ -27,6 +27,7 @@
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnit.h"
+#include "kadrel/core/KDPreferences.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
@@ -158,12 +159,9 @@ KDUIFMainGame::KDUIFMainGame(UIManager* inManager, const UIFormRecord& inRecord)
     theList->SetDisplayMode(0);
     AddControl(theList);
   }
-  for (const auto& [theKey, theMode] : {std::pair{kkduiWallModeKey, kkdpmWall}, std::pair{kkduiGateModeKey, kkdpmGate},
-                                       std::pair{kkduiPatrolModeKey, kkdpmPatrol}}) {
-    UIEvent* theEvent = new KDUIEMGEnterPointerMode(theMode);
-    AddHotKey(theKey, kuiNoKey, kuiNoKey, kuiNoKey, theEvent, nullptr, nullptr, nullptr, 0);
-    theEvent->Dereference();
-  }
+  BindModeKeys();
+  SetHotKeyGroupMode(0);
+  mClockDisplay = gPreferences.GetData().mClockDisplay;
   mSelect->mDebugPlacement = [this](const GE2DPoint& inPoint) { return mDebugUnitList.PlaceAt(inPoint) == 0; };
   if (gCalamityUnitPicker == nullptr) gCalamityUnitPicker = &FormPowerTarget;
   const uint32_t theWidth = inManager != nullptr ? inManager->GetWindowWidth() : 1024;
@@ -190,6 +188,15 @@ KDUIFMainGame::~KDUIFMainGame() {
                               static_cast<KDAction*>(mBuild), static_cast<KDAction*>(mCalamity),
                               static_cast<KDAction*>(mScroll)}) {
     theAction->Dereference();
+  }
+}
+
+void KDUIFMainGame::BindModeKeys() {
+  for (const auto& [theKey, theMode] : {std::pair{kkduiWallModeKey, kkdpmWall}, std::pair{kkduiGateModeKey, kkdpmGate},
+                                       std::pair{kkduiPatrolModeKey, kkdpmPatrol}}) {
+    UIEvent* theEvent = new KDUIEMGEnterPointerMode(theMode);
+    AddHotKey(theKey, kuiNoKey, kuiNoKey, kuiNoKey, theEvent, nullptr, nullptr, nullptr, 0);
+    theEvent->Dereference();
   }
 }
 
@@ -254,6 +261,10 @@ void KDUIFMainGame::Open() {
   }
   if (GetManager() != nullptr) ComputeDisplayAreas(GetManager()->GetWindowWidth(), GetManager()->GetWindowHeight());
   if (GetManager() != nullptr && GetManager()->GetRasterizer() != nullptr) GetManager()->GetRasterizer()->CentreMousePointer();
+  BindGameHotKeys();
+  RefreshPlayerEventButtons();
+  RefreshObjectivesList();
+  if (gWorld.mCinematic != 0) EnterCinematicDisplay();
 }
 
 void KDUIFMainGame::Activate() {
@@ -286,6 +297,8 @@ void KDUIFMainGame::Deactivate() {
 }
 
 void KDUIFMainGame::Close() {
+  RemoveGameHotKeys();
+  StopScreenTexts(true);
   SetPointerMode(kkdpmNormal);
   ApplyCivilizationSkin(false);
   UnloadResourceTextures();
@@ -357,6 +370,7 @@ void KDUIFMainGame::CopyData(UIDrawList& outItems) const {
     if (mRefreshPanel) mMainGroup->RequestRefresh();
     mMainGroup->Update();
     mRefreshPanel = false;
+    RefreshStatusArea();
   }
   UIForm::CopyData(outItems);
 }

@@ -105,6 +105,8 @@ inline constexpr uint32_t kkduiHelpLineControl = 471;
 inline constexpr uint32_t kkduiUpgradeButtonControl = 472;
 /// The cancel-mode button: shown while a targeting mode waits.
 inline constexpr uint32_t kkduiCancelModeControl = 244;
+/// The prefix of the game form's named hot-key commands ("Global_Flare").
+inline constexpr const char* kkduiHotKeyPrefix = "Global";
 /// The notice list's line count (control 27).
 inline constexpr uint32_t kkduiErrorLineCount = 36;
 
@@ -242,7 +244,8 @@ class KDUIFMainGame : public UIForm {
   KDUIBUpgrade* GetUpgradeButton() const { return mUpgradeButton; }
   /// A game message joins the chat column: the sender's name in the
   /// message's colour, the text (the game's markup) and the extra text
-  /// (shown literally) for its display time.
+  /// (shown literally) for its display time; dropped when the same text
+  /// came within its repeat-suppression time.
   void AddGameMessage(const KDGameMessageRecord& inRecord);
   KDUIChatColumn& GetChatColumn();
   /// The debug output pages (made with the form).
@@ -251,6 +254,50 @@ class KDUIFMainGame : public UIForm {
   /// nobody else holds them (made with the form, let go with it).
   void RegisterOperations();
   void UnregisterOperations();
+
+  // ---- Key bindings (KDUIFMainGameHotKeys.cpp).
+  /// Binds the fixed keys and the player's named commands (a cinematic
+  /// binds Escape only); run when the form opens and on the re-bind message.
+  void BindGameHotKeys();
+  /// Removes the bindings of groups 1, 0 and 4.
+  void RemoveGameHotKeys();
+  /// Which hot-key groups answer: 0 the game (0, 2, 4), 1 the cinematic's
+  /// Escape (1, 2), 2 all; other modes leave groups 0, 1 and 4 as they are.
+  void SetHotKeyGroupMode(int32_t inMode);
+  int32_t GetHotKeyGroupMode() const { return mHotKeyGroupMode; }
+  /// The engine's listing of the bindings after the last BindGameHotKeys.
+  const std::vector<std::string>& GetHotKeyListing() const { return mHotKeyListing; }
+
+  // ---- The status area (KDUIFMainGameStatus.cpp; graphics thread).
+  void RefreshStatusArea() const;
+  void ShowGameResultNotice(bool inVictory) const;
+  void UpdateScenarioTimerLabel(int32_t& ioIndex) const;
+  /// Interface thread, UI manager and world read locks held.
+  void RefreshPlayerEventButtons();
+  void RefreshPlayerEventButton(int32_t inTechnology);
+  void RefreshObjectivesList();
+
+  // ---- Messages, dialogs and the cinematic display (KDUIFMainGameMessages.cpp).
+  void ShowDialogMessage(const KDDialogMessageRecord& inMessage);
+  void PauseScreenMedia();
+  void ResumeScreenMedia();
+  void StopScreenTexts(bool inNotify);
+  void SetMessageLineOffset(float inValue);
+  void EnterCinematicDisplay();
+  void LeaveCinematicDisplay();
+  void ResetAfterGame();
+  void RefreshMessageLabels();
+  int32_t GetNarrationSound() const { return mNarrationSound; }
+  int32_t GetNarrationSoundFile() const { return mNarrationSoundFile; }
+  uint32_t GetNarrationPosition() const { return mNarrationPosition; }
+  uint32_t GetDialogScrollTime() const { return mDialogScrollTime; }
+  bool GetDialogScrollPaused() const { return mDialogScrollPaused; }
+  bool GetCinematicDisplay() const { return mCinematicDisplay; }
+
+  /// Whether the objectives list shows (the objectives key flips it).
+  bool mObjectivesShown = true;
+  /// 1: the game clock shows (the clock key flips it; stored as "ClockDisplay").
+  int32_t mClockDisplay = 0;
 
   // ---- Way-point markers.
   void RebuildWaypointMarkers() const;
@@ -358,6 +405,22 @@ class KDUIFMainGame : public UIForm {
   std::unique_ptr<KDUICMainScreenOutput> mMainScreenOutput;
   KDUIBUpgrade* mUpgradeButton = nullptr;  ///< owned by the form's control list
   bool mChatColumnFound = false;
+  int32_t mHotKeyGroupMode = 0;
+  std::vector<std::string> mHotKeyListing;
+  void BindNamedGameHotKeys();
+  /// The wall, gate and patrol keys (group 0).
+  void BindModeKeys();
+  // The status area's and the messages' presentation state; never saved.
+  mutable int32_t mMessageLabelLineCount = -1;
+  mutable uint32_t mPausedNoticeDeadline = 0;  ///< ms of TMGetTime; 0 no result notice yet
+  std::map<std::string, uint32_t> mTimedNoticeExpiry;  ///< text → ms from which it may show again
+  int32_t mNarrationSound = -1;      ///< playing instance
+  int32_t mNarrationSoundFile = -1;  ///< loaded sound
+  uint32_t mNarrationPosition = 0;   ///< ms into the narration when paused
+  uint32_t mDialogScrollTime = 0;    ///< ms the dialog line scrolls over; 0 none
+  bool mDialogScrollPaused = false;
+  bool mCinematicDisplay = false;
+  std::vector<uint32_t> mCinematicHidden;  ///< controls the cinematic display hid
   /// What the interface thread asks of the game form, while no other
   /// screen has taken that place.
   std::unique_ptr<KDGameFormOperations> mOperations;

@@ -28,6 +28,20 @@ class KDMainGameOperations : public KDGameFormOperations {
   UIForm* GetForm() override { return &mForm; }
   void AddGameMessage(const KDGameMessageRecord& inRecord) override { mForm.AddGameMessage(inRecord); }
   void SetPointerMode(int32_t inMode) override { mForm.SetPointerMode(inMode); }
+  void AddDialogMessage(const KDDialogMessageRecord& inRecord) override { mForm.ShowDialogMessage(inRecord); }
+  void ShowHeadsUpDisplay() override { mForm.LeaveCinematicDisplay(); }
+  void HideHeadsUpDisplay() override { mForm.EnterCinematicDisplay(); }
+  void ResetAfterGame() override { mForm.ResetAfterGame(); }
+  void PauseScreenMedia() override { mForm.PauseScreenMedia(); }
+  void ResumeScreenMedia() override { mForm.ResumeScreenMedia(); }
+  void StopScreenTexts() override { mForm.StopScreenTexts(false); }
+  void BindHotKeyActions() override { mForm.BindGameHotKeys(); }
+  void RefreshPlayerEventButtons() override { mForm.RefreshPlayerEventButtons(); }
+  void UpdatePlayerEventButton(uint32_t inTechnology) override {
+    mForm.RefreshPlayerEventButton(static_cast<int32_t>(inTechnology));
+  }
+  void RefreshObjectives() override { mForm.RefreshObjectivesList(); }
+  void RefreshScores() override { mForm.RefreshMessageLabels(); }
 
  private:
   KDUIFMainGame& mForm;
@@ -76,10 +90,6 @@ KDUIChatColumn& KDUIFMainGame::GetChatColumn() {
   return mChatColumn;
 }
 
-void KDUIFMainGame::AddGameMessage(const KDGameMessageRecord& inRecord) {
-  GetChatColumn().AddMessage(UIColour{inRecord.mRed, inRecord.mGreen, inRecord.mBlue, 1.0f}, inRecord.mSender.ToUTF8(),
-                             inRecord.mText.ToUTF8(), inRecord.mExtraText.ToUTF8(), inRecord.mDisplayTime, false);
-}
 
 void KDUIFMainGame::UpdateHeadsUpControls() {
   if (KDUICUnitIconBar* theBar = GetUnitIconBar(); theBar != nullptr && theBar->IsShown()) {

@@ -22,6 +22,9 @@ bool KDInstallScenarioPresentation(KDUserInterface& inInterface) {
     theRecord.mText = inMessage.mText;
     theRecord.mSpeaker = inSpeaker;
     theRecord.mDisplayTime = inDisplayTime;
+    theRecord.mSpeakerUnit = static_cast<uint32_t>(inMessage.mSpeakerUnit);
+    theRecord.mSpeakerClass = inMessage.mSpeakerClass;
+    theRecord.mSound = inMessage.mSound.ToUTF8();
     theInterface->PostAddChatMessage(theRecord);
   };
   theHooks.mStopScreenText = [theInterface] { theInterface->PostStopGameScreenText(); };

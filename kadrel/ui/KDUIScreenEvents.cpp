@@ -1,5 +1,6 @@
 // The event factories: one table of (list, ids) → class and values, and the
 // save-and-load list that decides by the editor and in-game flags.
+#include "kadrel/ui/KDUIEGameCommands.h"
 #include "kadrel/ui/KDUIScreenEvents.h"
 
 #include <iterator>
@@ -235,6 +236,7 @@ UIEvent* SavedGameListFactory(UIForm* inForm, uint32_t inID) {
 UIEvent* GameCommandsFactory(UIForm* inForm, uint32_t inID) {
   if (inID == 27) return new KDUIELoadUnit();
   if ((inID >= 205 && inID <= 207) || inID == 209) return new KDUIEMGUnitBehavior(inID == 209 ? 5 : static_cast<int32_t>(inID) - 205);
+  if (UIEvent* const theEvent = KDCreateGameCommandEvent(inID)) return theEvent;
   if (inID >= 241) {
     if (UIEvent* const theEvent = KDCreateSmallEvent(inID)) return theEvent;
   }

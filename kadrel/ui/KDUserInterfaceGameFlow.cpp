@@ -32,6 +32,7 @@
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/preloading/KDDataPreLoading.h"
 #include "kadrel/core/KDActOnCommandLine.h"
+#include "kadrel/player/KDPlayer.h"
 #include "kadrel/ui/KDUIScenarioPresentation.h"
 #include "kadrel/ui/KDAJoinOrHostAGame.h"
 #include "kadrel/ui/KDCommunicationsLink.h"

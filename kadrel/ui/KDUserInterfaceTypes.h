@@ -115,4 +115,7 @@ struct KDDialogMessageRecord {
   UWideString mText;
   UWideString mSpeaker;
   uint32_t mDisplayTime = 0;  ///< ms
+  uint32_t mSpeakerUnit = 0;  ///< unit id; 0 none
+  int32_t mSpeakerClass = -1; ///< unit class named when the speaker is gone
+  std::string mSound;         ///< narration file; empty: none
 };
