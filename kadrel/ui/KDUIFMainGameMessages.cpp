@@ -13,6 +13,7 @@
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/ui/KDUICChatLine.h"
+#include "kadrel/ui/KDUICCommandUnits.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIGameScreenStatus.h"
 #include "kadrel/units/KDComplexUnit.h"
