@@ -53,6 +53,8 @@
 #include "kadrel/graphics/KDEffectInstance.h"
 #include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/graphics/KDGraphics.h"
+#include "kadrel/graphics/KDMusicManager.h"
+#include "kadrel/graphics/KDAmbientSoundManager.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/core/KDSplashScreen.h"
 #include "kadrel/core/KDStartupManager.h"
@@ -71,6 +73,7 @@
 #include "kadrel/scenario/KDSMStrings.h"
 #include "kadrel/units/KDUnitScript.h"
 #include "kadrel/world/KDWorld.h"
+#include "rts/graphics/RTSEnvironmentManager.h"
 #include "rts/graphics/RTSEffectInstanceManager.h"
 #include "rts/graphics/RTSEffectManager.h"
 #include "rts/sounds/RTSSoundManager.h"
@@ -450,10 +453,18 @@ void KDShutdownEffectClasses(bool) {
   if (gEffectClassManager != nullptr) gEffectClassManager->Clear();
   delete gEffectClassManager;
   gEffectClassManager = nullptr;
+  // The environments were made with the effect classes.
+  if (gEnvironmentManager != nullptr) gEnvironmentManager->ReleaseAll();
+  delete gEnvironmentManager;
+  gEnvironmentManager = nullptr;
 }
 
 void KDShutdownSounds(bool) {
   RecordCallback('E');
+  // The ambient entries give their nodes and media back while the sound
+  // manager still exists.
+  gAmbientSoundManager.SetEnabled(false, false);
+  gAmbientSoundManager.StopAll();
   delete gSoundDefinitionManager;
   gSoundDefinitionManager = nullptr;
   delete gSoundManager;
@@ -538,6 +549,8 @@ void KDShutdownGameServices(bool) {
 
 void KDShutdownWorkerObjects(bool) {
   RecordCallback('H');
+  // The music thread ends first, stopping its score.
+  gMusicManager.Destroy();
   // A running game's network thread hands every turn to the simulation's
   // queue: it ends before the simulation is taken down, or a turn arriving
   // now waits on a lock of the deleted simulation for ever.
