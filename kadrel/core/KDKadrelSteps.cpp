@@ -76,12 +76,6 @@
 
 namespace {
 
-/// Says in the log which piece of start-up this build does not have yet, so
-/// that nobody takes its absence for work done.
-void ReportNotBuilt(const char* inStep, const char* inWhat) {
-  ESDebugOut("%s: not in this build yet: %s\n", inStep, inWhat);
-}
-
 /// The function of a node whose work belongs to a part of the game this
 /// build does not have: it says so and fails.
 bool ExecuteNotBuiltNode(KDStartupNode* inNode) {

@@ -76,17 +76,17 @@ class RTSEnvironmentFiles : public ::testing::Test {
     mPath->Dereference();
     fs::remove_all(mRoot);
   }
-  void Write(const fs::path& inFile, const FSMemoryFile& inBytes) {
+  void WriteFile(const fs::path& inFile, const FSMemoryFile& inBytes) {
     std::ofstream(inFile, std::ios::binary)
         .write(reinterpret_cast<const char*>(inBytes.GetData()), inBytes.GetLength());
   }
   void Write(const std::string& inName, const FSMemoryFile& inBytes) {
-    Write(mRoot / "data" / "environments" / (inName + ".env"), inBytes);
+    WriteFile(mRoot / "data" / "environments" / (inName + ".env"), inBytes);
   }
   /// Reads inBytes as an environment file: the result and the environment.
   int Read(const FSMemoryFile& inBytes, RTSEnvironment& outEnvironment) {
     const fs::path theFile = mRoot / "read.env";
-    Write(theFile, inBytes);
+    WriteFile(theFile, inBytes);
     FSFileSpec theSpec("", mRoot.string(), "read.env");
     return outEnvironment.Load(theSpec);
   }
@@ -201,7 +201,7 @@ TEST_F(RTSEnvironmentFiles, EveryTruncationFailsAndAWrongMagicIsMalformed) {
 }
 
 TEST_F(RTSEnvironmentFiles, NamesThatLeaveTheEnvironmentsFolderFindNothing) {
-  Write(mRoot / "data" / "outside.env", FileOf(MakeChanged(0.5f), 1, 4));
+  WriteFile(mRoot / "data" / "outside.env", FileOf(MakeChanged(0.5f), 1, 4));
   Write("inside", FileOf(MakeChanged(0.5f), 1, 4));
   const std::string theFull = (mRoot / "data" / "outside").string();
   for (const std::string& theName : {std::string("../outside"), std::string("..\\outside"), theFull,
