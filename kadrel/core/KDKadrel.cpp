@@ -461,9 +461,7 @@ void KDShutdownEffectClasses(bool) {
 
 void KDShutdownSounds(bool) {
   RecordCallback('E');
-  // The ambient entries give their nodes and media back while the sound
-  // manager still exists.
-  gAmbientSoundManager.SetEnabled(false, false);
+  // The ambient nodes go while the sound manager still exists.
   gAmbientSoundManager.StopAll();
   delete gSoundDefinitionManager;
   gSoundDefinitionManager = nullptr;
@@ -512,6 +510,9 @@ void KDShutdownMessages(bool) {
 
 void KDShutdownGameData(bool) {
   RecordCallback('F');
+  // The ambient entries give their sound objects back before the tables go.
+  gAmbientSoundManager.SetEnabled(false, false);
+  gAmbientSoundManager.StopAll();
   // Units nobody gave back are named while their classes still exist.
   KDComplexUnit::ReleaseLeakedUnits();
   KDReleaseUnitScripts();

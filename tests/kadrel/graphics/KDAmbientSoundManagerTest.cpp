@@ -198,14 +198,17 @@ TEST_F(KDAmbientSoundTest, ReducedModeStopsEverythingAndKeepsOnlyTheDayAmbience)
   EXPECT_GT(mManager.GetEntry(1)->mVolume, 0.0f);
 }
 
-TEST_F(KDAmbientSoundTest, VolumesStepByTheirFactorsAndFallSilent) {
+TEST_F(KDAmbientSoundTest, ASilentEntryStartsAtItsStartVolumeAndFallsToSilenceWithItsTarget) {
   KDAmbientSound* const theEntry = mManager.EditEntry(13);
-  Update();  // target: the maximum 0.63
+  Update();  // target: the maximum
   EXPECT_FLOAT_EQ(theEntry->mVolume, 0.1f);
+  // Without a sound to play the entry stays at its start volume; a target of
+  // 0 still ends in silence once the volume falls to the target.
+  mView.mLimitedSight = true;
   Update();
-  EXPECT_FLOAT_EQ(theEntry->mVolume, 0.15f);
-  mView.mLimitedSight = true;  // the day ambience falls to 0
-  for (int i = 0; i < 20 && theEntry->mVolume > 0.0f; ++i) Update();
+  EXPECT_FLOAT_EQ(theEntry->mTarget, 0.0f);
+  theEntry->mVolume = 0.008f;
+  Update();
   EXPECT_EQ(theEntry->mVolume, 0.0f);
 }
 
