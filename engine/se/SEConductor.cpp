@@ -35,10 +35,80 @@ float SEConductor::GetVolume() const {
   return mVolume;
 }
 
-void SEConductor::SetAction(uint32_t inAction, uint32_t inMood) {
+void SEConductor::SetVolume(float inVolume, uint32_t) { SetVolume(inVolume); }
+
+void SEConductor::SetAction(uint32_t inLevel, bool, bool) {
   const std::lock_guard theGuard(mLock);
-  mAction = inAction;
+  mAction = inLevel;
+}
+
+void SEConductor::SetMood(uint32_t inMood, bool) {
+  const std::lock_guard theGuard(mLock);
   mMood = inMood;
+}
+
+uint32_t SEConductor::GetAction() const {
+  const std::lock_guard theGuard(mLock);
+  return mAction;
+}
+
+uint32_t SEConductor::GetMood() const {
+  const std::lock_guard theGuard(mLock);
+  return mMood;
+}
+
+ESResult SEConductor::SetMusicFolder(const std::string& inFolder, bool) {
+  if (inFolder.empty()) return keseInvalidName;
+  const std::lock_guard theGuard(mLock);
+  mMusicFolder = inFolder;
+  mScorePlaying = false;
+  mEnding = false;
+  return keseOK;
+}
+
+std::string SEConductor::GetMusicFolder() const {
+  const std::lock_guard theGuard(mLock);
+  return mMusicFolder;
+}
+
+bool SEConductor::GetReady() const {
+  const std::lock_guard theGuard(mLock);
+  return !mMusicFolder.empty();
+}
+
+ESResult SEConductor::Play() {
+  const std::lock_guard theGuard(mLock);
+  if (mMusicFolder.empty()) return keseNotInitialized;
+  mScorePlaying = true;
+  mEnding = false;
+  return keseOK;
+}
+
+ESResult SEConductor::Stop() {
+  const std::lock_guard theGuard(mLock);
+  mScorePlaying = false;
+  mEnding = false;
+  return keseOK;
+}
+
+bool SEConductor::GetPlaying() const {
+  const std::lock_guard theGuard(mLock);
+  return mScorePlaying;
+}
+
+ESResult SEConductor::CallScriptRoutine(const std::string& inRoutine) {
+  const std::lock_guard theGuard(mLock);
+  if (!mScorePlaying || inRoutine != "PlayEnding") return keseNotFound;
+  // Headless, the ending has played as soon as it starts.
+  mEnding = true;
+  return keseOK;
+}
+
+ESResult SEConductor::GetScriptVariable(const std::string& inName, int32_t& outValue) {
+  const std::lock_guard theGuard(mLock);
+  if (inName != "MusicOn" || mMusicFolder.empty()) return keseNotFound;
+  outValue = mScorePlaying && !mEnding ? 1 : 0;
+  return keseOK;
 }
 
 ESResult SEConductor::LoadScript(const std::string& inName, bool inPlayAtOnce) {

@@ -1,6 +1,9 @@
 // A music mixer: on/off state, channel groups, volume, the current action and
-// the music scripts it has loaded. The headless back-end counts script loads
-// by name and plays nothing; a script that is playing cannot be unloaded.
+// mood, the music scripts it has loaded and the score it plays from a music
+// folder. The headless back-end counts script loads by name, keeps what it
+// is told and plays nothing; a script that is playing cannot be unloaded.
+// Its score operations are virtual so that a recording conductor can stand
+// in for it.
 #pragma once
 
 #include <atomic>
@@ -13,14 +16,36 @@
 
 class SEConductor {
  public:
+  virtual ~SEConductor() = default;
   /// 0 off, 1 on. Setting the state it already has is accepted (keseOK).
   ESResult SetState(uint32_t inState);
   uint32_t GetState() const;
   ESResult SetChannelGroups(uint32_t inCount);
   uint32_t GetChannelGroups() const;
+  /// The volume at once.
   void SetVolume(float inVolume);
-  float GetVolume() const;
-  void SetAction(uint32_t inAction, uint32_t inMood);
+  /// The volume reached over inFadeMilliseconds (0: at once).
+  virtual void SetVolume(float inVolume, uint32_t inFadeMilliseconds);
+  virtual float GetVolume() const;
+  /// The action level of the score (0 calm .. 100 battle); inAtOnce changes
+  /// the loop now rather than at its end.
+  virtual void SetAction(uint32_t inLevel, bool inAtOnce, bool inForce);
+  virtual void SetMood(uint32_t inMood, bool inAtOnce);
+  uint32_t GetAction() const;
+  uint32_t GetMood() const;
+
+  /// The folder of the score to play next (ends with a separator).
+  virtual ESResult SetMusicFolder(const std::string& inFolder, bool inReverb);
+  std::string GetMusicFolder() const;
+  /// Whether a score is set and can play.
+  virtual bool GetReady() const;
+  virtual ESResult Play();
+  virtual ESResult Stop();
+  bool GetPlaying() const;
+  /// Runs a routine of the score: "PlayEnding" lets the score end.
+  virtual ESResult CallScriptRoutine(const std::string& inRoutine);
+  /// A variable of the score: "MusicOn" is 1 until the ending has played.
+  virtual ESResult GetScriptVariable(const std::string& inName, int32_t& outValue);
 
   /// Loads the music script inName (one more load when it is loaded
   /// already). inPlayAtOnce asks to start it once loaded. keseInvalidName
@@ -51,6 +76,9 @@ class SEConductor {
   float mVolume = 1.0f;
   uint32_t mAction = 0;
   uint32_t mMood = 0;
+  std::string mMusicFolder;
+  bool mScorePlaying = false;
+  bool mEnding = false;
   std::map<std::string, uint32_t> mScripts;  ///< script name → loads held
   std::string mPlaying;                      ///< empty: none
 };

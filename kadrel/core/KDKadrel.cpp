@@ -53,6 +53,8 @@
 #include "kadrel/graphics/KDEffectInstance.h"
 #include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/graphics/KDGraphics.h"
+#include "kadrel/graphics/KDMusicManager.h"
+#include "kadrel/graphics/KDAmbientSoundManager.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/core/KDSplashScreen.h"
 #include "kadrel/core/KDStartupManager.h"
@@ -71,6 +73,7 @@
 #include "kadrel/scenario/KDSMStrings.h"
 #include "kadrel/units/KDUnitScript.h"
 #include "kadrel/world/KDWorld.h"
+#include "rts/graphics/RTSEnvironmentManager.h"
 #include "rts/graphics/RTSEffectInstanceManager.h"
 #include "rts/graphics/RTSEffectManager.h"
 #include "rts/sounds/RTSSoundManager.h"
@@ -450,10 +453,16 @@ void KDShutdownEffectClasses(bool) {
   if (gEffectClassManager != nullptr) gEffectClassManager->Clear();
   delete gEffectClassManager;
   gEffectClassManager = nullptr;
+  // The environments were made with the effect classes.
+  if (gEnvironmentManager != nullptr) gEnvironmentManager->ReleaseAll();
+  delete gEnvironmentManager;
+  gEnvironmentManager = nullptr;
 }
 
 void KDShutdownSounds(bool) {
   RecordCallback('E');
+  // The ambient nodes go while the sound manager still exists.
+  gAmbientSoundManager.StopAll();
   delete gSoundDefinitionManager;
   gSoundDefinitionManager = nullptr;
   delete gSoundManager;
@@ -501,6 +510,9 @@ void KDShutdownMessages(bool) {
 
 void KDShutdownGameData(bool) {
   RecordCallback('F');
+  // The ambient entries give their sound objects back before the tables go.
+  gAmbientSoundManager.SetEnabled(false, false);
+  gAmbientSoundManager.StopAll();
   // Units nobody gave back are named while their classes still exist.
   KDComplexUnit::ReleaseLeakedUnits();
   KDReleaseUnitScripts();
@@ -538,6 +550,8 @@ void KDShutdownGameServices(bool) {
 
 void KDShutdownWorkerObjects(bool) {
   RecordCallback('H');
+  // The music thread ends first, stopping its score.
+  gMusicManager.Destroy();
   // A running game's network thread hands every turn to the simulation's
   // queue: it ends before the simulation is taken down, or a turn arriving
   // now waits on a lock of the deleted simulation for ever.

@@ -52,6 +52,8 @@
 #include "kadrel/graphics/KDEffectInstance.h"
 #include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/graphics/KDGraphics.h"
+#include "kadrel/graphics/KDMusicManager.h"
+#include "kadrel/graphics/KDAmbientSoundManager.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/physics/KDPForceObject.h"
 #include "kadrel/physics/KDPhysics.h"
@@ -68,16 +70,11 @@
 #include "kadrel/units/KDUnitScript.h"
 #include "rts/graphics/RTSEffectInstanceManager.h"
 #include "rts/graphics/RTSEffectManager.h"
+#include "rts/graphics/RTSEnvironmentManager.h"
 #include "rts/sounds/RTSSoundManager.h"
 #include "rts/units/RTSUnitManager.h"
 
 namespace {
-
-/// Says in the log which piece of start-up this build does not have yet, so
-/// that nobody takes its absence for work done.
-void ReportNotBuilt(const char* inStep, const char* inWhat) {
-  ESDebugOut("%s: not in this build yet: %s\n", inStep, inWhat);
-}
 
 /// The function of a node whose work belongs to a part of the game this
 /// build does not have: it says so and fails.
@@ -120,6 +117,8 @@ KDRenderSettings QueryRenderSettings() {
   theSettings.mRenderReflections = thePreferences.mRenderReflections != 0;
   theSettings.mMovieMode = thePreferences.mMovieMode != 0;
   theSettings.mMusicEnabled = thePreferences.mMusicEnabled != 0;
+  theSettings.mAmbientSounds = thePreferences.mAmbientSounds != 0;
+  theSettings.mAmbientReduced = thePreferences.mUseHighQualitySounds == 0;
   theSettings.mBrightnessFactor = thePreferences.mBrightnessFactor1;
   theSettings.mDetailReduction = thePreferences.mModelDetail;
   theSettings.mOverlaysHidden = gCinematicMode != 0;
@@ -160,6 +159,19 @@ bool ExecuteNewGfxEffectsNode(KDStartupNode* inNode) {
   if (theResult == keseOK) theResult = KDDNewGfxEffects::LoadTable(theBytes);
   if (theResult != keseOK) {
     ESDebugOut("Start-up node 38 (%s): %s\n", KDGetStartupNodeName(38), ESResultName(theResult));
+  }
+  return theResult == keseOK;
+}
+
+/// Node 27: the ambient sound table, read by the ambient sound manager.
+bool ExecuteAmbientTableNode(KDStartupNode* inNode) {
+  auto* theTableNode = dynamic_cast<KDDatabaseTableNode*>(inNode);
+  FSFileSpec* theFile = theTableNode != nullptr ? theTableNode->GetTableFile() : nullptr;
+  FSMemoryFile theBytes(1000, true, 1);
+  ESResult theResult = theFile != nullptr ? theBytes.Load(*theFile) : keseFileNotFound;
+  if (theResult == keseOK) theResult = gAmbientSoundManager.ReadTable(theBytes);
+  if (theResult != keseOK) {
+    ESDebugOut("Start-up node 27 (%s): %s\n", KDGetStartupNodeName(27), ESResultName(theResult));
   }
   return theResult == keseOK;
 }
@@ -230,6 +242,7 @@ KDStartupNodeFunction GetNodeFunction(const KDStartupNodeEntry& inEntry) {
     case 47: return ExecuteMovementModelNode;
     case 13: return ExecuteTerrainColorNode;
     case 38: return ExecuteNewGfxEffectsNode;
+    case 27: return ExecuteAmbientTableNode;
     case 21: return ExecuteCalamityNode;
     default: return KDExecuteDatabaseTableNode;
   }
@@ -288,7 +301,7 @@ const std::vector<KDStartupNodeEntry>& KDGetStartupNodeTable() {
       {35, "db\\dbterraineffects.dat", {18}, kkdStepDatabaseNodes, false, true},
       {39, "db\\dbduvozercivtable.dat", {}, kkdStepDatabaseNodes, false, true},
       {40, "db\\dbcivspecificunitdefines.dat", {22}, kkdStepDatabaseNodes, false, true},
-      {27, "db\\dbambientsounds.dat", {}, kkdStepDatabaseNodes, false, false},
+      {27, "db\\dbambientsounds.dat", {}, kkdStepDatabaseNodes, false, true},
       {43, nullptr, {3, 18, 38, 35}, kkdStepDatabaseNodes, false, false},
       {45, nullptr, {}, kkdStepDatabaseNodes, false, true},
       {46, nullptr, {6}, kkdStepDatabaseNodes, false, false},
@@ -321,7 +334,8 @@ bool KDInitSounds() {
     gConductor->SetChannelGroups(8);
     ESVerify(gConductor->SetState(thePreferences.mMusicEnabled != 0 ? 1 : 0) == keseOK);
     gConductor->SetVolume(thePreferences.mMusicVolume);
-    gConductor->SetAction(0, 0);
+    gConductor->SetAction(0, false, true);
+    gConductor->SetMood(0, false);
   }
   FSPath* thePath = new FSPath();
   const std::string theSounds = gStartupDirectory + kkdDataFolder + kkdSoundsFolder;
@@ -357,7 +371,8 @@ void KDCreateManagers() {
   gEffectClassManager = new RTSEffectManager(gDataPath);
   ESVerify(gEffectClassManager != NULL);
   ESVerify(URegisterShutdown(KDShutdownEffectClasses) == keseOK);
-  ReportNotBuilt("KDCreateManagers", "the environment manager");
+  gEnvironmentManager = new RTSEnvironmentManager(gDataPath);
+  ESVerify(gEnvironmentManager != NULL);
   KDMediaSources theSources;
   theSources.mEffectClasses = KDGetEffectClassSource();
   theSources.mSoundDefinitions = KDGetSoundDefinitionSource();
@@ -455,7 +470,15 @@ void KDCreateGameServices() {
 
 void KDCreateWorkerObjects() {
   gStartupManager.ExecuteNode(48);
-  ReportNotBuilt("KDCreateWorkerObjects", "the music thread");
+  // The music thread plays scores from the start-up folder's "Data\Music\".
+  KDMusicManager::Services theMusic = KDMusicManager::GetDefaultServices();
+  theMusic.mFolderOf = [](const KDMusicObject& inObject) {
+    return gStartupDirectory + "Data\\Music\\" + inObject.GetScriptName().ToUTF8() + "\\";
+  };
+  theMusic.mReverb = [] { return gPreferences.GetData().mReverbEnabled != 0; };
+  theMusic.mMusicVolume = [] { return gPreferences.GetData().mMusicVolume; };
+  gMusicManager.SetServices(theMusic);
+  gMusicManager.Create(gConductor, 0);
   gGraphicsThread = new KDGraphics(gRasterizer, static_cast<uint32_t>(gPreferences.GetData().mScreenID), gUIManager,
                                    0, QueryGraphicsSettings);
   ESVerify(gGraphicsThread != NULL);

@@ -5,6 +5,9 @@
 
 #include "engine/se/SESoundManager.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/graphics/KDAmbientSoundManager.h"
+#include "kadrel/graphics/KDMusicManager.h"
+#include "kadrel/core/KDPreferences.h"
 
 namespace {
 bool EndsWithNoCase(const std::string& inText, const char* inEnding) {
@@ -52,6 +55,8 @@ bool KDPlaySoundFile(const std::string& inName, uint32_t inCategory, int32_t& ou
 }
 
 void KDStopAllSounds() {
+  gMusicManager.Stop();
+  gAmbientSoundManager.SetEnabled(false, gPreferences.GetData().mUseHighQualitySounds == 0);
   if (gSoundManager == nullptr) return;
   gSoundManager->StopAllOneShotSounds();
   // Instances a caller still holds stop too; the holder keeps its reference.

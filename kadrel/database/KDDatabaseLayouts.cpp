@@ -15,6 +15,13 @@ constexpr KDFieldLayout kFields[] = {kID, kScriptName, kSecondName, kKeptValues,
 const KDTableLayout kTable{kkdttMusicObjects, "DBMusicObjects", "db\\dbmusic.dat", 208, std::span<const char* const>(kNoStrings, 0), std::span<const KDFieldLayout>(kFields), KDReadPolicy::kContinue};
 }  // namespace KDMusicLayout
 
+namespace KDAmbientSoundLayout {
+namespace {
+constexpr KDFieldLayout kFields[] = {kIndex, kSoundObject, kMaximumVolume, kStartVolume, kFadeUp, kFadeDown, kChance, kInterval};
+}  // namespace
+const KDTableLayout kTable{kkdttAmbientSounds, "DBAmbientSounds", "db\\dbambientsounds.dat", kRecordSize, std::span<const char* const>(kNoStrings, 0), std::span<const KDFieldLayout>(kFields), KDReadPolicy::kStop};
+}  // namespace KDAmbientSoundLayout
+
 namespace KDObjectLayout {
 namespace {
 constexpr KDFieldLayout kFields[] = {
@@ -495,6 +502,7 @@ const KDTableLayout* const kLayouts[] = {
     &KDCivPowerLayout::kTable,
     &KDHotKeyLayout::kTable,
     &KDMousePointerLayout::kTable,
+    &KDAmbientSoundLayout::kTable,
 };
 
 bool EqualsNoCase(std::string_view inLeft, std::string_view inRight) {

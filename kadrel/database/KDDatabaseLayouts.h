@@ -40,6 +40,7 @@ enum KDTableType : uint32_t {
   kkdttNewGfxEffects = 38,
   kkdttHotKeys = 41,
   kkdttMousePointers = 51,
+  kkdttAmbientSounds = 27,
   kkdttCivSpecificAI = 52,
 };
 
@@ -54,6 +55,19 @@ inline constexpr KDFieldLayout kAllCivilizations{"AllCivilizations", 195, kkdftB
 inline constexpr KDFieldLayout kCivilizations{"Civilizations", 196, kkdftByte, 11};
 extern const KDTableLayout kTable;
 }  // namespace KDMusicLayout
+
+namespace KDAmbientSoundLayout {
+inline constexpr uint32_t kRecordSize = 152;
+inline constexpr KDFieldLayout kIndex{"Index", 104, kkdftInt32};
+inline constexpr KDFieldLayout kSoundObject{"SoundObject", 108, kkdftInt32};
+inline constexpr KDFieldLayout kMaximumVolume{"MaximumVolume", 112, kkdftFloat};
+inline constexpr KDFieldLayout kStartVolume{"StartVolume", 116, kkdftFloat};
+inline constexpr KDFieldLayout kFadeUp{"FadeUp", 120, kkdftFloat};
+inline constexpr KDFieldLayout kFadeDown{"FadeDown", 124, kkdftFloat};
+inline constexpr KDFieldLayout kChance{"Chance", 128, kkdftFloat};
+inline constexpr KDFieldLayout kInterval{"Interval", 144, kkdftInt32};  ///< seconds
+extern const KDTableLayout kTable;
+}  // namespace KDAmbientSoundLayout
 
 namespace KDObjectLayout {
 /// The object record is kept whole; only the fields the table itself reads

@@ -11,6 +11,7 @@
 #include "engine/ge/GETexture.h"
 #include "engine/ge/GETextureManager.h"
 #include "engine/se/SEConductor.h"
+#include "rts/sounds/RTSSound.h"
 #include "engine/se/SESMInstanceNode.h"
 #include "engine/se/SESoundManager.h"
 #include "engine/tm/TMTime.h"
@@ -333,6 +334,18 @@ int32_t KDSoundObject::StartInstanceID() {
   const int32_t theID = theNode->GetPlayID();
   theNode->Dereference();
   return theID;
+}
+
+SESMInstanceNode* KDSoundObject::StartInstanceWithParameters(float inVolume, float inPan, float inFrequency,
+                                                             uint8_t inLooping) {
+  if (mSoundID < 0 || gSoundManager == nullptr) return nullptr;
+  return gSoundManager->PlayAndReturnReferencedNode(mSoundID, inVolume, inLooping, inPan, inFrequency);
+}
+
+bool KDSoundObject::IsLooping() const {
+  if (mSoundID < 0) return false;
+  if (mSoundDefinition != nullptr) return mSoundDefinition->mLooping != 0;
+  return mPlayFlag != 0;
 }
 
 SESMInstanceNode* KDSoundObject::StartInstanceAt(const GE3DPoint& inPoint) {

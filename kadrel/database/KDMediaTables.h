@@ -205,6 +205,14 @@ class KDSoundObject : public KDMedia {
   SESMInstanceNode* StartInstance();
   /// The play id of a started instance, or -1.
   int32_t StartInstanceID();
+  /// Starts the loaded sound at inVolume (not scaled by the object's own),
+  /// with a pan (−1 left .. 1 right), a frequency factor and the looping
+  /// byte; the node carries one reference for the caller (null when nothing
+  /// is loaded or nothing started).
+  SESMInstanceNode* StartInstanceWithParameters(float inVolume, float inPan, float inFrequency, uint8_t inLooping);
+  /// Whether the sound loops: its definition's flag when it has one, else
+  /// its own play flag; false while nothing is loaded.
+  bool IsLooping() const;
   /// Starts the loaded sound as heard from inPoint.
   SESMInstanceNode* StartInstanceAt(const GE3DPoint& inPoint);
   /// The volume (the object's volume × the listener's attenuation), pan and

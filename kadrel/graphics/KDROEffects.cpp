@@ -22,7 +22,7 @@ void KDROEffects::Render() {
   GERasterizer& r = *theRasterizer;
   const uint32_t theScreen = GetScreen();
   r.SetBlendFactors(kgeBlendOne, kgeBlendOne, theScreen);
-  RTSGetCurrentEnvironment().ApplyFullAmbient(r, theScreen);
+  RTSGetCurrentEnvironment().ApplyNeutralAmbient(r, theScreen);
   r.SetBrightnessFactor(1.0f, theScreen);
   const bool theStencil = r.HasStencilBuffer(theScreen);
   GEStencilState theRings{true, kRingBit, kRingBit, kRingBit, kgeCompareGreater,

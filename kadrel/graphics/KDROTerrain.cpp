@@ -15,7 +15,10 @@
 #include "kadrel/graphics/KDRenderSettings.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/world/KDWorld.h"
+#include "engine/ge/GEModelManager.h"
+#include "engine/ge/GETextureManager.h"
 #include "rts/graphics/RTSEnvironment.h"
+#include "rts/graphics/RTSEnvironmentManager.h"
 #include "rts/graphics/RTSPrepareSteps.h"
 #include "rts/graphics/RTSTechniques.h"
 
@@ -38,9 +41,26 @@ uint32_t FrameStartTime() { return gGraphicsThread != nullptr ? gGraphicsThread-
 }  // namespace
 
 void KDROTerrain::Prepare() {
+  BlendEnvironments();
   UpdateView(FrameStartTime());
   mLastPrepareTime = FrameStartTime();
   mPrepared = true;
+}
+
+void KDROTerrain::BlendEnvironments() {
+  if (gEnvironmentManager == nullptr) return;
+  const auto* const theMap = dynamic_cast<const KDMap*>(gWorld.mMap);
+  if (theMap == nullptr) return;
+  GERasterizer* const theRasterizer = GetRasterizer();
+  const uint32_t theScreen = GetScreen();
+  for (uint32_t theSlot = 1; theSlot <= 2; ++theSlot) {
+    gEnvironmentManager->SetEnvironment(theSlot, theMap->mEnvironmentNames[theSlot - 1], theRasterizer, gModelManager,
+                                        gTextureManager, theScreen);
+  }
+  gEnvironmentManager->SetBlendFactor(theMap->mEnvironmentBlend);
+  RTSEnvironment& theWorking = gEnvironmentManager->GetWorkingEnvironment();
+  theWorking.mViewDistance = GetSceneViewport().GetRearClippingDistance();
+  if (gEnvironmentManager->Blend()) theWorking.LoadResources(theRasterizer, gModelManager, gTextureManager, theScreen);
 }
 
 void KDROTerrain::Render() {
@@ -60,7 +80,7 @@ void KDROTerrain::Render() {
     DrawEngine(r, theScreen, kgeWaterCausticTechnique);
   }
   r.SetBlendFactors(kgeBlendOne, kgeBlendOne, theScreen);
-  RTSGetCurrentEnvironment().ApplyFullAmbient(r, theScreen);
+  RTSGetCurrentEnvironment().ApplyNeutralAmbient(r, theScreen);
   r.SetBrightnessFactor(1.0f, theScreen);
   if (gFXManager != nullptr) gFXManager->DrawLayer(&r, GETransformation{}, 0, theScreen);
   r.SetBrightnessFactor(KDGetRenderSettings().mBrightnessFactor, theScreen);

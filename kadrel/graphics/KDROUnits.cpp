@@ -224,7 +224,7 @@ void KDROUnits::Render() {
   DrawDepthSortedUnits();
   if (theMarking) {
     r.SetStencil(Stencil(0, 127, 127, kgeCompareLessEqual, kgeStencilKeep, kgeStencilKeep, kgeStencilKeep), theScreen);
-    RTSGetCurrentEnvironment().ApplyFullAmbient(r, theScreen);
+    RTSGetCurrentEnvironment().ApplyNeutralAmbient(r, theScreen);
     r.SetBrightnessFactor(1.0f, theScreen);
     r.SetBlendFactors(kgeBlendSourceAlpha, kgeBlendInverseSourceAlpha, theScreen);
     r.SetFogAttributes(GEFogAttributes{}, theScreen);

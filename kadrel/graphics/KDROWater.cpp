@@ -40,7 +40,7 @@ void KDROWater::Render() {
   const KDRenderSettings theSettings = KDGetRenderSettings();
   const bool theReflections = r.HasStencilBuffer(theScreen) && theSettings.mRenderReflections;
   r.SetBlendFactors(kgeBlendOne, kgeBlendOne, theScreen);
-  RTSGetCurrentEnvironment().ApplyFullAmbient(r, theScreen);
+  RTSGetCurrentEnvironment().ApplyNeutralAmbient(r, theScreen);
   r.SetBrightnessFactor(1.0f, theScreen);
   if (gFXManager != nullptr) {
     gFXManager->DrawLayer(&r, GETransformation{}, 6, theScreen);

@@ -61,6 +61,9 @@ class KDROTerrain : public KDRenderObject {
                                       const KDMap* inMap);
 
  private:
+  /// Puts the map's two environments into the manager's slots and blends
+  /// them into the working environment, reloading its media when told.
+  void BlendEnvironments();
   int32_t mLabelMode = 0;
   uint32_t mLastPrepareTime = 0;
   bool mPrepared = false;

@@ -11,6 +11,7 @@
 #include "engine/tm/TMTime.h"
 #include "engine/ui/UIManager.h"
 #include "engine/um/UMFastMath.h"
+#include "kadrel/graphics/KDAmbientSoundManager.h"
 #include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/graphics/KDMusicManager.h"
 #include "kadrel/graphics/KDRenderObject.h"
@@ -378,10 +379,16 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
     std::vector<uint32_t>& theSeenImages = sSeenImages;
     theSeen.clear();
     theSeenImages.clear();
+    // Every tenth frame the ambient sound counts what this frame shows.
+    const bool theAmbientDue = gAmbientSoundManager.IsUpdateDue();
+    KDAmbientWorldAnalyzer& theAnalyzer = gAmbientSoundManager.GetAnalyzer();
+    uint32_t theVisibleTiles = 0, theWaterTiles = 0;
     for (const GEVisibleRow& theRow : sVisibleTerrain->GetVisibleRows()) {
       for (int32_t x = theRow.mFirst; x <= theRow.mLast; ++x) {
         const KDTile* const theTile = inMap->GetKDTile(x, theRow.mRow);
         if (theTile == nullptr) continue;
+        theVisibleTiles += 1;
+        if (theTile->GetTerrainType() == kRTSTerrainWater) theWaterTiles += 1;
         // Without a local player (a watcher's view) everything counts as seen.
         const uint32_t theVisibility =
             theLocal >= 0 ? theTile->GetPlayerValue(static_cast<uint32_t>(theLocal)) + theSeesAllBonus : 2u;
@@ -414,6 +421,13 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
           if (theNode->mUnit == nullptr) continue;
           const KDUnit& theUnit = *static_cast<const KDUnit*>(theNode->mUnit);
           if (ClassifyUnit(theUnit, theVisibility, theSeen) != kDraw) continue;
+          if (theAmbientDue) {
+            if (IsTree(theUnit)) {
+              theAnalyzer.CountTree(-1);
+            } else {
+              theAnalyzer.CountUnit(KDAmbientWorldAnalyzer::FactsOf(theUnit));
+            }
+          }
           if (IsTree(theUnit)) {
             KDROTree& theRecord = sTreeRecords[sTreeRecordCount++];
             theRecord.mCopyNode = TakeCopyNode(theUnit, true);
@@ -434,6 +448,15 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
           }
         }
       }
+    }
+    if (theAmbientDue) {
+      KDAmbientSoundManager::View theView;
+      theView.mTimeOfDay = gWorld.mTimeOfDay;
+      theView.mLimitedSight = gWorld.mNightFallRadius != 0.0f;
+      theView.mVisibleTiles = theVisibleTiles;
+      theView.mVisibleFraction =
+          theVisibleTiles == 0 ? 0.0f : static_cast<float>(theWaterTiles) / static_cast<float>(theVisibleTiles);
+      gAmbientSoundManager.Update(theView, TMGetTime());
     }
   }
   sUnitsPrepared = true;

@@ -11,6 +11,10 @@ struct KDRenderSettings {
   bool mRenderReflections = false;
   bool mMovieMode = false;
   bool mMusicEnabled = false;
+  /// "Ambient Sounds", and ambient sound reduced to the day ambience when
+  /// "Use High Quality Sounds" is off.
+  bool mAmbientSounds = false;
+  bool mAmbientReduced = false;
   bool mShowBuildingPreviews = true;
   /// Fog of war is switched off: every tile is walked and seen.
   bool mFogOfWarOff = false;

@@ -3,6 +3,7 @@
 // checksum window, the out-of-sync dump and the map's saved body.
 #pragma once
 
+#include <string>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -61,6 +62,12 @@ class KDMap : public RTSMap, public FSPersistent {
   ESResult SetPlayerSlots(uint32_t inCount);
 
   void SetTextureSetName(const UWideString& inName);
+  /// The map's two environments (names in the data's environments folder)
+  /// and how far its look goes from the first toward the second, 0 to 1.
+  /// Not in the map's saved form yet: a random map names its first from its
+  /// environment attribute, and a loaded map keeps the defaults.
+  std::string mEnvironmentNames[2];
+  float mEnvironmentBlend = 0.0f;
   const UWideString& GetTextureSetName() const { return mTextureSetName; }
   const UWideString& GetNightTextureSetName() const { return mNightTextureSetName; }
   void SetDefaultTerrain(int32_t inIndex);

@@ -34,6 +34,7 @@
 #include "kadrel/persistent/KDSaveLoad.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDScenarioManager.h"
+#include "kadrel/world/KDEnvironmentManager.h"
 
 UWideString gLoadSaveErrorMessage;
 UWideString gLastLoadedGameName;
@@ -82,6 +83,21 @@ FSPersistent* SaveScenarioManager() {
   return theCopy.release();
 }
 
+/// The weather section: a copy taken at save time, like the scenario's; a
+/// game without weather state writes none (the section is optional).
+FSPersistent* SaveWeather() {
+  KDEnvironmentManager* const theLive = KDGetWeather();
+  if (theLive == nullptr) return nullptr;
+  FSMemoryFile theFile;
+  if (theLive->Persist(kkdsgMajorVersion, kkdsgMinorVersion, theFile) != keseOK) return nullptr;
+  auto theCopy = std::make_unique<KDEnvironmentManager>();
+  if (theFile.SetPosition(0) != keseOK ||
+      theCopy->Restore(kkdsgMajorVersion, kkdsgMinorVersion, theFile) != keseOK) {
+    return nullptr;
+  }
+  return theCopy.release();
+}
+
 std::mutex sSourcesLock;
 std::array<KDSaveSectionSource, kkdcidZones + 1> sSources = [] {
   std::array<KDSaveSectionSource, kkdcidZones + 1> theSources{};
@@ -95,6 +111,7 @@ std::array<KDSaveSectionSource, kkdcidZones + 1> sSources = [] {
   theSources[kkdcidCalamityList] = &SaveCalamities;
   theSources[kkdcidScenarioManager] = &SaveScenarioManager;
   theSources[kkdcidEffects] = &SaveEffects;
+  theSources[kkdcidEnvironment] = &SaveWeather;
   return theSources;
 }();
 

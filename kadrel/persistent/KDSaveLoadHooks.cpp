@@ -21,6 +21,7 @@
 #include "kadrel/persistent/KDSaveGameCheck.h"
 #include "kadrel/persistent/KDSaveLoad.h"
 #include "kadrel/scenario/KDScenarioManager.h"
+#include "kadrel/world/KDEnvironmentManager.h"
 
 FSPersistent* KDMakeHelperPrototype(uint32_t inSectionID) {
   switch (inSectionID) {
@@ -38,6 +39,8 @@ FSPersistent* KDMakeHelperPrototype(uint32_t inSectionID) {
       return new KDScenarioManager();
     case kkdcidEffects:
       return new KDEffectManager();
+    case kkdcidEnvironment:
+      return new KDEnvironmentManager();
     default:
       return nullptr;
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "kadrel/world/KDEnvironmentManager.h"
 #include "kadrel/scenario/KDSMAnimationManager.h"
 #include "engine/tm/TMTime.h"
 #include "kadrel/ai/KDArtificialIntelligence.h"
@@ -241,6 +242,7 @@ void KDPhysics::UpdateEnvironment() {
   }
   if (RTSWindSystem* theWind = gWorld.GetWindSystem(); theWind != nullptr)
     theWind->Update(mTickGameMilliseconds * 0.001f);
+  if (KDEnvironmentManager* const theWeather = KDGetWeather(); theWeather != nullptr) theWeather->Update(mGameTimeWhole);
 }
 
 void KDPhysics::CheckShiftMode() {

@@ -68,9 +68,11 @@ void KDUIScenarioEffectPosts::PostFadeOut(uint32_t inMilliseconds) {
 
 // The music manager keeps only the action level until its thread plays
 // music by number and mood.
-void KDUIScenarioEffectPosts::PlayMusic(int32_t) {}
-void KDUIScenarioEffectPosts::StopMusic() {}
-void KDUIScenarioEffectPosts::SetMusicMood(int32_t) {}
+void KDUIScenarioEffectPosts::PlayMusic(int32_t inNumber) { gMusicManager.SwitchScore(inNumber); }
+void KDUIScenarioEffectPosts::StopMusic() { gMusicManager.Stop(); }
+void KDUIScenarioEffectPosts::SetMusicMood(int32_t inMood) {
+  gMusicManager.SetMood(static_cast<uint32_t>(std::max(inMood, 0)));
+}
 
 void KDUIScenarioEffectPosts::SetMusicAction(int32_t inLevel) {
   gMusicManager.SetAction(static_cast<uint32_t>(std::max(inLevel, 0)));

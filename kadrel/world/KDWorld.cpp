@@ -1,6 +1,7 @@
 // The world's lifecycle, players and their leaving, slot assignment,
 // limits and population bonuses, time of day and the local player's music.
 #include "kadrel/scenario/KDScenarioManager.h"
+#include "kadrel/world/KDEnvironmentManager.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/graphics/KDMiniMap.h"
@@ -73,6 +74,12 @@ KDWorld::KDWorld() : mContagionManager(std::make_unique<KDContagionManager>()) {
 KDWorld::~KDWorld() {
   KDMusicTable::SetLocalPlayerQuery(nullptr);
   mContagionManager->Clear();
+  // The weather goes with its game, switched off first so that its effects'
+  // media are given back.
+  if (KDEnvironmentManager* const theWeather = KDGetWeather(); theWeather != nullptr) {
+    theWeather->SetWeatherEnabled(false);
+  }
+  mPerGameObjects[kkdpgEnvironmentManager].reset();
   ReleaseActiveUnits();
 }
 

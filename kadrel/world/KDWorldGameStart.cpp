@@ -31,15 +31,21 @@
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/world/KDEnvironmentManager.h"
 #include "kadrel/world/KDGameStateContents.h"
 #include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/graphics/KDMusicManager.h"
+#include "kadrel/graphics/KDAmbientSoundManager.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/graphics/KDRenderSettings.h"
 #include "rts/physics/RTSWindSystem.h"
+#include "rts/graphics/RTSEnvironmentManager.h"
+#include "engine/ge/GEModelManager.h"
+#include "engine/se/SEConductor.h"
+#include "engine/ge/GETextureManager.h"
 
 namespace {
 inline constexpr uint32_t kkdAllSlots = 17;
@@ -244,7 +250,22 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
     theScenario->ReplayAppliedEffects();
     if (gCinematicScenario != 0) theScenario->StartCinematic();
   }
-  mPerGameObjects[kkdpgEnvironmentManager].reset(ioState.mEnvironmentManager);
+  // A new game makes its weather state here; a saved one brings its own.
+  mPerGameObjects[kkdpgEnvironmentManager].reset(ioState.mEnvironmentManager != nullptr ? ioState.mEnvironmentManager
+                                                                                       : new KDEnvironmentManager());
+  ioState.mEnvironmentManager = nullptr;
+  // The map's two environments give the game its light and fog.
+  if (const auto* const theMap = dynamic_cast<const KDMap*>(mMap); theMap != nullptr && gEnvironmentManager != nullptr) {
+    for (uint32_t theSlot = 1; theSlot <= 2; ++theSlot) {
+      gEnvironmentManager->SetEnvironment(theSlot, theMap->mEnvironmentNames[theSlot - 1], nullptr, gModelManager,
+                                          gTextureManager, 0);
+    }
+    gEnvironmentManager->SetBlendFactor(theMap->mEnvironmentBlend);
+  }
+  // The switch is not saved: every game, new or loaded, sets it afresh.
+  if (KDEnvironmentManager* const theWeather = KDGetWeather(); theWeather != nullptr) {
+    theWeather->SetWeatherEnabled(!mEditorGame);
+  }
   mDiplomacyLocked = theOptions.mLockTeams != 0;
   mCheatsAllowed = theOptions.mCheatCodes != 0;
   PlaceCameraAtStart(ioState.mCameraPosition, theCentreOnMap, theCentreOnTown);
@@ -280,7 +301,15 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   mPerGameObjects[kkdpgCalamityHelper].reset(ioState.mCalamityHelper);
   // The music starts calm and the graphics thread makes its scene anew for
   // this game; ambient sound starts here once it is built.
-  if (!mEditorGame) gMusicManager.SetAction(0);
+  if (!mEditorGame) {
+    gMusicManager.SetAction(0);
+    gMusicManager.SetMood(0);
+    // Music switched off in the settings stays off.
+    if (gConductor == nullptr || gConductor->GetState() != 0) gMusicManager.Start();
+    const KDRenderSettings theSound = KDGetRenderSettings();
+    gAmbientSoundManager.SetEnabled(theSound.mAmbientSounds, theSound.mAmbientReduced);
+    gAmbientSoundManager.Resume();
+  }
   if (gGraphicsThread != nullptr) {
     gGraphicsThread->PostReleaseGameScene();
     gGraphicsThread->PostCreateGameScene();

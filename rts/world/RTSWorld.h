@@ -82,6 +82,9 @@ class RTSWorld {
   TSReadWriteLock* mLock = nullptr;                 ///< the world lock
   RTSMap* mMap = nullptr;                           ///< owned
   float mGameSpeed = 1.0f;
+  /// Scales the weather's update interval; scenario effects and game options
+  /// change it.
+  float mPaceFactor = 1.0f;
   float mViewYaw = 0.0f;    ///< radians
   float mViewPitch = 0.0f;  ///< radians
   uint32_t mNumberOfPlayers = 0;  ///< slots in use, nature included

@@ -24,6 +24,8 @@
 #include "kadrel/database/KDTerrainColorTable.h"
 #include "kadrel/tech_tree/KDTechTableText.h"
 #include "rts/graphics/RTSEffectLayout.h"
+#include "rts/graphics/RTSEnvironment.h"
+#include "rts/graphics/RTSEnvironmentText.h"
 #include "rts/sounds/RTSSound.h"
 #include "rts/sounds/RTSSoundText.h"
 
@@ -338,6 +340,29 @@ int GenerateSamples(const fs::path& inSource, const fs::path& inFolder) {
   return 0;
 }
 
+// An environment's text becomes "data\environments\<name>.env", written by
+// the environment's own writer.
+int CompileEnvironment(const fs::path& inSource, const fs::path& inTarget) {
+  std::string theText, theError;
+  if (!ReadWholeFile(inSource, theText)) {
+    std::cerr << inSource.string() << ": cannot read\n";
+    return 1;
+  }
+  auto* theEnvironment = new RTSEnvironment();
+  FSMemoryFile theFile;
+  ESResult theResult = RTSEnvironmentFromText(theText, *theEnvironment, theError);
+  if (theResult == keseOK) theResult = theFile.Write(RTSEnvironment::kMagic);
+  if (theResult == keseOK) theResult = theFile.Write(uint32_t{1});
+  if (theResult == keseOK) theResult = theFile.Write(uint32_t{4});
+  if (theResult == keseOK) theResult = static_cast<ESResult>(theEnvironment->WriteSettings(theFile, 1, 4));
+  theEnvironment->Dereference();
+  if (theResult != keseOK) {
+    std::cerr << inSource.string() << ": " << (theError.empty() ? "cannot encode" : theError) << "\n";
+    return 1;
+  }
+  return WriteTable(inTarget, theFile);
+}
+
 // Effects go to "data\effects\", sound definitions and their samples to
 // "data\sounds\" (the sound search path finds the samples there too).
 int CompileDefinitions(const fs::path& inData, const fs::path& inGame) {
@@ -360,6 +385,14 @@ int CompileDefinitions(const fs::path& inData, const fs::path& inGame) {
       }
       const fs::path theTarget = inGame / "data" / "sounds" / (theEntry.path().stem().string() + ".sdf");
       theFailures += CompileSound(theEntry.path(), theTarget);
+    }
+  }
+  const fs::path theEnvironments = inData / "environments";
+  if (fs::is_directory(theEnvironments)) {
+    for (const auto& theEntry : fs::directory_iterator(theEnvironments)) {
+      if (theEntry.path().extension() != ".txt") continue;
+      const fs::path theTarget = inGame / "data" / "environments" / (theEntry.path().stem().string() + ".env");
+      theFailures += CompileEnvironment(theEntry.path(), theTarget);
     }
   }
   return theFailures;

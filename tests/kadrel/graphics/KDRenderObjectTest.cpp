@@ -33,14 +33,14 @@
 
 namespace {
 
-KDRenderSettings sSettings;
-KDRenderSettings QueryRenderTestSettings() { return sSettings; }
+KDRenderSettings sRenderTestSettings;
+KDRenderSettings QueryRenderTestSettings() { return sRenderTestSettings; }
 
 /// The render data with settings of the test's choosing; the scene made.
 class KDRenderData : public ::testing::Test {
  protected:
   void SetUp() override {
-    sSettings = KDRenderSettings{};
+    sRenderTestSettings = KDRenderSettings{};
     KDSetRenderSettingsQuery(QueryRenderTestSettings);
     KDRenderObject::CreateScene();
   }
@@ -182,11 +182,11 @@ TEST_F(KDRenderData, AFadeOutHalfwayHoldsWhilePaused) {
   KDRenderObject::StartFrame();
   KDRenderObject::UpdateView(10500);
   EXPECT_FLOAT_EQ(KDRenderObject::GetSceneFade(), 0.5f);
-  sSettings.mGamePaused = true;
+  sRenderTestSettings.mGamePaused = true;
   KDRenderObject::StartFrame();
   KDRenderObject::UpdateView(10900);
   EXPECT_FLOAT_EQ(KDRenderObject::GetSceneFade(), 0.5f);
-  sSettings.mGamePaused = false;
+  sRenderTestSettings.mGamePaused = false;
   KDRenderObject::StartFrame();
   KDRenderObject::UpdateView(11000);
   EXPECT_NEAR(KDRenderObject::GetSceneFade(), 0.4f, 1e-6f);
@@ -392,7 +392,7 @@ TEST_F(KDRenderFrame, UnexploredTilesAreWalkedOnlyWithoutFogOfWar) {
   Place(mUnitClass.get(), 5, 5);
   Frame(1000);
   EXPECT_EQ(KDRenderObject::GetUnitRecordCount(), 0u);
-  sSettings.mFogOfWarOff = true;
+  sRenderTestSettings.mFogOfWarOff = true;
   Frame(1016);
   EXPECT_EQ(KDRenderObject::GetUnitRecordCount(), 1u);
 }
@@ -445,7 +445,7 @@ TEST_F(KDRenderFrame, ClassificationCodes) {
   EXPECT_EQ(KDRenderObject::ClassifyUnit(*theWide, 2, theSeen), 0u);
   EXPECT_EQ(KDRenderObject::ClassifyUnit(*theWide, 3, theSeen), 128u);
   // Without fog of war the explored tile is drawn too.
-  sSettings.mFogOfWarOff = true;
+  sRenderTestSettings.mFogOfWarOff = true;
   EXPECT_EQ(KDRenderObject::ClassifyUnit(*theSmall, 1, theSeen), 0u);
 }
 
@@ -459,7 +459,7 @@ struct ShadowCase {
 class KDShadowMode : public KDRenderData, public ::testing::WithParamInterface<ShadowCase> {};
 
 TEST_P(KDShadowMode, FollowsTheStoredQuality) {
-  sSettings.mShadowQuality = GetParam().mQuality;
+  sRenderTestSettings.mShadowQuality = GetParam().mQuality;
   GETexture theTexture(UWideString("shadow"), GETextureDescription{}, {});
   KDROUnit theRecord;
   theRecord.mLook.mVolumetricShadows = GetParam().mVolumetric;

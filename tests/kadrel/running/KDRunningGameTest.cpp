@@ -41,6 +41,7 @@
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/world/KDEnvironmentManager.h"
 #include "kadrel/world/KDWorld.h"
 #include "engine/ne/NEMessage.h"
 #include "tests/kadrel/core/KDEntryTestSupport.h"
@@ -90,7 +91,20 @@ struct KDGameRecord {
   int32_t mUnitsInsideBlocker = -1;  ///< player 1's units on its tile, most of any turn
   uint8_t mLocalSelectionNumber = 0;
   uint8_t mRecordedSelectionNumber = 0;  ///< of the host's own player
+  // The weather state at the end.
+  bool mWeatherOn = false;
+  float mWeather = -1.0f;
+  uint32_t mWeatherNextUpdate = 0;
 };
+
+/// The world's weather state into ioRecord (under the world lock).
+void RecordWeather(KDGameRecord& ioRecord) {
+  if (const KDEnvironmentManager* const theWeather = KDGetWeather(); theWeather != nullptr) {
+    ioRecord.mWeatherOn = theWeather->GetWeatherEnabled();
+    ioRecord.mWeather = theWeather->GetWeather();
+    ioRecord.mWeatherNextUpdate = theWeather->GetNextUpdateTime();
+  }
+}
 
 std::mutex sLock;
 std::vector<uint32_t> sChecksums;  ///< guarded by sLock; filled on the simulation thread
@@ -254,6 +268,7 @@ KDGameRecord PlayGame(uint32_t inPersons = 3, bool inSave = false) {
     theRecord.mRemovedUnitGone = sRemovedID != 0 && thePlayer->FindUnitByID(sRemovedID) == nullptr;
   }
   theRecord.mUnitsInsideBlocker = sMostUnitsInsideBlocker;
+  RecordWeather(theRecord);
   if (KDPlayer* theNature = gWorld.GetKDPlayer(0); theNature != nullptr) {
     for (RTSUnit* theUnit = theNature->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
       const KDUnit* const theBuilding = static_cast<KDUnit*>(theUnit);
@@ -373,6 +388,7 @@ KDGameRecord LoadAndRunOn(const KDGameRecord& inSaving) {
   if (const KDPlayer* thePlayer = gWorld.GetKDPlayer(2); thePlayer != nullptr) {
     theRecord.mUnitsOfPlayerTwo = thePlayer->GetUnitCount();
   }
+  RecordWeather(theRecord);
   theLock->ReadUnlock();
   gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
   return theRecord;
@@ -410,6 +426,13 @@ TEST_F(KDRunningGameTest, AGameSavedInPlayAndLoadedRunsOnToTheSameStates) {
   EXPECT_EQ(theLoaded.mUnitsOfPlayerTwo, kUnitsPerPlayer - 1);
   EXPECT_EQ(theLoaded.mUnitsOfPlayerTwo, theSaving.mUnitsOfPlayerTwo);
   EXPECT_EQ(theLoaded.mTicks, theSaving.mTicks);
+  // The weather came back with the game and went on alike: switched on, it
+  // drew from the synchronized generator at the same ticks.
+  EXPECT_TRUE(theSaving.mWeatherOn);
+  EXPECT_TRUE(theLoaded.mWeatherOn);
+  EXPECT_GT(theSaving.mWeatherNextUpdate, 0u);
+  EXPECT_EQ(theLoaded.mWeatherNextUpdate, theSaving.mWeatherNextUpdate);
+  EXPECT_EQ(theLoaded.mWeather, theSaving.mWeather);
 }
 
 }  // namespace
