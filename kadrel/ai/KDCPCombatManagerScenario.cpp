@@ -18,26 +18,26 @@
 namespace {
 
 /// Task kinds of the land list.
-constexpr int32_t kHoldLocation = 1;
-constexpr int32_t kAttackLocation = 2;
-constexpr int32_t kAttackUnit = 7;
-constexpr int32_t kDefendUnit = 11;
+constexpr int32_t kCsHoldLocation = 1;
+constexpr int32_t kCsAttackLocation = 2;
+constexpr int32_t kCsAttackUnit = 7;
+constexpr int32_t kCsDefendUnit = 11;
 
-KDComplexUnit* ScenarioTargetUnit(int32_t inUnit) {
+KDComplexUnit* CsScenarioTargetUnit(int32_t inUnit) {
   if (inUnit < 0) return nullptr;
   auto* const theUnit = static_cast<KDUnit*>(gWorld.FindUnit(static_cast<uint32_t>(inUnit)));
   return theUnit != nullptr && theUnit->mHitPoints > 0 ? theUnit->mComplexUnit : nullptr;
 }
 
 /// A scenario task: the area by id, the unit's tile when there is one.
-KDCPAGTask ScenarioTask(int32_t inUnit, int32_t inArea, int32_t inKind, int32_t inPriority) {
+KDCPAGTask CsScenarioTask(int32_t inUnit, int32_t inArea, int32_t inKind, int32_t inPriority) {
   KDCPAGTask theTask;
   theTask.mKind = inKind;
   theTask.mPriority = inPriority;
   theTask.mValid = 1;
   theTask.mLocation.mAreaID = inArea;
   theTask.mLocation.mAreaType = inArea != 0 ? KDCPILocation::kRectangle : KDCPILocation::kNone;
-  if (KDComplexUnit* const theUnit = ScenarioTargetUnit(inUnit)) {
+  if (KDComplexUnit* const theUnit = CsScenarioTargetUnit(inUnit)) {
     theTask.SetTargetUnit(theUnit);
     theTask.mLocation.mPoint = U2DPoint{theUnit->mTileX, theUnit->mTileY};
     theTask.mTargetPlayer = theUnit->GetOwner();
@@ -49,28 +49,28 @@ KDCPAGTask ScenarioTask(int32_t inUnit, int32_t inArea, int32_t inKind, int32_t 
 
 bool KDCPCombatManager::CanTakeTarget(int32_t inArea, int32_t inUnit, bool inAttack) const {
   // An attack needs something to strike; a defence may hold an area alone.
-  if (ScenarioTargetUnit(inUnit) != nullptr) return true;
+  if (CsScenarioTargetUnit(inUnit) != nullptr) return true;
   return inArea > 0 && (!inAttack || mAttackCommander != nullptr);
 }
 
 void KDCPCombatManager::SetAttackTarget(int32_t inUnit, int32_t inArea) {
-  mLandTasks.push_back(ScenarioTask(inUnit, inArea, inUnit >= 0 ? kAttackUnit : kAttackLocation, 1));
+  mLandTasks.push_back(CsScenarioTask(inUnit, inArea, inUnit >= 0 ? kCsAttackUnit : kCsAttackLocation, 1));
 }
 
 void KDCPCombatManager::SetDefenseTarget(int32_t inUnit, int32_t inArea) {
-  mLandTasks.push_back(ScenarioTask(inUnit, inArea, inUnit >= 0 ? kDefendUnit : kHoldLocation, 1));
+  mLandTasks.push_back(CsScenarioTask(inUnit, inArea, inUnit >= 0 ? kCsDefendUnit : kCsHoldLocation, 1));
 }
 
 void KDCPCombatManager::SetTargetArea(int32_t inArea, int32_t inKind) {
-  mLandTasks.push_back(ScenarioTask(-1, inArea, inKind == 0 ? kHoldLocation : kAttackLocation, 0));
+  mLandTasks.push_back(CsScenarioTask(-1, inArea, inKind == 0 ? kCsHoldLocation : kCsAttackLocation, 0));
 }
 
 void KDCPCombatManager::SetAttackUnit(int32_t inUnit, int32_t inPriority) {
-  mLandTasks.push_back(ScenarioTask(inUnit, 0, kAttackUnit, inPriority));
+  mLandTasks.push_back(CsScenarioTask(inUnit, 0, kCsAttackUnit, inPriority));
 }
 
 void KDCPCombatManager::SetDefendUnit(int32_t inUnit, int32_t inPriority) {
-  mLandTasks.push_back(ScenarioTask(inUnit, 0, kDefendUnit, inPriority));
+  mLandTasks.push_back(CsScenarioTask(inUnit, 0, kCsDefendUnit, inPriority));
 }
 
 bool KDCPCombatManager::CanFormAttackGroup(const KDCPILocation&, const std::vector<KDCPUnitRequirement>& inRequirements,

@@ -11,12 +11,12 @@
 namespace {
 
 /// Group kind → behaviour-table row.
-constexpr std::pair<int32_t, int32_t> kKindRows[] = {{6, 30},  {7, 32},  {11, 33}, {8, 34},  {12, 36},
+constexpr std::pair<int32_t, int32_t> kCsKindRows[] = {{6, 30},  {7, 32},  {11, 33}, {8, 34},  {12, 36},
                                                       {38, 37}, {10, 39}, {20, 40}, {21, 41}, {37, 42},
                                                       {16, 95}, {9, 108}, {33, 134}};
 
-int32_t RowOfKind(int32_t inKind) {
-  for (const auto& [theKind, theRow] : kKindRows) {
+int32_t CsRowOfKind(int32_t inKind) {
+  for (const auto& [theKind, theRow] : kCsKindRows) {
     if (theKind == inKind) return theRow;
   }
   return -1;
@@ -24,7 +24,7 @@ int32_t RowOfKind(int32_t inKind) {
 
 /// The whole-number field of the row: the first slot, or the last one
 /// after it.
-int32_t KDComputerPlayer::* FieldOfRow(int32_t inRow, bool inFirst) {
+int32_t KDComputerPlayer::* CsFieldOfRow(int32_t inRow, bool inFirst) {
   int32_t KDComputerPlayer::*theField = nullptr;
   for (const KDCPTuningRead& theRead : KDCPTuningReads()) {
     if (theRead.mRow != inRow || theRead.mField.mKind != KDCPField::kInt) continue;
@@ -38,11 +38,11 @@ int32_t KDComputerPlayer::* FieldOfRow(int32_t inRow, bool inFirst) {
 }  // namespace
 
 void KDComputerPlayer::SetGroupKindNumber(int32_t inKind, int32_t inNumber) {
-  if (auto theField = FieldOfRow(RowOfKind(inKind), true)) this->*theField = inNumber;
+  if (auto theField = CsFieldOfRow(CsRowOfKind(inKind), true)) this->*theField = inNumber;
   if (mCombatManager != nullptr) mCombatManager->SetGroupKindNumber(inKind, inNumber);
 }
 
 void KDComputerPlayer::SetGroupKindValue(int32_t inKind, int32_t inValue) {
-  if (auto theField = FieldOfRow(RowOfKind(inKind), false)) this->*theField = inValue;
+  if (auto theField = CsFieldOfRow(CsRowOfKind(inKind), false)) this->*theField = inValue;
   if (mCombatManager != nullptr) mCombatManager->SetGroupKindValue(inKind, inValue);
 }

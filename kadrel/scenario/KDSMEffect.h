@@ -14,7 +14,10 @@
 #include "engine/u/UWideString.h"
 
 class FSBasicFile;
+class KDCPUnitRequirement;
+class KDComputerPlayer;
 class KDPlayer;
+class KDSMObject;
 class KDScenarioManager;
 
 /// One answer of a question: its button text and the effect it fires.
@@ -216,3 +219,17 @@ void KDSMExpandTextCodesWith(const UWideString& inSource, UWideString& outResult
 /// The heading a building made by a scenario at tile (inX, inY) of a map
 /// inMapSize tiles wide takes: towards the map's centre, 0 on the centre.
 float KDSMBuildingHeading(int32_t inMapSize, int32_t inX, int32_t inY);
+
+/// The wanted and upper unit numbers of a computer-player group or build
+/// request over one effect's run, with its stop mark: set by an object whose
+/// counts are negative or both 0, it stays for the rest of the run.
+struct KDSMRequirementNumbers {
+  int32_t mWanted = 0;
+  int32_t mUpper = 0;
+  bool mStopped = false;
+};
+/// Draws the object's count n and adds it to the numbers (wanted + n, upper
+/// = the new wanted + n), then appends the requirement the object's
+/// category filter names; false when it names none.
+bool KDSMAddUnitRequirement(KDSMObject& ioObject, const KDComputerPlayer& inPlayer, KDSMRequirementNumbers& ioNumbers,
+                            std::vector<KDCPUnitRequirement>& ioRequirements);

@@ -33,41 +33,41 @@
 
 namespace {
 
-enum AISubtype : int32_t {
-  kMilitaryTarget = 0,
-  kMilitaryGroup = 1,
-  kBuild = 2,
-  kMaintain = 3,
-  kSwitch = 4,
-  kSetAttribute = 5,
-  kFavourites = 6,
+enum CoAISubtype : int32_t {
+  kCoMilitaryTarget = 0,
+  kCoMilitaryGroup = 1,
+  kCoBuild = 2,
+  kCoMaintain = 3,
+  kCoSwitch = 4,
+  kCoSetAttribute = 5,
+  kCoFavourites = 6,
 };
 
-constexpr int32_t kLastClassID = 2048;
+constexpr int32_t kCoLastClassID = 2048;
 /// Type filter categories of a requirement: the type itself, one setting,
 /// the second and the third selector.
-constexpr int32_t kLastSettingCategory = 14;
-constexpr int32_t kLastSecondSelector = 94;
-constexpr int32_t kLastThirdSelector = 136;
+constexpr int32_t kCoLastSettingCategory = 14;
+constexpr int32_t kCoLastSecondSelector = 94;
+constexpr int32_t kCoLastThirdSelector = 136;
 /// Bit of a type's first record word that lets a requirement name it.
-constexpr uint32_t kRequirableFlag = 8;
-constexpr int32_t kNamedUnitsKind = 3;
-constexpr int32_t kOffensiveTargetTask = 7;
-constexpr int32_t kAreaTask = 2;
-constexpr int32_t kHoldTask = 1;
-constexpr int32_t kOffensiveStrategy = 4;
-constexpr int32_t kDefensiveStrategy = 5;
+constexpr uint32_t kCoRequirableFlag = 8;
+constexpr int32_t kCoNamedUnitsKind = 3;
+constexpr int32_t kCoOffensiveTargetTask = 7;
+constexpr int32_t kCoAreaTask = 2;
+constexpr int32_t kCoHoldTask = 1;
+constexpr int32_t kCoOffensiveStrategy = 4;
+constexpr int32_t kCoDefensiveStrategy = 5;
 /// Groups a computer player may hold before build requests are refused.
-constexpr int32_t kGroupLimit = 500;
+constexpr int32_t kCoGroupLimit = 500;
 /// Player number p is named by selector p + 6.
-constexpr int32_t kNumberedSelectorOffset = 6;
+constexpr int32_t kCoNumberedSelectorOffset = 6;
 /// p1 of the "none" settings.
-constexpr int32_t kNoneValue = 101;
+constexpr int32_t kCoNoneValue = 101;
 
-KDUnitClass* ClassOf(int32_t inID) { return inID < 0 || inID > kLastClassID ? nullptr : KDGetUnitClass(inID); }
+KDUnitClass* CoClassOf(int32_t inID) { return inID < 0 || inID > kCoLastClassID ? nullptr : KDGetUnitClass(inID); }
 
 /// The listed computer players, in list order.
-std::vector<KDComputerPlayer*> ComputerPlayers(const KDScenarioManager& inManager, int32_t inSelector) {
+std::vector<KDComputerPlayer*> CoComputerPlayers(const KDScenarioManager& inManager, int32_t inSelector) {
   std::vector<int32_t> theNumbers;
   inManager.ResolvePlayerSelector(inSelector, theNumbers, true);
   std::vector<KDComputerPlayer*> thePlayers;
@@ -82,21 +82,21 @@ std::vector<KDComputerPlayer*> ComputerPlayers(const KDScenarioManager& inManage
 }
 
 /// Saturates a wide value at the int range.
-int32_t Saturate(int64_t inValue) {
+int32_t CoSaturate(int64_t inValue) {
   return static_cast<int32_t>(std::clamp<int64_t>(inValue, INT32_MIN, INT32_MAX));
 }
 /// Saturates a real at the int range, truncating; NaN gives 0.
-int32_t SaturateTruncated(double inValue) {
+int32_t CoSaturateTruncated(double inValue) {
   if (std::isnan(inValue)) return 0;
   if (inValue >= static_cast<double>(INT32_MAX)) return INT32_MAX;
   if (inValue <= static_cast<double>(INT32_MIN)) return INT32_MIN;
   return static_cast<int32_t>(inValue);
 }
-int32_t SaturateRounded(double inValue) { return SaturateTruncated(std::isnan(inValue) ? inValue : std::floor(inValue + 0.5)); }
+int32_t CoSaturateRounded(double inValue) { return CoSaturateTruncated(std::isnan(inValue) ? inValue : std::floor(inValue + 0.5)); }
 
 /// Area to AI area: the id of the last rectangle area made from the
 /// scenario area, else the continent at its reference tile; 0 when none.
-int32_t ResolveArea(KDScenarioManager& ioManager, int32_t inArea, bool& outContinent) {
+int32_t CoResolveArea(KDScenarioManager& ioManager, int32_t inArea, bool& outContinent) {
   outContinent = false;
   KDSMArea* const theArea = ioManager.GetArea(inArea);
   if (theArea == nullptr || theArea->HasNoLocation()) return 0;
@@ -114,7 +114,7 @@ int32_t ResolveArea(KDScenarioManager& ioManager, int32_t inArea, bool& outConti
 
 /// Object to unit: the first live complex unit of the list, else the
 /// list's first id, -1 for no units.
-int32_t ResolveUnit(KDScenarioManager& ioManager, int32_t inObject) {
+int32_t CoResolveUnit(KDScenarioManager& ioManager, int32_t inObject) {
   KDSMObject* const theObject = ioManager.GetObject(inObject);
   if (theObject == nullptr || theObject->mUnitIds.empty()) return -1;
   for (const uint32_t theID : theObject->mUnitIds) {
@@ -124,17 +124,10 @@ int32_t ResolveUnit(KDScenarioManager& ioManager, int32_t inObject) {
   return static_cast<int32_t>(theObject->mUnitIds.front());
 }
 
-/// The wanted and upper numbers of one effect's run, with its stop mark,
-/// which stays for the rest of the run.
-struct GroupNumbers {
-  int32_t mWanted = 0;
-  int32_t mUpper = 0;
-  bool mStopped = false;
-};
+}  // namespace
 
-/// Adds the requirement of one object; false when the object names none.
-bool AddRequirement(KDSMObject& ioObject, KDComputerPlayer& inPlayer, GroupNumbers& ioNumbers,
-                    std::vector<KDCPUnitRequirement>& ioRequirements) {
+bool KDSMAddUnitRequirement(KDSMObject& ioObject, const KDComputerPlayer& inPlayer, KDSMRequirementNumbers& ioNumbers,
+                            std::vector<KDCPUnitRequirement>& ioRequirements) {
   const int32_t theMinimum = ioObject.GetMinimumCount();
   const int32_t theMaximum = ioObject.GetMaximumCount();
   const int32_t theCount = KDSynchronizedRandomInt(std::min(theMinimum, theMaximum), std::max(theMinimum, theMaximum));
@@ -142,23 +135,23 @@ bool AddRequirement(KDSMObject& ioObject, KDComputerPlayer& inPlayer, GroupNumbe
     ioNumbers.mWanted = ioNumbers.mUpper = 0;
     ioNumbers.mStopped = true;
   } else if (!ioNumbers.mStopped) {
-    ioNumbers.mWanted = Saturate(static_cast<int64_t>(ioNumbers.mWanted) + theCount);
-    ioNumbers.mUpper = Saturate(static_cast<int64_t>(ioNumbers.mWanted) + theCount);
+    ioNumbers.mWanted = CoSaturate(static_cast<int64_t>(ioNumbers.mWanted) + theCount);
+    ioNumbers.mUpper = CoSaturate(static_cast<int64_t>(ioNumbers.mWanted) + theCount);
   }
   KDCPUnitRequirement theRequirement;
-  theRequirement.mKind = kNamedUnitsKind;
+  theRequirement.mKind = kCoNamedUnitsKind;
   theRequirement.mMinimumCount = theRequirement.mMaximumCount = theCount;
   const int32_t c = ioObject.mCategory;
   if (c == 0) {
-    KDUnitClass* const theClass = ClassOf(ioObject.mClassID);
-    if (theClass == nullptr || !theClass->TestFlag(kRequirableFlag)) return false;
+    KDUnitClass* const theClass = CoClassOf(ioObject.mClassID);
+    if (theClass == nullptr || !theClass->TestFlag(kCoRequirableFlag)) return false;
     theRequirement.mObjectType = theClass->mClassID;
-  } else if (c <= kLastSettingCategory) {
+  } else if (c <= kCoLastSettingCategory) {
     theRequirement.mObjectType = inPlayer.mLandFavorite;
-  } else if (c <= kLastSecondSelector) {
-    theRequirement.mAuxCategory = c - kLastSettingCategory;
-  } else if (c <= kLastThirdSelector) {
-    theRequirement.mUnitGroup = c - kLastSecondSelector;
+  } else if (c <= kCoLastSecondSelector) {
+    theRequirement.mAuxCategory = c - kCoLastSettingCategory;
+  } else if (c <= kCoLastThirdSelector) {
+    theRequirement.mUnitGroup = c - kCoLastSecondSelector;
   } else {
     return false;
   }
@@ -166,80 +159,82 @@ bool AddRequirement(KDSMObject& ioObject, KDComputerPlayer& inPlayer, GroupNumbe
   return true;
 }
 
+namespace {
+
 /// Writes the behaviour-table row's fields of one slot: whole-number
 /// fields take inWhole, real fields inReal.
-void SetRow(KDComputerPlayer& ioPlayer, int32_t inRow, int inSlot, int32_t inWhole, float inReal) {
+void CoSetRow(KDComputerPlayer& ioPlayer, int32_t inRow, int inSlot, int32_t inWhole, float inReal) {
   for (const KDCPTuningRead& theRead : KDCPTuningReads()) {
     if (theRead.mRow != inRow || (inSlot >= 0 && theRead.mSlot != inSlot)) continue;
     if (theRead.mField.mKind == KDCPField::kInt) ioPlayer.*theRead.mField.mInt = inWhole;
     if (theRead.mField.mKind == KDCPField::kFloat) ioPlayer.*theRead.mField.mFloat = inReal;
   }
 }
-void SetRowValue(KDComputerPlayer& ioPlayer, int32_t inRow, int inSlot, double inValue) {
-  SetRow(ioPlayer, inRow, inSlot, SaturateTruncated(inValue), static_cast<float>(inValue));
+void CoSetRowValue(KDComputerPlayer& ioPlayer, int32_t inRow, int inSlot, double inValue) {
+  CoSetRow(ioPlayer, inRow, inSlot, CoSaturateTruncated(inValue), static_cast<float>(inValue));
 }
 
-constexpr int kAll = -1;
-constexpr int kA = KDComputerPlayerBehaviorTable::kSlotA;
-constexpr int kB = KDComputerPlayerBehaviorTable::kSlotB;
-constexpr int kC = KDComputerPlayerBehaviorTable::kSlotC;
+constexpr int kCoAll = -1;
+constexpr int kCoA = KDComputerPlayerBehaviorTable::kSlotA;
+constexpr int kCoB = KDComputerPlayerBehaviorTable::kSlotB;
+constexpr int kCoC = KDComputerPlayerBehaviorTable::kSlotC;
 
-enum Form : int32_t {
-  kNothing,
-  kP1,
-  kPair,
-  kRange,
-  kRangeAndRecompute,
-  kRangeAndCurrent,
-  kBothEndsAndCurrent,
-  kTime,
-  kRangeAndThird,
-  kV,
-  kVPercent,
-  kP1Percent,
-  kTwoPercents,
-  kThreeReals,
-  kP1OrNone,
-  kDifficulty,
-  kTuning,
-  kTuningRate,
-  kGroupKind,
-  kSetterP1,
-  kSetterV,
+enum CoForm : int32_t {
+  kCoNothing,
+  kCoP1,
+  kCoPair,
+  kCoRange,
+  kCoRangeAndRecompute,
+  kCoRangeAndCurrent,
+  kCoBothEndsAndCurrent,
+  kCoTime,
+  kCoRangeAndThird,
+  kCoV,
+  kCoVPercent,
+  kCoP1Percent,
+  kCoTwoPercents,
+  kCoThreeReals,
+  kCoP1OrNone,
+  kCoDifficulty,
+  kCoTuning,
+  kCoTuningRate,
+  kCoGroupKind,
+  kCoSetterP1,
+  kCoSetterV,
 };
 
-struct AttributeRow {
+struct CoAttributeRow {
   int32_t mFirst;
   int32_t mLast;
-  Form mForm;
+  CoForm mForm;
 };
 
-constexpr AttributeRow kAttributeForms[] = {
-    {1, 1, kRange}, {2, 2, kDifficulty}, {4, 4, kTime}, {5, 5, kRangeAndCurrent}, {6, 6, kRangeAndRecompute},
-    {7, 7, kPair}, {8, 10, kP1}, {11, 11, kBothEndsAndCurrent}, {12, 12, kTwoPercents}, {13, 13, kRange},
-    {14, 15, kP1}, {16, 16, kRange}, {18, 18, kP1}, {19, 19, kRange}, {20, 20, kV}, {21, 21, kRange}, {22, 22, kV},
-    {23, 23, kPair}, {25, 27, kP1}, {28, 28, kRange}, {29, 29, kPair}, {30, 30, kGroupKind}, {32, 34, kGroupKind},
-    {36, 37, kGroupKind}, {39, 42, kGroupKind}, {43, 43, kV}, {44, 44, kRangeAndCurrent}, {45, 45, kV},
-    {46, 47, kP1}, {48, 48, kV}, {49, 51, kTuning}, {52, 52, kTuning}, {53, 54, kV}, {55, 66, kP1},
-    {67, 67, kVPercent}, {68, 85, kV}, {86, 86, kP1}, {87, 87, kRange}, {88, 88, kRangeAndCurrent},
-    {89, 89, kRange}, {90, 91, kV}, {95, 95, kGroupKind}, {96, 96, kPair}, {97, 98, kRangeAndThird},
-    {99, 100, kP1}, {102, 102, kPair}, {103, 104, kP1}, {105, 105, kP1Percent}, {106, 106, kP1},
-    {108, 108, kGroupKind}, {110, 110, kV}, {111, 112, kV}, {113, 113, kP1}, {114, 116, kRangeAndCurrent},
-    {118, 118, kP1}, {119, 119, kV}, {120, 120, kP1}, {121, 121, kSetterP1}, {122, 123, kSetterV},
-    {124, 126, kP1OrNone}, {128, 128, kTuningRate}, {129, 130, kTuning}, {131, 131, kSetterV},
-    {132, 133, kSetterP1}, {134, 134, kGroupKind}, {136, 136, kTuningRate}, {137, 141, kTuning},
-    {142, 142, kThreeReals},
+constexpr CoAttributeRow kCoAttributeForms[] = {
+    {1, 1, kCoRange}, {2, 2, kCoDifficulty}, {4, 4, kCoTime}, {5, 5, kCoRangeAndCurrent}, {6, 6, kCoRangeAndRecompute},
+    {7, 7, kCoPair}, {8, 10, kCoP1}, {11, 11, kCoBothEndsAndCurrent}, {12, 12, kCoTwoPercents}, {13, 13, kCoRange},
+    {14, 15, kCoP1}, {16, 16, kCoRange}, {18, 18, kCoP1}, {19, 19, kCoRange}, {20, 20, kCoV}, {21, 21, kCoRange}, {22, 22, kCoV},
+    {23, 23, kCoPair}, {25, 27, kCoP1}, {28, 28, kCoRange}, {29, 29, kCoPair}, {30, 30, kCoGroupKind}, {32, 34, kCoGroupKind},
+    {36, 37, kCoGroupKind}, {39, 42, kCoGroupKind}, {43, 43, kCoV}, {44, 44, kCoRangeAndCurrent}, {45, 45, kCoV},
+    {46, 47, kCoP1}, {48, 48, kCoV}, {49, 51, kCoTuning}, {52, 52, kCoTuning}, {53, 54, kCoV}, {55, 66, kCoP1},
+    {67, 67, kCoVPercent}, {68, 85, kCoV}, {86, 86, kCoP1}, {87, 87, kCoRange}, {88, 88, kCoRangeAndCurrent},
+    {89, 89, kCoRange}, {90, 91, kCoV}, {95, 95, kCoGroupKind}, {96, 96, kCoPair}, {97, 98, kCoRangeAndThird},
+    {99, 100, kCoP1}, {102, 102, kCoPair}, {103, 104, kCoP1}, {105, 105, kCoP1Percent}, {106, 106, kCoP1},
+    {108, 108, kCoGroupKind}, {110, 110, kCoV}, {111, 112, kCoV}, {113, 113, kCoP1}, {114, 116, kCoRangeAndCurrent},
+    {118, 118, kCoP1}, {119, 119, kCoV}, {120, 120, kCoP1}, {121, 121, kCoSetterP1}, {122, 123, kCoSetterV},
+    {124, 126, kCoP1OrNone}, {128, 128, kCoTuningRate}, {129, 130, kCoTuning}, {131, 131, kCoSetterV},
+    {132, 133, kCoSetterP1}, {134, 134, kCoGroupKind}, {136, 136, kCoTuningRate}, {137, 141, kCoTuning},
+    {142, 142, kCoThreeReals},
 };
 
-Form FormOf(int32_t inCode) {
-  for (const AttributeRow& theRow : kAttributeForms) {
+CoForm CoFormOf(int32_t inCode) {
+  for (const CoAttributeRow& theRow : kCoAttributeForms) {
     if (inCode >= theRow.mFirst && inCode <= theRow.mLast) return theRow.mForm;
   }
-  return kNothing;
+  return kCoNothing;
 }
 
 /// Code → group kind of the per-kind pairs.
-int32_t GroupKindOf(int32_t inCode) {
+int32_t CoGroupKindOf(int32_t inCode) {
   switch (inCode) {
     case 30: return 6;
     case 32: return 7;
@@ -259,7 +254,7 @@ int32_t GroupKindOf(int32_t inCode) {
 }
 
 /// Entry of the per-kind tuning list a code writes.
-int32_t TuningEntryOf(int32_t inCode) {
+int32_t CoTuningEntryOf(int32_t inCode) {
   if (inCode >= 49 && inCode <= 51) return inCode - 49;
   if (inCode == 52) return 3;
   if (inCode == 128) return 5;
@@ -274,24 +269,24 @@ int32_t TuningEntryOf(int32_t inCode) {
 void KDSMEffect::RunComputerPlayerEffect(KDScenarioManager& ioManager) const {
   // On loading only the recorded settings are applied again; targets and
   // groups are in the saved computer players.
-  if (ioManager.mReplaying != 0 && mAISubtype != kSetAttribute) return;
+  if (ioManager.mReplaying != 0 && mAISubtype != kCoSetAttribute) return;
   switch (mAISubtype) {
-    case kMilitaryTarget: SetAIMilitaryTarget(ioManager); break;
-    case kMilitaryGroup: CreateAIMilitaryGroup(ioManager); break;
-    case kBuild: AddAIBuildRequirement(ioManager); break;
-    case kSwitch: SwitchAIPart(ioManager); break;
-    case kSetAttribute: SetAIAttribute(ioManager); break;
-    case kFavourites: SetAIFavouriteUnits(ioManager); break;
-    case kMaintain:
+    case kCoMilitaryTarget: SetAIMilitaryTarget(ioManager); break;
+    case kCoMilitaryGroup: CreateAIMilitaryGroup(ioManager); break;
+    case kCoBuild: AddAIBuildRequirement(ioManager); break;
+    case kCoSwitch: SwitchAIPart(ioManager); break;
+    case kCoSetAttribute: SetAIAttribute(ioManager); break;
+    case kCoFavourites: SetAIFavouriteUnits(ioManager); break;
+    case kCoMaintain:
     default: break;
   }
 }
 
 void KDSMEffect::SetAIMilitaryTarget(KDScenarioManager& ioManager) const {
-  std::vector<KDComputerPlayer*> thePlayers = ComputerPlayers(ioManager, mTargetPlayers);
+  std::vector<KDComputerPlayer*> thePlayers = CoComputerPlayers(ioManager, mTargetPlayers);
   bool theContinent = false;
-  const int32_t theArea = ResolveArea(ioManager, mTargetArea, theContinent);
-  const int32_t theUnit = ResolveUnit(ioManager, mAIObject);
+  const int32_t theArea = CoResolveArea(ioManager, mTargetArea, theContinent);
+  const int32_t theUnit = CoResolveUnit(ioManager, mAIObject);
   for (auto p = thePlayers.rbegin(); p != thePlayers.rend(); ++p) {
     KDCPCombatManager* const theManager = (*p)->mCombatManager.get();
     if (theManager == nullptr) continue;
@@ -313,10 +308,10 @@ void KDSMEffect::SetAIMilitaryTarget(KDScenarioManager& ioManager) const {
 }
 
 void KDSMEffect::CreateAIMilitaryGroup(KDScenarioManager& ioManager) const {
-  std::vector<KDComputerPlayer*> thePlayers = ComputerPlayers(ioManager, mTargetPlayers);
+  std::vector<KDComputerPlayer*> thePlayers = CoComputerPlayers(ioManager, mTargetPlayers);
   bool theContinent = false;
-  const int32_t theArea = mAlternateMode != 0 ? ResolveArea(ioManager, mTargetArea, theContinent) : 0;
-  GroupNumbers theNumbers;
+  const int32_t theArea = mAlternateMode != 0 ? CoResolveArea(ioManager, mTargetArea, theContinent) : 0;
+  KDSMRequirementNumbers theNumbers;
   for (auto p = thePlayers.rbegin(); p != thePlayers.rend(); ++p) {
     KDComputerPlayer& thePlayer = **p;
     // The numbers start again for every player; the stop mark stays.
@@ -352,14 +347,14 @@ void KDSMEffect::CreateAIMilitaryGroup(KDScenarioManager& ioManager) const {
     const bool theOther = theOpponent != nullptr && theOpponent != &thePlayer;
     theTask.mTargetPlayer = theOther ? theOpponent : gWorld.GetKDPlayer(0);
     if (mOffensive == 0) {
-      theTask.mKind = kHoldTask;
+      theTask.mKind = kCoHoldTask;
     } else if (mAlternateMode != 0) {
-      theTask.mKind = kAreaTask;
+      theTask.mKind = kCoAreaTask;
     } else {
-      theTask.mKind = theOther && thePlayer.IsHostileToward(theOpponent) ? kOffensiveTargetTask : kHoldTask;
+      theTask.mKind = theOther && thePlayer.IsHostileToward(theOpponent) ? kCoOffensiveTargetTask : kCoHoldTask;
     }
     KDCPCombatStrategy theStrategy;
-    theStrategy.mPurpose = mOffensive != 0 ? kOffensiveStrategy : kDefensiveStrategy;
+    theStrategy.mPurpose = mOffensive != 0 ? kCoOffensiveStrategy : kCoDefensiveStrategy;
     theStrategy.mFillWithFavorites = mSecondarySwitch != 0;
     std::vector<int32_t> theMembers;
     for (auto o = mGroupObjects.rbegin(); o != mGroupObjects.rend(); ++o) {
@@ -374,7 +369,7 @@ void KDSMEffect::CreateAIMilitaryGroup(KDScenarioManager& ioManager) const {
           theMembers.push_back(static_cast<int32_t>(theID));
         }
       } else {
-        AddRequirement(*theObject, thePlayer, theNumbers, theStrategy.mUnitRequirements);
+        KDSMAddUnitRequirement(*theObject, thePlayer, theNumbers, theStrategy.mUnitRequirements);
       }
     }
     theStrategy.mGroupSize = theNumbers.mWanted;
@@ -388,8 +383,8 @@ void KDSMEffect::CreateAIMilitaryGroup(KDScenarioManager& ioManager) const {
 }
 
 void KDSMEffect::AddAIBuildRequirement(KDScenarioManager& ioManager) const {
-  std::vector<KDComputerPlayer*> thePlayers = ComputerPlayers(ioManager, mTargetPlayers);
-  GroupNumbers theNumbers;
+  std::vector<KDComputerPlayer*> thePlayers = CoComputerPlayers(ioManager, mTargetPlayers);
+  KDSMRequirementNumbers theNumbers;
   for (auto p = thePlayers.rbegin(); p != thePlayers.rend(); ++p) {
     KDComputerPlayer& thePlayer = **p;
     // The numbers start again for every player; the stop mark stays.
@@ -412,17 +407,17 @@ void KDSMEffect::AddAIBuildRequirement(KDScenarioManager& ioManager) const {
     }
     KDCPCombatStrategy theStrategy;
     KDSMObject* const theObject = ioManager.GetObject(mAIObject);
-    if (theObject != nullptr) AddRequirement(*theObject, thePlayer, theNumbers, theStrategy.mUnitRequirements);
+    if (theObject != nullptr) KDSMAddUnitRequirement(*theObject, thePlayer, theNumbers, theStrategy.mUnitRequirements);
     theStrategy.mGroupSize = theNumbers.mWanted;
     theStrategy.mUnitsStillWanted = theNumbers.mUpper;
     KDPlayer* const theEnemy = KDPickRandomEnemyPlayer(&thePlayer);
     theTask.mTargetPlayer = theEnemy != nullptr ? theEnemy : gWorld.GetKDPlayer(0);
-    theTask.mKind = kHoldTask;
+    theTask.mKind = kCoHoldTask;
     KDCPCombatManager* const theManager = thePlayer.mCombatManager.get();
     if (theManager == nullptr || !theManager->CanFormAttackGroup(theTask.mLocation, theStrategy.mUnitRequirements, {})) {
       continue;
     }
-    if (theManager->GetAttackGroupCount() >= kGroupLimit) continue;
+    if (theManager->GetAttackGroupCount() >= kCoGroupLimit) continue;
     theManager->AddAttackGroup(theTask, theStrategy, {});
   }
 }
@@ -434,7 +429,7 @@ void KDSMEffect::SwitchAIPart(KDScenarioManager& ioManager) const {
       &KDComputerPlayer::mBuildRepairEnabled,      &KDComputerPlayer::mExplorationEnabled,
       &KDComputerPlayer::mEnslavementEnabled,      &KDComputerPlayer::mGatheringEnabled,
       &KDComputerPlayer::mDefenseEnabled};
-  for (KDComputerPlayer* const thePlayer : ComputerPlayers(ioManager, mTargetPlayers)) {
+  for (KDComputerPlayer* const thePlayer : CoComputerPlayers(ioManager, mTargetPlayers)) {
     if (mAIPart == 0) {
       thePlayer->SetActiveComputerPlayer(mSwitch != 0);
     } else if (mAIPart >= 1 && mAIPart <= static_cast<int32_t>(std::size(kParts))) {
@@ -448,71 +443,70 @@ void KDSMEffect::SetAIAttribute(KDScenarioManager& ioManager) const {
   const int32_t p2 = mParam2;
   const double v = mValue;
   const int32_t theCode = mAIAttribute;
-  const Form theForm = FormOf(theCode);
-  if (theForm == kNothing) return;
-  for (KDComputerPlayer* const thePlayer : ComputerPlayers(ioManager, mTargetPlayers)) {
+  const CoForm theForm = CoFormOf(theCode);
+  if (theForm == kCoNothing) return;
+  for (KDComputerPlayer* const thePlayer : CoComputerPlayers(ioManager, mTargetPlayers)) {
     KDComputerPlayer& P = *thePlayer;
     switch (theForm) {
-      case kP1: SetRowValue(P, theCode, kAll, p1); break;
-      case kPair:
-        SetRowValue(P, theCode, kA, p1);
-        SetRowValue(P, theCode, kB, p2);
+      case kCoP1: CoSetRowValue(P, theCode, kCoAll, p1); break;
+      case kCoPair:
+        CoSetRowValue(P, theCode, kCoA, p1);
+        CoSetRowValue(P, theCode, kCoB, p2);
         break;
-      case kRange:
-      case kRangeAndRecompute:
-        SetRowValue(P, theCode, kA, std::min(p1, p2));
-        SetRowValue(P, theCode, kB, std::max(p1, p2));
-        if (theForm == kRangeAndRecompute) P.SetNextCombatTime(KDGetGameClock());
+      case kCoRange:
+      case kCoRangeAndRecompute:
+        CoSetRowValue(P, theCode, kCoA, std::min(p1, p2));
+        CoSetRowValue(P, theCode, kCoB, std::max(p1, p2));
+        if (theForm == kCoRangeAndRecompute) P.SetNextCombatTime(KDGetGameClock());
         break;
-      case kRangeAndCurrent:
-        SetRowValue(P, theCode, kA, p1);
-        SetRowValue(P, theCode, kB, p2);
-        SetRow(P, theCode, kC, SaturateTruncated(v), static_cast<float>(SaturateTruncated(v)));
+      case kCoRangeAndCurrent:
+        CoSetRowValue(P, theCode, kCoA, p1);
+        CoSetRowValue(P, theCode, kCoB, p2);
+        CoSetRow(P, theCode, kCoC, CoSaturateTruncated(v), static_cast<float>(CoSaturateTruncated(v)));
         break;
-      case kBothEndsAndCurrent:
-        SetRowValue(P, theCode, kA, p1);
-        SetRowValue(P, theCode, kB, p1);
-        SetRow(P, theCode, kC, SaturateTruncated(v), static_cast<float>(SaturateTruncated(v)));
+      case kCoBothEndsAndCurrent:
+        CoSetRowValue(P, theCode, kCoA, p1);
+        CoSetRowValue(P, theCode, kCoB, p1);
+        CoSetRow(P, theCode, kCoC, CoSaturateTruncated(v), static_cast<float>(CoSaturateTruncated(v)));
         break;
-      case kTime: {
+      case kCoTime: {
         // Minutes to ms, computed wide: file values may leave the int range.
-        const int32_t theEnds = Saturate(static_cast<int64_t>(p1) * 60000);
-        SetRow(P, theCode, kA, theEnds, static_cast<float>(theEnds));
-        SetRow(P, theCode, kB, theEnds, static_cast<float>(theEnds));
-        const int32_t theCurrent = SaturateTruncated(v * 60000.0);
-        SetRow(P, theCode, kC, theCurrent, static_cast<float>(theCurrent));
+        const int32_t theEnds = CoSaturate(static_cast<int64_t>(p1) * 60000);
+        CoSetRow(P, theCode, kCoA, theEnds, static_cast<float>(theEnds));
+        CoSetRow(P, theCode, kCoB, theEnds, static_cast<float>(theEnds));
+        const int32_t theCurrent = CoSaturateTruncated(v * 60000.0);
+        CoSetRow(P, theCode, kCoC, theCurrent, static_cast<float>(theCurrent));
         break;
       }
-      case kRangeAndThird:
-        SetRowValue(P, theCode, kA, p1);
-        SetRowValue(P, theCode, kB, p2);
-        SetRow(P, theCode, kC, SaturateRounded(v), static_cast<float>(SaturateRounded(v)));
+      case kCoRangeAndThird:
+        CoSetRowValue(P, theCode, kCoA, p1);
+        CoSetRowValue(P, theCode, kCoB, p2);
+        CoSetRow(P, theCode, kCoC, CoSaturateRounded(v), static_cast<float>(CoSaturateRounded(v)));
         break;
-      case kV: SetRowValue(P, theCode, kAll, v); break;
-      case kVPercent: SetRowValue(P, theCode, kAll, static_cast<float>(v) * 0.01f); break;
-      case kP1Percent: SetRowValue(P, theCode, kAll, static_cast<float>(p1) * 0.01f); break;
-      case kTwoPercents:
+      case kCoV: CoSetRowValue(P, theCode, kCoAll, v); break;
+      case kCoVPercent: CoSetRowValue(P, theCode, kCoAll, static_cast<float>(v) * 0.01f); break;
+      case kCoP1Percent: CoSetRowValue(P, theCode, kCoAll, static_cast<float>(p1) * 0.01f); break;
+      case kCoTwoPercents:
         // Both values go to the one setting; the second stays.
-        SetRowValue(P, theCode, kAll, static_cast<float>(p1) * 0.01f);
-        SetRowValue(P, theCode, kAll, static_cast<float>(p2) * 0.01f);
+        CoSetRowValue(P, theCode, kCoAll, static_cast<float>(p1) * 0.01f);
+        CoSetRowValue(P, theCode, kCoAll, static_cast<float>(p2) * 0.01f);
         break;
-      case kThreeReals:
-        SetRow(P, theCode, kA, p1, static_cast<float>(p1));
-        SetRow(P, theCode, kB, p2, static_cast<float>(p2));
-        SetRowValue(P, theCode, kC, v);
+      case kCoThreeReals:
+        CoSetRow(P, theCode, kCoA, p1, static_cast<float>(p1));
+        CoSetRow(P, theCode, kCoB, p2, static_cast<float>(p2));
+        CoSetRowValue(P, theCode, kCoC, v);
         break;
-      case kP1OrNone: SetRowValue(P, theCode, kAll, p1 == kNoneValue ? -1 : p1); break;
-      case kDifficulty: {
-        SetRowValue(P, theCode, kAll, p1);
+      case kCoP1OrNone: CoSetRowValue(P, theCode, kCoAll, p1 == kCoNoneValue ? -1 : p1); break;
+      case kCoDifficulty:
+        // The band's middle slider position gives the band's level.
         P.SetDifficulty(p1 <= 0 ? 3 : p1 == 1 ? 6 : 9);
         break;
-      }
-      case kTuning:
-      case kTuningRate: {
-        const int32_t theEntry = TuningEntryOf(theCode);
+      case kCoTuning:
+      case kCoTuningRate: {
+        const int32_t theEntry = CoTuningEntryOf(theCode);
         if (theEntry < 0 || static_cast<size_t>(theEntry) >= P.mUnitKindTuning.size()) break;
         KDCPUnitKindTuning& theTuning = P.mUnitKindTuning[static_cast<size_t>(theEntry)];
-        if (theForm == kTuning) {
+        if (theForm == kCoTuning) {
           theTuning.mCount = p1;
         } else {
           theTuning.mSecondPercent = static_cast<float>(p1) * 0.01f;
@@ -521,39 +515,39 @@ void KDSMEffect::SetAIAttribute(KDScenarioManager& ioManager) const {
         theTuning.mValue = static_cast<float>(v);
         break;
       }
-      case kGroupKind: {
-        const int32_t theKind = GroupKindOf(theCode);
+      case kCoGroupKind: {
+        const int32_t theKind = CoGroupKindOf(theCode);
         P.SetGroupKindNumber(theKind, p1);
-        P.SetGroupKindValue(theKind, SaturateRounded(v));
+        P.SetGroupKindValue(theKind, CoSaturateRounded(v));
         // Recorded so that a saved game sets the pair again, for this
         // player alone.
         KDSMEffect theCopy(*this);
-        theCopy.mTargetPlayers = static_cast<int32_t>(P.GetNumber()) + kNumberedSelectorOffset;
+        theCopy.mTargetPlayers = static_cast<int32_t>(P.GetNumber()) + kCoNumberedSelectorOffset;
         ioManager.RecordAppliedEffect(theCopy);
         break;
       }
-      case kSetterP1:
+      case kCoSetterP1:
         if (theCode == 121) P.SetIslandExpansionInterval(p1);
         if (theCode == 132) P.SetBoobyTrapRange(p1);
         if (theCode == 133) P.SetBoobyTrapClumpFactor(p1);
         break;
-      case kSetterV:
+      case kCoSetterV:
         if (theCode == 122) P.SetDeathMatchAttackFrequencyModifier(static_cast<float>(v));
         if (theCode == 123) P.SetDeathMatchInitialAttackModifier(static_cast<float>(v));
         if (theCode == 131) P.SetPriestTowerPercent(static_cast<float>(v));
         break;
-      case kNothing: break;
+      case kCoNothing: break;
     }
   }
 }
 
 void KDSMEffect::SetAIFavouriteUnits(KDScenarioManager& ioManager) const {
-  for (KDComputerPlayer* const thePlayer : ComputerPlayers(ioManager, mTargetPlayers)) {
-    KDUnitClass* const theBuilding = mObject != 0 ? ClassOf(mObject) : nullptr;
+  for (KDComputerPlayer* const thePlayer : CoComputerPlayers(ioManager, mTargetPlayers)) {
+    KDUnitClass* const theBuilding = mObject != 0 ? CoClassOf(mObject) : nullptr;
     if (theBuilding != nullptr && theBuilding->IsBuilding() && theBuilding->mBaseHitPoints > 0) {
       thePlayer->mBuildingFavorite = theBuilding->mClassID;
     }
-    KDUnitClass* const theLand = mParam1 != 0 ? ClassOf(mParam1) : nullptr;
+    KDUnitClass* const theLand = mParam1 != 0 ? CoClassOf(mParam1) : nullptr;
     if (theLand != nullptr && !theLand->IsWaterClass() && (!theLand->IsBuilding() || theLand->mMaxVelocity > 0.0f) &&
         theLand->mBaseHitPoints > 0) {
       const int32_t k = theLand->mKind;
@@ -561,7 +555,7 @@ void KDSMEffect::SetAIFavouriteUnits(KDScenarioManager& ioManager) const {
                                k == 24 || k == 25;
       if (!theExcluded) thePlayer->mLandFavorite = theLand->mClassID;
     }
-    KDUnitClass* const theShip = mParam2 != 0 ? ClassOf(mParam2) : nullptr;
+    KDUnitClass* const theShip = mParam2 != 0 ? CoClassOf(mParam2) : nullptr;
     if (theShip != nullptr && theShip->IsWaterClass() && theShip->mBaseHitPoints > 0) {
       thePlayer->mSeaFavorite = theShip->mClassID;
     }

@@ -35,114 +35,114 @@
 
 namespace {
 
-enum ObjectSubtype : int32_t {
-  kCreate = 0,
-  kFreeze = 1,
-  kUnfreeze = 2,
-  kKill = 3,
-  kRemove = 4,
-  kOrderToObject = 5,
-  kOrderToArea = 6,
-  kCommand = 7,
-  kUnitAttribute = 8,
-  kChangeOwner = 9,
-  kTypeName = 10,
-  kFaceDirection = 11,
-  kTypeAttribute = 12,
-  kUnitName = 13,
-  kReplace = 14,
-  kAnimation = 15,
-  kUpgradeOption = 16,
+enum ObObjectSubtype : int32_t {
+  kObCreate = 0,
+  kObFreeze = 1,
+  kObUnfreeze = 2,
+  kObKill = 3,
+  kObRemove = 4,
+  kObOrderToObject = 5,
+  kObOrderToArea = 6,
+  kObCommand = 7,
+  kObUnitAttribute = 8,
+  kObChangeOwner = 9,
+  kObTypeName = 10,
+  kObFaceDirection = 11,
+  kObTypeAttribute = 12,
+  kObUnitName = 13,
+  kObReplace = 14,
+  kObAnimation = 15,
+  kObUpgradeOption = 16,
 };
 
-enum Command : int32_t {
-  kExplore = 0,
-  kStop = 1,
-  kOpenGate = 2,
-  kCloseGate = 3,
-  kPatrolTown = 4,
-  kFirstStance = 5,
-  kLastStance = 10,
-  kPack = 11,
-  kUnpack = 12,
+enum ObCommand : int32_t {
+  kObExplore = 0,
+  kObStop = 1,
+  kObOpenGate = 2,
+  kObCloseGate = 3,
+  kObPatrolTown = 4,
+  kObFirstStance = 5,
+  kObLastStance = 10,
+  kObPack = 11,
+  kObUnpack = 12,
 };
 
 /// Unit-type ids the class table holds.
-constexpr int32_t kLastClassID = 2048;
+constexpr int32_t kObLastClassID = 2048;
 /// Attribute codes above this belong to a player's copy of a type.
-constexpr int32_t kLastUnitAttribute = 22;
+constexpr int32_t kObLastUnitAttribute = 22;
 /// The attribute filter that keeps made buildings unbuilt: attribute 3 in
 /// [1, 1].
-constexpr int32_t kBuiltAttribute = 3;
-constexpr int32_t kGateKind = 25;
-constexpr uint32_t kWallFlag = 26;
-constexpr int32_t kFlyingKind = 3;
-constexpr int32_t kIdleAction = 5000;
-constexpr int32_t kFlyingIdleAction = 1008;
-constexpr int32_t kMoveAction = 8000;
-constexpr int32_t kGateOpening = 15002;
-constexpr int32_t kGateClosing = 15003;
+constexpr int32_t kObBuiltAttribute = 3;
+constexpr int32_t kObGateKind = 25;
+constexpr uint32_t kObWallFlag = 26;
+constexpr int32_t kObFlyingKind = 3;
+constexpr int32_t kObIdleAction = 5000;
+constexpr int32_t kObFlyingIdleAction = 1008;
+constexpr int32_t kObMoveAction = 8000;
+constexpr int32_t kObGateOpening = 15002;
+constexpr int32_t kObGateClosing = 15003;
 /// Type flag bit 21: units of such types change owner after the others.
-constexpr uint32_t kLateConversionFlag = 21;
-constexpr uint32_t kStopClearedBit = 11;
-constexpr uint32_t kNameShownBit = 19;
-constexpr uint32_t kNameReplacesBit = 24;
-constexpr int32_t kUnsetOption = 100000;
-constexpr float kOneDegree = 0.017453292f;
-constexpr int32_t kReplacementKind = 1;
+constexpr uint32_t kObLateConversionFlag = 21;
+constexpr uint32_t kObStopClearedBit = 11;
+constexpr uint32_t kObNameShownBit = 19;
+constexpr uint32_t kObNameReplacesBit = 24;
+constexpr int32_t kObUnsetOption = 100000;
+constexpr float kObOneDegree = 0.017453292f;
+constexpr int32_t kObReplacementKind = 1;
 /// Effect events restarted after a turn.
-constexpr int32_t kTurnEvents[] = {6, 122, 29};
+constexpr int32_t kObTurnEvents[] = {6, 122, 29};
 
 /// Clears the switch that lets unit events start their descriptor effects,
 /// and sets it again on every way out.
-class UnitEventEffectsOff {
+class ObUnitEventEffectsOff {
  public:
-  UnitEventEffectsOff() { gUnitEventEffects = false; }
-  ~UnitEventEffectsOff() { gUnitEventEffects = true; }
-  UnitEventEffectsOff(const UnitEventEffectsOff&) = delete;
-  UnitEventEffectsOff& operator=(const UnitEventEffectsOff&) = delete;
+  ObUnitEventEffectsOff() { gUnitEventEffects = false; }
+  ~ObUnitEventEffectsOff() { gUnitEventEffects = true; }
+  ObUnitEventEffectsOff(const ObUnitEventEffectsOff&) = delete;
+  ObUnitEventEffectsOff& operator=(const ObUnitEventEffectsOff&) = delete;
 };
 
-KDUnit* FindUnit(uint32_t inID) { return static_cast<KDUnit*>(gWorld.FindUnit(inID)); }
+KDUnit* ObFindUnit(uint32_t inID) { return static_cast<KDUnit*>(gWorld.FindUnit(inID)); }
 
-KDUnit* LiveUnit(uint32_t inID) {
-  KDUnit* const theUnit = FindUnit(inID);
+KDUnit* ObLiveUnit(uint32_t inID) {
+  KDUnit* const theUnit = ObFindUnit(inID);
   return theUnit != nullptr && theUnit->mHitPoints > 0 ? theUnit : nullptr;
 }
 
-KDComplexUnit* LiveComplexUnit(uint32_t inID) {
-  KDUnit* const theUnit = LiveUnit(inID);
+KDComplexUnit* ObLiveComplexUnit(uint32_t inID) {
+  KDUnit* const theUnit = ObLiveUnit(inID);
   return theUnit != nullptr ? theUnit->mComplexUnit : nullptr;
 }
 
 /// A player in the world's slots, or null.
-KDPlayer* PlayerAt(int32_t inNumber) {
+KDPlayer* ObPlayerAt(int32_t inNumber) {
   if (inNumber < 0 || inNumber >= static_cast<int32_t>(KDPlayer::kPlayerSlots)) return nullptr;
   return gWorld.GetKDPlayer(static_cast<uint32_t>(inNumber));
 }
 
-KDUnitClass* ClassOf(int32_t inID) {
-  if (inID < 0 || inID > kLastClassID) return nullptr;
+KDUnitClass* ObClassOf(int32_t inID) {
+  if (inID < 0 || inID > kObLastClassID) return nullptr;
   return KDGetUnitClass(inID);
 }
 
-bool IsBuildingClass(KDUnitClass* inClass) { return inClass != nullptr && inClass->IsBuilding(); }
+bool ObIsBuildingClass(KDUnitClass* inClass) { return inClass != nullptr && inClass->IsBuilding(); }
 
 /// The units are collected when the list is not explicit and is either
 /// recomputed on every use or still empty.
-void CollectUnlessKept(KDSMObject& ioObject) {
+void ObCollectUnlessKept(KDSMObject& ioObject) {
   if (ioObject.mExplicit == 0 && (ioObject.mRecompute != 0 || ioObject.mUnitIds.empty())) {
     ioObject.CollectUnits(false, true);
   }
 }
 
-void SetActionAndDispatch(KDComplexUnit& ioUnit, int32_t inAction) {
+void ObSetActionAndDispatch(KDComplexUnit& ioUnit, int32_t inAction) {
   ioUnit.SetAction(inAction);
   if (ioUnit.mUnitClass != nullptr) ioUnit.mUnitClass->DispatchAction(&ioUnit);
 }
 
 /// Turns a unit to the heading at once, where it stands.
-void SetHeading(KDUnit& ioUnit, float inHeading) {
+void ObSetHeading(KDUnit& ioUnit, float inHeading) {
   KDComplexUnit* const theComplex = ioUnit.mComplexUnit;
   if (theComplex == nullptr) {
     ioUnit.mYaw = inHeading;
@@ -171,27 +171,27 @@ float KDSMBuildingHeading(int32_t inMapSize, int32_t inX, int32_t inY) {
 
 void KDSMEffect::RunObjectEffect(KDScenarioManager& ioManager) const {
   switch (mObjectSubtype) {
-    case kCreate: CreateObjectUnits(ioManager); break;
-    case kFreeze: FreezeObjectUnits(ioManager, true); break;
-    case kUnfreeze: FreezeObjectUnits(ioManager, false); break;
-    case kKill: KillObjectUnits(ioManager, true); break;
-    case kRemove: KillObjectUnits(ioManager, false); break;
-    case kOrderToObject: OrderObjectToObject(ioManager); break;
-    case kOrderToArea: OrderObjectToArea(ioManager); break;
-    case kCommand: CommandObjectUnits(ioManager); break;
-    case kUnitAttribute:
-    case kTypeAttribute: SetObjectAttribute(ioManager); break;
-    case kChangeOwner: ChangeObjectOwner(ioManager); break;
-    case kTypeName: SetObjectNames(ioManager, false); break;
-    case kUnitName: SetObjectNames(ioManager, true); break;
-    case kFaceDirection: TurnObjectUnits(ioManager); break;
-    case kReplace: ReplaceObjectUnits(ioManager); break;
-    case kAnimation:
+    case kObCreate: CreateObjectUnits(ioManager); break;
+    case kObFreeze: FreezeObjectUnits(ioManager, true); break;
+    case kObUnfreeze: FreezeObjectUnits(ioManager, false); break;
+    case kObKill: KillObjectUnits(ioManager, true); break;
+    case kObRemove: KillObjectUnits(ioManager, false); break;
+    case kObOrderToObject: OrderObjectToObject(ioManager); break;
+    case kObOrderToArea: OrderObjectToArea(ioManager); break;
+    case kObCommand: CommandObjectUnits(ioManager); break;
+    case kObUnitAttribute:
+    case kObTypeAttribute: SetObjectAttribute(ioManager); break;
+    case kObChangeOwner: ChangeObjectOwner(ioManager); break;
+    case kObTypeName: SetObjectNames(ioManager, false); break;
+    case kObUnitName: SetObjectNames(ioManager, true); break;
+    case kObFaceDirection: TurnObjectUnits(ioManager); break;
+    case kObReplace: ReplaceObjectUnits(ioManager); break;
+    case kObAnimation:
       if (KDSMObject* theObject = ioManager.GetObject(mObject); theObject != nullptr && ioManager.mAnimationManager) {
         ioManager.mAnimationManager->Start(*theObject, mMediaName, mAnimationEntries);
       }
       break;
-    case kUpgradeOption: SetObjectUpgradeOption(ioManager); break;
+    case kObUpgradeOption: SetObjectUpgradeOption(ioManager); break;
     default: break;
   }
 }
@@ -199,14 +199,14 @@ void KDSMEffect::RunObjectEffect(KDScenarioManager& ioManager) const {
 namespace {
 
 /// Makes one unit of the class for the owner at the tile.
-KDUnit* MakeUnit(KDPlayer& ioOwner, KDUnitClass& ioClass, int32_t inX, int32_t inY, bool inUnbuilt) {
+KDUnit* ObMakeUnit(KDPlayer& ioOwner, KDUnitClass& ioClass, int32_t inX, int32_t inY, bool inUnbuilt) {
   const U2DPoint theTile{inX, inY};
-  if (ioClass.mKind == kGateKind) {
+  if (ioClass.mKind == kObGateKind) {
     const RTSTile* const theMapTile = gWorld.mMap != nullptr ? gWorld.mMap->GetTile(inX, inY) : nullptr;
     const RTSTUnitList* const theList = theMapTile != nullptr ? theMapTile->GetUnitList() : nullptr;
     const RTSUnit* const theFirst = theList != nullptr ? theList->mUnit : nullptr;
     const auto* const theStanding = dynamic_cast<const KDUnit*>(theFirst);
-    if (theStanding != nullptr && theStanding->mUnitClass != nullptr && theStanding->mUnitClass->TestFlag(kWallFlag)) {
+    if (theStanding != nullptr && theStanding->mUnitClass != nullptr && theStanding->mUnitClass->TestFlag(kObWallFlag)) {
       int32_t theOrientation = 0;
       if (!KDFindWallAtTile(theTile, theOrientation)) return nullptr;
       KDResetWallSegments(ioOwner.GetNumber(), theStanding->mUnitClass->mClassID);
@@ -215,7 +215,7 @@ KDUnit* MakeUnit(KDPlayer& ioOwner, KDUnitClass& ioClass, int32_t inX, int32_t i
       return nullptr;
     }
   }
-  if (ioClass.TestFlag(kWallFlag) && ioClass.mKind != kGateKind) {
+  if (ioClass.TestFlag(kObWallFlag) && ioClass.mKind != kObGateKind) {
     std::vector<KDUnit*> thePieces;
     const GE2DPoint thePoint{static_cast<float>(inX), static_cast<float>(inY)};
     KDBuildWallSegments(thePoint, thePoint, &ioClass, &ioOwner, false, 0, false, inUnbuilt, thePieces);
@@ -227,7 +227,7 @@ KDUnit* MakeUnit(KDPlayer& ioOwner, KDUnitClass& ioClass, int32_t inX, int32_t i
     }
     return thePiece;
   }
-  const bool theBuilding = IsBuildingClass(&ioClass);
+  const bool theBuilding = ObIsBuildingClass(&ioClass);
   if (theBuilding && inUnbuilt) return KDCreateUnitForPlayer(ioOwner, ioClass, inX, inY, 0.0f);
   KDUnit* const theUnit = ioClass.CreateUnitAtTile(&ioOwner, inX, inY, 0.0f);
   if (theUnit != nullptr && theBuilding && theUnit->mComplexUnit != nullptr) {
@@ -242,7 +242,7 @@ KDUnit* MakeUnit(KDPlayer& ioOwner, KDUnitClass& ioClass, int32_t inX, int32_t i
 void KDSMEffect::CreateObjectUnits(KDScenarioManager& ioManager) const {
   KDSMObject* const theObject = ioManager.GetObject(mObject);
   if (theObject == nullptr) return;
-  const UnitEventEffectsOff theSwitch;
+  const ObUnitEventEffectsOff theSwitch;
   const bool theTemplateMode =
       theObject->mExplicit != 0 || (!theObject->mUnitIds.empty() && theObject->mRecompute == 0);
   const std::vector<uint32_t> theTemplates = theObject->mUnitIds;
@@ -253,7 +253,7 @@ void KDSMEffect::CreateObjectUnits(KDScenarioManager& ioManager) const {
     theCount = KDSynchronizedRandomInt(std::min(theMinimum, theMaximum), std::max(theMinimum, theMaximum));
   }
   const bool theUnbuilt = theObject->mExplicit == 0 && theObject->mAttributeMode != KDSMObject::kOff &&
-                          theObject->mAttribute == kBuiltAttribute && theObject->mAttributeMinimum == 1 &&
+                          theObject->mAttribute == kObBuiltAttribute && theObject->mAttributeMinimum == 1 &&
                           theObject->mAttributeMaximum == 1;
   const int32_t theMapSize = gWorld.mMap != nullptr ? gWorld.mMap->GetWidth() : 0;
   std::vector<uint32_t> theMade;
@@ -261,7 +261,7 @@ void KDSMEffect::CreateObjectUnits(KDScenarioManager& ioManager) const {
     std::vector<int32_t> theOwners;
     if (theTemplateMode) {
       for (const uint32_t theID : theTemplates) {
-        KDUnit* const theUnit = FindUnit(theID);
+        KDUnit* const theUnit = ObFindUnit(theID);
         if (theUnit == nullptr) continue;
         if (KDPlayer* const theOwner = theUnit->GetOwner()) theOwners.push_back(static_cast<int32_t>(theOwner->GetNumber()));
         break;
@@ -278,24 +278,24 @@ void KDSMEffect::CreateObjectUnits(KDScenarioManager& ioManager) const {
       theOwners = std::move(theOthers);
     }
     for (const int32_t theOwnerNumber : theOwners) {
-      KDPlayer* const theOwner = PlayerAt(theOwnerNumber);
+      KDPlayer* const theOwner = ObPlayerAt(theOwnerNumber);
       if (theOwner == nullptr) continue;
       KDUnitClass* theClass = nullptr;
       if (theTemplateMode) {
-        KDUnit* const theTemplate = LiveUnit(theTemplates[static_cast<size_t>(k)]);
+        KDUnit* const theTemplate = ObLiveUnit(theTemplates[static_cast<size_t>(k)]);
         theClass = theTemplate != nullptr ? theTemplate->mUnitClass : nullptr;
       } else {
-        theClass = ClassOf(theObject->PickUnitClass());
+        theClass = ObClassOf(theObject->PickUnitClass());
       }
       if (theClass == nullptr) continue;
       float thePoint[2] = {0.0f, 0.0f};
       if (!theObject->FindPlacementTile(theClass->mClassID, thePoint, true)) continue;
       const auto theX = static_cast<int32_t>(thePoint[0]);
       const auto theY = static_cast<int32_t>(thePoint[1]);
-      KDUnit* const theUnit = MakeUnit(*theOwner, *theClass, theX, theY, theUnbuilt);
+      KDUnit* const theUnit = ObMakeUnit(*theOwner, *theClass, theX, theY, theUnbuilt);
       if (theUnit == nullptr) continue;
-      if (IsBuildingClass(theClass) && theMapSize > 0) {
-        SetHeading(*theUnit, KDSMBuildingHeading(theMapSize, theX, theY));
+      if (ObIsBuildingClass(theClass) && theMapSize > 0) {
+        ObSetHeading(*theUnit, KDSMBuildingHeading(theMapSize, theX, theY));
       }
       gWorld.FlushQueuedUnits();
       if (theObject->mAttributeMode != KDSMObject::kOff) {
@@ -312,11 +312,11 @@ void KDSMEffect::CreateObjectUnits(KDScenarioManager& ioManager) const {
 void KDSMEffect::FreezeObjectUnits(KDScenarioManager& ioManager, bool inFreeze) const {
   KDSMObject* const theObject = ioManager.GetObject(mObject);
   if (theObject == nullptr) return;
-  CollectUnlessKept(*theObject);
+  ObCollectUnlessKept(*theObject);
   KDSMAnimationManager* const theAnimations = ioManager.mAnimationManager.get();
   for (const uint32_t theID : std::vector<uint32_t>(theObject->mUnitIds)) {
-    KDComplexUnit* const theUnit = LiveComplexUnit(theID);
-    if (theUnit == nullptr || IsBuildingClass(theUnit->mUnitClass)) continue;
+    KDComplexUnit* const theUnit = ObLiveComplexUnit(theID);
+    if (theUnit == nullptr || ObIsBuildingClass(theUnit->mUnitClass)) continue;
     if (theAnimations != nullptr && theAnimations->IsAnimating(theID)) {
       // The animation holds the unit; the state it leaves the unit in when
       // it lets go is what the freeze changes.
@@ -334,9 +334,9 @@ void KDSMEffect::FreezeObjectUnits(KDScenarioManager& ioManager, bool inFreeze) 
 void KDSMEffect::KillObjectUnits(KDScenarioManager& ioManager, bool inKill) const {
   KDSMObject* const theObject = ioManager.GetObject(mObject);
   if (theObject == nullptr) return;
-  CollectUnlessKept(*theObject);
+  ObCollectUnlessKept(*theObject);
   for (const uint32_t theID : std::vector<uint32_t>(theObject->mUnitIds)) {
-    KDUnit* const theUnit = LiveUnit(theID);
+    KDUnit* const theUnit = ObLiveUnit(theID);
     if (theUnit == nullptr) continue;
     theUnit->Kill(inKill, !inKill, false, false, nullptr);
     // A unit the map does not list is not taken off by the map's upkeep.
@@ -350,10 +350,10 @@ void KDSMEffect::CommandObjectUnits(KDScenarioManager& ioManager) const {
   KDSMObject* const theObject = ioManager.GetObject(mObject);
   if (theObject == nullptr) return;
   theObject->CollectUnits(false, true);
-  if (mCommand == kPack || mCommand == kUnpack) {
+  if (mCommand == kObPack || mCommand == kObUnpack) {
     std::vector<KDComplexUnit*> thePackers;
     for (const uint32_t theID : theObject->mUnitIds) {
-      KDComplexUnit* const theUnit = LiveComplexUnit(theID);
+      KDComplexUnit* const theUnit = ObLiveComplexUnit(theID);
       if (theUnit != nullptr && theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mPackedClass.Get() != nullptr) {
         thePackers.push_back(theUnit);
       }
@@ -363,11 +363,11 @@ void KDSMEffect::CommandObjectUnits(KDScenarioManager& ioManager) const {
     return;
   }
   for (const uint32_t theID : std::vector<uint32_t>(theObject->mUnitIds)) {
-    KDComplexUnit* const theUnit = LiveComplexUnit(theID);
+    KDComplexUnit* const theUnit = ObLiveComplexUnit(theID);
     if (theUnit == nullptr) continue;
     KDPlayer* const theOwner = theUnit->GetOwner();
     switch (mCommand) {
-      case kExplore: {
+      case kObExplore: {
         if (theOwner == nullptr) break;
         auto* const theGroup = new KDActiveGroup(theOwner);
         theOwner->AddNewGroup(theGroup);
@@ -378,25 +378,25 @@ void KDSMEffect::CommandObjectUnits(KDScenarioManager& ioManager) const {
         theGroup->AssignOrder();
         break;
       }
-      case kStop:
+      case kObStop:
         theUnit->SetFollowedUnit(nullptr);
         theUnit->ClearGoals(0);
-        SetActionAndDispatch(*theUnit, theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mKind == kFlyingKind
-                                           ? kFlyingIdleAction
-                                           : kIdleAction);
-        theUnit->SetStateBit(kStopClearedBit, false);
+        ObSetActionAndDispatch(*theUnit, theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mKind == kObFlyingKind
+                                           ? kObFlyingIdleAction
+                                           : kObIdleAction);
+        theUnit->SetStateBit(kObStopClearedBit, false);
         break;
-      case kOpenGate:
-      case kCloseGate: {
+      case kObOpenGate:
+      case kObCloseGate: {
         if (dynamic_cast<KDUCGate*>(theUnit->mUnitClass) == nullptr) break;
-        const int32_t theAction = mCommand == kOpenGate ? kGateOpening : kGateClosing;
-        SetActionAndDispatch(*theUnit, theAction);
+        const int32_t theAction = mCommand == kObOpenGate ? kObGateOpening : kObGateClosing;
+        ObSetActionAndDispatch(*theUnit, theAction);
         for (const int32_t thePart : {1, 3}) {
-          if (KDComplexUnit* const theSide = KDUCGate::GetPart(theUnit, thePart)) SetActionAndDispatch(*theSide, theAction);
+          if (KDComplexUnit* const theSide = KDUCGate::GetPart(theUnit, thePart)) ObSetActionAndDispatch(*theSide, theAction);
         }
         break;
       }
-      case kPatrolTown: {
+      case kObPatrolTown: {
         const KDTown* const theTown = theUnit->FindOwnTown();
         if (theTown == nullptr) break;
         std::vector<U2DPoint> theRoute;
@@ -415,7 +415,7 @@ void KDSMEffect::SetObjectAttribute(KDScenarioManager& ioManager) const {
   KDSMObject* const theObject = ioManager.GetObject(mObject);
   const bool thePercent = mImmediate != 0;
   if (theObject != nullptr && mUnit == -1 && mUnitClass == 0) {
-    if (mAttribute > kLastUnitAttribute) {
+    if (mAttribute > kObLastUnitAttribute) {
       std::vector<std::pair<int32_t, int32_t>> thePairs;
       auto theAdd = [&thePairs](int32_t inOwner, int32_t inClass) {
         const std::pair<int32_t, int32_t> thePair{inOwner, inClass};
@@ -433,13 +433,13 @@ void KDSMEffect::SetObjectAttribute(KDScenarioManager& ioManager) const {
       }
       theObject->CollectUnits(false, true);
       for (const uint32_t theID : theObject->mUnitIds) {
-        KDUnit* const theUnit = LiveUnit(theID);
+        KDUnit* const theUnit = ObLiveUnit(theID);
         if (theUnit == nullptr || theUnit->mUnitClass == nullptr || theUnit->GetOwner() == nullptr) continue;
         theAdd(static_cast<int32_t>(theUnit->GetOwner()->GetNumber()), theUnit->mUnitClass->mClassID);
       }
       for (const auto& [theOwner, theClass] : thePairs) {
-        KDPlayer* const thePlayer = PlayerAt(theOwner);
-        if (thePlayer == nullptr || ClassOf(theClass) == nullptr) continue;
+        KDPlayer* const thePlayer = ObPlayerAt(theOwner);
+        if (thePlayer == nullptr || ObClassOf(theClass) == nullptr) continue;
         KDSMObject::ApplyClassAttribute(mAttribute, thePercent, thePlayer, thePlayer->GetClassUpgrade(theClass),
                                         mAttributeValue, mAttributeOperation);
       }
@@ -447,14 +447,14 @@ void KDSMEffect::SetObjectAttribute(KDScenarioManager& ioManager) const {
     }
     theObject->CollectUnits(false, true);
     for (const uint32_t theID : std::vector<uint32_t>(theObject->mUnitIds)) {
-      KDUnit* const theUnit = FindUnit(theID);
+      KDUnit* const theUnit = ObFindUnit(theID);
       if (theUnit == nullptr) continue;
       KDSMObject::ApplyUnitAttribute(mAttribute, thePercent, theUnit, mAttributeValue, 0, false, mAttributeOperation);
     }
     return;
   }
-  if (mAttribute <= kLastUnitAttribute) {
-    KDUnit* const theUnit = mUnit == -1 ? nullptr : FindUnit(static_cast<uint32_t>(mUnit));
+  if (mAttribute <= kObLastUnitAttribute) {
+    KDUnit* const theUnit = mUnit == -1 ? nullptr : ObFindUnit(static_cast<uint32_t>(mUnit));
     if (theUnit != nullptr) {
       KDSMObject::ApplyUnitAttribute(mAttribute, thePercent, theUnit, mAttributeValue, 0, false, 0);
     }
@@ -462,8 +462,8 @@ void KDSMEffect::SetObjectAttribute(KDScenarioManager& ioManager) const {
   }
   // The owner and type come from the file: outside the slots or the class
   // table nothing is changed.
-  KDPlayer* const thePlayer = PlayerAt(mClassOwner);
-  if (thePlayer == nullptr || ClassOf(mUnitClass) == nullptr) return;
+  KDPlayer* const thePlayer = ObPlayerAt(mClassOwner);
+  if (thePlayer == nullptr || ObClassOf(mUnitClass) == nullptr) return;
   KDSMObject::ApplyClassAttribute(mAttribute, thePercent, thePlayer, thePlayer->GetClassUpgrade(mUnitClass),
                                   mAttributeValue, 0);
 }
@@ -474,24 +474,24 @@ void KDSMEffect::ChangeObjectOwner(KDScenarioManager& ioManager) const {
   theObject->CollectUnits(false, true);
   std::vector<KDComplexUnit*> theUnits;
   for (const uint32_t theID : theObject->mUnitIds) {
-    KDComplexUnit* const theUnit = LiveComplexUnit(theID);
+    KDComplexUnit* const theUnit = ObLiveComplexUnit(theID);
     if (theUnit != nullptr && theUnit->mContainer == nullptr) theUnits.push_back(theUnit);
   }
   auto theLate = [](const KDComplexUnit* inUnit) {
-    return inUnit->mUnitClass != nullptr && inUnit->mUnitClass->TestFlag(kLateConversionFlag);
+    return inUnit->mUnitClass != nullptr && inUnit->mUnitClass->TestFlag(kObLateConversionFlag);
   };
   std::stable_sort(theUnits.begin(), theUnits.end(), [&theLate](const KDComplexUnit* a, const KDComplexUnit* b) {
     if (theLate(a) != theLate(b)) return !theLate(a);
     return a->mUnitID > b->mUnitID;
   });
-  const UnitEventEffectsOff theSwitch;
+  const ObUnitEventEffectsOff theSwitch;
   for (KDComplexUnit* const theUnit : theUnits) {
     std::vector<int32_t> thePlayers;
     ioManager.ResolvePlayerSelector(mNewOwner, thePlayers, true);
     if (thePlayers.empty()) continue;
     const int32_t theNewOwner = thePlayers.front();
     // Nature (0) never takes a unit over.
-    if (theNewOwner <= 0 || PlayerAt(theNewOwner) == nullptr) continue;
+    if (theNewOwner <= 0 || ObPlayerAt(theNewOwner) == nullptr) continue;
     KDConvertUnitToPlayer(theUnit, static_cast<uint32_t>(theNewOwner), false, false, false);
   }
 }
@@ -510,7 +510,7 @@ void KDSMEffect::SetObjectNames(KDScenarioManager& ioManager, bool inUnits) cons
   theCompacted.Compact();
   if (!theObject->mUnitIds.empty()) {
     for (const uint32_t theID : theObject->mUnitIds) {
-      KDUnit* const theUnit = LiveUnit(theID);
+      KDUnit* const theUnit = ObLiveUnit(theID);
       if (theUnit == nullptr) continue;
       if (!inUnits) {
         if (theUnit->mClassUpgrade != nullptr) theUnit->mClassUpgrade->mName = theCompacted;
@@ -519,17 +519,17 @@ void KDSMEffect::SetObjectNames(KDScenarioManager& ioManager, bool inUnits) cons
       KDComplexUnit* const theComplex = theUnit->mComplexUnit;
       if (theComplex == nullptr) continue;
       theComplex->mOwnName = std::make_unique<UWideString>(theText);
-      theComplex->SetStateBit(kNameShownBit, mImmediate != 0);
-      theComplex->SetStateBit(kNameReplacesBit, mReplaceText == 1);
+      theComplex->SetStateBit(kObNameShownBit, mImmediate != 0);
+      theComplex->SetStateBit(kObNameReplacesBit, mReplaceText == 1);
     }
   } else if (!inUnits) {
     std::vector<int32_t> thePlayers;
     ioManager.ResolvePlayerSelector(theObject->mOwnerSelector, thePlayers, false);
     const int32_t theClass = theObject->PickUnitClass();
     for (const int32_t p : thePlayers) {
-      KDPlayer* const thePlayer = PlayerAt(p);
+      KDPlayer* const thePlayer = ObPlayerAt(p);
       KDUnitClassUpgrade* const theCopy =
-          thePlayer != nullptr && ClassOf(theClass) != nullptr ? thePlayer->GetClassUpgrade(theClass) : nullptr;
+          thePlayer != nullptr && ObClassOf(theClass) != nullptr ? thePlayer->GetClassUpgrade(theClass) : nullptr;
       if (theCopy != nullptr) theCopy->mName = theCompacted;
     }
   }
@@ -543,21 +543,21 @@ void KDSMEffect::TurnObjectUnits(KDScenarioManager& ioManager) const {
   const KDUnit* theTarget = nullptr;
   if (KDSMObject* const theDestination = ioManager.GetObject(mDestinationObject)) {
     theDestination->CollectUnits(false, true);
-    if (!theDestination->mUnitIds.empty()) theTarget = FindUnit(theDestination->mUnitIds.front());
+    if (!theDestination->mUnitIds.empty()) theTarget = ObFindUnit(theDestination->mUnitIds.front());
   }
-  const float theOffset = static_cast<float>(mAttributeValue) * kOneDegree;
-  const UnitEventEffectsOff theSwitch;
+  const float theOffset = static_cast<float>(mAttributeValue) * kObOneDegree;
+  const ObUnitEventEffectsOff theSwitch;
   for (const uint32_t theID : std::vector<uint32_t>(theObject->mUnitIds)) {
-    KDUnit* const theUnit = FindUnit(theID);
+    KDUnit* const theUnit = ObFindUnit(theID);
     if (theUnit == nullptr) continue;
     KDComplexUnit* const theComplex = theUnit->mComplexUnit;
     float theHeading = theOffset;
     if (theComplex != nullptr) {
       if (theComplex->mHitPoints < 1) continue;
-      if (theComplex->mAction != nullptr && theComplex->GetActionID() != kIdleAction) continue;
+      if (theComplex->mAction != nullptr && theComplex->GetActionID() != kObIdleAction) continue;
       if (!(theComplex->GetBaseSpeed() > 0.0f)) continue;
       if (theTarget != nullptr) theHeading += KDGetHeadingToUnit(*theUnit, *theTarget);
-      if (std::fabs(theComplex->mOrientation.mYaw - theHeading) < kOneDegree) continue;
+      if (std::fabs(theComplex->mOrientation.mYaw - theHeading) < kObOneDegree) continue;
       if (mImmediate == 0 && theComplex->GetMoveSpeed() != 0.0f) {
         theComplex->CancelAllOrders();
         const GE3DPoint theHere = theComplex->GetPosition();
@@ -565,13 +565,13 @@ void KDSMEffect::TurnObjectUnits(KDScenarioManager& ioManager) const {
                                                                  uint8_t{1}, theHeading, uint8_t{0}, uint8_t{0},
                                                                  uint8_t{0}, uint8_t{0}, uint8_t{0}),
                                   false, 0);
-        SetActionAndDispatch(*theComplex, kMoveAction);
+        ObSetActionAndDispatch(*theComplex, kObMoveAction);
         continue;
       }
     }
-    SetHeading(*theUnit, theHeading);
+    ObSetHeading(*theUnit, theHeading);
     if (theUnit->mUnitClass == nullptr) continue;
-    for (const int32_t theEvent : kTurnEvents) {
+    for (const int32_t theEvent : kObTurnEvents) {
       if (theEvent == 29 && gWorld.mMap == nullptr) continue;
       if (theEvent == 122 && theComplex == nullptr) continue;
       theUnit->mUnitClass->StopUnitEffects(theEvent, theUnit);
@@ -582,12 +582,12 @@ void KDSMEffect::TurnObjectUnits(KDScenarioManager& ioManager) const {
 
 void KDSMEffect::ReplaceObjectUnits(KDScenarioManager& ioManager) const {
   KDSMObject* const theObject = ioManager.GetObject(mObject);
-  KDUnitClass* const theClass = ClassOf(mUnitClass);
-  if (theObject == nullptr || theClass == nullptr || theClass->mKind != kReplacementKind) return;
+  KDUnitClass* const theClass = ObClassOf(mUnitClass);
+  if (theObject == nullptr || theClass == nullptr || theClass->mKind != kObReplacementKind) return;
   theObject->CollectUnits(false, true);
-  const UnitEventEffectsOff theSwitch;
+  const ObUnitEventEffectsOff theSwitch;
   for (const uint32_t theID : std::vector<uint32_t>(theObject->mUnitIds)) {
-    KDComplexUnit* const theUnit = LiveComplexUnit(theID);
+    KDComplexUnit* const theUnit = ObLiveComplexUnit(theID);
     KDPlayer* const theOwner = theUnit != nullptr ? theUnit->GetOwner() : nullptr;
     if (theOwner == nullptr) continue;
     KDReplaceUnit(theUnit, theOwner->GetNumber(), theClass, true);
@@ -600,9 +600,9 @@ void KDSMEffect::SetObjectUpgradeOption(KDScenarioManager& ioManager) const {
   theObject->CollectUnits(false, true);
   if (!theObject->mUnitIds.empty()) {
     for (const uint32_t theID : theObject->mUnitIds) {
-      KDUnit* const theUnit = FindUnit(theID);
+      KDUnit* const theUnit = ObFindUnit(theID);
       if (theUnit == nullptr || theUnit->mClassUpgrade == nullptr) continue;
-      theUnit->mClassUpgrade->ChooseOption(theUnit, 0, kUnsetOption);
+      theUnit->mClassUpgrade->ChooseOption(theUnit, 0, kObUnsetOption);
       if (mEnable != 0) theUnit->mClassUpgrade->ChooseOption(theUnit, 0, mCommand);
     }
   } else {
@@ -610,11 +610,11 @@ void KDSMEffect::SetObjectUpgradeOption(KDScenarioManager& ioManager) const {
     ioManager.ResolvePlayerSelector(theObject->mOwnerSelector, thePlayers, false);
     const int32_t theClass = theObject->PickUnitClass();
     for (const int32_t p : thePlayers) {
-      KDPlayer* const thePlayer = PlayerAt(p);
+      KDPlayer* const thePlayer = ObPlayerAt(p);
       KDUnitClassUpgrade* const theCopy =
-          thePlayer != nullptr && ClassOf(theClass) != nullptr ? thePlayer->GetClassUpgrade(theClass) : nullptr;
+          thePlayer != nullptr && ObClassOf(theClass) != nullptr ? thePlayer->GetClassUpgrade(theClass) : nullptr;
       if (theCopy == nullptr) continue;
-      theCopy->ChooseOption(thePlayer, 0, kUnsetOption, nullptr);
+      theCopy->ChooseOption(thePlayer, 0, kObUnsetOption, nullptr);
       if (mEnable != 0) theCopy->ChooseOption(thePlayer, 0, mCommand, nullptr);
     }
   }

@@ -29,47 +29,47 @@
 
 namespace {
 
-enum OrderCode : int32_t {
-  kMoveOrGather = 0,
-  kPatrol = 1,
-  kMove = 2,
-  kBoard = 3,
-  kUnload = 4,
-  kGarrison = 5,
-  kAttack = 6,
-  kFollow = 7,
-  kAttackGround = 8,
-  kFirstPower = 10,
+enum OrOrderCode : int32_t {
+  kOrMoveOrGather = 0,
+  kOrPatrol = 1,
+  kOrMove = 2,
+  kOrBoard = 3,
+  kOrUnload = 4,
+  kOrGarrison = 5,
+  kOrAttack = 6,
+  kOrFollow = 7,
+  kOrAttackGround = 8,
+  kOrFirstPower = 10,
 };
 
-constexpr float kOffMap = -10000.0f;
-constexpr int32_t kFirstDyingAction = 6001;
-constexpr int32_t kLastDyingAction = 6004;
-constexpr int32_t kFlyingKind = 3;
-constexpr int32_t kNavalCitizenKind = 22;
-constexpr int32_t kResourceKind = 1;
-constexpr int32_t kIdleAction = 5000;
-constexpr int32_t kFlyingMoveAction = 1000;
+constexpr float kOrOffMap = -10000.0f;
+constexpr int32_t kOrFirstDyingAction = 6001;
+constexpr int32_t kOrLastDyingAction = 6004;
+constexpr int32_t kOrFlyingKind = 3;
+constexpr int32_t kOrNavalCitizenKind = 22;
+constexpr int32_t kOrResourceKind = 1;
+constexpr int32_t kOrIdleAction = 5000;
+constexpr int32_t kOrFlyingMoveAction = 1000;
 /// Units of this type carry a height the location goals aim at.
-constexpr int32_t kHeightMarkerType = 1781;
+constexpr int32_t kOrHeightMarkerType = 1781;
 /// A member farther than this from a unit it is to follow walks first.
-constexpr float kFollowReach = 4.0f;
+constexpr float kOrFollowReach = 4.0f;
 /// The attack-ground point stands this far above the ground.
-constexpr float kGroundLift = 0.05f;
+constexpr float kOrGroundLift = 0.05f;
 
 /// One list of units per player number (0 to 16).
-using OwnerLists = std::array<std::vector<KDComplexUnit*>, KDPlayer::kPlayerSlots>;
+using OrOwnerLists = std::array<std::vector<KDComplexUnit*>, KDPlayer::kPlayerSlots>;
 
-bool IsDying(const KDComplexUnit& inUnit) {
+bool OrIsDying(const KDComplexUnit& inUnit) {
   const int32_t theAction = inUnit.GetActionID();
-  return theAction >= kFirstDyingAction && theAction <= kLastDyingAction;
+  return theAction >= kOrFirstDyingAction && theAction <= kOrLastDyingAction;
 }
 
-bool IsOffMap(const KDUnit& inUnit) { return inUnit.GetPosition().x == kOffMap || !inUnit.HasWorldLink(); }
+bool OrIsOffMap(const KDUnit& inUnit) { return inUnit.GetPosition().x == kOrOffMap || !inUnit.HasWorldLink(); }
 
-int32_t KindOf(const KDComplexUnit& inUnit) { return inUnit.mUnitClass != nullptr ? inUnit.mUnitClass->mKind : -1; }
+int32_t OrKindOf(const KDComplexUnit& inUnit) { return inUnit.mUnitClass != nullptr ? inUnit.mUnitClass->mKind : -1; }
 
-std::unique_ptr<KDUGLocation> MoveGoal(const GE3DPoint& inPoint, bool inFirstFlag, bool inPatrol) {
+std::unique_ptr<KDUGLocation> OrMoveGoal(const GE3DPoint& inPoint, bool inFirstFlag, bool inPatrol) {
   return std::make_unique<KDUGLocation>(inPoint.x, inPoint.y, inPoint.z, uint8_t{1}, static_cast<uint8_t>(inFirstFlag),
                                         uint8_t{0}, 0.0f, uint8_t{0}, uint8_t{0}, static_cast<uint8_t>(inPatrol),
                                         uint8_t{0}, uint8_t{0});
@@ -77,8 +77,8 @@ std::unique_ptr<KDUGLocation> MoveGoal(const GE3DPoint& inPoint, bool inFirstFla
 
 /// Gives one unit a goal: in front of its queue and acting at once, or with
 /// inAppend behind what it already does (at once when it does nothing).
-void GiveUnitGoal(KDComplexUnit& ioUnit, std::unique_ptr<KDUnitGoal> inGoal, int32_t inAction, bool inAppend) {
-  if (inAppend && ioUnit.GetActionID() != kIdleAction) {
+void OrGiveUnitGoal(KDComplexUnit& ioUnit, std::unique_ptr<KDUnitGoal> inGoal, int32_t inAction, bool inAppend) {
+  if (inAppend && ioUnit.GetActionID() != kOrIdleAction) {
     ioUnit.AddGoal(std::move(inGoal), 0);
     return;
   }
@@ -88,26 +88,26 @@ void GiveUnitGoal(KDComplexUnit& ioUnit, std::unique_ptr<KDUnitGoal> inGoal, int
   if (ioUnit.mUnitClass != nullptr) ioUnit.mUnitClass->DispatchAction(&ioUnit);
 }
 
-void GiveGroupGoal(KDActiveGroup& ioGroup, std::unique_ptr<KDUnitGoal> inGoal, int32_t inOrder, bool inAppend) {
+void OrGiveGroupGoal(KDActiveGroup& ioGroup, std::unique_ptr<KDUnitGoal> inGoal, int32_t inOrder, bool inAppend) {
   if (!inAppend) ioGroup.DeleteCurrentGoal();
   ioGroup.SetGoal(std::move(inGoal), inAppend);
   ioGroup.SetOrderAction(inOrder);
   ioGroup.AssignOrder();
 }
 
-std::vector<KDComplexUnit*> Members(const KDActiveGroup& inGroup) {
+std::vector<KDComplexUnit*> OrMembers(const KDActiveGroup& inGroup) {
   return std::vector<KDComplexUnit*>(inGroup.GetMembers().begin(), inGroup.GetMembers().end());
 }
 
 /// Takes the object's units that can take an order, bringing back those a
 /// scenario effect froze.
-std::vector<KDComplexUnit*> TakeUnits(KDSMObject& ioObject) {
+std::vector<KDComplexUnit*> OrTakeUnits(KDSMObject& ioObject) {
   ioObject.CollectUnits(false, true);
   std::vector<KDComplexUnit*> theUnits;
   for (const uint32_t theID : ioObject.mUnitIds) {
     auto* const theUnit = static_cast<KDUnit*>(gWorld.FindUnit(theID));
     KDComplexUnit* const theComplex = theUnit != nullptr ? theUnit->mComplexUnit : nullptr;
-    if (theComplex == nullptr || theComplex->mHitPoints <= 0 || IsDying(*theComplex)) continue;
+    if (theComplex == nullptr || theComplex->mHitPoints <= 0 || OrIsDying(*theComplex)) continue;
     if (theComplex->mContainer != nullptr) continue;
     if (theComplex->mFrozen != 0 || theComplex->mIsDisabled != 0) theComplex->SetDisabled(false);
     theUnits.push_back(theComplex);
@@ -115,8 +115,8 @@ std::vector<KDComplexUnit*> TakeUnits(KDSMObject& ioObject) {
   return theUnits;
 }
 
-OwnerLists SortByOwner(const std::vector<KDComplexUnit*>& inUnits) {
-  OwnerLists theLists;
+OrOwnerLists OrSortByOwner(const std::vector<KDComplexUnit*>& inUnits) {
+  OrOwnerLists theLists;
   for (KDComplexUnit* const theUnit : inUnits) {
     const KDPlayer* const theOwner = theUnit->GetOwner();
     if (theOwner != nullptr && theOwner->GetNumber() < theLists.size()) theLists[theOwner->GetNumber()].push_back(theUnit);
@@ -126,7 +126,7 @@ OwnerLists SortByOwner(const std::vector<KDComplexUnit*>& inUnits) {
 
 /// A new group of the owner holding the units, with those that cannot act
 /// removed; null when none is left (the group leaves the owner's list).
-KDActiveGroup* MakeGroup(KDPlayer& ioOwner, const std::vector<KDComplexUnit*>& inUnits) {
+KDActiveGroup* OrMakeGroup(KDPlayer& ioOwner, const std::vector<KDComplexUnit*>& inUnits) {
   auto* const theGroup = new KDActiveGroup(&ioOwner);
   ioOwner.AddNewGroup(theGroup);
   theGroup->Dereference();
@@ -140,25 +140,25 @@ KDActiveGroup* MakeGroup(KDPlayer& ioOwner, const std::vector<KDComplexUnit*>& i
 }
 
 /// Order to area with a point: codes 0 to 8.
-void OrderGroupToPoint(KDActiveGroup& ioGroup, int32_t inCode, const GE3DPoint& inPoint, bool inAppend) {
-  std::vector<KDComplexUnit*> theMembers = Members(ioGroup);
+void OrOrderGroupToPoint(KDActiveGroup& ioGroup, int32_t inCode, const GE3DPoint& inPoint, bool inAppend) {
+  std::vector<KDComplexUnit*> theMembers = OrMembers(ioGroup);
   if (theMembers.empty()) return;
   switch (inCode) {
-    case kMoveOrGather:
-    case kMove: {
-      const bool theFirstFlag = inCode == kMoveOrGather;
+    case kOrMoveOrGather:
+    case kOrMove: {
+      const bool theFirstFlag = inCode == kOrMoveOrGather;
       KDComplexUnit& theFirst = *theMembers.front();
-      if (KindOf(theFirst) == kFlyingKind && theFirst.GetActionID() == kIdleAction) {
+      if (OrKindOf(theFirst) == kOrFlyingKind && theFirst.GetActionID() == kOrIdleAction) {
         for (KDComplexUnit* const theMember : theMembers) {
-          GiveUnitGoal(*theMember, MoveGoal(inPoint, theFirstFlag, false),
-                       theMember->mContainer == nullptr ? kFlyingMoveAction : kkdgoaPrepareToMove, inAppend);
+          OrGiveUnitGoal(*theMember, OrMoveGoal(inPoint, theFirstFlag, false),
+                       theMember->mContainer == nullptr ? kOrFlyingMoveAction : kkdgoaPrepareToMove, inAppend);
         }
         return;
       }
-      GiveGroupGoal(ioGroup, MoveGoal(inPoint, theFirstFlag, false), kkdgoaPrepareToMove, inAppend);
+      OrGiveGroupGoal(ioGroup, OrMoveGoal(inPoint, theFirstFlag, false), kkdgoaPrepareToMove, inAppend);
       return;
     }
-    case kPatrol: {
+    case kOrPatrol: {
       float theX = 0.0f, theY = 0.0f;
       for (const KDComplexUnit* const theMember : theMembers) {
         theX += theMember->GetPosition().x;
@@ -171,29 +171,29 @@ void OrderGroupToPoint(KDActiveGroup& ioGroup, int32_t inCode, const GE3DPoint& 
         const GE3DPoint theHere = theMember->GetPosition();
         const GE3DPoint theThere{inPoint.x + theHere.x - theX, inPoint.y + theHere.y - theY, inPoint.z};
         const GE3DPoint theBack{std::floor(theHere.x) + 0.5f, std::floor(theHere.y) + 0.5f, theHere.z};
-        GiveUnitGoal(*theMember, MoveGoal(theThere, false, true), kkdgoaPrepareToMove, inAppend);
-        theMember->AddGoal(MoveGoal(theBack, false, true), 0);
+        OrGiveUnitGoal(*theMember, OrMoveGoal(theThere, false, true), kkdgoaPrepareToMove, inAppend);
+        theMember->AddGoal(OrMoveGoal(theBack, false, true), 0);
       }
       return;
     }
-    case kUnload:
+    case kOrUnload:
       for (KDComplexUnit* const theMember : theMembers) {
         auto* const theTransport = dynamic_cast<KDUCTransport*>(theMember->mUnitClass);
         if (theTransport == nullptr) {
           ioGroup.RemoveMember(theMember);
           continue;
         }
-        GiveUnitGoal(*theMember,
+        OrGiveUnitGoal(*theMember,
                      std::make_unique<KDUGUnloadTransport>(theMember, static_cast<int32_t>(std::floor(inPoint.x)),
                                                            static_cast<int32_t>(std::floor(inPoint.y)), uint8_t{1}),
                      kkdgoaPrepareToMove, inAppend);
       }
       return;
-    case kAttackGround: {
+    case kOrAttackGround: {
       ioGroup.RemoveNonGroundAttackers();
-      const GE3DPoint theLifted{inPoint.x, inPoint.y, inPoint.z + kGroundLift};
-      for (KDComplexUnit* const theMember : Members(ioGroup)) {
-        GiveUnitGoal(*theMember, std::make_unique<KDUGAttackGround>(theLifted, uint8_t{1}), kkdgoaAttackLocation,
+      const GE3DPoint theLifted{inPoint.x, inPoint.y, inPoint.z + kOrGroundLift};
+      for (KDComplexUnit* const theMember : OrMembers(ioGroup)) {
+        OrGiveUnitGoal(*theMember, std::make_unique<KDUGAttackGround>(theLifted, uint8_t{1}), kkdgoaAttackLocation,
                      inAppend);
       }
       return;
@@ -206,75 +206,75 @@ void OrderGroupToPoint(KDActiveGroup& ioGroup, int32_t inCode, const GE3DPoint& 
 }
 
 /// The rule chain of an order to object for one group and its target.
-void OrderGroupToUnit(KDActiveGroup& ioGroup, int32_t inCode, KDUnit& ioTarget, bool inAppend) {
-  std::vector<KDComplexUnit*> theMembers = Members(ioGroup);
+void OrOrderGroupToUnit(KDActiveGroup& ioGroup, int32_t inCode, KDUnit& ioTarget, bool inAppend) {
+  std::vector<KDComplexUnit*> theMembers = OrMembers(ioGroup);
   KDPlayer* const theOwner = theMembers.empty() ? nullptr : theMembers.front()->GetOwner();
   if (theOwner == nullptr) return;
   GE3DPoint thePoint = ioTarget.GetPosition();
   // A marker of height keeps the height for the move; other targets are
   // reached on the ground.
-  if (ioTarget.mUnitClass == nullptr || ioTarget.mUnitClass->mClassID != kHeightMarkerType) thePoint.z = 0.0f;
+  if (ioTarget.mUnitClass == nullptr || ioTarget.mUnitClass->mClassID != kOrHeightMarkerType) thePoint.z = 0.0f;
   KDComplexUnit* const theTargetComplex = ioTarget.mComplexUnit;
-  if (inCode == kAttackGround) {
-    OrderGroupToPoint(ioGroup, kAttackGround, thePoint, inAppend);
+  if (inCode == kOrAttackGround) {
+    OrOrderGroupToPoint(ioGroup, kOrAttackGround, thePoint, inAppend);
     return;
   }
-  if (inCode >= kFirstPower) return;
-  if (inCode != kPatrol && inCode != kMove && ioTarget.mUnitClass != nullptr &&
-      ioTarget.mUnitClass->mKind == kResourceKind && theTargetComplex != nullptr) {
+  if (inCode >= kOrFirstPower) return;
+  if (inCode != kOrPatrol && inCode != kOrMove && ioTarget.mUnitClass != nullptr &&
+      ioTarget.mUnitClass->mKind == kOrResourceKind && theTargetComplex != nullptr) {
     const bool theGatherers = std::any_of(theMembers.begin(), theMembers.end(),
                                           [](const KDComplexUnit* m) { return m->mUnitClass != nullptr && m->mUnitClass->mResourceCarryCapacity > 0; });
     if (theGatherers) {
-      GiveGroupGoal(ioGroup, std::make_unique<KDUGGather>(theTargetComplex, nullptr, uint8_t{1}, uint8_t{0}),
+      OrGiveGroupGoal(ioGroup, std::make_unique<KDUGGather>(theTargetComplex, nullptr, uint8_t{1}, uint8_t{0}),
                     kkdgoaGatherResource, inAppend);
       return;
     }
   }
   const KDPlayer* const theTargetOwner = ioTarget.GetOwner();
   const bool theEnemy = theTargetOwner != nullptr && theTargetOwner != theOwner && theOwner->IsHostileToward(theTargetOwner);
-  if (theEnemy && KindOf(*theMembers.front()) != kNavalCitizenKind) {
-    if (inCode == kMoveOrGather || inCode == kAttack) {
+  if (theEnemy && OrKindOf(*theMembers.front()) != kOrNavalCitizenKind) {
+    if (inCode == kOrMoveOrGather || inCode == kOrAttack) {
       auto theGoal = std::make_unique<KDUGAttackUnit>(theMembers.front(), &ioTarget, uint8_t{1});
-      GiveGroupGoal(ioGroup, std::move(theGoal), kkdgoaAttackEnemyUnit, inAppend);
+      OrGiveGroupGoal(ioGroup, std::move(theGoal), kkdgoaAttackEnemyUnit, inAppend);
       return;
     }
-  } else if (inCode == kFollow && theTargetComplex != nullptr) {
+  } else if (inCode == kOrFollow && theTargetComplex != nullptr) {
     for (KDComplexUnit* const theMember : theMembers) {
       if (theMember == theTargetComplex) continue;
-      if (theMember->GetTileDistanceSquared(ioTarget) > kFollowReach * kFollowReach) {
-        GiveUnitGoal(*theMember, MoveGoal(thePoint, false, false), kkdgoaPrepareToMove, inAppend);
+      if (theMember->GetTileDistanceSquared(ioTarget) > kOrFollowReach * kOrFollowReach) {
+        OrGiveUnitGoal(*theMember, OrMoveGoal(thePoint, false, false), kkdgoaPrepareToMove, inAppend);
       }
       theMember->SetFollowedUnit(theTargetComplex);
     }
     return;
   } else if (theTargetComplex != nullptr && theTargetComplex->mHitPoints < theTargetComplex->GetMaxHitPoints() &&
-             inCode != kGarrison && inCode != kBoard && !theEnemy) {
+             inCode != kOrGarrison && inCode != kOrBoard && !theEnemy) {
     bool theHealed = false;
     for (KDComplexUnit* const theMember : theMembers) {
       if (theMember == theTargetComplex || theMember->mUnitClass == nullptr ||
           theMember->mUnitClass->mBaseHealingPoints <= 0) {
         continue;
       }
-      GiveUnitGoal(*theMember, std::make_unique<KDUGHealUnit>(theTargetComplex, uint8_t{1}), kkdgoaHealUnit, inAppend);
+      OrGiveUnitGoal(*theMember, std::make_unique<KDUGHealUnit>(theTargetComplex, uint8_t{1}), kkdgoaHealUnit, inAppend);
       theHealed = true;
     }
     if (theHealed) return;
   }
   if (theTargetOwner == theOwner && theTargetComplex != nullptr && ioTarget.mUnitClass != nullptr) {
-    if (inCode == kGarrison && ioTarget.mUnitClass->mContainerValues.mPassengerCapacity > 0 &&
+    if (inCode == kOrGarrison && ioTarget.mUnitClass->mContainerValues.mPassengerCapacity > 0 &&
         ioTarget.mUnitClass->IsBuilding()) {
-      GiveGroupGoal(ioGroup, std::make_unique<KDUGLoadGarrison>(theTargetComplex, theMembers, uint8_t{1}),
+      OrGiveGroupGoal(ioGroup, std::make_unique<KDUGLoadGarrison>(theTargetComplex, theMembers, uint8_t{1}),
                     kkdgoaPrepareToMove, inAppend);
       return;
     }
-    if (inCode == kBoard && dynamic_cast<KDUCTransport*>(ioTarget.mUnitClass) != nullptr) {
-      GiveGroupGoal(ioGroup, std::make_unique<KDUGLoadTransport>(theTargetComplex, theMembers, uint8_t{1}),
+    if (inCode == kOrBoard && dynamic_cast<KDUCTransport*>(ioTarget.mUnitClass) != nullptr) {
+      OrGiveGroupGoal(ioGroup, std::make_unique<KDUGLoadTransport>(theTargetComplex, theMembers, uint8_t{1}),
                     kkdgoaPrepareToMove, inAppend);
       return;
     }
   }
-  if (inCode == kMoveOrGather || inCode == kMove || inCode == kPatrol) {
-    OrderGroupToPoint(ioGroup, inCode, thePoint, inAppend);
+  if (inCode == kOrMoveOrGather || inCode == kOrMove || inCode == kOrPatrol) {
+    OrOrderGroupToPoint(ioGroup, inCode, thePoint, inAppend);
   }
 }
 
@@ -284,14 +284,14 @@ void KDSMEffect::OrderObjectToObject(KDScenarioManager& ioManager) const {
   KDSMObject* const theObject = ioManager.GetObject(mObject);
   KDSMObject* const theDestination = ioManager.GetObject(mDestinationObject);
   if (theObject == nullptr || theDestination == nullptr) return;
-  const std::vector<KDComplexUnit*> theUnits = TakeUnits(*theObject);
+  const std::vector<KDComplexUnit*> theUnits = OrTakeUnits(*theObject);
   theDestination->CollectUnits(false, true);
   std::vector<KDUnit*> theTargets;
   for (const uint32_t theID : theDestination->mUnitIds) {
     if (auto* const theTarget = static_cast<KDUnit*>(gWorld.FindUnit(theID))) theTargets.push_back(theTarget);
   }
   if (theUnits.empty() || theTargets.empty()) return;
-  const OwnerLists theLists = SortByOwner(theUnits);
+  const OrOwnerLists theLists = OrSortByOwner(theUnits);
   for (uint32_t p = 0; p < theLists.size(); ++p) {
     const std::vector<KDComplexUnit*>& theOwned = theLists[p];
     KDPlayer* const theOwner = gWorld.GetKDPlayer(p);
@@ -299,11 +299,11 @@ void KDSMEffect::OrderObjectToObject(KDScenarioManager& ioManager) const {
     const size_t theGroups = std::min(theOwned.size(), theTargets.size());
     for (size_t j = 0; j < theGroups; ++j) {
       KDUnit* const theTarget = theTargets[j];
-      if (IsOffMap(*theTarget)) continue;
+      if (OrIsOffMap(*theTarget)) continue;
       std::vector<KDComplexUnit*> theDealt;
       for (size_t i = j; i < theOwned.size(); i += theGroups) theDealt.push_back(theOwned[i]);
-      KDActiveGroup* const theGroup = MakeGroup(*theOwner, theDealt);
-      if (theGroup != nullptr) OrderGroupToUnit(*theGroup, mOrder, *theTarget, mImmediate != 0);
+      KDActiveGroup* const theGroup = OrMakeGroup(*theOwner, theDealt);
+      if (theGroup != nullptr) OrOrderGroupToUnit(*theGroup, mOrder, *theTarget, mImmediate != 0);
     }
   }
 }
@@ -325,10 +325,10 @@ void KDSMEffect::OrderObjectToArea(KDScenarioManager& ioManager) const {
       theHasPoint = true;
     }
   }
-  const std::vector<KDComplexUnit*> theUnits = TakeUnits(*theObject);
+  const std::vector<KDComplexUnit*> theUnits = OrTakeUnits(*theObject);
   for (KDComplexUnit* const theUnit : theUnits) {
-    if (!IsOffMap(*theUnit) || theArea == nullptr) continue;
-    if (theUnit->mContainer != nullptr && KindOf(*theUnit) == kFlyingKind) continue;
+    if (!OrIsOffMap(*theUnit) || theArea == nullptr) continue;
+    if (theUnit->mContainer != nullptr && OrKindOf(*theUnit) == kOrFlyingKind) continue;
     const int32_t theSavedArea = theObject->mArea;
     const int32_t theSavedMode = theObject->mAreaMode;
     theObject->mArea = mDestinationArea;
@@ -343,11 +343,11 @@ void KDSMEffect::OrderObjectToArea(KDScenarioManager& ioManager) const {
     if (theHasPoint) theUnit->FacePoint(thePoint);
   }
   if (!theHasPoint) return;
-  const OwnerLists theLists = SortByOwner(theUnits);
+  const OrOwnerLists theLists = OrSortByOwner(theUnits);
   for (uint32_t p = 0; p < theLists.size(); ++p) {
     KDPlayer* const theOwner = gWorld.GetKDPlayer(p);
     if (theLists[p].empty() || theOwner == nullptr) continue;
-    KDActiveGroup* const theGroup = MakeGroup(*theOwner, theLists[p]);
-    if (theGroup != nullptr) OrderGroupToPoint(*theGroup, mOrder, thePoint, mImmediate != 0);
+    KDActiveGroup* const theGroup = OrMakeGroup(*theOwner, theLists[p]);
+    if (theGroup != nullptr) OrOrderGroupToPoint(*theGroup, mOrder, thePoint, mImmediate != 0);
   }
 }
