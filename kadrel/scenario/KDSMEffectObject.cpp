@@ -230,10 +230,13 @@ KDUnit* ObMakeUnit(KDPlayer& ioOwner, KDUnitClass& ioClass, int32_t inX, int32_t
   const bool theBuilding = ObIsBuildingClass(&ioClass);
   if (theBuilding && inUnbuilt) return KDCreateUnitForPlayer(ioOwner, ioClass, inX, inY, 0.0f);
   KDUnit* const theUnit = ioClass.CreateUnitAtTile(&ioOwner, inX, inY, 0.0f);
-  if (theUnit != nullptr && theBuilding && theUnit->mComplexUnit != nullptr) {
+  if (theUnit == nullptr) return nullptr;
+  if (theBuilding && theUnit->mComplexUnit != nullptr) {
     theUnit->mComplexUnit->SetConstructionComplete(true, true, true);
     theUnit->SetHitPoints(theUnit->GetMaxHitPoints(), true);
   }
+  // The owner and the world hold the unit now.
+  theUnit->Dereference();
   return theUnit;
 }
 

@@ -23,7 +23,7 @@
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "tests/kadrel/computer_player/KDComputerPlayerFixture.h"
 
-namespace {
+namespace kdsmeffectcomputertest {
 
 /// Selector codes: every computer player; player p is p + 6.
 constexpr int32_t kAnyComputer = 3;
@@ -390,4 +390,4 @@ TEST_F(KDSMEffectComputerTest, DifficultyBandSetsTheLevel) {
   EXPECT_EQ(C(3).mDifficultyLevel, 1);
 }
 
-}  // namespace
+}  // namespace kdsmeffectcomputertest

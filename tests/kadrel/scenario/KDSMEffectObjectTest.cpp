@@ -22,7 +22,7 @@
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/units/KDUnitMapFixture.h"
 
-namespace {
+namespace kdsmeffectobjecttest {
 
 constexpr int32_t kSoldierID = 40;
 constexpr int32_t kTowerID = 42;
@@ -279,4 +279,4 @@ TEST_F(KDSMEffectObjectTest, AnOrderToAnAreaWithoutTilesGivesNoOrder) {
   EXPECT_TRUE(Groups(*mOwner).empty());
 }
 
-}  // namespace
+}  // namespace kdsmeffectobjecttest
