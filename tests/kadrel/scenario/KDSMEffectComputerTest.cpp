@@ -26,7 +26,7 @@
 namespace kdsmeffectcomputertest {
 
 /// Selector codes: every computer player; player p is p + 6.
-constexpr int32_t kAnyComputer = 3;
+constexpr int32_t kAnyComputer = 4;
 
 class KDSMEffectComputerTest : public KDComputerPlayerFixture {
  protected:

@@ -126,16 +126,21 @@ INSTANTIATE_TEST_SUITE_P(Tiles, KDSMBuildingHeadingTest,
 TEST_F(KDSMEffectObjectTest, FreezingAnAnimatedUnitFreezesItsAnimationEntryInstead) {
   KDComplexUnit* const theAnimated = Add(2, 2);
   KDComplexUnit* const thePlain = Add(3, 2);
-  mManager->mAnimationManager->mUnits[theAnimated->mUnitID] = KDSMAnimationManager::Entry{};
+  KDSMAnimationManager& theAnimations = *mManager->mAnimationManager;
+  theAnimations.StartOnUnits({theAnimated->mUnitID}, UWideString(), {KDSMEAnimationData{1000.0f, 0, 0}});
+  ASSERT_TRUE(theAnimations.IsAnimating(theAnimated->mUnitID));
+  const uint8_t theHeld = theAnimated->mIsDisabled;
   KDSMEffect e = Effect(1, AddList({theAnimated, thePlain}));
   Run(e);
-  EXPECT_EQ(mManager->mAnimationManager->mUnits[theAnimated->mUnitID].mDisabledBefore, 1);
-  EXPECT_EQ(theAnimated->mIsDisabled, 0);
+  // The animation keeps the unit; it stays frozen when the animation ends.
+  EXPECT_EQ(theAnimations.mUnits[theAnimated->mUnitID].mDisabledBefore, 1);
+  EXPECT_EQ(theAnimated->mIsDisabled, theHeld);
   EXPECT_EQ(thePlain->mIsDisabled, 1);
   KDSMEffect u = Effect(2, e.mObject);
   Run(u);
-  EXPECT_EQ(mManager->mAnimationManager->mUnits[theAnimated->mUnitID].mDisabledBefore, 0);
+  EXPECT_EQ(theAnimations.mUnits[theAnimated->mUnitID].mDisabledBefore, 0);
   EXPECT_EQ(thePlain->mIsDisabled, 0);
+  theAnimations.Clear();
 }
 
 TEST_F(KDSMEffectObjectTest, FaceDirectionTurnsAQuarterAndLeavesAUnitAlreadyFacing) {
@@ -170,7 +175,7 @@ TEST_F(KDSMEffectObjectTest, StopAndUnknownCommands) {
   KDSMEffect e = Effect(7, AddList({theUnit}));
   e.mCommand = 1;
   Run(e);
-  EXPECT_EQ(theUnit->GetActionID(), 5000);
+  EXPECT_EQ(theUnit->GetFrontGoal(0), nullptr);
   EXPECT_FALSE(theUnit->TestStateBit(11));
   theUnit->SetStateBit(11, true);
   e.mCommand = 13;
@@ -186,11 +191,11 @@ TEST_F(KDSMEffectObjectTest, StopAndUnknownCommands) {
 struct RoutingCase {
   const char* mName;
   int32_t mAttribute;
-  int32_t mUnit;        ///< -1 none, 1 the unit
+  int32_t mUnit;  ///< -1 none, 1 the unit
   int32_t mClassOwner;
   int32_t mUnitClass;
   bool mUnitChanged;
-  bool mCopyChanged;
+  bool mOtherChanged;  ///< a unit of the same owner and type outside the object
 };
 
 class KDSMAttributeRoutingTest : public KDSMEffectObjectTest, public ::testing::WithParamInterface<RoutingCase> {};
@@ -198,11 +203,10 @@ class KDSMAttributeRoutingTest : public KDSMEffectObjectTest, public ::testing::
 TEST_P(KDSMAttributeRoutingTest, CodesGoToUnitsOrTypeCopiesAndBadIndexesDoNothing) {
   const RoutingCase& c = GetParam();
   KDComplexUnit* const theUnit = Add(7, 7);
+  KDComplexUnit* const theOther = Add(9, 9);
   const int32_t theObject = AddList({theUnit});
-  KDUnitClassUpgrade* const theCopy = mOwner->GetClassUpgrade(kSoldierID);
-  ASSERT_NE(theCopy, nullptr);
   const int32_t theUnitBefore = KDSMObject::GetUnitAttribute(c.mAttribute, false, theUnit);
-  const int32_t theCopyBefore = theCopy->mHitPoints;
+  const int32_t theOtherBefore = KDSMObject::GetUnitAttribute(c.mAttribute, false, theOther);
   KDSMEffect e = Effect(c.mAttribute > 22 ? 12 : 8, theObject);
   e.mAttribute = c.mAttribute;
   e.mAttributeValue = 7;
@@ -212,16 +216,16 @@ TEST_P(KDSMAttributeRoutingTest, CodesGoToUnitsOrTypeCopiesAndBadIndexesDoNothin
   e.mUnitClass = c.mUnitClass;
   Run(e);
   EXPECT_EQ(KDSMObject::GetUnitAttribute(c.mAttribute, false, theUnit) != theUnitBefore, c.mUnitChanged) << c.mName;
-  if (c.mAttribute > 22) EXPECT_EQ(theCopy->mHitPoints != theCopyBefore, c.mCopyChanged) << c.mName;
+  EXPECT_EQ(KDSMObject::GetUnitAttribute(c.mAttribute, false, theOther) != theOtherBefore, c.mOtherChanged) << c.mName;
 }
 
-// Attribute 0 is a unit's hit points; 23 its type copy's maximum hit points.
+// Attribute 0 is a unit's own; 23 is read from its owner's copy of its type.
 INSTANTIATE_TEST_SUITE_P(
     Routes, KDSMAttributeRoutingTest,
     ::testing::Values(RoutingCase{"unit code on the object's units", 0, -1, -1, 0, true, false},
-                      RoutingCase{"type code by the object's pairs", 23, -1, -1, 0, false, true},
+                      RoutingCase{"type code by the object's pairs", 23, -1, -1, 0, true, true},
                       RoutingCase{"unit code on the named unit", 0, 1, -1, 40, true, false},
-                      RoutingCase{"type code on the named owner's copy", 23, 1, 1, 40, false, true},
+                      RoutingCase{"type code on the named owner's copy", 23, 1, 1, 40, true, true},
                       RoutingCase{"owner past the slots", 23, 1, 17, 40, false, false},
                       RoutingCase{"negative owner", 23, 1, -3, 40, false, false},
                       RoutingCase{"type past the class table", 23, 1, 1, 5000, false, false}),
