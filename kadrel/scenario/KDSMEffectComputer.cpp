@@ -269,7 +269,7 @@ int32_t CoTuningEntryOf(int32_t inCode) {
 void KDSMEffect::RunComputerPlayerEffect(KDScenarioManager& ioManager) const {
   // On loading only the recorded settings are applied again; targets and
   // groups are in the saved computer players.
-  if (ioManager.mReplaying != 0 && mAISubtype != kCoSetAttribute) return;
+  if (ioManager.mApplyingRecorded != 0 && mAISubtype != kCoSetAttribute) return;
   switch (mAISubtype) {
     case kCoMilitaryTarget: SetAIMilitaryTarget(ioManager); break;
     case kCoMilitaryGroup: CreateAIMilitaryGroup(ioManager); break;

@@ -90,7 +90,7 @@ void KDScenarioManager::ExecuteEffect(KDSMEffect& ioEffect, uint8_t inRunsWhileP
     case kkdsmeObject:
       // A recorded change of a player's class copy, applied again after a
       // saved game loads, as recorded (no percent conversion).
-      if (mReplaying != 0 && ioEffect.mObjectSubtype == kkdsmClassAttributeSubtype && ioEffect.mUnit == -1) {
+      if (mApplyingRecorded != 0 && ioEffect.mObjectSubtype == kkdsmClassAttributeSubtype && ioEffect.mUnit == -1) {
         KDPlayer* const thePlayer =
             ioEffect.mClassOwner >= 0 ? gWorld.GetKDPlayer(static_cast<uint32_t>(ioEffect.mClassOwner)) : nullptr;
         KDSMObject::ApplyClassAttribute(ioEffect.mAttribute, false, thePlayer,
@@ -100,7 +100,7 @@ void KDScenarioManager::ExecuteEffect(KDSMEffect& ioEffect, uint8_t inRunsWhileP
       }
       // Nothing else of an object effect is applied again on loading: what
       // it did to units is in the saved units.
-      if (mReplaying == 0) ioEffect.RunObjectEffect(*this);
+      if (mApplyingRecorded == 0) ioEffect.RunObjectEffect(*this);
       break;
     case kkdsmeNone:
       if (ioEffect.mAlternateMode != 0) ioEffect.WriteAutoBattleLog(*this);

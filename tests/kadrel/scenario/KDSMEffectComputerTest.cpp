@@ -361,7 +361,7 @@ TEST_F(KDSMEffectComputerTest, GroupKindPairsAreRecordedPerPlayerAndReplayedOnLo
     C(p).mTargetBarracksCount = 0;
   }
   mManager->mReplaying = 1;
-  for (auto& theEffect : mManager->mAppliedEffects) mManager->ExecuteEffect(*theEffect, 0);
+  mManager->ReplayAppliedEffects();
   EXPECT_EQ(mManager->mAppliedEffects.size(), 4u);
   EXPECT_EQ(C(2).mTargetBarracksCount, 4);
   EXPECT_EQ(C(3).mCombatManager->mGroupKindNumbers.at(6), 4);
@@ -369,13 +369,18 @@ TEST_F(KDSMEffectComputerTest, GroupKindPairsAreRecordedPerPlayerAndReplayedOnLo
 }
 
 TEST_F(KDSMEffectComputerTest, OnLoadingOnlySettingsAreAppliedAgain) {
-  mManager->mReplaying = 1;
   KDSMEffect e = Effect(4);
   e.mAIPart = 7;
   e.mSwitch = 0;
   C(2).mDefenseEnabled = 1;
-  Run(e);
+  mManager->mAppliedEffects.emplace_back(e.Copy());
+  mManager->mReplaying = 1;
+  mManager->ReplayAppliedEffects();
   EXPECT_EQ(C(2).mDefenseEnabled, 1);
+  // A new game's start triggers run before the replay ends, and act.
+  mManager->mReplaying = 1;
+  Run(e);
+  EXPECT_EQ(C(2).mDefenseEnabled, 0);
 }
 
 TEST_F(KDSMEffectComputerTest, DifficultyBandSetsTheLevel) {

@@ -24,8 +24,8 @@
 
 namespace kdsmeffectobjecttest {
 
-constexpr int32_t kSoldierID = 40;
-constexpr int32_t kTowerID = 42;
+constexpr int32_t kEffectSoldierID = 40;
+constexpr int32_t kEffectTowerID = 42;
 constexpr float kQuarterTurn = 1.5707963f;
 
 class KDSMEffectObjectTest : public KDUnitMapFixture {
@@ -40,8 +40,8 @@ class KDSMEffectObjectTest : public KDUnitMapFixture {
     mManager = new KDScenarioManager();
     mManager->mReplaying = 0;
     gWorld.mPerGameObjects[kkdpgScenarioManager].reset(mManager);
-    mSoldier = MakeClass(kSoldierID, 5, "MaxVelocity = 2\n");
-    mTower = MakeClass(kTowerID, 5);
+    mSoldier = MakeClass(kEffectSoldierID, 5, "MaxVelocity = 2\n");
+    mTower = MakeClass(kEffectTowerID, 5);
     KDRegisterUnitClass(mSoldier);
     KDRegisterUnitClass(mTower);
   }
@@ -54,8 +54,8 @@ class KDSMEffectObjectTest : public KDUnitMapFixture {
       thePlayer->RemoveScheduledUnits();
     }
     gWorld.mPerGameObjects[kkdpgScenarioManager].reset();
-    KDReleaseUnitClass(kSoldierID);
-    KDReleaseUnitClass(kTowerID);
+    KDReleaseUnitClass(kEffectSoldierID);
+    KDReleaseUnitClass(kEffectTowerID);
     gSimulationSeam.mSynchronizedRandom = nullptr;
     gWorld.mNumberOfPlayers = mSavedPlayers;
     KDUnitMapFixture::TearDown();
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(KDSMEffectObjectTest, ReplacementNeedsTheReplacementKind) {
   KDComplexUnit* const theUnit = Add(8, 8);
   KDSMEffect e = Effect(14, AddList({theUnit}));
-  e.mUnitClass = kTowerID;  // kind 5: not a replacement type
+  e.mUnitClass = kEffectTowerID;  // kind 5: not a replacement type
   Run(e);
   EXPECT_TRUE(theUnit->mIsValid);
   EXPECT_EQ(theUnit->mUnitClass, mSoldier);

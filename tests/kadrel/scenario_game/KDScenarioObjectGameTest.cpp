@@ -39,8 +39,8 @@
 
 namespace kdscenarioobjectgame {
 
-constexpr uint32_t kTurns = 400;
-constexpr uint8_t kTickRate = 40;  ///< ticks per second
+constexpr uint32_t kObjectTurns = 400;
+constexpr uint8_t kObjectTickRate = 40;  ///< ticks per second
 constexpr int32_t kSoldierClass = 1905;
 constexpr int32_t kPersonSoldiers = 4;
 constexpr float kBX = 22.0f, kBY = 22.0f;  ///< the middle of area B
@@ -198,16 +198,16 @@ class KDLookMessage : public NEMessage {
 };
 
 void RunTurns() {
-  for (uint32_t t = 0; t < kTurns; ++t) {
+  for (uint32_t t = 0; t < kObjectTurns; ++t) {
     std::vector<NEMessage*> theMessages;
     if (t == 1) theMessages.push_back(new KDLookMessage(false));
-    if (t == kTurns - 2) theMessages.push_back(new KDLookMessage(true));
-    gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kTickRate, 1, 0));
+    if (t == kObjectTurns - 2) theMessages.push_back(new KDLookMessage(true));
+    gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kObjectTickRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
   KDRunQueuedTurns([] {
     std::lock_guard<std::mutex> theGuard(sLock);
-    return sChecksums.size() >= kTurns;
+    return sChecksums.size() >= kObjectTurns;
   });
 }
 
@@ -297,7 +297,7 @@ TEST_F(KDScenarioObjectGameTest, ScriptedUnitsAreMadeOrderedAndKilledAndTheCompu
   ASSERT_EQ(theGames.size(), 2u);
   for (const Record& theGame : theGames) {
     ASSERT_TRUE(theGame.mStarted);
-    ASSERT_EQ(theGame.mChecksums.size(), kTurns);
+    ASSERT_EQ(theGame.mChecksums.size(), kObjectTurns);
     EXPECT_EQ(theGame.mPersonMade, static_cast<size_t>(kPersonSoldiers));
     EXPECT_EQ(theGame.mPersonOwned, kPersonSoldiers);
     EXPECT_GE(theGame.mComputerMade, 2u);
@@ -317,7 +317,7 @@ TEST_F(KDScenarioObjectGameTest, ScriptedUnitsAreMadeOrderedAndKilledAndTheCompu
   }
   EXPECT_EQ(theGames[0].mEffects, theGames[1].mEffects);
   EXPECT_EQ(theGames[0].mComputerMade, theGames[1].mComputerMade);
-  for (uint32_t t = 0; t < kTurns; ++t) ASSERT_EQ(theGames[0].mChecksums[t], theGames[1].mChecksums[t]) << "turn " << t;
+  for (uint32_t t = 0; t < kObjectTurns; ++t) ASSERT_EQ(theGames[0].mChecksums[t], theGames[1].mChecksums[t]) << "turn " << t;
 }
 
 }  // namespace kdscenarioobjectgame
