@@ -300,6 +300,9 @@ void KDSMEffect::CreateObjectUnits(KDScenarioManager& ioManager) const {
       if (ObIsBuildingClass(theClass) && theMapSize > 0) {
         ObSetHeading(*theUnit, KDSMBuildingHeading(theMapSize, theX, theY));
       }
+      // The owner takes the unit in now (it gets its id), and the world
+      // inserts it.
+      theOwner->Update(false, true);
       gWorld.FlushQueuedUnits();
       if (theObject->mAttributeMode != KDSMObject::kOff) {
         KDSMObject::ApplyUnitAttribute(theObject->mAttribute, theObject->mAttributeAsPercent != 0, theUnit,

@@ -6,7 +6,8 @@
 // soldiers in area A and a drawn number of the computer's, orders the
 // person's soldiers to area B, gives the computer a target at area A and a
 // group of its soldiers, turns them, and hands one computer soldier to the
-// person; 5 s later the computer's soldiers are killed. Played twice, it
+// person; 5 s later the computer's soldiers are killed. The script runs 1 s
+// into the game. Played twice, it
 // gives the same checksums at every turn.
 #include <gtest/gtest.h>
 
@@ -43,6 +44,7 @@ constexpr uint32_t kObjectTurns = 400;
 constexpr uint8_t kObjectTickRate = 40;  ///< ticks per second
 constexpr int32_t kSoldierClass = 1905;
 constexpr int32_t kPersonSoldiers = 4;
+constexpr uint32_t kLookTurn = 44;  ///< just after the script ran, 1 s in
 constexpr float kBX = 22.0f, kBY = 22.0f;  ///< the middle of area B
 
 struct Record {
@@ -112,6 +114,7 @@ void BuildScenario(KDScenarioManager& ioManager) {
     ioManager.mEffects.push_back(std::make_unique<KDSMEffect>(UWideString(inName), inCategory));
     return *ioManager.mEffects.back();
   };
+  const auto theFirst = static_cast<int32_t>(ioManager.mEffects.size());
   KDSMEffect& theMakePerson = theEffect("make person", kkdsmeObject);
   theMakePerson.mObjectSubtype = 0;
   theMakePerson.mObject = sPersonObject;
@@ -154,9 +157,15 @@ void BuildScenario(KDScenarioManager& ioManager) {
 
   ioManager.mTriggers.push_back(std::make_unique<KDSMTrigger>());
   KDSMTrigger& theStart = *ioManager.mTriggers.back();
+  // Every effect of the script in its order (the manager's list starts
+  // with its built-in "no effect"), 1 s after the start, when every machine
+  // runs the game's own generator; the kill 5 s later.
   const auto theCount = static_cast<int32_t>(ioManager.mEffects.size());
-  for (int32_t i = 0; i + 1 < theCount; ++i) theStart.SetEffectWrapper(i, 0, i);
-  theStart.SetEffectWrapper(theCount - 1, 5, theCount - 1);
+  for (int32_t i = theFirst; i < theCount; ++i) {
+    const int32_t theSlot = i - theFirst;
+    if (theSlot > 0) theStart.InsertEffectWrapper(theSlot);
+    theStart.SetEffectWrapper(theSlot, i + 1 == theCount ? 6 : 1, i);
+  }
 }
 
 KDGameOptions PersonAndComputer() {
@@ -189,7 +198,8 @@ class KDLookMessage : public NEMessage {
     if (thePerson == nullptr) return;
     std::vector<float>& theDistances = mAtEnd ? sRecord->mEndDistances : sRecord->mStartDistances;
     for (const uint32_t theID : thePerson->mUnitIds) {
-      if (const auto* theUnit = static_cast<const KDUnit*>(gWorld.FindUnit(theID))) theDistances.push_back(DistanceToB(*theUnit));
+      const auto* theUnit = static_cast<const KDUnit*>(gWorld.FindUnit(theID));
+      if (theUnit) theDistances.push_back(DistanceToB(*theUnit));
     }
   }
 
@@ -200,7 +210,7 @@ class KDLookMessage : public NEMessage {
 void RunTurns() {
   for (uint32_t t = 0; t < kObjectTurns; ++t) {
     std::vector<NEMessage*> theMessages;
-    if (t == 1) theMessages.push_back(new KDLookMessage(false));
+    if (t == kLookTurn) theMessages.push_back(new KDLookMessage(false));
     if (t == kObjectTurns - 2) theMessages.push_back(new KDLookMessage(true));
     gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kObjectTickRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
@@ -302,7 +312,7 @@ TEST_F(KDScenarioObjectGameTest, ScriptedUnitsAreMadeOrderedAndKilledAndTheCompu
     EXPECT_EQ(theGame.mPersonOwned, kPersonSoldiers);
     EXPECT_GE(theGame.mComputerMade, 2u);
     EXPECT_LE(theGame.mComputerMade, 5u);
-    // The kill came 5 s after the start.
+    // The kill came 5 s after the script.
     EXPECT_EQ(theGame.mComputerAlive, 0);
     EXPECT_NE(theGame.mConvertedOwner, 2);
     EXPECT_GE(theGame.mPersonSoldiersAlive, kPersonSoldiers + 1);
