@@ -22,6 +22,10 @@
 
 class FSBasicFile;
 class KDCPAttackCommander;
+class KDCPAttackGroup;
+class KDCPCombatStrategy;
+class KDCPILocation;
+class KDCPUnitRequirement;
 class KDCPAttackSubGroup;
 class KDCPDefenseCommander;
 class KDCPIntelligence;
@@ -125,6 +129,34 @@ class KDCPCombatManager {
   bool IsUnitInContinentGroup(const KDComplexUnit* inUnit) const;
   bool OfferUnit(int32_t inArg, KDComplexUnit* inUnit);
   bool ReleaseUnit(KDComplexUnit* inUnit, bool inReturnToPersonnel);
+
+  // Scenario requests (KDCPCombatManagerScenario.cpp). Targets become
+  // entries of the land task list, which is saved with the manager.
+  /// Whether the manager takes a target of area inArea (0 none) and unit
+  /// inUnit (-1 none) to attack (inAttack) or defend.
+  bool CanTakeTarget(int32_t inArea, int32_t inUnit, bool inAttack) const;
+  void SetAttackTarget(int32_t inUnit, int32_t inArea);
+  void SetDefenseTarget(int32_t inUnit, int32_t inArea);
+  /// A task on an area alone; inKind 0 holds it.
+  void SetTargetArea(int32_t inArea, int32_t inKind);
+  void SetAttackUnit(int32_t inUnit, int32_t inPriority);
+  void SetDefendUnit(int32_t inUnit, int32_t inPriority);
+  /// Whether a group can be formed at the location from the requirements
+  /// and the member unit ids.
+  bool CanFormAttackGroup(const KDCPILocation& inLocation, const std::vector<KDCPUnitRequirement>& inRequirements,
+                          const std::vector<int32_t>& inMembers) const;
+  /// Makes the group through the attack commander; null when it has none.
+  KDCPAttackGroup* AddAttackGroup(const KDCPAGTask& inTask, const KDCPCombatStrategy& inStrategy,
+                                  const std::vector<int32_t>& inMembers);
+  /// Groups the attack commander leads.
+  int32_t GetAttackGroupCount() const;
+  /// Per-group-kind tables written by the computer player's setters; a
+  /// missing kind reads 0. Derived: set again from the recorded scenario
+  /// effects after loading, never saved.
+  void SetGroupKindNumber(int32_t inKind, int32_t inNumber) { mGroupKindNumbers[inKind] = inNumber; }
+  void SetGroupKindValue(int32_t inKind, int32_t inValue) { mGroupKindValues[inKind] = inValue; }
+  std::map<int32_t, int32_t> mGroupKindNumbers;
+  std::map<int32_t, int32_t> mGroupKindValues;
 
   /// The sixteen records: personnel, attack commander, defence commander,
   /// ids, flags, the task lists (last to first), wonder times, threat

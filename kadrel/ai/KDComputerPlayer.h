@@ -89,6 +89,15 @@ class KDComputerPlayer : public KDPlayer {
   void SetDeathMatchInitialAttackModifier(float inValue);
   void SetIslandExpansionInterval(int32_t inValue);
   void SetPriestTowerPercent(float inValue);
+  /// The number and the value a scenario gives one group kind (the kinds of
+  /// buildings the player keeps: its target and its highest count); each
+  /// also goes into the combat manager's table of the kind
+  /// (KDComputerPlayerScenario.cpp). An unknown kind stores nothing here.
+  void SetGroupKindNumber(int32_t inKind, int32_t inNumber);
+  void SetGroupKindValue(int32_t inKind, int32_t inValue);
+  /// The favourite building a scenario names; 0 none. Not saved: the
+  /// record has no slot for it.
+  int32_t mBuildingFavorite = 0;
   /// Adds the unit to the removal list with a reference of its own, unless
   /// it is there already.
   void QueueUnitRemoval(KDUnit* inUnit);

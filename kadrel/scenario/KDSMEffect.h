@@ -14,7 +14,10 @@
 #include "engine/u/UWideString.h"
 
 class FSBasicFile;
+class KDCPUnitRequirement;
+class KDComputerPlayer;
 class KDPlayer;
+class KDSMObject;
 class KDScenarioManager;
 
 /// One answer of a question: its button text and the effect it fires.
@@ -92,6 +95,37 @@ class KDSMEffect {
   /// Judges the auto battle just fought, logs it and sets up the next one
   /// (KDSMEffectAutoBattle.cpp).
   void WriteAutoBattleLog(KDScenarioManager& ioManager) const;
+
+  // Object effects (KDSMEffectObject.cpp): run by the executor on the
+  // simulation thread under the world write lock.
+  /// Runs the object effect of mObjectSubtype.
+  void RunObjectEffect(KDScenarioManager& ioManager) const;
+  void CreateObjectUnits(KDScenarioManager& ioManager) const;
+  void FreezeObjectUnits(KDScenarioManager& ioManager, bool inFreeze) const;
+  /// Kills (inKill) or removes without a death.
+  void KillObjectUnits(KDScenarioManager& ioManager, bool inKill) const;
+  void CommandObjectUnits(KDScenarioManager& ioManager) const;
+  void SetObjectAttribute(KDScenarioManager& ioManager) const;
+  void ChangeObjectOwner(KDScenarioManager& ioManager) const;
+  /// Renames the units themselves (inUnits) or their owners' type copies.
+  void SetObjectNames(KDScenarioManager& ioManager, bool inUnits) const;
+  void TurnObjectUnits(KDScenarioManager& ioManager) const;
+  void ReplaceObjectUnits(KDScenarioManager& ioManager) const;
+  void SetObjectUpgradeOption(KDScenarioManager& ioManager) const;
+
+  // Object orders (KDSMEffectOrders.cpp)
+  void OrderObjectToObject(KDScenarioManager& ioManager) const;
+  void OrderObjectToArea(KDScenarioManager& ioManager) const;
+
+  // Computer-player effects (KDSMEffectComputer.cpp)
+  /// Runs the computer-player effect of mAISubtype.
+  void RunComputerPlayerEffect(KDScenarioManager& ioManager) const;
+  void SetAIMilitaryTarget(KDScenarioManager& ioManager) const;
+  void CreateAIMilitaryGroup(KDScenarioManager& ioManager) const;
+  void AddAIBuildRequirement(KDScenarioManager& ioManager) const;
+  void SwitchAIPart(KDScenarioManager& ioManager) const;
+  void SetAIAttribute(KDScenarioManager& ioManager) const;
+  void SetAIFavouriteUnits(KDScenarioManager& ioManager) const;
 
   // Saved
   std::vector<KDSMEQuestionAnswer> mQuestionAnswers;
@@ -182,3 +216,20 @@ void KDSMExpandTextCodes(const KDScenarioManager& inManager, const UWideString& 
 /// number, or -1 when fewer than four characters follow the code).
 void KDSMExpandTextCodesWith(const UWideString& inSource, UWideString& outResult,
                              const std::function<UWideString(size_t, int32_t)>& inValue);
+/// The heading a building made by a scenario at tile (inX, inY) of a map
+/// inMapSize tiles wide takes: towards the map's centre, 0 on the centre.
+float KDSMBuildingHeading(int32_t inMapSize, int32_t inX, int32_t inY);
+
+/// The wanted and upper unit numbers of a computer-player group or build
+/// request over one effect's run, with its stop mark: set by an object whose
+/// counts are negative or both 0, it stays for the rest of the run.
+struct KDSMRequirementNumbers {
+  int32_t mWanted = 0;
+  int32_t mUpper = 0;
+  bool mStopped = false;
+};
+/// Draws the object's count n and adds it to the numbers (wanted + n, upper
+/// = the new wanted + n), then appends the requirement the object's
+/// category filter names; false when it names none.
+bool KDSMAddUnitRequirement(KDSMObject& ioObject, const KDComputerPlayer& inPlayer, KDSMRequirementNumbers& ioNumbers,
+                            std::vector<KDCPUnitRequirement>& ioRequirements);

@@ -251,6 +251,9 @@ class KDScenarioManager : public FSPersistent {
   int32_t mTextureBlendLeft = 0;  ///< ms
   int32_t mCameraArea = 0;
   uint8_t mReplaying = 1;
+  /// Derived, never saved: set while the recorded effects are applied again
+  /// after loading (start triggers of a new game run with mReplaying set too).
+  uint8_t mApplyingRecorded = 0;
   uint8_t mScrolling = 0;
   uint8_t mShowNumbers = 0;
   uint8_t mDialogBusy = 0;

@@ -90,7 +90,7 @@ void KDScenarioManager::ExecuteEffect(KDSMEffect& ioEffect, uint8_t inRunsWhileP
     case kkdsmeObject:
       // A recorded change of a player's class copy, applied again after a
       // saved game loads, as recorded (no percent conversion).
-      if (mReplaying != 0 && ioEffect.mObjectSubtype == kkdsmClassAttributeSubtype && ioEffect.mUnit == -1) {
+      if (mApplyingRecorded != 0 && ioEffect.mObjectSubtype == kkdsmClassAttributeSubtype && ioEffect.mUnit == -1) {
         KDPlayer* const thePlayer =
             ioEffect.mClassOwner >= 0 ? gWorld.GetKDPlayer(static_cast<uint32_t>(ioEffect.mClassOwner)) : nullptr;
         KDSMObject::ApplyClassAttribute(ioEffect.mAttribute, false, thePlayer,
@@ -98,7 +98,9 @@ void KDScenarioManager::ExecuteEffect(KDSMEffect& ioEffect, uint8_t inRunsWhileP
                                         ioEffect.mAttributeValue, ioEffect.mAttributeOperation);
         break;
       }
-      RecordAppliedEffect(ioEffect);
+      // Nothing else of an object effect is applied again on loading: what
+      // it did to units is in the saved units.
+      if (mApplyingRecorded == 0) ioEffect.RunObjectEffect(*this);
       break;
     case kkdsmeNone:
       if (ioEffect.mAlternateMode != 0) ioEffect.WriteAutoBattleLog(*this);
@@ -119,9 +121,7 @@ void KDScenarioManager::ExecuteEffect(KDSMEffect& ioEffect, uint8_t inRunsWhileP
       RunGameEffect(ioEffect);
       break;
     case kkdsmeComputerPlayer:
-      // Computer-player effects act when their part joins; until then
-      // their runs are recorded, so that a saved game brings them back.
-      RecordAppliedEffect(ioEffect);
+      ioEffect.RunComputerPlayerEffect(*this);
       break;
     default:
       break;

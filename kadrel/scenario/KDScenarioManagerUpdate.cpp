@@ -142,6 +142,8 @@ void KDScenarioManager::RunStartTriggers() {
 
 void KDScenarioManager::ReplayAppliedEffects() {
   mSinceLastPass = kPassInterval;
+  mApplyingRecorded = 1;
   for (auto& theEffect : mAppliedEffects) ExecuteEffect(*theEffect, 0);
+  mApplyingRecorded = 0;
   mReplaying = 0;
 }

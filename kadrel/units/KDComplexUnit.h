@@ -689,6 +689,8 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   void Freeze();
   /// The animation lets it go: it may act again.
   void Unfreeze();
+  /// The speed the unit's record gives it (0 for a unit that never moves).
+  float GetBaseSpeed() const;
   /// Scenario animations holding the unit (derived: rebuilt by their relink).
   int32_t mScenarioAnimationHolds = 0;
   void ActivateUnit();

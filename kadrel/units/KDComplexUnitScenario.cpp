@@ -8,3 +8,5 @@ void KDComplexUnit::Freeze() {
 }
 
 void KDComplexUnit::Unfreeze() { SetDisabled(false); }
+
+float KDComplexUnit::GetBaseSpeed() const { return mUnitClass != nullptr ? mUnitClass->mMaxVelocity : 0.0f; }

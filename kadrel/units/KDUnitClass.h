@@ -503,6 +503,9 @@ int32_t KDGetUnitMaxEnergy(const KDUnit* inUnit);
 uint32_t KDGetRallyQueueIndex(const KDUnit* inProducer, const KDUnitClass* inClass);
 /// A point and yaw on the tile that depend on the tile alone.
 void KDGetTileScatterPoint(int32_t inTileX, int32_t inTileY, float& outX, float& outY, float& outYaw);
+/// Whether unit events start their descriptor effects; scripted changes of
+/// units (made, converted, turned) clear it while they run.
+inline bool gUnitEventEffects = true;
 /// A synchronized integer in [inLow, inHigh].
 int32_t KDSynchronizedRandomInt(int32_t inLow, int32_t inHigh);
 /// A synchronized index into a list of inSize entries (0 for an empty one).

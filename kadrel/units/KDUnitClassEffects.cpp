@@ -16,7 +16,7 @@ bool HasNoCooldown(int32_t inEvent) { return inEvent == 0 || inEvent == 6 || inE
 
 void KDUnitClass::StartUnitEffects(int32_t inEvent, int32_t inVariant, KDUnit* inUnit, KDUnit* inOther,
                                    bool inIgnoreCooldown) {
-  if (gWorld.mClearing || inUnit == nullptr) return;
+  if (gWorld.mClearing || inUnit == nullptr || !gUnitEventEffects) return;
   KDComplexUnit* theComplex = inUnit->mComplexUnit;
   const uint32_t theNow = KDGetGameClock();
   if (theComplex != nullptr && inEvent != 0 && !inIgnoreCooldown) {

@@ -149,9 +149,15 @@ TEST_F(KDScenarioManagerTest, PendingEntriesRunByDueTimeThenQueueOrderAndMissing
 }
 
 TEST_F(KDScenarioManagerTest, ExecutedEffectsAreRecordedForReplayOnlyAfterTheReplay) {
-  // Computer-player effects still record every run.
+  // A population limit records every run for saved games.
   const int32_t e = AddEffect("e");
-  mManager->mEffects[static_cast<size_t>(e)]->mCategory = kkdsmeComputerPlayer;
+  KDSMEffect& theLimit = *mManager->mEffects[static_cast<size_t>(e)];
+  theLimit.mCategory = kkdsmePlayer;
+  theLimit.mPlayerSubtype = 4;
+  theLimit.mTargetPlayers = 7;
+  theLimit.mResourceType = 8;
+  theLimit.mResourceMode = 0;
+  theLimit.mValueText = UWideString("150");
   mManager->QueueEffect(e, 0, 0);
   mManager->RunStartTriggers();
   EXPECT_TRUE(mManager->mAppliedEffects.empty());  // still replaying
