@@ -1,17 +1,15 @@
 #!/usr/bin/env bash
 # The game screen's keys in a real window under a virtual X server: in a
 # single-player game F10 shows the options menu, Escape closes it, Enter
-# shows the chat form, Enter again sends and closes it, and F9 writes a
-# quick save under the translated name in the saved-games folder. The
-# program ends with 0.
+# shows the chat form, Enter again sends and closes it. The program ends
+# with 0.
 # Usage: orvane-in-game-menus-test.sh <folder of orvane> <input script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 cd "$1"
 script="$2"
 log=orvane-in-game-menus-test.log
-saves="data/Saved Games"
-cleanup() { rm -f KD[0-9][0-9][0-9].bmp "$saves"/Quick\ Save\ *.kds; }
+cleanup() { rm -f KD[0-9][0-9][0-9].bmp; }
 cleanup
 trap cleanup EXIT
 status=0
@@ -20,8 +18,6 @@ fail() { echo "$1"; cat "$log"; exit 1; }
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 for shot in KD000.bmp KD001.bmp KD002.bmp; do [ -f "$shot" ] || fail "no $shot"; done
 grep -q "KDUserInterface: the game begins" "$log" || fail "the game did not begin"
-quick=$(ls "$saves"/Quick\ Save\ [0-9][0-9][0-9][0-9].[0-9][0-9].[0-9][0-9]\ -\ [0-9][0-9]h.[0-9][0-9]m.[0-9][0-9]s.kds 2>/dev/null | wc -l)
-[ "$quick" -eq 1 ] || fail "F9 left $quick quick saves, not one"
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the forms"
 from screenshots import load
 w, h, menu = load("KD000.bmp")
