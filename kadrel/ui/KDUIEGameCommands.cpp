@@ -36,7 +36,9 @@
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDNetworkActions.h"
 #include "kadrel/ui/KDUICMainScreenOutput.h"
+#include "kadrel/ui/KDUIEChatEvents.h"
 #include "kadrel/ui/KDUIEHotKeyEvents.h"
+#include "kadrel/ui/KDUIEOptionsMenu.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIGameScreenSounds.h"
 #include "kadrel/ui/KDUIManager.h"
@@ -75,10 +77,17 @@ KDUIFMainGame* GCGameForm(UIForm* inForm) {
   return theManager != nullptr ? dynamic_cast<KDUIFMainGame*>(theManager->GetMainGameForm()) : nullptr;
 }
 
-void GCPushForm(uint32_t inFormID) {
-  if (gUIManager == nullptr || gUserInterfaceThread == nullptr) return;
-  if (UIForm* theForm = gUIManager->GetFormByID(inFormID)) gUserInterfaceThread->PostPushForm(theForm, true);
+/// Pushes form inFormID; a non-null inOpenEvent (released here) becomes its
+/// open event first, for forms whose opening depends on who opens them.
+void GCPushForm(uint32_t inFormID, UIEvent* inOpenEvent = nullptr) {
+  UIForm* theForm = gUIManager != nullptr && gUserInterfaceThread != nullptr ? gUIManager->GetFormByID(inFormID) : nullptr;
+  if (theForm != nullptr && inOpenEvent != nullptr) theForm->SetFormOpenEvent(inOpenEvent);
+  if (inOpenEvent != nullptr) inOpenEvent->Dereference();
+  if (theForm != nullptr) gUserInterfaceThread->PostPushForm(theForm, true);
 }
+
+/// The options menu sets its buttons for the running game as it opens.
+void GCOpenOptions() { GCPushForm(kkduiOptionsMenuForm, new KDUIEMGOEOpenOptionsScreen()); }
 
 
 /// Game option 15: speed changes are forbidden.
@@ -194,7 +203,7 @@ int32_t KDUIEGameCommand::ProcessEvent(UIForm* inForm, uintptr_t) {
     case kDisplayDiplomacy:
       if (thePlayer != nullptr && !gWorld.mDiplomacyLocked) GCPushForm(kkduiDiplomacyForm);
       break;
-    case kDisplayOptions: GCPushForm(kkduiOptionsMenuForm); break;
+    case kDisplayOptions: GCOpenOptions(); break;
     case kShowPreviousMessages: GCPushForm(kkduiChatLogForm); break;
     case kCancelUpdateState:
       if (theForm != nullptr && theForm->GetPointerModeNumber() != kkdpmNormal) {
@@ -205,7 +214,7 @@ int32_t KDUIEGameCommand::ProcessEvent(UIForm* inForm, uintptr_t) {
                  theScenario != nullptr && theScenario->mDialogBusy != 0) {
         if (gPhysicsThread != nullptr) gPhysicsThread->Post(kKDPhysicsDialogEnded, 1);
       } else {
-        GCPushForm(kkduiOptionsMenuForm);
+        GCOpenOptions();
       }
       break;
     case kFlareMode:
@@ -261,8 +270,8 @@ int32_t KDUIEGameCommand::ProcessEvent(UIForm* inForm, uintptr_t) {
 // ---- Commands with parameters.
 
 int32_t KDUIEMGDisplayChat::ProcessEvent(UIForm*, uintptr_t) {
-  // The chat form takes its mode from its own open event.
-  if (gWorld.GetLocalPlayer() != nullptr) GCPushForm(kkduiChatForm);
+  // The chat form takes its mode from its open event.
+  if (gWorld.GetLocalPlayer() != nullptr) GCPushForm(kkduiChatForm, new KDUIECEOpenChat(static_cast<uint32_t>(mMode)));
   return kuieDone;
 }
 

@@ -39,7 +39,11 @@ void QSQuickSave() {
     theResult = theChannel.SendToAllAndWait(*theMessage);
   }
   theMessage->Dereference();
-  if (theResult != keseOK) ESDebugOut("KDUIEMGInGameLoadAndSave: the save was not answered by every machine (%d)\n", theResult);
+  if (theResult != keseOK) {
+    ESDebugOut("KDUIEMGInGameLoadAndSave: the save was not answered by every machine (%d)\n", theResult);
+  } else {
+    ESDebugOut("KDUIEMGInGameLoadAndSave: every machine saved \"%s\"\n", theName.ToUTF8().c_str());
+  }
 }
 
 void QSQuickLoad(uint32_t inMode) {

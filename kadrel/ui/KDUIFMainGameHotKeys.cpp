@@ -7,6 +7,7 @@
 #include "kadrel/ui/KDHotKeyTable.h"
 #include "kadrel/ui/KDUIEGameCommands.h"
 #include "kadrel/ui/KDUIEHotKeyEvents.h"
+#include "kadrel/ui/KDUIEQuickSaveLoad.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUserInterface.h"
@@ -167,8 +168,9 @@ void KDUIFMainGame::BindGameHotKeys() {
        {new KDUIECameraRotateKey(KDUIECameraRotateKey::kDisableMouseMove),
         new KDUIECameraRotateKey(KDUIECameraRotateKey::kRotateCamera),
         new KDUIECameraRotateKey(KDUIECameraRotateKey::kEnableMouseMove)});
-  // F9 with its modifiers belongs to the in-game save and load screens;
-  // they bind it with their events.
+  HKBindPress(*this, kHKF9, kHKNone, kHKNone, new KDUIEMGInGameLoadAndSave(KDUIEMGInGameLoadAndSave::kQuickSave));
+  HKBindPress(*this, kHKF9, kHKShift, kHKNone, new KDUIEMGInGameLoadAndSave(KDUIEMGInGameLoadAndSave::kLoadQuickSave));
+  HKBindPress(*this, kHKF9, kHKCtrl, kHKNone, new KDUIEMGInGameLoadAndSave(KDUIEMGInGameLoadAndSave::kLoadAutoSave));
   HKBind(*this, kHKF10, kHKNone, kHKNone, {nullptr, nullptr, HKCommand(KDUIEGameCommand::kDisplayOptions)});
   HKBindPress(*this, kHKF11, kHKNone, kHKNone, HKCommand(KDUIEGameCommand::kToggleGameClock));
   HKBindPress(*this, kHKZ, kHKCtrl, kHKAlt, new KDUIEMGAttackPlayer(0, false));

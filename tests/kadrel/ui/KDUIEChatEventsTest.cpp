@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
+#include "engine/ge/GEInputEvents.h"
+#include "engine/is/ISKeyboard.h"
 #include "engine/u/UResourceFile.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
@@ -19,6 +21,7 @@
 #include "kadrel/ui/KDChatLog.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDUIEChatEvents.h"
+#include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
 #include "kadrel/world/KDWorld.h"
 
@@ -133,6 +136,38 @@ TEST_F(KDUIEChatTest, TypeIsTheModeOnlyWhileItsButtonIsChecked) {
     mSent.clear();
   }
   EXPECT_EQ(KDGetLastSentChatLine(), "hello");
+}
+
+TEST_F(KDUIEChatTest, TheGameScreensEnterKeysOpenTheFormInTheirMode) {
+  struct Case {
+    uint32_t mModifiers;
+    uint32_t mChecked;  ///< the type button the open checks
+    uint32_t mSentType;
+  };
+  mLocal->mChatType = 3;
+  auto* const theGame = dynamic_cast<KDUIFMainGame*>(Form(11));
+  ASSERT_NE(theGame, nullptr);
+  Manager().Push(theGame, true);
+  theGame->BindGameHotKeys();
+  // Enter keeps the player's own type; Shift+Enter is everyone, Ctrl+Enter allies.
+  for (const Case& theCase : {Case{0, 3, 4}, Case{kisModifierShift, 0, 0}, Case{kisModifierControl, 2, 2}}) {
+    EXPECT_TRUE(theGame->KeyPressed(kgeKeyEnter, theCase.mModifiers)) << theCase.mModifiers;
+    Settle();
+    ASSERT_EQ(gUIManager->GetCurrentForm(), &Chat()) << theCase.mModifiers;
+    for (uint32_t theType = 0; theType < 4; ++theType) {
+      EXPECT_EQ(Radio(theType).GetChecked(), theType == theCase.mChecked) << theCase.mModifiers << " type " << theType;
+    }
+    // Enter on the chat form sends the line and goes back to the game.
+    Chat().GetControl<UIEditBox>(kkdceEditBox)->SetText("hi");
+    EXPECT_TRUE(Chat().KeyPressed(kgeKeyEnter, 0));
+    Settle();
+    EXPECT_EQ(gUIManager->GetCurrentForm(), theGame) << theCase.mModifiers;
+    const auto theChats = SentOf<KDMInGameChat>();
+    ASSERT_EQ(theChats.size(), 1u) << theCase.mModifiers;
+    EXPECT_EQ(theChats[0]->mChatType, theCase.mSentType) << theCase.mModifiers;
+    for (KDMessage* theMessage : mSent) theMessage->Dereference();
+    mSent.clear();
+  }
 }
 
 TEST_F(KDUIEChatTest, EmptyLineSendsNothing) {

@@ -16,8 +16,11 @@
 #include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/player/KDHumanPlayer.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
+#include "kadrel/ui/KDHotKeyTable.h"
+#include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIEDiplomacyEvents.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
+#include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
@@ -110,6 +113,24 @@ class KDUIEDiplomacyTest : public KDUIManagerFixture {
   int32_t mSavedLocal = -1;
   bool mSavedLocked = false;
 };
+
+TEST_F(KDUIEDiplomacyTest, TheGameScreensKeyOpensTheScreenWithItsRows) {
+  // The player's own key for the screen: Ctrl+D.
+  constexpr uint32_t kKeyD = 32;
+  mInterface->GetHotKeyTable().SetEntry(Player(1).GetCivilizationNumber(), 0,
+                                         std::string(kkduiHotKeyPrefix) + "_Alliances & Tribute screen",
+                                         KDHotKeyCombination{0, kisModifierControl, kKeyD});
+  auto* const theGame = dynamic_cast<KDUIFMainGame*>(Form(11));
+  ASSERT_NE(theGame, nullptr);
+  Manager().Push(theGame, true);
+  theGame->BindGameHotKeys();
+  EXPECT_TRUE(theGame->KeyPressed(kKeyD, kisModifierControl));
+  Settle();
+  ASSERT_EQ(gUIManager->GetCurrentForm(), &Diplomacy());
+  // The form's own open event filled the rows.
+  EXPECT_NE(Label(DSRow(0, 2)).find("Bea"), std::string::npos);
+  EXPECT_NE(Label(DSRow(2, 2)).find("Cid"), std::string::npos);
+}
 
 TEST_F(KDUIEDiplomacyTest, RowsListAlliesFirstThenByName) {
   EXPECT_EQ(KDBuildDiplomacyPlayerList(1), (std::vector<uint32_t>{3, 4, 2}));

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "engine/ui/UIControl.h"
@@ -12,7 +16,9 @@
 #include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDFrontEndTestSupport.h"
+#include "kadrel/ui/KDUIEGameCommands.h"
 #include "kadrel/ui/KDUIEOptionsMenu.h"
+#include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
 
@@ -95,5 +101,49 @@ TEST_F(KDUIEOptionsMenuTest, ResignDuringMigrationDoesNothing) {
   mCommunications.SetMigrating(false);
   KDOptionsMenuConfirmResign(nullptr);
   EXPECT_EQ(Resigns(), 1u);
+}
+/// The menu on the sample forms, opened from the game screen.
+class KDUIEOptionsOpenTest : public KDUIEOptionsMenuTest {
+ public:
+  std::string Forms() const override {
+    std::ifstream theFile(std::string(ORVANE_SOURCE_DIR) + "/data/ui/forms.xml");
+    std::ostringstream theText;
+    theText << theFile.rdbuf();
+    return theText.str();
+  }
+};
+
+TEST_F(KDUIEOptionsOpenTest, EscapeF10AndTheMenuButtonOpenTheMenuWithItsEvents) {
+  constexpr uint32_t kEscape = 1, kF10 = 68;
+  auto* const theGame = dynamic_cast<KDUIFMainGame*>(Form(11));
+  ASSERT_NE(theGame, nullptr);
+  theGame->BindGameHotKeys();
+  const std::pair<const char*, std::function<void()>> kOpeners[] = {
+      {"Escape", [&] { theGame->KeyPressed(kEscape, 0); }},
+      {"F10", [&] { theGame->KeyReleased(kF10, 0); }},
+      {"menu button", [&] {
+         UIEvent* const theButton = KDCreateGameCommandEvent(26);
+         theButton->ProcessEvent(theGame, 0);
+         theButton->Dereference();
+       }}};
+  UIForm* const theMenu = Form(kkdoeForm);
+  for (const auto& [theName, theOpen] : kOpeners) {
+    theOpen();
+    Settle();
+    ASSERT_EQ(gUIManager->GetCurrentForm(), theMenu) << theName;
+    // The open event gave the buttons their events and bound Escape.
+    EXPECT_TRUE(theMenu->GetControlByID(kkdoeRestart)->IsShown()) << theName;
+    EXPECT_EQ(theMenu->GetHotKeyCount(), 1u) << theName;
+    ASSERT_EQ(theMenu->GetControlByID(kkdoeReturn)->FireTrigger(kuitrReleased, 0), kuieDone) << theName;
+    Settle();
+    EXPECT_EQ(gUIManager->GetCurrentForm(), theGame) << theName;
+  }
+  // Escape on the menu goes back as well.
+  theGame->KeyPressed(kEscape, 0);
+  Settle();
+  ASSERT_EQ(gUIManager->GetCurrentForm(), theMenu);
+  EXPECT_TRUE(theMenu->KeyPressed(kEscape, 0));
+  Settle();
+  EXPECT_EQ(gUIManager->GetCurrentForm(), theGame);
 }
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/fs/FSPath.h"
+#include "engine/is/ISKeyboard.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "engine/u/URegistry.h"
 #include "engine/u/UResourceFile.h"
@@ -18,6 +19,7 @@
 #include "kadrel/ui/KDUIESaveLoadEvents.h"
 #include "kadrel/ui/KDUIEQuickSaveLoad.h"
 #include "kadrel/ui/KDUIFError.h"
+#include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
 
 namespace {
@@ -185,5 +187,34 @@ TEST_F(KDUIEQuickSaveTest, FoundFileIsHandedToTheLoad) {
   Press(KDUIEMGInGameLoadAndSave::kLoadAutoSave);
   EXPECT_EQ(Shown(), "");
   EXPECT_EQ(Loads(), (std::vector<uint32_t>{kkduiLoadGameFile}));
+}
+TEST_F(KDUIEQuickSaveTest, F9SavesShiftF9AndCtrlF9LoadFromTheGameScreen) {
+  constexpr uint32_t kF9 = 67;
+  KDGetScreenHooks().mGameFlow = [this](uint32_t inID, uintptr_t inA, uintptr_t) { mFlow.emplace_back(inID, inA); };
+  auto* const theGame = dynamic_cast<KDUIFMainGame*>(Form(11));
+  ASSERT_NE(theGame, nullptr);
+  theGame->BindGameHotKeys();
+  // The interface pass handles keys inside the world read lock.
+  const auto PressF9 = [&](uint32_t inModifiers) {
+    {
+      TSReadLockGuard theRead(*gWorld.GetLock());
+      EXPECT_TRUE(theGame->KeyPressed(kF9, inModifiers)) << inModifiers;
+    }
+    Settle();
+  };
+  PressF9(0);
+  ASSERT_EQ(mChannel.mSent.size(), 1u);
+  EXPECT_TRUE(mChannel.mSaveFlags[0]);
+  EXPECT_EQ(mChannel.mReadHolds[0], 0u);
+  // Shift+F9 loads the quick save just made: its file is not there.
+  PressF9(kisModifierShift);
+  EXPECT_EQ(Shown(), "text 10019");
+  KDCloseOpenDialogs(*this);
+  std::ofstream(mFolder / "data" / "Saved Games" / "auto.kds") << "save";
+  gPreferences.GetData().mLastAutoSave = UWideString("auto.kds");
+  PressF9(kisModifierControl);
+  EXPECT_EQ(Shown(), "");
+  EXPECT_EQ(Loads(), (std::vector<uint32_t>{kkduiLoadGameFile}));
+  EXPECT_EQ(mChannel.mSent.size(), 1u);
 }
 }  // namespace
