@@ -23,8 +23,8 @@ void KDShadowTextItems(UIDrawList& outItems, size_t inFirst);
 class KDUIFMGStatusBar : public KDUIBUpgrade {
  public:
   static constexpr uint32_t kControlType = 1006;
-  /// Part of the control's height the bar fills (the alternative layout's
-  /// shorter bar is inAlternative).
+  /// Share of the control's height the bar fills; the alternative layout
+  /// (the constructor's inAlternative) has the shorter bar.
   static constexpr float kBarHeight = 0.46f;
   static constexpr float kAlternativeBarHeight = 0.43f;
 
