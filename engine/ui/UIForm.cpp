@@ -215,7 +215,13 @@ void UIForm::MouseDown(const UIPoint& inPoint, uint32_t inButton) {
   UIControl* theControl = FindControlAt(inPoint);
   if (theControl == nullptr) return;
   if (theControl->TakesFocus()) SetFocus(theControl);
-  if (theControl->MouseDown(inPoint, inButton) || inButton == 0) mPressed = theControl;
+  // The control holds the mouse while its MouseDown runs, so that it can let
+  // go at once (ReleaseCapture); an unused press of another button leaves
+  // the holder as it was.
+  UIControl* const thePrevious = mPressed;
+  mPressed = theControl;
+  const bool theUsed = theControl->MouseDown(inPoint, inButton);
+  if (!theUsed && inButton != 0 && mPressed == theControl) mPressed = thePrevious;
 }
 
 void UIForm::MouseUp(const UIPoint& inPoint, uint32_t inButton) {

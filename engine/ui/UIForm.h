@@ -199,6 +199,14 @@ class UIForm {
   virtual void MouseDown(const UIPoint& inPoint, uint32_t inButton);
   virtual void MouseUp(const UIPoint& inPoint, uint32_t inButton);
   virtual void DoubleClick(const UIPoint& inPoint, uint32_t inButton);
+  /// The control a mouse button went down on, which gets the release (null
+  /// for none).
+  UIControl* GetPressedControl() const { return mPressed; }
+  /// Lets go of the mouse when inControl holds it, so that the release goes
+  /// to the form instead; a control may call it from its own MouseDown.
+  void ReleaseCapture(const UIControl* inControl) {
+    if (mPressed == inControl) mPressed = nullptr;
+  }
   /// Once per pass, after input (the game's forms refresh themselves here).
   virtual void Update() { mUpdateEvent.Fire(this, 0); }
   /// The form's help line is to be rebuilt (the game's forms keep one).

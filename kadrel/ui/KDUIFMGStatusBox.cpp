@@ -8,6 +8,7 @@
 #include "engine/es/ESVerify.h"
 #include "engine/ui/UIForm.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/ui/KDUIFMGStatusBar.h"
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnit.h"
@@ -73,8 +74,8 @@ std::string KDFormatTimer(int32_t inMilliseconds) {
 }
 
 void KDUIFMGStatusBox::AttachControls() {
-  mHitPoints = mForm.GetControl<UIStatusBar>(kkduiHitPointBar);
-  mSecondBar = mForm.GetControl<UIStatusBar>(kkduiSecondBar);
+  mHitPoints = mForm.GetControl<KDUIFMGStatusBar>(kkduiHitPointBar);
+  mSecondBar = mForm.GetControl<KDUIFMGStatusBar>(kkduiSecondBar);
   mNameLabel = mForm.GetControl<UITextLabel>(kkduiNameLabel);
   mOwnerLabel = mForm.GetControl<UITextLabel>(kkduiOwnerLabel);
   for (uint32_t i = 0; i < kkduifmgsbMaxAttributes; ++i) {

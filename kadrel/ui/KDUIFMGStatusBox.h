@@ -14,7 +14,7 @@
 
 class KDUnit;
 class UIForm;
-class UIStatusBar;
+class KDUIFMGStatusBar;
 class UITextLabel;
 
 /// The nine attribute buttons of the box.
@@ -81,6 +81,8 @@ class KDUIFMGStatusBox {
   std::string GetSlotText(uint32_t inSlot) const;
   const std::string& GetNameText() const { return mName; }
   bool GetHitPointBarShown() const;
+  /// The hit-point bar control (null when the form has none).
+  const KDUIFMGStatusBar* GetHitPointBar() const { return mHitPoints; }
 
  private:
   /// Gives the next free slot to an attribute; false (reported) past the ninth.
@@ -91,8 +93,8 @@ class KDUIFMGStatusBox {
   UIForm& mForm;
   std::array<KDUIFMGAttribute*, kkduifmgsbMaxAttributes> mButtons{};
   std::array<UITextLabel*, kkduifmgsbMaxAttributes> mLabels{};
-  UIStatusBar* mHitPoints = nullptr;
-  UIStatusBar* mSecondBar = nullptr;
+  KDUIFMGStatusBar* mHitPoints = nullptr;
+  KDUIFMGStatusBar* mSecondBar = nullptr;
   UITextLabel* mNameLabel = nullptr;
   UITextLabel* mOwnerLabel = nullptr;
   uint32_t mAttributeCount = 0;

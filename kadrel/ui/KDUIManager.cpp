@@ -27,6 +27,8 @@
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIFMGButtonObjectButton.h"
 #include "kadrel/ui/KDUIFMGCivTechButton.h"
+#include "kadrel/ui/KDUIFMGErrorLog.h"
+#include "kadrel/ui/KDUIFMGStatusBar.h"
 #include "kadrel/ui/KDUIFMGStatusBox.h"
 #include "kadrel/ui/KDUIScreenEvents.h"
 #include "kadrel/ui/KDUserInterface.h"
@@ -128,6 +130,8 @@ UIControl* KDUIManager::CreateCustomControl(UIForm* inForm, const UIControlRecor
     case KDUIFMGUnitImprovementButton::kControlType: return new KDUIFMGUnitImprovementButton(inForm, inRecord, theRectangle);
     case KDUIFMGCivTechButton::kControlType: return new KDUIFMGCivTechButton(inForm, inRecord, theRectangle);
     case KDUIFMGAttribute::kControlType: return new KDUIFMGAttribute(inForm, inRecord, theRectangle);
+    case KDUIFMGStatusBar::kControlType: return new KDUIFMGStatusBar(inForm, inRecord, theRectangle);
+    case KDUIFMGErrorLog::kControlType: return new KDUIFMGErrorLog(inForm, inRecord, theRectangle);
     default: break;
   }
   ESDebugOut("KDUIManager: control type %u is not in this build\n", inRecord.mType);

@@ -29,6 +29,7 @@
 #include "kadrel/ui/KDUIFMGCivTechButton.h"
 #include "kadrel/ui/KDUIFMGCommandEvents.h"
 #include "kadrel/ui/KDUIFMGMainGroup.h"
+#include "kadrel/ui/KDUIFMGStatusBar.h"
 #include "kadrel/ui/KDUIFMGStatusBox.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -103,8 +104,8 @@ class KDCommandPanelTest : public KDGameFormFixture {
     for (uint32_t theID = 348; theID <= 379; ++theID) {
       theAdd(new KDUIFMGCivTechButton(mForm.get(), theRecord(theID), {636, 150, 120, 40}));
     }
-    theAdd(new UIStatusBar(mForm.get(), theRecord(30), {636, 176, 160, 8}));
-    theAdd(new UIStatusBar(mForm.get(), theRecord(31), {636, 186, 160, 6}));
+    theAdd(new KDUIFMGStatusBar(mForm.get(), theRecord(30), {636, 174, 160, 12}));
+    theAdd(new KDUIFMGStatusBar(mForm.get(), theRecord(31), {636, 186, 160, 9}));
     theAdd(new UITextLabel(mForm.get(), theRecord(43), {636, 150, 160, 12}));
     theAdd(new UITextLabel(mForm.get(), theRecord(471), {170, 538, 460, 16}));
     if (mForm->GetControlByID(244) == nullptr) theAdd(new UIButton(mForm.get(), theRecord(244), {6, 580, 70, 16}));
@@ -603,9 +604,15 @@ TEST_F(KDCommandPanelTest, AResourceHolderShowsAmountAgainstMaximumAndAMarkedUni
 
 TEST_F(KDCommandPanelTest, AClassWithoutHitPointsShowsNoBar) {
   KDComplexUnit* theUnit = UnitOffering(924, 5, {});
+  theUnit->mHitPoints = theUnit->GetMaxHitPoints() / 4;
   SelectOnly({theUnit});
   Frame();
   EXPECT_TRUE(Panel().GetStatusBox().GetHitPointBarShown());
+  // The bar control carries the "%d/%d" text and the fill in percent.
+  const KDUIFMGStatusBar* theBar = Panel().GetStatusBox().GetHitPointBar();
+  ASSERT_NE(theBar, nullptr);
+  EXPECT_EQ(theBar->GetText(), std::to_string(theUnit->mHitPoints) + "/" + std::to_string(theUnit->GetMaxHitPoints()));
+  EXPECT_EQ(theBar->GetValue(), theUnit->mHitPoints * 100 / theUnit->GetMaxHitPoints());
   KDComplexUnit* theRuin = UnitOffering(925, 5, {});
   theRuin->mUnitClass->mBaseHitPoints = 0;
   SelectOnly({theRuin});
