@@ -6,9 +6,11 @@
 // soldiers in area A and a drawn number of the computer's, orders the
 // person's soldiers to area B, gives the computer a target at area A and a
 // group of its soldiers, turns them, and hands one computer soldier to the
-// person; 5 s later the computer's soldiers are killed. The script runs 1 s
-// into the game. Played twice, it
-// gives the same checksums at every turn.
+// person; 50 ms later the computer's soldiers are killed. The script runs
+// 10 ms into the game, after the game-start seeding. Played twice, it gives
+// the same checksums at every turn. Saved while the soldiers walk and
+// loaded through the game's own services, it runs on to the same states,
+// with the computer's recorded settings applied again.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +22,8 @@
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/ai/KDCPCombatManager.h"
 #include "kadrel/ai/KDComputerPlayer.h"
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDKadrel.h"
 #include "kadrel/persistent/KDGameState.h"
@@ -44,12 +48,22 @@ constexpr uint32_t kObjectTurns = 400;
 constexpr uint8_t kObjectTickRate = 40;  ///< ticks per second
 constexpr int32_t kSoldierClass = 1905;
 constexpr int32_t kPersonSoldiers = 4;
-constexpr uint32_t kLookTurn = 44;  ///< just after the script ran, 1 s in
+constexpr uint32_t kLookTurn = 44;  ///< 1 s in, the soldiers made and ordered
 constexpr float kBX = 22.0f, kBY = 22.0f;  ///< the middle of area B
+/// Effect delays, in hundredths of a second: the script in the first
+/// ticks, the kill 50 ms after it.
+constexpr uint32_t kScriptDelay = 1, kKillDelay = 6;
+/// Saved at the end of the turn before, 3 s in, after the whole script.
+constexpr uint32_t kSaveTurn = 120;
+/// The computer's group-kind setting of the script (code 30 is kind 6).
+constexpr int32_t kKindCode = 30, kKind = 6, kKindNumber = 3;
+constexpr float kKindValue = 7.4f;
 
 struct Record {
   bool mStarted = false;
   std::vector<uint32_t> mChecksums;
+  std::vector<uint32_t> mStateChecksums;  ///< without the session's own input count
+  std::string mReport;                    ///< the load's checksum report
   size_t mPersonMade = 0;
   size_t mComputerMade = 0;
   std::vector<float> mStartDistances;  ///< the person's soldiers to B, after the start
@@ -60,13 +74,21 @@ struct Record {
   int32_t mConvertedOwner = -1;
   int32_t mPersonSoldiersAlive = 0;  ///< every soldier the person has at the end
   std::vector<std::string> mEffects;
+  size_t mRecordedSettings = 0;  ///< the scenario's recorded effects
+  int32_t mKindNumber = -1;      ///< the combat manager's entries for kKind
+  int32_t mKindValue = -1;
 };
 
 std::mutex sLock;
 std::vector<uint32_t> sChecksums;  ///< guarded by sLock
+std::vector<uint32_t> sStateChecksums;
 Record* sRecord = nullptr;
 /// Indices of the scenario's objects, set by the start hook.
 int32_t sPersonObject = -1, sComputerObject = -1, sConvertedObject = -1;
+/// The script's last step: 3 kills the computer's soldiers, 4 removes them.
+/// A unit still dying when the game is saved is let go by the load, so the
+/// saved game's script removes them.
+int32_t sEndSubtype = 3;
 
 int32_t AddArea(KDScenarioManager& ioManager, const char* inName, float inLeft, float inBottom) {
   auto theArea = std::make_unique<KDSMArea>(UWideString(inName), static_cast<int32_t>(inLeft) + 2,
@@ -147,24 +169,30 @@ void BuildScenario(KDScenarioManager& ioManager) {
   theTurn.mObject = sComputerObject;
   theTurn.mAttributeValue = 90;
   theTurn.mImmediate = 1;
+  KDSMEffect& theSetting = theEffect("computer setting", kkdsmeComputerPlayer);
+  theSetting.mAISubtype = 5;
+  theSetting.mTargetPlayers = 8;
+  theSetting.mAIAttribute = kKindCode;
+  theSetting.mParam1 = kKindNumber;
+  theSetting.mValue = kKindValue;
   KDSMEffect& theConvert = theEffect("convert", kkdsmeObject);
   theConvert.mObjectSubtype = 9;
   theConvert.mObject = sConvertedObject;
   theConvert.mNewOwner = 7;
   KDSMEffect& theKill = theEffect("kill", kkdsmeObject);
-  theKill.mObjectSubtype = 3;
+  theKill.mObjectSubtype = sEndSubtype;
   theKill.mObject = sComputerObject;
 
   ioManager.mTriggers.push_back(std::make_unique<KDSMTrigger>());
   KDSMTrigger& theStart = *ioManager.mTriggers.back();
   // Every effect of the script in its order (the manager's list starts
-  // with its built-in "no effect"), 1 s after the start, when every machine
-  // runs the game's own generator; the kill 5 s later.
+  // with its built-in "no effect"), 10 ms after the start, when every
+  // machine runs the game's own generator; the kill 50 ms later.
   const auto theCount = static_cast<int32_t>(ioManager.mEffects.size());
   for (int32_t i = theFirst; i < theCount; ++i) {
     const int32_t theSlot = i - theFirst;
     if (theSlot > 0) theStart.InsertEffectWrapper(theSlot);
-    theStart.SetEffectWrapper(theSlot, i + 1 == theCount ? 6 : 1, i);
+    theStart.SetEffectWrapper(theSlot, i + 1 == theCount ? kKillDelay : kScriptDelay, i);
   }
 }
 
@@ -207,9 +235,14 @@ class KDLookMessage : public NEMessage {
   bool mAtEnd;
 };
 
-void RunTurns() {
-  for (uint32_t t = 0; t < kObjectTurns; ++t) {
+/// Runs turns [inFirst, kObjectTurns); with inSave the host saves the game
+/// as "objectmid" in the turn before kSaveTurn.
+void RunTurns(uint32_t inFirst, bool inSave) {
+  for (uint32_t t = inFirst; t < kObjectTurns; ++t) {
     std::vector<NEMessage*> theMessages;
+    if (inSave && t + 1 == kSaveTurn) {
+      theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString("objectmid"), 0, false, true, 0, false)));
+    }
     if (t == kLookTurn) theMessages.push_back(new KDLookMessage(false));
     if (t == kObjectTurns - 2) theMessages.push_back(new KDLookMessage(true));
     gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kObjectTickRate, 1, 0));
@@ -221,7 +254,73 @@ void RunTurns() {
   });
 }
 
-Record Play() {
+void RecordChecksum(uint8_t, uint32_t, uint32_t inSum) {
+  std::lock_guard<std::mutex> theGuard(sLock);
+  sChecksums.push_back(inSum);
+  // The save request is the host's own input and counts in the session's
+  // share of the sum; the game's state is the rest.
+  sStateChecksums.push_back(inSum - (gUserInputMessageCount + gCommunications->mSelection.GetSyncChecksum()));
+}
+
+/// Runs the turns from inFirst and reads what the game holds at the end.
+void RunAndRead(Record& ioRecord, uint32_t inFirst, bool inSave) {
+  gPhysicsThread->mNetwork.mChecksumResponse = &RecordChecksum;
+  RunTurns(inFirst, inSave);
+  {
+    std::lock_guard<std::mutex> theGuard(sLock);
+    ioRecord.mChecksums = sChecksums;
+    ioRecord.mStateChecksums = sStateChecksums;
+  }
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  theLock->ReadLock();
+  if (const KDScenarioManager* const theScenario = gWorld.GetScenarioManager()) {
+    for (const KDSMExecutedEffect& e : theScenario->mExecutedEffects) ioRecord.mEffects.push_back(e.mName.ToUTF8());
+    ioRecord.mRecordedSettings = theScenario->mAppliedEffects.size();
+    const KDSMObject* const thePerson = theScenario->GetObject(sPersonObject);
+    const KDSMObject* const theComputer = theScenario->GetObject(sComputerObject);
+    const KDSMObject* const theConverted = theScenario->GetObject(sConvertedObject);
+    ioRecord.mPersonMade = thePerson->mUnitIds.size();
+    ioRecord.mComputerMade = theComputer->mUnitIds.size();
+    for (const uint32_t theID : thePerson->mUnitIds) {
+      const auto* theUnit = static_cast<const KDUnit*>(gWorld.FindUnit(theID));
+      if (theUnit != nullptr && theUnit->mHitPoints > 0 && theUnit->GetOwner() == gWorld.GetKDPlayer(1)) ++ioRecord.mPersonOwned;
+    }
+    for (const uint32_t theID : theComputer->mUnitIds) {
+      const auto* theUnit = static_cast<const KDUnit*>(gWorld.FindUnit(theID));
+      if (theUnit != nullptr && theUnit->mHitPoints > 0) ++ioRecord.mComputerAlive;
+    }
+    // The converted soldier is a new unit of the person's in its place.
+    if (!theConverted->mUnitIds.empty()) {
+      const auto* theOld = static_cast<const KDUnit*>(gWorld.FindUnit(theConverted->mUnitIds[0]));
+      ioRecord.mConvertedOwner = theOld != nullptr && theOld->mHitPoints > 0 && theOld->GetOwner() != nullptr
+                                      ? static_cast<int32_t>(theOld->GetOwner()->GetNumber())
+                                      : 0;
+    }
+  }
+  if (const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1)) {
+    for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+      const auto* theSoldier = static_cast<const KDUnit*>(theUnit);
+      if (theSoldier->mHitPoints > 0 && theSoldier->mUnitClass != nullptr && theSoldier->mUnitClass->mClassID == kSoldierClass) {
+        ++ioRecord.mPersonSoldiersAlive;
+      }
+    }
+  }
+  if (const KDPlayer* const theComputer = gWorld.GetKDPlayer(2); theComputer != nullptr && theComputer->mComputerPlayer) {
+    if (const KDCPCombatManager* const theManager = theComputer->mComputerPlayer->mCombatManager.get()) {
+      ioRecord.mComputerTasks = theManager->mLandTasks.size();
+      if (const auto n = theManager->mGroupKindNumbers.find(kKind); n != theManager->mGroupKindNumbers.end()) {
+        ioRecord.mKindNumber = n->second;
+      }
+      if (const auto v = theManager->mGroupKindValues.find(kKind); v != theManager->mGroupKindValues.end()) {
+        ioRecord.mKindValue = v->second;
+      }
+    }
+  }
+  theLock->ReadUnlock();
+  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+}
+
+Record Play(bool inSave = false) {
   Record theRecord;
   sRecord = &theRecord;
   gGameState.mSessionSeed = 23;
@@ -235,56 +334,39 @@ Record Play() {
   {
     std::lock_guard<std::mutex> theGuard(sLock);
     sChecksums.clear();
+    sStateChecksums.clear();
   }
-  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t inSum) {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    sChecksums.push_back(inSum);
-  };
-  RunTurns();
+  RunAndRead(theRecord, 0, inSave);
+  sRecord = nullptr;
+  return theRecord;
+}
+
+/// Loads "objectmid" through the game's load service, as the load screen
+/// does after resetting the simulation, and runs on from kSaveTurn. The
+/// checksums start with the saving game's up to kSaveTurn.
+Record LoadAndRunOn(const Record& inSaving) {
+  Record theRecord;
+  sRecord = &theRecord;
+  gPhysicsThread->PostAndWait(kKDPhysicsReset);
+  const ESResult theLoad = gKDGameServices.mLoadGame != nullptr ? gKDGameServices.mLoadGame(UWideString("objectmid"))
+                                                                : keseNotInitialized;
+  theRecord.mStarted = theLoad == keseOK && inSaving.mChecksums.size() >= kSaveTurn;
+  if (!theRecord.mStarted) {
+    sRecord = nullptr;
+    return theRecord;
+  }
+  {
+    TSReadLockGuard theGuard(*gWorld.GetLock());
+    theRecord.mReport = gWorld.mChecksumReport;
+    // The start distances were read before the save.
+    theRecord.mStartDistances = inSaving.mStartDistances;
+  }
   {
     std::lock_guard<std::mutex> theGuard(sLock);
-    theRecord.mChecksums = sChecksums;
+    sChecksums.assign(inSaving.mChecksums.begin(), inSaving.mChecksums.begin() + kSaveTurn);
+    sStateChecksums.assign(inSaving.mStateChecksums.begin(), inSaving.mStateChecksums.begin() + kSaveTurn);
   }
-  TSReadWriteLock* const theLock = gWorld.GetLock();
-  theLock->ReadLock();
-  if (const KDScenarioManager* const theScenario = gWorld.GetScenarioManager()) {
-    for (const KDSMExecutedEffect& e : theScenario->mExecutedEffects) theRecord.mEffects.push_back(e.mName.ToUTF8());
-    const KDSMObject* const thePerson = theScenario->GetObject(sPersonObject);
-    const KDSMObject* const theComputer = theScenario->GetObject(sComputerObject);
-    const KDSMObject* const theConverted = theScenario->GetObject(sConvertedObject);
-    theRecord.mPersonMade = thePerson->mUnitIds.size();
-    theRecord.mComputerMade = theComputer->mUnitIds.size();
-    for (const uint32_t theID : thePerson->mUnitIds) {
-      const auto* theUnit = static_cast<const KDUnit*>(gWorld.FindUnit(theID));
-      if (theUnit != nullptr && theUnit->mHitPoints > 0 && theUnit->GetOwner() == gWorld.GetKDPlayer(1)) ++theRecord.mPersonOwned;
-    }
-    for (const uint32_t theID : theComputer->mUnitIds) {
-      const auto* theUnit = static_cast<const KDUnit*>(gWorld.FindUnit(theID));
-      if (theUnit != nullptr && theUnit->mHitPoints > 0) ++theRecord.mComputerAlive;
-    }
-    // The converted soldier is a new unit of the person's in its place.
-    if (!theConverted->mUnitIds.empty()) {
-      const auto* theOld = static_cast<const KDUnit*>(gWorld.FindUnit(theConverted->mUnitIds[0]));
-      theRecord.mConvertedOwner = theOld != nullptr && theOld->mHitPoints > 0 && theOld->GetOwner() != nullptr
-                                      ? static_cast<int32_t>(theOld->GetOwner()->GetNumber())
-                                      : 0;
-    }
-  }
-  if (const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1)) {
-    for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
-      const auto* theSoldier = static_cast<const KDUnit*>(theUnit);
-      if (theSoldier->mHitPoints > 0 && theSoldier->mUnitClass != nullptr && theSoldier->mUnitClass->mClassID == kSoldierClass) {
-        ++theRecord.mPersonSoldiersAlive;
-      }
-    }
-  }
-  if (const KDPlayer* const theComputer = gWorld.GetKDPlayer(2); theComputer != nullptr && theComputer->mComputerPlayer) {
-    if (const KDCPCombatManager* const theManager = theComputer->mComputerPlayer->mCombatManager.get()) {
-      theRecord.mComputerTasks = theManager->mLandTasks.size();
-    }
-  }
-  theLock->ReadUnlock();
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  RunAndRead(theRecord, kSaveTurn, false);
   sRecord = nullptr;
   return theRecord;
 }
@@ -312,7 +394,7 @@ TEST_F(KDScenarioObjectGameTest, ScriptedUnitsAreMadeOrderedAndKilledAndTheCompu
     EXPECT_EQ(theGame.mPersonOwned, kPersonSoldiers);
     EXPECT_GE(theGame.mComputerMade, 2u);
     EXPECT_LE(theGame.mComputerMade, 5u);
-    // The kill came 5 s after the script.
+    // The kill came after the script.
     EXPECT_EQ(theGame.mComputerAlive, 0);
     EXPECT_NE(theGame.mConvertedOwner, 2);
     EXPECT_GE(theGame.mPersonSoldiersAlive, kPersonSoldiers + 1);
@@ -328,6 +410,48 @@ TEST_F(KDScenarioObjectGameTest, ScriptedUnitsAreMadeOrderedAndKilledAndTheCompu
   EXPECT_EQ(theGames[0].mEffects, theGames[1].mEffects);
   EXPECT_EQ(theGames[0].mComputerMade, theGames[1].mComputerMade);
   for (uint32_t t = 0; t < kObjectTurns; ++t) ASSERT_EQ(theGames[0].mChecksums[t], theGames[1].mChecksums[t]) << "turn " << t;
+}
+
+TEST_F(KDScenarioObjectGameTest, AScriptedGameSavedInPlayAndLoadedRunsOnAndSetsTheComputerSettingsAgain) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  std::vector<Record> theGames;
+  sEndSubtype = 4;
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&theGames] {
+    theGames.push_back(Play(true));
+    if (theGames.back().mStarted) theGames.push_back(LoadAndRunOn(theGames.back()));
+  }));
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  EXPECT_EQ(KDMain(theOptions), 0);
+  sEndSubtype = 3;
+
+  ASSERT_EQ(theGames.size(), 2u);
+  const Record& theSaving = theGames[0];
+  const Record& theLoaded = theGames[1];
+  ASSERT_TRUE(theSaving.mStarted);
+  ASSERT_TRUE(theLoaded.mStarted);
+  EXPECT_NE(theLoaded.mReport.find("(checksum OK)"), std::string::npos) << theLoaded.mReport;
+  // The setting is recorded once and comes back with the file, not twice.
+  EXPECT_EQ(theSaving.mRecordedSettings, 1u);
+  EXPECT_EQ(theLoaded.mRecordedSettings, 1u);
+  // The combat manager's per-kind entries are not saved: the load set them
+  // again from the record (the value rounded from 7.4).
+  for (const Record* theGame : {&theSaving, &theLoaded}) {
+    EXPECT_EQ(theGame->mKindNumber, kKindNumber);
+    EXPECT_EQ(theGame->mKindValue, 7);
+  }
+  // The loaded game ran every turn on as the saving one did: the soldiers
+  // the script made and converted are there, the removed ones stay gone,
+  // the computer keeps its target, and the person's soldiers end where the
+  // saving game's did.
+  ASSERT_EQ(theSaving.mStateChecksums.size(), kObjectTurns);
+  ASSERT_EQ(theLoaded.mStateChecksums.size(), kObjectTurns);
+  EXPECT_EQ(theLoaded.mComputerAlive, 0);
+  EXPECT_EQ(theLoaded.mPersonSoldiersAlive, theSaving.mPersonSoldiersAlive);
+  EXPECT_GE(theLoaded.mPersonSoldiersAlive, kPersonSoldiers + 1);
+  EXPECT_EQ(theLoaded.mComputerTasks, theSaving.mComputerTasks);
+  EXPECT_GE(theLoaded.mComputerTasks, 1u);
+  ASSERT_EQ(theLoaded.mEndDistances.size(), static_cast<size_t>(kPersonSoldiers));
+  EXPECT_EQ(theLoaded.mEndDistances, theSaving.mEndDistances);
 }
 
 }  // namespace kdscenarioobjectgame
