@@ -198,10 +198,16 @@ KDCPMilitaryAidPackage* KDCPDefenseCommander::CreateTownAidPackage(KDPlayer& inO
   thePackage->mPlayer = mPlayer;
   thePackage->mStrongestEnemy = theEnemy;
   thePackage->mNextUpdateTime = inNow;
+  thePackage->mExpiryTime = inNow + GetTownGuardTime();
   if (!StaffAidPackage(*thePackage)) return nullptr;
   KDCPMilitaryAidPackage* const theKept = thePackage.get();
   mAidPackages[inTownID] = std::move(thePackage);
   return theKept;
+}
+
+uint32_t KDCPDefenseCommander::GetTownGuardTime() const {
+  const int32_t theTime = KDIsDeathMatchGame() ? mPlayer->GetDeathMatchTownGuardUpdateTime() : mPlayer->GetTownGuardUpdateTime();
+  return static_cast<uint32_t>(std::max(theTime, 0));
 }
 
 bool KDCPDefenseCommander::IsSubGroupLent(int32_t inSubGroupID) const {

@@ -85,6 +85,9 @@ class KDCPDefenseCommander {
   /// uncovered enemy strength the nearest, else the one whose unit count is
   /// closest to it. True when one was lent.
   bool StaffAidPackage(KDCPMilitaryAidPackage& ioPackage);
+  /// How long a package lasts without units: the difficulty's town-guard
+  /// time (its death-match value in a death-match game), in ms.
+  uint32_t GetTownGuardTime() const;
   /// Whether a package holds the subgroup.
   bool IsSubGroupLent(int32_t inSubGroupID) const;
   uint32_t GetNextUpdateTime() const { return static_cast<uint32_t>(mNextUpdateTime); }

@@ -60,8 +60,9 @@ uint32_t KDCPMilitaryAidPackage::Update(uint32_t inNow, KDCPDefenseCommander& io
         mThreat = ioCommander.EvaluateTownThreat(*theTown, theEnemy, &thePoints);
       }
       // Help is needed while there are fewer subgroups than threat points.
-      if (mSubGroupIDs.size() < thePoints.size() && (inNow >= mExpiryTime || theRushDue))
-        ioCommander.StaffAidPackage(*this);
+      if (mSubGroupIDs.size() < thePoints.size() && (inNow >= mExpiryTime || theRushDue) &&
+          ioCommander.StaffAidPackage(*this))
+        mExpiryTime = inNow + ioCommander.GetTownGuardTime();
       std::vector<KDCPAttackSubGroup*> theSubGroups;
       for (int32_t theID : mSubGroupIDs)
         if (KDCPAttackSubGroup* const theSub = theAttack->FindSubGroupByID(theID)) theSubGroups.push_back(theSub);

@@ -144,6 +144,10 @@ TEST_F(KDCPTownDefenceTest, ThreatEqualToTheJeopardyMinimumMakesNoPackage) {
 
 TEST_F(KDCPTownDefenceTest, TheCommandersUpdateSendsALentSubgroupToTheThreatPoint) {
   mComputer->mMinimumJeopardyLevelOfTown = 0.05f;
+  for (int32_t* t : {&mComputer->mTownGuardUpdateTimeEasy, &mComputer->mTownGuardUpdateTimeMedium,
+                     &mComputer->mTownGuardUpdateTimeHard, &mComputer->mTownGuardUpdateTimeDeathMatchEasy,
+                     &mComputer->mTownGuardUpdateTimeDeathMatchMedium, &mComputer->mTownGuardUpdateTimeDeathMatchHard})
+    *t = 45000;
   KDCPAttackSubGroup& theSub = LandSubGroup({{20, 20}, {21, 20}});
   Foe(8, 8);
   Refresh(100);
@@ -156,6 +160,7 @@ TEST_F(KDCPTownDefenceTest, TheCommandersUpdateSendsALentSubgroupToTheThreatPoin
   KDCPMilitaryAidPackage& thePackage = *D().mAidPackages[7];
   EXPECT_EQ(thePackage.mSubGroupIDs, (std::vector<int32_t>{theSub.GetID()}));
   EXPECT_EQ(thePackage.mState, 0);
+  EXPECT_EQ(thePackage.mExpiryTime, 10000u + 45000u) << "a package lasts the town-guard time";
 
   // The package's own update activates it and steers the subgroup there.
   D().Update(20000);
