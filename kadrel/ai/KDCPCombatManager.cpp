@@ -67,6 +67,9 @@ KDCPCombatManager::KDCPCombatManager(KDComputerPlayer* inPlayer)
   mAttackCommander = std::make_unique<KDCPAttackCommander>(inPlayer, mPersonnel.get(), mIntelligence.get());
   mDefenseCommander = std::make_unique<KDCPDefenseCommander>(inPlayer);
   mDefenseCommander->mAttackCommander = mAttackCommander.get();
+  // A new player defends from its first defence update; a saved game
+  // replaces the flag.
+  mDefenseCommander->mEnabled = true;
   // The subgroups' target records: 512 a block, at most 25 blocks (refused,
   // and left as they are, while records are taken).
   KDCPASTargetUnit::ConfigurePool(512, 25);

@@ -1,9 +1,11 @@
 // The defence of one computer player's towns and its allies': its timers
 // (first update by player slot, the first defence after an initial delay),
 // the early rush window, the aid packages it keeps per town, the shelter
-// alarms it raised, and its saved record. Measuring threats, staffing and
-// steering packages, the citizen rush, the navy and the guard choice are
-// not built yet: it gathers no units, fills no task and makes no package.
+// alarms it raised, and its saved record. Each update measures the threat
+// to the player's towns, keeps a package for every threatened one, lends it
+// a land, air or helicopter subgroup of the attack commander and lets the
+// packages steer their subgroups. The citizen rush, the navy, allied aid,
+// the periodic town defence and the guard choice are not built yet.
 //
 // Simulation thread, inside the tick; owned by the combat manager. Times
 // are absolute game-clock ms.
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "engine/es/ESResult.h"
+#include "engine/u/U2DPoint.h"
 
 class FSBasicFile;
 class KDCPAGTask;
@@ -24,6 +27,7 @@ class KDCPMilitaryAidPackage;
 class KDComplexUnit;
 class KDComputerPlayer;
 class KDPlayer;
+class KDTown;
 
 /// A building told to shelter units, and when it is looked at again.
 struct KDCPShelterAlarm {
@@ -33,6 +37,13 @@ struct KDCPShelterAlarm {
   int32_t mNextCheckTime = 0;
   int32_t mStartTime = 0;
   int32_t mEndTime = 0;
+};
+
+/// Where enemy armies stand near a town, with their sizes summed per point.
+struct KDCPTownThreatPoint {
+  U2DPoint mPoint{0, 0};
+  int32_t mSize = 0;
+  int32_t mPlayer = -1;  ///< the army's owner in the world's player table
 };
 
 class KDCPDefenseCommander {
@@ -49,9 +60,36 @@ class KDCPDefenseCommander {
   KDCPDefenseCommander(const KDCPDefenseCommander&) = delete;
   KDCPDefenseCommander& operator=(const KDCPDefenseCommander&) = delete;
 
-  /// Closes the rush window when its time has passed, then waits the
-  /// interval.
+  /// Closes the rush window when its time has passed; when enabled, updates
+  /// the packages and makes one for each threatened town; then waits the
+  /// interval (the packages' smallest, at most 8000 ms).
   void Update(uint32_t inNow);
+  /// The threat radius squared by difficulty level: 225, 900, else 3025.
+  static int32_t GetThreatRadiusSquared(int32_t inDifficultyLevel);
+  /// The town's threat from the armies this player's intelligence knows:
+  /// 0.0 to 1.0. Writes the strongest enemy's index (−1 without enemies)
+  /// and, when asked, the points the counted enemy armies stand at.
+  float EvaluateTownThreat(const KDTown& inTown, int32_t& outStrongestEnemy,
+                           std::vector<KDCPTownThreatPoint>* outPoints) const;
+  /// Updates the packages that are due and drops the lapsed ones; the
+  /// smallest interval they asked for, at most 30000 ms.
+  uint32_t UpdateAidPackages(uint32_t inNow);
+  /// A package for each of the player's towns (from the last) whose threat
+  /// is above the jeopardy minimum and that has none.
+  void EnsureOwnTownPackages(uint32_t inNow);
+  /// Makes (or staffs again) the package of the owner's town; it is kept
+  /// only when a subgroup was lent to it. The package, or null.
+  KDCPMilitaryAidPackage* CreateTownAidPackage(KDPlayer& inOwner, int32_t inTownID, uint32_t inNow);
+  /// Lends the package one land, air or helicopter subgroup (sea too for a
+  /// coastal town) of the attack commander that no package holds: with no
+  /// uncovered enemy strength the nearest, else the one whose unit count is
+  /// closest to it. True when one was lent.
+  bool StaffAidPackage(KDCPMilitaryAidPackage& ioPackage);
+  /// How long a package lasts without units: the difficulty's town-guard
+  /// time (its death-match value in a death-match game), in ms.
+  uint32_t GetTownGuardTime() const;
+  /// Whether a package holds the subgroup.
+  bool IsSubGroupLent(int32_t inSubGroupID) const;
   uint32_t GetNextUpdateTime() const { return static_cast<uint32_t>(mNextUpdateTime); }
   /// Defending units lent out; none yet.
   void GatherDefendingUnits(std::vector<KDComplexUnit*>&) const {}

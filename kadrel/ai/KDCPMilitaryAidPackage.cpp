@@ -1,10 +1,110 @@
 // The military aid package's saved record and its relinking after a load.
 #include "kadrel/ai/KDCPMilitaryAidPackage.h"
 
+#include <algorithm>
+
 #include "engine/fs/FSBasicFile.h"
+#include "kadrel/ai/KDCPAGTask.h"
+#include "kadrel/ai/KDCPAttackCommander.h"
+#include "kadrel/ai/KDCPAttackSubGroup.h"
+#include "kadrel/ai/KDCPDefenseCommander.h"
+#include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDTown.h"
 #include "kadrel/world/KDWorld.h"
+
+namespace {
+int64_t MAPDistanceSquared(const U2DPoint& inA, const U2DPoint& inB) {
+  const int64_t dx = inA.mX - inB.mX, dy = inA.mY - inB.mY;
+  return dx * dx + dy * dy;
+}
+
+bool MAPIsThreatPoint(const std::vector<KDCPTownThreatPoint>& inPoints, const U2DPoint& inPoint) {
+  return std::any_of(inPoints.begin(), inPoints.end(),
+                     [&inPoint](const KDCPTownThreatPoint& inP) { return inP.mPoint == inPoint; });
+}
+
+/// Subgroup states in which a steered subgroup is not ordered to move.
+bool MAPKeepsItsOrders(int32_t inState) {
+  for (int32_t s : {1000, 2002, 2005, 2006, 2007, 3000, 3003, 8000, 8001})
+    if (inState == s) return true;
+  return false;
+}
+}  // namespace
+
+KDTown* KDCPMilitaryAidPackage::FindTown() const { return mOwner != nullptr ? mOwner->FindTownByID(mTownID) : nullptr; }
+
+uint32_t KDCPMilitaryAidPackage::Update(uint32_t inNow, KDCPDefenseCommander& ioCommander) {
+  KDCPAttackCommander* const theAttack = ioCommander.mAttackCommander;
+  std::erase_if(mSubGroupIDs, [theAttack](int32_t inID) {
+    return theAttack == nullptr || theAttack->FindSubGroupByID(inID) == nullptr;
+  });
+  const bool theRushDue = ioCommander.IsRushWindowOpen() && ioCommander.mRushCheckTime >= 0 &&
+                          inNow >= static_cast<uint32_t>(ioCommander.mRushCheckTime);
+  if (mSubGroupIDs.empty() && mState != 1 && !(inNow >= mExpiryTime || theRushDue)) return kDormantInterval;
+  KDTown* const theTown = FindTown();
+  uint32_t theInterval = kDormantInterval;
+  if (theTown == nullptr) {
+    mSubGroupIDs.clear();
+    mExpiryTime = 0;
+    mThreat = 0.0f;
+  } else {
+    const float theMinimum = mPlayer != nullptr ? mPlayer->mMinimumJeopardyLevelOfTown : 0.0f;
+    std::vector<KDCPTownThreatPoint> thePoints;
+    int32_t theEnemy = -1;
+    mThreat = ioCommander.EvaluateTownThreat(*theTown, theEnemy, mState == 0 ? nullptr : &thePoints);
+    if (theEnemy >= 0) mStrongestEnemy = theEnemy;
+    if (mThreat > theMinimum) {
+      if (mState == 0) {
+        mState = 1;
+        mThreat = ioCommander.EvaluateTownThreat(*theTown, theEnemy, &thePoints);
+      }
+      // Help is needed while there are fewer subgroups than threat points.
+      if (mSubGroupIDs.size() < thePoints.size() && (inNow >= mExpiryTime || theRushDue) &&
+          ioCommander.StaffAidPackage(*this))
+        mExpiryTime = inNow + ioCommander.GetTownGuardTime();
+      std::vector<KDCPAttackSubGroup*> theSubGroups;
+      for (int32_t theID : mSubGroupIDs)
+        if (KDCPAttackSubGroup* const theSub = theAttack->FindSubGroupByID(theID)) theSubGroups.push_back(theSub);
+      SteerSubGroups(*theTown, thePoints, theSubGroups, inNow);
+      theInterval = mState == 2 ? 25000 : mState == 3 ? 30000 : kActiveInterval;
+    } else {
+      mState = 0;
+    }
+  }
+  mNextUpdateTime = inNow + theInterval;
+  return theInterval;
+}
+
+int32_t KDCPMilitaryAidPackage::SteerSubGroups(const KDTown& inTown, const std::vector<KDCPTownThreatPoint>& inPoints,
+                                               const std::vector<KDCPAttackSubGroup*>& inSubGroups,
+                                               uint32_t inNow) const {
+  if (inPoints.empty()) return 0;
+  int32_t theSteered = 0;
+  for (auto s = inSubGroups.rbegin(); s != inSubGroups.rend(); ++s) {
+    KDCPAttackSubGroup* const theSub = *s;
+    if (theSub == nullptr || !theSub->HasUnits()) continue;
+    U2DPoint theCentre{0, 0};
+    theSub->GetCentre(theCentre);
+    const U2DPoint theNear = inTown.ClampToOutline(theCentre);
+    const int64_t d2 = MAPDistanceSquared(theCentre, theNear);
+    const bool theInRange = d2 < kSteerRangeSquared || inTown.HullContains(theCentre);
+    const bool theAway = d2 > kNearSquared || !MAPIsThreatPoint(inPoints, theNear);
+    if (!theInRange || !theAway || MAPIsThreatPoint(inPoints, theSub->GetTask().mLocation.mPoint)) continue;
+    const U2DPoint& theTarget = inPoints[static_cast<size_t>(theSteered) % inPoints.size()].mPoint;
+    ++theSteered;
+    KDCPAGTask theTask = theSub->GetTask();
+    theTask.mLocation.mPoint = theTarget;
+    theTask.mLocation.mAreaType = KDCPILocation::kTown;
+    theTask.mLocation.mAreaID = inTown.GetTownID();
+    theTask.mLocation.mPlayerIndex = static_cast<int32_t>(mOwner != nullptr ? mOwner->GetNumber() : 0);
+    theTask.mValid = 1;
+    theSub->AssignTask(theTask);
+    if (MAPKeepsItsOrders(theSub->GetState()) || MAPDistanceSquared(theCentre, theTarget) <= kNearSquared) continue;
+    theSub->MoveTo(theTask.mLocation, inNow);
+  }
+  return theSteered;
+}
 
 bool KDCPMilitaryAidPackage::HasTown() const {
   const KDTown* theTown = mOwner != nullptr ? mOwner->FindTownByID(mTownID) : nullptr;

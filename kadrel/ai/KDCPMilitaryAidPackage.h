@@ -1,9 +1,10 @@
 // A military aid package: help a computer player sends to one threatened
 // town, its own or an ally's: the subgroups it lends, the threat measured
 // there and when it lapses. It keeps what the one-time power analyzers read
-// (the owner, the town id and the threat) and its saved record; steering
-// the subgroups to the town is not built yet, so the defence commander
-// makes no packages in a running game.
+// (the owner, the town id and the threat), its saved record, and its update:
+// dormant or active by the town's threat, steering its subgroups to the
+// points the enemy armies stand at. The town's casters' calamities and the
+// special powers' consideration are not built yet.
 //
 // Simulation thread, inside the computer player's turn. Times are absolute
 // game-clock ms.
@@ -16,7 +17,12 @@
 #include "engine/u/U2DPoint.h"
 
 class FSBasicFile;
+class KDCPAttackSubGroup;
+class KDCPDefenseCommander;
+class KDComputerPlayer;
 class KDPlayer;
+class KDTown;
+struct KDCPTownThreatPoint;
 
 class KDCPMilitaryAidPackage {
  public:
@@ -26,7 +32,27 @@ class KDCPMilitaryAidPackage {
   KDCPMilitaryAidPackage(KDPlayer* inOwner, int32_t inTownID, float inThreat)
       : mOwner(inOwner), mTownID(inTownID), mThreat(inThreat) {}
 
+  static constexpr uint32_t kDormantInterval = 35000;  ///< game ms
+  static constexpr uint32_t kActiveInterval = 20000;   ///< game ms
+  static constexpr int64_t kSteerRangeSquared = 1201;  ///< tiles², 34 tiles
+  static constexpr int64_t kNearSquared = 144;         ///< tiles², 12 tiles
+
   KDPlayer* GetOwner() const { return mOwner; }
+  /// The town by the owner and id; null when it is gone.
+  KDTown* FindTown() const;
+  /// Drops the subgroups the attack commander no longer knows, then by state
+  /// measures the town and steers; the ms until the next update. A dormant
+  /// package without subgroups before its expiry (and no rush check due)
+  /// returns at once and keeps its next update time.
+  uint32_t Update(uint32_t inNow, KDCPDefenseCommander& ioCommander);
+  /// Sends the steerable subgroups to the points in turn: the k-th steered
+  /// one goes to point k modulo their number. A subgroup is steerable when
+  /// it has units, stands within 34 tiles of the town or inside it, and is
+  /// farther than 12 tiles from the town's nearest point or that point is no
+  /// threat point, and its task location is no threat point. The number
+  /// steered.
+  int32_t SteerSubGroups(const KDTown& inTown, const std::vector<KDCPTownThreatPoint>& inPoints,
+                         const std::vector<KDCPAttackSubGroup*>& inSubGroups, uint32_t inNow) const;
   int32_t GetTownID() const { return mTownID; }
   float GetThreat() const { return mThreat; }
 
@@ -52,6 +78,8 @@ class KDCPMilitaryAidPackage {
   uint32_t mNextUpdateTime = 0;
   int32_t mStrongestEnemy = -1;
   uint32_t mExpiryTime = 0;
+  // Derived
+  KDComputerPlayer* mPlayer = nullptr;  ///< the package's computer player; not owned
   // Between Restore and RepairPointers
   U2DPoint mSavedPoint{0, 0};
   int32_t mSavedOwnerIndex = -1;

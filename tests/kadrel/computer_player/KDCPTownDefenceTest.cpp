@@ -1,0 +1,219 @@
+// The town threat the defence commander measures, the aid packages it makes
+// for threatened towns, and how a package steers its subgroups to the
+// points the enemy armies stand at.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "kadrel/ai/KDCPAGTask.h"
+#include "kadrel/ai/KDCPAttackGroup.h"
+#include "kadrel/ai/KDCPAttackSubGroup.h"
+#include "kadrel/ai/KDCPDefenseCommander.h"
+#include "kadrel/ai/KDCPMilitaryAidPackage.h"
+#include "kadrel/player/KDTown.h"
+#include "tests/kadrel/computer_player/KDCPCombatFixture.h"
+
+namespace {
+
+constexpr int32_t kFoeInfluence = 10;
+
+class KDCPTownDefenceTest : public KDCPCombatFixture {
+ protected:
+  void SetUp() override {
+    KDCPCombatFixture::SetUp();
+    mFoe = Enemy(2);
+    mFoeClass = MakeClass(650, 5, "BaseAttack = 5\nMaxVelocity = 2\n");
+    mFoeClass->mMovementDomain = kkdmdLand;
+    mFoeClass->mPlayerValues.mInfluence = kFoeInfluence;
+    mTown = AddTown(*mComputer, 7, 2, 2);
+  }
+  /// A town with a 3 × 3 block of tiles from (x, y).
+  KDTown* AddTown(KDPlayer& ioPlayer, int32_t inID, int32_t inX, int32_t inY) {
+    auto* theTown = new KDTown(&ioPlayer, inID);
+    for (int32_t dx = 0; dx < 3; ++dx)
+      for (int32_t dy = 0; dy < 3; ++dy) theTown->AddPoint(U2DPoint{inX + dx, inY + dy});
+    ioPlayer.mTowns.push_back(theTown);
+    ioPlayer.mTownsByID[inID] = theTown;
+    return theTown;
+  }
+  /// A soldier of the enemy on the tile, listed as a new unit is.
+  KDComplexUnit* Foe(int32_t inX, int32_t inY) {
+    KDComplexUnit* const theUnit = MakeUnit(mFoeClass, static_cast<float>(inX), static_cast<float>(inY), mFoe);
+    mFoe->KDPlayer::AddUnit(theUnit, false);
+    theUnit->mModelTransformation(3, 2) = theUnit->mPosition.z;
+    Place(theUnit);
+    return theUnit;
+  }
+  /// Refreshes the files on the enemy and on the player, whose land
+  /// influence then becomes the given total.
+  void Refresh(int32_t inOwnInfluence) {
+    KDCPIntelligence& theIntelligence = *M().mIntelligence;
+    theIntelligence.GetPlayerFile(mComputer, mFoe)->Update(mComputer, true, true);
+    KDCPIntelligencePlayerFile* const theOwn = theIntelligence.GetPlayerFile(mComputer, mComputer);
+    theOwn->Update(mComputer, true, true);
+    theOwn->mSeaInfluence = theOwn->mAirInfluence = 0;
+    theOwn->mLandInfluence = inOwnInfluence;
+  }
+  KDCPDefenseCommander& D() { return *M().mDefenseCommander; }
+  /// A land subgroup of a new group holding soldiers on the tiles.
+  KDCPAttackSubGroup& LandSubGroup(const std::vector<U2DPoint>& inTiles) {
+    AC().mGroups.push_back(std::make_unique<KDCPAttackGroup>(&AC()));
+    KDCPAttackGroup& theGroup = *AC().mGroups.back();
+    theGroup.mSubGroups.push_back(theGroup.MakeSubGroup(KDCPAttackSubGroup::kLand));
+    KDCPAttackSubGroup& theSub = *theGroup.mSubGroups.back();
+    for (const U2DPoint& p : inTiles) theSub.AddUnit(Soldier(p.mX, p.mY));
+    return theSub;
+  }
+
+  KDPlayer* mFoe = nullptr;
+  KDUnitClass* mFoeClass = nullptr;
+  KDTown* mTown = nullptr;  ///< tiles (2..4, 2..4); its outline's corner nearest the foes is (4, 4)
+};
+
+// Threat -------------------------------------------------------------------------
+
+struct KDThreatCase {
+  int32_t mLevel;  ///< difficulty level
+  int32_t mDX, mDY;  ///< the army's offset from the corner (4, 4)
+  float mThreat;     ///< with an own influence of 100
+};
+
+class KDCPThreatTable : public KDCPTownDefenceTest, public ::testing::WithParamInterface<KDThreatCase> {};
+
+TEST_P(KDCPThreatTable, ArmiesCountByTheirDistanceToTheOutline) {
+  const KDThreatCase& c = GetParam();
+  mComputer->mDifficultyLevel = c.mLevel;
+  Foe(4 + c.mDX, 4 + c.mDY);
+  Refresh(100);
+  int32_t theEnemy = -1;
+  std::vector<KDCPTownThreatPoint> thePoints;
+  EXPECT_FLOAT_EQ(D().EvaluateTownThreat(*mTown, theEnemy, &thePoints), c.mThreat);
+  EXPECT_EQ(theEnemy, 2) << "the only enemy is the strongest";
+  // Only the armies that counted are threat points.
+  ASSERT_EQ(thePoints.size(), c.mThreat > 0.0f ? 1u : 0u);
+  if (!thePoints.empty()) {
+    EXPECT_EQ(thePoints[0].mPoint, (U2DPoint{4 + c.mDX, 4 + c.mDY}));
+    EXPECT_EQ(thePoints[0].mSize, kFoeInfluence);
+  }
+}
+
+// Inside the outline an army counts twice; just inside the radius nearly
+// twice (the squares nearest R² − 1 a tile can stand at: 221, 898, 3016);
+// at R² nothing. Threat ÷ own influence 100.
+INSTANTIATE_TEST_SUITE_P(
+    Radii, KDCPThreatTable,
+    ::testing::Values(KDThreatCase{0, -1, -1, 0.20f}, KDThreatCase{0, 10, 11, 0.19f}, KDThreatCase{0, 15, 0, 0.0f},
+                      KDThreatCase{1, -1, -1, 0.20f}, KDThreatCase{1, 15, 0, 0.12f}, KDThreatCase{1, 27, 13, 0.19f},
+                      KDThreatCase{1, 30, 0, 0.0f}, KDThreatCase{2, 54, 10, 0.19f}, KDThreatCase{2, 55, 0, 0.0f}));
+
+TEST_F(KDCPTownDefenceTest, WithoutOwnInfluenceAnyCloseArmyIsTheWholeThreatAndOwnArmiesLessenIt) {
+  Foe(6, 6);
+  Refresh(0);
+  int32_t theEnemy = -1;
+  EXPECT_FLOAT_EQ(D().EvaluateTownThreat(*mTown, theEnemy, nullptr), 1.0f);
+
+  // Own soldiers inside the town take their influence off the threat: the
+  // foe's 10 + trunc(8 ÷ 225 × 10) = 10 against 2 × 5.
+  mSoldierClass->mPlayerValues.mInfluence = 5;
+  Soldier(3, 3);
+  Soldier(3, 4);
+  Refresh(100);
+  EXPECT_FLOAT_EQ(D().EvaluateTownThreat(*mTown, theEnemy, nullptr), 0.0f) << "a threat below 1 is none";
+}
+
+// Packages -----------------------------------------------------------------------
+
+TEST_F(KDCPTownDefenceTest, ThreatEqualToTheJeopardyMinimumMakesNoPackage) {
+  KDCPAttackSubGroup& theSub = LandSubGroup({{20, 20}, {21, 20}});
+  Foe(8, 8);
+  Refresh(100);
+  int32_t theEnemy = -1;
+  const float theThreat = D().EvaluateTownThreat(*mTown, theEnemy, nullptr);
+  ASSERT_GT(theThreat, 0.0f);
+
+  mComputer->mMinimumJeopardyLevelOfTown = theThreat;
+  D().EnsureOwnTownPackages(1000);
+  EXPECT_TRUE(D().mAidPackages.empty());
+
+  mComputer->mMinimumJeopardyLevelOfTown = theThreat - 0.01f;
+  D().EnsureOwnTownPackages(1000);
+  ASSERT_EQ(D().mAidPackages.count(7), 1u);
+  EXPECT_EQ(D().mAidPackages[7]->mSubGroupIDs, (std::vector<int32_t>{theSub.GetID()}));
+}
+
+TEST_F(KDCPTownDefenceTest, TheCommandersUpdateSendsALentSubgroupToTheThreatPoint) {
+  mComputer->mMinimumJeopardyLevelOfTown = 0.05f;
+  for (int32_t* t : {&mComputer->mTownGuardUpdateTimeEasy, &mComputer->mTownGuardUpdateTimeMedium,
+                     &mComputer->mTownGuardUpdateTimeHard, &mComputer->mTownGuardUpdateTimeDeathMatchEasy,
+                     &mComputer->mTownGuardUpdateTimeDeathMatchMedium, &mComputer->mTownGuardUpdateTimeDeathMatchHard})
+    *t = 45000;
+  KDCPAttackSubGroup& theSub = LandSubGroup({{20, 20}, {21, 20}});
+  Foe(8, 8);
+  Refresh(100);
+  // Of two idle subgroups the one whose unit count is closer to the enemy's
+  // strength is lent.
+  KDCPAttackSubGroup& theFar = LandSubGroup({{60, 60}});
+  ASSERT_TRUE(D().mEnabled);
+  D().Update(10000);
+  ASSERT_EQ(D().mAidPackages.count(7), 1u);
+  KDCPMilitaryAidPackage& thePackage = *D().mAidPackages[7];
+  EXPECT_EQ(thePackage.mSubGroupIDs, (std::vector<int32_t>{theSub.GetID()}));
+  EXPECT_EQ(thePackage.mState, 0);
+  EXPECT_EQ(thePackage.mExpiryTime, 10000u + 45000u) << "a package lasts the town-guard time";
+
+  // The package's own update activates it and steers the subgroup there.
+  D().Update(20000);
+  EXPECT_EQ(thePackage.mState, 1);
+  EXPECT_EQ(theSub.GetTask().mLocation.mPoint, (U2DPoint{8, 8}));
+  EXPECT_EQ(theSub.GetTask().mLocation.mAreaType, KDCPILocation::kTown);
+  EXPECT_EQ(thePackage.mNextUpdateTime, 20000u + KDCPMilitaryAidPackage::kActiveInterval);
+  EXPECT_NE(theFar.GetTask().mLocation.mPoint, (U2DPoint{8, 8}));
+}
+
+TEST_F(KDCPTownDefenceTest, ADormantPackageWithoutSubgroupsKeepsItsTimeAndALostTownReleasesAll) {
+  KDCPMilitaryAidPackage thePackage(mComputer, 7, 0.5f);
+  thePackage.mPlayer = mComputer;
+  thePackage.mExpiryTime = 90000;
+  thePackage.mNextUpdateTime = 12345;
+  D().mRushWindowOpen = false;
+  EXPECT_EQ(thePackage.Update(20000, D()), KDCPMilitaryAidPackage::kDormantInterval);
+  EXPECT_EQ(thePackage.mNextUpdateTime, 12345u);
+  EXPECT_FLOAT_EQ(thePackage.mThreat, 0.5f) << "the town is not looked at";
+
+  KDCPMilitaryAidPackage theLost(mComputer, 99, 0.5f);
+  theLost.mPlayer = mComputer;
+  theLost.mState = 1;
+  theLost.mExpiryTime = 90000;
+  theLost.mSubGroupIDs = {LandSubGroup({{20, 20}}).GetID()};
+  EXPECT_EQ(theLost.Update(20000, D()), KDCPMilitaryAidPackage::kDormantInterval);
+  EXPECT_TRUE(theLost.mSubGroupIDs.empty());
+  EXPECT_EQ(theLost.mExpiryTime, 0u);
+  EXPECT_FLOAT_EQ(theLost.mThreat, 0.0f);
+}
+
+TEST_F(KDCPTownDefenceTest, FiveSubgroupsOverThreePointsTakeThePointsInTurn) {
+  const std::vector<KDCPTownThreatPoint> thePoints = {{{10, 3}, 5, 2}, {{3, 10}, 5, 2}, {{10, 10}, 5, 2}};
+  std::vector<KDCPAttackSubGroup*> theSubs;
+  // Listed first, steered last: out of range (farther than 34 tiles).
+  theSubs.push_back(&LandSubGroup({{45, 45}}));
+  for (int32_t i = 0; i < 5; ++i) theSubs.push_back(&LandSubGroup({{20 + i, 20}}));
+  // Already sent to a threat point: left alone.
+  KDCPAttackSubGroup& theSent = LandSubGroup({{25, 25}});
+  KDCPAGTask theTask;
+  theTask.mValid = 1;
+  theTask.mLocation.mPoint = U2DPoint{3, 10};
+  theSent.AssignTask(theTask);
+  theSubs.push_back(&theSent);
+
+  KDCPMilitaryAidPackage thePackage(mComputer, 7, 0.5f);
+  EXPECT_EQ(thePackage.SteerSubGroups(*mTown, thePoints, theSubs, 20000), 5);
+  // Subgroups are taken from the last: the fifth made goes to point 0.
+  const size_t kExpected[] = {1, 0, 2, 1, 0};  // for theSubs[1..5]
+  for (size_t i = 0; i < 5; ++i)
+    EXPECT_EQ(theSubs[i + 1]->GetTask().mLocation.mPoint, thePoints[kExpected[i]].mPoint) << i;
+  for (const KDCPTownThreatPoint& p : thePoints) EXPECT_NE(theSubs[0]->GetTask().mLocation.mPoint, p.mPoint);
+  EXPECT_EQ(theSent.GetTask().mLocation.mPoint, (U2DPoint{3, 10}));
+}
+
+}  // namespace
