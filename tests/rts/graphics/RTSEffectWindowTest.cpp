@@ -158,11 +158,20 @@ BoxSum Compare(const GESurface& inPicture, const GESurface& inGround, std::pair<
 
 class RTSEffectWindow : public ::testing::Test {
  protected:
-  void SetUp() override {
+  // Video starts once for the suite: stopping and starting it again between
+  // tests does not always find the virtual display again.
+  static void SetUpTestSuite() {
     // The GL driver keeps memory to the end of the process, which the leak
     // check of the other tests would report: only the window entry runs it.
+    if (std::getenv("ORVANE_EFFECTS_WINDOW") != nullptr) sVideo = GEOpenGLStart();
+  }
+  static void TearDownTestSuite() {
+    if (sVideo) GEOpenGLStop();
+    sVideo = false;
+  }
+  void SetUp() override {
     if (std::getenv("ORVANE_EFFECTS_WINDOW") == nullptr) GTEST_SKIP() << "run by the effects_window entry";
-    ASSERT_TRUE(GEOpenGLStart()) << "no display with OpenGL 3.3";
+    ASSERT_TRUE(sVideo) << "no display with OpenGL 3.3";
     mStarted = true;
     mRasterizer = GECreateOpenGLRasterizer();
     ASSERT_EQ(mRasterizer->Initialize(), keseOK);
@@ -207,7 +216,6 @@ class RTSEffectWindow : public ::testing::Test {
       mRasterizer->Shutdown();
       delete mRasterizer;
     }
-    GEOpenGLStop();
     fs::remove_all(mRoot);
   }
   /// One frame: the ground, then every render kind of the manager's effects.
@@ -242,6 +250,7 @@ class RTSEffectWindow : public ::testing::Test {
     mRasterizer->Present(0);
   }
 
+  static inline bool sVideo = false;
   bool mStarted = false;
   GERasterizer* mRasterizer = nullptr;
   GEWindow* mWindow = nullptr;
