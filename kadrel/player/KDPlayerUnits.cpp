@@ -10,6 +10,9 @@
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDPlayerClassValues.h"
 #include "kadrel/player/KDPlayerPresentation.h"
+#include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
@@ -34,9 +37,17 @@ bool HasNoRedirect(const KDUnit* inUnit) {
   return inUnit->mComplexUnit == nullptr || inUnit->mComplexUnit->mDamageRedirect == nullptr;
 }
 
-bool IsKeyUnit(const KDUnit* inUnit) {
-  return ValuesOf(inUnit).mKeyUnit ||
-         (inUnit->mUnitClass != nullptr && inUnit->mUnitClass->TestFlag(kkdClassFlagKeyUnit));
+/// A key unit keeps its player in a standard game: its class is listed by
+/// the technology of the player's main class (civilization-specific define
+/// 0), or carries the key-unit flag.
+bool IsKeyUnit(const KDPlayer& inPlayer, const KDUnit* inUnit) {
+  const KDUnitClass* const theClass = inUnit->mUnitClass;
+  if (theClass == nullptr) return false;
+  if (ValuesOf(inUnit).mKeyUnit || theClass->TestFlag(kkdClassFlagKeyUnit)) return true;
+  const KDUnitClass* const theMain = KDGetUnitClass(inPlayer.GetCivSpecificUnitClassID(0));
+  const KDTechTreeNode* const theNode =
+      theMain != nullptr && inPlayer.mTechTree != nullptr ? inPlayer.mTechTree->GetDatabaseRecord(theMain->mTechTreeID) : nullptr;
+  return theNode != nullptr && theNode->HasListedID(theClass->mClassID);
 }
 }  // namespace
 
@@ -94,7 +105,7 @@ void KDPlayer::AddUnit(RTSUnit* inUnit, bool inRestoring) {
   RTSPlayer::AddUnit(inUnit, inRestoring);
   RegisterUnitDetails(theUnit);
   if (!theValues.mIsBuilding && theValues.mMilitary && HasNoRedirect(theUnit)) ++mArmyCount;
-  if (IsKeyUnit(theUnit)) ++mKeyUnitCount;
+  if (IsKeyUnit(*this, theUnit)) ++mKeyUnitCount;
   if (theUnit->mComplexUnit != nullptr) {
     const int32_t theStatistic = KDGetUnitSpecialKindCode(theUnit);
     if (theStatistic != 0) mStatistics.AddToStat(static_cast<uint32_t>(theStatistic), 1);
@@ -169,7 +180,7 @@ void KDPlayer::RemoveUnit(KDUnit* inUnit, bool inQuietly, bool inFlag, KDUnit* i
     if (theComplex->TestStateBit(15) && mFlagshipCount > 0) --mFlagshipCount;
   }
   // Registration counted listed and flag-50 classes alike; so does removal.
-  if (IsKeyUnit(inUnit) && mKeyUnitCount > 0) --mKeyUnitCount;
+  if (IsKeyUnit(*this, inUnit) && mKeyUnitCount > 0) --mKeyUnitCount;
   if (!inQuietly && !inFlag && inAttacker != nullptr && theComplex != nullptr && theComplex->TestStateBit(2)) {
     auto* theAttackerOwner = static_cast<KDPlayer*>(inAttacker->mPlayer);
     if (theAttackerOwner != nullptr && !KDPlayersHaveMutualStanceZero(theAttackerOwner, this)) {

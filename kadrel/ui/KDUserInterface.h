@@ -226,6 +226,8 @@ class KDUserInterface {
   /// Acts on what the communications object told the interface since the
   /// last pass: loading, the main screen, chat lines, pauses and boots.
   void HandleCommunicationsPosts();
+  /// Puts the game form in its normal pointer mode once the game begins.
+  void LeaveStartPointerMode();
   /// Queues an action this object made and lets go of its reference.
   void QueueOwnAction(KDAction* inAction);
 

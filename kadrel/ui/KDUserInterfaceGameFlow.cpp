@@ -33,6 +33,7 @@
 #include "kadrel/preloading/KDDataPreLoading.h"
 #include "kadrel/core/KDActOnCommandLine.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/ui/KDUIPointerMode.h"
 #include "kadrel/ui/KDUIScenarioPresentation.h"
 #include "kadrel/ui/KDAJoinOrHostAGame.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
@@ -270,6 +271,7 @@ void KDUserInterface::HandleCommunicationsPosts() {
           ESDebugOut("KDUserInterface: the game begins\n");
           theServices.mStartSimulation();
         }
+        LeaveStartPointerMode();
         break;
       case kkdipPreGameScreen: Post(kkduiWaitForKeyBeforeMainScreen, 0, 0); break;
       case kkdipChat: QueueOwnAction(new KDAAddChatMessage(thePost.mText, thePost.mText2, 0, thePost.mA != 0)); break;
@@ -445,6 +447,16 @@ void KDUserInterface::WaitForKeyBeforeMainScreen() {
     }
   }
   if (!theWaits) ShowLoadedMainScreen();
+}
+
+void KDUserInterface::LeaveStartPointerMode() {
+  // The game form waits in the start mode, where neither keys nor clicks
+  // act, until every machine shows its main screen; the game's begin ends
+  // the wait. A running cinematic keeps its own mode.
+  KDUILockGuard theGuard(gUIManager);
+  if (gUIManager != nullptr && gGameFormOperations != nullptr && GameForm() != nullptr) {
+    gGameFormOperations->SetPointerMode(static_cast<int32_t>(kkduiPointerModeNormal));
+  }
 }
 
 void KDUserInterface::ShowLoadedMainScreen() {

@@ -185,8 +185,9 @@ TEST_F(KDTechTableFixture, SampleDataReadsWhole) {
     std::vector<int32_t> theIDs;
     gTechTree.CollectEpochTechIDs(e, theIDs);
     // Three researched technologies an epoch; epoch 0 also has the
-    // storehouse's, which citizens build.
-    EXPECT_EQ(theIDs.size(), e == 0 ? 4u : 3u) << "epoch " << e;
+    // storehouse's, which citizens build, and the main class's, which lists
+    // the key units.
+    EXPECT_EQ(theIDs.size(), e == 0 ? 5u : 3u) << "epoch " << e;
   }
   EXPECT_EQ(LoadEvents(theText("dbevents.txt"), theText("dbeffects.txt")), keseOK);
   // Every research event the tree names exists and lists effects.
