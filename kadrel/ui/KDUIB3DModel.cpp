@@ -15,7 +15,10 @@ KDUIB3DModel::~KDUIB3DModel() {
   mShadow.reset();
   for (const KDUIB3DDataToRecord& theEntry : mRecordList) {
     if (theEntry.mKind != KDUIB3DDataToRecord::kOrbitals || mAnimation == nullptr) continue;
-    KDUIB3DStoreRecordData(theEntry.mID, std::make_unique<KDUIB3DOrbitalData>(mAnimation->GetOrbitAngles()));
+    const std::vector<float>& theAngles = mAnimation->GetOrbitAngles();
+    ESDebugOut("Menu scene model %s records its orbits as %s (first orbit %.3f)\n", mDescriptorName.c_str(),
+               theEntry.mID.c_str(), theAngles.empty() ? 0.0f : theAngles[0]);
+    KDUIB3DStoreRecordData(theEntry.mID, std::make_unique<KDUIB3DOrbitalData>(theAngles));
   }
   mAnimation.reset();
 }

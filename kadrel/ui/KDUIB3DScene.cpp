@@ -214,7 +214,14 @@ void KDUIB3DScene::DrawFrame(uint32_t inNow) {
     for (const std::unique_ptr<KDUIB3DModel>& theModel : mModels) {
       theModel->StartPlaylist();
       for (const std::string& theID : theModel->mReadList) {
-        if (const KDUIB3DRecordData* theData = KDUIB3DFindRecordData(theID)) theData->Apply(*theModel);
+        if (const KDUIB3DRecordData* theData = KDUIB3DFindRecordData(theID)) {
+          theData->Apply(*theModel);
+          const KDAnimation* theAnimation = theModel->GetAnimation();
+          ESDebugOut("Menu scene %s: a model takes the data recorded as %s (first orbit %.3f)\n", mFileName.c_str(),
+                     theID.c_str(),
+                     theAnimation != nullptr && !theAnimation->GetOrbitAngles().empty() ? theAnimation->GetOrbitAngles()[0]
+                                                                                        : 0.0f);
+        }
       }
       theModel->mReadList.clear();
     }
