@@ -13,6 +13,7 @@
 namespace {
 /// Tiles drawn per piece at most: a piece needing more is drawn stretched.
 constexpr float kFramedMaxTiles = 4096.0f;
+constexpr UIColour kFramedPieceColour{0.85f, 0.7f, 0.35f, 1.0f};
 
 uint32_t ScaleCorner(uint32_t inSize, float inScale) {
   if (inSize == 0) return 0;
@@ -256,7 +257,9 @@ void KDUIBGenericBackground::CopyData(UIDrawList& outItems) const {
     }
     theItem.mKind = UIDrawItem::kPicture;
     theItem.mPicture = thePiece.mTexture;
-    theItem.mColour = mFillColour;
+    // The interface pass paints a picture as its colour: the frame's pieces
+    // show in the frame colour, the centre in the panel's.
+    theItem.mColour = thePiece.mKind == Piece::kCentre ? mFillColour : kFramedPieceColour;
     if (!thePiece.mTiled) {
       theItem.mRectangle = thePiece.mDestination;
       outItems.push_back(theItem);

@@ -18,7 +18,9 @@ trap cleanup EXIT
 fail() { echo "$1"; cat orvane-menu-scene-test.log; exit 1; }
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 for shot in KD000.bmp KD001.bmp; do [ -f "$shot" ] || fail "no $shot"; done
-grep -q "menu_orbit.xml: effect started at scene time 15[0-9][0-9] " orvane-menu-scene-test.log ||
+# Frames advance the clock by at most 500 ms: the spark starts on the first
+# frame at or after 1500 ms, at its tag point.
+grep -q "menu_orbit.xml: effect started at scene time 1[5-9][0-9][0-9] (1.50 0.00 3.00)" orvane-menu-scene-test.log ||
   fail "the delayed spark did not start at 1500 ms of the scene clock"
 recorded=$(grep -o "records its orbits as menu_flag (first orbit [-0-9.]*)" orvane-menu-scene-test.log | head -1 |
            grep -o "[-0-9.]*)" | tr -d ')')
@@ -38,15 +40,19 @@ def near(colour, want, slack=3):
 assert near(first(int(100 * sx), int(100 * sy)), (20, 28, 52)), ("first scene's clear", first(int(100 * sx), int(100 * sy)))
 assert near(second(int(100 * sx), int(100 * sy)), (40, 24, 36)), ("second scene's clear", second(int(100 * sx), int(100 * sy)))
 # The tower stands where the first scene's camera sees it: a warm marker
-# in the middle of the view.
-cx, cy = w // 2, h // 2
-warm = [(x, y) for y in range(cy - 60, cy + 60) for x in range(cx - 60, cx + 60)
+# below the middle of the view (the camera looks down on it).
+warm = [(x, y) for y in range(h // 2, h * 3 // 4) for x in range(w // 2 - 40, w // 2 + 40)
         if first(x, y)[0] > 150 and first(x, y)[0] > first(x, y)[2] + 40]
-assert warm, "no tower near the centre of the first scene"
-# The panel: at 540, 120 design, its corner pieces are 12 pixels wide.
-left, top = int(540 * sx), int(120 * sy)
-row = [first(x, top + 1) for x in range(left, left + 30)]
-framed = [x for x, c in zip(range(left, left + 30), row) if not near(c, (20, 28, 52), 6)]
-assert framed and framed[0] == left, ("panel edge", row[:4])
+assert warm, "no tower below the centre of the first scene"
+# The panel at 540, 120, 240 x 300 design: on its middle row, the side piece
+# (5 pixels) and the left edge, as wide as the 10-pixel corner scaled by
+# 1.28 (12 pixels), run in the frame colour up to the filled centre.
+left, middle = round(540 * sx), round(270 * sy)
+frame = (217, 178, 89)
+run = 0
+while near(first(left + run, middle), frame, 6):
+    run += 1
+assert run == 5 + 12, ("frame run", run, [first(left + i, middle) for i in range(0, 20)])
+assert not near(first(left + run, middle), frame, 6), "the centre starts after the edge"
 PY
 echo "1 passed, 0 failed"
