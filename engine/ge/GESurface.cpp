@@ -1,6 +1,8 @@
 // Picture decoding through the stb image library; TGA writing by hand.
 #include "engine/ge/GESurface.h"
 
+#include <algorithm>
+
 #include <stb/stb_image.h>
 
 #include "engine/es/ESVerify.h"
@@ -42,6 +44,35 @@ ESResult GESurface::LoadFromMemory(const void* inBytes, uint32_t inByteCount) {
   }
   stbi_image_free(theDecoded);
   *this = std::move(theSurface);
+  return keseOK;
+}
+
+ESResult GESurface::GetImageFileAttributes(const void* inBytes, uint32_t inByteCount, uint32_t& outWidth,
+                                           uint32_t& outHeight) {
+  if (inBytes == nullptr || inByteCount == 0 || inByteCount > 0x7FFFFFFFu) return keseCorruptData;
+  int theWidth = 0;
+  int theHeight = 0;
+  int theChannels = 0;
+  if (stbi_info_from_memory(static_cast<const stbi_uc*>(inBytes), static_cast<int>(inByteCount), &theWidth, &theHeight,
+                            &theChannels) == 0 ||
+      theWidth <= 0 || theHeight <= 0) {
+    return keseCorruptData;
+  }
+  outWidth = static_cast<uint32_t>(theWidth);
+  outHeight = static_cast<uint32_t>(theHeight);
+  return keseOK;
+}
+
+ESResult GESurface::CopyFrom(const GESurface& inSource, uint32_t inX, uint32_t inY, uint32_t inWidth,
+                             uint32_t inHeight) {
+  if (inWidth > mWidth || inHeight > mHeight || inX > inSource.mWidth || inY > inSource.mHeight ||
+      inWidth > inSource.mWidth - inX || inHeight > inSource.mHeight - inY) {
+    return keseOutOfRange;
+  }
+  for (uint32_t y = 0; y < inHeight; ++y) {
+    const Pixel* theFrom = inSource.mPixels.data() + static_cast<size_t>(inY + y) * inSource.mWidth + inX;
+    std::copy(theFrom, theFrom + inWidth, mPixels.data() + static_cast<size_t>(y) * mWidth);
+  }
   return keseOK;
 }
 

@@ -35,6 +35,13 @@ class GESurface {
   /// (keseCorruptData for bytes that are no picture or one too large).
   ESResult Load(FSBasicFile& inFile);
   ESResult LoadFromMemory(const void* inBytes, uint32_t inByteCount);
+  /// The width and height a picture file's header gives, without decoding
+  /// it; keseCorruptData for bytes that are no picture.
+  static ESResult GetImageFileAttributes(const void* inBytes, uint32_t inByteCount, uint32_t& outWidth,
+                                         uint32_t& outHeight);
+  /// Copies the part of inSource from (inX, inY), inWidth × inHeight, to the
+  /// top left of this surface; keseOutOfRange when either does not hold it.
+  ESResult CopyFrom(const GESurface& inSource, uint32_t inX, uint32_t inY, uint32_t inWidth, uint32_t inHeight);
   /// Writes an uncompressed 32-bit TGA with its rows from the top.
   ESResult SaveAsTGA(FSBasicFile& outFile) const;
 

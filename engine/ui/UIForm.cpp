@@ -55,7 +55,15 @@ void UIForm::AddControl(UIControl* inControl, uint32_t) {
 }
 
 void UIForm::AddBackground(UIBackground* inBackground) {
-  if (inBackground != nullptr) mBackgrounds.emplace_back(inBackground);
+  if (inBackground == nullptr) return;
+  inBackground->SetForm(this);
+  mBackgrounds.emplace_back(inBackground);
+}
+
+void UIForm::DrawBackgrounds() {
+  for (const auto& theBackground : mBackgrounds) {
+    if (theBackground->GetShown()) theBackground->DrawBackground(theBackground->GetRectangle());
+  }
 }
 
 void UIForm::AddHotKey(uint32_t inKey, uint32_t inModifier1, uint32_t inModifier2, uint32_t inModifier3,
@@ -138,6 +146,10 @@ void UIForm::SetMouseButtonUnpressedEvent(uint32_t inButton, UIEvent* inEvent) {
 }
 
 void UIForm::Open() {
+  for (const auto& theBackground : mBackgrounds) {
+    theBackground->LoadBackground();
+    theBackground->Open();
+  }
   MarkDirty(UIRectangle{0, 0, 1e6f, 1e6f});
   mOpenEvent.Fire(this, 0);
 }
@@ -149,6 +161,7 @@ void UIForm::Activate() {
 
 void UIForm::Close() {
   mPressed = nullptr;
+  for (const auto& theBackground : mBackgrounds) theBackground->UnloadBackground();
   mCloseEvent.Fire(this, 0);
 }
 

@@ -22,6 +22,19 @@ struct UIBackgroundRecord {
   UIRectangle mRectangle;  ///< design pixels; a zero size covers the form
   UIColour mColour{0.0f, 0.0f, 0.0f, 1.0f};
   std::string mPicture;
+  /// The game's own kinds (framed panel, animation, scene, picture); 0 is
+  /// the plain colour or picture above. mPicture names the kind's texture,
+  /// scene or picture.
+  uint32_t mType = 0;
+  std::string mSecondName;           ///< framed: the centre picture
+  std::array<uint8_t, 3> mFrameFlags{};  ///< framed: main frame, "_corner", "_side"
+  uint32_t mTiling = 0;              ///< framed: tiling mode (0x1, 0x2, 0x4, 0x8)
+  uint32_t mCornerWidth = 0;         ///< framed: design pixels of the main texture's corners
+  uint32_t mCornerHeight = 0;
+  float mFillOpacity = 0.0f;         ///< framed: non-zero draws a plain centre
+  UIRectangle mCentreSource;         ///< framed: centre picture part, texture pixels
+  int32_t mGraphicIndex = -1;        ///< animation: database graphic object
+  float mSizeFactor = 0.0f;          ///< animation: size factor (used above 0)
 };
 
 /// A font entry of the database: a face and whether it is bold (the size
@@ -45,8 +58,20 @@ class UIBackground {
   void SetPicture(const std::string& inPicture) { mPicture = inPicture; }
   const std::string& GetPicture() const { return mPicture; }
   virtual void CopyData(UIDrawList& outItems) const;
+  /// The form hands itself over when it takes the background.
+  void SetForm(UIForm* inForm) { mForm = inForm; }
+  UIForm* GetForm() const { return mForm; }
+
+  // The life of a background with media: the form loads it and opens it
+  // when the form opens, draws it once a frame (graphics thread, manager
+  // lock held) before its copies are taken, and unloads it on closing.
+  virtual void Open() {}
+  virtual int LoadBackground() { return 0; }
+  virtual int DrawBackground(const UIRectangle& /*inClip*/) { return 0; }
+  virtual int UnloadBackground() { return 0; }
 
  private:
+  UIForm* mForm = nullptr;
   uint32_t mID;
   UIRectangle mRectangle;
   UIColour mColour;
@@ -217,6 +242,16 @@ class UIForm {
 
   /// Appends what the form shows (graphics thread, manager lock held).
   virtual void CopyData(UIDrawList& outItems) const;
+  /// The frame's step of the backgrounds, before CopyData (graphics thread,
+  /// manager lock held).
+  void DrawBackgrounds();
+  /// The two values a running transition blends the form's drawing by
+  /// (1: fully shown).
+  void SetTransitionValues(float inFirst, float inSecond) {
+    mTransitionValues[0] = inFirst;
+    mTransitionValues[1] = inSecond;
+  }
+  float GetTransitionValue(uint32_t inWhich) const { return mTransitionValues[inWhich & 1]; }
   /// Adds a screen rectangle that must be drawn again.
   void MarkDirty(const UIRectangle& inRectangle);
   /// The rectangles marked since the last call, which empties the list.
@@ -238,5 +273,6 @@ class UIForm {
   UIEventReference mUpdateEvent;
   UIControl* mFocus = nullptr;
   UIControl* mPressed = nullptr;  ///< the control a button went down on
+  float mTransitionValues[2] = {1.0f, 1.0f};
   std::vector<UIRectangle> mDirty;
 };

@@ -84,6 +84,30 @@ UIColour ReadColour(const pugi::xml_node& inNode, const char* inName, const UICo
   return UIColour{theValues[0] / 255.0f, theValues[1] / 255.0f, theValues[2] / 255.0f, 1.0f};
 }
 
+/// The game's own background kinds and their values; absent values keep
+/// their defaults.
+void ReadGameBackground(const pugi::xml_node& inNode, UIBackgroundRecord& ioRecord) {
+  ioRecord.mType = ReadUnsigned(inNode, "type", 0, 0xFFFF);
+  ioRecord.mSecondName = ReadText(inNode, "centre", "");
+  if (inNode.attribute("frame")) {
+    const std::vector<float> theFlags = ReadFloats(inNode, "frame", 3, 0.0f, 1.0f);
+    for (size_t i = 0; i < theFlags.size(); ++i) ioRecord.mFrameFlags[i] = theFlags[i] != 0.0f ? 1 : 0;
+  }
+  ioRecord.mTiling = ReadUnsigned(inNode, "tiling", 0, 0xF);
+  if (inNode.attribute("corner")) {
+    const std::vector<float> theCorner = ReadFloats(inNode, "corner", 2, 0.0f, 4096.0f);
+    ioRecord.mCornerWidth = static_cast<uint32_t>(theCorner[0]);
+    ioRecord.mCornerHeight = static_cast<uint32_t>(theCorner[1]);
+  }
+  if (inNode.attribute("fill-opacity")) ioRecord.mFillOpacity = ReadFloats(inNode, "fill-opacity", 1, 0.0f, 1.0f)[0];
+  if (inNode.attribute("centre-source")) {
+    const std::vector<float> theSource = ReadFloats(inNode, "centre-source", 4, 0.0f, kuiMaxCoordinate);
+    ioRecord.mCentreSource = UIRectangle{theSource[0], theSource[1], theSource[2], theSource[3]};
+  }
+  if (inNode.attribute("graphic")) ioRecord.mGraphicIndex = static_cast<int32_t>(ReadUnsigned(inNode, "graphic", 0, 0xFFFFF));
+  if (inNode.attribute("size-factor")) ioRecord.mSizeFactor = ReadFloats(inNode, "size-factor", 1, 0.0f, 100.0f)[0];
+}
+
 UIEventRecord ReadEvent(const pugi::xml_node& inNode, const char* inPrefix) {
   const std::string thePrefix = inPrefix;
   UIEventRecord theEvent;
@@ -183,6 +207,7 @@ UIFormRecord ReadForm(const pugi::xml_node& inNode) {
       theBackground.mRectangle = ReadRectangle(theChild, false);
       theBackground.mColour = ReadColour(theChild, "colour", theBackground.mColour);
       theBackground.mPicture = ReadText(theChild, "picture", "");
+      ReadGameBackground(theChild, theBackground);
       theRecord.mBackgrounds.push_back(theBackground);
     } else if (theName == "hotkey") {
       if (theRecord.mHotKeys.size() >= kuiMaxControlsPerForm) Fail("a form has too many hot keys");

@@ -157,12 +157,15 @@ UIForm* UIManager::CreateForm(const UIFormRecord& inRecord) {
   return new UIForm(this, inRecord);
 }
 
-UIBackground* UIManager::CreateBackground(const UIBackgroundRecord& inRecord, UIForm*) {
-  UIRectangle theRectangle = Scale(inRecord.mRectangle);
+UIRectangle UIManager::BackgroundRectangle(const UIBackgroundRecord& inRecord) const {
   if (inRecord.mRectangle.mWidth == 0.0f || inRecord.mRectangle.mHeight == 0.0f) {
-    theRectangle = UIRectangle{0, 0, static_cast<float>(mWidth), static_cast<float>(mHeight)};
+    return UIRectangle{0, 0, static_cast<float>(mWidth), static_cast<float>(mHeight)};
   }
-  return new UIBackground(inRecord, theRectangle);
+  return Scale(inRecord.mRectangle);
+}
+
+UIBackground* UIManager::CreateBackground(const UIBackgroundRecord& inRecord, UIForm*) {
+  return new UIBackground(inRecord, BackgroundRectangle(inRecord));
 }
 
 UIControl* UIManager::CreateControl(UIForm* inForm, const UIControlRecord& inRecord) {
@@ -375,6 +378,7 @@ void UIManager::CopyData() {
   // The forms under the top one show through where it leaves room; the top
   // form draws last.
   for (UIForm* theForm : mStack) {
+    theForm->DrawBackgrounds();
     theForm->CopyData(mDrawList);
     std::vector<UIRectangle> theDirty = theForm->TakeDirtyRectangles();
     if (!theAll) mDirtyRectangles.insert(mDirtyRectangles.end(), theDirty.begin(), theDirty.end());

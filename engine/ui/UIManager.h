@@ -76,6 +76,9 @@ class UIManager {
   /// A default form for inRecord (or the registered factory's).
   virtual UIForm* CreateForm(const UIFormRecord& inRecord);
   virtual UIBackground* CreateBackground(const UIBackgroundRecord& inRecord, UIForm* inForm);
+  /// A background record's rectangle in window pixels: scaled from the
+  /// design, or the whole window for a zero size.
+  UIRectangle BackgroundRectangle(const UIBackgroundRecord& inRecord) const;
   virtual UIControl* CreateControl(UIForm* inForm, const UIControlRecord& inRecord);
   UIEvent* CreateControlEvent(UIForm* inForm, uint32_t inEventID) const;
   UIEvent* CreateFormEvent(UIForm* inForm, uint32_t inEventID) const;

@@ -70,6 +70,13 @@ class KDAnimation {
   bool GetHeld() const { return mHeld; }
   uint32_t GetElapsed() const { return mElapsed; }
   const std::vector<float>& GetOrbitAngles() const { return mOrbitAngles; }
+  /// The orbit angles to set (a menu scene puts recorded orbits back).
+  std::vector<float>& GetOrbitAnglesForWrite() { return mOrbitAngles; }
+  /// Turns the orbiting parts, treads, turrets and wheels by inMilliseconds
+  /// without stepping frames (a model with no animation to play).
+  void AdvancePartsOnly(uint32_t inMilliseconds) { AdvanceParts(inMilliseconds); }
+  /// The manager the frame events' effects start in (the world's unless set).
+  void SetEffectManager(KDFXManager* inManager) { mEffectManager = inManager; }
   const std::vector<float>& GetTreadOffsets() const { return mTreadOffsets; }
   const std::vector<float>& GetTurretAngles() const { return mTurretAngles; }
   const std::vector<float>& GetWheelAngles() const { return mWheelAngles; }

@@ -27,6 +27,11 @@
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIFMGButtonObjectButton.h"
 #include "kadrel/ui/KDUIFMGCivTechButton.h"
+#include "kadrel/ui/KDUIB3DRecordData.h"
+#include "kadrel/ui/KDUIB3DScene.h"
+#include "kadrel/ui/KDUIBAnimationBackground.h"
+#include "kadrel/ui/KDUIBGenericBackground.h"
+#include "kadrel/ui/KDUIBMapBackground.h"
 #include "kadrel/ui/KDUIFMGErrorLog.h"
 #include "kadrel/ui/KDUIFMGStatusBar.h"
 #include "kadrel/ui/KDUIFMGStatusBox.h"
@@ -85,6 +90,8 @@ void KDUIManager::TakeForms() {
 }
 
 KDUIManager::~KDUIManager() {
+  // The scenes' recorded orbits go first, before the rest of the teardown.
+  KDUIB3DClearRecordData();
   DestroyScenarioEditorForm();
   mMainGameForm = nullptr;
   if (mEffectManager != nullptr) mEffectManager->RemoveAll();
@@ -101,9 +108,16 @@ UIForm* KDUIManager::CreateForm(const UIFormRecord& inRecord) {
 }
 
 UIBackground* KDUIManager::CreateBackground(const UIBackgroundRecord& inRecord, UIForm* inForm) {
-  // The game's framed, picture, scene and map backgrounds come with their
-  // own screens; the database's plain ones are the engine's.
-  return UIManager::CreateBackground(inRecord, inForm);
+  // The game's framed panels, animations, scenes and pictures; the
+  // database's plain ones are the engine's.
+  const UIRectangle theRectangle = BackgroundRectangle(inRecord);
+  switch (inRecord.mType) {
+    case KDUIBGenericBackground::kBackgroundType: return new KDUIBGenericBackground(inRecord, theRectangle);
+    case KDUIBAnimationBackground::kBackgroundType: return new KDUIBAnimationBackground(inRecord, theRectangle);
+    case KDUIB3DScene::kBackgroundType: return new KDUIB3DScene(inRecord, theRectangle);
+    case KDUIBMapBackground::kBackgroundType: return new KDUIBMapBackground(inRecord, theRectangle);
+    default: return UIManager::CreateBackground(inRecord, inForm);
+  }
 }
 
 UIControl* KDUIManager::CreateControl(UIForm* inForm, const UIControlRecord& inRecord) {

@@ -455,6 +455,8 @@ int Build(const fs::path& inData, const fs::path& inGame) {
   // its generator module) parses itself: copied as they are.
   theFailures += CopyTextFolder(inData, inGame, "Unit AI Scripts", ".tai");
   theFailures += CopyTextFolder(inData, inGame, "Random Map Scripts", ".rmv");
+  // The menu scenes are read by the game's own scene reader.
+  theFailures += CopyTextFolder(inData, inGame, "User Interface", ".xml");
   theFailures += CompileDefinitions(inData, inGame);
   theFailures += CompileForms(inData, inGame);
   const fs::path thePalette = inData / "textures" / "ColorPalette.txt";

@@ -3,6 +3,7 @@
 // closing gives back exactly what the buttons took.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <sstream>

@@ -1,0 +1,97 @@
+// The menu backgrounds' frame work: one scene frame with twenty animated,
+// orbiting, shadowed models (over stand-in media, without a renderer), and
+// a framed panel with tiled centre and edges laid out and copied at
+// 1600 x 1200.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/ui/UIXMLElement.h"
+#include "kadrel/ui/KDUIB3DScene.h"
+#include "kadrel/ui/KDUIBGenericBackground.h"
+
+namespace {
+class BenchScene : public KDUIB3DScene {
+ public:
+  BenchScene() : KDUIB3DScene(UIBackgroundRecord{}, UIRectangle{0.0f, 0.0f, 1600.0f, 1200.0f}) {}
+  ~BenchScene() override { UnloadBackground(); }
+
+ protected:
+  bool AcquireModelMedia(const std::string&, ModelMedia& outMedia) override {
+    KDAnimation::Timing theTiming;
+    theTiming.mLastFrame = 29;
+    theTiming.mFrameTime = 33;
+    outMedia.mSource.mAnimations = {theTiming, theTiming};
+    outMedia.mSource.mOrbitRates = {1.0f, 0.3f, 2.0f};
+    outMedia.mSource.mTurretCount = 1;
+    return true;
+  }
+  void ReleaseModelMedia(RTSUnitDescriptor*) override {}
+  bool LoadTagPointModel(const std::string&, std::vector<std::pair<std::string, GE3DPoint>>& outPoints) override {
+    outPoints = {{"sun", GE3DPoint(5.0f, -5.0f, 10.0f)}, {"ground", GE3DPoint(0.0f, 0.0f, -1.0f)}};
+    return true;
+  }
+  bool ReadDataFile(const std::string&, std::string&) override { return false; }
+  int32_t GetShadowQuality() const override { return 2; }
+};
+
+class BenchPanel : public KDUIBGenericBackground {
+ public:
+  using KDUIBGenericBackground::KDUIBGenericBackground;
+
+ protected:
+  bool LoadTexture(const std::string&, uint32_t& outWidth, uint32_t& outHeight) override {
+    outWidth = outHeight = 64;
+    return true;
+  }
+  void GetWindowSize(float& outWidth, float& outHeight) const override {
+    outWidth = 1600.0f;
+    outHeight = 1200.0f;
+  }
+};
+
+void BM_MenuSceneFrame(benchmark::State& ioState) {
+  std::string theText = "<Background3DScene TagPointFileName=\"points\" Duration=\"10000\">";
+  for (int i = 0; i < 20; ++i) {
+    theText += "<AddModel UDFFileName=\"model\" XPos=\"" + std::to_string(i) +
+               "\"><PlayAnimation/><PlayAnimation Animation=\"1\"/><Shadow Position=\"sun\" Direction=\"ground\"/>"
+               "</AddModel>";
+  }
+  theText += "</Background3DScene>";
+  std::string theError;
+  const auto theRoot = UIXMLElement::Parse(theText.data(), theText.size(), theError);
+  BenchScene theScene;
+  theScene.LoadBackground();
+  theScene.Process3DScene(*theRoot, theError);
+  uint32_t theNow = 1000;
+  UIDrawList theItems;
+  for (auto _ : ioState) {
+    theScene.DrawFrame(theNow += 16);
+    theItems.clear();
+    theScene.CopyData(theItems);
+    benchmark::DoNotOptimize(theItems.data());
+  }
+}
+BENCHMARK(BM_MenuSceneFrame);
+
+void BM_FramedPanelAt1600(benchmark::State& ioState) {
+  UIBackgroundRecord theRecord;
+  theRecord.mPicture = "panel";
+  theRecord.mFrameFlags = {1, 1, 1};
+  theRecord.mTiling = 0x1 | 0x8;
+  theRecord.mCornerWidth = theRecord.mCornerHeight = 10;
+  theRecord.mCentreSource = UIRectangle{0.0f, 0.0f, 33.0f, 33.0f};
+  BenchPanel thePanel(theRecord, UIRectangle{0.0f, 0.0f, 1600.0f, 1200.0f});
+  thePanel.LoadBackground();
+  thePanel.Open();
+  UIDrawList theItems;
+  for (auto _ : ioState) {
+    thePanel.DrawBackground(thePanel.GetRectangle());
+    theItems.clear();
+    thePanel.CopyData(theItems);
+    benchmark::DoNotOptimize(theItems.data());
+  }
+}
+BENCHMARK(BM_FramedPanelAt1600);
+}  // namespace

@@ -1,0 +1,82 @@
+// Menu scene models: playlists, recorded orbits and effect starts.
+#include "kadrel/ui/KDUIB3DModel.h"
+
+#include "engine/es/ESDebugOut.h"
+#include "kadrel/ui/KDUIB3DLighting.h"
+#include "kadrel/ui/KDUIB3DRecordData.h"
+#include "kadrel/ui/KDUIB3DScene.h"
+#include "kadrel/ui/KDUIB3DShadow.h"
+#include "rts/units/RTSUnitDescriptor.h"
+
+KDUIB3DModel::KDUIB3DModel(KDUIB3DScene* inScene) : mScene(inScene) {}
+
+KDUIB3DModel::~KDUIB3DModel() {
+  mLighting.reset();
+  mShadow.reset();
+  for (const KDUIB3DDataToRecord& theEntry : mRecordList) {
+    if (theEntry.mKind != KDUIB3DDataToRecord::kOrbitals || mAnimation == nullptr) continue;
+    const std::vector<float>& theAngles = mAnimation->GetOrbitAngles();
+    ESDebugOut("Menu scene model %s records its orbits as %s (first orbit %.3f)\n", mDescriptorName.c_str(),
+               theEntry.mID.c_str(), theAngles.empty() ? 0.0f : theAngles[0]);
+    KDUIB3DStoreRecordData(theEntry.mID, std::make_unique<KDUIB3DOrbitalData>(theAngles));
+  }
+  mAnimation.reset();
+}
+
+void KDUIB3DModel::CreateAnimation(const KDAnimation::Source& inSource) {
+  mAnimation = std::make_unique<KDAnimation>(nullptr, this);
+  mAnimation->SetEffectManager(mScene != nullptr ? mScene->GetEffectManager() : nullptr);
+  mAnimation->mOrbitFactor = mOrbitalModifier;
+  mAnimation->mTreadFactor = mTreadModifier;
+  mAnimation->mTurretFactor = mTurretModifier;
+  mAnimation->mWheelFactor = mWheelModifier;
+  mAnimation->SetSource(inSource);
+  mAnimation->AllocatePartArrays();
+}
+
+KDUIB3DLighting& KDUIB3DModel::GetOwnLighting() {
+  if (mLighting == nullptr) mLighting = std::make_unique<KDUIB3DLighting>();
+  return *mLighting;
+}
+
+void KDUIB3DModel::SetShadow(std::unique_ptr<KDUIB3DShadow> inShadow) { mShadow = std::move(inShadow); }
+
+void KDUIB3DModel::StartPlaylist() {
+  mCurrentEntry = 0;
+  if (mPlaylist.empty() || mAnimation == nullptr) return;
+  KDUIB3DMAnimationEvent& theFirst = mPlaylist.front();
+  mAnimation->SetAnimation(theFirst.mAnimation, GetPosition(), mScale, theFirst.mStartFrame, false, false);
+  theFirst.mStartFrame = -1;
+}
+
+void KDUIB3DModel::AdvanceAnimation(uint32_t inElapsed) {
+  if (mAnimation == nullptr) return;
+  if (mPlaylist.empty()) {
+    mAnimation->AdvancePartsOnly(inElapsed);
+    return;
+  }
+  bool theEnded = false;
+  mAnimation->Advance(inElapsed, GetPosition(), mScale, theEnded);
+  if (!theEnded) return;
+  mCurrentEntry = (mCurrentEntry + 1) % static_cast<uint32_t>(mPlaylist.size());
+  KDUIB3DMAnimationEvent& theEntry = mPlaylist[mCurrentEntry];
+  mAnimation->SetAnimation(theEntry.mAnimation, GetPosition(), mScale, theEntry.mStartFrame, false, true);
+  // A start frame applies only to the first time its entry plays.
+  theEntry.mStartFrame = -1;
+}
+
+void KDUIB3DModel::CreateEffect(KDFXManager*, uint32_t inEntry) {
+  if (mScene == nullptr || mDescriptor == nullptr) return;
+  RTSEffect* theEffect = mDescriptor->GetEffectEntryEffect(inEntry);
+  if (theEffect == nullptr) return;
+  mScene->StartSceneEffect(theEffect, GetPosition(), mDescriptor->GetEffectEntryScale(inEntry) * mScale);
+}
+
+void KDUIB3DModel::ComputeSoundPlacement(float inVolume, const GE3DPoint&, float& outVolume, float& outPan,
+                                         float& outFrequency) {
+  // The scene's sounds are heard from where its camera stands: full volume,
+  // centred, at their own pitch.
+  outVolume = inVolume;
+  outPan = 0.0f;
+  outFrequency = 1.0f;
+}

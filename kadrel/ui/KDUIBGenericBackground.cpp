@@ -1,0 +1,277 @@
+// Framed panels: loading the pieces and laying them out.
+#include "kadrel/ui/KDUIBGenericBackground.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/fs/FSFile.h"
+#include "engine/fs/FSPath.h"
+#include "engine/ge/GESurface.h"
+#include "engine/ui/UIManager.h"
+#include "kadrel/core/KDGlobals.h"
+
+namespace {
+/// Tiles drawn per piece at most: a piece needing more is drawn stretched.
+constexpr float kFramedMaxTiles = 4096.0f;
+constexpr UIColour kFramedPieceColour{0.85f, 0.7f, 0.35f, 1.0f};
+
+uint32_t ScaleCorner(uint32_t inSize, float inScale) {
+  if (inSize == 0) return 0;
+  return std::max<uint32_t>(1, static_cast<uint32_t>(std::floor(static_cast<float>(inSize) * inScale)));
+}
+
+bool Meets(const UIRectangle& inFirst, const UIRectangle& inSecond) {
+  return inFirst.mLeft < inSecond.mLeft + inSecond.mWidth && inSecond.mLeft < inFirst.mLeft + inFirst.mWidth &&
+         inFirst.mTop < inSecond.mTop + inSecond.mHeight && inSecond.mTop < inFirst.mTop + inFirst.mHeight;
+}
+}  // namespace
+
+KDUIBGenericBackground::KDUIBGenericBackground(const UIBackgroundRecord& inRecord, const UIRectangle& inRectangle)
+    : UIBackground(inRecord, inRectangle),
+      mName(inRecord.mPicture),
+      mCentreName(inRecord.mSecondName),
+      mCentreSource(inRecord.mCentreSource),
+      mFillColour(inRecord.mColour),
+      mFillOpacity(inRecord.mFillOpacity),
+      mCornerWidth(inRecord.mCornerWidth),
+      mCornerHeight(inRecord.mCornerHeight),
+      mScaledCornerWidth(inRecord.mCornerWidth),
+      mScaledCornerHeight(inRecord.mCornerHeight) {
+  if (inRecord.mFrameFlags[0] == 1) mFlags |= kFrame;
+  if (inRecord.mFrameFlags[1] == 1) mFlags |= kCornerPieces;
+  if (inRecord.mFrameFlags[2] == 1) mFlags |= kSidePieces;
+  mFlags |= (inRecord.mTiling & 0xF) << 4;
+}
+
+void KDUIBGenericBackground::GetWindowSize(float& outWidth, float& outHeight) const {
+  const UIManager* theManager = GetForm() != nullptr ? GetForm()->GetManager() : nullptr;
+  outWidth = theManager != nullptr ? static_cast<float>(theManager->GetWindowWidth()) : kuiDesignWidth;
+  outHeight = theManager != nullptr ? static_cast<float>(theManager->GetWindowHeight()) : kuiDesignHeight;
+}
+
+void KDUIBGenericBackground::Open() {
+  float theWidth = 0.0f;
+  float theHeight = 0.0f;
+  GetWindowSize(theWidth, theHeight);
+  mHorizontalScale = theWidth / kuiDesignWidth;
+  mVerticalScale = theHeight / kuiDesignHeight;
+  mScaledCornerWidth = ScaleCorner(mCornerWidth, mHorizontalScale);
+  mScaledCornerHeight = ScaleCorner(mCornerHeight, mVerticalScale);
+}
+
+bool KDUIBGenericBackground::LoadTexture(const std::string& inName, uint32_t& outWidth, uint32_t& outHeight) {
+  if (gDataPath == nullptr || inName.empty()) return false;
+  FSFileSpec theFile;
+  if (gDataPath->FindFile("textures\\" + inName + ".tga", theFile) != keseOK) return false;
+  if (theFile.Open(kfsOpenRead) != keseOK) return false;
+  GESurface theSurface;
+  const ESResult theResult = theSurface.Load(theFile);
+  theFile.Close();
+  if (theResult != keseOK) return false;
+  outWidth = theSurface.GetWidth();
+  outHeight = theSurface.GetHeight();
+  return true;
+}
+
+bool KDUIBGenericBackground::LoadNamed(const std::string& inName, uint32_t& outWidth, uint32_t& outHeight) {
+  mLoadedTextures.push_back(inName);
+  outWidth = outHeight = 0;
+  return LoadTexture(inName, outWidth, outHeight);
+}
+
+int KDUIBGenericBackground::LoadBackground() {
+  // A missing piece clears its flag until the background is made again.
+  if ((mFlags & kCornerPieces) != 0 && !LoadNamed(mName + "_corner", mCornerPieceWidth, mCornerPieceHeight)) {
+    mFlags &= ~kCornerPieces;
+  }
+  if ((mFlags & kSidePieces) != 0 && !LoadNamed(mName + "_side", mSidePieceWidth, mSidePieceHeight)) {
+    mFlags &= ~kSidePieces;
+  }
+  const bool theMain = LoadNamed(mName, mMainWidth, mMainHeight);
+  // A plain centre never needs its picture.
+  if (mFillOpacity == 0.0f && !mCentreName.empty()) {
+    uint32_t theWidth = 0;
+    uint32_t theHeight = 0;
+    mCentreLoaded = LoadNamed(mCentreName, theWidth, theHeight);
+  }
+  return theMain ? 0 : 1;
+}
+
+int KDUIBGenericBackground::UnloadBackground() {
+  mMainWidth = mMainHeight = 0;
+  mCentreLoaded = false;
+  mPieces.clear();
+  return 0;
+}
+
+void KDUIBGenericBackground::AddEdge(const UIRectangle& inDestination, const UIRectangle& inSource, bool inVertical,
+                                     float inCount) {
+  Piece thePiece;
+  thePiece.mKind = Piece::kEdge;
+  thePiece.mTexture = mName;
+  thePiece.mDestination = inDestination;
+  thePiece.mSource = inSource;
+  const float theDestinationLength = inVertical ? inDestination.mHeight : inDestination.mWidth;
+  float& theSourceLength = inVertical ? thePiece.mSource.mHeight : thePiece.mSource.mWidth;
+  const float theStripLength = theSourceLength;
+  // A destination shorter than the strip uses only the strip's beginning.
+  if (theDestinationLength < theSourceLength) theSourceLength = theDestinationLength;
+  if ((mFlags & (kTileEdgesByPiece | kTileEdgesByCount)) != 0 && theDestinationLength >= theStripLength) {
+    const float theTile = (mFlags & kTileEdgesByPiece) != 0 ? theStripLength - 1.0f
+                                                           : theDestinationLength * (1.0f / inCount) + 1.0f;
+    // A tile not above zero (a one-pixel strip) would never end the row:
+    // such an edge is drawn stretched.
+    if (theTile > 0.0f && theDestinationLength / theTile <= kFramedMaxTiles) {
+      thePiece.mTiled = true;
+      (inVertical ? thePiece.mTileHeight : thePiece.mTileWidth) = theTile;
+      (inVertical ? thePiece.mTileWidth : thePiece.mTileHeight) = inVertical ? inDestination.mWidth : inDestination.mHeight;
+    }
+  }
+  mPieces.push_back(thePiece);
+}
+
+int KDUIBGenericBackground::DrawBackground(const UIRectangle& inClip) {
+  mPieces.clear();
+  const UIRectangle& r = GetRectangle();
+  const float s = (mFlags & kSidePieces) != 0 ? std::floor(static_cast<float>(mSidePieceWidth) * mHorizontalScale) : 0.0f;
+  const float cw = static_cast<float>(mScaledCornerWidth);
+  const float ch = static_cast<float>(mScaledCornerHeight);
+  const float theRight = r.mLeft + r.mWidth;
+  const float theBottom = r.mTop + r.mHeight;
+  const UIRectangle theInner{r.mLeft + s + cw, r.mTop + ch, r.mWidth - 2.0f * (s + cw), r.mHeight - 2.0f * ch};
+  // The centre.
+  if (theInner.mWidth > 0.0f && theInner.mHeight > 0.0f && Meets(theInner, inClip)) {
+    Piece theCentre;
+    theCentre.mDestination = theInner;
+    if (mFillOpacity != 0.0f) {
+      theCentre.mKind = Piece::kFill;
+      theCentre.mOpacity = mFillOpacity;
+      theCentre.mDestination.mWidth += 1.0f;
+      theCentre.mDestination.mHeight += 1.0f;
+    } else {
+      theCentre.mTexture = (mFlags & (kTileCentreByFraction | kTileCentreBySource)) != 0 ? mName : mCentreName;
+      theCentre.mSource = mCentreSource;
+      float theTileWidth = 0.0f;
+      float theTileHeight = 0.0f;
+      if ((mFlags & kTileCentreByFraction) != 0) {
+        theTileWidth = theInner.mWidth / mHorizontalTileCount;
+        theTileHeight = theInner.mHeight / mVerticalTileCount;
+      } else if ((mFlags & kTileCentreBySource) != 0) {
+        theTileWidth = mCentreSource.mWidth - 1.0f;
+        theTileHeight = mCentreSource.mHeight - 1.0f;
+      }
+      // Tiles not above zero (a one-pixel source) would never end the rows:
+      // the centre is stretched instead.
+      if (theTileWidth > 0.0f && theTileHeight > 0.0f &&
+          (theInner.mWidth / theTileWidth) * (theInner.mHeight / theTileHeight) <= kFramedMaxTiles) {
+        theCentre.mTiled = true;
+        theCentre.mTileWidth = theTileWidth;
+        theCentre.mTileHeight = theTileHeight;
+      }
+    }
+    mPieces.push_back(theCentre);
+  }
+  const float W = static_cast<float>(mCornerWidth);
+  const float H = static_cast<float>(mCornerHeight);
+  const float tw = static_cast<float>(mMainWidth);
+  const float th = static_cast<float>(mMainHeight);
+  if ((mFlags & kFrame) != 0 && mMainWidth != 0) {
+    if (r.mHeight - 2.0f * ch > 0.0f) {
+      const float theLength = r.mHeight - 2.0f * ch;
+      AddEdge(UIRectangle{r.mLeft + s, r.mTop + ch, cw, theLength}, UIRectangle{0.0f, H, W, th - 2.0f * H}, true,
+              mVerticalTileCount);
+      AddEdge(UIRectangle{theRight - s - cw, r.mTop + ch, cw, theLength}, UIRectangle{tw - W, H, W, th - 2.0f * H},
+              true, mVerticalTileCount);
+    }
+    if (r.mWidth - 2.0f * s - 2.0f * cw > 0.0f) {
+      const float theLength = r.mWidth - 2.0f * s - 2.0f * cw;
+      AddEdge(UIRectangle{r.mLeft + s + cw, r.mTop, theLength, ch}, UIRectangle{W, 0.0f, tw - 2.0f * W, H}, false,
+              mHorizontalTileCount);
+      AddEdge(UIRectangle{r.mLeft + s + cw, theBottom - ch, theLength, ch}, UIRectangle{W, th - H, tw - 2.0f * W, H},
+              false, mHorizontalTileCount);
+    }
+    const UIRectangle theCorners[4][2] = {
+        {{r.mLeft + s, r.mTop, cw, ch}, {0.0f, 0.0f, W, H}},
+        {{theRight - s - cw, r.mTop, cw, ch}, {tw - W, 0.0f, W, H}},
+        {{r.mLeft + s, theBottom - ch, cw, ch}, {0.0f, th - H, W, H}},
+        {{theRight - s - cw, theBottom - ch, cw, ch}, {tw - W, th - H, W, H}}};
+    for (const auto& theCorner : theCorners) {
+      Piece thePiece;
+      thePiece.mKind = Piece::kCorner;
+      thePiece.mTexture = mName;
+      thePiece.mDestination = theCorner[0];
+      thePiece.mSource = theCorner[1];
+      mPieces.push_back(thePiece);
+    }
+  }
+  if ((mFlags & kCornerPieces) != 0) {
+    const float pw = std::floor(static_cast<float>(mCornerPieceWidth) * mHorizontalScale);
+    const float ph = std::floor(static_cast<float>(mCornerPieceHeight) * mVerticalScale);
+    const struct {
+      float mLeft, mTop;
+      bool mHorizontal, mVertical;
+    } thePlaces[4] = {{r.mLeft + s, r.mTop, false, false},
+                      {r.mLeft + s, theBottom - ph, false, true},
+                      {theRight - s - pw, theBottom - ph, true, true},
+                      {theRight - s - pw, r.mTop, true, false}};
+    for (const auto& thePlace : thePlaces) {
+      Piece thePiece;
+      thePiece.mKind = Piece::kCornerPiece;
+      thePiece.mTexture = mName + "_corner";
+      thePiece.mDestination = UIRectangle{thePlace.mLeft, thePlace.mTop, pw, ph};
+      thePiece.mSource = UIRectangle{0.0f, 0.0f, static_cast<float>(mCornerPieceWidth), static_cast<float>(mCornerPieceHeight)};
+      thePiece.mMirrorHorizontal = thePlace.mHorizontal;
+      thePiece.mMirrorVertical = thePlace.mVertical;
+      mPieces.push_back(thePiece);
+    }
+  }
+  if ((mFlags & kSidePieces) != 0) {
+    const float pw = std::floor(static_cast<float>(mSidePieceWidth) * mHorizontalScale);
+    const float ph = std::floor(static_cast<float>(mSidePieceHeight) * mVerticalScale);
+    const float theTop = std::round(r.mTop + r.mHeight * 0.5f - ph * 0.5f);
+    for (int i = 0; i < 2; ++i) {
+      Piece thePiece;
+      thePiece.mKind = Piece::kSidePiece;
+      thePiece.mTexture = mName + "_side";
+      thePiece.mDestination = UIRectangle{i == 0 ? r.mLeft : theRight - pw, theTop, pw, ph};
+      thePiece.mSource = UIRectangle{0.0f, 0.0f, static_cast<float>(mSidePieceWidth), static_cast<float>(mSidePieceHeight)};
+      thePiece.mMirrorHorizontal = thePiece.mMirrorVertical = i == 1;
+      mPieces.push_back(thePiece);
+    }
+  }
+  // Only pieces that meet the clip are drawn.
+  std::erase_if(mPieces, [&](const Piece& inPiece) { return !Meets(inPiece.mDestination, inClip); });
+  return 0;
+}
+
+void KDUIBGenericBackground::CopyData(UIDrawList& outItems) const {
+  if (!GetShown()) return;
+  for (const Piece& thePiece : mPieces) {
+    UIDrawItem theItem;
+    if (thePiece.mKind == Piece::kFill) {
+      theItem.mKind = UIDrawItem::kRectangle;
+      theItem.mColour = UIColour{mFillColour.mRed, mFillColour.mGreen, mFillColour.mBlue, thePiece.mOpacity};
+      theItem.mRectangle = thePiece.mDestination;
+      outItems.push_back(theItem);
+      continue;
+    }
+    theItem.mKind = UIDrawItem::kPicture;
+    theItem.mPicture = thePiece.mTexture;
+    // The interface pass paints a picture as its colour: the frame's pieces
+    // show in the frame colour, the centre in the panel's.
+    theItem.mColour = thePiece.mKind == Piece::kCentre ? mFillColour : kFramedPieceColour;
+    if (!thePiece.mTiled) {
+      theItem.mRectangle = thePiece.mDestination;
+      outItems.push_back(theItem);
+      continue;
+    }
+    const UIRectangle& d = thePiece.mDestination;
+    for (float y = d.mTop; y < d.mTop + d.mHeight; y += thePiece.mTileHeight) {
+      for (float x = d.mLeft; x < d.mLeft + d.mWidth; x += thePiece.mTileWidth) {
+        theItem.mRectangle = UIRectangle{x, y, std::min(thePiece.mTileWidth, d.mLeft + d.mWidth - x),
+                                         std::min(thePiece.mTileHeight, d.mTop + d.mHeight - y)};
+        outItems.push_back(theItem);
+      }
+    }
+  }
+}

@@ -1,0 +1,133 @@
+// Full-screen pictures cut into tiles.
+#include "kadrel/ui/KDUIBMapBackground.h"
+
+#include <algorithm>
+
+#include "engine/fs/FSFile.h"
+#include "engine/fs/FSPath.h"
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDFileNames.h"
+
+namespace {
+/// Picture files larger than this are refused unread.
+constexpr uint32_t kMapPictureMaxBytes = 64u << 20;
+
+ESResult ReadWholeSpec(FSFileSpec& inFile, std::string& outBytes) {
+  ESResult theResult = inFile.Open(kfsOpenRead);
+  if (theResult != keseOK) return theResult;
+  const uint32_t theLength = inFile.GetLength();
+  if (theLength == 0 || theLength > kMapPictureMaxBytes) {
+    inFile.Close();
+    return keseCorruptData;
+  }
+  outBytes.assign(theLength, '\0');
+  theResult = inFile.Read(outBytes.data(), theLength);
+  inFile.Close();
+  return theResult;
+}
+}  // namespace
+
+KDUIBMapBackground::KDUIBMapBackground(const UIBackgroundRecord& inRecord, const UIRectangle& inRectangle)
+    : UIBackground(inRecord, inRectangle), mName(inRecord.mPicture) {}
+
+uint32_t KDUIBMapBackground::GetImageKind(const std::string& inName) {
+  if (inName.size() < 4) return kKindJPEG;
+  std::string theEnd = inName.substr(inName.size() - 4);
+  std::transform(theEnd.begin(), theEnd.end(), theEnd.begin(), [](unsigned char c) { return std::tolower(c); });
+  return theEnd == ".tga" ? kKindTGA : kKindJPEG;
+}
+
+ESResult KDUIBMapBackground::ReadPicture(const std::string& inName, std::string& outBytes) {
+  if (!KDIsContainedRelativeName(inName)) return keseFileNotFound;
+  FSFileSpec theFile;
+  if (gDataPath != nullptr && gDataPath->FindFile(inName, theFile) == keseOK) return ReadWholeSpec(theFile, outBytes);
+  FSFileSpec theStartup("", gStartupDirectory, inName);
+  if (!theStartup.GetExists()) return keseFileNotFound;
+  return ReadWholeSpec(theStartup, outBytes);
+}
+
+ESResult KDUIBMapBackground::LoadPicture(const std::string& inBytes) {
+  uint32_t theWidth = 0;
+  uint32_t theHeight = 0;
+  ESResult theResult =
+      GESurface::GetImageFileAttributes(inBytes.data(), static_cast<uint32_t>(inBytes.size()), theWidth, theHeight);
+  if (theResult != keseOK) return theResult;
+  // The size comes from the file: bounded before the surface and the grid.
+  if (theWidth > kMaxSide || theHeight > kMaxSide) return keseCorruptData;
+  GESurface thePicture;
+  theResult = thePicture.LoadFromMemory(inBytes.data(), static_cast<uint32_t>(inBytes.size()));
+  if (theResult != keseOK) return theResult;
+  mWidth = thePicture.GetWidth();
+  mHeight = thePicture.GetHeight();
+  mColumns = (mWidth + kTileSide - 1) / kTileSide;
+  mRows = (mHeight + kTileSide - 1) / kTileSide;
+  mTiles.clear();
+  mTiles.reserve(static_cast<size_t>(mColumns) * mRows);
+  for (uint32_t c = 0; c < mColumns; ++c) {
+    for (uint32_t r = 0; r < mRows; ++r) {
+      Tile theTile;
+      theTile.mColumn = c;
+      theTile.mRow = r;
+      const uint32_t x = c * kTileSide;
+      const uint32_t y = r * kTileSide;
+      theTile.mWidth = std::min(x + kTileSide, mWidth) - x;
+      theTile.mHeight = std::min(y + kTileSide, mHeight) - y;
+      theTile.mSurface = GESurface(kTileSide, kTileSide);
+      // A tile whose copy fails is left empty.
+      if (theTile.mSurface.CopyFrom(thePicture, x, y, theTile.mWidth, theTile.mHeight) != keseOK) {
+        theTile.mSurface = GESurface();
+      }
+      mTiles.push_back(std::move(theTile));
+    }
+  }
+  return keseOK;
+}
+
+int KDUIBMapBackground::LoadBackground() {
+  mKind = GetImageKind(mName);
+  std::string theBytes;
+  ESResult theResult = ReadPicture(mName, theBytes);
+  if (theResult == keseOK) theResult = LoadPicture(theBytes);
+  if (theResult != keseOK) UnloadBackground();
+  return static_cast<int>(theResult);
+}
+
+int KDUIBMapBackground::UnloadBackground() {
+  mTiles.clear();
+  mColumns = mRows = mWidth = mHeight = 0;
+  return 0;
+}
+
+void KDUIBMapBackground::CopyData(UIDrawList& outItems) const {
+  if (!GetShown() || mWidth == 0 || mHeight == 0) return;
+  // The picture is stretched over the rectangle tile by tile.
+  const UIRectangle& r = GetRectangle();
+  const float sx = r.mWidth / static_cast<float>(mWidth);
+  const float sy = r.mHeight / static_cast<float>(mHeight);
+  for (const Tile& theTile : mTiles) {
+    if (theTile.mSurface.GetWidth() == 0) continue;
+    UIDrawItem theItem;
+    theItem.mKind = UIDrawItem::kPicture;
+    theItem.mPicture = mName;
+    // The tile's mean colour stands for its picture on the interface pass.
+    uint64_t theSum[3] = {};
+    const uint32_t theStep = 8;
+    uint32_t theCount = 0;
+    for (uint32_t y = 0; y < theTile.mHeight; y += theStep) {
+      for (uint32_t x = 0; x < theTile.mWidth; x += theStep) {
+        const GESurface::Pixel p = theTile.mSurface.GetPixel(x, y);
+        theSum[0] += p.mRed;
+        theSum[1] += p.mGreen;
+        theSum[2] += p.mBlue;
+        ++theCount;
+      }
+    }
+    const float theScale = theCount > 0 ? 1.0f / (255.0f * static_cast<float>(theCount)) : 0.0f;
+    theItem.mColour = UIColour{static_cast<float>(theSum[0]) * theScale, static_cast<float>(theSum[1]) * theScale,
+                               static_cast<float>(theSum[2]) * theScale, 1.0f};
+    theItem.mRectangle = UIRectangle{r.mLeft + static_cast<float>(theTile.mColumn * kTileSide) * sx,
+                                     r.mTop + static_cast<float>(theTile.mRow * kTileSide) * sy,
+                                     static_cast<float>(theTile.mWidth) * sx, static_cast<float>(theTile.mHeight) * sy};
+    outItems.push_back(theItem);
+  }
+}

@@ -1,0 +1,61 @@
+// A full-screen picture of any size (maps, loading and post-game pictures)
+// read from an image file on the data path and cut into 256-pixel tiles.
+// The UI manager's factory makes it for background type 104. Interface
+// thread; the picture is outside input (scenario and campaign pictures
+// travel between players), so its size is bounded before anything is made.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/ge/GESurface.h"
+#include "engine/ui/UIForm.h"
+
+class KDUIBMapBackground : public UIBackground {
+ public:
+  static constexpr uint32_t kBackgroundType = 104;
+  static constexpr uint32_t kTileSide = 256;
+  /// The largest width or height accepted from a picture file.
+  static constexpr uint32_t kMaxSide = 8192;
+  /// Picture kinds: TGA for names ending in ".tga" (any case), else JPEG.
+  static constexpr uint32_t kKindTGA = 0;
+  static constexpr uint32_t kKindJPEG = 2;
+
+  /// One tile: its place in the grid and the part of the picture it holds.
+  struct Tile {
+    uint32_t mColumn = 0, mRow = 0;
+    uint32_t mWidth = 0, mHeight = 0;  ///< picture pixels held (at most kTileSide)
+    GESurface mSurface;                ///< kTileSide × kTileSide; empty when its copy failed
+  };
+
+  KDUIBMapBackground(const UIBackgroundRecord& inRecord, const UIRectangle& inRectangle);
+
+  /// 0, or the error that ended the load (nothing is kept then).
+  int LoadBackground() override;
+  int UnloadBackground() override;
+  void CopyData(UIDrawList& outItems) const override;
+
+  static uint32_t GetImageKind(const std::string& inName);
+  /// Cuts a picture file's bytes into tiles; the header's size is checked
+  /// before any surface is made.
+  ESResult LoadPicture(const std::string& inBytes);
+
+  uint32_t GetColumns() const { return mColumns; }
+  uint32_t GetRows() const { return mRows; }
+  uint32_t GetPictureWidth() const { return mWidth; }
+  uint32_t GetPictureHeight() const { return mHeight; }
+  uint32_t GetKind() const { return mKind; }
+  const std::vector<Tile>& GetTiles() const { return mTiles; }
+
+ protected:
+  /// The file's bytes from the data path, else the start-up folder.
+  virtual ESResult ReadPicture(const std::string& inName, std::string& outBytes);
+
+ private:
+  std::string mName;
+  uint32_t mKind = kKindJPEG;
+  uint32_t mWidth = 0, mHeight = 0;
+  uint32_t mColumns = 0, mRows = 0;
+  std::vector<Tile> mTiles;  ///< column by column, rows inside
+};

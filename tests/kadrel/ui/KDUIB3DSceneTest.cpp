@@ -1,0 +1,605 @@
+// Menu scenes: the file's vocabulary and error texts, the scene clock and its
+// delayed effects, playlists, recorded orbits and reloading, over stand-in
+// media (descriptors, effects and the tag-point model come from the test).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/ui/UIXMLElement.h"
+#include "kadrel/ui/KDUIB3DLighting.h"
+#include "kadrel/ui/KDUIB3DModel.h"
+#include "kadrel/ui/KDUIB3DRecordData.h"
+#include "kadrel/ui/KDUIB3DScene.h"
+#include "kadrel/ui/KDUIB3DShadow.h"
+#include "kadrel/ui/KDUIBCameraTransition.h"
+#include "rts/graphics/RTSEffect.h"
+
+namespace {
+
+/// A scene over the test's media: "planet" has two orbiting parts, "walker"
+/// two animations of frames 0..19 and 20..29 at 100 ms per frame; any other
+/// descriptor name fails. Files come from mFiles.
+class TestScene : public KDUIB3DScene {
+ public:
+  explicit TestScene(const std::string& inName = "menu")
+      : KDUIB3DScene(Record(inName), UIRectangle{0.0f, 0.0f, 800.0f, 600.0f}) {}
+  ~TestScene() override { UnloadBackground(); }
+
+  static UIBackgroundRecord Record(const std::string& inName) {
+    UIBackgroundRecord theRecord;
+    theRecord.mType = kBackgroundType;
+    theRecord.mPicture = inName;
+    return theRecord;
+  }
+
+  bool Read(const std::string& inText, std::string& outError) {
+    std::unique_ptr<UIXMLElement> theRoot = UIXMLElement::Parse(inText.data(), inText.size(), outError);
+    if (theRoot == nullptr) return false;
+    if (!IsLoaded()) {
+      // Loading with no file gives the scene its camera and lighting.
+      LoadBackground();
+    }
+    return Process3DScene(*theRoot, outError);
+  }
+
+  std::map<std::string, std::string> mFiles;
+  int32_t mShadowQuality = 2;
+  std::vector<std::string> mFilesAsked;
+  std::vector<std::unique_ptr<RTSEffect>> mEffects;
+
+ protected:
+  bool AcquireModelMedia(const std::string& inName, ModelMedia& outMedia) override {
+    if (inName == "planet") {
+      outMedia.mSource.mOrbitRates = {1.0f, 0.5f};
+      outMedia.mTagPoints = {{"moon", GE3DPoint(1.0f, 0.0f, 0.0f)}};
+      return true;
+    }
+    if (inName == "walker") {
+      KDAnimation::Timing theFirst;
+      theFirst.mFirstFrame = 0;
+      theFirst.mLastFrame = 19;
+      theFirst.mTransitionTime = 0;
+      KDAnimation::Timing theSecond = theFirst;
+      theSecond.mFirstFrame = 20;
+      theSecond.mLastFrame = 29;
+      outMedia.mSource.mAnimations = {theFirst, theSecond};
+      return true;
+    }
+    return false;
+  }
+  void ReleaseModelMedia(RTSUnitDescriptor*) override {}
+  RTSEffect* AcquireEffect(const std::string& inName) override {
+    if (inName == "missing") return nullptr;
+    mEffects.push_back(std::make_unique<RTSEffect>());
+    return mEffects.back().get();
+  }
+  void ReleaseEffect(RTSEffect*) override {}
+  bool LoadTagPointModel(const std::string& inName, std::vector<std::pair<std::string, GE3DPoint>>& outPoints) override {
+    if (inName != "menu_points") return false;
+    outPoints = {{"centre", GE3DPoint(0.0f, 10.0f, 0.0f)},
+                 {"eye", GE3DPoint(0.0f, -5.0f, 2.0f)},
+                 {"far", GE3DPoint(0.0f, 80.0f, 0.0f)},
+                 {"high", GE3DPoint(0.0f, 10.0f, 5.0f)}};
+    return true;
+  }
+  bool ReadDataFile(const std::string& inName, std::string& outBytes) override {
+    mFilesAsked.push_back(inName);
+    const auto theFound = mFiles.find(inName);
+    if (theFound == mFiles.end()) return false;
+    outBytes = theFound->second;
+    return true;
+  }
+  int32_t GetShadowQuality() const override { return mShadowQuality; }
+  void GetScreenSize(float& outWidth, float& outHeight) const override {
+    outWidth = 1024.0f;
+    outHeight = 768.0f;
+  }
+};
+
+std::string Scene(const std::string& inAttributes, const std::string& inChildren) {
+  return "<Background3DScene TagPointFileName=\"menu_points\" " + inAttributes + ">" + inChildren +
+         "</Background3DScene>";
+}
+
+class KDUIB3DSceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override { KDUIB3DClearRecordData(); }
+  void TearDown() override { KDUIB3DClearRecordData(); }
+};
+
+}  // namespace
+
+// ---- Values of attributes.
+
+struct SceneValueCase {
+  const char* mName;
+  const char* mModelAttributes;
+  float mOpacity;
+  float mRed;
+  int32_t mZTest;
+};
+
+class KDUIB3DSceneValues : public KDUIB3DSceneTest, public ::testing::WithParamInterface<SceneValueCase> {};
+
+TEST_P(KDUIB3DSceneValues, ModelAttributesTakeOnlyAcceptedValues) {
+  const SceneValueCase& theCase = GetParam();
+  TestScene theScene;
+  std::string theError;
+  ASSERT_TRUE(theScene.Read(Scene("", std::string("<AddModel UDFFileName=\"planet\" ") + theCase.mModelAttributes + "/>"),
+                            theError))
+      << theError;
+  ASSERT_EQ(theScene.GetModels().size(), 1u);
+  const KDUIB3DModel& theModel = *theScene.GetModels()[0];
+  EXPECT_FLOAT_EQ(theModel.mOpacity, theCase.mOpacity);
+  EXPECT_NEAR(theModel.mColour[0], theCase.mRed, 1e-6f);
+  EXPECT_EQ(theModel.mZTest, theCase.mZTest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KDUIB3DSceneValues,
+    ::testing::Values(SceneValueCase{"Opacity150Ignored", "Opacity=\"150\"", 1.0f, 0.0f, 1},
+                      SceneValueCase{"Opacity0Taken", "Opacity=\"0\"", 0.0f, 0.0f, 1},
+                      SceneValueCase{"Red256Ignored", "Red=\"256\"", 1.0f, 0.0f, 1},
+                      SceneValueCase{"Red255Full", "Red=\"255\"", 1.0f, 1.0f, 1},
+                      SceneValueCase{"RedNotANumber", "Red=\"bright\"", 1.0f, 0.0f, 1},
+                      SceneValueCase{"ZTestYesIsNoBoolean", "ZTest=\"yes\"", 1.0f, 0.0f, 1},
+                      SceneValueCase{"ZTestTrue", "ZTest=\"true\"", 1.0f, 0.0f, 2},
+                      SceneValueCase{"ZTestFalse", "ZTest=\"false\"", 1.0f, 0.0f, 3}),
+    [](const ::testing::TestParamInfo<SceneValueCase>& inInfo) { return inInfo.param.mName; });
+
+TEST_F(KDUIB3DSceneTest, PlaylistAnimationOutOfRangeBecomesZero) {
+  TestScene theScene;
+  std::string theError;
+  ASSERT_TRUE(theScene.Read(Scene("", "<AddModel UDFFileName=\"walker\"><PlayAnimation Animation=\"40\" StartFrame=\"3\"/>"
+                                      "<PlayAnimation Animation=\"1\"/></AddModel>"),
+                            theError));
+  const KDUIB3DModel& theModel = *theScene.GetModels()[0];
+  ASSERT_EQ(theModel.mPlaylist.size(), 2u);
+  EXPECT_EQ(theModel.mPlaylist[0].mAnimation, 0u);
+  EXPECT_EQ(theModel.mPlaylist[0].mStartFrame, 3);
+  EXPECT_EQ(theModel.mPlaylist[1].mAnimation, 1u);
+}
+
+TEST_F(KDUIB3DSceneTest, FieldOfViewOutsideItsRangeOnlyWritesItsMessage) {
+  TestScene theScene;
+  std::string theError;
+  EXPECT_TRUE(theScene.Read(Scene("FieldOfView=\"0\"", "<AddModel UDFFileName=\"planet\"/>"), theError));
+  EXPECT_EQ(theError, "KDUIB3DScene::Process3DScene - Field of View error with value 0 and string of 0.\n");
+  EXPECT_FLOAT_EQ(theScene.GetFieldOfView(), 0.5235988f);
+  EXPECT_EQ(theScene.GetModels().size(), 1u);
+
+  TestScene theOther;
+  EXPECT_TRUE(theOther.Read(Scene("FieldOfView=\"45\"", ""), theError));
+  EXPECT_NEAR(theOther.GetFieldOfView(), 45.0f * 0.017453292f, 1e-6f);
+}
+
+TEST_F(KDUIB3DSceneTest, PointLightRangeMustBeBelowTheFloatLimit) {
+  TestScene theScene;
+  std::string theError;
+  ASSERT_TRUE(theScene.Read(Scene("", "<PointLight Range=\"3.4028235e38\" Intensity=\"150\"/>"
+                                      "<PointLight Range=\"4\" Attenuation1=\"-1\" Attenuation2=\"0.5\"/>"
+                                      "<AmbientLight Red=\"0\" Intensity=\"40\"/>"),
+                            theError));
+  const KDUIB3DLighting& theLighting = *theScene.GetLighting();
+  ASSERT_EQ(theLighting.mLights.size(), 2u);
+  EXPECT_EQ(theLighting.mLights[0].mKind, GELight::kPoint);
+  EXPECT_FLOAT_EQ(theLighting.mLights[0].mRange, 0.0f);
+  EXPECT_FLOAT_EQ(theLighting.mLights[0].mInverseRange, 0.0f);
+  EXPECT_FLOAT_EQ(theLighting.mLights[0].mIntensity, 1.5f);
+  EXPECT_FLOAT_EQ(theLighting.mLights[1].mRange, 4.0f);
+  EXPECT_FLOAT_EQ(theLighting.mLights[1].mInverseRange, 0.25f);
+  EXPECT_FLOAT_EQ(theLighting.mLights[1].mRangeSquared, 16.0f);
+  EXPECT_FLOAT_EQ(theLighting.mLights[1].mAttenuation[1], 0.0f);
+  EXPECT_FLOAT_EQ(theLighting.mLights[1].mAttenuation[2], 0.5f);
+  EXPECT_FLOAT_EQ(theLighting.mAmbient[0], 0.0f);
+  EXPECT_FLOAT_EQ(theLighting.mAmbient[1], 1.0f);
+  EXPECT_FLOAT_EQ(theLighting.mAmbientIntensity, 0.4f);
+}
+
+// ---- Errors and what stays.
+
+struct SceneErrorCase {
+  const char* mName;
+  std::string mText;
+  const char* mError;
+  size_t mModels;
+};
+
+class KDUIB3DSceneErrors : public KDUIB3DSceneTest, public ::testing::WithParamInterface<SceneErrorCase> {};
+
+TEST_P(KDUIB3DSceneErrors, FirstFailureEndsTheReadingKeepingWhatCameBefore) {
+  const SceneErrorCase& theCase = GetParam();
+  TestScene theScene;
+  std::string theError;
+  EXPECT_FALSE(theScene.Read(theCase.mText, theError));
+  EXPECT_EQ(theError, theCase.mError);
+  EXPECT_EQ(theScene.GetModels().size(), theCase.mModels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KDUIB3DSceneErrors,
+    ::testing::Values(
+        SceneErrorCase{"WrongRoot", "<Scene TagPointFileName=\"menu_points\"><AddModel UDFFileName=\"planet\"/></Scene>",
+                       "KDUIB3DScene::Process3DScene - First Element must be Background3DScene.\n", 0},
+        SceneErrorCase{"MissingTagPointFile", "<Background3DScene><AddModel UDFFileName=\"planet\"/></Background3DScene>",
+                       "KDUIB3DScene::Process3DScene - TagPointFileName must be specified as an attribute to "
+                       "Background3DScene element.\n",
+                       0},
+        SceneErrorCase{"TagPointModelMissing",
+                       "<Background3DScene TagPointFileName=\"nothing\"><AddModel UDFFileName=\"planet\"/></Background3DScene>",
+                       "KDUIB3DScene::ProcessTagPointModel - Error loading tagpoint model nothing.\n", 0},
+        SceneErrorCase{"UnknownElementStops",
+                       Scene("", "<AddModel UDFFileName=\"planet\"/><Teapot/><AddModel UDFFileName=\"planet\"/>"),
+                       "KDUIB3DScene::Process3DScene - Teapot is an Invalid Element for a 3D Scence.\n", 1},
+        SceneErrorCase{"ModelWithoutDescriptorName", Scene("", "<AddModel/>"),
+                       "KDUIB3DScene::ProcessAddModel - Must have a UDFFileName attribute to add a model.\n", 0},
+        SceneErrorCase{"DescriptorFails", Scene("", "<AddModel UDFFileName=\"ghost\"/>"),
+                       "KDUIB3DScene::ProcessAddModel - The UDF file ghost failed to load.\n", 0},
+        SceneErrorCase{"ModelWithFailedChildStillAdded",
+                       Scene("", "<AddModel UDFFileName=\"planet\"><Wobble/></AddModel><AddModel UDFFileName=\"planet\"/>"),
+                       "KDUIB3DScene::ProcessAddModel - Wobble Is an invalid element for add model.\n", 1},
+        SceneErrorCase{"EffectFails", Scene("", "<AddEffect EDFFileName=\"missing\"/>"),
+                       "KDUIB3DScene::ProcessAddEffect - The EDF file missing failed to load.\n", 0},
+        SceneErrorCase{"EffectChildWrong", Scene("", "<AddEffect EDFFileName=\"spark\"><Position/></AddEffect>"),
+                       "KDUIB3DScene::ProcessAddEffect - Position Is an invalid element attached to Add Effect.\n", 0},
+        SceneErrorCase{"CameraWithoutDirection", Scene("", "<Camera Position=\"eye\"/>"),
+                       "KDUIB3DScene::ProcessCamera - Failed on direction tag point.\n", 0},
+        SceneErrorCase{"TransitionChildWrong",
+                       Scene("", "<CameraOpenTransition Duration=\"100\"><Camera/></CameraOpenTransition>"),
+                       "KDUIB3DScene::ProcessCameraTransition - Camera Is an invalid element attached to Camera Open "
+                       "Transition.\n",
+                       0}),
+    [](const ::testing::TestParamInfo<SceneErrorCase>& inInfo) { return inInfo.param.mName; });
+
+TEST_F(KDUIB3DSceneTest, MissingEffectNameFailsWithoutAMessage) {
+  TestScene theScene;
+  std::string theError;
+  EXPECT_FALSE(theScene.Read(Scene("", "<AddEffect/><AddModel UDFFileName=\"planet\"/>"), theError));
+  EXPECT_EQ(theError, "");
+  EXPECT_TRUE(theScene.GetModels().empty());
+}
+
+TEST_F(KDUIB3DSceneTest, CommentsAndInstructionsBetweenElementsAreSkipped) {
+  TestScene theScene;
+  std::string theError;
+  EXPECT_TRUE(theScene.Read("<?xml version=\"1.0\"?><!-- menu --><Background3DScene TagPointFileName=\"menu_points\">"
+                            "<!-- the planet --><?editor keep?><AddModel UDFFileName=\"planet\"><!-- x --></AddModel>"
+                            "</Background3DScene>",
+                            theError))
+      << theError;
+  EXPECT_EQ(theScene.GetModels().size(), 1u);
+}
+
+// ---- Places, shadows, fog and the camera.
+
+TEST_F(KDUIB3DSceneTest, ModelPlacedByTagPointsAndCoordinatesFacesItsDirection) {
+  TestScene theScene;
+  std::string theError;
+  ASSERT_TRUE(theScene.Read(Scene("", "<AddModel UDFFileName=\"planet\" Position=\"centre\" ZPos=\"1\" Direction=\"far\" Scale=\"-2\"/>"
+                                      "<AddModel UDFFileName=\"planet\" Position=\"planet_moon\"/>"),
+                            theError))
+      << theError;
+  const KDUIB3DModel& theFirst = *theScene.GetModels()[0];
+  EXPECT_FLOAT_EQ(theFirst.GetPosition().x, 0.0f);
+  EXPECT_FLOAT_EQ(theFirst.GetPosition().y, 10.0f);
+  EXPECT_FLOAT_EQ(theFirst.GetPosition().z, 1.0f);
+  EXPECT_FLOAT_EQ(theFirst.mScale, 1.0f);
+  // The model's forward axis (local y) points at "far", a little downwards.
+  const GEVector theForward = theFirst.mTransformation.GetAxis(1);
+  EXPECT_GT(theForward.y, 0.99f);
+  EXPECT_LT(theForward.z, 0.0f);
+  // The descriptor's points are named after it, for later elements.
+  EXPECT_FLOAT_EQ(theScene.GetModels()[1]->GetPosition().x, 1.0f);
+}
+
+TEST_F(KDUIB3DSceneTest, DirectionEqualToThePositionKeepsTheOrientation) {
+  TestScene theScene;
+  std::string theError;
+  ASSERT_TRUE(theScene.Read(Scene("", "<AddModel UDFFileName=\"planet\" Position=\"centre\" Direction=\"centre\"/>"
+                                      "<Camera Position=\"eye\" Direction=\"eye\"/>"),
+                            theError))
+      << theError;
+  const GETransformation& theModel = theScene.GetModels()[0]->mTransformation;
+  for (int i = 0; i < 3; ++i) {
+    const GEVector theAxis = theModel.GetAxis(i);
+    EXPECT_FALSE(std::isnan(theAxis.x) || std::isnan(theAxis.y) || std::isnan(theAxis.z));
+  }
+  EXPECT_FLOAT_EQ(theModel.GetAxis(1).y, 1.0f);
+  EXPECT_FLOAT_EQ(theModel.GetPosition().y, 10.0f);
+  const GETransformation& theCamera = theScene.GetCameraTransformation();
+  EXPECT_FALSE(std::isnan(theCamera.GetAxis(1).y));
+  EXPECT_FLOAT_EQ(theCamera.GetPosition().y, -5.0f);
+}
+
+TEST_F(KDUIB3DSceneTest, CameraWithOnlyZPosAndADirectionSucceeds) {
+  TestScene theScene;
+  std::string theError;
+  EXPECT_TRUE(theScene.Read(Scene("", "<Camera ZPos=\"3\" Direction=\"centre\"/><AddModel UDFFileName=\"planet\"/>"),
+                            theError));
+  EXPECT_EQ(theScene.GetModels().size(), 1u);
+  EXPECT_FLOAT_EQ(theScene.GetCameraTransformation().GetPosition().z, 3.0f);
+  EXPECT_GT(theScene.GetCameraTransformation().GetAxis(1).y, 0.9f);
+}
+
+TEST_F(KDUIB3DSceneTest, OnlyTheFirstShadowCounts) {
+  TestScene theScene;
+  std::string theError;
+  ASSERT_TRUE(theScene.Read(Scene("", "<AddModel UDFFileName=\"planet\"><Shadow Position=\"centre\" Direction=\"high\" "
+                                      "Intensity=\"80\" Red=\"51\" Cache=\"true\"/><Shadow Intensity=\"10\" Scale=\"1\"/>"
+                                      "</AddModel>"),
+                            theError));
+  const KDUIB3DShadow* theShadow = theScene.GetModels()[0]->GetShadow();
+  ASSERT_NE(theShadow, nullptr);
+  EXPECT_FLOAT_EQ(theShadow->mIntensity, 0.8f);
+  EXPECT_FLOAT_EQ(theShadow->mScale, 5.0f);
+  EXPECT_NEAR(theShadow->mColour[0], 0.2f, 1e-6f);
+  EXPECT_EQ(theShadow->mCache, 1);
+  EXPECT_FLOAT_EQ(theShadow->mDirection.z, 5.0f);
+  EXPECT_FLOAT_EQ(theShadow->mDirection.y, 0.0f);
+}
+
+TEST_F(KDUIB3DSceneTest, FogWithoutDirectionEndsAtTheRearClipInForce) {
+  TestScene theScene;
+  std::string theError;
+  ASSERT_TRUE(theScene.Read(Scene("BackClipDistance=\"60\"", "<LinearFog Position=\"centre\" Blue=\"0\"/>"
+                                                             "<ClearScreen Green=\"255\"/><SkyBox Duration=\"4000\"/>"),
+                            theError));
+  EXPECT_TRUE(theScene.GetFogOn());
+  EXPECT_FLOAT_EQ(theScene.GetFogStart(), 10.0f);
+  EXPECT_FLOAT_EQ(theScene.GetFogEnd(), 60.0f);
+  EXPECT_FLOAT_EQ(theScene.GetFogColour()[2], 0.0f);
+  EXPECT_TRUE(theScene.GetClearOn());
+  EXPECT_FLOAT_EQ(theScene.GetClearColour()[0], 0.0f);
+  EXPECT_FLOAT_EQ(theScene.GetClearColour()[1], 1.0f);
+  EXPECT_EQ(theScene.GetSkyPeriod(), 4000);
+}
+
+// ---- Effects and the scene clock.
+
+TEST_F(KDUIB3DSceneTest, StartTimeWithoutDurationStartsAtOnce) {
+  TestScene theScene;
+  std::string theError;
+  ASSERT_TRUE(theScene.Read(Scene("", "<AddEffect EDFFileName=\"spark\"><EffectPosition XPos=\"2\" StartTime=\"500\"/>"
+                                      "</AddEffect>"),
+                            theError));
+  EXPECT_TRUE(theScene.GetDelayedEffects().empty());
+  ASSERT_EQ(theScene.GetStartedEffects().size(), 1u);
+  EXPECT_FLOAT_EQ(theScene.GetStartedEffects()[0].mPosition.x, 2.0f);
+  // A position with neither a tag point nor a coordinate fails.
+  TestScene theOther;
+  EXPECT_FALSE(theOther.Read(Scene("", "<AddEffect EDFFileName=\"spark\"><EffectPosition Position=\"nowhere\"/></AddEffect>"),
+                             theError));
+  EXPECT_EQ(theError, "KDUIB3DScene::ProcessAddEffectToPosition - Failed on Position Tag Point.\n");
+}
+
+TEST_F(KDUIB3DSceneTest, DurationZeroDelaysNothingAndTheClockStandsStill) {
+  TestScene theScene;
+  std::string theError;
+  ASSERT_TRUE(theScene.Read(Scene("", "<AddEffect EDFFileName=\"spark\"><EffectPosition XPos=\"0\" StartTime=\"0\"/>"
+                                      "</AddEffect>"),
+                            theError));
+  ASSERT_EQ(theScene.GetStartedEffects().size(), 1u);
+  for (uint32_t t = 1000; t < 20000; t += 16) theScene.DrawFrame(t);
+  EXPECT_EQ(theScene.GetStartedEffects().size(), 1u);
+  EXPECT_EQ(theScene.GetSceneTime(), -1);
+}
+
+TEST_F(KDUIB3DSceneTest, DelayedEffectsStartOncePerCycleAndTimeZeroAtEveryWrap) {
+  TestScene theScene;
+  std::string theError;
+  ASSERT_TRUE(theScene.Read(Scene("Duration=\"10000\"", "<AddEffect EDFFileName=\"spark\">"
+                                                        "<EffectPosition XPos=\"0\" StartTime=\"0\"/>"
+                                                        "<EffectPosition XPos=\"5\" StartTime=\"5000\"/></AddEffect>"),
+                            theError));
+  ASSERT_EQ(theScene.GetDelayedEffects().size(), 2u);
+  EXPECT_TRUE(theScene.GetStartedEffects().empty());
+  // Three cycles and a bit of 16 ms frames.
+  uint32_t t = 50000;
+  theScene.DrawFrame(t);
+  std::vector<int32_t> theStarts;
+  for (int i = 0; i < 32000 / 16; ++i) theScene.DrawFrame(t += 16);
+  int theZero = 0;
+  int theFive = 0;
+  for (const KDUIB3DScene::StartedEffect& theStarted : theScene.GetStartedEffects()) {
+    (theStarted.mPosition.x == 0.0f ? theZero : theFive) += 1;
+    if (theStarted.mPosition.x == 5.0f) {
+      EXPECT_GE(theStarted.mSceneTime, 5000);
+      EXPECT_LT(theStarted.mSceneTime, 5016);
+    }
+  }
+  // The first frame and three wraps; three passes of 5000 ms.
+  EXPECT_EQ(theZero, 4);
+  EXPECT_EQ(theFive, 3);
+}
+
+TEST_F(KDUIB3DSceneTest, PauseAdvancesClockAndAnimationsByAtMost500) {
+  TestScene theScene;
+  std::string theError;
+  ASSERT_TRUE(theScene.Read(Scene("Duration=\"10000\"", "<AddModel UDFFileName=\"walker\"><PlayAnimation/></AddModel>"),
+                            theError));
+  theScene.DrawFrame(1000);
+  ASSERT_EQ(theScene.GetSceneTime(), 0);
+  theScene.DrawFrame(4000);
+  EXPECT_EQ(theScene.GetFrameRecord().mElapsed, 500u);
+  EXPECT_EQ(theScene.GetSceneTime(), 500);
+  // 500 ms at 100 ms per frame: frame 5.
+  EXPECT_EQ(theScene.GetModels()[0]->GetAnimation()->GetFrame(), 5);
+}
+
+TEST_F(KDUIB3DSceneTest, PlaylistStartFrameAppliesOnlyTheFirstTime) {
+  TestScene theScene;
+  std::string theError;
+  ASSERT_TRUE(theScene.Read(Scene("", "<AddModel UDFFileName=\"walker\"><PlayAnimation Animation=\"0\" StartFrame=\"10\"/>"
+                                      "<PlayAnimation Animation=\"1\" StartFrame=\"-1\"/></AddModel>"),
+                            theError));
+  const KDUIB3DModel& theModel = *theScene.GetModels()[0];
+  uint32_t t = 1000;
+  theScene.DrawFrame(t);
+  EXPECT_EQ(theModel.GetAnimation()->GetAnimation(), 0u);
+  EXPECT_EQ(theModel.GetAnimation()->GetFrame(), 10);
+  std::vector<std::pair<uint32_t, int32_t>> theSwitches;
+  uint32_t theLast = 0;
+  for (int i = 0; i < 600; ++i) {
+    theScene.DrawFrame(t += 50);
+    const uint32_t theNow = theModel.GetAnimation()->GetAnimation();
+    if (theNow != theLast) theSwitches.emplace_back(theNow, theModel.GetAnimation()->GetFrame());
+    theLast = theNow;
+  }
+  ASSERT_GE(theSwitches.size(), 3u);
+  // Entry two from its own start, then entry one again from frame 0, not 10.
+  EXPECT_EQ(theSwitches[0], std::make_pair(1u, 20));
+  EXPECT_EQ(theSwitches[1], std::make_pair(0u, 0));
+  EXPECT_EQ(theSwitches[2], std::make_pair(1u, 20));
+}
+
+TEST_F(KDUIB3DSceneTest, OwnLightingHasItsOwnAmbientAndShadowsNeedQualityTwo) {
+  TestScene theScene;
+  std::string theError;
+  ASSERT_TRUE(theScene.Read(Scene("", "<AmbientLight Intensity=\"90\"/>"
+                                      "<AddModel UDFFileName=\"planet\"><PointLight Range=\"2\"/><Shadow Red=\"10\"/></AddModel>"
+                                      "<AddModel UDFFileName=\"planet\"><Shadow Intensity=\"70\" Red=\"40\"/></AddModel>"),
+                            theError));
+  theScene.DrawFrame(100);
+  const KDUIB3DScene::FrameRecord& theFrame = theScene.GetFrameRecord();
+  ASSERT_EQ(theFrame.mModels.size(), 2u);
+  const KDUIB3DLighting* theOwn = theFrame.mModels[0].mLighting;
+  ASSERT_NE(theOwn, theScene.GetLighting());
+  EXPECT_FLOAT_EQ(theOwn->mAmbientIntensity, 0.2f);
+  EXPECT_FLOAT_EQ(theOwn->mAmbient[0], 1.0f);
+  EXPECT_EQ(theFrame.mModels[1].mLighting, theScene.GetLighting());
+  EXPECT_FLOAT_EQ(theScene.GetLighting()->mAmbientIntensity, 0.9f);
+  EXPECT_EQ(theFrame.mShadowCount, 2u);
+  EXPECT_NEAR(theFrame.mDarkest[0], 10.0f / 255.0f, 1e-6f);
+  EXPECT_FLOAT_EQ(theFrame.mGreatestIntensity, 0.7f);
+
+  theScene.mShadowQuality = 1;
+  theScene.DrawFrame(200);
+  EXPECT_EQ(theScene.GetFrameRecord().mShadowCount, 0u);
+}
+
+// ---- Loading, names and recorded orbits.
+
+TEST_F(KDUIB3DSceneTest, ShadowQualityOneReadsTheNoShadowFileWhenThere) {
+  TestScene theScene;
+  theScene.mShadowQuality = 1;
+  theScene.mFiles["User Interface\\menu.xml_ns"] = Scene("", "<AddModel UDFFileName=\"planet\"/>");
+  theScene.mFiles["User Interface\\menu.xml"] = Scene("", "<AddModel UDFFileName=\"planet\"/><AddModel UDFFileName=\"planet\"/>");
+  theScene.LoadBackground();
+  EXPECT_EQ(theScene.GetModels().size(), 1u);
+  theScene.UnloadBackground();
+  theScene.mShadowQuality = 2;
+  theScene.LoadBackground();
+  EXPECT_EQ(theScene.GetModels().size(), 2u);
+  EXPECT_EQ(theScene.mFilesAsked.back(), "User Interface\\menu.xml");
+}
+
+TEST_F(KDUIB3DSceneTest, SameNameDoesNotReloadAndAnotherDoesAtOnce) {
+  TestScene theScene;
+  theScene.mFiles["User Interface\\menu.xml"] = Scene("", "<AddModel UDFFileName=\"planet\"/>");
+  theScene.mFiles["User Interface\\other.xml"] = Scene("", "<AddModel UDFFileName=\"walker\"/><AddModel UDFFileName=\"walker\"/>");
+  theScene.LoadBackground();
+  ASSERT_EQ(theScene.GetFileReads(), 1u);
+  theScene.SetSceneName("menu");
+  EXPECT_EQ(theScene.GetFileReads(), 1u);
+  theScene.SetSceneName("other");
+  EXPECT_EQ(theScene.GetFileReads(), 2u);
+  EXPECT_EQ(theScene.GetModels().size(), 2u);
+  theScene.UnloadBackground();
+  theScene.SetSceneName("menu");
+  EXPECT_EQ(theScene.GetFileReads(), 2u);
+  EXPECT_EQ(theScene.GetFileName(), "User Interface\\menu.xml");
+}
+
+TEST_F(KDUIB3DSceneTest, MissingFileLeavesAnEmptyLoadedScene) {
+  TestScene theScene;
+  theScene.LoadBackground();
+  EXPECT_TRUE(theScene.IsLoaded());
+  EXPECT_TRUE(theScene.GetModels().empty());
+  UIDrawList theItems;
+  theScene.UnloadBackground();
+  theScene.CopyData(theItems);
+  // Unloaded: black over the whole window.
+  ASSERT_EQ(theItems.size(), 1u);
+  EXPECT_FLOAT_EQ(theItems[0].mRectangle.mWidth, 1024.0f);
+  EXPECT_FLOAT_EQ(theItems[0].mColour.mRed, 0.0f);
+}
+
+TEST_F(KDUIB3DSceneTest, OrbitRecordedByOneSceneIsReadByTheNext) {
+  const std::string theFirstFile = Scene("", "<AddModel UDFFileName=\"planet\"><RecordData ID=\"home\" Type=\"Orbitals\"/>"
+                                             "<RecordData ID=\"skip\" Type=\"Turrets\"/></AddModel>");
+  const std::string theSecondFile =
+      Scene("", "<AddModel UDFFileName=\"planet\"><ReadData ID=\"home\"/></AddModel>"
+                "<AddModel UDFFileName=\"planet\"><ReadData ID=\"never\"/></AddModel>");
+  std::vector<float> theAngles;
+  {
+    TestScene theFirst;
+    theFirst.mFiles["User Interface\\menu.xml"] = theFirstFile;
+    theFirst.LoadBackground();
+    for (uint32_t t = 100; t <= 1300; t += 100) theFirst.DrawFrame(t);
+    theAngles = theFirst.GetModels()[0]->GetAnimation()->GetOrbitAngles();
+    ASSERT_EQ(theAngles.size(), 2u);
+    ASSERT_NE(theAngles[0], 0.0f);
+    theFirst.UnloadBackground();
+  }
+  EXPECT_EQ(KDUIB3DFindRecordData("skip"), nullptr);
+  ASSERT_NE(KDUIB3DFindRecordData("home"), nullptr);
+  TestScene theSecond;
+  theSecond.mFiles["User Interface\\menu.xml"] = theSecondFile;
+  theSecond.LoadBackground();
+  theSecond.DrawFrame(5000);
+  // One millisecond of turning on the first frame at most.
+  const std::vector<float>& theCarried = theSecond.GetModels()[0]->GetAnimation()->GetOrbitAngles();
+  EXPECT_NEAR(theCarried[0], theAngles[0], 0.01f);
+  EXPECT_NEAR(theCarried[1], theAngles[1], 0.01f);
+  const std::vector<float>& theFresh = theSecond.GetModels()[1]->GetAnimation()->GetOrbitAngles();
+  EXPECT_NEAR(theFresh[0], 0.0f, 0.01f);
+  // The read list is used once.
+  EXPECT_TRUE(theSecond.GetModels()[0]->mReadList.empty());
+}
+
+TEST_F(KDUIB3DSceneTest, UnloadThenLoadRestartsPlaylistsAndAppliesDataAgain) {
+  TestScene theScene;
+  theScene.mFiles["User Interface\\menu.xml"] =
+      Scene("", "<AddModel UDFFileName=\"walker\"><PlayAnimation Animation=\"1\" StartFrame=\"25\"/></AddModel>"
+                "<AddModel UDFFileName=\"planet\"><ReadData ID=\"kept\"/></AddModel>");
+  KDUIB3DStoreRecordData("kept", std::make_unique<KDUIB3DOrbitalData>(std::vector<float>{0.75f, 0.25f, 9.0f}));
+  for (int theRound = 0; theRound < 2; ++theRound) {
+    theScene.LoadBackground();
+    theScene.DrawFrame(1000);
+    EXPECT_EQ(theScene.GetModels()[0]->GetAnimation()->GetFrame(), 25) << theRound;
+    EXPECT_NEAR(theScene.GetModels()[1]->GetAnimation()->GetOrbitAngles()[0], 0.75f, 0.01f) << theRound;
+    for (uint32_t t = 1100; t < 3000; t += 100) theScene.DrawFrame(t);
+    theScene.UnloadBackground();
+  }
+}
+
+TEST_F(KDUIB3DSceneTest, CameraTransitionBlendsTheFormInOverItsLastTenth) {
+  UIFormRecord theRecord;
+  UIForm theForm(nullptr, theRecord);
+  KDUIBCameraTransition theTransition(&theForm, 1000, nullptr, nullptr);
+  KDCCScriptWaypoint theWaypoint;
+  theTransition.AddWaypoint(theWaypoint);
+  theWaypoint.mFocus = GE3DPoint(3.0f, 4.0f, 0.0f);
+  theTransition.AddWaypoint(theWaypoint);
+  theWaypoint.mFocus = GE3DPoint(3.0f, 9.0f, 0.0f);
+  theTransition.AddWaypoint(theWaypoint);
+  EXPECT_FLOAT_EQ(theTransition.GetPathLength(), 10.0f);
+  theTransition.StartTransition(5000);
+  EXPECT_FLOAT_EQ(theTransition.GetWaypoints()[1].mPathKey, 0.5f);
+  EXPECT_FLOAT_EQ(theTransition.GetWaypoints()[2].mPathKey, 1.0f);
+  const struct {
+    uint32_t mNow;
+    float mValue;
+  } theCases[] = {{5500, 0.0f}, {5900, 0.0f}, {5950, 0.5f}, {6000, 1.0f}, {7000, 1.0f}};
+  for (const auto& theCase : theCases) {
+    theTransition.CopyData(theCase.mNow);
+    EXPECT_NEAR(theForm.GetTransitionValue(0), theCase.mValue, 1e-4f) << theCase.mNow;
+    EXPECT_NEAR(theForm.GetTransitionValue(1), theCase.mValue, 1e-4f) << theCase.mNow;
+  }
+  EXPECT_TRUE(theTransition.IsRunning(5999));
+  EXPECT_FALSE(theTransition.IsRunning(6000));
+}
