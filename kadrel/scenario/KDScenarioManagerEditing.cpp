@@ -471,15 +471,13 @@ void KDScenarioManager::SwapEffects(int32_t inA, int32_t inB) {
 }
 
 void KDScenarioManager::MoveEffectUp(int32_t inIndex) {
-  // Within the user effects, or within the camera tail; never across.
-  const int32_t theTail = GetFirstCameraEffect();
-  if (inIndex <= kBuiltInEffects || inIndex == theTail || inIndex >= EditCount(mEffects)) return;
+  // Within the user effects only: a camera effect moves with its path.
+  if (inIndex <= kBuiltInEffects || inIndex >= GetFirstCameraEffect()) return;
   SwapEffects(inIndex, inIndex - 1);
 }
 
 void KDScenarioManager::MoveEffectDown(int32_t inIndex) {
-  const int32_t theTail = GetFirstCameraEffect();
-  if (inIndex < kBuiltInEffects || inIndex + 1 == theTail || inIndex + 1 >= EditCount(mEffects)) return;
+  if (inIndex < kBuiltInEffects || inIndex + 1 >= GetFirstCameraEffect()) return;
   SwapEffects(inIndex, inIndex + 1);
 }
 
@@ -529,7 +527,7 @@ void KDScenarioManager::MoveCameraPathUp(int32_t inIndex) {
   const int32_t theTail = GetFirstCameraEffect();
   EditSwap(mCameraPaths, inIndex, inIndex - 1);
   MoveCameraPathIndex(inIndex, inIndex - 1);
-  MoveEffectUp(theTail + inIndex);
+  SwapEffects(theTail + inIndex, theTail + inIndex - 1);
 }
 
 void KDScenarioManager::MoveCameraPathDown(int32_t inIndex) {
@@ -537,7 +535,7 @@ void KDScenarioManager::MoveCameraPathDown(int32_t inIndex) {
   const int32_t theTail = GetFirstCameraEffect();
   EditSwap(mCameraPaths, inIndex, inIndex + 1);
   MoveCameraPathIndex(inIndex, inIndex + 1);
-  MoveEffectDown(theTail + inIndex);
+  SwapEffects(theTail + inIndex, theTail + inIndex + 1);
 }
 
 void KDScenarioManager::MoveCameraUnitUp(int32_t inIndex) {

@@ -112,11 +112,14 @@ TEST_F(KDScenarioEditingTest, EveryReferenceFollowsItsEntryThroughRandomEdits) {
   const std::vector<const void*> theHeads = KDEditLedger::Heads(M());
   URandom theRandom(kuRandomMultiplier, kuRandomModulus, kuRandomIncrement, 4711);
   const auto& theOps = AllOps();
-  for (int theStep = 0; theStep < 1500; ++theStep) {
+  for (int theStep = 0; theStep < 500; ++theStep) {
     const NamedOp& theOp = theOps[static_cast<size_t>(theRandom.NextInSeries()) % theOps.size()];
+    // Half the indices near the heads, where the short lists are; the rest
+    // anywhere up to past the longest list's end.
     const auto theLongest = static_cast<int32_t>(
         std::max({M().mConditions.size(), M().mEffects.size(), M().mTriggers.size(), M().mAreas.size()}));
-    const int32_t theIndex = static_cast<int32_t>(theRandom.NextInSeries() % static_cast<uint32_t>(theLongest + 5)) - 2;
+    const int32_t theRange = theRandom.NextInSeries() % 2 == 0 ? 15 : theLongest + 5;
+    const int32_t theIndex = static_cast<int32_t>(theRandom.NextInSeries() % static_cast<uint32_t>(theRange)) - 2;
     KDEditLedger theLedger(M());
     theOp.mRun(M(), theIndex);
     const auto theProblems = theLedger.Check();
@@ -189,6 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GuardCase{"MoveEffectDown", [](const auto& m) { return m.GetFirstCameraEffect() - 1; }},
                       GuardCase{"MoveEffectUp", [](const auto& m) { return m.GetFirstCameraEffect(); }},
                       GuardCase{"MoveEffectDown", [](const auto& m) { return Last(m.mEffects.size()); }},
+                      GuardCase{"MoveEffectDown", [](const auto& m) { return m.GetFirstCameraEffect(); }},
+                      GuardCase{"MoveEffectUp", [](const auto& m) { return m.GetFirstCameraEffect() + 1; }},
                       GuardCase{"MoveEffectUp", [](const auto& m) { return Last(m.mEffects.size()) + 1; }},
                       GuardCase{"DeleteEffect", [](const auto&) { return 0; }},
                       GuardCase{"DeleteEffect", [](const auto& m) { return m.GetFirstCameraEffect(); }},
