@@ -543,6 +543,20 @@ TEST_F(KDScenarioEditingTest, LookUps) {
   EXPECT_EQ(theViews.size(), 1u);
 }
 
+// A replaced unit's id is replaced in every object's list, camera units and
+// paths included.
+TEST_F(KDScenarioEditingTest, ReplacedUnitIdsReachEveryList) {
+  M().NewObject(1)->mUnitIds = {5, 7, 5};
+  M().NewObject(2)->mUnitIds = {8};
+  M().NewCameraPath(0)->mUnitIDs = {5, 9};
+  M().mCameraUnits = {5, 6};
+  M().ReplaceUnitId(5, 50);
+  EXPECT_EQ(M().mObjects[1]->mUnitIds, (std::vector<uint32_t>{50, 7, 50}));
+  EXPECT_EQ(M().mObjects[2]->mUnitIds, (std::vector<uint32_t>{8}));
+  EXPECT_EQ(M().mCameraPaths[0]->mUnitIDs, (std::vector<uint32_t>{50, 9}));
+  EXPECT_EQ(M().mCameraUnits, (std::vector<int32_t>{50, 6}));
+}
+
 // The edited scenario saved through the file section and read back keeps
 // every reference: what the played half sees is what the editor made.
 TEST_F(KDScenarioEditingTest, EditedScenarioSurvivesTheFileSection) {
