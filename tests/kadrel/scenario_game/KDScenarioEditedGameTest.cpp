@@ -35,8 +35,8 @@
 
 namespace kdscenarioedited {
 
-constexpr uint32_t kTurns = 200;
-constexpr uint8_t kTickRate = 40;  ///< ticks per second
+constexpr uint32_t kEditedTurns = 200;
+constexpr uint8_t kEditedTickRate = 40;  ///< ticks per second
 
 std::mutex sLock;
 uint32_t sTurns = 0;  ///< guarded by sLock
@@ -137,10 +137,10 @@ KDEditedRecord PlayGame(void (*inBuild)(KDScenarioManager&)) {
     std::lock_guard<std::mutex> theGuard(sLock);
     ++sTurns;
   };
-  for (uint32_t t = 0; t < kTurns; ++t) gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(0, 1, kTickRate, 1, 0));
+  for (uint32_t t = 0; t < kEditedTurns; ++t) gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(0, 1, kEditedTickRate, 1, 0));
   KDRunQueuedTurns([] {
     std::lock_guard<std::mutex> theGuard(sLock);
-    return sTurns >= kTurns;
+    return sTurns >= kEditedTurns;
   });
   TSReadWriteLock* const theLock = gWorld.GetLock();
   theLock->ReadLock();
