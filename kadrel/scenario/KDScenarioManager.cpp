@@ -139,26 +139,40 @@ void KDScenarioManager::PreloadCreatedUnitMedia() {
   mPreloadedUnitClasses.clear();
 }
 
-// Index maintenance as the editing operations renumber the lists. The
-// references held by objects, camera paths and units follow when those
-// records join.
+// Index maintenance as the editing operations renumber the lists
+// (KDScenarioManagerEditing.cpp): each list's change reaches every record
+// that refers into it. Applied effects keep their references to triggers,
+// objects and areas, which they name again when replayed.
 void KDScenarioManager::RemapAreaIndices(const std::map<int32_t, int32_t>& inMap) {
   for (auto& theEffect : mEffects) theEffect->RemapAreaIndices(inMap);
+  for (auto& theObject : mObjects) theObject->RemapAreaIndices(inMap);
+  for (auto& theEffect : mAppliedEffects) theEffect->RemapAreaIndices(inMap);
+  for (auto& theArea : mAreas) theArea->RemapIndices(inMap);
 }
 void KDScenarioManager::MoveAreaIndex(int32_t inA, int32_t inB) {
   for (auto& theEffect : mEffects) theEffect->MoveAreaIndex(inA, inB);
+  for (auto& theObject : mObjects) theObject->MoveAreaIndex(inA, inB);
+  for (auto& theEffect : mAppliedEffects) theEffect->MoveAreaIndex(inA, inB);
+  for (auto& theArea : mAreas) theArea->MoveIndex(inA, inB);
 }
+// Camera paths keep unit ids, not camera-unit indices: nothing to renumber.
 void KDScenarioManager::RemapCameraUnitIndices(const std::map<int32_t, int32_t>&) {}
 void KDScenarioManager::MoveCameraUnitIndex(int32_t, int32_t) {}
 void KDScenarioManager::RemapCameraPathIndices(const std::map<int32_t, int32_t>& inMap) {
-  // Camera effects follow their paths; their names follow with the editor.
+  // Camera effects follow their paths and are named after them again.
   for (auto& theEffect : mEffects) {
     if (theEffect->mCategory != kViewEffectCategory || theEffect->mPlayerSubtype != 1 || theEffect->mSwitch == 0) continue;
-    const auto theFound = inMap.find(theEffect->mParam1);
-    if (theFound != inMap.end()) theEffect->mParam1 = theFound->second;
+    theEffect->mParam1 = KDSMRemapIndex(theEffect->mParam1, inMap);
+    NameCameraEffect(*theEffect);
   }
 }
-void KDScenarioManager::MoveCameraPathIndex(int32_t, int32_t) {}
+void KDScenarioManager::MoveCameraPathIndex(int32_t inA, int32_t inB) {
+  for (auto& theEffect : mEffects) {
+    if (theEffect->mCategory != kViewEffectCategory || theEffect->mPlayerSubtype != 1 || theEffect->mSwitch == 0) continue;
+    theEffect->mParam1 = KDSMMoveIndex(theEffect->mParam1, inA, inB);
+    NameCameraEffect(*theEffect);
+  }
+}
 void KDScenarioManager::RemapConditionIndices(const std::map<int32_t, int32_t>& inMap) {
   for (auto& theTrigger : mTriggers) theTrigger->RemapConditionIndices(inMap);
 }
@@ -173,6 +187,11 @@ void KDScenarioManager::RemapEffectIndices(const std::map<int32_t, int32_t>& inM
 void KDScenarioManager::MoveEffectIndex(int32_t inA, int32_t inB) {
   for (auto& theTrigger : mTriggers) theTrigger->MoveEffectIndex(inA, inB);
   for (auto& theEffect : mEffects) theEffect->MoveEffectIndex(inA, inB);
+  // Every waiting entry follows its effect, so that none runs as another;
+  // those of a deleted effect go with it.
+  if (inB == -1) {
+    std::erase_if(mPendingEffects, [inA](const KDSMPendingEffect& e) { return e.mEffectIndex == inA; });
+  }
   for (KDSMPendingEffect& theEntry : mPendingEffects) {
     theEntry.mEffectIndex = KDSMMoveIndex(theEntry.mEffectIndex, inA, inB);
   }
@@ -180,20 +199,27 @@ void KDScenarioManager::MoveEffectIndex(int32_t inA, int32_t inB) {
 void KDScenarioManager::RemapObjectIndices(const std::map<int32_t, int32_t>& inMap) {
   for (auto& theCondition : mConditions) theCondition->RemapObjectIndices(inMap);
   for (auto& theEffect : mEffects) theEffect->RemapObjectIndices(inMap);
+  for (auto& theObject : mObjects) theObject->RemapObjectIndices(inMap);
+  for (auto& theEffect : mAppliedEffects) theEffect->RemapObjectIndices(inMap);
 }
 void KDScenarioManager::MoveObjectIndex(int32_t inA, int32_t inB) {
   for (auto& theCondition : mConditions) theCondition->MoveObjectIndex(inA, inB);
   for (auto& theEffect : mEffects) theEffect->MoveObjectIndex(inA, inB);
+  for (auto& theObject : mObjects) theObject->MoveObjectIndex(inA, inB);
+  for (auto& theEffect : mAppliedEffects) theEffect->MoveObjectIndex(inA, inB);
 }
 void KDScenarioManager::RemapTriggerIndices(const std::map<int32_t, int32_t>& inMap) {
   for (auto& theCondition : mConditions) theCondition->RemapTriggerIndices(inMap);
   for (auto& theEffect : mEffects) theEffect->RemapTriggerIndices(inMap);
+  for (auto& theEffect : mAppliedEffects) theEffect->RemapTriggerIndices(inMap);
 }
 void KDScenarioManager::MoveTriggerIndex(int32_t inA, int32_t inB) {
   for (auto& theCondition : mConditions) theCondition->MoveTriggerIndex(inA, inB);
   for (auto& theEffect : mEffects) theEffect->MoveTriggerIndex(inA, inB);
+  for (auto& theEffect : mAppliedEffects) theEffect->MoveTriggerIndex(inA, inB);
 }
 void KDScenarioManager::ReplaceUnitId(uint32_t inOld, uint32_t inNew) {
+  for (auto& theObject : mObjects) theObject->ReplaceUnitId(inOld, inNew);
   for (int32_t& theUnit : mCameraUnits) {
     if (static_cast<uint32_t>(theUnit) == inOld) theUnit = static_cast<int32_t>(inNew);
   }

@@ -198,6 +198,96 @@ class KDScenarioManager : public FSPersistent {
   int32_t GetObjectConditionIndex(int32_t inObject) const;
   int32_t GetCameraEffectIndex(int32_t inCameraPath) const;
 
+  // Editing (KDScenarioManagerEditing.cpp): the scenario editor's changes
+  // to the lists, on the interface thread under the world write lock that
+  // its caller holds. Positions are list indices, built-in heads included;
+  // every change renumbers the references to the changed list, so that each
+  // still names the same entry, or the built-in "none" once it is gone.
+  // An index outside the user entries of its list is refused: a New... or
+  // Duplicate... returns null, a Delete... false, a move does nothing.
+  static constexpr uint32_t kCopySuffixName = 13002;
+  static constexpr uint32_t kObjectConditionSuffixName = 13003;
+  static constexpr uint32_t kNewTriggerName = 30540;
+  static constexpr uint32_t kNewAreaName = 30541;
+  /// For each position of the old list, the position of the same element
+  /// (by identity) in the new list; elements that are gone have no entry.
+  static std::map<int32_t, int32_t> BuildIndexRemap(const std::vector<const void*>& inOld,
+                                                    const std::vector<const void*>& inNew);
+  KDSMTrigger* NewTrigger(int32_t inPosition);
+  KDSMCondition* NewCondition(int32_t inPosition);
+  KDSMEffect* NewEffect(int32_t inPosition);
+  KDSMArea* NewArea(int32_t inPosition);
+  KDSMObject* NewObject(int32_t inPosition);
+  KDSMTrigger* DuplicateTrigger(int32_t inIndex);
+  KDSMCondition* DuplicateCondition(int32_t inIndex);
+  KDSMEffect* DuplicateEffect(int32_t inIndex);
+  KDSMArea* DuplicateArea(int32_t inIndex);
+  KDSMObject* DuplicateObject(int32_t inIndex);
+  bool DeleteTrigger(int32_t inIndex);
+  bool DeleteCondition(int32_t inIndex);
+  bool DeleteEffect(int32_t inIndex);
+  bool DeleteArea(int32_t inIndex);
+  bool DeleteObject(int32_t inIndex);
+  bool DeleteCameraPath(int32_t inIndex);
+  bool DeleteCameraUnit(int32_t inIndex);
+  void MoveTriggerUp(int32_t inIndex);
+  void MoveTriggerDown(int32_t inIndex);
+  void MoveConditionUp(int32_t inIndex);
+  void MoveConditionDown(int32_t inIndex);
+  void MoveEffectUp(int32_t inIndex);
+  void MoveEffectDown(int32_t inIndex);
+  void MoveAreaUp(int32_t inIndex);
+  void MoveAreaDown(int32_t inIndex);
+  void MoveObjectUp(int32_t inIndex);
+  void MoveObjectDown(int32_t inIndex);
+  void MoveCameraPathUp(int32_t inIndex);
+  void MoveCameraPathDown(int32_t inIndex);
+  void MoveCameraUnitUp(int32_t inIndex);
+  void MoveCameraUnitDown(int32_t inIndex);
+  void MoveObjectiveUp(int32_t inIndex);
+  void MoveObjectiveDown(int32_t inIndex);
+  void SortTriggers();
+  void SortConditions();
+  void SortEffects();
+  void SortAreas();
+  void SortObjects();
+  void SortCameraPaths();
+  void SortCameraUnits();
+  // Name lists for the editor's list boxes: "[number]name" with
+  // mShowNumbers set, else the name.
+  void ListTriggerNames(std::vector<UWideString>& outNames) const;
+  /// Rebuilds the object conditions' names from their objects first.
+  void ListConditionNames(std::vector<UWideString>& outNames);
+  void ListUserConditionNames(std::vector<UWideString>& outNames) const;
+  void ListEffectNames(std::vector<UWideString>& outNames) const;
+  void ListUserEffectNames(std::vector<UWideString>& outNames) const;
+  void ListViewEffectNames(std::vector<UWideString>& outNames) const;
+  void ListObjectNames(std::vector<UWideString>& outNames) const;
+  void ListUserObjectNames(std::vector<UWideString>& outNames) const;
+  void ListAreaNames(std::vector<UWideString>& outNames) const;
+  void ListUserAreaNames(std::vector<UWideString>& outNames) const;
+  void ListCameraPathNames(std::vector<UWideString>& outNames) const;
+  void ListCameraUnitNames(std::vector<UWideString>& outNames) const;
+  // Look-ups
+  int32_t GetAreaIndex(const KDSMArea* inArea) const;      ///< -1 when absent
+  int32_t GetObjectIndex(const KDSMObject* inObject) const;  ///< -1 when absent
+  int32_t GetConditionIndex(const KDSMCondition* inCondition) const;  ///< 0 when absent
+  /// View effects among the first inCount effects.
+  int32_t CountViewEffects(int32_t inCount) const;
+  /// The effect index of the view effect of 0-based rank inRank; the effect
+  /// count when there are fewer.
+  int32_t GetViewEffectIndex(int32_t inRank) const;
+  /// Objective inIndex of the description; null out of range.
+  const KDPScenarioObjective* GetObjective(int32_t inIndex) const;
+  void SetObjectiveText(const UWideString& inText, int32_t inIndex);
+  /// The first object condition (the start of the automatic tail), and the
+  /// first camera effect (the last effects, one per camera path).
+  int32_t GetFirstObjectCondition() const;
+  int32_t GetFirstCameraEffect() const;
+  /// Names a camera effect after the path it plays: the path's name, then
+  /// its sound or its duration in seconds in angle brackets.
+  void NameCameraEffect(KDSMEffect& ioEffect) const;
+
   // Tags of the scenario text file (KDScenarioManagerTexts.cpp)
   /// An effect, condition or player-name tag, or a description section tag.
   static bool IsTextTag(const UWideString& inTag);
@@ -291,6 +381,16 @@ class KDScenarioManager : public FSPersistent {
   void EraseFiredEffects();
   void SortPendingEffects();
   bool IsTiming() const;
+  // Editing helpers (KDScenarioManagerEditing.cpp)
+  /// Removes condition inIndex (the automatic tail included) and renumbers.
+  void RemoveConditionAt(int32_t inIndex);
+  /// Removes effect inIndex (the camera tail included), its pending entries
+  /// first, and renumbers.
+  void RemoveEffectAt(int32_t inIndex);
+  void SwapEffects(int32_t inA, int32_t inB);
+  /// Makes the object condition of object inObject (just inserted at that
+  /// index) in its place in the tail.
+  void AddObjectCondition(int32_t inObject);
 
   std::string mTimingReport;  ///< presentation
 };

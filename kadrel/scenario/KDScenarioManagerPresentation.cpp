@@ -44,11 +44,6 @@ constexpr uint32_t kSoundTextMargin = 300;
 constexpr float kSpeakerZoom = 0.1f;
 constexpr float kFollowTurn = 3.14159265358979323846f;
 
-bool IsCameraEffect(const KDSMEffect& inEffect) {
-  return inEffect.mCategory == kPlayerEffectCategory && inEffect.mPlayerSubtype == kViewEffectSubtype &&
-         inEffect.mSwitch != 0;
-}
-
 KDMap* GameMap() { return static_cast<KDMap*>(gWorld.mMap); }
 
 void StopOneShotSounds() {
@@ -82,6 +77,8 @@ KDSMCameraPath* KDScenarioManager::NewCameraPath(int32_t inPosition) {
   thePath->mName = UWideString("<") + KDSMGetString(kCameraPathName) + UWideString::Format("%d>", mCameraPathCounter);
   ++mCameraPathCounter;
   KDSMCameraPath* const theNew = thePath.get();
+  // The camera effects close the effect list, one per path in path order.
+  const int32_t theFirstCamera = GetFirstCameraEffect();
   const auto theOldCount = static_cast<int32_t>(mCameraPaths.size());
   // A position past the end appends: the path and its effect use the index
   // it landed at.
@@ -95,15 +92,8 @@ KDSMCameraPath* KDScenarioManager::NewCameraPath(int32_t inPosition) {
   theEffect->mPlayerSubtype = kViewEffectSubtype;
   theEffect->mSwitch = 1;
   theEffect->mParam1 = mCameraPaths.size() > 1 ? theIndex : 0;
-  int32_t theFirstCamera = -1;
-  for (size_t i = 0; i < mEffects.size(); ++i) {
-    if (IsCameraEffect(*mEffects[i])) {
-      theFirstCamera = static_cast<int32_t>(i);
-      break;
-    }
-  }
   const auto theEffectCount = static_cast<int32_t>(mEffects.size());
-  const int32_t theAt = theFirstCamera < 0 ? theEffectCount : std::min(theFirstCamera + theIndex, theEffectCount);
+  const int32_t theAt = std::min(theFirstCamera + theIndex, theEffectCount);
   mEffects.insert(mEffects.begin() + theAt, std::move(theEffect));
   std::map<int32_t, int32_t> theEffectMap;
   for (int32_t i = 0; i < theEffectCount; ++i) theEffectMap[i] = i < theAt ? i : i + 1;
