@@ -102,7 +102,7 @@ KDSEPlayerSettingsPage::KDSEPlayerSettingsPage(KDSEPlayerScreen* inTab) : mTab(i
         Add(new UITextLabel(theForm, SettingsRecord(kuictTextLabel, inID, inText), UIRectangle{inX, inY, inWidth, 20}), inShown));
   };
   Label(378, kMatrixLeft, 35, 380, PageString(30480));
-  Label(379, 460, 35, 300, PageString(30237));
+  Label(379, 500, 35, 290, PageString(30237));
   for (int32_t i = 0; i < 15; ++i) {
     const float theOffset = kCellSize * static_cast<float>(i);
     mColumnNumbers[static_cast<size_t>(i)] =
@@ -122,7 +122,7 @@ KDSEPlayerSettingsPage::KDSEPlayerSettingsPage(KDSEPlayerScreen* inTab) : mTab(i
     }
   }
   // The settings column.
-  constexpr float theX = 460, theW = 200;
+  constexpr float theX = 500, theW = 180;
   mDifficultyLabel = Label(380, theX, 60, 320, PageString(31714));
   UIControlRecord theDifficulty = SettingsRecord(kuictSlider, 381, std::string());
   theDifficulty.mMaxLength = 10;
