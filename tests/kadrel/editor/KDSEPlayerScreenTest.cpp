@@ -17,7 +17,9 @@
 #include "kadrel/editor/KDSEPlayerScreenControls.h"
 #include "kadrel/editor/KDSEPlayerSettingsPage.h"
 #include "kadrel/editor/KDSEUITechListBox.h"
+#include "kadrel/editor/KDSEQuickSaveLoad.h"
 #include "kadrel/persistent/KDGameState.h"
+#include "kadrel/persistent/KDSaveGameFixtures.h"
 #include "kadrel/tech_tree/KDTechTreeTestSupport.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -78,6 +80,7 @@ class KDSEPlayersTabTest : public KDSEEditorFixture {
     }
     FSMemoryFile theCivilizations = KDSEMakeTable(4, 344, theCivs);
     ASSERT_EQ(KDDuvozerCivilizationTable::Load(theCivilizations), keseOK);
+    kdtest::RegisterSectionsOnce();
     KDSEEditorFixture::SetUp();
     KDUnitClass::SetStringTables(&mStrings, &mStrings);
     std::vector<KDTestTech> theTechs;
@@ -722,6 +725,55 @@ TEST_F(KDSEPlayersTabTest, CivilizationChangesSkipIdsBelowThree) {
   Tab()->Commit();
   EXPECT_EQ(Player(2).mTechTree->mCivilization, 4);
   EXPECT_EQ(mOptions.mPlayerSlots[1].mCivilization, 3) << "the slot gets 3 in its place";
+}
+
+// ---- Through the editor's own save and load ------------------------------
+
+TEST_F(KDSEPlayersTabTest, TabEditsSurviveAQuickSaveAndLoad) {
+  mLoad.mForward = true;
+  delete gWorld.mPlayers[3];
+  gWorld.mPlayers[3] = new KDHumanPlayer(UWideString("C"), 3);
+  Player(3).mTechTree->SetEpochs(5, 9);
+  Player(3).mTechTree->mCivilization = 3;
+  mComputer = nullptr;
+  AddUnit(3);
+  AddUnit(2);
+  for (uint32_t theOther : {2u, 3u}) {
+    gWorld.SetDiplomaticStance(1, theOther, 0);
+    gWorld.SetDiplomaticStance(theOther, 1, 0);
+  }
+  Tab()->Refresh();
+  // A name, player 2's start epoch, a technology moved with its dependents
+  // and an alliance ended, each through the tab's controls.
+  Row(1).Get<UIEditBox>(KDSEPlayerRow::kNameEdit)->SetText("Saved");
+  ShowPage(349);
+  auto* theStart = Row(2).Get<UIComboBox>(KDSEPlayerRow::kStartEpoch);
+  theStart->SetCurrentSelection(1);
+  theStart->FireTrigger(kuitrChanged, 1);
+  ShowPage(301);
+  List(true).SelectLine(List(true).FindLine(2001));
+  PressButton(342);
+  ShowPage(346);
+  KDSEPlayerSettingsPage& thePage = *Tab()->GetSettingsPage();
+  ASSERT_EQ(thePage.GetButton(1, 3)->GetDiplomacyState(), 0);
+  Click(*thePage.GetButton(1, 3));
+  ClickCommand(kSEQuickSaveButton);
+  ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
+  // Changed after the save; the load brings the saved state back.
+  Player(1).mName = UWideString("Changed");
+  ClickCommand(kSEQuickLoadButton);
+  for (int i = 0; i < 2000 && Editor()->GetInputBlocked(); ++i) mInterface->RunPass();
+  ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
+  EXPECT_EQ(Player(1).mName.ToUTF8(), "Saved");
+  EXPECT_EQ(Player(2).mTechTree->mCurrentEpoch, 6);
+  EXPECT_EQ(Player(1).mTechTree->mCurrentEpoch, 5);
+  for (int32_t theID : {2001, 2002, 2003}) EXPECT_TRUE(Disabled(1, theID)) << theID;
+  EXPECT_FALSE(Disabled(1, 1001));
+  EXPECT_NE(Player(1).GetStance(3), 0);
+  EXPECT_NE(Player(3).GetStance(1), 0);
+  EXPECT_EQ(Player(1).GetStance(2), 0);
+  EXPECT_EQ(Player(2).GetUnitCount(), 0) << "player 2 started over";
+  EXPECT_EQ(Player(3).GetUnitCount(), 1);
 }
 
 }  // namespace
