@@ -146,8 +146,10 @@ void KDSEPlayerScreen::FillCivilizationCombo() {
 
 void KDSEPlayerScreen::Update() {
   if (mCurrentPage != 3) return;
-  mAllowedList->UpdateHighlight();
-  mDisabledList->UpdateHighlight();
+  const KDPlayer* thePlayer = GetCurrentPlayer();
+  const KDTechTree* theTree = thePlayer != nullptr ? thePlayer->mTechTree.get() : nullptr;
+  mAllowedList->UpdateHighlight(theTree);
+  mDisabledList->UpdateHighlight(theTree);
   // A held single-move button repeats.
   for (uint32_t theID : {342u, 343u}) {
     auto* theButton = mForm->GetControl<KDSEBSelect>(theID);

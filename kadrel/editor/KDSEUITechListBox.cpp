@@ -39,13 +39,6 @@ std::string CivilizationName(int32_t inCivilization) {
 }
 }  // namespace
 
-KDTechTree* KDSECurrentPlayerTree() {
-  KDUIFScenarioEditor* theForm = KDGetScenarioEditorForm();
-  KDSEPlayerScreen* theTab = theForm != nullptr ? theForm->GetPlayersTab() : nullptr;
-  KDPlayer* thePlayer = theTab != nullptr ? theTab->GetCurrentPlayer() : nullptr;
-  return thePlayer != nullptr ? thePlayer->mTechTree.get() : nullptr;
-}
-
 KDSEUITechListBox::KDSEUITechListBox(UIForm* inForm, uint32_t inID, const UIRectangle& inRectangle)
     : UIListBox(inForm,
                 [inID] {
@@ -189,13 +182,13 @@ void KDSEUITechListBox::MoveTechs(int32_t inFirst, int32_t inLast) {
   }
 }
 
-void KDSEUITechListBox::UpdateHighlight() {
+void KDSEUITechListBox::UpdateHighlight(const KDTechTree* inTree) {
   mHighlightRows.clear();
   int32_t theSelected = -1;
   if (GetCurrentSelection(theSelected) != 0 || theSelected < 0 || theSelected >= static_cast<int32_t>(mTechIDs.size())) {
     return;
   }
-  const KDTechTree* theTree = KDSECurrentPlayerTree();
+  const KDTechTree* theTree = inTree;
   if (theTree == nullptr) return;
   const int32_t theSelectedID = mTechIDs[static_cast<size_t>(theSelected)];
   const KDTechTreeNode* theSelectedNode = theTree->GetDatabaseRecord(theSelectedID);

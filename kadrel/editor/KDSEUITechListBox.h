@@ -31,8 +31,9 @@ class KDSEUITechListBox : public UIListBox {
   /// current player's tree, refills both lists and keeps a selection.
   void MoveTechs(int32_t inFirst, int32_t inLast);
   /// The per-frame highlight: rows (relative to the first visible line)
-  /// whose nodes would move with the selected node.
-  void UpdateHighlight();
+  /// whose nodes of inTree (the current player's) would move with the
+  /// selected node.
+  void UpdateHighlight(const KDTechTree* inTree);
   void CopyData(UIDrawList& outItems) const override;
 
   void SetFirstVisibleLine(int32_t inLine);
@@ -58,6 +59,3 @@ class KDSEUITechListBox : public UIListBox {
   std::vector<int32_t> mHighlightRows;  ///< rebuilt every frame
   int32_t mFirstVisible = 0;
 };
-
-/// The tree the tab edits: the current player's, or null.
-KDTechTree* KDSECurrentPlayerTree();

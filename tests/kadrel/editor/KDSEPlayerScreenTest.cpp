@@ -340,10 +340,10 @@ TEST_F(KDSEPlayersTabTest, HighlightRowsFollowScrolling) {
   ASSERT_EQ(theList.GetTechIDs(), (std::vector<int32_t>{6000, 2500, 2003, 2002, 2001, 1001}));
   theList.SelectLine(4);
   theList.SetFirstVisibleLine(2);
-  theList.UpdateHighlight();
+  theList.UpdateHighlight(Player(1).mTechTree.get());
   EXPECT_EQ(theList.GetHighlightRows(), (std::vector<int32_t>{0, 1})) << "lines 2 and 3 in rows 0 and 1";
   theList.SetFirstVisibleLine(3);
-  theList.UpdateHighlight();
+  theList.UpdateHighlight(Player(1).mTechTree.get());
   EXPECT_EQ(theList.GetHighlightRows(), (std::vector<int32_t>{0})) << "line 3 in row 0; the selection is not marked";
   // The highlight is drawn: one blue rectangle per row.
   UIDrawList theItems;
@@ -357,7 +357,7 @@ TEST_F(KDSEPlayersTabTest, HighlightRowsFollowScrolling) {
   KDSEUITechListBox& theOther = List(false);
   theOther.SelectLine(theOther.FindLine(2003));
   theOther.SetFirstVisibleLine(0);
-  theOther.UpdateHighlight();
+  theOther.UpdateHighlight(Player(1).mTechTree.get());
   std::vector<int32_t> theNeeded;
   for (int32_t theRow : theOther.GetHighlightRows()) theNeeded.push_back(theOther.GetTechIDs()[static_cast<size_t>(theRow)]);
   std::sort(theNeeded.begin(), theNeeded.end());
