@@ -176,11 +176,11 @@ class KDSEPlayersTabTest : public KDSEEditorFixture {
     Click(*Editor()->GetControlByID(inTabID));
     Settle();
   }
-  /// Chooses the editor's current player (1..) as its combo does.
+  /// Chooses the editor's current player (1..) through its combo.
   void ChoosePlayer(int32_t inPlayer) {
     Editor()->GetPlayerComboBox()->SetCurrentSelection(inPlayer - 1);
-    Tab()->FillCivilizationCombo();
-    Tab()->FillTechLists();
+    Editor()->GetPlayerComboBox()->FireTrigger(kuitrChanged, static_cast<uintptr_t>(inPlayer - 1));
+    Settle();
   }
   void PressButton(uint32_t inID) {
     Click(*Editor()->GetControlByID(inID));
@@ -379,6 +379,19 @@ TEST_F(KDSEPlayersTabTest, ListsSkipIdsThePlayersTreeLacks) {
 }
 
 // ---- The technology page ---------------------------------------------------
+
+TEST_F(KDSEPlayersTabTest, ChoosingAnotherPlayerShowsItsTree) {
+  ShowPage(301);
+  Player(2).mTechTree->GetDatabaseRecord(1001)->SetDisabled(1, true);
+  Player(2).SetCivilization(4, 1, true, true);
+  EXPECT_GE(List(true).FindLine(1001), 0);
+  ChoosePlayer(2);
+  EXPECT_LT(List(true).FindLine(1001), 0);
+  EXPECT_GE(List(false).FindLine(1001), 0);
+  int32_t theLine = -1;
+  ASSERT_EQ(Tab()->GetCivilizationCombo()->GetCurrentSelection(theLine), 0);
+  EXPECT_EQ(Tab()->GetCivilizationCombo()->GetLine(static_cast<uint32_t>(theLine)), "Civ 4");
+}
 
 TEST_F(KDSEPlayersTabTest, ClassificationPutsEachTechnologyInItsCategory) {
   const auto Sorted = [](std::vector<int32_t> inIDs) {
