@@ -124,6 +124,7 @@ int32_t KDSEPlayerRow::ParseAmount(const std::string& inText) {
 
 void KDSERowColorButton::SetIndex(int32_t inIndex) {
   mIndex = inIndex;
+  mShownIndex = inIndex;
   Invalidate();
 }
 
@@ -132,7 +133,8 @@ bool KDSERowColorButton::MouseUp(const UIPoint& inPoint, uint32_t inButton, bool
   const bool theUsed = UIButton::MouseUp(inPoint, inButton, inInside);
   if (theClick) {
     const auto theCount = static_cast<int32_t>(std::max<uint32_t>(KDColorTable::GetCount(), 1));
-    SetIndex((mIndex + 1) % theCount);
+    mIndex = (mIndex + 1) % theCount;
+    Invalidate();
   }
   return theUsed;
 }
@@ -325,7 +327,10 @@ void KDSEPlayerRow::Commit(int32_t inPlayer) {
     thePlayer->SetResourceAmount(static_cast<int32_t>(k) + KDPlayer::kFirstResource,
                                  theEdit != nullptr ? ParseAmount(theEdit->GetText()) : 0);
   }
-  if (const auto* theButton = Get<KDSERowColorButton>(kColor)) {
+  // A colour the table does not hold shows as entry 0; it is kept unless
+  // the designer chose another entry.
+  const auto* theButton = Get<KDSERowColorButton>(kColor);
+  if (theButton != nullptr && theButton->GetChanged()) {
     const KDColor theColor = KDColorTable::GetColor(theButton->GetIndex());
     if (thePlayer->mColor.mRed != theColor.mRed || thePlayer->mColor.mGreen != theColor.mGreen ||
         thePlayer->mColor.mBlue != theColor.mBlue) {

@@ -22,13 +22,17 @@ class KDSERowColorButton : public UIButton {
  public:
   KDSERowColorButton(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle)
       : UIButton(inForm, inRecord, inRectangle) {}
+  /// Shows entry inIndex as the player's present colour.
   void SetIndex(int32_t inIndex);
   int32_t GetIndex() const { return mIndex; }
+  /// Whether the designer chose another entry since SetIndex.
+  bool GetChanged() const { return mIndex != mShownIndex; }
   bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override;
   void CopyData(UIDrawList& outItems) const override;
 
  private:
   int32_t mIndex = 0;
+  int32_t mShownIndex = 0;  ///< the entry SetIndex showed
 };
 
 class KDSEPlayerRow {

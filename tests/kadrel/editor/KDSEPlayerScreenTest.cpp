@@ -9,6 +9,9 @@
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/database/KDCivilizationTables.h"
+#include "kadrel/database/KDDatabaseLayouts.h"
+#include "kadrel/database/KDDatabaseTables.h"
+#include "kadrel/database/KDTableText.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/editor/KDEditorTestSupport.h"
@@ -541,6 +544,37 @@ TEST_F(KDSEPlayersTabTest, RefreshCommitRefreshLeavesRowsAndWorldAgreeing) {
   int32_t theLine = -1;
   ASSERT_EQ(Row(2).Get<UIComboBox>(KDSEPlayerRow::kLastEpoch)->GetCurrentSelection(theLine), 0);
   EXPECT_EQ(theLine, 2);
+}
+
+TEST_F(KDSEPlayersTabTest, OnlyAChosenColourIsCommitted) {
+  // Three colours: white, blue, red.
+  KDParsedTable theTable;
+  std::string theError;
+  ASSERT_EQ(KDParseTable("table = DBColorTable\n[record]\nFirst = 1 1 1\n[record]\nFirst = 0 0 1\n"
+                         "[record]\nFirst = 1 0 0\n",
+                         theTable, theError),
+            keseOK)
+      << theError;
+  FSMemoryFile theBytes;
+  KDWriteTable(theBytes, *theTable.mLayout, theTable.mRecords);
+  theBytes.SetPosition(0);
+  ASSERT_EQ(KDLoadDatabaseTable(kkdttColorTable, theBytes), keseOK);
+  ASSERT_EQ(KDColorTable::GetCount(), 3u);
+  // A colour the table lacks shows as entry 0 and stays as it is.
+  Player(1).SetColor(0.2f, 0.3f, 0.4f);
+  Player(2).SetColor(0.2f, 0.3f, 0.4f);
+  Tab()->Refresh();
+  auto* theButton = Row(2).Get<KDSERowColorButton>(KDSEPlayerRow::kColor);
+  Click(*theButton);
+  ASSERT_TRUE(theButton->GetChanged());
+  Tab()->Commit();
+  EXPECT_EQ(Player(1).mColor.mRed, 0.2f);
+  EXPECT_EQ(Player(1).mColor.mBlue, 0.4f);
+  const KDColor theChosen = KDColorTable::GetColor(theButton->GetIndex());
+  EXPECT_EQ(theButton->GetIndex(), 1);
+  EXPECT_EQ(Player(2).mColor.mRed, theChosen.mRed);
+  EXPECT_EQ(Player(2).mColor.mBlue, 1.0f);
+  KDColorTable::Release();
 }
 
 TEST_F(KDSEPlayersTabTest, AStartEpochChangeResetsThePlayerOnce) {
