@@ -1,7 +1,8 @@
 // The Players tab's per-frame highlight of a technology list holding every
-// technology of the sample tree, all lines visible, with a late node
-// selected: each frame asks every other line's node whether it depends on
-// the selected one (a recursive walk of its prerequisites). Time per frame.
+// technology of the sample tree, all lines visible, with the node most
+// others depend on selected: each frame asks every other line's node
+// whether it depends on the selected one (a recursive walk of its
+// prerequisites). Time per frame.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -41,8 +42,18 @@ struct HighlightWorld {
     mList = std::make_unique<KDSEUITechListBox>(nullptr, kSEAllowedTechList, UIRectangle{0, 0, 250, theHeight});
     for (int32_t theID : theIDs) mList->AddTech(theID);
     mList->Rebuild(true);
-    // The last line is usually of the last epoch: many nodes lead to it.
-    mList->SelectLine(static_cast<int32_t>(mList->GetLineCount()) - 1);
+    // The node most others depend on: the most lines to mark.
+    size_t theMost = 0;
+    int32_t theBest = 0;
+    for (int32_t i = 0; i < static_cast<int32_t>(mList->GetLineCount()); ++i) {
+      mList->SelectLine(i);
+      mList->UpdateHighlight(mPlayer->mTechTree.get());
+      if (mList->GetHighlightRows().size() > theMost) {
+        theMost = mList->GetHighlightRows().size();
+        theBest = i;
+      }
+    }
+    mList->SelectLine(theBest);
   }
   ~HighlightWorld() {
     mList.reset();
