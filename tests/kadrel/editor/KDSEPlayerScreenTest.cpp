@@ -776,6 +776,19 @@ TEST_F(KDSEPlayersTabTest, CivilizationChangesSkipIdsBelowThree) {
 
 // ---- Through the editor's own save and load ------------------------------
 
+TEST_F(KDSEPlayersTabTest, LeavingTheTabCommitsAndComingBackRefreshes) {
+  ShowPage(301);
+  Row(1).Get<UIEditBox>(KDSEPlayerRow::kNameEdit)->SetText("Left");
+  ClickTab(kSETabInstructions);
+  EXPECT_EQ(Player(1).mName.ToUTF8(), "Left");
+  EXPECT_FALSE(List(true).IsShown()) << "the technology page went with the tab";
+  Player(1).mName = UWideString("Elsewhere");
+  ClickTab(kSETabPlayers);
+  EXPECT_EQ(Tab()->GetCurrentPage(), 0);
+  EXPECT_EQ(Row(1).Get<UIEditBox>(KDSEPlayerRow::kNameEdit)->GetText(), "Elsewhere");
+  EXPECT_TRUE(Row(1).Get(KDSEPlayerRow::kNameEdit)->IsShown());
+}
+
 TEST_F(KDSEPlayersTabTest, TabEditsSurviveAQuickSaveAndLoad) {
   mLoad.mForward = true;
   delete gWorld.mPlayers[3];
