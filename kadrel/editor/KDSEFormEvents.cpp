@@ -3,11 +3,17 @@
 
 #include "engine/es/ESDebugOut.h"
 #include "engine/ui/UIControl.h"
+#include "kadrel/editor/KDSEPlayerScreen.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
 #include "kadrel/ui/KDUserInterface.h"
 
 int32_t KDUIENewPlayer::ProcessEvent(UIForm*, uintptr_t) {
-  // The Units and Players tabs follow the current player once they exist.
+  // The Units tab follows the current player once it exists.
+  KDUIFScenarioEditor* thePlayersForm = KDGetScenarioEditorForm();
+  if (KDSEPlayerScreen* thePlayers = thePlayersForm != nullptr ? thePlayersForm->GetPlayersTab() : nullptr) {
+    thePlayers->FillCivilizationCombo();
+    thePlayers->FillTechLists();
+  }
   return kuieDone;
 }
 

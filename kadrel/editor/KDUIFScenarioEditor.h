@@ -43,7 +43,7 @@ inline constexpr uint32_t kSETabCount = 7;
 extern const std::array<KDSETabRecord, kSETabCount> kSETabTable;
 
 /// Tab indexes.
-enum KDSETab : uint32_t {
+enum KDSETabIndex : uint32_t {
   kSETabMap = 0,
   kSETabElevation,
   kSETabTerrain,
