@@ -33,7 +33,7 @@ bool IsAirfield(const KDUnit* inUnit) {
   return inUnit != nullptr && inUnit->mUnitClass != nullptr && KDUnitClassIsBuildingInState1(inUnit->mUnitClass);
 }
 
-void TakeOffMap(KDUnit* inUnit) {
+void PutOffMap(KDUnit* inUnit) {
   inUnit->SetTile(kSEOffMapTile, kSEOffMapTile, kSEOffMap, kSEOffMap, kSEOffMap, true);
   if (KDComplexUnit* theComplex = KDComplexOf(inUnit)) {
     UMMatrix theTransformation = theComplex->mModelTransformation;
@@ -144,7 +144,7 @@ void KDSEAMoveUnit::ShowGhosts() {
       gGhostReference = theGhosts[theAnchor].get();
     }
   }
-  for (KDSEMoveRecord& theRecord : mMoveRecords) TakeOffMap(theRecord.mUnit);
+  for (KDSEMoveRecord& theRecord : mMoveRecords) PutOffMap(theRecord.mUnit);
   if (KDUIFScenarioEditor* theForm = KDGetScenarioEditorForm()) theForm->ClearSelection();
 }
 

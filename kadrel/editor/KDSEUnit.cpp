@@ -433,11 +433,16 @@ void KDSEUnit::DeleteSelectedCargo() {
 
 void KDSEUnit::UpdateKeyboard() {
   if (gISKeyboard == nullptr || mForm == nullptr) return;
-  ISKey theKey;
-  if (gISKeyboard->GetKey(kSEKeySpace, theKey) == 0 && theKey.mJustPressed) BeginPlacement();
-  if (mForm->GetSelectionCount() > 0 && gISKeyboard->GetKey(kSEKeyDelete, theKey) == 0 && theKey.mJustPressed) {
-    auto* theAction = new KDSEADeleteUnit(GetCurrentPlayerIndex(), gISKeyboard->GetKeyDown(kSEKeyShift));
-    theAction->Dereference();
+  // The pass's key events, with the modifiers held when each key went down:
+  // a quick Shift+Delete is over before the pass reads the keys.
+  for (const ISKeyboardEvent& theEvent : gISKeyboard->GetEvents()) {
+    if (theEvent.mKind != ISKeyboardEvent::kPressed) continue;
+    if (theEvent.mKey == kSEKeySpace) {
+      BeginPlacement();
+    } else if (theEvent.mKey == kSEKeyDelete && mForm->GetSelectionCount() > 0) {
+      auto* theAction = new KDSEADeleteUnit(GetCurrentPlayerIndex(), (theEvent.mModifiers & kisModifierShift) != 0);
+      theAction->Dereference();
+    }
   }
   mRotation.UpdateKeyboard(mForm);
 }

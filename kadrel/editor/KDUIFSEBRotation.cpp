@@ -38,13 +38,13 @@ void KDUIFSEBRotation::Release(KDUIFScenarioEditor* inForm) {
 
 void KDUIFSEBRotation::UpdateKeyboard(KDUIFScenarioEditor* inForm) {
   if (gISKeyboard == nullptr) return;
-  for (const auto& [theKey, theDelta] : {std::pair<uint32_t, int32_t>{kSEKeyComma, -1}, {kSEKeyPeriod, 1}}) {
-    ISKey theState;
-    if (gISKeyboard->GetKey(theKey, theState) != 0) continue;
-    if (theState.mJustPressed && mKeyDown == 0) {
-      Press(theDelta);
-      mKeyDown = static_cast<uint8_t>(theKey);
-    } else if (!theState.mHeld && mKeyDown == theKey) {
+  // Comma steps back and period forward, each on its release.
+  for (const ISKeyboardEvent& theEvent : gISKeyboard->GetEvents()) {
+    if (theEvent.mKey != kSEKeyComma && theEvent.mKey != kSEKeyPeriod) continue;
+    if (theEvent.mKind == ISKeyboardEvent::kPressed && mKeyDown == 0) {
+      Press(theEvent.mKey == kSEKeyComma ? -1 : 1);
+      mKeyDown = static_cast<uint8_t>(theEvent.mKey);
+    } else if (theEvent.mKind == ISKeyboardEvent::kReleased && mKeyDown == theEvent.mKey) {
       mKeyDown = 0;
       Release(inForm);
     }
