@@ -3,11 +3,14 @@
 
 #include "engine/es/ESDebugOut.h"
 #include "engine/ui/UIControl.h"
+#include "kadrel/editor/KDSEUnit.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
 #include "kadrel/ui/KDUserInterface.h"
 
 int32_t KDUIENewPlayer::ProcessEvent(UIForm*, uintptr_t) {
-  // The Units and Players tabs follow the current player once they exist.
+  // The Units tab follows the current player; the Players tab will too.
+  KDUIFScenarioEditor* theForm = KDGetScenarioEditorForm();
+  if (KDSEUnit* theUnits = theForm != nullptr ? theForm->GetUnitsTab() : nullptr) theUnits->RefreshAll();
   return kuieDone;
 }
 

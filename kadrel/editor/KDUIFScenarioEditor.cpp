@@ -599,8 +599,8 @@ void KDUIFScenarioEditor::HandOverToLoadThread(bool inTest) {
   if (inTest) {
     mSuppressDeactivate = 1;
     CommitCurrentTab();
-    // The Units tab's placement and the world's pending queues come with
-    // the Units tab.
+    // No ghost or half-done move goes into the test.
+    if (KDSEUnit* theUnits = GetUnitsTab()) theUnits->EndPlacement();
     if (mLoadThread != nullptr) {
       if (KDSEEditorMode()) {
         mLoadThread->PostTestFromCopy();
