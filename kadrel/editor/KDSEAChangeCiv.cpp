@@ -45,4 +45,7 @@ void KDSEAChangeCiv::Perform() {
     }
     theUnit->Dereference();
   }
+  // The new units get their ids and join the world.
+  thePlayer->Update(false, true);
+  gWorld.FlushQueuedUnits();
 }

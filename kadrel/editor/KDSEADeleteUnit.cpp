@@ -38,7 +38,12 @@ void KDSEADeleteUnit::DeleteLinkedUnit(KDComplexUnit* inUnit) {
   // killing a part may release the one behind it.
   std::vector<KDComplexUnit*> theParts;
   for (KDComplexUnit* thePart = inUnit; thePart != nullptr; thePart = thePart->mDependentUnit) {
-    if (thePart->mUnitClass != nullptr && thePart->mUnitClass->mClassID == kSECameraClass) break;
+    if (thePart->mUnitClass != nullptr && thePart->mUnitClass->mClassID == kSECameraClass) {
+      // A part's death takes its dependent along: the camera part is let go
+      // first, so that it and what follows it stay.
+      if (!theParts.empty()) theParts.back()->mDependentUnit = nullptr;
+      break;
+    }
     if (std::find(theParts.begin(), theParts.end(), thePart) != theParts.end()) break;
     thePart->Reference();
     theParts.push_back(thePart);

@@ -88,8 +88,10 @@ void KDSEAMoveUnit::TakeUnits() {
     KDUnit* theUsed = theUnit;
     if (mPendingCopy != 0 && theClass->mClassID != kSECameraClass) {
       KDUnit* theCopy = theClass->CreateUnitWithTransformation(theUnit->GetOwner(), theTransformation);
-      gWorld.FlushQueuedUnits();
       if (theCopy == nullptr) continue;
+      // The copy gets its id now and joins the world.
+      if (KDPlayer* theOwner = theUnit->GetOwner()) theOwner->Update(false, true);
+      gWorld.FlushQueuedUnits();
       if (KDComplexUnit* theComplexCopy = KDComplexOf(theCopy); theComplexCopy != nullptr && theSource != nullptr) {
         theComplexCopy->SetTransformation(theSource->mModelTransformation, false);
         theComplexCopy->SetOrientation(theSource->mOrientation, true);

@@ -133,13 +133,18 @@ void KDSEAPlaceUnit::Perform() {
         }
       }
     }
+    if (theUnit != nullptr) {
+      // The owner takes the unit in now (it gets its id), and the world
+      // inserts it: the editor runs no ticks that would.
+      thePlayer->Update(false, true);
+      gWorld.FlushQueuedUnits();
+    }
     KDComplexUnit* theComplex = KDComplexOf(theUnit);
     if (theComplex != nullptr && theClass->IsBuilding()) {
       theComplex->SetConstructionComplete(true, false, true);
       theComplex->PlayAnimation(theRecord.mAnimationSlot, -1, 0, false);
     }
     if (theRecord.mTransport != nullptr && theComplex != nullptr) {
-      gWorld.FlushQueuedUnits();
       theRecord.mTransport->LoadPassenger(theComplex, false, true);
       if (theForm != nullptr) {
         if (theRecord.mTransport->mEditorSelected == 0) {

@@ -22,6 +22,7 @@ class KDSEUnitActionsTest : public KDSEUnitFixture {
     KDSEUnitFixture::SetUp();
     if (HasFatalFailure()) return;
     mSoldierClass = AddClass(607, 5, "Soldier");
+    mSoldierClass->mPassengerSize = 1;
     mCartClass = AddClass(606, 16, "Cart");
     mCartClass->mContainerValues.mPassengerCapacity = 4;
     mCameraClass = AddClass(kSECameraClass, 5, "Camera");

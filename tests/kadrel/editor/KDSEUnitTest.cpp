@@ -74,7 +74,8 @@ class KDSEUnitSortCases : public KDSEUnitListTest, public ::testing::WithParamIn
 TEST_P(KDSEUnitSortCases, LinesAreFormattedAndOrderedWithTiesByName) {
   Tab()->SetSortRadio(GetParam().mMode);
   EXPECT_EQ(Lines(), GetParam().mLines);
-  EXPECT_EQ(Tab()->GetUnitList().GetSelectedLine(), 0);
+  // The first fill chose line 0 (the archer by name); a new sort keeps that class chosen.
+  EXPECT_EQ(Tab()->GetUnitList().GetSelectedClassID(), 601);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,12 +115,12 @@ TEST_F(KDSEUnitListTest, ARefillWithoutTheChosenClassEndsPlacementAndOneWithItKe
   EXPECT_EQ(theList.GetSelectedClassID(), 602);
   Tab()->ChooseUnitType(3);  // only the hall
   EXPECT_FALSE(Tab()->GetPlacing());
-  EXPECT_EQ(Lines(), std::vector<std::string>{"Hall"});
+  EXPECT_EQ(Lines(), std::vector<std::string>{"1: Hall"});
 }
 
 TEST_F(KDSEUnitListTest, TheListOffersClassIdsFromZeroThroughTheTableLookUp) {
   AddClass(0, 5, "Aardvark");
-  Tab()->SetSortRadio(0);
+  Tab()->SetCivilizationFilter(false);  // a forced refill
   EXPECT_EQ(Tab()->GetUnitList().GetClassID(0), 0);
   EXPECT_EQ(Lines().front(), "Aardvark");
 }
@@ -237,10 +238,11 @@ class KDSEChangeCivTest : public KDSEUnitFixture {
   void SetUp() override {
     KDSEUnitFixture::SetUp();
     if (HasFatalFailure()) return;
-    // Class 610 stands for 600 in civilization 2; 620 has no equivalent.
+    // Class 610 stands for 600 in civilization 4; 620 has no equivalent. Every
+    // technology is open to civilizations 3 and 4.
     KDTestLoadTableText(kkdttCivSpecificUnitDefines,
                         "table = DBCivSpecificUnitDefinesTableName\n[record]\nID = 0\n"
-                        "SlotClasses = 600 610 0 0 0 0 0 0 0\nSlotSets = -1 -1 -1 -1 -1 -1 -1 -1 -1\n"
+                        "SlotClasses = 0 0 600 610 0 0 0 0 0\nSlotSets = -1 -1 -1 -1 -1 -1 -1 -1 -1\n"
                         "Slot10Class = 0\nSlot10Set = -1\nSlot11Class = 0\nSlot11Set = -1\n");
     AddClass(600, 5, "Soldier", "TechTreeID = 2001\n");
     mGuard = AddClass(610, 5, "Guard", "TechTreeID = 2001\n");
@@ -249,7 +251,7 @@ class KDSEChangeCivTest : public KDSEUnitFixture {
     AddClass(620, 5, "Scout", "TechTreeID = 2002\n");
     for (KDPlayer* thePlayer : mPlayers) {
       ASSERT_EQ(KDLoadTestTree(*thePlayer->mTechTree, {KDTestTech{.mID = 2001}, KDTestTech{.mID = 2002}}), keseOK);
-      thePlayer->mTechTree->mCivilization = 1;
+      thePlayer->mTechTree->mCivilization = 3;
     }
   }
   void TearDown() override {
@@ -266,11 +268,13 @@ TEST_F(KDSEChangeCivTest, OnlyLivingConvertibleUnitsAreReplacedInPlaceOnce) {
   theDead->mHitPoints = 0;
   KDComplexUnit* theScout = MakeUnit(KDGetUnitClass(620), 22.0f, 20.0f, 2);
   KDComplexUnit* theOtherPlayers = MakeUnit(KDGetUnitClass(600), 24.0f, 20.0f, 1);
-  auto* theAction = new KDSEAChangeCiv(2, nullptr, nullptr, 2);
+  ASSERT_EQ(KDGetUnitClass(600)->GetEquivalentForCivilization(4), mGuard);
+  ASSERT_EQ(KDGetUnitClass(620)->GetEquivalentForCivilization(4), nullptr);
+  auto* theAction = new KDSEAChangeCiv(4, nullptr, nullptr, 2);
   KDQueueInterfaceAction(theAction);
   theAction->Dereference();
   Run();
-  EXPECT_EQ(mPlayers[2]->mTechTree->mCivilization, 2);
+  EXPECT_EQ(mPlayers[2]->mTechTree->mCivilization, 4);
   const std::vector<KDUnit*> theGuards = UnitsOf(2, 610);
   ASSERT_EQ(theGuards.size(), 1u);
   EXPECT_EQ(theGuards[0]->mTileX, theSoldier->mTileX);
@@ -290,14 +294,14 @@ TEST_F(KDSEChangeCivTest, NaturePlayersMissingOrTheSameCivilizationChangeNothing
   Tab()->GetUnitList().SelectLine(0);
   for (int32_t thePlayer : {0, 7, 2}) {
     Tab()->BeginPlacement();
-    // Player 2 already has civilization 1.
-    auto* theAction = new KDSEAChangeCiv(thePlayer == 2 ? 1 : 2, nullptr, nullptr, thePlayer);
+    // Player 2 already has civilization 3.
+    auto* theAction = new KDSEAChangeCiv(thePlayer == 2 ? 3 : 4, nullptr, nullptr, thePlayer);
     KDQueueInterfaceAction(theAction);
     theAction->Dereference();
     Run();
     EXPECT_EQ(Tab()->GetPlacing(), thePlayer != 2) << thePlayer;
   }
-  for (KDPlayer* thePlayer : mPlayers) EXPECT_EQ(thePlayer->mTechTree->mCivilization, 1);
+  for (KDPlayer* thePlayer : mPlayers) EXPECT_EQ(thePlayer->mTechTree->mCivilization, 3);
   EXPECT_TRUE(Alive(theSoldier));
   EXPECT_TRUE(UnitsOf(2, 610).empty());
 }
