@@ -46,7 +46,28 @@ class KDSEUnitFixture : public KDSEEditorFixture {
   void TearDown() override {
     if (Editor() != nullptr) Editor()->ClearSelection();
     KDDeleteGhosts();
+    // A carrier and its passengers hold each other.
+    for (KDPlayer* thePlayer : mPlayers) {
+      for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+        KDComplexUnit* theCarrier = static_cast<KDUnit*>(theUnit)->mComplexUnit;
+        while (theCarrier != nullptr && !theCarrier->mPassengers.empty()) theCarrier->RemovePassenger(theCarrier->mPassengers.back());
+      }
+    }
+    // The world's list holds the reference each unit was made with,
+    // including units that left their owners' tables (replaced, removed).
+    std::vector<RTSUnit*> theListed;
+    for (RTSUnit* theUnit = gWorld.GetFirstUnit(); theUnit != nullptr;
+         theUnit = theUnit->mLink != nullptr ? theUnit->mLink->mNext : nullptr) {
+      theListed.push_back(theUnit);
+    }
+    for (RTSUnit* theUnit : theListed) {
+      auto* theKDUnit = static_cast<KDUnit*>(theUnit);
+      if (theKDUnit->mUnitClass != nullptr && theKDUnit->mTile != nullptr) theKDUnit->mUnitClass->RemoveFromTile(theKDUnit);
+      if (theUnit->mLink != nullptr && theUnit->mLink->mPrevious != nullptr) theUnit->UnlinkFromWorldList();
+      theUnit->Dereference();
+    }
     gWorld.ReleaseQueuedUnits();
+    gWorld.ReleaseActiveUnits();
     for (KDPlayer* thePlayer : mPlayers) {
       if (thePlayer != nullptr) thePlayer->ClearPendingUnits();
     }
@@ -56,16 +77,11 @@ class KDSEUnitFixture : public KDSEEditorFixture {
       for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
         auto* theKDUnit = static_cast<KDUnit*>(theUnit);
         if (theKDUnit->mUnitClass != nullptr && theKDUnit->mTile != nullptr) theKDUnit->mUnitClass->RemoveFromTile(theKDUnit);
-        if (theUnit->mLink != nullptr && theUnit->mLink->mPrevious != nullptr) theUnit->UnlinkFromWorldList();
       }
     }
     gWorld.mMap = nullptr;
     mMap.reset();
-    for (KDPlayer* thePlayer : mPlayers) {
-      for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
-        if (theUnit->mIsValid) static_cast<KDUnit*>(theUnit)->Invalidate();
-      }
-    }
+    // Each player's destruction invalidates and releases the units it lists.
     for (uint32_t p = 0; p < 3; ++p) {
       gWorld.mPlayers[p] = nullptr;
       delete mPlayers[p];
