@@ -4,13 +4,15 @@
 #include "engine/es/ESDebugOut.h"
 #include "engine/ui/UIControl.h"
 #include "kadrel/editor/KDSEPlayerScreen.h"
+#include "kadrel/editor/KDSEUnit.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
 #include "kadrel/ui/KDUserInterface.h"
 
 int32_t KDUIENewPlayer::ProcessEvent(UIForm*, uintptr_t) {
-  // The Units tab follows the current player once it exists.
-  KDUIFScenarioEditor* thePlayersForm = KDGetScenarioEditorForm();
-  if (KDSEPlayerScreen* thePlayers = thePlayersForm != nullptr ? thePlayersForm->GetPlayersTab() : nullptr) {
+  // The Units and Players tabs follow the current player.
+  KDUIFScenarioEditor* theForm = KDGetScenarioEditorForm();
+  if (KDSEUnit* theUnits = theForm != nullptr ? theForm->GetUnitsTab() : nullptr) theUnits->RefreshAll();
+  if (KDSEPlayerScreen* thePlayers = theForm != nullptr ? theForm->GetPlayersTab() : nullptr) {
     thePlayers->FillCivilizationCombo();
     thePlayers->FillTechLists();
   }

@@ -14,11 +14,13 @@
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/editor/KDSEAChangeLoadText.h"
+#include "kadrel/editor/KDSEUnit.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/ui/KDAction.h"
 #include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/ui/KDUserInterfaceLocks.h"
+#include "kadrel/units/KDGhostUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
@@ -63,9 +65,17 @@ void KDSELoadServices::QueueAction(KDAction* inAction) {
   if (gUserInterfaceThread != nullptr) gUserInterfaceThread->QueueAction(inAction);
 }
 void KDSELoadServices::DeleteAllGhosts() {
-  // The world keeps no ghost previews of its own yet; the lock is still
-  // taken, so that the event posted next runs after the action let go.
   KDWorldLockGuard theWrite(gWorld.GetLock(), true);
+  KDDeleteGhosts();
+}
+void KDSELoadServices::CreatePlacementGhost(int32_t inObjectType, int32_t inPlayer) {
+  KDWorldLockGuard theRead(gWorld.GetLock(), false);
+  KDUIFScenarioEditor* theForm = KDGetScenarioEditorForm();
+  KDPlayer* thePlayer = inPlayer >= 0 ? gWorld.GetKDPlayer(static_cast<uint32_t>(inPlayer)) : nullptr;
+  if (theForm == nullptr || thePlayer == nullptr || theForm->GetCurrentTab() != kSETabUnits) return;
+  KDSEUnit* theTab = theForm->GetUnitsTab();
+  if (theTab == nullptr || !theTab->GetPlacing() || theTab->GetPlacingClassID() != inObjectType) return;
+  KDCreateBuildingGhosts(inObjectType, thePlayer, theTab->GetPlacementFacing(), false);
 }
 bool KDSELoadServices::PreloadUnitType(int32_t inObjectType, int32_t inPlayer, std::string& outName) {
   KDPlayer* thePlayer = nullptr;
@@ -186,7 +196,7 @@ void KDSELoadThread::Handle(uint32_t inID, uintptr_t inA, uintptr_t inB) {
       const auto thePlayer = static_cast<int32_t>(static_cast<intptr_t>(inB));
       if (!sLoadServices->PreloadUnitType(theType, thePlayer, theName)) return;
       ShowText(Format(kSELPreloadString, theName, std::to_string(thePlayer)));
-      // The placement ghost of the Units tab comes with that tab.
+      sLoadServices->CreatePlacementGhost(theType, thePlayer);
       ShowText(std::string());
       return;
     }

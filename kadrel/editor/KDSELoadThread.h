@@ -53,6 +53,9 @@ class KDSELoadServices {
   /// The class's full name for (object type, player); false when the class
   /// or the player is missing. Loads the class's media for the player.
   virtual bool PreloadUnitType(int32_t inObjectType, int32_t inPlayer, std::string& outName);
+  /// While the Units tab is current: the first placement ghost of the
+  /// class for the player, turned to the tab's placement facing.
+  virtual void CreatePlacementGhost(int32_t inObjectType, int32_t inPlayer);
   /// The terrain entry's name and kind; false without an entry or a map.
   /// Acquires (or releases) its textures and, unless kind 9, the media of
   /// its linked unit types for player 0.

@@ -12,6 +12,7 @@
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/editor/KDSEFormEvents.h"
 #include "kadrel/editor/KDSEInstructions.h"
+#include "kadrel/editor/KDSEUnit.h"
 #include "kadrel/editor/KDSELoadThread.h"
 #include "kadrel/editor/KDSEPlayerScreen.h"
 #include "kadrel/editor/KDSEQuickSaveLoad.h"
@@ -224,6 +225,7 @@ void KDUIFScenarioEditor::BuildControls() {
     switch (theRecord.mGroup) {
       case kSETabPlayers: theTab = std::make_unique<KDSEPlayerScreen>(this); break;
       case kSETabInstructions: theTab = std::make_unique<KDSEInstructions>(this); break;
+      case kSETabUnits: theTab = std::make_unique<KDSEUnit>(this); break;
       // The map, elevation, terrain, units and triggers tabs do nothing yet.
       default: theTab = std::make_unique<KDUIFSEMainGroup>(this); break;
     }
@@ -424,6 +426,8 @@ KDUIFSEMainGroup* KDUIFScenarioEditor::GetTabGroup(uint32_t inTab) const {
   return theGroup < mTabGroups.size() ? mTabGroups[theGroup].get() : nullptr;
 }
 
+KDSEUnit* KDUIFScenarioEditor::GetUnitsTab() const { return dynamic_cast<KDSEUnit*>(GetTabGroup(kSETabUnits)); }
+
 KDUIFSEMainGroup* KDUIFScenarioEditor::GetCurrentTabGroup() const { return GetTabGroup(mCurrentTab); }
 
 KDSEPlayerScreen* KDUIFScenarioEditor::GetPlayersTab() const {
@@ -595,8 +599,8 @@ void KDUIFScenarioEditor::HandOverToLoadThread(bool inTest) {
   if (inTest) {
     mSuppressDeactivate = 1;
     CommitCurrentTab();
-    // The Units tab's placement and the world's pending queues come with
-    // the Units tab.
+    // No ghost or half-done move goes into the test.
+    if (KDSEUnit* theUnits = GetUnitsTab()) theUnits->EndPlacement();
     if (mLoadThread != nullptr) {
       if (KDSEEditorMode()) {
         mLoadThread->PostTestFromCopy();

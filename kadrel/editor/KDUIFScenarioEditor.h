@@ -22,6 +22,7 @@ class KDAScroll;
 class KDSELoadThread;
 class KDSEAQuickSaveLoad;
 class KDSEPlayerScreen;
+class KDSEUnit;
 class KDUIFSEMainButton;
 class KDUIFSEMainGroup;
 class KDUIFileComboBox;
@@ -117,12 +118,14 @@ class KDUIFScenarioEditor : public UIForm {
   void ClearSelection();
   KDUnit* GetFirstSelectedUnit() const { return mSelectedUnits.empty() ? nullptr : mSelectedUnits.front(); }
   uint32_t GetSelectionCount() const { return static_cast<uint32_t>(mSelectedUnits.size()); }
+  const std::vector<KDUnit*>& GetSelectedUnits() const { return mSelectedUnits; }
   int32_t GetCargoSelectedCount() const { return mCargoSelectedCount; }
 
   // ---- Tabs.
   KDUIFSEMainGroup* GetCurrentTabGroup() const;
   KDUIFSEMainGroup* GetTabGroup(uint32_t inTab) const;
   KDSEPlayerScreen* GetPlayersTab() const;
+  KDSEUnit* GetUnitsTab() const;
   /// Replaces a tab's group (the form owns it); for tabs made elsewhere.
   void SetTabGroup(uint32_t inGroup, std::unique_ptr<KDUIFSEMainGroup> inTab);
   uint32_t GetCurrentTab() const { return mCurrentTab; }

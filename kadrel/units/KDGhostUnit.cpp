@@ -323,6 +323,8 @@ KDGhostUnit* KDGetGhost(uint32_t inIndex) {
   return inIndex < sGhosts.size() ? sGhosts[inIndex].get() : nullptr;
 }
 
+const std::vector<std::unique_ptr<KDGhostUnit>>& KDGetGhostsLocked() { return sGhosts; }
+
 // ------------------------------------------------------------- creators
 
 void KDCreateBuildingGhosts(int32_t inUnitClassID, KDPlayer* inPlayer, float inYaw, bool inAppend) {

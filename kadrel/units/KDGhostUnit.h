@@ -117,6 +117,9 @@ void KDAddGhost(std::unique_ptr<KDGhostUnit> inGhost);
 void KDDeleteGhosts();
 uint32_t KDGetGhostCount();
 KDGhostUnit* KDGetGhost(uint32_t inIndex);
+/// The ghost list itself, for a caller that holds gGhostUnitLock across
+/// several reads (the lock is not recursive).
+const std::vector<std::unique_ptr<KDGhostUnit>>& KDGetGhostsLocked();
 
 /// Ghosts for building a class: one (and the companion ring of a class with
 /// flag 55); unless appended, the others go first.

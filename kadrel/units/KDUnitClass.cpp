@@ -358,6 +358,21 @@ UWideString KDUnitClass::GetUnloadMessage() const {
   return theText;
 }
 
+KDUnitClass* KDUnitClass::GetEquivalentForCivilization(int32_t inCivilization) const {
+  if (inCivilization < 1 || inCivilization > static_cast<int32_t>(KDCivSpecificUnitDefine::kSlots)) return nullptr;
+  // The defines are searched as KDFindCivSpecificUnitDefines walks them:
+  // from the last to the first.
+  for (uint32_t theIndex = KDCivSpecificUnitDefine::GetCount(); theIndex > 0; --theIndex) {
+    const KDCivSpecificUnitDefine* theDefine = KDCivSpecificUnitDefine::Get(theIndex - 1);
+    if (theDefine == nullptr || !theDefine->Matches(mClassID, KDCivSpecificUnitDefine::kAnySlot)) continue;
+    const int32_t theClass = theDefine->GetSlotClass(static_cast<uint32_t>(inCivilization));
+    if (KDUnitClass* theEquivalent = KDGetUnitClass(theClass); theEquivalent != nullptr && theClass > 0) {
+      return theEquivalent;
+    }
+  }
+  return nullptr;
+}
+
 UWideString KDUnitClass::GetFullNameString() const {
   UWideString theText = GetNameString();
   UWideString theSuffix;

@@ -76,6 +76,10 @@ class KDUnitClass : public UReferenceCounter {
   // Plain operations
   UWideString GetNameString() const;
   UWideString GetFullNameString() const;
+  /// The class that stands for this one in civilization inCivilization
+  /// (1..11): the slot's class of the first civilization-specific define
+  /// that lists this class in any slot; null when none names one.
+  KDUnitClass* GetEquivalentForCivilization(int32_t inCivilization) const;
   /// The text told when a transport leaves passengers inside (main string
   /// table); empty without one.
   UWideString GetUnloadMessage() const;
@@ -335,6 +339,10 @@ class KDUnitClass : public UReferenceCounter {
   int32_t mTechTreeID = 0;
   int32_t mEpoch = 0;
   uint8_t mIsEnabled = 0;
+  /// Bits 0..2 sort the class onto the editor's unit-type buttons (bit 0
+  /// the resources' button, 1 and 2 two of the unit buttons). The object
+  /// record's field is not read yet, so every class starts without them.
+  uint8_t mTypeFlags = 0;
 
   // Combat
   int32_t mBaseHitPoints = 0, mBaseAttack = 0, mAttackType = 0, mFamily = 0, mToHitRow = 0;

@@ -1,0 +1,33 @@
+// The editor's rectangle selection: the game's rectangle message ids, read
+// when the action is performed, change the editor selection; units of the
+// camera class are never added by a rectangle.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/ge/GETypes.h"
+#include "kadrel/ui/KDAction.h"
+
+class KDSEALasso : public KDAction {
+ public:
+  KDSEALasso() : KDAction(false) {}
+  /// A rectangle selection of message id inMessageID (0x4E replace, 0x4F
+  /// add, 0x50 toggle) over the screen rectangle, queued.
+  void BuildSelection(uint8_t inMessageID, const GERectangle& inRectangle, int32_t inClassFilter);
+  /// The right-drag of the map controls: every unit in the rectangle
+  /// leaves the selection when the action is performed (the selection is
+  /// changed by the action runner, under the world write lock).
+  void Prepare(const GERectangle& inRectangle);
+  /// The units of the rectangle (the picker's; class 0 any) join or leave.
+  void SelectInRectangle(const GERectangle& inRectangle, int32_t inClassFilter, bool inRemove, bool inNoAdd);
+  /// The same for units already listed by id.
+  static void SelectUnits(const std::vector<uint32_t>& inIDs, bool inRemove, bool inNoAdd);
+  void Perform() override;
+  void Undo() override {}
+
+ private:
+  uint8_t mMessageID = 0;  ///< 0: none; 1: the removing rectangle of Prepare
+  GERectangle mRectangle{};
+  int32_t mClassFilter = 0;
+};

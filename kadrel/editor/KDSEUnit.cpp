@@ -1,0 +1,448 @@
+// The Units tab: the class list, placement start and end, the cargo list
+// and the Delete keys.
+#include "kadrel/editor/KDSEUnit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <cstring>
+#include <string>
+
+#include "engine/is/ISKeyboard.h"
+#include "engine/ui/UIControl.h"
+#include "engine/is/ISMouse.h"
+#include "engine/ui/UIManager.h"
+#include "engine/um/UMFastMath.h"
+#include "kadrel/database/KDCivilizationTables.h"
+#include "kadrel/editor/KDSEAChangeCiv.h"
+#include "kadrel/editor/KDSEADeleteUnit.h"
+#include "kadrel/editor/KDSEALasso.h"
+#include "kadrel/editor/KDSEAMouseClick.h"
+#include "kadrel/editor/KDSEAMoveUnit.h"
+#include "kadrel/editor/KDSEAPlaceUnit.h"
+#include "kadrel/editor/KDSEARotateUnits.h"
+#include "kadrel/graphics/KDUnitPicker.h"
+#include "kadrel/ui/KDUserInterfaceHelpers.h"
+#include "kadrel/editor/KDSELoadThread.h"
+#include "kadrel/editor/KDUIFScenarioEditor.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/tech_tree/KDTechTreeNode.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDGhostUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/ui/KDAMouseClick.h"
+#include "kadrel/world/KDWorld.h"
+
+int32_t KDSEUnit::sSEUnitTypeFilter = 0;
+
+namespace {
+constexpr int32_t kSEUnitLimitedType = 27;  ///< the class's unit type that the type button 4 takes
+constexpr int32_t kSEUnitKindOnButton4 = 23;
+constexpr uint32_t kSEEditorPlaceable = 8;  ///< ability flag: the class may be placed in the editor
+constexpr int32_t kSENoEndEpoch = 13;
+/// The view while the tab is current (800 x 600 layout): right of the panel, above the lower panel.
+constexpr float kSEViewLeft = 225.0f, kSEViewBottom = 438.0f, kSELayoutWidth = 800.0f, kSELayoutHeight = 600.0f;
+/// A left drag becomes a box past this many pixels.
+constexpr float kSEDragThreshold = 10.0f;
+/// A right drag turns once it moved this share of the screen width.
+constexpr float kSETurnShare = 0.02f;
+/// The class a click never selects, and the kind of nature units a click may select.
+constexpr int32_t kSEUnclickableClass = 780;
+constexpr int32_t kSEClickableNatureKind = 28;
+constexpr int32_t kSEGateKind = 25;
+
+/// Whether the player's tree offers the class: a node of its technology,
+/// allowed for the tree's civilization and not ended before the start epoch.
+bool NodeAvailable(const KDPlayer& inPlayer, const KDUnitClass& inClass) {
+  if (inPlayer.mTechTree == nullptr) return false;
+  const KDTechTreeNode* theNode = inPlayer.mTechTree->GetDatabaseRecord(inClass.mTechTreeID);
+  if (theNode == nullptr) return false;
+  if (!theNode->AllowsCivilization(inPlayer.mTechTree->mCivilization)) return false;
+  return theNode->mObsoleteEpoch >= kSENoEndEpoch || inPlayer.mTechTree->mStartEpoch < theNode->mObsoleteEpoch;
+}
+
+std::string CargoName(const KDUnit* inUnit) {
+  return inUnit != nullptr && inUnit->mUnitClass != nullptr ? inUnit->mUnitClass->GetFullNameString().ToUTF8()
+                                                            : std::string();
+}
+}  // namespace
+
+KDSEUnit::KDSEUnit(KDUIFScenarioEditor* inForm)
+    : KDUIFSEMainGroup(inForm),
+      mClickAction(new KDSEAMouseClick()),
+      mLasso(new KDSEALasso()),
+      mPlaceUnitAction(new KDSEAPlaceUnit()),
+      mRotateAction(new KDSEARotateUnits()),
+      mMoveAction(new KDSEAMoveUnit()) {}
+
+KDSEUnit::~KDSEUnit() {
+  for (UReferenceCounter* theAction : std::initializer_list<UReferenceCounter*>{
+           mClickAction, mLasso, mPlaceUnitAction, mRotateAction, mMoveAction}) {
+    theAction->Dereference();
+  }
+}
+
+int32_t KDSEUnit::ClassifyUnitType(const KDUnitClass& inClass) {
+  if (inClass.mPlayerValues.mUnitType == kSEUnitLimitedType || inClass.mKind == kSEUnitKindOnButton4) return 4;
+  if ((inClass.mTypeFlags & 1u) != 0) return 1;
+  if (const_cast<KDUnitClass&>(inClass).IsBuilding()) return 3;
+  if ((inClass.mTypeFlags & 2u) != 0) return 0;
+  if ((inClass.mTypeFlags & 4u) != 0) return 2;
+  return 5;
+}
+
+void KDSEUnit::ChooseUnitType(int32_t inType) {
+  if (inType < 0 || inType >= kSEUnitTypeCount) return;
+  sSEUnitTypeFilter = inType;
+  FillUnitList(false, false);
+}
+
+int32_t KDSEUnit::GetOwnerMode() const {
+  if (mNatureRadio) return 0;
+  return mPlayerRadio ? 1 : 2;
+}
+
+void KDSEUnit::SetOwnerRadios(bool inNature, bool inPlayer) {
+  mNatureRadio = inNature;
+  mPlayerRadio = inPlayer && !inNature;
+  FillUnitList(false, false);
+}
+
+void KDSEUnit::SetSortRadio(int32_t inMode) {
+  mSortRadio = inMode >= kSEUnitSortName && inMode <= kSEUnitSortCategory ? inMode : 3;
+  FillUnitList(false, false);
+}
+
+void KDSEUnit::SetCivilizationFilter(bool inOn) {
+  mCivFilter = inOn;
+  FillUnitList(true, false);
+}
+
+int32_t KDSEUnit::GetCurrentPlayerIndex() const {
+  int32_t theLine = 0;
+  UIComboBox* theBox = mForm != nullptr ? mForm->GetPlayerComboBox() : nullptr;
+  if (theBox == nullptr || theBox->GetCurrentSelection(theLine) != 0) theLine = 0;
+  return theLine + 1;
+}
+
+int32_t KDSEUnit::GetPlacementOwner() const { return mNatureRadio ? 0 : GetCurrentPlayerIndex(); }
+
+void KDSEUnit::Activate() {
+  mLastCivilization = kSENoCivilization;
+  FillUnitList(true, false);
+}
+
+void KDSEUnit::Deactivate() {
+  if (mForm != nullptr) mForm->ClearSelection();
+  EndPlacement();
+}
+
+bool KDSEUnit::ClassListed(const KDUnitClass& inClass, bool inFilter, int32_t inOwnerMode, int32_t inType,
+                           const KDPlayer* inPlayer) const {
+  if (!inClass.mFlags.Test(kSEEditorPlaceable)) return false;
+  if (inFilter && (inPlayer == nullptr || !NodeAvailable(*inPlayer, inClass))) return false;
+  // Every class may be owned by nature and by a player until the object
+  // record's ownership bytes are read; neither radio lists nothing.
+  if (inOwnerMode != 0 && inOwnerMode != 1) return false;
+  return ClassifyUnitType(inClass) == inType;
+}
+
+void KDSEUnit::FillUnitList(bool inForce, bool inKeepIfSameCivilization) {
+  bool theFilter = mCivFilter;
+  const int32_t theType = sSEUnitTypeFilter;
+  const int32_t theSort = GetSortMode();
+  const int32_t theOwner = GetOwnerMode();
+  if (!inForce && theType == mLastUnitType && theSort == mLastSortMode && theOwner == mLastOwnerMode) return;
+  int32_t theCivilization = kSENoCivilization;
+  const KDPlayer* thePlayer = nullptr;
+  if (theOwner == 0) {
+    theFilter = false;
+  } else if (theFilter) {
+    thePlayer = gWorld.GetKDPlayer(static_cast<uint32_t>(GetCurrentPlayerIndex()));
+    if (thePlayer != nullptr && thePlayer->mTechTree != nullptr) theCivilization = thePlayer->mTechTree->mCivilization;
+  }
+  if (inKeepIfSameCivilization && theCivilization == mLastCivilization) return;
+  const int32_t theKept = mUnitList.GetSelectedClassID();
+  mLastCivilization = theCivilization;
+  mUnitList.SetSortMode(theSort);
+  mUnitList.Clear();
+  // By id through the table's look-up: entry i is class id i.
+  for (int32_t theID = 0; theID <= kkdMaxUnitClassID; ++theID) {
+    const KDUnitClass* theClass = KDGetUnitClass(theID);
+    if (theClass == nullptr || !ClassListed(*theClass, theFilter, theOwner, theType, thePlayer)) continue;
+    mUnitList.AddClass(theID, theFilter);
+  }
+  if (mUnitList.GetLineCount() > 0) mUnitList.SelectLine(0);
+  if (theKept >= 0) {
+    int32_t theLine = mUnitList.FindClass(theKept);
+    if (theCivilization < kSENoCivilization) {
+      const KDUnitClass* theClass = KDGetUnitClass(theKept);
+      const KDUnitClass* theEquivalent =
+          theClass != nullptr ? theClass->GetEquivalentForCivilization(theCivilization) : nullptr;
+      if (theEquivalent != nullptr && mUnitList.FindClass(theEquivalent->mClassID) >= 0) {
+        theLine = mUnitList.FindClass(theEquivalent->mClassID);
+      }
+    }
+    if (theLine >= 0) {
+      mUnitList.SelectLine(theLine);
+    } else {
+      EndPlacement();
+    }
+  }
+  mLastOwnerMode = theOwner;
+  mLastSortMode = theSort;
+  mLastUnitType = theType;
+}
+
+void KDSEUnit::RefreshAll() {
+  FillUnitList(true, true);
+  if (mPlacing != 0) BeginPlacement();
+}
+
+void KDSEUnit::BeginPlacement() {
+  const int32_t theClassID = mUnitList.GetSelectedClassID();
+  if (theClassID < 0) return;
+  EndPlacement();
+  const KDUnitClass* theClass = KDGetUnitClass(theClassID);
+  if (theClass == nullptr) return;
+  const int32_t theOwner = GetPlacementOwner();
+  mPlacing = 1;
+  mPlacingClassID = theClassID;
+  if (mForm != nullptr && mForm->GetLoadThread() != nullptr) {
+    mForm->GetLoadThread()->PostPreloadUnitType(theClassID, theOwner);
+  }
+}
+
+void KDSEUnit::EndPlacement() {
+  KDDeleteGhosts();
+  mPlacing = 0;
+  mPlacingClassID = -1;
+  mHoverUnitID = -1;
+  mMoveAction->Cancel();
+}
+
+std::vector<int32_t> KDSEUnit::CollectCivilizations() const {
+  std::vector<int32_t> theList;
+  const KDPlayer* thePlayer = gWorld.GetKDPlayer(static_cast<uint32_t>(GetCurrentPlayerIndex()));
+  if (thePlayer == nullptr || thePlayer->mTechTree == nullptr) return theList;
+  KDCollectCivilizationsForEpoch(thePlayer->mTechTree->mStartEpoch, false, theList);
+  return theList;
+}
+
+void KDSEUnit::ChangeCivilization(int32_t inLine) {
+  const std::vector<int32_t> theList = CollectCivilizations();
+  if (inLine < 0 || inLine >= static_cast<int32_t>(theList.size())) return;
+  auto* theAction = new KDSEAChangeCiv(theList[static_cast<size_t>(inLine)], nullptr, mCivFilter ? this : nullptr,
+                                       GetCurrentPlayerIndex());
+  KDQueueInterfaceAction(theAction);
+  theAction->Dereference();
+}
+
+bool KDSEUnit::InView(const GE2DPoint& inLayoutPoint) {
+  return inLayoutPoint.x >= kSEViewLeft && inLayoutPoint.x < kSELayoutWidth && inLayoutPoint.y >= 0.0f &&
+         inLayoutPoint.y < kSEViewBottom;
+}
+
+void KDSEUnit::Update() {
+  if (gISMouse == nullptr) return;
+  const GE2DPoint theMouse{static_cast<float>(gISMouse->GetX()), static_cast<float>(gISMouse->GetY())};
+  if (mPlacing != 0 || mMoveAction->GetMoving()) KDMoveGhostsToCursor(theMouse);
+}
+
+void KDSEUnit::ClickSelect(const GE2DPoint& inPoint, uint32_t inModifiers) {
+  KDUnit* thePicked = gUnitPicker != nullptr ? gUnitPicker->GetPickedUnit(inPoint, false, kkdUPCPSLocal, true) : nullptr;
+  if (thePicked != nullptr) {
+    const KDUnitClass* theClass = thePicked->mUnitClass;
+    const KDPlayer* theOwner = thePicked->GetOwner();
+    const bool theNature = theOwner != nullptr && theOwner->GetNumber() == 0;
+    const bool theAllowed = theClass != nullptr && theClass->mClassID != kSEUnclickableClass &&
+                            (!theNature || (theClass->mTypeFlags & 1u) == 0 || theClass->mKind == kSEClickableNatureKind);
+    if (theAllowed) {
+      const uint8_t theID = (inModifiers & kisModifierShift) != 0     ? kSEMAlwaysAdd
+                            : (inModifiers & kisModifierControl) != 0 ? kSEMToggleUnit
+                                                                      : kSEMSelectUnit;
+      mClickAction->BuildClick(theID, thePicked->mUnitID);
+    }
+    thePicked->Dereference();
+  } else if (inModifiers == 0) {
+    mClickAction->BuildClick(kSEMUnselectAll, 0);
+  }
+}
+
+void KDSEUnit::BoxSelect(const GE2DPoint& inFrom, const GE2DPoint& inTo, uint32_t inModifiers) {
+  const GERectangle theBox{static_cast<int32_t>(std::min(inFrom.x, inTo.x)), static_cast<int32_t>(std::min(inFrom.y, inTo.y)),
+                           static_cast<int32_t>(std::max(inFrom.x, inTo.x)), static_cast<int32_t>(std::max(inFrom.y, inTo.y))};
+  mLasso->BuildSelection((inModifiers & kisModifierShift) != 0 ? kSEMAddUnits : kSEMSelectUnits, theBox, 0);
+}
+
+void KDSEUnit::BeginTurnDrag(const GE2DPoint& inPoint) {
+  mRightStart = inPoint;
+  mFacingDrag = 0;
+  KDTile* theTile = nullptr;
+  if (!KDPickUnitOrGroundAtScreenPoint(inPoint, theTile, mRightGround, false)) {
+    // No ground under the press: it counts as a click.
+    mClickAction->Prepare(0.0f, 0.0f, false, 0, false, 0.0f, false);
+    return;
+  }
+  mRightDrag = 1;
+}
+
+void KDSEUnit::UpdateTurnDrag(const GE2DPoint& inPoint) {
+  const float theWidth = gUIManager != nullptr ? static_cast<float>(gUIManager->GetWindowWidth()) : kSELayoutWidth;
+  const float dx = inPoint.x - mRightStart.x;
+  const float dy = inPoint.y - mRightStart.y;
+  const float theLimit = kSETurnShare * theWidth;
+  if (mFacingDrag == 0 && dx * dx + dy * dy > theLimit * theLimit) mFacingDrag = 1;
+  if (mFacingDrag == 0) return;
+  KDTile* theTile = nullptr;
+  GE3DPoint theGround;
+  if (!KDPickUnitOrGroundAtScreenPoint(inPoint, theTile, theGround, false)) return;
+  mRotateAction->SetFacingAndQueue(UMArcTan2(-(theGround.x - mRightGround.x), theGround.y - mRightGround.y));
+}
+
+void KDSEUnit::EndTurnDrag(const GE2DPoint& inPoint) {
+  if (mFacingDrag == 0) {
+    // A right click on a unit deletes it.
+    KDUnit* thePicked =
+        gUnitPicker != nullptr ? gUnitPicker->GetPickedUnit(inPoint, false, kkdUPCPSTarget, true) : nullptr;
+    if (thePicked != nullptr) {
+      auto* theDelete = new KDSEADeleteUnit(thePicked->mUnitID);
+      theDelete->Dereference();
+      thePicked->Dereference();
+    }
+  }
+  mRightDrag = 0;
+  mFacingDrag = 0;
+}
+
+void KDSEUnit::UpdateMouse(GE2DPoint* inMouse) {
+  if (inMouse == nullptr || gISMouse == nullptr) return;
+  const GE2DPoint thePoint = *inMouse;
+  const float theScaleX =
+      gUIManager != nullptr && gUIManager->GetWindowWidth() > 0 ? kSELayoutWidth / static_cast<float>(gUIManager->GetWindowWidth()) : 1.0f;
+  const float theScaleY =
+      gUIManager != nullptr && gUIManager->GetWindowHeight() > 0 ? kSELayoutHeight / static_cast<float>(gUIManager->GetWindowHeight()) : 1.0f;
+  const bool theInView = InView(GE2DPoint{thePoint.x * theScaleX, thePoint.y * theScaleY});
+  const uint32_t theModifiers = gISKeyboard != nullptr ? gISKeyboard->GetModifierState() : 0;
+  bool theLeftPressed = false, theLeftReleased = false, theLeftDouble = false, theRightPressed = false,
+       theRightReleased = false;
+  for (const ISMouseEvent& theEvent : gISMouse->GetEvents()) {
+    const bool theLeft = theEvent.mButton == 0;
+    const bool theRight = theEvent.mButton == 1;
+    switch (theEvent.mKind) {
+      case ISMouseEvent::kPressed: (theLeft ? theLeftPressed : theRightPressed) |= theLeft || theRight; break;
+      case ISMouseEvent::kReleased: (theLeft ? theLeftReleased : theRightReleased) |= theLeft || theRight; break;
+      case ISMouseEvent::kDoublePressed: theLeftDouble |= theLeft; break;
+      default: break;
+    }
+  }
+  if (mPlacing != 0 || mMoveAction->GetMoving()) {
+    KDUnit* theHover =
+        gUnitPicker != nullptr ? gUnitPicker->GetPickedUnit(thePoint, false, kkdUPCPSMouseOver, false) : nullptr;
+    mHoverUnitID = theHover != nullptr ? static_cast<int32_t>(theHover->mUnitID) : -1;
+    if (theHover != nullptr) theHover->Dereference();
+    if (theInView && theLeftPressed) {
+      if (mPlacing != 0) {
+        mPlaceUnitAction->Prepare(GetPlacementOwner(), mHoverUnitID);
+      } else {
+        mMoveAction->Drop(mHoverUnitID);
+      }
+      mHoverUnitID = -1;
+    }
+    if (theRightReleased) {
+      KDDeleteGhosts();
+      mHoverUnitID = -1;
+      mPlacing = 0;
+      mPlacingClassID = -1;
+      mMoveAction->Cancel();
+    }
+    return;
+  }
+  if (theInView && theLeftDouble) {
+    mLeftDrag = 0;
+    KDUnit* thePicked = gUnitPicker != nullptr ? gUnitPicker->GetPickedUnit(thePoint, false, kkdUPCPSLocal, true) : nullptr;
+    if (thePicked != nullptr) {
+      // Gates stay where they are: their re-placement is not offered here.
+      if (thePicked->mUnitClass != nullptr && thePicked->mUnitClass->mKind != kSEGateKind) {
+        mMoveAction->Begin(static_cast<int32_t>(thePicked->mUnitID),
+                           gISKeyboard != nullptr && gISKeyboard->GetKeyDown(kSEKeyCopy));
+      }
+      thePicked->Dereference();
+    }
+    return;
+  }
+  if (theInView && theLeftPressed) {
+    mLeftStart = thePoint;
+    mLeftDrag = 1;
+  }
+  if (mLeftDrag != 0 && theLeftReleased) {
+    mLeftDrag = 0;
+    const float dx = thePoint.x - mLeftStart.x;
+    const float dy = thePoint.y - mLeftStart.y;
+    if (std::abs(dx) > kSEDragThreshold || std::abs(dy) > kSEDragThreshold) {
+      BoxSelect(mLeftStart, thePoint, theModifiers);
+    } else {
+      ClickSelect(thePoint, theModifiers);
+    }
+  }
+  if (theInView && theRightPressed) BeginTurnDrag(thePoint);
+  if (mRightDrag != 0) {
+    UpdateTurnDrag(thePoint);
+    if (theRightReleased) EndTurnDrag(thePoint);
+  }
+}
+
+void KDSEUnit::ShowSelection() {
+  const int32_t theRemembered = mCargoSelected < 0 ? 0 : mCargoSelected;
+  mCargoIDs.clear();
+  std::vector<std::string> theNames;
+  if (mForm != nullptr) {
+    for (KDUnit* theUnit : mForm->GetSelectedUnits()) {
+      const KDComplexUnit* theCarrier = KDComplexOf(theUnit);
+      if (theCarrier == nullptr) continue;
+      for (KDComplexUnit* thePassenger : theCarrier->mPassengers) {
+        if (thePassenger == nullptr) continue;
+        const std::string theName = CargoName(thePassenger);
+        size_t thePosition = theNames.size();
+        for (size_t theLine = 0; theLine < theNames.size(); ++theLine) {
+          if (std::strcmp(theNames[theLine].c_str(), theName.c_str()) > 0) {
+            thePosition = theLine;
+            break;
+          }
+        }
+        theNames.insert(theNames.begin() + static_cast<std::ptrdiff_t>(thePosition), theName);
+        mCargoIDs.insert(mCargoIDs.begin() + static_cast<std::ptrdiff_t>(thePosition), thePassenger->mUnitID);
+      }
+    }
+  }
+  if (mCargoIDs.empty()) {
+    mCargoSelected = -1;
+  } else {
+    mCargoSelected = std::min(theRemembered, static_cast<int32_t>(mCargoIDs.size()) - 1);
+  }
+}
+
+void KDSEUnit::DeleteSelectedCargo() {
+  if (mCargoSelected < 0 || mCargoSelected >= static_cast<int32_t>(mCargoIDs.size())) return;
+  // The id is looked up again: the action is made only for a unit that lives.
+  auto* theAction = new KDSEADeleteUnit(mCargoIDs[static_cast<size_t>(mCargoSelected)]);
+  theAction->Dereference();
+}
+
+void KDSEUnit::UpdateKeyboard() {
+  if (gISKeyboard == nullptr || mForm == nullptr) return;
+  // The pass's key events, with the modifiers held when each key went down:
+  // a quick Shift+Delete is over before the pass reads the keys.
+  for (const ISKeyboardEvent& theEvent : gISKeyboard->GetEvents()) {
+    if (theEvent.mKind != ISKeyboardEvent::kPressed) continue;
+    if (theEvent.mKey == kSEKeySpace) {
+      BeginPlacement();
+    } else if (theEvent.mKey == kSEKeyDelete && mForm->GetSelectionCount() > 0) {
+      auto* theAction = new KDSEADeleteUnit(GetCurrentPlayerIndex(), (theEvent.mModifiers & kisModifierShift) != 0);
+      theAction->Dereference();
+    }
+  }
+  mRotation.UpdateKeyboard(mForm);
+}

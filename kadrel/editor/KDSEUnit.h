@@ -1,0 +1,153 @@
+// The editor's Units tab (tab 3): the list of placeable unit classes with
+// its type, owner, civilization-filter and sort choices; the start and end
+// of placement; the cargo list of the selected units; the Delete keys.
+// Interface thread; the form's update holds the world lock.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "kadrel/editor/KDUIFSEBRotation.h"
+#include "kadrel/editor/KDUIFSELBUnitList.h"
+#include "kadrel/editor/KDUIFSEMainGroup.h"
+
+class KDPlayer;
+class KDSEALasso;
+class KDSEAMouseClick;
+class KDSEAMoveUnit;
+class KDSEAPlaceUnit;
+class KDSEARotateUnits;
+class KDUnitClass;
+
+/// Unit-type buttons and what sorts a class onto them.
+inline constexpr int32_t kSEUnitTypeCount = 6;
+/// The keys the tab reads.
+inline constexpr uint32_t kSEKeyDelete = 211, kSEKeyShift = 225, kSEKeySpace = 57, kSEKeyCopy = 226;
+/// No civilization (the filter is off or the owner is nature).
+inline constexpr int32_t kSENoCivilization = 13;
+
+class KDSEUnit : public KDUIFSEMainGroup {
+ public:
+  explicit KDSEUnit(KDUIFScenarioEditor* inForm);
+  ~KDSEUnit() override;
+
+  // Tab operations.
+  void Update() override;
+  void Deactivate() override;
+  void Activate() override;
+  /// The map view's mouse: placing, moving, selecting, turning, deleting.
+  void UpdateMouse(GE2DPoint* inMouse) override;
+  void UpdateKeyboard() override;
+
+  /// The type button (0..5) a class belongs on.
+  static int32_t ClassifyUnitType(const KDUnitClass& inClass);
+  /// The current type filter (kept for the whole run).
+  static int32_t GetUnitTypeFilter() { return sSEUnitTypeFilter; }
+  /// A type button was chosen: the filter changes and the list is refilled.
+  void ChooseUnitType(int32_t inType);
+
+  /// 0 the nature radio is checked, 1 the player radio, 2 neither.
+  int32_t GetOwnerMode() const;
+  /// 0 name, 1 epoch, 2 category, 3 none checked.
+  int32_t GetSortMode() const { return mSortRadio; }
+  /// The owner radios, the sort radios and the civilization filter: each
+  /// choice refills the list when it changed something.
+  void SetOwnerRadios(bool inNature, bool inPlayer);
+  void SetSortRadio(int32_t inMode);
+  void SetCivilizationFilter(bool inOn);
+  bool GetCivilizationFilter() const { return mCivFilter; }
+  /// The owner of new units: 0 with the nature radio, else the editor's
+  /// current player.
+  int32_t GetPlacementOwner() const;
+  /// The editor's current player (the player combo box's line + 1).
+  int32_t GetCurrentPlayerIndex() const;
+
+  /// Refills the list when its inputs changed (or inForce); with
+  /// inKeepIfSameCivilization nothing happens while the civilization is
+  /// the one listed last.
+  void FillUnitList(bool inForce, bool inKeepIfSameCivilization);
+  KDUIFSELBUnitList& GetUnitList() { return mUnitList; }
+  /// The player's civilization changed elsewhere, or the current player.
+  void RefreshAll();
+
+  // Placement.
+  /// A line was chosen: placement of its class starts for the owner.
+  void BeginPlacement();
+  void EndPlacement();
+  bool GetPlacing() const { return mPlacing != 0; }
+  int32_t GetPlacingClassID() const { return mPlacingClassID; }
+  /// The facing step's facing, for new units and their first ghost.
+  float GetPlacementFacing() const { return mRotation.GetFacing(); }
+  KDUIFSEBRotation& GetRotation() { return mRotation; }
+  int32_t GetHoverUnitID() const { return mHoverUnitID; }
+
+  /// The civilization combo box chose the civilization at line inLine of
+  /// the current player's list: the change is queued.
+  void ChangeCivilization(int32_t inLine);
+  /// The civilizations the current player may take (the combo box's lines).
+  std::vector<int32_t> CollectCivilizations() const;
+
+  // The tab's actions (one reference each, for the life of the tab).
+  KDSEAMouseClick* GetClickAction() const { return mClickAction; }
+  KDSEALasso* GetLasso() const { return mLasso; }
+  KDSEAPlaceUnit* GetPlaceUnitAction() const { return mPlaceUnitAction; }
+  KDSEARotateUnits* GetRotateAction() const { return mRotateAction; }
+  KDSEAMoveUnit* GetMoveAction() const { return mMoveAction; }
+
+  /// The 3D view's rectangle while the tab is current, in the 800 x 600 layout.
+  static bool InView(const GE2DPoint& inLayoutPoint);
+
+  // Selection display.
+  /// Rebuilds the cargo list from the selected units' passengers.
+  void ShowSelection();
+  /// The cargo lines: the carried units' ids, ordered by class name.
+  const std::vector<uint32_t>& GetCargoIDs() const { return mCargoIDs; }
+  int32_t GetCargoSelectedLine() const { return mCargoSelected; }
+  void SelectCargoLine(int32_t inLine) { mCargoSelected = inLine; }
+  /// The remove button: deletes the selected cargo line's unit when it
+  /// still lives.
+  void DeleteSelectedCargo();
+
+ private:
+  /// A left press and release that moved less than the drag threshold.
+  void ClickSelect(const GE2DPoint& inPoint, uint32_t inModifiers);
+  void BoxSelect(const GE2DPoint& inFrom, const GE2DPoint& inTo, uint32_t inModifiers);
+  void BeginTurnDrag(const GE2DPoint& inPoint);
+  void UpdateTurnDrag(const GE2DPoint& inPoint);
+  void EndTurnDrag(const GE2DPoint& inPoint);
+  bool ClassListed(const KDUnitClass& inClass, bool inFilter, int32_t inOwnerMode, int32_t inType,
+                   const KDPlayer* inPlayer) const;
+
+  KDUIFSELBUnitList mUnitList;
+  // Presentation: the tab's choices (the radio buttons keep their state
+  // with the form), and the values the list was filled with last.
+  bool mNatureRadio = false;
+  bool mPlayerRadio = true;
+  bool mCivFilter = true;
+  int32_t mSortRadio = kSEUnitSortName;
+  int32_t mLastUnitType = 6;
+  int32_t mLastSortMode = 3;
+  int32_t mLastOwnerMode = 2;
+  int32_t mLastCivilization = kSENoCivilization;
+  int32_t mHoverUnitID = -1;
+  int32_t mPlacingClassID = -1;
+  uint8_t mPlacing = 0;
+  // Unit ids rather than pointers: a carried unit may die while its line shows.
+  std::vector<uint32_t> mCargoIDs;
+  int32_t mCargoSelected = -1;
+  KDUIFSEBRotation mRotation;
+  KDSEAMouseClick* mClickAction = nullptr;
+  KDSEALasso* mLasso = nullptr;
+  KDSEAPlaceUnit* mPlaceUnitAction = nullptr;
+  KDSEARotateUnits* mRotateAction = nullptr;
+  KDSEAMoveUnit* mMoveAction = nullptr;
+  // The map view's drags (presentation).
+  GE2DPoint mLeftStart{};
+  GE2DPoint mRightStart{};
+  GE3DPoint mRightGround{};
+  uint8_t mLeftDrag = 0;
+  uint8_t mRightDrag = 0;
+  uint8_t mFacingDrag = 0;
+
+  static int32_t sSEUnitTypeFilter;
+};

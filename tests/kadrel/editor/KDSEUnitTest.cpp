@@ -1,0 +1,309 @@
+// The Units tab's class list (type buttons, owners, civilization filter,
+// sorts), placement's start and end, placing units from their ghosts, and a
+// player's civilization change converting the player's units.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kadrel/database/KDCivilizationTables.h"
+#include "kadrel/database/KDDatabaseLayouts.h"
+#include "kadrel/editor/KDSEAChangeCiv.h"
+#include "kadrel/editor/KDSEAPlaceUnit.h"
+#include "kadrel/ui/KDAMouseClick.h"
+#include "tests/kadrel/editor/KDSEUnitFixture.h"
+#include "tests/kadrel/tech_tree/KDTechTreeTestSupport.h"
+#include "tests/kadrel/units/KDUnitTestSupport.h"
+
+namespace {
+
+struct TypeCase {
+  int32_t mKind;
+  uint8_t mTypeFlags;
+  int32_t mUnitType;
+  int32_t mExpected;
+};
+
+class KDSEUnitTypeCases : public KDSEUnitFixture, public ::testing::WithParamInterface<TypeCase> {};
+
+TEST_P(KDSEUnitTypeCases, TheFirstMatchingRuleChoosesTheButton) {
+  const TypeCase& c = GetParam();
+  KDUnitClass* theClass = AddClass(700, c.mKind, "probe");
+  ASSERT_NE(theClass, nullptr);
+  theClass->mTypeFlags = c.mTypeFlags;
+  theClass->mPlayerValues.mUnitType = c.mUnitType;
+  EXPECT_EQ(KDSEUnit::ClassifyUnitType(*theClass), c.mExpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, KDSEUnitTypeCases,
+                         ::testing::Values(TypeCase{23, 1, 0, 4},  // kind 23 before everything
+                                           TypeCase{5, 1, 27, 4},  // unit type 27 too
+                                           TypeCase{2, 1, 0, 1},   // bit 0 before a building
+                                           TypeCase{2, 2, 0, 3},   // a building before bit 1
+                                           TypeCase{5, 6, 0, 0},   // bit 1 before bit 2
+                                           TypeCase{5, 4, 0, 2}, TypeCase{5, 0, 0, 5}));
+
+class KDSEUnitListTest : public KDSEUnitFixture {
+ protected:
+  void SetUp() override {
+    KDSEUnitFixture::SetUp();
+    if (HasFatalFailure()) return;
+    // Two of epoch 1 and one of epoch 2; two of category 7 and one of 3.
+    AddClass(600, 5, "Spearman", "Epoch = 2\n")->mPlayerValues.mCategory = 7;
+    AddClass(601, 5, "Archer", "Epoch = 1\n")->mPlayerValues.mCategory = 7;
+    AddClass(602, 5, "Bowman", "Epoch = 1\n")->mPlayerValues.mCategory = 3;
+    AddClass(603, 5, "Cannon")->mFlags.Clear(8);  // not placeable in the editor
+    AddClass(604, 2, "Hall", "FootprintSize = 3\n");
+    Tab()->SetCivilizationFilter(false);
+    Tab()->ChooseUnitType(5);
+  }
+  std::vector<std::string> Lines() {
+    std::vector<std::string> theLines;
+    for (uint32_t i = 0; i < Tab()->GetUnitList().GetLineCount(); ++i) theLines.push_back(Tab()->GetUnitList().GetLine(i));
+    return theLines;
+  }
+};
+
+struct SortCase {
+  int32_t mMode;
+  std::vector<std::string> mLines;
+};
+
+class KDSEUnitSortCases : public KDSEUnitListTest, public ::testing::WithParamInterface<SortCase> {};
+
+TEST_P(KDSEUnitSortCases, LinesAreFormattedAndOrderedWithTiesByName) {
+  Tab()->SetSortRadio(GetParam().mMode);
+  EXPECT_EQ(Lines(), GetParam().mLines);
+  // The first fill chose line 0 (the archer by name); a new sort keeps that class chosen.
+  EXPECT_EQ(Tab()->GetUnitList().GetSelectedClassID(), 601);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, KDSEUnitSortCases,
+    ::testing::Values(SortCase{0, {"Archer", "Bowman", "Spearman"}},
+                      SortCase{1, {"2: Archer", "2: Bowman", "3: Spearman"}},
+                      SortCase{2, {"3: Bowman", "7: Archer", "7: Spearman"}}));
+
+struct OwnerCase {
+  bool mNature, mPlayer, mFilter;
+  size_t mLines;
+};
+
+class KDSEUnitOwnerCases : public KDSEUnitListTest, public ::testing::WithParamInterface<OwnerCase> {};
+
+TEST_P(KDSEUnitOwnerCases, TheOwnerAndTheFilterDecideWhatIsListed) {
+  const OwnerCase& c = GetParam();
+  Tab()->SetCivilizationFilter(c.mFilter);
+  Tab()->SetOwnerRadios(c.mNature, c.mPlayer);
+  EXPECT_EQ(Lines().size(), c.mLines);
+}
+
+// The players' trees hold no technology of these classes: with the filter
+// on a player is offered none, while nature switches the filter off.
+INSTANTIATE_TEST_SUITE_P(Owners, KDSEUnitOwnerCases,
+                         ::testing::Values(OwnerCase{true, false, true, 3}, OwnerCase{false, true, true, 0},
+                                           OwnerCase{false, true, false, 3}, OwnerCase{false, false, false, 0}));
+
+TEST_F(KDSEUnitListTest, ARefillWithoutTheChosenClassEndsPlacementAndOneWithItKeepsIt) {
+  KDUIFSELBUnitList& theList = Tab()->GetUnitList();
+  theList.SelectLine(theList.FindClass(602));
+  Tab()->BeginPlacement();
+  ASSERT_TRUE(Tab()->GetPlacing());
+  EXPECT_EQ(Tab()->GetPlacingClassID(), 602);
+  Tab()->SetSortRadio(1);  // the class is still listed: its line is chosen again
+  EXPECT_TRUE(Tab()->GetPlacing());
+  EXPECT_EQ(theList.GetSelectedClassID(), 602);
+  Tab()->ChooseUnitType(3);  // only the hall
+  EXPECT_FALSE(Tab()->GetPlacing());
+  EXPECT_EQ(Lines(), std::vector<std::string>{"1: Hall"});
+}
+
+TEST_F(KDSEUnitListTest, TheListOffersClassIdsFromZeroThroughTheTableLookUp) {
+  AddClass(0, 5, "Aardvark");
+  Tab()->SetCivilizationFilter(false);  // a forced refill
+  EXPECT_EQ(Tab()->GetUnitList().GetClassID(0), 0);
+  EXPECT_EQ(Lines().front(), "Aardvark");
+}
+
+// ---- Placement -------------------------------------------------------------
+
+class KDSEPlaceTest : public KDSEUnitFixture {
+ protected:
+  /// A ghost of the class standing on tile (x, y), placeable or not.
+  KDGhostUnit* Ghost(int32_t inClassID, uint32_t inOwner, int32_t inX, int32_t inY, bool inPlaceable, bool inAppend) {
+    KDCreateBuildingGhosts(inClassID, mPlayers[inOwner], 0.0f, inAppend);
+    KDGhostUnit* theGhost = KDGetGhost(KDGetGhostCount() - 1);
+    theGhost->mTileX = inX;
+    theGhost->mTileY = inY;
+    theGhost->mTransformation(3, 0) = static_cast<float>(inX);
+    theGhost->mTransformation(3, 1) = static_cast<float>(inY);
+    theGhost->mPlaceable = inPlaceable ? 1 : 0;
+    return theGhost;
+  }
+  int32_t MediaCount(int32_t inClassID, uint32_t inOwner) {
+    return mPlayers[inOwner]->GetClassUpgrade(inClassID)->GetMediaUseCount();
+  }
+};
+
+TEST_F(KDSEPlaceTest, ABuildingStandsBuiltOnItsGhostsPlaceAndTheMediaCountReturns) {
+  AddClass(604, 2, "Hall", "FootprintSize = 3\n");
+  const int32_t theStart = MediaCount(604, 2);
+  Ghost(604, 2, 10, 10, true, false);
+  ASSERT_TRUE(Tab()->GetPlaceUnitAction()->Prepare(2, -1));
+  KDDeleteGhosts();
+  Run();
+  const std::vector<KDUnit*> theHalls = UnitsOf(2, 604);
+  ASSERT_EQ(theHalls.size(), 1u);
+  const GE3DPoint thePosition = theHalls[0]->GetPosition();
+  EXPECT_FLOAT_EQ(thePosition.x, 9.0f);
+  EXPECT_FLOAT_EQ(thePosition.y, 9.0f);
+  EXPECT_FLOAT_EQ(thePosition.z, mMap->GetTileElevation(9, 9));
+  EXPECT_NE(theHalls[0]->mComplexUnit->mIsComplete, 0);
+  EXPECT_EQ(MediaCount(604, 2), theStart);
+}
+
+TEST_F(KDSEPlaceTest, AllOrNothingGhostsPlaceNothingWhenOneIsInvalidAndGiveEveryHoldBack) {
+  KDUnitClass* theFence = AddClass(605, 5, "Fence post");
+  theFence->mFlags.Set(55);
+  KDUnitClass* theCart = AddClass(606, 16, "Cart");
+  theCart->mContainerValues.mPassengerCapacity = 4;
+  KDComplexUnit* theTransport = MakeUnit(theCart, 30.0f, 30.0f, 1);
+  theTransport->mFreePassengerCapacity = 4;
+  const int32_t theStart = MediaCount(605, 1);
+  const int32_t theReferences = theTransport->GetReferenceCount();
+  Ghost(605, 1, 20, 20, true, false);
+  Ghost(605, 1, 21, 20, true, true);
+  Ghost(605, 1, 22, 20, false, true);
+  EXPECT_FALSE(Tab()->GetPlaceUnitAction()->Prepare(1, static_cast<int32_t>(theTransport->mUnitID)));
+  EXPECT_EQ(Tab()->GetPlaceUnitAction()->GetRecordCount(), 0u);
+  KDDeleteGhosts();
+  Run();
+  EXPECT_TRUE(UnitsOf(1, 605).empty());
+  EXPECT_EQ(MediaCount(605, 1), theStart);
+  EXPECT_EQ(theTransport->GetReferenceCount(), theReferences);
+}
+
+TEST_F(KDSEPlaceTest, PlacingOverAnOwnTransportWithRoomLoadsItAndSelectsTheTransport) {
+  KDUnitClass* theSoldier = AddClass(607, 5, "Soldier");
+  KDUnitClass* theCart = AddClass(606, 16, "Cart");
+  theCart->mContainerValues.mPassengerCapacity = 4;
+  KDComplexUnit* theTransport = MakeUnit(theCart, 30.0f, 30.0f, 2);
+  theTransport->mFreePassengerCapacity = 4;
+  KDComplexUnit* theOther = MakeUnit(theSoldier, 5.0f, 5.0f, 2);
+  Editor()->AddToSelection(theOther);
+  Ghost(607, 2, 30, 30, true, false);
+  ASSERT_TRUE(Tab()->GetPlaceUnitAction()->Prepare(2, static_cast<int32_t>(theTransport->mUnitID)));
+  KDDeleteGhosts();
+  Run();
+  ASSERT_EQ(theTransport->GetCargoCount(), 1);
+  EXPECT_EQ(theTransport->mPassengers[0]->mUnitClass, theSoldier);
+  EXPECT_EQ(SelectedIDs(), std::vector<uint32_t>{theTransport->mUnitID});
+  EXPECT_EQ(Tab()->GetCargoIDs(), std::vector<uint32_t>{theTransport->mPassengers[0]->mUnitID});
+  // Another player's transport takes nothing.
+  Ghost(607, 1, 30, 30, true, false);
+  ASSERT_TRUE(Tab()->GetPlaceUnitAction()->Prepare(1, static_cast<int32_t>(theTransport->mUnitID)));
+  KDDeleteGhosts();
+  Run();
+  EXPECT_EQ(theTransport->GetCargoCount(), 1);
+  EXPECT_EQ(UnitsOf(1, 607).size(), 1u);
+}
+
+TEST_F(KDSEPlaceTest, TheLoaderThreadMakesTheFirstGhostOfTheChosenClassWithTheTabsFacing) {
+  AddClass(607, 5, "Soldier");
+  OpenEditor();
+  ClickTab(kSETabUnits);
+  Tab()->SetCivilizationFilter(false);
+  Tab()->ChooseUnitType(5);
+  Tab()->GetUnitList().SelectLine(Tab()->GetUnitList().FindClass(607));
+  Tab()->BeginPlacement();
+  ASSERT_NE(Editor()->GetLoadThread(), nullptr);
+  bool theMade = false;
+  for (int i = 0; i < 2000 && !theMade; ++i) {
+    Settle();
+    theMade = KDGetGhostCount() == 1;
+  }
+  ASSERT_TRUE(theMade);
+  EXPECT_EQ(KDGetGhost(0)->mUnitClass->mClassID, 607);
+  float theFacing = Tab()->GetPlacementFacing();
+  KDGetUnitClass(607)->SnapPlacementYaw(theFacing);
+  EXPECT_FLOAT_EQ(KDGetGhost(0)->mYaw, theFacing);
+  Tab()->EndPlacement();
+  EXPECT_EQ(KDGetGhostCount(), 0u);
+}
+
+// ---- Civilization change ---------------------------------------------------
+
+class KDSEChangeCivTest : public KDSEUnitFixture {
+ protected:
+  void SetUp() override {
+    KDSEUnitFixture::SetUp();
+    if (HasFatalFailure()) return;
+    // Class 610 stands for 600 in civilization 4; 620 has no equivalent. Every
+    // technology is open to civilizations 3 and 4.
+    KDTestLoadTableText(kkdttCivSpecificUnitDefines,
+                        "table = DBCivSpecificUnitDefinesTableName\n[record]\nID = 0\n"
+                        "SlotClasses = 0 0 600 610 0 0 0 0 0\nSlotSets = -1 -1 -1 -1 -1 -1 -1 -1 -1\n"
+                        "Slot10Class = 0\nSlot10Set = -1\nSlot11Class = 0\nSlot11Set = -1\n");
+    AddClass(600, 5, "Soldier", "TechTreeID = 2001\n");
+    mGuard = AddClass(610, 5, "Guard", "TechTreeID = 2001\n");
+    mGuard->mBaseHitPoints = 150;
+    mUpgrades.back()->mHitPoints = 150;
+    AddClass(620, 5, "Scout", "TechTreeID = 2002\n");
+    for (KDPlayer* thePlayer : mPlayers) {
+      ASSERT_EQ(KDLoadTestTree(*thePlayer->mTechTree, {KDTestTech{.mID = 2001}, KDTestTech{.mID = 2002}}), keseOK);
+      thePlayer->mTechTree->mCivilization = 3;
+    }
+  }
+  void TearDown() override {
+    KDCivSpecificUnitDefine::Release();
+    KDSEUnitFixture::TearDown();
+  }
+  KDUnitClass* mGuard = nullptr;
+};
+
+TEST_F(KDSEChangeCivTest, OnlyLivingConvertibleUnitsAreReplacedInPlaceOnce) {
+  KDComplexUnit* theSoldier = MakeUnit(KDGetUnitClass(600), 12.0f, 14.0f, 2);
+  theSoldier->mHitPoints = 50;
+  KDComplexUnit* theDead = MakeUnit(KDGetUnitClass(600), 20.0f, 20.0f, 2);
+  theDead->mHitPoints = 0;
+  KDComplexUnit* theScout = MakeUnit(KDGetUnitClass(620), 22.0f, 20.0f, 2);
+  KDComplexUnit* theOtherPlayers = MakeUnit(KDGetUnitClass(600), 24.0f, 20.0f, 1);
+  ASSERT_EQ(KDGetUnitClass(600)->GetEquivalentForCivilization(4), mGuard);
+  ASSERT_EQ(KDGetUnitClass(620)->GetEquivalentForCivilization(4), nullptr);
+  auto* theAction = new KDSEAChangeCiv(4, nullptr, nullptr, 2);
+  KDQueueInterfaceAction(theAction);
+  theAction->Dereference();
+  Run();
+  EXPECT_EQ(mPlayers[2]->mTechTree->mCivilization, 4);
+  const std::vector<KDUnit*> theGuards = UnitsOf(2, 610);
+  ASSERT_EQ(theGuards.size(), 1u);
+  EXPECT_EQ(theGuards[0]->mTileX, theSoldier->mTileX);
+  EXPECT_EQ(theGuards[0]->mTileY, theSoldier->mTileY);
+  EXPECT_EQ(theGuards[0]->mHitPoints, 75);  // half of the new maximum
+  EXPECT_FALSE(Alive(theSoldier));
+  EXPECT_EQ(theDead->mUnitClass->mClassID, 600);
+  EXPECT_TRUE(Alive(theScout));
+  EXPECT_TRUE(Alive(theOtherPlayers));
+  EXPECT_TRUE(UnitsOf(1, 610).empty());
+}
+
+TEST_F(KDSEChangeCivTest, NaturePlayersMissingOrTheSameCivilizationChangeNothingButEndPlacement) {
+  KDComplexUnit* theSoldier = MakeUnit(KDGetUnitClass(600), 12.0f, 14.0f, 2);
+  Tab()->SetCivilizationFilter(false);
+  Tab()->ChooseUnitType(5);
+  Tab()->GetUnitList().SelectLine(0);
+  for (int32_t thePlayer : {0, 7, 2}) {
+    Tab()->BeginPlacement();
+    // Player 2 already has civilization 3.
+    auto* theAction = new KDSEAChangeCiv(thePlayer == 2 ? 3 : 4, nullptr, nullptr, thePlayer);
+    KDQueueInterfaceAction(theAction);
+    theAction->Dereference();
+    Run();
+    EXPECT_EQ(Tab()->GetPlacing(), thePlayer != 2) << thePlayer;
+  }
+  for (KDPlayer* thePlayer : mPlayers) EXPECT_EQ(thePlayer->mTechTree->mCivilization, 3);
+  EXPECT_TRUE(Alive(theSoldier));
+  EXPECT_TRUE(UnitsOf(2, 610).empty());
+}
+
+}  // namespace
