@@ -1,6 +1,8 @@
 // The attack group: subgroup and controller kinds, continent and task
 // groups, merging, splitting, its order queue and its saved record.
 #include "kadrel/ai/KDCPAttackGroup.h"
+#include "kadrel/ai/KDCPASGHelicopter.h"
+#include "kadrel/ai/KDCPASGLand.h"
 
 #include <algorithm>
 #include <map>
@@ -118,9 +120,21 @@ int32_t KDCPAttackGroup::GetControllerKind(const KDUnitClass* inClass) {
 
 KDCPAttackSubGroup* KDCPAttackGroup::MakeSubGroup(int32_t inKind) {
   if (inKind < 0 || inKind > KDCPAttackSubGroup::kAirSpecial) return nullptr;
-  auto* const theSub = new KDCPAttackSubGroup(this, inKind);
+  KDCPAttackSubGroup* theSub = nullptr;
+  switch (inKind) {
+    case KDCPAttackSubGroup::kLand: theSub = new KDCPASGLand(this, inKind); break;
+    case KDCPAttackSubGroup::kHelicopter:
+    case KDCPAttackSubGroup::kAirSpecial: theSub = new KDCPASGHelicopter(this, inKind); break;
+    default: theSub = new KDCPAttackSubGroup(this, inKind); break;
+  }
   theSub->Reference();
   return theSub;
+}
+
+KDCPAttackSubGroup* KDCPAttackGroup::CreateTransportFor(KDCPASGLand&) {
+  // Transport subgroups are not made yet: a land subgroup whose route
+  // crosses water it cannot pass gets none and gives its task up.
+  return nullptr;
 }
 
 void KDCPAttackGroup::Update(uint32_t inNow) {
