@@ -120,7 +120,9 @@ void KDCPASGLand::FillRoutePlannerParams(const U2DPoint& inFrom, const U2DPoint&
       outWeights[1] = 0.02f;
     }
   }
-  if (!mUnits.empty() && theFlagged == static_cast<int32_t>(mUnits.size())) outWeights[0] = 0.0f;
+  // No unit flag marks forest walkers yet, so only an empty subgroup counts
+  // every unit as one.
+  if (theFlagged == static_cast<int32_t>(mUnits.size())) outWeights[0] = 0.0f;
 }
 
 void KDCPASGLand::MakePassability(KDPathKindTable& outKinds) const {

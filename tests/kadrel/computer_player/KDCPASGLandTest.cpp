@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
+#include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDCPASGHelicopter.h"
 #include "kadrel/ai/KDCPASGLand.h"
 #include "kadrel/ai/KDCPASGTransport.h"
 #include "kadrel/ai/KDCPAttackSubGroupUnit.h"
+#include "kadrel/ai/KDPathManager.h"
 #include "kadrel/ai/KDPathRequest.h"
+#include "kadrel/map/KDMap.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "tests/kadrel/computer_player/KDCPCombatFixture.h"
 
@@ -391,6 +394,100 @@ TEST_F(KDCPASGLandTest, AWallBlocksOnlyWithinTheScanReachOfTheBounds) {
   theSub->mScanRadius = 5;
   SetSight(20, 12, thePlayer, 2);
   EXPECT_FALSE(theSub->IsWithinReach(U2DPoint{20, 12})) << "a small scan radius keeps the reach short";
+}
+
+}  // namespace
+
+namespace {
+
+/// The fixture's map with a strait of water in columns 28 to 35 between a
+/// west and an east shore, analysed as a game start does.
+class KDCPASGLandRouteTest : public KDCPASGLandTest {
+ protected:
+  void SetUp() override {
+    KDCPASGLandTest::SetUp();
+    for (int32_t x = 28; x <= 35; ++x) {
+      for (int32_t y = 0; y < 64; ++y) {
+        if (RTSTile* const theTile = mMap->GetTile(x, y)) theTile->SetTerrainType(kRTSTerrainWater, x, y, *mMap);
+      }
+    }
+    gContinentManager.AnalyzeContinents(*mMap);
+    KDAIAreaStageInputs theInputs;
+    theInputs.mPlayerCount = 8;
+    gContinentManager.AnalyzeAreas(*mMap, theInputs);
+  }
+  void TearDown() override {
+    gPathManager.Reset();
+    gContinentManager.ClearAll();
+    KDCPASGLandTest::TearDown();
+  }
+  /// A land subgroup of one soldier on the west shore with a task on the east.
+  KDCPASGLand* WestArmy() {
+    KDCPASGLand* const theSub = Make();
+    theSub->AddUnit(Soldier(10, 30));
+    KDCPAGTask theTask;
+    theTask.mKind = 2;
+    theTask.mValid = 1;
+    theTask.mLocation.mPoint = U2DPoint{50, 30};
+    theSub->AssignTask(theTask);
+    return theSub;
+  }
+};
+
+TEST_F(KDCPASGLandRouteTest, TheWaterWeightFollowsTheRegionsAndWhatTheUnitsPass) {
+  ASSERT_NE(gContinentManager.GetRegionId(10, 30), gContinentManager.GetRegionId(50, 30)) << "two shores";
+  struct Case {
+    const char* mName;
+    U2DPoint mTo;
+    bool mPassesWater;
+    float mWaterWeight;
+  };
+  const Case theCases[] = {{"SameShore", {20, 40}, false, 1.0f},
+                           {"OverTheStrait", {50, 30}, false, 0.02f},
+                           {"OverTheStraitByWater", {50, 30}, true, 0.0f}};
+  for (const Case& c : theCases) {
+    KDCPASGLand* const theSub = WestArmy();
+    theSub->mPassability[2] = c.mPassesWater ? 1 : 0;
+    KDCPASGLand::Weights theWeights{};
+    theSub->FillRoutePlannerParams(U2DPoint{10, 30}, c.mTo, theWeights);
+    EXPECT_FLOAT_EQ(theWeights[1], c.mWaterWeight) << c.mName;
+    EXPECT_FLOAT_EQ(theWeights[6], 0.0f) << c.mName;
+    for (size_t i = 7; i < theWeights.size(); ++i) EXPECT_FLOAT_EQ(theWeights[i], 1.0f) << c.mName << " weight " << i;
+  }
+}
+
+TEST_F(KDCPASGLandRouteTest, ARouteOverWaterTheUnitsCannotPassEndsAtTheShoreAndWithoutATransportDropsTheTask) {
+  struct Case {
+    const char* mName;
+    bool mPassesWater;
+    size_t mPointsLeft;
+    bool mTaskKept;
+  };
+  const Case theCases[] = {{"Walkers", false, 2, false}, {"Waders", true, 5, true}};
+  for (const Case& c : theCases) {
+    KDCPASGLand* const theSub = WestArmy();
+    theSub->mPassability[2] = c.mPassesWater ? 1 : 0;
+    theSub->SetRoute({{U2DPoint{12, 30}, 1}, {U2DPoint{20, 30}, 1}, {U2DPoint{31, 30}, 2}, {U2DPoint{40, 30}, 1},
+                      {U2DPoint{50, 30}, 1}});
+    theSub->ReviewRoute();
+    EXPECT_EQ(theSub->GetRoute().size(), c.mPointsLeft) << c.mName;
+    EXPECT_EQ(theSub->HasValidTask(), c.mTaskKept) << c.mName;
+    EXPECT_EQ(theSub->GetCrossingStart(), (U2DPoint{0, 0})) << c.mName << ": no transport, no crossing";
+    EXPECT_EQ(theSub->GetTransport(), nullptr);
+  }
+}
+
+TEST_F(KDCPASGLandRouteTest, ARouteRequestIsQueuedAndItsResultBecomesTheWaypoints) {
+  KDCPASGLand* const theSub = WestArmy();
+  theSub->PlanRoute(U2DPoint{10, 30}, U2DPoint{20, 40});
+  ASSERT_NE(theSub->GetPathRequest(), nullptr);
+  for (int i = 0; i < 50 && !theSub->GetPathRequest()->mDone; ++i) gPathManager.Update();
+  ASSERT_TRUE(theSub->GetPathRequest()->mDone);
+  EXPECT_TRUE(theSub->TestCondition(1004, 2000)) << "a finished route is taken over";
+  EXPECT_EQ(theSub->GetPathRequest(), nullptr);
+  EXPECT_FALSE(theSub->GetRoute().empty());
+  EXPECT_FALSE(theSub->TestCondition(1004, 2000)) << "without a request the task is dropped";
+  EXPECT_FALSE(theSub->HasValidTask());
 }
 
 }  // namespace
