@@ -491,3 +491,31 @@ TEST_F(KDCPASGLandRouteTest, ARouteRequestIsQueuedAndItsResultBecomesTheWaypoint
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KDCPASGLandRouteTest, ReachDependsOnTheContinentAndTheKind) {
+  struct Case {
+    const char* mName;
+    int32_t mKind;
+    bool mWithUnit;
+    U2DPoint mTarget;
+    bool mExpected;
+  };
+  // No class rides a transport yet, so the far shore is out of a land
+  // subgroup's reach; a helicopter reaches everything.
+  const Case theCases[] = {{"EmptyReachesAll", KDCPAttackSubGroup::kLand, false, {50, 30}, true},
+                           {"SameShore", KDCPAttackSubGroup::kLand, true, {20, 50}, true},
+                           {"FarShore", KDCPAttackSubGroup::kLand, true, {50, 30}, false},
+                           {"OffTheMap", KDCPAttackSubGroup::kLand, true, {500, 500}, false},
+                           {"HelicopterFarShore", KDCPAttackSubGroup::kHelicopter, true, {50, 30}, true}};
+  for (const Case& c : theCases) {
+    KDCPASGLand* const theSub = c.mKind == KDCPAttackSubGroup::kHelicopter
+                                    ? static_cast<KDCPASGLand*>(Make<KDCPASGHelicopter>(c.mKind))
+                                    : Make();
+    if (c.mWithUnit) theSub->AddUnit(Soldier(10, 30));
+    EXPECT_EQ(theSub->IsLocationInReach(KDCPILocation(c.mTarget)), c.mExpected) << c.mName;
+  }
+}
+
+}  // namespace
