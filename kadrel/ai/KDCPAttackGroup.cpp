@@ -3,6 +3,7 @@
 #include "kadrel/ai/KDCPAttackGroup.h"
 #include "kadrel/ai/KDCPASGHelicopter.h"
 #include "kadrel/ai/KDCPASGLand.h"
+#include "kadrel/ai/KDCPASGSea.h"
 
 #include <algorithm>
 #include <map>
@@ -125,6 +126,9 @@ KDCPAttackSubGroup* KDCPAttackGroup::MakeSubGroup(int32_t inKind) {
     case KDCPAttackSubGroup::kLand: theSub = new KDCPASGLand(this, inKind); break;
     case KDCPAttackSubGroup::kHelicopter:
     case KDCPAttackSubGroup::kAirSpecial: theSub = new KDCPASGHelicopter(this, inKind); break;
+    case KDCPAttackSubGroup::kSea:
+    case KDCPAttackSubGroup::kSeaSpecial: theSub = new KDCPASGSea(this, inKind); break;
+    case KDCPAttackSubGroup::kSubmarine: theSub = new KDCPASGSubmarine(this, inKind); break;
     default: theSub = new KDCPAttackSubGroup(this, inKind); break;
   }
   theSub->Reference();
