@@ -16,8 +16,11 @@
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/ai/KDPathRequest.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/player/KDInfluenceTable.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDWorld.h"
 
 namespace {
 constexpr int32_t kSeaSplitCategory = 21;
@@ -194,6 +197,40 @@ bool KDCPASGSea::IsAtLocation(const KDCPILocation& inLocation) {
   const int32_t theKind = theTarget->GetKind();
   if (theKind >= 0 && theKind < 17 && mPassability[theKind] != 0) return false;
   return theDistance <= 900;
+}
+
+bool KDCPASGSea::IsTaskKind1Valid(uint32_t inNow) {
+  if (inNow < mTaskRecheckTime) return true;
+  const auto Recheck = [this, inNow] { mTaskRecheckTime = inNow + static_cast<uint32_t>(KDCPASGRandomInt(5000, 35000)); };
+  if (mTask.mKind == 10) {
+    if (gWorld.mMap == nullptr || gWorld.mMap->GetTile(mTask.mLocation.mPoint.mX, mTask.mLocation.mPoint.mY) == nullptr) {
+      return false;
+    }
+    const KDInfluenceTable* const theTable = gWorld.GetInfluenceTable();
+    if (theTable == nullptr || mPlayer == nullptr) return false;
+    const int32_t x = mTask.mLocation.mPoint.mX / theTable->GetCellSize();
+    const int32_t y = mTask.mLocation.mPoint.mY / theTable->GetCellSize();
+    U2DRectangle theCells;
+    theCells.mLeastX = x - 2;
+    theCells.mGreatestX = x + 2;
+    theCells.mLeastY = y - 2;
+    theCells.mGreatestY = y + 2;
+    if (theTable->GetEnemyInfluenceInRect(static_cast<int32_t>(mPlayer->GetNumber()), theCells, true) == 0) return false;
+    Recheck();
+    return true;
+  }
+  if (mTask.mKind == 11) {
+    Recheck();
+    return mTask.GetTargetUnit() != nullptr && mTask.GetTargetUnit()->mHitPoints > 0;
+  }
+  if (KDCPASGRandomFloat() > 0.35f && (mTask.mPriority == 1 || mTask.mPriority == 0)) return false;
+  Recheck();
+  return true;
+}
+
+bool KDCPASGSea::IsTaskKind7Valid(uint32_t inNow) {
+  const KDComplexUnit* const theTarget = mTask.GetTargetUnit();
+  return theTarget != nullptr && theTarget->mHitPoints > 0 && (mTask.mPriority == 3 || inNow >= mFollowTargetTime);
 }
 
 // Splitting -------------------------------------------------------------------------------

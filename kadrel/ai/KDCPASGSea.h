@@ -33,6 +33,8 @@ class KDCPASGSea : public KDCPAttackSubGroup {
   bool ConsiderSplit() override;
   void PlanRoute(const U2DPoint& inFrom, const U2DPoint& inTo) override;
   void ReleasePathRequest() override;
+  bool IsTaskKind1Valid(uint32_t inNow) override;
+  bool IsTaskKind7Valid(uint32_t inNow) override;
   void Shutdown() override;
 
   /// Units of class category 21.

@@ -14,6 +14,13 @@
 
 namespace {
 
+/// A fleet whose follow time a test sets.
+class KDCPTestSea : public KDCPASGSea {
+ public:
+  using KDCPASGSea::KDCPASGSea;
+  void SetFollowTargetTime(uint32_t inTime) { mFollowTargetTime = inTime; }
+};
+
 /// The fixture's map with a sea in columns 20 to 43, analysed as a game
 /// start does; fleets of the computer player's soldiers stand in for ships.
 class KDCPASGSeaTest : public KDCPCombatFixture {
@@ -155,6 +162,31 @@ TEST_F(KDCPASGSeaTest, AFleetOneSubSectorAwayWithSettledUnitsHasArrived) {
   EXPECT_TRUE(theSub->IsAtLocation(KDCPILocation(theNext->GetKeyTile())));
   EXPECT_TRUE(theSub->IsAtLocation(KDCPILocation(theCentre)));
   EXPECT_FALSE(theSub->IsAtLocation(KDCPILocation(U2DPoint{30, 62}))) << "far away on water it can pass";
+}
+
+TEST_F(KDCPASGSeaTest, FollowingATargetHoldsWhileItLivesAndTheWaitHasPassedOrTheModeIs3) {
+  struct Case {
+    bool mAlive;
+    int32_t mMode;
+    uint32_t mNow;
+    bool mExpected;
+  };
+  // The follow time is set to 5000.
+  const Case theCases[] = {{true, 0, 5000, true}, {true, 0, 4999, false}, {true, 3, 100, true}, {false, 3, 9000, false}};
+  for (const Case& c : theCases) {
+    auto* const theSub = new KDCPTestSea(mGroup, KDCPAttackSubGroup::kSea);
+    theSub->Reference();
+    mMade.push_back(theSub);
+    theSub->AddUnit(Own(mSoldierClass, 30, 20));
+    KDComplexUnit* const theFoe = MakePlaced(mSoldierClass, 35, 35, Enemy(1));
+    if (!c.mAlive) theFoe->mHitPoints = 0;
+    KDCPAGTask theTask = Task(7, U2DPoint{35, 35});
+    theTask.mPriority = c.mMode;
+    theTask.SetTargetUnit(theFoe);
+    theSub->AssignTask(theTask);
+    theSub->SetFollowTargetTime(5000);
+    EXPECT_EQ(theSub->IsTaskKind7Valid(c.mNow), c.mExpected) << c.mAlive << " mode " << c.mMode << " at " << c.mNow;
+  }
 }
 
 }  // namespace
