@@ -1,9 +1,6 @@
 // The attack group: subgroup and controller kinds, continent and task
 // groups, merging, splitting, its order queue and its saved record.
 #include "kadrel/ai/KDCPAttackGroup.h"
-#include "kadrel/ai/KDCPASGHelicopter.h"
-#include "kadrel/ai/KDCPASGLand.h"
-#include "kadrel/ai/KDCPASGSea.h"
 
 #include <algorithm>
 #include <map>
@@ -12,6 +9,9 @@
 #include "engine/fs/FSBasicFile.h"
 #include "kadrel/ai/KDAIContinent.h"
 #include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/ai/KDCPASGHelicopter.h"
+#include "kadrel/ai/KDCPASGLand.h"
+#include "kadrel/ai/KDCPASGSea.h"
 #include "kadrel/ai/KDCPAttackCommander.h"
 #include "kadrel/ai/KDCPAttackSubGroup.h"
 #include "kadrel/ai/KDCPCombatManager.h"
