@@ -184,8 +184,10 @@ TEST_F(KDCPASGSeaTest, FollowingATargetHoldsWhileItLivesAndTheWaitHasPassedOrThe
     theTask.mPriority = c.mMode;
     theTask.SetTargetUnit(theFoe);
     theSub->AssignTask(theTask);
+    theTask.SetTargetUnit(nullptr);
     theSub->SetFollowTargetTime(5000);
     EXPECT_EQ(theSub->IsTaskKind7Valid(c.mNow), c.mExpected) << c.mAlive << " mode " << c.mMode << " at " << c.mNow;
+    theSub->AssignTask(KDCPAGTask());
   }
 }
 
