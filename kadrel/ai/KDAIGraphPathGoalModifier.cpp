@@ -11,6 +11,8 @@
 #include "kadrel/ai/KDAIPathArea.h"
 #include "kadrel/ai/KDAIPathSector.h"
 #include "kadrel/ai/KDAITileObjects.h"
+#include "kadrel/ai/KDCPAttackSubGroup.h"
+#include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDInfluenceTable.h"
 #include "kadrel/player/KDPlayer.h"
@@ -24,6 +26,18 @@ constexpr float kLandInfluenceFactor = 1.85f;
 constexpr int32_t kWallFromWaterFactor = 10;
 constexpr int32_t kAdjacentToHomeFactor = 50;
 constexpr int32_t kSmallContinentFactor = 3;
+
+/// The subgroup's player index (−1 without a player).
+int32_t ModifierPlayerOf(const KDCPAttackSubGroup& inSubGroup) {
+  const KDComputerPlayer* const thePlayer = inSubGroup.GetPlayer();
+  return thePlayer != nullptr ? static_cast<int32_t>(thePlayer->GetNumber()) : -1;
+}
+
+/// The index of the player the subgroup's task is against (−1 none).
+int32_t ModifierTaskPlayerOf(const KDCPAttackSubGroup& inSubGroup) {
+  const KDPlayer* const thePlayer = inSubGroup.GetTaskPlayer();
+  return thePlayer != nullptr ? static_cast<int32_t>(thePlayer->GetNumber()) : -1;
+}
 
 const KDAIPathSubSector* SubSectorOf(const KDAIAStarGraphNode& inNode) {
   return static_cast<const KDAIPathSubSector*>(inNode.mObject);
@@ -150,6 +164,13 @@ KDAIGPGModifierLandAttackSubGroupRoutePlanner::KDAIGPGModifierLandAttackSubGroup
       mHomeContinent(inHomeContinent),
       mDestinationContinent(inDestinationContinent),
       mIgnoreContinents(inIgnoreContinents) {}
+
+KDAIGPGModifierLandAttackSubGroupRoutePlanner::KDAIGPGModifierLandAttackSubGroupRoutePlanner(
+    const KDCPAttackSubGroup& inSubGroup, uint16_t inHomeContinent, uint16_t inDestinationContinent,
+    bool inIgnoreContinents, const float* inWeights)
+    : KDAIGPGModifierLandAttackSubGroupRoutePlanner(ModifierPlayerOf(inSubGroup), ModifierTaskPlayerOf(inSubGroup),
+                                                    inHomeContinent, inDestinationContinent, inIgnoreContinents,
+                                                    inWeights) {}
 
 int32_t KDAIGPGModifierLandAttackSubGroupRoutePlanner::GetWallCost(int32_t inOwner) const {
   if (inOwner <= 0) return kEnemyWallCost;
@@ -318,6 +339,18 @@ bool KDAIGPGModifierComputerPlayerWallPlanner::IsGateOpenFor(const KDAIPathSubSe
 }
 
 // ---------------------------------------------------------------- sea, helicopter and airplane routes
+
+KDAIGPGModifierSeaRoutePlanner::KDAIGPGModifierSeaRoutePlanner(int32_t inPlayer, const KDCPAttackSubGroup& inSubGroup,
+                                                               const float* inWeights)
+    : KDAIGPGModiferUseInfluenceCostsBase(inWeights, inPlayer, ModifierTaskPlayerOf(inSubGroup)) {}
+
+KDAIGPGModifierHelicopterAttackSubGroupRoutePlanner::KDAIGPGModifierHelicopterAttackSubGroupRoutePlanner(
+    const KDCPAttackSubGroup& inSubGroup, const float* inWeights)
+    : KDAIGPGModiferUseInfluenceCostsBase(inWeights, ModifierPlayerOf(inSubGroup), ModifierTaskPlayerOf(inSubGroup)) {}
+
+KDAIGPGModifierAirplaneAttackSubGroupRoutePlanner::KDAIGPGModifierAirplaneAttackSubGroupRoutePlanner(
+    const KDCPAttackSubGroup& inSubGroup, const float* inWeights)
+    : KDAIGPGModiferUseInfluenceCostsBase(inWeights, ModifierPlayerOf(inSubGroup), ModifierTaskPlayerOf(inSubGroup)) {}
 
 int32_t KDAIGPGModifierSeaRoutePlanner::GetStepCost(const KDAIAStarGraphNode& inNode,
                                                     const KDAIPathSubSector& inNeighbour) {

@@ -13,6 +13,7 @@
 
 template <class SubSector>
 class KDAIAStarPathGraphGoalOf;
+class KDCPAttackSubGroup;
 class KDAIPathSubSector;
 class KDInfluenceTable;
 
@@ -128,6 +129,10 @@ class KDAIGPGModifierLandAttackSubGroupRoutePlanner : public KDAIGPGModiferUseIn
   KDAIGPGModifierLandAttackSubGroupRoutePlanner(int32_t inPlayer, int32_t inEnemyPlayer, uint16_t inHomeContinent,
                                                 uint16_t inDestinationContinent, bool inIgnoreContinents,
                                                 const float* inWeights);
+  /// For a subgroup: its player and its task player (−1 none).
+  KDAIGPGModifierLandAttackSubGroupRoutePlanner(const KDCPAttackSubGroup& inSubGroup, uint16_t inHomeContinent,
+                                                uint16_t inDestinationContinent, bool inIgnoreContinents,
+                                                const float* inWeights);
   int32_t GetStepCost(const KDAIAStarGraphNode& inNode, const KDAIPathSubSector& inNeighbour) override;
   bool AcceptNeighbour(const KDAIPathSubSector* inNeighbour, const KDAIPathSubSector* inFrom) override;
 
@@ -155,6 +160,9 @@ class KDAIGPGModifierLandWallAvoider : public KDAIGPGModifierLandAttackSubGroupR
  public:
   KDAIGPGModifierLandWallAvoider(int32_t inPlayer, int32_t inEnemyPlayer, const float* inWeights)
       : KDAIGPGModifierLandAttackSubGroupRoutePlanner(inPlayer, inEnemyPlayer, 0, 0, false, inWeights) {}
+  /// Built as the subgroup's land planner without continents.
+  KDAIGPGModifierLandWallAvoider(const KDCPAttackSubGroup& inSubGroup, const float* inWeights)
+      : KDAIGPGModifierLandAttackSubGroupRoutePlanner(inSubGroup, 0, 0, false, inWeights) {}
   int32_t GetStepCost(const KDAIAStarGraphNode& inNode, const KDAIPathSubSector& inNeighbour) override;
 };
 
@@ -179,6 +187,9 @@ class KDAIGPGModifierSeaRoutePlanner : public KDAIGPGModiferUseInfluenceCostsBas
   /// The player, the sea subgroup's enemy player (−1 none) and the weights.
   KDAIGPGModifierSeaRoutePlanner(int32_t inPlayer, int32_t inEnemyPlayer, const float* inWeights)
       : KDAIGPGModiferUseInfluenceCostsBase(inWeights, inPlayer, inEnemyPlayer) {}
+  /// The player index, the sea subgroup (its task player is the enemy) and
+  /// the weights.
+  KDAIGPGModifierSeaRoutePlanner(int32_t inPlayer, const KDCPAttackSubGroup& inSubGroup, const float* inWeights);
   int32_t GetStepCost(const KDAIAStarGraphNode& inNode, const KDAIPathSubSector& inNeighbour) override;
   bool AcceptNeighbour(const KDAIPathSubSector* inNeighbour, const KDAIPathSubSector* inFrom) override;
 };
@@ -188,6 +199,7 @@ class KDAIGPGModifierHelicopterAttackSubGroupRoutePlanner : public KDAIGPGModife
  public:
   KDAIGPGModifierHelicopterAttackSubGroupRoutePlanner(int32_t inPlayer, int32_t inEnemyPlayer, const float* inWeights)
       : KDAIGPGModiferUseInfluenceCostsBase(inWeights, inPlayer, inEnemyPlayer) {}
+  KDAIGPGModifierHelicopterAttackSubGroupRoutePlanner(const KDCPAttackSubGroup& inSubGroup, const float* inWeights);
   int32_t GetStepCost(const KDAIAStarGraphNode& inNode, const KDAIPathSubSector& inNeighbour) override;
   bool AcceptNeighbour(const KDAIPathSubSector* inNeighbour, const KDAIPathSubSector* inFrom) override;
 };
@@ -197,6 +209,7 @@ class KDAIGPGModifierAirplaneAttackSubGroupRoutePlanner : public KDAIGPGModiferU
  public:
   KDAIGPGModifierAirplaneAttackSubGroupRoutePlanner(int32_t inPlayer, int32_t inEnemyPlayer, const float* inWeights)
       : KDAIGPGModiferUseInfluenceCostsBase(inWeights, inPlayer, inEnemyPlayer) {}
+  KDAIGPGModifierAirplaneAttackSubGroupRoutePlanner(const KDCPAttackSubGroup& inSubGroup, const float* inWeights);
   int32_t GetStepCost(const KDAIAStarGraphNode& inNode, const KDAIPathSubSector& inNeighbour) override;
   bool AcceptNeighbour(const KDAIPathSubSector* inNeighbour, const KDAIPathSubSector* inFrom) override;
 };

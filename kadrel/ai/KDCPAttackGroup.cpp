@@ -9,6 +9,9 @@
 #include "engine/fs/FSBasicFile.h"
 #include "kadrel/ai/KDAIContinent.h"
 #include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/ai/KDCPASGHelicopter.h"
+#include "kadrel/ai/KDCPASGLand.h"
+#include "kadrel/ai/KDCPASGSea.h"
 #include "kadrel/ai/KDCPAttackCommander.h"
 #include "kadrel/ai/KDCPAttackSubGroup.h"
 #include "kadrel/ai/KDCPCombatManager.h"
@@ -118,9 +121,24 @@ int32_t KDCPAttackGroup::GetControllerKind(const KDUnitClass* inClass) {
 
 KDCPAttackSubGroup* KDCPAttackGroup::MakeSubGroup(int32_t inKind) {
   if (inKind < 0 || inKind > KDCPAttackSubGroup::kAirSpecial) return nullptr;
-  auto* const theSub = new KDCPAttackSubGroup(this, inKind);
+  KDCPAttackSubGroup* theSub = nullptr;
+  switch (inKind) {
+    case KDCPAttackSubGroup::kLand: theSub = new KDCPASGLand(this, inKind); break;
+    case KDCPAttackSubGroup::kHelicopter:
+    case KDCPAttackSubGroup::kAirSpecial: theSub = new KDCPASGHelicopter(this, inKind); break;
+    case KDCPAttackSubGroup::kSea:
+    case KDCPAttackSubGroup::kSeaSpecial: theSub = new KDCPASGSea(this, inKind); break;
+    case KDCPAttackSubGroup::kSubmarine: theSub = new KDCPASGSubmarine(this, inKind); break;
+    default: theSub = new KDCPAttackSubGroup(this, inKind); break;
+  }
   theSub->Reference();
   return theSub;
+}
+
+KDCPAttackSubGroup* KDCPAttackGroup::CreateTransportFor(KDCPASGLand&) {
+  // Transport subgroups are not made yet: a land subgroup whose route
+  // crosses water it cannot pass gets none and gives its task up.
+  return nullptr;
 }
 
 void KDCPAttackGroup::Update(uint32_t inNow) {

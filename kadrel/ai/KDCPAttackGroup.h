@@ -19,6 +19,7 @@
 
 class FSBasicFile;
 class KDCPAttackCommander;
+class KDCPASGLand;
 class KDCPAttackSubGroup;
 class KDCPCombatStrategy;
 class KDCPUnitSelectionGroup;
@@ -45,6 +46,9 @@ class KDCPAttackGroup {
   /// A new subgroup of the kind with one reference for the caller; null for
   /// a kind no subgroup is made of (3 and 4 are made only by transports).
   KDCPAttackSubGroup* MakeSubGroup(int32_t inKind);
+  /// A transport subgroup serving the land subgroup, not referenced for the
+  /// caller; null when none can be had.
+  KDCPAttackSubGroup* CreateTransportFor(KDCPASGLand& ioLand);
 
   void Update(uint32_t inNow);
   bool AddUnit(KDComplexUnit* inUnit);

@@ -98,6 +98,8 @@ class KDCPAttackSubGroup : public UReferenceCounter {
   uint32_t GetNextScanTime() const { return mNextScanTime; }
   bool AreUnitUpdatesSuspended() const { return mUnitUpdatesSuspended != 0; }
   bool HasUnitsOnTheWay() const;
+  /// Whether a personnel request is held (filled or not).
+  bool HasPersonnelRequest() const { return static_cast<bool>(mRequest); }
   KDCPAttackSubGroupUnit* FindController(const KDComplexUnit* inUnit) const;
   /// The player at the task player's index; null when none.
   KDPlayer* GetTaskPlayer() const;

@@ -403,9 +403,12 @@ TEST_F(KDAIGraphModifierTest, WallAvoiderDoublesForWalls) {
     int32_t mKind;
     std::vector<std::pair<int32_t, int32_t>> mLinks;  ///< the kinds of both ends of each link
     int32_t mExpected;
+    U2DPoint mToSector{1, 0};
   };
   const Case theCases[] = {
       {"Land", kkdaipkLand, {}, 10},
+      {"DiagonalLand", kkdaipkLand, {}, 14, {1, 1}},
+      {"DiagonalWallAcrossAWallBorder", kkdaipkWall, {{kkdaipkLand, kkdaipkWall}, {kkdaipkWall, kkdaipkWall}}, 56, {1, 1}},
       {"Wall", kkdaipkWall, {}, 20},
       {"WallBesideWall", kkdaipkLand, {{kkdaipkWall, kkdaipkWall}}, 20},
       {"WallBesideBuilding", kkdaipkLand, {{kkdaipkBuilding, kkdaipkWall}}, 20},
@@ -415,7 +418,7 @@ TEST_F(KDAIGraphModifierTest, WallAvoiderDoublesForWalls) {
   for (const Case& theCase : theCases) {
     Attach(new KDAIGPGModifierLandWallAvoider(1, 2, Weights({}).data()));
     KDAIPathSubSector* theFrom = Make(0, 0, kkdaipkLand);
-    KDAIPathSubSector* theTo = Make(1, 0, theCase.mKind, 2);
+    KDAIPathSubSector* theTo = Make(theCase.mToSector.mX, theCase.mToSector.mY, theCase.mKind, 2);
     for (const auto& [theFirst, theSecond] : theCase.mLinks) {
       theFrom->AddLink(theTo->GetId(), {Make(2, 2, theFirst), Make(2, 3, theSecond)});
     }

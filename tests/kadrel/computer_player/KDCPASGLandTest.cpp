@@ -1,0 +1,521 @@
+// Land and helicopter attack subgroups: the think table, the settledness
+// rule, the split choice, the saved record with its pending path, blocked
+// tiles and transport serial, the landing tiles, the route check without a
+// staging point and the reach of a wall, and the counted pair of a land
+// subgroup and its transport.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/fs/FSMemoryFile.h"
+#include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/ai/KDCPASGHelicopter.h"
+#include "kadrel/ai/KDCPASGLand.h"
+#include "kadrel/ai/KDCPASGTransport.h"
+#include "kadrel/ai/KDCPAttackSubGroupUnit.h"
+#include "kadrel/ai/KDPathManager.h"
+#include "kadrel/ai/KDPathRequest.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/world/KDSimulationSeam.h"
+#include "tests/kadrel/computer_player/KDCPCombatFixture.h"
+
+namespace {
+
+/// A land subgroup whose path request and reach test a test can set.
+class KDCPTestLand : public KDCPASGLand {
+ public:
+  using KDCPASGLand::IsWithinReach;
+  using KDCPASGLand::KDCPASGLand;
+  void HoldPendingPath() {
+    ReleasePathRequest();
+    mPathRequest = new KDAutoPathRequest();
+    mPathRequest->Reference();
+  }
+  void SetBounds(int32_t inTop, int32_t inLeft, int32_t inRight, int32_t inBottom) {
+    mBounds[0] = inTop, mBounds[1] = inLeft, mBounds[2] = inRight, mBounds[3] = inBottom;
+  }
+};
+
+/// A transport subgroup that counts what its client asks of it.
+class KDCPTestTransport : public KDCPAttackSubGroup, public KDCPASGTransport {
+ public:
+  KDCPTestTransport(KDCPAttackGroup* inGroup, int32_t inKind) : KDCPAttackSubGroup(inGroup, inKind) {
+    mSubGroup = this;
+  }
+  ~KDCPTestTransport() override { DropClient(); }
+  void BeginPickUp() override { ++mPickUps; }
+  void UnloadAt(const KDCPILocation&) override { ++mUnloads; }
+  int32_t mPickUps = 0;
+  int32_t mUnloads = 0;
+};
+
+class KDCPASGLandTest : public KDCPCombatFixture {
+ protected:
+  void SetUp() override {
+    KDCPCombatFixture::SetUp();
+    AC().mGroups.push_back(std::make_unique<KDCPAttackGroup>(&AC()));
+    mGroup = AC().mGroups.back().get();
+    mGroup->mTask.mTargetPlayer = Enemy(1);
+  }
+  void TearDown() override {
+    for (KDCPAttackSubGroup* theSub : mMade) {
+      theSub->Shutdown();
+      theSub->Dereference();
+    }
+    AC().mGroups.clear();
+    KDCPCombatFixture::TearDown();
+  }
+  /// A subgroup kept by the test (one reference), listed in the group so
+  /// that the commander finds it by its serial.
+  template <class Kind = KDCPASGLand>
+  Kind* Make(int32_t inKind = KDCPAttackSubGroup::kLand) {
+    auto* const theSub = new Kind(mGroup, inKind);
+    theSub->Reference();
+    mMade.push_back(theSub);
+    theSub->Reference();
+    mGroup->mSubGroups.push_back(theSub);
+    return theSub;
+  }
+  std::vector<uint8_t> Record(const KDCPAttackSubGroup& inSub) {
+    FSMemoryFile theFile;
+    EXPECT_EQ(inSub.Persist(2, 25, theFile), keseOK);
+    return theFile.GetBytes();
+  }
+  /// The record read into a new land subgroup of the group.
+  KDCPASGLand* Load(const std::vector<uint8_t>& inBytes, ESResult& outResult) {
+    KDCPASGLand* const theCopy = Make();
+    FSMemoryFile theRead = KDTestMemoryFile(inBytes);
+    outResult = theCopy->Restore(2, 25, theRead);
+    return theCopy;
+  }
+
+  KDCPAttackGroup* mGroup = nullptr;
+  std::vector<KDCPAttackSubGroup*> mMade;
+};
+
+TEST_F(KDCPASGLandTest, TheFactoryMakesLandAndHelicopterSubgroupsByKind) {
+  struct Case {
+    int32_t mKind;
+    bool mLand;
+    bool mHelicopter;
+  };
+  const Case theCases[] = {{KDCPAttackSubGroup::kLand, true, false},
+                           {KDCPAttackSubGroup::kHelicopter, true, true},
+                           {KDCPAttackSubGroup::kAirSpecial, true, true},
+                           {KDCPAttackSubGroup::kSea, false, false}};
+  for (const Case& c : theCases) {
+    KDCPAttackSubGroup* const theSub = mGroup->MakeSubGroup(c.mKind);
+    ASSERT_NE(theSub, nullptr);
+    EXPECT_EQ(dynamic_cast<KDCPASGLand*>(theSub) != nullptr, c.mLand) << c.mKind;
+    EXPECT_EQ(dynamic_cast<KDCPASGHelicopter*>(theSub) != nullptr, c.mHelicopter) << c.mKind;
+    EXPECT_EQ(theSub->GetKind(), c.mKind);
+    theSub->Shutdown();
+    theSub->Dereference();
+  }
+}
+
+// The think table ----------------------------------------------------------------------
+
+TEST_F(KDCPASGLandTest, TheThinkTableMovesStatesAndTimesTheNextThink) {
+  struct Case {
+    const char* mName;
+    int32_t mFrom;
+    bool mWithUnit;
+    int32_t mTaskKind;  ///< 0: no task
+    int32_t mTo;
+    uint32_t mDelay;
+  };
+  const Case theCases[] = {
+      {"EmptyRestingGathers", 0, false, 0, 1000, 2500},
+      {"WaitingForUnitsThatAreGoneGoesHome", 1001, false, 0, 6007, 2500},
+      {"ReadyStays", 1002, true, 5, 1002, 2500},
+      {"SplitOrderedFallsBack", 1006, true, 5, 0, 2500},
+      {"CheckingTheRouteThinksAgainSoon", 2000, true, 5, 2000, 500},
+      {"CheckingTheRouteWithoutATaskRests", 2000, true, 0, 0, 2500},
+      {"TaskStateWithoutTargetsRests", 6000, true, 5, 0, 2500},
+      {"NoUnitOnTheMapWhileUnitsStandOnIt", 9001, true, 5, 0, 2500},
+      {"AnUnknownStateRests", 1003, true, 5, 0, 2500},
+      {"SettledAtTheFallBackRests", 3004, true, 5, 0, 2500},
+  };
+  for (const Case& c : theCases) {
+    KDCPASGLand* const theSub = Make();
+    if (c.mWithUnit) theSub->AddUnit(Soldier(12, 12));
+    if (c.mTaskKind != 0) {
+      KDCPAGTask theTask;
+      theTask.mKind = c.mTaskKind;
+      theTask.mValid = 1;
+      theTask.mLocation.mPoint = U2DPoint{30, 30};
+      theSub->AssignTask(theTask);
+    }
+    theSub->SetStateQuietly(c.mFrom);
+    theSub->Think(10000);
+    EXPECT_EQ(theSub->GetState(), c.mTo) << c.mName;
+    EXPECT_EQ(theSub->GetNextThinkTime(), 10000 + c.mDelay) << c.mName;
+  }
+}
+
+TEST_F(KDCPASGLandTest, MostUnitsAreSettledWhenAllOfFewerThanFiveOrSeventyPercentAre) {
+  struct Case {
+    int32_t mSettled;
+    int32_t mUnits;
+    bool mExpected;
+  };
+  const Case theCases[] = {{4, 4, true}, {3, 4, false}, {4, 5, true}, {3, 5, false},
+                           {7, 10, true}, {6, 10, false}, {0, 0, true}, {0, 5, false}};
+  for (const Case& c : theCases) {
+    EXPECT_EQ(KDCPASGLand::AreMostSettled(c.mSettled, c.mUnits), c.mExpected) << c.mSettled << " of " << c.mUnits;
+  }
+}
+
+TEST_F(KDCPASGLandTest, ASplitNeverTakesEveryUnit) {
+  struct Case {
+    int32_t mUnits;
+    int32_t mReason;
+    size_t mExpected;
+  };
+  // Reason 11 lists every unit outside a container; the last is kept back.
+  const Case theCases[] = {{1, 11, 0}, {2, 11, 1}, {3, 11, 2}, {4, 0, 2}};
+  for (const Case& c : theCases) {
+    KDCPASGLand* const theSub = Make();
+    for (int32_t i = 0; i < c.mUnits; ++i) theSub->AddUnit(Soldier(10 + i, 10));
+    theSub->mSplitReason = c.mReason;
+    std::vector<KDComplexUnit*> theUnits;
+    theSub->ChooseUnitsToSplit(theUnits);
+    EXPECT_EQ(theUnits.size(), c.mExpected) << c.mUnits << " units, reason " << c.mReason;
+    EXPECT_LT(static_cast<int32_t>(theUnits.size()), std::max(c.mUnits, 1));
+  }
+}
+
+// The saved record -------------------------------------------------------------------------
+
+TEST_F(KDCPASGLandTest, ASubgroupSavedWaitingForItsRouteLoadsAsking1004Again) {
+  KDCPTestLand* const theSub = Make<KDCPTestLand>();
+  theSub->AddUnit(Soldier(10, 10));
+  theSub->SetStateQuietly(2000);
+  theSub->HoldPendingPath();
+  gSimulationSeam.mGameTime = 1000;
+  theSub->AddBlockedTile(U2DPoint{5, 6});
+  ESResult r = keseOK;
+  KDCPASGLand* const theCopy = Load(Record(*theSub), r);
+  ASSERT_EQ(r, keseOK);
+  EXPECT_EQ(theCopy->GetState(), 1004);
+  ASSERT_EQ(theCopy->GetBlockedTiles().size(), 1u);
+  EXPECT_EQ(theCopy->GetBlockedTiles()[0].mExpiryTime, 31000u);
+  ASSERT_EQ(theCopy->RepairPointers(2, 25), keseOK);
+  EXPECT_EQ(Record(*theCopy).size(), Record(*theSub).size() ) << "the same fields come back";
+
+  // Without a pending path the state is kept.
+  KDCPASGLand* const theIdle = Make();
+  theIdle->AddUnit(Soldier(11, 10));
+  theIdle->SetStateQuietly(2003);
+  KDCPASGLand* const theIdleCopy = Load(Record(*theIdle), r);
+  ASSERT_EQ(r, keseOK);
+  EXPECT_EQ(theIdleCopy->GetState(), 2003);
+}
+
+TEST_F(KDCPASGLandTest, ABlockedTileCountTheRecordCannotHoldFailsIt) {
+  KDCPASGLand* const theSub = Make();
+  theSub->AddUnit(Soldier(10, 10));
+  theSub->AddBlockedTile(U2DPoint{5, 6});
+  theSub->AddBlockedTile(U2DPoint{7, 8});
+  const std::vector<uint8_t> theBytes = Record(*theSub);
+  const size_t theCountAt = theBytes.size() - 2 * 12 - 4;
+  struct Case {
+    uint32_t mCount;
+    ESResult mExpected;
+  };
+  const Case theCases[] = {{2, keseOK}, {3, keseCorruptData}, {0x40000000u, keseCorruptData}, {0xFFFFFFFFu, keseCorruptData}};
+  for (const Case& c : theCases) {
+    std::vector<uint8_t> theHostile = theBytes;
+    for (size_t i = 0; i < 4; ++i) theHostile[theCountAt + i] = static_cast<uint8_t>(c.mCount >> (8 * i));
+    ESResult r = keseOK;
+    KDCPASGLand* const theCopy = Load(theHostile, r);
+    EXPECT_EQ(r, c.mExpected) << c.mCount;
+    if (r == keseOK) EXPECT_EQ(theCopy->GetBlockedTiles().size(), 2u);
+  }
+}
+
+TEST_F(KDCPASGLandTest, ASavedTransportSerialHoldsOnlyASubgroupWithATransportPart) {
+  KDCPTestTransport* const theShips = Make<KDCPTestTransport>(KDCPAttackSubGroup::kSeaTransport);
+  KDCPASGLand* const theOtherLand = Make();
+  KDCPAttackSubGroup* const theFleet = mGroup->MakeSubGroup(KDCPAttackSubGroup::kSea);
+  mMade.push_back(theFleet);
+  theFleet->Reference();
+  mGroup->mSubGroups.push_back(theFleet);
+
+  KDCPASGLand* const theSub = Make();
+  theSub->AddUnit(Soldier(10, 10));
+  const std::vector<uint8_t> theBytes = Record(*theSub);
+  // The serial follows the base record and the two 20-byte locations.
+  const size_t theSerialAt = theBytes.size() - (4 + 4 + 1 + 16 + 4);
+  struct Case {
+    const char* mName;
+    int32_t mSerial;
+    bool mHeld;
+  };
+  const Case theCases[] = {{"ATransport", theShips->GetID(), true},
+                           {"ALandSubgroup", theOtherLand->GetID(), false},
+                           {"AFleet", theFleet->GetID(), false},
+                           {"NoSuchSerial", 99999, false}};
+  for (const Case& c : theCases) {
+    std::vector<uint8_t> theEdited = theBytes;
+    for (size_t i = 0; i < 4; ++i) theEdited[theSerialAt + i] = static_cast<uint8_t>(static_cast<uint32_t>(c.mSerial) >> (8 * i));
+    ESResult r = keseOK;
+    KDCPASGLand* const theCopy = Load(theEdited, r);
+    ASSERT_EQ(r, keseOK) << c.mName;
+    const int32_t theCountBefore = theShips->GetReferenceCount();
+    ASSERT_EQ(theCopy->RepairPointers(2, 25), keseOK);
+    EXPECT_EQ(theCopy->GetTransportSubGroup() != nullptr, c.mHeld) << c.mName;
+    if (c.mHeld) {
+      EXPECT_EQ(theCopy->GetTransportSubGroup(), theShips);
+      EXPECT_EQ(theShips->GetReferenceCount(), theCountBefore + 1) << "the land holds a reference";
+      theCopy->ReleaseTransport();
+      EXPECT_EQ(theShips->GetReferenceCount(), theCountBefore);
+    }
+  }
+}
+
+// The transport pair ---------------------------------------------------------------------
+
+TEST_F(KDCPASGLandTest, SetClientTwiceTakesOneReferenceAndDropClientReleasesThePairOnce) {
+  KDCPTestTransport* const theShips = Make<KDCPTestTransport>(KDCPAttackSubGroup::kSeaTransport);
+  KDCPASGLand* const theLand = Make();
+  const int32_t theLandCount = theLand->GetReferenceCount();
+  const int32_t theShipCount = theShips->GetReferenceCount();
+  theShips->SetClient(theLand);
+  theShips->SetClient(theLand);
+  EXPECT_EQ(theLand->GetReferenceCount(), theLandCount + 1);
+  theLand->SetTransport(theShips);
+  theLand->SetTransport(theShips);
+  EXPECT_EQ(theShips->GetReferenceCount(), theShipCount + 1);
+
+  theShips->DropClient();
+  EXPECT_EQ(theShips->GetClient(), nullptr);
+  EXPECT_EQ(theLand->GetTransport(), nullptr) << "the client let go of its transport";
+  EXPECT_EQ(theLand->GetReferenceCount(), theLandCount);
+  EXPECT_EQ(theShips->GetReferenceCount(), theShipCount);
+  theShips->DropClient();
+  EXPECT_EQ(theLand->GetReferenceCount(), theLandCount) << "a second drop finds nothing";
+
+  // The land letting go first drops the client side too.
+  theShips->SetClient(theLand);
+  theLand->SetTransport(theShips);
+  theLand->ReleaseTransport();
+  EXPECT_EQ(theShips->GetClient(), nullptr);
+  EXPECT_EQ(theLand->GetReferenceCount(), theLandCount);
+  EXPECT_EQ(theShips->GetReferenceCount(), theShipCount);
+}
+
+TEST_F(KDCPASGLandTest, DroppingAClientThatServesAnotherTransportKeepsItsTransport) {
+  KDCPTestTransport* const theFirst = Make<KDCPTestTransport>(KDCPAttackSubGroup::kSeaTransport);
+  KDCPTestTransport* const theSecond = Make<KDCPTestTransport>(KDCPAttackSubGroup::kSeaTransport);
+  KDCPASGLand* const theLand = Make();
+  const int32_t theLandCount = theLand->GetReferenceCount();
+  theFirst->SetClient(theLand);
+  theSecond->SetClient(theLand);
+  theLand->SetTransport(theSecond);
+  theFirst->DropClient();
+  EXPECT_EQ(theLand->GetTransport(), theSecond);
+  EXPECT_EQ(theLand->GetReferenceCount(), theLandCount + 1) << "only the second transport's reference is left";
+  theSecond->DropClient();
+  EXPECT_EQ(theLand->GetReferenceCount(), theLandCount);
+}
+
+TEST_F(KDCPASGLandTest, BoardingAndLandingStatesCallTheTransport) {
+  KDCPTestTransport* const theShips = Make<KDCPTestTransport>(KDCPAttackSubGroup::kSeaTransport);
+  KDCPASGLand* const theLand = Make();
+  theLand->AddUnit(Soldier(10, 10));
+  theShips->SetClient(theLand);
+  theLand->SetTransport(theShips);
+  theLand->SetState(2005, 5000);
+  EXPECT_EQ(theShips->mPickUps, 1);
+  theLand->SetState(2006, 5000);
+  EXPECT_EQ(theShips->mUnloads, 1);
+  EXPECT_EQ(theLand->GetTransportStage(), 2);
+  theLand->SetState(0, 5000);
+  EXPECT_EQ(theLand->GetTransport(), nullptr) << "resting lets the transport go";
+  EXPECT_EQ(theShips->GetClient(), nullptr);
+}
+
+// Landing tiles and the route check --------------------------------------------------------------
+
+TEST_F(KDCPASGLandTest, ABlockedLandingTileIsAvoidedFor30000MsAndRefusedWhileListed) {
+  KDCPASGLand* const theSub = Make();
+  const U2DPoint theTile{20, 20};
+  EXPECT_TRUE(theSub->IsTileUsableForLanding(theTile));
+  EXPECT_FALSE(theSub->IsTileUsableForLanding(U2DPoint{-3, 5})) << "no tile there";
+  gSimulationSeam.mGameTime = 1000;
+  theSub->AddBlockedTile(theTile);
+  gSimulationSeam.mGameTime = 20000;
+  theSub->AddBlockedTile(theTile);  // found again: the memory is renewed
+  ASSERT_EQ(theSub->GetBlockedTiles().size(), 1u);
+  gSimulationSeam.mGameTime = 49999;
+  EXPECT_TRUE(theSub->IsBlockedTile(theTile));
+  EXPECT_FALSE(theSub->IsTileUsableForLanding(theTile));
+  gSimulationSeam.mGameTime = 50000;
+  EXPECT_FALSE(theSub->IsTileUsableForLanding(theTile)) << "still listed, though expired";
+  EXPECT_FALSE(theSub->IsBlockedTile(theTile));
+  EXPECT_TRUE(theSub->GetBlockedTiles().empty()) << "an expired entry found is removed";
+  EXPECT_TRUE(theSub->IsTileUsableForLanding(theTile));
+}
+
+TEST_F(KDCPASGLandTest, WithoutAStagingPointOrRouteTheWayIsClearAtOnce) {
+  KDCPASGLand* const theSub = Make();
+  theSub->AddUnit(Soldier(10, 10));
+  theSub->SetStateQuietly(2001);
+  EXPECT_TRUE(theSub->CheckRoute());
+  EXPECT_EQ(theSub->GetStagingPoint(), (U2DPoint{0, 0}));
+  EXPECT_FALSE(theSub->TestCondition(1007, 1000));
+  // With a waypoint, the staging point becomes it.
+  theSub->SetRoute({{U2DPoint{40, 40}, 1}});
+  theSub->CheckRoute();
+  EXPECT_EQ(theSub->GetStagingPoint(), (U2DPoint{40, 40}));
+}
+
+TEST_F(KDCPASGLandTest, AWallBlocksOnlyWithinTheScanReachOfTheBounds) {
+  KDCPTestLand* const theSub = Make<KDCPTestLand>();
+  theSub->SetBounds(10, 10, 14, 14);  // top, left, right, bottom
+  theSub->mScanRadius = 25;           // reach is capped at 20 tiles
+  struct Case {
+    U2DPoint mWall;
+    bool mVisible;
+    bool mWithin;
+  };
+  const Case theCases[] = {
+      {{34, 12}, true, true},   {{35, 12}, true, false}, {{12, 34}, true, true},
+      {{12, 35}, true, false},  {{0, 0}, true, true},    {{34, 12}, false, false},
+  };
+  const uint32_t thePlayer = mComputer->GetNumber();
+  for (const Case& c : theCases) {
+    SetSight(c.mWall.mX, c.mWall.mY, thePlayer, c.mVisible ? 2 : 0);
+    EXPECT_EQ(theSub->IsWithinReach(c.mWall), c.mWithin) << c.mWall.mX << ", " << c.mWall.mY;
+  }
+  theSub->mScanRadius = 5;
+  SetSight(20, 12, thePlayer, 2);
+  EXPECT_FALSE(theSub->IsWithinReach(U2DPoint{20, 12})) << "a small scan radius keeps the reach short";
+}
+
+}  // namespace
+
+namespace {
+
+/// The fixture's map with a strait of water in columns 28 to 35 between a
+/// west and an east shore, analysed as a game start does.
+class KDCPASGLandRouteTest : public KDCPASGLandTest {
+ protected:
+  void SetUp() override {
+    KDCPASGLandTest::SetUp();
+    for (int32_t x = 28; x <= 35; ++x) {
+      for (int32_t y = 0; y < 64; ++y) {
+        if (RTSTile* const theTile = mMap->GetTile(x, y)) theTile->SetTerrainType(kRTSTerrainWater, x, y, *mMap);
+      }
+    }
+    gContinentManager.AnalyzeContinents(*mMap);
+    KDAIAreaStageInputs theInputs;
+    theInputs.mPlayerCount = 8;
+    gContinentManager.AnalyzeAreas(*mMap, theInputs);
+  }
+  void TearDown() override {
+    gPathManager.Reset();
+    gContinentManager.ClearAll();
+    KDCPASGLandTest::TearDown();
+  }
+  /// A land subgroup of one soldier on the west shore with a task on the east.
+  KDCPASGLand* WestArmy() {
+    KDCPASGLand* const theSub = Make();
+    theSub->AddUnit(Soldier(10, 30));
+    KDCPAGTask theTask;
+    theTask.mKind = 2;
+    theTask.mValid = 1;
+    theTask.mLocation.mPoint = U2DPoint{50, 30};
+    theSub->AssignTask(theTask);
+    return theSub;
+  }
+};
+
+TEST_F(KDCPASGLandRouteTest, TheWaterWeightFollowsTheRegionsAndWhatTheUnitsPass) {
+  ASSERT_NE(gContinentManager.GetRegionId(10, 30), gContinentManager.GetRegionId(50, 30)) << "two shores";
+  struct Case {
+    const char* mName;
+    U2DPoint mTo;
+    bool mPassesWater;
+    float mWaterWeight;
+  };
+  const Case theCases[] = {{"SameShore", {20, 40}, false, 1.0f},
+                           {"OverTheStrait", {50, 30}, false, 0.02f},
+                           {"OverTheStraitByWater", {50, 30}, true, 0.0f}};
+  for (const Case& c : theCases) {
+    KDCPASGLand* const theSub = WestArmy();
+    theSub->mPassability[2] = c.mPassesWater ? 1 : 0;
+    KDCPASGLand::Weights theWeights{};
+    theSub->FillRoutePlannerParams(U2DPoint{10, 30}, c.mTo, theWeights);
+    EXPECT_FLOAT_EQ(theWeights[1], c.mWaterWeight) << c.mName;
+    EXPECT_FLOAT_EQ(theWeights[6], 0.0f) << c.mName;
+    for (size_t i = 7; i < theWeights.size(); ++i) EXPECT_FLOAT_EQ(theWeights[i], 1.0f) << c.mName << " weight " << i;
+  }
+}
+
+TEST_F(KDCPASGLandRouteTest, ARouteOverWaterTheUnitsCannotPassEndsAtTheShoreAndWithoutATransportDropsTheTask) {
+  struct Case {
+    const char* mName;
+    bool mPassesWater;
+    size_t mPointsLeft;
+    bool mTaskKept;
+  };
+  const Case theCases[] = {{"Walkers", false, 2, false}, {"Waders", true, 5, true}};
+  for (const Case& c : theCases) {
+    KDCPASGLand* const theSub = WestArmy();
+    theSub->mPassability[2] = c.mPassesWater ? 1 : 0;
+    theSub->SetRoute({{U2DPoint{12, 30}, 1}, {U2DPoint{20, 30}, 1}, {U2DPoint{31, 30}, 2}, {U2DPoint{40, 30}, 1},
+                      {U2DPoint{50, 30}, 1}});
+    theSub->ReviewRoute();
+    EXPECT_EQ(theSub->GetRoute().size(), c.mPointsLeft) << c.mName;
+    EXPECT_EQ(theSub->HasValidTask(), c.mTaskKept) << c.mName;
+    EXPECT_EQ(theSub->GetCrossingStart(), (U2DPoint{0, 0})) << c.mName << ": no transport, no crossing";
+    EXPECT_EQ(theSub->GetTransport(), nullptr);
+  }
+}
+
+TEST_F(KDCPASGLandRouteTest, ARouteRequestIsQueuedAndItsResultBecomesTheWaypoints) {
+  KDCPASGLand* const theSub = WestArmy();
+  theSub->PlanRoute(U2DPoint{10, 30}, U2DPoint{20, 40});
+  ASSERT_NE(theSub->GetPathRequest(), nullptr);
+  for (int i = 0; i < 50 && !theSub->GetPathRequest()->mDone; ++i) gPathManager.Update();
+  ASSERT_TRUE(theSub->GetPathRequest()->mDone);
+  EXPECT_TRUE(theSub->TestCondition(1004, 2000)) << "a finished route is taken over";
+  EXPECT_EQ(theSub->GetPathRequest(), nullptr);
+  EXPECT_FALSE(theSub->GetRoute().empty());
+  EXPECT_FALSE(theSub->TestCondition(1004, 2000)) << "without a request the task is dropped";
+  EXPECT_FALSE(theSub->HasValidTask());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KDCPASGLandRouteTest, ReachDependsOnTheContinentAndTheKind) {
+  struct Case {
+    const char* mName;
+    int32_t mKind;
+    bool mWithUnit;
+    U2DPoint mTarget;
+    bool mExpected;
+  };
+  // No class rides a transport yet, so the far shore is out of a land
+  // subgroup's reach; a helicopter reaches everything.
+  const Case theCases[] = {{"EmptyReachesAll", KDCPAttackSubGroup::kLand, false, {50, 30}, true},
+                           {"SameShore", KDCPAttackSubGroup::kLand, true, {20, 50}, true},
+                           {"FarShore", KDCPAttackSubGroup::kLand, true, {50, 30}, false},
+                           {"OffTheMap", KDCPAttackSubGroup::kLand, true, {500, 500}, false},
+                           {"HelicopterFarShore", KDCPAttackSubGroup::kHelicopter, true, {50, 30}, true}};
+  for (const Case& c : theCases) {
+    KDCPASGLand* const theSub = c.mKind == KDCPAttackSubGroup::kHelicopter
+                                    ? static_cast<KDCPASGLand*>(Make<KDCPASGHelicopter>(c.mKind))
+                                    : Make();
+    if (c.mWithUnit) theSub->AddUnit(Soldier(10, 30));
+    EXPECT_EQ(theSub->IsLocationInReach(KDCPILocation(c.mTarget)), c.mExpected) << c.mName;
+  }
+}
+
+}  // namespace
