@@ -54,15 +54,6 @@ int32_t Selection(const UIControl* inControl) {
   return theCombo != nullptr && theCombo->GetCurrentSelection(theLine) == 0 ? theLine : -1;
 }
 
-std::string CivilizationNameOf(int32_t inCivilization) {
-  for (uint32_t i = 0; i < KDDuvozerCivilizationTable::GetCount(); ++i) {
-    const KDDuvozerCivilizationTable* theEntry = KDDuvozerCivilizationTable::Get(i);
-    if (theEntry != nullptr && theEntry->GetID() == inCivilization) {
-      return KDGetString(static_cast<uint32_t>(theEntry->GetNameStringID())).ToUTF8();
-    }
-  }
-  return std::string();
-}
 
 /// The computer player's eight switches, in the row's order.
 uint8_t* Flag(KDComputerPlayer& ioPlayer, uint32_t inIndex) {
@@ -79,6 +70,16 @@ uint8_t* Flag(KDComputerPlayer& ioPlayer, uint32_t inIndex) {
 }
 }  // namespace
 
+std::string KDSECivilizationName(int32_t inCivilization) {
+  for (uint32_t i = 0; i < KDDuvozerCivilizationTable::GetCount(); ++i) {
+    const KDDuvozerCivilizationTable* theEntry = KDDuvozerCivilizationTable::Get(i);
+    if (theEntry != nullptr && theEntry->GetID() == inCivilization) {
+      return KDGetString(static_cast<uint32_t>(theEntry->GetNameStringID())).ToUTF8();
+    }
+  }
+  return std::string();
+}
+
 std::vector<int32_t> KDSECivilizationsOfEpoch(int32_t inEpoch) {
   std::vector<int32_t> theIDs;
   KDCollectCivilizationsForEpoch(inEpoch, false, theIDs);
@@ -92,7 +93,7 @@ void KDSEFillCivilizationCombo(UIComboBox* inCombo, int32_t inEpoch, int32_t inC
   inCombo->DeleteAllEntries();
   const std::vector<int32_t> theCivs = KDSECivilizationsOfEpoch(inEpoch);
   for (size_t i = 0; i < theCivs.size(); ++i) {
-    inCombo->AppendLine(CivilizationNameOf(theCivs[i]));
+    inCombo->AppendLine(KDSECivilizationName(theCivs[i]));
     if (inCivilization > 0 && theCivs[i] == inCivilization) theIndex = static_cast<int32_t>(i);
   }
   // Setting the selection fires no event here.

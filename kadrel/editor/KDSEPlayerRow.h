@@ -96,6 +96,9 @@ class KDSEPlayerRow {
 /// Fills a civilization combo with the civilizations of inEpoch; selects
 /// inCivilization (when given and found), or keeps the selection (inKeep),
 /// without firing the change event.
+/// The shown name of civilization inCivilization; empty without a table entry.
+std::string KDSECivilizationName(int32_t inCivilization);
+
 void KDSEFillCivilizationCombo(UIComboBox* inCombo, int32_t inEpoch, int32_t inCivilization, bool inKeep);
 /// Fills an epoch combo with the epochs inFirst..9.
 void KDSEFillEpochCombo(UIComboBox* inCombo, int32_t inFirst);

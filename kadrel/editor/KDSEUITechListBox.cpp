@@ -1,5 +1,6 @@
 // The Players tab's technology lists: sorting, moves and the highlight.
 #include "kadrel/editor/KDSEUITechListBox.h"
+#include "kadrel/editor/KDSEPlayerRow.h"
 
 #include <algorithm>
 
@@ -28,15 +29,6 @@ bool ControlChecked(UIForm* inForm, uint32_t inID) {
   return theBox != nullptr && theBox->GetChecked();
 }
 
-std::string CivilizationName(int32_t inCivilization) {
-  for (uint32_t i = 0; i < KDDuvozerCivilizationTable::GetCount(); ++i) {
-    const KDDuvozerCivilizationTable* theEntry = KDDuvozerCivilizationTable::Get(i);
-    if (theEntry != nullptr && theEntry->GetID() == inCivilization) {
-      return KDGetString(static_cast<uint32_t>(theEntry->GetNameStringID())).ToUTF8();
-    }
-  }
-  return std::string();
-}
 }  // namespace
 
 KDSEUITechListBox::KDSEUITechListBox(UIForm* inForm, uint32_t inID, const UIRectangle& inRectangle)
@@ -69,7 +61,7 @@ std::string KDSEUITechListBox::LineText(int32_t inID, bool inByEpoch, bool inTec
   theText += SortName(inID, inTechNames);
   const KDTechTreeNode* theNode = gTechTree.GetDatabaseRecord(inID);
   const int32_t theCiv = theNode != nullptr && theNode->mData != nullptr ? theNode->mData->mCivilization : 0;
-  if (!inNoCivilizationSuffix && theCiv >= 1 && theCiv <= 11) theText += " (" + CivilizationName(theCiv) + ")";
+  if (!inNoCivilizationSuffix && theCiv >= 1 && theCiv <= 11) theText += " (" + KDSECivilizationName(theCiv) + ")";
   return theText;
 }
 

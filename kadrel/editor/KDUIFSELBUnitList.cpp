@@ -1,5 +1,6 @@
 // The Units tab's class list: ordered insertion and the line texts.
 #include "kadrel/editor/KDUIFSELBUnitList.h"
+#include "kadrel/editor/KDSEPlayerRow.h"
 
 #include <cstring>
 
@@ -18,14 +19,6 @@ std::string ClassName(int32_t inClassID) {
 /// Byte by byte, as the names' multibyte text compares.
 bool NameBefore(int32_t inA, int32_t inB) { return std::strcmp(ClassName(inA).c_str(), ClassName(inB).c_str()) < 0; }
 
-/// The name of a civilization from its table entry; empty without one.
-std::string CivilizationName(int32_t inCivilization) {
-  for (uint32_t theIndex = 0; theIndex < KDDuvozerCivilizationTable::GetCount(); ++theIndex) {
-    const KDDuvozerCivilizationTable* theEntry = KDDuvozerCivilizationTable::Get(theIndex);
-    if (theEntry != nullptr && theEntry->GetID() == inCivilization) return theEntry->GetNameText().ToUTF8();
-  }
-  return std::string();
-}
 }  // namespace
 
 void KDUIFSELBUnitList::SetSortMode(int32_t inMode) {
@@ -80,7 +73,7 @@ void KDUIFSELBUnitList::AddClass(int32_t inClassID, bool inFiltered) {
   if (!inFiltered) {
     const KDTechTreeNode* theNode = gTechTree.GetDatabaseRecord(theClass->mTechTreeID);
     const int32_t theCivilization = theNode != nullptr && theNode->mData != nullptr ? theNode->mData->mCivilization : 0;
-    if (theCivilization >= 1 && theCivilization <= 11) theText += " (" + CivilizationName(theCivilization) + ")";
+    if (theCivilization >= 1 && theCivilization <= 11) theText += " (" + KDSECivilizationName(theCivilization) + ")";
   }
   mClassIDs.insert(mClassIDs.begin() + static_cast<std::ptrdiff_t>(thePosition), inClassID);
   mLines.insert(mLines.begin() + static_cast<std::ptrdiff_t>(thePosition), std::move(theText));
