@@ -18,12 +18,12 @@ constexpr uint32_t kPGSGraphTechnologyA = 14;
 
 std::unique_ptr<KDPGSFormManager> sPGSFormManager;
 
-uint32_t PackColour(const GEColor& inColour) {
+uint32_t PGSPackColour(const GEColor& inColour) {
   return (GEColor::ChannelToByte(inColour.mRed) << 16) | (GEColor::ChannelToByte(inColour.mGreen) << 8) |
          GEColor::ChannelToByte(inColour.mBlue);
 }
 
-void AddPoint(UGraph& ioGraph, double inValue, uint32_t inColour) {
+void PGSAddPoint(UGraph& ioGraph, double inValue, uint32_t inColour) {
   UGraphSeries theSeries;
   theSeries.AddPoint(0.0f, static_cast<float>(inValue));
   theSeries.RecomputeMinMaxValues();
@@ -58,7 +58,7 @@ void KDPGSFormManager::BuildGraphs(const KDGameSummary& inSummary, KDUIPGSLineGr
   const uint32_t theRows = CountRows(inSummary);
   for (uint32_t r = 1; r <= theRows; ++r) {
     const KDPlayerStatisticsEntry& theEntry = inSummary.mEntries[r];
-    const uint32_t theColour = PackColour(theEntry.mColor);
+    const uint32_t theColour = PGSPackColour(theEntry.mColor);
     if (inGraph != nullptr) {
       for (uint32_t u = 1; u < KDPlayerStatistics::kCount; ++u) {
         std::vector<KDUIPGSLineGraph::Pair> thePairs;
@@ -78,15 +78,15 @@ void KDPGSFormManager::BuildGraphs(const KDGameSummary& inSummary, KDUIPGSLineGr
     int64_t theAdjustments = 0;
     for (int32_t theAdjustment : theEntry.mResources) theAdjustments += theAdjustment;
     using Score = KDPlayerStatisticsEntry::Score;
-    AddPoint(mGraphs[kS1], static_cast<double>(theTotal), theColour);
-    AddPoint(mGraphs[kS2], static_cast<double>(std::max<int64_t>(theTotal - theAdjustments, 0)), theColour);
-    AddPoint(mGraphs[kS6], ComputeRate(theEntry.GetStatMaximum(20), theEntry.GetStatMaximum(21), theEntry.mLeaveTime),
+    PGSAddPoint(mGraphs[kS1], static_cast<double>(theTotal), theColour);
+    PGSAddPoint(mGraphs[kS2], static_cast<double>(std::max<int64_t>(theTotal - theAdjustments, 0)), theColour);
+    PGSAddPoint(mGraphs[kS6], ComputeRate(theEntry.GetStatMaximum(20), theEntry.GetStatMaximum(21), theEntry.mLeaveTime),
              theColour);
-    AddPoint(mGraphs[kS8], theEntry.mScores[Score::kTotal], theColour);
-    AddPoint(mGraphs[kS0], theEntry.mScores[Score::kEconomy], theColour);
-    AddPoint(mGraphs[kS3], theEntry.mScores[Score::kProgress], theColour);
-    AddPoint(mGraphs[kS4], theEntry.mScores[Score::kMilitary], theColour);
-    AddPoint(mGraphs[kS7], theEntry.mScores[Score::kTechnology], theColour);
+    PGSAddPoint(mGraphs[kS8], theEntry.mScores[Score::kTotal], theColour);
+    PGSAddPoint(mGraphs[kS0], theEntry.mScores[Score::kEconomy], theColour);
+    PGSAddPoint(mGraphs[kS3], theEntry.mScores[Score::kProgress], theColour);
+    PGSAddPoint(mGraphs[kS4], theEntry.mScores[Score::kMilitary], theColour);
+    PGSAddPoint(mGraphs[kS7], theEntry.mScores[Score::kTechnology], theColour);
   }
   // No shown player: the time line has no column.
   if (theRows == 0) mLowestStartingEpoch = 0;
@@ -95,7 +95,7 @@ void KDPGSFormManager::BuildGraphs(const KDGameSummary& inSummary, KDUIPGSLineGr
   const UGraph* const theTechnology = inGraph->GetGraph(kPGSGraphTechnologyA);
   UGraph theCombined = *theTechnology;
   theCombined.CombineGraph(*theMilitary);
-  for (uint32_t r = 1; r <= theRows; ++r) theCombined.SetSeriesColour(r - 1, PackColour(inSummary.mEntries[r].mColor));
+  for (uint32_t r = 1; r <= theRows; ++r) theCombined.SetSeriesColour(r - 1, PGSPackColour(inSummary.mEntries[r].mColor));
   inGraph->SetGraph(theCombined, kPGSGraphCombined);
   inGraph->ShowGraph(kPGSGraphCombined);
 }

@@ -19,14 +19,14 @@ namespace {
 constexpr const char* kPGSAddressFileCipher = "175AB530B57A78DB9E0AFB2A81C041226434B7402FB79B5DA38CF";
 constexpr size_t kPGSMaxWord = 255;
 
-void PutInt(std::vector<uint8_t>& ioBytes, size_t& ioLocation, int32_t inValue) {
+void PGSPutInt(std::vector<uint8_t>& ioBytes, size_t& ioLocation, int32_t inValue) {
   const auto theValue = static_cast<uint32_t>(inValue);
   for (int32_t b = 0; b < 4; ++b) ioBytes[ioLocation++] = static_cast<uint8_t>(theValue >> (8 * b));
 }
 
 /// The next word of at most kPGSMaxWord bytes; false at the end of the file
 /// or for a longer word.
-bool ReadWord(std::FILE* inFile, std::string& outWord) {
+bool PGSReadWord(std::FILE* inFile, std::string& outWord) {
   outWord.clear();
   int theChar = std::fgetc(inFile);
   while (theChar != EOF && std::isspace(theChar) != 0) theChar = std::fgetc(inFile);
@@ -44,11 +44,11 @@ std::vector<uint8_t> KDPGSPackHeader(int32_t inGameStartStamp, uint32_t inGameTi
   const size_t theMessageSize = kkdpgsHeaderSize;
   std::vector<uint8_t> theBytes(theMessageSize);
   size_t theLocation = 0;
-  PutInt(theBytes, theLocation, kkdpgsHeaderMark);
-  PutInt(theBytes, theLocation, inGameStartStamp);
-  PutInt(theBytes, theLocation, static_cast<int32_t>(inGameTime));
-  PutInt(theBytes, theLocation, static_cast<int32_t>(inEntriesLessNature));
-  PutInt(theBytes, theLocation, static_cast<int32_t>(inHumans));
+  PGSPutInt(theBytes, theLocation, kkdpgsHeaderMark);
+  PGSPutInt(theBytes, theLocation, inGameStartStamp);
+  PGSPutInt(theBytes, theLocation, static_cast<int32_t>(inGameTime));
+  PGSPutInt(theBytes, theLocation, static_cast<int32_t>(inEntriesLessNature));
+  PGSPutInt(theBytes, theLocation, static_cast<int32_t>(inHumans));
   ESVerify(theLocation == theMessageSize);
   return theBytes;
 }
@@ -57,11 +57,11 @@ std::vector<uint8_t> KDPGSPackPlayer(const KDPGSPlayerRecord& inRecord) {
   const size_t theMessageSize = 22 + inRecord.mName.size();
   std::vector<uint8_t> theBytes(theMessageSize);
   size_t theLocation = 0;
-  PutInt(theBytes, theLocation, kkdpgsPlayerMark);
-  PutInt(theBytes, theLocation, inRecord.mGameStartStamp);
-  PutInt(theBytes, theLocation, inRecord.mMilitaryGraph4);
-  PutInt(theBytes, theLocation, inRecord.mMilitaryGraph3);
-  PutInt(theBytes, theLocation, inRecord.mGameOverState);
+  PGSPutInt(theBytes, theLocation, kkdpgsPlayerMark);
+  PGSPutInt(theBytes, theLocation, inRecord.mGameStartStamp);
+  PGSPutInt(theBytes, theLocation, inRecord.mMilitaryGraph4);
+  PGSPutInt(theBytes, theLocation, inRecord.mMilitaryGraph3);
+  PGSPutInt(theBytes, theLocation, inRecord.mGameOverState);
   theBytes[theLocation++] = inRecord.mHuman != 0 ? 1 : 0;
   if (!inRecord.mName.empty()) std::memcpy(theBytes.data() + theLocation, inRecord.mName.data(), inRecord.mName.size());
   theLocation += inRecord.mName.size();
@@ -74,7 +74,7 @@ bool KDPGSReadAddressFile(const std::string& inHostPath, std::string& outAddress
   std::FILE* const theFile = std::fopen(inHostPath.c_str(), "r");
   if (theFile == nullptr) return false;
   std::string theAddress, thePort;
-  const bool theRead = ReadWord(theFile, theAddress) && ReadWord(theFile, thePort);
+  const bool theRead = PGSReadWord(theFile, theAddress) && PGSReadWord(theFile, thePort);
   std::fclose(theFile);
   if (!theRead || thePort.size() > 5) return false;
   for (char theChar : thePort) {

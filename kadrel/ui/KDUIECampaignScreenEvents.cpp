@@ -18,6 +18,7 @@
 #include "kadrel/persistent/KDPSaveGameHeader.h"
 #include "kadrel/ui/KDUIECampaignPickerEvents.h"
 #include "kadrel/ui/KDUIEScenarioEvents.h"
+#include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
 #include "kadrel/ui/KDUserInterface.h"
@@ -61,38 +62,38 @@ constexpr const char* kCSScenarioExtension = ".scn";
 /// Presentation: the lines of form 33's list as last filled.
 std::vector<KDCSSLine> sCSLines;
 
-UWideString PackagePath(const UWideString& inCampaign) {
+UWideString CSPackagePath(const UWideString& inCampaign) {
   return UWideString(kkdCampaignsFolder) + inCampaign + UWideString(kkdCampaignArchiveExtension);
 }
 
-UIEvent* Make(const char* inClass, uint32_t inID, UIForm* inForm = nullptr) {
+UIEvent* CSMake(const char* inClass, uint32_t inID, UIForm* inForm = nullptr) {
   return new KDUIECampaignScreenEvent(inClass, inID, inForm);
 }
 
-KDUIManager* Manager() { return KDGetUIManager(); }
+KDUIManager* CSManager() { return KDGetUIManager(); }
 
-void PopTopAfterBox(void*) {
+void CSPopTopAfterBox(void*) {
   if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostPopForm(nullptr, true);
 }
 
-void ShowBoxThenPop(const std::string& inText) {
-  if (KDUIManager* const theManager = Manager()) theManager->CreateMessageBox(inText, 2, nullptr, &PopTopAfterBox, true, nullptr);
+void CSShowBoxThenPop(const std::string& inText) {
+  if (KDUIManager* const theManager = CSManager()) theManager->CreateMessageBox(inText, 2, nullptr, &CSPopTopAfterBox, true, nullptr);
 }
 
-bool Contains(const std::vector<UWideString>& inNames, const UWideString& inName) {
+bool CSContains(const std::vector<UWideString>& inNames, const UWideString& inName) {
   return std::find(inNames.begin(), inNames.end(), inName) != inNames.end();
 }
 
 // ---- Form 34.
 
-void ChooserSelect(UIForm& ioForm) {
+void CSChooserSelect(UIForm& ioForm) {
   auto* const theList = ioForm.GetControl<UIListBoxBase>(kCCList);
   int32_t theIndex = 0;
   if (theList == nullptr || theList->GetCurrentSelection(theIndex) != 0) return;
   const UWideString theName(theList->GetLine(static_cast<uint32_t>(theIndex)));
   KDCampaignFormManager* const theManager = KDGetCampaignFormManager();
   UWideString theError, theShown;
-  if (theManager->mCampaign.ReadFromArchive(PackagePath(theName), theError, false)) {
+  if (theManager->mCampaign.ReadFromArchive(CSPackagePath(theName), theError, false)) {
     theShown = theManager->mCampaign.GetCampaignDescription();
     theManager->mDescription = theShown;
     theManager->mPackageName = theName;
@@ -109,23 +110,23 @@ void ChooserSelect(UIForm& ioForm) {
   }
 }
 
-void ChooserOpen(UIForm& ioForm) {
-  SetControlTriggerEvent(ioForm.GetControlByID(kCCList), kuitrChanged, Make("KDUIECCCESelectCampaign", kCCSelect));
-  SetControlTriggerEvent(ioForm.GetControlByID(kCCCancelButton), kuitrReleased, Make("KDUIECCCECancel", kCCCancel));
-  SetControlTriggerEvent(ioForm.GetControlByID(kCCOkButton), kuitrReleased, Make("KDUIECCCEOk", kCCOk));
+void CSChooserOpen(UIForm& ioForm) {
+  SetControlTriggerEvent(ioForm.GetControlByID(kCCList), kuitrChanged, CSMake("KDUIECCCESelectCampaign", kCCSelect));
+  SetControlTriggerEvent(ioForm.GetControlByID(kCCCancelButton), kuitrReleased, CSMake("KDUIECCCECancel", kCCCancel));
+  SetControlTriggerEvent(ioForm.GetControlByID(kCCOkButton), kuitrReleased, CSMake("KDUIECCCEOk", kCCOk));
   auto* const theList = ioForm.GetControl<UIListBoxBase>(kCCList);
   if (theList == nullptr) return;
   theList->DeleteAllEntries();
   for (const std::string& theName : KDListCustomCampaigns()) theList->AppendLine(theName);
   if (theList->GetLineCount() > 0) {
     theList->SetCurrentSelection(0);
-    ChooserSelect(ioForm);
+    CSChooserSelect(ioForm);
   } else {
-    ShowBoxThenPop(KDGetString(kkdcssNoCustomCampaignString).ToUTF8());
+    CSShowBoxThenPop(KDGetString(kkdcssNoCustomCampaignString).ToUTF8());
   }
 }
 
-void ChooserOk() {
+void CSChooserOk() {
   KDCampaignFormManager* const theManager = KDGetCampaignFormManager();
   theManager->mShowAllScenarios = 0;
   UIForm* const theCampaignForm = gUIManager != nullptr ? gUIManager->GetFormByID(kkdcpCampaignForm) : nullptr;
@@ -134,10 +135,10 @@ void ChooserOk() {
   // The chooser goes; a notice without a button stands while the campaign
   // screen is swapped in and loads the campaign.
   gUserInterfaceThread->PostPopForm(nullptr, false);
-  if (KDUIManager* const theUI = Manager()) {
+  if (KDUIManager* const theUI = CSManager()) {
     if (UIForm* const theNotice =
             theUI->CreateMessageBox(KDGetString(kkdcpCampaignNoticeString).ToUTF8(), 2, nullptr, nullptr, false, nullptr)) {
-      UIEvent* const theWait = Make("KDUIECCCEPleaseWaitFormOpen", kCCPleaseWait, theCampaignForm);
+      UIEvent* const theWait = CSMake("KDUIECCCEPleaseWaitFormOpen", kCCPleaseWait, theCampaignForm);
       theNotice->SetFormOpenEvent(theWait);
       theWait->Dereference();
       return;
@@ -148,7 +149,7 @@ void ChooserOk() {
 
 // ---- Form 33.
 
-void Refresh(UIForm& ioForm, uint32_t inExpectedChecksum) {
+void CSRefresh(UIForm& ioForm, uint32_t inExpectedChecksum) {
   KDCampaignFormManager* const theManager = KDGetCampaignFormManager();
   KDSetDataSearchPath();
   auto* const theList = ioForm.GetControl<UIListBoxBase>(kCSList);
@@ -158,11 +159,11 @@ void Refresh(UIForm& ioForm, uint32_t inExpectedChecksum) {
     theLevels->DeleteAllEntries();
     for (uint32_t theString : kCSDifficultyStrings) theLevels->AppendLine(KDGetString(theString).ToUTF8());
   }
-  const UWideString thePath = PackagePath(theManager->mPackageName);
+  const UWideString thePath = CSPackagePath(theManager->mPackageName);
   const std::string theQuoted = "\n\"" + thePath.ToUTF8() + "\"";
   UWideString theError;
   if (!theManager->mCampaign.ReadFromArchive(thePath, theError, false)) {
-    ShowBoxThenPop(theError.ToUTF8() + theQuoted);
+    CSShowBoxThenPop(theError.ToUTF8() + theQuoted);
     return;
   }
   bool theRefused = false;
@@ -172,7 +173,7 @@ void Refresh(UIForm& ioForm, uint32_t inExpectedChecksum) {
   }
   FSFileSpec thePackage;
   if (theRefused || gDataPath == nullptr || gDataPath->FindFile(thePath.ToUTF8(), thePackage) != keseOK) {
-    ShowBoxThenPop(KDGetString(kkdsCampaignNotFound).ToUTF8() + theQuoted);
+    CSShowBoxThenPop(KDGetString(kkdsCampaignNotFound).ToUTF8() + theQuoted);
     return;
   }
   auto* const theArchive = new FSArchive(thePackage);
@@ -199,7 +200,7 @@ void Refresh(UIForm& ioForm, uint32_t inExpectedChecksum) {
 }
 
 /// The selected line's scenario, or false without a selected line.
-bool SelectedScenario(UIForm& ioForm, KDCCScenario& outScenario) {
+bool CSSelectedScenario(UIForm& ioForm, KDCCScenario& outScenario) {
   auto* const theList = ioForm.GetControl<UIListBoxBase>(kCSList);
   int32_t theIndex = 0;
   if (theList == nullptr || theList->GetLineCount() == 0 || theList->GetCurrentSelection(theIndex) != 0) return false;
@@ -212,7 +213,7 @@ bool SelectedScenario(UIForm& ioForm, KDCCScenario& outScenario) {
 }
 
 /// Finds and reads the scenario's file; false when either fails.
-bool ReadScenario(const KDCCScenario& inScenario, FSFileSpec& outFile, KDPSaveGameHeader& outHeader) {
+bool CSReadScenario(const KDCCScenario& inScenario, FSFileSpec& outFile, KDPSaveGameHeader& outHeader) {
   const std::string theName =
       std::string(kkdScenariosFolder) + kkdCampaignPackedPrefix + inScenario.mFileName.ToUTF8() + kCSScenarioExtension;
   if (!KDIsContainedRelativeName(UWideString(theName)) || gDataPath == nullptr ||
@@ -224,12 +225,12 @@ bool ReadScenario(const KDCCScenario& inScenario, FSFileSpec& outFile, KDPSaveGa
   return theRead;
 }
 
-void SelectScenario(UIForm& ioForm) {
+void CSSelectScenario(UIForm& ioForm) {
   KDCCScenario theScenario;
-  if (!SelectedScenario(ioForm, theScenario)) return;
+  if (!CSSelectedScenario(ioForm, theScenario)) return;
   FSFileSpec theFile;
   KDPSaveGameHeader theHeader;
-  if (!ReadScenario(theScenario, theFile, theHeader)) return;
+  if (!CSReadScenario(theScenario, theFile, theHeader)) return;
   KDCampaignFormManager* const theManager = KDGetCampaignFormManager();
   if (auto* const theText = ioForm.GetControl<UITextLabel>(kCSDescription)) {
     theText->SetText(theManager->mDescription.IsEmpty() ? KDGetString(kCSNoDescriptionString).ToUTF8()
@@ -238,7 +239,7 @@ void SelectScenario(UIForm& ioForm) {
   theManager->mScenarioName = KDCSSDisplayName(theScenario);
 }
 
-void SetControlsEnabled(UIForm& ioForm, bool inEnabled) {
+void CSSetControlsEnabled(UIForm& ioForm, bool inEnabled) {
   for (uint32_t i = 0; i < ioForm.GetControlCount(); ++i) {
     UIControl* const theControl = ioForm.GetControlAt(i);
     if (auto* const theBox = dynamic_cast<UICheckBox*>(theControl)) theBox->SetEnabled(inEnabled);
@@ -246,15 +247,15 @@ void SetControlsEnabled(UIForm& ioForm, bool inEnabled) {
   }
 }
 
-void StartScenario(UIForm& ioForm) {
+void CSStartScenario(UIForm& ioForm) {
   KDCCScenario theScenario;
   // Without a line there is nothing to start; the form stays usable (Back).
-  if (!SelectedScenario(ioForm, theScenario)) return;
-  SetControlsEnabled(ioForm, false);
+  if (!CSSelectedScenario(ioForm, theScenario)) return;
+  CSSetControlsEnabled(ioForm, false);
   auto theFile = std::make_unique<FSFileSpec>();
   KDPSaveGameHeader theHeader;
-  if (!ReadScenario(theScenario, *theFile, theHeader)) {
-    ShowBoxThenPop(KDGetString(kkdsCampaignNotFound).ToUTF8() + "\n\"" + theScenario.mFileName.ToUTF8() + "\"");
+  if (!CSReadScenario(theScenario, *theFile, theHeader)) {
+    CSShowBoxThenPop(KDGetString(kkdsCampaignNotFound).ToUTF8() + "\n\"" + theScenario.mFileName.ToUTF8() + "\"");
     return;
   }
   KDCampaignFormManager* const theCampaign = KDGetCampaignFormManager();
@@ -276,23 +277,23 @@ void StartScenario(UIForm& ioForm) {
   }
 }
 
-void CampaignOpen(UIForm& ioForm) {
+void CSCampaignOpen(UIForm& ioForm) {
   KDCampaignFormManager* const theManager = KDGetCampaignFormManager();
   const uint32_t theExpected = KDGetBuiltInCampaignNumber(theManager->mPackageName);
   for (uint32_t theID : {kCSDifficulty, kCSModeControl}) {
     if (UIControl* const theControl = ioForm.GetControlByID(theID)) theControl->SetDisplayMode(1);
   }
-  UIEvent* const theActivate = Make("KDUIECSSEActivateEvent", kCSActivate);
+  UIEvent* const theActivate = CSMake("KDUIECSSEActivateEvent", kCSActivate);
   ioForm.SetFormActivateEvent(theActivate);
   theActivate->Dereference();
-  SetControlTriggerEvent(ioForm.GetControlByID(kCSCampaigns), kuitrChanged, Make("KDUIECSSESelectCampaign", kCSSelectCampaign));
-  SetControlTriggerEvent(ioForm.GetControlByID(kCSList), kuitrChanged, Make("KDUIECSSESelectScenario", kCSSelectScenario));
+  SetControlTriggerEvent(ioForm.GetControlByID(kCSCampaigns), kuitrChanged, CSMake("KDUIECSSESelectCampaign", kCSSelectCampaign));
+  SetControlTriggerEvent(ioForm.GetControlByID(kCSList), kuitrChanged, CSMake("KDUIECSSESelectScenario", kCSSelectScenario));
   SetControlTriggerEvent(ioForm.GetControlByID(kCSDifficulty), kuitrChanged,
-                         Make("KDUIECSSESelectDifficultyLevel", kCSSelectDifficulty));
-  SetControlTriggerEvent(ioForm.GetControlByID(kCSStartButton), kuitrReleased, Make("KDUIECSSEStartScenario", kCSStart));
-  SetControlTriggerEvent(ioForm.GetControlByID(kCSBackButton), kuitrReleased, Make("KDUIECSSEBack", kCSBack));
-  Refresh(ioForm, theExpected);
-  SelectScenario(ioForm);
+                         CSMake("KDUIECSSESelectDifficultyLevel", kCSSelectDifficulty));
+  SetControlTriggerEvent(ioForm.GetControlByID(kCSStartButton), kuitrReleased, CSMake("KDUIECSSEStartScenario", kCSStart));
+  SetControlTriggerEvent(ioForm.GetControlByID(kCSBackButton), kuitrReleased, CSMake("KDUIECSSEBack", kCSBack));
+  CSRefresh(ioForm, theExpected);
+  CSSelectScenario(ioForm);
 }
 }  // namespace
 
@@ -308,9 +309,9 @@ std::vector<KDCSSLine> KDMakeCampaignScenarioLines(const std::vector<KDCCScenari
   if (inShowAll) {
     int32_t theFirstOpen = -1;
     for (uint32_t k = 0; k < inScenarios.size(); ++k) {
-      const bool theDone = Contains(inCompleted, inScenarios[k].mFileName);
+      const bool theDone = CSContains(inCompleted, inScenarios[k].mFileName);
       theLines.push_back({KDCSSDisplayName(inScenarios[k]).ToUTF8() + (theDone ? inSuffix : std::string()), k});
-      if (theFirstOpen < 0 && !Contains(inCompleted, KDCSSDisplayName(inScenarios[k]))) {
+      if (theFirstOpen < 0 && !CSContains(inCompleted, KDCSSDisplayName(inScenarios[k]))) {
         theFirstOpen = static_cast<int32_t>(k);
       }
     }
@@ -358,19 +359,19 @@ std::vector<std::string> KDListCustomCampaigns() {
 const std::vector<KDCSSLine>& KDGetCampaignScenarioLines() { return sCSLines; }
 
 void KDInstallCampaignScenarioSelectEvents(UIForm& ioForm) {
-  UIEvent* const theOpen = Make("KDUIECSSEFormOpen", kCSOpen);
+  UIEvent* const theOpen = CSMake("KDUIECSSEFormOpen", kCSOpen);
   ioForm.SetFormOpenEvent(theOpen);
   theOpen->Dereference();
-  UIEvent* const theClose = Make("KDUIECSSEFormClose", kCSClose);
+  UIEvent* const theClose = CSMake("KDUIECSSEFormClose", kCSClose);
   ioForm.SetFormCloseEvent(theClose);
   theClose->Dereference();
 }
 
 void KDInstallCustomCampaignChooserEvents(UIForm& ioForm) {
-  UIEvent* const theOpen = Make("KDUIECCCEFormOpen", kCCOpen);
+  UIEvent* const theOpen = CSMake("KDUIECCCEFormOpen", kCCOpen);
   ioForm.SetFormOpenEvent(theOpen);
   theOpen->Dereference();
-  UIEvent* const theClose = Make("KDUIECCCEFormClose", kCCClose);
+  UIEvent* const theClose = CSMake("KDUIECCCEFormClose", kCCClose);
   ioForm.SetFormCloseEvent(theClose);
   theClose->Dereference();
 }
@@ -385,25 +386,25 @@ int32_t KDUIECampaignScreenEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
     return kuieDone;
   }
   if (mID == kCCOk) {
-    ChooserOk();
+    CSChooserOk();
     return kuieDone;
   }
   if (inForm == nullptr) return kuieDone;
   switch (mID) {
-    case kCCOpen: ChooserOpen(*inForm); break;
-    case kCCSelect: ChooserSelect(*inForm); break;
-    case kCSOpen: CampaignOpen(*inForm); break;
-    case kCSActivate: SetControlsEnabled(*inForm, true); break;
+    case kCCOpen: CSChooserOpen(*inForm); break;
+    case kCCSelect: CSChooserSelect(*inForm); break;
+    case kCSOpen: CSCampaignOpen(*inForm); break;
+    case kCSActivate: CSSetControlsEnabled(*inForm, true); break;
     case kCSSelectCampaign:
       if (auto* const theList = inForm->GetControl<UIListBoxBase>(kCSCampaigns)) {
         int32_t theIndex = 0;
         if (theList->GetCurrentSelection(theIndex) == 0) {
           KDGetCampaignFormManager()->mPackageName = UWideString(theList->GetLine(static_cast<uint32_t>(theIndex)));
-          Refresh(*inForm, 0);
+          CSRefresh(*inForm, 0);
         }
       }
       break;
-    case kCSSelectScenario: SelectScenario(*inForm); break;
+    case kCSSelectScenario: CSSelectScenario(*inForm); break;
     case kCSSelectDifficulty:
       if (auto* const theLevels = inForm->GetControl<UIListBoxBase>(kCSDifficulty)) {
         int32_t theIndex = 0;
@@ -413,7 +414,7 @@ int32_t KDUIECampaignScreenEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
         }
       }
       break;
-    case kCSStart: StartScenario(*inForm); break;
+    case kCSStart: CSStartScenario(*inForm); break;
     default: break;
   }
   return kuieDone;

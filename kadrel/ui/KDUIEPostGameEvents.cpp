@@ -74,41 +74,41 @@ constexpr float kPGSEpochAreaRight = 784.5f;
 
 /// A column: its template, the graph it shows (a summary graph or a
 /// statistic graph) and whether the lowest value wins the star.
-struct Column {
+struct PGSColumn {
   uint32_t mTemplate;
   bool mSummaryGraph;
   uint32_t mGraph;
   bool mLowerWins = false;
 };
-using S = KDPGSFormManager::Graph;
-constexpr std::array<Column, 4> kPGSSummaryColumns = {
-    {{440, true, S::kS4}, {456, true, S::kS0}, {472, true, S::kS3}, {488, true, S::kS7}}};
-constexpr std::array<Column, 6> kPGSMilitaryColumns = {
+using PGSGraph = KDPGSFormManager::Graph;
+constexpr std::array<PGSColumn, 4> kPGSSummaryColumns = {
+    {{440, true, PGSGraph::kS4}, {456, true, PGSGraph::kS0}, {472, true, PGSGraph::kS3}, {488, true, PGSGraph::kS7}}};
+constexpr std::array<PGSColumn, 6> kPGSMilitaryColumns = {
     {{50, false, 3}, {66, false, 4, true}, {82, false, 2}, {98, false, 1, true}, {114, false, 5}, {130, false, 13}}};
-constexpr std::array<Column, 6> kPGSEconomyColumns = {
-    {{153, false, 7}, {169, false, 8}, {185, false, 9}, {201, false, 10}, {233, true, S::kS1}, {249, true, S::kS2}}};
-constexpr std::array<Column, 5> kPGSSocietyColumns = {
+constexpr std::array<PGSColumn, 6> kPGSEconomyColumns = {
+    {{153, false, 7}, {169, false, 8}, {185, false, 9}, {201, false, 10}, {233, true, PGSGraph::kS1}, {249, true, PGSGraph::kS2}}};
+constexpr std::array<PGSColumn, 5> kPGSSocietyColumns = {
     {{271, false, 16}, {303, false, 14}, {319, false, 17}, {335, false, 18}, {351, false, 19}}};
-constexpr std::array<Column, 4> kPGSMiscColumns = {
-    {{371, false, 24}, {387, false, 20}, {403, false, 21}, {419, true, S::kS6}}};
+constexpr std::array<PGSColumn, 4> kPGSMiscColumns = {
+    {{371, false, 24}, {387, false, 20}, {403, false, 21}, {419, true, PGSGraph::kS6}}};
 
-UIColour ToUIColour(const GEColor& inColour) { return {inColour.mRed, inColour.mGreen, inColour.mBlue, 1.0f}; }
+UIColour PGSToUIColour(const GEColor& inColour) { return {inColour.mRed, inColour.mGreen, inColour.mBlue, 1.0f}; }
 
-std::string StringText(uint32_t inID) { return KDGetString(inID).ToUTF8(); }
+std::string PGSStringText(uint32_t inID) { return KDGetString(inID).ToUTF8(); }
 
-const UGraph* ColumnGraph(const Column& inColumn, const KDPGSFormManager& inManager, const KDUIPGSLineGraph* inGraph) {
+const UGraph* PGSColumnGraph(const PGSColumn& inColumn, const KDPGSFormManager& inManager, const KDUIPGSLineGraph* inGraph) {
   if (inColumn.mSummaryGraph) return &inManager.GetGraph(inColumn.mGraph);
   return inGraph != nullptr ? inGraph->GetGraph(inColumn.mGraph) : nullptr;
 }
 
-void Note(KDPGSFormManager& ioManager, uint32_t inPosition, uint32_t inGroup) {
+void PGSNote(KDPGSFormManager& ioManager, uint32_t inPosition, uint32_t inGroup) {
   ioManager.mCreatedPositions.push_back(inPosition);
   ioManager.mCreatedGroups.push_back(inGroup);
 }
 
 /// The row's rectangle: row label r's top and height, or the template's
 /// own rows below it when the form has no label r.
-UIRectangle RowRectangle(const UIForm& inForm, const UIControl& inTemplate, uint32_t inRow) {
+UIRectangle PGSRowRectangle(const UIForm& inForm, const UIControl& inTemplate, uint32_t inRow) {
   UIRectangle theRectangle = inTemplate.GetRectangle();
   if (const UIControl* const theLabel = inForm.GetControlByID(inRow)) {
     theRectangle.mTop = theLabel->GetRectangle().mTop;
@@ -117,7 +117,7 @@ UIRectangle RowRectangle(const UIForm& inForm, const UIControl& inTemplate, uint
   return theRectangle;
 }
 
-void SetStar(UIForm& ioForm, KDPGSFormManager& ioManager, uint32_t inCellPosition, const UIRectangle& inCell,
+void PGSSetStar(UIForm& ioForm, KDPGSFormManager& ioManager, uint32_t inCellPosition, const UIRectangle& inCell,
              uint32_t inTab, bool inShown) {
   const uint32_t thePosition = inCellPosition + kPGSStarOffset;
   auto* theStar = ioForm.GetControl<UIPicture>(thePosition);
@@ -135,18 +135,18 @@ void SetStar(UIForm& ioForm, KDPGSFormManager& ioManager, uint32_t inCellPositio
     const UIRectangle theRectangle{inCell.mLeft + inCell.mWidth - theSize, inCell.mTop, theSize, theSize};
     theStar = new UIPicture(&ioForm, theRecord, theRectangle);
     ioForm.AddControl(theStar);
-    Note(ioManager, thePosition, inTab);
+    PGSNote(ioManager, thePosition, inTab);
   }
   theStar->SetDisplayMode(inShown ? 1 : 0);
 }
 
 /// Makes or moves the cell of row inRow under template inTemplate.
-void MakeCell(UIForm& ioForm, KDPGSFormManager& ioManager, uint32_t inTemplate, const UGraph* inGraph,
+void PGSMakeCell(UIForm& ioForm, KDPGSFormManager& ioManager, uint32_t inTemplate, const UGraph* inGraph,
               const GEColor& inColour, uint32_t inRow, uint32_t inTab, const std::string* inText, bool inLowerWins) {
   const UIControl* const theTemplate = ioForm.GetControlByID(inTemplate);
   if (theTemplate == nullptr || inGraph == nullptr) return;
   const uint32_t thePosition = inTemplate + inRow - 1;
-  const UIRectangle theRectangle = RowRectangle(ioForm, *theTemplate, inRow);
+  const UIRectangle theRectangle = PGSRowRectangle(ioForm, *theTemplate, inRow);
   auto* theCell = ioForm.GetControl<UIStatusBar>(thePosition);
   if (theCell == nullptr) {
     if (ioForm.GetControlByID(thePosition) != nullptr) return;  // another control holds the position
@@ -158,7 +158,7 @@ void MakeCell(UIForm& ioForm, KDPGSFormManager& ioManager, uint32_t inTemplate, 
     theRecord.mEntityGroup = inTab;
     theCell = new UIStatusBar(&ioForm, theRecord, theRectangle);
     ioForm.AddControl(theCell);
-    Note(ioManager, thePosition, inTab);
+    PGSNote(ioManager, thePosition, inTab);
   }
   theCell->SetRectangle(theRectangle);
   const float theValue = inGraph->GetSeriesHighestValue(inRow - 1);
@@ -170,35 +170,35 @@ void MakeCell(UIForm& ioForm, KDPGSFormManager& ioManager, uint32_t inTemplate, 
     std::snprintf(theText, sizeof theText, "%d", theWhole);
     theCell->SetText(theText);
   }
-  SetStar(ioForm, ioManager, thePosition, theRectangle, inTab, false);
+  PGSSetStar(ioForm, ioManager, thePosition, theRectangle, inTab, false);
   const bool theEpochCell = thePosition >= kPGSEpochTemplateBase && thePosition <= kPGSLastTemplate;
   if (theEpochCell) {
     theCell->SetValue(100);
   } else {
     const bool theBest = inLowerWins ? theValue == inGraph->GetLowestValue()
                                      : theValue == inGraph->GetHighestValue() && theValue != 0.0f;
-    if (theBest) SetStar(ioForm, ioManager, thePosition, theRectangle, inTab, true);
+    if (theBest) PGSSetStar(ioForm, ioManager, thePosition, theRectangle, inTab, true);
     const float theHighest = inGraph->GetHighestValue();
     theCell->SetValue(theHighest > 0.0f ? static_cast<int32_t>(theValue * 100.0f / theHighest) : 0);
   }
-  theCell->SetBarColour(ToUIColour(inColour));
+  theCell->SetBarColour(PGSToUIColour(inColour));
   theCell->SetDisplayMode(1);
 }
 
 template <size_t kCount>
-void MakeColumns(UIForm& ioForm, KDPGSFormManager& ioManager, const KDUIPGSLineGraph* inGraph,
-                 const std::array<Column, kCount>& inColumns, const GEColor& inColour, uint32_t inRow, uint32_t inTab,
+void PGSMakeColumns(UIForm& ioForm, KDPGSFormManager& ioManager, const KDUIPGSLineGraph* inGraph,
+                 const std::array<PGSColumn, kCount>& inColumns, const GEColor& inColour, uint32_t inRow, uint32_t inTab,
                  const std::string* inFirstText = nullptr) {
   for (size_t c = 0; c < kCount; ++c) {
-    MakeCell(ioForm, ioManager, inColumns[c].mTemplate, ColumnGraph(inColumns[c], ioManager, inGraph), inColour, inRow,
+    PGSMakeCell(ioForm, ioManager, inColumns[c].mTemplate, PGSColumnGraph(inColumns[c], ioManager, inGraph), inColour, inRow,
              inTab, c == 0 ? inFirstText : nullptr, inColumns[c].mLowerWins);
   }
 }
 
-void MakeRowLabel(UIForm& ioForm, const KDPlayerStatisticsEntry& inEntry, uint32_t inRow) {
+void PGSMakeRowLabel(UIForm& ioForm, const KDPlayerStatisticsEntry& inEntry, uint32_t inRow) {
   if (auto* theLabel = ioForm.GetControl<UITextLabel>(inRow)) {
     theLabel->SetText(inEntry.mPlayerName.ToUTF8());
-    theLabel->SetColours(UIColour{}, ToUIColour(inEntry.mColor));
+    theLabel->SetColours(UIColour{}, PGSToUIColour(inEntry.mColor));
     theLabel->SetDisplayMode(1);
   }
   if (auto* theSecond = ioForm.GetControl<UITextLabel>(kPGSSecondNameBase + inRow)) {
@@ -210,7 +210,7 @@ void MakeRowLabel(UIForm& ioForm, const KDPlayerStatisticsEntry& inEntry, uint32
 
 /// The time line's cells of one row: one column per epoch in the range the
 /// manager found, limited to the epochs 0..13 the form has columns for.
-void MakeEpochRow(UIForm& ioForm, KDPGSFormManager& ioManager, const KDUIPGSLineGraph* inGraph, const GEColor& inColour,
+void PGSMakeEpochRow(UIForm& ioForm, KDPGSFormManager& ioManager, const KDUIPGSLineGraph* inGraph, const GEColor& inColour,
                   uint32_t inRow) {
   const int32_t theFirst = std::max(ioManager.mLowestStartingEpoch, 0);
   const int32_t theLast = std::min(ioManager.mHighestEpoch, static_cast<int32_t>(KDPGSFormManager::kEpochCount) - 1);
@@ -220,7 +220,7 @@ void MakeEpochRow(UIForm& ioForm, KDPGSFormManager& ioManager, const KDUIPGSLine
   const float theWidth = (kPGSEpochAreaRight - kPGSEpochAreaLeft) * theScale / static_cast<float>(theLast - theFirst + 1);
   const UGraph* const theEpochs = inGraph->GetGraph(12);
   for (int32_t e = theFirst; e <= theLast; ++e) {
-    std::string theText = StringText(kPGSNoEpochTimeString);
+    std::string theText = PGSStringText(kPGSNoEpochTimeString);
     const auto& theEntries = theEpochs->GetEntries();
     if (inRow - 1 < theEntries.size()) {
       const auto& thePoints = theEntries[inRow - 1].mSeries.GetPoints();
@@ -242,7 +242,7 @@ void MakeEpochRow(UIForm& ioForm, KDPGSFormManager& ioManager, const KDUIPGSLine
       theRectangle.mWidth = theWidth;
       theColumn->SetRectangle(theRectangle);
     }
-    MakeCell(ioForm, ioManager, theTemplate, theEpochs, inColour, inRow, kPGSTabEpoch, &theText, false);
+    PGSMakeCell(ioForm, ioManager, theTemplate, theEpochs, inColour, inRow, kPGSTabEpoch, &theText, false);
     if (UIControl* const theHeader = ioForm.GetControlByID(kPGSEpochHeaderBase + static_cast<uint32_t>(e))) {
       UIRectangle theRectangle = theHeader->GetRectangle();
       theRectangle.mLeft = theLeft;
@@ -253,33 +253,33 @@ void MakeEpochRow(UIForm& ioForm, KDPGSFormManager& ioManager, const KDUIPGSLine
   }
 }
 
-void MakeRow(UIForm& ioForm, KDPGSFormManager& ioManager, const KDGameSummary& inSummary, KDUIPGSLineGraph* inGraph,
+void PGSMakeRow(UIForm& ioForm, KDPGSFormManager& ioManager, const KDGameSummary& inSummary, KDUIPGSLineGraph* inGraph,
              uint32_t inRow) {
   const KDPlayerStatisticsEntry& theEntry = inSummary.mEntries[inRow];
   const GEColor& theColour = theEntry.mColor;
-  MakeRowLabel(ioForm, theEntry, inRow);
-  MakeColumns(ioForm, ioManager, inGraph, kPGSMilitaryColumns, theColour, inRow, kPGSTabMilitary);
+  PGSMakeRowLabel(ioForm, theEntry, inRow);
+  PGSMakeColumns(ioForm, ioManager, inGraph, kPGSMilitaryColumns, theColour, inRow, kPGSTabMilitary);
   if (inGraph != nullptr && inRow - 1 < ioManager.mRecords.size()) {
     ioManager.mRecords[inRow - 1].mMilitaryGraph3 = static_cast<int32_t>(inGraph->GetGraph(3)->GetSeriesHighestValue(inRow - 1));
     ioManager.mRecords[inRow - 1].mMilitaryGraph4 = static_cast<int32_t>(inGraph->GetGraph(4)->GetSeriesHighestValue(inRow - 1));
   }
-  MakeColumns(ioForm, ioManager, inGraph, kPGSEconomyColumns, theColour, inRow, kPGSTabEconomy);
-  MakeColumns(ioForm, ioManager, inGraph, kPGSSocietyColumns, theColour, inRow, kPGSTabSociety);
+  PGSMakeColumns(ioForm, ioManager, inGraph, kPGSEconomyColumns, theColour, inRow, kPGSTabEconomy);
+  PGSMakeColumns(ioForm, ioManager, inGraph, kPGSSocietyColumns, theColour, inRow, kPGSTabSociety);
   const std::string thePercent =
       std::to_string(KDPGSFormManager::ComputePercentage(theEntry.GetStat(24), inSummary.mMapValue)) + "%";
-  MakeColumns(ioForm, ioManager, inGraph, kPGSMiscColumns, theColour, inRow, kPGSTabMisc, &thePercent);
-  MakeEpochRow(ioForm, ioManager, inGraph, theColour, inRow);
-  MakeColumns(ioForm, ioManager, inGraph, kPGSSummaryColumns, theColour, inRow, kPGSTabSummary);
+  PGSMakeColumns(ioForm, ioManager, inGraph, kPGSMiscColumns, theColour, inRow, kPGSTabMisc, &thePercent);
+  PGSMakeEpochRow(ioForm, ioManager, inGraph, theColour, inRow);
+  PGSMakeColumns(ioForm, ioManager, inGraph, kPGSSummaryColumns, theColour, inRow, kPGSTabSummary);
 }
 
-void HideRange(UIForm& ioForm, uint32_t inFirst, uint32_t inLast) {
+void PGSHideRange(UIForm& ioForm, uint32_t inFirst, uint32_t inLast) {
   for (uint32_t i = 0; i < ioForm.GetControlCount(); ++i) {
     UIControl* const theControl = ioForm.GetControlAt(i);
     if (theControl->GetID() >= inFirst && theControl->GetID() <= inLast) theControl->SetDisplayMode(0);
   }
 }
 
-void SetGroups(UIForm& ioForm, const KDGameSummary& inSummary, uint32_t inEnabled) {
+void PGSSetGroups(UIForm& ioForm, const KDGameSummary& inSummary, uint32_t inEnabled) {
   for (uint32_t theGroup = kPGSTabSummary; theGroup <= kPGSTabMisc; ++theGroup) {
     ioForm.SetEntityGroupEnabled(theGroup, theGroup == inEnabled);
   }
@@ -288,11 +288,11 @@ void SetGroups(UIForm& ioForm, const KDGameSummary& inSummary, uint32_t inEnable
   }
 }
 
-KDUIPGSLineGraph* LineGraph(const UIForm& inForm) { return inForm.GetControl<KDUIPGSLineGraph>(kPGSGraphControl); }
+KDUIPGSLineGraph* PGSLineGraph(const UIForm& inForm) { return inForm.GetControl<KDUIPGSLineGraph>(kPGSGraphControl); }
 
 /// Exit: hands a campaign game's campaign back to the campaign screen, then
 /// leaves the summary.
-void ExitSummary() {
+void PGSExitSummary() {
   const KDGameSummary& theSummary = gWorld.mGameSummary;
   if (theSummary.mCampaign != 0) {
     KDCampaignFormManager* const theManager = KDGetCampaignFormManager();
@@ -321,23 +321,25 @@ void ExitSummary() {
 void KDOpenPostGameSummary(UIForm& ioForm, const KDGameSummary& inSummary, const std::string& inAddressFile,
                            bool inHaveCommunications) {
   KDPGSFormManager& theManager = KDResetPGSFormManager();
-  SetGroups(ioForm, inSummary, 0);
-  HideRange(ioForm, 1, 32);
-  HideRange(ioForm, kPGSSecondNameBase + 1, kPGSSecondNameBase + 16);
-  HideRange(ioForm, kPGSFirstTemplate, kPGSLastStar);
-  KDUIPGSLineGraph* const theGraph = LineGraph(ioForm);
+  PGSSetGroups(ioForm, inSummary, 0);
+  PGSHideRange(ioForm, 1, 32);
+  PGSHideRange(ioForm, kPGSSecondNameBase + 1, kPGSSecondNameBase + 16);
+  PGSHideRange(ioForm, kPGSFirstTemplate, kPGSLastStar);
+  KDUIPGSLineGraph* const theGraph = PGSLineGraph(ioForm);
   if (theGraph != nullptr) {
     for (uint32_t u = 0; u < KDUIPGSLineGraph::kGraphCount; ++u) theGraph->SetGraph(UGraph(), u);
   }
   theManager.BuildGraphs(inSummary, theGraph);
 
   UIEvent* const theTimeLine = new KDUIEPGSEvent(kPGSTabClasses[kPGSTabTimeLine - 1], kPGSFirstTab + kPGSTabTimeLine - 1);
+  // The form's one hot key is bound anew at each opening.
+  ioForm.RemoveAllHotKeys();
   ioForm.AddHotKey(kPGSTimeLineHotKey, 0x7fff, 0x7fff, 0x7fff, theTimeLine, nullptr, nullptr, nullptr, 0);
   theTimeLine->Dereference();
 
   theManager.BuildRecords(inSummary);
   const uint32_t theRows = KDPGSFormManager::CountRows(inSummary);
-  for (uint32_t r = 1; r <= theRows; ++r) MakeRow(ioForm, theManager, inSummary, theGraph, r);
+  for (uint32_t r = 1; r <= theRows; ++r) PGSMakeRow(ioForm, theManager, inSummary, theGraph, r);
 
   KDPGSSendResultReport(inSummary, theManager.mRecords, inHaveCommunications, inAddressFile);
 
@@ -362,19 +364,19 @@ void KDShowPostGameTab(UIForm& ioForm, uint32_t inTab) {
   const KDGameSummary& theSummary = gWorld.mGameSummary;
   gPreferences.GetData().mLastPostGamePage = static_cast<int32_t>(inTab);
   if (auto* theTitle = ioForm.GetControl<UITextLabel>(kPGSTitleLabel)) {
-    theTitle->SetText(StringText(kPGSTitleFirstString) + " " + StringText(kPGSTitleSecondString) + " " +
-                      StringText(kPGSTabStrings[inTab - 1]));
+    theTitle->SetText(PGSStringText(kPGSTitleFirstString) + " " + PGSStringText(kPGSTitleSecondString) + " " +
+                      PGSStringText(kPGSTabStrings[inTab - 1]));
   }
-  SetGroups(ioForm, theSummary, inTab);
+  PGSSetGroups(ioForm, theSummary, inTab);
   for (uint32_t b = kPGSFirstTabButton; b <= kPGSLastTabButton; ++b) {
     if (auto* theBox = ioForm.GetControl<UICheckBox>(b)) theBox->SetChecked(b == inTab + 33);
   }
   const uint32_t theRows = KDPGSFormManager::CountRows(theSummary);
-  for (uint32_t r = 1; r <= theRows; ++r) MakeRowLabel(ioForm, theSummary.mEntries[r], r);
+  for (uint32_t r = 1; r <= theRows; ++r) PGSMakeRowLabel(ioForm, theSummary.mEntries[r], r);
 }
 
 void KDClosePostGameSummary(UIForm& ioForm) {
-  if (KDUIPGSLineGraph* const theGraph = LineGraph(ioForm)) {
+  if (KDUIPGSLineGraph* const theGraph = PGSLineGraph(ioForm)) {
     for (uint32_t u = 1; u < KDUIPGSLineGraph::kGraphCount; ++u) theGraph->SetGraph(UGraph(), u);
   }
   if (KDPGSFormManager* const theManager = KDGetPGSFormManager()) {
@@ -388,7 +390,7 @@ void KDClosePostGameSummary(UIForm& ioForm) {
 int32_t KDUIEPGSEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
   UIForm* const theForm = inForm != nullptr ? inForm : (gUIManager != nullptr ? gUIManager->GetFormByID(kkdpgsForm) : nullptr);
   if (mID == kPGSExit) {
-    ExitSummary();
+    PGSExitSummary();
     return kuieDone;
   }
   if (theForm == nullptr) return kuieDone;
@@ -401,7 +403,7 @@ int32_t KDUIEPGSEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
   } else if (mID >= kPGSFirstChecked && mID <= kPGSLastUnChecked) {
     const bool theOn = mID < kPGSFirstUnChecked;
     const uint32_t thePlayer = mID - (theOn ? kPGSFirstChecked : kPGSFirstUnChecked);
-    if (KDUIPGSLineGraph* const theGraph = LineGraph(*theForm)) {
+    if (KDUIPGSLineGraph* const theGraph = PGSLineGraph(*theForm)) {
       for (uint32_t u = 1; u < KDUIPGSLineGraph::kGraphCount; ++u) {
         UGraph theCopy = *theGraph->GetGraph(u);
         theCopy.SetIsSeriesEnabled(thePlayer, theOn);
@@ -411,7 +413,7 @@ int32_t KDUIEPGSEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
     }
   } else if (mID == kPGSNextGraph) {
     KDPGSFormManager* const theManager = KDGetPGSFormManager();
-    KDUIPGSLineGraph* const theGraph = LineGraph(*theForm);
+    KDUIPGSLineGraph* const theGraph = PGSLineGraph(*theForm);
     if (theManager != nullptr && theGraph != nullptr) {
       static constexpr std::array<uint32_t, 3> kShown = {13, 14, 23};
       theGraph->ShowGraph(kShown[theManager->mGraphCycle % 3]);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/u/URegistry.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
 #include "kadrel/core/KDCampaignFormManager.h"
@@ -108,6 +109,9 @@ class KDPostGameTest : public KDUIManagerFixture {
     mSavedSummary = gWorld.mGameSummary;
     mSavedPage = gPreferences.GetData().mLastPostGamePage;
     gPreferences.GetData().mLastPostGamePage = 1;
+    // Close saves the preferences: into a folder of the test's own.
+    mRegistry = std::filesystem::temp_directory_path() / ("orvane-post-game-" + std::to_string(::getpid()));
+    URegistry::SetFolders((mRegistry / "user").string(), (mRegistry / "machine").string());
   }
   void TearDown() override {
     if (gUIManager != nullptr) {
@@ -115,6 +119,8 @@ class KDPostGameTest : public KDUIManagerFixture {
     }
     gWorld.mGameSummary = mSavedSummary;
     gPreferences.GetData().mLastPostGamePage = mSavedPage;
+    URegistry::SetFolders("", "");
+    std::filesystem::remove_all(mRegistry);
     KDUIManagerFixture::TearDown();
   }
   /// Opens form 25 over the given block, as the end of a game does.
@@ -139,6 +145,7 @@ class KDPostGameTest : public KDUIManagerFixture {
 
   KDGameSummary mSavedSummary;
   int32_t mSavedPage = 1;
+  std::filesystem::path mRegistry;
 };
 
 std::vector<PlayerSpec> NinePlayers() {
