@@ -13,6 +13,7 @@
 
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
+#include "kadrel/core/KDCampaign.h"
 #include "kadrel/core/KDCampaignFormManager.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/ui/KDUIECampaignScreenEvents.h"
@@ -153,6 +154,9 @@ TEST_F(KDCampaignScreensTest, ChooserWithoutPackageSaysSoAndCloses) {
 TEST_F(KDCampaignScreensTest, ChooserShowsAnUnreadablePackagesError) {
   Touch("Broken.kda");
   UIForm* const theChooser = gUIManager->GetFormByID(34);
+  theChooser->GetControl<UITextLabel>(1)->SetText("an earlier description");
+  KDGetCampaignFormManager()->mDescription = UWideString("an earlier description");
+  KDGetCampaignFormManager()->mPackageName = UWideString("Earlier");
   KDInstallCustomCampaignChooserEvents(*theChooser);
   gUIManager->Push(theChooser, true);
   Settle();
@@ -161,8 +165,9 @@ TEST_F(KDCampaignScreensTest, ChooserShowsAnUnreadablePackagesError) {
   int32_t theSelected = -1;
   EXPECT_EQ(theList->GetCurrentSelection(theSelected), 0);
   EXPECT_EQ(theSelected, 0);
-  EXPECT_FALSE(theChooser->GetControl<UITextLabel>(1)->GetText().empty());
+  EXPECT_EQ(theChooser->GetControl<UITextLabel>(1)->GetText(), KDGetString(kkdsCampaignNotFound).ToUTF8());
   EXPECT_TRUE(KDGetCampaignFormManager()->mPackageName.IsEmpty());
+  EXPECT_TRUE(KDGetCampaignFormManager()->mDescription.IsEmpty());
 }
 
 TEST_F(KDCampaignScreensTest, StartWithAnEmptyListLeavesBackUsable) {
