@@ -16,6 +16,7 @@
 #include "kadrel/core/KDCampaign.h"
 #include "kadrel/core/KDCampaignFormManager.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/ui/KDFrontEndTestSupport.h"
 #include "kadrel/ui/KDUIECampaignScreenEvents.h"
 #include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
@@ -181,7 +182,8 @@ TEST_F(KDCampaignScreensTest, StartWithAnEmptyListLeavesBackUsable) {
   auto* const theBox = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
   ASSERT_NE(theBox, nullptr);
   EXPECT_NE(theBox->GetMessage().find("Campaigns\\Missing.kda"), std::string::npos);
-  gUIManager->Pop(false);
+  KDCloseOpenDialogs(*this);
+  ASSERT_EQ(gUIManager->GetCurrentForm(), theForm);
   ASSERT_EQ(theForm->GetControl<UIListBoxBase>(2)->GetLineCount(), 0u);
   theForm->GetControl<UIButton>(7)->GetTriggerEvent(kuitrReleased)->ProcessEvent(theForm, 0);
   EXPECT_TRUE(theForm->GetControl<UIButton>(8)->GetEnabled());
