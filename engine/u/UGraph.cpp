@@ -31,3 +31,48 @@ void UGraph::GetRange(float& outMinX, float& outMaxX, float& outMinY, float& out
     theFirst = false;
   }
 }
+
+void UGraph::SetIsSeriesEnabled(uint32_t inIndex, bool inEnabled) {
+  if (inIndex < mEntries.size()) mEntries[inIndex].mEnabled = inEnabled;
+}
+
+void UGraph::CombineGraph(const UGraph& inOther) {
+  const std::vector<Entry>& theOther = inOther.mEntries;
+  for (size_t i = 0; i < theOther.size(); ++i) {
+    if (i >= mEntries.size()) {
+      mEntries.push_back(theOther[i]);
+      continue;
+    }
+    const auto& theMine = mEntries[i].mSeries.GetPoints();
+    const auto& theTheirs = theOther[i].mSeries.GetPoints();
+    const auto& theLonger = theMine.size() >= theTheirs.size() ? theMine : theTheirs;
+    const auto& theShorter = theMine.size() >= theTheirs.size() ? theTheirs : theMine;
+    UGraphSeries theSum;
+    for (size_t p = 0; p < theLonger.size(); ++p) {
+      const float theAdded = p < theShorter.size() ? theShorter[p].mY : (theShorter.empty() ? 0.0f : theShorter.back().mY);
+      theSum.AddPoint(theLonger[p].mX, theLonger[p].mY + theAdded);
+    }
+    theSum.RecomputeMinMaxValues();
+    mEntries[i].mSeries = theSum;
+  }
+}
+
+float UGraph::GetSeriesHighestValue(uint32_t inIndex) const {
+  if (inIndex >= mEntries.size() || mEntries[inIndex].mSeries.GetPoints().empty()) return 0.0f;
+  return mEntries[inIndex].mSeries.GetMaxY();
+}
+
+float UGraph::GetLowestValue() const {
+  if (mEntries.empty()) return 0.0f;
+  float theLowest = GetSeriesHighestValue(0);
+  for (uint32_t i = 1; i < mEntries.size(); ++i) theLowest = std::min(theLowest, GetSeriesHighestValue(i));
+  return theLowest;
+}
+
+float UGraph::GetHighestValue() const {
+  float theHighest = 0.0f;
+  for (uint32_t i = 0; i < mEntries.size(); ++i) {
+    theHighest = i == 0 ? GetSeriesHighestValue(0) : std::max(theHighest, GetSeriesHighestValue(i));
+  }
+  return theHighest;
+}

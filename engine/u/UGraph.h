@@ -35,12 +35,29 @@ class UGraph {
     uint32_t mColour = 0xFFFFFF;
     int32_t mValue2 = 0;
     int32_t mValue3 = 0;
+    bool mEnabled = true;  ///< a disabled series is kept but not drawn
   };
   void AddSeries(const UGraphSeries& inSeries, uint32_t inColour, int32_t inValue2, int32_t inValue3) {
     mEntries.push_back({inSeries, inColour, inValue2, inValue3});
   }
   const std::vector<Entry>& GetEntries() const { return mEntries; }
   void Clear() { mEntries.clear(); }
+  /// Shows or hides series inIndex (ignored past the last).
+  void SetIsSeriesEnabled(uint32_t inIndex, bool inEnabled);
+  bool GetIsSeriesEnabled(uint32_t inIndex) const { return inIndex < mEntries.size() && mEntries[inIndex].mEnabled; }
+  void SetSeriesColour(uint32_t inIndex, uint32_t inColour) {
+    if (inIndex < mEntries.size()) mEntries[inIndex].mColour = inColour;
+  }
+  /// Adds inOther into this graph series by series: series i gets, point by
+  /// point, the sum of both series' values at the times of the longer one;
+  /// a series only one graph has is taken as it is.
+  void CombineGraph(const UGraph& inOther);
+  /// The highest y of series inIndex (0 for a missing or empty series).
+  float GetSeriesHighestValue(uint32_t inIndex) const;
+  /// The lowest and the highest of the series' highest values, the values a
+  /// summary compares its players by (0 without series).
+  float GetLowestValue() const;
+  float GetHighestValue() const;
   /// The range of every series together (all 0 for none).
   void GetRange(float& outMinX, float& outMaxX, float& outMinY, float& outMaxY) const;
 

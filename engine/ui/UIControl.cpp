@@ -18,7 +18,7 @@ float EstimateWidth(const std::string& inText, uint32_t inPixelHeight) {
 UIControl::UIControl(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle)
     : mForm(inForm), mID(inRecord.mID), mType(inRecord.mType), mRectangle(inRectangle),
       mDisplayMode(inRecord.mVisible ? 1 : 0), mFace(inRecord.mFace), mPixelHeight(inRecord.mPixelHeight),
-      mColour(inRecord.mColour), mBackColour(inRecord.mBackColour) {}
+      mColour(inRecord.mColour), mBackColour(inRecord.mBackColour), mEntityGroup(inRecord.mEntityGroup) {}
 
 void UIControl::SetRectangle(const UIRectangle& inRectangle) {
   mRectangle = inRectangle;
@@ -114,6 +114,7 @@ void UIButton::SetText(const std::string& inText) {
 }
 
 bool UIButton::MouseDown(const UIPoint&, uint32_t inButton) {
+  if (!mButtonEnabled) return false;
   // The right button only remembers the press; its release fires.
   if (inButton == 1) {
     mRightPressed = true;
@@ -127,6 +128,7 @@ bool UIButton::MouseDown(const UIPoint&, uint32_t inButton) {
 }
 
 bool UIButton::MouseUp(const UIPoint&, uint32_t inButton, bool inInside) {
+  if (!mButtonEnabled) return false;
   if (inButton == 1 && mRightPressed) {
     mRightPressed = false;
     if (inInside) FireTrigger(kuitrRightReleased, 0);

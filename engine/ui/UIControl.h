@@ -63,6 +63,7 @@ struct UIControlRecord {
   std::vector<std::string> mLines;           ///< combo and list boxes
   std::map<uint32_t, UIEventRecord> mEvents;  ///< by trigger code
   std::string mPicture;                      ///< picture controls
+  uint32_t mEntityGroup = 0;                 ///< 0: in no group, always live
 };
 
 class UIControl {
@@ -81,6 +82,10 @@ class UIControl {
   virtual void SetDisplayMode(uint32_t inMode);
   uint32_t GetDisplayMode() const { return mDisplayMode; }
   bool IsShown() const { return mDisplayMode != 0; }
+  /// The form's entity group the control belongs to (0: none). A control of
+  /// a group is drawn and hit only while its form enables the group.
+  void SetEntityGroup(uint32_t inGroup) { mEntityGroup = inGroup; }
+  uint32_t GetEntityGroup() const { return mEntityGroup; }
   /// The text's face and pixel height.
   void SetFont(const std::string& inFace, uint32_t inPixelHeight);
   uint32_t GetPixelHeight() const { return mPixelHeight; }
@@ -122,6 +127,7 @@ class UIControl {
   uint32_t mPixelHeight;
   UIColour mColour;
   UIColour mBackColour;
+  uint32_t mEntityGroup = 0;
   bool mDirty = true;
 
  private:
@@ -134,6 +140,9 @@ class UIButton : public UIControl {
   void SetText(const std::string& inText);
   const std::string& GetText() const { return mText; }
   bool GetPressed() const { return mPressed; }
+  /// A disabled button takes no press and fires nothing.
+  void SetEnabled(bool inEnabled) { mButtonEnabled = inEnabled; }
+  bool GetEnabled() const { return mButtonEnabled; }
   bool MouseDown(const UIPoint& inPoint, uint32_t inButton) override;
   bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override;
   bool DoubleClick(const UIPoint& inPoint, uint32_t inButton) override;
@@ -143,6 +152,7 @@ class UIButton : public UIControl {
   std::string mText;
   bool mPressed = false;
   bool mRightPressed = false;
+  bool mButtonEnabled = true;
 };
 
 class UITextLabel : public UIControl {
@@ -260,6 +270,11 @@ class UIPicture : public UIControl {
  public:
   UIPicture(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle);
   void CopyData(UIDrawList& outItems) const override;
+  void SetPicture(const std::string& inPicture) {
+    mPicture = inPicture;
+    Invalidate();
+  }
+  const std::string& GetPicture() const { return mPicture; }
 
  private:
   std::string mPicture;

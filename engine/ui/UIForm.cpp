@@ -66,6 +66,30 @@ void UIForm::DrawBackgrounds() {
   }
 }
 
+bool UIForm::RemoveControl(UIControl* inControl) {
+  const auto theFound = std::find_if(mControls.begin(), mControls.end(),
+                                     [inControl](const std::unique_ptr<UIControl>& inHeld) { return inHeld.get() == inControl; });
+  if (inControl == nullptr || theFound == mControls.end()) return false;
+  if (mFocus == inControl) mFocus = nullptr;
+  if (mPressed == inControl) mPressed = nullptr;
+  MarkDirty(inControl->GetRectangle());
+  mControls.erase(theFound);
+  return true;
+}
+
+bool UIForm::RemoveBackground(uint32_t inID) {
+  const auto theFound = std::find_if(mBackgrounds.begin(), mBackgrounds.end(),
+                                     [inID](const std::unique_ptr<UIBackground>& inHeld) { return inHeld->GetID() == inID; });
+  if (theFound == mBackgrounds.end()) return false;
+  MarkDirty((*theFound)->GetRectangle());
+  mBackgrounds.erase(theFound);
+  return true;
+}
+
+bool UIForm::IsControlLive(const UIControl& inControl) const {
+  return inControl.IsShown() && (inControl.GetEntityGroup() == 0 || GetEntityGroupEnabled(inControl.GetEntityGroup()));
+}
+
 void UIForm::AddHotKey(uint32_t inKey, uint32_t inModifier1, uint32_t inModifier2, uint32_t inModifier3,
                        UIEvent* inFirst, UIEvent* inSecond, UIEvent* inThird, UIEvent* inFourth, uint32_t inValue,
                        bool inEnabled) {
@@ -219,7 +243,7 @@ bool UIForm::CharacterTyped(uint32_t inCharacter) {
 
 UIControl* UIForm::FindControlAt(const UIPoint& inPoint) const {
   for (auto theControl = mControls.rbegin(); theControl != mControls.rend(); ++theControl) {
-    if ((*theControl)->IsShown() && (*theControl)->GetRectangle().Contains(inPoint)) return theControl->get();
+    if (IsControlLive(**theControl) && (*theControl)->GetRectangle().Contains(inPoint)) return theControl->get();
   }
   return nullptr;
 }
@@ -256,7 +280,7 @@ void UIForm::DoubleClick(const UIPoint& inPoint, uint32_t inButton) {
 void UIForm::CopyData(UIDrawList& outItems) const {
   for (const auto& theBackground : mBackgrounds) theBackground->CopyData(outItems);
   for (const auto& theControl : mControls) {
-    if (theControl->IsShown()) theControl->CopyData(outItems);
+    if (IsControlLive(*theControl)) theControl->CopyData(outItems);
   }
 }
 

@@ -143,7 +143,12 @@ class UIForm {
 
   /// The form owns the control; inFlags is kept for the game's callers.
   void AddControl(UIControl* inControl, uint32_t inFlags = 0);
+  /// Removes the control from the form and deletes it; false when the form
+  /// does not hold it.
+  bool RemoveControl(UIControl* inControl);
   void AddBackground(UIBackground* inBackground);
+  /// Removes and deletes background inID; false when there is none.
+  bool RemoveBackground(uint32_t inID);
   void AddHotKey(uint32_t inKey, uint32_t inModifier1, uint32_t inModifier2, uint32_t inModifier3,
                  UIEvent* inFirst, UIEvent* inSecond, UIEvent* inThird, UIEvent* inFourth, uint32_t inValue,
                  bool inEnabled = true);
@@ -155,6 +160,8 @@ class UIForm {
   /// disabled at making).
   void SetEntityGroupEnabled(uint32_t inGroup, bool inEnabled);
   bool GetEntityGroupEnabled(uint32_t inGroup) const;
+  /// Shown, and its entity group (when it has one) enabled.
+  bool IsControlLive(const UIControl& inControl) const;
   /// Drops every hot key of the form (a form that binds its keys on each
   /// opening drops the old ones first).
   void RemoveAllHotKeys() { mHotKeys.clear(); }

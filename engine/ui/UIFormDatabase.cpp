@@ -164,6 +164,7 @@ UIControlRecord ReadControl(const pugi::xml_node& inNode) {
   theRecord.mVisible = ReadUnsigned(inNode, "visible", 1, 1) != 0;
   theRecord.mMaxLength = ReadUnsigned(inNode, "max", theRecord.mMaxLength, static_cast<uint32_t>(kuiMaxText));
   theRecord.mPicture = ReadText(inNode, "picture", "");
+  theRecord.mEntityGroup = ReadUnsigned(inNode, "group", 0, 255);
   for (const pugi::xml_node& theChild : inNode.children()) {
     const std::string theName = theChild.name();
     if (theName == "line") {

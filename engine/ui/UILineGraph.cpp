@@ -46,7 +46,9 @@ void UIGraph::CopyData(UIDrawList& outItems) const {
     AppendText(outItems, theText, {thePlot.mLeft + thePlot.mWidth * theShare, thePlot.mTop + thePlot.mHeight + 2.0f,
                                    thePlot.mWidth / kGraphLabels, static_cast<float>(mPixelHeight)});
   }
-  for (const UGraph::Entry& theEntry : mShown.GetEntries()) DrawSeries(outItems, theEntry);
+  for (const UGraph::Entry& theEntry : mShown.GetEntries()) {
+    if (theEntry.mEnabled) DrawSeries(outItems, theEntry);
+  }
 }
 
 void UIGraph::DrawSeries(UIDrawList&, const UGraph::Entry&) const {}

@@ -102,6 +102,9 @@ class KDGameOptions {
   uint8_t mCheatCodes = 0;
   uint8_t mRecordGame = 0;
   uint8_t mAllowCustomCivs = 0;
+  /// The host's choice that the game's results be reported; carried into the
+  /// world's end-of-game block, neither copied nor streamed.
+  uint8_t mReportResults = 0;
   uint8_t mFlagA = 1;  ///< neither copied nor streamed
   uint8_t mFlagB = 0;
   uint8_t mFlagC = 0;

@@ -7,6 +7,7 @@
 #include "engine/ui/UIForm.h"
 #include "kadrel/core/KDCampaignFormManager.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/ui/KDUIECampaignScreenEvents.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUserInterface.h"
 
@@ -43,20 +44,12 @@ class PassOnEvent : public KDUIECodedEvent {
     }
     UIForm* const theForm = gUIManager != nullptr ? gUIManager->GetFormByID(kkdcpCustomCampaignForm) : nullptr;
     if (theForm == nullptr) return kuieDone;
-    UIEvent* const theOpen = new KDUIEScreenEvent("KDUIECCCEFormOpen", {});
-    theForm->SetFormOpenEvent(theOpen);
-    theOpen->Dereference();
+    KDInstallCustomCampaignChooserEvents(*theForm);
     if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostPushForm(theForm, true);
     return kuieDone;
   }
 };
 
-/// The campaign screens' close events, which do nothing.
-class NothingEvent : public KDUIECodedEvent {
- public:
-  using KDUIECodedEvent::KDUIECodedEvent;
-  int32_t ProcessEvent(UIForm*, uintptr_t) override { return kuieDone; }
-};
 }  // namespace
 
 void KDOpenCampaignScenarioSelect(const UWideString& inCampaign, const UWideString& inDescription,
@@ -68,12 +61,7 @@ void KDOpenCampaignScenarioSelect(const UWideString& inCampaign, const UWideStri
   theManager->mRequiredCivName = inRequiredCivilization;
   UIForm* const theForm = gUIManager != nullptr ? gUIManager->GetFormByID(kkdcpCampaignForm) : nullptr;
   if (theForm == nullptr || gUserInterfaceThread == nullptr) return;
-  UIEvent* const theOpen = new KDUIEScreenEvent("KDUIECSSEFormOpen", {});
-  theForm->SetFormOpenEvent(theOpen);
-  theOpen->Dereference();
-  UIEvent* const theClose = new NothingEvent("KDUIECSSEFormClose", 0);
-  theForm->SetFormCloseEvent(theClose);
-  theClose->Dereference();
+  KDInstallCampaignScenarioSelectEvents(*theForm);
   if (gResource != nullptr && gResource->HasString(kkdcpCampaignNoticeString)) {
     if (KDUIManager* const theUI = KDGetUIManager(); theUI != nullptr) {
       theUI->CreateMessageBox(KDGetString(kkdcpCampaignNoticeString).ToUTF8(), 2, nullptr, nullptr, false, nullptr);

@@ -20,6 +20,7 @@ constexpr uint32_t kOEChatLogForm = 29, kOESettingsForm = 5;
 constexpr uint32_t kOEGameFormOptionsButton = 3;
 constexpr uint32_t kOECentred = 2;
 constexpr uint32_t kOEMainScreenForm = 12;
+constexpr uint32_t kOEPostGameForm = 25;
 
 KDUIManager* OEManager() { return KDGetUIManager(); }
 
@@ -61,8 +62,11 @@ void OEConfirmReturnToEditor(void*) {
 }
 
 void OEConfirmExit(void*) {
-  // The session ends as on a lost connection: back to the main screen.
-  if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostEndSessionToForm(kOEMainScreenForm);
+  // The session ends as on a lost connection: a running game shows its
+  // post-game summary, anything else goes back to the main screen.
+  if (gUserInterfaceThread != nullptr) {
+    gUserInterfaceThread->PostEndSessionToForm(gWorld.mGameInProgress ? kOEPostGameForm : kOEMainScreenForm);
+  }
 }
 
 bool OEMigrating() { return gCommunications != nullptr && gCommunications->IsMigrating(); }

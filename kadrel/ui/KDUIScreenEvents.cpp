@@ -14,6 +14,7 @@
 #include "kadrel/ui/KDUIEChatEvents.h"
 #include "kadrel/ui/KDUIEDiplomacyEvents.h"
 #include "kadrel/ui/KDUIEMainScreenEvents.h"
+#include "kadrel/ui/KDUIEPostGameEvents.h"
 #include "kadrel/ui/KDUIFMGCommandEvents.h"
 #include "kadrel/ui/KDUIESaveLoadEvents.h"
 #include "kadrel/ui/KDUIESettingsEvents.h"
@@ -223,6 +224,13 @@ UIEvent* CampaignPickerFactory(UIForm* inForm, uint32_t inID) {
   return TableFactory<7>(inForm, inID);
 }
 
+UIEvent* PostGameFactory(UIForm* inForm, uint32_t inID) {
+  if (inID >= 144 && inID <= 184) {
+    if (UIEvent* const theEvent = KDCreatePostGameEvent(inID)) return theEvent;
+  }
+  return TableFactory<8>(inForm, inID);
+}
+
 UIEvent* SinglePlayerFactory(UIForm* inForm, uint32_t inID) {
   if (UIEvent* const theEvent = KDCreateSinglePlayerEvent(inID)) return theEvent;
   return TableFactory<11>(inForm, inID);
@@ -271,6 +279,7 @@ UIEvent* DebugSoundFactory(UIForm*, uint32_t inID) {
 UIEvent* FormFactory(UIForm* inForm, uint32_t inID) {
   if (inID == 1) return KDCreateMainScreenEvent(inID);
   if (inID == 11) return KDCreateSavedGameListOpenEvent();
+  if (inID == 13 || inID == 14) return KDCreatePostGameEvent(inID);
   if (UIEvent* const theEvent = KDCreateScenarioFormEvent(inID)) return theEvent;
   if (UIEvent* const theEvent = KDCreateDiplomacyFormEvent(inID)) return theEvent;
   if (UIEvent* const theEvent = KDCreateChatFormEvent(inID)) return theEvent;
@@ -279,7 +288,7 @@ UIEvent* FormFactory(UIForm* inForm, uint32_t inID) {
 
 constexpr KDUIEventFactory kControlFactories[] = {
     TableFactory<1>,   ChatLogFactory,   SettingsFactory,            SaveLoadFactory,   GameCommandsFactory,
-    MainScreenFactory, CampaignPickerFactory, TableFactory<8>,            ScenarioInformationFactory, ScenarioListFactory,
+    MainScreenFactory, CampaignPickerFactory, PostGameFactory,            ScenarioInformationFactory, ScenarioListFactory,
     SinglePlayerFactory, SavedGameListFactory, SettingsFactory,      DebugSoundFactory, TableFactory<15>,
 };
 }  // namespace

@@ -504,6 +504,11 @@ void KDUserInterface::EndGame(UIForm* inForm, bool inRestoreMode) {
     KDWorldLockGuard theWrite(WorldLock(), true);
     theGameForm = GameForm();
     theSummary = KDGetPostGameState().mShowSummary;
+    // The summary shows the end-of-game block of the game that ends here.
+    if (gWorld.mGameInProgress && gWorld.mMap != nullptr) {
+      gWorld.BuildGameSummary();
+      KDGetPostGameState().mRecordCount = static_cast<uint32_t>(gWorld.mGameSummary.mEntries.size());
+    }
     const uint32_t theRecords = KDGetPostGameState().mRecordCount;
     if (theServices.mClearGame) theServices.mClearGame();
     gWorld.mGameInProgress = false;

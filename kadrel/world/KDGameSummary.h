@@ -46,4 +46,5 @@ class KDGameSummary {
   uint8_t mStandardVictory = 0;
   uint8_t mScenarioOrCampaign = 0;
   uint8_t mCampaign = 0;
+  uint8_t mReportResults = 0;  ///< the game's results go to the report address
 };

@@ -123,6 +123,7 @@ void KDWorld::BuildGameSummary() {
   theSummary.mStandardVictory = mStandardVictory ? 1 : 0;
   theSummary.mScenarioOrCampaign = (mGameOptions != nullptr && mGameOptions->mFlagC != 0) || theCampaign ? 1 : 0;
   theSummary.mCampaign = theCampaign ? 1 : 0;
+  theSummary.mReportResults = mGameOptions != nullptr && mGameOptions->mReportResults != 0 ? 1 : 0;
   theSummary.mEndTime = theEndTime;
   if (theCampaign) theSummary.mCampaignName = theCampaignName;
 
@@ -213,4 +214,5 @@ void KDGameSummary::Reset() {
   mStandardVictory = 0;
   mScenarioOrCampaign = 0;
   mCampaign = 0;
+  mReportResults = 0;
 }

@@ -256,6 +256,8 @@ TEST_F(KDUIEFrontEndTest, ThePickersCampaignsAndWayBack) {
     theEvent->ProcessEvent(Form(6), 0);
     theEvent->Dereference();
     Settle();
+    // The sample data has no built-in package: form 33 tells so over itself.
+    KDCloseOpenDialogs(*this);
     EXPECT_EQ(gUIManager->GetCurrentForm(), Form(33));
     EXPECT_EQ(KDGetCampaignFormManager()->mDescription.ToUTF8(), "") << "the picker passes no texts";
     gUIManager->Pop(true);
@@ -265,6 +267,8 @@ TEST_F(KDUIEFrontEndTest, ThePickersCampaignsAndWayBack) {
   theCustom->ProcessEvent(Form(6), 0);
   theCustom->Dereference();
   Settle();
+  // Nor a custom package: the chooser says so over itself.
+  KDCloseOpenDialogs(*this);
   EXPECT_EQ(gUIManager->GetCurrentForm(), Form(34));
   UIEvent* theBack = Manager().CreateControlEvent(Form(34), 85);
   theBack->ProcessEvent(Form(34), 0);
