@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "kadrel/editor/KDSEPlayerScreen.h"
 #include "kadrel/editor/KDSEUnit.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
 #include "kadrel/player/KDPlayer.h"
@@ -23,8 +24,10 @@ void KDSEAChangeCiv::Perform() {
   if (theOld == mCivilization) return;
   thePlayer->SetCivilization(mCivilization, 1, true, true);
   if (mUnitScreen != nullptr) mUnitScreen->FillUnitList(true, false);
-  // The Players tab refreshes its rows once it has them.
-  (void)mPlayerScreen;
+  if (mPlayerScreen != nullptr) {
+    mPlayerScreen->FillTechLists();
+    mPlayerScreen->RefreshRowCivilization(mPlayerIndex);
+  }
   // Replacing removes the old unit from the very list being walked: the
   // units to convert are collected first, each holding a reference.
   std::vector<KDUnit*> theUnits;

@@ -5,6 +5,7 @@
 
 #include "engine/tm/TMTime.h"
 #include "engine/ui/UIForm.h"
+#include "kadrel/editor/KDSEAChangeCiv.h"
 #include "kadrel/editor/KDSEPlayerRow.h"
 #include "kadrel/editor/KDSEPlayerScreen.h"
 #include "kadrel/editor/KDSEScenarioFileEvents.h"
@@ -24,11 +25,13 @@ void ChangeCivilization(int32_t inCivilization, int32_t inPlayer, KDSEPlayerScre
   if (inCivilization < 3 || inPlayer <= 0) return;
   auto* thePlayer = dynamic_cast<KDPlayer*>(gWorld.GetPlayer(static_cast<uint32_t>(inPlayer)));
   if (thePlayer == nullptr || thePlayer->mTechTree == nullptr) return;
-  if (thePlayer->mTechTree->mCivilization != inCivilization) thePlayer->SetCivilization(inCivilization, 1, true, true);
-  if (inTab != nullptr) {
-    inTab->FillTechLists();
-    inTab->RefreshRowCivilization(inPlayer);
-  }
+  // The same change as the Units tab's: the player's units convert too, and
+  // both tabs refresh. The form's update holds the world write lock, so it
+  // is made at once.
+  KDUIFScenarioEditor* const theForm = KDGetScenarioEditorForm();
+  auto* theAction = new KDSEAChangeCiv(inCivilization, inTab, theForm != nullptr ? theForm->GetUnitsTab() : nullptr, inPlayer);
+  theAction->Perform();
+  theAction->Dereference();
 }
 }  // namespace
 

@@ -234,8 +234,10 @@ std::vector<int32_t> KDSEUnit::CollectCivilizations() const {
 void KDSEUnit::ChangeCivilization(int32_t inLine) {
   const std::vector<int32_t> theList = CollectCivilizations();
   if (inLine < 0 || inLine >= static_cast<int32_t>(theList.size())) return;
-  auto* theAction = new KDSEAChangeCiv(theList[static_cast<size_t>(inLine)], nullptr, mCivFilter ? this : nullptr,
-                                       GetCurrentPlayerIndex());
+  KDUIFScenarioEditor* const theForm = KDGetScenarioEditorForm();
+  auto* theAction = new KDSEAChangeCiv(theList[static_cast<size_t>(inLine)],
+                                       theForm != nullptr ? theForm->GetPlayersTab() : nullptr,
+                                       mCivFilter ? this : nullptr, GetCurrentPlayerIndex());
   KDQueueInterfaceAction(theAction);
   theAction->Dereference();
 }
