@@ -28,7 +28,7 @@
 namespace {
 constexpr int32_t kProphetKind = 8;
 constexpr int32_t kMechProphetKind = 10;
-constexpr int32_t kCastAction = 8000;
+constexpr int32_t kProphetCastAction = 8000;
 constexpr int32_t kPowerTechKind = 5;
 constexpr int32_t kAbilityTechKind = 3;
 
@@ -231,7 +231,7 @@ bool KDCPASGUProphet::TryCastCalamity() {
   if (gWorld.mMap == nullptr || gWorld.mMap->GetTile(theBest->mTargetX, theBest->mTargetY) == nullptr) return true;
   auto theGoal = std::make_unique<KDUGCastCalamity>(mUnit, theBest->mTarget, theBest->mTargetX, theBest->mTargetY,
                                                     theBest->mPowerID, 1, theBest->mCalamityID);
-  if (mSubGroup != nullptr && mSubGroup->IssueGoal(mUnit, std::move(theGoal), 0, kCastAction)) {
+  if (mSubGroup != nullptr && mSubGroup->IssueGoal(mUnit, std::move(theGoal), 0, kProphetCastAction)) {
     mSubGroup->mStats.Recompute(mSubGroup->mUnits);
     if (theBest->mCooldownSlot >= 1 && theBest->mCooldownSlot <= 4) {
       mSubGroup->mKindValues[theBest->mCooldownSlot] = KDGetGameClock() + theBest->mCooldown;
@@ -367,7 +367,7 @@ void KDCPASGUProphet::StepAwayFromCastTarget() {
     const U2DPoint theTile{static_cast<int32_t>(std::floor(x + 0.5f)), static_cast<int32_t>(std::floor(y + 0.5f))};
     if (gWorld.mMap->GetTile(theTile.mX, theTile.mY) == nullptr) continue;
     if (gContinentManager.GetPathAreaIdAtPoint(theTile, 2) != a) continue;
-    mSubGroup->IssueGoal(mUnit, std::make_unique<KDUGLocation>(x, y, 0.0f, 1, 1, 0, 0.0f, 0, 0, 0, 0, 0), 0, kCastAction);
+    mSubGroup->IssueGoal(mUnit, std::make_unique<KDUGLocation>(x, y, 0.0f, 1, 1, 0, 0.0f, 0, 0, 0, 0, 0), 0, kProphetCastAction);
     return;
   }
 }

@@ -31,6 +31,7 @@
 #include "kadrel/ai/KDCPASGUTransport.h"
 #include "kadrel/ai/KDCPASTargetUnit.h"
 #include "kadrel/calamities/KDCCOneTimeAreaOfEffect.h"
+#include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/tech_tree/KDTechTreeNodeData.h"
 #include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUGCastCalamity.h"
@@ -39,6 +40,12 @@
 #include "tests/kadrel/units/KDUnitTestSupport.h"
 
 namespace {
+
+/// The dynamic type of the object.
+template <class T>
+const std::type_info& KindOf(const T* inObject) {
+  return typeid(*inObject);
+}
 
 /// A stand-in calamity class: refuses a dead caster, a caster short of mana
 /// and the listed tiles; accepts everything else.
@@ -55,9 +62,9 @@ class KDTestCasterCalamity : public KDTestLocationKind {
 };
 
 /// An analyzer with a fixed score and tile, to drive the cast decision.
-class KDTestFixedAnalyzer : public KDCPASGUProphetCalamityAnalyzerBase {
+class KDTestFixedCastAnalyzer : public KDCPASGUProphetCalamityAnalyzerBase {
  public:
-  KDTestFixedAnalyzer(KDCPASGUProphet* inController, int32_t inCalamity, float inScore, int32_t inX, int32_t inY)
+  KDTestFixedCastAnalyzer(KDCPASGUProphet* inController, int32_t inCalamity, float inScore, int32_t inX, int32_t inY)
       : KDCPASGUProphetCalamityAnalyzerBase(inController, 0, inCalamity), mFixed(inScore), mX(inX), mY(inY) {}
   float Evaluate() override {
     mTargetX = mX;
@@ -87,6 +94,7 @@ class KDCPCasterTest : public KDCPCombatFixture {
     mGroup.reset();
     KDCalamityManager::Instance().DeleteClasses();
     gUnitSetManager.Release();
+    KDWeaponToHit::Release();
     KDCPClearAIValues();
     KDCPCombatFixture::TearDown();
   }
@@ -118,6 +126,15 @@ class KDCPCasterTest : public KDCPCombatFixture {
     mSub->mTargets.push_back(r);
     return r;
   }
+  /// A to-hit table where armour row 0 is hit only by weapon column 0 and
+  /// row 1 by both: a class of row 1 cannot hurt one of row 0, but is hurt by it.
+  void LoadOneSidedToHit(KDUnitClass* inWeak) {
+    const std::vector<uint8_t> theBytes =
+        KDTestCompile("table = DBWeaponToHit\n[record]\nPercent = 100 0\n[record]\nPercent = 100 100\n");
+    FSMemoryFile theFile = KDTestMemoryFile(theBytes);
+    ASSERT_EQ(KDWeaponToHit::Load(theFile), keseOK);
+    inWeak->mToHitRow = 1;
+  }
   KDComplexUnit* Caster(int32_t inMana = 100) {
     KDComplexUnit* const u = Soldier(10, 10);
     u->mHitPoints = u->GetMaxHitPoints();
@@ -142,7 +159,7 @@ TEST_F(KDCPCasterTest, TheFactoryMakesEveryKindAndItsRecordReadsBackAsTheSameKin
       {15, &typeid(KDCPASGUCommisar)},        {16, &typeid(KDCPASGUPriestProphet)}, {17, &typeid(KDCPAttackSubGroupUnit)}};
   for (const auto& [theKind, theType] : kKinds) {
     KDCPAttackSubGroupUnit* const c = Controller(theKind, Soldier(10 + theKind % 4, 10));
-    EXPECT_EQ(typeid(*c), *theType) << "kind " << theKind;
+    EXPECT_EQ(KindOf(c), *theType) << "kind " << theKind;
     if (theKind <= 16) EXPECT_EQ(c->mControllerKind, theKind);
   }
   auto* const theCommissar = dynamic_cast<KDCPASGUCommisar*>(mSub->mUnits[15]);
@@ -154,7 +171,7 @@ TEST_F(KDCPCasterTest, TheFactoryMakesEveryKindAndItsRecordReadsBackAsTheSameKin
   FSMemoryFile theIn = KDTestMemoryFile(theBytes);
   ASSERT_EQ(theLoaded->Restore(2, 25, theIn), keseOK);
   ASSERT_EQ(theLoaded->mUnits.size(), kKinds.size());
-  for (size_t i = 0; i < kKinds.size(); ++i) EXPECT_EQ(typeid(*theLoaded->mUnits[i]), *kKinds[i].second) << i;
+  for (size_t i = 0; i < kKinds.size(); ++i) EXPECT_EQ(KindOf(theLoaded->mUnits[i]), *kKinds[i].second) << i;
   EXPECT_EQ(dynamic_cast<KDCPASGUCommisar*>(theLoaded->mUnits[15])->mCastTimer, 123456u)
       << "the commissar's timer follows the base record";
   FSMemoryFile theAgain;
@@ -165,30 +182,30 @@ TEST_F(KDCPCasterTest, TheFactoryMakesEveryKindAndItsRecordReadsBackAsTheSameKin
 
 // The analyzer base ----------------------------------------------------------------------
 
-struct KDMeanRow {
+struct KDCasterMeanRow {
   std::vector<U2DPoint> mPoints;
   bool mSnap;
   U2DPoint mMean;
 };
 
-class KDCPMeanTilePoint : public ::testing::TestWithParam<KDMeanRow> {};
+class KDCPCasterMeanTilePoint : public ::testing::TestWithParam<KDCasterMeanRow> {};
 
-TEST_P(KDCPMeanTilePoint, TruncatesAndSnapsToTheLowestIndexOnTies) {
+TEST_P(KDCPCasterMeanTilePoint, TruncatesAndSnapsToTheLowestIndexOnTies) {
   EXPECT_EQ(KDMeanTilePoint(GetParam().mPoints, GetParam().mSnap), GetParam().mMean);
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, KDCPMeanTilePoint,
-                         ::testing::Values(KDMeanRow{{}, true, {0, 0}},
-                                           KDMeanRow{{{0, 0}, {1, 0}, {0, 1}}, true, {0, 0}},
-                                           KDMeanRow{{{0, 0}, {2, 2}}, true, {0, 0}},
-                                           KDMeanRow{{{2, 2}, {0, 0}}, true, {2, 2}},
-                                           KDMeanRow{{{0, 0}, {2, 2}}, false, {1, 1}},
-                                           KDMeanRow{{{3, 5}, {4, 6}, {5, 7}}, true, {4, 6}}));
+INSTANTIATE_TEST_SUITE_P(Examples, KDCPCasterMeanTilePoint,
+                         ::testing::Values(KDCasterMeanRow{{}, true, {0, 0}},
+                                           KDCasterMeanRow{{{0, 0}, {1, 0}, {0, 1}}, true, {0, 0}},
+                                           KDCasterMeanRow{{{0, 0}, {2, 2}}, true, {0, 0}},
+                                           KDCasterMeanRow{{{2, 2}, {0, 0}}, true, {2, 2}},
+                                           KDCasterMeanRow{{{0, 0}, {2, 2}}, false, {1, 1}},
+                                           KDCasterMeanRow{{{3, 5}, {4, 6}, {5, 7}}, true, {4, 6}}));
 
 TEST_F(KDCPCasterTest, ManaAtTheCostCastsAndACooldownEndingNowStillBlocks) {
   Calamities({9}, 50);
   auto* const p = Controller<KDCPASGUProphet>(8, Caster(50));
-  KDTestFixedAnalyzer a(p, 9, 1.0f, 0, 0);
+  KDTestFixedCastAnalyzer a(p, 9, 1.0f, 0, 0);
   EXPECT_TRUE(a.CanCast());
   p->mUnit->mSpecialEnergy = 49;
   EXPECT_FALSE(a.CanCast());
@@ -204,7 +221,7 @@ TEST_F(KDCPCasterTest, ManaAtTheCostCastsAndACooldownEndingNowStillBlocks) {
 TEST_F(KDCPCasterTest, TheManaFactorIsClampedBetweenAQuarterAndTwo) {
   Calamities({9, 10}, 100);
   auto* const p = Controller<KDCPASGUProphet>(8, Caster(10));
-  KDTestFixedAnalyzer a(p, 9, 1.0f, 0, 0);
+  KDTestFixedCastAnalyzer a(p, 9, 1.0f, 0, 0);
   EXPECT_FLOAT_EQ(a.ScaleScoreByMana(2.0f), 0.5f);
   p->mUnit->mSpecialEnergy = 500;
   EXPECT_FLOAT_EQ(a.ScaleScoreByMana(2.0f), 4.0f);
@@ -317,7 +334,7 @@ TEST_F(KDCPCasterTest, TheAnalyzerTablesMakeTheKindOfEveryIdAndNothingForOthers)
       for (KDCPASGUProphet* theCaster : {p, static_cast<KDCPASGUProphet*>(m)}) {
         std::unique_ptr<KDCPASGUProphetCalamityAnalyzerBase> a(theCaster->CreateAnalyzer(0, theID));
         ASSERT_NE(a, nullptr) << theID;
-        EXPECT_EQ(typeid(*a), *theType) << theID;
+        EXPECT_EQ(KindOf(a.get()), *theType) << theID;
       }
     }
   }
@@ -328,7 +345,7 @@ TEST_F(KDCPCasterTest, TheAnalyzerTablesMakeTheKindOfEveryIdAndNothingForOthers)
   for (const auto& [theID, theType] : kMech) {
     std::unique_ptr<KDCPASGUProphetCalamityAnalyzerBase> a(m->CreateAnalyzer(0, theID));
     ASSERT_NE(a, nullptr) << theID;
-    EXPECT_EQ(typeid(*a), *theType) << theID;
+    EXPECT_EQ(KindOf(a.get()), *theType) << theID;
     theKnown.insert(theID);
   }
   for (int32_t theID = 0; theID <= 111; ++theID) {
@@ -342,12 +359,12 @@ TEST_F(KDCPCasterTest, TheAnalyzerTablesMakeTheKindOfEveryIdAndNothingForOthers)
   EXPECT_EQ(std::unique_ptr<KDCPASGUProphetCalamityAnalyzerBase>(m->CreateAnalyzer(0, 16)), nullptr);
 }
 
-struct KDCooldownRow {
+struct KDCasterCooldownRow {
   int32_t mSlider;
   uint32_t mCooldown;
 };
 
-class KDCPCasterCooldownTest : public KDCPCasterTest, public ::testing::WithParamInterface<KDCooldownRow> {};
+class KDCPCasterCooldownTest : public KDCPCasterTest, public ::testing::WithParamInterface<KDCasterCooldownRow> {};
 
 TEST_P(KDCPCasterCooldownTest, TheVolcanoAndTheBombWaitTheDifficultyCooldown) {
   mComputer->mDifficultySlider = GetParam().mSlider;
@@ -357,7 +374,7 @@ TEST_P(KDCPCasterCooldownTest, TheVolcanoAndTheBombWaitTheDifficultyCooldown) {
   std::unique_ptr<KDCPASGUProphetCalamityAnalyzerBase> theVolcano(p->CreateAnalyzer(0, 9));
   std::unique_ptr<KDCPASGUProphetCalamityAnalyzerBase> theBomb(s->CreateAnalyzer(0, 25));
   ASSERT_NE(theBomb, nullptr);
-  EXPECT_EQ(typeid(*theBomb), typeid(KDCPASGUProphetCalamityAnalyzerBuildingBomb));
+  EXPECT_EQ(KindOf(theBomb.get()), typeid(KDCPASGUProphetCalamityAnalyzerBuildingBomb));
   EXPECT_EQ(theVolcano->mCooldownSlot, 2u);
   EXPECT_EQ(theBomb->mCooldownSlot, 4u);
   EXPECT_EQ(theVolcano->mCooldown, GetParam().mCooldown);
@@ -365,7 +382,7 @@ TEST_P(KDCPCasterCooldownTest, TheVolcanoAndTheBombWaitTheDifficultyCooldown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sliders, KDCPCasterCooldownTest,
-                         ::testing::Values(KDCooldownRow{3, 360000}, KDCooldownRow{6, 120000}, KDCooldownRow{9, 30000}));
+                         ::testing::Values(KDCasterCooldownRow{3, 360000}, KDCasterCooldownRow{6, 120000}, KDCasterCooldownRow{9, 30000}));
 
 // The cast decision ----------------------------------------------------------------------
 
@@ -374,7 +391,7 @@ TEST_F(KDCPCasterTest, AVolcanoCastBlocksTheSubgroupsVolcanoesUntilTheCooldownHa
   Calamities({9});
   auto* const p = Controller<KDCPASGUProphet>(8, Caster());
   auto* const q = Controller<KDCPASGUProphet>(8, Caster());
-  auto* a = new KDTestFixedAnalyzer(p, 9, 1.0f, 20, 20);
+  auto* a = new KDTestFixedCastAnalyzer(p, 9, 1.0f, 20, 20);
   a->mCooldownSlot = 2;
   a->mCooldown = p->GetDifficultyCooldown();
   p->mAnalyzers.push_back(a);
@@ -384,7 +401,7 @@ TEST_F(KDCPCasterTest, AVolcanoCastBlocksTheSubgroupsVolcanoesUntilTheCooldownHa
   ASSERT_NE(theOrder, nullptr);
   EXPECT_EQ(theOrder->mType, 9);
   EXPECT_EQ(mSub->mKindValues[2], t + 120000u);
-  auto* b = new KDTestFixedAnalyzer(q, 9, 1.0f, 20, 20);
+  auto* b = new KDTestFixedCastAnalyzer(q, 9, 1.0f, 20, 20);
   b->mCooldownSlot = 2;
   q->mAnalyzers.push_back(b);
   gSimulationSeam.mGameTime = t + 120000;
@@ -396,7 +413,7 @@ TEST_F(KDCPCasterTest, AVolcanoCastBlocksTheSubgroupsVolcanoesUntilTheCooldownHa
 TEST_F(KDCPCasterTest, ARunningCastGivesWayOnlyToAClearlyBetterOneOrANewTile) {
   Calamities({9, 10});
   auto* const p = Controller<KDCPASGUProphet>(8, Caster());
-  auto* theCurrent = new KDTestFixedAnalyzer(p, 9, 1.0f, 10, 12);
+  auto* theCurrent = new KDTestFixedCastAnalyzer(p, 9, 1.0f, 10, 12);
   p->mAnalyzers.push_back(theCurrent);
   ASSERT_TRUE(p->TryCastCalamity());
   const KDUnitGoal* const theFirst = p->mUnit->GetFrontGoal(0);
@@ -404,7 +421,7 @@ TEST_F(KDCPCasterTest, ARunningCastGivesWayOnlyToAClearlyBetterOneOrANewTile) {
   EXPECT_EQ(p->mUnit->GetFrontGoal(0), theFirst);
   theCurrent->mX = 11;
   EXPECT_TRUE(p->TryCastCalamity()) << "the next tile replaces the order";
-  auto* theOther = new KDTestFixedAnalyzer(p, 10, 2.59f, 30, 30);
+  auto* theOther = new KDTestFixedCastAnalyzer(p, 10, 2.59f, 30, 30);
   p->mAnalyzers.push_back(theOther);
   EXPECT_FALSE(p->TryCastCalamity()) << "2.59 times the running cast's score is not enough";
   EXPECT_EQ(dynamic_cast<const KDUGCastCalamity*>(p->mUnit->GetFrontGoal(0))->mType, 9);
@@ -432,45 +449,65 @@ TEST_F(KDCPCasterTest, TheSpecialAbilityOfClass1561GivesCalamity78FromATypeThree
   ASSERT_EQ(p->mAnalyzers.size(), 2u) << "a power of type 5, then the ability; a type-4 record makes none";
   EXPECT_EQ(p->mAnalyzers[0]->mCalamityID, 9);
   EXPECT_EQ(p->mAnalyzers[1]->mCalamityID, 78);
-  EXPECT_EQ(typeid(*p->mAnalyzers[1]), typeid(KDCPASGUProphetCalamityAnalyzerNegativeMorale));
+  EXPECT_EQ(KindOf(p->mAnalyzers[1]), typeid(KDCPASGUProphetCalamityAnalyzerNegativeMorale));
   EXPECT_EQ(p->mAnalyzers[1]->mUsesAcceptsTarget, 1);
 }
 
 TEST_F(KDCPCasterTest, AMechanicalCasterWithdrawsWhereAProphetDecidesAgain) {
-  Calamities({14});
+  KDUnitClass* const theCasterClass = Kind(503, 5, {kBarracks});
+  theCasterClass->mBaseHitPoints = 100;
+  LoadOneSidedToHit(theCasterClass);
   mComputer->mDifficultySlider = 1;
-  auto* const p = Controller<KDCPASGUProphet>(8, Caster());
-  auto* const m = Controller<KDCPASGUMechProphet>(10, Caster());
-  // An enemy next to both that they cannot hurt: the to-hit table is empty.
-  Target(Foe(11, 11));
+  auto* const p = Controller<KDCPASGUProphet>(8, Own(theCasterClass, 10, 10));
+  auto* const m = Controller<KDCPASGUMechProphet>(10, Own(theCasterClass, 10, 12));
+  Target(Foe(11, 11));  // hurts both, and neither can answer it
   for (KDCPASGUProphet* c : {p, static_cast<KDCPASGUProphet*>(m)}) {
-    c->BuildAnalyzers();
+    c->mUnit->mHitPoints = c->mUnit->GetMaxHitPoints();
+    c->mUnit->mSpecialEnergy = 10;
     c->mState = KDCPAttackSubGroupUnit::kStateAttack;
+    EXPECT_TRUE(c->ShouldWithdraw()) << "an unanswerable threat at every difficulty";
   }
-  // Nothing is castable and no enemy can hurt them: no withdrawal, no cast order.
-  EXPECT_FALSE(p->ShouldWithdraw());
   p->Update(gSimulationSeam.mGameTime);
   m->Update(gSimulationSeam.mGameTime);
   EXPECT_EQ(p->mState, KDCPAttackSubGroupUnit::kStateDecide) << "no valid cast order: decide again";
-  EXPECT_EQ(m->mState, KDCPAttackSubGroupUnit::kStateDecide);
+  EXPECT_EQ(m->mState, KDCPAttackSubGroupUnit::kStateWithdraw) << "the machine withdraws first";
+}
+
+TEST_F(KDCPCasterTest, AtSliders0To2NoCasterFleesAThreatItCanAnswer) {
+  Calamities({14});
+  auto* const p = Controller<KDCPASGUProphet>(8, Caster());
+  KDComplexUnit* const theFoe = Foe(11, 11);
+  Target(theFoe);
+  // Every class hurts every class here (one row, one column).
+  const std::vector<uint8_t> theBytes = KDTestCompile("table = DBWeaponToHit\n[record]\nPercent = 100\n");
+  FSMemoryFile theFile = KDTestMemoryFile(theBytes);
+  ASSERT_EQ(KDWeaponToHit::Load(theFile), keseOK);
+  p->mUnit->mHitPoints = 1;
+  ASSERT_TRUE(mSub->IssueGoal(theFoe, std::make_unique<KDUGAttackUnit>(theFoe, p->mUnit, 1), 0, 2016));
+  for (int32_t theSlider : {0, 1, 2}) {
+    mComputer->mDifficultySlider = theSlider;
+    for (int i = 0; i < 20; ++i) EXPECT_FALSE(p->ShouldWithdraw()) << "slider " << theSlider;
+  }
 }
 
 // Controllers by kind --------------------------------------------------------------------
 
 TEST_F(KDCPCasterTest, AHeroBelowAQuarterWithdrawsFromAnEnemyThatCanHurtItNearBy) {
-  auto* const h = Controller<KDCPASGUHero>(9, Caster());
-  KDUnitClass* const theArcher = Kind(502, 5, {kBarracks});
-  theArcher->mBaseHitPoints = 100;
-  KDComplexUnit* const theFoe = Foe(17, 10, theArcher);
-  Target(theFoe);
-  h->mUnit->mHitPoints = h->mUnit->GetMaxHitPoints() / 4;
+  KDUnitClass* const theHeroClass = Kind(503, 5, {kBarracks});
+  theHeroClass->mBaseHitPoints = 100;
+  LoadOneSidedToHit(theHeroClass);
+  auto* const h = Controller<KDCPASGUHero>(9, Own(theHeroClass, 10, 10));
+  Target(Foe(18, 10));
+  const int32_t theMax = h->mUnit->GetMaxHitPoints();
+  ASSERT_GT(theMax, 0);
+  h->mUnit->mHitPoints = theMax / 5;
+  EXPECT_FALSE(h->ShouldWithdraw()) << "8 tiles away and short of reach";
+  Target(Foe(17, 10));
+  h->mUnit->mHitPoints = theMax / 4;
   EXPECT_FALSE(h->ShouldWithdraw()) << "at a quarter it stands";
-  h->mUnit->mHitPoints = h->mUnit->GetMaxHitPoints() / 5;
-  // Whether the enemy can hurt the hero decides; the sample to-hit table of
-  // the fixture has no entries, so no enemy can.
-  EXPECT_FALSE(h->ShouldWithdraw());
-  h->mUnit->mHitPoints = h->mUnit->GetMaxHitPoints();
-  EXPECT_FALSE(h->IsHurtAndThreatened(0.25f));
+  h->mUnit->mHitPoints = theMax / 5;
+  EXPECT_TRUE(h->ShouldWithdraw()) << "7 tiles away: within 49";
+  EXPECT_TRUE(h->IsHurtAndThreatened(0.01f)) << "withdrawal counts as hurt and threatened";
 }
 
 TEST_F(KDCPCasterTest, TransportsCarriersAndAircraftKeepToTheirKind) {
