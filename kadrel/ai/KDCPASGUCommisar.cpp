@@ -45,9 +45,8 @@ bool KDCPASGUCommisar::FindBuffPartner() {
   if (theClass == nullptr || mSubGroup == nullptr || mUnit == nullptr) return false;
   const int32_t theSetIndex = theClass->GetTargetUnitSet();
   if (theSetIndex < 0 || static_cast<uint32_t>(theSetIndex) >= gUnitSetManager.GetUnitSetCount()) return false;
-  const KDUnitSet* const theSet = gUnitSetManager.GetUnitSet(theSetIndex);
   const KDPlayer* const thePlayer = mUnit->GetOwner();
-  if (theSet == nullptr || thePlayer == nullptr) return false;
+  if (gUnitSetManager.GetUnitSet(theSetIndex) == nullptr || thePlayer == nullptr) return false;
   const auto b = static_cast<int32_t>(theClass->GetAreaRadius());
   KDCPASGURanking<KDCPAttackSubGroupUnit*> theRanking;
   std::vector<KDUnit*> theUnits;
@@ -55,7 +54,7 @@ bool KDCPASGUCommisar::FindBuffPartner() {
     KDCPAttackSubGroupUnit* const x = *k;
     const KDComplexUnit* const u = x->mUnit;
     if (x == this || u == nullptr || u->mTileX == kRTSOffMap || u->mHitPoints <= 0 || u->mUnitClass == nullptr) continue;
-    if (!theSet->ContainsUnitClass(u->mUnitClass->mClassID)) continue;
+    if (!gUnitSetManager.UnitSetContainsClass(u->mUnitClass->mClassID, theSetIndex)) continue;
     theUnits.clear();
     KDGatherCombatantsInRect(*u, *thePlayer, u->mTileX - b, u->mTileY - b, u->mTileX + b, u->mTileY + b, theUnits);
     const float theScore = 2.0f * (1.0f - KDCPHealthFraction(*u)) + static_cast<float>(theUnits.size());

@@ -45,6 +45,14 @@ const KDTechTreeNode* ProphetPowerNode(const KDComplexUnit& inUnit, int32_t inTe
 }
 }  // namespace
 
+KDCPASGUProphetCalamityAnalyzerBase* KDCPKeepIfClassed(KDCPASGUProphetCalamityAnalyzerBase* inAnalyzer) {
+  if (inAnalyzer != nullptr && inAnalyzer->mCalamityClass == nullptr) {
+    delete inAnalyzer;
+    return nullptr;
+  }
+  return inAnalyzer;
+}
+
 bool KDCPClassAttacks(const KDComplexUnit* inUnit) {
   return inUnit != nullptr && inUnit->mUnitClass != nullptr && inUnit->mUnitClass->mBaseAttack > 0;
 }
@@ -77,8 +85,13 @@ uint32_t KDCPASGUProphet::GetDifficultyCooldown() const {
 }
 
 KDCPASGUProphetCalamityAnalyzerBase* KDCPASGUProphet::CreateAnalyzer(int32_t inPowerID, int32_t inCalamityID) {
-  // A calamity the table lacks would leave an analyzer without a class.
+  // A calamity the table lacks, named by the id or by the power's record,
+  // would leave an analyzer without a class.
   if (KDCalamityManager::Instance().GetCalamityClass(inCalamityID) == nullptr) return nullptr;
+  return KDCPKeepIfClassed(MakeTableAnalyzer(inPowerID, inCalamityID));
+}
+
+KDCPASGUProphetCalamityAnalyzerBase* KDCPASGUProphet::MakeTableAnalyzer(int32_t inPowerID, int32_t inCalamityID) {
   const int32_t c = inCalamityID;
   const int32_t p = inPowerID;
   auto theClustered = [&](KDCPASGUProphetCalamityAnalyzerClusteredUnitBase* a, std::vector<int32_t> inExcluded,
@@ -434,12 +447,12 @@ void KDCPASGUMechProphet::Update(uint32_t inNow) {
 KDCPASGUProphetCalamityAnalyzerBase* KDCPASGUMechProphet::CreateAnalyzer(int32_t inPowerID, int32_t inCalamityID) {
   if (KDCalamityManager::Instance().GetCalamityClass(inCalamityID) == nullptr) return nullptr;
   switch (inCalamityID) {
-    case 13: return new KDCPASGUProphetCalamityAnalyzerShieldBattery(this, inPowerID);
-    case 15: return new KDCPASGUProphetCalamityAnalyzerTimeWarp(this, inPowerID);
-    case 16: return new KDCPASGUProphetCalamityAnalyzerTeleport(this, inPowerID);
-    case 17: return new KDCPASGUProphetCalamityAnalyzerInferno(this, inPowerID);
-    case 18: return new KDCPASGUProphetCalamityAnalyzerAntiMatterStorm(this, inPowerID);
-    case 19: return new KDCPASGUProphetCalamityAnalyzerNanoVirus(this, inPowerID);
+    case 13: return KDCPKeepIfClassed(new KDCPASGUProphetCalamityAnalyzerShieldBattery(this, inPowerID));
+    case 15: return KDCPKeepIfClassed(new KDCPASGUProphetCalamityAnalyzerTimeWarp(this, inPowerID));
+    case 16: return KDCPKeepIfClassed(new KDCPASGUProphetCalamityAnalyzerTeleport(this, inPowerID));
+    case 17: return KDCPKeepIfClassed(new KDCPASGUProphetCalamityAnalyzerInferno(this, inPowerID));
+    case 18: return KDCPKeepIfClassed(new KDCPASGUProphetCalamityAnalyzerAntiMatterStorm(this, inPowerID));
+    case 19: return KDCPKeepIfClassed(new KDCPASGUProphetCalamityAnalyzerNanoVirus(this, inPowerID));
     default: return KDCPASGUProphet::CreateAnalyzer(inPowerID, inCalamityID);
   }
 }

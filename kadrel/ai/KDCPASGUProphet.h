@@ -44,6 +44,8 @@ class KDCPASGUProphet : public KDCPAttackSubGroupUnit {
   virtual KDCPASGUProphetCalamityAnalyzerBase* CreateAnalyzer(int32_t inPowerID, int32_t inCalamityID);
   virtual void BuildAnalyzers();
 
+  /// The prophet's table; the analyzer may lack a class.
+  KDCPASGUProphetCalamityAnalyzerBase* MakeTableAnalyzer(int32_t inPowerID, int32_t inCalamityID);
   bool TryCastCalamity();
   void DeleteAnalyzers();
   /// The caster's primary goal when it is a cast order.
@@ -73,6 +75,9 @@ class KDCPASGUMechProphet : public KDCPASGUProphet {
   KDCPASGUProphetCalamityAnalyzerBase* CreateAnalyzer(int32_t inPowerID, int32_t inCalamityID) override;
 };
 
+/// The analyzer, or null (and the analyzer deleted) when it found no
+/// calamity class.
+KDCPASGUProphetCalamityAnalyzerBase* KDCPKeepIfClassed(KDCPASGUProphetCalamityAnalyzerBase* inAnalyzer);
 /// The class attacks by the plain attack order (unit action 2016).
 bool KDCPClassAttacks(const KDComplexUnit* inUnit);
 /// The class converts (unit action 2004).

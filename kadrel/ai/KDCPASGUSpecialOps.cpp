@@ -1,6 +1,7 @@
 // The commandos' analyzer table and hurt test.
 #include "kadrel/ai/KDCPASGUSpecialOps.h"
 
+#include "kadrel/ai/KDCPASGUProphet.h"
 #include "kadrel/ai/KDCPASGUProphetCalamityAnalyzers.h"
 #include "kadrel/calamities/KDCalamityManager.h"
 
@@ -12,14 +13,9 @@ bool KDCPASGUSpecialOps::TestCondition(int32_t inCode, uint32_t inNow) {
 KDCPASGUProphetCalamityAnalyzerBase* KDCPASGUSpecialOps::CreateAnalyzer(int32_t inPowerID, int32_t inCalamityID) {
   if (inCalamityID == 1 || inCalamityID == 25) {
     if (KDCalamityManager::Instance().GetCalamityClass(inCalamityID) == nullptr) return nullptr;
-    auto* const theBomb = new KDCPASGUProphetCalamityAnalyzerBuildingBomb(this, inPowerID);
     // The bomb takes its calamity from the power's record; a record naming
     // a calamity the table lacks gives no analyzer.
-    if (theBomb->mCalamityClass == nullptr) {
-      delete theBomb;
-      return nullptr;
-    }
-    return theBomb;
+    return KDCPKeepIfClassed(new KDCPASGUProphetCalamityAnalyzerBuildingBomb(this, inPowerID));
   }
   return KDCPASGUProphet::CreateAnalyzer(inPowerID, inCalamityID);
 }
