@@ -18,3 +18,11 @@ const KDAIClassValues& KDCPAIValues(const KDUnitClass& inClass) {
 KDAIClassValues& KDCPEditAIValues(int32_t inClassID) { return gCPAIClassValues[inClassID]; }
 
 void KDCPClearAIValues() { gCPAIClassValues.clear(); }
+
+bool KDCPPrefersTargetType(const KDUnitClass& inClass, int32_t inType) {
+  if (inType == 0) return false;
+  for (int32_t t : KDCPAIValues(inClass).mPreferredTargets) {
+    if (t == inType) return true;
+  }
+  return false;
+}

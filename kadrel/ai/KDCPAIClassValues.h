@@ -23,11 +23,15 @@ struct KDAIClassValues {
   uint8_t mFortification = 0;  ///< walls, towers and gates
   uint8_t mDecoy = 0;          ///< hardly worth a shot
   uint8_t mReturnsToPool = 0;  ///< goes back to the personnel pool when its subgroup disbands
+  std::array<int32_t, 3> mPreferredTargets{};  ///< object types the class prefers to strike; 0 unused
+  uint8_t mWonder = 0;         ///< a wonder building (building kind 4 of its class record)
 };
 
 /// The class's values (the defaults for a class nothing set).
 const KDAIClassValues& KDCPAIValues(const KDUnitClass& inClass);
 /// The values of the class id, made on first use, to set.
 KDAIClassValues& KDCPEditAIValues(int32_t inClassID);
+/// The class prefers targets of the object type (never type 0).
+bool KDCPPrefersTargetType(const KDUnitClass& inClass, int32_t inType);
 /// Forgets every class's values (with the class table).
 void KDCPClearAIValues();

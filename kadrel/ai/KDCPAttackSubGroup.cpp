@@ -2,6 +2,7 @@
 // conditions, and the saved record.
 #include "kadrel/ai/KDCPAIClassValues.h"
 #include "kadrel/ai/KDCPAttackSubGroup.h"
+#include "kadrel/ai/KDCPASGUFactory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,8 +125,9 @@ void KDCPAttackSubGroup::RebuildUnitList() {
 // Units ------------------------------------------------------------------------
 
 KDCPAttackSubGroupUnit* KDCPAttackSubGroup::MakeController(KDComplexUnit* inUnit) {
-  auto* const theController = new KDCPAttackSubGroupUnit(this, inUnit);
-  theController->mControllerKind = KDCPAttackGroup::GetControllerKind(inUnit != nullptr ? inUnit->mUnitClass : nullptr);
+  const int32_t theKind = KDCPAttackGroup::GetControllerKind(inUnit != nullptr ? inUnit->mUnitClass : nullptr);
+  KDCPAttackSubGroupUnit* const theController = KDCPCreateSubGroupUnitController(theKind, this, inUnit);
+  theController->mControllerKind = theKind;
   theController->mUpdatesSuspended = mUnitUpdatesSuspended;
   return theController;
 }
@@ -897,9 +899,8 @@ ESResult KDCPAttackSubGroup::Restore(uint32_t inMajor, uint32_t inMinor, FSBasic
     int32_t theKind = 0;
     r = inFile.Read(theKind);
     if (r != keseOK) break;
-    // Every saved kind is made as the base controller until the kinds come;
-    // an unknown kind does too.
-    auto* const theController = new KDCPAttackSubGroupUnit(this);
+    // The saved kind chooses the controller; an unknown kind reads as the base.
+    KDCPAttackSubGroupUnit* const theController = KDCPCreateSubGroupUnitController(theKind, this, nullptr);
     theController->mControllerKind = theKind;
     mUnits.push_back(theController);
     r = theController->Restore(inMajor, inMinor, inFile);

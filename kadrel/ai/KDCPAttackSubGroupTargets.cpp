@@ -150,6 +150,7 @@ void KDCPAttackSubGroup::TallyUnit(const KDComplexUnit& inUnit) {
     if (theClass->mHullClass == 7) ++t.mSeaClass7;
   } else if (const_cast<KDUnitClass*>(theClass)->IsBuilding()) {
     ++t.mBuildings;
+    if (KDCPAIValues(*theClass).mWonder != 0) ++t.mBuildingsOfRecordKind4;
   } else if (theClass->mKind == 6 || theClass->mKind == 22) {
     ++t.mType6or22;
     ++t.mType6or22OrFlagged;

@@ -2,6 +2,7 @@
 // difficulty factor, army scoring near a town, target filters and choice,
 // and the three ways a power is used (calamity, caster goal, order).
 #include "kadrel/ai/KDCPOneTimeObjectAnalyzerBase.h"
+#include "kadrel/ai/KDCPASGUProphetCalamityAnalyzerBase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -159,27 +160,7 @@ void KDCPOTOCollectArmyCandidates(const KDCPMilitaryAidPackage* inPackage, KDCPO
   if (inSort) std::stable_sort(outCandidates.begin(), outCandidates.end());
 }
 
-U2DPoint KDMeanTilePoint(const std::vector<U2DPoint>& inPoints) {
-  if (inPoints.empty()) return U2DPoint{0, 0};
-  const float n = static_cast<float>(inPoints.size());
-  float mx = 0, my = 0;
-  for (auto p = inPoints.rbegin(); p != inPoints.rend(); ++p) {
-    mx += static_cast<float>(p->mX) / n;
-    my += static_cast<float>(p->mY) / n;
-  }
-  const U2DPoint m{static_cast<int32_t>(mx), static_cast<int32_t>(my)};
-  if (std::find(inPoints.begin(), inPoints.end(), m) != inPoints.end()) return m;
-  U2DPoint theBest = inPoints.back();
-  int64_t theBestD = -1;
-  for (auto p = inPoints.rbegin(); p != inPoints.rend(); ++p) {
-    const int64_t dx = p->mX - m.mX, dy = p->mY - m.mY, d = dx * dx + dy * dy;
-    if (theBestD < 0 || d <= theBestD) {
-      theBestD = d;
-      theBest = *p;
-    }
-  }
-  return theBest;
-}
+U2DPoint KDMeanTilePoint(const std::vector<U2DPoint>& inPoints) { return KDMeanTilePoint(inPoints, true); }
 
 // ---------------------------------------------------------------- calamity
 KDCPOTOCalamityBasedAnalyzer::KDCPOTOCalamityBasedAnalyzer(KDComputerPlayer* inPlayer, int32_t inPowerType,

@@ -81,6 +81,7 @@ struct KDSpecialAbilityRecord {
   int32_t mCount = 0;               ///< units spawned on death (0: one)
   int32_t mDamage = 0;              ///< damage a ramming unit deals
   int32_t mUnitSet = -1;            ///< who a ramming unit hurts; -1 all
+  int32_t mTechID = 0;              ///< the technology of the class's own power; 0 none
 };
 
 /// The container, production and completion values of a class. The object

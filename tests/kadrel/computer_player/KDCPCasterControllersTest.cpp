@@ -1,0 +1,628 @@
+// The unit controllers by kind and the calamity casters: the factory, the
+// analyzer base and its helpers, the analyzer tables, the cast decision and
+// its cooldowns, kinds' quoted figures, the commissar and the commandos' bomb.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "engine/fs/FSMemoryFile.h"
+#include "kadrel/ai/KDCPAIClassValues.h"
+#include "kadrel/ai/KDCPASGUAirBomber.h"
+#include "kadrel/ai/KDCPASGUAirFighter.h"
+#include "kadrel/ai/KDCPASGUAircraftCarrier.h"
+#include "kadrel/ai/KDCPASGUCommisar.h"
+#include "kadrel/ai/KDCPASGUCrusader.h"
+#include "kadrel/ai/KDCPASGUFactory.h"
+#include "kadrel/ai/KDCPASGUHelicopter.h"
+#include "kadrel/ai/KDCPASGUHero.h"
+#include "kadrel/ai/KDCPASGUMechPriest.h"
+#include "kadrel/ai/KDCPASGUMilitaryMagician.h"
+#include "kadrel/ai/KDCPASGUPriest.h"
+#include "kadrel/ai/KDCPASGUPriestProphet.h"
+#include "kadrel/ai/KDCPASGUProphet.h"
+#include "kadrel/ai/KDCPASGUProphetCalamityAnalyzers.h"
+#include "kadrel/ai/KDCPASGUSea.h"
+#include "kadrel/ai/KDCPASGUSpecialOps.h"
+#include "kadrel/ai/KDCPASGUTransport.h"
+#include "kadrel/ai/KDCPASTargetUnit.h"
+#include "kadrel/calamities/KDCCOneTimeAreaOfEffect.h"
+#include "kadrel/database/KDGameplayTables.h"
+#include "kadrel/tech_tree/KDTechTreeNodeData.h"
+#include "kadrel/units/KDUGAttackUnit.h"
+#include "kadrel/units/KDUGCastCalamity.h"
+#include "tests/kadrel/calamities/KDTestCalamityKinds.h"
+#include "tests/kadrel/computer_player/KDCPCombatFixture.h"
+#include "tests/kadrel/units/KDUnitTestSupport.h"
+
+namespace {
+
+/// The dynamic type of the object.
+template <class T>
+const std::type_info& KindOf(const T* inObject) {
+  return typeid(*inObject);
+}
+
+/// A stand-in calamity class: refuses a dead caster, a caster short of mana
+/// and the listed tiles; accepts everything else.
+class KDTestCasterCalamity : public KDTestLocationKind {
+ public:
+  int32_t CheckTarget(KDComplexUnit* inCaster, int32_t inX, int32_t inY, bool, bool, bool, KDUnit*,
+                      KDPlayer*) override {
+    if (inCaster != nullptr && (inCaster->mHitPoints <= 0 || inCaster->mSpecialEnergy < GetManaCost())) {
+      return kkdctcInvalid;
+    }
+    return mRefused.count({inX, inY}) != 0 ? kkdctcInvalid : kkdctcValid;
+  }
+  std::set<std::pair<int32_t, int32_t>> mRefused;
+};
+
+/// An analyzer with a fixed score and tile, to drive the cast decision.
+class KDTestFixedCastAnalyzer : public KDCPASGUProphetCalamityAnalyzerBase {
+ public:
+  KDTestFixedCastAnalyzer(KDCPASGUProphet* inController, int32_t inCalamity, float inScore, int32_t inX, int32_t inY)
+      : KDCPASGUProphetCalamityAnalyzerBase(inController, 0, inCalamity), mFixed(inScore), mX(inX), mY(inY) {}
+  float Evaluate() override {
+    mTargetX = mX;
+    mTargetY = mY;
+    mScore = mFixed;
+    return mScore;
+  }
+  float mFixed;
+  int32_t mX, mY;
+};
+
+class KDCPCasterTest : public KDCPCombatFixture {
+ protected:
+  void SetUp() override {
+    KDCPCombatFixture::SetUp();
+    mEnemy = Enemy(1);
+    mGroup = std::make_unique<KDCPAttackGroup>(&AC());
+    mGroup->mTask.mTargetPlayer = mEnemy;
+    mSub = mGroup->MakeSubGroup(KDCPAttackSubGroup::kLand);
+    mSoldierClass->mBaseHitPoints = 100;
+    mSoldierClass->mToHitRow = 0;
+    gSimulationSeam.mGameTime = 10000;
+  }
+  void TearDown() override {
+    mSub->Shutdown();
+    mSub->Dereference();
+    mGroup.reset();
+    KDCalamityManager::Instance().DeleteClasses();
+    gUnitSetManager.Release();
+    gUnitSetManager.SetQuickTest(true);
+    KDWeaponToHit::Release();
+    KDCPClearAIValues();
+    KDCPCombatFixture::TearDown();
+  }
+  /// Stand-in classes for the calamity ids, with the mana cost.
+  std::vector<KDTestCasterCalamity*> Calamities(std::vector<int32_t> inIDs, int32_t inManaCost = 0) {
+    std::vector<KDTestCasterCalamity*> theMade;
+    for (int32_t theID : inIDs) {
+      auto* const c = KDAddTestCalamityClass<KDTestCasterCalamity>(KDCalamityManager::Instance(),
+                                                                   KDMakeTestCalamityRecord(theID, 5, 1000));
+      c->mManaCost = inManaCost;
+      c->mTargetUnitSet = -1;
+      theMade.push_back(c);
+    }
+    return theMade;
+  }
+  /// A controller of the kind for a unit of the computer player, in the subgroup.
+  template <class T = KDCPAttackSubGroupUnit>
+  T* Controller(int32_t inKind, KDComplexUnit* inUnit) {
+    KDCPAttackSubGroupUnit* const c = KDCPCreateSubGroupUnitController(inKind, mSub, inUnit);
+    mSub->mUnits.push_back(c);
+    return dynamic_cast<T*>(c);
+  }
+  KDComplexUnit* Foe(int32_t inX, int32_t inY, KDUnitClass* inClass = nullptr) {
+    return MakePlaced(inClass != nullptr ? inClass : mSoldierClass, inX, inY, mEnemy);
+  }
+  KDCPASTargetUnit* Target(KDComplexUnit* inUnit, int32_t inNeighbours = 0) {
+    KDCPASTargetUnit* const r = KDCPASTargetUnit::Make(inUnit);
+    r->mNeighbourCount = inNeighbours;
+    mSub->mTargets.push_back(r);
+    return r;
+  }
+  /// A to-hit table where armour row 0 is hit only by weapon column 0 and
+  /// row 1 by both: a class of row 1 cannot hurt one of row 0, but is hurt by it.
+  void LoadOneSidedToHit(KDUnitClass* inWeak) {
+    LoadToHit("100 0 100 100 100 100");
+    inWeak->mToHitRow = 1;
+  }
+  /// A to-hit table of six rows: the first as given, the others all hits.
+  void LoadToHit(const std::string& inFirstRow) {
+    std::string theText = "table = DBWeaponToHit\n[record]\nPercent = " + inFirstRow + "\n";
+    for (int i = 0; i < 5; ++i) theText += "[record]\nPercent = 100 100 100 100 100 100\n";
+    const std::vector<uint8_t> theBytes = KDTestCompile(theText);
+    FSMemoryFile theFile = KDTestMemoryFile(theBytes);
+    ASSERT_EQ(KDWeaponToHit::Load(theFile), keseOK);
+  }
+  /// A power of the computer player's tree whose record names the calamity.
+  int32_t Power(int32_t inCalamity) {
+    KDTechTreeNode* const n = AddTech(3000 + inCalamity, 5, 0, {});
+    EXPECT_NE(n, nullptr);
+    const_cast<KDTechTreeNodeData*>(n->mData)->mCommandValue = inCalamity;
+    return 3000 + inCalamity;
+  }
+  KDComplexUnit* Caster(int32_t inMana = 100) {
+    KDComplexUnit* const u = Soldier(10, 10);
+    u->mHitPoints = u->GetMaxHitPoints();
+    u->mSpecialEnergy = inMana;
+    return u;
+  }
+
+  KDPlayer* mEnemy = nullptr;
+  std::unique_ptr<KDCPAttackGroup> mGroup;
+  KDCPAttackSubGroup* mSub = nullptr;
+};
+
+// The factory ----------------------------------------------------------------------------
+
+TEST_F(KDCPCasterTest, TheFactoryMakesEveryKindAndItsRecordReadsBackAsTheSameKind) {
+  const std::vector<std::pair<int32_t, const std::type_info*>> kKinds = {
+      {0, &typeid(KDCPAttackSubGroupUnit)},   {1, &typeid(KDCPASGUAirBomber)},      {2, &typeid(KDCPASGUAircraftCarrier)},
+      {3, &typeid(KDCPASGUAirFighter)},       {4, &typeid(KDCPASGUTransport)},      {5, &typeid(KDCPASGUSea)},
+      {6, &typeid(KDCPASGUPriest)},           {7, &typeid(KDCPASGUMechPriest)},     {8, &typeid(KDCPASGUProphet)},
+      {9, &typeid(KDCPASGUHero)},             {10, &typeid(KDCPASGUMechProphet)},   {11, &typeid(KDCPASGUHelicopter)},
+      {12, &typeid(KDCPASGUSpecialOps)},      {13, &typeid(KDCPASGUCrusader)},      {14, &typeid(KDCPASGUMilitaryMagician)},
+      {15, &typeid(KDCPASGUCommisar)},        {16, &typeid(KDCPASGUPriestProphet)}, {17, &typeid(KDCPAttackSubGroupUnit)}};
+  for (const auto& [theKind, theType] : kKinds) {
+    KDCPAttackSubGroupUnit* const c = Controller(theKind, Soldier(10 + theKind % 4, 10));
+    EXPECT_EQ(KindOf(c), *theType) << "kind " << theKind;
+    if (theKind <= 16) EXPECT_EQ(c->mControllerKind, theKind);
+  }
+  auto* const theCommissar = dynamic_cast<KDCPASGUCommisar*>(mSub->mUnits[15]);
+  theCommissar->mCastTimer = 123456;
+  FSMemoryFile theFile;
+  ASSERT_EQ(mSub->Persist(2, 25, theFile), keseOK);
+  const std::vector<uint8_t> theBytes = theFile.GetBytes();
+  KDCPAttackSubGroup* const theLoaded = mGroup->MakeSubGroup(KDCPAttackSubGroup::kLand);
+  FSMemoryFile theIn = KDTestMemoryFile(theBytes);
+  ASSERT_EQ(theLoaded->Restore(2, 25, theIn), keseOK);
+  ASSERT_EQ(theLoaded->RepairPointers(2, 25), keseOK);
+  ASSERT_EQ(theLoaded->mUnits.size(), kKinds.size());
+  for (size_t i = 0; i < kKinds.size(); ++i) EXPECT_EQ(KindOf(theLoaded->mUnits[i]), *kKinds[i].second) << i;
+  EXPECT_EQ(dynamic_cast<KDCPASGUCommisar*>(theLoaded->mUnits[15])->mCastTimer, 123456u)
+      << "the commissar's timer follows the base record";
+  theLoaded->Shutdown();
+  theLoaded->Dereference();
+}
+
+// The analyzer base ----------------------------------------------------------------------
+
+struct KDCasterMeanRow {
+  std::vector<U2DPoint> mPoints;
+  bool mSnap;
+  U2DPoint mMean;
+};
+
+class KDCPCasterMeanTilePoint : public ::testing::TestWithParam<KDCasterMeanRow> {};
+
+TEST_P(KDCPCasterMeanTilePoint, TruncatesAndSnapsToTheLowestIndexOnTies) {
+  EXPECT_EQ(KDMeanTilePoint(GetParam().mPoints, GetParam().mSnap), GetParam().mMean);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, KDCPCasterMeanTilePoint,
+                         ::testing::Values(KDCasterMeanRow{{}, true, {0, 0}},
+                                           KDCasterMeanRow{{{0, 0}, {1, 0}, {0, 1}}, true, {0, 0}},
+                                           KDCasterMeanRow{{{0, 0}, {2, 2}}, true, {0, 0}},
+                                           KDCasterMeanRow{{{2, 2}, {0, 0}}, true, {2, 2}},
+                                           KDCasterMeanRow{{{0, 0}, {2, 2}}, false, {1, 1}}));
+
+TEST_F(KDCPCasterTest, ManaAtTheCostCastsAndACooldownEndingNowStillBlocks) {
+  Calamities({9}, 50);
+  auto* const p = Controller<KDCPASGUProphet>(8, Caster(50));
+  KDTestFixedCastAnalyzer a(p, 9, 1.0f, 0, 0);
+  EXPECT_TRUE(a.CanCast());
+  p->mUnit->mSpecialEnergy = 49;
+  EXPECT_FALSE(a.CanCast());
+  p->mUnit->mSpecialEnergy = 50;
+  mSub->mKindValues[2] = gSimulationSeam.mGameTime;
+  EXPECT_TRUE(a.CanCast()) << "slot 0 never waits";
+  a.mCooldownSlot = 2;
+  EXPECT_FALSE(a.CanCast()) << "a cooldown ending now still blocks";
+  ++gSimulationSeam.mGameTime;
+  EXPECT_TRUE(a.CanCast());
+}
+
+TEST_F(KDCPCasterTest, TheManaFactorIsClampedBetweenAQuarterAndTwo) {
+  Calamities({9, 10}, 100);
+  auto* const p = Controller<KDCPASGUProphet>(8, Caster(10));
+  KDTestFixedCastAnalyzer a(p, 9, 1.0f, 0, 0);
+  EXPECT_FLOAT_EQ(a.ScaleScoreByMana(2.0f), 0.5f);
+  p->mUnit->mSpecialEnergy = 500;
+  EXPECT_FLOAT_EQ(a.ScaleScoreByMana(2.0f), 4.0f);
+  p->mUnit->mSpecialEnergy = 150;
+  EXPECT_FLOAT_EQ(a.ScaleScoreByMana(2.0f), 3.0f);
+  a.mManaCost = 0;
+  EXPECT_FLOAT_EQ(a.ScaleScoreByMana(2.0f), 2.0f);
+}
+
+TEST_F(KDCPCasterTest, ATieGoesToTheRecordFirstInTheTargetList) {
+  Calamities({14});
+  auto* const p = Controller<KDCPASGUProphet>(8, Caster());
+  KDCPASGUProphetCalamityAnalyzerNegativeMorale a(p, 0, 14);
+  KDComplexUnit* const theFirst = Foe(14, 10);
+  KDComplexUnit* const theSecond = Foe(14, 12);
+  Target(theFirst);
+  Target(theSecond);
+  float theBest = 0.0f;
+  EXPECT_EQ(a.FindBestTarget(theBest), theFirst);
+  EXPECT_EQ(a.mTarget, theFirst);
+  EXPECT_EQ(a.mTargetX, 14);
+  EXPECT_EQ(a.mTargetY, 10);
+}
+
+TEST_F(KDCPCasterTest, NegativeMoraleCapsKillsAt27AndNeedsTwoTargetsUnlessHurt) {
+  Calamities({14});
+  auto* const p = Controller<KDCPASGUProphet>(8, Caster());
+  Controller(0, Soldier(11, 10));
+  Controller(0, Soldier(12, 10));
+  KDCPASGUProphetCalamityAnalyzerNegativeMorale a(p, 0, 14);
+  KDComplexUnit* const theFoe = Foe(14, 10);
+  Target(theFoe);
+  EXPECT_FALSE(a.IsWorthConsidering()) << "T = 1, U = 3, not hurt";
+  Target(Foe(15, 10));
+  EXPECT_TRUE(a.IsWorthConsidering()) << "T = 2";
+  const float theBase = a.ScoreCandidate(theFoe);
+  theFoe->mCombatState.mKillCount = 27;
+  const float the27 = a.ScoreCandidate(theFoe);
+  EXPECT_NEAR(the27 - theBase, 1.62f, 1e-5f);
+  theFoe->mCombatState.mKillCount = 30;
+  EXPECT_FLOAT_EQ(a.ScoreCandidate(theFoe), the27) << "30 kills count as 27";
+  dynamic_cast<KDTestCasterCalamity*>(a.mCalamityClass)->mRefused.insert({14, 10});
+  EXPECT_EQ(a.ScoreCandidate(theFoe), 0.0f) << "a refused place scores nothing";
+}
+
+TEST_F(KDCPCasterTest, AClusteredKindNeedsItsTargetCountOrAHurtCaster) {
+  Calamities({2});
+  auto* const p = Controller<KDCPASGUProphet>(8, Caster());
+  for (int i = 0; i < 4; ++i) Controller(0, Soldier(11 + i, 10));
+  std::unique_ptr<KDCPASGUProphetCalamityAnalyzerBase> a(p->CreateAnalyzer(Power(2), 2));
+  ASSERT_NE(dynamic_cast<KDCPASGUProphetCalamityAnalyzerBarrage*>(a.get()), nullptr);
+  auto& c = dynamic_cast<KDCPASGUProphetCalamityAnalyzerClusteredUnitBase&>(*a);
+  EXPECT_EQ(c.mTargetsNeeded, 4u);
+  for (int i = 0; i < 3; ++i) Target(Foe(20 + i, 10));
+  EXPECT_FALSE(c.IsWorthConsidering()) << "three targets, five units, not hurt";
+  Target(Foe(24, 10));
+  EXPECT_TRUE(c.IsWorthConsidering());
+}
+
+TEST_F(KDCPCasterTest, AClusteredTargetUnderAnExcludedCalamityOrAlreadyOrderedScoresNothing) {
+  Calamities({58, 2});
+  auto* const p = Controller<KDCPASGUProphet>(8, Caster());
+  auto* const theOther = Controller<KDCPASGUProphet>(8, Caster());
+  std::unique_ptr<KDCPASGUProphetCalamityAnalyzerBase> a(p->CreateAnalyzer(Power(2), 2));
+  auto& c = dynamic_cast<KDCPASGUProphetCalamityAnalyzerClusteredUnitBase&>(*a);
+  KDComplexUnit* const theFoe = Foe(20, 10);
+  KDCPASTargetUnit* const r = Target(theFoe, 2);
+  EXPECT_GT(c.ScoreCandidate(r), 0.0f);
+  ASSERT_TRUE(mSub->IssueGoal(theOther->mUnit,
+                              std::make_unique<KDUGCastCalamity>(theOther->mUnit, theFoe, 20, 10, 0, 1, c.mCalamityID), 0,
+                              8000));
+  EXPECT_EQ(c.ScoreCandidate(r), 0.0f) << "one cast of a calamity at a unit at a time";
+}
+
+// Analyzer tables ------------------------------------------------------------------------
+
+TEST_F(KDCPCasterTest, TheAnalyzerTablesMakeTheKindOfEveryIdAndNothingForOthers) {
+  std::vector<int32_t> theIDs;
+  for (int32_t i = 1; i <= 110; ++i) theIDs.push_back(i);
+  Calamities(theIDs);
+  auto* const p = Controller<KDCPASGUProphet>(8, Caster());
+  auto* const m = Controller<KDCPASGUMechProphet>(10, Caster());
+  const std::vector<std::pair<std::vector<int32_t>, const std::type_info*>> kTable = {
+      {{2, 27, 58, 76, 79, 81, 83, 103}, &typeid(KDCPASGUProphetCalamityAnalyzerBarrage)},
+      {{3}, &typeid(KDCPASGUProphetCalamityAnalyzerEarthquake)},
+      {{4}, &typeid(KDCPASGUProphetCalamityAnalyzerHurricane)},
+      {{7}, &typeid(KDCPASGUProphetCalamityAnalyzerPlague)},
+      {{8}, &typeid(KDCPASGUProphetCalamityAnalyzerFamine)},
+      {{9}, &typeid(KDCPASGUProphetCalamityAnalyzerVolcano)},
+      {{10}, &typeid(KDCPASGUProphetCalamityAnalyzerFire)},
+      {{14, 20, 21, 22, 78, 89}, &typeid(KDCPASGUProphetCalamityAnalyzerNegativeMorale)},
+      {{23, 74}, &typeid(KDCPASGUProphetCalamityAnalyzerFlamingArrows)},
+      {{35, 101}, &typeid(KDCPASGUProphetCalamityAnalyzerBanzai)},
+      {{36, 37}, &typeid(KDCPASGUProphetCalamityAnalyzerBoilingOil)},
+      {{38, 95, 96, 97, 105}, &typeid(KDCPASGUProphetCalamityAnalyzerResourceRubbler)},
+      {{40}, &typeid(KDCPASGUProphetCalamityAnalyzerSmokeScreenShot)},
+      {{56, 57, 107}, &typeid(KDCPASGUProphetCalamityAnalyzerBioChemicalShot)},
+      {{65}, &typeid(KDCPASGUProphetCalamityAnalyzerWhirlingThunder)},
+      {{68, 106}, &typeid(KDCPASGUProphetCalamityAnalyzerStampede)},
+      {{69}, &typeid(KDCPASGUProphetCalamityAnalyzerNobleCharge)},
+      {{70}, &typeid(KDCPASGUProphetCalamityAnalyzerParalysis)},
+      {{73}, &typeid(KDCPASGUProphetCalamityAnalyzerCharge)},
+      {{75}, &typeid(KDCPASGUProphetCalamityAnalyzerSonar)},
+      {{80}, &typeid(KDCPASGUProphetCalamityAnalyzerPanzerfaust)},
+      {{84, 108, 109}, &typeid(KDCPASGUProphetCalamityAnalyzerTorpedoRun)}};
+  std::set<int32_t> theKnown;
+  for (const auto& [theGroup, theType] : kTable) {
+    for (int32_t theID : theGroup) {
+      theKnown.insert(theID);
+      const int32_t thePower = Power(theID);
+      for (KDCPASGUProphet* theCaster : {p, static_cast<KDCPASGUProphet*>(m)}) {
+        std::unique_ptr<KDCPASGUProphetCalamityAnalyzerBase> a(theCaster->CreateAnalyzer(thePower, theID));
+        ASSERT_NE(a, nullptr) << theID;
+        EXPECT_EQ(KindOf(a.get()), *theType) << theID;
+      }
+    }
+  }
+  const std::vector<std::pair<int32_t, const std::type_info*>> kMech = {
+      {13, &typeid(KDCPASGUProphetCalamityAnalyzerShieldBattery)}, {15, &typeid(KDCPASGUProphetCalamityAnalyzerTimeWarp)},
+      {16, &typeid(KDCPASGUProphetCalamityAnalyzerTeleport)},      {17, &typeid(KDCPASGUProphetCalamityAnalyzerInferno)},
+      {18, &typeid(KDCPASGUProphetCalamityAnalyzerAntiMatterStorm)}, {19, &typeid(KDCPASGUProphetCalamityAnalyzerNanoVirus)}};
+  for (const auto& [theID, theType] : kMech) {
+    std::unique_ptr<KDCPASGUProphetCalamityAnalyzerBase> a(m->CreateAnalyzer(Power(theID), theID));
+    ASSERT_NE(a, nullptr) << theID;
+    EXPECT_EQ(KindOf(a.get()), *theType) << theID;
+    theKnown.insert(theID);
+  }
+  for (int32_t theID = 0; theID <= 111; ++theID) {
+    if (theKnown.count(theID) != 0) continue;
+    std::unique_ptr<KDCPASGUProphetCalamityAnalyzerBase> a(m->CreateAnalyzer(0, theID));
+    EXPECT_EQ(a, nullptr) << "id " << theID << " makes no analyzer";
+  }
+  // Ids of the tables whose class the calamity table lacks make nothing, and
+  // so does a power whose record names such a calamity.
+  EXPECT_EQ(std::unique_ptr<KDCPASGUProphetCalamityAnalyzerBase>(p->CreateAnalyzer(Power(500), 9)), nullptr);
+  KDCalamityManager::Instance().DeleteClasses();
+  EXPECT_EQ(std::unique_ptr<KDCPASGUProphetCalamityAnalyzerBase>(p->CreateAnalyzer(0, 9)), nullptr);
+  EXPECT_EQ(std::unique_ptr<KDCPASGUProphetCalamityAnalyzerBase>(m->CreateAnalyzer(0, 16)), nullptr);
+}
+
+struct KDCasterCooldownRow {
+  int32_t mSlider;
+  uint32_t mCooldown;
+};
+
+class KDCPCasterCooldownTest : public KDCPCasterTest, public ::testing::WithParamInterface<KDCasterCooldownRow> {};
+
+TEST_P(KDCPCasterCooldownTest, TheVolcanoAndTheBombWaitTheDifficultyCooldown) {
+  mComputer->mDifficultySlider = GetParam().mSlider;
+  Calamities({9, 25});
+  auto* const p = Controller<KDCPASGUProphet>(8, Caster());
+  auto* const s = Controller<KDCPASGUSpecialOps>(12, Caster());
+  std::unique_ptr<KDCPASGUProphetCalamityAnalyzerBase> theVolcano(p->CreateAnalyzer(Power(9), 9));
+  std::unique_ptr<KDCPASGUProphetCalamityAnalyzerBase> theBomb(s->CreateAnalyzer(Power(25), 25));
+  ASSERT_NE(theBomb, nullptr);
+  EXPECT_EQ(KindOf(theBomb.get()), typeid(KDCPASGUProphetCalamityAnalyzerBuildingBomb));
+  EXPECT_EQ(theVolcano->mCooldownSlot, 2u);
+  EXPECT_EQ(theBomb->mCooldownSlot, 4u);
+  EXPECT_EQ(theVolcano->mCooldown, GetParam().mCooldown);
+  EXPECT_EQ(theBomb->mCooldown, GetParam().mCooldown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sliders, KDCPCasterCooldownTest,
+                         ::testing::Values(KDCasterCooldownRow{3, 360000}, KDCasterCooldownRow{6, 120000}, KDCasterCooldownRow{9, 30000}));
+
+// The cast decision ----------------------------------------------------------------------
+
+TEST_F(KDCPCasterTest, AVolcanoCastBlocksTheSubgroupsVolcanoesUntilTheCooldownHasPassed) {
+  mComputer->mDifficultySlider = 6;
+  Calamities({9});
+  auto* const p = Controller<KDCPASGUProphet>(8, Caster());
+  auto* const q = Controller<KDCPASGUProphet>(8, Caster());
+  auto* a = new KDTestFixedCastAnalyzer(p, 9, 1.0f, 20, 20);
+  a->mCooldownSlot = 2;
+  a->mCooldown = p->GetDifficultyCooldown();
+  p->mAnalyzers.push_back(a);
+  const uint32_t t = gSimulationSeam.mGameTime;
+  EXPECT_TRUE(p->TryCastCalamity());
+  const auto* const theOrder = dynamic_cast<const KDUGCastCalamity*>(p->mUnit->GetFrontGoal(0));
+  ASSERT_NE(theOrder, nullptr);
+  EXPECT_EQ(theOrder->mType, 9);
+  EXPECT_EQ(mSub->mKindValues[2], t + 120000u);
+  auto* b = new KDTestFixedCastAnalyzer(q, 9, 1.0f, 20, 20);
+  b->mCooldownSlot = 2;
+  q->mAnalyzers.push_back(b);
+  gSimulationSeam.mGameTime = t + 120000;
+  EXPECT_FALSE(q->TryCastCalamity()) << "the cooldown is shared by the subgroup and ends strictly after";
+  gSimulationSeam.mGameTime = t + 120001;
+  EXPECT_TRUE(q->TryCastCalamity());
+}
+
+TEST_F(KDCPCasterTest, ARunningCastGivesWayOnlyToAClearlyBetterOneOrANewTile) {
+  Calamities({9, 10});
+  auto* const p = Controller<KDCPASGUProphet>(8, Caster());
+  auto* theCurrent = new KDTestFixedCastAnalyzer(p, 9, 1.0f, 10, 12);
+  p->mAnalyzers.push_back(theCurrent);
+  ASSERT_TRUE(p->TryCastCalamity());
+  const KDUnitGoal* const theFirst = p->mUnit->GetFrontGoal(0);
+  EXPECT_FALSE(p->TryCastCalamity()) << "the same calamity at the same tile gives no new order";
+  EXPECT_EQ(p->mUnit->GetFrontGoal(0), theFirst);
+  theCurrent->mX = 11;
+  EXPECT_TRUE(p->TryCastCalamity()) << "the next tile replaces the order";
+  auto* theOther = new KDTestFixedCastAnalyzer(p, 10, 2.59f, 30, 30);
+  p->mAnalyzers.push_back(theOther);
+  EXPECT_FALSE(p->TryCastCalamity()) << "2.59 times the running cast's score is not enough";
+  EXPECT_EQ(dynamic_cast<const KDUGCastCalamity*>(p->mUnit->GetFrontGoal(0))->mType, 9);
+  theOther->mFixed = 2.6f;
+  EXPECT_TRUE(p->TryCastCalamity());
+  EXPECT_EQ(dynamic_cast<const KDUGCastCalamity*>(p->mUnit->GetFrontGoal(0))->mType, 10);
+  p->mUnit->mSpecialEnergy = 0;
+  EXPECT_FALSE(p->TryCastCalamity()) << "no mana, no cast";
+}
+
+TEST_F(KDCPCasterTest, TheSpecialAbilityOfClass1561GivesCalamity78FromATypeThreeRecord) {
+  Calamities({78, 9});
+  KDUnitClass* const theClass = Kind(1561, 5, {kBarracks});
+  theClass->mContainerValues.mSpecialAbility.mTechID = 2001;
+  KDTechTreeNode* const theAbility = AddTech(2001, 3, 0, {});
+  ASSERT_NE(theAbility, nullptr);
+  KDTechTreeNode* const thePower = AddTech(2002, 5, 0, {});
+  const_cast<KDTechTreeNodeData*>(thePower->mData)->mCommandValue = 9;
+  KDTechTreeNode* const theOtherKind = AddTech(2003, 4, 0, {});
+  const_cast<KDTechTreeNodeData*>(theOtherKind->mData)->mCommandValue = 9;
+  theClass->mTechIDs = {2003, 2002};
+  KDComplexUnit* const u = Own(theClass, 10, 10);
+  auto* const p = Controller<KDCPASGUProphet>(8, u);
+  p->BuildAnalyzers();
+  ASSERT_EQ(p->mAnalyzers.size(), 2u) << "a power of type 5, then the ability; a type-4 record makes none";
+  EXPECT_EQ(p->mAnalyzers[0]->mCalamityID, 9);
+  EXPECT_EQ(p->mAnalyzers[1]->mCalamityID, 78);
+  EXPECT_EQ(KindOf(p->mAnalyzers[1]), typeid(KDCPASGUProphetCalamityAnalyzerNegativeMorale));
+  EXPECT_EQ(p->mAnalyzers[1]->mUsesAcceptsTarget, 1);
+}
+
+TEST_F(KDCPCasterTest, AMechanicalCasterWithdrawsWhereAProphetDecidesAgain) {
+  KDUnitClass* const theCasterClass = Kind(503, 5, {kBarracks});
+  theCasterClass->mBaseHitPoints = 100;
+  LoadOneSidedToHit(theCasterClass);
+  mComputer->mDifficultySlider = 1;
+  auto* const p = Controller<KDCPASGUProphet>(8, Own(theCasterClass, 10, 10));
+  auto* const m = Controller<KDCPASGUMechProphet>(10, Own(theCasterClass, 10, 12));
+  Target(Foe(11, 11));  // hurts both, and neither can answer it
+  for (KDCPASGUProphet* c : {p, static_cast<KDCPASGUProphet*>(m)}) {
+    c->mUnit->mHitPoints = c->mUnit->GetMaxHitPoints();
+    c->mUnit->mSpecialEnergy = 10;
+    c->mState = KDCPAttackSubGroupUnit::kStateAttack;
+    EXPECT_TRUE(c->ShouldWithdraw()) << "an unanswerable threat at every difficulty";
+  }
+  p->Update(gSimulationSeam.mGameTime);
+  m->Update(gSimulationSeam.mGameTime);
+  EXPECT_EQ(p->mState, KDCPAttackSubGroupUnit::kStateDecide) << "no valid cast order: decide again";
+  EXPECT_EQ(m->mState, KDCPAttackSubGroupUnit::kStateWithdraw) << "the machine withdraws first";
+}
+
+TEST_F(KDCPCasterTest, AtSliders0To2NoCasterFleesAThreatItCanAnswer) {
+  Calamities({14});
+  auto* const p = Controller<KDCPASGUProphet>(8, Caster());
+  KDComplexUnit* const theFoe = Foe(11, 11);
+  Target(theFoe);
+  // Every class hurts every class here (one row, one column).
+  LoadToHit("100 100 100 100 100 100");
+  p->mUnit->mHitPoints = 1;
+  ASSERT_TRUE(mSub->IssueGoal(theFoe, std::make_unique<KDUGAttackUnit>(theFoe, p->mUnit, 1), 0, 2016));
+  for (int32_t theSlider : {0, 1, 2}) {
+    mComputer->mDifficultySlider = theSlider;
+    for (int i = 0; i < 20; ++i) EXPECT_FALSE(p->ShouldWithdraw()) << "slider " << theSlider;
+  }
+}
+
+// Controllers by kind --------------------------------------------------------------------
+
+TEST_F(KDCPCasterTest, AHeroBelowAQuarterWithdrawsFromAnEnemyThatCanHurtItNearBy) {
+  KDUnitClass* const theHeroClass = Kind(503, 5, {kBarracks});
+  theHeroClass->mBaseHitPoints = 100;
+  LoadOneSidedToHit(theHeroClass);
+  auto* const h = Controller<KDCPASGUHero>(9, Own(theHeroClass, 10, 10));
+  Target(Foe(18, 10));
+  const int32_t theMax = h->mUnit->GetMaxHitPoints();
+  ASSERT_GT(theMax, 0);
+  h->mUnit->mHitPoints = theMax / 5;
+  EXPECT_FALSE(h->ShouldWithdraw()) << "8 tiles away and short of reach";
+  Target(Foe(17, 10));
+  h->mUnit->mHitPoints = theMax / 4;
+  EXPECT_FALSE(h->ShouldWithdraw()) << "at a quarter it stands";
+  h->mUnit->mHitPoints = theMax / 5;
+  EXPECT_TRUE(h->ShouldWithdraw()) << "7 tiles away: within 49";
+  EXPECT_TRUE(h->IsHurtAndThreatened(0.01f)) << "withdrawal counts as hurt and threatened";
+}
+
+TEST_F(KDCPCasterTest, TransportsCarriersAndAircraftKeepToTheirKind) {
+  auto* const t = Controller<KDCPASGUTransport>(4, Soldier(10, 10));
+  auto* const c = Controller<KDCPASGUAircraftCarrier>(2, Soldier(11, 10));
+  auto* const b = Controller<KDCPASGUAirBomber>(1, Soldier(12, 10));
+  auto* const f = Controller<KDCPASGUAirFighter>(3, Soldier(13, 10));
+  KDCPASTargetUnit* const r = Target(Foe(20, 10));
+  EXPECT_FALSE(t->PickOrKeepTarget());
+  EXPECT_FALSE(t->CanAttack(*r, true, false));
+  EXPECT_EQ(t->FindFallbackArea(0), nullptr);
+  EXPECT_FALSE(c->PickOrKeepTarget());
+  EXPECT_EQ(c->mTarget, nullptr);
+  b->SetTarget(r->GetUnit());
+  r->GetUnit()->mHitPoints = 0;
+  EXPECT_TRUE(b->IsTargetStillValid()) << "a bomber's target never becomes invalid";
+  EXPECT_TRUE(f->IsTargetStillValid());
+  b->mState = KDCPAttackSubGroupUnit::kStateIdle;
+  b->Update(1000);
+  EXPECT_EQ(b->mNextThinkTime, 2000u);
+}
+
+TEST_F(KDCPCasterTest, ACommissarKeepsALivePartnerAndChoosesANewOneOnlyAt3Point6) {
+  // Set 2 of the sample unit sets lists class 507.
+  KDTestLoadSampleTable(kkdttUnitSet, "dbunitset.txt");
+  KDUnitClass* const theMateClass = Kind(507, 5, {kBarracks});
+  theMateClass->mBaseHitPoints = 100;
+  gUnitSetManager.SetQuickTest(false);  // the class was made after the sets: test by the rules
+  ASSERT_TRUE(gUnitSetManager.UnitSetContainsClass(507, 2));
+  auto theClass = std::make_unique<KDCCOneTimeAreaOfEffect>();
+  theClass->mType = KDCPASGUCommisar::kBuffCalamity;
+  theClass->mTargetUnitSet = 2;
+  theClass->mRadius = 2.0f;
+  KDCalamityManager::Instance().SetCalamityClass(std::move(theClass));
+  auto* const k = Controller<KDCPASGUCommisar>(15, Caster());
+  auto* const theMate = Controller(0, Own(theMateClass, 30, 30));
+  theMate->mUnit->mHitPoints = theMate->mUnit->GetMaxHitPoints();
+  KDComplexUnit* const theFoe = Foe(40, 40);
+  std::vector<KDComplexUnit*> theFighters;
+  for (int i = 0; i < 4; ++i) {
+    KDComplexUnit* const u = Soldier(29 + i, 31);
+    ASSERT_TRUE(mSub->IssueGoal(u, std::make_unique<KDUGAttackUnit>(u, theFoe, 1), 0, 2016));
+    theFighters.push_back(u);
+  }
+  theFighters.back()->mTileX = 60;  // only three fight beside the mate
+  std::vector<KDUnit*> theAround;
+  KDGatherCombatantsInRect(*theMate->mUnit, *mComputer, 28, 28, 32, 32, theAround);
+  EXPECT_EQ(theAround.size(), 3u);
+  EXPECT_FALSE(k->FindBuffPartner()) << "three fighters round a healthy mate score 3";
+  theMate->mUnit->mHitPoints = theMate->mUnit->GetMaxHitPoints() * 7 / 10;
+  EXPECT_TRUE(k->FindBuffPartner()) << "three round a mate at 70 % score 3.6";
+  EXPECT_EQ(k->mPartner, theMate);
+  theMate->mUnit->mHitPoints = theMate->mUnit->GetMaxHitPoints();
+  EXPECT_TRUE(k->FindBuffPartner()) << "a live partner is kept without a new search";
+  EXPECT_EQ(k->mPartner, theMate);
+}
+
+TEST_F(KDCPCasterTest, ACommissarWithoutItsBuffClassChecksAgain15To70SecondsLater) {
+  auto* const k = Controller<KDCPASGUCommisar>(15, Caster());
+  const uint32_t t = gSimulationSeam.mGameTime;
+  EXPECT_FALSE(k->IsBuffDue(t));
+  EXPECT_GE(k->mCastTimer, t + 15000u);
+  EXPECT_LE(k->mCastTimer, t + 70000u);
+  const uint32_t theTimer = k->mCastTimer;
+  EXPECT_FALSE(k->IsBuffDue(theTimer - 1)) << "no check before the timer";
+  EXPECT_EQ(k->mCastTimer, theTimer);
+  k->SetState(KDCPAttackSubGroupUnit::kStateIdle, t);
+  EXPECT_EQ(k->mCastTimer, 0u);
+}
+
+TEST_F(KDCPCasterTest, TheBombTriesTheFarthestWonderFirstAndSkipsABuildingAlreadyTargeted) {
+  Calamities({25});
+  mComputer->mDifficultySlider = 6;
+  auto* const s = Controller<KDCPASGUSpecialOps>(12, Caster());
+  auto* const theOther = Controller<KDCPASGUSpecialOps>(12, Caster());
+  KDUnitClass* const theWonderClass = Kind(600, 2, {});
+  KDUnitClass* const theHouseClass = Kind(601, 2, {});
+  KDCPEditAIValues(600).mWonder = 1;
+  ASSERT_TRUE(theWonderClass->IsBuilding());
+  KDComplexUnit* const theNear = Foe(14, 10, theWonderClass);
+  KDComplexUnit* const theFar = Foe(30, 10, theWonderClass);
+  KDComplexUnit* const theHouse = Foe(12, 10, theHouseClass);
+  Target(theNear);
+  Target(theHouse);
+  Target(theFar);
+  mSub->RecountTargetTally();
+  ASSERT_EQ(mSub->mTargetTally.mBuildingsOfRecordKind4, 2);
+  std::unique_ptr<KDCPASGUProphetCalamityAnalyzerBase> a(s->CreateAnalyzer(Power(25), 25));
+  auto& theBomb = dynamic_cast<KDCPASGUProphetCalamityAnalyzerBuildingBomb&>(*a);
+  float x = 0.0f;
+  EXPECT_EQ(theBomb.FindBestTarget(x), theFar);
+  EXPECT_GT(x, 0.0f);
+  ASSERT_TRUE(mSub->IssueGoal(theOther->mUnit,
+                              std::make_unique<KDUGCastCalamity>(theOther->mUnit, theFar, 30, 10, 0, 1, 25), 0, 8000));
+  EXPECT_EQ(theBomb.ScoreCandidate(*mSub->mTargets[2]), 0.0f) << "one bomb at a building at a time";
+  EXPECT_EQ(theBomb.FindBestTarget(x), theNear);
+  // A building that fights this caster: + 0.075; one that fights a lead unit: + 0.07.
+  const float thePlain = theBomb.ScoreCandidate(*mSub->mTargets[1]);
+  ASSERT_TRUE(mSub->IssueGoal(theHouse, std::make_unique<KDUGAttackUnit>(theHouse, s->mUnit, 1), 0, 2016));
+  EXPECT_NEAR(theBomb.ScoreCandidate(*mSub->mTargets[1]) - thePlain, 0.075f, 1e-5f);
+  ASSERT_TRUE(mSub->IssueGoal(theHouse, std::make_unique<KDUGAttackUnit>(theHouse, theOther->mUnit, 1), 0, 2016));
+  theOther->mIsLead = 1;
+  EXPECT_NEAR(theBomb.ScoreCandidate(*mSub->mTargets[1]) - thePlain, 0.07f, 1e-5f);
+}
+
+}  // namespace
