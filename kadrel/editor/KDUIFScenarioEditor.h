@@ -19,6 +19,7 @@
 #include "kadrel/core/KDDisplayServices.h"
 
 class KDAScroll;
+class KDSEBrushBar;
 class KDSELoadThread;
 class KDSEAQuickSaveLoad;
 class KDSEPlayerScreen;
@@ -178,6 +179,7 @@ class KDUIFScenarioEditor : public UIForm {
   UIComboBox* GetPlayerComboBox() const { return mPlayerComboBox; }
   KDUIFileComboBox* GetSoundFileComboBox() const { return mSoundFileComboBox; }
   KDAScroll* GetScrollAction() const { return mScrollAction; }
+  KDSEBrushBar* GetBrushBar() const { return mBrushBar.get(); }
 
   /// The form's effects go through inServices (not owned; null: the game's own).
   static void SetServices(KDSEFormServices* inServices);
@@ -217,7 +219,7 @@ class KDUIFScenarioEditor : public UIForm {
   UITextLabel* mHelpLabel = nullptr;
   UICheckBox* mHideUICheckBox = nullptr;
   KDUIFileComboBox* mSoundFileComboBox = nullptr;
-  UIControl* mBrushBar = nullptr;
+  std::unique_ptr<KDSEBrushBar> mBrushBar;  ///< its controls are the engine form's
   uint32_t mMiniMapPollStart = 0;  ///< ms; the minimap is redrawn every 500 ms
 
   struct GroupEntry {
