@@ -25,7 +25,7 @@ constexpr uint32_t kBMElevationUnusable = 36300, kBMDrawingDidNotStop = 36301;
 /// Heights a shaped map may reach either way (world units).
 constexpr float kBMLowestHeight = -400.0f, kBMHighestHeight = 400.0f;
 
-bool ReadWhole(const std::string& inPath, std::string& outBytes, size_t inLimit) {
+bool BMReadWhole(const std::string& inPath, std::string& outBytes, size_t inLimit) {
   std::ifstream theFile(inPath, std::ios::binary);
   if (!theFile) return false;
   outBytes.assign(inLimit, '\0');
@@ -34,7 +34,7 @@ bool ReadWhole(const std::string& inPath, std::string& outBytes, size_t inLimit)
   return !theFile.bad();
 }
 
-std::string Format(uint32_t inString, const std::string& inValue) {
+std::string BMFormat(uint32_t inString, const std::string& inValue) {
   std::string theText = KDGetString(inString).ToUTF8();
   const size_t thePlace = theText.find("%s");
   if (thePlace != std::string::npos) {
@@ -45,12 +45,12 @@ std::string Format(uint32_t inString, const std::string& inValue) {
   return theText;
 }
 
-void Tell(const std::string& inText) {
+void BMTell(const std::string& inText) {
   if (KDUIFScenarioEditor* theForm = KDGetScenarioEditorForm()) theForm->SetStatusText(inText);
 }
 
 /// A number typed into one of the form's edit boxes (0 when none or no number).
-int32_t BoxNumber(uint32_t inID) {
+int32_t BMBoxNumber(uint32_t inID) {
   KDUIFScenarioEditor* theForm = KDGetScenarioEditorForm();
   const auto* theBox = theForm != nullptr ? theForm->GetControl<UIEditBox>(inID) : nullptr;
   return theBox != nullptr ? KDSEReadNumber(theBox->GetText(0)) : 0;
@@ -94,7 +94,7 @@ KDSEElevationResult KDSEReadElevationMap(const std::string& inFolder, const std:
     return kSEElevationMissing;
   }
   std::string theHeader, theSamples;
-  if (!ReadWhole(inFolder + inName + ".txt", theHeader, 32)) return kSEElevationMissing;
+  if (!BMReadWhole(inFolder + inName + ".txt", theHeader, 32)) return kSEElevationMissing;
   // The header bounds the sides, so the samples are read to that bound only.
   constexpr size_t kLargest = 2u * kSEElevationMaxSide * kSEElevationMaxSide;
   std::ifstream theProbe(inFolder + inName + ".dat", std::ios::binary);
@@ -107,7 +107,7 @@ KDSEElevationResult KDSEReadElevationMap(const std::string& inFolder, const std:
     return kSEElevationBadHeader;
   }
   const size_t theWanted = std::min(kLargest, 2u * static_cast<size_t>(theColumns) * static_cast<size_t>(theRows));
-  if (!ReadWhole(inFolder + inName + ".dat", theSamples, theWanted)) return kSEElevationMissing;
+  if (!BMReadWhole(inFolder + inName + ".dat", theSamples, theWanted)) return kSEElevationMissing;
   return KDSEParseElevationMap(theHeader, theSamples, outMap);
 }
 
@@ -189,7 +189,7 @@ void KDSEACreateBlankMap::Perform() {
   if (!KDSEStopDrawingForNewMap()) {
     // Nothing read before the wait is trusted, and nothing was changed.
     mReport = KDGetString(kBMDrawingDidNotStop).ToUTF8();
-    Tell(mReport);
+    BMTell(mReport);
     return;
   }
   KDSEReplaceScenarioForNewMap(mKeep != 0);
@@ -205,7 +205,7 @@ void KDSEACreateBlankMap::Perform() {
                              static_cast<float>(theMap->GetTilesPerSide()) / 2.0f, 0.0f));
   }
   if (mTab != nullptr) mTab->SelectCurrentEnvironment();
-  if (!mReport.empty()) Tell(mReport);
+  if (!mReport.empty()) BMTell(mReport);
   theGraphics.StartDrawing();
 }
 
@@ -218,13 +218,13 @@ void KDSEACreateBlankMap::BuildMap() {
     if (KDSEReadElevationMap(KDSEElevationFolder(), theName, theImage) == kSEElevationOK) {
       theUseImage = true;
       mHeight = KDSEElevationMapHeight(mWidth, theImage);
-      theValues.mWaterCutoff = BoxNumber(kBMWaterCutoffBox);
-      theValues.mWaterDepth = BoxNumber(kBMWaterDepthBox);
-      theValues.mLandHeight = BoxNumber(kBMLandHeightBox);
-      theValues.mLandCutoff = BoxNumber(kBMLandCutoffBox);
+      theValues.mWaterCutoff = BMBoxNumber(kBMWaterCutoffBox);
+      theValues.mWaterDepth = BMBoxNumber(kBMWaterDepthBox);
+      theValues.mLandHeight = BMBoxNumber(kBMLandHeightBox);
+      theValues.mLandCutoff = BMBoxNumber(kBMLandCutoffBox);
     } else {
       // A flat map is still made; the designer learns which file failed.
-      mReport = Format(kBMElevationUnusable, theName);
+      mReport = BMFormat(kBMElevationUnusable, theName);
     }
   }
   auto* theMap = new KDMap(mWidth, mHeight, gWorld.mNumberOfPlayers, mTerrain);

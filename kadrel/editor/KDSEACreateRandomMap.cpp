@@ -22,7 +22,7 @@ constexpr uint32_t kRMDrawingDidNotStop = 36301, kRMGenerationFailed = 36302, kR
 /// The last two types of the list stand for a drawn type.
 constexpr uint32_t kRMBuiltInTypes = 2;
 
-void Tell(const std::string& inText) {
+void RMTell(const std::string& inText) {
   if (KDUIFScenarioEditor* theForm = KDGetScenarioEditorForm()) theForm->SetStatusText(inText);
 }
 }  // namespace
@@ -45,13 +45,13 @@ void KDSEACreateRandomMap::Perform() {
   if (theTypes <= kRMBuiltInTypes) {
     mResult = KDRandomMap::kkdrmTypeNotFound;
     mReport = KDGetString(kRMNoRealType).ToUTF8();
-    Tell(mReport);
+    RMTell(mReport);
     return;
   }
   KDSEMapGraphics& theGraphics = KDSEGetMapGraphics();
   if (!KDSEStopDrawingForNewMap()) {
     mReport = KDGetString(kRMDrawingDidNotStop).ToUTF8();
-    Tell(mReport);
+    RMTell(mReport);
     return;
   }
   // Everything the map depends on is read after the locks came back.
@@ -106,6 +106,6 @@ void KDSEACreateRandomMap::Perform() {
   gWorld.AnalyzeMapAreas();
   KDSEShowNewMap(*theMap, theCamera);
   if (mTab != nullptr) mTab->SelectCurrentEnvironment();
-  if (!mReport.empty()) Tell(mReport);
+  if (!mReport.empty()) RMTell(mReport);
   theGraphics.StartDrawing();
 }

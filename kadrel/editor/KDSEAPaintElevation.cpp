@@ -16,7 +16,7 @@ constexpr float kPEFineToLevel = 4.8989797f;    ///< 1 / kSEFineStep
 constexpr float kPECoarseToLevel = 1.2247449f;  ///< 1 / kSECoarseStep
 constexpr float kPEFineSlope = 0.40824829f, kPECoarseSlope = 1.6329931f;
 
-KDMap* CurrentMap() { return dynamic_cast<KDMap*>(gWorld.mMap); }
+KDMap* PECurrentMap() { return dynamic_cast<KDMap*>(gWorld.mMap); }
 }  // namespace
 
 int32_t KDSELevelOfHeight(float inHeight, KDSEElevationTool inTool) {
@@ -47,7 +47,7 @@ float KDSEAPaintElevation::GetHeight() const {
 }
 
 bool KDSEAPaintElevation::Prepare(int32_t inFirstColumn, int32_t inTopRow, int32_t inLastColumn, int32_t inBottomRow) {
-  const KDMap* theMap = CurrentMap();
+  const KDMap* theMap = PECurrentMap();
   if (theMap == nullptr) return false;
   bool theChanged = mTool == kSEToolSlopes;
   // Compared with the height the level stands for: Perform is idempotent, so
@@ -65,7 +65,7 @@ bool KDSEAPaintElevation::Prepare(int32_t inFirstColumn, int32_t inTopRow, int32
 
 void KDSEAPaintElevation::Perform() {
   KDInvalidateRenderCaches();
-  KDMap* theMap = CurrentMap();
+  KDMap* theMap = PECurrentMap();
   if (theMap == nullptr) {
     mPending.clear();
     return;

@@ -11,7 +11,7 @@ constexpr UIColour kBBText{0.996f, 0.969f, 0.125f, 1.0f};
 constexpr UIColour kBBBack{0.0f, 0.0f, 0.0f, 0.4f};
 constexpr uint32_t kBBTitle = 7, kBBFirstBrush = 2, kBBTitleString = 20500, kBBFirstBrushString = 20501;
 
-UIControlRecord Record(uint32_t inID, uint32_t inType, uint32_t inString) {
+UIControlRecord BBRecord(uint32_t inID, uint32_t inType, uint32_t inString) {
   UIControlRecord theRecord;
   theRecord.mID = inID;
   theRecord.mType = inType;
@@ -33,14 +33,14 @@ bool KDUIFSERBBrush::MouseUp(const UIPoint&, uint32_t inButton, bool inInside) {
 }
 
 KDSEBrushBar::KDSEBrushBar(KDUIFScenarioEditor* inForm) : mForm(inForm) {
-  mTitle = new UITextLabel(inForm, Record(kBBTitle, kuictTextLabel, kBBTitleString), UIRectangle{5, 446, 100, 18});
+  mTitle = new UITextLabel(inForm, BBRecord(kBBTitle, kuictTextLabel, kBBTitleString), UIRectangle{5, 441, 100, 15});
   mTitle->SetAlignment(3);
   mForm->AddDesignControl(mTitle);
   mForm->AddToEntityGroup(mTitle, 0, false);
   for (uint32_t i = 0; i < kBrushCount; ++i) {
-    const float theTop = 465.0f + static_cast<float>(i) * 21.0f;
-    mBrushes[i] = new KDUIFSERBBrush(inForm, Record(kBBFirstBrush + i, kuictCheckBox, kBBFirstBrushString + i),
-                                     UIRectangle{5, theTop, 100, 20}, this, static_cast<int32_t>(i));
+    const float theTop = 458.0f + static_cast<float>(i) * 18.0f;
+    mBrushes[i] = new KDUIFSERBBrush(inForm, BBRecord(kBBFirstBrush + i, kuictCheckBox, kBBFirstBrushString + i),
+                                     UIRectangle{5, theTop, 100, 16}, this, static_cast<int32_t>(i));
     mForm->AddDesignControl(mBrushes[i]);
     mForm->AddToEntityGroup(mBrushes[i], 0, false);
   }

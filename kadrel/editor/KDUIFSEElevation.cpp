@@ -25,7 +25,7 @@ constexpr uint32_t kETFineRange = 64, kETFineStart = 40, kETCoarseRange = 16, kE
 constexpr UIRectangle kETView{0, 0, 800, 438};
 constexpr std::array<uint32_t, 4> kETToolIDs = {kSEEToolFine, kSEEToolCoarse, kSEEToolSlopes, kSEEToolDrag};
 
-UIControlRecord Record(uint32_t inID, uint32_t inType, const std::string& inText) {
+UIControlRecord ETRecord(uint32_t inID, uint32_t inType, const std::string& inText) {
   UIControlRecord theRecord;
   theRecord.mID = inID;
   theRecord.mType = inType;
@@ -35,11 +35,11 @@ UIControlRecord Record(uint32_t inID, uint32_t inType, const std::string& inText
   return theRecord;
 }
 
-std::string Text(uint32_t inString) { return KDGetString(inString).ToUTF8(); }
+std::string ETText(uint32_t inString) { return KDGetString(inString).ToUTF8(); }
 
-const KDMap* CurrentMap() { return dynamic_cast<const KDMap*>(gWorld.mMap); }
+const KDMap* ETCurrentMap() { return dynamic_cast<const KDMap*>(gWorld.mMap); }
 
-void Queue(KDAction* inAction) {
+void ETQueue(KDAction* inAction) {
   if (gUserInterfaceThread != nullptr) {
     gUserInterfaceThread->QueueAction(inAction);
   } else {
@@ -98,7 +98,7 @@ KDSEAPaint* KDUIFSEPaintElevation::CreateStrokeAction() {
 void KDUIFSEPaintElevation::StartDrag(const GE3DPoint& inHit) {
   mDragColumn = static_cast<int32_t>(std::floor(inHit.x + 0.5f));
   mDragRow = static_cast<int32_t>(std::floor(inHit.y + 0.5f));
-  const KDMap* theMap = CurrentMap();
+  const KDMap* theMap = ETCurrentMap();
   const RTSTile* theTile = theMap != nullptr ? theMap->GetTile(mDragColumn, mDragRow) : nullptr;
   mDragStartLevel = KDSELevelOfHeight(theTile != nullptr ? theTile->GetElevation() : 0.0f, kSEToolFine);
   mDragLastLevel = KDSELevelOfHeight(theTile != nullptr ? theTile->GetElevation() : 0.0f, mTab->GetTool());
@@ -106,6 +106,7 @@ void KDUIFSEPaintElevation::StartDrag(const GE3DPoint& inHit) {
   // Vertical, facing the camera's usual direction.
   mDragPlane = GE3DPlane(inHit, GEVector(1.0f, -1.0f, 0.0f));
   mDragBrushSize = mBrushBar != nullptr ? mBrushBar->GetBrushSize() : 0;
+  if (gUIManager != nullptr) mDragMouse = GE2DPoint(gUIManager->GetMousePoint().mX, gUIManager->GetMousePoint().mY);
   mDragging = 1;
 }
 
@@ -120,7 +121,7 @@ bool KDUIFSEPaintElevation::DragTo(float inHeight) {
   auto* theAction = new KDSEAPaintElevation(theLevel, theTool);
   const int32_t s = mDragBrushSize;
   const bool theQueued = theAction->Prepare(mDragColumn - s, mDragRow + s, mDragColumn + s, mDragRow - s);
-  if (theQueued) Queue(theAction);
+  if (theQueued) ETQueue(theAction);
   theAction->Dereference();
   return theQueued;
 }
@@ -149,6 +150,8 @@ bool KDUIFSEPaintElevation::MouseUp(const UIPoint& inPoint, uint32_t inButton, b
 
 void KDUIFSEPaintElevation::MouseMove(const GE2DPoint& inPoint) {
   if (mDragging != 0 && mStroking == 0) {
+    if (inPoint.x == mDragMouse.x && inPoint.y == mDragMouse.y) return;
+    mDragMouse = inPoint;
     GELine theLine;
     float t = 0.0f;
     if (KDGetPickLine(KDRenderObject::GetGameViewport(), inPoint, theLine) && mDragPlane.Intersects(theLine, t)) {
@@ -173,28 +176,29 @@ KDUIFSEElevation::KDUIFSEElevation(KDUIFScenarioEditor* inForm) : KDUIFSEMainGro
   const std::array<uint32_t, 4> theStrings = {30465, 30466, 30467, 30496};
   for (uint32_t i = 0; i < 4; ++i) {
     const float theTop = 450.0f + 22.0f * static_cast<float>(i);
-    mTools[i] = new KDSEUIElevationToolButton(mForm, Record(kETToolIDs[i], kuictCheckBox, Text(theStrings[i])),
+    mTools[i] = new KDSEUIElevationToolButton(mForm, ETRecord(kETToolIDs[i], kuictCheckBox, ETText(theStrings[i])),
                                               UIRectangle{220, theTop, 20, 20}, this);
     Add(mTools[i], i != kSEToolDrag);
-    Add(new UITextLabel(mForm, Record(0, kuictTextLabel, Text(theStrings[i])), UIRectangle{244, theTop, 150, 20}),
+    // Captions: ids of their own, so that every control of the form is found by id.
+    Add(new UITextLabel(mForm, ETRecord(170 + i, kuictTextLabel, ETText(theStrings[i])), UIRectangle{244, theTop, 150, 20}),
         i != kSEToolDrag);
     mTools[i]->SetTriggerEvent(kuitrChanged, theToolEvent);
   }
   theToolEvent->Dereference();
   mCaption1 = static_cast<UITextLabel*>(
-      Add(new UITextLabel(mForm, Record(kSEECaption1, kuictTextLabel, Text(20018)), UIRectangle{420, 450, 160, 20}), true));
+      Add(new UITextLabel(mForm, ETRecord(kSEECaption1, kuictTextLabel, ETText(20018)), UIRectangle{420, 450, 160, 20}), true));
   mCaption2 = static_cast<UITextLabel*>(
-      Add(new UITextLabel(mForm, Record(kSEECaption2, kuictTextLabel, Text(20019)), UIRectangle{420, 472, 160, 20}), true));
+      Add(new UITextLabel(mForm, ETRecord(kSEECaption2, kuictTextLabel, ETText(20019)), UIRectangle{420, 472, 160, 20}), true));
   mLevelLabel = static_cast<UITextLabel*>(
-      Add(new UITextLabel(mForm, Record(kSEELevelLabel, kuictTextLabel, "krtsmMaxElevationLevel"),
+      Add(new UITextLabel(mForm, ETRecord(kSEELevelLabel, kuictTextLabel, "krtsmMaxElevationLevel"),
                           UIRectangle{420, 494, 60, 20}),
           true));
-  mLevelSlider = new KDUIFSEESElevation(mForm, Record(kSEELevelSlider, kuictSlider, std::string()),
+  mLevelSlider = new KDUIFSEESElevation(mForm, ETRecord(kSEELevelSlider, kuictSlider, std::string()),
                                         UIRectangle{420, 516, 200, 20}, this);
   mLevelSlider->SetRangeMaximum(kETFineRange);
   mLevelSlider->SetPosition(kETFineStart);
   Add(mLevelSlider, true);
-  mCoarseLevelSlider = new UISlider(mForm, Record(kSEECoarseLevelSlider, kuictSlider, std::string()),
+  mCoarseLevelSlider = new UISlider(mForm, ETRecord(kSEECoarseLevelSlider, kuictSlider, std::string()),
                                     UIRectangle{420, 516, 200, 20});
   mCoarseLevelSlider->SetRangeMaximum(kETCoarseRange);
   mCoarseLevelSlider->SetPosition(kETCoarseStart);
@@ -248,7 +252,7 @@ int32_t KDUIFSEElevation::ChooseStrokeLevel(const GE2DPoint& inMouse) const {
     KDTile* theTile = nullptr;
     int32_t theColumn = 0, theRow = 0;
     KDPickUnitOrTileAtScreenPoint(inMouse, theTile, theColumn, theRow, false);
-    const KDMap* theMap = CurrentMap();
+    const KDMap* theMap = ETCurrentMap();
     if (theTile != nullptr && theMap != nullptr) {
       return KDSESpaceBarLevel(theTile->GetElevation(), theMap->GetHeightStep(), theTool, theSlider);
     }

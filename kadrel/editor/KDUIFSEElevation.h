@@ -91,6 +91,7 @@ class KDUIFSEPaintElevation : public KDUIFSEPaint {
   KDUIFSEElevation* mTab;
   GE3DPlane mDragPlane;
   GE3DPoint mDragPoint;
+  GE2DPoint mDragMouse;  ///< the mouse at the last drag step: a still mouse drags nothing
   int32_t mDragColumn = 0, mDragRow = 0, mDragBrushSize = 0;
   int32_t mDragStartLevel = 0;
   int32_t mDragLastLevel = 0;

@@ -39,7 +39,7 @@ constexpr std::array<uint32_t, 26> kMTModeControls = {
     kSEMLandHeightLabel, kSEMLandCutoff, kSEMLandHeight, kSEMWaterDepth, kSEMWaterCutoff, kSEMMapSeasonType,
     kSEMEnvironment, kSEMEnvironmentLabel, kSEMChangeEnvironment};
 
-UIControlRecord Record(uint32_t inID, uint32_t inType, const std::string& inText, const UIColour& inColour = kMTText) {
+UIControlRecord MTRecord(uint32_t inID, uint32_t inType, const std::string& inText, const UIColour& inColour = kMTText) {
   UIControlRecord theRecord;
   theRecord.mID = inID;
   theRecord.mType = inType;
@@ -49,19 +49,19 @@ UIControlRecord Record(uint32_t inID, uint32_t inType, const std::string& inText
   return theRecord;
 }
 
-std::string Text(uint32_t inString) { return KDGetString(inString).ToUTF8(); }
+std::string MTText(uint32_t inString) { return KDGetString(inString).ToUTF8(); }
 
-std::string Lower(std::string inText) {
+std::string MTLower(std::string inText) {
   std::transform(inText.begin(), inText.end(), inText.begin(),
                  [](unsigned char inCharacter) { return static_cast<char>(std::tolower(inCharacter)); });
   return inText;
 }
 
-std::string TerrainName(const KDTerrainEntry& inEntry) {
+std::string MTTerrainName(const KDTerrainEntry& inEntry) {
   return gDBResource != nullptr ? inEntry.GetName(*gDBResource).ToUTF8() : std::string();
 }
 
-void SetBoxNumber(UIEditBox* inBox, int32_t inValue) {
+void MTSetBoxNumber(UIEditBox* inBox, int32_t inValue) {
   // Written from the program: the box's change event is not run for it.
   UIEvent* theEvent = inBox->GetTriggerEvent(kuitrChanged);
   if (theEvent != nullptr) theEvent->Reference();
@@ -73,16 +73,16 @@ void SetBoxNumber(UIEditBox* inBox, int32_t inValue) {
 
 /// A typed size in 15..400 (compared unsigned, so negative counts as large);
 /// a changed value is written back.
-int32_t ReadSize(UIEditBox* inBox) {
+int32_t MTReadSize(UIEditBox* inBox) {
   const int32_t theTyped = KDSEReadNumber(inBox->GetText(0));
   int32_t theSize = theTyped;
   if (theSize < kSEMapMinSide && theSize >= 0) theSize = kSEMapMinSide;
   if (static_cast<uint32_t>(theSize) > static_cast<uint32_t>(kSEMapMaxSide)) theSize = kSEMapMaxSide;
-  if (theSize != theTyped) SetBoxNumber(inBox, theSize);
+  if (theSize != theTyped) MTSetBoxNumber(inBox, theSize);
   return theSize;
 }
 
-int32_t Selection(const UIListBoxBase* inBox) {
+int32_t MTSelection(const UIListBoxBase* inBox) {
   int32_t theIndex = -1;
   if (inBox == nullptr || inBox->GetCurrentSelection(theIndex) != 0) return -1;
   return theIndex;
@@ -164,7 +164,7 @@ bool UIBMap::MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) {
 int32_t KDUIFSEMChangeDimension::ProcessEvent(UIForm*, uintptr_t) {
   if (mBox == nullptr) return kuieFailed;
   const int32_t theValue = KDSEReadNumber(mBox->GetText(0));
-  if (static_cast<uint32_t>(theValue) > static_cast<uint32_t>(kSEMapMaxSide)) SetBoxNumber(mBox, kSEMapMaxSide);
+  if (static_cast<uint32_t>(theValue) > static_cast<uint32_t>(kSEMapMaxSide)) MTSetBoxNumber(mBox, kSEMapMaxSide);
   return kuieDone;
 }
 
@@ -175,7 +175,7 @@ int32_t KDUIFSEEMapType::ProcessEvent(UIForm*, uintptr_t) {
 }
 
 int32_t KDUIFSEEMChangeEnvironment::ProcessEvent(UIForm*, uintptr_t) {
-  const int32_t theLine = Selection(mBox);
+  const int32_t theLine = MTSelection(mBox);
   if (theLine < 0) return kuieDone;
   // Line 0 ("none") stands for the empty name, as everywhere else.
   const std::string theName = theLine == 0 ? std::string() : mBox->GetLine(static_cast<uint32_t>(theLine));
@@ -198,7 +198,7 @@ KDUIFSEMap::KDUIFSEMap(KDUIFScenarioEditor* inForm) : KDUIFSEMainGroup(inForm) {
     if (theEntry != nullptr && theEntry->GetNameStringID() != 0) mTerrainChoices.push_back(theEntry);
   }
   std::stable_sort(mTerrainChoices.begin(), mTerrainChoices.end(), [](KDTerrainEntry* inLeft, KDTerrainEntry* inRight) {
-    return Lower(TerrainName(*inLeft)) < Lower(TerrainName(*inRight));
+    return MTLower(MTTerrainName(*inLeft)) < MTLower(MTTerrainName(*inRight));
   });
   mElevationFolder = new FSPath("", gStartupDirectory + kMTElevationFolder);
   mEnvironmentFolder = new FSPath("", gStartupDirectory + kMTEnvironmentFolder);
@@ -210,29 +210,31 @@ KDUIFSEMap::KDUIFSEMap(KDUIFScenarioEditor* inForm) : KDUIFSEMainGroup(inForm) {
   };
   const auto Label = [&](uint32_t inID, const std::string& inText, const UIRectangle& inPlace,
                          const UIColour& inColour = kMTText) {
-    auto* theLabel = new UITextLabel(mForm, Record(inID, kuictTextLabel, inText, inColour), inPlace);
+    auto* theLabel = new UITextLabel(mForm, MTRecord(inID, kuictTextLabel, inText, inColour), inPlace);
     theLabel->SetAlignment(2);
     return static_cast<UITextLabel*>(Add(theLabel));
   };
   const auto Edit = [&](uint32_t inID, uint32_t inLength, const std::string& inText, const UIRectangle& inPlace,
                         const UIColour& inColour = kMTText) {
-    UIControlRecord theRecord = Record(inID, kuictEditBox, inText, inColour);
+    UIControlRecord theRecord = MTRecord(inID, kuictEditBox, inText, inColour);
     theRecord.mMaxLength = inLength;
     auto* theBox = new UIEditBox(mForm, theRecord, inPlace);
     theBox->SetText(inText);
     return static_cast<UIEditBox*>(Add(theBox));
   };
   const auto Combo = [&](uint32_t inID, const UIRectangle& inPlace) {
-    return static_cast<UIComboBox*>(Add(new UIComboBox(mForm, Record(inID, kuictComboBox, std::string()), inPlace)));
+    return static_cast<UIComboBox*>(Add(new UIComboBox(mForm, MTRecord(inID, kuictComboBox, std::string()), inPlace)));
   };
+  // The buttons' captions: ids of their own, after the tab's.
+  uint32_t theCaption = kSEMChangeEnvironment + 1;
   const auto Mode = [&](uint32_t inID, uint32_t inString, float inY) {
-    auto* theButton = new UIRBMap(mForm, Record(inID, kuictCheckBox, Text(inString)), UIRectangle{10, inY, 20, 20}, this);
+    auto* theButton = new UIRBMap(mForm, MTRecord(inID, kuictCheckBox, MTText(inString)), UIRectangle{10, inY, 20, 20}, this);
     Add(theButton);
-    Label(0, Text(inString), UIRectangle{34, inY, 160, 20});
+    Label(theCaption++, MTText(inString), UIRectangle{34, inY, 160, 20});
     return theButton;
   };
-  mTitleLabel = Label(kSEMTitle, Text(20013), UIRectangle{220, 446, 200, 20});
-  mDimensionLabel = Label(kSEMDimensionLabel, Text(20001), UIRectangle{220, 468, 120, 20});
+  mTitleLabel = Label(kSEMTitle, MTText(20013), UIRectangle{220, 446, 200, 20});
+  mDimensionLabel = Label(kSEMDimensionLabel, MTText(20001), UIRectangle{220, 468, 120, 20});
   mWidth = Edit(kSEMWidth, 3, "100", UIRectangle{345, 468, 40, 20});
   mHeight = Edit(kSEMHeight, 3, "100", UIRectangle{390, 468, 40, 20});
   for (UIEditBox* theBox : {mWidth, mHeight}) {
@@ -240,13 +242,13 @@ KDUIFSEMap::KDUIFSEMap(KDUIFScenarioEditor* inForm) : KDUIFSEMainGroup(inForm) {
     theBox->SetTriggerEvent(kuitrChanged, theEvent);
     theEvent->Dereference();
   }
-  mDefaultTerrainLabel = Label(kSEMDefaultTerrainLabel, Text(20008), UIRectangle{220, 490, 120, 20});
-  mMapStyleLabel = Label(kSEMMapStyleLabel, Text(20002), UIRectangle{220, 468, 120, 20});
+  mDefaultTerrainLabel = Label(kSEMDefaultTerrainLabel, MTText(20008), UIRectangle{220, 490, 120, 20});
+  mMapStyleLabel = Label(kSEMMapStyleLabel, MTText(20002), UIRectangle{220, 468, 120, 20});
   mMapStyle = Combo(kSEMMapStyle, UIRectangle{345, 468, 150, 20});
   for (uint32_t i = 0; i < KDRandomMap::GetNumberOfTypes(); ++i) mMapStyle->AppendLine(KDRandomMap::GetTypeDisplayName(i).ToUTF8());
   if (mMapStyle->GetLineCount() > 0) mMapStyle->SetCurrentSelection(0);
   mDefaultTerrain = Combo(kSEMDefaultTerrain, UIRectangle{345, 490, 150, 20});
-  for (KDTerrainEntry* theEntry : mTerrainChoices) mDefaultTerrain->AppendLine(TerrainName(*theEntry));
+  for (KDTerrainEntry* theEntry : mTerrainChoices) mDefaultTerrain->AppendLine(MTTerrainName(*theEntry));
   // A blank map always has a default terrain to read.
   if (!mTerrainChoices.empty()) mDefaultTerrain->SetCurrentSelection(0);
   mSeed = Edit(kSEMSeed, 6, "HE0", UIRectangle{345, 512, 80, 20}, kMTWhite);
@@ -254,37 +256,37 @@ KDUIFSEMap::KDUIFSEMap(KDUIFScenarioEditor* inForm) : KDUIFSEMainGroup(inForm) {
   mMap[0] = Mode(kSEMBlank, 20005, 446);
   mMap[1] = Mode(kSEMRandomDrawnSeed, 20006, 468);
   mMap[2] = Mode(kSEMRandomTypedSeed, 20007, 490);
-  UIControlRecord theCreate = Record(kSEMCreateMap, kuictButton, Text(20012), kMTWhite);
+  UIControlRecord theCreate = MTRecord(kSEMCreateMap, kuictButton, MTText(20012), kMTWhite);
   mCreateMap = static_cast<UIBMap*>(Add(new UIBMap(mForm, theCreate, UIRectangle{10, 520, 120, 24}, this)));
-  mRandomMapSizeLabel = Label(kSEMRandomMapSizeLabel, Text(30613), UIRectangle{220, 490, 120, 20});
+  mRandomMapSizeLabel = Label(kSEMRandomMapSizeLabel, MTText(30613), UIRectangle{220, 490, 120, 20});
   mRandomMapSize = Combo(kSEMRandomMapSize, UIRectangle{345, 490, 150, 20});
-  for (uint32_t i = 0; i < 5; ++i) mRandomMapSize->AppendLine(Text(29700 + i));
+  for (uint32_t i = 0; i < 5; ++i) mRandomMapSize->AppendLine(MTText(29700 + i));
   mRandomMapSize->SetCurrentSelection(0);
-  mElevationFileLabel = Label(kSEMElevationFileLabel, Text(30482), UIRectangle{440, 446, 200, 20});
+  mElevationFileLabel = Label(kSEMElevationFileLabel, MTText(30482), UIRectangle{440, 446, 200, 20});
   mElevationFile = new KDUIFileComboBox(mForm, mElevationFolder, "*.dat", kSEMElevationFile, 440, 468, 200);
   Add(mElevationFile);
   auto* theMapType = new KDUIFSEEMapType(this);
   mElevationFile->SetTriggerEvent(kuitrChanged, theMapType);
   theMapType->Dereference();
-  UIControlRecord theKeep = Record(kSEMKeepScenario, kuictCheckBox, Text(31289));
+  UIControlRecord theKeep = MTRecord(kSEMKeepScenario, kuictCheckBox, MTText(31289));
   mKeepScenario = static_cast<UICheckBox*>(Add(new UICheckBox(mForm, theKeep, UIRectangle{10, 550, 20, 20})));
-  Label(0, Text(31289), UIRectangle{34, 550, 160, 20});
+  Label(theCaption++, MTText(31289), UIRectangle{34, 550, 160, 20});
   mMapSeasonType = Combo(kSEMMapSeasonType, UIRectangle{345, 534, 150, 20});
-  for (uint32_t i = 0; i < 4; ++i) mMapSeasonType->AppendLine(Text(29025 + i));
+  for (uint32_t i = 0; i < 4; ++i) mMapSeasonType->AppendLine(MTText(29025 + i));
   mMapSeasonType->SetCurrentSelection(0);
-  mWaterDepthLabel = Label(kSEMWaterDepthLabel, Text(30484), UIRectangle{440, 490, 120, 20});
+  mWaterDepthLabel = Label(kSEMWaterDepthLabel, MTText(30484), UIRectangle{440, 490, 120, 20});
   mWaterDepth = Edit(kSEMWaterDepth, 6, "0", UIRectangle{565, 490, 60, 20}, kMTWhite);
-  mWaterCutoffLabel = Label(kSEMWaterCutoffLabel, Text(30483), UIRectangle{440, 512, 120, 20});
+  mWaterCutoffLabel = Label(kSEMWaterCutoffLabel, MTText(30483), UIRectangle{440, 512, 120, 20});
   mWaterCutoff = Edit(kSEMWaterCutoff, 6, "0", UIRectangle{565, 512, 60, 20});
-  mLandHeightLabel = Label(kSEMLandHeightLabel, Text(30485), UIRectangle{440, 534, 120, 20});
+  mLandHeightLabel = Label(kSEMLandHeightLabel, MTText(30485), UIRectangle{440, 534, 120, 20});
   mLandHeight = Edit(kSEMLandHeight, 6, "0", UIRectangle{565, 534, 60, 20});
-  mLandCutoffLabel = Label(kSEMLandCutoffLabel, Text(30486), UIRectangle{440, 556, 120, 20});
+  mLandCutoffLabel = Label(kSEMLandCutoffLabel, MTText(30486), UIRectangle{440, 556, 120, 20});
   mLandCutoff = Edit(kSEMLandCutoff, 6, "0", UIRectangle{565, 556, 60, 20});
-  mEnvironmentLabel = Label(kSEMEnvironmentLabel, Text(31295), UIRectangle{220, 556, 100, 20});
-  mEnvironment = new KDUIFileComboBox(mForm, mEnvironmentFolder, "*.env", kSEMEnvironment, 320, 556, 120);
+  mEnvironmentLabel = Label(kSEMEnvironmentLabel, MTText(31295), UIRectangle{220, 534, 120, 20});
+  mEnvironment = new KDUIFileComboBox(mForm, mEnvironmentFolder, "*.env", kSEMEnvironment, 220, 556, 120);
   Add(mEnvironment);
-  UIControlRecord theChange = Record(kSEMChangeEnvironment, kuictButton, Text(31296));
-  mChangeEnvironment = static_cast<UIButton*>(Add(new UIButton(mForm, theChange, UIRectangle{220, 578, 100, 20})));
+  UIControlRecord theChange = MTRecord(kSEMChangeEnvironment, kuictButton, MTText(31296));
+  mChangeEnvironment = static_cast<UIButton*>(Add(new UIButton(mForm, theChange, UIRectangle{345, 556, 90, 20})));
   auto* theEnvironmentEvent = new KDUIFSEEMChangeEnvironment(mEnvironment);
   mChangeEnvironment->SetTriggerEvent(kuitrReleased, theEnvironmentEvent);
   theEnvironmentEvent->Dereference();
@@ -348,7 +350,7 @@ void KDUIFSEMap::ShowModeControls(uint32_t inMode) {
                                                                    mHeight, mTitleLabel, mDimensionLabel}) {
       SetShown(theControl, true);
     }
-    mElevationFileLabel->SetText(Text(30482));
+    mElevationFileLabel->SetText(MTText(30482));
     SetShown(mElevationFileLabel, true);
     SetShown(mElevationFile, true);
     // The value pairs follow the elevation list's current choice.
@@ -359,7 +361,7 @@ void KDUIFSEMap::ShowModeControls(uint32_t inMode) {
       SetShown(theControl, true);
     }
     SetShown(inMode == kSEMRandomDrawnSeed ? static_cast<UIControl*>(mSeedLabel) : mSeed, true);
-    mElevationFileLabel->SetText(Text(20574));
+    mElevationFileLabel->SetText(MTText(20574));
     SetShown(mElevationFileLabel, true);
     SetShown(mElevationFile, false);
   }
@@ -381,7 +383,7 @@ void KDUIFSEMap::ShowElevationControls(bool inChosen) {
 }
 
 std::string KDUIFSEMap::GetChosenElevationMap() const {
-  const int32_t theLine = Selection(mElevationFile);
+  const int32_t theLine = MTSelection(mElevationFile);
   if (theLine <= 0) return std::string();
   return mElevationFile->GetLine(static_cast<uint32_t>(theLine));
 }
@@ -408,9 +410,9 @@ void KDUIFSEMap::SelectCurrentEnvironment() {
 void KDUIFSEMap::CreateMap() {
   const bool theKeep = mKeepScenario->GetChecked();
   if (mMap[0]->GetChecked()) {
-    const int32_t theWidth = ReadSize(mWidth);
-    const int32_t theHeight = ReadSize(mHeight);
-    const int32_t theLine = Selection(mDefaultTerrain);
+    const int32_t theWidth = MTReadSize(mWidth);
+    const int32_t theHeight = MTReadSize(mHeight);
+    const int32_t theLine = MTSelection(mDefaultTerrain);
     const int32_t theTerrain = theLine >= 0 && static_cast<size_t>(theLine) < mTerrainChoices.size()
                                    ? mTerrainChoices[static_cast<size_t>(theLine)]->GetID()
                                    : KDSEDefaultTerrainID();
@@ -418,7 +420,7 @@ void KDUIFSEMap::CreateMap() {
     if (gUserInterfaceThread != nullptr) gUserInterfaceThread->SetRandomMapSeed(KDSEDrawRandomMapSeed());
     return;
   }
-  const int32_t theSize = std::max(Selection(mRandomMapSize), 0);
+  const int32_t theSize = std::max(MTSelection(mRandomMapSize), 0);
   int32_t theSeed = 0;
   if (mMap[1]->GetChecked()) {
     theSeed = KDSEDrawRandomMapSeed();
@@ -427,7 +429,7 @@ void KDUIFSEMap::CreateMap() {
     theSeed = KDSEReadNumber(mSeed->GetText(0));
   }
   if (gUserInterfaceThread != nullptr) gUserInterfaceThread->SetRandomMapSeed(theSeed);
-  const int32_t theType = std::max(Selection(mMapStyle), 0);
-  const int32_t theSeason = Selection(mMapSeasonType) - 1;
+  const int32_t theType = std::max(MTSelection(mMapStyle), 0);
+  const int32_t theSeason = MTSelection(mMapSeasonType) - 1;
   KDSEQueueOwnAction(new KDSEACreateRandomMap(this, theSize, theType, theSeason, theKeep, static_cast<uint32_t>(theSeed)));
 }

@@ -20,24 +20,24 @@ constexpr uint32_t kPSControlKey = 224;
 /// How far the edge rectangle reaches past the screen while painting.
 constexpr float kPSNoEdge = 5000.0f;
 
-bool GamePick(const GE2DPoint& inPoint, GE3DPoint& outGround) {
+bool PSGamePick(const GE2DPoint& inPoint, GE3DPoint& outGround) {
   KDTile* theTile = nullptr;
   const bool theUnit = KDPickUnitOrGroundAtScreenPoint(inPoint, theTile, outGround, false);
   return theUnit || theTile != nullptr;
 }
 
-KDUIFSEPaint::PickFunction sPick = &GamePick;
+KDUIFSEPaint::PickFunction sPick = &PSGamePick;
 
-UIControlRecord SurfaceRecord(uint32_t inID) {
+UIControlRecord PSSurfaceRecord(uint32_t inID) {
   UIControlRecord theRecord;
   theRecord.mID = inID;
   theRecord.mBackColour = UIColour{0, 0, 0, 0};
   return theRecord;
 }
 
-int32_t Round(float inValue) { return static_cast<int32_t>(std::floor(inValue + 0.5f)); }
+int32_t PSRound(float inValue) { return static_cast<int32_t>(std::floor(inValue + 0.5f)); }
 
-void Queue(KDSEAPaint* inAction) {
+void PSQueue(KDSEAPaint* inAction) {
   if (gUserInterfaceThread != nullptr) {
     gUserInterfaceThread->QueueAction(inAction);
   } else {
@@ -46,11 +46,11 @@ void Queue(KDSEAPaint* inAction) {
 }
 }  // namespace
 
-void KDUIFSEPaint::SetPickFunction(PickFunction inPick) { sPick = inPick != nullptr ? inPick : &GamePick; }
+void KDUIFSEPaint::SetPickFunction(PickFunction inPick) { sPick = inPick != nullptr ? inPick : &PSGamePick; }
 
 KDUIFSEPaint::KDUIFSEPaint(UIForm* inForm, uint32_t inID, const UIRectangle& inRectangle, KDSEBrushBar* inBrushBar,
                            KDAScroll* inScroll)
-    : UIControl(inForm, SurfaceRecord(inID), inRectangle), mBrushBar(inBrushBar), mScroll(inScroll) {}
+    : UIControl(inForm, PSSurfaceRecord(inID), inRectangle), mBrushBar(inBrushBar), mScroll(inScroll) {}
 
 KDUIFSEPaint::~KDUIFSEPaint() {
   if (mStrokeAction != nullptr) mStrokeAction->Dereference();
@@ -58,8 +58,8 @@ KDUIFSEPaint::~KDUIFSEPaint() {
 
 bool KDUIFSEPaint::Pick(const GE2DPoint& inPoint, GE3DPoint& outGround, int32_t& outColumn, int32_t& outRow) const {
   bool theHit = sPick(inPoint, outGround);
-  outColumn = Round(outGround.x);
-  outRow = Round(outGround.y);
+  outColumn = PSRound(outGround.x);
+  outRow = PSRound(outGround.y);
   if (mTileMode != 0) theHit = gWorld.mMap != nullptr && gWorld.mMap->GetTile(outColumn, outRow) != nullptr;
   return theHit;
 }
@@ -100,7 +100,7 @@ void KDUIFSEPaint::StartStroke(const GE2DPoint& inPoint) {
   if (theHit || mTileMode != 0) {
     mStrokeBrushSize = mBrushBar != nullptr ? mBrushBar->GetBrushSize() : 0;
     const int32_t s = mStrokeBrushSize;
-    if (theHit && mStrokeAction->Prepare(theColumn - s, theRow + s, theColumn + s, theRow - s)) Queue(mStrokeAction);
+    if (theHit && mStrokeAction->Prepare(theColumn - s, theRow + s, theColumn + s, theRow - s)) PSQueue(mStrokeAction);
   }
   mLastColumn = theColumn;
   mLastRow = theRow;
@@ -118,10 +118,10 @@ void KDUIFSEPaint::MouseMove(const GE2DPoint& inPoint) {
           GE2DPoint(static_cast<float>(mLastColumn), static_cast<float>(mLastRow))
               .InterpolateTo(GE2DPoint(static_cast<float>(theColumn), static_cast<float>(theRow)), 1.0f);
       for (size_t i = 1; i < thePath.size(); ++i) {
-        const int32_t c = Round(thePath[i].x), r = Round(thePath[i].y);
+        const int32_t c = PSRound(thePath[i].x), r = PSRound(thePath[i].y);
         if (mStrokeAction->Prepare(c - s, r + s, c + s, r - s)) theChanged = true;
       }
-      if (theChanged) Queue(mStrokeAction);
+      if (theChanged) PSQueue(mStrokeAction);
     }
     mLastColumn = theColumn;
     mLastRow = theRow;

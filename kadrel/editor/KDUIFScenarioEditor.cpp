@@ -220,6 +220,7 @@ void KDUIFScenarioEditor::BuildControls() {
   mBrushBar = std::make_unique<KDSEBrushBar>(this);
   const auto UndoRecord = [](uint32_t inString) {
     UIControlRecord theRecord;
+    theRecord.mID = inString == kSEUndoString ? kSEUndoButton : kSERedoButton;
     theRecord.mType = kuictButton;
     theRecord.mText = Text(inString);
     theRecord.mColour = kSEText;

@@ -61,7 +61,8 @@ inline constexpr uint32_t kSEFirstTabButton = 220;
 inline constexpr uint32_t kSEQuickLoadButton = 12, kSEQuickSaveButton = 13, kSESaveButton = 11, kSELoadButton = 10,
                           kSETestButton = 14, kSEExitButton = 15;
 inline constexpr uint32_t kSEMiniMapControl = 8, kSEStatusLabel = 9, kSEHelpLabel = 16, kSEHideUICheckBox = 18,
-                          kSESoundFileComboBox = 19, kSEPlayerComboBox = 329;
+                          kSESoundFileComboBox = 19, kSEPlayerComboBox = 329,
+                          kSEUndoButton = 20, kSERedoButton = 21;
 inline constexpr uint32_t kSECameraEditorGroup = 15, kSETriggerScreenGroup = 14;
 
 /// What the form asks of the graphics thread, the camera, sound and the

@@ -17,6 +17,7 @@
 #include "kadrel/editor/KDEditorTestSupport.h"
 #include "kadrel/editor/KDSENewMapSteps.h"
 #include "kadrel/editor/KDUIFSEMap.h"
+#include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/ui/KDUIFileComboBox.h"
 
 /// Records the map actions' calls; GetDrawingStopped notes whether the
@@ -60,6 +61,9 @@ class KDSEMapFixture : public KDSEEditorFixture {
     mOldDBStrings = gDBResource;
     gDBResource = &mDBStrings;
     KDSESetMapGraphics(&mGraphics);
+    // A minimap another suite left behind would read that suite's players.
+    mOldMiniMap = gMiniMap;
+    gMiniMap = nullptr;
     KDSEEditorFixture::SetUp();
     mStrings.SetString(36300, UWideString("unusable %s"));
     mStrings.SetString(36301, UWideString("drawing went on"));
@@ -70,6 +74,7 @@ class KDSEMapFixture : public KDSEEditorFixture {
     KDSEEditorFixture::TearDown();
     KDSESetMapGraphics(nullptr);
     gWorld.SetMap(nullptr);
+    gMiniMap = mOldMiniMap;
     gDBResource = mOldDBStrings;
     KDReleaseDatabaseTables();
   }
@@ -113,4 +118,5 @@ class KDSEMapFixture : public KDSEEditorFixture {
   KDSERecordingMapGraphics mGraphics;
   UResourceFile mDBStrings;
   UResourceFile* mOldDBStrings = nullptr;
+  KDMiniMap* mOldMiniMap = nullptr;
 };

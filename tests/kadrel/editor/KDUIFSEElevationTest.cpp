@@ -62,7 +62,7 @@ TEST_F(KDUIFSEElevationTest, SliderEndsGiveTheExtremeLevels) {
 
 TEST_F(KDUIFSEElevationTest, AStrokePaintsTheBrushAreaToTheLevel) {
   KDUIFSEElevation& theTab = Elevation();
-  theTab.GetLevelSlider()->ChangeRange(54);  // level 10
+  theTab.GetLevelSlider()->ChangeRange(30);  // level 64 - 30 - 24 = 10
   Editor()->GetBrushBar()->GetBrush(1)->Check();
   KDUIFSEPaint& theSurface = *theTab.GetPaint();
   theSurface.MouseDown(UIPoint{20, 30}, 0);
