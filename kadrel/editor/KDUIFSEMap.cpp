@@ -413,9 +413,13 @@ void KDUIFSEMap::CreateMap() {
     const int32_t theWidth = MTReadSize(mWidth);
     const int32_t theHeight = MTReadSize(mHeight);
     const int32_t theLine = MTSelection(mDefaultTerrain);
-    const int32_t theTerrain = theLine >= 0 && static_cast<size_t>(theLine) < mTerrainChoices.size()
-                                   ? mTerrainChoices[static_cast<size_t>(theLine)]->GetID()
-                                   : KDSEDefaultTerrainID();
+    // The map takes the entry's place in the terrain table.
+    int32_t theTerrain = KDSEDefaultTerrainID();
+    if (theLine >= 0 && static_cast<size_t>(theLine) < mTerrainChoices.size()) {
+      for (uint32_t i = 0; i < KDTerrainTable::GetCount(); ++i) {
+        if (KDTerrainTable::Get(i) == mTerrainChoices[static_cast<size_t>(theLine)]) theTerrain = static_cast<int32_t>(i);
+      }
+    }
     KDSEQueueOwnAction(new KDSEACreateBlankMap(this, theWidth, theHeight, theTerrain, theKeep));
     if (gUserInterfaceThread != nullptr) gUserInterfaceThread->SetRandomMapSeed(KDSEDrawRandomMapSeed());
     return;

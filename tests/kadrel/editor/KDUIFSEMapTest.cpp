@@ -115,6 +115,10 @@ TEST_F(KDUIFSEMapTest, DefaultTerrainsAreTheNamedEntriesByName) {
   ASSERT_NE(Map(), nullptr);
   EXPECT_EQ(Map()->GetDefaultTerrain(), 0);
   EXPECT_EQ(Map()->GetTile(3, 3)->GetTerrainType(), 0);
+  // "Water" is the table's ninth entry.
+  theBox.SetCurrentSelection(2);
+  CreateMap();
+  EXPECT_EQ(Map()->GetDefaultTerrain(), 8);
 }
 
 TEST_F(KDUIFSEMapTest, TypedSeedReadsAsANumberAndEveryPressReplacesTheSeed) {
