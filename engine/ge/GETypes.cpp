@@ -2,6 +2,8 @@
 // 32-bit value in declaration order; a load changes nothing when it fails.
 #include "engine/ge/GETypes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 #include "engine/fs/FSBasicFile.h"
@@ -77,4 +79,18 @@ void GEColor::Normalize() {
   for (float* theChannel : {&mRed, &mGreen, &mBlue}) {
     *theChannel = *theChannel > 0.0f ? (*theChannel < 1.0f ? *theChannel : 1.0f) : 0.0f;
   }
+}
+
+std::vector<GE2DPoint> GE2DPoint::InterpolateTo(const GE2DPoint& inEnd, float inStep) const {
+  std::vector<GE2DPoint> thePoints{*this};
+  const float theLength = std::sqrt(DistanceToSquared(inEnd));
+  if (!(inStep > 0.0f) || !(theLength > 0.0f) || !std::isfinite(theLength)) return thePoints;
+  // Steps counted in integers, so that a long line gathers no rounding.
+  const auto theSteps = static_cast<uint32_t>(std::min(std::ceil(theLength / inStep), 1.0e6f));
+  for (uint32_t i = 1; i < theSteps; ++i) {
+    const float t = static_cast<float>(i) * inStep / theLength;
+    thePoints.emplace_back(x + (inEnd.x - x) * t, y + (inEnd.y - y) * t);
+  }
+  thePoints.push_back(inEnd);
+  return thePoints;
 }

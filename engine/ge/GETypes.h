@@ -3,6 +3,8 @@
 // the UM vector types, which hold the arithmetic.
 #pragma once
 
+#include <vector>
+
 #include <cstdint>
 
 #include "engine/es/ESResult.h"
@@ -49,6 +51,10 @@ struct GE2DPoint : UMVector2 {
   }
   ESResult Save(FSBasicFile& outFile) const;
   ESResult Load(FSBasicFile& inFile);
+  /// The points from this one to inEnd, inStep apart along the line, both
+  /// ends included (the end once, even when the last step is shorter); only
+  /// this point when the two are equal or inStep is not positive.
+  std::vector<GE2DPoint> InterpolateTo(const GE2DPoint& inEnd, float inStep) const;
 };
 
 /// A line segment: the points mOrigin + t * mDirection for t in [0, 1].

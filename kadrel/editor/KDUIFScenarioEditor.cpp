@@ -10,6 +10,7 @@
 #include "engine/tm/TMTime.h"
 #include "engine/ui/UIManager.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/editor/KDSEBrushBar.h"
 #include "kadrel/editor/KDSEFormEvents.h"
 #include "kadrel/editor/KDSEInstructions.h"
 #include "kadrel/editor/KDSEUnit.h"
@@ -19,6 +20,9 @@
 #include "kadrel/editor/KDSEScenarioFileEvents.h"
 #include "kadrel/editor/KDUIFSEMainButton.h"
 #include "kadrel/editor/KDUIFSEMainGroup.h"
+#include "kadrel/editor/KDUIFSEElevation.h"
+#include "kadrel/editor/KDUIFSEMap.h"
+#include "kadrel/editor/KDUIFSEUndo.h"
 #include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/graphics/KDROUserInterface.h"
 #include "kadrel/graphics/KDRenderLayers.h"
@@ -214,19 +218,34 @@ void KDUIFScenarioEditor::BuildControls() {
   mHelpLabel = static_cast<UITextLabel*>(
       NewControl(kuictTextLabel, kSEHelpLabel, UIRectangle{5, 5, 300, 20}, std::string(), 0, false));
   mHelpLabel->SetColours(UIColour{0, 0, 0, 1}, UIColour{1, 1, 1, 1});
-  // The brush bar and the undo and redo buttons come with painting.
-  mBrushBar = NewControl(0, 0, UIRectangle{5, 448, 200, 90}, std::string(), 0, false);
-  NewControl(kuictButton, 0, UIRectangle{5, 550, 65, 25}, Text(kSEUndoString), 0, false);
-  NewControl(kuictButton, 0, UIRectangle{75, 550, 65, 25}, Text(kSERedoString), 0, false);
+  mBrushBar = std::make_unique<KDSEBrushBar>(this);
+  const auto UndoRecord = [](uint32_t inString) {
+    UIControlRecord theRecord;
+    theRecord.mID = inString == kSEUndoString ? kSEUndoButton : kSERedoButton;
+    theRecord.mType = kuictButton;
+    theRecord.mText = Text(inString);
+    theRecord.mColour = kSEText;
+    theRecord.mBackColour = kSEBack;
+    return theRecord;
+  };
+  for (const bool theRedo : {false, true}) {
+    const UIRectangle thePlace{theRedo ? 75.0f : 5.0f, 550, 65, 25};
+    UIControl* theButton = theRedo ? static_cast<UIControl*>(new KDUIFSERedo(this, UndoRecord(kSERedoString), thePlace, new KDARedo()))
+                                   : new KDUIFSEUndo(this, UndoRecord(kSEUndoString), thePlace, new KDAUndo());
+    AddDesignControl(theButton);
+    AddToEntityGroup(theButton, 0, true);
+  }
 
   mTabGroups.resize(kSETabCount);
   for (const KDSETabRecord& theRecord : kSETabTable) {
     std::unique_ptr<KDUIFSEMainGroup> theTab;
     switch (theRecord.mGroup) {
+      case kSETabMap: theTab = std::make_unique<KDUIFSEMap>(this); break;
+      case kSETabElevation: theTab = std::make_unique<KDUIFSEElevation>(this); break;
       case kSETabPlayers: theTab = std::make_unique<KDSEPlayerScreen>(this); break;
       case kSETabInstructions: theTab = std::make_unique<KDSEInstructions>(this); break;
       case kSETabUnits: theTab = std::make_unique<KDSEUnit>(this); break;
-      // The map, elevation, terrain, units and triggers tabs do nothing yet.
+      // The terrain and triggers tabs do nothing yet.
       default: theTab = std::make_unique<KDUIFSEMainGroup>(this); break;
     }
     mTabGroups[static_cast<uint32_t>(theRecord.mGroup)] = std::move(theTab);
@@ -457,7 +476,7 @@ void KDUIFScenarioEditor::AfterQuickLoadCurrentTab() {
 }
 
 void KDUIFScenarioEditor::LeaveCurrentTab() {
-  SetControlShown(mBrushBar, false);
+  mBrushBar->SetShown(false);
   if (mSuppressDeactivate == 0) {
     if (KDUIFSEMainGroup* theTab = GetCurrentTabGroup()) theTab->Deactivate();
   }
@@ -485,7 +504,7 @@ void KDUIFScenarioEditor::SwitchTab(uint32_t inEntityGroup, uint32_t inTab) {
     theTab->Activate();
     theTab->Refresh();
   }
-  if (kSETabTable[inTab].mPaintBar != 0) SetControlShown(mBrushBar, true);
+  if (kSETabTable[inTab].mPaintBar != 0) mBrushBar->SetShown(true);
 }
 
 void KDUIFScenarioEditor::ShowFullScreenPanel() {

@@ -19,6 +19,7 @@
 #include "kadrel/core/KDDisplayServices.h"
 
 class KDAScroll;
+class KDSEBrushBar;
 class KDSELoadThread;
 class KDSEAQuickSaveLoad;
 class KDSEPlayerScreen;
@@ -61,7 +62,8 @@ inline constexpr uint32_t kSEFirstTabButton = 220;
 inline constexpr uint32_t kSEQuickLoadButton = 12, kSEQuickSaveButton = 13, kSESaveButton = 11, kSELoadButton = 10,
                           kSETestButton = 14, kSEExitButton = 15;
 inline constexpr uint32_t kSEMiniMapControl = 8, kSEStatusLabel = 9, kSEHelpLabel = 16, kSEHideUICheckBox = 18,
-                          kSESoundFileComboBox = 19, kSEPlayerComboBox = 329;
+                          kSESoundFileComboBox = 19, kSEPlayerComboBox = 329,
+                          kSEUndoButton = 20, kSERedoButton = 21;
 inline constexpr uint32_t kSECameraEditorGroup = 15, kSETriggerScreenGroup = 14;
 
 /// What the form asks of the graphics thread, the camera, sound and the
@@ -181,6 +183,7 @@ class KDUIFScenarioEditor : public UIForm {
   UIComboBox* GetPlayerComboBox() const { return mPlayerComboBox; }
   KDUIFileComboBox* GetSoundFileComboBox() const { return mSoundFileComboBox; }
   KDAScroll* GetScrollAction() const { return mScrollAction; }
+  KDSEBrushBar* GetBrushBar() const { return mBrushBar.get(); }
 
   /// The form's effects go through inServices (not owned; null: the game's own).
   static void SetServices(KDSEFormServices* inServices);
@@ -220,7 +223,7 @@ class KDUIFScenarioEditor : public UIForm {
   UITextLabel* mHelpLabel = nullptr;
   UICheckBox* mHideUICheckBox = nullptr;
   KDUIFileComboBox* mSoundFileComboBox = nullptr;
-  UIControl* mBrushBar = nullptr;
+  std::unique_ptr<KDSEBrushBar> mBrushBar;  ///< its controls are the engine form's
   uint32_t mMiniMapPollStart = 0;  ///< ms; the minimap is redrawn every 500 ms
 
   struct GroupEntry {

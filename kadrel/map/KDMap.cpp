@@ -363,6 +363,31 @@ void KDMap::ClearCliffs(const GERectangle& inRectangle) {
   }
 }
 
+void KDMap::RefreshTerrainAfterHeightChange(int32_t inFirstColumn, int32_t inColumnEnd, int32_t inFirstRow,
+                                             int32_t inRowEnd) {
+  const int32_t theID = GetTerrainID(mDefaultTerrain);
+  for (int32_t theRow = std::max(inFirstRow, 0); theRow < std::min(inRowEnd, mTilesPerSide); ++theRow) {
+    for (int32_t theColumn = std::max(inFirstColumn, 0); theColumn < std::min(inColumnEnd, mTilesPerSide); ++theColumn) {
+      RTSTile* theTile = GetTile(theColumn, theRow);
+      if (theTile == nullptr || theTile->GetTerrainType() != kRTSTerrainCliff || theTile->GetElevation() < 0.0f) continue;
+      theTile->SetTerrainType(theID, theColumn, theRow, *this);
+    }
+  }
+}
+
+void KDMap::UpdateTileModels(int32_t inFirstColumn, int32_t inColumnEnd, int32_t inFirstRow, int32_t inRowEnd,
+                             bool inForce) {
+  const GERectangle theArea{std::max(inFirstColumn, 0), std::max(inFirstRow, 0), std::min(inColumnEnd, mTilesPerSide),
+                            std::min(inRowEnd, mTilesPerSide)};
+  if (theArea.mLeft >= theArea.mRight || theArea.mTop >= theArea.mBottom) return;
+  ClearCliffs(theArea);
+  if (mCliffType < 0 || static_cast<uint32_t>(mCliffType) >= KDCliffTerrainTable::GetCount() ||
+      KDCliffTerrainTable::Get(mCliffType) == nullptr) {
+    return;
+  }
+  PaintCliffs(theArea, inForce);
+}
+
 void KDMap::RefreshTileRange(int32_t inColumn, int32_t inRow) {
   if (!mRefreshTiles && gWorld.mEditorGame && !gWorld.mReloading) return;
   for (int32_t theRow = inRow - 1; theRow <= inRow; ++theRow) {

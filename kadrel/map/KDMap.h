@@ -91,6 +91,14 @@ class KDMap : public RTSMap, public FSPersistent {
   /// Paints the steep tiles of columns c0..c1-1, rows r0..r1-1 as cliffs.
   void PaintCliffs(const GERectangle& inRectangle, bool inForce);
   void ClearCliffs(const GERectangle& inRectangle);
+  /// After heights changed: the steep tiles of columns c0..c1-1, rows
+  /// r0..r1-1 become cliffs of the map's cliff type and level ones lose their
+  /// cliffs (out-of-grid parts skipped; nothing without a cliff type).
+  /// inForce repaints cliffs already there.
+  /// Tiles of columns c0..c1-1, rows r0..r1-1 left as cliffs above water
+  /// after a height change get the default terrain back.
+  void RefreshTerrainAfterHeightChange(int32_t inFirstColumn, int32_t inColumnEnd, int32_t inFirstRow, int32_t inRowEnd);
+  void UpdateTileModels(int32_t inFirstColumn, int32_t inColumnEnd, int32_t inFirstRow, int32_t inRowEnd, bool inForce);
   void RecordTerrainChange(int32_t inColumn, int32_t inRow, int32_t inChangeID);
   void SetVertexTerrain(int32_t inColumn, int32_t inRow, int32_t inIndex, bool inReleaseOld, bool inForce);
   void UpdateVertexTerrain(int32_t inColumn, int32_t inRow);

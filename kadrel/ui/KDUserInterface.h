@@ -189,6 +189,9 @@ class KDUserInterface {
 
   TSThread* GetThread() const { return mThread; }
   uint32_t GetRandomSeed() const { return mRandomSeed; }
+  /// The seed of the editor's next random map (the Map tab writes it).
+  int32_t GetRandomMapSeed() const { return mRandomMapSeed; }
+  void SetRandomMapSeed(int32_t inSeed) { mRandomMapSeed = inSeed; }
   void SetRandomSeed(uint32_t inSeed) { mRandomSeed = inSeed; }
   bool GetInputEnabled() const { return mInputEnabled != 0; }
   bool GetQuit() const { return mQuit != 0; }
@@ -242,6 +245,7 @@ class KDUserInterface {
   std::unique_ptr<KDHotKeyTable> mHotKeyTable;
   KDHotKeyStore mHotKeys;
   uint32_t mRandomSeed;  ///< the game's seed until a start-loading message brings one
+  int32_t mRandomMapSeed = 0;
   uint8_t mInputEnabled = 1;
   uint8_t mQuit = 0;
   uint8_t mDeviceLost = 0;

@@ -39,13 +39,10 @@ TEST_P(KDSETabSwitchTest, PanelsFollowTheTabKind) {
   for (uint32_t theTab = 0; theTab < kSETabCount; ++theTab) {
     EXPECT_EQ(Editor()->GetTabButton(theTab)->GetChecked(), theTab == theCase.mTo) << theTab;
   }
-  bool theBrushBar = false;
-  const UIRectangle theBar = gUIManager->Scale(UIRectangle{5, 448, 200, 90});
-  for (uint32_t i = 0; i < Editor()->GetControlCount(); ++i) {
-    const UIRectangle& thePlace = Editor()->GetControlAt(i)->GetRectangle();
-    if (thePlace.mLeft == theBar.mLeft && thePlace.mTop == theBar.mTop) theBrushBar = Editor()->GetControlAt(i)->IsShown();
+  // The brush bar's title (control 7) and its five brushes (2 to 6).
+  for (uint32_t theID = 2; theID <= 7; ++theID) {
+    EXPECT_EQ(Editor()->GetControlByID(theID)->IsShown(), theCase.mBrushBar) << theID;
   }
-  EXPECT_EQ(theBrushBar, theCase.mBrushBar);
 }
 
 INSTANTIATE_TEST_SUITE_P(
