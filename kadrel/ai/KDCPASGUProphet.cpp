@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <memory>
 
+#include "engine/um/UMFastMath.h"
 #include "kadrel/ai/KDCPASGUProphetCalamityAnalyzerBase.h"
 #include "kadrel/ai/KDCPASGUProphetCalamityAnalyzers.h"
 #include "kadrel/ai/KDAIContinentManager.h"
@@ -369,14 +370,14 @@ void KDCPASGUProphet::StepAwayFromCastTarget() {
   theOrder->GetTargetPoint(t);
   const GE2DPoint p = mUnit->GetPosition2D();
   constexpr float kPi = 3.14159265f;
-  float h = std::atan2(p.y - t.y, p.x - t.x) + KDCPASGRandomFloatInRange(-0.2f, 0.2f) * 2.0f * kPi;
+  float h = UMArcTan2(p.y - t.y, p.x - t.x) + KDCPASGRandomFloatInRange(-0.2f, 0.2f) * 2.0f * kPi;
   while (h > kPi) h -= 2.0f * kPi;
   while (h <= -kPi) h += 2.0f * kPi;
   const uint16_t a = gContinentManager.GetPathAreaIdAtPoint(U2DPoint{mUnit->mTileX, mUnit->mTileY}, 2);
   for (int i = 0; i < 13; ++i) {
     const float d = KDCPASGRandomFloat() * 8.0f + 4.0f;
-    const float x = p.x + (h == 0.0f ? 1.0f : std::cos(h)) * d;
-    const float y = p.y + std::cos(kPi / 2.0f - h) * d;
+    const float x = p.x + (h == 0.0f ? 1.0f : UMFastCosFullFunction(h)) * d;
+    const float y = p.y + UMFastCosFullFunction(kPi / 2.0f - h) * d;
     const U2DPoint theTile{static_cast<int32_t>(std::floor(x + 0.5f)), static_cast<int32_t>(std::floor(y + 0.5f))};
     if (gWorld.mMap->GetTile(theTile.mX, theTile.mY) == nullptr) continue;
     if (gContinentManager.GetPathAreaIdAtPoint(theTile, 2) != a) continue;

@@ -92,6 +92,10 @@ class KDCPCasterTest : public KDCPCombatFixture {
     mSub->Shutdown();
     mSub->Dereference();
     mGroup.reset();
+    // Cast orders hold their targets: they go before the units do.
+    for (KDComplexUnit* theUnit : mUnits) {
+      for (uint32_t theQueue = 0; theQueue < 8; ++theQueue) theUnit->ClearGoals(theQueue);
+    }
     KDCalamityManager::Instance().DeleteClasses();
     gUnitSetManager.Release();
     gUnitSetManager.SetQuickTest(true);
