@@ -203,19 +203,7 @@ bool KDCPASGSea::IsTaskKind1Valid(uint32_t inNow) {
   if (inNow < mTaskRecheckTime) return true;
   const auto Recheck = [this, inNow] { mTaskRecheckTime = inNow + static_cast<uint32_t>(KDCPASGRandomInt(5000, 35000)); };
   if (mTask.mKind == 10) {
-    if (gWorld.mMap == nullptr || gWorld.mMap->GetTile(mTask.mLocation.mPoint.mX, mTask.mLocation.mPoint.mY) == nullptr) {
-      return false;
-    }
-    const KDInfluenceTable* const theTable = gWorld.GetInfluenceTable();
-    if (theTable == nullptr || mPlayer == nullptr) return false;
-    const int32_t x = mTask.mLocation.mPoint.mX / theTable->GetCellSize();
-    const int32_t y = mTask.mLocation.mPoint.mY / theTable->GetCellSize();
-    U2DRectangle theCells;
-    theCells.mLeastX = x - 2;
-    theCells.mGreatestX = x + 2;
-    theCells.mLeastY = y - 2;
-    theCells.mGreatestY = y + 2;
-    if (theTable->GetEnemyInfluenceInRect(static_cast<int32_t>(mPlayer->GetNumber()), theCells, true) == 0) return false;
+    if (!HasEnemyInfluenceAtTask()) return false;
     Recheck();
     return true;
   }

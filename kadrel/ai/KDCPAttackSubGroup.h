@@ -160,6 +160,9 @@ class KDCPAttackSubGroup : public UReferenceCounter {
   virtual uint16_t GetDominantContinent() const;
   virtual bool AreUnitsSettled() const;
   virtual bool IsAtLocation(const KDCPILocation& inLocation);
+  /// Whether enemies have influence in the 5 x 5 cells around the task's
+  /// tile (false off the map or without an influence table).
+  bool HasEnemyInfluenceAtTask() const;
   bool GetLeadFlag(const KDComplexUnit* inUnit) const;
   /// Whether the unit leads the subgroup.
   virtual bool IsLead(const KDComplexUnit* inUnit) const { return GetLeadFlag(inUnit); }

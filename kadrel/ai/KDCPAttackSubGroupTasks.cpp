@@ -59,6 +59,20 @@ bool TaskAwayFromTown(const KDTown* inTown, const U2DPoint& inPoint) {
 }
 }  // namespace
 
+bool KDCPAttackSubGroup::HasEnemyInfluenceAtTask() const {
+  if (!TaskTileExists(mTask.mLocation.mPoint)) return false;
+  const KDInfluenceTable* const theTable = gWorld.GetInfluenceTable();
+  if (theTable == nullptr || mPlayer == nullptr) return false;
+  const int32_t x = mTask.mLocation.mPoint.mX / theTable->GetCellSize();
+  const int32_t y = mTask.mLocation.mPoint.mY / theTable->GetCellSize();
+  U2DRectangle theCells;
+  theCells.mLeastX = x - 2;
+  theCells.mGreatestX = x + 2;
+  theCells.mLeastY = y - 2;
+  theCells.mGreatestY = y + 2;
+  return theTable->GetEnemyInfluenceInRect(static_cast<int32_t>(mPlayer->GetNumber()), theCells, true) != 0;
+}
+
 // Strength estimates ----------------------------------------------------------
 
 float KDCPAttackSubGroup::EstimateReadiness() {
@@ -215,17 +229,7 @@ bool KDCPAttackSubGroup::IsTaskKind1Valid(uint32_t inNow) {
   }
   if (!IsAtLocation(mTask.mLocation) || inNow <= mTaskRecheckTime) return true;
   if (mTask.mKind == 10) {
-    if (!TaskTileExists(mTask.mLocation.mPoint)) return false;
-    const KDInfluenceTable* const theTable = gWorld.GetInfluenceTable();
-    if (theTable == nullptr || mPlayer == nullptr) return false;
-    const int32_t x = mTask.mLocation.mPoint.mX / theTable->GetCellSize();
-    const int32_t y = mTask.mLocation.mPoint.mY / theTable->GetCellSize();
-    U2DRectangle theCells;
-    theCells.mLeastX = x - 2;
-    theCells.mGreatestX = x + 2;
-    theCells.mLeastY = y - 2;
-    theCells.mGreatestY = y + 2;
-    if (theTable->GetEnemyInfluenceInRect(static_cast<int32_t>(mPlayer->GetNumber()), theCells, true) == 0) return false;
+    if (!HasEnemyInfluenceAtTask()) return false;
     mTaskRecheckTime = inNow + static_cast<uint32_t>(KDCPASGRandomInt(10000, 120000));
     return true;
   }
