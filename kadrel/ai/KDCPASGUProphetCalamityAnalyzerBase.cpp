@@ -213,6 +213,28 @@ void KDCPASGUProphetCalamityAnalyzerBase::TakeTarget(KDComplexUnit* inUnit) {
   SetTarget(inUnit);
 }
 
+KDComplexUnit* KDCPASGUProphetCalamityAnalyzerBase::TakeBest(const KDCPASGURanking<KDComplexUnit*>& inRanking,
+                                                             float& outBest) {
+  if (inRanking.empty()) return nullptr;
+  TakeTarget(inRanking.begin()->second);
+  outBest = inRanking.begin()->first;
+  return inRanking.begin()->second;
+}
+
+KDComplexUnit* KDCPASGUProphetCalamityAnalyzerBase::TakeBestCandidate(
+    const KDCPASGUPCTargetIsUnitSetScreenBase& inScreen, const std::function<float(const KDComplexUnit*)>& inScore,
+    float& outBest) {
+  outBest = 0.0f;
+  std::vector<KDCPASTargetUnit*> theList;
+  GatherCandidates(theList, inScreen);
+  KDCPASGURanking<KDComplexUnit*> theRanking;
+  for (auto r = theList.rbegin(); r != theList.rend(); ++r) {
+    const float x = inScore((*r)->GetUnit());
+    if (x != 0.0f) theRanking.emplace(x, (*r)->GetUnit());
+  }
+  return TakeBest(theRanking, outBest);
+}
+
 float KDCPASGUProphetCalamityAnalyzerBase::Reject() {
   SetTarget(nullptr);
   mRejected = 1;

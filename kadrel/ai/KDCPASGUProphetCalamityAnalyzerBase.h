@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -152,6 +153,13 @@ class KDCPASGUProphetCalamityAnalyzerBase {
   int32_t GetUnitCount() const;
   /// Makes the unit the target and its tile the target tile.
   void TakeTarget(KDComplexUnit* inUnit);
+  /// The best-ranked unit becomes the target (its score in outBest); null
+  /// when nothing was ranked.
+  KDComplexUnit* TakeBest(const KDCPASGURanking<KDComplexUnit*>& inRanking, float& outBest);
+  /// Ranks the candidates the screen accepts, last record first, by inScore
+  /// (0 leaves one out) and takes the best.
+  KDComplexUnit* TakeBestCandidate(const KDCPASGUPCTargetIsUnitSetScreenBase& inScreen,
+                                   const std::function<float(const KDComplexUnit*)>& inScore, float& outBest);
   /// Releases the target, sets mRejected and the score 0.
   float Reject();
 

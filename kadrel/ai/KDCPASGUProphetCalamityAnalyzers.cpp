@@ -84,18 +84,7 @@ float KDCPASGUProphetCalamityAnalyzerNegativeMorale::ScoreCandidate(const KDComp
 }
 
 KDComplexUnit* KDCPASGUProphetCalamityAnalyzerNegativeMorale::FindBestTarget(float& outBest) {
-  outBest = 0.0f;
-  std::vector<KDCPASTargetUnit*> theList;
-  GatherCandidates(theList, KDCPASGUPCTargetIsUnitSetScreenBase(this, true));
-  KDCPASGURanking<KDComplexUnit*> theRanking;
-  for (auto r = theList.rbegin(); r != theList.rend(); ++r) {
-    const float x = ScoreCandidate((*r)->GetUnit());
-    if (x != 0.0f) theRanking.emplace(x, (*r)->GetUnit());
-  }
-  if (theRanking.empty()) return nullptr;
-  TakeTarget(theRanking.begin()->second);
-  outBest = theRanking.begin()->first;
-  return theRanking.begin()->second;
+  return TakeBestCandidate(KDCPASGUPCTargetIsUnitSetScreenBase(this, true), [this](const KDComplexUnit* inUnit) { return ScoreCandidate(inUnit); }, outBest);
 }
 
 float KDCPASGUProphetCalamityAnalyzerNegativeMorale::Evaluate() {
@@ -135,11 +124,9 @@ float KDCPASGUProphetCalamityAnalyzerTimeWarp::Evaluate() {
   return s;
 }
 
-// Teleport ------------------------------------------------------------------------------
+KDCPASGUProphetCalamityAnalyzerTwoStage::~KDCPASGUProphetCalamityAnalyzerTwoStage() { SetSecondTarget(nullptr); }
 
-KDCPASGUProphetCalamityAnalyzerTeleport::~KDCPASGUProphetCalamityAnalyzerTeleport() { SetSecondTarget(nullptr); }
-
-void KDCPASGUProphetCalamityAnalyzerTeleport::SetSecondTarget(KDComplexUnit* inUnit) {
+void KDCPASGUProphetCalamityAnalyzerTwoStage::SetSecondTarget(KDComplexUnit* inUnit) {
   if (inUnit == mSecondTarget) return;
   if (inUnit != nullptr) inUnit->Reference();
   KDComplexUnit* const theOld = mSecondTarget;
@@ -147,15 +134,45 @@ void KDCPASGUProphetCalamityAnalyzerTeleport::SetSecondTarget(KDComplexUnit* inU
   if (theOld != nullptr) theOld->Dereference();
 }
 
-void KDCPASGUProphetCalamityAnalyzerTeleport::ClearTarget() {
+void KDCPASGUProphetCalamityAnalyzerTwoStage::ClearTarget() {
   KDCPASGUProphetCalamityAnalyzerBase::ClearTarget();
   SetSecondTarget(nullptr);
 }
 
-KDComplexUnit* KDCPASGUProphetCalamityAnalyzerTeleport::FindTarget() {
+KDComplexUnit* KDCPASGUProphetCalamityAnalyzerTwoStage::FindTarget() {
   float x = 0.0f;
   return FindBestTarget(x);
 }
+
+KDComplexUnit* KDCPASGUProphetCalamityAnalyzerTwoStage::TakeBestOwn(const KDCPASGURanking<KDComplexUnit*>& inRanking,
+                                                                    float& outBest) {
+  if (inRanking.empty()) return nullptr;
+  SetSecondTarget(inRanking.begin()->second);
+  outBest = inRanking.begin()->first;
+  return inRanking.begin()->second;
+}
+
+float KDCPASGUProphetCalamityAnalyzerTwoStage::EvaluateTwoStage(float inLow, float inHigh, float inOwnWeight,
+                                                                 float inThreshold) {
+  mRejected = 0;
+  const float theBase = KDCPASGRandomFloatInRange(inLow, inHigh);
+  float x = 0.0f, y = 0.0f, s = 0.0f;
+  if (FindBestTarget(x) != nullptr) {
+    s = x * 0.35f + theBase * 0.35f;
+    s = FindBestOwnUnit(y) != nullptr ? y * inOwnWeight + s : 0.0f;
+  }
+  if (s >= inThreshold) {
+    SetTarget(mSecondTarget);
+    SetSecondTarget(nullptr);
+  } else {
+    SetSecondTarget(nullptr);
+    s = Reject();
+  }
+  mScore = s;
+  return s;
+}
+
+// Teleport ------------------------------------------------------------------------------
 
 bool KDCPASGUProphetCalamityAnalyzerTeleport::IsWorthConsidering() {
   return GetTargetCount() > 2 || GetTargetCount() >= GetUnitCount();
@@ -178,18 +195,7 @@ float KDCPASGUProphetCalamityAnalyzerTeleport::ScoreTarget(const KDComplexUnit* 
 }
 
 KDComplexUnit* KDCPASGUProphetCalamityAnalyzerTeleport::FindBestTarget(float& outBest) {
-  outBest = 0.0f;
-  std::vector<KDCPASTargetUnit*> theList;
-  GatherCandidates(theList, KDCPASGUPCTargetIsUnitSetScreenBase(this, false));
-  KDCPASGURanking<KDComplexUnit*> theRanking;
-  for (auto r = theList.rbegin(); r != theList.rend(); ++r) {
-    const float x = ScoreTarget((*r)->GetUnit());
-    if (x != 0.0f) theRanking.emplace(x, (*r)->GetUnit());
-  }
-  if (theRanking.empty()) return nullptr;
-  TakeTarget(theRanking.begin()->second);
-  outBest = theRanking.begin()->first;
-  return theRanking.begin()->second;
+  return TakeBestCandidate(KDCPASGUPCTargetIsUnitSetScreenBase(this, false), [this](const KDComplexUnit* inUnit) { return ScoreTarget(inUnit); }, outBest);
 }
 
 bool KDCPASGUProphetCalamityAnalyzerTeleport::CanPlaceNear(const KDComplexUnit& inUnit) {
@@ -230,52 +236,12 @@ KDComplexUnit* KDCPASGUProphetCalamityAnalyzerTeleport::FindBestOwnUnit(float& o
     const float x = ScoreOwnUnit(m);
     if (x != 0.0f) theRanking.emplace(x, m);
   }
-  if (theRanking.empty()) return nullptr;
-  SetSecondTarget(theRanking.begin()->second);
-  outBest = theRanking.begin()->first;
-  return theRanking.begin()->second;
+  return TakeBestOwn(theRanking, outBest);
 }
 
-float KDCPASGUProphetCalamityAnalyzerTeleport::Evaluate() {
-  mRejected = 0;
-  const float theBase = KDCPASGRandomFloatInRange(0.65f, 1.0f);
-  float x = 0.0f, y = 0.0f, s = 0.0f;
-  if (FindBestTarget(x) != nullptr) {
-    s = x * 0.35f + theBase * 0.35f;
-    s = FindBestOwnUnit(y) != nullptr ? y * 0.35f + s : 0.0f;
-  }
-  if (s >= 0.8f) {
-    SetTarget(mSecondTarget);
-    SetSecondTarget(nullptr);
-  } else {
-    SetSecondTarget(nullptr);
-    s = Reject();
-  }
-  mScore = s;
-  return s;
-}
+float KDCPASGUProphetCalamityAnalyzerTeleport::Evaluate() { return EvaluateTwoStage(0.65f, 1.0f, 0.35f, 0.8f); }
 
 // Shield battery ---------------------------------------------------------------------------
-
-KDCPASGUProphetCalamityAnalyzerShieldBattery::~KDCPASGUProphetCalamityAnalyzerShieldBattery() { SetSecondTarget(nullptr); }
-
-void KDCPASGUProphetCalamityAnalyzerShieldBattery::SetSecondTarget(KDComplexUnit* inUnit) {
-  if (inUnit == mSecondTarget) return;
-  if (inUnit != nullptr) inUnit->Reference();
-  KDComplexUnit* const theOld = mSecondTarget;
-  mSecondTarget = inUnit;
-  if (theOld != nullptr) theOld->Dereference();
-}
-
-void KDCPASGUProphetCalamityAnalyzerShieldBattery::ClearTarget() {
-  KDCPASGUProphetCalamityAnalyzerBase::ClearTarget();
-  SetSecondTarget(nullptr);
-}
-
-KDComplexUnit* KDCPASGUProphetCalamityAnalyzerShieldBattery::FindTarget() {
-  float x = 0.0f;
-  return FindBestTarget(x);
-}
 
 float KDCPASGUProphetCalamityAnalyzerShieldBattery::ScoreTarget(const KDComplexUnit* u) {
   if (!IsCastableAt(u)) return 0.0f;
@@ -294,18 +260,7 @@ float KDCPASGUProphetCalamityAnalyzerShieldBattery::ScoreTarget(const KDComplexU
 }
 
 KDComplexUnit* KDCPASGUProphetCalamityAnalyzerShieldBattery::FindBestTarget(float& outBest) {
-  outBest = 0.0f;
-  std::vector<KDCPASTargetUnit*> theList;
-  GatherCandidates(theList, KDCPASGUPCTargetIsUnitSetScreenBase(this, true));
-  KDCPASGURanking<KDComplexUnit*> theRanking;
-  for (auto r = theList.rbegin(); r != theList.rend(); ++r) {
-    const float x = ScoreTarget((*r)->GetUnit());
-    if (x != 0.0f) theRanking.emplace(x, (*r)->GetUnit());
-  }
-  if (theRanking.empty()) return nullptr;
-  TakeTarget(theRanking.begin()->second);
-  outBest = theRanking.begin()->first;
-  return theRanking.begin()->second;
+  return TakeBestCandidate(KDCPASGUPCTargetIsUnitSetScreenBase(this, true), [this](const KDComplexUnit* inUnit) { return ScoreTarget(inUnit); }, outBest);
 }
 
 float KDCPASGUProphetCalamityAnalyzerShieldBattery::ScoreOwnUnit(KDCPAttackSubGroupUnit* k) {
@@ -328,30 +283,10 @@ KDComplexUnit* KDCPASGUProphetCalamityAnalyzerShieldBattery::FindBestOwnUnit(flo
     const float x = ScoreOwnUnit(*k);
     if (x != 0.0f) theRanking.emplace(x, m);
   }
-  if (theRanking.empty()) return nullptr;
-  SetSecondTarget(theRanking.begin()->second);
-  outBest = theRanking.begin()->first;
-  return theRanking.begin()->second;
+  return TakeBestOwn(theRanking, outBest);
 }
 
-float KDCPASGUProphetCalamityAnalyzerShieldBattery::Evaluate() {
-  mRejected = 0;
-  const float theBase = KDCPASGRandomFloatInRange(0.25f, 0.7f);
-  float x = 0.0f, y = 0.0f, s = 0.0f;
-  if (FindBestTarget(x) != nullptr) {
-    s = x * 0.35f + theBase * 0.35f;
-    s = FindBestOwnUnit(y) != nullptr ? y * 0.45f + s : 0.0f;
-  }
-  if (s >= 0.05f) {
-    SetTarget(mSecondTarget);
-    SetSecondTarget(nullptr);
-  } else {
-    SetSecondTarget(nullptr);
-    s = Reject();
-  }
-  mScore = s;
-  return s;
-}
+float KDCPASGUProphetCalamityAnalyzerShieldBattery::Evaluate() { return EvaluateTwoStage(0.25f, 0.7f, 0.45f, 0.05f); }
 
 // Area kinds --------------------------------------------------------------------------------
 
@@ -691,10 +626,7 @@ KDComplexUnit* KDCPASGUProphetCalamityAnalyzerBoilingOil::FindBestTarget(float& 
     s += AKDamagePart(*u, 300.0f, 0.05f);
     if (s != 0.0f) theRanking.emplace(s, u);
   }
-  if (theRanking.empty()) return nullptr;
-  TakeTarget(theRanking.begin()->second);
-  outBest = theRanking.begin()->first;
-  return theRanking.begin()->second;
+  return TakeBest(theRanking, outBest);
 }
 
 float KDCPASGUProphetCalamityAnalyzerBoilingOil::Evaluate() {
@@ -762,10 +694,7 @@ KDComplexUnit* KDCPASGUProphetCalamityAnalyzerResourceRubbler::FindBestSite(floa
     }
   }
   (void)c;
-  if (theRanking.empty()) return nullptr;
-  TakeTarget(theRanking.begin()->second);
-  outBest = theRanking.begin()->first;
-  return theRanking.begin()->second;
+  return TakeBest(theRanking, outBest);
 }
 
 float KDCPASGUProphetCalamityAnalyzerResourceRubbler::Evaluate() {

@@ -37,40 +37,48 @@ class KDCPASGUProphetCalamityAnalyzerTimeWarp : public KDCPASGUProphetCalamityAn
 
 /// The two-stage kinds: an enemy first, then one of the subgroup's own units
 /// becomes the target unit while the target tile stays the enemy's.
-class KDCPASGUProphetCalamityAnalyzerTeleport : public KDCPASGUProphetCalamityAnalyzerBase {
+class KDCPASGUProphetCalamityAnalyzerTwoStage : public KDCPASGUProphetCalamityAnalyzerBase {
  public:
-  KDCPASGUProphetCalamityAnalyzerTeleport(KDCPASGUProphet* inController, int32_t inPowerID)
+  KDCPASGUProphetCalamityAnalyzerTwoStage(KDCPASGUProphet* inController, int32_t inPowerID)
       : KDCPASGUProphetCalamityAnalyzerBase(inController, inPowerID, 0) {}
-  ~KDCPASGUProphetCalamityAnalyzerTeleport() override;
+  ~KDCPASGUProphetCalamityAnalyzerTwoStage() override;
   void ClearTarget() override;
   KDComplexUnit* FindTarget() override;
+  virtual KDComplexUnit* FindBestTarget(float& outBest) = 0;
+  virtual KDComplexUnit* FindBestOwnUnit(float& outBest) = 0;
+  void SetSecondTarget(KDComplexUnit* inUnit);
+
+  KDComplexUnit* mSecondTarget = nullptr;  ///< one reference, held within one evaluation
+
+ protected:
+  /// The enemy's score and a base drawn from [inLow, inHigh) weigh 0.35
+  /// each, the own unit's score inOwnWeight; the own unit becomes the
+  /// target at inThreshold or more, else the cast is rejected.
+  float EvaluateTwoStage(float inLow, float inHigh, float inOwnWeight, float inThreshold);
+  /// The best-ranked own unit becomes the second target.
+  KDComplexUnit* TakeBestOwn(const KDCPASGURanking<KDComplexUnit*>& inRanking, float& outBest);
+};
+
+class KDCPASGUProphetCalamityAnalyzerTeleport : public KDCPASGUProphetCalamityAnalyzerTwoStage {
+ public:
+  using KDCPASGUProphetCalamityAnalyzerTwoStage::KDCPASGUProphetCalamityAnalyzerTwoStage;
   bool IsWorthConsidering() override;
   float Evaluate() override;
-  virtual KDComplexUnit* FindBestTarget(float& outBest);
-  virtual KDComplexUnit* FindBestOwnUnit(float& outBest);
+  KDComplexUnit* FindBestTarget(float& outBest) override;
+  KDComplexUnit* FindBestOwnUnit(float& outBest) override;
   virtual bool CanPlaceNear(const KDComplexUnit& inUnit);
   virtual float ScoreTarget(const KDComplexUnit* inUnit);
   virtual float ScoreOwnUnit(const KDComplexUnit* inUnit);
-  void SetSecondTarget(KDComplexUnit* inUnit);
-
-  KDComplexUnit* mSecondTarget = nullptr;  ///< one reference, held within one evaluation
 };
 
-class KDCPASGUProphetCalamityAnalyzerShieldBattery : public KDCPASGUProphetCalamityAnalyzerBase {
+class KDCPASGUProphetCalamityAnalyzerShieldBattery : public KDCPASGUProphetCalamityAnalyzerTwoStage {
  public:
-  KDCPASGUProphetCalamityAnalyzerShieldBattery(KDCPASGUProphet* inController, int32_t inPowerID)
-      : KDCPASGUProphetCalamityAnalyzerBase(inController, inPowerID, 0) {}
-  ~KDCPASGUProphetCalamityAnalyzerShieldBattery() override;
-  void ClearTarget() override;
-  KDComplexUnit* FindTarget() override;
+  using KDCPASGUProphetCalamityAnalyzerTwoStage::KDCPASGUProphetCalamityAnalyzerTwoStage;
   float Evaluate() override;
-  virtual KDComplexUnit* FindBestTarget(float& outBest);
-  virtual KDComplexUnit* FindBestOwnUnit(float& outBest);
+  KDComplexUnit* FindBestTarget(float& outBest) override;
+  KDComplexUnit* FindBestOwnUnit(float& outBest) override;
   virtual float ScoreTarget(const KDComplexUnit* inUnit);
   virtual float ScoreOwnUnit(KDCPAttackSubGroupUnit* inController);
-  void SetSecondTarget(KDComplexUnit* inUnit);
-
-  KDComplexUnit* mSecondTarget = nullptr;  ///< one reference, held within one evaluation
 };
 
 /// The area kinds that walk candidate lists for a place.

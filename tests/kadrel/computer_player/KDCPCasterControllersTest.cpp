@@ -76,6 +76,30 @@ class KDTestFixedCastAnalyzer : public KDCPASGUProphetCalamityAnalyzerBase {
   int32_t mX, mY;
 };
 
+/// A two-stage analyzer whose enemy and own unit are given, with fixed
+/// scores, to drive the shared evaluation.
+class KDTestTwoStageAnalyzer : public KDCPASGUProphetCalamityAnalyzerTwoStage {
+ public:
+  KDTestTwoStageAnalyzer(KDCPASGUProphet* inController, KDComplexUnit* inEnemy, KDComplexUnit* inOwn,
+                         float inThreshold)
+      : KDCPASGUProphetCalamityAnalyzerTwoStage(inController, 0), mEnemy(inEnemy), mOwn(inOwn),
+        mThreshold(inThreshold) {}
+  KDComplexUnit* FindBestTarget(float& outBest) override {
+    KDCPASGURanking<KDComplexUnit*> theRanking;
+    if (mEnemy != nullptr) theRanking.emplace(1.0f, mEnemy);
+    return TakeBest(theRanking, outBest);
+  }
+  KDComplexUnit* FindBestOwnUnit(float& outBest) override {
+    KDCPASGURanking<KDComplexUnit*> theRanking;
+    if (mOwn != nullptr) theRanking.emplace(1.0f, mOwn);
+    return TakeBestOwn(theRanking, outBest);
+  }
+  float Evaluate() override { return EvaluateTwoStage(0.5f, 0.5f, 1.0f, mThreshold); }
+  KDComplexUnit* mEnemy;
+  KDComplexUnit* mOwn;
+  float mThreshold;
+};
+
 class KDCPCasterTest : public KDCPCombatFixture {
  protected:
   void SetUp() override {
@@ -216,6 +240,43 @@ INSTANTIATE_TEST_SUITE_P(Examples, KDCPCasterMeanTilePoint,
                                            KDCasterMeanRow{{{0, 0}, {2, 2}}, true, {0, 0}},
                                            KDCasterMeanRow{{{2, 2}, {0, 0}}, true, {2, 2}},
                                            KDCasterMeanRow{{{0, 0}, {2, 2}}, false, {1, 1}}));
+
+struct KDTwoStageRow {
+  bool mEnemy, mOwn;
+  float mThreshold;
+  bool mCasts;
+};
+
+class KDCPCasterTwoStageTest : public KDCPCasterTest, public ::testing::WithParamInterface<KDTwoStageRow> {};
+
+TEST_P(KDCPCasterTwoStageTest, TheOwnUnitIsTheTargetAtTheEnemysTileOrTheCastIsRejected) {
+  const KDTwoStageRow& r = GetParam();
+  auto* const p = Controller<KDCPASGUProphet>(8, Caster());
+  KDComplexUnit* const theFoe = Foe(14, 11);
+  KDComplexUnit* const theOwn = Soldier(11, 10);
+  KDTestTwoStageAnalyzer a(p, r.mEnemy ? theFoe : nullptr, r.mOwn ? theOwn : nullptr, r.mThreshold);
+  const float s = a.Evaluate();
+  EXPECT_EQ(a.mSecondTarget, nullptr) << "the second reference is held within one evaluation only";
+  if (r.mCasts) {
+    // 1 x 0.35 for the enemy, 0.5 x 0.35 for the base, 1 x 1 for the own unit.
+    EXPECT_FLOAT_EQ(s, 1.525f);
+    EXPECT_EQ(a.mTarget, theOwn);
+    EXPECT_EQ(a.mTargetX, 14);
+    EXPECT_EQ(a.mTargetY, 11);
+    EXPECT_EQ(a.mRejected, 0);
+  } else {
+    EXPECT_EQ(s, 0.0f);
+    EXPECT_EQ(a.mTarget, nullptr);
+    EXPECT_NE(a.mRejected, 0);
+  }
+  EXPECT_EQ(a.mScore, s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, KDCPCasterTwoStageTest,
+                         ::testing::Values(KDTwoStageRow{true, true, 1.525f, true},
+                                           KDTwoStageRow{true, true, 1.6f, false},
+                                           KDTwoStageRow{true, false, 0.05f, false},
+                                           KDTwoStageRow{false, true, 0.05f, false}));
 
 TEST_F(KDCPCasterTest, ManaAtTheCostCastsAndACooldownEndingNowStillBlocks) {
   Calamities({9}, 50);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -23,7 +24,9 @@
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMessage.h"
 #include "kadrel/core/KDKadrel.h"
+#include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDStartupManager.h"
+#include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDSaveLoadHooks.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/world/KDWorld.h"
@@ -53,6 +56,82 @@ inline void KDQueueTurns(uint32_t inTurns, uint8_t inTickRate,
     gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, inTickRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
+}
+
+/// The checksums the simulation answers each turn with, gathered on its
+/// thread while a test game runs.
+class KDTurnChecksums {
+ public:
+  /// Empties the log and takes the simulation's answers from now on. With
+  /// inWithoutSession the session's share (its count of input messages and
+  /// the selection's sync sum, which a save changes) is taken out.
+  void Listen(bool inWithoutSession = false) {
+    Clear();
+    Resume(inWithoutSession);
+  }
+  /// Takes the answers again after Stop, after those already logged.
+  void Resume(bool inWithoutSession = false) {
+    gPhysicsThread->mNetwork.mChecksumResponse = [this, inWithoutSession](uint8_t, uint32_t, uint32_t inSum) {
+      if (inWithoutSession) inSum -= gUserInputMessageCount + gCommunications->mSelection.GetSyncChecksum();
+      std::lock_guard<std::mutex> theGuard(mLock);
+      mSums.push_back(inSum);
+    };
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> theGuard(mLock);
+    mSums.clear();
+  }
+  /// Takes no more answers.
+  void Stop() { gPhysicsThread->mNetwork.mChecksumResponse = nullptr; }
+  size_t Count() const {
+    std::lock_guard<std::mutex> theGuard(mLock);
+    return mSums.size();
+  }
+  /// The checksums so far, in turn order.
+  std::vector<uint32_t> Sums() const {
+    std::lock_guard<std::mutex> theGuard(mLock);
+    return mSums;
+  }
+  /// Runs the queued turns until inCount checksums have arrived.
+  void RunUntil(size_t inCount) {
+    KDRunQueuedTurns([this, inCount] { return Count() >= inCount; });
+  }
+
+ private:
+  mutable std::mutex mLock;
+  std::vector<uint32_t> mSums;
+};
+
+/// Starts a new game from inOptions as the host does, with the session seed
+/// given, then resets the simulation and seeds it with the game's seed.
+/// False when no game runs.
+inline bool KDStartSeededGame(uint32_t inSessionSeed, const KDGameOptions& inOptions) {
+  gGameState.mSessionSeed = inSessionSeed;
+  UWideString theError;
+  if (!gGameState.StartGame(inOptions, theError) || gPhysicsThread == nullptr) return false;
+  gPhysicsThread->PostAndWait(kKDPhysicsReset);
+  gPhysicsThread->SeedRandom(gWorld.mGameSeed);
+  return true;
+}
+
+/// Queues inTurns one-tick turns at inTickRate; each message goes in the
+/// turn numbered with it.
+inline void KDQueueTurns(uint32_t inTurns, uint8_t inTickRate,
+                         const std::vector<std::pair<uint32_t, NEMessage*>>& inMessages) {
+  KDQueueTurns(inTurns, inTickRate, [&inMessages](uint32_t inTurn) {
+    std::vector<NEMessage*> theTurn;
+    for (const auto& [theTurnNumber, theMessage] : inMessages) {
+      if (theTurnNumber == inTurn) theTurn.push_back(theMessage);
+    }
+    return theTurn;
+  });
+}
+
+/// Two plays of one game agree at every turn; the first turn that differs
+/// is named.
+inline void KDExpectSameChecksums(const std::vector<uint32_t>& inFirst, const std::vector<uint32_t>& inSecond) {
+  ASSERT_EQ(inFirst.size(), inSecond.size());
+  for (size_t t = 0; t < inFirst.size(); ++t) ASSERT_EQ(inFirst[t], inSecond[t]) << "turn " << t;
 }
 
 /// A game message issued by the host's own player (254) as the interface

@@ -63,8 +63,7 @@ struct KDCalamityGameRecord {
   int32_t mHurt = 0;            ///< soldiers of player 2 below full health at the end
 };
 
-std::mutex sCalamityLock;
-std::vector<uint32_t> sCalamityChecksums;
+KDTurnChecksums sCalamityChecksums;
 KDCalamityGameRecord* sCalamityRecord = nullptr;
 
 /// A crowd of player 2's soldiers and one of player 1's.
@@ -159,36 +158,19 @@ void RunCalamityTurns() {
         new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kCalamityTickRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
-  KDRunQueuedTurns([] {
-    std::lock_guard<std::mutex> theGuard(sCalamityLock);
-    return sCalamityChecksums.size() >= kCalamityTurns;
-  });
+  sCalamityChecksums.RunUntil(kCalamityTurns);
 }
 
 KDCalamityGameRecord PlayCalamityGame() {
   KDCalamityGameRecord theRecord;
   sCalamityRecord = &theRecord;
-  gGameState.mSessionSeed = 31;
   KDGameOptions theOptions = KDNewGameOptions(2);
   theOptions.mMapSize = 1;
-  UWideString theError;
-  theRecord.mStarted = gGameState.StartGame(theOptions, theError);
-  if (!theRecord.mStarted || gPhysicsThread == nullptr) return theRecord;
-  gPhysicsThread->PostAndWait(kKDPhysicsReset);
-  gPhysicsThread->SeedRandom(gWorld.mGameSeed);
-  {
-    std::lock_guard<std::mutex> theGuard(sCalamityLock);
-    sCalamityChecksums.clear();
-  }
-  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t inSum) {
-    std::lock_guard<std::mutex> theGuard(sCalamityLock);
-    sCalamityChecksums.push_back(inSum);
-  };
+  theRecord.mStarted = KDStartSeededGame(31, theOptions);
+  if (!theRecord.mStarted) return theRecord;
+  sCalamityChecksums.Listen();
   RunCalamityTurns();
-  {
-    std::lock_guard<std::mutex> theGuard(sCalamityLock);
-    theRecord.mChecksums = sCalamityChecksums;
-  }
+  theRecord.mChecksums = sCalamityChecksums.Sums();
   TSReadWriteLock* const theLock = gWorld.GetLock();
   theLock->ReadLock();
   const KDContagionManager* const theContagion = gWorld.GetContagionManager();
@@ -202,7 +184,7 @@ KDCalamityGameRecord PlayCalamityGame() {
     }
   }
   theLock->ReadUnlock();
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  sCalamityChecksums.Stop();
   sCalamityRecord = nullptr;
   return theRecord;
 }
@@ -214,13 +196,7 @@ class KDCalamityGameTest : public KDEntryGameTest {
 
 TEST_F(KDCalamityGameTest, ThePowersPlayOutInACrowdTwiceAlike) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  std::vector<KDCalamityGameRecord> theGames;
-  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&theGames] {
-    theGames.push_back(PlayCalamityGame());
-    theGames.push_back(PlayCalamityGame());
-  }));
-  theOptions.mSaveLoad = KDGetSaveLoadHooks();
-  EXPECT_EQ(KDMain(theOptions), 0);
+  const std::vector<KDCalamityGameRecord> theGames = PlayTwiceInProgram<KDCalamityGameRecord>(&PlayCalamityGame);
 
   ASSERT_EQ(theGames.size(), 2u);
   for (const KDCalamityGameRecord& theGame : theGames) {

@@ -29,8 +29,7 @@ constexpr uint32_t kGoldTurn = 5;
 constexpr uint32_t kZeroTurn = 20;
 constexpr uint8_t kCheatTickRate = 40;  ///< ticks per second
 
-std::mutex sCheatLock;
-std::vector<uint32_t> sCheatChecksums;  ///< guarded by sCheatLock
+KDTurnChecksums sCheatChecksums;
 
 struct KDCheatPlay {
   bool mStarted = false;
@@ -69,10 +68,7 @@ void RunTurns(uint32_t inFirst, uint32_t inLast) {
         new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kCheatTickRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
-  KDRunQueuedTurns([inLast] {
-    std::lock_guard<std::mutex> theGuard(sCheatLock);
-    return sCheatChecksums.size() >= inLast;
-  });
+  sCheatChecksums.RunUntil(inLast);
 }
 
 /// One play; inCheats is the game's "Cheat Codes" option.
@@ -87,22 +83,14 @@ KDCheatPlay Play(bool inCheats) {
   if (!thePlay.mStarted || gPhysicsThread == nullptr) return thePlay;
   gPhysicsThread->PostAndWait(kKDPhysicsReset);
   gPhysicsThread->SeedRandom(gWorld.mGameSeed);
-  {
-    std::lock_guard<std::mutex> theGuard(sCheatLock);
-    sCheatChecksums.clear();
-  }
-  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t inSum) {
-    std::lock_guard<std::mutex> theGuard(sCheatLock);
-    sCheatChecksums.push_back(inSum);
-  };
+  sCheatChecksums.Listen();
   thePlay.mGoldBefore = HostGold();
   RunTurns(0, kZeroTurn);
   thePlay.mGoldAfterCheat = HostGold();
   RunTurns(kZeroTurn, kCheatTurns);
   thePlay.mGoldAtEnd = HostGold();
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
-  std::lock_guard<std::mutex> theGuard(sCheatLock);
-  thePlay.mChecksums = sCheatChecksums;
+  sCheatChecksums.Stop();
+  thePlay.mChecksums = sCheatChecksums.Sums();
   return thePlay;
 }
 

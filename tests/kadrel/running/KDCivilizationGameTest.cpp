@@ -67,8 +67,7 @@ struct KDCivGameRecord {
   std::vector<uint32_t> mChecksums;
 };
 
-std::mutex sCivLock;
-std::vector<uint32_t> sCivChecksums;  ///< guarded by sCivLock
+KDTurnChecksums sCivChecksums;
 KDCivGameRecord* sCivCurrent = nullptr;  ///< written on the simulation thread while the clock runs
 std::vector<KDCivGameRecord> sCivGames;
 
@@ -156,10 +155,7 @@ void RunCivTurns() {
     gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, 200, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
-  KDRunQueuedTurns([] {
-    std::lock_guard<std::mutex> theGuard(sCivLock);
-    return sCivChecksums.size() >= kCivTurns;
-  });
+  sCivChecksums.RunUntil(kCivTurns);
 }
 
 KDCivGameRecord PlayCivilizedGame() {
@@ -170,22 +166,12 @@ KDCivGameRecord PlayCivilizedGame() {
   if (!theRecord.mStarted || gPhysicsThread == nullptr) return theRecord;
   gPhysicsThread->PostAndWait(kKDPhysicsReset);
   gPhysicsThread->SeedRandom(gWorld.mGameSeed);
-  {
-    std::lock_guard<std::mutex> theGuard(sCivLock);
-    sCivChecksums.clear();
-  }
   sCivCurrent = &theRecord;
-  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t inSum) {
-    std::lock_guard<std::mutex> theGuard(sCivLock);
-    sCivChecksums.push_back(inSum);
-  };
+  sCivChecksums.Listen();
   RunCivTurns();
   sCivCurrent = nullptr;
-  {
-    std::lock_guard<std::mutex> theGuard(sCivLock);
-    theRecord.mChecksums = sCivChecksums;
-  }
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  theRecord.mChecksums = sCivChecksums.Sums();
+  sCivChecksums.Stop();
   return theRecord;
 }
 

@@ -53,8 +53,7 @@ struct KDFightRecord {
   bool mScoutExploring = false;           ///< the scout still holds its explore order at the end
 };
 
-std::mutex sLock;
-std::vector<uint32_t> sChecksums;  ///< guarded by sLock; filled on the simulation thread
+KDTurnChecksums sChecksums;
 KDFightRecord* sRecord = nullptr;  ///< written on the simulation thread while the clock runs
 uint32_t sScoutID = 0;
 
@@ -135,37 +134,20 @@ void RunTurns() {
         new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kTickRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
-  KDRunQueuedTurns([] {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    return sChecksums.size() >= kTurns;
-  });
+  sChecksums.RunUntil(kTurns);
 }
 
 KDFightRecord PlayFight() {
   KDFightRecord theRecord;
   sRecord = &theRecord;
   sScoutID = 0;
-  gGameState.mSessionSeed = 23;
   KDGameOptions theOptions = KDNewGameOptions(2);
   theOptions.mMapSize = 1;
-  UWideString theError;
-  theRecord.mStarted = gGameState.StartGame(theOptions, theError);
-  if (!theRecord.mStarted || gPhysicsThread == nullptr) return theRecord;
-  gPhysicsThread->PostAndWait(kKDPhysicsReset);
-  gPhysicsThread->SeedRandom(gWorld.mGameSeed);
-  {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    sChecksums.clear();
-  }
-  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t inSum) {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    sChecksums.push_back(inSum);
-  };
+  theRecord.mStarted = KDStartSeededGame(23, theOptions);
+  if (!theRecord.mStarted) return theRecord;
+  sChecksums.Listen();
   RunTurns();
-  {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    theRecord.mChecksums = sChecksums;
-  }
+  theRecord.mChecksums = sChecksums.Sums();
   TSReadWriteLock* const theLock = gWorld.GetLock();
   theLock->ReadLock();
   for (uint32_t p = 1; p <= 2; ++p) {
@@ -188,7 +170,7 @@ KDFightRecord PlayFight() {
     }
   }
   theLock->ReadUnlock();
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  sChecksums.Stop();
   sRecord = nullptr;
   return theRecord;
 }
@@ -200,13 +182,7 @@ class KDFightGameTest : public KDEntryGameTest {
 
 TEST_F(KDFightGameTest, TwoArmiesFightUntilOneIsGoneTwiceAlike) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  std::vector<KDFightRecord> theGames;
-  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&theGames] {
-    theGames.push_back(PlayFight());
-    theGames.push_back(PlayFight());
-  }));
-  theOptions.mSaveLoad = KDGetSaveLoadHooks();
-  EXPECT_EQ(KDMain(theOptions), 0);
+  const std::vector<KDFightRecord> theGames = PlayTwiceInProgram<KDFightRecord>(&PlayFight);
 
   ASSERT_EQ(theGames.size(), 2u);
   for (const KDFightRecord& theGame : theGames) {

@@ -52,8 +52,7 @@ struct KDGroupMoveRecord {
   int32_t mHolding = 0;          ///< soldiers holding the order's heading
 };
 
-std::mutex sLock;
-std::vector<uint32_t> sChecksums;
+KDTurnChecksums sChecksums;
 KDGroupMoveRecord* sRecord = nullptr;
 
 class KDPlaceBlockMessage : public NEMessage {
@@ -118,36 +117,19 @@ void RunTurns() {
         new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kMoveTickRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
-  KDRunQueuedTurns([] {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    return sChecksums.size() >= kMoveTurns;
-  });
+  sChecksums.RunUntil(kMoveTurns);
 }
 
 KDGroupMoveRecord PlayMove() {
   KDGroupMoveRecord theRecord;
   sRecord = &theRecord;
-  gGameState.mSessionSeed = 29;
   KDGameOptions theOptions = KDNewGameOptions(2);
   theOptions.mMapSize = 1;
-  UWideString theError;
-  theRecord.mStarted = gGameState.StartGame(theOptions, theError);
-  if (!theRecord.mStarted || gPhysicsThread == nullptr) return theRecord;
-  gPhysicsThread->PostAndWait(kKDPhysicsReset);
-  gPhysicsThread->SeedRandom(gWorld.mGameSeed);
-  {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    sChecksums.clear();
-  }
-  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t inSum) {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    sChecksums.push_back(inSum);
-  };
+  theRecord.mStarted = KDStartSeededGame(29, theOptions);
+  if (!theRecord.mStarted) return theRecord;
+  sChecksums.Listen();
   RunTurns();
-  {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    theRecord.mChecksums = sChecksums;
-  }
+  theRecord.mChecksums = sChecksums.Sums();
   TSReadWriteLock* const theLock = gWorld.GetLock();
   theLock->ReadLock();
   if (const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1)) {
@@ -159,7 +141,7 @@ KDGroupMoveRecord PlayMove() {
     }
   }
   theLock->ReadUnlock();
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  sChecksums.Stop();
   sRecord = nullptr;
   return theRecord;
 }
@@ -171,13 +153,7 @@ class KDGroupMoveGameTest : public KDEntryGameTest {
 
 TEST_F(KDGroupMoveGameTest, ASelectionOrderedAcrossTheMapFormsUpAtTheTargetTwiceAlike) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  std::vector<KDGroupMoveRecord> theGames;
-  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&theGames] {
-    theGames.push_back(PlayMove());
-    theGames.push_back(PlayMove());
-  }));
-  theOptions.mSaveLoad = KDGetSaveLoadHooks();
-  EXPECT_EQ(KDMain(theOptions), 0);
+  const std::vector<KDGroupMoveRecord> theGames = PlayTwiceInProgram<KDGroupMoveRecord>(&PlayMove);
 
   ASSERT_EQ(theGames.size(), 2u);
   for (const KDGroupMoveRecord& theGame : theGames) {

@@ -80,8 +80,7 @@ struct KDMapOrdersRecord {
   std::vector<GE2DPoint> mMarks;  ///< the minimap's marks after the two moves
 };
 
-std::mutex sLock;
-std::vector<uint32_t> sChecksums;
+KDTurnChecksums sChecksums;
 std::vector<NEMessage*> sOutbox;
 KDMapOrdersRecord* sRecord = nullptr;
 
@@ -105,13 +104,6 @@ class KDPlaceSoldiersMessage : public NEMessage {
 void QueueTurns(uint32_t inCount, std::vector<NEMessage*> inFirstTurn) {
   KDQueueTurns(inCount, kMapOrdersTickRate, [&inFirstTurn](uint32_t inTurn) {
     return inTurn == 0 ? inFirstTurn : std::vector<NEMessage*>{};
-  });
-}
-
-void RunUntil(size_t inChecksums) {
-  KDRunQueuedTurns([inChecksums] {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    return sChecksums.size() >= inChecksums;
   });
 }
 
@@ -143,7 +135,7 @@ void Deliver(uint32_t& ioTurns) {
   theInputs.swap(sOutbox);
   QueueTurns(kMapOrdersStepTurns, theInputs);
   ioTurns += kMapOrdersStepTurns;
-  RunUntil(ioTurns);
+  sChecksums.RunUntil(ioTurns);
 }
 
 void Observe(KDMapOrdersRecord& ioRecord, int32_t inWhat) {
@@ -180,18 +172,11 @@ KDMapOrdersRecord PlayMapOrders() {
   if (!theRecord.mStarted || gPhysicsThread == nullptr || gCommunications == nullptr) return theRecord;
   gPhysicsThread->PostAndWait(kKDPhysicsReset);
   gPhysicsThread->SeedRandom(gWorld.mGameSeed);
-  {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    sChecksums.clear();
-  }
-  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t inSum) {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    sChecksums.push_back(inSum);
-  };
+  sChecksums.Listen();
   QueueTurns(kMapOrdersSetupTurns, {});
   QueueTurns(1, {new KDPlaceSoldiersMessage});
   uint32_t theTurns = kMapOrdersSetupTurns + 1;
-  RunUntil(theTurns);
+  sChecksums.RunUntil(theTurns);
   uint8_t theOwnerID = 0;
   {
     TSReadWriteLock* const theLock = gWorld.GetLock();
@@ -291,11 +276,8 @@ KDMapOrdersRecord PlayMapOrders() {
   theViewport = theSavedViewport;
   gWorld.mLocalPlayerIndex = theSavedLocal;
   KDGetCommunicationsLink().mSendToAll = nullptr;
-  {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    theRecord.mChecksums = sChecksums;
-  }
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  theRecord.mChecksums = sChecksums.Sums();
+  sChecksums.Stop();
   sRecord = nullptr;
   return theRecord;
 }
@@ -328,9 +310,7 @@ TEST_F(KDMapOrdersGameTest, BoxFacingAndAttackBoxBecomeOrdersTwiceAlike) {
     EXPECT_EQ(theGame.mAttacking, static_cast<size_t>(kMapOrdersSoldiers));
   }
   ASSERT_EQ(theGames[0].mChecksums.size(), theGames[1].mChecksums.size());
-  for (size_t t = 0; t < theGames[0].mChecksums.size(); ++t) {
-    ASSERT_EQ(theGames[0].mChecksums[t], theGames[1].mChecksums[t]) << "turn " << t;
-  }
+  KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
 }
 
 }  // namespace kdmapordersgame

@@ -63,8 +63,7 @@ struct KDPowersRecord {
   GE3DPoint mLastCamera;
 };
 
-std::mutex sLockPowers;
-std::vector<uint32_t> sChecksumsPowers;
+KDTurnChecksums sChecksumsPowers;
 KDPowersRecord* sRecordPowers = nullptr;
 
 /// Player 2's town of buildings and player 1's five casters.
@@ -147,15 +146,10 @@ class KDObserveMessagePowers : public NEMessage {
   }
 };
 
-/// The game state's share of each turn's checksum: the session's count of
-/// input messages (a save is one) is taken out.
-void RecordChecksumPowers(uint8_t, uint32_t, uint32_t inSum) {
-  std::lock_guard<std::mutex> theGuard(sLockPowers);
-  sChecksumsPowers.push_back(inSum - (gUserInputMessageCount + gCommunications->mSelection.GetSyncChecksum()));
-}
-
 void RunTurnsPowers(uint32_t inFirst, uint32_t inLast) {
-  gPhysicsThread->mNetwork.mChecksumResponse = &RecordChecksumPowers;
+  // The game state's share of each turn's checksum: a save is an input of
+  // the session's.
+  sChecksumsPowers.Resume(true);
   for (uint32_t t = inFirst; t < inLast; ++t) {
     std::vector<NEMessage*> theMessages;
     if (t == kPowersPlaceTurn) theMessages.push_back(new KDPlaceTownMessage);
@@ -164,17 +158,11 @@ void RunTurnsPowers(uint32_t inFirst, uint32_t inLast) {
     gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kPowersTickRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
-  KDRunQueuedTurns([inLast] {
-    std::lock_guard<std::mutex> theGuard(sLockPowers);
-    return sChecksumsPowers.size() >= inLast;
-  });
+  sChecksumsPowers.RunUntil(inLast);
 }
 
 void FinishPowers(KDPowersRecord& ioRecord) {
-  {
-    std::lock_guard<std::mutex> theGuard(sLockPowers);
-    ioRecord.mChecksums = sChecksumsPowers;
-  }
+  ioRecord.mChecksums = sChecksumsPowers.Sums();
   TSReadWriteLock* const theLock = gWorld.GetLock();
   theLock->ReadLock();
   if (const KDPlayer* const theTown = gWorld.GetKDPlayer(2); theTown != nullptr) {
@@ -186,7 +174,7 @@ void FinishPowers(KDPowersRecord& ioRecord) {
   theLock->ReadUnlock();
   ioRecord.mCameraPosts = gCameraShake.GetPostCount();
   ioRecord.mLastCamera = gCameraShake.GetLastPosted();
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  sChecksumsPowers.Stop();
   sRecordPowers = nullptr;
 }
 
@@ -194,18 +182,11 @@ KDPowersRecord PlayPowersGame(uint32_t inTurns) {
   KDPowersRecord theRecord;
   sRecordPowers = &theRecord;
   gCameraShake.Reset();
-  gGameState.mSessionSeed = 47;
   KDGameOptions theOptions = KDNewGameOptions(2);
   theOptions.mMapSize = 1;
-  UWideString theError;
-  theRecord.mStarted = gGameState.StartGame(theOptions, theError);
-  if (!theRecord.mStarted || gPhysicsThread == nullptr) return theRecord;
-  gPhysicsThread->PostAndWait(kKDPhysicsReset);
-  gPhysicsThread->SeedRandom(gWorld.mGameSeed);
-  {
-    std::lock_guard<std::mutex> theGuard(sLockPowers);
-    sChecksumsPowers.clear();
-  }
+  theRecord.mStarted = KDStartSeededGame(47, theOptions);
+  if (!theRecord.mStarted) return theRecord;
+  sChecksumsPowers.Clear();
   RunTurnsPowers(0, inTurns);
   FinishPowers(theRecord);
   return theRecord;

@@ -54,8 +54,7 @@ struct KDOrdersRecord {
   int32_t mGoldGiven = 0;
 };
 
-std::mutex sLock;
-std::vector<uint32_t> sChecksums;
+KDTurnChecksums sChecksums;
 KDOrdersRecord* sRecord = nullptr;
 
 /// Places both players' soldiers, as a scenario would.
@@ -107,24 +106,6 @@ class KDObserveMessage : public NEMessage {
   int32_t mWhat;
 };
 
-void QueueTurns(uint32_t inCount, const std::vector<std::pair<uint32_t, NEMessage*>>& inMessages) {
-  for (uint32_t t = 0; t < inCount; ++t) {
-    std::vector<NEMessage*> theTurn;
-    for (const auto& [theTurnNumber, theMessage] : inMessages) {
-      if (theTurnNumber == t) theTurn.push_back(theMessage);
-    }
-    gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theTurn.size()), 1, kOrdersTickRate, 1, 0));
-    for (NEMessage* theMessage : theTurn) gPhysicsThread->QueueServerMessage(theMessage);
-  }
-}
-
-void RunUntil(size_t inChecksums) {
-  KDRunQueuedTurns([inChecksums] {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    return sChecksums.size() >= inChecksums;
-  });
-}
-
 /// A game message from player 1's machine with the selection number its
 /// interface stamped.
 template <class M>
@@ -137,24 +118,13 @@ M* FromOwner(M* inMessage, uint8_t inSource, uint8_t inSelectionNumber) {
 KDOrdersRecord PlayOrders() {
   KDOrdersRecord theRecord;
   sRecord = &theRecord;
-  gGameState.mSessionSeed = 31;
   KDGameOptions theOptions = KDNewGameOptions(2);
   theOptions.mMapSize = 1;
-  UWideString theError;
-  theRecord.mStarted = gGameState.StartGame(theOptions, theError);
-  if (!theRecord.mStarted || gPhysicsThread == nullptr) return theRecord;
-  gPhysicsThread->PostAndWait(kKDPhysicsReset);
-  gPhysicsThread->SeedRandom(gWorld.mGameSeed);
-  {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    sChecksums.clear();
-  }
-  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t inSum) {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    sChecksums.push_back(inSum);
-  };
-  QueueTurns(kOrdersSetupTurns, {{kOrdersPlaceTurn, new KDPlaceSoldiersMessage}});
-  RunUntil(kOrdersSetupTurns);
+  theRecord.mStarted = KDStartSeededGame(31, theOptions);
+  if (!theRecord.mStarted) return theRecord;
+  sChecksums.Listen();
+  KDQueueTurns(kOrdersSetupTurns, kOrdersTickRate, {{kOrdersPlaceTurn, new KDPlaceSoldiersMessage}});
+  sChecksums.RunUntil(kOrdersSetupTurns);
   uint8_t theOwnerID = 0;
   int32_t theGoldBefore = 0;
   {
@@ -177,7 +147,7 @@ KDOrdersRecord PlayOrders() {
   std::vector<uint32_t> theTargets = theRecord.mTargets;
   KDMInGameChat* theChat = new KDMInGameChat(0, 0, -1, false);
   theChat->mText = "to arms";
-  QueueTurns(kOrdersTurns,
+  KDQueueTurns(kOrdersTurns, kOrdersTickRate,
              {{1, FromOwner(new KDMSelectTheseUnits(theRecord.mOwn), theOwnerID, 1)},
               {2, new KDObserveMessage(0)},
               {3, FromOwner(new KDMPathTo(16.0f, 10.0f, true, true, 0.5f, true, false, false, false), theOwnerID, 1)},
@@ -190,18 +160,15 @@ KDOrdersRecord PlayOrders() {
               // Issued on a selection change this machine never executed.
               {100, FromOwner(new KDMHaltSelectedGroup, theOwnerID, 7)},
               {101, new KDObserveMessage(3)}});
-  RunUntil(kOrdersSetupTurns + kOrdersTurns);
-  {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    theRecord.mChecksums = sChecksums;
-  }
+  sChecksums.RunUntil(kOrdersSetupTurns + kOrdersTurns);
+  theRecord.mChecksums = sChecksums.Sums();
   {
     TSReadWriteLock* const theLock = gWorld.GetLock();
     theLock->ReadLock();
     if (const KDPlayer* const theOther = gWorld.GetKDPlayer(2)) theRecord.mGoldGiven = theOther->GetResourceAmount(kOrdersGold) - theGoldBefore;
     theLock->ReadUnlock();
   }
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  sChecksums.Stop();
   sRecord = nullptr;
   return theRecord;
 }
@@ -213,13 +180,7 @@ class KDOrdersGameTest : public KDEntryGameTest {
 
 TEST_F(KDOrdersGameTest, APlayersSelectionOrdersTributeAndChatActInTheTurnStreamTwiceAlike) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  std::vector<KDOrdersRecord> theGames;
-  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&theGames] {
-    theGames.push_back(PlayOrders());
-    theGames.push_back(PlayOrders());
-  }));
-  theOptions.mSaveLoad = KDGetSaveLoadHooks();
-  EXPECT_EQ(KDMain(theOptions), 0);
+  const std::vector<KDOrdersRecord> theGames = PlayTwiceInProgram<KDOrdersRecord>(&PlayOrders);
 
   ASSERT_EQ(theGames.size(), 2u);
   for (const KDOrdersRecord& theGame : theGames) {
@@ -235,9 +196,7 @@ TEST_F(KDOrdersGameTest, APlayersSelectionOrdersTributeAndChatActInTheTurnStream
     // other.
     EXPECT_EQ(theGame.mSelectedAfterDrop, 0u);
   }
-  for (size_t t = 0; t < theGames[0].mChecksums.size(); ++t) {
-    ASSERT_EQ(theGames[0].mChecksums[t], theGames[1].mChecksums[t]) << "turn " << t;
-  }
+  KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
 }
 
 }  // namespace kdordersgame

@@ -47,8 +47,7 @@ struct KDTownGameRecord {
   int32_t mInfluenceOfPlayerOne = 0;
 };
 
-std::mutex sLock;
-std::vector<uint32_t> sChecksums;
+KDTurnChecksums sChecksums;
 
 /// Places player 1's centre and three buildings around it, and two walkers
 /// of each person that count in the influence table.
@@ -72,11 +71,6 @@ class KDPlaceTownMessage : public NEMessage {
     }
   }
 };
-
-void RecordChecksum(uint8_t, uint32_t, uint32_t inSum) {
-  std::lock_guard<std::mutex> theGuard(sLock);
-  sChecksums.push_back(inSum);
-}
 
 /// The table made from nothing by the units standing on the map.
 bool InfluenceMatchesRecount() {
@@ -104,18 +98,11 @@ KDTownGameRecord PlayGame() {
   if (!theRecord.mStarted || gPhysicsThread == nullptr) return theRecord;
   gPhysicsThread->PostAndWait(kKDPhysicsReset);
   gPhysicsThread->SeedRandom(gWorld.mGameSeed);
-  {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    sChecksums.clear();
-  }
-  gPhysicsThread->mNetwork.mChecksumResponse = &RecordChecksum;
+  sChecksums.Listen();
   KDQueueTurns(kTownTurns, kTownTickRate, [](uint32_t inTurn) {
     return inTurn == kTownPlaceTurn ? std::vector<NEMessage*>{new KDPlaceTownMessage} : std::vector<NEMessage*>{};
   });
-  KDRunQueuedTurns([] {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    return sChecksums.size() >= kTownTurns;
-  });
+  sChecksums.RunUntil(kTownTurns);
   TSReadWriteLock* const theLock = gWorld.GetLock();
   theLock->ReadLock();
   if (const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1); thePlayer != nullptr) {
@@ -133,9 +120,8 @@ KDTownGameRecord PlayGame() {
     }
   }
   theLock->ReadUnlock();
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
-  std::lock_guard<std::mutex> theGuard(sLock);
-  theRecord.mChecksums = sChecksums;
+  sChecksums.Stop();
+  theRecord.mChecksums = sChecksums.Sums();
   return theRecord;
 }
 

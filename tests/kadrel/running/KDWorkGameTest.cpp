@@ -69,8 +69,7 @@ struct KDWorkRecord {
   int32_t mSiteMaxHitPoints = 0;
 };
 
-std::mutex sLock;
-std::vector<uint32_t> sStateChecksums;  ///< guarded by sLock
+KDTurnChecksums sStateChecksums;
 std::array<int32_t, 7> sStart{};        ///< the player's resources after the placing
 
 uint32_t sHostNumber = 0;  ///< the host's player number, which a load keeps
@@ -106,12 +105,6 @@ class KDPlaceWorkMessage : public NEMessage {
   }
 };
 
-void RecordChecksum(uint8_t, uint32_t, uint32_t inSum) {
-  std::lock_guard<std::mutex> theGuard(sLock);
-  // Without the two counts that start again at the simulation's reset.
-  sStateChecksums.push_back(inSum - (gUserInputMessageCount + gCommunications->mSelection.GetSyncChecksum()));
-}
-
 void RunTurns(uint32_t inFirst, uint32_t inLast, const std::vector<std::pair<uint32_t, KDMessage*>>& inOrders) {
   for (uint32_t t = inFirst; t < inLast; ++t) {
     std::vector<NEMessage*> theMessages;
@@ -122,12 +115,10 @@ void RunTurns(uint32_t inFirst, uint32_t inLast, const std::vector<std::pair<uin
     gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kWorkTickRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
-  gPhysicsThread->mNetwork.mChecksumResponse = &RecordChecksum;
-  KDRunQueuedTurns([inLast] {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    return sStateChecksums.size() >= inLast;
-  });
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  // Without the two counts that start again at the simulation's reset.
+  sStateChecksums.Resume(true);
+  sStateChecksums.RunUntil(inLast);
+  sStateChecksums.Stop();
 }
 
 /// The placed units' ids, in placing order.
@@ -209,25 +200,17 @@ void ReadEnd(KDWorkRecord& ioRecord) {
     if (theUnit->mUnitClass->mClassID == kWorkSeamClass) ioRecord.mTaken[kWorkGold] -= theUnit->mResourceAmount;
   }
   theLock->ReadUnlock();
-  std::lock_guard<std::mutex> theGuard(sLock);
-  ioRecord.mStateChecksums = sStateChecksums;
+  ioRecord.mStateChecksums = sStateChecksums.Sums();
 }
 
 /// A new game on the sample data played for kWorkTurns.
 KDWorkRecord PlayWork() {
   KDWorkRecord theRecord;
-  gGameState.mSessionSeed = 23;
   KDGameOptions theOptions = KDNewGameOptions(2);
   theOptions.mMapSize = 1;
-  UWideString theError;
-  theRecord.mStarted = gGameState.StartGame(theOptions, theError);
-  if (!theRecord.mStarted || gPhysicsThread == nullptr) return theRecord;
-  gPhysicsThread->PostAndWait(kKDPhysicsReset);
-  gPhysicsThread->SeedRandom(gWorld.mGameSeed);
-  {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    sStateChecksums.clear();
-  }
+  theRecord.mStarted = KDStartSeededGame(23, theOptions);
+  if (!theRecord.mStarted) return theRecord;
+  sStateChecksums.Clear();
   RunTurns(0, kWorkSetupTurns, {});
   TSReadWriteLock* const theLock = gWorld.GetLock();
   theLock->ReadLock();

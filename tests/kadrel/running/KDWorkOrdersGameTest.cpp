@@ -64,8 +64,7 @@ struct KDWorkRecord {
   uint8_t mEnemySiegeAfter = 9;
 };
 
-std::mutex sWorkLock;
-std::vector<uint32_t> sWorkChecksums;
+KDTurnChecksums sWorkChecksums;
 KDWorkRecord* sWorkRecord = nullptr;
 
 KDComplexUnit* WorkUnit(uint32_t inID) {
@@ -155,24 +154,6 @@ class KDObserveWorkMessage : public NEMessage {
   int32_t mWhat;
 };
 
-void QueueWorkTurns(uint32_t inCount, const std::vector<std::pair<uint32_t, NEMessage*>>& inMessages) {
-  for (uint32_t t = 0; t < inCount; ++t) {
-    std::vector<NEMessage*> theTurn;
-    for (const auto& [theTurnNumber, theMessage] : inMessages) {
-      if (theTurnNumber == t) theTurn.push_back(theMessage);
-    }
-    gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theTurn.size()), 1, kWorkOrderTickRate, 1, 0));
-    for (NEMessage* theMessage : theTurn) gPhysicsThread->QueueServerMessage(theMessage);
-  }
-}
-
-void RunWorkUntil(size_t inChecksums) {
-  KDRunQueuedTurns([inChecksums] {
-    std::lock_guard<std::mutex> theGuard(sWorkLock);
-    return sWorkChecksums.size() >= inChecksums;
-  });
-}
-
 template <class M>
 M* FromPlayer(M* inMessage, uint8_t inSource, uint8_t inSelectionNumber) {
   inMessage->mSource = inSource;
@@ -183,24 +164,13 @@ M* FromPlayer(M* inMessage, uint8_t inSource, uint8_t inSelectionNumber) {
 KDWorkRecord PlayWorkOrders() {
   KDWorkRecord theRecord;
   sWorkRecord = &theRecord;
-  gGameState.mSessionSeed = 37;
   KDGameOptions theOptions = KDNewGameOptions(2);
   theOptions.mMapSize = 1;
-  UWideString theError;
-  theRecord.mStarted = gGameState.StartGame(theOptions, theError);
-  if (!theRecord.mStarted || gPhysicsThread == nullptr) return theRecord;
-  gPhysicsThread->PostAndWait(kKDPhysicsReset);
-  gPhysicsThread->SeedRandom(gWorld.mGameSeed);
-  {
-    std::lock_guard<std::mutex> theGuard(sWorkLock);
-    sWorkChecksums.clear();
-  }
-  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t inSum) {
-    std::lock_guard<std::mutex> theGuard(sWorkLock);
-    sWorkChecksums.push_back(inSum);
-  };
-  QueueWorkTurns(kWorkOrderSetupTurns, {{kWorkOrderPlaceTurn, new KDPlaceWorkUnitsMessage}});
-  RunWorkUntil(kWorkOrderSetupTurns);
+  theRecord.mStarted = KDStartSeededGame(37, theOptions);
+  if (!theRecord.mStarted) return theRecord;
+  sWorkChecksums.Listen();
+  KDQueueTurns(kWorkOrderSetupTurns, kWorkOrderTickRate, {{kWorkOrderPlaceTurn, new KDPlaceWorkUnitsMessage}});
+  sWorkChecksums.RunUntil(kWorkOrderSetupTurns);
   uint8_t theOwnerID = 0;
   {
     TSReadWriteLock* const theLock = gWorld.GetLock();
@@ -224,7 +194,7 @@ KDWorkRecord PlayWorkOrders() {
     theLock->ReadUnlock();
   }
   const uint8_t o = theOwnerID;
-  QueueWorkTurns(kWorkOrderTurns,
+  KDQueueTurns(kWorkOrderTurns, kWorkOrderTickRate,
                  {{1, FromPlayer(new KDMSelectTheseUnits(theRecord.mCitizens), o, 1)},
                   {2, FromPlayer(new KDMGatherResource(theRecord.mResource, false), o, 1)},
                   {3, new KDObserveWorkMessage(0)},
@@ -241,12 +211,9 @@ KDWorkRecord PlayWorkOrders() {
                   {31, FromPlayer(new KDMSelectTheseUnits({theRecord.mSite}), o, 3)},
                   {32, FromPlayer(new KDMKillUnit(false), o, 3)},
                   {40, new KDObserveWorkMessage(5)}});
-  RunWorkUntil(kWorkOrderSetupTurns + kWorkOrderTurns);
-  {
-    std::lock_guard<std::mutex> theGuard(sWorkLock);
-    theRecord.mChecksums = sWorkChecksums;
-  }
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  sWorkChecksums.RunUntil(kWorkOrderSetupTurns + kWorkOrderTurns);
+  theRecord.mChecksums = sWorkChecksums.Sums();
+  sWorkChecksums.Stop();
   sWorkRecord = nullptr;
   return theRecord;
 }
@@ -258,13 +225,7 @@ class KDWorkOrdersGameTest : public KDEntryGameTest {
 
 TEST_F(KDWorkOrdersGameTest, CitizensBuildingsAndAircraftTakeTheirOrdersInTheTurnStreamTwiceAlike) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  std::vector<KDWorkRecord> theGames;
-  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&theGames] {
-    theGames.push_back(PlayWorkOrders());
-    theGames.push_back(PlayWorkOrders());
-  }));
-  theOptions.mSaveLoad = KDGetSaveLoadHooks();
-  EXPECT_EQ(KDMain(theOptions), 0);
+  const std::vector<KDWorkRecord> theGames = PlayTwiceInProgram<KDWorkRecord>(&PlayWorkOrders);
 
   ASSERT_EQ(theGames.size(), 2u);
   for (const KDWorkRecord& theGame : theGames) {
@@ -282,9 +243,7 @@ TEST_F(KDWorkOrdersGameTest, CitizensBuildingsAndAircraftTakeTheirOrdersInTheTur
     EXPECT_TRUE(theGame.mSiteGone);
     EXPECT_EQ(theGame.mEnemySiegeAfter, 0);
   }
-  for (size_t t = 0; t < theGames[0].mChecksums.size(); ++t) {
-    ASSERT_EQ(theGames[0].mChecksums[t], theGames[1].mChecksums[t]) << "turn " << t;
-  }
+  KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
 }
 
 }  // namespace kdworkordersgame

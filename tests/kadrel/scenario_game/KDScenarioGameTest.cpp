@@ -71,8 +71,7 @@ struct KDScenarioRecord {
   int32_t mPopulationLimit = 0;  ///< the person's limit at the end
 };
 
-std::mutex sLock;
-std::vector<uint32_t> sChecksums;  ///< guarded by sLock
+KDTurnChecksums sChecksums;
 uint32_t sChatTime = 0;            ///< simulation thread only while the clock runs
 uint32_t sRichTime = 0;
 std::vector<KDScenarioRecord> sGames;
@@ -193,10 +192,7 @@ void RunTurns() {
         new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kScenarioTickRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
-  KDRunQueuedTurns([] {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    return sChecksums.size() >= kScenarioTurns;
-  });
+  sChecksums.RunUntil(kScenarioTurns);
 }
 
 KDScenarioRecord PlayGame() {
@@ -217,20 +213,10 @@ KDScenarioRecord PlayGame() {
 
   gPhysicsThread->PostAndWait(kKDPhysicsReset);
   gPhysicsThread->SeedRandom(gWorld.mGameSeed);
-  {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    sChecksums.clear();
-  }
   sChatTime = sRichTime = 0;
-  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t inSum) {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    sChecksums.push_back(inSum);
-  };
+  sChecksums.Listen();
   RunTurns();
-  {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    theRecord.mChecksums = sChecksums;
-  }
+  theRecord.mChecksums = sChecksums.Sums();
   theLock->ReadLock();
   if (const KDScenarioManager* const theScenario = gWorld.GetScenarioManager(); theScenario != nullptr) {
     for (const KDSMExecutedEffect& e : theScenario->mExecutedEffects) theRecord.mEffects.emplace_back(e.mName.ToUTF8(), e.mClock);
@@ -264,7 +250,7 @@ KDScenarioRecord PlayGame() {
   theRecord.mRichTime = sRichTime;
   theRecord.mSeed = gSimulationSeam.mSynchronizedRandom != nullptr ? gSimulationSeam.mSynchronizedRandom->GetSeed() : 0;
   theLock->ReadUnlock();
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  sChecksums.Stop();
   return theRecord;
 }
 
