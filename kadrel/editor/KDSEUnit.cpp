@@ -87,6 +87,9 @@ KDSEUnit::KDSEUnit(KDUIFScenarioEditor* inForm)
       mMoveAction(new KDSEAMoveUnit()) {}
 
 KDSEUnit::~KDSEUnit() {
+  // A pointer still active gives its media hold back.
+  if (mGateMode != 0) mGatePointer.End();
+  if (mWallMode != 0) mWallPointer.End();
   for (UReferenceCounter* theAction : std::initializer_list<UReferenceCounter*>{
            mClickAction, mLasso, mPlaceUnitAction, mPlaceWallAction, mPlaceGateAction, mRotateAction, mMoveAction}) {
     theAction->Dereference();

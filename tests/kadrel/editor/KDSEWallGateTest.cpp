@@ -47,6 +47,7 @@ class KDSEWallGateTest : public KDSEUnitFixture {
     mSavedViewport = KDRenderObject::GetGameViewport();
     // The view looks straight down on (28, 32).
     GEViewport& theViewport = KDRenderObject::GetGameViewport();
+    theViewport = GEViewport{};
     theViewport.SetViewRectangle({0, 0, 1024, 768});
     theViewport.SetAspectRatio(1024.0f / 768.0f);
     UMMatrix theCamera;
