@@ -75,6 +75,8 @@ void KDSELoadServices::CreatePlacementGhost(int32_t inObjectType, int32_t inPlay
   if (theForm == nullptr || thePlayer == nullptr || theForm->GetCurrentTab() != kSETabUnits) return;
   KDSEUnit* theTab = theForm->GetUnitsTab();
   if (theTab == nullptr || !theTab->GetPlacing() || theTab->GetPlacingClassID() != inObjectType) return;
+  // Walls and gates show their own ghosts.
+  if (theTab->GetWallMode() || theTab->GetGateMode()) return;
   KDCreateBuildingGhosts(inObjectType, thePlayer, theTab->GetPlacementFacing(), false);
 }
 bool KDSELoadServices::PreloadUnitType(int32_t inObjectType, int32_t inPlayer, std::string& outName) {

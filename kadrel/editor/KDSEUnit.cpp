@@ -19,7 +19,9 @@
 #include "kadrel/editor/KDSEALasso.h"
 #include "kadrel/editor/KDSEAMouseClick.h"
 #include "kadrel/editor/KDSEAMoveUnit.h"
+#include "kadrel/editor/KDSEAPlaceGate.h"
 #include "kadrel/editor/KDSEAPlaceUnit.h"
+#include "kadrel/editor/KDSEAPlaceWall.h"
 #include "kadrel/editor/KDSEARotateUnits.h"
 #include "kadrel/graphics/KDUnitPicker.h"
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
@@ -29,6 +31,7 @@
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDGatePlacement.h"
 #include "kadrel/units/KDGhostUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -52,6 +55,10 @@ constexpr float kSETurnShare = 0.02f;
 constexpr int32_t kSEUnclickableClass = 780;
 constexpr int32_t kSEClickableNatureKind = 28;
 constexpr int32_t kSEGateKind = 25;
+/// The technology kind of walls.
+constexpr int32_t kSEWallTechKind = 6;
+/// A gate shows three ghosts: its two towers and its body.
+constexpr uint32_t kSEGateGhostCount = 3;
 
 /// Whether the player's tree offers the class: a node of its technology,
 /// allowed for the tree's civilization and not ended before the start epoch.
@@ -74,12 +81,17 @@ KDSEUnit::KDSEUnit(KDUIFScenarioEditor* inForm)
       mClickAction(new KDSEAMouseClick()),
       mLasso(new KDSEALasso()),
       mPlaceUnitAction(new KDSEAPlaceUnit()),
+      mPlaceWallAction(new KDSEAPlaceWall()),
+      mPlaceGateAction(new KDSEAPlaceGate()),
       mRotateAction(new KDSEARotateUnits()),
       mMoveAction(new KDSEAMoveUnit()) {}
 
 KDSEUnit::~KDSEUnit() {
+  // A pointer still active gives its media hold back.
+  if (mGateMode != 0) mGatePointer.End();
+  if (mWallMode != 0) mWallPointer.End();
   for (UReferenceCounter* theAction : std::initializer_list<UReferenceCounter*>{
-           mClickAction, mLasso, mPlaceUnitAction, mRotateAction, mMoveAction}) {
+           mClickAction, mLasso, mPlaceUnitAction, mPlaceWallAction, mPlaceGateAction, mRotateAction, mMoveAction}) {
     theAction->Dereference();
   }
 }
@@ -130,6 +142,20 @@ int32_t KDSEUnit::GetCurrentPlayerIndex() const {
 int32_t KDSEUnit::GetPlacementOwner() const { return mNatureRadio ? 0 : GetCurrentPlayerIndex(); }
 
 void KDSEUnit::Activate() {
+  // The ghosts see the ground under the cursor over the tab's view.
+  gGhostPicker = [](const GE2DPoint& inPoint) {
+    KDGhostPick thePick;
+    const float theScaleX = gUIManager != nullptr && gUIManager->GetWindowWidth() > 0
+                                ? kSELayoutWidth / static_cast<float>(gUIManager->GetWindowWidth())
+                                : 1.0f;
+    const float theScaleY = gUIManager != nullptr && gUIManager->GetWindowHeight() > 0
+                                ? kSELayoutHeight / static_cast<float>(gUIManager->GetWindowHeight())
+                                : 1.0f;
+    thePick.mInGameView = InView(GE2DPoint{inPoint.x * theScaleX, inPoint.y * theScaleY});
+    KDTile* theTile = nullptr;
+    if (thePick.mInGameView) thePick.mGroundHit = KDPickUnitOrGroundAtScreenPoint(inPoint, theTile, thePick.mPoint, true);
+    return thePick;
+  };
   mLastCivilization = kSENoCivilization;
   FillUnitList(true, false);
 }
@@ -205,22 +231,106 @@ void KDSEUnit::BeginPlacement() {
   const int32_t theClassID = mUnitList.GetSelectedClassID();
   if (theClassID < 0) return;
   EndPlacement();
-  const KDUnitClass* theClass = KDGetUnitClass(theClassID);
+  KDUnitClass* theClass = KDGetUnitClass(theClassID);
   if (theClass == nullptr) return;
   const int32_t theOwner = GetPlacementOwner();
+  const KDPlayer* thePlayer = gWorld.GetKDPlayer(static_cast<uint32_t>(theOwner));
+  const KDTechTreeNode* theNode = thePlayer != nullptr && thePlayer->mTechTree != nullptr
+                                      ? thePlayer->mTechTree->GetDatabaseRecord(theClass->mTechTreeID)
+                                      : nullptr;
+  mWallMode = 0;
+  mGateMode = 0;
   mPlacing = 1;
   mPlacingClassID = theClassID;
+  if (theNode != nullptr && theNode->GetKind() == kSEWallTechKind) {
+    mWallMode = 1;
+    mWallPointer.mWallTechID = theNode->GetID();
+    mWallPointer.Begin(theOwner);
+  } else if (theClass->mKind == kSEGateKind) {
+    mGateWaitForRelease = 0;
+    mGateMode = 1;
+    mGatePointer.mGateTechID = theNode != nullptr ? theNode->GetID() : kSENoTechnology;
+    mGatePointer.mWallClassID = theNode != nullptr && theNode->mData != nullptr ? theNode->mData->GetListValue(0) : 0;
+    mGatePointer.mGateClass = theClass;
+    mGatePointer.Begin(theOwner);
+  }
   if (mForm != nullptr && mForm->GetLoadThread() != nullptr) {
     mForm->GetLoadThread()->PostPreloadUnitType(theClassID, theOwner);
   }
 }
 
 void KDSEUnit::EndPlacement() {
+  if (mGateMode != 0) mGatePointer.End();
+  if (mWallMode != 0) mWallPointer.End();
   KDDeleteGhosts();
   mPlacing = 0;
   mPlacingClassID = -1;
   mHoverUnitID = -1;
   mMoveAction->Cancel();
+}
+
+void KDSEUnit::EndWallPlacement() {
+  KDDeleteGhosts();
+  mWallMode = 0;
+  mPlacing = 0;
+  mPlacingClassID = -1;
+  mWallGhostFrom = mWallGhostTo = U2DPoint{-99, -99};
+}
+
+void KDSEUnit::EndGatePlacement() {
+  KDDeleteGhosts();
+  mGateMode = 0;
+  mPlacing = 0;
+  mPlacingClassID = -1;
+  mGateWaitForRelease = 0;
+  KDResetWallSegments(static_cast<uint32_t>(mGatePointer.mPlayerIndex), mGatePointer.mWallClassID);
+}
+
+void KDSEUnit::PlaceWallSegment() {
+  mPlaceWallAction->Prepare(mWallPointer.mStart, mWallPointer.mEnd, mWallPointer.mPlayerIndex, mWallPointer.mWallTechID);
+}
+
+void KDSEUnit::PlaceGateAtPointer() {
+  mPlaceGateAction->Prepare(mGatePointer.mTile, mGatePointer.mPlayerIndex, mGatePointer.mGateTechID,
+                            mGatePointer.mSegmentValue);
+}
+
+void KDSEUnit::ReplaceGate(KDUnit* inGatePart) {
+  KDComplexUnit* thePart = KDComplexOf(inGatePart);
+  const KDPlayer* theOwner = thePart != nullptr ? thePart->GetOwner() : nullptr;
+  if (thePart == nullptr || theOwner == nullptr || thePart->mUnitClass == nullptr ||
+      thePart->mUnitClass->mKind != kSEGateKind) {
+    return;
+  }
+  KDUnitClass* theClass = thePart->mUnitClass;
+  const KDTechTreeNode* theNode =
+      theOwner->mTechTree != nullptr ? theOwner->mTechTree->GetDatabaseRecord(theClass->mTechTreeID) : nullptr;
+  EndPlacement();
+  mPlacing = 1;
+  mGateMode = 1;
+  mPlacingClassID = theClass->mClassID;
+  // The double click's own release is still to come.
+  mGateWaitForRelease = 1;
+  mGatePointer.mGateClass = theClass;
+  mGatePointer.mGateTechID = theNode != nullptr ? theNode->GetID() : kSENoTechnology;
+  mGatePointer.mWallClassID = theNode != nullptr && theNode->mData != nullptr ? theNode->mData->GetListValue(0) : 0;
+  // Every part of the gate goes, along its chain both ways.
+  std::vector<KDComplexUnit*> theParts{thePart};
+  for (KDComplexUnit* theNext = thePart->mTargetState.mNextChainPart; theNext != nullptr && theParts.size() < 16;
+       theNext = theNext->mTargetState.mNextChainPart) {
+    if (std::find(theParts.begin(), theParts.end(), theNext) != theParts.end()) break;
+    theParts.push_back(theNext);
+  }
+  for (KDComplexUnit* thePrevious = thePart->mTargetState.mPreviousChainPart; thePrevious != nullptr && theParts.size() < 16;
+       thePrevious = thePrevious->mTargetState.mPreviousChainPart) {
+    if (std::find(theParts.begin(), theParts.end(), thePrevious) != theParts.end()) break;
+    theParts.push_back(thePrevious);
+  }
+  for (KDComplexUnit* theGone : theParts) {
+    auto* theDelete = new KDSEADeleteUnit(theGone->mUnitID);
+    theDelete->Dereference();
+  }
+  mGatePointer.Begin(static_cast<int32_t>(theOwner->GetNumber()));
 }
 
 std::vector<int32_t> KDSEUnit::CollectCivilizations() const {
@@ -250,7 +360,43 @@ bool KDSEUnit::InView(const GE2DPoint& inLayoutPoint) {
 void KDSEUnit::Update() {
   if (gISMouse == nullptr) return;
   const GE2DPoint theMouse{static_cast<float>(gISMouse->GetX()), static_cast<float>(gISMouse->GetY())};
-  if (mPlacing != 0 || mMoveAction->GetMoving()) KDMoveGhostsToCursor(theMouse);
+  if (mWallMode != 0) {
+    UpdateWallGhosts(theMouse);
+  } else if (mGateMode != 0) {
+    UpdateGateGhosts(theMouse);
+  } else if (mPlacing != 0 || mMoveAction->GetMoving()) {
+    KDMoveGhostsToCursor(theMouse);
+  }
+}
+
+void KDSEUnit::UpdateWallGhosts(const GE2DPoint& inMouse) {
+  KDTile* theTile = nullptr;
+  U2DPoint theCursor;
+  KDPickUnitOrTileAtScreenPoint(inMouse, theTile, theCursor.mX, theCursor.mY, true);
+  const U2DPoint theFrom = mWallPointer.mStage != 0 ? U2DPoint{static_cast<int32_t>(std::floor(mWallPointer.mStart.x + 0.5f)),
+                                                               static_cast<int32_t>(std::floor(mWallPointer.mStart.y + 0.5f))}
+                                                    : theCursor;
+  if (theFrom == mWallGhostFrom && theCursor == mWallGhostTo) return;
+  mWallGhostFrom = theFrom;
+  mWallGhostTo = theCursor;
+  KDCreateWallGhostsForClass(GE2DPoint{static_cast<float>(theFrom.mX), static_cast<float>(theFrom.mY)},
+                             GE2DPoint{static_cast<float>(theCursor.mX), static_cast<float>(theCursor.mY)},
+                             mWallPointer.GetWallClassID(), gWorld.GetKDPlayer(static_cast<uint32_t>(mWallPointer.mPlayerIndex)));
+}
+
+void KDSEUnit::UpdateGateGhosts(const GE2DPoint& inMouse) {
+  const U2DPoint theTile = KDSEUIBuildGate::TileAt(inMouse);
+  int32_t theSegment = 0;
+  if (mGatePointer.mGateClass == nullptr || !KDFindWallAtTile(theTile, theSegment)) {
+    KDDeleteGhosts();
+    return;
+  }
+  if (KDGetGhostCount() != kSEGateGhostCount) {
+    KDCreateGateGhosts(0.0f, mGatePointer.mGateClass->mClassID,
+                       gWorld.GetKDPlayer(static_cast<uint32_t>(mGatePointer.mPlayerIndex)));
+  }
+  KDMoveGateGhostsToCursor(inMouse, theSegment);
+  mGatePointer.mSegmentValue = theSegment;
 }
 
 void KDSEUnit::ClickSelect(const GE2DPoint& inPoint, uint32_t inModifiers) {
@@ -340,6 +486,23 @@ void KDSEUnit::UpdateMouse(GE2DPoint* inMouse) {
       default: break;
     }
   }
+  if (mWallMode != 0 || mGateMode != 0) {
+    KDPointerInput theInput;
+    theInput.mPoint = thePoint;
+    theInput.mLeftClicked = theLeftReleased;
+    theInput.mRightClicked = theRightReleased;
+    theInput.mLeftHeld = !theLeftReleased && gISMouse->GetButtonDown(0);
+    theInput.mRightHeld = !theRightReleased && gISMouse->GetButtonDown(1);
+    theInput.mModifiers = theModifiers;
+    if (mWallMode != 0) {
+      mWallPointer.UpdateMouse(theInput, theInView);
+    } else if (mGateWaitForRelease != 0) {
+      if (theLeftReleased) mGateWaitForRelease = 0;
+    } else {
+      mGatePointer.UpdateMouse(theInput, theInView);
+    }
+    return;
+  }
   if (mPlacing != 0 || mMoveAction->GetMoving()) {
     KDUnit* theHover =
         gUnitPicker != nullptr ? gUnitPicker->GetPickedUnit(thePoint, false, kkdUPCPSMouseOver, false) : nullptr;
@@ -366,8 +529,9 @@ void KDSEUnit::UpdateMouse(GE2DPoint* inMouse) {
     mLeftDrag = 0;
     KDUnit* thePicked = gUnitPicker != nullptr ? gUnitPicker->GetPickedUnit(thePoint, false, kkdUPCPSLocal, true) : nullptr;
     if (thePicked != nullptr) {
-      // Gates stay where they are: their re-placement is not offered here.
-      if (thePicked->mUnitClass != nullptr && thePicked->mUnitClass->mKind != kSEGateKind) {
+      if (thePicked->mUnitClass != nullptr && thePicked->mUnitClass->mKind == kSEGateKind) {
+        ReplaceGate(thePicked);
+      } else if (thePicked->mUnitClass != nullptr) {
         mMoveAction->Begin(static_cast<int32_t>(thePicked->mUnitID),
                            gISKeyboard != nullptr && gISKeyboard->GetKeyDown(kSEKeyCopy));
       }

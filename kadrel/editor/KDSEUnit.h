@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "kadrel/editor/KDSEUIBuildGate.h"
+#include "kadrel/editor/KDSEUIBuildWall.h"
 #include "kadrel/editor/KDUIFSEBRotation.h"
 #include "kadrel/editor/KDUIFSELBUnitList.h"
 #include "kadrel/editor/KDUIFSEMainGroup.h"
@@ -15,8 +17,11 @@ class KDPlayer;
 class KDSEALasso;
 class KDSEAMouseClick;
 class KDSEAMoveUnit;
+class KDSEAPlaceGate;
 class KDSEAPlaceUnit;
+class KDSEAPlaceWall;
 class KDSEARotateUnits;
+class KDUnit;
 class KDUnitClass;
 
 /// Unit-type buttons and what sorts a class onto them.
@@ -73,8 +78,25 @@ class KDSEUnit : public KDUIFSEMainGroup {
   // Placement.
   /// A line was chosen: placement of its class starts for the owner.
   void BeginPlacement();
+  /// Ends any placement: gate and wall mode, the ghosts, a move.
   void EndPlacement();
+  /// The wall and gate pointers' ends: their ghosts go and their mode ends
+  /// (the gate pointer's marks are cleared).
+  void EndWallPlacement();
+  void EndGatePlacement();
+  /// The wall pointer's commit: the line between its points is laid.
+  void PlaceWallSegment();
+  /// The gate pointer's commit: the gate is set at its tile.
+  void PlaceGateAtPointer();
+  /// A double click on a gate: gate placement starts for its class and
+  /// owner and the gate goes, so that it can be set into another wall.
+  void ReplaceGate(KDUnit* inGatePart);
   bool GetPlacing() const { return mPlacing != 0; }
+  bool GetWallMode() const { return mWallMode != 0; }
+  bool GetGateMode() const { return mGateMode != 0; }
+  bool GetGateWaitForRelease() const { return mGateWaitForRelease != 0; }
+  KDSEUIBuildWall& GetWallPointer() { return mWallPointer; }
+  KDSEUIBuildGate& GetGatePointer() { return mGatePointer; }
   int32_t GetPlacingClassID() const { return mPlacingClassID; }
   /// The facing step's facing, for new units and their first ghost.
   float GetPlacementFacing() const { return mRotation.GetFacing(); }
@@ -91,6 +113,8 @@ class KDSEUnit : public KDUIFSEMainGroup {
   KDSEAMouseClick* GetClickAction() const { return mClickAction; }
   KDSEALasso* GetLasso() const { return mLasso; }
   KDSEAPlaceUnit* GetPlaceUnitAction() const { return mPlaceUnitAction; }
+  KDSEAPlaceWall* GetPlaceWallAction() const { return mPlaceWallAction; }
+  KDSEAPlaceGate* GetPlaceGateAction() const { return mPlaceGateAction; }
   KDSEARotateUnits* GetRotateAction() const { return mRotateAction; }
   KDSEAMoveUnit* GetMoveAction() const { return mMoveAction; }
 
@@ -112,6 +136,9 @@ class KDSEUnit : public KDUIFSEMainGroup {
   /// A left press and release that moved less than the drag threshold.
   void ClickSelect(const GE2DPoint& inPoint, uint32_t inModifiers);
   void BoxSelect(const GE2DPoint& inFrom, const GE2DPoint& inTo, uint32_t inModifiers);
+  /// The wall or gate ghosts at the cursor (once per pass).
+  void UpdateWallGhosts(const GE2DPoint& inMouse);
+  void UpdateGateGhosts(const GE2DPoint& inMouse);
   void BeginTurnDrag(const GE2DPoint& inPoint);
   void UpdateTurnDrag(const GE2DPoint& inPoint);
   void EndTurnDrag(const GE2DPoint& inPoint);
@@ -132,6 +159,15 @@ class KDSEUnit : public KDUIFSEMainGroup {
   int32_t mHoverUnitID = -1;
   int32_t mPlacingClassID = -1;
   uint8_t mPlacing = 0;
+  uint8_t mWallMode = 0;
+  uint8_t mGateMode = 0;
+  /// The double click that picked a gate up still has its release to come.
+  uint8_t mGateWaitForRelease = 0;
+  KDSEUIBuildWall mWallPointer{*this};
+  KDSEUIBuildGate mGatePointer{*this};
+  /// The line the wall ghosts show (tiles), to remake them only on a change.
+  U2DPoint mWallGhostFrom{-99, -99};
+  U2DPoint mWallGhostTo{-99, -99};
   // Unit ids rather than pointers: a carried unit may die while its line shows.
   std::vector<uint32_t> mCargoIDs;
   int32_t mCargoSelected = -1;
@@ -139,6 +175,8 @@ class KDSEUnit : public KDUIFSEMainGroup {
   KDSEAMouseClick* mClickAction = nullptr;
   KDSEALasso* mLasso = nullptr;
   KDSEAPlaceUnit* mPlaceUnitAction = nullptr;
+  KDSEAPlaceWall* mPlaceWallAction = nullptr;
+  KDSEAPlaceGate* mPlaceGateAction = nullptr;
   KDSEARotateUnits* mRotateAction = nullptr;
   KDSEAMoveUnit* mMoveAction = nullptr;
   // The map view's drags (presentation).

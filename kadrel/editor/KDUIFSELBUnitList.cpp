@@ -2,6 +2,7 @@
 #include "kadrel/editor/KDUIFSELBUnitList.h"
 #include "kadrel/editor/KDSEPlayerRow.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kadrel/database/KDCivilizationTables.h"
@@ -62,13 +63,10 @@ std::string KDUIFSELBUnitList::LineText(const KDUnitClass& inClass, int32_t inMo
 void KDUIFSELBUnitList::AddClass(int32_t inClassID, bool inFiltered) {
   const KDUnitClass* theClass = KDGetUnitClass(inClassID);
   if (theClass == nullptr) return;
-  size_t thePosition = mClassIDs.size();
-  for (size_t theLine = 0; theLine < mClassIDs.size(); ++theLine) {
-    if (mCompare(inClassID, mClassIDs[theLine])) {
-      thePosition = theLine;
-      break;
-    }
-  }
+  // Before the first line the new class sorts ahead of: the lines stay in
+  // order, so a binary search finds it (equal lines keep their order).
+  const auto theAt = std::upper_bound(mClassIDs.begin(), mClassIDs.end(), inClassID, mCompare);
+  const auto thePosition = static_cast<size_t>(theAt - mClassIDs.begin());
   std::string theText = LineText(*theClass, mSortMode);
   if (!inFiltered) {
     const KDTechTreeNode* theNode = gTechTree.GetDatabaseRecord(theClass->mTechTreeID);

@@ -373,10 +373,15 @@ void KDCreateGateGhosts(float inYaw, int32_t inGateClassID, KDPlayer* inPlayer) 
 }
 
 void KDCreateWallGhosts(const GE2DPoint& inStart, const GE2DPoint& inEnd, int32_t inWallDefine, KDPlayer* inPlayer) {
+  KDCreateWallGhostsForClass(inStart, inEnd, inPlayer != nullptr ? inPlayer->GetCivSpecificUnitClassID(inWallDefine) : -1,
+                             inPlayer);
+}
+
+void KDCreateWallGhostsForClass(const GE2DPoint& inStart, const GE2DPoint& inEnd, int32_t inWallClassID, KDPlayer* inPlayer) {
   TSCriticalSectionGuard theGuard(gGhostUnitLock);
   ClearGhostsLocked();
   if (inPlayer == nullptr) return;
-  const int32_t theClassID = inPlayer->GetCivSpecificUnitClassID(inWallDefine);
+  const int32_t theClassID = inWallClassID;
   const KDUnitClass* theClass = KDGetUnitClass(theClassID);
   std::vector<KDWallSegment> thePieces;
   if (theClass != nullptr) KDComputeWallSegments(inStart, inEnd, inPlayer, theClass, 0, false, thePieces);
@@ -510,10 +515,10 @@ void KDMoveGateGhostsToCursor(const GE2DPoint& inScreenPoint, int32_t& ioDirecti
       if (theUnit == nullptr || theUnit->mUnitClass == nullptr || !theUnit->mUnitClass->TestFlag(kGhostFlagWallPiece)) {
         continue;
       }
-      // Only the pieces highlighted for a gate take one.
+      // Only the pieces marked as gate sites take one.
       const KDComplexUnit* theWall = theUnit->mComplexUnit;
-      if (theWall != nullptr && theWall->mIsTinted != 0) {
-        ioDirection = theWall->mWallLink;
+      if (theWall != nullptr && theWall->mGateSiteMarked != 0) {
+        ioDirection = theWall->mGateOrientation;
         thePlaceable = true;
       }
       break;

@@ -130,10 +130,13 @@ void KDCreateGhostForUnit(KDUnit* inUnit, bool inAppend);
 void KDCreateGateGhosts(float inYaw, int32_t inGateClassID, KDPlayer* inPlayer);
 /// One ghost per wall piece from start to end, each placeable or not.
 void KDCreateWallGhosts(const GE2DPoint& inStart, const GE2DPoint& inEnd, int32_t inWallDefine, KDPlayer* inPlayer);
+/// The same for the wall class itself (the editor names the class).
+void KDCreateWallGhostsForClass(const GE2DPoint& inStart, const GE2DPoint& inEnd, int32_t inWallClassID, KDPlayer* inPlayer);
 /// Every ghost follows the cursor, snaps, tilts and is tested.
 void KDMoveGhostsToCursor(const GE2DPoint& inScreenPoint);
 /// The gate ghosts follow the wall piece under the cursor and take its
-/// direction; over anything else they are not placeable.
+/// direction when it is marked as a gate site; over anything else they are
+/// not placeable.
 void KDMoveGateGhostsToCursor(const GE2DPoint& inScreenPoint, int32_t& ioDirection);
 /// Turns the ghosts that are no wall or gate a quarter turn.
 void KDRotateGhosts();

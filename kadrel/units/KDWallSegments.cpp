@@ -238,14 +238,16 @@ void KDBuildWallSegments(const GE2DPoint& inStart, const GE2DPoint& inEnd, KDUni
   KDComputeWallSegments(inStart, inEnd, inPlayer, inWallClass, inPlacementFlags, true, thePieces);
   for (const KDWallSegment& thePiece : thePieces) {
     const U2DPoint theTile = TileOf({thePiece.mX, thePiece.mY});
-    if (!KDCanPlaceUnitAtTile(inWallClass, theTile, inPlayer)) {
-      if (KDComplexUnit* theStanding = FindOwnWallPiece(theTile, inPlayer)) {
-        theStanding->mWallConnections |= thePiece.mConnectionMask;
-        theStanding->SetPosition({thePiece.mX, thePiece.mY, thePiece.mZ}, true);
-        theStanding->SetOrientation(KDOrientation{}, true);
-      }
+    // The player's own standing piece is joined, never stacked on: a piece
+    // that does not block placement (a passive stance) would take a second
+    // one on its tile.
+    if (KDComplexUnit* theStanding = FindOwnWallPiece(theTile, inPlayer)) {
+      theStanding->mWallConnections |= thePiece.mConnectionMask;
+      theStanding->SetPosition({thePiece.mX, thePiece.mY, thePiece.mZ}, true);
+      theStanding->SetOrientation(KDOrientation{}, true);
       continue;
     }
+    if (!KDCanPlaceUnitAtTile(inWallClass, theTile, inPlayer)) continue;
     KDUnit* theUnit = inWallClass->CreateUnitAtTile(inPlayer, theTile.mX, theTile.mY, thePiece.mHeading);
     if (theUnit == nullptr || theUnit->mComplexUnit == nullptr) continue;
     KDComplexUnit* theComplex = theUnit->mComplexUnit;

@@ -52,10 +52,10 @@ void KDComputeWallSegments(const GE2DPoint& inStart, const GE2DPoint& inEnd, con
                            const KDUnitClass* inWallClass, uint32_t inPlacementFlags, bool inPlaceableOnly,
                            std::vector<KDWallSegment>& outSegments);
 
-/// Creates the player's wall pieces along the wall from start to end. A
-/// piece that cannot be built where the player's own wall piece stands joins
-/// that piece instead (its connections gain the new ones). Created pieces
-/// are appended to outUnits.
+/// Creates the player's wall pieces along the wall from start to end. Where
+/// the player's own wall piece stands, the wall joins that piece instead
+/// (its connections gain the new ones); a tile that takes no piece is
+/// skipped. Created pieces are appended to outUnits.
 void KDBuildWallSegments(const GE2DPoint& inStart, const GE2DPoint& inEnd, KDUnitClass* inWallClass,
                          KDPlayer* inPlayer, bool inCheckCost, uint32_t inPlacementFlags, bool inPlaySound,
                          bool inAsConstructionSite, std::vector<KDUnit*>& outUnits);

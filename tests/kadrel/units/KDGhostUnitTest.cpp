@@ -148,8 +148,8 @@ TEST_F(KDGhostUnitTest, AGateOverOpenGroundIsNotPlaceableOverAMarkedWallItTakesT
   for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(KDGetGhost(i)->mPlaceable, 0) << i;
 
   KDComplexUnit* theWall = MakePlaced(theWallClass, 8, 8);
-  theWall->mIsTinted = 1;
-  theWall->mWallLink = 2;
+  theWall->mGateSiteMarked = 1;
+  theWall->mGateOrientation = 2;
   PickGround(8.0f, 8.0f);
   KDMoveGateGhostsToCursor(GE2DPoint{100.0f, 100.0f}, theDirection);
   EXPECT_EQ(theDirection, 2);

@@ -201,4 +201,18 @@ TEST_F(KDWallBuildTest, AWallOverTheOwnStandingPieceJoinsItInsteadOfAddingOne) {
   mOwner->ClearPendingUnits();
 }
 
+TEST_F(KDWallBuildTest, AWallOverTheOwnPieceOnOpenGroundJoinsItRatherThanStackingASecond) {
+  KDComplexUnit* theStanding = MakePlaced(mWall, 5, 5);
+  std::vector<KDUnit*> theCreated;
+  KDBuildWallSegments({5.0f, 5.0f}, {7.0f, 5.0f}, mWall, mOwner, false, 0, false, false, theCreated);
+  for (KDUnit* theUnit : theCreated) {
+    if (theUnit != nullptr && theUnit->mComplexUnit != nullptr) mUnits.push_back(theUnit->mComplexUnit);
+  }
+  ASSERT_EQ(theCreated.size(), 2u) << "the tiles east of the standing piece";
+  for (const KDUnit* theUnit : theCreated) EXPECT_NE(theUnit->mTileX, 5);
+  EXPECT_NE(theStanding->mWallConnections & (3u << KDWallConnectionShift(1, 0)), 0u);
+  gWorld.ReleaseQueuedUnits();
+  mOwner->ClearPendingUnits();
+}
+
 }  // namespace
