@@ -35,6 +35,7 @@ class KDSETSUIComponentListBox : public UIListBox {
   void Clear();
   void AddLine(const KDSETSUIComponentData& inLine);
   const std::vector<KDSETSUIComponentData>& GetData() const { return mData; }
+  bool MouseDown(const UIPoint&, uint32_t inButton) override { return inButton == 0 || inButton == 1; }
   /// Left or right: the engine's selection, then the jump to the line's entry.
   bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override;
   /// The text of a line: the tab's name, a colon, a blank and the quoted name.

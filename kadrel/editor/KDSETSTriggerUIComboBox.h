@@ -48,6 +48,7 @@ class KDSETSTriggerUIComboBox : public KDSETSNameComboBox {
   KDSETSTriggerUIComboBox(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle,
                           int32_t inListKind, KDSETriggerScreen* inScreen)
       : KDSETSNameComboBox(inForm, inRecord, inRectangle), mListKind(inListKind), mScreen(inScreen) {}
+  bool MouseDown(const UIPoint&, uint32_t inButton) override { return inButton == 0 || inButton == 1; }
   bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override;
 
   int32_t mListKind;
@@ -62,6 +63,7 @@ class KDSETSEScenarioComboBox : public KDSETSNameComboBox {
                           int32_t inListKind, int32_t inOwnerTab, KDSETriggerScreen* inScreen)
       : KDSETSNameComboBox(inForm, inRecord, inRectangle), mListKind(inListKind), mOwnerTab(inOwnerTab), mScreen(inScreen) {}
   /// Left: the base change, then the owner's ComposeName; right: the jump.
+  bool MouseDown(const UIPoint&, uint32_t inButton) override { return inButton == 0 || inButton == 1; }
   bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override;
   /// The jump of a right click on entry inEntry.
   void JumpTo(int32_t inEntry) const;

@@ -76,14 +76,14 @@ KDSETriggerScreen::KDSETriggerScreen(KDUIFScenarioEditor* inForm) : KDUIFSEMainG
   mUsageForm = std::make_unique<KDSETSComponentUsageForm>(inForm->GetManager(), this);
   const uint32_t theGroup = kSETriggerScreenGroup;
   mComponentListBox = AddControl(
-      new KDSETSUIEntryListBox(mForm, Record(kSETSComponentList, kuictListBox, std::string()), UIRectangle{5, 306, 190, 100}),
+      new KDSETSUIEntryListBox(mForm, Record(kSETSComponentList, kuictListBox, std::string()), UIRectangle{5, 323, 190, 84}),
       theGroup, true);
   TSAttach(mComponentListBox, kuitrChanged, this, [](KDSETriggerScreen& s, uintptr_t) { s.SelectEntry(); });
   TSAttach(mComponentListBox, kuitrDoubleClicked, this, [](KDSETriggerScreen& s, uintptr_t) { s.OpenUsageForm(); });
   for (int32_t theTab = 0; theTab < kSETSComponentCount; ++theTab) {
     const uint32_t theID = kSETSFirstTabRadio + static_cast<uint32_t>(theTab);
     auto* theRadio = new UIRadioButton(mForm, Record(theID, kuictCheckBox, Text(kTSTabStrings + static_cast<uint32_t>(theTab))),
-                                       UIRectangle{5.0f + 66.0f * static_cast<float>(theTab), 283, 64, 18}, kSETSFirstTabRadio);
+                                       UIRectangle{5.0f + 74.0f * static_cast<float>(theTab % 3), 283.0f + 19.0f * static_cast<float>(theTab / 3), 70, 18}, kSETSFirstTabRadio);
     mTabRadioButtons[static_cast<size_t>(theTab)] = AddControl(theRadio, theGroup, true);
     TSAttach(theRadio, kuitrChanged, this, [](KDSETriggerScreen& s, uintptr_t inChecked) {
       if (inChecked == 0) return;
@@ -105,15 +105,15 @@ KDSETriggerScreen::KDSETriggerScreen(KDUIFScenarioEditor* inForm) : KDUIFSEMainG
   TSAttach(mDuplicateButton, kuitrReleased, this, [](KDSETriggerScreen& s, uintptr_t) { s.DuplicateEntry(); });
   mDeleteButton = Button(kSETSDeleteButton, Text(kTSDeleteString), UIRectangle{131, 410, 60, 20});
   TSAttach(mDeleteButton, kuitrReleased, this, [](KDSETriggerScreen& s, uintptr_t) { s.DeleteEntry(); });
-  mSortButton = Button(kSETSSortButton, "A-Z", UIRectangle{198, 306, 24, 20});
+  mSortButton = Button(kSETSSortButton, "A-Z", UIRectangle{198, 323, 24, 20});
   TSAttach(mSortButton, kuitrReleased, this, [](KDSETriggerScreen& s, uintptr_t) { s.SortEntries(); });
   // The move buttons act on every press the engine's button repeat sends.
-  mMoveUpButton = Button(kSETSMoveUpButton, "^", UIRectangle{198, 330, 24, 20});
+  mMoveUpButton = Button(kSETSMoveUpButton, "^", UIRectangle{198, 347, 24, 20});
   TSAttach(mMoveUpButton, kuitrPressed, this, [](KDSETriggerScreen& s, uintptr_t) { s.MoveEntryUp(); });
-  mMoveDownButton = Button(kSETSMoveDownButton, "v", UIRectangle{198, 354, 24, 20});
+  mMoveDownButton = Button(kSETSMoveDownButton, "v", UIRectangle{198, 371, 24, 20});
   TSAttach(mMoveDownButton, kuitrPressed, this, [](KDSETriggerScreen& s, uintptr_t) { s.MoveEntryDown(); });
   mShowIDsCheckBox = AddControl(new UICheckBox(mForm, Record(kSETSShowIDsBox, kuictCheckBox, std::string()),
-                                               UIRectangle{198, 386, 18, 18}),
+                                               UIRectangle{200, 395, 18, 18}),
                                 theGroup, true);
   TSAttach(mShowIDsCheckBox, kuitrChanged, this, [](KDSETriggerScreen& s, uintptr_t) { s.ToggleShowIDs(); });
   mNameLabel = AddControl(new UITextLabel(mForm, Record(kSETSNameLabel, kuictTextLabel, Text(kTSNameString)),

@@ -127,6 +127,8 @@ class KDUILBRecordList : public UIListBoxBase {
     return HasScrollBar() && mFirstVisible > 0 ? mRecords[static_cast<size_t>(mFirstVisible - 1)].mOperator : 1;
   }
 
+  /// Both buttons hold the mouse, so that the release comes back here.
+  bool MouseDown(const UIPoint&, uint32_t inButton) override { return inButton == 0 || inButton == 1; }
   bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override {
     if (!inInside) return false;
     if (inButton == 1) {
