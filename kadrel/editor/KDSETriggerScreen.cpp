@@ -181,8 +181,13 @@ void KDSETriggerScreen::Refresh() {
 void KDSETriggerScreen::AfterQuickLoad() {
   const int32_t theLine = GetSelectedLine();
   RefreshList();
+  // The loaded script's names replace the editor's choosers.
+  GetCurrentEditor()->Activate();
   if (theLine >= 0 && static_cast<uint32_t>(theLine) < mComponentListBox->GetLineCount()) {
     mComponentListBox->SetCurrentSelection(theLine);
+    // The controls still show the entry as it was before the load: written
+    // back, they would undo the load for that entry.
+    GetCurrentEditor()->mHasSelection = 0;
     SelectEntry();
   }
 }

@@ -160,8 +160,11 @@ TEST_F(KDSETriggerRoundTripTest, TriggerMadeInTheTabComesBackFromTheQuickSave) {
   // Quick save, spoil the trigger, quick load.
   ClickCommand(kSEQuickSaveButton);
   ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
-  Press(kSETSDeleteButton);
-  ASSERT_TRUE(gWorld.GetScenarioManager()->mTriggers.empty());
+  // Renamed after the save: the load brings the saved name back and the
+  // controls, which still show the new one, do not overwrite it.
+  Rename("Spoilt");
+  Press(kSETTDeleteCondition);
+  ASSERT_EQ(gWorld.GetScenarioManager()->mTriggers[0]->mName.ToUTF8(), "Spoilt");
   ClickCommand(kSEQuickLoadButton);
   for (int i = 0; i < 2000 && Editor()->GetInputBlocked(); ++i) mInterface->RunPass();
   ASSERT_FALSE(Editor()->GetInputBlocked());
@@ -185,6 +188,7 @@ TEST_F(KDSETriggerRoundTripTest, TriggerMadeInTheTabComesBackFromTheQuickSave) {
   EXPECT_EQ(theTrigger.mEffectWrappers[1]->mEffectIndex, 1);
   EXPECT_EQ(theTrigger.mEffectWrappers[1]->mOperator, kkdsmoNone);
   EXPECT_EQ(theTrigger.mEffectWrappers[1]->mEffectDelay, 150u);
+  EXPECT_EQ(Screen()->GetNameBox()->GetText(0), "Reward");
   // The tab shows the loaded trigger as it showed it before.
   Press(kSETSFirstTabRadio + kSETSTriggers);
   Choose(Screen()->GetComponentList(), 0);
