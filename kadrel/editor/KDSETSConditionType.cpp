@@ -105,7 +105,7 @@ KDSETSCControlSet::KDSETSCControlSet(KDSETriggerScreen& ioScreen, KDSETSConditio
         kCTGroup, false);
   }
   for (size_t i = 0; i < mCheckBoxes.size(); ++i) {
-    mCheckBoxes[i] = ioScreen.AddControl(new UICheckBox(theForm, Record(2340 + static_cast<uint32_t>(i), kuictCheckBox),
+    mCheckBoxes[i] = ioScreen.AddControl(new KDSETSTextCheckBox(theForm, Record(2340 + static_cast<uint32_t>(i), kuictCheckBox),
                                                         UIRectangle{230 + 160.0f * static_cast<float>(i), 385, 150, 16}),
                                          kCTGroup, false);
   }
@@ -115,7 +115,7 @@ KDSETSCControlSet::KDSETSCControlSet(KDSETriggerScreen& ioScreen, KDSETSConditio
                                            kCTGroup, false);
   }
   for (size_t i = 0; i < mRadios.size(); ++i) {
-    mRadios[i] = ioScreen.AddControl(new UIRadioButton(theForm, Record(2330 + static_cast<uint32_t>(i), kuictCheckBox),
+    mRadios[i] = ioScreen.AddControl(new KDSETSTextRadioButton(theForm, Record(2330 + static_cast<uint32_t>(i), kuictCheckBox),
                                                        UIRectangle{700, 345 + 20.0f * static_cast<float>(i), 95, 16}, 2330),
                                      kCTGroup, false);
   }
@@ -188,6 +188,8 @@ void KDSETSCTPlayerResource::LayOutControls(KDSETSCControlSet& c) {
   Show(c, c.mCombos[0]);
   c.mCombos[1]->SetNames(CTStrings(kCTComparisonStrings, 5));
   Show(c, c.mCombos[1]);
+  c.mRadios[0]->SetText(KDSETriggerScreen::Text(30337));
+  c.mRadios[1]->SetText(KDSETriggerScreen::Text(30336));
   Show(c, c.mRadios[0]);
   Show(c, c.mRadios[1]);
   c.mNumberEdits[0]->SetText("0");
@@ -307,6 +309,8 @@ void KDSETSCTTriggerAttribute::LayOutControls(KDSETSCControlSet& c) {
   c.mScenarioCombos[0]->SetNames(theNames);
   c.mScenarioCombos[0]->mListKind = kSETSTriggers;
   Show(c, c.mScenarioCombos[0]);
+  c.mCheckBoxes[0]->SetText(KDSETriggerScreen::Text(30329));
+  c.mCheckBoxes[1]->SetText(KDSETriggerScreen::Text(30330));
   c.mCheckBoxes[0]->SetChecked(false);
   c.mCheckBoxes[1]->SetChecked(false);
   Show(c, c.mCheckBoxes[0]);
@@ -367,6 +371,9 @@ void KDSETSCTGame::ShowChecked(KDSETSCControlSet& c) {
 
 void KDSETSCTGame::LayOutControls(KDSETSCControlSet& c) {
   ShowTitle(c, 30345);
+  c.mCheckBoxes[0]->SetText(KDSETriggerScreen::Text(30346));
+  c.mCheckBoxes[1]->SetText(KDSETriggerScreen::Text(30347));
+  c.mCheckBoxes[2]->SetText(KDSETriggerScreen::Text(30399));
   c.mCombos[0]->SetNames(CTStrings(kCTSettingStrings, 3));
   c.mLabels[1]->SetText(KDSETriggerScreen::Text(30313));
   c.mLabels[2]->SetText(KDSETriggerScreen::Text(30314));
@@ -418,6 +425,8 @@ void KDSETSCTGame::FillControls(const KDSMCondition& inCondition, KDSETSCControl
 
 void KDSETSCTGameCounter::LayOutControls(KDSETSCControlSet& c) {
   ShowTitle(c, 30497);
+  c.mRadios[0]->SetText(KDSETriggerScreen::Text(30498));
+  c.mRadios[1]->SetText(KDSETriggerScreen::Text(30499));
   Show(c, c.mRadios[0]);
   Show(c, c.mRadios[1]);
   c.mNumberEdits[0]->SetText("0");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kadrel/editor/KDSETSTextCheckBox.h"
 #include "kadrel/editor/KDSETSTriggerUIComboBox.h"
 
 class KDSETSCondition;
@@ -44,9 +45,9 @@ struct KDSETSCControlSet {
   UIEditBox* mLineEdit = nullptr;                 ///< 2325
   std::array<KDSETSCComboBox*, 3> mCombos{};      ///< 2355..2357
   std::array<KDSETSEScenarioComboBox*, 4> mScenarioCombos{};  ///< 2358..2361
-  std::array<UICheckBox*, 3> mCheckBoxes{};       ///< 2340..2342
+  std::array<KDSETSTextCheckBox*, 3> mCheckBoxes{};       ///< 2340..2342
   std::array<KDSETSUICBPlayer*, 2> mPlayerCombos{};  ///< 2350, 2351
-  std::array<UIRadioButton*, 2> mRadios{};        ///< 2330, 2331
+  std::array<KDSETSTextRadioButton*, 2> mRadios{};        ///< 2330, 2331
   UISlider* mSlider = nullptr;                    ///< 2370
   KDSETriggerScreen& mScreen;
 };

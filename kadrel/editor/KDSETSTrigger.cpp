@@ -8,6 +8,7 @@
 
 #include "engine/ui/UIControl.h"
 #include "kadrel/editor/KDSETSCallEvent.h"
+#include "kadrel/editor/KDSETSTextCheckBox.h"
 #include "kadrel/editor/KDSETSTriggerUIComboBox.h"
 #include "kadrel/editor/KDSETriggerScreen.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
@@ -82,7 +83,9 @@ KDSETSTrigger::KDSETSTrigger(KDSETriggerScreen* inScreen) : KDSETSBaseObject(inS
     return s.AddControl(new UIButton(theForm, Record(inID, kuictButton, inText), inPlace), kTTGroup, true);
   };
   const auto Check = [&](uint32_t inID, uint32_t inString, const UIRectangle& inPlace) {
-    return s.AddControl(new UICheckBox(theForm, Record(inID, kuictCheckBox, Text(inString)), inPlace), kTTGroup, true);
+    auto* theBox = new KDSETSTextCheckBox(theForm, Record(inID, kuictCheckBox, std::string()), inPlace);
+    theBox->SetText(Text(inString));
+    return s.AddControl(static_cast<UICheckBox*>(theBox), kTTGroup, true);
   };
   const auto Edit = [&](uint32_t inID, uint32_t inLength, const UIRectangle& inPlace) {
     UIControlRecord theRecord = Record(inID, kuictEditBox, std::string());

@@ -14,6 +14,7 @@
 #include "kadrel/editor/KDSETSComponentEditors.h"
 #include "kadrel/editor/KDSETSComponentUsageForm.h"
 #include "kadrel/editor/KDSETSCondition.h"
+#include "kadrel/editor/KDSETSTextCheckBox.h"
 #include "kadrel/editor/KDSETSTrigger.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
 #include "kadrel/graphics/KDROUnitCopyingManager.h"
@@ -82,8 +83,9 @@ KDSETriggerScreen::KDSETriggerScreen(KDUIFScenarioEditor* inForm) : KDUIFSEMainG
   TSAttach(mComponentListBox, kuitrDoubleClicked, this, [](KDSETriggerScreen& s, uintptr_t) { s.OpenUsageForm(); });
   for (int32_t theTab = 0; theTab < kSETSComponentCount; ++theTab) {
     const uint32_t theID = kSETSFirstTabRadio + static_cast<uint32_t>(theTab);
-    auto* theRadio = new UIRadioButton(mForm, Record(theID, kuictCheckBox, Text(kTSTabStrings + static_cast<uint32_t>(theTab))),
+    auto* theRadio = new KDSETSTextRadioButton(mForm, Record(theID, kuictCheckBox, std::string()),
                                        UIRectangle{5.0f + 74.0f * static_cast<float>(theTab % 3), 283.0f + 19.0f * static_cast<float>(theTab / 3), 70, 18}, kSETSFirstTabRadio);
+    theRadio->SetText(Text(kTSTabStrings + static_cast<uint32_t>(theTab)));
     mTabRadioButtons[static_cast<size_t>(theTab)] = AddControl(theRadio, theGroup, true);
     TSAttach(theRadio, kuitrChanged, this, [](KDSETriggerScreen& s, uintptr_t inChecked) {
       if (inChecked == 0) return;

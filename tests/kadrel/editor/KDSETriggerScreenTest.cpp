@@ -1,6 +1,7 @@
 // The Triggers tab: the component lists and their operations, the trigger
 // editor's wrapper lists, the choosers, the condition editor, the jumps and
 // the usage form, driven through the editor form's controls.
+#include <algorithm>
 #include <functional>
 
 #include "engine/ui/UIRadioButton.h"
@@ -8,6 +9,7 @@
 #include "kadrel/editor/KDSETSComponentUsageForm.h"
 #include "kadrel/editor/KDSETSCondition.h"
 #include "kadrel/editor/KDSETSConditionType.h"
+#include "kadrel/editor/KDSETSTextCheckBox.h"
 #include "kadrel/editor/KDSETSTrigger.h"
 #include "kadrel/editor/KDSETSTriggerUIComboBox.h"
 #include "kadrel/editor/KDSETriggerScreen.h"
@@ -544,6 +546,28 @@ TEST_F(KDSETriggerScreenFixture, EffectListDrawsDelaysAtTheRightEdge) {
     if (theItem.mText == "2.50") EXPECT_FLOAT_EQ(theItem.mRectangle.mLeft + theItem.mRectangle.mWidth, 200.0f);
   }
   EXPECT_TRUE(SeparatorRows(theItems).empty());
+}
+
+TEST_F(KDSETriggerScreenFixture, TextBoxesDrawTheirSquareAndName) {
+  OpenTriggers();
+  KDSETSTextCheckBox theBox(Editor(), KDSETriggerScreen::Record(1, kuictCheckBox, std::string()), UIRectangle{10, 20, 100, 16});
+  theBox.SetText("Active");
+  for (const bool theChecked : {false, true}) {
+    theBox.SetChecked(theChecked);
+    UIDrawList theItems;
+    theBox.CopyData(theItems);
+    EXPECT_EQ(Texts(theItems), (std::vector<std::string>{"Active"}));
+    ASSERT_FALSE(theItems.empty());
+    EXPECT_EQ(theItems[0].mRectangle, (UIRectangle{10, 20, 16, 16}));
+    // The mark inside the square only while checked.
+    const size_t theSquares = std::count_if(theItems.begin(), theItems.end(), [](const UIDrawItem& inItem) {
+      return inItem.mKind == UIDrawItem::kRectangle && inItem.mRectangle.mLeft < 26.0f;
+    });
+    EXPECT_EQ(theSquares, theChecked ? 2u : 1u);
+    for (const UIDrawItem& theItem : theItems) {
+      if (theItem.mKind == UIDrawItem::kText) EXPECT_GE(theItem.mRectangle.mLeft, 26.0f);
+    }
+  }
 }
 
 TEST_F(KDSETriggerScreenFixture, RecordListSelectionFollowsInsertDeleteAndSwap) {
