@@ -628,6 +628,30 @@ TEST_F(KDSETriggerScreenFixture, RightClickOnLinesJumpsToWhatTheyReferTo) {
   EXPECT_EQ(Jump(true, 2), std::make_pair<int32_t>(kSETSCameras, 1));
 }
 
+TEST_F(KDSETriggerScreenFixture, RightClickOnAChooserJumpsToItsEntry) {
+  AddCondition("Wood");
+  AddCondition("Stone");
+  mManager->NewEffect(1)->mName = UWideString("Gift");
+  AddTrigger("T");
+  OpenTriggers();
+  SelectLine(0);
+  KDSETSTriggerUIComboBox* theConditions = TriggerEditor()->GetConditionChooser();
+  Choose(theConditions, 4);
+  RightClick(*theConditions, UIPoint{theConditions->GetRectangle().mLeft + 3, theConditions->GetRectangle().mTop + 3});
+  EXPECT_EQ(Screen()->GetCurrentComponent(), kSETSConditions);
+  EXPECT_EQ(Screen()->GetNameBox()->GetText(0), "Stone");
+  // A built-in condition jumps nowhere.
+  ShowComponent(kSETSTriggers);
+  Choose(theConditions, 1);
+  RightClick(*theConditions, UIPoint{theConditions->GetRectangle().mLeft + 3, theConditions->GetRectangle().mTop + 3});
+  EXPECT_EQ(Screen()->GetCurrentComponent(), kSETSTriggers);
+  KDSETSTriggerUIComboBox* theEffects = TriggerEditor()->GetEffectChooser();
+  Choose(theEffects, 1);
+  RightClick(*theEffects, UIPoint{theEffects->GetRectangle().mLeft + 3, theEffects->GetRectangle().mTop + 3});
+  EXPECT_EQ(Screen()->GetCurrentComponent(), kSETSEffects);
+  EXPECT_EQ(Screen()->GetNameBox()->GetText(0), "Gift");
+}
+
 TEST_F(KDSETriggerScreenFixture, ScenarioComboJumpsToTheCameraPathOnItsOwnLine) {
   mManager->NewCameraPath(0)->mName = UWideString("Pan");
   mManager->NewCameraPath(1)->mName = UWideString("Zoom");
@@ -685,6 +709,42 @@ TEST_F(KDSETriggerScreenFixture, ChooserWithNothingSelectedKeepsTheStoredValues)
   Screen()->Commit();
   EXPECT_EQ(theCondition->mValueCode, 70);
   EXPECT_EQ(theCondition->mComparison, 9);
+}
+
+TEST_F(KDSETriggerScreenFixture, GameAndCounterConditionsReadTheirBoxes) {
+  KDSMCondition* theGame = AddCondition("Clock", kkdsmcGame);
+  KDSMCondition* theCounter = AddCondition("Count", kkdsmcGameCounter);
+  theCounter->mTimeFrom = 2;
+  theCounter->mTimeTo = 9;
+  theCounter->mTestTime = 1;
+  mManager->NewObject(1)->mName = UWideString("Gate");
+  OpenTriggers();
+  ShowComponent(kSETSConditions);
+  // Built-in and object conditions are not listed.
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Clock", "Count"}));
+  SelectLine(0);
+  KDSETSCControlSet& theControls = ConditionEditor()->GetControls();
+  // A maximum typed below the minimum: both become the maximum.
+  Click(*theControls.mCheckBoxes[1]);
+  ASSERT_TRUE(theControls.mNumberEdits[1]->IsShown());
+  theControls.mNumberEdits[0]->SetText("40");
+  theControls.mNumberEdits[1]->SetText("25");
+  SelectLine(1);
+  EXPECT_EQ(theGame->mTestTime, 1);
+  EXPECT_EQ(theGame->mTimeFrom, 25u);
+  EXPECT_EQ(theGame->mTimeTo, 25u);
+  // The counter compared with 5, then switched to the other radio.
+  ASSERT_TRUE(theControls.mRadios[0]->GetChecked());
+  theControls.mNumberEdits[0]->SetText("5");
+  Screen()->Commit();
+  EXPECT_EQ(theCounter->mTestTime, 1);
+  EXPECT_EQ(theCounter->mTimeTo, 5u);
+  EXPECT_EQ(theCounter->mTimeFrom, 2u);
+  Click(*theControls.mRadios[1]);
+  EXPECT_FALSE(theControls.mNumberEdits[0]->IsShown());
+  Screen()->Commit();
+  EXPECT_EQ(theCounter->mTestTime, 0);
+  EXPECT_EQ(theCounter->mTimeTo, 5u);
 }
 
 struct KDTCNameCase {
