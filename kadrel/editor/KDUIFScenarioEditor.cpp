@@ -18,6 +18,7 @@
 #include "kadrel/editor/KDSEPlayerScreen.h"
 #include "kadrel/editor/KDSEQuickSaveLoad.h"
 #include "kadrel/editor/KDSEScenarioFileEvents.h"
+#include "kadrel/editor/KDSETriggerScreen.h"
 #include "kadrel/editor/KDUIFSEMainButton.h"
 #include "kadrel/editor/KDUIFSEMainGroup.h"
 #include "kadrel/editor/KDUIFSEElevation.h"
@@ -245,7 +246,8 @@ void KDUIFScenarioEditor::BuildControls() {
       case kSETabPlayers: theTab = std::make_unique<KDSEPlayerScreen>(this); break;
       case kSETabInstructions: theTab = std::make_unique<KDSEInstructions>(this); break;
       case kSETabUnits: theTab = std::make_unique<KDSEUnit>(this); break;
-      // The terrain and triggers tabs do nothing yet.
+      case kSETabTriggers: theTab = std::make_unique<KDSETriggerScreen>(this); break;
+      // The terrain tab does nothing yet.
       default: theTab = std::make_unique<KDUIFSEMainGroup>(this); break;
     }
     mTabGroups[static_cast<uint32_t>(theRecord.mGroup)] = std::move(theTab);
