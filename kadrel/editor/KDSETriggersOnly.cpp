@@ -49,25 +49,28 @@ int32_t KDUIESaveScenarioTriggersOnly::ProcessEvent(UIForm*, uintptr_t) {
   return Save(*theManager, gStartupDirectory);
 }
 
+int32_t KDUIELoadScenarioTriggersOnly::LoadBytes(KDScenarioManager& ioManager, const std::vector<unsigned char>& inBytes) {
+  if (inBytes.empty()) return keseReadFailed;
+  // Read into a fresh manager first: only a whole script replaces the
+  // current one, which a damaged file would otherwise leave half read.
+  FSMemoryFile theTrial(inBytes.data(), static_cast<uint32_t>(inBytes.size()));
+  KDScenarioManager theFresh;
+  ESResult theResult = theFresh.Restore(kTriggersMajor, kTriggersMinor, theTrial);
+  if (theResult == keseOK) {
+    FSMemoryFile theCopy(inBytes.data(), static_cast<uint32_t>(inBytes.size()));
+    theResult = ioManager.Restore(kTriggersMajor, kTriggersMinor, theCopy);
+  }
+  return theResult;
+}
+
 int32_t KDUIELoadScenarioTriggersOnly::Load(KDScenarioManager& ioManager, const std::string& inFolder) {
   FSFileSpec theFile("", inFolder, kSETriggersOnlyFile);
-  ESResult theResult = theFile.Open(kfsOpenRead);
+  int32_t theResult = theFile.Open(kfsOpenRead);
   if (theResult == keseOK) {
     std::vector<unsigned char> theBytes(theFile.GetLength());
-    theResult = theBytes.empty() ? keseReadFailed
-                                 : theFile.Read(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+    if (!theBytes.empty()) theResult = theFile.Read(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
     theFile.Close();
-    if (theResult == keseOK) {
-      // Read into a fresh manager first: only a whole script replaces the
-      // current one, which a damaged file would otherwise leave half read.
-      FSMemoryFile theTrial(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
-      KDScenarioManager theFresh;
-      theResult = theFresh.Restore(kTriggersMajor, kTriggersMinor, theTrial);
-      if (theResult == keseOK) {
-        FSMemoryFile theCopy(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
-        theResult = ioManager.Restore(kTriggersMajor, kTriggersMinor, theCopy);
-      }
-    }
+    if (theResult == keseOK) theResult = LoadBytes(ioManager, theBytes);
   }
   ioManager.RepairPointers(kTriggersMajor, kTriggersMinor);
   return theResult;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kadrel/ui/KDUIScreenEvents.h"
 
@@ -38,4 +39,6 @@ class KDUIELoadScenarioTriggersOnly : public KDUINamedEvent {
   /// file; another failure leaves inManager untouched. The pointer repair
   /// runs in every case.
   static int32_t Load(KDScenarioManager& ioManager, const std::string& inFolder);
+  /// The same over the file's bytes, without the pointer repair.
+  static int32_t LoadBytes(KDScenarioManager& ioManager, const std::vector<unsigned char>& inBytes);
 };

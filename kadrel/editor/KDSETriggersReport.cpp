@@ -25,7 +25,7 @@ constexpr int32_t kOr = 2;
 
 std::string Utf8(const UWideString& inText) { return inText.ToUTF8(); }
 
-std::string Format(const char* inFormat, double inValue) {
+std::string FormatReportNumber(const char* inFormat, double inValue) {
   char theBuffer[64];
   std::snprintf(theBuffer, sizeof(theBuffer), inFormat, inValue);
   return theBuffer;
@@ -125,7 +125,7 @@ void WriteTrigger(const KDScenarioManager& inManager, const KDSMTrigger& inTrigg
   ioText += "\n\tThen ";
   for (const auto& theWrapper : inTrigger.mEffectWrappers) {
     if (theWrapper->mEffectDelay != 0) {
-      ioText += Format(" (Delay %f sec) ", static_cast<double>(theWrapper->mEffectDelay) / 100.0);
+      ioText += FormatReportNumber(" (Delay %f sec) ", static_cast<double>(theWrapper->mEffectDelay) / 100.0);
     }
     const KDSMEffect* theEffect = inManager.GetEffect(theWrapper->mEffectIndex);
     ioText += theEffect != nullptr ? " (" + Utf8(theEffect->mName) + ") " : std::string(" (BAD EFFECT) ");
@@ -183,7 +183,7 @@ std::string KDSETriggersReport::Write(const KDScenarioManager& inManager, const 
   const double thePlaces = static_cast<double>(inMapSize) * static_cast<double>(inMapSize);
   for (int32_t theType = 0; theType < kTerrainTypes; ++theType) {
     const double theShare = thePlaces > 0.0 ? static_cast<double>(theCounts[static_cast<size_t>(theType)]) / thePlaces : 0.0;
-    theText += "Terrain Usage for terrain type " + std::to_string(theType) + ": " + Format("%f", theShare) + "\n";
+    theText += "Terrain Usage for terrain type " + std::to_string(theType) + ": " + FormatReportNumber("%f", theShare) + "\n";
   }
   return theText;
 }

@@ -18,7 +18,7 @@ namespace {
 constexpr uint32_t kKeyS = 31;
 constexpr uint32_t kKeyL = 38;
 
-std::string ReadAll(const std::filesystem::path& inPath) {
+std::string ReadScriptFile(const std::filesystem::path& inPath) {
   std::ifstream theFile(inPath, std::ios::binary);
   std::ostringstream theText;
   theText << theFile.rdbuf();
@@ -54,11 +54,11 @@ TEST_F(KDSETriggersOnlyTest, CtrlSWritesTheScriptAndItsReportAndCtrlLReadsItInto
   OpenEditor();
   PressKey(kKeyS, {kgeKeyControl});
   ASSERT_TRUE(std::filesystem::exists(ScriptFile()));
-  EXPECT_EQ(ReadAll(ScriptFile()), Bytes(*mManager));
+  EXPECT_EQ(ReadScriptFile(ScriptFile()), Bytes(*mManager));
   int32_t theSize = 0;
   const std::vector<int32_t> theTiles = KDSETriggersReport::CollectTileTypes(gWorld.mMap, theSize);
-  EXPECT_EQ(ReadAll(ReportFile()), KDSETriggersReport::Write(*mManager, theTiles, theSize));
-  EXPECT_EQ(ReadAll(ReportFile()).rfind("Moved\n", 0), 0u);
+  EXPECT_EQ(ReadScriptFile(ReportFile()), KDSETriggersReport::Write(*mManager, theTiles, theSize));
+  EXPECT_EQ(ReadScriptFile(ReportFile()).rfind("Moved\n", 0), 0u);
   // Another scenario (another map's script) takes the saved one whole.
   const std::string theSaved = Bytes(*mManager);
   mManager->Reset();
@@ -81,7 +81,7 @@ TEST_F(KDSETriggersOnlyTest, ATruncatedFileLeavesTheScriptUntouchedAndIsTold) {
   AddScript(*mManager, "Saved");
   AddScript(*mManager, "Saved too");
   ASSERT_EQ(KDUIESaveScenarioTriggersOnly::Save(*mManager, mFolder.string() + "/"), keseOK);
-  const std::string theWhole = ReadAll(ScriptFile());
+  const std::string theWhole = ReadScriptFile(ScriptFile());
   mStrings.SetString(kSETriggersLoadFailedString, UWideString("unreadable"));
   mManager->Reset();
   AddScript(*mManager, "Current");
