@@ -177,8 +177,7 @@ Control* At(UIForm* inForm, uint32_t inPlace) {
 }
 
 const KDUnitClass* ClassOf(int32_t inObjectType) {
-  return inObjectType >= 1 && inObjectType <= kLastObjectType ? gUnitClasses[static_cast<size_t>(inObjectType - 1)]
-                                                               : nullptr;
+  return inObjectType >= 1 && inObjectType <= kLastObjectType ? KDGetUnitClass(inObjectType) : nullptr;
 }
 
 const KDTechTreeNode* TechnologyOf(const KDUnitClass& inClass, uint32_t inPlayer) {
@@ -420,7 +419,7 @@ int32_t KDUISEABGFormOpenEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
     for (int32_t theType = 1; theType <= kLastObjectType; ++theType) {
       const KDUnitClass* theClass = ClassOf(theType);
       if (theClass == nullptr || theClass->mKind == kLeftOutKindA || theClass->mKind == kLeftOutKindB ||
-          !theClass->HasCapability(kOfferedCapability)) {
+          !theClass->TestFlag(kOfferedCapability)) {
         continue;
       }
       theNames.push_back(theClass->GetFullNameString().ToUTF8());
@@ -458,7 +457,7 @@ int32_t KDUISEABGFilter::ProcessEvent(UIForm* inForm, uintptr_t) {
   for (int32_t theType = 1; theType <= kLastObjectType; ++theType) {
     const KDUnitClass* theClass = ClassOf(theType);
     if (theClass == nullptr || theClass->mKind == kLeftOutKindA || theClass->mKind == kLeftOutKindB ||
-        !theClass->HasCapability(kOfferedCapability)) {
+        !theClass->TestFlag(kOfferedCapability)) {
       continue;
     }
     const KDTechTreeNode* theNode = TechnologyOf(*theClass, 1);

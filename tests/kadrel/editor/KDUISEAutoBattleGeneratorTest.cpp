@@ -226,3 +226,42 @@ TEST_F(KDSEABGFormTest, TheHotKeyOpensTheFormAndGeneratingWithoutClassesOnlyClos
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KDSEABGFormTest, AddTakesTheCandidateOnceAndRemoveDropsTheSelectedLine) {
+  OpenEditor();
+  PressKey(48, {kgeKeyControl, kgeKeyShift, kgeKeyAlt});
+  UIForm* theForm = gUIManager->GetCurrentForm();
+  ASSERT_EQ(theForm, gUIManager->GetFormByID(kSEABGForm));
+  auto& theCandidates = *dynamic_cast<UIListBoxBase*>(theForm->GetControlAt(kSEABGCandidates));
+  auto& theChosen = *dynamic_cast<UIListBoxBase*>(theForm->GetControlAt(kSEABGChosen));
+  const auto Lines = [&theChosen] {
+    std::vector<std::string> theLines;
+    for (uint32_t i = 0; i < theChosen.GetLineCount(); ++i) theLines.push_back(theChosen.GetLine(i));
+    return theLines;
+  };
+  const auto Press = [&](uint32_t inPlace) {
+    Click(*theForm->GetControlAt(inPlace));
+    Settle();
+  };
+  theCandidates.DeleteAllEntries();
+  for (const char* theName : {"Archer", "Knight", "Scout"}) theCandidates.AppendLine(theName);
+  theCandidates.SetCurrentSelection(1);
+  Press(kSEABGAdd);
+  Press(kSEABGAdd);
+  theCandidates.SetCurrentSelection(2);
+  Press(kSEABGAdd);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Knight", "Scout"}));
+  theChosen.SetCurrentSelection(0);
+  Press(kSEABGRemove);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Scout"}));
+  // Nothing selected: nothing is added or removed.
+  theCandidates.SetCurrentSelection(9);
+  Press(kSEABGAdd);
+  theChosen.SetCurrentSelection(9);
+  Press(kSEABGRemove);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Scout"}));
+}
+
+}  // namespace
