@@ -206,7 +206,7 @@ void Wire(UIControl* inControl, uint32_t inTrigger, UIEvent* inEvent) {
 
 bool KDUISEABGGenerateBattleTriggers::Generate(KDScenarioManager& ioManager, const KDSEABGSettings& inSettings,
                                                const std::vector<KDSEABGClass>& inClasses, int32_t inWidth,
-                                               int32_t inHeight) {
+                                               int32_t inHeight, int32_t inTilesPerSide) {
   // A budget below 1 would become a huge army through the unsigned
   // division, and no time or iterations makes no battle.
   if (inClasses.empty() || inSettings.mBudget < 1 || inSettings.mTimeLimit < 1 || inSettings.mIterations < 1) {
@@ -268,8 +268,15 @@ bool KDUISEABGGenerateBattleTriggers::Generate(KDScenarioManager& ioManager, con
                                  ArmySize(inSettings.mBudget, inClasses[j].mCost[1])});
     }
   }
-  const float h = static_cast<float>(RoundUpEven(inHeight) / 2);
-  const float w = static_cast<float>(RoundUpEven(inWidth));
+  // The armies meet along the map's diagonal: from (h, h) to (h + w, h + w)
+  // on a grid that holds the made map turned on its corner, or from corner
+  // to corner on a square grid too small for that, where the first would
+  // put the second army off the map.
+  const int32_t theHalfHeight = RoundUpEven(inHeight) / 2;
+  const int32_t theWidth = RoundUpEven(inWidth);
+  const bool theTurned = inTilesPerSide >= theHalfHeight + theWidth;
+  const float h = static_cast<float>(theTurned ? theHalfHeight : 0);
+  const float w = static_cast<float>(theTurned ? theWidth : std::max(inTilesPerSide, 0));
   bool theFirstMade = true;
   for (size_t theNumber = 0; theNumber < theMatches.size(); ++theNumber) {
     const Match& theMatch = theMatches[theNumber];
@@ -369,7 +376,7 @@ int32_t KDUISEABGGenerateBattleTriggers::ProcessEvent(UIForm* inForm, uintptr_t)
     }
     const RTSMap* theMap = gWorld.mMap;
     Generate(*theManager, theSettings, theClasses, theMap != nullptr ? theMap->GetWidth() : 0,
-             theMap != nullptr ? theMap->GetHeight() : 0);
+             theMap != nullptr ? theMap->GetHeight() : 0, theMap != nullptr ? theMap->GetTilesPerSide() : 0);
   }
   if (gUIManager != nullptr && inForm != nullptr && gUIManager->GetCurrentForm() == inForm) gUIManager->Pop(true);
   return kuieDone;

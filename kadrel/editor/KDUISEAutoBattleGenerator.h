@@ -87,12 +87,14 @@ class KDUISEABGGenerateBattleTriggers : public KDUINamedEvent {
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   const char* GetClassName() const override { return "KDUISEABGGenerateBattleTriggers"; }
   /// Replaces the script of ioManager with the matches of every pair of
-  /// inClasses (i with j from i on) on a map made inWidth by inHeight tiles.
+  /// inClasses (i with j from i on) on a map made inWidth by inHeight tiles
+  /// on a grid of inTilesPerSide.
   /// The built-in entries and the camera paths' effects stay. Nothing
   /// happens (false) without classes, or with a budget, time limit or
   /// iteration count below 1.
   static bool Generate(KDScenarioManager& ioManager, const KDSEABGSettings& inSettings,
-                       const std::vector<KDSEABGClass>& inClasses, int32_t inWidth, int32_t inHeight);
+                       const std::vector<KDSEABGClass>& inClasses, int32_t inWidth, int32_t inHeight,
+                       int32_t inTilesPerSide);
   /// The chosen line's class: the first of object types 1 to 2048 with that
   /// full name, with its costs for players 1 and 2; false when none.
   static bool FindClass(const std::string& inName, KDSEABGClass& outClass);

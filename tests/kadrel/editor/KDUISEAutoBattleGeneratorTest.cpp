@@ -55,7 +55,7 @@ int CountPrefixed(const KDScenarioManager& inManager, const std::string& inPrefi
 class KDSEABGTest : public ::testing::Test {
  protected:
   bool Generate(const std::vector<KDSEABGClass>& inClasses, KDSEABGSettings inSettings = {}) {
-    return KDUISEABGGenerateBattleTriggers::Generate(mManager, inSettings, inClasses, 64, 64);
+    return KDUISEABGGenerateBattleTriggers::Generate(mManager, inSettings, inClasses, 64, 64, 64);
   }
   KDScenarioManager mManager;
 };
@@ -162,6 +162,29 @@ TEST_F(KDSEABGTest, TheBuiltInEntriesAndTheCameraPathsStay) {
   EXPECT_EQ(mManager.mEffects[static_cast<size_t>(theCameraAfter)]->mName.ToUTF8(), theCameraName);
   EXPECT_EQ(mManager.mAreas.size(), 2u + 4u);
   EXPECT_EQ(mManager.mObjects[1]->mName.ToUTF8(), "All Player 1 Units");
+}
+
+TEST_F(KDSEABGTest, TheArmiesStartAtTheEndsOfTheMapsDiagonal) {
+  struct Case {
+    int32_t mWidth, mHeight, mSide;
+    float mFirst, mSecond;  ///< lowest tile of each start area
+  };
+  // A 64 x 63 map turned on its corner in a grid of 128, and square grids.
+  for (const Case& c : {Case{64, 63, 128, 33, 88}, Case{48, 48, 48, 1, 40}, Case{64, 64, 64, 1, 56}}) {
+    KDScenarioManager theManager;
+    ASSERT_TRUE(KDUISEABGGenerateBattleTriggers::Generate(theManager, {}, Classes({{"A", 100}}), c.mWidth, c.mHeight,
+                                                          c.mSide));
+    ASSERT_EQ(theManager.mAreas.size(), 6u);
+    const KDSMRectangle& theFirst = theManager.mAreas[2]->mRectangle;
+    const KDSMRectangle& theStaging = theManager.mAreas[3]->mRectangle;
+    const KDSMRectangle& theSecond = theManager.mAreas[4]->mRectangle;
+    EXPECT_EQ(theFirst.mLeft, c.mFirst) << c.mSide;
+    EXPECT_EQ(theFirst.mTop, c.mFirst + 7) << c.mSide;
+    EXPECT_EQ(theStaging.mLeft, c.mFirst + 9) << c.mSide;
+    EXPECT_EQ(theSecond.mBottom, c.mSecond) << c.mSide;
+    EXPECT_EQ(theSecond.mRight, c.mSecond + 7) << c.mSide;
+    EXPECT_LT(theSecond.mRight, static_cast<float>(c.mSide)) << c.mSide;
+  }
 }
 
 TEST_F(KDSEABGTest, SettingsBelowOneOrNoClassesChangeNothing) {
