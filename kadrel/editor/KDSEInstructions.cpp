@@ -9,6 +9,7 @@
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/editor/KDSEIEExportImport.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/ui/KDUIFileComboBox.h"
@@ -133,13 +134,18 @@ KDSEInstructions::KDSEInstructions(KDUIFScenarioEditor* inForm) : KDUIFSEMainGro
   Add(mBriefingMovieBox, false);
   mBriefingSoundBox = new KDUIFileComboBox(mForm, mSoundFolder, "*.mp3", 1105, 520, 422, 200);
   Add(mBriefingSoundBox, false);
-  // The text export and import buttons act once the scenario text files exist.
   UIControlRecord theImport = Record(1112, kuictButton, TabText(30471));
   mImportButton = static_cast<UIButton*>(Add(new UIButton(mForm, theImport, UIRectangle{40, 470, 120, 24}), true));
   UIControlRecord theExport = Record(1113, kuictButton, TabText(30472));
   mExportButton = static_cast<UIButton*>(Add(new UIButton(mForm, theExport, UIRectangle{170, 470, 120, 24}), true));
   mTextFileLabel = Label(1114, 30473, UIRectangle{310, 472, 150, 20}, true);
   mTextFileBox = Edit(1115, kSINameLength, UIRectangle{460, 470, 300, 22});
+  const auto Wire = [](UIButton* inButton, UIEvent* inEvent) {
+    inButton->SetTriggerEvent(kuitrReleased, inEvent);
+    inEvent->Dereference();
+  };
+  Wire(mImportButton, new KDSEIEImport());
+  Wire(mExportButton, new KDSEIEExport());
 }
 
 KDSEInstructions::~KDSEInstructions() {
@@ -164,8 +170,7 @@ void KDSEInstructions::Refresh() {
   if (KDScenarioManager* theManager = gWorld.GetScenarioManager(); theManager != nullptr) {
     const std::string theName = theManager->mTextFilePath.ToUTF8();
     // Only a name that stays in the scenario folder is looked at there.
-    if (theName.size() > 4 && theName.find('/') == std::string::npos && theName.find('\\') == std::string::npos &&
-        theName.find("..") == std::string::npos) {
+    if (theName.size() > 4 && KDSEIsTextFileName(theName)) {
       FSFileSpec theSpec("", gStartupDirectory + kSIScenarioFolder, theName);
       if (theSpec.Open(kfsOpenRead) == keseOK) {
         theSpec.Close();

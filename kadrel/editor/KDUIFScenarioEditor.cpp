@@ -11,6 +11,8 @@
 #include "engine/ui/UIManager.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/editor/KDSEBrushBar.h"
+#include "kadrel/editor/KDSETriggersOnly.h"
+#include "kadrel/editor/KDUISEAutoBattleGenerator.h"
 #include "kadrel/editor/KDSEFormEvents.h"
 #include "kadrel/editor/KDSEInstructions.h"
 #include "kadrel/editor/KDSEUnit.h"
@@ -318,6 +320,9 @@ void KDUIFScenarioEditor::RegisterHotKeys() {
   Add(20, kShift, kuiNoKey, kuiNoKey, new KDUISEEToggleTerrainDebug(true));
   Add(20, kControl, kuiNoKey, kuiNoKey, new KDUISEEToggleTerrainDebug(false));
   Add(46, kAlt, kuiNoKey, kuiNoKey, new KDUISEToggleLetterBoxMode());
+  Add(31, kControl, kuiNoKey, kuiNoKey, new KDUIESaveScenarioTriggersOnly());
+  Add(38, kControl, kuiNoKey, kuiNoKey, new KDUIELoadScenarioTriggersOnly());
+  Add(48, kControl, kShift, kAlt, new KDUISEOpenAutoBattleGeneratorPopUpForm());
 }
 
 KDUIFScenarioEditor::~KDUIFScenarioEditor() {

@@ -4,6 +4,9 @@
 #include "engine/fs/FSBasicFile.h"
 #include "kadrel/scenario/KDSMRecordFile.h"
 
+#include <cstdlib>
+#include <string>
+
 namespace {
 /// Section names of the text file: four stand alone, three carry a value.
 constexpr const char* kPlainSections[] = {"1_After Math", "0_Hints", "3_Instructions", "2_History"};
@@ -66,4 +69,54 @@ int32_t KDPScenarioDescription::ClassifySectionTag(const UWideString& inTag) {
     if (inTag == UWideString(theName)) return 0;
   }
   return HoldsAny(inTag, kValueSections) ? 0 : kNotASection;
+}
+
+namespace {
+ESResult WriteDescriptionText(FSBasicFile& outFile, const std::string& inText) {
+  return inText.empty() ? keseOK : outFile.Write(inText.data(), static_cast<uint32_t>(inText.size()));
+}
+}  // namespace
+
+ESResult KDPScenarioDescription::ExportText(FSBasicFile& outFile) const {
+  std::string theText;
+  const auto Entry = [&theText](const std::string& inTag, const UWideString& inValue) {
+    theText += "{" + inTag + "}\n" + inValue.ToUTF8() + "\n\n";
+  };
+  Entry(kPlainSections[0], mAfterMath);
+  Entry(kPlainSections[1], mHints);
+  Entry(kPlainSections[2], mInstructions);
+  Entry(kPlainSections[3], mHistory);
+  theText += std::string("{") + kValueSections[0] + ":" + mScenarioName.ToUTF8() + "}\n";
+  for (size_t i = 0; i < mObjectives.size(); ++i) {
+    Entry(std::string(kValueSections[1]) + "-" + std::to_string(i), mObjectives[i].mName);
+    Entry(std::string(kValueSections[2]) + "-" + std::to_string(i), mObjectives[i].mHelp);
+  }
+  return WriteDescriptionText(outFile, theText);
+}
+
+int32_t KDPScenarioDescription::ImportSection(const UWideString& inTag, int32_t, const UWideString& inText) {
+  if (!IsSectionTag(inTag)) return kNotASection;
+  UWideString* const thePlain[] = {&mAfterMath, &mHints, &mInstructions, &mHistory};
+  for (size_t i = 0; i < std::size(kPlainSections); ++i) {
+    if (inTag == UWideString(kPlainSections[i])) {
+      *thePlain[i] = inText;
+      return 0;
+    }
+  }
+  const std::string theTag = inTag.ToUTF8();
+  if (theTag.find(kValueSections[0]) != std::string::npos) {
+    const size_t theColon = theTag.find(':');
+    if (theColon != std::string::npos) mScenarioName = UWideString(theTag.substr(theColon + 1));
+    return 0;
+  }
+  const bool theName = theTag.find(kValueSections[1]) != std::string::npos;
+  const bool theHelp = theTag.find(kValueSections[2]) != std::string::npos;
+  const size_t theDash = theTag.find('-');
+  if ((!theName && !theHelp) || theDash == std::string::npos) return 0;
+  // The objective's number as atoi reads it; one past the list names nothing.
+  const long theIndex = std::strtol(theTag.c_str() + theDash + 1, nullptr, 10);
+  if (theIndex < 0 || static_cast<unsigned long>(theIndex) >= mObjectives.size()) return 0;
+  KDPScenarioObjective& theObjective = mObjectives[static_cast<size_t>(theIndex)];
+  (theName ? theObjective.mName : theObjective.mHelp) = inText;
+  return 0;
 }

@@ -33,6 +33,13 @@ class KDPScenarioDescription {
   /// the three numbered or named ones), 3 otherwise.
   static int32_t ClassifySectionTag(const UWideString& inTag);
 
+  /// Its entries of the scenario text file: the four texts, the name and
+  /// the objectives; keseWriteFailed when a write failed.
+  ESResult ExportText(FSBasicFile& outFile) const;
+  /// Takes a section entry of the text file: 0 when inTag is a section tag
+  /// (also when it names a missing objective), 3 when it is not.
+  int32_t ImportSection(const UWideString& inTag, int32_t inVersion, const UWideString& inText);
+
   bool operator==(const KDPScenarioDescription&) const = default;
 
   std::vector<KDPScenarioObjective> mObjectives;

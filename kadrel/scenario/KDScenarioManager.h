@@ -33,6 +33,9 @@ class KDPlayer;
 /// What a malformed or unknown tag of the scenario text file gives.
 inline constexpr ESResult kkdsmMalformedTag = keseNotFound;
 
+/// What a failed write or read of the scenario text file gives.
+inline constexpr ESResult kkdsmTextFileFailed = keseNotFound;
+
 /// Persistent tag of the manager.
 inline constexpr uint32_t kkdScenarioManagerTag = 6;
 
@@ -299,6 +302,21 @@ class KDScenarioManager : public FSPersistent {
                                     UWideString& outName);
   /// "<player index>_Player Name:<name>".
   static ESResult ParsePlayerNameTag(const UWideString& inTag, int32_t& outIndex, UWideString& outName);
+  /// Writes the description's sections, then the effects', the conditions'
+  /// and the players' texts, as tagged entries; kkdsmTextFileFailed when a
+  /// write failed.
+  ESResult ExportText(FSBasicFile& outFile) const;
+  /// Reads the tagged entries from the file's position to its end. With
+  /// inCheckFirst nothing changes unless every tag names what it should
+  /// (else mImportProblems lists why); without it the entries are taken
+  /// until the first that does not fit. keseOK or kkdsmTextFileFailed.
+  /// inVersion is the file's text format version, read by the caller.
+  ESResult ImportText(FSBasicFile& inFile, int32_t inVersion, bool inCheckFirst);
+  /// The check pass of an import: fills mImportProblems.
+  ESResult CheckImportedTexts(const std::vector<UWideString>& inTags);
+  /// The taking pass; inGoOn goes past entries that do not fit.
+  ESResult ApplyImportedTexts(const std::vector<UWideString>& inTags, const std::vector<UWideString>& inTexts,
+                              bool inGoOn);
 
   /// The timing report of the last update in the editor's single-player
   /// game, for the debug text panel.
@@ -353,6 +371,8 @@ class KDScenarioManager : public FSPersistent {
   // Derived: lines typed since the last trigger pass, by player number;
   // emptied by every pass.
   std::array<std::vector<UWideString>, kkdScenarioPlayerSlots> mPlayerChatLines;
+  // Derived: why the last checked import of the text file was refused.
+  std::vector<UWideString> mImportProblems;
   // Presentation: the effects executed, in order, for the interface log.
   std::vector<KDSMExecutedEffect> mExecutedEffects;
 

@@ -1,11 +1,20 @@
-// The tags of the scenario text file: which lines are tags and what an
-// effect, condition or player-name tag names.
+// The scenario text file: its tags (which lines are tags and what an
+// effect, condition or player-name tag names), the export of a scenario's
+// player-visible texts and their import back.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "engine/fs/FSBasicFile.h"
+#include "kadrel/scenario/KDSMCondition.h"
+#include "kadrel/scenario/KDSMEffect.h"
+#include "kadrel/scenario/KDSMStrings.h"
 #include "kadrel/scenario/KDScenarioManager.h"
+#include "kadrel/world/KDWorld.h"
+#include "rts/world/RTSPlayer.h"
 
 namespace {
 
@@ -49,6 +58,105 @@ ESResult ParseNumberedTag(const UWideString& inTag, const char* inMark, int32_t&
   return keseOK;
 }
 
+// Effect subtypes that carry texts a player reads.
+constexpr int32_t kMediaChangeText = 1;
+constexpr int32_t kMediaDialog = 2;
+constexpr int32_t kMediaMessage = 3;
+constexpr int32_t kObjectSetName = 10;
+constexpr int32_t kObjectSetUnitName = 13;
+constexpr int32_t kGameCounter = 6;
+constexpr int32_t kPlayerRenameCivilization = 12;
+// Report texts of the import check.
+constexpr uint32_t kUnknownTagText = 10027;
+constexpr uint32_t kNoSuchEffectText = 10028;
+constexpr uint32_t kEffectWithoutTextText = 10029;
+constexpr uint32_t kEffectRenamedText = 10030;
+constexpr uint32_t kConditionNotChatText = 10053;
+constexpr uint32_t kNoSuchConditionText = 10054;
+constexpr uint32_t kConditionRenamedText = 10055;
+constexpr uint32_t kBadPlayerText = 10056;
+// What ImportSection answers for a tag that is not a section.
+constexpr int32_t kNotSectionTag = 3;
+
+/// The texts of an effect that the text file carries, in their index order.
+template <class Effect, class Text>
+std::vector<Text*> EffectTexts(Effect& inEffect) {
+  std::vector<Text*> theTexts;
+  switch (inEffect.mCategory) {
+    case kkdsmeMedia:
+      if (inEffect.mMediaSubtype == kMediaChangeText) theTexts.push_back(&inEffect.mExtraText);
+      if (inEffect.mMediaSubtype == kMediaDialog || inEffect.mMediaSubtype == kMediaMessage) {
+        theTexts.push_back(&inEffect.mText);
+      }
+      if (inEffect.mMediaSubtype == kkdsmeQuestion) {
+        theTexts.push_back(&inEffect.mText);
+        for (auto& theAnswer : inEffect.mQuestionAnswers) theTexts.push_back(&theAnswer.mAnswerText);
+      }
+      break;
+    case kkdsmeObject:
+      if (inEffect.mObjectSubtype == kObjectSetName || inEffect.mObjectSubtype == kObjectSetUnitName) {
+        theTexts.push_back(&inEffect.mNewName);
+      }
+      break;
+    case kkdsmeGame:
+      if (inEffect.mGameSubtype == kGameCounter) theTexts.push_back(&inEffect.mExtraText);
+      break;
+    case kkdsmePlayer:
+      if (inEffect.mPlayerSubtype == kPlayerRenameCivilization) theTexts.push_back(&inEffect.mNewName);
+      break;
+    default:
+      break;
+  }
+  return theTexts;
+}
+
+/// A string-table text with its "%d" and "%s" marks filled in order; the
+/// table is data, so it never serves as a format of its own.
+UWideString FillTextArguments(uint32_t inString, std::initializer_list<std::string> inArguments) {
+  std::string theText = KDSMGetString(inString).ToUTF8();
+  std::string theResult;
+  auto theArgument = inArguments.begin();
+  for (size_t i = 0; i < theText.size(); ++i) {
+    if (theText[i] == '%' && i + 1 < theText.size() && (theText[i + 1] == 'd' || theText[i + 1] == 's') &&
+        theArgument != inArguments.end()) {
+      theResult += *theArgument++;
+      ++i;
+    } else {
+      theResult += theText[i];
+    }
+  }
+  return UWideString(theResult);
+}
+
+ESResult WriteTextFileBytes(FSBasicFile& outFile, const std::string& inText) {
+  return inText.empty() ? keseOK : outFile.Write(inText.data(), static_cast<uint32_t>(inText.size()));
+}
+
+/// Players whose names the text file carries: 1 to the player count - 1.
+int32_t TextFilePlayerCount() {
+  return static_cast<int32_t>(std::min<uint32_t>(gWorld.mNumberOfPlayers, kkdScenarioPlayerSlots));
+}
+
+/// Splits a line (with its line feed) at every brace, dropping empty pieces.
+std::vector<std::string> SplitAtBraces(const std::string& inLine) {
+  std::vector<std::string> thePieces;
+  std::string thePiece;
+  for (const char theCharacter : inLine) {
+    if (theCharacter == '{' || theCharacter == '}') {
+      if (!thePiece.empty()) thePieces.push_back(thePiece);
+      thePiece.clear();
+    } else {
+      thePiece += theCharacter;
+    }
+  }
+  if (!thePiece.empty()) thePieces.push_back(thePiece);
+  return thePieces;
+}
+
+void DropClosingLineFeeds(std::string& ioText) {
+  for (int i = 0; i < 2 && !ioText.empty() && ioText.back() == '\n'; ++i) ioText.pop_back();
+}
+
 }  // namespace
 
 bool KDScenarioManager::IsTextTag(const UWideString& inTag) {
@@ -74,4 +182,154 @@ ESResult KDScenarioManager::ParsePlayerNameTag(const UWideString& inTag, int32_t
   if (!ReadNumber(theTag.substr(0, theMark), outIndex)) return kkdsmMalformedTag;
   outName = UWideString(theTag.substr(theMark + std::char_traits<char>::length(kPlayerNameMark)));
   return keseOK;
+}
+
+ESResult KDScenarioManager::ExportText(FSBasicFile& outFile) const {
+  ESResult theResult = mDescription.ExportText(outFile) == keseOK ? keseOK : kkdsmTextFileFailed;
+  // After a failed write no further effect or condition is tried.
+  for (const auto& theEffect : mEffects) {
+    if (theResult != keseOK) break;
+    const std::vector<const UWideString*> theTexts = EffectTexts<const KDSMEffect, const UWideString>(*theEffect);
+    std::string theEntry;
+    for (size_t i = 0; i < theTexts.size(); ++i) {
+      theEntry += "{" + std::to_string(theEffect->mSerial) + "_" + std::to_string(i) + "_Effect:" +
+                  theEffect->mName.ToUTF8() + "}\n" + theTexts[i]->ToUTF8() + "\n\n";
+    }
+    if (WriteTextFileBytes(outFile, theEntry) != keseOK) theResult = kkdsmTextFileFailed;
+  }
+  for (const auto& theCondition : mConditions) {
+    if (theResult != keseOK) break;
+    if (theCondition->mType != kkdsmcChatMessage) continue;
+    const std::string theEntry = "{" + std::to_string(theCondition->mNumber) + "_0_Condition:" +
+                                 theCondition->mName.ToUTF8() + "}\n" + theCondition->mText.ToUTF8() + "\n\n";
+    if (WriteTextFileBytes(outFile, theEntry) != keseOK) theResult = kkdsmTextFileFailed;
+  }
+  for (int32_t i = 1; i < TextFilePlayerCount(); ++i) {
+    const RTSPlayer* const thePlayer = gWorld.GetPlayer(static_cast<uint32_t>(i));
+    if (thePlayer == nullptr) continue;
+    const std::string theEntry = "{" + std::to_string(i) + "_Player Name:" + thePlayer->mName.ToUTF8() + "}\n";
+    if (WriteTextFileBytes(outFile, theEntry) != keseOK) theResult = kkdsmTextFileFailed;
+  }
+  return theResult;
+}
+
+ESResult KDScenarioManager::ImportText(FSBasicFile& inFile, int32_t, bool inCheckFirst) {
+  const uint32_t theLength = inFile.GetRemaining();
+  std::string theBytes(theLength, '\0');
+  if (theLength > 0 && inFile.Read(theBytes.data(), theLength) != keseOK) return kkdsmTextFileFailed;
+  std::vector<UWideString> theTags, theTexts;
+  std::string theText;
+  bool theInEntry = false;
+  const auto Close = [&]() {
+    if (!theInEntry) return;
+    DropClosingLineFeeds(theText);
+    theTexts.emplace_back(theText);
+    theText.clear();
+  };
+  size_t theStart = 0;
+  while (theStart < theBytes.size()) {
+    size_t theEnd = theBytes.find('\n', theStart);
+    theEnd = theEnd == std::string::npos ? theBytes.size() : theEnd + 1;
+    const std::string theLine = theBytes.substr(theStart, theEnd - theStart);
+    theStart = theEnd;
+    const std::vector<std::string> thePieces = SplitAtBraces(theLine);
+    if (thePieces.size() == 2 && IsTextTag(UWideString(thePieces[0]))) {
+      Close();
+      theTags.emplace_back(thePieces[0]);
+      theInEntry = true;
+    } else if (theInEntry) {
+      theText += theLine;
+    }
+  }
+  Close();
+  if (theTags.size() != theTexts.size()) return kkdsmTextFileFailed;
+  if (inCheckFirst && CheckImportedTexts(theTags) != keseOK) return kkdsmTextFileFailed;
+  return ApplyImportedTexts(theTags, theTexts, inCheckFirst);
+}
+
+ESResult KDScenarioManager::CheckImportedTexts(const std::vector<UWideString>& inTags) {
+  mImportProblems.clear();
+  for (const UWideString& theTag : inTags) {
+    if (KDPScenarioDescription::IsSectionTag(theTag)) continue;
+    const std::string theTagText = theTag.ToUTF8();
+    int32_t theNumber = 0, theIndex = 0;
+    UWideString theName;
+    if (ParseEffectTag(theTag, theNumber, theIndex, theName) == keseOK) {
+      const KDSMEffect* const theEffect = FindEffectByNumber(theNumber);
+      if (theEffect == nullptr) {
+        mImportProblems.push_back(FillTextArguments(kNoSuchEffectText, {std::to_string(theNumber), theTagText}));
+      } else if (EffectTexts<const KDSMEffect, const UWideString>(*theEffect).empty()) {
+        mImportProblems.push_back(FillTextArguments(kEffectWithoutTextText, {theTagText}));
+      } else if (theEffect->mName != theName) {
+        mImportProblems.push_back(FillTextArguments(kEffectRenamedText, {theTagText, theEffect->mName.ToUTF8()}));
+      }
+    } else if (ParseConditionTag(theTag, theNumber, theIndex, theName) == keseOK) {
+      const KDSMCondition* const theCondition = FindConditionByNumber(theNumber);
+      if (theCondition == nullptr) {
+        mImportProblems.push_back(FillTextArguments(kNoSuchConditionText, {std::to_string(theNumber), theTagText}));
+      } else if (theCondition->mType != kkdsmcChatMessage) {
+        mImportProblems.push_back(FillTextArguments(kConditionNotChatText, {theTagText}));
+      } else if (theCondition->mName != theName) {
+        mImportProblems.push_back(
+            FillTextArguments(kConditionRenamedText, {theTagText, theCondition->mName.ToUTF8()}));
+      }
+    } else if (ParsePlayerNameTag(theTag, theIndex, theName) == keseOK) {
+      if (theIndex <= 0 || theIndex >= TextFilePlayerCount()) {
+        mImportProblems.push_back(FillTextArguments(kBadPlayerText, {std::to_string(theIndex)}));
+      }
+    } else {
+      mImportProblems.push_back(FillTextArguments(kUnknownTagText, {theTagText}));
+    }
+  }
+  return mImportProblems.empty() ? keseOK : kkdsmTextFileFailed;
+}
+
+ESResult KDScenarioManager::ApplyImportedTexts(const std::vector<UWideString>& inTags,
+                                               const std::vector<UWideString>& inTexts, bool inGoOn) {
+  ESResult theResult = keseOK;
+  for (size_t i = 0; i < inTags.size() && i < inTexts.size(); ++i) {
+    const UWideString& theTag = inTags[i];
+    bool theFits = true;
+    int32_t theNumber = 0, theIndex = 0;
+    UWideString theName;
+    if (mDescription.ImportSection(theTag, 0, inTexts[i]) != kNotSectionTag) {
+      continue;
+    } else if (ParseEffectTag(theTag, theNumber, theIndex, theName) == keseOK) {
+      KDSMEffect* const theEffect = FindEffectByNumber(theNumber);
+      if (theEffect == nullptr) {
+        theFits = false;
+      } else {
+        theEffect->mName = theName;
+        const std::vector<UWideString*> theTexts = EffectTexts<KDSMEffect, UWideString>(*theEffect);
+        if (theIndex >= 0 && static_cast<size_t>(theIndex) < theTexts.size()) {
+          *theTexts[static_cast<size_t>(theIndex)] = inTexts[i];
+        } else if (theEffect->mCategory == kkdsmeMedia || theEffect->mCategory == kkdsmeObject) {
+          theFits = false;
+        }
+      }
+    } else if (ParseConditionTag(theTag, theNumber, theIndex, theName) == keseOK) {
+      KDSMCondition* const theCondition = FindConditionByNumber(theNumber);
+      theFits = theCondition != nullptr && theCondition->mType == kkdsmcChatMessage;
+      if (theFits) {
+        theCondition->mName = theName;
+        theCondition->mText = inTexts[i];
+      }
+    } else if (ParsePlayerNameTag(theTag, theIndex, theName) == keseOK) {
+      if (theIndex >= 1 && theIndex < TextFilePlayerCount()) {
+        RTSPlayer* const thePlayer = gWorld.GetPlayer(static_cast<uint32_t>(theIndex));
+        if (thePlayer == nullptr) {
+          theFits = false;
+        } else {
+          thePlayer->mName = theName;
+        }
+      }
+    } else {
+      theFits = false;
+    }
+    if (!theFits) {
+      theResult = kkdsmTextFileFailed;
+      if (!inGoOn) break;
+    }
+  }
+  return theResult;
 }
