@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kadrel/editor/KDUIFScenarioEditor.h"
+#include "rts/graphics/RTSEffectInstance.h"
 #include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/graphics/KDROUnitCopyingManager.h"
@@ -110,6 +111,9 @@ void KDSEAPaintMoutains::Perform() {
     for (KDUnit* theUnit : theUnits) {
       if (theUnit->mUnitClass->mKind == kPMResourceKind && theUnit->mResourceAmount != 0) theUnit->mResourceAmount = 0;
       if (theUnit->mIsValid && theUnit->mHitPoints > 0) {
+        // A transport goes as one unit: its cargo with it.
+        KDComplexUnit* theComplex = KDComplexOf(theUnit);
+        if (theComplex != nullptr && !theComplex->mPassengers.empty()) theComplex->KillPassengers();
         theUnit->Kill(false, false, false, false, nullptr);
         if (KDPlayer* theOwner = theUnit->GetOwner()) theOwner->ScheduleUnitRemoval(theUnit, false);
       }

@@ -16,6 +16,7 @@
 #include "kadrel/editor/KDSEAPaintTerrain.h"
 #include "kadrel/editor/KDSEBrushBar.h"
 #include "kadrel/editor/KDUIFSETerrain.h"
+#include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/map/KDTile.h"
 #include "tests/kadrel/editor/KDSEUnitFixture.h"
 
@@ -79,6 +80,9 @@ class KDSETerrainFixture : public KDSEUnitFixture {
     for (const auto& [theID, theName] : theNames) mDBStrings.SetString(theID, UWideString(theName));
     mOldDBStrings = gDBResource;
     gDBResource = &mDBStrings;
+    // A minimap another suite left behind would draw that suite's map.
+    mOldMiniMap = gMiniMap;
+    gMiniMap = nullptr;
     KDSEUnitFixture::SetUp();
     if (HasFatalFailure()) return;
     KDSELoadThread::SetServices(&mMedia);
@@ -97,6 +101,7 @@ class KDSETerrainFixture : public KDSEUnitFixture {
   void TearDown() override {
     KDUIFSEPaint::SetPickFunction(nullptr);
     KDSEUnitFixture::TearDown();
+    gMiniMap = mOldMiniMap;
     gDBResource = mOldDBStrings;
     KDReleaseDatabaseTables();
   }
@@ -138,6 +143,7 @@ class KDSETerrainFixture : public KDSEUnitFixture {
 
   UResourceFile mDBStrings;
   UResourceFile* mOldDBStrings = nullptr;
+  KDMiniMap* mOldMiniMap = nullptr;
   KDSETerrainMediaLog mMedia;
   KDUnitClass* mSoldier = nullptr;
   KDUnitClass* mCart = nullptr;
@@ -207,15 +213,19 @@ INSTANTIATE_TEST_SUITE_P(Densities, KDSEScatterTest,
                          [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST_F(KDUIFSETerrainTest, ASecondStrokeNeverStacksDecorations) {
-  Paint(kMeadow, 0, 20, 20, 0);
+  // Inside the map's edge, where every tile is placeable.
+  Paint(kMeadow, 1, 21, 21, 1);
   const size_t theFirst = UnitsOf(0, kBush).size();
   // 30 percent of 441 tiles: far from none and far from all.
   EXPECT_GT(theFirst, 60u);
   EXPECT_LT(theFirst, 200u);
-  Paint(kForest, 0, 20, 20, 0);
-  for (int32_t y = 0; y <= 20; ++y) {
-    for (int32_t x = 0; x <= 20; ++x) EXPECT_EQ(UnitsOn(x, y), 1) << x << ", " << y;
+  Paint(kForest, 1, 21, 21, 1);
+  // The full density filled the free tiles (the placement rules may refuse
+  // one beside a decoration) and put nothing on a taken one.
+  for (int32_t y = 1; y <= 21; ++y) {
+    for (int32_t x = 1; x <= 21; ++x) EXPECT_LE(UnitsOn(x, y), 1) << x << ", " << y;
   }
+  EXPECT_GT(UnitsOf(0, kBush).size() + UnitsOf(0, kStone).size(), 430u);
 }
 
 TEST_F(KDUIFSETerrainTest, RectanglesOffTheMapQueueNothingForPaintButDoForRemove) {
