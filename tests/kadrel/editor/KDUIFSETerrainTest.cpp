@@ -15,6 +15,7 @@
 #include "kadrel/editor/KDSEAPaintMoutains.h"
 #include "kadrel/editor/KDSEAPaintTerrain.h"
 #include "kadrel/editor/KDSEBrushBar.h"
+#include "kadrel/editor/KDUIFSEElevation.h"
 #include "kadrel/editor/KDUIFSETerrain.h"
 #include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/map/KDTile.h"
@@ -75,6 +76,12 @@ class KDSETerrainFixture : public KDSEUnitFixture {
         "RangeStarts = 70 0 0\nRangeEnds = 70 0 0\nWholeValue = 30.0\n";
     FSMemoryFile theFile = KDTestMemoryFile(KDTestCompile(theTerrains));
     ASSERT_EQ(KDLoadDatabaseTable(kkdttTerrain, theFile), keseOK);
+    // Two cliffs offered (their grounds grass and meadow) around one that is not.
+    FSMemoryFile theCliffs = KDTestMemoryFile(KDTestCompile(
+        "table = DBCliffTerrain\n[record]\nName = \"grey\"\nID = 0\nValues = 1 2 0\nFlag = 1\n"
+        "[record]\nName = \"hidden\"\nID = 1\nValues = 1 2 5\n"
+        "[record]\nName = \"red\"\nID = 2\nValues = 1 2 7\nFlag = 1\n"));
+    ASSERT_EQ(KDLoadDatabaseTable(kkdttCliffTerrain, theCliffs), keseOK);
     const std::map<uint32_t, std::string> theNames = {
         {500, "Grass"}, {501, "forest"}, {502, "Woods"}, {503, "Deep water"}, {504, "Meadow"}};
     for (const auto& [theID, theName] : theNames) mDBStrings.SetString(theID, UWideString(theName));
@@ -316,6 +323,29 @@ TEST_F(KDUIFSETerrainTest, TheChosenTerrainsMediaAreHeldOnlyWhileTheTabIsCurrent
   theList.SetCurrentSelection(1);
   theList.FireTrigger(kuitrChanged, 1);
   EXPECT_EQ(mMedia.WaitForMedia(7), (std::vector<std::string>{"+1", "-1", "+4", "-4", "+4", "-4", "+0"}));
+}
+
+TEST_F(KDUIFSETerrainTest, TheCliffListGivesBackOnlyWhatItTook) {
+  // The Terrain tab held the forest (place 1) and gives it back on leaving.
+  ClickTab(kSETabElevation);
+  auto& theElevation = *dynamic_cast<KDUIFSEElevation*>(Editor()->GetTabGroup(kSETabElevation));
+  KDSEUITerrainTypeLB& theList = *theElevation.GetCliffList();
+  ASSERT_EQ(theList.GetLineCount(), 2u);
+  EXPECT_EQ(theList.GetLine(0), "grey");
+  EXPECT_EQ(theList.GetLine(1), "red");
+  // Shown without a selection: nothing is held, so the first choice gives nothing back.
+  EXPECT_EQ(theElevation.GetHeldCliff(), -1);
+  theList.SetCurrentSelection(1);
+  theList.FireTrigger(kuitrChanged, 1);
+  EXPECT_EQ(mMap->GetCliffType(), 2);
+  theList.SetCurrentSelection(0);
+  theList.FireTrigger(kuitrChanged, 0);
+  EXPECT_EQ(mMap->GetCliffType(), 0);
+  // Away and back: the grey cliff's grass is given back and taken again.
+  ClickTab(kSETabUnits);
+  ClickTab(kSETabElevation);
+  EXPECT_EQ(mMedia.WaitForMedia(7), (std::vector<std::string>{"+1", "-1", "+4", "-4", "+0", "-0", "+0"}));
+  EXPECT_EQ(theElevation.GetHeldCliff(), 0);
 }
 
 }  // namespace
