@@ -39,7 +39,6 @@ class KDSEUITerrainTypeLB : public UIListBox {
   /// The selected line: 0 with it, 13 when the list is empty or nothing is
   /// selected.
   int32_t GetSelection(int32_t& outIndex) const;
-  const std::string& GetLineText(uint32_t inIndex) const { return GetLine(inIndex); }
 };
 
 /// A tool button: the paint tool shows the terrain list, its label and the

@@ -325,6 +325,34 @@ TEST_F(KDUIFSETerrainTest, TheChosenTerrainsMediaAreHeldOnlyWhileTheTabIsCurrent
   EXPECT_EQ(mMedia.WaitForMedia(7), (std::vector<std::string>{"+1", "-1", "+4", "-4", "+4", "-4", "+0"}));
 }
 
+TEST_F(KDUIFSETerrainTest, AQuickLoadKeepsTheHeldDecorationsMediaLoaded) {
+  // The forest is held; its two decoration classes are in use by nature.
+  KDUnitClassUpgrade& theBush = *mPlayers[0]->mUnitClassUpgrades[kBush];
+  KDUnitClassUpgrade& theStone = *mPlayers[0]->mUnitClassUpgrades[kStone];
+  mPlayers[0]->PreloadUnitClass(kBush);
+  mPlayers[0]->PreloadUnitClass(kStone);
+  ASSERT_EQ(theBush.GetMediaUseCount(), 1);
+  Editor()->BeforeQuickLoadCurrentTab();
+  EXPECT_EQ(theBush.GetMediaUseCount(), 0);
+  EXPECT_EQ(theStone.GetMediaUseCount(), 0);
+  Editor()->AfterQuickLoadCurrentTab();
+  EXPECT_EQ(theBush.GetMediaUseCount(), 1);
+  EXPECT_EQ(theStone.GetMediaUseCount(), 1);
+  // The meadow decorates with bushes only; grass with nothing.
+  KDSEUITerrainTypeLB& theList = *Terrain().GetTerrainList();
+  for (const int32_t theLine : {2, 1}) {
+    theList.SetCurrentSelection(theLine);
+    theList.FireTrigger(kuitrChanged, static_cast<uintptr_t>(theLine));
+    Editor()->BeforeQuickLoadCurrentTab();
+    EXPECT_EQ(theBush.GetMediaUseCount(), theLine == 2 ? 0 : 1);
+    EXPECT_EQ(theStone.GetMediaUseCount(), 1);
+    Editor()->AfterQuickLoadCurrentTab();
+    EXPECT_EQ(theBush.GetMediaUseCount(), 1);
+  }
+  mPlayers[0]->ReleaseUnitClass(kBush);
+  mPlayers[0]->ReleaseUnitClass(kStone);
+}
+
 TEST_F(KDUIFSETerrainTest, TheCliffListGivesBackOnlyWhatItTook) {
   // The Terrain tab held the forest (place 1) and gives it back on leaving.
   ClickTab(kSETabElevation);
