@@ -279,7 +279,7 @@ const KDTableLayout kTable{kkdttAIUnitTargeting, "DBAIUnitTargetingTable", "db\\
 
 namespace KDTerrainLayout {
 namespace {
-constexpr KDFieldLayout kFields[] = {kBaseTexture, kThirdTexture, kTextureSetSlot, kKeptValue208, kNameStringID, kID, kKeptFlags, kKeptValue236, kRangeStarts, kRangeEnds, kKeptValues264, kColor, kWholeValue, kKeptFlag303};
+constexpr KDFieldLayout kFields[] = {kBaseTexture, kThirdTexture, kTextureSetSlot, kTerrainKind, kNameStringID, kID, kShowInEditor, kDecorationOnly, kKeptFlag234, kKeptValue236, kRangeStarts, kRangeEnds, kKeptValues264, kColor, kWholeValue, kKeptFlag303};
 constexpr const char* kStrings[] = {"SecondTexture"};
 }  // namespace
 const KDTableLayout kTable{kkdttTerrain, "DBTerrain", "db\\dbterrain.dat", 304, std::span<const char* const>(kStrings), std::span<const KDFieldLayout>(kFields), KDReadPolicy::kContinue};

@@ -127,10 +127,12 @@ namespace KDTerrainLayout {
 inline constexpr KDFieldLayout kBaseTexture{"BaseTexture", 0, kkdftText, 100};
 inline constexpr KDFieldLayout kThirdTexture{"ThirdTexture", 100, kkdftText, 104};
 inline constexpr KDFieldLayout kTextureSetSlot{"TextureSetSlot", 204, kkdftInt32};
-inline constexpr KDFieldLayout kKeptValue208{"KeptValue208", 208, kkdftInt32};
+inline constexpr KDFieldLayout kTerrainKind{"TerrainKind", 208, kkdftInt32};
 inline constexpr KDFieldLayout kNameStringID{"NameStringID", 212, kkdftInt32};
 inline constexpr KDFieldLayout kID{"ID", 220, kkdftInt32};
-inline constexpr KDFieldLayout kKeptFlags{"KeptFlags", 232, kkdftByte, 3};
+inline constexpr KDFieldLayout kShowInEditor{"ShowInEditor", 232, kkdftByte};
+inline constexpr KDFieldLayout kDecorationOnly{"DecorationOnly", 233, kkdftByte};
+inline constexpr KDFieldLayout kKeptFlag234{"KeptFlag234", 234, kkdftByte};
 inline constexpr KDFieldLayout kKeptValue236{"KeptValue236", 236, kkdftInt32};
 inline constexpr KDFieldLayout kRangeStarts{"RangeStarts", 240, kkdftInt32, 3};
 inline constexpr KDFieldLayout kRangeEnds{"RangeEnds", 252, kkdftInt32, 3};

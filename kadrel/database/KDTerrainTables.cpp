@@ -42,12 +42,14 @@ KDTerrainEntry::KDTerrainEntry(const KDRecord& inRecord)
       mTextureSetSlot(inRecord.GetInt32(KDTerrainLayout::kTextureSetSlot)),
       mNameStringID(inRecord.GetInt32(KDTerrainLayout::kNameStringID)),
       mID(inRecord.GetInt32(KDTerrainLayout::kID)),
-      mKeptValue208(inRecord.GetInt32(KDTerrainLayout::kKeptValue208)),
+      mTerrainKind(inRecord.GetInt32(KDTerrainLayout::kTerrainKind)),
       mKeptValue236(inRecord.GetInt32(KDTerrainLayout::kKeptValue236)),
+      mShowInEditor(inRecord.GetByte(KDTerrainLayout::kShowInEditor)),
+      mDecorationOnly(inRecord.GetByte(KDTerrainLayout::kDecorationOnly)),
+      mKeptFlag234(inRecord.GetByte(KDTerrainLayout::kKeptFlag234)),
       mKeptFlag303(inRecord.GetByte(KDTerrainLayout::kKeptFlag303)) {
   for (uint32_t i = 0; i < 3; ++i) {
     mColor[i] = static_cast<float>(inRecord.GetInt32(KDTerrainLayout::kColor, i)) / 255.0f;
-    mKeptFlags[i] = inRecord.GetByte(KDTerrainLayout::kKeptFlags, i);
     mKeptValues264[i] = inRecord.GetInt32(KDTerrainLayout::kKeptValues264, i);
     const int32_t theStart = inRecord.GetInt32(KDTerrainLayout::kRangeStarts, i);
     const int32_t theEnd = inRecord.GetInt32(KDTerrainLayout::kRangeEnds, i);

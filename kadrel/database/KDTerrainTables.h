@@ -30,6 +30,15 @@ class KDTerrainEntry : public KDMedia {
   const std::array<float, 3>& GetColor() const { return mColor; }
   const std::vector<int32_t>& GetIDList() const { return mIDList; }
   int32_t GetWholeValue() const { return mWholeValue; }
+  /// The editor's Map and Terrain tabs offer the terrain.
+  bool GetShowInEditor() const { return mShowInEditor != 0; }
+  /// Painting it adds decorations and leaves the tiles' terrain.
+  bool GetDecorationOnly() const { return mDecorationOnly != 0; }
+  int32_t GetTerrainKind() const { return mTerrainKind; }
+  /// The decoration units are the id list's classes, scattered on this
+  /// percentage of the tiles (the whole value), by random maps and painting.
+  int32_t GetDecorationDensity() const { return mWholeValue; }
+  const std::vector<int32_t>& GetDecorationClasses() const { return mIDList; }
   ESResult AcquireTextures() { return AcquireMedia(); }
   ESResult ReleaseTextures() { return ReleaseMedia(); }
 
@@ -45,9 +54,11 @@ class KDTerrainEntry : public KDMedia {
   int32_t mTextureSetSlot = -1;
   int32_t mNameStringID = 0;
   int32_t mID = 0;
-  int32_t mKeptValue208 = 0;
+  int32_t mTerrainKind = 0;
   int32_t mKeptValue236 = 0;
-  std::array<uint8_t, 3> mKeptFlags{};
+  uint8_t mShowInEditor = 0;
+  uint8_t mDecorationOnly = 0;
+  uint8_t mKeptFlag234 = 0;
   std::array<int32_t, 3> mKeptValues264{};
   int32_t mWholeValue = 0;  ///< whole part of the absolute value of the float at 288
   uint8_t mKeptFlag303 = 0;

@@ -10,7 +10,10 @@
 #include "engine/es/ESVerify.h"
 #include "engine/ge/GETerrainMesh.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/editor/KDSEAPaintTerrain.h"
 #include "kadrel/editor/KDSENewMapSteps.h"
+#include "kadrel/editor/KDSEScenarioFileEvents.h"
+#include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/editor/KDUIFSEMap.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
 #include "kadrel/calamities/KDZoneManager.h"
@@ -207,6 +210,22 @@ void KDSEACreateBlankMap::Perform() {
   if (mTab != nullptr) mTab->SelectCurrentEnvironment();
   if (!mReport.empty()) BMTell(mReport);
   theGraphics.StartDrawing();
+  ScatterDecorations();
+}
+
+void KDSEACreateBlankMap::ScatterDecorations() {
+  // A terrain with decorations scatters them over the whole new map, in a
+  // stroke of its own that runs after this action.
+  const auto* theMap = dynamic_cast<const KDMap*>(gWorld.mMap);
+  const KDTerrainEntry* theEntry = mTerrain >= 0 ? KDTerrainTable::Get(mTerrain) : nullptr;
+  if (theMap == nullptr || theEntry == nullptr || theEntry->GetDecorationDensity() <= 0) return;
+  const int32_t n = theMap->GetTilesPerSide();
+  auto* theStroke = new KDSEAPaintTerrain(mTerrain);
+  if (theStroke->Prepare(0, n - 1, n - 1, 0)) {
+    KDSEQueueOwnAction(theStroke);
+  } else {
+    theStroke->Dereference();
+  }
 }
 
 void KDSEACreateBlankMap::BuildMap() {

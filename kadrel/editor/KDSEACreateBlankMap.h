@@ -79,6 +79,8 @@ class KDSEACreateBlankMap : public KDAction {
  private:
   /// Makes the map (shaped when an elevation map is chosen) and gives it to the world.
   void BuildMap();
+  /// Queues the default terrain's decoration scatter over the new map.
+  void ScatterDecorations();
 
   KDUIFSEMap* mTab;  ///< not owned
   int32_t mWidth;

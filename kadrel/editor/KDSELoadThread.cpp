@@ -95,7 +95,8 @@ bool KDSELoadServices::PreloadUnitType(int32_t inObjectType, int32_t inPlayer, s
   return true;
 }
 bool KDSELoadServices::AcquireTerrainType(int32_t inTerrainType, bool inAcquire, std::string& outName) {
-  KDTerrainEntry* const theEntry = KDTerrainTable::FindByID(inTerrainType);
+  // The editor names a terrain by its place in the table, as the map does.
+  KDTerrainEntry* const theEntry = KDTerrainTable::Get(inTerrainType);
   if (theEntry == nullptr || gWorld.mMap == nullptr) return false;
   outName = KDGetString(static_cast<uint32_t>(theEntry->GetNameStringID())).ToUTF8();
   if (inAcquire) {

@@ -56,7 +56,8 @@ class KDSELoadServices {
   /// While the Units tab is current: the first placement ghost of the
   /// class for the player, turned to the tab's placement facing.
   virtual void CreatePlacementGhost(int32_t inObjectType, int32_t inPlayer);
-  /// The terrain entry's name and kind; false without an entry or a map.
+  /// The name of the terrain entry at place inTerrainType of the table;
+  /// false without an entry or a map.
   /// Acquires (or releases) its textures and, unless kind 9, the media of
   /// its linked unit types for player 0.
   virtual bool AcquireTerrainType(int32_t inTerrainType, bool inAcquire, std::string& outName);

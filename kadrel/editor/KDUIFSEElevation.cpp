@@ -4,10 +4,14 @@
 #include <cmath>
 #include <string>
 
+#include "engine/es/ESVerify.h"
 #include "engine/is/ISKeyboard.h"
 #include "engine/ui/UIManager.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/editor/KDSEBrushBar.h"
+#include "kadrel/editor/KDSELoadThread.h"
+#include "kadrel/editor/KDUIFSEMap.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
 #include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/map/KDMap.h"
@@ -20,6 +24,7 @@ namespace {
 constexpr UIColour kETText{0.996f, 0.969f, 0.125f, 1.0f};
 constexpr UIColour kETBack{0.0f, 0.0f, 0.0f, 0.4f};
 constexpr uint32_t kETSpaceKey = 57;
+constexpr uint32_t kETCliffString = 30503;
 constexpr uint32_t kETFineRange = 64, kETFineStart = 40, kETCoarseRange = 16, kETCoarseStart = 10;
 /// The 3D view in the 800 x 600 layout.
 constexpr UIRectangle kETView{0, 0, 800, 438};
@@ -209,6 +214,60 @@ KDUIFSEElevation::KDUIFSEElevation(KDUIFScenarioEditor* inForm) : KDUIFSEMainGro
   theCoarseEvent->Dereference();
   mTools[kSEToolFine]->SetChecked(true);
   ShowLevel(GetSliderLevel());
+  // The cliff terrains the designer may choose: entries of kind 1.
+  Add(new UITextLabel(mForm, ETRecord(kSEECliffLabel, kuictTextLabel, ETText(kETCliffString)),
+                      UIRectangle{640, 450, 150, 20}),
+      true);
+  mCliffList = new KDSEUITerrainTypeLB(mForm, ETRecord(kSEECliffList, kuictListBox, std::string()),
+                                       UIRectangle{640, 472, 150, 80});
+  if (!ESVerify(mCliffList != nullptr)) return;
+  for (uint32_t i = 0; i < KDCliffTerrainTable::GetCount(); ++i) {
+    const KDCliffTerrainEntry* theEntry = KDCliffTerrainTable::Get(i);
+    if (theEntry == nullptr || theEntry->mFlag != 1) continue;
+    mCliffs.push_back(static_cast<int32_t>(i));
+    mCliffList->AppendLine(theEntry->mName.ToUTF8());
+  }
+  Add(mCliffList, true);
+  auto* theCliffEvent = new KDUIECliffTerrainTypeChange(this);
+  mCliffList->SetTriggerEvent(kuitrChanged, theCliffEvent);
+  theCliffEvent->Dereference();
+}
+
+int32_t KDUIECliffTerrainTypeChange::ProcessEvent(UIForm*, uintptr_t) {
+  if (mTab == nullptr) return kuieFailed;
+  int32_t theLine = -1;
+  if (mTab->GetCliffList()->GetSelection(theLine) != 0) theLine = -1;
+  mTab->ChooseCliff(theLine);
+  return kuieDone;
+}
+
+int32_t KDUIFSEElevation::GetCliffAt(int32_t inLine) const {
+  if (inLine < 0 || static_cast<size_t>(inLine) >= mCliffs.size()) return -1;
+  return mCliffs[static_cast<size_t>(inLine)];
+}
+
+void KDUIFSEElevation::PostCliffMedia(int32_t inLine, bool inAcquire) {
+  const KDCliffTerrainEntry* theCliff = KDCliffTerrainTable::Get(GetCliffAt(inLine));
+  KDSELoadThread* theThread = mForm->GetLoadThread();
+  if (theCliff == nullptr || theThread == nullptr) return;
+  // The cliff's ground is the terrain its third value names.
+  const int32_t theTerrain = KDSETerrainIndexOf(KDTerrainTable::FindByID(theCliff->mValues[2]));
+  if (theTerrain < 0) return;
+  if (inAcquire) {
+    theThread->PostAcquireTerrainType(theTerrain);
+  } else {
+    theThread->PostReleaseTerrainType(theTerrain);
+  }
+}
+
+void KDUIFSEElevation::ChooseCliff(int32_t inLine) {
+  if (mHeldCliff >= 0) PostCliffMedia(mHeldCliff, false);
+  mHeldCliff = -1;
+  const int32_t theCliff = GetCliffAt(inLine);
+  if (theCliff < 0) return;
+  PostCliffMedia(inLine, true);
+  mHeldCliff = inLine;
+  if (auto* theMap = dynamic_cast<KDMap*>(gWorld.mMap)) theMap->SetCliffType(theCliff);
 }
 
 void KDUIFSEElevation::SetShown(UIControl* inControl, bool inShown) { mForm->SetControlShown(inControl, inShown); }
@@ -261,12 +320,19 @@ int32_t KDUIFSEElevation::ChooseStrokeLevel(const GE2DPoint& inMouse) const {
 }
 
 void KDUIFSEElevation::Activate() {
+  int32_t theLine = -1;
+  if (mHeldCliff < 0 && mCliffList->GetSelection(theLine) == 0 && GetCliffAt(theLine) >= 0) {
+    PostCliffMedia(theLine, true);
+    mHeldCliff = theLine;
+  }
   SetShown(mTools[kSEToolDrag], false);
   if (mTools[kSEToolDrag]->GetChecked()) ChooseTool(kSEToolFine);
 }
 
 void KDUIFSEElevation::Deactivate() {
   if (mPaint->GetStroking()) mPaint->ReleaseCapturedMouse();
+  if (mHeldCliff >= 0) PostCliffMedia(mHeldCliff, false);
+  mHeldCliff = -1;
 }
 
 void KDUIFSEElevation::Update() {

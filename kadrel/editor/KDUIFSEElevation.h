@@ -7,12 +7,14 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "engine/ge/GE3DPlane.h"
 #include "engine/ui/UISlider.h"
 #include "kadrel/editor/KDSEAPaintElevation.h"
 #include "kadrel/editor/KDUIFSEMainGroup.h"
 #include "kadrel/editor/KDUIFSEPaint.h"
+#include "kadrel/editor/KDUIFSETerrain.h"
 #include "kadrel/ui/KDUIScreenEvents.h"
 
 class KDUIFSEElevation;
@@ -29,6 +31,8 @@ enum KDSEElevationControl : uint32_t {
   kSEEPaint = 161,
   kSEECoarseLevelSlider = 162,
   kSEEToolDrag = 166,
+  kSEECliffList = 167,
+  kSEECliffLabel = 168,
 };
 
 /// A tool button; checking one unchecks the others and runs the tool event.
@@ -50,6 +54,18 @@ class KDUIEElevationTool : public KDUINamedEvent {
   explicit KDUIEElevationTool(KDUIFSEElevation* inTab) : mTab(inTab) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   const char* GetClassName() const override { return "KDUIEElevationTool"; }
+
+ private:
+  KDUIFSEElevation* mTab;
+};
+
+/// The cliff list's selection event: the map takes the chosen cliff terrain,
+/// whose media are held instead of the old one's.
+class KDUIECliffTerrainTypeChange : public KDUINamedEvent {
+ public:
+  explicit KDUIECliffTerrainTypeChange(KDUIFSEElevation* inTab) : mTab(inTab) {}
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
+  const char* GetClassName() const override { return "KDUIECliffTerrainTypeChange"; }
 
  private:
   KDUIFSEElevation* mTab;
@@ -123,9 +139,18 @@ class KDUIFSEElevation : public KDUIFSEMainGroup {
   UISlider* GetCoarseLevelSlider() const { return mCoarseLevelSlider; }
   UITextLabel* GetLevelLabel() const { return mLevelLabel; }
   KDSEUIElevationToolButton* GetToolButton(KDSEElevationTool inTool) const { return mTools[inTool]; }
+  KDSEUITerrainTypeLB* GetCliffList() const { return mCliffList; }
+  /// The cliff table index of list line inLine, -1 for none.
+  int32_t GetCliffAt(int32_t inLine) const;
+  /// Gives up the media of the cliff line held so far and holds inLine's
+  /// (-1: none); the map takes the line's cliff terrain.
+  void ChooseCliff(int32_t inLine);
+  int32_t GetHeldCliff() const { return mHeldCliff; }
 
  private:
   void SetShown(UIControl* inControl, bool inShown);
+  /// Posts the media hold or release of the cliff line's terrain.
+  void PostCliffMedia(int32_t inLine, bool inAcquire);
 
   KDUIFSEPaintElevation* mPaint = nullptr;  ///< controls: the engine form's
   std::array<KDSEUIElevationToolButton*, 4> mTools{};
@@ -134,4 +159,9 @@ class KDUIFSEElevation : public KDUIFSEMainGroup {
   UITextLabel* mLevelLabel = nullptr;
   KDUIFSEESElevation* mLevelSlider = nullptr;
   UISlider* mCoarseLevelSlider = nullptr;
+  KDSEUITerrainTypeLB* mCliffList = nullptr;
+  std::vector<int32_t> mCliffs;  ///< the cliff table index of each list line
+  /// The line whose media are held, -1 for none: only what was taken is
+  /// given back.
+  int32_t mHeldCliff = -1;
 };

@@ -111,6 +111,28 @@ int32_t KDSEDrawRandomMapSeed() {
   return theRandom.Generate(0, kMTHighestSeed);
 }
 
+std::vector<KDTerrainEntry*> KDSEOfferedTerrains() {
+  std::vector<KDTerrainEntry*> theChoices;
+  for (uint32_t i = 0; i < KDTerrainTable::GetCount(); ++i) {
+    KDTerrainEntry* theEntry = KDTerrainTable::Get(i);
+    if (theEntry != nullptr && theEntry->GetShowInEditor()) theChoices.push_back(theEntry);
+  }
+  std::stable_sort(theChoices.begin(), theChoices.end(), [](KDTerrainEntry* inLeft, KDTerrainEntry* inRight) {
+    return MTLower(MTTerrainName(*inLeft)) < MTLower(MTTerrainName(*inRight));
+  });
+  return theChoices;
+}
+
+std::string KDSETerrainName(const KDTerrainEntry& inEntry) { return MTTerrainName(inEntry); }
+
+int32_t KDSETerrainIndexOf(const KDTerrainEntry* inEntry) {
+  if (inEntry == nullptr) return -1;
+  for (uint32_t i = 0; i < KDTerrainTable::GetCount(); ++i) {
+    if (KDTerrainTable::Get(i) == inEntry) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
 int32_t KDSEDefaultTerrainID() {
   for (uint32_t i = 0; i < KDTerrainTable::GetCount(); ++i) {
     const KDTerrainEntry* theEntry = KDTerrainTable::Get(i);
@@ -193,13 +215,7 @@ void KDAChangeEnvironment::Perform() {
 // ---- The tab -----------------------------------------------------------------
 
 KDUIFSEMap::KDUIFSEMap(KDUIFScenarioEditor* inForm) : KDUIFSEMainGroup(inForm) {
-  for (uint32_t i = 0; i < KDTerrainTable::GetCount(); ++i) {
-    KDTerrainEntry* theEntry = KDTerrainTable::Get(i);
-    if (theEntry != nullptr && theEntry->GetNameStringID() != 0) mTerrainChoices.push_back(theEntry);
-  }
-  std::stable_sort(mTerrainChoices.begin(), mTerrainChoices.end(), [](KDTerrainEntry* inLeft, KDTerrainEntry* inRight) {
-    return MTLower(MTTerrainName(*inLeft)) < MTLower(MTTerrainName(*inRight));
-  });
+  mTerrainChoices = KDSEOfferedTerrains();
   mElevationFolder = new FSPath("", gStartupDirectory + kMTElevationFolder);
   mEnvironmentFolder = new FSPath("", gStartupDirectory + kMTEnvironmentFolder);
 
@@ -416,9 +432,8 @@ void KDUIFSEMap::CreateMap() {
     // The map takes the entry's place in the terrain table.
     int32_t theTerrain = KDSEDefaultTerrainID();
     if (theLine >= 0 && static_cast<size_t>(theLine) < mTerrainChoices.size()) {
-      for (uint32_t i = 0; i < KDTerrainTable::GetCount(); ++i) {
-        if (KDTerrainTable::Get(i) == mTerrainChoices[static_cast<size_t>(theLine)]) theTerrain = static_cast<int32_t>(i);
-      }
+      const int32_t theIndex = KDSETerrainIndexOf(mTerrainChoices[static_cast<size_t>(theLine)]);
+      if (theIndex >= 0) theTerrain = theIndex;
     }
     KDSEQueueOwnAction(new KDSEACreateBlankMap(this, theWidth, theHeight, theTerrain, theKeep));
     if (gUserInterfaceThread != nullptr) gUserInterfaceThread->SetRandomMapSeed(KDSEDrawRandomMapSeed());

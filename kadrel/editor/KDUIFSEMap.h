@@ -69,6 +69,12 @@ int32_t KDSEReadNumber(const std::string& inText);
 int32_t KDSEDrawRandomMapSeed();
 /// The terrain a map gets when nothing is chosen: the first entry with a name.
 int32_t KDSEDefaultTerrainID();
+/// The terrains the Map and Terrain tabs offer: entries shown in the editor,
+/// by display name, case-insensitively.
+std::vector<KDTerrainEntry*> KDSEOfferedTerrains();
+std::string KDSETerrainName(const KDTerrainEntry& inEntry);
+/// The entry's place in the terrain table (what the map takes), -1 for none.
+int32_t KDSETerrainIndexOf(const KDTerrainEntry* inEntry);
 
 /// One of the three mode buttons; checking it unchecks the others and shows
 /// the mode's controls.

@@ -24,6 +24,7 @@
 #include "kadrel/editor/KDUIFSEMainButton.h"
 #include "kadrel/editor/KDUIFSEMainGroup.h"
 #include "kadrel/editor/KDUIFSEElevation.h"
+#include "kadrel/editor/KDUIFSETerrain.h"
 #include "kadrel/editor/KDUIFSEMap.h"
 #include "kadrel/editor/KDUIFSEUndo.h"
 #include "kadrel/graphics/KDGraphics.h"
@@ -247,9 +248,9 @@ void KDUIFScenarioEditor::BuildControls() {
       case kSETabElevation: theTab = std::make_unique<KDUIFSEElevation>(this); break;
       case kSETabPlayers: theTab = std::make_unique<KDSEPlayerScreen>(this); break;
       case kSETabInstructions: theTab = std::make_unique<KDSEInstructions>(this); break;
+      case kSETabTerrain: theTab = std::make_unique<KDUIFSETerrain>(this); break;
       case kSETabUnits: theTab = std::make_unique<KDSEUnit>(this); break;
       case kSETabTriggers: theTab = std::make_unique<KDSETriggerScreen>(this); break;
-      // The terrain tab does nothing yet.
       default: theTab = std::make_unique<KDUIFSEMainGroup>(this); break;
     }
     mTabGroups[static_cast<uint32_t>(theRecord.mGroup)] = std::move(theTab);

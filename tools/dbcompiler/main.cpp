@@ -7,6 +7,7 @@
 //   orvane_dbc dump <table file>          (text on standard output; also
 //                                          ".edf" effects and ".sdf" sounds)
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -445,6 +446,53 @@ int CopyTextFolder(const fs::path& inData, const fs::path& inGame, const char* i
   return theFailures;
 }
 
+/// An elevation map's readable source: "columns rows" on the first line that
+/// is not a comment, then the signed samples, row by row, separated by white
+/// space. The game reads the pair "<name>.txt" (the header line) and
+/// "<name>.dat" (the samples as 16-bit little-endian numbers).
+int CompileElevationMap(const fs::path& inSource, const fs::path& inFolder) {
+  std::string theText;
+  if (!ReadWholeFile(inSource, theText)) {
+    std::cerr << inSource.string() << ": cannot read\n";
+    return 1;
+  }
+  std::istringstream theLines(theText);
+  std::string theLine, theNumbers;
+  while (std::getline(theLines, theLine)) {
+    if (!theLine.empty() && theLine[0] == '#') continue;
+    theNumbers += theLine + "\n";
+  }
+  std::istringstream theIn(theNumbers);
+  int64_t theColumns = 0, theRows = 0;
+  if (!(theIn >> theColumns >> theRows) || theColumns < 2 || theRows < 2 || theColumns > 4096 || theRows > 4096) {
+    std::cerr << inSource.string() << ": the header must give columns and rows in 2..4096\n";
+    return 1;
+  }
+  std::string theSamples;
+  const int64_t theCount = theColumns * theRows;
+  for (int64_t i = 0; i < theCount; ++i) {
+    int32_t theSample = 0;
+    if (!(theIn >> theSample) || theSample < INT16_MIN || theSample > INT16_MAX) {
+      std::cerr << inSource.string() << ": sample " << i << " is missing or not a 16-bit number\n";
+      return 1;
+    }
+    const auto theBits = static_cast<uint16_t>(static_cast<int16_t>(theSample));
+    theSamples += static_cast<char>(theBits & 0xFF);
+    theSamples += static_cast<char>(theBits >> 8);
+  }
+  fs::create_directories(inFolder);
+  const std::string theName = inSource.stem().string();
+  std::ofstream theHeader(inFolder / (theName + ".txt"), std::ios::binary);
+  theHeader << theColumns << " " << theRows << "\n";
+  std::ofstream theData(inFolder / (theName + ".dat"), std::ios::binary);
+  theData << theSamples;
+  if (!theHeader || !theData) {
+    std::cerr << inSource.string() << ": cannot write\n";
+    return 1;
+  }
+  return 0;
+}
+
 int Build(const fs::path& inData, const fs::path& inGame) {
   int theFailures = 0;
   fs::create_directories(inGame / "data" / "db");
@@ -459,6 +507,13 @@ int Build(const fs::path& inData, const fs::path& inGame) {
   theFailures += CopyTextFolder(inData, inGame, "User Interface", ".xml");
   theFailures += CompileDefinitions(inData, inGame);
   theFailures += CompileForms(inData, inGame);
+  const fs::path theElevationMaps = inData / "elevation";
+  if (fs::is_directory(theElevationMaps)) {
+    for (const auto& theEntry : fs::directory_iterator(theElevationMaps)) {
+      if (theEntry.path().extension() != ".txt") continue;
+      theFailures += CompileElevationMap(theEntry.path(), inGame / "data" / "Scenarios" / "Elevation Maps");
+    }
+  }
   const fs::path thePalette = inData / "textures" / "ColorPalette.txt";
   if (fs::exists(thePalette)) {
     theFailures += CompilePalette(thePalette, inGame / "data" / "textures" / "ColorPalette.tga");

@@ -51,7 +51,7 @@ class KDSEMapFixture : public KDSEEditorFixture {
       const int32_t theName = i == 0 ? 500 : i == 1 ? 501 : i == 8 ? 502 : 0;
       theTerrains += "[record]\nBaseTexture = \"t" + std::to_string(i) + "\"\nTextureSetSlot = " + std::to_string(i) +
                      "\nID = " + std::to_string(i == 2 || i == 3 ? 9 : i) + "\nNameStringID = " +
-                     std::to_string(theName) + "\n";
+                     std::to_string(theName) + "\nShowInEditor = " + (theName != 0 ? "1" : "0") + "\n";
     }
     LoadTable(kkdttTerrain, theTerrains);
     LoadTable(kkdttCliffTerrain, "table = DBCliffTerrain\n[record]\nName = \"rock\"\nID = 0\nValues = 2 3 0\n");
