@@ -200,9 +200,14 @@ int32_t KDUIEGameCommand::ProcessEvent(UIForm* inForm, uintptr_t) {
   KDUIFMainGame* theForm = GCGameForm(inForm);
   KDPlayer* thePlayer = gWorld.GetLocalPlayer();
   switch (mKind) {
-    case kDisplayDiplomacy:
-      if (thePlayer != nullptr && !gWorld.mDiplomacyLocked) GCPushForm(kkduiDiplomacyForm);
+    case kDisplayDiplomacy: {
+      // Locked diplomacy still opens the screen: its stances are then shown
+      // disabled, and tributes and chat choices still go out. A recorded
+      // game played back has no one to deal with.
+      const bool thePlayback = gCommunications != nullptr && gCommunications->IsServer() && gCommunications->mPlayingBack;
+      if (thePlayer != nullptr && !thePlayback) GCPushForm(kkduiDiplomacyForm);
       break;
+    }
     case kDisplayOptions: GCOpenOptions(); break;
     case kShowPreviousMessages: GCPushForm(kkduiChatLogForm); break;
     case kCancelUpdateState:
