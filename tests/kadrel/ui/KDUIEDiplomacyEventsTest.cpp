@@ -138,7 +138,8 @@ TEST_P(KDUIEDiplomacyByKey, TheGameScreensKeyOpensTheScreenWithItsRows) {
   EXPECT_NE(Label(DSRow(0, 2)).find("Bea"), std::string::npos);
   EXPECT_NE(Label(DSRow(2, 2)).find("Cid"), std::string::npos);
   EXPECT_EQ(Box(DSRow(1, 5)).GetEnabled(), !theLocked);
-  // Ally with Abe (row 1) and pick him for private chat, then OK.
+  // Ally with Abe (row 1) and flip his private-chat choice, then OK.
+  const bool theChatBefore = Box(DSRow(1, 1)).GetChecked();
   Box(DSRow(1, 5)).MouseUp({}, 0, true);
   Box(DSRow(1, 1)).MouseUp({}, 0, true);
   ASSERT_EQ(Button(kkddsOKButton).FireTrigger(kuitrReleased, 0), kuieDone);
@@ -153,7 +154,7 @@ TEST_P(KDUIEDiplomacyByKey, TheGameScreensKeyOpensTheScreenWithItsRows) {
   const auto theChats = SentOf<KDMSelectCustomPlayerForChat>();
   ASSERT_EQ(theChats.size(), 1u);
   EXPECT_EQ(theChats[0]->mPlayerIndex, 4u);
-  EXPECT_TRUE(theChats[0]->mOn);
+  EXPECT_EQ(theChats[0]->mOn, !theChatBefore);
   Settle();
   EXPECT_EQ(gUIManager->GetCurrentForm(), theGame);
 }
