@@ -113,7 +113,9 @@ void GCLockPointerMovement(bool inLocked) {
 }
 }  // namespace
 
-bool KDIsMultiplayerGame() { return gPhysicsThread != nullptr && gPhysicsThread->mNetwork.mMultiplayer; }
+// The machines the start of the game counted: a game hosted for this machine
+// alone runs through a host as well, and is still single play.
+bool KDIsMultiplayerGame() { return gCommunications != nullptr && gCommunications->mPlayerCount > 1; }
 
 std::function<bool(int32_t, KDUIDecisionTree&)> gKDFindDecisionTree;
 std::function<void(const std::string&)> gKDAddChatLogLine;

@@ -232,4 +232,30 @@ TEST_F(KDUIEOptionsPause, TheLinkPausesAndResumesOnlyARunningOneMachineGame) {
   EXPECT_FALSE(theLink.mRequestServerPause(true));
   gCommunications = mHost.get();
 }
+/// A scenario's decision dialog holds a game of this machine alone as well;
+/// with other machines in it the game runs on.
+TEST_F(KDUIEOptionsPause, ADecisionDialogHoldsOnlyAOneMachineGame) {
+  UIFormRecord theFormRecord;
+  theFormRecord.mID = kkduiDecisionForm;
+  UIForm theDialog(nullptr, theFormRecord);
+  for (uint32_t theID = 0; theID <= 5; ++theID) {
+    UIControlRecord theRecord;
+    theRecord.mID = theID;
+    theDialog.AddControl(new UITextLabel(&theDialog, theRecord, {100.0f, 50.0f + 20.0f * static_cast<float>(theID), 200.0f, 18.0f}));
+  }
+  gKDFindDecisionTree = [](int32_t, KDUIDecisionTree& outTree) {
+    outTree.mCaption = "Choose";
+    outTree.mOptions.push_back({"a", 100});
+    return true;
+  };
+  mHost->SetCurrentCommunicationsTick(12);
+  for (const uint8_t theMachines : {2, 1}) {
+    mHost->mPlayerCount = theMachines;
+    KDUIEMGOpenDesicionTree theOpen(7);
+    theOpen.Reference();
+    theOpen.ProcessEvent(&theDialog, 0);
+    EXPECT_EQ(mHost->IsPaused(), theMachines == 1) << int{theMachines};
+  }
+  gKDFindDecisionTree = nullptr;
+}
 }  // namespace
