@@ -151,7 +151,7 @@ TEST_F(KDUIEOptionsOpenTest, EscapeF10AndTheMenuButtonOpenTheMenuWithItsEvents) 
 /// A hosted game behind the game screen: the menu opened from the screen
 /// pauses it through the program's own link, and going back to the game
 /// screen resumes it, unless other machines play or a player paused it.
-struct PauseCase {
+struct MenuPauseCase {
   const char* mName;
   uint8_t mMachines;
   uint32_t mTick;
@@ -160,7 +160,7 @@ struct PauseCase {
   bool mPausedAfter;
 };
 
-class KDUIEOptionsPause : public KDUIEOptionsOpenTest, public ::testing::WithParamInterface<PauseCase> {
+class KDUIEOptionsPause : public KDUIEOptionsOpenTest, public ::testing::WithParamInterface<MenuPauseCase> {
  public:
   void SetUp() override {
     KDUIEOptionsOpenTest::SetUp();
@@ -178,7 +178,7 @@ class KDUIEOptionsPause : public KDUIEOptionsOpenTest, public ::testing::WithPar
 
 TEST_P(KDUIEOptionsPause, TheMenuHoldsTheGameUntilTheGameScreenIsBack) {
   constexpr uint32_t kEscape = 1;
-  const PauseCase& theCase = GetParam();
+  const MenuPauseCase& theCase = GetParam();
   mHost->mPlayerCount = theCase.mMachines;
   mHost->SetCurrentCommunicationsTick(theCase.mTick);
   if (theCase.mPausedByAPlayer) {
@@ -203,11 +203,11 @@ TEST_P(KDUIEOptionsPause, TheMenuHoldsTheGameUntilTheGameScreenIsBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Games, KDUIEOptionsPause,
-    ::testing::Values(PauseCase{"OneMachine", 1, 40, false, true, false},
-                      PauseCase{"SeveralMachines", 2, 40, false, false, false},
-                      PauseCase{"BeforeTheFirstTurn", 1, 0, false, false, false},
-                      PauseCase{"PausedByAPlayer", 1, 40, true, true, true}),
-    [](const ::testing::TestParamInfo<PauseCase>& inInfo) { return std::string(inInfo.param.mName); });
+    ::testing::Values(MenuPauseCase{"OneMachine", 1, 40, false, true, false},
+                      MenuPauseCase{"SeveralMachines", 2, 40, false, false, false},
+                      MenuPauseCase{"BeforeTheFirstTurn", 1, 0, false, false, false},
+                      MenuPauseCase{"PausedByAPlayer", 1, 40, true, true, true}),
+    [](const ::testing::TestParamInfo<MenuPauseCase>& inInfo) { return std::string(inInfo.param.mName); });
 
 /// The program's link asks the same of the host as the menus and the focus
 /// loss do: pause and resume a one-machine game, refuse any other.
