@@ -1,6 +1,7 @@
 // The hosted game's pause and resume requests of the interface.
 #include "kadrel/ui/KDRequestServerPause.h"
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/ne/NEMessage.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDServer.h"
@@ -19,6 +20,7 @@ KDServer* PausableHost() {
 int32_t KDRequestServerPause() {
   KDServer* const theHost = PausableHost();
   if (theHost == nullptr) return kkdPauseRequestRefused;
+  if (!theHost->IsPaused()) ESDebugOut("KDUserInterface: the hosted game pauses\n");
   theHost->PauseGame(kNEAddressServer);
   if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostPauseGameScreenMedia(true);
   return 0;
@@ -27,6 +29,7 @@ int32_t KDRequestServerPause() {
 int32_t KDRequestServerUnpause() {
   KDServer* const theHost = PausableHost();
   if (theHost == nullptr) return kkdPauseRequestRefused;
+  if (theHost->IsPaused()) ESDebugOut("KDUserInterface: the hosted game resumes\n");
   theHost->ResumeGame();
   if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostPauseGameScreenMedia(false);
   return 0;
