@@ -329,7 +329,7 @@ int32_t KDUIEMGFollowUnit::ProcessEvent(UIForm*, uintptr_t) {
     theTarget = theSelection->GetMember(0);
   }
   if (theTarget == nullptr) return kuieDone;
-  theTarget->Reference();
+  // The camera holds the unit with a reference of its own.
   gCameraControl.FollowUnit(theTarget, false, 1.0f, 0.0f, 0.0f);
   if (mFollow == 0) {
     gCameraControl.FinishMove();
