@@ -113,7 +113,9 @@ void GCLockPointerMovement(bool inLocked) {
 }
 }  // namespace
 
-bool KDIsMultiplayerGame() { return gPhysicsThread != nullptr && gPhysicsThread->mNetwork.mMultiplayer; }
+// The machines the start of the game counted: a game hosted for this machine
+// alone runs through a host as well, and is still single play.
+bool KDIsMultiplayerGame() { return gCommunications != nullptr && gCommunications->mPlayerCount > 1; }
 
 std::function<bool(int32_t, KDUIDecisionTree&)> gKDFindDecisionTree;
 std::function<void(const std::string&)> gKDAddChatLogLine;
@@ -200,9 +202,14 @@ int32_t KDUIEGameCommand::ProcessEvent(UIForm* inForm, uintptr_t) {
   KDUIFMainGame* theForm = GCGameForm(inForm);
   KDPlayer* thePlayer = gWorld.GetLocalPlayer();
   switch (mKind) {
-    case kDisplayDiplomacy:
-      if (thePlayer != nullptr && !gWorld.mDiplomacyLocked) GCPushForm(kkduiDiplomacyForm);
+    case kDisplayDiplomacy: {
+      // Locked diplomacy still opens the screen: its stances are then shown
+      // disabled, and tributes and chat choices still go out. A recorded
+      // game played back has no one to deal with.
+      const bool thePlayback = gCommunications != nullptr && gCommunications->IsServer() && gCommunications->mPlayingBack;
+      if (thePlayer != nullptr && !thePlayback) GCPushForm(kkduiDiplomacyForm);
       break;
+    }
     case kDisplayOptions: GCOpenOptions(); break;
     case kShowPreviousMessages: GCPushForm(kkduiChatLogForm); break;
     case kCancelUpdateState:
@@ -322,7 +329,7 @@ int32_t KDUIEMGFollowUnit::ProcessEvent(UIForm*, uintptr_t) {
     theTarget = theSelection->GetMember(0);
   }
   if (theTarget == nullptr) return kuieDone;
-  theTarget->Reference();
+  // The camera holds the unit with a reference of its own.
   gCameraControl.FollowUnit(theTarget, false, 1.0f, 0.0f, 0.0f);
   if (mFollow == 0) {
     gCameraControl.FinishMove();

@@ -20,6 +20,8 @@
 #include "kadrel/ui/KDALasso.h"
 #include "kadrel/ui/KDAMouseClick.h"
 #include "kadrel/ui/KDGameFormOperations.h"
+#include "kadrel/ui/KDNetworkActions.h"
+#include "kadrel/ui/KDRequestServerPause.h"
 #include "kadrel/ui/KDUICMainScreenOutput.h"
 #include "kadrel/ui/KDUICCommandUnits.h"
 #include "kadrel/ui/KDUIFMGMainGroup.h"
@@ -273,6 +275,9 @@ void KDUIFMainGame::Activate() {
     GetManager()->RedrawAll();
   }
   UIForm::Activate();
+  // Back on the game form: the pause that a menu or screen over it asked for
+  // ends, unless a player paused the game.
+  if (!KDGetPauseTally().mPaused) KDRequestServerUnpause();
   mPointerBusy = false;
   mRefreshPanel = true;
   mHelpPopupMoved = true;

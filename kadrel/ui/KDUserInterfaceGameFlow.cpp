@@ -41,6 +41,7 @@
 #include "kadrel/ui/KDGameFormOperations.h"
 #include "kadrel/ui/KDNetworkActions.h"
 #include "kadrel/ui/KDPostGameState.h"
+#include "kadrel/ui/KDRequestServerPause.h"
 #include "kadrel/ui/KDLobby.h"
 #include "kadrel/ui/KDUIESSEvents.h"
 #include "kadrel/ui/KDUIManager.h"
@@ -235,6 +236,10 @@ void KDUserInterface::InstallGameFlow() {
                                                                              : uint32_t{1};
     };
     theLink.mIsServer = [] { return gCommunications == nullptr || gCommunications->IsServer(); };
+    theLink.mRequestServerPause = [](bool inPause) {
+      return (inPause ? KDRequestServerPause() : KDRequestServerUnpause()) == 0;
+    };
+    theLink.mGameAlreadyPaused = [] { return KDGetPauseTally().mPaused; };
     mOwnsCommunicationsLink = true;
   }
   auto* theServices = new KDUICommandLineServices(KDGetCommandLineServices(), *this);
@@ -267,6 +272,8 @@ void KDUserInterface::HandleCommunicationsPosts() {
         break;
       case kkdipShowMainScreen: PostShowLoadedMainScreen(); break;
       case kkdipBegin:
+        // A pause a player left in the last game is not this game's.
+        KDGetPauseTally().Reset();
         if (KDGameFlowServices& theServices = KDGetGameFlowServices(); theServices.mStartSimulation) {
           ESDebugOut("KDUserInterface: the game begins\n");
           theServices.mStartSimulation();

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The game screen's keys in a real window under a virtual X server: in a
-# single-player game F10 shows the options menu, Escape closes it, Enter
-# shows the chat form, Enter again sends and closes it. The program ends
-# with 0.
+# single-player game F10 shows the options menu and pauses the game, Escape
+# closes it and the game runs again, Enter shows the chat form, Enter again
+# sends and closes it. The program ends with 0.
 # Usage: orvane-in-game-menus-test.sh <folder of orvane> <input script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -18,6 +18,12 @@ fail() { echo "$1"; cat "$log"; exit 1; }
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 for shot in KD000.bmp KD001.bmp KD002.bmp; do [ -f "$shot" ] || fail "no $shot"; done
 grep -q "KDUserInterface: the game begins" "$log" || fail "the game did not begin"
+# The menu holds the one-machine game while it is open; back on the game
+# screen the game runs again.
+paused=$(grep -n "KDUserInterface: the hosted game pauses" "$log" | head -1 | cut -d: -f1)
+resumed=$(grep -n "KDUserInterface: the hosted game resumes" "$log" | head -1 | cut -d: -f1)
+[ -n "$paused" ] || fail "the options menu did not pause the game"
+[ -n "$resumed" ] && [ "$resumed" -gt "$paused" ] || fail "the game did not resume after the menu"
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the forms"
 from screenshots import load
 w, h, menu = load("KD000.bmp")

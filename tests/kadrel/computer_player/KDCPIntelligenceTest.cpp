@@ -25,6 +25,15 @@ class KDCPIntelligenceTest : public KDCPEconomyFixture {
     mComputer->mStrengthFormulaSoldiers = 3.0f;
     gSimulationSeam.mGameTime = 1000;
   }
+  void TearDown() override {
+    // The watched player's units leave its list by the game's own removal:
+    // a unit invalidated while still listed would cut the list, and the
+    // units behind it would never be released.
+    for (KDComplexUnit* theUnit : mListed) mEnemy->ScheduleUnitRemoval(theUnit, true);
+    mEnemy->RemoveScheduledUnits();
+    mListed.clear();
+    KDCPEconomyFixture::TearDown();
+  }
   /// A land soldier class of the armour category with the influence value.
   KDUnitClass* Soldier(int32_t inClassID, int32_t inArmour, int32_t inInfluence) {
     KDUnitClass* const theClass = MakeClass(inClassID, 5, "BaseAttack = 5\nMaxVelocity = 2\n");
@@ -37,6 +46,7 @@ class KDCPIntelligenceTest : public KDCPEconomyFixture {
   KDComplexUnit* Enemy(KDUnitClass* inClass, int32_t inX, int32_t inY) {
     KDComplexUnit* const theUnit = MakeUnit(inClass, static_cast<float>(inX), static_cast<float>(inY), mEnemy);
     mEnemy->KDPlayer::AddUnit(theUnit, false);
+    mListed.push_back(theUnit);
     theUnit->mModelTransformation(3, 2) = theUnit->mPosition.z;
     Place(theUnit);
     return theUnit;
@@ -49,6 +59,7 @@ class KDCPIntelligenceTest : public KDCPEconomyFixture {
   KDUnitClass* mSoldierClass = nullptr;
   KDUnitClass* mCitizenClass = nullptr;
   std::unique_ptr<KDCPIntelligencePlayerFile> mFile;
+  std::vector<KDComplexUnit*> mListed;  ///< units on the watched player's list
 };
 
 TEST_F(KDCPIntelligenceTest, RecountsOnlyWhenDueOrForced) {

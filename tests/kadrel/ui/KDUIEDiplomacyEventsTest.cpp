@@ -115,8 +115,14 @@ class KDUIEDiplomacyTest : public KDUIManagerFixture {
   bool mSavedLocked = false;
 };
 
-TEST_F(KDUIEDiplomacyTest, TheGameScreensKeyOpensTheScreenWithItsRows) {
-  // The player's own key for the screen: Ctrl+D.
+/// The game screen's own key for the screen (Ctrl+D), with diplomacy locked
+/// or not: the screen opens either way; locked, its alliance boxes are
+/// disabled and OK sends no stance, while the chat choices still go out.
+class KDUIEDiplomacyByKey : public KDUIEDiplomacyTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KDUIEDiplomacyByKey, TheGameScreensKeyOpensTheScreenWithItsRows) {
+  const bool theLocked = GetParam();
+  gWorld.mDiplomacyLocked = theLocked;
   constexpr uint32_t kKeyD = 32;
   mInterface->GetHotKeyTable().SetEntry(Player(1).GetCivilizationNumber(), 0,
                                          std::string(kkduiHotKeyPrefix) + "_Alliances & Tribute screen",
@@ -131,7 +137,32 @@ TEST_F(KDUIEDiplomacyTest, TheGameScreensKeyOpensTheScreenWithItsRows) {
   // The form's own open event filled the rows.
   EXPECT_NE(Label(DSRow(0, 2)).find("Bea"), std::string::npos);
   EXPECT_NE(Label(DSRow(2, 2)).find("Cid"), std::string::npos);
+  EXPECT_EQ(Box(DSRow(1, 5)).GetEnabled(), !theLocked);
+  // Ally with Abe (row 1) and flip his private-chat choice, then OK.
+  const bool theChatBefore = Box(DSRow(1, 1)).GetChecked();
+  Box(DSRow(1, 5)).MouseUp({}, 0, true);
+  Box(DSRow(1, 1)).MouseUp({}, 0, true);
+  ASSERT_EQ(Button(kkddsOKButton).FireTrigger(kuitrReleased, 0), kuieDone);
+  const auto theStances = SentOf<KDMSetDiplomaticStance>();
+  if (theLocked) {
+    EXPECT_TRUE(theStances.empty());
+  } else {
+    ASSERT_EQ(theStances.size(), 1u);
+    EXPECT_EQ(theStances[0]->mOtherIndex, 4);
+    EXPECT_EQ(theStances[0]->mStance, 0u);
+  }
+  const auto theChats = SentOf<KDMSelectCustomPlayerForChat>();
+  ASSERT_EQ(theChats.size(), 1u);
+  EXPECT_EQ(theChats[0]->mPlayerIndex, 4u);
+  EXPECT_EQ(theChats[0]->mOn, !theChatBefore);
+  Settle();
+  EXPECT_EQ(gUIManager->GetCurrentForm(), theGame);
 }
+
+INSTANTIATE_TEST_SUITE_P(Diplomacy, KDUIEDiplomacyByKey, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& inInfo) {
+                           return std::string(inInfo.param ? "Locked" : "Open");
+                         });
 
 TEST_F(KDUIEDiplomacyTest, RowsListAlliesFirstThenByName) {
   EXPECT_EQ(KDBuildDiplomacyPlayerList(1), (std::vector<uint32_t>{3, 4, 2}));

@@ -1,5 +1,5 @@
-// The options menu: which buttons show in which game, and the resign that
-// a host migration stops.
+// The options menu: which buttons show in which game, the resign that a
+// host migration stops, and the pause it holds over a one-machine game.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,8 +14,10 @@
 #include "engine/ui/UIForm.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
+#include "kadrel/communications/KDServer.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDFrontEndTestSupport.h"
+#include "kadrel/ui/KDNetworkActions.h"
 #include "kadrel/ui/KDUIEGameCommands.h"
 #include "kadrel/ui/KDUIEOptionsMenu.h"
 #include "kadrel/ui/KDUIFMainGame.h"
@@ -145,5 +147,115 @@ TEST_F(KDUIEOptionsOpenTest, EscapeF10AndTheMenuButtonOpenTheMenuWithItsEvents) 
   EXPECT_TRUE(theMenu->KeyPressed(kEscape, 0));
   Settle();
   EXPECT_EQ(gUIManager->GetCurrentForm(), theGame);
+}
+/// A hosted game behind the game screen: the menu opened from the screen
+/// pauses it through the program's own link, and going back to the game
+/// screen resumes it, unless other machines play or a player paused it.
+struct MenuPauseCase {
+  const char* mName;
+  uint8_t mMachines;
+  uint32_t mTick;
+  bool mPausedByAPlayer;
+  bool mPausedInMenu;
+  bool mPausedAfter;
+};
+
+class KDUIEOptionsPause : public KDUIEOptionsOpenTest, public ::testing::WithParamInterface<MenuPauseCase> {
+ public:
+  void SetUp() override {
+    KDUIEOptionsOpenTest::SetUp();
+    mHost = std::make_unique<KDServer>(UWideString("Host"), false);
+    gCommunications = mHost.get();
+    KDGetPauseTally().Reset();
+  }
+  void TearDown() override {
+    KDGetPauseTally().Reset();
+    KDUIEOptionsOpenTest::TearDown();
+    mHost.reset();
+  }
+  std::unique_ptr<KDServer> mHost;
+};
+
+TEST_P(KDUIEOptionsPause, TheMenuHoldsTheGameUntilTheGameScreenIsBack) {
+  constexpr uint32_t kEscape = 1;
+  const MenuPauseCase& theCase = GetParam();
+  mHost->mPlayerCount = theCase.mMachines;
+  mHost->SetCurrentCommunicationsTick(theCase.mTick);
+  if (theCase.mPausedByAPlayer) {
+    mHost->PauseGame(1);
+    KDGetPauseTally().mPaused = true;
+  }
+  auto* const theGame = dynamic_cast<KDUIFMainGame*>(Form(11));
+  ASSERT_NE(theGame, nullptr);
+  theGame->BindGameHotKeys();
+  theGame->KeyPressed(kEscape, 0);
+  Settle();
+  ASSERT_EQ(gUIManager->GetCurrentForm(), Form(kkdoeForm));
+  EXPECT_EQ(mHost->IsPaused(), theCase.mPausedInMenu);
+  // The screen's texts and narration stop with a pause the menu made.
+  if (!theCase.mPausedByAPlayer) EXPECT_EQ(theGame->GetDialogScrollPaused(), theCase.mPausedInMenu);
+  EXPECT_TRUE(Form(kkdoeForm)->KeyPressed(kEscape, 0));
+  Settle();
+  ASSERT_EQ(gUIManager->GetCurrentForm(), theGame);
+  EXPECT_EQ(mHost->IsPaused(), theCase.mPausedAfter);
+  if (!theCase.mPausedByAPlayer) EXPECT_FALSE(theGame->GetDialogScrollPaused());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Games, KDUIEOptionsPause,
+    ::testing::Values(MenuPauseCase{"OneMachine", 1, 40, false, true, false},
+                      MenuPauseCase{"SeveralMachines", 2, 40, false, false, false},
+                      MenuPauseCase{"BeforeTheFirstTurn", 1, 0, false, false, false},
+                      MenuPauseCase{"PausedByAPlayer", 1, 40, true, true, true}),
+    [](const ::testing::TestParamInfo<MenuPauseCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+/// The program's link asks the same of the host as the menus and the focus
+/// loss do: pause and resume a one-machine game, refuse any other.
+TEST_F(KDUIEOptionsPause, TheLinkPausesAndResumesOnlyARunningOneMachineGame) {
+  const KDCommunicationsLink& theLink = KDGetCommunicationsLink();
+  ASSERT_TRUE(theLink.mRequestServerPause);
+  ASSERT_TRUE(theLink.mGameAlreadyPaused);
+  EXPECT_FALSE(theLink.mRequestServerPause(true));  // no turn yet
+  mHost->SetCurrentCommunicationsTick(3);
+  mHost->mPlayerCount = 1;
+  EXPECT_TRUE(theLink.mRequestServerPause(true));
+  EXPECT_TRUE(mHost->IsPaused());
+  EXPECT_TRUE(theLink.mRequestServerPause(false));
+  EXPECT_FALSE(mHost->IsPaused());
+  // A player's own pause is what the link reports as already paused.
+  EXPECT_FALSE(theLink.mGameAlreadyPaused());
+  KDGetPauseTally().mPaused = true;
+  EXPECT_TRUE(theLink.mGameAlreadyPaused());
+  // A client asks nothing of a host.
+  KDCommunications theClient(true);
+  gCommunications = &theClient;
+  EXPECT_FALSE(theLink.mRequestServerPause(true));
+  gCommunications = mHost.get();
+}
+/// A scenario's decision dialog holds a game of this machine alone as well;
+/// with other machines in it the game runs on.
+TEST_F(KDUIEOptionsPause, ADecisionDialogHoldsOnlyAOneMachineGame) {
+  UIFormRecord theFormRecord;
+  theFormRecord.mID = kkduiDecisionForm;
+  UIForm theDialog(nullptr, theFormRecord);
+  for (uint32_t theID = 0; theID <= 5; ++theID) {
+    UIControlRecord theRecord;
+    theRecord.mID = theID;
+    theDialog.AddControl(new UITextLabel(&theDialog, theRecord, {100.0f, 50.0f + 20.0f * static_cast<float>(theID), 200.0f, 18.0f}));
+  }
+  gKDFindDecisionTree = [](int32_t, KDUIDecisionTree& outTree) {
+    outTree.mCaption = "Choose";
+    outTree.mOptions.push_back({"a", 100});
+    return true;
+  };
+  mHost->SetCurrentCommunicationsTick(12);
+  for (const uint8_t theMachines : {2, 1}) {
+    mHost->mPlayerCount = theMachines;
+    KDUIEMGOpenDesicionTree theOpen(7);
+    theOpen.Reference();
+    theOpen.ProcessEvent(&theDialog, 0);
+    EXPECT_EQ(mHost->IsPaused(), theMachines == 1) << int{theMachines};
+  }
+  gKDFindDecisionTree = nullptr;
 }
 }  // namespace

@@ -410,6 +410,7 @@ TEST_F(KDUIGameScreenKeys, FollowingTheLastSelectedUnitWrapsToTheFirst) {
   Select({Placed(mLand, 10, 10), Placed(mLand, 12, 10)});
   KDComplexUnit* const theFirst = mOwner->mSelection->GetMember(0);
   KDComplexUnit* const theLast = mOwner->mSelection->GetMember(1);
+  const int32_t theFirstHeld = theFirst->GetReferenceCount(), theLastHeld = theLast->GetReferenceCount();
   KDUIEMGFollowUnit theFollow(true);
   std::vector<KDUnit*> theFollowed;
   for (int i = 0; i < 3; ++i) {
@@ -418,6 +419,10 @@ TEST_F(KDUIGameScreenKeys, FollowingTheLastSelectedUnitWrapsToTheFirst) {
   }
   EXPECT_EQ(theFollowed, (std::vector<KDUnit*>{theFirst, theLast, theFirst}));
   gCameraControl.StopFollowingUnit();
+  // Following holds a unit only while the camera follows it: every switch
+  // gave back what it took.
+  EXPECT_EQ(theFirst->GetReferenceCount(), theFirstHeld);
+  EXPECT_EQ(theLast->GetReferenceCount(), theLastHeld);
 }
 
 TEST_F(KDUIGameScreenKeys, EscapeInAPointerModeReturnsToTheNormalMode) {

@@ -21,7 +21,9 @@
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/core/KDCampaignFormManager.h"
 #include "kadrel/persistent/KDSaveGameCheck.h"
+#include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDGameFlowServices.h"
+#include "kadrel/ui/KDNetworkActions.h"
 #include "kadrel/ui/KDPostGameState.h"
 #include "kadrel/ui/KDUIESSEvents.h"
 #include "kadrel/ui/KDUIFError.h"
@@ -435,12 +437,17 @@ TEST_F(KDGameFlowTest, TheGameBeginsWhenTheHostSaysSo) {
   KDCommunications* theOld = gCommunications;
   KDCommunications theLocal;
   gCommunications = &theLocal;
+  // A pause a player left in the last game does not hold the new one.
+  KDGetPauseTally().mPaused = true;
   Settle();
   EXPECT_TRUE(Steps().empty());
   theLocal.PostToInterface({kkdipBegin});
   Settle();
   gCommunications = theOld;
   EXPECT_EQ(Steps(), std::vector<std::string>{"start simulation"});
+  EXPECT_FALSE(KDGetPauseTally().mPaused);
+  ASSERT_TRUE(KDGetCommunicationsLink().mGameAlreadyPaused);
+  EXPECT_FALSE(KDGetCommunicationsLink().mGameAlreadyPaused());
 }
 
 }  // namespace
