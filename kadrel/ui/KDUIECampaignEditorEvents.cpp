@@ -405,6 +405,8 @@ int32_t CEdPassword(UIForm& ioForm) {
 }
 
 void CEdOpen(UIForm& ioForm) {
+  // The password is typed where others may see the screen.
+  if (auto* const thePassword = ioForm.GetControl<UIEditBox>(kCEdPassword)) thePassword->SetMasked(true);
   if (auto* const theBox = ioForm.GetControl<UIListBoxBase>(kCEdBackground)) CEdFillBackgrounds(*theBox);
   sCEdPending = {};
   CEdModel().RefreshLists();

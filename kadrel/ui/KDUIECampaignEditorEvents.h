@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "kadrel/ui/KDUIScreenEvents.h"
 

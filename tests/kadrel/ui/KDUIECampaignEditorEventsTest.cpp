@@ -407,3 +407,23 @@ TEST_F(KDCampaignEditorScreenTest, MainMenuAsksAboutChangesThenLeaves) {
   EXPECT_NE(gUIManager->GetCurrentForm(), &theAgain);
   EXPECT_FALSE(gUIManager->IsFormVisible(kkdceCampaignEditorForm));
 }
+
+TEST_F(KDCampaignEditorScreenTest, ThePasswordIsDrawnMaskedAndReadInFull) {
+  UIForm& theForm = Open();
+  UIEditBox& thePassword = Edit(theForm, 35);
+  for (const uint32_t theCharacter : {0x4Bu, 0xE9u, 0x79u}) thePassword.CharacterTyped(theCharacter);  // "Kéy"
+  UIDrawList theItems;
+  thePassword.CopyData(theItems);
+  std::string theDrawn;
+  for (const UIDrawItem& theItem : theItems) {
+    if (theItem.mKind == UIDrawItem::kText) theDrawn += theItem.mText;
+  }
+  EXPECT_EQ(theDrawn, "***");
+  EXPECT_EQ(thePassword.GetText(), "K\xC3\xA9y");
+  Edit(theForm, 3).SetText("Ana");
+  theItems.clear();
+  Edit(theForm, 3).CopyData(theItems);
+  bool theShown = false;
+  for (const UIDrawItem& theItem : theItems) theShown = theShown || theItem.mText == "Ana";
+  EXPECT_TRUE(theShown) << "other boxes show their text";
+}
