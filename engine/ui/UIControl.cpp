@@ -226,7 +226,9 @@ bool UIEditBox::KeyPressed(uint32_t inKey, uint32_t) {
 
 void UIEditBox::CopyData(UIDrawList& outItems) const {
   AppendBack(outItems);
-  UIControl::AppendText(outItems, UIMarkup::EncodeUTF8(mText) + mComposition,
+  const std::string theShown =
+      mMasked ? std::string(mText.size() + (mComposition.empty() ? 0 : 1), '*') : UIMarkup::EncodeUTF8(mText) + mComposition;
+  UIControl::AppendText(outItems, theShown,
                         UIRectangle{mRectangle.mLeft + 3, mRectangle.mTop + 2, mRectangle.mWidth - 6,
                                     mRectangle.mHeight - 4});
 }

@@ -190,12 +190,19 @@ class UIEditBox : public UIControl {
   /// The input method's text being composed (shown after the text, not yet in it).
   void SetComposition(const std::string& inText) { mComposition = inText; Invalidate(); }
   const std::string& GetComposition() const { return mComposition; }
+  /// A masked box (a password) draws one '*' per character in place of its text.
+  void SetMasked(bool inMasked) {
+    mMasked = inMasked;
+    Invalidate();
+  }
+  bool GetMasked() const { return mMasked; }
   void CopyData(UIDrawList& outItems) const override;
 
  private:
   std::u32string mText;
   std::string mComposition;
   uint32_t mMaxLength;
+  bool mMasked = false;
 };
 
 class UIStatusBar : public UIControl {

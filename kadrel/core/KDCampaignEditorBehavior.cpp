@@ -21,6 +21,8 @@ const UWideString& SortKey(const KDCCScenario& inScenario) {
 
 }  // namespace
 
+KDCampaignEditorBehavior gCampaignEditorBehavior;
+
 KDCampaignEditorBehavior::KDCampaignEditorBehavior() = default;
 KDCampaignEditorBehavior::~KDCampaignEditorBehavior() = default;
 

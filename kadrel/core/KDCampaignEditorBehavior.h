@@ -65,6 +65,8 @@ class KDCampaignEditorBehavior {
     mEnteredPassword = inText;
     mIsModified = 1;
   }
+  /// Whether inText is the password typed so far (the text itself stays here).
+  bool IsEnteredPassword(const UWideString& inText) const { return inText == mEnteredPassword; }
   bool GetIsModified() const { return mIsModified != 0; }
   bool GetIsNewCampaign() const { return mIsNewCampaign != 0; }
 
@@ -80,3 +82,7 @@ class KDCampaignEditorBehavior {
   uint8_t mIsNewCampaign = 0;
   uint8_t mIsModified = 0;
 };
+
+/// The one editor the campaign editor screen works on; it lives for the
+/// whole program. Interface thread.
+extern KDCampaignEditorBehavior gCampaignEditorBehavior;

@@ -10,6 +10,7 @@
 #include "engine/ui/UIForm.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/ui/KDUICustomHotKeys.h"
+#include "kadrel/ui/KDUIECampaignEditorEvents.h"
 #include "kadrel/ui/KDUIECampaignPickerEvents.h"
 #include "kadrel/ui/KDUIEChatEvents.h"
 #include "kadrel/ui/KDUIEDiplomacyEvents.h"
@@ -58,18 +59,6 @@ constexpr const char* kSavedGameFolder = "Saved Games\\";
 // 15 replay files.
 const std::vector<Entry>& ControlEntries() {
   static const std::vector<Entry> kEntries = {
-      {1, 190, 190, "KDUIECEAddScenario"},
-      {1, 191, 191, "KDUIECECampaignDelete"},
-      {1, 192, 192, "KDUIECECampaignNameChanged"},
-      {1, 193, 193, "KDUIECECampaignSave"},
-      {1, 194, 194, "KDUIECECampaignSelected"},
-      {1, 195, 195, "KDUIECEMoveScenarioUp"},
-      {1, 196, 196, "KDUIECEMoveScenarioDown"},
-      {1, 197, 197, "KDUIECERemoveScenario"},
-      {1, 198, 198, "KDUIECEMainScreen"},
-      {1, 199, 199, "KDUIECEScenarioEditorOpen"},
-      {1, 200, 201, "KDUIECEPasswordEntered"},
-      {1, 202, 202, "KDUIECECampaignNew"},
       {5, 23, 23, "KDUIEMGDisplayDiplomacy"},
       {5, 25, 25, "KDUIEMGDisplayChat", {4}},
       {5, 26, 26, "KDUIEMGDisplayOptions"},
@@ -130,7 +119,7 @@ const std::vector<Entry>& FormEntries() {
   static const std::vector<Entry> kEntries = {
       {0, 1, 1, "KDUIEMSEOpen"},          {0, 7, 7, "KDUIESIEOpen"},          {0, 10, 10, "KDUIESIEClose"},
       {0, 11, 11, "KDUIESPLEOpen"},       {0, 12, 12, "KDUIESCLEOpen"},       {0, 13, 13, "KDUIEPGSEOpen"},
-      {0, 14, 14, "KDUIEPGSEClose"},      {0, 16, 16, "KDUIECEOpen"},         {0, 17, 17, "KDUIECEClose"},
+      {0, 14, 14, "KDUIEPGSEClose"},
       {0, 21, 21, "KDUIERRGEOpen"},
   };
   return kEntries;
@@ -195,6 +184,11 @@ UIEvent* SaveLoadFactory(UIForm* inForm, uint32_t inID) {
       return KDCreateSavedGameListEvent(inForm, 258);
     default: return nullptr;
   }
+}
+
+UIEvent* CampaignEditorFactory(UIForm*, uint32_t inID) {
+  // Ids 16 and 17 are the form's open and close events, form events.
+  return inID >= 190 ? KDCreateCampaignEditorEvent(inID) : nullptr;
 }
 
 UIEvent* ChatLogFactory(UIForm* inForm, uint32_t inID) {
@@ -280,6 +274,7 @@ UIEvent* FormFactory(UIForm* inForm, uint32_t inID) {
   if (inID == 1) return KDCreateMainScreenEvent(inID);
   if (inID == 11) return KDCreateSavedGameListOpenEvent();
   if (inID == 13 || inID == 14) return KDCreatePostGameEvent(inID);
+  if (inID == 16 || inID == 17) return KDCreateCampaignEditorEvent(inID);
   if (UIEvent* const theEvent = KDCreateScenarioFormEvent(inID)) return theEvent;
   if (UIEvent* const theEvent = KDCreateDiplomacyFormEvent(inID)) return theEvent;
   if (UIEvent* const theEvent = KDCreateChatFormEvent(inID)) return theEvent;
@@ -287,7 +282,7 @@ UIEvent* FormFactory(UIForm* inForm, uint32_t inID) {
 }
 
 constexpr KDUIEventFactory kControlFactories[] = {
-    TableFactory<1>,   ChatLogFactory,   SettingsFactory,            SaveLoadFactory,   GameCommandsFactory,
+    CampaignEditorFactory, ChatLogFactory,   SettingsFactory,            SaveLoadFactory,   GameCommandsFactory,
     MainScreenFactory, CampaignPickerFactory, PostGameFactory,            ScenarioInformationFactory, ScenarioListFactory,
     SinglePlayerFactory, SavedGameListFactory, SettingsFactory,      DebugSoundFactory, TableFactory<15>,
 };
