@@ -93,6 +93,9 @@ class KDGameSpy {
   const std::string& GetRememberedEmail() const { return mRememberedEmail; }
   /// A copy of the chat nick without a retry suffix "{N}".
   std::string GetDisplayNick() const;
+  /// inNick without its retry suffix: cut before the last "{" (unless it
+  /// comes first) when it was retried, ends with "}" and no automatch runs.
+  static std::string DisplayNickOf(const std::string& inNick, int32_t inRetries, bool inAutomatch);
   /// One turn of the service thread's work: runs the login road's next step.
   void RunServiceTurn();
   /// The next nick after a nick error of kind inKind, or empty when the

@@ -201,11 +201,8 @@ void KDGameSpy::StepChat() {
     return;
   }
   if (theStatus == kolsLoginBadNick) {
-    const std::string theNext = OnNickError(theError);
-    if (!theNext.empty()) {
-      mChatNick = theNext;
-      return;
-    }
+    // A next nick is tried on the next turn; none means the login gave up.
+    OnNickError(theError);
     return;
   }
   mStep = kStepNone;
@@ -224,8 +221,10 @@ std::string KDGameSpy::OnNickError(uint32_t inKind) {
         ++mNickRetry;
         // The suffix goes on the nick as first tried, never on a suffixed one.
         std::string theBase = mChatNick;
-        if (mNickRetry > 1) theBase.erase(theBase.rfind('{'));
-        return theBase + "{" + std::to_string(mNickRetry) + "}";
+        const size_t theBrace = theBase.rfind('{');
+        if (mNickRetry > 1 && theBrace != std::string::npos) theBase.erase(theBrace);
+        mChatNick = theBase + "{" + std::to_string(mNickRetry) + "}";
+        return mChatNick;
       }
       theNotice = 34534;
       break;
@@ -237,7 +236,8 @@ std::string KDGameSpy::OnNickError(uint32_t inKind) {
         if (mClient->RegisterUniqueNick(theNicks.mPending, 1) == kolsOK) {
           theNicks.mError = -1;
           mUniqueNick = theNicks.mPending;
-          return mProfileNick;
+          mChatNick = FixNick(mProfileNick);
+          return mChatNick;
         }
         theNicks.mHasPending = false;
         theNicks.mPending.clear();
@@ -261,13 +261,17 @@ std::string KDGameSpy::OnNickError(uint32_t inKind) {
   return {};
 }
 
-std::string KDGameSpy::GetDisplayNick() const {
-  std::string theNick = mChatNick;
-  if (mNickRetry > 0 && !mAutomatchRunning && !mAutomatchReady && !theNick.empty() && theNick.back() == '}') {
+std::string KDGameSpy::DisplayNickOf(const std::string& inNick, int32_t inRetries, bool inAutomatch) {
+  std::string theNick = inNick;
+  if (inRetries > 0 && !inAutomatch && !theNick.empty() && theNick.back() == '}') {
     const size_t theBrace = theNick.rfind('{');
     if (theBrace != std::string::npos && theBrace != 0) theNick.erase(theBrace);
   }
   return theNick;
+}
+
+std::string KDGameSpy::GetDisplayNick() const {
+  return DisplayNickOf(mChatNick, mNickRetry, mAutomatchRunning || mAutomatchReady);
 }
 
 void KDGameSpy::CreateAccount(const std::string& inEmail, const std::string& inPassword, bool inRemember) {
