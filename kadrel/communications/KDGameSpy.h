@@ -124,8 +124,11 @@ class KDGameSpy {
   void ClearStatisticsIdentities() { mIdentities.clear(); }
   /// The report text of inGame; empty when a human has no identity.
   static std::string BuildGameReport(const KDGameSpyReportGame& inGame);
-  /// Sends inGame's report (lock held); false when nothing was sent.
+  /// Queues inGame's report for the service thread (lock held); false when
+  /// nothing will be sent (a human without identity, above the service's limit).
   bool SendGameReport(KDGameSpyReportGame inGame);
+  /// The last report's answer (kolsOK accepted), kolsGeneral before any.
+  OLStatus GetReportStatus() const { return mReportStatus; }
   /// The rating after the last backslash of a value's data; 1000 when it
   /// is not a 32-bit decimal.
   static int32_t ParseRating(const std::string& inData);
@@ -157,6 +160,7 @@ class KDGameSpy {
   void ShowPresenceError(uint32_t inCode);
   bool EnsureConnected();
   void StartServiceThread();
+  void SendPendingReport();
   void StartPeerThread();
   void StartBrowserThread();
   void StopThread(TSThread*& ioThread, TSEvent*& ioExit, bool& ioRunning);
@@ -183,6 +187,8 @@ class KDGameSpy {
   int32_t mAutomatchRating = 1000, mCasualRating = 1000;
   std::string mStatisticsProfile, mStatisticsPassword;
   std::map<uint8_t, std::pair<std::string, std::string>> mIdentities;
+  std::string mPendingReport;
+  OLStatus mReportStatus = kolsGeneral;
   // texts
   std::string mMessageOfTheDay;
   std::string mBrowserAddress;
@@ -214,6 +220,10 @@ class KDGameSpyLockGuard {
  private:
   TSCriticalSection* mLock;
 };
+
+/// A finished game's report from the world (simulation thread, world lock
+/// held, set-up options' read lock held).
+KDGameSpyReportGame KDGameSpyReportFromWorld();
 
 /// Shows inText on the notice form unless it is current.
 void KDGameSpyShowNoticeForm(const std::string& inText);

@@ -84,6 +84,7 @@ void KDGameSpy::RunServiceTurn() {
     case kStepChat: StepChat(); break;
     case kStepNone: break;
   }
+  SendPendingReport();
   if (mPatchRequested) {
     mPatchRequested = false;
     std::string theBytes;

@@ -144,10 +144,20 @@ bool KDGameSpy::SendGameReport(KDGameSpyReportGame inGame) {
     ESDebugOut("Online: the game report of %zu bytes is above the service's limit; not sent\n", theReport.size());
     return false;
   }
-  if (!EnsureConnected()) return false;
-  const OLStatus theStatus = mClient->SendReport(theReport);
+  // Sent by the service thread: the caller holds the world lock, which no
+  // network wait may hold.
+  mPendingReport = theReport;
+  StartServiceThread();
+  return true;
+}
+
+void KDGameSpy::SendPendingReport() {
+  if (mPendingReport.empty()) return;
+  const std::string theReport = std::move(mPendingReport);
+  mPendingReport.clear();
+  const OLStatus theStatus = EnsureConnected() ? mClient->SendReport(theReport) : kolsNetwork;
+  mReportStatus = theStatus;
   ESDebugOut("Online: game report %s (%u)\n", theStatus == kolsOK ? "accepted" : "refused", theStatus);
-  return theStatus == kolsOK;
 }
 
 int32_t KDGameSpy::ParseRating(const std::string& inData) {

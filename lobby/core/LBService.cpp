@@ -139,6 +139,9 @@ bool LBService::Handle(uint32_t inSession, const OLMessage& inRequest, OLMessage
     case kolmGetPage: theStatus = Page(inRequest, outReply); break;
     case kolmVersionCheck: theStatus = Version(inRequest, outReply); break;
     case kolmPatchChunk: theStatus = PatchChunk(inRequest, outReply); break;
+    // The players' one-time tokens are the report's proof: the host of a
+    // game started with "pid" and "pass" holds no password.
+    case kolmReport: theStatus = Report(theSession, inRequest); break;
     default:
       if (!theLoggedOn) {
         theStatus = kolsNotLoggedIn;
@@ -261,7 +264,6 @@ bool LBService::Handle(uint32_t inSession, const OLMessage& inRequest, OLMessage
           outReply.mTexts.push_back(theToken);
           return true;
         }
-        case kolmReport: theStatus = Report(theSession, inRequest); break;
         default: return false;
       }
   }
@@ -407,11 +409,10 @@ uint32_t LBService::ChatConnect(LBSession& ioSession, const OLMessage& inRequest
   return kolsOK;
 }
 
-uint32_t LBService::Report(LBSession& ioSession, const OLMessage& inRequest) {
+uint32_t LBService::Report(LBSession&, const OLMessage& inRequest) {
   LBReport theReport;
   if (!LBParseReport(inRequest.mTexts[0], theReport)) return kolsParse;
   std::set<uint32_t> theIds;
-  bool theReporterPlays = false;
   for (const LBReportPlayer& thePlayer : theReport.mPlayers) {
     if (!thePlayer.mHasIdentity) continue;
     const auto theToken = mTokens.find(thePlayer.mAuth);
@@ -419,9 +420,8 @@ uint32_t LBService::Report(LBSession& ioSession, const OLMessage& inRequest) {
         theToken->second != thePlayer.mProfileId) {
       return kolsBadSession;
     }
-    theReporterPlays |= thePlayer.mProfileId == ioSession.mProfile;
   }
-  if (!theReporterPlays) return kolsBadSession;
+  if (theIds.empty()) return kolsBadSession;
   for (const LBReportPlayer& thePlayer : theReport.mPlayers) {
     if (thePlayer.mHasIdentity) mTokens.erase(thePlayer.mAuth);
   }

@@ -474,3 +474,51 @@ TEST_F(KDGameSpyTest, NoNewerVersionAndUnknownTotal) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host's object holds each player's identity from its KDMGameSpyPid;
+// the service thread sends the report and the service moves both ratings.
+TEST_F(KDGameSpyTest, HostReportWithThePlayersTokensIsAccepted) {
+  uint32_t theIds[2] = {MakeAccount("h@example.org", "Orvane", "H"), MakeAccount("g@example.org", "Orvane", "G")};
+  std::string theTokens[2];
+  for (int i = 0; i < 2; ++i) {
+    OLClient theClient;
+    ASSERT_EQ(theClient.Connect(Address()), kolsOK);
+    uint32_t theId = 0;
+    ASSERT_EQ(theClient.Logon(i == 0 ? "h@example.org" : "g@example.org", "pw", theId), kolsOK);
+    ASSERT_EQ(theClient.IssueToken(theTokens[i]), kolsOK);
+  }
+  KDGameSpyReportGame theGame = GoldenGame();
+  theGame.mPlayers.resize(2);
+  gGameSpy = new KDGameSpy();
+  {
+    TSCriticalSectionGuard theGuard(gGameSpy->GetLock());
+    for (int i = 0; i < 2; ++i) {
+      theGame.mPlayers[i].mHasIdentity = false;
+      theGame.mPlayers[i].mDropped = false;
+      theGame.mPlayers[i].mOutcome = i == 0 ? 1 : 2;
+      gGameSpy->AddStatisticsIdentity(std::to_string(theIds[i]), static_cast<uint8_t>(i + 1));
+      gGameSpy->SetStatisticsResponse(static_cast<uint8_t>(i + 1), theTokens[i]);
+    }
+    ASSERT_TRUE(gGameSpy->SendGameReport(theGame));
+  }
+  OLStatus theStatus = kolsGeneral;
+  for (int i = 0; i < 2000 && theStatus == kolsGeneral; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    TSCriticalSectionGuard theGuard(gGameSpy->GetLock());
+    theStatus = gGameSpy->GetReportStatus();
+  }
+  ASSERT_EQ(theStatus, kolsOK);
+  OLClient theReader;
+  ASSERT_EQ(theReader.Connect(Address()), kolsOK);
+  uint32_t theId = 0;
+  ASSERT_EQ(theReader.Logon("g@example.org", "pw", theId), kolsOK);
+  std::string theData;
+  ASSERT_EQ(theReader.GetValue(theIds[0], 1, theData), kolsOK);
+  EXPECT_EQ(theData, "\\rating\\1016");
+  ASSERT_EQ(theReader.GetValue(theIds[1], 1, theData), kolsOK);
+  EXPECT_EQ(theData, "\\rating\\984");
+}
+
+}  // namespace

@@ -316,18 +316,18 @@ TEST_F(LBServiceTest, AcceptedReportMovesBothRatingsOnceAndTheySurviveARestart) 
 
   // Ratings are the service's: a profile cannot write them.
   EXPECT_EQ(theHost->SetValue(1, "\\rating\\3000"), kolsUpdateProfile);
-  // A stranger's report, a wrong token and a swapped token are refused.
+  // A wrong token, a swapped token, one profile twice and a malformed report are refused.
   auto theStranger = Client();
-  MakeAccount(*theStranger, "st@example.org", "St", "pw3");
-  ASSERT_EQ(theStranger->Logon("st@example.org", "pw3", theId), kolsOK);
   const std::string theGood = TwoPlayerReport(theHostId, theHostToken, theGuestId, theGuestToken, 0);
-  EXPECT_EQ(theStranger->SendReport(theGood), kolsBadSession);
+  EXPECT_EQ(theStranger->SendReport(TwoPlayerReport(theHostId, theHostToken, theHostId, theHostToken, 0)),
+            kolsBadSession);
   EXPECT_EQ(theHost->SendReport(TwoPlayerReport(theHostId, theHostToken, theGuestId, "00", 0)), kolsBadSession);
   EXPECT_EQ(theHost->SendReport(TwoPlayerReport(theHostId, theGuestToken, theGuestId, theHostToken, 0)), kolsBadSession);
   EXPECT_EQ(theHost->SendReport(theGood + "\\gamevermaj\\2"), kolsParse);
 
-  ASSERT_EQ(theHost->SendReport(theGood), kolsOK);
-  EXPECT_EQ(theHost->SendReport(theGood), kolsBadSession);  // the tokens were spent
+  // The tokens are the proof: a connection that never logged on may send it, once.
+  ASSERT_EQ(theStranger->SendReport(theGood), kolsOK);
+  EXPECT_EQ(theHost->SendReport(theGood), kolsBadSession);
 
   std::string theData;
   ASSERT_EQ(theGuest->GetValue(theHostId, 1, theData), kolsOK);
