@@ -119,6 +119,10 @@ class KDGameSpy {
 
   // Statistics, ratings, version and patch
   void SetStatisticsCredentials(const std::string& inProfileId, const std::string& inPassword);
+  const std::string& GetStatisticsProfile() const { return mStatisticsProfile; }
+  /// The statistics response a joining machine hands the host: the game's
+  /// one-time token.
+  const std::string& GetStatisticsResponse() const { return mStatisticsPassword; }
   void AddStatisticsIdentity(const std::string& inProfileId, uint8_t inPlayer);
   void SetStatisticsResponse(uint8_t inPlayer, const std::string& inResponse);
   void ClearStatisticsIdentities() { mIdentities.clear(); }
