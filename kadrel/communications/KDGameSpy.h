@@ -126,6 +126,15 @@ class KDGameSpy {
   void AddStatisticsIdentity(const std::string& inProfileId, uint8_t inPlayer);
   void SetStatisticsResponse(uint8_t inPlayer, const std::string& inResponse);
   void ClearStatisticsIdentities() { mIdentities.clear(); }
+  /// The identity kept for world player inPlayer: profile id text and
+  /// statistics response; false when none.
+  bool GetStatisticsIdentity(uint8_t inPlayer, std::string& outProfileId, std::string& outResponse) const {
+    const auto theFound = mIdentities.find(inPlayer);
+    if (theFound == mIdentities.end()) return false;
+    outProfileId = theFound->second.first;
+    outResponse = theFound->second.second;
+    return true;
+  }
   /// The report text of inGame; empty when a human has no identity.
   static std::string BuildGameReport(const KDGameSpyReportGame& inGame);
   /// Queues inGame's report for the service thread (lock held); false when

@@ -522,3 +522,39 @@ TEST_F(KDGameSpyTest, HostReportWithThePlayersTokensIsAccepted) {
 }
 
 }  // namespace
+
+#include "kadrel/communications/KDMSetupMessages.h"
+#include "kadrel/communications/KDServer.h"
+
+namespace {
+
+// The host keeps a peer's identity for the peer's own slot only.
+TEST(KDOnlinePidTest, HostKeepsTheSendersOwnSlotOnly) {
+  KDServer theServer;
+  theServer.mSlotToID[2] = 6;
+  theServer.mSlotToID[3] = 7;
+  KDCommunications* const theOld = gCommunications;
+  gCommunications = &theServer;
+  gGameSpy = new KDGameSpy();
+  std::string theBlock(80, 't');
+  struct Case { uint8_t mSource, mSlot; const char* mProfile; };
+  for (const Case& theCase : {Case{6, 2, "42"}, Case{6, 3, "43"}, Case{9, 0, "44"}, Case{7, 200, "45"}}) {
+    KDMOnlinePid theMessage(UWideString(theCase.mProfile), theCase.mSlot, theBlock.c_str());
+    theMessage.mSource = theCase.mSource;
+    theMessage.Execute();
+  }
+  std::string theProfile;
+  std::string theResponse;
+  {
+    TSCriticalSectionGuard theGuard(gGameSpy->GetLock());
+    ASSERT_TRUE(gGameSpy->GetStatisticsIdentity(3, theProfile, theResponse));
+    EXPECT_EQ(theProfile, "42");
+    EXPECT_EQ(theResponse, std::string(72, 't'));  // the block holds at most 72 characters
+    for (uint8_t thePlayer : {1, 4, 201}) EXPECT_FALSE(gGameSpy->GetStatisticsIdentity(thePlayer, theProfile, theResponse));
+  }
+  delete gGameSpy;
+  gGameSpy = nullptr;
+  gCommunications = theOld;
+}
+
+}  // namespace
