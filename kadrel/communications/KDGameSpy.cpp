@@ -71,6 +71,12 @@ KDGameSpyScreens& KDGameSpy::GetScreens() {
 }
 
 KDGameSpy::KDGameSpy() : mClient(std::make_unique<OLClient>()) {
+  // The service's address and key are settings of the machine the game
+  // runs on; the environment names them when the program did not.
+  if (const char* theAddress = std::getenv("ORVANE_ONLINE_SERVICE"); theAddress != nullptr && *theAddress != '\0') {
+    const char* theKeyText = std::getenv("ORVANE_ONLINE_SERVICE_KEY");
+    SetServiceAddress(theAddress, theKeyText != nullptr ? theKeyText : "");
+  }
   KDGSVerify(TSScheduler::CreateCriticalSection(mGameSpyLock) == keseOK,
            "TSScheduler::CreateCriticalSection(this->mGameSpyLock) == keseOK");
   KDGSVerify(TSScheduler::CreateEvent(mBrowserExit) == keseOK,

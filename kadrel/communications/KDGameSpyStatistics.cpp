@@ -15,8 +15,18 @@
 
 namespace {
 
+// The release key's public half, built in; its secret half is the
+// release manager's and lives in no tree. KDGameSpy::SetReleaseKey replaces it.
+constexpr const char* kKDGSBuiltInReleaseKey = "56ea8daa95f6b4b64192603afd1fa0b1ee583bbbcf1e67a9b420192f89bbc1a6";
+
+std::string KDGSBytesOf(const char* inHex) {
+  std::string theBytes;
+  OLFromHex(inHex, theBytes);
+  return theBytes;
+}
+
 struct KDGSPatchSettings {
-  std::string mReleaseKey;  ///< bytes
+  std::string mReleaseKey = KDGSBytesOf(kKDGSBuiltInReleaseKey);  ///< bytes
   std::string mFolder = ".";
   std::string mRegistered;
 };

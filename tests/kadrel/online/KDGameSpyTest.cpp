@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/ol/OLClient.h"
 #include "engine/ol/OLCrypto.h"
 #include "engine/ts/TSCriticalSection.h"
@@ -489,6 +490,8 @@ TEST_F(KDGameSpyTest, HostReportWithThePlayersTokensIsAccepted) {
     ASSERT_EQ(theClient.Logon(i == 0 ? "h@example.org" : "g@example.org", "pw", theId), kolsOK);
     ASSERT_EQ(theClient.IssueToken(theTokens[i]), kolsOK);
   }
+  const std::filesystem::path theLog = mFolder / "debug.log";
+  ESSetDebugLogFile(theLog.string());
   KDGameSpyReportGame theGame = GoldenGame();
   theGame.mPlayers.resize(2);
   gGameSpy = new KDGameSpy();
@@ -509,7 +512,13 @@ TEST_F(KDGameSpyTest, HostReportWithThePlayersTokensIsAccepted) {
     TSCriticalSectionGuard theGuard(gGameSpy->GetLock());
     theStatus = gGameSpy->GetReportStatus();
   }
+  ESSetDebugLogFile("");
   ASSERT_EQ(theStatus, kolsOK);
+  // The log says what happened and holds no token.
+  std::ifstream theLogFile(theLog);
+  const std::string theLogText((std::istreambuf_iterator<char>(theLogFile)), std::istreambuf_iterator<char>());
+  EXPECT_NE(theLogText.find("game report accepted"), std::string::npos);
+  for (const std::string& theToken : theTokens) EXPECT_EQ(theLogText.find(theToken), std::string::npos);
   OLClient theReader;
   ASSERT_EQ(theReader.Connect(Address()), kolsOK);
   uint32_t theId = 0;

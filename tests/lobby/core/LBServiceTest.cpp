@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <fstream>
 #include <thread>
 
@@ -122,6 +123,80 @@ TEST_F(LBServiceTest, AccountLogsOnWithItsPasswordOnlyAndStoresNoSecret) {
   EXPECT_EQ(theFields[5], OLToHex(thePair.mPublic));
   EXPECT_EQ(theStore.find(OLToHex(thePair.mSecret)), std::string::npos);
   EXPECT_EQ(theStore.find(OLToHex(thePair.mSecret.substr(0, 32))), std::string::npos);
+}
+
+// Relays one connection to the service and keeps every byte both ways.
+class LBCapture {
+ public:
+  explicit LBCapture(uint16_t inTarget)
+      : mAcceptor(mIO, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)), mTarget(inTarget) {
+    mThread = std::thread([this] { Run(); });
+  }
+  ~LBCapture() {
+    if (mThread.joinable()) mThread.join();
+  }
+  uint16_t GetPort() const { return mAcceptor.local_endpoint().port(); }
+  /// Waits for both directions to end (the client closed), then the bytes.
+  std::string Finish() {
+    if (mThread.joinable()) mThread.join();
+    return mBytes;
+  }
+
+ private:
+  void Run() {
+    asio::ip::tcp::socket theClient(mIO);
+    asio::ip::tcp::socket theService(mIO);
+    mAcceptor.accept(theClient);
+    theService.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), mTarget));
+    auto thePump = [this](asio::ip::tcp::socket& inFrom, asio::ip::tcp::socket& inTo) {
+      std::array<uint8_t, 16384> theBuffer{};
+      asio::error_code theError;
+      while (true) {
+        const size_t theSize = inFrom.read_some(asio::buffer(theBuffer), theError);
+        if (theError) break;
+        {
+          std::lock_guard theGuard(mMutex);
+          mBytes.append(reinterpret_cast<const char*>(theBuffer.data()), theSize);
+        }
+        asio::write(inTo, asio::buffer(theBuffer.data(), theSize), theError);
+        if (theError) break;
+      }
+      inTo.shutdown(asio::ip::tcp::socket::shutdown_both, theError);
+    };
+    std::thread theBack([&] { thePump(theService, theClient); });
+    thePump(theClient, theService);
+    theBack.join();
+  }
+
+  asio::io_context mIO;
+  asio::ip::tcp::acceptor mAcceptor;
+  uint16_t mTarget;
+  std::mutex mMutex;
+  std::string mBytes;
+  std::thread mThread;
+};
+
+// What travels holds neither password: only salts, public keys and signatures.
+TEST_F(LBServiceTest, CapturedTrafficHoldsNoPassword) {
+  const std::string theFirst = "correct horse battery staple 77";
+  const std::string theSecond = "second secret of the account 88";
+  LBCapture theCapture(mRunning->mServer.GetPort());
+  {
+    OLClient theClient;
+    theClient.SetServiceKey(mRunning->mService.GetPublicKey());
+    ASSERT_EQ(theClient.Connect("127.0.0.1:" + std::to_string(theCapture.GetPort())), kolsOK);
+    uint32_t theId = 0;
+    ASSERT_EQ(theClient.CreateAccount("ha@example.org", "Orvane", "Ha", theFirst, theId, kFastOps, kFastMem), kolsOK);
+    ASSERT_EQ(theClient.Logon("ha@example.org", theFirst, theId), kolsOK);
+    ASSERT_EQ(theClient.ChangePassword(theFirst, theSecond), kolsOK);
+  }
+  const std::string theBytes = theCapture.Finish();
+  EXPECT_NE(theBytes.find("ha@example.org"), std::string::npos);
+  EXPECT_EQ(theBytes.find(theFirst), std::string::npos);
+  EXPECT_EQ(theBytes.find(theSecond), std::string::npos);
+  auto theAfter = Client();
+  uint32_t theId = 0;
+  EXPECT_EQ(theAfter->Logon("ha@example.org", theSecond, theId), kolsOK);
 }
 
 // A proof made for one connection's nonce is refused on another, and a
