@@ -14,7 +14,10 @@ std::string KDGSEventName(UIEvent* inEvent) {
 }  // namespace
 
 void KDGameSpyRecordingScreens::Line(std::string inLine) {
+  // A running game without the online screens keeps only the newest lines.
+  constexpr size_t kKeptLines = 512;
   std::lock_guard theGuard(mMutex);
+  if (mLines.size() >= kKeptLines) mLines.erase(mLines.begin());
   mLines.push_back(std::move(inLine));
 }
 
@@ -50,6 +53,12 @@ void KDGameSpyRecordingScreens::PostEvent(UIEvent* inEvent) {
   Line("post " + KDGSEventName(inEvent));
   inEvent->Reference();
   std::lock_guard theGuard(mMutex);
+  // The oldest waiting event is let go when nobody takes them.
+  constexpr size_t kKeptEvents = 64;
+  if (mPosted.size() >= kKeptEvents) {
+    mPosted.front()->Dereference();
+    mPosted.erase(mPosted.begin());
+  }
   mPosted.push_back(inEvent);
 }
 

@@ -2,6 +2,7 @@
 // summary on the simulation thread.
 #include "kadrel/communications/KDGameSpy.h"
 
+#include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/physics/KDPhysicsWorldWalk.h"
 #include "kadrel/player/KDPlayer.h"
@@ -29,6 +30,8 @@ KDGameSpyReportGame KDGameSpyReportFromWorld() {
     theEntry.mDropped = thePlayer->mWasDropped != 0;
     theEntry.mOutcome = thePlayer->mGameOverState;
     theEntry.mHuman = !thePlayer->IsComputerPlayer();
+    // The behaviour record's index is not kept by the computer player yet: column 0.
+    if (thePlayer->mComputerPlayer != nullptr) theEntry.mDifficulty = thePlayer->mComputerPlayer->mDifficultyLevel;
     theEntry.mTimeInGame = theSummary.mEndTime;
     for (const KDPlayerStatisticsEntry& theRow : theSummary.mEntries) {
       if (theRow.mPlayerID != theIndex) continue;
