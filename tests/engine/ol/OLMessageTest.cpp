@@ -119,3 +119,20 @@ TEST(OLClientTest, NoServiceIsANetworkFailure) {
 }
 
 }  // namespace
+
+#include <asio.hpp>
+
+namespace {
+
+// A service that accepts and never speaks: the call ends by its time-out.
+TEST(OLClientTest, SilentServiceTimesOut) {
+  asio::io_context theIO;
+  asio::ip::tcp::acceptor theAcceptor(theIO, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  OLClient theClient;
+  theClient.SetTimeout(200);
+  // The kernel completes the connection from the backlog; nothing is ever sent.
+  EXPECT_EQ(theClient.Connect("127.0.0.1:" + std::to_string(theAcceptor.local_endpoint().port())), kolsNetwork);
+  EXPECT_FALSE(theClient.IsConnected());
+}
+
+}  // namespace
