@@ -13,7 +13,7 @@ bool NEFrameReader::Feed(const uint8_t* inData, size_t inSize, const FrameHandle
   while (mPending.size() - theAt >= kNEFrameHeaderSize) {
     uint32_t theLength = 0;
     for (int i = 0; i < 4; ++i) theLength |= uint32_t{mPending[theAt + i]} << (8 * i);
-    if (theLength == 0 || theLength > kNEMaxFrameSize) {
+    if (theLength == 0 || theLength > mMaxFrame) {
       mBroken = true;
       break;
     }

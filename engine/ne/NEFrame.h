@@ -17,6 +17,8 @@ void NEAppendFrame(std::vector<uint8_t>& ioStream, const uint8_t* inData, uint32
 /// Collects a byte stream into frames as it arrives in pieces.
 class NEFrameReader {
  public:
+  /// inMaxFrame bounds one frame's length; a longer one is malformed.
+  explicit NEFrameReader(uint32_t inMaxFrame = kNEMaxFrameSize) : mMaxFrame(inMaxFrame) {}
   using FrameHandler = std::function<bool(const uint8_t* inData, uint32_t inSize)>;
   /// Feeds received bytes; calls inHandler for each complete frame in
   /// order. False, with the rest left unread, when a length is malformed or
@@ -28,5 +30,6 @@ class NEFrameReader {
 
  private:
   std::vector<uint8_t> mPending;
+  uint32_t mMaxFrame;
   bool mBroken = false;
 };

@@ -1,6 +1,9 @@
 // The joining machine: bundles, set-up traffic, refusals, drops and files.
 #include "kadrel/communications/KDClient.h"
 
+#include "kadrel/communications/KDGameSpy.h"
+#include "kadrel/communications/KDMSetupMessages.h"
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +37,23 @@ void KDClient::SendChecksum(uint32_t inTurn, uint32_t inSum) {
   SendToHost(theResponse);
 }
 
+void KDClient::SendOnlineIdentity() {
+  // An online game's joining machine tells the host its profile id and the
+  // token the service issued it for this game, for the host's report.
+  if (gGameSpy == nullptr || mAdmittedSlot == 255) return;
+  std::string theProfile;
+  std::string theToken;
+  {
+    KDGameSpyLockGuard theGuard;
+    theProfile = gGameSpy->GetStatisticsProfile();
+    theToken = gGameSpy->GetStatisticsResponse();
+  }
+  if (theProfile.empty()) return;
+  auto* theMessage = new KDMOnlinePid(UWideString(theProfile.c_str()), mAdmittedSlot, theToken.c_str());
+  ProcessLocalUserInput(theMessage, kNEAddressServer);
+  theMessage->Dereference();
+}
+
 void KDClient::HandleResponse(const NEMClientConnectionRequestResponse& inResponse) {
   const UWideString theHostVersion(inResponse.mVersion);
   if (mAdmittedSlot == 255) {
@@ -59,6 +79,7 @@ void KDClient::HandleResponse(const NEMClientConnectionRequestResponse& inRespon
   }
   switch (inResponse.mCode) {
     case kkdccInitialDataComplete:
+      SendOnlineIdentity();
       PostToInterface({kkdipInitialDataComplete});
       return;
     case kkdccHostLeft:

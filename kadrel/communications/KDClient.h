@@ -54,5 +54,7 @@ class KDClient : public NESynchronousClient, public KDCommunications {
   std::atomic<bool> mHostLost{false};  ///< the lost-host event
 
  private:
+  /// Sends the host this machine's online identity once admitted (online games only).
+  void SendOnlineIdentity();
   void HandleResponse(const NEMClientConnectionRequestResponse& inResponse);
 };

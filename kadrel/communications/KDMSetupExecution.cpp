@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/communications/KDMSetupMessages.h"
 #include "kadrel/communications/KDServer.h"
 #include "kadrel/core/KDGameOptions.h"
@@ -209,4 +210,19 @@ void KDMPlayerInformation::Execute() {
     CheckOptions(*theOptions);
   }
   KDPostToInterface({kkdipSlotChanged, mSlot, mKind});
+}
+
+void KDMOnlinePid::Execute() {
+  if (gCommunications == nullptr || !gCommunications->IsServer() || gGameSpy == nullptr) return;
+  // A slot byte other than the sender's own is a peer speaking for another.
+  const auto* theServer = static_cast<const KDServer*>(gCommunications);
+  if (mSlotByte >= KDGameOptions::kkdgoNumberOfSlots ||
+      theServer->LookUpSlotOfPlayerId(static_cast<uint8_t>(mSource)) != mSlotByte) {
+    return;
+  }
+  // Slot N plays as the world's player N + 1 (the world's first is nature).
+  const auto thePlayer = static_cast<uint8_t>(mSlotByte + 1);
+  KDGameSpyLockGuard theGuard;
+  gGameSpy->AddStatisticsIdentity(mProfile.ToUTF8(), thePlayer);
+  gGameSpy->SetStatisticsResponse(thePlayer, mBlock.data());
 }

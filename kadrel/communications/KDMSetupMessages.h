@@ -240,6 +240,9 @@ class KDMOnlinePid : public KDMessage {
   KDMOnlinePid() : KDMessage(kID, true) {}
   KDMOnlinePid(const UWideString& inProfile, uint8_t inSlotByte, const char* inBlock);
   const char* GetMessageLabel() const override { return "Online Pid Info"; }
+  /// On the host: hands the online object the sender's profile id and
+  /// statistics response (its one-time token) for its own slot only.
+  void Execute() override;
   bool GetCanSendWhilePaused() const override { return true; }
 
   UWideString mProfile;

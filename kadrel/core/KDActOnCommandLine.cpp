@@ -2,6 +2,8 @@
 // and the main menu. The conversion is in KDConvertSavedGames.cpp.
 #include "kadrel/core/KDActOnCommandLine.h"
 
+#include "kadrel/communications/KDGameSpy.h"
+
 #include "engine/es/ESDebugOut.h"
 #include "engine/fs/FSFile.h"
 #include "engine/fs/FSPath.h"
@@ -166,8 +168,18 @@ void KDSetCommandLineServices(KDCommandLineServices* inServices) {
   sServices = inServices != nullptr ? inServices : &sLoggingServices;
 }
 
-void KDCommandLineServices::LogInToOnlineService(const UWideString&, const UWideString&) {
-  ESDebugOut("Command line: not in this build yet: logging in to the online service\n");
+void KDCommandLineServices::LogInToOnlineService(const UWideString& inProfileID, const UWideString& inPassword) {
+  // A game started for the online service gets a fresh object; "pass" is the
+  // one-time token the service issued for this game's report.
+  delete gGameSpy;
+  gGameSpy = new KDGameSpy();
+  KDGameSpyLockGuard theGuard;
+  gGameSpy->SetStatisticsCredentials(inProfileID.ToUTF8(), inPassword.ToUTF8());
+  // On the host this is slot 0, the world's player 1; a joining machine
+  // sends its own to the host once admitted (KDMOnlinePid).
+  gGameSpy->AddStatisticsIdentity(inProfileID.ToUTF8(), 1);
+  gGameSpy->SetStatisticsResponse(1, inPassword.ToUTF8());
+  ESDebugOut("Command line: the online service object is made for this game\n");
 }
 void KDCommandLineServices::PushForm(uint32_t inForm) {
   ESDebugOut("Command line: not in this build yet: pushing form %u\n", inForm);

@@ -14,6 +14,9 @@
 #include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/calamities/KDZoneManager.h"
+#include "kadrel/communications/KDGameSpy.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/physics/KDPhysicsWorldWalk.h"
@@ -258,6 +261,17 @@ void KDPhysics::EndGame(bool inWon) {
     if (thePlayer == nullptr || thePlayer->mGameOverState != 0) continue;
     gWorld.ResignPlayer(inWon, i);
     thePlayer->SetGameOverState(inWon ? 1 : 2);
+  }
+  if (mNetwork.mIsServer && gGameSpy != nullptr) {
+    // The set-up options' read lock before the online object's lock, as the
+    // lock order has it; the report reads both.
+    TSReadWriteLock* theSetupLock = gWorld.mSetupOptions != nullptr ? gWorld.mSetupOptions->GetLock() : nullptr;
+    if (theSetupLock != nullptr) theSetupLock->ReadLock();
+    {
+      KDGameSpyLockGuard theGuard;
+      gGameSpy->SendGameReport(KDGameSpyReportFromWorld());
+    }
+    if (theSetupLock != nullptr) theSetupLock->ReadUnlock();
   }
   gWorld.mTeams.clear();
   if (mNetwork.mIsServer) mNetwork.mPaused = true;

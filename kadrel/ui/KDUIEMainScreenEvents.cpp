@@ -2,6 +2,7 @@
 #include "kadrel/ui/KDUIEMainScreenEvents.h"
 
 #include "engine/ui/UIForm.h"
+#include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/communications/KDBinaryChecksumManager.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/ui/KDUIECredits.h"
@@ -62,6 +63,9 @@ void Open(UIForm* inForm) {
 void KDDeleteOnlineObject() {
   delete gOnlineService;
   gOnlineService = nullptr;
+  // The destructor stops the object's threads, which take the lock themselves.
+  delete gGameSpy;
+  gGameSpy = nullptr;
 }
 
 const char* KDUIEMainScreenEvent::GetClassName() const {

@@ -15,6 +15,7 @@
 #include "engine/ui/UIManager.h"
 #include "kadrel/core/KDDisplayServices.h"
 #include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDStartupManager.h"
 #include "kadrel/graphics/KDGraphics.h"
@@ -29,6 +30,7 @@
 #include "kadrel/ui/KDUISCIFormManager.h"
 #include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/ui/KDUserInterfaceLocks.h"
+#include "kadrel/ui/KDUIEMainScreenEvents.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
@@ -183,6 +185,11 @@ void KDUserInterface::DispatchMessage(uint32_t inID, uintptr_t inA, uintptr_t in
     }
     case kkduiCloseOnlineService:
     case kkduiOnlineServiceError:
+      if (inID == kkduiCloseOnlineService) {
+        KDDeleteOnlineObject();
+      } else if (gGameSpy != nullptr) {
+        gGameSpy->StopPeerThread();
+      }
       if (gUIManager == nullptr) return;
       CallHook(theHooks.mOnline, "online service", inID, inA, inB);
       if (inA != 0) gUIManager->PopTo(FormOf(inA), true);

@@ -1,0 +1,140 @@
+// The online service's client: one TCP connection to the service (the
+// address is a setting), blocking requests that time out, and the log-on
+// by signed nonces. Used by the online service object's threads, which
+// serialise their calls under the object's lock; one thread at a time.
+// Times in ms. No password, key or token reaches a log.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/ol/OLCrypto.h"
+#include "engine/ol/OLMessage.h"
+
+/// Results: 0 success; the presence codes of the service (OLStatus) or
+/// the client's own failures below.
+enum OLStatus : uint32_t {
+  kolsOK = 0,
+  kolsGeneral = 1,           ///< general error
+  kolsParse = 2,             ///< a malformed message
+  kolsNotLoggedIn = 3,
+  kolsBadSession = 4,
+  kolsDatabase = 5,          ///< the service could not keep the change
+  kolsNetwork = 6,           ///< connection lost, refused or timed out
+  kolsForcedDisconnect = 7,
+  kolsLogin = 256,
+  kolsLoginTimeout = 257,
+  kolsLoginBadNick = 258,
+  kolsLoginBadEmail = 259,
+  kolsLoginBadPassword = 260,
+  kolsLoginBadProfile = 261,
+  kolsLoginProfileDeleted = 262,
+  kolsLoginConnectionFailed = 263,
+  kolsLoginServerAuthFailed = 264,
+  kolsNewUser = 512,
+  kolsNewUserBadNick = 513,
+  kolsNewUserBadPassword = 514,
+  kolsUpdateEmail = 768,
+  kolsNewProfile = 1024,
+  kolsNewProfileBadNick = 1025,
+  kolsNewProfileBadOldNick = 1026,
+  kolsUpdateProfile = 1280,
+  kolsUpdateProfileBadNick = 1281,
+  kolsGetProfile = 2304,
+  kolsGetProfileBadProfile = 2305,
+  kolsSearch = 3328,
+  kolsSearchConnectionFailed = 3329,
+  kolsRegisterNick = 3840,     ///< unique nick refused (used or invalid)
+  kolsRegisterNickTaken = 3841,
+};
+
+/// Why a chat connect refused a nick.
+enum OLNickError : uint32_t {
+  kolnInUse = 0,
+  kolnInvalid = 1,
+  kolnUniqueExpired = 2,
+  kolnNoUnique = 3,
+  kolnInvalidUnique = 4,
+  kolnNone = 0xFFFFFFFF
+};
+
+struct OLProfile {
+  uint32_t mId = 0;
+  std::string mNick;
+  std::string mUniqueNick;
+};
+
+struct OLProfileInfo {
+  std::string mFirstName, mLastName, mZipCode;
+  uint32_t mSex = 0, mDay = 0, mMonth = 0, mYear = 0;
+};
+
+struct OLVersionAnswer {
+  bool mNewer = false;
+  std::string mName;
+  uint32_t mSize = 0;
+  std::string mSha256;     ///< 32 bytes
+  std::string mSignature;  ///< the release key's signature of OLPatchProof
+};
+
+class OLClient {
+ public:
+  OLClient();
+  ~OLClient();
+  OLClient(const OLClient&) = delete;
+  OLClient& operator=(const OLClient&) = delete;
+
+  /// "host:port"; false when it does not parse.
+  static bool ParseAddress(const std::string& inAddress, std::string& outHost, uint16_t& outPort);
+  /// The service's public key (32 bytes): when set, a log-on whose answer
+  /// it did not sign fails with kolsLoginServerAuthFailed.
+  void SetServiceKey(const std::string& inKey) { mServiceKey = inKey; }
+  void SetTimeout(uint32_t inMilliseconds) { mTimeout = inMilliseconds; }
+
+  OLStatus Connect(const std::string& inAddress);
+  bool IsConnected() const;
+  void Disconnect();
+
+  OLStatus CreateAccount(const std::string& inEmail, const std::string& inNick, const std::string& inUniqueNick,
+                         const std::string& inPassword, uint32_t& outProfileId,
+                         uint32_t inOpsLimit = kOLDefaultOpsLimit, uint32_t inMemLimit = kOLDefaultMemLimit);
+  OLStatus Logon(const std::string& inEmail, const std::string& inPassword, uint32_t& outProfileId);
+  /// Signed with the old key; the new salt keeps the cost the account has.
+  OLStatus ChangePassword(const std::string& inOldPassword, const std::string& inNewPassword);
+  OLStatus GetProfiles(std::vector<OLProfile>& outProfiles);
+  OLStatus NewProfile(const std::string& inNick, uint32_t& outProfileId);
+  OLStatus RegisterUniqueNick(const std::string& inUniqueNick, uint32_t inNamespace);
+  OLStatus SearchProfiles(const std::string& inNick, const std::string& inEmail, std::vector<OLProfile>& outMatches);
+  OLStatus GetInfo(uint32_t inProfileId, OLProfileInfo& outInfo);
+  OLStatus SetInfo(const OLProfileInfo& inInfo);
+  OLStatus SetStatus(uint32_t inStatus, const std::string& inText, const std::string& inLocation);
+  /// kolsOK with outError kolnNone when the nick is now this connection's.
+  OLStatus ChatConnect(const std::string& inNick, OLNickError& outError);
+  OLStatus GetValue(uint32_t inProfileId, uint32_t inIndex, std::string& outData);
+  OLStatus SetValue(uint32_t inIndex, const std::string& inData);
+  /// A one-time token for the next game's report (hexadecimal text).
+  OLStatus IssueToken(std::string& outToken);
+  OLStatus SendReport(const std::string& inReport);
+  OLStatus GetPage(const std::string& inName, std::string& outPage);
+  OLStatus CheckVersion(uint32_t inProduct, const std::string& inVersion, OLVersionAnswer& outAnswer);
+  /// Reads the patch in chunks; inProgress (received, total) after each.
+  OLStatus DownloadPatch(std::string& outBytes, const std::function<void(uint32_t, uint32_t)>& inProgress);
+
+  /// One request and its reply (same type with the reply bit, same id).
+  OLStatus Request(OLMessage inRequest, OLMessage& outReply);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> mImpl;
+  std::string mServiceKey;
+  std::string mServiceNonce;
+  std::string mEmail;
+  std::string mSalt;
+  uint32_t mOpsLimit = 0;
+  uint32_t mMemLimit = 0;
+  uint32_t mTimeout = 10000;
+  uint32_t mNextRequest = 1;
+};

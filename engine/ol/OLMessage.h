@@ -1,0 +1,59 @@
+// The online service's wire messages, shared by the service and its client.
+// A message is one frame (NEFrame: 32-bit length, then the bytes) holding a
+// type byte, a 32-bit request id, up to kOLMaxNumbers 32-bit numbers and up
+// to kOLMaxTexts byte strings. Every type has a schema (how many numbers
+// and texts, how long each text may be, which must be UTF-8); OLDecode
+// refuses anything outside it, so both sides read a peer's frame through
+// the same bounded check. The layout is documented in lobby/README.md.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr uint32_t kOLMaxFrame = 65536;     ///< bytes of one frame, service and client alike
+inline constexpr uint32_t kOLMaxNumbers = 64;
+inline constexpr uint32_t kOLMaxTexts = 64;
+inline constexpr uint32_t kOLProtocolVersion = 1;
+inline constexpr uint8_t kOLReplyBit = 0x80;        ///< a reply carries its request's type with this bit
+
+enum OLMessageType : uint8_t {
+  kolmHello = 1,            ///< service → client at connect: [version] [service nonce]
+  kolmAccountParams,        ///< [] [e-mail] → [status, opslimit, memlimit] [salt]
+  kolmCreateAccount,        ///< [opslimit, memlimit] [e-mail, nick, unique nick, salt, public key] → [status, profile id]
+  kolmLogon,                ///< [] [e-mail, client nonce, signature] → [status, profile id] [service signature]
+  kolmChangePassword,       ///< [opslimit, memlimit] [salt, public key, signature] → [status]
+  kolmProfiles,             ///< [] [] → [status, id…] [nick, unique nick, …]
+  kolmNewProfile,           ///< [] [nick] → [status, profile id]
+  kolmRegisterUniqueNick,   ///< [namespace] [unique nick] → [status]
+  kolmProfileSearch,        ///< [] [nick, e-mail] → [status, id…] [nick, unique nick, …]
+  kolmGetInfo,              ///< [profile id] [] → [status, sex, day, month, year] [first name, last name, zip code]
+  kolmSetInfo,              ///< [sex, day, month, year] [first name, last name, zip code] → [status]
+  kolmSetStatus,            ///< [status] [status text, location] → [status]
+  kolmChatConnect,          ///< [] [nick] → [status, nick error kind]
+  kolmGetValue,             ///< [profile id, index] [] → [status] [data]
+  kolmSetValue,             ///< [index] [data] → [status]
+  kolmIssueToken,           ///< [] [] → [status] [token]
+  kolmReport,               ///< [] [report] → [status]
+  kolmGetPage,              ///< [] [page name] → [status] [page]
+  kolmVersionCheck,         ///< [product id] [version text] → [status, newer, size] [name, sha-256, signature]
+  kolmPatchChunk,           ///< [offset] [] → [status, total] [bytes]
+  kolmTypeCount
+};
+
+struct OLMessage {
+  uint8_t mType = 0;
+  uint32_t mRequest = 0;
+  std::vector<uint32_t> mNumbers;
+  std::vector<std::string> mTexts;
+};
+
+/// The frame bytes of inMessage (without the length prefix). Texts longer
+/// than the schema allows are the caller's error: OLEncode cuts nothing, the
+/// receiver refuses.
+std::vector<uint8_t> OLEncode(const OLMessage& inMessage);
+/// Reads one frame; false for an unknown type, counts or lengths outside
+/// the type's schema, text that must be UTF-8 and is not, or bytes left over.
+bool OLDecode(const uint8_t* inData, size_t inSize, OLMessage& outMessage);
+/// True when inText is well-formed UTF-8 without NUL.
+bool OLIsUTF8(const std::string& inText);

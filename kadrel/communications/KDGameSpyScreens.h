@@ -1,0 +1,87 @@
+// What the online service object asks of the screens: forms by id, notices,
+// pushes and pops, posted events, hot keys and the text-entry box. The
+// interface layer installs its own; until then a recording one stands in,
+// which keeps a form stack and writes each request as a line, so the
+// object's behaviour can be followed without a window. Any thread; the
+// recording one guards itself.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class UIEvent;
+
+class KDGameSpyScreens {
+ public:
+  virtual ~KDGameSpyScreens() = default;
+  /// The user-interface manager's lock, taken before the object's lock.
+  virtual void LockInterface() = 0;
+  virtual void UnlockInterface() = 0;
+  virtual uint32_t GetCurrentForm() = 0;
+  virtual bool IsFormVisible(uint32_t inForm) = 0;
+  /// True while a game runs (the simulation thread exists and runs).
+  virtual bool IsGameRunning() = 0;
+  /// Gives inForm the open event (a reference is taken) and pushes it now.
+  virtual void PushForm(uint32_t inForm, UIEvent* inOpenEvent) = 0;
+  /// The same through the user-interface thread's mailbox.
+  virtual void PostPushForm(uint32_t inForm, UIEvent* inOpenEvent) = 0;
+  virtual void PopTo(uint32_t inForm) = 0;
+  virtual void PostEvent(UIEvent* inEvent) = 0;
+  virtual void PostOnlineServiceError(uint32_t inForm, uint32_t inStringID) = 0;
+  /// Opens the text-entry box with message inStringID; inAnswer gets the text.
+  virtual void AskText(uint32_t inStringID, std::function<void(const std::string&)> inAnswer) = 0;
+  virtual void SetControlEnabled(uint32_t inForm, uint32_t inControl, bool inEnabled) = 0;
+  virtual void RemoveHotKeys(uint32_t inForm) = 0;
+  virtual void AddHotKey(uint32_t inForm, uint32_t inKey, UIEvent* inEvent) = 0;
+  virtual void SetProgress(uint32_t inForm, uint32_t inControl, uint32_t inPercent) = 0;
+  virtual void SetWelcomeText(const std::string& inText) = 0;
+  virtual void PostQuit() = 0;
+  /// Text inStringID of the string table.
+  virtual std::string GetString(uint32_t inStringID) = 0;
+};
+
+/// The stand-in: a form stack (pushes, posted pushes and pops act at once)
+/// and a line per request.
+class KDGameSpyRecordingScreens : public KDGameSpyScreens {
+ public:
+  void LockInterface() override { mInterfaceLock.lock(); }
+  void UnlockInterface() override { mInterfaceLock.unlock(); }
+  uint32_t GetCurrentForm() override;
+  bool IsFormVisible(uint32_t inForm) override;
+  bool IsGameRunning() override { return mGameRunning; }
+  void PushForm(uint32_t inForm, UIEvent* inOpenEvent) override;
+  void PostPushForm(uint32_t inForm, UIEvent* inOpenEvent) override;
+  void PopTo(uint32_t inForm) override;
+  void PostEvent(UIEvent* inEvent) override;
+  void PostOnlineServiceError(uint32_t inForm, uint32_t inStringID) override;
+  void AskText(uint32_t inStringID, std::function<void(const std::string&)> inAnswer) override;
+  void SetControlEnabled(uint32_t inForm, uint32_t inControl, bool inEnabled) override;
+  void RemoveHotKeys(uint32_t inForm) override;
+  void AddHotKey(uint32_t inForm, uint32_t inKey, UIEvent* inEvent) override;
+  void SetProgress(uint32_t inForm, uint32_t inControl, uint32_t inPercent) override;
+  void SetWelcomeText(const std::string& inText) override;
+  void PostQuit() override;
+  std::string GetString(uint32_t inStringID) override { return "#" + std::to_string(inStringID); }
+
+  /// The lines so far, and clears them.
+  std::vector<std::string> TakeLines();
+  void SetForms(std::vector<uint32_t> inStack);
+  void SetGameRunning(bool inRunning) { mGameRunning = inRunning; }
+  /// The answer waiting in the last text-entry box, if any.
+  std::function<void(const std::string&)> TakeTextAnswer();
+  /// Posted events, each with its reference; the caller dereferences.
+  std::vector<UIEvent*> TakePostedEvents();
+
+ private:
+  void Line(std::string inLine);
+  std::recursive_mutex mInterfaceLock;
+  std::mutex mMutex;
+  std::vector<uint32_t> mStack;
+  std::vector<std::string> mLines;
+  std::vector<UIEvent*> mPosted;
+  std::function<void(const std::string&)> mAnswer;
+  bool mGameRunning = false;
+};

@@ -1,0 +1,71 @@
+// The online service's requests: one LBService holds the store, the
+// service's key, the issued game tokens and the chat nicks in use, and
+// answers each connection's decoded requests. A connection acts only as
+// the account it logged on with. Runs on the service's one network thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/ol/OLCrypto.h"
+#include "engine/ol/OLMessage.h"
+#include "lobby/core/LBStore.h"
+
+/// One connection's state.
+struct LBSession {
+  uint32_t mId = 0;
+  std::string mNonce;        ///< the service's nonce of this connection
+  std::string mEmail;        ///< empty until logged on
+  uint32_t mProfile = 0;     ///< the profile it acts as
+  std::string mChatNick;     ///< empty until connected to chat
+  uint32_t mStatus = 0;
+  std::string mStatusText, mLocation;
+};
+
+class LBService {
+ public:
+  /// inFolder holds "store.txt", "service.key" and "pages/".
+  explicit LBService(std::string inFolder);
+  /// Loads the store and the service key (made at the first start); false
+  /// when the store is damaged or the key cannot be read or written.
+  bool Open();
+  /// Saves the store atomically.
+  bool Save();
+  const std::string& GetPublicKey() const { return mKey.mPublic; }
+  LBStore& GetStore() { return mStore; }
+
+  /// A new connection's session and its hello.
+  LBSession& Connect(OLMessage& outHello);
+  void Disconnect(uint32_t inSession);
+  /// Answers one request; false when the connection must close.
+  bool Handle(uint32_t inSession, const OLMessage& inRequest, OLMessage& outReply);
+
+  /// What a chat nick may hold: 1 to 30 characters of letters, digits and
+  /// "_-[]{}^`|", not starting with a digit or "-".
+  static bool IsValidNick(const std::string& inNick);
+
+ private:
+  uint32_t AccountParams(const OLMessage& inRequest, OLMessage& outReply);
+  uint32_t CreateAccount(const OLMessage& inRequest, OLMessage& outReply);
+  uint32_t Logon(LBSession& ioSession, const OLMessage& inRequest, OLMessage& outReply);
+  uint32_t ChangePassword(LBSession& ioSession, const OLMessage& inRequest);
+  uint32_t Profiles(LBSession& ioSession, const OLMessage& inRequest, OLMessage& outReply);
+  uint32_t ChatConnect(LBSession& ioSession, const OLMessage& inRequest, OLMessage& outReply);
+  uint32_t Report(LBSession& ioSession, const OLMessage& inRequest);
+  uint32_t Page(const OLMessage& inRequest, OLMessage& outReply);
+  uint32_t Version(const OLMessage& inRequest, OLMessage& outReply);
+  uint32_t PatchChunk(const OLMessage& inRequest, OLMessage& outReply);
+  bool ReadPage(const std::string& inName, std::string& outText, size_t inLimit) const;
+  void Changed();
+
+  std::string mFolder;
+  LBStore mStore;
+  OLKeyPair mKey;
+  std::map<uint32_t, LBSession> mSessions;
+  /// Token → profile; one use each. Kept in memory: a restart ends the
+  /// games they were issued for.
+  std::map<std::string, uint32_t> mTokens;
+  uint32_t mNextSession = 1;
+};

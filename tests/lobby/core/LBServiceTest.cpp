@@ -1,0 +1,544 @@
+// The online service in-process: a server on a thread at a free loopback
+// port, clients through engine/ol.
+#include <gtest/gtest.h>
+
+#include <asio.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <fstream>
+#include <thread>
+
+#include "engine/ne/NEFrame.h"
+#include "engine/ol/OLClient.h"
+#include "engine/ol/OLCrypto.h"
+#include "lobby/core/LBReport.h"
+#include "lobby/core/LBServer.h"
+#include "lobby/core/LBService.h"
+
+namespace {
+
+// The cheapest Argon2id cost keeps the tests quick; the default cost has its benchmark.
+constexpr uint32_t kFastOps = 1;
+constexpr uint32_t kFastMem = 8192;
+
+std::string ReadFile(const std::filesystem::path& inPath) {
+  std::ifstream theFile(inPath, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(theFile), std::istreambuf_iterator<char>());
+}
+
+class LBRunningService {
+ public:
+  explicit LBRunningService(const std::string& inFolder) : mService(inFolder), mServer(mService) {
+    mOpened = mService.Open() && mServer.Listen("127.0.0.1:0");
+    if (mOpened) mThread = std::thread([this] { mServer.Run(); });
+  }
+  ~LBRunningService() {
+    mServer.Stop();
+    if (mThread.joinable()) mThread.join();
+  }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(mServer.GetPort()); }
+  bool mOpened = false;
+  LBService mService;
+  LBServer mServer;
+  std::thread mThread;
+};
+
+class LBServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char theTemplate[] = "/tmp/orvane-lobby-XXXXXX";
+    ASSERT_NE(mkdtemp(theTemplate), nullptr);
+    mFolder = theTemplate;
+    std::filesystem::create_directories(mFolder / "pages");
+    Start();
+  }
+  void TearDown() override {
+    mRunning.reset();
+    std::filesystem::remove_all(mFolder);
+  }
+  void Start() {
+    mRunning = std::make_unique<LBRunningService>(mFolder.string());
+    ASSERT_TRUE(mRunning->mOpened);
+  }
+  // A connected client, with the service's key so that its answers are checked.
+  std::unique_ptr<OLClient> Client() {
+    auto theClient = std::make_unique<OLClient>();
+    theClient->SetServiceKey(mRunning->mService.GetPublicKey());
+    theClient->SetTimeout(5000);
+    EXPECT_EQ(theClient->Connect(mRunning->Address()), kolsOK);
+    return theClient;
+  }
+  uint32_t MakeAccount(OLClient& ioClient, const std::string& inEmail, const std::string& inUnique,
+                       const std::string& inPassword) {
+    uint32_t theId = 0;
+    EXPECT_EQ(ioClient.CreateAccount(inEmail, "Orvane", inUnique, inPassword, theId, kFastOps, kFastMem), kolsOK);
+    return theId;
+  }
+
+  std::filesystem::path mFolder;
+  std::unique_ptr<LBRunningService> mRunning;
+};
+
+TEST_F(LBServiceTest, AccountLogsOnWithItsPasswordOnlyAndStoresNoSecret) {
+  const std::string thePassword = "correct horse battery";
+  auto theClient = Client();
+  const uint32_t theId = MakeAccount(*theClient, "ana@example.org", "Ana", thePassword);
+  ASSERT_NE(theId, 0u);
+
+  uint32_t theLogged = 0;
+  auto theOther = Client();
+  EXPECT_EQ(theOther->Logon("ana@example.org", "wrong", theLogged), kolsLoginBadPassword);
+  auto theThird = Client();
+  EXPECT_EQ(theThird->Logon("nobody@example.org", thePassword, theLogged), kolsLoginBadEmail);
+  auto theFourth = Client();
+  ASSERT_EQ(theFourth->Logon("ANA@example.org", thePassword, theLogged), kolsOK);
+  EXPECT_EQ(theLogged, theId);
+
+  ASSERT_TRUE(mRunning->mService.Save());
+  const std::string theStore = ReadFile(mFolder / "store.txt");
+  EXPECT_NE(theStore.find("ana@example.org"), std::string::npos);
+  EXPECT_EQ(theStore.find(thePassword), std::string::npos);
+  // The store keeps the salt and the public key; the secret key derived
+  // from the password is nowhere in it.
+  const size_t theAt = theStore.find("account\t");
+  ASSERT_NE(theAt, std::string::npos);
+  std::vector<std::string> theFields;
+  std::string theField;
+  for (size_t i = theAt; i < theStore.size() && theStore[i] != '\n'; ++i) {
+    if (theStore[i] == '\t') {
+      theFields.push_back(theField);
+      theField.clear();
+    } else {
+      theField.push_back(theStore[i]);
+    }
+  }
+  theFields.push_back(theField);
+  ASSERT_EQ(theFields.size(), 6u);
+  std::string theSalt;
+  ASSERT_TRUE(OLFromHex(theFields[2], theSalt));
+  OLKeyPair thePair;
+  ASSERT_TRUE(OLDeriveKeyPair(thePassword, theSalt, kFastOps, kFastMem, thePair));
+  EXPECT_EQ(theFields[5], OLToHex(thePair.mPublic));
+  EXPECT_EQ(theStore.find(OLToHex(thePair.mSecret)), std::string::npos);
+  EXPECT_EQ(theStore.find(OLToHex(thePair.mSecret.substr(0, 32))), std::string::npos);
+}
+
+// Relays one connection to the service and keeps every byte both ways.
+class LBCapture {
+ public:
+  explicit LBCapture(uint16_t inTarget)
+      : mAcceptor(mIO, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)), mTarget(inTarget) {
+    mThread = std::thread([this] { Run(); });
+  }
+  ~LBCapture() {
+    if (mThread.joinable()) mThread.join();
+  }
+  uint16_t GetPort() const { return mAcceptor.local_endpoint().port(); }
+  /// Waits for both directions to end (the client closed), then the bytes.
+  std::string Finish() {
+    if (mThread.joinable()) mThread.join();
+    return mBytes;
+  }
+
+ private:
+  void Run() {
+    asio::ip::tcp::socket theClient(mIO);
+    asio::ip::tcp::socket theService(mIO);
+    mAcceptor.accept(theClient);
+    theService.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), mTarget));
+    auto thePump = [this](asio::ip::tcp::socket& inFrom, asio::ip::tcp::socket& inTo) {
+      std::array<uint8_t, 16384> theBuffer{};
+      asio::error_code theError;
+      while (true) {
+        const size_t theSize = inFrom.read_some(asio::buffer(theBuffer), theError);
+        if (theError) break;
+        {
+          std::lock_guard theGuard(mMutex);
+          mBytes.append(reinterpret_cast<const char*>(theBuffer.data()), theSize);
+        }
+        asio::write(inTo, asio::buffer(theBuffer.data(), theSize), theError);
+        if (theError) break;
+      }
+      inTo.shutdown(asio::ip::tcp::socket::shutdown_both, theError);
+    };
+    std::thread theBack([&] { thePump(theService, theClient); });
+    thePump(theClient, theService);
+    theBack.join();
+  }
+
+  asio::io_context mIO;
+  asio::ip::tcp::acceptor mAcceptor;
+  uint16_t mTarget;
+  std::mutex mMutex;
+  std::string mBytes;
+  std::thread mThread;
+};
+
+// What travels holds neither password: only salts, public keys and signatures.
+TEST_F(LBServiceTest, CapturedTrafficHoldsNoPassword) {
+  const std::string theFirst = "correct horse battery staple 77";
+  const std::string theSecond = "second secret of the account 88";
+  LBCapture theCapture(mRunning->mServer.GetPort());
+  {
+    OLClient theClient;
+    theClient.SetServiceKey(mRunning->mService.GetPublicKey());
+    ASSERT_EQ(theClient.Connect("127.0.0.1:" + std::to_string(theCapture.GetPort())), kolsOK);
+    uint32_t theId = 0;
+    ASSERT_EQ(theClient.CreateAccount("ha@example.org", "Orvane", "Ha", theFirst, theId, kFastOps, kFastMem), kolsOK);
+    ASSERT_EQ(theClient.Logon("ha@example.org", theFirst, theId), kolsOK);
+    ASSERT_EQ(theClient.ChangePassword(theFirst, theSecond), kolsOK);
+  }
+  const std::string theBytes = theCapture.Finish();
+  EXPECT_NE(theBytes.find("ha@example.org"), std::string::npos);
+  EXPECT_EQ(theBytes.find(theFirst), std::string::npos);
+  EXPECT_EQ(theBytes.find(theSecond), std::string::npos);
+  auto theAfter = Client();
+  uint32_t theId = 0;
+  EXPECT_EQ(theAfter->Logon("ha@example.org", theSecond, theId), kolsOK);
+}
+
+// A proof made for one connection's nonce is refused on another, and a
+// second log-on on the same connection is refused too.
+TEST_F(LBServiceTest, ReplayedProofIsRefused) {
+  auto theClient = Client();
+  MakeAccount(*theClient, "bo@example.org", "Bo", "pw-bo");
+
+  // Read the first connection's hello by hand and sign for it.
+  asio::io_context theIO;
+  asio::ip::tcp::socket theSocket(theIO);
+  theSocket.connect({asio::ip::make_address("127.0.0.1"), mRunning->mServer.GetPort()});
+  NEFrameReader theReader(kOLMaxFrame);
+  std::vector<OLMessage> theMessages;
+  auto theReceive = [&] {
+    std::array<uint8_t, 4096> theBuffer{};
+    while (theMessages.empty()) {
+      const size_t theSize = theSocket.read_some(asio::buffer(theBuffer));
+      theReader.Feed(theBuffer.data(), theSize, [&](const uint8_t* inData, uint32_t inSize) {
+        OLMessage theMessage;
+        EXPECT_TRUE(OLDecode(inData, inSize, theMessage));
+        theMessages.push_back(theMessage);
+        return true;
+      });
+    }
+    OLMessage theFirst = theMessages.front();
+    theMessages.erase(theMessages.begin());
+    return theFirst;
+  };
+  auto theSend = [&](const OLMessage& inMessage) {
+    const std::vector<uint8_t> theBody = OLEncode(inMessage);
+    std::vector<uint8_t> theFrame;
+    NEAppendFrame(theFrame, theBody.data(), static_cast<uint32_t>(theBody.size()));
+    asio::write(theSocket, asio::buffer(theFrame));
+  };
+  const OLMessage theHello = theReceive();
+  theSend(OLMessage{kolmAccountParams, 1, {}, {"bo@example.org"}});
+  const OLMessage theParams = theReceive();
+  OLKeyPair thePair;
+  ASSERT_TRUE(OLDeriveKeyPair("pw-bo", theParams.mTexts[0], theParams.mNumbers[1], theParams.mNumbers[2], thePair));
+  const std::string theNonce(kOLNonceSize, 'n');
+  const std::string theProof = OLSign(OLLogonProof(theHello.mTexts[0], theNonce, "bo@example.org"), thePair.mSecret);
+  const OLMessage theLogon{kolmLogon, 2, {}, {"bo@example.org", theNonce, theProof}};
+  theSend(theLogon);
+  EXPECT_EQ(theReceive().mNumbers[0], static_cast<uint32_t>(kolsOK));
+  theSend(theLogon);
+  EXPECT_EQ(theReceive().mNumbers[0], static_cast<uint32_t>(kolsLoginBadPassword));
+
+  // The same frame on a new connection, whose nonce differs.
+  asio::ip::tcp::socket theSecond(theIO);
+  theSecond.connect({asio::ip::make_address("127.0.0.1"), mRunning->mServer.GetPort()});
+  std::swap(theSocket, theSecond);
+  theReader = NEFrameReader(kOLMaxFrame);
+  theReceive();
+  theSend(theLogon);
+  EXPECT_EQ(theReceive().mNumbers[0], static_cast<uint32_t>(kolsLoginBadPassword));
+}
+
+TEST_F(LBServiceTest, PasswordChangeNeedsTheOldKey) {
+  auto theClient = Client();
+  MakeAccount(*theClient, "cy@example.org", "Cy", "old-pw");
+  uint32_t theId = 0;
+  ASSERT_EQ(theClient->Logon("cy@example.org", "old-pw", theId), kolsOK);
+  EXPECT_EQ(theClient->ChangePassword("not-the-old", "new-pw"), kolsLoginBadPassword);
+  ASSERT_EQ(theClient->ChangePassword("old-pw", "new-pw"), kolsOK);
+  auto theOld = Client();
+  EXPECT_EQ(theOld->Logon("cy@example.org", "old-pw", theId), kolsLoginBadPassword);
+  auto theNew = Client();
+  EXPECT_EQ(theNew->Logon("cy@example.org", "new-pw", theId), kolsOK);
+}
+
+TEST_F(LBServiceTest, AnswerNotSignedByTheServiceFailsTheLogon) {
+  auto theClient = Client();
+  MakeAccount(*theClient, "di@example.org", "Di", "pw");
+  OLKeyPair theStranger;
+  ASSERT_TRUE(OLMakeKeyPair(theStranger));
+  OLClient theCheck;
+  theCheck.SetServiceKey(theStranger.mPublic);
+  ASSERT_EQ(theCheck.Connect(mRunning->Address()), kolsOK);
+  uint32_t theId = 0;
+  EXPECT_EQ(theCheck.Logon("di@example.org", "pw", theId), kolsLoginServerAuthFailed);
+  EXPECT_FALSE(theCheck.IsConnected());
+}
+
+TEST_F(LBServiceTest, RequestsBeforeLogOnAreRefused) {
+  auto theClient = Client();
+  std::string theToken;
+  EXPECT_EQ(theClient->IssueToken(theToken), kolsNotLoggedIn);
+  OLNickError theError;
+  EXPECT_EQ(theClient->ChatConnect("Someone", theError), kolsNotLoggedIn);
+  EXPECT_EQ(theClient->SetValue(3, "x"), kolsNotLoggedIn);
+}
+
+// A malformed frame ends its own connection and no other.
+TEST_F(LBServiceTest, MalformedFrameClosesOnlyItsConnection) {
+  auto theGood = Client();
+  MakeAccount(*theGood, "ed@example.org", "Ed", "pw");
+  const std::vector<std::vector<uint8_t>> theFrames = {
+      {0, 0, 0, 0},                                  // zero length
+      {0xFF, 0xFF, 0xFF, 0x7F},                      // past the cap
+      {6, 0, 0, 0, 99, 1, 0, 0, 0, 0},               // unknown type
+      {8, 0, 0, 0, kolmGetPage, 1, 0, 0, 0, 0, 1, 0xFF},  // text count without text
+  };
+  for (const std::vector<uint8_t>& theFrame : theFrames) {
+    asio::io_context theIO;
+    asio::ip::tcp::socket theSocket(theIO);
+    theSocket.connect({asio::ip::make_address("127.0.0.1"), mRunning->mServer.GetPort()});
+    asio::write(theSocket, asio::buffer(theFrame));
+    // The service closes: reading runs into the end of the stream after the hello.
+    asio::error_code theError;
+    std::array<uint8_t, 4096> theBuffer{};
+    while (!theError) theSocket.read_some(asio::buffer(theBuffer), theError);
+    EXPECT_EQ(theError, asio::error::eof);
+  }
+  uint32_t theId = 0;
+  auto theAfter = Client();
+  EXPECT_EQ(theAfter->Logon("ed@example.org", "pw", theId), kolsOK);
+}
+
+TEST_F(LBServiceTest, ChatNicksAndUniqueNicks) {
+  auto theFirst = Client();
+  uint32_t theId = 0;
+  ASSERT_EQ(theFirst->CreateAccount("fa@example.org", "Orvane", "", "pw", theId, kFastOps, kFastMem), kolsOK);
+  ASSERT_EQ(theFirst->Logon("fa@example.org", "pw", theId), kolsOK);
+  OLNickError theError = kolnNone;
+  EXPECT_EQ(theFirst->ChatConnect("Orvane", theError), kolsLoginBadNick);
+  EXPECT_EQ(theError, kolnNoUnique);
+  EXPECT_EQ(theFirst->RegisterUniqueNick("9bad", 1), kolsRegisterNick);
+  ASSERT_EQ(theFirst->RegisterUniqueNick("Fa", 1), kolsOK);
+  EXPECT_EQ(theFirst->ChatConnect("Orvane", theError), kolsOK);
+  EXPECT_EQ(theError, kolnNone);
+
+  auto theSecond = Client();
+  const uint32_t theSecondId = MakeAccount(*theSecond, "gu@example.org", "Gu", "pw2");
+  ASSERT_EQ(theSecond->Logon("gu@example.org", "pw2", theId), kolsOK);
+  EXPECT_EQ(theSecond->RegisterUniqueNick("fa", 1), kolsRegisterNick);  // Gu has a unique nick already
+  EXPECT_EQ(theSecond->ChatConnect("Fa", theError), kolsLoginBadNick);
+  EXPECT_EQ(theError, kolnInUse);
+  EXPECT_EQ(theSecond->ChatConnect("Gu Gu", theError), kolsLoginBadNick);
+  EXPECT_EQ(theError, kolnInvalid);
+  EXPECT_EQ(theSecond->ChatConnect("Gu{1}", theError), kolsOK);
+
+  // The profiles of an account, and another's information without names.
+  std::vector<OLProfile> theProfiles;
+  ASSERT_EQ(theSecond->GetProfiles(theProfiles), kolsOK);
+  ASSERT_EQ(theProfiles.size(), 1u);
+  EXPECT_EQ(theProfiles[0].mId, theSecondId);
+  EXPECT_EQ(theProfiles[0].mUniqueNick, "Gu");
+  OLProfileInfo theInfo{"Gunnar", "Ulf", "123", 1, 2, 3, 1990};
+  ASSERT_EQ(theSecond->SetInfo(theInfo), kolsOK);
+  OLProfileInfo theSeen;
+  ASSERT_EQ(theFirst->GetInfo(theSecondId, theSeen), kolsOK);
+  EXPECT_EQ(theSeen.mFirstName, "");
+  ASSERT_EQ(theSecond->GetInfo(theSecondId, theSeen), kolsOK);
+  EXPECT_EQ(theSeen.mFirstName, "Gunnar");
+  EXPECT_EQ(theSeen.mYear, 1990u);
+  std::vector<OLProfile> theMatches;
+  ASSERT_EQ(theFirst->SearchProfiles("Orvane", "GU@example.org", theMatches), kolsOK);
+  ASSERT_EQ(theMatches.size(), 1u);
+  EXPECT_EQ(theMatches[0].mId, theSecondId);
+}
+
+std::string TwoPlayerReport(uint32_t inFirst, const std::string& inFirstAuth, uint32_t inSecond,
+                            const std::string& inSecondAuth, int inAutomatch) {
+  std::string theReport = "\\gamevermaj\\2\\gamevermin\\25\\ratingtype\\" + std::to_string(inAutomatch) +
+                          "\\automatch\\" + std::to_string(inAutomatch) +
+                          "\\numplayers\\2\\maptype\\0\\mapsize\\1\\gametype\\0\\gamevariant\\0"
+                          "\\startingresources\\1\\startingepoch\\1\\totgametime\\60";
+  const std::pair<uint32_t, std::string> thePlayers[2] = {{inFirst, inFirstAuth}, {inSecond, inSecondAuth}};
+  for (int d = 0; d < 2; ++d) {
+    const std::string D = std::to_string(d);
+    theReport += "\\player_" + D + "\\P" + D + "\\unitskilled_" + D + "\\0\\civ_" + D + "\\1\\howended_" + D +
+                 (d == 0 ? "\\1" : "\\2") + "\\speed_" + D + "\\0\\unitslost_" + D + "\\0\\timeingame_" + D +
+                 "\\60\\playertype_" + D + "\\0\\team_" + D + "\\0\\pid_" + D + "\\" +
+                 std::to_string(thePlayers[d].first) + "\\auth_" + D + "\\" + thePlayers[d].second;
+  }
+  return theReport;
+}
+
+TEST_F(LBServiceTest, AcceptedReportMovesBothRatingsOnceAndTheySurviveARestart) {
+  auto theHost = Client();
+  auto theGuest = Client();
+  const uint32_t theHostId = MakeAccount(*theHost, "ho@example.org", "Ho", "pw1");
+  const uint32_t theGuestId = MakeAccount(*theGuest, "gu@example.org", "Gue", "pw2");
+  uint32_t theId = 0;
+  ASSERT_EQ(theHost->Logon("ho@example.org", "pw1", theId), kolsOK);
+  ASSERT_EQ(theGuest->Logon("gu@example.org", "pw2", theId), kolsOK);
+  std::string theHostToken, theGuestToken;
+  ASSERT_EQ(theHost->IssueToken(theHostToken), kolsOK);
+  ASSERT_EQ(theGuest->IssueToken(theGuestToken), kolsOK);
+  EXPECT_NE(theHostToken, theGuestToken);
+
+  // Ratings are the service's: a profile cannot write them.
+  EXPECT_EQ(theHost->SetValue(1, "\\rating\\3000"), kolsUpdateProfile);
+  // A wrong token, a swapped token, one profile twice and a malformed report are refused.
+  auto theStranger = Client();
+  const std::string theGood = TwoPlayerReport(theHostId, theHostToken, theGuestId, theGuestToken, 0);
+  EXPECT_EQ(theStranger->SendReport(TwoPlayerReport(theHostId, theHostToken, theHostId, theHostToken, 0)),
+            kolsBadSession);
+  EXPECT_EQ(theHost->SendReport(TwoPlayerReport(theHostId, theHostToken, theGuestId, "00", 0)), kolsBadSession);
+  EXPECT_EQ(theHost->SendReport(TwoPlayerReport(theHostId, theGuestToken, theGuestId, theHostToken, 0)), kolsBadSession);
+  EXPECT_EQ(theHost->SendReport(theGood + "\\gamevermaj\\2"), kolsParse);
+
+  // The tokens are the proof: a connection that never logged on may send it, once.
+  ASSERT_EQ(theStranger->SendReport(theGood), kolsOK);
+  EXPECT_EQ(theHost->SendReport(theGood), kolsBadSession);
+
+  std::string theData;
+  ASSERT_EQ(theGuest->GetValue(theHostId, 1, theData), kolsOK);
+  EXPECT_EQ(theData, "\\rating\\1016");
+  ASSERT_EQ(theGuest->GetValue(theGuestId, 1, theData), kolsOK);
+  EXPECT_EQ(theData, "\\rating\\984");
+  ASSERT_EQ(theGuest->GetValue(theGuestId, 0, theData), kolsOK);
+  EXPECT_EQ(theData, "");
+
+  theHost.reset();
+  theGuest.reset();
+  theStranger.reset();
+  mRunning.reset();
+  Start();
+  auto theAfter = Client();
+  ASSERT_EQ(theAfter->Logon("gu@example.org", "pw2", theId), kolsOK);
+  ASSERT_EQ(theAfter->GetValue(theHostId, 1, theData), kolsOK);
+  EXPECT_EQ(theData, "\\rating\\1016");
+  EXPECT_EQ(mRunning->mService.GetStore().GetReportCount(), 1u);
+}
+
+TEST_F(LBServiceTest, MessageOfTheDayAndPatchWithItsProof) {
+  std::ofstream(mFolder / "pages" / "motd.txt") << "#English: Welcome\r\n";
+  std::string thePatch(70000, '\0');
+  for (size_t i = 0; i < thePatch.size(); ++i) thePatch[i] = static_cast<char>(i * 7);
+  std::ofstream(mFolder / "pages" / "patch.bin", std::ios::binary) << thePatch;
+  OLKeyPair theRelease;
+  ASSERT_TRUE(OLMakeKeyPair(theRelease));
+  const std::string theSignature = OLSign(OLPatchProof("Orvane 2.26", 70000, OLSha256(thePatch)), theRelease.mSecret);
+  std::ofstream(mFolder / "pages" / "version.txt")
+      << "product=10255\nversion=2.26\nname=Orvane 2.26\npatch=patch.bin\nsignature=" << OLToHex(theSignature) << "\n";
+
+  auto theClient = Client();
+  std::string thePage;
+  ASSERT_EQ(theClient->GetPage("motd", thePage), kolsOK);
+  EXPECT_EQ(thePage, "#English: Welcome\r\n");
+  EXPECT_EQ(theClient->GetPage("../store.txt", thePage), kolsGeneral);
+
+  OLVersionAnswer theAnswer;
+  ASSERT_EQ(theClient->CheckVersion(10255, "2.25", theAnswer), kolsOK);
+  ASSERT_TRUE(theAnswer.mNewer);
+  EXPECT_EQ(theAnswer.mSize, 70000u);
+  EXPECT_TRUE(OLVerify(OLPatchProof(theAnswer.mName, theAnswer.mSize, theAnswer.mSha256), theAnswer.mSignature,
+                       theRelease.mPublic));
+  ASSERT_EQ(theClient->CheckVersion(10255, "2.26", theAnswer), kolsOK);
+  EXPECT_FALSE(theAnswer.mNewer);
+  ASSERT_EQ(theClient->CheckVersion(10255, "2.30", theAnswer), kolsOK);
+  EXPECT_FALSE(theAnswer.mNewer);
+
+  std::string theBytes;
+  std::vector<uint32_t> theSteps;
+  ASSERT_EQ(theClient->DownloadPatch(theBytes, [&](uint32_t inReceived, uint32_t inTotal) {
+    EXPECT_EQ(inTotal, 70000u);
+    theSteps.push_back(inReceived);
+  }), kolsOK);
+  EXPECT_EQ(theBytes, thePatch);
+  EXPECT_EQ(theSteps, (std::vector<uint32_t>{32768, 65536, 70000}));
+}
+
+TEST(LBStoreTest, RoundTripAndDamagedStoresAreRefusedWhole) {
+  LBStore theStore;
+  ASSERT_TRUE(theStore.AddAccount(LBAccount{"a@b.c", std::string(16, 's'), 2, 65536, std::string(32, 'k')}));
+  const uint32_t theId = theStore.AddProfile("a@b.c", "Orvane", "Tab\there%");
+  theStore.SetValue(theId, 1, "\\rating\\1016\nx");
+  const std::string theText = theStore.Write();
+  LBStore theRead;
+  ASSERT_TRUE(theRead.Parse(theText));
+  EXPECT_EQ(theRead.Write(), theText);
+  EXPECT_EQ(theRead.FindProfile(theId)->mUniqueNick, "Tab\there%");
+  EXPECT_EQ(theRead.GetValue(theId, 1), "\\rating\\1016\nx");
+
+  const std::string theHeader = "orvane-lobby-store\t1\t5\t0\n";
+  const std::string theAccount = "account\ta@b.c\t" + std::string(32, '0') + "\t2\t8192\t" + std::string(64, '1') + "\n";
+  const std::vector<std::string> theDamaged = {
+      "",
+      "account\ta@b.c\n",
+      "orvane-lobby-store\t2\t5\t0\n",
+      theHeader + theHeader,
+      theHeader + "account\ta@b.c\t00\t2\t8192\t" + std::string(64, '1') + "\n",
+      theHeader + theAccount + theAccount,
+      theHeader + "profile\t1\tnobody@b.c\tOrvane\t\t\t\t\t0\t0\t0\t0\n",
+      theHeader + theAccount + "profile\t9\ta@b.c\tOrvane\t\t\t\t\t0\t0\t0\t0\n",
+      theHeader + theAccount + "profile\t1\ta@b.c\tOr%zz\t\t\t\t\t0\t0\t0\t0\n",
+      theHeader + theAccount + "profile\t1\ta@b.c\tOrvane\t\t\t\t\t0\t0\t0\t99999999999\n",
+      theHeader + theAccount + "profile\t1\ta@b.c\tOrvane\t\t\t\t\t0\t0\t0\t0\nvalue\t1\t16\tx\n",
+      theHeader + theAccount + "value\t1\t0\tx\n",
+      theHeader + "mystery\n",
+  };
+  for (const std::string& theCase : theDamaged) {
+    LBStore theTarget = theRead;
+    EXPECT_FALSE(theTarget.Parse(theCase)) << theCase;
+    EXPECT_EQ(theTarget.Write(), theText) << theCase;
+  }
+}
+
+struct LBReportCase {
+  const char* mName;
+  std::string mSuffix;
+  bool mAccepted;
+};
+
+class LBReportParse : public ::testing::TestWithParam<LBReportCase> {};
+
+TEST_P(LBReportParse, KeysAreKnownOnceAndInRange) {
+  const std::string theBase = TwoPlayerReport(5, "aa", 6, "bb", 1);
+  LBReport theReport;
+  EXPECT_EQ(LBParseReport(theBase + GetParam().mSuffix, theReport), GetParam().mAccepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LBReportParse, ::testing::Values(
+    LBReportCase{"Plain", "", true},
+    LBReportCase{"PowerSelected", "\\civpower38selected_0\\\\civpower97selected_1\\", true},
+    LBReportCase{"PowerOutOfRange", "\\civpower98selected_0\\", false},
+    LBReportCase{"RepeatedGameKey", "\\mapsize\\1", false},
+    LBReportCase{"RepeatedPlayerKey", "\\civ_1\\2", false},
+    LBReportCase{"UnknownKey", "\\extra\\1", false},
+    LBReportCase{"PlayerPastCount", "\\civ_2\\1", false},
+    LBReportCase{"OddPairs", "\\civ_9", false},
+    LBReportCase{"NumberOverflow", "\\unitskilled_9\\99999999999", false}),
+    [](const ::testing::TestParamInfo<LBReportCase>& inInfo) { return inInfo.param.mName; });
+
+TEST(LBReportTest, HumanWithoutIdentityAndTheRatingRule) {
+  std::string theReport = TwoPlayerReport(5, "aa", 6, "bb", 0);
+  LBReport theParsed;
+  ASSERT_TRUE(LBParseReport(theReport, theParsed));
+  EXPECT_EQ(LBRateGame(theParsed, {{5, 1000}, {6, 1000}}), (std::map<uint32_t, int32_t>{{5, 1016}, {6, 984}}));
+  EXPECT_EQ(LBRateGame(theParsed, {{5, 1400}, {6, 1000}}), (std::map<uint32_t, int32_t>{{5, 1403}, {6, 997}}));
+  const size_t thePid = theReport.find("\\pid_1");
+  ASSERT_FALSE(LBParseReport(theReport.substr(0, thePid), theParsed));
+}
+
+TEST(LBReportTest, RatingText) {
+  const std::pair<std::string, int32_t> theCases[] = {
+      {"", 1000}, {"\\rating\\1234", 1234}, {"\\r\\x", 1000}, {"\\r\\99999999999", 1000},
+      {"\\r\\-5", -5}, {"\\r\\12 ", 1000}, {"777", 777}, {"\\r\\", 1000}};
+  for (const auto& [theText, theRating] : theCases) EXPECT_EQ(LBRatingOf(theText), theRating) << theText;
+}
+
+}  // namespace
