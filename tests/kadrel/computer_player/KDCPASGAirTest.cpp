@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "engine/fs/FSMemoryFile.h"
 #include "kadrel/ai/KDCPASGAir.h"
 #include "kadrel/ai/KDCPASGAirTransport.h"
 #include "kadrel/ai/KDCPASGLand.h"
 #include "kadrel/ai/KDCPAttackSubGroupUnit.h"
+#include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/player/KDTown.h"
 #include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
@@ -45,7 +48,10 @@ class KDCPASGAirTest : public KDCPCombatFixture {
     mHelicopterClass->mMovementDomain = kkdmdAir;
   }
   void TearDown() override {
-    for (KDComplexUnit* theUnit : mBased) theUnit->mLandingAirfield = nullptr;
+    for (KDComplexUnit* theUnit : mBased) {
+      theUnit->mLandingAirfield = nullptr;
+      theUnit->mClassUpgrade = nullptr;
+    }
     for (KDCPAttackSubGroup* theSub : mMade) {
       theSub->Shutdown();
       theSub->Dereference();
@@ -68,7 +74,10 @@ class KDCPASGAirTest : public KDCPCombatFixture {
                        int32_t inY = 10) {
     mPlaneClass->mBaseFlightTime = inFlightTime;
     KDComplexUnit* const theUnit = Own(mPlaneClass, inX, inY);
-    theUnit->mClassUpgrade->mSpeed = inSpeed;
+    // The fixture's player keeps no class records: the test's gives the speed.
+    if (mPlaneUpgrade == nullptr) mPlaneUpgrade = std::make_unique<KDUnitClassUpgrade>(*mPlaneClass);
+    mPlaneUpgrade->mSpeed = inSpeed;
+    theUnit->mClassUpgrade = mPlaneUpgrade.get();
     theUnit->mLandingAirfield = inAirfield;
     mBased.push_back(theUnit);
     return theUnit;
@@ -91,6 +100,7 @@ class KDCPASGAirTest : public KDCPCombatFixture {
   KDUnitClass* mHelicopterClass = nullptr;
   std::vector<KDCPAttackSubGroup*> mMade;
   std::vector<KDComplexUnit*> mBased;
+  std::unique_ptr<KDUnitClassUpgrade> mPlaneUpgrade;
 };
 
 TEST_F(KDCPASGAirTest, TheFactoryMakesAirStrikeAndAirTransportSubgroups) {
@@ -137,26 +147,38 @@ TEST_F(KDCPASGAirTest, AHoveringUnitReachesEverythingAndAnUnbasedAircraftIsNever
 // Targets -----------------------------------------------------------------------------------------
 
 TEST_F(KDCPASGAirTest, AssigningTargetsCountsEngagersAndPrunesTheOnesNoUnitCanAttack) {
+  std::string theText = "table = DBWeaponToHit\n";
+  for (int32_t i = 0; i < 6; ++i) theText += "[record]\nPercent = 100 100 100 100 100 100\n";
+  const std::vector<uint8_t> theToHit = KDTestCompile(theText);
+  FSMemoryFile theFile = KDTestMemoryFile(theToHit);
+  ASSERT_EQ(KDWeaponToHit::Load(theFile), keseOK);
+  mSoldierClass->mBaseAttack = 5;
+  // The middle target's class has no to-hit row: nobody can attack it.
+  KDUnitClass* const theArmoured = Kind(kSoldier + 23, 5, {kBarracks});
+  theArmoured->mToHitRow = 9;
   struct Case {
     bool mAll, mStopAtFirst, mPrune;
     size_t mKept;
     int32_t mLastEngagers;
   };
-  const Case theCases[] = {{true, true, true, 1, 1}, {true, false, true, 3, 2}, {false, false, false, 3, 2}};
+  const Case theCases[] = {{true, true, true, 1, 1}, {true, false, true, 2, 2}, {false, false, false, 3, 2}};
   for (const Case& c : theCases) {
     auto* const theAir = Make<KDCPTestAir>(KDCPAttackSubGroup::kAir);
     theAir->AddUnit(Soldier(10, 10));
     theAir->AddUnit(Soldier(11, 10));
     for (int32_t i = 0; i < 3; ++i) {
-      theAir->mTargets.push_back(KDCPASTargetUnit::Make(MakePlaced(mSoldierClass, 14 + i, 10, Enemy(1))));
+      KDUnitClass* const theClass = i == 1 ? theArmoured : mSoldierClass;
+      theAir->mTargets.push_back(KDCPASTargetUnit::Make(MakePlaced(theClass, 14 + i, 10, Enemy(1))));
     }
     KDCPASTargetUnit* const theLast = theAir->mTargets.back();
+    ASSERT_TRUE(theAir->mUnits.back()->CanAttack(*theLast, true, false));
     EXPECT_TRUE(theAir->AssignTargetsToUnits(c.mAll, c.mStopAtFirst, c.mPrune));
     EXPECT_EQ(theAir->mTargets.size(), c.mKept);
     EXPECT_EQ(theLast->mEngagerCount, c.mLastEngagers);
     if (c.mKept == 1) EXPECT_EQ(theAir->mTargets.front(), theLast);
     theAir->ClearTargets();
   }
+  KDWeaponToHit::Release();
 }
 
 // Think ---------------------------------------------------------------------------------------------
@@ -171,7 +193,8 @@ TEST_F(KDCPASGAirTest, TheAirStrikeThinkTableMovesStatesAndThinksEveryThreeSecon
   };
   const Case theCases[] = {
       {"WithoutUnitsRequests", 0, false, 0, 1000},
-      {"ReturningHomeAsksToBeDissolved", 0, true, 8, 1002},
+      {"AReturnTaskStartsTheTripHome", 0, true, 8, 6007},
+      {"ATaskLaunchesTheStrike", 0, true, 3, 4001},
       {"ASplitOrderRests", 1006, true, 0, 0},
       {"WaitingRests", 3004, true, 0, 0},
       {"DissolvingStays", 1002, true, 0, 1002},
@@ -196,7 +219,8 @@ TEST_F(KDCPASGAirTest, StandingDownEmptiesTheFlightTimeOfAircraftOnTheMapAndTwic
   KDComplexUnit* const thePlane = Plane(nullptr, 60000, 2.0f);
   thePlane->mFlightTime = 30000;
   theAir->AddUnit(thePlane);
-  theAir->SetState(0, 5000);
+  theAir->ClearTaskValid();
+  theAir->StandDown();
   EXPECT_EQ(thePlane->mFlightTime, 0);
   EXPECT_EQ(theAir->FindController(thePlane)->mIsLanding, 1);
   theAir->StandDown();
@@ -296,7 +320,8 @@ TEST_F(KDCPASGAirTransportTest, DistressCountsHurtThreatenedAircraftAndRisesToTh
     theFoe->PushGoalFront(std::make_unique<KDUGAttackUnit>(theFoe, theHurt, uint8_t{1}), false, 0);
     theTransport->mTargets.push_back(KDCPASTargetUnit::Make(theFoe));
     KDComplexUnit* const thePassenger = Soldier(13, 11);
-    if (c.mCargo) ASSERT_GT(theHurt->LoadPassenger(thePassenger, true, false), 0) << c.mName;
+    if (c.mCargo) theHurt->LoadPassenger(thePassenger, true, false);
+    ASSERT_EQ(theHurt->GetCargoCount(), c.mCargo ? 1 : 0) << c.mName;
     theTransport->SetStateQuietly(c.mState);
     EXPECT_FLOAT_EQ(theTransport->FractionUnitsEndangered(), c.mExpected) << c.mName;
     theTransport->ClearTargets();
