@@ -182,6 +182,29 @@ void AGSelectTransports(KDComputerPlayer& ioPlayer, const KDCPAttackGroup& inGro
   if (ioPlayer.mCombatManager != nullptr && ioPlayer.mCombatManager->mUnitSelector) {
     ioPlayer.mCombatManager->mUnitSelector->Select(outSelection);
   }
+  // The selector does not yet fill requirements: only its choices of the
+  // transport class count, and what it leaves open is taken from the free
+  // units of the class, then ordered.
+  std::vector<int32_t> theUnits;
+  for (int32_t theID : outSelection.mUnitIDs) {
+    auto* const theUnit = dynamic_cast<KDUnit*>(gWorld.FindUnit(static_cast<uint32_t>(theID)));
+    if (theUnit != nullptr && theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == inClassID) {
+      theUnits.push_back(theID);
+    }
+  }
+  std::vector<int32_t> theTypes;
+  for (int32_t theType : outSelection.mObjectTypes) {
+    if (theType == inClassID) theTypes.push_back(theType);
+  }
+  if (theUnits.empty() && theTypes.empty() && ioPlayer.mCombatManager != nullptr && ioPlayer.mCombatManager->mPersonnel) {
+    const auto [theFirst, theEnd] = ioPlayer.mCombatManager->mPersonnel->GetAvailableUnits().equal_range(inClassID);
+    for (auto i = theFirst; i != theEnd && static_cast<int32_t>(theUnits.size()) < inCount; ++i) {
+      theUnits.push_back(static_cast<int32_t>(i->second->mUnitID));
+    }
+    while (static_cast<int32_t>(theUnits.size() + theTypes.size()) < inCount) theTypes.push_back(inClassID);
+  }
+  outSelection.mUnitIDs = std::move(theUnits);
+  outSelection.mObjectTypes = std::move(theTypes);
 }
 
 int32_t AGCeilDiv(int32_t inNeeded, int32_t inRoom) { return (inNeeded + inRoom - 1) / inRoom; }

@@ -326,6 +326,7 @@ TEST_F(KDCPASGAirTransportTest, DistressCountsHurtThreatenedAircraftAndRisesToTh
     EXPECT_FLOAT_EQ(theTransport->FractionUnitsEndangered(), c.mExpected) << c.mName;
     theTransport->ClearTargets();
     theFoe->ClearGoals(0);
+    if (c.mCargo) theHurt->RemovePassenger(thePassenger);
   }
 }
 

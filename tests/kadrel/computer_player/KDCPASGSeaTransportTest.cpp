@@ -244,4 +244,38 @@ TEST_F(KDCPASGSeaTransportTest, TheRecordKeepsTheClientAndTheStageAndHoldsOnlyAL
   EXPECT_EQ(theOther->GetClient(), nullptr);
 }
 
+TEST_F(KDCPASGSeaTransportTest, ALandSubgroupAskingForATransportGetsALinkedFleetOnlyWithRiders) {
+  // The civilization's naval transport (define 19) can be had.
+  KDUnitClass* const theTransportClass = Kind(874, 5, {kDock});
+  theTransportClass->mMovementDomain = kkdmdWater;
+  theTransportClass->mContainerValues.mPassengerCapacity = 4;
+  mSoldierClass->mMovementDomain = kkdmdLand;
+  struct Case {
+    int32_t mPassengerSize;
+    bool mGetsOne;
+  };
+  for (const Case& c : {Case{0, false}, Case{1, true}}) {
+    mSoldierClass->mPassengerSize = c.mPassengerSize;
+    auto* const theLand = Make<KDCPASGLand>(KDCPAttackSubGroup::kLand);
+    theLand->AddUnit(Soldier(10, 12));
+    theLand->AddUnit(Soldier(11, 12));
+    const size_t theBefore = mGroup->mSubGroups.size();
+    EXPECT_EQ(theLand->RequestTransport(U2DPoint{50, 20}), c.mGetsOne) << c.mPassengerSize;
+    ASSERT_EQ(mGroup->mSubGroups.size(), theBefore + (c.mGetsOne ? 1 : 0)) << c.mPassengerSize;
+    if (!c.mGetsOne) {
+      EXPECT_EQ(theLand->GetTransport(), nullptr);
+      EXPECT_FALSE(theLand->HasValidTask());
+      continue;
+    }
+    auto* const theFleet = dynamic_cast<KDCPASGSeaTransport*>(mGroup->mSubGroups.back());
+    ASSERT_NE(theFleet, nullptr);
+    EXPECT_EQ(theLand->GetTransport(), static_cast<KDCPASGTransport*>(theFleet));
+    EXPECT_EQ(theFleet->GetClient(), theLand);
+    // Two riders of size 1 fit one ship: one is asked for.
+    EXPECT_TRUE(theFleet->HasPersonnelRequest());
+    theLand->ResetTransportPlan();
+    EXPECT_EQ(theFleet->GetClient(), nullptr);
+  }
+}
+
 }  // namespace
