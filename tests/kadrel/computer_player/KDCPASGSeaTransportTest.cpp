@@ -4,6 +4,7 @@
 // group's choice of a transport for a land subgroup.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -276,6 +277,56 @@ TEST_F(KDCPASGSeaTransportTest, ALandSubgroupAskingForATransportGetsALinkedFleet
     theLand->ResetTransportPlan();
     EXPECT_EQ(theFleet->GetClient(), nullptr);
   }
+}
+
+TEST_F(KDCPASGSeaTransportTest, ACarriageRunsFromThePickUpToTheLandingAndTheFleetIsDissolvedAtItsBerth) {
+  KDUnitClass* const theTransportClass = Kind(874, 18, {kDock});
+  theTransportClass->mMovementDomain = kkdmdWater;
+  theTransportClass->mContainerValues.mPassengerCapacity = 4;
+  mSoldierClass->mMovementDomain = kkdmdLand;
+  mSoldierClass->mPassengerSize = 1;
+  auto* const theLand = Make<KDCPASGLand>(KDCPAttackSubGroup::kLand);
+  std::vector<KDComplexUnit*> theSoldiers = {Soldier(18, 12), Soldier(19, 12)};
+  for (KDComplexUnit* theSoldier : theSoldiers) theLand->AddUnit(theSoldier);
+  ASSERT_TRUE(theLand->RequestTransport(U2DPoint{50, 20}));
+  auto* const theFleet = dynamic_cast<KDCPASGSeaTransport*>(mGroup->mSubGroups.back());
+  ASSERT_NE(theFleet, nullptr);
+  KDComplexUnit* const theShip = Own(theTransportClass, 21, 12);
+  theFleet->AddUnit(theShip);
+
+  uint32_t theNow = 10000;
+  const auto Think = [&] {
+    theNow += 2000;
+    theFleet->Think(theNow);
+    return theFleet->GetState();
+  };
+  EXPECT_EQ(Think(), 2001);  // the ships sail to the client
+  EXPECT_EQ(Think(), 8000);  // the pick-up: the client's units board
+  EXPECT_EQ(theFleet->GetStage(), 1);
+  ASSERT_NE(theShip->GetFrontGoal(0), nullptr);
+  EXPECT_EQ(theShip->GetFrontGoal(0)->mGoalType, kkdugtLoadTransport);
+  EXPECT_EQ(Think(), 8000);  // waits while the units walk aboard
+  theShip->ClearGoals(0);
+  for (KDComplexUnit* theSoldier : theSoldiers) {
+    theSoldier->ClearGoals(0);
+    theShip->LoadPassenger(theSoldier, true, false);
+  }
+  ASSERT_EQ(theLand->CountUnitsAboard(), 2);
+  EXPECT_EQ(Think(), 8001);  // carried: the client hands its landing over
+  EXPECT_EQ(theLand->GetState(), KDCPAttackSubGroup::kStateFinished);
+  EXPECT_EQ(theFleet->GetStage(), 2);
+  EXPECT_EQ(theLand->GetTransportStage(), 2);
+  EXPECT_EQ(Think(), 8001);  // still aboard
+  theShip->ClearGoals(0);
+  for (KDComplexUnit* theSoldier : theSoldiers) theShip->RemovePassenger(theSoldier);
+  EXPECT_EQ(Think(), 8002);  // put down: the pair lets go of each other
+  EXPECT_EQ(theFleet->GetClient(), nullptr);
+  EXPECT_EQ(theLand->GetTransport(), nullptr);
+  EXPECT_EQ(theFleet->GetTask().mKind, 8);
+  EXPECT_EQ(Think(), 1002);  // at the berth it asks to be dissolved
+  mGroup->Update(theNow);
+  EXPECT_EQ(std::count(mGroup->mSubGroups.begin(), mGroup->mSubGroups.end(), theFleet), 0);
+  theShip->ClearGoals(0);
 }
 
 }  // namespace
