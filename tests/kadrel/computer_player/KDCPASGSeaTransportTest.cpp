@@ -329,4 +329,59 @@ TEST_F(KDCPASGSeaTransportTest, ACarriageRunsFromThePickUpToTheLandingAndTheFlee
   theShip->ClearGoals(0);
 }
 
+TEST_F(KDCPASGSeaTransportTest, ACarriageSavedAtSeaLoadsLinkedAndGoesOnToTheLanding) {
+  KDUnitClass* const theTransportClass = Kind(874, 18, {kDock});
+  theTransportClass->mMovementDomain = kkdmdWater;
+  theTransportClass->mContainerValues.mPassengerCapacity = 4;
+  mSoldierClass->mMovementDomain = kkdmdLand;
+  mSoldierClass->mPassengerSize = 1;
+  auto* const theLand = Make<KDCPASGLand>(KDCPAttackSubGroup::kLand);
+  KDComplexUnit* const theSoldier = Soldier(19, 12);
+  theLand->AddUnit(theSoldier);
+  ASSERT_TRUE(theLand->RequestTransport(U2DPoint{50, 20}));
+  auto* const theFleet = dynamic_cast<KDCPASGSeaTransport*>(mGroup->mSubGroups.back());
+  ASSERT_NE(theFleet, nullptr);
+  KDComplexUnit* const theShip = Own(theTransportClass, 21, 12);
+  theFleet->AddUnit(theShip);
+  theFleet->Think(2000);
+  theFleet->Think(4000);
+  theShip->ClearGoals(0);
+  theSoldier->ClearGoals(0);
+  theShip->LoadPassenger(theSoldier, true, false);
+  theFleet->Think(6000);
+  ASSERT_EQ(theFleet->GetState(), 8001);
+
+  FSMemoryFile theFile;
+  ASSERT_EQ(mGroup->Persist(2, 25, theFile), keseOK);
+  const std::vector<uint8_t> theBytes = theFile.GetBytes();
+  const int32_t theLandID = theLand->GetID(), theFleetID = theFleet->GetID();
+  theShip->ClearGoals(0);
+  // The game being replaced: the old group and its subgroups go.
+  mMade.erase(std::find(mMade.begin(), mMade.end(), theLand));
+  theLand->Dereference();
+  AC().mGroups.clear();
+  AC().mGroups.push_back(std::make_unique<KDCPAttackGroup>(&AC()));
+  KDCPAttackGroup& theLoaded = *AC().mGroups.back();
+  FSMemoryFile theRead = KDTestMemoryFile(theBytes);
+  ASSERT_EQ(theLoaded.Restore(2, 25, theRead), keseOK);
+  ASSERT_EQ(theLoaded.RepairPointers(2, 25), keseOK);
+
+  auto* const theLoadedLand = dynamic_cast<KDCPASGLand*>(theLoaded.FindSubGroupByID(theLandID));
+  auto* const theLoadedFleet = dynamic_cast<KDCPASGSeaTransport*>(theLoaded.FindSubGroupByID(theFleetID));
+  ASSERT_NE(theLoadedLand, nullptr);
+  ASSERT_NE(theLoadedFleet, nullptr);
+  EXPECT_EQ(theLoadedFleet->GetState(), 8001);
+  EXPECT_EQ(theLoadedFleet->GetStage(), 2);
+  EXPECT_EQ(theLoadedFleet->GetClient(), theLoadedLand);
+  EXPECT_EQ(theLoadedLand->GetTransport(), static_cast<KDCPASGTransport*>(theLoadedFleet));
+  EXPECT_EQ(theLoadedLand->GetState(), KDCPAttackSubGroup::kStateFinished);
+  EXPECT_EQ(theLoadedLand->CountUnitsAboard(), 1);
+
+  theShip->RemovePassenger(theSoldier);
+  theLoadedFleet->Think(8000);
+  EXPECT_EQ(theLoadedFleet->GetState(), 8002);
+  EXPECT_EQ(theLoadedLand->GetTransport(), nullptr);
+  theShip->ClearGoals(0);
+}
+
 }  // namespace
