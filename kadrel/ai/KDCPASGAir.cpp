@@ -495,6 +495,7 @@ bool KDCPASGAir::TestCondition(int32_t inCode, uint32_t inNow) {
     case 2003: return CheckTask(inNow);
     case 2001: return mTargets.empty();
     case 2002: return !CheckTask(inNow);
+    case 3004: return false;  // aircraft never wait at a fall-back point
     default: return KDCPAttackSubGroup::TestCondition(inCode, inNow);
   }
 }
