@@ -208,7 +208,7 @@ bool KDCPASGLand::IsLocationInReach(const KDCPILocation& inLocation) {
   for (size_t i = mUnitList.size(); i-- > 0 && !theQualified;) {
     const KDUnitClass* const theClass = mUnitList[i]->mUnitClass;
     if (theClass == nullptr) continue;
-    theQualified = theClass->HasCapability(34) || (!theAirOnly && theClass->HasCapability(36));
+    theQualified = MayRide(*theClass, 34) || (!theAirOnly && MayRide(*theClass, 36));
   }
   if (theQualified && theContinent->GetKind() == kkdaickWater) {
     theQualified = std::any_of(mUnitList.begin(), mUnitList.end(), [](const KDComplexUnit* u) {

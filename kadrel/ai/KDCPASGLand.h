@@ -106,6 +106,13 @@ class KDCPASGLand : public KDCPAttackSubGroup {
                                            const U2DPoint& inReference, U2DPoint& ioPoint);
 
   // Transport
+  /// Whether units of the class may ride transports of the kind the
+  /// capability names (34 helicopter, 35 land, 36 naval transports).
+  static bool MayRide(const KDUnitClass& inClass, uint32_t inCapability);
+  /// The passenger sizes of the units without passenger room of their own
+  /// that may ride land, naval and helicopter transports; answers how many
+  /// units may ride any of them.
+  int32_t SumPassengerSizes(int32_t& outLand, int32_t& outNaval, int32_t& outHelicopter) const;
   void ReleaseTransport() { ResetTransportPlan(); }
   void ResetTransportPlan();
   /// Holds the transport by a reference; the old one is let go first.

@@ -94,8 +94,8 @@ void KDCPASGLand::FillRoutePlannerParams(const U2DPoint& inFrom, const U2DPoint&
     const KDComplexUnit* const theUnit = theController->mUnit;
     const KDUnitClass* const theClass = theUnit != nullptr ? theUnit->mUnitClass : nullptr;
     if (theClass != nullptr) {
-      if (mAirTransportRefused == 0 && theClass->HasCapability(34)) ++theHelicopterRiders;
-      if (theClass->HasCapability(36)) ++theNavalRiders;
+      if (mAirTransportRefused == 0 && MayRide(*theClass, 34)) ++theHelicopterRiders;
+      if (MayRide(*theClass, 36)) ++theNavalRiders;
     }
     theSum += theController->mWeightB * 1.23f;
   }

@@ -96,6 +96,34 @@ std::vector<BoardLoad> BoardFill(const std::vector<KDComplexUnit*>& inTransports
 }
 }  // namespace
 
+// Riders ------------------------------------------------------------------------------
+
+bool KDCPASGLand::MayRide(const KDUnitClass& inClass, uint32_t inCapability) {
+  if (inClass.HasCapability(inCapability)) return true;
+  if (inCapability < 34 || inCapability > 36) return false;
+  // Class records hold no bytes for the riding capabilities: a ground unit
+  // that is no building, has no room of its own and takes room aboard
+  // may ride.
+  return (inClass.mMovementDomain & kkdmdLand) != 0 && !const_cast<KDUnitClass&>(inClass).IsBuilding() &&
+         inClass.mContainerValues.mPassengerCapacity == 0 && inClass.mPassengerSize > 0;
+}
+
+int32_t KDCPASGLand::SumPassengerSizes(int32_t& outLand, int32_t& outNaval, int32_t& outHelicopter) const {
+  outLand = outNaval = outHelicopter = 0;
+  int32_t theRiders = 0;
+  for (const KDComplexUnit* theUnit : mUnitList) {
+    const KDUnitClass* const theClass = theUnit->mUnitClass;
+    if (theClass == nullptr || theClass->mContainerValues.mPassengerCapacity != 0) continue;
+    const int32_t theSize = theClass->mPassengerSize;
+    const bool theLand = MayRide(*theClass, 35), theNaval = MayRide(*theClass, 36), theAir = MayRide(*theClass, 34);
+    if (theLand) outLand += theSize;
+    if (theNaval) outNaval += theSize;
+    if (theAir) outHelicopter += theSize;
+    if (theLand || theNaval || theAir) ++theRiders;
+  }
+  return theRiders;
+}
+
 // Holding the transport -------------------------------------------------------------
 
 KDCPAttackSubGroup* KDCPASGLand::GetTransportSubGroup() const {
@@ -206,12 +234,12 @@ void KDCPASGLand::CollectUnitsLeftBehind(std::vector<KDComplexUnit*>& outUnits) 
     const KDAIContinent* const theContinent = theOffMap ? nullptr : gContinentManager.GetContinentOfUnit(theUnit);
     const int32_t theContinentKind = theContinent != nullptr ? theContinent->GetKind() : -1;
     if (theKind == kSeaTransport) {
-      if (theClass == nullptr || !theClass->HasCapability(36) || theOffMap || theContinent == nullptr ||
+      if (theClass == nullptr || !MayRide(*theClass, 36) || theOffMap || theContinent == nullptr ||
           theContinentKind == kkdaickWater || theContinentKind == kkdaickCliff || theContinentKind == kkdaickEdge) {
         outUnits.push_back(theUnit);
       }
     } else if (theKind == kAirTransport) {
-      if (theClass == nullptr || !theClass->HasCapability(34) || theOffMap || theContinent == nullptr ||
+      if (theClass == nullptr || !MayRide(*theClass, 34) || theOffMap || theContinent == nullptr ||
           theContinentKind == kkdaickWater) {
         outUnits.push_back(theUnit);
       }

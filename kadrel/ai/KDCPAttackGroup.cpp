@@ -9,17 +9,24 @@
 #include "engine/fs/FSBasicFile.h"
 #include "kadrel/ai/KDAIContinent.h"
 #include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/ai/KDCPASGAir.h"
+#include "kadrel/ai/KDCPASGAirTransport.h"
 #include "kadrel/ai/KDCPASGHelicopter.h"
 #include "kadrel/ai/KDCPASGLand.h"
 #include "kadrel/ai/KDCPASGSea.h"
+#include "kadrel/ai/KDCPASGSeaTransport.h"
 #include "kadrel/ai/KDCPAttackCommander.h"
 #include "kadrel/ai/KDCPAttackSubGroup.h"
+#include "kadrel/ai/KDCPCivilizationManager.h"
+#include "kadrel/ai/KDCPCombatStrategy.h"
 #include "kadrel/ai/KDCPCombatManager.h"
 #include "kadrel/ai/KDCPDefenseCommander.h"
 #include "kadrel/ai/KDCPIntelligence.h"
+#include "kadrel/ai/KDCPTrainingManager.h"
 #include "kadrel/ai/KDCPUnitSelector.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/player/KDPlayerClassValues.h"
+#include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -129,16 +136,152 @@ KDCPAttackSubGroup* KDCPAttackGroup::MakeSubGroup(int32_t inKind) {
     case KDCPAttackSubGroup::kSea:
     case KDCPAttackSubGroup::kSeaSpecial: theSub = new KDCPASGSea(this, inKind); break;
     case KDCPAttackSubGroup::kSubmarine: theSub = new KDCPASGSubmarine(this, inKind); break;
+    case KDCPAttackSubGroup::kAir: theSub = new KDCPASGAir(this, inKind); break;
+    case KDCPAttackSubGroup::kSeaTransport: theSub = new KDCPASGSeaTransport(this, inKind); break;
+    case KDCPAttackSubGroup::kAirTransport: theSub = new KDCPASGAirTransport(this, inKind); break;
     default: theSub = new KDCPAttackSubGroup(this, inKind); break;
   }
   theSub->Reference();
   return theSub;
 }
 
-KDCPAttackSubGroup* KDCPAttackGroup::CreateTransportFor(KDCPASGLand&) {
-  // Transport subgroups are not made yet: a land subgroup whose route
-  // crosses water it cannot pass gets none and gives its task up.
-  return nullptr;
+namespace {
+constexpr int32_t kAGHelicopterTransportDefine = 12;
+constexpr int32_t kAGAirTransportCategory = 17;
+constexpr int32_t kAGSeaTransportCategory = 18;
+constexpr int32_t kAGNamedUnitsKind = 3;
+constexpr int32_t kAGAirTransportEpoch = 9;
+
+/// The transport class's room when it can be had: trained by the player's
+/// tech tree and with passenger room; 0 otherwise.
+int32_t AGTransportRoom(const KDComputerPlayer& inPlayer, int32_t inClassID, bool inAir) {
+  const KDUnitClass* const theClass = KDGetUnitClass(inClassID);
+  if (theClass == nullptr || KDCPClassNode(inPlayer, inClassID) == nullptr) return 0;
+  if (inAir && (theClass->mMovementDomain & kkdmdAir) == 0) return 0;
+  return std::max(theClass->mContainerValues.mPassengerCapacity, 0);
+}
+
+/// The unit selector's choice for count transports of the class.
+void AGSelectTransports(KDComputerPlayer& ioPlayer, const KDCPAttackGroup& inGroup, int32_t inClassID,
+                        int32_t inCategory, int32_t inCount, KDCPUnitSelectionGroup& outSelection) {
+  KDCPCombatStrategy theStrategy;
+  theStrategy.mGroupSize = inCount;
+  theStrategy.mUnitsStillWanted = inCount;
+  theStrategy.mFillWithFavorites = false;
+  KDCPUnitRequirement theRequirement;
+  theRequirement.mCategory = inCategory;
+  theRequirement.mKind = kAGNamedUnitsKind;
+  theRequirement.mObjectType = inClassID;
+  theRequirement.mMinimumCount = theRequirement.mMaximumCount = inCount;
+  theStrategy.mUnitRequirements.push_back(theRequirement);
+  outSelection.mOwner = &ioPlayer;
+  outSelection.mLocation = inGroup.mTask.mLocation;
+  outSelection.mTargetPlayer = inGroup.mTask.mTargetPlayer;
+  outSelection.mTask = inGroup.mTask;
+  outSelection.mStrategy = theStrategy.Clone();
+  if (ioPlayer.mCombatManager != nullptr && ioPlayer.mCombatManager->mUnitSelector) {
+    ioPlayer.mCombatManager->mUnitSelector->Select(outSelection);
+  }
+  // The selector does not yet fill requirements: only its choices of the
+  // transport class count, and what it leaves open is taken from the free
+  // units of the class, then ordered.
+  std::vector<int32_t> theUnits;
+  for (int32_t theID : outSelection.mUnitIDs) {
+    auto* const theUnit = dynamic_cast<KDUnit*>(gWorld.FindUnit(static_cast<uint32_t>(theID)));
+    if (theUnit != nullptr && theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == inClassID) {
+      theUnits.push_back(theID);
+    }
+  }
+  std::vector<int32_t> theTypes;
+  for (int32_t theType : outSelection.mObjectTypes) {
+    if (theType == inClassID) theTypes.push_back(theType);
+  }
+  if (theUnits.empty() && theTypes.empty() && ioPlayer.mCombatManager != nullptr && ioPlayer.mCombatManager->mPersonnel) {
+    const auto [theFirst, theEnd] = ioPlayer.mCombatManager->mPersonnel->GetAvailableUnits().equal_range(inClassID);
+    for (auto i = theFirst; i != theEnd && static_cast<int32_t>(theUnits.size()) < inCount; ++i) {
+      theUnits.push_back(static_cast<int32_t>(i->second->mUnitID));
+    }
+    while (static_cast<int32_t>(theUnits.size() + theTypes.size()) < inCount) theTypes.push_back(inClassID);
+  }
+  outSelection.mUnitIDs = std::move(theUnits);
+  outSelection.mObjectTypes = std::move(theTypes);
+}
+
+int32_t AGCeilDiv(int32_t inNeeded, int32_t inRoom) { return (inNeeded + inRoom - 1) / inRoom; }
+}  // namespace
+
+KDCPAttackSubGroup* KDCPAttackGroup::CreateTransportFor(KDCPASGLand& ioLand) {
+  KDComputerPlayer* const thePlayer = GetPlayer();
+  if (thePlayer == nullptr || thePlayer->mCivilizationManager == nullptr) return nullptr;
+  const KDCPCivilizationManager& theCivilization = *thePlayer->mCivilizationManager;
+  int32_t theLandSize = 0, theNavalSize = 0, theAirSize = 0;
+  ioLand.SumPassengerSizes(theLandSize, theNavalSize, theAirSize);
+  KDCPUnitSelectionGroup theSelection;
+  int32_t theKind = KDCPAttackSubGroup::kNone;
+  int32_t theNeeded = 0;
+
+  const int32_t theEpoch = thePlayer->mTechTree != nullptr ? thePlayer->mTechTree->mCurrentEpoch : 0;
+  const int32_t theHelicopterClass = thePlayer->GetCivSpecificUnitClassID(kAGHelicopterTransportDefine);
+  const bool theHelicoptersTraining = theCivilization.mTrainingManager != nullptr && theHelicopterClass >= 0 &&
+                                      theCivilization.mTrainingManager->CountUnitsOfClass(theHelicopterClass) > 0;
+  if (theEpoch >= kAGAirTransportEpoch && theAirSize > 0 && !theHelicoptersTraining) {
+    const int32_t theClass = theCivilization.ChooseTransportClass(false, true);
+    const int32_t theRoom = AGTransportRoom(*thePlayer, theClass, true);
+    if (theRoom > 0) {
+      AGSelectTransports(*thePlayer, *this, theClass, kAGAirTransportCategory, AGCeilDiv(theAirSize, theRoom),
+                         theSelection);
+      if (theSelection.mUnitIDs.empty() && theSelection.mObjectTypes.empty()) {
+        ioLand.mAirTransportRefused = 1;
+      } else {
+        theKind = KDCPAttackSubGroup::kAirTransport;
+        theNeeded = theAirSize;
+      }
+    }
+  }
+  if (theKind == KDCPAttackSubGroup::kNone && theNavalSize >= 1) {
+    const std::vector<KDAIContinent*>& theContinents = gContinentManager.GetContinents();
+    const bool theWater = std::any_of(theContinents.begin(), theContinents.end(), [](const KDAIContinent* c) {
+      return c != nullptr && c->GetKind() == kkdaickWater;
+    });
+    const KDAIContinent* const theGoal = gContinentManager.GetContinentAtPoint(ioLand.GetTransportDestination().mPoint);
+    const int32_t theClass = theCivilization.ChooseTransportClass(true, false);
+    const int32_t theRoom = AGTransportRoom(*thePlayer, theClass, false);
+    if (theWater && (theGoal == nullptr || theGoal->GetKind() != kkdaickCliff) && theRoom > 0) {
+      AGSelectTransports(*thePlayer, *this, theClass, kAGSeaTransportCategory, AGCeilDiv(theNavalSize, theRoom),
+                         theSelection);
+      if (!theSelection.mUnitIDs.empty() || !theSelection.mObjectTypes.empty()) {
+        theKind = KDCPAttackSubGroup::kSeaTransport;
+        theNeeded = theNavalSize;
+      }
+    }
+  }
+  if (theKind == KDCPAttackSubGroup::kNone) return nullptr;
+
+  // Too little room among the chosen classes: one more of the first.
+  int32_t theChosenRoom = 0;
+  for (int32_t theType : theSelection.mObjectTypes) {
+    if (const KDUnitClass* theClass = KDGetUnitClass(theType)) theChosenRoom += theClass->mContainerValues.mPassengerCapacity;
+  }
+  if (theChosenRoom > 0 && theChosenRoom < theNeeded) theSelection.mObjectTypes.push_back(theSelection.mObjectTypes.front());
+  // Chosen ground units ride along rather than carry.
+  std::vector<int32_t> theCarriers;
+  for (int32_t theID : theSelection.mUnitIDs) {
+    auto* const theUnit = dynamic_cast<KDUnit*>(gWorld.FindUnit(static_cast<uint32_t>(theID)));
+    const KDUnitClass* const theClass = theUnit != nullptr ? theUnit->mUnitClass : nullptr;
+    if (theClass != nullptr && (theClass->mMovementDomain & kkdmdLand) != 0) continue;
+    theCarriers.push_back(theID);
+  }
+  KDCPAttackSubGroup* const theSub = MakeSubGroup(theKind);
+  auto* const theTransport = dynamic_cast<KDCPASGTransport*>(theSub);
+  if (theTransport == nullptr) {
+    if (theSub != nullptr) theSub->Dereference();
+    return nullptr;
+  }
+  theSub->RequestUnits(theCarriers, theSelection.mObjectTypes);
+  theTransport->SetClient(&ioLand);
+  // The group's reference is the one MakeSubGroup gave.
+  mSubGroups.push_back(theSub);
+  return theSub;
 }
 
 void KDCPAttackGroup::Update(uint32_t inNow) {

@@ -44,7 +44,7 @@ class KDCPAttackGroup {
   /// The controller kind (0 to 16) the factory makes for a unit of the class.
   static int32_t GetControllerKind(const KDUnitClass* inClass);
   /// A new subgroup of the kind with one reference for the caller; null for
-  /// a kind no subgroup is made of (3 and 4 are made only by transports).
+  /// a kind no subgroup is made of.
   KDCPAttackSubGroup* MakeSubGroup(int32_t inKind);
   /// A transport subgroup serving the land subgroup, not referenced for the
   /// caller; null when none can be had.

@@ -460,11 +460,20 @@ TEST_F(KDCPASGLandRouteTest, ARouteOverWaterTheUnitsCannotPassEndsAtTheShoreAndW
   struct Case {
     const char* mName;
     bool mPassesWater;
+    bool mRiders;  ///< the soldiers take room aboard and a naval transport can be had
     size_t mPointsLeft;
     bool mTaskKept;
   };
-  const Case theCases[] = {{"Walkers", false, 2, false}, {"Waders", true, 5, true}};
+  const Case theCases[] = {
+      {"Walkers", false, false, 2, false}, {"Waders", true, false, 5, true}, {"Riders", false, true, 2, true}};
   for (const Case& c : theCases) {
+    if (c.mRiders) {
+      KDUnitClass* const theTransportClass = Kind(874, 18, {kDock});
+      theTransportClass->mMovementDomain = kkdmdWater;
+      theTransportClass->mContainerValues.mPassengerCapacity = 4;
+      mSoldierClass->mMovementDomain = kkdmdLand;
+      mSoldierClass->mPassengerSize = 1;
+    }
     KDCPASGLand* const theSub = WestArmy();
     theSub->mPassability[2] = c.mPassesWater ? 1 : 0;
     theSub->SetRoute({{U2DPoint{12, 30}, 1}, {U2DPoint{20, 30}, 1}, {U2DPoint{31, 30}, 2}, {U2DPoint{40, 30}, 1},
@@ -472,8 +481,13 @@ TEST_F(KDCPASGLandRouteTest, ARouteOverWaterTheUnitsCannotPassEndsAtTheShoreAndW
     theSub->ReviewRoute();
     EXPECT_EQ(theSub->GetRoute().size(), c.mPointsLeft) << c.mName;
     EXPECT_EQ(theSub->HasValidTask(), c.mTaskKept) << c.mName;
-    EXPECT_EQ(theSub->GetCrossingStart(), (U2DPoint{0, 0})) << c.mName << ": no transport, no crossing";
-    EXPECT_EQ(theSub->GetTransport(), nullptr);
+    EXPECT_EQ(theSub->GetCrossingStart() == (U2DPoint{0, 0}), !c.mRiders) << c.mName << ": a crossing only with a transport";
+    EXPECT_EQ(theSub->GetTransport() != nullptr, c.mRiders) << c.mName;
+    if (c.mRiders) {
+      ASSERT_NE(theSub->GetTransportSubGroup(), nullptr);
+      EXPECT_EQ(theSub->GetTransportSubGroup()->GetKind(), KDCPAttackSubGroup::kSeaTransport);
+      EXPECT_EQ(theSub->GetTransport()->GetClient(), theSub);
+    }
   }
 }
 
@@ -502,8 +516,9 @@ TEST_F(KDCPASGLandRouteTest, ReachDependsOnTheContinentAndTheKind) {
     U2DPoint mTarget;
     bool mExpected;
   };
-  // No class rides a transport yet, so the far shore is out of a land
-  // subgroup's reach; a helicopter reaches everything.
+  // The fixture's soldiers take no room aboard, so they ride no transport
+  // and the far shore is out of a land subgroup's reach; a helicopter
+  // reaches everything.
   const Case theCases[] = {{"EmptyReachesAll", KDCPAttackSubGroup::kLand, false, {50, 30}, true},
                            {"SameShore", KDCPAttackSubGroup::kLand, true, {20, 50}, true},
                            {"FarShore", KDCPAttackSubGroup::kLand, true, {50, 30}, false},
@@ -516,6 +531,12 @@ TEST_F(KDCPASGLandRouteTest, ReachDependsOnTheContinentAndTheKind) {
     if (c.mWithUnit) theSub->AddUnit(Soldier(10, 30));
     EXPECT_EQ(theSub->IsLocationInReach(KDCPILocation(c.mTarget)), c.mExpected) << c.mName;
   }
+  // Soldiers that take room aboard may ride a ship across.
+  mSoldierClass->mMovementDomain = kkdmdLand;
+  mSoldierClass->mPassengerSize = 1;
+  KDCPASGLand* const theRiders = Make();
+  theRiders->AddUnit(Soldier(10, 30));
+  EXPECT_TRUE(theRiders->IsLocationInReach(KDCPILocation(U2DPoint{50, 30})));
 }
 
 }  // namespace
