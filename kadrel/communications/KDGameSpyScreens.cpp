@@ -2,6 +2,7 @@
 #include "kadrel/communications/KDGameSpyScreens.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/ui/UIEvent.h"
 #include "kadrel/communications/KDGameSpyEvents.h"
