@@ -46,16 +46,6 @@ class KDSETSEffect : public KDSETSNamedEntryEditor {
   explicit KDSETSEffect(KDSETriggerScreen* inScreen);
 };
 
-class KDSETSObject : public KDSETSNamedEntryEditor {
- public:
-  explicit KDSETSObject(KDSETriggerScreen* inScreen);
-};
-
-class KDSETSArea : public KDSETSNamedEntryEditor {
- public:
-  explicit KDSETSArea(KDSETriggerScreen* inScreen);
-};
-
 class KDSETSCamera : public KDSETSNamedEntryEditor {
  public:
   explicit KDSETSCamera(KDSETriggerScreen* inScreen);
