@@ -13,6 +13,7 @@
 #include "engine/ui/UITriStateCheckBox.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/editor/KDSETSArea.h"
+#include "kadrel/editor/KDSETSCallEvent.h"
 #include "kadrel/editor/KDSETSTextCheckBox.h"
 #include "kadrel/editor/KDSETSTriggerUIComboBox.h"
 #include "kadrel/editor/KDSETriggerScreen.h"
@@ -248,16 +249,19 @@ KDSETSObject::KDSETSObject(KDSETriggerScreen* inScreen) : KDSETSBaseObject(inScr
   OEAttach(mUnitListRadio, new KDSEEObjectDetail(this, kSETOUnitListRadio));
   OEAttach(mFilterRadio, new KDSEEObjectDetail(this, kSETOFilterRadio));
   OEAttach(mUnitList, new KDSEEObjectUnitSelect(this));
+  // The automatic name of a filter object shows whether it is recomputed.
+  KDSETSCallEvent::Attach(mRecomputeCheckBox, kuitrChanged, [this](uintptr_t) { RefreshUnitList(); });
   for (UITriStateCheckBox* theBox : {mAreaCheckBox, mRelatedObjectCheckBox, mAttributeCheckBox, mVisibilityCheckBox,
                                      mActionCheckBox, mRelationPlayerCheckBox}) {
     OEAttach(theBox, new KDSEEObjectCheck(this, theBox));
   }
-  // Governed controls start hidden until their box says otherwise.
-  for (UITriStateCheckBox* theBox : {mAreaCheckBox, mRelatedObjectCheckBox, mAttributeCheckBox, mVisibilityCheckBox,
-                                     mActionCheckBox, mRelationPlayerCheckBox}) {
-    mScreen->SetShown(theBox, true);
+  // The editor opens in unit-list mode; the controls a three-state box
+  // governs stay hidden until the box says otherwise.
+  for (UIControl* theControl : std::initializer_list<UIControl*>{
+           mUnitListRadio, mFilterRadio, mUnitList, mUnitListLabel, mAreaCheckBox, mRelatedObjectCheckBox,
+           mAttributeCheckBox, mVisibilityCheckBox, mActionCheckBox, mRelationPlayerCheckBox, mRelationComboBox}) {
+    mScreen->SetShown(theControl, true);
   }
-  mScreen->SetShown(mRelationComboBox, true);
 }
 
 KDSETSObject::~KDSETSObject() {
@@ -602,7 +606,11 @@ void KDSETSObject::RefreshUnitList() {
   std::string t;
   if (mUnitListRadio->GetChecked()) {
     if (theSelected.empty()) {
-      t = OEText(kOENoUnits);
+      // The text of an object with no units is a whole name already.
+      const UWideString theNone = KDGetString(kOENoUnits);
+      o->SetName(theNone);
+      mScreen->GetNameBox()->SetText(theNone.ToUTF8());
+      return;
     } else {
       t = OEClassName(*theSelected.front()) + std::to_string(theSelected.front()->mUnitID % 1000);
       if (theSelected.size() > 1) t += "+";

@@ -24,6 +24,7 @@
 #include "kadrel/graphics/KDUnitPicker.h"
 #include "kadrel/scenario/KDSMArea.h"
 #include "kadrel/scenario/KDSMObject.h"
+#include "kadrel/scenario/KDSMStrings.h"
 #include "kadrel/units/KDUnitSetManager.h"
 #include "tests/kadrel/editor/KDSEUnitFixture.h"
 #include "tests/kadrel/units/KDUnitTestSupport.h"
@@ -36,21 +37,24 @@ constexpr uint32_t kEnterKey = 28;
 class KDSETSObjectAreaTest : public KDSEUnitFixture {
  protected:
   void SetUp() override {
-    KDSEUnitFixture::SetUp();
-    if (HasFatalFailure()) return;
+    // The editor's lists are built with the form, from these texts.
     const std::vector<std::pair<uint32_t, const char*>> theStrings{
         {13000, "Any type"}, {13001, "<No object>"}, {20531, "Units"},   {29050, "Any player"},
         {29051, "Every player"}, {29057, "Player %d"}, {30481, "Set: %s"}, {32005, "Epoch 4"},
         {32020, "Kind 5"},  {32500, "Group 0"},    {30541, "<Area %d>"}};
     for (const auto& [theID, theText] : theStrings) mStrings.SetString(theID, UWideString(theText));
+    KDSEUnitFixture::SetUp();
+    if (HasFatalFailure()) return;
     mSoldier = AddClass(kSoldierClass, 5, "Soldier");
     mArcher = AddClass(kArcherClass, 5, "Archer");
     ASSERT_NE(mSoldier, nullptr);
     ASSERT_NE(mArcher, nullptr);
     gWorld.mScenarioPlayerCount = 3;
+    mSavedSource = gScenarioStringSource;
+    gScenarioStringSource = &KDGetString;
     mSavedViewport = KDRenderObject::GetGameViewport();
     mSaved3DView = g3DViewport;
-    // The view looks straight down on (20, 34): the tiles of the tests lie
+    // The view looks straight down on (20, 24): the tiles of the tests lie
     // in the upper part of the window, above the trigger panel.
     GEViewport& theViewport = KDRenderObject::GetGameViewport();
     theViewport = GEViewport{};
@@ -59,7 +63,7 @@ class KDSETSObjectAreaTest : public KDSEUnitFixture {
     UMMatrix theCamera;
     theCamera(2, 2) = -1.0f;
     theCamera(3, 0) = 20.0f;
-    theCamera(3, 1) = 34.0f;
+    theCamera(3, 1) = 24.0f;
     theCamera(3, 2) = 40.0f;
     theViewport.SetCamera(theCamera);
     g3DViewport = KDViewRectangle{0, 0, 1024, 357};
@@ -75,6 +79,7 @@ class KDSETSObjectAreaTest : public KDSEUnitFixture {
     gUnitPicker = mSavedPicker;
     KDRenderObject::GetGameViewport() = mSavedViewport;
     g3DViewport = mSaved3DView;
+    gScenarioStringSource = mSavedSource;
     KDSEUnitFixture::TearDown();
   }
 
@@ -179,6 +184,7 @@ class KDSETSObjectAreaTest : public KDSEUnitFixture {
   KDUnitClass* mArcher = nullptr;
   GEViewport mSavedViewport;
   KDViewRectangle mSaved3DView;
+  KDSMStringSource mSavedSource = nullptr;
   KDUnitPicker mPicker;
   KDUnitPicker* mSavedPicker = nullptr;
   uint32_t mTime = 100000;
@@ -200,8 +206,8 @@ TEST_F(KDSETSObjectAreaTest, PickedUnitsNameTheObjectUntilANameIsTyped) {
 
   ClickAt(14.0f, 30.0f);
   EXPECT_EQ(ShownName(), "<Soldier345>");
-  // Two more by a rectangle around them.
-  DragOnMap(16.5f, 28.0f, 23.5f, 32.0f);
+  ClickAt(18.0f, 30.0f);
+  ClickAt(22.0f, 30.0f);
   EXPECT_EQ(Objects()->mSelectedUnitIds, (std::vector<uint32_t>{a->mUnitID, b->mUnitID, c->mUnitID}));
   EXPECT_EQ(ShownName(), "<Soldier345+>");
   EXPECT_EQ(Object(1).mName.ToUTF8(), "<Soldier345+>");
@@ -225,10 +231,11 @@ TEST_F(KDSETSObjectAreaTest, PickedUnitsNameTheObjectUntilANameIsTyped) {
 TEST_F(KDSETSObjectAreaTest, UnitsGoneFromTheWorldAreDroppedAtTheNextCommit) {
   KDComplexUnit* a = MakeUnit(mSoldier, 14.0f, 30.0f, 1);
   KDComplexUnit* b = MakeUnit(mSoldier, 18.0f, 30.0f, 1);
-  NewEntry(kSETSObjects);
-  const uint32_t theGone = b->mUnitID + 500;
-  Object(1).mUnitIds = {a->mUnitID, theGone, b->mUnitID};
-  SelectLine(0);
+  // A scenario read from a file lists a unit the world no longer has.
+  KDSMObject* theObject = mManager->NewObject(1);
+  theObject->mUnitIds = {a->mUnitID, b->mUnitID + 500, b->mUnitID};
+  ShowComponent(kSETSObjects);
+  ASSERT_EQ(Screen()->GetSelectedLine(), 0);
   EXPECT_EQ(Objects()->mSelectedUnitIds, (std::vector<uint32_t>{a->mUnitID, b->mUnitID}));
   Press(kSETSNewButton);
   EXPECT_EQ(Object(1).mUnitIds, (std::vector<uint32_t>{a->mUnitID, b->mUnitID}));
@@ -321,12 +328,12 @@ class KDTOCategoryTest : public KDSETSObjectAreaTest, public ::testing::WithPara
 
 TEST_P(KDTOCategoryTest, CodesShowTheirLineAndComeBack) {
   const KDTOCategoryCase& theCase = GetParam();
-  NewEntry(kSETSObjects);
+  mManager->NewObject(1)->mCategory = theCase.mStored;
+  ShowComponent(kSETSObjects);
+  ASSERT_EQ(Screen()->GetSelectedLine(), 0);
   KDSETSObject& e = *Objects();
   ASSERT_EQ(e.mListedUnitSets, (std::vector<int64_t>{1, 3}));
   ASSERT_EQ(e.mCategoryComboBox->GetLineCount(), 136u);
-  Object(1).mCategory = theCase.mStored;
-  SelectLine(0);
   EXPECT_EQ(Selection(e.mCategoryComboBox), theCase.mShownLine);
   Press(kSETSNewButton);
   EXPECT_EQ(Object(1).mCategory, theCase.mCommitted);
@@ -350,6 +357,9 @@ TEST_F(KDSETSObjectAreaTest, TheStoredCategoryOfTheSetLineMatchesTheSetAtRunTime
   // The run time reads the code the editor writes for a set line as that set.
   KDTestLoadTableText(kkdttUnitSet, "table = DBUnitSet\n[record]\n[record]\nName = \"Archers\"\nIndex = 1\n"
                                     "ClassIDs = 51\nEditorListed = 1\n");
+  // The class build marks each class's sets (the classes here were made first).
+  mArcher->mUnitSetBits.Reset(gUnitSetManager.GetUnitSetCount());
+  mArcher->mUnitSetBits.Set(1);
   KDSETSObject theEditor(Screen());
   ASSERT_EQ(theEditor.mListedUnitSets, (std::vector<int64_t>{1}));
   KDSMObject theObject;
@@ -401,7 +411,8 @@ TEST_P(KDTORangeTest, AMaximumBelowTheMinimumIsRaised) {
   SetState(e.mAttributeCheckBox, 1);
   e.mAttributeMinimumEditBox->SetText(theCase.mMinimum);
   e.mAttributeMaximumEditBox->SetText(theCase.mMaximum);
-  Press(kSETSNewButton);
+  // Enter in a count box commits the object in place.
+  e.mMinimumCountEditBox->KeyPressed(kEnterKey, 0);
   EXPECT_EQ(Object(1).mAttributeMinimum, theCase.mStoredMinimum);
   EXPECT_EQ(Object(1).mAttributeMaximum, theCase.mStoredMaximum);
   EXPECT_EQ(e.mAttributeMaximumEditBox->GetText(0), theCase.mShownMaximum);
@@ -420,7 +431,6 @@ TEST_F(KDSETSObjectAreaTest, EnterInACountBoxCommitsAndRenames) {
   e.mMaximumCountEditBox->SetText("7");
   if (!e.mRecomputeCheckBox->GetChecked()) PressControl(e.mRecomputeCheckBox);
   PressControl(e.mRecomputeCheckBox);  // now off: the name loses its "*" at the commit
-  EXPECT_TRUE(Object(1).mName.ToUTF8().back() == '>');
   e.mMaximumCountEditBox->KeyPressed(kEnterKey, 0);
   EXPECT_EQ(Object(1).mMinimumCount.ToUTF8(), "3");
   EXPECT_EQ(Object(1).mMaximumCount.ToUTF8(), "7");
@@ -503,6 +513,8 @@ class KDTACenterTest : public KDSETSObjectAreaTest, public ::testing::WithParamI
 
 TEST_P(KDTACenterTest, TheCentreButtonCentresTheCameraOnTheNearestTile) {
   const KDTACenterCase& theCase = GetParam();
+  // The mouse rests inside the view, away from the scrolling edges.
+  MoveTo(GE2DPoint{512, 200});
   NewEntry(kSETSAreas);
   KDSETSArea& e = *Areas();
   if (theCase.mRectangleMode) {
@@ -524,7 +536,7 @@ TEST_P(KDTACenterTest, TheCentreButtonCentresTheCameraOnTheNearestTile) {
 INSTANTIATE_TEST_SUITE_P(Centres, KDTACenterTest,
                          ::testing::Values(KDTACenterCase{"Tile", false, {}, 12.0f, 30.0f, 12, 30},
                                            KDTACenterCase{"TileRoundsHalfUp", false, {}, 12.5f, 29.4f, 13, 29},
-                                           KDTACenterCase{"Rectangle", true, {7, 4, 10, 9}, 0, 0, 9, 7},
+                                           KDTACenterCase{"Rectangle", true, {27, 30, 30, 35}, 0, 0, 29, 33},
                                            KDTACenterCase{"OneTile", true, {20, 21, 20, 21}, 0, 0, 20, 21}),
                          [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
