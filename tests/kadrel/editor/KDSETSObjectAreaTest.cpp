@@ -12,6 +12,7 @@
 #include "engine/is/ISMouse.h"
 #include "engine/ui/UIRadioButton.h"
 #include "engine/ui/UITriStateCheckBox.h"
+#include "engine/fs/FSMemoryFile.h"
 #include "kadrel/editor/KDSEAPaintArea.h"
 #include "kadrel/editor/KDSEBrushBar.h"
 #include "kadrel/editor/KDSEQuickSaveLoad.h"
@@ -603,4 +604,70 @@ TEST_F(KDSETSObjectAreaTest, ADragThatLeavesTheTerrainEndsOnTheFlatPick) {
   Push(GEInputEvent::kButtonUp, theTo, 0);
   Run();
   EXPECT_EQ(Areas()->mRectangle, (GERectangle{-2, 34, 2, 36}));
+}
+
+// ---- End to end ------------------------------------------------------------------------------
+
+TEST_F(KDSETSObjectAreaTest, AnObjectAndAnAreaMadeOnTheMapComeBackFromTheSavedScenario) {
+  KDComplexUnit* a = MakeUnit(mSoldier, 14.0f, 30.0f, 1);
+  KDComplexUnit* b = MakeUnit(mArcher, 18.0f, 30.0f, 2);
+  // An area dragged on the map, combined with built-in area 1.
+  NewEntry(kSETSAreas);
+  DragOnMap(10.0f, 34.0f, 7.0f, 39.0f);
+  ChooseByClick(Areas()->mCombineOperationComboBox, 1);
+  ChooseByClick(Areas()->mCombineAreaComboBox, 1);
+  Rename("Camp");
+  // An object of two units picked by clicks, filtered by that area.
+  NewEntry(kSETSObjects);
+  ClickAt(14.0f, 30.0f);
+  ClickAt(18.0f, 30.0f);
+  SetState(Objects()->mAreaCheckBox, 1);
+  ChooseByClick(Objects()->mAreaComboBox, 2);
+  const std::string theName = ShownName();
+  EXPECT_EQ(theName, "<Soldier" + std::to_string(a->mUnitID % 1000) + "+>");
+  Press(kSETSNewButton);
+  ASSERT_EQ(mManager->mObjects.size(), 3u);
+
+  // The scenario is written and read into a fresh manager, which the tab
+  // then shows.
+  FSMemoryFile theOut;
+  ASSERT_EQ(mManager->Persist(2, 25, theOut), keseOK);
+  auto* theLoaded = new KDScenarioManager();
+  FSMemoryFile theIn(theOut.GetBytes().data(), static_cast<uint32_t>(theOut.GetBytes().size()));
+  ASSERT_EQ(theLoaded->Restore(2, 25, theIn), keseOK);
+  Editor()->ClearSelection();
+  gWorld.mPerGameObjects[kkdpgScenarioManager].reset(theLoaded);
+  mManager = theLoaded;
+
+  const KDSMObject* theObject = theLoaded->GetObject(1);
+  ASSERT_NE(theObject, nullptr);
+  EXPECT_EQ(theObject->mName.ToUTF8(), theName);
+  EXPECT_EQ(theObject->mExplicit, 1);
+  EXPECT_EQ(theObject->mUnitIds, (std::vector<uint32_t>{a->mUnitID, b->mUnitID}));
+  EXPECT_EQ(theObject->mAreaMode, KDSMObject::kMustHold);
+  EXPECT_EQ(theObject->mArea, 2);
+  const KDSMArea* theArea = theLoaded->GetArea(2);
+  ASSERT_NE(theArea, nullptr);
+  EXPECT_EQ(theArea->mName.ToUTF8(), "Camp");
+  EXPECT_EQ(theArea->mHasRectangle, 1);
+  EXPECT_FLOAT_EQ(theArea->mRectangle.mLeft, 7.0f);
+  EXPECT_FLOAT_EQ(theArea->mRectangle.mRight, 10.0f);
+  EXPECT_FLOAT_EQ(theArea->mRectangle.mBottom, 34.0f);
+  EXPECT_FLOAT_EQ(theArea->mRectangle.mTop, 39.0f);
+  EXPECT_EQ(theArea->mOperator, KDSMArea::kUnion);
+  EXPECT_EQ(theArea->mLinkedArea, 1);
+
+  // The tab shows the read records: the object's units are selected on the
+  // map again, and the area's rectangle is outlined.
+  Screen()->AfterQuickLoad();
+  ShowComponent(kSETSAreas);
+  SelectLine(0);
+  EXPECT_EQ(Outline(), (std::vector<int32_t>{7, 34, 10, 39}));
+  EXPECT_EQ(ShownName(), "Camp");
+  ShowComponent(kSETSObjects);
+  SelectLine(0);
+  EXPECT_EQ(SelectedIDs(), (std::vector<uint32_t>{a->mUnitID, b->mUnitID}));
+  EXPECT_EQ(ShownName(), theName);
+  EXPECT_EQ(Objects()->mAreaCheckBox->GetCheckState(), 1u);
+  EXPECT_EQ(Objects()->mAreaComboBox->GetSelectedLine(), 2);
 }
