@@ -215,6 +215,12 @@ TEST_F(KDSETSObjectAreaTest, PickedUnitsNameTheObjectUntilANameIsTyped) {
   ASSERT_EQ(Objects()->mUnitList->GetLineCount(), 3u);
   EXPECT_EQ(Objects()->mUnitList->GetLine(1), "Archer");
 
+  // Choosing a line of the unit list centres the camera on that unit.
+  Objects()->mUnitList->ChangeSelectionIndex(2, false);
+  Settle();
+  EXPECT_FLOAT_EQ(gCameraControl.GetLookAt().x, 22.0f);
+  EXPECT_FLOAT_EQ(gCameraControl.GetLookAt().y, 30.0f);
+
   Rename("Guards");
   // A right click takes a unit out again; the typed name stays.
   ClickAt(18.0f, 30.0f, 1);
