@@ -227,6 +227,8 @@ void KDSETSArea::FillControls() {
   mCombineAreaComboBox->SelectLine(theArea->mLinkedArea);
   mCombineOperationComboBox->SetCurrentSelection(theArea->mOperator);
   mKindComboBox->SetCurrentSelection(theArea->mKind);
+  // Clicks on the map set what the shown kind uses.
+  mRectangleMode = theArea->mKind == KDSMArea::kRectangle ? 1 : 0;
   if (mHasRectangle != 0) {
     SetOutline(&mRectangle);
   } else if (mHasReferenceTile != 0) {

@@ -466,11 +466,13 @@ void KDSETSObject::FillControls() {
   KDSMObject* o = GetObject();
   if (o != nullptr) {
     mScreen->GetNameBox()->SetText(o->mName.ToUTF8());
-    if (o->mExplicit != 0) {
-      mUnitListRadio->Check();
-    } else {
-      mFilterRadio->Check();
+    {
+      // Showing the stored mode is not the designer's choice: the radios'
+      // event (which clears the selection and renames) stays out of it.
+      KDSETSDetachedEvent theListEvent(mUnitListRadio, kuitrChanged), theFilterEvent(mFilterRadio, kuitrChanged);
+      (o->mExplicit != 0 ? mUnitListRadio : mFilterRadio)->Check();
     }
+    SetUnitListMode(o->mExplicit != 0);
     KDUIFScenarioEditor* theForm = mScreen->GetForm();
     theForm->ClearSelection();
     mSelectedUnitIds.clear();
@@ -541,7 +543,7 @@ void KDSETSObject::ReadControls() {
   o->mClassID = theTypeLine > 0 && static_cast<size_t>(theTypeLine) < mUnitTypeIds.size()
                     ? mUnitTypeIds[static_cast<size_t>(theTypeLine)]
                     : 0;
-  o->SetSourceObject(std::max(OESelection(mSourceObjectComboBox), 0));
+  if (const int32_t theSource = OESelection(mSourceObjectComboBox); theSource >= 0) o->SetSourceObject(theSource);
   o->mAreaMode = static_cast<int32_t>(mAreaCheckBox->GetCheckState());
   o->mProximityMode = static_cast<int32_t>(mRelatedObjectCheckBox->GetCheckState());
   o->mAttributeMode = static_cast<int32_t>(mAttributeCheckBox->GetCheckState());

@@ -506,6 +506,11 @@ TEST_F(KDSETSObjectAreaTest, KindOneSetsTheReferenceTileAndKeepsTheRectangle) {
   EXPECT_EQ(a.mHasRectangle, 1);
   EXPECT_FLOAT_EQ(a.mRectangle.mLeft, 10.0f);
   EXPECT_FLOAT_EQ(a.mRectangle.mTop, 36.0f);
+  // Shown again after the new area (a rectangle), clicks set its tile.
+  EXPECT_EQ(e.mRectangleMode, 1);
+  SelectLine(0);
+  EXPECT_EQ(e.mRectangleMode, 0);
+  EXPECT_EQ(Selection(e.mKindComboBox), 1);
 }
 
 struct KDTACenterCase {
