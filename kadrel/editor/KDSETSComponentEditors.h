@@ -1,8 +1,8 @@
-// The component editors of the effects, objects, areas and camera paths
-// tabs of the trigger screen, in their least form: each lists the scenario
+// The component editors of the effects and camera paths tabs of the
+// trigger screen, in their least form: each lists the scenario
 // manager's entries of its component, forwards the list operations and
 // renames an entry through the screen's name box; the controls of each
-// entry's settings come with the effect, object, area and camera editors.
+// entry's settings come with the effect and camera editors.
 // Interface thread.
 #pragma once
 
@@ -44,16 +44,6 @@ class KDSETSNamedEntryEditor : public KDSETSBaseObject {
 class KDSETSEffect : public KDSETSNamedEntryEditor {
  public:
   explicit KDSETSEffect(KDSETriggerScreen* inScreen);
-};
-
-class KDSETSObject : public KDSETSNamedEntryEditor {
- public:
-  explicit KDSETSObject(KDSETriggerScreen* inScreen);
-};
-
-class KDSETSArea : public KDSETSNamedEntryEditor {
- public:
-  explicit KDSETSArea(KDSETriggerScreen* inScreen);
 };
 
 class KDSETSCamera : public KDSETSNamedEntryEditor {
