@@ -145,4 +145,3 @@ void KDSETSNamedEntryEditor::ReadControls() {
 KDSETSEffect::KDSETSEffect(KDSETriggerScreen* inScreen) : KDSETSNamedEntryEditor(inScreen, kSETSEffects) {}
 KDSETSObject::KDSETSObject(KDSETriggerScreen* inScreen) : KDSETSNamedEntryEditor(inScreen, kSETSObjects) {}
 KDSETSArea::KDSETSArea(KDSETriggerScreen* inScreen) : KDSETSNamedEntryEditor(inScreen, kSETSAreas) {}
-KDSETSCamera::KDSETSCamera(KDSETriggerScreen* inScreen) : KDSETSNamedEntryEditor(inScreen, kSETSCameras) {}

@@ -1,5 +1,6 @@
-// The component editors of the effects, objects, areas and camera paths
-// tabs of the trigger screen, in their least form: each lists the scenario
+// The component editors of the effects, objects and areas tabs of the
+// trigger screen, in their least form (the camera paths' editor builds on
+// the same body): each lists the scenario
 // manager's entries of its component, forwards the list operations and
 // renames an entry through the screen's name box; the controls of each
 // entry's settings come with the effect, object, area and camera editors.
@@ -54,9 +55,4 @@ class KDSETSObject : public KDSETSNamedEntryEditor {
 class KDSETSArea : public KDSETSNamedEntryEditor {
  public:
   explicit KDSETSArea(KDSETriggerScreen* inScreen);
-};
-
-class KDSETSCamera : public KDSETSNamedEntryEditor {
- public:
-  explicit KDSETSCamera(KDSETriggerScreen* inScreen);
 };

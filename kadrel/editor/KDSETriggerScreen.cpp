@@ -11,6 +11,7 @@
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/editor/KDSEFormEvents.h"
 #include "kadrel/editor/KDSETSCallEvent.h"
+#include "kadrel/editor/KDSETSCamera.h"
 #include "kadrel/editor/KDSETSComponentEditors.h"
 #include "kadrel/editor/KDSETSComponentUsageForm.h"
 #include "kadrel/editor/KDSETSCondition.h"
