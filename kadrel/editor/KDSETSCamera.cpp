@@ -8,14 +8,20 @@
 #include <cstdlib>
 #include <limits>
 
+#include "engine/ui/UIManager.h"
 #include "engine/ui/UIMarkup.h"
 #include "engine/ui/UIRadioButton.h"
+#include "kadrel/editor/KDSEAMoveUnit.h"
+#include "kadrel/editor/KDSETSCMapActions.h"
 #include "kadrel/editor/KDSETSCallEvent.h"
 #include "kadrel/editor/KDSETSTextCheckBox.h"
 #include "engine/is/ISKeyboard.h"
+#include "engine/is/ISMouse.h"
+#include "engine/ts/TSCriticalSection.h"
 #include "kadrel/editor/KDSETriggerScreen.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
 #include "kadrel/graphics/KDCameraControl.h"
+#include "kadrel/graphics/KDUnitPicker.h"
 #include "kadrel/physics/KDPhysicsModel.h"
 #include "kadrel/scenario/KDSMCameraPath.h"
 #include "kadrel/scenario/KDSMEffect.h"
@@ -24,7 +30,9 @@
 #include "kadrel/ui/KDAMouseClick.h"
 #include "kadrel/ui/KDUIFileComboBox.h"
 #include "kadrel/ui/KDUIManager.h"
+#include "kadrel/ui/KDUserInterfaceHelpers.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDGhostUnit.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
@@ -41,6 +49,14 @@ constexpr uint32_t kCGlobalString = 13011, kCPathString = 13012, kCAddString = 3
 constexpr uint32_t kCFollowKey = 224;
 constexpr float kCTwoPi = 6.2831855f;
 constexpr float kCHalfPi = 1.5707964f;
+/// A height drag: world height per pixel; a pitch drag: radians per pixel.
+constexpr float kCHeightPerPixel = 0.01f;
+constexpr float kCPitchPerPixel = 0.0031830987f;
+/// The editor's layout, and the bottom of the map view above the trigger panel.
+constexpr float kCLayoutWidth = 800.0f, kCLayoutHeight = 600.0f, kCViewBottom = 280.0f;
+/// Pixels a press may move and still be a click; a turn starts past a share of the window.
+constexpr float kCDragThreshold = 4.0f;
+constexpr float kCTurnDistance = 8.0f;
 
 /// The number a text starts with; false when none or not finite.
 bool CReadNumber(const std::string& inText, double& outValue) {
@@ -274,10 +290,16 @@ KDSETSCamera::KDSETSCamera(KDSETriggerScreen* inScreen) : KDSETSNamedEntryEditor
   mRingControls.push_back(mGenerateButton);
 
   mPlayAction = new KDSEAPlayCameraPath(this);
+  mClickAction = new KDSETSCMouseClick(this);
+  mLasso = new KDSETSCLasso(this);
+  mMoveAction = new KDSEAMoveUnit();
 }
 
 KDSETSCamera::~KDSETSCamera() {
-  if (mPlayAction != nullptr) mPlayAction->Dereference();
+  mMoveAction->Cancel();
+  for (KDAction* theAction : std::initializer_list<KDAction*>{mPlayAction, mClickAction, mLasso, mMoveAction}) {
+    theAction->Dereference();
+  }
 }
 
 std::vector<UIControl*> KDSETSCamera::Controls() const {
@@ -334,6 +356,9 @@ void KDSETSCamera::Activate() {
 }
 
 void KDSETSCamera::Deactivate() {
+  mMoveAction->Cancel();
+  mOrienting = mLeftDrag = false;
+  gCameraHeightDrag = 0;
   for (UIControl* theControl : Controls()) mScreen->SetShown(theControl, false);
   mSoundTimeRadio->SetTriggerEvent(kuitrChanged, nullptr);
   mSpecifyTimeRadio->SetTriggerEvent(kuitrChanged, nullptr);
@@ -785,7 +810,185 @@ void KDSETSCamera::GenerateMatrixCameras() {
 
 // ---- The map --------------------------------------------------------------------
 
-void KDSETSCamera::HandleMapMouse(const GE2DPoint& /*inMouse*/) {
+float KDSETSCamera::HeightAfterDrag(float inStartHeight, float inStartY, float inY) {
+  return inStartHeight + (inStartY - inY) * kCHeightPerPixel;
+}
+
+float KDSETSCamera::PitchAfterDrag(float inStartPitch, float inStartY, float inY) {
+  return inStartPitch + (inStartY - inY) * kCPitchPerPixel;
+}
+
+void KDSETSCamera::ClearGlobalSelection() {
+  const KDSETSDetachedEvent theDetached(mGlobalCameraList, kuitrChanged);
+  mGlobalCameraList->SetCurrentSelection(-1);
+}
+
+bool KDSETSCamera::SelectCameraUnit(uint32_t inID) {
+  KDScenarioManager* theManager = KDSETriggerScreen::Manager();
+  if (theManager == nullptr) return false;
+  const auto theAt = std::find(theManager->mCameraUnits.begin(), theManager->mCameraUnits.end(), static_cast<int32_t>(inID));
+  if (theAt == theManager->mCameraUnits.end()) return false;
+  const auto theLine = static_cast<int32_t>(theAt - theManager->mCameraUnits.begin());
+  {
+    const KDSETSDetachedEvent theDetached(mGlobalCameraList, kuitrChanged);
+    mGlobalCameraList->SetCurrentSelection(theLine);
+  }
+  ChangeGlobalLine(theLine);
+  return true;
+}
+
+void KDSETSCamera::BeginOrient(const GE2DPoint& inPoint) {
+  const KDUnit* theCamera = mScreen->GetForm()->GetFirstSelectedUnit();
+  mPitch = theCamera != nullptr && theCamera->mComplexUnit != nullptr ? theCamera->mComplexUnit->mOrientation.mPitch : 0.0f;
+  mFacing = theCamera != nullptr && theCamera->mComplexUnit != nullptr ? theCamera->mComplexUnit->mOrientation.mYaw : 0.0f;
+  mOrientStart = inPoint;
+  mOrientFacing = false;
+  mOrienting = true;
+  KDTile* theTile = nullptr;
+  if (!KDPickUnitOrGroundAtScreenPoint(inPoint, theTile, mOrientGround, false)) mOrientGround = GE3DPoint{};
+}
+
+void KDSETSCamera::UpdateOrient(const GE2DPoint& inPoint, bool inPitchKeyHeld) {
+  if (inPitchKeyHeld && gCameraHeightDrag == 0) {
+    gCameraHeightDrag = 1;
+    gCameraDragStart = inPoint;
+    mPitchAtStart = mPitch;
+  } else if (!inPitchKeyHeld && gCameraHeightDrag != 0) {
+    gCameraHeightDrag = 0;
+  }
+  KDUnit* theCamera = mScreen->GetForm()->GetFirstSelectedUnit();
+  if (theCamera == nullptr || theCamera->mComplexUnit == nullptr) return;
+  if (gCameraHeightDrag != 0) {
+    mPitch = PitchAfterDrag(mPitchAtStart, gCameraDragStart.y, inPoint.y);
+  } else {
+    // The facing follows the ground under the mouse, seen from where the
+    // drag began, once the mouse left the start.
+    const float dx = inPoint.x - mOrientStart.x, dy = inPoint.y - mOrientStart.y;
+    if (!mOrientFacing && dx * dx + dy * dy > kCTurnDistance * kCTurnDistance) mOrientFacing = true;
+    KDTile* theTile = nullptr;
+    GE3DPoint theGround;
+    if (mOrientFacing && KDPickUnitOrGroundAtScreenPoint(inPoint, theTile, theGround, false)) {
+      mFacing = std::atan2(-(theGround.x - mOrientGround.x), theGround.y - mOrientGround.y);
+    }
+  }
+  // The camera turns at once: no rotate action is queued.
+  KDComplexUnit& theComplex = *theCamera->mComplexUnit;
+  const GE3DPoint thePosition = theComplex.GetPosition();
+  theComplex.SetTransformation(KDPhysicsModel::MakeTransformation(mFacing, mPitch, 0.0f, thePosition), true);
+  theComplex.SetOrientation(KDOrientation{mFacing, mPitch, 0.0f}, true);
+}
+
+void KDSETSCamera::HandleMapMouse(const GE2DPoint& inMouse) {
+  if (gISMouse != nullptr) {
+    KDUIFScenarioEditor* theForm = mScreen->GetForm();
+    const float theScaleX = gUIManager != nullptr && gUIManager->GetWindowWidth() > 0
+                                ? kCLayoutWidth / static_cast<float>(gUIManager->GetWindowWidth())
+                                : 1.0f;
+    const float theScaleY = gUIManager != nullptr && gUIManager->GetWindowHeight() > 0
+                                ? kCLayoutHeight / static_cast<float>(gUIManager->GetWindowHeight())
+                                : 1.0f;
+    const GE2DPoint theLayout{inMouse.x * theScaleX, inMouse.y * theScaleY};
+    const bool theInView = theLayout.x >= 0.0f && theLayout.x < kCLayoutWidth && theLayout.y >= 0.0f &&
+                           theLayout.y < kCViewBottom;
+    const bool theKeyHeld = gISKeyboard != nullptr && gISKeyboard->GetKeyDown(kCFollowKey);
+    bool theLeftPressed = false, theLeftReleased = false, theLeftDouble = false, theRightPressed = false,
+         theRightReleased = false;
+    for (const ISMouseEvent& theEvent : gISMouse->GetEvents()) {
+      const bool theLeft = theEvent.mButton == 0;
+      const bool theRight = theEvent.mButton == 1;
+      switch (theEvent.mKind) {
+        case ISMouseEvent::kPressed: (theLeft ? theLeftPressed : theRightPressed) |= theLeft || theRight; break;
+        case ISMouseEvent::kReleased: (theLeft ? theLeftReleased : theRightReleased) |= theLeft || theRight; break;
+        case ISMouseEvent::kDoublePressed: theLeftDouble |= theLeft; break;
+        default: break;
+      }
+    }
+    if (mMoveAction->GetMoving()) {
+      KDUnit* theHover =
+          gUnitPicker != nullptr ? gUnitPicker->GetPickedUnit(inMouse, false, kkdUPCPSMouseOver, false) : nullptr;
+      mHoverCameraID = theHover != nullptr ? static_cast<int32_t>(theHover->mUnitID) : -1;
+      if (theHover != nullptr) theHover->Dereference();
+      if (theInView && theLeftPressed && !theLeftDouble) {
+        mMoveAction->Drop(mHoverCameraID);
+        mHoverCameraID = -1;
+        gCameraHeightDrag = 0;
+        mMoveGhosts = true;
+      } else {
+        if (theKeyHeld && gCameraHeightDrag == 0 && !theLeftDouble) {
+          // The ghost stays where it is and only climbs or sinks.
+          KDMoveGhostsToCursor(inMouse);
+          TSCriticalSectionGuard theGuard(gGhostUnitLock);
+          if (KDGhostUnit* theGhost = KDGetGhost(0)) {
+            gCameraHeightDrag = 1;
+            gCameraDragStart = inMouse;
+            gCameraDragTransform = theGhost->mTransformation;
+            mMoveGhosts = false;
+          }
+        } else if (!theKeyHeld && gCameraHeightDrag != 0) {
+          gCameraHeightDrag = 0;
+          mMoveGhosts = true;
+        }
+        if (gCameraHeightDrag != 0 && !theLeftDouble) {
+          TSCriticalSectionGuard theGuard(gGhostUnitLock);
+          if (KDGhostUnit* theGhost = KDGetGhost(0)) {
+            theGhost->mTransformation(3, 2) = HeightAfterDrag(gCameraDragTransform(3, 2), gCameraDragStart.y, inMouse.y);
+          }
+        }
+      }
+    } else if (theInView) {
+      if (theLeftDouble) {
+        mLeftDrag = false;
+        KDUnit* thePicked =
+            gUnitPicker != nullptr ? gUnitPicker->GetPickedUnit(inMouse, false, kkdUPCPSMouseOver, true) : nullptr;
+        if (thePicked != nullptr) {
+          // Only cameras move in this tab.
+          if (thePicked->mUnitClass != nullptr && thePicked->mUnitClass->mClassID == KDSMCameraPath::kCameraUnitClass) {
+            mMoveAction->Begin(static_cast<int32_t>(thePicked->mUnitID), false);
+            gCameraHeightDrag = 0;
+            mMoveGhosts = true;
+          }
+          thePicked->Dereference();
+        }
+      } else if (theLeftPressed) {
+        mLeftStart = inMouse;
+        mLeftDrag = true;
+      }
+      if (theRightPressed) BeginOrient(inMouse);
+    }
+    if (mLeftDrag && theLeftReleased) {
+      mLeftDrag = false;
+      if (std::abs(inMouse.x - mLeftStart.x) > kCDragThreshold || std::abs(inMouse.y - mLeftStart.y) > kCDragThreshold) {
+        const GERectangle theBox{static_cast<int32_t>(std::min(inMouse.x, mLeftStart.x)),
+                                 static_cast<int32_t>(std::min(inMouse.y, mLeftStart.y)),
+                                 static_cast<int32_t>(std::max(inMouse.x, mLeftStart.x)),
+                                 static_cast<int32_t>(std::max(inMouse.y, mLeftStart.y))};
+        mLasso->BuildSelection(kSEMSelectUnits, theBox, 0);
+      } else {
+        KDUnit* thePicked =
+            gUnitPicker != nullptr ? gUnitPicker->GetPickedUnit(inMouse, false, kkdUPCPSLocal, true) : nullptr;
+        mClickAction->BuildClick(thePicked != nullptr ? kSEMSelectUnit : kSEMUnselectAll,
+                                 thePicked != nullptr ? thePicked->mUnitID : 0);
+        if (thePicked != nullptr) thePicked->Dereference();
+      }
+    }
+    if (mOrienting) {
+      UpdateOrient(inMouse, theKeyHeld);
+      if (theRightReleased) {
+        mOrienting = false;
+        gCameraHeightDrag = 0;
+      }
+    }
+  }
+  EndOfPlay();
+}
+
+void KDSETSCamera::Update() {
+  // A moved camera's ghosts follow the cursor, except while it climbs.
+  if (gISMouse == nullptr || !mMoveAction->GetMoving() || !mMoveGhosts) return;
+  KDMoveGhostsToCursor(GE2DPoint{static_cast<float>(gISMouse->GetX()), static_cast<float>(gISMouse->GetY())});
+}
+
+void KDSETSCamera::EndOfPlay() {
   // A path the editor started has ended: the view stays on its last camera.
   if (gCameraPathPlaying == 0 || gCameraControl.IsPathPlaying()) return;
   SetPlaying(false);

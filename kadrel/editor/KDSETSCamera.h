@@ -13,12 +13,16 @@
 #include <vector>
 
 #include "engine/ge/GETypes.h"
+#include "engine/um/UMTypes.h"
 #include "engine/ui/UIControl.h"
 #include "kadrel/editor/KDSETSComponentEditors.h"
 #include "kadrel/ui/KDAction.h"
 
 class KDACenterCamera;
+class KDSEAMoveUnit;
 class KDSETSCamera;
+class KDSETSCLasso;
+class KDSETSCMouseClick;
 class KDSMCameraPath;
 class KDUnit;
 class UIRadioButton;
@@ -104,6 +108,12 @@ class KDSEAPlayCameraPath : public KDAction {
 
 /// Whether the editor started a path that may still play.
 inline uint8_t gCameraPathPlaying = 0;
+/// The camera tab's drags while keyboard entity 224 is held: a moved
+/// camera's height, or the turned camera's pitch. Interface thread.
+inline uint8_t gCameraHeightDrag = 0;
+inline GE2DPoint gCameraDragStart{};
+/// The moved camera's ghost transformation when its height drag began.
+inline UMMatrix gCameraDragTransform{};
 
 class KDSETSCamera : public KDSETSNamedEntryEditor {
  public:
@@ -118,6 +128,27 @@ class KDSETSCamera : public KDSETSNamedEntryEditor {
   void FillControls() override;
   void ShowControls() override;
   void HandleMapMouse(const GE2DPoint& inMouse) override;
+  /// Every frame on the Triggers tab: the moved camera's ghosts follow the cursor.
+  void Update() override;
+
+  /// A moved camera's height after the mouse went from inStartY to inY
+  /// during a height drag: up one pixel raises it by 0.01.
+  static float HeightAfterDrag(float inStartHeight, float inStartY, float inY);
+  /// A turned camera's pitch after a pitch drag from inStartY to inY.
+  static float PitchAfterDrag(float inStartPitch, float inStartY, float inY);
+
+  /// Clears the global list's selection (the editor selection stays).
+  void ClearGlobalSelection();
+  /// Selects the global line of camera unit inID, which becomes the editor
+  /// selection alone; false when inID is no camera of the list.
+  bool SelectCameraUnit(uint32_t inID);
+  KDSETSCMouseClick* GetClickAction() const { return mClickAction; }
+  KDSETSCLasso* GetLasso() const { return mLasso; }
+  KDSEAMoveUnit* GetMoveAction() const { return mMoveAction; }
+  /// The right drag that turns and tilts the first selected camera: it
+  /// starts at inPoint, follows the mouse to inPoint of UpdateOrient.
+  void BeginOrient(const GE2DPoint& inPoint);
+  void UpdateOrient(const GE2DPoint& inPoint, bool inPitchKeyHeld);
 
   /// A typed play time in hundredths: the text's number times 100, the rest
   /// dropped; 0 when it is no finite number or out of range.
@@ -200,6 +231,23 @@ class KDSETSCamera : public KDSETSNamedEntryEditor {
   UICheckBox* mReverseCheckBox = nullptr;
   UIButton* mGenerateButton = nullptr;
 
+  void EndOfPlay();
+
   KDSEAPlayCameraPath* mPlayAction = nullptr;  ///< one reference held
+  KDSETSCMouseClick* mClickAction = nullptr;   ///< one reference held
+  KDSETSCLasso* mLasso = nullptr;              ///< one reference held
+  KDSEAMoveUnit* mMoveAction = nullptr;        ///< one reference held
+  int32_t mHoverCameraID = -1;
+  bool mMoveGhosts = true;  ///< the ghosts follow the cursor (not during a height drag)
+  // The map drags (presentation).
+  bool mLeftDrag = false;
+  GE2DPoint mLeftStart{};
+  bool mOrienting = false;
+  bool mOrientFacing = false;  ///< the mouse went far enough to turn
+  GE2DPoint mOrientStart{};
+  GE3DPoint mOrientGround{};
+  float mFacing = 0.0f;
+  float mPitch = 0.0f;
+  float mPitchAtStart = 0.0f;
   bool mDeleting = false;                      ///< the path's delete runs again after the question
 };
