@@ -7,6 +7,9 @@
 #include "engine/ui/UIMarkup.h"
 #include "engine/ui/UIRadioButton.h"
 #include "kadrel/editor/KDSEADeleteUnit.h"
+#include "kadrel/editor/KDSEALasso.h"
+#include "kadrel/editor/KDSEAMouseClick.h"
+#include "kadrel/editor/KDSETSCMapActions.h"
 #include "kadrel/editor/KDSETSCamera.h"
 #include "kadrel/editor/KDSETriggerScreen.h"
 #include "kadrel/editor/KDSETriggersOnly.h"
@@ -451,6 +454,78 @@ TEST_F(KDSETSCameraTest, APathMadeInTheTabComesBackFromTheScriptSave) {
   EXPECT_EQ(theBack.mDuration, 250);
   EXPECT_EQ(theBack.mUnitIDs, theRing);
   EXPECT_EQ(theLoaded->GetEffect(theLoaded->GetCameraEffectIndex(0))->mName.ToUTF8(), "flyby<2.50>");
+}
+
+// ---- The map tools ----------------------------------------------------------------
+
+struct KDDragCase {
+  float mStartY, mY;
+  float mHeight, mPitch;  ///< after a drag from 0 height and 0 pitch
+};
+
+class KDSETSCameraDragTest : public testing::TestWithParam<KDDragCase> {};
+
+TEST_P(KDSETSCameraDragTest, MouseUpRaisesAndTiltsUp) {
+  EXPECT_NEAR(KDSETSCamera::HeightAfterDrag(0.0f, GetParam().mStartY, GetParam().mY), GetParam().mHeight, 1e-5f);
+  EXPECT_NEAR(KDSETSCamera::PitchAfterDrag(0.0f, GetParam().mStartY, GetParam().mY), GetParam().mPitch, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pixels, KDSETSCameraDragTest,
+                         testing::Values(KDDragCase{200.0f, 150.0f, 0.5f, 0.15915494f},
+                                         KDDragCase{200.0f, 200.0f, 0.0f, 0.0f},
+                                         KDDragCase{100.0f, 110.0f, -0.1f, -0.031830987f}));
+
+TEST_F(KDSETSCameraTest, PicksTakeCamerasAndMakeTheFirstOneTheSelectedLine) {
+  ASSERT_NE(NewPath(), nullptr);
+  Press(kSECCreate);
+  Press(kSECCreate);
+  const int32_t theSecond = mManager->mCameraUnits[1];
+  Cameras()->ClearGlobalSelection();
+  Editor()->ClearSelection();
+  // A rectangle over a soldier and a camera: the camera is not left out,
+  // and it becomes the selection alone with its line selected.
+  KDSEALasso::SelectUnits({mSoldier->mUnitID, static_cast<uint32_t>(theSecond)}, false, false, true);
+  EXPECT_EQ(Editor()->GetSelectedUnits().size(), 2u);
+  Cameras()->GetLasso()->Perform();
+  EXPECT_EQ(Selected(Cameras()->GetGlobalList()), 1);
+  ASSERT_EQ(Editor()->GetSelectedUnits().size(), 1u);
+  EXPECT_EQ(static_cast<int32_t>(Editor()->GetSelectedUnits()[0]->mUnitID), theSecond);
+  EXPECT_EQ(Control<UIEditBox>(kSECNameEdit)->GetText(0), "<Camera1>");
+  // The Units tab's rectangle still leaves cameras out.
+  Editor()->ClearSelection();
+  KDSEALasso::SelectUnits({static_cast<uint32_t>(theSecond)}, false, false);
+  EXPECT_TRUE(Editor()->GetSelectedUnits().empty());
+  // A click on the first camera selects its line; a click on a soldier clears it.
+  Cameras()->GetClickAction()->BuildClick(kSEMSelectUnit, static_cast<uint32_t>(mManager->mCameraUnits[0]));
+  Settle();
+  EXPECT_EQ(Selected(Cameras()->GetGlobalList()), 0);
+  Cameras()->GetClickAction()->BuildClick(kSEMSelectUnit, mSoldier->mUnitID);
+  Settle();
+  EXPECT_EQ(Selected(Cameras()->GetGlobalList()), -1);
+}
+
+TEST_F(KDSETSCameraTest, ARightDragWithTheKeyHeldTiltsTheSelectedCameraAtOnce) {
+  ASSERT_NE(NewPath(), nullptr);
+  Press(kSECCreate);
+  KDUnit* theCamera = Unit(mManager->mCameraUnits[0]);
+  ASSERT_NE(theCamera, nullptr);
+  ASSERT_EQ(Editor()->GetFirstSelectedUnit(), theCamera);
+  KDComplexUnit& theComplex = *theCamera->mComplexUnit;
+  theComplex.SetOrientation(KDOrientation{0.75f, -0.2f, 0.0f}, true);
+  const GE3DPoint thePosition = theComplex.GetPosition();
+  Cameras()->BeginOrient(GE2DPoint{400.0f, 200.0f});
+  Cameras()->UpdateOrient(GE2DPoint{400.0f, 200.0f}, true);
+  Cameras()->UpdateOrient(GE2DPoint{400.0f, 150.0f}, true);
+  EXPECT_EQ(gCameraHeightDrag, 1);
+  EXPECT_NEAR(theComplex.mOrientation.mPitch, -0.2f + 50.0f * 0.0031830987f, 1e-5f);
+  EXPECT_FLOAT_EQ(theComplex.mOrientation.mYaw, 0.75f);  // the facing is kept
+  EXPECT_FLOAT_EQ(theComplex.mOrientation.mRoll, 0.0f);
+  EXPECT_NEAR(theComplex.GetPosition().z, thePosition.z, 1e-5f);
+  // Letting the key go ends the tilt; the pitch stays.
+  Cameras()->UpdateOrient(GE2DPoint{400.0f, 100.0f}, false);
+  EXPECT_EQ(gCameraHeightDrag, 0);
+  EXPECT_NEAR(theComplex.mOrientation.mPitch, -0.2f + 50.0f * 0.0031830987f, 1e-5f);
+  gCameraHeightDrag = 0;
 }
 
 }  // namespace
