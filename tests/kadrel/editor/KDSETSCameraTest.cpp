@@ -3,9 +3,13 @@
 // in the tab that comes back from the script-only save.
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
+#include "engine/fs/FSPath.h"
+#include "engine/se/SESoundManager.h"
 #include "engine/ui/UIMarkup.h"
 #include "engine/ui/UIRadioButton.h"
+#include "kadrel/core/KDFileNames.h"
 #include "kadrel/editor/KDSEADeleteUnit.h"
 #include "kadrel/editor/KDSEALasso.h"
 #include "kadrel/editor/KDSEAMouseClick.h"
@@ -343,6 +347,62 @@ TEST_F(KDSETSCameraTest, SoundTimeRadioShowsTheSoundChooserAndIsStoredOnCommit) 
   EXPECT_FALSE(theSounds->IsShown());
   Screen()->CommitEntry();
   EXPECT_EQ(thePath->mHasSound, 0);
+}
+
+/// A mono 16-bit ".wav" file of silence inMilliseconds long at 8000 Hz.
+void WriteTone(const std::filesystem::path& inPath, uint32_t inMilliseconds) {
+  const uint32_t theData = inMilliseconds * 8 * 2;
+  std::string theBytes;
+  const auto Put = [&](uint32_t inValue, int inSize) {
+    for (int i = 0; i < inSize; ++i) theBytes.push_back(static_cast<char>(inValue >> (8 * i)));
+  };
+  theBytes += "RIFF";
+  Put(36 + theData, 4);
+  theBytes += "WAVEfmt ";
+  Put(16, 4);
+  Put(1, 2);
+  Put(1, 2);
+  Put(8000, 4);
+  Put(16000, 4);
+  Put(2, 2);
+  Put(16, 2);
+  theBytes += "data";
+  Put(theData, 4);
+  theBytes.resize(theBytes.size() + theData, '\0');
+  std::ofstream(inPath, std::ios::binary).write(theBytes.data(), static_cast<std::streamsize>(theBytes.size()));
+}
+
+TEST_F(KDSETSCameraTest, SoundLengthLabelAndPlayTimeComeFromTheChosenSound) {
+  const std::filesystem::path theRoot = mFolder / "sounds";
+  std::filesystem::create_directories(theRoot);
+  WriteTone(theRoot / "talk.wav", 1234);
+  auto* theFolder = new FSPath();
+  theFolder->AddDirectory("", theRoot.string(), true);
+  auto theSounds = std::make_unique<SESoundManager>(theFolder, nullptr, 8, 0);
+  gSoundManager = theSounds.get();
+  gScenarioIsContainedName = &KDIsContainedRelativeName;
+
+  KDSMCameraPath* thePath = NewPath();
+  ASSERT_NE(thePath, nullptr);
+  Press(kSECSoundTime);
+  KDUIFileComboBox* theCombo = Editor()->GetSoundFileComboBox();
+  theCombo->AppendLine("talk");
+  theCombo->AppendLine("missing");
+  const int32_t theTalk = static_cast<int32_t>(theCombo->GetLineCount()) - 2;
+  Choose(theCombo, theTalk);
+  EXPECT_EQ(Control<UITextLabel>(kSECSoundLength)->GetText(), "1.23");
+  Choose(theCombo, theTalk + 1);
+  EXPECT_EQ(Control<UITextLabel>(kSECSoundLength)->GetText(), "0.0");
+  Choose(theCombo, theTalk);
+  Screen()->CommitEntry();
+  EXPECT_EQ(thePath->mHasSound, 1);
+  EXPECT_EQ(thePath->mSound.ToUTF8(), "talk");
+  EXPECT_EQ(thePath->GetDuration(), 123);
+
+  gScenarioIsContainedName = nullptr;
+  gSoundManager = nullptr;
+  theSounds.reset();
+  theFolder->Dereference();
 }
 
 TEST_F(KDSETSCameraTest, PlayFliesThePathAndASecondPressStopsItInViewModeTwo) {
