@@ -95,6 +95,14 @@ bool CIsLiveCamera(const KDUnit* inUnit) {
   return inUnit != nullptr && inUnit->mComplexUnit != nullptr && inUnit->mHitPoints >= 1.0f;
 }
 
+/// What the editor shows for a camera: its own name, else its class's.
+std::string CCameraName(const KDUnit* inUnit) {
+  if (inUnit == nullptr || inUnit->mComplexUnit == nullptr) return std::string();
+  const KDComplexUnit& theCamera = *inUnit->mComplexUnit;
+  if (theCamera.mOwnName != nullptr) return theCamera.mOwnName->ToUTF8();
+  return theCamera.mUnitClass != nullptr ? theCamera.mUnitClass->GetNameString().ToUTF8() : std::string();
+}
+
 void CAnswerDeleteWithCameras(void* inEditor) { static_cast<KDSETSCamera*>(inEditor)->DeletePathWithCameras(); }
 void CAnswerDeletePathOnly(void* inEditor) { static_cast<KDSETSCamera*>(inEditor)->DeletePathOnly(); }
 
@@ -519,13 +527,7 @@ void KDSETSCamera::FillPathCameraList() {
       thePath->RemoveCameraUnit(static_cast<int32_t>(i));
     }
   }
-  for (const uint32_t theID : thePath->mUnitIDs) {
-    const KDComplexUnit* theCamera = CFindUnit(theID)->mComplexUnit;
-    const std::string theName = theCamera->mOwnName != nullptr ? theCamera->mOwnName->ToUTF8()
-                                : theCamera->mUnitClass != nullptr ? theCamera->mUnitClass->GetNameString().ToUTF8()
-                                                                   : std::string();
-    mPathCameraList->AppendLine(UIMarkup::Escape(theName));
-  }
+  for (const uint32_t theID : thePath->mUnitIDs) mPathCameraList->AppendLine(UIMarkup::Escape(CCameraName(CFindUnit(theID))));
 }
 
 void KDSETSCamera::NameGlobalCamera(int32_t inLine) {
@@ -541,10 +543,7 @@ void KDSETSCamera::NameGlobalCamera(int32_t inLine) {
 void KDSETSCamera::ChangeGlobalLine(int32_t inLine) {
   KDUIFScenarioEditor* theForm = mScreen->GetForm();
   KDUnit* theCamera = GlobalCamera(inLine);
-  mCameraNameEdit->SetText(theCamera != nullptr && theCamera->mComplexUnit != nullptr &&
-                                   theCamera->mComplexUnit->mOwnName != nullptr
-                               ? theCamera->mComplexUnit->mOwnName->ToUTF8()
-                               : std::string());
+  mCameraNameEdit->SetText(CCameraName(theCamera));
   theForm->ClearSelection();
   if (theCamera != nullptr) theForm->AddToSelection(theCamera);
 }
