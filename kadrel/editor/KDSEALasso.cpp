@@ -24,13 +24,14 @@ void KDSEALasso::BuildSelection(uint8_t inMessageID, const GERectangle& inRectan
 
 void KDSEALasso::Prepare(const GERectangle& inRectangle) { BuildSelection(kSELassoRemoveAll, inRectangle, 0); }
 
-void KDSEALasso::SelectUnits(const std::vector<uint32_t>& inIDs, bool inRemove, bool inNoAdd) {
+void KDSEALasso::SelectUnits(const std::vector<uint32_t>& inIDs, bool inRemove, bool inNoAdd, bool inCameras) {
   KDUIFScenarioEditor* theForm = KDGetScenarioEditorForm();
   if (theForm == nullptr) return;
   for (uint32_t theID : inIDs) {
     auto* theUnit = static_cast<KDUnit*>(gWorld.FindUnit(theID));
     if (theUnit == nullptr) continue;
-    const bool theCamera = theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == kSECameraClass;
+    const bool theCamera =
+        !inCameras && theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == kSECameraClass;
     if (theUnit->mEditorSelected == 0 && !inNoAdd && !theCamera) {
       theForm->AddToSelection(theUnit);
     } else if (inRemove && theUnit->mEditorSelected != 0) {

@@ -20,9 +20,10 @@ class KDSEALasso : public KDAction {
   /// changed by the action runner, under the world write lock).
   void Prepare(const GERectangle& inRectangle);
   /// The units of the rectangle (the picker's; class 0 any) join or leave.
-  void SelectInRectangle(const GERectangle& inRectangle, int32_t inClassFilter, bool inRemove, bool inNoAdd);
+  virtual void SelectInRectangle(const GERectangle& inRectangle, int32_t inClassFilter, bool inRemove, bool inNoAdd);
   /// The same for units already listed by id.
-  static void SelectUnits(const std::vector<uint32_t>& inIDs, bool inRemove, bool inNoAdd);
+  /// Camera units join only with inCameras set.
+  static void SelectUnits(const std::vector<uint32_t>& inIDs, bool inRemove, bool inNoAdd, bool inCameras = false);
   void Perform() override;
   void Undo() override {}
 

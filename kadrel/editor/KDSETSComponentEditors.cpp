@@ -143,4 +143,3 @@ void KDSETSNamedEntryEditor::ReadControls() {
 }
 
 KDSETSEffect::KDSETSEffect(KDSETriggerScreen* inScreen) : KDSETSNamedEntryEditor(inScreen, kSETSEffects) {}
-KDSETSCamera::KDSETSCamera(KDSETriggerScreen* inScreen) : KDSETSNamedEntryEditor(inScreen, kSETSCameras) {}

@@ -1,8 +1,8 @@
-// The component editors of the effects and camera paths tabs of the
-// trigger screen, in their least form: each lists the scenario
-// manager's entries of its component, forwards the list operations and
-// renames an entry through the screen's name box; the controls of each
-// entry's settings come with the effect and camera editors.
+// The shared body of the trigger screen's named-entry editors: it lists the
+// scenario manager's entries of its component, forwards the list
+// operations and renames an entry through the screen's name box. The
+// camera paths' editor builds on it; the effects tab's editor is still this
+// least form, whose entries' settings come with the effect editor.
 // Interface thread.
 #pragma once
 
@@ -44,9 +44,4 @@ class KDSETSNamedEntryEditor : public KDSETSBaseObject {
 class KDSETSEffect : public KDSETSNamedEntryEditor {
  public:
   explicit KDSETSEffect(KDSETriggerScreen* inScreen);
-};
-
-class KDSETSCamera : public KDSETSNamedEntryEditor {
- public:
-  explicit KDSETSCamera(KDSETriggerScreen* inScreen);
 };

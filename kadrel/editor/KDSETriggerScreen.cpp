@@ -12,6 +12,7 @@
 #include "kadrel/editor/KDSEFormEvents.h"
 #include "kadrel/editor/KDSETSArea.h"
 #include "kadrel/editor/KDSETSCallEvent.h"
+#include "kadrel/editor/KDSETSCamera.h"
 #include "kadrel/editor/KDSETSComponentEditors.h"
 #include "kadrel/editor/KDSETSComponentUsageForm.h"
 #include "kadrel/editor/KDSETSCondition.h"

@@ -107,6 +107,8 @@ class KDCameraControl {
   void NextPathPoint();
   void EndPath();
   bool IsPathPlaying() const { return mPathPlaying; }
+  /// The point of a unit the camera centres and looks on.
+  GE3DPoint GetUnitFocusPoint(const KDUnit& inUnit) const;
 
   /// The per-frame step: advances the move and hands the view on.
   void Update(float inElapsed);
@@ -165,7 +167,6 @@ class KDCameraControl {
   /// A waypoint of the current end values, the field of view in use and the
   /// instant flag kept, rate factor 1.
   KDCCScriptWaypoint MakeEndWaypoint() const;
-  GE3DPoint GetUnitFocusPoint(const KDUnit& inUnit) const;
   GETransformation GetUnitViewOrientation(const KDUnit& inUnit) const;
   bool IsUnitPresent(const KDUnit* inUnit) const;
   bool IsUnitSeen(const KDUnit& inUnit) const;

@@ -2,6 +2,7 @@
 // camera units, their duration and the waypoints the camera flies.
 #include "kadrel/scenario/KDSMCameraPath.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/fs/FSBasicFile.h"
@@ -102,6 +103,12 @@ float KDSMCameraPath::ComputeLength() {
     mSegmentLengths.push_back(theLength);
   }
   return mTotalLength;
+}
+
+void KDSMCameraPath::InsertCameraUnit(uint32_t inID, int32_t inPosition) {
+  const auto theAt = static_cast<size_t>(std::clamp(inPosition, 0, static_cast<int32_t>(mUnitIDs.size())));
+  mUnitIDs.insert(mUnitIDs.begin() + static_cast<std::ptrdiff_t>(theAt), inID);
+  ComputeLength();
 }
 
 void KDSMCameraPath::RemoveCameraUnit(int32_t inIndex) {

@@ -30,6 +30,9 @@ class KDSMCameraPath {
   /// Measures the spline through the camera units that exist; refills the
   /// segment lengths and returns the total.
   float ComputeLength();
+  /// Puts camera unit inID at inPosition (appended past the end) and
+  /// measures the path again.
+  void InsertCameraUnit(uint32_t inID, int32_t inPosition);
   /// Erases camera unit inIndex of the path and measures it again.
   void RemoveCameraUnit(int32_t inIndex);
   /// Hundredths of a second the flight takes: the stored duration, or the

@@ -233,6 +233,11 @@ class KDScenarioManager : public FSPersistent {
   bool DeleteObject(int32_t inIndex);
   bool DeleteCameraPath(int32_t inIndex);
   bool DeleteCameraUnit(int32_t inIndex);
+  /// A camera unit (owned by nature) standing where the world's view is and
+  /// looking where it looks, named "<Camera%d>" from the camera counter; its
+  /// id goes into the camera list at inPosition (appended past the end).
+  /// -1 when there is no camera class or nature player.
+  int32_t NewCameraUnit(int32_t inPosition);
   void MoveTriggerUp(int32_t inIndex);
   void MoveTriggerDown(int32_t inIndex);
   void MoveConditionUp(int32_t inIndex);

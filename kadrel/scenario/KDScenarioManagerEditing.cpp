@@ -20,6 +20,7 @@
 #include "kadrel/scenario/KDSMTrigger.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
@@ -437,6 +438,37 @@ bool KDScenarioManager::DeleteCameraUnit(int32_t inIndex) {
   MoveCameraUnitIndex(inIndex, -1);
   mShowCameraUnits = theShown;
   return true;
+}
+
+int32_t KDScenarioManager::NewCameraUnit(int32_t inPosition) {
+  KDUnitClass* const theClass = KDGetUnitClass(KDSMCameraPath::kCameraUnitClass);
+  KDPlayer* const theNature = gWorld.GetKDPlayer(0);
+  if (theClass == nullptr || theNature == nullptr) return -1;
+  // The view matrix is kept with rows and columns the other way round from
+  // a unit's transformation.
+  const UMMatrix& theView = gWorld.mViewTransformation.GetMatrix();
+  UMMatrix theTransformation;
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) theTransformation(r, c) = theView(c, r);
+  }
+  KDUnit* const theUnit = theClass->CreateUnitWithTransformation(theNature, theTransformation);
+  if (theUnit == nullptr) return -1;
+  // The owner takes the unit in now (it gets its id) and the world inserts
+  // it: the editor runs no ticks that would.
+  theNature->Update(false, true);
+  gWorld.FlushQueuedUnits();
+  if (theUnit->mComplexUnit != nullptr) {
+    theUnit->mComplexUnit->mOwnName = std::make_unique<UWideString>(UWideString::Format("<Camera%d>", mCameraCounter));
+  }
+  ++mCameraCounter;
+  const auto theID = static_cast<int32_t>(theUnit->mUnitID);
+  const auto theAt = std::clamp(inPosition, 0, static_cast<int32_t>(mCameraUnits.size()));
+  const std::vector<int32_t> theOld = mCameraUnits;
+  mCameraUnits.insert(mCameraUnits.begin() + theAt, theID);
+  std::map<int32_t, int32_t> theMap;
+  for (int32_t i = 0; i < static_cast<int32_t>(theOld.size()); ++i) theMap[i] = i < theAt ? i : i + 1;
+  RemapCameraUnitIndices(theMap);
+  return theID;
 }
 
 // Moving
