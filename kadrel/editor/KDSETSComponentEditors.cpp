@@ -142,7 +142,6 @@ void KDSETSNamedEntryEditor::ReadControls() {
   if (UWideString* theName = SelectedName(*theManager)) *theName = UWideString(mScreen->GetNameBox()->GetText(0));
 }
 
-KDSETSEffect::KDSETSEffect(KDSETriggerScreen* inScreen) : KDSETSNamedEntryEditor(inScreen, kSETSEffects) {}
 KDSETSObject::KDSETSObject(KDSETriggerScreen* inScreen) : KDSETSNamedEntryEditor(inScreen, kSETSObjects) {}
 KDSETSArea::KDSETSArea(KDSETriggerScreen* inScreen) : KDSETSNamedEntryEditor(inScreen, kSETSAreas) {}
 KDSETSCamera::KDSETSCamera(KDSETriggerScreen* inScreen) : KDSETSNamedEntryEditor(inScreen, kSETSCameras) {}

@@ -1,8 +1,8 @@
-// The component editors of the effects, objects, areas and camera paths
-// tabs of the trigger screen, in their least form: each lists the scenario
-// manager's entries of its component, forwards the list operations and
-// renames an entry through the screen's name box; the controls of each
-// entry's settings come with the effect, object, area and camera editors.
+// The component editors of the objects, areas and camera paths tabs of the
+// trigger screen, in their least form: each lists the scenario manager's
+// entries of its component, forwards the list operations and renames an
+// entry through the screen's name box; the controls of each entry's
+// settings come with the object, area and camera editors.
 // Interface thread.
 #pragma once
 
@@ -39,11 +39,6 @@ class KDSETSNamedEntryEditor : public KDSETSBaseObject {
   UWideString* SelectedName(KDScenarioManager& ioManager) const;
 
   int32_t mComponent;
-};
-
-class KDSETSEffect : public KDSETSNamedEntryEditor {
- public:
-  explicit KDSETSEffect(KDSETriggerScreen* inScreen);
 };
 
 class KDSETSObject : public KDSETSNamedEntryEditor {
