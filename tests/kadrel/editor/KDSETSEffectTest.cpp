@@ -408,6 +408,7 @@ TEST_F(KDSETSEffectFixture, OrderListOffersCalamitiesByKind) {
   KDSMEffect* theEffect = AddEffect("Order");
   theEffect->mObjectSubtype = 6;
   theEffect->mOrder = 14;  // a calamity no longer offered
+  AddEffect("Other");
   OpenEffects();
   SelectLine(0);
   EXPECT_EQ(Controls().mRefreshCombos[0]->GetLineCount(), 9u);
@@ -424,6 +425,7 @@ TEST_F(KDSETSEffectFixture, OrderListOffersCalamitiesByKind) {
   theHidden->mListedInEditor = 0;
   theQuake->mListedInEditor = 1;
   theQuake->mNameStringID = 50002;
+  SelectLine(1);
   theEffect->mOrder = 21;
   SelectLine(0);
   KDSETSNameComboBox* theOrders = Controls().mRefreshCombos[0];
