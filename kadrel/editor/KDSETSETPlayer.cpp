@@ -10,6 +10,7 @@
 #include "engine/ui/UIControl.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/editor/KDSETSEffect.h"
+#include "kadrel/editor/KDSETSObjectiveForms.h"
 #include "kadrel/editor/KDSETriggerScreen.h"
 #include "kadrel/scenario/KDPScenarioDescription.h"
 #include "kadrel/scenario/KDSMEffect.h"
@@ -349,6 +350,13 @@ void KDSETSETPlayerObjective::LayOutControls(KDSETSEControlSet& c) {
   PEShowRadio(c, 4, kPEAddString, 230, kPERow2);
   PEShowRadio(c, 6, kPERemoveString, 330, kPERow2);
   PEShowRadio(c, 5, kPECompleteString, 430, kPERow2);
+  UIButton* theButton = c.mButtons[0];
+  theButton->SetText(KDSETriggerScreen::Text(20577));
+  KDSETSEControlSet::Place(theButton, 550, kPERow1, 100);
+  auto* theEvent = new KDSEEDisplayObjectiveList(this, c.mCombos[1]);
+  theButton->SetTriggerEvent(kuitrReleased, theEvent);
+  theEvent->Dereference();
+  c.Show(theButton);
   KDSETSEControlSet::SetMask(c.mPlayerCombos[0], kPEObjectiveMask);
 }
 
@@ -368,6 +376,7 @@ void KDSETSETPlayerObjective::HideControls(KDSETSEControlSet& c) {
   c.Hide(c.mLabels[3]);
   for (const size_t r : {4, 5, 6}) c.Hide(c.mRadios[r]);
   c.Hide(c.mButtons[0]);
+  c.mButtons[0]->SetTriggerEvent(kuitrReleased, nullptr);
 }
 
 // ---- Triggers -------------------------------------------------------------------------------

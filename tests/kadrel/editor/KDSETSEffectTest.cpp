@@ -120,7 +120,7 @@ std::vector<KDEEActionCase> EEActionCases() {
                                                         {6, {2440, 2441, 2413, 2414, 2456, 2457}},
                                                         {7, {2413, 2495}},
                                                         {8, {2413, 2495}},
-                                                        {11, {2413, 2456, 2444, 2445, 2446}}};
+                                                        {11, {2413, 2456, 2444, 2445, 2446, 2490}}};
   for (int32_t a = 0; a < 13; ++a) {
     const auto theFound = thePlayer.find(a);
     theCases.push_back({kkdsmePlayer, a, theFound != thePlayer.end() ? theFound->second : std::set<uint32_t>{}, nullptr});
