@@ -128,7 +128,16 @@ std::vector<KDEEActionCase> EEActionCases() {
   theCases.push_back({kkdsmeTrigger, 0, {}, nullptr});
   for (int32_t a = 0; a < 9; ++a) theCases.push_back({kkdsmeMedia, a, {}, nullptr});
   for (int32_t a = 0; a < 9; ++a) theCases.push_back({kkdsmeGame, a, {}, nullptr});
-  for (int32_t a = 0; a < 7; ++a) theCases.push_back({kkdsmeComputerPlayer, a, {}, nullptr});
+  const std::map<int32_t, std::set<uint32_t>> theAI{{0, {2440, 2441, 2442, 2443, 2444, 2445, 2413, 2462}},
+                                                    {1, {2485, 2486, 2440, 2441, 2413, 2462, 2414, 2415, 2498, 2499}},
+                                                    {2, {2413, 2462}},
+                                                    {3, {2413, 2462}},
+                                                    {4, {2413, 2456, 2440, 2441}},
+                                                    {6, {2413, 2414, 2415, 2456, 2457, 2458}}};
+  for (int32_t a = 0; a < 7; ++a) {
+    const auto theFound = theAI.find(a);
+    theCases.push_back({kkdsmeComputerPlayer, a, theFound != theAI.end() ? theFound->second : std::set<uint32_t>{}, nullptr});
+  }
   return theCases;
 }
 
@@ -166,6 +175,16 @@ void EESetAll(KDSMEffect& e) {
   e.mMediaSubtype = 2;
   e.mGameSubtype = 6;
   e.mAISubtype = 5;
+  e.mAlternateMode = 1;
+  e.mTargetArea = 3;
+  e.mAIObject = 2;
+  e.mValidateFirst = 0;
+  e.mOffensive = 1;
+  e.mSecondarySwitch = 1;
+  e.mGroupObjects = {2};
+  e.mAIPart = 3;
+  e.mSwitch = 1;
+  e.mTargetPlayers = 8;
 }
 
 int32_t* EEActionField(KDSMEffect& e, int32_t inCategory) {
@@ -197,6 +216,7 @@ TEST_P(KDEEActionTest, ShowsItsControlsHidesThemAndKeepsTheRecord) {
   std::set<uint32_t> theHeader{2410, 2411};
   if (theCase.mCategory == kkdsmeObject) theHeader.insert({2455, 2412, 2462});
   if (theCase.mCategory == kkdsmePlayer || theCase.mCategory == kkdsmeComputerPlayer) theHeader.insert({2455, 2412, 2450});
+
   if (theCase.mCategory == kkdsmeMedia || theCase.mCategory == kkdsmeGame) theHeader.insert(2455);
   if (theCase.mCategory == kkdsmeTrigger) theHeader.insert({2412, 2461, 2460});
   std::set<uint32_t> theExpected = theHeader;
@@ -508,6 +528,59 @@ TEST_F(KDSETSEffectFixture, FadeTypedInTheBoxIsStoredInMilliseconds) {
   EXPECT_EQ(theEffect->mParam1, 2500);
   SelectLine(0);
   EXPECT_EQ(Controls().mNumberEdit3->GetText(0), "2.5");
+}
+
+// ---- Computer-player types ---------------------------------------------------------------------
+
+TEST_F(KDSETSEffectFixture, GroupListsStayInObjectOrder) {
+  for (int32_t i = 1; i <= 10; ++i) mManager->NewObject(i)->mName = UWideString("O" + std::to_string(i));
+  KDSMEffect* theEffect = AddEffect("Group", kkdsmeComputerPlayer);
+  theEffect->mAISubtype = 1;
+  OpenEffects();
+  SelectLine(0);
+  UIListBox* theAvailable = Controls().mListBoxes[0];
+  UIListBox* theGroup = Controls().mListBoxes[1];
+  ASSERT_EQ(theAvailable->GetLineCount(), 10u);  // every object but the built-in 0
+  EXPECT_EQ(theAvailable->GetLine(0), "O1");
+  EXPECT_EQ(theGroup->GetLineCount(), 0u);
+  for (const char* theName : {"O5", "O2", "O9"}) {
+    uint32_t theLine = 0;
+    while (theLine < theAvailable->GetLineCount() && theAvailable->GetLine(theLine) != theName) ++theLine;
+    ASSERT_LT(theLine, theAvailable->GetLineCount()) << theName;
+    Choose(theAvailable, static_cast<int32_t>(theLine));
+  }
+  ASSERT_EQ(theGroup->GetLineCount(), 3u);
+  EXPECT_EQ(theGroup->GetLine(0), "O2");
+  EXPECT_EQ(theGroup->GetLine(1), "O5");
+  EXPECT_EQ(theGroup->GetLine(2), "O9");
+  Choose(theGroup, 1);  // O5 goes back between O4 and O6
+  EXPECT_EQ(theAvailable->GetLine(2), "O4");
+  EXPECT_EQ(theAvailable->GetLine(3), "O5");
+  EXPECT_EQ(theAvailable->GetLine(4), "O6");
+  Screen()->Commit();
+  EXPECT_EQ(theEffect->mGroupObjects, (std::vector<int32_t>{2, 9}));
+}
+
+TEST_F(KDSETSEffectFixture, TargetRadiosSwitchBetweenAreasAndObjects) {
+  AddEntries();
+  KDSMEffect* theEffect = AddEffect("Target", kkdsmeComputerPlayer);
+  theEffect->mAISubtype = 0;
+  theEffect->mAlternateMode = 0;
+  theEffect->mAIObject = 2;
+  theEffect->mTargetArea = 3;
+  OpenEffects();
+  SelectLine(0);
+  KDSETSEScenarioComboBox* theCombo = Controls().mScenarioCombos[1];
+  EXPECT_EQ(theCombo->GetLineCount(), 3u);  // the built-in object, Gate, Guards
+  EXPECT_EQ(theCombo->GetSelectedLine(), 2);
+  Click(*Controls().mRadios[2]);  // the area radio
+  EXPECT_EQ(theCombo->GetLineCount(), 4u);
+  EXPECT_EQ(theCombo->GetSelectedLine(), 0);
+  Choose(theCombo, 2);
+  Screen()->Commit();
+  EXPECT_EQ(theEffect->mAlternateMode, 1);
+  EXPECT_EQ(theEffect->mTargetArea, 2);
+  EXPECT_EQ(theEffect->mAIObject, 2);  // the other choice is kept
 }
 
 }  // namespace
