@@ -101,8 +101,12 @@ int32_t KDSEEOpenObjectiveListForm::ProcessEvent(UIForm* inForm, uintptr_t /*inA
   OFAttach(OFControl<UIControl>(inForm, kSETSOLEdit), kuitrReleased, new KDSEEEditObjective());
   OFAttach(OFControl<UIControl>(inForm, kSETSOLRemove), kuitrReleased, new KDSEERemoveObjective());
   OFAttach(OFControl<UIControl>(inForm, kSETSOLExit), kuitrReleased, new KDSEEExitObjectiveListForm(mEditor, mCombo));
-  OFAttach(OFControl<UIControl>(inForm, kSETSOLUp), kuitrReleased, new KDSEEIncreaseObjective());
-  OFAttach(OFControl<UIControl>(inForm, kSETSOLDown), kuitrReleased, new KDSEEDecreaseObjective());
+  // The move buttons repeat while held: after 1 s, then four times a second.
+  for (const uint32_t thePosition : {kSETSOLUp, kSETSOLDown}) {
+    if (auto* theButton = OFControl<UIButton>(inForm, thePosition)) theButton->SetAutoRepeat(kSETSMoveRepeatFirst, kSETSMoveRepeatEvery);
+  }
+  OFAttach(OFControl<UIControl>(inForm, kSETSOLUp), kuitrAutoRepeat, new KDSEEIncreaseObjective());
+  OFAttach(OFControl<UIControl>(inForm, kSETSOLDown), kuitrAutoRepeat, new KDSEEDecreaseObjective());
   inForm->RemoveAllHotKeys();
   for (const uint32_t theKey : {kSETSEnterKey, kSETSKeypadEnterKey}) {
     auto* theExit = new KDSEEExitObjectiveListForm(mEditor, mCombo);

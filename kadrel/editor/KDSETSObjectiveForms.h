@@ -23,6 +23,8 @@ inline constexpr uint32_t kSETSOLList = 1, kSETSOLAdd = 2, kSETSOLEdit = 3, kSET
                           kSETSOLUp = 6, kSETSOLDown = 7;
 /// Positions in form 32's control list.
 inline constexpr uint32_t kSETSOCName = 1, kSETSOCHelp = 3, kSETSOCOK = 4, kSETSOCState = 5;
+/// The move buttons' repeat while held (ms).
+inline constexpr uint32_t kSETSMoveRepeatFirst = 1000, kSETSMoveRepeatEvery = 250;
 /// The engine key codes of Enter and the keypad Enter.
 inline constexpr uint32_t kSETSEnterKey = 28, kSETSKeypadEnterKey = 156;
 

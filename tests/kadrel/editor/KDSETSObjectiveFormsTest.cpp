@@ -4,6 +4,8 @@
 // actions; objective effects keep pointing at the same objective.
 #include <string>
 
+#include "engine/tm/TMClock.h"
+
 #include "kadrel/editor/KDEditorTestSupport.h"
 #include "kadrel/editor/KDSETSEffect.h"
 #include "kadrel/editor/KDSETSEffectType.h"
@@ -182,6 +184,37 @@ TEST_F(KDSETSObjectiveFormsFixture, MovingDownSwapsTheObjectivesAndTheirEffects)
   List()->SetCurrentSelection(2);
   ClickAt(kSETSObjectiveListForm, kSETSOLDown);  // the last line: nothing
   EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B", "C"}));
+}
+
+TEST_F(KDSETSObjectiveFormsFixture, HeldMoveRepeatsAfterASecondThenFourTimesASecond) {
+  AddObjectives({"A", "B", "C", "D", "E"});
+  AddObjectiveEffect(2);
+  TMManualClock theClock(5000000);
+  TMSetClock(&theClock);
+  struct ClockBack {
+    ~ClockBack() { TMSetClock(nullptr); }
+  } theClockBack;
+  OpenList();
+  List()->SetCurrentSelection(0);
+  UIControl* theDown = Form(kSETSObjectiveListForm)->GetControlAt(kSETSOLDown);
+  const UIRectangle& r = theDown->GetRectangle();
+  const UIPoint theMiddle{r.mLeft + r.mWidth / 2, r.mTop + r.mHeight / 2};
+  const auto Pass = [&](uint64_t inMilliseconds) {
+    theClock.AdvanceMilliseconds(inMilliseconds);
+    gUIManager->UpdateUI(0, 0);
+    mInterface->PerformQueuedActions();
+    return ListLine();
+  };
+  Form(kSETSObjectiveListForm)->MouseDown(theMiddle, 0);
+  EXPECT_EQ(Pass(0), 1);  // the press moves at once
+  EXPECT_EQ(Pass(999), 1);
+  EXPECT_EQ(Pass(1), 2);  // first repeat after 1000 ms
+  EXPECT_EQ(Pass(249), 2);
+  EXPECT_EQ(Pass(1), 3);  // then every 250 ms
+  EXPECT_EQ(Pass(250), 4);
+  Form(kSETSObjectiveListForm)->MouseUp(theMiddle, 0);
+  EXPECT_EQ(Pass(1000), 4);  // let go: no more moves
+  EXPECT_EQ(Names(), (std::vector<std::string>{"B", "C", "D", "E", "A"}));
 }
 
 class KDSETSObjectiveExitTest : public KDSETSObjectiveFormsFixture, public ::testing::WithParamInterface<uint32_t> {};
