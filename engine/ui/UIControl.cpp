@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/tm/TMTime.h"
 #include "engine/ui/UIForm.h"
 #include "engine/ui/UIMarkup.h"
 
@@ -124,7 +125,19 @@ bool UIButton::MouseDown(const UIPoint&, uint32_t inButton) {
   mPressed = true;
   Invalidate();
   FireTrigger(kuitrPressed, 0);
+  if (mRepeatFirst > 0) {
+    mNextRepeat = TMGetTime() + mRepeatFirst;
+    FireTrigger(kuitrAutoRepeat, 0);
+  }
   return true;
+}
+
+void UIButton::UpdateAutoRepeat(uint32_t inNow) {
+  if (!mPressed || mRepeatFirst == 0 || !mButtonEnabled) return;
+  // Wrap-safe: due once the time has reached the next repeat.
+  if (static_cast<int32_t>(inNow - mNextRepeat) < 0) return;
+  mNextRepeat = inNow + std::max<uint32_t>(mRepeatEvery, 1);
+  FireTrigger(kuitrAutoRepeat, 0);
 }
 
 bool UIButton::MouseUp(const UIPoint&, uint32_t inButton, bool inInside) {

@@ -37,6 +37,7 @@ enum UITrigger : uint32_t {
   kuitrChanged = 4,
   kuitrEntered = 5,
   kuitrRightReleased = 6,  ///< a button's right mouse button let go over it
+  kuitrAutoRepeat = 7,     ///< an auto-repeat button held: at the press, after the first delay, then each period
 };
 
 /// An event as the form database names it: a game event by id (made by the
@@ -147,9 +148,20 @@ class UIButton : public UIControl {
   bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override;
   bool DoubleClick(const UIPoint& inPoint, uint32_t inButton) override;
   void CopyData(UIDrawList& outItems) const override;
+  /// While held the button fires kuitrAutoRepeat at the press, inFirst ms
+  /// later, then every inEvery ms (0, 0: no repeat).
+  void SetAutoRepeat(uint32_t inFirst, uint32_t inEvery) {
+    mRepeatFirst = inFirst;
+    mRepeatEvery = inEvery;
+  }
+  /// Fires the repeat that is due at inNow (ms of TMGetTime) while held.
+  void UpdateAutoRepeat(uint32_t inNow);
 
  private:
   std::string mText;
+  uint32_t mRepeatFirst = 0;
+  uint32_t mRepeatEvery = 0;
+  uint32_t mNextRepeat = 0;
   bool mPressed = false;
   bool mRightPressed = false;
   bool mButtonEnabled = true;

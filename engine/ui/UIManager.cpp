@@ -10,6 +10,7 @@
 #include "engine/ge/GERasterizer.h"
 #include "engine/is/ISKeyboard.h"
 #include "engine/is/ISMouse.h"
+#include "engine/tm/TMTime.h"
 #include "engine/ui/UIFileListBox.h"
 #include "engine/ui/UISlider.h"
 #include "engine/ui/UIFormDatabase.h"
@@ -294,6 +295,12 @@ void UIManager::UpdateUI(int32_t inX, int32_t inY) {
   TSCriticalSectionGuard theGuard(mSection);
   UpdateKeyboard();
   UpdateMouse(inX, inY);
+  if (UIForm* theForm = GetCurrentForm()) {
+    const uint32_t theNow = TMGetTime();
+    for (uint32_t i = 0; i < theForm->GetControlCount(); ++i) {
+      if (auto* theButton = dynamic_cast<UIButton*>(theForm->GetControlAt(i))) theButton->UpdateAutoRepeat(theNow);
+    }
+  }
   if (UIForm* theForm = GetCurrentForm()) theForm->Update();
 }
 

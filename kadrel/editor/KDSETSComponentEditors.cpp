@@ -142,4 +142,3 @@ void KDSETSNamedEntryEditor::ReadControls() {
   if (UWideString* theName = SelectedName(*theManager)) *theName = UWideString(mScreen->GetNameBox()->GetText(0));
 }
 
-KDSETSEffect::KDSETSEffect(KDSETriggerScreen* inScreen) : KDSETSNamedEntryEditor(inScreen, kSETSEffects) {}

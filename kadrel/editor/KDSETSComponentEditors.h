@@ -1,8 +1,7 @@
 // The shared body of the trigger screen's named-entry editors: it lists the
 // scenario manager's entries of its component, forwards the list
 // operations and renames an entry through the screen's name box. The
-// camera paths' editor builds on it; the effects tab's editor is still this
-// least form, whose entries' settings come with the effect editor.
+// camera paths' editor builds on it.
 // Interface thread.
 #pragma once
 
@@ -39,9 +38,4 @@ class KDSETSNamedEntryEditor : public KDSETSBaseObject {
   UWideString* SelectedName(KDScenarioManager& ioManager) const;
 
   int32_t mComponent;
-};
-
-class KDSETSEffect : public KDSETSNamedEntryEditor {
- public:
-  explicit KDSETSEffect(KDSETriggerScreen* inScreen);
 };

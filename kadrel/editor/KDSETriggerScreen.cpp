@@ -16,6 +16,7 @@
 #include "kadrel/editor/KDSETSComponentEditors.h"
 #include "kadrel/editor/KDSETSComponentUsageForm.h"
 #include "kadrel/editor/KDSETSCondition.h"
+#include "kadrel/editor/KDSETSEffect.h"
 #include "kadrel/editor/KDSETSObject.h"
 #include "kadrel/editor/KDSETSTextCheckBox.h"
 #include "kadrel/editor/KDSETSTrigger.h"

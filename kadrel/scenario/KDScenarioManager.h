@@ -254,6 +254,13 @@ class KDScenarioManager : public FSPersistent {
   void MoveCameraUnitDown(int32_t inIndex);
   void MoveObjectiveUp(int32_t inIndex);
   void MoveObjectiveDown(int32_t inIndex);
+  /// Appends an objective to the description's list.
+  void AddObjective(const KDPScenarioObjective& inObjective);
+  /// Replaces objective inIndex (name, help and state); out of range: nothing.
+  void SetObjective(const KDPScenarioObjective& inObjective, int32_t inIndex);
+  /// Erases objective inIndex; objective effects naming it name none, those
+  /// naming a later one follow it down.
+  void RemoveObjective(int32_t inIndex);
   void SortTriggers();
   void SortConditions();
   void SortEffects();

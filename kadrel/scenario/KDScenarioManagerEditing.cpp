@@ -610,6 +610,27 @@ void KDScenarioManager::MoveObjectiveDown(int32_t inIndex) {
   EditSwitchObjectiveSelectors(mEffects, inIndex, inIndex + 1);
 }
 
+void KDScenarioManager::AddObjective(const KDPScenarioObjective& inObjective) { mDescription.mObjectives.push_back(inObjective); }
+
+void KDScenarioManager::SetObjective(const KDPScenarioObjective& inObjective, int32_t inIndex) {
+  if (inIndex < 0 || inIndex >= static_cast<int32_t>(mDescription.mObjectives.size())) return;
+  mDescription.mObjectives[static_cast<size_t>(inIndex)] = inObjective;
+}
+
+void KDScenarioManager::RemoveObjective(int32_t inIndex) {
+  if (inIndex < 0 || inIndex >= static_cast<int32_t>(mDescription.mObjectives.size())) return;
+  mDescription.mObjectives.erase(mDescription.mObjectives.begin() + inIndex);
+  const int32_t theRemoved = inIndex + kEditObjectiveSelectorBase;
+  for (auto& theEffect : mEffects) {
+    if (theEffect->mCategory != kEditViewCategory || theEffect->mPlayerSubtype != kEditObjectivesSubtype) continue;
+    if (theEffect->mObjectiveSelector == theRemoved) {
+      theEffect->mObjectiveSelector = 0;
+    } else if (theEffect->mObjectiveSelector > theRemoved) {
+      --theEffect->mObjectiveSelector;
+    }
+  }
+}
+
 // Sorting
 
 void KDScenarioManager::SortTriggers() {

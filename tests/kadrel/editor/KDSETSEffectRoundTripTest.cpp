@@ -1,0 +1,119 @@
+// Effects end to end: a resource effect, a kill effect and an objective
+// effect made through the effect editor's controls, then a quick save and a
+// quick load through the editor's buttons bring them back as edited.
+#include "kadrel/editor/KDEditorTestSupport.h"
+#include "kadrel/editor/KDSETSEffect.h"
+#include "kadrel/editor/KDSETSEffectType.h"
+#include "kadrel/editor/KDSETriggerScreen.h"
+#include "kadrel/editor/KDSEQuickSaveLoad.h"
+#include "kadrel/persistent/KDGameState.h"
+#include "kadrel/persistent/KDSaveGameFixtures.h"
+#include "kadrel/scenario/KDSMEffect.h"
+#include "kadrel/scenario/KDSMObject.h"
+
+namespace {
+
+class KDSETSEffectRoundTripTest : public KDSEEditorFixture {
+ public:
+  void SetUp() override {
+    kdtest::RegisterSectionsOnce();
+    KDSEEditorFixture::SetUp();
+    gWorld.mPlayers[1] = new KDHumanPlayer(UWideString("A"), 1);
+    gWorld.mPlayers[2] = new KDHumanPlayer(UWideString("B"), 2);
+    gWorld.mNumberOfPlayers = 3;
+    gWorld.mScenarioPlayerCount = 3;
+    gWorld.mLocalPlayerIndex = 1;
+    gWorld.mMap = new KDMap(8, 8, 3, 0);
+    gWorld.mGameOptions = &mOptions;
+    mLoad.mForward = true;
+    mManager->NewObject(1)->mName = UWideString("Guards");
+    mManager->AddObjective(KDPScenarioObjective{UWideString("Hold"), UWideString(), 0});
+    OpenEditor();
+  }
+  void TearDown() override {
+    KDCloseOpenDialogs(*this);
+    for (RTSPlayer*& thePlayer : gWorld.mPlayers) {
+      delete thePlayer;
+      thePlayer = nullptr;
+    }
+    delete gWorld.mMap;
+    gWorld.mMap = nullptr;
+    gWorld.mNumberOfPlayers = 0;
+    gWorld.mGameOptions = nullptr;
+    gGameState.Reset();
+    KDSEEditorFixture::TearDown();
+  }
+
+  KDSETriggerScreen* Screen() { return dynamic_cast<KDSETriggerScreen*>(Editor()->GetTabGroup(kSETabTriggers)); }
+  KDSETSEffect* Effects() { return dynamic_cast<KDSETSEffect*>(Screen()->GetEditor(kSETSEffects)); }
+  KDSETSEControlSet& Controls() { return Effects()->GetControls(); }
+  void Press(uint32_t inID) {
+    UIControl* theControl = Editor()->GetControlByID(inID);
+    ASSERT_NE(theControl, nullptr);
+    ASSERT_TRUE(theControl->IsShown()) << inID;
+    Click(*theControl);
+  }
+  static void Choose(UIListBoxBase* inList, int32_t inLine) {
+    ASSERT_TRUE(inList->IsShown()) << inList->GetID();
+    inList->SetCurrentSelection(inLine);
+    inList->FireTrigger(kuitrChanged, static_cast<uintptr_t>(inLine));
+  }
+
+  KDGameOptions mOptions;
+};
+
+TEST_F(KDSETSEffectRoundTripTest, EffectsMadeInTheEditorComeBackFromTheQuickSave) {
+  ClickTab(kSETabTriggers);
+  Press(kSETSFirstTabRadio + kSETSEffects);
+
+  // Player 1 gets 100 gold.
+  Press(kSETSNewButton);
+  Choose(Effects()->GetCategoryCombo(), kkdsmePlayer - 1);
+  Choose(Controls().mCombos[0], 4);
+  Controls().mPlayerCombos[0]->SelectValue(7);
+  Choose(Controls().mRefreshCombos[1], 3);
+  Choose(Controls().mCombos[2], 1);
+  Controls().mLineEdit->SetText("100");
+  // The Guards die.
+  Press(kSETSNewButton);
+  Choose(Controls().mCombos[0], 3);
+  Choose(Controls().mScenarioCombos[1], 1);
+  // The objective is given to every player.
+  Press(kSETSNewButton);
+  Choose(Effects()->GetCategoryCombo(), kkdsmePlayer - 1);
+  Choose(Controls().mCombos[0], 11);
+  Choose(Controls().mCombos[1], 2);
+  Screen()->Commit();
+
+  ClickCommand(kSEQuickSaveButton);
+  ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
+  gWorld.GetScenarioManager()->GetEffect(1)->mValueText = UWideString("spoilt");
+  ClickCommand(kSEQuickLoadButton);
+  for (int i = 0; i < 2000 && Editor()->GetInputBlocked(); ++i) mInterface->RunPass();
+  ASSERT_FALSE(Editor()->GetInputBlocked());
+  ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
+
+  const KDScenarioManager* theLoaded = gWorld.GetScenarioManager();
+  ASSERT_NE(theLoaded, nullptr);
+  const KDSMEffect* theGold = theLoaded->GetEffect(1);
+  const KDSMEffect* theKill = theLoaded->GetEffect(2);
+  const KDSMEffect* theGoal = theLoaded->GetEffect(3);
+  ASSERT_TRUE(theGold != nullptr && theKill != nullptr && theGoal != nullptr);
+  EXPECT_EQ(theGold->mCategory, kkdsmePlayer);
+  EXPECT_EQ(theGold->mPlayerSubtype, 4);
+  EXPECT_EQ(theGold->mPlayers, 7);
+  EXPECT_EQ(theGold->mResourceType, 3);
+  EXPECT_EQ(theGold->mResourceMode, 1);
+  EXPECT_EQ(theGold->mValueText.ToUTF8(), "100");
+  EXPECT_EQ(theKill->mCategory, kkdsmeObject);
+  EXPECT_EQ(theKill->mObjectSubtype, 3);
+  EXPECT_EQ(theKill->mObject, 1);
+  EXPECT_EQ(theGoal->mCategory, kkdsmePlayer);
+  EXPECT_EQ(theGoal->mPlayerSubtype, 11);
+  EXPECT_EQ(theGoal->mObjectiveSelector, 2);
+  EXPECT_EQ(theGoal->mObjectiveAction, 0);
+  ASSERT_EQ(theLoaded->mDescription.mObjectives.size(), 1u);
+  EXPECT_EQ(theLoaded->mDescription.mObjectives[0].mName.ToUTF8(), "Hold");
+}
+
+}  // namespace
