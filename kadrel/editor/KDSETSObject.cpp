@@ -47,7 +47,7 @@ constexpr int32_t kOEExcludedKindA = 9, kOEExcludedKindB = 12;
 constexpr uint32_t kOEEnterKey = 28;
 constexpr float kOEDragThreshold = 10.0f;
 /// The actions the action filter offers, in this order.
-constexpr int32_t kOEActions[] = {1000, 1002, 1003, 1006, 1008, 1009, 1012, 1013, 1017, 2001, 2004, 2011,
+constexpr int32_t kOEUnitActions[] = {1000, 1002, 1003, 1006, 1008, 1009, 1012, 1013, 1017, 2001, 2004, 2011,
                                   2017, 2021, 4002, 4004, 4012, 4026, 5000, 6001, 6002, 10003, 15000, 15001};
 
 std::string OEText(uint32_t inString) { return KDSETriggerScreen::Text(inString); }
@@ -352,7 +352,7 @@ void KDSETSObject::BuildUnitTypes() {
 
 void KDSETSObject::FillActions() {
   mActionComboBox->DeleteAllEntries();
-  for (const int32_t theAction : kOEActions) {
+  for (const int32_t theAction : kOEUnitActions) {
     const auto theName = gUnitActionNames.find(theAction);
     if (theName != gUnitActionNames.end()) mActionComboBox->AppendLine(UIMarkup::Escape(theName->second));
   }
@@ -576,7 +576,7 @@ void KDSETSObject::ReadControls() {
   const int32_t theActionLine = OESelection(mActionComboBox);
   if (theActionLine >= 0) {
     const std::string& theShown = mActionComboBox->GetLine(static_cast<uint32_t>(theActionLine));
-    for (const int32_t theAction : kOEActions) {
+    for (const int32_t theAction : kOEUnitActions) {
       const auto theName = gUnitActionNames.find(theAction);
       if (theName != gUnitActionNames.end() && UIMarkup::Escape(theName->second) == theShown) {
         o->mActionID = theAction;
