@@ -205,8 +205,10 @@ bool KDStartRandomMapSetUp(UIForm* inForm) {
   return true;
 }
 
-bool KDStartSavedGame(const std::string& inName) {
-  const std::string theFileName = inName + kSPSavedGameExtension;
+bool KDStartSavedGame(const std::string& inName) { return KDStartSavedGameFile(inName + kSPSavedGameExtension); }
+
+bool KDStartSavedGameFile(const std::string& inFileName) {
+  const std::string& theFileName = inFileName;
   FSFileSpec theSpec;
   if (KDFindFileInDataPath(UWideString(theFileName), UWideString(kSPSavedGameFolder), theSpec) != keseOK) return false;
   if (theSpec.Open(kfsOpenRead) != keseOK) return false;
@@ -224,7 +226,11 @@ bool KDStartSavedGame(const std::string& inName) {
     theOptions.mGameKind = kkdgkSavedGame;
     theOptions.SetMapType(UWideString(theFileName));
   }
-  gPreferences.GetData().mLastGameFile = UWideString(inName);
+  // The last game is remembered by its name without the extension.
+  const size_t theExtension = theFileName.size() - std::string(kSPSavedGameExtension).size();
+  const bool theHasExtension = theFileName.size() > std::string(kSPSavedGameExtension).size() &&
+                               theFileName.compare(theExtension, std::string::npos, kSPSavedGameExtension) == 0;
+  gPreferences.GetData().mLastGameFile = UWideString(theHasExtension ? theFileName.substr(0, theExtension) : theFileName);
   if (!sHost->Start(gPreferences.GetData().mPlayerName, true)) return false;
   auto* const theStart = new KDMStartLoading(1, TMGetTime(), nullptr);
   ESDebugOut("KDMStartLoading: the saved game \"%s\" loads on this machine\n", theFileName.c_str());
