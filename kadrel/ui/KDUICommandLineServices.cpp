@@ -2,11 +2,11 @@
 #include "kadrel/ui/KDUICommandLineServices.h"
 
 #include <cstring>
+#include <utility>
 
 #include "engine/es/ESDebugOut.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
-#include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/ui/KDAJoinOrHostAGame.h"
 #include "kadrel/ui/KDUIEMainScreenEvents.h"
 #include "kadrel/ui/KDUIESmallEvents.h"
@@ -27,13 +27,8 @@ UIEvent* CommandLineEvent(const char* inName) {
   if (std::strcmp(inName, "KDUIEMSEMultiPlayer") == 0) return KDCreateMainScreenEvent(kCLMultiPlayerEvent);
   return nullptr;
 }
-}  // namespace
 
-void KDUICommandLineServices::LogInToOnlineService(const UWideString& inProfileID, const UWideString& inPassword) {
-  mNext.LogInToOnlineService(inProfileID, inPassword);
-}
-
-void KDUICommandLineServices::PushForm(uint32_t inForm) {
+void PushFormNow(uint32_t inForm) {
   KDUILockGuard theGuard(gUIManager);
   UIForm* const theForm = gUIManager != nullptr ? gUIManager->GetFormByID(inForm) : nullptr;
   if (theForm == nullptr) {
@@ -43,20 +38,18 @@ void KDUICommandLineServices::PushForm(uint32_t inForm) {
   gUIManager->Push(theForm, true);
 }
 
-void KDUICommandLineServices::SetQuickStartFlags() {
+void MarkQuickStart() {
   // The main screen is marked as reached by a quick start, as the manager
   // marks it when the command line asks for one before start-up.
-  if (KDUIManager* const theManager = KDGetUIManager(); theManager != nullptr && theManager->GetFormByID(kkduiMainScreenForm)) {
+  KDUIManager* const theManager = KDGetUIManager();
+  if (theManager != nullptr && theManager->GetFormByID(kkduiMainScreenForm) != nullptr) {
     theManager->SetStartupAction(true);
   }
 }
 
-void KDUICommandLineServices::ProcessFormEvent(uint32_t inForm, const char* inEvent, int32_t inArgument) {
-  UIEvent* const theEvent = CommandLineEvent(inEvent);
-  if (theEvent == nullptr) {
-    mNext.ProcessFormEvent(inForm, inEvent, inArgument);
-    return;
-  }
+void ProcessEventNow(const std::string& inEvent, uint32_t inForm, int32_t inArgument) {
+  UIEvent* const theEvent = CommandLineEvent(inEvent.c_str());
+  if (theEvent == nullptr) return;
   {
     KDUILockGuard theGuard(gUIManager);
     theEvent->ProcessEvent(gUIManager != nullptr ? gUIManager->GetFormByID(inForm) : nullptr,
@@ -65,17 +58,57 @@ void KDUICommandLineServices::ProcessFormEvent(uint32_t inForm, const char* inEv
   theEvent->Dereference();
 }
 
-void KDUICommandLineServices::SetLobbyPlayerName(const UWideString& inName) {
+void ShowPlayerName(const std::string& inName) {
   KDUILockGuard theGuard(gUIManager);
   UIForm* const theForm = gUIManager != nullptr ? gUIManager->GetFormByID(kkdmsMultiplayerForm) : nullptr;
   // The multiplayer screen's one edit box is its player name.
   for (uint32_t i = 0; theForm != nullptr && i < theForm->GetControlCount(); ++i) {
     if (auto* const theField = dynamic_cast<UIEditBox*>(theForm->GetControlAt(i))) {
-      theField->SetText(inName.ToUTF8());
+      theField->SetText(inName);
       return;
     }
   }
-  ESDebugOut("Command line: the multiplayer screen has no name field for \"%s\"\n", inName.ToUTF8().c_str());
+  ESDebugOut("Command line: the multiplayer screen has no name field for \"%s\"\n", inName.c_str());
+}
+}  // namespace
+
+void KDUICommandLineServices::Step(std::function<void()> inStep) {
+  if (mReady) {
+    inStep();
+  } else {
+    mPending.push_back(std::move(inStep));
+  }
+}
+
+void KDUICommandLineServices::RunPendingSteps() {
+  mReady = true;
+  std::vector<std::function<void()>> theSteps;
+  theSteps.swap(mPending);
+  for (const std::function<void()>& theStep : theSteps) theStep();
+}
+
+void KDUICommandLineServices::LogInToOnlineService(const UWideString& inProfileID, const UWideString& inPassword) {
+  mNext.LogInToOnlineService(inProfileID, inPassword);
+}
+
+void KDUICommandLineServices::PushForm(uint32_t inForm) {
+  Step([inForm] { PushFormNow(inForm); });
+}
+
+void KDUICommandLineServices::SetQuickStartFlags() { Step(MarkQuickStart); }
+
+void KDUICommandLineServices::ProcessFormEvent(uint32_t inForm, const char* inEvent, int32_t inArgument) {
+  UIEvent* const theKnown = CommandLineEvent(inEvent);
+  if (theKnown == nullptr) {
+    mNext.ProcessFormEvent(inForm, inEvent, inArgument);
+    return;
+  }
+  theKnown->Dereference();
+  Step([theName = std::string(inEvent), inForm, inArgument] { ProcessEventNow(theName, inForm, inArgument); });
+}
+
+void KDUICommandLineServices::SetLobbyPlayerName(const UWideString& inName) {
+  Step([theName = inName.ToUTF8()] { ShowPlayerName(theName); });
 }
 
 void KDUICommandLineServices::QueueJoinOrHost(int32_t inMode, const UWideString& inArgument,

@@ -1,11 +1,16 @@
 // The command line's services as the interface performs them: forms pushed
 // on the manager, the main screen's and the editors menu's events, the
 // multiplayer screen's name field, the join-or-host action and the saved
-// game hosted on this machine. Main (interface) thread, before the loop.
+// game hosted on this machine. Main (interface) thread. The command line is
+// acted on before the window has its final size; the form steps wait until
+// the interface is ready to run (RunPendingSteps), so that every form is
+// laid out for the window it shows in.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "kadrel/core/KDActOnCommandLine.h"
 
@@ -25,8 +30,15 @@ class KDUICommandLineServices : public KDCommandLineServices {
   void SettleCamera() override;
   bool HostSavedGame(const std::string& inFileName) override;
   KDCommandLineServices& GetNext() const { return mNext; }
+  /// Performs the form steps asked for so far, in order; later ones are
+  /// performed at once.
+  void RunPendingSteps();
 
  private:
+  void Step(std::function<void()> inStep);
+
   KDCommandLineServices& mNext;
   KDUserInterface& mInterface;
+  std::vector<std::function<void()>> mPending;
+  bool mReady = false;
 };

@@ -15,6 +15,7 @@
 #include "kadrel/persistent/KDSaveGameFixtures.h"
 #include "kadrel/ui/KDFrontEndTestSupport.h"
 #include "kadrel/ui/KDUIEMainScreenEvents.h"
+#include "kadrel/ui/KDUICommandLineServices.h"
 #include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
 #include "kadrel/ui/KDUISinglePlayerEvents.h"
@@ -84,9 +85,14 @@ class KDUICommandLineTest : public KDUIManagerFixture {
     if (dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm()) != nullptr) theIDs.push_back(0);
     return theIDs;
   }
+  /// The interface's services, installed by the interface object.
+  KDUICommandLineServices& Services() { return dynamic_cast<KDUICommandLineServices&>(KDGetCommandLineServices()); }
+  /// Acts on inLine; the form steps wait for the interface to be ready.
   bool Act(const char* inLine) {
     bool theFailed = true;
     const bool theResult = KDActOnCommandLine(UWideString(inLine), theFailed);
+    mDepthBeforeReady = gUIManager->GetStackDepth();
+    Services().RunPendingSteps();
     Settle();
     return theResult && !theFailed;
   }
@@ -96,6 +102,7 @@ class KDUICommandLineTest : public KDUIManagerFixture {
   UResourceFile mStrings;
   KDCLRecordingHost mHost;
   KDGameOptions mOldOptions;
+  uint32_t mDepthBeforeReady = 0;
 };
 
 struct KDCLMenuCase {
@@ -108,6 +115,7 @@ class KDUICommandLineMenus : public KDUICommandLineTest, public ::testing::WithP
 TEST_P(KDUICommandLineMenus, ReachTheirForms) {
   ASSERT_EQ(gUIManager->GetStackDepth(), 0u);
   ASSERT_TRUE(Act(GetParam().mLine));
+  EXPECT_EQ(mDepthBeforeReady, 0u) << "no form before the window has its size";
   EXPECT_EQ(Stack(), GetParam().mStack);
   EXPECT_EQ(gUIManager->GetStackDepth(), GetParam().mStack.size());
   EXPECT_EQ(Manager().GetScenarioEditorActive(), GetParam().mEditor);
@@ -151,6 +159,7 @@ TEST_F(KDUICommandLineTest, TheMultiplayerStartShowsThePlayersNameOnItsScreen) {
   theServices.PushForm(12);
   theServices.ProcessFormEvent(12, "KDUIEMSEMultiPlayer", 1);
   theServices.SetLobbyPlayerName(UWideString("Brannoc"));
+  Services().RunPendingSteps();
   Settle();
   EXPECT_EQ(gUIManager->GetCurrentForm(), Form(30));
   EXPECT_EQ(Stack(), (std::vector<uint32_t>{12, 30}));
@@ -160,6 +169,7 @@ TEST_F(KDUICommandLineTest, TheMultiplayerStartShowsThePlayersNameOnItsScreen) {
 
 TEST_F(KDUICommandLineTest, AFormOrEventNotInTheDatabaseChangesNothing) {
   KDCommandLineServices& theServices = KDGetCommandLineServices();
+  Services().RunPendingSteps();
   theServices.PushForm(12);
   theServices.PushForm(77);
   theServices.ProcessFormEvent(12, "KDUIENoSuchEvent", 1);
