@@ -227,10 +227,11 @@ bool KDStartSavedGameFile(const std::string& inFileName) {
     theOptions.SetMapType(UWideString(theFileName));
   }
   // The last game is remembered by its name without the extension.
-  const size_t theExtension = theFileName.size() - std::string(kSPSavedGameExtension).size();
-  const bool theHasExtension = theFileName.size() > std::string(kSPSavedGameExtension).size() &&
-                               theFileName.compare(theExtension, std::string::npos, kSPSavedGameExtension) == 0;
-  gPreferences.GetData().mLastGameFile = UWideString(theHasExtension ? theFileName.substr(0, theExtension) : theFileName);
+  const std::string theExtension = kSPSavedGameExtension;
+  const bool theHasExtension = theFileName.size() > theExtension.size() &&
+                               theFileName.compare(theFileName.size() - theExtension.size(), std::string::npos, theExtension) == 0;
+  gPreferences.GetData().mLastGameFile =
+      UWideString(theHasExtension ? theFileName.substr(0, theFileName.size() - theExtension.size()) : theFileName);
   if (!sHost->Start(gPreferences.GetData().mPlayerName, true)) return false;
   auto* const theStart = new KDMStartLoading(1, TMGetTime(), nullptr);
   ESDebugOut("KDMStartLoading: the saved game \"%s\" loads on this machine\n", theFileName.c_str());
