@@ -14,6 +14,7 @@
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/core/KDStartupManager.h"
+#include "kadrel/graphics/KDCameraControl.h"
 
 bool gStartedFromCommandLine = false;
 
@@ -153,11 +154,8 @@ int32_t KDLoadGameFromCommandLine(const UWideString& inName) {
       theOptions.mGameKind = kSavedGameKind;
       theOptions.SetMapType(UWideString(theFileName));
     }
-    // The single-machine host that loads it comes with the set-up's
-    // loading path, which the start-loading message reaches.
-    ESDebugOut("KDLoadGameFromCommandLine: not in this build yet: hosting \"%s\" on this machine\n",
-               theFileName.c_str());
-    theServices.SetQuickStartFlags();
+    ESDebugOut("KDLoadGameFromCommandLine: hosting \"%s\" on this machine\n", theFileName.c_str());
+    if (theServices.HostSavedGame(theFileName)) theServices.SetQuickStartFlags();
   }
   theServices.PushForm(kFormMainMenu);
   return 0;
@@ -182,21 +180,27 @@ void KDCommandLineServices::LogInToOnlineService(const UWideString& inProfileID,
   ESDebugOut("Command line: the online service object is made for this game\n");
 }
 void KDCommandLineServices::PushForm(uint32_t inForm) {
-  ESDebugOut("Command line: not in this build yet: pushing form %u\n", inForm);
+  ESDebugOut("Command line: no interface: form %u is not pushed\n", inForm);
 }
 void KDCommandLineServices::SetQuickStartFlags() {
-  ESDebugOut("Command line: not in this build yet: the quick-start flags of form 12\n");
+  ESDebugOut("Command line: no interface: no quick start of form 12\n");
 }
 void KDCommandLineServices::ProcessFormEvent(uint32_t inForm, const char* inEvent, int32_t inArgument) {
-  ESDebugOut("Command line: not in this build yet: event %s (%d) on form %u\n", inEvent, inArgument, inForm);
+  ESDebugOut("Command line: no interface: event %s (%d) on form %u is not processed\n", inEvent, inArgument, inForm);
 }
 void KDCommandLineServices::SetLobbyPlayerName(const UWideString& inName) {
-  ESDebugOut("Command line: not in this build yet: player name \"%s\" in form 30\n", inName.ToUTF8().c_str());
+  ESDebugOut("Command line: no interface: player name \"%s\" is not shown\n", inName.ToUTF8().c_str());
 }
 void KDCommandLineServices::QueueJoinOrHost(int32_t inMode, const UWideString& inArgument, const UWideString&) {
-  ESDebugOut("Command line: not in this build yet: join or host (mode %d) \"%s\"\n", inMode,
+  ESDebugOut("Command line: no interface: join or host (mode %d) \"%s\" is not queued\n", inMode,
              inArgument.ToUTF8().c_str());
 }
 void KDCommandLineServices::SettleCamera() {
-  ESDebugOut("Command line: not in this build yet: settling the camera\n");
+  // A converted game is written with the camera where its move ends.
+  gCameraControl.FinishMove();
+  gCameraControl.Update(1.0f);
+}
+bool KDCommandLineServices::HostSavedGame(const std::string& inFileName) {
+  ESDebugOut("Command line: no interface: the saved game \"%s\" is not hosted\n", inFileName.c_str());
+  return false;
 }

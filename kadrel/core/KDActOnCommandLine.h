@@ -36,8 +36,9 @@ KDCommandLineAction KDDecideCommandLineAction(const UWideString& inCommandLine);
 
 /// What the actions need of components above this one: the online service,
 /// the forms and their events, the interface's action queue and the camera.
-/// Their issues fill it; this base logs what it would do, never the password
-/// or the profile id.
+/// The interface installs its own; this base, in use without an interface,
+/// logs what it would do (never the password or the profile id) and settles
+/// the camera itself.
 class KDCommandLineServices {
  public:
   virtual ~KDCommandLineServices() = default;
@@ -58,6 +59,10 @@ class KDCommandLineServices {
   /// Finishes the camera's move and updates it once with the step 1.0
   /// before a converted game is written.
   virtual void SettleCamera();
+  /// Hosts the saved game inFileName of "Saved Games\\" (the set-up options
+  /// already name it) on a one-machine host and sends the start-loading
+  /// message to every player; false when nothing was started.
+  virtual bool HostSavedGame(const std::string& inFileName);
 };
 /// The services in use (a logging base until a component installs its own).
 KDCommandLineServices& KDGetCommandLineServices();

@@ -142,6 +142,11 @@ void PlayIntroMovies() {
     if (gDataPath == nullptr || gDataPath->FindFile(theMovie, theFile) != keseOK) continue;
     ESDebugOut("Intro movie %s: not in this build yet: movie playback\n", theMovie);
   }
+}
+
+/// The stored window mode, which the start-up's own 640 x 480 gives way to
+/// whether or not the movies played.
+void SetStoredVideoMode() {
   const KDPreferenceData& thePreferences = gPreferences.GetData();
   KDSetVideoMode(static_cast<uint32_t>(thePreferences.mGameWindowWidth),
                  static_cast<uint32_t>(thePreferences.mGameWindowHeight),
@@ -216,6 +221,7 @@ int KDMain(const KDEntryOptions& inOptions) {
 
   if (theStarted) {
     if (thePlayMovies) PlayIntroMovies();
+    SetStoredVideoMode();
     KDCreateWorkerObjects();
     ForceFloatingPoint();
     KDRegisterPersistentTypes();

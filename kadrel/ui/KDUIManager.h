@@ -109,6 +109,7 @@ class KDUIManager : public UIManager {
   bool GetScenarioEditorActive() const { return mScenarioEditorActive != 0; }
   void SetScenarioEditorActive(bool inActive) { mScenarioEditorActive = inActive ? 1 : 0; }
   bool GetStartupAction() const { return mStartupAction != 0; }
+  void SetStartupAction(bool inQuickStart) { mStartupAction = inQuickStart ? 1 : 0; }
   UIForm* GetMainGameForm() const { return mMainGameForm; }
 
   // ---- Message dialogs (KDUIManagerDialogs.cpp). Each makes a dialog,

@@ -205,8 +205,10 @@ bool KDStartRandomMapSetUp(UIForm* inForm) {
   return true;
 }
 
-bool KDStartSavedGame(const std::string& inName) {
-  const std::string theFileName = inName + kSPSavedGameExtension;
+bool KDStartSavedGame(const std::string& inName) { return KDStartSavedGameFile(inName + kSPSavedGameExtension); }
+
+bool KDStartSavedGameFile(const std::string& inFileName) {
+  const std::string& theFileName = inFileName;
   FSFileSpec theSpec;
   if (KDFindFileInDataPath(UWideString(theFileName), UWideString(kSPSavedGameFolder), theSpec) != keseOK) return false;
   if (theSpec.Open(kfsOpenRead) != keseOK) return false;
@@ -224,7 +226,12 @@ bool KDStartSavedGame(const std::string& inName) {
     theOptions.mGameKind = kkdgkSavedGame;
     theOptions.SetMapType(UWideString(theFileName));
   }
-  gPreferences.GetData().mLastGameFile = UWideString(inName);
+  // The last game is remembered by its name without the extension.
+  const std::string theExtension = kSPSavedGameExtension;
+  const bool theHasExtension = theFileName.size() > theExtension.size() &&
+                               theFileName.compare(theFileName.size() - theExtension.size(), std::string::npos, theExtension) == 0;
+  gPreferences.GetData().mLastGameFile =
+      UWideString(theHasExtension ? theFileName.substr(0, theFileName.size() - theExtension.size()) : theFileName);
   if (!sHost->Start(gPreferences.GetData().mPlayerName, true)) return false;
   auto* const theStart = new KDMStartLoading(1, TMGetTime(), nullptr);
   ESDebugOut("KDMStartLoading: the saved game \"%s\" loads on this machine\n", theFileName.c_str());

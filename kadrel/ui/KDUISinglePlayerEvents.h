@@ -60,6 +60,8 @@ bool KDStartRandomMapSetUp(UIForm* inForm);
 /// header is checked first (a refusal shows the checker's text); a missing
 /// file does nothing. True when the start was handed to the host.
 bool KDStartSavedGame(const std::string& inName);
+/// The same for the file inFileName of "Saved Games\\" (with its extension).
+bool KDStartSavedGameFile(const std::string& inFileName);
 
 /// How a game's information is shown: marked up for a text control (else
 /// plain for a message box); a scenario save shown as such instead of its

@@ -1,5 +1,6 @@
 // The user-interface object's construction and its loop.
 #include "kadrel/ui/KDUserInterface.h"
+#include "kadrel/ui/KDUICommandLineServices.h"
 #include "kadrel/ui/KDScenarioEditorHooks.h"
 #include "kadrel/ui/KDUIScenarioEffectPosts.h"
 
@@ -175,7 +176,10 @@ int32_t KDUserInterface::PrepareRun() {
   if (gUIManager != nullptr && gMainWindow != nullptr) {
     gUIManager->SetWindowSize(gMainWindow->GetWidth(), gMainWindow->GetHeight());
   }
-  // The first form: the main screen, when the database has it.
+  // What the command line asked of the forms, now that they are laid out
+  // for the window; else the first form: the main screen, when the
+  // database has it.
+  if (auto* theServices = static_cast<KDUICommandLineServices*>(mCommandLineServices)) theServices->RunPendingSteps();
   if (gUIManager != nullptr && gUIManager->GetCurrentForm() == nullptr) {
     if (UIForm* theMain = gUIManager->GetFormByID(kkduiMainScreenForm)) gUIManager->Push(theMain, true);
   }

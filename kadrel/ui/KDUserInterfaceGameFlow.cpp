@@ -44,17 +44,15 @@
 #include "kadrel/ui/KDRequestServerPause.h"
 #include "kadrel/ui/KDLobby.h"
 #include "kadrel/ui/KDUIESSEvents.h"
+#include "kadrel/ui/KDUICommandLineServices.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
-#include "kadrel/ui/KDUIESmallEvents.h"
 #include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/ui/KDUserInterfaceLocks.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/graphics/RTSEffectInstanceManager.h"
 
 namespace {
-/// The editors menu's scenario-editor event.
-constexpr uint32_t kkduiScenarioEditorEvent = 29;
 constexpr uint32_t kkduiPostGameForm = 25;
 constexpr uint32_t kkduiScenarioInformationForm = 19;
 /// Forms the loading screen replaces rather than covers.
@@ -150,46 +148,6 @@ void DefaultReplaceCommunications() {
   // the joining machine it needs.
   KDEndNetworkGame();
 }
-
-/// The command line's join and host requests become queued actions; every
-/// other service goes on to the services installed before.
-class KDUICommandLineServices : public KDCommandLineServices {
- public:
-  KDUICommandLineServices(KDCommandLineServices& inNext, KDUserInterface& inInterface)
-      : mNext(inNext), mInterface(inInterface) {}
-  void LogInToOnlineService(const UWideString& inProfileID, const UWideString& inPassword) override {
-    mNext.LogInToOnlineService(inProfileID, inPassword);
-  }
-  void PushForm(uint32_t inForm) override { mNext.PushForm(inForm); }
-  void SetQuickStartFlags() override { mNext.SetQuickStartFlags(); }
-  void ProcessFormEvent(uint32_t inForm, const char* inEvent, int32_t inArgument) override {
-    // The scenario editor's start from the command line is the editors
-    // menu's own event; the other form events go on.
-    if (inEvent != nullptr && std::string(inEvent) == "KDUIEEEEScenarioEditor") {
-      auto* theEvent = new KDUIEEditorsEvent(kkduiScenarioEditorEvent);
-      theEvent->ProcessEvent(gUIManager != nullptr ? gUIManager->GetFormByID(inForm) : nullptr,
-                             static_cast<uintptr_t>(inArgument));
-      theEvent->Dereference();
-      return;
-    }
-    mNext.ProcessFormEvent(inForm, inEvent, inArgument);
-  }
-  void SetLobbyPlayerName(const UWideString& inName) override { mNext.SetLobbyPlayerName(inName); }
-  void SettleCamera() override { mNext.SettleCamera(); }
-  void QueueJoinOrHost(int32_t inMode, const UWideString& inArgument, const UWideString& inPlayerName) override {
-    // The command line carries no game password.
-    const bool theHost = inMode == KDAJoinOrHostAGame::kHost;
-    auto* theAction = new KDAJoinOrHostAGame(inMode, theHost ? inArgument : UWideString(),
-                                             theHost ? UWideString() : inArgument, inPlayerName, true, std::string());
-    mInterface.QueueAction(theAction);
-    theAction->Dereference();
-  }
-  KDCommandLineServices& GetNext() const { return mNext; }
-
- private:
-  KDCommandLineServices& mNext;
-  KDUserInterface& mInterface;
-};
 
 KDGameFlowServices MakeDefaultServices() {
   return KDGameFlowServices{DefaultStopSimulation,        DefaultWaitForPreloading, DefaultClearGame,

@@ -119,7 +119,12 @@ class KDRecordingServices : public KDCommandLineServices {
   void QueueJoinOrHost(int32_t inMode, const UWideString& inArgument, const UWideString& inPlayerName) override {
     mCalls.push_back("queue " + std::to_string(inMode) + " " + inArgument.ToUTF8() + " " + inPlayerName.ToUTF8());
   }
+  bool HostSavedGame(const std::string& inFileName) override {
+    mCalls.push_back("host " + inFileName);
+    return mHostStarts;
+  }
   std::vector<std::string> mCalls;
+  bool mHostStarts = true;
 };
 
 struct KDActCase {
@@ -186,9 +191,14 @@ TEST_F(KDCommandLineActions, AFoundSavedGameIsSetUpForLoading) {
   theOptions.mGameKind = 0;
   bool theFailed = true;
   EXPECT_TRUE(KDActOnCommandLine(UWideString("-loadgame \"Found.kds\""), theFailed));
-  EXPECT_EQ(mServices.mCalls, (std::vector<std::string>{"quick start", "push 12"}));
+  EXPECT_EQ(mServices.mCalls, (std::vector<std::string>{"host Found.kds", "quick start", "push 12"}));
   EXPECT_EQ(theOptions.mGameKind, 2);
   EXPECT_EQ(theOptions.mMapType.ToUTF8(), "Found.kds");
+  // A host that does not start leaves the plain main menu.
+  mServices.mCalls.clear();
+  mServices.mHostStarts = false;
+  EXPECT_TRUE(KDActOnCommandLine(UWideString("-loadgame \"Found.kds\""), theFailed));
+  EXPECT_EQ(mServices.mCalls, (std::vector<std::string>{"host Found.kds", "push 12"}));
   theOptions = theBefore;
   delete gDataPath;
   gDataPath = theSaved;
