@@ -192,6 +192,7 @@ void KDGameSpy::StepChat() {
     mStep = kStepNone;
     if (!mUniqueNick.empty()) mChatNick = mUniqueNick;
     mLoggedIn = true;
+    LoadIgnoreList();
     StartPeerThread();
     KDGameSpyScreens& theScreens = GetScreens();
     theScreens.PopTo(kkdgsReturnForm);
