@@ -15,6 +15,7 @@
 
 #include "engine/ol/OLClient.h"
 #include "kadrel/communications/KDGameSpyPeople.h"
+#include "kadrel/communications/KDGameSpyRooms.h"
 #include "kadrel/communications/KDGameSpyScreens.h"
 
 class TSCriticalSection;
@@ -219,6 +220,28 @@ class KDGameSpy {
   const std::string& GetUniqueNick() const { return mUniqueNick; }
   void SetUniqueNick(const std::string& inNick) { mUniqueNick = inNick; }
 
+  // Channels and game rooms (lock held)
+  /// One complete channel listing: rows merged and sorted; true when the
+  /// lists changed.
+  bool OnChannelsListed(const std::vector<gsGroupRoom>& inReported);
+  const gsGroupRoom* GetChannel(int32_t inIndex) const;
+  int32_t GetChannelCount() const { return static_cast<int32_t>(mChannels.size()); }
+  /// A listed game was added or updated (a row replaced by server).
+  void OnGameListed(uint64_t inServer, const std::string& inName, const KDGSGameKeys& inKeys);
+  void OnGameRemoved(uint64_t inServer);
+  void ClearGameRooms();
+  const gsGameStruct* GetGameRoom(int32_t inIndex) const;
+  int32_t GetGameRoomCount() const { return static_cast<int32_t>(mGameRooms.size()); }
+  /// The selected row (-1 none); kept on the same server across sorts.
+  void SelectGameRoom(int32_t inIndex);
+  int32_t GetSelectedGameRoom() const { return mSelectedGameRoom; }
+  /// Column 0 to 5; the same column again flips the direction.
+  void SortGameRooms(int32_t inColumn);
+  /// The tool tip of row inIndex, kept for the lobby; empty for no row.
+  const std::string& BuildRoomToolTip(int32_t inIndex);
+  void ClearRoomToolTip() { mRoomToolTip.clear(); }
+  const std::string& GetRoomToolTip() const { return mRoomToolTip; }
+
   /// A one-time token for the next game's report (the "pass" of a game).
   std::string IssueGameToken();
   uint32_t GetProfileId() const { return mProfileId; }
@@ -242,6 +265,14 @@ class KDGameSpy {
   static std::string FixNick(const std::string& inNick);
 
   TSCriticalSection* mGameSpyLock = nullptr;
+  // rooms
+  std::vector<gsGroupRoom> mChannels;
+  std::vector<gsGameStruct> mGameRooms;
+  std::map<uint64_t, std::string> mGameToolTips;
+  int32_t mSelectedGameRoom = -1;
+  int32_t mGameSortColumn = 0;
+  bool mGameSortAscending = true;
+  std::string mRoomToolTip;
   // people
   std::vector<gsRoomMember> mRoomMembers;
   std::vector<KDGSBuddy> mBuddies;
