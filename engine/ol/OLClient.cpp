@@ -308,6 +308,25 @@ OLStatus OLClient::ChatConnect(const std::string& inNick, OLNickError& outError)
   return theStatus;
 }
 
+OLStatus OLClient::ListChannels(std::vector<OLChannel>& outChannels) {
+  OLMessage theReply;
+  const OLStatus theStatus = Request(OLMessage{kolmChannels, 0, {}, {}}, theReply);
+  outChannels.clear();
+  if (theStatus != kolsOK) return theStatus;
+  // Four numbers and one name a channel; a reply that does not pair up is refused.
+  if ((theReply.mNumbers.size() - 1) != theReply.mTexts.size() * 4) return kolsParse;
+  for (size_t i = 0; i < theReply.mTexts.size(); ++i) {
+    const uint32_t* theNumbers = &theReply.mNumbers[1 + i * 4];
+    outChannels.push_back(OLChannel{theNumbers[0], theNumbers[1], theNumbers[2], theNumbers[3], theReply.mTexts[i]});
+  }
+  return kolsOK;
+}
+
+OLStatus OLClient::JoinChannel(uint32_t inGroupId) {
+  OLMessage theReply;
+  return Request(OLMessage{kolmJoinChannel, 0, {inGroupId}, {}}, theReply);
+}
+
 OLStatus OLClient::GetValue(uint32_t inProfileId, uint32_t inIndex, std::string& outData) {
   OLMessage theReply;
   const OLStatus theStatus = Request(OLMessage{kolmGetValue, 0, {inProfileId, inIndex}, {}}, theReply);

@@ -221,6 +221,12 @@ class KDGameSpy {
   void SetUniqueNick(const std::string& inNick) { mUniqueNick = inNick; }
 
   // Channels and game rooms (lock held)
+  /// Lists the service's channels into the rows (after log-on).
+  void EnterChannelList();
+  /// Enters the channel of row inIndex; false for no row or the channel
+  /// the player is in already, or when the service refuses.
+  bool JoinChannel(int32_t inIndex);
+  uint32_t GetCurrentChannel() const { return mCurrentChannel; }
   /// One complete channel listing: rows merged and sorted; true when the
   /// lists changed.
   bool OnChannelsListed(const std::vector<gsGroupRoom>& inReported);
@@ -267,6 +273,7 @@ class KDGameSpy {
   TSCriticalSection* mGameSpyLock = nullptr;
   // rooms
   std::vector<gsGroupRoom> mChannels;
+  uint32_t mCurrentChannel = 0;
   std::vector<gsGameStruct> mGameRooms;
   std::map<uint64_t, std::string> mGameToolTips;
   int32_t mSelectedGameRoom = -1;

@@ -193,6 +193,7 @@ void KDGameSpy::StepChat() {
     if (!mUniqueNick.empty()) mChatNick = mUniqueNick;
     mLoggedIn = true;
     LoadIgnoreList();
+    EnterChannelList();
     StartPeerThread();
     KDGameSpyScreens& theScreens = GetScreens();
     theScreens.PopTo(kkdgsReturnForm);

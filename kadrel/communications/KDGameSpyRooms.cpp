@@ -245,6 +245,28 @@ bool KDGameSpy::OnChannelsListed(const std::vector<gsGroupRoom>& inReported) {
   return theChanged;
 }
 
+void KDGameSpy::EnterChannelList() {
+  std::vector<OLChannel> theListed;
+  if (!mLoggedIn || mClient->ListChannels(theListed) != kolsOK) return;
+  std::vector<gsGroupRoom> theReported;
+  for (const OLChannel& theChannel : theListed) {
+    theReported.push_back(gsGroupRoom{theChannel.mName, static_cast<int32_t>(theChannel.mGroupId),
+                                      static_cast<int32_t>(theChannel.mWaiting), static_cast<int32_t>(theChannel.mPlaying),
+                                      static_cast<int32_t>(theChannel.mGames)});
+  }
+  OnChannelsListed(theReported);
+}
+
+bool KDGameSpy::JoinChannel(int32_t inIndex) {
+  const gsGroupRoom* theRow = GetChannel(inIndex);
+  if (theRow == nullptr) return false;
+  const uint32_t theGroup = static_cast<uint32_t>(theRow->mGroupId);
+  if (theGroup == mCurrentChannel) return false;
+  if (mClient->JoinChannel(theGroup) != kolsOK) return false;
+  mCurrentChannel = theGroup;
+  return true;
+}
+
 const gsGroupRoom* KDGameSpy::GetChannel(int32_t inIndex) const {
   if (inIndex < 0 || inIndex >= GetChannelCount()) return nullptr;
   return &mChannels[static_cast<size_t>(inIndex)];

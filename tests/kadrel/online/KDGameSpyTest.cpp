@@ -29,6 +29,8 @@ class KDGameSpyTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(theTemplate), nullptr);
     mFolder = theTemplate;
     std::filesystem::create_directories(mFolder / "pages");
+    // Two good channels among lines the service skips.
+    std::ofstream(mFolder / "channels.txt") << "2 beta\r\n0 zero\nx bad\n3\n1 Alpha\n1 again\n 4 lead\n";
     mService = std::make_unique<LBService>(mFolder.string());
     mServer = std::make_unique<LBServer>(*mService);
     ASSERT_TRUE(mService->Open());
@@ -109,6 +111,43 @@ TEST_F(KDGameSpyTest, UniqueNickReachesTheWelcomeForm) {
   EXPECT_EQ(gGameSpy->GetMessageOfTheDay(), "Hello");
   EXPECT_EQ(gGameSpy->GetAutomatchRating(), 1000);
   EXPECT_EQ(Count("pop to 52"), 1);
+}
+
+TEST_F(KDGameSpyTest, ChannelsAreListedAtLogOnAndJoinedOnce) {
+  MakeAccount("ana@example.org", "Orvane", "Ana");
+  mScreens.SetForms({48});
+  Login("ana@example.org");
+  ASSERT_TRUE(RunUntil("push 49 KDUIEGSWSEOpen"));
+  TSCriticalSectionGuard theGuard(gGameSpy->GetLock());
+  ASSERT_EQ(gGameSpy->GetChannelCount(), 2);
+  EXPECT_EQ(gGameSpy->GetChannel(0)->mName, "Alpha");
+  EXPECT_EQ(gGameSpy->GetChannel(1)->mName, "beta");
+  EXPECT_EQ(gGameSpy->GetChannel(1)->mWaiting, 0);
+  for (const int32_t theIndex : {-1, 2}) EXPECT_FALSE(gGameSpy->JoinChannel(theIndex));
+  EXPECT_TRUE(gGameSpy->JoinChannel(1));
+  EXPECT_EQ(gGameSpy->GetCurrentChannel(), 2u);
+  EXPECT_FALSE(gGameSpy->JoinChannel(1));  // the channel the player is in
+  gGameSpy->EnterChannelList();
+  EXPECT_EQ(gGameSpy->GetChannel(1)->mWaiting, 1);
+  EXPECT_TRUE(gGameSpy->JoinChannel(0));
+  gGameSpy->EnterChannelList();
+  EXPECT_EQ(gGameSpy->GetChannel(0)->mWaiting, 1);
+  EXPECT_EQ(gGameSpy->GetChannel(1)->mWaiting, 0);
+}
+
+TEST_F(KDGameSpyTest, ChannelJoinNeedsAChatNickAndAListedChannel) {
+  OLClient theClient;
+  ASSERT_EQ(theClient.Connect(Address()), kolsOK);
+  EXPECT_EQ(theClient.JoinChannel(1), kolsNotLoggedIn);
+  std::vector<OLChannel> theChannels;
+  EXPECT_EQ(theClient.ListChannels(theChannels), kolsNotLoggedIn);
+  MakeAccount("ana@example.org", "Orvane", "Ana");
+  Login("ana@example.org");
+  ASSERT_TRUE(RunUntil("push 49 KDUIEGSWSEOpen"));
+  TSCriticalSectionGuard theGuard(gGameSpy->GetLock());
+  EXPECT_EQ(gGameSpy->GetClient().JoinChannel(4), kolsGeneral);
+  EXPECT_EQ(gGameSpy->GetClient().JoinChannel(0), kolsGeneral);
+  EXPECT_EQ(gGameSpy->GetClient().JoinChannel(1), kolsOK);
 }
 
 TEST_F(KDGameSpyTest, WrongPasswordReturnsToLoginWithThePresenceNotice) {
