@@ -322,6 +322,23 @@ OLStatus OLClient::ListChannels(std::vector<OLChannel>& outChannels) {
   return kolsOK;
 }
 
+OLStatus OLClient::ListChannelPlayers(uint32_t inGroupId, uint32_t inLimit, std::vector<OLChannelPlayer>& outPlayers) {
+  outPlayers.clear();
+  // Pages of at most 31 players; the total is the service's, the limit ours.
+  while (outPlayers.size() < inLimit) {
+    OLMessage theReply;
+    const OLStatus theStatus =
+        Request(OLMessage{kolmChannelPlayers, 0, {inGroupId, static_cast<uint32_t>(outPlayers.size())}, {}}, theReply);
+    if (theStatus != kolsOK) return theStatus;
+    if (theReply.mNumbers.size() < 2 || (theReply.mNumbers.size() - 2) != theReply.mTexts.size() * 2) return kolsParse;
+    for (size_t i = 0; i < theReply.mTexts.size() && outPlayers.size() < inLimit; ++i) {
+      outPlayers.push_back(OLChannelPlayer{theReply.mNumbers[2 + i * 2], theReply.mNumbers[3 + i * 2], theReply.mTexts[i]});
+    }
+    if (theReply.mTexts.empty() || outPlayers.size() >= theReply.mNumbers[1]) break;
+  }
+  return kolsOK;
+}
+
 OLStatus OLClient::JoinChannel(uint32_t inGroupId) {
   OLMessage theReply;
   return Request(OLMessage{kolmJoinChannel, 0, {inGroupId}, {}}, theReply);

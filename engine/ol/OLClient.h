@@ -67,6 +67,14 @@ struct OLProfile {
   std::string mUniqueNick;
 };
 
+/// A player of a chat channel: flags bits 1, 2, 4 in a game room or game,
+/// 8 away.
+struct OLChannelPlayer {
+  uint32_t mProfileId = 0;
+  uint32_t mFlags = 0;
+  std::string mChatNick;
+};
+
 /// A chat channel as the service lists it.
 struct OLChannel {
   uint32_t mGroupId = 0;
@@ -123,6 +131,8 @@ class OLClient {
   OLStatus GetValue(uint32_t inProfileId, uint32_t inIndex, std::string& outData);
   /// The service's chat channels (at most 15).
   OLStatus ListChannels(std::vector<OLChannel>& outChannels);
+  /// The players of channel inGroupId, at most inLimit of them.
+  OLStatus ListChannelPlayers(uint32_t inGroupId, uint32_t inLimit, std::vector<OLChannelPlayer>& outPlayers);
   /// Enters channel inGroupId (after ChatConnect), leaving any other.
   OLStatus JoinChannel(uint32_t inGroupId);
   OLStatus SetValue(uint32_t inIndex, const std::string& inData);

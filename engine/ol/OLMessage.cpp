@@ -50,6 +50,7 @@ const OLSchemaSide& OLSchemaFor(uint8_t inType) {
       {1, 1, 0, 0, {}},                                                // patch chunk
       {0, 0, 0, 0, {}},                                                // channels
       {1, 1, 0, 0, {}},                                                // join channel
+      {2, 2, 0, 0, {}},                                                // channel players
   };
   static const OLSchemaSide kReplies[kolmTypeCount] = {
       kRefused,
@@ -75,6 +76,7 @@ const OLSchemaSide& OLSchemaFor(uint8_t inType) {
       {2, 2, 1, 1, {kolrChunk}},                                       // patch chunk
       {1, 61, 0, 15, {kolrName}},                                      // channels
       {1, 1, 0, 0, {}},                                                // join channel
+      {1, 64, 0, 31, {kolrName}},                                      // channel players
   };
   const uint8_t theBase = inType & static_cast<uint8_t>(~kOLReplyBit);
   if (theBase >= kolmTypeCount) return kRefused;

@@ -40,6 +40,7 @@ enum OLMessageType : uint8_t {
   kolmPatchChunk,           ///< [offset] [] → [status, total] [bytes]
   kolmChannels,             ///< [] [] → [status, (group id, waiting, playing, games)…] [name…]
   kolmJoinChannel,          ///< [group id] [] → [status]
+  kolmChannelPlayers,       ///< [group id, first] [] → [status, total, (profile id, flags)…] [chat nick…]
   kolmTypeCount
 };
 

@@ -227,6 +227,9 @@ class KDGameSpy {
   /// the player is in already, or when the service refuses.
   bool JoinChannel(int32_t inIndex);
   uint32_t GetCurrentChannel() const { return mCurrentChannel; }
+  /// Lists the current channel's players into the rows with their ratings
+  /// and sorts them by the remembered kind.
+  void RefreshPlayerList();
   /// One complete channel listing: rows merged and sorted; true when the
   /// lists changed.
   bool OnChannelsListed(const std::vector<gsGroupRoom>& inReported);

@@ -264,7 +264,30 @@ bool KDGameSpy::JoinChannel(int32_t inIndex) {
   if (theGroup == mCurrentChannel) return false;
   if (mClient->JoinChannel(theGroup) != kolsOK) return false;
   mCurrentChannel = theGroup;
+  RefreshPlayerList();
   return true;
+}
+
+void KDGameSpy::RefreshPlayerList() {
+  // A channel's rows are bounded whatever the service says.
+  constexpr uint32_t kMaxPlayers = 1024;
+  std::vector<OLChannelPlayer> thePlayers;
+  if (mCurrentChannel == 0 || mClient->ListChannelPlayers(mCurrentChannel, kMaxPlayers, thePlayers) != kolsOK) return;
+  mRoomMembers.clear();
+  for (const OLChannelPlayer& thePlayer : thePlayers) {
+    OnPlayerJoinedChannel(thePlayer.mChatNick, thePlayer.mProfileId, thePlayer.mFlags);
+  }
+  // The ratings are values 0 (automatch) and 1 (casual) of each profile.
+  for (const OLChannelPlayer& thePlayer : thePlayers) {
+    if (thePlayer.mProfileId == 0) continue;
+    for (uint32_t theIndex = 0; theIndex < 2; ++theIndex) {
+      std::string theData;
+      if (mClient->GetValue(thePlayer.mProfileId, theIndex, theData) == kolsOK) {
+        ApplyRating(thePlayer.mProfileId, static_cast<int32_t>(theIndex), ParseRating(theData));
+      }
+    }
+  }
+  SortPlayerList(mPlayerSortKind);
 }
 
 const gsGroupRoom* KDGameSpy::GetChannel(int32_t inIndex) const {

@@ -228,6 +228,24 @@ bool LBService::Handle(uint32_t inSession, const OLMessage& inRequest, OLMessage
           }
           break;
         }
+        case kolmChannelPlayers: {
+          if (theSession.mChatNick.empty()) {
+            theStatus = kolsGeneral;
+            break;
+          }
+          constexpr uint32_t kPage = 31;
+          uint32_t theTotal = 0;
+          outReply.mNumbers = {kolsOK, 0};
+          for (const auto& [theId, theOther] : mSessions) {
+            if (theOther.mChannel == 0 || theOther.mChannel != inRequest.mNumbers[0]) continue;
+            if (theTotal++ < inRequest.mNumbers[1] || outReply.mTexts.size() >= kPage) continue;
+            // Flags mark players in game rooms, which this service does not hold yet.
+            outReply.mNumbers.insert(outReply.mNumbers.end(), {theOther.mProfile, 0u});
+            outReply.mTexts.push_back(theOther.mChatNick);
+          }
+          outReply.mNumbers[1] = theTotal;
+          return true;
+        }
         case kolmProfileSearch: {
           outReply.mNumbers.push_back(kolsOK);
           for (const auto& [theId, theEntry] : mStore.Profiles()) {

@@ -135,6 +135,36 @@ TEST_F(KDGameSpyTest, ChannelsAreListedAtLogOnAndJoinedOnce) {
   EXPECT_EQ(gGameSpy->GetChannel(1)->mWaiting, 0);
 }
 
+TEST_F(KDGameSpyTest, EnteringAChannelListsItsPlayersWithRatings) {
+  MakeAccount("ana@example.org", "Orvane", "Ana");
+  const uint32_t theBob = MakeAccount("bob@example.org", "Orvane", "Bob");
+  OLClient theBobClient;
+  ASSERT_EQ(theBobClient.Connect(Address()), kolsOK);
+  uint32_t theId = 0;
+  ASSERT_EQ(theBobClient.Logon("bob@example.org", "pw", theId), kolsOK);
+  OLNickError theError = kolnNone;
+  ASSERT_EQ(theBobClient.ChatConnect("Bob", theError), kolsOK);
+  ASSERT_EQ(theBobClient.JoinChannel(2), kolsOK);
+  Login("ana@example.org");
+  ASSERT_TRUE(RunUntil("push 49 KDUIEGSWSEOpen"));
+  TSCriticalSectionGuard theGuard(gGameSpy->GetLock());
+  ASSERT_TRUE(gGameSpy->JoinChannel(0));  // Alpha: alone
+  ASSERT_EQ(gGameSpy->GetRoomMemberCount(), 1);
+  ASSERT_TRUE(gGameSpy->JoinChannel(1));  // beta, with Bob
+  ASSERT_EQ(gGameSpy->GetRoomMemberCount(), 2);
+  gGameSpy->SortPlayerList(1);
+  EXPECT_EQ(gGameSpy->GetRoomMember(0)->mDisplayNick, "Bob");
+  EXPECT_EQ(gGameSpy->GetRoomMember(0)->mProfileId, theBob);
+  EXPECT_EQ(gGameSpy->GetRoomMember(1)->mDisplayNick, "Ana");
+  // Every rating starts at 1000; the own row is the object's own profile.
+  EXPECT_EQ(gGameSpy->GetRoomMember(0)->mRatings.GetSelected(), 1000);
+  EXPECT_EQ(gGameSpy->GetRoomMember(1)->mProfileId, gGameSpy->GetProfileId());
+  EXPECT_NE(gGameSpy->GetPlayerRowText(1).find("/np[Ana]/co70#/ar/cw30#/r0/g255/b0#(1000)"), std::string::npos);
+  std::vector<OLChannelPlayer> thePlayers;
+  EXPECT_EQ(theBobClient.ListChannelPlayers(2, 1, thePlayers), kolsOK);
+  EXPECT_EQ(thePlayers.size(), 1u);
+}
+
 TEST_F(KDGameSpyTest, ChannelJoinNeedsAChatNickAndAListedChannel) {
   OLClient theClient;
   ASSERT_EQ(theClient.Connect(Address()), kolsOK);
