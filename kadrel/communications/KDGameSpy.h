@@ -250,6 +250,18 @@ class KDGameSpy {
   const std::string& BuildRoomToolTip(int32_t inIndex);
   void ClearRoomToolTip() { mRoomToolTip.clear(); }
   const std::string& GetRoomToolTip() const { return mRoomToolTip; }
+  // The hosted room's keys: each setter marks its key changed.
+  void SetRoomGameType(int32_t inValue);
+  void SetRoomGameEpoch(int32_t inValue);
+  void SetRoomGameMap(int32_t inValue);
+  void SetRoomNumPlayers(int32_t inValue);
+  void SetRoomMaxPlayers(int32_t inValue);
+  void MarkRoomPingChanged() { mRoomKeysChanged |= 8u; }
+  KDGSHostedRoom& GetHostedRoom() { return mHostedRoom; }
+  /// The changed keys, names and values in reporting order ("kdgameping",
+  /// "maxplayers", "kdgametype", "kdgameepoch", "kdgamemap"; the map also
+  /// when nothing else changed), and clears the changes.
+  std::vector<std::pair<std::string, std::string>> TakeChangedRoomKeys();
 
   /// A one-time token for the next game's report (the "pass" of a game).
   std::string IssueGameToken();
@@ -283,6 +295,8 @@ class KDGameSpy {
   int32_t mGameSortColumn = 0;
   bool mGameSortAscending = true;
   std::string mRoomToolTip;
+  KDGSHostedRoom mHostedRoom;
+  uint32_t mRoomKeysChanged = 0;
   // people
   std::vector<gsRoomMember> mRoomMembers;
   std::vector<KDGSBuddy> mBuddies;

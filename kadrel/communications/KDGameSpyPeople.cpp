@@ -148,6 +148,7 @@ bool KDGameSpy::PassSendThrottle() {
 }
 
 void KDGameSpy::OnPlayerJoinedChannel(const std::string& inChatNick, uint32_t inProfileId, uint32_t inFlags) {
+  if (mRoomMembers.size() >= kkdgsMaxRoomMembers) return;
   for (const gsRoomMember& theMember : mRoomMembers) {
     if (theMember.mChatNick == inChatNick) return;
   }

@@ -18,6 +18,8 @@ inline constexpr uint32_t kkdgsMaxChatWindows = 6;
 inline constexpr uint32_t kkdgsMaxChatWindowLines = 200;
 /// Entries the ignore list holds (and reads back from the registry).
 inline constexpr uint32_t kkdgsMaxIgnorees = 1000;
+/// Rows a channel's player list holds.
+inline constexpr uint32_t kkdgsMaxRoomMembers = 1024;
 inline constexpr uint32_t kkdgsThrottleWindow = 5000;  ///< ms
 inline constexpr uint32_t kkdgsNewMessageSound = 942;
 

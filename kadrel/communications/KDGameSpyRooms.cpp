@@ -270,9 +270,8 @@ bool KDGameSpy::JoinChannel(int32_t inIndex) {
 
 void KDGameSpy::RefreshPlayerList() {
   // A channel's rows are bounded whatever the service says.
-  constexpr uint32_t kMaxPlayers = 1024;
   std::vector<OLChannelPlayer> thePlayers;
-  if (mCurrentChannel == 0 || mClient->ListChannelPlayers(mCurrentChannel, kMaxPlayers, thePlayers) != kolsOK) return;
+  if (mCurrentChannel == 0 || mClient->ListChannelPlayers(mCurrentChannel, kkdgsMaxRoomMembers, thePlayers) != kolsOK) return;
   mRoomMembers.clear();
   for (const OLChannelPlayer& thePlayer : thePlayers) {
     OnPlayerJoinedChannel(thePlayer.mChatNick, thePlayer.mProfileId, thePlayer.mFlags);
@@ -360,4 +359,42 @@ const std::string& KDGameSpy::BuildRoomToolTip(int32_t inIndex) {
   mRoomToolTip = KDGSRoomToolTip(theGame, theFound != mGameToolTips.end() ? theFound->second : std::string(),
                                  [&theScreens](uint32_t inID) { return theScreens.GetString(inID); });
   return mRoomToolTip;
+}
+
+void KDGameSpy::SetRoomGameType(int32_t inValue) {
+  mHostedRoom.mGameType = inValue;
+  mRoomKeysChanged |= 1u;
+}
+
+void KDGameSpy::SetRoomGameEpoch(int32_t inValue) {
+  mHostedRoom.mEpoch = inValue;
+  mRoomKeysChanged |= 2u;
+}
+
+void KDGameSpy::SetRoomGameMap(int32_t inValue) {
+  mHostedRoom.mMap = inValue;
+  mRoomKeysChanged |= 4u;
+}
+
+void KDGameSpy::SetRoomNumPlayers(int32_t inValue) {
+  mHostedRoom.mPlayerCount = inValue;
+  mRoomKeysChanged |= 0x10u;
+}
+
+void KDGameSpy::SetRoomMaxPlayers(int32_t inValue) {
+  mHostedRoom.mMaxPlayers = inValue;
+  mRoomKeysChanged |= 0x20u;
+}
+
+std::vector<std::pair<std::string, std::string>> KDGameSpy::TakeChangedRoomKeys() {
+  std::vector<std::pair<std::string, std::string>> theKeys;
+  if ((mRoomKeysChanged & 8u) != 0 && !mHostedRoom.mPings.empty()) {
+    theKeys.emplace_back("kdgameping", KDGSRoomKeyValue(mHostedRoom, 54));
+  }
+  if ((mRoomKeysChanged & 0x20u) != 0) theKeys.emplace_back("maxplayers", KDGSRoomKeyValue(mHostedRoom, 10));
+  if ((mRoomKeysChanged & 1u) != 0) theKeys.emplace_back("kdgametype", KDGSRoomKeyValue(mHostedRoom, 51));
+  if ((mRoomKeysChanged & 2u) != 0) theKeys.emplace_back("kdgameepoch", KDGSRoomKeyValue(mHostedRoom, 52));
+  if ((mRoomKeysChanged & 4u) != 0 || theKeys.empty()) theKeys.emplace_back("kdgamemap", KDGSRoomKeyValue(mHostedRoom, 53));
+  mRoomKeysChanged = 0;
+  return theKeys;
 }

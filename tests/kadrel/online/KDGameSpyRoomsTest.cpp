@@ -180,6 +180,23 @@ TEST(KDGameSpyRoomsRules, HostedRoomKeysNeverCarryThePassword) {
   EXPECT_EQ(KDGSRoomKeyValue(theRoom, 54), "");
 }
 
+TEST_F(KDGameSpyRoomsTest, ChangedRoomKeysComeInReportingOrder) {
+  using Keys = std::vector<std::pair<std::string, std::string>>;
+  mObject->SetRoomGameMap(3);
+  mObject->SetRoomGameEpoch(2);
+  mObject->SetRoomGameType(1);
+  mObject->SetRoomMaxPlayers(6);
+  mObject->MarkRoomPingChanged();  // no ping entries yet: not reported
+  EXPECT_EQ(mObject->TakeChangedRoomKeys(),
+            (Keys{{"maxplayers", "6"}, {"kdgametype", "1"}, {"kdgameepoch", "2"}, {"kdgamemap", "3"}}));
+  // Nothing changed: the map alone.
+  EXPECT_EQ(mObject->TakeChangedRoomKeys(), (Keys{{"kdgamemap", "3"}}));
+  mObject->GetHostedRoom().mPings = {{"ann", 120}, {"bob", 40}};
+  mObject->MarkRoomPingChanged();
+  mObject->SetRoomNumPlayers(2);  // counted, but not among the reported keys
+  EXPECT_EQ(mObject->TakeChangedRoomKeys(), (Keys{{"kdgameping", "120"}}));
+}
+
 TEST(KDGameSpyRoomsRules, AutomatchFilterText) {
   EXPECT_EQ(KDGSAutomatchFilter("1.0.2", 1, 4, 1250),
             "(gamever = '1.0.2') and (kdgametype = 1) and (maxplayers = 4) and ((kdserverrate - 1250) > -200) and "
