@@ -308,6 +308,42 @@ OLStatus OLClient::ChatConnect(const std::string& inNick, OLNickError& outError)
   return theStatus;
 }
 
+OLStatus OLClient::ListChannels(std::vector<OLChannel>& outChannels) {
+  OLMessage theReply;
+  const OLStatus theStatus = Request(OLMessage{kolmChannels, 0, {}, {}}, theReply);
+  outChannels.clear();
+  if (theStatus != kolsOK) return theStatus;
+  // Four numbers and one name a channel; a reply that does not pair up is refused.
+  if ((theReply.mNumbers.size() - 1) != theReply.mTexts.size() * 4) return kolsParse;
+  for (size_t i = 0; i < theReply.mTexts.size(); ++i) {
+    const uint32_t* theNumbers = &theReply.mNumbers[1 + i * 4];
+    outChannels.push_back(OLChannel{theNumbers[0], theNumbers[1], theNumbers[2], theNumbers[3], theReply.mTexts[i]});
+  }
+  return kolsOK;
+}
+
+OLStatus OLClient::ListChannelPlayers(uint32_t inGroupId, uint32_t inLimit, std::vector<OLChannelPlayer>& outPlayers) {
+  outPlayers.clear();
+  // Pages of at most 31 players; the total is the service's, the limit ours.
+  while (outPlayers.size() < inLimit) {
+    OLMessage theReply;
+    const OLStatus theStatus =
+        Request(OLMessage{kolmChannelPlayers, 0, {inGroupId, static_cast<uint32_t>(outPlayers.size())}, {}}, theReply);
+    if (theStatus != kolsOK) return theStatus;
+    if (theReply.mNumbers.size() < 2 || (theReply.mNumbers.size() - 2) != theReply.mTexts.size() * 2) return kolsParse;
+    for (size_t i = 0; i < theReply.mTexts.size() && outPlayers.size() < inLimit; ++i) {
+      outPlayers.push_back(OLChannelPlayer{theReply.mNumbers[2 + i * 2], theReply.mNumbers[3 + i * 2], theReply.mTexts[i]});
+    }
+    if (theReply.mTexts.empty() || outPlayers.size() >= theReply.mNumbers[1]) break;
+  }
+  return kolsOK;
+}
+
+OLStatus OLClient::JoinChannel(uint32_t inGroupId) {
+  OLMessage theReply;
+  return Request(OLMessage{kolmJoinChannel, 0, {inGroupId}, {}}, theReply);
+}
+
 OLStatus OLClient::GetValue(uint32_t inProfileId, uint32_t inIndex, std::string& outData) {
   OLMessage theReply;
   const OLStatus theStatus = Request(OLMessage{kolmGetValue, 0, {inProfileId, inIndex}, {}}, theReply);

@@ -67,6 +67,21 @@ struct OLProfile {
   std::string mUniqueNick;
 };
 
+/// A player of a chat channel: flags bits 1, 2, 4 in a game room or game,
+/// 8 away.
+struct OLChannelPlayer {
+  uint32_t mProfileId = 0;
+  uint32_t mFlags = 0;
+  std::string mChatNick;
+};
+
+/// A chat channel as the service lists it.
+struct OLChannel {
+  uint32_t mGroupId = 0;
+  uint32_t mWaiting = 0, mPlaying = 0, mGames = 0;
+  std::string mName;
+};
+
 struct OLProfileInfo {
   std::string mFirstName, mLastName, mZipCode;
   uint32_t mSex = 0, mDay = 0, mMonth = 0, mYear = 0;
@@ -114,6 +129,12 @@ class OLClient {
   /// kolsOK with outError kolnNone when the nick is now this connection's.
   OLStatus ChatConnect(const std::string& inNick, OLNickError& outError);
   OLStatus GetValue(uint32_t inProfileId, uint32_t inIndex, std::string& outData);
+  /// The service's chat channels (at most 15).
+  OLStatus ListChannels(std::vector<OLChannel>& outChannels);
+  /// The players of channel inGroupId, at most inLimit of them.
+  OLStatus ListChannelPlayers(uint32_t inGroupId, uint32_t inLimit, std::vector<OLChannelPlayer>& outPlayers);
+  /// Enters channel inGroupId (after ChatConnect), leaving any other.
+  OLStatus JoinChannel(uint32_t inGroupId);
   OLStatus SetValue(uint32_t inIndex, const std::string& inData);
   /// A one-time token for the next game's report (hexadecimal text).
   OLStatus IssueToken(std::string& outToken);

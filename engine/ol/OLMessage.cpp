@@ -48,6 +48,9 @@ const OLSchemaSide& OLSchemaFor(uint8_t inType) {
       {0, 0, 1, 1, {kolrName}},                                        // page
       {1, 1, 1, 1, {kolrName}},                                        // version
       {1, 1, 0, 0, {}},                                                // patch chunk
+      {0, 0, 0, 0, {}},                                                // channels
+      {1, 1, 0, 0, {}},                                                // join channel
+      {2, 2, 0, 0, {}},                                                // channel players
   };
   static const OLSchemaSide kReplies[kolmTypeCount] = {
       kRefused,
@@ -71,6 +74,9 @@ const OLSchemaSide& OLSchemaFor(uint8_t inType) {
       {1, 1, 1, 1, {kolrLong}},                                        // page
       {3, 3, 3, 3, {kolrName, kolrBlob, kolrBlob}},                    // version
       {2, 2, 1, 1, {kolrChunk}},                                       // patch chunk
+      {1, 61, 0, 15, {kolrName}},                                      // channels
+      {1, 1, 0, 0, {}},                                                // join channel
+      {1, 64, 0, 31, {kolrName}},                                      // channel players
   };
   const uint8_t theBase = inType & static_cast<uint8_t>(~kOLReplyBit);
   if (theBase >= kolmTypeCount) return kRefused;

@@ -38,6 +38,9 @@ enum OLMessageType : uint8_t {
   kolmGetPage,              ///< [] [page name] → [status] [page]
   kolmVersionCheck,         ///< [product id] [version text] → [status, newer, size] [name, sha-256, signature]
   kolmPatchChunk,           ///< [offset] [] → [status, total] [bytes]
+  kolmChannels,             ///< [] [] → [status, (group id, waiting, playing, games)…] [name…]
+  kolmJoinChannel,          ///< [group id] [] → [status]
+  kolmChannelPlayers,       ///< [group id, first] [] → [status, total, (profile id, flags)…] [chat nick…]
   kolmTypeCount
 };
 

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "engine/ol/OLClient.h"
+#include "kadrel/communications/KDGameSpyPeople.h"
+#include "kadrel/communications/KDGameSpyRooms.h"
 #include "kadrel/communications/KDGameSpyScreens.h"
 
 class TSCriticalSection;
@@ -158,6 +160,109 @@ class KDGameSpy {
   bool CompletePatchDownload(const std::string& inBytes);
   void OnPatchProgress(uint32_t inReceived, uint32_t inTotal);
 
+  // People: channel players, buddies, ratings, private windows, the send
+  // throttle and the ignore list (lock held). An index outside its list
+  // does nothing and answers false, null, 0 or -1.
+  /// True when a send may go now: at most four in one 5000 ms window
+  /// counted from its first send.
+  bool PassSendThrottle();
+  /// A player joined the channel (a row unless the chat nick is listed).
+  void OnPlayerJoinedChannel(const std::string& inChatNick, uint32_t inProfileId, uint32_t inFlags);
+  void OnPlayerLeftChannel(const std::string& inChatNick);
+  void OnPlayerChangedNick(const std::string& inOldNick, const std::string& inNewNick);
+  void OnPlayerFlagsChanged(const std::string& inChatNick, uint32_t inFlags);
+  /// A rating learnt for inProfileId (index 0 automatch, 1 casual): the
+  /// ratings map, the player rows and the buddy row of that profile.
+  void ApplyRating(uint32_t inProfileId, int32_t inIndex, int32_t inValue);
+  const std::vector<gsRoomMember>& GetRoomMembers() const { return mRoomMembers; }
+  int32_t GetRoomMemberCount() const { return static_cast<int32_t>(mRoomMembers.size()); }
+  const gsRoomMember* GetRoomMember(int32_t inIndex) const;
+  std::string GetPlayerRowText(int32_t inIndex) const;
+  void SortPlayerList(int32_t inKind);
+  int32_t GetPlayerSortKind() const { return mPlayerSortKind; }
+  /// A buddy's presence status arrived (a new buddy gets a row).
+  void OnBuddyStatus(int32_t inBuddyIndex, uint32_t inProfileId, const std::string& inNick, int32_t inPresenceStatus);
+  const KDGSBuddy* GetBuddy(int32_t inIndex) const;
+  int32_t GetBuddyCount() const { return static_cast<int32_t>(mBuddies.size()); }
+  std::string GetBuddyRowText(int32_t inIndex) const;
+  /// Closes the buddy's window, removes its row and the channel player's
+  /// buddy flag.
+  bool DeleteBuddy(int32_t inIndex);
+  /// The buddy whose nick is inName, else the buddy of the channel player
+  /// whose chat nick is inName.
+  bool FindBuddyName(const std::string& inName, std::string& outName) const;
+  void AddReverseBuddy(uint32_t inProfileId) { mReverseBuddies.push_back(inProfileId); }
+  uint32_t GetReverseBuddy(int32_t inIndex) const;
+  bool RemoveReverseBuddy(int32_t inIndex);
+  // Private windows (form 50)
+  int32_t OpenChatWindow(const std::string& inName, bool inMakeCurrent);
+  bool CloseChatWindow(int32_t inIndex);
+  const KDGSPersonalChat* GetChatWindow(int32_t inIndex) const;
+  int32_t GetChatWindowCount() const { return static_cast<int32_t>(mChatWindows.size()); }
+  int32_t GetCurrentChatWindow() const { return mCurrentChatWindow; }
+  void ClearChatWindows();
+  /// A line for inPartner's window (form 50 visible, a buddy partner);
+  /// sound 942 when a window turns unread by a player's line. False when
+  /// no window took it (the caller shows it as a lobby line).
+  bool AddToChatWindow(const std::string& inPartner, const std::string& inSender, const std::string& inText, bool inSystem);
+  /// The text of a window button (22 to 27); empty for no window.
+  std::string GetChatWindowButtonText(int32_t inIndex) const;
+  // Ignore list (kept in the registry under the unique nick)
+  void AddToIgnoreList(uint32_t inProfileId, const std::string& inName);
+  bool RemoveFromIgnoreList(int32_t inIndex);
+  int32_t GetIgnoreListCount() const { return static_cast<int32_t>(mIgnoreList.size()); }
+  const gsIgnoreStruct* GetIgnoree(int32_t inIndex) const;
+  bool IsIgnored(uint32_t inProfileId, const std::string& inName) const;
+  bool IgnorePlayer(const std::string& inChatNick);
+  bool IgnoreBuddy(const std::string& inNick);
+  void LoadIgnoreList();
+  void SaveIgnoreList() const;
+  const std::string& GetUniqueNick() const { return mUniqueNick; }
+  void SetUniqueNick(const std::string& inNick) { mUniqueNick = inNick; }
+
+  // Channels and game rooms (lock held)
+  /// Lists the service's channels into the rows (after log-on).
+  void EnterChannelList();
+  /// Enters the channel of row inIndex; false for no row or the channel
+  /// the player is in already, or when the service refuses.
+  bool JoinChannel(int32_t inIndex);
+  uint32_t GetCurrentChannel() const { return mCurrentChannel; }
+  /// Lists the current channel's players into the rows with their ratings
+  /// and sorts them by the remembered kind.
+  void RefreshPlayerList();
+  /// One complete channel listing: rows merged and sorted; true when the
+  /// lists changed.
+  bool OnChannelsListed(const std::vector<gsGroupRoom>& inReported);
+  const gsGroupRoom* GetChannel(int32_t inIndex) const;
+  int32_t GetChannelCount() const { return static_cast<int32_t>(mChannels.size()); }
+  /// A listed game was added or updated (a row replaced by server).
+  void OnGameListed(uint64_t inServer, const std::string& inName, const KDGSGameKeys& inKeys);
+  void OnGameRemoved(uint64_t inServer);
+  void ClearGameRooms();
+  const gsGameStruct* GetGameRoom(int32_t inIndex) const;
+  int32_t GetGameRoomCount() const { return static_cast<int32_t>(mGameRooms.size()); }
+  /// The selected row (-1 none); kept on the same server across sorts.
+  void SelectGameRoom(int32_t inIndex);
+  int32_t GetSelectedGameRoom() const { return mSelectedGameRoom; }
+  /// Column 0 to 5; the same column again flips the direction.
+  void SortGameRooms(int32_t inColumn);
+  /// The tool tip of row inIndex, kept for the lobby; empty for no row.
+  const std::string& BuildRoomToolTip(int32_t inIndex);
+  void ClearRoomToolTip() { mRoomToolTip.clear(); }
+  const std::string& GetRoomToolTip() const { return mRoomToolTip; }
+  // The hosted room's keys: each setter marks its key changed.
+  void SetRoomGameType(int32_t inValue);
+  void SetRoomGameEpoch(int32_t inValue);
+  void SetRoomGameMap(int32_t inValue);
+  void SetRoomNumPlayers(int32_t inValue);
+  void SetRoomMaxPlayers(int32_t inValue);
+  void MarkRoomPingChanged() { mRoomKeysChanged |= 8u; }
+  KDGSHostedRoom& GetHostedRoom() { return mHostedRoom; }
+  /// The changed keys, names and values in reporting order ("kdgameping",
+  /// "maxplayers", "kdgametype", "kdgameepoch", "kdgamemap"; the map also
+  /// when nothing else changed), and clears the changes.
+  std::vector<std::pair<std::string, std::string>> TakeChangedRoomKeys();
+
   /// A one-time token for the next game's report (the "pass" of a game).
   std::string IssueGameToken();
   uint32_t GetProfileId() const { return mProfileId; }
@@ -181,6 +286,29 @@ class KDGameSpy {
   static std::string FixNick(const std::string& inNick);
 
   TSCriticalSection* mGameSpyLock = nullptr;
+  // rooms
+  std::vector<gsGroupRoom> mChannels;
+  uint32_t mCurrentChannel = 0;
+  std::vector<gsGameStruct> mGameRooms;
+  std::map<uint64_t, std::string> mGameToolTips;
+  int32_t mSelectedGameRoom = -1;
+  int32_t mGameSortColumn = 0;
+  bool mGameSortAscending = true;
+  std::string mRoomToolTip;
+  KDGSHostedRoom mHostedRoom;
+  uint32_t mRoomKeysChanged = 0;
+  // people
+  std::vector<gsRoomMember> mRoomMembers;
+  std::vector<KDGSBuddy> mBuddies;
+  std::vector<KDGSPersonalChat> mChatWindows;
+  std::vector<gsIgnoreStruct> mIgnoreList;
+  std::vector<uint32_t> mReverseBuddies;
+  std::map<uint32_t, KDGSRatings> mRatingsMap;
+  int32_t mCurrentChatWindow = -1;
+  int32_t mPlayerSortKind = 0;
+  int32_t mBuddySortKind = 0;
+  uint32_t mThrottleTime = 0, mThrottleCount = 0;
+  bool mThrottleStarted = false;
   std::unique_ptr<OLClient> mClient;
   // identity
   std::string mEmail, mPassword, mProfileNick = kkdgsProfileNick;

@@ -192,6 +192,8 @@ void KDGameSpy::StepChat() {
     mStep = kStepNone;
     if (!mUniqueNick.empty()) mChatNick = mUniqueNick;
     mLoggedIn = true;
+    LoadIgnoreList();
+    EnterChannelList();
     StartPeerThread();
     KDGameSpyScreens& theScreens = GetScreens();
     theScreens.PopTo(kkdgsReturnForm);

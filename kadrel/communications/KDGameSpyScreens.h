@@ -39,6 +39,8 @@ class KDGameSpyScreens {
   virtual void SetProgress(uint32_t inForm, uint32_t inControl, uint32_t inPercent) = 0;
   virtual void SetWelcomeText(const std::string& inText) = 0;
   virtual void PostQuit() = 0;
+  /// Plays interface sound inSoundIndex once.
+  virtual void PlaySound(int32_t inSoundIndex) { (void)inSoundIndex; }
   /// Text inStringID of the string table.
   virtual std::string GetString(uint32_t inStringID) = 0;
 };
@@ -64,6 +66,7 @@ class KDGameSpyRecordingScreens : public KDGameSpyScreens {
   void SetProgress(uint32_t inForm, uint32_t inControl, uint32_t inPercent) override;
   void SetWelcomeText(const std::string& inText) override;
   void PostQuit() override;
+  void PlaySound(int32_t inSoundIndex) override { Line("sound " + std::to_string(inSoundIndex)); }
   std::string GetString(uint32_t inStringID) override { return "#" + std::to_string(inStringID); }
 
   /// The lines so far, and clears them.

@@ -29,6 +29,7 @@
 #include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/communications/KDBinaryChecksumManager.h"
 #include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDGameSpyRooms.h"
 #include "kadrel/communications/KDMessageFactory.h"
 #include "kadrel/core/KDDefinitionSources.h"
 #include "kadrel/core/KDDisplayServices.h"
@@ -448,6 +449,7 @@ void KDQueueDatabaseNodes() {
 void KDCreateGameServices() {
   KDRandomMap::sDBStrings = gDBResource;
   KDRandomMap::LoadTypes(UWideString(gStartupDirectory), gStartupDirectory);
+  KDGSSetMapTypes(KDGSMapTypes{&KDRandomMap::GetNumberOfTypes, &KDRandomMap::GetTypeStringID});
   for (uint32_t theID : {30u, 39u, 15u}) {
     gStartupManager.ExecuteNode(theID);
     ForceFloatingPoint();

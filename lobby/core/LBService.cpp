@@ -74,6 +74,7 @@ LBService::LBService(std::string inFolder) : mFolder(std::move(inFolder)) {}
 
 bool LBService::Open() {
   if (!OLCryptoInitialize() || !mStore.Load(mFolder + "/store.txt")) return false;
+  LoadChannels();
   const std::string theKeyPath = mFolder + "/service.key";
   std::ifstream theFile(theKeyPath);
   if (theFile) {
@@ -112,6 +113,37 @@ LBSession& LBService::Connect(OLMessage& outHello) {
 }
 
 void LBService::Disconnect(uint32_t inSession) { mSessions.erase(inSession); }
+
+void LBService::LoadChannels() {
+  constexpr size_t kMaxChannels = 15;  // one listing answer holds them all
+  mChannels.clear();
+  std::ifstream theFile(mFolder + "/channels.txt");
+  std::string theLine;
+  while (mChannels.size() < kMaxChannels && std::getline(theFile, theLine)) {
+    if (!theLine.empty() && theLine.back() == '\r') theLine.pop_back();
+    const size_t theSpace = theLine.find(' ');
+    if (theSpace == std::string::npos || theSpace == 0 || theSpace > 9) continue;
+    if (theLine.find_first_not_of("0123456789") != theSpace) continue;
+    const uint32_t theId = static_cast<uint32_t>(std::stoul(theLine.substr(0, theSpace)));
+    std::string theName = theLine.substr(theSpace + 1);
+    if (theId == 0 || theName.empty() || theName.size() > 128 || !OLIsUTF8(theName)) continue;
+    bool theKnown = false;
+    for (const Channel& theChannel : mChannels) theKnown |= theChannel.mGroupId == theId;
+    if (!theKnown) mChannels.push_back(Channel{theId, std::move(theName)});
+  }
+}
+
+void LBService::ListChannels(OLMessage& outReply) const {
+  outReply.mNumbers.push_back(kolsOK);
+  for (const Channel& theChannel : mChannels) {
+    uint32_t theWaiting = 0;
+    for (const auto& [theId, theSession] : mSessions) theWaiting += theSession.mChannel == theChannel.mGroupId ? 1 : 0;
+    // Players in game rooms and the games themselves are counted by the
+    // game rooms, which this service does not hold yet.
+    outReply.mNumbers.insert(outReply.mNumbers.end(), {theChannel.mGroupId, theWaiting, 0u, 0u});
+    outReply.mTexts.push_back(theChannel.mName);
+  }
+}
 
 bool LBService::IsValidNick(const std::string& inNick) {
   if (inNick.empty() || inNick.size() > 30) return false;
@@ -181,6 +213,38 @@ bool LBService::Handle(uint32_t inSession, const OLMessage& inRequest, OLMessage
             Changed();
           }
           break;
+        }
+        case kolmChannels:
+          ListChannels(outReply);
+          return true;
+        case kolmJoinChannel: {
+          const uint32_t theGroup = inRequest.mNumbers[0];
+          bool theKnown = false;
+          for (const Channel& theChannel : mChannels) theKnown |= theChannel.mGroupId == theGroup;
+          if (theSession.mChatNick.empty() || !theKnown) {
+            theStatus = kolsGeneral;
+          } else {
+            theSession.mChannel = theGroup;
+          }
+          break;
+        }
+        case kolmChannelPlayers: {
+          if (theSession.mChatNick.empty()) {
+            theStatus = kolsGeneral;
+            break;
+          }
+          constexpr uint32_t kPage = 31;
+          uint32_t theTotal = 0;
+          outReply.mNumbers = {kolsOK, 0};
+          for (const auto& [theId, theOther] : mSessions) {
+            if (theOther.mChannel == 0 || theOther.mChannel != inRequest.mNumbers[0]) continue;
+            if (theTotal++ < inRequest.mNumbers[1] || outReply.mTexts.size() >= kPage) continue;
+            // Flags mark players in game rooms, which this service does not hold yet.
+            outReply.mNumbers.insert(outReply.mNumbers.end(), {theOther.mProfile, 0u});
+            outReply.mTexts.push_back(theOther.mChatNick);
+          }
+          outReply.mNumbers[1] = theTotal;
+          return true;
         }
         case kolmProfileSearch: {
           outReply.mNumbers.push_back(kolsOK);

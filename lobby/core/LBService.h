@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/ol/OLCrypto.h"
 #include "engine/ol/OLMessage.h"
@@ -20,6 +21,7 @@ struct LBSession {
   std::string mEmail;        ///< empty until logged on
   uint32_t mProfile = 0;     ///< the profile it acts as
   std::string mChatNick;     ///< empty until connected to chat
+  uint32_t mChannel = 0;     ///< the chat channel's group id, 0 when in none
   uint32_t mStatus = 0;
   std::string mStatusText, mLocation;
 };
@@ -60,7 +62,17 @@ class LBService {
   bool ReadPage(const std::string& inName, std::string& outText, size_t inLimit) const;
   void Changed();
 
+  struct Channel {
+    uint32_t mGroupId = 0;
+    std::string mName;
+  };
+  /// Reads "channels.txt" (lines "group-id name"); a missing file gives no
+  /// channels, a bad line is skipped.
+  void LoadChannels();
+  void ListChannels(OLMessage& outReply) const;
+
   std::string mFolder;
+  std::vector<Channel> mChannels;
   LBStore mStore;
   OLKeyPair mKey;
   std::map<uint32_t, LBSession> mSessions;

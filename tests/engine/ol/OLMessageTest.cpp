@@ -54,7 +54,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, OLDecodeRefuses, ::testing::Values(
     OLRefusal{"EmbeddedNul", {kolmNewProfile, 1, {}, {std::string("a\0b", 3)}}, 0},
     OLRefusal{"Truncated", {kolmNewProfile, 1, {}, {"Orvane"}}, 1},
     OLRefusal{"Trailing", {kolmNewProfile, 1, {}, {"Orvane"}}, -1},
-    OLRefusal{"TooManyRows", {static_cast<uint8_t>(kolmProfiles | kOLReplyBit), 1, std::vector<uint32_t>(34, 1), {}}, 0}),
+    OLRefusal{"TooManyRows", {static_cast<uint8_t>(kolmProfiles | kOLReplyBit), 1, std::vector<uint32_t>(34, 1), {}}, 0},
+    OLRefusal{"TooManyChannels", {static_cast<uint8_t>(kolmChannels | kOLReplyBit), 1, std::vector<uint32_t>(62, 1), {}}, 0},
+    OLRefusal{"JoinWithoutChannel", {kolmJoinChannel, 1, {}, {}}, 0}),
     [](const ::testing::TestParamInfo<OLRefusal>& inInfo) { return inInfo.param.mName; });
 
 TEST(OLMessageTest, UTF8) {

@@ -29,6 +29,8 @@ class KDGameSpyTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(theTemplate), nullptr);
     mFolder = theTemplate;
     std::filesystem::create_directories(mFolder / "pages");
+    // Two good channels among lines the service skips.
+    std::ofstream(mFolder / "channels.txt") << "2 beta\r\n0 zero\nx bad\n3\n1 Alpha\n1 again\n 4 lead\n";
     mService = std::make_unique<LBService>(mFolder.string());
     mServer = std::make_unique<LBServer>(*mService);
     ASSERT_TRUE(mService->Open());
@@ -109,6 +111,73 @@ TEST_F(KDGameSpyTest, UniqueNickReachesTheWelcomeForm) {
   EXPECT_EQ(gGameSpy->GetMessageOfTheDay(), "Hello");
   EXPECT_EQ(gGameSpy->GetAutomatchRating(), 1000);
   EXPECT_EQ(Count("pop to 52"), 1);
+}
+
+TEST_F(KDGameSpyTest, ChannelsAreListedAtLogOnAndJoinedOnce) {
+  MakeAccount("ana@example.org", "Orvane", "Ana");
+  mScreens.SetForms({48});
+  Login("ana@example.org");
+  ASSERT_TRUE(RunUntil("push 49 KDUIEGSWSEOpen"));
+  TSCriticalSectionGuard theGuard(gGameSpy->GetLock());
+  ASSERT_EQ(gGameSpy->GetChannelCount(), 2);
+  EXPECT_EQ(gGameSpy->GetChannel(0)->mName, "Alpha");
+  EXPECT_EQ(gGameSpy->GetChannel(1)->mName, "beta");
+  EXPECT_EQ(gGameSpy->GetChannel(1)->mWaiting, 0);
+  for (const int32_t theIndex : {-1, 2}) EXPECT_FALSE(gGameSpy->JoinChannel(theIndex));
+  EXPECT_TRUE(gGameSpy->JoinChannel(1));
+  EXPECT_EQ(gGameSpy->GetCurrentChannel(), 2u);
+  EXPECT_FALSE(gGameSpy->JoinChannel(1));  // the channel the player is in
+  gGameSpy->EnterChannelList();
+  EXPECT_EQ(gGameSpy->GetChannel(1)->mWaiting, 1);
+  EXPECT_TRUE(gGameSpy->JoinChannel(0));
+  gGameSpy->EnterChannelList();
+  EXPECT_EQ(gGameSpy->GetChannel(0)->mWaiting, 1);
+  EXPECT_EQ(gGameSpy->GetChannel(1)->mWaiting, 0);
+}
+
+TEST_F(KDGameSpyTest, EnteringAChannelListsItsPlayersWithRatings) {
+  MakeAccount("ana@example.org", "Orvane", "Ana");
+  const uint32_t theBob = MakeAccount("bob@example.org", "Orvane", "Bob");
+  OLClient theBobClient;
+  ASSERT_EQ(theBobClient.Connect(Address()), kolsOK);
+  uint32_t theId = 0;
+  ASSERT_EQ(theBobClient.Logon("bob@example.org", "pw", theId), kolsOK);
+  OLNickError theError = kolnNone;
+  ASSERT_EQ(theBobClient.ChatConnect("Bob", theError), kolsOK);
+  ASSERT_EQ(theBobClient.JoinChannel(2), kolsOK);
+  Login("ana@example.org");
+  ASSERT_TRUE(RunUntil("push 49 KDUIEGSWSEOpen"));
+  TSCriticalSectionGuard theGuard(gGameSpy->GetLock());
+  ASSERT_TRUE(gGameSpy->JoinChannel(0));  // Alpha: alone
+  ASSERT_EQ(gGameSpy->GetRoomMemberCount(), 1);
+  ASSERT_TRUE(gGameSpy->JoinChannel(1));  // beta, with Bob
+  ASSERT_EQ(gGameSpy->GetRoomMemberCount(), 2);
+  gGameSpy->SortPlayerList(1);
+  EXPECT_EQ(gGameSpy->GetRoomMember(0)->mDisplayNick, "Bob");
+  EXPECT_EQ(gGameSpy->GetRoomMember(0)->mProfileId, theBob);
+  EXPECT_EQ(gGameSpy->GetRoomMember(1)->mDisplayNick, "Ana");
+  // Every rating starts at 1000; the own row is the object's own profile.
+  EXPECT_EQ(gGameSpy->GetRoomMember(0)->mRatings.GetSelected(), 1000);
+  EXPECT_EQ(gGameSpy->GetRoomMember(1)->mProfileId, gGameSpy->GetProfileId());
+  EXPECT_NE(gGameSpy->GetPlayerRowText(1).find("/np[Ana]/co70#/ar/cw30#/r0/g255/b0#(1000)"), std::string::npos);
+  std::vector<OLChannelPlayer> thePlayers;
+  EXPECT_EQ(theBobClient.ListChannelPlayers(2, 1, thePlayers), kolsOK);
+  EXPECT_EQ(thePlayers.size(), 1u);
+}
+
+TEST_F(KDGameSpyTest, ChannelJoinNeedsAChatNickAndAListedChannel) {
+  OLClient theClient;
+  ASSERT_EQ(theClient.Connect(Address()), kolsOK);
+  EXPECT_EQ(theClient.JoinChannel(1), kolsNotLoggedIn);
+  std::vector<OLChannel> theChannels;
+  EXPECT_EQ(theClient.ListChannels(theChannels), kolsNotLoggedIn);
+  MakeAccount("ana@example.org", "Orvane", "Ana");
+  Login("ana@example.org");
+  ASSERT_TRUE(RunUntil("push 49 KDUIEGSWSEOpen"));
+  TSCriticalSectionGuard theGuard(gGameSpy->GetLock());
+  EXPECT_EQ(gGameSpy->GetClient().JoinChannel(4), kolsGeneral);
+  EXPECT_EQ(gGameSpy->GetClient().JoinChannel(0), kolsGeneral);
+  EXPECT_EQ(gGameSpy->GetClient().JoinChannel(1), kolsOK);
 }
 
 TEST_F(KDGameSpyTest, WrongPasswordReturnsToLoginWithThePresenceNotice) {

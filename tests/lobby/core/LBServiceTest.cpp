@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <fstream>
 #include <thread>
 
@@ -539,6 +540,43 @@ TEST(LBReportTest, RatingText) {
       {"", 1000}, {"\\rating\\1234", 1234}, {"\\r\\x", 1000}, {"\\r\\99999999999", 1000},
       {"\\r\\-5", -5}, {"\\r\\12 ", 1000}, {"777", 777}, {"\\r\\", 1000}};
   for (const auto& [theText, theRating] : theCases) EXPECT_EQ(LBRatingOf(theText), theRating) << theText;
+}
+
+}  // namespace
+
+namespace {
+
+// More players than one answer holds: the client pages through them all,
+// and stops at its own limit.
+TEST_F(LBServiceTest, ChannelPlayersArePagedAndBounded) {
+  std::ofstream(mFolder / "channels.txt") << "7 main\n";
+  mRunning.reset();
+  Start();
+  std::vector<std::unique_ptr<OLClient>> theClients;
+  for (int i = 0; i < 40; ++i) {
+    theClients.push_back(Client());
+    OLClient& theClient = *theClients.back();
+    const std::string theNick = "p" + std::to_string(i);
+    MakeAccount(theClient, theNick + "@example.org", theNick, "pw");
+    uint32_t theId = 0;
+    ASSERT_EQ(theClient.Logon(theNick + "@example.org", "pw", theId), kolsOK);
+    OLNickError theError = kolnNone;
+    ASSERT_EQ(theClient.ChatConnect(theNick, theError), kolsOK);
+    if (i < 37) ASSERT_EQ(theClient.JoinChannel(7), kolsOK);
+  }
+  std::vector<OLChannelPlayer> thePlayers;
+  ASSERT_EQ(theClients[39]->ListChannelPlayers(7, 1000, thePlayers), kolsOK);
+  ASSERT_EQ(thePlayers.size(), 37u);
+  std::set<std::string> theNicks;
+  for (const OLChannelPlayer& thePlayer : thePlayers) theNicks.insert(thePlayer.mChatNick);
+  EXPECT_EQ(theNicks.size(), 37u);
+  EXPECT_EQ(theNicks.count("p38"), 0u);
+  ASSERT_EQ(theClients[0]->ListChannelPlayers(7, 5, thePlayers), kolsOK);
+  EXPECT_EQ(thePlayers.size(), 5u);
+  std::vector<OLChannel> theChannels;
+  ASSERT_EQ(theClients[0]->ListChannels(theChannels), kolsOK);
+  ASSERT_EQ(theChannels.size(), 1u);
+  EXPECT_EQ(theChannels[0].mWaiting, 37u);
 }
 
 }  // namespace
