@@ -37,6 +37,7 @@ enum UITrigger : uint32_t {
   kuitrChanged = 4,
   kuitrEntered = 5,
   kuitrRightReleased = 6,  ///< a button's right mouse button let go over it
+  kuitrTabbedTo = 7,       ///< the focus came to the control by the Tab key
 };
 
 /// An event as the form database names it: a game event by id (made by the

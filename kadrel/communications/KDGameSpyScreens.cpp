@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/ui/UIEvent.h"
+#include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/communications/KDGameSpyEvents.h"
 
 namespace {
@@ -108,4 +109,9 @@ std::function<void(const std::string&)> KDGameSpyRecordingScreens::TakeTextAnswe
 std::vector<UIEvent*> KDGameSpyRecordingScreens::TakePostedEvents() {
   std::lock_guard theGuard(mMutex);
   return std::exchange(mPosted, {});
+}
+
+void KDGameSpyScreens::RunLogon(UIForm*) {
+  KDGameSpyLockGuard theGuard;
+  if (gGameSpy != nullptr) gGameSpy->LoginAgain();
 }
