@@ -14,6 +14,7 @@
 #include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/ui/KDUIEGSLoginEvents.h"
+#include "kadrel/ui/KDUIEGSWelcomeEvents.h"
 #include "kadrel/ui/KDUIEMultiplayerScreen.h"
 #include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDUIGameSpyScreens.h"
@@ -78,7 +79,29 @@ constexpr const char* kOnlineForms = R"(<forms>
     <control type="button" id="4" rect="410 300 170 32"/>
     <control type="button" id="6" rect="220 360 360 32"/>
   </form>
-  <form id="49" name="Welcome"><control type="label" id="1" rect="0 0 100 20"/></form>
+  <form id="49" name="Welcome">
+    <control type="listbox" id="0" rect="20 50 246 380" height="12"/>
+    <control type="button" id="2" rect="20 440 246 30"/>
+    <control type="label" id="7" rect="280 50 500 380"/>
+    <control type="button" id="11" rect="450 556 160 30"/>
+    <control type="button" id="12" rect="620 556 160 30"/>
+    <control type="combobox" id="19" rect="370 500 130 20" height="10"/>
+    <control type="combobox" id="20" rect="600 500 180 20" height="10"/>
+    <control type="combobox" id="21" rect="370 476 130 20" height="10"/>
+    <control type="combobox" id="22" rect="370 524 130 20" height="10"/>
+    <control type="combobox" id="23" rect="600 524 180 20" height="10"/>
+    <control type="combobox" id="25" rect="600 476 180 20" height="10"/>
+    <control type="button" id="24" rect="280 556 160 30"/>
+  </form>
+  <form id="71" name="Waiting">
+    <control type="label" id="2" rect="0 0 100 20"/>
+    <control type="label" id="4" rect="0 20 100 20"/>
+    <control type="label" id="6" rect="0 40 100 20"/>
+    <control type="label" id="8" rect="0 60 100 20"/>
+    <control type="label" id="10" rect="0 80 100 20"/>
+    <control type="label" id="14" rect="0 100 100 20"/>
+    <control type="button" id="11" rect="300 400 200 36"/>
+  </form>
   <form id="66" name="New account">
     <control type="label" id="2" rect="0 0 10 10"/>
     <control type="edit" id="7" rect="310 90 340 22" max="50"/>
@@ -130,7 +153,7 @@ class KDGSLoginFormsTest : public KDUIManagerFixture {
     std::filesystem::create_directories(mFolder / "service");
     ASSERT_EQ(URegistry::SetFolders((mFolder / "user").string(), (mFolder / "machine").string()), keseOK);
     gResource = &mStrings;
-    for (uint32_t theID : {32873u, 34576u, 34598u, 34599u, 34608u, 34637u, 34641u, 34643u, 34644u, 34645u, 34649u,
+    for (uint32_t theID : {11020u, 34204u, 34338u, 34673u, 34680u, 34752u, 34780u, 32873u, 34576u, 34598u, 34599u, 34608u, 34637u, 34641u, 34643u, 34644u, 34645u, 34649u,
                            34652u, 34654u}) {
       mStrings.SetString(theID, UWideString("<" + std::to_string(theID) + ">"));
     }
@@ -455,6 +478,40 @@ TEST_F(KDGSLoginFormsTest, NewAccountLogsOnAndItsPasswordChanges) {
   EXPECT_EQ(Current(), 49u);
   EXPECT_TRUE(gPreferences.GetData().mOnlinePassword.IsEmpty());
   EXPECT_TRUE(gGameSpy->MatchesPassword("second-pw"));
+
+  // The welcome form greets by the unique nick, waits for the channels and
+  // shows the stored automatch settings; starting one stores the entries'
+  // values and the waiting form shows them.
+  EXPECT_EQ(Form(49)->GetControl<UITextLabel>(7)->GetText().rfind("<11020>", 0), 0u);
+  EXPECT_FALSE(Form(49)->GetControlByID(2)->IsShown());
+  EXPECT_EQ(Combo(49, 0).GetLine(0), "<34204>");
+  Select(49, 21, 2);
+  Press(Button(49, 24));
+  EXPECT_EQ(Current(), 71u);
+  EXPECT_EQ(gPreferences.GetData().mAutomatchGameVariant, 3);
+  EXPECT_EQ(Form(71)->GetControl<UITextLabel>(6)->GetText(), "<34752>");
+  EXPECT_FALSE(Button(49, 12).GetEnabled());
+  Key(71, kEscape);
+  EXPECT_EQ(Current(), 49u);
+  EXPECT_TRUE(Button(49, 12).GetEnabled());
+}
+
+TEST_F(KDGSLoginFormsTest, WelcomeClosesTheServiceWhenLoggedOutAtActivation) {
+  gPreferences.GetData().mAutomatchMiddleAgeCiv = 7;
+  gPreferences.GetData().mAutomatchEpochPref = 2;
+  gGameSpy = new KDGameSpy();
+  KDGSOpenWelcome(Form(49));
+  int32_t theSelection = -1;
+  ASSERT_EQ(Combo(49, 19).GetCurrentSelection(theSelection), 0);
+  EXPECT_EQ(theSelection, 0);
+  ASSERT_EQ(Combo(49, 23).GetCurrentSelection(theSelection), 0);
+  EXPECT_EQ(theSelection, 0);
+  gUIManager->Push(Form(49), false);
+  // The object was never logged on: the form closes the online service
+  // and returns to the multiplayer screen.
+  Form(49)->Activate();
+  ASSERT_TRUE(RunUntilForm(30));
+  EXPECT_EQ(gGameSpy, nullptr);
 }
 
 }  // namespace
