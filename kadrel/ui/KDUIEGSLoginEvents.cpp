@@ -48,12 +48,12 @@ std::string GSText(UIForm* inForm, uint32_t inID) {
   return theBox != nullptr ? theBox->GetText(0) : std::string();
 }
 
-bool GSChecked(UIForm* inForm, uint32_t inID) {
+bool LSChecked(UIForm* inForm, uint32_t inID) {
   auto* const theBox = inForm != nullptr ? inForm->GetControl<UICheckBox>(inID) : nullptr;
   return theBox != nullptr && theBox->GetChecked();
 }
 
-int32_t GSSelection(UIForm* inForm, uint32_t inID) {
+int32_t LSSelection(UIForm* inForm, uint32_t inID) {
   auto* const theCombo = inForm != nullptr ? inForm->GetControl<UIListBoxBase>(inID) : nullptr;
   int32_t theIndex = 0;
   if (theCombo == nullptr || theCombo->GetCurrentSelection(theIndex) != 0) return 0;
@@ -80,10 +80,10 @@ void GSPopTop() {
   if (gUIManager != nullptr) gUIManager->Pop(true);
 }
 
-UIForm* GSForm(uint32_t inID) { return gUIManager != nullptr ? gUIManager->GetFormByID(inID) : nullptr; }
+UIForm* LSForm(uint32_t inID) { return gUIManager != nullptr ? gUIManager->GetFormByID(inID) : nullptr; }
 
 void GSPushWithOpen(uint32_t inForm, KDUIEGSAccountEvent::Kind inOpen) {
-  UIForm* const theForm = GSForm(inForm);
+  UIForm* const theForm = LSForm(inForm);
   if (theForm == nullptr) return;
   auto* const theEvent = new KDUIEGSAccountEvent(inOpen);
   theForm->SetFormOpenEvent(theEvent);
@@ -180,10 +180,10 @@ void CreateAccountOk(UIForm* inForm) {
   if (!KDGSIsAcceptedEmail(theEmail)) return GSNotice(34599);
   if (thePassword.empty()) return GSNotice(34608);
   if (GSText(inForm, kAAPasswordAgain) != thePassword) return GSNotice(34649);
-  if (inForm->GetControlByID(kAAAgreed) != nullptr && !GSChecked(inForm, kAAAgreed)) return GSNotice(34652);
-  const KDGSDate theBirth{GSSelection(inForm, kAAYear) + kFirstYear - 1, GSSelection(inForm, kAAMonth),
-                          GSSelection(inForm, kAADay)};
-  const bool theDateGiven = GSSelection(inForm, kAAYear) != 0 && theBirth.mMonth != 0 && theBirth.mDay != 0;
+  if (inForm->GetControlByID(kAAAgreed) != nullptr && !LSChecked(inForm, kAAAgreed)) return GSNotice(34652);
+  const KDGSDate theBirth{LSSelection(inForm, kAAYear) + kFirstYear - 1, LSSelection(inForm, kAAMonth),
+                          LSSelection(inForm, kAADay)};
+  const bool theDateGiven = LSSelection(inForm, kAAYear) != 0 && theBirth.mMonth != 0 && theBirth.mDay != 0;
   if (theDateGiven && !KDGSIsOldEnough(theBirth, Today())) return GSNotice(34654);
   if (gGameSpy == nullptr) gGameSpy = new KDGameSpy();
   KDGameSpyLockGuard theGuard;
@@ -279,9 +279,9 @@ int32_t KDGSDaysInMonth(int32_t inMonth, int32_t inYear, bool inLeapYears) {
 void KDGSRebuildDayList(UIForm* inForm, bool inLeapYears) {
   auto* const theDays = inForm != nullptr ? inForm->GetControl<UIListBoxBase>(kAADay) : nullptr;
   if (theDays == nullptr) return;
-  const int32_t theChosen = GSSelection(inForm, kAADay);
+  const int32_t theChosen = LSSelection(inForm, kAADay);
   const int32_t theLast =
-      KDGSDaysInMonth(GSSelection(inForm, kAAMonth), GSSelection(inForm, kAAYear) + kFirstYear - 1, inLeapYears);
+      KDGSDaysInMonth(LSSelection(inForm, kAAMonth), LSSelection(inForm, kAAYear) + kFirstYear - 1, inLeapYears);
   theDays->DeleteAllEntries();
   theDays->AppendLine("--");
   for (int32_t theDay = 1; theDay <= theLast; ++theDay) theDays->AppendLine(std::to_string(theDay));
@@ -318,11 +318,11 @@ bool KDGSIsAcceptableAccountName(const std::string& inName) {
 }
 
 void ReturnToMultiplayerScreen() {
-  if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostCloseOnlineService(GSForm(kkdgsMultiplayerForm));
+  if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostCloseOnlineService(LSForm(kkdgsMultiplayerForm));
 }
 
 void KDGSLogOn(UIForm* inForm) {
-  UIForm* const theForm = inForm != nullptr ? inForm : GSForm(kkdgsLoginForm);
+  UIForm* const theForm = inForm != nullptr ? inForm : LSForm(kkdgsLoginForm);
   if (theForm == nullptr) return;
   const std::string theName = GSText(theForm, kLSName);
   const std::string thePassword = GSText(theForm, kLSPassword);
@@ -334,7 +334,7 @@ void KDGSLogOn(UIForm* inForm) {
   if (gGameSpy == nullptr) gGameSpy = new KDGameSpy();
   KDPreferenceData& thePreferences = gPreferences.GetData();
   thePreferences.mAccountName = UWideString(theName);
-  const bool theRemember = GSChecked(theForm, kLSRemember);
+  const bool theRemember = LSChecked(theForm, kLSRemember);
   thePreferences.mOnlinePassword = UWideString(theRemember ? thePassword : std::string());
   thePreferences.mRememberPassword = theRemember ? 1 : 0;
   gPreferences.SaveToRegistry();
@@ -374,7 +374,7 @@ int32_t KDUIEGSAccountEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
     case kGUAEChangeMonth: KDGSRebuildDayList(inForm, true); break;
     case kGUAEUpdate: GSPopTop(); break;
     case kGUAEEditPassword: GSPushWithOpen(kkdgsPasswordForm, kGMPPEOpen); break;
-    case kGUAEBuddyMessage: gPreferences.GetData().mAllowBuddyChat = GSChecked(inForm, kAABuddyMessages) ? 1 : 0; break;
+    case kGUAEBuddyMessage: gPreferences.GetData().mAllowBuddyChat = LSChecked(inForm, kAABuddyMessages) ? 1 : 0; break;
     case kGMPPEOpen: OpenPasswordChange(inForm); break;
     case kGMPPETab:
       if (inForm != nullptr) inForm->Tab();
