@@ -195,6 +195,21 @@ void UIForm::SetFocus(UIControl* inControl) {
   if (mFocus != nullptr) mFocus->Invalidate();
 }
 
+void UIForm::Tab() {
+  const size_t theCount = mControls.size();
+  size_t theStart = theCount;
+  for (size_t i = 0; i < theCount; ++i) {
+    if (mControls[i].get() == mFocus) theStart = i;
+  }
+  for (size_t theStep = 1; theStep <= theCount; ++theStep) {
+    UIControl* const theControl = mControls[(theStart + theStep) % theCount].get();
+    if (!theControl->TakesFocus() || !theControl->IsShown()) continue;
+    SetFocus(theControl);
+    theControl->FireTrigger(kuitrTabbedTo, 0);
+    return;
+  }
+}
+
 bool UIForm::KeyPressed(uint32_t inKey, uint32_t inModifiers) {
   // Hot keys match on the exact modifier word, so Ctrl+S and S stay apart.
   // A second press of the same binding within the double-press time also
@@ -214,7 +229,14 @@ bool UIForm::KeyPressed(uint32_t inKey, uint32_t inModifiers) {
     theSecond.Fire(this, theValue);
     return true;
   }
-  return mFocus != nullptr && mFocus->IsShown() && mFocus->KeyPressed(inKey, inModifiers);
+  if (mFocus != nullptr && mFocus->IsShown() && mFocus->KeyPressed(inKey, inModifiers)) return true;
+  // The Tab key walks the focus when nothing else took it.
+  constexpr uint32_t kTabKey = 15;
+  if (inKey == kTabKey && inModifiers == 0 && mFocus != nullptr && mFocus->TakesFocus()) {
+    Tab();
+    return true;
+  }
+  return false;
 }
 
 bool UIForm::KeyReleased(uint32_t inKey, uint32_t) {

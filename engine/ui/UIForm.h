@@ -220,6 +220,9 @@ class UIForm {
   /// The control that takes typed characters (null for none).
   UIControl* GetFocus() const { return mFocus; }
   void SetFocus(UIControl* inControl);
+  /// Moves the focus to the next shown control that takes it, in the order
+  /// the controls were added (wrapping), and fires its tabbed-to trigger.
+  void Tab();
 
   // ---- Input, from the manager's update (interface thread).
   /// A key went down with the modifier word inModifiers: a hot key first,

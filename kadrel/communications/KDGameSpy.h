@@ -88,6 +88,9 @@ class KDGameSpy {
   // Login and accounts (interface thread, lock held)
   void Login(const std::string& inEmail, const std::string& inPassword);
   void LoginAgain() { Login(mEmail, mPassword); }
+  /// Whether inPassword is the logged-on account's password (it is never
+  /// handed out).
+  bool MatchesPassword(const std::string& inPassword) const { return inPassword == mPassword; }
   void CreateAccount(const std::string& inEmail, const std::string& inPassword, bool inRemember);
   void ChangePassword(const std::string& inNewPassword);
   /// The e-mail kept by account creation under "remember" (the screens

@@ -1,7 +1,7 @@
 // The events the online service object hands to the screens: open events
 // of the online forms, the log-on event and the two cancel hot keys of the
-// lobby lock. Their bodies are the online screens'; until those exist each
-// logs what it was asked, except the log-on event, which logs in again.
+// lobby lock. Their bodies are the online screens' (KDGameSpyScreens); an
+// event the screens have no body for logs what it was asked.
 // Interface thread.
 #pragma once
 
@@ -41,7 +41,8 @@ class KDUIELEWaitForServerOpen : public KDGameSpyEvent {
   const char* GetClassName() const override { return "KDUIELEWaitForServerOpen"; }
 };
 
-/// Logs in again with the kept e-mail and password.
+/// Logs on: the screens' log-on step (form 48's button and Enter, and
+/// posted after an account is made).
 class KDUIEGSLSELogon : public KDGameSpyEvent {
  public:
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;

@@ -292,6 +292,7 @@ void KDGameSpy::CreateAccount(const std::string& inEmail, const std::string& inP
   // that logs on alone is ever stored.
   if (inRemember) mRememberedEmail = inEmail;
   KDGameSpyScreens& theScreens = GetScreens();
+  theScreens.AccountCreated(inEmail, inPassword);
   auto* theEvent = new KDUIEGSLSELogon();
   theScreens.PostEvent(theEvent);
   theEvent->Dereference();
@@ -304,5 +305,6 @@ void KDGameSpy::ChangePassword(const std::string& inNewPassword) {
     return;
   }
   mPassword = inNewPassword;
+  GetScreens().PasswordChanged();
   KDGameSpyShowNoticeForm(GetScreens().GetString(34644));
 }

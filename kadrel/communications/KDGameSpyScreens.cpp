@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/ui/UIEvent.h"
+#include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/communications/KDGameSpyEvents.h"
 
 namespace {
@@ -109,4 +110,9 @@ std::function<void(const std::string&)> KDGameSpyRecordingScreens::TakeTextAnswe
 std::vector<UIEvent*> KDGameSpyRecordingScreens::TakePostedEvents() {
   std::lock_guard theGuard(mMutex);
   return std::exchange(mPosted, {});
+}
+
+void KDGameSpyScreens::RunLogon(UIForm*) {
+  KDGameSpyLockGuard theGuard;
+  if (gGameSpy != nullptr) gGameSpy->LoginAgain();
 }

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+class KDGameSpyEvent;
 class UIEvent;
+class UIForm;
 
 class KDGameSpyScreens {
  public:
@@ -43,6 +45,20 @@ class KDGameSpyScreens {
   virtual void PlaySound(int32_t inSoundIndex) { (void)inSoundIndex; }
   /// Text inStringID of the string table.
   virtual std::string GetString(uint32_t inStringID) = 0;
+  /// The log-on event's body (inForm: the log-on form, null when posted
+  /// without one). Without the online screens it logs in again with the
+  /// kept e-mail and password.
+  virtual void RunLogon(UIForm* inForm);
+  /// A new account was made (object's lock held): the screens put its
+  /// e-mail and password where the posted log-on reads them and close the
+  /// account form. Nothing without the online screens.
+  virtual void AccountCreated(const std::string& /*inEmail*/, const std::string& /*inPassword*/) {}
+  /// The password was changed (object's lock held): the screens forget the
+  /// remembered password and close the password form.
+  virtual void PasswordChanged() {}
+  /// Runs one of the object's events for inForm; false when the screens
+  /// have no body for it (it is then only logged).
+  virtual bool RunObjectEvent(KDGameSpyEvent& /*inEvent*/, UIForm* /*inForm*/) { return false; }
 };
 
 /// The stand-in: a form stack (pushes, posted pushes and pops act at once)

@@ -6,6 +6,7 @@
 #include "kadrel/communications/KDBinaryChecksumManager.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/ui/KDUIECredits.h"
+#include "kadrel/ui/KDUIEMultiplayerScreen.h"
 #include "kadrel/ui/KDUIESettingsEvents.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUISinglePlayerEvents.h"
@@ -92,7 +93,7 @@ int32_t KDUIEMainScreenEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
     case kMSMultiPlayer:
       KDDeleteOnlineObject();
       if (theManager != nullptr) theManager->SetScenarioEditorActive(false);
-      PushWithOpenEvent(kkdmsMultiplayerForm, new KDUIEScreenEvent("KDUIEMSOpenMultiplayerScreen", {}));
+      PushWithOpenEvent(kkdmsMultiplayerForm, new KDUIEMultiplayerScreenEvent(KDUIEMultiplayerScreenEvent::kOpen));
       break;
     case kMSGameSettings:
       KDDeleteOnlineObject();

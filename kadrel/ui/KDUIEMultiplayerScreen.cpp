@@ -1,8 +1,16 @@
-// The join address check of the multiplayer screen.
+// The multiplayer screen's events and its join address check.
 #include "kadrel/ui/KDUIEMultiplayerScreen.h"
 
 #include <array>
 #include <cctype>
+
+#include "engine/ui/UIControl.h"
+#include "engine/ui/UIForm.h"
+#include "engine/ui/UIManager.h"
+#include "engine/ui/UITypes.h"
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/ui/KDUIEGSLoginEvents.h"
+#include "kadrel/ui/KDUserInterface.h"
 
 namespace {
 /// Reads one part at ioAt; false when there are no digits or it overflows.
@@ -64,4 +72,56 @@ bool KDIsJoinAddress(const std::string& inText) {
   if (theParts[theCount - 1] > kLastLimit[theCount - 1]) return false;
   theAddress |= theParts[theCount - 1];
   return theAddress != 0xFFFFFFFFull;
+}
+
+namespace {
+constexpr uint32_t kMPOnlineButton = 2, kMPBackButton = 11, kMPEscapeKey = 1;
+
+void MPOpen(UIForm* inForm) {
+  if (inForm == nullptr) return;
+  using Kind = KDUIEMultiplayerScreenEvent::Kind;
+  auto* const theActivate = new KDUIEMultiplayerScreenEvent(Kind::kActivate);
+  inForm->SetFormActivateEvent(theActivate);
+  theActivate->Dereference();
+  inForm->RemoveAllHotKeys();
+  auto* const theBack = new KDUIEMultiplayerScreenEvent(Kind::kMainMenu);
+  inForm->AddHotKey(kMPEscapeKey, kuiNoKey, kuiNoKey, kuiNoKey, theBack, nullptr, nullptr, nullptr, 0);
+  SetControlTriggerEvent(inForm->GetControlByID(kMPBackButton), kuitrReleased, theBack);
+  UIControl* const theOnline = inForm->GetControlByID(kMPOnlineButton);
+  if (theOnline != nullptr) theOnline->SetDisplayMode(1);
+  SetControlTriggerEvent(theOnline, kuitrReleased, new KDUIEMultiplayerScreenEvent(Kind::kGameSpy));
+}
+}  // namespace
+
+const char* KDUIEMultiplayerScreenEvent::GetClassName() const {
+  switch (mKind) {
+    case kOpen: return "KDUIEMSOpenMultiplayerScreen";
+    case kActivate: return "KDUIEMSActivate";
+    case kGameSpy: return "KDUIEMSGameSpy";
+    default: return "KDUIEMSMainMenu";
+  }
+}
+
+int32_t KDUIEMultiplayerScreenEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
+  switch (mKind) {
+    case kOpen: MPOpen(inForm); break;
+    case kActivate:
+      if (auto* const theButton = inForm != nullptr ? inForm->GetControl<UIButton>(kMPOnlineButton) : nullptr) {
+        theButton->SetEnabled(true);
+      }
+      break;
+    case kGameSpy: {
+      UIForm* const theLogin = gUIManager != nullptr ? gUIManager->GetFormByID(kkdgsLoginForm) : nullptr;
+      if (theLogin == nullptr) return kuieFailed;
+      auto* const theOpen = new KDUIEGSAccountEvent(KDUIEGSAccountEvent::kLSEOpen);
+      theLogin->SetFormOpenEvent(theOpen);
+      theOpen->Dereference();
+      gUIManager->Push(theLogin, true);
+      break;
+    }
+    case kMainMenu:
+      if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostPopForm(nullptr, true);
+      break;
+  }
+  return kuieDone;
 }

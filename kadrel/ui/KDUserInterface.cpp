@@ -1,6 +1,7 @@
 // The user-interface object's construction and its loop.
 #include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/ui/KDUICommandLineServices.h"
+#include "kadrel/ui/KDUIGameSpyScreens.h"
 #include "kadrel/ui/KDScenarioEditorHooks.h"
 #include "kadrel/ui/KDUIScenarioEffectPosts.h"
 
@@ -338,6 +339,7 @@ KDUserInterfaceHooks KDGetUserInterfaceHooks() {
   theHooks.mCreate = [] {
     if (gUserInterfaceThread == nullptr) gUserInterfaceThread = new KDUserInterface();
     KDInstallScenarioEffectPosts(true);
+    KDInstallGameSpyScreens(true);
     gCheatCodeHooks.mPostWhiteGameMessage = [](const UWideString& inText) {
       if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostWhiteGameMessage(inText, 0);
     };
@@ -349,6 +351,7 @@ KDUserInterfaceHooks KDGetUserInterfaceHooks() {
   theHooks.mCreateManager = KDCreateUIManager;
   theHooks.mDelete = [] {
     KDInstallScenarioEffectPosts(false);
+    KDInstallGameSpyScreens(false);
     gCheatCodeHooks.mPostWhiteGameMessage = nullptr;
     delete gUserInterfaceThread;
     gUserInterfaceThread = nullptr;

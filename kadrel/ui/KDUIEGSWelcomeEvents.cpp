@@ -1,0 +1,172 @@
+// The online welcome and automatch waiting forms.
+#include "kadrel/ui/KDUIEGSWelcomeEvents.h"
+
+#include "engine/ui/UIControl.h"
+#include "engine/ui/UIForm.h"
+#include "engine/ui/UIManager.h"
+#include "engine/ui/UITypes.h"
+#include "kadrel/communications/KDGameSpy.h"
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/ui/KDGSAutomatchSettings.h"
+#include "kadrel/ui/KDUIEGSLoginEvents.h"
+#include "kadrel/ui/KDUserInterface.h"
+
+namespace {
+// Controls of form 49.
+enum : uint32_t {
+  kWSChannels = 0, kWSJoin = 2, kWSAutomatch = 5, kWSChatText = 7, kWSEditAccount = 11, kWSLogOff = 12,
+  kWSStartAutomatch = 24,
+};
+constexpr uint32_t kWSWaitingCancel = 11, kWSEscapeKey = 1, kWSWaitingForm = 71;
+constexpr uint32_t kWSChannelsPending = 34204, kWSGreeting = 11020;
+
+void WSAttach(UIForm* inForm, uint32_t inControl, KDUIEGSWelcomeEvent::Kind inKind) {
+  SetControlTriggerEvent(inForm->GetControlByID(inControl), kuitrReleased, new KDUIEGSWelcomeEvent(inKind));
+}
+
+void WSEscape(UIForm* inForm, KDUIEGSWelcomeEvent::Kind inKind) {
+  auto* const theEvent = new KDUIEGSWelcomeEvent(inKind);
+  inForm->AddHotKey(kWSEscapeKey, kuiNoKey, kuiNoKey, kuiNoKey, theEvent, nullptr, nullptr, nullptr, 0);
+  theEvent->Dereference();
+}
+
+void WSEnable(UIForm* inForm, uint32_t inControl, bool inEnabled) {
+  if (auto* const theButton = inForm != nullptr ? inForm->GetControl<UIButton>(inControl) : nullptr) {
+    theButton->SetEnabled(inEnabled);
+  }
+}
+
+UIForm* WSForm(uint32_t inID) { return gUIManager != nullptr ? gUIManager->GetFormByID(inID) : nullptr; }
+
+void WSActivate(UIForm* inForm) {
+  if (gGameSpy != nullptr) {
+    bool theLoggedIn = true;
+    {
+      KDGameSpyLockGuard theGuard;
+      theLoggedIn = gGameSpy->IsLoggedIn();
+    }
+    if (!theLoggedIn && gUserInterfaceThread != nullptr) {
+      UIForm* const theMultiplayer = WSForm(kkdgsMultiplayerForm);
+      gUserInterfaceThread->PostOnlineServiceError(theMultiplayer, 0);
+      gUserInterfaceThread->PostCloseOnlineService(theMultiplayer);
+    }
+  }
+  WSEnable(inForm, kWSStartAutomatch, true);
+  WSEnable(inForm, kWSLogOff, true);
+}
+
+void WSStartAutomatch(UIForm* inForm) {
+  KDGSStoredSetting(KDGSSetting::kEpoch) = 0;
+  for (const KDGSSettingRow& theRow : KDGSAutomatchSettings()) {
+    auto* const theCombo = inForm->GetControl<UIListBoxBase>(theRow.mWelcomeCombo);
+    int32_t theSelection = 0;
+    if (theCombo == nullptr || theCombo->GetCurrentSelection(theSelection) != 0) theSelection = 0;
+    int32_t theValue = theSelection;
+    if (theRow.mSetting == KDGSSetting::kMap) {
+      theValue = KDGSMapTypeOfSelection(KDGSMapEntries(), theSelection);
+      if (theValue < 0) continue;
+    } else if (theRow.mSetting != KDGSSetting::kPlayers && theRow.mSetting != KDGSSetting::kEpoch) {
+      theValue = KDGSValueOfSelection(theRow.mSetting, theSelection);
+    }
+    KDGSStoredSetting(theRow.mSetting) = theValue;
+  }
+  WSEnable(inForm, kWSLogOff, false);
+  UIForm* const theWaiting = WSForm(kWSWaitingForm);
+  if (theWaiting == nullptr) return;
+  auto* const theOpen = new KDUIEGSWelcomeEvent(KDUIEGSWelcomeEvent::kGALEOpen);
+  theWaiting->SetFormOpenEvent(theOpen);
+  theOpen->Dereference();
+  gUIManager->Push(theWaiting, true);
+}
+
+void WSOpenWaiting(UIForm* inForm) {
+  if (inForm == nullptr) return;
+  inForm->RemoveAllHotKeys();
+  WSAttach(inForm, kWSWaitingCancel, KDUIEGSWelcomeEvent::kGALECancel);
+  WSEscape(inForm, KDUIEGSWelcomeEvent::kGALECancel);
+  for (const KDGSSettingRow& theRow : KDGSAutomatchSettings()) {
+    auto* const theLabel = inForm->GetControl<UITextLabel>(theRow.mWaitingLabel);
+    if (theLabel == nullptr) continue;
+    const int32_t theValue = KDGSStoredSetting(theRow.mSetting);
+    theLabel->SetText(theRow.mSetting == KDGSSetting::kMap ? KDGSMapLabel(theValue)
+                                                           : KDGetString(KDGSLabelString(theRow.mSetting, theValue)).ToUTF8());
+  }
+}
+}  // namespace
+
+void KDGSOpenWelcome(UIForm* inForm) {
+  UIForm* const theForm = inForm != nullptr ? inForm : WSForm(kkdgsWelcomeForm);
+  if (theForm == nullptr) return;
+  using Kind = KDUIEGSWelcomeEvent::Kind;
+  auto* const theActivate = new KDUIEGSWelcomeEvent(Kind::kWSEActivate);
+  theForm->SetFormActivateEvent(theActivate);
+  theActivate->Dereference();
+  theForm->RemoveAllHotKeys();
+  WSAttach(theForm, kWSLogOff, Kind::kWSECancel);
+  WSEscape(theForm, Kind::kWSECancel);
+  WSAttach(theForm, kWSEditAccount, Kind::kWSEEditAccout);
+  WSAttach(theForm, kWSAutomatch, Kind::kWSEAutomatch);
+  if (UIControl* const theJoin = theForm->GetControlByID(kWSJoin)) theJoin->SetDisplayMode(0);
+  if (auto* const theList = theForm->GetControl<UIListBoxBase>(kWSChannels)) {
+    theList->DeleteAllEntries();
+    theList->AppendLine(KDGetString(kWSChannelsPending).ToUTF8());
+  }
+  if (auto* const theText = theForm->GetControl<UITextLabel>(kWSChatText)) {
+    std::string theGreeting = KDGetString(kWSGreeting).ToUTF8();
+    std::string theNick;
+    if (gGameSpy != nullptr) {
+      KDGameSpyLockGuard theGuard;
+      theNick = gGameSpy->GetDisplayNick();
+    }
+    const size_t theField = theGreeting.find("%s");
+    if (theField != std::string::npos) theGreeting.replace(theField, 2, theNick);
+    theText->SetText(theGreeting);
+  }
+  for (const KDGSSettingRow& theRow : KDGSAutomatchSettings()) {
+    if (auto* const theCombo = theForm->GetControl<UIListBoxBase>(theRow.mWelcomeCombo)) {
+      KDGSFillSettingCombo(*theCombo, theRow.mSetting, KDGSStoredSetting(theRow.mSetting));
+    }
+  }
+  WSAttach(theForm, kWSStartAutomatch, Kind::kGAPEStartAutomatch);
+  if (gGameSpy != nullptr) {
+    KDGameSpyLockGuard theGuard;
+    gGameSpy->FetchMessageOfTheDay();
+  }
+}
+
+void KDGSCancelAutomatchWait() {
+  if (gUIManager != nullptr) gUIManager->Pop(true);
+}
+
+const char* KDUIEGSWelcomeEvent::GetClassName() const {
+  static const char* const kNames[] = {"KDUIEGSWSEActivate",  "KDUIEGSWSECancel",           "KDUIEGSWSEEditAccout",
+                                       "KDUIEGSWSEAutomatch", "KDUIEGSGAPEStartAutomatch", "KDUIEGSGALEOpen",
+                                       "KDUIEGSGALECancel"};
+  return kNames[mKind];
+}
+
+int32_t KDUIEGSWelcomeEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
+  switch (mKind) {
+    case kWSEActivate: WSActivate(inForm); break;
+    case kWSECancel:
+      // Log off: back to the log-on form; the object stays for the next log-on.
+      if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostOnlineServiceError(WSForm(kkdgsLoginForm), 0);
+      break;
+    case kWSEEditAccout: {
+      UIForm* const theDetails = WSForm(kkdgsAccountForm);
+      if (theDetails == nullptr) return kuieFailed;
+      auto* const theOpen = new KDUIEGSAccountEvent(KDUIEGSAccountEvent::kGUAEOpen);
+      theDetails->SetFormOpenEvent(theOpen);
+      theOpen->Dereference();
+      gUIManager->Push(theDetails, true);
+      break;
+    }
+    case kWSEAutomatch: break;
+    case kGAPEStartAutomatch:
+      if (inForm != nullptr) WSStartAutomatch(inForm);
+      break;
+    case kGALEOpen: WSOpenWaiting(inForm); break;
+    case kGALECancel: KDGSCancelAutomatchWait(); break;
+  }
+  return kuieDone;
+}

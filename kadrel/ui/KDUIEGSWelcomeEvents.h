@@ -1,0 +1,26 @@
+// The online welcome form (49) and the automatch waiting form (71): open,
+// activation, log off, account editing and the automatch settings.
+// Interface thread; the online object's lock is held only around its calls.
+#pragma once
+
+#include <cstdint>
+
+#include "kadrel/ui/KDUIScreenEvents.h"
+
+class UIForm;
+
+/// The welcome form's open event body (the object's KDUIEGSWSEOpen).
+void KDGSOpenWelcome(UIForm* inForm);
+/// The waiting form's cancel body (the object's KDUIEGSGALECancel too).
+void KDGSCancelAutomatchWait();
+
+class KDUIEGSWelcomeEvent : public KDUINamedEvent {
+ public:
+  enum Kind : uint32_t { kWSEActivate, kWSECancel, kWSEEditAccout, kWSEAutomatch, kGAPEStartAutomatch, kGALEOpen, kGALECancel };
+  explicit KDUIEGSWelcomeEvent(Kind inKind) : mKind(inKind) {}
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
+  const char* GetClassName() const override;
+
+ private:
+  Kind mKind;
+};

@@ -1,0 +1,208 @@
+// The online screens over the game's manager and interface thread.
+#include "kadrel/ui/KDUIGameSpyScreens.h"
+
+#include "engine/ui/UIControl.h"
+#include "engine/ui/UIEvent.h"
+#include "engine/ui/UIForm.h"
+#include "engine/ui/UIManager.h"
+#include "kadrel/communications/KDGameSpy.h"
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDPreferences.h"
+#include "kadrel/communications/KDGameSpyEvents.h"
+#include "kadrel/ui/KDUIEGSLoginEvents.h"
+#include "kadrel/ui/KDUIEGSWelcomeEvents.h"
+#include "kadrel/ui/KDGameFormOperations.h"
+#include "kadrel/ui/KDUIFError.h"
+#include "kadrel/ui/KDUIManager.h"
+#include "kadrel/ui/KDUserInterface.h"
+#include "kadrel/ui/KDUserInterfaceTypes.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace {
+constexpr uint32_t kGSNoticeForm = 61;
+constexpr uint32_t kGSLoginName = 0, kGSLoginPassword = 1;
+constexpr uint32_t kGSWelcomeTextControl = 7;
+constexpr uint32_t kGSAnswerLength = 64;  ///< characters a text-entry answer may hold
+
+UIForm* GSScreenForm(uint32_t inID) { return gUIManager != nullptr ? gUIManager->GetFormByID(inID) : nullptr; }
+
+/// Pushes a form for the object on the interface thread: a progress box
+/// still on top goes first, as the object's answer ends its wait.
+class KDGSPushOnlineForm : public UIEvent {
+ public:
+  explicit KDGSPushOnlineForm(uint32_t inForm) : mForm(inForm) {}
+  int32_t ProcessEvent(UIForm*, uintptr_t) override {
+    UIForm* const theForm = GSScreenForm(mForm);
+    if (theForm == nullptr) return kuieFailed;
+    if (dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm()) != nullptr) gUIManager->Pop(false);
+    gUIManager->Push(theForm, true);
+    return kuieDone;
+  }
+
+ private:
+  uint32_t mForm;
+};
+
+class KDGSPopToOnlineForm : public UIEvent {
+ public:
+  explicit KDGSPopToOnlineForm(uint32_t inForm) : mForm(inForm) {}
+  int32_t ProcessEvent(UIForm*, uintptr_t) override {
+    UIForm* const theForm = GSScreenForm(mForm);
+    if (theForm == nullptr) return kuieFailed;
+    gUIManager->PopTo(theForm, true);
+    return kuieDone;
+  }
+
+ private:
+  uint32_t mForm;
+};
+
+/// The online service's error message (1116): its text in a message box.
+void GSOnlineMessage(uint32_t inID, uintptr_t, uintptr_t inStringID) {
+  if (inID == kkduiOnlineServiceError && inStringID != 0) {
+    KDShowMessageBox(KDGetString(static_cast<uint32_t>(inStringID)).ToUTF8());
+  }
+}
+
+/// The text-entry box's answer: one box asks at a time; the dialog hands
+/// its typed text to the completion.
+std::function<void(const std::string&)>& GSPendingAnswer() {
+  static std::function<void(const std::string&)> sAnswer;
+  return sAnswer;
+}
+
+void GSAnswerText(void* inText) {
+  auto theAnswer = std::move(GSPendingAnswer());
+  GSPendingAnswer() = nullptr;
+  if (theAnswer && inText != nullptr) theAnswer(*static_cast<const std::string*>(inText));
+}
+
+KDUIGameSpyScreens gGameSpyScreens;
+}  // namespace
+
+void KDUIGameSpyScreens::LockInterface() {
+  if (gUIManager != nullptr) gUIManager->Lock();
+}
+void KDUIGameSpyScreens::UnlockInterface() {
+  if (gUIManager != nullptr) gUIManager->Unlock();
+}
+uint32_t KDUIGameSpyScreens::GetCurrentForm() {
+  UIForm* const theForm = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+  return theForm != nullptr ? theForm->GetID() : 0;
+}
+bool KDUIGameSpyScreens::IsFormVisible(uint32_t inForm) { return GetCurrentForm() == inForm; }
+bool KDUIGameSpyScreens::IsGameRunning() { return gWorld.mGameInProgress; }
+
+// The object calls from its own threads too: form changes go through the
+// interface thread's mailbox, in the order asked.
+void KDUIGameSpyScreens::PushForm(uint32_t inForm, UIEvent* inOpenEvent) { PostPushForm(inForm, inOpenEvent); }
+
+void KDUIGameSpyScreens::PostPushForm(uint32_t inForm, UIEvent* inOpenEvent) {
+  // The sample forms give 61 to a debug panel: a notice shows in a
+  // message box instead.
+  if (inForm == kGSNoticeForm) {
+    if (const auto* const theNotice = dynamic_cast<KDUIEGSGIPSEOpen*>(inOpenEvent)) KDShowMessageBox(theNotice->GetText());
+    return;
+  }
+  UIForm* const theForm = GSScreenForm(inForm);
+  if (theForm == nullptr || gUserInterfaceThread == nullptr) return;
+  theForm->SetFormOpenEvent(inOpenEvent);
+  auto* const thePush = new KDGSPushOnlineForm(inForm);
+  gUserInterfaceThread->PostEvent(thePush, 0);
+  thePush->Dereference();
+}
+
+void KDUIGameSpyScreens::PopTo(uint32_t inForm) {
+  if (GSScreenForm(inForm) == nullptr || gUserInterfaceThread == nullptr) return;
+  auto* const thePop = new KDGSPopToOnlineForm(inForm);
+  gUserInterfaceThread->PostEvent(thePop, 0);
+  thePop->Dereference();
+}
+
+void KDUIGameSpyScreens::PostEvent(UIEvent* inEvent) {
+  if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostEvent(inEvent, 0);
+}
+
+void KDUIGameSpyScreens::PostOnlineServiceError(uint32_t inForm, uint32_t inStringID) {
+  if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostOnlineServiceError(GSScreenForm(inForm), inStringID);
+}
+
+void KDUIGameSpyScreens::AskText(uint32_t inStringID, std::function<void(const std::string&)> inAnswer) {
+  KDUIManager* const theManager = KDGetUIManager();
+  if (theManager == nullptr) return;
+  GSPendingAnswer() = std::move(inAnswer);
+  theManager->CreatePromptBox(GetString(inStringID), 2, &GSAnswerText, kGSAnswerLength, true);
+}
+
+void KDUIGameSpyScreens::SetControlEnabled(uint32_t inForm, uint32_t inControl, bool inEnabled) {
+  UIForm* const theForm = GSScreenForm(inForm);
+  if (auto* const theButton = theForm != nullptr ? theForm->GetControl<UIButton>(inControl) : nullptr) {
+    theButton->SetEnabled(inEnabled);
+  }
+}
+
+void KDUIGameSpyScreens::RemoveHotKeys(uint32_t inForm) {
+  if (UIForm* const theForm = GSScreenForm(inForm)) theForm->RemoveAllHotKeys();
+}
+
+void KDUIGameSpyScreens::AddHotKey(uint32_t inForm, uint32_t inKey, UIEvent* inEvent) {
+  if (UIForm* const theForm = GSScreenForm(inForm)) {
+    theForm->AddHotKey(inKey, kuiNoKey, kuiNoKey, kuiNoKey, inEvent, nullptr, nullptr, nullptr, 0);
+  }
+}
+
+void KDUIGameSpyScreens::SetProgress(uint32_t inForm, uint32_t inControl, uint32_t inPercent) {
+  UIForm* const theForm = GSScreenForm(inForm);
+  if (auto* const theBar = theForm != nullptr ? theForm->GetControl<UIStatusBar>(inControl) : nullptr) {
+    theBar->SetValue(static_cast<int32_t>(inPercent));
+  }
+}
+
+void KDUIGameSpyScreens::SetWelcomeText(const std::string& inText) {
+  UIForm* const theForm = GSScreenForm(kkdgsWelcomeForm);
+  if (auto* const theLabel = theForm != nullptr ? theForm->GetControl<UITextLabel>(kGSWelcomeTextControl) : nullptr) {
+    theLabel->SetText(inText);
+  }
+}
+
+void KDUIGameSpyScreens::PostQuit() {
+  if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostQuit();
+}
+
+std::string KDUIGameSpyScreens::GetString(uint32_t inStringID) { return KDGetString(inStringID).ToUTF8(); }
+
+void KDUIGameSpyScreens::RunLogon(UIForm* inForm) { KDGSLogOn(inForm); }
+
+void KDUIGameSpyScreens::AccountCreated(const std::string& inEmail, const std::string& inPassword) {
+  // The posted log-on reads form 48 as it stands: it gets the new account.
+  gPreferences.GetData().mAccountName = UWideString(inEmail);
+  if (UIForm* const theLogin = GSScreenForm(kkdgsLoginForm)) {
+    if (auto* const theName = theLogin->GetControl<UIEditBox>(kGSLoginName)) theName->SetText(inEmail);
+    if (auto* const thePassword = theLogin->GetControl<UIEditBox>(kGSLoginPassword)) thePassword->SetText(inPassword);
+  }
+  if (GetCurrentForm() == kkdgsCreateAccountForm) gUIManager->Pop(true);
+}
+
+void KDUIGameSpyScreens::PasswordChanged() {
+  KDPreferenceData& thePreferences = gPreferences.GetData();
+  thePreferences.mOnlinePassword = UWideString(std::string());
+  gPreferences.SaveToRegistry();
+  if (GetCurrentForm() == kkdgsPasswordForm) gUIManager->Pop(true);
+}
+
+bool KDUIGameSpyScreens::RunObjectEvent(KDGameSpyEvent& inEvent, UIForm* inForm) {
+  if (dynamic_cast<KDUIEGSWSEOpen*>(&inEvent) != nullptr) {
+    KDGSOpenWelcome(inForm);
+    return true;
+  }
+  if (dynamic_cast<KDUIEGSGALECancel*>(&inEvent) != nullptr) {
+    KDGSCancelAutomatchWait();
+    return true;
+  }
+  return false;
+}
+
+void KDInstallGameSpyScreens(bool inInstall) {
+  KDGameSpy::SetScreens(inInstall ? &gGameSpyScreens : nullptr);
+  KDGetScreenHooks().mOnline = inInstall ? &GSOnlineMessage : nullptr;
+}

@@ -1,0 +1,517 @@
+// The online log-on, account and password forms: their rules, and the forms
+// driven as a player does (buttons, keys) against our online service run
+// in-process, with the game's own screens installed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "engine/ol/OLCrypto.h"
+#include "engine/u/URegistry.h"
+#include "engine/u/UResourceFile.h"
+#include "kadrel/communications/KDGameSpy.h"
+#include "kadrel/core/KDPreferences.h"
+#include "kadrel/ui/KDUIEGSLoginEvents.h"
+#include "kadrel/ui/KDUIEGSWelcomeEvents.h"
+#include "kadrel/ui/KDUIEMultiplayerScreen.h"
+#include "kadrel/ui/KDUIFError.h"
+#include "kadrel/ui/KDUIGameSpyScreens.h"
+#include "kadrel/ui/KDUIManagerTestSupport.h"
+#include "lobby/core/LBServer.h"
+#include "lobby/core/LBService.h"
+
+namespace {
+
+TEST(KDGSAccountRules, EmailForms) {
+  struct Case {
+    const char* mText;
+    bool mAccepted;
+  };
+  for (const Case& theCase : {Case{"a@b.c", true}, Case{"a@b.", true}, Case{"ana.k@example.org", true},
+                              Case{"\xC3\xA9@\xC3\xA9.x", true}, Case{"@a.b", false}, Case{"ab.c", false},
+                              Case{"a@.b", false}, Case{"a@b", false}, Case{"--@@..", false}, Case{"", false},
+                              Case{"a@-.", false}, Case{"\xE2\x80\x94@b.c", false}}) {
+    EXPECT_EQ(KDGSIsAcceptedEmail(theCase.mText), theCase.mAccepted) << theCase.mText;
+  }
+}
+
+TEST(KDGSAccountRules, AgeLimitIsThirteenYearsExclusive) {
+  const KDGSDate theToday{2026, 6, 15};
+  EXPECT_DOUBLE_EQ(KDGSAgeInDays({2013, 6, 15}, theToday), 4748.25);
+  EXPECT_FALSE(KDGSIsOldEnough({2013, 6, 15}, theToday));
+  EXPECT_TRUE(KDGSIsOldEnough({2013, 6, 14}, theToday));
+  EXPECT_FALSE(KDGSIsOldEnough({2020, 1, 1}, theToday));
+}
+
+TEST(KDGSAccountRules, DaysInMonthAndLeapYears) {
+  struct Case {
+    int32_t mMonth, mYear;
+    bool mLeapYears;
+    int32_t mDays;
+  };
+  for (const Case& theCase : {Case{2, 2000, true, 29}, Case{2, 1999, true, 28}, Case{2, 1900, true, 28},
+                              Case{2, 1996, true, 29}, Case{2, 2000, false, 28}, Case{4, 2000, true, 30},
+                              Case{11, 1999, false, 30}, Case{0, 1999, false, 31}, Case{12, 1999, true, 31}}) {
+    EXPECT_EQ(KDGSDaysInMonth(theCase.mMonth, theCase.mYear, theCase.mLeapYears), theCase.mDays)
+        << theCase.mMonth << "/" << theCase.mYear;
+  }
+}
+
+TEST(KDGSAccountRules, AccountNameNeedsMoreThanBlanks) {
+  EXPECT_FALSE(KDGSIsAcceptableAccountName("  \t"));
+  EXPECT_FALSE(KDGSIsAcceptableAccountName(""));
+  EXPECT_TRUE(KDGSIsAcceptableAccountName(" a "));
+}
+
+constexpr const char* kOnlineForms = R"(<forms>
+  <form id="12" name="Main"/>
+  <form id="30" name="Multiplayer">
+    <control type="button" id="2" rect="40 100 240 36" visible="0"/>
+    <control type="button" id="11" rect="40 520 200 36"/>
+  </form>
+  <form id="48" name="Log on">
+    <control type="edit" id="0" rect="340 180 240 24" max="50"/>
+    <control type="edit" id="1" rect="340 214 240 24" max="30"/>
+    <control type="checkbox" id="2" rect="340 250 20 20"/>
+    <control type="button" id="3" rect="220 300 170 32"/>
+    <control type="button" id="4" rect="410 300 170 32"/>
+    <control type="button" id="6" rect="220 360 360 32"/>
+  </form>
+  <form id="49" name="Welcome">
+    <control type="listbox" id="0" rect="20 50 246 380" height="12"/>
+    <control type="button" id="2" rect="20 440 246 30"/>
+    <control type="label" id="7" rect="280 50 500 380"/>
+    <control type="button" id="11" rect="450 556 160 30"/>
+    <control type="button" id="12" rect="620 556 160 30"/>
+    <control type="combobox" id="19" rect="370 500 130 20" height="10"/>
+    <control type="combobox" id="20" rect="600 500 180 20" height="10"/>
+    <control type="combobox" id="21" rect="370 476 130 20" height="10"/>
+    <control type="combobox" id="22" rect="370 524 130 20" height="10"/>
+    <control type="combobox" id="23" rect="600 524 180 20" height="10"/>
+    <control type="combobox" id="25" rect="600 476 180 20" height="10"/>
+    <control type="button" id="24" rect="280 556 160 30"/>
+  </form>
+  <form id="71" name="Waiting">
+    <control type="label" id="2" rect="0 0 100 20"/>
+    <control type="label" id="4" rect="0 20 100 20"/>
+    <control type="label" id="6" rect="0 40 100 20"/>
+    <control type="label" id="8" rect="0 60 100 20"/>
+    <control type="label" id="10" rect="0 80 100 20"/>
+    <control type="label" id="14" rect="0 100 100 20"/>
+    <control type="button" id="11" rect="300 400 200 36"/>
+  </form>
+  <form id="66" name="New account">
+    <control type="label" id="2" rect="0 0 10 10"/>
+    <control type="edit" id="7" rect="310 90 340 22" max="50"/>
+    <control type="edit" id="8" rect="310 120 340 22" max="30"/>
+    <control type="edit" id="9" rect="310 150 340 22" max="30"/>
+    <control type="label" id="10" rect="0 20 10 10"/>
+    <control type="combobox" id="13" rect="310 260 130 22" height="12"/>
+    <control type="combobox" id="14" rect="446 260 60 22" height="12"/>
+    <control type="combobox" id="15" rect="512 260 80 22" height="12"/>
+    <control type="combobox" id="16" rect="310 290 130 22" height="12"/>
+    <control type="checkbox" id="24" rect="140 360 20 20"/>
+    <control type="button" id="18" rect="140 490 200 36"/>
+    <control type="button" id="19" rect="460 490 200 36"/>
+  </form>
+  <form id="72" name="Account details">
+    <control type="edit" id="11" rect="310 200 340 22" max="30"/>
+    <control type="combobox" id="13" rect="310 260 130 22" height="12"/>
+    <control type="combobox" id="14" rect="446 260 60 22" height="12"/>
+    <control type="combobox" id="15" rect="512 260 80 22" height="12"/>
+    <control type="combobox" id="16" rect="310 290 130 22" height="12"/>
+    <control type="checkbox" id="23" rect="140 360 20 20"/>
+    <control type="button" id="22" rect="140 420 200 32"/>
+    <control type="button" id="18" rect="140 490 200 36"/>
+    <control type="button" id="19" rect="460 490 200 36"/>
+  </form>
+  <form id="65" name="Password">
+    <control type="edit" id="0" rect="400 160 180 22" max="30"/>
+    <control type="edit" id="2" rect="400 200 180 22" max="30"/>
+    <control type="edit" id="4" rect="400 240 180 22" max="30"/>
+    <control type="button" id="6" rect="220 380 170 32"/>
+    <control type="button" id="7" rect="410 380 170 32"/>
+  </form>
+  <font id="28" face="DejaVu Sans"/>
+  <font id="4" face="DejaVu Sans" bold="1"/>
+</forms>)";
+
+constexpr uint32_t kEnter = 28, kEscape = 1;
+
+class KDGSLoginFormsTest : public KDUIManagerFixture {
+ public:
+  void SetUp() override {
+    KDUIManagerFixture::SetUp();
+    mFolder = std::filesystem::temp_directory_path() /
+              ("orvane-gslogin-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(mFolder);
+    std::filesystem::create_directories(mFolder / "user");
+    std::filesystem::create_directories(mFolder / "machine");
+    std::filesystem::create_directories(mFolder / "service");
+    ASSERT_EQ(URegistry::SetFolders((mFolder / "user").string(), (mFolder / "machine").string()), keseOK);
+    gResource = &mStrings;
+    for (uint32_t theID : {11020u, 34204u, 34338u, 34673u, 34680u, 34752u, 34780u, 32873u, 34576u, 34598u, 34599u, 34608u, 34637u, 34641u, 34643u, 34644u, 34645u, 34649u,
+                           34652u, 34654u}) {
+      mStrings.SetString(theID, UWideString("<" + std::to_string(theID) + ">"));
+    }
+    gPreferences.GetData().mAccountName.Clear();
+    gPreferences.GetData().mOnlinePassword.Clear();
+    gPreferences.GetData().mRememberPassword = 0;
+    KDGSSetDateSource([] { return KDGSDate{2016, 6, 15}; });
+    KDInstallGameSpyScreens(true);
+    mService = std::make_unique<LBService>((mFolder / "service").string());
+    mServer = std::make_unique<LBServer>(*mService);
+    ASSERT_TRUE(mService->Open());
+    ASSERT_TRUE(mServer->Listen("127.0.0.1:0"));
+    mThread = std::thread([this] { mServer->Run(); });
+    KDGameSpy::SetServiceAddress("127.0.0.1:" + std::to_string(mServer->GetPort()), OLToHex(mService->GetPublicKey()));
+    gUIManager->Push(Form(12), true);
+    // The main screen's multiplayer command gives form 30 its open event.
+    auto* const theOpen = new KDUIEMultiplayerScreenEvent(KDUIEMultiplayerScreenEvent::kOpen);
+    Form(30)->SetFormOpenEvent(theOpen);
+    theOpen->Dereference();
+    gUIManager->Push(Form(30), true);
+  }
+  void TearDown() override {
+    for (int i = 0; i < 4; ++i) CloseMessage();
+    delete gGameSpy;
+    gGameSpy = nullptr;
+    Settle();
+    for (int i = 0; i < 4; ++i) CloseMessage();
+    gGameSpy = nullptr;
+    mServer->Stop();
+    mThread.join();
+    KDInstallGameSpyScreens(false);
+    KDGSSetDateSource(nullptr);
+    gResource = nullptr;
+    URegistry::SetFolders("", "");
+    std::filesystem::remove_all(mFolder);
+    KDUIManagerFixture::TearDown();
+  }
+  std::string Forms() const override { return kOnlineForms; }
+
+  /// Input as the interface pass delivers it: under the manager's lock,
+  /// which comes before the online object's.
+  void Press(UIControl& inControl) {
+    gUIManager->Lock();
+    Click(inControl);
+    gUIManager->Unlock();
+  }
+  void Key(uint32_t inForm, uint32_t inKey) {
+    gUIManager->Lock();
+    Form(inForm)->KeyPressed(inKey, 0);
+    gUIManager->Unlock();
+  }
+  UIEditBox& Edit(uint32_t inForm, uint32_t inID) { return *Form(inForm)->GetControl<UIEditBox>(inID); }
+  UICheckBox& Check(uint32_t inForm, uint32_t inID) { return *Form(inForm)->GetControl<UICheckBox>(inID); }
+  UIButton& Button(uint32_t inForm, uint32_t inID) { return *Form(inForm)->GetControl<UIButton>(inID); }
+  UIListBoxBase& Combo(uint32_t inForm, uint32_t inID) { return *Form(inForm)->GetControl<UIListBoxBase>(inID); }
+  uint32_t Current() const {
+    UIForm* const theForm = gUIManager->GetCurrentForm();
+    return theForm != nullptr ? theForm->GetID() : 0;
+  }
+  /// The text of the message box on top, "" when none.
+  std::string ShownMessage() {
+    Settle();
+    auto* const theBox = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
+    return theBox != nullptr ? theBox->GetMessage() : std::string();
+  }
+  /// Lets go of the dialog on top by its own button, so that it is closed
+  /// and freed as a player's click does.
+  void CloseMessage() {
+    Settle();
+    auto* const theBox = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
+    if (theBox == nullptr) return;
+    Press(theBox->GetDialogKind() == kkdDialogCancel ? static_cast<UIControl&>(theBox->GetCancel())
+                                                     : static_cast<UIControl&>(theBox->GetOK()));
+    Settle();
+  }
+  /// Answers the text-entry box once it shows.
+  bool AnswerPrompt(const std::string& inText) {
+    for (int i = 0; i < 1500; ++i) {
+      mInterface->RunPass();
+      auto* const theBox = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
+      if (theBox != nullptr && theBox->GetDialogKind() == kkdDialogPrompt) {
+        Type(theBox->GetEditBox(), inText);
+        Press(theBox->GetOK());
+        Settle();
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  void Type(UIEditBox& ioBox, const std::string& inText) {
+    ioBox.SetText("");
+    for (char theCharacter : inText) ioBox.CharacterTyped(static_cast<unsigned char>(theCharacter));
+  }
+  void OpenLogin() {
+    Press(Button(30, 2));
+    ASSERT_EQ(Current(), 48u);
+  }
+  void Select(uint32_t inForm, uint32_t inID, int32_t inIndex) {
+    gUIManager->Lock();
+    Combo(inForm, inID).SetCurrentSelection(inIndex);
+    Combo(inForm, inID).FireTrigger(kuitrChanged, 0);
+    gUIManager->Unlock();
+  }
+  /// Fills form 66 with a good account and a birth date (month, day, year
+  /// selections).
+  void FillAccount(const std::string& inEmail, const std::string& inPassword) {
+    Type(Edit(66, 7), inEmail);
+    Type(Edit(66, 8), inPassword);
+    Type(Edit(66, 9), inPassword);
+    Check(66, 24).SetChecked(true);
+  }
+  bool RunUntilForm(uint32_t inForm) {
+    for (int i = 0; i < 1500 && Current() != inForm; ++i) {
+      mInterface->RunPass();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return Current() == inForm;
+  }
+
+  std::filesystem::path mFolder;
+  UResourceFile mStrings;
+  std::unique_ptr<LBService> mService;
+  std::unique_ptr<LBServer> mServer;
+  std::thread mThread;
+};
+
+TEST_F(KDGSLoginFormsTest, OnlineButtonIsShownAndOpensTheLogOnForm) {
+  EXPECT_TRUE(Button(30, 2).IsShown());
+  OpenLogin();
+  EXPECT_TRUE(Edit(48, 1).GetMasked());
+  EXPECT_EQ(Form(48)->GetFocus(), &Edit(48, 0));
+}
+
+TEST_F(KDGSLoginFormsTest, BlankNameIsRefusedAndNothingStarts) {
+  OpenLogin();
+  Type(Edit(48, 0), "  \t");
+  Press(Button(48, 3));
+  EXPECT_EQ(ShownMessage(), "<34637>");
+  EXPECT_EQ(gGameSpy, nullptr);
+  EXPECT_TRUE(Button(48, 3).GetEnabled());
+}
+
+TEST_F(KDGSLoginFormsTest, RememberUncheckedLeavesNoPasswordAndTheButtonWaitsForActivation) {
+  gPreferences.GetData().mOnlinePassword = UWideString("old secret");
+  gPreferences.GetData().mRememberPassword = 1;
+  OpenLogin();
+  EXPECT_EQ(Edit(48, 1).GetText(), "old secret");
+  EXPECT_TRUE(Check(48, 2).GetChecked());
+  Type(Edit(48, 0), "nobody@example.org");
+  Type(Edit(48, 1), "pw");
+  Check(48, 2).SetChecked(false);
+  Key(48, kEnter);
+  EXPECT_FALSE(Button(48, 3).GetEnabled());
+  ASSERT_NE(gGameSpy, nullptr);
+  EXPECT_EQ(gPreferences.GetData().mAccountName.ToUTF8(), "nobody@example.org");
+  EXPECT_TRUE(gPreferences.GetData().mOnlinePassword.IsEmpty());
+  EXPECT_EQ(gPreferences.GetData().mRememberPassword, 0);
+  // The unknown account fails and the object returns to form 48, which is
+  // activated: the button comes back.
+  for (int i = 0; i < 1500 && !Button(48, 3).GetEnabled(); ++i) {
+    mInterface->RunPass();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(Button(48, 3).GetEnabled());
+  Settle();
+  CloseMessage();
+  EXPECT_EQ(Current(), 48u);
+  // Cancel closes the service and returns to form 30; the next log-on form
+  // shows an empty, unchecked password.
+  Key(48, kEscape);
+  ASSERT_TRUE(RunUntilForm(30));
+  EXPECT_EQ(gGameSpy, nullptr);
+  OpenLogin();
+  EXPECT_EQ(Edit(48, 1).GetText(), "");
+  EXPECT_FALSE(Check(48, 2).GetChecked());
+}
+
+TEST_F(KDGSLoginFormsTest, RememberedPasswordIsNeverStoredInTheClear) {
+  OpenLogin();
+  Type(Edit(48, 0), "nobody@example.org");
+  Type(Edit(48, 1), "clear-secret-77");
+  Check(48, 2).SetChecked(true);
+  Press(Button(48, 3));
+  EXPECT_EQ(gPreferences.GetData().mRememberPassword, 1);
+  bool theFound = false;
+  for (const auto& theEntry : std::filesystem::recursive_directory_iterator(mFolder / "user")) {
+    if (!theEntry.is_regular_file()) continue;
+    std::ifstream theFile(theEntry.path(), std::ios::binary);
+    const std::string theBytes{std::istreambuf_iterator<char>(theFile), std::istreambuf_iterator<char>()};
+    theFound = theFound || theBytes.find("clear-secret-77") != std::string::npos;
+  }
+  EXPECT_FALSE(theFound);
+  KDPreferences theReloaded;
+  theReloaded.LoadFromRegistry();
+  EXPECT_EQ(theReloaded.GetData().mOnlinePassword.ToUTF8(), "clear-secret-77");
+}
+
+TEST_F(KDGSLoginFormsTest, AccountChecksRunInOrder) {
+  OpenLogin();
+  Press(Button(48, 6));
+  ASSERT_EQ(Current(), 66u);
+  EXPECT_FALSE(Form(66)->GetControlByID(2)->IsShown());
+  EXPECT_FALSE(Form(66)->GetControlByID(10)->IsShown());
+  struct Case {
+    const char* mName;
+    const char* mEmail;
+    const char* mPassword;
+    const char* mAgain;
+    bool mAgreed;
+    int32_t mMonth, mDay, mYear;  // selections
+    const char* mMessage;
+  };
+  // Year selection + 1899 is the year; today is 15 June 2016.
+  const Case kCases[] = {
+      {"no e-mail", "", "", "", false, 0, 0, 0, "<34598>"},
+      {"bad e-mail", "ab.c", "", "", false, 0, 0, 0, "<34599>"},
+      {"no password", "a@b.c", "", "", false, 0, 0, 0, "<34608>"},
+      {"mismatch", "a@b.c", "pw", "px", false, 0, 0, 0, "<34649>"},
+      {"not agreed", "a@b.c", "pw", "pw", false, 0, 0, 0, "<34652>"},
+      {"exactly thirteen", "a@b.c", "pw", "pw", true, 6, 15, 2003 - 1899, "<34654>"},
+  };
+  for (const Case& theCase : kCases) {
+    Type(Edit(66, 7), theCase.mEmail);
+    Type(Edit(66, 8), theCase.mPassword);
+    Type(Edit(66, 9), theCase.mAgain);
+    Check(66, 24).SetChecked(theCase.mAgreed);
+    Select(66, 13, theCase.mMonth);
+    Select(66, 15, theCase.mYear);
+    Combo(66, 14).SetCurrentSelection(theCase.mDay);
+    Press(Button(66, 18));
+    EXPECT_EQ(ShownMessage(), theCase.mMessage) << theCase.mName;
+    CloseMessage();
+    EXPECT_EQ(Current(), 66u) << theCase.mName;
+    EXPECT_EQ(Edit(66, 7).GetText(), theCase.mEmail) << theCase.mName;
+  }
+}
+
+TEST_F(KDGSLoginFormsTest, DayListsOfBothForms) {
+  OpenLogin();
+  Press(Button(48, 6));
+  ASSERT_EQ(Current(), 66u);
+  EXPECT_EQ(Combo(66, 14).GetLineCount(), 32u);
+  EXPECT_EQ(Combo(66, 13).GetLineCount(), 13u);
+  EXPECT_EQ(Combo(66, 15).GetLineCount(), 105u);
+  Select(66, 15, 2000 - 1899);
+  Combo(66, 14).SetCurrentSelection(31);
+  Select(66, 13, 2);
+  EXPECT_EQ(Combo(66, 14).GetLineCount(), 29u);  // "--" and 1–28
+  int32_t theDay = 0;
+  ASSERT_EQ(Combo(66, 14).GetCurrentSelection(theDay), 0);
+  EXPECT_EQ(theDay, 28);
+
+  auto* const theOpen = new KDUIEGSAccountEvent(KDUIEGSAccountEvent::kGUAEOpen);
+  Form(72)->SetFormOpenEvent(theOpen);
+  theOpen->Dereference();
+  gUIManager->Push(Form(72), true);
+  Select(72, 15, 2000 - 1899);
+  Select(72, 13, 2);
+  EXPECT_EQ(Combo(72, 14).GetLineCount(), 30u);  // 29 February 2000
+  Combo(72, 14).SetCurrentSelection(29);
+  Select(72, 15, 1999 - 1899);
+  EXPECT_EQ(Combo(72, 14).GetLineCount(), 29u);
+  ASSERT_EQ(Combo(72, 14).GetCurrentSelection(theDay), 0);
+  EXPECT_EQ(theDay, 28);
+}
+
+TEST_F(KDGSLoginFormsTest, NewAccountLogsOnAndItsPasswordChanges) {
+  OpenLogin();
+  Press(Button(48, 6));
+  ASSERT_EQ(Current(), 66u);
+  FillAccount("new@example.org", "first-pw");
+  // One day older than thirteen years.
+  Select(66, 15, 2003 - 1899);
+  Select(66, 13, 6);
+  Combo(66, 14).SetCurrentSelection(14);
+  Press(Button(66, 18));
+  // The account is made; form 48 gets it and the posted log-on reaches the
+  // welcome form.
+  EXPECT_EQ(Edit(48, 0).GetText(), "new@example.org");
+  EXPECT_EQ(Edit(48, 1).GetText(), "first-pw");
+  // A new account has no unique nick yet: the service asks for one.
+  ASSERT_TRUE(AnswerPrompt("Newbie"));
+  ASSERT_TRUE(RunUntilForm(49));
+  ASSERT_NE(gGameSpy, nullptr);
+  EXPECT_TRUE(gGameSpy->IsLoggedIn());
+
+  auto* const theOpen = new KDUIEGSAccountEvent(KDUIEGSAccountEvent::kGMPPEOpen);
+  Form(65)->SetFormOpenEvent(theOpen);
+  theOpen->Dereference();
+  gUIManager->Push(Form(65), true);
+  for (uint32_t theID : {0u, 2u, 4u}) EXPECT_TRUE(Edit(65, theID).GetMasked());
+  struct Case {
+    const char* mCurrent;
+    const char* mNew;
+    const char* mAgain;
+    const char* mMessage;
+  };
+  for (const Case& theCase : {Case{"wrong", "second-pw", "second-pw", "<34645>"}, Case{"first-pw", "", "", "<34643>"},
+                              Case{"first-pw", "second-pw", "other", "<34576>"}}) {
+    Type(Edit(65, 0), theCase.mCurrent);
+    Type(Edit(65, 2), theCase.mNew);
+    Type(Edit(65, 4), theCase.mAgain);
+    Press(Button(65, 6));
+    EXPECT_EQ(ShownMessage(), theCase.mMessage) << theCase.mMessage;
+    CloseMessage();
+  }
+  // Enter in the first two boxes moves the focus; in the third it acts.
+  Type(Edit(65, 0), "first-pw");
+  Type(Edit(65, 2), "second-pw");
+  Type(Edit(65, 4), "second-pw");
+  Form(65)->SetFocus(&Edit(65, 0));
+  Key(65, kEnter);
+  EXPECT_EQ(Form(65)->GetFocus(), &Edit(65, 2));
+  Key(65, kEnter);
+  EXPECT_EQ(Form(65)->GetFocus(), &Edit(65, 4));
+  EXPECT_EQ(Current(), 65u);
+  gPreferences.GetData().mOnlinePassword = UWideString("first-pw");
+  Key(65, kEnter);
+  EXPECT_EQ(ShownMessage(), "<34644>");
+  CloseMessage();
+  EXPECT_EQ(Current(), 49u);
+  EXPECT_TRUE(gPreferences.GetData().mOnlinePassword.IsEmpty());
+  EXPECT_TRUE(gGameSpy->MatchesPassword("second-pw"));
+
+  // The welcome form greets by the unique nick, waits for the channels and
+  // shows the stored automatch settings; starting one stores the entries'
+  // values and the waiting form shows them.
+  EXPECT_EQ(Form(49)->GetControl<UITextLabel>(7)->GetText().rfind("<11020>", 0), 0u);
+  EXPECT_FALSE(Form(49)->GetControlByID(2)->IsShown());
+  EXPECT_EQ(Combo(49, 0).GetLine(0), "<34204>");
+  Select(49, 21, 2);
+  Press(Button(49, 24));
+  EXPECT_EQ(Current(), 71u);
+  EXPECT_EQ(gPreferences.GetData().mAutomatchGameVariant, 3);
+  EXPECT_EQ(Form(71)->GetControl<UITextLabel>(6)->GetText(), "<34752>");
+  EXPECT_FALSE(Button(49, 12).GetEnabled());
+  Key(71, kEscape);
+  EXPECT_EQ(Current(), 49u);
+  EXPECT_TRUE(Button(49, 12).GetEnabled());
+}
+
+TEST_F(KDGSLoginFormsTest, WelcomeClosesTheServiceWhenLoggedOutAtActivation) {
+  gPreferences.GetData().mAutomatchMiddleAgeCiv = 7;
+  gPreferences.GetData().mAutomatchEpochPref = 2;
+  gGameSpy = new KDGameSpy();
+  KDGSOpenWelcome(Form(49));
+  int32_t theSelection = -1;
+  ASSERT_EQ(Combo(49, 19).GetCurrentSelection(theSelection), 0);
+  EXPECT_EQ(theSelection, 0);
+  ASSERT_EQ(Combo(49, 23).GetCurrentSelection(theSelection), 0);
+  EXPECT_EQ(theSelection, 0);
+  gUIManager->Push(Form(49), false);
+  // The object was never logged on: the form closes the online service
+  // and returns to the multiplayer screen.
+  Form(49)->Activate();
+  ASSERT_TRUE(RunUntilForm(30));
+  EXPECT_EQ(gGameSpy, nullptr);
+}
+
+}  // namespace
