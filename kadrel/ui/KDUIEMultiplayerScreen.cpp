@@ -8,6 +8,7 @@
 #include "engine/ui/UIForm.h"
 #include "engine/ui/UIManager.h"
 #include "engine/ui/UITypes.h"
+#include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/ui/KDUIEGSLoginEvents.h"
 #include "kadrel/ui/KDUserInterface.h"
