@@ -11,6 +11,8 @@
 #include "engine/ui/UISlider.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/database/KDMediaTables.h"
+#include "kadrel/editor/KDSETSEffect.h"
+#include "kadrel/editor/KDSETSObjectiveForms.h"
 #include "kadrel/editor/KDSETriggerScreen.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
 #include "kadrel/scenario/KDScenarioManager.h"
@@ -70,9 +72,9 @@ void MEHideSounds(KDSETSEControlSet& c) {
   if (KDUIFileComboBox* theCombo = MESoundCombo(c)) c.Hide(theCombo);
 }
 
-/// The label over a combo or box: strings 30373 and 30374 run together.
+/// The label over the sound combo: strings 30373 and 30374.
 void MESoundLabel(KDSETSEControlSet& c, size_t inLabel, float inX, float inY) {
-  c.mLabels[inLabel]->SetText(KDSETriggerScreen::Text(30373) + KDSETriggerScreen::Text(30374));
+  c.mLabels[inLabel]->SetText(KDSETriggerScreen::Text(30373) + " " + KDSETriggerScreen::Text(30374));
   MEShowAt(c, c.mLabels[inLabel], inX, inY, 250);
 }
 
@@ -94,6 +96,16 @@ void MEPop(UIForm* inForm) {
   }
 }
 
+/// Runs an action on the interface thread's queue (at once without one).
+void MEQueue(KDAction* inAction) {
+  if (gUserInterfaceThread != nullptr) {
+    gUserInterfaceThread->QueueAction(inAction);
+  } else {
+    inAction->Perform();
+  }
+  inAction->Dereference();
+}
+
 UIEditBox* MEAnswerText(UIForm* inForm, int32_t inRow) {
   return inForm->GetControl<UIEditBox>(kSETSQFFirstText + static_cast<uint32_t>(inRow));
 }
@@ -109,7 +121,7 @@ KDSETSETMedia::KDSETSETMedia(KDSETriggerScreen* inScreen) : KDSETSETCategory(inS
   mTypeEditors[1] = std::make_unique<KDSETSETMediaChangeText>();
   mTypeEditors[2] = std::make_unique<KDSETSETMediaSendDialog>();
   mTypeEditors[3] = std::make_unique<KDSETSETMediaSendMessage>();
-  mTypeEditors[4] = std::make_unique<KDSETSETMediaQuestion>();
+  mTypeEditors[4] = std::make_unique<KDSETSETMediaQuestion>(inScreen);
   mTypeEditors[5] = std::make_unique<KDSETSETMediaPlayMusic>();
   mTypeEditors[6] = std::make_unique<KDSETSETMediaStopMusic>();
   mTypeEditors[7] = std::make_unique<KDSETSETMediaMusicGrooveLevel>();
@@ -433,6 +445,9 @@ int32_t KDSEEDisplayQuestions::ProcessEvent(UIForm* /*inForm*/, uintptr_t /*inAr
   auto* theOpen = new KDSEEOpenQuestionForm(mEditor);
   theForm->SetFormOpenEvent(theOpen);
   theOpen->Dereference();
+  // The question's typed text reaches the scenario before the form covers
+  // the editor, which fills its tab from the scenario when it comes back.
+  MEQueue(new KDASaveObjectiveInfo(mEditor->GetScreen()->GetForm()));
   MEPush(theForm);
   return kuieDone;
 }
@@ -466,15 +481,26 @@ int32_t KDSEECloseQuestionForm::ProcessEvent(UIForm* inForm, uintptr_t /*inArgum
   UIForm* theForm = inForm != nullptr ? inForm : MEForm(kSETSQuestionForm);
   MEPop(theForm);
   if (theForm == nullptr) return kuieFailed;
-  mEditor->mAnswers.clear();
+  std::vector<KDSMEQuestionAnswer> theAnswers;
   for (int32_t r = 0; r < kSETSQFRows; ++r) {
     KDSMEQuestionAnswer theAnswer;
     theAnswer.mAnswerEffect = 0;
     if (const UIEditBox* theText = MEAnswerText(theForm, r)) theAnswer.mAnswerText = UWideString(theText->GetText(0));
     if (const UIListBoxBase* theCombo = MEAnswerEffect(theForm, r)) theAnswer.mAnswerEffect = std::max(KDSETSEControlSet::Line(theCombo), 0);
-    mEditor->mAnswers.push_back(theAnswer);
+    theAnswers.push_back(theAnswer);
   }
+  mEditor->mAnswers = theAnswers;
+  MEQueue(new KDAStoreQuestionAnswers(mEditor, std::move(theAnswers)));
   return kuieDone;
+}
+
+void KDAStoreQuestionAnswers::Perform() {
+  mEditor->mAnswers = mAnswers;
+  auto* theEffects = dynamic_cast<KDSETSEffect*>(mEditor->GetScreen()->GetEditor(kSETSEffects));
+  KDSMEffect* theEffect = theEffects != nullptr ? theEffects->GetEffect() : nullptr;
+  if (theEffect != nullptr && theEffect->mCategory == kkdsmeMedia && theEffect->mMediaSubtype == kkdsmeQuestion) {
+    theEffect->mQuestionAnswers = mAnswers;
+  }
 }
 
 // ---- Music ------------------------------------------------------------------------------------

@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kadrel/editor/KDSETSEffectType.h"
 #include "kadrel/scenario/KDSMEffect.h"
+#include "kadrel/ui/KDAction.h"
 
 /// The question form and the places of its controls (by id).
 inline constexpr uint32_t kSETSQuestionForm = 36, kSETSQFClose = 1, kSETSQFFirstText = 10, kSETSQFFirstEffect = 20;
@@ -80,13 +82,19 @@ class KDSETSETMediaSendMessage : public KDSETSEffectType {
 /// Action 4: a question with up to four answers, edited in form 36.
 class KDSETSETMediaQuestion : public KDSETSEffectType {
  public:
+  explicit KDSETSETMediaQuestion(KDSETriggerScreen* inScreen) : mScreen(inScreen) {}
   void ReadControls(KDSMEffect& ioEffect, KDSETSEControlSet& ioControls) override;
   void HideControls(KDSETSEControlSet& ioControls) override;
   void FillControls(const KDSMEffect& inEffect, KDSETSEControlSet& ioControls) override;
   void LayOutControls(KDSETSEControlSet& ioControls) override;
 
+  KDSETriggerScreen* GetScreen() const { return mScreen; }
+
   /// The working copy of the answers, written to the effect on commit.
   std::vector<KDSMEQuestionAnswer> mAnswers;
+
+ private:
+  KDSETriggerScreen* mScreen;  ///< not owned
 };
 
 class KDSETSETMediaPlayMusic : public KDSETSEffectType {
@@ -188,4 +196,20 @@ class KDSEECloseQuestionForm : public UIEvent {
 
  private:
   KDSETSETMediaQuestion* mEditor;  ///< not owned
+};
+
+/// The question form closed: its answers become the editor's and the shown
+/// question's. The editor form fills its tab again when the form over it
+/// closes, so answers kept in the editor alone would be lost then. Queued to
+/// the interface thread (world write lock); not on the undo list.
+class KDAStoreQuestionAnswers : public KDAction {
+ public:
+  KDAStoreQuestionAnswers(KDSETSETMediaQuestion* inEditor, std::vector<KDSMEQuestionAnswer> inAnswers)
+      : KDAction(false), mEditor(inEditor), mAnswers(std::move(inAnswers)) {}
+  void Perform() override;
+  void Undo() override {}
+
+ private:
+  KDSETSETMediaQuestion* mEditor;  ///< not owned; lives with the effect editor
+  std::vector<KDSMEQuestionAnswer> mAnswers;
 };
