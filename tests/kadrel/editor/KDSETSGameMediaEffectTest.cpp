@@ -2,6 +2,7 @@
 // editor form: sliders and their labels, typed seconds, kept file names,
 // calamity kinds, placing radios, the counter's operations, the dialog's
 // camera and view rows, the question form's answers and the scenario text.
+#include <cfloat>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -151,6 +152,28 @@ INSTANTIATE_TEST_SUITE_P(Seconds, KDSETSWeatherSecondsTest,
                          ::testing::Values(GMSecondsCase{"2.5", 2500}, GMSecondsCase{"0.0015", 1}, GMSecondsCase{"4.1", 4100},
                                            GMSecondsCase{"nan", 0}, GMSecondsCase{"inf", 0}, GMSecondsCase{"abc", 0},
                                            GMSecondsCase{"1e30", INT_MAX}, GMSecondsCase{"-1e30", INT_MIN}));
+
+struct GMScaleCase {
+  const char* mTyped;
+  float mStored;
+};
+
+class KDSETSGraphicScaleTest : public KDSETSGameMediaFixture, public ::testing::WithParamInterface<GMScaleCase> {};
+
+TEST_P(KDSETSGraphicScaleTest, TypedScaleIsAFiniteFloat) {
+  KDSMEffect* theEffect = AddEffect("Sparks", kkdsmeGame, 3);
+  theEffect->mValue = 7.0f;
+  OpenEffects();
+  SelectLine(0);
+  EXPECT_EQ(Controls().mNumberEdit3->GetText(0), "7");
+  Controls().mNumberEdit3->SetText(GetParam().mTyped);
+  Screen()->Commit();
+  EXPECT_EQ(theEffect->mValue, GetParam().mStored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, KDSETSGraphicScaleTest,
+                         ::testing::Values(GMScaleCase{"2.5", 2.5f}, GMScaleCase{"nan", 0.0f}, GMScaleCase{"1e300", FLT_MAX},
+                                           GMScaleCase{"-1e300", -FLT_MAX}));
 
 // ---- Files ------------------------------------------------------------------------------------
 
