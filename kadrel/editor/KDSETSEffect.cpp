@@ -6,6 +6,8 @@
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/editor/KDSETSEffectType.h"
 #include "kadrel/editor/KDSETSETAI.h"
+#include "kadrel/editor/KDSETSETGame.h"
+#include "kadrel/editor/KDSETSETMedia.h"
 #include "kadrel/editor/KDSETSETObject.h"
 #include "kadrel/editor/KDSETSETPlayer.h"
 #include "kadrel/editor/KDSETriggerScreen.h"

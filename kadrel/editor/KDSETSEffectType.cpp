@@ -1,5 +1,5 @@
-// The effect editor's control set, the shared category body, the no-effect
-// editor and the media and game categories' headers.
+// The effect editor's control set, the shared category body and the
+// no-effect editor.
 #include "kadrel/editor/KDSETSEffectType.h"
 
 #include "engine/ui/UIControl.h"
@@ -14,8 +14,6 @@
 namespace {
 constexpr float kSETEFirstRow = 325.0f, kSETERowStep = 20.0f;
 constexpr uint32_t kSETEActionLabel = 30354;
-constexpr uint32_t kSETEMediaTitle = 30367, kSETEMediaActions = 29525, kSETEGameTitle = 30380, kSETEGameActions = 29575;
-constexpr int32_t kSETEMediaCount = 9, kSETEGameCount = 9;
 }  // namespace
 
 bool KDSETSEComboBox::MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) {
@@ -46,7 +44,8 @@ KDSETSEControlSet::KDSETSEControlSet(KDSETriggerScreen& ioScreen) : mScreen(ioSc
   mNumberEdit3 = Add(new UIEditBox(theForm, theNumber3, UIRectangle{0, 0, 60, 19}));
   for (size_t i = 0; i < mTextEdits.size(); ++i) {
     UIControlRecord theRecord = Record(2430 + static_cast<uint32_t>(i), kuictEditBox);
-    theRecord.mMaxLength = 5;
+    // Message and dialog texts: as long as the text files carry.
+    theRecord.mMaxLength = 4095;
     mTextEdits[i] = Add(new UIEditBox(theForm, theRecord, UIRectangle{0, 0, 300, 64}));
   }
   UIControlRecord theLine = Record(2435, kuictEditBox);
@@ -268,16 +267,3 @@ void SETEShowById(KDSETSEControlSet& ioControls, bool inShown) {
 
 void KDSETSETNoEffect::LayOutControls(KDSETSEControlSet& ioControls) { SETEShowById(ioControls, false); }
 void KDSETSETNoEffect::HideControls(KDSETSEControlSet& ioControls) { SETEShowById(ioControls, true); }
-
-// ---- Media and game headers ------------------------------------------------------------
-
-KDSETSETMedia::KDSETSETMedia(KDSETriggerScreen* inScreen)
-    : KDSETSETCategory(inScreen, kSETEMediaTitle, kSETEMediaActions, kSETEMediaCount) {
-  // The media types' controls come with the media effect types.
-}
-int32_t& KDSETSETMedia::Action(KDSMEffect& ioEffect) const { return ioEffect.mMediaSubtype; }
-
-KDSETSETGame::KDSETSETGame(KDSETriggerScreen* inScreen) : KDSETSETCategory(inScreen, kSETEGameTitle, kSETEGameActions, kSETEGameCount) {
-  // The game types' controls come with the game effect types.
-}
-int32_t& KDSETSETGame::Action(KDSMEffect& ioEffect) const { return ioEffect.mGameSubtype; }

@@ -191,17 +191,3 @@ class KDSETSETNoEffect : public KDSETSEffectType {
   void FillControls(const KDSMEffect&, KDSETSEControlSet&) override {}
   void LayOutControls(KDSETSEControlSet& ioControls) override;
 };
-
-/// The media category: its types' controls come with the media effect types.
-class KDSETSETMedia : public KDSETSETCategory {
- public:
-  explicit KDSETSETMedia(KDSETriggerScreen* inScreen);
-  int32_t& Action(KDSMEffect& ioEffect) const override;
-};
-
-/// The game category: its types' controls come with the game effect types.
-class KDSETSETGame : public KDSETSETCategory {
- public:
-  explicit KDSETSETGame(KDSETriggerScreen* inScreen);
-  int32_t& Action(KDSMEffect& ioEffect) const override;
-};

@@ -116,4 +116,67 @@ TEST_F(KDSETSEffectRoundTripTest, EffectsMadeInTheEditorComeBackFromTheQuickSave
   EXPECT_EQ(theLoaded->mDescription.mObjectives[0].mName.ToUTF8(), "Hold");
 }
 
+TEST_F(KDSETSEffectRoundTripTest, GameAndMediaEffectsComeBackFromTheQuickSaveWithoutTheDialogView) {
+  ClickTab(kSETabTriggers);
+  Press(kSETSFirstTabRadio + kSETSEffects);
+
+  // A counter of 90 seconds with its text.
+  Press(kSETSNewButton);
+  Choose(Effects()->GetCategoryCombo(), kkdsmeGame - 1);
+  Choose(Controls().mCombos[0], 6);
+  Controls().mNumberEdits[0]->SetText("90");
+  Controls().mLineEdit->SetText("Hold the ford");
+  // Rain fading in over 2.5 seconds.
+  Press(kSETSNewButton);
+  Choose(Effects()->GetCategoryCombo(), kkdsmeGame - 1);
+  Choose(Controls().mCombos[0], 7);
+  Controls().mNumberEdit3->SetText("2.5");
+  Controls().mCheckBoxes[0]->SetChecked(true);
+  // A view effect, then a dialog that runs it.
+  Press(kSETSNewButton);
+  Choose(Effects()->GetCategoryCombo(), kkdsmePlayer - 1);
+  Choose(Controls().mCombos[0], 1);
+  Press(kSETSNewButton);
+  Choose(Effects()->GetCategoryCombo(), kkdsmeMedia - 1);
+  Choose(Controls().mCombos[0], 2);
+  Controls().mTextEdits[1]->SetText("Follow me to the ford.");
+  Controls().mRadios[0]->SetChecked(false);
+  Controls().mRadios[1]->SetChecked(true);
+  Controls().mRadios[1]->FireTrigger(kuitrChanged, 1);
+  Choose(Controls().mCombos[2], 0);
+  Screen()->Commit();
+  ASSERT_EQ(gWorld.GetScenarioManager()->GetEffect(4)->mFollowUpEffect, 3);
+
+  ClickCommand(kSEQuickSaveButton);
+  ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
+  ClickCommand(kSEQuickLoadButton);
+  for (int i = 0; i < 2000 && Editor()->GetInputBlocked(); ++i) mInterface->RunPass();
+  ASSERT_FALSE(Editor()->GetInputBlocked());
+  ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
+
+  const KDScenarioManager* theLoaded = gWorld.GetScenarioManager();
+  ASSERT_NE(theLoaded, nullptr);
+  const KDSMEffect* theCounter = theLoaded->GetEffect(1);
+  const KDSMEffect* theRain = theLoaded->GetEffect(2);
+  const KDSMEffect* theDialog = theLoaded->GetEffect(4);
+  ASSERT_TRUE(theCounter != nullptr && theRain != nullptr && theDialog != nullptr);
+  EXPECT_EQ(theCounter->mCategory, kkdsmeGame);
+  EXPECT_EQ(theCounter->mGameSubtype, 6);
+  EXPECT_EQ(theCounter->mAmount, 0);
+  EXPECT_EQ(theCounter->mAmount2, 90);
+  EXPECT_EQ(theCounter->mExtraText.ToUTF8(), "Hold the ford");
+  EXPECT_EQ(theRain->mGameSubtype, 7);
+  EXPECT_EQ(theRain->mAmount2, 2500);
+  EXPECT_EQ(theRain->mSwitch, 1);
+  EXPECT_EQ(theDialog->mCategory, kkdsmeMedia);
+  EXPECT_EQ(theDialog->mMediaSubtype, 2);
+  EXPECT_EQ(theDialog->mText.ToUTF8(), "Follow me to the ford.");
+  // The view effect is not part of the saved record: the reloaded dialog
+  // scrolls the camera again.
+  EXPECT_EQ(theDialog->mFollowUpEffect, -1);
+  Choose(Screen()->GetComponentList(), 3);
+  EXPECT_TRUE(Controls().mRadios[0]->GetChecked());
+  EXPECT_FALSE(Controls().mCombos[2]->IsShown());
+}
+
 }  // namespace

@@ -126,8 +126,50 @@ std::vector<KDEEActionCase> EEActionCases() {
     theCases.push_back({kkdsmePlayer, a, theFound != thePlayer.end() ? theFound->second : std::set<uint32_t>{}, nullptr});
   }
   theCases.push_back({kkdsmeTrigger, 0, {}, nullptr});
-  for (int32_t a = 0; a < 9; ++a) theCases.push_back({kkdsmeMedia, a, {}, nullptr});
-  for (int32_t a = 0; a < 9; ++a) theCases.push_back({kkdsmeGame, a, {}, nullptr});
+  // Media types: recipients (2412, 2450) on all but the sound and the text.
+  const std::map<int32_t, std::set<uint32_t>> theMedia{
+      {0, {2412}},
+      {1, {2412, 2460, 2440, 2441, 2413, 2430}},
+      {2, {2412, 2450, 2413, 2414, 2415, 2416, 2417, 2418, 2425, 2431, 2440, 2441, 2462, 2470}},
+      {3, {2412, 2450, 2413, 2425, 2414, 2430}},
+      {4, {2412, 2450, 2490, 2414, 2431}},
+      {5, {2412, 2450, 2413, 2456}},
+      {6, {2412, 2450}},
+      {7, {2412, 2450, 2413, 2425}},
+      {8, {2412, 2450, 2413, 2425}}};
+  const std::map<int32_t, std::function<void(KDSMEffect&)>> theMediaSetUp{
+      {2, [](KDSMEffect& e) { e.mParam1 = 4; }}, {5, [](KDSMEffect& e) { e.mDuration = 0; }}};
+  for (int32_t a = 0; a < 9; ++a) {
+    const auto theSetUp = theMediaSetUp.find(a);
+    theCases.push_back({kkdsmeMedia, a, theMedia.at(a), theSetUp != theMediaSetUp.end() ? theSetUp->second : nullptr});
+  }
+  const std::map<int32_t, std::set<uint32_t>> theGame{
+      {0, {2412, 2413, 2470}},
+      {1, {2412, 2413, 2425}},
+      {2, {2412, 2456, 2414, 2450, 2440, 2441, 2413, 2457}},
+      {3, {2414, 2495, 2412, 2465, 2440, 2441, 2413, 2457, 2485}},
+      {4, {2412, 2413, 2470, 2414, 2485, 2415, 2462}},
+      {5, {}},
+      {6, {2444, 2445, 2446, 2447, 2412, 2413, 2425, 2435, 2485, 2486}},
+      {7, {2485, 2486, 2413, 2465, 2414, 2495}},
+      {8, {}}};
+  const std::map<int32_t, std::function<void(KDSMEffect&)>> theGameSetUp{
+      {3, [](KDSMEffect& e) {
+         e.mParam1 = 3;
+         e.mParam2 = 7;
+         e.mValue = 1.5f;
+         e.mArea = 2;
+       }},
+      {6, [](KDSMEffect& e) {
+         e.mAmount = 0;
+         e.mAmount2 = 90;
+         e.mExtraText = UWideString("Hold");
+       }},
+      {7, [](KDSMEffect& e) { e.mAmount2 = 4100; }}};
+  for (int32_t a = 0; a < 9; ++a) {
+    const auto theSetUp = theGameSetUp.find(a);
+    theCases.push_back({kkdsmeGame, a, theGame.at(a), theSetUp != theGameSetUp.end() ? theSetUp->second : nullptr});
+  }
   const std::map<int32_t, std::set<uint32_t>> theAI{{0, {2440, 2441, 2442, 2443, 2444, 2445, 2413, 2462}},
                                                     {1, {2485, 2486, 2440, 2441, 2413, 2462, 2414, 2415, 2498, 2499}},
                                                     {2, {2413, 2462}},
