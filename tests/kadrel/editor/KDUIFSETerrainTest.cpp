@@ -8,6 +8,7 @@
 
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/u/URandom.h"
+#include "kadrel/database/KDDatabaseLayouts.h"
 #include "kadrel/database/KDDatabaseTables.h"
 #include "kadrel/database/KDDatabaseTestSupport.h"
 #include "kadrel/database/KDTerrainTables.h"
