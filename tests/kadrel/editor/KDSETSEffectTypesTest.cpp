@@ -21,7 +21,7 @@
 #include "kadrel/tech_tree/KDTechTreeTestSupport.h"
 #include "kadrel/units/KDUnitClass.h"
 
-namespace {
+namespace KDSETSEffectTypesTests {
 
 class KDSETSEffectTypesFixture : public KDSEEditorFixture {
  public:
@@ -547,8 +547,6 @@ TEST(KDSETSETSetAnimationList, EqualStepsSelectTheFirstAfterTheSort) {
   EXPECT_EQ(KDSETSEControlSet::Line(&theList), -1);
 }
 
-}  // namespace
-namespace {
 
 // ---- Layout ------------------------------------------------------------------------------------------
 
@@ -585,4 +583,4 @@ INSTANTIATE_TEST_SUITE_P(Types, KDTVReachTest,
                                            std::pair{kkdsmePlayer, 10}, std::pair{kkdsmePlayer, 12}, std::pair{kkdsmeObject, 11},
                                            std::pair{kkdsmeObject, 15}, std::pair{kkdsmeObject, 16}));
 
-}  // namespace
+}  // namespace KDSETSEffectTypesTests
