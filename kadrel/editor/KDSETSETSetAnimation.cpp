@@ -257,6 +257,8 @@ void KDSETSETSetAnimation::LayOutControls(KDSETSEControlSet& c) {
   KDSETSEControlSet::Place(c.mNumberEdit3, 465, kSARow4, 50);
   c.mNumberEdit3->SetText("0");
   c.Show(c.mNumberEdit3);
+  // The flag box is shared with other types: a new step starts unflagged.
+  KDSETSECheck(c.mCheckBoxes[1], false);
   c.mCheckBoxes[1]->SetText(KDSETriggerScreen::Text(30511));
   KDSETSEControlSet::Place(c.mCheckBoxes[1], 520, kSARow4, 75);
   c.Show(c.mCheckBoxes[1]);
