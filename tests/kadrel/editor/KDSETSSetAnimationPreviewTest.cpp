@@ -1,5 +1,8 @@
 // The set-animation effect's preview: the Preview button commits the shown
 // effect and plays its steps on the object's units in the editor's world.
+#include <fstream>
+
+#include "engine/fs/FSPath.h"
 #include "engine/ui/UIControl.h"
 #include "kadrel/editor/KDSETSEffect.h"
 #include "kadrel/editor/KDSETSEffectType.h"
@@ -8,6 +11,7 @@
 #include "kadrel/scenario/KDSMAnimationManager.h"
 #include "kadrel/scenario/KDSMEffect.h"
 #include "kadrel/scenario/KDSMObject.h"
+#include "kadrel/ui/KDUIFileComboBox.h"
 #include "tests/kadrel/editor/KDSEUnitFixture.h"
 
 namespace KDSETSSetAnimationPreviewTests {
@@ -24,58 +28,83 @@ class KDSETSSetAnimationPreviewTest : public KDSEUnitFixture {
     gWorld.mScenarioPlayerCount = 3;
   }
 
+  /// The editor's sound box lists "horn" from the test's folder.
+  void ListSounds() {
+    std::ofstream(mFolder / "horn.wav") << "RIFF";
+    auto* theFolder = new FSPath();
+    theFolder->AddDirectory("", mFolder.string(), true);
+    Editor()->GetSoundFileComboBox()->SetFolder(theFolder, "*.wav");
+    theFolder->Dereference();
+  }
+  /// An object of two units, and a set-animation effect on it shown in the editor.
+  KDSMEffect* ShowDance(uint8_t inPreviewSound) {
+    mDancers = {MakeUnit(mSoldier, 10.0f, 10.0f, 1), MakeUnit(mSoldier, 12.0f, 10.0f, 1)};
+    KDSMObject* theObject = mManager->NewObject(1);
+    theObject->mName = UWideString("Dancers");
+    theObject->mExplicit = 1;
+    theObject->SetUnitIds({mDancers[0]->mUnitID, mDancers[1]->mUnitID});
+    KDSMEffect* theEffect = mManager->NewEffect(mManager->GetFirstCameraEffect());
+    theEffect->mName = UWideString("Dance");
+    theEffect->mCategory = kkdsmeObject;
+    theEffect->mObjectSubtype = 15;
+    theEffect->mObject = 1;
+    theEffect->mMediaName = UWideString("horn");
+    theEffect->mChoice = inPreviewSound;
+    theEffect->mAnimationEntries = {{0.0f, 1, 0}, {1500.0f, 2, 1}};
+    OpenEditor();
+    ListSounds();
+    ClickTab(kSETabTriggers);
+    Click(*Editor()->GetControlByID(kSETSFirstTabRadio + kSETSEffects));
+    Screen()->GetComponentList()->SetCurrentSelection(0);
+    Screen()->GetComponentList()->FireTrigger(kuitrChanged, 0);
+    return theEffect;
+  }
+  void PressPreview() {
+    Click(*Controls().mButtons[0]);
+    mInterface->PerformQueuedActions();
+    Settle();
+  }
+
   KDSETriggerScreen* Screen() { return dynamic_cast<KDSETriggerScreen*>(Editor()->GetTabGroup(kSETabTriggers)); }
   KDSETSEControlSet& Controls() { return dynamic_cast<KDSETSEffect*>(Screen()->GetEditor(kSETSEffects))->GetControls(); }
   KDSMAnimationManager& Animations() { return *mManager->mAnimationManager; }
 
   KDUnitClass* mSoldier = nullptr;
+  std::vector<KDComplexUnit*> mDancers;
 };
 
 TEST_F(KDSETSSetAnimationPreviewTest, PreviewPlaysTheStepsOnTheUnitsWithoutTheSoundAndLeavingStopsIt) {
-  KDComplexUnit* a = MakeUnit(mSoldier, 10.0f, 10.0f, 1);
-  KDComplexUnit* b = MakeUnit(mSoldier, 12.0f, 10.0f, 1);
-  ASSERT_NE(a, nullptr);
-  ASSERT_NE(b, nullptr);
-  KDSMObject* theObject = mManager->NewObject(1);
-  theObject->mName = UWideString("Dancers");
-  theObject->mExplicit = 1;
-  theObject->SetUnitIds({a->mUnitID, b->mUnitID});
-  KDSMEffect* theEffect = mManager->NewEffect(mManager->GetFirstCameraEffect());
-  theEffect->mName = UWideString("Dance");
-  theEffect->mCategory = kkdsmeObject;
-  theEffect->mObjectSubtype = 15;
-  theEffect->mObject = 1;
-  theEffect->mChoice = 0;  // the preview plays no sound
-  theEffect->mAnimationEntries = {{0.0f, 1, 0}, {1500.0f, 2, 1}};
-
-  OpenEditor();
-  ClickTab(kSETabTriggers);
-  Click(*Editor()->GetControlByID(kSETSFirstTabRadio + kSETSEffects));
-  Screen()->GetComponentList()->SetCurrentSelection(0);
-  Screen()->GetComponentList()->FireTrigger(kuitrChanged, 0);
+  KDSMEffect* theEffect = ShowDance(0);
   KDSETSEControlSet& c = Controls();
   ASSERT_TRUE(c.mButtons[0]->IsShown());
+  EXPECT_EQ(KDSETSEControlSet::Line(Editor()->GetSoundFileComboBox()), 1);
   ASSERT_EQ(c.mListBox3->GetLineCount(), 2u);
   EXPECT_EQ(c.mListBox3->GetLine(1), "Move 2/ar/g255/r0/b0#1.50");
   // The object has units: the time box proposes the end of the last step
   // (a second for a model without timings).
   EXPECT_EQ(c.mNumberEdit3->GetText(0), "2.50");
 
-  Click(*c.mButtons[0]);
-  mInterface->PerformQueuedActions();
-  Settle();
-  EXPECT_TRUE(Animations().IsAnimating(a->mUnitID));
-  EXPECT_TRUE(Animations().IsAnimating(b->mUnitID));
+  PressPreview();
+  EXPECT_TRUE(Animations().IsAnimating(mDancers[0]->mUnitID));
+  EXPECT_TRUE(Animations().IsAnimating(mDancers[1]->mUnitID));
   ASSERT_EQ(Animations().mAnimations.size(), 1u);
-  EXPECT_TRUE(Animations().mAnimations[0]->mSound.IsEmpty());
+  EXPECT_TRUE(Animations().mAnimations[0]->mSound.IsEmpty());  // the sound is chosen, the preview leaves it out
+  EXPECT_EQ(theEffect->mMediaName.ToUTF8(), "horn");
   EXPECT_EQ(theEffect->mAnimationEntries, (std::vector<KDSMEAnimationData>{{0.0f, 1, 0}, {1500.0f, 2, 1}}));
   // The refreshed tab shows the effect again.
   EXPECT_TRUE(c.mButtons[0]->IsShown());
 
   // Leaving the effect stops the preview.
   Screen()->Commit();
-  EXPECT_FALSE(Animations().IsAnimating(a->mUnitID));
+  EXPECT_FALSE(Animations().IsAnimating(mDancers[0]->mUnitID));
   EXPECT_TRUE(Animations().mAnimations.empty());
+}
+
+TEST_F(KDSETSSetAnimationPreviewTest, PreviewWithTheSoundBoxPlaysTheChosenSound) {
+  ShowDance(1);
+  PressPreview();
+  ASSERT_EQ(Animations().mAnimations.size(), 1u);
+  EXPECT_EQ(Animations().mAnimations[0]->mSound.ToUTF8(), "horn");
 }
 
 TEST_F(KDSETSSetAnimationPreviewTest, AnObjectWithoutUnitsPreviewsNothing) {
