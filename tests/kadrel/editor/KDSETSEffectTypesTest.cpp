@@ -377,6 +377,47 @@ TEST_F(KDSETSTechnologyFixture, TheMedalListIsBuiltOnceFromMarkedTechnologies) {
   EXPECT_EQ(theMedal->mEnable, 0);
 }
 
+TEST_F(KDSETSTechnologyFixture, MedalsAreListedByNameOnceAndAStaleMedalShowsTheFirst) {
+  // Medals: flag 2 on kind 8 with command 51. 3002 lacks the command.
+  const auto Medal = [&](int32_t inID, const char* inName, int32_t inCommand) {
+    KDTestTech t;
+    t.mID = inID;
+    t.mKind = 8;
+    const auto theString = static_cast<uint32_t>(8000 + inID);
+    for (uint32_t i = 0; i < 4; ++i) t.mBytes[KDTechRecordOffset::kNameString + i] = static_cast<uint8_t>(theString >> (8 * i));
+    for (uint32_t i = 0; i < 4; ++i) t.mBytes[KDTechRecordOffset::kCommand + i] = static_cast<uint8_t>(inCommand >> (8 * i));
+    mStrings.SetString(theString, UWideString(inName));
+    t.mBytes[KDTechRecordOffset::kFlags2To5] = 1;
+    return t;
+  };
+  gTechTree.ReleaseTemplateNodes();
+  ASSERT_EQ(KDLoadTestTree(gTechTree, {Medal(3001, "Bronze", 51), Medal(3002, "Badge", 7), Medal(3003, "Amber", 51)}), keseOK);
+  KDSMEffect* theMedal = AddEffect("Medal", kkdsmeObject, 16);
+  theMedal->mCommand = 3001;
+  theMedal->mEnable = 1;
+  AddEffect("Other", kkdsmeObject, 0);
+  OpenEffects();
+  SelectLine(0);
+  auto* theEditor = Type<KDSETSETSetMedal>(kkdsmeObject, 16);
+  ASSERT_NE(theEditor, nullptr);
+  EXPECT_EQ(theEditor->mMedals, (std::vector<int32_t>{3003, 3001}));
+  EXPECT_EQ(Controls().mRefreshCombos[1]->GetName(0), "Amber");
+  EXPECT_EQ(Controls().mRefreshCombos[1]->GetSelectedLine(), 1);
+  Screen()->Commit();
+  EXPECT_EQ(theMedal->mCommand, 3001);
+  // A medal added to the tree later is not offered; a stored medal that is
+  // no longer listed shows the first, which the commit stores.
+  SelectLine(1);
+  gTechTree.ReleaseTemplateNodes();
+  ASSERT_EQ(KDLoadTestTree(gTechTree, {Medal(3001, "Bronze", 51), Medal(3003, "Amber", 51), Medal(3004, "Aardvark", 51)}), keseOK);
+  theMedal->mCommand = 3002;
+  SelectLine(0);
+  EXPECT_EQ(theEditor->mMedals, (std::vector<int32_t>{3003, 3001}));
+  EXPECT_EQ(Controls().mRefreshCombos[1]->GetSelectedLine(), 0);
+  Screen()->Commit();
+  EXPECT_EQ(theMedal->mCommand, 3003);
+}
+
 // ---- Minimap flare and rename ---------------------------------------------------------------------
 
 struct KDTFlareCase {
