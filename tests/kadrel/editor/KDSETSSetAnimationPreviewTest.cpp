@@ -12,6 +12,7 @@
 #include "kadrel/scenario/KDSMEffect.h"
 #include "kadrel/scenario/KDSMObject.h"
 #include "kadrel/ui/KDUIFileComboBox.h"
+#include "rts/units/RTSUnitDescriptor.h"
 #include "tests/kadrel/editor/KDSEUnitFixture.h"
 
 namespace KDSETSSetAnimationPreviewTests {
@@ -105,6 +106,43 @@ TEST_F(KDSETSSetAnimationPreviewTest, PreviewWithTheSoundBoxPlaysTheChosenSound)
   PressPreview();
   ASSERT_EQ(Animations().mAnimations.size(), 1u);
   EXPECT_EQ(Animations().mAnimations[0]->mSound.ToUTF8(), "horn");
+}
+
+TEST_F(KDSETSSetAnimationPreviewTest, StepLinesShowTheFirstUnitsAnimationLengths) {
+  // The dancers' model: animation 1 runs 15 frames of 100 ms, animation 2
+  // frames 3..7 of 50 ms.
+  auto* theModel = new RTSUnitDescriptor();
+  theModel->mAnimationTimings[1] = RTSUnitDescriptor::AnimationTiming{0, 14, 100};
+  theModel->mAnimationTimings[2] = RTSUnitDescriptor::AnimationTiming{3, 7, 50};
+  mDancers = {MakeUnit(mSoldier, 10.0f, 10.0f, 1)};
+  mDancers[0]->SetDescriptorOverride(theModel);
+  KDSMObject* theObject = mManager->NewObject(1);
+  theObject->mName = UWideString("Dancers");
+  theObject->SetUnitIds({mDancers[0]->mUnitID});
+  KDSMEffect* theEffect = mManager->NewEffect(mManager->GetFirstCameraEffect());
+  theEffect->mName = UWideString("Dance");
+  theEffect->mCategory = kkdsmeObject;
+  theEffect->mObjectSubtype = 15;
+  theEffect->mObject = 1;
+  theEffect->mAnimationEntries = {{0.0f, 1, 0}};
+  OpenEditor();
+  ClickTab(kSETabTriggers);
+  Click(*Editor()->GetControlByID(kSETSFirstTabRadio + kSETSEffects));
+  Screen()->GetComponentList()->SetCurrentSelection(0);
+  Screen()->GetComponentList()->FireTrigger(kuitrChanged, 0);
+  KDSETSEControlSet& c = Controls();
+  ASSERT_EQ(c.mListBox3->GetLineCount(), 1u);
+  EXPECT_EQ(c.mListBox3->GetLine(0), "Move 1(1.50)/ar0.00");
+  EXPECT_EQ(c.mNumberEdit3->GetText(0), "1.50");
+  // The next step goes where the time box proposes, and the box moves on.
+  c.mCombos[1]->SetCurrentSelection(2);
+  Click(*c.mButtons[1]);
+  ASSERT_EQ(c.mListBox3->GetLineCount(), 2u);
+  EXPECT_EQ(c.mListBox3->GetLine(1), "Move 2(0.25)/ar1.50");
+  EXPECT_EQ(c.mNumberEdit3->GetText(0), "1.75");
+  Screen()->Commit();
+  mDancers[0]->SetDescriptorOverride(nullptr);
+  theModel->Dereference();
 }
 
 TEST_F(KDSETSSetAnimationPreviewTest, AnObjectWithoutUnitsPreviewsNothing) {
