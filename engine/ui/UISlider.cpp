@@ -50,8 +50,10 @@ void UISlider::CopyData(UIDrawList& outItems) const {
 }
 
 std::string UIESliderChange::TextFor(uint32_t inValue) const {
-  const std::string theNumber = std::to_string(inValue);
-  if (inValue == 0 && !mZeroText.empty()) return mZeroText;
+  const int64_t theValue = static_cast<int64_t>(inValue) * mScale + mOffset;
+  if (const auto theName = mNames.find(theValue); theName != mNames.end()) return theName->second;
+  const std::string theNumber = std::to_string(theValue);
+  if (theValue == 0 && !mZeroText.empty()) return mZeroText;
   if (mFormat.empty()) return theNumber;
   std::string theText = mFormat;
   size_t theAt = theText.find("%d");

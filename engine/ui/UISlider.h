@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "engine/ui/UIControl.h"
@@ -44,11 +45,21 @@ class UIESliderChange : public UIEvent {
   UIESliderChange(UITextLabel* inLabel, std::string inFormat, std::string inZeroText = {})
       : mLabel(inLabel), mFormat(std::move(inFormat)), mZeroText(std::move(inZeroText)) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
-  /// The text shown for inValue.
+  /// The text shown for position inValue.
   std::string TextFor(uint32_t inValue) const;
+  /// Shows position p as the value p * inScale + inOffset (1 and 0 unless set).
+  void SetScale(int32_t inScale, int32_t inOffset) {
+    mScale = inScale;
+    mOffset = inOffset;
+  }
+  /// Shows inText instead of the shown value inValue.
+  void NameValue(int32_t inValue, std::string inText) { mNames[inValue] = std::move(inText); }
 
  private:
   UITextLabel* mLabel;  ///< a control of the same form, which outlives the event's use
   std::string mFormat;
   std::string mZeroText;
+  int32_t mScale = 1;
+  int32_t mOffset = 0;
+  std::map<int64_t, std::string> mNames;  ///< by shown value
 };

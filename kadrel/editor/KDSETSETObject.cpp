@@ -9,6 +9,8 @@
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/editor/KDSETSConditionType.h"
+#include "kadrel/editor/KDSETSETLogObject.h"
+#include "kadrel/editor/KDSETSETSetAnimation.h"
 #include "kadrel/editor/KDSETriggerScreen.h"
 #include "kadrel/scenario/KDSMEffect.h"
 #include "kadrel/scenario/KDSMObject.h"
@@ -85,11 +87,12 @@ KDSETSETObject::KDSETSETObject(KDSETriggerScreen* inScreen) : KDSETSETCategory(i
   mTypeEditors[8] = std::make_unique<KDSETSETSetObjectAttribute>();
   mTypeEditors[9] = std::make_unique<KDSETSETSetObjectOwner>();
   mTypeEditors[10] = std::make_unique<KDSETSETSetObjectName>();
-  // 11 (log), 15 (animation) and 16 (medal): their controls come with the
-  // other object effect types; until then they show the header alone.
+  mTypeEditors[11] = std::make_unique<KDSETSETLogObject>();
   mTypeEditors[12] = std::make_unique<KDSETSETSetObjectClassAttribute>();
   mTypeEditors[13] = std::make_unique<KDSETSETSetObjectUnitName>();
   mTypeEditors[14] = std::make_unique<KDSETSETReplaceObject>();
+  mTypeEditors[15] = std::make_unique<KDSETSETSetAnimation>();
+  mTypeEditors[16] = std::make_unique<KDSETSETSetMedal>();
 }
 
 int32_t& KDSETSETObject::Action(KDSMEffect& ioEffect) const { return ioEffect.mObjectSubtype; }

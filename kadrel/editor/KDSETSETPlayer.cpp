@@ -10,6 +10,9 @@
 #include "engine/ui/UIControl.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/editor/KDSETSEffect.h"
+#include "kadrel/editor/KDSETSETMiniMapFlare.h"
+#include "kadrel/editor/KDSETSETPlayerTechnology.h"
+#include "kadrel/editor/KDSETSETPlayerView.h"
 #include "kadrel/editor/KDSETSObjectiveForms.h"
 #include "kadrel/editor/KDSETriggerScreen.h"
 #include "kadrel/scenario/KDPScenarioDescription.h"
@@ -69,9 +72,11 @@ KDSETSETPlayer::KDSETSETPlayer(KDSETriggerScreen* inScreen) : KDSETSETCategory(i
   mTypeEditors[7] = std::make_unique<KDSETSETPCameraFadeIn>();
   mTypeEditors[8] = std::make_unique<KDSETSETPCameraFadeOut>();
   mTypeEditors[11] = std::make_unique<KDSETSETPlayerObjective>();
-  // 1 (view), 5 (technology), 9 (visibility), 10 (flare) and 12 (civilization
-  // name): their controls come with the other player effect types; until
-  // then they show the header alone.
+  mTypeEditors[1] = std::make_unique<KDSETSETPlayerView>();
+  mTypeEditors[5] = std::make_unique<KDSETSETPlayerTechnology>();
+  mTypeEditors[9] = std::make_unique<KDSETSETPVisibility>();
+  mTypeEditors[10] = std::make_unique<KDSETSETMiniMapFlare>();
+  mTypeEditors[12] = std::make_unique<KDSETSETPRenameCiv>();
 }
 
 int32_t& KDSETSETPlayer::Action(KDSMEffect& ioEffect) const { return ioEffect.mPlayerSubtype; }

@@ -69,8 +69,11 @@ KDSETSEControlSet::KDSETSEControlSet(KDSETriggerScreen& ioScreen) : mScreen(ioSc
     mPlayerCombos[i] = Add(new KDSETSUICBPlayer(theForm, Record(2450 + static_cast<uint32_t>(i), kuictComboBox), UIRectangle{0, 0, 175, 19}, &ioScreen));
   }
   mFileCombo = Add(new KDUIFileComboBox(theForm, nullptr, "*.*, ", 2465, 0, 0, 150));
+  // Three groups, as the tab order runs: radios 0-1, 2-3 and 4-7 (the view
+  // effect's move and face choices are checked side by side).
   for (size_t i = 0; i < mRadios.size(); ++i) {
-    mRadios[i] = Add(new KDSETSTextRadioButton(theForm, Record(2440 + static_cast<uint32_t>(i), kuictCheckBox), UIRectangle{0, 0, 95, 16}, 2440));
+    const uint32_t theGroup = i < 2 ? 2440 : i < 4 ? 2442 : 2444;
+    mRadios[i] = Add(new KDSETSTextRadioButton(theForm, Record(2440 + static_cast<uint32_t>(i), kuictCheckBox), UIRectangle{0, 0, 95, 16}, theGroup));
   }
   for (size_t i = 0; i < mSliders.size(); ++i) {
     mSliders[i] = Add(new UISlider(theForm, Record(2470 + static_cast<uint32_t>(i), kuictSlider), UIRectangle{0, 0, 150, 16}));

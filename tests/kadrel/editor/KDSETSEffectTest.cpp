@@ -109,7 +109,10 @@ std::vector<KDEEActionCase> EEActionCases() {
   const std::map<int32_t, std::set<uint32_t>> theObject{
       {5, {2413, 2414, 2415, 2463, 2460, 2485}}, {6, {2413, 2414, 2415, 2464, 2459, 2485}}, {7, {2413, 2414, 2460}},
       {8, {2413, 2459, 2460, 2485, 2425}},       {9, {2413, 2414, 2450}},                   {10, {2413, 2435, 2485}},
-      {12, {2413, 2459, 2460, 2485, 2425}},      {13, {2413, 2435, 2485, 2486}},            {14, {2413, 2460}}};
+      {12, {2413, 2459, 2460, 2485, 2425}},      {13, {2413, 2435, 2485, 2486}},            {14, {2413, 2460}},
+      {11, {2413, 2425, 2485, 2414, 2463}},
+      {15, {2413, 2414, 2415, 2485, 2486, 2456, 2490, 2491, 2492, 2493, 2467, 2495}},
+      {16, {2440, 2441, 2413, 2414, 2460}}};
   for (int32_t a = 0; a < 17; ++a) {
     const auto theFound = theObject.find(a);
     theCases.push_back({kkdsmeObject, a, theFound != theObject.end() ? theFound->second : std::set<uint32_t>{},
@@ -120,10 +123,29 @@ std::vector<KDEEActionCase> EEActionCases() {
                                                         {6, {2440, 2441, 2413, 2414, 2456, 2457}},
                                                         {7, {2413, 2495}},
                                                         {8, {2413, 2495}},
-                                                        {11, {2413, 2456, 2444, 2445, 2446, 2490}}};
+                                                        {11, {2413, 2456, 2444, 2445, 2446, 2490}},
+                                                        {1, {2440, 2441, 2442, 2443, 2413, 2414, 2415, 2416, 2417, 2418, 2419,
+                                                             2420, 2462, 2463, 2485, 2486, 2470, 2471}},
+                                                        {5, {2442, 2443, 2413, 2414, 2461, 2460}},
+                                                        {9, {2414, 2457, 2440, 2441, 2413, 2451}},
+                                                        {10, {2440, 2441, 2413, 2462, 2485, 2486}},
+                                                        {12, {2413, 2435}}};
+  // Values each type's controls can show (the view's sliders end at 100,
+  // the sight kinds at 3; the view stores no camera path).
+  const std::map<int32_t, std::function<void(KDSMEffect&)>> thePlayerSetUp{
+      {1,
+       [](KDSMEffect& e) {
+         e.mParam1 = 40;
+         e.mParam2 = 77;
+         e.mTargetArea = 2;
+         e.mSwitch = 0;
+       }},
+      {9, [](KDSMEffect& e) { e.mParam1 = 1; }}};
   for (int32_t a = 0; a < 13; ++a) {
     const auto theFound = thePlayer.find(a);
-    theCases.push_back({kkdsmePlayer, a, theFound != thePlayer.end() ? theFound->second : std::set<uint32_t>{}, nullptr});
+    const auto theSetUp = thePlayerSetUp.find(a);
+    theCases.push_back({kkdsmePlayer, a, theFound != thePlayer.end() ? theFound->second : std::set<uint32_t>{},
+                        theSetUp != thePlayerSetUp.end() ? theSetUp->second : nullptr});
   }
   theCases.push_back({kkdsmeTrigger, 0, {}, nullptr});
   // Media types: recipients (2412, 2450) on all but the sound and the text.
