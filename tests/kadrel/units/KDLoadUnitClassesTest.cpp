@@ -195,6 +195,19 @@ TEST_F(KDLoadUnitClassesSample, RecordValuesPastAnyIntegerGiveDefinedValues) {
   EXPECT_EQ(theClass->mBaseFlightTime, INT32_MAX);
 }
 
+TEST_F(KDLoadUnitClassesSample, ANegativePassengerCapacityIsNoRoom) {
+  std::string theText = KDTestReadSample("dbobjects.txt");
+  const size_t theRecord = theText.find("ClassID = 874\n");
+  ASSERT_NE(theRecord, std::string::npos);
+  const size_t theRoom = theText.find("PassengerCapacity = 10\n", theRecord);
+  ASSERT_NE(theRoom, std::string::npos);
+  theText.replace(theRoom, std::string("PassengerCapacity = 10\n").size(), "PassengerCapacity = -5\n");
+  KDReleaseUnitScripts();
+  LoadObjects(theText);
+  ASSERT_NE(KDGetUnitClass(874), nullptr);
+  EXPECT_EQ(KDGetUnitClass(874)->mContainerValues.mPassengerCapacity, 0);
+}
+
 TEST_F(KDLoadUnitClassesSample, NamesAreSortedAfterLoading) {
   for (size_t i = 1; i < gUnitClassIdsByName.size(); ++i) {
     EXPECT_FALSE(KDCompareUnitClassNames(gUnitClassIdsByName[i], gUnitClassIdsByName[i - 1]));
