@@ -136,6 +136,9 @@ void KDUnitClass::ReadRecord(const KDRecord& inRecord) {
   mTerrainPlacementA = r.GetByte(460);
   mTerrainPlacementB = r.GetByte(461);
   mRecordFloat464 = r.GetFloat(464);
+  // Room for passengers: transports, carriers and airfields; a negative
+  // value in a damaged record is no room.
+  mContainerValues.mPassengerCapacity = std::max(r.GetInt32(468), 0);
   mCruiseAltitude = r.GetFloat(472);
   mRecordWord476 = r.GetInt32(476);
   mTargetSearchInterval = r.GetInt32(480);

@@ -85,8 +85,8 @@ struct KDSpecialAbilityRecord {
 };
 
 /// The container, production and completion values of a class. The object
-/// record layout the loader reads does not place them, so a class starts
-/// with none of them.
+/// record gives the passenger capacity; it places none of the others, so a
+/// class starts with none of them.
 struct KDContainerClassValues {
   int32_t mPassengerCapacity = 0;   ///< room a new unit has for passengers
   int32_t mCompletionClassID = 0;   ///< the class a finished building turns into; 0 none

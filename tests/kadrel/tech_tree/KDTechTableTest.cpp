@@ -186,8 +186,8 @@ TEST_F(KDTechTableFixture, SampleDataReadsWhole) {
     gTechTree.CollectEpochTechIDs(e, theIDs);
     // Three researched technologies an epoch; epoch 0 also has the
     // storehouse's, which citizens build, and the main class's, which lists
-    // the key units.
-    EXPECT_EQ(theIDs.size(), e == 0 ? 5u : 3u) << "epoch " << e;
+    // the key units; epoch 2 the dock's and the transport ship's.
+    EXPECT_EQ(theIDs.size(), e == 0 || e == 2 ? 5u : 3u) << "epoch " << e;
   }
   EXPECT_EQ(LoadEvents(theText("dbevents.txt"), theText("dbeffects.txt")), keseOK);
   // Every research event the tree names exists and lists effects.

@@ -81,14 +81,38 @@ using KDLoadUnitClassesSample = KDSampleUnitClasses;
 
 TEST_F(KDLoadUnitClassesSample, UsableRecordsMakeClassesAndOthersNone) {
   // 40 usable earlier records plus one per kind, the random map's 7
-  // neutral objects and 10 citizens, and the storehouse with its two
-  // gathered deposits; the retired one, kind 32 and id 2049 make none.
-  EXPECT_EQ(gUnitClassIdsByName.size(), 40u + 32u + 17u + 3u);
+  // neutral objects and 10 citizens, the storehouse with its two gathered
+  // deposits, and the dock with its transport ship; the retired one, kind
+  // 32 and id 2049 make none.
+  EXPECT_EQ(gUnitClassIdsByName.size(), 40u + 32u + 17u + 3u + 2u);
   EXPECT_NE(KDGetUnitClass(1120), nullptr);
   EXPECT_EQ(KDGetUnitClass(1932), nullptr);
   EXPECT_EQ(KDGetUnitClass(2049), nullptr);
   EXPECT_EQ(KDGetUnitClass(-1), nullptr);
   for (int32_t theID : gUnitClassIdsByName) EXPECT_GE(KDGetUnitClass(theID)->GetReferenceCount(), 1) << theID;
+}
+
+TEST_F(KDLoadUnitClassesSample, TheTransportShipCarriesTheSoldiersThatHaveAPassengerSize) {
+  const KDUnitClass* const theShip = KDGetUnitClass(874);
+  ASSERT_NE(theShip, nullptr);
+  EXPECT_EQ(theShip->mIsTransport, 1);
+  EXPECT_EQ(theShip->mMovementDomain, kkdmdWater);
+  EXPECT_EQ(theShip->mContainerValues.mPassengerCapacity, 10);
+  EXPECT_EQ(theShip->mTechTreeID, 3005);
+  const KDUnitClass* const theDock = KDGetUnitClass(36);
+  ASSERT_NE(theDock, nullptr);
+  EXPECT_EQ(theDock->mTechTreeID, 3004);
+  // Soldiers, priests and heroes go aboard; citizens, buildings and the ship
+  // itself take no room and have none, except the ship's own.
+  for (int32_t theID : {1905, 1913, 1915, 1923}) {
+    const KDUnitClass* const theClass = KDGetUnitClass(theID);
+    ASSERT_NE(theClass, nullptr) << theID;
+    EXPECT_EQ(theClass->mPassengerSize, 1) << theID;
+    EXPECT_LE(theClass->mPassengerSize, theShip->mContainerValues.mPassengerCapacity) << theID;
+  }
+  for (int32_t theID : {1040, 1120, 1905, 1918}) {
+    EXPECT_EQ(KDGetUnitClass(theID)->mContainerValues.mPassengerCapacity, 0) << theID;
+  }
 }
 
 TEST_F(KDLoadUnitClassesSample, LinksHoldReferencesBothWays) {
@@ -169,6 +193,19 @@ TEST_F(KDLoadUnitClassesSample, RecordValuesPastAnyIntegerGiveDefinedValues) {
   EXPECT_EQ(theClass->mBaseWorkRate, INT32_MIN);
   EXPECT_EQ(theClass->mResourceAmount, 0);
   EXPECT_EQ(theClass->mBaseFlightTime, INT32_MAX);
+}
+
+TEST_F(KDLoadUnitClassesSample, ANegativePassengerCapacityIsNoRoom) {
+  std::string theText = KDTestReadSample("dbobjects.txt");
+  const size_t theRecord = theText.find("ClassID = 874\n");
+  ASSERT_NE(theRecord, std::string::npos);
+  const size_t theRoom = theText.find("PassengerCapacity = 10\n", theRecord);
+  ASSERT_NE(theRoom, std::string::npos);
+  theText.replace(theRoom, std::string("PassengerCapacity = 10\n").size(), "PassengerCapacity = -5\n");
+  KDReleaseUnitScripts();
+  LoadObjects(theText);
+  ASSERT_NE(KDGetUnitClass(874), nullptr);
+  EXPECT_EQ(KDGetUnitClass(874)->mContainerValues.mPassengerCapacity, 0);
 }
 
 TEST_F(KDLoadUnitClassesSample, NamesAreSortedAfterLoading) {

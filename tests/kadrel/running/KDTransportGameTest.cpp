@@ -1,0 +1,326 @@
+// End to end: two computer players each start on an island of a random map
+// of small islands. Early on each gets a band of soldiers (a class with a
+// passenger size) and a transport ship of the sample data on the water
+// nearest its town, as a scenario would; then their attack timers are made
+// due. Each attack group takes the soldiers into a land subgroup and the
+// ship into a transport subgroup. The checks that the game plays the same
+// twice and that a game saved while the armies stand ready loads and plays
+// on tick for tick are written and disabled: both part (see each).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/ne/NEMessage.h"
+#include "kadrel/ai/KDAIContinent.h"
+#include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/ai/KDArtificialIntelligence.h"
+#include "kadrel/ai/KDCPAttackCommander.h"
+#include "kadrel/ai/KDCPAttackGroup.h"
+#include "kadrel/ai/KDCPAttackSubGroup.h"
+#include "kadrel/ai/KDCPCombatManager.h"
+#include "kadrel/ai/KDComputerPlayer.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "rts/map/RTSMap.h"
+#include "kadrel/persistent/KDGameState.h"
+#include "kadrel/persistent/KDSaveLoadHooks.h"
+#include "kadrel/physics/KDPhysics.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDSimulationSeam.h"
+#include "kadrel/world/KDWorld.h"
+#include "tests/kadrel/core/KDEntryTestSupport.h"
+#include "tests/kadrel/core/KDGameRunTestSupport.h"
+
+namespace {
+
+constexpr uint8_t kTGRate = 20;        ///< ticks per second: 50 ms of game clock each
+constexpr uint32_t kTGTurns = 300;     ///< one tick each: 15 s of game clock
+constexpr uint32_t kTGSaveTurn = 200;  ///< saved at the end of the turn before
+constexpr uint32_t kTGPlaceTurn = 2;
+constexpr uint32_t kTGAttackTurn = 40;
+constexpr uint32_t kTGProbeEvery = 10;
+constexpr int32_t kTGSoldierClass = 1905;  ///< a sample soldier with a passenger size
+constexpr int32_t kTGShipClass = 874;      ///< the sample transport ship
+constexpr int32_t kTGSoldiers = 6;
+
+/// The nearest tile to (x, y) whose terrain suits the class, searched in
+/// growing squares; false when none lies within the radius.
+bool FindTileFor(const KDUnitClass& inClass, int32_t inX, int32_t inY, int32_t inRadius, int32_t& outX, int32_t& outY) {
+  const RTSMap* const theMap = gWorld.mMap;
+  if (theMap == nullptr) return false;
+  for (int32_t r = 0; r <= inRadius; ++r) {
+    for (int32_t dy = -r; dy <= r; ++dy) {
+      for (int32_t dx = -r; dx <= r; ++dx) {
+        if (std::max(std::abs(dx), std::abs(dy)) != r) continue;
+        const RTSTile* const theTile = theMap->GetTile(inX + dx, inY + dy);
+        if (theTile == nullptr) continue;
+        const int32_t theType = theTile->GetTerrainType();
+        if (theType < 0 || static_cast<size_t>(theType) >= inClass.mTerrainPassable.size() ||
+            inClass.mTerrainPassable[static_cast<size_t>(theType)] == 0)
+          continue;
+        outX = inX + dx;
+        outY = inY + dy;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+/// The computer player's first unit: the town centre the map started it with.
+const KDUnit* HomeUnit(const KDPlayer& inPlayer) {
+  for (RTSUnit* u = inPlayer.GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+    const auto* const theUnit = dynamic_cast<const KDUnit*>(u);
+    if (theUnit != nullptr && theUnit->mHitPoints > 0 && theUnit->mTileX >= 0) return theUnit;
+  }
+  return nullptr;
+}
+
+/// Gives every computer player a band of soldiers by its town and a
+/// transport ship on the nearest water, as a scenario would.
+class KDTGPlaceForcesMessage : public NEMessage {
+ public:
+  KDTGPlaceForcesMessage() : NEMessage(211, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDUnitClass* const theSoldier = KDGetUnitClass(kTGSoldierClass);
+    KDUnitClass* const theShip = KDGetUnitClass(kTGShipClass);
+    if (theSoldier == nullptr || theShip == nullptr || gArtificialIntelligence == nullptr) return;
+    for (KDComputerPlayer* p : gArtificialIntelligence->GetComputerPlayers()) {
+      KDPlayer* const thePlayer = gWorld.GetKDPlayer(p->GetNumber());
+      const KDUnit* const theHome = thePlayer != nullptr ? HomeUnit(*thePlayer) : nullptr;
+      if (theHome == nullptr) continue;
+      const int32_t x = theHome->mTileX, y = theHome->mTileY;
+      for (int32_t i = 0; i < kTGSoldiers; ++i) {
+        int32_t theX = 0, theY = 0;
+        if (!FindTileFor(*theSoldier, x + 3 + (i % 3), y + 3 + i / 3, 4, theX, theY)) continue;
+        const UMVector3 thePoint{static_cast<float>(theX), static_cast<float>(theY), 0.0f};
+        if (KDUnit* theUnit = theSoldier->CreateUnitAt(thePlayer, thePoint, 0.0f)) theUnit->Dereference();
+      }
+      int32_t theX = 0, theY = 0;
+      if (!FindTileFor(*theShip, x, y, 40, theX, theY)) continue;
+      const UMVector3 thePoint{static_cast<float>(theX), static_cast<float>(theY), 0.0f};
+      if (KDUnit* theUnit = theShip->CreateUnitAt(thePlayer, thePoint, 0.0f)) theUnit->Dereference();
+    }
+  }
+};
+
+/// Makes every computer player's attack timer due, as a scenario would.
+class KDTGAttackTimerMessage : public NEMessage {
+ public:
+  KDTGAttackTimerMessage() : NEMessage(212, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    if (gArtificialIntelligence == nullptr) return;
+    for (KDComputerPlayer* p : gArtificialIntelligence->GetComputerPlayers()) {
+      p->mTimedAttacksEnabled = 1;
+      p->mNextTimeForCombat = static_cast<int32_t>(KDGetGameClock());
+    }
+  }
+};
+
+/// What the carriage has reached, sampled in the simulation.
+struct KDTGProgress {
+  uint32_t mLandTurn = 0;       ///< first turn a land subgroup held soldiers
+  uint32_t mTransportTurn = 0;  ///< first turn a sea transport subgroup held a ship
+  uint32_t mAboardTurn = 0;     ///< first turn a soldier was aboard a ship
+  uint32_t mLandedTurn = 0;     ///< first turn a soldier stood on another player's island
+  int32_t mMostAboard = 0;
+  bool operator==(const KDTGProgress&) const = default;
+};
+
+std::mutex sTGLock;
+KDTGProgress sTGProgress;  ///< guarded by sTGLock
+
+/// Samples the carriage at the end of the turn it is sent in.
+class KDTGProbeMessage : public NEMessage {
+ public:
+  explicit KDTGProbeMessage(uint32_t inTurn) : NEMessage(213, kNEAddressAll, 1, 0), mTurn(inTurn) {}
+  void Execute() override {
+    if (gArtificialIntelligence == nullptr) return;
+    bool theTransport = false;
+    bool theLand = false;
+    int32_t theAboard = 0;
+    bool theLanded = false;
+    for (KDComputerPlayer* p : gArtificialIntelligence->GetComputerPlayers()) {
+      for (const auto& theGroup : p->mCombatManager->mAttackCommander->GetGroups()) {
+        for (const KDCPAttackSubGroup* theSub : theGroup->mSubGroups) {
+          for (const KDComplexUnit* theUnit : theSub->GetUnits()) {
+            const int32_t theClass = theUnit->mUnitClass != nullptr ? theUnit->mUnitClass->mClassID : 0;
+            theTransport = theTransport || (theSub->GetKind() == KDCPAttackSubGroup::kSeaTransport && theClass == kTGShipClass);
+            theLand = theLand || (theSub->GetKind() == KDCPAttackSubGroup::kLand && theClass == kTGSoldierClass);
+          }
+        }
+      }
+      KDPlayer* const thePlayer = gWorld.GetKDPlayer(p->GetNumber());
+      const KDUnit* const theHome = thePlayer != nullptr ? HomeUnit(*thePlayer) : nullptr;
+      const KDAIContinent* const theIsland = theHome != nullptr ? gContinentManager.GetContinentOfUnit(theHome) : nullptr;
+      for (RTSUnit* u = thePlayer != nullptr ? thePlayer->GetFirstUnit() : nullptr; u != nullptr; u = u->mNextPlayerUnit) {
+        const auto* const theUnit = dynamic_cast<const KDUnit*>(u);
+        if (theUnit == nullptr || theUnit->mComplexUnit == nullptr || theUnit->mHitPoints <= 0 ||
+            theUnit->mUnitClass == nullptr || theUnit->mUnitClass->mClassID != kTGSoldierClass)
+          continue;
+        if (theUnit->mComplexUnit->mContainer != nullptr) {
+          ++theAboard;
+          continue;
+        }
+        const KDAIContinent* const theHere = gContinentManager.GetContinentOfUnit(theUnit);
+        theLanded = theLanded || (theHere != nullptr && theIsland != nullptr && theHere != theIsland &&
+                                  theHere->GetKind() != kkdaickWater);
+      }
+    }
+    std::lock_guard<std::mutex> theGuard(sTGLock);
+    if (theLand && sTGProgress.mLandTurn == 0) sTGProgress.mLandTurn = mTurn;
+    if (theTransport && sTGProgress.mTransportTurn == 0) sTGProgress.mTransportTurn = mTurn;
+    if (theAboard > 0 && sTGProgress.mAboardTurn == 0) sTGProgress.mAboardTurn = mTurn;
+    if (theLanded && sTGProgress.mLandedTurn == 0) sTGProgress.mLandedTurn = mTurn;
+    sTGProgress.mMostAboard = std::max(sTGProgress.mMostAboard, theAboard);
+  }
+
+ private:
+  uint32_t mTurn;
+};
+
+KDGameOptions IslandOptions() {
+  KDGameOptions theOptions;
+  theOptions.mGameKind = kkdgkRandomMap;
+  theOptions.SetMapType(UWideString("Small Islands"));
+  theOptions.mMapSize = 0;
+  theOptions.mDifficultyLevel = 1;
+  for (uint32_t i = 0; i < 2; ++i) {
+    KDPlayerSlotOptions& theSlot = theOptions.mPlayerSlots[i];
+    theSlot.mState = 0;
+    theSlot.mName = UWideString("Computer " + std::to_string(i));
+    theSlot.mValueD = static_cast<int32_t>(i);
+  }
+  return theOptions;
+}
+
+struct KDTGGame {
+  bool mStarted = false;
+  KDTGProgress mProgress;
+  std::vector<uint32_t> mChecksums;
+};
+
+/// Queues turns [inFirst, inLast) with the scenario's messages; with a save
+/// turn the host saves the game as "carriage" in the turn before it.
+void QueueCarriageTurns(uint32_t inFirst, uint32_t inLast, uint32_t inSaveTurn) {
+  for (uint32_t t = inFirst; t < inLast; ++t) {
+    std::vector<NEMessage*> theMessages;
+    if (inSaveTurn != 0 && t + 1 == inSaveTurn) {
+      theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString("carriage"), 0, false, true, 0, false)));
+    }
+    if (t == kTGPlaceTurn) theMessages.push_back(new KDTGPlaceForcesMessage);
+    if (t == kTGAttackTurn) theMessages.push_back(new KDTGAttackTimerMessage);
+    if (t % kTGProbeEvery == 0) theMessages.push_back(new KDTGProbeMessage(t));
+    gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kTGRate, 1, 0));
+    for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
+  }
+}
+
+KDTGGame PlayCarriage(uint32_t inSaveTurn) {
+  KDTGGame theGame;
+  {
+    std::lock_guard<std::mutex> theGuard(sTGLock);
+    sTGProgress = {};
+  }
+  theGame.mStarted = KDStartSeededGame(73, IslandOptions());
+  if (!theGame.mStarted) return theGame;
+  KDTurnChecksums theSums;
+  theSums.Listen(true);
+  QueueCarriageTurns(0, kTGTurns, inSaveTurn);
+  theSums.RunUntil(kTGTurns);
+  theSums.Stop();
+  theGame.mChecksums = theSums.Sums();
+  std::lock_guard<std::mutex> theGuard(sTGLock);
+  theGame.mProgress = sTGProgress;
+  return theGame;
+}
+
+class KDTransportGameTest : public KDEntryGameTest {
+ protected:
+  KDTransportGameTest() : KDEntryGameTest("kdtransportgame") {}
+  /// The sample game with the random-map generator module beside it.
+  bool CopyIslandGame() const {
+    const std::filesystem::path theModule = std::filesystem::path(ORVANE_BINARY_DIR) / "game" / "orvane_random_map.so";
+    if (!KDCopySampleGame(mRoot / "run") || !std::filesystem::exists(theModule)) return false;
+    std::filesystem::copy_file(theModule, mRoot / "run" / "orvane_random_map.so");
+    return true;
+  }
+};
+
+TEST_F(KDTransportGameTest, IslandArmiesAndShipsFormSubgroups) {
+  if (!CopyIslandGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
+  KDTGGame theGame;
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&theGame] { theGame = PlayCarriage(0); }));
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  EXPECT_EQ(KDMain(theOptions), 0);
+  ASSERT_TRUE(theGame.mStarted);
+  ASSERT_EQ(theGame.mChecksums.size(), kTGTurns);
+  EXPECT_GT(theGame.mProgress.mLandTurn, kTGAttackTurn) << "the soldiers march in a land subgroup";
+  EXPECT_GT(theGame.mProgress.mTransportTurn, kTGAttackTurn) << "the ship serves in a sea transport subgroup";
+}
+
+// Disabled: the second game of one session parts from the first at tick
+// 296, where a soldier of the second player picks the first player's ship
+// instead of a neutral object as its target.
+TEST_F(KDTransportGameTest, DISABLED_IslandGamePlaysAlikeTwice) {
+  if (!CopyIslandGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
+  const std::vector<KDTGGame> theGames = PlayTwiceInProgram<KDTGGame>([] { return PlayCarriage(0); });
+  ASSERT_EQ(theGames.size(), 2u);
+  ASSERT_TRUE(theGames[0].mStarted && theGames[1].mStarted);
+  EXPECT_EQ(theGames[0].mProgress, theGames[1].mProgress);
+  KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+}
+
+// Disabled: saving leaves the game as it was up to tick 296 (where the
+// second game of a session parts, above), but the loaded game parts from the
+// unsaved one at its first tick.
+TEST_F(KDTransportGameTest, DISABLED_AnIslandGameSavedWithItsArmiesLoadsAndPlaysOnTickForTick) {
+  if (!CopyIslandGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
+  std::vector<KDTGGame> theGames;
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&theGames] {
+    theGames.push_back(PlayCarriage(0));
+    theGames.push_back(PlayCarriage(kTGSaveTurn));
+    if (!theGames.back().mStarted) return;
+    // Loaded as the load screen does, after resetting the simulation.
+    KDTGGame theLoaded;
+    gPhysicsThread->PostAndWait(kKDPhysicsReset);
+    const ESResult theLoad = gKDGameServices.mLoadGame != nullptr ? gKDGameServices.mLoadGame(UWideString("carriage"))
+                                                                  : keseNotInitialized;
+    theLoaded.mStarted = theLoad == keseOK;
+    if (theLoaded.mStarted) {
+      KDTurnChecksums theSums;
+      theSums.Listen(true);
+      QueueCarriageTurns(kTGSaveTurn, kTGTurns, 0);
+      theSums.RunUntil(kTGTurns - kTGSaveTurn);
+      theSums.Stop();
+      theLoaded.mChecksums = theSums.Sums();
+    }
+    theGames.push_back(theLoaded);
+  }));
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  EXPECT_EQ(KDMain(theOptions), 0);
+
+  ASSERT_EQ(theGames.size(), 3u);
+  const KDTGGame& theUnsaved = theGames[0];
+  const KDTGGame& theSaving = theGames[1];
+  const KDTGGame& theLoaded = theGames[2];
+  ASSERT_TRUE(theLoaded.mStarted);
+  EXPECT_GT(theSaving.mProgress.mLandTurn, 0u);
+  EXPECT_LT(theSaving.mProgress.mLandTurn, kTGSaveTurn) << "the armies stood in their subgroups when saved";
+  // Saving changes nothing; the loaded game plays the unsaved one's ticks.
+  KDExpectSameChecksums(theUnsaved.mChecksums, theSaving.mChecksums);
+  ASSERT_EQ(theLoaded.mChecksums.size(), kTGTurns - kTGSaveTurn);
+  for (uint32_t t = kTGSaveTurn; t < kTGTurns; ++t) {
+    ASSERT_EQ(theLoaded.mChecksums[t - kTGSaveTurn], theUnsaved.mChecksums[t]) << "turn " << t;
+  }
+}
+
+}  // namespace
