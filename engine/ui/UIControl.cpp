@@ -339,6 +339,14 @@ bool UIListBoxBase::MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inIn
   return true;
 }
 
+bool UIListBox::DoubleClick(const UIPoint& inPoint, uint32_t inButton) {
+  if (inButton != 0) return false;
+  const auto theLine = static_cast<int32_t>((inPoint.mY - mRectangle.mTop) / LineHeight());
+  SetCurrentSelection(theLine);
+  FireTrigger(kuitrDoubleClicked, static_cast<uintptr_t>(mSelection));
+  return true;
+}
+
 bool UIComboBox::MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) {
   if (inButton != 0 || !inInside) return false;
   // A click steps to the next line; the drop-down list is left to the game's

@@ -283,6 +283,9 @@ class UIComboBox : public UIListBoxBase {
 class UIListBox : public UIListBoxBase {
  public:
   using UIListBoxBase::UIListBoxBase;
+  /// A double click selects the line under the pointer and fires
+  /// kuitrDoubleClicked with it.
+  bool DoubleClick(const UIPoint& inPoint, uint32_t inButton) override;
   void CopyData(UIDrawList& outItems) const override;
 };
 

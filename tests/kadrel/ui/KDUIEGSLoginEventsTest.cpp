@@ -8,11 +8,14 @@
 #include <iterator>
 #include <thread>
 
+#include "engine/ol/OLClient.h"
 #include "engine/ol/OLCrypto.h"
+#include "engine/ui/UIMarkup.h"
 #include "engine/u/URegistry.h"
 #include "engine/u/UResourceFile.h"
 #include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/core/KDPreferences.h"
+#include "kadrel/ui/KDUIEGSChatLobbyEvents.h"
 #include "kadrel/ui/KDUIEGSLoginEvents.h"
 #include "kadrel/ui/KDUIEGSWelcomeEvents.h"
 #include "kadrel/ui/KDUIEMultiplayerScreen.h"
@@ -92,6 +95,32 @@ constexpr const char* kOnlineForms = R"(<forms>
     <control type="combobox" id="23" rect="600 524 180 20" height="10"/>
     <control type="combobox" id="25" rect="600 476 180 20" height="10"/>
     <control type="button" id="24" rect="280 556 160 30"/>
+  </form>
+  <form id="50" name="Chat lobby">
+    <background id="229" rect="280 400 500 190" colour="28 36 52"/>
+    <control type="combobox" id="7" rect="20 14 246 22" height="12"/>
+    <control type="button" id="4" rect="20 44 120 24"/>
+    <control type="button" id="5" rect="146 44 120 24"/>
+    <control type="listbox" id="9" rect="20 72 246 300" height="12"/>
+    <control type="button" id="6" rect="20 556 246 30"/>
+    <control type="label" id="8" rect="280 14 500 200" height="12"/>
+    <control type="edit" id="10" rect="280 218 500 24" max="255"/>
+    <control type="button" id="14" rect="280 248 150 20"/>
+    <control type="button" id="15" rect="430 248 60 20"/>
+    <control type="button" id="16" rect="490 248 60 20"/>
+    <control type="button" id="18" rect="550 248 80 20"/>
+    <control type="button" id="17" rect="630 248 70 20"/>
+    <control type="button" id="19" rect="700 248 80 20"/>
+    <control type="listbox" id="12" rect="280 270 500 120" height="12"/>
+    <control type="button" id="0" rect="280 400 120 24"/>
+    <control type="button" id="1" rect="406 400 120 24"/>
+    <control type="button" id="33" rect="532 400 120 24"/>
+    <control type="button" id="28" rect="300 440 200 30" group="1"/>
+    <control type="edit" id="63" rect="420 434 240 22" max="30" group="4"/>
+    <control type="checkbox" id="67" rect="300 492 20 20" group="4"/>
+    <control type="edit" id="65" rect="420 490 160 22" max="30" group="4"/>
+    <control type="button" id="44" rect="300 520 200 30" group="2"/>
+    <control type="button" id="50" rect="300 520 200 30" group="3"/>
   </form>
   <form id="71" name="Waiting">
     <control type="label" id="2" rect="0 0 100 20"/>
@@ -512,6 +541,273 @@ TEST_F(KDGSLoginFormsTest, WelcomeClosesTheServiceWhenLoggedOutAtActivation) {
   Form(49)->Activate();
   ASSERT_TRUE(RunUntilForm(30));
   EXPECT_EQ(gGameSpy, nullptr);
+}
+
+TEST(KDGSChatLine, CommandsAndTheReplyPrefix) {
+  const std::string thePrefix = "To ";
+  struct Case {
+    const char* mLine;
+    bool mPrefixSet;
+    int32_t mPrefixLength;
+    KDGSChatCommand::Kind mKind;
+    const char* mName;
+    const char* mText;
+    bool mPrefixUsed;
+  };
+  using K = KDGSChatCommand;
+  for (const Case& theCase : {
+           Case{"hello", false, -1, K::kRoom, "", "hello", false},
+           Case{"/r back", false, -1, K::kReply, "", "back", false},
+           Case{"/R ", false, -1, K::kReply, "", "", false},
+           Case{"/W bravo two words", false, -1, K::kWhisper, "bravo", "two words", false},
+           Case{"/w bravo", false, -1, K::kNothing, "", "", false},
+           Case{"/w  empty name", false, -1, K::kNothing, "", "", false},
+           Case{"/w b x", false, -1, K::kWhisper, "b", "x", false},
+           Case{"/rx", false, -1, K::kRoom, "", "/rx", false},
+           Case{"To bravo: hi", true, 10, K::kReply, "", "hi", true},
+           Case{"To bravo: ", true, 10, K::kRoom, "", "To bravo: ", false},
+           Case{"To bravo: hi", false, -1, K::kRoom, "", "To bravo: hi", false},
+           Case{"Tx bravo: hi", true, 10, K::kRoom, "", "Tx bravo: hi", false},
+       }) {
+    const KDGSChatCommand theCommand = KDGSParseChatLine(theCase.mLine, theCase.mPrefixSet, theCase.mPrefixLength, thePrefix);
+    EXPECT_EQ(theCommand.mKind, theCase.mKind) << theCase.mLine;
+    EXPECT_EQ(theCommand.mName, theCase.mName) << theCase.mLine;
+    if (theCase.mKind != K::kNothing) EXPECT_EQ(theCommand.mText, theCase.mText) << theCase.mLine;
+    EXPECT_EQ(theCommand.mPrefixUsed, theCase.mPrefixUsed) << theCase.mLine;
+  }
+}
+
+TEST(KDGSChatLine, LinesAreCutToWholeCharacters) {
+  EXPECT_EQ(KDGSCutCharacters(std::string(300, 'x'), 255), std::string(255, 'x'));
+  std::string theWide;
+  for (int i = 0; i < 300; ++i) theWide += "\xC3\xA9";
+  const std::string theCut = KDGSCutCharacters(theWide, 255);
+  EXPECT_EQ(theCut.size(), 510u);
+  EXPECT_EQ(UIMarkup::DecodeUTF8(theCut).size(), 255u);
+  EXPECT_EQ(KDGSCutCharacters("short", 255), "short");
+}
+
+// Our service with two chat channels; a second player speaks through its
+// own client while the first uses the game's forms.
+class KDGSChatLobbyTest : public KDGSLoginFormsTest {
+ public:
+  void SetUp() override {
+    KDGSLoginFormsTest::SetUp();
+    mServer->Stop();
+    mThread.join();
+    mServer.reset();
+    std::ofstream(mFolder / "service" / "channels.txt") << "7 main\n8 other\n";
+    mService = std::make_unique<LBService>((mFolder / "service").string());
+    mServer = std::make_unique<LBServer>(*mService);
+    ASSERT_TRUE(mService->Open());
+    ASSERT_TRUE(mServer->Listen("127.0.0.1:0"));
+    mThread = std::thread([this] { mServer->Run(); });
+    KDGameSpy::SetServiceAddress("127.0.0.1:" + std::to_string(mServer->GetPort()), OLToHex(mService->GetPublicKey()));
+    for (uint32_t theID : {34309u, 34310u, 34311u, 34321u, 34322u, 34323u, 34339u, 34340u, 34545u, 34546u}) {
+      mStrings.SetString(theID, UWideString("<" + std::to_string(theID) + ">"));
+    }
+  }
+  void TearDown() override {
+    mBravo.reset();
+    KDGSLoginFormsTest::TearDown();
+  }
+  std::unique_ptr<OLClient> Account(const std::string& inNick) {
+    auto theClient = std::make_unique<OLClient>();
+    theClient->SetTimeout(5000);
+    EXPECT_EQ(theClient->Connect("127.0.0.1:" + std::to_string(mServer->GetPort())), kolsOK);
+    uint32_t theId = 0;
+    EXPECT_EQ(theClient->CreateAccount(inNick + "@example.org", "Orvane", inNick, "pw-" + inNick, theId, 1, 8192), kolsOK);
+    return theClient;
+  }
+  /// alpha logs on through form 48 and enters channel "main" from the
+  /// welcome form; bravo is in it by its own client.
+  void EnterLobby() {
+    Account("alpha");
+    mBravo = Account("bravo");
+    uint32_t theId = 0;
+    ASSERT_EQ(mBravo->Logon("bravo@example.org", "pw-bravo", theId), kolsOK);
+    OLNickError theError = kolnNone;
+    ASSERT_EQ(mBravo->ChatConnect("bravo", theError), kolsOK);
+    OpenLogin();
+    Type(Edit(48, 0), "alpha@example.org");
+    Type(Edit(48, 1), "pw-alpha");
+    Press(Button(48, 3));
+    ASSERT_TRUE(RunUntilForm(49));
+    EXPECT_TRUE(Form(49)->GetControlByID(2)->IsShown());
+    ASSERT_EQ(Combo(49, 0).GetLineCount(), 2u);
+    EXPECT_NE(Combo(49, 0).GetLine(0).find("main"), std::string::npos);
+    DoubleClickLine(49, 0, 0);
+    ASSERT_TRUE(RunUntilForm(50));
+    ASSERT_EQ(mBravo->JoinChannel(7), kolsOK);
+    ASSERT_TRUE(WaitFor([&] { return Combo(50, 9).GetLineCount() == 2; }));
+  }
+  void DoubleClickLine(uint32_t inForm, uint32_t inList, int32_t inLine) {
+    const UIRectangle& theRectangle = Form(inForm)->GetControlByID(inList)->GetRectangle();
+    gUIManager->Lock();
+    Form(inForm)->DoubleClick(UIPoint{theRectangle.mLeft + 4, theRectangle.mTop + 16.0f * static_cast<float>(inLine) + 8}, 0);
+    gUIManager->Unlock();
+  }
+  /// Runs passes until inTest holds (checked under the manager's lock).
+  template <class Test>
+  bool WaitFor(Test&& inTest) {
+    for (int i = 0; i < 500; ++i) {
+      gUIManager->Lock();
+      const bool theDone = inTest();
+      gUIManager->Unlock();
+      if (theDone) return true;
+      mInterface->RunPass();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  std::string ChatText() {
+    gUIManager->Lock();
+    const std::string theText = Form(50)->GetControl<UITextLabel>(8)->GetText();
+    gUIManager->Unlock();
+    return theText;
+  }
+  /// The next event of inKind bravo receives (two seconds at most); the
+  /// others are passed over, later ones kept.
+  OLChatEvent BravoHears(uint32_t inKind) {
+    for (int i = 0; i < 200; ++i) {
+      while (!mBravoEvents.empty()) {
+        const OLChatEvent theEvent = mBravoEvents.front();
+        mBravoEvents.erase(mBravoEvents.begin());
+        if (theEvent.mKind == inKind) return theEvent;
+      }
+      EXPECT_EQ(mBravo->FetchChatEvents(mBravoEvents), kolsOK);
+      if (mBravoEvents.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+  }
+  void Say(const std::string& inText) {
+    gUIManager->Lock();
+    Type(Edit(50, 10), inText);
+    gUIManager->Unlock();
+    Key(50, kEnter);
+  }
+  std::unique_ptr<OLClient> mBravo;
+  std::vector<OLChatEvent> mBravoEvents;
+};
+
+TEST_F(KDGSChatLobbyTest, ChannelChatWhispersAndRepliesOnTheWire) {
+  EnterLobby();
+  // The lobby lists both players and the channel combo shows "main".
+  EXPECT_EQ(Combo(50, 7).GetLineCount(), 2u);
+  int32_t theSelection = -1;
+  ASSERT_EQ(Combo(50, 7).GetCurrentSelection(theSelection), 0);
+  EXPECT_NE(Combo(50, 7).GetLine(static_cast<uint32_t>(theSelection)).find("main"), std::string::npos);
+
+  // bravo's line shows literally: its markup is escaped.
+  ASSERT_EQ(mBravo->SendRoomMessage(7, "hi /t[x] all"), kolsOK);
+  ASSERT_TRUE(WaitFor([&] { return Form(50)->GetControl<UITextLabel>(8)->GetText().find("bravo") != std::string::npos; }));
+  EXPECT_NE(ChatText().find(UIMarkup::Escape("hi /t[x] all")), std::string::npos);
+
+  // alpha's line reaches the channel.
+  Say("hello there");
+  OLChatEvent theHeard = BravoHears(kolcRoomMessage);
+  while (theHeard.mSender == "bravo") theHeard = BravoHears(kolcRoomMessage);
+  EXPECT_EQ(theHeard.mSender, "alpha");
+  EXPECT_EQ(theHeard.mText, "hello there");
+  EXPECT_EQ(Edit(50, 10).GetText(), "");
+
+  // "/r " with no whisper yet stays as typed and goes to the channel whole.
+  Say("/r nobody");
+  theHeard = BravoHears(kolcRoomMessage);
+  while (theHeard.mSender == "bravo") theHeard = BravoHears(kolcRoomMessage);
+  EXPECT_EQ(theHeard.mText, "/r nobody");
+
+  // A whisper from bravo; "/r " turns into the reply prefix in its colour.
+  ASSERT_EQ(mBravo->SendPrivateMessage("alpha", "psst"), kolsOK);
+  ASSERT_TRUE(WaitFor([&] { return Form(50)->GetControl<UITextLabel>(8)->GetText().find("<34545>") != std::string::npos; }));
+  gUIManager->Lock();
+  Type(Edit(50, 10), "/r ");
+  gUIManager->Unlock();
+  EXPECT_EQ(Edit(50, 10).GetText(), "<34339>bravo<34340>");
+  // One backspace clears the whole prefix.
+  Key(50, 14);
+  EXPECT_EQ(Edit(50, 10).GetText(), "");
+  gUIManager->Lock();
+  Type(Edit(50, 10), "/r ");
+  for (char theCharacter : std::string("back")) Edit(50, 10).CharacterTyped(static_cast<unsigned char>(theCharacter));
+  gUIManager->Unlock();
+  Key(50, kEnter);
+  theHeard = BravoHears(kolcPrivateMessage);
+  EXPECT_EQ(theHeard.mSender, "alpha");
+  EXPECT_EQ(theHeard.mText, "back");
+  {
+    KDGameSpyLockGuard theGuard;
+    EXPECT_FALSE(gGameSpy->HasReplyPrefix());
+  }
+
+  // "/W name text" whispers; "/w name" alone sends nothing and empties the line.
+  Say("/W bravo a secret");
+  theHeard = BravoHears(kolcPrivateMessage);
+  EXPECT_EQ(theHeard.mText, "a secret");
+  Say("/w bravo");
+  EXPECT_EQ(Edit(50, 10).GetText(), "");
+  EXPECT_EQ(BravoHears(kolcPrivateMessage).mKind, 0u);
+
+  // bravo leaves: the list follows.
+  mBravo.reset();
+  ASSERT_TRUE(WaitFor([&] { return Combo(50, 9).GetLineCount() == 1; }));
+}
+
+TEST_F(KDGSChatLobbyTest, JoinLatchPanelModesAndSortHeaders) {
+  EnterLobby();
+  // Back to the welcome form, which activates and lets a join go again;
+  // a second join before the next activation does nothing.
+  Key(50, kEscape);
+  ASSERT_TRUE(RunUntilForm(49));
+  Settle();
+  gUIManager->Lock();
+  Combo(49, 0).SetCurrentSelection(1);
+  gUIManager->Unlock();
+  Press(Button(49, 2));
+  const uint32_t theFirst = gGameSpy->GetCurrentChannel();
+  EXPECT_EQ(theFirst, 8u);
+  EXPECT_FALSE(Button(49, 12).GetEnabled());
+  gUIManager->Lock();
+  Combo(49, 0).SetCurrentSelection(0);
+  gUIManager->Unlock();
+  Press(Button(49, 2));
+  DoubleClickLine(49, 0, 0);
+  EXPECT_EQ(gGameSpy->GetCurrentChannel(), 8u);
+  ASSERT_TRUE(RunUntilForm(50));
+
+  // Panel modes: the enabled group, the channel combo and background 229;
+  // an unknown mode changes nothing.
+  struct Case {
+    int32_t mMode;
+    uint32_t mGroup;
+    bool mComboShown, mBackground;
+  };
+  UIForm& theLobby = *Form(50);
+  for (const Case& theCase : {Case{1, 4, true, true}, Case{0, 1, true, false}, Case{3, 3, false, true},
+                              Case{1, 4, false, true}, Case{2, 2, true, true}, Case{9, 2, true, true}}) {
+    gUIManager->Lock();
+    SetLobbyTabMode(theCase.mMode, &theLobby, true);
+    gUIManager->Unlock();
+    for (uint32_t theGroup = 1; theGroup <= 4; ++theGroup) {
+      EXPECT_EQ(theLobby.GetEntityGroupEnabled(theGroup), theGroup == theCase.mGroup) << theCase.mMode << " " << theGroup;
+    }
+    EXPECT_EQ(theLobby.GetControlByID(7)->IsShown(), theCase.mComboShown) << theCase.mMode;
+    EXPECT_EQ(theLobby.GetBackgroundByID(229)->GetShown(), theCase.mBackground) << theCase.mMode;
+  }
+  EXPECT_EQ(KDGSLobbyPanelOf(-1), nullptr);
+  EXPECT_EQ(KDGSLobbyPanelOf(4), nullptr);
+
+  // The ping header three times from another column: ascending, descending,
+  // ascending; then the name header sorts by name ascending.
+  const std::string theDown = "/t[textures\\gsgarrowdown]", theUp = "/t[textures\\gsgarrowup]";
+  for (const char* theArrow : {"down", "up", "down"}) {
+    Press(Button(50, 16));
+    EXPECT_EQ(Button(50, 16).GetText(), "<34311>" + (std::string(theArrow) == "down" ? theDown : theUp));
+    EXPECT_EQ(Button(50, 14).GetText(), "<34309>");
+  }
+  Press(Button(50, 14));
+  EXPECT_EQ(Button(50, 14).GetText(), "<34309>" + theDown);
+  EXPECT_EQ(Button(50, 16).GetText(), "<34311>");
 }
 
 }  // namespace
