@@ -332,6 +332,12 @@ int32_t UIListBoxBase::GetCurrentSelection(int32_t& outIndex) const {
 }
 
 bool UIListBoxBase::MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) {
+  if (inButton == 1 && inInside) {
+    // A right click names the line under the pointer without selecting it.
+    const auto theLine = static_cast<int32_t>((inPoint.mY - mRectangle.mTop) / LineHeight());
+    FireTrigger(kuitrRightReleased, static_cast<uintptr_t>(theLine));
+    return true;
+  }
   if (inButton != 0 || !inInside) return false;
   const auto theLine = static_cast<int32_t>((inPoint.mY - mRectangle.mTop) / LineHeight());
   SetCurrentSelection(theLine);

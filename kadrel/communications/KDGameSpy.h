@@ -301,6 +301,9 @@ class KDGameSpy {
     mReplyPrefixLength = inLength;
   }
   bool HasReplyPrefix() const { return mReplyPrefixSet; }
+  /// Whether form 50's list shows the buddies (else the channel's players).
+  void SetListShowsBuddies(bool inBuddies) { mListShowsBuddies = inBuddies; }
+  bool GetListShowsBuddies() const { return mListShowsBuddies; }
   int32_t GetReplyPrefixLength() const { return mReplyPrefixLength; }
 
   /// A one-time token for the next game's report (the "pass" of a game).
@@ -352,6 +355,7 @@ class KDGameSpy {
   std::string mLastWhisperName, mReplyTargetName;
   uint32_t mLastWhisperProfile = 0, mReplyTargetProfile = 0;
   bool mReplyPrefixSet = false;
+  bool mListShowsBuddies = false;
   int32_t mReplyPrefixLength = -1;
   bool mThrottleStarted = false;
   std::unique_ptr<OLClient> mClient;

@@ -12,6 +12,7 @@
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/ui/KDGSAutomatchSettings.h"
 #include "kadrel/ui/KDUIEGSLoginEvents.h"
+#include "kadrel/ui/KDUIEGSPlayerListEvents.h"
 #include "kadrel/ui/KDUserInterface.h"
 
 namespace {
@@ -96,6 +97,7 @@ void CLOpen(UIForm* inForm) {
       if (static_cast<uint32_t>(theRoom->mGroupId) == gGameSpy->GetCurrentChannel()) theCombo->SetCurrentSelection(i);
     }
   }
+  KDGSAttachPlayerListEvents(inForm);
   ResetRoomSortHeaders(inForm);
   SetLobbyTabButtonLook(inForm, 4, true);
   SetLobbyTabButtonLook(inForm, 5, false);
@@ -118,6 +120,7 @@ void CLOpen(UIForm* inForm) {
     }
   }
   KDGameSpyLockGuard theGuard;
+  gGameSpy->SetListShowsBuddies(false);
   KDGSDrawLobbyPlayers();
   CLFillRooms(inForm);
 }
@@ -330,7 +333,7 @@ void KDGSAppendLobbyChat(const std::string& inLine) {
 void KDGSDrawLobbyPlayers() {
   UIForm* const theForm = CLForm(kkdgsChatLobbyForm);
   auto* const theList = theForm != nullptr ? theForm->GetControl<UIListBoxBase>(kCLPlayers) : nullptr;
-  if (theList == nullptr || gGameSpy == nullptr) return;
+  if (theList == nullptr || gGameSpy == nullptr || gGameSpy->GetListShowsBuddies()) return;
   theList->DeleteAllEntries();
   for (int32_t i = 0; i < gGameSpy->GetRoomMemberCount(); ++i) theList->AppendLine(gGameSpy->GetPlayerRowText(i));
 }

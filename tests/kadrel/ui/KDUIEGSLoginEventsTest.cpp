@@ -17,6 +17,7 @@
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/ui/KDUIEGSChatLobbyEvents.h"
 #include "kadrel/ui/KDUIEGSLoginEvents.h"
+#include "kadrel/ui/KDUIEGSPlayerListEvents.h"
 #include "kadrel/ui/KDUIEGSWelcomeEvents.h"
 #include "kadrel/ui/KDUIEMultiplayerScreen.h"
 #include "kadrel/ui/KDUIFError.h"
@@ -121,6 +122,18 @@ constexpr const char* kOnlineForms = R"(<forms>
     <control type="edit" id="65" rect="420 490 160 22" max="30" group="4"/>
     <control type="button" id="44" rect="300 520 200 30" group="2"/>
     <control type="button" id="50" rect="300 520 200 30" group="3"/>
+    <control type="button" id="31" rect="20 378 120 22"/>
+    <control type="button" id="32" rect="146 378 120 22"/>
+    <control type="listbox" id="11" rect="60 120 160 90" height="12"/>
+  </form>
+  <form id="54" name="Send message">
+    <control type="label" id="3" rect="220 190 360 24"/>
+    <control type="label" id="4" rect="220 220 360 110"/>
+    <control type="edit" id="0" rect="220 340 360 24" max="300"/>
+    <control type="button" id="1" rect="220 376 170 32"/>
+    <control type="button" id="2" rect="410 376 170 32"/>
+    <control type="button" id="5" rect="220 376 170 32"/>
+    <control type="button" id="6" rect="410 376 170 32"/>
   </form>
   <form id="71" name="Waiting">
     <control type="label" id="2" rect="0 0 100 20"/>
@@ -603,7 +616,8 @@ class KDGSChatLobbyTest : public KDGSLoginFormsTest {
     ASSERT_TRUE(mServer->Listen("127.0.0.1:0"));
     mThread = std::thread([this] { mServer->Run(); });
     KDGameSpy::SetServiceAddress("127.0.0.1:" + std::to_string(mServer->GetPort()), OLToHex(mService->GetPublicKey()));
-    for (uint32_t theID : {34309u, 34310u, 34311u, 34321u, 34322u, 34323u, 34339u, 34340u, 34545u, 34546u}) {
+    for (uint32_t theID : {34309u, 34310u, 34311u, 34321u, 34322u, 34323u, 34339u, 34340u, 34545u, 34546u, 34420u, 34401u,
+                           34341u, 34342u}) {
       mStrings.SetString(theID, UWideString("<" + std::to_string(theID) + ">"));
     }
   }
@@ -641,10 +655,21 @@ class KDGSChatLobbyTest : public KDGSLoginFormsTest {
     ASSERT_EQ(mBravo->JoinChannel(7), kolsOK);
     ASSERT_TRUE(WaitFor([&] { return Combo(50, 9).GetLineCount() == 2; }));
   }
-  void DoubleClickLine(uint32_t inForm, uint32_t inList, int32_t inLine) {
-    const UIRectangle& theRectangle = Form(inForm)->GetControlByID(inList)->GetRectangle();
+  /// A point inside line inLine of a list.
+  UIPoint LinePoint(uint32_t inForm, uint32_t inList, int32_t inLine) {
+    UIControl* const theList = Form(inForm)->GetControlByID(inList);
+    const float theHeight = static_cast<float>(theList->GetPixelHeight()) + 4.0f;
+    return UIPoint{theList->GetRectangle().mLeft + 4, theList->GetRectangle().mTop + theHeight * (static_cast<float>(inLine) + 0.5f)};
+  }
+  void RightClickLine(uint32_t inForm, uint32_t inList, int32_t inLine) {
     gUIManager->Lock();
-    Form(inForm)->DoubleClick(UIPoint{theRectangle.mLeft + 4, theRectangle.mTop + 16.0f * static_cast<float>(inLine) + 8}, 0);
+    Form(inForm)->MouseDown(LinePoint(inForm, inList, inLine), 1);
+    Form(inForm)->MouseUp(LinePoint(inForm, inList, inLine), 1);
+    gUIManager->Unlock();
+  }
+  void DoubleClickLine(uint32_t inForm, uint32_t inList, int32_t inLine) {
+    gUIManager->Lock();
+    Form(inForm)->DoubleClick(LinePoint(inForm, inList, inLine), 0);
     gUIManager->Unlock();
   }
   /// Runs passes until inTest holds (checked under the manager's lock).
@@ -808,6 +833,135 @@ TEST_F(KDGSChatLobbyTest, JoinLatchPanelModesAndSortHeaders) {
   Press(Button(50, 14));
   EXPECT_EQ(Button(50, 14).GetText(), "<34309>" + theDown);
   EXPECT_EQ(Button(50, 16).GetText(), "<34311>");
+}
+
+TEST(KDGSListMenu, LinesAndWhichMayAct) {
+  const auto theString = [](uint32_t inID) { return inID == 34396 ? std::string("add %s") : "<" + std::to_string(inID) + ">"; };
+  KDGSListRow theRow{true, "bo-gs", "bo", 12, {}};
+  theRow.mRatings.Set(0, 1500);
+  theRow.mRatings.Set(1, 1100);
+  const std::string theOff = "/r75/g75/b75#";
+  struct Case {
+    const char* mWhat;
+    bool mBuddies, mFound, mSelected, mIgnored;
+    std::string mMessageName;
+    std::vector<std::string> mLines;
+    std::vector<uint8_t> mFlags;  // lines 0 to 4
+  };
+  for (const Case& theCase : {
+           Case{"empty area", false, false, false, false, "",
+                {theOff + "<34395>", theOff + "add <30491>", theOff + "<34399>", "<34403>"}, {0, 0, 0, 1, 1}},
+           Case{"own row", false, true, false, false, "bo",
+                {theOff + "<34395>", theOff + "add bo", theOff + "<34399>", "<34403>", "/r150/g150/b150#<34387>",
+                 "/r150/g150/b150#<34388>"},
+                {0, 0, 0, 1, 1}},
+           Case{"ignored player", false, true, true, true, "bo",
+                {"<34395>", theOff + "add bo", theOff + "<34399>", "<34403>", "/r150/g150/b150#<34387>",
+                 "/r150/g150/b150#<34388>"},
+                {1, 0, 0, 1, 1}},
+           Case{"empty display nick", false, true, true, false, "",
+                {"<34395>", "add <30491>", "<34399>", "<34403>", "/r150/g150/b150#<34387>", "/r150/g150/b150#<34388>"},
+                {1, 1, 1, 1, 1}},
+           Case{"marked-up nick", false, true, true, false, "a]b",
+                {"<34395>", "add " + UIMarkup::Escape("a]b"), "<34399>", "<34403>", "/r150/g150/b150#<34387>",
+                 "/r150/g150/b150#<34388>"},
+                {1, 1, 1, 1, 1}},
+           Case{"buddies, none selected", true, false, false, false, "",
+                {theOff + "<34391>", theOff + "<34392>", theOff + "<34393>", "<34394>", theOff + "<34399>", "<34403>",
+                 "<34397>"},
+                {0, 0, 0, 1, 0}},
+       }) {
+    KDGSListRow theCaseRow = theCase.mFound ? theRow : KDGSListRow{};
+    theCaseRow.mMessageName = theCase.mMessageName;
+    const KDGSListMenu theMenu = KDGSBuildListMenu(theCase.mBuddies, theCaseRow, theCase.mSelected, theCase.mIgnored, theString);
+    std::vector<std::string> theLines = theMenu.mLines;
+    // The information lines carry the ratings: casual, then automatch.
+    for (std::string& theLine : theLines) {
+      if (theLine.find("<34387>") != std::string::npos) EXPECT_EQ(theLine, "/r150/g150/b150#<34387>") << theCase.mWhat;
+    }
+    EXPECT_EQ(theLines, theCase.mLines) << theCase.mWhat;
+    EXPECT_EQ(std::vector<uint8_t>(theMenu.mFlags, theMenu.mFlags + 5), theCase.mFlags) << theCase.mWhat;
+  }
+  // A line beyond the object's rows is no row.
+  EXPECT_FALSE(KDGSListRowAt(5, false).mFound);
+}
+
+TEST_F(KDGSChatLobbyTest, ListMenuDoubleClickAndTheSendMessageForm) {
+  EnterLobby();
+  // The rows are sorted by name: alpha, bravo. A right click on the empty
+  // part of the list disables every acting line.
+  RightClickLine(50, 9, 5);
+  ASSERT_TRUE(Form(50)->GetControlByID(11)->IsShown());
+  EXPECT_EQ(Combo(50, 11).GetLineCount(), 4u);
+  EXPECT_EQ(Combo(50, 11).GetLine(0).rfind("/r75/g75/b75#", 0), 0u);
+  // A right click on bravo's row: message, buddy and ignore act; two rating lines follow.
+  RightClickLine(50, 9, 1);
+  ASSERT_EQ(Combo(50, 11).GetLineCount(), 6u);
+  EXPECT_EQ(Combo(50, 11).GetLine(0).find("/r75"), std::string::npos);
+  // Its first line opens form 54 for bravo.
+  gUIManager->Lock();
+  Combo(50, 11).SetCurrentSelection(0);
+  Combo(50, 11).FireTrigger(kuitrChanged, 0);
+  gUIManager->Unlock();
+  ASSERT_EQ(Current(), 54u);
+  EXPECT_FALSE(Form(50)->GetControlByID(11)->IsShown());
+  EXPECT_EQ(Form(54)->GetControl<UITextLabel>(3)->GetText(), "<34420>/r0/g50/b0#/np[bravo]");
+
+  // The kept message survives another form over form 54, then goes when it closes.
+  gUIManager->Lock();
+  Type(Edit(54, 0), "half typed");
+  gUIManager->Unlock();
+  gUIManager->Push(Form(71), true);
+  Edit(54, 0).SetText("");
+  gUIManager->Pop(true);
+  EXPECT_EQ(Edit(54, 0).GetText(), "half typed");
+  Key(54, kEscape);
+  EXPECT_EQ(Current(), 50u);
+  EXPECT_TRUE(KDGSKeptMessage().empty());
+
+  // A double click on bravo opens form 54; 300 characters send their first 255.
+  DoubleClickLine(50, 9, 1);
+  ASSERT_EQ(Current(), 54u);
+  gUIManager->Lock();
+  Type(Edit(54, 0), std::string(300, 'm'));
+  gUIManager->Unlock();
+  EXPECT_EQ(Edit(54, 0).GetText().size(), 255u);
+  Press(Button(54, 1));
+  EXPECT_EQ(Current(), 50u);
+  const OLChatEvent theHeard = BravoHears(kolcPrivateMessage);
+  EXPECT_EQ(theHeard.mSender, "alpha");
+  EXPECT_EQ(theHeard.mText, std::string(255, 'm'));
+  // A double click on one's own row, or below the rows, opens nothing.
+  DoubleClickLine(50, 9, 0);
+  DoubleClickLine(50, 9, 4);
+  EXPECT_EQ(Current(), 50u);
+
+  // Ignore from the menu: the row is marked and the notice names the player.
+  RightClickLine(50, 9, 1);
+  gUIManager->Lock();
+  Combo(50, 11).SetCurrentSelection(2);
+  Combo(50, 11).FireTrigger(kuitrChanged, 2);
+  gUIManager->Unlock();
+  EXPECT_EQ(ShownMessage(), "<34401>bravo");
+  CloseMessage();
+  KDGameSpyLockGuard theGuard;
+  EXPECT_TRUE(gGameSpy->IsIgnored(0, "bravo"));
+}
+
+TEST_F(KDGSChatLobbyTest, RankThenNameSortButtons) {
+  EnterLobby();
+  Press(Button(50, 32));
+  EXPECT_EQ(Button(50, 32).GetText(), "<34342>/t[textures\\gsgarrowdown]");
+  EXPECT_EQ(gGameSpy->GetPlayerSortKind(), 3);
+  Press(Button(50, 32));
+  EXPECT_EQ(Button(50, 32).GetText(), "<34342>/t[textures\\gsgarrowup]");
+  EXPECT_EQ(gGameSpy->GetPlayerSortKind(), 2);
+  Press(Button(50, 31));
+  EXPECT_EQ(gGameSpy->GetPlayerSortKind(), 1);
+  EXPECT_EQ(Button(50, 31).GetText(), "<34341>/t[textures\\gsgarrowdown]");
+  EXPECT_EQ(Button(50, 32).GetText(), "<34342>");
+  // Names descending: bravo first.
+  EXPECT_NE(Combo(50, 9).GetLine(0).find("bravo"), std::string::npos);
 }
 
 }  // namespace
