@@ -10,6 +10,7 @@
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/ui/KDUIEGSChatLobbyEvents.h"
 #include "kadrel/ui/KDUIEGSLoginEvents.h"
+#include "kadrel/ui/KDUIEGSPromptEvents.h"
 #include "kadrel/ui/KDUserInterface.h"
 
 namespace {
@@ -306,6 +307,8 @@ int32_t KDUIEGSCLSEBuddyListEvent::ProcessEvent(UIForm* inForm, uintptr_t inArgu
         break;
       }
     }
+  } else if ((theLine == 3 && !theBuddies) || (theLine == 5 && theBuddies)) {
+    KDGSOpenIgnoreList();
   } else if (theLine == 4 && theBuddies && mFlags[4] != 0) {
     KDGameSpyLockGuard theGuard;
     KDGameSpyShowNoticeForm(gGameSpy->IgnoreBuddy(mRowName) ? PLString(34401) + UIMarkup::Escape(mMessageName) : PLString(34402));

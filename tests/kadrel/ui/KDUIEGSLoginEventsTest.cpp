@@ -126,6 +126,11 @@ constexpr const char* kOnlineForms = R"(<forms>
     <control type="button" id="32" rect="146 378 120 22"/>
     <control type="listbox" id="11" rect="60 120 160 90" height="12"/>
   </form>
+  <form id="76" name="Ignore list">
+    <control type="listbox" id="0" rect="260 180 280 220" height="12"/>
+    <control type="button" id="1" rect="260 412 130 32"/>
+    <control type="button" id="2" rect="410 412 130 32"/>
+  </form>
   <form id="54" name="Send message">
     <control type="label" id="3" rect="220 190 360 24"/>
     <control type="label" id="4" rect="220 220 360 110"/>
@@ -944,8 +949,34 @@ TEST_F(KDGSChatLobbyTest, ListMenuDoubleClickAndTheSendMessageForm) {
   gUIManager->Unlock();
   EXPECT_EQ(ShownMessage(), "<34401>bravo");
   CloseMessage();
-  KDGameSpyLockGuard theGuard;
-  EXPECT_TRUE(gGameSpy->IsIgnored(0, "bravo"));
+  {
+    KDGameSpyLockGuard theGuard;
+    EXPECT_TRUE(gGameSpy->IsIgnored(0, "bravo"));
+  }
+  // The menu's ignore-list line opens form 76; Remove with no line selected
+  // removes nothing, with one selected removes that entry.
+  RightClickLine(50, 9, 0);
+  gUIManager->Lock();
+  Combo(50, 11).SetCurrentSelection(3);
+  Combo(50, 11).FireTrigger(kuitrChanged, 3);
+  gUIManager->Unlock();
+  ASSERT_EQ(Current(), 76u);
+  ASSERT_EQ(Combo(76, 0).GetLineCount(), 1u);
+  EXPECT_EQ(Combo(76, 0).GetLine(0), "/np[bravo]");
+  Press(Button(76, 1));
+  EXPECT_EQ(Combo(76, 0).GetLineCount(), 1u);
+  EXPECT_EQ(gGameSpy->GetIgnoreListCount(), 1);
+  gUIManager->Lock();
+  Combo(76, 0).SetCurrentSelection(0);
+  gUIManager->Unlock();
+  Press(Button(76, 1));
+  EXPECT_EQ(Combo(76, 0).GetLineCount(), 0u);
+  {
+    KDGameSpyLockGuard theGuard;
+    EXPECT_FALSE(gGameSpy->IsIgnored(0, "bravo"));
+  }
+  Press(Button(76, 2));
+  EXPECT_EQ(Current(), 50u);
 }
 
 TEST_F(KDGSChatLobbyTest, RankThenNameSortButtons) {
