@@ -10,6 +10,7 @@
 #include "engine/ui/UITypes.h"
 #include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDPreferences.h"
 #include "kadrel/ui/KDGSAutomatchSettings.h"
 #include "kadrel/ui/KDUIEGSLoginEvents.h"
 #include "kadrel/ui/KDUIEGSPlayerListEvents.h"
@@ -19,8 +20,10 @@ namespace {
 // Controls of form 50.
 enum : uint32_t {
   kCLJoinTab = 0, kCLHostTab = 1, kCLBack = 6, kCLChannels = 7, kCLChatText = 8, kCLPlayers = 9, kCLChatLine = 10,
-  kCLRooms = 12, kCLAutomatchTab = 33, kCLStopAutomatch = 50, kCLHostPassword = 65, kCLHasPassword = 67,
+  kCLRooms = 12, kCLCreateGame = 29, kCLAutomatchTab = 33, kCLStopAutomatch = 50, kCLRoomName = 63, kCLHostPassword = 65,
+  kCLMaxPlayers = 66, kCLHasPassword = 67,
 };
+constexpr uint32_t kCLBadPassword = 34511;
 constexpr uint32_t kCLEscapeKey = 1, kCLBackground = 229, kCLWelcomeChatText = 7;
 constexpr uint32_t kCLReplyStart = 34339, kCLReplyEnd = 34340;
 const UIColour kCLNormalColour{1.0f, 1.0f, 1.0f, 1.0f};
@@ -108,6 +111,15 @@ void CLOpen(UIForm* inForm) {
     theLine->SetText("");
     CLSetColour(theLine, kCLNormalColour);
     inForm->SetFocus(theLine);
+  }
+  CLAttach(inForm, kCLCreateGame, kuitrReleased, Kind::kCLSECreateGame);
+  if (auto* const theMaximum = inForm->GetControl<UIListBoxBase>(kCLMaxPlayers)) {
+    theMaximum->DeleteAllEntries();
+    for (int32_t n = 8; n >= 2; --n) theMaximum->AppendLine(std::to_string(n));
+    theMaximum->SetCurrentSelection(KDGSMaxPlayersEntry(gPreferences.GetData().mLastMaxPlayers));
+  }
+  if (auto* const theName = inForm->GetControl<UIEditBox>(kCLRoomName)) {
+    theName->SetText(gPreferences.GetData().mHostGameName.ToUTF8());
   }
   if (auto* const thePassword = inForm->GetControl<UIEditBox>(kCLHostPassword)) {
     thePassword->SetMasked(true);
@@ -233,7 +245,32 @@ void CLPasswordChecked(UIForm* inForm) {
   thePassword->SetDisplayMode(theCheck->GetChecked() ? 1 : 0);
   if (theCheck->GetChecked()) inForm->SetFocus(thePassword);
 }
+// Checks the room to host and keeps its settings. Hosting itself is the
+// rooms side's, which our service does not offer yet.
+void CLCreateGame(UIForm* inForm) {
+  auto* const theCheck = inForm->GetControl<UICheckBox>(kCLHasPassword);
+  auto* const thePassword = inForm->GetControl<UIEditBox>(kCLHostPassword);
+  const std::string thePassText = thePassword != nullptr ? thePassword->GetText() : std::string();
+  if (theCheck != nullptr && theCheck->GetChecked() && !KDGSIsUsableRoomPassword(thePassText)) {
+    KDGameSpyLockGuard theGuard;
+    KDGameSpyShowNoticeForm(KDGetString(kCLBadPassword).ToUTF8());
+    return;
+  }
+  int32_t theEntry = -1;
+  auto* const theMaximum = inForm->GetControl<UIListBoxBase>(kCLMaxPlayers);
+  if (theMaximum == nullptr || theMaximum->GetCurrentSelection(theEntry) != 0) theEntry = -1;
+  KDPreferenceData& thePreferences = gPreferences.GetData();
+  thePreferences.mLastMaxPlayers = KDGSMaxPlayersOfEntry(theEntry);
+  if (auto* const theName = inForm->GetControl<UIEditBox>(kCLRoomName)) thePreferences.mHostGameName = UWideString(theName->GetText());
+  gPreferences.SaveToRegistry();
+}
 }  // namespace
+
+int32_t KDGSMaxPlayersEntry(int32_t inStored) { return inStored >= 2 && inStored <= 8 ? 8 - inStored : 0; }
+
+int32_t KDGSMaxPlayersOfEntry(int32_t inEntry) { return inEntry >= 0 && inEntry <= 6 ? 8 - inEntry : 8; }
+
+bool KDGSIsUsableRoomPassword(const std::string& inPassword) { return !inPassword.empty() && inPassword[0] != ' '; }
 
 KDGSChatCommand KDGSParseChatLine(const std::string& inLine, bool inPrefixSet, int32_t inPrefixLength,
                                   const std::string& inPrefix) {
@@ -345,7 +382,8 @@ const char* KDUIEGSChatLobbyEvent::GetClassName() const {
       "KDUIEGSCLSESendChat",          "KDUIEGSCLSECheckForChatShortcut", "KDUIEGSCLSEJumpToChannelEvent",
       "KDUIEGSCLSESortByName",        "KDUIEGSCLSESortByPlayers",  "KDUIEGSCLSESortByPing",
       "KDUIEGSCLSESortByGameType",    "KDUIEGSCLSESortByGameEpoch", "KDUIEGSCLSESortByGameMap",
-      "KDUIEGSCLSEPasswordChecked",   "KDUIEGSCLSEPasswordUnchecked", "KDUIEGSCLSEChatKeyboardFocus"};
+      "KDUIEGSCLSEPasswordChecked",   "KDUIEGSCLSEPasswordUnchecked", "KDUIEGSCLSEChatKeyboardFocus",
+      "KDUIEGSCLSECreateGame"};
   return kNames[mKind];
 }
 
@@ -369,6 +407,7 @@ int32_t KDUIEGSChatLobbyEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
     case kCLSEChatKeyboardFocus:
       if (inForm->GetFocus() == nullptr) inForm->SetFocus(inForm->GetControlByID(kCLChatLine));
       break;
+    case kCLSECreateGame: CLCreateGame(inForm); break;
   }
   return kuieDone;
 }

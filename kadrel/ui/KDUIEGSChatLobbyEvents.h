@@ -54,6 +54,15 @@ void ResetRoomSortHeaders(UIForm* inForm);
 /// The header text of column inColumn with the arrow of its direction.
 std::string KDGSSortHeaderText(int32_t inColumn, bool inAscending);
 
+/// Control 66's entry for the stored maximum number of players: entries
+/// are "8" down to "2", so 8 − n; a value outside 2 to 8 gives entry 0.
+int32_t KDGSMaxPlayersEntry(int32_t inStored);
+/// The maximum number of players of entry inEntry; 8 for no valid entry.
+int32_t KDGSMaxPlayersOfEntry(int32_t inEntry);
+/// Whether a hosted room's password may be used: not empty and not
+/// starting with a blank.
+bool KDGSIsUsableRoomPassword(const std::string& inPassword);
+
 /// Form 50's open body (the object's KDUIEGSCLSEOpen).
 void KDGSOpenChatLobby(UIForm* inForm);
 /// Appends a chat line to the visible chat label (49: 7, 50: 8).
@@ -67,7 +76,7 @@ class KDUIEGSChatLobbyEvent : public KDUINamedEvent {
     kCLSEActivate, kCLSEClose, kCLSECancel, kCLSEJoinTabClickEvent, kCLSEHostTabClickEvent, kCLSEToggleAutomatch,
     kCLSESendChat, kCLSECheckForChatShortcut, kCLSEJumpToChannelEvent, kCLSESortByName, kCLSESortByPlayers,
     kCLSESortByPing, kCLSESortByGameType, kCLSESortByGameEpoch, kCLSESortByGameMap, kCLSEPasswordChecked,
-    kCLSEPasswordUnchecked, kCLSEChatKeyboardFocus
+    kCLSEPasswordUnchecked, kCLSEChatKeyboardFocus, kCLSECreateGame
   };
   explicit KDUIEGSChatLobbyEvent(Kind inKind) : mKind(inKind) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;

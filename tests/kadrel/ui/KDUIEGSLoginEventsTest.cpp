@@ -120,6 +120,8 @@ constexpr const char* kOnlineForms = R"(<forms>
     <control type="edit" id="63" rect="420 434 240 22" max="30" group="4"/>
     <control type="checkbox" id="67" rect="300 492 20 20" group="4"/>
     <control type="edit" id="65" rect="420 490 160 22" max="30" group="4"/>
+    <control type="combobox" id="66" rect="420 462 60 22" height="12" group="4"/>
+    <control type="button" id="29" rect="420 530 200 30" group="4"/>
     <control type="button" id="44" rect="300 520 200 30" group="2"/>
     <control type="button" id="50" rect="300 520 200 30" group="3"/>
     <control type="button" id="31" rect="20 378 120 22"/>
@@ -622,7 +624,7 @@ class KDGSChatLobbyTest : public KDGSLoginFormsTest {
     mThread = std::thread([this] { mServer->Run(); });
     KDGameSpy::SetServiceAddress("127.0.0.1:" + std::to_string(mServer->GetPort()), OLToHex(mService->GetPublicKey()));
     for (uint32_t theID : {34309u, 34310u, 34311u, 34321u, 34322u, 34323u, 34339u, 34340u, 34545u, 34546u, 34420u, 34401u,
-                           34341u, 34342u}) {
+                           34341u, 34342u, 34511u}) {
       mStrings.SetString(theID, UWideString("<" + std::to_string(theID) + ">"));
     }
   }
@@ -993,6 +995,55 @@ TEST_F(KDGSChatLobbyTest, RankThenNameSortButtons) {
   EXPECT_EQ(Button(50, 32).GetText(), "<34342>");
   // Names descending: bravo first.
   EXPECT_NE(Combo(50, 9).GetLine(0).find("bravo"), std::string::npos);
+}
+
+TEST(KDGSHostRules, MaximumPlayersEntriesAndPasswords) {
+  struct Case {
+    int32_t mStored, mEntry;
+  };
+  for (const Case& theCase : {Case{8, 0}, Case{2, 6}, Case{5, 3}, Case{0, 0}, Case{1, 0}, Case{9, 0}, Case{-3, 0}, Case{99, 0}}) {
+    EXPECT_EQ(KDGSMaxPlayersEntry(theCase.mStored), theCase.mEntry) << theCase.mStored;
+    EXPECT_GE(KDGSMaxPlayersOfEntry(theCase.mEntry), 2);
+    EXPECT_LE(KDGSMaxPlayersOfEntry(theCase.mEntry), 8);
+  }
+  EXPECT_EQ(KDGSMaxPlayersOfEntry(6), 2);
+  EXPECT_EQ(KDGSMaxPlayersOfEntry(-1), 8);
+  EXPECT_EQ(KDGSMaxPlayersOfEntry(7), 8);
+  EXPECT_FALSE(KDGSIsUsableRoomPassword(""));
+  EXPECT_FALSE(KDGSIsUsableRoomPassword(" pw"));
+  EXPECT_TRUE(KDGSIsUsableRoomPassword("p w"));
+}
+
+TEST_F(KDGSChatLobbyTest, HostPanelChecksThePasswordAndKeepsAValidMaximum) {
+  gPreferences.GetData().mLastMaxPlayers = 11;
+  EnterLobby();
+  int32_t theEntry = -1;
+  ASSERT_EQ(Combo(50, 66).GetCurrentSelection(theEntry), 0);
+  EXPECT_EQ(theEntry, 0);
+  Press(Button(50, 1));
+  // Checking the box shows the masked, empty password box.
+  gUIManager->Lock();
+  Check(50, 67).SetChecked(true);
+  Check(50, 67).FireTrigger(kuitrChanged, 0);
+  gUIManager->Unlock();
+  EXPECT_TRUE(Edit(50, 65).IsShown());
+  EXPECT_TRUE(Edit(50, 65).GetMasked());
+  gUIManager->Lock();
+  Type(Edit(50, 65), " secret");
+  gUIManager->Unlock();
+  Press(Button(50, 29));
+  EXPECT_EQ(ShownMessage(), "<34511>");
+  CloseMessage();
+  EXPECT_EQ(gPreferences.GetData().mLastMaxPlayers, 11);
+  gUIManager->Lock();
+  Check(50, 67).SetChecked(false);
+  Check(50, 67).FireTrigger(kuitrChanged, 0);
+  Combo(50, 66).SetCurrentSelection(6);
+  gUIManager->Unlock();
+  EXPECT_FALSE(Edit(50, 65).IsShown());
+  EXPECT_EQ(Edit(50, 65).GetText(), "");
+  Press(Button(50, 29));
+  EXPECT_EQ(gPreferences.GetData().mLastMaxPlayers, 2);
 }
 
 }  // namespace
