@@ -792,7 +792,15 @@ TEST_F(KDGSChatLobbyTest, JoinLatchPanelModesAndSortHeaders) {
   Key(50, kEscape);
   ASSERT_TRUE(RunUntilForm(49));
   Settle();
+  // While the join button is hidden (no channel list yet) a double click joins nothing.
   gUIManager->Lock();
+  Form(49)->GetControlByID(2)->SetDisplayMode(0);
+  gUIManager->Unlock();
+  DoubleClickLine(49, 0, 1);
+  EXPECT_EQ(gGameSpy->GetCurrentChannel(), 7u);
+  EXPECT_EQ(Current(), 49u);
+  gUIManager->Lock();
+  Form(49)->GetControlByID(2)->SetDisplayMode(1);
   Combo(49, 0).SetCurrentSelection(1);
   gUIManager->Unlock();
   Press(Button(49, 2));
