@@ -82,6 +82,23 @@ struct OLChannel {
   std::string mName;
 };
 
+/// What a chat event tells: a line to the channel, a line to this player
+/// alone, a player entering or leaving the channel.
+enum OLChatEventKind : uint32_t {
+  kolcRoomMessage = 1,
+  kolcPrivateMessage = 2,
+  kolcPlayerJoined = 3,
+  kolcPlayerLeft = 4,
+};
+
+/// One chat event: the sender's profile id, chat nick and text (empty for
+/// joins and leaves).
+struct OLChatEvent {
+  uint32_t mKind = 0;
+  uint32_t mProfileId = 0;
+  std::string mSender, mText;
+};
+
 struct OLProfileInfo {
   std::string mFirstName, mLastName, mZipCode;
   uint32_t mSex = 0, mDay = 0, mMonth = 0, mYear = 0;
@@ -136,6 +153,15 @@ class OLClient {
   /// Enters channel inGroupId (after ChatConnect), leaving any other.
   OLStatus JoinChannel(uint32_t inGroupId);
   OLStatus SetValue(uint32_t inIndex, const std::string& inData);
+  // Chat (OLClientChat.cpp)
+  /// A line to every player of channel inGroupId (the sender included).
+  OLStatus SendRoomMessage(uint32_t inGroupId, const std::string& inText);
+  /// A line to the player whose chat nick is inChatNick; kolsGeneral when
+  /// no such player is connected.
+  OLStatus SendPrivateMessage(const std::string& inChatNick, const std::string& inText);
+  /// The chat events waiting for this connection, oldest first, up to
+  /// kOLMaxChatEvents a call.
+  OLStatus FetchChatEvents(std::vector<OLChatEvent>& outEvents);
   /// A one-time token for the next game's report (hexadecimal text).
   OLStatus IssueToken(std::string& outToken);
   OLStatus SendReport(const std::string& inReport);

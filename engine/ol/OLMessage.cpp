@@ -23,6 +23,7 @@ constexpr OLTextRule kolrName{128, kolkText};
 constexpr OLTextRule kolrBlob{128, kolkBytes};
 constexpr OLTextRule kolrLong{60000, kolkText};
 constexpr OLTextRule kolrChunk{60000, kolkBytes};
+constexpr OLTextRule kolrChat{kOLMaxChatText, kolkText};
 
 const OLSchemaSide& OLSchemaFor(uint8_t inType) {
   static const OLSchemaSide kRefused{1, 0, 1, 0, {}};  // min above max: nothing matches
@@ -51,6 +52,9 @@ const OLSchemaSide& OLSchemaFor(uint8_t inType) {
       {0, 0, 0, 0, {}},                                                // channels
       {1, 1, 0, 0, {}},                                                // join channel
       {2, 2, 0, 0, {}},                                                // channel players
+      {1, 1, 1, 1, {kolrChat}},                                        // room message
+      {0, 0, 2, 2, {kolrName, kolrChat}},                              // private message
+      {0, 0, 0, 0, {}},                                                // chat events
   };
   static const OLSchemaSide kReplies[kolmTypeCount] = {
       kRefused,
@@ -77,6 +81,9 @@ const OLSchemaSide& OLSchemaFor(uint8_t inType) {
       {1, 61, 0, 15, {kolrName}},                                      // channels
       {1, 1, 0, 0, {}},                                                // join channel
       {1, 64, 0, 31, {kolrName}},                                      // channel players
+      {1, 1, 0, 0, {}},                                                // room message
+      {1, 1, 0, 0, {}},                                                // private message
+      {1, 63, 0, 62, {kolrName, kolrChat}},                            // chat events: sender, text pairs
   };
   const uint8_t theBase = inType & static_cast<uint8_t>(~kOLReplyBit);
   if (theBase >= kolmTypeCount) return kRefused;

@@ -16,6 +16,10 @@ inline constexpr uint32_t kOLMaxNumbers = 64;
 inline constexpr uint32_t kOLMaxTexts = 64;
 inline constexpr uint32_t kOLProtocolVersion = 1;
 inline constexpr uint8_t kOLReplyBit = 0x80;        ///< a reply carries its request's type with this bit
+/// Bytes of one chat line's text (255 characters of up to four bytes).
+inline constexpr uint32_t kOLMaxChatText = 1020;
+/// Chat events one kolmChatEvents answer holds.
+inline constexpr uint32_t kOLMaxChatEvents = 31;
 
 enum OLMessageType : uint8_t {
   kolmHello = 1,            ///< service → client at connect: [version] [service nonce]
@@ -41,6 +45,9 @@ enum OLMessageType : uint8_t {
   kolmChannels,             ///< [] [] → [status, (group id, waiting, playing, games)…] [name…]
   kolmJoinChannel,          ///< [group id] [] → [status]
   kolmChannelPlayers,       ///< [group id, first] [] → [status, total, (profile id, flags)…] [chat nick…]
+  kolmRoomMessage,          ///< [group id] [text] → [status]
+  kolmPrivateMessage,       ///< [] [chat nick, text] → [status]
+  kolmChatEvents,           ///< [] [] → [status, (kind, profile id)…] [(sender, text)…]
   kolmTypeCount
 };
 

@@ -332,10 +332,24 @@ int32_t UIListBoxBase::GetCurrentSelection(int32_t& outIndex) const {
 }
 
 bool UIListBoxBase::MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) {
+  if (inButton == 1 && inInside) {
+    // A right click names the line under the pointer without selecting it.
+    const auto theLine = static_cast<int32_t>((inPoint.mY - mRectangle.mTop) / LineHeight());
+    FireTrigger(kuitrRightReleased, static_cast<uintptr_t>(theLine));
+    return true;
+  }
   if (inButton != 0 || !inInside) return false;
   const auto theLine = static_cast<int32_t>((inPoint.mY - mRectangle.mTop) / LineHeight());
   SetCurrentSelection(theLine);
   FireTrigger(kuitrChanged, static_cast<uintptr_t>(mSelection));
+  return true;
+}
+
+bool UIListBox::DoubleClick(const UIPoint& inPoint, uint32_t inButton) {
+  if (inButton != 0) return false;
+  const auto theLine = static_cast<int32_t>((inPoint.mY - mRectangle.mTop) / LineHeight());
+  SetCurrentSelection(theLine);
+  FireTrigger(kuitrDoubleClicked, static_cast<uintptr_t>(mSelection));
   return true;
 }
 

@@ -265,6 +265,9 @@ class UIListBoxBase : public UIControl {
   int32_t GetCurrentSelection(int32_t& outIndex) const;
   uint32_t GetLineCount() const { return static_cast<uint32_t>(mLines.size()); }
   const std::string& GetLine(uint32_t inIndex) const { return mLines.at(inIndex); }
+  /// Holds a right press so that its release fires kuitrRightReleased
+  /// with the line under the pointer.
+  bool MouseDown(const UIPoint&, uint32_t inButton) override { return inButton == 1; }
   bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override;
 
  protected:
@@ -283,6 +286,9 @@ class UIComboBox : public UIListBoxBase {
 class UIListBox : public UIListBoxBase {
  public:
   using UIListBoxBase::UIListBoxBase;
+  /// A double click selects the line under the pointer and fires
+  /// kuitrDoubleClicked with it.
+  bool DoubleClick(const UIPoint& inPoint, uint32_t inButton) override;
   void CopyData(UIDrawList& outItems) const override;
 };
 

@@ -183,6 +183,8 @@ void UIForm::Activate() {
   mActivateEvent.Fire(this, 0);
 }
 
+void UIForm::Deactivate() { mDeactivateEvent.Fire(this, 0); }
+
 void UIForm::Close() {
   mPressed = nullptr;
   for (const auto& theBackground : mBackgrounds) theBackground->UnloadBackground();

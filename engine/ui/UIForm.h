@@ -201,6 +201,8 @@ class UIForm {
 
   void SetFormOpenEvent(UIEvent* inEvent) { mOpenEvent.Set(inEvent); }
   void SetFormActivateEvent(UIEvent* inEvent) { mActivateEvent.Set(inEvent); }
+  /// Fired when another form is pushed over this one.
+  void SetFormDeactivateEvent(UIEvent* inEvent) { mDeactivateEvent.Set(inEvent); }
   void SetFormCloseEvent(UIEvent* inEvent) { mCloseEvent.Set(inEvent); }
   /// The event fired when mouse button inButton (0..2) is let go over no control.
   void SetMouseButtonUnpressedEvent(uint32_t inButton, UIEvent* inEvent);
@@ -214,7 +216,7 @@ class UIForm {
   virtual void Open();
   virtual void Activate();
   /// Another form goes on top of this one; it stays open beneath.
-  virtual void Deactivate() {}
+  virtual void Deactivate();
   virtual void Close();
 
   /// The control that takes typed characters (null for none).
@@ -278,6 +280,7 @@ class UIForm {
   std::vector<uint32_t> mDisabledHotKeyGroups;
   std::vector<uint32_t> mEnabledEntityGroups;
   UIEventReference mOpenEvent, mActivateEvent, mCloseEvent;
+  UIEventReference mDeactivateEvent;
   std::array<UIEventReference, 3> mUnpressedEvents;
   UIEventReference mAnyKeyReleasedEvent;
   UIEventReference mUpdateEvent;

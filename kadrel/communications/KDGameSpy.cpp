@@ -52,6 +52,7 @@ void KDGSVerify(bool inOK, const char* inText) {
 }
 
 constexpr uint32_t kKDGSWaitTurn = 10;          ///< ms between the polling threads' turns
+constexpr uint32_t kKDGSChatInterval = 200;     ///< ms between fetches of the chat events
 constexpr uint64_t kKDGSLobbyLockTime = 5001;   ///< ms the lobby stays locked
 constexpr uint64_t kKDGSRatingsInterval = 180000;
 
@@ -151,6 +152,7 @@ void KDGameSpy::StartPeerThread() {
     TSScheduler::GetCurrentThread()->SetName("CommGameSpy2");
     TSEvent* theEvents[] = {mPeerExit};
     uint64_t theRatingsMark = KDGSNow();
+    uint64_t theChatMark = 0;
     while (true) {
       uint32_t theIndex = 0;
       if (TSEvent::WaitForAny(theEvents, 1, kKDGSWaitTurn, theIndex) == keseOK && theIndex == 0) break;
@@ -163,6 +165,10 @@ void KDGameSpy::StartPeerThread() {
             mLobbyLocked && theNow - mLastMark >= kKDGSLobbyLockTime) {
           SetLobbyLocked(false);
           mLastMark = theNow;
+        }
+        if (theNow - theChatMark >= kKDGSChatInterval) {
+          theChatMark = theNow;
+          FetchChatEvents();
         }
         if (mLoggedIn && theNow - theRatingsMark >= kKDGSRatingsInterval) {
           theRatingsMark = theNow;

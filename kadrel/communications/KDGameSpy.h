@@ -249,6 +249,8 @@ class KDGameSpy {
   int32_t GetSelectedGameRoom() const { return mSelectedGameRoom; }
   /// Column 0 to 5; the same column again flips the direction.
   void SortGameRooms(int32_t inColumn);
+  int32_t GetGameSortColumn() const { return mGameSortColumn; }
+  bool IsGameSortAscending() const { return mGameSortAscending; }
   /// The tool tip of row inIndex, kept for the lobby; empty for no row.
   const std::string& BuildRoomToolTip(int32_t inIndex);
   void ClearRoomToolTip() { mRoomToolTip.clear(); }
@@ -265,6 +267,44 @@ class KDGameSpy {
   /// "maxplayers", "kdgametype", "kdgameepoch", "kdgamemap"; the map also
   /// when nothing else changed), and clears the changes.
   std::vector<std::pair<std::string, std::string>> TakeChangedRoomKeys();
+
+  // Chat (KDGameSpyChat.cpp; lock held). Sends pass the throttle first and
+  // answer false when it or the service refuses; texts are cut to
+  // kkdgsMaxChatCharacters characters.
+  bool SendRoomChat(const std::string& inText);
+  /// To the channel player of row inIndex; a non-empty text goes into the
+  /// private window of the display nick, or else becomes a system line.
+  bool SendPrivateMessage(int32_t inIndex, const std::string& inText);
+  /// To the channel player whose display nick is inName (ignoring case),
+  /// else to the chat nick inName as typed; shown as SendPrivateMessage.
+  bool SendPrivateMessageByName(const std::string& inName, const std::string& inText);
+  /// Reads the service's waiting chat events and acts on each (peer thread).
+  void FetchChatEvents();
+  void OnRoomMessage(const std::string& inSender, const std::string& inText);
+  void OnPlayerMessage(const std::string& inSender, uint32_t inProfileId, const std::string& inText);
+  /// inText in red in every visible chat label, after "/r255/g255/b0#" and
+  /// string 34546 on forms other than 49.
+  void AppendSystemLine(const std::string& inText);
+  /// The last player who whispered to this one (name, profile id 0 for a
+  /// channel whisper), and its copy the chat line replies to.
+  const std::string& GetLastWhisperSender() const { return mLastWhisperName; }
+  void TakeReplyTarget() {
+    mReplyTargetName = mLastWhisperName;
+    mReplyTargetProfile = mLastWhisperProfile;
+  }
+  const std::string& GetReplyTargetName() const { return mReplyTargetName; }
+  uint32_t GetReplyTargetProfile() const { return mReplyTargetProfile; }
+  /// The chat line's reply prefix: set while form 50's line starts with
+  /// it; its length in bytes, -1 when none.
+  void SetReplyPrefix(bool inSet, int32_t inLength) {
+    mReplyPrefixSet = inSet;
+    mReplyPrefixLength = inLength;
+  }
+  bool HasReplyPrefix() const { return mReplyPrefixSet; }
+  /// Whether form 50's list shows the buddies (else the channel's players).
+  void SetListShowsBuddies(bool inBuddies) { mListShowsBuddies = inBuddies; }
+  bool GetListShowsBuddies() const { return mListShowsBuddies; }
+  int32_t GetReplyPrefixLength() const { return mReplyPrefixLength; }
 
   /// A one-time token for the next game's report (the "pass" of a game).
   std::string IssueGameToken();
@@ -311,6 +351,12 @@ class KDGameSpy {
   int32_t mPlayerSortKind = 0;
   int32_t mBuddySortKind = 0;
   uint32_t mThrottleTime = 0, mThrottleCount = 0;
+  // chat
+  std::string mLastWhisperName, mReplyTargetName;
+  uint32_t mLastWhisperProfile = 0, mReplyTargetProfile = 0;
+  bool mReplyPrefixSet = false;
+  bool mListShowsBuddies = false;
+  int32_t mReplyPrefixLength = -1;
   bool mThrottleStarted = false;
   std::unique_ptr<OLClient> mClient;
   // identity

@@ -22,6 +22,8 @@ inline constexpr uint32_t kkdgsMaxIgnorees = 1000;
 inline constexpr uint32_t kkdgsMaxRoomMembers = 1024;
 inline constexpr uint32_t kkdgsThrottleWindow = 5000;  ///< ms
 inline constexpr uint32_t kkdgsNewMessageSound = 942;
+/// Characters of one chat line as sent.
+inline constexpr size_t kkdgsMaxChatCharacters = 255;
 
 /// The automatch rating (index 0), the casual rating (index 1) and the
 /// selector: the index of the one shown.
@@ -67,6 +69,8 @@ struct gsIgnoreStruct {
   std::string mName;
 };
 
+/// inText cut to its first inCharacters UTF-8 characters.
+std::string KDGSCutCharacters(const std::string& inText, size_t inCharacters);
 /// inChatNick without a trailing "-gs".
 std::string KDGSDisplayNickOf(const std::string& inChatNick);
 /// A player's status from the chat flags: any of bits 1, 2, 4 → 2; else

@@ -59,6 +59,11 @@ class KDGameSpyScreens {
   /// Runs one of the object's events for inForm; false when the screens
   /// have no body for it (it is then only logged).
   virtual bool RunObjectEvent(KDGameSpyEvent& /*inEvent*/, UIForm* /*inForm*/) { return false; }
+  /// Appends the markup line inLine to the chat label of the first visible
+  /// of forms 49, 50, 53 and 26 (object's lock held).
+  virtual void AppendChatLine(const std::string& /*inLine*/) {}
+  /// The channel's players changed: visible lists redraw from the rows.
+  virtual void PlayersChanged() {}
 };
 
 /// The stand-in: a form stack (pushes, posted pushes and pops act at once)
@@ -84,6 +89,8 @@ class KDGameSpyRecordingScreens : public KDGameSpyScreens {
   void PostQuit() override;
   void PlaySound(int32_t inSoundIndex) override { Line("sound " + std::to_string(inSoundIndex)); }
   std::string GetString(uint32_t inStringID) override { return "#" + std::to_string(inStringID); }
+  void AppendChatLine(const std::string& inLine) override { Line("chat " + inLine); }
+  void PlayersChanged() override { Line("players changed"); }
 
   /// The lines so far, and clears them.
   std::vector<std::string> TakeLines();

@@ -7,6 +7,7 @@
 #include "engine/ui/UITypes.h"
 #include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/communications/KDGameSpyEvents.h"
 #include "kadrel/ui/KDGSAutomatchSettings.h"
 #include "kadrel/ui/KDUIEGSLoginEvents.h"
 #include "kadrel/ui/KDUserInterface.h"
@@ -53,6 +54,38 @@ void WSActivate(UIForm* inForm) {
   }
   WSEnable(inForm, kWSStartAutomatch, true);
   WSEnable(inForm, kWSLogOff, true);
+  if (UIControl* const theJoin = inForm->GetControlByID(kWSJoin)) {
+    if (auto* const theEvent = dynamic_cast<KDUIEGSWelcomeEvent*>(theJoin->GetTriggerEvent(kuitrReleased))) {
+      theEvent->mJoinInProgress = false;
+    }
+  }
+}
+
+// Joins the selected channel; the join button's event latches until the
+// form is activated again, so one join runs at a time.
+void WSJoin(UIForm* inForm, KDUIEGSWelcomeEvent& ioEvent) {
+  auto* const theList = inForm->GetControl<UIListBoxBase>(kWSChannels);
+  UIControl* const theJoin = inForm->GetControlByID(kWSJoin);
+  if (theList == nullptr || theJoin == nullptr || !theJoin->IsShown() || gGameSpy == nullptr) return;
+  int32_t theIndex = -1;
+  if (theList->GetCurrentSelection(theIndex) != 0) return;
+  auto* const theButtonEvent = dynamic_cast<KDUIEGSWelcomeEvent*>(theJoin->GetTriggerEvent(kuitrReleased));
+  if (ioEvent.mJoinInProgress || (theButtonEvent != nullptr && theButtonEvent->mJoinInProgress)) return;
+  WSEnable(inForm, kWSStartAutomatch, false);
+  WSEnable(inForm, kWSLogOff, false);
+  if (theButtonEvent != nullptr) theButtonEvent->mJoinInProgress = true;
+  bool theJoined = false;
+  {
+    KDGameSpyLockGuard theGuard;
+    const gsGroupRoom* const theRow = gGameSpy->GetChannel(theIndex);
+    theJoined = gGameSpy->JoinChannel(theIndex) ||
+                (theRow != nullptr && static_cast<uint32_t>(theRow->mGroupId) == gGameSpy->GetCurrentChannel());
+  }
+  if (!theJoined) return;
+  // The channel is entered: the chat lobby opens on it.
+  auto* const theOpen = new KDUIEGSCLSEOpen();
+  KDGameSpy::GetScreens().PushForm(kkdgsChatLobbyForm, theOpen);
+  theOpen->Dereference();
 }
 
 void WSStartAutomatch(UIForm* inForm) {
@@ -94,6 +127,14 @@ void WSOpenWaiting(UIForm* inForm) {
 }
 }  // namespace
 
+void KDGSDrawWelcomeChannels(UIForm* inForm) {
+  auto* const theList = inForm != nullptr ? inForm->GetControl<UIListBoxBase>(kWSChannels) : nullptr;
+  if (theList == nullptr || gGameSpy == nullptr || gGameSpy->GetChannelCount() == 0) return;
+  theList->DeleteAllEntries();
+  for (int32_t i = 0; i < gGameSpy->GetChannelCount(); ++i) theList->AppendLine(KDGSChannelRowText(*gGameSpy->GetChannel(i)));
+  if (UIControl* const theJoin = inForm->GetControlByID(kWSJoin)) theJoin->SetDisplayMode(1);
+}
+
 void KDGSOpenWelcome(UIForm* inForm) {
   UIForm* const theForm = inForm != nullptr ? inForm : WSForm(kkdgsWelcomeForm);
   if (theForm == nullptr) return;
@@ -110,6 +151,13 @@ void KDGSOpenWelcome(UIForm* inForm) {
   if (auto* const theList = theForm->GetControl<UIListBoxBase>(kWSChannels)) {
     theList->DeleteAllEntries();
     theList->AppendLine(KDGetString(kWSChannelsPending).ToUTF8());
+  }
+  WSAttach(theForm, kWSJoin, Kind::kWSEJoin);
+  SetControlTriggerEvent(theForm->GetControlByID(kWSChannels), kuitrDoubleClicked, new KDUIEGSWelcomeEvent(Kind::kWSEJoin));
+  if (gGameSpy != nullptr) {
+    // The object lists the channels as its log-on ends, before this form opens.
+    KDGameSpyLockGuard theGuard;
+    KDGSDrawWelcomeChannels(theForm);
   }
   if (auto* const theText = theForm->GetControl<UITextLabel>(kWSChatText)) {
     std::string theGreeting = KDGetString(kWSGreeting).ToUTF8();
@@ -141,7 +189,7 @@ void KDGSCancelAutomatchWait() {
 const char* KDUIEGSWelcomeEvent::GetClassName() const {
   static const char* const kNames[] = {"KDUIEGSWSEActivate",  "KDUIEGSWSECancel",           "KDUIEGSWSEEditAccout",
                                        "KDUIEGSWSEAutomatch", "KDUIEGSGAPEStartAutomatch", "KDUIEGSGALEOpen",
-                                       "KDUIEGSGALECancel"};
+                                       "KDUIEGSGALECancel", "KDUIEGSWSEJoin"};
   return kNames[mKind];
 }
 
@@ -167,6 +215,9 @@ int32_t KDUIEGSWelcomeEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
       break;
     case kGALEOpen: WSOpenWaiting(inForm); break;
     case kGALECancel: KDGSCancelAutomatchWait(); break;
+    case kWSEJoin:
+      if (inForm != nullptr) WSJoin(inForm, *this);
+      break;
   }
   return kuieDone;
 }

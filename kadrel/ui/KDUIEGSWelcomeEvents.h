@@ -11,15 +11,23 @@ class UIForm;
 
 /// The welcome form's open event body (the object's KDUIEGSWSEOpen).
 void KDGSOpenWelcome(UIForm* inForm);
+/// Fills the welcome form's channel list from the object's rows and shows
+/// the join button once there are channels (lock held).
+void KDGSDrawWelcomeChannels(UIForm* inForm);
 /// The waiting form's cancel body (the object's KDUIEGSGALECancel too).
 void KDGSCancelAutomatchWait();
 
 class KDUIEGSWelcomeEvent : public KDUINamedEvent {
  public:
-  enum Kind : uint32_t { kWSEActivate, kWSECancel, kWSEEditAccout, kWSEAutomatch, kGAPEStartAutomatch, kGALEOpen, kGALECancel };
+  enum Kind : uint32_t {
+    kWSEActivate, kWSECancel, kWSEEditAccout, kWSEAutomatch, kGAPEStartAutomatch, kGALEOpen, kGALECancel, kWSEJoin
+  };
   explicit KDUIEGSWelcomeEvent(Kind inKind) : mKind(inKind) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   const char* GetClassName() const override;
+  /// A join event's join-in-progress flag: set on the join button's event
+  /// by a join, cleared by the form's activation.
+  bool mJoinInProgress = false;
 
  private:
   Kind mKind;

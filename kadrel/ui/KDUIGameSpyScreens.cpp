@@ -9,6 +9,7 @@
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/communications/KDGameSpyEvents.h"
+#include "kadrel/ui/KDUIEGSChatLobbyEvents.h"
 #include "kadrel/ui/KDUIEGSLoginEvents.h"
 #include "kadrel/ui/KDUIEGSWelcomeEvents.h"
 #include "kadrel/ui/KDGameFormOperations.h"
@@ -199,8 +200,16 @@ bool KDUIGameSpyScreens::RunObjectEvent(KDGameSpyEvent& inEvent, UIForm* inForm)
     KDGSCancelAutomatchWait();
     return true;
   }
+  if (dynamic_cast<KDUIEGSCLSEOpen*>(&inEvent) != nullptr) {
+    KDGSOpenChatLobby(inForm);
+    return true;
+  }
   return false;
 }
+
+void KDUIGameSpyScreens::AppendChatLine(const std::string& inLine) { KDGSAppendLobbyChat(inLine); }
+
+void KDUIGameSpyScreens::PlayersChanged() { KDGSDrawLobbyPlayers(); }
 
 void KDInstallGameSpyScreens(bool inInstall) {
   KDGameSpy::SetScreens(inInstall ? &gGameSpyScreens : nullptr);

@@ -30,6 +30,8 @@ class KDUIGameSpyScreens : public KDGameSpyScreens {
   void AccountCreated(const std::string& inEmail, const std::string& inPassword) override;
   void PasswordChanged() override;
   bool RunObjectEvent(KDGameSpyEvent& inEvent, UIForm* inForm) override;
+  void AppendChatLine(const std::string& inLine) override;
+  void PlayersChanged() override;
 };
 
 /// Makes the online service object reach the game's screens (true) or the

@@ -112,7 +112,12 @@ LBSession& LBService::Connect(OLMessage& outHello) {
   return theSession;
 }
 
-void LBService::Disconnect(uint32_t inSession) { mSessions.erase(inSession); }
+void LBService::Disconnect(uint32_t inSession) {
+  const auto theFound = mSessions.find(inSession);
+  if (theFound == mSessions.end()) return;
+  ChangeChannel(theFound->second, 0);
+  mSessions.erase(theFound);
+}
 
 void LBService::LoadChannels() {
   constexpr size_t kMaxChannels = 15;  // one listing answer holds them all
@@ -224,7 +229,7 @@ bool LBService::Handle(uint32_t inSession, const OLMessage& inRequest, OLMessage
           if (theSession.mChatNick.empty() || !theKnown) {
             theStatus = kolsGeneral;
           } else {
-            theSession.mChannel = theGroup;
+            ChangeChannel(theSession, theGroup);
           }
           break;
         }
@@ -246,6 +251,11 @@ bool LBService::Handle(uint32_t inSession, const OLMessage& inRequest, OLMessage
           outReply.mNumbers[1] = theTotal;
           return true;
         }
+        case kolmRoomMessage: theStatus = RoomMessage(theSession, inRequest); break;
+        case kolmPrivateMessage: theStatus = PrivateMessage(theSession, inRequest); break;
+        case kolmChatEvents:
+          ChatEvents(theSession, outReply);
+          return true;
         case kolmProfileSearch: {
           outReply.mNumbers.push_back(kolsOK);
           for (const auto& [theId, theEntry] : mStore.Profiles()) {

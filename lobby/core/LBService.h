@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,17 @@
 #include "engine/ol/OLCrypto.h"
 #include "engine/ol/OLMessage.h"
 #include "lobby/core/LBStore.h"
+
+/// A chat event waiting for its connection's next kolmChatEvents: kind
+/// (OLChatEventKind), the sender's profile, chat nick and text.
+struct LBChatEvent {
+  uint32_t mKind = 0;
+  uint32_t mProfile = 0;
+  std::string mSender, mText;
+};
+
+/// Chat events a connection keeps unread; the oldest go first.
+inline constexpr size_t kLBMaxChatInbox = 256;
 
 /// One connection's state.
 struct LBSession {
@@ -24,6 +36,7 @@ struct LBSession {
   uint32_t mChannel = 0;     ///< the chat channel's group id, 0 when in none
   uint32_t mStatus = 0;
   std::string mStatusText, mLocation;
+  std::deque<LBChatEvent> mInbox;  ///< chat events not yet fetched
 };
 
 class LBService {
@@ -70,6 +83,17 @@ class LBService {
   /// channels, a bad line is skipped.
   void LoadChannels();
   void ListChannels(OLMessage& outReply) const;
+
+  // Chat (LBServiceChat.cpp): lines to a channel or one player, kept in the
+  // receivers' inboxes until they fetch them.
+  uint32_t RoomMessage(LBSession& ioSession, const OLMessage& inRequest);
+  uint32_t PrivateMessage(LBSession& ioSession, const OLMessage& inRequest);
+  void ChatEvents(LBSession& ioSession, OLMessage& outReply);
+  /// Moves ioSession to channel inGroup (0: none), telling both channels.
+  void ChangeChannel(LBSession& ioSession, uint32_t inGroup);
+  /// inEvent for every session of channel inGroup but inExcept.
+  void PostToChannel(uint32_t inGroup, uint32_t inExcept, const LBChatEvent& inEvent);
+  static void PostTo(LBSession& ioSession, const LBChatEvent& inEvent);
 
   std::string mFolder;
   std::vector<Channel> mChannels;

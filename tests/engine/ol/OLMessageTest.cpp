@@ -56,7 +56,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, OLDecodeRefuses, ::testing::Values(
     OLRefusal{"Trailing", {kolmNewProfile, 1, {}, {"Orvane"}}, -1},
     OLRefusal{"TooManyRows", {static_cast<uint8_t>(kolmProfiles | kOLReplyBit), 1, std::vector<uint32_t>(34, 1), {}}, 0},
     OLRefusal{"TooManyChannels", {static_cast<uint8_t>(kolmChannels | kOLReplyBit), 1, std::vector<uint32_t>(62, 1), {}}, 0},
-    OLRefusal{"JoinWithoutChannel", {kolmJoinChannel, 1, {}, {}}, 0}),
+    OLRefusal{"JoinWithoutChannel", {kolmJoinChannel, 1, {}, {}}, 0},
+    OLRefusal{"ChatLineTooLong", {kolmRoomMessage, 1, {7}, {std::string(kOLMaxChatText + 1, 'x')}}, 0},
+    OLRefusal{"WhisperNickTooLong", {kolmPrivateMessage, 1, {}, {std::string(129, 'n'), "x"}}, 0},
+    OLRefusal{"ChatLineNotUTF8", {kolmRoomMessage, 1, {7}, {"\xFF"}}, 0},
+    OLRefusal{"TooManyChatEvents",
+              {static_cast<uint8_t>(kolmChatEvents | kOLReplyBit), 1, std::vector<uint32_t>(65, 1), {}}, 0}),
     [](const ::testing::TestParamInfo<OLRefusal>& inInfo) { return inInfo.param.mName; });
 
 TEST(OLMessageTest, UTF8) {

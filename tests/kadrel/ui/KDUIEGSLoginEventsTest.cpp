@@ -8,12 +8,16 @@
 #include <iterator>
 #include <thread>
 
+#include "engine/ol/OLClient.h"
 #include "engine/ol/OLCrypto.h"
+#include "engine/ui/UIMarkup.h"
 #include "engine/u/URegistry.h"
 #include "engine/u/UResourceFile.h"
 #include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/core/KDPreferences.h"
+#include "kadrel/ui/KDUIEGSChatLobbyEvents.h"
 #include "kadrel/ui/KDUIEGSLoginEvents.h"
+#include "kadrel/ui/KDUIEGSPlayerListEvents.h"
 #include "kadrel/ui/KDUIEGSWelcomeEvents.h"
 #include "kadrel/ui/KDUIEMultiplayerScreen.h"
 #include "kadrel/ui/KDUIFError.h"
@@ -92,6 +96,51 @@ constexpr const char* kOnlineForms = R"(<forms>
     <control type="combobox" id="23" rect="600 524 180 20" height="10"/>
     <control type="combobox" id="25" rect="600 476 180 20" height="10"/>
     <control type="button" id="24" rect="280 556 160 30"/>
+  </form>
+  <form id="50" name="Chat lobby">
+    <background id="229" rect="280 400 500 190" colour="28 36 52"/>
+    <control type="combobox" id="7" rect="20 14 246 22" height="12"/>
+    <control type="button" id="4" rect="20 44 120 24"/>
+    <control type="button" id="5" rect="146 44 120 24"/>
+    <control type="listbox" id="9" rect="20 72 246 300" height="12"/>
+    <control type="button" id="6" rect="20 556 246 30"/>
+    <control type="label" id="8" rect="280 14 500 200" height="12"/>
+    <control type="edit" id="10" rect="280 218 500 24" max="255"/>
+    <control type="button" id="14" rect="280 248 150 20"/>
+    <control type="button" id="15" rect="430 248 60 20"/>
+    <control type="button" id="16" rect="490 248 60 20"/>
+    <control type="button" id="18" rect="550 248 80 20"/>
+    <control type="button" id="17" rect="630 248 70 20"/>
+    <control type="button" id="19" rect="700 248 80 20"/>
+    <control type="listbox" id="12" rect="280 270 500 120" height="12"/>
+    <control type="button" id="0" rect="280 400 120 24"/>
+    <control type="button" id="1" rect="406 400 120 24"/>
+    <control type="button" id="33" rect="532 400 120 24"/>
+    <control type="button" id="28" rect="300 440 200 30" group="1"/>
+    <control type="edit" id="63" rect="420 434 240 22" max="30" group="4"/>
+    <control type="checkbox" id="67" rect="300 492 20 20" group="4"/>
+    <control type="edit" id="65" rect="420 490 160 22" max="30" group="4"/>
+    <control type="combobox" id="66" rect="420 462 60 22" height="12" group="4"/>
+    <control type="button" id="29" rect="420 530 200 30" group="4"/>
+    <control type="button" id="44" rect="300 520 200 30" group="2"/>
+    <control type="button" id="50" rect="300 520 200 30" group="3"/>
+    <control type="button" id="31" rect="20 378 120 22"/>
+    <control type="button" id="32" rect="146 378 120 22"/>
+    <control type="listbox" id="11" rect="60 120 160 90" height="12"/>
+  </form>
+  <form id="76" name="Ignore list">
+    <control type="listbox" id="0" rect="260 180 280 220" height="12"/>
+    <control type="button" id="1" rect="260 412 130 32"/>
+    <control type="button" id="2" rect="410 412 130 32"/>
+  </form>
+  <form id="54" name="Send message">
+    <control type="label" id="3" rect="220 190 360 24"/>
+    <control type="label" id="4" rect="220 220 360 110"/>
+    <control type="edit" id="0" rect="220 340 360 24" max="300"/>
+    <control type="button" id="1" rect="220 376 170 32"/>
+    <control type="button" id="2" rect="410 376 170 32"/>
+    <control type="button" id="5" rect="220 376 170 32"/>
+    <control type="button" id="6" rect="410 376 170 32"/>
   </form>
   <form id="71" name="Waiting">
     <control type="label" id="2" rect="0 0 100 20"/>
@@ -512,6 +561,497 @@ TEST_F(KDGSLoginFormsTest, WelcomeClosesTheServiceWhenLoggedOutAtActivation) {
   Form(49)->Activate();
   ASSERT_TRUE(RunUntilForm(30));
   EXPECT_EQ(gGameSpy, nullptr);
+}
+
+TEST(KDGSChatLine, CommandsAndTheReplyPrefix) {
+  const std::string thePrefix = "To ";
+  struct Case {
+    const char* mLine;
+    bool mPrefixSet;
+    int32_t mPrefixLength;
+    KDGSChatCommand::Kind mKind;
+    const char* mName;
+    const char* mText;
+    bool mPrefixUsed;
+  };
+  using K = KDGSChatCommand;
+  for (const Case& theCase : {
+           Case{"hello", false, -1, K::kRoom, "", "hello", false},
+           Case{"/r back", false, -1, K::kReply, "", "back", false},
+           Case{"/R ", false, -1, K::kReply, "", "", false},
+           Case{"/W bravo two words", false, -1, K::kWhisper, "bravo", "two words", false},
+           Case{"/w bravo", false, -1, K::kNothing, "", "", false},
+           Case{"/w  empty name", false, -1, K::kNothing, "", "", false},
+           Case{"/w b x", false, -1, K::kWhisper, "b", "x", false},
+           Case{"/rx", false, -1, K::kRoom, "", "/rx", false},
+           Case{"To bravo: hi", true, 10, K::kReply, "", "hi", true},
+           Case{"To bravo: ", true, 10, K::kRoom, "", "To bravo: ", false},
+           Case{"To bravo: hi", false, -1, K::kRoom, "", "To bravo: hi", false},
+           Case{"Tx bravo: hi", true, 10, K::kRoom, "", "Tx bravo: hi", false},
+       }) {
+    const KDGSChatCommand theCommand = KDGSParseChatLine(theCase.mLine, theCase.mPrefixSet, theCase.mPrefixLength, thePrefix);
+    EXPECT_EQ(theCommand.mKind, theCase.mKind) << theCase.mLine;
+    EXPECT_EQ(theCommand.mName, theCase.mName) << theCase.mLine;
+    if (theCase.mKind != K::kNothing) EXPECT_EQ(theCommand.mText, theCase.mText) << theCase.mLine;
+    EXPECT_EQ(theCommand.mPrefixUsed, theCase.mPrefixUsed) << theCase.mLine;
+  }
+}
+
+TEST(KDGSChatLine, LinesAreCutToWholeCharacters) {
+  EXPECT_EQ(KDGSCutCharacters(std::string(300, 'x'), 255), std::string(255, 'x'));
+  std::string theWide;
+  for (int i = 0; i < 300; ++i) theWide += "\xC3\xA9";
+  const std::string theCut = KDGSCutCharacters(theWide, 255);
+  EXPECT_EQ(theCut.size(), 510u);
+  EXPECT_EQ(UIMarkup::DecodeUTF8(theCut).size(), 255u);
+  EXPECT_EQ(KDGSCutCharacters("short", 255), "short");
+}
+
+// Our service with two chat channels; a second player speaks through its
+// own client while the first uses the game's forms.
+class KDGSChatLobbyTest : public KDGSLoginFormsTest {
+ public:
+  void SetUp() override {
+    KDGSLoginFormsTest::SetUp();
+    mServer->Stop();
+    mThread.join();
+    mServer.reset();
+    std::ofstream(mFolder / "service" / "channels.txt") << "7 main\n8 other\n";
+    mService = std::make_unique<LBService>((mFolder / "service").string());
+    mServer = std::make_unique<LBServer>(*mService);
+    ASSERT_TRUE(mService->Open());
+    ASSERT_TRUE(mServer->Listen("127.0.0.1:0"));
+    mThread = std::thread([this] { mServer->Run(); });
+    KDGameSpy::SetServiceAddress("127.0.0.1:" + std::to_string(mServer->GetPort()), OLToHex(mService->GetPublicKey()));
+    for (uint32_t theID : {34309u, 34310u, 34311u, 34321u, 34322u, 34323u, 34339u, 34340u, 34545u, 34546u, 34420u, 34401u,
+                           34341u, 34342u, 34511u}) {
+      mStrings.SetString(theID, UWideString("<" + std::to_string(theID) + ">"));
+    }
+  }
+  void TearDown() override {
+    mBravo.reset();
+    KDGSLoginFormsTest::TearDown();
+  }
+  std::unique_ptr<OLClient> Account(const std::string& inNick) {
+    auto theClient = std::make_unique<OLClient>();
+    theClient->SetTimeout(5000);
+    EXPECT_EQ(theClient->Connect("127.0.0.1:" + std::to_string(mServer->GetPort())), kolsOK);
+    uint32_t theId = 0;
+    EXPECT_EQ(theClient->CreateAccount(inNick + "@example.org", "Orvane", inNick, "pw-" + inNick, theId, 1, 8192), kolsOK);
+    return theClient;
+  }
+  /// alpha logs on through form 48 and enters channel "main" from the
+  /// welcome form; bravo is in it by its own client.
+  void EnterLobby() {
+    Account("alpha");
+    mBravo = Account("bravo");
+    uint32_t theId = 0;
+    ASSERT_EQ(mBravo->Logon("bravo@example.org", "pw-bravo", theId), kolsOK);
+    OLNickError theError = kolnNone;
+    ASSERT_EQ(mBravo->ChatConnect("bravo", theError), kolsOK);
+    OpenLogin();
+    Type(Edit(48, 0), "alpha@example.org");
+    Type(Edit(48, 1), "pw-alpha");
+    Press(Button(48, 3));
+    ASSERT_TRUE(RunUntilForm(49));
+    EXPECT_TRUE(Form(49)->GetControlByID(2)->IsShown());
+    ASSERT_EQ(Combo(49, 0).GetLineCount(), 2u);
+    EXPECT_NE(Combo(49, 0).GetLine(0).find("main"), std::string::npos);
+    DoubleClickLine(49, 0, 0);
+    ASSERT_TRUE(RunUntilForm(50));
+    ASSERT_EQ(mBravo->JoinChannel(7), kolsOK);
+    ASSERT_TRUE(WaitFor([&] { return Combo(50, 9).GetLineCount() == 2; }));
+  }
+  /// A point inside line inLine of a list.
+  UIPoint LinePoint(uint32_t inForm, uint32_t inList, int32_t inLine) {
+    UIControl* const theList = Form(inForm)->GetControlByID(inList);
+    const float theHeight = static_cast<float>(theList->GetPixelHeight()) + 4.0f;
+    return UIPoint{theList->GetRectangle().mLeft + 4, theList->GetRectangle().mTop + theHeight * (static_cast<float>(inLine) + 0.5f)};
+  }
+  void RightClickLine(uint32_t inForm, uint32_t inList, int32_t inLine) {
+    gUIManager->Lock();
+    Form(inForm)->MouseDown(LinePoint(inForm, inList, inLine), 1);
+    Form(inForm)->MouseUp(LinePoint(inForm, inList, inLine), 1);
+    gUIManager->Unlock();
+  }
+  void DoubleClickLine(uint32_t inForm, uint32_t inList, int32_t inLine) {
+    gUIManager->Lock();
+    Form(inForm)->DoubleClick(LinePoint(inForm, inList, inLine), 0);
+    gUIManager->Unlock();
+  }
+  /// Runs passes until inTest holds (checked under the manager's lock).
+  template <class Test>
+  bool WaitFor(Test&& inTest) {
+    for (int i = 0; i < 500; ++i) {
+      gUIManager->Lock();
+      const bool theDone = inTest();
+      gUIManager->Unlock();
+      if (theDone) return true;
+      mInterface->RunPass();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  std::string ChatText() {
+    gUIManager->Lock();
+    const std::string theText = Form(50)->GetControl<UITextLabel>(8)->GetText();
+    gUIManager->Unlock();
+    return theText;
+  }
+  /// The next event of inKind bravo receives (two seconds at most); the
+  /// others are passed over, later ones kept.
+  OLChatEvent BravoHears(uint32_t inKind) {
+    for (int i = 0; i < 200; ++i) {
+      while (!mBravoEvents.empty()) {
+        const OLChatEvent theEvent = mBravoEvents.front();
+        mBravoEvents.erase(mBravoEvents.begin());
+        if (theEvent.mKind == inKind) return theEvent;
+      }
+      EXPECT_EQ(mBravo->FetchChatEvents(mBravoEvents), kolsOK);
+      if (mBravoEvents.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+  }
+  void Say(const std::string& inText) {
+    gUIManager->Lock();
+    Type(Edit(50, 10), inText);
+    gUIManager->Unlock();
+    Key(50, kEnter);
+  }
+  std::unique_ptr<OLClient> mBravo;
+  std::vector<OLChatEvent> mBravoEvents;
+};
+
+TEST_F(KDGSChatLobbyTest, ChannelChatWhispersAndRepliesOnTheWire) {
+  EnterLobby();
+  // The lobby lists both players and the channel combo shows "main".
+  EXPECT_EQ(Combo(50, 7).GetLineCount(), 2u);
+  int32_t theSelection = -1;
+  ASSERT_EQ(Combo(50, 7).GetCurrentSelection(theSelection), 0);
+  EXPECT_NE(Combo(50, 7).GetLine(static_cast<uint32_t>(theSelection)).find("main"), std::string::npos);
+
+  // bravo's line shows literally: its markup is escaped.
+  ASSERT_EQ(mBravo->SendRoomMessage(7, "hi /t[x] all"), kolsOK);
+  ASSERT_TRUE(WaitFor([&] { return Form(50)->GetControl<UITextLabel>(8)->GetText().find("bravo") != std::string::npos; }));
+  EXPECT_NE(ChatText().find(UIMarkup::Escape("hi /t[x] all")), std::string::npos);
+
+  // alpha's line reaches the channel.
+  Say("hello there");
+  OLChatEvent theHeard = BravoHears(kolcRoomMessage);
+  while (theHeard.mSender == "bravo") theHeard = BravoHears(kolcRoomMessage);
+  EXPECT_EQ(theHeard.mSender, "alpha");
+  EXPECT_EQ(theHeard.mText, "hello there");
+  EXPECT_EQ(Edit(50, 10).GetText(), "");
+
+  // "/r " with no whisper yet stays as typed and goes to the channel whole.
+  Say("/r nobody");
+  theHeard = BravoHears(kolcRoomMessage);
+  while (theHeard.mSender == "bravo") theHeard = BravoHears(kolcRoomMessage);
+  EXPECT_EQ(theHeard.mText, "/r nobody");
+
+  // A whisper from bravo; "/r " turns into the reply prefix in its colour.
+  ASSERT_EQ(mBravo->SendPrivateMessage("alpha", "psst"), kolsOK);
+  ASSERT_TRUE(WaitFor([&] { return Form(50)->GetControl<UITextLabel>(8)->GetText().find("<34545>") != std::string::npos; }));
+  gUIManager->Lock();
+  Type(Edit(50, 10), "/r ");
+  gUIManager->Unlock();
+  EXPECT_EQ(Edit(50, 10).GetText(), "<34339>bravo<34340>");
+  // One backspace clears the whole prefix.
+  Key(50, 14);
+  EXPECT_EQ(Edit(50, 10).GetText(), "");
+  gUIManager->Lock();
+  Type(Edit(50, 10), "/r ");
+  for (char theCharacter : std::string("back")) Edit(50, 10).CharacterTyped(static_cast<unsigned char>(theCharacter));
+  gUIManager->Unlock();
+  Key(50, kEnter);
+  theHeard = BravoHears(kolcPrivateMessage);
+  EXPECT_EQ(theHeard.mSender, "alpha");
+  EXPECT_EQ(theHeard.mText, "back");
+  {
+    KDGameSpyLockGuard theGuard;
+    EXPECT_FALSE(gGameSpy->HasReplyPrefix());
+  }
+
+  // "/W name text" whispers; "/w name" alone sends nothing and empties the line.
+  Say("/W bravo a secret");
+  theHeard = BravoHears(kolcPrivateMessage);
+  EXPECT_EQ(theHeard.mText, "a secret");
+  Say("/w bravo");
+  EXPECT_EQ(Edit(50, 10).GetText(), "");
+  EXPECT_EQ(BravoHears(kolcPrivateMessage).mKind, 0u);
+
+  // bravo leaves: the list follows.
+  mBravo.reset();
+  ASSERT_TRUE(WaitFor([&] { return Combo(50, 9).GetLineCount() == 1; }));
+}
+
+TEST_F(KDGSChatLobbyTest, JoinLatchPanelModesAndSortHeaders) {
+  EnterLobby();
+  // Back to the welcome form, which activates and lets a join go again;
+  // a second join before the next activation does nothing.
+  Key(50, kEscape);
+  ASSERT_TRUE(RunUntilForm(49));
+  Settle();
+  // While the join button is hidden (no channel list yet) a double click joins nothing.
+  gUIManager->Lock();
+  Form(49)->GetControlByID(2)->SetDisplayMode(0);
+  gUIManager->Unlock();
+  DoubleClickLine(49, 0, 1);
+  EXPECT_EQ(gGameSpy->GetCurrentChannel(), 7u);
+  EXPECT_EQ(Current(), 49u);
+  gUIManager->Lock();
+  Form(49)->GetControlByID(2)->SetDisplayMode(1);
+  Combo(49, 0).SetCurrentSelection(1);
+  gUIManager->Unlock();
+  Press(Button(49, 2));
+  const uint32_t theFirst = gGameSpy->GetCurrentChannel();
+  EXPECT_EQ(theFirst, 8u);
+  EXPECT_FALSE(Button(49, 12).GetEnabled());
+  gUIManager->Lock();
+  Combo(49, 0).SetCurrentSelection(0);
+  gUIManager->Unlock();
+  Press(Button(49, 2));
+  DoubleClickLine(49, 0, 0);
+  EXPECT_EQ(gGameSpy->GetCurrentChannel(), 8u);
+  ASSERT_TRUE(RunUntilForm(50));
+
+  // Panel modes: the enabled group, the channel combo and background 229;
+  // an unknown mode changes nothing.
+  struct Case {
+    int32_t mMode;
+    uint32_t mGroup;
+    bool mComboShown, mBackground;
+  };
+  UIForm& theLobby = *Form(50);
+  for (const Case& theCase : {Case{1, 4, true, true}, Case{0, 1, true, false}, Case{3, 3, false, true},
+                              Case{1, 4, false, true}, Case{2, 2, true, true}, Case{9, 2, true, true}}) {
+    gUIManager->Lock();
+    SetLobbyTabMode(theCase.mMode, &theLobby, true);
+    gUIManager->Unlock();
+    for (uint32_t theGroup = 1; theGroup <= 4; ++theGroup) {
+      EXPECT_EQ(theLobby.GetEntityGroupEnabled(theGroup), theGroup == theCase.mGroup) << theCase.mMode << " " << theGroup;
+    }
+    EXPECT_EQ(theLobby.GetControlByID(7)->IsShown(), theCase.mComboShown) << theCase.mMode;
+    EXPECT_EQ(theLobby.GetBackgroundByID(229)->GetShown(), theCase.mBackground) << theCase.mMode;
+  }
+  EXPECT_EQ(KDGSLobbyPanelOf(-1), nullptr);
+  EXPECT_EQ(KDGSLobbyPanelOf(4), nullptr);
+
+  // The ping header three times from another column: ascending, descending,
+  // ascending; then the name header sorts by name ascending.
+  const std::string theDown = "/t[textures\\gsgarrowdown]", theUp = "/t[textures\\gsgarrowup]";
+  for (const char* theArrow : {"down", "up", "down"}) {
+    Press(Button(50, 16));
+    EXPECT_EQ(Button(50, 16).GetText(), "<34311>" + (std::string(theArrow) == "down" ? theDown : theUp));
+    EXPECT_EQ(Button(50, 14).GetText(), "<34309>");
+  }
+  Press(Button(50, 14));
+  EXPECT_EQ(Button(50, 14).GetText(), "<34309>" + theDown);
+  EXPECT_EQ(Button(50, 16).GetText(), "<34311>");
+}
+
+TEST(KDGSListMenu, LinesAndWhichMayAct) {
+  const auto theString = [](uint32_t inID) { return inID == 34396 ? std::string("add %s") : "<" + std::to_string(inID) + ">"; };
+  KDGSListRow theRow{true, "bo-gs", "bo", 12, {}};
+  theRow.mRatings.Set(0, 1500);
+  theRow.mRatings.Set(1, 1100);
+  const std::string theOff = "/r75/g75/b75#";
+  struct Case {
+    const char* mWhat;
+    bool mBuddies, mFound, mSelected, mIgnored;
+    std::string mMessageName;
+    std::vector<std::string> mLines;
+    std::vector<uint8_t> mFlags;  // lines 0 to 4
+  };
+  for (const Case& theCase : {
+           Case{"empty area", false, false, false, false, "",
+                {theOff + "<34395>", theOff + "add <30491>", theOff + "<34399>", "<34403>"}, {0, 0, 0, 1, 1}},
+           Case{"own row", false, true, false, false, "bo",
+                {theOff + "<34395>", theOff + "add bo", theOff + "<34399>", "<34403>", "/r150/g150/b150#<34387>",
+                 "/r150/g150/b150#<34388>"},
+                {0, 0, 0, 1, 1}},
+           Case{"ignored player", false, true, true, true, "bo",
+                {"<34395>", theOff + "add bo", theOff + "<34399>", "<34403>", "/r150/g150/b150#<34387>",
+                 "/r150/g150/b150#<34388>"},
+                {1, 0, 0, 1, 1}},
+           Case{"empty display nick", false, true, true, false, "",
+                {"<34395>", "add <30491>", "<34399>", "<34403>", "/r150/g150/b150#<34387>", "/r150/g150/b150#<34388>"},
+                {1, 1, 1, 1, 1}},
+           Case{"marked-up nick", false, true, true, false, "a]b",
+                {"<34395>", "add " + UIMarkup::Escape("a]b"), "<34399>", "<34403>", "/r150/g150/b150#<34387>",
+                 "/r150/g150/b150#<34388>"},
+                {1, 1, 1, 1, 1}},
+           Case{"buddies, none selected", true, false, false, false, "",
+                {theOff + "<34391>", theOff + "<34392>", theOff + "<34393>", "<34394>", theOff + "<34399>", "<34403>",
+                 "<34397>"},
+                {0, 0, 0, 1, 0}},
+       }) {
+    KDGSListRow theCaseRow = theCase.mFound ? theRow : KDGSListRow{};
+    theCaseRow.mMessageName = theCase.mMessageName;
+    const KDGSListMenu theMenu = KDGSBuildListMenu(theCase.mBuddies, theCaseRow, theCase.mSelected, theCase.mIgnored, theString);
+    std::vector<std::string> theLines = theMenu.mLines;
+    // The information lines carry the ratings: casual, then automatch.
+    for (std::string& theLine : theLines) {
+      if (theLine.find("<34387>") != std::string::npos) EXPECT_EQ(theLine, "/r150/g150/b150#<34387>") << theCase.mWhat;
+    }
+    EXPECT_EQ(theLines, theCase.mLines) << theCase.mWhat;
+    EXPECT_EQ(std::vector<uint8_t>(theMenu.mFlags, theMenu.mFlags + 5), theCase.mFlags) << theCase.mWhat;
+  }
+  // A line beyond the object's rows is no row.
+  EXPECT_FALSE(KDGSListRowAt(5, false).mFound);
+}
+
+TEST_F(KDGSChatLobbyTest, ListMenuDoubleClickAndTheSendMessageForm) {
+  EnterLobby();
+  // The rows are sorted by name: alpha, bravo. A right click on the empty
+  // part of the list disables every acting line.
+  RightClickLine(50, 9, 5);
+  ASSERT_TRUE(Form(50)->GetControlByID(11)->IsShown());
+  EXPECT_EQ(Combo(50, 11).GetLineCount(), 4u);
+  EXPECT_EQ(Combo(50, 11).GetLine(0).rfind("/r75/g75/b75#", 0), 0u);
+  // A right click on bravo's row: message, buddy and ignore act; two rating lines follow.
+  RightClickLine(50, 9, 1);
+  ASSERT_EQ(Combo(50, 11).GetLineCount(), 6u);
+  EXPECT_EQ(Combo(50, 11).GetLine(0).find("/r75"), std::string::npos);
+  // Its first line opens form 54 for bravo.
+  gUIManager->Lock();
+  Combo(50, 11).SetCurrentSelection(0);
+  Combo(50, 11).FireTrigger(kuitrChanged, 0);
+  gUIManager->Unlock();
+  ASSERT_EQ(Current(), 54u);
+  EXPECT_FALSE(Form(50)->GetControlByID(11)->IsShown());
+  EXPECT_EQ(Form(54)->GetControl<UITextLabel>(3)->GetText(), "<34420>/r0/g50/b0#/np[bravo]");
+
+  // The kept message survives another form over form 54, then goes when it closes.
+  gUIManager->Lock();
+  Type(Edit(54, 0), "half typed");
+  gUIManager->Unlock();
+  gUIManager->Push(Form(71), true);
+  Edit(54, 0).SetText("");
+  gUIManager->Pop(true);
+  EXPECT_EQ(Edit(54, 0).GetText(), "half typed");
+  Key(54, kEscape);
+  EXPECT_EQ(Current(), 50u);
+  EXPECT_TRUE(KDGSKeptMessage().empty());
+
+  // A double click on bravo opens form 54; 300 characters send their first 255.
+  DoubleClickLine(50, 9, 1);
+  ASSERT_EQ(Current(), 54u);
+  gUIManager->Lock();
+  Type(Edit(54, 0), std::string(300, 'm'));
+  gUIManager->Unlock();
+  EXPECT_EQ(Edit(54, 0).GetText().size(), 255u);
+  Press(Button(54, 1));
+  EXPECT_EQ(Current(), 50u);
+  const OLChatEvent theHeard = BravoHears(kolcPrivateMessage);
+  EXPECT_EQ(theHeard.mSender, "alpha");
+  EXPECT_EQ(theHeard.mText, std::string(255, 'm'));
+  // A double click on one's own row, or below the rows, opens nothing.
+  DoubleClickLine(50, 9, 0);
+  DoubleClickLine(50, 9, 4);
+  EXPECT_EQ(Current(), 50u);
+
+  // Ignore from the menu: the row is marked and the notice names the player.
+  RightClickLine(50, 9, 1);
+  gUIManager->Lock();
+  Combo(50, 11).SetCurrentSelection(2);
+  Combo(50, 11).FireTrigger(kuitrChanged, 2);
+  gUIManager->Unlock();
+  EXPECT_EQ(ShownMessage(), "<34401>bravo");
+  CloseMessage();
+  {
+    KDGameSpyLockGuard theGuard;
+    EXPECT_TRUE(gGameSpy->IsIgnored(0, "bravo"));
+  }
+  // The menu's ignore-list line opens form 76; Remove with no line selected
+  // removes nothing, with one selected removes that entry.
+  RightClickLine(50, 9, 0);
+  gUIManager->Lock();
+  Combo(50, 11).SetCurrentSelection(3);
+  Combo(50, 11).FireTrigger(kuitrChanged, 3);
+  gUIManager->Unlock();
+  ASSERT_EQ(Current(), 76u);
+  ASSERT_EQ(Combo(76, 0).GetLineCount(), 1u);
+  EXPECT_EQ(Combo(76, 0).GetLine(0), "/np[bravo]");
+  Press(Button(76, 1));
+  EXPECT_EQ(Combo(76, 0).GetLineCount(), 1u);
+  EXPECT_EQ(gGameSpy->GetIgnoreListCount(), 1);
+  gUIManager->Lock();
+  Combo(76, 0).SetCurrentSelection(0);
+  gUIManager->Unlock();
+  Press(Button(76, 1));
+  EXPECT_EQ(Combo(76, 0).GetLineCount(), 0u);
+  {
+    KDGameSpyLockGuard theGuard;
+    EXPECT_FALSE(gGameSpy->IsIgnored(0, "bravo"));
+  }
+  Press(Button(76, 2));
+  EXPECT_EQ(Current(), 50u);
+}
+
+TEST_F(KDGSChatLobbyTest, RankThenNameSortButtons) {
+  EnterLobby();
+  Press(Button(50, 32));
+  EXPECT_EQ(Button(50, 32).GetText(), "<34342>/t[textures\\gsgarrowdown]");
+  EXPECT_EQ(gGameSpy->GetPlayerSortKind(), 3);
+  Press(Button(50, 32));
+  EXPECT_EQ(Button(50, 32).GetText(), "<34342>/t[textures\\gsgarrowup]");
+  EXPECT_EQ(gGameSpy->GetPlayerSortKind(), 2);
+  Press(Button(50, 31));
+  EXPECT_EQ(gGameSpy->GetPlayerSortKind(), 1);
+  EXPECT_EQ(Button(50, 31).GetText(), "<34341>/t[textures\\gsgarrowdown]");
+  EXPECT_EQ(Button(50, 32).GetText(), "<34342>");
+  // Names descending: bravo first.
+  EXPECT_NE(Combo(50, 9).GetLine(0).find("bravo"), std::string::npos);
+}
+
+TEST(KDGSHostRules, MaximumPlayersEntriesAndPasswords) {
+  struct Case {
+    int32_t mStored, mEntry;
+  };
+  for (const Case& theCase : {Case{8, 0}, Case{2, 6}, Case{5, 3}, Case{0, 0}, Case{1, 0}, Case{9, 0}, Case{-3, 0}, Case{99, 0}}) {
+    EXPECT_EQ(KDGSMaxPlayersEntry(theCase.mStored), theCase.mEntry) << theCase.mStored;
+    EXPECT_GE(KDGSMaxPlayersOfEntry(theCase.mEntry), 2);
+    EXPECT_LE(KDGSMaxPlayersOfEntry(theCase.mEntry), 8);
+  }
+  EXPECT_EQ(KDGSMaxPlayersOfEntry(6), 2);
+  EXPECT_EQ(KDGSMaxPlayersOfEntry(-1), 8);
+  EXPECT_EQ(KDGSMaxPlayersOfEntry(7), 8);
+  EXPECT_FALSE(KDGSIsUsableRoomPassword(""));
+  EXPECT_FALSE(KDGSIsUsableRoomPassword(" pw"));
+  EXPECT_TRUE(KDGSIsUsableRoomPassword("p w"));
+}
+
+TEST_F(KDGSChatLobbyTest, HostPanelChecksThePasswordAndKeepsAValidMaximum) {
+  gPreferences.GetData().mLastMaxPlayers = 11;
+  EnterLobby();
+  int32_t theEntry = -1;
+  ASSERT_EQ(Combo(50, 66).GetCurrentSelection(theEntry), 0);
+  EXPECT_EQ(theEntry, 0);
+  Press(Button(50, 1));
+  // Checking the box shows the masked, empty password box.
+  gUIManager->Lock();
+  Check(50, 67).SetChecked(true);
+  Check(50, 67).FireTrigger(kuitrChanged, 0);
+  gUIManager->Unlock();
+  EXPECT_TRUE(Edit(50, 65).IsShown());
+  EXPECT_TRUE(Edit(50, 65).GetMasked());
+  gUIManager->Lock();
+  Type(Edit(50, 65), " secret");
+  gUIManager->Unlock();
+  Press(Button(50, 29));
+  EXPECT_EQ(ShownMessage(), "<34511>");
+  CloseMessage();
+  EXPECT_EQ(gPreferences.GetData().mLastMaxPlayers, 11);
+  gUIManager->Lock();
+  Check(50, 67).SetChecked(false);
+  Check(50, 67).FireTrigger(kuitrChanged, 0);
+  Combo(50, 66).SetCurrentSelection(6);
+  gUIManager->Unlock();
+  EXPECT_FALSE(Edit(50, 65).IsShown());
+  EXPECT_EQ(Edit(50, 65).GetText(), "");
+  Press(Button(50, 29));
+  EXPECT_EQ(gPreferences.GetData().mLastMaxPlayers, 2);
 }
 
 }  // namespace

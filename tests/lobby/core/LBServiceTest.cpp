@@ -579,4 +579,120 @@ TEST_F(LBServiceTest, ChannelPlayersArePagedAndBounded) {
   EXPECT_EQ(theChannels[0].mWaiting, 37u);
 }
 
+
+class LBServiceChatTest : public LBServiceTest {
+ protected:
+  void SetUp() override {
+    LBServiceTest::SetUp();
+    std::ofstream(mFolder / "channels.txt") << "7 main\n8 other\n";
+    mRunning.reset();
+    Start();
+  }
+  std::unique_ptr<OLClient> Player(const std::string& inNick, uint32_t inChannel, uint32_t* outProfile = nullptr) {
+    auto theClient = Client();
+    MakeAccount(*theClient, inNick + "@example.org", inNick, "pw");
+    uint32_t theId = 0;
+    EXPECT_EQ(theClient->Logon(inNick + "@example.org", "pw", theId), kolsOK);
+    if (outProfile != nullptr) *outProfile = theId;
+    OLNickError theError = kolnNone;
+    EXPECT_EQ(theClient->ChatConnect(inNick, theError), kolsOK);
+    if (inChannel != 0) EXPECT_EQ(theClient->JoinChannel(inChannel), kolsOK);
+    return theClient;
+  }
+  static std::vector<OLChatEvent> Events(OLClient& ioClient) {
+    std::vector<OLChatEvent> theEvents;
+    EXPECT_EQ(ioClient.FetchChatEvents(theEvents), kolsOK);
+    return theEvents;
+  }
+  // Fetches until inCount events came (bounded: two seconds).
+  static std::vector<OLChatEvent> EventsUntil(OLClient& ioClient, size_t inCount) {
+    std::vector<OLChatEvent> theEvents;
+    for (int i = 0; i < 400 && theEvents.size() < inCount; ++i) {
+      const std::vector<OLChatEvent> theMore = Events(ioClient);
+      theEvents.insert(theEvents.end(), theMore.begin(), theMore.end());
+      if (theEvents.size() < inCount) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return theEvents;
+  }
+};
+
+TEST_F(LBServiceChatTest, ChannelLinesReachTheChannelAndWhispersTheirPlayerOnly) {
+  uint32_t theProfileA = 0, theProfileB = 0;
+  auto theA = Player("alpha", 7, &theProfileA);
+  auto theB = Player("bravo", 7, &theProfileB);
+  auto theC = Player("charlie", 8);
+  // alpha hears bravo enter; nobody else hears anything.
+  std::vector<OLChatEvent> theEvents = Events(*theA);
+  ASSERT_EQ(theEvents.size(), 1u);
+  EXPECT_EQ(theEvents[0].mKind, kolcPlayerJoined);
+  EXPECT_EQ(theEvents[0].mSender, "bravo");
+  EXPECT_EQ(theEvents[0].mProfileId, theProfileB);
+  EXPECT_TRUE(Events(*theB).empty());
+  EXPECT_TRUE(Events(*theC).empty());
+
+  ASSERT_EQ(theA->SendRoomMessage(7, "hi /t[x] all"), kolsOK);
+  for (OLClient* theClient : {theA.get(), theB.get()}) {
+    theEvents = Events(*theClient);
+    ASSERT_EQ(theEvents.size(), 1u);
+    EXPECT_EQ(theEvents[0].mKind, kolcRoomMessage);
+    EXPECT_EQ(theEvents[0].mSender, "alpha");
+    EXPECT_EQ(theEvents[0].mProfileId, theProfileA);
+    EXPECT_EQ(theEvents[0].mText, "hi /t[x] all");
+  }
+  EXPECT_TRUE(Events(*theC).empty());
+  // Speaking in a channel one is not in, or whispering to nobody, is refused.
+  EXPECT_EQ(theC->SendRoomMessage(7, "intruder"), kolsGeneral);
+  EXPECT_EQ(theB->SendPrivateMessage("nobody", "x"), kolsGeneral);
+  EXPECT_TRUE(Events(*theA).empty());
+
+  // A whisper crosses channels and reaches only its player.
+  ASSERT_EQ(theC->SendPrivateMessage("alpha", "psst"), kolsOK);
+  theEvents = Events(*theA);
+  ASSERT_EQ(theEvents.size(), 1u);
+  EXPECT_EQ(theEvents[0].mKind, kolcPrivateMessage);
+  EXPECT_EQ(theEvents[0].mSender, "charlie");
+  EXPECT_EQ(theEvents[0].mText, "psst");
+  EXPECT_TRUE(Events(*theB).empty());
+
+  // Leaving by a change of channel, then by closing the connection (which
+  // the service learns on its own thread).
+  ASSERT_EQ(theB->JoinChannel(8), kolsOK);
+  theEvents = Events(*theA);
+  ASSERT_EQ(theEvents.size(), 1u);
+  EXPECT_EQ(theEvents[0].mKind, kolcPlayerLeft);
+  EXPECT_EQ(theEvents[0].mSender, "bravo");
+  EXPECT_EQ(Events(*theC).size(), 1u);  // bravo joined
+  theB.reset();
+  theEvents = EventsUntil(*theC, 1);
+  ASSERT_EQ(theEvents.size(), 1u);
+  EXPECT_EQ(theEvents[0].mKind, kolcPlayerLeft);
+  EXPECT_TRUE(Events(*theA).empty());
+}
+
+TEST_F(LBServiceChatTest, InboxIsBoundedAndFetchedInPages) {
+  auto theA = Player("alpha", 7);
+  auto theB = Player("bravo", 7);
+  Events(*theA);
+  const std::string theLong(kOLMaxChatText, 'x');
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(theB->SendPrivateMessage("alpha", std::to_string(i) + theLong.substr(0, 900)), kolsOK);
+  std::vector<std::string> theTexts;
+  for (int i = 0; i < 20; ++i) {
+    const std::vector<OLChatEvent> theEvents = Events(*theA);
+    EXPECT_LE(theEvents.size(), kOLMaxChatEvents);
+    if (theEvents.empty()) break;
+    for (const OLChatEvent& theEvent : theEvents) theTexts.push_back(theEvent.mText.substr(0, 3));
+  }
+  // The oldest 44 went; the newest 256 came in order.
+  ASSERT_EQ(theTexts.size(), kLBMaxChatInbox);
+  EXPECT_EQ(theTexts.front(), "44x");
+  EXPECT_EQ(theTexts.back(), "299");
+  // A line at the schema's limit passes; one byte more closes the sender's connection.
+  EXPECT_EQ(theB->SendRoomMessage(7, theLong), kolsOK);
+  EXPECT_EQ(theB->SendRoomMessage(7, theLong + "y"), kolsNetwork);
+  const std::vector<OLChatEvent> theLast = EventsUntil(*theA, 2);
+  ASSERT_EQ(theLast.size(), 2u);
+  EXPECT_EQ(theLast[0].mText, theLong);
+  EXPECT_EQ(theLast[1].mKind, kolcPlayerLeft);
+}
+
 }  // namespace
