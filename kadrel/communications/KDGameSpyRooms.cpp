@@ -265,6 +265,7 @@ bool KDGameSpy::JoinChannel(int32_t inIndex) {
   if (mClient->JoinChannel(theGroup) != kolsOK) return false;
   mCurrentChannel = theGroup;
   RefreshPlayerList();
+  if (GetScreens().IsFormVisible(kkdgsChatLobbyForm)) StartListingGames();
   return true;
 }
 

@@ -16,6 +16,14 @@ class KDGameSpyEvent;
 class UIEvent;
 class UIForm;
 
+/// One set-up player slot as host upkeep reads it: kind 0 open, 1 human,
+/// 2 computer, 4 closed (others count as taken); ping in ms.
+struct KDGSSetupSlot {
+  int32_t mKind = 0;
+  std::string mName;
+  float mPing = 0.0f;
+};
+
 class KDGameSpyScreens {
  public:
   virtual ~KDGameSpyScreens() = default;
@@ -59,6 +67,17 @@ class KDGameSpyScreens {
   /// Runs one of the object's events for inForm; false when the screens
   /// have no body for it (it is then only logged).
   virtual bool RunObjectEvent(KDGameSpyEvent& /*inEvent*/, UIForm* /*inForm*/) { return false; }
+  /// Queues the action that hosts (mode 0) or joins by address (mode 2) a
+  /// network game, reaching the game set-up lobby. inPassword is the game's
+  /// password; it goes only to the action.
+  virtual void QueueJoinOrHost(int32_t /*inMode*/, const std::string& /*inPlayerName*/, const std::string& /*inGameText*/,
+                               const std::string& /*inAddress*/, const std::string& /*inPassword*/, bool /*inCreateFirst*/) {}
+  /// A message box with text inStringID.
+  virtual void ShowMessageBox(uint32_t /*inStringID*/) {}
+  /// A copy of the set-up player slots after the host's, taken under the
+  /// set-up options' read lock; called without the object's lock, which
+  /// comes after that lock.
+  virtual std::vector<KDGSSetupSlot> CopySetupSlots() { return {}; }
 };
 
 /// The stand-in: a form stack (pushes, posted pushes and pops act at once)
@@ -84,6 +103,15 @@ class KDGameSpyRecordingScreens : public KDGameSpyScreens {
   void PostQuit() override;
   void PlaySound(int32_t inSoundIndex) override { Line("sound " + std::to_string(inSoundIndex)); }
   std::string GetString(uint32_t inStringID) override { return "#" + std::to_string(inStringID); }
+  /// "queue host NAME TEXT" or "queue join NAME ADDRESS", with "locked"
+  /// when a password goes with it (the password itself is not written).
+  void QueueJoinOrHost(int32_t inMode, const std::string& inPlayerName, const std::string& inGameText,
+                       const std::string& inAddress, const std::string& inPassword, bool inCreateFirst) override;
+  void ShowMessageBox(uint32_t inStringID) override { Line("message box " + std::to_string(inStringID)); }
+  std::vector<KDGSSetupSlot> CopySetupSlots() override;
+  void SetSetupSlots(std::vector<KDGSSetupSlot> inSlots);
+  /// The last queued password (for checking that the right one reached the action).
+  std::string GetQueuedPassword();
 
   /// The lines so far, and clears them.
   std::vector<std::string> TakeLines();
@@ -102,5 +130,7 @@ class KDGameSpyRecordingScreens : public KDGameSpyScreens {
   std::vector<std::string> mLines;
   std::vector<UIEvent*> mPosted;
   std::function<void(const std::string&)> mAnswer;
+  std::vector<KDGSSetupSlot> mSlots;
+  std::string mQueuedPassword;
   bool mGameRunning = false;
 };

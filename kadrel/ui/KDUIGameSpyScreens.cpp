@@ -11,6 +11,7 @@
 #include "kadrel/communications/KDGameSpyEvents.h"
 #include "kadrel/ui/KDUIEGSLoginEvents.h"
 #include "kadrel/ui/KDUIEGSWelcomeEvents.h"
+#include "kadrel/ui/KDAJoinOrHostAGame.h"
 #include "kadrel/ui/KDGameFormOperations.h"
 #include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDUIManager.h"
@@ -202,7 +203,28 @@ bool KDUIGameSpyScreens::RunObjectEvent(KDGameSpyEvent& inEvent, UIForm* inForm)
   return false;
 }
 
+void KDUIGameSpyScreens::QueueJoinOrHost(int32_t inMode, const std::string& inPlayerName, const std::string& inGameText,
+                                         const std::string& inAddress, const std::string& inPassword, bool inCreateFirst) {
+  if (gUserInterfaceThread == nullptr) return;
+  // The name the player goes online as becomes the lobby's player name.
+  KDPreferenceData& thePreferences = gPreferences.GetData();
+  thePreferences.mPlayerName = UWideString(inPlayerName);
+  gPreferences.SaveToRegistry();
+  auto* theAction = new KDAJoinOrHostAGame(inMode, UWideString(inGameText), UWideString(inAddress),
+                                           UWideString(inPlayerName), inCreateFirst, inPassword);
+  gUserInterfaceThread->QueueAction(theAction);
+  theAction->Dereference();
+}
+
+void KDUIGameSpyScreens::ShowMessageBox(uint32_t inStringID) {
+  if (KDUIManager* const theManager = KDGetUIManager()) {
+    theManager->CreateMessageBox(GetString(inStringID), 0, nullptr, nullptr, true, nullptr);
+  }
+}
+
 void KDInstallGameSpyScreens(bool inInstall) {
   KDGameSpy::SetScreens(inInstall ? &gGameSpyScreens : nullptr);
+  // Online games are hosted where the join-or-host action hosts them.
+  KDGameSpy::SetGamePort(inInstall ? kkdNetworkGamePort : 0);
   KDGetScreenHooks().mOnline = inInstall ? &GSOnlineMessage : nullptr;
 }

@@ -30,6 +30,9 @@ class KDUIGameSpyScreens : public KDGameSpyScreens {
   void AccountCreated(const std::string& inEmail, const std::string& inPassword) override;
   void PasswordChanged() override;
   bool RunObjectEvent(KDGameSpyEvent& inEvent, UIForm* inForm) override;
+  void QueueJoinOrHost(int32_t inMode, const std::string& inPlayerName, const std::string& inGameText,
+                       const std::string& inAddress, const std::string& inPassword, bool inCreateFirst) override;
+  void ShowMessageBox(uint32_t inStringID) override;
 };
 
 /// Makes the online service object reach the game's screens (true) or the

@@ -12,6 +12,7 @@
 
 #include "engine/ol/OLCrypto.h"
 #include "engine/ol/OLMessage.h"
+#include "lobby/core/LBRooms.h"
 #include "lobby/core/LBStore.h"
 
 /// One connection's state.
@@ -24,6 +25,7 @@ struct LBSession {
   uint32_t mChannel = 0;     ///< the chat channel's group id, 0 when in none
   uint32_t mStatus = 0;
   std::string mStatusText, mLocation;
+  std::string mAddress;      ///< the peer's address as the service sees it
 };
 
 class LBService {
@@ -37,6 +39,8 @@ class LBService {
   bool Save();
   const std::string& GetPublicKey() const { return mKey.mPublic; }
   LBStore& GetStore() { return mStore; }
+  /// The game rooms (and their switches for refusing direct connections).
+  LBRooms& GetRooms() { return mRooms; }
 
   /// A new connection's session and its hello.
   LBSession& Connect(OLMessage& outHello);
@@ -74,6 +78,7 @@ class LBService {
   std::string mFolder;
   std::vector<Channel> mChannels;
   LBStore mStore;
+  LBRooms mRooms;
   OLKeyPair mKey;
   std::map<uint32_t, LBSession> mSessions;
   /// Token → profile; one use each. Kept in memory: a restart ends the
