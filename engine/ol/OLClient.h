@@ -188,8 +188,12 @@ class OLClient {
   OLStatus CreateRoom(const std::string& inName, const std::string& inPassword, uint32_t inMaxPlayers, uint16_t inPort,
                       bool inDirect, const std::string& inPrivateAddress, uint32_t& outRoomId,
                       uint32_t inOpsLimit = kOLRoomOpsLimit, uint32_t inMemLimit = kOLRoomMemLimit);
-  /// The listed rooms, at most inLimit of them.
-  OLStatus ListRooms(uint32_t inLimit, std::vector<OLRoom>& outRooms);
+  /// The listed rooms that pass inFilter (empty: all; see lobby/README.md),
+  /// at most inLimit of them.
+  OLStatus ListRooms(uint32_t inLimit, std::vector<OLRoom>& outRooms, const std::string& inFilter = std::string());
+  /// The state of this connection's room: 1 waiting, 4 ready (full).
+  OLStatus GetRoomStatus(uint32_t& outState, uint32_t& outPlayers, uint32_t& outMaxPlayers, uint32_t& outFlags,
+                         std::string& outHostNick);
   /// Joins a room, proving the password by the service's challenge.
   OLStatus JoinRoom(uint32_t inRoomId, const std::string& inPassword, OLRoomEntry& outEntry);
   OLStatus LeaveRoom();

@@ -42,12 +42,12 @@ OLStatus OLClient::CreateRoom(const std::string& inName, const std::string& inPa
   return theStatus;
 }
 
-OLStatus OLClient::ListRooms(uint32_t inLimit, std::vector<OLRoom>& outRooms) {
+OLStatus OLClient::ListRooms(uint32_t inLimit, std::vector<OLRoom>& outRooms, const std::string& inFilter) {
   std::vector<OLRoom> theRooms;
   while (theRooms.size() < inLimit) {
     OLMessage theReply;
     const OLStatus theStatus =
-        Request(OLMessage{kolmRoomList, 0, {static_cast<uint32_t>(theRooms.size())}, {}}, theReply);
+        Request(OLMessage{kolmRoomList, 0, {static_cast<uint32_t>(theRooms.size())}, {inFilter}}, theReply);
     if (theStatus != kolsOK) return theStatus;
     const size_t theRows = (theReply.mNumbers.size() - 2) / 4;
     if ((theReply.mNumbers.size() - 2) % 4 != 0 || theReply.mTexts.size() != theRows * 3) return kolsParse;
@@ -145,5 +145,18 @@ OLStatus OLClient::Rendezvous(uint32_t inRoomId, uint32_t inCookie, uint32_t inS
   if (theReply.mNumbers[1] > 65535) return kolsParse;
   outAddress = theReply.mTexts[0];
   outPort = static_cast<uint16_t>(theReply.mNumbers[1]);
+  return kolsOK;
+}
+
+OLStatus OLClient::GetRoomStatus(uint32_t& outState, uint32_t& outPlayers, uint32_t& outMaxPlayers, uint32_t& outFlags,
+                                 std::string& outHostNick) {
+  OLMessage theReply;
+  const OLStatus theStatus = Request(OLMessage{kolmRoomStatus, 0, {}, {}}, theReply);
+  if (theStatus != kolsOK) return theStatus;
+  outState = theReply.mNumbers[1];
+  outPlayers = theReply.mNumbers[2];
+  outMaxPlayers = theReply.mNumbers[3];
+  outFlags = theReply.mNumbers[4];
+  outHostNick = theReply.mTexts[0];
   return kolsOK;
 }

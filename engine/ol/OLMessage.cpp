@@ -33,7 +33,7 @@ const OLSchemaSide& OLRoomSchemaFor(uint8_t inType) {
   static const OLSchemaSide kRefused{1, 0, 1, 0, {}};
   static const OLSchemaSide kRequests[kolmRoomTypeEnd - kolmRoomFirst] = {
       {5, 5, 4, 4, {kolrName, kolrBlob, kolrBlob, kolrAddress}},       // create
-      {1, 1, 0, 0, {}},                                                // list
+      {1, 1, 0, 1, {OLTextRule{512, kolkText}}},                       // list
       {1, 1, 0, 0, {}},                                                // challenge
       {1, 1, 1, 1, {kolrBlob}},                                        // join
       {0, 0, 0, 0, {}},                                                // leave
@@ -42,6 +42,7 @@ const OLSchemaSide& OLRoomSchemaFor(uint8_t inType) {
       {1, 1, 0, 0, {}},                                                // limit
       {0, 0, 0, 0, {}},                                                // start
       {4, 4, 0, 0, {}},                                                // rendezvous
+      {0, 0, 0, 0, {}},                                                // status
   };
   static const OLSchemaSide kReplies[kolmRoomTypeEnd - kolmRoomFirst] = {
       {2, 2, 0, 0, {}},                                                // create
@@ -54,6 +55,7 @@ const OLSchemaSide& OLRoomSchemaFor(uint8_t inType) {
       {1, 1, 0, 0, {}},                                                // limit
       {1, 1, 0, 0, {}},                                                // start
       {2, 2, 1, 1, {kolrAddress}},                                     // rendezvous
+      {5, 5, 1, 1, {kolrName}},                                        // status
   };
   const uint8_t theBase = inType & static_cast<uint8_t>(~kOLReplyBit);
   if (theBase < kolmRoomFirst || theBase >= kolmRoomTypeEnd) return kRefused;

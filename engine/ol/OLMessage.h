@@ -50,7 +50,7 @@ enum OLMessageType : uint8_t {
 enum OLRoomMessageType : uint8_t {
   kolmRoomFirst = 64,
   kolmRoomCreate = kolmRoomFirst,  ///< [max players, port, direct, ops, mem] [name, salt, verifier, private address] → [status, room id]
-  kolmRoomList,                    ///< [first] [] → [status, total, (room id, flags, players, max players)…] [(name, host nick, keys)…]
+  kolmRoomList,                    ///< [first] [filter (may be empty)] → [status, total, (room id, flags, players, max players)…] [(name, host nick, keys)…]
   kolmRoomChallenge,               ///< [room id] [] → [status, ops, mem] [salt, nonce]
   kolmRoomJoin,                    ///< [room id] [proof] → [status, port, flags] [host nick, public address, private address, own public address]
   kolmRoomLeave,                   ///< [] [] → [status]
@@ -59,6 +59,7 @@ enum OLRoomMessageType : uint8_t {
   kolmRoomSetLimit,                ///< [max players] [] → [status]
   kolmRoomStart,                   ///< [] [] → [status]
   kolmRoomRendezvous,              ///< [room id, cookie, side (0 joining, 1 host), port] [] → [status, port] [address]
+  kolmRoomStatus,                  ///< [] [] → [status, state (1 waiting, 4 ready: full), players, max players, flags] [host nick]
   kolmRoomTypeEnd
 };
 

@@ -35,6 +35,8 @@ inline constexpr uint32_t kkdgsSetupLobbyForm = 26;
 inline constexpr uint32_t kkdgsProductId = 772;
 inline constexpr uint32_t kkdgsVersionProduct = 10255;
 inline constexpr const char* kkdgsProfileNick = "Orvane";
+/// The version text rooms report and automatch matches ("gamever").
+inline constexpr const char* kkdgsGameVersion = "2.25";
 
 /// One player of a finished game, as the report reads it.
 struct KDGameSpyReportPlayer {
@@ -313,6 +315,18 @@ class KDGameSpy {
   void SetDroppedFromGame(bool inDropped) { mDroppedFromGame = inDropped; }
   bool IsDroppedFromGame() const { return mDroppedFromGame; }
 
+  // Automatch (lock held)
+  /// Opens this machine's server (34212 when it cannot), then joins the
+  /// best-rated waiting room the filter lists, or makes one to wait in.
+  /// inTeamSize 0: two players, 1: four.
+  void StartAutomatch(const KDGSAutomatchSettings& inSettings, int32_t inTeamSize);
+  void StopAutomatch();
+  bool IsAutomatchRunning() const { return mAutomatchRunning; }
+  bool IsAutomatchReady() const { return mAutomatchReady; }
+  /// One turn: a full room is ready (4): the lobby locks, sound 1313, and
+  /// its host hosts and starts it; the others join once it has started.
+  void PollAutomatch();
+
   /// A one-time token for the next game's report (the "pass" of a game).
   std::string IssueGameToken();
   uint32_t GetProfileId() const { return mProfileId; }
@@ -356,6 +370,9 @@ class KDGameSpy {
   uint32_t mJoinedRoom = 0;
   std::string mRoomPassword;
   uint32_t mRendezvousCookie = 0;
+  KDGSAutomatchSettings mAutomatchSettings;
+  bool mAutomatchJoined = false;
+  uint64_t mAutomatchMark = 0;
   uint64_t mRendezvousStart = 0, mRendezvousMark = 0;
   // people
   std::vector<gsRoomMember> mRoomMembers;

@@ -163,6 +163,7 @@ void KDGameSpy::HostGameRoom(const std::string& inName, int32_t inMaxPlayers, co
   mHostedRoom.mMaxPlayers = inMaxPlayers;
   mHostedRoom.mRating = mAutomatchRating;
   mHostedRoom.mStarted = false;
+  mHostedRoom.mVersion = kkdgsGameVersion;
   uint32_t theRoom = 0;
   const uint16_t thePort = GetGamePort();
   const uint32_t theMax = static_cast<uint32_t>(std::clamp(inMaxPlayers, 0, 16));
@@ -363,4 +364,5 @@ void KDGameSpy::RunRoomTurn(bool inPeriodic, const std::vector<KDGSSetupSlot>& i
     if (mListingGames && theScreens.IsFormVisible(kkdgsChatLobbyForm)) StartListingGames();
   }
   if (mJoinedRoom != 0) PollRendezvous();
+  if (mAutomatchRunning) PollAutomatch();
 }

@@ -145,3 +145,8 @@ std::string KDGameSpyRecordingScreens::GetQueuedPassword() {
   std::lock_guard theGuard(mMutex);
   return mQueuedPassword;
 }
+
+bool KDGameSpyRecordingScreens::OpenAutomatchServer(const std::string& inName) {
+  Line("automatch server " + inName);
+  return mServerOpens;
+}

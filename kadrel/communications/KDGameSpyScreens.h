@@ -6,6 +6,7 @@
 // recording one guards itself.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -74,6 +75,10 @@ class KDGameSpyScreens {
                                const std::string& /*inAddress*/, const std::string& /*inPassword*/, bool /*inCreateFirst*/) {}
   /// A message box with text inStringID.
   virtual void ShowMessageBox(uint32_t /*inStringID*/) {}
+  /// Makes this machine's communications a server for an automatch game,
+  /// with inName (the player's display nick) in the host's seat; false when
+  /// it cannot open.
+  virtual bool OpenAutomatchServer(const std::string& /*inName*/) { return false; }
   /// A copy of the set-up player slots after the host's, taken under the
   /// set-up options' read lock; called without the object's lock, which
   /// comes after that lock.
@@ -109,6 +114,9 @@ class KDGameSpyRecordingScreens : public KDGameSpyScreens {
                        const std::string& inAddress, const std::string& inPassword, bool inCreateFirst) override;
   void ShowMessageBox(uint32_t inStringID) override { Line("message box " + std::to_string(inStringID)); }
   std::vector<KDGSSetupSlot> CopySetupSlots() override;
+  /// "automatch server NAME"; opens unless SetServerOpens(false).
+  bool OpenAutomatchServer(const std::string& inName) override;
+  void SetServerOpens(bool inOpens) { mServerOpens = inOpens; }
   void SetSetupSlots(std::vector<KDGSSetupSlot> inSlots);
   /// The last queued password (for checking that the right one reached the action).
   std::string GetQueuedPassword();
@@ -132,5 +140,6 @@ class KDGameSpyRecordingScreens : public KDGameSpyScreens {
   std::function<void(const std::string&)> mAnswer;
   std::vector<KDGSSetupSlot> mSlots;
   std::string mQueuedPassword;
+  std::atomic<bool> mServerOpens{true};
   bool mGameRunning = false;
 };

@@ -11,6 +11,8 @@
 #include "kadrel/communications/KDGameSpyEvents.h"
 #include "kadrel/ui/KDUIEGSLoginEvents.h"
 #include "kadrel/ui/KDUIEGSWelcomeEvents.h"
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDNetworkGame.h"
 #include "kadrel/ui/KDAJoinOrHostAGame.h"
 #include "kadrel/ui/KDGameFormOperations.h"
 #include "kadrel/ui/KDUIFError.h"
@@ -214,6 +216,11 @@ void KDUIGameSpyScreens::QueueJoinOrHost(int32_t inMode, const std::string& inPl
                                            UWideString(inPlayerName), inCreateFirst, inPassword);
   gUserInterfaceThread->QueueAction(theAction);
   theAction->Dereference();
+}
+
+bool KDUIGameSpyScreens::OpenAutomatchServer(const std::string& inName) {
+  const std::string theDirectory = gCommunications != nullptr ? gCommunications->mStartupDirectory : std::string(".");
+  return KDHostNetworkGame(UWideString(inName), std::string(), kkdNetworkGamePort, theDirectory, true, "0.0.0.0") != nullptr;
 }
 
 void KDUIGameSpyScreens::ShowMessageBox(uint32_t inStringID) {

@@ -33,6 +33,7 @@ class KDUIGameSpyScreens : public KDGameSpyScreens {
   void QueueJoinOrHost(int32_t inMode, const std::string& inPlayerName, const std::string& inGameText,
                        const std::string& inAddress, const std::string& inPassword, bool inCreateFirst) override;
   void ShowMessageBox(uint32_t inStringID) override;
+  bool OpenAutomatchServer(const std::string& inName) override;
 };
 
 /// Makes the online service object reach the game's screens (true) or the

@@ -3,6 +3,7 @@
 
 #include "engine/ol/OLClient.h"
 #include "engine/ol/OLCrypto.h"
+#include "lobby/core/LBFilter.h"
 #include "lobby/core/LBService.h"
 
 namespace {
@@ -98,7 +99,7 @@ void LBRooms::Handle(LBSession& ioSession, const OLMessage& inRequest, OLMessage
   } else {
     switch (inRequest.mType) {
       case kolmRoomCreate: theStatus = Create(ioSession, inRequest, outReply); break;
-      case kolmRoomList: List(inRequest, outReply); break;
+      case kolmRoomList: theStatus = List(inRequest, outReply); break;
       case kolmRoomChallenge: theStatus = Challenge(ioSession, inRequest, outReply); break;
       case kolmRoomJoin: theStatus = Join(ioSession, inRequest, outReply); break;
       case kolmRoomLeave: Leave(ioSession.mId); break;
@@ -125,6 +126,19 @@ void LBRooms::Handle(LBSession& ioSession, const OLMessage& inRequest, OLMessage
         break;
       }
       case kolmRoomRendezvous: theStatus = Rendezvous(ioSession, inRequest, outReply); break;
+      case kolmRoomStatus: {
+        const Room* theRoom = RoomOf(ioSession.mId);
+        if (theRoom == nullptr) {
+          theStatus = kolsRoomNotFound;
+          break;
+        }
+        // A room is ready when it has filled up to its limit.
+        const auto thePlayers = static_cast<uint32_t>(theRoom->mMembers.size());
+        const uint32_t theState = theRoom->mMaxPlayers != 0 && thePlayers >= theRoom->mMaxPlayers ? 4 : 1;
+        outReply.mNumbers = {kolsOK, theState, thePlayers, theRoom->mMaxPlayers, Flags(*theRoom)};
+        outReply.mTexts = {theRoom->mHostNick};
+        break;
+      }
       default: theStatus = kolsGeneral; break;
     }
   }
@@ -140,6 +154,7 @@ void LBRooms::Handle(LBSession& ioSession, const OLMessage& inRequest, OLMessage
     case kolmRoomChallenge: outReply.mNumbers.resize(3); outReply.mTexts.assign(2, ""); break;
     case kolmRoomJoin: outReply.mNumbers.resize(3); outReply.mTexts.assign(4, ""); break;
     case kolmRoomRendezvous: outReply.mNumbers.resize(2); outReply.mTexts.assign(1, ""); break;
+    case kolmRoomStatus: outReply.mNumbers.resize(5); outReply.mTexts.assign(1, ""); break;
     default: break;
   }
 }
@@ -185,29 +200,35 @@ uint32_t LBRooms::Create(LBSession& ioSession, const OLMessage& inRequest, OLMes
   return kolsOK;
 }
 
-void LBRooms::List(const OLMessage& inRequest, OLMessage& outReply) const {
-  outReply.mNumbers = {kolsOK, static_cast<uint32_t>(mRooms.size())};
-  size_t theIndex = 0;
+uint32_t LBRooms::List(const OLMessage& inRequest, OLMessage& outReply) const {
+  LBFilter theFilter;
+  if (!inRequest.mTexts.empty() && !theFilter.Parse(inRequest.mTexts[0])) return kolsRoom;
+  outReply.mNumbers = {kolsOK, 0};
+  uint32_t theIndex = 0;
   for (const auto& [theId, theRoom] : mRooms) {
-    if (theIndex++ < inRequest.mNumbers[0]) continue;
-    if (outReply.mTexts.size() >= kLBRPage * 3) break;
+    const std::vector<std::pair<std::string, std::string>> theKeys = KeysOf(theRoom);
+    if (!theFilter.Matches(theKeys)) continue;
+    if (theIndex++ < inRequest.mNumbers[0] || outReply.mTexts.size() >= kLBRPage * 3) continue;
     outReply.mNumbers.insert(outReply.mNumbers.end(), {theId, Flags(theRoom),
                                                        static_cast<uint32_t>(theRoom.mMembers.size()), theRoom.mMaxPlayers});
-    std::string theKeys;
-    for (const auto& [theKey, theValue] : KeysOf(theRoom)) {
+    std::string theText;
+    for (const auto& [theKey, theValue] : theKeys) {
       const std::string thePair = "\\" + theKey + "\\" + theValue;
-      if (theKeys.size() + thePair.size() > kLBRKeysText) break;
-      theKeys += thePair;
+      if (theText.size() + thePair.size() > kLBRKeysText) break;
+      theText += thePair;
     }
-    outReply.mTexts.insert(outReply.mTexts.end(), {theRoom.mName, theRoom.mHostNick, theKeys});
+    outReply.mTexts.insert(outReply.mTexts.end(), {theRoom.mName, theRoom.mHostNick, theText});
   }
+  outReply.mNumbers[1] = theIndex;
+  return kolsOK;
 }
 
 uint32_t LBRooms::Challenge(LBSession& ioSession, const OLMessage& inRequest, OLMessage& outReply) {
   const auto theFound = mRooms.find(inRequest.mNumbers[0]);
   if (theFound == mRooms.end()) return kolsRoomNotFound;
   const Room& theRoom = theFound->second;
-  if (theRoom.mStarted) return kolsRoomClosed;
+  // A started room still answers its own members (they join its game).
+  if (theRoom.mStarted && theRoom.mMembers.count(ioSession.mId) == 0) return kolsRoomClosed;
   const std::string theNonce = OLRandomBytes(kOLNonceSize);
   mChallenges[ioSession.mId] = {theRoom.mId, theNonce};
   outReply.mNumbers = {kolsOK, theRoom.mOpsLimit, theRoom.mMemLimit};
@@ -226,8 +247,8 @@ uint32_t LBRooms::Join(LBSession& ioSession, const OLMessage& inRequest, OLMessa
   const auto theFound = mRooms.find(theRoomId);
   if (theFound == mRooms.end()) return kolsRoomNotFound;
   Room& theRoom = theFound->second;
-  if (theRoom.mStarted) return kolsRoomClosed;
   const bool theMember = theRoom.mMembers.count(ioSession.mId) != 0;
+  if (theRoom.mStarted && !theMember) return kolsRoomClosed;
   const uint32_t theLimit = theRoom.mMaxPlayers == 0 ? kLBRMaxPlayers : theRoom.mMaxPlayers;
   if (!theMember && theRoom.mMembers.size() >= theLimit) return kolsRoomFull;
   if (!theRoom.mVerifier.empty() &&

@@ -62,7 +62,7 @@ class LBRooms {
   };
 
   uint32_t Create(LBSession& ioSession, const OLMessage& inRequest, OLMessage& outReply);
-  void List(const OLMessage& inRequest, OLMessage& outReply) const;
+  uint32_t List(const OLMessage& inRequest, OLMessage& outReply) const;
   uint32_t Challenge(LBSession& ioSession, const OLMessage& inRequest, OLMessage& outReply);
   uint32_t Join(LBSession& ioSession, const OLMessage& inRequest, OLMessage& outReply);
   uint32_t SetKeys(LBSession& ioSession, const OLMessage& inRequest);

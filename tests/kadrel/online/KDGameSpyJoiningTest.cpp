@@ -348,3 +348,58 @@ TEST(KDGameSpyJoiningRules, HostUpkeepOverTheSlots) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KDGameSpyJoiningTest, AutomatchWithEqualSettingsMeetsInOneGame) {
+  KDGameSpy& theCy = Player("Cy");
+  KDGameSpy& theDy = Player("Dy");
+  const KDGSAutomatchSettings theSettings{1, 2, 0, 1000};
+  {
+    TSCriticalSectionGuard theGuard(theCy.GetLock());
+    theCy.StartAutomatch(theSettings, 0);
+    EXPECT_TRUE(theCy.IsAutomatchRunning());
+  }
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"automatch server Cy"}));
+  {
+    // A casual room with a password is never an automatch candidate.
+    KDGameSpy& theAna = Player("Ana");
+    TSCriticalSectionGuard theGuard(theAna.GetLock());
+    theAna.HostGameRoom("casual", 2, "pw");
+  }
+  {
+    TSCriticalSectionGuard theGuard(theDy.GetLock());
+    theDy.StartAutomatch(theSettings, 0);
+    EXPECT_EQ(theDy.GetJoinedRoom(), theCy.GetJoinedRoom());
+  }
+  std::vector<std::string> theLines = Lines();
+  EXPECT_TRUE(Has(theLines, "automatch server Dy"));
+  for (int i = 0; i < 300 && !Has(theLines, "queue join Dy 127.0.0.1:41800 first"); ++i) {
+    for (KDGameSpy* theObject : {&theCy, &theDy}) {
+      TSCriticalSectionGuard theGuard(theObject->GetLock());
+      theObject->RunRoomTurn(false, {});
+    }
+    for (std::string& theLine : Lines()) theLines.push_back(std::move(theLine));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(std::count(theLines.begin(), theLines.end(), "sound 1313"), 2);
+  // The room's maker hosts on the server it opened; the other joins it.
+  EXPECT_TRUE(Has(theLines, "queue host Cy #34379"));
+  EXPECT_TRUE(Has(theLines, "queue join Dy 127.0.0.1:41800 first"));
+  TSCriticalSectionGuard theGuard(theDy.GetLock());
+  EXPECT_TRUE(theDy.IsLobbyLocked());
+  EXPECT_TRUE(theDy.IsAutomatchReady());
+  EXPECT_FALSE(theDy.IsHosting());
+}
+
+TEST_F(KDGameSpyJoiningTest, AutomatchStopsWhenNoServerOpens) {
+  KDGameSpy& theCy = Player("Cy");
+  mScreens.SetServerOpens(false);
+  TSCriticalSectionGuard theGuard(theCy.GetLock());
+  theCy.StartAutomatch(KDGSAutomatchSettings{}, 1);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"automatch server Cy", "message box 34212"}));
+  EXPECT_FALSE(theCy.IsAutomatchRunning());
+  EXPECT_FALSE(theCy.IsInGameRoom());
+}
+
+}  // namespace

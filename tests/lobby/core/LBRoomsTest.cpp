@@ -243,6 +243,11 @@ TEST_F(LBRoomsTest, ListingsComeInPagesAndCountInTheChannels) {
   std::vector<OLRoom> theRooms;
   ASSERT_EQ(theBo.ListRooms(7, theRooms), kolsOK);
   EXPECT_EQ(theRooms.size(), 7u);
+  // The service applies a listing's filter: three rooms of the twenty.
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(mPlayers[static_cast<size_t>(i)]->SetRoomKeys({{"kdgametype", "2"}}), kolsOK);
+  ASSERT_EQ(theBo.ListRooms(100, theRooms, "kdgametype = 2 and numplayers < 2"), kolsOK);
+  EXPECT_EQ(theRooms.size(), 3u);
+  EXPECT_EQ(theBo.ListRooms(100, theRooms, "kdgametype ="), kolsRoom);
   std::vector<OLChannel> theChannels;
   ASSERT_EQ(theBo.ListChannels(theChannels), kolsOK);
   ASSERT_EQ(theChannels.size(), 1u);
