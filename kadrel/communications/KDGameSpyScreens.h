@@ -17,8 +17,9 @@ class KDGameSpyEvent;
 class UIEvent;
 class UIForm;
 
-/// One set-up player slot as host upkeep reads it: kind 0 open, 1 human,
-/// 2 computer, 4 closed (others count as taken); ping in ms.
+/// One set-up player slot as host upkeep reads it: its kind as the set-up
+/// lobby reads it (0 computer, 1 human, 2 observer, 3 open, 4 closed), name
+/// and ping in ms.
 struct KDGSSetupSlot {
   int32_t mKind = 0;
   std::string mName;

@@ -13,7 +13,10 @@
 #include "kadrel/ui/KDUIEGSWelcomeEvents.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDNetworkGame.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/core/KDGameOptions.h"
 #include "kadrel/ui/KDAJoinOrHostAGame.h"
+#include "kadrel/ui/KDLobbyRows.h"
 #include "kadrel/ui/KDGameFormOperations.h"
 #include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDUIManager.h"
@@ -216,6 +219,21 @@ void KDUIGameSpyScreens::QueueJoinOrHost(int32_t inMode, const std::string& inPl
                                            UWideString(inPlayerName), inCreateFirst, inPassword);
   gUserInterfaceThread->QueueAction(theAction);
   theAction->Dereference();
+}
+
+std::vector<KDGSSetupSlot> KDUIGameSpyScreens::CopySetupSlots() {
+  std::vector<KDGSSetupSlot> theSlots;
+  KDGameOptions* const theOptions = gWorld.mSetupOptions;
+  if (theOptions == nullptr) return theSlots;
+  TSReadWriteLock* const theLock = theOptions->GetLock();
+  if (theLock != nullptr) theLock->ReadLock();
+  // The slots after the host's own.
+  for (size_t i = 1; i < theOptions->mPlayerSlots.size(); ++i) {
+    const KDPlayerSlotOptions& theSlot = theOptions->mPlayerSlots[i];
+    theSlots.push_back(KDGSSetupSlot{KDLobbySlot::Kind(theSlot), theSlot.mName.ToUTF8(), KDLobbySlot::Ping(theSlot)});
+  }
+  if (theLock != nullptr) theLock->ReadUnlock();
+  return theSlots;
 }
 
 bool KDUIGameSpyScreens::OpenAutomatchServer(const std::string& inName) {

@@ -34,6 +34,7 @@ class KDUIGameSpyScreens : public KDGameSpyScreens {
                        const std::string& inAddress, const std::string& inPassword, bool inCreateFirst) override;
   void ShowMessageBox(uint32_t inStringID) override;
   bool OpenAutomatchServer(const std::string& inName) override;
+  std::vector<KDGSSetupSlot> CopySetupSlots() override;
 };
 
 /// Makes the online service object reach the game's screens (true) or the

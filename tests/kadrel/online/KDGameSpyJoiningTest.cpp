@@ -169,7 +169,7 @@ TEST_F(KDGameSpyJoiningTest, HostKeysNeverCarryThePasswordAndUpkeepCountsTheSlot
     TSCriticalSectionGuard theGuard(theAna.GetLock());
     theAna.HostGameRoom("room", 8, "hunter2");
     const std::vector<KDGSSetupSlot> theSlots = {
-        {1, "Bo", 120.4f}, {2, "Computer", 0.0f}, {0, "", 0.0f}, {4, "", 0.0f}, {1, "Cy", 410.6f}, {0, "", 0.0f}};
+        {1, "Bo", 120.4f}, {2, "Eve", 0.0f}, {0, "AI", 0.0f}, {4, "", 0.0f}, {1, "Cy", 410.6f}, {0, "AI", 0.0f}};
     theAna.UpdateHostedRoom(theSlots);
   }
   std::vector<std::pair<std::string, std::string>> theKeys;
@@ -181,7 +181,7 @@ TEST_F(KDGameSpyJoiningTest, HostKeysNeverCarryThePasswordAndUpkeepCountsTheSlot
   EXPECT_EQ(theMap["hostname"], "Ana");
   EXPECT_EQ(theMap["kdgameping"], "411");  // the highest of the others'
   EXPECT_EQ(theMap["maxplayers"], "6");    // the slot count
-  // One line per ping-list entry: host, Bo, the computer, Cy.
+  // One line per ping-list entry: host, Bo, the observer, Cy.
   EXPECT_EQ(std::count(theMap["kdtooltip"].begin(), theMap["kdtooltip"].end(), '\n'), 3);
   theBo.StartListingGames();
   ASSERT_EQ(theBo.GetGameRoomCount(), 1);
@@ -337,9 +337,9 @@ TEST(KDGameSpyJoiningRules, HostUpkeepOverTheSlots) {
   EXPECT_EQ(theAlone.mMaxPlayers, 15);
   // Kinds 1 and 2 are listed; every kind but 0 and 4 is counted; pings round.
   const KDGSUpkeep theFull = KDGSHostUpkeep(
-      "Ana", {{1, "Bo", 99.5f}, {3, "x", 5.0f}, {2, "AI", 0.2f}, {4, "", 0.0f}, {1, "Cy", -3.0f}, {1, "Dy", NAN}});
+      "Ana", {{1, "Bo", 99.5f}, {3, "x", 5.0f}, {2, "Eve", 0.2f}, {4, "", 0.0f}, {1, "Cy", -3.0f}, {1, "Dy", NAN}});
   EXPECT_EQ(theFull.mPings, (std::vector<std::pair<std::string, int32_t>>{
-                                {"Ana", 100}, {"Bo", 100}, {"AI", 0}, {"Cy", -1}, {"Dy", -1}}));
+                                {"Ana", 100}, {"Bo", 100}, {"Eve", 0}, {"Cy", -1}, {"Dy", -1}}));
   EXPECT_EQ(theFull.mTakenSlots, 6);
   EXPECT_EQ(theFull.mPlayerCount, 5);
   EXPECT_EQ(theFull.mMaxPlayers, 6);
