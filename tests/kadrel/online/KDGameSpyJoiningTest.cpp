@@ -251,6 +251,18 @@ TEST_F(KDGameSpyJoiningTest, WithoutDirectConnectionsTheJoinGoesByTheRendezvous)
   const std::vector<std::string> theLines = Lines();
   EXPECT_TRUE(Has(theLines, "queue join Bo 127.0.0.1:41800 locked first"));
   EXPECT_EQ(mScreens.GetQueuedPassword(), "pw");
+
+  // The session moving to a new host meets it again on the same cookie.
+  {
+    TSCriticalSectionGuard theGuard(theBo.GetLock());
+    ASSERT_TRUE(theBo.JoinGame("pw", "Bo", true));
+    EXPECT_TRUE(theBo.IsWaitingForRendezvous());
+  }
+  RunRendezvous(theAna, theBo, [&] {
+    TSCriticalSectionGuard theGuard(theBo.GetLock());
+    return !theBo.IsWaitingForRendezvous();
+  });
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"queue join Bo 127.0.0.1:41800 locked first"}));
 }
 
 TEST_F(KDGameSpyJoiningTest, AFailedRendezvousShowsItsNotice) {
