@@ -15,6 +15,14 @@ TEST(OLMessageTest, RoundTripOfEveryRequestShape) {
       {kolmCreateAccount, 8, {2, 65536}, {"a@b.c", "Orvane", "", std::string(16, 's'), std::string(32, 'k')}},
       {kolmReport, 9, {}, {std::string(60000, 'r')}},
       {static_cast<uint8_t>(kolmProfiles | kOLReplyBit), 10, {0, 1, 2}, {"Orvane", "Ana", "Orvane", ""}},
+      // A full page of game rooms at their longest still fits one frame.
+      {static_cast<uint8_t>(kolmRoomList | kOLReplyBit), 11, std::vector<uint32_t>(50, 7), [] {
+         std::vector<std::string> theTexts;
+         for (int i = 0; i < 12; ++i) {
+           theTexts.insert(theTexts.end(), {std::string(128, 'n'), std::string(128, 'h'), std::string(4096, 'k')});
+         }
+         return theTexts;
+       }()},
   };
   for (const OLMessage& theMessage : theMessages) {
     const std::vector<uint8_t> theBytes = Encoded(theMessage);
@@ -56,7 +64,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, OLDecodeRefuses, ::testing::Values(
     OLRefusal{"Trailing", {kolmNewProfile, 1, {}, {"Orvane"}}, -1},
     OLRefusal{"TooManyRows", {static_cast<uint8_t>(kolmProfiles | kOLReplyBit), 1, std::vector<uint32_t>(34, 1), {}}, 0},
     OLRefusal{"TooManyChannels", {static_cast<uint8_t>(kolmChannels | kOLReplyBit), 1, std::vector<uint32_t>(62, 1), {}}, 0},
-    OLRefusal{"JoinWithoutChannel", {kolmJoinChannel, 1, {}, {}}, 0}),
+    OLRefusal{"JoinWithoutChannel", {kolmJoinChannel, 1, {}, {}}, 0},
+    OLRefusal{"PastTheRoomTypes", {kolmRoomTypeEnd, 1, {}, {}}, 0},
+    OLRefusal{"BetweenTheTypeLists", {kolmTypeCount + 1, 1, {}, {}}, 0},
+    OLRefusal{"RoomPageTooLong", {static_cast<uint8_t>(kolmRoomList | kOLReplyBit), 1, std::vector<uint32_t>(54, 1), {}}, 0},
+    OLRefusal{"RoomFilterTooLong", {kolmRoomList, 1, {0}, {std::string(513, 'f')}}, 0},
+    OLRefusal{"RoomKeysTooLong", {kolmRoomSetKeys, 1, {}, {"k", std::string(4097, 'v')}}, 0},
+    OLRefusal{"RoomJoinWithoutProof", {kolmRoomJoin, 1, {1}, {}}, 0},
+    OLRefusal{"RoomAddressTooLong", {static_cast<uint8_t>(kolmRoomRendezvous | kOLReplyBit), 1, {0, 1}, {std::string(65, '1')}}, 0}),
     [](const ::testing::TestParamInfo<OLRefusal>& inInfo) { return inInfo.param.mName; });
 
 TEST(OLMessageTest, UTF8) {
