@@ -222,6 +222,12 @@ void KDGameSpy::OpenBrowser(const std::string& inAddress) {
 void KDGameSpy::Disconnect() {
   mClient->Disconnect();
   mLoggedIn = false;
+  // The service ends a connection's rooms with it.
+  mJoinedRoom = 0;
+  mHosting = false;
+  mAutomatchRunning = false;
+  mRendezvousStart = 0;
+  WipeRoomPassword();
 }
 
 bool KDGameSpy::EnsureConnected() {

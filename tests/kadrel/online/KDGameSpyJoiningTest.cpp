@@ -402,6 +402,10 @@ TEST_F(KDGameSpyJoiningTest, AutomatchWithEqualSettingsMeetsInOneGame) {
   EXPECT_TRUE(theDy.IsLobbyLocked());
   EXPECT_TRUE(theDy.IsAutomatchReady());
   EXPECT_FALSE(theDy.IsHosting());
+  // Back to the channel list: automatch and the room are left.
+  theDy.EnterChannelList();
+  EXPECT_FALSE(theDy.IsAutomatchRunning());
+  EXPECT_FALSE(theDy.IsInGameRoom());
 }
 
 TEST_F(KDGameSpyJoiningTest, AutomatchStopsWhenNoServerOpens) {
