@@ -78,6 +78,10 @@ struct OLRoom {
   std::vector<std::pair<std::string, std::string>> mKeys;
 };
 
+/// The keys of a listing's keys text (pairs of a backslash, the key, a
+/// backslash, the value); none when the parts do not pair up.
+std::vector<std::pair<std::string, std::string>> OLReadRoomKeys(const std::string& inText);
+
 /// Where a joined room's game is.
 struct OLRoomEntry {
   uint32_t mPort = 0;

@@ -1,10 +1,7 @@
 // The client's game-room requests.
 #include "engine/ol/OLClient.h"
 
-namespace {
-
-// "\key\value" pairs of a listing; a text that does not pair up gives no keys.
-std::vector<std::pair<std::string, std::string>> OLCRReadKeys(const std::string& inText) {
+std::vector<std::pair<std::string, std::string>> OLReadRoomKeys(const std::string& inText) {
   std::vector<std::pair<std::string, std::string>> theKeys;
   if (inText.empty()) return theKeys;
   if (inText[0] != '\\') return {};
@@ -16,12 +13,11 @@ std::vector<std::pair<std::string, std::string>> OLCRReadKeys(const std::string&
     if (theSlash == std::string::npos) break;
     theStart = theSlash + 1;
   }
+  // A text whose parts do not pair up gives no keys at all.
   if (theParts.size() % 2 != 0) return {};
   for (size_t i = 0; i < theParts.size(); i += 2) theKeys.emplace_back(theParts[i], theParts[i + 1]);
   return theKeys;
 }
-
-}  // namespace
 
 OLStatus OLClient::CreateRoom(const std::string& inName, const std::string& inPassword, uint32_t inMaxPlayers,
                               uint16_t inPort, bool inDirect, const std::string& inPrivateAddress, uint32_t& outRoomId,
@@ -59,7 +55,7 @@ OLStatus OLClient::ListRooms(uint32_t inLimit, std::vector<OLRoom>& outRooms, co
       theRoom.mMaxPlayers = theReply.mNumbers[5 + i * 4];
       theRoom.mName = theReply.mTexts[i * 3];
       theRoom.mHostNick = theReply.mTexts[i * 3 + 1];
-      theRoom.mKeys = OLCRReadKeys(theReply.mTexts[i * 3 + 2]);
+      theRoom.mKeys = OLReadRoomKeys(theReply.mTexts[i * 3 + 2]);
       theRooms.push_back(std::move(theRoom));
     }
     // A short page or the total reached ends the listing.

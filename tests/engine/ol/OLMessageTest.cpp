@@ -74,6 +74,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, OLDecodeRefuses, ::testing::Values(
     OLRefusal{"RoomAddressTooLong", {static_cast<uint8_t>(kolmRoomRendezvous | kOLReplyBit), 1, {0, 1}, {std::string(65, '1')}}, 0}),
     [](const ::testing::TestParamInfo<OLRefusal>& inInfo) { return inInfo.param.mName; });
 
+TEST(OLMessageTest, RoomKeysText) {
+  using Keys = std::vector<std::pair<std::string, std::string>>;
+  const struct {
+    const char* mText;
+    Keys mKeys;
+  } theCases[] = {
+      {"", {}},
+      {"\\hostname\\Ana\\password\\1", {{"hostname", "Ana"}, {"password", "1"}}},
+      {"\\kdtooltip\\", {{"kdtooltip", ""}}},
+      {"\\a\\1\\b", {}},        // a key without its value: nothing
+      {"a\\1", {}},               // not starting with a backslash
+      {"\\\\", {{"", ""}}},
+  };
+  for (const auto& theCase : theCases) EXPECT_EQ(OLReadRoomKeys(theCase.mText), theCase.mKeys) << theCase.mText;
+}
+
 TEST(OLMessageTest, UTF8) {
   const std::pair<std::string, bool> theCases[] = {
       {"", true}, {"plain", true}, {"\xC3\xA9t\xC3\xA9", true}, {"\xF0\x9F\x98\x80", true},
