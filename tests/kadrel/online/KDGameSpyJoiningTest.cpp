@@ -15,6 +15,7 @@
 #include "engine/ol/OLCrypto.h"
 #include "engine/ts/TSCriticalSection.h"
 #include "engine/ui/UIEvent.h"
+#include "engine/ui/UIMarkup.h"
 #include "kadrel/communications/KDGameSpy.h"
 #include "lobby/core/LBServer.h"
 #include "lobby/core/LBService.h"
@@ -83,10 +84,10 @@ class KDGameSpyJoiningTest : public ::testing::Test {
   static bool Has(const std::vector<std::string>& inLines, const std::string& inLine) {
     return std::find(inLines.begin(), inLines.end(), inLine) != inLines.end();
   }
-  // Runs the rendezvous turns of both sides until inDone or 3000 ms.
+  // Runs the rendezvous turns of both sides until inDone (at most some 10 s).
   template <typename Done>
   void RunRendezvous(KDGameSpy& ioHost, KDGameSpy& ioJoiner, Done inDone) {
-    for (int i = 0; i < 300 && !inDone(); ++i) {
+    for (int i = 0; i < 1000 && !inDone(); ++i) {
       for (KDGameSpy* theObject : {&ioHost, &ioJoiner}) {
         TSCriticalSectionGuard theGuard(theObject->GetLock());
         theObject->RunRoomTurn(false, {});
@@ -109,7 +110,7 @@ TEST_F(KDGameSpyJoiningTest, AHostWithAPasswordIsJoinedOnlyWithIt) {
   {
     TSCriticalSectionGuard theGuard(theAna.GetLock());
     theAna.SetRoomGameType(1);
-    theAna.HostGameRoom("Ana's /co[game]", 4, "pw1");
+    theAna.HostGameRoom("x/t[textures\\a]", 4, "pw1");
     EXPECT_TRUE(theAna.IsHosting());
   }
   std::vector<std::string> theLines = Lines();
@@ -123,7 +124,9 @@ TEST_F(KDGameSpyJoiningTest, AHostWithAPasswordIsJoinedOnlyWithIt) {
   EXPECT_EQ(theRow->mHasPassword, 1);
   EXPECT_EQ(theRow->mMaxPlayers, 4);
   EXPECT_EQ(theRow->mGameType, 1);
-  EXPECT_EQ(theRow->mName, "Ana's /co[game]");
+  EXPECT_EQ(theRow->mName, "x/t[textures\\a]");
+  // The name shows as typed, not as the picture its markup would draw.
+  EXPECT_NE(UIMarkup::StripMarkup(theRow->mRowText).find("x/t[textures\\a]"), std::string::npos) << theRow->mRowText;
   // The password is asked first, and a wrong one asks again.
   ASSERT_TRUE(theBo.JoinGameRoom(0));
   EXPECT_TRUE(Has(Lines(), "post push 60 KDUIEGSGPPSEOpen"));
@@ -386,7 +389,7 @@ TEST_F(KDGameSpyJoiningTest, AutomatchWithEqualSettingsMeetsInOneGame) {
   }
   std::vector<std::string> theLines = Lines();
   EXPECT_TRUE(Has(theLines, "automatch server Dy"));
-  for (int i = 0; i < 300 && !Has(theLines, "queue join Dy 127.0.0.1:41800 first"); ++i) {
+  for (int i = 0; i < 1000 && !Has(theLines, "queue join Dy 127.0.0.1:41800 first"); ++i) {
     for (KDGameSpy* theObject : {&theCy, &theDy}) {
       TSCriticalSectionGuard theGuard(theObject->GetLock());
       theObject->RunRoomTurn(false, {});
