@@ -2,6 +2,7 @@
 // filter and rated here, or made here to wait in; a full room is ready.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "kadrel/communications/KDGameSpy.h"

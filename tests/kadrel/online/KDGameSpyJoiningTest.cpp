@@ -4,6 +4,7 @@
 // join-or-host lines are what the set-up lobby is opened with.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <algorithm>
 #include <cmath>
 #include <map>

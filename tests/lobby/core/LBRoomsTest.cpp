@@ -2,6 +2,7 @@
 // through engine/ol, then host, list, join, key and start rooms.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
