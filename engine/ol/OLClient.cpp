@@ -150,6 +150,13 @@ OLStatus OLClient::Connect(const std::string& inAddress) {
   return kolsOK;
 }
 
+std::string OLClient::GetLocalAddress() const {
+  if (!mImpl->mConnected) return {};
+  asio::error_code theError;
+  const asio::ip::tcp::endpoint theLocal = mImpl->mSocket.local_endpoint(theError);
+  return theError ? std::string() : theLocal.address().to_string();
+}
+
 bool OLClient::IsConnected() const { return mImpl->mConnected; }
 
 void OLClient::Disconnect() {

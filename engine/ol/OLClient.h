@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/ol/OLCrypto.h"
@@ -49,6 +50,43 @@ enum OLStatus : uint32_t {
   kolsSearchConnectionFailed = 3329,
   kolsRegisterNick = 3840,     ///< unique nick refused (used or invalid)
   kolsRegisterNickTaken = 3841,
+  kolsRoom = 4096,             ///< game room refused (bad name, limit or key)
+  kolsRoomNotFound = 4097,
+  kolsRoomFull = 4098,
+  kolsRoomClosed = 4099,       ///< its game has started
+  kolsRoomBadPassword = 4100,
+  kolsRoomNotHost = 4101,      ///< only the room's host may do this
+  kolsRoomPending = 4102,      ///< the rendezvous waits for its other side
+  kolsRoomNoDirect = 4103,     ///< the service refuses the rendezvous
+};
+
+/// A game room's flags in listings and joins.
+inline constexpr uint32_t kolrfPassword = 1, kolrfStarted = 2, kolrfDirect = 4;
+/// The cost of a room password's key: rooms are made and joined while the
+/// player waits.
+inline constexpr uint32_t kOLRoomOpsLimit = 1;
+inline constexpr uint32_t kOLRoomMemLimit = 8u << 20;
+
+/// A listed game room; the service's own keys "hostname", "password" ("1"
+/// or "0"), "maxplayers", "numplayers" and, once started, "gamemode" are
+/// among its keys.
+struct OLRoom {
+  uint32_t mId = 0;
+  uint32_t mFlags = 0;
+  uint32_t mPlayers = 0, mMaxPlayers = 0;
+  std::string mName, mHostNick;
+  std::vector<std::pair<std::string, std::string>> mKeys;
+};
+
+/// The keys of a listing's keys text (pairs of a backslash, the key, a
+/// backslash, the value); none when the parts do not pair up.
+std::vector<std::pair<std::string, std::string>> OLReadRoomKeys(const std::string& inText);
+
+/// Where a joined room's game is.
+struct OLRoomEntry {
+  uint32_t mPort = 0;
+  uint32_t mFlags = 0;
+  std::string mHostNick, mPublicAddress, mPrivateAddress, mOwnPublicAddress;
 };
 
 /// Why a chat connect refused a nick.
@@ -128,6 +166,9 @@ class OLClient {
 
   OLStatus Connect(const std::string& inAddress);
   bool IsConnected() const;
+  /// This machine's address on the connection to the service (its private
+  /// address for game rooms); empty when not connected.
+  std::string GetLocalAddress() const;
   void Disconnect();
 
   OLStatus CreateAccount(const std::string& inEmail, const std::string& inNick, const std::string& inUniqueNick,
@@ -169,6 +210,35 @@ class OLClient {
   OLStatus CheckVersion(uint32_t inProduct, const std::string& inVersion, OLVersionAnswer& outAnswer);
   /// Reads the patch in chunks; inProgress (received, total) after each.
   OLStatus DownloadPatch(std::string& outBytes, const std::function<void(uint32_t, uint32_t)>& inProgress);
+
+  // Game rooms (after ChatConnect). A connection is in one room at most.
+  /// Makes a room with this connection as its host; an empty password
+  /// makes an open room. The password stays here: the service gets a
+  /// verifier key made from it.
+  OLStatus CreateRoom(const std::string& inName, const std::string& inPassword, uint32_t inMaxPlayers, uint16_t inPort,
+                      bool inDirect, const std::string& inPrivateAddress, uint32_t& outRoomId,
+                      uint32_t inOpsLimit = kOLRoomOpsLimit, uint32_t inMemLimit = kOLRoomMemLimit);
+  /// The listed rooms that pass inFilter (empty: all; see lobby/README.md),
+  /// at most inLimit of them.
+  OLStatus ListRooms(uint32_t inLimit, std::vector<OLRoom>& outRooms, const std::string& inFilter = std::string());
+  /// The state of this connection's room: 1 waiting, 4 ready (full).
+  OLStatus GetRoomStatus(uint32_t& outState, uint32_t& outPlayers, uint32_t& outMaxPlayers, uint32_t& outFlags,
+                         std::string& outHostNick);
+  /// Joins a room, proving the password by the service's challenge.
+  OLStatus JoinRoom(uint32_t inRoomId, const std::string& inPassword, OLRoomEntry& outEntry);
+  OLStatus LeaveRoom();
+  /// The host sets its room's keys; anyone else its own keys in the room.
+  OLStatus SetRoomKeys(const std::vector<std::pair<std::string, std::string>>& inKeys);
+  /// Keys of a room (inProfileId 0) or of one of its players; "*" for all.
+  OLStatus GetRoomKeys(uint32_t inRoomId, uint32_t inProfileId, const std::string& inKey,
+                       std::vector<std::pair<std::string, std::string>>& outKeys);
+  OLStatus SetRoomLimit(uint32_t inMaxPlayers);
+  OLStatus StartRoom();
+  /// One side's turn of the rendezvous on inCookie (side 0 joining, 1
+  /// host): kolsRoomPending until the other side arrives, then the other
+  /// side's address and port.
+  OLStatus Rendezvous(uint32_t inRoomId, uint32_t inCookie, uint32_t inSide, uint16_t inPort, std::string& outAddress,
+                      uint16_t& outPort);
 
   /// One request and its reply (same type with the reply bit, same id).
   OLStatus Request(OLMessage inRequest, OLMessage& outReply);

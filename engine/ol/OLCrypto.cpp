@@ -136,3 +136,7 @@ std::string OLRekeyProof(const std::string& inServiceNonce, const std::string& i
 std::string OLPatchProof(const std::string& inName, uint32_t inSize, const std::string& inSha256) {
   return std::string("orvane-patch", 13) + OLLittleEndian(inSize) + inSha256 + inName;
 }
+
+std::string OLRoomJoinProof(const std::string& inServiceNonce, uint32_t inRoomId) {
+  return std::string("orvane-room-join", 17) + inServiceNonce + OLLittleEndian(inRoomId);
+}

@@ -59,3 +59,6 @@ std::string OLRekeyProof(const std::string& inServiceNonce, const std::string& i
                          uint32_t inMemLimit, const std::string& inPublic);
 /// What the release key signs for a patch: name, size and digest.
 std::string OLPatchProof(const std::string& inName, uint32_t inSize, const std::string& inSha256);
+/// What joining a game room with a password proves: the room and the
+/// service's nonce of that join.
+std::string OLRoomJoinProof(const std::string& inServiceNonce, uint32_t inRoomId);

@@ -25,6 +25,44 @@ constexpr OLTextRule kolrLong{60000, kolkText};
 constexpr OLTextRule kolrChunk{60000, kolkBytes};
 constexpr OLTextRule kolrChat{kOLMaxChatText, kolkText};
 
+constexpr OLTextRule kolrKeys{4096, kolkText};
+constexpr OLTextRule kolrAddress{64, kolkText};
+
+// Game rooms: a listing page holds 12 rooms (four numbers and three texts
+// each); keys and values come in pairs of at most 32 pairs.
+const OLSchemaSide& OLRoomSchemaFor(uint8_t inType) {
+  static const OLSchemaSide kRefused{1, 0, 1, 0, {}};
+  static const OLSchemaSide kRequests[kolmRoomTypeEnd - kolmRoomFirst] = {
+      {5, 5, 4, 4, {kolrName, kolrBlob, kolrBlob, kolrAddress}},       // create
+      {1, 1, 0, 1, {OLTextRule{512, kolkText}}},                       // list
+      {1, 1, 0, 0, {}},                                                // challenge
+      {1, 1, 1, 1, {kolrBlob}},                                        // join
+      {0, 0, 0, 0, {}},                                                // leave
+      {0, 0, 2, 64, {kolrKeys}},                                       // set keys
+      {2, 2, 1, 1, {kolrName}},                                        // get keys
+      {1, 1, 0, 0, {}},                                                // limit
+      {0, 0, 0, 0, {}},                                                // start
+      {4, 4, 0, 0, {}},                                                // rendezvous
+      {0, 0, 0, 0, {}},                                                // status
+  };
+  static const OLSchemaSide kReplies[kolmRoomTypeEnd - kolmRoomFirst] = {
+      {2, 2, 0, 0, {}},                                                // create
+      {2, 50, 0, 36, {kolrKeys}},                                      // list
+      {3, 3, 2, 2, {kolrBlob, kolrBlob}},                              // challenge
+      {3, 3, 4, 4, {kolrName, kolrAddress, kolrAddress, kolrAddress}},  // join
+      {1, 1, 0, 0, {}},                                                // leave
+      {1, 1, 0, 0, {}},                                                // set keys
+      {1, 1, 0, 64, {kolrKeys}},                                       // get keys
+      {1, 1, 0, 0, {}},                                                // limit
+      {1, 1, 0, 0, {}},                                                // start
+      {2, 2, 1, 1, {kolrAddress}},                                     // rendezvous
+      {5, 5, 1, 1, {kolrName}},                                        // status
+  };
+  const uint8_t theBase = inType & static_cast<uint8_t>(~kOLReplyBit);
+  if (theBase < kolmRoomFirst || theBase >= kolmRoomTypeEnd) return kRefused;
+  return (inType & kOLReplyBit) != 0 ? kReplies[theBase - kolmRoomFirst] : kRequests[theBase - kolmRoomFirst];
+}
+
 const OLSchemaSide& OLSchemaFor(uint8_t inType) {
   static const OLSchemaSide kRefused{1, 0, 1, 0, {}};  // min above max: nothing matches
   static const OLSchemaSide kRequests[kolmTypeCount] = {
@@ -86,6 +124,7 @@ const OLSchemaSide& OLSchemaFor(uint8_t inType) {
       {1, 63, 0, 62, {kolrName, kolrChat}},                            // chat events: sender, text pairs
   };
   const uint8_t theBase = inType & static_cast<uint8_t>(~kOLReplyBit);
+  if (theBase >= kolmRoomFirst && theBase < kolmRoomTypeEnd) return OLRoomSchemaFor(inType);
   if (theBase >= kolmTypeCount) return kRefused;
   return (inType & kOLReplyBit) != 0 ? kReplies[theBase] : kRequests[theBase];
 }

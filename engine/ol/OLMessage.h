@@ -51,6 +51,25 @@ enum OLMessageType : uint8_t {
   kolmTypeCount
 };
 
+/// Game-room messages, numbered apart from the list above so that each
+/// list grows on its own. Keys are lower-case names of 1 to 32 characters
+/// of letters, digits and "_"; values hold no "\\".
+enum OLRoomMessageType : uint8_t {
+  kolmRoomFirst = 64,
+  kolmRoomCreate = kolmRoomFirst,  ///< [max players, port, direct, ops, mem] [name, salt, verifier, private address] → [status, room id]
+  kolmRoomList,                    ///< [first] [filter (may be empty)] → [status, total, (room id, flags, players, max players)…] [(name, host nick, keys)…]
+  kolmRoomChallenge,               ///< [room id] [] → [status, ops, mem] [salt, nonce]
+  kolmRoomJoin,                    ///< [room id] [proof] → [status, port, flags] [host nick, public address, private address, own public address]
+  kolmRoomLeave,                   ///< [] [] → [status]
+  kolmRoomSetKeys,                 ///< [] [key, value, …] → [status]: the host's room keys, anyone else's own keys
+  kolmRoomGetKeys,                 ///< [room id, profile id (0: the room)] [key or "*"] → [status] [key, value, …]
+  kolmRoomSetLimit,                ///< [max players] [] → [status]
+  kolmRoomStart,                   ///< [] [] → [status]
+  kolmRoomRendezvous,              ///< [room id, cookie, side (0 joining, 1 host), port] [] → [status, port] [address]
+  kolmRoomStatus,                  ///< [] [] → [status, state (1 waiting, 4 ready: full), players, max players, flags] [host nick]
+  kolmRoomTypeEnd
+};
+
 struct OLMessage {
   uint8_t mType = 0;
   uint32_t mRequest = 0;

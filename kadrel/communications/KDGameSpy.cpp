@@ -51,6 +51,7 @@ void KDGSVerify(bool inOK, const char* inText) {
   if (!inOK) ESVerifyFailed(__FILE__, __LINE__, inText);
 }
 
+constexpr uint64_t kKDGSRoomInterval = 11000;   ///< ms between host upkeeps and listing refreshes
 constexpr uint32_t kKDGSWaitTurn = 10;          ///< ms between the polling threads' turns
 constexpr uint32_t kKDGSChatInterval = 200;     ///< ms between fetches of the chat events
 constexpr uint64_t kKDGSLobbyLockTime = 5001;   ///< ms the lobby stays locked
@@ -153,13 +154,23 @@ void KDGameSpy::StartPeerThread() {
     TSEvent* theEvents[] = {mPeerExit};
     uint64_t theRatingsMark = KDGSNow();
     uint64_t theChatMark = 0;
+    uint64_t theUpkeepMark = KDGSNow();
     while (true) {
       uint32_t theIndex = 0;
       if (TSEvent::WaitForAny(theEvents, 1, kKDGSWaitTurn, theIndex) == keseOK && theIndex == 0) break;
       KDGameSpyScreens& theScreens = GetScreens();
       theScreens.LockInterface();
+      // Host upkeep reads the set-up slots: they are copied under the
+      // set-up lock before the object's lock is taken, in the lock order.
+      std::vector<KDGSSetupSlot> theSlots;
+      const bool theUpkeep = KDGSNow() - theUpkeepMark >= kKDGSRoomInterval;
+      if (theUpkeep) {
+        theUpkeepMark = KDGSNow();
+        if (theScreens.IsFormVisible(kkdgsSetupLobbyForm)) theSlots = theScreens.CopySetupSlots();
+      }
       {
         TSCriticalSectionGuard theGuard(*mGameSpyLock);
+        RunRoomTurn(theUpkeep, theSlots);
         const uint64_t theNow = KDGSNow();
         if ((theScreens.IsFormVisible(kkdgsChatLobbyForm) || theScreens.IsFormVisible(kkdgsSetupLobbyForm)) &&
             mLobbyLocked && theNow - mLastMark >= kKDGSLobbyLockTime) {
@@ -217,6 +228,12 @@ void KDGameSpy::OpenBrowser(const std::string& inAddress) {
 void KDGameSpy::Disconnect() {
   mClient->Disconnect();
   mLoggedIn = false;
+  // The service ends a connection's rooms with it.
+  mJoinedRoom = 0;
+  mHosting = false;
+  mAutomatchRunning = false;
+  mRendezvousStart = 0;
+  WipeRoomPassword();
 }
 
 bool KDGameSpy::EnsureConnected() {

@@ -35,6 +35,8 @@ inline constexpr uint32_t kkdgsSetupLobbyForm = 26;
 inline constexpr uint32_t kkdgsProductId = 772;
 inline constexpr uint32_t kkdgsVersionProduct = 10255;
 inline constexpr const char* kkdgsProfileNick = "Orvane";
+/// The version text rooms report and automatch matches ("gamever").
+inline constexpr const char* kkdgsGameVersion = "2.25";
 
 /// One player of a finished game, as the report reads it.
 struct KDGameSpyReportPlayer {
@@ -305,6 +307,64 @@ class KDGameSpy {
   void SetListShowsBuddies(bool inBuddies) { mListShowsBuddies = inBuddies; }
   bool GetListShowsBuddies() const { return mListShowsBuddies; }
   int32_t GetReplyPrefixLength() const { return mReplyPrefixLength; }
+  // Hosting and joining game rooms (lock held). Rows' servers are the
+  // service's room ids.
+  /// The port games are hosted on (set at start-up; 0: hosting fails).
+  static void SetGamePort(uint16_t inPort);
+  static uint16_t GetGamePort();
+  /// Lists the service's game rooms into the rows: new and changed rooms
+  /// listed, vanished ones removed; a vanished joined room returns the
+  /// player to the channel.
+  void StartListingGames();
+  void StopListingGames();
+  bool IsListingGames() const { return mListingGames; }
+  /// Makes a room and hosts its game; ignored while a join or host runs.
+  void HostGameRoom(const std::string& inName, int32_t inMaxPlayers, const std::string& inPassword);
+  /// Joins row inIndex's room (ignored while joining); a room with a
+  /// password asks for it on form 60 first. False when nothing started.
+  bool JoinGameRoom(int32_t inIndex);
+  void JoinGameRoomWithPassword(const std::string& inPassword);
+  /// Joins the kept room with inPassword and queues the join of its game
+  /// (directly, by the private address, or after the rendezvous); with
+  /// inReconnect, meets the room's host again on the kept cookie.
+  bool JoinGame(const std::string& inPassword, const std::string& inPlayerName, bool inReconnect);
+  void SetStagingRoomLimits(int32_t inMaxPlayers);
+  /// Sends the changed keys of the hosted room.
+  void ReportRoomKeys();
+  /// Leaves the game room (a host's leaving ends it) and forgets its password.
+  void LeaveStagingRoom();
+  void EndHostedGame();
+  /// The hosted game started: the room lists as playing.
+  void OnHostedGameStarted();
+  /// The peer thread's room work: host upkeep and the listing refresh
+  /// (inPeriodic, every 11000 ms; inSlots copied before the lock), and the
+  /// rendezvous.
+  void RunRoomTurn(bool inPeriodic, const std::vector<KDGSSetupSlot>& inSlots);
+  /// Host upkeep from a copy of the set-up slots.
+  void UpdateHostedRoom(const std::vector<KDGSSetupSlot>& inSlots);
+  /// One turn of the rendezvous: the host meets a waiting joiner; a
+  /// joining machine waits for its host (failure or 10000 ms: notice 34386).
+  void PollRendezvous();
+  bool IsHosting() const { return mHosting; }
+  bool IsJoining() const { return mJoining; }
+  bool IsInGameRoom() const { return mJoinedRoom != 0; }
+  bool IsWaitingForRendezvous() const { return mRendezvousStart != 0; }
+  uint32_t GetJoinedRoom() const { return mJoinedRoom; }
+  /// Set when this machine dropped from its game (the screens read it).
+  void SetDroppedFromGame(bool inDropped) { mDroppedFromGame = inDropped; }
+  bool IsDroppedFromGame() const { return mDroppedFromGame; }
+
+  // Automatch (lock held)
+  /// Opens this machine's server (34212 when it cannot), then joins the
+  /// best-rated waiting room the filter lists, or makes one to wait in.
+  /// inTeamSize 0: two players, 1: four.
+  void StartAutomatch(const KDGSAutomatchSettings& inSettings, int32_t inTeamSize);
+  void StopAutomatch();
+  bool IsAutomatchRunning() const { return mAutomatchRunning; }
+  bool IsAutomatchReady() const { return mAutomatchReady; }
+  /// One turn: a full room is ready (4): the lobby locks, sound 1313, and
+  /// its host hosts and starts it; the others join once it has started.
+  void PollAutomatch();
 
   /// A one-time token for the next game's report (the "pass" of a game).
   std::string IssueGameToken();
@@ -340,6 +400,19 @@ class KDGameSpy {
   std::string mRoomToolTip;
   KDGSHostedRoom mHostedRoom;
   uint32_t mRoomKeysChanged = 0;
+  // hosting and joining
+  void HostGame();
+  void QueueJoin(const std::string& inAddress, uint32_t inPort);
+  void WipeRoomPassword();
+  bool mListingGames = false;
+  bool mJoining = false, mHosting = false, mDroppedFromGame = false;
+  uint32_t mJoinedRoom = 0;
+  std::string mRoomPassword;
+  uint32_t mRendezvousCookie = 0;
+  KDGSAutomatchSettings mAutomatchSettings;
+  bool mAutomatchJoined = false;
+  uint64_t mAutomatchMark = 0;
+  uint64_t mRendezvousStart = 0, mRendezvousMark = 0;
   // people
   std::vector<gsRoomMember> mRoomMembers;
   std::vector<KDGSBuddy> mBuddies;
@@ -414,6 +487,21 @@ class KDGameSpyLockGuard {
 /// A finished game's report from the world (simulation thread, world lock
 /// held, set-up options' read lock held).
 KDGameSpyReportGame KDGameSpyReportFromWorld();
+
+/// The keys of a listed room as its row reads them.
+KDGSGameKeys KDGSGameKeysOf(const OLRoom& inRoom);
+/// The address to join a room's game at directly: the host's private
+/// address when both share a public one, else its public address when it
+/// takes direct connections; empty when only the rendezvous reaches it.
+std::string KDGSJoinAddress(const OLRoomEntry& inEntry);
+/// What host upkeep makes of the set-up slots: the ping list (the host
+/// first, with the highest of the others' pings), the player count, the
+/// max players and the taken slots.
+struct KDGSUpkeep {
+  std::vector<std::pair<std::string, int32_t>> mPings;
+  int32_t mPlayerCount = 1, mMaxPlayers = 0, mTakenSlots = 1;
+};
+KDGSUpkeep KDGSHostUpkeep(const std::string& inChatNick, const std::vector<KDGSSetupSlot>& inSlots);
 
 /// Shows inText on the notice form unless it is current.
 void KDGameSpyShowNoticeForm(const std::string& inText);

@@ -246,6 +246,9 @@ bool KDGameSpy::OnChannelsListed(const std::vector<gsGroupRoom>& inReported) {
 }
 
 void KDGameSpy::EnterChannelList() {
+  // Back to the channels: out of automatch and any game room.
+  StopAutomatch();
+  if (mJoinedRoom != 0) LeaveStagingRoom();
   std::vector<OLChannel> theListed;
   if (!mLoggedIn || mClient->ListChannels(theListed) != kolsOK) return;
   std::vector<gsGroupRoom> theReported;
@@ -263,8 +266,12 @@ bool KDGameSpy::JoinChannel(int32_t inIndex) {
   const uint32_t theGroup = static_cast<uint32_t>(theRow->mGroupId);
   if (theGroup == mCurrentChannel) return false;
   if (mClient->JoinChannel(theGroup) != kolsOK) return false;
+  // Another channel: the game room and its listing are left behind.
+  if (mJoinedRoom != 0) LeaveStagingRoom();
+  StopListingGames();
   mCurrentChannel = theGroup;
   RefreshPlayerList();
+  if (GetScreens().IsFormVisible(kkdgsChatLobbyForm)) StartListingGames();
   return true;
 }
 

@@ -116,3 +116,37 @@ void KDGameSpyScreens::RunLogon(UIForm*) {
   KDGameSpyLockGuard theGuard;
   if (gGameSpy != nullptr) gGameSpy->LoginAgain();
 }
+
+void KDGameSpyRecordingScreens::QueueJoinOrHost(int32_t inMode, const std::string& inPlayerName,
+                                                const std::string& inGameText, const std::string& inAddress,
+                                                const std::string& inPassword, bool inCreateFirst) {
+  {
+    std::lock_guard theGuard(mMutex);
+    mQueuedPassword = inPassword;
+  }
+  std::string theLine = inMode == 0 ? "queue host " + inPlayerName + " " + inGameText
+                                    : "queue join " + inPlayerName + " " + inAddress;
+  if (!inPassword.empty()) theLine += " locked";
+  if (inCreateFirst) theLine += " first";
+  Line(std::move(theLine));
+}
+
+std::vector<KDGSSetupSlot> KDGameSpyRecordingScreens::CopySetupSlots() {
+  std::lock_guard theGuard(mMutex);
+  return mSlots;
+}
+
+void KDGameSpyRecordingScreens::SetSetupSlots(std::vector<KDGSSetupSlot> inSlots) {
+  std::lock_guard theGuard(mMutex);
+  mSlots = std::move(inSlots);
+}
+
+std::string KDGameSpyRecordingScreens::GetQueuedPassword() {
+  std::lock_guard theGuard(mMutex);
+  return mQueuedPassword;
+}
+
+bool KDGameSpyRecordingScreens::OpenAutomatchServer(const std::string& inName) {
+  Line("automatch server " + inName);
+  return mServerOpens;
+}

@@ -6,6 +6,7 @@
 // recording one guards itself.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -15,6 +16,15 @@
 class KDGameSpyEvent;
 class UIEvent;
 class UIForm;
+
+/// One set-up player slot as host upkeep reads it: its kind as the set-up
+/// lobby reads it (0 computer, 1 human, 2 observer, 3 open, 4 closed), name
+/// and ping in ms.
+struct KDGSSetupSlot {
+  int32_t mKind = 0;
+  std::string mName;
+  float mPing = 0.0f;
+};
 
 class KDGameSpyScreens {
  public:
@@ -64,6 +74,21 @@ class KDGameSpyScreens {
   virtual void AppendChatLine(const std::string& /*inLine*/) {}
   /// The channel's players changed: visible lists redraw from the rows.
   virtual void PlayersChanged() {}
+  /// Queues the action that hosts (mode 0) or joins by address (mode 2) a
+  /// network game, reaching the game set-up lobby. inPassword is the game's
+  /// password; it goes only to the action.
+  virtual void QueueJoinOrHost(int32_t /*inMode*/, const std::string& /*inPlayerName*/, const std::string& /*inGameText*/,
+                               const std::string& /*inAddress*/, const std::string& /*inPassword*/, bool /*inCreateFirst*/) {}
+  /// A message box with text inStringID.
+  virtual void ShowMessageBox(uint32_t /*inStringID*/) {}
+  /// Makes this machine's communications a server for an automatch game,
+  /// with inName (the player's display nick) in the host's seat; false when
+  /// it cannot open.
+  virtual bool OpenAutomatchServer(const std::string& /*inName*/) { return false; }
+  /// A copy of the set-up player slots after the host's, taken under the
+  /// set-up options' read lock; called without the object's lock, which
+  /// comes after that lock.
+  virtual std::vector<KDGSSetupSlot> CopySetupSlots() { return {}; }
 };
 
 /// The stand-in: a form stack (pushes, posted pushes and pops act at once)
@@ -91,6 +116,18 @@ class KDGameSpyRecordingScreens : public KDGameSpyScreens {
   std::string GetString(uint32_t inStringID) override { return "#" + std::to_string(inStringID); }
   void AppendChatLine(const std::string& inLine) override { Line("chat " + inLine); }
   void PlayersChanged() override { Line("players changed"); }
+  /// "queue host NAME TEXT" or "queue join NAME ADDRESS", with "locked"
+  /// when a password goes with it (the password itself is not written).
+  void QueueJoinOrHost(int32_t inMode, const std::string& inPlayerName, const std::string& inGameText,
+                       const std::string& inAddress, const std::string& inPassword, bool inCreateFirst) override;
+  void ShowMessageBox(uint32_t inStringID) override { Line("message box " + std::to_string(inStringID)); }
+  std::vector<KDGSSetupSlot> CopySetupSlots() override;
+  /// "automatch server NAME"; opens unless SetServerOpens(false).
+  bool OpenAutomatchServer(const std::string& inName) override;
+  void SetServerOpens(bool inOpens) { mServerOpens = inOpens; }
+  void SetSetupSlots(std::vector<KDGSSetupSlot> inSlots);
+  /// The last queued password (for checking that the right one reached the action).
+  std::string GetQueuedPassword();
 
   /// The lines so far, and clears them.
   std::vector<std::string> TakeLines();
@@ -109,5 +146,8 @@ class KDGameSpyRecordingScreens : public KDGameSpyScreens {
   std::vector<std::string> mLines;
   std::vector<UIEvent*> mPosted;
   std::function<void(const std::string&)> mAnswer;
+  std::vector<KDGSSetupSlot> mSlots;
+  std::string mQueuedPassword;
+  std::atomic<bool> mServerOpens{true};
   bool mGameRunning = false;
 };

@@ -12,6 +12,12 @@
 #include "kadrel/ui/KDUIEGSChatLobbyEvents.h"
 #include "kadrel/ui/KDUIEGSLoginEvents.h"
 #include "kadrel/ui/KDUIEGSWelcomeEvents.h"
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDNetworkGame.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/ui/KDAJoinOrHostAGame.h"
+#include "kadrel/ui/KDLobbyRows.h"
 #include "kadrel/ui/KDGameFormOperations.h"
 #include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDUIManager.h"
@@ -210,8 +216,48 @@ bool KDUIGameSpyScreens::RunObjectEvent(KDGameSpyEvent& inEvent, UIForm* inForm)
 void KDUIGameSpyScreens::AppendChatLine(const std::string& inLine) { KDGSAppendLobbyChat(inLine); }
 
 void KDUIGameSpyScreens::PlayersChanged() { KDGSDrawLobbyPlayers(); }
+void KDUIGameSpyScreens::QueueJoinOrHost(int32_t inMode, const std::string& inPlayerName, const std::string& inGameText,
+                                         const std::string& inAddress, const std::string& inPassword, bool inCreateFirst) {
+  if (gUserInterfaceThread == nullptr) return;
+  // The name the player goes online as becomes the lobby's player name.
+  KDPreferenceData& thePreferences = gPreferences.GetData();
+  thePreferences.mPlayerName = UWideString(inPlayerName);
+  gPreferences.SaveToRegistry();
+  auto* theAction = new KDAJoinOrHostAGame(inMode, UWideString(inGameText), UWideString(inAddress),
+                                           UWideString(inPlayerName), inCreateFirst, inPassword);
+  gUserInterfaceThread->QueueAction(theAction);
+  theAction->Dereference();
+}
+
+std::vector<KDGSSetupSlot> KDUIGameSpyScreens::CopySetupSlots() {
+  std::vector<KDGSSetupSlot> theSlots;
+  KDGameOptions* const theOptions = gWorld.mSetupOptions;
+  if (theOptions == nullptr) return theSlots;
+  TSReadWriteLock* const theLock = theOptions->GetLock();
+  if (theLock != nullptr) theLock->ReadLock();
+  // The slots after the host's own.
+  for (size_t i = 1; i < theOptions->mPlayerSlots.size(); ++i) {
+    const KDPlayerSlotOptions& theSlot = theOptions->mPlayerSlots[i];
+    theSlots.push_back(KDGSSetupSlot{KDLobbySlot::Kind(theSlot), theSlot.mName.ToUTF8(), KDLobbySlot::Ping(theSlot)});
+  }
+  if (theLock != nullptr) theLock->ReadUnlock();
+  return theSlots;
+}
+
+bool KDUIGameSpyScreens::OpenAutomatchServer(const std::string& inName) {
+  const std::string theDirectory = gCommunications != nullptr ? gCommunications->mStartupDirectory : std::string(".");
+  return KDHostNetworkGame(UWideString(inName), std::string(), kkdNetworkGamePort, theDirectory, true, "0.0.0.0") != nullptr;
+}
+
+void KDUIGameSpyScreens::ShowMessageBox(uint32_t inStringID) {
+  if (KDUIManager* const theManager = KDGetUIManager()) {
+    theManager->CreateMessageBox(GetString(inStringID), 0, nullptr, nullptr, true, nullptr);
+  }
+}
 
 void KDInstallGameSpyScreens(bool inInstall) {
   KDGameSpy::SetScreens(inInstall ? &gGameSpyScreens : nullptr);
+  // Online games are hosted where the join-or-host action hosts them.
+  KDGameSpy::SetGamePort(inInstall ? kkdNetworkGamePort : 0);
   KDGetScreenHooks().mOnline = inInstall ? &GSOnlineMessage : nullptr;
 }

@@ -32,6 +32,11 @@ class KDUIGameSpyScreens : public KDGameSpyScreens {
   bool RunObjectEvent(KDGameSpyEvent& inEvent, UIForm* inForm) override;
   void AppendChatLine(const std::string& inLine) override;
   void PlayersChanged() override;
+  void QueueJoinOrHost(int32_t inMode, const std::string& inPlayerName, const std::string& inGameText,
+                       const std::string& inAddress, const std::string& inPassword, bool inCreateFirst) override;
+  void ShowMessageBox(uint32_t inStringID) override;
+  bool OpenAutomatchServer(const std::string& inName) override;
+  std::vector<KDGSSetupSlot> CopySetupSlots() override;
 };
 
 /// Makes the online service object reach the game's screens (true) or the

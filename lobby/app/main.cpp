@@ -1,6 +1,6 @@
 // orvane-lobby: the online service. Serves until SIGTERM or SIGINT, then
 // saves its store atomically and exits 0.
-//   orvane-lobby --data DIR [--listen HOST:PORT]
+//   orvane-lobby --data DIR [--listen HOST:PORT] [--refuse-direct] [--fail-rendezvous]
 //   orvane-lobby --sign-patch KEYFILE PATCH NAME   (prints the signature)
 #include <csignal>
 #include <cstdio>
@@ -17,7 +17,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: orvane-lobby --data DIR [--listen HOST:PORT]\n"
+  std::fprintf(stderr, "usage: orvane-lobby --data DIR [--listen HOST:PORT] [--refuse-direct] [--fail-rendezvous]\n"
                        "       orvane-lobby --sign-patch KEYFILE PATCH NAME\n");
   return 2;
 }
@@ -49,6 +49,8 @@ int SignPatch(const std::string& inKeyFile, const std::string& inPatch, const st
 int main(int argc, char** argv) {
   std::string theData;
   std::string theListen = "127.0.0.1:0";
+  // Switches that send every join through the rendezvous, or fail it.
+  bool theRefuseDirect = false, theFailRendezvous = false;
   for (int i = 1; i < argc; ++i) {
     const std::string theArgument = argv[i];
     if (theArgument == "--sign-patch" && i + 3 < argc) return SignPatch(argv[i + 1], argv[i + 2], argv[i + 3]);
@@ -56,6 +58,10 @@ int main(int argc, char** argv) {
       theData = argv[++i];
     } else if (theArgument == "--listen" && i + 1 < argc) {
       theListen = argv[++i];
+    } else if (theArgument == "--refuse-direct") {
+      theRefuseDirect = true;
+    } else if (theArgument == "--fail-rendezvous") {
+      theFailRendezvous = true;
     } else {
       return Usage();
     }
@@ -74,6 +80,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orvane-lobby: cannot open the store in %s\n", theData.c_str());
     return 1;
   }
+  theService.GetRooms().SetRefuseDirect(theRefuseDirect);
+  theService.GetRooms().SetFailRendezvous(theFailRendezvous);
   LBServer theServer(theService);
   if (!theServer.Listen(theListen)) {
     std::fprintf(stderr, "orvane-lobby: cannot listen on %s\n", theListen.c_str());

@@ -21,7 +21,12 @@ class LBConnection : public std::enable_shared_from_this<LBConnection> {
 
   void Start() {
     OLMessage theHello;
-    mSession = mService.Connect(theHello).mId;
+    LBSession& theSession = mService.Connect(theHello);
+    mSession = theSession.mId;
+    // The address the service sees is the peer's public address for its game rooms.
+    asio::error_code theError;
+    const asio::ip::tcp::endpoint thePeer = mSocket.remote_endpoint(theError);
+    if (!theError) theSession.mAddress = thePeer.address().to_string();
     Send(theHello);
     Read();
   }

@@ -116,6 +116,7 @@ void LBService::Disconnect(uint32_t inSession) {
   const auto theFound = mSessions.find(inSession);
   if (theFound == mSessions.end()) return;
   ChangeChannel(theFound->second, 0);
+  mRooms.Leave(inSession);
   mSessions.erase(theFound);
 }
 
@@ -141,11 +142,15 @@ void LBService::LoadChannels() {
 void LBService::ListChannels(OLMessage& outReply) const {
   outReply.mNumbers.push_back(kolsOK);
   for (const Channel& theChannel : mChannels) {
-    uint32_t theWaiting = 0;
-    for (const auto& [theId, theSession] : mSessions) theWaiting += theSession.mChannel == theChannel.mGroupId ? 1 : 0;
-    // Players in game rooms and the games themselves are counted by the
-    // game rooms, which this service does not hold yet.
-    outReply.mNumbers.insert(outReply.mNumbers.end(), {theChannel.mGroupId, theWaiting, 0u, 0u});
+    // A channel's players in a game room count as playing; the games are
+    // the rooms its players host.
+    uint32_t theWaiting = 0, thePlaying = 0, theGames = 0;
+    for (const auto& [theId, theSession] : mSessions) {
+      if (theSession.mChannel != theChannel.mGroupId) continue;
+      (mRooms.IsInRoom(theId) ? thePlaying : theWaiting) += 1;
+      theGames += mRooms.IsHost(theId) ? 1 : 0;
+    }
+    outReply.mNumbers.insert(outReply.mNumbers.end(), {theChannel.mGroupId, theWaiting, thePlaying, theGames});
     outReply.mTexts.push_back(theChannel.mName);
   }
 }
@@ -181,6 +186,11 @@ bool LBService::Handle(uint32_t inSession, const OLMessage& inRequest, OLMessage
     case kolmReport: theStatus = Report(theSession, inRequest); break;
     default:
       if (!theLoggedOn) {
+        // The rooms shape their own refusals (a connection out of chat).
+        if (LBRooms::IsRoomRequest(inRequest.mType)) {
+          mRooms.Handle(theSession, inRequest, outReply);
+          return true;
+        }
         theStatus = kolsNotLoggedIn;
         break;
       }
@@ -244,8 +254,8 @@ bool LBService::Handle(uint32_t inSession, const OLMessage& inRequest, OLMessage
           for (const auto& [theId, theOther] : mSessions) {
             if (theOther.mChannel == 0 || theOther.mChannel != inRequest.mNumbers[0]) continue;
             if (theTotal++ < inRequest.mNumbers[1] || outReply.mTexts.size() >= kPage) continue;
-            // Flags mark players in game rooms, which this service does not hold yet.
-            outReply.mNumbers.insert(outReply.mNumbers.end(), {theOther.mProfile, 0u});
+            // Flag 1 marks a player in a game room.
+            outReply.mNumbers.insert(outReply.mNumbers.end(), {theOther.mProfile, mRooms.IsInRoom(theId) ? 1u : 0u});
             outReply.mTexts.push_back(theOther.mChatNick);
           }
           outReply.mNumbers[1] = theTotal;
@@ -338,7 +348,10 @@ bool LBService::Handle(uint32_t inSession, const OLMessage& inRequest, OLMessage
           outReply.mTexts.push_back(theToken);
           return true;
         }
-        default: return false;
+        default:
+          if (!LBRooms::IsRoomRequest(inRequest.mType)) return false;
+          mRooms.Handle(theSession, inRequest, outReply);
+          return true;
       }
   }
   if (outReply.mNumbers.empty()) outReply.mNumbers.push_back(theStatus);

@@ -13,6 +13,7 @@
 
 #include "engine/ol/OLCrypto.h"
 #include "engine/ol/OLMessage.h"
+#include "lobby/core/LBRooms.h"
 #include "lobby/core/LBStore.h"
 
 /// A chat event waiting for its connection's next kolmChatEvents: kind
@@ -37,6 +38,7 @@ struct LBSession {
   uint32_t mStatus = 0;
   std::string mStatusText, mLocation;
   std::deque<LBChatEvent> mInbox;  ///< chat events not yet fetched
+  std::string mAddress;      ///< the peer's address as the service sees it
 };
 
 class LBService {
@@ -50,6 +52,8 @@ class LBService {
   bool Save();
   const std::string& GetPublicKey() const { return mKey.mPublic; }
   LBStore& GetStore() { return mStore; }
+  /// The game rooms (and their switches for refusing direct connections).
+  LBRooms& GetRooms() { return mRooms; }
 
   /// A new connection's session and its hello.
   LBSession& Connect(OLMessage& outHello);
@@ -98,6 +102,7 @@ class LBService {
   std::string mFolder;
   std::vector<Channel> mChannels;
   LBStore mStore;
+  LBRooms mRooms;
   OLKeyPair mKey;
   std::map<uint32_t, LBSession> mSessions;
   /// Token → profile; one use each. Kept in memory: a restart ends the

@@ -15,6 +15,14 @@ TEST(OLMessageTest, RoundTripOfEveryRequestShape) {
       {kolmCreateAccount, 8, {2, 65536}, {"a@b.c", "Orvane", "", std::string(16, 's'), std::string(32, 'k')}},
       {kolmReport, 9, {}, {std::string(60000, 'r')}},
       {static_cast<uint8_t>(kolmProfiles | kOLReplyBit), 10, {0, 1, 2}, {"Orvane", "Ana", "Orvane", ""}},
+      // A full page of game rooms at their longest still fits one frame.
+      {static_cast<uint8_t>(kolmRoomList | kOLReplyBit), 11, std::vector<uint32_t>(50, 7), [] {
+         std::vector<std::string> theTexts;
+         for (int i = 0; i < 12; ++i) {
+           theTexts.insert(theTexts.end(), {std::string(128, 'n'), std::string(128, 'h'), std::string(4096, 'k')});
+         }
+         return theTexts;
+       }()},
   };
   for (const OLMessage& theMessage : theMessages) {
     const std::vector<uint8_t> theBytes = Encoded(theMessage);
@@ -61,8 +69,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, OLDecodeRefuses, ::testing::Values(
     OLRefusal{"WhisperNickTooLong", {kolmPrivateMessage, 1, {}, {std::string(129, 'n'), "x"}}, 0},
     OLRefusal{"ChatLineNotUTF8", {kolmRoomMessage, 1, {7}, {"\xFF"}}, 0},
     OLRefusal{"TooManyChatEvents",
-              {static_cast<uint8_t>(kolmChatEvents | kOLReplyBit), 1, std::vector<uint32_t>(65, 1), {}}, 0}),
+              {static_cast<uint8_t>(kolmChatEvents | kOLReplyBit), 1, std::vector<uint32_t>(65, 1), {}}, 0},
+    OLRefusal{"PastTheRoomTypes", {kolmRoomTypeEnd, 1, {}, {}}, 0},
+    OLRefusal{"BetweenTheTypeLists", {kolmTypeCount + 1, 1, {}, {}}, 0},
+    OLRefusal{"RoomPageTooLong", {static_cast<uint8_t>(kolmRoomList | kOLReplyBit), 1, std::vector<uint32_t>(54, 1), {}}, 0},
+    OLRefusal{"RoomFilterTooLong", {kolmRoomList, 1, {0}, {std::string(513, 'f')}}, 0},
+    OLRefusal{"RoomKeysTooLong", {kolmRoomSetKeys, 1, {}, {"k", std::string(4097, 'v')}}, 0},
+    OLRefusal{"RoomJoinWithoutProof", {kolmRoomJoin, 1, {1}, {}}, 0},
+    OLRefusal{"RoomAddressTooLong", {static_cast<uint8_t>(kolmRoomRendezvous | kOLReplyBit), 1, {0, 1}, {std::string(65, '1')}}, 0}),
     [](const ::testing::TestParamInfo<OLRefusal>& inInfo) { return inInfo.param.mName; });
+
+TEST(OLMessageTest, RoomKeysText) {
+  using Keys = std::vector<std::pair<std::string, std::string>>;
+  const struct {
+    const char* mText;
+    Keys mKeys;
+  } theCases[] = {
+      {"", {}},
+      {"\\hostname\\Ana\\password\\1", {{"hostname", "Ana"}, {"password", "1"}}},
+      {"\\kdtooltip\\", {{"kdtooltip", ""}}},
+      {"\\a\\1\\b", {}},        // a key without its value: nothing
+      {"a\\1", {}},               // not starting with a backslash
+      {"\\\\", {{"", ""}}},
+  };
+  for (const auto& theCase : theCases) EXPECT_EQ(OLReadRoomKeys(theCase.mText), theCase.mKeys) << theCase.mText;
+}
 
 TEST(OLMessageTest, UTF8) {
   const std::pair<std::string, bool> theCases[] = {
