@@ -17,6 +17,17 @@
 #include "kadrel/world/KDWorld.h"
 
 namespace {
+/// From this version the record holds the next purge time; older records
+/// purge at the first update after the load.
+struct KDACVersion {
+  uint32_t mMajor;
+  uint32_t mMinor;
+};
+constexpr KDACVersion kkdacvPurgeTime{2, 26};
+bool CommanderRecordHolds(uint32_t inMajor, uint32_t inMinor, KDACVersion inVersion) {
+  return inMajor > inVersion.mMajor || (inMajor == inVersion.mMajor && inMinor >= inVersion.mMinor);
+}
+
 bool CommanderPlayerDefeated(const KDComputerPlayer* inPlayer) {
   return inPlayer == nullptr || inPlayer->mGameOverState == 2;
 }
@@ -252,6 +263,7 @@ ESResult KDCPAttackCommander::Persist(uint32_t inMajor, uint32_t inMinor, FSBasi
   for (size_t i = 0; r == keseOK && i < mGroups.size(); ++i) r = mGroups[i]->Persist(inMajor, inMinor, outFile);
   if (r == keseOK) r = outFile.Write(mSavedValue);
   if (r == keseOK) r = outFile.Write(mNextNavalModeTime);
+  if (r == keseOK && CommanderRecordHolds(inMajor, inMinor, kkdacvPurgeTime)) r = outFile.Write(mNextPurgeTime);
   return r;
 }
 
@@ -275,6 +287,7 @@ ESResult KDCPAttackCommander::Restore(uint32_t inMajor, uint32_t inMinor, FSBasi
   if (r == keseOK) r = inFile.Read(mSavedValue);
   if (r == keseOK) r = inFile.Read(mNextNavalModeTime);
   mNextPurgeTime = 0;
+  if (r == keseOK && CommanderRecordHolds(inMajor, inMinor, kkdacvPurgeTime)) r = inFile.Read(mNextPurgeTime);
   mWorkBudget = kDefaultWorkBudget;
   return r;
 }

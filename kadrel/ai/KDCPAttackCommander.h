@@ -63,7 +63,8 @@ class KDCPAttackCommander {
                                bool inSea, bool inAir) const;
 
   /// Number of groups, each group from the front, the saved value, the next
-  /// naval-mode time.
+  /// naval-mode time; from 2.26 the next purge time (older records purge at
+  /// the first update after the load).
   ESResult Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const;
   ESResult Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
   ESResult RepairPointers(uint32_t inMajor, uint32_t inMinor);
@@ -83,7 +84,7 @@ class KDCPAttackCommander {
   KDComputerPlayer* mPlayer;        ///< not owned
   KDCPPersonnel* mPersonnel;        ///< not owned
   KDCPIntelligence* mIntelligence;  ///< not owned
-  uint32_t mNextPurgeTime = 0;      ///< not saved: the first update after a load purges
+  uint32_t mNextPurgeTime = 0;      ///< saved from 2.26; 0 after an older load: the first update purges
   uint32_t mNextNavalModeTime = 0;
   int32_t mSavedValue = 0;
   int32_t mWorkDone = 0;

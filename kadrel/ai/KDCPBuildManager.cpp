@@ -31,6 +31,9 @@ constexpr uint32_t kkdcpPointSize = 8;
 
 /// Records after 2.19 hold the stuck-builder timer.
 bool HasStuckBuilderTime(uint32_t inMajor, uint32_t inMinor) { return inMajor > 2 || (inMajor == 2 && inMinor > 19); }
+/// From 2.26 the record holds the unfinished-buildings time (absolute game
+/// clock); older records arm it again at the next turn.
+bool HasUnfinishedCheckTime(uint32_t inMajor, uint32_t inMinor) { return inMajor > 2 || (inMajor == 2 && inMinor >= 26); }
 
 
 /// The technology node that enables the class, in the player's tree.
@@ -335,6 +338,7 @@ ESResult KDCPBuildManager::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFi
   if (r == keseOK) r = outFile.Write(mShoreTilesCreated);
   if (r == keseOK && HasStuckBuilderTime(inMajor, inMinor))
     r = outFile.Write(static_cast<int32_t>(mNextTimeToClearStuckBuilders - theNow));
+  if (r == keseOK && HasUnfinishedCheckTime(inMajor, inMinor)) r = outFile.Write(mNextTimeToCheckUnfinishedBuildings);
   return r;
 }
 
@@ -375,6 +379,8 @@ ESResult KDCPBuildManager::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFi
   if (r == keseOK) r = inFile.Read(theShore);
   const bool theHasStuckTime = HasStuckBuilderTime(inMajor, inMinor);
   if (r == keseOK && theHasStuckTime) r = inFile.Read(theStuckTime);
+  uint32_t theUnfinishedTime = 0;
+  if (r == keseOK && HasUnfinishedCheckTime(inMajor, inMinor)) r = inFile.Read(theUnfinishedTime);
   if (r != keseOK) return r;
   mBuildQueues = std::move(theQueues);
   mStartingPosition = theStart;
@@ -383,7 +389,7 @@ ESResult KDCPBuildManager::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFi
   mBadBuildLocations = std::move(theBad);
   mShoreTilesCreated = theShore;
   if (theHasStuckTime) mNextTimeToClearStuckBuilders = static_cast<uint32_t>(theStuckTime);
-  mNextTimeToCheckUnfinishedBuildings = 0;
+  mNextTimeToCheckUnfinishedBuildings = theUnfinishedTime;
   mResourceCenterIndex = 0;
   return keseOK;
 }

@@ -144,7 +144,7 @@ class KDCPBuildManager {
   // after loading, the index and the unfinished-building timer start afresh.
   std::vector<U2DPoint> mShoreTiles;
   int32_t mResourceCenterIndex = 0;
-  uint32_t mNextTimeToCheckUnfinishedBuildings = 0;  ///< game ms
+  uint32_t mNextTimeToCheckUnfinishedBuildings = 0;  ///< game ms; saved from 2.26
 
   KDCPCivilizationManager* mCivilization;  ///< not owned
   KDComputerPlayer* mPlayer;               ///< not owned

@@ -31,6 +31,11 @@ constexpr int32_t kCatchUpRow = 94;
 /// A relative time below 0 reads as a number above this.
 constexpr uint32_t kPassedTime = 4000000000u;
 constexpr uint32_t kNoUnit = 0xFFFFFFFFu;
+/// From 2.26 the record ends with the repair and airport-search times
+/// (absolute game clock); older records check both at the next turn.
+bool HasCivilizationCheckTimes(uint32_t inMajor, uint32_t inMinor) {
+  return inMajor > 2 || (inMajor == 2 && inMinor >= 26);
+}
 
 void AddDemand(std::map<int32_t, int32_t>& ioMap, int32_t inKey, int32_t inDelta) { ioMap[inKey] += inDelta; }
 }  // namespace
@@ -405,6 +410,10 @@ ESResult KDCPCivilizationManager::Persist(uint32_t inMajor, uint32_t inMinor, FS
   Unit(mTownCenterUpgrading);
   Time(mNextTownCenterUpgradeCheckTime);
   Flag(mCanSpendForMorale);
+  if (r == keseOK && HasCivilizationCheckTimes(inMajor, inMinor)) {
+    r = outFile.Write(mNextRepairCheckTime);
+    if (r == keseOK) r = outFile.Write(mNextAirportSearchForTransportTime);
+  }
   return r;
 }
 
@@ -438,6 +447,11 @@ ESResult KDCPCivilizationManager::Restore(uint32_t inMajor, uint32_t inMinor, FS
   Value(mTownCenterUpgrading);
   Value(mNextTownCenterUpgradeCheckTime);
   Flag(mCanSpendForMorale);
+  mNextRepairCheckTime = mNextAirportSearchForTransportTime = 0;
+  if (HasCivilizationCheckTimes(inMajor, inMinor)) {
+    Value(mNextRepairCheckTime);
+    Value(mNextAirportSearchForTransportTime);
+  }
   return r;
 }
 

@@ -137,11 +137,11 @@ class KDCPCivilizationManager {
   // Saved relative to the clock, checksummed and dumped (game ms)
   uint32_t mNextEpochAdvanceTime = 0;
   uint32_t mLastBuildingCheckTime = 0;
-  uint32_t mNextRepairCheckTime = 0;  ///< not saved
+  uint32_t mNextRepairCheckTime = 0;  ///< saved from 2.26
   uint32_t mNextSettlementUpgradeCheckTime = 0;
   uint32_t mNextTownCenterUpgradeCheckTime = 0;
   uint32_t mNextMoraleCheckTime = 0;
-  uint32_t mNextAirportSearchForTransportTime = 0;  ///< not saved
+  uint32_t mNextAirportSearchForTransportTime = 0;  ///< saved from 2.26
   // Saved, checksummed and dumped flags
   bool mBuildingCheckDone = false;
   bool mInitializationDone = false;

@@ -23,6 +23,8 @@ struct KDCPVersion {
 constexpr KDCPVersion kkdcpvMapKind{2, 4};
 constexpr KDCPVersion kkdcpvPersonality{2, 13};
 constexpr KDCPVersion kkdcpvResignationTime{2, 16};
+/// The last-attack and population-limit times, redrawn after an older load.
+constexpr KDCPVersion kkdcpvThinkTimes{2, 26};
 constexpr uint32_t kkdcpFavoriteSize = 8;
 constexpr uint32_t kkdcpUnitKindSize = 16;
 /// Above this a saved distance is a square from before it was rooted.
@@ -149,6 +151,10 @@ ESResult KDComputerPlayer::PersistComputerPlayer(uint32_t inMajor, uint32_t inMi
   if (r == keseOK) r = outFile.Write(mPersonalityFactorB);
   if (r == keseOK) r = outFile.Write(mPersonalityFactorA);
   if (r == keseOK) r = outFile.Write(Relative(mResignationCheckTime));
+  if (r == keseOK && IsRecordAtLeast(inMajor, inMinor, kkdcpvThinkTimes)) {
+    r = outFile.Write(Relative(mLastAttackTime));
+    if (r == keseOK) r = outFile.Write(Relative(mNextTimeForPopLimitAdjustment));
+  }
   return r;
 }
 
@@ -216,6 +222,10 @@ ESResult KDComputerPlayer::RestoreComputerPlayer(uint32_t inMajor, uint32_t inMi
     if (r == keseOK) r = inFile.Read(mPersonalityFactorA);
   }
   if (r == keseOK && IsRecordAtLeast(inMajor, inMinor, kkdcpvResignationTime)) r = inFile.Read(mResignationCheckTime);
+  if (r == keseOK && IsRecordAtLeast(inMajor, inMinor, kkdcpvThinkTimes)) {
+    r = inFile.Read(mLastAttackTime);
+    if (r == keseOK) r = inFile.Read(mNextTimeForPopLimitAdjustment);
+  }
   return r;
 }
 
@@ -263,6 +273,10 @@ ESResult KDComputerPlayer::RepairComputerPlayer(uint32_t inMajor, uint32_t inMin
     r = mSpecialPowersManager->RepairPointers(inMajor, inMinor);
   }
   if (r == keseOK) Absolute(mResignationCheckTime);
+  if (r == keseOK && IsRecordAtLeast(inMajor, inMinor, kkdcpvThinkTimes)) {
+    Absolute(mLastAttackTime);
+    Absolute(mNextTimeForPopLimitAdjustment);
+  }
   return r;
 }
 

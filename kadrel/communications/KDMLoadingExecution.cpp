@@ -29,6 +29,7 @@ void KDMStartLoading::Execute() {
   if (gPhysicsThread != nullptr) gPhysicsThread->SeedRandom(gCommunications->mSeed);
   gCommunications->mPlayerCount = mPlayerCount;
   gCommunications->mGameRunning = mPlayerCount > 1;
+  if (gPhysicsThread != nullptr) gPhysicsThread->mNetwork.mMultiplayer = gCommunications->mGameRunning;
   if (KDGameOptions* const theOptions = KDSetupOptions(); theOptions != nullptr) {
     TSWriteLockGuard theGuard(*theOptions->GetLock());
     theOptions->mLockSpeed = mPlayerCount > 1 ? 1 : 0;

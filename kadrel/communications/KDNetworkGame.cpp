@@ -26,7 +26,9 @@ void Install(KDCommunications* inCommunications, const UWideString& inName) {
   KDPhysicsNetwork& theNetwork = gPhysicsThread->mNetwork;
   theNetwork.mIsServer = inCommunications->IsServer();
   theNetwork.mIsClient = inCommunications->IsClient();
-  theNetwork.mMultiplayer = true;
+  // How many machines play is known only when the game loads: the
+  // start-loading message sets it, so that a one-machine host is single play.
+  theNetwork.mMultiplayer = false;
   theNetwork.mChecksumResponse = [](uint8_t, uint32_t inTurn, uint32_t inSum) {
     if (gCommunications != nullptr) gCommunications->SendChecksum(inTurn, inSum);
   };

@@ -241,6 +241,13 @@ const std::array<int32_t, KDAIUnitTargetingTable::kWeights>* KDAIUnitTargetingTa
 
 // ------------------------------------------------ computer-player behaviour
 ESResult KDComputerPlayerBehaviorTable::Load(FSBasicFile& inFile) {
+  // The "offered in the editor" byte starts cleared in every entry; a record
+  // of the file brings its own, which the scenario editor's attribute list
+  // reads, so it is cleared before the records arrive, never after.
+  for (KDRecord& theEntry : sBehaviors) {
+    if (theEntry.mBytes.size() > KDComputerPlayerBehaviorLayout::kFlag52.mOffset)
+      theEntry.SetByte(KDComputerPlayerBehaviorLayout::kFlag52.mOffset, 0);
+  }
   const ESResult theResult = KDReadTable(
       inFile, KDComputerPlayerBehaviorLayout::kTable, [](uint32_t) {},
       [](uint32_t, const KDRecord& inRecord) {
@@ -249,9 +256,6 @@ ESResult KDComputerPlayerBehaviorTable::Load(FSBasicFile& inFile) {
         sBehaviors[theID] = inRecord;
         sBehaviorLoaded[theID] = true;
       });
-  for (uint32_t theID = 0; theID < kEntries; ++theID) {
-    if (sBehaviorLoaded[theID]) sBehaviors[theID].SetByte(KDComputerPlayerBehaviorLayout::kFlag52.mOffset, 0);
-  }
   if (sBehaviorLoaded[48]) {
     const float theValue = sBehaviors[48].GetFloat(KDComputerPlayerBehaviorLayout::kValue48);
     sBehaviors[48].SetFloat(KDComputerPlayerBehaviorLayout::kValue48.mOffset, theValue * theValue);

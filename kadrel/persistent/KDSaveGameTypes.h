@@ -7,9 +7,11 @@
 #include "engine/es/ESResult.h"
 #include "engine/u/UWideString.h"
 
-/// The version pair every saved game and chunk is written with.
+/// The version pair every saved game and chunk is written with. 2.26 adds
+/// the computer players' timers that 2.25 left to be drawn again after a
+/// load; files up to 2.25 still load.
 inline constexpr uint32_t kkdsgMajorVersion = 2;
-inline constexpr uint32_t kkdsgMinorVersion = 25;
+inline constexpr uint32_t kkdsgMinorVersion = 26;
 /// Oldest header accepted: 1.182.
 inline constexpr uint32_t kkdsgOldestMinorOfMajor1 = 182;
 /// Largest chunk a saved game may hold, in bytes.

@@ -120,6 +120,9 @@ KDUnit* KDCreateReplacementUnit(KDUnit* inUnit, uint32_t inPlayerNumber, KDUnitC
       P->AddUnitStateChange(KDPUnitStateChange(3, N, kUnpackFailedAction));
     }
   }
+  // The owner and the world hold the unit now; the maker's own reference
+  // would keep it out of the pool for good.
+  theNew->Dereference();
   return theNew;
 }
 

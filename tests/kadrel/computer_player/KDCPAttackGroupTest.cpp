@@ -251,6 +251,46 @@ TEST_F(KDCPAttackGroupTest, DroppingATargetDisbandsItsGroupsAndPushesThePurgeFro
   EXPECT_TRUE(theKept.mSubGroups[0]->AreUnitUpdatesSuspended());
 }
 
+// From 2.26 the commander's record holds its purge time, so a loaded game
+// purges when the saved one would have; an older record purges at once.
+struct PurgeRecordCase {
+  const char* mName;
+  uint32_t mMinor;
+  uint32_t mLoadedPurgeTime;
+  uint32_t mExtraBytes;  ///< beyond a 2.25 record
+};
+
+class KDCPPurgeRecord : public KDCPAttackGroupTest, public ::testing::WithParamInterface<PurgeRecordCase> {};
+
+TEST_P(KDCPPurgeRecord, TheNextPurgeTimeComesBackFromVersionTwentySix) {
+  const PurgeRecordCase& c = GetParam();
+  AC().mNextPurgeTime = 93000;
+  AC().mNextNavalModeTime = 41000;
+  FSMemoryFile theOld;
+  ASSERT_EQ(AC().Persist(2, 25, theOld), keseOK);
+  FSMemoryFile theFile;
+  ASSERT_EQ(AC().Persist(2, c.mMinor, theFile), keseOK);
+  const std::vector<uint8_t> theBytes = theFile.GetBytes();
+  EXPECT_EQ(theBytes.size(), theOld.GetBytes().size() + c.mExtraBytes);
+  KDCPAttackCommander theCopy(mComputer, M().mPersonnel.get(), M().mIntelligence.get());
+  FSMemoryFile theRead = KDTestMemoryFile(theBytes);
+  ASSERT_EQ(theCopy.Restore(2, c.mMinor, theRead), keseOK);
+  EXPECT_EQ(theRead.GetRemaining(), 0u);
+  EXPECT_EQ(theCopy.GetNextPurgeTime(), c.mLoadedPurgeTime);
+  EXPECT_EQ(theCopy.mNextNavalModeTime, 41000u);
+  // A record cut before its purge time fails.
+  if (c.mExtraBytes != 0) {
+    const std::vector<uint8_t> theCut(theBytes.begin(), theBytes.end() - 1);
+    KDCPAttackCommander theShort(mComputer, M().mPersonnel.get(), M().mIntelligence.get());
+    FSMemoryFile theShortRead = KDTestMemoryFile(theCut);
+    EXPECT_NE(theShort.Restore(2, c.mMinor, theShortRead), keseOK);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, KDCPPurgeRecord,
+                         ::testing::Values(PurgeRecordCase{"Older", 25, 0, 0}, PurgeRecordCase{"Current", 26, 93000, 4}),
+                         [](const ::testing::TestParamInfo<PurgeRecordCase>& inInfo) { return inInfo.param.mName; });
+
 TEST_F(KDCPAttackGroupTest, AGroupRecordLosesItsSubGroupsWhenItsTargetIsGoneAndTheFirstUpdatePurges) {
   KDPlayer* const theEnemy = Enemy(1);
   KDCPAttackGroup& theGroup = Group();

@@ -122,6 +122,29 @@ TEST_F(KDComputerPlayerRecord, RepairLowersMinimaAndChoosesVanishedFavouritesAga
   EXPECT_EQ(q.mUpdateResourceCenters, 1);
 }
 
+// From 2.26 the last-attack and population-limit times come back; an older
+// record leaves them as made, and the next think draws them again.
+struct ThinkTimesCase {
+  const char* mName;
+  uint32_t mMinor;
+  bool mKept;
+};
+class KDThinkTimesRecord : public KDComputerPlayerRecord, public ::testing::WithParamInterface<ThinkTimesCase> {};
+TEST_P(KDThinkTimesRecord, ComeBackOnlyFromVersionTwentySix) {
+  Seat("hcc");
+  KDComputerPlayer& p = Played();
+  p.mNextTimeForPopLimitAdjustment = 64000;
+  ASSERT_EQ(Load(Save(p, GetParam().mMinor), GetParam().mMinor), keseOK);
+  KDComputerPlayer& q = C(2);
+  EXPECT_EQ(q.mLastAttackTime, GetParam().mKept ? 3000 : 0);
+  EXPECT_EQ(q.mNextTimeForPopLimitAdjustment, GetParam().mKept ? 64000 : 0);
+  EXPECT_EQ(q.mNextTimeForCombat, p.mNextTimeForCombat);
+  EXPECT_EQ(q.mResignationCheckTime, p.mResignationCheckTime);
+}
+INSTANTIATE_TEST_SUITE_P(Versions, KDThinkTimesRecord,
+                         ::testing::Values(ThinkTimesCase{"Older", 25, false}, ThinkTimesCase{"Current", 26, true}),
+                         [](const ::testing::TestParamInfo<ThinkTimesCase>& inInfo) { return inInfo.param.mName; });
+
 TEST_F(KDComputerPlayerRecord, AnOlderSaveKeepsTheLaterFieldsAsMade) {
   Seat("hcc");
   KDComputerPlayer& p = Played();

@@ -81,8 +81,18 @@ TEST_F(KDTableRules, LoadConversions) {
                                               "[record]\nID = 149\n"),
             keseOK);
   EXPECT_FLOAT_EQ(KDComputerPlayerBehaviorTable::Get(48)->GetFloat(KDComputerPlayerBehaviorLayout::kValue48), 9.0f);
-  EXPECT_EQ(KDComputerPlayerBehaviorTable::Get(48)->GetByte(KDComputerPlayerBehaviorLayout::kFlag52), 0);
+  // The "offered in the editor" byte of a loaded record survives the load:
+  // the scenario editor's attribute list reads it.
+  EXPECT_EQ(KDComputerPlayerBehaviorTable::Get(48)->GetByte(KDComputerPlayerBehaviorLayout::kFlag52), 1);
   EXPECT_EQ(KDComputerPlayerBehaviorTable::Get(149), nullptr);
+  // An entry kept from before (the table keeps its contents across loads)
+  // starts the next load with the byte cleared; a record of the new file
+  // brings its own.
+  ASSERT_EQ(Load(kkdttComputerPlayerBehavior, "table = DBComputerPlayerBehaviorTable\n[record]\nID = 50\nFlag52 = 1\n"),
+            keseOK);
+  ASSERT_NE(KDComputerPlayerBehaviorTable::Get(48), nullptr);
+  EXPECT_EQ(KDComputerPlayerBehaviorTable::Get(48)->GetByte(KDComputerPlayerBehaviorLayout::kFlag52), 0);
+  EXPECT_EQ(KDComputerPlayerBehaviorTable::Get(50)->GetByte(KDComputerPlayerBehaviorLayout::kFlag52), 1);
 
   ASSERT_EQ(Load(kkdttTerrain, "table = DBTerrain\n[record]\nID = 4\nRangeStarts = 3 0 7\nRangeEnds = 5 9 6\n"
                                "Color = 255 0 0\nWholeValue = -2.7\n[record]\nID = 4\n"),

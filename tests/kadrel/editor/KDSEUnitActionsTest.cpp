@@ -213,6 +213,11 @@ TEST_F(KDSEUnitActionsTest, RemoveCargoAfterTheCargoDiedDoesNothing) {
   EXPECT_TRUE(Alive(theCart));
   EXPECT_TRUE(Alive(mA));
   EXPECT_EQ(Editor()->GetSelectionCount(), 1u);
+  // The rider left its carrier and its owner's table and was never on the
+  // world's list, which the tear-down walks: the reference it was made with
+  // is the test's to let go.
+  ASSERT_TRUE(theRider->mLink == nullptr || theRider->mLink->mPrevious == nullptr);
+  theRider->Dereference();
 }
 
 TEST_F(KDSEUnitActionsTest, DeleteRemovesTheFirstSelectedUnitAndShiftDeleteAll) {

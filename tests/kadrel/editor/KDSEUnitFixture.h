@@ -149,6 +149,18 @@ class KDSEUnitFixture : public KDSEEditorFixture {
 
   KDSEUnit* Tab() { return Editor()->GetUnitsTab(); }
 
+  /// The tear-down lets go of the reference each unit the fixture or the
+  /// editor's placement made is kept with. A replacement (a gate's parts, a
+  /// civilization's own form) is held by its owner and the world alone: the
+  /// listed units of inClassID are given that reference first.
+  void HoldReplacementsOfClass(int32_t inClassID) {
+    for (RTSUnit* theUnit = gWorld.GetFirstUnit(); theUnit != nullptr;
+         theUnit = theUnit->mLink != nullptr ? theUnit->mLink->mNext : nullptr) {
+      auto* theKDUnit = static_cast<KDUnit*>(theUnit);
+      if (theKDUnit->mUnitClass != nullptr && theKDUnit->mUnitClass->mClassID == inClassID) theUnit->Reference();
+    }
+  }
+
   /// The units of a player's table of class inClassID.
   std::vector<KDUnit*> UnitsOf(uint32_t inOwner, int32_t inClassID) {
     std::vector<KDUnit*> theUnits;

@@ -255,6 +255,7 @@ class KDSEChangeCivTest : public KDSEUnitFixture {
     }
   }
   void TearDown() override {
+    HoldReplacementsOfClass(610);
     KDCivSpecificUnitDefine::Release();
     KDSEUnitFixture::TearDown();
   }

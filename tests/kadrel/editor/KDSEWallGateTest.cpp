@@ -65,6 +65,7 @@ class KDSEWallGateTest : public KDSEUnitFixture {
     gISMouse->StartThread();
   }
   void TearDown() override {
+    HoldReplacementsOfClass(kGateClass);
     mPicker.ReleasePicks();
     gUnitPicker = mSavedPicker;
     KDRenderObject::GetGameViewport() = mSavedViewport;

@@ -239,11 +239,14 @@ TEST_F(KDLobbyMessagesTest, LoadingSeedsFromOneCountsPlayersAndCapsPercent) {
     uint32_t mSeeded;
     bool mRunning;
   };
-  for (const Case& c : {Case{1, 0, 1, false}, Case{3, 0, 1, true}, Case{2, 55, 55, true}}) {
+  for (const Case& c : {Case{1, 0, 1, false}, Case{3, 0, 1, true}, Case{2, 55, 55, true}, Case{1, 8, 8, false}}) {
     Run(new KDMStartLoading(c.mPlayers, c.mSeed, nullptr), kNEAddressServer);
     EXPECT_EQ(mClient->mSeed, c.mSeeded);
     EXPECT_EQ(mPhysics->GetRandomSeed(), c.mSeeded);
     EXPECT_EQ(mClient->mGameRunning, c.mRunning);
+    // The simulation's own flag follows: a one-machine game is single play
+    // (its tick timing report and the editor's timing read it).
+    EXPECT_EQ(mPhysics->mNetwork.mMultiplayer, c.mRunning) << int{c.mPlayers};
     EXPECT_TRUE(Posted(kkdipLoad, c.mPlayers));
   }
   Run(new KDMLoadPercent(2, 250), 4);

@@ -278,6 +278,28 @@ TEST(KDServerServices, TheOutOfSyncReportNameHasAFullYearAndTwoDigitFields) {
   EXPECT_EQ(KDServer::MakeOutOfSynchReportName(999, 12, 31, 23, 59, 58), "OOS  999.12.31 - 23h.59m.58s.kds");
 }
 
+// A hosted session counts as several machines for the simulation only once
+// the game loads with more than one: a one-machine host is single play.
+TEST_F(KDServerTest, TheSimulationCountsAOneMachineHostAsSinglePlay) {
+  KDPhysics* const theOld = gPhysicsThread;
+  KDPhysics thePhysics(nullptr, nullptr, false);
+  gPhysicsThread = &thePhysics;
+  Host(false);
+  EXPECT_TRUE(thePhysics.mNetwork.mIsServer);
+  EXPECT_FALSE(thePhysics.mNetwork.mMultiplayer);
+  for (const uint8_t thePlayers : {uint8_t{1}, uint8_t{2}, uint8_t{1}}) {
+    auto* theStart = new KDMStartLoading(thePlayers, 5, nullptr);
+    theStart->mSource = kNEAddressServer;
+    theStart->Execute();
+    theStart->Dereference();
+    EXPECT_EQ(thePhysics.mNetwork.mMultiplayer, thePlayers > 1) << int{thePlayers};
+  }
+  KDEndNetworkGame();
+  mServer = nullptr;
+  EXPECT_FALSE(thePhysics.mNetwork.mMultiplayer);
+  gPhysicsThread = theOld;
+}
+
 // The network thread feeds every turn into the simulation's queue: the
 // worker objects' shutdown ends it before the simulation goes, or a turn
 // arriving at quit waits on the deleted simulation's lock.

@@ -79,8 +79,9 @@ TEST_F(KDSaveGameAcceptance, TableOfVersionsAndSectionIDs) {
   const AcceptanceCase kCases[] = {
       {"1.181 is older than the oldest", 1, 181, kWrittenOrder, false, 0},
       {"1.182 is the oldest accepted", 1, 182, kWrittenOrder, true, 0},
-      {"2.25 is the current", 2, 25, kWrittenOrder, true, 0},
-      {"2.26 is newer", 2, 26, kWrittenOrder, false, kkdslVersionTooNew},
+      {"2.25 is older and still accepted", 2, 25, kWrittenOrder, true, 0},
+      {"2.26 is the current", 2, 26, kWrittenOrder, true, 0},
+      {"2.27 is newer", 2, 27, kWrittenOrder, false, kkdslVersionTooNew},
       {"3.0 is newer", 3, 0, kWrittenOrder, false, kkdslVersionTooNew},
       {"section 10 twice", 2, 25, theTenTwice, false, kkdslSectionMissingOrDoubled},
       {"section 11 missing", 2, 25, theNoEleven, false, kkdslSectionMissingOrDoubled},

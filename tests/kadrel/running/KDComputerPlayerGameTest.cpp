@@ -12,7 +12,8 @@
 // then plans an attack on a neighbour, and its attack group recruits its
 // pooled soldiers. Played twice, the game gives the same checksum at every
 // tick. Saved by the host midway, it plays the unsaved game's states, and
-// the saved file loads and plays on.
+// the saved file loads and plays on with every computer-player timer where
+// it stood when the game was saved.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +32,8 @@
 #include "kadrel/ai/KDCPAttackSubGroup.h"
 #include "kadrel/ai/KDCPAttackSubGroupUnit.h"
 #include "kadrel/ai/KDCPBuildManager.h"
+#include "kadrel/ai/KDCPCombatManager.h"
+#include "kadrel/ai/KDCPDefenseCommander.h"
 #include "kadrel/ai/KDCPIntelligence.h"
 #include "kadrel/ai/KDCPPersonnel.h"
 #include "kadrel/ai/KDCPResearchManager.h"
@@ -97,6 +100,55 @@ class KDCPAttackTimerMessage : public NEMessage {
   }
 };
 
+/// Every timer of one computer player, by name, in game ms.
+using KDCPTimers = std::map<std::string, uint32_t>;
+
+KDCPTimers ReadTimers(const KDComputerPlayer& p) {
+  const auto At = [](int32_t inTime) { return static_cast<uint32_t>(inTime); };
+  const KDCPCombatManager& theCombat = *p.mCombatManager;
+  const KDCPCivilizationManager& theEconomy = *p.mCivilizationManager;
+  const KDCPBuildManager& theBuild = p.GetBuildManager();
+  return {{"combat", At(p.mNextTimeForCombat)},
+          {"spending", At(p.mNextTimeForAdjustingSpendingDecisions)},
+          {"last attack", At(p.mLastAttackTime)},
+          {"population limit", At(p.mNextTimeForPopLimitAdjustment)},
+          {"expansion", At(p.mNextTimeForExpansion)},
+          {"resignation", At(p.mResignationCheckTime)},
+          {"bombard", theCombat.mNextBombardTime},
+          {"training", theCombat.mNextTrainingTime},
+          {"personnel", theCombat.mPersonnel->GetNextUpdateTime()},
+          {"defence", theCombat.mDefenseCommander->GetNextUpdateTime()},
+          {"purge", theCombat.mAttackCommander->GetNextPurgeTime()},
+          {"naval mode", theCombat.mAttackCommander->mNextNavalModeTime},
+          {"epoch", theEconomy.mNextEpochAdvanceTime},
+          {"building check", theEconomy.mLastBuildingCheckTime},
+          {"repair check", theEconomy.mNextRepairCheckTime},
+          {"settlement upgrade", theEconomy.mNextSettlementUpgradeCheckTime},
+          {"town centre upgrade", theEconomy.mNextTownCenterUpgradeCheckTime},
+          {"morale", theEconomy.mNextMoraleCheckTime},
+          {"airport search", theEconomy.mNextAirportSearchForTransportTime},
+          {"build queue", theBuild.mNextTimeToCheckBuildQueue},
+          {"unfinished buildings", theBuild.mNextTimeToCheckUnfinishedBuildings},
+          {"research", theEconomy.mResearchManager->mNextRandomTime},
+          {"distribution", theEconomy.mResourceManager->mNextUpdateDistributionTime},
+          {"walls", theEconomy.mWallManager->mNextWallCheckTime},
+          {"exploration", p.mExplorationManager->mNextUpdateTime}};
+}
+
+std::vector<KDCPTimers> sCPTimers;  ///< guarded by sCPLock: each computer player's, at the turn read
+
+/// Reads every computer player's timers as the turn begins.
+class KDCPReadTimersMessage : public NEMessage {
+ public:
+  KDCPReadTimersMessage() : NEMessage(203, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    if (gArtificialIntelligence == nullptr) return;
+    std::lock_guard<std::mutex> theGuard(sCPLock);
+    sCPTimers.clear();
+    for (const KDComputerPlayer* p : gArtificialIntelligence->GetComputerPlayers()) sCPTimers.push_back(ReadTimers(*p));
+  }
+};
+
 struct KDComputerSeat {
   uint32_t mNumber = 0;
   uint8_t mInitialTimerSet = 0;
@@ -144,6 +196,7 @@ struct KDComputerGameRecord {
   std::vector<uint32_t> mChecksums;
   std::vector<uint32_t> mStateChecksums;  ///< without the session's input count and selection sum
   std::string mReport;                    ///< the world's checksum report after a load
+  std::vector<KDCPTimers> mTimers;        ///< as turn kCPSaveTurn begins
 };
 
 std::vector<uint32_t> sCPChecksums;       ///< guarded by sCPLock
@@ -252,6 +305,7 @@ void RunComputerTurns(uint32_t inFirst, uint32_t inLast, bool inSave, KDComputer
     }
     if (t == kCPPlaceTurn) theMessages.push_back(new KDCPPlaceUnitsMessage);
     if (t == kCPAttackTurn) theMessages.push_back(new KDCPAttackTimerMessage);
+    if (t == kCPSaveTurn) theMessages.push_back(new KDCPReadTimersMessage);
     gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kCPRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
@@ -263,6 +317,7 @@ void RunComputerTurns(uint32_t inFirst, uint32_t inLast, bool inSave, KDComputer
   std::lock_guard<std::mutex> theGuard(sCPLock);
   ioRecord.mChecksums = sCPChecksums;
   ioRecord.mStateChecksums = sCPStateChecksums;
+  ioRecord.mTimers = sCPTimers;
 }
 
 /// Loads "cpmidgame" through the game's load service, as the load screen
@@ -283,6 +338,7 @@ KDComputerGameRecord LoadComputerGameAndRunOn(const KDComputerGameRecord& inSavi
     std::lock_guard<std::mutex> theGuard(sCPLock);
     sCPChecksums.assign(inSaving.mChecksums.begin(), inSaving.mChecksums.begin() + kCPSaveTurn);
     sCPStateChecksums.assign(inSaving.mStateChecksums.begin(), inSaving.mStateChecksums.begin() + kCPSaveTurn);
+    sCPTimers.clear();
   }
   RunComputerTurns(kCPSaveTurn, kCPTurns, false, theRecord);
   ReadSeats(theRecord);
@@ -303,6 +359,7 @@ KDComputerGameRecord PlayComputerGame(uint32_t inComputers = 3, bool inSave = fa
     std::lock_guard<std::mutex> theGuard(sCPLock);
     sCPChecksums.clear();
     sCPStateChecksums.clear();
+    sCPTimers.clear();
   }
   RunComputerTurns(0, kCPTurns, inSave, theRecord);
   ReadSeats(theRecord);
@@ -448,6 +505,16 @@ TEST_F(KDComputerPlayerGameTest, AComputerGameSavedInPlayLoadsAndPlaysOn) {
     EXPECT_EQ(theLoaded.mSeats[i].mInitialTimerSet, 1);
     EXPECT_EQ(theLoaded.mSeats[i].mGroupsMade, theSaving.mSeats[i].mGroupsMade);
   }
+  // Every timer resumes where it stood: as the first turn after the save
+  // begins, the loaded game's timers are the saving game's.
+  ASSERT_EQ(theSaving.mTimers.size(), 2u);
+  ASSERT_EQ(theLoaded.mTimers.size(), 2u);
+  for (size_t i = 0; i < theLoaded.mTimers.size(); ++i) {
+    for (const auto& [theName, theTime] : theSaving.mTimers[i]) {
+      EXPECT_EQ(theLoaded.mTimers[i].at(theName), theTime) << "player " << i << ": " << theName;
+    }
+  }
+  EXPECT_NE(theSaving.mTimers[0].at("purge"), 0u) << "the purge was armed when the game was saved";
   size_t theGrouped = 0;
   for (const KDComputerSeat& s : theLoaded.mSeats) theGrouped += s.mGrouped;
   EXPECT_GT(theGrouped, 0u) << "the loaded game's attack groups kept their soldiers";

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "kadrel/units/KDUnitConversion.h"
 #include "kadrel/units/KDUnitCreation.h"
 #include "kadrel/units/KDUnitReplacementFixture.h"
 
@@ -47,6 +48,40 @@ TEST_F(KDUnitCreationTest, AReplacementKeepsPlaceHeadingAndRatioAndTheOldUnitDie
   EXPECT_LT(theOld->mHitPoints, 1);
   EXPECT_EQ(gUnitCreationMarker, 1);
 }
+
+// A replacement is held by its owner and the world only, as a unit the game
+// makes anew is: otherwise it never goes back to the pool.
+struct ReplacementHold {
+  const char* mName;
+  KDComplexUnit* (*mReplace)(KDUnit* inOld, KDPlayer& inOwner, KDUnitClass* inClass);
+};
+
+class KDReplacementHolds : public KDUnitReplacementFixture, public ::testing::WithParamInterface<ReplacementHold> {};
+
+TEST_P(KDReplacementHolds, OnlyTheOwnerAndTheWorldHoldTheNewUnit) {
+  KDUnitClass* theSoldier = MakeActing(604, 5, 100);
+  KDUnitClass* theVeteran = MakeActing(605, 5, 150);
+  KDComplexUnit* theOld = MakePlaced(theSoldier, 5, 5, mEnemy);
+  KDComplexUnit* theFresh = Keep(KDCreateUnitForPlayer(*mOwner, *theVeteran, 9, 9, 0.0f));
+  ASSERT_NE(theFresh, nullptr);
+  const int32_t theHeld = theFresh->GetReferenceCount() - 1;  // less the test's own
+  KDComplexUnit* theNew = GetParam().mReplace(theOld, *mOwner, theVeteran);
+  ASSERT_NE(theNew, nullptr);
+  EXPECT_EQ(theNew->GetReferenceCount(), theHeld);
+  Keep(theNew);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, KDReplacementHolds,
+    ::testing::Values(ReplacementHold{"Replace",
+                                      [](KDUnit* inOld, KDPlayer& inOwner, KDUnitClass* inClass) {
+                                        return KDReplaceUnit(inOld, inOwner.GetNumber(), inClass, true);
+                                      }},
+                      ReplacementHold{"Convert",
+                                      [](KDUnit* inOld, KDPlayer& inOwner, KDUnitClass*) {
+                                        return KDConvertUnitToPlayer(inOld, inOwner.GetNumber(), false, false, false);
+                                      }}),
+    [](const ::testing::TestParamInfo<ReplacementHold>& inInfo) { return inInfo.param.mName; });
 
 TEST_F(KDUnitCreationTest, ADeadUnitsReplacementHasFullHitPoints) {
   KDUnitClass* theSoldier = MakeActing(602, 5, 100);
