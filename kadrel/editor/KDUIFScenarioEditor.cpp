@@ -160,6 +160,9 @@ KDUIFScenarioEditor* KDGetScenarioEditorForm() {
 KDUIFScenarioEditor::KDUIFScenarioEditor(UIManager* inManager) : UIForm(inManager, EditorRecord()) {
   mScrollAction = new KDAScroll();
   mMiniMapPollStart = TMGetTime();
+  // The menus stay under the editor for the way back; the world's view and
+  // the full-screen tabs must not show them.
+  SetCoversFormsBelow(true);
   UIBackgroundRecord thePanel;
   thePanel.mID = 1;
   thePanel.mRectangle = mPanelRectangle;
