@@ -140,6 +140,30 @@ bool DefaultLoadSetUpGame(uint32_t inSeed, UWideString& outError) {
   }
   return true;
 }
+/// The editor's own world when it opens with none: a new scenario-like
+/// game with two players on a blank map of the smallest size, so that the
+/// editor has players to edit and the world can be saved. Nothing runs it:
+/// no simulation starts until a test game.
+void StartEditorWorld() {
+  if (gWorld.mMap != nullptr && gWorld.mNumberOfPlayers > 1) return;
+  KDGameOptions theOptions;
+  theOptions.mGameKind = kkdgkNewScenarioLike;
+  theOptions.mMapSize = 0;
+  for (uint32_t i = 0; i < 2; ++i) {
+    KDPlayerSlotOptions& theSlot = theOptions.mPlayerSlots[i];
+    theSlot.mState = 1;
+    theSlot.mName = UWideString("Player " + std::to_string(i + 1));
+    theSlot.mValueD = static_cast<int32_t>(i);
+  }
+  theOptions.mPlayerSlots[0].mFlag1 = 1;
+  UWideString theError;
+  if (!gGameState.StartGame(theOptions, theError)) {
+    ESDebugOut("KDUserInterface: the editor's world could not be made: %s\n", theError.ToUTF8().c_str());
+    return;
+  }
+  if (gPhysicsThread != nullptr) gPhysicsThread->PostAndWait(kKDPhysicsReset);
+  ESDebugOut("KDUserInterface: the editor opens on a new world of %u players\n", gWorld.mNumberOfPlayers);
+}
 void DefaultStartSimulation() {
   if (gPhysicsThread != nullptr) gPhysicsThread->Post(kRTSPhysicsStart);
 }
@@ -426,6 +450,11 @@ void KDUserInterface::LeaveStartPointerMode() {
 
 void KDUserInterface::ShowLoadedMainScreen() {
   WaitForGraphicsIdle();
+  if (KDUIManager* theManager = FlowUIManager(); !gWorld.mGameInProgress && theManager != nullptr &&
+                                                  theManager->GetScenarioEditorActive() &&
+                                                  theManager->GetScenarioEditorForm() != nullptr) {
+    StartEditorWorld();
+  }
   {
     KDUILockGuard theGuard(gUIManager);
     KDWorldLockGuard theWrite(WorldLock(), true);
