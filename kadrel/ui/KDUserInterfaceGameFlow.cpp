@@ -60,6 +60,7 @@ constexpr uint32_t kkduiLoadingSwapForms[] = {13, 19, 43, 71, 20};
 constexpr uint32_t kkduiLoadingBar = 2, kkduiLoadingText = 3;
 constexpr uint32_t kkduiPressAKeyString = 30519;
 constexpr uint32_t kkduiUnreadableGameString = 7153;
+constexpr uint32_t kkduiNoTestGameString = 38300;
 constexpr uint32_t kkduiSecondButtonString = 30225;
 constexpr uint32_t kkduiNextScenarioString = 10077, kkduiNextScenarioCaption = 33231;
 constexpr uint32_t kkduiPlayAgainString = 10078, kkduiPlayAgainCaption = 33232;
@@ -314,6 +315,21 @@ void KDUserInterface::HandleGameFlow(uint32_t inID, uintptr_t inA, uintptr_t inB
       return;
     case kkduiScenarioFinished:
       ScenarioFinished(static_cast<int32_t>(static_cast<intptr_t>(inA)), inB != 0);
+      return;
+    case kkduiTestScenarioFromCopy:
+    case kkduiTestScenarioInPlace:
+      // The editor gave its input and its loader thread away for the test;
+      // without a test game to run it would stay blocked for good. It opens
+      // again, and the designer is told that no test ran.
+      if (KDUIManager* theManager = FlowUIManager(); theManager != nullptr &&
+                                                      theManager->GetScenarioEditorForm() != nullptr) {
+        ESDebugOut("KDUserInterface: no test game in this build (message %u); back to the editor\n", inID);
+        ShowLoadedMainScreen();
+        KDUILockGuard theGuard(gUIManager);
+        theManager->CreateMessageBox(FlowString(kkduiNoTestGameString), 2, nullptr, nullptr, true, nullptr);
+        return;
+      }
+      ESDebugOut("KDUserInterface: game-flow message %u is not in this build yet\n", inID);
       return;
     default:
       ESDebugOut("KDUserInterface: game-flow message %u is not in this build yet\n", inID);
