@@ -61,6 +61,7 @@ constexpr uint32_t kkduiLoadingBar = 2, kkduiLoadingText = 3;
 constexpr uint32_t kkduiPressAKeyString = 30519;
 constexpr uint32_t kkduiUnreadableGameString = 7153;
 constexpr uint32_t kkduiNoTestGameString = 38300;
+constexpr uint32_t kkduiEditorPlayers = 8;
 constexpr uint32_t kkduiSecondButtonString = 30225;
 constexpr uint32_t kkduiNextScenarioString = 10077, kkduiNextScenarioCaption = 33231;
 constexpr uint32_t kkduiPlayAgainString = 10078, kkduiPlayAgainCaption = 33232;
@@ -142,15 +143,16 @@ bool DefaultLoadSetUpGame(uint32_t inSeed, UWideString& outError) {
   return true;
 }
 /// The editor's own world when it opens with none: a new scenario-like
-/// game with two players on a blank map of the smallest size, so that the
-/// editor has players to edit and the world can be saved. Nothing runs it:
-/// no simulation starts until a test game.
+/// game on a blank map of the smallest size, with every player the Players
+/// tab can offer (the scenario starts with two of them), so that the editor
+/// has players to edit and the world can be saved. Nothing runs it: no
+/// simulation starts until a test game.
 void StartEditorWorld() {
   if (gWorld.mMap != nullptr && gWorld.mNumberOfPlayers > 1) return;
   KDGameOptions theOptions;
   theOptions.mGameKind = kkdgkNewScenarioLike;
   theOptions.mMapSize = 0;
-  for (uint32_t i = 0; i < 2; ++i) {
+  for (uint32_t i = 0; i < kkduiEditorPlayers; ++i) {
     KDPlayerSlotOptions& theSlot = theOptions.mPlayerSlots[i];
     theSlot.mState = 1;
     theSlot.mName = UWideString("Player " + std::to_string(i + 1));

@@ -4,7 +4,8 @@
 # instructions typed, a quick save, the name changed and the quick load
 # bringing the old one back, Exit with Cancel and with a cancelled save
 # screen staying in the editor, Exit without saving returning to the menus,
-# and the window closed with exit code 0.
+# and the window closed with exit code 0. On the way the Players tab raises
+# the count of players to four (the editor's world has them).
 # Usage: orvane-editor-shell-test.sh <folder of orvane> <input script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -60,6 +61,15 @@ assert region(loaded, *words) == region(typed, *words)
 for i in (10, 12):
     assert marks(shots[i]) == [6], (i, marks(shots[i]))
     assert region(shots[i], 100, 150, 300, 200) == region(loaded, 100, 150, 300, 200), ("something is left open", i)
+# The editor's world has players to spare: two clicks on the count show
+# four rows, each with its own colour, and no fifth.
+def colour(shot, row):
+    return at(shot, 765, 128 + 23 * row)
+players = shots[5]
+for row in (1, 2, 3, 4):
+    assert colour(players, row) != (0, 0, 0), ("no row", row)
+assert colour(players, 5) == (0, 0, 0), "a fifth row"
+assert len({colour(players, row) for row in (1, 2, 3, 4)}) == 4, "the rows share a colour"
 # The save screen was open between them.
 assert region(shots[11], 100, 50, 300, 280) != region(shots[10], 100, 50, 300, 280), "no save screen"
 PY

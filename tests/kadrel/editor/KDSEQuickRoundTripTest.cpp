@@ -63,7 +63,20 @@ TEST_F(KDSEQuickRoundTripTest, QuickLoadBringsTheQuickSaveBack) {
     if (thePlayer != nullptr) theNames.push_back(thePlayer->mName.ToUTF8());
   }
   EXPECT_EQ(theNames, (std::vector<std::string>{"A", "B"}));
-  EXPECT_EQ(Editor()->GetPlayersTab()->GetPlayerCount(), 1);
+  EXPECT_EQ(Editor()->GetPlayersTab()->GetPlayerCount(), 2) << "players 1 and 2 of a scenario of three with nature";
+}
+
+TEST_F(KDSEQuickRoundTripTest, AQuickSaveKeepsTheScenariosCountOfPlayers) {
+  // A player the scenario does not use (the editor's world has one for
+  // every row the tab offers) must not join the scenario on a quick save.
+  gWorld.mPlayers[0] = new KDHumanPlayer(UWideString("Nature"), 0);
+  gWorld.mPlayers[3] = new KDHumanPlayer(UWideString("Spare"), 3);
+  gWorld.mNumberOfPlayers = 4;
+  ClickCommand(kSEQuickSaveButton);
+  ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
+  Settle();
+  EXPECT_EQ(gWorld.mScenarioPlayerCount, 3);
+  EXPECT_EQ(Editor()->GetPlayersTab()->GetPlayerCount(), 2);
 }
 
 }  // namespace
