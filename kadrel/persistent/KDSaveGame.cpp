@@ -295,7 +295,11 @@ ESResult KDReadGameFile(KDGameState& ioState, FSFile& ioFile) {
 }
 
 ESResult KDLoadAndStartGame(FSFile& ioFile) {
+  // The editor's keep-every-slot mark survives the reset, so that a load in
+  // the editor keeps a player in every slot.
+  const bool theAllSlots = gGameState.mAllSlots;
   gGameState.Reset();
+  gGameState.mAllSlots = theAllSlots;
   ESResult theResult = KDReadGameFile(gGameState, ioFile);
   if (theResult != keseOK) return theResult;
   // A protected game is read but never started on this road; it stays in

@@ -165,6 +165,9 @@ void StartEditorWorld() {
     return;
   }
   if (gPhysicsThread != nullptr) gPhysicsThread->PostAndWait(kKDPhysicsReset);
+  // Loads in the editor keep every slot's player too; the end of the
+  // editor's session resets the mark with the game state.
+  gGameState.mAllSlots = true;
   ESDebugOut("KDUserInterface: the editor opens on a new world of %u players\n", gWorld.mNumberOfPlayers);
 }
 void DefaultStartSimulation() {

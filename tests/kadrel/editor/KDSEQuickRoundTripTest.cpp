@@ -80,3 +80,25 @@ TEST_F(KDSEQuickRoundTripTest, AQuickSaveKeepsTheScenariosCountOfPlayers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KDSEQuickRoundTripTest, AQuickLoadInTheEditorKeepsAPlayerInEverySlot) {
+  // The editor's world holds more players than its scenario uses; a load
+  // that kept only the scenario's would leave the Players tab nothing to
+  // raise its count to.
+  gGameState.mAllSlots = true;
+  ClickCommand(kSEQuickSaveButton);
+  ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
+  ClickCommand(kSEQuickLoadButton);
+  for (int i = 0; i < 2000 && Editor()->GetInputBlocked(); ++i) mInterface->RunPass();
+  ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
+  EXPECT_TRUE(gGameState.mAllSlots) << "the mark lasts the editor's session";
+  int32_t thePlayers = 0;
+  for (uint32_t i = 1; i < KDWorld::kMaxPlayers; ++i) thePlayers += gWorld.mPlayers[i] != nullptr ? 1 : 0;
+  EXPECT_GE(thePlayers, 8) << "a player for each row the Players tab offers";
+  EXPECT_EQ(gWorld.mScenarioPlayerCount, 3);
+  gGameState.mAllSlots = false;
+}
+
+}  // namespace
