@@ -5,7 +5,8 @@
 # bringing the old one back, Exit with Cancel and with a cancelled save
 # screen staying in the editor, Exit without saving returning to the menus,
 # and the window closed with exit code 0. On the way the Players tab raises
-# the count of players to four (the editor's world has them).
+# the count of players to four, and again after the quick load (the
+# editor's world has spare players).
 # Usage: orvane-editor-shell-test.sh <folder of orvane> <input script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -22,10 +23,10 @@ fail() { echo "$1"; cat "$log"; exit 1; }
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 grep -q "the editor opens on a new world" "$log" || fail "the editor had no world of its own"
 [ -f "$quick" ] || fail "the quick save wrote no $quick"
-for i in $(seq -w 0 13); do [ -f "KD0$i.bmp" ] || fail "no KD0$i.bmp"; done
+for i in $(seq -w 0 14); do [ -f "KD0$i.bmp" ] || fail "no KD0$i.bmp"; done
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the editor's flow"
 from screenshots import load
-shots = [load("KD%03d.bmp" % i) for i in range(14)]
+shots = [load("KD%03d.bmp" % i) for i in range(15)]
 w, h, _ = shots[0]
 assert (w, h) == (1024, 768), (w, h)
 sx, sy = w / 800.0, h / 600.0
@@ -41,10 +42,10 @@ for tab in range(7):
     assert marks(shots[tab]) == [tab], ("tab", tab, marks(shots[tab]))
 # The menus return at the end; their background never shows in the editor,
 # neither in the world's view of the first tabs nor behind the full-screen ones.
-menu = at(shots[13], 400, 200)
-assert marks(shots[13]) == [], marks(shots[13])
+menu = at(shots[14], 400, 200)
+assert marks(shots[14]) == [], marks(shots[14])
 assert menu != (0, 0, 0), menu
-for i in range(13):
+for i in range(14):
     assert at(shots[i], 400, 200) != menu, ("the menus show through", i)
 # The name box: typed, changed, and back after the quick load; the
 # instructions stay as typed.
@@ -70,6 +71,11 @@ for row in (1, 2, 3, 4):
     assert colour(players, row) != (0, 0, 0), ("no row", row)
 assert colour(players, 5) == (0, 0, 0), "a fifth row"
 assert len({colour(players, row) for row in (1, 2, 3, 4)}) == 4, "the rows share a colour"
+# After the quick load a click still adds a row past the scenario's first
+# two: the loaded world kept its spare players.
+assert marks(shots[13]) == [5], marks(shots[13])
+for row in (1, 2, 3):
+    assert colour(shots[13], row) != (0, 0, 0), ("no row after the quick load", row)
 # The save screen was open between them.
 assert region(shots[11], 100, 50, 300, 280) != region(shots[10], 100, 50, 300, 280), "no save screen"
 PY
