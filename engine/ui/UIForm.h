@@ -140,6 +140,10 @@ class UIForm {
   const std::string& GetText() const { return mText; }
   void SetText(const std::string& inText) { mText = inText; }
   UIManager* GetManager() const { return mManager; }
+  /// A form that fills the window (the world's view included) hides the
+  /// forms under it: they are neither drawn nor shown through.
+  void SetCoversFormsBelow(bool inCovers) { mCoversFormsBelow = inCovers; }
+  bool GetCoversFormsBelow() const { return mCoversFormsBelow; }
 
   /// The form owns the control; inFlags is kept for the game's callers.
   void AddControl(UIControl* inControl, uint32_t inFlags = 0);
@@ -288,4 +292,5 @@ class UIForm {
   UIControl* mPressed = nullptr;  ///< the control a button went down on
   float mTransitionValues[2] = {1.0f, 1.0f};
   std::vector<UIRectangle> mDirty;
+  bool mCoversFormsBelow = false;
 };

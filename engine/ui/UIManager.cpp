@@ -382,9 +382,19 @@ void UIManager::CopyData() {
   mDirtyRectangles.clear();
   const bool theAll = mRedrawAll.exchange(false);
   if (theAll) mDirtyRectangles.push_back(UIRectangle{0, 0, static_cast<float>(mWidth), static_cast<float>(mHeight)});
-  // The forms under the top one show through where it leaves room; the top
-  // form draws last.
-  for (UIForm* theForm : mStack) {
+  // The forms under the top one show through where it leaves room, unless
+  // a form above them covers the window; the top form draws last.
+  size_t theFirst = 0;
+  for (size_t i = mStack.size(); i > 0; --i) {
+    if (mStack[i - 1]->GetCoversFormsBelow()) {
+      theFirst = i - 1;
+      break;
+    }
+  }
+  // What changed on a hidden form is drawn whole when it shows again.
+  for (size_t i = 0; i < theFirst; ++i) mStack[i]->TakeDirtyRectangles();
+  for (size_t i = theFirst; i < mStack.size(); ++i) {
+    UIForm* theForm = mStack[i];
     theForm->DrawBackgrounds();
     theForm->CopyData(mDrawList);
     std::vector<UIRectangle> theDirty = theForm->TakeDirtyRectangles();

@@ -15,9 +15,10 @@ void KDSEAQuickSaveLoad::Perform() {
   KDAQuickSaveLoad::Perform();
   if (theForm == nullptr) return;
   if (KDSEPlayerScreen* thePlayers = theForm->GetPlayersTab()) {
-    // Player 0 (nature) has no row.
-    int32_t theCount = 0;
-    for (const RTSPlayer* thePlayer : gWorld.mPlayers) theCount += thePlayer != nullptr ? 1 : 0;
+    // The scenario's own players: the world holds a player for every row
+    // the tab offers, and most of them are not in the scenario. Player 0
+    // (nature) has no row.
+    const auto theCount = static_cast<int32_t>(gWorld.mScenarioPlayerCount);
     thePlayers->SetPlayerCount(theCount > 0 ? theCount - 1 : 0);
   }
   if (theLoad) theForm->AfterQuickLoadCurrentTab();

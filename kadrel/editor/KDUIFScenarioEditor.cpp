@@ -120,6 +120,10 @@ void KDSEFormServices::SetViewRectangle(const KDViewRectangle& inRectangle, bool
 
 void KDSEFormServices::SetMiniMapShown(bool) {}
 
+void KDSEFormServices::SetClearScreen(bool inClear) {
+  if (gGraphicsThread != nullptr) gGraphicsThread->PostSetClearScreen(inClear);
+}
+
 void KDSEFormServices::RedrawAll() {
   if (gUIManager != nullptr) gUIManager->RedrawAll();
 }
@@ -160,6 +164,9 @@ KDUIFScenarioEditor* KDGetScenarioEditorForm() {
 KDUIFScenarioEditor::KDUIFScenarioEditor(UIManager* inManager) : UIForm(inManager, EditorRecord()) {
   mScrollAction = new KDAScroll();
   mMiniMapPollStart = TMGetTime();
+  // The menus stay under the editor for the way back; the world's view and
+  // the full-screen tabs must not show them.
+  SetCoversFormsBelow(true);
   UIBackgroundRecord thePanel;
   thePanel.mID = 1;
   thePanel.mRectangle = mPanelRectangle;
@@ -345,6 +352,7 @@ void KDUIFScenarioEditor::OpenSteps(bool inEngineOpen) {
   mInputBlocked = 0;
   theServices.ReturnCameraHome();
   theServices.SetActiveCamera(1);
+  theServices.SetClearScreen(true);
   gWorld.RemoveAllVisibility();
   if (mLoadThread == nullptr) mLoadThread = KDSELoadThread::Create(this, 0);
   if (IsFullScreenTab(mCurrentTab)) {
@@ -398,6 +406,7 @@ void KDUIFScenarioEditor::Close() {
   mCovered = 0;
   mFullBackground->SetShown(false);
   GetServices().ShowInterfaceOnly();
+  GetServices().SetClearScreen(false);
   uint32_t theWidth = 0, theHeight = 0;
   WindowSize(theWidth, theHeight);
   GetServices().SetCursorArea(GERectangle{0, 0, static_cast<int32_t>(theWidth) - 1, static_cast<int32_t>(theHeight) - 1});

@@ -78,6 +78,9 @@ class KDSEFormServices {
   /// The 3D view in pixels of the 800 x 600 layout (reference units with inReference).
   virtual void SetViewRectangle(const KDViewRectangle& inRectangle, bool inReference = false);
   virtual void SetMiniMapShown(bool inShown);
+  /// Every frame starts black: the editor's view may hold no map, and a
+  /// picture left from an earlier frame must not show through it.
+  virtual void SetClearScreen(bool inClear);
   virtual void RedrawAll();
   virtual void ReturnCameraHome();
   /// 1 the editor camera, 0 the game camera.

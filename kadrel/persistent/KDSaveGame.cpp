@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/fs/FSChunk.h"
 #include "engine/fs/FSFile.h"
 #include "engine/fs/FSMemoryFile.h"
@@ -142,6 +143,7 @@ ESResult KDBuildPersistentList(KDPersistentList& outList) {
     FSPersistent* const theObject = sSources[theID] != nullptr ? sSources[theID]() : nullptr;
     if (theObject == nullptr) {
       if (IsOptionalSection(theID)) continue;
+      ESDebugOut("KDBuildPersistentList: the game has nothing to write for section %u\n", theID);
       outList.clear();
       return keseNotInitialized;  // a file without it would not pass the check
     }
@@ -178,6 +180,8 @@ ESResult KDWriteSaveGameChunks(KDPersistentList& ioList, std::unique_ptr<FSMemor
     const ESResult theResult =
         theChunks.back()->SavePersistentToChunk(kkdsgMajorVersion, kkdsgMinorVersion, *theObject);
     if (theResult != keseOK) {
+      ESDebugOut("KDWriteSaveGameChunks: section %u could not be written (%d)\n", theObject->GetTagID(),
+                 static_cast<int>(theResult));
       if (inFileSpec != nullptr) inFileSpec->Discard();
       return theResult;
     }
@@ -291,7 +295,11 @@ ESResult KDReadGameFile(KDGameState& ioState, FSFile& ioFile) {
 }
 
 ESResult KDLoadAndStartGame(FSFile& ioFile) {
+  // The editor's keep-every-slot mark survives the reset, so that a load in
+  // the editor keeps a player in every slot.
+  const bool theAllSlots = gGameState.mAllSlots;
   gGameState.Reset();
+  gGameState.mAllSlots = theAllSlots;
   ESResult theResult = KDReadGameFile(gGameState, ioFile);
   if (theResult != keseOK) return theResult;
   // A protected game is read but never started on this road; it stays in

@@ -300,8 +300,7 @@ void KDUIManager::DestroyScenarioEditorForm() {
 
 void KDUIManager::StartEditorSession() {
   mScenarioEditorActive = 1;
-  // The editor's own local game is not made yet: the editor opens on the
-  // world as it is, through the same message that ends its start-up load.
-  ESDebugOut("KDUIManager: the editor's local game is not in this build; the editor opens on the current world\n");
+  // The message that ends the editor's start-up load gives it a world of
+  // its own when none is loaded.
   if (gUserInterfaceThread != nullptr && mScenarioEditorForm != nullptr) gUserInterfaceThread->PostShowLoadedMainScreen();
 }

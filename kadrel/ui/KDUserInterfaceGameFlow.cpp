@@ -60,6 +60,8 @@ constexpr uint32_t kkduiLoadingSwapForms[] = {13, 19, 43, 71, 20};
 constexpr uint32_t kkduiLoadingBar = 2, kkduiLoadingText = 3;
 constexpr uint32_t kkduiPressAKeyString = 30519;
 constexpr uint32_t kkduiUnreadableGameString = 7153;
+constexpr uint32_t kkduiNoTestGameString = 38300;
+constexpr uint32_t kkduiEditorPlayers = 8;
 constexpr uint32_t kkduiSecondButtonString = 30225;
 constexpr uint32_t kkduiNextScenarioString = 10077, kkduiNextScenarioCaption = 33231;
 constexpr uint32_t kkduiPlayAgainString = 10078, kkduiPlayAgainCaption = 33232;
@@ -139,6 +141,34 @@ bool DefaultLoadSetUpGame(uint32_t inSeed, UWideString& outError) {
     gPhysicsThread->SeedRandom(inSeed == 0 ? 1 : inSeed);
   }
   return true;
+}
+/// The editor's own world when it opens with none: a new scenario-like
+/// game on a blank map of the smallest size, with every player the Players
+/// tab can offer (the scenario starts with two of them), so that the editor
+/// has players to edit and the world can be saved. Nothing runs it: no
+/// simulation starts until a test game.
+void StartEditorWorld() {
+  if (gWorld.mMap != nullptr && gWorld.mNumberOfPlayers > 1) return;
+  KDGameOptions theOptions;
+  theOptions.mGameKind = kkdgkNewScenarioLike;
+  theOptions.mMapSize = 0;
+  for (uint32_t i = 0; i < kkduiEditorPlayers; ++i) {
+    KDPlayerSlotOptions& theSlot = theOptions.mPlayerSlots[i];
+    theSlot.mState = 1;
+    theSlot.mName = UWideString("Player " + std::to_string(i + 1));
+    theSlot.mValueD = static_cast<int32_t>(i);
+  }
+  theOptions.mPlayerSlots[0].mFlag1 = 1;
+  UWideString theError;
+  if (!gGameState.StartGame(theOptions, theError)) {
+    ESDebugOut("KDUserInterface: the editor's world could not be made: %s\n", theError.ToUTF8().c_str());
+    return;
+  }
+  if (gPhysicsThread != nullptr) gPhysicsThread->PostAndWait(kKDPhysicsReset);
+  // Loads in the editor keep every slot's player too; the end of the
+  // editor's session resets the mark with the game state.
+  gGameState.mAllSlots = true;
+  ESDebugOut("KDUserInterface: the editor opens on a new world of %u players\n", gWorld.mNumberOfPlayers);
 }
 void DefaultStartSimulation() {
   if (gPhysicsThread != nullptr) gPhysicsThread->Post(kRTSPhysicsStart);
@@ -291,6 +321,21 @@ void KDUserInterface::HandleGameFlow(uint32_t inID, uintptr_t inA, uintptr_t inB
     case kkduiScenarioFinished:
       ScenarioFinished(static_cast<int32_t>(static_cast<intptr_t>(inA)), inB != 0);
       return;
+    case kkduiTestScenarioFromCopy:
+    case kkduiTestScenarioInPlace:
+      // The editor gave its input and its loader thread away for the test;
+      // without a test game to run it would stay blocked for good. It opens
+      // again, and the designer is told that no test ran.
+      if (KDUIManager* theManager = FlowUIManager(); theManager != nullptr &&
+                                                      theManager->GetScenarioEditorForm() != nullptr) {
+        ESDebugOut("KDUserInterface: no test game in this build (message %u); back to the editor\n", inID);
+        ShowLoadedMainScreen();
+        KDUILockGuard theGuard(gUIManager);
+        theManager->CreateMessageBox(FlowString(kkduiNoTestGameString), 2, nullptr, nullptr, true, nullptr);
+        return;
+      }
+      ESDebugOut("KDUserInterface: game-flow message %u is not in this build yet\n", inID);
+      return;
     default:
       ESDebugOut("KDUserInterface: game-flow message %u is not in this build yet\n", inID);
       return;
@@ -426,6 +471,11 @@ void KDUserInterface::LeaveStartPointerMode() {
 
 void KDUserInterface::ShowLoadedMainScreen() {
   WaitForGraphicsIdle();
+  if (KDUIManager* theManager = FlowUIManager(); !gWorld.mGameInProgress && theManager != nullptr &&
+                                                  theManager->GetScenarioEditorActive() &&
+                                                  theManager->GetScenarioEditorForm() != nullptr) {
+    StartEditorWorld();
+  }
   {
     KDUILockGuard theGuard(gUIManager);
     KDWorldLockGuard theWrite(WorldLock(), true);

@@ -80,6 +80,7 @@ ESResult RTSGraphics::PostRefreshForms(bool inFlag) { return Post(krtsgRefreshFo
 ESResult RTSGraphics::PostSetFrameRecording(bool inFlag) { return Post(krtsgSetFrameRecording, inFlag); }
 ESResult RTSGraphics::PostSetSuspended(bool inFlag) { return Post(krtsgSetSuspended, inFlag); }
 ESResult RTSGraphics::PostSetQualityLevel(uint32_t inLevel) { return Post(krtsgSetQualityLevel, inLevel); }
+ESResult RTSGraphics::PostSetClearScreen(bool inClear) { return Post(krtsgPassThroughSecond, inClear ? 1 : 0); }
 
 void RTSGraphics::HandleMessage(uint32_t inId, uintptr_t inA, uintptr_t inB) {
   switch (inId) {

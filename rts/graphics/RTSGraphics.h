@@ -65,6 +65,8 @@ class RTSGraphics {
   ESResult PostSetFrameRecording(bool inFlag);
   ESResult PostSetSuspended(bool inFlag);
   ESResult PostSetQualityLevel(uint32_t inLevel);
+  /// Each frame starts black (for views that layers do not cover whole).
+  ESResult PostSetClearScreen(bool inClear);
 
   /// True when drawing runs, the loop goes on and the device can draw.
   bool CanDraw() const { return !mDrawingStopped && !mQuit && !mSuspended; }

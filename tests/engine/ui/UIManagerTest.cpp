@@ -252,6 +252,37 @@ TEST_F(UIManagerTest, TheFrameCopiesTheStackAndKnowsWhatChanged) {
   EXPECT_EQ(theFull, 1);
 }
 
+TEST_F(UIManagerTest, AFormThatCoversTheWindowHidesTheFormsUnderIt) {
+  // The main screen's texts would otherwise be drawn over the covering
+  // form, as every text is drawn after every polygon.
+  UIForm* theMain = mManager.GetFormByID(12);
+  UIForm* theLoading = mManager.GetFormByID(23);
+  ASSERT_NE(theMain, nullptr);
+  ASSERT_NE(theLoading, nullptr);
+  mManager.Push(theMain, true);
+  mManager.Push(theLoading, true);
+  const auto Count = [this] {
+    mManager.CopyData();
+    return mManager.GetDrawList().size();
+  };
+  UIDrawList theMainAlone;
+  theMain->CopyData(theMainAlone);
+  ASSERT_FALSE(theMainAlone.empty());
+  UIDrawList theLoadingAlone;
+  theLoading->CopyData(theLoadingAlone);
+  EXPECT_EQ(Count(), theMainAlone.size() + theLoadingAlone.size()) << "both drawn, bottom first";
+  theLoading->SetCoversFormsBelow(true);
+  EXPECT_EQ(Count(), theLoadingAlone.size()) << "the covered form is left out";
+  // A form over the covering one still lets it show through.
+  mManager.Push(mManager.GetFormByID(90), true);
+  UIDrawList theSampleAlone;
+  mManager.GetFormByID(90)->CopyData(theSampleAlone);
+  EXPECT_EQ(Count(), theLoadingAlone.size() + theSampleAlone.size());
+  mManager.Pop(true);
+  theLoading->SetCoversFormsBelow(false);
+  EXPECT_EQ(Count(), theMainAlone.size() + theLoadingAlone.size());
+}
+
 TEST(UIMarkup, ColoursAlignmentAndDefault) {
   const UIColour kWhite{1, 1, 1, 1};
   const auto theLines = UIMarkup::Parse("a/r255/g0/b0#b/fdc\n/arright/r300/g0/b0#x", kWhite);

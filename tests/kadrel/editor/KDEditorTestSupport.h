@@ -51,6 +51,7 @@ class KDSERecordingFormServices : public KDSEFormServices {
   void SetCursorArea(const GERectangle& inArea) override { mCursorAreas.push_back(inArea); }
   void ClearBar(const GERectangle& inArea) override { mBars.push_back(inArea); }
   bool CameraEditorShown() override { return mCameraEditor; }
+  void SetClearScreen(bool inClear) override { mClears.push_back(inClear); }
   void Reset() {
     mWorldLayers = mInterfaceOnly = mSilenced = 0;
     mViews.clear();
@@ -59,6 +60,7 @@ class KDSERecordingFormServices : public KDSEFormServices {
   int mWorldLayers = 0, mInterfaceOnly = 0, mSilenced = 0;
   std::vector<KDViewRectangle> mViews;
   std::vector<GERectangle> mCursorAreas, mBars;
+  std::vector<bool> mClears;
   bool mCameraEditor = false;
 };
 

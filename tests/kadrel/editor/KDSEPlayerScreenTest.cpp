@@ -789,6 +789,19 @@ TEST_F(KDSEPlayersTabTest, LeavingTheTabCommitsAndComingBackRefreshes) {
   EXPECT_TRUE(Row(1).Get(KDSEPlayerRow::kNameEdit)->IsShown());
 }
 
+TEST_F(KDSEPlayersTabTest, AClickOnThePlayerCountStepsToOneMorePlayer) {
+  // The designer's click, not a call: the combo must take the click and
+  // show the next count with its row.
+  Tab()->GetMaxPlayerCombo()->ChangeSelection(0);  // two players
+  Settle();
+  Click(*Tab()->GetMaxPlayerCombo());
+  Settle();
+  int32_t theLine = -1;
+  ASSERT_EQ(Tab()->GetMaxPlayerCombo()->GetCurrentSelection(theLine), 0);
+  EXPECT_EQ(theLine, 1) << "three players";
+  EXPECT_TRUE(Row(3).Get(KDSEPlayerRow::kNameEdit)->IsShown());
+}
+
 TEST_F(KDSEPlayersTabTest, TabEditsSurviveAQuickSaveAndLoad) {
   mLoad.mForward = true;
   delete gWorld.mPlayers[3];

@@ -259,3 +259,18 @@ TEST_F(KDSEFormTest, TheEditorUpdateHoldsTheWorldForWriting) {
 }
 
 }  // namespace
+
+TEST_F(KDSEFormTest, TheEditorHidesTheMenusUnderItAndClearsEachFrameWhileOpen) {
+  // The menus stay on the stack under the editor for the way back; neither
+  // they nor an old frame may show through the editor's view.
+  EXPECT_TRUE(Editor()->GetCoversFormsBelow());
+  OpenEditor();
+  ASSERT_FALSE(mServices.mClears.empty());
+  EXPECT_TRUE(mServices.mClears.back());
+  {
+    KDUILockGuard theGuard(gUIManager);
+    gUIManager->Pop(true);
+  }
+  ASSERT_FALSE(mServices.mClears.empty());
+  EXPECT_FALSE(mServices.mClears.back()) << "the menus' own frames are left as they were";
+}

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The scenario editor's shell in a real window under a virtual X server:
+# its seven tabs one at a time (the menus under it never show), a name and
+# instructions typed, a quick save, the name changed and the quick load
+# bringing the old one back, Exit with Cancel and with a cancelled save
+# screen staying in the editor, Exit without saving returning to the menus,
+# and the window closed with exit code 0. On the way the Players tab raises
+# the count of players to four, and again after the quick load (the
+# editor's world has spare players).
+# Usage: orvane-editor-shell-test.sh <folder of orvane> <input script>
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+cd "$1"
+script="$2"
+log=orvane-editor-shell-test.log
+quick=KDQuickSave.scn
+cleanup() { rm -f KD[0-9][0-9][0-9].bmp "$quick"; }
+cleanup
+trap cleanup EXIT
+status=0
+timeout 180 ./orvane -scenarioeditor -inputscript "$script" >"$log" 2>&1 || status=$?
+fail() { echo "$1"; cat "$log"; exit 1; }
+[ "$status" -eq 0 ] || fail "orvane ended with $status"
+grep -q "the editor opens on a new world" "$log" || fail "the editor had no world of its own"
+[ -f "$quick" ] || fail "the quick save wrote no $quick"
+for i in $(seq -w 0 14); do [ -f "KD0$i.bmp" ] || fail "no KD0$i.bmp"; done
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the editor's flow"
+from screenshots import load
+shots = [load("KD%03d.bmp" % i) for i in range(15)]
+w, h, _ = shots[0]
+assert (w, h) == (1024, 768), (w, h)
+sx, sy = w / 800.0, h / 600.0
+def at(shot, x, y):
+    return shot[2](int(x * sx), int(y * sy))
+def marks(shot):
+    # A checked tab button shows its white mark at its centre.
+    return [t for t in range(7) if at(shot, t * 44 + 15, 582) == (255, 255, 255)]
+def region(shot, left, top, width, height):
+    return [at(shot, left + x, top + y) for y in range(0, height, 2) for x in range(0, width, 2)]
+# One tab at a time, in order.
+for tab in range(7):
+    assert marks(shots[tab]) == [tab], ("tab", tab, marks(shots[tab]))
+# The menus return at the end; their background never shows in the editor,
+# neither in the world's view of the first tabs nor behind the full-screen ones.
+menu = at(shots[14], 400, 200)
+assert marks(shots[14]) == [], marks(shots[14])
+assert menu != (0, 0, 0), menu
+for i in range(14):
+    assert at(shots[i], 400, 200) != menu, ("the menus show through", i)
+# The name box: typed, changed, and back after the quick load; the
+# instructions stay as typed.
+name = (40, 52, 500, 22)
+words = (40, 112, 300, 20)
+typed, changed, loaded = shots[7], shots[8], shots[9]
+assert region(typed, *name) != region(shots[6], *name), "the name was not typed"
+assert region(typed, *words) != region(shots[6], *words), "the instructions were not typed"
+assert region(changed, *name) != region(typed, *name), "the name did not change"
+assert region(loaded, *name) == region(typed, *name), "the quick load did not bring the old name back"
+assert region(loaded, *words) == region(typed, *words)
+# Exit and Cancel, and the cancelled save screen: still the editor on the
+# Instructions tab, with no question or screen over it.
+for i in (10, 12):
+    assert marks(shots[i]) == [6], (i, marks(shots[i]))
+    assert region(shots[i], 100, 150, 300, 200) == region(loaded, 100, 150, 300, 200), ("something is left open", i)
+# The editor's world has players to spare: two clicks on the count show
+# four rows, each with its own colour, and no fifth.
+def colour(shot, row):
+    return at(shot, 765, 128 + 23 * row)
+players = shots[5]
+for row in (1, 2, 3, 4):
+    assert colour(players, row) != (0, 0, 0), ("no row", row)
+assert colour(players, 5) == (0, 0, 0), "a fifth row"
+assert len({colour(players, row) for row in (1, 2, 3, 4)}) == 4, "the rows share a colour"
+# After the quick load a click still adds a row past the scenario's first
+# two: the loaded world kept its spare players.
+assert marks(shots[13]) == [5], marks(shots[13])
+for row in (1, 2, 3):
+    assert colour(shots[13], row) != (0, 0, 0), ("no row after the quick load", row)
+# The save screen was open between them.
+assert region(shots[11], 100, 50, 300, 280) != region(shots[10], 100, 50, 300, 280), "no save screen"
+PY
+grep -q "could not be saved" "$log" && fail "a save failed"
+echo "1 passed, 0 failed"
