@@ -8,7 +8,7 @@
 
 namespace {
 std::mutex sLock;
-std::vector<KDColor> sColors;
+std::vector<KDColor> sTerrainColors;
 }  // namespace
 
 ESResult KDTerrainColorTable::Load(FSBasicFile& inFile) {
@@ -36,21 +36,21 @@ void KDTerrainColorTable::LoadFromSurface(const GESurface& inSurface) {
     theColors[i] = KDColor{thePixel.mRed / 255.0f, thePixel.mGreen / 255.0f, thePixel.mBlue / 255.0f};
   }
   std::lock_guard<std::mutex> theGuard(sLock);
-  sColors = std::move(theColors);
+  sTerrainColors = std::move(theColors);
 }
 
 void KDTerrainColorTable::Release() {
   std::lock_guard<std::mutex> theGuard(sLock);
-  sColors.clear();
+  sTerrainColors.clear();
 }
 
 uint32_t KDTerrainColorTable::GetCount() {
   std::lock_guard<std::mutex> theGuard(sLock);
-  return static_cast<uint32_t>(sColors.size());
+  return static_cast<uint32_t>(sTerrainColors.size());
 }
 
 KDColor KDTerrainColorTable::Get(int64_t inIndex) {
   std::lock_guard<std::mutex> theGuard(sLock);
-  if (inIndex < 0 || static_cast<uint64_t>(inIndex) >= sColors.size()) return KDColor{};
-  return sColors[static_cast<size_t>(inIndex)];
+  if (inIndex < 0 || static_cast<uint64_t>(inIndex) >= sTerrainColors.size()) return KDColor{};
+  return sTerrainColors[static_cast<size_t>(inIndex)];
 }
