@@ -223,11 +223,12 @@ void KDSETSETCreateAIMilitaryGroup::LayOutControls(KDSETSEControlSet& c) {
   KDSETSEControlSet::Place(c.mCheckBoxes[1], 230, kAIERow2, 85);
   c.Show(c.mCheckBoxes[1]);
   LayOutTarget(c, 320, kAIERow1);
-  c.ShowLabel(4, 20567, 600, 305, 195);
-  c.ShowLabel(5, 20568, 600, 385, 195);
+  // Below the header's player selector and the description box.
+  c.ShowLabel(4, 20567, 600, 425, 195);
+  c.ShowLabel(5, 20568, 600, 495, 195);
   c.mLabels[5]->SetAlignment(4);
-  c.mListBoxes[0]->SetRectangle(UIRectangle{600, 322, 195, 60});
-  c.mListBoxes[1]->SetRectangle(UIRectangle{600, 402, 195, 36});
+  KDSETSEControlSet::PlaceBox(c.mListBoxes[0], UIRectangle{600, 442, 195, 50});
+  KDSETSEControlSet::PlaceBox(c.mListBoxes[1], UIRectangle{600, 512, 195, 50});
   for (const bool theToGroup : {true, false}) {
     auto* theEvent = new KDSETSETCAMGModifyObject(this, &c, theToGroup);
     c.mListBoxes[theToGroup ? 0 : 1]->SetTriggerEvent(kuitrChanged, theEvent);

@@ -27,7 +27,7 @@ constexpr uint32_t kMECameraLabel = 20572, kMEViewLabel = 30672, kMEOneStep = 20
 constexpr int32_t kMEPlayGraphic = 0, kMEChangeText = 1;
 constexpr uint32_t kMECameraRange = 11;
 constexpr float kMERow1 = 365.0f, kMERow2 = 385.0f, kMERow3 = 405.0f, kMERow4 = 425.0f, kMERow5 = 445.0f, kMERow6 = 465.0f,
-                kMERow7 = 485.0f;
+                kMERow7 = 495.0f, kMERow8 = 513.0f;
 
 void MEFill(KDSETSNameComboBox* ioCombo, const std::vector<UWideString>& inNames) {
   KDSETSEHoldBack(ioCombo, [&] { ioCombo->SetNames(inNames); });
@@ -288,7 +288,8 @@ void KDSETSETMediaSendDialog::LayOutControls(KDSETSEControlSet& c) {
   c.ShowLabel(3, 30369, 540, kMERow6, 100);
   c.mNumberEdits[0]->SetText("0");
   MEShowAt(c, c.mNumberEdits[0], 650, kMERow6, 60);
-  c.ShowLabel(6, 30302, 230, kMERow6, 200);
+  // Below the dialog text box (rows 4 to 7).
+  c.ShowLabel(6, 30302, 230, kMERow7, 200);
   KDSETSEScenarioComboBox* theObjects = c.mScenarioCombos[1];
   theObjects->mListKind = kSETSObjects;
   std::vector<UWideString> theNames;
@@ -298,7 +299,7 @@ void KDSETSETMediaSendDialog::LayOutControls(KDSETSEControlSet& c) {
     theManager->ListViewEffectNames(theViews);
   }
   MEFill(theObjects, theNames);
-  MEShowAt(c, theObjects, 230, kMERow7, 200);
+  MEShowAt(c, theObjects, 230, kMERow8, 200);
   KDSETSNameComboBox* theViewCombo = c.mCombos[2];
   theViewCombo->SetTriggerEvent(kuitrChanged, nullptr);
   MEFill(theViewCombo, theViews);

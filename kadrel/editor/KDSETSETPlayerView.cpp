@@ -22,11 +22,12 @@ constexpr int32_t kPVKinds = 4;
 /// The player category's header places, given back when the view hides.
 constexpr float kPVHeaderX = 500.0f, kPVHeaderY = 345.0f, kPVHeaderComboX = 560.0f, kPVHeaderWidth = 175.0f;
 /// The free part of the panel below the trigger screen's own controls.
-constexpr float kPVRow1 = 430.0f, kPVRow2 = 452.0f, kPVRow3 = 474.0f, kPVRow4 = 496.0f, kPVRow5 = 530.0f, kPVRow6 = 552.0f,
-                kPVRow7 = 574.0f;
+// The rows end above the editor's command buttons (at 567).
+constexpr float kPVRow1 = 425.0f, kPVRow2 = 445.0f, kPVRow3 = 465.0f, kPVRow4 = 485.0f, kPVRow5 = 505.0f, kPVRow6 = 525.0f,
+                kPVRow7 = 545.0f;
 constexpr float kPVLeft = 300.0f, kPVSecond = 400.0f, kPVRight = 480.0f, kPVRightSecond = 570.0f;
 /// The selector's place while the view hides the mini-map.
-constexpr float kPVSelectorX = 6.0f, kPVSelectorY = 560.0f;
+constexpr float kPVSelectorX = 6.0f, kPVSelectorY = 540.0f;
 constexpr uint32_t kPVPresetAMaximum = 100, kPVPresetBMaximum = 101;
 constexpr int32_t kPVPresetBOffset = -51;
 

@@ -26,7 +26,8 @@ constexpr uint32_t kSAFirstAnimationString = 29825, kSAMiniMapID = 8;
 /// Without a known length a step is taken to last a second.
 constexpr float kSADefaultLength = 1000.0f;
 /// The free part of the panel below the trigger screen's own controls.
-constexpr float kSARow1 = 430.0f, kSARow2 = 452.0f, kSARow3 = 474.0f, kSARow4 = 496.0f, kSARow5 = 530.0f;
+// The step list ends above the editor's command buttons (at 567).
+constexpr float kSARow1 = 425.0f, kSARow2 = 445.0f, kSARow3 = 465.0f, kSARow4 = 485.0f, kSARow5 = 505.0f, kSAListHeight = 58.0f;
 
 void SAShowMiniMap(KDSETSEControlSet& c, bool inShown) {
   if (UIControl* theMap = c.mScreen.GetForm()->GetControlByID(kSAMiniMapID)) c.Show(theMap, inShown);
@@ -251,7 +252,7 @@ void KDSETSETSetAnimation::LayOutControls(KDSETSEControlSet& c) {
   SAButton(c, 1, 30508, 300, kSARow3, nullptr);
   SAButton(c, 3, 30510, 405, kSARow3, nullptr);
   SAButton(c, 2, 20539, 510, kSARow3, nullptr);
-  KDSETSEControlSet::Place(c.mListBox3, 300, kSARow5, 250);
+  KDSETSEControlSet::PlaceBox(c.mListBox3, UIRectangle{300, kSARow5, 250, kSAListHeight});
   c.Show(c.mListBox3);
   c.ShowLabel(5, 30509, 405, kSARow4, 60);
   KDSETSEControlSet::Place(c.mNumberEdit3, 465, kSARow4, 50);

@@ -3,6 +3,7 @@
 #include "kadrel/editor/KDSETSEffectType.h"
 
 #include "engine/ui/UIControl.h"
+#include "engine/ui/UIManager.h"
 #include "engine/ui/UISlider.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/editor/KDSETSEffect.h"
@@ -114,7 +115,20 @@ std::vector<UIControl*> KDSETSEControlSet::All() const {
 void KDSETSEControlSet::Show(UIControl* inControl, bool inShown) { mScreen.SetShown(inControl, inShown); }
 
 void KDSETSEControlSet::Place(UIControl* inControl, float inX, float inY, float inWidth) {
-  inControl->SetRectangle(UIRectangle{inX, inY, inWidth, inControl->GetRectangle().mHeight});
+  // The height was scaled when the control was made.
+  const float theHeight = inControl->GetRectangle().mHeight;
+  PlaceBox(inControl, UIRectangle{inX, inY, inWidth, 0.0f});
+  UIRectangle theBox = inControl->GetRectangle();
+  theBox.mHeight = theHeight;
+  inControl->SetRectangle(theBox);
+}
+
+void KDSETSEControlSet::PlaceBox(UIControl* inControl, const UIRectangle& inDesign) {
+  // Places are given in the form's design size, as for every other control
+  // of the editor form; the window may be larger.
+  const UIForm* theForm = inControl->GetForm();
+  const UIManager* theManager = theForm != nullptr ? theForm->GetManager() : nullptr;
+  inControl->SetRectangle(theManager != nullptr ? theManager->Scale(inDesign) : inDesign);
 }
 
 void KDSETSEControlSet::ShowLabel(size_t inLabel, uint32_t inString, float inX, float inY, float inWidth) {

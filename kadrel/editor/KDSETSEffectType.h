@@ -69,7 +69,10 @@ struct KDSETSEControlSet {
   void Show(UIControl* inControl, bool inShown = true);
   void Hide(UIControl* inControl) { Show(inControl, false); }
   /// Moves a control to (inX, inY) with width inWidth (its height kept).
+  /// Positions are in the editor form's design size and scaled like the form's.
   static void Place(UIControl* inControl, float inX, float inY, float inWidth);
+  /// Moves and sizes a control to a rectangle of the design size.
+  static void PlaceBox(UIControl* inControl, const UIRectangle& inDesign);
   /// Label inLabel with string inString, placed and shown.
   void ShowLabel(size_t inLabel, uint32_t inString, float inX, float inY, float inWidth = 150.0f);
   /// A combo's line, or -1.

@@ -369,6 +369,11 @@ void KDUIFScenarioEditor::OpenSteps(bool inEngineOpen) {
   mScrollAction->mEdgeRight = static_cast<float>(theWidth) - 1.0f;
   mScrollAction->mEdgeBottom = static_cast<float>(theHeight) - 1.0f;
   if (!mLetterBox) theServices.SetViewRectangle(kSEView);
+  // The sound box lists what the game can play: the sound manager's folders,
+  // which start-up and a data archive change set after the form was built.
+  if (gSoundManager != nullptr && mSoundFileComboBox->GetFolder() != gSoundManager->GetSearchPath()) {
+    mSoundFileComboBox->SetFolder(gSoundManager->GetSearchPath(), mSoundFileComboBox->GetPattern());
+  }
   if (KDUIFSEMainGroup* theTab = GetCurrentTabGroup()) {
     theTab->Activate();
     theTab->Refresh();

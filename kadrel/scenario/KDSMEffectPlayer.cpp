@@ -202,16 +202,21 @@ void KDScenarioManager::RunTechnologyEffect(const KDSMEffect& inEffect, KDPlayer
   const int32_t theID = inEffect.mTechnology;
   const bool theEnable = inEffect.mEnable != 0;
   switch (inEffect.mTechnologyAction) {
-    case kCivilizationPower:
+    case kCivilizationPower: {
+      // The editor stores the power's place in the power list, not its id:
+      // granting and removing both turn it into the id the same way.
+      if (theID < 0 || theID > INT32_MAX - kPowerAttributeBase) break;
+      const int32_t thePowerID = theID + kPowerAttributeBase;
       if (theEnable) {
         KDCivPowerRecord theRecord;
-        if (gCivPowersManager.GetPowerInfo(theID, theRecord)) {
+        if (gCivPowersManager.GetPowerInfo(thePowerID, theRecord)) {
           ioPlayer.mCivilization.AddAttribute(static_cast<uint16_t>(theRecord.mID), ioPlayer.GetIndex(), false);
         }
-      } else if (theID >= 0 && theID <= INT32_MAX - kPowerAttributeBase) {
-        gCivPowersManager.RemovePower(ioPlayer, theID + kPowerAttributeBase);
+      } else {
+        gCivPowersManager.RemovePower(ioPlayer, thePowerID);
       }
       break;
+    }
     case kOneTimeTech: {
       const KDTechTreeNode* const theNode = theTree != nullptr ? theTree->GetDatabaseRecord(theID) : nullptr;
       if (theNode == nullptr || theNode->GetKind() != kOneUseTechnologyKind) return;

@@ -38,8 +38,18 @@ void KDUIFileComboBox::Refresh(bool inKeepSelection) {
   DeleteAllEntries();
   AppendLine(KDGetString(kFirstLineString).ToUTF8());
   if (mFolder != nullptr) {
+    // The pattern may list several, separated by commas ("*.wav,*.mp3").
     std::set<std::string> theNames;
-    mFolder->ListFiles(mPattern, theNames);
+    size_t theStart = 0;
+    while (theStart <= mPattern.size()) {
+      size_t theEnd = mPattern.find(',', theStart);
+      if (theEnd == std::string::npos) theEnd = mPattern.size();
+      std::string theOne = mPattern.substr(theStart, theEnd - theStart);
+      theOne.erase(0, theOne.find_first_not_of(' '));
+      theOne.erase(theOne.find_last_not_of(' ') + 1);
+      if (!theOne.empty()) mFolder->ListFiles(theOne, theNames);
+      theStart = theEnd + 1;
+    }
     for (const std::string& theName : theNames) {
       // A name of four characters or fewer is all extension: it is left out.
       if (theName.size() > 4) AppendLine(theName.substr(0, theName.size() - 4));

@@ -23,6 +23,8 @@ class KDUIFileComboBox : public UIComboBox {
   /// the listing's order; keeps the selected line when asked and still there.
   virtual void Refresh(bool inKeepSelection);
   virtual void SetFolder(FSPath* inFolder, const std::string& inPattern);
+  FSPath* GetFolder() const { return mFolder; }
+  const std::string& GetPattern() const { return mPattern; }
   /// Selects the first line equal to inName: 0, or line 0 and 3 when none is.
   virtual int32_t SelectFile(const std::string& inName);
   /// What the box shows: a name given with SetShownText (a file missing

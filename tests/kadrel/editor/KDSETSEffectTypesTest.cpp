@@ -3,6 +3,8 @@
 // effect editor.
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/ui/UISlider.h"
@@ -591,25 +593,49 @@ TEST(KDSETSETSetAnimationList, EqualStepsSelectTheFirstAfterTheSort) {
 
 // ---- Layout ------------------------------------------------------------------------------------------
 
-class KDTVReachTest : public KDSETSEffectTypesFixture, public ::testing::WithParamInterface<std::pair<int32_t, int32_t>> {};
+/// A type of effect: its category, its action and how many actions the
+/// category has (1 for the trigger category, which has none).
+struct KDTVReachCase {
+  int32_t mCategory;
+  int32_t mAction;
+  int32_t mActions;
+};
 
+std::vector<KDTVReachCase> KDTVEveryType() {
+  const std::vector<std::pair<int32_t, int32_t>> theCategories{{kkdsmeObject, 17}, {kkdsmePlayer, 13}, {kkdsmeTrigger, 1},
+                                                               {kkdsmeMedia, 9},   {kkdsmeGame, 9},    {kkdsmeComputerPlayer, 7}};
+  std::vector<KDTVReachCase> theCases;
+  for (const auto& [theCategory, theActions] : theCategories) {
+    for (int32_t a = 0; a < theActions; ++a) theCases.push_back({theCategory, a, theActions});
+  }
+  return theCases;
+}
+
+class KDTVReachTest : public KDSETSEffectTypesFixture, public ::testing::WithParamInterface<KDTVReachCase> {};
+
+// Every control a type shows, its category's header included, takes a click
+// at its centre: neither the screen's own controls nor another of the
+// type's lie over it.
 TEST_P(KDTVReachTest, EveryShownControlOfTheTypeTakesAClickAtItsCentre) {
-  const auto [theCategory, theAction] = GetParam();
+  const KDTVReachCase& theCase = GetParam();
   AddEntries();
-  KDSMEffect* theEffect = AddEffect("Reach", theCategory, theAction);
+  KDSMEffect* theEffect = AddEffect("Reach", theCase.mCategory, 0);
+  theEffect->mObjectSubtype = theEffect->mPlayerSubtype = theEffect->mMediaSubtype = theEffect->mGameSubtype =
+      theEffect->mAISubtype = theCase.mAction;
   theEffect->mMarkKind = 1;  // the flare's on/off radios show too
   theEffect->mParam1 = 2;    // the sight's area kind
   theEffect->mChoice = 0;
   OpenEffects();
   SelectLine(0);
-  auto* theCategoryEditor = dynamic_cast<KDSETSETCategory*>(EffectEditor()->GetCategoryEditor(theCategory));
-  ASSERT_NE(theCategoryEditor, nullptr);
-  ASSERT_NE(theCategoryEditor->GetTypeEditor(theAction), nullptr);
+  if (theCase.mCategory != kkdsmeTrigger) {
+    auto* theCategoryEditor = dynamic_cast<KDSETSETCategory*>(EffectEditor()->GetCategoryEditor(theCase.mCategory));
+    ASSERT_NE(theCategoryEditor, nullptr);
+    EXPECT_EQ(theCategoryEditor->GetActionCount(), theCase.mActions);
+    EXPECT_EQ(theCategoryEditor->GetCurrentAction(), theCase.mAction);
+  }
   size_t theShown = 0;
   for (UIControl* theControl : Controls().All()) {
-    // The category header is placed by the category editor.
-    if (!theControl->IsShown() || theControl->GetID() <= 2412 || theControl->GetID() == 2455) continue;
-    if ((theCategory == kkdsmeObject && theControl->GetID() == 2462) || theControl == Controls().mPlayerCombos[0]) continue;
+    if (!theControl->IsShown()) continue;
     ++theShown;
     const UIRectangle& theBox = theControl->GetRectangle();
     const UIPoint theCentre{theBox.mLeft + theBox.mWidth / 2, theBox.mTop + theBox.mHeight / 2};
@@ -619,9 +645,10 @@ TEST_P(KDTVReachTest, EveryShownControlOfTheTypeTakesAClickAtItsCentre) {
   EXPECT_GT(theShown, 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, KDTVReachTest,
-                         ::testing::Values(std::pair{kkdsmePlayer, 1}, std::pair{kkdsmePlayer, 5}, std::pair{kkdsmePlayer, 9},
-                                           std::pair{kkdsmePlayer, 10}, std::pair{kkdsmePlayer, 12}, std::pair{kkdsmeObject, 11},
-                                           std::pair{kkdsmeObject, 15}, std::pair{kkdsmeObject, 16}));
+INSTANTIATE_TEST_SUITE_P(Types, KDTVReachTest, ::testing::ValuesIn(KDTVEveryType()),
+                         [](const ::testing::TestParamInfo<KDTVReachCase>& inInfo) {
+                           return "Category" + std::to_string(inInfo.param.mCategory) + "Action" +
+                                  std::to_string(inInfo.param.mAction);
+                         });
 
 }  // namespace KDSETSEffectTypesTests

@@ -1,11 +1,19 @@
 // The editor form: tab switches and their panels, Deactivate around Open
 // and test hand-overs, blocked input, the selection, player hot keys and
 // letter-box mode.
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/fs/FSPath.h"
 #include "engine/ge/GEInputEvents.h"
+#include "engine/se/SESoundManager.h"
 #include "engine/is/ISKeyboard.h"
 #include "kadrel/editor/KDEditorTestSupport.h"
+#include "kadrel/core/KDDataPathServices.h"
 #include "kadrel/editor/KDSEQuickSaveLoad.h"
 #include "kadrel/editor/KDUIFSEMainButton.h"
+#include "kadrel/ui/KDUIFileComboBox.h"
 #include "kadrel/units/KDUnit.h"
 
 namespace {
@@ -256,6 +264,42 @@ TEST_F(KDSEFormTest, TheEditorUpdateHoldsTheWorldForWriting) {
     gUIManager->SwapForm(Form(12), true);
   }
   EXPECT_FALSE(KDEditorNeedsWorldWrite());
+}
+
+// The editor's sound box lists the files the game's sound manager can play,
+// also after the manager's folders change while the editor is covered.
+TEST_F(KDSEFormTest, TheSoundBoxListsTheGamesSoundFolders) {
+  SESoundManager theSound(nullptr, nullptr, 4, 0);
+  gSoundManager = &theSound;
+  struct Release {
+    ~Release() { gSoundManager = nullptr; }
+  } theRelease;
+  const std::filesystem::path theSounds = mFolder / "data" / "Sounds";
+  std::filesystem::create_directories(theSounds);
+  for (const char* theName : {"horn.wav", "drum.mp3", "notes.txt"}) std::ofstream(theSounds / theName) << "x";
+  KDSetSoundSearchPath(nullptr);
+  const auto Lines = [this] {
+    const KDUIFileComboBox* theBox = Editor()->GetSoundFileComboBox();
+    std::vector<std::string> theLines;
+    for (uint32_t i = 1; i < theBox->GetLineCount(); ++i) theLines.push_back(theBox->GetLine(i));
+    return theLines;
+  };
+  EXPECT_TRUE(Lines().empty());
+  OpenEditor();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"drum", "horn"}));
+  const std::filesystem::path theOther = mFolder / "other";
+  std::filesystem::create_directories(theOther);
+  std::ofstream(theOther / "bell.wav") << "x";
+  auto* thePath = new FSPath();
+  ASSERT_EQ(thePath->AddDirectory("", theOther.string() + "/", true), keseOK);
+  {
+    KDUILockGuard theGuard(gUIManager);
+    gUIManager->Push(Form(3), true);
+    theSound.SetSearchPath(thePath);
+    thePath->Dereference();
+    gUIManager->Pop(true);
+  }
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"bell"}));
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/map/KDTile.h"
+#include "kadrel/player/KDCivPowersManager.h"
+#include "kadrel/player/KDCivilizationManager.h"
+#include "kadrel/player/KDCivilizationTestSupport.h"
 #include "kadrel/scenario/KDSMArea.h"
 #include "kadrel/scenario/KDSMCounter.h"
 #include "kadrel/scenario/KDSMEffectPosts.h"
@@ -556,6 +559,53 @@ TEST_F(KDSMEffectActTest, RecordsNameTheirPlayerSoThatAReplayDrawsNothing) {
   mManager->mReplaying = 1;
   mManager->ReplayAppliedEffects();
   EXPECT_EQ(TakeDraws(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A scenario names a civilization power by its place in the power list
+// (power 38 + place): granting and removing must reach the same power.
+TEST_F(KDSMEffectActTest, ACivilizationPowerGrantedByItsPlaceIsHeldUntilRemoved) {
+  struct Tables {
+    ~Tables() {
+      gCivilizationManager.Clear();
+      gCivPowersManager.Clear();
+    }
+  } theTables;
+  FSMemoryFile thePowers = KDTestPowerFile({KDCivPowerRecord{0, 38}, KDCivPowerRecord{0, 40}});
+  ASSERT_EQ(gCivPowersManager.LoadPowers(thePowers), keseOK);
+  FSMemoryFile theCategories = KDTestCategoryFile({KDTestCategory{}});
+  ASSERT_EQ(gCivilizationManager.LoadCategories(theCategories), keseOK);
+  auto theHeld = [this](uint32_t inPlayer) {
+    std::vector<uint32_t> theBits;
+    for (uint32_t theBit = 0; theBit < 60; ++theBit) {
+      if (Player(inPlayer).TestCivFlag(theBit)) theBits.push_back(theBit);
+    }
+    return theBits;
+  };
+  KDSMEffect theEffect = Effect(kkdsmePlayer, 5);
+  theEffect.mTargetPlayers = 7;  // player 1
+  theEffect.mTechnologyAction = 0;
+  theEffect.mTechnology = 2;  // power 40
+  theEffect.mEnable = 1;
+  Run(theEffect);
+  EXPECT_EQ(theHeld(1), (std::vector<uint32_t>{2}));
+  EXPECT_TRUE(theHeld(2).empty());
+  // Places with no power behind them grant nothing.
+  for (const int32_t thePlace : {1, 3, -1, -38, INT32_MAX}) {
+    theEffect.mTechnology = thePlace;
+    Run(theEffect);
+  }
+  EXPECT_EQ(theHeld(1), (std::vector<uint32_t>{2}));
+  theEffect.mTechnology = 0;  // power 38
+  Run(theEffect);
+  EXPECT_EQ(theHeld(1), (std::vector<uint32_t>{0, 2}));
+  theEffect.mTechnology = 2;
+  theEffect.mEnable = 0;
+  Run(theEffect);
+  EXPECT_EQ(theHeld(1), (std::vector<uint32_t>{0}));
 }
 
 }  // namespace
