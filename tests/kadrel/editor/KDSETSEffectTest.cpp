@@ -471,15 +471,7 @@ TEST_F(KDSETSEffectFixture, OrderListOffersCalamitiesByKind) {
   Screen()->Commit();
   EXPECT_EQ(theEffect->mOrder, 0);
 
-  KDCalamityManager& theCalamities = KDCalamityManager::Instance();
-  auto* theStorm = KDAddTestCalamityClass<KDTestGlobalKind>(theCalamities, KDMakeTestCalamityRecord(0, 5, 1000));
-  auto* theHidden = KDAddTestCalamityClass<KDTestGlobalKind>(theCalamities, KDMakeTestCalamityRecord(1, 6, 1000));
-  auto* theQuake = KDAddTestCalamityClass<KDTestGlobalKind>(theCalamities, KDMakeTestCalamityRecord(2, 12, 1000));
-  theStorm->mListedInEditor = 1;
-  theStorm->mNameStringID = 50001;
-  theHidden->mListedInEditor = 0;
-  theQuake->mListedInEditor = 1;
-  theQuake->mNameStringID = 50002;
+  AddCalamityKinds();
   SelectLine(1);
   theEffect->mOrder = 21;
   SelectLine(0);

@@ -67,14 +67,6 @@ class KDSETSEffectTypesFixture : public KDSEEffectEditorFixture {
     (inCategory == kkdsmePlayer ? theEffect->mPlayerSubtype : theEffect->mObjectSubtype) = inAction;
     return theEffect;
   }
-  /// Objects Gate and Guards, areas Ford and Hill (each list has its
-  /// built-in line 0).
-  void AddEntries() {
-    mManager->NewObject(1)->mName = UWideString("Gate");
-    mManager->NewObject(2)->mName = UWideString("Guards");
-    mManager->NewArea(2)->mName = UWideString("Ford");
-    mManager->NewArea(3)->mName = UWideString("Hill");
-  }
   std::set<uint32_t> ShownIDs() {
     std::set<uint32_t> theIDs;
     for (UIControl* theControl : Controls().All()) {

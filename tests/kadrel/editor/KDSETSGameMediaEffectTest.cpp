@@ -64,13 +64,6 @@ class KDSETSGameMediaFixture : public KDSEEffectEditorFixture {
     (inCategory == kkdsmeGame ? theEffect->mGameSubtype : theEffect->mMediaSubtype) = inAction;
     return theEffect;
   }
-  /// Objects Gate and Guards, areas Ford and Hill.
-  void AddEntries() {
-    mManager->NewObject(1)->mName = UWideString("Gate");
-    mManager->NewObject(2)->mName = UWideString("Guards");
-    mManager->NewArea(2)->mName = UWideString("Ford");
-    mManager->NewArea(3)->mName = UWideString("Hill");
-  }
   void WriteFile(const std::string& inPath) {
     const std::filesystem::path thePath = mFolder / inPath;
     std::filesystem::create_directories(thePath.parent_path());
@@ -181,15 +174,7 @@ TEST_F(KDSETSGameMediaFixture, UnknownFileNameStaysShownAndIsKeptWhileListedOnes
 
 TEST_F(KDSETSGameMediaFixture, VanishedCalamityShowsTheFirstKindAndCommitStoresIt) {
   AddEntries();
-  KDCalamityManager& theCalamities = KDCalamityManager::Instance();
-  auto* theStorm = KDAddTestCalamityClass<KDTestGlobalKind>(theCalamities, KDMakeTestCalamityRecord(0, 5, 1000));
-  auto* theHidden = KDAddTestCalamityClass<KDTestGlobalKind>(theCalamities, KDMakeTestCalamityRecord(1, 6, 1000));
-  auto* theQuake = KDAddTestCalamityClass<KDTestGlobalKind>(theCalamities, KDMakeTestCalamityRecord(2, 12, 1000));
-  theStorm->mListedInEditor = 1;
-  theStorm->mNameStringID = 50001;
-  theHidden->mListedInEditor = 0;
-  theQuake->mListedInEditor = 1;
-  theQuake->mNameStringID = 50002;
+  AddCalamityKinds();
   KDSMEffect* theGone = AddEffect("Gone", kkdsmeGame, 2);
   theGone->mCalamity = 6;  // not offered in the editor
   KDSMEffect* theKept = AddEffect("Kept", kkdsmeGame, 2);

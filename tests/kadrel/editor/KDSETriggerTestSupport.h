@@ -9,12 +9,17 @@
 #include <vector>
 
 #include "kadrel/calamities/KDCalamityManager.h"
+#include "kadrel/calamities/KDTestCalamityKinds.h"
 #include "kadrel/editor/KDEditorTestSupport.h"
 #include "kadrel/editor/KDSEQuickSaveLoad.h"
 #include "kadrel/editor/KDSETSEffect.h"
+#include "kadrel/editor/KDSETSEffectType.h"
+#include "kadrel/editor/KDSETSTriggerUIComboBox.h"
 #include "kadrel/editor/KDSETriggerScreen.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDSaveGameFixtures.h"
+#include "kadrel/scenario/KDSMArea.h"
+#include "kadrel/scenario/KDSMObject.h"
 
 /// The editor with the Triggers tab's screen and effect editor at hand.
 class KDSETriggerTabFixture : public KDSEEditorFixture {
@@ -122,6 +127,27 @@ class KDSEEffectEditorFixture : public KDSETriggerTabFixture {
     ClickTab(kSETabTriggers);
     ASSERT_NE(Screen(), nullptr);
     Press(kSETSFirstTabRadio + kSETSEffects);
+  }
+  /// Calamity kinds 5 "Storm" and 12 "Quake" offered in the editor, kind 6
+  /// kept out of it.
+  void AddCalamityKinds() {
+    KDCalamityManager& theCalamities = KDCalamityManager::Instance();
+    auto* theStorm = KDAddTestCalamityClass<KDTestGlobalKind>(theCalamities, KDMakeTestCalamityRecord(0, 5, 1000));
+    auto* theHidden = KDAddTestCalamityClass<KDTestGlobalKind>(theCalamities, KDMakeTestCalamityRecord(1, 6, 1000));
+    auto* theQuake = KDAddTestCalamityClass<KDTestGlobalKind>(theCalamities, KDMakeTestCalamityRecord(2, 12, 1000));
+    theStorm->mListedInEditor = 1;
+    theStorm->mNameStringID = 50001;
+    theHidden->mListedInEditor = 0;
+    theQuake->mListedInEditor = 1;
+    theQuake->mNameStringID = 50002;
+  }
+  /// Objects Gate and Guards, areas Ford and Hill (each list has its
+  /// built-in line 0).
+  void AddEntries() {
+    mManager->NewObject(1)->mName = UWideString("Gate");
+    mManager->NewObject(2)->mName = UWideString("Guards");
+    mManager->NewArea(2)->mName = UWideString("Ford");
+    mManager->NewArea(3)->mName = UWideString("Hill");
   }
   /// A click on line inLine of the effect list.
   void SelectLine(int32_t inLine) { Choose(Screen()->GetComponentList(), inLine); }
