@@ -1,6 +1,6 @@
 // Quick save, an edit, quick load: the saved scenario and players come back
 // through the editor's buttons, the loader thread and the interface thread.
-#include "kadrel/editor/KDEditorTestSupport.h"
+#include "kadrel/editor/KDSETriggerTestSupport.h"
 #include "kadrel/editor/KDSEInstructions.h"
 #include "kadrel/editor/KDSEPlayerScreen.h"
 #include "kadrel/editor/KDSEQuickSaveLoad.h"
@@ -9,35 +9,8 @@
 
 namespace {
 
-class KDSEQuickRoundTripTest : public KDSEEditorFixture {
+class KDSEQuickRoundTripTest : public KDSERoundTripFixture {
  public:
-  void SetUp() override {
-    kdtest::RegisterSectionsOnce();
-    KDSEEditorFixture::SetUp();
-    gWorld.mPlayers[1] = new KDHumanPlayer(UWideString("A"), 1);
-    gWorld.mPlayers[2] = new KDHumanPlayer(UWideString("B"), 2);
-    gWorld.mNumberOfPlayers = 3;
-    gWorld.mScenarioPlayerCount = 3;
-    gWorld.mLocalPlayerIndex = 1;
-    gWorld.mMap = new KDMap(8, 8, 3, 0);
-    gWorld.mGameOptions = &mOptions;
-    mLoad.mForward = true;
-    OpenEditor();
-  }
-  void TearDown() override {
-    KDCloseOpenDialogs(*this);
-    for (RTSPlayer*& thePlayer : gWorld.mPlayers) {
-      delete thePlayer;
-      thePlayer = nullptr;
-    }
-    delete gWorld.mMap;
-    gWorld.mMap = nullptr;
-    gWorld.mNumberOfPlayers = 0;
-    gWorld.mGameOptions = nullptr;
-    gGameState.Reset();
-    KDSEEditorFixture::TearDown();
-  }
-  KDGameOptions mOptions;
 };
 
 TEST_F(KDSEQuickRoundTripTest, QuickLoadBringsTheQuickSaveBack) {

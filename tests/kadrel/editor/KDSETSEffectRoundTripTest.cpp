@@ -1,7 +1,7 @@
 // Effects end to end: a resource effect, a kill effect and an objective
 // effect made through the effect editor's controls, then a quick save and a
 // quick load through the editor's buttons bring them back as edited.
-#include "kadrel/editor/KDEditorTestSupport.h"
+#include "kadrel/editor/KDSETriggerTestSupport.h"
 #include "kadrel/editor/KDSETSEffect.h"
 #include "kadrel/editor/KDSETSEffectType.h"
 #include "kadrel/editor/KDSETriggerScreen.h"
@@ -13,53 +13,12 @@
 
 namespace {
 
-class KDSETSEffectRoundTripTest : public KDSEEditorFixture {
+class KDSETSEffectRoundTripTest : public KDSERoundTripFixture {
  public:
-  void SetUp() override {
-    kdtest::RegisterSectionsOnce();
-    KDSEEditorFixture::SetUp();
-    gWorld.mPlayers[1] = new KDHumanPlayer(UWideString("A"), 1);
-    gWorld.mPlayers[2] = new KDHumanPlayer(UWideString("B"), 2);
-    gWorld.mNumberOfPlayers = 3;
-    gWorld.mScenarioPlayerCount = 3;
-    gWorld.mLocalPlayerIndex = 1;
-    gWorld.mMap = new KDMap(8, 8, 3, 0);
-    gWorld.mGameOptions = &mOptions;
-    mLoad.mForward = true;
+  void AddRecords() override {
     mManager->NewObject(1)->mName = UWideString("Guards");
     mManager->AddObjective(KDPScenarioObjective{UWideString("Hold"), UWideString(), 0});
-    OpenEditor();
   }
-  void TearDown() override {
-    KDCloseOpenDialogs(*this);
-    for (RTSPlayer*& thePlayer : gWorld.mPlayers) {
-      delete thePlayer;
-      thePlayer = nullptr;
-    }
-    delete gWorld.mMap;
-    gWorld.mMap = nullptr;
-    gWorld.mNumberOfPlayers = 0;
-    gWorld.mGameOptions = nullptr;
-    gGameState.Reset();
-    KDSEEditorFixture::TearDown();
-  }
-
-  KDSETriggerScreen* Screen() { return dynamic_cast<KDSETriggerScreen*>(Editor()->GetTabGroup(kSETabTriggers)); }
-  KDSETSEffect* Effects() { return dynamic_cast<KDSETSEffect*>(Screen()->GetEditor(kSETSEffects)); }
-  KDSETSEControlSet& Controls() { return Effects()->GetControls(); }
-  void Press(uint32_t inID) {
-    UIControl* theControl = Editor()->GetControlByID(inID);
-    ASSERT_NE(theControl, nullptr);
-    ASSERT_TRUE(theControl->IsShown()) << inID;
-    Click(*theControl);
-  }
-  static void Choose(UIListBoxBase* inList, int32_t inLine) {
-    ASSERT_TRUE(inList->IsShown()) << inList->GetID();
-    inList->SetCurrentSelection(inLine);
-    inList->FireTrigger(kuitrChanged, static_cast<uintptr_t>(inLine));
-  }
-
-  KDGameOptions mOptions;
 };
 
 TEST_F(KDSETSEffectRoundTripTest, EffectsMadeInTheEditorComeBackFromTheQuickSave) {
@@ -67,9 +26,7 @@ TEST_F(KDSETSEffectRoundTripTest, EffectsMadeInTheEditorComeBackFromTheQuickSave
   Press(kSETSFirstTabRadio + kSETSEffects);
 
   // Player 1 gets 100 gold.
-  Press(kSETSNewButton);
-  Choose(Effects()->GetCategoryCombo(), kkdsmePlayer - 1);
-  Choose(Controls().mCombos[0], 4);
+  NewEffect(kkdsmePlayer, 4);
   Controls().mPlayerCombos[0]->SelectValue(7);
   Choose(Controls().mRefreshCombos[1], 3);
   Choose(Controls().mCombos[2], 1);
@@ -79,19 +36,13 @@ TEST_F(KDSETSEffectRoundTripTest, EffectsMadeInTheEditorComeBackFromTheQuickSave
   Choose(Controls().mCombos[0], 3);
   Choose(Controls().mScenarioCombos[1], 1);
   // The objective is given to every player.
-  Press(kSETSNewButton);
-  Choose(Effects()->GetCategoryCombo(), kkdsmePlayer - 1);
-  Choose(Controls().mCombos[0], 11);
+  NewEffect(kkdsmePlayer, 11);
   Choose(Controls().mCombos[1], 2);
   Screen()->Commit();
 
-  ClickCommand(kSEQuickSaveButton);
-  ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
+  ASSERT_NO_FATAL_FAILURE(QuickSave());
   gWorld.GetScenarioManager()->GetEffect(1)->mValueText = UWideString("spoilt");
-  ClickCommand(kSEQuickLoadButton);
-  for (int i = 0; i < 2000 && Editor()->GetInputBlocked(); ++i) mInterface->RunPass();
-  ASSERT_FALSE(Editor()->GetInputBlocked());
-  ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
+  ASSERT_NO_FATAL_FAILURE(QuickLoad());
 
   const KDScenarioManager* theLoaded = gWorld.GetScenarioManager();
   ASSERT_NE(theLoaded, nullptr);
@@ -121,24 +72,16 @@ TEST_F(KDSETSEffectRoundTripTest, GameAndMediaEffectsComeBackFromTheQuickSaveWit
   Press(kSETSFirstTabRadio + kSETSEffects);
 
   // A counter of 90 seconds with its text.
-  Press(kSETSNewButton);
-  Choose(Effects()->GetCategoryCombo(), kkdsmeGame - 1);
-  Choose(Controls().mCombos[0], 6);
+  NewEffect(kkdsmeGame, 6);
   Controls().mNumberEdits[0]->SetText("90");
   Controls().mLineEdit->SetText("Hold the ford");
   // Rain fading in over 2.5 seconds.
-  Press(kSETSNewButton);
-  Choose(Effects()->GetCategoryCombo(), kkdsmeGame - 1);
-  Choose(Controls().mCombos[0], 7);
+  NewEffect(kkdsmeGame, 7);
   Controls().mNumberEdit3->SetText("2.5");
   Controls().mCheckBoxes[0]->SetChecked(true);
   // A view effect, then a dialog that runs it.
-  Press(kSETSNewButton);
-  Choose(Effects()->GetCategoryCombo(), kkdsmePlayer - 1);
-  Choose(Controls().mCombos[0], 1);
-  Press(kSETSNewButton);
-  Choose(Effects()->GetCategoryCombo(), kkdsmeMedia - 1);
-  Choose(Controls().mCombos[0], 2);
+  NewEffect(kkdsmePlayer, 1);
+  NewEffect(kkdsmeMedia, 2);
   Controls().mTextEdits[1]->SetText("Follow me to the ford.");
   Controls().mRadios[0]->SetChecked(false);
   Controls().mRadios[1]->SetChecked(true);
@@ -147,12 +90,8 @@ TEST_F(KDSETSEffectRoundTripTest, GameAndMediaEffectsComeBackFromTheQuickSaveWit
   Screen()->Commit();
   ASSERT_EQ(gWorld.GetScenarioManager()->GetEffect(4)->mFollowUpEffect, 3);
 
-  ClickCommand(kSEQuickSaveButton);
-  ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
-  ClickCommand(kSEQuickLoadButton);
-  for (int i = 0; i < 2000 && Editor()->GetInputBlocked(); ++i) mInterface->RunPass();
-  ASSERT_FALSE(Editor()->GetInputBlocked());
-  ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
+  ASSERT_NO_FATAL_FAILURE(QuickSave());
+  ASSERT_NO_FATAL_FAILURE(QuickLoad());
 
   const KDScenarioManager* theLoaded = gWorld.GetScenarioManager();
   ASSERT_NE(theLoaded, nullptr);

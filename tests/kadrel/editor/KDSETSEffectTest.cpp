@@ -8,7 +8,7 @@
 #include "engine/ui/UIRadioButton.h"
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/calamities/KDTestCalamityKinds.h"
-#include "kadrel/editor/KDEditorTestSupport.h"
+#include "kadrel/editor/KDSETriggerTestSupport.h"
 #include "kadrel/editor/KDSETSEffect.h"
 #include "kadrel/editor/KDSETSEffectType.h"
 #include "kadrel/editor/KDSETSETObject.h"
@@ -21,11 +21,11 @@
 
 namespace {
 
-class KDSETSEffectFixture : public KDSEEditorFixture {
+class KDSETSEffectFixture : public KDSEEffectEditorFixture {
  public:
   void SetUp() override {
-    KDSEEditorFixture::SetUp();
-    const std::vector<std::pair<uint32_t, const char*>> theStrings{
+    KDSEEffectEditorFixture::SetUp();
+    SetStrings({
         {13001, "<none>"},     {29050, "Nobody"},     {29051, "Every player"}, {29053, "Allies"},
         {29054, "Enemies"},    {29057, "Player %d"},  {29100, "Hit points"},   {29104, "Speed"},
         {29123, "Class hit points"}, {29130, "Class build time"}, {29350, "Create units"},
@@ -33,39 +33,10 @@ class KDSETSEffectFixture : public KDSEEditorFixture {
         {29456, "Change resource"},  {29510, "Ally"},   {29511, "Enemy"},   {29650, "Activate"},
         {29651, "Deactivate"}, {29670, "Food"},        {31200, "Counter"},  {30118, "Gold"},
         {31702, "gathered"},   {31704, "spent"},       {30366, "Add"},      {20539, "Remove"},
-        {29375, "Move"}, {29458, "No build zone"},       {29383, "Follow"},      {50001, "Storm"},    {50002, "Quake"}};
-    for (const auto& [theID, theText] : theStrings) mStrings.SetString(theID, UWideString(theText));
-    gWorld.mScenarioPlayerCount = 4;
-    KDCalamityManager::Instance().DeleteClasses();
-  }
-  void TearDown() override {
-    KDCalamityManager::Instance().DeleteClasses();
-    KDSEEditorFixture::TearDown();
+        {29375, "Move"}, {29458, "No build zone"},       {29383, "Follow"},      {50001, "Storm"},    {50002, "Quake"}});
   }
 
-  KDSETriggerScreen* Screen() { return dynamic_cast<KDSETriggerScreen*>(Editor()->GetTabGroup(kSETabTriggers)); }
-  KDSETSEffect* EffectEditor() { return dynamic_cast<KDSETSEffect*>(Screen()->GetEditor(kSETSEffects)); }
-  KDSETSEControlSet& Controls() { return EffectEditor()->GetControls(); }
   KDSETSETCategory* Category(int32_t inCategory) { return dynamic_cast<KDSETSETCategory*>(EffectEditor()->GetCategoryEditor(inCategory)); }
-
-  void OpenEffects() {
-    OpenEditor();
-    ClickTab(kSETabTriggers);
-    ASSERT_NE(Screen(), nullptr);
-    Press(kSETSFirstTabRadio + kSETSEffects);
-  }
-  void Press(uint32_t inID) {
-    UIControl* theControl = Editor()->GetControlByID(inID);
-    ASSERT_NE(theControl, nullptr);
-    ASSERT_TRUE(theControl->IsShown()) << inID;
-    Click(*theControl);
-  }
-  /// The engine list's selection change, as a click on a line makes it.
-  static void Choose(UIListBoxBase* inList, int32_t inLine) {
-    inList->SetCurrentSelection(inLine);
-    inList->FireTrigger(kuitrChanged, static_cast<uintptr_t>(inLine));
-  }
-  void SelectLine(int32_t inLine) { Choose(Screen()->GetComponentList(), inLine); }
 
   KDSMEffect* AddEffect(const char* inName, int32_t inCategory = kkdsmeObject) {
     KDSMEffect* theEffect = mManager->NewEffect(mManager->GetFirstCameraEffect());
@@ -500,15 +471,7 @@ TEST_F(KDSETSEffectFixture, OrderListOffersCalamitiesByKind) {
   Screen()->Commit();
   EXPECT_EQ(theEffect->mOrder, 0);
 
-  KDCalamityManager& theCalamities = KDCalamityManager::Instance();
-  auto* theStorm = KDAddTestCalamityClass<KDTestGlobalKind>(theCalamities, KDMakeTestCalamityRecord(0, 5, 1000));
-  auto* theHidden = KDAddTestCalamityClass<KDTestGlobalKind>(theCalamities, KDMakeTestCalamityRecord(1, 6, 1000));
-  auto* theQuake = KDAddTestCalamityClass<KDTestGlobalKind>(theCalamities, KDMakeTestCalamityRecord(2, 12, 1000));
-  theStorm->mListedInEditor = 1;
-  theStorm->mNameStringID = 50001;
-  theHidden->mListedInEditor = 0;
-  theQuake->mListedInEditor = 1;
-  theQuake->mNameStringID = 50002;
+  AddCalamityKinds();
   SelectLine(1);
   theEffect->mOrder = 21;
   SelectLine(0);

@@ -2,7 +2,7 @@
 // made through the effect editor's controls come back equal from a quick
 // save and a quick load through the editor's buttons.
 #include "engine/ui/UISlider.h"
-#include "kadrel/editor/KDEditorTestSupport.h"
+#include "kadrel/editor/KDSETriggerTestSupport.h"
 #include "kadrel/editor/KDSETSEffect.h"
 #include "kadrel/editor/KDSETSEffectType.h"
 #include "kadrel/editor/KDSETriggerScreen.h"
@@ -15,67 +15,21 @@
 
 namespace KDSETSEffectTypesRoundTripTests {
 
-class KDSETSEffectTypesRoundTripTest : public KDSEEditorFixture {
+class KDSETSEffectTypesRoundTripTest : public KDSERoundTripFixture {
  public:
-  void SetUp() override {
-    kdtest::RegisterSectionsOnce();
-    KDSEEditorFixture::SetUp();
-    gWorld.mPlayers[1] = new KDHumanPlayer(UWideString("A"), 1);
-    gWorld.mPlayers[2] = new KDHumanPlayer(UWideString("B"), 2);
-    gWorld.mNumberOfPlayers = 3;
-    gWorld.mScenarioPlayerCount = 3;
-    gWorld.mLocalPlayerIndex = 1;
-    gWorld.mMap = new KDMap(8, 8, 3, 0);
-    gWorld.mGameOptions = &mOptions;
-    mLoad.mForward = true;
+  void AddRecords() override {
     mManager->NewObject(1)->mName = UWideString("Gate");
     mManager->NewObject(2)->mName = UWideString("Guards");
     mManager->NewArea(2)->mName = UWideString("Ford");
-    OpenEditor();
   }
-  void TearDown() override {
-    KDCloseOpenDialogs(*this);
-    for (RTSPlayer*& thePlayer : gWorld.mPlayers) {
-      delete thePlayer;
-      thePlayer = nullptr;
-    }
-    delete gWorld.mMap;
-    gWorld.mMap = nullptr;
-    gWorld.mNumberOfPlayers = 0;
-    gWorld.mGameOptions = nullptr;
-    gGameState.Reset();
-    KDSEEditorFixture::TearDown();
-  }
-
-  KDSETriggerScreen* Screen() { return dynamic_cast<KDSETriggerScreen*>(Editor()->GetTabGroup(kSETabTriggers)); }
-  KDSETSEffect* Effects() { return dynamic_cast<KDSETSEffect*>(Screen()->GetEditor(kSETSEffects)); }
-  KDSETSEControlSet& Controls() { return Effects()->GetControls(); }
-  void Press(uint32_t inID) {
-    UIControl* theControl = Editor()->GetControlByID(inID);
-    ASSERT_NE(theControl, nullptr);
-    ASSERT_TRUE(theControl->IsShown()) << inID;
-    Click(*theControl);
-  }
-  static void Choose(UIListBoxBase* inList, int32_t inLine) {
-    ASSERT_TRUE(inList->IsShown()) << inList->GetID();
-    inList->SetCurrentSelection(inLine);
-    inList->FireTrigger(kuitrChanged, static_cast<uintptr_t>(inLine));
-  }
-
-  KDGameOptions mOptions;
 };
 
 TEST_F(KDSETSEffectTypesRoundTripTest, EffectsOfTheseTypesComeBackEqualFromTheQuickSave) {
   ClickTab(kSETabTriggers);
   Press(kSETSFirstTabRadio + kSETSEffects);
   KDSETSEControlSet& c = Controls();
-  const auto NewPlayerEffect = [&](int32_t inAction) {
-    Press(kSETSNewButton);
-    Choose(Effects()->GetCategoryCombo(), kkdsmePlayer - 1);
-    Choose(c.mCombos[0], inAction);
-  };
   // The camera moves to the Guards and faces the Ford, preset B at "None".
-  NewPlayerEffect(1);
+  NewEffect(kkdsmePlayer, 1);
   Click(*c.mRadios[1]);
   Choose(c.mScenarioCombos[1], 2);
   Click(*c.mRadios[2]);
@@ -84,20 +38,20 @@ TEST_F(KDSETSEffectTypesRoundTripTest, EffectsOfTheseTypesComeBackEqualFromTheQu
   c.mSliders[1]->FireTrigger(kuitrChanged, 51);
   Click(*c.mCheckBoxes[1]);
   // Player 1's map is revealed.
-  NewPlayerEffect(9);
+  NewEffect(kkdsmePlayer, 9);
   Choose(c.mCombos[2], 2);
   Click(*c.mRadios[0]);
   // A persistent flare on the Gate, turned off.
-  NewPlayerEffect(10);
+  NewEffect(kkdsmePlayer, 10);
   Click(*c.mRadios[1]);
   Choose(c.mScenarioCombos[1], 1);
   Click(*c.mCheckBoxes[1]);
   Click(*c.mRadios[3]);
   // The civilization is renamed.
-  NewPlayerEffect(12);
+  NewEffect(kkdsmePlayer, 12);
   c.mLineEdit->SetText("Riverfolk");
   // A technology kind with no items keeps its item.
-  NewPlayerEffect(5);
+  NewEffect(kkdsmePlayer, 5);
   Choose(c.mScenarioCombos[0], 2);
   // The Guards dance: two steps.
   Press(kSETSNewButton);
@@ -136,13 +90,9 @@ TEST_F(KDSETSEffectTypesRoundTripTest, EffectsOfTheseTypesComeBackEqualFromTheQu
   EXPECT_EQ(theMade[5].mObject, 2);
   EXPECT_EQ(theMade[5].mAnimationEntries, (std::vector<KDSMEAnimationData>{{500.0f, 1, 1}, {2000.0f, 3, 0}}));
 
-  ClickCommand(kSEQuickSaveButton);
-  ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
+  ASSERT_NO_FATAL_FAILURE(QuickSave());
   theManager->GetEffect(6)->mAnimationEntries.clear();
-  ClickCommand(kSEQuickLoadButton);
-  for (int i = 0; i < 2000 && Editor()->GetInputBlocked(); ++i) mInterface->RunPass();
-  ASSERT_FALSE(Editor()->GetInputBlocked());
-  ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
+  ASSERT_NO_FATAL_FAILURE(QuickLoad());
   const KDScenarioManager* theLoaded = gWorld.GetScenarioManager();
   ASSERT_NE(theLoaded, nullptr);
   for (int32_t i = 1; i <= 6; ++i) {

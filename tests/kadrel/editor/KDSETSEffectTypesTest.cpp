@@ -9,7 +9,7 @@
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/ui/UISlider.h"
 #include "kadrel/database/KDCivilizationTables.h"
-#include "kadrel/editor/KDEditorTestSupport.h"
+#include "kadrel/editor/KDSETriggerTestSupport.h"
 #include "kadrel/editor/KDSETSEffect.h"
 #include "kadrel/editor/KDSETSEffectType.h"
 #include "kadrel/editor/KDSETSETLogObject.h"
@@ -25,47 +25,28 @@
 
 namespace KDSETSEffectTypesTests {
 
-class KDSETSEffectTypesFixture : public KDSEEditorFixture {
+class KDSETSEffectTypesFixture : public KDSEEffectEditorFixture {
  public:
   void SetUp() override {
-    KDSEEditorFixture::SetUp();
-    const std::vector<std::pair<uint32_t, const char*>> theStrings{
+    KDSEEffectEditorFixture::SetUp();
+    SetStrings({
         {13001, "<none>"},     {29057, "Player %d"}, {30302, "Object"},   {30303, "Area"},      {30366, "Grant"},
         {20539, "Remove"},     {30461, "Explored"},  {30462, "Unexplored"}, {30520, "Whole map"}, {27014, "Explored map"},
         {27015, "Shared sight"}, {27016, "Reveal"},  {27017, "Hide"},     {20573, "Instant"},   {30657, "One second"},
-        {30656, "Slow"},       {20531, "unit"},      {29825, "Stand"},    {29826, "Walk"},      {29827, "Run"}};
-    for (const auto& [theID, theText] : theStrings) mStrings.SetString(theID, UWideString(theText));
+        {30656, "Slow"},       {20531, "unit"},      {29825, "Stand"},    {29826, "Walk"},      {29827, "Run"}});
     gDBResource = &mStrings;
-    gWorld.mScenarioPlayerCount = 4;
   }
   void TearDown() override {
     gDBResource = nullptr;
-    KDSEEditorFixture::TearDown();
+    KDSEEffectEditorFixture::TearDown();
   }
 
-  KDSETriggerScreen* Screen() { return dynamic_cast<KDSETriggerScreen*>(Editor()->GetTabGroup(kSETabTriggers)); }
-  KDSETSEffect* EffectEditor() { return dynamic_cast<KDSETSEffect*>(Screen()->GetEditor(kSETSEffects)); }
-  KDSETSEControlSet& Controls() { return EffectEditor()->GetControls(); }
   template <class T>
   T* Type(int32_t inCategory, int32_t inAction) {
     auto* theCategory = dynamic_cast<KDSETSETCategory*>(EffectEditor()->GetCategoryEditor(inCategory));
     return theCategory != nullptr ? dynamic_cast<T*>(theCategory->GetTypeEditor(inAction)) : nullptr;
   }
 
-  void OpenEffects() {
-    OpenEditor();
-    ClickTab(kSETabTriggers);
-    ASSERT_NE(Screen(), nullptr);
-    UIControl* theTab = Editor()->GetControlByID(kSETSFirstTabRadio + kSETSEffects);
-    ASSERT_NE(theTab, nullptr);
-    Click(*theTab);
-  }
-  /// The list's selection change, as a click on a line makes it.
-  static void Choose(UIListBoxBase* inList, int32_t inLine) {
-    inList->SetCurrentSelection(inLine);
-    inList->FireTrigger(kuitrChanged, static_cast<uintptr_t>(inLine));
-  }
-  void SelectLine(int32_t inLine) { Choose(Screen()->GetComponentList(), inLine); }
   /// A click that lands on position inPosition of a slider.
   static void SlideTo(UISlider& ioSlider, uint32_t inPosition) {
     const UIRectangle& theBox = ioSlider.GetRectangle();
@@ -85,14 +66,6 @@ class KDSETSEffectTypesFixture : public KDSEEditorFixture {
     theEffect->mCategory = inCategory;
     (inCategory == kkdsmePlayer ? theEffect->mPlayerSubtype : theEffect->mObjectSubtype) = inAction;
     return theEffect;
-  }
-  /// Objects Gate and Guards, areas Ford and Hill (each list has its
-  /// built-in line 0).
-  void AddEntries() {
-    mManager->NewObject(1)->mName = UWideString("Gate");
-    mManager->NewObject(2)->mName = UWideString("Guards");
-    mManager->NewArea(2)->mName = UWideString("Ford");
-    mManager->NewArea(3)->mName = UWideString("Hill");
   }
   std::set<uint32_t> ShownIDs() {
     std::set<uint32_t> theIDs;
@@ -115,9 +88,7 @@ TEST_F(KDSETSEffectTypesFixture, ViewTargetsStoreTheirOwnFieldsAndLeaveTheOthers
   theView->mAIObject = 1;
   theView->mTargetArea = 1;
   theView->mSwitch = 1;
-  OpenEffects();
-  SelectLine(0);
-  KDSETSEControlSet& c = Controls();
+  KDSETSEControlSet& c = OpenFirstEffect();
   EXPECT_EQ(c.mLabels[3]->GetText(), "Area");
   EXPECT_EQ(c.mScenarioCombos[1]->GetSelectedLine(), 2);
   EXPECT_EQ(c.mScenarioCombos[2]->GetSelectedLine(), 1);
@@ -157,9 +128,7 @@ TEST_P(KDTVPresetTest, TheSliderShowsItsNamedValueAndStoresThePosition) {
   KDSMEffect* theView = AddEffect("View", kkdsmePlayer, 1);
   theView->mParam1 = 50;
   theView->mParam2 = 20;
-  OpenEffects();
-  SelectLine(0);
-  KDSETSEControlSet& c = Controls();
+  KDSETSEControlSet& c = OpenFirstEffect();
   EXPECT_EQ(c.mLabels[9]->GetText(), "50");  // the fill shows the stored values
   EXPECT_EQ(c.mLabels[10]->GetText(), "-31");
   SlideTo(*c.mSliders[theCase.mSlider], theCase.mPosition);
@@ -197,9 +166,7 @@ TEST_P(KDTVSightTest, TheKindChoosesTheRowsAndTheFieldTheRadioFills) {
   theSight->mAtArea = 7;
   theSight->mChoice = 7;
   theSight->mZoneArea = 2;
-  OpenEffects();
-  SelectLine(0);
-  KDSETSEControlSet& c = Controls();
+  KDSETSEControlSet& c = OpenFirstEffect();
   // Reselecting the line committed the first fill: start again from 7.
   theSight->mAtArea = 7;
   theSight->mChoice = 7;
@@ -242,9 +209,7 @@ TEST_F(KDSETSEffectTypesFixture, AnItemLineOutsideTheListKeepsTheTechnology) {
   KDSMEffect* theTechnology = AddEffect("Tech", kkdsmePlayer, 5);
   theTechnology->mTechnologyAction = 2;
   theTechnology->mTechnology = 1234;
-  OpenEffects();
-  SelectLine(0);
-  KDSETSEControlSet& c = Controls();
+  KDSETSEControlSet& c = OpenFirstEffect();
   EXPECT_EQ(c.mRefreshCombos[1]->GetLineCount(), 0u);
   Screen()->Commit();
   EXPECT_EQ(theTechnology->mTechnologyAction, 2);
@@ -329,9 +294,7 @@ TEST_F(KDSETSTechnologyFixture, ListsOfferFlaggedTechnologiesByNameWithTheirCivi
   theTechnology->mTechnologyAction = 3;
   theTechnology->mTechnology = 1001;
   theTechnology->mEnable = 0;
-  OpenEffects();
-  SelectLine(0);
-  KDSETSEControlSet& c = Controls();
+  KDSETSEControlSet& c = OpenFirstEffect();
   auto* theEditor = Type<KDSETSETPlayerTechnology>(kkdsmePlayer, 5);
   ASSERT_NE(theEditor, nullptr);
   // Sorted by the shown name: "Alpha", "Archer", "Zeta"; 1003 is left out.
@@ -445,9 +408,7 @@ TEST_P(KDTFlareTest, PersistenceAndTheOffRadioDecideRowsAndStoredSwitch) {
   theFlare->mZoneArea = 3;
   theFlare->mEnable = theCase.mOnOffRadio == 2 ? 0 : 1;  // the click changes it
   theFlare->mMarkKind = theCase.mPersistent ? 0 : 1;
-  OpenEffects();
-  SelectLine(0);
-  KDSETSEControlSet& c = Controls();
+  KDSETSEControlSet& c = OpenFirstEffect();
   EXPECT_EQ(c.mScenarioCombos[1]->GetSelectedLine(), 2);
   Click(*c.mCheckBoxes[1]);  // the persistent box
   ASSERT_EQ(c.mCheckBoxes[1]->GetChecked(), theCase.mPersistent);
@@ -476,9 +437,7 @@ TEST_F(KDSETSEffectTypesFixture, FlarePlaceRadiosSwitchTheComboBetweenAreasAndOb
   KDSMEffect* theFlare = AddEffect("Flare", kkdsmePlayer, 10);
   theFlare->mChoice = 1;
   theFlare->mZoneArea = 3;
-  OpenEffects();
-  SelectLine(0);
-  KDSETSEControlSet& c = Controls();
+  KDSETSEControlSet& c = OpenFirstEffect();
   EXPECT_EQ(c.mLabels[3]->GetText(), "Area");
   EXPECT_EQ(c.mScenarioCombos[1]->GetName(3), "Hill");
   Click(*c.mRadios[1]);
@@ -495,9 +454,7 @@ TEST_F(KDSETSEffectTypesFixture, FlarePlaceRadiosSwitchTheComboBetweenAreasAndOb
 TEST_F(KDSETSEffectTypesFixture, AnEmptyRenameStoresAnEmptyNameAndAppendsOneBlank) {
   KDSMEffect* theRename = AddEffect("Rename", kkdsmePlayer, 12);
   theRename->mNewName = UWideString("Old");
-  OpenEffects();
-  SelectLine(0);
-  KDSETSEControlSet& c = Controls();
+  KDSETSEControlSet& c = OpenFirstEffect();
   EXPECT_EQ(c.mLineEdit->GetText(0), "Old");
   c.mLineEdit->SetText("");
   auto* theType = Type<KDSETSETPRenameCiv>(kkdsmePlayer, 12);
@@ -516,9 +473,7 @@ TEST_F(KDSETSEffectTypesFixture, FaceObjectReadsTheDegreesTheBoxAndTheObject) {
   KDSMEffect* theFace = AddEffect("Face", kkdsmeObject, 11);
   theFace->mAttributeValue = 45;
   theFace->mDestinationObject = 1;
-  OpenEffects();
-  SelectLine(0);
-  KDSETSEControlSet& c = Controls();
+  KDSETSEControlSet& c = OpenFirstEffect();
   EXPECT_EQ(c.mNumberEdits[0]->GetText(0), "45");
   EXPECT_EQ(c.mScenarioCombos[2]->GetSelectedLine(), 1);
   c.mNumberEdits[0]->SetText("-90");
@@ -542,9 +497,7 @@ TEST_F(KDSETSEffectTypesFixture, AddedStepsGoInTimeOrderAndTheNewStepStaysSelect
   AddEntries();
   KDSMEffect* theAnimation = AddEffect("Dance", kkdsmeObject, 15);
   theAnimation->mObject = 2;
-  OpenEffects();
-  SelectLine(0);
-  KDSETSEControlSet& c = Controls();
+  KDSETSEControlSet& c = OpenFirstEffect();
   const auto Add = [&](const char* inSeconds, int32_t inAnimation) {
     c.mNumberEdit3->SetText(inSeconds);
     Choose(c.mCombos[1], inAnimation);

@@ -10,7 +10,7 @@
 #include "engine/ui/UISlider.h"
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/calamities/KDTestCalamityKinds.h"
-#include "kadrel/editor/KDEditorTestSupport.h"
+#include "kadrel/editor/KDSETriggerTestSupport.h"
 #include "kadrel/editor/KDSEESliderChange.h"
 #include "kadrel/editor/KDSETSEffect.h"
 #include "kadrel/editor/KDSETSEffectType.h"
@@ -36,38 +36,16 @@ std::string GMTestForms() {
   return theForms;
 }
 
-class KDSETSGameMediaFixture : public KDSEEditorFixture {
+class KDSETSGameMediaFixture : public KDSEEffectEditorFixture {
  public:
   std::string Forms() const override { return GMTestForms(); }
   void SetUp() override {
-    KDSEEditorFixture::SetUp();
-    const std::vector<std::pair<uint32_t, const char*>> theStrings{
+    KDSEEffectEditorFixture::SetUp();
+    SetStrings({
         {13001, "<none>"},   {29050, "Nobody"},     {29051, "Every player"}, {29057, "Player %d"},
         {29525, "Play graphic"}, {29526, "Change text"}, {29527, "Send dialog"}, {29529, "Ask question"}, {29550, "Hints"},
         {29551, "Aftermath"}, {20573, "One step"}, {30462, "Off"}, {20572, "Camera scroll"},
-        {30672, "View effect"}, {30302, "Object"}, {30303, "Area"}, {50001, "Storm"}, {50002, "Quake"}};
-    for (const auto& [theID, theText] : theStrings) mStrings.SetString(theID, UWideString(theText));
-    gWorld.mScenarioPlayerCount = 4;
-    KDCalamityManager::Instance().DeleteClasses();
-  }
-  void TearDown() override {
-    KDCalamityManager::Instance().DeleteClasses();
-    KDSEEditorFixture::TearDown();
-  }
-
-  KDSETriggerScreen* Screen() { return dynamic_cast<KDSETriggerScreen*>(Editor()->GetTabGroup(kSETabTriggers)); }
-  KDSETSEffect* EffectEditor() { return dynamic_cast<KDSETSEffect*>(Screen()->GetEditor(kSETSEffects)); }
-  KDSETSEControlSet& Controls() { return EffectEditor()->GetControls(); }
-
-  void OpenEffects() {
-    OpenEditor();
-    ClickTab(kSETabTriggers);
-    ASSERT_NE(Screen(), nullptr);
-    Click(*Screen()->GetTabRadio(kSETSEffects));
-  }
-  static void Choose(UIListBoxBase* inList, int32_t inLine) {
-    inList->SetCurrentSelection(inLine);
-    inList->FireTrigger(kuitrChanged, static_cast<uintptr_t>(inLine));
+        {30672, "View effect"}, {30302, "Object"}, {30303, "Area"}, {50001, "Storm"}, {50002, "Quake"}});
   }
   /// A slider moved as a click on it moves it.
   static void Slide(UISlider* inSlider, uint32_t inPosition) {
@@ -79,20 +57,12 @@ class KDSETSGameMediaFixture : public KDSEEditorFixture {
     for (const size_t r : inGroup) Controls().mRadios[r]->SetChecked(r == inRadio);
     Controls().mRadios[inRadio]->FireTrigger(kuitrChanged, 1);
   }
-  void SelectLine(int32_t inLine) { Choose(Screen()->GetComponentList(), inLine); }
   KDSMEffect* AddEffect(const char* inName, int32_t inCategory, int32_t inAction) {
     KDSMEffect* theEffect = mManager->NewEffect(mManager->GetFirstCameraEffect());
     theEffect->mName = UWideString(inName);
     theEffect->mCategory = inCategory;
     (inCategory == kkdsmeGame ? theEffect->mGameSubtype : theEffect->mMediaSubtype) = inAction;
     return theEffect;
-  }
-  /// Objects Gate and Guards, areas Ford and Hill.
-  void AddEntries() {
-    mManager->NewObject(1)->mName = UWideString("Gate");
-    mManager->NewObject(2)->mName = UWideString("Guards");
-    mManager->NewArea(2)->mName = UWideString("Ford");
-    mManager->NewArea(3)->mName = UWideString("Hill");
   }
   void WriteFile(const std::string& inPath) {
     const std::filesystem::path thePath = mFolder / inPath;
@@ -204,15 +174,7 @@ TEST_F(KDSETSGameMediaFixture, UnknownFileNameStaysShownAndIsKeptWhileListedOnes
 
 TEST_F(KDSETSGameMediaFixture, VanishedCalamityShowsTheFirstKindAndCommitStoresIt) {
   AddEntries();
-  KDCalamityManager& theCalamities = KDCalamityManager::Instance();
-  auto* theStorm = KDAddTestCalamityClass<KDTestGlobalKind>(theCalamities, KDMakeTestCalamityRecord(0, 5, 1000));
-  auto* theHidden = KDAddTestCalamityClass<KDTestGlobalKind>(theCalamities, KDMakeTestCalamityRecord(1, 6, 1000));
-  auto* theQuake = KDAddTestCalamityClass<KDTestGlobalKind>(theCalamities, KDMakeTestCalamityRecord(2, 12, 1000));
-  theStorm->mListedInEditor = 1;
-  theStorm->mNameStringID = 50001;
-  theHidden->mListedInEditor = 0;
-  theQuake->mListedInEditor = 1;
-  theQuake->mNameStringID = 50002;
+  AddCalamityKinds();
   KDSMEffect* theGone = AddEffect("Gone", kkdsmeGame, 2);
   theGone->mCalamity = 6;  // not offered in the editor
   KDSMEffect* theKept = AddEffect("Kept", kkdsmeGame, 2);
@@ -240,9 +202,7 @@ TEST_F(KDSETSGameMediaFixture, PlaceRadiosListAreasOrObjectsAndObjectRowsFollow)
   theEffect->mArea = 3;
   theEffect->mParam1 = 4;
   theEffect->mParam2 = 6;
-  OpenEffects();
-  SelectLine(0);
-  KDSETSEControlSet& c = Controls();
+  KDSETSEControlSet& c = OpenFirstEffect();
   EXPECT_TRUE(c.mRadios[1]->GetChecked());
   EXPECT_EQ(c.mCombos[2]->GetName(2), "Guards");
   EXPECT_EQ(c.mCombos[2]->GetSelectedLine(), 2);
@@ -276,9 +236,7 @@ TEST_F(KDSETSGameMediaFixture, CounterOperationsOtherThanStartKeepTheStartValues
   theEffect->mExtraText = UWideString("Hold the ford");
   theEffect->mAtArea = 1;
   theEffect->mSwitch = 0;
-  OpenEffects();
-  SelectLine(0);
-  KDSETSEControlSet& c = Controls();
+  KDSETSEControlSet& c = OpenFirstEffect();
   EXPECT_TRUE(c.mLineEdit->IsShown());
   PickRadio(6, {4, 5, 6, 7});
   EXPECT_FALSE(c.mLineEdit->IsShown());
@@ -334,9 +292,7 @@ INSTANTIATE_TEST_SUITE_P(Positions, KDSETSDialogCameraTest,
 TEST_F(KDSETSGameMediaFixture, DialogViewRadioStoresTheChosenViewEffectOrNone) {
   AddEntries();
   KDSMEffect* theDialog = AddEffect("Talk", kkdsmeMedia, 2);
-  OpenEffects();
-  SelectLine(0);
-  KDSETSEControlSet& c = Controls();
+  KDSETSEControlSet& c = OpenFirstEffect();
   EXPECT_FALSE(Editor()->GetControlByID(kSEMiniMapControl)->IsShown());
   EXPECT_TRUE(c.mRadios[0]->GetChecked());
   EXPECT_FALSE(c.mCombos[2]->IsShown());
@@ -459,9 +415,7 @@ TEST_F(KDSETSGameMediaFixture, ClearingAScenarioTextKeepsTheEarlierLine) {
   theEffect->mReplaceText = 0;
   theEffect->mExtraText = UWideString("Cross at dawn");
   theEffect->mTextTarget = 1;
-  OpenEffects();
-  SelectLine(0);
-  KDSETSEControlSet& c = Controls();
+  KDSETSEControlSet& c = OpenFirstEffect();
   EXPECT_EQ(c.mTextEdits[0]->GetText(0), "Cross at dawn");
   PickRadio(0, {0, 1});
   EXPECT_FALSE(c.mTextEdits[0]->IsShown());

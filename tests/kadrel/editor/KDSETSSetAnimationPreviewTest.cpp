@@ -37,6 +37,22 @@ class KDSETSSetAnimationPreviewTest : public KDSEUnitFixture {
     Editor()->GetSoundFileComboBox()->SetFolder(theFolder, "*.wav");
     theFolder->Dereference();
   }
+  /// A set-animation effect "Dance" on object 1.
+  KDSMEffect* AddDance() {
+    KDSMEffect* theEffect = mManager->NewEffect(mManager->GetFirstCameraEffect());
+    theEffect->mName = UWideString("Dance");
+    theEffect->mCategory = kkdsmeObject;
+    theEffect->mObjectSubtype = 15;
+    theEffect->mObject = 1;
+    return theEffect;
+  }
+  /// The Triggers tab's effect list with its first effect shown.
+  void ShowFirstEffect() {
+    ClickTab(kSETabTriggers);
+    Click(*Editor()->GetControlByID(kSETSFirstTabRadio + kSETSEffects));
+    Screen()->GetComponentList()->SetCurrentSelection(0);
+    Screen()->GetComponentList()->FireTrigger(kuitrChanged, 0);
+  }
   /// An object of two units, and a set-animation effect on it shown in the editor.
   KDSMEffect* ShowDance(uint8_t inPreviewSound) {
     mDancers = {MakeUnit(mSoldier, 10.0f, 10.0f, 1), MakeUnit(mSoldier, 12.0f, 10.0f, 1)};
@@ -44,20 +60,13 @@ class KDSETSSetAnimationPreviewTest : public KDSEUnitFixture {
     theObject->mName = UWideString("Dancers");
     theObject->mExplicit = 1;
     theObject->SetUnitIds({mDancers[0]->mUnitID, mDancers[1]->mUnitID});
-    KDSMEffect* theEffect = mManager->NewEffect(mManager->GetFirstCameraEffect());
-    theEffect->mName = UWideString("Dance");
-    theEffect->mCategory = kkdsmeObject;
-    theEffect->mObjectSubtype = 15;
-    theEffect->mObject = 1;
+    KDSMEffect* theEffect = AddDance();
     theEffect->mMediaName = UWideString("horn");
     theEffect->mChoice = inPreviewSound;
     theEffect->mAnimationEntries = {{0.0f, 1, 0}, {1500.0f, 2, 1}};
     OpenEditor();
     ListSounds();
-    ClickTab(kSETabTriggers);
-    Click(*Editor()->GetControlByID(kSETSFirstTabRadio + kSETSEffects));
-    Screen()->GetComponentList()->SetCurrentSelection(0);
-    Screen()->GetComponentList()->FireTrigger(kuitrChanged, 0);
+    ShowFirstEffect();
     return theEffect;
   }
   void PressPreview() {
@@ -119,17 +128,10 @@ TEST_F(KDSETSSetAnimationPreviewTest, StepLinesShowTheFirstUnitsAnimationLengths
   KDSMObject* theObject = mManager->NewObject(1);
   theObject->mName = UWideString("Dancers");
   theObject->SetUnitIds({mDancers[0]->mUnitID});
-  KDSMEffect* theEffect = mManager->NewEffect(mManager->GetFirstCameraEffect());
-  theEffect->mName = UWideString("Dance");
-  theEffect->mCategory = kkdsmeObject;
-  theEffect->mObjectSubtype = 15;
-  theEffect->mObject = 1;
+  KDSMEffect* theEffect = AddDance();
   theEffect->mAnimationEntries = {{0.0f, 1, 0}};
   OpenEditor();
-  ClickTab(kSETabTriggers);
-  Click(*Editor()->GetControlByID(kSETSFirstTabRadio + kSETSEffects));
-  Screen()->GetComponentList()->SetCurrentSelection(0);
-  Screen()->GetComponentList()->FireTrigger(kuitrChanged, 0);
+  ShowFirstEffect();
   KDSETSEControlSet& c = Controls();
   ASSERT_EQ(c.mListBox3->GetLineCount(), 1u);
   EXPECT_EQ(c.mListBox3->GetLine(0), "Move 1(1.50)/ar0.00");
@@ -149,17 +151,10 @@ TEST_F(KDSETSSetAnimationPreviewTest, AnObjectWithoutUnitsPreviewsNothing) {
   KDSMObject* theObject = mManager->NewObject(1);
   theObject->mName = UWideString("Nobody");
   theObject->mExplicit = 1;
-  KDSMEffect* theEffect = mManager->NewEffect(mManager->GetFirstCameraEffect());
-  theEffect->mName = UWideString("Dance");
-  theEffect->mCategory = kkdsmeObject;
-  theEffect->mObjectSubtype = 15;
-  theEffect->mObject = 1;
+  KDSMEffect* theEffect = AddDance();
   theEffect->mAnimationEntries = {{0.0f, 1, 0}};
   OpenEditor();
-  ClickTab(kSETabTriggers);
-  Click(*Editor()->GetControlByID(kSETSFirstTabRadio + kSETSEffects));
-  Screen()->GetComponentList()->SetCurrentSelection(0);
-  Screen()->GetComponentList()->FireTrigger(kuitrChanged, 0);
+  ShowFirstEffect();
   EXPECT_EQ(Controls().mNumberEdit3->GetText(0), "0");  // no units: no proposal
   Click(*Controls().mButtons[0]);
   mInterface->PerformQueuedActions();

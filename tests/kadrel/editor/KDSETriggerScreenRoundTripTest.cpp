@@ -3,7 +3,7 @@
 // quick save and a quick load through the editor's buttons bring back the
 // trigger's wrappers, operators, NOT flags and delays as the lists showed them.
 #include "engine/ui/UISlider.h"
-#include "kadrel/editor/KDEditorTestSupport.h"
+#include "kadrel/editor/KDSETriggerTestSupport.h"
 #include "kadrel/editor/KDSETSComponentUsageForm.h"
 #include "kadrel/editor/KDSETSCondition.h"
 #include "kadrel/editor/KDSETSConditionType.h"
@@ -19,47 +19,8 @@
 
 namespace {
 
-class KDSETriggerRoundTripTest : public KDSEEditorFixture {
+class KDSETriggerRoundTripTest : public KDSERoundTripFixture {
  public:
-  void SetUp() override {
-    kdtest::RegisterSectionsOnce();
-    KDSEEditorFixture::SetUp();
-    gWorld.mPlayers[1] = new KDHumanPlayer(UWideString("A"), 1);
-    gWorld.mPlayers[2] = new KDHumanPlayer(UWideString("B"), 2);
-    gWorld.mNumberOfPlayers = 3;
-    gWorld.mScenarioPlayerCount = 3;
-    gWorld.mLocalPlayerIndex = 1;
-    gWorld.mMap = new KDMap(8, 8, 3, 0);
-    gWorld.mGameOptions = &mOptions;
-    mLoad.mForward = true;
-    OpenEditor();
-  }
-  void TearDown() override {
-    KDCloseOpenDialogs(*this);
-    for (RTSPlayer*& thePlayer : gWorld.mPlayers) {
-      delete thePlayer;
-      thePlayer = nullptr;
-    }
-    delete gWorld.mMap;
-    gWorld.mMap = nullptr;
-    gWorld.mNumberOfPlayers = 0;
-    gWorld.mGameOptions = nullptr;
-    gGameState.Reset();
-    KDSEEditorFixture::TearDown();
-  }
-
-  KDSETriggerScreen* Screen() { return dynamic_cast<KDSETriggerScreen*>(Editor()->GetTabGroup(kSETabTriggers)); }
-  void Press(uint32_t inID) {
-    UIControl* theControl = Editor()->GetControlByID(inID);
-    ASSERT_NE(theControl, nullptr);
-    ASSERT_TRUE(theControl->IsShown()) << inID;
-    Click(*theControl);
-  }
-  static void Choose(UIListBoxBase* inList, int32_t inLine) {
-    ASSERT_TRUE(inList->IsShown()) << inList->GetID();
-    inList->SetCurrentSelection(inLine);
-    inList->FireTrigger(kuitrChanged, static_cast<uintptr_t>(inLine));
-  }
   void Rename(const char* inName) {
     Screen()->GetNameBox()->SetText(inName);
     Screen()->GetNameBox()->FireTrigger(kuitrEntered, 0);
@@ -69,8 +30,6 @@ class KDSETriggerRoundTripTest : public KDSEEditorFixture {
     inBox->SetText(inText);
     inBox->FireTrigger(kuitrChanged, 0);
   }
-
-  KDGameOptions mOptions;
 };
 
 TEST_F(KDSETriggerRoundTripTest, TriggerMadeInTheTabComesBackFromTheQuickSave) {
@@ -158,17 +117,13 @@ TEST_F(KDSETriggerRoundTripTest, TriggerMadeInTheTabComesBackFromTheQuickSave) {
   ASSERT_FALSE(gUIManager->IsFormOnStack(theUsage));
 
   // Quick save, spoil the trigger, quick load.
-  ClickCommand(kSEQuickSaveButton);
-  ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
+  ASSERT_NO_FATAL_FAILURE(QuickSave());
   // Renamed after the save: the load brings the saved name back and the
   // controls, which still show the new one, do not overwrite it.
   Rename("Spoilt");
   Press(kSETTDeleteCondition);
   ASSERT_EQ(gWorld.GetScenarioManager()->mTriggers[0]->mName.ToUTF8(), "Spoilt");
-  ClickCommand(kSEQuickLoadButton);
-  for (int i = 0; i < 2000 && Editor()->GetInputBlocked(); ++i) mInterface->RunPass();
-  ASSERT_FALSE(Editor()->GetInputBlocked());
-  ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
+  ASSERT_NO_FATAL_FAILURE(QuickLoad());
   KDScenarioManager* theLoaded = gWorld.GetScenarioManager();
   ASSERT_NE(theLoaded, nullptr);
   ASSERT_EQ(theLoaded->mTriggers.size(), 1u);

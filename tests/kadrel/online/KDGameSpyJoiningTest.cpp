@@ -18,42 +18,27 @@
 #include "engine/ui/UIEvent.h"
 #include "engine/ui/UIMarkup.h"
 #include "kadrel/communications/KDGameSpy.h"
-#include "lobby/core/LBServer.h"
-#include "lobby/core/LBService.h"
+#include "kadrel/online/KDOnlineServiceTestSupport.h"
 
 namespace {
 
-class KDGameSpyJoiningTest : public ::testing::Test {
+class KDGameSpyJoiningTest : public KDOnlineServiceFixture {
  protected:
+  KDGameSpyJoiningTest() : KDOnlineServiceFixture("orvane-joining", "1 Main\n") {}
   void SetUp() override {
-    char theTemplate[] = "/tmp/orvane-joining-XXXXXX";
-    ASSERT_NE(mkdtemp(theTemplate), nullptr);
-    mFolder = theTemplate;
-    std::filesystem::create_directories(mFolder / "pages");
-    std::ofstream(mFolder / "channels.txt") << "1 Main\n";
-    mService = std::make_unique<LBService>(mFolder.string());
-    mServer = std::make_unique<LBServer>(*mService);
-    ASSERT_TRUE(mService->Open());
-    ASSERT_TRUE(mServer->Listen("127.0.0.1:0"));
-    mThread = std::thread([this] { mServer->Run(); });
-    KDGameSpy::SetScreens(&mScreens);
-    KDGameSpy::SetServiceAddress("127.0.0.1:" + std::to_string(mServer->GetPort()), OLToHex(mService->GetPublicKey()));
+    ASSERT_NO_FATAL_FAILURE(KDOnlineServiceFixture::SetUp());
     KDGameSpy::SetGamePort(41800);
   }
   void TearDown() override {
     mObjects.clear();
-    for (UIEvent* theEvent : mScreens.TakePostedEvents()) theEvent->Dereference();
-    KDGameSpy::SetScreens(nullptr);
     KDGameSpy::SetGamePort(0);
-    mServer->Stop();
-    mThread.join();
-    std::filesystem::remove_all(mFolder);
+    KDOnlineServiceFixture::TearDown();
   }
   // A player logged on through its own object and in channel "Main".
   KDGameSpy& Player(const std::string& inNick) {
     {
       OLClient theClient;
-      EXPECT_EQ(theClient.Connect("127.0.0.1:" + std::to_string(mServer->GetPort())), kolsOK);
+      EXPECT_EQ(theClient.Connect(Address()), kolsOK);
       uint32_t theId = 0;
       EXPECT_EQ(theClient.CreateAccount(inNick + "@example.org", "Orvane", inNick, "pw", theId, 1, 8192), kolsOK);
     }
@@ -96,12 +81,19 @@ class KDGameSpyJoiningTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
+  // The rendezvous turns until the joiner waits no more.
+  void RunRendezvousUntilJoined(KDGameSpy& ioHost, KDGameSpy& ioJoiner) {
+    RunRendezvous(ioHost, ioJoiner, [&] {
+      TSCriticalSectionGuard theGuard(ioJoiner.GetLock());
+      return !ioJoiner.IsWaitingForRendezvous();
+    });
+  }
+  // inHost hosts room inName for inMax players behind inPassword.
+  static void Host(KDGameSpy& ioHost, const std::string& inName, int32_t inMax, const std::string& inPassword) {
+    TSCriticalSectionGuard theGuard(ioHost.GetLock());
+    ioHost.HostGameRoom(inName, inMax, inPassword);
+  }
 
-  std::filesystem::path mFolder;
-  std::unique_ptr<LBService> mService;
-  std::unique_ptr<LBServer> mServer;
-  std::thread mThread;
-  KDGameSpyRecordingScreens mScreens;
   std::vector<std::unique_ptr<KDGameSpy>> mObjects;
 };
 
@@ -197,10 +189,7 @@ TEST_F(KDGameSpyJoiningTest, JoiningRefusals) {
   KDGameSpy& theAna = Player("Ana");
   KDGameSpy& theBo = Player("Bo");
   KDGameSpy& theCy = Player("Cy");
-  {
-    TSCriticalSectionGuard theGuard(theAna.GetLock());
-    theAna.HostGameRoom("two", 2, "");
-  }
+  Host(theAna, "two", 2, "");
   {
     TSCriticalSectionGuard theGuard(theBo.GetLock());
     theBo.StartListingGames();
@@ -236,10 +225,7 @@ TEST_F(KDGameSpyJoiningTest, WithoutDirectConnectionsTheJoinGoesByTheRendezvous)
   mService->GetRooms().SetRefuseDirect(true);
   KDGameSpy& theAna = Player("Ana");
   KDGameSpy& theBo = Player("Bo");
-  {
-    TSCriticalSectionGuard theGuard(theAna.GetLock());
-    theAna.HostGameRoom("nat", 4, "pw");
-  }
+  Host(theAna, "nat", 4, "pw");
   {
     TSCriticalSectionGuard theGuard(theBo.GetLock());
     theBo.StartListingGames();
@@ -248,10 +234,7 @@ TEST_F(KDGameSpyJoiningTest, WithoutDirectConnectionsTheJoinGoesByTheRendezvous)
     EXPECT_TRUE(theBo.IsWaitingForRendezvous());
   }
   Lines();
-  RunRendezvous(theAna, theBo, [&] {
-    TSCriticalSectionGuard theGuard(theBo.GetLock());
-    return !theBo.IsWaitingForRendezvous();
-  });
+  RunRendezvousUntilJoined(theAna, theBo);
   const std::vector<std::string> theLines = Lines();
   EXPECT_TRUE(Has(theLines, "queue join Bo 127.0.0.1:41800 locked first"));
   EXPECT_EQ(mScreens.GetQueuedPassword(), "pw");
@@ -262,10 +245,7 @@ TEST_F(KDGameSpyJoiningTest, WithoutDirectConnectionsTheJoinGoesByTheRendezvous)
     ASSERT_TRUE(theBo.JoinGame("pw", "Bo", true));
     EXPECT_TRUE(theBo.IsWaitingForRendezvous());
   }
-  RunRendezvous(theAna, theBo, [&] {
-    TSCriticalSectionGuard theGuard(theBo.GetLock());
-    return !theBo.IsWaitingForRendezvous();
-  });
+  RunRendezvousUntilJoined(theAna, theBo);
   EXPECT_EQ(Lines(), (std::vector<std::string>{"queue join Bo 127.0.0.1:41800 locked first"}));
 }
 
@@ -274,20 +254,14 @@ TEST_F(KDGameSpyJoiningTest, AFailedRendezvousShowsItsNotice) {
   mService->GetRooms().SetFailRendezvous(true);
   KDGameSpy& theAna = Player("Ana");
   KDGameSpy& theBo = Player("Bo");
-  {
-    TSCriticalSectionGuard theGuard(theAna.GetLock());
-    theAna.HostGameRoom("nat", 4, "");
-  }
+  Host(theAna, "nat", 4, "");
   {
     TSCriticalSectionGuard theGuard(theBo.GetLock());
     theBo.StartListingGames();
     ASSERT_TRUE(theBo.JoinGameRoom(0));
   }
   Lines();
-  RunRendezvous(theAna, theBo, [&] {
-    TSCriticalSectionGuard theGuard(theBo.GetLock());
-    return !theBo.IsWaitingForRendezvous();
-  });
+  RunRendezvousUntilJoined(theAna, theBo);
   EXPECT_EQ(Lines(), (std::vector<std::string>{"post push 61 KDUIEGSGIPSEOpen #34386"}));
   TSCriticalSectionGuard theGuard(theBo.GetLock());
   EXPECT_FALSE(theBo.IsInGameRoom());
@@ -297,10 +271,7 @@ TEST_F(KDGameSpyJoiningTest, AFailedRendezvousShowsItsNotice) {
 TEST_F(KDGameSpyJoiningTest, AJoinedRoomThatVanishesReturnsToTheChannel) {
   KDGameSpy& theAna = Player("Ana");
   KDGameSpy& theBo = Player("Bo");
-  {
-    TSCriticalSectionGuard theGuard(theAna.GetLock());
-    theAna.HostGameRoom("brief", 4, "");
-  }
+  Host(theAna, "brief", 4, "");
   {
     TSCriticalSectionGuard theGuard(theBo.GetLock());
     theBo.StartListingGames();

@@ -14,30 +14,19 @@
 #include "engine/ts/TSCriticalSection.h"
 #include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/communications/KDGameSpyEvents.h"
-#include "lobby/core/LBServer.h"
-#include "lobby/core/LBService.h"
+#include "kadrel/online/KDOnlineServiceTestSupport.h"
 
 namespace {
 
 constexpr uint32_t kFastOps = 1;
 constexpr uint32_t kFastMem = 8192;
 
-class KDGameSpyTest : public ::testing::Test {
+class KDGameSpyTest : public KDOnlineServiceFixture {
  protected:
+  // Two good channels among lines the service skips.
+  KDGameSpyTest() : KDOnlineServiceFixture("orvane-online", "2 beta\r\n0 zero\nx bad\n3\n1 Alpha\n1 again\n 4 lead\n") {}
   void SetUp() override {
-    char theTemplate[] = "/tmp/orvane-online-XXXXXX";
-    ASSERT_NE(mkdtemp(theTemplate), nullptr);
-    mFolder = theTemplate;
-    std::filesystem::create_directories(mFolder / "pages");
-    // Two good channels among lines the service skips.
-    std::ofstream(mFolder / "channels.txt") << "2 beta\r\n0 zero\nx bad\n3\n1 Alpha\n1 again\n 4 lead\n";
-    mService = std::make_unique<LBService>(mFolder.string());
-    mServer = std::make_unique<LBServer>(*mService);
-    ASSERT_TRUE(mService->Open());
-    ASSERT_TRUE(mServer->Listen("127.0.0.1:0"));
-    mThread = std::thread([this] { mServer->Run(); });
-    KDGameSpy::SetScreens(&mScreens);
-    KDGameSpy::SetServiceAddress("127.0.0.1:" + std::to_string(mServer->GetPort()), OLToHex(mService->GetPublicKey()));
+    ASSERT_NO_FATAL_FAILURE(KDOnlineServiceFixture::SetUp());
     KDGameSpy::SetPatchFolder(mFolder.string());
     ASSERT_TRUE(OLMakeKeyPair(mRelease));
     KDGameSpy::SetReleaseKey(OLToHex(mRelease.mPublic));
@@ -45,11 +34,7 @@ class KDGameSpyTest : public ::testing::Test {
   void TearDown() override {
     delete gGameSpy;
     gGameSpy = nullptr;
-    for (UIEvent* theEvent : mScreens.TakePostedEvents()) theEvent->Dereference();
-    KDGameSpy::SetScreens(nullptr);
-    mServer->Stop();
-    mThread.join();
-    std::filesystem::remove_all(mFolder);
+    KDOnlineServiceFixture::TearDown();
   }
   // An account made straight through the client, cheap to derive.
   uint32_t MakeAccount(const std::string& inEmail, const std::string& inNick, const std::string& inUnique) {
@@ -59,7 +44,6 @@ class KDGameSpyTest : public ::testing::Test {
     EXPECT_EQ(theClient.CreateAccount(inEmail, inNick, inUnique, "pw", theId, kFastOps, kFastMem), kolsOK);
     return theId;
   }
-  std::string Address() const { return "127.0.0.1:" + std::to_string(mServer->GetPort()); }
   // Runs the object's service turns (as its thread does) until a line
   // starting with inLine is recorded; every line so far goes to mLines.
   bool RunUntil(const std::string& inLine) {
@@ -91,11 +75,6 @@ class KDGameSpyTest : public ::testing::Test {
         << "product=10255\nversion=2.26\nname=Orvane 2.26\npatch=patch.bin\nsignature=" << OLToHex(theSignature) << "\n";
   }
 
-  std::filesystem::path mFolder;
-  std::unique_ptr<LBService> mService;
-  std::unique_ptr<LBServer> mServer;
-  std::thread mThread;
-  KDGameSpyRecordingScreens mScreens;
   OLKeyPair mRelease;
   std::vector<std::string> mLines;
 };
