@@ -66,7 +66,14 @@ class KDGameSpyJoiningTest : public KDOnlineServiceFixture {
     mScreens.TakeLines();
     return theObject;
   }
-  std::vector<std::string> Lines() { return mScreens.TakeLines(); }
+  /// The screens' lines without the player list's redraws: the peer thread
+  /// fetches the channel's comings and goings on its own clock, so they fall
+  /// between the room steps at any point.
+  std::vector<std::string> Lines() {
+    std::vector<std::string> theLines = mScreens.TakeLines();
+    std::erase(theLines, std::string("players changed"));
+    return theLines;
+  }
   static bool Has(const std::vector<std::string>& inLines, const std::string& inLine) {
     return std::find(inLines.begin(), inLines.end(), inLine) != inLines.end();
   }
