@@ -267,9 +267,12 @@ TEST_F(KDTransportGameTest, IslandArmiesAndShipsFormSubgroups) {
   EXPECT_GT(theGame.mProgress.mTransportTurn, kTGAttackTurn) << "the ship serves in a sea transport subgroup";
 }
 
-// Disabled: the second game of one session parts from the first at tick
-// 296, where a soldier of the second player picks the first player's ship
-// instead of a neutral object as its target.
+// Disabled: the second game of one session parts from the first. The sums
+// differ from tick 296, but the choice parts at tick 132, when the second
+// player's five soldiers first pick targets: with the same two candidates
+// (a neutral object and the first player's ship), the same controller
+// weights, attacker counts and no ignored targets, the third soldier takes
+// the ship in the first game and the fourth in the second.
 TEST_F(KDTransportGameTest, DISABLED_IslandGamePlaysAlikeTwice) {
   if (!CopyIslandGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
   const std::vector<KDTGGame> theGames = PlayTwiceInProgram<KDTGGame>([] { return PlayCarriage(0); });
