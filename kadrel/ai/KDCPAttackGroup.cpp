@@ -141,7 +141,9 @@ KDCPAttackSubGroup* KDCPAttackGroup::MakeSubGroup(int32_t inKind) {
     case KDCPAttackSubGroup::kAirTransport: theSub = new KDCPASGAirTransport(this, inKind); break;
     default: theSub = new KDCPAttackSubGroup(this, inKind); break;
   }
-  theSub->Reference();
+  // A new counter already holds the maker's one reference; a second one
+  // would keep every subgroup, its task target and its locations' units
+  // alive after the group let it go.
   return theSub;
 }
 

@@ -99,6 +99,9 @@ bool KDGameState::Open(const KDGameOptions& inOptions, UWideString& outErrorMess
   // forgotten; after a game start everything is already detached.
   Reset();
   if (inOptions.mGameKind == kkdgkRandomMap || inOptions.mGameKind == kkdgkNewScenarioLike) {
+    // The players' class upgrades made below take this game's variant, not
+    // the one a previous game of the session left in play.
+    KDSetGameVariantFor(inOptions);
     return SetUpNewGame(inOptions, outErrorMessage);
   }
   return OpenFile(inOptions, outErrorMessage);

@@ -63,6 +63,11 @@ enum KDPerGameObject : uint32_t {
 /// itself there (the interface installs it).
 inline void (*gKDWorldClearedHook)() = nullptr;
 
+/// Makes the game variant of the options the one in play for class upgrades
+/// made from now on; a new game's players are made before the world lets go
+/// of the last game, so the variant is set before they are.
+void KDSetGameVariantFor(const KDGameOptions& inOptions);
+
 class KDWorld : public RTSWorld {
  public:
   /// Time of day at construction, fraction of a day.

@@ -86,15 +86,7 @@ float DamageFactorFor(const KDGameOptions& inOptions) {
 /// every class upgrade; each player's upgrades then take their final
 /// speed-derived rates from it.
 void FinaliseUnitSpeeds(KDWorld& ioWorld, const KDGameOptions& inOptions) {
-  KDUpgradeVariant theVariant;
-  if (inOptions.mGameVariant >= 0 && static_cast<uint32_t>(inOptions.mGameVariant) < KDGameVariant::GetCount()) {
-    theVariant.mVariant = KDGetGameVariant(inOptions.mGameVariant);
-    if (theVariant.mVariant != nullptr) {
-      theVariant.mTurnFactor = theVariant.mVariant->GetTurnFactor();
-      theVariant.mAccelerationFactor = theVariant.mVariant->GetAccelerationFactor();
-    }
-  }
-  KDUnitClassUpgrade::SetGameVariant(theVariant);
+  KDSetGameVariantFor(inOptions);
   for (uint32_t i = 0; i < ioWorld.mNumberOfPlayers && i < RTSWorld::kMaxPlayers; ++i) {
     if (KDPlayer* const thePlayer = ioWorld.GetKDPlayer(i); thePlayer != nullptr) thePlayer->RecomputeUnitSpeeds();
   }
@@ -513,4 +505,16 @@ void KDWorld::PlaceCameraAtStart(const GE3DPoint& inSaved, bool inCentreOnMap, b
     }
   }
   gCameraControl.FinishMove();
+}
+
+void KDSetGameVariantFor(const KDGameOptions& inOptions) {
+  KDUpgradeVariant theVariant;
+  if (inOptions.mGameVariant >= 0 && static_cast<uint32_t>(inOptions.mGameVariant) < KDGameVariant::GetCount()) {
+    theVariant.mVariant = KDGetGameVariant(inOptions.mGameVariant);
+    if (theVariant.mVariant != nullptr) {
+      theVariant.mTurnFactor = theVariant.mVariant->GetTurnFactor();
+      theVariant.mAccelerationFactor = theVariant.mVariant->GetAccelerationFactor();
+    }
+  }
+  KDUnitClassUpgrade::SetGameVariant(theVariant);
 }

@@ -63,6 +63,28 @@ TEST_F(KDCPAttackGroupTest, GetSubGroupKindByDomainTypeAndClass) {
   EXPECT_EQ(KDCPAttackGroup::GetSubGroupKind(nullptr), KDCPAttackSubGroup::kNone);
 }
 
+// A subgroup the group made holds only the group's reference: once the
+// group lets it go (removal or the group's end) the one the test keeps is
+// the last, so every kind is freed with its targets and locations.
+TEST_F(KDCPAttackGroupTest, EveryKindOfSubGroupIsHeldOnlyByItsGroup) {
+  for (int32_t theKind = KDCPAttackSubGroup::kLand; theKind <= KDCPAttackSubGroup::kAirSpecial; ++theKind) {
+    std::vector<KDCPAttackSubGroup*> theKept;
+    {
+      auto theGroup = std::make_unique<KDCPAttackGroup>(&AC());
+      KDCPAttackSubGroup& theRemoved = Sub(*theGroup, theKind);
+      KDCPAttackSubGroup& theStaying = Sub(*theGroup, theKind);
+      EXPECT_EQ(theRemoved.GetReferenceCount(), 1) << "kind " << theKind;
+      theRemoved.Reference();
+      theStaying.Reference();
+      theKept = {&theRemoved, &theStaying};
+      theGroup->RemoveSubGroup(&theRemoved);
+      EXPECT_EQ(theRemoved.GetReferenceCount(), 1) << "kind " << theKind << " removed";
+    }
+    EXPECT_EQ(theKept[1]->GetReferenceCount(), 1) << "kind " << theKind << " after the group";
+    for (KDCPAttackSubGroup* theSub : theKept) EXPECT_LE(theSub->Dereference(), 0) << "kind " << theKind;
+  }
+}
+
 TEST_F(KDCPAttackGroupTest, GetControllerKindByClass) {
   constexpr uint8_t L = kkdmdLand, W = kkdmdWater, A = kkdmdAir;
   const KDTestClassShape theShapes[] = {

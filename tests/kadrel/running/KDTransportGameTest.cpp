@@ -3,9 +3,9 @@
 // passenger size) and a transport ship of the sample data on the water
 // nearest its town, as a scenario would; then their attack timers are made
 // due. Each attack group takes the soldiers into a land subgroup and the
-// ship into a transport subgroup. The checks that the game plays the same
-// twice and that a game saved while the armies stand ready loads and plays
-// on tick for tick are written and disabled: both part (see each).
+// ship into a transport subgroup. The game plays the same twice in one
+// session; the check that a game saved while the armies stand ready loads
+// and plays on tick for tick is written and disabled: it parts (see there).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -267,10 +267,9 @@ TEST_F(KDTransportGameTest, IslandArmiesAndShipsFormSubgroups) {
   EXPECT_GT(theGame.mProgress.mTransportTurn, kTGAttackTurn) << "the ship serves in a sea transport subgroup";
 }
 
-// Disabled: the second game of one session parts from the first at tick
-// 296, where a soldier of the second player picks the first player's ship
-// instead of a neutral object as its target.
-TEST_F(KDTransportGameTest, DISABLED_IslandGamePlaysAlikeTwice) {
+// A second game of one session starts from the same state as the first: the
+// game variant's class factors are the new game's, never the last game's.
+TEST_F(KDTransportGameTest, IslandGamePlaysAlikeTwice) {
   if (!CopyIslandGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
   const std::vector<KDTGGame> theGames = PlayTwiceInProgram<KDTGGame>([] { return PlayCarriage(0); });
   ASSERT_EQ(theGames.size(), 2u);
@@ -279,9 +278,8 @@ TEST_F(KDTransportGameTest, DISABLED_IslandGamePlaysAlikeTwice) {
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
 }
 
-// Disabled: saving leaves the game as it was up to tick 296 (where the
-// second game of a session parts, above), but the loaded game parts from the
-// unsaved one at its first tick.
+// Disabled: saving leaves the game as it was, but the loaded game parts
+// from the unsaved one at its first tick.
 TEST_F(KDTransportGameTest, DISABLED_AnIslandGameSavedWithItsArmiesLoadsAndPlaysOnTickForTick) {
   if (!CopyIslandGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
   std::vector<KDTGGame> theGames;
