@@ -22,5 +22,6 @@ name=${line#*saved \"}
 name=${name%\"}
 [ -f "$folder/$name" ] || fail "no \"$name\" in $folder"
 grep -qxF "$name" "$before" && fail "\"$name\" was there before the run"
-rm -f "$folder/$name"
+# Every save the run made goes, so that the next run starts from the same folder.
+ls "$folder" | sort | comm -13 "$before" - | while IFS= read -r theNew; do rm -f "$folder/$theNew"; done
 echo "1 passed, 0 failed"
