@@ -127,6 +127,20 @@ TEST_F(KDSETestGameTest, TheReturnBringsTheEditorBackWithItsScenarioAndANewLoade
   EXPECT_TRUE(gGameState.mAllSlots) << "the editor's world keeps a player in every slot";
 }
 
+TEST_F(KDSETestGameTest, ACopyGoneDuringTheTestLeavesTheEditorTheTestGamesWorld) {
+  StartTest("Harbour");
+  ASSERT_TRUE(gWorld.mGameInProgress);
+  gWorld.GetScenarioManager()->mDescription.mScenarioName = UWideString("Played");
+  std::filesystem::remove(Copy());
+  ASSERT_EQ(mInterface->PostRestartOrReturnToEditor(true), keseOK);
+  ASSERT_TRUE(RunUntil([this] { return gUIManager->IsFormOnStack(Editor()) && !Editor()->GetInputBlocked(); }))
+      << "the editor did not come back";
+  Settle();
+  EXPECT_FALSE(gWorld.mGameInProgress);
+  EXPECT_EQ(ScenarioName(), "Played") << "nothing replaced the world";
+  EXPECT_NE(gUIManager->GetCurrentForm(), Editor()) << "a message box tells the designer";
+}
+
 TEST_F(KDSETestGameTest, ACopyThatCannotBeSavedIsReportedAndTheEditorStays) {
   // A file where the scenario folder should be: the copy cannot be made.
   std::filesystem::remove_all(mFolder / "data" / "Scenarios");

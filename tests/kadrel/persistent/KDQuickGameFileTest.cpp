@@ -100,6 +100,7 @@ TEST_P(KDScenarioCountTest, TheScenariosCountOfPlayersComesBack) {
   // Nature and three players in the file; the editor's load keeps every one.
   gWorld.mPlayers[0] = new KDHumanPlayer(UWideString("Nature"), 0);
   gWorld.mPlayers[3] = new KDHumanPlayer(UWideString("C"), 3);
+  gWorld.mPlayers[2]->mName = UWideString("Saved");
   gWorld.mNumberOfPlayers = 4;
   gWorld.mScenarioPlayerCount = GetParam().mSaved;
   ASSERT_EQ(Write("KDQuickSave.scn"), keseOK);
@@ -109,9 +110,10 @@ TEST_P(KDScenarioCountTest, TheScenariosCountOfPlayersComesBack) {
   ASSERT_EQ(KDLoadGameFile(UWideString("KDQuickSave.scn"), true, false, theError), keseOK) << theError.ToUTF8();
   gGameState.mAllSlots = false;
   EXPECT_EQ(gWorld.mScenarioPlayerCount, GetParam().mLoaded);
-  int32_t thePlayers = 0;
-  for (const RTSPlayer* thePlayer : gWorld.mPlayers) thePlayers += thePlayer != nullptr ? 1 : 0;
-  EXPECT_EQ(thePlayers, 4) << "every player of the file is kept";
+  // Every player of the file is kept (the free slots get stand-ins).
+  std::vector<std::string> theNames;
+  for (uint32_t i = 0; i < 4; ++i) theNames.push_back(gWorld.mPlayers[i] != nullptr ? gWorld.mPlayers[i]->mName.ToUTF8() : "");
+  EXPECT_EQ(theNames, (std::vector<std::string>{"Nature", "A", "Saved", "C"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, KDScenarioCountTest,
