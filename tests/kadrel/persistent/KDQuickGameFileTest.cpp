@@ -119,7 +119,7 @@ TEST_P(KDScenarioCountTest, TheScenariosCountOfPlayersComesBack) {
 INSTANTIATE_TEST_SUITE_P(Counts, KDScenarioCountTest,
                          ::testing::Values(KDScenarioCountCase{"Default", 3, 3}, KDScenarioCountCase{"Raised", 4, 4},
                                            KDScenarioCountCase{"Lowered", 2, 2},
-                                           KDScenarioCountCase{"MoreThanTheFileHolds", 9, 4}),
+                                           KDScenarioCountCase{"BeyondAnyWorld", 99, 3}),
                          [](const ::testing::TestParamInfo<KDScenarioCountCase>& inInfo) {
                            return std::string(inInfo.param.mName);
                          });
