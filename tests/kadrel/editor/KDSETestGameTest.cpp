@@ -127,6 +127,17 @@ TEST_F(KDSETestGameTest, TheReturnBringsTheEditorBackWithItsScenarioAndANewLoade
   EXPECT_TRUE(gGameState.mAllSlots) << "the editor's world keeps a player in every slot";
 }
 
+TEST_F(KDSETestGameTest, AReturnWithoutTheCopyKeepsTheTestGamesWorld) {
+  StartTest("Harbour");
+  gWorld.GetScenarioManager()->mDescription.mScenarioName = UWideString("Played");
+  ASSERT_EQ(mInterface->PostRestartOrReturnToEditor(false), keseOK);
+  ASSERT_TRUE(RunUntil([this] { return gUIManager->GetCurrentForm() == Editor() && !Editor()->GetInputBlocked(); }))
+      << "the editor did not come back";
+  EXPECT_FALSE(gWorld.mGameInProgress);
+  EXPECT_EQ(ScenarioName(), "Played");
+  EXPECT_EQ(dynamic_cast<KDServer*>(gCommunications), nullptr) << "the test game's host is gone";
+}
+
 TEST_F(KDSETestGameTest, ACopyGoneDuringTheTestLeavesTheEditorTheTestGamesWorld) {
   StartTest("Harbour");
   ASSERT_TRUE(gWorld.mGameInProgress);
