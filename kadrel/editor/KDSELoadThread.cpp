@@ -142,6 +142,7 @@ KDSELoadThread* KDSELoadThread::Create(KDUIFScenarioEditor* inOwner, int32_t inP
   ESVerify(theObject->mThread->SetPriority(inPriority) == keseOK);
   if (theObject->mThreadCreated != nullptr) theObject->mThreadCreated->Wait();
   theObject->mThread->SetName("ScenEdit");
+  ESDebugOut("KDSELoadThread: a new \"ScenEdit\" thread\n");
   return theObject;
 }
 

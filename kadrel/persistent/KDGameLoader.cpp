@@ -190,6 +190,12 @@ ESResult KDGameLoader::ApplyPlayers(KDPPlayerHelper& ioHelper) {
   mState.mLocalPlayerIndex = theLocalIndex;
   const uint32_t theKept = mState.mAllSlots ? static_cast<uint32_t>(thePlayers.size()) : ioHelper.GetPlayerCount();
   mState.mPlayerCount = mState.mAllSlots ? ioHelper.GetPlayerCount() : theKept;
+  // The scenario's own count of players (the editor's Players tab raises
+  // it) comes back as saved; a count no world can hold keeps the default.
+  const uint32_t theScenarioCount = ioHelper.GetPlayerCount();
+  if (theScenarioCount > 0 && theScenarioCount <= KDWorld::kMaxPlayers) {
+    mState.mScenarioPlayerCount = static_cast<int32_t>(theScenarioCount);
+  }
   for (KDPlayer* theOld : mState.mPlayers) delete theOld;
   mState.mPlayers.assign(theKept, nullptr);
   for (uint32_t i = 0; i < thePlayers.size(); ++i) {

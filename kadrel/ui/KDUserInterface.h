@@ -174,6 +174,14 @@ class KDUserInterface {
   /// Loads the campaign scenario inName (a bare file name without its
   /// extension) of the chosen campaign and opens its information screen.
   void LoadCampaignScenario(const UWideString& inName);
+  /// 1039: saves the edited scenario as the test copy and starts a
+  /// one-machine game on it; a copy that cannot be saved is reported and
+  /// the editor comes back.
+  void TestScenarioFromCopy();
+  /// 1041: ends the test game. With inFromCopy the editor gets the test
+  /// copy back (the scenario as it was when the test began); without it the
+  /// editor goes on with the test game's world.
+  void RestartOrReturnToEditor(bool inFromCopy);
 
   // ---- Actions (KDUserInterfaceActions.cpp).
   void QueueAction(KDAction* inAction);
@@ -221,6 +229,9 @@ class KDUserInterface {
   ESResult Post(uint32_t inID, uintptr_t inA, uintptr_t inB, bool inSecond = false);
   /// Alt+Tab and Alt+Escape key-ups minimise in full screen.
   void HandleSystemKeys();
+  /// Shows the editor form again in place of the current form (its Open
+  /// takes input again and starts a new loader thread).
+  void ReopenScenarioEditor();
   /// Makes this object the game-flow handler of the mailbox and links the
   /// interface's sends to the communications object, where nothing else
   /// has; ReleaseGameFlow undoes what it did.

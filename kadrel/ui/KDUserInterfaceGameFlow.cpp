@@ -10,6 +10,7 @@
 #include "engine/es/ESVerify.h"
 #include "engine/ge/GEInitialize.h"
 #include "engine/ge/GERasterizer.h"
+#include "engine/tm/TMTime.h"
 #include "engine/ui/UIManager.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
@@ -24,9 +25,12 @@
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/core/KDScenarioServices.h"
 #include "kadrel/graphics/KDGraphics.h"
+#include "kadrel/map/KDMap.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDPSaveGameHeader.h"
+#include "kadrel/persistent/KDSaveGame.h"
 #include "kadrel/persistent/KDSaveGameCheck.h"
+#include "kadrel/persistent/KDSaveGameTypes.h"
 #include "kadrel/core/KDSoundServices.h"
 #include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/physics/KDPhysics.h"
@@ -47,6 +51,7 @@
 #include "kadrel/ui/KDUICommandLineServices.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
+#include "kadrel/ui/KDUISinglePlayerEvents.h"
 #include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/ui/KDUserInterfaceLocks.h"
 #include "kadrel/world/KDWorld.h"
@@ -60,7 +65,9 @@ constexpr uint32_t kkduiLoadingSwapForms[] = {13, 19, 43, 71, 20};
 constexpr uint32_t kkduiLoadingBar = 2, kkduiLoadingText = 3;
 constexpr uint32_t kkduiPressAKeyString = 30519;
 constexpr uint32_t kkduiUnreadableGameString = 7153;
-constexpr uint32_t kkduiNoTestGameString = 38300;
+constexpr uint32_t kkduiTestCopyString = 30682;
+/// Shown when the test copy cannot be read back for the editor.
+constexpr uint32_t kkduiTestCopyLostString = 38450;
 constexpr uint32_t kkduiEditorPlayers = 8;
 constexpr uint32_t kkduiSecondButtonString = 30225;
 constexpr uint32_t kkduiNextScenarioString = 10077, kkduiNextScenarioCaption = 33231;
@@ -160,14 +167,18 @@ void StartEditorWorld() {
   }
   theOptions.mPlayerSlots[0].mFlag1 = 1;
   UWideString theError;
-  if (!gGameState.StartGame(theOptions, theError)) {
+  if (!gGameState.Open(theOptions, theError)) {
+    gGameState.Reset();
     ESDebugOut("KDUserInterface: the editor's world could not be made: %s\n", theError.ToUTF8().c_str());
     return;
   }
-  if (gPhysicsThread != nullptr) gPhysicsThread->PostAndWait(kKDPhysicsReset);
-  // Loads in the editor keep every slot's player too; the end of the
-  // editor's session resets the mark with the game state.
+  // Every slot gets its player now, as a load in the editor gives it one:
+  // a quick save of this world then loads back to the very same world, and
+  // its saved checksum matches. The end of the editor's session resets the
+  // mark with the game state.
   gGameState.mAllSlots = true;
+  gGameState.MoveIntoWorld();
+  if (gPhysicsThread != nullptr) gPhysicsThread->PostAndWait(kKDPhysicsReset);
   ESDebugOut("KDUserInterface: the editor opens on a new world of %u players\n", gWorld.mNumberOfPlayers);
 }
 void DefaultStartSimulation() {
@@ -323,18 +334,14 @@ void KDUserInterface::HandleGameFlow(uint32_t inID, uintptr_t inA, uintptr_t inB
       return;
     case kkduiTestScenarioFromCopy:
     case kkduiTestScenarioInPlace:
-      // The editor gave its input and its loader thread away for the test;
-      // without a test game to run it would stay blocked for good. It opens
-      // again, and the designer is told that no test ran.
-      if (KDUIManager* theManager = FlowUIManager(); theManager != nullptr &&
-                                                      theManager->GetScenarioEditorForm() != nullptr) {
-        ESDebugOut("KDUserInterface: no test game in this build (message %u); back to the editor\n", inID);
-        ShowLoadedMainScreen();
-        KDUILockGuard theGuard(gUIManager);
-        theManager->CreateMessageBox(FlowString(kkduiNoTestGameString), 2, nullptr, nullptr, true, nullptr);
-        return;
-      }
-      ESDebugOut("KDUserInterface: game-flow message %u is not in this build yet\n", inID);
+      // Both roads test the world the editor holds: the copy is written from
+      // it as it stands, and the test game opens that copy.
+      ESDebugOut("KDUserInterface: test the edited scenario (message %u)\n", inID);
+      TestScenarioFromCopy();
+      return;
+    case kkduiRestartOrReturnToEditor:
+      ESDebugOut("KDUserInterface: back from the test game (message %u, flag %u)\n", inID, inA > 0 ? 1u : 0u);
+      RestartOrReturnToEditor(inA > 0);
       return;
     default:
       ESDebugOut("KDUserInterface: game-flow message %u is not in this build yet\n", inID);
@@ -676,4 +683,144 @@ void KDUserInterface::LoadCampaignScenario(const UWideString& inName) {
     }
   }
   PostEndSessionToForm(kkduiScenarioInformationForm);
+}
+
+namespace {
+/// The folder of the test copy, under the start-up directory.
+std::string TestCopyFolder() {
+  std::string theFolder = std::string(kkdDataFolder) + kkdScenariosFolder;
+  for (char& theCharacter : theFolder) {
+    if (theCharacter == '\\') theCharacter = '/';
+  }
+  return theFolder;
+}
+UWideString TestCopyName() { return UWideString(FlowString(kkduiTestCopyString) + kkdScenarioExtension); }
+
+/// Reads the test copy into the world as the editor's: every slot keeps its
+/// player, so that the Players tab can raise the count again.
+ESResult LoadTestCopyForEditor(UWideString& outError) {
+  FSFileSpec theSpec;
+  ESResult theResult = KDOpenGameFile(theSpec, true, TestCopyName(), UWideString(TestCopyFolder()));
+  if (theResult == keseOK && !KDCheckSaveGameFile(theSpec, outError)) theResult = kkdsgInvalidFile;
+  if (theResult == keseOK) {
+    gGameState.mAllSlots = true;
+    theResult = KDLoadGameFromFile(theSpec, true, true, false);
+  }
+  theSpec.Close();
+  if (theResult != keseOK && outError.IsEmpty()) outError = gLoadSaveErrorMessage;
+  return theResult;
+}
+}  // namespace
+
+void KDUserInterface::ReopenScenarioEditor() {
+  KDUIManager* const theManager = FlowUIManager();
+  if (theManager == nullptr || theManager->GetScenarioEditorForm() == nullptr) return;
+  KDUILockGuard theGuard(gUIManager);
+  KDWorldLockGuard theWrite(WorldLock(), true);
+  UIForm* const theGame = GameForm();
+  if (theGame != nullptr && gUIManager->IsFormOnStack(theGame)) gUIManager->PopTo(theGame, true);
+  gUIManager->SwapForm(theManager->GetScenarioEditorForm(), true);
+}
+
+void KDUserInterface::TestScenarioFromCopy() {
+  KDUIManager* const theManager = FlowUIManager();
+  WaitForGraphicsIdle();
+  ESResult theSaved = keseOK;
+  {
+    KDUILockGuard theGuard(gUIManager);
+    KDWorldLockGuard theWrite(WorldLock(), true);
+    // The test starts as a player would find the scenario: nothing explored
+    // that is not in view.
+    if (auto* const theMap = dynamic_cast<KDMap*>(gWorld.mMap)) theMap->ForgetExploredTiles();
+    theSaved = KDSaveGameFile(TestCopyName(), TMGetTime(), true, UWideString(TestCopyFolder()), true);
+  }
+  if (theSaved != keseOK) {
+    // No copy, no test: the designer is told why and edits on.
+    const UWideString theError = gLoadSaveErrorMessage;
+    ESDebugOut("KDUserInterface: the test copy could not be saved: %s\n", theError.ToUTF8().c_str());
+    ReopenScenarioEditor();
+    if (theManager != nullptr) {
+      KDUILockGuard theGuard(gUIManager);
+      theManager->CreateMessageBox(theError.IsEmpty() ? FlowString(kkduiUnreadableGameString) : theError.ToUTF8(), 2,
+                                   nullptr, nullptr, true, nullptr);
+    }
+    ResumeGraphics();
+    return;
+  }
+  {
+    KDGameOptions& theOptions = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theOptions.GetLock());
+    theOptions.ResetToDefaults();
+    theOptions.mGameKind = kkdgkScenario;
+    theOptions.SetMapType(TestCopyName());
+  }
+  {
+    KDWorldLockGuard theWrite(WorldLock(), true);
+    gWorld.mGameInProgress = true;
+  }
+  // The editor leaves the stack: the loading screen takes its place and the
+  // game form follows it; the return swaps the editor back in.
+  if (gUIManager != nullptr) {
+    KDUILockGuard theGuard(gUIManager);
+    if (UIForm* const theLoading = gUIManager->GetFormByID(kkduiLoadingForm)) {
+      auto* const theOpen = new KDUIESSEOpen(mLoadList, false);
+      theLoading->SetFormOpenEvent(theOpen);
+      theOpen->Dereference();
+      gUIManager->SwapForm(theLoading, true);
+    }
+  }
+  ResumeGraphics();
+  // The test game is a one-machine game on the copy, opened and started as
+  // any scenario is.
+  KDLocalHost& theHost = KDGetLocalHost();
+  if (!theHost.Start(gPreferences.GetData().mPlayerName, true)) {
+    ESDebugOut("KDUserInterface: no local host for the test game\n");
+    {
+      KDWorldLockGuard theWrite(WorldLock(), true);
+      gWorld.mGameInProgress = false;
+    }
+    WaitForGraphicsIdle();
+    ReopenScenarioEditor();
+    ResumeGraphics();
+    return;
+  }
+  auto* const theStart = new KDMStartLoading(1, TMGetTime(), nullptr);
+  ESDebugOut("KDMStartLoading: the test copy \"%s\" loads on this machine\n", TestCopyName().ToUTF8().c_str());
+  theHost.Send(theStart);
+  theStart->Dereference();
+}
+
+void KDUserInterface::RestartOrReturnToEditor(bool inFromCopy) {
+  KDUIManager* const theManager = FlowUIManager();
+  if (theManager == nullptr || theManager->GetScenarioEditorForm() == nullptr) return;
+  KDGameFlowServices& theServices = KDGetGameFlowServices();
+  WaitForGraphicsIdle();
+  if (theServices.mStopSimulation) theServices.mStopSimulation();
+  ClearActions();
+  // A queued game load takes the world write lock: wait for it first.
+  if (theServices.mWaitForPreloading) theServices.mWaitForPreloading();
+  if (gCommunications != nullptr && theServices.mReplaceCommunications) theServices.mReplaceCommunications();
+  KDStopAllSounds();
+  UWideString theError;
+  ESResult theLoaded = keseOK;
+  {
+    KDUILockGuard theGuard(gUIManager);
+    KDWorldLockGuard theWrite(WorldLock(), true);
+    if (inFromCopy) theLoaded = LoadTestCopyForEditor(theError);
+    gWorld.mGameInProgress = false;
+  }
+  if (inFromCopy && theLoaded != keseOK) {
+    // The test game's world is still there: the editor goes on with it
+    // rather than with nothing, and the designer is told.
+    ESDebugOut("KDUserInterface: the test copy could not be read back: %s\n", theError.ToUTF8().c_str());
+  }
+  ReopenScenarioEditor();
+  if (inFromCopy && theLoaded != keseOK) {
+    KDUILockGuard theGuard(gUIManager);
+    const std::string theText = FlowString(kkduiTestCopyLostString);
+    theManager->CreateMessageBox(theError.IsEmpty() ? theText : theText + "\n" + theError.ToUTF8(), 2, nullptr, nullptr,
+                                 true, nullptr);
+  }
+  if (gGameFormOperations != nullptr) gGameFormOperations->ResetAfterGame();
+  ResumeGraphics();
 }

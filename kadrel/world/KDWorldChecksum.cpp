@@ -88,6 +88,7 @@ std::string KDReportGameStateChecksum(const std::string& inText, bool inTakeRead
     std::vector<std::string> theDifferences;
     if (inSaved->Compare(theFresh, theDifferences)) {
       theMessage += " (checksum OK)";
+      ESDebugOut("%s\n", theMessage.c_str());
     } else if (theFresh.GetIsVerboseMode()) {
       theMessage += " (wrong checksum, see error log)";
       ESDebugOut("%s (wrong checksum, see following errors)\r\n", theMessage.c_str());

@@ -154,6 +154,10 @@ int32_t KDWorld::FindLocalPlayerIndex(const KDGameStateContents& inState, const 
 
 void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   const bool theLoaded = ioState.mIsLoadedGame;
+  // A scenario played with fewer players than its file holds (the editor
+  // keeps a player in every slot) cannot match the checksum saved with all
+  // of them: it is shown, not compared.
+  const bool theAllPlayersKept = ioState.mDiscardedPlayers.empty();
   WorldWriteGuard theWorldGuard(GetLock(), inLocked);
   // The speed scale and the game-running flag of the interface join with it.
   gGameRunning = false;
@@ -275,7 +279,7 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   gGameReady = true;
   // The caller holds the world lock.
   KDReportGameStateChecksum(theLoaded ? "Game loaded." : "Game initialized.", false,
-                            theLoaded ? &ioState.mChecksum : nullptr);
+                            theLoaded && theAllPlayersKept ? &ioState.mChecksum : nullptr);
 
   // The map resizes its per-player data to mNumberOfPlayers and the minimap
   // follows the local player with the map vision and the graphics.

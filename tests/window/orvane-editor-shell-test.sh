@@ -6,7 +6,8 @@
 # screen staying in the editor, Exit without saving returning to the menus,
 # and the window closed with exit code 0. On the way the Players tab raises
 # the count of players to four, and again after the quick load (the
-# editor's world has spare players).
+# editor's world has spare players). Test opens a game on a copy of the
+# scenario; its options menu returns to the editor, with a new loader thread.
 # Usage: orvane-editor-shell-test.sh <folder of orvane> <input script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -14,7 +15,8 @@ cd "$1"
 script="$2"
 log=orvane-editor-shell-test.log
 quick=KDQuickSave.scn
-cleanup() { rm -f KD[0-9][0-9][0-9].bmp "$quick"; }
+copy="data/Scenarios/Scenario test.scn"
+cleanup() { rm -f KD[0-9][0-9][0-9].bmp "$quick" "$copy"; }
 cleanup
 trap cleanup EXIT
 status=0
@@ -23,10 +25,16 @@ fail() { echo "$1"; cat "$log"; exit 1; }
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 grep -q "the editor opens on a new world" "$log" || fail "the editor had no world of its own"
 [ -f "$quick" ] || fail "the quick save wrote no $quick"
-for i in $(seq -w 0 14); do [ -f "KD0$i.bmp" ] || fail "no KD0$i.bmp"; done
+for i in $(seq -w 0 16); do [ -f "KD0$i.bmp" ] || fail "no KD0$i.bmp"; done
+[ -f "$copy" ] || fail "the test wrote no copy of the scenario"
+grep -q "test the edited scenario (message 1039)" "$log" || fail "no test game (1039)"
+grep -q "the test copy .* loads on this machine" "$log" || fail "the test game did not load the copy"
+grep -q "back from the test game (message 1041" "$log" || fail "no return from the test game (1041)"
+[ "$(grep -c 'a new "ScenEdit" thread' "$log")" -ge 2 ] || fail "no new loader thread after the test"
+
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the editor's flow"
 from screenshots import load
-shots = [load("KD%03d.bmp" % i) for i in range(15)]
+shots = [load("KD%03d.bmp" % i) for i in range(17)]
 w, h, _ = shots[0]
 assert (w, h) == (1024, 768), (w, h)
 sx, sy = w / 800.0, h / 600.0
@@ -42,11 +50,18 @@ for tab in range(7):
     assert marks(shots[tab]) == [tab], ("tab", tab, marks(shots[tab]))
 # The menus return at the end; their background never shows in the editor,
 # neither in the world's view of the first tabs nor behind the full-screen ones.
-menu = at(shots[14], 400, 200)
-assert marks(shots[14]) == [], marks(shots[14])
+menu = at(shots[16], 400, 200)
+assert marks(shots[16]) == [], marks(shots[16])
 assert menu != (0, 0, 0), menu
-for i in range(14):
-    assert at(shots[i], 400, 200) != menu, ("the menus show through", i)
+for i in range(16):
+    # Shot 14 is the test game's own view.
+    assert i == 14 or at(shots[i], 400, 200) != menu, ("the menus show through", i)
+# The test game shows no editor; back from it, the editor is on the Players
+# tab where the test began.
+game, back = shots[14], shots[15]
+assert marks(game) == [], ("the editor shows in the test game", marks(game))
+assert region(game, 0, 560, 400, 40) != region(shots[13], 0, 560, 400, 40), "no test game"
+assert marks(back) == [5], ("the editor did not come back", marks(back))
 # The name box: typed, changed, and back after the quick load; the
 # instructions stay as typed.
 name = (40, 52, 500, 22)
@@ -80,4 +95,7 @@ for row in (1, 2, 3):
 assert region(shots[11], 100, 50, 300, 280) != region(shots[10], 100, 50, 300, 280), "no save screen"
 PY
 grep -q "could not be saved" "$log" && fail "a save failed"
+# The quick load and the copy read back for the editor match their saves.
+[ "$(grep -c 'Game loaded.*checksum OK' "$log")" -ge 2 ] || fail "a load was not checked against its saved checksum"
+grep -q "wrong checksum" "$log" && fail "a load does not match its saved checksum"
 echo "1 passed, 0 failed"

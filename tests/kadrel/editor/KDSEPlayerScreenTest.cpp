@@ -26,6 +26,7 @@
 #include "kadrel/tech_tree/KDTechTreeTestSupport.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
 
 namespace {
 
@@ -151,6 +152,9 @@ class KDSEPlayersTabTest : public KDSEEditorFixture {
     gTechTree.ReleaseTemplateNodes();
     KDUnitClass::SetStringTables(nullptr, nullptr);
     KDWorldTable::Release();
+    // A load took one of this test's variants into play; the next test's
+    // players must not read it after the table is freed.
+    KDUnitClassUpgrade::SetGameVariant(KDUpgradeVariant{});
     KDGameVariant::Release();
     KDDuvozerCivilizationTable::Release();
     gSelectRepeat = KDSESelectRepeat{};

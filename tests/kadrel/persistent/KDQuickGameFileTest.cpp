@@ -88,4 +88,40 @@ TEST_F(KDQuickGameFileTest, AWriteWithoutItsObjectsIsRefused) {
   EXPECT_NE(theSpec, nullptr) << "nothing was taken";
 }
 
+struct KDScenarioCountCase {
+  const char* mName;
+  int32_t mSaved;   ///< the scenario's count of players when written
+  int32_t mLoaded;  ///< the count the world holds after the load
+};
+
+class KDScenarioCountTest : public KDQuickGameFileTest, public ::testing::WithParamInterface<KDScenarioCountCase> {};
+
+TEST_P(KDScenarioCountTest, TheScenariosCountOfPlayersComesBack) {
+  // Nature and three players in the file; the editor's load keeps every one.
+  gWorld.mPlayers[0] = new KDHumanPlayer(UWideString("Nature"), 0);
+  gWorld.mPlayers[3] = new KDHumanPlayer(UWideString("C"), 3);
+  gWorld.mPlayers[2]->mName = UWideString("Saved");
+  gWorld.mNumberOfPlayers = 4;
+  gWorld.mScenarioPlayerCount = GetParam().mSaved;
+  ASSERT_EQ(Write("KDQuickSave.scn"), keseOK);
+  gWorld.mScenarioPlayerCount = 2;
+  gGameState.mAllSlots = true;
+  UWideString theError;
+  ASSERT_EQ(KDLoadGameFile(UWideString("KDQuickSave.scn"), true, false, theError), keseOK) << theError.ToUTF8();
+  gGameState.mAllSlots = false;
+  EXPECT_EQ(gWorld.mScenarioPlayerCount, GetParam().mLoaded);
+  // Every player of the file is kept (the free slots get stand-ins).
+  std::vector<std::string> theNames;
+  for (uint32_t i = 0; i < 4; ++i) theNames.push_back(gWorld.mPlayers[i] != nullptr ? gWorld.mPlayers[i]->mName.ToUTF8() : "");
+  EXPECT_EQ(theNames, (std::vector<std::string>{"Nature", "A", "Saved", "C"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, KDScenarioCountTest,
+                         ::testing::Values(KDScenarioCountCase{"Default", 3, 3}, KDScenarioCountCase{"Raised", 4, 4},
+                                           KDScenarioCountCase{"Lowered", 2, 2},
+                                           KDScenarioCountCase{"BeyondAnyWorld", 99, 3}),
+                         [](const ::testing::TestParamInfo<KDScenarioCountCase>& inInfo) {
+                           return std::string(inInfo.param.mName);
+                         });
+
 }  // namespace
