@@ -248,15 +248,19 @@ ESResult KDComputerPlayerBehaviorTable::Load(FSBasicFile& inFile) {
     if (theEntry.mBytes.size() > KDComputerPlayerBehaviorLayout::kFlag52.mOffset)
       theEntry.SetByte(KDComputerPlayerBehaviorLayout::kFlag52.mOffset, 0);
   }
+  // Record 48 is stored squared: square only a value this file brought, as
+  // an entry kept from an earlier load is squared already.
+  bool theRead48 = false;
   const ESResult theResult = KDReadTable(
       inFile, KDComputerPlayerBehaviorLayout::kTable, [](uint32_t) {},
-      [](uint32_t, const KDRecord& inRecord) {
+      [&theRead48](uint32_t, const KDRecord& inRecord) {
         const int32_t theID = inRecord.GetInt32(KDComputerPlayerBehaviorLayout::kID);
         if (theID < 1 || theID >= static_cast<int32_t>(kEntries)) return;
         sBehaviors[theID] = inRecord;
         sBehaviorLoaded[theID] = true;
+        if (theID == 48) theRead48 = true;
       });
-  if (sBehaviorLoaded[48]) {
+  if (theRead48) {
     const float theValue = sBehaviors[48].GetFloat(KDComputerPlayerBehaviorLayout::kValue48);
     sBehaviors[48].SetFloat(KDComputerPlayerBehaviorLayout::kValue48.mOffset, theValue * theValue);
   }

@@ -93,6 +93,8 @@ TEST_F(KDTableRules, LoadConversions) {
   ASSERT_NE(KDComputerPlayerBehaviorTable::Get(48), nullptr);
   EXPECT_EQ(KDComputerPlayerBehaviorTable::Get(48)->GetByte(KDComputerPlayerBehaviorLayout::kFlag52), 0);
   EXPECT_EQ(KDComputerPlayerBehaviorTable::Get(50)->GetByte(KDComputerPlayerBehaviorLayout::kFlag52), 1);
+  // Nor is the kept record 48 squared a second time.
+  EXPECT_FLOAT_EQ(KDComputerPlayerBehaviorTable::Get(48)->GetFloat(KDComputerPlayerBehaviorLayout::kValue48), 9.0f);
 
   ASSERT_EQ(Load(kkdttTerrain, "table = DBTerrain\n[record]\nID = 4\nRangeStarts = 3 0 7\nRangeEnds = 5 9 6\n"
                                "Color = 255 0 0\nWholeValue = -2.7\n[record]\nID = 4\n"),
