@@ -44,14 +44,7 @@ int32_t LandWaitCount(const KDComplexUnit&) { return 0; }
 
 KDCPASGLand::KDCPASGLand(KDCPAttackGroup* inGroup, int32_t inKind) : KDCPAttackSubGroup(inGroup, inKind) {}
 
-KDCPASGLand::~KDCPASGLand() {
-  ResetTransportPlan();
-  if (mPathRequest != nullptr) {
-    gPathManager.CancelPathRequest(mPathRequest);
-    mPathRequest->Dereference();
-    mPathRequest = nullptr;
-  }
-}
+KDCPASGLand::~KDCPASGLand() { ResetTransportPlan(); }
 
 // Replaced operations ------------------------------------------------------------
 
@@ -75,13 +68,6 @@ void KDCPASGLand::OrderUnitToAttack(KDCPAttackSubGroupUnit* inController, KDComp
 void KDCPASGLand::Shutdown() {
   ResetTransportPlan();
   KDCPAttackSubGroup::Shutdown();
-}
-
-void KDCPASGLand::ReleasePathRequest() {
-  if (mPathRequest == nullptr) return;
-  gPathManager.CancelPathRequest(mPathRequest);
-  mPathRequest->Dereference();
-  mPathRequest = nullptr;
 }
 
 float KDCPASGLand::FractionUnitsEndangered() {

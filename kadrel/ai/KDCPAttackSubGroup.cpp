@@ -69,6 +69,7 @@ KDCPAttackSubGroup::KDCPAttackSubGroup(KDCPAttackGroup* inGroup, int32_t inKind)
 }
 
 KDCPAttackSubGroup::~KDCPAttackSubGroup() {
+  ReleasePathRequest();
   ClearTargets();
   mFormation.reset();
   for (KDCPAttackSubGroupUnit* theController : mUnits) {
@@ -392,7 +393,12 @@ void KDCPAttackSubGroup::Shutdown() {
   }
 }
 
-void KDCPAttackSubGroup::ReleasePathRequest() {}
+void KDCPAttackSubGroup::ReleasePathRequest() {
+  if (mPathRequest == nullptr) return;
+  gPathManager.CancelPathRequest(mPathRequest);
+  mPathRequest->Dereference();
+  mPathRequest = nullptr;
+}
 
 int32_t KDCPAttackSubGroup::CountActiveControllers() const {
   return static_cast<int32_t>(
