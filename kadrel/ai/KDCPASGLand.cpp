@@ -379,7 +379,11 @@ bool KDCPASGLand::TestCondition(int32_t inCode, uint32_t inNow) {
       if (!mPathRequest->mDone) return false;
       FollowPathResult();
       return true;
-    case 1005: return LandTileExists(mDestination.mPoint);
+    case 1005:
+      // A reset destination is (0, 0), a tile of every map: taken for a
+      // waypoint, the army would walk to the map's corner instead of
+      // going on to the end of its route.
+      return !(mDestination.mPoint.mX == 0 && mDestination.mPoint.mY == 0) && LandTileExists(mDestination.mPoint);
     case 1007: return !CheckRoute();
     case 1019: return mRoute.empty();
     case 3004:
