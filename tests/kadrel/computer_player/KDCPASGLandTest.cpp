@@ -160,6 +160,48 @@ TEST_F(KDCPASGLandTest, TheThinkTableMovesStatesAndTimesTheNextThink) {
   }
 }
 
+// The passability bytes are path kinds (1 land, 2 water, …), which the
+// classes' terrain capabilities (0 land, 1 water, 2 sand, …) map onto: a
+// walker of land and sand must not count as passing water, or its route
+// over the sea would never ask for a ship.
+TEST_F(KDCPASGLandTest, PassabilityIsReadInPathKindsNotInTerrainNumbers) {
+  struct Case {
+    const char* mName;
+    std::vector<size_t> mTerrains;
+    bool mLand;
+    bool mWater;
+  };
+  const Case theCases[] = {{"WalkerOfLandAndSand", {0, 2}, true, false},
+                           {"Sailor", {1}, false, true},
+                           {"Wader", {0, 1}, true, true}};
+  int32_t y = 20;
+  for (const Case& c : theCases) {
+    mSoldierClass->mTerrainPassable.fill(0);
+    for (size_t t : c.mTerrains) mSoldierClass->mTerrainPassable[t] = 1;
+    KDCPASGLand* const theSub = Make();
+    theSub->AddUnit(Soldier(10, ++y));
+    theSub->ComputePassability();
+    EXPECT_EQ(theSub->mPassability[1] != 0, c.mLand) << c.mName;
+    EXPECT_EQ(theSub->mPassability[2] != 0, c.mWater) << c.mName;
+    EXPECT_EQ(theSub->mPassability[13], 1) << c.mName << ": walls are broken through";
+    EXPECT_EQ(theSub->mPassability[14], 1) << c.mName << ": gates are broken through";
+  }
+}
+
+// Entering 2003 takes the next route point as the waypoint; with none left
+// the reset waypoint (0, 0) is no place to walk to, so the army goes on to
+// the end of its route (2004) instead of to the map's corner (2001).
+TEST_F(KDCPASGLandTest, OnlyARoutePointLeftIsAWaypointToWalkTo) {
+  KDCPASGLand* const theSub = Make();
+  theSub->AddUnit(Soldier(10, 30));
+  theSub->SetRoute({{U2DPoint{12, 30}, 1}});
+  theSub->SetState(2003, 1000);
+  EXPECT_TRUE(theSub->TestCondition(1005, 1000)) << "the route point (12, 30) is the waypoint";
+  EXPECT_TRUE(theSub->GetRoute().empty());
+  theSub->SetState(2003, 2000);
+  EXPECT_FALSE(theSub->TestCondition(1005, 2000)) << "no route point left: no waypoint";
+}
+
 TEST_F(KDCPASGLandTest, MostUnitsAreSettledWhenAllOfFewerThanFiveOrSeventyPercentAre) {
   struct Case {
     int32_t mSettled;
