@@ -53,13 +53,6 @@ int32_t AirInfluenceAt(const KDPlayer* inPlayer, const U2DPoint& inPoint) {
 }
 }  // namespace
 
-KDCPASGAir::~KDCPASGAir() {
-  if (mPathRequest != nullptr) {
-    gPathManager.CancelPathRequest(mPathRequest);
-    mPathRequest->Dereference();
-  }
-}
-
 // Unit readings ------------------------------------------------------------------------
 
 int32_t KDCPASGAir::GetMovementType(const KDComplexUnit& inUnit) {
@@ -93,18 +86,6 @@ bool KDCPASGAir::IsFlightAction(int32_t inActionID) {
 void KDCPASGAir::AssignTask(const KDCPAGTask& inTask) {
   KDCPAttackSubGroup::AssignTask(inTask);
   for (KDCPAttackSubGroupUnit* theController : mUnits) theController->mIsLanding = 1;
-}
-
-void KDCPASGAir::Shutdown() {
-  ReleasePathRequest();
-  KDCPAttackSubGroup::Shutdown();
-}
-
-void KDCPASGAir::ReleasePathRequest() {
-  if (mPathRequest == nullptr) return;
-  gPathManager.CancelPathRequest(mPathRequest);
-  mPathRequest->Dereference();
-  mPathRequest = nullptr;
 }
 
 void KDCPASGAir::Disband() {
@@ -329,16 +310,10 @@ bool KDCPASGAir::GatherRequestedUnits() {
 
 void KDCPASGAir::GatherTargetsInRect(int32_t inLeft, int32_t inBottom, int32_t inRight, int32_t inTop, bool inSort) {
   KDCPASGTargetScreenAir theScreen;
-  theScreen.mSubGroup = this;
-  theScreen.mOwner = mOwner;
-  theScreen.mAcceptedPlayer = GetTaskPlayer() != nullptr ? static_cast<int32_t>(GetTaskPlayer()->GetNumber()) : -1;
-  theScreen.mAcceptEnemies = 1;
+  PrepareTargetScreen(theScreen);
   std::vector<KDUnit*> theUnits;
   KDCPASGCollectUnitsInRect(inLeft, inBottom, inRight, inTop, theUnits, theScreen, inSort);
-  mTargets.reserve(mTargets.size() + theUnits.size());
-  for (size_t i = theUnits.size(); i-- > 0;) {
-    if (theUnits[i]->mComplexUnit != nullptr) mTargets.push_back(KDCPASTargetUnit::Make(theUnits[i]->mComplexUnit));
-  }
+  AppendTargets(theUnits);
 }
 
 void KDCPASGAir::PlanRoute(const U2DPoint& inFrom, const U2DPoint& inTo) {
@@ -349,7 +324,6 @@ void KDCPASGAir::PlanRoute(const U2DPoint& inFrom, const U2DPoint& inTo) {
   KDPathPassability thePassability;
   std::fill(thePassability.mKinds.begin(), thePassability.mKinds.end(), uint8_t{1});
   auto* const thePlanner = new KDAIGPGModifierAirplaneAttackSubGroupRoutePlanner(*this, theWeights.data());
-  thePlanner->Reference();
   const int32_t thePlayer = mPlayer != nullptr ? static_cast<int32_t>(mPlayer->GetNumber()) : 0;
   mPathRequest = gPathManager.RequestAutoPath(thePlayer, inFrom, inTo, thePassability, 2, -1, thePlanner, false);
   // The combat manager keeps no path-request count yet: nothing to raise.

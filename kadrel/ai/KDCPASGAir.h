@@ -28,15 +28,12 @@ class KDCPASGAir : public KDCPAttackSubGroup {
   static constexpr int32_t kMovementHovering = 7;
 
   KDCPASGAir(KDCPAttackGroup* inGroup, int32_t inKind) : KDCPAttackSubGroup(inGroup, inKind) {}
-  ~KDCPASGAir() override;
 
   void AssignTask(const KDCPAGTask& inTask) override;
   void RetreatToNearestTown() override {}
   void OrderUnitToAttack(KDCPAttackSubGroupUnit* inController, KDComplexUnit* inTarget, const U2DPoint& inPoint,
                          bool inForced) override;
   void Disband() override;
-  void Shutdown() override;
-  void ReleasePathRequest() override;
   /// True without units or for a location off the map; else whether some
   /// unit reaches it from its base within its whole seconds of flight.
   virtual bool IsLocationInReach(const KDCPILocation& inLocation);
@@ -86,12 +83,9 @@ class KDCPASGAir : public KDCPAttackSubGroup {
   /// The flight actions during which the air kind leaves a unit alone.
   static bool IsFlightAction(int32_t inActionID);
   static bool IsOffGrid(const KDComplexUnit& inUnit);
-  KDAutoPathRequest* GetPathRequest() const { return mPathRequest; }
 
  protected:
   void Transition(uint32_t inNow);
   /// The location goal of a move for one aircraft; false when it was left alone.
   bool SendUnitTo(KDComplexUnit& ioUnit, const U2DPoint& inPoint, bool inSecondFlag);
-
-  KDAutoPathRequest* mPathRequest = nullptr;  ///< referenced; derived, not saved
 };

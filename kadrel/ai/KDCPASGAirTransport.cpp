@@ -112,6 +112,7 @@ void KDCPASGAirTransport::Think(uint32_t inNow) {
 void KDCPASGAirTransport::AirTransportTransition(uint32_t inNow) {
   const auto C = [this, inNow](int32_t inCode) { return TestCondition(inCode, inNow); };
   const auto Go = [this, inNow](int32_t inState) { SetState(inState, inNow); };
+  if (StepCarriage(inNow)) return;
   switch (mState) {
     case 0:
       if (!C(1015)) return Go(1000);
@@ -126,18 +127,7 @@ void KDCPASGAirTransport::AirTransportTransition(uint32_t inNow) {
       if (!C(1002)) return Go(1002);
       if (C(1002)) return Go(8000);
       return;
-    case 8000:
-      if (!C(4003)) return Go(0);
-      if (C(4000)) return Go(8001);
-      return;
-    case 8001:
-    case 8003:
-      if (!C(4003)) return Go(0);
-      if (C(4002)) return Go(8002);
-      return;
-    case 8002:
-      if (C(3009)) return Go(1002);
-      return Go(0);
+    case 8000: return;  // still waiting for the client to board
     default: return;
   }
 }

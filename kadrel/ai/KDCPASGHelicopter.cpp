@@ -32,16 +32,10 @@ bool KDCPASGHelicopter::GatherRequestedUnits() {
 void KDCPASGHelicopter::GatherTargetsInRect(int32_t inLeft, int32_t inBottom, int32_t inRight, int32_t inTop,
                                             bool inSort) {
   KDCPASGTargetScreenHelicopter theScreen;
-  theScreen.mSubGroup = this;
-  theScreen.mOwner = mOwner;
-  theScreen.mAcceptedPlayer = GetTaskPlayer() != nullptr ? static_cast<int32_t>(GetTaskPlayer()->GetNumber()) : -1;
-  theScreen.mAcceptEnemies = 1;
+  PrepareTargetScreen(theScreen);
   std::vector<KDUnit*> theUnits;
   KDCPASGCollectUnitsInRect(inLeft, inBottom, inRight, inTop, theUnits, theScreen, inSort);
-  mTargets.reserve(mTargets.size() + theUnits.size());
-  for (size_t i = theUnits.size(); i-- > 0;) {
-    if (theUnits[i]->mComplexUnit != nullptr) mTargets.push_back(KDCPASTargetUnit::Make(theUnits[i]->mComplexUnit));
-  }
+  AppendTargets(theUnits);
 }
 
 void KDCPASGHelicopter::PlanRoute(const U2DPoint& inFrom, const U2DPoint& inTo) {
@@ -50,7 +44,6 @@ void KDCPASGHelicopter::PlanRoute(const U2DPoint& inFrom, const U2DPoint& inTo) 
   mRoute.clear();
   ReleasePathRequest();
   auto* const thePlanner = new KDAIGPGModifierHelicopterAttackSubGroupRoutePlanner(*this, theWeights.data());
-  thePlanner->Reference();
   KDPathPassability thePassability;
   MakePassability(thePassability.mKinds);
   const int32_t thePlayer = mPlayer != nullptr ? static_cast<int32_t>(mPlayer->GetNumber()) : 0;

@@ -44,14 +44,7 @@ int32_t LandWaitCount(const KDComplexUnit&) { return 0; }
 
 KDCPASGLand::KDCPASGLand(KDCPAttackGroup* inGroup, int32_t inKind) : KDCPAttackSubGroup(inGroup, inKind) {}
 
-KDCPASGLand::~KDCPASGLand() {
-  ResetTransportPlan();
-  if (mPathRequest != nullptr) {
-    gPathManager.CancelPathRequest(mPathRequest);
-    mPathRequest->Dereference();
-    mPathRequest = nullptr;
-  }
-}
+KDCPASGLand::~KDCPASGLand() { ResetTransportPlan(); }
 
 // Replaced operations ------------------------------------------------------------
 
@@ -75,13 +68,6 @@ void KDCPASGLand::OrderUnitToAttack(KDCPAttackSubGroupUnit* inController, KDComp
 void KDCPASGLand::Shutdown() {
   ResetTransportPlan();
   KDCPAttackSubGroup::Shutdown();
-}
-
-void KDCPASGLand::ReleasePathRequest() {
-  if (mPathRequest == nullptr) return;
-  gPathManager.CancelPathRequest(mPathRequest);
-  mPathRequest->Dereference();
-  mPathRequest = nullptr;
 }
 
 float KDCPASGLand::FractionUnitsEndangered() {
@@ -393,7 +379,11 @@ bool KDCPASGLand::TestCondition(int32_t inCode, uint32_t inNow) {
       if (!mPathRequest->mDone) return false;
       FollowPathResult();
       return true;
-    case 1005: return LandTileExists(mDestination.mPoint);
+    case 1005:
+      // A reset destination is (0, 0), a tile of every map: taken for a
+      // waypoint, the army would walk to the map's corner instead of
+      // going on to the end of its route.
+      return !(mDestination.mPoint.mX == 0 && mDestination.mPoint.mY == 0) && LandTileExists(mDestination.mPoint);
     case 1007: return !CheckRoute();
     case 1019: return mRoute.empty();
     case 3004:

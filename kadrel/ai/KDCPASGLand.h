@@ -52,7 +52,6 @@ class KDCPASGLand : public KDCPAttackSubGroup {
   void OrderUnitToAttack(KDCPAttackSubGroupUnit* inController, KDComplexUnit* inTarget, const U2DPoint& inPoint,
                          bool inForced) override;
   void Shutdown() override;
-  void ReleasePathRequest() override;
   float FractionUnitsEndangered() override;
   void ComputePassability() override;
   bool SplitInto(const std::vector<KDComplexUnit*>& inUnits, KDCPAttackSubGroup& ioOther) override;
@@ -144,7 +143,6 @@ class KDCPASGLand : public KDCPAttackSubGroup {
   const U2DPoint& GetCrossingEnd() const { return mCrossingEnd; }
   const KDCPILocation& GetLandingLocation() const { return mLandingLocation; }
   const KDCPILocation& GetTransportDestination() const { return mTransportDestination; }
-  KDAutoPathRequest* GetPathRequest() const { return mPathRequest; }
   int32_t GetTransportStage() const { return mTransportStage; }
   /// Stores the state without entry actions (loading, and tests that set
   /// a subgroup up in a state).
@@ -187,6 +185,5 @@ class KDCPASGLand : public KDCPAttackSubGroup {
   U2DPoint mStagingPoint{0, 0};
   KDCPASGTransport* mTransport = nullptr;  ///< its subgroup is referenced
   int32_t mTransportStage = 0;             ///< 0 none, 1 boarding ordered, 2 landing handed over
-  KDAutoPathRequest* mPathRequest = nullptr;  ///< referenced; derived, a pending one is saved as a flag
   int32_t mSavedTransportSerial = 0;          ///< between Restore and RepairPointers
 };

@@ -145,7 +145,6 @@ void KDCPASGLand::PlanRoute(const U2DPoint& inFrom, const U2DPoint& inTo) {
   auto* const thePlanner = new KDAIGPGModifierLandAttackSubGroupRoutePlanner(
       *this, gContinentManager.GetRegionId(inFrom), gContinentManager.GetRegionId(inTo), theWeights[5] == 0.0f,
       theWeights.data());
-  thePlanner->Reference();
   const int32_t thePlayer = mPlayer != nullptr ? static_cast<int32_t>(mPlayer->GetNumber()) : 0;
   mPathRequest = gPathManager.RequestAutoPath(thePlayer, inFrom, inTo, thePassability, 2, -1, thePlanner, false);
   thePlanner->Dereference();
@@ -323,7 +322,6 @@ void KDCPASGLand::FindWallAvoidingPath(const U2DPoint& inFrom, const U2DPoint& i
   theWeights.fill(1.0f);
   if (IsKindPassable(2)) theWeights[2] = 0.0f;
   auto* const theAvoider = new KDAIGPGModifierLandWallAvoider(*this, theWeights.data());
-  theAvoider->Reference();
   KDPathPassability thePassability;
   MakePassability(thePassability.mKinds);
   const int32_t thePlayer = mPlayer != nullptr ? static_cast<int32_t>(mPlayer->GetNumber()) : 0;
@@ -573,10 +571,7 @@ bool KDCPASGLand::FindLandingPointInContinent(const KDAIContinent* inA, const KD
 
 void KDCPASGLand::GatherTargetsInRect(int32_t inLeft, int32_t inBottom, int32_t inRight, int32_t inTop, bool inSort) {
   KDCPASGTargetScreenLand theScreen;
-  theScreen.mSubGroup = this;
-  theScreen.mOwner = mOwner;
-  theScreen.mAcceptedPlayer = GetTaskPlayer() != nullptr ? static_cast<int32_t>(GetTaskPlayer()->GetNumber()) : -1;
-  theScreen.mAcceptEnemies = 1;
+  PrepareTargetScreen(theScreen);
   theScreen.mAcceptOtherBarriers = 1;
   GetCentre(theScreen.mPoint);
   std::vector<KDUnit*> theUnits;

@@ -31,25 +31,6 @@ int32_t SeaCategoryOf(const KDComplexUnit* inUnit) {
 }
 }  // namespace
 
-KDCPASGSea::~KDCPASGSea() {
-  if (mPathRequest != nullptr) {
-    gPathManager.CancelPathRequest(mPathRequest);
-    mPathRequest->Dereference();
-  }
-}
-
-void KDCPASGSea::Shutdown() {
-  ReleasePathRequest();
-  KDCPAttackSubGroup::Shutdown();
-}
-
-void KDCPASGSea::ReleasePathRequest() {
-  if (mPathRequest == nullptr) return;
-  gPathManager.CancelPathRequest(mPathRequest);
-  mPathRequest->Dereference();
-  mPathRequest = nullptr;
-}
-
 // Think -------------------------------------------------------------------------------
 
 void KDCPASGSea::Think(uint32_t inNow) {
@@ -272,7 +253,6 @@ void KDCPASGSea::PlanRoute(const U2DPoint& inFrom, const U2DPoint& inTo) {
   ReleasePathRequest();
   const int32_t thePlayer = mPlayer != nullptr ? static_cast<int32_t>(mPlayer->GetNumber()) : 0;
   auto* const thePlanner = new KDAIGPGModifierSeaRoutePlanner(thePlayer, *this, theWeights.data());
-  thePlanner->Reference();
   KDPathPassability thePassability;
   std::copy(std::begin(mPassability), std::end(mPassability), thePassability.mKinds.begin());
   mPathRequest = gPathManager.RequestAutoPath(thePlayer, inFrom, inTo, thePassability, 2, -1, thePlanner, false);
@@ -281,10 +261,7 @@ void KDCPASGSea::PlanRoute(const U2DPoint& inFrom, const U2DPoint& inTo) {
 
 void KDCPASGSea::GatherTargetsInRect(int32_t inLeft, int32_t inBottom, int32_t inRight, int32_t inTop, bool inSort) {
   KDCPASGTargetScreenSea theScreen;
-  theScreen.mSubGroup = this;
-  theScreen.mOwner = mOwner;
-  theScreen.mAcceptedPlayer = GetTaskPlayer() != nullptr ? static_cast<int32_t>(GetTaskPlayer()->GetNumber()) : -1;
-  theScreen.mAcceptEnemies = 1;
+  PrepareTargetScreen(theScreen);
   theScreen.mAllowBarriers = mHitByCategory44;
   std::vector<KDUnit*> theUnits;
   KDCPASGCollectUnitsInRect(inLeft, inBottom, inRight, inTop, theUnits, theScreen, inSort);
@@ -307,14 +284,8 @@ void KDCPASGSea::GatherTargetsInRect(int32_t inLeft, int32_t inBottom, int32_t i
 void KDCPASGSubmarine::GatherTargetsInRect(int32_t inLeft, int32_t inBottom, int32_t inRight, int32_t inTop,
                                            bool inSort) {
   KDCPASGTargetScreenSea theScreen;
-  theScreen.mSubGroup = this;
-  theScreen.mOwner = mOwner;
-  theScreen.mAcceptedPlayer = GetTaskPlayer() != nullptr ? static_cast<int32_t>(GetTaskPlayer()->GetNumber()) : -1;
-  theScreen.mAcceptEnemies = 1;
+  PrepareTargetScreen(theScreen);
   std::vector<KDUnit*> theUnits;
   KDCPASGCollectUnitsInRect(inLeft, inBottom, inRight, inTop, theUnits, theScreen, inSort);
-  mTargets.reserve(mTargets.size() + theUnits.size());
-  for (size_t i = theUnits.size(); i-- > 0;) {
-    if (theUnits[i]->mComplexUnit != nullptr) mTargets.push_back(KDCPASTargetUnit::Make(theUnits[i]->mComplexUnit));
-  }
+  AppendTargets(theUnits);
 }

@@ -14,7 +14,6 @@ class KDAutoPathRequest;
 class KDCPASGSea : public KDCPAttackSubGroup {
  public:
   KDCPASGSea(KDCPAttackGroup* inGroup, int32_t inKind) : KDCPAttackSubGroup(inGroup, inKind) {}
-  ~KDCPASGSea() override;
 
   void RetreatToNearestTown() override {}
   int32_t GetTargetCount() const override {
@@ -32,21 +31,16 @@ class KDCPASGSea : public KDCPAttackSubGroup {
   void Think(uint32_t inNow) override;
   bool ConsiderSplit() override;
   void PlanRoute(const U2DPoint& inFrom, const U2DPoint& inTo) override;
-  void ReleasePathRequest() override;
   bool IsTaskKind1Valid(uint32_t inNow) override;
   bool IsTaskKind7Valid(uint32_t inNow) override;
-  void Shutdown() override;
 
   /// Units of class category 21.
   int32_t CountCategory21Units() const;
-  KDAutoPathRequest* GetPathRequest() const { return mPathRequest; }
   /// Stores the state without entry actions (tests set a fleet up in a state).
   void SetStateQuietly(int32_t inState) { mState = inState; }
 
  protected:
   void Transition(uint32_t inNow);
-
-  KDAutoPathRequest* mPathRequest = nullptr;  ///< referenced; derived, not saved
 };
 
 /// Submarines: every target in one list; they never ask to split.

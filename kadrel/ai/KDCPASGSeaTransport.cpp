@@ -74,6 +74,7 @@ void KDCPASGSeaTransport::Think(uint32_t inNow) {
 void KDCPASGSeaTransport::SeaTransportTransition(uint32_t inNow, bool& outBlockedMove) {
   const auto C = [this, inNow](int32_t inCode) { return TestCondition(inCode, inNow); };
   const auto Go = [this, inNow](int32_t inState) { SetState(inState, inNow); };
+  if (StepCarriage(inNow)) return;
   switch (mState) {
     case 0:
       if (!C(1015)) return Go(1000);
@@ -94,21 +95,12 @@ void KDCPASGSeaTransport::SeaTransportTransition(uint32_t inNow, bool& outBlocke
       if (C(1002)) return Go(8000);
       return;
     case 8000:
-      if (!C(4003)) return Go(0);
-      if (C(4000)) return Go(8001);
+      // Still waiting for the client to board.
       if (C(5005)) {
         outBlockedMove = true;
         return Go(9003);
       }
       return;
-    case 8001:
-    case 8003:
-      if (!C(4003)) return Go(0);
-      if (C(4002)) return Go(8002);
-      return;
-    case 8002:
-      if (C(3009)) return Go(1002);
-      return Go(0);
     case 9003:
       if (C(4003)) return Go(8000);
       return Go(0);

@@ -120,6 +120,30 @@ void KDCPASGTransport::ReplanBoardingAfterRemoval() {
   }
 }
 
+bool KDCPASGTransport::StepCarriage(uint32_t inNow) {
+  if (mSubGroup == nullptr) return false;
+  const auto C = [this, inNow](int32_t inCode) { return mSubGroup->TestCondition(inCode, inNow); };
+  const auto Go = [this, inNow](int32_t inState) {
+    mSubGroup->SetState(inState, inNow);
+    return true;
+  };
+  switch (mSubGroup->GetState()) {
+    case 8000:
+      if (!C(4003)) return Go(0);
+      if (C(4000)) return Go(8001);
+      return false;
+    case 8001:
+    case 8003:
+      if (!C(4003)) return Go(0);
+      if (C(4002)) return Go(8002);
+      return true;
+    case 8002:
+      if (C(3009)) return Go(1002);
+      return Go(0);
+    default: return false;
+  }
+}
+
 void KDCPASGTransport::ReleaseClientForReturn() {
   if (mClient == nullptr) return;
   if (mClient->GetTransport() == this) mClient->ResetTransportPlan();

@@ -64,6 +64,13 @@ class KDCPASGTransport {
   /// After the subgroup removed a unit: while the boarding orders stand,
   /// the boarding is planned again for the transports that remain.
   void ReplanBoardingAfterRemoval();
+  /// The carriage steps both kinds share, in the subgroup's state: from
+  /// the pick-up (8000) to the carriage (8001) once the client is aboard,
+  /// from the carriage (8001, 8003) to the return (8002) once it is put
+  /// down, and from the return to a rest or a disband; without a client
+  /// with units, back to rest. False when the state stays for the kind's
+  /// own steps (a pick-up still waiting, or another state).
+  bool StepCarriage(uint32_t inNow);
   /// The first half of the return (entry of 8002): the client is let go.
   void ReleaseClientForReturn();
   /// The part's record after the subgroup's: client serial, stage.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/fs/FSBasicFile.h"
 #include "kadrel/ai/KDAIContinent.h"
@@ -69,6 +70,7 @@ KDCPAttackSubGroup::KDCPAttackSubGroup(KDCPAttackGroup* inGroup, int32_t inKind)
 }
 
 KDCPAttackSubGroup::~KDCPAttackSubGroup() {
+  ReleasePathRequest();
   ClearTargets();
   mFormation.reset();
   for (KDCPAttackSubGroupUnit* theController : mUnits) {
@@ -241,8 +243,12 @@ void KDCPAttackSubGroup::ComputePassability() {
   for (const KDCPAttackSubGroupUnit* theController : mUnits) {
     const KDComplexUnit* const theUnit = theController->mUnit;
     if (theUnit == nullptr || theUnit->mUnitClass == nullptr) continue;
-    for (uint32_t i = 0; i < 17; ++i) {
-      if (!theUnit->mUnitClass->HasCapability(theUnit, i)) mPassability[i] = 0;
+    // The bytes are path kinds (land 1, water 2, cliff 3, …), which the
+    // class's terrain capabilities map onto; they are not the same numbers.
+    uint8_t theKinds[sizeof(mPassability)] = {};
+    theUnit->mUnitClass->GetPassableTerrains(theUnit, theKinds);
+    for (size_t i = 0; i < std::size(mPassability); ++i) {
+      if (theKinds[i] == 0) mPassability[i] = 0;
     }
   }
   mPassabilityPlayer = mPlayer != nullptr ? static_cast<int32_t>(mPlayer->GetNumber()) : -1;
@@ -392,7 +398,12 @@ void KDCPAttackSubGroup::Shutdown() {
   }
 }
 
-void KDCPAttackSubGroup::ReleasePathRequest() {}
+void KDCPAttackSubGroup::ReleasePathRequest() {
+  if (mPathRequest == nullptr) return;
+  gPathManager.CancelPathRequest(mPathRequest);
+  mPathRequest->Dereference();
+  mPathRequest = nullptr;
+}
 
 int32_t KDCPAttackSubGroup::CountActiveControllers() const {
   return static_cast<int32_t>(

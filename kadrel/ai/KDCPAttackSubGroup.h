@@ -38,8 +38,10 @@ class KDCPAttackGroup;
 class KDCPAttackSubGroupUnit;
 class KDComplexUnit;
 class KDComputerPlayer;
+class KDAutoPathRequest;
 class KDPathRequest;
 class KDPlayer;
+class KDUnit;
 class KDUnitGoal;
 
 /// A point of a subgroup's route: a tile and the sub-sector kind there.
@@ -129,7 +131,8 @@ class KDCPAttackSubGroup : public UReferenceCounter {
   virtual void GetUnitsMeanPoint(U2DPoint& outPoint, bool inSnap) const;
   virtual bool AimAtTaskArea();
   virtual void Shutdown();
-  virtual void ReleasePathRequest();
+  /// Cancels and lets go of the kind's pending route request.
+  void ReleasePathRequest();
   virtual void ClearTargets();
   virtual float EstimateReadiness();
   /// The nearest unit position to the middle of the units' bounds; the
@@ -211,6 +214,7 @@ class KDCPAttackSubGroup : public UReferenceCounter {
   virtual bool PruneUnreachableTargets();
   /// Asks for a route; the base has none (the kinds plan theirs).
   virtual void PlanRoute(const U2DPoint&, const U2DPoint&) {}
+  KDAutoPathRequest* GetPathRequest() const { return mPathRequest; }
   virtual void RefreshAfterUnitChange();
   virtual bool RemoveUnitById(uint32_t inUnitID);
   virtual void StartFollowTarget(uint32_t inNow);
@@ -269,6 +273,11 @@ class KDCPAttackSubGroup : public UReferenceCounter {
   KDCPAttackSubGroupUnit* MakeController(KDComplexUnit* inUnit);
   void RebuildUnitList();
   void SendNewUnit(KDCPAttackSubGroupUnit& ioController, uint32_t inNow);
+  /// The settings every kind's target screen shares: this subgroup and its
+  /// owner, the task player's units and any enemy's.
+  void PrepareTargetScreen(KDCPASGTargetScreenBase& outScreen);
+  /// One target record per unit, walking the list from the last.
+  void AppendTargets(const std::vector<KDUnit*>& inUnits);
 
   KDCPAttackGroup* mAttackGroup;   ///< owner, not counted
   KDComputerPlayer* mOwner = nullptr;
@@ -289,4 +298,7 @@ class KDCPAttackSubGroup : public UReferenceCounter {
   std::unique_ptr<KDCPAttackFormation> mFormation;
   std::vector<KDComplexUnit*> mUnitList;  ///< derived from mUnits
   int32_t mSavedRequestID = -1;           ///< between Restore and RepairPointers
+  /// The route request the kinds that plan routes wait for; referenced,
+  /// derived (the land kind saves a pending one as a flag).
+  KDAutoPathRequest* mPathRequest = nullptr;
 };

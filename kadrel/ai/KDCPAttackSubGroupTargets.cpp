@@ -29,19 +29,27 @@ void KDCPAttackSubGroup::ClearTargets() {
   mSecondaryTargets.clear();
 }
 
+void KDCPAttackSubGroup::PrepareTargetScreen(KDCPASGTargetScreenBase& outScreen) {
+  outScreen.mSubGroup = this;
+  outScreen.mOwner = mOwner;
+  outScreen.mAcceptedPlayer = GetTaskPlayer() != nullptr ? static_cast<int32_t>(GetTaskPlayer()->GetNumber()) : -1;
+  outScreen.mAcceptEnemies = 1;
+}
+
+void KDCPAttackSubGroup::AppendTargets(const std::vector<KDUnit*>& inUnits) {
+  mTargets.reserve(mTargets.size() + inUnits.size());
+  for (size_t i = inUnits.size(); i-- > 0;) {
+    if (inUnits[i]->mComplexUnit != nullptr) mTargets.push_back(KDCPASTargetUnit::Make(inUnits[i]->mComplexUnit));
+  }
+}
+
 void KDCPAttackSubGroup::GatherTargetsInRect(int32_t inLeft, int32_t inBottom, int32_t inRight, int32_t inTop, bool) {
   KDCPASGTargetScreenLand theScreen;
-  theScreen.mSubGroup = this;
-  theScreen.mOwner = mOwner;
-  theScreen.mAcceptedPlayer = GetTaskPlayer() != nullptr ? static_cast<int32_t>(GetTaskPlayer()->GetNumber()) : -1;
-  theScreen.mAcceptEnemies = 1;
+  PrepareTargetScreen(theScreen);
   GetCentre(theScreen.mPoint);
   std::vector<KDUnit*> theUnits;
   KDCPASGCollectUnitsInRect(inLeft, inBottom, inRight, inTop, theUnits, theScreen, true);
-  mTargets.reserve(mTargets.size() + theUnits.size());
-  for (auto u = theUnits.rbegin(); u != theUnits.rend(); ++u) {
-    if ((*u)->mComplexUnit != nullptr) mTargets.push_back(KDCPASTargetUnit::Make((*u)->mComplexUnit));
-  }
+  AppendTargets(theUnits);
 }
 
 void KDCPAttackSubGroup::ScanForTargets(bool inFlag, uint32_t inNow) {

@@ -265,6 +265,9 @@ void KDPathManager::ForgetGame() {
   mSpareGraphMachines.clear();
   mRepeatedRequests.clear();
   mRecentRequests.clear();
+  // The ids name units of the game that ends; a later game may give them
+  // to others.
+  mUnitsToRepath.clear();
 }
 
 void KDPathManager::Reset() {

@@ -235,8 +235,10 @@ TEST_F(KDPathManagerSchedule, ResetForgetsTheGameButKeepsTheShortPathThreshold) 
   gPathManager.SetShortPathThreshold(12);
   Request(theUnit, U2DPoint{2, kRow}, U2DPoint{kSide - 3, kRow});
   gPathManager.SetAnalysisPending(true, true);
+  gPathManager.AddUnitToRepath(theUnit->mUnitID, U2DPoint{kSide - 3, kRow});
   ASSERT_EQ(gPathManager.GetPathQueueLength(), 1u);
   gPathManager.Reset();
+  EXPECT_TRUE(gPathManager.GetUnitsToRepath().empty()) << "a loaded game's repaths never reach the next game's units";
   EXPECT_EQ(gPathManager.GetPathQueueLength(), 0u);
   EXPECT_EQ(gPathManager.GetSpareTileMachineCount(), 0u);
   EXPECT_EQ(gPathManager.GetCurrentBoundedMachine(), nullptr);

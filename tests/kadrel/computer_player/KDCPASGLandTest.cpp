@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/ai/KDCPASGAir.h"
 #include "kadrel/ai/KDCPASGHelicopter.h"
 #include "kadrel/ai/KDCPASGLand.h"
+#include "kadrel/ai/KDCPASGSea.h"
 #include "kadrel/ai/KDCPASGTransport.h"
 #include "kadrel/ai/KDCPAttackSubGroupUnit.h"
 #include "kadrel/ai/KDPathManager.h"
@@ -25,6 +29,7 @@ namespace {
 /// A land subgroup whose path request and reach test a test can set.
 class KDCPTestLand : public KDCPASGLand {
  public:
+  using KDCPASGLand::FindWallAvoidingPath;
   using KDCPASGLand::IsWithinReach;
   using KDCPASGLand::KDCPASGLand;
   void HoldPendingPath() {
@@ -153,6 +158,48 @@ TEST_F(KDCPASGLandTest, TheThinkTableMovesStatesAndTimesTheNextThink) {
     EXPECT_EQ(theSub->GetState(), c.mTo) << c.mName;
     EXPECT_EQ(theSub->GetNextThinkTime(), 10000 + c.mDelay) << c.mName;
   }
+}
+
+// The passability bytes are path kinds (1 land, 2 water, …), which the
+// classes' terrain capabilities (0 land, 1 water, 2 sand, …) map onto: a
+// walker of land and sand must not count as passing water, or its route
+// over the sea would never ask for a ship.
+TEST_F(KDCPASGLandTest, PassabilityIsReadInPathKindsNotInTerrainNumbers) {
+  struct Case {
+    const char* mName;
+    std::vector<size_t> mTerrains;
+    bool mLand;
+    bool mWater;
+  };
+  const Case theCases[] = {{"WalkerOfLandAndSand", {0, 2}, true, false},
+                           {"Sailor", {1}, false, true},
+                           {"Wader", {0, 1}, true, true}};
+  int32_t y = 20;
+  for (const Case& c : theCases) {
+    mSoldierClass->mTerrainPassable.fill(0);
+    for (size_t t : c.mTerrains) mSoldierClass->mTerrainPassable[t] = 1;
+    KDCPASGLand* const theSub = Make();
+    theSub->AddUnit(Soldier(10, ++y));
+    theSub->ComputePassability();
+    EXPECT_EQ(theSub->mPassability[1] != 0, c.mLand) << c.mName;
+    EXPECT_EQ(theSub->mPassability[2] != 0, c.mWater) << c.mName;
+    EXPECT_EQ(theSub->mPassability[13], 1) << c.mName << ": walls are broken through";
+    EXPECT_EQ(theSub->mPassability[14], 1) << c.mName << ": gates are broken through";
+  }
+}
+
+// Entering 2003 takes the next route point as the waypoint; with none left
+// the reset waypoint (0, 0) is no place to walk to, so the army goes on to
+// the end of its route (2004) instead of to the map's corner (2001).
+TEST_F(KDCPASGLandTest, OnlyARoutePointLeftIsAWaypointToWalkTo) {
+  KDCPASGLand* const theSub = Make();
+  theSub->AddUnit(Soldier(10, 30));
+  theSub->SetRoute({{U2DPoint{12, 30}, 1}});
+  theSub->SetState(2003, 1000);
+  EXPECT_TRUE(theSub->TestCondition(1005, 1000)) << "the route point (12, 30) is the waypoint";
+  EXPECT_TRUE(theSub->GetRoute().empty());
+  theSub->SetState(2003, 2000);
+  EXPECT_FALSE(theSub->TestCondition(1005, 2000)) << "no route point left: no waypoint";
 }
 
 TEST_F(KDCPASGLandTest, MostUnitsAreSettledWhenAllOfFewerThanFiveOrSeventyPercentAre) {
@@ -502,6 +549,56 @@ TEST_F(KDCPASGLandRouteTest, ARouteRequestIsQueuedAndItsResultBecomesTheWaypoint
   EXPECT_FALSE(theSub->GetRoute().empty());
   EXPECT_FALSE(theSub->TestCondition(1004, 2000)) << "without a request the task is dropped";
   EXPECT_FALSE(theSub->HasValidTask());
+}
+
+}  // namespace
+
+namespace {
+
+/// How many route planners and wall avoiders are alive.
+size_t LivePlanners() {
+  std::istringstream theReport(UReferenceCounter::GetLeakReport());
+  size_t theCount = 0;
+  for (std::string theLine; std::getline(theReport, theLine);) {
+    if (theLine.find("RoutePlanner") != std::string::npos || theLine.find("WallAvoider") != std::string::npos) ++theCount;
+  }
+  return theCount;
+}
+
+// Each kind's route request and the land kind's immediate wall check hand
+// their planner to the path search, which lets it go when it ends: none
+// outlives its search.
+TEST_F(KDCPASGLandRouteTest, RouteRequestsAndWallChecksLetGoOfTheirPlanners) {
+  const size_t theBefore = LivePlanners();
+  auto* const theLand = Make<KDCPTestLand>();
+  theLand->AddUnit(Soldier(10, 30));
+  auto* const theHelicopter = Make<KDCPASGHelicopter>(KDCPAttackSubGroup::kHelicopter);
+  theHelicopter->AddUnit(Soldier(12, 30));
+  auto* const theFleet = Make<KDCPASGSea>(KDCPAttackSubGroup::kSea);
+  auto* const theAir = Make<KDCPASGAir>(KDCPAttackSubGroup::kAir);
+  struct Case {
+    const char* mName;
+    KDCPAttackSubGroup* mSub;
+    U2DPoint mFrom, mTo;
+  };
+  const Case theCases[] = {{"Land", theLand, {10, 30}, {20, 40}},
+                           {"Helicopter", theHelicopter, {12, 30}, {50, 30}},
+                           {"Sea", theFleet, {30, 10}, {33, 50}},
+                           {"Air", theAir, {10, 30}, {50, 30}}};
+  for (const Case& c : theCases) {
+    c.mSub->PlanRoute(c.mFrom, c.mTo);
+    ASSERT_NE(c.mSub->GetPathRequest(), nullptr) << c.mName;
+    for (int i = 0; i < 50 && !c.mSub->GetPathRequest()->mDone; ++i) gPathManager.Update();
+    EXPECT_TRUE(c.mSub->GetPathRequest()->mDone) << c.mName;
+    c.mSub->ReleasePathRequest();
+    EXPECT_EQ(c.mSub->GetPathRequest(), nullptr) << c.mName;
+  }
+  std::vector<U2DPoint> thePath;
+  theLand->FindWallAvoidingPath(U2DPoint{10, 30}, U2DPoint{20, 50}, 12, thePath);
+  EXPECT_FALSE(thePath.empty()) << "the immediate search ran";
+  // The searches' machines hold their last goal until the game ends.
+  gPathManager.Reset();
+  EXPECT_EQ(LivePlanners(), theBefore);
 }
 
 }  // namespace

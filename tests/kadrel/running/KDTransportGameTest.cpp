@@ -1,11 +1,13 @@
 // End to end: two computer players each start on an island of a random map
-// of small islands. Early on each gets a band of soldiers (a class with a
-// passenger size) and a transport ship of the sample data on the water
-// nearest its town, as a scenario would; then their attack timers are made
-// due. Each attack group takes the soldiers into a land subgroup and the
-// ship into a transport subgroup. The game plays the same twice in one
-// session; the check that a game saved while the armies stand ready loads
-// and plays on tick for tick is written and disabled: it parts (see there).
+// of small islands. Early on each gets a transport ship of the sample data on
+// the water nearest its town, and the first also a band of soldiers (a class
+// with a passenger size), as a scenario would; then their attack timers are
+// made due. The attack group takes the soldiers into a land subgroup and the
+// ships into transport subgroups; the soldiers' route to the other island
+// crosses water, so they call a ship, which comes to serve them, and they
+// march to the shore to board. The game plays the same twice in one session;
+// the check that a game saved while the armies stand ready loads and plays
+// on tick for tick is written and disabled: it parts (see there).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +24,8 @@
 #include "kadrel/ai/KDCPAttackCommander.h"
 #include "kadrel/ai/KDCPAttackGroup.h"
 #include "kadrel/ai/KDCPAttackSubGroup.h"
+#include "kadrel/ai/KDCPASGLand.h"
+#include "kadrel/ai/KDCPASGTransport.h"
 #include "kadrel/ai/KDCPCombatManager.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
@@ -43,6 +47,7 @@ namespace {
 
 constexpr uint8_t kTGRate = 20;        ///< ticks per second: 50 ms of game clock each
 constexpr uint32_t kTGTurns = 300;     ///< one tick each: 15 s of game clock
+constexpr uint32_t kTGCarriageTurns = 1000;  ///< 50 s: the march to the shore
 constexpr uint32_t kTGSaveTurn = 200;  ///< saved at the end of the turn before
 constexpr uint32_t kTGPlaceTurn = 2;
 constexpr uint32_t kTGAttackTurn = 40;
@@ -84,8 +89,10 @@ const KDUnit* HomeUnit(const KDPlayer& inPlayer) {
   return nullptr;
 }
 
-/// Gives every computer player a band of soldiers by its town and a
-/// transport ship on the nearest water, as a scenario would.
+/// Gives every computer player a transport ship on the water nearest its
+/// town, and the first a band of soldiers by its town, as a scenario would.
+/// The other island has no army, so nothing across the water distracts the
+/// soldiers from their march.
 class KDTGPlaceForcesMessage : public NEMessage {
  public:
   KDTGPlaceForcesMessage() : NEMessage(211, kNEAddressAll, 1, 0) {}
@@ -93,12 +100,15 @@ class KDTGPlaceForcesMessage : public NEMessage {
     KDUnitClass* const theSoldier = KDGetUnitClass(kTGSoldierClass);
     KDUnitClass* const theShip = KDGetUnitClass(kTGShipClass);
     if (theSoldier == nullptr || theShip == nullptr || gArtificialIntelligence == nullptr) return;
+    bool theFirst = true;
     for (KDComputerPlayer* p : gArtificialIntelligence->GetComputerPlayers()) {
       KDPlayer* const thePlayer = gWorld.GetKDPlayer(p->GetNumber());
       const KDUnit* const theHome = thePlayer != nullptr ? HomeUnit(*thePlayer) : nullptr;
       if (theHome == nullptr) continue;
       const int32_t x = theHome->mTileX, y = theHome->mTileY;
-      for (int32_t i = 0; i < kTGSoldiers; ++i) {
+      const int32_t theSoldiers = theFirst ? kTGSoldiers : 0;
+      theFirst = false;
+      for (int32_t i = 0; i < theSoldiers; ++i) {
         int32_t theX = 0, theY = 0;
         if (!FindTileFor(*theSoldier, x + 3 + (i % 3), y + 3 + i / 3, 4, theX, theY)) continue;
         const UMVector3 thePoint{static_cast<float>(theX), static_cast<float>(theY), 0.0f};
@@ -129,6 +139,8 @@ class KDTGAttackTimerMessage : public NEMessage {
 struct KDTGProgress {
   uint32_t mLandTurn = 0;       ///< first turn a land subgroup held soldiers
   uint32_t mTransportTurn = 0;  ///< first turn a sea transport subgroup held a ship
+  uint32_t mClientTurn = 0;     ///< first turn a ship's subgroup served the soldiers' subgroup
+  uint32_t mBoardingTurn = 0;   ///< first turn the soldiers' subgroup waited to board (2005)
   uint32_t mAboardTurn = 0;     ///< first turn a soldier was aboard a ship
   uint32_t mLandedTurn = 0;     ///< first turn a soldier stood on another player's island
   int32_t mMostAboard = 0;
@@ -146,6 +158,8 @@ class KDTGProbeMessage : public NEMessage {
     if (gArtificialIntelligence == nullptr) return;
     bool theTransport = false;
     bool theLand = false;
+    bool theClient = false;
+    bool theBoarding = false;
     int32_t theAboard = 0;
     bool theLanded = false;
     for (KDComputerPlayer* p : gArtificialIntelligence->GetComputerPlayers()) {
@@ -155,7 +169,12 @@ class KDTGProbeMessage : public NEMessage {
             const int32_t theClass = theUnit->mUnitClass != nullptr ? theUnit->mUnitClass->mClassID : 0;
             theTransport = theTransport || (theSub->GetKind() == KDCPAttackSubGroup::kSeaTransport && theClass == kTGShipClass);
             theLand = theLand || (theSub->GetKind() == KDCPAttackSubGroup::kLand && theClass == kTGSoldierClass);
+            theBoarding = theBoarding || (theSub->GetKind() == KDCPAttackSubGroup::kLand && theClass == kTGSoldierClass &&
+                                          theSub->GetState() == 2005);
           }
+          const auto* const theCarrier = dynamic_cast<const KDCPASGTransport*>(theSub);
+          const KDCPASGLand* const theClientSub = theCarrier != nullptr ? theCarrier->GetClient() : nullptr;
+          theClient = theClient || (theClientSub != nullptr && theSub->GetUnitCount() > 0 && theClientSub->GetUnitCount() > 0);
         }
       }
       KDPlayer* const thePlayer = gWorld.GetKDPlayer(p->GetNumber());
@@ -178,6 +197,8 @@ class KDTGProbeMessage : public NEMessage {
     std::lock_guard<std::mutex> theGuard(sTGLock);
     if (theLand && sTGProgress.mLandTurn == 0) sTGProgress.mLandTurn = mTurn;
     if (theTransport && sTGProgress.mTransportTurn == 0) sTGProgress.mTransportTurn = mTurn;
+    if (theClient && sTGProgress.mClientTurn == 0) sTGProgress.mClientTurn = mTurn;
+    if (theBoarding && sTGProgress.mBoardingTurn == 0) sTGProgress.mBoardingTurn = mTurn;
     if (theAboard > 0 && sTGProgress.mAboardTurn == 0) sTGProgress.mAboardTurn = mTurn;
     if (theLanded && sTGProgress.mLandedTurn == 0) sTGProgress.mLandedTurn = mTurn;
     sTGProgress.mMostAboard = std::max(sTGProgress.mMostAboard, theAboard);
@@ -224,7 +245,7 @@ void QueueCarriageTurns(uint32_t inFirst, uint32_t inLast, uint32_t inSaveTurn) 
   }
 }
 
-KDTGGame PlayCarriage(uint32_t inSaveTurn) {
+KDTGGame PlayCarriage(uint32_t inSaveTurn, uint32_t inTurns = kTGTurns) {
   KDTGGame theGame;
   {
     std::lock_guard<std::mutex> theGuard(sTGLock);
@@ -234,8 +255,8 @@ KDTGGame PlayCarriage(uint32_t inSaveTurn) {
   if (!theGame.mStarted) return theGame;
   KDTurnChecksums theSums;
   theSums.Listen(true);
-  QueueCarriageTurns(0, kTGTurns, inSaveTurn);
-  theSums.RunUntil(kTGTurns);
+  QueueCarriageTurns(0, inTurns, inSaveTurn);
+  theSums.RunUntil(inTurns);
   theSums.Stop();
   theGame.mChecksums = theSums.Sums();
   std::lock_guard<std::mutex> theGuard(sTGLock);
@@ -255,16 +276,23 @@ class KDTransportGameTest : public KDEntryGameTest {
   }
 };
 
-TEST_F(KDTransportGameTest, IslandArmiesAndShipsFormSubgroups) {
+TEST_F(KDTransportGameTest, IslandArmiesCallAShipAndMarchToTheShoreToBoard) {
   if (!CopyIslandGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
   KDTGGame theGame;
-  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&theGame] { theGame = PlayCarriage(0); }));
+  KDEntryOptions theOptions =
+      RunOptions(KDPlayingInterface([&theGame] { theGame = PlayCarriage(0, kTGCarriageTurns); }));
   theOptions.mSaveLoad = KDGetSaveLoadHooks();
   EXPECT_EQ(KDMain(theOptions), 0);
   ASSERT_TRUE(theGame.mStarted);
-  ASSERT_EQ(theGame.mChecksums.size(), kTGTurns);
-  EXPECT_GT(theGame.mProgress.mLandTurn, kTGAttackTurn) << "the soldiers march in a land subgroup";
-  EXPECT_GT(theGame.mProgress.mTransportTurn, kTGAttackTurn) << "the ship serves in a sea transport subgroup";
+  ASSERT_EQ(theGame.mChecksums.size(), kTGCarriageTurns);
+  const KDTGProgress& p = theGame.mProgress;
+  EXPECT_GT(p.mLandTurn, kTGAttackTurn) << "the soldiers march in a land subgroup";
+  EXPECT_GT(p.mTransportTurn, kTGAttackTurn) << "the ship serves in a sea transport subgroup";
+  // The route over the water asks for a ship, which takes the soldiers'
+  // subgroup as the one it serves; the soldiers then walk to the shore and
+  // wait there to board.
+  EXPECT_GT(p.mClientTurn, kTGAttackTurn) << "the soldiers called a ship";
+  EXPECT_GT(p.mBoardingTurn, p.mClientTurn) << "the soldiers reached the shore to board";
 }
 
 // A second game of one session starts from the same state as the first: the

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "kadrel/database/KDDatabase.h"
+#include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/physics/KDPhysicsModel.h"
+#include "kadrel/units/KDTargetSearch.h"
 #include "kadrel/units/KDUnitClassKinds.h"
 #include "kadrel/units/KDUnitTestSupport.h"
 
@@ -113,6 +115,29 @@ TEST_F(KDLoadUnitClassesSample, TheTransportShipCarriesTheSoldiersThatHaveAPasse
   for (int32_t theID : {1040, 1120, 1905, 1918}) {
     EXPECT_EQ(KDGetUnitClass(theID)->mContainerValues.mPassengerCapacity, 0) << theID;
   }
+}
+
+// The random maps scatter decorations for nature on the land terrains; an
+// army that took them for targets would stand fighting bushes instead of
+// marching. None is a target, while the units beside them are.
+TEST_F(KDLoadUnitClassesSample, NoDecorationOfARandomMapIsATarget) {
+  KDTestLoadSampleTable(kkdttTerrain, "dbterrain.txt");
+  size_t theDecorations = 0;
+  for (uint32_t i = 0; i < KDTerrainTable::GetCount(); ++i) {
+    const KDTerrainEntry* const theTerrain = KDTerrainTable::Get(i);
+    if (theTerrain == nullptr) continue;
+    for (int32_t theID : theTerrain->GetDecorationClasses()) {
+      KDUnitClass* const theClass = KDGetUnitClass(theID);
+      ASSERT_NE(theClass, nullptr) << "terrain " << theTerrain->GetID() << " decoration " << theID;
+      EXPECT_FALSE(KDCanAttackUnit(nullptr, theClass)) << "terrain " << theTerrain->GetID() << " decoration " << theID;
+      ++theDecorations;
+    }
+  }
+  EXPECT_GT(theDecorations, 0u);
+  const KDTerrainEntry* const theSand = KDTerrainTable::FindByID(2);
+  ASSERT_NE(theSand, nullptr);
+  EXPECT_FALSE(theSand->GetDecorationClasses().empty()) << "the islands' sand is decorated";
+  for (int32_t theID : {1905, 1040, 874}) EXPECT_TRUE(KDCanAttackUnit(nullptr, KDGetUnitClass(theID))) << theID;
 }
 
 TEST_F(KDLoadUnitClassesSample, LinksHoldReferencesBothWays) {
