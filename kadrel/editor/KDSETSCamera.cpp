@@ -39,6 +39,8 @@
 
 namespace {
 constexpr uint32_t kCGroup = 15;
+/// The sound-time radio, in the form's 800 x 600 layout; the sound box goes below it.
+constexpr UIRectangle kCSoundRadioPlace{480, 318, 120, 16};
 constexpr uint32_t kCGlobalString = 13011, kCPathString = 13012, kCAddString = 30366, kCRemoveString = 20539,
                    kCPlayString = 13009, kCCreateString = 13017, kCAdjustString = 13021, kCDeleteString = 30306,
                    kCTimeString = 30369, kCSpecifyString = 30518, kCSoundString = 30517, kCShowPathsString = 13018,
@@ -262,7 +264,7 @@ KDSETSCamera::KDSETSCamera(KDSETriggerScreen* inScreen) : KDSETSNamedEntryEditor
 
   mTimeCaption = Label(kSECTimeCaption, Text(kCTimeString), UIRectangle{480, 283, 100, 16});
   mSpecifyTimeRadio = Radio(kSECSpecifyTime, kCSpecifyString, UIRectangle{480, 300, 120, 16});
-  mSoundTimeRadio = Radio(kSECSoundTime, kCSoundString, UIRectangle{480, 318, 120, 16});
+  mSoundTimeRadio = Radio(kSECSoundTime, kCSoundString, kCSoundRadioPlace);
   mSpecifyTimeRadio->SetChecked(true);
   mSoundLengthLabel = Label(kSECSoundLength, "0.0", UIRectangle{605, 318, 50, 16});
   mDurationEdit = Edit(kSECDurationEdit, 6, UIRectangle{605, 300, 50, 16});
@@ -730,8 +732,11 @@ void KDSETSCamera::SpecifyTime(int32_t inMode) {
   KDUIFileComboBox* theSounds = mScreen->GetForm()->GetSoundFileComboBox();
   if (inMode == 1) {
     if (theSounds != nullptr) {
-      const UIRectangle& theRadio = mSoundTimeRadio->GetRectangle();
-      theSounds->SetRectangle(UIRectangle{329, theRadio.mTop + theRadio.mHeight + 3.0f, 250, 20});
+      // Below the sound radio, in the form's 800 x 600 layout like every
+      // other control of the screen: the window may be larger.
+      const UIRectangle theDesign{329, kCSoundRadioPlace.mTop + kCSoundRadioPlace.mHeight + 3.0f, 250, 20};
+      const UIManager* theManager = theSounds->GetForm() != nullptr ? theSounds->GetForm()->GetManager() : nullptr;
+      theSounds->SetRectangle(theManager != nullptr ? theManager->Scale(theDesign) : theDesign);
       mScreen->SetShown(theSounds, true);
     }
     mScreen->SetShown(mSoundLengthLabel, true);

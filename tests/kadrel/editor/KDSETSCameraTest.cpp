@@ -349,6 +349,20 @@ TEST_F(KDSETSCameraTest, SoundTimeRadioShowsTheSoundChooserAndIsStoredOnCommit) 
   EXPECT_EQ(thePath->mHasSound, 0);
 }
 
+TEST_F(KDSETSCameraTest, SoundChooserIsPlacedInTheLayoutOfTheForm) {
+  // In a window twice the layout's size the chooser lands twice as far out
+  // as its place below the sound radio, like every other control.
+  ASSERT_NE(NewPath(), nullptr);
+  gUIManager->SetWindowSize(1600, 1200);
+  Press(kSECSoundTime);
+  const UIRectangle theBox = Editor()->GetSoundFileComboBox()->GetRectangle();
+  gUIManager->SetWindowSize(800, 600);
+  EXPECT_FLOAT_EQ(theBox.mLeft, 658.0f);
+  EXPECT_FLOAT_EQ(theBox.mTop, 674.0f);
+  EXPECT_FLOAT_EQ(theBox.mWidth, 500.0f);
+  EXPECT_FLOAT_EQ(theBox.mHeight, 40.0f);
+}
+
 /// A mono 16-bit ".wav" file of silence inMilliseconds long at 8000 Hz.
 void WriteTone(const std::filesystem::path& inPath, uint32_t inMilliseconds) {
   const uint32_t theData = inMilliseconds * 8 * 2;
