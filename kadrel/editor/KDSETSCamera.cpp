@@ -39,13 +39,19 @@
 
 namespace {
 constexpr uint32_t kCGroup = 15;
-/// The sound-time radio, in the form's 800 x 600 layout; the sound box goes below it.
+/// The sound-time radio, in the form's 800 x 600 layout from the top of the
+/// panel; the sound box goes below it, clear of the path list.
 constexpr UIRectangle kCSoundRadioPlace{480, 318, 120, 16};
+/// The places of the tab's controls are given from the top of the panel; the
+/// tab stands under the screen's name row (y 283 to 301), which every tab shows.
+constexpr float kCBelowNameRow = 20.0f;
+UIRectangle CBelowNameRow(const UIRectangle& inPlace) { return UIRectangle{inPlace.mLeft, inPlace.mTop + kCBelowNameRow, inPlace.mWidth, inPlace.mHeight}; }
+// The last radius has a caption of its own: 30397 is the operator combo's "(none)".
 constexpr uint32_t kCGlobalString = 13011, kCPathString = 13012, kCAddString = 30366, kCRemoveString = 20539,
                    kCPlayString = 13009, kCCreateString = 13017, kCAdjustString = 13021, kCDeleteString = 30306,
                    kCTimeString = 30369, kCSpecifyString = 30518, kCSoundString = 30517, kCShowPathsString = 13018,
                    kCDeleteQuestionString = 13031, kCFirstHeightString = 13026, kCFirstRadiusString = 13027,
-                   kCLastHeightString = 30500, kCLastRadiusString = 30397, kCStepsString = 13030,
+                   kCLastHeightString = 30500, kCLastRadiusString = 38500, kCStepsString = 13030,
                    kCTurnsString = 13033, kCRaiseString = 13032, kCReverseString = 13029, kCGenerateString = 13025;
 /// The keyboard entity that makes a centring follow the camera.
 constexpr uint32_t kCFollowKey = 224;
@@ -209,23 +215,23 @@ KDSETSCamera::KDSETSCamera(KDSETriggerScreen* inScreen) : KDSETSNamedEntryEditor
   const auto Record = &KDSETriggerScreen::Record;
   const auto Text = &KDSETriggerScreen::Text;
   const auto Label = [&](uint32_t inID, const std::string& inText, const UIRectangle& inPlace) {
-    return s.AddControl(new UITextLabel(theForm, Record(inID, kuictTextLabel, inText), inPlace), kCGroup, false);
+    return s.AddControl(new UITextLabel(theForm, Record(inID, kuictTextLabel, inText), CBelowNameRow(inPlace)), kCGroup, false);
   };
   const auto Button = [&](uint32_t inID, const std::string& inText, const UIRectangle& inPlace) {
-    return s.AddControl(new UIButton(theForm, Record(inID, kuictButton, inText), inPlace), kCGroup, false);
+    return s.AddControl(new UIButton(theForm, Record(inID, kuictButton, inText), CBelowNameRow(inPlace)), kCGroup, false);
   };
   const auto Edit = [&](uint32_t inID, uint32_t inLength, const UIRectangle& inPlace) {
     UIControlRecord theRecord = Record(inID, kuictEditBox, std::string());
     theRecord.mMaxLength = inLength;
-    return s.AddControl(new UIEditBox(theForm, theRecord, inPlace), kCGroup, false);
+    return s.AddControl(new UIEditBox(theForm, theRecord, CBelowNameRow(inPlace)), kCGroup, false);
   };
   const auto Check = [&](uint32_t inID, uint32_t inString, const UIRectangle& inPlace) {
-    auto* theBox = new KDSETSTextCheckBox(theForm, Record(inID, kuictCheckBox, std::string()), inPlace);
+    auto* theBox = new KDSETSTextCheckBox(theForm, Record(inID, kuictCheckBox, std::string()), CBelowNameRow(inPlace));
     theBox->SetText(Text(inString));
     return s.AddControl(static_cast<UICheckBox*>(theBox), kCGroup, false);
   };
   const auto Radio = [&](uint32_t inID, uint32_t inString, const UIRectangle& inPlace) {
-    auto* theRadio = new KDSETSTextRadioButton(theForm, Record(inID, kuictCheckBox, std::string()), inPlace, kSECSpecifyTime);
+    auto* theRadio = new KDSETSTextRadioButton(theForm, Record(inID, kuictCheckBox, std::string()), CBelowNameRow(inPlace), kSECSpecifyTime);
     theRadio->SetText(Text(inString));
     return s.AddControl(static_cast<UIRadioButton*>(theRadio), kCGroup, false);
   };
@@ -233,12 +239,12 @@ KDSETSCamera::KDSETSCamera(KDSETriggerScreen* inScreen) : KDSETSNamedEntryEditor
   // Lists at x 210..430, buttons beside them, the time and the ring at the right.
   mGlobalCaption = Label(kSECGlobalCaption, Text(kCGlobalString), UIRectangle{210, 283, 100, 16});
   mGlobalCameraList = s.AddControl(new KDSETSCGlobalUnitList(theForm, Record(kSECGlobalList, kuictListBox, std::string()),
-                                                             UIRectangle{210, 300, 110, 84}, this),
+                                                             CBelowNameRow(UIRectangle{210, 300, 110, 84}), this),
                                    kCGroup, false);
   KDSETSCallEvent::Attach(mGlobalCameraList, kuitrChanged, [this](uintptr_t inLine) { ChangeGlobalLine(static_cast<int32_t>(inLine)); });
   mPathCaption = Label(kSECPathCaption, Text(kCPathString), UIRectangle{360, 283, 100, 16});
   mPathCameraList = s.AddControl(new KDSETSCCameraPathUnitList(theForm, Record(kSECPathList, kuictListBox, std::string()),
-                                                               UIRectangle{360, 300, 110, 84}, this),
+                                                               CBelowNameRow(UIRectangle{360, 300, 110, 84}), this),
                                  kCGroup, false);
   KDSETSCallEvent::Attach(mPathCameraList, kuitrChanged, [this](uintptr_t inLine) { ChangePathLine(static_cast<int32_t>(inLine)); });
   mAddButton = Button(kSECAddToPath, "<-- " + Text(kCAddString), UIRectangle{322, 300, 36, 20});
@@ -734,7 +740,8 @@ void KDSETSCamera::SpecifyTime(int32_t inMode) {
     if (theSounds != nullptr) {
       // Below the sound radio, in the form's 800 x 600 layout like every
       // other control of the screen: the window may be larger.
-      const UIRectangle theDesign{329, kCSoundRadioPlace.mTop + kCSoundRadioPlace.mHeight + 3.0f, 250, 20};
+      const UIRectangle theRadio = CBelowNameRow(kCSoundRadioPlace);
+      const UIRectangle theDesign{theRadio.mLeft, theRadio.mTop + theRadio.mHeight + 3.0f, 175, 20};
       const UIManager* theManager = theSounds->GetForm() != nullptr ? theSounds->GetForm()->GetManager() : nullptr;
       theSounds->SetRectangle(theManager != nullptr ? theManager->Scale(theDesign) : theDesign);
       mScreen->SetShown(theSounds, true);

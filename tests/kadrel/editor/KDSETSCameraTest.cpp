@@ -10,6 +10,7 @@
 #include "engine/ui/UIMarkup.h"
 #include "engine/ui/UIRadioButton.h"
 #include "kadrel/core/KDFileNames.h"
+#include "kadrel/editor/KDSEControlReach.h"
 #include "kadrel/editor/KDSEADeleteUnit.h"
 #include "kadrel/editor/KDSEALasso.h"
 #include "kadrel/editor/KDSEAMouseClick.h"
@@ -357,10 +358,19 @@ TEST_F(KDSETSCameraTest, SoundChooserIsPlacedInTheLayoutOfTheForm) {
   Press(kSECSoundTime);
   const UIRectangle theBox = Editor()->GetSoundFileComboBox()->GetRectangle();
   gUIManager->SetWindowSize(800, 600);
-  EXPECT_FLOAT_EQ(theBox.mLeft, 658.0f);
-  EXPECT_FLOAT_EQ(theBox.mTop, 674.0f);
-  EXPECT_FLOAT_EQ(theBox.mWidth, 500.0f);
+  // Design (480, 357, 175, 20): under the radio at (480, 338, 120, 16).
+  EXPECT_FLOAT_EQ(theBox.mLeft, 960.0f);
+  EXPECT_FLOAT_EQ(theBox.mTop, 714.0f);
+  EXPECT_FLOAT_EQ(theBox.mWidth, 350.0f);
   EXPECT_FLOAT_EQ(theBox.mHeight, 40.0f);
+}
+
+TEST_F(KDSETSCameraTest, EveryShownControlOfTheTabTakesAClickAtItsCentre) {
+  // Neither the screen's name row nor another camera control lies over one.
+  ASSERT_NE(NewPath(), nullptr);
+  EXPECT_EQ(KDSECoveredControls(*Editor(), 280.0f), std::vector<std::string>{});
+  Press(kSECSoundTime);
+  EXPECT_EQ(KDSECoveredControls(*Editor(), 280.0f), std::vector<std::string>{});
 }
 
 /// A mono 16-bit ".wav" file of silence inMilliseconds long at 8000 Hz.

@@ -13,6 +13,7 @@
 #include "engine/ui/UIRadioButton.h"
 #include "engine/ui/UITriStateCheckBox.h"
 #include "engine/fs/FSMemoryFile.h"
+#include "kadrel/editor/KDSEControlReach.h"
 #include "kadrel/editor/KDSEAPaintArea.h"
 #include "kadrel/editor/KDSEBrushBar.h"
 #include "kadrel/editor/KDSEQuickSaveLoad.h"
@@ -399,6 +400,19 @@ TEST_F(KDSETSObjectAreaTest, FilterBoxesShowTheirControlsAndAnAreaFilterWithoutA
   Press(kSETSNewButton);
   EXPECT_EQ(Object(1).mAreaMode, KDSMObject::kMustNotHold);
   EXPECT_EQ(Object(1).mArea, 1);
+}
+
+TEST_F(KDSETSObjectAreaTest, EveryShownControlOfTheObjectAndAreaEditorsTakesAClickAtItsCentre) {
+  // Neither the screen's name row nor another control of the editor lies
+  // over one, in either mode, every filter shown.
+  NewEntry(kSETSObjects);
+  KDSETSObject& e = *Objects();
+  EXPECT_EQ(KDSECoveredControls(*Editor(), 280.0f), std::vector<std::string>{});
+  PressControl(e.mFilterRadio);
+  for (UITriStateCheckBox* theBox : {e.mAreaCheckBox, e.mAttributeCheckBox, e.mVisibilityCheckBox}) SetState(theBox, 1);
+  EXPECT_EQ(KDSECoveredControls(*Editor(), 280.0f), std::vector<std::string>{});
+  NewEntry(kSETSAreas);
+  EXPECT_EQ(KDSECoveredControls(*Editor(), 280.0f), std::vector<std::string>{});
 }
 
 struct KDTORangeCase {
