@@ -185,11 +185,15 @@ void KDSETriggerScreen::Refresh() {
 }
 
 void KDSETriggerScreen::AfterQuickLoad() {
-  const int32_t theLine = GetSelectedLine();
+  int32_t theLine = GetSelectedLine();
   RefreshList();
   // The loaded script's names replace the editor's choosers.
   GetCurrentEditor()->Activate();
-  if (theLine >= 0 && static_cast<uint32_t>(theLine) < mComponentListBox->GetLineCount()) {
+  // A line past the loaded list shows the last one: the controls would
+  // otherwise go on showing an entry the loaded script does not have.
+  const auto theCount = static_cast<int32_t>(mComponentListBox->GetLineCount());
+  if (theLine >= theCount) theLine = theCount - 1;
+  if (theLine >= 0) {
     mComponentListBox->SetCurrentSelection(theLine);
     // The controls still show the entry as it was before the load: written
     // back, they would undo the load for that entry.
