@@ -168,6 +168,16 @@ TEST_F(KDSETriggerRoundTripTest, AQuickLoadWithoutTheSelectedLineShowsTheLastLoa
   // The controls stand for the loaded trigger: a rename reaches it.
   Rename("Kept");
   EXPECT_EQ(theLoaded->mTriggers[0]->mName.ToUTF8(), "Kept");
+
+  // The only trigger deleted, so that no line is selected: the load shows
+  // the first loaded trigger with its name.
+  Press(kSETSDeleteButton);
+  ASSERT_EQ(Screen()->GetSelectedLine(), -1);
+  ASSERT_NO_FATAL_FAILURE(QuickLoad());
+  ASSERT_EQ(Screen()->GetComponentList()->GetLineCount(), 1u);
+  EXPECT_EQ(Screen()->GetSelectedLine(), 0);
+  EXPECT_TRUE(Screen()->GetNameBox()->IsShown());
+  EXPECT_EQ(Screen()->GetNameBox()->GetText(0), "Reward");
 }
 
 }  // namespace
