@@ -236,10 +236,11 @@ KDSETSCamera::KDSETSCamera(KDSETriggerScreen* inScreen) : KDSETSNamedEntryEditor
     return s.AddControl(static_cast<UIRadioButton*>(theRadio), kCGroup, false);
   };
 
-  // Lists at x 210..430, buttons beside them, the time and the ring at the right.
-  mGlobalCaption = Label(kSECGlobalCaption, Text(kCGlobalString), UIRectangle{210, 283, 100, 16});
+  // Lists at x 226..470, clear of the screen's sort and move buttons, buttons
+  // beside them, the time and the ring at the right.
+  mGlobalCaption = Label(kSECGlobalCaption, Text(kCGlobalString), UIRectangle{226, 283, 94, 16});
   mGlobalCameraList = s.AddControl(new KDSETSCGlobalUnitList(theForm, Record(kSECGlobalList, kuictListBox, std::string()),
-                                                             CBelowNameRow(UIRectangle{210, 300, 110, 84}), this),
+                                                             CBelowNameRow(UIRectangle{226, 300, 94, 84}), this),
                                    kCGroup, false);
   KDSETSCallEvent::Attach(mGlobalCameraList, kuitrChanged, [this](uintptr_t inLine) { ChangeGlobalLine(static_cast<int32_t>(inLine)); });
   mPathCaption = Label(kSECPathCaption, Text(kCPathString), UIRectangle{360, 283, 100, 16});
@@ -259,13 +260,13 @@ KDSETSCamera::KDSETSCamera(KDSETriggerScreen* inScreen) : KDSETSNamedEntryEditor
   KDSETSCallEvent::Attach(mPriorityDownButton, kuitrPressed, [this](uintptr_t) { DecreasePriority(); });
   mSortButton = Button(kSECSort, "A-Z", UIRectangle{322, 364, 36, 18});
   KDSETSCallEvent::Attach(mSortButton, kuitrReleased, [this](uintptr_t) { SortCameras(); });
-  mCameraNameEdit = Edit(kSECNameEdit, 28, UIRectangle{210, 387, 110, 18});
+  mCameraNameEdit = Edit(kSECNameEdit, 28, UIRectangle{226, 387, 94, 18});
   KDSETSCallEvent::Attach(mCameraNameEdit, kuitrChanged, [this](uintptr_t) { RenameCamera(); });
-  mCreateButton = Button(kSECCreate, Text(kCCreateString), UIRectangle{210, 410, 80, 20});
+  mCreateButton = Button(kSECCreate, Text(kCCreateString), UIRectangle{226, 410, 80, 20});
   KDSETSCallEvent::Attach(mCreateButton, kuitrReleased, [this](uintptr_t) { CreateCamera(); });
-  mAdjustButton = Button(kSECAdjust, Text(kCAdjustString), UIRectangle{292, 410, 80, 20});
+  mAdjustButton = Button(kSECAdjust, Text(kCAdjustString), UIRectangle{308, 410, 80, 20});
   KDSETSCallEvent::Attach(mAdjustButton, kuitrReleased, [this](uintptr_t) { AdjustCamera(); });
-  mDeleteButton = Button(kSECDelete, Text(kCDeleteString), UIRectangle{374, 410, 80, 20});
+  mDeleteButton = Button(kSECDelete, Text(kCDeleteString), UIRectangle{390, 410, 80, 20});
   KDSETSCallEvent::Attach(mDeleteButton, kuitrReleased, [this](uintptr_t) { DeleteCamera(); });
 
   mTimeCaption = Label(kSECTimeCaption, Text(kCTimeString), UIRectangle{480, 283, 100, 16});
@@ -291,17 +292,20 @@ KDSETSCamera::KDSETSCamera(KDSETriggerScreen* inScreen) : KDSETSNamedEntryEditor
                               {2635, kCStepsString, kSECRingSteps, "10", &mStepsEdit},
                               {2634, kCTurnsString, kSECRingTurns, "1.0", &mTurnsEdit},
                               {2633, kCRaiseString, kSECRingRaise, "0.0", &mRaiseEdit}};
-  float y = 283.0f;
+  // The ring column stands beside the name row, not under it, and ends above
+  // the editor's player chooser (y 420): rows 16 apart, the reverse box and
+  // the generate button side by side.
+  float y = 283.0f - kCBelowNameRow;
   for (const RingBox& theBox : theBoxes) {
     mRingControls.push_back(Label(theBox.mCaption, Text(theBox.mCaptionString), UIRectangle{660, y, 78, 16}));
     *theBox.mMember = Edit(theBox.mBox, 6, UIRectangle{740, y, 50, 16});
     (*theBox.mMember)->SetText(theBox.mInitial);
     mRingControls.push_back(*theBox.mMember);
-    y += 18.0f;
+    y += 16.0f;
   }
-  mReverseCheckBox = Check(kSECRingReverse, kCReverseString, UIRectangle{660, y, 130, 16});
+  mReverseCheckBox = Check(kSECRingReverse, kCReverseString, UIRectangle{660, y, 70, 16});
   mRingControls.push_back(mReverseCheckBox);
-  mGenerateButton = Button(kSECRingGenerate, Text(kCGenerateString), UIRectangle{660, y + 18.0f, 130, 20});
+  mGenerateButton = Button(kSECRingGenerate, Text(kCGenerateString), UIRectangle{732, y, 58, 18});
   KDSETSCallEvent::Attach(mGenerateButton, kuitrReleased, [this](uintptr_t) { GenerateMatrixCameras(); });
   mRingControls.push_back(mGenerateButton);
 

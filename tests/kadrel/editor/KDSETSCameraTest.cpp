@@ -366,11 +366,13 @@ TEST_F(KDSETSCameraTest, SoundChooserIsPlacedInTheLayoutOfTheForm) {
 }
 
 TEST_F(KDSETSCameraTest, EveryShownControlOfTheTabTakesAClickAtItsCentre) {
-  // Neither the screen's name row nor another camera control lies over one.
+  // Neither the screen's controls, the editor's own beside the panel nor
+  // another camera control lies over any part of one (the ids from 2000 are
+  // the Triggers tab's).
   ASSERT_NE(NewPath(), nullptr);
-  EXPECT_EQ(KDSECoveredControls(*Editor(), 280.0f), std::vector<std::string>{});
+  EXPECT_EQ(KDSECoveredControls(*Editor(), 280.0f, true, 2000), std::vector<std::string>{});
   Press(kSECSoundTime);
-  EXPECT_EQ(KDSECoveredControls(*Editor(), 280.0f), std::vector<std::string>{});
+  EXPECT_EQ(KDSECoveredControls(*Editor(), 280.0f, true, 2000), std::vector<std::string>{});
 }
 
 /// A mono 16-bit ".wav" file of silence inMilliseconds long at 8000 Hz.
