@@ -1,6 +1,7 @@
 // The computer players' attribute effect in the effect editor: the attributes
 // the behaviour table offers, their value rows on sliders, filling a stored
 // effect and reading it back, driven through the editor form.
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -225,6 +226,21 @@ TEST_F(KDSETSETAIAttributeFixture, AReversedRangeStillSpansItsValues) {
   Slide(Controls().mSliders[0], 6);
   Screen()->Commit();
   EXPECT_EQ(theEffect->mParam1, 8);
+}
+
+TEST_F(KDSETSETAIAttributeFixture, TheWidestRangeReachesBothEnds) {
+  LoadTable({{9, INT32_MIN, INT32_MAX, 0, 0, INT32_MIN, INT32_MAX, 1, true}});
+  KDSMEffect* theEffect = AddAttributeEffect(9, INT32_MAX, 0, 0.0f);
+  ShowFirst();
+  EXPECT_EQ(Controls().mSliders[0]->GetRangeMaximum(), UINT32_MAX);
+  EXPECT_EQ(Controls().mSliders[0]->GetPosition(), UINT32_MAX);
+  EXPECT_EQ(ValueText(0), "2147483647");
+  Slide(Controls().mSliders[0], 0);
+  Slide(Controls().mSliders[2], 0);
+  EXPECT_EQ(ValueText(0), "-2147483648");
+  Screen()->Commit();
+  EXPECT_EQ(theEffect->mParam1, INT32_MIN);
+  EXPECT_FLOAT_EQ(theEffect->mValue, static_cast<float>(INT32_MIN));
 }
 
 }  // namespace
