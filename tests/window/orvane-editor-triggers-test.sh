@@ -2,7 +2,7 @@
 # The scenario editor's Triggers tab in a real window under a virtual X
 # server: New on every component tab draws the new line and its editor, a
 # trigger renamed, three kinds of effect (the computer players' attribute
-# with a value from its slider), a quick save, and a quick load that brings
+# with a value from its slider) and the panel of every category, a quick save, and a quick load that brings
 # the saved script back, the attribute's value included. The program ends
 # with 0.
 # Usage: orvane-editor-triggers-test.sh <folder of orvane> <input script>
@@ -20,11 +20,11 @@ timeout 180 ./orvane -scenarioeditor -inputscript "$script" >"$log" 2>&1 || stat
 fail() { echo "$1"; cat "$log"; exit 1; }
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 [ -f "$quick" ] || fail "the quick save wrote no $quick"
-for i in $(seq -w 0 12); do [ -f "KD0$i.bmp" ] || fail "no KD0$i.bmp"; done
+for i in $(seq -w 0 15); do [ -f "KD0$i.bmp" ] || fail "no KD0$i.bmp"; done
 grep -q "could not be saved" "$log" && fail "a save failed"
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the Triggers tab's work"
 from screenshots import load
-shots = [load("KD%03d.bmp" % i) for i in range(13)]
+shots = [load("KD%03d.bmp" % i) for i in range(16)]
 w, h, _ = shots[0]
 assert (w, h) == (1024, 768), (w, h)
 # Window points: the screenshots are read in window pixels here.
@@ -39,7 +39,8 @@ def row(shot, line):
 def marked(shot, left, top, width, height):
     # The wrapper lists' selected line is drawn on blue.
     return sum(1 for (r, g, b) in pixels(shot, left, top, width, height) if b > 200 and r < 60 and g < 60)
-editor, new_trigger, renamed, condition, object_effect, attribute, player, objects, areas, cameras, two, loaded, last = shots
+(editor, new_trigger, renamed, condition, object_effect, attribute, player, trigger_effect, media, game,
+ objects, areas, cameras, two, loaded, last) = shots
 # Before New the list is empty; after it the line is drawn, and the
 # trigger editor with its two wrapper lists (the blue lines).
 assert row(shots[0], 0) == 0
@@ -60,6 +61,12 @@ assert bright(attribute, 370, 465, 200, 16) > 20, "no attribute name"
 assert bright(attribute, 405, 492, 40, 16) > 10, "no range"
 assert bright(attribute, 640, 492, 40, 16) > 10, "no value"
 assert pixels(player, 290, 440, 500, 80) != pixels(attribute, 290, 440, 500, 80), "the player effect shows the attribute panel"
+# Each category shows a panel of its own, under its own title.
+panels = (object_effect, attribute, player, trigger_effect, media, game)
+for i, a in enumerate(panels):
+    assert bright(a, 290, 412, 300, 100) > 100, ("an empty effect panel", i)
+    for b in panels[i + 1:]:
+        assert pixels(a, 290, 412, 500, 140) != pixels(b, 290, 412, 500, 140), ("two categories show one panel", i)
 # A second trigger after the save, gone after the quick load.
 assert row(two, 1) > 20, "no second trigger"
 assert row(loaded, 0) > 20 and row(loaded, 1) == 0, "the quick load did not bring the saved triggers back"
