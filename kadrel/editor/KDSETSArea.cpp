@@ -72,28 +72,29 @@ KDSETSArea::KDSETSArea(KDSETriggerScreen* inScreen) : KDSETSBaseObject(inScreen)
   KDSETriggerScreen& s = *inScreen;
   UIForm* f = s.GetForm();
   using R = KDSETriggerScreen;
+  // Everything stays left of the screen's description box (x 520 on).
   mKindComboBox = s.AddControl(new UIComboBox(f, R::Record(kSETAKindCombo, kuictComboBox, std::string()), UIRectangle{230, 300, 200, 19}),
                                kAEGroup, true);
   for (int32_t i = 0; i < kAEKinds; ++i) mKindComboBox->AppendLine(UIMarkup::Escape(R::Text(kAEKindNames + static_cast<uint32_t>(i))));
   mKindComboBox->SetCurrentSelection(0);
   mCenterButton = s.AddControl(new UIButton(f, R::Record(kSETACenterButton, kuictButton, UIMarkup::Escape(R::Text(kAECenterText))),
-                                            UIRectangle{450, 300, 150, 22}),
+                                            UIRectangle{435, 298, 80, 22}),
                                kAEGroup, false);
   UIControlRecord theLabel = R::Record(kSETANoLocationLabel, kuictTextLabel, UIMarkup::Escape(R::Text(kAENoLocationText)));
   theLabel.mColour = UIColour{1.0f, 0.0f, 0.0f, 1.0f};
-  mNoLocationLabel = s.AddControl(new UITextLabel(f, theLabel, UIRectangle{450, 300, 340, 16}), kAEGroup, true);
+  mNoLocationLabel = s.AddControl(new UITextLabel(f, theLabel, UIRectangle{230, 322, 285, 16}), kAEGroup, true);
   mNoLocationLabel->SetAlignment(2);
   mCombineLabel = s.AddControl(new UITextLabel(f, R::Record(kSETACombineLabel, kuictTextLabel, UIMarkup::Escape(R::Text(kAECombineText))),
-                                               UIRectangle{230, 330, 200, 16}),
+                                               UIRectangle{230, 342, 200, 16}),
                                kAEGroup, true);
   mCombineOperationComboBox = s.AddControl(
-      new UIComboBox(f, R::Record(kSETACombineOperationCombo, kuictComboBox, std::string()), UIRectangle{230, 350, 150, 19}),
+      new UIComboBox(f, R::Record(kSETACombineOperationCombo, kuictComboBox, std::string()), UIRectangle{230, 362, 130, 19}),
       kAEGroup, true);
   for (int32_t i = 0; i < kAEOperations; ++i) {
     mCombineOperationComboBox->AppendLine(UIMarkup::Escape(R::Text(kAEOperationNames + static_cast<uint32_t>(i))));
   }
   mCombineAreaComboBox = s.AddControl(new KDSETSEScenarioComboBox(f, R::Record(kSETACombineAreaCombo, kuictComboBox, std::string()),
-                                                                  UIRectangle{390, 350, 200, 19}, kSETSAreas, kSETSAreas, &s),
+                                                                  UIRectangle{365, 362, 150, 19}, kSETSAreas, kSETSAreas, &s),
                                       kAEGroup, true);
   KDSETSCallEvent::Attach(mKindComboBox, kuitrChanged, [this](uintptr_t inLine) { SetRectangleMode(inLine == 0); });
   KDSETSCallEvent::Attach(mCenterButton, kuitrReleased, [this](uintptr_t) { CenterCameraOnArea(); });

@@ -39,11 +39,19 @@
 
 namespace {
 constexpr uint32_t kCGroup = 15;
+/// The sound-time radio, in the form's 800 x 600 layout from the top of the
+/// panel; the sound box goes below it, clear of the path list.
+constexpr UIRectangle kCSoundRadioPlace{480, 318, 120, 16};
+/// The places of the tab's controls are given from the top of the panel; the
+/// tab stands under the screen's name row (y 283 to 301), which every tab shows.
+constexpr float kCBelowNameRow = 20.0f;
+UIRectangle CBelowNameRow(const UIRectangle& inPlace) { return UIRectangle{inPlace.mLeft, inPlace.mTop + kCBelowNameRow, inPlace.mWidth, inPlace.mHeight}; }
+// The last radius has a caption of its own: 30397 is the operator combo's "(none)".
 constexpr uint32_t kCGlobalString = 13011, kCPathString = 13012, kCAddString = 30366, kCRemoveString = 20539,
                    kCPlayString = 13009, kCCreateString = 13017, kCAdjustString = 13021, kCDeleteString = 30306,
                    kCTimeString = 30369, kCSpecifyString = 30518, kCSoundString = 30517, kCShowPathsString = 13018,
                    kCDeleteQuestionString = 13031, kCFirstHeightString = 13026, kCFirstRadiusString = 13027,
-                   kCLastHeightString = 30500, kCLastRadiusString = 30397, kCStepsString = 13030,
+                   kCLastHeightString = 30500, kCLastRadiusString = 38500, kCStepsString = 13030,
                    kCTurnsString = 13033, kCRaiseString = 13032, kCReverseString = 13029, kCGenerateString = 13025;
 /// The keyboard entity that makes a centring follow the camera.
 constexpr uint32_t kCFollowKey = 224;
@@ -207,36 +215,37 @@ KDSETSCamera::KDSETSCamera(KDSETriggerScreen* inScreen) : KDSETSNamedEntryEditor
   const auto Record = &KDSETriggerScreen::Record;
   const auto Text = &KDSETriggerScreen::Text;
   const auto Label = [&](uint32_t inID, const std::string& inText, const UIRectangle& inPlace) {
-    return s.AddControl(new UITextLabel(theForm, Record(inID, kuictTextLabel, inText), inPlace), kCGroup, false);
+    return s.AddControl(new UITextLabel(theForm, Record(inID, kuictTextLabel, inText), CBelowNameRow(inPlace)), kCGroup, false);
   };
   const auto Button = [&](uint32_t inID, const std::string& inText, const UIRectangle& inPlace) {
-    return s.AddControl(new UIButton(theForm, Record(inID, kuictButton, inText), inPlace), kCGroup, false);
+    return s.AddControl(new UIButton(theForm, Record(inID, kuictButton, inText), CBelowNameRow(inPlace)), kCGroup, false);
   };
   const auto Edit = [&](uint32_t inID, uint32_t inLength, const UIRectangle& inPlace) {
     UIControlRecord theRecord = Record(inID, kuictEditBox, std::string());
     theRecord.mMaxLength = inLength;
-    return s.AddControl(new UIEditBox(theForm, theRecord, inPlace), kCGroup, false);
+    return s.AddControl(new UIEditBox(theForm, theRecord, CBelowNameRow(inPlace)), kCGroup, false);
   };
   const auto Check = [&](uint32_t inID, uint32_t inString, const UIRectangle& inPlace) {
-    auto* theBox = new KDSETSTextCheckBox(theForm, Record(inID, kuictCheckBox, std::string()), inPlace);
+    auto* theBox = new KDSETSTextCheckBox(theForm, Record(inID, kuictCheckBox, std::string()), CBelowNameRow(inPlace));
     theBox->SetText(Text(inString));
     return s.AddControl(static_cast<UICheckBox*>(theBox), kCGroup, false);
   };
   const auto Radio = [&](uint32_t inID, uint32_t inString, const UIRectangle& inPlace) {
-    auto* theRadio = new KDSETSTextRadioButton(theForm, Record(inID, kuictCheckBox, std::string()), inPlace, kSECSpecifyTime);
+    auto* theRadio = new KDSETSTextRadioButton(theForm, Record(inID, kuictCheckBox, std::string()), CBelowNameRow(inPlace), kSECSpecifyTime);
     theRadio->SetText(Text(inString));
     return s.AddControl(static_cast<UIRadioButton*>(theRadio), kCGroup, false);
   };
 
-  // Lists at x 210..430, buttons beside them, the time and the ring at the right.
-  mGlobalCaption = Label(kSECGlobalCaption, Text(kCGlobalString), UIRectangle{210, 283, 100, 16});
+  // Lists at x 226..470, clear of the screen's sort and move buttons, buttons
+  // beside them, the time and the ring at the right.
+  mGlobalCaption = Label(kSECGlobalCaption, Text(kCGlobalString), UIRectangle{226, 283, 94, 16});
   mGlobalCameraList = s.AddControl(new KDSETSCGlobalUnitList(theForm, Record(kSECGlobalList, kuictListBox, std::string()),
-                                                             UIRectangle{210, 300, 110, 84}, this),
+                                                             CBelowNameRow(UIRectangle{226, 300, 94, 84}), this),
                                    kCGroup, false);
   KDSETSCallEvent::Attach(mGlobalCameraList, kuitrChanged, [this](uintptr_t inLine) { ChangeGlobalLine(static_cast<int32_t>(inLine)); });
   mPathCaption = Label(kSECPathCaption, Text(kCPathString), UIRectangle{360, 283, 100, 16});
   mPathCameraList = s.AddControl(new KDSETSCCameraPathUnitList(theForm, Record(kSECPathList, kuictListBox, std::string()),
-                                                               UIRectangle{360, 300, 110, 84}, this),
+                                                               CBelowNameRow(UIRectangle{360, 300, 110, 84}), this),
                                  kCGroup, false);
   KDSETSCallEvent::Attach(mPathCameraList, kuitrChanged, [this](uintptr_t inLine) { ChangePathLine(static_cast<int32_t>(inLine)); });
   mAddButton = Button(kSECAddToPath, "<-- " + Text(kCAddString), UIRectangle{322, 300, 36, 20});
@@ -251,18 +260,18 @@ KDSETSCamera::KDSETSCamera(KDSETriggerScreen* inScreen) : KDSETSNamedEntryEditor
   KDSETSCallEvent::Attach(mPriorityDownButton, kuitrPressed, [this](uintptr_t) { DecreasePriority(); });
   mSortButton = Button(kSECSort, "A-Z", UIRectangle{322, 364, 36, 18});
   KDSETSCallEvent::Attach(mSortButton, kuitrReleased, [this](uintptr_t) { SortCameras(); });
-  mCameraNameEdit = Edit(kSECNameEdit, 28, UIRectangle{210, 387, 110, 18});
+  mCameraNameEdit = Edit(kSECNameEdit, 28, UIRectangle{226, 387, 94, 18});
   KDSETSCallEvent::Attach(mCameraNameEdit, kuitrChanged, [this](uintptr_t) { RenameCamera(); });
-  mCreateButton = Button(kSECCreate, Text(kCCreateString), UIRectangle{210, 410, 80, 20});
+  mCreateButton = Button(kSECCreate, Text(kCCreateString), UIRectangle{226, 410, 80, 20});
   KDSETSCallEvent::Attach(mCreateButton, kuitrReleased, [this](uintptr_t) { CreateCamera(); });
-  mAdjustButton = Button(kSECAdjust, Text(kCAdjustString), UIRectangle{292, 410, 80, 20});
+  mAdjustButton = Button(kSECAdjust, Text(kCAdjustString), UIRectangle{308, 410, 80, 20});
   KDSETSCallEvent::Attach(mAdjustButton, kuitrReleased, [this](uintptr_t) { AdjustCamera(); });
-  mDeleteButton = Button(kSECDelete, Text(kCDeleteString), UIRectangle{374, 410, 80, 20});
+  mDeleteButton = Button(kSECDelete, Text(kCDeleteString), UIRectangle{390, 410, 80, 20});
   KDSETSCallEvent::Attach(mDeleteButton, kuitrReleased, [this](uintptr_t) { DeleteCamera(); });
 
   mTimeCaption = Label(kSECTimeCaption, Text(kCTimeString), UIRectangle{480, 283, 100, 16});
   mSpecifyTimeRadio = Radio(kSECSpecifyTime, kCSpecifyString, UIRectangle{480, 300, 120, 16});
-  mSoundTimeRadio = Radio(kSECSoundTime, kCSoundString, UIRectangle{480, 318, 120, 16});
+  mSoundTimeRadio = Radio(kSECSoundTime, kCSoundString, kCSoundRadioPlace);
   mSpecifyTimeRadio->SetChecked(true);
   mSoundLengthLabel = Label(kSECSoundLength, "0.0", UIRectangle{605, 318, 50, 16});
   mDurationEdit = Edit(kSECDurationEdit, 6, UIRectangle{605, 300, 50, 16});
@@ -283,17 +292,20 @@ KDSETSCamera::KDSETSCamera(KDSETriggerScreen* inScreen) : KDSETSNamedEntryEditor
                               {2635, kCStepsString, kSECRingSteps, "10", &mStepsEdit},
                               {2634, kCTurnsString, kSECRingTurns, "1.0", &mTurnsEdit},
                               {2633, kCRaiseString, kSECRingRaise, "0.0", &mRaiseEdit}};
-  float y = 283.0f;
+  // The ring column stands beside the name row, not under it, and ends above
+  // the editor's player chooser (y 420): rows 16 apart, the reverse box and
+  // the generate button side by side.
+  float y = 283.0f - kCBelowNameRow;
   for (const RingBox& theBox : theBoxes) {
     mRingControls.push_back(Label(theBox.mCaption, Text(theBox.mCaptionString), UIRectangle{660, y, 78, 16}));
     *theBox.mMember = Edit(theBox.mBox, 6, UIRectangle{740, y, 50, 16});
     (*theBox.mMember)->SetText(theBox.mInitial);
     mRingControls.push_back(*theBox.mMember);
-    y += 18.0f;
+    y += 16.0f;
   }
-  mReverseCheckBox = Check(kSECRingReverse, kCReverseString, UIRectangle{660, y, 130, 16});
+  mReverseCheckBox = Check(kSECRingReverse, kCReverseString, UIRectangle{660, y, 70, 16});
   mRingControls.push_back(mReverseCheckBox);
-  mGenerateButton = Button(kSECRingGenerate, Text(kCGenerateString), UIRectangle{660, y + 18.0f, 130, 20});
+  mGenerateButton = Button(kSECRingGenerate, Text(kCGenerateString), UIRectangle{732, y, 58, 18});
   KDSETSCallEvent::Attach(mGenerateButton, kuitrReleased, [this](uintptr_t) { GenerateMatrixCameras(); });
   mRingControls.push_back(mGenerateButton);
 
@@ -730,8 +742,12 @@ void KDSETSCamera::SpecifyTime(int32_t inMode) {
   KDUIFileComboBox* theSounds = mScreen->GetForm()->GetSoundFileComboBox();
   if (inMode == 1) {
     if (theSounds != nullptr) {
-      const UIRectangle& theRadio = mSoundTimeRadio->GetRectangle();
-      theSounds->SetRectangle(UIRectangle{329, theRadio.mTop + theRadio.mHeight + 3.0f, 250, 20});
+      // Below the sound radio, in the form's 800 x 600 layout like every
+      // other control of the screen: the window may be larger.
+      const UIRectangle theRadio = CBelowNameRow(kCSoundRadioPlace);
+      const UIRectangle theDesign{theRadio.mLeft, theRadio.mTop + theRadio.mHeight + 3.0f, 175, 20};
+      const UIManager* theManager = theSounds->GetForm() != nullptr ? theSounds->GetForm()->GetManager() : nullptr;
+      theSounds->SetRectangle(theManager != nullptr ? theManager->Scale(theDesign) : theDesign);
       mScreen->SetShown(theSounds, true);
     }
     mScreen->SetShown(mSoundLengthLabel, true);

@@ -94,7 +94,10 @@ KDSETSComponentUsageForm::KDSETSComponentUsageForm(UIManager* inManager, KDSETri
   theBack.mType = KDUIBGenericBackground::kBackgroundType;
   theBack.mPicture = "textures\\KDGenericBack_Gold";
   theBack.mColour = UIColour{0.91f, 0.85f, 0.73f, 1.0f};
+  // Scaled to the window like the controls below: otherwise a larger window
+  // leaves the list and the OK button partly off the panel.
   theBack.mRectangle = UIRectangle{200, 25, 400, 225};
+  if (inManager != nullptr) theBack.mRectangle = inManager->Scale(theBack.mRectangle);
   AddBackground(new KDUIBGenericBackground(theBack, theBack.mRectangle));
   mUsageListBox = new KDSETSUIComponentListBox(this, UFControl(kSETSUsageList, kuictListBox, std::string(), kUFText),
                                                UIRectangle{240, 50, 320, 150}, inScreen);

@@ -2,10 +2,18 @@
 #include "kadrel/editor/KDSETSETAI.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIMarkup.h"
+#include "engine/ui/UISlider.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/database/KDCivilizationTables.h"
+#include "kadrel/database/KDDatabaseLayouts.h"
+#include "kadrel/database/KDTableLayout.h"
+#include "kadrel/editor/KDSEESliderChange.h"
 #include "kadrel/editor/KDSETSETObject.h"
 #include "kadrel/editor/KDSETriggerScreen.h"
 #include "kadrel/scenario/KDSMEffect.h"
@@ -26,8 +34,7 @@ KDSETSETAI::KDSETSETAI(KDSETriggerScreen* inScreen) : KDSETSETCategory(inScreen,
   mTypeEditors[2] = std::make_unique<KDSETSETBuildObject>();
   mTypeEditors[3] = std::make_unique<KDSETSETMaintainObject>();
   mTypeEditors[4] = std::make_unique<KDSETSETToggleAI>();
-  // 5, the computer players' attribute table: its controls come later; until
-  // then it shows the header alone.
+  mTypeEditors[5] = std::make_unique<KDSETSETSetAIAttribute>();
   mTypeEditors[6] = std::make_unique<KDSETSETSetFavoriteUnit>();
 }
 
@@ -327,6 +334,168 @@ void KDSETSETToggleAI::HideControls(KDSETSEControlSet& c) {
   c.Hide(c.mCombos[1]);
   c.Hide(c.mRadios[0]);
   c.Hide(c.mRadios[1]);
+}
+
+// ---- Attributes -------------------------------------------------------------------------------
+
+namespace {
+constexpr uint32_t kAIEAttributeLabel = 30357, kAIEAttributeNames = 28000;
+constexpr std::array<uint32_t, 3> kAIERowTitles{20569, 20570, 20571};
+constexpr std::array<float, 3> kAIERowY{kAIERow2, kAIERow3, kAIERow3 + 20.0f};
+/// The behaviour record's range fields of each row, by element of its value
+/// array: the first value, the second value, the fraction; then the scale.
+constexpr std::array<uint32_t, 3> kAIEMinimumElement{0, 3, 7};
+constexpr std::array<uint32_t, 3> kAIEMaximumElement{1, 4, 8};
+constexpr uint32_t kAIEScaleElement = 9;
+constexpr uint32_t kAIENoPosition = UINT32_MAX;
+
+size_t AIETitle(size_t inRow) { return 4 + 3 * inRow; }
+size_t AIERange(size_t inRow) { return 5 + 3 * inRow; }
+size_t AIEValue(size_t inRow) { return 6 + 3 * inRow; }
+
+const KDRecord* AIEAttribute(int32_t inID) { return KDComputerPlayerBehaviorTable::Get(inID); }
+
+std::string AIEWhole(int64_t inValue) { return std::to_string(inValue); }
+
+std::string AIEFraction(double inValue) { return KDSEESliderChange::Format("%g", inValue); }
+
+/// The number a row's value text shows; 0 for none.
+int32_t AIETextValue(const UITextLabel* inLabel) {
+  const double theValue = std::strtod(inLabel->GetText().c_str(), nullptr);
+  if (!std::isfinite(theValue)) return 0;
+  return static_cast<int32_t>(std::clamp(theValue, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+}
+}  // namespace
+
+int32_t KDSETSETSAAAttributeChange::ProcessEvent(UIForm* /*inForm*/, uintptr_t /*inArgument*/) {
+  mEditor->ShowAttribute(KDSETSEControlSet::Line(mControls->mCombos[1]), *mControls);
+  return kuieDone;
+}
+
+void KDSETSETSetAIAttribute::LayOutControls(KDSETSEControlSet& c) {
+  mCandidates.clear();
+  std::vector<UWideString> theNames;
+  for (int32_t theID = 0; theID < static_cast<int32_t>(KDComputerPlayerBehaviorTable::kEntries); ++theID) {
+    const KDRecord* theRecord = AIEAttribute(theID);
+    if (theRecord == nullptr || theRecord->GetByte(KDComputerPlayerBehaviorLayout::kFlag52) != 1) continue;
+    mCandidates.push_back(theID);
+    theNames.push_back(KDGetString(kAIEAttributeNames + static_cast<uint32_t>(theID)));
+  }
+  c.ShowLabel(3, kAIEAttributeLabel, 230, kAIERow1, 60);
+  KDSETSEControlSet::Place(c.mCombos[1], 290, kAIERow1, 200);
+  KDSETSEHoldBack(c.mCombos[1], [&] { c.mCombos[1]->SetNames(theNames); });
+  c.Show(c.mCombos[1]);
+  for (size_t r = 0; r < 3; ++r) {
+    c.mLabels[AIETitle(r)]->SetText(KDSETriggerScreen::Text(kAIERowTitles[r]));
+    KDSETSEControlSet::Place(c.mLabels[AIETitle(r)], 230, kAIERowY[r], 90);
+    KDSETSEControlSet::Place(c.mLabels[AIERange(r)], 320, kAIERowY[r], 60);
+    c.mLabels[AIERange(r)]->SetAlignment(2);
+    KDSETSEControlSet::Place(c.mSliders[r], 385, kAIERowY[r], 120);
+    KDSETSEControlSet::Place(c.mLabels[AIEValue(r)], 510, kAIERowY[r], 60);
+    c.mLabels[AIEValue(r)]->SetAlignment(2);
+  }
+  // The rows are shown by ShowAttribute, for the attribute filled in.
+}
+
+void KDSETSETSetAIAttribute::ShowAttribute(int32_t inLine, KDSETSEControlSet& c) {
+  const KDRecord* theRecord = nullptr;
+  if (inLine >= 0 && static_cast<size_t>(inLine) < mCandidates.size()) theRecord = AIEAttribute(mCandidates[static_cast<size_t>(inLine)]);
+  const auto Field = [&](uint32_t inElement) {
+    return theRecord != nullptr ? theRecord->GetInt32(KDComputerPlayerBehaviorLayout::kValues, inElement) : 0;
+  };
+  mFilledFraction = kAIENoPosition;
+  const int32_t theScale = Field(kAIEScaleElement);
+  mScale = theScale == 0 ? 1 : theScale;
+  for (size_t r = 0; r < 3; ++r) {
+    mMinimums[r] = Field(kAIEMinimumElement[r]);
+    mMaximums[r] = Field(kAIEMaximumElement[r]);
+    const bool theShown = mMinimums[r] != mMaximums[r];
+    UISlider* theSlider = c.mSliders[r];
+    UITextLabel* theValue = c.mLabels[AIEValue(r)];
+    c.Show(c.mLabels[AIETitle(r)], theShown);
+    c.Show(c.mLabels[AIERange(r)], theShown);
+    c.Show(theSlider, theShown);
+    c.Show(theValue, theShown);
+    if (!theShown) {
+      theSlider->SetTriggerEvent(kuitrChanged, nullptr);
+      continue;
+    }
+    c.mLabels[AIERange(r)]->SetText(AIEWhole(mMinimums[r]) + ":" + AIEWhole(mMaximums[r]));
+    // The engine's slider runs from 0: a position stands for minimum +
+    // position, whichever way round the record gives the two ends.
+    const int64_t theSpan = static_cast<int64_t>(mMaximums[r]) - mMinimums[r];
+    if (theSpan < 0) std::swap(mMinimums[r], mMaximums[r]);
+    const auto theRange = static_cast<uint32_t>(std::min<int64_t>(std::llabs(theSpan), UINT32_MAX));
+    theSlider->SetRangeMaximum(theRange);
+    const double theFactor = r == 2 ? 1.0 / mScale : 1.0;
+    auto* theEvent = new KDSEESliderChange(theValue, r == 2 ? "%g" : "%.0f", theFactor, mMinimums[r] * theFactor);
+    theSlider->SetTriggerEvent(kuitrChanged, theEvent);
+    theEvent->Dereference();
+    SetRowValue(c, r, mMinimums[r]);
+  }
+}
+
+void KDSETSETSetAIAttribute::SetRowValue(KDSETSEControlSet& c, size_t inRow, int64_t inValue) {
+  UISlider* theSlider = c.mSliders[inRow];
+  const int64_t thePosition = std::clamp<int64_t>(inValue - mMinimums[inRow], 0, theSlider->GetRangeMaximum());
+  if (theSlider->GetPosition() != static_cast<uint32_t>(thePosition)) {
+    KDSETSEHoldBack(theSlider, [&] { theSlider->SetPosition(static_cast<uint32_t>(thePosition)); });
+  }
+  const int64_t theShown = mMinimums[inRow] + thePosition;
+  c.mLabels[AIEValue(inRow)]->SetText(inRow == 2 ? AIEFraction(static_cast<double>(theShown) / mScale) : AIEWhole(theShown));
+}
+
+void KDSETSETSetAIAttribute::FillControls(const KDSMEffect& inEffect, KDSETSEControlSet& c) {
+  c.mCombos[1]->SetTriggerEvent(kuitrChanged, nullptr);
+  const auto theFound = std::find(mCandidates.begin(), mCandidates.end(), inEffect.mAIAttribute);
+  const int32_t theLine = theFound == mCandidates.end() ? 0 : static_cast<int32_t>(theFound - mCandidates.begin());
+  KDSETSESelect(c.mCombos[1], theLine);
+  ShowAttribute(theLine, c);
+  SetRowValue(c, 0, inEffect.mParam1);
+  SetRowValue(c, 1, inEffect.mParam2);
+  // The stored values are shown as they are, even outside the slider's range.
+  c.mLabels[AIEValue(0)]->SetText(AIEWhole(inEffect.mParam1));
+  c.mLabels[AIEValue(1)]->SetText(AIEWhole(inEffect.mParam2));
+  // The fraction goes onto the slider in scaled units, truncated after a
+  // small lift so that 1.25 at scale 4 is 5 and 0.2999 at scale 10 is 2.
+  const double theScaled = std::trunc(static_cast<double>(inEffect.mValue) * mScale + 0.0001);
+  SetRowValue(c, 2, std::isfinite(theScaled) ? static_cast<int64_t>(std::clamp(theScaled, -1e15, 1e15)) : 0);
+  c.mLabels[AIEValue(2)]->SetText(AIEFraction(inEffect.mValue));
+  mFilledFraction = c.mSliders[2]->GetPosition();
+  auto* theEvent = new KDSETSETSAAAttributeChange(this, &c);
+  c.mCombos[1]->SetTriggerEvent(kuitrChanged, theEvent);
+  theEvent->Dereference();
+}
+
+void KDSETSETSetAIAttribute::ReadControls(KDSMEffect& ioEffect, KDSETSEControlSet& c) {
+  const int32_t theLine = KDSETSEControlSet::Line(c.mCombos[1]);
+  // No line, or no attribute offered: nothing is known to read against.
+  if (theLine < 0 || static_cast<size_t>(theLine) >= mCandidates.size()) return;
+  ioEffect.mAIAttribute = mCandidates[static_cast<size_t>(theLine)];
+  // A hidden row's text still holds the value it was filled with.
+  ioEffect.mParam1 = AIETextValue(c.mLabels[AIEValue(0)]);
+  ioEffect.mParam2 = AIETextValue(c.mLabels[AIEValue(1)]);
+  // The category hides the rows before reading: the ranges tell which showed.
+  // A fraction the slider was not moved from stays as stored: the slider
+  // holds it only to 1 / scale.
+  if (mMinimums[2] != mMaximums[2] && c.mSliders[2]->GetPosition() != mFilledFraction) {
+    ioEffect.mValue = static_cast<float>(static_cast<double>(static_cast<int64_t>(mMinimums[2]) + c.mSliders[2]->GetPosition()) / mScale);
+  }
+}
+
+void KDSETSETSetAIAttribute::HideControls(KDSETSEControlSet& c) {
+  c.Hide(c.mLabels[3]);
+  c.Hide(c.mCombos[1]);
+  c.mCombos[1]->SetTriggerEvent(kuitrChanged, nullptr);
+  for (size_t r = 0; r < 3; ++r) {
+    c.Hide(c.mLabels[AIETitle(r)]);
+    c.Hide(c.mLabels[AIERange(r)]);
+    c.Hide(c.mLabels[AIEValue(r)]);
+    c.mLabels[AIERange(r)]->SetAlignment(1);
+    c.mLabels[AIEValue(r)]->SetAlignment(1);
+    c.Hide(c.mSliders[r]);
+    c.mSliders[r]->SetTriggerEvent(kuitrChanged, nullptr);
+  }
 }
 
 // ---- Favourite units --------------------------------------------------------------------------

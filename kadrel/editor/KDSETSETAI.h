@@ -2,6 +2,7 @@
 // computer players acted on) and its type editors. Interface thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -104,6 +105,47 @@ class KDSETSETToggleAI : public KDSETSEffectType {
   void HideControls(KDSETSEControlSet& ioControls) override;
   void FillControls(const KDSMEffect& inEffect, KDSETSEControlSet& ioControls) override;
   void LayOutControls(KDSETSEControlSet& ioControls) override;
+};
+
+/// Action 5: one attribute of the computer players' behaviour table, offered
+/// when its record says so, with up to three values on sliders: the first
+/// and second whole numbers (effect fields mParam1, mParam2) and a fraction
+/// (mValue) kept on the slider in units of 1 / the record's scale.
+class KDSETSETSetAIAttribute : public KDSETSEffectType {
+ public:
+  void ReadControls(KDSMEffect& ioEffect, KDSETSEControlSet& ioControls) override;
+  void HideControls(KDSETSEControlSet& ioControls) override;
+  void FillControls(const KDSMEffect& inEffect, KDSETSEControlSet& ioControls) override;
+  void LayOutControls(KDSETSEControlSet& ioControls) override;
+  /// The rows take the ranges and minimum values of the attribute at line
+  /// inLine of the combo; a value whose two ends are equal hides its row.
+  void ShowAttribute(int32_t inLine, KDSETSEControlSet& ioControls);
+
+  std::vector<int32_t> mCandidates;  ///< attribute ids by combo line
+
+ private:
+  /// The slider of row inRow := inValue (given in the row's own units).
+  void SetRowValue(KDSETSEControlSet& ioControls, size_t inRow, int64_t inValue);
+
+  /// The ranges the rows show: minimum and maximum per row, and the scale.
+  std::array<int32_t, 3> mMinimums{};
+  std::array<int32_t, 3> mMaximums{};
+  int32_t mScale = 1;
+  /// The fraction slider's position as filled from the effect; none after
+  /// the attribute changed.
+  uint32_t mFilledFraction = UINT32_MAX;
+};
+
+/// A change of the attribute combo: the rows show the new attribute.
+class KDSETSETSAAAttributeChange : public UIEvent {
+ public:
+  KDSETSETSAAAttributeChange(KDSETSETSetAIAttribute* inEditor, KDSETSEControlSet* inControls)
+      : mEditor(inEditor), mControls(inControls) {}
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
+
+ private:
+  KDSETSETSetAIAttribute* mEditor;
+  KDSETSEControlSet* mControls;
 };
 
 /// Action 6: the favourite building, land and sea unit classes.

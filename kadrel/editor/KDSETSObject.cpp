@@ -97,8 +97,15 @@ std::string OEClassName(const KDUnit& inUnit) {
   return inUnit.mUnitClass != nullptr ? inUnit.mUnitClass->GetFullNameString().ToUTF8() : std::string();
 }
 
+/// The height of the screen's name row (y 283 to 301) the editor stands under.
+constexpr float kOEBelowNameRow = 20.0f;
 template <class T>
 T* OEAdd(KDSETriggerScreen& ioScreen, T* inControl) {
+  // The places below are given from the top of the panel; the editor stands
+  // under the screen's name row, which every tab shows.
+  UIRectangle theBox = inControl->GetRectangle();
+  theBox.mTop += kOEBelowNameRow;
+  inControl->SetRectangle(theBox);
   return ioScreen.AddControl(inControl, kOEGroup, false);
 }
 }  // namespace

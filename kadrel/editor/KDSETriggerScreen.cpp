@@ -185,11 +185,17 @@ void KDSETriggerScreen::Refresh() {
 }
 
 void KDSETriggerScreen::AfterQuickLoad() {
-  const int32_t theLine = GetSelectedLine();
+  int32_t theLine = GetSelectedLine();
   RefreshList();
   // The loaded script's names replace the editor's choosers.
   GetCurrentEditor()->Activate();
-  if (theLine >= 0 && static_cast<uint32_t>(theLine) < mComponentListBox->GetLineCount()) {
+  // A line past the loaded list shows the last one, and with no line (the
+  // list was empty) the first: the controls would otherwise go on showing
+  // an entry the loaded script does not have, beside a list without a
+  // selection.
+  const auto theCount = static_cast<int32_t>(mComponentListBox->GetLineCount());
+  if (theCount > 0) theLine = std::clamp(theLine, 0, theCount - 1);
+  if (theLine >= 0 && theLine < theCount) {
     mComponentListBox->SetCurrentSelection(theLine);
     // The controls still show the entry as it was before the load: written
     // back, they would undo the load for that entry.

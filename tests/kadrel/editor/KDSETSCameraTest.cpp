@@ -10,6 +10,7 @@
 #include "engine/ui/UIMarkup.h"
 #include "engine/ui/UIRadioButton.h"
 #include "kadrel/core/KDFileNames.h"
+#include "kadrel/editor/KDSEControlReach.h"
 #include "kadrel/editor/KDSEADeleteUnit.h"
 #include "kadrel/editor/KDSEALasso.h"
 #include "kadrel/editor/KDSEAMouseClick.h"
@@ -347,6 +348,31 @@ TEST_F(KDSETSCameraTest, SoundTimeRadioShowsTheSoundChooserAndIsStoredOnCommit) 
   EXPECT_FALSE(theSounds->IsShown());
   Screen()->CommitEntry();
   EXPECT_EQ(thePath->mHasSound, 0);
+}
+
+TEST_F(KDSETSCameraTest, SoundChooserIsPlacedInTheLayoutOfTheForm) {
+  // In a window twice the layout's size the chooser lands twice as far out
+  // as its place below the sound radio, like every other control.
+  ASSERT_NE(NewPath(), nullptr);
+  gUIManager->SetWindowSize(1600, 1200);
+  Press(kSECSoundTime);
+  const UIRectangle theBox = Editor()->GetSoundFileComboBox()->GetRectangle();
+  gUIManager->SetWindowSize(800, 600);
+  // Design (480, 357, 175, 20): under the radio at (480, 338, 120, 16).
+  EXPECT_FLOAT_EQ(theBox.mLeft, 960.0f);
+  EXPECT_FLOAT_EQ(theBox.mTop, 714.0f);
+  EXPECT_FLOAT_EQ(theBox.mWidth, 350.0f);
+  EXPECT_FLOAT_EQ(theBox.mHeight, 40.0f);
+}
+
+TEST_F(KDSETSCameraTest, EveryShownControlOfTheTabTakesAClickAtItsCentre) {
+  // Neither the screen's controls, the editor's own beside the panel nor
+  // another camera control lies over any part of one (the ids from 2000 are
+  // the Triggers tab's).
+  ASSERT_NE(NewPath(), nullptr);
+  EXPECT_EQ(KDSECoveredControls(*Editor(), 280.0f, true, 2000), std::vector<std::string>{});
+  Press(kSECSoundTime);
+  EXPECT_EQ(KDSECoveredControls(*Editor(), 280.0f, true, 2000), std::vector<std::string>{});
 }
 
 /// A mono 16-bit ".wav" file of silence inMilliseconds long at 8000 Hz.

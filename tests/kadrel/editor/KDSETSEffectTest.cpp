@@ -168,6 +168,7 @@ std::vector<KDEEActionCase> EEActionCases() {
                                                     {2, {2413, 2462}},
                                                     {3, {2413, 2462}},
                                                     {4, {2413, 2456, 2440, 2441}},
+                                                    {5, {2413, 2456}},
                                                     {6, {2413, 2414, 2415, 2456, 2457, 2458}}};
   for (int32_t a = 0; a < 7; ++a) {
     const auto theFound = theAI.find(a);

@@ -13,6 +13,7 @@
 #include "engine/ui/UIRadioButton.h"
 #include "engine/ui/UITriStateCheckBox.h"
 #include "engine/fs/FSMemoryFile.h"
+#include "kadrel/editor/KDSEControlReach.h"
 #include "kadrel/editor/KDSEAPaintArea.h"
 #include "kadrel/editor/KDSEBrushBar.h"
 #include "kadrel/editor/KDSEQuickSaveLoad.h"
@@ -399,6 +400,35 @@ TEST_F(KDSETSObjectAreaTest, FilterBoxesShowTheirControlsAndAnAreaFilterWithoutA
   Press(kSETSNewButton);
   EXPECT_EQ(Object(1).mAreaMode, KDSMObject::kMustNotHold);
   EXPECT_EQ(Object(1).mArea, 1);
+}
+
+TEST_F(KDSETSObjectAreaTest, EveryShownControlOfTheObjectAndAreaEditorsTakesAClickAtItsCentre) {
+  // Neither the screen's name row nor another control of the editor lies
+  // over one, in either mode, every filter shown.
+  NewEntry(kSETSObjects);
+  KDSETSObject& e = *Objects();
+  EXPECT_EQ(KDSECoveredControls(*Editor(), 280.0f, true, 2000), std::vector<std::string>{});
+  PressControl(e.mFilterRadio);
+  for (UITriStateCheckBox* theBox : {e.mAreaCheckBox, e.mAttributeCheckBox, e.mVisibilityCheckBox}) SetState(theBox, 1);
+  EXPECT_EQ(KDSECoveredControls(*Editor(), 280.0f, true, 2000), std::vector<std::string>{});
+  NewEntry(kSETSAreas);
+  EXPECT_EQ(KDSECoveredControls(*Editor(), 280.0f, true, 2000), std::vector<std::string>{});
+  // The area editor stays clear of the description box, with a location
+  // (the centre button shows) and without.
+  const UIControl* theDescription = Editor()->GetControlByID(kSETSDescriptionBox);
+  ASSERT_TRUE(Editor()->IsControlLive(*theDescription));
+  const UIRectangle theBox = theDescription->GetRectangle();
+  for (const bool theLocated : {false, true}) {
+    if (theLocated) Areas()->SetReferenceTileAt(3, 4);
+    for (uint32_t theID = kSETAKindCombo; theID <= kSETACombineOperationCombo; ++theID) {
+      const UIControl* theControl = Editor()->GetControlByID(theID);
+      if (theControl == nullptr || !Editor()->IsControlLive(*theControl)) continue;
+      const UIRectangle& r = theControl->GetRectangle();
+      const bool theApart = r.mLeft + r.mWidth <= theBox.mLeft || theBox.mLeft + theBox.mWidth <= r.mLeft ||
+                            r.mTop + r.mHeight <= theBox.mTop || theBox.mTop + theBox.mHeight <= r.mTop;
+      EXPECT_TRUE(theApart) << theID << (theLocated ? " with a location" : "");
+    }
+  }
 }
 
 struct KDTORangeCase {

@@ -150,4 +150,34 @@ TEST_F(KDSETriggerRoundTripTest, TriggerMadeInTheTabComesBackFromTheQuickSave) {
   EXPECT_EQ(Lines(), theShown);
 }
 
+TEST_F(KDSETriggerRoundTripTest, AQuickLoadWithoutTheSelectedLineShowsTheLastLoadedEntry) {
+  ClickTab(kSETabTriggers);
+  ASSERT_NE(Screen(), nullptr);
+  Press(kSETSNewButton);
+  Rename("Reward");
+  ASSERT_NO_FATAL_FAILURE(QuickSave());
+  Press(kSETSNewButton);
+  Rename("Later");
+  ASSERT_EQ(Screen()->GetSelectedLine(), 1);
+  ASSERT_NO_FATAL_FAILURE(QuickLoad());
+  KDScenarioManager* theLoaded = gWorld.GetScenarioManager();
+  ASSERT_EQ(theLoaded->mTriggers.size(), 1u);
+  ASSERT_EQ(Screen()->GetComponentList()->GetLineCount(), 1u);
+  EXPECT_EQ(Screen()->GetSelectedLine(), 0);
+  EXPECT_EQ(Screen()->GetNameBox()->GetText(0), "Reward");
+  // The controls stand for the loaded trigger: a rename reaches it.
+  Rename("Kept");
+  EXPECT_EQ(theLoaded->mTriggers[0]->mName.ToUTF8(), "Kept");
+
+  // The only trigger deleted, so that no line is selected: the load shows
+  // the first loaded trigger with its name.
+  Press(kSETSDeleteButton);
+  ASSERT_EQ(Screen()->GetSelectedLine(), -1);
+  ASSERT_NO_FATAL_FAILURE(QuickLoad());
+  ASSERT_EQ(Screen()->GetComponentList()->GetLineCount(), 1u);
+  EXPECT_EQ(Screen()->GetSelectedLine(), 0);
+  EXPECT_TRUE(Screen()->GetNameBox()->IsShown());
+  EXPECT_EQ(Screen()->GetNameBox()->GetText(0), "Reward");
+}
+
 }  // namespace

@@ -782,6 +782,27 @@ INSTANTIATE_TEST_SUITE_P(
         KDTCNameCase{"OwnNameNeverChanges", kkdsmcPlayerDefeated, [](KDSMCondition& c) { c.mPlayers = 9; }, "Doom", "Doom"}),
     [](const ::testing::TestParamInfo<KDTCNameCase>& inInfo) { return std::string(inInfo.param.mName); });
 
+TEST_F(KDSETriggerScreenFixture, UsageFormPanelHoldsItsControlsInALargerWindow) {
+  // The panel is scaled with its list and OK button: in a window twice the
+  // layout's size all of them stand on it.
+  gUIManager->SetWindowSize(1600, 1200);
+  KDSETSComponentUsageForm theForm(gUIManager, nullptr);
+  gUIManager->SetWindowSize(800, 600);
+  const UIBackground* thePanel = theForm.GetBackgroundByID(1);
+  ASSERT_NE(thePanel, nullptr);
+  const UIRectangle& p = thePanel->GetRectangle();
+  EXPECT_FLOAT_EQ(p.mLeft, 400.0f);
+  EXPECT_FLOAT_EQ(p.mTop, 50.0f);
+  EXPECT_FLOAT_EQ(p.mWidth, 800.0f);
+  EXPECT_FLOAT_EQ(p.mHeight, 450.0f);
+  for (const UIControl* theControl : {static_cast<const UIControl*>(theForm.GetList()), static_cast<const UIControl*>(theForm.GetOKButton())}) {
+    const UIRectangle& r = theControl->GetRectangle();
+    EXPECT_TRUE(r.mLeft >= p.mLeft && r.mTop >= p.mTop && r.mLeft + r.mWidth <= p.mLeft + p.mWidth &&
+                r.mTop + r.mHeight <= p.mTop + p.mHeight)
+        << theControl->GetID();
+  }
+}
+
 TEST_F(KDSETriggerScreenFixture, PlayerChoiceRenamesAtOnce) {
   KDSMCondition* theCondition = AddCondition("<x>", kkdsmcPlayerDefeated);
   theCondition->mPlayers = 7;
