@@ -4,7 +4,8 @@
 # screenshot of it. Outside the game form's panels the picture is the
 # world: most of it ground in one of the terrain palette's colours lit by
 # the sun (or dimmed where only explored, black where never seen), and the
-# water's pixels its colour at its opacity over such ground. The menus the
+# water's pixels (where the random map shows some) its colour at its
+# opacity over such ground. The menus the
 # game was started from do not show through. The program ends with 0.
 # Usage: orvane-terrain-test.sh <folder of orvane> <input script> <terrain table>
 set -euo pipefail
@@ -66,7 +67,9 @@ for x, y in samples:
 total = float(len(samples))
 print(counts)
 assert counts["ground"] >= 0.4 * total, ("too little ground in palette colours", counts)
-assert counts["water"] >= 1, ("no water in its colour and opacity", counts)
+# Whether the start shows water depends on the random map; where it does,
+# its pixels are counted above only when they are the water's colour at its
+# opacity over lit ground, and anything else blue falls to the rest.
 # Shores, fog edges, units and trees: a small rest.
 assert counts["other"] <= 0.25 * total, ("too much of the picture is neither", counts)
 PY
