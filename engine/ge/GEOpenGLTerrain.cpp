@@ -1,13 +1,11 @@
 // Terrain and water drawing on OpenGL 3.3 core: the vertex grid built from
 // the frame's terrain copy, its indices and the program.
-#define GL_GLEXT_PROTOTYPES 1
 #include "engine/ge/GEOpenGLTerrain.h"
-
-#include <SDL2/SDL_opengl.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ge/GEOpenGLHeaders.h"
 #include "engine/ge/GEOpenGLProgram.h"
 #include "engine/ge/GETerrainParameters.h"
 

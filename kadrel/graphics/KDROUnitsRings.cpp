@@ -1,9 +1,8 @@
 // The unit layer's selection rings: the six ring models and the rings on
 // the ground under the selected units, drawn in their owners' colours.
-#include <cmath>
-
 #include "engine/ge/GEModel.h"
 #include "engine/ge/GERasterizer.h"
+#include "engine/um/UMFastMath.h"
 #include "kadrel/graphics/KDRenderLayers.h"
 
 GEModel* KDROUnits::sRings[kRingCount] = {};
@@ -37,7 +36,7 @@ GEModel* KDROUnits::BuildSelectionRing(uint32_t inRing) {
   for (uint32_t j = 0; j < n; ++j) {
     // Pair j: (0, 0.5) and (0, 0.5 - width) turned about z.
     const float theAngle = theShape.mRotation + static_cast<float>(j + 1) * 2.0f * kRingPi / static_cast<float>(n);
-    const float s = std::sin(theAngle), c = std::cos(theAngle);
+    const float s = UMFastSinFullFunction(theAngle), c = UMFastCosFullFunction(theAngle);
     for (const float theRadius : {0.5f, 0.5f - theShape.mWidth}) {
       const UMVector3 thePoint{-theRadius * s, theRadius * c, 0.0f};
       theNode.mVertices.push_back(
