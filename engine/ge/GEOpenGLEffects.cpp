@@ -379,3 +379,32 @@ void GEOpenGLEffects::DrawScreenQuad(const float (&inColor)[3], float inOpacity,
   mViewProjection = theCamera;
   mLit = theLit;
 }
+
+void GEOpenGLEffects::DrawBoxes(const GEEffectVertex* inCorners, uint32_t inBoxes) {
+  if (inCorners == nullptr || inBoxes == 0 || !EnsureProgram()) return;
+  // The six faces by corner numbers, two triangles each.
+  static constexpr uint8_t kFaces[6][4] = {{2, 3, 7, 6}, {0, 1, 5, 4}, {0, 2, 6, 4},
+                                           {1, 3, 7, 5}, {0, 1, 3, 2}, {4, 5, 7, 6}};
+  std::vector<GEEffectVertex> theVertices;
+  theVertices.reserve(static_cast<size_t>(inBoxes) * 36);
+  for (uint32_t b = 0; b < inBoxes; ++b) {
+    const GEEffectVertex* const theBox = inCorners + static_cast<size_t>(b) * 8;
+    for (const auto& theFace : kFaces) {
+      for (const uint8_t theCorner : {theFace[0], theFace[1], theFace[2], theFace[0], theFace[2], theFace[3]}) {
+        theVertices.push_back(theBox[theCorner]);
+      }
+    }
+  }
+  GLboolean theCulling = GL_FALSE;
+  glGetBooleanv(GL_CULL_FACE, &theCulling);
+  glDisable(GL_CULL_FACE);
+  const bool theLit = mLit;
+  mLit = false;
+  glBindBuffer(GL_ARRAY_BUFFER, mScratchBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(theVertices.size() * sizeof(GEEffectVertex)),
+               theVertices.data(), GL_STREAM_DRAW);
+  UseProgram(2, nullptr);
+  DrawVertices(mScratchBuffer, 0, static_cast<uint32_t>(theVertices.size()));
+  mLit = theLit;
+  if (theCulling) glEnable(GL_CULL_FACE);
+}

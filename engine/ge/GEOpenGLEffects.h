@@ -17,6 +17,7 @@
 class GEModel;
 class GETexture;
 class GEVertexBuffer;
+struct GEEffectVertex;
 
 class GEOpenGLEffects {
  public:
@@ -26,6 +27,8 @@ class GEOpenGLEffects {
   void SetFlushState(GEEffectFlushState inState, uint32_t inValue);
   void SetBlendFactors(uint32_t inSource, uint32_t inDestination);
   void SetCamera(const UMMatrix& inWorldToView, const UMMatrix& inProjection);
+  /// World to clip space (column vectors), as the last camera set it.
+  const UMMatrix& GetViewProjection() const { return mViewProjection; }
   void SetLight(const UMVector3& inDirection) { mLight = inDirection; }
   int32_t DrawBuffer(GEVertexBuffer& inBuffer, uint32_t inFirstVertex, uint32_t inPrimitives, GETexture* inTexture);
   int32_t DrawModel(GEModel& inModel, const UMMatrix& inTransformation, const GEModelDrawState& inState);
@@ -33,6 +36,10 @@ class GEOpenGLEffects {
   void SetDepthRange(float inNear, float inFar);
   /// A quad over the whole viewport at depth inDepth (0..1), blended as set.
   void DrawScreenQuad(const float (&inColor)[3], float inOpacity, float inDepth);
+  /// Boxes of eight world-space corners each (corner k: x high with bit 0,
+  /// z low with bit 1, y high with bit 2), twelve triangles a box, in the
+  /// corners' colours, blended as set.
+  void DrawBoxes(const GEEffectVertex* inCorners, uint32_t inBoxes);
 
  private:
   struct TextureEntry {

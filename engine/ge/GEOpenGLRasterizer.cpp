@@ -12,7 +12,9 @@
 
 #include "engine/es/ESDebugOut.h"
 #include "engine/ge/GEInitialize.h"
+#include "engine/ge/GEEngineTechniques.h"
 #include "engine/ge/GEOpenGLEffects.h"
+#include "engine/ge/GEOpenGLTerrain.h"
 #include "engine/ge/GEVertexBuffer.h"
 #include "engine/ge/GESurface.h"
 #include "engine/ge/GEWindow.h"
@@ -113,6 +115,37 @@ class GEOpenGLRasterizer : public GERasterizer {
   void DrawFullScreenQuad(const float (&inColor)[3], float inOpacity, float inDepth, uint32_t) override {
     if (MakeCurrent()) mEffects.DrawScreenQuad(inColor, inOpacity, inDepth);
   }
+  void SetDepthMode(uint32_t inMode, uint32_t inScreen) override {
+    GERasterizer::SetDepthMode(inMode, inScreen);
+    if (!MakeCurrent()) return;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(inMode == kgeDepthTestAndWrite ? GL_TRUE : GL_FALSE);
+  }
+  void DrawEngineTechnique(uint32_t inID, uint32_t inLevel, const GETerrainParameters& inParameters,
+                           uint32_t inScreen) override {
+    GERasterizer::DrawEngineTechnique(inID, inLevel, inParameters, inScreen);
+    if (!MakeCurrent()) return;
+    // The sight of the fog of war is in the terrain's and the water's own
+    // colours; the sky is the cleared picture; caustics and shore waves
+    // have no pictures of their own yet.
+    if (inID == kgeTerrainTechnique) mTerrain.DrawTerrain(inParameters, mEffects.GetViewProjection());
+    if (inID == kgeWaterTechnique) mTerrain.DrawWater(inParameters, mEffects.GetViewProjection());
+  }
+  void DrawWaterStencil(uint32_t inValue, const GETerrainParameters& inParameters, uint32_t inScreen) override {
+    GERasterizer::DrawWaterStencil(inValue, inParameters, inScreen);
+    if (!MakeCurrent()) return;
+    mTerrain.DrawWaterStencil(inParameters, mEffects.GetViewProjection(), inValue);
+    mEffects.SetStencil(GetStencil());
+  }
+  void DrawSelectionBoxes(const GEEffectVertex* inCorners, uint32_t inBoxes, uint32_t inScreen) override {
+    GERasterizer::DrawSelectionBoxes(inCorners, inBoxes, inScreen);
+    if (MakeCurrent()) mEffects.DrawBoxes(inCorners, inBoxes);
+  }
+  void DrawMarkerBoxes(const GEEffectVertex* inCorners, uint32_t inBoxes, uint32_t inScreen) override {
+    GERasterizer::DrawMarkerBoxes(inCorners, inBoxes, inScreen);
+    if (MakeCurrent()) mEffects.DrawBoxes(inCorners, inBoxes);
+  }
 
   /// The window now drawn on (made by the screen), or null.
   void SetWindow(GESDLWindow* inWindow);
@@ -129,6 +162,7 @@ class GEOpenGLRasterizer : public GERasterizer {
   SDL_GLContext mContext = nullptr;
   std::thread::id mContextThread;
   GEOpenGLEffects mEffects;
+  GEOpenGLTerrain mTerrain;
 };
 
 class GEOpenGLScreen : public GEScreen {
@@ -211,6 +245,7 @@ void GEOpenGLRasterizer::ReleaseContext() {
   if (mContext != nullptr) SDL_GL_DeleteContext(mContext);
   mContext = nullptr;
   mEffects.Forget();
+  mTerrain.Forget();
 }
 
 int32_t GEOpenGLRasterizer::TestDevice(uint32_t) {
@@ -240,6 +275,13 @@ int32_t GEOpenGLRasterizer::BeginScene(uint32_t) {
   int theWidth = 0, theHeight = 0;
   SDL_GL_GetDrawableSize(mWindow->GetSDLWindow(), &theWidth, &theHeight);
   glViewport(0, 0, theWidth, theHeight);
+  // Each scene starts with empty depth and stencil planes: the terrain and
+  // models test against this frame's depths only.
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xFF);
+  glClearDepth(1.0);
+  glClearStencil(0);
+  glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   return 0;
 }
 

@@ -307,6 +307,9 @@ class GERasterizer {
   /// Boxes of eight corners each (one owner's units seen through others),
   /// as twelve triangles per box.
   virtual void DrawSelectionBoxes(const GEEffectVertex* inCorners, uint32_t inBoxes, uint32_t inScreen);
+  /// Solid boxes of eight corners each in the corners' colours, under the
+  /// states set now: what stands for a unit whose model is not loaded.
+  virtual void DrawMarkerBoxes(const GEEffectVertex* inCorners, uint32_t inBoxes, uint32_t inScreen);
   /// Darkens the pixels the volumes marked.
   virtual void DrawShadowFill(const float (&inColor)[3], float inStrength, uint32_t inScreen);
   uint32_t GetDepthMode() const { return mDepthMode; }

@@ -69,3 +69,5 @@ void GERasterizer::DrawEngineTechnique(uint32_t, uint32_t, const GETerrainParame
 void GERasterizer::DrawWaterStencil(uint32_t, const GETerrainParameters&, uint32_t) {}
 
 void GERasterizer::DrawSelectionBoxes(const GEEffectVertex*, uint32_t, uint32_t) {}
+
+void GERasterizer::DrawMarkerBoxes(const GEEffectVertex*, uint32_t, uint32_t) {}

@@ -67,6 +67,7 @@ class GERecordingRasterizer : public GERasterizer {
                         const GEShadowVolume& inVolume, uint32_t inScreen) override;
   void DrawShadowFill(const float (&inColor)[3], float inStrength, uint32_t inScreen) override;
   void DrawSelectionBoxes(const GEEffectVertex* inCorners, uint32_t inBoxes, uint32_t inScreen) override;
+  void DrawMarkerBoxes(const GEEffectVertex* inCorners, uint32_t inBoxes, uint32_t inScreen) override;
   void DrawEngineTechnique(uint32_t inID, uint32_t inLevel, const GETerrainParameters& inParameters,
                            uint32_t inScreen) override;
   void DrawWaterStencil(uint32_t inValue, const GETerrainParameters& inParameters, uint32_t inScreen) override;

@@ -157,6 +157,11 @@ void GERecordingRasterizer::DrawWaterStencil(uint32_t inValue, const GETerrainPa
   GERasterizer::DrawWaterStencil(inValue, inParameters, inScreen);
 }
 
+void GERecordingRasterizer::DrawMarkerBoxes(const GEEffectVertex* inCorners, uint32_t inBoxes, uint32_t inScreen) {
+  Record("DrawMarkerBoxes" + StateWholes({inBoxes}));
+  GERasterizer::DrawMarkerBoxes(inCorners, inBoxes, inScreen);
+}
+
 void GERecordingRasterizer::DrawSelectionBoxes(const GEEffectVertex* inCorners, uint32_t inBoxes, uint32_t inScreen) {
   Record("DrawSelectionBoxes" + StateWholes({inBoxes}));
   GERasterizer::DrawSelectionBoxes(inCorners, inBoxes, inScreen);

@@ -1,14 +1,32 @@
 // Values the terrain and water techniques share: the animated caustic
 // textures (one reference each) that water-lit units and trees cycle
-// through. Made at program start; filled by the water layer.
+// through, and a copy of the terrain the techniques draw (heights, drawn
+// terrain, what the local player has seen), taken by the terrain layer
+// under the frame's locks so that drawing reads no world data. Made at
+// program start; filled by the terrain and water layers.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
+#include "engine/ge/GETypes.h"
+
+class GETerrainMesh;
 class GETexture;
+
+/// The terrain as one frame draws it: vertex (c, r) at world (c, r, height).
+struct GETerrainSnapshot {
+  int32_t mSide = 0;              ///< vertices per side; 0: no terrain
+  std::vector<float> mHeights;    ///< c + r × side
+  std::vector<uint8_t> mSets;     ///< the drawn texture set number
+  std::vector<uint8_t> mSight;    ///< 0 unexplored, 1 explored, 2 seen now
+};
 
 class GETerrainParameters {
  public:
+  /// Below this height the ground is under water.
+  static constexpr float kWaterLevel = 0.0f;
+
   GETerrainParameters() = default;
   ~GETerrainParameters();
   GETerrainParameters(const GETerrainParameters&) = delete;
@@ -20,7 +38,25 @@ class GETerrainParameters {
   /// The caustic texture the water draws this frame.
   uint32_t mCausticIndex = 0;
 
+  /// Copies the mesh's heights, drawn terrain and view counts; with
+  /// inShowAll every vertex counts as seen.
+  void CaptureTerrain(const GETerrainMesh& inMesh, bool inShowAll);
+  /// No terrain to draw (no map).
+  void ClearTerrain() { mTerrain = GETerrainSnapshot{}; }
+  const GETerrainSnapshot& GetTerrain() const { return mTerrain; }
+  /// The colour of texture set inNumber (grey past the list).
+  GEColor GetSetColor(uint32_t inNumber) const;
+
+  /// The terrain's colour per texture set number (the terrain palette).
+  std::vector<GEColor> mSetColors;
+  /// The water's colour and opacity.
+  GEColor mWaterColor{0.147f, 0.297f, 0.55f, 1.0f};
+  float mWaterOpacity = 0.75f;
+  /// The direction the sunlight travels (need not be unit length).
+  float mSunDirection[3] = {-0.4f, -0.3f, -0.85f};
+
  private:
   void ReleaseCausticTextures();
   std::vector<GETexture*> mCausticTextures;
+  GETerrainSnapshot mTerrain;
 };

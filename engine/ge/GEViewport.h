@@ -27,6 +27,8 @@ class GEViewport {
   float GetRearClippingDistance() const { return mRear; }
   float GetAspectRatio() const { return mAspect; }
   const UMMatrix& GetWorldToCamera() const { return mWorldToCamera; }
+  /// Camera space to clip space (row vectors, as the world-to-camera matrix).
+  const UMMatrix& GetProjection() const { return mProjection; }
   /// The camera's position in the world.
   const GE3DPoint& GetEyePosition() const { return mEye; }
 

@@ -1,5 +1,7 @@
 // The terrain layer: terrain, sky and water caustics through their
 // techniques, the ground effects, and the debug labels of the vertices.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -9,6 +11,7 @@
 #include "engine/ge/GETechniqueManager.h"
 #include "engine/ge/GETerrainParameters.h"
 #include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/graphics/KDRenderLayers.h"
@@ -38,6 +41,45 @@ void DrawEngine(GERasterizer& ioRasterizer, uint32_t inScreen, uint32_t inID) {
 
 uint32_t FrameStartTime() { return gGraphicsThread != nullptr ? gGraphicsThread->GetFrameStartTime() : 0; }
 
+/// The terrain palette: each texture set (registered in terrain-table
+/// order) drawn in its terrain's colour.
+void FillSetColors(GETerrainParameters& ioParameters) {
+  const uint32_t theCount = KDTerrainTable::GetCount();
+  ioParameters.mSetColors.resize(theCount);
+  for (uint32_t i = 0; i < theCount; ++i) {
+    const KDTerrainEntry* const theEntry = KDTerrainTable::Get(i);
+    const std::array<float, 3> theColor =
+        theEntry != nullptr ? theEntry->GetColor() : std::array<float, 3>{0.5f, 0.5f, 0.5f};
+    ioParameters.mSetColors[i] = GEColor{theColor[0], theColor[1], theColor[2], 1.0f};
+  }
+}
+
+}  // namespace
+
+void KDCaptureTerrainForDrawing(const KDMap* inMap, GETerrainParameters& ioParameters) {
+  if (inMap == nullptr) {
+    ioParameters.ClearTerrain();
+    return;
+  }
+  FillSetColors(ioParameters);
+  const GETerrainMesh& theMesh = inMap->GetTerrainMesh();
+  ioParameters.CaptureTerrain(theMesh, theMesh.GetLayerSelector() == 1 || KDGetRenderSettings().mFogOfWarOff);
+  const RTSEnvironment& theEnvironment = RTSGetCurrentEnvironment();
+  const float* const theSun = theEnvironment.mShadowDirection;
+  if (theSun[0] != 0.0f || theSun[1] != 0.0f || theSun[2] != 0.0f) {
+    std::copy(theSun, theSun + 3, ioParameters.mSunDirection);
+  }
+}
+
+namespace {
+
+/// The scene's camera for the passes that draw in world space: the view's
+/// matrices act on row vectors, the rasterizer's on column vectors.
+void ApplySceneCamera(GERasterizer& ioRasterizer, const GEViewport& inView, uint32_t inScreen) {
+  ioRasterizer.SetEffectCamera(UMMatrixTranspose(inView.GetWorldToCamera()), UMMatrixTranspose(inView.GetProjection()),
+                               inScreen);
+}
+
 }  // namespace
 
 void KDROTerrain::Prepare() {
@@ -45,6 +87,8 @@ void KDROTerrain::Prepare() {
   UpdateView(FrameStartTime());
   mLastPrepareTime = FrameStartTime();
   mPrepared = true;
+  // Under the frame's locks: the drawing later reads this copy only.
+  KDCaptureTerrainForDrawing(dynamic_cast<const KDMap*>(gWorld.mMap), gTerrainParameters);
 }
 
 void KDROTerrain::BlendEnvironments() {
@@ -70,6 +114,7 @@ void KDROTerrain::Render() {
   const uint32_t theScreen = GetScreen();
   const GEFogAttributes theFog = r.GetFogAttributes();
   const uint32_t theSource = r.GetBlendSource(), theDestination = r.GetBlendDestination();
+  ApplySceneCamera(r, GetSceneViewport(), theScreen);
   DrawEngine(r, theScreen, kgeTerrainTechnique);
   DrawEngine(r, theScreen, kgeSkyTechnique);
   // The caustic picture changes every 38 ms; without caustic pictures the

@@ -55,6 +55,7 @@ void KDROUnits::LoadSharedMedia(GETextureManager& inTextures) {
     theTexture->SetStageMipMapBias(0, 0.0f);
     theTexture->SetStageTextureAddressingMode(0, kSettings[i].mAddressing);
   }
+  for (uint32_t i = 0; i < kRingCount; ++i) sRings[i] = BuildSelectionRing(i);
 }
 
 void KDROUnits::ReleaseSharedMedia() {
@@ -65,6 +66,10 @@ void KDROUnits::ReleaseSharedMedia() {
     theTexture = nullptr;
   }
   sSharedTextureManager = nullptr;
+  for (GEModel*& theRing : sRings) {
+    if (theRing != nullptr) theRing->Dereference();
+    theRing = nullptr;
+  }
 }
 
 void KDROUnits::Initialize() {
@@ -150,8 +155,34 @@ void KDROUnits::DrawUnitRecord(RTSUnitParameters& ioRecord) {
     theStencil.mReference = theReference;
     r.SetStencil(theStencil, theScreen);
   }
+  if (ioRecord.mLook.mModel == nullptr && ioRecord.mModelOverride == nullptr) {
+    // No model loaded: a box in the team's colour still shows where it stands.
+    GEEffectVertex theCorners[8];
+    MakeMarkerBox(ioRecord, theCorners);
+    r.DrawMarkerBoxes(theCorners, 1, theScreen);
+    return;
+  }
   for (GETechnique* theTechnique : ioRecord.mTechniques) {
     if (auto* const thePart = dynamic_cast<RTSUnitTechnique*>(theTechnique)) thePart->Draw(ioRecord, r, theScreen);
+  }
+}
+
+void KDROUnits::MakeMarkerBox(const RTSUnitParameters& inRecord, GEEffectVertex (&outCorners)[8]) {
+  static constexpr float kTreeColor[3] = {0.12f, 0.32f, 0.1f};
+  const float(&theColor)[3] = inRecord.mLook.mTree ? kTreeColor : inRecord.mTeamColor;
+  const float theOpacity = std::clamp(inRecord.mOpacity * inRecord.mStealthOpacity, 0.0f, 1.0f);
+  const uint32_t thePacked = (GEColor::ChannelToByte(theOpacity) << 24) | (GEColor::ChannelToByte(theColor[0]) << 16) |
+                             (GEColor::ChannelToByte(theColor[1]) << 8) | GEColor::ChannelToByte(theColor[2]);
+  const float theScale = inRecord.mScale > 0.0f ? inRecord.mScale : 1.0f;
+  const float theHalf = 0.4f * static_cast<float>(std::max<uint32_t>(inRecord.mFootprintSize, 1)) * theScale;
+  const GE3DPoint theAt = inRecord.mTransformation.GetPosition();
+  for (uint32_t k = 0; k < 8; ++k) {
+    GEEffectVertex& theVertex = outCorners[k];
+    theVertex = GEEffectVertex{};
+    theVertex.mX = theAt.x + ((k & 1) != 0 ? theHalf : -theHalf);
+    theVertex.mY = theAt.y + ((k & 4) != 0 ? theHalf : -theHalf);
+    theVertex.mZ = theAt.z + ((k & 2) != 0 ? 0.0f : 2.0f * theHalf);
+    theVertex.mColor = thePacked;
   }
 }
 
@@ -238,7 +269,12 @@ void KDROUnits::Render() {
     r.SetBrightnessFactor(KDGetRenderSettings().mBrightnessFactor, theScreen);
   }
   if (!theSuppressed) {
+    // The ground rings toggle stencil bit 7 under them, which keeps the
+    // ground effects off them; drawn at the front of the depth range.
+    r.SetDepthRange(0.0f, 0.0f, theScreen);
     if (theMarking) r.SetStencil(Stencil(0, 127, 128, kgeCompareLessEqual, kgeStencilKeep, kgeStencilKeep, kgeStencilInvert), theScreen);
+    DrawGroundSelectionRings();
+    r.SetDepthRange(0.0f, 1.0f, theScreen);
     GEStencilState theOff = r.GetStencil();
     theOff.mEnabled = false;
     r.SetStencil(theOff, theScreen);

@@ -93,7 +93,14 @@ float KDROUnits::ComputeBannerRise(const RTSUnitParameters& inRecord, uint32_t i
 bool KDROUnits::ComputeAnchor(const RTSUnitParameters& inRecord, float& outX, float& outY) {
   // The bars stand on the model's top.
   GE3DPoint theTop = inRecord.mTransformation.GetPosition();
-  theTop.z += inRecord.mLook.mModelHeight * inRecord.mScale;
+  if (inRecord.mLook.mModel == nullptr && inRecord.mModelOverride == nullptr) {
+    // Without a model the marker box is what is drawn: its top.
+    GEEffectVertex theCorners[8];
+    MakeMarkerBox(inRecord, theCorners);
+    theTop.z = theCorners[0].mZ;
+  } else {
+    theTop.z += inRecord.mLook.mModelHeight * inRecord.mScale;
+  }
   GE2DPoint thePixel;
   if (!GetSceneViewport().ConvertWorldToPixel(theTop, thePixel)) return false;
   outX = thePixel.x;

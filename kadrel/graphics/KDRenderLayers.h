@@ -19,6 +19,7 @@ class GEModel;
 class GERasterizer;
 class GETexture;
 class GETextureManager;
+class GETerrainParameters;
 class RTSUnitDepthSorter;
 class KDMap;
 
@@ -27,6 +28,10 @@ class KDMap;
 void KDInstallRenderLayers();
 /// The same without the interface layer (captures of the game alone).
 void KDInstallGameRenderLayers();
+
+/// Copies the map's terrain, its palette colours and the sun into the
+/// techniques' shared parameters (under the frame's locks); no map clears it.
+void KDCaptureTerrainForDrawing(const KDMap* inMap, GETerrainParameters& ioParameters);
 
 /// The layers' media, loaded at start-up: the water's caustic frames, the
 /// unit layer's textures and the ground-shadow quad; given back before the
@@ -174,6 +179,18 @@ class KDROUnits : public KDRenderObject {
   static bool OverlaysSuppressed();
   /// The overlays' pixel position of a record (its top, placed by the view).
   static bool ComputeAnchor(const RTSUnitParameters& inRecord, float& outX, float& outY);
+  /// The box that stands for a record whose model is not loaded: its
+  /// footprint around its position, as high as it is wide, in its team's
+  /// colour (trees dark green) at its opacity; corners as selection boxes.
+  static void MakeMarkerBox(const RTSUnitParameters& inRecord, GEEffectVertex (&outCorners)[8]);
+  /// The six selection-ring models (flat annuli of outer radius 0.5 in the
+  /// x-y plane), made with the shared media and released with them.
+  static constexpr uint32_t kRingCount = 6;
+  static GEModel* BuildSelectionRing(uint32_t inRing);
+  static GEModel* GetSelectionRing(uint32_t inRing) { return inRing < kRingCount ? sRings[inRing] : nullptr; }
+  /// Where a ground ring of a record is drawn: scaled 1.3 × its ring size
+  /// flat on the ground, raised by 0.06 (column vectors).
+  static UMMatrix ComputeGroundRingPlacement(const RTSUnitParameters& inRecord);
 
  private:
   void DrawBatch(uint32_t inBatch, bool inTrees);
@@ -181,6 +198,8 @@ class KDROUnits : public KDRenderObject {
   void DrawDepthSortedUnits();
   void DrawOverlays();
   uint32_t DrawStatusBars(const KDROUnit& inRecord, const KDBarMetrics& inMetrics);
+  void DrawGroundSelectionRings();
+  static GEModel* sRings[kRingCount];
   bool mStencilMarking = false;
   static bool sBuffersCreated;
   static GETexture* sSharedTextures[kSharedTextureCount];

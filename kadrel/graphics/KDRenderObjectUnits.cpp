@@ -21,6 +21,7 @@
 #include "kadrel/map/KDTile.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDScenarioTypes.h"
+#include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDDoppelganger.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDSelectedGroup.h"
@@ -37,6 +38,15 @@ KDMusicCounts KDRenderObject::sMusicCounts;
 uint64_t KDRenderObject::sFrameNumber = 0;
 
 namespace {
+
+/// Whether the local player's displayed selection holds inUnit.
+bool IsInLocalSelection(const KDUnit& inUnit) {
+  const KDPlayer* const thePlayer = gWorld.GetLocalPlayer();
+  const auto* const theComplex = dynamic_cast<const KDComplexUnit*>(&inUnit);
+  return thePlayer != nullptr && theComplex != nullptr && thePlayer->mSelectionCopy != nullptr &&
+         thePlayer->mSelectionCopy->Contains(theComplex);
+}
+
 
 constexpr float kRecordPi = 3.14159265f;
 /// Class kinds of citizens (land and naval).
@@ -440,7 +450,13 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
             FillUnitRecord(theUnit, theRecord, theVisibility, theElapsed, static_cast<uint32_t>(std::max(theLocal, 0)), false);
             QueueUnitRecord(theRecord, sFrameNumber);
             RegisterPickModel(theUnit, theRecord, theRecord.mUnsunkHeight);
-            if (&theUnit == theMouseOver && sFocusRecord == nullptr) {
+            theRecord.mSelectionRingSize = 0.0f;
+            if (IsInLocalSelection(theUnit)) {
+              // A selected unit shows its ring and its hit points.
+              theRecord.mSelectionRingSize = static_cast<float>(std::max<uint32_t>(theRecord.mFootprintSize, 1));
+              theRecord.mBarValues.assign(1, theRecord.mHitPointRatio);
+              sStatusBarRecords.push_back(&theRecord);
+            } else if (&theUnit == theMouseOver && sFocusRecord == nullptr) {
               // The hovered unit shows its hit points.
               theRecord.mBarValues.assign(1, theRecord.mHitPointRatio);
               sFocusRecord = &theRecord;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/ge/GERasterizer.h"
 #include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/graphics/KDRenderObject.h"
@@ -116,6 +117,16 @@ void KDRenderObject::UpdateView(uint32_t inFrameTime) {
     sLetterboxChanged = true;
     if (theClosed) sBarRedrawPending = true;
     sPreviousLetterbox = sLetterbox.mLevel;
+  }
+  if (sRasterizer != nullptr) {
+    // The picture fills the rasterizer's viewport: pixels of the view are
+    // the window's, for the overlays' anchors and for picking alike.
+    int32_t theView[4] = {0, 0, 0, 0};
+    sRasterizer->GetViewport(theView);
+    const GERectangle theRectangle{theView[0], theView[1], theView[2] - 1, theView[3] - 1};
+    if (theView[2] > theView[0] && theView[3] > theView[1] && !(sGameViewport.GetViewRectangle() == theRectangle)) {
+      sGameViewport.SetViewRectangle(theRectangle);
+    }
   }
   KDCameraStep(inFrameTime);
   {

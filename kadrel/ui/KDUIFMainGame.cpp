@@ -129,6 +129,9 @@ KDUIFMainGame::KDUIFMainGame(UIManager* inManager, const UIFormRecord& inRecord)
       mLasso(new KDALasso()),
       mBuild(new KDABuild()),
       mCalamity(new KDACalamity()) {
+  // The menus stay under the game for the way back; the world's view shows
+  // the drawn world, not them.
+  SetCoversFormsBelow(true);
   mGateMode->mGateClassID = kkdNoDatabaseID;
   mKeyboardHandlers.fill(&KDUIFMainGame::HandleNoKeys);
   mKeyboardHandlers[kkdpmCinematic] = &KDUIFMainGame::HandleCinematicKeys;

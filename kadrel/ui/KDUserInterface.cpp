@@ -247,11 +247,13 @@ void KDUserInterface::UpdateInput() {
   {
     // The unit under the pointer is picked by the unit picker once it exists.
     // The editor's handlers change units and scenario records in place, so
-    // its update holds the world for writing; the UI manager's lock comes
-    // first then, as everywhere a write lock is held with it (the graphics
-    // thread holds the UI lock while it reads the world).
+    // its update holds the world for writing. The UI manager's lock comes
+    // first for reading too, as everywhere the world is held with it: the
+    // graphics thread holds the UI lock while it waits to read the world,
+    // and a reader here waiting for the UI lock behind a waiting writer
+    // would stop all three.
     const bool theWrite = KDEditorNeedsWorldWrite();
-    KDUILockGuard theUI(theWrite ? gUIManager : nullptr);
+    KDUILockGuard theUI(gUIManager);
     KDWorldLockGuard theLock(gWorld.GetLock(), theWrite);
     if (gUIManager != nullptr) {
       gUIManager->UpdateUI(gISMouse != nullptr ? gISMouse->GetX() : 0, gISMouse != nullptr ? gISMouse->GetY() : 0);

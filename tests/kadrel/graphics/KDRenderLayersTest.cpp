@@ -3,6 +3,8 @@
 // ring bit, the interface's fade, lock and minimap, and the unit overlays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -19,6 +21,7 @@
 #include "engine/ge/GETextureManager.h"
 #include "engine/ge/GERecordingRasterizer.h"
 #include "engine/ge/GETechniqueManager.h"
+#include "engine/ge/GETerrainMesh.h"
 #include "engine/ge/GETerrainParameters.h"
 #include "engine/ge/GETexture.h"
 #include "engine/ui/UIManager.h"
@@ -396,6 +399,150 @@ INSTANTIATE_TEST_SUITE_P(Cases, KDROUnitsSuppression,
                                            SuppressCase{true, false, true, false, false},
                                            SuppressCase{false, true, true, false, false},
                                            SuppressCase{false, false, false, true, false}));
+
+TEST_F(KDRenderLayersTest, AUnitWithoutAModelIsDrawnAsAMarkerBoxAndOneWithAModelIsNot) {
+  KDROUnit theBare;
+  theBare.mTechniques = {RTSGetUnitTechnique(krtsNormalUnitTechnique)};
+  KDRenderObject::AddToTextureBatch(KDRenderObject::kOpaqueBatch, nullptr, theBare, 0.5f, 1);
+  KDRenderObject::AddToTextureBatch(KDRenderObject::kOpaqueBatch, nullptr, mRecord, 0.4f, 1);
+  KDROUnits theUnits;
+  theUnits.Render();
+  EXPECT_EQ(mRasterizer.CountCalls("DrawMarkerBoxes 1"), 1u);
+  ASSERT_EQ(mRasterizer.GetDrawnModels().size(), 1u);
+  EXPECT_EQ(mRasterizer.GetDrawnModels()[0].mModel, mModel.get());
+  KDRenderObject::AgeTextureBatch(KDRenderObject::kOpaqueBatch, -1);
+}
+
+struct MarkerCase {
+  bool mTree;
+  uint32_t mFootprint;
+  float mOpacity;
+  float mStealth;
+  float mHalf;
+  uint32_t mColor;
+};
+
+class KDROUnitsMarker : public ::testing::TestWithParam<MarkerCase> {};
+
+TEST_P(KDROUnitsMarker, StandsOnItsFootprintInItsColour) {
+  KDROUnit theRecord;
+  theRecord.mLook.mTree = GetParam().mTree;
+  theRecord.mFootprintSize = GetParam().mFootprint;
+  theRecord.mOpacity = GetParam().mOpacity;
+  theRecord.mStealthOpacity = GetParam().mStealth;
+  theRecord.mTeamColor[0] = 1.0f;
+  theRecord.mTeamColor[1] = 0.0f;
+  theRecord.mTeamColor[2] = 0.0f;
+  UMMatrix thePlace;
+  thePlace(0, 3) = 10.0f;
+  thePlace(1, 3) = 20.0f;
+  thePlace(2, 3) = 3.0f;
+  theRecord.mTransformation.SetMatrix(thePlace);
+  GEEffectVertex theCorners[8];
+  KDROUnits::MakeMarkerBox(theRecord, theCorners);
+  const float h = GetParam().mHalf;
+  EXPECT_FLOAT_EQ(theCorners[0].mX, 10.0f - h);
+  EXPECT_FLOAT_EQ(theCorners[7].mX, 10.0f + h);
+  EXPECT_FLOAT_EQ(theCorners[0].mY, 20.0f - h);
+  EXPECT_FLOAT_EQ(theCorners[7].mY, 20.0f + h);
+  // Corner 2's bit puts it on the ground; corner 0 is the top.
+  EXPECT_FLOAT_EQ(theCorners[2].mZ, 3.0f);
+  EXPECT_FLOAT_EQ(theCorners[0].mZ, 3.0f + 2.0f * h);
+  for (const GEEffectVertex& theCorner : theCorners) EXPECT_EQ(theCorner.mColor, GetParam().mColor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, KDROUnitsMarker,
+                         ::testing::Values(MarkerCase{false, 1, 1.0f, 1.0f, 0.4f, 0xFFFF0000u},
+                                           MarkerCase{false, 3, 1.0f, 0.5f, 1.2f, 0x80FF0000u},
+                                           MarkerCase{false, 0, 0.5f, 0.5f, 0.4f, 0x40FF0000u},
+                                           MarkerCase{true, 2, 1.0f, 1.0f, 0.8f, 0xFF1F521Au}));
+
+TEST(KDCaptureTerrain, NoMapLeavesNothingToDraw) {
+  GETerrainParameters theParameters;
+  GETerrainMesh theMesh;
+  ASSERT_EQ(theMesh.CreateFlatMesh(4, 4, 0.0f), keseOK);
+  theParameters.CaptureTerrain(theMesh, true);
+  ASSERT_EQ(theParameters.GetTerrain().mSide, 4);
+  KDCaptureTerrainForDrawing(nullptr, theParameters);
+  EXPECT_EQ(theParameters.GetTerrain().mSide, 0);
+}
+
+struct RingCase {
+  uint32_t mRing;
+  size_t mVertices;
+  float mInner;
+};
+
+class KDROUnitsRing : public ::testing::TestWithParam<RingCase> {};
+
+TEST_P(KDROUnitsRing, AnAnnulusOfOuterRadiusOneHalf) {
+  GEModel* const theRing = KDROUnits::BuildSelectionRing(GetParam().mRing);
+  ASSERT_NE(theRing, nullptr);
+  const GEModelNode& theNode = *theRing->GetNode(0);
+  ASSERT_EQ(theNode.GetVertices().size(), GetParam().mVertices);
+  // One closed band: two triangles a segment, the last closing on the first.
+  EXPECT_EQ(theNode.GetTriangles().size(), GetParam().mVertices);
+  for (size_t i = 0; i < theNode.GetVertices().size(); ++i) {
+    const UMVector3& p = theNode.GetVertices()[i].mPosition;
+    EXPECT_NEAR(std::sqrt(p.x * p.x + p.y * p.y), i % 2 == 0 ? 0.5f : GetParam().mInner, 1e-5f) << i;
+    EXPECT_FLOAT_EQ(p.z, 0.0f);
+  }
+  for (const GEModelTriangle& theTriangle : theNode.GetTriangles()) {
+    for (uint32_t theCorner : theTriangle.mVertex) EXPECT_LT(theCorner, GetParam().mVertices);
+  }
+  theRing->Dereference();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rings, KDROUnitsRing,
+                         ::testing::Values(RingCase{0, 80, 0.35f}, RingCase{2, 80, 0.45f}, RingCase{3, 8, 0.4f},
+                                           RingCase{5, 80, 0.475f}));
+
+TEST(KDROUnitsRingPlacement, ScaledByItsSizeAndRaisedOffTheGround) {
+  KDROUnit theRecord;
+  theRecord.mSelectionRingSize = 2.0f;
+  UMMatrix thePlace;
+  thePlace(0, 3) = 4.0f;
+  thePlace(1, 3) = 5.0f;
+  thePlace(2, 3) = 1.0f;
+  theRecord.mTransformation.SetMatrix(thePlace);
+  const UMMatrix theRing = KDROUnits::ComputeGroundRingPlacement(theRecord);
+  EXPECT_FLOAT_EQ(theRing(0, 0), 2.6f);
+  EXPECT_FLOAT_EQ(theRing(1, 1), 2.6f);
+  EXPECT_FLOAT_EQ(theRing(2, 2), 1.0f);
+  EXPECT_FLOAT_EQ(theRing(0, 3), 4.0f);
+  EXPECT_FLOAT_EQ(theRing(2, 3), 1.06f);
+}
+
+TEST_F(KDRenderLayersTest, ASelectedUnitsRingIsDrawnInItsColourUnderTheRingBitUnlessOverlaysHide) {
+  GETextureManager theTextures(nullptr);
+  KDROUnits::LoadSharedMedia(theTextures);
+  ASSERT_NE(KDROUnits::GetSelectionRing(0), nullptr);
+  mRasterizer.SetViewport(0, 0, 1024, 768);
+  KDROUnits::CreateSharedBuffers(false);
+  mRecord.mSelectionRingSize = 1.0f;
+  mRecord.mTeamColor[0] = 0.0f;
+  mRecord.mTeamColor[1] = 0.0f;
+  mRecord.mTeamColor[2] = 1.0f;
+  KDLayerAccess::StatusBars().push_back(&mRecord);
+  KDROUnits theUnits;
+  theUnits.Render();
+  std::vector<std::string> theCalls = mRasterizer.GetCalls();
+  const auto theToggle = std::find(theCalls.begin(), theCalls.end(), "SetStencil 0 127 128 4 1 1 6");
+  ASSERT_NE(theToggle, theCalls.end());
+  std::vector<GERecordingRasterizer::DrawnModel> theDrawn = mRasterizer.GetDrawnModels();
+  ASSERT_EQ(theDrawn.size(), 1u);
+  EXPECT_EQ(theDrawn[0].mModel, KDROUnits::GetSelectionRing(0));
+  EXPECT_EQ(theDrawn[0].mState.mColor.z, 1.0f);
+  EXPECT_EQ(theDrawn[0].mState.mColor.x, 0.0f);
+  // Movie mode: no ring at all.
+  gLayerSettings.mMovieMode = true;
+  mRasterizer.ClearCalls();
+  theUnits.Render();
+  EXPECT_TRUE(mRasterizer.GetDrawnModels().empty());
+  KDROUnits::ReleaseSharedBuffers();
+  KDROUnits::ReleaseSharedMedia();
+  EXPECT_EQ(KDROUnits::GetSelectionRing(0), nullptr);
+}
 
 TEST(KDInstallRenderLayersTest, TheGameLayersComeInOrderWithTheInterfaceLast) {
   GERecordingRasterizer theRasterizer;

@@ -24,6 +24,8 @@
 #include "kadrel/database/KDTableLayout.h"
 #include "kadrel/units/KDDoppelganger.h"
 #include "kadrel/units/KDDoppelgangerManager.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
@@ -370,6 +372,41 @@ TEST_F(KDRenderFrame, AUnitOnSeveralTilesAndItsImageGetOneRecordEach) {
   EXPECT_EQ(KDRenderObject::GetUnitRecord(0).mUnitID, static_cast<int32_t>(mUnits[0]->mUnitID));
   EXPECT_EQ(theImageRecord.mFromImage, 1);
   EXPECT_FLOAT_EQ(theImageRecord.mVisibilityAlpha, 0.5f);
+}
+
+TEST_F(KDRenderFrame, ALocallySelectedUnitGetsARingAndItsHitPointBarOthersNone) {
+  SeeAll(2);
+  Place(mUnitClass.get(), 3, 3);
+  auto* theSelected = new KDComplexUnit();
+  theSelected->InitializeComplex(nullptr, nullptr);
+  theSelected->SetReferenceCount(1);
+  theSelected->mUnitClass = mWideClass.get();
+  theSelected->mUnitID = mNextID++;
+  theSelected->mPlayer = mPlayer.get();
+  theSelected->mHitPoints = 10;
+  theSelected->mIsValid = true;
+  theSelected->mTileX = 8;
+  theSelected->mTileY = 8;
+  theSelected->mPosition = GE3DPoint(8.5f, 8.5f, 0.0f);
+  theSelected->mTile = Tile(8, 8);
+  Tile(8, 8)->AddUnit(theSelected);
+  mPlacements.emplace_back(Tile(8, 8), theSelected);
+  mUnits.emplace_back(theSelected);
+  mPlayer->mSelectionCopy->Add(theSelected);
+  Frame(1000);
+  ASSERT_EQ(KDRenderObject::GetUnitRecordCount(), 2u);
+  for (uint32_t i = 0; i < 2; ++i) {
+    const KDROUnit& theRecord = KDRenderObject::GetUnitRecord(i);
+    if (theRecord.mUnitID == static_cast<int32_t>(theSelected->mUnitID)) {
+      // A ring as wide as its footprint, and its own hit points as the bar.
+      EXPECT_FLOAT_EQ(theRecord.mSelectionRingSize, 2.0f);
+      ASSERT_EQ(theRecord.mBarValues.size(), 1u);
+      EXPECT_FLOAT_EQ(theRecord.mBarValues[0], theRecord.mHitPointRatio);
+    } else {
+      EXPECT_FLOAT_EQ(theRecord.mSelectionRingSize, 0.0f);
+    }
+  }
+  mPlayer->mSelectionCopy->RemoveMember(theSelected);
 }
 
 TEST_F(KDRenderFrame, SixHundredUnitsFillTheFiveHundredTwelveRecordsTreesTheirOwn) {

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,10 @@
 #include "engine/ge/GEModel.h"
 #include "engine/ge/GEOpenGLRasterizer.h"
 #include "engine/ge/GESurface.h"
+#include "engine/ge/GEEngineTechniques.h"
+#include "engine/ge/GETerrainMesh.h"
+#include "engine/ge/GETerrainParameters.h"
+#include "engine/ge/GEVertexBuffer.h"
 #include "engine/ge/GETexture.h"
 #include "engine/ge/GEWindow.h"
 #include "rts/graphics/RTSEffectManager.h"
@@ -375,6 +380,67 @@ TEST_F(RTSEffectWindow, SceneQuadsBlendAndStayOffTheRingBit) {
   theEffects.mEnabled = false;
   mRasterizer->SetStencil(theEffects, 0);
   mRasterizer->Present(0);
+}
+
+TEST_F(RTSEffectWindow, TerrainWaterAndMarkerBoxesShowTheirColours) {
+  // 16 × 16 vertices: land one high on columns 0 to 3, the bed one below
+  // the water on the rest; the last rows never seen.
+  GETerrainMesh theMesh;
+  ASSERT_EQ(theMesh.CreateFlatMesh(16, 16, 0.0f), keseOK);
+  for (int32_t r = 0; r < 16; ++r) {
+    for (int32_t c = 0; c < 16; ++c) {
+      theMesh.SetZ(c, r, c <= 3 ? 1.0f : -1.0f);
+      theMesh.SetViewCount(c, r, r >= 12 ? 0 : 2);
+    }
+  }
+  GETerrainParameters theParameters;
+  theParameters.mSetColors = {GEColor{0.2f, 0.7f, 0.1f, 1.0f}};
+  theParameters.mWaterColor = GEColor{0.1f, 0.2f, 0.9f, 1.0f};
+  theParameters.mWaterOpacity = 0.75f;
+  theParameters.mSunDirection[0] = 0.0f;
+  theParameters.mSunDirection[1] = 0.0f;
+  theParameters.mSunDirection[2] = -1.0f;
+  theParameters.CaptureTerrain(theMesh, false);
+  ASSERT_EQ(mRasterizer->BeginScene(0), 0);
+  mRasterizer->ClearToColour(1.0f, 1.0f, 1.0f, 0, 0);
+  mRasterizer->SetEffectCamera(mCamera.mView, mCamera.mProjection, 0);
+  mRasterizer->DrawEngineTechnique(kgeTerrainTechnique, 0, theParameters, 0);
+  mRasterizer->DrawEngineTechnique(kgeWaterTechnique, 0, theParameters, 0);
+  // A red marker box standing on the land.
+  GEEffectVertex theBox[8];
+  for (uint32_t k = 0; k < 8; ++k) {
+    theBox[k].mX = (k & 1) != 0 ? 2.0f : 1.0f;
+    theBox[k].mY = (k & 4) != 0 ? 2.5f : 1.5f;
+    theBox[k].mZ = (k & 2) != 0 ? 1.0f : 2.0f;
+    theBox[k].mColor = 0xFFFF0000u;
+  }
+  mRasterizer->SetBlendFactors(kgeBlendOne, kgeBlendZero, 0);
+  mRasterizer->DrawMarkerBoxes(theBox, 1, 0);
+  GESurface thePicture;
+  ASSERT_EQ(mRasterizer->ReadScreen(0, thePicture), keseOK);
+  const auto At = [&](float inX, float inY, float inZ) {
+    const auto [x, y] = mCamera.Pixel(UMVector3{inX, inY, inZ});
+    EXPECT_TRUE(x >= 0 && y >= 0 && x < static_cast<int>(kWidth) && y < static_cast<int>(kHeight)) << x << "," << y;
+    return thePicture.GetPixel(std::clamp(x, 0, static_cast<int>(kWidth) - 1),
+                               std::clamp(y, 0, static_cast<int>(kHeight) - 1));
+  };
+  // Lit straight from above, the flat land shows its palette colour.
+  const GESurface::Pixel theLand = At(1.0f, 6.0f, 1.0f);
+  EXPECT_NEAR(theLand.mRed, 51, 3);
+  EXPECT_NEAR(theLand.mGreen, 178, 3);
+  EXPECT_NEAR(theLand.mBlue, 25, 3);
+  // The water: its colour at 0.75 over the bed's green.
+  const GESurface::Pixel theWater = At(5.0f, 6.0f, 0.0f);
+  EXPECT_NEAR(theWater.mRed, static_cast<int>(0.75f * 25.5f + 0.25f * 51.0f), 3);
+  EXPECT_NEAR(theWater.mGreen, static_cast<int>(0.75f * 51.0f + 0.25f * 178.5f), 3);
+  EXPECT_NEAR(theWater.mBlue, static_cast<int>(0.75f * 229.5f + 0.25f * 25.5f), 3);
+  // Ground nobody has explored is black, and the box shows in its colour.
+  const GESurface::Pixel theUnseen = At(1.0f, 14.5f, 1.0f);
+  EXPECT_EQ(theUnseen.mRed + theUnseen.mGreen + theUnseen.mBlue, 0);
+  const GESurface::Pixel theMarker = At(1.5f, 1.5f, 1.5f);
+  EXPECT_EQ(theMarker.mRed, 255);
+  EXPECT_EQ(theMarker.mGreen + theMarker.mBlue, 0);
+  SaveShot("terrain.bmp");
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The drawn world, in a real window under a virtual X server: a
+# single-player game started from the menus, and the program's own
+# screenshot of it. Outside the game form's panels the picture is the
+# world: most of it ground in one of the terrain palette's colours lit by
+# the sun (or dimmed where only explored, black where never seen), and the
+# water's pixels (where the random map shows some) its colour at its
+# opacity over such ground. The menus the
+# game was started from do not show through. The program ends with 0.
+# Usage: orvane-terrain-test.sh <folder of orvane> <input script> <terrain table>
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+cd "$1"
+script="$2"
+table="$3"
+log=orvane-terrain-test.log
+rm -f KD[0-9][0-9][0-9].bmp
+status=0
+timeout 180 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
+cleanup() { rm -f KD[0-9][0-9][0-9].bmp; }
+trap cleanup EXIT
+fail() { echo "$1"; cat "$log"; exit 1; }
+[ "$status" -eq 0 ] || fail "orvane ended with $status"
+[ -f KD000.bmp ] || fail "no screenshot"
+grep -q "KDUserInterface: the game begins" "$log" || fail "the game did not begin"
+TERRAIN_TABLE="$table" PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshot does not show the world"
+import os, re
+from screenshots import load
+w, h, shot = load("KD000.bmp")
+palette = [tuple(int(v) for v in m.groups())
+           for m in re.finditer(r"^Color = (\d+) (\d+) (\d+)", open(os.environ["TERRAIN_TABLE"]).read(), re.M)]
+assert palette, "no terrain colours in the table"
+water = (0.147 * 255, 0.297 * 255, 0.55 * 255)
+opacity = 0.75
+
+def ground(p, tolerance):
+    # A palette colour times one light factor: the sun gives 0.5 .. 1,
+    # explored but unseen ground 0.55 of that.
+    for c in palette:
+        k = sum(p) / float(sum(c))
+        if 0.25 <= k <= 1.02 and all(abs(a - k * b) <= tolerance for a, b in zip(p, c)):
+            return True
+    return False
+
+def over_water(p):
+    for sight in (1.0, 0.55):
+        bed = [(a - opacity * sight * b) / (1.0 - opacity) for a, b in zip(p, water)]
+        if min(bed) >= -8 and ground([max(0.0, x) for x in bed], 20):
+            return True
+    return False
+
+# The game form's own panels, the status bar and the hint strip.
+covered = [(0, 0, w, 22), (0, 360, 642, 482), (418, 426, 792, 446)]
+samples = [(x, y) for y in range(8, h, 16) for x in range(8, w, 16)
+           if not any(l <= x < r and t <= y < b for l, t, r, b in covered)]
+counts = {"ground": 0, "black": 0, "water": 0, "other": 0}
+for x, y in samples:
+    p = shot(x, y)
+    if sum(p) <= 6:
+        counts["black"] += 1
+    elif ground(p, 4):
+        counts["ground"] += 1
+    elif p[2] > p[0] + 40 and p[2] > p[1] + 20 and over_water(p):
+        counts["water"] += 1
+    else:
+        counts["other"] += 1
+total = float(len(samples))
+print(counts)
+assert counts["ground"] >= 0.4 * total, ("too little ground in palette colours", counts)
+# Whether the start shows water depends on the random map; where it does,
+# its pixels are counted above only when they are the water's colour at its
+# opacity over lit ground, and anything else blue falls to the rest.
+# Shores, fog edges, units and trees: a small rest.
+assert counts["other"] <= 0.25 * total, ("too much of the picture is neither", counts)
+PY
+echo "1 passed, 0 failed"
