@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "engine/ol/OLClient.h"
 #include "engine/ol/OLCrypto.h"
@@ -18,11 +24,22 @@
 #include "kadrel/ui/KDUIEGSChatLobbyEvents.h"
 #include "kadrel/ui/KDUIEGSLoginEvents.h"
 #include "kadrel/ui/KDUIEGSPlayerListEvents.h"
+#include "kadrel/ui/KDUIEGSPromptEvents.h"
 #include "kadrel/ui/KDUIEGSWelcomeEvents.h"
 #include "kadrel/ui/KDUIEMultiplayerScreen.h"
 #include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDUIGameSpyScreens.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
+#include "kadrel/communications/KDClient.h"
+#include "kadrel/communications/KDNetworkGame.h"
+#include "kadrel/communications/KDServer.h"
+#include "kadrel/network/KDNetworkTestSupport.h"
+#include "kadrel/ui/KDGameFormOperations.h"
+#include "kadrel/ui/KDUserInterfaceTypes.h"
+#include "kadrel/core/KDWorldOptions.h"
+#include "kadrel/communications/KDMessageFactory.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "engine/ts/TSReadWriteLock.h"
 #include "lobby/core/LBServer.h"
 #include "lobby/core/LBService.h"
 
@@ -127,6 +144,11 @@ constexpr const char* kOnlineForms = R"(<forms>
     <control type="button" id="31" rect="20 378 120 22"/>
     <control type="button" id="32" rect="146 378 120 22"/>
     <control type="listbox" id="11" rect="60 120 160 90" height="12"/>
+  </form>
+  <form id="60" name="Game password">
+    <control type="edit" id="1" rect="260 250 280 24" max="30"/>
+    <control type="button" id="2" rect="260 300 130 32"/>
+    <control type="button" id="3" rect="410 300 130 32"/>
   </form>
   <form id="76" name="Ignore list">
     <control type="listbox" id="0" rect="260 180 280 220" height="12"/>
@@ -642,13 +664,14 @@ class KDGSChatLobbyTest : public KDGSLoginFormsTest {
   }
   /// alpha logs on through form 48 and enters channel "main" from the
   /// welcome form; bravo is in it by its own client.
-  void EnterLobby() {
+  void EnterLobby(const std::function<void()>& inBeforeAlpha = {}) {
     Account("alpha");
     mBravo = Account("bravo");
     uint32_t theId = 0;
     ASSERT_EQ(mBravo->Logon("bravo@example.org", "pw-bravo", theId), kolsOK);
     OLNickError theError = kolnNone;
     ASSERT_EQ(mBravo->ChatConnect("bravo", theError), kolsOK);
+    if (inBeforeAlpha) inBeforeAlpha();
     OpenLogin();
     Type(Edit(48, 0), "alpha@example.org");
     Type(Edit(48, 1), "pw-alpha");
@@ -1052,6 +1075,306 @@ TEST_F(KDGSChatLobbyTest, HostPanelChecksThePasswordAndKeepsAValidMaximum) {
   EXPECT_EQ(Edit(50, 65).GetText(), "");
   Press(Button(50, 29));
   EXPECT_EQ(gPreferences.GetData().mLastMaxPlayers, 2);
+}
+
+// Game rooms from the lobby's own controls: hosting from the host panel,
+// joining through the password form, automatch from the welcome form and
+// the lobby. The games are hosted on a free port of this machine; the set-up
+// lobby's opening is recorded where the join-or-host action asks for it.
+class KDGSRoomsLobbyTest : public KDGSChatLobbyTest {
+ public:
+  void SetUp() override {
+    KDGSChatLobbyTest::SetUp();
+    // The games' set-up options, every slot free, as start-up installs them.
+    NEMessage::RegisterKnownMessages();
+    KDRegisterMessageFactory();
+    KDInstallWorldOptions();
+    {
+      TSWriteLockGuard theGuard(*KDSetupOptions()->GetLock());
+      for (KDPlayerSlotOptions& theSlot : KDSetupOptions()->mPlayerSlots) {
+        theSlot.mState = kkdssOpen;
+        theSlot.mName.Clear();
+      }
+    }
+    mGamePort = FreePort();
+    KDGameSpy::SetGamePort(mGamePort);
+    for (uint32_t theID : {34212u, 34379u, 34386u, 34528u, 34529u, 34555u, 34823u, 10010u}) {
+      mStrings.SetString(theID, UWideString("<" + std::to_string(theID) + ">"));
+    }
+    std::function<void(uint32_t, uintptr_t, uintptr_t)>& theHook = KDGetScreenHooks().mLobby;
+    mOldLobbyHook = theHook;
+    // The hook also takes the lobby's own messages; only its opening counts.
+    theHook = [this](uint32_t inID, uintptr_t inAsHost, uintptr_t) {
+      if (inID == kkduiLobbyForm) mLobbyOpened.push_back(static_cast<int32_t>(inAsHost));
+    };
+  }
+  void TearDown() override {
+    KDGetScreenHooks().mLobby = mOldLobbyHook;
+    if (gGameSpy != nullptr) {
+      KDGameSpyLockGuard theGuard;
+      gGameSpy->StopAutomatch();
+      gGameSpy->LeaveStagingRoom();
+    }
+    KDEndNetworkGame();
+    KDGSChatLobbyTest::TearDown();
+  }
+  static uint16_t FreePort() {
+    const int theSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in theAddress{};
+    theAddress.sin_family = AF_INET;
+    theAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t theLength = sizeof theAddress;
+    ::bind(theSocket, reinterpret_cast<sockaddr*>(&theAddress), sizeof theAddress);
+    ::getsockname(theSocket, reinterpret_cast<sockaddr*>(&theAddress), &theLength);
+    ::close(theSocket);
+    return ntohs(theAddress.sin_port);
+  }
+  void SetCheck(uint32_t inForm, uint32_t inID, bool inChecked) {
+    gUIManager->Lock();
+    Check(inForm, inID).SetChecked(inChecked);
+    Check(inForm, inID).FireTrigger(kuitrChanged, 0);
+    gUIManager->Unlock();
+  }
+  void TypeIn(uint32_t inForm, uint32_t inID, const std::string& inText) {
+    gUIManager->Lock();
+    Type(Edit(inForm, inID), inText);
+    gUIManager->Unlock();
+  }
+  /// Bravo's view of the service's rooms.
+  std::vector<OLRoom> BravoRooms() {
+    std::vector<OLRoom> theRooms;
+    EXPECT_EQ(mBravo->ListRooms(64, theRooms), kolsOK);
+    return theRooms;
+  }
+  static std::string KeyOf(const OLRoom& inRoom, const std::string& inKey) {
+    for (const auto& [theKey, theValue] : inRoom.mKeys) {
+      if (theKey == inKey) return theValue;
+    }
+    return "(none)";
+  }
+  bool Hosting() {
+    KDGameSpyLockGuard theGuard;
+    return gGameSpy->IsHosting();
+  }
+  bool AutomatchRunning() {
+    KDGameSpyLockGuard theGuard;
+    return gGameSpy->IsAutomatchRunning();
+  }
+  uint16_t mGamePort = 0;
+  std::vector<int32_t> mLobbyOpened;
+  std::function<void(uint32_t, uintptr_t, uintptr_t)> mOldLobbyHook;
+};
+
+TEST_F(KDGSRoomsLobbyTest, CreateGameHostsTheRoomAndItsGameAdmitsThePassword) {
+  EnterLobby();
+  Press(Button(50, 1));
+  // A blank room name is the object's notice; nothing is hosted.
+  TypeIn(50, 63, " ");
+  Press(Button(50, 29));
+  EXPECT_EQ(ShownMessage(), "<34555>");
+  CloseMessage();
+  EXPECT_FALSE(Hosting());
+  EXPECT_TRUE(BravoRooms().empty());
+
+  TypeIn(50, 63, "alpha [games]");
+  SetCheck(50, 67, true);
+  TypeIn(50, 65, "SeCret");
+  gUIManager->Lock();
+  Combo(50, 66).SetCurrentSelection(6);
+  gUIManager->Unlock();
+  Press(Button(50, 29));
+  ASSERT_TRUE(WaitFor([&] { return !mLobbyOpened.empty(); }));
+  EXPECT_EQ(mLobbyOpened, std::vector<int32_t>{1}) << "the set-up lobby opens as the host";
+  auto* const theServer = dynamic_cast<KDServer*>(gCommunications);
+  ASSERT_NE(theServer, nullptr);
+  EXPECT_EQ(theServer->GetPort(), mGamePort);
+  EXPECT_TRUE(Hosting());
+
+  // Bravo sees the room locked, for two players; no key holds the password.
+  const std::vector<OLRoom> theRooms = BravoRooms();
+  ASSERT_EQ(theRooms.size(), 1u);
+  EXPECT_EQ(theRooms[0].mName, "alpha [games]");
+  EXPECT_EQ(theRooms[0].mMaxPlayers, 2u);
+  EXPECT_EQ(KeyOf(theRooms[0], "password"), "1");
+  for (const auto& theKey : theRooms[0].mKeys) {
+    EXPECT_EQ(theKey.second.find("ecret"), std::string::npos) << theKey.first;
+  }
+  // The password was lower-cased when hosted: as typed it is refused.
+  OLRoomEntry theEntry;
+  EXPECT_EQ(mBravo->JoinRoom(theRooms[0].mId, "SeCret", theEntry), kolsRoomBadPassword);
+  ASSERT_EQ(mBravo->JoinRoom(theRooms[0].mId, "secret", theEntry), kolsOK);
+  EXPECT_EQ(theEntry.mPort, mGamePort);
+
+  // The game behind the room wants the same password, over loopback.
+  KDTestJoiner theStranger;
+  ASSERT_TRUE(theStranger.Join(theEntry.mPort, "stranger", "guess"));
+  EXPECT_EQ(theStranger.Codes(), std::vector<uint8_t>{kkdccWrongPassword});
+  KDTestJoiner theJoiner;
+  ASSERT_TRUE(theJoiner.Join(theEntry.mPort, "bravo", "secret"));
+  EXPECT_EQ(theJoiner.Codes().front(), kkdccAdmitted);
+  EXPECT_EQ(gPreferences.GetData().mLastMaxPlayers, 2);
+}
+
+TEST_F(KDGSRoomsLobbyTest, ALockedRoomIsJoinedThroughThePasswordForm) {
+  // Bravo's game listens on loopback under its password; its room is made
+  // before alpha comes, so the lobby lists it when it opens.
+  KDServer theHost;
+  theHost.mPassword = "secret";
+  ASSERT_EQ(theHost.Listen(0, "127.0.0.1"), keseOK);
+  uint32_t theRoom = 0;
+  EnterLobby([&] {
+    ASSERT_EQ(mBravo->CreateRoom("bravo /t[textures\\a]", "secret", 4, theHost.GetPort(), true, "127.0.0.1", theRoom), kolsOK);
+  });
+  ASSERT_TRUE(WaitFor([&] { return Combo(50, 12).GetLineCount() == 1; }));
+  EXPECT_NE(Combo(50, 12).GetLine(0).find(UIMarkup::Escape("bravo /t[textures\\a]")), std::string::npos)
+      << "the room's name shows literally";
+
+  // A double click asks for the password; cancelling forgets the room.
+  DoubleClickLine(50, 12, 0);
+  ASSERT_TRUE(RunUntilForm(60));
+  EXPECT_TRUE(Edit(60, 1).GetMasked());
+  Press(Button(60, 3));
+  EXPECT_EQ(Current(), 50u);
+  {
+    KDGameSpyLockGuard theGuard;
+    EXPECT_FALSE(gGameSpy->IsAwaitingRoomPassword());
+    EXPECT_FALSE(gGameSpy->IsInGameRoom());
+  }
+
+  // The join button asks again; a wrong password (Enter) asks once more.
+  Press(Button(50, 28));
+  ASSERT_TRUE(RunUntilForm(60));
+  TypeIn(60, 1, "nope");
+  Key(60, kEnter);
+  ASSERT_TRUE(WaitFor([&] { return Current() == 60u && Edit(60, 1).GetText().empty(); }));
+  {
+    KDGameSpyLockGuard theGuard;
+    EXPECT_TRUE(gGameSpy->IsAwaitingRoomPassword());
+  }
+  ASSERT_TRUE(RunUntilForm(60));
+  // Typed in capitals, sent lower-cased as hosts keep it.
+  TypeIn(60, 1, "SECRET");
+  Press(Button(60, 2));
+  ASSERT_TRUE(WaitFor([&] { return !mLobbyOpened.empty(); }));
+  EXPECT_EQ(mLobbyOpened, std::vector<int32_t>{0}) << "the set-up lobby opens as a joining machine";
+  auto* const theClient = dynamic_cast<KDClient*>(gCommunications);
+  ASSERT_NE(theClient, nullptr);
+  EXPECT_TRUE(WaitFor([&] { return theClient->IsConnected(); }));
+  // The lobby's activation after the password form left the room alone.
+  uint32_t theState = 0, thePlayers = 0, theMax = 0, theFlags = 0;
+  std::string theHostNick;
+  ASSERT_EQ(mBravo->GetRoomStatus(theState, thePlayers, theMax, theFlags, theHostNick), kolsOK);
+  EXPECT_EQ(thePlayers, 2u);
+  EXPECT_EQ(theHostNick, "bravo");
+  KDEndNetworkGame();
+}
+
+TEST_F(KDGSRoomsLobbyTest, AStartedOrStaleRoomIsNotJoined) {
+  uint32_t theRoom = 0;
+  EnterLobby([&] { ASSERT_EQ(mBravo->CreateRoom("open", "", 4, 2400, true, "127.0.0.1", theRoom), kolsOK); });
+  ASSERT_TRUE(WaitFor([&] { return Combo(50, 12).GetLineCount() == 1; }));
+  // The join button without a selected line does nothing.
+  gUIManager->Lock();
+  Combo(50, 12).SetCurrentSelection(-1);
+  gUIManager->Unlock();
+  Press(Button(50, 28));
+  Settle();
+  EXPECT_EQ(Current(), 50u);
+  {
+    KDGameSpyLockGuard theGuard;
+    EXPECT_FALSE(gGameSpy->IsInGameRoom());
+  }
+  // Once its game has started the room says so and nobody joins.
+  ASSERT_EQ(mBravo->StartRoom(), kolsOK);
+  {
+    // The peer thread's refresh, in its lock order.
+    gUIManager->Lock();
+    {
+      KDGameSpyLockGuard theGuard;
+      gGameSpy->StartListingGames();
+    }
+    gUIManager->Unlock();
+  }
+  DoubleClickLine(50, 12, 0);
+  EXPECT_EQ(ShownMessage(), "<34823>");
+  CloseMessage();
+  EXPECT_TRUE(mLobbyOpened.empty());
+}
+
+TEST_F(KDGSRoomsLobbyTest, AutomatchFromTheWelcomeFormWaitsCancelsAndHostsWhenFull) {
+  EnterLobby();
+  Key(50, kEscape);
+  ASSERT_TRUE(RunUntilForm(49));
+  Settle();
+  Select(49, 21, 2);
+  Press(Button(49, 24));
+  ASSERT_EQ(Current(), 71u);
+  EXPECT_TRUE(AutomatchRunning());
+  EXPECT_NE(dynamic_cast<KDServer*>(gCommunications), nullptr) << "this machine's server waits for the match";
+  std::vector<OLRoom> theRooms = BravoRooms();
+  ASSERT_EQ(theRooms.size(), 1u);
+  EXPECT_EQ(KeyOf(theRooms[0], "kdgametype"), "3");
+  EXPECT_EQ(theRooms[0].mMaxPlayers, 2u);
+
+  // Cancelling stops it: the room goes and the server closes.
+  Press(Button(71, 11));
+  EXPECT_EQ(Current(), 49u);
+  EXPECT_FALSE(AutomatchRunning());
+  EXPECT_TRUE(BravoRooms().empty());
+  EXPECT_EQ(dynamic_cast<KDServer*>(gCommunications), nullptr);
+
+  // A game port already taken: no server, message 34212, no room.
+  {
+    KDServer theSquatter;
+    ASSERT_EQ(theSquatter.Listen(mGamePort, "0.0.0.0"), keseOK);
+    Press(Button(49, 24));
+    EXPECT_EQ(ShownMessage(), "<34212>");
+    CloseMessage();
+    EXPECT_FALSE(AutomatchRunning());
+    EXPECT_TRUE(BravoRooms().empty());
+  }
+  Settle();
+  if (Current() == 71u) Press(Button(71, 11));
+  ASSERT_TRUE(RunUntilForm(49));
+
+  // Again; bravo fills the room: ready, the lobby locks and alpha hosts.
+  Press(Button(49, 24));
+  ASSERT_EQ(Current(), 71u);
+  theRooms = BravoRooms();
+  ASSERT_EQ(theRooms.size(), 1u);
+  OLRoomEntry theEntry;
+  ASSERT_EQ(mBravo->JoinRoom(theRooms[0].mId, "", theEntry), kolsOK);
+  ASSERT_TRUE(WaitFor([&] { return !mLobbyOpened.empty(); }));
+  EXPECT_EQ(mLobbyOpened, std::vector<int32_t>{1});
+  {
+    KDGameSpyLockGuard theGuard;
+    EXPECT_TRUE(gGameSpy->IsAutomatchReady());
+    EXPECT_TRUE(gGameSpy->IsHosting());
+  }
+  EXPECT_TRUE(WaitFor([&] { return !Button(71, 11).GetEnabled(); })) << "the lobby lock holds the waiting form";
+  KDTestJoiner theJoiner;
+  ASSERT_TRUE(theJoiner.Join(theEntry.mPort, "bravo", ""));
+  EXPECT_EQ(theJoiner.Codes().front(), kkdccAdmitted);
+}
+
+TEST_F(KDGSRoomsLobbyTest, LobbyAutomatchPanelRunsAndStops) {
+  EnterLobby();
+  Press(Button(50, 33));
+  Press(Button(50, 44));
+  EXPECT_TRUE(AutomatchRunning());
+  for (uint32_t theTab : {0u, 1u, 33u}) EXPECT_FALSE(Button(50, theTab).GetEnabled()) << theTab;
+  EXPECT_EQ(BravoRooms().size(), 1u);
+  Press(Button(50, 50));
+  EXPECT_FALSE(AutomatchRunning());
+  for (uint32_t theTab : {0u, 1u, 33u}) EXPECT_TRUE(Button(50, theTab).GetEnabled()) << theTab;
+  EXPECT_TRUE(BravoRooms().empty());
+  // Leaving for another tab stops a running automatch too.
+  Press(Button(50, 44));
+  EXPECT_TRUE(AutomatchRunning());
+  gUIManager->Lock();
+  SetLobbyTabMode(0, Form(50), true);
+  gUIManager->Unlock();
+  EXPECT_FALSE(AutomatchRunning());
 }
 
 }  // namespace
