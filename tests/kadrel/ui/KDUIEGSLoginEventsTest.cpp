@@ -645,6 +645,8 @@ class KDGSChatLobbyTest : public KDGSLoginFormsTest {
     ASSERT_TRUE(mServer->Listen("127.0.0.1:0"));
     mThread = std::thread([this] { mServer->Run(); });
     KDGameSpy::SetServiceAddress("127.0.0.1:" + std::to_string(mServer->GetPort()), OLToHex(mService->GetPublicKey()));
+    // No game is hosted on this machine's game port unless a test gives it a free one.
+    KDGameSpy::SetGamePort(0);
     for (uint32_t theID : {34309u, 34310u, 34311u, 34321u, 34322u, 34323u, 34339u, 34340u, 34545u, 34546u, 34420u, 34401u,
                            34341u, 34342u, 34511u}) {
       mStrings.SetString(theID, UWideString("<" + std::to_string(theID) + ">"));
