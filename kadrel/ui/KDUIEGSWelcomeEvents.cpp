@@ -7,6 +7,7 @@
 #include "engine/ui/UITypes.h"
 #include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDPreferences.h"
 #include "kadrel/communications/KDGameSpyEvents.h"
 #include "kadrel/ui/KDGSAutomatchSettings.h"
 #include "kadrel/ui/KDUIEGSLoginEvents.h"
@@ -208,8 +209,14 @@ bool KDGSStartStoredAutomatch() {
   theSettings.mMap = KDGSStoredSetting(KDGSSetting::kMap);
   // The players setting holds the entry: 0 two players, 1 four.
   const int32_t theTeamSize = KDGSStoredSetting(KDGSSetting::kPlayers) == 1 ? 1 : 0;
-  KDGameSpyLockGuard theGuard;
-  gGameSpy->StartAutomatch(theSettings, theTeamSize);
+  bool theRunning = false;
+  {
+    KDGameSpyLockGuard theGuard;
+    gGameSpy->StartAutomatch(theSettings, theTeamSize);
+    theRunning = gGameSpy->IsAutomatchRunning();
+  }
+  // Settings an automatch started with are the next one's defaults.
+  if (theRunning) gPreferences.SaveToRegistry();
   return true;
 }
 

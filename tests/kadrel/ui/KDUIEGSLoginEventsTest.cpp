@@ -1317,6 +1317,10 @@ TEST_F(KDGSRoomsLobbyTest, AutomatchFromTheWelcomeFormWaitsCancelsAndHostsWhenFu
   ASSERT_EQ(theRooms.size(), 1u);
   EXPECT_EQ(KeyOf(theRooms[0], "kdgametype"), "3");
   EXPECT_EQ(theRooms[0].mMaxPlayers, 2u);
+  // The settings it started with are saved for the next time.
+  gPreferences.GetData().mAutomatchGameVariant = 0;
+  ASSERT_EQ(gPreferences.LoadFromRegistry(), keseOK);
+  EXPECT_EQ(gPreferences.GetData().mAutomatchGameVariant, 3);
 
   // Cancelling stops it: the room goes and the server closes.
   Press(Button(71, 11));
