@@ -7,9 +7,13 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 
 #include <arpa/inet.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -1381,6 +1385,154 @@ TEST_F(KDGSRoomsLobbyTest, LobbyAutomatchPanelRunsAndStops) {
   SetLobbyTabMode(0, Form(50), true);
   gUIManager->Unlock();
   EXPECT_FALSE(AutomatchRunning());
+}
+
+// Two machines, each a process of its own with its own online object,
+// meet through the service: one hosts from the host panel, the other
+// joins from the room list through the password form. Each peer is this
+// test program run again with a role.
+std::string PeerEnv(const char* inName) {
+  const char* const theValue = std::getenv(inName);
+  return theValue != nullptr ? theValue : "";
+}
+
+class KDGSRoomsPeer : public KDGSRoomsLobbyTest {};
+
+/// One machine of the test below; run only by it.
+TEST_F(KDGSRoomsPeer, Run) {
+  const std::string theRole = PeerEnv("ORVANE_GS_ROLE");
+  if (theRole.empty()) GTEST_SKIP() << "run as a machine of KDGSTwoMachinesTest";
+  const std::filesystem::path theDirectory = PeerEnv("ORVANE_GS_DIR");
+  KDGameSpy::SetServiceAddress(PeerEnv("ORVANE_GS_SERVICE"), PeerEnv("ORVANE_GS_KEY"));
+  KDGameSpy::SetGamePort(static_cast<uint16_t>(std::stoi(PeerEnv("ORVANE_GS_GAMEPORT"))));
+  OpenLogin();
+  const std::string theNick = theRole == "host" ? "alpha" : "bravo";
+  Type(Edit(48, 0), theNick + "@example.org");
+  Type(Edit(48, 1), "pw-" + theNick);
+  Press(Button(48, 3));
+  ASSERT_TRUE(RunUntilForm(49));
+  ASSERT_TRUE(WaitFor([&] { return Combo(49, 0).GetLineCount() == 1 && Form(49)->GetControlByID(2)->IsShown(); }));
+  DoubleClickLine(49, 0, 0);
+  ASSERT_TRUE(RunUntilForm(50));
+  std::ofstream theResult(theDirectory / (theRole + "-result"));
+  if (theRole == "host") {
+    Press(Button(50, 1));
+    TypeIn(50, 63, "alpha's game");
+    SetCheck(50, 67, true);
+    TypeIn(50, 65, "secret");
+    Press(Button(50, 29));
+    ASSERT_TRUE(WaitFor([&] { return !mLobbyOpened.empty(); }));
+    ASSERT_NE(dynamic_cast<KDServer*>(gCommunications), nullptr);
+    std::ofstream(theDirectory / "host-ready") << "ready\n";
+    // The joining machine takes a slot of this host's set-up lobby.
+    const bool theJoined = KDWaitFor([&] {
+      mInterface->RunPass();
+      TSReadLockGuard theGuard(*KDSetupOptions()->GetLock());
+      for (const KDPlayerSlotOptions& theSlot : KDSetupOptions()->mPlayerSlots) {
+        if (theSlot.mName.ToUTF8() == "bravo") return true;
+      }
+      return false;
+    });
+    theResult << "lobby " << mLobbyOpened.front() << "\njoined " << theJoined << "\n";
+    // Stay until the joining machine has seen its lobby.
+    KDWaitFor([&] { return std::filesystem::exists(theDirectory / "joiner-result"); });
+  } else {
+    ASSERT_TRUE(WaitFor([&] { return Combo(50, 12).GetLineCount() == 1; }));
+    DoubleClickLine(50, 12, 0);
+    ASSERT_TRUE(RunUntilForm(60));
+    TypeIn(60, 1, "secret");
+    Press(Button(60, 2));
+    ASSERT_TRUE(WaitFor([&] { return !mLobbyOpened.empty(); }));
+    auto* const theClient = dynamic_cast<KDClient*>(gCommunications);
+    ASSERT_NE(theClient, nullptr);
+    theResult << "lobby " << mLobbyOpened.front() << "\nconnected " << WaitFor([&] { return theClient->IsConnected(); })
+              << "\n";
+  }
+}
+
+pid_t SpawnPeer(const std::vector<std::string>& inEnvironment) {
+  std::vector<std::string> theEnvironment(inEnvironment);
+  for (char** e = environ; *e != nullptr; ++e) theEnvironment.emplace_back(*e);
+  std::vector<char*> theEnv;
+  for (std::string& theEntry : theEnvironment) theEnv.push_back(theEntry.data());
+  theEnv.push_back(nullptr);
+  std::string theProgram = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string theFilter = "--gtest_filter=KDGSRoomsPeer.Run";
+  char* theArguments[] = {theProgram.data(), theFilter.data(), nullptr};
+  pid_t thePid = 0;
+  if (posix_spawn(&thePid, theProgram.c_str(), nullptr, nullptr, theArguments, theEnv.data()) != 0) return -1;
+  return thePid;
+}
+
+int ReapPeer(pid_t inPid) {
+  int theStatus = 0;
+  if (!KDWaitFor([&] { return waitpid(inPid, &theStatus, WNOHANG) == inPid; })) {
+    kill(inPid, SIGKILL);
+    waitpid(inPid, &theStatus, 0);
+    return -1;
+  }
+  return WIFEXITED(theStatus) ? WEXITSTATUS(theStatus) : -1;
+}
+
+std::map<std::string, int32_t> ReadPeerResult(const std::filesystem::path& inPath) {
+  std::map<std::string, int32_t> theResult;
+  std::ifstream theFile(inPath);
+  std::string theKey;
+  for (int32_t theValue = 0; theFile >> theKey >> theValue;) theResult[theKey] = theValue;
+  return theResult;
+}
+
+TEST(KDGSTwoMachinesTest, AHostAndAJoinerMeetInTheSetUpLobbyOverLoopback) {
+  const std::filesystem::path theRoot =
+      std::filesystem::temp_directory_path() / ("orvane-gstwo-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(theRoot);
+  std::filesystem::create_directories(theRoot / "service");
+  std::ofstream(theRoot / "service" / "channels.txt") << "7 main\n";
+  LBService theService((theRoot / "service").string());
+  LBServer theServer(theService);
+  ASSERT_TRUE(theService.Open());
+  ASSERT_TRUE(theServer.Listen("127.0.0.1:0"));
+  std::thread theThread([&] { theServer.Run(); });
+  const std::string theAddress = "127.0.0.1:" + std::to_string(theServer.GetPort());
+  for (const char* theNick : {"alpha", "bravo"}) {
+    OLClient theClient;
+    theClient.SetTimeout(5000);
+    ASSERT_EQ(theClient.Connect(theAddress), kolsOK);
+    uint32_t theId = 0;
+    ASSERT_EQ(theClient.CreateAccount(std::string(theNick) + "@example.org", "Orvane", theNick, std::string("pw-") + theNick,
+                                      theId, 1, 8192),
+              kolsOK);
+  }
+  const std::vector<std::string> theCommon = {"ORVANE_GS_SERVICE=" + theAddress,
+                                              "ORVANE_GS_KEY=" + OLToHex(theService.GetPublicKey()),
+                                              "ORVANE_GS_DIR=" + theRoot.string()};
+  std::vector<std::string> theHostEnv = theCommon;
+  theHostEnv.push_back("ORVANE_GS_ROLE=host");
+  theHostEnv.push_back("ORVANE_GS_GAMEPORT=" + std::to_string(KDGSRoomsLobbyTest::FreePort()));
+  const pid_t theHost = SpawnPeer(theHostEnv);
+  ASSERT_GT(theHost, 0);
+  const bool theReady = KDWaitFor([&] { return std::filesystem::exists(theRoot / "host-ready"); });
+  pid_t theJoiner = -1;
+  if (theReady) {
+    std::vector<std::string> theJoinerEnv = theCommon;
+    theJoinerEnv.push_back("ORVANE_GS_ROLE=joiner");
+    theJoinerEnv.push_back("ORVANE_GS_GAMEPORT=" + std::to_string(KDGSRoomsLobbyTest::FreePort()));
+    theJoiner = SpawnPeer(theJoinerEnv);
+  }
+  const int theJoinerExit = theJoiner > 0 ? ReapPeer(theJoiner) : -1;
+  const int theHostExit = ReapPeer(theHost);
+  theServer.Stop();
+  theThread.join();
+  EXPECT_TRUE(theReady);
+  EXPECT_EQ(theJoinerExit, 0);
+  EXPECT_EQ(theHostExit, 0);
+  const auto theHostResult = ReadPeerResult(theRoot / "host-result");
+  const auto theJoinerResult = ReadPeerResult(theRoot / "joiner-result");
+  EXPECT_EQ(theHostResult.count("lobby") != 0 ? theHostResult.at("lobby") : -1, 1) << "the host's lobby opened as the host";
+  EXPECT_EQ(theHostResult.count("joined") != 0 ? theHostResult.at("joined") : -1, 1) << "the joiner took a slot";
+  EXPECT_EQ(theJoinerResult.count("lobby") != 0 ? theJoinerResult.at("lobby") : -1, 0);
+  EXPECT_EQ(theJoinerResult.count("connected") != 0 ? theJoinerResult.at("connected") : -1, 1);
+  std::filesystem::remove_all(theRoot);
 }
 
 }  // namespace
