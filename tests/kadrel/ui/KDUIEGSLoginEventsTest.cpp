@@ -1406,12 +1406,43 @@ TEST_F(KDGSRoomsPeer, Run) {
   KDGameSpy::SetServiceAddress(PeerEnv("ORVANE_GS_SERVICE"), PeerEnv("ORVANE_GS_KEY"));
   KDGameSpy::SetGamePort(static_cast<uint16_t>(std::stoi(PeerEnv("ORVANE_GS_GAMEPORT"))));
   OpenLogin();
-  const std::string theNick = theRole == "host" ? "alpha" : "bravo";
+  const std::string theNick = PeerEnv("ORVANE_GS_NICK");
   Type(Edit(48, 0), theNick + "@example.org");
   Type(Edit(48, 1), "pw-" + theNick);
   Press(Button(48, 3));
   ASSERT_TRUE(RunUntilForm(49));
   ASSERT_TRUE(WaitFor([&] { return Combo(49, 0).GetLineCount() == 1 && Form(49)->GetControlByID(2)->IsShown(); }));
+  if (theRole == "automatch") {
+    // Equal settings on both machines: the welcome form's defaults.
+    Press(Button(49, 24));
+    ASSERT_EQ(Current(), 71u);
+    ASSERT_TRUE(AutomatchRunning());
+    std::ofstream(theDirectory / (theNick + "-waiting")) << "waiting\n";
+    const bool theMet = KDWaitFor([&] {
+      mInterface->RunPass();
+      return !mLobbyOpened.empty();
+    });
+    ASSERT_TRUE(theMet);
+    const std::string theOther = PeerEnv("ORVANE_GS_OTHER");
+    bool theConnected = false;
+    if (mLobbyOpened.front() == 1) {
+      theConnected = KDWaitFor([&] {
+        mInterface->RunPass();
+        TSReadLockGuard theGuard(*KDSetupOptions()->GetLock());
+        for (const KDPlayerSlotOptions& theSlot : KDSetupOptions()->mPlayerSlots) {
+          if (theSlot.mName.ToUTF8() == theOther) return true;
+        }
+        return false;
+      });
+    } else if (auto* const theClient = dynamic_cast<KDClient*>(gCommunications)) {
+      theConnected = KDWaitFor([&] { return theClient->IsConnected(); });
+    }
+    std::ofstream(theDirectory / (theNick + "-result")) << "lobby " << mLobbyOpened.front() << "\nconnected "
+                                                         << theConnected << "\n";
+    // Both stay until each has its answer.
+    KDWaitFor([&] { return std::filesystem::exists(theDirectory / (theOther + "-result")); });
+    return;
+  }
   DoubleClickLine(49, 0, 0);
   ASSERT_TRUE(RunUntilForm(50));
   std::ofstream theResult(theDirectory / (theRole + "-result"));
@@ -1482,57 +1513,99 @@ std::map<std::string, int32_t> ReadPeerResult(const std::filesystem::path& inPat
   return theResult;
 }
 
+/// The service of the two-machine tests, on a thread, with an account for
+/// each nick, and the peers' common environment.
+class KDGSPeerService {
+ public:
+  explicit KDGSPeerService(const std::vector<std::string>& inNicks)
+      : mRoot(std::filesystem::temp_directory_path() / ("orvane-gstwo-" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(mRoot);
+    std::filesystem::create_directories(mRoot / "service");
+    std::ofstream(mRoot / "service" / "channels.txt") << "7 main\n";
+    mService = std::make_unique<LBService>((mRoot / "service").string());
+    mServer = std::make_unique<LBServer>(*mService);
+    EXPECT_TRUE(mService->Open());
+    EXPECT_TRUE(mServer->Listen("127.0.0.1:0"));
+    mThread = std::thread([this] { mServer->Run(); });
+    const std::string theAddress = "127.0.0.1:" + std::to_string(mServer->GetPort());
+    for (const std::string& theNick : inNicks) {
+      OLClient theClient;
+      theClient.SetTimeout(5000);
+      EXPECT_EQ(theClient.Connect(theAddress), kolsOK);
+      uint32_t theId = 0;
+      EXPECT_EQ(theClient.CreateAccount(theNick + "@example.org", "Orvane", theNick, "pw-" + theNick, theId, 1, 8192), kolsOK);
+    }
+    mCommon = {"ORVANE_GS_SERVICE=" + theAddress, "ORVANE_GS_KEY=" + OLToHex(mService->GetPublicKey()),
+               "ORVANE_GS_DIR=" + mRoot.string()};
+  }
+  ~KDGSPeerService() {
+    mServer->Stop();
+    mThread.join();
+    std::filesystem::remove_all(mRoot);
+  }
+  /// Starts a peer as inNick in inRole; inOther names the machine it meets.
+  pid_t Spawn(const std::string& inRole, const std::string& inNick, const std::string& inOther = {}) {
+    std::vector<std::string> theEnv = mCommon;
+    theEnv.push_back("ORVANE_GS_ROLE=" + inRole);
+    theEnv.push_back("ORVANE_GS_NICK=" + inNick);
+    theEnv.push_back("ORVANE_GS_OTHER=" + inOther);
+    theEnv.push_back("ORVANE_GS_GAMEPORT=" + std::to_string(KDGSRoomsLobbyTest::FreePort()));
+    return SpawnPeer(theEnv);
+  }
+  bool WaitForFile(const std::string& inName) {
+    return KDWaitFor([&] { return std::filesystem::exists(mRoot / inName); });
+  }
+  /// A value of a peer's result file, -1 when missing.
+  int32_t Result(const std::string& inFile, const std::string& inKey) {
+    const auto theResult = ReadPeerResult(mRoot / inFile);
+    return theResult.count(inKey) != 0 ? theResult.at(inKey) : -1;
+  }
+
+ private:
+  std::filesystem::path mRoot;
+  std::unique_ptr<LBService> mService;
+  std::unique_ptr<LBServer> mServer;
+  std::thread mThread;
+  std::vector<std::string> mCommon;
+};
+
 TEST(KDGSTwoMachinesTest, AHostAndAJoinerMeetInTheSetUpLobbyOverLoopback) {
-  const std::filesystem::path theRoot =
-      std::filesystem::temp_directory_path() / ("orvane-gstwo-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(theRoot);
-  std::filesystem::create_directories(theRoot / "service");
-  std::ofstream(theRoot / "service" / "channels.txt") << "7 main\n";
-  LBService theService((theRoot / "service").string());
-  LBServer theServer(theService);
-  ASSERT_TRUE(theService.Open());
-  ASSERT_TRUE(theServer.Listen("127.0.0.1:0"));
-  std::thread theThread([&] { theServer.Run(); });
-  const std::string theAddress = "127.0.0.1:" + std::to_string(theServer.GetPort());
-  for (const char* theNick : {"alpha", "bravo"}) {
-    OLClient theClient;
-    theClient.SetTimeout(5000);
-    ASSERT_EQ(theClient.Connect(theAddress), kolsOK);
-    uint32_t theId = 0;
-    ASSERT_EQ(theClient.CreateAccount(std::string(theNick) + "@example.org", "Orvane", theNick, std::string("pw-") + theNick,
-                                      theId, 1, 8192),
-              kolsOK);
-  }
-  const std::vector<std::string> theCommon = {"ORVANE_GS_SERVICE=" + theAddress,
-                                              "ORVANE_GS_KEY=" + OLToHex(theService.GetPublicKey()),
-                                              "ORVANE_GS_DIR=" + theRoot.string()};
-  std::vector<std::string> theHostEnv = theCommon;
-  theHostEnv.push_back("ORVANE_GS_ROLE=host");
-  theHostEnv.push_back("ORVANE_GS_GAMEPORT=" + std::to_string(KDGSRoomsLobbyTest::FreePort()));
-  const pid_t theHost = SpawnPeer(theHostEnv);
+  KDGSPeerService theService({"alpha", "bravo"});
+  const pid_t theHost = theService.Spawn("host", "alpha");
   ASSERT_GT(theHost, 0);
-  const bool theReady = KDWaitFor([&] { return std::filesystem::exists(theRoot / "host-ready"); });
-  pid_t theJoiner = -1;
-  if (theReady) {
-    std::vector<std::string> theJoinerEnv = theCommon;
-    theJoinerEnv.push_back("ORVANE_GS_ROLE=joiner");
-    theJoinerEnv.push_back("ORVANE_GS_GAMEPORT=" + std::to_string(KDGSRoomsLobbyTest::FreePort()));
-    theJoiner = SpawnPeer(theJoinerEnv);
-  }
+  const bool theReady = theService.WaitForFile("host-ready");
+  const pid_t theJoiner = theReady ? theService.Spawn("joiner", "bravo") : -1;
   const int theJoinerExit = theJoiner > 0 ? ReapPeer(theJoiner) : -1;
   const int theHostExit = ReapPeer(theHost);
-  theServer.Stop();
-  theThread.join();
   EXPECT_TRUE(theReady);
   EXPECT_EQ(theJoinerExit, 0);
   EXPECT_EQ(theHostExit, 0);
-  const auto theHostResult = ReadPeerResult(theRoot / "host-result");
-  const auto theJoinerResult = ReadPeerResult(theRoot / "joiner-result");
-  EXPECT_EQ(theHostResult.count("lobby") != 0 ? theHostResult.at("lobby") : -1, 1) << "the host's lobby opened as the host";
-  EXPECT_EQ(theHostResult.count("joined") != 0 ? theHostResult.at("joined") : -1, 1) << "the joiner took a slot";
-  EXPECT_EQ(theJoinerResult.count("lobby") != 0 ? theJoinerResult.at("lobby") : -1, 0);
-  EXPECT_EQ(theJoinerResult.count("connected") != 0 ? theJoinerResult.at("connected") : -1, 1);
-  std::filesystem::remove_all(theRoot);
+  EXPECT_EQ(theService.Result("host-result", "lobby"), 1) << "the host's lobby opened as the host";
+  EXPECT_EQ(theService.Result("host-result", "joined"), 1) << "the joiner took a slot";
+  EXPECT_EQ(theService.Result("joiner-result", "lobby"), 0);
+  EXPECT_EQ(theService.Result("joiner-result", "connected"), 1);
+}
+
+TEST(KDGSTwoMachinesTest, TwoAutomatchesWithEqualSettingsMeetInOneSetUpLobby) {
+  KDGSPeerService theService({"charlie", "delta"});
+  const pid_t theFirst = theService.Spawn("automatch", "charlie", "delta");
+  ASSERT_GT(theFirst, 0);
+  // The second starts once the first waits in its room.
+  const bool theWaiting = theService.WaitForFile("charlie-waiting");
+  const pid_t theSecond = theWaiting ? theService.Spawn("automatch", "delta", "charlie") : -1;
+  const int theSecondExit = theSecond > 0 ? ReapPeer(theSecond) : -1;
+  const int theFirstExit = ReapPeer(theFirst);
+  EXPECT_TRUE(theWaiting);
+  EXPECT_EQ(theFirstExit, 0);
+  EXPECT_EQ(theSecondExit, 0);
+  // One hosts, the other joins it, and both are connected.
+  const int32_t theFirstLobby = theService.Result("charlie-result", "lobby");
+  const int32_t theSecondLobby = theService.Result("delta-result", "lobby");
+  EXPECT_EQ(theFirstLobby + theSecondLobby, 1) << theFirstLobby << " " << theSecondLobby;
+  EXPECT_NE(theFirstLobby, -1);
+  EXPECT_NE(theSecondLobby, -1);
+  EXPECT_EQ(theService.Result("charlie-result", "connected"), 1);
+  EXPECT_EQ(theService.Result("delta-result", "connected"), 1);
 }
 
 }  // namespace
