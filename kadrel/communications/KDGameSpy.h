@@ -324,6 +324,8 @@ class KDGameSpy {
   /// password asks for it on form 60 first. False when nothing started.
   bool JoinGameRoom(int32_t inIndex);
   void JoinGameRoomWithPassword(const std::string& inPassword);
+  /// Form 60 was closed without a password: the chosen room is forgotten.
+  void CancelRoomPassword();
   /// Joins the kept room with inPassword and queues the join of its game
   /// (directly, by the private address, or after the rendezvous); with
   /// inReconnect, meets the room's host again on the kept cookie.
@@ -349,6 +351,8 @@ class KDGameSpy {
   bool IsJoining() const { return mJoining; }
   bool IsInGameRoom() const { return mJoinedRoom != 0; }
   bool IsWaitingForRendezvous() const { return mRendezvousStart != 0; }
+  /// A room whose join waits for its password on form 60.
+  bool IsAwaitingRoomPassword() const { return mPasswordRoom != 0; }
   uint32_t GetJoinedRoom() const { return mJoinedRoom; }
   /// Set when this machine dropped from its game (the screens read it).
   void SetDroppedFromGame(bool inDropped) { mDroppedFromGame = inDropped; }
@@ -407,6 +411,9 @@ class KDGameSpy {
   bool mListingGames = false;
   bool mJoining = false, mHosting = false, mDroppedFromGame = false;
   uint32_t mJoinedRoom = 0;
+  /// The room chosen to join while form 60 asks for its password: not
+  /// joined yet, so leaving the staging room does not forget it.
+  uint32_t mPasswordRoom = 0;
   std::string mRoomPassword;
   uint32_t mRendezvousCookie = 0;
   KDGSAutomatchSettings mAutomatchSettings;

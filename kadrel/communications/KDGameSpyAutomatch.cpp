@@ -96,6 +96,7 @@ void KDGameSpy::StartAutomatch(const KDGSAutomatchSettings& inSettings, int32_t 
 
 void KDGameSpy::StopAutomatch() {
   if (!mAutomatchRunning) return;
+  if (!mAutomatchReady) GetScreens().CloseAutomatchServer();
   mAutomatchRunning = false;
   mAutomatchReady = false;
   LeaveStagingRoom();

@@ -112,6 +112,7 @@ void KDGameSpy::StartListingGames() {
   std::vector<OLRoom> theRooms;
   if (mClient->ListRooms(kKDGSJMaxListed, theRooms) != kolsOK) {
     ClearGameRooms();
+    GetScreens().GameRoomsChanged();
     return;
   }
   std::set<uint64_t> theListed;
@@ -120,6 +121,7 @@ void KDGameSpy::StartListingGames() {
     OnGameListed(theRoom.mId, theRoom.mName, KDGSGameKeysOf(theRoom));
   }
   std::vector<uint64_t> theGone;
+  if (mPasswordRoom != 0 && theListed.count(mPasswordRoom) == 0) mPasswordRoom = 0;
   for (const gsGameStruct& theRow : mGameRooms) {
     if (theListed.count(theRow.mServer) == 0) theGone.push_back(theRow.mServer);
   }
@@ -134,6 +136,7 @@ void KDGameSpy::StartListingGames() {
       RefreshPlayerList();
     }
   }
+  GetScreens().GameRoomsChanged();
 }
 
 void KDGameSpy::StopListingGames() {
@@ -229,22 +232,33 @@ bool KDGameSpy::JoinGameRoom(int32_t inIndex) {
   const auto theRoom = static_cast<uint32_t>(theRow->mServer);
   const bool theLocked = theRow->mHasPassword != 0;
   if (mJoinedRoom != 0) LeaveStagingRoom();
-  mJoinedRoom = theRoom;
   mHosting = false;
   WipeRoomPassword();
   if (theLocked) {
+    // The room is joined only with its password: the lobby's activation
+    // when form 60 closes must not leave it.
+    mPasswordRoom = theRoom;
     KDGSJPushPasswordForm();
     return true;
   }
+  mPasswordRoom = 0;
+  mJoinedRoom = theRoom;
   return JoinGame(std::string(), mChatNick, false);
 }
 
 void KDGameSpy::JoinGameRoomWithPassword(const std::string& inPassword) {
-  if (mJoinedRoom == 0 || mHosting) return;
+  if (mHosting || (mPasswordRoom == 0 && mJoinedRoom == 0)) return;
+  if (mPasswordRoom != 0) {
+    if (mJoinedRoom != 0 && mJoinedRoom != mPasswordRoom) LeaveStagingRoom();
+    mJoinedRoom = mPasswordRoom;
+    mPasswordRoom = 0;
+  }
   mRoomPassword = inPassword;
   GetScreens().PopTo(kkdgsChatLobbyForm);
   JoinGame(inPassword, mChatNick, false);
 }
+
+void KDGameSpy::CancelRoomPassword() { mPasswordRoom = 0; }
 
 bool KDGameSpy::JoinGame(const std::string& inPassword, [[maybe_unused]] const std::string& inPlayerName,
                          bool inReconnect) {
@@ -265,6 +279,8 @@ bool KDGameSpy::JoinGame(const std::string& inPassword, [[maybe_unused]] const s
   if (theStatus != kolsOK) {
     mJoining = false;
     if (theStatus == kolsRoomBadPassword) {
+      mPasswordRoom = mJoinedRoom;
+      mJoinedRoom = 0;
       KDGSJPushPasswordForm();
     } else {
       mJoinedRoom = 0;

@@ -74,6 +74,9 @@ class KDGameSpyScreens {
   virtual void AppendChatLine(const std::string& /*inLine*/) {}
   /// The channel's players changed: visible lists redraw from the rows.
   virtual void PlayersChanged() {}
+  /// The game-room rows changed (object's lock held): form 50's room list
+  /// redraws from them.
+  virtual void GameRoomsChanged() {}
   /// Queues the action that hosts (mode 0) or joins by address (mode 2) a
   /// network game, reaching the game set-up lobby. inPassword is the game's
   /// password; it goes only to the action.
@@ -85,6 +88,9 @@ class KDGameSpyScreens {
   /// with inName (the player's display nick) in the host's seat; false when
   /// it cannot open.
   virtual bool OpenAutomatchServer(const std::string& /*inName*/) { return false; }
+  /// Closes the server an automatch opened, when the automatch stops
+  /// before its game was set up.
+  virtual void CloseAutomatchServer() {}
   /// A copy of the set-up player slots after the host's, taken under the
   /// set-up options' read lock; called without the object's lock, which
   /// comes after that lock.

@@ -213,9 +213,11 @@ void KDMPlayerInformation::Execute() {
 }
 
 void KDMOnlinePid::Execute() {
-  if (gCommunications == nullptr || !gCommunications->IsServer() || gGameSpy == nullptr) return;
+  // A message that arrives after the game ended finds single play, which
+  // answers as a server but has no players' slots.
+  const auto* theServer = dynamic_cast<const KDServer*>(gCommunications);
+  if (theServer == nullptr || gGameSpy == nullptr) return;
   // A slot byte other than the sender's own is a peer speaking for another.
-  const auto* theServer = static_cast<const KDServer*>(gCommunications);
   if (mSlotByte >= KDGameOptions::kkdgoNumberOfSlots ||
       theServer->LookUpSlotOfPlayerId(static_cast<uint8_t>(mSource)) != mSlotByte) {
     return;

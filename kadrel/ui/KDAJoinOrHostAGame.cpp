@@ -74,7 +74,15 @@ bool KDAJoinOrHostAGame::PrepareCommunications() {
     ShowRefusal(theMessage);
     return false;
   }
-  if (KDHostNetworkGame(mPlayerName, mPassword, kkdNetworkGamePort, StartupDirectory(), true, "0.0.0.0") == nullptr) {
+  // A host may be given the address it listens on ("host:port"), as an
+  // online room names the port its players meet the host at.
+  std::string theHost = "0.0.0.0";
+  uint16_t thePort = kkdNetworkGamePort;
+  if (!mAddress.ToUTF8().empty() && !KDSplitGameAddress(mAddress.ToUTF8(), theHost, thePort)) {
+    ShowRefusal(KDGetString(kkdsNoNetworkConnection).ToUTF8());
+    return false;
+  }
+  if (KDHostNetworkGame(mPlayerName, mPassword, thePort, StartupDirectory(), true, theHost) == nullptr) {
     ShowRefusal(KDGetString(kkdsNoNetworkConnection).ToUTF8());
     return false;
   }

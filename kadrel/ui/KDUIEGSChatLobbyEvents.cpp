@@ -14,13 +14,16 @@
 #include "kadrel/ui/KDGSAutomatchSettings.h"
 #include "kadrel/ui/KDUIEGSLoginEvents.h"
 #include "kadrel/ui/KDUIEGSPlayerListEvents.h"
+#include "kadrel/ui/KDUIEGSPromptEvents.h"
+#include "kadrel/ui/KDUIEGSWelcomeEvents.h"
 #include "kadrel/ui/KDUserInterface.h"
 
 namespace {
 // Controls of form 50.
 enum : uint32_t {
   kCLJoinTab = 0, kCLHostTab = 1, kCLBack = 6, kCLChannels = 7, kCLChatText = 8, kCLPlayers = 9, kCLChatLine = 10,
-  kCLRooms = 12, kCLCreateGame = 29, kCLAutomatchTab = 33, kCLStopAutomatch = 50, kCLRoomName = 63, kCLHostPassword = 65,
+  kCLRooms = 12, kCLJoinGame = 28, kCLCreateGame = 29, kCLAutomatchTab = 33, kCLStartAutomatch = 44, kCLStopAutomatch = 50,
+  kCLRoomName = 63, kCLHostPassword = 65,
   kCLMaxPlayers = 66, kCLHasPassword = 67,
 };
 constexpr uint32_t kCLBadPassword = 34511;
@@ -69,6 +72,7 @@ void CLOpen(UIForm* inForm) {
   {
     KDGameSpyLockGuard theGuard;
     if (!gGameSpy->IsLoggedIn()) return;
+    gGameSpy->LeaveStagingRoom();
     gGameSpy->ClearChatWindows();
     gGameSpy->SetReplyPrefix(false, -1);
   }
@@ -113,6 +117,13 @@ void CLOpen(UIForm* inForm) {
     inForm->SetFocus(theLine);
   }
   CLAttach(inForm, kCLCreateGame, kuitrReleased, Kind::kCLSECreateGame);
+  CLAttach(inForm, kCLRooms, kuitrDoubleClicked, Kind::kCLSEJoinGame);
+  CLAttach(inForm, kCLRooms, kuitrChanged, Kind::kCLSESelectGame);
+  CLAttach(inForm, kCLJoinGame, kuitrReleased, Kind::kCLSEJoinGame);
+  CLAttach(inForm, kCLStartAutomatch, kuitrReleased, Kind::kCLSEStartAutomatch);
+  auto* const theClose = new KDUIEGSChatLobbyEvent(Kind::kCLSEClose);
+  inForm->SetFormCloseEvent(theClose);
+  theClose->Dereference();
   if (auto* const theMaximum = inForm->GetControl<UIListBoxBase>(kCLMaxPlayers)) {
     theMaximum->DeleteAllEntries();
     for (int32_t n = 8; n >= 2; --n) theMaximum->AppendLine(std::to_string(n));
@@ -134,6 +145,8 @@ void CLOpen(UIForm* inForm) {
   KDGameSpyLockGuard theGuard;
   gGameSpy->SetListShowsBuddies(false);
   KDGSDrawLobbyPlayers();
+  // The rooms of the channel list at once; the peer thread refreshes them.
+  gGameSpy->StartListingGames();
   CLFillRooms(inForm);
 }
 
@@ -150,9 +163,66 @@ void CLActivate(UIForm* inForm) {
     gUserInterfaceThread->PostCloseOnlineService(theMultiplayer);
     return;
   }
+  bool theAutomatch = false;
+  {
+    // Back from a game, its set-up lobby or a prompt: the player is in the
+    // plain channel again. A room chosen on form 60 is not joined yet and
+    // stays chosen.
+    KDGameSpyLockGuard theGuard;
+    theAutomatch = gGameSpy->IsAutomatchRunning();
+    if (!theAutomatch && !gGameSpy->IsJoining() && !gGameSpy->IsWaitingForRendezvous()) {
+      if (gGameSpy->IsHosting()) {
+        gGameSpy->EndHostedGame();
+      } else {
+        gGameSpy->LeaveStagingRoom();
+      }
+    }
+    gGameSpy->SetDroppedFromGame(false);
+  }
+  if (theAutomatch) return;
   for (uint32_t theID : {kCLBack, kCLStopAutomatch, kCLJoinTab, kCLHostTab, kCLAutomatchTab}) {
     if (auto* const theButton = inForm->GetControl<UIButton>(theID)) theButton->SetEnabled(true);
   }
+}
+
+void CLClose() {
+  if (gGameSpy == nullptr) return;
+  KDGameSpyLockGuard theGuard;
+  if (gGameSpy->IsLoggedIn()) gGameSpy->StopListingGames();
+}
+
+// Joins the selected room: a double click on its line or the join button.
+void CLJoinGame(UIForm* inForm) {
+  auto* const theList = inForm->GetControl<UIListBoxBase>(kCLRooms);
+  int32_t theLine = -1;
+  if (theList == nullptr || gGameSpy == nullptr || theList->GetCurrentSelection(theLine) != 0 || theLine < 0) return;
+  KDGameSpyLockGuard theGuard;
+  gGameSpy->SelectGameRoom(theLine);
+  gGameSpy->JoinGameRoom(theLine);
+}
+
+// The clicked room stays selected when the peer thread redraws the list.
+void CLSelectGame(UIForm* inForm) {
+  auto* const theList = inForm->GetControl<UIListBoxBase>(kCLRooms);
+  int32_t theLine = -1;
+  if (theList == nullptr || gGameSpy == nullptr || theList->GetCurrentSelection(theLine) != 0) return;
+  KDGameSpyLockGuard theGuard;
+  gGameSpy->SelectGameRoom(theLine);
+}
+
+void CLEnableTabs(UIForm* inForm, bool inEnabled) {
+  for (uint32_t theID : {kCLJoinTab, kCLHostTab, kCLAutomatchTab}) {
+    if (auto* const theButton = inForm->GetControl<UIButton>(theID)) theButton->SetEnabled(inEnabled);
+  }
+}
+
+void CLStartAutomatch(UIForm* inForm) {
+  KDGSStoreSettingsFromCombos(*inForm, true);
+  SetLobbyTabMode(3, inForm, true);
+  CLAttach(inForm, kCLStopAutomatch, kuitrReleased, KDUIEGSChatLobbyEvent::kCLSEStopAutomatch);
+  KDGSShowSettingLabels(*inForm, true);
+  KDGSStartStoredAutomatch();
+  CLEnableTabs(inForm, false);
 }
 
 // The chat line's text colour and reply-prefix state back to normal.
@@ -245,13 +315,17 @@ void CLPasswordChecked(UIForm* inForm) {
   thePassword->SetDisplayMode(theCheck->GetChecked() ? 1 : 0);
   if (theCheck->GetChecked()) inForm->SetFocus(thePassword);
 }
-// Checks the room to host and keeps its settings. Hosting itself is the
-// rooms side's, which our service does not offer yet.
+// Checks the room to host, keeps its settings and hosts it: the object
+// makes the room and opens the set-up lobby as its host.
 void CLCreateGame(UIForm* inForm) {
   auto* const theCheck = inForm->GetControl<UICheckBox>(kCLHasPassword);
   auto* const thePassword = inForm->GetControl<UIEditBox>(kCLHostPassword);
-  const std::string thePassText = thePassword != nullptr ? thePassword->GetText() : std::string();
-  if (theCheck != nullptr && theCheck->GetChecked() && !KDGSIsUsableRoomPassword(thePassText)) {
+  std::string thePassText = thePassword != nullptr ? thePassword->GetText() : std::string();
+  for (char& theCharacter : thePassText) {
+    if (theCharacter >= 'A' && theCharacter <= 'Z') theCharacter = static_cast<char>(theCharacter - 'A' + 'a');
+  }
+  const bool theLocked = theCheck != nullptr && theCheck->GetChecked();
+  if (theLocked && !KDGSIsUsableRoomPassword(thePassText)) {
     KDGameSpyLockGuard theGuard;
     KDGameSpyShowNoticeForm(KDGetString(kCLBadPassword).ToUTF8());
     return;
@@ -261,8 +335,14 @@ void CLCreateGame(UIForm* inForm) {
   if (theMaximum == nullptr || theMaximum->GetCurrentSelection(theEntry) != 0) theEntry = -1;
   KDPreferenceData& thePreferences = gPreferences.GetData();
   thePreferences.mLastMaxPlayers = KDGSMaxPlayersOfEntry(theEntry);
-  if (auto* const theName = inForm->GetControl<UIEditBox>(kCLRoomName)) thePreferences.mHostGameName = UWideString(theName->GetText());
+  std::string theName;
+  if (auto* const theNameBox = inForm->GetControl<UIEditBox>(kCLRoomName)) theName = theNameBox->GetText();
+  thePreferences.mHostGameName = UWideString(theName);
   gPreferences.SaveToRegistry();
+  if (gGameSpy == nullptr) return;
+  KDGameSpyLockGuard theGuard;
+  gGameSpy->HostGameRoom(theName, thePreferences.mLastMaxPlayers, theLocked ? thePassText : std::string());
+  std::fill(thePassText.begin(), thePassText.end(), '\0');
 }
 }  // namespace
 
@@ -315,7 +395,14 @@ void SetLobbyTabMode(int32_t inMode, UIForm* inForm, bool inTakeLock) {
   if (!CLHasGroup(*inForm, 1) || !CLHasGroup(*inForm, 2) || !CLHasGroup(*inForm, 3)) return;
   TSCriticalSection* const theLock = inTakeLock && gGameSpy != nullptr ? &gGameSpy->GetLock() : nullptr;
   if (theLock != nullptr) theLock->Enter();
-  // Automatch does not exist on our service yet: leaving mode 3 has nothing to stop.
+  if (inMode != 3 && gGameSpy != nullptr) {
+    if (theLock == nullptr) {
+      KDGameSpyLockGuard theGuard;
+      gGameSpy->StopAutomatch();
+    } else {
+      gGameSpy->StopAutomatch();
+    }
+  }
   if (const KDGSLobbyPanel* const thePanel = KDGSLobbyPanelOf(inMode)) {
     for (uint32_t theGroup = 1; theGroup <= 4; ++theGroup) inForm->SetEntityGroupEnabled(theGroup, theGroup == thePanel->mGroup);
     if (UIControl* const theCombo = inForm->GetControlByID(kCLChannels); theCombo != nullptr && thePanel->mChannelCombo >= 0) {
@@ -375,6 +462,11 @@ void KDGSDrawLobbyPlayers() {
   for (int32_t i = 0; i < gGameSpy->GetRoomMemberCount(); ++i) theList->AppendLine(gGameSpy->GetPlayerRowText(i));
 }
 
+void KDGSDrawLobbyRooms() {
+  UIForm* const theForm = CLForm(kkdgsChatLobbyForm);
+  if (theForm != nullptr) CLFillRooms(theForm);
+}
+
 const char* KDUIEGSChatLobbyEvent::GetClassName() const {
   static const char* const kNames[] = {
       "KDUIEGSCLSEActivate",         "KDUIEGSCLSEClose",          "KDUIEGSCLSECancel",
@@ -383,7 +475,8 @@ const char* KDUIEGSChatLobbyEvent::GetClassName() const {
       "KDUIEGSCLSESortByName",        "KDUIEGSCLSESortByPlayers",  "KDUIEGSCLSESortByPing",
       "KDUIEGSCLSESortByGameType",    "KDUIEGSCLSESortByGameEpoch", "KDUIEGSCLSESortByGameMap",
       "KDUIEGSCLSEPasswordChecked",   "KDUIEGSCLSEPasswordUnchecked", "KDUIEGSCLSEChatKeyboardFocus",
-      "KDUIEGSCLSECreateGame"};
+      "KDUIEGSCLSECreateGame",        "KDUIEGSCLSEJoinGame",       "KDUIEGSCLSEStartAutomatch",
+      "KDUIEGSCLSEStopAutomatch",     "KDUIEGSCLSESelectGame"};
   return kNames[mKind];
 }
 
@@ -391,7 +484,7 @@ int32_t KDUIEGSChatLobbyEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
   if (inForm == nullptr) return kuieFailed;
   switch (mKind) {
     case kCLSEActivate: CLActivate(inForm); break;
-    case kCLSEClose: break;
+    case kCLSEClose: CLClose(); break;
     case kCLSECancel: gUIManager->Pop(true); break;
     case kCLSEJoinTabClickEvent: SetLobbyTabMode(0, inForm, true); break;
     case kCLSEHostTabClickEvent: SetLobbyTabMode(1, inForm, true); break;
@@ -408,6 +501,13 @@ int32_t KDUIEGSChatLobbyEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
       if (inForm->GetFocus() == nullptr) inForm->SetFocus(inForm->GetControlByID(kCLChatLine));
       break;
     case kCLSECreateGame: CLCreateGame(inForm); break;
+    case kCLSEJoinGame: CLJoinGame(inForm); break;
+    case kCLSESelectGame: CLSelectGame(inForm); break;
+    case kCLSEStartAutomatch: CLStartAutomatch(inForm); break;
+    case kCLSEStopAutomatch:
+      SetLobbyTabMode(2, inForm, true);
+      CLEnableTabs(inForm, true);
+      break;
   }
   return kuieDone;
 }

@@ -69,6 +69,9 @@ void KDGSOpenChatLobby(UIForm* inForm);
 void KDGSAppendLobbyChat(const std::string& inLine);
 /// Redraws form 50's player list from the object's rows (lock held).
 void KDGSDrawLobbyPlayers();
+/// Redraws form 50's game-room list from the object's rows, keeping the
+/// selected room selected (lock held).
+void KDGSDrawLobbyRooms();
 
 class KDUIEGSChatLobbyEvent : public KDUINamedEvent {
  public:
@@ -76,7 +79,8 @@ class KDUIEGSChatLobbyEvent : public KDUINamedEvent {
     kCLSEActivate, kCLSEClose, kCLSECancel, kCLSEJoinTabClickEvent, kCLSEHostTabClickEvent, kCLSEToggleAutomatch,
     kCLSESendChat, kCLSECheckForChatShortcut, kCLSEJumpToChannelEvent, kCLSESortByName, kCLSESortByPlayers,
     kCLSESortByPing, kCLSESortByGameType, kCLSESortByGameEpoch, kCLSESortByGameMap, kCLSEPasswordChecked,
-    kCLSEPasswordUnchecked, kCLSEChatKeyboardFocus, kCLSECreateGame
+    kCLSEPasswordUnchecked, kCLSEChatKeyboardFocus, kCLSECreateGame, kCLSEJoinGame, kCLSEStartAutomatch,
+    kCLSEStopAutomatch, kCLSESelectGame
   };
   explicit KDUIEGSChatLobbyEvent(Kind inKind) : mKind(inKind) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;

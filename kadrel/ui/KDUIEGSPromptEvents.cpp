@@ -1,5 +1,9 @@
-// The online prompts: the ignore list (form 76).
+// The online prompts: the ignore list (form 76) and the game room's
+// password (form 60).
 #include "kadrel/ui/KDUIEGSPromptEvents.h"
+
+#include <algorithm>
+#include <string>
 
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
@@ -12,6 +16,7 @@
 
 namespace {
 constexpr uint32_t kPRIgnoreForm = 76, kPRIgnoreList = 0, kPRIgnoreRemove = 1, kPRIgnoreClose = 2;
+constexpr uint32_t kPRPasswordForm = 60, kPRPasswordBox = 1, kPRPasswordJoin = 2, kPRPasswordCancel = 3;
 
 UIForm* PRForm(uint32_t inID) { return gUIManager != nullptr ? gUIManager->GetFormByID(inID) : nullptr; }
 
@@ -48,7 +53,48 @@ void PRRemove(UIForm* inForm) {
   KDGameSpyLockGuard theGuard;
   if (gGameSpy->RemoveFromIgnoreList(theSelected)) PRFillIgnoreList(*theList);
 }
+// Joins the chosen room with the typed password (lower-cased, as hosts
+// store it). Form 60 closes first, so the lobby's activation finds the
+// room still only chosen and the join that follows is not undone.
+void PRJoinWithPassword(UIForm* inForm) {
+  auto* const theBox = inForm->GetControl<UIEditBox>(kPRPasswordBox);
+  std::string thePassword = theBox != nullptr ? theBox->GetText() : std::string();
+  for (char& theCharacter : thePassword) {
+    if (theCharacter >= 'A' && theCharacter <= 'Z') theCharacter = static_cast<char>(theCharacter - 'A' + 'a');
+  }
+  if (theBox != nullptr) theBox->SetText("");
+  if (gUIManager->GetCurrentForm() == inForm) gUIManager->Pop(true);
+  if (gGameSpy != nullptr) {
+    KDGameSpyLockGuard theGuard;
+    gGameSpy->JoinGameRoomWithPassword(thePassword);
+  }
+  std::fill(thePassword.begin(), thePassword.end(), '\0');
+}
+
+void PRCancelPassword() {
+  if (gGameSpy != nullptr) {
+    KDGameSpyLockGuard theGuard;
+    gGameSpy->CancelRoomPassword();
+  }
+  gUIManager->Pop(true);
+}
 }  // namespace
+
+void KDGSOpenRoomPassword(UIForm* inForm) {
+  UIForm* const theForm = inForm != nullptr ? inForm : PRForm(kPRPasswordForm);
+  if (theForm == nullptr) return;
+  auto* const theActivate = new KDUIEGSPromptEvent(KDUIEGSPromptEvent::kGPPSEActivate);
+  theForm->SetFormActivateEvent(theActivate);
+  theActivate->Dereference();
+  PRAttach(theForm, kPRPasswordCancel, KDUIEGSPromptEvent::kGPPSECancel);
+  PRAttach(theForm, kPRPasswordJoin, KDUIEGSPromptEvent::kGPPSEJoin);
+  if (auto* const theBox = theForm->GetControl<UIEditBox>(kPRPasswordBox)) {
+    SetControlTriggerEvent(theBox, kuitrEntered, new KDUIEGSPromptEvent(KDUIEGSPromptEvent::kGPPSEJoin));
+    theBox->SetMasked(true);
+    theBox->SetText("");
+    theForm->SetFocus(theBox);
+  }
+}
 
 bool CheckStillLoggedIn() {
   if (gGameSpy == nullptr) return true;
@@ -75,7 +121,9 @@ void KDGSOpenIgnoreList() {
 }
 
 const char* KDUIEGSPromptEvent::GetClassName() const {
-  static const char* const kNames[] = {"KDUIEGSILPSEOpen", "KDUIEGSILPSEActivate", "KDUIEGSILPSEClose", "KDUIEGSILPSERemove"};
+  static const char* const kNames[] = {"KDUIEGSILPSEOpen",     "KDUIEGSILPSEActivate", "KDUIEGSILPSEClose",
+                                       "KDUIEGSILPSERemove",   "KDUIEGSGPPSEActivate", "KDUIEGSGPPSECancel",
+                                       "KDUIEGSGPPSEJoin"};
   return kNames[mKind];
 }
 
@@ -86,6 +134,9 @@ int32_t KDUIEGSPromptEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
     case kILPSEActivate: CheckStillLoggedIn(); break;
     case kILPSEClose: gUIManager->Pop(true); break;
     case kILPSERemove: PRRemove(inForm); break;
+    case kGPPSEActivate: CheckStillLoggedIn(); break;
+    case kGPPSECancel: PRCancelPassword(); break;
+    case kGPPSEJoin: PRJoinWithPassword(inForm); break;
   }
   return kuieDone;
 }

@@ -1,5 +1,5 @@
-// The online prompts the lobby opens: the ignore list (form 76) so far,
-// with the check every prompt makes that the player is still logged on.
+// The online prompts the lobby opens: the ignore list (form 76) and the
+// game room's password (form 60), with the check every prompt makes that the player is still logged on.
 // Interface thread; the online object's lock is held around its calls.
 #pragma once
 
@@ -16,10 +16,13 @@ bool CheckStillLoggedIn();
 
 /// Gives the ignore-list form its open event and pushes it.
 void KDGSOpenIgnoreList();
+/// Form 60's open body (the object's KDUIEGSGPPSEOpen): its events, and an
+/// empty, masked password box with the focus.
+void KDGSOpenRoomPassword(UIForm* inForm);
 
 class KDUIEGSPromptEvent : public KDUINamedEvent {
  public:
-  enum Kind : uint32_t { kILPSEOpen, kILPSEActivate, kILPSEClose, kILPSERemove };
+  enum Kind : uint32_t { kILPSEOpen, kILPSEActivate, kILPSEClose, kILPSERemove, kGPPSEActivate, kGPPSECancel, kGPPSEJoin };
   explicit KDUIEGSPromptEvent(Kind inKind) : mKind(inKind) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   const char* GetClassName() const override;

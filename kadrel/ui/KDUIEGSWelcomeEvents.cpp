@@ -7,6 +7,7 @@
 #include "engine/ui/UITypes.h"
 #include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDPreferences.h"
 #include "kadrel/communications/KDGameSpyEvents.h"
 #include "kadrel/ui/KDGSAutomatchSettings.h"
 #include "kadrel/ui/KDUIEGSLoginEvents.h"
@@ -89,27 +90,21 @@ void WSJoin(UIForm* inForm, KDUIEGSWelcomeEvent& ioEvent) {
 }
 
 void WSStartAutomatch(UIForm* inForm) {
-  KDGSStoredSetting(KDGSSetting::kEpoch) = 0;
-  for (const KDGSSettingRow& theRow : KDGSAutomatchSettings()) {
-    auto* const theCombo = inForm->GetControl<UIListBoxBase>(theRow.mWelcomeCombo);
-    int32_t theSelection = 0;
-    if (theCombo == nullptr || theCombo->GetCurrentSelection(theSelection) != 0) theSelection = 0;
-    int32_t theValue = theSelection;
-    if (theRow.mSetting == KDGSSetting::kMap) {
-      theValue = KDGSMapTypeOfSelection(KDGSMapEntries(), theSelection);
-      if (theValue < 0) continue;
-    } else if (theRow.mSetting != KDGSSetting::kPlayers && theRow.mSetting != KDGSSetting::kEpoch) {
-      theValue = KDGSValueOfSelection(theRow.mSetting, theSelection);
-    }
-    KDGSStoredSetting(theRow.mSetting) = theValue;
-  }
+  KDGSStoreSettingsFromCombos(*inForm, false);
   WSEnable(inForm, kWSLogOff, false);
+  // The join button does nothing while the automatch runs.
+  if (UIControl* const theJoin = inForm->GetControlByID(kWSJoin)) {
+    if (auto* const theEvent = dynamic_cast<KDUIEGSWelcomeEvent*>(theJoin->GetTriggerEvent(kuitrReleased))) {
+      theEvent->mJoinInProgress = true;
+    }
+  }
   UIForm* const theWaiting = WSForm(kWSWaitingForm);
   if (theWaiting == nullptr) return;
   auto* const theOpen = new KDUIEGSWelcomeEvent(KDUIEGSWelcomeEvent::kGALEOpen);
   theWaiting->SetFormOpenEvent(theOpen);
   theOpen->Dereference();
   gUIManager->Push(theWaiting, true);
+  KDGSStartStoredAutomatch();
 }
 
 void WSOpenWaiting(UIForm* inForm) {
@@ -117,13 +112,7 @@ void WSOpenWaiting(UIForm* inForm) {
   inForm->RemoveAllHotKeys();
   WSAttach(inForm, kWSWaitingCancel, KDUIEGSWelcomeEvent::kGALECancel);
   WSEscape(inForm, KDUIEGSWelcomeEvent::kGALECancel);
-  for (const KDGSSettingRow& theRow : KDGSAutomatchSettings()) {
-    auto* const theLabel = inForm->GetControl<UITextLabel>(theRow.mWaitingLabel);
-    if (theLabel == nullptr) continue;
-    const int32_t theValue = KDGSStoredSetting(theRow.mSetting);
-    theLabel->SetText(theRow.mSetting == KDGSSetting::kMap ? KDGSMapLabel(theValue)
-                                                           : KDGetString(KDGSLabelString(theRow.mSetting, theValue)).ToUTF8());
-  }
+  KDGSShowSettingLabels(*inForm, false);
 }
 }  // namespace
 
@@ -183,7 +172,62 @@ void KDGSOpenWelcome(UIForm* inForm) {
 }
 
 void KDGSCancelAutomatchWait() {
+  if (gGameSpy != nullptr) {
+    KDGameSpyLockGuard theGuard;
+    gGameSpy->StopAutomatch();
+  }
   if (gUIManager != nullptr) gUIManager->Pop(true);
+}
+
+void KDGSStoreSettingsFromCombos(UIForm& inForm, bool inLobbyCombos) {
+  KDGSStoredSetting(KDGSSetting::kEpoch) = 0;
+  for (const KDGSSettingRow& theRow : KDGSAutomatchSettings()) {
+    auto* const theCombo = inForm.GetControl<UIListBoxBase>(inLobbyCombos ? theRow.mLobbyCombo : theRow.mWelcomeCombo);
+    int32_t theSelection = 0;
+    if (theCombo == nullptr || theCombo->GetCurrentSelection(theSelection) != 0) theSelection = 0;
+    int32_t theValue = theSelection;
+    if (theRow.mSetting == KDGSSetting::kMap) {
+      theValue = KDGSMapTypeOfSelection(KDGSMapEntries(), theSelection);
+      if (theValue < 0) continue;
+    } else if (theRow.mSetting != KDGSSetting::kPlayers && theRow.mSetting != KDGSSetting::kEpoch) {
+      theValue = KDGSValueOfSelection(theRow.mSetting, theSelection);
+    }
+    KDGSStoredSetting(theRow.mSetting) = theValue;
+    if (gGameSpy == nullptr) continue;
+    KDGameSpyLockGuard theGuard;
+    if (theRow.mSetting == KDGSSetting::kGameVariant) gGameSpy->SetRoomGameType(theValue);
+    if (theRow.mSetting == KDGSSetting::kMap) gGameSpy->SetRoomGameMap(theValue);
+    if (theRow.mSetting == KDGSSetting::kEpoch) gGameSpy->SetRoomGameEpoch(theValue);
+  }
+}
+
+bool KDGSStartStoredAutomatch() {
+  if (gGameSpy == nullptr) return false;
+  struct KDGSAutomatchSettings theSettings;
+  theSettings.mGameVariant = KDGSStoredSetting(KDGSSetting::kGameVariant);
+  theSettings.mEpoch = KDGSStoredSetting(KDGSSetting::kEpoch);
+  theSettings.mMap = KDGSStoredSetting(KDGSSetting::kMap);
+  // The players setting holds the entry: 0 two players, 1 four.
+  const int32_t theTeamSize = KDGSStoredSetting(KDGSSetting::kPlayers) == 1 ? 1 : 0;
+  bool theRunning = false;
+  {
+    KDGameSpyLockGuard theGuard;
+    gGameSpy->StartAutomatch(theSettings, theTeamSize);
+    theRunning = gGameSpy->IsAutomatchRunning();
+  }
+  // Settings an automatch started with are the next one's defaults.
+  if (theRunning) gPreferences.SaveToRegistry();
+  return true;
+}
+
+void KDGSShowSettingLabels(UIForm& inForm, bool inLobbyLabels) {
+  for (const KDGSSettingRow& theRow : KDGSAutomatchSettings()) {
+    auto* const theLabel = inForm.GetControl<UITextLabel>(inLobbyLabels ? theRow.mLobbyLabel : theRow.mWaitingLabel);
+    if (theLabel == nullptr) continue;
+    const int32_t theValue = KDGSStoredSetting(theRow.mSetting);
+    theLabel->SetText(theRow.mSetting == KDGSSetting::kMap ? KDGSMapLabel(theValue)
+                                                           : KDGetString(KDGSLabelString(theRow.mSetting, theValue)).ToUTF8());
+  }
 }
 
 const char* KDUIEGSWelcomeEvent::GetClassName() const {

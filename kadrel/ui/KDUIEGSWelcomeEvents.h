@@ -17,6 +17,17 @@ void KDGSDrawWelcomeChannels(UIForm* inForm);
 /// The waiting form's cancel body (the object's KDUIEGSGALECancel too).
 void KDGSCancelAutomatchWait();
 
+/// Stores the six settings from inForm's combos (the welcome form's, or
+/// the lobby's with inLobbyCombos), the epoch first set to 0 as a start
+/// does; the game variant, map and epoch also become the room keys.
+void KDGSStoreSettingsFromCombos(UIForm& inForm, bool inLobbyCombos);
+/// Starts an automatch with the stored settings (the online object's lock
+/// is taken here); false without an object.
+bool KDGSStartStoredAutomatch();
+/// Shows the stored settings in inForm's labels (the waiting form's, or the
+/// lobby's running panel with inLobbyLabels).
+void KDGSShowSettingLabels(UIForm& inForm, bool inLobbyLabels);
+
 class KDUIEGSWelcomeEvent : public KDUINamedEvent {
  public:
   enum Kind : uint32_t {

@@ -11,9 +11,11 @@
 #include "kadrel/communications/KDGameSpyEvents.h"
 #include "kadrel/ui/KDUIEGSChatLobbyEvents.h"
 #include "kadrel/ui/KDUIEGSLoginEvents.h"
+#include "kadrel/ui/KDUIEGSPromptEvents.h"
 #include "kadrel/ui/KDUIEGSWelcomeEvents.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDNetworkGame.h"
+#include "kadrel/communications/KDServer.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/ui/KDAJoinOrHostAGame.h"
@@ -210,12 +212,18 @@ bool KDUIGameSpyScreens::RunObjectEvent(KDGameSpyEvent& inEvent, UIForm* inForm)
     KDGSOpenChatLobby(inForm);
     return true;
   }
+  if (dynamic_cast<KDUIEGSGPPSEOpen*>(&inEvent) != nullptr) {
+    KDGSOpenRoomPassword(inForm);
+    return true;
+  }
   return false;
 }
 
 void KDUIGameSpyScreens::AppendChatLine(const std::string& inLine) { KDGSAppendLobbyChat(inLine); }
 
 void KDUIGameSpyScreens::PlayersChanged() { KDGSDrawLobbyPlayers(); }
+
+void KDUIGameSpyScreens::GameRoomsChanged() { KDGSDrawLobbyRooms(); }
 void KDUIGameSpyScreens::QueueJoinOrHost(int32_t inMode, const std::string& inPlayerName, const std::string& inGameText,
                                          const std::string& inAddress, const std::string& inPassword, bool inCreateFirst) {
   if (gUserInterfaceThread == nullptr) return;
@@ -223,7 +231,12 @@ void KDUIGameSpyScreens::QueueJoinOrHost(int32_t inMode, const std::string& inPl
   KDPreferenceData& thePreferences = gPreferences.GetData();
   thePreferences.mPlayerName = UWideString(inPlayerName);
   gPreferences.SaveToRegistry();
-  auto* theAction = new KDAJoinOrHostAGame(inMode, UWideString(inGameText), UWideString(inAddress),
+  // A hosted online game listens where its room tells players to meet it.
+  const std::string theAddress =
+      inMode == KDAJoinOrHostAGame::kHost && inAddress.empty() && KDGameSpy::GetGamePort() != 0
+          ? "0.0.0.0:" + std::to_string(KDGameSpy::GetGamePort())
+          : inAddress;
+  auto* theAction = new KDAJoinOrHostAGame(inMode, UWideString(inGameText), UWideString(theAddress),
                                            UWideString(inPlayerName), inCreateFirst, inPassword);
   gUserInterfaceThread->QueueAction(theAction);
   theAction->Dereference();
@@ -246,7 +259,12 @@ std::vector<KDGSSetupSlot> KDUIGameSpyScreens::CopySetupSlots() {
 
 bool KDUIGameSpyScreens::OpenAutomatchServer(const std::string& inName) {
   const std::string theDirectory = gCommunications != nullptr ? gCommunications->mStartupDirectory : std::string(".");
-  return KDHostNetworkGame(UWideString(inName), std::string(), kkdNetworkGamePort, theDirectory, true, "0.0.0.0") != nullptr;
+  const uint16_t thePort = KDGameSpy::GetGamePort() != 0 ? KDGameSpy::GetGamePort() : kkdNetworkGamePort;
+  return KDHostNetworkGame(UWideString(inName), std::string(), thePort, theDirectory, true, "0.0.0.0") != nullptr;
+}
+
+void KDUIGameSpyScreens::CloseAutomatchServer() {
+  if (dynamic_cast<KDServer*>(gCommunications) != nullptr) KDEndNetworkGame();
 }
 
 void KDUIGameSpyScreens::ShowMessageBox(uint32_t inStringID) {

@@ -32,10 +32,12 @@ class KDUIGameSpyScreens : public KDGameSpyScreens {
   bool RunObjectEvent(KDGameSpyEvent& inEvent, UIForm* inForm) override;
   void AppendChatLine(const std::string& inLine) override;
   void PlayersChanged() override;
+  void GameRoomsChanged() override;
   void QueueJoinOrHost(int32_t inMode, const std::string& inPlayerName, const std::string& inGameText,
                        const std::string& inAddress, const std::string& inPassword, bool inCreateFirst) override;
   void ShowMessageBox(uint32_t inStringID) override;
   bool OpenAutomatchServer(const std::string& inName) override;
+  void CloseAutomatchServer() override;
   std::vector<KDGSSetupSlot> CopySetupSlots() override;
 };
 

@@ -4,9 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "engine/ol/OLClient.h"
 #include "engine/ol/OLCrypto.h"
@@ -18,11 +28,22 @@
 #include "kadrel/ui/KDUIEGSChatLobbyEvents.h"
 #include "kadrel/ui/KDUIEGSLoginEvents.h"
 #include "kadrel/ui/KDUIEGSPlayerListEvents.h"
+#include "kadrel/ui/KDUIEGSPromptEvents.h"
 #include "kadrel/ui/KDUIEGSWelcomeEvents.h"
 #include "kadrel/ui/KDUIEMultiplayerScreen.h"
 #include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDUIGameSpyScreens.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
+#include "kadrel/communications/KDClient.h"
+#include "kadrel/communications/KDNetworkGame.h"
+#include "kadrel/communications/KDServer.h"
+#include "kadrel/network/KDNetworkTestSupport.h"
+#include "kadrel/ui/KDGameFormOperations.h"
+#include "kadrel/ui/KDUserInterfaceTypes.h"
+#include "kadrel/core/KDWorldOptions.h"
+#include "kadrel/communications/KDMessageFactory.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "engine/ts/TSReadWriteLock.h"
 #include "lobby/core/LBServer.h"
 #include "lobby/core/LBService.h"
 
@@ -127,6 +148,11 @@ constexpr const char* kOnlineForms = R"(<forms>
     <control type="button" id="31" rect="20 378 120 22"/>
     <control type="button" id="32" rect="146 378 120 22"/>
     <control type="listbox" id="11" rect="60 120 160 90" height="12"/>
+  </form>
+  <form id="60" name="Game password">
+    <control type="edit" id="1" rect="260 250 280 24" max="30"/>
+    <control type="button" id="2" rect="260 300 130 32"/>
+    <control type="button" id="3" rect="410 300 130 32"/>
   </form>
   <form id="76" name="Ignore list">
     <control type="listbox" id="0" rect="260 180 280 220" height="12"/>
@@ -623,6 +649,8 @@ class KDGSChatLobbyTest : public KDGSLoginFormsTest {
     ASSERT_TRUE(mServer->Listen("127.0.0.1:0"));
     mThread = std::thread([this] { mServer->Run(); });
     KDGameSpy::SetServiceAddress("127.0.0.1:" + std::to_string(mServer->GetPort()), OLToHex(mService->GetPublicKey()));
+    // No game is hosted on this machine's game port unless a test gives it a free one.
+    KDGameSpy::SetGamePort(0);
     for (uint32_t theID : {34309u, 34310u, 34311u, 34321u, 34322u, 34323u, 34339u, 34340u, 34545u, 34546u, 34420u, 34401u,
                            34341u, 34342u, 34511u}) {
       mStrings.SetString(theID, UWideString("<" + std::to_string(theID) + ">"));
@@ -642,13 +670,14 @@ class KDGSChatLobbyTest : public KDGSLoginFormsTest {
   }
   /// alpha logs on through form 48 and enters channel "main" from the
   /// welcome form; bravo is in it by its own client.
-  void EnterLobby() {
+  void EnterLobby(const std::function<void()>& inBeforeAlpha = {}) {
     Account("alpha");
     mBravo = Account("bravo");
     uint32_t theId = 0;
     ASSERT_EQ(mBravo->Logon("bravo@example.org", "pw-bravo", theId), kolsOK);
     OLNickError theError = kolnNone;
     ASSERT_EQ(mBravo->ChatConnect("bravo", theError), kolsOK);
+    if (inBeforeAlpha) inBeforeAlpha();
     OpenLogin();
     Type(Edit(48, 0), "alpha@example.org");
     Type(Edit(48, 1), "pw-alpha");
@@ -1052,6 +1081,531 @@ TEST_F(KDGSChatLobbyTest, HostPanelChecksThePasswordAndKeepsAValidMaximum) {
   EXPECT_EQ(Edit(50, 65).GetText(), "");
   Press(Button(50, 29));
   EXPECT_EQ(gPreferences.GetData().mLastMaxPlayers, 2);
+}
+
+// Game rooms from the lobby's own controls: hosting from the host panel,
+// joining through the password form, automatch from the welcome form and
+// the lobby. The games are hosted on a free port of this machine; the set-up
+// lobby's opening is recorded where the join-or-host action asks for it.
+class KDGSRoomsLobbyTest : public KDGSChatLobbyTest {
+ public:
+  void SetUp() override {
+    KDGSChatLobbyTest::SetUp();
+    // The games' set-up options, every slot free, as start-up installs them.
+    NEMessage::RegisterKnownMessages();
+    KDRegisterMessageFactory();
+    KDInstallWorldOptions();
+    {
+      TSWriteLockGuard theGuard(*KDSetupOptions()->GetLock());
+      for (KDPlayerSlotOptions& theSlot : KDSetupOptions()->mPlayerSlots) {
+        theSlot.mState = kkdssOpen;
+        theSlot.mName.Clear();
+      }
+    }
+    mGamePort = FreePort();
+    KDGameSpy::SetGamePort(mGamePort);
+    for (uint32_t theID : {34212u, 34379u, 34386u, 34528u, 34529u, 34555u, 34823u, 10010u}) {
+      mStrings.SetString(theID, UWideString("<" + std::to_string(theID) + ">"));
+    }
+    std::function<void(uint32_t, uintptr_t, uintptr_t)>& theHook = KDGetScreenHooks().mLobby;
+    mOldLobbyHook = theHook;
+    // The hook also takes the lobby's own messages; only its opening counts.
+    theHook = [this](uint32_t inID, uintptr_t inAsHost, uintptr_t) {
+      if (inID == kkduiLobbyForm) mLobbyOpened.push_back(static_cast<int32_t>(inAsHost));
+    };
+  }
+  void TearDown() override {
+    KDGetScreenHooks().mLobby = mOldLobbyHook;
+    if (gGameSpy != nullptr) {
+      KDGameSpyLockGuard theGuard;
+      gGameSpy->StopAutomatch();
+      gGameSpy->LeaveStagingRoom();
+    }
+    KDEndNetworkGame();
+    KDGSChatLobbyTest::TearDown();
+  }
+  static uint16_t FreePort() {
+    const int theSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in theAddress{};
+    theAddress.sin_family = AF_INET;
+    theAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t theLength = sizeof theAddress;
+    ::bind(theSocket, reinterpret_cast<sockaddr*>(&theAddress), sizeof theAddress);
+    ::getsockname(theSocket, reinterpret_cast<sockaddr*>(&theAddress), &theLength);
+    ::close(theSocket);
+    return ntohs(theAddress.sin_port);
+  }
+  void SetCheck(uint32_t inForm, uint32_t inID, bool inChecked) {
+    gUIManager->Lock();
+    Check(inForm, inID).SetChecked(inChecked);
+    Check(inForm, inID).FireTrigger(kuitrChanged, 0);
+    gUIManager->Unlock();
+  }
+  void TypeIn(uint32_t inForm, uint32_t inID, const std::string& inText) {
+    gUIManager->Lock();
+    Type(Edit(inForm, inID), inText);
+    gUIManager->Unlock();
+  }
+  /// Bravo's view of the service's rooms.
+  std::vector<OLRoom> BravoRooms() {
+    std::vector<OLRoom> theRooms;
+    EXPECT_EQ(mBravo->ListRooms(64, theRooms), kolsOK);
+    return theRooms;
+  }
+  static std::string KeyOf(const OLRoom& inRoom, const std::string& inKey) {
+    for (const auto& [theKey, theValue] : inRoom.mKeys) {
+      if (theKey == inKey) return theValue;
+    }
+    return "(none)";
+  }
+  bool Hosting() {
+    KDGameSpyLockGuard theGuard;
+    return gGameSpy->IsHosting();
+  }
+  bool AutomatchRunning() {
+    KDGameSpyLockGuard theGuard;
+    return gGameSpy->IsAutomatchRunning();
+  }
+  uint16_t mGamePort = 0;
+  std::vector<int32_t> mLobbyOpened;
+  std::function<void(uint32_t, uintptr_t, uintptr_t)> mOldLobbyHook;
+};
+
+TEST_F(KDGSRoomsLobbyTest, CreateGameHostsTheRoomAndItsGameAdmitsThePassword) {
+  EnterLobby();
+  Press(Button(50, 1));
+  // A blank room name is the object's notice; nothing is hosted.
+  TypeIn(50, 63, " ");
+  Press(Button(50, 29));
+  EXPECT_EQ(ShownMessage(), "<34555>");
+  CloseMessage();
+  EXPECT_FALSE(Hosting());
+  EXPECT_TRUE(BravoRooms().empty());
+
+  TypeIn(50, 63, "alpha [games]");
+  SetCheck(50, 67, true);
+  TypeIn(50, 65, "SeCret");
+  gUIManager->Lock();
+  Combo(50, 66).SetCurrentSelection(6);
+  gUIManager->Unlock();
+  Press(Button(50, 29));
+  ASSERT_TRUE(WaitFor([&] { return !mLobbyOpened.empty(); }));
+  EXPECT_EQ(mLobbyOpened, std::vector<int32_t>{1}) << "the set-up lobby opens as the host";
+  auto* const theServer = dynamic_cast<KDServer*>(gCommunications);
+  ASSERT_NE(theServer, nullptr);
+  EXPECT_EQ(theServer->GetPort(), mGamePort);
+  EXPECT_TRUE(Hosting());
+
+  // Bravo sees the room locked, for two players; no key holds the password.
+  const std::vector<OLRoom> theRooms = BravoRooms();
+  ASSERT_EQ(theRooms.size(), 1u);
+  EXPECT_EQ(theRooms[0].mName, "alpha [games]");
+  EXPECT_EQ(theRooms[0].mMaxPlayers, 2u);
+  EXPECT_EQ(KeyOf(theRooms[0], "password"), "1");
+  for (const auto& theKey : theRooms[0].mKeys) {
+    EXPECT_EQ(theKey.second.find("ecret"), std::string::npos) << theKey.first;
+  }
+  // The password was lower-cased when hosted: as typed it is refused.
+  OLRoomEntry theEntry;
+  EXPECT_EQ(mBravo->JoinRoom(theRooms[0].mId, "SeCret", theEntry), kolsRoomBadPassword);
+  ASSERT_EQ(mBravo->JoinRoom(theRooms[0].mId, "secret", theEntry), kolsOK);
+  EXPECT_EQ(theEntry.mPort, mGamePort);
+
+  // The game behind the room wants the same password, over loopback.
+  KDTestJoiner theStranger;
+  ASSERT_TRUE(theStranger.Join(theEntry.mPort, "stranger", "guess"));
+  EXPECT_EQ(theStranger.Codes(), std::vector<uint8_t>{kkdccWrongPassword});
+  KDTestJoiner theJoiner;
+  ASSERT_TRUE(theJoiner.Join(theEntry.mPort, "bravo", "secret"));
+  EXPECT_EQ(theJoiner.Codes().front(), kkdccAdmitted);
+  EXPECT_EQ(gPreferences.GetData().mLastMaxPlayers, 2);
+}
+
+TEST_F(KDGSRoomsLobbyTest, ALockedRoomIsJoinedThroughThePasswordForm) {
+  // Bravo's game listens on loopback under its password; its room is made
+  // before alpha comes, so the lobby lists it when it opens.
+  KDServer theHost;
+  theHost.mPassword = "secret";
+  ASSERT_EQ(theHost.Listen(0, "127.0.0.1"), keseOK);
+  uint32_t theRoom = 0;
+  EnterLobby([&] {
+    ASSERT_EQ(mBravo->CreateRoom("bravo /t[textures\\a]", "secret", 4, theHost.GetPort(), true, "127.0.0.1", theRoom), kolsOK);
+  });
+  ASSERT_TRUE(WaitFor([&] { return Combo(50, 12).GetLineCount() == 1; }));
+  EXPECT_NE(Combo(50, 12).GetLine(0).find(UIMarkup::Escape("bravo /t[textures\\a]")), std::string::npos)
+      << "the room's name shows literally";
+
+  // A double click asks for the password; cancelling forgets the room.
+  DoubleClickLine(50, 12, 0);
+  ASSERT_TRUE(RunUntilForm(60));
+  EXPECT_TRUE(Edit(60, 1).GetMasked());
+  Press(Button(60, 3));
+  EXPECT_EQ(Current(), 50u);
+  {
+    KDGameSpyLockGuard theGuard;
+    EXPECT_FALSE(gGameSpy->IsAwaitingRoomPassword());
+    EXPECT_FALSE(gGameSpy->IsInGameRoom());
+  }
+
+  // The join button asks again; a wrong password (Enter) asks once more.
+  Press(Button(50, 28));
+  ASSERT_TRUE(RunUntilForm(60));
+  TypeIn(60, 1, "nope");
+  Key(60, kEnter);
+  ASSERT_TRUE(WaitFor([&] { return Current() == 60u && Edit(60, 1).GetText().empty(); }));
+  {
+    KDGameSpyLockGuard theGuard;
+    EXPECT_TRUE(gGameSpy->IsAwaitingRoomPassword());
+  }
+  ASSERT_TRUE(RunUntilForm(60));
+  // Typed in capitals, sent lower-cased as hosts keep it.
+  TypeIn(60, 1, "SECRET");
+  Press(Button(60, 2));
+  ASSERT_TRUE(WaitFor([&] { return !mLobbyOpened.empty(); }));
+  EXPECT_EQ(mLobbyOpened, std::vector<int32_t>{0}) << "the set-up lobby opens as a joining machine";
+  auto* const theClient = dynamic_cast<KDClient*>(gCommunications);
+  ASSERT_NE(theClient, nullptr);
+  EXPECT_TRUE(WaitFor([&] { return theClient->IsConnected(); }));
+  // The lobby's activation after the password form left the room alone.
+  uint32_t theState = 0, thePlayers = 0, theMax = 0, theFlags = 0;
+  std::string theHostNick;
+  ASSERT_EQ(mBravo->GetRoomStatus(theState, thePlayers, theMax, theFlags, theHostNick), kolsOK);
+  EXPECT_EQ(thePlayers, 2u);
+  EXPECT_EQ(theHostNick, "bravo");
+  KDEndNetworkGame();
+}
+
+TEST_F(KDGSRoomsLobbyTest, AStartedOrStaleRoomIsNotJoined) {
+  uint32_t theRoom = 0;
+  EnterLobby([&] { ASSERT_EQ(mBravo->CreateRoom("open", "", 4, 2400, true, "127.0.0.1", theRoom), kolsOK); });
+  ASSERT_TRUE(WaitFor([&] { return Combo(50, 12).GetLineCount() == 1; }));
+  // The join button without a selected line does nothing.
+  gUIManager->Lock();
+  Combo(50, 12).SetCurrentSelection(-1);
+  gUIManager->Unlock();
+  Press(Button(50, 28));
+  Settle();
+  EXPECT_EQ(Current(), 50u);
+  {
+    KDGameSpyLockGuard theGuard;
+    EXPECT_FALSE(gGameSpy->IsInGameRoom());
+  }
+  // Once its game has started the room says so and nobody joins.
+  ASSERT_EQ(mBravo->StartRoom(), kolsOK);
+  {
+    // The peer thread's refresh, in its lock order.
+    gUIManager->Lock();
+    {
+      KDGameSpyLockGuard theGuard;
+      gGameSpy->StartListingGames();
+    }
+    gUIManager->Unlock();
+  }
+  DoubleClickLine(50, 12, 0);
+  EXPECT_EQ(ShownMessage(), "<34823>");
+  CloseMessage();
+  EXPECT_TRUE(mLobbyOpened.empty());
+}
+
+TEST_F(KDGSRoomsLobbyTest, AutomatchFromTheWelcomeFormWaitsCancelsAndHostsWhenFull) {
+  EnterLobby();
+  Key(50, kEscape);
+  ASSERT_TRUE(RunUntilForm(49));
+  Settle();
+  Select(49, 21, 2);
+  Press(Button(49, 24));
+  ASSERT_EQ(Current(), 71u);
+  EXPECT_TRUE(AutomatchRunning());
+  EXPECT_NE(dynamic_cast<KDServer*>(gCommunications), nullptr) << "this machine's server waits for the match";
+  std::vector<OLRoom> theRooms = BravoRooms();
+  ASSERT_EQ(theRooms.size(), 1u);
+  EXPECT_EQ(KeyOf(theRooms[0], "kdgametype"), "3");
+  EXPECT_EQ(theRooms[0].mMaxPlayers, 2u);
+  // The settings it started with are saved for the next time.
+  gPreferences.GetData().mAutomatchGameVariant = 0;
+  ASSERT_EQ(gPreferences.LoadFromRegistry(), keseOK);
+  EXPECT_EQ(gPreferences.GetData().mAutomatchGameVariant, 3);
+
+  // Cancelling stops it: the room goes and the server closes.
+  Press(Button(71, 11));
+  EXPECT_EQ(Current(), 49u);
+  EXPECT_FALSE(AutomatchRunning());
+  EXPECT_TRUE(BravoRooms().empty());
+  EXPECT_EQ(dynamic_cast<KDServer*>(gCommunications), nullptr);
+
+  // A game port already taken: no server, message 34212, no room.
+  {
+    KDServer theSquatter;
+    ASSERT_EQ(theSquatter.Listen(mGamePort, "0.0.0.0"), keseOK);
+    Press(Button(49, 24));
+    EXPECT_EQ(ShownMessage(), "<34212>");
+    CloseMessage();
+    EXPECT_FALSE(AutomatchRunning());
+    EXPECT_TRUE(BravoRooms().empty());
+  }
+  Settle();
+  if (Current() == 71u) Press(Button(71, 11));
+  ASSERT_TRUE(RunUntilForm(49));
+
+  // Again; bravo fills the room: ready, the lobby locks and alpha hosts.
+  Press(Button(49, 24));
+  ASSERT_EQ(Current(), 71u);
+  theRooms = BravoRooms();
+  ASSERT_EQ(theRooms.size(), 1u);
+  OLRoomEntry theEntry;
+  ASSERT_EQ(mBravo->JoinRoom(theRooms[0].mId, "", theEntry), kolsOK);
+  ASSERT_TRUE(WaitFor([&] { return !mLobbyOpened.empty(); }));
+  EXPECT_EQ(mLobbyOpened, std::vector<int32_t>{1});
+  {
+    KDGameSpyLockGuard theGuard;
+    EXPECT_TRUE(gGameSpy->IsAutomatchReady());
+    EXPECT_TRUE(gGameSpy->IsHosting());
+  }
+  EXPECT_TRUE(WaitFor([&] { return !Button(71, 11).GetEnabled(); })) << "the lobby lock holds the waiting form";
+  KDTestJoiner theJoiner;
+  ASSERT_TRUE(theJoiner.Join(theEntry.mPort, "bravo", ""));
+  EXPECT_EQ(theJoiner.Codes().front(), kkdccAdmitted);
+}
+
+TEST_F(KDGSRoomsLobbyTest, LobbyAutomatchPanelRunsAndStops) {
+  EnterLobby();
+  Press(Button(50, 33));
+  Press(Button(50, 44));
+  EXPECT_TRUE(AutomatchRunning());
+  for (uint32_t theTab : {0u, 1u, 33u}) EXPECT_FALSE(Button(50, theTab).GetEnabled()) << theTab;
+  EXPECT_EQ(BravoRooms().size(), 1u);
+  Press(Button(50, 50));
+  EXPECT_FALSE(AutomatchRunning());
+  for (uint32_t theTab : {0u, 1u, 33u}) EXPECT_TRUE(Button(50, theTab).GetEnabled()) << theTab;
+  EXPECT_TRUE(BravoRooms().empty());
+  // Leaving for another tab stops a running automatch too.
+  Press(Button(50, 44));
+  EXPECT_TRUE(AutomatchRunning());
+  gUIManager->Lock();
+  SetLobbyTabMode(0, Form(50), true);
+  gUIManager->Unlock();
+  EXPECT_FALSE(AutomatchRunning());
+}
+
+// Two machines, each a process of its own with its own online object,
+// meet through the service: one hosts from the host panel, the other
+// joins from the room list through the password form. Each peer is this
+// test program run again with a role.
+std::string PeerEnv(const char* inName) {
+  const char* const theValue = std::getenv(inName);
+  return theValue != nullptr ? theValue : "";
+}
+
+class KDGSRoomsPeer : public KDGSRoomsLobbyTest {};
+
+/// One machine of the test below; run only by it.
+TEST_F(KDGSRoomsPeer, Run) {
+  const std::string theRole = PeerEnv("ORVANE_GS_ROLE");
+  if (theRole.empty()) GTEST_SKIP() << "run as a machine of KDGSTwoMachinesTest";
+  const std::filesystem::path theDirectory = PeerEnv("ORVANE_GS_DIR");
+  KDGameSpy::SetServiceAddress(PeerEnv("ORVANE_GS_SERVICE"), PeerEnv("ORVANE_GS_KEY"));
+  KDGameSpy::SetGamePort(static_cast<uint16_t>(std::stoi(PeerEnv("ORVANE_GS_GAMEPORT"))));
+  OpenLogin();
+  const std::string theNick = PeerEnv("ORVANE_GS_NICK");
+  Type(Edit(48, 0), theNick + "@example.org");
+  Type(Edit(48, 1), "pw-" + theNick);
+  Press(Button(48, 3));
+  ASSERT_TRUE(RunUntilForm(49));
+  ASSERT_TRUE(WaitFor([&] { return Combo(49, 0).GetLineCount() == 1 && Form(49)->GetControlByID(2)->IsShown(); }));
+  if (theRole == "automatch") {
+    // Equal settings on both machines: the welcome form's defaults.
+    Press(Button(49, 24));
+    ASSERT_EQ(Current(), 71u);
+    ASSERT_TRUE(AutomatchRunning());
+    std::ofstream(theDirectory / (theNick + "-waiting")) << "waiting\n";
+    const bool theMet = KDWaitFor([&] {
+      mInterface->RunPass();
+      return !mLobbyOpened.empty();
+    });
+    ASSERT_TRUE(theMet);
+    const std::string theOther = PeerEnv("ORVANE_GS_OTHER");
+    bool theConnected = false;
+    if (mLobbyOpened.front() == 1) {
+      theConnected = KDWaitFor([&] {
+        mInterface->RunPass();
+        TSReadLockGuard theGuard(*KDSetupOptions()->GetLock());
+        for (const KDPlayerSlotOptions& theSlot : KDSetupOptions()->mPlayerSlots) {
+          if (theSlot.mName.ToUTF8() == theOther) return true;
+        }
+        return false;
+      });
+    } else if (auto* const theClient = dynamic_cast<KDClient*>(gCommunications)) {
+      theConnected = KDWaitFor([&] { return theClient->IsConnected(); });
+    }
+    std::ofstream(theDirectory / (theNick + "-result")) << "lobby " << mLobbyOpened.front() << "\nconnected "
+                                                         << theConnected << "\n";
+    // Both stay until each has its answer.
+    KDWaitFor([&] { return std::filesystem::exists(theDirectory / (theOther + "-result")); });
+    return;
+  }
+  DoubleClickLine(49, 0, 0);
+  ASSERT_TRUE(RunUntilForm(50));
+  std::ofstream theResult(theDirectory / (theRole + "-result"));
+  if (theRole == "host") {
+    Press(Button(50, 1));
+    TypeIn(50, 63, "alpha's game");
+    SetCheck(50, 67, true);
+    TypeIn(50, 65, "secret");
+    Press(Button(50, 29));
+    ASSERT_TRUE(WaitFor([&] { return !mLobbyOpened.empty(); }));
+    ASSERT_NE(dynamic_cast<KDServer*>(gCommunications), nullptr);
+    std::ofstream(theDirectory / "host-ready") << "ready\n";
+    // The joining machine takes a slot of this host's set-up lobby.
+    const bool theJoined = KDWaitFor([&] {
+      mInterface->RunPass();
+      TSReadLockGuard theGuard(*KDSetupOptions()->GetLock());
+      for (const KDPlayerSlotOptions& theSlot : KDSetupOptions()->mPlayerSlots) {
+        if (theSlot.mName.ToUTF8() == "bravo") return true;
+      }
+      return false;
+    });
+    theResult << "lobby " << mLobbyOpened.front() << "\njoined " << theJoined << "\n";
+    // Stay until the joining machine has seen its lobby.
+    KDWaitFor([&] { return std::filesystem::exists(theDirectory / "joiner-result"); });
+  } else {
+    ASSERT_TRUE(WaitFor([&] { return Combo(50, 12).GetLineCount() == 1; }));
+    DoubleClickLine(50, 12, 0);
+    ASSERT_TRUE(RunUntilForm(60));
+    TypeIn(60, 1, "secret");
+    Press(Button(60, 2));
+    ASSERT_TRUE(WaitFor([&] { return !mLobbyOpened.empty(); }));
+    auto* const theClient = dynamic_cast<KDClient*>(gCommunications);
+    ASSERT_NE(theClient, nullptr);
+    theResult << "lobby " << mLobbyOpened.front() << "\nconnected " << WaitFor([&] { return theClient->IsConnected(); })
+              << "\n";
+  }
+}
+
+pid_t SpawnPeer(const std::vector<std::string>& inEnvironment) {
+  std::vector<std::string> theEnvironment(inEnvironment);
+  for (char** e = environ; *e != nullptr; ++e) theEnvironment.emplace_back(*e);
+  std::vector<char*> theEnv;
+  for (std::string& theEntry : theEnvironment) theEnv.push_back(theEntry.data());
+  theEnv.push_back(nullptr);
+  std::string theProgram = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string theFilter = "--gtest_filter=KDGSRoomsPeer.Run";
+  char* theArguments[] = {theProgram.data(), theFilter.data(), nullptr};
+  pid_t thePid = 0;
+  if (posix_spawn(&thePid, theProgram.c_str(), nullptr, nullptr, theArguments, theEnv.data()) != 0) return -1;
+  return thePid;
+}
+
+int ReapPeer(pid_t inPid) {
+  int theStatus = 0;
+  if (!KDWaitFor([&] { return waitpid(inPid, &theStatus, WNOHANG) == inPid; })) {
+    kill(inPid, SIGKILL);
+    waitpid(inPid, &theStatus, 0);
+    return -1;
+  }
+  return WIFEXITED(theStatus) ? WEXITSTATUS(theStatus) : -1;
+}
+
+std::map<std::string, int32_t> ReadPeerResult(const std::filesystem::path& inPath) {
+  std::map<std::string, int32_t> theResult;
+  std::ifstream theFile(inPath);
+  std::string theKey;
+  for (int32_t theValue = 0; theFile >> theKey >> theValue;) theResult[theKey] = theValue;
+  return theResult;
+}
+
+/// The service of the two-machine tests, on a thread, with an account for
+/// each nick, and the peers' common environment.
+class KDGSPeerService {
+ public:
+  explicit KDGSPeerService(const std::vector<std::string>& inNicks)
+      : mRoot(std::filesystem::temp_directory_path() / ("orvane-gstwo-" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(mRoot);
+    std::filesystem::create_directories(mRoot / "service");
+    std::ofstream(mRoot / "service" / "channels.txt") << "7 main\n";
+    mService = std::make_unique<LBService>((mRoot / "service").string());
+    mServer = std::make_unique<LBServer>(*mService);
+    EXPECT_TRUE(mService->Open());
+    EXPECT_TRUE(mServer->Listen("127.0.0.1:0"));
+    mThread = std::thread([this] { mServer->Run(); });
+    const std::string theAddress = "127.0.0.1:" + std::to_string(mServer->GetPort());
+    for (const std::string& theNick : inNicks) {
+      OLClient theClient;
+      theClient.SetTimeout(5000);
+      EXPECT_EQ(theClient.Connect(theAddress), kolsOK);
+      uint32_t theId = 0;
+      EXPECT_EQ(theClient.CreateAccount(theNick + "@example.org", "Orvane", theNick, "pw-" + theNick, theId, 1, 8192), kolsOK);
+    }
+    mCommon = {"ORVANE_GS_SERVICE=" + theAddress, "ORVANE_GS_KEY=" + OLToHex(mService->GetPublicKey()),
+               "ORVANE_GS_DIR=" + mRoot.string()};
+  }
+  ~KDGSPeerService() {
+    mServer->Stop();
+    mThread.join();
+    std::filesystem::remove_all(mRoot);
+  }
+  /// Starts a peer as inNick in inRole; inOther names the machine it meets.
+  pid_t Spawn(const std::string& inRole, const std::string& inNick, const std::string& inOther = {}) {
+    std::vector<std::string> theEnv = mCommon;
+    theEnv.push_back("ORVANE_GS_ROLE=" + inRole);
+    theEnv.push_back("ORVANE_GS_NICK=" + inNick);
+    theEnv.push_back("ORVANE_GS_OTHER=" + inOther);
+    theEnv.push_back("ORVANE_GS_GAMEPORT=" + std::to_string(KDGSRoomsLobbyTest::FreePort()));
+    return SpawnPeer(theEnv);
+  }
+  bool WaitForFile(const std::string& inName) {
+    return KDWaitFor([&] { return std::filesystem::exists(mRoot / inName); });
+  }
+  /// A value of a peer's result file, -1 when missing.
+  int32_t Result(const std::string& inFile, const std::string& inKey) {
+    const auto theResult = ReadPeerResult(mRoot / inFile);
+    return theResult.count(inKey) != 0 ? theResult.at(inKey) : -1;
+  }
+
+ private:
+  std::filesystem::path mRoot;
+  std::unique_ptr<LBService> mService;
+  std::unique_ptr<LBServer> mServer;
+  std::thread mThread;
+  std::vector<std::string> mCommon;
+};
+
+TEST(KDGSTwoMachinesTest, AHostAndAJoinerMeetInTheSetUpLobbyOverLoopback) {
+  KDGSPeerService theService({"alpha", "bravo"});
+  const pid_t theHost = theService.Spawn("host", "alpha");
+  ASSERT_GT(theHost, 0);
+  const bool theReady = theService.WaitForFile("host-ready");
+  const pid_t theJoiner = theReady ? theService.Spawn("joiner", "bravo") : -1;
+  const int theJoinerExit = theJoiner > 0 ? ReapPeer(theJoiner) : -1;
+  const int theHostExit = ReapPeer(theHost);
+  EXPECT_TRUE(theReady);
+  EXPECT_EQ(theJoinerExit, 0);
+  EXPECT_EQ(theHostExit, 0);
+  EXPECT_EQ(theService.Result("host-result", "lobby"), 1) << "the host's lobby opened as the host";
+  EXPECT_EQ(theService.Result("host-result", "joined"), 1) << "the joiner took a slot";
+  EXPECT_EQ(theService.Result("joiner-result", "lobby"), 0);
+  EXPECT_EQ(theService.Result("joiner-result", "connected"), 1);
+}
+
+TEST(KDGSTwoMachinesTest, TwoAutomatchesWithEqualSettingsMeetInOneSetUpLobby) {
+  KDGSPeerService theService({"charlie", "delta"});
+  const pid_t theFirst = theService.Spawn("automatch", "charlie", "delta");
+  ASSERT_GT(theFirst, 0);
+  // The second starts once the first waits in its room.
+  const bool theWaiting = theService.WaitForFile("charlie-waiting");
+  const pid_t theSecond = theWaiting ? theService.Spawn("automatch", "delta", "charlie") : -1;
+  const int theSecondExit = theSecond > 0 ? ReapPeer(theSecond) : -1;
+  const int theFirstExit = ReapPeer(theFirst);
+  EXPECT_TRUE(theWaiting);
+  EXPECT_EQ(theFirstExit, 0);
+  EXPECT_EQ(theSecondExit, 0);
+  // One hosts, the other joins it, and both are connected.
+  const int32_t theFirstLobby = theService.Result("charlie-result", "lobby");
+  const int32_t theSecondLobby = theService.Result("delta-result", "lobby");
+  EXPECT_EQ(theFirstLobby + theSecondLobby, 1) << theFirstLobby << " " << theSecondLobby;
+  EXPECT_NE(theFirstLobby, -1);
+  EXPECT_NE(theSecondLobby, -1);
+  EXPECT_EQ(theService.Result("charlie-result", "connected"), 1);
+  EXPECT_EQ(theService.Result("delta-result", "connected"), 1);
 }
 
 }  // namespace
