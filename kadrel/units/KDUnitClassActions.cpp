@@ -75,6 +75,8 @@ constexpr int32_t kPhysicsStop = 4;
 constexpr int32_t kPhysicsTurn = 5;
 constexpr int32_t kPhysicsDead = 6;
 constexpr int32_t kPhysicsDying = 2;
+constexpr int32_t kDeathAnimationSlot = 4;  ///< the one-shot fall of the descriptors
+constexpr uint32_t kFlagNoDeathAnimation = 26;
 constexpr int32_t kNoAmmunitionClass = 797;
 constexpr int32_t kMaxEnergyRow = 46;
 constexpr int32_t kKindLandCitizen = 6;
@@ -315,6 +317,8 @@ void KDUnitClass::StartDying(KDUnit* inUnit) {
   if (theUnit == nullptr) return;
   // Remains and death explosions come with the combat spawn rules.
   theUnit->mPhysicsAction = kPhysicsDying;
+  // The Dying state ends when this animation has played out.
+  if (!TestFlag(kFlagNoDeathAnimation)) theUnit->PlayAnimation(kDeathAnimationSlot, -1, 0, true);
   theUnit->ClearWaypoints();
 }
 

@@ -3,6 +3,7 @@
 // movement triggers that move a unit along its path. Some conditions also
 // act: they post the unit's next action to its owner as a state change,
 // applied at the end of the tick's unit pass.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -18,6 +19,7 @@
 #include "kadrel/units/KDUnitScriptEvaluation.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
+#include "rts/units/RTSUnitDescriptor.h"
 
 namespace {
 
@@ -91,6 +93,23 @@ bool UnitIsArtillery(KDUnit* u, void*) { return u != nullptr && u->mUnitClass !=
 bool UnitHasNoAdditionalGoalsInQueue(KDUnit* u, void*) {
   const KDComplexUnit* c = ComplexOf(u);
   return c != nullptr && c->mGoalQueues[0].GetCount() == 1;
+}
+/// The death animation has played out: its slot has reached its last frame.
+/// A unit without a descriptor, or whose slot holds a single frame or never
+/// steps (a frame time of 0), has nothing to wait for.
+bool DyingAnimationFinished(KDUnit* u, void*) {
+  const KDComplexUnit* c = ComplexOf(u);
+  if (c == nullptr) return false;
+  const RTSUnitDescriptor* theDescriptor = c->GetDescriptor();
+  if (theDescriptor == nullptr || c->mAnimation < 0 ||
+      c->mAnimation >= static_cast<int32_t>(RTSUnitDescriptor::kSlotCount)) {
+    return true;
+  }
+  // A slot still queued behind a blend has not begun.
+  if (c->mAnimationState != c->mAnimation) return false;
+  const RTSUnitDescriptor::AnimationTiming& theTiming = theDescriptor->mAnimationTimings[c->mAnimation];
+  if (theTiming.mFrameTime == 0) return true;
+  return c->mGraphicsFrame >= static_cast<int32_t>(std::max(theTiming.mLastFrame, theTiming.mFirstFrame));
 }
 bool UnitRottedAway(KDUnit* u, void*) {
   const KDComplexUnit* c = ComplexOf(u);
@@ -199,6 +218,7 @@ KDUnitConditionFunction KDFindCommonCondition(int32_t inConditionID) {
     case 5030: return &UnitIsBoobyTrap;
     case 5034: return &UnitIsArtillery;
     case 5035: return &UnitHasNoAdditionalGoalsInQueue;
+    case 6000: return &DyingAnimationFinished;
     case 6002: return &UnitRottedAway;
     case 7001: return &GroupIsNearFinalDestination;
     case 8000: return &MovePreparationComplete;

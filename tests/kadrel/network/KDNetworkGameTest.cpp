@@ -8,11 +8,13 @@
 // host saves its report. The host then plays its recording back and gets
 // the same checksums.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -74,9 +76,15 @@ class KDPlaceMessage : public KDMessage {
     KDUnitClass* const theClass = KDGetUnitClass(kUnitClass);
     if (thePlayer == nullptr || theClass == nullptr) return;
     const UMVector3 thePoint{static_cast<float>(6 + 2 * mCount), static_cast<float>(4 * thePlayer->mNumber), 0.0f};
-    if (KDUnit* theUnit = theClass->CreateUnitAt(thePlayer, thePoint, 0.0f); theUnit != nullptr) theUnit->Dereference();
+    if (KDUnit* theUnit = theClass->CreateUnitAt(thePlayer, thePoint, 0.0f); theUnit != nullptr) {
+      theUnit->Dereference();
+      if (thePlayer->mNumber < sPlaced.size()) ++sPlaced[thePlayer->mNumber];
+    }
   }
   int32_t mCount = 0;
+  /// Units this machine placed for each player: the soldiers of players
+  /// placed side by side fight, and the fallen leave their owner's list.
+  static inline std::array<int64_t, 4> sPlaced{};
 
  protected:
   void WalkFields(KDMessageFields& ioFields) override { ioFields.Field(mCount); }
@@ -262,6 +270,8 @@ void PlayHost(const fs::path& inDirectory) {
       theResult << std::make_pair(theKey.c_str(), int64_t{thePlayer != nullptr && thePlayer->mWasDropped != 0});
       const std::string theUnits = "units" + std::to_string(p);
       theResult << std::make_pair(theUnits.c_str(), int64_t{thePlayer != nullptr ? thePlayer->GetUnitCount() : -1});
+      const std::string thePlaced = "placed" + std::to_string(p);
+      theResult << std::make_pair(thePlaced.c_str(), KDPlaceMessage::sPlaced[p]);
     }
   }
   theResult << std::make_pair("sawOutOfSync", int64_t{thePeer.Saw(kkdipChatLine, 31708)});
@@ -454,7 +464,7 @@ TEST(KDNetworkGameTest, AHostAndTwoJoinersPlayInLockStepThroughDropsAndAnOutOfSy
   for (size_t i = 0; i + 1 < theSecondSums.size(); ++i) ASSERT_EQ(theSecondSums[i], theHostSums[i]) << "turn " << i;
   // The inputs changed the world: the sums moved while units were placed.
   EXPECT_NE(theHostSums[5], theHostSums[40]);
-  EXPECT_EQ(theHostResult.at("units2"), 3) << "the first joiner's placements ran on the host";
+  EXPECT_EQ(theHostResult.at("placed2"), 3) << "the first joiner's placements ran on the host";
   // The killed joiner and the flipped one were both dropped, the second
   // told so, and the host saved its report.
   EXPECT_EQ(theHostResult.at("dropped2"), 1);

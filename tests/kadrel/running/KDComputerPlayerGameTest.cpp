@@ -62,6 +62,10 @@ constexpr uint32_t kCPAttackTurn = 600;
 constexpr uint32_t kCPSaveTurn = 900;  ///< groups march; saved at the end of the turn before
 constexpr int32_t kCPUnitClass = 1905;  ///< a sample walker
 
+/// The row a player's walkers start on: far apart, so that the fighting
+/// (where the fallen leave) takes its time.
+int32_t HomeRow(uint32_t inPlayer) { return 4 + 20 * (static_cast<int32_t>(inPlayer) - 1); }
+
 /// Places four units of every playing player, as a scenario would.
 class KDCPPlaceUnitsMessage : public NEMessage {
  public:
@@ -73,7 +77,7 @@ class KDCPPlaceUnitsMessage : public NEMessage {
       KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
       if (thePlayer == nullptr) continue;
       for (int32_t i = 0; i < 4; ++i) {
-        const UMVector3 thePoint{static_cast<float>(6 + 2 * i), static_cast<float>(4 * p), 0.0f};
+        const UMVector3 thePoint{static_cast<float>(6 + 2 * i), static_cast<float>(HomeRow(p)), 0.0f};
         if (KDUnit* theUnit = theClass->CreateUnitAt(thePlayer, thePoint, 0.0f); theUnit != nullptr) {
           theUnit->Dereference();  // the owner and the world hold it now
         }
@@ -136,6 +140,19 @@ KDCPTimers ReadTimers(const KDComputerPlayer& p) {
 }
 
 std::vector<KDCPTimers> sCPTimers;  ///< guarded by sCPLock: each computer player's, at the turn read
+size_t sCPGroupedAtRead = 0;        ///< guarded by sCPLock: living soldiers in attack groups, at the turn read
+
+/// The living soldiers in a computer player's task groups.
+size_t CountGrouped(const KDComputerPlayer& p) {
+  size_t theCount = 0;
+  for (const auto& theGroup : p.mCombatManager->mAttackCommander->GetGroups()) {
+    if (!theGroup->IsTaskGroup() || theGroup->IsEmpty()) continue;
+    for (const KDCPAttackSubGroup* theSub : theGroup->mSubGroups) {
+      for (const KDComplexUnit* theUnit : theSub->GetUnits()) theCount += theUnit->mHitPoints > 0 ? 1 : 0;
+    }
+  }
+  return theCount;
+}
 
 /// Reads every computer player's timers as the turn begins.
 class KDCPReadTimersMessage : public NEMessage {
@@ -145,7 +162,11 @@ class KDCPReadTimersMessage : public NEMessage {
     if (gArtificialIntelligence == nullptr) return;
     std::lock_guard<std::mutex> theGuard(sCPLock);
     sCPTimers.clear();
-    for (const KDComputerPlayer* p : gArtificialIntelligence->GetComputerPlayers()) sCPTimers.push_back(ReadTimers(*p));
+    sCPGroupedAtRead = 0;
+    for (const KDComputerPlayer* p : gArtificialIntelligence->GetComputerPlayers()) {
+      sCPTimers.push_back(ReadTimers(*p));
+      sCPGroupedAtRead += CountGrouped(*p);
+    }
   }
 };
 
@@ -197,6 +218,7 @@ struct KDComputerGameRecord {
   std::vector<uint32_t> mStateChecksums;  ///< without the session's input count and selection sum
   std::string mReport;                    ///< the world's checksum report after a load
   std::vector<KDCPTimers> mTimers;        ///< as turn kCPSaveTurn begins
+  size_t mGroupedAtRead = 0;              ///< living soldiers in attack groups, as turn kCPSaveTurn begins
 };
 
 std::vector<uint32_t> sCPChecksums;       ///< guarded by sCPLock
@@ -318,6 +340,7 @@ void RunComputerTurns(uint32_t inFirst, uint32_t inLast, bool inSave, KDComputer
   ioRecord.mChecksums = sCPChecksums;
   ioRecord.mStateChecksums = sCPStateChecksums;
   ioRecord.mTimers = sCPTimers;
+  ioRecord.mGroupedAtRead = sCPGroupedAtRead;
 }
 
 /// Loads "cpmidgame" through the game's load service, as the load screen
@@ -339,6 +362,7 @@ KDComputerGameRecord LoadComputerGameAndRunOn(const KDComputerGameRecord& inSavi
     sCPChecksums.assign(inSaving.mChecksums.begin(), inSaving.mChecksums.begin() + kCPSaveTurn);
     sCPStateChecksums.assign(inSaving.mStateChecksums.begin(), inSaving.mStateChecksums.begin() + kCPSaveTurn);
     sCPTimers.clear();
+    sCPGroupedAtRead = 0;
   }
   RunComputerTurns(kCPSaveTurn, kCPTurns, false, theRecord);
   ReadSeats(theRecord);
@@ -360,6 +384,7 @@ KDComputerGameRecord PlayComputerGame(uint32_t inComputers = 3, bool inSave = fa
     sCPChecksums.clear();
     sCPStateChecksums.clear();
     sCPTimers.clear();
+    sCPGroupedAtRead = 0;
   }
   RunComputerTurns(0, kCPTurns, inSave, theRecord);
   ReadSeats(theRecord);
@@ -413,7 +438,7 @@ TEST_F(KDComputerPlayerGameTest, ThreeComputerPlayersThinkInTurnAndPlayTheSameTw
       EXPECT_EQ(s.mUnitsToRemove, 0u);
       // The first unit listed set the home point; the build manager takes a
       // turn every three seconds.
-      EXPECT_EQ(s.mHome, (U2DPoint{6, static_cast<int32_t>(4 * s.mNumber)}));
+      EXPECT_EQ(s.mHome, (U2DPoint{6, HomeRow(s.mNumber)}));
       EXPECT_GT(s.mNextBuildQueueTime, r.mClock);
       EXPECT_LE(s.mNextBuildQueueTime, r.mClock + 3000u);
       // The economy has run its first turn, drawn its first epoch time and
@@ -515,9 +540,11 @@ TEST_F(KDComputerPlayerGameTest, AComputerGameSavedInPlayLoadsAndPlaysOn) {
     }
   }
   EXPECT_NE(theSaving.mTimers[0].at("purge"), 0u) << "the purge was armed when the game was saved";
-  size_t theGrouped = 0;
-  for (const KDComputerSeat& s : theLoaded.mSeats) theGrouped += s.mGrouped;
-  EXPECT_GT(theGrouped, 0u) << "the loaded game's attack groups kept their soldiers";
+  // The loaded game's attack groups kept their soldiers: as its first turn
+  // begins they hold the living soldiers the saving game's held. (By the
+  // end the groups may have fought to the last man: the fallen leave.)
+  EXPECT_GT(theSaving.mGroupedAtRead, 0u) << "the groups march when the game is saved";
+  EXPECT_EQ(theLoaded.mGroupedAtRead, theSaving.mGroupedAtRead) << "the loaded game's attack groups kept their soldiers";
 }
 
 }  // namespace

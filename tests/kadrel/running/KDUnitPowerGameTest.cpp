@@ -63,7 +63,8 @@ struct KDPowerGameRecord {
   std::set<int32_t> mSeen;  ///< types seen running
   bool mWarpedAway = false;
   bool mMageAway = false;
-  int32_t mPlayerOneUnits = 0;  ///< at the end: the casters, the converted and the risen
+  int32_t mPlayerOneUnits = 0;  ///< at the end
+  int32_t mMostPlayerOneUnits = 0;  ///< most at once after the cast: the casters, the converted and the risen
   bool mAllEnded = false;
 };
 
@@ -152,6 +153,8 @@ class KDObservePowersMessage : public NEMessage {
   KDObservePowersMessage() : NEMessage(234, kNEAddressAll, 1, 0) {}
   void Execute() override {
     const KDCalamityManager& theManager = KDCalamityManager::Instance();
+    sPowerRecord->mMostPlayerOneUnits =
+        std::max(sPowerRecord->mMostPlayerOneUnits, static_cast<int32_t>(PowerUnitsOf(1).size()));
     for (const auto* theList : {&theManager.GetActiveCalamities(), &theManager.GetPendingCalamities()}) {
       for (const auto& theCalamity : *theList) {
         sPowerRecord->mSeen.insert(theCalamity->GetType());
@@ -268,8 +271,11 @@ TEST_F(KDUnitPowerGameTest, TheUnitPowersPlayOutTwiceAlike) {
     EXPECT_TRUE(theGame.mMageAway);
     EXPECT_TRUE(theGame.mSeen.count(kPowerPour) != 0) << "the oil was poured";
     EXPECT_TRUE(theGame.mAllEnded);
-    // The six casters, the converted soldier and the risen one.
-    EXPECT_EQ(theGame.mPlayerOneUnits, 8);
+    // The six casters, the converted soldier and the risen one served
+    // player 1 together; the two sides fight on afterwards, and the fallen
+    // leave their owner's list.
+    EXPECT_EQ(theGame.mMostPlayerOneUnits, 8);
+    EXPECT_LE(theGame.mPlayerOneUnits, 8);
     ASSERT_EQ(theGame.mChecksums.size(), kPowerTurns);
   }
   // The second game's save is an input of its player: the states compare.

@@ -19,6 +19,7 @@
 #include "kadrel/units/KDUnitMapFixture.h"
 #include "kadrel/units/KDUnitEffectEvents.h"
 #include "kadrel/units/KDUnitScript.h"
+#include "rts/units/RTSUnitDescriptor.h"
 #include "tests/kadrel/physics/KDTestGameMap.h"
 
 namespace {
@@ -176,6 +177,30 @@ void StampedGoalAt(KDComplexUnit& ioUnit, uint32_t inNow) {
   gSimulationSeam.mGameTime = inNow;
 }
 
+/// A descriptor whose slot 4 falls in six frames of inFrameTime ms each.
+const RTSUnitDescriptor* FallingDescriptor(uint32_t inFrameTime) {
+  static std::map<uint32_t, std::unique_ptr<RTSUnitDescriptor>> sDescriptors;
+  std::unique_ptr<RTSUnitDescriptor>& theDescriptor = sDescriptors[inFrameTime];
+  if (theDescriptor == nullptr) {
+    theDescriptor = std::make_unique<RTSUnitDescriptor>();
+    RTSUnitDescriptor::AnimationTiming& theFall = theDescriptor->mAnimationTimings[4];
+    theFall.mFirstFrame = 0;
+    theFall.mLastFrame = 5;
+    theFall.mFrameTime = inFrameTime;
+    theFall.mLoops = 0;
+  }
+  return theDescriptor.get();
+}
+
+/// The unit plays its fall (slot 4) at inFrame; inQueuedOnly leaves the
+/// slot requested behind the one playing.
+void FallingAt(KDComplexUnit& ioUnit, int32_t inFrame, uint32_t inFrameTime = 100, bool inQueuedOnly = false) {
+  ioUnit.SetDescriptorOverride(FallingDescriptor(inFrameTime));
+  ioUnit.mAnimation = inQueuedOnly ? 2 : 4;
+  ioUnit.mAnimationState = 4;
+  ioUnit.mGraphicsFrame = inFrame;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, KDUnitClassCondition,
     ::testing::Values(
@@ -205,7 +230,14 @@ INSTANTIATE_TEST_SUITE_P(
                       false},
         ConditionCase{"NoMoreWaypoints", 9006, [](KDComplexUnit& u) { u.mCollisionState = 2; }, true},
         ConditionCase{"ObstacleWithinTheWait", 9000, [](KDComplexUnit& u) { u.mCollisionResolutionCount = 4000.0f; }, false},
-        ConditionCase{"ObstacleAfterTheWait", 9000, [](KDComplexUnit& u) { u.mCollisionResolutionCount = 4001.0f; }, true}),
+        ConditionCase{"ObstacleAfterTheWait", 9000, [](KDComplexUnit& u) { u.mCollisionResolutionCount = 4001.0f; }, true},
+        ConditionCase{"DyingWithoutADescriptor", 6000, [](KDComplexUnit&) {}, true},
+        ConditionCase{"DyingMidFall", 6000, [](KDComplexUnit& u) { FallingAt(u, 4); }, false},
+        ConditionCase{"DyingOnTheLastFrame", 6000, [](KDComplexUnit& u) { FallingAt(u, 5); }, true},
+        ConditionCase{"DyingWhileTheFallIsStillQueued", 6000, [](KDComplexUnit& u) { FallingAt(u, 5, 100, true); }, false},
+        ConditionCase{"DyingInAFallThatNeverSteps", 6000, [](KDComplexUnit& u) { FallingAt(u, 0, 0); }, true},
+        ConditionCase{"RottedAwayWithTimeLeft", 6002, [](KDComplexUnit& u) { u.mRottingTime = 1; }, false},
+        ConditionCase{"RottedAway", 6002, [](KDComplexUnit& u) { u.mRottingTime = 0; }, true}),
     [](const ::testing::TestParamInfo<ConditionCase>& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST_F(KDUnitClassBehaviorTest, AnArrivalPostsTheStepToTheNextWaypointToTheOwner) {

@@ -1,0 +1,214 @@
+// End to end through the program's own paths: a new random-map game
+// ("Plains", two persons) where the host's player orders, as its interface
+// would, two of the citizens the map gave it to the tree nearest its town
+// centre and two to the nearest mine. They walk there, fell and gather, and
+// carry their loads to the town centre. The game is played twice with the
+// same checksum at every turn.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "engine/ne/NEMessage.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMEconomyOrders.h"
+#include "kadrel/communications/KDMSelectionMessages.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDKadrel.h"
+#include "kadrel/persistent/KDGameState.h"
+#include "kadrel/persistent/KDSaveLoadHooks.h"
+#include "kadrel/physics/KDPhysics.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitGoal.h"
+#include "kadrel/world/KDWorld.h"
+#include "tests/kadrel/core/KDEntryTestSupport.h"
+#include "tests/kadrel/core/KDGameRunTestSupport.h"
+
+namespace kdrmgathergame {
+
+constexpr uint32_t kRMGSetupTurns = 4;
+constexpr uint32_t kRMGTurns = 1800;
+constexpr uint8_t kRMGTickRate = 40;  ///< ticks per second
+constexpr uint8_t kRMGHost = 254;     ///< the host's own player
+constexpr int32_t kRMGCitizenKind = 6;
+constexpr int32_t kRMGWood = 3;
+constexpr int32_t kRMGGold = 4;
+constexpr int32_t kRMGStone = 5;
+constexpr std::array<int32_t, 2> kRMGTrees = {60, 61};  ///< the random map's forest classes
+constexpr std::array<int32_t, 2> kRMGMines = {38, 50};  ///< its stone and gold mines
+
+/// What one game showed.
+struct KDRMGatherRecord {
+  bool mStarted = false;
+  std::vector<uint32_t> mChecksums;
+  std::vector<uint32_t> mCitizens;
+  uint32_t mTree = 0;
+  uint32_t mMine = 0;
+  int32_t mMineKind = 0;
+  std::array<int32_t, 7> mStart{};
+  std::array<int32_t, 7> mGained{};  ///< the player's resources gained since the orders
+  std::array<int32_t, 7> mCarried{};  ///< still carried by the host's citizens at the end
+  int32_t mMineStart = 0;
+  int32_t mMineLeft = -1;  ///< what the mine holds at the end
+};
+
+bool IsOneOf(const KDUnit& inUnit, const std::array<int32_t, 2>& inClasses) {
+  return inUnit.mUnitClass != nullptr &&
+         (inUnit.mUnitClass->mClassID == inClasses[0] || inUnit.mUnitClass->mClassID == inClasses[1]);
+}
+
+float DistanceSquared(const KDUnit& inA, const KDUnit& inB) {
+  const float dx = static_cast<float>(inA.mTileX - inB.mTileX), dy = static_cast<float>(inA.mTileY - inB.mTileY);
+  return dx * dx + dy * dy;
+}
+
+/// The host's citizens, its first building, and nature's tree and mine
+/// nearest that building (the first of equals in nature's list).
+void FindUnits(KDRMGatherRecord& ioRecord) {
+  const KDPlayer* const theHost = gWorld.FindPlayerByID(kRMGHost);
+  const KDPlayer* const theNature = gWorld.GetKDPlayer(0);
+  if (theHost == nullptr || theNature == nullptr) return;
+  const KDUnit* theCentre = nullptr;
+  for (RTSUnit* u = theHost->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+    const auto* theUnit = static_cast<KDUnit*>(u);
+    if (theUnit->mUnitClass == nullptr) continue;
+    if (theUnit->mUnitClass->mKind == kRMGCitizenKind) ioRecord.mCitizens.push_back(u->mUnitID);
+    if (theCentre == nullptr && theUnit->mUnitClass->IsBuilding()) theCentre = theUnit;
+  }
+  if (theCentre == nullptr) return;
+  float theTreeDistance = 0.0f, theMineDistance = 0.0f;
+  for (RTSUnit* u = theNature->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+    const auto* theUnit = static_cast<KDUnit*>(u);
+    const float d = DistanceSquared(*theUnit, *theCentre);
+    if (IsOneOf(*theUnit, kRMGTrees) && (ioRecord.mTree == 0 || d < theTreeDistance)) {
+      ioRecord.mTree = u->mUnitID;
+      theTreeDistance = d;
+    }
+    if (IsOneOf(*theUnit, kRMGMines) && (ioRecord.mMine == 0 || d < theMineDistance)) {
+      ioRecord.mMine = u->mUnitID;
+      ioRecord.mMineKind = theUnit->mResourceType;
+      ioRecord.mMineStart = theUnit->mResourceAmount;
+      theMineDistance = d;
+    }
+  }
+  for (int32_t k = 0; k < 7; ++k) ioRecord.mStart[static_cast<size_t>(k)] = theHost->GetResourceAmount(k);
+}
+
+void QueueTurns(uint32_t inFirst, uint32_t inLast, const std::vector<std::pair<uint32_t, KDMessage*>>& inOrders) {
+  for (uint32_t t = inFirst; t < inLast; ++t) {
+    std::vector<NEMessage*> theMessages;
+    for (const auto& [theTurn, theOrder] : inOrders) {
+      if (theTurn == t) theMessages.push_back(KDSendAsHost(theOrder));
+    }
+    gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kRMGTickRate, 1, 0));
+    for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
+  }
+}
+
+KDGameOptions PlainsOptions() {
+  KDGameOptions theOptions;
+  theOptions.mGameKind = kkdgkRandomMap;
+  theOptions.SetMapType(UWideString("Plains"));
+  theOptions.mMapSize = 0;
+  for (uint32_t i = 0; i < 2; ++i) {
+    KDPlayerSlotOptions& theSlot = theOptions.mPlayerSlots[i];
+    theSlot.mState = 1;
+    theSlot.mName = UWideString("P" + std::to_string(i));
+    theSlot.mValueD = static_cast<int32_t>(i);
+  }
+  theOptions.mPlayerSlots[0].mFlag1 = 1;
+  return theOptions;
+}
+
+KDRMGatherRecord PlayGather() {
+  KDRMGatherRecord theRecord;
+  theRecord.mStarted = KDStartSeededGame(41, PlainsOptions());
+  if (!theRecord.mStarted) return theRecord;
+  KDTurnChecksums theSums;
+  theSums.Listen(true);
+  QueueTurns(0, kRMGSetupTurns, {});
+  theSums.RunUntil(kRMGSetupTurns);
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  theLock->ReadLock();
+  FindUnits(theRecord);
+  theLock->ReadUnlock();
+  if (theRecord.mCitizens.size() < 4 || theRecord.mTree == 0 || theRecord.mMine == 0) {
+    theSums.Stop();
+    return theRecord;
+  }
+  const std::vector<uint32_t>& c = theRecord.mCitizens;
+  QueueTurns(kRMGSetupTurns, kRMGTurns,
+             {{kRMGSetupTurns + 1, new KDMSelectTheseUnits({c[0], c[1]})},
+              {kRMGSetupTurns + 2, new KDMGatherResource(theRecord.mTree, false)},
+              {kRMGSetupTurns + 3, new KDMSelectTheseUnits({c[2], c[3]})},
+              {kRMGSetupTurns + 4, new KDMGatherResource(theRecord.mMine, false)}});
+  theSums.RunUntil(kRMGTurns);
+  theSums.Stop();
+  theRecord.mChecksums = theSums.Sums();
+  theLock->ReadLock();
+  for (uint32_t theID : theRecord.mCitizens) {
+    const auto* theCitizen = static_cast<const KDUnit*>(gWorld.FindUnit(theID));
+    if (theCitizen == nullptr || theCitizen->mComplexUnit == nullptr) continue;
+    const KDComplexUnit& c = *theCitizen->mComplexUnit;
+    theRecord.mCarried[static_cast<size_t>(std::clamp(c.mCarriedResourceType, 0, 6))] += c.mCarriedAmount;
+    // A felled mine leaves nature's list once it has rotted; its gatherers
+    // still hold it.
+    const KDUnitGoal* const theGoal = c.mCurrentGoal;
+    const KDUnit* const theTarget = theGoal != nullptr && theGoal->mGoalType == kkdugtGather ? theGoal->GetTargetUnit() : nullptr;
+    if (theTarget != nullptr && theTarget->mUnitID == theRecord.mMine) theRecord.mMineLeft = theTarget->mResourceAmount;
+  }
+  if (const KDPlayer* theHost = gWorld.FindPlayerByID(kRMGHost); theHost != nullptr) {
+    for (int32_t k = 0; k < 7; ++k) {
+      theRecord.mGained[static_cast<size_t>(k)] = theHost->GetResourceAmount(k) - theRecord.mStart[static_cast<size_t>(k)];
+    }
+  }
+  if (const auto* theMine = static_cast<const KDUnit*>(gWorld.FindUnit(theRecord.mMine)); theMine != nullptr) {
+    theRecord.mMineLeft = theMine->mResourceAmount;
+  }
+  theLock->ReadUnlock();
+  return theRecord;
+}
+
+class KDRandomMapGatherGameTest : public KDEntryGameTest {
+ protected:
+  KDRandomMapGatherGameTest() : KDEntryGameTest("kdrmgathergame") {}
+  /// The sample game with the random-map generator module beside it.
+  bool CopyRandomMapGame() const {
+    const std::filesystem::path theModule = std::filesystem::path(ORVANE_BINARY_DIR) / "game" / "orvane_random_map.so";
+    if (!KDCopySampleGame(mRoot / "run") || !std::filesystem::exists(theModule)) return false;
+    std::filesystem::copy_file(theModule, mRoot / "run" / "orvane_random_map.so");
+    return true;
+  }
+};
+
+TEST_F(KDRandomMapGatherGameTest, CitizensGatherTheMapsTreeAndMineTwiceAlike) {
+  if (!CopyRandomMapGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
+  const std::vector<KDRMGatherRecord> theGames = PlayTwiceInProgram<KDRMGatherRecord>(&PlayGather);
+  ASSERT_EQ(theGames.size(), 2u);
+  for (const KDRMGatherRecord& theGame : theGames) {
+    ASSERT_TRUE(theGame.mStarted);
+    ASSERT_GE(theGame.mCitizens.size(), 4u);
+    ASSERT_NE(theGame.mTree, 0u);
+    ASSERT_NE(theGame.mMine, 0u);
+    ASSERT_TRUE(theGame.mMineKind == kRMGGold || theGame.mMineKind == kRMGStone) << theGame.mMineKind;
+    ASSERT_EQ(theGame.mChecksums.size(), kRMGTurns);
+    // The tree's wood came home, a full load at least; both miners took
+    // a full load from the mine.
+    const auto theMineKind = static_cast<size_t>(theGame.mMineKind);
+    EXPECT_GE(theGame.mGained[kRMGWood], 10) << "wood";
+    EXPECT_GE(theGame.mGained[theMineKind] + theGame.mCarried[theMineKind], 20) << "mine";
+    // Every unit taken from the mine is home or still carried.
+    ASSERT_GE(theGame.mMineLeft, 0) << "the mine is not spent in this time";
+    EXPECT_EQ(theGame.mMineStart - theGame.mMineLeft, theGame.mGained[theMineKind] + theGame.mCarried[theMineKind]);
+  }
+  EXPECT_EQ(theGames[0].mGained, theGames[1].mGained);
+  KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+}
+
+}  // namespace kdrmgathergame
