@@ -14,7 +14,13 @@ log=orvane-command-line-load-test.log
 folder="data/Saved Games"
 name="From The Command Line.kds"
 before=$(mktemp)
-cleanup() { rm -f "$before" "$folder/$name"; }
+# The save-making script presses F9 twice (the first may come before the
+# game takes keys), so every save the runs made goes, not only the renamed one.
+cleanup() {
+  rm -f "$folder/$name"
+  ls "$folder" 2>/dev/null | sort | comm -13 "$before" - | while IFS= read -r theNew; do rm -f "$folder/$theNew"; done
+  rm -f "$before"
+}
 trap cleanup EXIT
 ls "$folder" 2>/dev/null | sort >"$before" || true
 fail() { echo "$1"; cat "$log"; exit 1; }
