@@ -953,3 +953,40 @@ TEST_F(KDSelectionListTest, TheCivilizationPageAndPlaybackHideTheList) {
   Panel().Update();
   EXPECT_TRUE(ShownListButtons(*mForm).empty());
 }
+
+TEST_F(KDSelectionListTest, AnEntrysHelpSaysWhatItsClickSelects) {
+  UResourceFile theDatabase;
+  theDatabase.SetString(30524, UWideString("One unit"));
+  theDatabase.SetString(30525, UWideString("One unit, the rest let go"));
+  theDatabase.SetString(30526, UWideString("The whole kind"));
+  UResourceFile* const theSaved = gDBResource;
+  gDBResource = &theDatabase;
+  const uint8_t theSavedAdvanced = gPreferences.GetData().mUseAdvancedHelp;
+  KDUnitClass* theSoldier = ListedClass(939, kFarmTech);
+  KDUnitClass* theArcher = ListedClass(940, kScoutTech);
+  SelectOnly(UnitsOf(theSoldier, 2));
+  Frame();
+  std::string theText;
+  struct Case {
+    uint8_t mAdvanced;
+    const char* mText;
+  };
+  for (const Case theCase : {Case{0, "One unit"}, Case{1, "One unit, the rest let go"}}) {
+    gPreferences.GetData().mUseAdvancedHelp = theCase.mAdvanced;
+    EXPECT_TRUE(Entry(0)->SetHelpString(theText));
+    EXPECT_EQ(theText, theCase.mText);
+  }
+  std::vector<KDComplexUnit*> theMany = UnitsOf(theSoldier, 20);
+  theMany.push_back(UnitsOf(theArcher, 1).front());
+  SelectOnly(theMany);
+  Frame();
+  Panel().Update();
+  ASSERT_EQ(Entry(0)->GetListMode(), 2);
+  for (const uint8_t theAdvanced : {0, 1}) {
+    gPreferences.GetData().mUseAdvancedHelp = theAdvanced;
+    EXPECT_TRUE(Entry(0)->SetHelpString(theText));
+    EXPECT_EQ(theText, "The whole kind");
+  }
+  gPreferences.GetData().mUseAdvancedHelp = theSavedAdvanced;
+  gDBResource = theSaved;
+}
