@@ -258,6 +258,7 @@ void KDUIFMGResearchButton::Setup(int32_t inTechID, int32_t inClassID, int32_t i
   ClearButtonObject();
   mCount = 0;
   mListMode = 0;
+  mHealth = -1.0f;
   mTechID = inTechID;
   mClassID = inClassID;
   mUnitID = inUnitID;
@@ -267,8 +268,45 @@ void KDUIFMGResearchButton::Setup(int32_t inTechID, int32_t inClassID, int32_t i
   SetControlTriggerEvent(this, kkduiButtonTrigger, KDCreateProductionButtonEvent(theRecord, inClassID, inUnitID));
 }
 
+void KDUIFMGResearchButton::SetupListEntry(int32_t inTechID, int32_t inClassID, int32_t inListMode, UIEvent* inEvent) {
+  ClearButtonObject();
+  mCount = 0;
+  mHealth = -1.0f;
+  mListMode = inListMode;
+  mTechID = inTechID;
+  mClassID = inClassID;
+  mUnitID = -1;
+  mDetail = true;
+  ShowRecordObject(KDGetLocalTechRecord(inTechID));
+  SetControlTriggerEvent(this, kkduiButtonTrigger, inEvent);
+}
+
+void KDUIFMGResearchButton::CopyData(UIDrawList& outItems) const {
+  KDUIFMGButtonObjectButton::CopyData(outItems);
+  if (mListMode == 0 || mHealth < 0.0f) return;
+  // A three-pixel bar along the bottom: green while healthy, yellow below
+  // two thirds, red below one third.
+  const float theShare = std::min(mHealth, 1.0f);
+  UIDrawItem theBack;
+  theBack.mKind = UIDrawItem::kRectangle;
+  theBack.mRectangle = UIRectangle{mRectangle.mLeft, mRectangle.mTop + mRectangle.mHeight - 3.0f, mRectangle.mWidth, 3.0f};
+  theBack.mColour = UIColour{0.1f, 0.1f, 0.1f, 1.0f};
+  outItems.push_back(theBack);
+  UIDrawItem theFill = theBack;
+  theFill.mRectangle.mWidth = mRectangle.mWidth * theShare;
+  theFill.mColour = theShare < 1.0f / 3.0f   ? UIColour{0.9f, 0.1f, 0.1f, 1.0f}
+                    : theShare < 2.0f / 3.0f ? UIColour{0.9f, 0.8f, 0.1f, 1.0f}
+                                             : UIColour{0.1f, 0.8f, 0.1f, 1.0f};
+  outItems.push_back(theFill);
+}
+
 void KDUIFMGResearchButton::UpdateLooks() const {
   mEmbargo = mAutocast = false;
+  if (mListMode != 0) {
+    // List entries stand for selected units, never for something to buy.
+    mUnavailable = false;
+    return;
+  }
   const KDTechTreeNode* theRecord = KDGetLocalTechRecord(mTechID);
   const KDPlayer* thePlayer = gWorld.GetLocalPlayer();
   if (theRecord == nullptr || thePlayer == nullptr) {
@@ -284,6 +322,7 @@ void KDUIFMGResearchButton::UpdateLooks() const {
 }
 
 void KDUIFMGResearchButton::RightClick() {
+  if (mListMode != 0) return;  // a list entry has no queued item to cancel
   const KDTechTreeNode* theRecord = KDGetLocalTechRecord(mTechID);
   if (theRecord == nullptr) return;
   if (theRecord->GetKind() == 5) {

@@ -94,10 +94,18 @@ class KDUIFMGResearchButton : public KDUIFMGButtonObjectButton {
   static constexpr uint32_t kControlType = 1000;
   using KDUIFMGButtonObjectButton::KDUIFMGButtonObjectButton;
   void Setup(int32_t inTechID, int32_t inClassID, int32_t inUnitID, bool inDetail);
+  /// An entry of the multi-selection list: the class's picture, list mode 1
+  /// for one unit or 2 for a class, and inEvent fired by a click (taken over).
+  void SetupListEntry(int32_t inTechID, int32_t inClassID, int32_t inListMode, UIEvent* inEvent);
   int32_t GetClassID() const { return mClassID; }
   int32_t GetUnitID() const { return mUnitID; }
+  int32_t GetListMode() const { return mListMode; }
+  /// The health share (0 to 1) drawn as a bar under a list entry; below 0 none.
+  void SetHealth(float inShare) { mHealth = inShare; Invalidate(); }
+  float GetHealth() const { return mHealth; }
   void UpdateLooks() const override;
   bool SetHelpString(std::string& outText) const override;
+  void CopyData(UIDrawList& outItems) const override;
 
  protected:
   void RightClick() override;
@@ -107,6 +115,7 @@ class KDUIFMGResearchButton : public KDUIFMGButtonObjectButton {
   int32_t mUnitID = -1;
   int32_t mListMode = 0;
   bool mDetail = true;
+  float mHealth = -1.0f;
 };
 
 /// An improvement of the current object (control type 1023); 100000 is none.

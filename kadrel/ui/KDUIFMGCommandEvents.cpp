@@ -15,6 +15,7 @@
 #include "kadrel/communications/KDMEconomyOrders.h"
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
+#include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/communications/KDMTransportOrders.h"
 #include "kadrel/core/KDMousePointerServices.h"
 #include "kadrel/database/KDMediaTables.h"
@@ -31,6 +32,7 @@
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDSavedGroup.h"
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
@@ -578,6 +580,23 @@ int32_t KDUIEMGHotKeyStatusButton::ProcessEvent(UIForm*, uintptr_t) {
   if (mControl == nullptr || !mEnabled) return kuieDone;
   mControl->FireTrigger(kkduiButtonTrigger, reinterpret_cast<uintptr_t>(mControl));
   if (KDPlayer* thePlayer = gWorld.GetLocalPlayer()) thePlayer->mStatistics.AddToStat(kkduiHotKeyStatistic, 1);
+  return kuieDone;
+}
+
+int32_t KDUIEMGToggleResearchDisplay::ProcessEvent(UIForm* inForm, uintptr_t) {
+  KDUIFMainGame* theForm = CommandGameForm(inForm);
+  if (theForm == nullptr) return kuieDone;
+  if (mSelect) {
+    theForm->GetMainGroup().SetSelectedListEntry(mEntry);
+    if (mUnitIDs.size() > 1) {
+      KDSendToAllPlayers(new KDMSelectTheseUnits(mUnitIDs));
+    } else {
+      KDSendToAllPlayers(new KDMSwapSelectedUnits(mValue));
+    }
+  } else {
+    theForm->GetMainGroup().SetSelectedListEntry(0);
+  }
+  KDPostRefreshGameStatus();
   return kuieDone;
 }
 

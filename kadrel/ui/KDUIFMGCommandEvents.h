@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "kadrel/ui/KDUIScreenEvents.h"
 
@@ -134,6 +136,26 @@ class KDUIEMGUnitBehavior : public KDUINamedEvent {
 
  private:
   int32_t mBehavior;
+};
+
+/// An entry of the panel's multi-selection list. With inSelect the entry
+/// becomes the panel's chosen one and the selection narrows to its units
+/// (the one unit takes the selection's place; a class's units are selected
+/// together); otherwise the chosen entry is cleared. Either way the game
+/// status is refreshed.
+class KDUIEMGToggleResearchDisplay : public KDUINamedEvent {
+ public:
+  KDUIEMGToggleResearchDisplay(uint32_t inValue, int32_t inEntry, bool inSelect, std::vector<uint32_t> inUnitIDs = {})
+      : mValue(inValue), mEntry(inEntry), mSelect(inSelect), mUnitIDs(std::move(inUnitIDs)) {}
+  const char* GetClassName() const override { return "KDUIEMGToggleResearchDisplay"; }
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
+  const std::vector<uint32_t>& GetUnitIDs() const { return mUnitIDs; }
+
+ private:
+  uint32_t mValue;                  ///< the unit that takes the selection's place
+  int32_t mEntry;                   ///< 1 for the first entry; 0 none
+  bool mSelect;
+  std::vector<uint32_t> mUnitIDs;   ///< a class entry's units; empty for one unit
 };
 
 /// The event of command kind inKind carrying inParameter; null for kind 55

@@ -2,6 +2,8 @@
 // buttons' hot keys and refreshing the counts and timers each frame.
 #include "kadrel/ui/KDUIFMGMainGroup.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "engine/es/ESVerify.h"
@@ -189,6 +191,7 @@ void KDUIFMGMainGroup::SetCurrentObject(KDUnit* inObject) {
 
 void KDUIFMGMainGroup::ClearCommandButtons() {
   mForm.RemoveHotKeyGroup(kkduiPanelHotKeyGroup);
+  mListEntries.clear();
   auto theClear = [this](uint32_t inFirst, uint32_t inLast) {
     for (uint32_t theID = inFirst; theID <= inLast; ++theID) {
       UIControl* theControl = mForm.GetControlByID(theID);
@@ -213,6 +216,87 @@ void KDUIFMGMainGroup::BuildCommandPage(KDUnit* inObject) {
     return;
   }
   if (auto* theComplex = dynamic_cast<KDComplexUnit*>(inObject)) BuildObjectButtons(*theComplex);
+  BuildSelectionList(CollectListEntries());
+}
+
+std::vector<KDUIFMGListEntry> KDUIFMGMainGroup::CollectListEntries() {
+  std::vector<KDUIFMGListEntry> theEntries;
+  const KDSelectedGroup* theSelection = KDGetLocalSelection();
+  if (theSelection == nullptr || theSelection->GetMemberCount() < 2) return theEntries;
+  constexpr size_t theButtons = kkduiLastListButton - kkduiFirstListButton + 1;
+  const bool thePerUnit = theSelection->GetMemberCount() <= theButtons;
+  for (uint32_t i = 0; i < theSelection->GetMemberCount(); ++i) {
+    const KDComplexUnit* theUnit = theSelection->GetMember(i);
+    if (theUnit == nullptr || theUnit->mUnitClass == nullptr) continue;
+    const int32_t theClass = theUnit->mUnitClass->mClassID;
+    KDUIFMGListEntry* theEntry = nullptr;
+    if (!thePerUnit) {
+      for (KDUIFMGListEntry& theOld : theEntries) {
+        if (theOld.mClassID == theClass) theEntry = &theOld;
+      }
+    }
+    if (theEntry == nullptr) {
+      // Classes past the last button are left off the list.
+      if (theEntries.size() == theButtons) continue;
+      theEntry = &theEntries.emplace_back();
+      theEntry->mClassID = theClass;
+      theEntry->mTechID = theUnit->mUnitClass->mTechTreeID;
+    }
+    theEntry->mUnitIDs.push_back(theUnit->mUnitID);
+    theEntry->mHitPoints += std::max(theUnit->mHitPoints, 0);
+    theEntry->mMaxHitPoints += std::max(theUnit->GetMaxHitPoints(), 0);
+  }
+  return theEntries;
+}
+
+void KDUIFMGMainGroup::BuildSelectionList(std::vector<KDUIFMGListEntry> inEntries) {
+  mListEntries = std::move(inEntries);
+  for (uint32_t theID = kkduiFirstListButton; theID <= kkduiLastListButton; ++theID) {
+    auto* theButton = mForm.GetControl<KDUIFMGResearchButton>(theID);
+    if (theButton == nullptr) continue;
+    const size_t theIndex = theID - kkduiFirstListButton;
+    if (theIndex >= mListEntries.size()) {
+      theButton->SetDisplayMode(0);
+      theButton->ClearButtonObject();
+      continue;
+    }
+    const KDUIFMGListEntry& theEntry = mListEntries[theIndex];
+    const bool theClassEntry = theEntry.mUnitIDs.size() > 1;
+    std::vector<uint32_t> theUnits;
+    if (theClassEntry) theUnits = theEntry.mUnitIDs;
+    theButton->SetupListEntry(theEntry.mTechID, theEntry.mClassID, theClassEntry ? 2 : 1,
+                              new KDUIEMGToggleResearchDisplay(theEntry.mUnitIDs.front(), static_cast<int32_t>(theIndex) + 1,
+                                                               true, std::move(theUnits)));
+    theButton->SetDisplayMode(1);
+  }
+  RefreshSelectionList();
+}
+
+void KDUIFMGMainGroup::RefreshSelectionList() {
+  std::vector<KDUIFMGListEntry> theEntries = CollectListEntries();
+  const bool theSameUnits = theEntries.size() == mListEntries.size() &&
+                            std::equal(theEntries.begin(), theEntries.end(), mListEntries.begin(),
+                                       [](const KDUIFMGListEntry& inA, const KDUIFMGListEntry& inB) {
+                                         return inA.mUnitIDs == inB.mUnitIDs && inA.mTechID == inB.mTechID;
+                                       });
+  if (!theSameUnits) {
+    // Building from fresh entries ends in this refresh again, then with
+    // the same units.
+    BuildSelectionList(std::move(theEntries));
+    return;
+  }
+  mListEntries = std::move(theEntries);
+  for (size_t i = 0; i < mListEntries.size(); ++i) {
+    auto* theButton = mForm.GetControl<KDUIFMGResearchButton>(kkduiFirstListButton + static_cast<uint32_t>(i));
+    if (theButton == nullptr) continue;
+    const KDUIFMGListEntry& theEntry = mListEntries[i];
+    // One unit needs no count; a class shows how many of it are selected.
+    const auto theCount = static_cast<int32_t>(theEntry.mUnitIDs.size());
+    if (theButton->GetCount() != (theCount > 1 ? theCount : 0)) theButton->SetCount(theCount > 1 ? theCount : 0);
+    const float theHealth =
+        theEntry.mMaxHitPoints > 0 ? static_cast<float>(theEntry.mHitPoints) / static_cast<float>(theEntry.mMaxHitPoints) : -1.0f;
+    if (theButton->GetHealth() != theHealth) theButton->SetHealth(theHealth);
+  }
 }
 
 void KDUIFMGMainGroup::BindHotKey(int32_t inTechID, int32_t inCivilization, UIControl* inControl, bool inWithShift) {
@@ -392,4 +476,5 @@ void KDUIFMGMainGroup::RefreshCounts(KDUnit* inObject) {
   }
   mStatusBox->RefreshValues(inObject);
   mStatusBox->RefreshUpgradeCounts(inObject);
+  if (mCivTechPage == 0 && (gCommunications == nullptr || !gCommunications->mPlayingBack)) RefreshSelectionList();
 }

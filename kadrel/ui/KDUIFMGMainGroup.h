@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class KDComplexUnit;
 class KDUIFMainGame;
@@ -32,6 +33,17 @@ inline constexpr uint32_t kkduiPanelHotKeyGroup = 2, kkduiNoObjectHotKeyGroup = 
 inline constexpr uint32_t kkduiHelpBackgroundEmpty = 100, kkduiHelpBackgroundObject = 106;
 /// Shift, as a hot key's modifier.
 inline constexpr uint32_t kkduiShiftModifier = 225;
+
+/// One entry of the panel's multi-selection list: one selected unit, or one
+/// class of the selection when its units outnumber the list's buttons.
+struct KDUIFMGListEntry {
+  int32_t mClassID = 0;
+  int32_t mTechID = 0;              ///< the class's technology: its picture
+  std::vector<uint32_t> mUnitIDs;   ///< the units the entry stands for
+  int32_t mHitPoints = 0;           ///< summed over the units
+  int32_t mMaxHitPoints = 0;
+  bool operator==(const KDUIFMGListEntry&) const = default;
+};
 
 /// The base of the game form's control groups.
 class KDUIFMGGroup {
@@ -83,6 +95,14 @@ class KDUIFMGMainGroup : public KDUIFMGGroup {
   /// The timer buttons 208-210 show the remaining times (ms) as
   /// minutes:seconds; a time of 0 or less hides its button.
   void ShowTimers(const std::array<int32_t, kkduiTimerButtons>& inRemaining);
+  /// The multi-selection list's entries for the local selection: none for
+  /// fewer than two members; one per member while they fit the 20 buttons,
+  /// else one per class in the order the classes first appear.
+  static std::vector<KDUIFMGListEntry> CollectListEntries();
+  const std::vector<KDUIFMGListEntry>& GetListEntries() const { return mListEntries; }
+  /// The entry chosen in the list (1 the first); 0 none.
+  void SetSelectedListEntry(int32_t inEntry) { mSelectedListEntry = inEntry; }
+  int32_t GetSelectedListEntry() const { return mSelectedListEntry; }
 
  private:
   void SetCurrentObject(KDUnit* inObject);
@@ -93,6 +113,11 @@ class KDUIFMGMainGroup : public KDUIFMGGroup {
   void RefreshTimers(KDComplexUnit& inObject);
   void RefreshCounts(KDUnit* inObject);
   void PlaceHelpLabel(uint32_t inBackground);
+  /// Sets the list's buttons up for inEntries (hiding the unused ones).
+  void BuildSelectionList(std::vector<KDUIFMGListEntry> inEntries);
+  /// Per update: a changed set of units rebuilds the list; otherwise only
+  /// the counts and health bars follow.
+  void RefreshSelectionList();
   /// Takes the object's behaviour when it is one the panel shows.
   void TakeBehavior(KDUnit* inObject);
   /// Binds the hot key of technology inTechID to inControl (and with Shift
@@ -112,4 +137,5 @@ class KDUIFMGMainGroup : public KDUIFMGGroup {
   bool mHasObject = false;
   bool mRefreshRequested = false;
   uint32_t mRebuilds = 0;
+  std::vector<KDUIFMGListEntry> mListEntries;  ///< shown on 404 onwards
 };

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
+#include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/communications/KDMTransportOrders.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPreferences.h"
@@ -98,6 +100,10 @@ class KDCommandPanelTest : public KDGameFormFixture {
     }
     for (uint32_t theID = 110; theID <= 151; ++theID) {
       theAdd(new KDUIFMGResearchButton(mForm.get(), theRecord(theID), {636, 262, 22, 22}));
+    }
+    for (uint32_t theID = 404; theID <= 423; ++theID) {
+      const uint32_t i = theID - 404;
+      theAdd(new KDUIFMGResearchButton(mForm.get(), theRecord(theID), {6.0f + 30.0f * (i % 5), 266.0f + 30.0f * (i / 5), 28, 28}));
     }
     for (uint32_t theID = 208; theID <= 210; ++theID) theAdd(new UIButton(mForm.get(), theRecord(theID), {636, 402, 52, 12}));
     for (uint32_t theID = 259; theID <= 274; ++theID) theAdd(new UIButton(mForm.get(), theRecord(theID), {300, 180, 200, 14}));
@@ -740,4 +746,247 @@ TEST_F(KDCommandPanelTest, DoneTechnologiesLookBlueAndEpochKindsHideInTheLastEpo
     theButton->CopyData(theItems);
     EXPECT_TRUE(theItems.empty()) << theKind;
   }
+}
+
+// ---- The multi-selection list.
+
+namespace {
+/// The list's buttons that are shown, in order.
+std::vector<uint32_t> ShownListButtons(const UIForm& inForm) {
+  std::vector<uint32_t> theShown;
+  for (uint32_t theID = 404; theID <= 423; ++theID) {
+    if (const UIControl* theControl = inForm.GetControlByID(theID); theControl != nullptr && theControl->IsShown()) {
+      theShown.push_back(theID);
+    }
+  }
+  return theShown;
+}
+}  // namespace
+
+class KDSelectionListTest : public KDCommandPanelTest {
+ protected:
+  /// inCount complete units of inClass with inHitPoints each, placed in a row.
+  std::vector<KDComplexUnit*> UnitsOf(KDUnitClass* inClass, int32_t inCount, int32_t inHitPoints = 100) {
+    std::vector<KDComplexUnit*> theUnits;
+    for (int32_t i = 0; i < inCount; ++i) {
+      KDComplexUnit* theUnit = Placed(inClass, 4 + i % 20, 4 + i / 20);
+      theUnit->mHitPoints = inHitPoints;
+      theUnit->mIsComplete = 1;
+      theUnits.push_back(theUnit);
+    }
+    return theUnits;
+  }
+  KDUnitClass* ListedClass(int32_t inID, int32_t inTech) {
+    KDUnitClass* theClass = MakeClass(inID, 5);
+    theClass->mBaseHitPoints = 100;
+    theClass->mTechTreeID = inTech;
+    return theClass;
+  }
+  KDUIFMGResearchButton* Entry(uint32_t inIndex) { return Control<KDUIFMGResearchButton>(404 + inIndex); }
+  void Click(KDUIFMGButtonObjectButton* inButton, uint32_t inMouse) {
+    const UIRectangle& thePlace = inButton->GetRectangle();
+    const UIPoint thePoint{thePlace.mLeft + 5.0f, thePlace.mTop + 5.0f};
+    inButton->MouseDown(thePoint, inMouse);
+    inButton->MouseUp(thePoint, inMouse, true);
+  }
+};
+
+TEST_F(KDSelectionListTest, AFewSelectedUnitsGetOneEntryEachWithTheirHealth) {
+  KDUnitClass* theSoldier = ListedClass(930, kFarmTech);
+  KDUnitClass* theArcher = ListedClass(931, kScoutTech);
+  std::vector<KDComplexUnit*> theUnits = UnitsOf(theSoldier, 2);
+  theUnits[1]->mHitPoints = 50;
+  theUnits.push_back(UnitsOf(theArcher, 1, 20).front());
+  ASSERT_EQ(theUnits[0]->GetMaxHitPoints(), 100);
+  SelectOnly(theUnits);
+  Frame();
+  EXPECT_EQ(ShownListButtons(*mForm), (std::vector<uint32_t>{404, 405, 406}));
+  const std::vector<KDUIFMGListEntry>& theEntries = Panel().GetListEntries();
+  ASSERT_EQ(theEntries.size(), 3u);
+  std::map<uint32_t, float> theHealth{{theUnits[0]->mUnitID, 1.0f}, {theUnits[1]->mUnitID, 0.5f}, {theUnits[2]->mUnitID, 0.2f}};
+  uint32_t theArcherEntry = 3;
+  for (uint32_t i = 0; i < 3; ++i) {
+    // The entries keep the selection's order, one unit each.
+    ASSERT_EQ(theEntries[i].mUnitIDs, std::vector<uint32_t>{mOwner->mSelection->GetMember(i)->mUnitID}) << i;
+    const uint32_t theUnit = theEntries[i].mUnitIDs.front();
+    EXPECT_EQ(Entry(i)->GetListMode(), 1) << i;
+    EXPECT_EQ(Entry(i)->GetCountText(), "") << i;
+    EXPECT_FALSE(Entry(i)->IsUnavailable()) << i;
+    EXPECT_FLOAT_EQ(Entry(i)->GetHealth(), theHealth[theUnit]) << i;
+    EXPECT_EQ(Entry(i)->GetTechID(), theUnit == theUnits[2]->mUnitID ? kScoutTech : kFarmTech) << i;
+    if (theUnit == theUnits[2]->mUnitID) theArcherEntry = i;
+  }
+  ASSERT_LT(theArcherEntry, 3u);
+  // The bar: a dark ground the button's width, a red fill a fifth of it.
+  UIDrawList theItems;
+  Entry(theArcherEntry)->CopyData(theItems);
+  ASSERT_GE(theItems.size(), 2u);
+  const UIDrawItem& theFill = theItems.back();
+  const UIDrawItem& theGround = theItems[theItems.size() - 2];
+  EXPECT_EQ(theFill.mKind, UIDrawItem::kRectangle);
+  const UIRectangle& thePlace = Entry(theArcherEntry)->GetRectangle();
+  EXPECT_FLOAT_EQ(theGround.mRectangle.mWidth, 28.0f);
+  EXPECT_FLOAT_EQ(theGround.mRectangle.mHeight, 3.0f);
+  EXPECT_FLOAT_EQ(theFill.mRectangle.mLeft, thePlace.mLeft);
+  EXPECT_FLOAT_EQ(theFill.mRectangle.mWidth, 28.0f * 0.2f);
+  EXPECT_FLOAT_EQ(theFill.mRectangle.mTop, thePlace.mTop + 28.0f - 3.0f);
+  EXPECT_EQ(theFill.mColour, (UIColour{0.9f, 0.1f, 0.1f, 1.0f}));
+  // A wound shows at the next update without building the panel anew (a
+  // refresh still asked for from the selection's change goes first).
+  Panel().Update();
+  const uint32_t theRebuilds = Panel().GetRebuildCount();
+  mOwner->mSelection->GetMember(0)->mHitPoints = 70;
+  Panel().Update();
+  EXPECT_FLOAT_EQ(Entry(0)->GetHealth(), 0.7f);
+  EXPECT_EQ(Panel().GetRebuildCount(), theRebuilds);
+}
+
+TEST_F(KDSelectionListTest, OneSelectedUnitOrNoneShowsNoList) {
+  KDUnitClass* theSoldier = ListedClass(932, kFarmTech);
+  std::vector<KDComplexUnit*> theUnits = UnitsOf(theSoldier, 3);
+  SelectOnly(theUnits);
+  Frame();
+  EXPECT_EQ(ShownListButtons(*mForm).size(), 3u);
+  // The first member stays the panel's object: the list follows at the
+  // next update all the same.
+  SelectOnly({theUnits[0]});
+  Panel().Update();
+  EXPECT_TRUE(ShownListButtons(*mForm).empty());
+  EXPECT_TRUE(Panel().GetListEntries().empty());
+  SelectOnly({});
+  mForm->RequestPanelRefresh();
+  Frame();
+  EXPECT_TRUE(ShownListButtons(*mForm).empty());
+}
+
+TEST_F(KDSelectionListTest, MoreUnitsThanButtonsGetOneEntryPerClassWithTheirCount) {
+  KDUnitClass* theSoldier = ListedClass(933, kFarmTech);
+  KDUnitClass* theArcher = ListedClass(934, kScoutTech);
+  std::vector<KDComplexUnit*> theSoldiers = UnitsOf(theSoldier, 16, 60);
+  std::vector<KDComplexUnit*> theArchers = UnitsOf(theArcher, 6, 100);
+  // Mixed order: the classes keep the order they first appear in.
+  std::vector<KDComplexUnit*> theUnits{theArchers[0]};
+  theUnits.insert(theUnits.end(), theSoldiers.begin(), theSoldiers.end());
+  theUnits.insert(theUnits.end(), theArchers.begin() + 1, theArchers.end());
+  SelectOnly(theUnits);
+  Frame();
+  EXPECT_EQ(ShownListButtons(*mForm), (std::vector<uint32_t>{404, 405}));
+  EXPECT_EQ(Entry(0)->GetTechID(), kScoutTech);
+  EXPECT_EQ(Entry(0)->GetListMode(), 2);
+  EXPECT_EQ(Entry(0)->GetCountText(), "6");
+  EXPECT_FLOAT_EQ(Entry(0)->GetHealth(), 1.0f);
+  EXPECT_EQ(Entry(1)->GetTechID(), kFarmTech);
+  EXPECT_EQ(Entry(1)->GetCountText(), "16");
+  EXPECT_FLOAT_EQ(Entry(1)->GetHealth(), 0.6f);
+  ASSERT_EQ(Panel().GetListEntries().size(), 2u);
+  EXPECT_EQ(Panel().GetListEntries()[1].mUnitIDs.size(), 16u);
+  // One soldier leaves the selection: the count follows.
+  theUnits.erase(theUnits.begin() + 1);
+  SelectOnly(theUnits);
+  Panel().Update();
+  EXPECT_EQ(Entry(1)->GetCountText(), "15");
+  // Twenty units fit the list again: one entry each.
+  theUnits.erase(theUnits.begin() + 1);
+  SelectOnly(theUnits);
+  Panel().Update();
+  EXPECT_EQ(ShownListButtons(*mForm).size(), 20u);
+  EXPECT_EQ(Entry(0)->GetListMode(), 1);
+}
+
+TEST_F(KDSelectionListTest, AClickNarrowsTheSelectionByItsOrderAndARightClickSendsNothing) {
+  KDUnitClass* theSoldier = ListedClass(935, kFarmTech);
+  std::vector<KDComplexUnit*> theUnits = UnitsOf(theSoldier, 3);
+  SelectOnly(theUnits);
+  Frame();
+  Click(Entry(1), 1);
+  EXPECT_TRUE(mSent.empty());
+  Click(Entry(1), 0);
+  const auto theSwaps = SentOf<KDMSwapSelectedUnits>();
+  ASSERT_EQ(theSwaps.size(), 1u);
+  EXPECT_EQ(theSwaps[0]->mUnitID, theUnits[1]->mUnitID);
+  EXPECT_EQ(Panel().GetSelectedListEntry(), 2);
+  // The order, carried out, leaves the one unit selected and the panel on it.
+  Run(*mSent.back());
+  ASSERT_EQ(mOwner->mSelection->GetMemberCount(), 1u);
+  EXPECT_EQ(mOwner->mSelection->GetMember(0), theUnits[1]);
+  Frame();
+  EXPECT_EQ(Panel().GetObjectID(), theUnits[1]->mUnitID);
+  EXPECT_TRUE(ShownListButtons(*mForm).empty());
+}
+
+TEST_F(KDSelectionListTest, AClickOnAClassSelectsThatClassAlone) {
+  KDUnitClass* theSoldier = ListedClass(936, kFarmTech);
+  KDUnitClass* theArcher = ListedClass(937, kScoutTech);
+  std::vector<KDComplexUnit*> theUnits = UnitsOf(theSoldier, 18);
+  const std::vector<KDComplexUnit*> theArchers = UnitsOf(theArcher, 4);
+  theUnits.insert(theUnits.end(), theArchers.begin(), theArchers.end());
+  SelectOnly(theUnits);
+  Frame();
+  ASSERT_EQ(ShownListButtons(*mForm).size(), 2u);
+  Click(Entry(1), 0);
+  const auto theSelects = SentOf<KDMSelectTheseUnits>();
+  ASSERT_EQ(theSelects.size(), 1u);
+  EXPECT_TRUE(SentOf<KDMSwapSelectedUnits>().empty());
+  Run(*mSent.back());
+  ASSERT_EQ(mOwner->mSelection->GetMemberCount(), 4u);
+  for (KDComplexUnit* theArcherUnit : theArchers) EXPECT_TRUE(mOwner->mSelection->Contains(theArcherUnit));
+  Frame();
+  // Four archers fit the list: one entry each again.
+  EXPECT_EQ(ShownListButtons(*mForm).size(), 4u);
+  EXPECT_EQ(Entry(0)->GetListMode(), 1);
+}
+
+TEST_F(KDSelectionListTest, TheCivilizationPageAndPlaybackHideTheList) {
+  KDUnitClass* theSoldier = ListedClass(938, kFarmTech);
+  SelectOnly(UnitsOf(theSoldier, 2));
+  Frame();
+  ASSERT_EQ(ShownListButtons(*mForm).size(), 2u);
+  Panel().SetCivTechPage(true);
+  mForm->RequestPanelRefresh();
+  Frame();
+  Panel().Update();
+  EXPECT_TRUE(ShownListButtons(*mForm).empty());
+  Panel().SetCivTechPage(false);
+  mCommunications.mPlayingBack = true;
+  mForm->RequestPanelRefresh();
+  Frame();
+  Panel().Update();
+  EXPECT_TRUE(ShownListButtons(*mForm).empty());
+}
+
+TEST_F(KDSelectionListTest, AnEntrysHelpSaysWhatItsClickSelects) {
+  UResourceFile theDatabase;
+  theDatabase.SetString(30524, UWideString("One unit"));
+  theDatabase.SetString(30525, UWideString("One unit, the rest let go"));
+  theDatabase.SetString(30526, UWideString("The whole kind"));
+  UResourceFile* const theSaved = gDBResource;
+  gDBResource = &theDatabase;
+  const uint8_t theSavedAdvanced = gPreferences.GetData().mUseAdvancedHelp;
+  KDUnitClass* theSoldier = ListedClass(939, kFarmTech);
+  KDUnitClass* theArcher = ListedClass(940, kScoutTech);
+  SelectOnly(UnitsOf(theSoldier, 2));
+  Frame();
+  std::string theText;
+  struct Case {
+    uint8_t mAdvanced;
+    const char* mText;
+  };
+  for (const Case theCase : {Case{0, "One unit"}, Case{1, "One unit, the rest let go"}}) {
+    gPreferences.GetData().mUseAdvancedHelp = theCase.mAdvanced;
+    EXPECT_TRUE(Entry(0)->SetHelpString(theText));
+    EXPECT_EQ(theText, theCase.mText);
+  }
+  std::vector<KDComplexUnit*> theMany = UnitsOf(theSoldier, 20);
+  theMany.push_back(UnitsOf(theArcher, 1).front());
+  SelectOnly(theMany);
+  Frame();
+  Panel().Update();
+  ASSERT_EQ(Entry(0)->GetListMode(), 2);
+  for (const uint8_t theAdvanced : {0, 1}) {
+    gPreferences.GetData().mUseAdvancedHelp = theAdvanced;
+    EXPECT_TRUE(Entry(0)->SetHelpString(theText));
+    EXPECT_EQ(theText, "The whole kind");
+  }
+  gPreferences.GetData().mUseAdvancedHelp = theSavedAdvanced;
+  gDBResource = theSaved;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/ui/UIForm.h"
+#include "kadrel/ui/KDUIFMGButtonObjectButton.h"
 #include "kadrel/ui/KDUIFMGErrorLog.h"
 #include "kadrel/ui/KDUIFMGStatusBar.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
@@ -91,6 +92,44 @@ TEST_F(KDStatusBarTest, TheSampleGameFormMakesTheBarsAndTheLogWithUniqueIDs) {
   }
   EXPECT_GT(theCounts.size(), 100u);
   for (const auto& [theID, theCount] : theCounts) EXPECT_EQ(theCount, 1) << "control " << theID;
+}
+
+TEST_F(KDStatusBarTest, TheSampleGameFormGivesTheSelectionListItsOwnFreeRow) {
+  ASSERT_NE(Game(), nullptr);
+  for (uint32_t theID = 404; theID <= 423; ++theID) {
+    const auto* theButton = Game()->GetControl<KDUIFMGResearchButton>(theID);
+    ASSERT_NE(theButton, nullptr) << theID;
+    EXPECT_FALSE(theButton->IsShown()) << theID;
+  }
+  // In the layout's own 800 by 600 coordinates: no other control lies
+  // under the list, and the list stays on the screen.
+  const std::string theText = StatusBarSampleForms();
+  const size_t theStart = theText.find("<form id=\"11\"");
+  ASSERT_NE(theStart, std::string::npos);
+  const std::string theForm = theText.substr(theStart, theText.find("</form>", theStart) - theStart);
+  const std::regex theControl("<control [^>]*\\bid=\"([0-9]+)\"[^>]*\\brect=\"([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+)\"");
+  std::map<int, UIRectangle> theList, theOthers;
+  for (auto theMatch = std::sregex_iterator(theForm.begin(), theForm.end(), theControl); theMatch != std::sregex_iterator();
+       ++theMatch) {
+    const int theID = std::stoi((*theMatch)[1].str());
+    const UIRectangle thePlace{std::stof((*theMatch)[2].str()), std::stof((*theMatch)[3].str()), std::stof((*theMatch)[4].str()),
+                               std::stof((*theMatch)[5].str())};
+    (theID >= 404 && theID <= 423 ? theList : theOthers)[theID] = thePlace;
+  }
+  ASSERT_EQ(theList.size(), 20u);
+  EXPECT_GT(theOthers.size(), 100u);
+  auto theOverlap = [](const UIRectangle& inA, const UIRectangle& inB) {
+    return inA.mLeft < inB.mLeft + inB.mWidth && inB.mLeft < inA.mLeft + inA.mWidth && inA.mTop < inB.mTop + inB.mHeight &&
+           inB.mTop < inA.mTop + inA.mHeight;
+  };
+  for (const auto& [theID, theEntry] : theList) {
+    EXPECT_LE(theEntry.mLeft + theEntry.mWidth, 800.0f) << theID;
+    EXPECT_LE(theEntry.mTop + theEntry.mHeight, 600.0f) << theID;
+    for (const auto& [theOtherID, theOther] : theOthers) EXPECT_FALSE(theOverlap(theEntry, theOther)) << theID << " under " << theOtherID;
+    for (const auto& [theNextID, theNext] : theList) {
+      if (theNextID != theID) EXPECT_FALSE(theOverlap(theEntry, theNext)) << theID << " and " << theNextID;
+    }
+  }
 }
 
 TEST_F(KDStatusBarTest, TheBarFillsItsShareOfTheHeightUnderAShadowedValue) {
