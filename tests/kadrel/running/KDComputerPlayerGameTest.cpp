@@ -26,6 +26,7 @@
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/ai/KDCPAttackCommander.h"
 #include "kadrel/ai/KDCPAttackGroup.h"
@@ -97,6 +98,22 @@ class KDCPAttackTimerMessage : public NEMessage {
       p->mTimedAttacksEnabled = 1;
       p->mNextTimeForCombat = static_cast<int32_t>(KDGetGameClock());
     }
+  }
+};
+
+uint32_t sCPOrderTurn = 0xFFFFFFFFu;  ///< the turn player 1 gives the attack-players order; none by default
+
+/// Player 1's attack-players order, as its command would send it: its own
+/// machine is the order's source.
+class KDCPAttackPlayersOrderMessage : public NEMessage {
+ public:
+  KDCPAttackPlayersOrderMessage() : NEMessage(204, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDPlayer* const theNamed = gWorld.GetKDPlayer(1);
+    if (theNamed == nullptr) return;
+    KDMAttackPlayers theOrder(1, true);
+    theOrder.mSource = theNamed->mCommID;
+    theOrder.Execute();
   }
 };
 
@@ -185,6 +202,8 @@ struct KDComputerSeat {
   std::vector<uint32_t> mHostile;   ///< players of slots 1 and up it is hostile to
   uint8_t mExplorationOn = 0;
   uint32_t mNextExplorationTime = 0;
+  size_t mOrderGroups = 0;          ///< groups striking at a unit of player 1 (task kind 12)
+  uint8_t mWonderWar = 0;
   bool operator==(const KDComputerSeat&) const = default;
 };
 
@@ -257,6 +276,10 @@ void ReadSeats(KDComputerGameRecord& ioRecord) {
       }
       s.mGroupsMade = p->mCombatManager->mNextGroupID - 1;
       for (const auto& theGroup : p->mCombatManager->mAttackCommander->GetGroups()) {
+        if (theGroup->mTask.mKind == 12 && theGroup->GetTargetPlayer() != nullptr &&
+            theGroup->GetTargetPlayer()->GetNumber() == 1) {
+          ++s.mOrderGroups;
+        }
         if (!theGroup->IsTaskGroup() || theGroup->IsEmpty()) continue;
         ++s.mTaskGroups;
         if (theGroup->GetTargetPlayer() != nullptr) s.mTargets.push_back(theGroup->GetTargetPlayer()->GetNumber());
@@ -278,6 +301,7 @@ void ReadSeats(KDComputerGameRecord& ioRecord) {
       for (uint32_t i = 1; i < gWorld.mNumberOfPlayers; ++i) {
         if (i != p->GetNumber() && p->IsHostileToward(i)) s.mHostile.push_back(i);
       }
+      s.mWonderWar = p->mCombatManager->mWonderWar;
       s.mExplorationOn = p->mExplorationManager->mEnabled;
       s.mNextExplorationTime = p->mExplorationManager->mNextUpdateTime;
       theRecord.mSeats.push_back(s);
@@ -306,6 +330,7 @@ void RunComputerTurns(uint32_t inFirst, uint32_t inLast, bool inSave, KDComputer
     if (t == kCPPlaceTurn) theMessages.push_back(new KDCPPlaceUnitsMessage);
     if (t == kCPAttackTurn) theMessages.push_back(new KDCPAttackTimerMessage);
     if (t == kCPSaveTurn) theMessages.push_back(new KDCPReadTimersMessage);
+    if (t == sCPOrderTurn) theMessages.push_back(new KDCPAttackPlayersOrderMessage);
     gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kCPRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
@@ -347,7 +372,7 @@ KDComputerGameRecord LoadComputerGameAndRunOn(const KDComputerGameRecord& inSavi
 
 /// One game of kCPTurns turns from a new game; with inSave the host saves it
 /// as "cpmidgame" on the way.
-KDComputerGameRecord PlayComputerGame(uint32_t inComputers = 3, bool inSave = false) {
+KDComputerGameRecord PlayComputerGame(uint32_t inComputers = 3, bool inSave = false, uint32_t inTurns = kCPTurns) {
   KDComputerGameRecord theRecord;
   gGameState.mSessionSeed = 29;
   UWideString theError;
@@ -361,7 +386,7 @@ KDComputerGameRecord PlayComputerGame(uint32_t inComputers = 3, bool inSave = fa
     sCPStateChecksums.clear();
     sCPTimers.clear();
   }
-  RunComputerTurns(0, kCPTurns, inSave, theRecord);
+  RunComputerTurns(0, inTurns, inSave, theRecord);
   ReadSeats(theRecord);
   return theRecord;
 }
@@ -521,3 +546,45 @@ TEST_F(KDComputerPlayerGameTest, AComputerGameSavedInPlayLoadsAndPlaysOn) {
 }
 
 }  // namespace
+
+TEST_F(KDComputerPlayerGameTest, AnAttackPlayersOrderSendsTheNamedPlayersEnemiesAtItAlikeTwice) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  // The order comes after every soldier is pooled and before the attack
+  // timers fall due at turn 600.
+  constexpr uint32_t kTurns = 650;
+  sCPOrderTurn = 500;
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([] {
+    sCPFirstAttacks.clear();
+    sCPGames.push_back(PlayComputerGame(3, false, kTurns));
+    sCPGames.push_back(PlayComputerGame(3, false, kTurns));
+  }));
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  EXPECT_EQ(KDMain(theOptions), 0);
+  sCPOrderTurn = 0xFFFFFFFFu;
+
+  ASSERT_EQ(sCPGames.size(), 2u);
+  for (const KDComputerGameRecord& r : sCPGames) {
+    ASSERT_TRUE(r.mStarted);
+    ASSERT_EQ(r.mSeats.size(), 3u);
+    for (const KDComputerSeat& s : r.mSeats) {
+      const bool theEnemy = std::find(s.mHostile.begin(), s.mHostile.end(), 1u) != s.mHostile.end();
+      if (s.mNumber == 1 || !theEnemy) {
+        EXPECT_EQ(s.mOrderGroups, 0u) << "player " << s.mNumber << " is not at war with player 1";
+        continue;
+      }
+      // Player 1's enemies each struck at its cheapest unit with a group of
+      // their pooled soldiers; no team can win by wonders, so no wonder war
+      // outlives the next update.
+      EXPECT_EQ(s.mOrderGroups, 1u) << "player " << s.mNumber;
+      EXPECT_EQ(s.mWonderWar, 0) << "player " << s.mNumber;
+    }
+    size_t theAnswering = 0;
+    for (const KDComputerSeat& s : r.mSeats) theAnswering += s.mOrderGroups;
+    EXPECT_GT(theAnswering, 0u) << "some computer player answered the order";
+  }
+  EXPECT_EQ(sCPGames[0].mSeats, sCPGames[1].mSeats);
+  ASSERT_EQ(sCPGames[0].mChecksums.size(), sCPGames[1].mChecksums.size());
+  for (size_t t = 0; t < sCPGames[0].mChecksums.size(); ++t) {
+    ASSERT_EQ(sCPGames[0].mChecksums[t], sCPGames[1].mChecksums[t]) << "tick " << t;
+  }
+}
