@@ -31,9 +31,9 @@ class KDCPCombatRequestsTest : public KDCPCombatFixture {
     mFoeUnitClass->mMovementDomain = kkdmdLand;
     mWonderClass = MakeClass(652, kWonderKind);
     mWonderClass->mPlayerValues.mIsBuilding = true;
-    mHutClass = MakeClass(653, 7);
+    mHutClass = MakeClass(653, 2);
     mHutClass->mPlayerValues.mIsBuilding = true;
-    mWallClass = MakeClass(654, 7);
+    mWallClass = MakeClass(654, 2);
     mWallClass->mPlayerValues.mIsBuilding = true;
     mWallClass->mFlags.Set(kkdClassFlagWall, true);
     for (KDUnitClass* c : {mFoeUnitClass, mWonderClass, mHutClass, mWallClass}) KDCPEditAIValues(c->mClassID).mAIValue = 10;
@@ -138,7 +138,7 @@ TEST_F(KDCPCombatRequestsTest, TheUnitToAttackIsNeverAWonderAndAnUnarmedBuilding
   };
   // Equal class values: a non-building, an armed building and a wall cost
   // 10 more, an unarmed building 5000 more, a wonder is never chosen.
-  KDUnitClass* const theArmedHut = MakeClass(655, 7);
+  KDUnitClass* const theArmedHut = MakeClass(655, 2);
   theArmedHut->mPlayerValues.mIsBuilding = true;
   theArmedHut->mBaseAttack = 3;
   KDCPEditAIValues(655).mAIValue = 10;
@@ -152,7 +152,7 @@ TEST_F(KDCPCombatRequestsTest, TheUnitToAttackIsNeverAWonderAndAnUnarmedBuilding
     std::vector<KDComplexUnit*> theUnits;
     for (KDUnitClass* c : theCases[k].mClasses) theUnits.push_back(Foe(c, 40 + static_cast<int32_t>(theUnits.size()), 40));
     EXPECT_EQ(M().ChooseUnitToAttack(mFoe), theUnits[theCases[k].mChosen]) << "case " << k;
-    for (KDComplexUnit* u : theUnits) mFoe->KDPlayer::RemoveUnit(u, true, false, nullptr);
+    for (KDComplexUnit* u : theUnits) u->mHitPoints = 0;  // the dead are never chosen
   }
   EXPECT_EQ(M().ChooseUnitToAttack(nullptr), nullptr);
 }
@@ -272,9 +272,19 @@ TEST_F(KDCPCombatRequestsTest, ATaskWithoutUnitOrAreaIsNotAddedAndOwnUnitsAreHel
 TEST_F(KDCPCombatRequestsTest, TaskTargetsByOwnerAndPurpose) {
   KDComplexUnit* const theFoeUnit = Foe(mFoeUnitClass, 31, 31);
   KDComplexUnit* const theOwn = Soldier(5, 5);
-  KDComplexUnit* const theNeutral = MakeUnit(mFoeUnitClass, 8.0f, 8.0f, gWorld.GetKDPlayer(0));
-  gWorld.GetKDPlayer(0)->KDPlayer::AddUnit(theNeutral, false);
-  Place(theNeutral);
+  // Nature in slot 0, even when counted hostile, may always be defended.
+  mReplaced.emplace_back(0, gWorld.GetKDPlayer(0));
+  gWorld.mPlayers[0] = new KDPlayer(UWideString("nature"), 0);
+  mComputer->mStance[0] = 1;
+  // Nature's first unit may carry id 0, which names no unit: its second is
+  // the one asked about.
+  KDComplexUnit* theNeutral = nullptr;
+  for (float x : {8.0f, 9.0f}) {
+    theNeutral = MakeUnit(mFoeUnitClass, x, 8.0f, gWorld.GetKDPlayer(0));
+    gWorld.GetKDPlayer(0)->KDPlayer::AddUnit(theNeutral, false);
+    Place(theNeutral);
+  }
+  ASSERT_NE(theNeutral->mUnitID, 0u);
   struct Case {
     KDComplexUnit* mUnit;
     bool mAttack;

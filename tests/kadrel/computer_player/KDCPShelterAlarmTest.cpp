@@ -12,7 +12,7 @@ class KDCPShelterAlarmTest : public KDCPCombatFixture {
   void SetUp() override {
     KDCPCombatFixture::SetUp();
     mFoe = Enemy(2);
-    mShelterClass = MakeClass(mComputer->GetCivSpecificUnitClassID(28), 7);
+    mShelterClass = MakeClass(mComputer->GetCivSpecificUnitClassID(28), 30);  // a tower that carries units
     mShelterClass->mIsTransport = 1;
     mShelterClass->mPlayerValues.mIsBuilding = true;
     mComputer->mDifficultySlider = 10;  // hard: the chance is 0.85
@@ -57,10 +57,11 @@ TEST_F(KDCPShelterAlarmTest, AHitNearAnIdleShelterRaisesOneAlarmAndASecondHitThe
   EXPECT_EQ(theFar->mShelterCitizens, 0) << "beyond 12 tiles";
 
   // Another hit within 12 tiles of the alarm neither draws nor alarms again.
+  KDComplexUnit* const theSecond = Soldier(12, 12);
   mRandom.Setup(kuRandomMultiplier, kuRandomModulus, kuRandomIncrement, 11u);
   const float theFirst = NextDraw();
   mRandom.Setup(kuRandomMultiplier, kuRandomModulus, kuRandomIncrement, 11u);
-  D().OnUnitAttacked(Soldier(12, 12));
+  D().OnUnitAttacked(theSecond);
   EXPECT_EQ(D().mShelterAlarms.size(), 1u);
   EXPECT_EQ(NextDraw(), theFirst);
 }

@@ -101,19 +101,50 @@ class KDCPAttackTimerMessage : public NEMessage {
   }
 };
 
-uint32_t sCPOrderTurn = 0xFFFFFFFFu;  ///< the turn player 1 gives the attack-players order; none by default
+uint32_t sCPOrderTurn = 0xFFFFFFFFu;  ///< the turn of the attack-players order; none by default
+uint32_t sCPOrderPlayer = 0;            ///< guarded by sCPLock: the player that gave it
+/// Guarded by sCPLock: per computer player, the task kinds of the groups it
+/// made in answer (−1 for a group against another player).
+std::map<uint32_t, std::vector<int32_t>> sCPOrderAnswers;
 
-/// Player 1's attack-players order, as its command would send it: its own
-/// machine is the order's source.
+/// The attack-players order of the first player with a living unit, as its
+/// command would send it: its own machine is the order's source.
 class KDCPAttackPlayersOrderMessage : public NEMessage {
  public:
   KDCPAttackPlayersOrderMessage() : NEMessage(204, kNEAddressAll, 1, 0) {}
   void Execute() override {
-    KDPlayer* const theNamed = gWorld.GetKDPlayer(1);
-    if (theNamed == nullptr) return;
-    KDMAttackPlayers theOrder(1, true);
-    theOrder.mSource = theNamed->mCommID;
-    theOrder.Execute();
+    for (uint32_t p = 1; p < gWorld.mNumberOfPlayers; ++p) {
+      KDPlayer* const theNamed = gWorld.GetKDPlayer(p);
+      bool theLiving = false;
+      for (RTSUnit* u = theNamed != nullptr ? theNamed->GetFirstUnit() : nullptr; u != nullptr && !theLiving;
+           u = u->mNextPlayerUnit) {
+        theLiving = static_cast<KDUnit*>(u)->mHitPoints > 0;
+      }
+      if (!theLiving) continue;
+      {
+        std::lock_guard<std::mutex> theGuard(sCPLock);
+        sCPOrderPlayer = p;
+      }
+      std::map<uint32_t, int32_t> theBefore;
+      for (KDComputerPlayer* c : gArtificialIntelligence->GetComputerPlayers()) {
+        theBefore[c->GetNumber()] = c->mCombatManager->mNextGroupID;
+      }
+      KDMAttackPlayers theOrder(p, true);
+      theOrder.mSource = theNamed->mCommID;
+      theOrder.Execute();
+      // What each computer player made in answer: its new groups' tasks.
+      std::lock_guard<std::mutex> theGuard(sCPLock);
+      for (KDComputerPlayer* c : gArtificialIntelligence->GetComputerPlayers()) {
+        std::vector<int32_t>& theKinds = sCPOrderAnswers[c->GetNumber()];
+        theKinds.clear();
+        for (const auto& g : c->mCombatManager->mAttackCommander->GetGroups()) {
+          if (g->mGroupID < theBefore[c->GetNumber()]) continue;
+          const bool theAtNamed = g->GetTargetPlayer() != nullptr && g->GetTargetPlayer()->GetNumber() == p;
+          theKinds.push_back(theAtNamed ? g->mTask.mKind : -1);
+        }
+      }
+      return;
+    }
   }
 };
 
@@ -202,7 +233,6 @@ struct KDComputerSeat {
   std::vector<uint32_t> mHostile;   ///< players of slots 1 and up it is hostile to
   uint8_t mExplorationOn = 0;
   uint32_t mNextExplorationTime = 0;
-  size_t mOrderGroups = 0;          ///< groups striking at a unit of player 1 (task kind 12)
   uint8_t mWonderWar = 0;
   bool operator==(const KDComputerSeat&) const = default;
 };
@@ -276,10 +306,6 @@ void ReadSeats(KDComputerGameRecord& ioRecord) {
       }
       s.mGroupsMade = p->mCombatManager->mNextGroupID - 1;
       for (const auto& theGroup : p->mCombatManager->mAttackCommander->GetGroups()) {
-        if (theGroup->mTask.mKind == 12 && theGroup->GetTargetPlayer() != nullptr &&
-            theGroup->GetTargetPlayer()->GetNumber() == 1) {
-          ++s.mOrderGroups;
-        }
         if (!theGroup->IsTaskGroup() || theGroup->IsEmpty()) continue;
         ++s.mTaskGroups;
         if (theGroup->GetTargetPlayer() != nullptr) s.mTargets.push_back(theGroup->GetTargetPlayer()->GetNumber());
@@ -549,10 +575,12 @@ TEST_F(KDComputerPlayerGameTest, AComputerGameSavedInPlayLoadsAndPlaysOn) {
 
 TEST_F(KDComputerPlayerGameTest, AnAttackPlayersOrderSendsTheNamedPlayersEnemiesAtItAlikeTwice) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  // The order comes after every soldier is pooled and before the attack
-  // timers fall due at turn 600.
-  constexpr uint32_t kTurns = 650;
+  // The order comes once the soldiers are pooled and before the attack
+  // timers fall due at turn 600; it names a player with a living unit.
+  constexpr uint32_t kTurns = 620;
   sCPOrderTurn = 500;
+  sCPOrderPlayer = 0;
+  sCPOrderAnswers.clear();
   KDEntryOptions theOptions = RunOptions(KDPlayingInterface([] {
     sCPFirstAttacks.clear();
     sCPGames.push_back(PlayComputerGame(3, false, kTurns));
@@ -566,22 +594,25 @@ TEST_F(KDComputerPlayerGameTest, AnAttackPlayersOrderSendsTheNamedPlayersEnemies
   for (const KDComputerGameRecord& r : sCPGames) {
     ASSERT_TRUE(r.mStarted);
     ASSERT_EQ(r.mSeats.size(), 3u);
-    for (const KDComputerSeat& s : r.mSeats) {
-      const bool theEnemy = std::find(s.mHostile.begin(), s.mHostile.end(), 1u) != s.mHostile.end();
-      if (s.mNumber == 1 || !theEnemy) {
-        EXPECT_EQ(s.mOrderGroups, 0u) << "player " << s.mNumber << " is not at war with player 1";
-        continue;
-      }
-      // Player 1's enemies each struck at its cheapest unit with a group of
-      // their pooled soldiers; no team can win by wonders, so no wonder war
-      // outlives the next update.
-      EXPECT_EQ(s.mOrderGroups, 1u) << "player " << s.mNumber;
-      EXPECT_EQ(s.mWonderWar, 0) << "player " << s.mNumber;
-    }
-    size_t theAnswering = 0;
-    for (const KDComputerSeat& s : r.mSeats) theAnswering += s.mOrderGroups;
-    EXPECT_GT(theAnswering, 0u) << "some computer player answered the order";
+    ASSERT_NE(sCPOrderPlayer, 0u) << "some player had a living unit";
   }
+  // The ordering player's enemies each struck at its cheapest unit with a
+  // group of their pooled soldiers (task kind 12); the others made none.
+  size_t theAnswering = 0;
+  for (const KDComputerSeat& s : sCPGames[1].mSeats) {
+    const std::vector<int32_t>& theKinds = sCPOrderAnswers[s.mNumber];
+    const bool theEnemy = std::find(s.mHostile.begin(), s.mHostile.end(), sCPOrderPlayer) != s.mHostile.end();
+    if (s.mNumber == sCPOrderPlayer || !theEnemy) {
+      EXPECT_TRUE(theKinds.empty()) << "player " << s.mNumber;
+      continue;
+    }
+    EXPECT_EQ(theKinds, (std::vector<int32_t>{12})) << "player " << s.mNumber;
+    theAnswering += theKinds.size();
+    // No team can win by wonders: the war a non-wonder target starts ends
+    // at the next update.
+    EXPECT_EQ(s.mWonderWar, 0) << "player " << s.mNumber;
+  }
+  EXPECT_GT(theAnswering, 0u) << "some computer player answered the order";
   EXPECT_EQ(sCPGames[0].mSeats, sCPGames[1].mSeats);
   ASSERT_EQ(sCPGames[0].mChecksums.size(), sCPGames[1].mChecksums.size());
   for (size_t t = 0; t < sCPGames[0].mChecksums.size(); ++t) {
