@@ -101,18 +101,25 @@ class KDCPAttackTimerMessage : public NEMessage {
   }
 };
 
-uint32_t sCPOrderTurn = 0xFFFFFFFFu;  ///< the turn of the attack-players order; none by default
-uint32_t sCPOrderPlayer = 0;            ///< guarded by sCPLock: the player that gave it
+uint32_t sCPOrderTurn = 0xFFFFFFFFu;  ///< the first turn that may give the attack-players order; none by default
+uint32_t sCPOrderPlayer = 0;            ///< guarded by sCPLock: the player that gave it (0: not yet)
 /// Guarded by sCPLock: per computer player, the task kinds of the groups it
 /// made in answer (−1 for a group against another player).
 std::map<uint32_t, std::vector<int32_t>> sCPOrderAnswers;
+std::vector<uint32_t> sCPOrderUnpooled;  ///< guarded by sCPLock: computer players without pooled soldiers then
 
-/// The attack-players order of the first player with a living unit, as its
-/// command would send it: its own machine is the order's source.
+/// The attack-players order, as a player's command sends it (its own
+/// machine is the source), once: by the first player with a living unit
+/// that an enemy computer player with pooled soldiers can answer.
 class KDCPAttackPlayersOrderMessage : public NEMessage {
  public:
   KDCPAttackPlayersOrderMessage() : NEMessage(204, kNEAddressAll, 1, 0) {}
   void Execute() override {
+    if (gArtificialIntelligence == nullptr) return;
+    {
+      std::lock_guard<std::mutex> theGuard(sCPLock);
+      if (sCPOrderPlayer != 0) return;
+    }
     for (uint32_t p = 1; p < gWorld.mNumberOfPlayers; ++p) {
       KDPlayer* const theNamed = gWorld.GetKDPlayer(p);
       bool theLiving = false;
@@ -120,7 +127,12 @@ class KDCPAttackPlayersOrderMessage : public NEMessage {
            u = u->mNextPlayerUnit) {
         theLiving = static_cast<KDUnit*>(u)->mHitPoints > 0;
       }
-      if (!theLiving) continue;
+      bool theAnswerable = false;
+      for (KDComputerPlayer* c : gArtificialIntelligence->GetComputerPlayers()) {
+        theAnswerable = theAnswerable || (c->GetNumber() != p && c->IsHostileToward(p) &&
+                                          !c->mCombatManager->mPersonnel->GetAvailableUnits().empty());
+      }
+      if (!theLiving || !theAnswerable) continue;
       {
         std::lock_guard<std::mutex> theGuard(sCPLock);
         sCPOrderPlayer = p;
@@ -128,6 +140,12 @@ class KDCPAttackPlayersOrderMessage : public NEMessage {
       std::map<uint32_t, int32_t> theBefore;
       for (KDComputerPlayer* c : gArtificialIntelligence->GetComputerPlayers()) {
         theBefore[c->GetNumber()] = c->mCombatManager->mNextGroupID;
+        // A player without pooled soldiers can recruit no group: its
+        // answer is marked by an empty list with a 0 in front.
+        if (c->mCombatManager->mPersonnel->GetAvailableUnits().empty()) {
+          std::lock_guard<std::mutex> theGuard(sCPLock);
+          sCPOrderUnpooled.push_back(c->GetNumber());
+        }
       }
       KDMAttackPlayers theOrder(p, true);
       theOrder.mSource = theNamed->mCommID;
@@ -356,7 +374,7 @@ void RunComputerTurns(uint32_t inFirst, uint32_t inLast, bool inSave, KDComputer
     if (t == kCPPlaceTurn) theMessages.push_back(new KDCPPlaceUnitsMessage);
     if (t == kCPAttackTurn) theMessages.push_back(new KDCPAttackTimerMessage);
     if (t == kCPSaveTurn) theMessages.push_back(new KDCPReadTimersMessage);
-    if (t == sCPOrderTurn) theMessages.push_back(new KDCPAttackPlayersOrderMessage);
+    if (t >= sCPOrderTurn && t < sCPOrderTurn + 400) theMessages.push_back(new KDCPAttackPlayersOrderMessage);
     gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kCPRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
@@ -575,16 +593,26 @@ TEST_F(KDComputerPlayerGameTest, AComputerGameSavedInPlayLoadsAndPlaysOn) {
 
 TEST_F(KDComputerPlayerGameTest, AnAttackPlayersOrderSendsTheNamedPlayersEnemiesAtItAlikeTwice) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  // The order comes once the soldiers are pooled and before the attack
-  // timers fall due at turn 600; it names a player with a living unit.
-  constexpr uint32_t kTurns = 620;
-  sCPOrderTurn = 500;
-  sCPOrderPlayer = 0;
+  // The order may come from turn 100 on, before the attack timers fall due
+  // at turn 600.
+  constexpr uint32_t kTurns = 600;
+  sCPOrderTurn = 100;
   sCPOrderAnswers.clear();
+  static std::vector<std::map<uint32_t, std::vector<int32_t>>> sAnswers;
+  static std::vector<uint32_t> sOrderPlayers;
+  sAnswers.clear();
+  sOrderPlayers.clear();
   KDEntryOptions theOptions = RunOptions(KDPlayingInterface([] {
     sCPFirstAttacks.clear();
-    sCPGames.push_back(PlayComputerGame(3, false, kTurns));
-    sCPGames.push_back(PlayComputerGame(3, false, kTurns));
+    for (int32_t theRun = 0; theRun < 2; ++theRun) {
+      sCPOrderPlayer = 0;
+      sCPOrderAnswers.clear();
+      sCPOrderUnpooled.clear();
+      sCPGames.push_back(PlayComputerGame(3, false, kTurns));
+      std::lock_guard<std::mutex> theGuard(sCPLock);
+      sAnswers.push_back(sCPOrderAnswers);
+      sOrderPlayers.push_back(sCPOrderPlayer);
+    }
   }));
   theOptions.mSaveLoad = KDGetSaveLoadHooks();
   EXPECT_EQ(KDMain(theOptions), 0);
@@ -594,10 +622,16 @@ TEST_F(KDComputerPlayerGameTest, AnAttackPlayersOrderSendsTheNamedPlayersEnemies
   for (const KDComputerGameRecord& r : sCPGames) {
     ASSERT_TRUE(r.mStarted);
     ASSERT_EQ(r.mSeats.size(), 3u);
-    ASSERT_NE(sCPOrderPlayer, 0u) << "some player had a living unit";
   }
+  ASSERT_EQ(sOrderPlayers.size(), 2u);
+  ASSERT_NE(sOrderPlayers[0], 0u) << "an order was given";
+  EXPECT_EQ(sOrderPlayers[1], sOrderPlayers[0]);
+  EXPECT_EQ(sAnswers[1], sAnswers[0]) << "the same answers in both runs";
+  sCPOrderPlayer = sOrderPlayers[0];
+  sCPOrderAnswers = sAnswers[0];
   // The ordering player's enemies each struck at its cheapest unit with a
-  // group of their pooled soldiers (task kind 12); the others made none.
+  // group of their pooled soldiers (task kind 12); an enemy without pooled
+  // soldiers and the others made none. (The second run's unpooled list.)
   size_t theAnswering = 0;
   for (const KDComputerSeat& s : sCPGames[1].mSeats) {
     const std::vector<int32_t>& theKinds = sCPOrderAnswers[s.mNumber];
@@ -606,7 +640,9 @@ TEST_F(KDComputerPlayerGameTest, AnAttackPlayersOrderSendsTheNamedPlayersEnemies
       EXPECT_TRUE(theKinds.empty()) << "player " << s.mNumber;
       continue;
     }
-    EXPECT_EQ(theKinds, (std::vector<int32_t>{12})) << "player " << s.mNumber;
+    const bool theUnpooled =
+        std::find(sCPOrderUnpooled.begin(), sCPOrderUnpooled.end(), s.mNumber) != sCPOrderUnpooled.end();
+    EXPECT_EQ(theKinds, theUnpooled ? std::vector<int32_t>{} : std::vector<int32_t>{12}) << "player " << s.mNumber;
     theAnswering += theKinds.size();
     // No team can win by wonders: the war a non-wonder target starts ends
     // at the next update.
