@@ -10,6 +10,7 @@
 #include "kadrel/ai/KDCPASGTransport.h"
 #include "kadrel/ai/KDCPAttackGroup.h"
 #include "kadrel/ai/KDCPAttackSubGroupUnit.h"
+#include "kadrel/ai/KDCPSpecialPowersManager.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUCTransport.h"
@@ -450,8 +451,26 @@ bool KDCPASGLand::ChooseAirLandingPoint() {
 bool KDCPASGLand::CheckApproach(uint32_t inNow) {
   if (inNow < mAttackOrderTime) return false;
   mAttackOrderTime = inNow + 8000;
-  // Support requests to allies and the special powers manager come with
-  // the defence commander's requests: until then none is answered.
+  KDComplexUnit* const theTarget = mTask.GetTargetUnit();
+  if (mTask.mValid == 0 || theTarget == nullptr || mUnits.empty()) return false;
+  if (mState != 2004 && mState != 3000 && mState != 10000) return false;
+  // Close to the target (the tile of its outermost container stands for
+  // its footprint), the player's other units are called in to strike it.
+  KDComplexUnit* theRoot = theTarget;
+  while (theRoot->mContainer != nullptr) theRoot = theRoot->mContainer;
+  float theX = 0, theY = 0;
+  GetCentre(theX, theY);
+  const float dx = theX - static_cast<float>(theRoot->mTileX), dy = theY - static_cast<float>(theRoot->mTileY);
+  if (dx * dx + dy * dy <= 500.0f) {
+    const U2DPoint theTile{theTarget->mTileX, theTarget->mTileY};
+    RequestSupport(true, false, false, 10001, theTile, theTarget, nullptr);
+    RequestSupport(false, false, false, 19, theTile, theTarget, nullptr);
+    RequestSupport(false, false, false, 1027, theTile, theTarget, nullptr);
+    mAttackOrderTime = inNow + 90000;
+  }
+  if (mPlayer != nullptr && mPlayer->mSpecialPowersManager != nullptr) {
+    mPlayer->mSpecialPowersManager->ConsiderPowers(nullptr, this, 0);
+  }
   return false;
 }
 

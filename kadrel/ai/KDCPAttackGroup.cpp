@@ -31,6 +31,7 @@
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassTypes.h"
+#include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
@@ -544,6 +545,32 @@ void KDCPAttackGroup::ChooseTask(KDCPAttackSubGroup& ioSubGroup) {
   theTask.mTargetPlayer = mTask.mTargetPlayer;
   KDComputerPlayer* const thePlayer = GetPlayer();
   KDCPCombatManager* const theManager = thePlayer != nullptr ? thePlayer->mCombatManager.get() : nullptr;
+  // The scenario's tasks first: land subgroups take a land task three times
+  // in four, sea subgroups a naval one the more often the more there are.
+  // No draw is made while the list is empty.
+  const int32_t theKind = ioSubGroup.GetKind();
+  const bool theLandKind = theKind == KDCPAttackSubGroup::kLand || theKind == KDCPAttackSubGroup::kHelicopter;
+  const bool theSeaKind = theKind == KDCPAttackSubGroup::kSea || theKind == KDCPAttackSubGroup::kSubmarine;
+  if (theManager != nullptr && theLandKind && !theManager->mLandTasks.empty() &&
+      (ioSubGroup.mModeValue == 0 || ioSubGroup.mModeValue == 2)) {
+    float r = 0.0f;
+    KDDrawSynchronizedRandom(r);
+    if (r < 0.75f && theManager->ChooseLandTask(theTask, true, true, 0)) {
+      ioSubGroup.AssignTask(theTask);
+      if (ioSubGroup.CheckTask(KDGetGameClock())) return;
+      theTask = KDCPAGTask();
+      theTask.mTargetPlayer = mTask.mTargetPlayer;
+    }
+  }
+  if (theManager != nullptr && theSeaKind && !theManager->mNavalTasks.empty()) {
+    const auto n = static_cast<float>(theManager->mNavalTasks.size());
+    float r = 0.0f;
+    KDDrawSynchronizedRandom(r);
+    if (r < std::max(0.9f, 0.05f * n + 0.5f) && theManager->ChooseNavalTask(theTask, false, true, 0)) {
+      ioSubGroup.AssignTask(theTask);
+      return;
+    }
+  }
   if (theManager != nullptr && theManager->mDefenseCommander != nullptr) {
     theManager->mDefenseCommander->FillTask(ioSubGroup, theTask, !IsTaskGroup());
   }

@@ -39,6 +39,7 @@ class KDCPAttackSubGroupUnit;
 class KDComplexUnit;
 class KDComputerPlayer;
 class KDAutoPathRequest;
+class KDTown;
 class KDPathRequest;
 class KDPlayer;
 class KDUnit;
@@ -96,6 +97,7 @@ class KDCPAttackSubGroup : public UReferenceCounter {
   bool HasValidTask() const { return mTask.mValid != 0; }
   void ClearTaskValid() { mTask.mValid = 0; }
   int32_t GetState() const { return mState; }
+  uint32_t GetAttackOrderTime() const { return mAttackOrderTime; }
   uint32_t GetNextThinkTime() const { return mNextThinkTime; }
   uint32_t GetNextScanTime() const { return mNextScanTime; }
   bool AreUnitUpdatesSuspended() const { return mUnitUpdatesSuspended != 0; }
@@ -123,6 +125,11 @@ class KDCPAttackSubGroup : public UReferenceCounter {
   virtual bool AreUnitsGathered(uint32_t inNow);
   virtual bool IsStaffed() const;
   virtual void AssignTask(const KDCPAGTask& inTask);
+  /// Asks the owner's combat manager for support (an attack, sea or air
+  /// help, or a command) at the point, unit or town, and holds back its own
+  /// attack orders for 600000 ms. The manager's answer.
+  bool RequestSupport(bool inAttack, bool inSeaHelp, bool inAirHelp, int32_t inCommand, const U2DPoint& inPoint,
+                      KDComplexUnit* inUnit, KDTown* inTown);
   virtual void RetreatToNearestTown();
   virtual void OrderUnitToAttack(KDCPAttackSubGroupUnit* inController, KDComplexUnit* inTarget, const U2DPoint& inPoint,
                                  bool inForced);

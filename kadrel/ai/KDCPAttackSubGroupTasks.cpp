@@ -10,6 +10,7 @@
 #include "kadrel/ai/KDCPAttackGroup.h"
 #include "kadrel/ai/KDCPAttackSubGroup.h"
 #include "kadrel/ai/KDCPAttackSubGroupUnit.h"
+#include "kadrel/ai/KDCPCombatManager.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/player/KDInfluenceTable.h"
 #include "kadrel/player/KDTown.h"
@@ -555,4 +556,16 @@ bool KDCPAttackSubGroup::SplitInto(const std::vector<KDComplexUnit*>& inUnits, K
   mSplitReason = 0;
   n.mSplitReason = 0;
   return true;
+}
+
+// Support ---------------------------------------------------------------------
+
+bool KDCPAttackSubGroup::RequestSupport(bool inAttack, bool inSeaHelp, bool inAirHelp, int32_t inCommand,
+                                        const U2DPoint& inPoint, KDComplexUnit* inUnit, KDTown* inTown) {
+  KDCPCombatManager* const theManager = mPlayer != nullptr ? mPlayer->mCombatManager.get() : nullptr;
+  const bool theAnswer = theManager != nullptr &&
+                         theManager->HandleAllyRequest(inAttack, inSeaHelp, inAirHelp, inCommand, inPoint, inUnit, inTown,
+                                                       nullptr);
+  mAttackOrderTime = KDGetGameClock() + 600000;
+  return theAnswer;
 }

@@ -284,6 +284,7 @@ void KDCPCombatManager::RegisterThreat(KDUnit* inUnit, bool inUseGoalTarget) {
     RespondAtPoint(mPlayer, U2DPoint{inUnit->mTileX, inUnit->mTileY}, 0, false, false, true, true, true);
   }
   if (!inUseGoalTarget) mDefenseCommander->NoteThreat(inUnit->mComplexUnit);
+  if (inUnit->GetOwner() == mPlayer) mDefenseCommander->OnUnitAttacked(inUnit->mComplexUnit);
 }
 
 int32_t KDCPCombatManager::RequestPowerUses(const U2DPoint&, std::vector<KDCPPowerRequest>&, int32_t) {

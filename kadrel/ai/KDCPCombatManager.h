@@ -34,6 +34,7 @@ class KDCPUnitSelector;
 class KDComplexUnit;
 class KDComputerPlayer;
 class KDPlayer;
+class KDTown;
 class KDUnit;
 
 /// When each kind of signal may next go to one player.
@@ -99,12 +100,55 @@ class KDCPCombatManager {
   void OnEpochAdvanced(int32_t inEpochID);
   void BombardEnemyTown(uint32_t inNow);
   void RearmTrainingTimer(uint32_t inNow);
-  /// Answers an ally's request for support; not built yet, so it refuses.
-  bool HandleAllyRequest(KDCPAttackSubGroup*) { return false; }
-  void UpdateWonderWar(uint32_t) {}
-  /// Scenario tasks are kept and saved; choosing them is not built yet.
-  bool ChooseLandTask(KDCPAGTask&, bool, bool, uint16_t) { return false; }
-  bool ChooseNavalTask(KDCPAGTask&, bool, bool, uint16_t) { return false; }
+
+  // Requests, the attack-players command and the wonder war
+  // (KDCPCombatManagerRequests.cpp).
+  /// A subgroup's call for support: an attack, sea or air help at the
+  /// subgroup's units, the town, the unit or the point, or a command (19
+  /// ranged units, 1027 special units; 10001 does nothing). True when
+  /// anything was done.
+  bool HandleAllyRequest(bool inAttack, bool inSeaHelp, bool inAirHelp, int32_t inCommand, const U2DPoint& inPoint,
+                         KDComplexUnit* inUnit, KDTown* inTown, KDCPAttackSubGroup* inSubGroup);
+  bool RespondAtPointForAlly(const U2DPoint& inPoint);
+  bool RespondAtUnitForAlly(KDComplexUnit* inUnit);
+  bool RespondInTownForAlly(KDTown* inTown);
+  /// The first idle ranged unit in range strikes; unarmed ones ask for
+  /// training of what they can make. True when one was ordered.
+  bool AttackGroundWithRangedUnits(const U2DPoint& inPoint);
+  bool AttackUnitWithRangedUnits(KDComplexUnit* inTarget);
+  bool BombardTown(KDTown* inTown);
+  bool UseSpecialUnitsAtPoint(const U2DPoint& inPoint);
+  bool UseSpecialUnitsInTown(KDTown* inTown);
+  /// The player's unit to strike at: the lowest class value (buildings that
+  /// cannot fight weigh 5000 more) plus the threat on its tile; never a
+  /// wonder or a class without a tech-tree entry.
+  KDComplexUnit* ChooseUnitToAttack(KDPlayer* inPlayer) const;
+  void AttackPlayerOnRequest(KDPlayer* inPlayer);
+  void HelpAgainstPlayerOnRequest(KDPlayer* inPlayer);
+  /// Any player started a wonder: defend it when it is ours or a friend's,
+  /// else attack it when an enemy team can win by wonders or the level is
+  /// not the lowest.
+  void OnWonderStarted(KDComplexUnit* inUnit);
+  void AttackWonder(KDComplexUnit* inUnit);
+  void DefendWonder(KDComplexUnit* inUnit);
+  void UpdateWonderWar(uint32_t inNow);
+
+  // Scenario tasks (KDCPCombatManagerScenario.cpp).
+  void AddLandTask(int32_t inUnitID, int32_t inAreaID);
+  void AddNavalTask(int32_t inUnitID, int32_t inAreaID);
+  /// Erase the last naval task on the unit (or area); with inRelease every
+  /// subgroup on such a task lets it go. Land tasks leave only by purging.
+  void RemoveTaskByUnit(int32_t inUnitID, bool inRelease);
+  void RemoveTaskByArea(int32_t inAreaID, bool inRelease);
+  bool IsTaskTargetValid(int32_t inAreaID, int32_t inUnitID, bool inAttack) const;
+  bool IsScenarioTaskUsable(const KDCPAGTask& inTask, const KDCPCombatStrategy& inStrategy,
+                            const std::vector<KDComplexUnit*>& inUnits) const;
+  void PurgeLandTasks();
+  void PurgeNavalTasks();
+  /// Draws one usable task of the list into ioTask; true when a continent
+  /// lies at its location.
+  bool ChooseLandTask(KDCPAGTask& ioTask, bool inLandOK, bool inWaterOK, uint16_t inContinentID);
+  bool ChooseNavalTask(KDCPAGTask& ioTask, bool inLandOK, bool inWaterOK, uint16_t inContinentID);
 
   // Events of the computer player
   void RefreshPersonnel() {}
@@ -201,3 +245,12 @@ class KDCPCombatManager {
 /// fighting class, on the map, alive, not carried, and able to move or to
 /// strike from where it stands.
 bool KDCPIsUnitAvailableForCombat(const KDComplexUnit* inUnit);
+
+/// The index in the world's team list of a team, hostile to the player,
+/// that holds enough wonders to win (from the last collected); −1 for none.
+int32_t KDCPFindEnemyTeamWinningByWonders(const KDPlayer* inPlayer);
+
+/// The world's answer to the attack-players order of player inIndex: its
+/// enemies among the computer players attack it; with inNotifyOthers the
+/// other computer players help against it.
+void KDCPNotifyComputerPlayersOfAttack(uint32_t inIndex, bool inNotifyOthers);

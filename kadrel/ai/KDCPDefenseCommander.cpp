@@ -6,9 +6,15 @@
 #include <cstdlib>
 
 #include "engine/fs/FSBasicFile.h"
+#include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDCPAttackCommander.h"
 #include "kadrel/ai/KDCPAttackGroup.h"
 #include "kadrel/ai/KDCPAttackSubGroup.h"
+#include "kadrel/ai/KDCPCivilizationManager.h"
+#include "kadrel/ai/KDCPCombatStrategy.h"
+#include "kadrel/ai/KDCPGatherScreens.h"
+#include "kadrel/ai/KDCPTrainingManager.h"
+#include "kadrel/ai/KDCPUnitRequirement.h"
 #include "kadrel/ai/KDCPCombatManager.h"
 #include "kadrel/ai/KDCPIArmy.h"
 #include "kadrel/ai/KDCPIntelligence.h"
@@ -76,7 +82,9 @@ void KDCPDefenseCommander::Update(uint32_t inNow) {
     }
     theInterval = std::min(theInterval, UpdateAidPackages(inNow));
     EnsureOwnTownPackages(inNow);
+    MaintainNavy(inNow);
   }
+  if (!mShelterAlarms.empty()) UpdateShelterAlarms(inNow);
   mNextUpdateTime = static_cast<int32_t>(inNow + theInterval);
 }
 
@@ -345,4 +353,62 @@ ESResult KDCPDefenseCommander::RepairPointers(uint32_t inMajor, uint32_t inMinor
   }
   mRestoredPackages.clear();
   return keseOK;
+}
+
+// The navy ------------------------------------------------------------------------------------
+
+namespace {
+
+/// Counts the player's ships, standing and ordered: unit classes that move
+/// on water.
+class DcNavalUnitsCount : public KDCPUMGatherUnitsScreenBase {
+ public:
+  DcNavalUnitsCount() : KDCPUMGatherUnitsScreenBase(true, true, false) {}
+  static bool IsNaval(const KDUnitClass* inClass) {
+    return inClass != nullptr && !inClass->mPlayerValues.mIsBuilding && KDCPGetDomain(*inClass) == KDCPDomain::kSea;
+  }
+  bool ScreenPendingUnits(const KDUnitClass* inClass, const KDCPPendingUnitCount& inEntry) override {
+    return IsNaval(inClass) && KDCPUMGatherUnitsScreenBase::ScreenPendingUnits(inClass, inEntry);
+  }
+  bool ScreenUnit(KDComplexUnit* inUnit) override {
+    if (inUnit == nullptr || !IsNaval(inUnit->mUnitClass)) return false;
+    ++mCount;
+    return true;
+  }
+  bool ScreenUnitClass(const KDUnitClass* inClass, const std::vector<KDUnit*>* inUnits) override {
+    if (inUnits == nullptr || !IsNaval(inClass)) return false;
+    mCount += static_cast<int32_t>(inUnits->size());
+    return true;
+  }
+};
+
+}  // namespace
+
+void KDCPDefenseCommander::MaintainNavy(uint32_t inNow) {
+  if (static_cast<int64_t>(inNow) <= mNavalMaintenanceTime) return;
+  if (gContinentManager.GetWaterTileTotal() >= 51 && mPlayer->mCivilizationManager != nullptr &&
+      mPlayer->mCivilizationManager->mTrainingManager != nullptr && mAttackCommander != nullptr) {
+    DcNavalUnitsCount theCount;
+    mPlayer->mCivilizationManager->mTrainingManager->ApplyGatherScreen(theCount);
+    const int32_t theWanted = KDIsDeathMatchGame() ? mPlayer->GetDeathMatchShipsToMaintain() : mPlayer->GetShipsToMaintain();
+    const int32_t h = theWanted - theCount.mCount - theCount.mPendingCount;
+    KDPlayer* const theEnemy = h > 0 ? KDPickRandomEnemyPlayer(mPlayer) : nullptr;
+    if (theEnemy != nullptr) {
+      // Freeing population for the ships (culling citizens) is not done:
+      // the group takes what room the player has.
+      KDCPCombatStrategy theStrategy;
+      theStrategy.mPurpose = 5;
+      theStrategy.mGroupSize = h;
+      theStrategy.mSeaWeight = 100.0f;
+      for (int32_t theKind : {5, 0}) {
+        KDCPUnitRequirement theRequirement;
+        theRequirement.mKind = theKind;
+        theStrategy.mUnitRequirements.push_back(theRequirement);
+      }
+      KDCPAGTask theTask;
+      theTask.mTargetPlayer = theEnemy;
+      mAttackCommander->CreateAttackGroupFromStrategy(theTask, theStrategy, {});
+    }
+  }
+  mNavalMaintenanceTime = static_cast<int32_t>(inNow + static_cast<uint32_t>(std::max(mPlayer->mNavalMaintenanceTimer, 0)) * 60000u);
 }

@@ -4,8 +4,9 @@
 // alarms it raised, and its saved record. Each update measures the threat
 // to the player's towns, keeps a package for every threatened one, lends it
 // a land, air or helicopter subgroup of the attack commander and lets the
-// packages steer their subgroups. The citizen rush, the navy, allied aid,
-// the periodic town defence and the guard choice are not built yet.
+// packages steer their subgroups; hits on its units raise shelter alarms.
+// The citizen rush, the navy, allied aid, the periodic town defence and
+// the guard choice are not built yet.
 //
 // Simulation thread, inside the tick; owned by the combat manager. Times
 // are absolute game-clock ms.
@@ -88,6 +89,11 @@ class KDCPDefenseCommander {
   /// How long a package lasts without units: the difficulty's town-guard
   /// time (its death-match value in a death-match game), in ms.
   uint32_t GetTownGuardTime() const;
+  /// When its time has come: on a map with at least 51 water tiles, a sea
+  /// group against a random enemy for the ships the player lacks (existing
+  /// and ordered ones counted) to the difficulty's number; then waits the
+  /// player's naval maintenance minutes.
+  void MaintainNavy(uint32_t inNow);
   /// Whether a package holds the subgroup.
   bool IsSubGroupLent(int32_t inSubGroupID) const;
   uint32_t GetNextUpdateTime() const { return static_cast<uint32_t>(mNextUpdateTime); }
@@ -96,6 +102,15 @@ class KDCPDefenseCommander {
   /// A defence task for the subgroup; none yet.
   bool FillTask(const KDCPAttackSubGroup&, KDCPAGTask&, bool) const { return false; }
   void NoteThreat(const KDComplexUnit*) {}
+  /// One of the player's units was hit: unless an alarm stands within 12
+  /// tiles, by a chance that grows with difficulty the idle shelter
+  /// buildings within 12 tiles call their citizens in, each with an alarm
+  /// of 2 to 6 minutes (KDCPDefenseCommanderAlarms.cpp).
+  void OnUnitAttacked(KDComplexUnit* inUnit);
+  /// Every alarm due (each ten seconds) is kept while its building shelters,
+  /// armed enemies stand near, its time runs and the building holds;
+  /// otherwise the building lets its citizens out and the alarm goes.
+  void UpdateShelterAlarms(uint32_t inNow);
   void DropTargetPlayer(const KDPlayer*, bool) {}
   void OnGroupsLoaded() {}
   bool IsRushWindowOpen() const { return mRushWindowOpen; }

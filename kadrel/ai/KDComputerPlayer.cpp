@@ -7,7 +7,9 @@
 
 #include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/ai/KDCPCivilizationManager.h"
+#include "kadrel/ai/KDCPCombatManager.h"
 #include "kadrel/ai/KDCPResearchManager.h"
+#include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnit.h"
@@ -37,6 +39,9 @@ KDComputerPlayer::KDComputerPlayer(const UWideString& inName, uint32_t inNumber)
 }
 
 void KDComputerPlayer::Initialize() {
+  // The world's attack-players order reaches the computer players through
+  // this hook; setting it again is harmless.
+  gKDNotifyComputerPlayersOfAttack = &KDCPNotifyComputerPlayersOfAttack;
   const KDGameOptions* const theOptions = SetupOptions();
   mDifficultyLevel = theOptions != nullptr ? theOptions->mDifficultyLevel : 0;
   mVictoryCondition = 0;
@@ -276,6 +281,12 @@ void KDComputerPlayer::AddUnit(RTSUnit* inUnit, bool inRestoring) {
 
 bool KDComputerPlayer::CheckCloserDropoff(KDComplexUnit* inGatherer) {
   return mCivilizationManager != nullptr && mCivilizationManager->mResourceManager->CheckCloserDropoff(inGatherer);
+}
+
+void KDComputerPlayer::OnWonderStarted(KDUnit* inUnit) {
+  if (mCombatManager != nullptr && inUnit != nullptr && inUnit->mComplexUnit != nullptr) {
+    mCombatManager->OnWonderStarted(inUnit->mComplexUnit);
+  }
 }
 
 void KDComputerPlayer::OnBuildingCompleted(KDUnit* inUnit) {

@@ -106,6 +106,7 @@ class KDComputerPlayer : public KDPlayer {
   // KDPlayer's operations
   void AddUnit(RTSUnit* inUnit, bool inRestoring) override;
   void OnBuildingCompleted(KDUnit* inUnit) override;
+  void OnWonderStarted(KDUnit* inUnit) override;
   bool CheckCloserDropoff(KDComplexUnit* inGatherer) override;
   void ClearState() override;
   void AddResourceAmount(int32_t inKind, int32_t inAmount) override;

@@ -174,6 +174,9 @@ class KDPlayer : public RTSPlayer {
   virtual void RegisterUnitDetails(KDUnit* inUnit);
   virtual void RemoveUnit(KDUnit* inUnit, bool inQuietly, bool inFlag, KDUnit* inAttacker);
   virtual void OnOtherPlayerBuildingCompleted(KDUnit*) {}
+  /// Any player (this one too) placed a wonder (a building of class kind 4)
+  /// that is not finished yet.
+  virtual void OnWonderStarted(KDUnit*) {}
   // Computer players. A player is one when its computer-player pointer is
   // set (by the computer player's constructors; null for every other
   // player). A computer player drops a unit that keeps asking for one path

@@ -39,7 +39,15 @@ void KDComplexUnit::SetConstructionComplete(bool inComplete, bool inUpdateSight,
   KDUnitClass* const theClass = mUnitClass;
   KDPlayer* const theOwner = GetOwner();
   if (!inComplete || mIsComplete != 0) {
+    const bool theStarted = !inComplete && mIsComplete != 0;
     mIsComplete = inComplete ? 1 : 0;
+    // A wonder laid out as a site is news to every player.
+    if (theStarted && theClass != nullptr && theClass->IsBuilding() && theClass->mKind == 4 && theOwner != nullptr &&
+        !gWorld.mLoadingSavedGame) {
+      for (RTSPlayer* theOther : gWorld.mPlayers) {
+        if (theOther != nullptr) static_cast<KDPlayer*>(theOther)->OnWonderStarted(this);
+      }
+    }
   } else {
     const bool theSight = inUpdateSight && theClass != nullptr && theClass->IsBuilding();
     if (theSight) RemoveVisibility(mTileX, mTileY);

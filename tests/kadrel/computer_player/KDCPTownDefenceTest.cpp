@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDCPAGTask.h"
 #include "kadrel/ai/KDCPAttackGroup.h"
 #include "kadrel/ai/KDCPAttackSubGroup.h"
@@ -214,6 +215,22 @@ TEST_F(KDCPTownDefenceTest, FiveSubgroupsOverThreePointsTakeThePointsInTurn) {
     EXPECT_EQ(theSubs[i + 1]->GetTask().mLocation.mPoint, thePoints[kExpected[i]].mPoint) << i;
   for (const KDCPTownThreatPoint& p : thePoints) EXPECT_NE(theSubs[0]->GetTask().mLocation.mPoint, p.mPoint);
   EXPECT_EQ(theSent.GetTask().mLocation.mPoint, (U2DPoint{3, 10}));
+}
+
+// The navy ---------------------------------------------------------------------
+
+TEST_F(KDCPTownDefenceTest, AMapWithFewerThanFiftyOneWaterTilesBuildsNoShipsAndWaitsItsMinutes) {
+  ASSERT_LT(gContinentManager.GetWaterTileTotal(), 51) << "the fixture's map is land";
+  mComputer->mShipsToMaintainEasy = mComputer->mShipsToMaintainMedium = mComputer->mShipsToMaintainHard = 4;
+  mComputer->mNavalMaintenanceTimer = 3;
+  M().mPersonnel->AddUnit(Soldier(12, 12));
+  const size_t theGroups = AC().GetGroups().size();
+  D().mNavalMaintenanceTime = 5000;
+  D().MaintainNavy(5000);
+  EXPECT_EQ(D().mNavalMaintenanceTime, 5000) << "not past its time yet";
+  D().MaintainNavy(6000);
+  EXPECT_EQ(AC().GetGroups().size(), theGroups);
+  EXPECT_EQ(D().mNavalMaintenanceTime, 6000 + 3 * 60000);
 }
 
 }  // namespace

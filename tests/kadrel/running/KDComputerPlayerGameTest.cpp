@@ -26,6 +26,7 @@
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/ai/KDCPAttackCommander.h"
 #include "kadrel/ai/KDCPAttackGroup.h"
@@ -100,6 +101,71 @@ class KDCPAttackTimerMessage : public NEMessage {
       sCPFirstAttacks[p->GetNumber()] = p->mNextTimeForCombat;
       p->mTimedAttacksEnabled = 1;
       p->mNextTimeForCombat = static_cast<int32_t>(KDGetGameClock());
+    }
+  }
+};
+
+uint32_t sCPOrderTurn = 0xFFFFFFFFu;  ///< the first turn that may give the attack-players order; none by default
+uint32_t sCPOrderPlayer = 0;            ///< guarded by sCPLock: the player that gave it (0: not yet)
+/// Guarded by sCPLock: per computer player, the task kinds of the groups it
+/// made in answer (−1 for a group against another player).
+std::map<uint32_t, std::vector<int32_t>> sCPOrderAnswers;
+std::vector<uint32_t> sCPOrderUnpooled;  ///< guarded by sCPLock: computer players without pooled soldiers then
+
+/// The attack-players order, as a player's command sends it (its own
+/// machine is the source), once: by the first player with a living unit
+/// that an enemy computer player with pooled soldiers can answer.
+class KDCPAttackPlayersOrderMessage : public NEMessage {
+ public:
+  KDCPAttackPlayersOrderMessage() : NEMessage(204, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    if (gArtificialIntelligence == nullptr) return;
+    {
+      std::lock_guard<std::mutex> theGuard(sCPLock);
+      if (sCPOrderPlayer != 0) return;
+    }
+    for (uint32_t p = 1; p < gWorld.mNumberOfPlayers; ++p) {
+      KDPlayer* const theNamed = gWorld.GetKDPlayer(p);
+      bool theLiving = false;
+      for (RTSUnit* u = theNamed != nullptr ? theNamed->GetFirstUnit() : nullptr; u != nullptr && !theLiving;
+           u = u->mNextPlayerUnit) {
+        theLiving = static_cast<KDUnit*>(u)->mHitPoints > 0;
+      }
+      bool theAnswerable = false;
+      for (KDComputerPlayer* c : gArtificialIntelligence->GetComputerPlayers()) {
+        theAnswerable = theAnswerable || (c->GetNumber() != p && c->IsHostileToward(p) &&
+                                          !c->mCombatManager->mPersonnel->GetAvailableUnits().empty());
+      }
+      if (!theLiving || !theAnswerable) continue;
+      {
+        std::lock_guard<std::mutex> theGuard(sCPLock);
+        sCPOrderPlayer = p;
+      }
+      std::map<uint32_t, int32_t> theBefore;
+      for (KDComputerPlayer* c : gArtificialIntelligence->GetComputerPlayers()) {
+        theBefore[c->GetNumber()] = c->mCombatManager->mNextGroupID;
+        // A player without pooled soldiers can recruit no group: its
+        // answer is marked by an empty list with a 0 in front.
+        if (c->mCombatManager->mPersonnel->GetAvailableUnits().empty()) {
+          std::lock_guard<std::mutex> theGuard(sCPLock);
+          sCPOrderUnpooled.push_back(c->GetNumber());
+        }
+      }
+      KDMAttackPlayers theOrder(p, true);
+      theOrder.mSource = theNamed->mCommID;
+      theOrder.Execute();
+      // What each computer player made in answer: its new groups' tasks.
+      std::lock_guard<std::mutex> theGuard(sCPLock);
+      for (KDComputerPlayer* c : gArtificialIntelligence->GetComputerPlayers()) {
+        std::vector<int32_t>& theKinds = sCPOrderAnswers[c->GetNumber()];
+        theKinds.clear();
+        for (const auto& g : c->mCombatManager->mAttackCommander->GetGroups()) {
+          if (g->mGroupID < theBefore[c->GetNumber()]) continue;
+          const bool theAtNamed = g->GetTargetPlayer() != nullptr && g->GetTargetPlayer()->GetNumber() == p;
+          theKinds.push_back(theAtNamed ? g->mTask.mKind : -1);
+        }
+      }
+      return;
     }
   }
 };
@@ -206,6 +272,7 @@ struct KDComputerSeat {
   std::vector<uint32_t> mHostile;   ///< players of slots 1 and up it is hostile to
   uint8_t mExplorationOn = 0;
   uint32_t mNextExplorationTime = 0;
+  uint8_t mWonderWar = 0;
   bool operator==(const KDComputerSeat&) const = default;
 };
 
@@ -300,6 +367,7 @@ void ReadSeats(KDComputerGameRecord& ioRecord) {
       for (uint32_t i = 1; i < gWorld.mNumberOfPlayers; ++i) {
         if (i != p->GetNumber() && p->IsHostileToward(i)) s.mHostile.push_back(i);
       }
+      s.mWonderWar = p->mCombatManager->mWonderWar;
       s.mExplorationOn = p->mExplorationManager->mEnabled;
       s.mNextExplorationTime = p->mExplorationManager->mNextUpdateTime;
       theRecord.mSeats.push_back(s);
@@ -328,6 +396,7 @@ void RunComputerTurns(uint32_t inFirst, uint32_t inLast, bool inSave, KDComputer
     if (t == kCPPlaceTurn) theMessages.push_back(new KDCPPlaceUnitsMessage);
     if (t == kCPAttackTurn) theMessages.push_back(new KDCPAttackTimerMessage);
     if (t == kCPSaveTurn) theMessages.push_back(new KDCPReadTimersMessage);
+    if (t >= sCPOrderTurn && t < sCPOrderTurn + 400) theMessages.push_back(new KDCPAttackPlayersOrderMessage);
     gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kCPRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
@@ -371,7 +440,7 @@ KDComputerGameRecord LoadComputerGameAndRunOn(const KDComputerGameRecord& inSavi
 
 /// One game of kCPTurns turns from a new game; with inSave the host saves it
 /// as "cpmidgame" on the way.
-KDComputerGameRecord PlayComputerGame(uint32_t inComputers = 3, bool inSave = false) {
+KDComputerGameRecord PlayComputerGame(uint32_t inComputers = 3, bool inSave = false, uint32_t inTurns = kCPTurns) {
   KDComputerGameRecord theRecord;
   gGameState.mSessionSeed = 29;
   UWideString theError;
@@ -386,7 +455,7 @@ KDComputerGameRecord PlayComputerGame(uint32_t inComputers = 3, bool inSave = fa
     sCPTimers.clear();
     sCPGroupedAtRead = 0;
   }
-  RunComputerTurns(0, kCPTurns, inSave, theRecord);
+  RunComputerTurns(0, inTurns, inSave, theRecord);
   ReadSeats(theRecord);
   return theRecord;
 }
@@ -548,3 +617,68 @@ TEST_F(KDComputerPlayerGameTest, AComputerGameSavedInPlayLoadsAndPlaysOn) {
 }
 
 }  // namespace
+
+TEST_F(KDComputerPlayerGameTest, AnAttackPlayersOrderSendsTheNamedPlayersEnemiesAtItAlikeTwice) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  // The order may come from turn 100 on, before the attack timers fall due
+  // at turn 600.
+  constexpr uint32_t kTurns = 600;
+  sCPOrderTurn = 100;
+  sCPOrderAnswers.clear();
+  static std::vector<std::map<uint32_t, std::vector<int32_t>>> sAnswers;
+  static std::vector<uint32_t> sOrderPlayers;
+  sAnswers.clear();
+  sOrderPlayers.clear();
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([] {
+    sCPFirstAttacks.clear();
+    for (int32_t theRun = 0; theRun < 2; ++theRun) {
+      sCPOrderPlayer = 0;
+      sCPOrderAnswers.clear();
+      sCPOrderUnpooled.clear();
+      sCPGames.push_back(PlayComputerGame(3, false, kTurns));
+      std::lock_guard<std::mutex> theGuard(sCPLock);
+      sAnswers.push_back(sCPOrderAnswers);
+      sOrderPlayers.push_back(sCPOrderPlayer);
+    }
+  }));
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  EXPECT_EQ(KDMain(theOptions), 0);
+  sCPOrderTurn = 0xFFFFFFFFu;
+
+  ASSERT_EQ(sCPGames.size(), 2u);
+  for (const KDComputerGameRecord& r : sCPGames) {
+    ASSERT_TRUE(r.mStarted);
+    ASSERT_EQ(r.mSeats.size(), 3u);
+  }
+  ASSERT_EQ(sOrderPlayers.size(), 2u);
+  ASSERT_NE(sOrderPlayers[0], 0u) << "an order was given";
+  EXPECT_EQ(sOrderPlayers[1], sOrderPlayers[0]);
+  EXPECT_EQ(sAnswers[1], sAnswers[0]) << "the same answers in both runs";
+  sCPOrderPlayer = sOrderPlayers[0];
+  sCPOrderAnswers = sAnswers[0];
+  // The ordering player's enemies each struck at its cheapest unit with a
+  // group of their pooled soldiers (task kind 12); an enemy without pooled
+  // soldiers and the others made none. (The second run's unpooled list.)
+  size_t theAnswering = 0;
+  for (const KDComputerSeat& s : sCPGames[1].mSeats) {
+    const std::vector<int32_t>& theKinds = sCPOrderAnswers[s.mNumber];
+    const bool theEnemy = std::find(s.mHostile.begin(), s.mHostile.end(), sCPOrderPlayer) != s.mHostile.end();
+    if (s.mNumber == sCPOrderPlayer || !theEnemy) {
+      EXPECT_TRUE(theKinds.empty()) << "player " << s.mNumber;
+      continue;
+    }
+    const bool theUnpooled =
+        std::find(sCPOrderUnpooled.begin(), sCPOrderUnpooled.end(), s.mNumber) != sCPOrderUnpooled.end();
+    EXPECT_EQ(theKinds, theUnpooled ? std::vector<int32_t>{} : std::vector<int32_t>{12}) << "player " << s.mNumber;
+    theAnswering += theKinds.size();
+    // No team can win by wonders: the war a non-wonder target starts ends
+    // at the next update.
+    EXPECT_EQ(s.mWonderWar, 0) << "player " << s.mNumber;
+  }
+  EXPECT_GT(theAnswering, 0u) << "some computer player answered the order";
+  EXPECT_EQ(sCPGames[0].mSeats, sCPGames[1].mSeats);
+  ASSERT_EQ(sCPGames[0].mChecksums.size(), sCPGames[1].mChecksums.size());
+  for (size_t t = 0; t < sCPGames[0].mChecksums.size(); ++t) {
+    ASSERT_EQ(sCPGames[0].mChecksums[t], sCPGames[1].mChecksums[t]) << "tick " << t;
+  }
+}
