@@ -3,6 +3,7 @@
 #include "kadrel/editor/KDUIFScenarioEditor.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/ge/GEInputEvents.h"
 #include "engine/ge/GERasterizer.h"
@@ -114,8 +115,28 @@ void KDSEFormServices::ShowInterfaceOnly() {
   if (gUserInterfaceLayer != nullptr) gGraphicsThread->PostAddRenderObject(gUserInterfaceLayer);
 }
 
+KDViewRectangle KDSEScaleLayoutRectangle(const KDViewRectangle& inLayout, uint32_t inWidth, uint32_t inHeight) {
+  // Rounded as the manager scales the controls, so that the view ends where
+  // the lower panel begins.
+  const float theX = static_cast<float>(inWidth) / static_cast<float>(kSEDesignWidth);
+  const float theY = static_cast<float>(inHeight) / static_cast<float>(kSEDesignHeight);
+  const auto Scale = [](int32_t inValue, float inFactor) {
+    return static_cast<int32_t>(std::floor(static_cast<float>(inValue) * inFactor + 0.5f));
+  };
+  return KDViewRectangle{Scale(inLayout.mLeft, theX), Scale(inLayout.mTop, theY), Scale(inLayout.mRight, theX),
+                         Scale(inLayout.mBottom, theY)};
+}
+
 void KDSEFormServices::SetViewRectangle(const KDViewRectangle& inRectangle, bool inReference) {
-  KDSetViewRectangle(inRectangle, !inReference);
+  if (inReference) {
+    KDSetViewRectangle(inRectangle, false);
+    return;
+  }
+  // The editor's controls follow the window from the 800 x 600 layout; its
+  // view must too, or map input beyond the layout's corner is lost.
+  uint32_t theWidth = 0, theHeight = 0;
+  WindowSize(theWidth, theHeight);
+  KDSetViewRectangle(KDSEScaleLayoutRectangle(inRectangle, theWidth, theHeight), true);
 }
 
 void KDSEFormServices::SetMiniMapShown(bool) {}
@@ -610,8 +631,11 @@ void KDUIFScenarioEditor::ToggleLetterBoxMode() {
       }
     }
     theServices.SetViewRectangle(kSELetterBoxView);
-    theServices.ClearBar(GERectangle{0, 0, static_cast<int32_t>(theWidth) - 1, 85});
-    theServices.ClearBar(GERectangle{0, 515, static_cast<int32_t>(theWidth) - 1, static_cast<int32_t>(theHeight) - 1});
+    // The bars are window pixels: they meet the view's scaled edges.
+    const KDViewRectangle theBand = KDSEScaleLayoutRectangle(kSELetterBoxView, theWidth, theHeight);
+    theServices.ClearBar(GERectangle{0, 0, static_cast<int32_t>(theWidth) - 1, theBand.mTop});
+    theServices.ClearBar(
+        GERectangle{0, theBand.mBottom, static_cast<int32_t>(theWidth) - 1, static_cast<int32_t>(theHeight) - 1});
   } else {
     for (uint32_t theID : mLetterBoxHidden) {
       if (UIControl* theControl = GetControlByID(theID)) theControl->SetDisplayMode(1);

@@ -66,6 +66,10 @@ inline constexpr uint32_t kSEMiniMapControl = 8, kSEStatusLabel = 9, kSEHelpLabe
                           kSEUndoButton = 20, kSERedoButton = 21;
 inline constexpr uint32_t kSECameraEditorGroup = 15, kSETriggerScreenGroup = 14;
 
+/// A rectangle of the editor's 800 x 600 layout in pixels of an inWidth x
+/// inHeight window.
+KDViewRectangle KDSEScaleLayoutRectangle(const KDViewRectangle& inLayout, uint32_t inWidth, uint32_t inHeight);
+
 /// What the form asks of the graphics thread, the camera, sound and the
 /// window: one face so that the form's effects can be watched.
 class KDSEFormServices {
@@ -75,7 +79,8 @@ class KDSEFormServices {
   virtual void ShowWorldLayers();
   /// Only the interface layer is drawn.
   virtual void ShowInterfaceOnly();
-  /// The 3D view in pixels of the 800 x 600 layout (reference units with inReference).
+  /// The 3D view in pixels of the 800 x 600 layout, scaled to the window
+  /// (reference units with inReference).
   virtual void SetViewRectangle(const KDViewRectangle& inRectangle, bool inReference = false);
   virtual void SetMiniMapShown(bool inShown);
   /// Every frame starts black: the editor's view may hold no map, and a

@@ -12,6 +12,7 @@
 #include "kadrel/editor/KDEditorTestSupport.h"
 #include "kadrel/core/KDDataPathServices.h"
 #include "kadrel/editor/KDSEQuickSaveLoad.h"
+#include "kadrel/editor/KDSETSArea.h"
 #include "kadrel/editor/KDUIFSEMainButton.h"
 #include "kadrel/ui/KDUIFileComboBox.h"
 #include "kadrel/units/KDUnit.h"
@@ -236,6 +237,86 @@ INSTANTIATE_TEST_SUITE_P(
                       KDSELetterBoxCase{"HideUIChecked", kSETabTriggers, true, true, true, 279},
                       KDSELetterBoxCase{"HideUICleared", kSETabTriggers, true, false, true, 438}),
     [](const ::testing::TestParamInfo<KDSELetterBoxCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+/// The real view and bars, so that the window's own pixels can be checked.
+class KDSEWindowViewServices : public KDSERecordingFormServices {
+ public:
+  void SetViewRectangle(const KDViewRectangle& inRectangle, bool inReference) override {
+    KDSEFormServices::SetViewRectangle(inRectangle, inReference);
+    KDSERecordingFormServices::SetViewRectangle(inRectangle, inReference);
+  }
+};
+
+struct KDSEWindowViewCase {
+  const char* mName;
+  uint32_t mWidth, mHeight;
+  KDViewRectangle mView, mReducedView;  ///< window pixels
+  int32_t mTopBarBottom, mLowerBarTop;  ///< letter-box bars, window pixels
+};
+
+class KDSEWindowViewTest : public KDSEEditorFixture, public ::testing::WithParamInterface<KDSEWindowViewCase> {
+ public:
+  void SetUp() override {
+    KDSEEditorFixture::SetUp();
+    mOldView = g3DViewport;
+    KDUIFScenarioEditor::SetServices(&mWindowServices);
+  }
+  void TearDown() override {
+    g3DViewport = mOldView;
+    KDSEEditorFixture::TearDown();
+  }
+  static bool Same(const KDViewRectangle& inA, const KDViewRectangle& inB) {
+    return inA.mLeft == inB.mLeft && inA.mTop == inB.mTop && inA.mRight == inB.mRight && inA.mBottom == inB.mBottom;
+  }
+  KDSEWindowViewServices mWindowServices;
+  KDViewRectangle mOldView{};
+};
+
+TEST_P(KDSEWindowViewTest, TheViewCoversTheWindowAboveThePanel) {
+  const KDSEWindowViewCase& theCase = GetParam();
+  gUIManager->SetWindowSize(theCase.mWidth, theCase.mHeight);
+  OpenEditor();
+  ClickTab(kSETabMap);
+  EXPECT_TRUE(Same(g3DViewport, theCase.mView)) << g3DViewport.mRight << " x " << g3DViewport.mBottom;
+  // The view's lower-right corner takes map input; the panel below does not.
+  const float theRight = static_cast<float>(theCase.mWidth) - 4.0f;
+  EXPECT_TRUE(KDSETSMouseInView(GE2DPoint{theRight, static_cast<float>(theCase.mView.mBottom) - 2.0f}));
+  EXPECT_FALSE(KDSETSMouseInView(GE2DPoint{theRight, static_cast<float>(theCase.mView.mBottom) + 2.0f}));
+  // The Triggers tab's view ends above its panel; the hide-UI box gives the
+  // full view back and takes it again.
+  ClickTab(kSETabTriggers);
+  EXPECT_TRUE(Same(g3DViewport, theCase.mReducedView)) << g3DViewport.mBottom;
+  auto* theBox = Editor()->GetControl<UICheckBox>(kSEHideUICheckBox);
+  theBox->SetChecked(false);
+  theBox->FireTrigger(kuitrChanged, 0);
+  Settle();
+  EXPECT_TRUE(Same(g3DViewport, theCase.mView)) << g3DViewport.mBottom;
+  theBox->SetChecked(true);
+  theBox->FireTrigger(kuitrChanged, 1);
+  Settle();
+  EXPECT_TRUE(Same(g3DViewport, theCase.mReducedView)) << g3DViewport.mBottom;
+  // Letter-box bars meet the band's edges in the window.
+  mWindowServices.mCameraEditor = true;
+  mWindowServices.Reset();
+  PressKey(46, {kgeKeyAlt});
+  ASSERT_TRUE(Editor()->GetLetterBoxMode());
+  ASSERT_EQ(mWindowServices.mBars.size(), 2u);
+  EXPECT_EQ(mWindowServices.mBars[0].mBottom, theCase.mTopBarBottom);
+  EXPECT_EQ(mWindowServices.mBars[0].mRight, static_cast<int32_t>(theCase.mWidth) - 1);
+  EXPECT_EQ(mWindowServices.mBars[1].mTop, theCase.mLowerBarTop);
+  EXPECT_EQ(mWindowServices.mBars[1].mBottom, static_cast<int32_t>(theCase.mHeight) - 1);
+  EXPECT_EQ(g3DViewport.mTop, theCase.mTopBarBottom);
+  EXPECT_EQ(g3DViewport.mBottom, theCase.mLowerBarTop);
+  PressKey(46, {kgeKeyAlt});
+  EXPECT_TRUE(Same(g3DViewport, theCase.mReducedView)) << g3DViewport.mBottom;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, KDSEWindowViewTest,
+    ::testing::Values(KDSEWindowViewCase{"Layout", 800, 600, {0, 0, 800, 438}, {0, 0, 800, 279}, 85, 515},
+                      KDSEWindowViewCase{"Larger", 1024, 768, {0, 0, 1024, 561}, {0, 0, 1024, 357}, 109, 659},
+                      KDSEWindowViewCase{"Wide", 1280, 720, {0, 0, 1280, 526}, {0, 0, 1280, 335}, 102, 618}),
+    [](const ::testing::TestParamInfo<KDSEWindowViewCase>& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST_F(KDSEFormTest, StatusTextShowsAndHidesTheLabel) {
   OpenEditor();
