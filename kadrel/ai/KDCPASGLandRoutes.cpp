@@ -55,6 +55,16 @@ int64_t RouteDistanceSquared(const U2DPoint& a, const U2DPoint& b) {
 }
 
 bool RouteIsZero(const U2DPoint& inPoint) { return inPoint.mX == 0 && inPoint.mY == 0; }
+
+/// Whether the unit stands on a landmass other than the army's own: soldiers
+/// on foot cannot get there, however long they keep it as a target, and it
+/// would hold them fighting on the shore instead of calling a ship.
+bool RouteIsOnOtherLandmass(const KDUnit& inUnit, uint16_t inHome) {
+  if (inHome == 0) return false;
+  const KDAIContinent* const theContinent = gContinentManager.GetContinentOfUnit(&inUnit);
+  return theContinent != nullptr && theContinent->GetKind() == kkdaickLand && theContinent->GetGraphId() != 0 &&
+         theContinent->GetGraphId() != inHome;
+}
 }  // namespace
 
 // Weights and the request ------------------------------------------------------------
@@ -580,7 +590,9 @@ void KDCPASGLand::GatherTargetsInRect(int32_t inLeft, int32_t inBottom, int32_t 
   mSecondaryTargets.reserve(mSecondaryTargets.size() + theUnits.size());
   const KDAIPathSubSector* const theWallSector =
       mState == 2002 ? gContinentManager.GetPathSubSectorAtPoint(mStagingPoint) : nullptr;
+  const uint16_t theHome = GetDominantContinent();
   for (size_t i = theUnits.size(); i-- > 0;) {
+    if (RouteIsOnOtherLandmass(*theUnits[i], theHome)) continue;
     KDComplexUnit* const theUnit = theUnits[i]->mComplexUnit;
     KDUnitClass* const theClass = theUnit != nullptr ? theUnit->mUnitClass : nullptr;
     if (theClass == nullptr) continue;

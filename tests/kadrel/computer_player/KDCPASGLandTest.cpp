@@ -5,6 +5,7 @@
 // subgroup and its transport.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -634,6 +635,41 @@ TEST_F(KDCPASGLandRouteTest, ReachDependsOnTheContinentAndTheKind) {
   KDCPASGLand* const theRiders = Make();
   theRiders->AddUnit(Soldier(10, 30));
   EXPECT_TRUE(theRiders->IsLocationInReach(KDCPILocation(U2DPoint{50, 30})));
+}
+
+// Soldiers on foot never reach a foe across the strait, so they keep none
+// in their lists (it would hold them fighting on the shore instead of
+// calling a ship); helicopters fly over and keep every foe they see.
+TEST_F(KDCPASGLandRouteTest, TargetsOnAnotherLandmassAreLeftToThoseWhoCanGetThere) {
+  mComputer->mDifficultyLevel = 2;  // unseen units count as targets
+  KDPlayer* const theEnemy = Enemy(1);
+  const KDComplexUnit* const theWest = MakePlaced(mSoldierClass, 20, 30, theEnemy);
+  const KDComplexUnit* const theEast = MakePlaced(mSoldierClass, 40, 30, theEnemy);
+  ASSERT_NE(gContinentManager.GetContinentOfUnit(theWest), gContinentManager.GetContinentOfUnit(theEast));
+  struct Case {
+    const char* mName;
+    int32_t mKind;
+    U2DPoint mArmy;
+    std::vector<const KDComplexUnit*> mExpected;
+  };
+  const Case theCases[] = {{"WestSoldiers", KDCPAttackSubGroup::kLand, {25, 30}, {theWest}},
+                           {"EastSoldiers", KDCPAttackSubGroup::kLand, {37, 30}, {theEast}},
+                           {"Helicopters", KDCPAttackSubGroup::kHelicopter, {25, 30}, {theWest, theEast}}};
+  for (const Case& c : theCases) {
+    KDCPASGLand* const theSub = c.mKind == KDCPAttackSubGroup::kHelicopter
+                                    ? static_cast<KDCPASGLand*>(Make<KDCPASGHelicopter>(c.mKind))
+                                    : Make();
+    theSub->AddUnit(Soldier(c.mArmy.mX, c.mArmy.mY));
+    theSub->GatherTargetsInRect(0, 0, 63, 63, true);
+    std::vector<const KDComplexUnit*> theFound;
+    for (const KDCPASTargetUnit* theRecord : theSub->mTargets) theFound.push_back(theRecord->GetUnit());
+    for (const KDCPASTargetUnit* theRecord : theSub->mSecondaryTargets) theFound.push_back(theRecord->GetUnit());
+    std::vector<const KDComplexUnit*> theExpected = c.mExpected;
+    std::sort(theFound.begin(), theFound.end());
+    std::sort(theExpected.begin(), theExpected.end());
+    EXPECT_EQ(theFound, theExpected) << c.mName;
+    theSub->ClearTargets();
+  }
 }
 
 }  // namespace

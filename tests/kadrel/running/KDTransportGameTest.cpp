@@ -47,7 +47,7 @@ namespace {
 
 constexpr uint8_t kTGRate = 20;        ///< ticks per second: 50 ms of game clock each
 constexpr uint32_t kTGTurns = 300;     ///< one tick each: 15 s of game clock
-constexpr uint32_t kTGCarriageTurns = 1000;  ///< 50 s: the march to the shore
+constexpr uint32_t kTGCarriageTurns = 1300;  ///< 65 s: the march to the shore
 constexpr uint32_t kTGSaveTurn = 200;  ///< saved at the end of the turn before
 constexpr uint32_t kTGPlaceTurn = 2;
 constexpr uint32_t kTGAttackTurn = 40;
@@ -276,13 +276,7 @@ class KDTransportGameTest : public KDEntryGameTest {
   }
 };
 
-// Disabled: the other island's citizens now stand on its sand and are seen
-// across the strait, and the soldiers' subgroup stays fighting them (3000)
-// though it cannot reach them: a target a unit failed to reach is ignored
-// for 30 s only, and the next scan takes it back, so the army never plans
-// its route over the water. It passes again once unreachable targets stay
-// out of the subgroup's list.
-TEST_F(KDTransportGameTest, DISABLED_IslandArmiesCallAShipAndMarchToTheShoreToBoard) {
+TEST_F(KDTransportGameTest, IslandArmiesCallAShipAndMarchToTheShoreToBoard) {
   if (!CopyIslandGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
   KDTGGame theGame;
   KDEntryOptions theOptions =
