@@ -83,6 +83,7 @@ constexpr KDFieldLayout kFields[] = {
     {"TerrainPlacementA", 460, kkdftByte, 1},
     {"TerrainPlacementB", 461, kkdftByte, 1},
     {"RecordFloat464", 464, kkdftFloat, 1},
+    {"PatientUnitSet", 404, kkdftInt32, 1},
     {"PassengerCapacity", 468, kkdftInt32, 1},
     {"CruiseAltitude", 472, kkdftFloat, 1},
     {"RecordWord476", 476, kkdftInt32, 1},

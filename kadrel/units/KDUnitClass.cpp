@@ -139,6 +139,9 @@ void KDUnitClass::ReadRecord(const KDRecord& inRecord) {
   // Room for passengers: transports, carriers and airfields; a negative
   // value in a damaged record is no room.
   mContainerValues.mPassengerCapacity = std::max(r.GetInt32(468), 0);
+  // The unit set of classes a healer of the class tends; a negative value in
+  // a damaged record names no set.
+  mTargetValues.mPatientUnitSet = std::max(r.GetInt32(404), 0);
   mCruiseAltitude = r.GetFloat(472);
   mRecordWord476 = r.GetInt32(476);
   mTargetSearchInterval = r.GetInt32(480);

@@ -275,6 +275,12 @@ class KDUnitClass : public UReferenceCounter {
   virtual bool FindSafeLocation(KDUnit* inUnit);
   virtual void StepToNextWaypoint(KDUnit* inUnit);
   virtual void StartGoalAnimation(KDUnit* inUnit);
+  /// The nearest-last unit within the radius (0: the unit's line of sight)
+  /// that the unit may heal and can reach; 1 when one was found.
+  uint8_t FindHealTarget(KDUnit* inUnit, float inRadius, KDComplexUnit*& outTarget);
+  /// A healer's search: a heal goal on a found patient goes to the front;
+  /// the heal search timer starts again in every case.
+  void LookForHealee(KDUnit* inUnit);
   virtual void PlanMove(KDUnit* inUnit);
   virtual void RepathAroundObstacle(KDUnit* inUnit);
   virtual void RetaliateAgainstAttacker(KDUnit* inUnit, KDUnit* inAttacker);

@@ -17,6 +17,7 @@
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/units/KDUnitCollection.h"
 #include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/units/KDUnitHeadings.h"
 #include "kadrel/units/KDUnitReach.h"
@@ -49,6 +50,7 @@ enum : int32_t {
   kActFindSafeLocation = 11001,
   kActWaitForPassengers = 12010,
   kActWaitForTransport = 12011,
+  kActLookForHealee = 16000,
   kActHealUnit = 16001,
 };
 
@@ -226,6 +228,7 @@ void KDUnitClass::DispatchAction(KDUnit* inUnit) {
         break;
       case kActStop: u.mPhysicsAction = kPhysicsStop; break;
       case kActFindSafeLocation: FindSafeLocation(&u); break;
+      case kActLookForHealee: LookForHealee(&u); break;
       case kActHealUnit: StartGoalAnimation(&u); break;
       case kkdaidResourcesRotting:
       case kkdaidUnitRotting:
@@ -332,6 +335,36 @@ void KDUnitClass::StartGoalAnimation(KDUnit* inUnit) {
   if (KDComplexUnit* theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr; theUnit != nullptr) {
     theUnit->ClearWaypoints();
   }
+}
+
+uint8_t KDUnitClass::FindHealTarget(KDUnit* inUnit, float inRadius, KDComplexUnit*& outTarget) {
+  outTarget = nullptr;
+  KDComplexUnit* theHealer = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
+  if (theHealer == nullptr) return 0;
+  const float theRadius = inRadius > 0.0f ? inRadius : theHealer->GetLineOfSight();
+  std::vector<KDUnit*> theUnits;
+  KDCollectUnitsInCircle(theHealer->GetPosition2D(), theRadius, theUnits);
+  for (auto theIt = theUnits.rbegin(); theIt != theUnits.rend(); ++theIt) {
+    KDComplexUnit* theCandidate = (*theIt)->mComplexUnit;
+    if (theCandidate == nullptr || !KDCanHealUnit(theHealer, theCandidate)) continue;
+    if (!theHealer->CanReachUnit(theCandidate)) continue;
+    outTarget = theCandidate;
+    return 1;
+  }
+  return 0;
+}
+
+void KDUnitClass::LookForHealee(KDUnit* inUnit) {
+  KDComplexUnit* theHealer = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
+  if (theHealer == nullptr) return;
+  KDComplexUnit* theTarget = nullptr;
+  if (FindHealTarget(theHealer, theHealer->GetLineOfSight(), theTarget) != 0) {
+    const KDUnitGoal* theCurrent = theHealer->mCurrentGoal;
+    const bool theSuspend = theCurrent != nullptr && (theCurrent->mGoalType == kkdugtLocation || theCurrent->mGoalType == kkdugtExplore);
+    theHealer->PushGoalFront(std::make_unique<KDUGHealUnit>(theTarget, uint8_t{0}), theSuspend, 0);
+    theTarget->mHealRate = theHealer->mClassUpgrade != nullptr ? theHealer->mClassUpgrade->mHealingPoints : 0;
+  }
+  theHealer->mHealCountdown = static_cast<int32_t>(mHealSearchInterval);
 }
 
 bool KDUnitClass::AutoAcquireTarget(KDUnit* inUnit, KDUnitGoal* inGoal) {

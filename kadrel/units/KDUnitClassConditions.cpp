@@ -83,6 +83,10 @@ bool GoalIsAttackLocation(KDUnit*, void* g) { return GoalIs(g, kkdugtAttackGroun
 bool OneSecondElapsed(KDUnit*, void* g) { return ElapsedSinceDispatch(g, 999); }
 bool TwoSecondsElapsed(KDUnit*, void* g) { return ElapsedSinceDispatch(g, 1999); }
 bool ThreeSecondsElapsed(KDUnit*, void* g) { return ElapsedSinceDispatch(g, 2999); }
+bool HealSearchTimeElapsed(KDUnit* u, void*) {
+  const KDComplexUnit* c = ComplexOf(u);
+  return c != nullptr && c->mUnitClass != nullptr && c->mUnitClass->mHealSearchInterval != 0.0f && c->mHealCountdown <= 0;
+}
 bool LocationOffMap(KDUnit* u, void*) {
   if (u == nullptr || gWorld.mMap == nullptr) return true;
   const GE3DPoint p = u->GetPosition();
@@ -214,6 +218,7 @@ KDUnitConditionFunction KDFindCommonCondition(int32_t inConditionID) {
     case 5024: return &OneSecondElapsed;
     case 5025: return &TwoSecondsElapsed;
     case 5026: return &ThreeSecondsElapsed;
+    case 18000: return &HealSearchTimeElapsed;
     case 5027: return &LocationOffMap;
     case 5030: return &UnitIsBoobyTrap;
     case 5034: return &UnitIsArtillery;

@@ -102,6 +102,7 @@ void KDUnitClassUpgrade::Reset() {
   mHitPoints = c.mBaseHitPoints;
   mCarryAmount = c.mBaseCarryAmount;
   mHealingPoints = c.mBaseHealingPoints;
+  mTargetValues.mPatientUnitSet = c.mTargetValues.mPatientUnitSet;
   mMaxEnergy = c.mBaseMaxEnergy;
   mRecordWord452Value = static_cast<float>(c.mRecordWord452);
   mRecordWord920Value = c.mRecordWord920;

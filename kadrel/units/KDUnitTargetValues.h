@@ -36,6 +36,7 @@ struct KDClassTargetValues {
   std::vector<int32_t> mCommandIDs; ///< the command buttons the collision attack walks, in order
   uint8_t mBallistic = 0;          ///< units fire ballistic shots: their range test is the ballistic one
   uint8_t mNoForest = 0;           ///< units do not reach a target in a forest unless they may pass through
+  int32_t mPatientUnitSet = 0;     ///< unit set whose classes a healer of the class tends; 0: none
 };
 
 /// A player's record of a class: the values the target and heal tests read.

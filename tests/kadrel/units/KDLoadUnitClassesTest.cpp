@@ -13,6 +13,7 @@
 #include "kadrel/physics/KDPhysicsModel.h"
 #include "kadrel/units/KDTargetSearch.h"
 #include "kadrel/units/KDUnitClassKinds.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitTestSupport.h"
 
 namespace {
@@ -85,8 +86,8 @@ TEST_F(KDLoadUnitClassesSample, UsableRecordsMakeClassesAndOthersNone) {
   // 40 usable earlier records plus one per kind, the random map's 7
   // neutral objects and 10 citizens, the storehouse with its two gathered
   // deposits, and the dock with its transport ship; the retired one, kind
-  // 32 and id 2049 make none.
-  EXPECT_EQ(gUnitClassIdsByName.size(), 40u + 32u + 17u + 3u + 2u);
+  // 32 and id 2049 make none; and the healer.
+  EXPECT_EQ(gUnitClassIdsByName.size(), 40u + 32u + 17u + 3u + 2u + 1u);
   EXPECT_NE(KDGetUnitClass(1120), nullptr);
   EXPECT_EQ(KDGetUnitClass(1932), nullptr);
   EXPECT_EQ(KDGetUnitClass(2049), nullptr);
@@ -115,6 +116,35 @@ TEST_F(KDLoadUnitClassesSample, TheTransportShipCarriesTheSoldiersThatHaveAPasse
   for (int32_t theID : {1040, 1120, 1905, 1918}) {
     EXPECT_EQ(KDGetUnitClass(theID)->mContainerValues.mPassengerCapacity, 0) << theID;
   }
+}
+
+// The healer's record names the set of classes it tends; every player's
+// record of the class carries it, and the healers' set marks it a healer.
+TEST_F(KDLoadUnitClassesSample, TheHealerTendsTheSetItsRecordNames) {
+  KDUnitClass* const theHealer = KDGetUnitClass(1933);
+  ASSERT_NE(theHealer, nullptr);
+  EXPECT_EQ(theHealer->mTargetValues.mPatientUnitSet, 457);
+  EXPECT_TRUE(theHealer->TestFlag(28));
+  EXPECT_GT(theHealer->mBaseHealingPoints, 0);
+  EXPECT_GT(theHealer->mHealSearchInterval, 0.0f);
+  for (int32_t theID : {1905, 1906, 1933}) EXPECT_TRUE(KDGetUnitClass(theID)->IsInUnitSet(457)) << theID;
+  EXPECT_FALSE(KDGetUnitClass(874)->IsInUnitSet(457));
+  const KDUnitClassUpgrade theUpgrade(*theHealer);
+  EXPECT_EQ(theUpgrade.mTargetValues.mPatientUnitSet, 457);
+  EXPECT_EQ(theUpgrade.mHealingPoints, theHealer->mBaseHealingPoints);
+  // Classes without the field tend nobody.
+  EXPECT_EQ(KDUnitClassUpgrade(*KDGetUnitClass(1905)).mTargetValues.mPatientUnitSet, 0);
+}
+
+TEST_F(KDLoadUnitClassesSample, ANegativePatientSetNamesNone) {
+  std::string theText = KDTestReadSample("dbobjects.txt");
+  const size_t theField = theText.find("PatientUnitSet = 457\n");
+  ASSERT_NE(theField, std::string::npos);
+  theText.replace(theField, std::string("PatientUnitSet = 457\n").size(), "PatientUnitSet = -3\n");
+  KDReleaseUnitScripts();
+  LoadObjects(theText);
+  ASSERT_NE(KDGetUnitClass(1933), nullptr);
+  EXPECT_EQ(KDGetUnitClass(1933)->mTargetValues.mPatientUnitSet, 0);
 }
 
 // The random maps scatter decorations for nature on the land terrains; an
@@ -259,7 +289,7 @@ TEST_F(KDLoadUnitClassesSample, LandClassesTiltWithTheGroundAsTheyMove) {
     EXPECT_EQ(theClass->GetSwimDepth() < 0.0f, theClass->mKind == kHovercraft) << theID;
     EXPECT_GT(theClass->GetSwimDepth(), -0.5f) << theID << ": a swimmer keeps near the surface";
   }
-  EXPECT_EQ(theLandClasses, 12 + 10) << "with the random map's citizens";
+  EXPECT_EQ(theLandClasses, 12 + 10 + 1) << "with the random map's citizens and the healer";
 }
 
 // Record values that the constructor converts or bounds.

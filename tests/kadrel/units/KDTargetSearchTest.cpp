@@ -5,8 +5,11 @@
 
 #include <functional>
 
+#include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDTargetSearchFixture.h"
+#include "kadrel/units/KDUGLocation.h"
+#include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/world/KDSimulationSeam.h"
 
@@ -237,6 +240,57 @@ TEST_F(KDTargetSearchTest, AHealerNeverHealsItself) {
   theOther->mHitPoints = 50;
   EXPECT_TRUE(KDCanHealUnit(theHealer, theOther));
   EXPECT_FALSE(KDCanHealUnit(theHealer, theHealer));
+}
+
+// The healer's own search: of the units around it only one it may heal is
+// taken; found, a heal order on it goes to the front and claims the
+// healer's rate; found or not, the search waits its interval again.
+TEST_F(KDTargetSearchTest, AHealersSearchTakesOnlyAUnitItMayHeal) {
+  KDUnitClass* theHealerClass = MakeFighter(350, 0, 0);
+  theHealerClass->mHealThreshold = 0.9f;
+  theHealerClass->mHealSearchInterval = 1000.0f;
+  KDComplexUnit* theHealer = MakePlaced(theHealerClass, 5, 5);
+  theHealer->mClassUpgrade->mTargetValues.mPatientUnitSet = 7;
+  theHealer->mClassUpgrade->mHealingPoints = 6;
+  KDUnitClass* thePatientClass = MakeFighter(351, 0, 0);
+  thePatientClass->mUnitSetBits.Reset(8);
+  thePatientClass->mUnitSetBits.Set(7);
+  KDUnitClass* theStrangerClass = MakeFighter(352, 0, 0);
+  KDComplexUnit* theWhole = MakePlaced(thePatientClass, 6, 5);
+  KDComplexUnit* theOutside = MakePlaced(theStrangerClass, 5, 6);
+  theOutside->mHitPoints = 10;
+
+  KDComplexUnit* theFound = theWhole;
+  EXPECT_EQ(theHealerClass->FindHealTarget(theHealer, 0.0f, theFound), 0);
+  EXPECT_EQ(theFound, nullptr);
+  theHealer->mHealCountdown = 0;
+  theHealerClass->LookForHealee(theHealer);
+  EXPECT_EQ(theHealer->mCurrentGoal, nullptr);
+  EXPECT_EQ(theHealer->mHealCountdown, 1000);
+
+  KDComplexUnit* theWounded = MakePlaced(thePatientClass, 4, 5);
+  theWounded->mHitPoints = 30;
+  // Without the continents nothing counts as reachable.
+  EXPECT_EQ(theHealerClass->FindHealTarget(theHealer, 0.0f, theFound), 0);
+  gContinentManager.AnalyzeContinents(*mMap);
+  EXPECT_EQ(theHealerClass->FindHealTarget(theHealer, 0.0f, theFound), 1);
+  EXPECT_EQ(theFound, theWounded);
+  // Beyond the radius it is not seen.
+  theWounded->SetPositionXY(5.0f, 25.0f, true);
+  EXPECT_EQ(theHealerClass->FindHealTarget(theHealer, 3.0f, theFound), 0);
+  theWounded->SetPositionXY(4.0f, 5.0f, true);
+
+  theHealer->mHealCountdown = 0;
+  theHealerClass->LookForHealee(theHealer);
+  ASSERT_NE(theHealer->mCurrentGoal, nullptr);
+  ASSERT_EQ(theHealer->mCurrentGoal->mGoalType, kkdugtHealUnit);
+  EXPECT_EQ(static_cast<const KDUGHealUnit*>(theHealer->mCurrentGoal)->GetHealee(), theWounded);
+  EXPECT_EQ(theWounded->mHealRate, 6);
+  EXPECT_EQ(theHealer->mHealCountdown, 1000);
+  // The order ends while the classes it reads still exist.
+  theHealer->ClearGoals(0);
+  EXPECT_EQ(theWounded->mHealRate, 0);
+  gContinentManager.ClearAll();
 }
 
 TEST_F(KDTargetSearchTest, ClassificationOfTargets) {
