@@ -216,6 +216,14 @@ bool KDUIGameSpyScreens::RunObjectEvent(KDGameSpyEvent& inEvent, UIForm* inForm)
     KDGSOpenRoomPassword(inForm);
     return true;
   }
+  if (const auto* const theRequest = dynamic_cast<KDUIEGSABPSEOpen*>(&inEvent)) {
+    KDGSOpenBuddyRequest(inForm, *theRequest);
+    return true;
+  }
+  if (const auto* const theOffer = dynamic_cast<KDUIEGSDPSEOpen*>(&inEvent)) {
+    KDGSOpenDownload(inForm, theOffer->GetText());
+    return true;
+  }
   return false;
 }
 

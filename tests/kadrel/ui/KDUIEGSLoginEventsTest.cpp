@@ -154,6 +154,28 @@ constexpr const char* kOnlineForms = R"(<forms>
     <control type="button" id="2" rect="260 300 130 32"/>
     <control type="button" id="3" rect="410 300 130 32"/>
   </form>
+  <form id="57" name="Buddy request">
+    <control type="label" id="2" rect="240 190 320 140"/>
+    <control type="button" id="0" rect="240 350 100 32"/>
+    <control type="button" id="1" rect="350 350 100 32"/>
+    <control type="button" id="4" rect="460 350 100 32"/>
+  </form>
+  <form id="56" name="Find players">
+    <control type="edit" id="6" rect="300 110 320 24" max="30"/>
+    <control type="edit" id="7" rect="300 140 320 24" max="30"/>
+    <control type="edit" id="8" rect="300 170 320 24" max="30"/>
+    <control type="edit" id="9" rect="300 200 320 24" max="50"/>
+    <control type="edit" id="10" rect="300 230 320 24" max="12"/>
+    <control type="listbox" id="11" rect="180 262 440 180" height="12"/>
+    <control type="button" id="12" rect="180 452 130 32"/>
+    <control type="button" id="14" rect="335 452 130 32"/>
+    <control type="button" id="0" rect="490 452 130 32"/>
+  </form>
+  <form id="73" name="Who lists me">
+    <control type="listbox" id="0" rect="260 180 280 220" height="12"/>
+    <control type="button" id="1" rect="260 412 130 32"/>
+    <control type="button" id="2" rect="410 412 130 32"/>
+  </form>
   <form id="76" name="Ignore list">
     <control type="listbox" id="0" rect="260 180 280 220" height="12"/>
     <control type="button" id="1" rect="260 412 130 32"/>
@@ -1606,6 +1628,111 @@ TEST(KDGSTwoMachinesTest, TwoAutomatchesWithEqualSettingsMeetInOneSetUpLobby) {
   EXPECT_NE(theSecondLobby, -1);
   EXPECT_EQ(theService.Result("charlie-result", "connected"), 1);
   EXPECT_EQ(theService.Result("delta-result", "connected"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KDGSChatLobbyTest, BuddyRequestReverseBuddiesAndFindPlayersForms) {
+  for (uint32_t theID : {34494u, 34495u, 34475u, 34345u, 34547u, 34636u}) {
+    mStrings.SetString(theID, UWideString("<" + std::to_string(theID) + ">"));
+  }
+  EnterLobby();
+  uint32_t theAlpha = 0;
+  {
+    KDGameSpyLockGuard theGuard;
+    theAlpha = gGameSpy->GetProfileId();
+  }
+  // bravo asks; form 57 shows the request literally and Authorize answers it
+  // and asks bravo back.
+  ASSERT_EQ(mBravo->SendBuddyRequest(theAlpha, "let me /t[x] in"), kolsOK);
+  ASSERT_TRUE(RunUntilForm(57));
+  EXPECT_EQ(Form(57)->GetControl<UITextLabel>(2)->GetText(),
+            "<34494>\"bravo\"<34495>\n\n" + UIMarkup::Escape("let me /t[x] in"));
+  Press(Button(57, 0));
+  EXPECT_EQ(Current(), 50u);
+  EXPECT_EQ(BravoHears(kolcBuddyRequest).mText, "Auto");
+  std::vector<OLBuddy> theList;
+  ASSERT_EQ(mBravo->ListBuddies(false, theList), kolsOK);
+  ASSERT_EQ(theList.size(), 1u);
+  EXPECT_EQ(theList[0].mUniqueNick, "alpha");
+
+  // The buddy tab's menu: "who lists me" (line 6) opens form 73, whose
+  // Remove takes alpha off bravo's list.
+  Press(Button(50, 5));
+  RightClickLine(50, 9, 3);
+  gUIManager->Lock();
+  Combo(50, 11).FireTrigger(kuitrChanged, 6);
+  gUIManager->Unlock();
+  ASSERT_EQ(Current(), 73u);
+  ASSERT_EQ(Combo(73, 0).GetLineCount(), 1u);
+  EXPECT_EQ(Combo(73, 0).GetLine(0), "/np[bravo]");
+  Press(Button(73, 1));  // nothing selected: nothing happens
+  ASSERT_EQ(mBravo->ListBuddies(false, theList), kolsOK);
+  EXPECT_EQ(theList.size(), 1u);
+  gUIManager->Lock();
+  Combo(73, 0).SetCurrentSelection(0);
+  gUIManager->Unlock();
+  Press(Button(73, 1));
+  EXPECT_EQ(Combo(73, 0).GetLineCount(), 0u);
+  ASSERT_EQ(mBravo->ListBuddies(false, theList), kolsOK);
+  EXPECT_TRUE(theList.empty());
+  Press(Button(73, 2));
+  EXPECT_EQ(Current(), 50u);
+
+  // Find players (line 3): a number of 0 alone searches nothing; a nick
+  // finds bravo, and Add sends the request with string 34636.
+  RightClickLine(50, 9, 3);
+  gUIManager->Lock();
+  Combo(50, 11).FireTrigger(kuitrChanged, 3);
+  gUIManager->Unlock();
+  ASSERT_EQ(Current(), 56u);
+  gUIManager->Lock();
+  Type(Edit(56, 10), "0");
+  gUIManager->Unlock();
+  Press(Button(56, 12));
+  EXPECT_EQ(Combo(56, 11).GetLineCount(), 0u);
+  gUIManager->Lock();
+  Type(Edit(56, 10), "");
+  Type(Edit(56, 6), "bravo");
+  gUIManager->Unlock();
+  Press(Button(56, 12));
+  ASSERT_EQ(Combo(56, 11).GetLineCount(), 1u);
+  EXPECT_NE(Combo(56, 11).GetLine(0).find("/np[bravo]"), std::string::npos);
+  EXPECT_TRUE(Form(56)->GetControlByID(12)->IsShown());
+  gUIManager->Lock();
+  Combo(56, 11).SetCurrentSelection(0);
+  gUIManager->Unlock();
+  Press(Button(56, 14));
+  EXPECT_EQ(ShownMessage(), "<34475>bravo");
+  CloseMessage();
+  const OLChatEvent theAsked = BravoHears(kolcBuddyRequest);
+  EXPECT_EQ(theAsked.mProfileId, theAlpha);
+  EXPECT_EQ(theAsked.mText, "<34636>");
+  Press(Button(56, 0));
+  EXPECT_EQ(Current(), 50u);
+
+  // Deny and ignore: bravo is told (string 34345), ignored, and both lists
+  // are to be drawn again.
+  ASSERT_EQ(mBravo->SendBuddyRequest(theAlpha, "again"), kolsOK);
+  ASSERT_TRUE(RunUntilForm(57));
+  Press(Button(57, 4));
+  EXPECT_EQ(Current(), 50u);
+  EXPECT_EQ(BravoHears(kolcBuddyMessage).mText, "<34345>");
+  KDGameSpyLockGuard theGuard;
+  EXPECT_TRUE(gGameSpy->IsIgnored(0, "bravo"));
+  EXPECT_TRUE(gGameSpy->IsPlayerListDirty());
+  EXPECT_TRUE(gGameSpy->IsBuddyListDirty());
+}
+
+TEST(KDGSPromptRules, SearchNumberIsAWholeNumberInRangeOrZero) {
+  const struct {
+    const char* mText;
+    int32_t mNumber;
+  } kCases[] = {{"", 0}, {"0", 0}, {"1", 1}, {"2147483647", 2147483647}, {"2147483648", 0},
+                {"-5", 0}, {"12a", 0}, {" 7", 0}, {"99999999999999999999", 0}};
+  for (const auto& theCase : kCases) EXPECT_EQ(KDGSReadSearchNumber(theCase.mText), theCase.mNumber) << theCase.mText;
 }
 
 }  // namespace
