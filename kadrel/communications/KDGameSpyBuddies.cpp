@@ -128,6 +128,7 @@ void KDGameSpy::RefreshBuddies() {
     }
   }
   if (theChanged) {
+    KDGSSortBuddies(mBuddies, mBuddySortKind);
     MarkListsDirty();
     GetScreens().PlayersChanged();
   }

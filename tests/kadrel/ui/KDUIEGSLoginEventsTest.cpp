@@ -24,6 +24,7 @@
 #include "engine/u/URegistry.h"
 #include "engine/u/UResourceFile.h"
 #include "kadrel/communications/KDGameSpy.h"
+#include "kadrel/communications/KDGameSpyEvents.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/ui/KDUIEGSChatLobbyEvents.h"
 #include "kadrel/ui/KDUIEGSLoginEvents.h"
@@ -170,6 +171,12 @@ constexpr const char* kOnlineForms = R"(<forms>
     <control type="button" id="12" rect="180 452 130 32"/>
     <control type="button" id="14" rect="335 452 130 32"/>
     <control type="button" id="0" rect="490 452 130 32"/>
+  </form>
+  <form id="77" name="Patch">
+    <control type="label" id="2" rect="240 190 320 130"/>
+    <control type="statusbar" id="0" rect="240 330 320 14" visible="0"/>
+    <control type="button" id="1" rect="240 360 150 32"/>
+    <control type="button" id="3" rect="410 360 150 32"/>
   </form>
   <form id="73" name="Who lists me">
     <control type="listbox" id="0" rect="260 180 280 220" height="12"/>
@@ -1724,6 +1731,22 @@ TEST_F(KDGSChatLobbyTest, BuddyRequestReverseBuddiesAndFindPlayersForms) {
   EXPECT_TRUE(gGameSpy->IsIgnored(0, "bravo"));
   EXPECT_TRUE(gGameSpy->IsPlayerListDirty());
   EXPECT_TRUE(gGameSpy->IsBuddyListDirty());
+}
+
+TEST_F(KDGSLoginFormsTest, PatchOfferStartsTheDownloadOrCancelsToTheMultiplayerScreen) {
+  gGameSpy = new KDGameSpy();
+  // The version check's offer, as the object opens it.
+  auto* const theOffer = new KDUIEGSDPSEOpen("get patch /t[x]");
+  KDGameSpy::GetScreens().PushForm(77, theOffer);
+  theOffer->Dereference();
+  ASSERT_TRUE(RunUntilForm(77));
+  EXPECT_EQ(Form(77)->GetControl<UITextLabel>(2)->GetText(), "get patch /t[x]");
+  EXPECT_FALSE(Form(77)->GetControlByID(0)->IsShown());
+  Press(Button(77, 1));
+  EXPECT_FALSE(Form(77)->GetControlByID(1)->IsShown());
+  EXPECT_TRUE(Form(77)->GetControlByID(0)->IsShown());
+  Press(Button(77, 3));
+  ASSERT_TRUE(RunUntilForm(30));
 }
 
 TEST(KDGSPromptRules, SearchNumberIsAWholeNumberInRangeOrZero) {
