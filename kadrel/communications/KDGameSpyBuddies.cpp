@@ -14,7 +14,7 @@ constexpr const char* kGSBYellow = "/r255/g255/b0#";
 constexpr const char* kGSBWhite = "/r255/g255/b255#";
 constexpr const char* kGSBRed = "/r255/g0/b0#";
 constexpr uint32_t kGSBAlreadyBuddy = 34333, kGSBDeclined = 34345, kGSBRequestSent = 34475, kGSBPleaseAdd = 34476,
-                   kGSBNotYourself = 34538, kGSBWhisperFrom = 34545;
+                   kGSBNotYourself = 34538, kGSBWhisperFrom = 34545, kGSBInGame = 34552;
 /// The line a client of the same family sends after authorising: never shown.
 constexpr const char* kGSBAuthorizedLine = "I have authorized your request to add me to your list";
 
@@ -195,10 +195,21 @@ void KDGameSpy::OnBuddyMessage(uint32_t inProfileId, const std::string& inNick, 
     theScreens.AppendChatLine(kGSBWhite + UIMarkup::Escape(inNick) + " [" + theTime + "]: " + kGSBRed + UIMarkup::Escape(theText));
     return;
   }
-  theScreens.AppendChatLine(kGSBRed + UIMarkup::Escape(theScreens.GetString(kGSBWhisperFrom)) + kGSBYellow +
-                            UIMarkup::Escape(inNick) + ": " + kGSBRed + UIMarkup::Escape(theText));
-  mLastWhisperName = inNick;
-  mLastWhisperProfile = inProfileId;
+  if (theScreens.IsFormVisible(kkdgsChatLobbyForm)) {
+    theScreens.AppendChatLine(kGSBRed + UIMarkup::Escape(theScreens.GetString(kGSBWhisperFrom)) + kGSBYellow +
+                              UIMarkup::Escape(inNick) + ": " + kGSBRed + UIMarkup::Escape(theText));
+    mLastWhisperName = inNick;
+    mLastWhisperProfile = inProfileId;
+    return;
+  }
+  // No online form: the set-up lobby or a game takes it, or the sender
+  // learns that this player does not chat now.
+  // The answer is never given to an answer, or two players in games would
+  // answer each other for ever.
+  const std::string theAnswer = theScreens.GetString(kGSBInGame);
+  if (!theScreens.BuddyMessageInGame(inNick, theText) && theText != theAnswer && PassSendThrottle()) {
+    mClient->SendBuddyMessage(inProfileId, theAnswer);
+  }
 }
 
 bool KDGameSpy::SearchProfiles(const std::string& inNick, const std::string& inEmail, const std::string& inFirstName,

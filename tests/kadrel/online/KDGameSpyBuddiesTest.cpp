@@ -145,6 +145,19 @@ TEST_F(KDGameSpyBuddiesTest, ARequestIsAnsweredOnItsFormAndBothBecomeBuddies) {
     ASSERT_TRUE(theB.RequestReverseBuddies());
     EXPECT_EQ(theB.GetReverseBuddyCount(), 0);
   }
+  // With no online form shown, a line goes to the game; one the game does
+  // not take is answered with string 34552 once, never an answer to it.
+  mScreens.SetForms({26});
+  {
+    TSCriticalSectionGuard theGuard(theB.GetLock());
+    ASSERT_EQ(theB.GetBuddyCount(), 1);
+    ASSERT_TRUE(theB.SendBuddyMessage(0, "in game?"));
+  }
+  ASSERT_TRUE(WaitFor(theB, [&] { return CountLines("in game alpha: #34552") == 1; }));
+  EXPECT_EQ(CountLines("in game bravo: in game?"), 1u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_EQ(CountLines("in game bravo: #34552"), 0u);
+  EXPECT_EQ(CountLines("in game alpha: #34552"), 1u);
 }
 
 TEST_F(KDGameSpyBuddiesTest, AutoFromAStrangerAsksAndIgnoredRequestersAreNotShown) {
