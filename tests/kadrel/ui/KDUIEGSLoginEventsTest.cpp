@@ -172,6 +172,19 @@ constexpr const char* kOnlineForms = R"(<forms>
     <control type="button" id="14" rect="335 452 130 32"/>
     <control type="button" id="0" rect="490 452 130 32"/>
   </form>
+  <form id="55" name="Player information">
+    <control type="label" id="1" rect="220 130 360 26"/>
+    <control type="label" id="2" rect="220 158 360 26"/>
+    <control type="label" id="3" rect="220 186 360 26"/>
+    <control type="label" id="4" rect="220 214 360 26"/>
+    <control type="label" id="5" rect="220 242 360 26"/>
+    <control type="label" id="6" rect="220 270 360 26"/>
+    <control type="label" id="7" rect="220 298 360 26"/>
+    <control type="label" id="8" rect="220 326 360 26"/>
+    <control type="label" id="9" rect="220 354 360 26"/>
+    <control type="label" id="10" rect="220 382 360 26"/>
+    <control type="button" id="0" rect="335 430 130 32"/>
+  </form>
   <form id="77" name="Patch">
     <control type="label" id="2" rect="240 190 320 130"/>
     <control type="statusbar" id="0" rect="240 330 320 14" visible="0"/>
@@ -1731,6 +1744,38 @@ TEST_F(KDGSChatLobbyTest, BuddyRequestReverseBuddiesAndFindPlayersForms) {
   EXPECT_TRUE(gGameSpy->IsIgnored(0, "bravo"));
   EXPECT_TRUE(gGameSpy->IsPlayerListDirty());
   EXPECT_TRUE(gGameSpy->IsBuddyListDirty());
+}
+
+TEST_F(KDGSChatLobbyTest, AddedBuddyShowsOnTheBuddyTabWithItsInformation) {
+  for (uint32_t theID : {34475u, 34476u, 34430u, 34431u, 34442u}) {
+    mStrings.SetString(theID, UWideString("<" + std::to_string(theID) + ">"));
+  }
+  EnterLobby();
+  // The player menu's second line on bravo's row asks bravo with string 34476.
+  RightClickLine(50, 9, 1);
+  gUIManager->Lock();
+  Combo(50, 11).FireTrigger(kuitrChanged, 1);
+  gUIManager->Unlock();
+  EXPECT_EQ(ShownMessage(), "<34475>bravo");
+  CloseMessage();
+  const OLChatEvent theAsked = BravoHears(kolcBuddyRequest);
+  EXPECT_EQ(theAsked.mText, "<34476>");
+  ASSERT_EQ(mBravo->AnswerBuddyRequest(theAsked.mProfileId, true), kolsOK);
+  // The buddy tab lists bravo once alpha's peer thread has heard.
+  Press(Button(50, 5));
+  ASSERT_TRUE(WaitFor([&] { return Combo(50, 9).GetLineCount() == 1; }));
+  EXPECT_NE(Combo(50, 9).GetLine(0).find("/np[bravo]"), std::string::npos);
+  EXPECT_NE(Combo(50, 9).GetLine(0).find("but_xGamespy_OnlineT"), std::string::npos);
+  // Its menu's information line opens form 55: bravo keeps its e-mail to itself.
+  RightClickLine(50, 9, 0);
+  gUIManager->Lock();
+  Combo(50, 11).FireTrigger(kuitrChanged, 1);
+  gUIManager->Unlock();
+  ASSERT_EQ(Current(), 55u);
+  EXPECT_NE(Form(55)->GetControl<UITextLabel>(1)->GetText().find("\"bravo\""), std::string::npos);
+  EXPECT_EQ(Form(55)->GetControl<UITextLabel>(2)->GetText(), "<34431>/r0/g50/b0#<34442>");
+  Press(Button(55, 0));
+  EXPECT_EQ(Current(), 50u);
 }
 
 TEST_F(KDGSLoginFormsTest, PatchOfferStartsTheDownloadOrCancelsToTheMultiplayerScreen) {
