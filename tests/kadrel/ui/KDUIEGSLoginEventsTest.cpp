@@ -107,6 +107,8 @@ constexpr const char* kOnlineForms = R"(<forms>
   </form>
   <form id="49" name="Welcome">
     <control type="listbox" id="0" rect="20 50 246 380" height="12"/>
+    <control type="button" id="3" rect="20 20 120 26"/>
+    <control type="button" id="4" rect="146 20 120 26"/>
     <control type="button" id="2" rect="20 440 246 30"/>
     <control type="label" id="7" rect="280 50 500 380"/>
     <control type="button" id="11" rect="450 556 160 30"/>
@@ -1776,6 +1778,20 @@ TEST_F(KDGSChatLobbyTest, AddedBuddyShowsOnTheBuddyTabWithItsInformation) {
   EXPECT_EQ(Form(55)->GetControl<UITextLabel>(2)->GetText(), "<34431>/r0/g50/b0#<34442>");
   Press(Button(55, 0));
   EXPECT_EQ(Current(), 50u);
+}
+
+TEST_F(KDGSChatLobbyTest, WelcomeTabsChooseWhichListTheObjectShows) {
+  Account("alpha");
+  OpenLogin();
+  Type(Edit(48, 0), "alpha@example.org");
+  Type(Edit(48, 1), "pw-alpha");
+  Press(Button(48, 3));
+  ASSERT_TRUE(RunUntilForm(49));
+  for (const bool theBuddies : {true, false, true}) {
+    Press(Button(49, theBuddies ? 4 : 3));
+    KDGameSpyLockGuard theGuard;
+    EXPECT_EQ(gGameSpy->GetListShowsBuddies(), theBuddies);
+  }
 }
 
 TEST_F(KDGSLoginFormsTest, PatchOfferStartsTheDownloadOrCancelsToTheMultiplayerScreen) {
