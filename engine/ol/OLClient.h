@@ -127,6 +127,17 @@ enum OLChatEventKind : uint32_t {
   kolcPrivateMessage = 2,
   kolcPlayerJoined = 3,
   kolcPlayerLeft = 4,
+  kolcBuddyRequest = 5,     ///< the sender asks to list this player as a buddy; the text is its reason
+  kolcBuddyMessage = 6,     ///< a buddy's line (the sender is its unique nick)
+  kolcBuddiesChanged = 7,   ///< a buddy list of this player changed: fetch it again
+};
+
+/// A buddy (or a player who lists this one) with its presence: 0 offline,
+/// 1 online, 2 in a game room.
+struct OLBuddy {
+  uint32_t mProfileId = 0;
+  uint32_t mPresence = 0;
+  std::string mUniqueNick;
 };
 
 /// One chat event: the sender's profile id, chat nick and text (empty for
@@ -203,6 +214,19 @@ class OLClient {
   /// The chat events waiting for this connection, oldest first, up to
   /// kOLMaxChatEvents a call.
   OLStatus FetchChatEvents(std::vector<OLChatEvent>& outEvents);
+  // Buddies (OLClientBuddies.cpp). Requests and buddy lines arrive as chat
+  // events (kolcBuddyRequest, kolcBuddyMessage, kolcBuddiesChanged).
+  /// Asks inProfileId to be listed as this player's buddy.
+  OLStatus SendBuddyRequest(uint32_t inProfileId, const std::string& inReason);
+  /// Answers the request inRequester made to this player.
+  OLStatus AnswerBuddyRequest(uint32_t inRequester, bool inAuthorise);
+  /// Takes inProfileId off this player's list.
+  OLStatus DeleteBuddy(uint32_t inProfileId);
+  /// Takes this player off inProfileId's list.
+  OLStatus RevokeBuddyAuthorization(uint32_t inProfileId);
+  /// This player's buddies, or (inReverse) the players who list this one.
+  OLStatus ListBuddies(bool inReverse, std::vector<OLBuddy>& outBuddies);
+  OLStatus SendBuddyMessage(uint32_t inProfileId, const std::string& inText);
   /// A one-time token for the next game's report (hexadecimal text).
   OLStatus IssueToken(std::string& outToken);
   OLStatus SendReport(const std::string& inReport);

@@ -93,6 +93,11 @@ const OLSchemaSide& OLSchemaFor(uint8_t inType) {
       {1, 1, 1, 1, {kolrChat}},                                        // room message
       {0, 0, 2, 2, {kolrName, kolrChat}},                              // private message
       {0, 0, 0, 0, {}},                                                // chat events
+      {1, 1, 1, 1, {kolrChat}},                                        // buddy request
+      {2, 2, 0, 0, {}},                                                // buddy answer
+      {2, 2, 0, 0, {}},                                                // buddy delete
+      {1, 1, 0, 0, {}},                                                // buddy list
+      {1, 1, 1, 1, {kolrChat}},                                        // buddy message
   };
   static const OLSchemaSide kReplies[kolmTypeCount] = {
       kRefused,
@@ -122,6 +127,11 @@ const OLSchemaSide& OLSchemaFor(uint8_t inType) {
       {1, 1, 0, 0, {}},                                                // room message
       {1, 1, 0, 0, {}},                                                // private message
       {1, 63, 0, 62, {kolrName, kolrChat}},                            // chat events: sender, text pairs
+      {1, 1, 0, 0, {}},                                                // buddy request
+      {1, 1, 0, 0, {}},                                                // buddy answer
+      {1, 1, 0, 0, {}},                                                // buddy delete
+      {1, 61, 0, 30, {kolrName}},                                      // buddy list: 30 buddies at most
+      {1, 1, 0, 0, {}},                                                // buddy message
   };
   const uint8_t theBase = inType & static_cast<uint8_t>(~kOLReplyBit);
   if (theBase >= kolmRoomFirst && theBase < kolmRoomTypeEnd) return OLRoomSchemaFor(inType);

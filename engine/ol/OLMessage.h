@@ -48,6 +48,11 @@ enum OLMessageType : uint8_t {
   kolmRoomMessage,          ///< [group id] [text] → [status]
   kolmPrivateMessage,       ///< [] [chat nick, text] → [status]
   kolmChatEvents,           ///< [] [] → [status, (kind, profile id)…] [(sender, text)…]
+  kolmBuddyRequest,         ///< [profile id] [reason] → [status]
+  kolmBuddyAnswer,          ///< [requester's profile id, 1 authorise / 0 deny] [] → [status]
+  kolmBuddyDelete,          ///< [profile id, 0 from own list / 1 own name from its list] [] → [status]
+  kolmBuddyList,            ///< [0 own buddies / 1 who lists me] [] → [status, (profile id, presence)…] [unique nick…]
+  kolmBuddyMessage,         ///< [profile id] [text] → [status]
   kolmTypeCount
 };
 

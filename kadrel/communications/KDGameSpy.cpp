@@ -56,6 +56,7 @@ constexpr uint32_t kKDGSWaitTurn = 10;          ///< ms between the polling thre
 constexpr uint32_t kKDGSChatInterval = 200;     ///< ms between fetches of the chat events
 constexpr uint64_t kKDGSLobbyLockTime = 5001;   ///< ms the lobby stays locked
 constexpr uint64_t kKDGSRatingsInterval = 180000;
+constexpr uint64_t kKDGSBuddyInterval = 5000;  ///< ms between fetches of the buddy list
 
 }  // namespace
 
@@ -154,6 +155,7 @@ void KDGameSpy::StartPeerThread() {
     TSEvent* theEvents[] = {mPeerExit};
     uint64_t theRatingsMark = KDGSNow();
     uint64_t theChatMark = 0;
+    uint64_t theBuddyMark = 0;
     uint64_t theUpkeepMark = KDGSNow();
     while (true) {
       uint32_t theIndex = 0;
@@ -180,6 +182,10 @@ void KDGameSpy::StartPeerThread() {
         if (theNow - theChatMark >= kKDGSChatInterval) {
           theChatMark = theNow;
           FetchChatEvents();
+        }
+        if (mLoggedIn && !mChatNick.empty() && theNow - theBuddyMark >= kKDGSBuddyInterval) {
+          theBuddyMark = theNow;
+          RefreshBuddies();
         }
         if (mLoggedIn && theNow - theRatingsMark >= kKDGSRatingsInterval) {
           theRatingsMark = theNow;

@@ -30,6 +30,12 @@ inline constexpr uint32_t kkdgsReturnForm = 52;
 inline constexpr uint32_t kkdgsNoticeForm = 61;
 inline constexpr uint32_t kkdgsAutomatchForm = 71;
 inline constexpr uint32_t kkdgsDownloadForm = 77;
+inline constexpr uint32_t kkdgsBuddyRequestForm = 57;
+inline constexpr uint32_t kkdgsFindPlayersForm = 56;
+inline constexpr uint32_t kkdgsPlayerInfoForm = 55;
+inline constexpr uint32_t kkdgsReverseBuddiesForm = 73;
+/// Matches one profile search keeps.
+inline constexpr size_t kkdgsMaxSearchMatches = 32;
 inline constexpr uint32_t kkdgsLoadingForm = 23;
 inline constexpr uint32_t kkdgsSetupLobbyForm = 26;
 inline constexpr uint32_t kkdgsProductId = 772;
@@ -224,6 +230,44 @@ class KDGameSpy {
   void SaveIgnoreList() const;
   const std::string& GetUniqueNick() const { return mUniqueNick; }
   void SetUniqueNick(const std::string& inNick) { mUniqueNick = inNick; }
+
+  // Buddies on the wire (KDGameSpyBuddies.cpp; lock held). Requests and
+  // buddy lines arrive as chat events; the buddy list is fetched again when
+  // the service says it changed and every 5000 ms.
+  /// With form 56 current inIndex is a search match, else a channel
+  /// player; the request goes with inRequestText (a channel player's with
+  /// string 34476). False for no such row or a refused request.
+  bool AddBuddy(int32_t inIndex, const std::string& inRequestText);
+  /// Authorises the request inProfileId made; with inSendBack asks it back ("Auto").
+  bool AuthorizeBuddyRequest(uint32_t inProfileId, bool inSendBack);
+  /// Sends string 34345 to the requester (not shown) and denies.
+  bool DenyBuddyRequest(uint32_t inProfileId);
+  /// Takes this player's name off inProfileId's buddy list.
+  bool RevokeBuddyAuthorization(uint32_t inProfileId);
+  /// Lists the players who have this one as a buddy into the reverse-buddy list.
+  bool RequestReverseBuddies();
+  /// The unique nick of reverse buddy inIndex; empty for no row.
+  std::string GetReverseBuddyNick(int32_t inIndex) const;
+  int32_t GetReverseBuddyCount() const { return static_cast<int32_t>(mReverseBuddies.size()); }
+  /// Fetches the buddy list with presence: new buddies get rows, changed
+  /// ones their status, vanished ones are removed (peer thread).
+  void RefreshBuddies();
+  bool SendBuddyMessage(int32_t inIndex, const std::string& inText);
+  bool SendBuddyMessageToProfile(uint32_t inProfileId, const std::string& inText);
+  /// A request arrived: "Auto" from a player already listed as a buddy is
+  /// authorised at once; otherwise form 57 asks (forms 49, 50 or 26 shown).
+  void OnBuddyRequest(uint32_t inProfileId, const std::string& inNick, const std::string& inReason);
+  void OnBuddyMessage(uint32_t inProfileId, const std::string& inNick, const std::string& inText);
+  /// Searches profiles by nick or unique nick and e-mail (names and the
+  /// number are not public on our service: they narrow nothing). Nothing
+  /// is sent when every field is empty and inNumber is 0.
+  bool SearchProfiles(const std::string& inNick, const std::string& inEmail, const std::string& inFirstName,
+                      const std::string& inLastName, int32_t inNumber);
+  const std::vector<OLProfile>& GetSearchMatches() const { return mSearchMatches; }
+  /// Marks both lists (players and buddies) to be drawn again.
+  void MarkListsDirty() { mPlayerListDirty = mBuddyListDirty = true; }
+  bool IsPlayerListDirty() const { return mPlayerListDirty; }
+  bool IsBuddyListDirty() const { return mBuddyListDirty; }
 
   // Channels and game rooms (lock held)
   /// Lists the service's channels into the rows (after log-on).
@@ -426,6 +470,10 @@ class KDGameSpy {
   std::vector<KDGSPersonalChat> mChatWindows;
   std::vector<gsIgnoreStruct> mIgnoreList;
   std::vector<uint32_t> mReverseBuddies;
+  std::map<uint32_t, std::string> mReverseBuddyNicks;
+  std::vector<OLProfile> mSearchMatches;
+  bool mPlayerListDirty = false, mBuddyListDirty = false;
+  bool mRemovingListedBuddies = false;  ///< DeleteBuddy leaves the service alone
   std::map<uint32_t, KDGSRatings> mRatingsMap;
   int32_t mCurrentChatWindow = -1;
   int32_t mPlayerSortKind = 0;

@@ -77,6 +77,11 @@ void KDGameSpy::FetchChatEvents() {
         OnPlayerLeftChannel(theEvent.mSender);
         thePlayersChanged = true;
         break;
+      // The list is fetched at once, so that an "Auto" request behind this
+      // event finds its sender listed.
+      case kolcBuddiesChanged: RefreshBuddies(); break;
+      case kolcBuddyRequest: OnBuddyRequest(theEvent.mProfileId, theEvent.mSender, theEvent.mText); break;
+      case kolcBuddyMessage: OnBuddyMessage(theEvent.mProfileId, theEvent.mSender, theEvent.mText); break;
       default: break;
     }
   }

@@ -71,6 +71,14 @@ std::string KDGameSpy::FixNick(const std::string& inNick) {
 }
 
 void KDGameSpy::Login(const std::string& inEmail, const std::string& inPassword) {
+  // Buddies belong to the account last logged on; the next one fetches its own.
+  if (inEmail != mEmail) {
+    mBuddies.clear();
+    mReverseBuddies.clear();
+    mReverseBuddyNicks.clear();
+    mSearchMatches.clear();
+    ClearChatWindows();
+  }
   mEmail = inEmail;
   mPassword = inPassword;
   mStep = kStepProfiles;

@@ -274,6 +274,8 @@ bool KDGameSpy::DeleteBuddy(int32_t inIndex) {
   for (gsRoomMember& theMember : mRoomMembers) {
     if (theMember.mProfileId == theBuddy.mProfileId) theMember.mIsBuddy = 0;
   }
+  if (mLoggedIn && !mRemovingListedBuddies) mClient->DeleteBuddy(theBuddy.mProfileId);
+  MarkListsDirty();
   return true;
 }
 
@@ -305,6 +307,7 @@ bool KDGameSpy::RemoveReverseBuddy(int32_t inIndex) {
   const uint32_t theProfile = GetReverseBuddy(inIndex);
   if (inIndex < 0 || inIndex >= static_cast<int32_t>(mReverseBuddies.size())) return false;
   std::erase(mReverseBuddies, theProfile);
+  mReverseBuddyNicks.erase(theProfile);
   return true;
 }
 
@@ -444,7 +447,9 @@ bool KDGameSpy::IgnorePlayer(const std::string& inChatNick) {
   theFound->mIsIgnored = 1;
   if (theFound->mIsBuddy != 0) {
     theFound->mIsBuddy = 0;
-    std::erase_if(mBuddies, [&](const KDGSBuddy& inBuddy) { return theProfile != 0 && inBuddy.mProfileId == theProfile; });
+    const auto theErased =
+        std::erase_if(mBuddies, [&](const KDGSBuddy& inBuddy) { return theProfile != 0 && inBuddy.mProfileId == theProfile; });
+    if (theErased != 0 && mLoggedIn) mClient->DeleteBuddy(theProfile);
   }
   return true;
 }

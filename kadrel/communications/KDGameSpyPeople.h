@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,13 +51,30 @@ struct gsRoomMember {
   int32_t mStatus = 1;
 };
 
+/// What a profile tells of its owner (the service hides what the owner
+/// does not make public: those items stay empty or 0). Public mask bits:
+/// 2 zip code, 8 birthday, 0x10 sex, 0x20 e-mail address hidden.
+struct KDGSProfileInfo {
+  std::string mFirstName, mLastName, mEmail, mZipCode, mAimName;
+  int32_t mIcqNumber = 0;
+  uint32_t mDay = 0, mMonth = 0, mYear = 0;
+  uint32_t mSex = 0;  ///< 1280 male, 1281 female
+  uint32_t mPublicMask = 0;
+};
+
 struct KDGSBuddy {
   int32_t mIndex = 0;
   uint32_t mProfileId = 0;
   int32_t mStatus = 0;
   std::string mNick;  ///< the buddy's unique nick
   KDGSRatings mRatings;
+  KDGSProfileInfo mInfo;
 };
+
+/// The ten lines of the player-information form for inBuddy (null: not a
+/// buddy, every value "not available"): label string, then the value.
+/// Names are shown literally.
+std::vector<std::string> KDGSPlayerInfoLines(const KDGSBuddy* inBuddy, const std::function<std::string(uint32_t)>& inGetString);
 
 struct KDGSPersonalChat {
   std::string mPartner;

@@ -74,6 +74,10 @@ class KDGameSpyScreens {
   virtual void AppendChatLine(const std::string& /*inLine*/) {}
   /// The channel's players changed: visible lists redraw from the rows.
   virtual void PlayersChanged() {}
+  /// A buddy's line while no online form shows (in a game or its set-up
+  /// lobby): a chat line on forms 26 and 62, else a game message when the
+  /// player takes buddy chat in games. False when it was not shown.
+  virtual bool BuddyMessageInGame(const std::string& /*inNick*/, const std::string& /*inText*/) { return false; }
   /// The game-room rows changed (object's lock held): form 50's room list
   /// redraws from them.
   virtual void GameRoomsChanged() {}
@@ -122,6 +126,10 @@ class KDGameSpyRecordingScreens : public KDGameSpyScreens {
   std::string GetString(uint32_t inStringID) override { return "#" + std::to_string(inStringID); }
   void AppendChatLine(const std::string& inLine) override { Line("chat " + inLine); }
   void PlayersChanged() override { Line("players changed"); }
+  bool BuddyMessageInGame(const std::string& inNick, const std::string& inText) override {
+    Line("in game " + inNick + ": " + inText);
+    return false;
+  }
   /// "queue host NAME TEXT" or "queue join NAME ADDRESS", with "locked"
   /// when a password goes with it (the password itself is not written).
   void QueueJoinOrHost(int32_t inMode, const std::string& inPlayerName, const std::string& inGameText,

@@ -11,6 +11,7 @@
 
 #include "engine/es/ESDebugOut.h"
 #include "engine/ol/OLCrypto.h"
+#include "engine/ui/UIMarkup.h"
 #include "kadrel/communications/KDGameSpyEvents.h"
 
 namespace {
@@ -201,11 +202,13 @@ bool KDGameSpy::CheckVersion() {
   mVersion = theAnswer;
   KDGameSpyScreens& theScreens = GetScreens();
   std::string theText = theScreens.GetString(34355);
+  // The patch's name comes from the service: shown literally.
+  const std::string theName = UIMarkup::Escape(theAnswer.mName);
   const size_t theField = theText.find("%s");
   if (theField != std::string::npos) {
-    theText.replace(theField, 2, theAnswer.mName);
+    theText.replace(theField, 2, theName);
   } else {
-    theText += " " + theAnswer.mName;
+    theText += " " + theName;
   }
   auto* theEvent = new KDUIEGSDPSEOpen(theText);
   theScreens.PushForm(kkdgsDownloadForm, theEvent);

@@ -457,8 +457,13 @@ void KDGSAppendLobbyChat(const std::string& inLine) {
 void KDGSDrawLobbyPlayers() {
   UIForm* const theForm = CLForm(kkdgsChatLobbyForm);
   auto* const theList = theForm != nullptr ? theForm->GetControl<UIListBoxBase>(kCLPlayers) : nullptr;
-  if (theList == nullptr || gGameSpy == nullptr || gGameSpy->GetListShowsBuddies()) return;
+  if (theList == nullptr || gGameSpy == nullptr) return;
   theList->DeleteAllEntries();
+  // The buddy tab follows its buddies' presence as the players tab follows the channel.
+  if (gGameSpy->GetListShowsBuddies()) {
+    for (int32_t i = 0; i < gGameSpy->GetBuddyCount(); ++i) theList->AppendLine(gGameSpy->GetBuddyRowText(i));
+    return;
+  }
   for (int32_t i = 0; i < gGameSpy->GetRoomMemberCount(); ++i) theList->AppendLine(gGameSpy->GetPlayerRowText(i));
 }
 

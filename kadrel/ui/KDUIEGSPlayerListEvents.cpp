@@ -291,6 +291,20 @@ int32_t KDUIEGSCLSEBuddyListEvent::ProcessEvent(UIForm* inForm, uintptr_t inArgu
   }
   if (theLine == 0) {
     if (mFlags[0] != 0 && !mRowName.empty()) PLPushMessageForm(mMessageName);
+  } else if (theLine == 1 && !theBuddies && mFlags[1] != 0) {
+    KDGameSpyLockGuard theGuard;
+    for (int32_t i = 0; i < gGameSpy->GetRoomMemberCount(); ++i) {
+      if (gGameSpy->GetRoomMember(i)->mChatNick == mRowName) {
+        gGameSpy->AddBuddy(i, {});
+        break;
+      }
+    }
+  } else if (theLine == 1 && theBuddies && mFlags[1] != 0 && !mRowName.empty()) {
+    KDGSOpenPlayerInfo(mRowName);
+  } else if (theLine == 3 && theBuddies) {
+    KDGSOpenFindPlayers();
+  } else if (theLine == 6 && theBuddies) {
+    KDGSOpenReverseBuddies();
   } else if (theLine == 2 && !theBuddies && mFlags[2] != 0) {
     KDGameSpyLockGuard theGuard;
     if (gGameSpy->IgnorePlayer(mRowName)) {

@@ -10,13 +10,14 @@
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/communications/KDGameSpyEvents.h"
 #include "kadrel/ui/KDGSAutomatchSettings.h"
+#include "kadrel/ui/KDUIEGSChatLobbyEvents.h"
 #include "kadrel/ui/KDUIEGSLoginEvents.h"
 #include "kadrel/ui/KDUserInterface.h"
 
 namespace {
 // Controls of form 49.
 enum : uint32_t {
-  kWSChannels = 0, kWSJoin = 2, kWSAutomatch = 5, kWSChatText = 7, kWSEditAccount = 11, kWSLogOff = 12,
+  kWSChannels = 0, kWSJoin = 2, kWSChannelsTab = 3, kWSBuddiesTab = 4, kWSAutomatch = 5, kWSChatText = 7, kWSEditAccount = 11, kWSLogOff = 12,
   kWSStartAutomatch = 24,
 };
 constexpr uint32_t kWSWaitingCancel = 11, kWSEscapeKey = 1, kWSWaitingForm = 71;
@@ -124,6 +125,18 @@ void KDGSDrawWelcomeChannels(UIForm* inForm) {
   if (UIControl* const theJoin = inForm->GetControlByID(kWSJoin)) theJoin->SetDisplayMode(1);
 }
 
+namespace {
+// The two tabs: the chosen one white, the other grey; the object keeps
+// which list the player looks at.
+void WSShowTab(UIForm* inForm, bool inBuddies) {
+  SetLobbyTabButtonLook(inForm, kWSBuddiesTab, inBuddies);
+  SetLobbyTabButtonLook(inForm, kWSChannelsTab, !inBuddies);
+  if (gGameSpy == nullptr) return;
+  KDGameSpyLockGuard theGuard;
+  gGameSpy->SetListShowsBuddies(inBuddies);
+}
+}  // namespace
+
 void KDGSOpenWelcome(UIForm* inForm) {
   UIForm* const theForm = inForm != nullptr ? inForm : WSForm(kkdgsWelcomeForm);
   if (theForm == nullptr) return;
@@ -142,12 +155,18 @@ void KDGSOpenWelcome(UIForm* inForm) {
     theList->AppendLine(KDGetString(kWSChannelsPending).ToUTF8());
   }
   WSAttach(theForm, kWSJoin, Kind::kWSEJoin);
+  WSAttach(theForm, kWSBuddiesTab, Kind::kWSEShowBuddyList);
+  WSAttach(theForm, kWSChannelsTab, Kind::kWSEShowChannelList);
   SetControlTriggerEvent(theForm->GetControlByID(kWSChannels), kuitrDoubleClicked, new KDUIEGSWelcomeEvent(Kind::kWSEJoin));
+  bool theBuddies = false;
   if (gGameSpy != nullptr) {
     // The object lists the channels as its log-on ends, before this form opens.
     KDGameSpyLockGuard theGuard;
     KDGSDrawWelcomeChannels(theForm);
+    theBuddies = gGameSpy->GetListShowsBuddies();
   }
+  SetLobbyTabButtonLook(theForm, kWSBuddiesTab, theBuddies);
+  SetLobbyTabButtonLook(theForm, kWSChannelsTab, !theBuddies);
   if (auto* const theText = theForm->GetControl<UITextLabel>(kWSChatText)) {
     std::string theGreeting = KDGetString(kWSGreeting).ToUTF8();
     std::string theNick;
@@ -233,7 +252,8 @@ void KDGSShowSettingLabels(UIForm& inForm, bool inLobbyLabels) {
 const char* KDUIEGSWelcomeEvent::GetClassName() const {
   static const char* const kNames[] = {"KDUIEGSWSEActivate",  "KDUIEGSWSECancel",           "KDUIEGSWSEEditAccout",
                                        "KDUIEGSWSEAutomatch", "KDUIEGSGAPEStartAutomatch", "KDUIEGSGALEOpen",
-                                       "KDUIEGSGALECancel", "KDUIEGSWSEJoin"};
+                                       "KDUIEGSGALECancel", "KDUIEGSWSEJoin", "KDUIEGSWSEShowBuddyList",
+                                       "KDUIEGSWSEShowChannelList"};
   return kNames[mKind];
 }
 
@@ -261,6 +281,10 @@ int32_t KDUIEGSWelcomeEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
     case kGALECancel: KDGSCancelAutomatchWait(); break;
     case kWSEJoin:
       if (inForm != nullptr) WSJoin(inForm, *this);
+      break;
+    case kWSEShowBuddyList:
+    case kWSEShowChannelList:
+      if (inForm != nullptr) WSShowTab(inForm, mKind == kWSEShowBuddyList);
       break;
   }
   return kuieDone;

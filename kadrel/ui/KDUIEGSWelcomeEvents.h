@@ -31,7 +31,8 @@ void KDGSShowSettingLabels(UIForm& inForm, bool inLobbyLabels);
 class KDUIEGSWelcomeEvent : public KDUINamedEvent {
  public:
   enum Kind : uint32_t {
-    kWSEActivate, kWSECancel, kWSEEditAccout, kWSEAutomatch, kGAPEStartAutomatch, kGALEOpen, kGALECancel, kWSEJoin
+    kWSEActivate, kWSECancel, kWSEEditAccout, kWSEAutomatch, kGAPEStartAutomatch, kGALEOpen, kGALECancel, kWSEJoin,
+    kWSEShowBuddyList, kWSEShowChannelList
   };
   explicit KDUIEGSWelcomeEvent(Kind inKind) : mKind(inKind) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;

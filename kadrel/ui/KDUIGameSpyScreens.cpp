@@ -20,6 +20,7 @@
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/ui/KDAJoinOrHostAGame.h"
 #include "kadrel/ui/KDLobbyRows.h"
+#include "kadrel/ui/KDNetworkActions.h"
 #include "kadrel/ui/KDGameFormOperations.h"
 #include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDUIManager.h"
@@ -216,12 +217,40 @@ bool KDUIGameSpyScreens::RunObjectEvent(KDGameSpyEvent& inEvent, UIForm* inForm)
     KDGSOpenRoomPassword(inForm);
     return true;
   }
+  if (const auto* const theRequest = dynamic_cast<KDUIEGSABPSEOpen*>(&inEvent)) {
+    KDGSOpenBuddyRequest(inForm, *theRequest);
+    return true;
+  }
+  if (const auto* const theOffer = dynamic_cast<KDUIEGSDPSEOpen*>(&inEvent)) {
+    KDGSOpenDownload(inForm, theOffer->GetText());
+    return true;
+  }
   return false;
 }
 
 void KDUIGameSpyScreens::AppendChatLine(const std::string& inLine) { KDGSAppendLobbyChat(inLine); }
 
 void KDUIGameSpyScreens::PlayersChanged() { KDGSDrawLobbyPlayers(); }
+
+bool KDUIGameSpyScreens::BuddyMessageInGame(const std::string& inNick, const std::string& inText) {
+  constexpr uint32_t kLobbyForm = 26, kChatLogForm = 62;
+  if (gUIManager == nullptr || gUserInterfaceThread == nullptr) return false;
+  if (IsFormVisible(kLobbyForm) || IsFormVisible(kChatLogForm)) {
+    auto* const theLine = new KDAAddChatMessage(UWideString(inNick + ": "), UWideString(inText), 1, false);
+    gUserInterfaceThread->QueueAction(theLine);
+    theLine->Dereference();
+    return true;
+  }
+  if (!gWorld.mGameInProgress || gPreferences.GetData().mAllowBuddyChat == 0 || gGameFormOperations == nullptr) return false;
+  // The icon is the game's own markup; the name and the line show literally.
+  KDGameMessageRecord theRecord;
+  theRecord.mSender = UWideString(inNick);
+  theRecord.mText = UWideString("/t[textures\\gsSmallIcon]");
+  theRecord.mExtraText = UWideString(" " + inText);
+  theRecord.mDisplayTime = 12000;
+  gGameFormOperations->AddGameMessage(theRecord);
+  return true;
+}
 
 void KDUIGameSpyScreens::GameRoomsChanged() { KDGSDrawLobbyRooms(); }
 void KDUIGameSpyScreens::QueueJoinOrHost(int32_t inMode, const std::string& inPlayerName, const std::string& inGameText,

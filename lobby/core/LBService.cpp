@@ -262,6 +262,13 @@ bool LBService::Handle(uint32_t inSession, const OLMessage& inRequest, OLMessage
           return true;
         }
         case kolmRoomMessage: theStatus = RoomMessage(theSession, inRequest); break;
+        case kolmBuddyRequest: theStatus = BuddyRequest(theSession, inRequest); break;
+        case kolmBuddyAnswer: theStatus = BuddyAnswer(theSession, inRequest); break;
+        case kolmBuddyDelete: theStatus = BuddyDelete(theSession, inRequest); break;
+        case kolmBuddyMessage: theStatus = BuddyMessage(theSession, inRequest); break;
+        case kolmBuddyList:
+          BuddyList(theSession, inRequest, outReply);
+          return true;
         case kolmPrivateMessage: theStatus = PrivateMessage(theSession, inRequest); break;
         case kolmChatEvents:
           ChatEvents(theSession, outReply);
@@ -270,7 +277,14 @@ bool LBService::Handle(uint32_t inSession, const OLMessage& inRequest, OLMessage
           outReply.mNumbers.push_back(kolsOK);
           for (const auto& [theId, theEntry] : mStore.Profiles()) {
             if (outReply.mNumbers.size() > 32) break;
-            if (theEntry.mNick != inRequest.mTexts[0]) continue;
+            // A nick finds a profile by its nick or its unique nick; an
+            // empty one leaves the e-mail alone to decide.
+            const std::string& theNick = inRequest.mTexts[0];
+            if (theNick.empty() && inRequest.mTexts[1].empty()) break;
+            if (!theNick.empty() && theEntry.mNick != theNick &&
+                (theEntry.mUniqueNick.empty() || LBFoldEmail(theEntry.mUniqueNick) != LBFoldEmail(theNick))) {
+              continue;
+            }
             if (!inRequest.mTexts[1].empty() && LBFoldEmail(theEntry.mEmail) != LBFoldEmail(inRequest.mTexts[1])) continue;
             outReply.mNumbers.push_back(theId);
             outReply.mTexts.push_back(theEntry.mNick);

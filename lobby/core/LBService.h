@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,7 +100,21 @@ class LBService {
   void PostToChannel(uint32_t inGroup, uint32_t inExcept, const LBChatEvent& inEvent);
   static void PostTo(LBSession& ioSession, const LBChatEvent& inEvent);
 
+  // Buddies (LBServiceBuddies.cpp): requests wait here until answered;
+  // authorised lists live in the store.
+  uint32_t BuddyRequest(LBSession& ioSession, const OLMessage& inRequest);
+  uint32_t BuddyAnswer(LBSession& ioSession, const OLMessage& inRequest);
+  uint32_t BuddyDelete(LBSession& ioSession, const OLMessage& inRequest);
+  void BuddyList(const LBSession& inSession, const OLMessage& inRequest, OLMessage& outReply);
+  uint32_t BuddyMessage(LBSession& ioSession, const OLMessage& inRequest);
+  /// inEvent for every connection logged on as inProfile.
+  void PostToProfile(uint32_t inProfile, const LBChatEvent& inEvent);
+  /// 0 offline, 1 online, 2 in a game room.
+  uint32_t PresenceOf(uint32_t inProfile) const;
+
   std::string mFolder;
+  /// Buddy requests not yet answered: (requester, asked profile).
+  std::set<std::pair<uint32_t, uint32_t>> mBuddyRequests;
   std::vector<Channel> mChannels;
   LBStore mStore;
   LBRooms mRooms;

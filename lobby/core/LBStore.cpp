@@ -1,6 +1,7 @@
 // The service's one text file: reading refuses a damaged file whole.
 #include "lobby/core/LBStore.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -126,6 +127,13 @@ bool LBStore::Parse(const std::string& inText) {
         return false;
       }
       theStore.mValues[{theProfile, theIndex}] = theData;
+    } else if (theKind == "buddy" && theFields.size() == 3) {
+      uint32_t theOwner = 0;
+      uint32_t theBuddy = 0;
+      if (!LBNumber(theFields[1], theOwner) || !LBNumber(theFields[2], theBuddy) || theStore.IsBuddy(theOwner, theBuddy) ||
+          !theStore.AddBuddy(theOwner, theBuddy)) {
+        return false;
+      }
     } else {
       return false;
     }
@@ -153,6 +161,9 @@ std::string LBStore::Write() const {
   for (const auto& [theKey, theData] : mValues) {
     theText += "value\t" + std::to_string(theKey.first) + "\t" + std::to_string(theKey.second) + "\t" +
                LBEscape(theData) + "\n";
+  }
+  for (const auto& [theOwner, theList] : mBuddies) {
+    for (uint32_t theBuddy : theList) theText += "buddy\t" + std::to_string(theOwner) + "\t" + std::to_string(theBuddy) + "\n";
   }
   return theText;
 }
@@ -244,4 +255,40 @@ std::string LBStore::GetValue(uint32_t inProfile, uint32_t inIndex) const {
 
 void LBStore::SetValue(uint32_t inProfile, uint32_t inIndex, const std::string& inData) {
   mValues[{inProfile, inIndex}] = inData;
+}
+
+const std::vector<uint32_t>& LBStore::BuddiesOf(uint32_t inOwner) const {
+  static const std::vector<uint32_t> sNone;
+  const auto theFound = mBuddies.find(inOwner);
+  return theFound == mBuddies.end() ? sNone : theFound->second;
+}
+
+std::vector<uint32_t> LBStore::ListersOf(uint32_t inBuddy) const {
+  std::vector<uint32_t> theResult;
+  for (const auto& [theOwner, theList] : mBuddies) {
+    if (std::find(theList.begin(), theList.end(), inBuddy) != theList.end()) theResult.push_back(theOwner);
+  }
+  return theResult;
+}
+
+bool LBStore::IsBuddy(uint32_t inOwner, uint32_t inBuddy) const {
+  const std::vector<uint32_t>& theList = BuddiesOf(inOwner);
+  return std::find(theList.begin(), theList.end(), inBuddy) != theList.end();
+}
+
+bool LBStore::AddBuddy(uint32_t inOwner, uint32_t inBuddy) {
+  if (inOwner == inBuddy || mProfiles.count(inOwner) == 0 || mProfiles.count(inBuddy) == 0) return false;
+  if (IsBuddy(inOwner, inBuddy)) return true;
+  std::vector<uint32_t>& theList = mBuddies[inOwner];
+  if (theList.size() >= kLBMaxBuddies) return false;
+  theList.push_back(inBuddy);
+  return true;
+}
+
+bool LBStore::RemoveBuddy(uint32_t inOwner, uint32_t inBuddy) {
+  const auto theFound = mBuddies.find(inOwner);
+  if (theFound == mBuddies.end()) return false;
+  const auto theErased = std::erase(theFound->second, inBuddy);
+  if (theFound->second.empty()) mBuddies.erase(theFound);
+  return theErased != 0;
 }

@@ -30,6 +30,8 @@ struct LBProfile {
 inline constexpr uint32_t kLBValueCount = 16;     ///< persistent values per profile
 inline constexpr uint32_t kLBMaxProfilesPerAccount = 32;
 inline constexpr size_t kLBMaxStoreSize = 64u << 20;
+/// Buddies one profile lists (one buddy-list answer holds them all).
+inline constexpr uint32_t kLBMaxBuddies = 30;
 
 class LBStore {
  public:
@@ -54,6 +56,15 @@ class LBStore {
   /// Empty when never set.
   std::string GetValue(uint32_t inProfile, uint32_t inIndex) const;
   void SetValue(uint32_t inProfile, uint32_t inIndex, const std::string& inData);
+  /// inOwner's buddies, in the order they were authorised.
+  const std::vector<uint32_t>& BuddiesOf(uint32_t inOwner) const;
+  /// Profiles whose buddy lists hold inBuddy.
+  std::vector<uint32_t> ListersOf(uint32_t inBuddy) const;
+  bool IsBuddy(uint32_t inOwner, uint32_t inBuddy) const;
+  /// False when either profile is unknown, they are the same or the list
+  /// is full; true when inBuddy is (now) listed.
+  bool AddBuddy(uint32_t inOwner, uint32_t inBuddy);
+  bool RemoveBuddy(uint32_t inOwner, uint32_t inBuddy);
   uint32_t GetReportCount() const { return mReports; }
   void CountReport() { ++mReports; }
 
@@ -61,6 +72,7 @@ class LBStore {
   std::map<std::string, LBAccount> mAccounts;  ///< by e-mail, lower case
   std::map<uint32_t, LBProfile> mProfiles;
   std::map<std::pair<uint32_t, uint32_t>, std::string> mValues;
+  std::map<uint32_t, std::vector<uint32_t>> mBuddies;  ///< owner → buddies
   uint32_t mNextProfile = 1;
   uint32_t mReports = 0;
 };

@@ -24,6 +24,7 @@
 #include "engine/u/URegistry.h"
 #include "engine/u/UResourceFile.h"
 #include "kadrel/communications/KDGameSpy.h"
+#include "kadrel/communications/KDGameSpyEvents.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/ui/KDUIEGSChatLobbyEvents.h"
 #include "kadrel/ui/KDUIEGSLoginEvents.h"
@@ -106,6 +107,8 @@ constexpr const char* kOnlineForms = R"(<forms>
   </form>
   <form id="49" name="Welcome">
     <control type="listbox" id="0" rect="20 50 246 380" height="12"/>
+    <control type="button" id="3" rect="20 20 120 26"/>
+    <control type="button" id="4" rect="146 20 120 26"/>
     <control type="button" id="2" rect="20 440 246 30"/>
     <control type="label" id="7" rect="280 50 500 380"/>
     <control type="button" id="11" rect="450 556 160 30"/>
@@ -153,6 +156,47 @@ constexpr const char* kOnlineForms = R"(<forms>
     <control type="edit" id="1" rect="260 250 280 24" max="30"/>
     <control type="button" id="2" rect="260 300 130 32"/>
     <control type="button" id="3" rect="410 300 130 32"/>
+  </form>
+  <form id="57" name="Buddy request">
+    <control type="label" id="2" rect="240 190 320 140"/>
+    <control type="button" id="0" rect="240 350 100 32"/>
+    <control type="button" id="1" rect="350 350 100 32"/>
+    <control type="button" id="4" rect="460 350 100 32"/>
+  </form>
+  <form id="56" name="Find players">
+    <control type="edit" id="6" rect="300 110 320 24" max="30"/>
+    <control type="edit" id="7" rect="300 140 320 24" max="30"/>
+    <control type="edit" id="8" rect="300 170 320 24" max="30"/>
+    <control type="edit" id="9" rect="300 200 320 24" max="50"/>
+    <control type="edit" id="10" rect="300 230 320 24" max="12"/>
+    <control type="listbox" id="11" rect="180 262 440 180" height="12"/>
+    <control type="button" id="12" rect="180 452 130 32"/>
+    <control type="button" id="14" rect="335 452 130 32"/>
+    <control type="button" id="0" rect="490 452 130 32"/>
+  </form>
+  <form id="55" name="Player information">
+    <control type="label" id="1" rect="220 130 360 26"/>
+    <control type="label" id="2" rect="220 158 360 26"/>
+    <control type="label" id="3" rect="220 186 360 26"/>
+    <control type="label" id="4" rect="220 214 360 26"/>
+    <control type="label" id="5" rect="220 242 360 26"/>
+    <control type="label" id="6" rect="220 270 360 26"/>
+    <control type="label" id="7" rect="220 298 360 26"/>
+    <control type="label" id="8" rect="220 326 360 26"/>
+    <control type="label" id="9" rect="220 354 360 26"/>
+    <control type="label" id="10" rect="220 382 360 26"/>
+    <control type="button" id="0" rect="335 430 130 32"/>
+  </form>
+  <form id="77" name="Patch">
+    <control type="label" id="2" rect="240 190 320 130"/>
+    <control type="statusbar" id="0" rect="240 330 320 14" visible="0"/>
+    <control type="button" id="1" rect="240 360 150 32"/>
+    <control type="button" id="3" rect="410 360 150 32"/>
+  </form>
+  <form id="73" name="Who lists me">
+    <control type="listbox" id="0" rect="260 180 280 220" height="12"/>
+    <control type="button" id="1" rect="260 412 130 32"/>
+    <control type="button" id="2" rect="410 412 130 32"/>
   </form>
   <form id="76" name="Ignore list">
     <control type="listbox" id="0" rect="260 180 280 220" height="12"/>
@@ -1606,6 +1650,173 @@ TEST(KDGSTwoMachinesTest, TwoAutomatchesWithEqualSettingsMeetInOneSetUpLobby) {
   EXPECT_NE(theSecondLobby, -1);
   EXPECT_EQ(theService.Result("charlie-result", "connected"), 1);
   EXPECT_EQ(theService.Result("delta-result", "connected"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KDGSChatLobbyTest, BuddyRequestReverseBuddiesAndFindPlayersForms) {
+  for (uint32_t theID : {34494u, 34495u, 34475u, 34345u, 34547u, 34636u}) {
+    mStrings.SetString(theID, UWideString("<" + std::to_string(theID) + ">"));
+  }
+  EnterLobby();
+  uint32_t theAlpha = 0;
+  {
+    KDGameSpyLockGuard theGuard;
+    theAlpha = gGameSpy->GetProfileId();
+  }
+  // bravo asks; form 57 shows the request literally and Authorize answers it
+  // and asks bravo back.
+  ASSERT_EQ(mBravo->SendBuddyRequest(theAlpha, "let me /t[x] in"), kolsOK);
+  ASSERT_TRUE(RunUntilForm(57));
+  EXPECT_EQ(Form(57)->GetControl<UITextLabel>(2)->GetText(),
+            "<34494>\"bravo\"<34495>\n\n" + UIMarkup::Escape("let me /t[x] in"));
+  Press(Button(57, 0));
+  EXPECT_EQ(Current(), 50u);
+  EXPECT_EQ(BravoHears(kolcBuddyRequest).mText, "Auto");
+  std::vector<OLBuddy> theList;
+  ASSERT_EQ(mBravo->ListBuddies(false, theList), kolsOK);
+  ASSERT_EQ(theList.size(), 1u);
+  EXPECT_EQ(theList[0].mUniqueNick, "alpha");
+
+  // The buddy tab's menu: "who lists me" (line 6) opens form 73, whose
+  // Remove takes alpha off bravo's list.
+  Press(Button(50, 5));
+  RightClickLine(50, 9, 3);
+  gUIManager->Lock();
+  Combo(50, 11).FireTrigger(kuitrChanged, 6);
+  gUIManager->Unlock();
+  ASSERT_EQ(Current(), 73u);
+  ASSERT_EQ(Combo(73, 0).GetLineCount(), 1u);
+  EXPECT_EQ(Combo(73, 0).GetLine(0), "/np[bravo]");
+  Press(Button(73, 1));  // nothing selected: nothing happens
+  ASSERT_EQ(mBravo->ListBuddies(false, theList), kolsOK);
+  EXPECT_EQ(theList.size(), 1u);
+  gUIManager->Lock();
+  Combo(73, 0).SetCurrentSelection(0);
+  gUIManager->Unlock();
+  Press(Button(73, 1));
+  EXPECT_EQ(Combo(73, 0).GetLineCount(), 0u);
+  ASSERT_EQ(mBravo->ListBuddies(false, theList), kolsOK);
+  EXPECT_TRUE(theList.empty());
+  Press(Button(73, 2));
+  EXPECT_EQ(Current(), 50u);
+
+  // Find players (line 3): a number of 0 alone searches nothing; a nick
+  // finds bravo, and Add sends the request with string 34636.
+  RightClickLine(50, 9, 3);
+  gUIManager->Lock();
+  Combo(50, 11).FireTrigger(kuitrChanged, 3);
+  gUIManager->Unlock();
+  ASSERT_EQ(Current(), 56u);
+  gUIManager->Lock();
+  Type(Edit(56, 10), "0");
+  gUIManager->Unlock();
+  Press(Button(56, 12));
+  EXPECT_EQ(Combo(56, 11).GetLineCount(), 0u);
+  gUIManager->Lock();
+  Type(Edit(56, 10), "");
+  Type(Edit(56, 6), "bravo");
+  gUIManager->Unlock();
+  Press(Button(56, 12));
+  ASSERT_EQ(Combo(56, 11).GetLineCount(), 1u);
+  EXPECT_NE(Combo(56, 11).GetLine(0).find("/np[bravo]"), std::string::npos);
+  EXPECT_TRUE(Form(56)->GetControlByID(12)->IsShown());
+  gUIManager->Lock();
+  Combo(56, 11).SetCurrentSelection(0);
+  gUIManager->Unlock();
+  Press(Button(56, 14));
+  EXPECT_EQ(ShownMessage(), "<34475>bravo");
+  CloseMessage();
+  const OLChatEvent theAsked = BravoHears(kolcBuddyRequest);
+  EXPECT_EQ(theAsked.mProfileId, theAlpha);
+  EXPECT_EQ(theAsked.mText, "<34636>");
+  Press(Button(56, 0));
+  EXPECT_EQ(Current(), 50u);
+
+  // Deny and ignore: bravo is told (string 34345), ignored, and both lists
+  // are to be drawn again.
+  ASSERT_EQ(mBravo->SendBuddyRequest(theAlpha, "again"), kolsOK);
+  ASSERT_TRUE(RunUntilForm(57));
+  Press(Button(57, 4));
+  EXPECT_EQ(Current(), 50u);
+  EXPECT_EQ(BravoHears(kolcBuddyMessage).mText, "<34345>");
+  KDGameSpyLockGuard theGuard;
+  EXPECT_TRUE(gGameSpy->IsIgnored(0, "bravo"));
+  EXPECT_TRUE(gGameSpy->IsPlayerListDirty());
+  EXPECT_TRUE(gGameSpy->IsBuddyListDirty());
+}
+
+TEST_F(KDGSChatLobbyTest, AddedBuddyShowsOnTheBuddyTabWithItsInformation) {
+  for (uint32_t theID : {34475u, 34476u, 34430u, 34431u, 34442u}) {
+    mStrings.SetString(theID, UWideString("<" + std::to_string(theID) + ">"));
+  }
+  EnterLobby();
+  // The player menu's second line on bravo's row asks bravo with string 34476.
+  RightClickLine(50, 9, 1);
+  gUIManager->Lock();
+  Combo(50, 11).FireTrigger(kuitrChanged, 1);
+  gUIManager->Unlock();
+  EXPECT_EQ(ShownMessage(), "<34475>bravo");
+  CloseMessage();
+  const OLChatEvent theAsked = BravoHears(kolcBuddyRequest);
+  EXPECT_EQ(theAsked.mText, "<34476>");
+  ASSERT_EQ(mBravo->AnswerBuddyRequest(theAsked.mProfileId, true), kolsOK);
+  // The buddy tab lists bravo once alpha's peer thread has heard.
+  Press(Button(50, 5));
+  ASSERT_TRUE(WaitFor([&] { return Combo(50, 9).GetLineCount() == 1; }));
+  EXPECT_NE(Combo(50, 9).GetLine(0).find("/np[bravo]"), std::string::npos);
+  EXPECT_NE(Combo(50, 9).GetLine(0).find("but_xGamespy_OnlineT"), std::string::npos);
+  // Its menu's information line opens form 55: bravo keeps its e-mail to itself.
+  RightClickLine(50, 9, 0);
+  gUIManager->Lock();
+  Combo(50, 11).FireTrigger(kuitrChanged, 1);
+  gUIManager->Unlock();
+  ASSERT_EQ(Current(), 55u);
+  EXPECT_NE(Form(55)->GetControl<UITextLabel>(1)->GetText().find("\"bravo\""), std::string::npos);
+  EXPECT_EQ(Form(55)->GetControl<UITextLabel>(2)->GetText(), "<34431>/r0/g50/b0#<34442>");
+  Press(Button(55, 0));
+  EXPECT_EQ(Current(), 50u);
+}
+
+TEST_F(KDGSChatLobbyTest, WelcomeTabsChooseWhichListTheObjectShows) {
+  Account("alpha");
+  OpenLogin();
+  Type(Edit(48, 0), "alpha@example.org");
+  Type(Edit(48, 1), "pw-alpha");
+  Press(Button(48, 3));
+  ASSERT_TRUE(RunUntilForm(49));
+  for (const bool theBuddies : {true, false, true}) {
+    Press(Button(49, theBuddies ? 4 : 3));
+    KDGameSpyLockGuard theGuard;
+    EXPECT_EQ(gGameSpy->GetListShowsBuddies(), theBuddies);
+  }
+}
+
+TEST_F(KDGSLoginFormsTest, PatchOfferStartsTheDownloadOrCancelsToTheMultiplayerScreen) {
+  gGameSpy = new KDGameSpy();
+  // The version check's offer, as the object opens it.
+  auto* const theOffer = new KDUIEGSDPSEOpen("get patch /t[x]");
+  KDGameSpy::GetScreens().PushForm(77, theOffer);
+  theOffer->Dereference();
+  ASSERT_TRUE(RunUntilForm(77));
+  EXPECT_EQ(Form(77)->GetControl<UITextLabel>(2)->GetText(), "get patch /t[x]");
+  EXPECT_FALSE(Form(77)->GetControlByID(0)->IsShown());
+  Press(Button(77, 1));
+  EXPECT_FALSE(Form(77)->GetControlByID(1)->IsShown());
+  EXPECT_TRUE(Form(77)->GetControlByID(0)->IsShown());
+  Press(Button(77, 3));
+  ASSERT_TRUE(RunUntilForm(30));
+}
+
+TEST(KDGSPromptRules, SearchNumberIsAWholeNumberInRangeOrZero) {
+  const struct {
+    const char* mText;
+    int32_t mNumber;
+  } kCases[] = {{"", 0}, {"0", 0}, {"1", 1}, {"2147483647", 2147483647}, {"2147483648", 0},
+                {"-5", 0}, {"12a", 0}, {" 7", 0}, {"99999999999999999999", 0}};
+  for (const auto& theCase : kCases) EXPECT_EQ(KDGSReadSearchNumber(theCase.mText), theCase.mNumber) << theCase.mText;
 }
 
 }  // namespace

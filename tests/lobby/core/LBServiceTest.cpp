@@ -696,3 +696,103 @@ TEST_F(LBServiceChatTest, InboxIsBoundedAndFetchedInPages) {
 }
 
 }  // namespace
+
+TEST_F(LBServiceChatTest, BuddiesAreAskedAnsweredListedAndKeptAcrossARestart) {
+  uint32_t theProfileA = 0, theProfileB = 0, theProfileC = 0;
+  auto theA = Player("alpha", 7, &theProfileA);
+  auto theB = Player("bravo", 7, &theProfileB);
+  auto theC = Player("charlie", 0, &theProfileC);
+  Events(*theA);
+  std::vector<OLBuddy> theList;
+  // Nobody answers a request that was never made, nor lists oneself.
+  EXPECT_EQ(theB->AnswerBuddyRequest(theProfileA, true), kolsGeneral);
+  EXPECT_EQ(theA->SendBuddyRequest(theProfileA, "me"), kolsGeneral);
+  EXPECT_EQ(theA->SendBuddyRequest(99999, "nobody"), kolsGeneral);
+  // Lines go only between buddies (or back to a waiting requester).
+  EXPECT_EQ(theC->SendBuddyMessage(theProfileA, "spam"), kolsGeneral);
+
+  ASSERT_EQ(theA->SendBuddyRequest(theProfileB, "add /t[x] me"), kolsOK);
+  std::vector<OLChatEvent> theEvents = Events(*theB);
+  ASSERT_EQ(theEvents.size(), 1u);
+  EXPECT_EQ(theEvents[0].mKind, kolcBuddyRequest);
+  EXPECT_EQ(theEvents[0].mProfileId, theProfileA);
+  EXPECT_EQ(theEvents[0].mSender, "alpha");
+  EXPECT_EQ(theEvents[0].mText, "add /t[x] me");
+  // charlie cannot answer for bravo; bravo's answer lists bravo on alpha's list.
+  EXPECT_EQ(theC->AnswerBuddyRequest(theProfileA, true), kolsGeneral);
+  ASSERT_EQ(theB->AnswerBuddyRequest(theProfileA, true), kolsOK);
+  EXPECT_EQ(theB->AnswerBuddyRequest(theProfileA, true), kolsGeneral);  // answered once
+  theEvents = Events(*theA);
+  ASSERT_EQ(theEvents.size(), 1u);
+  EXPECT_EQ(theEvents[0].mKind, kolcBuddiesChanged);
+  ASSERT_EQ(theA->ListBuddies(false, theList), kolsOK);
+  ASSERT_EQ(theList.size(), 1u);
+  EXPECT_EQ(theList[0].mProfileId, theProfileB);
+  EXPECT_EQ(theList[0].mUniqueNick, "bravo");
+  EXPECT_EQ(theList[0].mPresence, 1u);
+  ASSERT_EQ(theB->ListBuddies(false, theList), kolsOK);
+  EXPECT_TRUE(theList.empty());
+  ASSERT_EQ(theB->ListBuddies(true, theList), kolsOK);
+  ASSERT_EQ(theList.size(), 1u);
+  EXPECT_EQ(theList[0].mUniqueNick, "alpha");
+
+  // Buddies speak both ways; a denied request leaves no listing.
+  Events(*theB);
+  ASSERT_EQ(theB->SendBuddyMessage(theProfileA, "hello"), kolsOK);
+  theEvents = Events(*theA);
+  ASSERT_EQ(theEvents.size(), 1u);
+  EXPECT_EQ(theEvents[0].mKind, kolcBuddyMessage);
+  EXPECT_EQ(theEvents[0].mText, "hello");
+  ASSERT_EQ(theC->SendBuddyRequest(theProfileA, "me too"), kolsOK);
+  ASSERT_EQ(theA->SendBuddyMessage(theProfileC, "no thanks"), kolsOK);  // back to the waiting requester
+  ASSERT_EQ(theA->AnswerBuddyRequest(theProfileC, false), kolsOK);
+  EXPECT_EQ(theA->SendBuddyMessage(theProfileC, "again"), kolsGeneral);
+  ASSERT_EQ(theC->ListBuddies(false, theList), kolsOK);
+  EXPECT_TRUE(theList.empty());
+
+  // The lists outlive the service; presence follows the connections.
+  theB.reset();
+  theA.reset();
+  mRunning.reset();
+  Start();
+  auto theA2 = Client();
+  uint32_t theId = 0;
+  ASSERT_EQ(theA2->Logon("alpha@example.org", "pw", theId), kolsOK);
+  ASSERT_EQ(theA2->ListBuddies(false, theList), kolsOK);
+  ASSERT_EQ(theList.size(), 1u);
+  EXPECT_EQ(theList[0].mProfileId, theProfileB);
+  EXPECT_EQ(theList[0].mPresence, 0u);
+  // bravo revokes: alpha's list empties; deleting twice is refused.
+  auto theB2 = Client();
+  ASSERT_EQ(theB2->Logon("bravo@example.org", "pw", theId), kolsOK);
+  ASSERT_EQ(theB2->RevokeBuddyAuthorization(theProfileA), kolsOK);
+  EXPECT_EQ(theA2->DeleteBuddy(theProfileB), kolsGeneral);
+  ASSERT_EQ(theA2->ListBuddies(false, theList), kolsOK);
+  EXPECT_TRUE(theList.empty());
+}
+
+TEST(LBStoreTest, BuddyRecordsRoundTripAndBadOnesAreRefused) {
+  LBStore theStore;
+  ASSERT_TRUE(theStore.AddAccount(LBAccount{"a@b.c", std::string(16, 's'), 2, 65536, std::string(32, 'k')}));
+  const uint32_t theA = theStore.AddProfile("a@b.c", "Orvane", "a");
+  const uint32_t theB = theStore.AddProfile("a@b.c", "Orvane", "b");
+  EXPECT_FALSE(theStore.AddBuddy(theA, theA));
+  EXPECT_FALSE(theStore.AddBuddy(theA, 77));
+  ASSERT_TRUE(theStore.AddBuddy(theA, theB));
+  const std::string theText = theStore.Write();
+  LBStore theRead;
+  ASSERT_TRUE(theRead.Parse(theText));
+  EXPECT_EQ(theRead.Write(), theText);
+  EXPECT_TRUE(theRead.IsBuddy(theA, theB));
+  EXPECT_EQ(theRead.ListersOf(theB), std::vector<uint32_t>{theA});
+  for (const std::string& theBad : {std::string("buddy\t1\t1\n"), std::string("buddy\t1\t9\n"),
+                                    std::string("buddy\t1\t2\nbuddy\t1\t2\n"), std::string("buddy\t1\n")}) {
+    LBStore theTarget;
+    EXPECT_FALSE(theTarget.Parse(theText + theBad)) << theBad;
+  }
+  // A list holds kLBMaxBuddies at most.
+  for (uint32_t i = 0; i < kLBMaxBuddies + 1; ++i) theStore.AddProfile("a@b.c", "Orvane", "n" + std::to_string(i));
+  uint32_t theAdded = 0;
+  for (const auto& [theId, theProfile] : theStore.Profiles()) theAdded += theId != theB && theStore.AddBuddy(theB, theId) ? 1 : 0;
+  EXPECT_EQ(theAdded, kLBMaxBuddies);
+}
