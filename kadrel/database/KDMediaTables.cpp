@@ -81,6 +81,43 @@ KDGraphicObject::KDGraphicObject(const KDRecord& inRecord)
 
 KDGraphicObject::~KDGraphicObject() { ReleaseAllUses(); }
 
+namespace {
+// Taking and giving back the simulation's holds is rare (once per object and
+// game); one lock keeps a second caller from reading a descriptor that the
+// first is still loading.
+std::mutex sSimulationHoldLock;
+}  // namespace
+
+RTSUnitDescriptor* KDGraphicObject::GetSimulationDescriptor() {
+  // Without the descriptor cache (tools and tests without the engine) there
+  // is nothing to load, now or later.
+  if (gUnitDescriptorManager == nullptr) return nullptr;
+  if (!mSimulationAsked.load(std::memory_order_acquire)) {
+    std::lock_guard theGuard(sSimulationHoldLock);
+    if (!mSimulationAsked.load(std::memory_order_relaxed)) {
+      mSimulationHeld = AcquireMedia() == keseOK;
+      mSimulationAsked.store(true, std::memory_order_release);
+    }
+  }
+  // Held, the media stay loaded: no other user's release clears this.
+  return mSimulationHeld ? mUnitDescriptor : nullptr;
+}
+
+bool KDGraphicObject::ReleaseSimulationHold() {
+  std::lock_guard theGuard(sSimulationHoldLock);
+  const bool theHeld = mSimulationHeld;
+  if (theHeld) ReleaseMedia();
+  mSimulationHeld = false;
+  mSimulationAsked.store(false, std::memory_order_release);
+  return theHeld;
+}
+
+void KDReleaseSimulationMedia() {
+  for (uint32_t theIndex = 0; theIndex < KDGetGraphicObjectCount(); ++theIndex) {
+    if (KDGraphicObject* theObject = KDFindGraphicObject(theIndex)) theObject->ReleaseSimulationHold();
+  }
+}
+
 ESResult KDGraphicObject::LoadMedia() {
   ++mLoadCount;
   const KDMediaPreferences thePreferences = CurrentPreferences();

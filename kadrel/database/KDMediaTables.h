@@ -88,6 +88,15 @@ class KDGraphicObject : public KDMedia {
   int32_t GetLoadCount() const { return mLoadCount.load(); }
   /// The unit descriptor while the media are loaded, else null.
   RTSUnitDescriptor* GetUnitDescriptor() const { return mUnitDescriptor; }
+  /// The unit descriptor for the simulation. The tick reads animation
+  /// timings, turrets and model data from it, and every machine must read the
+  /// same whether or not its pre-loader has reached this object yet: the
+  /// first call loads the media on the calling thread and holds them until
+  /// KDReleaseSimulationMedia. Null when the media do not load (not tried
+  /// again until then, so that every turn answers alike).
+  RTSUnitDescriptor* GetSimulationDescriptor();
+  /// Gives back the simulation's hold; true when there was one.
+  bool ReleaseSimulationHold();
 
  protected:
   ESResult LoadMedia() override;
@@ -100,7 +109,12 @@ class KDGraphicObject : public KDMedia {
   int32_t mPresent = -1;
   uint8_t mKeptFlag = 1;
   std::atomic<int32_t> mLoadCount{0};
+  std::atomic<bool> mSimulationAsked{false};  ///< GetSimulationDescriptor has loaded or failed
+  bool mSimulationHeld = false;               ///< the simulation holds one use
 };
+
+/// Gives back every graphic object's simulation hold (the game is over).
+void KDReleaseSimulationMedia();
 
 inline constexpr uint32_t kkdGraphicObjectGroups = 72;
 

@@ -110,10 +110,10 @@ uint32_t KDComplexUnit::GetGoalQueueCount(KDUnitClass* inClass) {
 
 const RTSUnitDescriptor* KDComplexUnit::GetDescriptor() const {
   if (mDescriptorOverride != nullptr) return mDescriptorOverride;
-  const KDGraphicObject* theGraphic = nullptr;
+  KDGraphicObject* theGraphic = nullptr;
   if (mClassUpgrade != nullptr) theGraphic = mClassUpgrade->mGraphicObject;
   if (theGraphic == nullptr && mUnitClass != nullptr) theGraphic = mUnitClass->mGraphicObject;
-  return theGraphic != nullptr ? theGraphic->GetUnitDescriptor() : nullptr;
+  return theGraphic != nullptr ? theGraphic->GetSimulationDescriptor() : nullptr;
 }
 
 void KDComplexUnit::ResetComplex(uint32_t inGoalQueueCount, bool inRandomFacing) {
@@ -125,6 +125,13 @@ void KDComplexUnit::ResetComplex(uint32_t inGoalQueueCount, bool inRandomFacing)
   // Partners keep plain pointers to the unit: they forget it before it goes.
   DropCollisionPartners();
   mWaypoints.clear();
+  // A unit taken again from the pool must not walk by the last owner's
+  // routes or avoid the tiles it ran into: the next game would part from a
+  // machine whose pool handed out a fresh record.
+  mPendingPath.clear();
+  mGroupWaypoints.clear();
+  mBlockedTiles.clear();
+  mPassengers.clear();
   mGoalQueues.clear();
   DiscardForceState();  // before the record below forgets the manoeuvre record
   mPaidCost.clear();

@@ -347,6 +347,8 @@ void KDWorld::Clear() {
   // The game variant in play belongs to the game: the next game sets its
   // own, and the table it points into may be released before then.
   KDUnitClassUpgrade::SetGameVariant(KDUpgradeVariant{});
+  // The units that read their descriptors are gone.
+  KDReleaseSimulationMedia();
   // The chat log belongs to the game that is gone.
   if (gKDWorldClearedHook != nullptr) gKDWorldClearedHook();
   mClearing = false;

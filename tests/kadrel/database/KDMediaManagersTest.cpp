@@ -192,6 +192,48 @@ TEST_F(KDMediaManagersTest, GraphicObjectWithoutDescriptorFileFailsAndHoldsNothi
   EXPECT_EQ(theObject->GetUnitDescriptor(), nullptr);
 }
 
+// The simulation reads a descriptor whether or not any other user has
+// loaded the media yet; it holds them until the game is over, however the
+// other users come and go.
+TEST_F(KDMediaManagersTest, TheSimulationsReadLoadsTheMediaAndHoldsThemUntilTheGameIsOver) {
+  mFolder.PutDescriptor("probe");
+  LoadTable(kkdttGraphics,
+            "table = DBGraphics\n[record]\nPresent = 1\nDescriptorName = \"probe\"\n"
+            "[record]\nPresent = 1\nDescriptorName = \"nowhere\"\n");
+  KDGraphicObject* theObject = KDFindGraphicObject(0);
+  KDGraphicObject* theMissing = KDFindGraphicObject(1);
+  ASSERT_NE(theObject, nullptr);
+  ASSERT_NE(theMissing, nullptr);
+  ASSERT_EQ(theObject->GetUnitDescriptor(), nullptr);
+
+  RTSUnitDescriptor* theDescriptor = theObject->GetSimulationDescriptor();
+  ASSERT_NE(theDescriptor, nullptr);
+  EXPECT_EQ(theObject->GetUseCount(), 1);
+  // Asked again, it is not counted again.
+  EXPECT_EQ(theObject->GetSimulationDescriptor(), theDescriptor);
+  EXPECT_EQ(theObject->GetUseCount(), 1);
+  // Another user's release cannot take the media away under the tick.
+  ASSERT_EQ(theObject->AcquireMedia(), keseOK);
+  theObject->ReleaseMedia();
+  EXPECT_EQ(theObject->GetSimulationDescriptor(), theDescriptor);
+  EXPECT_EQ(theObject->GetLoadCount(), 1);
+
+  // A descriptor that does not load answers null every time, tried once.
+  EXPECT_EQ(theMissing->GetSimulationDescriptor(), nullptr);
+  EXPECT_EQ(theMissing->GetSimulationDescriptor(), nullptr);
+  EXPECT_EQ(theMissing->GetLoadCount(), 1);
+  EXPECT_EQ(theMissing->GetUseCount(), 0);
+
+  KDReleaseSimulationMedia();
+  EXPECT_EQ(theObject->GetUseCount(), 0);
+  EXPECT_EQ(theObject->GetUnitDescriptor(), nullptr);
+  EXPECT_EQ(gUnitDescriptorManager->GetDescriptorCount(), 0u);
+  // The next game loads them again.
+  EXPECT_NE(theObject->GetSimulationDescriptor(), nullptr);
+  EXPECT_EQ(theObject->GetLoadCount(), 2);
+  KDReleaseSimulationMedia();
+}
+
 // ------------------------------------------------------------------ sounds
 TEST_F(KDMediaManagersTest, SoundsLoadThroughTheSoundManager) {
   mFolder.PutFile("click.wav");  // the record's file name without its first folder

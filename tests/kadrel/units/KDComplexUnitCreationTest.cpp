@@ -143,17 +143,23 @@ TEST_F(KDComplexUnitCreationTest, ANewModelReachesTheLiveUnitAndMovesTheMediaUse
   KDComplexUnit* theUnit = Create(MakeClass(66, 5, "RecordFloat236 = 1\n"), 2.0f, 2.0f, false);
   KDUnitClassUpgrade& theUpgrade = *mOwner->GetClassUpgrade(66);
   theUnit->mClassUpgrade = &theUpgrade;
+  // The tick's reads hold the media on their own; the counts below are the
+  // upgrade's, so each read's hold is given back as the end of a game does.
+  KDReleaseSimulationMedia();
   theUpgrade.SetGraphicObject(theOld);  // no media in use: nothing is loaded
   EXPECT_EQ(theOld->GetUseCount(), 0);
   theUpgrade.AddMediaReference(mOwner, KDUnitClassUpgrade::kMediaGraphicObject);
   EXPECT_EQ(theOld->GetUseCount(), 1);
   ASSERT_NE(theUnit->GetDescriptor(), nullptr);
+  EXPECT_EQ(theOld->GetUseCount(), 2);
+  KDReleaseSimulationMedia();
 
   theUpgrade.SetGraphicObject(theNew);
   EXPECT_EQ(theNew->GetUseCount(), 1);
   EXPECT_EQ(theOld->GetUseCount(), 0);
   EXPECT_EQ(theUpgrade.mGraphicObject, theNew);
   EXPECT_EQ(theUnit->GetDescriptor(), theNew->GetUnitDescriptor());
+  KDReleaseSimulationMedia();
   theUpgrade.RemoveMediaReference(mOwner);
   EXPECT_EQ(theNew->GetUseCount(), 0);
   theUpgrade.SetGraphicObject(nullptr);

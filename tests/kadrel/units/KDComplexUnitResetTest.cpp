@@ -59,3 +59,26 @@ TEST_F(KDComplexUnitResetValues, UnitWithoutClassOrOwnerTakesZeros) {
   EXPECT_EQ(theOwned->mEnergyRegenTimer, 0);
 }
 }  // namespace
+
+namespace {
+// A record handed back to the pool and taken again for a new unit (the next
+// game's, say) must not keep the last unit's ways: its blocked tiles would
+// bend the new unit's first path search, and two machines whose pools hand
+// out different records would part.
+TEST_F(KDComplexUnitResetValues, ARecordTakenAgainFromThePoolKeepsNoWaysOfItsLastUnit) {
+  KDComplexUnit* theFirst = KDComplexUnit::TakeComplexUnitFromPool();
+  theFirst->mBlockedTiles = {U2DPoint{30, 21}, U2DPoint{31, 21}};
+  theFirst->mPendingPath = {GE3DPoint{1.0f, 2.0f, 0.0f}};
+  theFirst->mGroupWaypoints = {GE3DPoint{3.0f, 4.0f, 0.0f}};
+  KDComplexUnit* const theRecord = theFirst;
+  theFirst->Dereference();
+
+  KDComplexUnit* theSecond = KDComplexUnit::TakeComplexUnitFromPool();
+  // The pool hands the freed record straight back: the case this guards.
+  ASSERT_EQ(theSecond, theRecord);
+  EXPECT_TRUE(theSecond->mBlockedTiles.empty());
+  EXPECT_TRUE(theSecond->mPendingPath.empty());
+  EXPECT_TRUE(theSecond->mGroupWaypoints.empty());
+  theSecond->Dereference();
+}
+}  // namespace
