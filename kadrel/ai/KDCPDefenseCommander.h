@@ -5,8 +5,10 @@
 // to the player's towns, keeps a package for every threatened one, lends it
 // a land, air or helicopter subgroup of the attack commander and lets the
 // packages steer their subgroups; hits on its units raise shelter alarms.
-// The citizen rush, the navy, allied aid, the periodic town defence and
-// the guard choice are not built yet.
+// From time to time it defends its most threatened town with a new group
+// (or sends build-up troops at an enemy) and helps one ally's town
+// (KDCPDefenseCommanderTowns.cpp). The citizen rush and the guard choice
+// are not built yet.
 //
 // Simulation thread, inside the tick; owned by the combat manager. Times
 // are absolute game-clock ms.
@@ -23,6 +25,7 @@
 class FSBasicFile;
 class KDCPAGTask;
 class KDCPAttackCommander;
+class KDCPAttackGroup;
 class KDCPAttackSubGroup;
 class KDCPMilitaryAidPackage;
 class KDComplexUnit;
@@ -79,13 +82,41 @@ class KDCPDefenseCommander {
   /// is above the jeopardy minimum and that has none.
   void EnsureOwnTownPackages(uint32_t inNow);
   /// Makes (or staffs again) the package of the owner's town; it is kept
-  /// only when a subgroup was lent to it. The package, or null.
-  KDCPMilitaryAidPackage* CreateTownAidPackage(KDPlayer& inOwner, int32_t inTownID, uint32_t inNow);
-  /// Lends the package one land, air or helicopter subgroup (sea too for a
-  /// coastal town) of the attack commander that no package holds: with no
-  /// uncovered enemy strength the nearest, else the one whose unit count is
-  /// closest to it. True when one was lent.
-  bool StaffAidPackage(KDCPMilitaryAidPackage& ioPackage);
+  /// only when it was staffed. A human owner's package has no expiry. The
+  /// package, or null.
+  KDCPMilitaryAidPackage* CreateTownAidPackage(KDPlayer& inOwner, int32_t inTownID, uint32_t inNow,
+                                               bool inNewGroup = false);
+  /// Staffs the package of a town of this player or of a player it is not
+  /// hostile toward: unless a new group is asked for, lends it one land,
+  /// air or helicopter subgroup (sea too for a coastal town) of the attack
+  /// commander with no defence role that no package holds (with no
+  /// uncovered strength the nearest, else the one whose unit count is
+  /// closest to it) and sends it to the town; otherwise, or when none was
+  /// lent, builds a town-defence group. True when staffed.
+  bool StaffAidPackage(KDCPMilitaryAidPackage& ioPackage, bool inNewGroup = false);
+  /// A new group of purpose 1 (air, helicopters, land) with a task to the
+  /// town; its subgroups take defence role 3 and join the package.
+  bool BuildTownDefenseGroup(KDCPMilitaryAidPackage& ioPackage, const KDTown& inTown);
+  /// How many more population the defenders may take: the share of the
+  /// military allowance the tuning gives them less what the defending
+  /// subgroups (and their cargo) take, rounded up; 0 when none is left.
+  int32_t GetDefenseCapacity() const;
+  /// Whether the subgroup counts as a defender: a continent group's, or
+  /// one given a defence role.
+  static bool IsDefending(const KDCPAttackGroup& inGroup, const KDCPAttackSubGroup& inSubGroup);
+  /// The owner's most threatened town on the continent (0: any), a
+  /// package's threat standing for its town's: the highest above 0, the
+  /// first met (from the last town by id) on ties. Without one, an allied
+  /// owner's first town met with threat 0. Fills the package's owner, town,
+  /// threat and strongest enemy; the town id, or 0.
+  int32_t FindMostThreatenedTown(KDPlayer& inOwner, KDCPMilitaryAidPackage& ioPackage, int16_t inContinent);
+  /// When there is room for defenders: by the tuning's chance build-up
+  /// troops sent at a random enemy (defence role 1), else a new group for
+  /// the most threatened town. Then waits the difficulty's defence timer.
+  void DefendTowns(uint32_t inNow);
+  /// One allied town (the allies in a seeded order, from the last) gets a
+  /// package staffed from the subgroups at hand, while there is room.
+  void AidAllies(uint32_t inNow);
   /// How long a package lasts without units: the difficulty's town-guard
   /// time (its death-match value in a death-match game), in ms.
   uint32_t GetTownGuardTime() const;
@@ -99,6 +130,7 @@ class KDCPDefenseCommander {
   uint32_t GetNextUpdateTime() const { return static_cast<uint32_t>(mNextUpdateTime); }
   /// Defending units lent out; none yet.
   void GatherDefendingUnits(std::vector<KDComplexUnit*>&) const {}
+  int32_t GetNextDefenceTime() const { return mNextDefenceTime; }
   /// A defence task for the subgroup; none yet.
   bool FillTask(const KDCPAttackSubGroup&, KDCPAGTask&, bool) const { return false; }
   void NoteThreat(const KDComplexUnit*) {}
