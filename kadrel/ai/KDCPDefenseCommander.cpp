@@ -84,6 +84,7 @@ void KDCPDefenseCommander::Update(uint32_t inNow) {
     EnsureOwnTownPackages(inNow);
     AidAllies(inNow);
     if (static_cast<int64_t>(inNow) >= mNextDefenceTime) DefendTowns(inNow);
+    CheckBonzaiAttack(inNow);
     MaintainNavy(inNow);
   }
   if (!mShelterAlarms.empty()) UpdateShelterAlarms(inNow);

@@ -7,8 +7,9 @@
 // packages steer their subgroups; hits on its units raise shelter alarms.
 // From time to time it defends its most threatened town with a new group
 // (or sends build-up troops at an enemy) and helps one ally's town
-// (KDCPDefenseCommanderTowns.cpp). The citizen rush and the guard choice
-// are not built yet.
+// (KDCPDefenseCommanderTowns.cpp), a player short of buildings throws its
+// citizens at an enemy (KDCPDefenseCommanderRush.cpp), and defending
+// subgroups are given places to guard (KDCPDefenseCommanderGuard.cpp).
 //
 // Simulation thread, inside the tick; owned by the combat manager. Times
 // are absolute game-clock ms.
@@ -41,6 +42,15 @@ struct KDCPShelterAlarm {
   int32_t mNextCheckTime = 0;
   int32_t mStartTime = 0;
   int32_t mEndTime = 0;
+};
+
+/// A subgroup kind's chances of guarding each kind of place.
+struct KDCPGuardChances {
+  float mChokePoints = 0.0f;
+  float mForeignContinent = 0.0f;
+  float mTown = 0.0f;
+  bool mForests = false;             ///< guard kind 4
+  bool mAdjacentContinents = false;  ///< guard kind 3
 };
 
 /// Where enemy armies stand near a town, with their sizes summed per point.
@@ -131,9 +141,28 @@ class KDCPDefenseCommander {
   /// Defending units lent out; none yet.
   void GatherDefendingUnits(std::vector<KDComplexUnit*>&) const {}
   int32_t GetNextDefenceTime() const { return mNextDefenceTime; }
-  /// A defence task for the subgroup; none yet.
-  bool FillTask(const KDCPAttackSubGroup&, KDCPAGTask&, bool) const { return false; }
+  /// The guard chances and allowed guard kinds of the subgroup's kind.
+  KDCPGuardChances GetGuardChances(const KDCPAttackSubGroup& inSubGroup) const;
+  /// A place for the subgroup to guard, each step by a draw: a forest of
+  /// its home continent within 35 tiles, an adjacent continent, a hill, a
+  /// choke point (with inNearby the nearest few), the most threatened town
+  /// (whose package then holds it), else the home continent. The subgroup
+  /// takes defence role 1, or 3 for a town. True when the task was filled
+  /// (KDCPDefenseCommanderGuard.cpp).
+  bool ChooseGuardLocation(KDCPAttackSubGroup& ioSubGroup, KDCPAGTask& ioTask, bool inNearby);
   void NoteThreat(const KDComplexUnit*) {}
+  /// While the rush window is open and its time has come: counts the
+  /// player's fighting units, standing and ordered, waits two minutes and
+  /// answers whether they are fewer than 20 (KDCPDefenseCommanderRush.cpp).
+  bool IsRushDefenseNeeded(uint32_t inNow);
+  /// After the first attack, every 80 s: a player with fewer buildings
+  /// than the tuning's count throws its citizens at a random enemy, then
+  /// waits five minutes.
+  void CheckBonzaiAttack(uint32_t inNow);
+  /// The combat manager picks an enemy unit and attacks it; every able land
+  /// citizen is ordered to its tile, ahead of its other goals. The number
+  /// of citizens sent.
+  int32_t LaunchBonzaiAttack(KDPlayer& inEnemy);
   /// One of the player's units was hit: unless an alarm stands within 12
   /// tiles, by a chance that grows with difficulty the idle shelter
   /// buildings within 12 tiles call their citizens in, each with an alarm

@@ -60,7 +60,8 @@ uint32_t KDCPMilitaryAidPackage::Update(uint32_t inNow, KDCPDefenseCommander& io
         mThreat = ioCommander.EvaluateTownThreat(*theTown, theEnemy, &thePoints);
       }
       // Help is needed while there are fewer subgroups than threat points.
-      if (mSubGroupIDs.size() < thePoints.size() && (inNow >= mExpiryTime || theRushDue) &&
+      if (mSubGroupIDs.size() < thePoints.size() &&
+          (inNow >= mExpiryTime || (theRushDue && ioCommander.IsRushDefenseNeeded(inNow))) &&
           ioCommander.StaffAidPackage(*this))
         mExpiryTime = inNow + ioCommander.GetTownGuardTime();
       std::vector<KDCPAttackSubGroup*> theSubGroups;

@@ -370,4 +370,51 @@ TEST_F(KDCPDefendTownsTest, AnAllysThreatenedTownGetsOneIdleSubgroupWithoutExpir
   EXPECT_FALSE(D().IsSubGroupLent(theOther.GetID()));
 }
 
+// The rush and the citizen rush ---------------------------------------------------
+
+TEST_F(KDCPTownDefenceTest, TheRushCheckCountsFightingUnitsOnlyWhenDueAndThenWaitsTwoMinutes) {
+  for (int32_t i = 0; i < 3; ++i) Soldier(12 + i, 12);
+  D().mRushCheckTime = 30000;
+  EXPECT_FALSE(D().IsRushDefenseNeeded(29999)) << "not due";
+  EXPECT_TRUE(D().IsRushDefenseNeeded(30000)) << "3 fighting units are fewer than 20";
+  EXPECT_EQ(D().mRushCheckTime, 30000 + 120000);
+  EXPECT_FALSE(D().IsRushDefenseNeeded(30001));
+
+  for (int32_t i = 0; i < 17; ++i) Soldier(12 + i % 8, 14 + i / 8);
+  EXPECT_FALSE(D().IsRushDefenseNeeded(150000)) << "20 are enough";
+  D().mRushWindowOpen = false;
+  D().mRushCheckTime = 0;
+  EXPECT_FALSE(D().IsRushDefenseNeeded(400000)) << "a closed window never asks";
+  EXPECT_EQ(D().mRushCheckTime, 0);
+}
+
+TEST_F(KDCPTownDefenceTest, APlayerShortOfBuildingsThrowsItsLandCitizensAtAnEnemyUnitAfterItsFirstAttack) {
+  KDUnitClass* const theCitizenClass = Kind(kCitizen, 6);
+  theCitizenClass->mMaxVelocity = 2.0f;
+  theCitizenClass->mMovementDomain = kkdmdLand;
+  KDComplexUnit* const theFirst = Own(theCitizenClass, 12, 12);
+  KDComplexUnit* const theOther = Own(theCitizenClass, 13, 12);
+  KDComplexUnit* const theTarget = Foe(30, 30);
+  mComputer->mBuildingsForBonzaiAttack = 3;
+  mComputer->mAttackDelayStartingMaximum = 1;  // minutes
+  D().CheckBonzaiAttack(70000);
+  EXPECT_EQ(theFirst->GetFrontGoal(0), nullptr) << "nothing before the first attack";
+  mComputer->mFirstAttackComplete = 1;
+  D().CheckBonzaiAttack(50000);
+  EXPECT_EQ(theFirst->GetFrontGoal(0), nullptr) << "nothing before the starting delay";
+
+  D().CheckBonzaiAttack(70000);
+  for (KDComplexUnit* theCitizen : {theFirst, theOther}) {
+    const KDUnitGoal* const theGoal = theCitizen->GetFrontGoal(0);
+    ASSERT_NE(theGoal, nullptr);
+    GE3DPoint thePoint{};
+    theGoal->GetTargetPoint(thePoint);
+    EXPECT_EQ(static_cast<int32_t>(thePoint.x), theTarget->mTileX);
+    EXPECT_EQ(static_cast<int32_t>(thePoint.y), theTarget->mTileY);
+  }
+  EXPECT_EQ(theOther->GetActionID(), 8000);
+  EXPECT_EQ(D().mBonzaiCheckTime, 70000 + 300000) << "the next look comes five minutes later";
+  EXPECT_EQ(D().LaunchBonzaiAttack(*gWorld.GetKDPlayer(1)), 0) << "no rush against a player it is not hostile to";
+}
+
 }  // namespace
