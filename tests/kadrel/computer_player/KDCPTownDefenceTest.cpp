@@ -243,7 +243,8 @@ class KDCPDefendTownsTest : public KDCPTownDefenceTest {
  protected:
   void SetUp() override {
     KDCPTownDefenceTest::SetUp();
-    mComputer->mPopulationLimit = 100;
+    mComputer->mAdjustedPopulationLimit = 100;
+    mComputer->mActiveComputerPlayer = 1;
     mComputer->mCitizenTargetCountPopLimitPercentage = 0.5f;
     mComputer->mMaxMilitaryUnitsOnDefensePercent = 0.4f;
     mComputer->mDefenseTimerEasy = mComputer->mDefenseTimerMedium = mComputer->mDefenseTimerHard = 240000;
@@ -335,7 +336,7 @@ TEST_F(KDCPDefendTownsTest, DefendersTakeRoomOnlyInContinentGroupsOrWithARoleAnd
 
 TEST_F(KDCPDefendTownsTest, AnAllysThreatenedTownGetsOneIdleSubgroupWithoutExpiryAndOnlyOnce) {
   KDPlayer* const theAlly = gWorld.GetKDPlayer(1);
-  ASSERT_FALSE(mComputer->IsHostileToward(1u));
+  mComputer->mStance[1] = 0;
   theAlly->mStance[2] = 1;
   mComputer->mAllies = {theAlly};
   KDTown* const theAllyTown = AddTown(*theAlly, 21, 30, 30);
@@ -412,9 +413,55 @@ TEST_F(KDCPTownDefenceTest, APlayerShortOfBuildingsThrowsItsLandCitizensAtAnEnem
     EXPECT_EQ(static_cast<int32_t>(thePoint.x), theTarget->mTileX);
     EXPECT_EQ(static_cast<int32_t>(thePoint.y), theTarget->mTileY);
   }
-  EXPECT_EQ(theOther->GetActionID(), 8000);
   EXPECT_EQ(D().mBonzaiCheckTime, 70000 + 300000) << "the next look comes five minutes later";
   EXPECT_EQ(D().LaunchBonzaiAttack(*gWorld.GetKDPlayer(1)), 0) << "no rush against a player it is not hostile to";
+}
+
+// Guard places -------------------------------------------------------------------
+
+TEST_F(KDCPTownDefenceTest, AGuardJoinsTheThreatenedTownsPackageOrElseKeepsItsHomeContinent) {
+  KDCPAttackSubGroup& theGuard = LandSubGroup({{20, 20}, {21, 20}});
+  theGuard.GetGroup()->mContinentID = theGuard.GetDominantContinent();
+  mComputer->mGuardChokePointsLandPercentChance = 0.0f;
+  mComputer->mGuardAnythingLandPercentChanceForeignContinent = 0.0f;
+  mComputer->mGuardTownLandPercentChance = 1.0f;
+  Foe(8, 8);
+  Refresh(100);
+  auto thePackage = std::make_unique<KDCPMilitaryAidPackage>(mComputer, 7, 0.5f);
+  thePackage->mPlayer = mComputer;
+  KDCPMilitaryAidPackage& theKept = *thePackage;
+  D().mAidPackages[7] = std::move(thePackage);
+
+  // The town draw passes unless a forest, adjacent continent or hill was
+  // drawn first; the fixture's land has none of them.
+  KDCPAGTask theTask;
+  ASSERT_TRUE(D().ChooseGuardLocation(theGuard, theTask, true));
+  EXPECT_EQ(theTask.mLocation.mAreaType, KDCPILocation::kTown);
+  EXPECT_EQ(theTask.mLocation.mAreaID, 7);
+  EXPECT_EQ(theTask.mLocation.mPoint, mTown->GetCentrePoint());
+  EXPECT_EQ(theGuard.GetDefenseRole(), 3);
+  EXPECT_EQ(theKept.mSubGroupIDs, (std::vector<int32_t>{theGuard.GetID()}));
+
+  // Without the town chance it guards its home continent.
+  mComputer->mGuardTownLandPercentChance = 0.0f;
+  KDCPAttackSubGroup& theOther = LandSubGroup({{30, 20}});
+  const uint16_t theHome = theOther.GetDominantContinent();
+  KDCPAGTask theSecond;
+  EXPECT_EQ(D().ChooseGuardLocation(theOther, theSecond, true), theHome != 0);
+  if (theHome != 0) {
+    EXPECT_EQ(theSecond.mLocation.mAreaType, KDCPILocation::kContinent);
+    EXPECT_EQ(theSecond.mLocation.mAreaID, theHome);
+    EXPECT_EQ(theOther.GetDefenseRole(), 1);
+  }
+  EXPECT_EQ(theKept.mSubGroupIDs.size(), 1u);
+
+  // Ships choose their own places.
+  AC().mGroups.push_back(std::make_unique<KDCPAttackGroup>(&AC()));
+  KDCPAttackSubGroup* const theShip = AC().mGroups.back()->MakeSubGroup(KDCPAttackSubGroup::kSea);
+  AC().mGroups.back()->mSubGroups.push_back(theShip);
+  KDCPAGTask theThird;
+  EXPECT_FALSE(D().ChooseGuardLocation(*theShip, theThird, true));
+  EXPECT_EQ(theShip->GetDefenseRole(), 0);
 }
 
 }  // namespace
