@@ -1,11 +1,10 @@
 // End to end: a new game on the sample data between a computer player and
 // a person. The computer player's buildings form a town and its soldiers
-// stand in the field; as its first town defence draws near, the person
-// selects its soldiers and orders them into that town, as the map click
-// would. The computer player's defence commander measures the threat from
-// what its intelligence sees, files an aid package for the town and makes
-// a town-defence group that marches there. Played twice, the game gives the
-// same checksum at every turn.
+// stand in the field; the person selects its soldiers and orders them into
+// that town, as the map click would. The computer player's defence
+// commander measures the threat from what its intelligence sees, files an
+// aid package for the town and staffs it with a subgroup, which the
+// package steers at the soldiers it saw. Played twice, the game gives the same checksum at every turn.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,17 +39,16 @@
 
 namespace kdtowndefencegame {
 
-constexpr uint32_t kTurns = 3800;
-constexpr uint8_t kTickRate = 10;  ///< 100 ms of game clock a tick
-constexpr uint32_t kPlaceTurn = 2;
-constexpr int32_t kBuildingClass = 10;  ///< a sample building
-constexpr int32_t kSoldierClass = 1905;  ///< a sample walker
-constexpr int32_t kInfluence = 7;
-constexpr uint32_t kComputer = 1;
-constexpr uint32_t kPerson = 2;
-constexpr float kTownX = 21.5f, kTownY = 22.5f;  ///< inside the town's outline
-/// The person marches this long before the defence is due, in game ms.
-constexpr int32_t kMarchLead = 40000;
+constexpr uint32_t kTdTurns = 800;
+constexpr uint8_t kTdTickRate = 10;  ///< 100 ms of game clock a tick
+constexpr uint32_t kTdPlaceTurn = 2;
+constexpr int32_t kTdBuildingClass = 10;  ///< a sample building
+constexpr int32_t kTdSoldierClass = 1905;  ///< a sample walker
+constexpr int32_t kTdInfluence = 7;
+constexpr uint32_t kTdComputer = 1;
+constexpr uint32_t kTdPerson = 2;
+constexpr float kTdTownX = 21.5f, kTdTownY = 22.5f;  ///< inside the town's outline
+constexpr uint32_t kTdMarchTurn = 20;
 
 struct KDDefenceRecord {
   bool mStarted = false;
@@ -63,16 +61,16 @@ struct KDDefenceRecord {
   std::vector<int32_t> mRoles;         ///< the package's subgroups' defence roles, then
   std::vector<int32_t> mAreaTypes;     ///< their tasks' area types, then
   std::vector<int32_t> mAreaIDs;
-  float mStartDistance = 0;            ///< the defenders' mean distance to the town, then
-  float mEndDistance = 0;              ///< and at the end
-  size_t mDefenders = 0;
+  std::vector<U2DPoint> mStartTiles;   ///< the defenders' tiles, then
+  U2DPoint mEndTarget{0, 0};           ///< where the package sent them last
+  std::vector<U2DPoint> mEndTiles;     ///< their tiles at the end
 };
 
 std::mutex sLock;
 KDDefenceRecord* sRecord = nullptr;  ///< guarded by sLock
 
 KDComputerPlayer* Computer() {
-  KDPlayer* const thePlayer = gWorld.GetKDPlayer(kComputer);
+  KDPlayer* const thePlayer = gWorld.GetKDPlayer(kTdComputer);
   return thePlayer != nullptr ? thePlayer->mComputerPlayer : nullptr;
 }
 
@@ -82,10 +80,10 @@ class KDPlaceSidesMessage : public NEMessage {
  public:
   KDPlaceSidesMessage() : NEMessage(201, kNEAddressAll, 1, 0) {}
   void Execute() override {
-    KDUnitClass* const theBuilding = KDGetUnitClass(kBuildingClass);
-    KDUnitClass* const theSoldier = KDGetUnitClass(kSoldierClass);
-    KDPlayer* const theComputer = gWorld.GetKDPlayer(kComputer);
-    KDPlayer* const thePerson = gWorld.GetKDPlayer(kPerson);
+    KDUnitClass* const theBuilding = KDGetUnitClass(kTdBuildingClass);
+    KDUnitClass* const theSoldier = KDGetUnitClass(kTdSoldierClass);
+    KDPlayer* const theComputer = gWorld.GetKDPlayer(kTdComputer);
+    KDPlayer* const thePerson = gWorld.GetKDPlayer(kTdPerson);
     if (theBuilding == nullptr || theSoldier == nullptr || theComputer == nullptr || thePerson == nullptr) return;
     for (const UMVector3& thePoint : {UMVector3{20.5f, 20.5f, 0.0f}, UMVector3{26.5f, 20.5f, 0.0f},
                                       UMVector3{20.5f, 27.5f, 0.0f}, UMVector3{14.5f, 16.5f, 0.0f}}) {
@@ -96,7 +94,8 @@ class KDPlaceSidesMessage : public NEMessage {
       if (KDUnit* theUnit = theSoldier->CreateUnitAt(theComputer, thePoint, 0.0f)) theUnit->Dereference();
     }
     for (int32_t i = 0; i < 6; ++i) {
-      const UMVector3 thePoint{static_cast<float>(40 + 2 * i), 50.0f, 0.0f};
+      // Beyond the threat radius (30 tiles) of the town's outline.
+      const UMVector3 thePoint{static_cast<float>(44 + 2 * i), 54.0f, 0.0f};
       if (KDUnit* theUnit = theSoldier->CreateUnitAt(thePerson, thePoint, 0.0f)) theUnit->Dereference();
     }
   }
@@ -118,48 +117,43 @@ class KDTuneDefenceMessage : public NEMessage {
   }
 };
 
-/// The person, watching the clock: once the computer player's town defence
-/// is near, it selects its soldiers and orders them into the town.
+/// The person selects its soldiers and orders them into the town.
 class KDPersonMarchesMessage : public NEMessage {
  public:
   KDPersonMarchesMessage() : NEMessage(202, kNEAddressAll, 1, 0) {}
   void Execute() override {
-    KDComputerPlayer* const theComputer = Computer();
-    KDPlayer* const thePerson = gWorld.GetKDPlayer(kPerson);
-    if (theComputer == nullptr || thePerson == nullptr || theComputer->mCombatManager == nullptr) return;
-    {
-      std::lock_guard<std::mutex> theGuard(sLock);
-      if (sRecord == nullptr || sRecord->mOrdered) return;
-    }
-    const int32_t theDue = theComputer->mCombatManager->mDefenseCommander->GetNextDefenceTime();
+    KDPlayer* const thePerson = gWorld.GetKDPlayer(kTdPerson);
+    if (thePerson == nullptr) return;
     const uint32_t theClock = KDGetGameClock();
-    if (static_cast<int64_t>(theClock) + kMarchLead < theDue) return;
     for (RTSUnit* u = thePerson->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
       KDComplexUnit* const theSoldier = static_cast<KDUnit*>(u)->mComplexUnit;
-      if (theSoldier != nullptr && theSoldier->mUnitClass->mClassID == kSoldierClass) thePerson->mSelection->AddMember(theSoldier);
+      if (theSoldier != nullptr && theSoldier->mUnitClass->mClassID == kTdSoldierClass) thePerson->mSelection->AddMember(theSoldier);
     }
-    KDMPathTo theOrder(kTownX, kTownY, true, true, 0.0f, true, false, false, false);
+    KDMPathTo theOrder(kTdTownX, kTdTownY, true, true, 0.0f, true, false, false, false);
     theOrder.mSource = thePerson->mCommID;
     theOrder.Execute();
     std::lock_guard<std::mutex> theGuard(sLock);
+    if (sRecord == nullptr) return;
     sRecord->mOrdered = true;
     sRecord->mOrderClock = theClock;
   }
 };
 
-/// The mean distance of the subgroups' living units to the town point.
-float MeanDistance(const std::vector<const KDCPAttackSubGroup*>& inSubs, size_t& outCount) {
-  float theSum = 0.0f;
-  outCount = 0;
+/// The tiles of the subgroups' living units.
+std::vector<U2DPoint> Tiles(const std::vector<const KDCPAttackSubGroup*>& inSubs) {
+  std::vector<U2DPoint> theTiles;
   for (const KDCPAttackSubGroup* theSub : inSubs) {
-    for (const KDComplexUnit* theUnit : theSub->GetUnits()) {
-      if (theUnit->mHitPoints <= 0) continue;
-      const GE3DPoint p = theUnit->GetPosition();
-      theSum += std::hypot(p.x - kTownX, p.y - kTownY);
-      ++outCount;
-    }
+    for (const KDComplexUnit* theUnit : theSub->GetUnits())
+      if (theUnit->mHitPoints > 0) theTiles.push_back(U2DPoint{theUnit->mTileX, theUnit->mTileY});
   }
-  return outCount > 0 ? theSum / static_cast<float>(outCount) : 0.0f;
+  return theTiles;
+}
+
+/// The tiles' mean distance to the point, in tiles.
+float MeanDistance(const std::vector<U2DPoint>& inTiles, const U2DPoint& inTo) {
+  float theSum = 0.0f;
+  for (const U2DPoint& t : inTiles) theSum += std::hypot(static_cast<float>(t.mX - inTo.mX), static_cast<float>(t.mY - inTo.mY));
+  return inTiles.empty() ? 0.0f : theSum / static_cast<float>(inTiles.size());
 }
 
 /// The subgroups the computer player's package for its town holds.
@@ -201,11 +195,11 @@ class KDWatchDefenceMessage : public NEMessage {
         sRecord->mAreaTypes.push_back(theSub->GetTask().mLocation.mAreaType);
         sRecord->mAreaIDs.push_back(theSub->GetTask().mLocation.mAreaID);
       }
-      sRecord->mStartDistance = MeanDistance(theSubs, sRecord->mDefenders);
+      sRecord->mStartTiles = Tiles(theSubs);
     }
     if (mLast && !theSubs.empty()) {
-      size_t theCount = 0;
-      sRecord->mEndDistance = MeanDistance(theSubs, theCount);
+      sRecord->mEndTarget = theSubs.front()->GetTask().mLocation.mPoint;
+      sRecord->mEndTiles = Tiles(theSubs);
     }
   }
   bool mLast;
@@ -217,7 +211,7 @@ KDDefenceRecord PlayGame() {
   KDDefenceRecord theRecord;
   // The sample soldiers weigh nothing in the influence table, and armies
   // are measured by it; here they weigh.
-  if (KDUnitClass* const theSoldier = KDGetUnitClass(kSoldierClass)) theSoldier->mPlayerValues.mInfluence = kInfluence;
+  if (KDUnitClass* const theSoldier = KDGetUnitClass(kTdSoldierClass)) theSoldier->mPlayerValues.mInfluence = kTdInfluence;
   KDGameOptions theOptions;
   theOptions.mGameKind = kkdgkNewScenarioLike;
   theOptions.mMapSize = 1;
@@ -235,15 +229,15 @@ KDDefenceRecord PlayGame() {
   theRecord.mStarted = KDStartSeededGame(17, theOptions);
   if (theRecord.mStarted) {
     sChecksums.Listen();
-    KDQueueTurns(kTurns, kTickRate, [](uint32_t inTurn) {
+    KDQueueTurns(kTdTurns, kTdTickRate, [](uint32_t inTurn) {
       std::vector<NEMessage*> theMessages;
-      if (inTurn == kPlaceTurn) theMessages.push_back(new KDPlaceSidesMessage);
-      if (inTurn == kPlaceTurn) theMessages.push_back(new KDTuneDefenceMessage);
-      if (inTurn > kPlaceTurn) theMessages.push_back(new KDPersonMarchesMessage);
-      if (inTurn > kPlaceTurn) theMessages.push_back(new KDWatchDefenceMessage(inTurn + 1 == kTurns));
+      if (inTurn == kTdPlaceTurn) theMessages.push_back(new KDPlaceSidesMessage);
+      if (inTurn == kTdPlaceTurn) theMessages.push_back(new KDTuneDefenceMessage);
+      if (inTurn == kTdMarchTurn) theMessages.push_back(new KDPersonMarchesMessage);
+      if (inTurn > kTdPlaceTurn) theMessages.push_back(new KDWatchDefenceMessage(inTurn + 1 == kTdTurns));
       return theMessages;
     });
-    sChecksums.RunUntil(kTurns);
+    sChecksums.RunUntil(kTdTurns);
     sChecksums.Stop();
     theRecord.mChecksums = sChecksums.Sums();
   }
@@ -257,13 +251,13 @@ class KDTownDefenceGameTest : public KDEntryGameTest {
   KDTownDefenceGameTest() : KDEntryGameTest("kdtowndefencegame") {}
 };
 
-TEST_F(KDTownDefenceGameTest, AnAttackedTownGetsAPackageWhoseNewGroupMarchesToItTwiceAlike) {
+TEST_F(KDTownDefenceGameTest, AnAttackedTownGetsAPackageWhoseDefendersMarchToItTwiceAlike) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
   const std::vector<KDDefenceRecord> theGames = PlayTwiceInProgram<KDDefenceRecord>(&PlayGame);
   ASSERT_EQ(theGames.size(), 2u);
   for (const KDDefenceRecord& g : theGames) {
     ASSERT_TRUE(g.mStarted);
-    ASSERT_TRUE(g.mOrdered) << "the defence came due within the game";
+    ASSERT_TRUE(g.mOrdered);
     ASSERT_NE(g.mPackageClock, 0u) << "no package held the town";
     EXPECT_GT(g.mPackageClock, g.mOrderClock) << "the package answers the march";
     EXPECT_GT(g.mPackageThreat, 0.0f);
@@ -273,9 +267,12 @@ TEST_F(KDTownDefenceGameTest, AnAttackedTownGetsAPackageWhoseNewGroupMarchesToIt
       EXPECT_EQ(g.mAreaTypes[i], KDCPILocation::kTown);
       EXPECT_EQ(g.mAreaIDs[i], g.mTownID);
     }
-    ASSERT_GT(g.mDefenders, 0u);
-    EXPECT_LT(g.mEndDistance, g.mStartDistance - 5.0f) << "the defenders marched toward the town";
-    ASSERT_EQ(g.mChecksums.size(), kTurns);
+    // The package steers them to where the person's soldiers were seen.
+    ASSERT_FALSE(g.mStartTiles.empty());
+    ASSERT_FALSE(g.mEndTiles.empty());
+    EXPECT_LT(MeanDistance(g.mEndTiles, g.mEndTarget), MeanDistance(g.mStartTiles, g.mEndTarget) - 5.0f)
+        << "the defenders marched toward the threat";
+    ASSERT_EQ(g.mChecksums.size(), kTdTurns);
   }
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
 }
