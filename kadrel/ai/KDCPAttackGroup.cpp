@@ -571,16 +571,6 @@ void KDCPAttackGroup::ChooseTask(KDCPAttackSubGroup& ioSubGroup) {
       return;
     }
   }
-  if (theManager != nullptr && theManager->mDefenseCommander != nullptr) {
-    theManager->mDefenseCommander->FillTask(ioSubGroup, theTask, !IsTaskGroup());
-  }
-  if (theTask.mValid == 0 && !IsTaskGroup()) {
-    theTask.mLocation.mAreaType = KDCPILocation::kContinent;
-    theTask.mLocation.mAreaID = mContinentID;
-    theTask.mLocation.SetPointToAreaTile();
-    theTask.mKind = 1;
-    theTask.mValid = 1;
-  }
   if (theTask.mValid == 0 && mTask.mTargetPlayer != nullptr && IsTaskGroup()) {
     // The target player's nearest known place, as the land and air target
     // choice would take it.
@@ -596,6 +586,17 @@ void KDCPAttackGroup::ChooseTask(KDCPAttackSubGroup& ioSubGroup) {
       theTask.mValid = 1;
       ioSubGroup.mModeValue = 2;
     }
+  }
+  // Without a target the defence commander may give a place to guard.
+  if (theTask.mValid == 0 && theManager != nullptr && theManager->mDefenseCommander != nullptr) {
+    theManager->mDefenseCommander->ChooseGuardLocation(ioSubGroup, theTask, !IsTaskGroup());
+  }
+  if (theTask.mValid == 0 && !IsTaskGroup()) {
+    theTask.mLocation.mAreaType = KDCPILocation::kContinent;
+    theTask.mLocation.mAreaID = mContinentID;
+    theTask.mLocation.SetPointToAreaTile();
+    theTask.mKind = 1;
+    theTask.mValid = 1;
   }
   if (theTask.mValid == 0) {
     float theX = 0, theY = 0;

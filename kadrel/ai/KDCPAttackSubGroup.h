@@ -93,6 +93,8 @@ class KDCPAttackSubGroup : public UReferenceCounter {
   const std::vector<KDComplexUnit*>& GetUnits() const { return mUnitList; }
   int32_t GetUnitCount() const { return static_cast<int32_t>(mUnits.size()); }
   bool HasUnits() const { return !mUnits.empty(); }
+  int32_t GetDefenseRole() const { return mReservedFlagA; }
+  void SetDefenseRole(int32_t inRole) { mReservedFlagA = static_cast<uint8_t>(inRole); }
   const KDCPAGTask& GetTask() const { return mTask; }
   bool HasValidTask() const { return mTask.mValid != 0; }
   void ClearTaskValid() { mTask.mValid = 0; }
@@ -295,6 +297,9 @@ class KDCPAttackSubGroup : public UReferenceCounter {
   uint32_t mNextThinkTime = 0;
   uint32_t mReservedTimeA = 0, mRandomTimer = 0, mFollowTargetTime = 0, mAttackMoveTime = 0;
   uint32_t mAttackOrderTime = 0, mReservedTimeB = 0;
+  /// The first byte holds the defence role the defence commander gives
+  /// (0 none, 1 guarding or build-up troops, 3 a town's defence); saved and
+  /// copied on a split with the others.
   uint8_t mReservedFlagA = 0, mReservedFlagB = 0, mReservedFlagC = 0;
   uint8_t mUnitUpdatesSuspended = 0;
   KDCPAGTask mTask;

@@ -82,6 +82,9 @@ void KDCPDefenseCommander::Update(uint32_t inNow) {
     }
     theInterval = std::min(theInterval, UpdateAidPackages(inNow));
     EnsureOwnTownPackages(inNow);
+    AidAllies(inNow);
+    if (static_cast<int64_t>(inNow) >= mNextDefenceTime) DefendTowns(inNow);
+    CheckBonzaiAttack(inNow);
     MaintainNavy(inNow);
   }
   if (!mShelterAlarms.empty()) UpdateShelterAlarms(inNow);
@@ -192,22 +195,28 @@ void KDCPDefenseCommander::EnsureOwnTownPackages(uint32_t inNow) {
   }
 }
 
-KDCPMilitaryAidPackage* KDCPDefenseCommander::CreateTownAidPackage(KDPlayer& inOwner, int32_t inTownID, uint32_t inNow) {
+KDCPMilitaryAidPackage* KDCPDefenseCommander::CreateTownAidPackage(KDPlayer& inOwner, int32_t inTownID, uint32_t inNow,
+                                                                   bool inNewGroup) {
   const KDTown* const theTown = inOwner.FindTownByID(inTownID);
   if (theTown == nullptr) return nullptr;
   const auto theFound = mAidPackages.find(inTownID);
   if (theFound != mAidPackages.end() && theFound->second->GetOwner() == &inOwner) {
-    StaffAidPackage(*theFound->second);
+    StaffAidPackage(*theFound->second, inNewGroup);
     return theFound->second.get();
   }
   int32_t theEnemy = -1;
   const float theThreat = EvaluateTownThreat(*theTown, theEnemy, nullptr);
+  if (theEnemy < 0) {
+    const KDPlayer* const theRandom = KDPickRandomEnemyPlayer(mPlayer);
+    if (theRandom != nullptr) theEnemy = static_cast<int32_t>(theRandom->GetNumber());
+  }
   auto thePackage = std::make_unique<KDCPMilitaryAidPackage>(&inOwner, inTownID, theThreat);
   thePackage->mPlayer = mPlayer;
   thePackage->mStrongestEnemy = theEnemy;
   thePackage->mNextUpdateTime = inNow;
-  thePackage->mExpiryTime = inNow + GetTownGuardTime();
-  if (!StaffAidPackage(*thePackage)) return nullptr;
+  // A human's town is helped only while the other rules keep the package.
+  thePackage->mExpiryTime = inOwner.IsComputerPlayer() ? inNow + GetTownGuardTime() : 0;
+  if (!StaffAidPackage(*thePackage, inNewGroup)) return nullptr;
   KDCPMilitaryAidPackage* const theKept = thePackage.get();
   mAidPackages[inTownID] = std::move(thePackage);
   return theKept;
@@ -226,11 +235,12 @@ bool KDCPDefenseCommander::IsSubGroupLent(int32_t inSubGroupID) const {
   return false;
 }
 
-bool KDCPDefenseCommander::StaffAidPackage(KDCPMilitaryAidPackage& ioPackage) {
+bool KDCPDefenseCommander::StaffAidPackage(KDCPMilitaryAidPackage& ioPackage, bool inNewGroup) {
   KDPlayer* const theOwner = ioPackage.GetOwner();
   const KDTown* const theTown = ioPackage.FindTown();
   if (mAttackCommander == nullptr || theOwner == nullptr || theTown == nullptr) return false;
   if (theOwner != mPlayer && mPlayer->IsHostileToward(theOwner->GetNumber())) return false;
+  if (inNewGroup) return BuildTownDefenseGroup(ioPackage, *theTown);
   std::vector<KDCPTownThreatPoint> thePoints;
   int32_t theEnemy = -1;
   EvaluateTownThreat(*theTown, theEnemy, &thePoints);
@@ -245,7 +255,8 @@ bool KDCPDefenseCommander::StaffAidPackage(KDCPMilitaryAidPackage& ioPackage) {
       const bool theAllowed = k == KDCPAttackSubGroup::kLand || k == KDCPAttackSubGroup::kAir ||
                               k == KDCPAttackSubGroup::kHelicopter ||
                               (k == KDCPAttackSubGroup::kSea && theTown->mIsCoastal != 0);
-      if (!theAllowed || !theSub->HasUnits() || IsSubGroupLent(theSub->GetID())) continue;
+      if (!theAllowed || !theSub->HasUnits() || theSub->GetDefenseRole() != 0 || IsSubGroupLent(theSub->GetID()))
+        continue;
       int64_t theValue = 0;
       if (theUncovered < 1) {
         U2DPoint theHere{0, 0};
@@ -260,7 +271,15 @@ bool KDCPDefenseCommander::StaffAidPackage(KDCPMilitaryAidPackage& ioPackage) {
       }
     }
   }
-  if (theBest == nullptr) return false;
+  if (theBest == nullptr) return BuildTownDefenseGroup(ioPackage, *theTown);
+  KDCPAGTask theTask = theBest->GetTask();
+  theTask.mLocation.mPoint = theCentre;
+  theTask.mLocation.mAreaType = KDCPILocation::kTown;
+  theTask.mLocation.mAreaID = theTown->GetTownID();
+  theTask.mLocation.mPlayerIndex = static_cast<int32_t>(theOwner->GetNumber());
+  theTask.mValid = 1;
+  theBest->AssignTask(theTask);
+  theBest->SetDefenseRole(3);
   ioPackage.mSubGroupIDs.push_back(theBest->GetID());
   return true;
 }

@@ -5,8 +5,11 @@
 // to the player's towns, keeps a package for every threatened one, lends it
 // a land, air or helicopter subgroup of the attack commander and lets the
 // packages steer their subgroups; hits on its units raise shelter alarms.
-// The citizen rush, the navy, allied aid, the periodic town defence and
-// the guard choice are not built yet.
+// From time to time it defends its most threatened town with a new group
+// (or sends build-up troops at an enemy) and helps one ally's town
+// (KDCPDefenseCommanderTowns.cpp), a player short of buildings throws its
+// citizens at an enemy (KDCPDefenseCommanderRush.cpp), and defending
+// subgroups are given places to guard (KDCPDefenseCommanderGuard.cpp).
 //
 // Simulation thread, inside the tick; owned by the combat manager. Times
 // are absolute game-clock ms.
@@ -23,6 +26,7 @@
 class FSBasicFile;
 class KDCPAGTask;
 class KDCPAttackCommander;
+class KDCPAttackGroup;
 class KDCPAttackSubGroup;
 class KDCPMilitaryAidPackage;
 class KDComplexUnit;
@@ -38,6 +42,15 @@ struct KDCPShelterAlarm {
   int32_t mNextCheckTime = 0;
   int32_t mStartTime = 0;
   int32_t mEndTime = 0;
+};
+
+/// A subgroup kind's chances of guarding each kind of place.
+struct KDCPGuardChances {
+  float mChokePoints = 0.0f;
+  float mForeignContinent = 0.0f;
+  float mTown = 0.0f;
+  bool mForests = false;             ///< guard kind 4
+  bool mAdjacentContinents = false;  ///< guard kind 3
 };
 
 /// Where enemy armies stand near a town, with their sizes summed per point.
@@ -79,13 +92,41 @@ class KDCPDefenseCommander {
   /// is above the jeopardy minimum and that has none.
   void EnsureOwnTownPackages(uint32_t inNow);
   /// Makes (or staffs again) the package of the owner's town; it is kept
-  /// only when a subgroup was lent to it. The package, or null.
-  KDCPMilitaryAidPackage* CreateTownAidPackage(KDPlayer& inOwner, int32_t inTownID, uint32_t inNow);
-  /// Lends the package one land, air or helicopter subgroup (sea too for a
-  /// coastal town) of the attack commander that no package holds: with no
-  /// uncovered enemy strength the nearest, else the one whose unit count is
-  /// closest to it. True when one was lent.
-  bool StaffAidPackage(KDCPMilitaryAidPackage& ioPackage);
+  /// only when it was staffed. A human owner's package has no expiry. The
+  /// package, or null.
+  KDCPMilitaryAidPackage* CreateTownAidPackage(KDPlayer& inOwner, int32_t inTownID, uint32_t inNow,
+                                               bool inNewGroup = false);
+  /// Staffs the package of a town of this player or of a player it is not
+  /// hostile toward: unless a new group is asked for, lends it one land,
+  /// air or helicopter subgroup (sea too for a coastal town) of the attack
+  /// commander with no defence role that no package holds (with no
+  /// uncovered strength the nearest, else the one whose unit count is
+  /// closest to it) and sends it to the town; otherwise, or when none was
+  /// lent, builds a town-defence group. True when staffed.
+  bool StaffAidPackage(KDCPMilitaryAidPackage& ioPackage, bool inNewGroup = false);
+  /// A new group of purpose 1 (air, helicopters, land) with a task to the
+  /// town; its subgroups take defence role 3 and join the package.
+  bool BuildTownDefenseGroup(KDCPMilitaryAidPackage& ioPackage, const KDTown& inTown);
+  /// How many more population the defenders may take: the share of the
+  /// military allowance the tuning gives them less what the defending
+  /// subgroups (and their cargo) take, rounded up; 0 when none is left.
+  int32_t GetDefenseCapacity() const;
+  /// Whether the subgroup counts as a defender: a continent group's, or
+  /// one given a defence role.
+  static bool IsDefending(const KDCPAttackGroup& inGroup, const KDCPAttackSubGroup& inSubGroup);
+  /// The owner's most threatened town on the continent (0: any), a
+  /// package's threat standing for its town's: the highest above 0, the
+  /// first met (from the last town by id) on ties. Without one, an allied
+  /// owner's first town met with threat 0. Fills the package's owner, town,
+  /// threat and strongest enemy; the town id, or 0.
+  int32_t FindMostThreatenedTown(KDPlayer& inOwner, KDCPMilitaryAidPackage& ioPackage, int16_t inContinent);
+  /// When there is room for defenders: by the tuning's chance build-up
+  /// troops sent at a random enemy (defence role 1), else a new group for
+  /// the most threatened town. Then waits the difficulty's defence timer.
+  void DefendTowns(uint32_t inNow);
+  /// One allied town (the allies in a seeded order, from the last) gets a
+  /// package staffed from the subgroups at hand, while there is room.
+  void AidAllies(uint32_t inNow);
   /// How long a package lasts without units: the difficulty's town-guard
   /// time (its death-match value in a death-match game), in ms.
   uint32_t GetTownGuardTime() const;
@@ -99,9 +140,29 @@ class KDCPDefenseCommander {
   uint32_t GetNextUpdateTime() const { return static_cast<uint32_t>(mNextUpdateTime); }
   /// Defending units lent out; none yet.
   void GatherDefendingUnits(std::vector<KDComplexUnit*>&) const {}
-  /// A defence task for the subgroup; none yet.
-  bool FillTask(const KDCPAttackSubGroup&, KDCPAGTask&, bool) const { return false; }
+  int32_t GetNextDefenceTime() const { return mNextDefenceTime; }
+  /// The guard chances and allowed guard kinds of the subgroup's kind.
+  KDCPGuardChances GetGuardChances(const KDCPAttackSubGroup& inSubGroup) const;
+  /// A place for the subgroup to guard, each step by a draw: a forest of
+  /// its home continent within 35 tiles, an adjacent continent, a hill, a
+  /// choke point (with inNearby the nearest few), the most threatened town
+  /// (whose package then holds it), else the home continent. The subgroup
+  /// takes defence role 1, or 3 for a town. True when the task was filled
+  /// (KDCPDefenseCommanderGuard.cpp).
+  bool ChooseGuardLocation(KDCPAttackSubGroup& ioSubGroup, KDCPAGTask& ioTask, bool inNearby);
   void NoteThreat(const KDComplexUnit*) {}
+  /// While the rush window is open and its time has come: counts the
+  /// player's fighting units, standing and ordered, waits two minutes and
+  /// answers whether they are fewer than 20 (KDCPDefenseCommanderRush.cpp).
+  bool IsRushDefenseNeeded(uint32_t inNow);
+  /// After the first attack, every 80 s: a player with fewer buildings
+  /// than the tuning's count throws its citizens at a random enemy, then
+  /// waits five minutes.
+  void CheckBonzaiAttack(uint32_t inNow);
+  /// The combat manager picks an enemy unit and attacks it; every able land
+  /// citizen is ordered to its tile, ahead of its other goals. The number
+  /// of citizens sent.
+  int32_t LaunchBonzaiAttack(KDPlayer& inEnemy);
   /// One of the player's units was hit: unless an alarm stands within 12
   /// tiles, by a chance that grows with difficulty the idle shelter
   /// buildings within 12 tiles call their citizens in, each with an alarm

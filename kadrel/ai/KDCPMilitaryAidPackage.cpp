@@ -8,6 +8,7 @@
 #include "kadrel/ai/KDCPAttackCommander.h"
 #include "kadrel/ai/KDCPAttackSubGroup.h"
 #include "kadrel/ai/KDCPDefenseCommander.h"
+#include "kadrel/ai/KDCPSpecialPowersManager.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDTown.h"
@@ -60,13 +61,22 @@ uint32_t KDCPMilitaryAidPackage::Update(uint32_t inNow, KDCPDefenseCommander& io
         mThreat = ioCommander.EvaluateTownThreat(*theTown, theEnemy, &thePoints);
       }
       // Help is needed while there are fewer subgroups than threat points.
-      if (mSubGroupIDs.size() < thePoints.size() && (inNow >= mExpiryTime || theRushDue) &&
-          ioCommander.StaffAidPackage(*this))
+      bool theStaffed = false;
+      if (mSubGroupIDs.size() < thePoints.size() &&
+          (inNow >= mExpiryTime || (theRushDue && ioCommander.IsRushDefenseNeeded(inNow))) &&
+          ioCommander.StaffAidPackage(*this)) {
         mExpiryTime = inNow + ioCommander.GetTownGuardTime();
+        theStaffed = true;
+      }
       std::vector<KDCPAttackSubGroup*> theSubGroups;
       for (int32_t theID : mSubGroupIDs)
         if (KDCPAttackSubGroup* const theSub = theAttack->FindSubGroupByID(theID)) theSubGroups.push_back(theSub);
       SteerSubGroups(*theTown, thePoints, theSubGroups, inNow);
+      // Freshly staffed, or threatened by armies no longer in sight: the
+      // one-time powers are offered the package.
+      const bool theOffer = theStaffed || (thePoints.empty() && mThreat >= 1.0f);
+      if (theOffer && mPlayer != nullptr && mPlayer->mSpecialPowersManager != nullptr)
+        mPlayer->mSpecialPowersManager->ConsiderPowers(this, nullptr, 0);
       theInterval = mState == 2 ? 25000 : mState == 3 ? 30000 : kActiveInterval;
     } else {
       mState = 0;

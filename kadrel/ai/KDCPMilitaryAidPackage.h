@@ -3,8 +3,9 @@
 // there and when it lapses. It keeps what the one-time power analyzers read
 // (the owner, the town id and the threat), its saved record, and its update:
 // dormant or active by the town's threat, steering its subgroups to the
-// points the enemy armies stand at. The town's casters' calamities and the
-// special powers' consideration are not built yet.
+// points the enemy armies stand at, and offering itself to the one-time
+// powers when freshly staffed. The town's casters' calamities are not built
+// yet.
 //
 // Simulation thread, inside the computer player's turn. Times are absolute
 // game-clock ms.

@@ -3,6 +3,7 @@
 // points the enemy armies stand at.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -231,6 +232,236 @@ TEST_F(KDCPTownDefenceTest, AMapWithFewerThanFiftyOneWaterTilesBuildsNoShipsAndW
   D().MaintainNavy(6000);
   EXPECT_EQ(AC().GetGroups().size(), theGroups);
   EXPECT_EQ(D().mNavalMaintenanceTime, 6000 + 3 * 60000);
+}
+
+// Town defence ------------------------------------------------------------------
+
+/// The defence commander's periodic step with room for defenders: a
+/// military allowance of 50 (population limit 100, half for citizens) of
+/// which defenders may take 40 %.
+class KDCPDefendTownsTest : public KDCPTownDefenceTest {
+ protected:
+  void SetUp() override {
+    KDCPTownDefenceTest::SetUp();
+    mComputer->mAdjustedPopulationLimit = 100;
+    mComputer->mActiveComputerPlayer = 1;
+    mComputer->mCitizenTargetCountPopLimitPercentage = 0.5f;
+    mComputer->mMaxMilitaryUnitsOnDefensePercent = 0.4f;
+    mComputer->mDefenseTimerEasy = mComputer->mDefenseTimerMedium = mComputer->mDefenseTimerHard = 240000;
+    mComputer->mMinimumJeopardyLevelOfTown = 2.0f;  // as the sample data: never reached by a threat
+  }
+  /// The groups the attack commander made since inBefore.
+  std::vector<KDCPAttackGroup*> NewGroups(size_t inBefore) {
+    std::vector<KDCPAttackGroup*> theGroups;
+    for (size_t i = inBefore; i < AC().GetGroups().size(); ++i) theGroups.push_back(AC().GetGroups()[i].get());
+    return theGroups;
+  }
+};
+
+TEST_F(KDCPDefendTownsTest, AThreatenedTownGetsANewTownGroupThoughAnIdleSubgroupStandsByAndTheTimerRestarts) {
+  ASSERT_EQ(M().GetMilitaryAllowance(), 50);
+  mComputer->mChanceDefendingBuildUpTroopsWillBeTownGuard = 1.0f;  // every draw guards the town
+  KDCPAttackSubGroup& theIdle = LandSubGroup({{20, 20}});
+  for (int32_t i = 0; i < 3; ++i) M().mPersonnel->AddUnit(Soldier(12 + i, 12));
+  Foe(8, 8);
+  Refresh(100);
+  const size_t theBefore = AC().GetGroups().size();
+
+  D().DefendTowns(5000);
+  EXPECT_EQ(D().GetNextDefenceTime(), 5000 + 240000);
+  ASSERT_EQ(D().mAidPackages.count(7), 1u) << "the package was staffed by the new group";
+  const std::vector<KDCPAttackGroup*> theNew = NewGroups(theBefore);
+  ASSERT_EQ(theNew.size(), 1u);
+  const KDCPAGTask& theTask = theNew[0]->mTask;
+  EXPECT_EQ(theTask.mLocation.mAreaType, KDCPILocation::kTown);
+  EXPECT_EQ(theTask.mLocation.mAreaID, 7);
+  EXPECT_EQ(theTask.mTargetPlayer, mFoe);
+  std::vector<int32_t> theIDs;
+  for (const KDCPAttackSubGroup* theSub : theNew[0]->GetSubGroups()) {
+    EXPECT_EQ(theSub->GetDefenseRole(), 3);
+    theIDs.push_back(theSub->GetID());
+  }
+  ASSERT_FALSE(theIDs.empty());
+  EXPECT_EQ(D().mAidPackages[7]->mSubGroupIDs, theIDs) << "a new group was asked for: the idle one stays";
+  EXPECT_EQ(theIdle.GetDefenseRole(), 0);
+
+  // Not yet due: the commander's update leaves the defence alone.
+  const size_t theAfter = AC().GetGroups().size();
+  D().Update(6000);
+  EXPECT_EQ(AC().GetGroups().size(), theAfter);
+}
+
+TEST_F(KDCPDefendTownsTest, ADrawAboveTheGuardChanceSendsBuildUpTroopsAtAnEnemyAndMakesNoPackage) {
+  mComputer->mChanceDefendingBuildUpTroopsWillBeTownGuard = 0.0f;
+  for (int32_t i = 0; i < 3; ++i) M().mPersonnel->AddUnit(Soldier(12 + i, 12));
+  Foe(8, 8);
+  Refresh(100);
+  const size_t theBefore = AC().GetGroups().size();
+  D().DefendTowns(5000);
+  EXPECT_TRUE(D().mAidPackages.empty());
+  const std::vector<KDCPAttackGroup*> theNew = NewGroups(theBefore);
+  ASSERT_EQ(theNew.size(), 1u);
+  EXPECT_EQ(theNew[0]->mTask.mTargetPlayer, mFoe);
+  ASSERT_FALSE(theNew[0]->GetSubGroups().empty());
+  for (const KDCPAttackSubGroup* theSub : theNew[0]->GetSubGroups()) EXPECT_EQ(theSub->GetDefenseRole(), 1);
+  EXPECT_EQ(D().GetNextDefenceTime(), 5000 + 240000);
+}
+
+TEST_F(KDCPDefendTownsTest, DefendersTakeRoomOnlyInContinentGroupsOrWithARoleAndNoRoomStopsTheDefence) {
+  const int32_t c = mComputer->GetPopulationCost(mSoldierClass);
+  ASSERT_GT(c, 0);
+  EXPECT_EQ(D().GetDefenseCapacity(), 20) << "50 × 40 % with no defenders";
+  // A task group's subgroup without a role is no defender.
+  KDCPAttackSubGroup& theAttackers = LandSubGroup({{20, 20}, {21, 20}});
+  EXPECT_EQ(D().GetDefenseCapacity(), 20);
+  theAttackers.SetDefenseRole(1);
+  EXPECT_EQ(D().GetDefenseCapacity(), static_cast<int32_t>(std::ceil(50.0f * (0.4f - 2.0f * c / 50.0f))));
+  theAttackers.SetDefenseRole(0);
+  theAttackers.GetGroup()->mContinentID = 1;  // a continent group: the home guard
+  EXPECT_EQ(D().GetDefenseCapacity(), static_cast<int32_t>(std::ceil(50.0f * (0.4f - 2.0f * c / 50.0f))));
+
+  // Defenders at or above their share leave no room: the defence only waits.
+  mComputer->mMaxMilitaryUnitsOnDefensePercent = 2.0f * c / 50.0f;
+  EXPECT_EQ(D().GetDefenseCapacity(), 0);
+  mComputer->mChanceDefendingBuildUpTroopsWillBeTownGuard = 1.0f;
+  M().mPersonnel->AddUnit(Soldier(12, 12));
+  Foe(8, 8);
+  Refresh(100);
+  const size_t theBefore = AC().GetGroups().size();
+  D().DefendTowns(7000);
+  EXPECT_EQ(AC().GetGroups().size(), theBefore);
+  EXPECT_TRUE(D().mAidPackages.empty());
+  EXPECT_EQ(D().GetNextDefenceTime(), 7000 + 240000);
+}
+
+TEST_F(KDCPDefendTownsTest, AnAllysThreatenedTownGetsOneIdleSubgroupWithoutExpiryAndOnlyOnce) {
+  KDPlayer* const theAlly = gWorld.GetKDPlayer(1);
+  mComputer->mStance[1] = 0;
+  theAlly->mStance[2] = 1;
+  mComputer->mAllies = {theAlly};
+  KDTown* const theAllyTown = AddTown(*theAlly, 21, 30, 30);
+  KDCPAttackSubGroup& theNear = LandSubGroup({{40, 40}});
+  KDCPAttackSubGroup& theSecond = LandSubGroup({{60, 60}});
+  Foe(34, 34);
+  Refresh(100);
+  KDCPIntelligencePlayerFile* const theAllyFile = M().mIntelligence->GetPlayerFile(mComputer, theAlly);
+  ASSERT_NE(theAllyFile, nullptr);
+  theAllyFile->Update(mComputer, true, true);
+  theAllyFile->mLandInfluence = 100;
+  int32_t theEnemy = -1;
+  ASSERT_GT(D().EvaluateTownThreat(*theAllyTown, theEnemy, nullptr), 0.0f);
+
+  D().AidAllies(9000);
+  ASSERT_EQ(D().mAidPackages.count(21), 1u);
+  KDCPMilitaryAidPackage& thePackage = *D().mAidPackages[21];
+  EXPECT_EQ(thePackage.GetOwner(), theAlly);
+  EXPECT_EQ(thePackage.mExpiryTime, 0u) << "a person's town is helped only while the package holds";
+  ASSERT_EQ(thePackage.mSubGroupIDs.size(), 1u);
+  KDCPAttackSubGroup& theSent = thePackage.mSubGroupIDs[0] == theNear.GetID() ? theNear : theSecond;
+  EXPECT_EQ(theSent.GetDefenseRole(), 3);
+  EXPECT_EQ(theSent.GetTask().mLocation.mAreaType, KDCPILocation::kTown);
+  EXPECT_EQ(theSent.GetTask().mLocation.mAreaID, 21);
+  EXPECT_EQ(theSent.GetTask().mLocation.mPlayerIndex, 1);
+
+  // The town has its package now: no second one, and the other subgroup stays.
+  D().AidAllies(10000);
+  EXPECT_EQ(D().mAidPackages.size(), 1u);
+  KDCPAttackSubGroup& theOther = &theSent == &theNear ? theSecond : theNear;
+  EXPECT_EQ(theOther.GetDefenseRole(), 0);
+  EXPECT_FALSE(D().IsSubGroupLent(theOther.GetID()));
+}
+
+// The rush and the citizen rush ---------------------------------------------------
+
+TEST_F(KDCPTownDefenceTest, TheRushCheckCountsFightingUnitsOnlyWhenDueAndThenWaitsTwoMinutes) {
+  for (int32_t i = 0; i < 3; ++i) Soldier(12 + i, 12);
+  D().mRushCheckTime = 30000;
+  EXPECT_FALSE(D().IsRushDefenseNeeded(29999)) << "not due";
+  EXPECT_TRUE(D().IsRushDefenseNeeded(30000)) << "3 fighting units are fewer than 20";
+  EXPECT_EQ(D().mRushCheckTime, 30000 + 120000);
+  EXPECT_FALSE(D().IsRushDefenseNeeded(30001));
+
+  for (int32_t i = 0; i < 17; ++i) Soldier(12 + i % 8, 14 + i / 8);
+  EXPECT_FALSE(D().IsRushDefenseNeeded(150000)) << "20 are enough";
+  D().mRushWindowOpen = false;
+  D().mRushCheckTime = 0;
+  EXPECT_FALSE(D().IsRushDefenseNeeded(400000)) << "a closed window never asks";
+  EXPECT_EQ(D().mRushCheckTime, 0);
+}
+
+TEST_F(KDCPTownDefenceTest, APlayerShortOfBuildingsThrowsItsLandCitizensAtAnEnemyUnitAfterItsFirstAttack) {
+  KDUnitClass* const theCitizenClass = Kind(kCitizen, 6);
+  theCitizenClass->mMaxVelocity = 2.0f;
+  theCitizenClass->mMovementDomain = kkdmdLand;
+  KDComplexUnit* const theFirst = Own(theCitizenClass, 12, 12);
+  KDComplexUnit* const theOther = Own(theCitizenClass, 13, 12);
+  KDComplexUnit* const theTarget = Foe(30, 30);
+  mComputer->mBuildingsForBonzaiAttack = 3;
+  mComputer->mAttackDelayStartingMaximum = 1;  // minutes
+  D().CheckBonzaiAttack(70000);
+  EXPECT_EQ(theFirst->GetFrontGoal(0), nullptr) << "nothing before the first attack";
+  mComputer->mFirstAttackComplete = 1;
+  D().CheckBonzaiAttack(50000);
+  EXPECT_EQ(theFirst->GetFrontGoal(0), nullptr) << "nothing before the starting delay";
+
+  D().CheckBonzaiAttack(70000);
+  for (KDComplexUnit* theCitizen : {theFirst, theOther}) {
+    const KDUnitGoal* const theGoal = theCitizen->GetFrontGoal(0);
+    ASSERT_NE(theGoal, nullptr);
+    GE3DPoint thePoint{};
+    theGoal->GetTargetPoint(thePoint);
+    EXPECT_EQ(static_cast<int32_t>(thePoint.x), theTarget->mTileX);
+    EXPECT_EQ(static_cast<int32_t>(thePoint.y), theTarget->mTileY);
+  }
+  EXPECT_EQ(D().mBonzaiCheckTime, 70000 + 300000) << "the next look comes five minutes later";
+  EXPECT_EQ(D().LaunchBonzaiAttack(*gWorld.GetKDPlayer(1)), 0) << "no rush against a player it is not hostile to";
+}
+
+// Guard places -------------------------------------------------------------------
+
+TEST_F(KDCPTownDefenceTest, AGuardJoinsTheThreatenedTownsPackageOrElseKeepsItsHomeContinent) {
+  KDCPAttackSubGroup& theGuard = LandSubGroup({{20, 20}, {21, 20}});
+  theGuard.GetGroup()->mContinentID = theGuard.GetDominantContinent();
+  mComputer->mGuardChokePointsLandPercentChance = 0.0f;
+  mComputer->mGuardAnythingLandPercentChanceForeignContinent = 0.0f;
+  mComputer->mGuardTownLandPercentChance = 1.0f;
+  Foe(8, 8);
+  Refresh(100);
+  auto thePackage = std::make_unique<KDCPMilitaryAidPackage>(mComputer, 7, 0.5f);
+  thePackage->mPlayer = mComputer;
+  KDCPMilitaryAidPackage& theKept = *thePackage;
+  D().mAidPackages[7] = std::move(thePackage);
+
+  // The town draw passes unless a forest, adjacent continent or hill was
+  // drawn first; the fixture's land has none of them.
+  KDCPAGTask theTask;
+  ASSERT_TRUE(D().ChooseGuardLocation(theGuard, theTask, true));
+  EXPECT_EQ(theTask.mLocation.mAreaType, KDCPILocation::kTown);
+  EXPECT_EQ(theTask.mLocation.mAreaID, 7);
+  EXPECT_EQ(theTask.mLocation.mPoint, mTown->GetCentrePoint());
+  EXPECT_EQ(theGuard.GetDefenseRole(), 3);
+  EXPECT_EQ(theKept.mSubGroupIDs, (std::vector<int32_t>{theGuard.GetID()}));
+
+  // Without the town chance it guards its home continent.
+  mComputer->mGuardTownLandPercentChance = 0.0f;
+  KDCPAttackSubGroup& theOther = LandSubGroup({{30, 20}});
+  const uint16_t theHome = theOther.GetDominantContinent();
+  KDCPAGTask theSecond;
+  EXPECT_EQ(D().ChooseGuardLocation(theOther, theSecond, true), theHome != 0);
+  if (theHome != 0) {
+    EXPECT_EQ(theSecond.mLocation.mAreaType, KDCPILocation::kContinent);
+    EXPECT_EQ(theSecond.mLocation.mAreaID, theHome);
+    EXPECT_EQ(theOther.GetDefenseRole(), 1);
+  }
+  EXPECT_EQ(theKept.mSubGroupIDs.size(), 1u);
+
+  // Ships choose their own places.
+  AC().mGroups.push_back(std::make_unique<KDCPAttackGroup>(&AC()));
+  KDCPAttackSubGroup* const theShip = AC().mGroups.back()->MakeSubGroup(KDCPAttackSubGroup::kSea);
+  AC().mGroups.back()->mSubGroups.push_back(theShip);
+  KDCPAGTask theThird;
+  EXPECT_FALSE(D().ChooseGuardLocation(*theShip, theThird, true));
+  EXPECT_EQ(theShip->GetDefenseRole(), 0);
 }
 
 }  // namespace
