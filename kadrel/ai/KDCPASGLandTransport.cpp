@@ -23,7 +23,11 @@
 namespace {
 constexpr int32_t kBoardingAction = 8000;
 
+/// A landing point has been chosen: a tile of the map other than (0, 0),
+/// which is what a reset location holds. Taken for a real point, the reset
+/// value sent a loaded transport to the map's corner.
 bool BoardTileExists(const U2DPoint& inPoint) {
+  if (inPoint.mX == 0 && inPoint.mY == 0) return false;
   return gWorld.mMap != nullptr && gWorld.mMap->GetTile(inPoint.mX, inPoint.mY) != nullptr;
 }
 

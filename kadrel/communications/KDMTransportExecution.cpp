@@ -343,19 +343,24 @@ void KDMLoadTransport::Execute() {
   }
   GE3DPoint theRendezvous{static_cast<float>(theTransport->mTileX), static_cast<float>(theTransport->mTileY), 0.0f};
   if (!theToLoad.empty()) {
-    KDUGLoadTransport* theGoal = theRunning;
-    if (theGoal != nullptr) {
-      theGoal->AddUnits(theToLoad);
+    // The units' orders are cloned from a copy taken before the transport
+    // acts: a transport whose order ends at once (it cannot move) frees it
+    // while it is pushed.
+    std::unique_ptr<KDUnitGoal> theTemplate;
+    if (theRunning != nullptr) {
+      theRunning->AddUnits(theToLoad);
+      theRendezvous = theRunning->mDestination;
+      theTemplate = theRunning->Clone();
     } else {
       auto theNew = std::make_unique<KDUGLoadTransport>(theTransport, theToLoad, uint8_t{1});
-      theGoal = theNew.get();
+      theRendezvous = theNew->mDestination;
+      theTemplate = theNew->Clone();
       KDPushGoalAndAct(*theTransport, std::move(theNew), theTransport->mUnitClass->mMaxVelocity > 0.0f ? 8000 : kTrIdle);
     }
-    theRendezvous = theGoal->mDestination;
     for (KDComplexUnit* theUnit : theToLoad) {
       const KDUnitGoal* thePrimary = theUnit->mPrimaryGoal;
       if (thePrimary != nullptr && thePrimary->mGoalType == kkdugtLoadTransport) continue;
-      KDPushGoalAndAct(*theUnit, theGoal->Clone(), 8000);
+      KDPushGoalAndAct(*theUnit, theTemplate->Clone(), 8000);
     }
   }
   // Those that cannot board walk to the meeting point; units of set 311

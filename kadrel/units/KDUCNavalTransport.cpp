@@ -77,6 +77,10 @@ void KDUCNavalTransport::AdjustPlacementHeight(UMVector3& ioPoint) {
   if (ioPoint.z < 0.0f) ioPoint.z = 0.0f;
 }
 
+// Without these steps a transport ship never moved: its movement model was
+// never run, so it kept its waypoints and stood where it was made.
+void KDUCNavalTransport::UpdateUnit(KDUnit* inUnit) { RunLandUpdate(inUnit); }
+
 KDUnitConditionFunction KDUCNavalTransport::GetConditionFunction(int32_t inConditionID) {
   if (KDUnitConditionFunction theSunk = KDFindNavalCondition(inConditionID)) return theSunk;
   return KDUnitClass::GetConditionFunction(inConditionID);

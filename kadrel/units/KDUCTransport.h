@@ -90,6 +90,9 @@ class KDUCHelicopterTransport : public KDUCTransport {
 class KDUCNavalTransport : public KDUCTransport {
  public:
   explicit KDUCNavalTransport(const KDRecord& inRecord) : KDUCTransport(inRecord, KDMovementModelType::kNaval) {}
+  /// The per-tick steps every ship takes: its movement model (sailing,
+  /// sinking), reload, fade and animation.
+  void UpdateUnit(KDUnit* inUnit) override;
   /// A point below the water plane is raised to it.
   void AdjustPlacementHeight(UMVector3& ioPoint) override;
   /// Made on the water plane at the transformation's (x, y), as every ship.

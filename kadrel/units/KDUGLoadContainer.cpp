@@ -486,6 +486,13 @@ void KDUGLoadTransport::ComputeRendezvous() {
   std::vector<KDComplexUnit*> theUnits;
   theUnits.assign(GetLoadableUnits().begin(), GetLoadableUnits().end());
   theClass->GetLoadPoint(theUnits, *mContainer, mContainerTile, mUnitTile);
+  // Until a group asks for the meeting point, the order's target is the
+  // transport's rendezvous; left at (0, 0) a transport that moves alone
+  // sailed to the map's corner.
+  mDestination = GE3DPoint{static_cast<float>(mContainerTile.mX), static_cast<float>(mContainerTile.mY), 0.0f};
+  if (gWorld.mMap != nullptr) {
+    static_cast<KDMap*>(gWorld.mMap)->GetTileLocation(mContainerTile.mX, mContainerTile.mY, mDestination);
+  }
 }
 
 // ------------------------------------------------------------ the garrison

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "kadrel/communications/KDMTransportOrders.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "tests/kadrel/physics/KDScriptedGameFixture.h"
 #include "tests/kadrel/units/KDProductionFixture.h"
@@ -176,6 +177,64 @@ TEST_F(KDBarracksAndTransportTest, QueuesRefundsCarriesAndUnloadsTheSameWayTwice
   EXPECT_EQ(theFirst.mChecksums, theSecond.mChecksums);
   EXPECT_EQ(theFirst.mProducedSoldiers, theSecond.mProducedSoldiers);
   EXPECT_EQ(theFirst.mSoldierTiles, theSecond.mSoldierTiles);
+}
+
+// The player's own order, as a message the turn carries: a soldier ordered
+// onto a transport standing still walks to it and steps aboard. Both games
+// go alike.
+class KDPlayerTransportOrderTest : public KDScriptedGameFixture {
+ protected:
+  static constexpr uint8_t kOwnerPeer = 11;  ///< the peer the owner's orders come from
+  /// The player's order as its peer sends it: the turn carries it and it
+  /// runs as sent by the owner.
+  class KDOwnerOrder : public NEMessage {
+   public:
+    KDOwnerOrder(KDMessage* inOrder, uint8_t inSource)
+        : NEMessage(212, kNEAddressAll, 1, 0), mOrder(inOrder), mOrderSource(inSource) {}
+    void Execute() override {
+      mOrder->mSource = mOrderSource;
+      mOrder->Execute();
+    }
+    std::unique_ptr<KDMessage> mOrder;
+    uint8_t mOrderSource;
+  };
+  struct OrderResult {
+    bool mBoarded = false;
+    int32_t mFreeRoom = 0;
+    std::vector<uint32_t> mChecksums;
+  };
+  OrderResult Play() {
+    OrderResult theResult;
+    mOwner->mCommID = kOwnerPeer;
+    StartGame(33, [](int32_t, int32_t) { return false; });
+    KDUnitClass* theSoldierClass = MakeScriptedClass(142, 5, "Soldier", {"Common.tai", "Soldier.tai"});
+    theSoldierClass->mPassengerSize = 1;
+    KDUnitClass* theTransportClass = MakeScriptedClass(143, 16, "Transport", {"Common.tai", "Transport.tai"});
+    theTransportClass->mContainerValues.mPassengerCapacity = 4;
+    theTransportClass->mRecordFloat948 = 3.0f;
+    KDComplexUnit* theSoldier = Make(theSoldierClass, GE3DPoint{6.0f, 16.0f, 0.0f}, mOwner);
+    KDComplexUnit* theTransport = Make(theTransportClass, GE3DPoint{14.0f, 16.0f, 0.0f}, mOwner);
+    mChecksums.clear();
+    Tick();
+    SendOrders({new KDOwnerOrder(new KDMLoadTransport(theTransport->mUnitID, theSoldier->mUnitID, false), kOwnerPeer)});
+    theResult.mBoarded = TickUntil([&] { return theSoldier->mContainer == theTransport; }, 1500);
+    theResult.mFreeRoom = theTransport->mFreePassengerCapacity;
+    for (int32_t i = 0; i < 20; ++i) Tick();
+    theTransport->UnloadAllPassengers(theTransport->mTileX, theTransport->mTileY, true);
+    Tick();
+    theResult.mChecksums = mChecksums;
+    return theResult;
+  }
+};
+
+TEST_F(KDPlayerTransportOrderTest, ASoldierOrderedAboardByMessageWalksToTheTransportAndBoards) {
+  const OrderResult theFirst = Play();
+  EXPECT_TRUE(theFirst.mBoarded) << "the soldier stepped aboard";
+  EXPECT_EQ(theFirst.mFreeRoom, 3);
+  RestartFixture();
+  const OrderResult theSecond = Play();
+  EXPECT_TRUE(theSecond.mBoarded);
+  EXPECT_EQ(theFirst.mChecksums, theSecond.mChecksums);
 }
 
 }  // namespace kdbarracks

@@ -5,8 +5,9 @@
 // made due. The attack group takes the soldiers into a land subgroup and the
 // ships into transport subgroups; the soldiers' route to the other island
 // crosses water, so they call a ship, which comes to serve them, and they
-// march to the shore to board. The game plays the same twice in one session;
-// the check that a game saved while the armies stand ready loads and plays
+// march to the shore to board; played on, they step aboard, are carried over
+// the strait, land on the other island and go for the enemy. The game plays
+// the same twice in one session; the check that a game saved while the armies stand ready loads and plays
 // on tick for tick is written and disabled: it parts (see there).
 #include <gtest/gtest.h>
 
@@ -38,6 +39,7 @@
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "tests/kadrel/core/KDEntryTestSupport.h"
@@ -48,6 +50,7 @@ namespace {
 constexpr uint8_t kTGRate = 20;        ///< ticks per second: 50 ms of game clock each
 constexpr uint32_t kTGTurns = 300;     ///< one tick each: 15 s of game clock
 constexpr uint32_t kTGCarriageTurns = 1300;  ///< 65 s: the march to the shore
+constexpr uint32_t kTGLandingTurns = 2400;   ///< 120 s: boarding, the crossing and the landing
 constexpr uint32_t kTGSaveTurn = 200;  ///< saved at the end of the turn before
 constexpr uint32_t kTGPlaceTurn = 2;
 constexpr uint32_t kTGAttackTurn = 40;
@@ -143,6 +146,7 @@ struct KDTGProgress {
   uint32_t mBoardingTurn = 0;   ///< first turn the soldiers' subgroup waited to board (2005)
   uint32_t mAboardTurn = 0;     ///< first turn a soldier was aboard a ship
   uint32_t mLandedTurn = 0;     ///< first turn a soldier stood on another player's island
+  uint32_t mAttackAshoreTurn = 0;  ///< first turn a landed soldier was ordered to attack
   int32_t mMostAboard = 0;
   bool operator==(const KDTGProgress&) const = default;
 };
@@ -162,6 +166,7 @@ class KDTGProbeMessage : public NEMessage {
     bool theBoarding = false;
     int32_t theAboard = 0;
     bool theLanded = false;
+    bool theAttacking = false;
     for (KDComputerPlayer* p : gArtificialIntelligence->GetComputerPlayers()) {
       for (const auto& theGroup : p->mCombatManager->mAttackCommander->GetGroups()) {
         for (const KDCPAttackSubGroup* theSub : theGroup->mSubGroups) {
@@ -190,8 +195,11 @@ class KDTGProbeMessage : public NEMessage {
           continue;
         }
         const KDAIContinent* const theHere = gContinentManager.GetContinentOfUnit(theUnit);
-        theLanded = theLanded || (theHere != nullptr && theIsland != nullptr && theHere != theIsland &&
-                                  theHere->GetKind() != kkdaickWater);
+        const bool theAshore =
+            theHere != nullptr && theIsland != nullptr && theHere != theIsland && theHere->GetKind() != kkdaickWater;
+        theLanded = theLanded || theAshore;
+        const KDUnitGoal* const theGoal = theUnit->mComplexUnit->mPrimaryGoal;
+        theAttacking = theAttacking || (theAshore && theGoal != nullptr && theGoal->mGoalType == kkdugtAttackUnit);
       }
     }
     std::lock_guard<std::mutex> theGuard(sTGLock);
@@ -201,6 +209,7 @@ class KDTGProbeMessage : public NEMessage {
     if (theBoarding && sTGProgress.mBoardingTurn == 0) sTGProgress.mBoardingTurn = mTurn;
     if (theAboard > 0 && sTGProgress.mAboardTurn == 0) sTGProgress.mAboardTurn = mTurn;
     if (theLanded && sTGProgress.mLandedTurn == 0) sTGProgress.mLandedTurn = mTurn;
+    if (theAttacking && sTGProgress.mAttackAshoreTurn == 0) sTGProgress.mAttackAshoreTurn = mTurn;
     sTGProgress.mMostAboard = std::max(sTGProgress.mMostAboard, theAboard);
   }
 
@@ -293,6 +302,27 @@ TEST_F(KDTransportGameTest, IslandArmiesCallAShipAndMarchToTheShoreToBoard) {
   // wait there to board.
   EXPECT_GT(p.mClientTurn, kTGAttackTurn) << "the soldiers called a ship";
   EXPECT_GT(p.mBoardingTurn, p.mClientTurn) << "the soldiers reached the shore to board";
+}
+
+// The same game played on, twice in one session: the soldiers step aboard,
+// the ship carries them over the strait and lets them out on the other
+// island, where they go for the enemy; both games reach each step at the same
+// turn with the same checksums.
+TEST_F(KDTransportGameTest, IslandArmiesBoardCrossAndLandToAttackAlikeTwice) {
+  if (!CopyIslandGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
+  const std::vector<KDTGGame> theGames =
+      PlayTwiceInProgram<KDTGGame>([] { return PlayCarriage(0, kTGLandingTurns); });
+  ASSERT_EQ(theGames.size(), 2u);
+  ASSERT_TRUE(theGames[0].mStarted && theGames[1].mStarted);
+  ASSERT_EQ(theGames[0].mChecksums.size(), kTGLandingTurns);
+  const KDTGProgress& p = theGames[0].mProgress;
+  ASSERT_GT(p.mBoardingTurn, kTGAttackTurn) << "the soldiers reached the shore to board";
+  EXPECT_GE(p.mAboardTurn, p.mBoardingTurn) << "a soldier stepped aboard";
+  EXPECT_GT(p.mMostAboard, 1) << "more than one soldier rode";
+  EXPECT_GT(p.mLandedTurn, p.mAboardTurn) << "a soldier was let out on the other island";
+  EXPECT_GE(p.mAttackAshoreTurn, p.mLandedTurn) << "the landed soldiers went for the enemy";
+  EXPECT_EQ(theGames[0].mProgress, theGames[1].mProgress);
+  KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
 }
 
 // A second game of one session starts from the same state as the first: the

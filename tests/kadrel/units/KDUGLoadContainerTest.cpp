@@ -73,6 +73,27 @@ TEST_F(KDUGLoadContainerTest, LoadingDistances) {
   EXPECT_FLOAT_EQ(KDUGLoadTransport(theTransport, {}, 1).mMinLoadingDistanceSquared, 6.0f);  // 2.3^2 = 5.29
 }
 
+// A transport that moves alone is sent to its order's target point before
+// any group asks for the meeting point: that is its own rendezvous tile,
+// never the map's corner.
+TEST_F(KDUGLoadContainerTest, ATransportAloneAimsAtItsRendezvous) {
+  KDUnitClass* theTransportClass = MakeClass(711, kLandTransportKind);
+  theTransportClass->mMaxVelocity = 2.0f;
+  KDComplexUnit* theTransport = MakePlaced(theTransportClass, 5, 5);
+  KDComplexUnit* theRider = MakePlaced(mRiderClass, 12, 9);
+  const KDUGLoadTransport theGoal(theTransport, {theRider}, 1);
+  ASSERT_FALSE(theGoal.mContainerTile.mX == 0 && theGoal.mContainerTile.mY == 0);
+  GE3DPoint theTarget{-1.0f, -1.0f, 0.0f};
+  theGoal.GetTargetPoint(theTarget);
+  EXPECT_FLOAT_EQ(theTarget.x, static_cast<float>(theGoal.mContainerTile.mX));
+  EXPECT_FLOAT_EQ(theTarget.y, static_cast<float>(theGoal.mContainerTile.mY));
+  // Its clones, handed to the riders, carry the same target.
+  GE3DPoint theCloned{-1.0f, -1.0f, 0.0f};
+  theGoal.Clone()->GetTargetPoint(theCloned);
+  EXPECT_FLOAT_EQ(theCloned.x, theTarget.x);
+  EXPECT_FLOAT_EQ(theCloned.y, theTarget.y);
+}
+
 TEST_F(KDUGLoadContainerTest, WithoutRoomTheListIsEmptied) {
   KDUnitActionTable theActions;
   theActions[12006] = std::make_unique<KDUnitAction>(12006);
