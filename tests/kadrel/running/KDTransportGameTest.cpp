@@ -26,6 +26,7 @@
 #include "kadrel/ai/KDCPAttackSubGroup.h"
 #include "kadrel/ai/KDCPASGLand.h"
 #include "kadrel/ai/KDCPASGTransport.h"
+#include "kadrel/ai/KDCPASTargetUnit.h"
 #include "kadrel/ai/KDCPCombatManager.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
@@ -282,8 +283,14 @@ TEST_F(KDTransportGameTest, IslandArmiesCallAShipAndMarchToTheShoreToBoard) {
   KDEntryOptions theOptions =
       RunOptions(KDPlayingInterface([&theGame] { theGame = PlayCarriage(0, kTGCarriageTurns); }));
   theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  const uint32_t theUnitsBefore = gComplexUnitPool.GetInUseCount();
+  const uint32_t theTargetsBefore = KDCPASTargetUnit::GetPool().GetInUseCount();
   EXPECT_EQ(KDMain(theOptions), 0);
   ASSERT_TRUE(theGame.mStarted);
+  // The program's end cleared the world: every unit the map, the scenario
+  // and the armies made, and every target record, went back to its pool.
+  EXPECT_EQ(gComplexUnitPool.GetInUseCount(), theUnitsBefore) << "units still taken";
+  EXPECT_EQ(KDCPASTargetUnit::GetPool().GetInUseCount(), theTargetsBefore) << "target records still taken";
   ASSERT_EQ(theGame.mChecksums.size(), kTGCarriageTurns);
   const KDTGProgress& p = theGame.mProgress;
   EXPECT_GT(p.mLandTurn, kTGAttackTurn) << "the soldiers march in a land subgroup";
