@@ -314,7 +314,12 @@ TEST_F(KDTransportGameTest, IslandGamePlaysAlikeTwice) {
 }
 
 // Disabled: saving leaves the game as it was, but the loaded game parts
-// from the unsaved one at its first tick.
+// from the unsaved one at its first tick. Two causes are left: the soldiers
+// fell nature's mines before the save, and the relink removes a unit dying
+// at the save (hit points 0, action 6000) at once, while the unsaved game
+// keeps it dying; and the computer players' relink starts some flags afresh
+// (the resource centres' update, the epoch advance time, the resource
+// manager's set-up) and finds one more shore tile.
 TEST_F(KDTransportGameTest, DISABLED_AnIslandGameSavedWithItsArmiesLoadsAndPlaysOnTickForTick) {
   if (!CopyIslandGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
   std::vector<KDTGGame> theGames;
