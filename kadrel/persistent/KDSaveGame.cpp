@@ -53,7 +53,9 @@ FSPersistent* SaveChecksum() {
   gWorld.AddChecksum(*theChecksum);
   return theChecksum;
 }
-FSPersistent* SaveSeed() { return new KDPTGeneric<uint32_t>(kkdcidRandomMapSeed, 0); }
+/// The game's own seed: the loaded world takes it back (its wind and the
+/// game-state checksum read it).
+FSPersistent* SaveSeed() { return new KDPTGeneric<uint32_t>(kkdcidRandomMapSeed, gWorld.mGameSeed); }
 FSPersistent* SaveMap() {
   auto* const theMap = dynamic_cast<KDMap*>(gWorld.mMap);
   return theMap != nullptr ? new KDPTPRestorable<KDMap>(kkdcidMap, theMap, false) : nullptr;

@@ -58,7 +58,12 @@ KDUnit* KDRandomMap::CreateAt(KDUnitClass* inClass, KDPlayer* inOwner, float inX
   if (inClass == nullptr) return nullptr;
   const UMVector3 thePoint{inX, inY, mMap->GetTerrainMesh().GetMeshZ(inX, inY)};
   (void)inAtTile;
-  return inClass->CreateUnitAt(inOwner, thePoint, inYaw);
+  KDUnit* const theUnit = inClass->CreateUnitAt(inOwner, thePoint, inYaw);
+  // The world's queue holds the new unit until it joins the world; the
+  // maker's reference goes back here, or the unit outlives the world's
+  // clearing and stays taken from the pool.
+  if (theUnit != nullptr) theUnit->Dereference();
+  return theUnit;
 }
 
 void KDRandomMap::CompleteNewUnit(KDUnit* inUnit, int32_t inX, int32_t inY) {

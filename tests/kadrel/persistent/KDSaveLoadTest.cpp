@@ -67,6 +67,22 @@ TEST_F(KDSaveLoadTest, SaveCheckLoadGivesTheSameChecksumAndPlayers) {
   EXPECT_EQ(theState.SettlePendingObjects(), keseOK);
 }
 
+// The seed section holds the game's own seed, which the loaded world takes
+// back (the game-state checksum and the wind read it).
+TEST_F(KDSaveLoadTest, TheGamesSeedIsSavedAndReadBack) {
+  const uint32_t theOldSeed = gWorld.mGameSeed;
+  gWorld.mGameSeed = 4711;
+  const ESResult theSave = KDSaveGameFile("seed.kds", 1, true, "Saved Games\\", true);
+  gWorld.mGameSeed = theOldSeed;
+  ASSERT_EQ(theSave, keseOK);
+  KDGameState theState;
+  KDGameLoader theLoader(theState);
+  FSFileSpec theSpec = Spec("seed.kds");
+  ASSERT_TRUE(theLoader.ReadFile(theSpec)) << theLoader.GetLastResult();
+  EXPECT_EQ(theState.mGameSeed, 4711u);
+  EXPECT_EQ(theState.SettlePendingObjects(), keseOK);
+}
+
 TEST_F(KDSaveLoadTest, ATrailerCutOffStillLoads) {
   ASSERT_EQ(KDSaveGameFile("cut.kds", 7, true, "Saved Games\\", true), keseOK);
   std::vector<unsigned char> theBytes = ReadBytes(SavedGame("cut.kds"));

@@ -27,6 +27,7 @@
 #include "kadrel/ai/KDCPAttackSubGroup.h"
 #include "kadrel/ai/KDCPASGLand.h"
 #include "kadrel/ai/KDCPASGTransport.h"
+#include "kadrel/ai/KDCPASTargetUnit.h"
 #include "kadrel/ai/KDCPCombatManager.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
@@ -291,8 +292,14 @@ TEST_F(KDTransportGameTest, IslandArmiesCallAShipAndMarchToTheShoreToBoard) {
   KDEntryOptions theOptions =
       RunOptions(KDPlayingInterface([&theGame] { theGame = PlayCarriage(0, kTGCarriageTurns); }));
   theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  const uint32_t theUnitsBefore = gComplexUnitPool.GetInUseCount();
+  const uint32_t theTargetsBefore = KDCPASTargetUnit::GetPool().GetInUseCount();
   EXPECT_EQ(KDMain(theOptions), 0);
   ASSERT_TRUE(theGame.mStarted);
+  // The program's end cleared the world: every unit the map, the scenario
+  // and the armies made, and every target record, went back to its pool.
+  EXPECT_EQ(gComplexUnitPool.GetInUseCount(), theUnitsBefore) << "units still taken";
+  EXPECT_EQ(KDCPASTargetUnit::GetPool().GetInUseCount(), theTargetsBefore) << "target records still taken";
   ASSERT_EQ(theGame.mChecksums.size(), kTGCarriageTurns);
   const KDTGProgress& p = theGame.mProgress;
   EXPECT_GT(p.mLandTurn, kTGAttackTurn) << "the soldiers march in a land subgroup";
@@ -337,7 +344,12 @@ TEST_F(KDTransportGameTest, IslandGamePlaysAlikeTwice) {
 }
 
 // Disabled: saving leaves the game as it was, but the loaded game parts
-// from the unsaved one at its first tick.
+// from the unsaved one at its first tick. Two causes are left: the soldiers
+// fell nature's mines before the save, and the relink removes a unit dying
+// at the save (hit points 0, action 6000) at once, while the unsaved game
+// keeps it dying; and the computer players' relink starts some flags afresh
+// (the resource centres' update, the epoch advance time, the resource
+// manager's set-up) and finds one more shore tile.
 TEST_F(KDTransportGameTest, DISABLED_AnIslandGameSavedWithItsArmiesLoadsAndPlaysOnTickForTick) {
   if (!CopyIslandGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
   std::vector<KDTGGame> theGames;
