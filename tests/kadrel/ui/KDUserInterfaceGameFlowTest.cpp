@@ -28,6 +28,7 @@
 #include "kadrel/ui/KDUIESSEvents.h"
 #include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
+#include "kadrel/ui/KDUISinglePlayerEvents.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
 
 namespace {
@@ -63,6 +64,24 @@ std::vector<std::string> Steps() {
 size_t At(const std::vector<std::string>& inSteps, const char* inStep) {
   return static_cast<size_t>(std::find(inSteps.begin(), inSteps.end(), inStep) - inSteps.begin());
 }
+
+/// The one-machine host a new game starts on: records its start and the
+/// start-loading message handed to it, in the order of the other steps.
+class KDFlowLocalHost : public KDLocalHost {
+ public:
+  bool Start(const UWideString&, bool inLoading) override {
+    Record(inLoading ? "host for loading" : "host for the lobby");
+    return mStarts;
+  }
+  void Send(NEMessage* inMessage) override {
+    if (auto* theStart = dynamic_cast<KDMStartLoading*>(inMessage)) {
+      Record("start loading");
+      mSeeds.push_back(theStart->mSeed);
+    }
+  }
+  bool mStarts = true;
+  std::vector<uint32_t> mSeeds;
+};
 
 class KDGameFlowTest : public KDUIManagerFixture {
  public:
@@ -105,8 +124,10 @@ class KDGameFlowTest : public KDUIManagerFixture {
     KDGraphics::SetSceneHooks(theScene);
     KDGetPostGameState() = KDPostGameState{};
     KDUISCIFormManager::Get()->Reset();
+    KDSetLocalHost(&mHost);
   }
   void TearDown() override {
+    KDSetLocalHost(nullptr);
     KDGraphics::SetSceneHooks(KDGraphicsSceneHooks{});
     KDResetGameFlowServices();
     KDUISCIFormManager::Get()->Reset();
@@ -127,6 +148,7 @@ class KDGameFlowTest : public KDUIManagerFixture {
   }
 
   UResourceFile mStrings;
+  KDFlowLocalHost mHost;
   std::unique_ptr<KDRecordingGameForm> mGameForm;
   std::vector<uint32_t> mFlowMessages;
   uint32_t mOpenedSeed = 0;
@@ -260,6 +282,74 @@ TEST_F(KDGameFlowTest, ALostScenarioAsksToPlayAgainAndAcceptingHostsAnew) {
   Click(theQuestion->GetOK());
   Settle();
   EXPECT_TRUE(Posted(kkduiHostNewSession));
+}
+
+struct RestartCase {
+  const char* mName;
+  bool mHostStarts;
+  std::vector<uint32_t> mAfter;  ///< the stack once the restart is done
+};
+
+class KDRestartGame : public KDGameFlowTest, public ::testing::WithParamInterface<RestartCase> {};
+
+TEST_P(KDRestartGame, EndsTheGameThenHostsItAgainWithItsSeed) {
+  mHost.mStarts = GetParam().mHostStarts;
+  PushForms({12, 11, 30});
+  gWorld.mGameInProgress = true;
+  mInterface->SetRandomSeed(4711);
+  KDCommunications* theOld = gCommunications;
+  KDCommunications theLocal;
+  gCommunications = &theLocal;
+  mInterface->PostHostNewSession();
+  Settle();
+  gCommunications = theOld;
+  const std::vector<std::string> theSteps = Steps();
+  std::vector<uint32_t> theStack;
+  while (gUIManager->GetCurrentForm() != nullptr) {
+    theStack.insert(theStack.begin(), Top());
+    gUIManager->Pop(false);
+  }
+  EXPECT_EQ(theStack, GetParam().mAfter);
+  EXPECT_FALSE(gGraphicsThread->GetDrawingStopped());
+  // The old game stops and is cleared before the new host exists; the
+  // pre-loader is waited for outside the world lock.
+  EXPECT_LT(At(theSteps, "stop simulation"), At(theSteps, "replace communications"));
+  EXPECT_LT(At(theSteps, "replace communications"), At(theSteps, "preload wait"));
+  EXPECT_EQ(At(theSteps, "preload wait") + 1, At(theSteps, "clear"));
+  EXPECT_LT(At(theSteps, "clear"), At(theSteps, "host for loading"));
+  if (!GetParam().mHostStarts) {
+    EXPECT_EQ(At(theSteps, "start loading"), theSteps.size()) << "nothing to send the start to";
+    EXPECT_FALSE(gWorld.mGameInProgress);
+    return;
+  }
+  EXPECT_LT(At(theSteps, "host for loading"), At(theSteps, "start loading"));
+  EXPECT_EQ(mHost.mSeeds, std::vector<uint32_t>{4711u}) << "the game played again is the one played";
+  EXPECT_TRUE(gWorld.mGameInProgress);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, KDRestartGame,
+                         ::testing::Values(RestartCase{"LoadingScreenInTheGamesPlace", true, {12, 23}},
+                                           RestartCase{"NoHostBackToTheMenus", false, {12}}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDGameFlowTest, AnEditorsGameLoadsBehindAPushedLoadingScreenOutsideTheGame) {
+  PushForms({12});
+  gWorld.mGameInProgress = true;
+  const uint32_t theOpens = KDUIESSEOpen::GetOpenCount();
+  KDCommunications* theOld = gCommunications;
+  KDCommunications theLocal;
+  gCommunications = &theLocal;
+  mInterface->HandleGameFlow(kkduiOpenLoadingScreenInGame, 0, 0);
+  mInterface->HandleGameFlow(kkduiOpenLoadingScreenInGame, 0, 0);
+  Settle();
+  gCommunications = theOld;
+  EXPECT_EQ(Top(), 23u);
+  gUIManager->Pop(false);
+  EXPECT_EQ(Top(), 12u) << "pushed once, over what was there";
+  EXPECT_EQ(KDUIESSEOpen::GetOpenCount() - theOpens, 1u);
+  EXPECT_FALSE(gWorld.mGameInProgress) << "the editor's game is no game";
+  EXPECT_EQ(Steps(), (std::vector<std::string>{"open game behind loading screen", "open game behind loading screen"}));
+  EXPECT_FALSE(gGraphicsThread->GetDrawingStopped());
 }
 
 TEST_F(KDGameFlowTest, AWonScenarioOutsideACampaignOffersNothing) {
