@@ -3,6 +3,8 @@
 // order of the teardown's steps, and what the communications object tells
 // the interface.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,11 @@
 #include "engine/ui/UIMarkup.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/communications/KDNetworkGame.h"
+#include "kadrel/communications/KDServer.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDPreferences.h"
+#include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/core/KDCampaignFormManager.h"
 #include "kadrel/persistent/KDSaveGameCheck.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
@@ -331,6 +338,56 @@ INSTANTIATE_TEST_SUITE_P(Hosts, KDRestartGame,
                          ::testing::Values(RestartCase{"LoadingScreenInTheGamesPlace", true, {12, 23}},
                                            RestartCase{"NoHostBackToTheMenus", false, {12}}),
                          [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDGameFlowTest, AGamePlayedAgainOnARealHostKeepsItsSlotsAndSeed) {
+  // The machine's own one-machine host, as the running program has it.
+  KDSetLocalHost(nullptr);
+  KDGameOptions& theSetup = KDGetWorldSetupOptions();
+  gWorld.mSetupOptions = &theSetup;
+  const UWideString theOldName = gPreferences.GetData().mPlayerName;
+  gPreferences.GetData().mPlayerName = UWideString("Ana");
+  {
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.ResetToDefaults();
+    theSetup.mPlayerSlots[0].mState = kkdssHuman;
+    theSetup.mPlayerSlots[0].mName = UWideString("Ana");
+    theSetup.mPlayerSlots[1].mState = 0;
+    theSetup.mPlayerSlots[1].mName = UWideString("Rival");
+    theSetup.mPlayerSlots[1].mTeam = 2;
+  }
+  PushForms({12, 11});
+  gWorld.mGameInProgress = true;
+  mInterface->SetRandomSeed(4711);
+  KDCommunications* const theOld = gCommunications;
+  gCommunications = new KDCommunications();
+  mInterface->PostHostNewSession();
+  // The host tells this machine to load; the set-up game opens behind the
+  // loading screen.
+  for (int i = 0; i < 2000 && mOpenedSeed == 0; ++i) {
+    mInterface->RunPass();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  Settle();
+  EXPECT_EQ(mOpenedSeed, 4711u);
+  EXPECT_NE(dynamic_cast<KDServer*>(gCommunications), nullptr);
+  EXPECT_EQ(Top(), 11u) << "the host took the game to its main screen";
+  {
+    TSReadLockGuard theGuard(*theSetup.GetLock());
+    const KDPlayerSlotOptions& theRival = theSetup.mPlayerSlots[1];
+    EXPECT_EQ(theRival.mName.ToUTF8(), "Rival") << "the computer player of the game is in it again";
+    EXPECT_EQ(theRival.mTeam, 2);
+    EXPECT_EQ(theSetup.mPlayerSlots[0].mState, kkdssHuman);
+  }
+  KDEndNetworkGame();
+  delete gCommunications;
+  gCommunications = theOld;
+  gPreferences.GetData().mPlayerName = theOldName;
+  gWorld.mSetupOptions = nullptr;
+  {
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.ResetToDefaults();
+  }
+}
 
 TEST_F(KDGameFlowTest, AnEditorsGameLoadsBehindAPushedLoadingScreenOutsideTheGame) {
   PushForms({12});
