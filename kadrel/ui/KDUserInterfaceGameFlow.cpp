@@ -767,6 +767,13 @@ void KDUserInterface::LoadCampaignScenario(const UWideString& inName) {
   if (gDataPath->FindFile(thePath, theFile) != keseOK) return;
   KDPSaveGameHeader theHeader;
   if (theFile.Open(kfsOpenRead) != keseOK || theHeader.ReadFromFile(theFile) != keseOK) return;
+  // The information screen shows the campaign's own title of the scenario:
+  // the list comes from the package, whatever the screens read before.
+  KDCampaign theCampaign;
+  UWideString theError;
+  if (theCampaign.ReadFromArchive(theChosen.GetPackageFileName(), theError, false)) {
+    theChosen.mCampaign.SetScenarios(theCampaign.GetScenarios());
+  }
   theChosen.mScenarioName = inName;
   for (const KDCCScenario& theScenario : theChosen.mCampaign.GetScenarios()) {
     if (WithoutExtension(theScenario.mFileName) == inName && !theScenario.mTitle.IsEmpty()) {

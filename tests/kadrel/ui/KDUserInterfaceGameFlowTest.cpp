@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/fs/FSArchive.h"
 #include "engine/fs/FSFile.h"
+#include "engine/fs/FSMemoryFile.h"
 #include "engine/ge/GEInitialize.h"
 #include "engine/u/URegistry.h"
 #include "engine/ts/TSReadWriteLock.h"
@@ -26,7 +28,12 @@
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/core/KDWorldOptions.h"
+#include "kadrel/core/KDCampaign.h"
 #include "kadrel/core/KDCampaignFormManager.h"
+#include "kadrel/core/KDDataPathServices.h"
+#include "kadrel/core/KDKadrel.h"
+#include "kadrel/persistent/KDGameState.h"
+#include "kadrel/persistent/KDPSaveGameHeader.h"
 #include "kadrel/persistent/KDSaveGameCheck.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDGameFlowServices.h"
@@ -415,6 +422,114 @@ TEST_F(KDGameFlowTest, AWonScenarioOutsideACampaignOffersNothing) {
   Settle();
   EXPECT_EQ(Top(), 11u);
 }
+
+struct ContinuationCase {
+  const char* mName;
+  const char* mPlayed;     ///< the scenario just won
+  bool mNextFileThere;     ///< the next scenario's file under the campaign's folder
+  bool mAsks;              ///< 10077 is asked
+  bool mLoads;             ///< the next scenario's information screen comes
+};
+
+/// A campaign package "Saga" of three scenarios under a start-up folder of
+/// its own, with the scenario files the continuation opens.
+class KDCampaignContinuation : public KDGameFlowTest, public ::testing::WithParamInterface<ContinuationCase> {
+ public:
+  void SetUp() override {
+    KDGameFlowTest::SetUp();
+    mOldStartup = gStartupDirectory;
+    std::string theName = "orvane_continuation_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    for (char& theCharacter : theName) {
+      if (theCharacter == '/') theCharacter = '_';
+    }
+    mFolder = std::filesystem::temp_directory_path() / theName;
+    std::filesystem::remove_all(mFolder);
+    std::filesystem::create_directories(mFolder / "data" / "Campaigns");
+    std::filesystem::create_directories(mFolder / "data" / "Scenarios" / "Saga");
+    gStartupDirectory = mFolder.string() + "/";
+    KDSetDataSearchPath();
+    WritePackage();
+    gWorld.mSetupOptions = &KDGetWorldSetupOptions();
+    KDGetCampaignFormManager()->mPackageName = UWideString("Saga");
+  }
+  void TearDown() override {
+    gWorld.mSetupOptions = nullptr;
+    KDReleaseDataPath();
+    gStartupDirectory = mOldStartup;
+    std::filesystem::remove_all(mFolder);
+    KDGameFlowTest::TearDown();
+  }
+  void WritePackage() {
+    FSMemoryFile theList;
+    for (const char* theText : {"intro.scn", "Intro", "ford.scn", "The Ford", "siege.scn", "Siege"}) {
+      UWideString(theText).Save(theList);
+    }
+    const std::filesystem::path theListPath = mFolder / "data" / "Campaigns" / "kdn1ve1s_ScenarioList.txt";
+    std::ofstream(theListPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(theList.GetData()), static_cast<std::streamsize>(theList.GetLength()));
+    FSArchive theArchive(FSFileSpec("", gStartupDirectory + kkdDataFolder, "Campaigns\\Saga.kda"));
+    for (const auto& [theTag, theValue] : std::vector<std::pair<std::string, std::string>>{
+             {"CampaignName", "Saga"}, {"CampaignDescription", "Told"}, {"AuthorName", "Ana"}, {"AuthorEmail", "a@b.c"}}) {
+      theArchive.SetTag(theTag, theValue);
+    }
+    ASSERT_EQ(theArchive.Create(gStartupDirectory + kkdDataFolder, {"Campaigns\\kdn1ve1s_ScenarioList.txt"},
+                                kkdCampaignArchiveBlockSize),
+              keseOK);
+    theArchive.Close();
+    std::filesystem::remove(theListPath);
+  }
+  void WriteScenario(const std::string& inFile) {
+    KDPSaveGameHeader theHeader;
+    theHeader.mMajorVersion = 2;
+    theHeader.mMinorVersion = 25;
+    FSMemoryFile theBytes;
+    ASSERT_EQ(theHeader.Persist(2, 25, theBytes), keseOK);
+    FSFileSpec theFile("", (mFolder / "data" / "Scenarios" / "Saga").string() + "/", inFile);
+    ASSERT_EQ(theBytes.Save(theFile), keseOK);
+  }
+
+  std::filesystem::path mFolder;
+  std::string mOldStartup;
+};
+
+TEST_P(KDCampaignContinuation, AWonScenarioLeadsToTheNextOneOnly) {
+  const ContinuationCase& theCase = GetParam();
+  if (theCase.mNextFileThere) WriteScenario("ford.scn");
+  {
+    KDGameOptions& theOptions = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theOptions.GetLock());
+    theOptions.ResetToDefaults();
+    theOptions.mGameKind = kkdgkScenario;
+    theOptions.SetMapType(UWideString(theCase.mPlayed));
+  }
+  PushForms({12, 11});
+  gWorld.mGameInProgress = true;
+  mInterface->PostScenarioFinished(1, true);
+  Settle();
+  auto* const theQuestion = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
+  ASSERT_EQ(theQuestion != nullptr, theCase.mAsks);
+  if (theQuestion != nullptr) {
+    EXPECT_EQ(theQuestion->GetMessage(), KDGetString(10077).ToUTF8());
+    Click(theQuestion->GetOK());
+    Settle();
+  }
+  EXPECT_EQ(Posted(kkduiEndSessionToForm), theCase.mLoads);
+  if (theCase.mLoads) {
+    EXPECT_EQ(Top(), 23u) << "the next scenario's information waits behind the black loading screen";
+    EXPECT_EQ(KDGetCampaignFormManager()->mScenarioName.ToUTF8(), "The Ford");
+    EXPECT_FALSE(gWorld.mGameInProgress);
+  } else {
+    EXPECT_EQ(Top(), 11u) << "the player stays where the game ended";
+    EXPECT_TRUE(gWorld.mGameInProgress);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, KDCampaignContinuation,
+    ::testing::Values(ContinuationCase{"FirstWonLoadsTheSecond", "intro.scn", true, true, true},
+                      ContinuationCase{"LastWonOffersNothing", "siege.scn", true, false, false},
+                      ContinuationCase{"NextFileMissingGoesNowhere", "intro.scn", false, true, false}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST_F(KDGameFlowTest, ACampaignScenarioNamedOutsideItsFolderGoesNowhere) {
   PushForms({12, 11});
