@@ -57,6 +57,7 @@ int32_t KDSEEHideUI::ProcessEvent(UIForm* inForm, uintptr_t inArgument) {
 int32_t KDSEEChangeViewport::ProcessEvent(UIForm*, uintptr_t) {
   KDUIFScenarioEditor* theForm = KDGetScenarioEditorForm();
   if (theForm == nullptr) return kuieFailed;
+  // The box is checked while the tab's panel shows: cleared means hidden.
   theForm->ChangeViewport(mRectangle, !mChecked);
   KDUIFScenarioEditor::GetServices().RedrawAll();
   return kuieDone;

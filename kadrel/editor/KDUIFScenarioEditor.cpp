@@ -70,9 +70,12 @@ constexpr UIColour kSEText{0.996f, 0.969f, 0.125f, 1.0f};
 constexpr UIColour kSEBack{0.0f, 0.0f, 0.0f, 0.4f};
 constexpr uint32_t kSEFormNameString = 20009, kSEUndoString = 20506, kSERedoString = 20507;
 constexpr uint32_t kSEQuickLoadFailedString = 35300;
-/// The 3D view while a view tab is current, and letter-box mode's.
+/// The 3D view while a view tab is current (also the Triggers tab's with
+/// its panel hidden), the Triggers tab's above its panel, and letter-box
+/// mode's. The hide-UI box is checked while the panel shows: cleared, it
+/// hides the panel and gives the full view.
 constexpr KDViewRectangle kSEView{0, 0, 800, 438};
-constexpr KDViewRectangle kSEHiddenUIView{0, 0, 800, 279};
+constexpr KDViewRectangle kSEReducedView{0, 0, 800, 279};
 constexpr KDViewRectangle kSELetterBoxView{0, 85, 800, 515};
 constexpr uint32_t kSEDesignWidth = 800, kSEDesignHeight = 600;
 
@@ -316,7 +319,7 @@ void KDUIFScenarioEditor::BuildControls() {
   mHideUICheckBox = static_cast<UICheckBox*>(
       NewControl(kuictCheckBox, kSEHideUICheckBox, UIRectangle{770, 420, 20, 20}, std::string(), 0, false));
   mHideUICheckBox->SetChecked(true);
-  auto* theHide = new KDSEEHideUI(kSEView, kSEHiddenUIView);
+  auto* theHide = new KDSEEHideUI(kSEView, kSEReducedView);
   mHideUICheckBox->SetTriggerEvent(kuitrChanged, theHide);
   theHide->Dereference();
 
@@ -641,7 +644,7 @@ void KDUIFScenarioEditor::ToggleLetterBoxMode() {
       if (UIControl* theControl = GetControlByID(theID)) theControl->SetDisplayMode(1);
     }
     mLetterBoxHidden.clear();
-    theServices.SetViewRectangle(mTabUIHidden != 0 ? kSEView : kSEHiddenUIView);
+    theServices.SetViewRectangle(mTabUIHidden != 0 ? kSEView : kSEReducedView);
   }
   theServices.RedrawAll();
   for (uint32_t i = 0; i < GetControlCount(); ++i) GetControlAt(i)->Invalidate();

@@ -97,6 +97,10 @@ void KDPhysics::Reset() {
   mPendingObject = 0;
   mAverageWork = mAverageInterval = 0;
   mAdvanceTimeOfDay = mJustLoaded = mGameOver = mPendingObjectSet = false;
+  // The end of the last game paused the host's clock and marked this
+  // machine's end as told: the next game on this machine starts running.
+  mNetwork.mPaused = false;
+  mNetwork.mGameOverReported = false;
   mSpare = 0;
   mEndGameCount = 0;
   mTickRealTime = mPreviousTickRealTime = TMGetTime();

@@ -186,7 +186,11 @@ void KDAUserPauseGame::Perform() {
   if (theHost == nullptr || !gWorld.mGameInProgress) return;
   KDPauseTally& theTally = KDGetPauseTally();
   const bool theExists = mPlayerIndex >= 0 && gWorld.GetKDPlayer(static_cast<uint32_t>(mPlayerIndex)) != nullptr;
-  switch (KDDecideUserPause(theTally, mPlayerIndex, theExists, false, theHost->mPauseLimit)) {
+  // A game of more than one machine (the start-loading message says so)
+  // limits each player's pauses; the game's options may ask it too.
+  const KDCommunications& theGame = *theHost;
+  const bool theLimited = theGame.mGameRunning || theGame.mPauseLimit;
+  switch (KDDecideUserPause(theTally, mPlayerIndex, theExists, false, theLimited)) {
     case KDPauseDecision::kNothing:
       return;
     case KDPauseDecision::kUnpause:

@@ -178,6 +178,13 @@ class KDUserInterface {
   /// one-machine game on it; a copy that cannot be saved is reported and
   /// the editor comes back.
   void TestScenarioFromCopy();
+  /// 1064 (inInGame true) and the editor's own load (false): ends the
+  /// current game and hosts a new one-machine game on the same set-up
+  /// options, behind the loading screen; the in-game flag becomes inInGame.
+  void HostNewSession(bool inInGame);
+  /// 1043: the loading screen of a game loaded for the editor (the in-game
+  /// flag cleared; the editor form follows it).
+  void OpenLoadingScreenInGame();
   /// 1041: ends the test game. With inFromCopy the editor gets the test
   /// copy back (the scenario as it was when the test began); without it the
   /// editor goes on with the test game's world.

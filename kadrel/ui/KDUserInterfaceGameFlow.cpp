@@ -2,6 +2,7 @@
 // the optional key wait, the game form, the end of a game towards a form and
 // the campaign continuation. Every transition stops drawing first and
 // resumes it last; the world write lock is taken after the UI lock.
+#include <memory>
 #include <string>
 
 #include "engine/es/ESDebugOut.h"
@@ -339,6 +340,11 @@ void KDUserInterface::HandleGameFlow(uint32_t inID, uintptr_t inA, uintptr_t inB
       ESDebugOut("KDUserInterface: test the edited scenario (message %u)\n", inID);
       TestScenarioFromCopy();
       return;
+    case kkduiHostNewSession:
+      ESDebugOut("KDUserInterface: the game starts again (message %u)\n", inID);
+      HostNewSession(true);
+      return;
+    case kkduiOpenLoadingScreenInGame: OpenLoadingScreenInGame(); return;
     case kkduiRestartOrReturnToEditor:
       ESDebugOut("KDUserInterface: back from the test game (message %u, flag %u)\n", inID, inA > 0 ? 1u : 0u);
       RestartOrReturnToEditor(inA > 0);
@@ -416,6 +422,91 @@ void KDUserInterface::OpenLoadingScreen() {
   mLoadList.clear();
   ResumeGraphics();
   LoadSetUpGame();
+}
+
+void KDUserInterface::OpenLoadingScreenInGame() {
+  WaitForGraphicsIdle();
+  {
+    KDWorldLockGuard theWrite(WorldLock(), true);
+    gWorld.mGameInProgress = false;
+  }
+  if (gUIManager != nullptr) {
+    KDUILockGuard theGuard(gUIManager);
+    UIForm* const theLoading = gUIManager->GetFormByID(kkduiLoadingForm);
+    if (theLoading != nullptr && !gUIManager->IsFormOnStack(theLoading)) {
+      auto* const theOpen = new KDUIESSEOpen(mLoadList, false);
+      theLoading->SetFormOpenEvent(theOpen);
+      theOpen->Dereference();
+      gUIManager->Push(theLoading, true);
+    }
+  }
+  mLoadList.clear();
+  ResumeGraphics();
+  LoadSetUpGame();
+}
+
+void KDUserInterface::HostNewSession(bool inInGame) {
+  KDGameFlowServices& theServices = KDGetGameFlowServices();
+  mLoadList.clear();
+  WaitForGraphicsIdle();
+  if (theServices.mStopSimulation) theServices.mStopSimulation();
+  // The game that ends was set up from these options; the new host's seat
+  // resets the slots, so they go back in after it (computer players, teams
+  // and colours of the game played again).
+  auto theKept = std::make_shared<KDGameOptions>();
+  bool theHasOptions = false;
+  if (const KDGameOptions* const theSetup = KDSetupOptions()) {
+    TSReadLockGuard theGuard(*theSetup->GetLock());
+    *theKept = *theSetup;
+    theHasOptions = true;
+  }
+  if (gCommunications != nullptr && theServices.mReplaceCommunications) theServices.mReplaceCommunications();
+  UIForm* const theLoading = gUIManager != nullptr ? gUIManager->GetFormByID(kkduiLoadingForm) : nullptr;
+  if (theLoading != nullptr) {
+    KDUILockGuard theGuard(gUIManager);
+    auto* const theOpen = new KDUIESSEOpen(mLoadList, true);
+    theLoading->SetFormOpenEvent(theOpen);
+    theOpen->Dereference();
+  }
+  EndGame(theLoading, false);
+  mLoadList.clear();
+  KDLocalHost& theHost = KDGetLocalHost();
+  if (!theHost.Start(gPreferences.GetData().mPlayerName, true)) {
+    // Nothing to play on: the menus come back rather than a loading screen
+    // that never ends.
+    ESDebugOut("KDUserInterface: no local host for the new game\n");
+    if (gUIManager != nullptr) {
+      KDUILockGuard theGuard(gUIManager);
+      UIForm* const theMain = gUIManager->GetFormByID(kkduiMainScreenForm);
+      if (theMain != nullptr && gUIManager->IsFormOnStack(theMain)) {
+        gUIManager->PopTo(theMain, true);
+      } else if (theMain != nullptr) {
+        gUIManager->SwapForm(theMain, true);
+      }
+    }
+    ResumeGraphics();
+    return;
+  }
+  if (auto* const theServer = dynamic_cast<KDServer*>(gCommunications); theServer != nullptr && theHasOptions) {
+    // The host's own seat runs on its network thread: the options go back
+    // after it and before the start-loading message, in that thread's order.
+    theServer->RunOnNetworkThread([theKept] {
+      if (KDGameOptions* const theSetup = KDSetupOptions()) {
+        TSWriteLockGuard theGuard(*theSetup->GetLock());
+        theSetup->Copy(*theKept);
+      }
+    });
+  }
+  {
+    KDWorldLockGuard theWrite(WorldLock(), true);
+    gWorld.mGameInProgress = inInGame;
+  }
+  ResumeGraphics();
+  // The same seed: the game played again is the game that was played.
+  auto* const theStart = new KDMStartLoading(1, mRandomSeed, nullptr);
+  ESDebugOut("KDMStartLoading: the game starts again on this machine\n");
+  theHost.Send(theStart);
+  theStart->Dereference();
 }
 
 void KDUserInterface::LoadSetUpGame() {
@@ -676,6 +767,13 @@ void KDUserInterface::LoadCampaignScenario(const UWideString& inName) {
   if (gDataPath->FindFile(thePath, theFile) != keseOK) return;
   KDPSaveGameHeader theHeader;
   if (theFile.Open(kfsOpenRead) != keseOK || theHeader.ReadFromFile(theFile) != keseOK) return;
+  // The information screen shows the campaign's own title of the scenario:
+  // the list comes from the package, whatever the screens read before.
+  KDCampaign theCampaign;
+  UWideString theError;
+  if (theCampaign.ReadFromArchive(theChosen.GetPackageFileName(), theError, false)) {
+    theChosen.mCampaign.SetScenarios(theCampaign.GetScenarios());
+  }
   theChosen.mScenarioName = inName;
   for (const KDCCScenario& theScenario : theChosen.mCampaign.GetScenarios()) {
     if (WithoutExtension(theScenario.mFileName) == inName && !theScenario.mTitle.IsEmpty()) {

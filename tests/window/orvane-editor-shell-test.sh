@@ -7,7 +7,8 @@
 # and the window closed with exit code 0. On the way the Players tab raises
 # the count of players to four, and again after the quick load (the
 # editor's world has spare players). Test opens a game on a copy of the
-# scenario; its options menu returns to the editor, with a new loader thread.
+# scenario; its options menu restarts it on the copy, then returns to the
+# editor, with a new loader thread.
 # Usage: orvane-editor-shell-test.sh <folder of orvane> <input script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -25,16 +26,18 @@ fail() { echo "$1"; cat "$log"; exit 1; }
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 grep -q "the editor opens on a new world" "$log" || fail "the editor had no world of its own"
 [ -f "$quick" ] || fail "the quick save wrote no $quick"
-for i in $(seq -w 0 16); do [ -f "KD0$i.bmp" ] || fail "no KD0$i.bmp"; done
+for i in $(seq -w 0 17); do [ -f "KD0$i.bmp" ] || fail "no KD0$i.bmp"; done
 [ -f "$copy" ] || fail "the test wrote no copy of the scenario"
 grep -q "test the edited scenario (message 1039)" "$log" || fail "no test game (1039)"
 grep -q "the test copy .* loads on this machine" "$log" || fail "the test game did not load the copy"
+grep -q "the game starts again (message 1064)" "$log" || fail "no restart of the test game (1064)"
+grep -q "KDMStartLoading: the game starts again on this machine" "$log" || fail "the restart hosted no new game"
 grep -q "back from the test game (message 1041" "$log" || fail "no return from the test game (1041)"
 [ "$(grep -c 'a new "ScenEdit" thread' "$log")" -ge 2 ] || fail "no new loader thread after the test"
 
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the editor's flow"
 from screenshots import load
-shots = [load("KD%03d.bmp" % i) for i in range(17)]
+shots = [load("KD%03d.bmp" % i) for i in range(18)]
 w, h, _ = shots[0]
 assert (w, h) == (1024, 768), (w, h)
 sx, sy = w / 800.0, h / 600.0
@@ -50,17 +53,22 @@ for tab in range(7):
     assert marks(shots[tab]) == [tab], ("tab", tab, marks(shots[tab]))
 # The menus return at the end; their background never shows in the editor,
 # neither in the world's view of the first tabs nor behind the full-screen ones.
-menu = at(shots[16], 400, 200)
-assert marks(shots[16]) == [], marks(shots[16])
+menu = at(shots[17], 400, 200)
+assert marks(shots[17]) == [], marks(shots[17])
 assert menu != (0, 0, 0), menu
-for i in range(16):
-    # Shot 14 is the test game's own view.
-    assert i == 14 or at(shots[i], 400, 200) != menu, ("the menus show through", i)
+for i in range(17):
+    # Shots 14 and 15 are the test game's own view, before and after its restart.
+    assert i in (14, 15) or at(shots[i], 400, 200) != menu, ("the menus show through", i)
 # The test game shows no editor; back from it, the editor is on the Players
 # tab where the test began.
-game, back = shots[14], shots[15]
+game, again, back = shots[14], shots[15], shots[16]
 assert marks(game) == [], ("the editor shows in the test game", marks(game))
 assert region(game, 0, 560, 400, 40) != region(shots[13], 0, 560, 400, 40), "no test game"
+# The restarted game is the game again, with no menu or question left over it.
+assert marks(again) == [], ("the editor shows in the restarted game", marks(again))
+assert region(again, 0, 560, 400, 40) == region(game, 0, 560, 400, 40), "the restart did not show the game again"
+# Where the options menu and its question stood (the minimap below moves).
+assert region(again, 250, 70, 300, 200) == region(game, 250, 70, 300, 200), "something is left open over the game"
 assert marks(back) == [5], ("the editor did not come back", marks(back))
 # The name box: typed, changed, and back after the quick load; the
 # instructions stay as typed.

@@ -20,6 +20,8 @@
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDSaveGameFixtures.h"
 #include "kadrel/ui/KDGameFlowServices.h"
+#include "kadrel/ui/KDUIEOptionsMenu.h"
+#include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDUserInterfaceTypes.h"
 
 namespace {
@@ -125,6 +127,40 @@ TEST_F(KDSETestGameTest, TheReturnBringsTheEditorBackWithItsScenarioAndANewLoade
   EXPECT_EQ(KDSELoadThread::GetLiveCount(), 1) << "the editor's Open makes a new loader thread";
   EXPECT_EQ(dynamic_cast<KDServer*>(gCommunications), nullptr) << "the test game's host is gone";
   EXPECT_TRUE(gGameState.mAllSlots) << "the editor's world keeps a player in every slot";
+}
+
+TEST_F(KDSETestGameTest, TheOptionsMenusRestartPlaysTheCopyAgainAndTheEditorStillComesBack) {
+  StartTest("Harbour");
+  ASSERT_TRUE(gWorld.mGameInProgress);
+  gWorld.GetScenarioManager()->mDescription.mScenarioName = UWideString("Played");
+  gWorld.mPlayers[1]->mName = UWideString("Played");
+  mFlow.clear();
+  // Restart in the options menu, then Yes.
+  KDUIEMGOEEvent theRestart(KDUIEMGOEEvent::kRestartGame);
+  theRestart.Reference();
+  theRestart.ProcessEvent(nullptr, 0);
+  Settle();
+  auto* const theQuestion = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
+  ASSERT_NE(theQuestion, nullptr) << "the restart asks first";
+  Click(theQuestion->GetOK());
+  ASSERT_TRUE(RunUntil([this] { return Seen(kkduiShowLoadedMainScreen) || Seen(kkduiWaitForKeyBeforeMainScreen); }))
+      << "the game played again did not reach its main screen";
+  Settle();
+  EXPECT_TRUE(Seen(kkduiHostNewSession));
+  EXPECT_TRUE(Seen(kkduiOpenLoadingScreen)) << "a game, not the editor's load";
+  EXPECT_TRUE(gWorld.mGameInProgress);
+  EXPECT_EQ(ScenarioName(), "Harbour") << "the copy was opened again";
+  EXPECT_EQ(gWorld.mPlayers[1]->mName.ToUTF8(), "A");
+  EXPECT_NE(dynamic_cast<KDServer*>(gCommunications), nullptr) << "a one-machine host runs the game again";
+  EXPECT_FALSE(gUIManager->IsFormOnStack(Editor()));
+  EXPECT_EQ(KDSELoadThread::GetLiveCount(), 0) << "the editor stays closed while the game runs";
+  // The return after a restart still brings the editor back.
+  ASSERT_EQ(mInterface->PostRestartOrReturnToEditor(true), keseOK);
+  ASSERT_TRUE(RunUntil([this] { return gUIManager->GetCurrentForm() == Editor() && !Editor()->GetInputBlocked(); }))
+      << "the editor did not come back";
+  EXPECT_FALSE(gWorld.mGameInProgress);
+  EXPECT_EQ(ScenarioName(), "Harbour");
+  EXPECT_EQ(KDSELoadThread::GetLiveCount(), 1);
 }
 
 TEST_F(KDSETestGameTest, AReturnWithoutTheCopyKeepsTheTestGamesWorld) {

@@ -181,6 +181,42 @@ TEST_F(KDSEFormTest, ControlDigitSelectsAPlayerOnlyWhileTheComboBoxShows) {
   EXPECT_EQ(theIndex, 1);
 }
 
+TEST_F(KDSEFormTest, TheHideUIBoxClearedHidesTheTriggerPanelAndGivesTheFullView) {
+  OpenEditor();
+  ClickTab(kSETabTriggers);
+  auto* theBox = Editor()->GetControl<UICheckBox>(kSEHideUICheckBox);
+  ASSERT_NE(theBox, nullptr);
+  ASSERT_TRUE(theBox->IsShown());
+  ASSERT_TRUE(theBox->GetChecked()) << "the Triggers tab opens with its panel shown";
+  const auto theShownCount = [this] {
+    uint32_t theCount = 0;
+    for (uint32_t i = 0; i < Editor()->GetControlCount(); ++i) theCount += Editor()->GetControlAt(i)->IsShown() ? 1 : 0;
+    return theCount;
+  };
+  const uint32_t theWithPanel = theShownCount();
+  struct Step {
+    bool mChecked;
+    bool mHidden;
+    int32_t mBottom;  ///< the view's bottom, layout pixels
+  };
+  // Two clicks on the box, as the designer makes them.
+  for (const Step& theStep : {Step{false, true, 438}, Step{true, false, 279}}) {
+    mServices.Reset();
+    Click(*theBox);
+    Settle();
+    EXPECT_EQ(theBox->GetChecked(), theStep.mChecked);
+    EXPECT_EQ(Editor()->GetTabUIHidden(), theStep.mHidden);
+    ASSERT_FALSE(mServices.mViews.empty());
+    EXPECT_EQ(mServices.mViews.back().mBottom, theStep.mBottom);
+    if (theStep.mHidden) {
+      EXPECT_LT(theShownCount(), theWithPanel) << "the trigger panel's controls are hidden";
+      EXPECT_TRUE(theBox->IsShown()) << "the box stays to bring them back";
+    } else {
+      EXPECT_EQ(theShownCount(), theWithPanel);
+    }
+  }
+}
+
 struct KDSELetterBoxCase {
   const char* mName;
   uint32_t mTab;

@@ -95,6 +95,25 @@ TEST_F(KDPhysicsTurnsTest, BrokenTurnsAreReportedAndTheNextTurnRuns) {
   EXPECT_EQ(mPhysics->mTicksLeftInTurn, 1u);
 }
 
+TEST_F(KDPhysicsTurnsTest, AfterAGameEndedTheResetLetsTheNextGameRun) {
+  gWorld.mGameInProgress = true;  // no human player: the game ends at once
+  mPhysics->mRunning = true;
+  MakeWorldUnits(1);
+  QueueTurn(1, 1);
+  mPhysics->Tick();
+  ASSERT_TRUE(mPhysics->mGameOver);
+  // The next game on this machine, as a restart or a load resets it.
+  gWorld.mGameInProgress = false;
+  mPhysics->Reset();
+  mPhysics->mRunning = true;
+  QueueTurn(2, 1);
+  mPhysics->Tick();
+  mPhysics->Tick();
+  EXPECT_FALSE(mPhysics->mGameOver);
+  EXPECT_EQ(mPhysics->mGameTimeWhole, 2000u) << "the clock of the new game stood still";
+  EXPECT_EQ(mPhysics->mTicksExecuted, 2u);
+}
+
 TEST_F(KDPhysicsTurnsTest, PausedServerRunsTurnsWhileTheClockStays) {
   mPhysics->mRunning = true;
   mPhysics->mNetwork.mPaused = true;

@@ -11,7 +11,12 @@
 #include "engine/ui/UIManager.h"
 #include "engine/ui/UIMarkup.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/communications/KDMPlayerMessages.h"
+#include "kadrel/communications/KDServer.h"
+#include "kadrel/player/KDHumanPlayer.h"
+#include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDNetworkActions.h"
+#include "kadrel/world/KDWorld.h"
 
 namespace {
 
@@ -124,6 +129,65 @@ INSTANTIATE_TEST_SUITE_P(
                       PauseCase{"NegativeIndex", true, 0, -1, true, false, true, KDPauseDecision::kNothing},
                       PauseCase{"IndexPastTheTable", false, 0, 300, true, false, true, KDPauseDecision::kNothing}),
     [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+struct HostPauseCase {
+  const char* mName;
+  uint8_t mMachines;  ///< the start-loading message's count of players
+  int32_t mPlayer;
+  uint32_t mGranted;  ///< pauses granted out of five requests
+  uint32_t mRefusals;
+};
+
+/// Requests reaching the host as the action runner performs them: each
+/// granted pause is resumed by the next request, as players do.
+class KDHostPauses : public ::testing::TestWithParam<HostPauseCase> {
+ protected:
+  void SetUp() override {
+    mOld = gCommunications;
+    gCommunications = &mHost;
+    static_cast<KDCommunications&>(mHost).mGameRunning = GetParam().mMachines > 1;
+    gWorld.mPlayers[2] = new KDHumanPlayer(UWideString("Second"), 2);
+    gWorld.mGameInProgress = true;
+    KDGetPauseTally().Reset();
+    KDGetCommunicationsLink().mSendToAll = [this](KDMessage* inMessage) {
+      mRefusals += dynamic_cast<KDMInGameChat*>(inMessage) != nullptr ? 1 : 0;
+      inMessage->Dereference();
+    };
+  }
+  void TearDown() override {
+    KDGetCommunicationsLink() = KDCommunicationsLink{};
+    KDGetPauseTally().Reset();
+    gWorld.mGameInProgress = false;
+    delete gWorld.mPlayers[2];
+    gWorld.mPlayers[2] = nullptr;
+    gCommunications = mOld;
+  }
+  KDServer mHost{UWideString("Host"), true};
+  KDCommunications* mOld = nullptr;
+  uint32_t mRefusals = 0;
+};
+
+TEST_P(KDHostPauses, FourPausesEachInAGameOfSeveralMachines) {
+  const HostPauseCase& theCase = GetParam();
+  uint32_t theGranted = 0;
+  for (int i = 0; i < 5; ++i) {
+    KDAUserPauseGame theRequest(theCase.mPlayer);
+    theRequest.Perform();
+    if (!KDGetPauseTally().mPaused) continue;
+    ++theGranted;
+    KDAUserPauseGame theResume(theCase.mPlayer);
+    theResume.Perform();
+    EXPECT_FALSE(KDGetPauseTally().mPaused) << "the player's next request resumes";
+  }
+  EXPECT_EQ(theGranted, theCase.mGranted);
+  EXPECT_EQ(mRefusals, theCase.mRefusals) << "a refusal is told to every player";
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, KDHostPauses,
+                         ::testing::Values(HostPauseCase{"SeveralMachinesFifthRefused", 2, 2, 4, 1},
+                                           HostPauseCase{"OneMachineUnlimited", 1, 2, 5, 0},
+                                           HostPauseCase{"IndexOfNoPlayer", 2, 5, 0, 0}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST(KDMarkupEscape, ShowsAnyTextLiterally) {
   const UIColour kGrey{0.5f, 0.5f, 0.5f, 1.0f};

@@ -3,6 +3,8 @@
 // order of the teardown's steps, and what the communications object tells
 // the interface.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/fs/FSArchive.h"
 #include "engine/fs/FSFile.h"
+#include "engine/fs/FSMemoryFile.h"
 #include "engine/ge/GEInitialize.h"
 #include "engine/u/URegistry.h"
 #include "engine/ts/TSReadWriteLock.h"
@@ -19,7 +23,17 @@
 #include "engine/ui/UIMarkup.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/communications/KDNetworkGame.h"
+#include "kadrel/communications/KDServer.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDPreferences.h"
+#include "kadrel/core/KDWorldOptions.h"
+#include "kadrel/core/KDCampaign.h"
 #include "kadrel/core/KDCampaignFormManager.h"
+#include "kadrel/core/KDDataPathServices.h"
+#include "kadrel/core/KDKadrel.h"
+#include "kadrel/persistent/KDGameState.h"
+#include "kadrel/persistent/KDPSaveGameHeader.h"
 #include "kadrel/persistent/KDSaveGameCheck.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDGameFlowServices.h"
@@ -28,6 +42,7 @@
 #include "kadrel/ui/KDUIESSEvents.h"
 #include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
+#include "kadrel/ui/KDUISinglePlayerEvents.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
 
 namespace {
@@ -63,6 +78,24 @@ std::vector<std::string> Steps() {
 size_t At(const std::vector<std::string>& inSteps, const char* inStep) {
   return static_cast<size_t>(std::find(inSteps.begin(), inSteps.end(), inStep) - inSteps.begin());
 }
+
+/// The one-machine host a new game starts on: records its start and the
+/// start-loading message handed to it, in the order of the other steps.
+class KDFlowLocalHost : public KDLocalHost {
+ public:
+  bool Start(const UWideString&, bool inLoading) override {
+    Record(inLoading ? "host for loading" : "host for the lobby");
+    return mStarts;
+  }
+  void Send(NEMessage* inMessage) override {
+    if (auto* theStart = dynamic_cast<KDMStartLoading*>(inMessage)) {
+      Record("start loading");
+      mSeeds.push_back(theStart->mSeed);
+    }
+  }
+  bool mStarts = true;
+  std::vector<uint32_t> mSeeds;
+};
 
 class KDGameFlowTest : public KDUIManagerFixture {
  public:
@@ -105,8 +138,10 @@ class KDGameFlowTest : public KDUIManagerFixture {
     KDGraphics::SetSceneHooks(theScene);
     KDGetPostGameState() = KDPostGameState{};
     KDUISCIFormManager::Get()->Reset();
+    KDSetLocalHost(&mHost);
   }
   void TearDown() override {
+    KDSetLocalHost(nullptr);
     KDGraphics::SetSceneHooks(KDGraphicsSceneHooks{});
     KDResetGameFlowServices();
     KDUISCIFormManager::Get()->Reset();
@@ -127,6 +162,7 @@ class KDGameFlowTest : public KDUIManagerFixture {
   }
 
   UResourceFile mStrings;
+  KDFlowLocalHost mHost;
   std::unique_ptr<KDRecordingGameForm> mGameForm;
   std::vector<uint32_t> mFlowMessages;
   uint32_t mOpenedSeed = 0;
@@ -262,12 +298,238 @@ TEST_F(KDGameFlowTest, ALostScenarioAsksToPlayAgainAndAcceptingHostsAnew) {
   EXPECT_TRUE(Posted(kkduiHostNewSession));
 }
 
+struct RestartCase {
+  const char* mName;
+  bool mHostStarts;
+  std::vector<uint32_t> mAfter;  ///< the stack once the restart is done
+};
+
+class KDRestartGame : public KDGameFlowTest, public ::testing::WithParamInterface<RestartCase> {};
+
+TEST_P(KDRestartGame, EndsTheGameThenHostsItAgainWithItsSeed) {
+  mHost.mStarts = GetParam().mHostStarts;
+  PushForms({12, 11, 30});
+  gWorld.mGameInProgress = true;
+  mInterface->SetRandomSeed(4711);
+  KDCommunications* theOld = gCommunications;
+  KDCommunications theLocal;
+  gCommunications = &theLocal;
+  mInterface->PostHostNewSession();
+  Settle();
+  gCommunications = theOld;
+  const std::vector<std::string> theSteps = Steps();
+  std::vector<uint32_t> theStack;
+  while (gUIManager->GetCurrentForm() != nullptr) {
+    theStack.insert(theStack.begin(), Top());
+    gUIManager->Pop(false);
+  }
+  EXPECT_EQ(theStack, GetParam().mAfter);
+  EXPECT_FALSE(gGraphicsThread->GetDrawingStopped());
+  // The old game stops and is cleared before the new host exists; the
+  // pre-loader is waited for outside the world lock.
+  EXPECT_LT(At(theSteps, "stop simulation"), At(theSteps, "replace communications"));
+  EXPECT_LT(At(theSteps, "replace communications"), At(theSteps, "preload wait"));
+  EXPECT_EQ(At(theSteps, "preload wait") + 1, At(theSteps, "clear"));
+  EXPECT_LT(At(theSteps, "clear"), At(theSteps, "host for loading"));
+  if (!GetParam().mHostStarts) {
+    EXPECT_EQ(At(theSteps, "start loading"), theSteps.size()) << "nothing to send the start to";
+    EXPECT_FALSE(gWorld.mGameInProgress);
+    return;
+  }
+  EXPECT_LT(At(theSteps, "host for loading"), At(theSteps, "start loading"));
+  EXPECT_EQ(mHost.mSeeds, std::vector<uint32_t>{4711u}) << "the game played again is the one played";
+  EXPECT_TRUE(gWorld.mGameInProgress);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, KDRestartGame,
+                         ::testing::Values(RestartCase{"LoadingScreenInTheGamesPlace", true, {12, 23}},
+                                           RestartCase{"NoHostBackToTheMenus", false, {12}}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDGameFlowTest, AGamePlayedAgainOnARealHostKeepsItsSlotsAndSeed) {
+  // The machine's own one-machine host, as the running program has it.
+  KDSetLocalHost(nullptr);
+  KDGameOptions& theSetup = KDGetWorldSetupOptions();
+  gWorld.mSetupOptions = &theSetup;
+  const UWideString theOldName = gPreferences.GetData().mPlayerName;
+  gPreferences.GetData().mPlayerName = UWideString("Ana");
+  {
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.ResetToDefaults();
+    theSetup.mPlayerSlots[0].mState = kkdssHuman;
+    theSetup.mPlayerSlots[0].mName = UWideString("Ana");
+    theSetup.mPlayerSlots[1].mState = 0;
+    theSetup.mPlayerSlots[1].mName = UWideString("Rival");
+    theSetup.mPlayerSlots[1].mTeam = 2;
+  }
+  PushForms({12, 11});
+  gWorld.mGameInProgress = true;
+  mInterface->SetRandomSeed(4711);
+  KDCommunications* const theOld = gCommunications;
+  gCommunications = new KDCommunications();
+  mInterface->PostHostNewSession();
+  // The host tells this machine to load; the set-up game opens behind the
+  // loading screen.
+  for (int i = 0; i < 2000 && mOpenedSeed == 0; ++i) {
+    mInterface->RunPass();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  Settle();
+  EXPECT_EQ(mOpenedSeed, 4711u);
+  EXPECT_NE(dynamic_cast<KDServer*>(gCommunications), nullptr);
+  EXPECT_EQ(Top(), 11u) << "the host took the game to its main screen";
+  {
+    TSReadLockGuard theGuard(*theSetup.GetLock());
+    const KDPlayerSlotOptions& theRival = theSetup.mPlayerSlots[1];
+    EXPECT_EQ(theRival.mName.ToUTF8(), "Rival") << "the computer player of the game is in it again";
+    EXPECT_EQ(theRival.mTeam, 2);
+    EXPECT_EQ(theSetup.mPlayerSlots[0].mState, kkdssHuman);
+  }
+  KDEndNetworkGame();
+  delete gCommunications;
+  gCommunications = theOld;
+  gPreferences.GetData().mPlayerName = theOldName;
+  gWorld.mSetupOptions = nullptr;
+  {
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.ResetToDefaults();
+  }
+}
+
+TEST_F(KDGameFlowTest, AnEditorsGameLoadsBehindAPushedLoadingScreenOutsideTheGame) {
+  PushForms({12});
+  gWorld.mGameInProgress = true;
+  const uint32_t theOpens = KDUIESSEOpen::GetOpenCount();
+  KDCommunications* theOld = gCommunications;
+  KDCommunications theLocal;
+  gCommunications = &theLocal;
+  mInterface->HandleGameFlow(kkduiOpenLoadingScreenInGame, 0, 0);
+  mInterface->HandleGameFlow(kkduiOpenLoadingScreenInGame, 0, 0);
+  Settle();
+  gCommunications = theOld;
+  EXPECT_EQ(Top(), 23u);
+  gUIManager->Pop(false);
+  EXPECT_EQ(Top(), 12u) << "pushed once, over what was there";
+  EXPECT_EQ(KDUIESSEOpen::GetOpenCount() - theOpens, 1u);
+  EXPECT_FALSE(gWorld.mGameInProgress) << "the editor's game is no game";
+  EXPECT_EQ(Steps(), (std::vector<std::string>{"open game behind loading screen", "open game behind loading screen"}));
+  EXPECT_FALSE(gGraphicsThread->GetDrawingStopped());
+}
+
 TEST_F(KDGameFlowTest, AWonScenarioOutsideACampaignOffersNothing) {
   PushForms({12, 11});
   mInterface->PostScenarioFinished(1, true);
   Settle();
   EXPECT_EQ(Top(), 11u);
 }
+
+struct ContinuationCase {
+  const char* mName;
+  const char* mPlayed;     ///< the scenario just won
+  bool mNextFileThere;     ///< the next scenario's file under the campaign's folder
+  bool mAsks;              ///< 10077 is asked
+  bool mLoads;             ///< the next scenario's information screen comes
+};
+
+/// A campaign package "Saga" of three scenarios under a start-up folder of
+/// its own, with the scenario files the continuation opens.
+class KDCampaignContinuation : public KDGameFlowTest, public ::testing::WithParamInterface<ContinuationCase> {
+ public:
+  void SetUp() override {
+    KDGameFlowTest::SetUp();
+    mOldStartup = gStartupDirectory;
+    std::string theName = "orvane_continuation_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    for (char& theCharacter : theName) {
+      if (theCharacter == '/') theCharacter = '_';
+    }
+    mFolder = std::filesystem::temp_directory_path() / theName;
+    std::filesystem::remove_all(mFolder);
+    std::filesystem::create_directories(mFolder / "data" / "Campaigns");
+    std::filesystem::create_directories(mFolder / "data" / "Scenarios" / "Saga");
+    gStartupDirectory = mFolder.string() + "/";
+    KDSetDataSearchPath();
+    WritePackage();
+    gWorld.mSetupOptions = &KDGetWorldSetupOptions();
+    KDGetCampaignFormManager()->mPackageName = UWideString("Saga");
+  }
+  void TearDown() override {
+    gWorld.mSetupOptions = nullptr;
+    KDReleaseDataPath();
+    gStartupDirectory = mOldStartup;
+    std::filesystem::remove_all(mFolder);
+    KDGameFlowTest::TearDown();
+  }
+  void WritePackage() {
+    FSMemoryFile theList;
+    for (const char* theText : {"intro.scn", "Intro", "ford.scn", "The Ford", "siege.scn", "Siege"}) {
+      UWideString(theText).Save(theList);
+    }
+    const std::filesystem::path theListPath = mFolder / "data" / "Campaigns" / "kdn1ve1s_ScenarioList.txt";
+    std::ofstream(theListPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(theList.GetData()), static_cast<std::streamsize>(theList.GetLength()));
+    FSArchive theArchive(FSFileSpec("", gStartupDirectory + kkdDataFolder, "Campaigns\\Saga.kda"));
+    for (const auto& [theTag, theValue] : std::vector<std::pair<std::string, std::string>>{
+             {"CampaignName", "Saga"}, {"CampaignDescription", "Told"}, {"AuthorName", "Ana"}, {"AuthorEmail", "a@b.c"}}) {
+      theArchive.SetTag(theTag, theValue);
+    }
+    ASSERT_EQ(theArchive.Create(gStartupDirectory + kkdDataFolder, {"Campaigns\\kdn1ve1s_ScenarioList.txt"},
+                                kkdCampaignArchiveBlockSize),
+              keseOK);
+    theArchive.Close();
+    std::filesystem::remove(theListPath);
+  }
+  void WriteScenario(const std::string& inFile) {
+    KDPSaveGameHeader theHeader;
+    theHeader.mMajorVersion = 2;
+    theHeader.mMinorVersion = 25;
+    FSMemoryFile theBytes;
+    ASSERT_EQ(theHeader.Persist(2, 25, theBytes), keseOK);
+    FSFileSpec theFile("", (mFolder / "data" / "Scenarios" / "Saga").string() + "/", inFile);
+    ASSERT_EQ(theBytes.Save(theFile), keseOK);
+  }
+
+  std::filesystem::path mFolder;
+  std::string mOldStartup;
+};
+
+TEST_P(KDCampaignContinuation, AWonScenarioLeadsToTheNextOneOnly) {
+  const ContinuationCase& theCase = GetParam();
+  if (theCase.mNextFileThere) WriteScenario("ford.scn");
+  {
+    KDGameOptions& theOptions = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theOptions.GetLock());
+    theOptions.ResetToDefaults();
+    theOptions.mGameKind = kkdgkScenario;
+    theOptions.SetMapType(UWideString(theCase.mPlayed));
+  }
+  PushForms({12, 11});
+  gWorld.mGameInProgress = true;
+  mInterface->PostScenarioFinished(1, true);
+  Settle();
+  auto* const theQuestion = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
+  ASSERT_EQ(theQuestion != nullptr, theCase.mAsks);
+  if (theQuestion != nullptr) {
+    EXPECT_EQ(theQuestion->GetMessage(), KDGetString(10077).ToUTF8());
+    Click(theQuestion->GetOK());
+    Settle();
+  }
+  EXPECT_EQ(Posted(kkduiEndSessionToForm), theCase.mLoads);
+  if (theCase.mLoads) {
+    EXPECT_EQ(Top(), 23u) << "the next scenario's information waits behind the black loading screen";
+    EXPECT_EQ(KDGetCampaignFormManager()->mScenarioName.ToUTF8(), "The Ford");
+    EXPECT_FALSE(gWorld.mGameInProgress);
+  } else {
+    EXPECT_EQ(Top(), 11u) << "the player stays where the game ended";
+    EXPECT_TRUE(gWorld.mGameInProgress);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, KDCampaignContinuation,
+    ::testing::Values(ContinuationCase{"FirstWonLoadsTheSecond", "intro.scn", true, true, true},
+                      ContinuationCase{"LastWonOffersNothing", "siege.scn", true, false, false},
+                      ContinuationCase{"NextFileMissingGoesNowhere", "intro.scn", false, true, false}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST_F(KDGameFlowTest, ACampaignScenarioNamedOutsideItsFolderGoesNowhere) {
   PushForms({12, 11});
