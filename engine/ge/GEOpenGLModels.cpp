@@ -18,18 +18,18 @@ namespace {
 const char* const kModelVertexProgram = R"(#version 330 core
 layout(location = 0) in vec3 aFirst;
 layout(location = 1) in vec3 aSecond;
-layout(location = 2) in vec3 aNormal;
-layout(location = 3) in vec2 aTexture;
-layout(location = 4) in vec4 aColor;
+layout(location = 2) in vec3 aFaceNormal;
+layout(location = 3) in vec2 aSurface;
+layout(location = 4) in vec4 aMaterial;
 layout(location = 5) in float aPlayer;
-uniform mat4 uViewProjection;
+uniform mat4 uSceneProjection;
 uniform mat4 uPlacement;
 uniform float uSize;
 uniform float uBlend;
 uniform int uProgram;
-uniform int uLit;
+uniform int uLighting;
 uniform vec4 uTeam;
-uniform vec3 uLight;
+uniform vec3 uSunDirection;
 uniform vec4 uAmbient;
 uniform float uBrightness;
 uniform float uIntensity;
@@ -37,62 +37,62 @@ uniform float uVisibility;
 uniform int uColorConstantOn;
 uniform vec3 uColorConstant;
 uniform vec4 uConstants[8];
-out vec4 vColor;
-out vec2 vTexture;
-out float vDepth;
+out vec4 vShade;
+out vec2 vSurface;
+out float vEyeDepth;
 void main() {
   vec4 theWorld = uPlacement * vec4(mix(aFirst, aSecond, uBlend) * uSize, 1.0);
-  gl_Position = uViewProjection * theWorld;
-  vDepth = gl_Position.w;
-  vec3 theColor = aColor.rgb;
+  gl_Position = uSceneProjection * theWorld;
+  vEyeDepth = gl_Position.w;
+  vec3 theColor = aMaterial.rgb;
   if (aPlayer > 0.5) theColor *= uTeam.rgb;
   if (uColorConstantOn != 0) theColor += uColorConstant;
   // Register 63's last value is the damage step: a damaged model darkens.
   theColor *= 1.0 - 0.6 * clamp(uConstants[3].w, 0.0, 1.0);
-  if (uProgram != 0 && uLit != 0) {
-    vec3 theNormal = normalize(mat3(uPlacement) * aNormal);
-    float theSun = max(dot(theNormal, -normalize(uLight)), 0.0);
+  if (uProgram != 0 && uLighting != 0) {
+    vec3 theNormal = normalize(mat3(uPlacement) * aFaceNormal);
+    float theSun = max(dot(theNormal, -normalize(uSunDirection)), 0.0);
     theColor *= min(uAmbient.rgb * uAmbient.a * 0.55 + vec3(0.6 * theSun), vec3(1.25));
   }
   if (uProgram == 1) theColor += vec3(uIntensity);
   if (uProgram == 4) theColor += vec3(0.5, 0.22, 0.0) * (0.5 + 0.5 * sin(6.2831853 * uConstants[2].x));
   theColor *= uBrightness * uVisibility;
-  float theOpacity = aColor.a * uTeam.a;
+  float theOpacity = aMaterial.a * uTeam.a;
   // A cloaked unit shows as a faint shape of itself.
   if (uProgram == 3) theOpacity *= 0.35;
-  vColor = vec4(theColor, theOpacity);
-  vTexture = aTexture;
+  vShade = vec4(theColor, theOpacity);
+  vSurface = aSurface;
 }
 )";
 
 const char* const kModelFragmentProgram = R"(#version 330 core
-in vec4 vColor;
-in vec2 vTexture;
-in float vDepth;
+in vec4 vShade;
+in vec2 vSurface;
+in float vEyeDepth;
 uniform sampler2D uTexture;
 uniform int uFog;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;
-out vec4 oColor;
+out vec4 oModelColor;
 void main() {
-  vec4 theColor = vColor * texture(uTexture, vTexture);
+  vec4 theColor = vShade * texture(uTexture, vSurface);
   if (uFog != 0 && uFogRange.y > uFogRange.x) {
-    float theClear = clamp((uFogRange.y - vDepth) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
+    float theClear = clamp((uFogRange.y - vEyeDepth) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
     theColor.rgb = mix(uFogColor, theColor.rgb, theClear);
   }
-  oColor = theColor;
+  oModelColor = theColor;
 }
 )";
 
 const char* const kVolumeVertexProgram = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-uniform mat4 uViewProjection;
-void main() { gl_Position = uViewProjection * vec4(aPosition, 1.0); }
+layout(location = 0) in vec3 aCorner;
+uniform mat4 uSceneProjection;
+void main() { gl_Position = uSceneProjection * vec4(aCorner, 1.0); }
 )";
 
 const char* const kVolumeFragmentProgram = R"(#version 330 core
-out vec4 oColor;
-void main() { oColor = vec4(0.0); }
+out vec4 oModelColor;
+void main() { oModelColor = vec4(0.0); }
 )";
 
 /// One model vertex as the program reads it.
@@ -217,14 +217,14 @@ int32_t GEOpenGLModels::Draw(GEModel& inModel, const UMMatrix& inPlacement, cons
   if (theVertices.empty()) return 1;
   glUseProgram(mProgram);
   const auto At = [&](const char* inName) { return glGetUniformLocation(mProgram, inName); };
-  UploadModelMatrix(At("uViewProjection"), inViewProjection);
+  UploadModelMatrix(At("uSceneProjection"), inViewProjection);
   UploadModelMatrix(At("uPlacement"), inPlacement);
   glUniform1f(At("uSize"), inState.mSize);
   glUniform1f(At("uBlend"), std::clamp(inState.mFrameBlend, 0.0f, 1.0f));
   glUniform1i(At("uProgram"), static_cast<GLint>(inShading.mProgram));
-  glUniform1i(At("uLit"), inShading.mLighting ? 1 : 0);
+  glUniform1i(At("uLighting"), inShading.mLighting ? 1 : 0);
   glUniform4f(At("uTeam"), inState.mColor.x, inState.mColor.y, inState.mColor.z, inState.mOpacity);
-  glUniform3f(At("uLight"), inShading.mLight.x, inShading.mLight.y, inShading.mLight.z);
+  glUniform3f(At("uSunDirection"), inShading.mLight.x, inShading.mLight.y, inShading.mLight.z);
   glUniform4f(At("uAmbient"), inShading.mAmbient[0], inShading.mAmbient[1], inShading.mAmbient[2],
               inShading.mAmbient[3]);
   glUniform1f(At("uBrightness"), inShading.mBrightness);
@@ -324,7 +324,7 @@ void GEOpenGLModels::DrawShadowVolume(GEModel& inModel, const UMMatrix& inPlacem
   glStencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, GL_INCR_WRAP);
   glStencilOpSeparate(GL_BACK, GL_KEEP, GL_KEEP, GL_DECR_WRAP);
   glUseProgram(mVolumeProgram);
-  UploadModelMatrix(glGetUniformLocation(mVolumeProgram, "uViewProjection"), inViewProjection);
+  UploadModelMatrix(glGetUniformLocation(mVolumeProgram, "uSceneProjection"), inViewProjection);
   glBindVertexArray(mVertexArray);
   glBindBuffer(GL_ARRAY_BUFFER, mBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(theVolume.size() * sizeof(UMVector3)), theVolume.data(),
