@@ -255,7 +255,25 @@ int32_t GEOpenGLModels::Draw(GEModel& inModel, const UMMatrix& inPlacement, cons
   Attribute(3, 2, offsetof(ModelVertex, mTexture));
   Attribute(4, 4, offsetof(ModelVertex, mColor));
   Attribute(5, 1, offsetof(ModelVertex, mPlayer));
+  // A mirrored placement is a reflection under the water surface: the
+  // ground it lies beneath would hide it, so it is drawn without the depth
+  // test where the water's stencil mark lets it, and writes no depth.
+  const float theDeterminant = UMVec3Dot(UMVector3{inPlacement(0, 0), inPlacement(1, 0), inPlacement(2, 0)},
+                                         UMVec3Cross(UMVector3{inPlacement(0, 1), inPlacement(1, 1), inPlacement(2, 1)},
+                                                     UMVector3{inPlacement(0, 2), inPlacement(1, 2), inPlacement(2, 2)}));
+  const bool theMirrored = theDeterminant < 0.0f;
+  GLboolean theDepthTest = GL_FALSE, theDepthWrite = GL_FALSE;
+  if (theMirrored) {
+    glGetBooleanv(GL_DEPTH_TEST, &theDepthTest);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &theDepthWrite);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+  }
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(theVertices.size()));
+  if (theMirrored) {
+    if (theDepthTest) glEnable(GL_DEPTH_TEST);
+    glDepthMask(theDepthWrite);
+  }
   glBindVertexArray(0);
   return 0;
 }

@@ -552,3 +552,63 @@ TEST_F(RTSEffectWindow, AUnitModelShowsItsPlayerColourLitAndItsVolumeShadowsTheG
   SaveShot("unit.bmp");
   theUnit->Dereference();
 }
+
+TEST_F(RTSEffectWindow, AMirroredUnitShowsUnderTheGroundOnlyWhereTheWaterMarkIs) {
+  GEModel* const theUnit = MakeUnitModel();
+  ASSERT_EQ(mRasterizer->BeginScene(0), 0);
+  mRasterizer->ClearToColour(0.1f, 0.1f, 0.12f, 0, 0);
+  mRasterizer->ClearDepthStencil(1.0f, 0, 0);
+  mRasterizer->SetEffectCamera(mCamera.mView, mCamera.mProjection, 0);
+  mRasterizer->SetEffectState(GEEffectState::kDepthWrite, 1.0f, 0);
+  mRasterizer->SetEffectState(GEEffectState::kDepthFunction, 3.0f, 0);
+  mRasterizer->SetEffectFlushState(GEEffectFlushState::kDepthTest, 1, 0);
+  mRasterizer->SetEffectFlushState(GEEffectFlushState::kLighting, 0, 0);
+  mRasterizer->SetBlendFactors(kgeBlendOne, kgeBlendZero, 0);
+  GEModelDrawState theGround;
+  theGround.mColor = UMVector4{0.4f, 0.6f, 0.3f, 1.0f};
+  ASSERT_EQ(mRasterizer->DrawModel(*mGround, UMMatrix{}, theGround, 2, 0), 0);
+  // The water's mark (36) on the player-colour box's side of the picture
+  // only: a marker box standing over x >= -0.7 writes it without colour.
+  mRasterizer->SetStencil(GEStencilState{true, 36, 127, 127, kgeCompareAlways, kgeStencilKeep, kgeStencilKeep,
+                                         kgeStencilReplace},
+                          0);
+  mRasterizer->SetBlendFactors(kgeBlendZero, kgeBlendOne, 0);
+  GEEffectVertex theMark[8];
+  for (uint32_t k = 0; k < 8; ++k) {
+    theMark[k].mX = (k & 1) != 0 ? 3.0f : -0.7f;
+    theMark[k].mY = (k & 4) != 0 ? 3.0f : -3.0f;
+    theMark[k].mZ = (k & 2) != 0 ? -3.0f : 0.01f;
+  }
+  mRasterizer->SetEffectFlushState(GEEffectFlushState::kDepthTest, 0, 0);
+  mRasterizer->DrawMarkerBoxes(theMark, 1, 0);
+  // The unit mirrored in z = 0, drawn where the mark is, at opacity 1.
+  mRasterizer->SetStencil(GEStencilState{true, 36, 127, 127, kgeCompareLessEqual, kgeStencilKeep, kgeStencilKeep,
+                                         kgeStencilKeep},
+                          0);
+  mRasterizer->SetBlendFactors(kgeBlendOne, kgeBlendZero, 0);
+  mRasterizer->SetVertexShader(kgeVertexPlain, 0);
+  mRasterizer->SetDepthMode(kgeDepthTestAndWrite, 0);
+  GEModelDrawState theState;
+  theState.mColor = UMVector4{1.0f, 0.0f, 0.0f, 1.0f};
+  ASSERT_EQ(mRasterizer->DrawModel(*theUnit, UMMatrixScaling(1.0f, 1.0f, -1.0f), theState, 2, 0), 0);
+  mRasterizer->SetVertexShader(0, 0);
+  GEStencilState theOff;
+  mRasterizer->SetStencil(theOff, 0);
+  GESurface thePicture;
+  ASSERT_EQ(mRasterizer->ReadScreen(0, thePicture), keseOK);
+  const auto At = [&](float inX, float inY, float inZ) {
+    const auto [x, y] = mCamera.Pixel(UMVector3{inX, inY, inZ});
+    return thePicture.GetPixel(std::clamp(x, 0, static_cast<int>(kWidth) - 1),
+                               std::clamp(y, 0, static_cast<int>(kHeight) - 1));
+  };
+  // The mirrored player-colour box shows, unlit, through the ground; the
+  // mirrored plain box, off the mark, does not.
+  const GESurface::Pixel theReflection = At(0.0f, -0.5f, -0.5f);
+  EXPECT_EQ(theReflection.mRed, 255);
+  EXPECT_EQ(theReflection.mGreen + theReflection.mBlue, 0);
+  const GESurface::Pixel theUnmarked = At(-1.5f, -0.5f, -0.5f);
+  EXPECT_NEAR(theUnmarked.mGreen, 153, 3);
+  EXPECT_NEAR(theUnmarked.mRed, 102, 3);
+  SaveShot("reflection.bmp");
+  theUnit->Dereference();
+}
