@@ -121,8 +121,8 @@ void BM_SceneWithThousandUnits(benchmark::State& ioState) {
   theVolume.mLength = 6.0f;
   theVolume.mCapped = true;
   const float theShadowColor[3] = {0.0f, 0.0f, 0.0f};
-  for (auto theTurn : ioState) {
-    if (theRasterizer->BeginScene(0) != 0) continue;
+  const auto DrawFrame = [&] {
+    if (theRasterizer->BeginScene(0) != 0) return;
     theRasterizer->ClearToColour(0.5f, 0.6f, 0.8f, 0, 0);
     SetBenchCamera(*theRasterizer);
     theRasterizer->SetEffectLight(UMVector3{0.5f, 0.3f, -0.8f}, 0);
@@ -147,7 +147,10 @@ void BM_SceneWithThousandUnits(benchmark::State& ioState) {
     }
     theRasterizer->EndScene(0);
     theRasterizer->Present(0);
-  }
+  };
+  // The first frame builds the device programs: not measured.
+  DrawFrame();
+  for (auto theTurn : ioState) DrawFrame();
   ioState.SetItemsProcessed(ioState.iterations());
   theUnit->Dereference();
   theRasterizer->Shutdown();
