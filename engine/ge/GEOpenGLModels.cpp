@@ -174,6 +174,7 @@ GEModelProgram GEChooseModelProgram(uint32_t inVertexShader, const char* inName)
 
 void GEOpenGLModels::Forget() {
   mProgram = mVolumeProgram = mVertexArray = mBuffer = 0;
+  mLocations.clear();
   mFailed = false;
 }
 
@@ -216,7 +217,15 @@ int32_t GEOpenGLModels::Draw(GEModel& inModel, const UMMatrix& inPlacement, cons
   });
   if (theVertices.empty()) return 1;
   glUseProgram(mProgram);
-  const auto At = [&](const char* inName) { return glGetUniformLocation(mProgram, inName); };
+  // Uniform locations, looked up once per program.
+  const auto At = [&](const char* inName) {
+    for (const auto& [theName, theLocation] : mLocations) {
+      if (std::strcmp(theName, inName) == 0) return static_cast<GLint>(theLocation);
+    }
+    const GLint theLocation = glGetUniformLocation(mProgram, inName);
+    mLocations.emplace_back(inName, theLocation);
+    return theLocation;
+  };
   UploadModelMatrix(At("uSceneProjection"), inViewProjection);
   UploadModelMatrix(At("uPlacement"), inPlacement);
   glUniform1f(At("uSize"), inState.mSize);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/ge/GEEffectStates.h"
@@ -75,6 +76,8 @@ class GEOpenGLModels {
   bool EnsurePrograms();
 
   uint32_t mProgram = 0;
+  /// The model program's uniform locations by name (literal names only).
+  std::vector<std::pair<const char*, int32_t>> mLocations;
   uint32_t mVolumeProgram = 0;
   uint32_t mVertexArray = 0;
   uint32_t mBuffer = 0;
