@@ -73,18 +73,23 @@ void SetBenchCamera(GERasterizer& ioRasterizer) {
 void BM_SceneWithThousandUnits(benchmark::State& ioState) {
   const bool theShadows = ioState.range(0) != 0;
   const bool theOverlays = ioState.range(1) != 0;
-  if (GEInitialize("", nullptr) != keseOK || GEGetIsHeadless()) {
-    ioState.SkipWithError("no display: run under xvfb-run");
+  // The display starts once for the process: the framework calls this
+  // function several times, and video does not always start again.
+  static GERasterizer* sRasterizer = nullptr;
+  static bool sTried = false;
+  if (!sTried) {
+    sTried = true;
+    GEWindow* theWindow = nullptr;
+    if (GEInitialize("", nullptr) == keseOK && !GEGetIsHeadless() && GEGetRasterizer(0)->Initialize() == keseOK &&
+        GEGetRasterizer(0)->GetScreen(0)->CreateWindow("bench", "bench", 0, 0, 1024, 768, true, theWindow) == keseOK) {
+      sRasterizer = GEGetRasterizer(0);
+    }
+  }
+  if (sRasterizer == nullptr) {
+    ioState.SkipWithError("no display or window: run under xvfb-run");
     return;
   }
-  GERasterizer* theRasterizer = GEGetRasterizer(0);
-  GEWindow* theWindow = nullptr;
-  if (theRasterizer->Initialize() != keseOK ||
-      theRasterizer->GetScreen(0)->CreateWindow("bench", "bench", 0, 0, 1024, 768, true, theWindow) != keseOK) {
-    ioState.SkipWithError("no window");
-    GEShutdown();
-    return;
-  }
+  GERasterizer* const theRasterizer = sRasterizer;
   // Rolling hills with a lake in the middle, everything seen.
   GETerrainMesh theMesh;
   theMesh.CreateFlatMesh(kMapSide, kMapSide, 0.0f);
@@ -153,9 +158,6 @@ void BM_SceneWithThousandUnits(benchmark::State& ioState) {
   for (auto theTurn : ioState) DrawFrame();
   ioState.SetItemsProcessed(ioState.iterations());
   theUnit->Dereference();
-  theRasterizer->Shutdown();
-  delete theWindow;
-  GEShutdown();
 }
 BENCHMARK(BM_SceneWithThousandUnits)
     ->ArgNames({"shadows", "overlays"})
