@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "engine/ge/GEInitialize.h"
 #include "engine/ge/GEEngineTechniques.h"
 #include "engine/ge/GEOpenGLEffects.h"
+#include "engine/ge/GEOpenGLModels.h"
 #include "engine/ge/GEOpenGLTerrain.h"
 #include "engine/ge/GEVertexBuffer.h"
 #include "engine/ge/GESurface.h"
@@ -91,7 +93,6 @@ class GEOpenGLRasterizer : public GERasterizer {
   void SetEffectCamera(const UMMatrix& inWorldToView, const UMMatrix& inProjection, uint32_t) override {
     mEffects.SetCamera(inWorldToView, inProjection);
   }
-  void SetEffectLight(const UMVector3& inDirection, uint32_t) override { mEffects.SetLight(inDirection); }
   int32_t DrawVertexBuffer(GEVertexBuffer* inBuffer, uint32_t inFirstVertex, uint32_t inPrimitives,
                            GETexture* inTexture, uint32_t inScreen) override {
     const int32_t theResult = GERasterizer::DrawVertexBuffer(inBuffer, inFirstVertex, inPrimitives, inTexture, inScreen);
@@ -100,8 +101,24 @@ class GEOpenGLRasterizer : public GERasterizer {
   }
   int32_t DrawModel(GEModel& inModel, const UMMatrix& inTransformation, const GEModelDrawState& inState,
                     uint32_t, uint32_t) override {
-    return MakeCurrent() ? mEffects.DrawModel(inModel, inTransformation, inState) : 1;
+    if (!MakeCurrent()) return 1;
+    // Without a vertex program the model is an effect's (rings, marks, the
+    // ground shadows); with one, a unit or tree technique draws it.
+    if (GetVertexShader() == 0) return mEffects.DrawModel(inModel, inTransformation, inState);
+    const uint32_t theTexture = mEffects.GetTextureName(inState.mTexture);
+    return mModels.Draw(inModel, inTransformation, inState, MakeShading(), mEffects.GetViewProjection(), theTexture);
   }
+  void SetEffectLight(const UMVector3& inDirection, uint32_t inScreen) override;
+  void DrawShadowVolume(GEModel& inModel, const UMMatrix& inTransformation, const GEModelDrawState& inState,
+                        const GEShadowVolume& inVolume, uint32_t inScreen) override {
+    GERasterizer::DrawShadowVolume(inModel, inTransformation, inState, inVolume, inScreen);
+    if (!MakeCurrent()) return;
+    mModels.DrawShadowVolume(inModel, inTransformation, inState, inVolume, mEffects.GetViewProjection());
+    // The volumes leave the stencil and depth states as the layers set them.
+    mEffects.SetStencil(GetStencil());
+    glDepthMask(GetDepthMode() == kgeDepthTestAndWrite ? GL_TRUE : GL_FALSE);
+  }
+  void DrawShadowFill(const float (&inColor)[3], float inStrength, uint32_t inScreen) override;
 
   // Scene-pass states: the base keeps each value, the device applies it.
   void SetStencil(const GEStencilState& inStencil, uint32_t inScreen) override {
@@ -161,8 +178,13 @@ class GEOpenGLRasterizer : public GERasterizer {
   GESDLWindow* mWindow = nullptr;
   SDL_GLContext mContext = nullptr;
   std::thread::id mContextThread;
+  /// The scene-pass states a unit program reads now.
+  GEModelShading MakeShading() const;
+
   GEOpenGLEffects mEffects;
   GEOpenGLTerrain mTerrain;
+  GEOpenGLModels mModels;
+  UMVector3 mLight{0.0f, 0.0f, -1.0f};
 };
 
 class GEOpenGLScreen : public GEScreen {
@@ -246,6 +268,58 @@ void GEOpenGLRasterizer::ReleaseContext() {
   mContext = nullptr;
   mEffects.Forget();
   mTerrain.Forget();
+  mModels.Forget();
+}
+
+void GEOpenGLRasterizer::SetEffectLight(const UMVector3& inDirection, uint32_t) {
+  mLight = inDirection;
+  mEffects.SetLight(inDirection);
+}
+
+GEModelShading GEOpenGLRasterizer::MakeShading() const {
+  GEModelShading theShading;
+  const uint32_t theShader = GetVertexShader();
+  // The named programs that look different from a lit unit, by handle.
+  const char* theName = "";
+  for (const char* theNamed : {"Cloaked Model", "Cloaked Smoothed Model", "Burning Model", "Burning Smoothed Model",
+                               "Burning Tree"}) {
+    if (theShader != 0 && FindVertexShader(theNamed) == theShader) theName = theNamed;
+  }
+  theShading.mProgram = GEChooseModelProgram(theShader, theName);
+  theShading.mLight = mLight;
+  theShading.mLighting = mLighting;
+  std::copy(mAmbient, mAmbient + 4, theShading.mAmbient);
+  theShading.mBrightness = mBrightnessFactor;
+  theShading.mIntensity = mIntensity;
+  theShading.mVisibility = mVisibilityAlpha;
+  theShading.mDrawParameter = GetDrawParameter();
+  theShading.mColorConstantOn = mColorConstantOn;
+  std::copy(mColorConstant, mColorConstant + 3, theShading.mColorConstant);
+  theShading.mFog = mFog;
+  theShading.mEye = GetShaderConstant(26);
+  for (uint32_t i = 0; i < 8; ++i) theShading.mConstants[i] = GetShaderConstant(60 + i);
+  return theShading;
+}
+
+void GEOpenGLRasterizer::DrawShadowFill(const float (&inColor)[3], float inStrength, uint32_t inScreen) {
+  GERasterizer::DrawShadowFill(inColor, inStrength, inScreen);
+  if (!MakeCurrent()) return;
+  // Where the low stencil bits counted a volume, the picture is multiplied
+  // by the shadow colour at the shadow's strength; the count is cleared so
+  // that each pixel darkens once.
+  const float theStrength = std::clamp(inStrength, 0.0f, 1.0f);
+  const float theFactor[3] = {1.0f + (inColor[0] - 1.0f) * theStrength, 1.0f + (inColor[1] - 1.0f) * theStrength,
+                              1.0f + (inColor[2] - 1.0f) * theStrength};
+  mEffects.SetStencil(GEStencilState{true, 0, 0x7F, 0x7F, kgeCompareNotEqual, kgeStencilKeep, kgeStencilKeep,
+                                     kgeStencilZero});
+  GLboolean theBlending = GL_FALSE;
+  glGetBooleanv(GL_BLEND, &theBlending);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+  mEffects.DrawScreenQuad(theFactor, 1.0f, 0.0f);
+  mEffects.SetBlendFactors(mBlendSource, mBlendDestination);
+  if (!theBlending) glDisable(GL_BLEND);
+  mEffects.SetStencil(GetStencil());
 }
 
 int32_t GEOpenGLRasterizer::TestDevice(uint32_t) {

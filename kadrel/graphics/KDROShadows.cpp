@@ -57,6 +57,9 @@ void KDROGroundShadows::Render() {
   if (theRasterizer == nullptr || sShadowModel == nullptr || !BatchHasEntries(kGroundShadowBatch)) return;
   const uint32_t theScreen = GetScreen();
   RTSGetCurrentEnvironment().ApplyFog(*theRasterizer, theScreen);
+  // The shadow quads are flat textured effects, not unit programs.
+  theRasterizer->SetVertexShader(0, theScreen);
+  theRasterizer->SetPixelShader(0, theScreen);
   theRasterizer->SetBlendFactors(kgeBlendSourceAlpha, kgeBlendInverseSourceAlpha, theScreen);
   KDWalkTextureBatch(kGroundShadowBatch, [&](RTSUnitParameters& ioRecord) {
     const UMMatrix& theMatrix = ioRecord.mTransformation.GetMatrix();

@@ -253,6 +253,10 @@ void KDROUnits::Render() {
   DrawBatch(kOwnPassBatch, false);
   DrawBatch(kTreeBatch, true);
   DrawDepthSortedUnits();
+  // What follows (boxes, rings, bars) is drawn as effects, without the unit
+  // programs the techniques left set.
+  r.SetVertexShader(0, theScreen);
+  r.SetPixelShader(0, theScreen);
   if (theMarking) {
     r.SetStencil(Stencil(0, 127, 127, kgeCompareLessEqual, kgeStencilKeep, kgeStencilKeep, kgeStencilKeep), theScreen);
     RTSGetCurrentEnvironment().ApplyNeutralAmbient(r, theScreen);

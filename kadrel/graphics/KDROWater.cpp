@@ -71,6 +71,8 @@ void KDROWater::DrawReflections() {
   r.SetAmbient(theWhite, 1.0f, theScreen);
   r.SetLighting(false, theScreen);
   KDWalkDepthSorter(*GetReflectionSorter(), [&](RTSUnitParameters& ioRecord) { DrawReflection(ioRecord); });
+  r.SetVertexShader(0, theScreen);
+  r.SetPixelShader(0, theScreen);
   GEStencilState theOff = r.GetStencil();
   theOff.mEnabled = false;
   r.SetStencil(theOff, theScreen);

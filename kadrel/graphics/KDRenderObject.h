@@ -29,6 +29,7 @@ class KDUnit;
 class KDUnitClass;
 class RTSUnitDepthSorter;
 class RTSUnitTechniqueSorter;
+class RTSUnitDescriptor;
 template <class T>
 class UMemoryPool;
 
@@ -185,6 +186,12 @@ class KDRenderObject : public RTSRenderObject {
   /// An enemy's stealth value seen by the local player: 1 for its owner, an
   /// ally or a player who sees everything, else (stealth - 0.4) / 0.6 in [0, 1].
   static float ComputeStealthOpacity(float inStealth, bool inSeenThrough);
+  /// The record's look from its descriptor's loaded media: the model of
+  /// animation slot inSlot (slot 0's when that slot has none), its texture,
+  /// the player-colour pass and the pose of inFrame. Leaves the look without
+  /// a model when the media are not loaded (a marker box stands in).
+  static void FillVariantLook(const RTSUnitDescriptor* inDescriptor, uint32_t inSlot, uint32_t inFrame,
+                              RTSUnitParameters& ioRecord);
   /// The drawn height of a unit sunk by its damage; while it is repaired it
   /// rises no faster than the formula allows. A drop of 0 neither sinks nor
   /// rises. inSaved is last frame's state, or null.

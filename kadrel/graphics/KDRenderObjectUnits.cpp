@@ -17,6 +17,7 @@
 #include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/graphics/KDRenderSettings.h"
 #include "kadrel/graphics/KDUnitPicker.h"
+#include "kadrel/database/KDMediaTables.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/map/KDTile.h"
 #include "kadrel/player/KDPlayer.h"
@@ -31,6 +32,7 @@
 #include "rts/graphics/RTSTechniques.h"
 #include "rts/graphics/RTSUnitDepthSorter.h"
 #include "rts/graphics/RTSUnitTechniqueSorter.h"
+#include "rts/units/RTSUnitDescriptor.h"
 
 GEMeshInterface* KDRenderObject::sVisibleTerrain = nullptr;
 const GETerrainMesh* KDRenderObject::sVisibleMesh = nullptr;
@@ -165,6 +167,43 @@ float KDRenderObject::ComputeStealthOpacity(float inStealth, bool inSeenThrough)
   return std::clamp((inStealth - 0.4f) / 0.6f, 0.0f, 1.0f);
 }
 
+namespace {
+
+/// The descriptor a unit is drawn with: its own (complex units), else its
+/// class's graphic object's.
+const RTSUnitDescriptor* RecordDescriptor(const KDUnit& inUnit) {
+  if (inUnit.mComplexUnit != nullptr) return inUnit.mComplexUnit->GetDescriptor();
+  const KDGraphicObject* const theGraphic = inUnit.mUnitClass != nullptr ? inUnit.mUnitClass->mGraphicObject : nullptr;
+  return theGraphic != nullptr ? theGraphic->GetUnitDescriptor() : nullptr;
+}
+
+}  // namespace
+
+void KDRenderObject::FillVariantLook(const RTSUnitDescriptor* inDescriptor, uint32_t inSlot, uint32_t inFrame,
+                                     RTSUnitParameters& ioRecord) {
+  if (inDescriptor == nullptr) return;
+  const auto ModelOf = [&](uint32_t inAt) -> GEModel* {
+    if (inAt >= RTSUnitDescriptor::kSlotCount) return nullptr;
+    const RTSUnitDescriptor::UnitDescModelData* const theData = inDescriptor->mAnimationMedia[inAt].mModelData;
+    return theData != nullptr ? theData->mModels[0] : nullptr;
+  };
+  uint32_t theSlot = inSlot;
+  if (ModelOf(theSlot) == nullptr) theSlot = 0;
+  GEModel* const theModel = ModelOf(theSlot);
+  if (theModel == nullptr) return;
+  RTSVariantLook& theLook = ioRecord.mLook;
+  theLook.mModel = theModel;
+  theLook.mTexture = inDescriptor->mAnimationMedia[theSlot].mTexture;
+  theLook.mPassMode = inDescriptor->mPlayerColorMode <= 2 ? inDescriptor->mPlayerColorMode : 0;
+  theLook.mModelHeight = theModel->GetBoundingBox().GetExtent().z;
+  theLook.mVolumetricShadows = true;
+  theLook.mReflections = true;
+  const uint32_t theFrame = inDescriptor->GetModelFrame(theSlot, inFrame);
+  ioRecord.mAnimation = theFrame;
+  ioRecord.mNextAnimation = theFrame;
+  ioRecord.mAnimationBlend = 0.0f;
+}
+
 float KDRenderObject::ComputeSunkHeight(float inHeight, float inHitPointRatio, float inDrop,
                                         const KDROSavedRenderState* inSaved, uint32_t inElapsed) {
   // Nothing to sink by: also nothing to rise by, and no division by it.
@@ -261,6 +300,10 @@ void KDRenderObject::FillUnitRecord(const KDUnit& inUnit, KDROUnit& ioRecord, ui
     ioRecord.mStealthOpacity = ComputeStealthOpacity(0.0f, ioRecord.mOwnerIndex == inLocalPlayer);
   }
   ioRecord.mUnsunkHeight = ioRecord.mTransformation.GetPosition().z;
+  const KDComplexUnit* const theComplex = inUnit.mComplexUnit;
+  const uint32_t theSlot = theComplex != nullptr ? static_cast<uint32_t>(std::max(theComplex->mAnimation, 0)) : 0;
+  const uint32_t theFrame = theComplex != nullptr ? static_cast<uint32_t>(std::max(theComplex->mGraphicsFrame, 0)) : 0;
+  FillVariantLook(RecordDescriptor(inUnit), theSlot, theFrame, ioRecord);
   RTSApplyRecordMotion(ioRecord, !inFromImage);
   RTSChooseUnitTechniques(ioRecord, ioRecord.mTechniques);
   if (ioRecord.mHitPointRatio > 0.0f && IsRecordCitizen(inUnit)) {
@@ -282,6 +325,7 @@ void KDRenderObject::FillTreeRecord(const KDUnit& inUnit, const KDMap& inMap, KD
     ioRecord.mFromImage = 1;
     ioRecord.mOpacity = 1.0f;
   }
+  FillVariantLook(RecordDescriptor(inUnit), 0, 0, ioRecord);
   RTSApplyRecordMotion(ioRecord, !inFromImage);
   RTSChooseUnitTechniques(ioRecord, ioRecord.mTechniques);
 }

@@ -413,6 +413,20 @@ TEST_F(KDRenderLayersTest, AUnitWithoutAModelIsDrawnAsAMarkerBoxAndOneWithAModel
   KDRenderObject::AgeTextureBatch(KDRenderObject::kOpaqueBatch, -1);
 }
 
+TEST_F(KDRenderLayersTest, TheUnitProgramIsLeftBeforeTheBoxesRingsAndBars) {
+  // The device back-end draws a model through the unit program while a
+  // vertex program is set; the rings and bars after the units are effects.
+  KDRenderObject::AddToTextureBatch(KDRenderObject::kOpaqueBatch, nullptr, mRecord, 0.4f, 1);
+  KDROUnits theUnits;
+  theUnits.Render();
+  const std::vector<std::string> thePrograms = CallsStartingWith("SetVertexShader");
+  ASSERT_GE(thePrograms.size(), 2u);
+  EXPECT_EQ(thePrograms.front(), "SetVertexShader " + std::to_string(kgeVertexUnit));
+  EXPECT_EQ(thePrograms.back(), "SetVertexShader 0");
+  EXPECT_EQ(mRasterizer.GetVertexShader(), 0u);
+  KDRenderObject::AgeTextureBatch(KDRenderObject::kOpaqueBatch, -1);
+}
+
 struct MarkerCase {
   bool mTree;
   uint32_t mFootprint;

@@ -444,3 +444,171 @@ TEST_F(RTSEffectWindow, TerrainWaterAndMarkerBoxesShowTheirColours) {
 }
 
 }  // namespace
+
+namespace {
+
+/// Two unit boxes of side 1 standing on the ground: one of the "player
+/// color" material at the origin, one of a plain white material at x = -1.5.
+GEModel* MakeUnitModel() {
+  std::vector<GEModelNodeData> theNodes(3);
+  theNodes[0].mName = UWideString("root");
+  theNodes[0].mTransformations.push_back(UMMatrix{});
+  for (int n = 1; n <= 2; ++n) {
+    GEModelNodeData& theNode = theNodes[n];
+    theNode.mName = UWideString(n == 1 ? "body" : "pack");
+    theNode.mParent = 0;
+    theNode.mTransformations.push_back(UMMatrix{});
+    theNode.mMaterials.push_back(static_cast<uint32_t>(n - 1));
+    const float theX = n == 1 ? 0.0f : -1.5f;
+    const uint32_t theFaces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    const UMVector3 theNormals[6] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
+    for (int f = 0; f < 6; ++f) {
+      const uint32_t theBase = static_cast<uint32_t>(theNode.mVertices.size());
+      for (uint32_t k : theFaces[f]) {
+        const UMVector3 p{theX + ((k & 1) ? 0.5f : -0.5f), (k & 2) ? 0.5f : -0.5f, (k & 4) ? 1.0f : 0.0f};
+        theNode.mVertices.push_back(GEModelVertex{p, theNormals[f], {0, 0}});
+        theNode.mBox.Include(p);
+      }
+      theNode.mTriangles.push_back(GEModelTriangle{{theBase, theBase + 1, theBase + 2}, 0});
+      theNode.mTriangles.push_back(GEModelTriangle{{theBase, theBase + 2, theBase + 3}, 0});
+    }
+  }
+  auto* theModel = new GEModel();
+  EXPECT_EQ(theModel->Build(UWideString("unit"), 1,
+                            {GEMaterial(UWideString("player color")), GEMaterial(UWideString("plain"))},
+                            std::move(theNodes)),
+            keseOK);
+  return theModel;
+}
+
+}  // namespace
+
+TEST_F(RTSEffectWindow, AUnitModelShowsItsPlayerColourLitAndItsVolumeShadowsTheGround) {
+  GEModel* const theUnit = MakeUnitModel();
+  ASSERT_EQ(mRasterizer->BeginScene(0), 0);
+  mRasterizer->ClearToColour(0.1f, 0.1f, 0.12f, 0, 0);
+  mRasterizer->ClearDepthStencil(1.0f, 0, 0);
+  mRasterizer->SetEffectCamera(mCamera.mView, mCamera.mProjection, 0);
+  mRasterizer->SetEffectLight(UMVector3{0.3f, 0.4f, -0.85f}, 0);
+  mRasterizer->SetEffectState(GEEffectState::kBlending, 0.0f, 0);
+  mRasterizer->SetEffectState(GEEffectState::kDepthWrite, 1.0f, 0);
+  mRasterizer->SetEffectState(GEEffectState::kDepthFunction, 3.0f, 0);
+  mRasterizer->SetEffectFlushState(GEEffectFlushState::kDepthTest, 1, 0);
+  mRasterizer->SetEffectFlushState(GEEffectFlushState::kLighting, 0, 0);
+  GEModelDrawState theGround;
+  theGround.mColor = UMVector4{0.4f, 0.6f, 0.3f, 1.0f};
+  ASSERT_EQ(mRasterizer->DrawModel(*mGround, UMMatrix{}, theGround, 2, 0), 0);
+  // The unit program: lit by a white ambient light, the player colour red.
+  mRasterizer->SetVertexShader(kgeVertexUnit, 0);
+  mRasterizer->SetDepthMode(kgeDepthTestAndWrite, 0);
+  mRasterizer->SetBlendFactors(kgeBlendOne, kgeBlendZero, 0);
+  const float theWhite[3] = {1.0f, 1.0f, 1.0f};
+  mRasterizer->SetLighting(true, 0);
+  mRasterizer->SetAmbient(theWhite, 1.0f, 0);
+  GEModelDrawState theState;
+  theState.mColor = UMVector4{1.0f, 0.0f, 0.0f, 1.0f};
+  ASSERT_EQ(mRasterizer->DrawModel(*theUnit, UMMatrix{}, theState, 2, 0), 0);
+  GESurface theLit;
+  ASSERT_EQ(mRasterizer->ReadScreen(0, theLit), keseOK);
+  const auto At = [&](const GESurface& inPicture, float inX, float inY, float inZ) {
+    const auto [x, y] = mCamera.Pixel(UMVector3{inX, inY, inZ});
+    EXPECT_TRUE(x >= 0 && y >= 0 && x < static_cast<int>(kWidth) && y < static_cast<int>(kHeight)) << x << "," << y;
+    return inPicture.GetPixel(std::clamp(x, 0, static_cast<int>(kWidth) - 1),
+                              std::clamp(y, 0, static_cast<int>(kHeight) - 1));
+  };
+  // The player-colour box's front face: red, lit by 0.55 of the ambient and
+  // 0.6 of the sun at 0.41 to it; the plain box beside it stays grey.
+  const GESurface::Pixel theBody = At(theLit, 0.0f, -0.5f, 0.5f);
+  EXPECT_NEAR(theBody.mRed, 204, 8);
+  EXPECT_EQ(theBody.mGreen + theBody.mBlue, 0);
+  const GESurface::Pixel thePack = At(theLit, -1.5f, -0.5f, 0.5f);
+  EXPECT_NEAR(thePack.mRed, 204, 8);
+  EXPECT_NEAR(thePack.mGreen, thePack.mRed, 2);
+  EXPECT_NEAR(thePack.mBlue, thePack.mRed, 2);
+  // The sun slanting east: the box's volume reaches the ground east of it
+  // and the fill halves what it marked; ground farther east keeps its colour.
+  GEShadowVolume theVolume;
+  theVolume.mDirection[0] = 0.6f;
+  theVolume.mDirection[1] = 0.0f;
+  theVolume.mDirection[2] = -0.8f;
+  theVolume.mLength = 4.0f;
+  theVolume.mCapped = true;
+  GEModelDrawState theBodyOnly;
+  theBodyOnly.mOnlyNode = 1;
+  mRasterizer->DrawShadowVolume(*theUnit, UMMatrix{}, theBodyOnly, theVolume, 0);
+  const float theBlack[3] = {0.0f, 0.0f, 0.0f};
+  mRasterizer->DrawShadowFill(theBlack, 0.5f, 0);
+  mRasterizer->SetVertexShader(0, 0);
+  GESurface theShadowed;
+  ASSERT_EQ(mRasterizer->ReadScreen(0, theShadowed), keseOK);
+  const GESurface::Pixel theBefore = At(theLit, 1.0f, -0.3f, 0.0f);
+  const GESurface::Pixel theAfter = At(theShadowed, 1.0f, -0.3f, 0.0f);
+  EXPECT_GT(theBefore.mGreen, 100);
+  EXPECT_NEAR(theAfter.mGreen, theBefore.mGreen / 2, 2);
+  EXPECT_NEAR(theAfter.mRed, theBefore.mRed / 2, 2);
+  const GESurface::Pixel theFar = At(theShadowed, 2.5f, -0.3f, 0.0f);
+  const GESurface::Pixel theFarBefore = At(theLit, 2.5f, -0.3f, 0.0f);
+  EXPECT_EQ(theFar.mGreen, theFarBefore.mGreen);
+  SaveShot("unit.bmp");
+  theUnit->Dereference();
+}
+
+TEST_F(RTSEffectWindow, AMirroredUnitShowsUnderTheGroundOnlyWhereTheWaterMarkIs) {
+  GEModel* const theUnit = MakeUnitModel();
+  ASSERT_EQ(mRasterizer->BeginScene(0), 0);
+  mRasterizer->ClearToColour(0.1f, 0.1f, 0.12f, 0, 0);
+  mRasterizer->ClearDepthStencil(1.0f, 0, 0);
+  mRasterizer->SetEffectCamera(mCamera.mView, mCamera.mProjection, 0);
+  mRasterizer->SetEffectState(GEEffectState::kDepthWrite, 1.0f, 0);
+  mRasterizer->SetEffectState(GEEffectState::kDepthFunction, 3.0f, 0);
+  mRasterizer->SetEffectFlushState(GEEffectFlushState::kDepthTest, 1, 0);
+  mRasterizer->SetEffectFlushState(GEEffectFlushState::kLighting, 0, 0);
+  mRasterizer->SetBlendFactors(kgeBlendOne, kgeBlendZero, 0);
+  GEModelDrawState theGround;
+  theGround.mColor = UMVector4{0.4f, 0.6f, 0.3f, 1.0f};
+  ASSERT_EQ(mRasterizer->DrawModel(*mGround, UMMatrix{}, theGround, 2, 0), 0);
+  // The water's mark (36) on the player-colour box's side of the picture
+  // only: a marker box standing over x >= -0.7 writes it without colour.
+  mRasterizer->SetStencil(GEStencilState{true, 36, 127, 127, kgeCompareAlways, kgeStencilKeep, kgeStencilKeep,
+                                         kgeStencilReplace},
+                          0);
+  mRasterizer->SetBlendFactors(kgeBlendZero, kgeBlendOne, 0);
+  GEEffectVertex theMark[8];
+  for (uint32_t k = 0; k < 8; ++k) {
+    theMark[k].mX = (k & 1) != 0 ? 3.0f : -0.7f;
+    theMark[k].mY = (k & 4) != 0 ? 3.0f : -3.0f;
+    theMark[k].mZ = (k & 2) != 0 ? -3.0f : 0.01f;
+  }
+  mRasterizer->SetEffectFlushState(GEEffectFlushState::kDepthTest, 0, 0);
+  mRasterizer->DrawMarkerBoxes(theMark, 1, 0);
+  // The unit mirrored in z = 0, drawn where the mark is, at opacity 1.
+  mRasterizer->SetStencil(GEStencilState{true, 36, 127, 127, kgeCompareLessEqual, kgeStencilKeep, kgeStencilKeep,
+                                         kgeStencilKeep},
+                          0);
+  mRasterizer->SetBlendFactors(kgeBlendOne, kgeBlendZero, 0);
+  mRasterizer->SetVertexShader(kgeVertexPlain, 0);
+  mRasterizer->SetDepthMode(kgeDepthTestAndWrite, 0);
+  GEModelDrawState theState;
+  theState.mColor = UMVector4{1.0f, 0.0f, 0.0f, 1.0f};
+  ASSERT_EQ(mRasterizer->DrawModel(*theUnit, UMMatrixScaling(1.0f, 1.0f, -1.0f), theState, 2, 0), 0);
+  mRasterizer->SetVertexShader(0, 0);
+  GEStencilState theOff;
+  mRasterizer->SetStencil(theOff, 0);
+  GESurface thePicture;
+  ASSERT_EQ(mRasterizer->ReadScreen(0, thePicture), keseOK);
+  const auto At = [&](float inX, float inY, float inZ) {
+    const auto [x, y] = mCamera.Pixel(UMVector3{inX, inY, inZ});
+    return thePicture.GetPixel(std::clamp(x, 0, static_cast<int>(kWidth) - 1),
+                               std::clamp(y, 0, static_cast<int>(kHeight) - 1));
+  };
+  // The mirrored player-colour box shows, unlit, through the ground; the
+  // mirrored plain box, off the mark, does not.
+  const GESurface::Pixel theReflection = At(0.0f, -0.5f, -0.5f);
+  EXPECT_EQ(theReflection.mRed, 255);
+  EXPECT_EQ(theReflection.mGreen + theReflection.mBlue, 0);
+  const GESurface::Pixel theUnmarked = At(-1.5f, -0.5f, -0.5f);
+  EXPECT_NEAR(theUnmarked.mGreen, 153, 3);
+  EXPECT_NEAR(theUnmarked.mRed, 102, 3);
+  SaveShot("reflection.bmp");
+  theUnit->Dereference();
+}
