@@ -421,7 +421,10 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   void RemoveVisibilityHere() override { RemoveVisibility(mTileX, mTileY); }
   void Cleanup() override { CleanupComplex(); }
   ESResult DumpOOSInformation(FSBasicFile& outFile) const override { return DumpComplexOOS(outFile); }
-  virtual bool IsPassableFor(bool, const KDComplexUnit*) const { return IsPassable(); }
+  /// Whether inOther may pass through this unit's tile: a gate's door parts
+  /// let their owner's and allies' units through while shut and everyone
+  /// while not shut; anything else only when hidden or dead.
+  virtual bool IsPassableFor(bool inFlag, const KDComplexUnit* inOther) const;
   void GetCenter(float& outX, float& outY) const override { GetFootprintCenter(outX, outY); }
   uint32_t GetSyncChecksum(uint32_t inFlags) const override { return ComputeSyncChecksum(inFlags); }
   float GetAttackDamage() const override { return ComplexAttackDamage(); }

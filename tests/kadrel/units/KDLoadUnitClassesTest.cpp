@@ -170,6 +170,21 @@ TEST_F(KDLoadUnitClassesSample, NoDecorationOfARandomMapIsATarget) {
   for (int32_t theID : {1905, 1040, 874}) EXPECT_TRUE(KDCanAttackUnit(nullptr, KDGetUnitClass(theID))) << theID;
 }
 
+// Nature's trees, bushes and mines (those the random maps place and the
+// sample deposits) are gathered, never fought: a computer army's target
+// screens and an attack order pass over them, while the gatherers' own
+// felling goes on (it deals its blow directly, no target test).
+TEST_F(KDLoadUnitClassesSample, NaturesDepositsAreGatheredButNeverTargets) {
+  for (int32_t theID : {38, 50, 55, 60, 61, 1121, 1122}) {
+    KDUnitClass* const theClass = KDGetUnitClass(theID);
+    ASSERT_NE(theClass, nullptr) << theID;
+    EXPECT_FALSE(KDCanAttackUnit(nullptr, theClass)) << theID;
+    EXPECT_GT(theClass->mResourceType, 0) << theID << " holds something to gather";
+  }
+  // The player's own buildings, walls and units stay targets.
+  for (int32_t theID : {507, 1120, 1934, 1935, 1905, 1933}) EXPECT_TRUE(KDCanAttackUnit(nullptr, KDGetUnitClass(theID))) << theID;
+}
+
 TEST_F(KDLoadUnitClassesSample, LinksHoldReferencesBothWays) {
   KDUnitClass* theMissile = KDGetUnitClass(1912);
   KDUnitClass* theGate = KDGetUnitClass(1925);
