@@ -312,7 +312,7 @@ bool KDComplexUnit::AffectedByCalamity(int32_t inKind) const {
 
 bool KDComplexUnit::IsPassable() const { return mIsHidden != 0 || mHitPoints <= 0 || mUnitClass == nullptr; }
 
-bool KDComplexUnit::IsPassableFor(bool, const KDComplexUnit* inOther) const {
+bool KDComplexUnit::LetsThrough(const KDComplexUnit* inOther) const {
   constexpr int32_t kGatePartKind = 25;
   constexpr int32_t kDoorOpen = 15000, kDoorClosed = 15001, kDoorClosing = 15003;
   if (IsPassable() || mUnitClass->mKind != kGatePartKind) return IsPassable();

@@ -1,6 +1,6 @@
 // End to end through the program's own paths: a new game on the sample data
-// where player 1 owns a straight wall of nine sample wall pieces across the
-// way of a soldier. Player 1 orders the wall's middle into a gate, then a
+// where player 1 owns a straight wall of sample wall pieces across the whole
+// map, in the way of a soldier. Player 1 orders the wall's middle into a gate, then a
 // soldier is ordered through it to the far side. Player 1's own soldier
 // walks through (the gate opens for it and shuts behind it); a soldier of
 // player 2, at war with player 1, finds the gate shut and stays on its side.
@@ -40,9 +40,7 @@ constexpr int32_t kGateTech = 1008;
 constexpr int32_t kSoldierClass = 1905;
 constexpr int32_t kGateKind = 25;
 constexpr int32_t kWallX = 30;
-constexpr int32_t kWallFirstY = 26;
-constexpr int32_t kWallPieces = 9;
-constexpr int32_t kGateY = kWallFirstY + kWallPieces / 2;
+constexpr int32_t kGateY = 30;
 constexpr float kStartX = 26.0f;
 constexpr float kGoalX = 34.0f;
 constexpr uint32_t kVertical = 2;  ///< the gate line runs along y
@@ -53,6 +51,7 @@ struct KDWallGateRecord {
   std::vector<uint32_t> mChecksums;
   uint32_t mSoldier = 0;
   int32_t mWallPieces = 0;    ///< player 1's wall pieces before the order
+  int32_t mMapHeight = 0;
   int32_t mGateParts = 0;     ///< player 1's gate parts after it
   bool mGateStood = false;    ///< a gate body stood on the wall's middle tile
   float mMostOpen = -1.0f;    ///< the body's widest opening while the soldier walked
@@ -73,8 +72,9 @@ class KDPlaceWallMessage : public NEMessage {
     KDUnitClass* const theSoldier = KDGetUnitClass(kSoldierClass);
     KDPlayer* const theOwner = gWorld.GetKDPlayer(1);
     KDPlayer* const theWalker = gWorld.GetKDPlayer(sSoldierOwner);
-    if (theWall == nullptr || theSoldier == nullptr || theOwner == nullptr || theWalker == nullptr) return;
-    for (int32_t y = kWallFirstY; y < kWallFirstY + kWallPieces; ++y) {
+    if (theWall == nullptr || theSoldier == nullptr || theOwner == nullptr || theWalker == nullptr || gWorld.mMap == nullptr) return;
+    // From edge to edge: no way round.
+    for (int32_t y = 1; y + 1 < gWorld.mMap->GetHeight(); ++y) {
       KDUnit* const thePiece = theWall->CreateUnitAt(theOwner, UMVector3{static_cast<float>(kWallX), static_cast<float>(y), 0.0f}, 0.0f);
       if (thePiece != nullptr) thePiece->Dereference();
     }
@@ -145,6 +145,7 @@ KDWallGateRecord PlayGate(uint32_t inSoldierOwner) {
   if (const KDPlayer* const theOwner = gWorld.GetKDPlayer(1)) {
     theBuilderID = theOwner->mCommID;
     theRecord.mWallPieces = CountOwned(*theOwner, kWallClass, false);
+    theRecord.mMapHeight = gWorld.mMap != nullptr ? gWorld.mMap->GetHeight() : 0;
   }
   if (const KDPlayer* const theWalker = gWorld.GetKDPlayer(inSoldierOwner)) {
     theWalkerID = theWalker->mCommID;
@@ -194,10 +195,11 @@ TEST_P(KDWallGateGameTest, TheGateLetsItsOwnersSoldierThroughAndKeepsAnEnemyOutT
   for (const KDWallGateRecord& theGame : theGames) {
     ASSERT_TRUE(theGame.mStarted);
     ASSERT_EQ(theGame.mChecksums.size(), kGateSetupTurns + kGateTurns);
-    ASSERT_EQ(theGame.mWallPieces, kWallPieces);
+    ASSERT_GT(theGame.mMapHeight, kGateY + 3);
+    ASSERT_EQ(theGame.mWallPieces, theGame.mMapHeight - 2);
     ASSERT_NE(theGame.mSoldier, 0u);
     ASSERT_TRUE(theGame.mGateStood) << "the order made no gate";
-    // Five pieces became the gate's parts; the other four stay wall.
+    // Five pieces became the gate's parts.
     EXPECT_EQ(theGame.mGateParts, 5);
     if (theWalker == 1) {
       EXPECT_GT(theGame.mFinalX, static_cast<float>(kWallX) + 1.0f) << "the owner's soldier passed";
