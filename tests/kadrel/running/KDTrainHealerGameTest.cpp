@@ -21,6 +21,7 @@
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
 #include "tests/kadrel/core/KDEntryTestSupport.h"
@@ -35,7 +36,7 @@ constexpr uint32_t kTrainSetupTurns = 6;
 constexpr uint32_t kTrainTurns = 400;     ///< ten seconds
 constexpr uint32_t kTrainHalfTurn = 100;  ///< halfway through the training
 constexpr int32_t kCentreClass = 507;
-constexpr int32_t kHealerClass = 1933;
+constexpr int32_t kTrainHealerClass = 1933;
 constexpr int32_t kHealerTech = 1006;
 constexpr int32_t kResourceKinds = 7;
 
@@ -47,6 +48,8 @@ struct KDTrainRecord {
   int32_t mHealerCost = 0;        ///< the technology's cost, all resources
   int32_t mPaid = 0;              ///< what the player's resources fell by
   int32_t mHealersHalfway = -1;   ///< player 1's healers halfway through the training
+  bool mCentreComplete = false;
+  size_t mSelected = 0;           ///< the player's selection halfway
   int32_t mHealersAtEnd = -1;
   bool mHealerOnMap = false;      ///< the trained healer stands on a tile of the map
 };
@@ -69,7 +72,7 @@ int32_t CountHealers(bool* outOnMap) {
   int32_t theCount = 0;
   for (RTSUnit* u = thePlayer != nullptr ? thePlayer->GetFirstUnit() : nullptr; u != nullptr; u = u->mNextPlayerUnit) {
     const auto* theUnit = static_cast<const KDUnit*>(u);
-    if (theUnit->mUnitClass == nullptr || theUnit->mUnitClass->mClassID != kHealerClass || theUnit->mHitPoints <= 0) continue;
+    if (theUnit->mUnitClass == nullptr || theUnit->mUnitClass->mClassID != kTrainHealerClass || theUnit->mHitPoints <= 0) continue;
     ++theCount;
     if (outOnMap != nullptr && theUnit->mTile != nullptr) *outOnMap = true;
   }
@@ -79,7 +82,12 @@ int32_t CountHealers(bool* outOnMap) {
 class KDCountHealersMessage : public NEMessage {
  public:
   KDCountHealersMessage() : NEMessage(242, kNEAddressAll, 1, 0) {}
-  void Execute() override { sRecord->mHealersHalfway = CountHealers(nullptr); }
+  void Execute() override {
+    sRecord->mHealersHalfway = CountHealers(nullptr);
+    if (const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1); thePlayer != nullptr && thePlayer->mSelection != nullptr) {
+      sRecord->mSelected = thePlayer->mSelection->GetMembers().size();
+    }
+  }
 };
 
 int32_t ResourceSum(const KDPlayer& inPlayer) {
@@ -114,12 +122,15 @@ KDTrainRecord PlayTrain() {
     theOwnerID = theOwner->mCommID;
     for (RTSUnit* u = theOwner->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
       const auto* theUnit = static_cast<const KDUnit*>(u);
-      if (theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == kCentreClass) theRecord.mCentre = u->mUnitID;
+      if (theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == kCentreClass) {
+        theRecord.mCentre = u->mUnitID;
+        theRecord.mCentreComplete = theUnit->mComplexUnit != nullptr && theUnit->mComplexUnit->mIsComplete != 0;
+      }
     }
     const KDTechTreeNode* const theNode = theOwner->mTechTree != nullptr ? theOwner->mTechTree->GetDatabaseRecord(kHealerTech) : nullptr;
     if (theNode != nullptr && theNode->mData != nullptr) {
       theRecord.mOffered = theNode->mIsOffered != 0 && theNode->mData->GetListValue(0) == kCentreClass &&
-                           theNode->mData->mUnitClass == kHealerClass;
+                           theNode->mData->mUnitClass == kTrainHealerClass;
       for (int32_t theCost : theNode->mData->mCosts) theRecord.mHealerCost += theCost;
     }
     theBefore = ResourceSum(*theOwner);
@@ -153,6 +164,8 @@ TEST_F(KDTrainHealerGameTest, TheTownCentreTrainsAHealerOnThePlayersOrderTwiceAl
     ASSERT_TRUE(theGame.mStarted);
     ASSERT_EQ(theGame.mChecksums.size(), kTrainSetupTurns + kTrainTurns);
     ASSERT_NE(theGame.mCentre, 0u);
+    EXPECT_TRUE(theGame.mCentreComplete);
+    EXPECT_EQ(theGame.mSelected, 1u) << "the player selected its centre";
     EXPECT_TRUE(theGame.mOffered) << "the centre's list offers the healer";
     ASSERT_GT(theGame.mHealerCost, 0);
     EXPECT_EQ(theGame.mPaid, theGame.mHealerCost) << "the order paid the healer's cost";
