@@ -319,6 +319,22 @@ bool KDComplexUnit::AffectedByCalamity(int32_t inKind) const {
 
 bool KDComplexUnit::IsPassable() const { return mIsHidden != 0 || mHitPoints <= 0 || mUnitClass == nullptr; }
 
+bool KDComplexUnit::LetsThrough(const KDComplexUnit* inOther) const {
+  constexpr int32_t kGatePartKind = 25;
+  constexpr int32_t kDoorOpen = 15000, kDoorClosed = 15001, kDoorClosing = 15003;
+  if (IsPassable() || mUnitClass->mKind != kGatePartKind) return IsPassable();
+  // The towers carry no door state: they stand as the wall does.
+  if (mActionID < kDoorOpen || mActionID > kDoorClosing) return false;
+  const KDComplexUnit* theBody = this;
+  for (uint32_t i = 0; i < 5 && theBody->mDamageRedirect != nullptr; ++i) theBody = theBody->mDamageRedirect;
+  if (theBody->mIsDisabled != 0) return false;
+  if (mActionID != kDoorClosed) return true;
+  if (inOther == nullptr || inOther == this || mGateFlag != 0) return false;
+  const KDPlayer* theOwner = GetOwner();
+  const KDPlayer* theOther = inOther->GetOwner();
+  return theOwner != nullptr && theOther != nullptr && (theOwner == theOther || theOwner->GetStance(theOther->GetNumber()) == 0);
+}
+
 uint32_t KDComplexUnit::ComputeSyncChecksum(uint32_t inFlags) const {
   uint32_t theSum = 0;
   if ((inFlags & 1u) != 0) theSum += static_cast<uint32_t>(mHitPoints) + static_cast<uint32_t>(mTileY) + static_cast<uint32_t>(mTileX);

@@ -421,7 +421,10 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   void RemoveVisibilityHere() override { RemoveVisibility(mTileX, mTileY); }
   void Cleanup() override { CleanupComplex(); }
   ESResult DumpOOSInformation(FSBasicFile& outFile) const override { return DumpComplexOOS(outFile); }
-  virtual bool IsPassableFor(bool, const KDComplexUnit*) const { return IsPassable(); }
+  /// Whether inOther may pass through this unit's tile: a gate's door parts
+  /// let their owner's and allies' units through while shut and everyone
+  /// while not shut; anything else only when hidden or dead.
+  virtual bool IsPassableFor(bool, const KDComplexUnit* inOther) const { return LetsThrough(inOther); }
   void GetCenter(float& outX, float& outY) const override { GetFootprintCenter(outX, outY); }
   uint32_t GetSyncChecksum(uint32_t inFlags) const override { return ComputeSyncChecksum(inFlags); }
   float GetAttackDamage() const override { return ComplexAttackDamage(); }
@@ -965,6 +968,9 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   int32_t ComplexMaxHitPoints() const;
   bool AffectedByCalamity(int32_t inKind) const;
   bool IsPassable() const;
+  /// IsPassableFor's answer (kept out of line so that the class keeps no
+  /// key function).
+  bool LetsThrough(const KDComplexUnit* inOther) const;
   void GetFootprintCenter(float& outX, float& outY) const;
   bool OverlapsTileAt(int32_t inX, int32_t inY) const;
   void ChangeVisibility(int32_t inTileX, int32_t inTileY, bool inAdd);

@@ -301,6 +301,50 @@ TEST_F(KDGateDoorTest, AFriendOpensTheGateOnlyWhileMovingAndAnEnemyNever) {
   }
 }
 
+TEST_F(KDGateDoorTest, AShutDoorLetsOnlyFriendsThroughAnOpenOneEveryoneAndTheTowersNoOne) {
+  KDUnitClass* theSoldierClass = MakeScriptedClass(120, 5, "Soldier", {"Common.tai", "Soldier.tai"});
+  KDComplexUnit* theOwn = Make(theSoldierClass, GE3DPoint{32.0f, 33.0f, 0.0f}, mOwner);
+  KDComplexUnit* theOther = Make(theSoldierClass, GE3DPoint{32.0f, 27.0f, 0.0f}, mEnemy);
+  gWorld.FlushQueuedUnits();
+  struct Passage {
+    const char* mName;
+    int32_t mPart;
+    int32_t mDoor;       ///< the body's door state, handed to the leaves
+    bool mAllied;        ///< the owner's stance toward the other player is 0
+    bool mGateFlag;
+    bool mDisabled;      ///< the body is disabled
+    bool mOwnPasses;
+    bool mOtherPasses;
+  };
+  const std::vector<Passage> thePassages{
+      {"shut body", 2, 15001, false, false, false, true, false},
+      {"shut leaf", 1, 15001, false, false, false, true, false},
+      {"shut body, allied", 2, 15001, true, false, false, true, true},
+      {"shut body, gate flag", 2, 15001, false, true, false, false, false},
+      {"opening leaf", 3, 15002, false, false, false, true, true},
+      {"open body", 2, 15000, false, false, false, true, true},
+      {"open tower", 0, 15000, false, false, false, false, false},
+      {"disabled open body", 2, 15000, false, false, true, false, false},
+  };
+  for (const Passage& theCase : thePassages) {
+    mOwner->mStance[mEnemy->GetNumber()] = theCase.mAllied ? 0 : 1;
+    mParts[2]->SetAction(theCase.mDoor);
+    mGateClass->DispatchAction(mParts[2]);
+    KDComplexUnit* thePart = mParts[static_cast<size_t>(theCase.mPart)];
+    thePart->mGateFlag = theCase.mGateFlag ? 1 : 0;
+    mParts[2]->mIsDisabled = theCase.mDisabled ? 1 : 0;
+    EXPECT_EQ(thePart->IsPassableFor(false, theOwn), theCase.mOwnPasses) << theCase.mName;
+    EXPECT_EQ(thePart->IsPassableFor(false, theOther), theCase.mOtherPasses) << theCase.mName;
+    thePart->mGateFlag = 0;
+    mParts[2]->mIsDisabled = 0;
+  }
+  // A fallen door part stands in no one's way.
+  mParts[2]->SetAction(15001);
+  mGateClass->DispatchAction(mParts[2]);
+  mParts[1]->mHitPoints = 0;
+  EXPECT_TRUE(mParts[1]->IsPassableFor(false, theOther));
+}
+
 }  // namespace
 
 namespace {

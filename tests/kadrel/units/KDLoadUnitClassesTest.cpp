@@ -86,8 +86,8 @@ TEST_F(KDLoadUnitClassesSample, UsableRecordsMakeClassesAndOthersNone) {
   // 40 usable earlier records plus one per kind, the random map's 7
   // neutral objects and 10 citizens, the storehouse with its two gathered
   // deposits, and the dock with its transport ship; the retired one, kind
-  // 32 and id 2049 make none; and the healer.
-  EXPECT_EQ(gUnitClassIdsByName.size(), 40u + 32u + 17u + 3u + 2u + 1u);
+  // 32 and id 2049 make none; the healer; the stone wall and its gate.
+  EXPECT_EQ(gUnitClassIdsByName.size(), 40u + 32u + 17u + 3u + 2u + 1u + 2u);
   EXPECT_NE(KDGetUnitClass(1120), nullptr);
   EXPECT_EQ(KDGetUnitClass(1932), nullptr);
   EXPECT_EQ(KDGetUnitClass(2049), nullptr);
@@ -168,6 +168,21 @@ TEST_F(KDLoadUnitClassesSample, NoDecorationOfARandomMapIsATarget) {
   ASSERT_NE(theSand, nullptr);
   EXPECT_FALSE(theSand->GetDecorationClasses().empty()) << "the islands' sand is decorated";
   for (int32_t theID : {1905, 1040, 874}) EXPECT_TRUE(KDCanAttackUnit(nullptr, KDGetUnitClass(theID))) << theID;
+}
+
+// Nature's trees, bushes and mines (those the random maps place and the
+// sample deposits) are gathered, never fought: a computer army's target
+// screens and an attack order pass over them, while the gatherers' own
+// felling goes on (it deals its blow directly, no target test).
+TEST_F(KDLoadUnitClassesSample, NaturesDepositsAreGatheredButNeverTargets) {
+  for (int32_t theID : {38, 50, 55, 60, 61, 1121, 1122}) {
+    KDUnitClass* const theClass = KDGetUnitClass(theID);
+    ASSERT_NE(theClass, nullptr) << theID;
+    EXPECT_FALSE(KDCanAttackUnit(nullptr, theClass)) << theID;
+    EXPECT_GT(theClass->mResourceType, 0) << theID << " holds something to gather";
+  }
+  // The player's own buildings, walls and units stay targets.
+  for (int32_t theID : {507, 1120, 1934, 1935, 1905, 1933}) EXPECT_TRUE(KDCanAttackUnit(nullptr, KDGetUnitClass(theID))) << theID;
 }
 
 TEST_F(KDLoadUnitClassesSample, LinksHoldReferencesBothWays) {
