@@ -75,6 +75,10 @@ function(orvane_layer_library NAME DIR)
     endif()
     target_include_directories(${NAME} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${NAME} PUBLIC ${ARG_DEPS})
+    # No <name>_EXPORTS macro (nothing reads it): every layer library then
+    # compiles with the same definitions and shares one precompiled header.
+    set_target_properties(${NAME} PROPERTIES DEFINE_SYMBOL "")
+    orvane_precompiled_headers(${NAME} library)
   else()
     add_library(${NAME} INTERFACE)
     target_include_directories(${NAME} INTERFACE ${CMAKE_SOURCE_DIR})
@@ -134,6 +138,7 @@ function(orvane_test_folders)
       ORVANE_BINARY_DIR=gOrvaneBinaryDir
       ORVANE_TEST_MODULE_DIR=gOrvaneTestModuleDir)
     target_compile_options(${theName} PRIVATE -include support/TestPaths.h)
+    orvane_precompiled_headers(${theName} test)
     # A folder whose games run for minutes of real time (ORVANE_TEST_SHARDS_<name>)
     # is split into shards that ctest runs side by side, each in its own time
     # limit.
