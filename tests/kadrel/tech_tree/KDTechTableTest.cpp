@@ -185,9 +185,11 @@ TEST_F(KDTechTableFixture, SampleDataReadsWhole) {
     std::vector<int32_t> theIDs;
     gTechTree.CollectEpochTechIDs(e, theIDs);
     // Three researched technologies an epoch; epoch 0 also has the
-    // storehouse's, which citizens build, and the main class's, which lists
-    // the key units; epoch 2 the dock's and the transport ship's.
-    EXPECT_EQ(theIDs.size(), e == 0 || e == 2 ? 5u : 3u) << "epoch " << e;
+    // storehouse's, which citizens build, the main class's, which lists the
+    // key units, the healer's, trained at the town centre, and the stone
+    // wall's and gate's, which citizens build; epoch 2 the dock's and the
+    // transport ship's.
+    EXPECT_EQ(theIDs.size(), e == 0 ? 8u : e == 2 ? 5u : 3u) << "epoch " << e;
   }
   EXPECT_EQ(LoadEvents(theText("dbevents.txt"), theText("dbeffects.txt")), keseOK);
   // Every research event the tree names exists and lists effects.
