@@ -449,11 +449,7 @@ void KDCPCombatManager::OnEpochAdvanced(int32_t inEpochID) {
   if (theTarget == nullptr || theTarget == mPlayer || theTarget->GetNumber() == 0) return;
   KDCPCombatStrategy theStrategy;
   theStrategy.mPurpose = 1;
-  for (int32_t theKind : {2, 5, 0}) {
-    KDCPUnitRequirement theRequirement;
-    theRequirement.mKind = theKind;
-    theStrategy.mUnitRequirements.push_back(theRequirement);
-  }
+  theStrategy.RequireKinds({2, 5, 0});
   KDCPAGTask theTask;
   theTask.mTargetPlayer = theTarget;
   mAttackCommander->CreateAttackGroupFromStrategy(theTask, theStrategy, {});

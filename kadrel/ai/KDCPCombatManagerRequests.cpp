@@ -85,6 +85,17 @@ std::vector<KDComplexUnit*> CmrTownUnits(const KDTown& inTown, const KDPlayer& i
   return theUnits;
 }
 
+/// The live units inside a hostile player's town that are hostile to
+/// inPlayer, reordered; none (and no draw) for another town.
+std::vector<KDComplexUnit*> CmrEnemyTownTargets(const KDTown* inTown, const KDPlayer* inPlayer) {
+  if (inTown == nullptr || inPlayer == nullptr) return {};
+  const KDPlayer* const theOwner = inTown->GetOwner();
+  if (theOwner == nullptr || theOwner == inPlayer || !inPlayer->IsHostileToward(theOwner->GetNumber())) return {};
+  std::vector<KDComplexUnit*> theTargets = CmrTownUnits(*inTown, *inPlayer, false);
+  if (!theTargets.empty()) CmrReorder(theTargets);
+  return theTargets;
+}
+
 /// The subgroup's own live units.
 std::vector<KDComplexUnit*> CmrSubGroupUnits(const KDCPAttackSubGroup& inSubGroup, const KDPlayer& inPlayer) {
   std::vector<KDComplexUnit*> theUnits;
@@ -299,12 +310,8 @@ bool KDCPCombatManager::AttackUnitWithRangedUnits(KDComplexUnit* inTarget) {
 }
 
 bool KDCPCombatManager::BombardTown(KDTown* inTown) {
-  if (inTown == nullptr || mPlayer == nullptr) return false;
-  const KDPlayer* const theOwner = inTown->GetOwner();
-  if (theOwner == nullptr || theOwner == mPlayer || !mPlayer->IsHostileToward(theOwner->GetNumber())) return false;
-  std::vector<KDComplexUnit*> theTargets = CmrTownUnits(*inTown, *mPlayer, false);
+  const std::vector<KDComplexUnit*> theTargets = CmrEnemyTownTargets(inTown, mPlayer);
   if (theTargets.empty()) return false;
-  CmrReorder(theTargets);
   std::vector<KDComplexUnit*> theUnits = CmrUnitsOfSet(*mPlayer, kCmrRangedUnitSet);
   for (auto i = theUnits.rbegin(); i != theUnits.rend(); ++i) {
     KDComplexUnit* const u = *i;
@@ -331,12 +338,8 @@ bool KDCPCombatManager::UseSpecialUnitsAtPoint(const U2DPoint& inPoint) {
 }
 
 bool KDCPCombatManager::UseSpecialUnitsInTown(KDTown* inTown) {
-  if (inTown == nullptr || mPlayer == nullptr) return false;
-  const KDPlayer* const theOwner = inTown->GetOwner();
-  if (theOwner == nullptr || theOwner == mPlayer || !mPlayer->IsHostileToward(theOwner->GetNumber())) return false;
-  std::vector<KDComplexUnit*> theTargets = CmrTownUnits(*inTown, *mPlayer, false);
+  const std::vector<KDComplexUnit*> theTargets = CmrEnemyTownTargets(inTown, mPlayer);
   if (theTargets.empty()) return false;
-  CmrReorder(theTargets);
   return UseSpecialUnitsAtPoint(U2DPoint{theTargets.front()->mTileX, theTargets.front()->mTileY});
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,14 @@ class KDCPCombatStrategy {
   /// No requirements, weights, counts or purpose; filling with favourites.
   void Reset() { *this = KDCPCombatStrategy(); }
   std::vector<KDCPUnitRequirement>& GetUnitRequirements() { return mUnitRequirements; }
+  /// Adds one requirement of each kind, in the order given, with the
+  /// requirement's other values left at their defaults.
+  void RequireKinds(std::initializer_list<int32_t> inKinds) {
+    for (int32_t theKind : inKinds) {
+      KDCPUnitRequirement& theRequirement = mUnitRequirements.emplace_back();
+      theRequirement.mKind = theKind;
+    }
+  }
   /// Splits the group size into air, sea and land units wanted by the
   /// weights that the own player's population limit can hold; what is not
   /// covered goes to land. The target's file is not read.

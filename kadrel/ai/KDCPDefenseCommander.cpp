@@ -419,11 +419,7 @@ void KDCPDefenseCommander::MaintainNavy(uint32_t inNow) {
       theStrategy.mPurpose = 5;
       theStrategy.mGroupSize = h;
       theStrategy.mSeaWeight = 100.0f;
-      for (int32_t theKind : {5, 0}) {
-        KDCPUnitRequirement theRequirement;
-        theRequirement.mKind = theKind;
-        theStrategy.mUnitRequirements.push_back(theRequirement);
-      }
+      theStrategy.RequireKinds({5, 0});
       KDCPAGTask theTask;
       theTask.mTargetPlayer = theEnemy;
       mAttackCommander->CreateAttackGroupFromStrategy(theTask, theStrategy, {});

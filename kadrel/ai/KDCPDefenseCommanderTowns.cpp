@@ -162,11 +162,7 @@ bool KDCPDefenseCommander::BuildTownDefenseGroup(KDCPMilitaryAidPackage& ioPacka
   if (mAttackCommander == nullptr) return false;
   KDCPCombatStrategy theStrategy;
   theStrategy.mPurpose = 1;
-  for (int32_t theKind : {2, 5, 0}) {
-    KDCPUnitRequirement theRequirement;
-    theRequirement.mKind = theKind;
-    theStrategy.mUnitRequirements.push_back(theRequirement);
-  }
+  theStrategy.RequireKinds({2, 5, 0});
   KDPlayer* const theEnemy = ioPackage.mStrongestEnemy > 0
                                  ? gWorld.GetKDPlayer(static_cast<uint32_t>(ioPackage.mStrongestEnemy))
                                  : nullptr;
