@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <map>
 #include <thread>
@@ -386,7 +387,8 @@ class KDGSLoginFormsTest : public KDUIManagerFixture {
     Check(66, 24).SetChecked(true);
   }
   bool RunUntilForm(uint32_t inForm) {
-    for (int i = 0; i < 1500 && Current() != inForm; ++i) {
+    const auto theDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Current() != inForm && std::chrono::steady_clock::now() <= theDeadline) {
       mInterface->RunPass();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -755,15 +757,18 @@ class KDGSChatLobbyTest : public KDGSLoginFormsTest {
   /// Runs passes until inTest holds (checked under the manager's lock).
   template <class Test>
   bool WaitFor(Test&& inTest) {
-    for (int i = 0; i < 500; ++i) {
+    // Bounded by the clock, not by passes: a loaded machine makes each pass
+    // and each peer's answer slower.
+    const auto theDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
       gUIManager->Lock();
       const bool theDone = inTest();
       gUIManager->Unlock();
       if (theDone) return true;
+      if (std::chrono::steady_clock::now() > theDeadline) return false;
       mInterface->RunPass();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
   }
   std::string ChatText() {
     gUIManager->Lock();
@@ -1442,6 +1447,14 @@ std::string PeerEnv(const char* inName) {
 
 class KDGSRoomsPeer : public KDGSRoomsLobbyTest {};
 
+/// Writes a machine's result whole: the other machine takes the file's
+/// appearance as "done", so it must never see it half written.
+void WritePeerResult(const std::filesystem::path& inPath, const std::string& inText) {
+  const std::filesystem::path thePart = inPath.string() + ".part";
+  std::ofstream(thePart) << inText;
+  std::filesystem::rename(thePart, inPath);
+}
+
 /// One machine of the test below; run only by it.
 TEST_F(KDGSRoomsPeer, Run) {
   const std::string theRole = PeerEnv("ORVANE_GS_ROLE");
@@ -1481,15 +1494,15 @@ TEST_F(KDGSRoomsPeer, Run) {
     } else if (auto* const theClient = dynamic_cast<KDClient*>(gCommunications)) {
       theConnected = KDWaitFor([&] { return theClient->IsConnected(); });
     }
-    std::ofstream(theDirectory / (theNick + "-result")) << "lobby " << mLobbyOpened.front() << "\nconnected "
-                                                         << theConnected << "\n";
+    WritePeerResult(theDirectory / (theNick + "-result"),
+                    "lobby " + std::to_string(mLobbyOpened.front()) + "\nconnected " + std::to_string(theConnected) + "\n");
     // Both stay until each has its answer.
     KDWaitFor([&] { return std::filesystem::exists(theDirectory / (theOther + "-result")); });
     return;
   }
   DoubleClickLine(49, 0, 0);
   ASSERT_TRUE(RunUntilForm(50));
-  std::ofstream theResult(theDirectory / (theRole + "-result"));
+  std::ostringstream theResult;
   if (theRole == "host") {
     Press(Button(50, 1));
     TypeIn(50, 63, "alpha's game");
@@ -1509,6 +1522,7 @@ TEST_F(KDGSRoomsPeer, Run) {
       return false;
     });
     theResult << "lobby " << mLobbyOpened.front() << "\njoined " << theJoined << "\n";
+    WritePeerResult(theDirectory / "host-result", theResult.str());
     // Stay until the joining machine has seen its lobby.
     KDWaitFor([&] { return std::filesystem::exists(theDirectory / "joiner-result"); });
   } else {
@@ -1522,6 +1536,7 @@ TEST_F(KDGSRoomsPeer, Run) {
     ASSERT_NE(theClient, nullptr);
     theResult << "lobby " << mLobbyOpened.front() << "\nconnected " << WaitFor([&] { return theClient->IsConnected(); })
               << "\n";
+    WritePeerResult(theDirectory / "joiner-result", theResult.str());
   }
 }
 
