@@ -12,6 +12,7 @@
 #include "kadrel/units/KDFormation.h"
 #include "kadrel/units/KDUGGather.h"
 #include "kadrel/units/KDUGLocation.h"
+#include "kadrel/units/KDUGUnloadTransport.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/units/KDUnitSetManager.h"
@@ -119,6 +120,20 @@ void OrderDropoff(KDComplexUnit& ioUnit, const KDUGGather& inGoal, bool inQueued
   if (GiveGoal(ioUnit, MoveToTile(theX, theY, inGoal.mPlayerInitiated), false)) StartAction(ioUnit, kkdgoaPrepareToMove);
 }
 
+/// A loaded transport's own unload at the slot (a building unloads where
+/// it stands), when its class accepts that tile; none otherwise.
+std::unique_ptr<KDUnitGoal> UnloadGoalFor(KDComplexUnit& ioUnit, const GE3DPoint& inSlot) {
+  if (ioUnit.mUnitClass == nullptr || ioUnit.mUnitClass->mIsTransport == 0 || ioUnit.GetCargoCount() == 0) {
+    return nullptr;
+  }
+  const bool theStays = ioUnit.IsBuildingClass();
+  const int32_t theX = theStays ? ioUnit.mTileX : static_cast<int32_t>(std::lround(inSlot.x));
+  const int32_t theY = theStays ? ioUnit.mTileY : static_cast<int32_t>(std::lround(inSlot.y));
+  auto theGoal = std::make_unique<KDUGUnloadTransport>(&ioUnit, theX, theY, uint8_t{1});
+  if (!theGoal->UnloadAtTarget()) return nullptr;
+  return theGoal;
+}
+
 int32_t OrderCodeOf(const KDActiveGroup* inGroup) { return inGroup != nullptr ? inGroup->GetOrderAction() : 0; }
 }  // namespace
 
@@ -208,8 +223,15 @@ void KDActiveGroup::MoveInFormation() {
     theReleaseSetAside();
     return;
   }
-  const bool theHasFacing = theMove != nullptr;
-  const float theFacing = theMove != nullptr ? theMove->mYaw : 0.0f;
+  auto* theUnload = mGoal->mGoalType == kkdugtUnloadTransport ? static_cast<KDUGUnloadTransport*>(mGoal.get()) : nullptr;
+  // An unload faces from the first member towards the unload tile.
+  const bool theHasFacing = theMove != nullptr || theUnload != nullptr;
+  float theFacing = theMove != nullptr ? theMove->mYaw : 0.0f;
+  if (theUnload != nullptr) {
+    const KDComplexUnit* theFirst = mMembers.front();
+    theFacing = UMArcTan2(-static_cast<float>(theUnload->mUnloadTile.mX - theFirst->mTileX),
+                          static_cast<float>(theUnload->mUnloadTile.mY - theFirst->mTileY));
+  }
   mFormation->SetCentre(theTarget);
   if (theHasFacing) {
     mFormation->SetHeading(theFacing);
@@ -239,15 +261,20 @@ void KDActiveGroup::MoveInFormation() {
     }
     const bool theBusy = theUnit->GetFrontGoal(0) != nullptr;
     if (!theBusy) ++theWithoutGoal;
-    auto theGoal = std::make_unique<KDUGLocation>(
-        theSlot, mGoal->mPlayerInitiated, theMove != nullptr ? theMove->mForcedMove : uint8_t{1},
-        theMove != nullptr ? theMove->mShouldFace : uint8_t{0}, theSlots[static_cast<size_t>(k)].mFacing, uint8_t{0},
-        uint8_t{1}, theMove != nullptr ? theMove->mPatrol : uint8_t{0}, uint8_t{0}, uint8_t{0});
+    std::unique_ptr<KDUnitGoal> theGoal = theUnload != nullptr ? UnloadGoalFor(*theUnit, theSlot) : nullptr;
+    if (theGoal == nullptr) {
+      auto theLocation = std::make_unique<KDUGLocation>(
+          theSlot, theUnload != nullptr ? uint8_t{0} : mGoal->mPlayerInitiated,
+          theMove != nullptr ? theMove->mForcedMove : uint8_t{1}, theMove != nullptr ? theMove->mShouldFace : uint8_t{0},
+          theUnload != nullptr ? 0.0f : theSlots[static_cast<size_t>(k)].mFacing, uint8_t{0},
+          theUnload != nullptr ? uint8_t{0} : uint8_t{1}, theMove != nullptr ? theMove->mPatrol : uint8_t{0}, uint8_t{0},
+          uint8_t{0});
+      if (theQueued && theBusy) theLocation->mGroupPathState = 0;
+      theGoal = std::move(theLocation);
+    }
     if (!theQueued || !theBusy) {
       theGoal->mPathRequested = 1;
       if (theQueued) theNeedPaths.push_back(theUnit);
-    } else {
-      theGoal->mGroupPathState = 0;
     }
     if (!GiveGoal(*theUnit, std::move(theGoal), theQueued)) {
       for (KDComplexUnit* theFollower : theSetAside) theFollower->SetFollowedUnit(theUnit);

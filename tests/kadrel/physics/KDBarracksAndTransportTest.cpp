@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/communications/KDMTransportOrders.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "tests/kadrel/physics/KDScriptedGameFixture.h"
@@ -201,8 +202,13 @@ class KDPlayerTransportOrderTest : public KDScriptedGameFixture {
   struct OrderResult {
     bool mBoarded = false;
     int32_t mFreeRoom = 0;
+    bool mLanded = false;
+    GE3DPoint mSoldierAt;
+    GE3DPoint mTransportAt;
     std::vector<uint32_t> mChecksums;
   };
+  /// A soldier is ordered aboard the transport, then the transport, picked
+  /// by its owner, is ordered to let it out at the unload tile.
   OrderResult Play() {
     OrderResult theResult;
     mOwner->mCommID = kOwnerPeer;
@@ -212,6 +218,9 @@ class KDPlayerTransportOrderTest : public KDScriptedGameFixture {
     KDUnitClass* theTransportClass = MakeScriptedClass(143, 16, "Transport", {"Common.tai", "Transport.tai"});
     theTransportClass->mContainerValues.mPassengerCapacity = 4;
     theTransportClass->mRecordFloat948 = 3.0f;
+    // Both walk, as the loaded classes' movement domains say.
+    theSoldierClass->mMovementDomain |= kkdmdLand;
+    theTransportClass->mMovementDomain |= kkdmdLand;
     KDComplexUnit* theSoldier = Make(theSoldierClass, GE3DPoint{6.0f, 16.0f, 0.0f}, mOwner);
     KDComplexUnit* theTransport = Make(theTransportClass, GE3DPoint{14.0f, 16.0f, 0.0f}, mOwner);
     mChecksums.clear();
@@ -220,20 +229,33 @@ class KDPlayerTransportOrderTest : public KDScriptedGameFixture {
     theResult.mBoarded = TickUntil([&] { return theSoldier->mContainer == theTransport; }, 1500);
     theResult.mFreeRoom = theTransport->mFreePassengerCapacity;
     for (int32_t i = 0; i < 20; ++i) Tick();
-    theTransport->UnloadAllPassengers(theTransport->mTileX, theTransport->mTileY, true);
-    Tick();
+    SendOrders({new KDOwnerOrder(new KDMSelectUnit(theTransport->mUnitID), kOwnerPeer),
+                new KDOwnerOrder(new KDMUnloadTransport(0, kUnloadColumn, kUnloadRow), kOwnerPeer)});
+    theResult.mLanded = TickUntil([&] { return theSoldier->mContainer == nullptr && theSoldier->IsPlacedOnMap(); }, 1500);
+    for (int32_t i = 0; i < 20; ++i) Tick();
+    theResult.mSoldierAt = theSoldier->GetPosition();
+    theResult.mTransportAt = theTransport->GetPosition();
     theResult.mChecksums = mChecksums;
     return theResult;
   }
+  static constexpr int32_t kUnloadColumn = 26;
+  static constexpr int32_t kUnloadRow = 20;
+  static float DistanceToUnloadPoint(const GE3DPoint& inAt) {
+    return std::hypot(inAt.x - static_cast<float>(kUnloadColumn), inAt.y - static_cast<float>(kUnloadRow));
+  }
 };
 
-TEST_F(KDPlayerTransportOrderTest, ASoldierOrderedAboardByMessageWalksToTheTransportAndBoards) {
+TEST_F(KDPlayerTransportOrderTest, ASoldierOrderedAboardAndOutAgainByMessageLandsNearThePointTwiceAlike) {
   const OrderResult theFirst = Play();
   EXPECT_TRUE(theFirst.mBoarded) << "the soldier stepped aboard";
   EXPECT_EQ(theFirst.mFreeRoom, 3);
+  EXPECT_TRUE(theFirst.mLanded) << "the unload order let the soldier out";
+  EXPECT_LT(DistanceToUnloadPoint(theFirst.mTransportAt), 4.0f) << "the transport drove to the point";
+  EXPECT_LT(DistanceToUnloadPoint(theFirst.mSoldierAt), 5.0f) << "the soldier stands near the point";
   RestartFixture();
   const OrderResult theSecond = Play();
   EXPECT_TRUE(theSecond.mBoarded);
+  EXPECT_TRUE(theSecond.mLanded);
   EXPECT_EQ(theFirst.mChecksums, theSecond.mChecksums);
 }
 
