@@ -180,12 +180,26 @@ TEST_F(KDBarracksAndTransportTest, QueuesRefundsCarriesAndUnloadsTheSameWayTwice
   EXPECT_EQ(theFirst.mSoldierTiles, theSecond.mSoldierTiles);
 }
 
-// The player's own order, as a message the turn carries: a soldier ordered
-// onto a transport standing still walks to it and steps aboard. Both games
-// go alike.
-class KDPlayerTransportOrderTest : public KDScriptedGameFixture {
+// The player's own orders, as messages the turn carries: a soldier ordered
+// onto a transport standing still walks to it and steps aboard; the
+// transport, picked by its owner and ordered to unload at a tile, takes it
+// there and lets it out near that tile. A land transport drives across a
+// field, a ship sails across a lake from shore to shore. Both games go alike.
+struct TransportCase {
+  const char* mName;
+  int32_t mKind;          ///< 16 land transport, 18 sea transport
+  bool mSails;            ///< water only, on a map with a lake
+  GE3DPoint mTransportAt;
+};
+
+/// The lake: columns 10 to 21, the whole height but the edges.
+bool InTransportLake(int32_t inX, int32_t inY) { return inX >= 10 && inX <= 21 && inY >= 2 && inY <= 30; }
+
+class KDPlayerTransportOrderTest : public KDScriptedGameFixture, public ::testing::WithParamInterface<TransportCase> {
  protected:
   static constexpr uint8_t kOwnerPeer = 11;  ///< the peer the owner's orders come from
+  static constexpr int32_t kUnloadColumn = 26;
+  static constexpr int32_t kUnloadRow = 20;
   /// The player's order as its peer sends it: the turn carries it and it
   /// runs as sent by the owner.
   class KDOwnerOrder : public NEMessage {
@@ -207,22 +221,30 @@ class KDPlayerTransportOrderTest : public KDScriptedGameFixture {
     GE3DPoint mTransportAt;
     std::vector<uint32_t> mChecksums;
   };
-  /// A soldier is ordered aboard the transport, then the transport, picked
-  /// by its owner, is ordered to let it out at the unload tile.
-  OrderResult Play() {
+  OrderResult Play(const TransportCase& inCase) {
     OrderResult theResult;
     mOwner->mCommID = kOwnerPeer;
-    StartGame(33, [](int32_t, int32_t) { return false; });
+    StartDrawnGame(33, [&inCase](int32_t x, int32_t y) { return inCase.mSails && InTransportLake(x, y) ? '~' : '.'; });
     KDUnitClass* theSoldierClass = MakeScriptedClass(142, 5, "Soldier", {"Common.tai", "Soldier.tai"});
     theSoldierClass->mPassengerSize = 1;
-    KDUnitClass* theTransportClass = MakeScriptedClass(143, 16, "Transport", {"Common.tai", "Transport.tai"});
+    // The classes' movement domains, as loading the class data gives them.
+    theSoldierClass->mMovementDomain |= kkdmdLand;
+    KDUnitClass* theTransportClass =
+        MakeScriptedClass(143, inCase.mKind, "Transport", {"Common.tai", "Transport.tai"});
     theTransportClass->mContainerValues.mPassengerCapacity = 4;
     theTransportClass->mRecordFloat948 = 3.0f;
-    // Both walk, as the loaded classes' movement domains say.
-    theSoldierClass->mMovementDomain |= kkdmdLand;
-    theTransportClass->mMovementDomain |= kkdmdLand;
+    if (inCase.mSails) {
+      theTransportClass->mTerrainPassable.fill(0);
+      theTransportClass->mTerrainPassable[kRTSTerrainWater] = 1;
+      theTransportClass->mMovementDomain = kkdmdWater;
+      mUpgrades.back()->mFlagWord = 1u << kRTSTerrainWater;
+      // The ship sails to the shore to meet its passengers.
+      theTransportClass->mMaxVelocity = mUpgrades.back()->mSpeed;
+    } else {
+      theTransportClass->mMovementDomain |= kkdmdLand;
+    }
     KDComplexUnit* theSoldier = Make(theSoldierClass, GE3DPoint{6.0f, 16.0f, 0.0f}, mOwner);
-    KDComplexUnit* theTransport = Make(theTransportClass, GE3DPoint{14.0f, 16.0f, 0.0f}, mOwner);
+    KDComplexUnit* theTransport = Make(theTransportClass, inCase.mTransportAt, mOwner);
     mChecksums.clear();
     Tick();
     SendOrders({new KDOwnerOrder(new KDMLoadTransport(theTransport->mUnitID, theSoldier->mUnitID, false), kOwnerPeer)});
@@ -231,32 +253,36 @@ class KDPlayerTransportOrderTest : public KDScriptedGameFixture {
     for (int32_t i = 0; i < 20; ++i) Tick();
     SendOrders({new KDOwnerOrder(new KDMSelectUnit(theTransport->mUnitID), kOwnerPeer),
                 new KDOwnerOrder(new KDMUnloadTransport(0, kUnloadColumn, kUnloadRow), kOwnerPeer)});
-    theResult.mLanded = TickUntil([&] { return theSoldier->mContainer == nullptr && theSoldier->IsPlacedOnMap(); }, 1500);
+    theResult.mLanded = TickUntil([&] { return theSoldier->mContainer == nullptr && theSoldier->IsPlacedOnMap(); }, 2000);
     for (int32_t i = 0; i < 20; ++i) Tick();
     theResult.mSoldierAt = theSoldier->GetPosition();
     theResult.mTransportAt = theTransport->GetPosition();
     theResult.mChecksums = mChecksums;
     return theResult;
   }
-  static constexpr int32_t kUnloadColumn = 26;
-  static constexpr int32_t kUnloadRow = 20;
   static float DistanceToUnloadPoint(const GE3DPoint& inAt) {
     return std::hypot(inAt.x - static_cast<float>(kUnloadColumn), inAt.y - static_cast<float>(kUnloadRow));
   }
 };
 
-TEST_F(KDPlayerTransportOrderTest, ASoldierOrderedAboardAndOutAgainByMessageLandsNearThePointTwiceAlike) {
-  const OrderResult theFirst = Play();
+TEST_P(KDPlayerTransportOrderTest, ASoldierOrderedAboardAndOutAgainByMessageLandsNearThePointTwiceAlike) {
+  const OrderResult theFirst = Play(GetParam());
   EXPECT_TRUE(theFirst.mBoarded) << "the soldier stepped aboard";
   EXPECT_EQ(theFirst.mFreeRoom, 3);
   EXPECT_TRUE(theFirst.mLanded) << "the unload order let the soldier out";
-  EXPECT_LT(DistanceToUnloadPoint(theFirst.mTransportAt), 4.0f) << "the transport drove to the point";
-  EXPECT_LT(DistanceToUnloadPoint(theFirst.mSoldierAt), 5.0f) << "the soldier stands near the point";
+  EXPECT_LT(DistanceToUnloadPoint(theFirst.mTransportAt), 6.0f) << "the transport went to the point";
+  EXPECT_LT(DistanceToUnloadPoint(theFirst.mSoldierAt), 4.0f) << "the soldier stands near the point";
+  if (GetParam().mSails) EXPECT_FALSE(InTransportLake(static_cast<int32_t>(theFirst.mSoldierAt.x), static_cast<int32_t>(theFirst.mSoldierAt.y))) << "ashore";
   RestartFixture();
-  const OrderResult theSecond = Play();
+  const OrderResult theSecond = Play(GetParam());
   EXPECT_TRUE(theSecond.mBoarded);
   EXPECT_TRUE(theSecond.mLanded);
   EXPECT_EQ(theFirst.mChecksums, theSecond.mChecksums);
 }
+
+INSTANTIATE_TEST_SUITE_P(LandAndSea, KDPlayerTransportOrderTest,
+                         ::testing::Values(TransportCase{"Land", 16, false, GE3DPoint{14.0f, 16.0f, 0.0f}},
+                                           TransportCase{"Sea", 18, true, GE3DPoint{12.0f, 16.0f, 0.0f}}),
+                         [](const ::testing::TestParamInfo<TransportCase>& inInfo) { return inInfo.param.mName; });
 
 }  // namespace kdbarracks
