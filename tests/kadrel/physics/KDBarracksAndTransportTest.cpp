@@ -195,11 +195,10 @@ struct TransportCase {
 /// The lake: columns 10 to 21, the whole height but the edges.
 bool InTransportLake(int32_t inX, int32_t inY) { return inX >= 10 && inX <= 21 && inY >= 2 && inY <= 30; }
 
-class KDPlayerTransportOrderTest : public KDScriptedGameFixture, public ::testing::WithParamInterface<TransportCase> {
+/// The owner's orders arrive as its peer sends them, with the turns.
+class KDPlayerCarrierOrderFixture : public KDScriptedGameFixture {
  protected:
   static constexpr uint8_t kOwnerPeer = 11;  ///< the peer the owner's orders come from
-  static constexpr int32_t kUnloadColumn = 26;
-  static constexpr int32_t kUnloadRow = 20;
   /// The player's order as its peer sends it: the turn carries it and it
   /// runs as sent by the owner.
   class KDOwnerOrder : public NEMessage {
@@ -213,6 +212,34 @@ class KDPlayerTransportOrderTest : public KDScriptedGameFixture, public ::testin
     std::unique_ptr<KDMessage> mOrder;
     uint8_t mOrderSource;
   };
+  void SendOwnerOrders(const std::vector<KDMessage*>& inOrders) {
+    std::vector<NEMessage*> theMessages;
+    for (KDMessage* theOrder : inOrders) theMessages.push_back(new KDOwnerOrder(theOrder, kOwnerPeer));
+    SendOrders(std::move(theMessages));
+  }
+  /// A walking soldier of passenger size 1.
+  KDUnitClass* MakeSoldierClass() {
+    KDUnitClass* theClass = MakeScriptedClass(142, 5, "Soldier", {"Common.tai", "Soldier.tai"});
+    theClass->mPassengerSize = 1;
+    // The movement domain, as loading the class data gives it.
+    theClass->mMovementDomain |= kkdmdLand;
+    return theClass;
+  }
+  /// A carrier of the kind with room for four, letting passengers out
+  /// within three tiles.
+  KDUnitClass* MakeCarrierClass(int32_t inKind, const char* inEntry) {
+    KDUnitClass* theClass = MakeScriptedClass(143, inKind, inEntry, {"Common.tai", "Transport.tai"});
+    theClass->mContainerValues.mPassengerCapacity = 4;
+    theClass->mRecordFloat948 = 3.0f;
+    return theClass;
+  }
+};
+
+class KDPlayerTransportOrderTest : public KDPlayerCarrierOrderFixture,
+                                   public ::testing::WithParamInterface<TransportCase> {
+ protected:
+  static constexpr int32_t kUnloadColumn = 26;
+  static constexpr int32_t kUnloadRow = 20;
   struct OrderResult {
     bool mBoarded = false;
     int32_t mFreeRoom = 0;
@@ -225,14 +252,8 @@ class KDPlayerTransportOrderTest : public KDScriptedGameFixture, public ::testin
     OrderResult theResult;
     mOwner->mCommID = kOwnerPeer;
     StartDrawnGame(33, [&inCase](int32_t x, int32_t y) { return inCase.mSails && InTransportLake(x, y) ? '~' : '.'; });
-    KDUnitClass* theSoldierClass = MakeScriptedClass(142, 5, "Soldier", {"Common.tai", "Soldier.tai"});
-    theSoldierClass->mPassengerSize = 1;
-    // The classes' movement domains, as loading the class data gives them.
-    theSoldierClass->mMovementDomain |= kkdmdLand;
-    KDUnitClass* theTransportClass =
-        MakeScriptedClass(143, inCase.mKind, "Transport", {"Common.tai", "Transport.tai"});
-    theTransportClass->mContainerValues.mPassengerCapacity = 4;
-    theTransportClass->mRecordFloat948 = 3.0f;
+    KDUnitClass* theSoldierClass = MakeSoldierClass();
+    KDUnitClass* theTransportClass = MakeCarrierClass(inCase.mKind, "Transport");
     if (inCase.mSails) {
       theTransportClass->mTerrainPassable.fill(0);
       theTransportClass->mTerrainPassable[kRTSTerrainWater] = 1;
@@ -247,12 +268,11 @@ class KDPlayerTransportOrderTest : public KDScriptedGameFixture, public ::testin
     KDComplexUnit* theTransport = Make(theTransportClass, inCase.mTransportAt, mOwner);
     mChecksums.clear();
     Tick();
-    SendOrders({new KDOwnerOrder(new KDMLoadTransport(theTransport->mUnitID, theSoldier->mUnitID, false), kOwnerPeer)});
+    SendOwnerOrders({new KDMLoadTransport(theTransport->mUnitID, theSoldier->mUnitID, false)});
     theResult.mBoarded = TickUntil([&] { return theSoldier->mContainer == theTransport; }, 1500);
     theResult.mFreeRoom = theTransport->mFreePassengerCapacity;
     for (int32_t i = 0; i < 20; ++i) Tick();
-    SendOrders({new KDOwnerOrder(new KDMSelectUnit(theTransport->mUnitID), kOwnerPeer),
-                new KDOwnerOrder(new KDMUnloadTransport(0, kUnloadColumn, kUnloadRow), kOwnerPeer)});
+    SendOwnerOrders({new KDMSelectUnit(theTransport->mUnitID), new KDMUnloadTransport(0, kUnloadColumn, kUnloadRow)});
     theResult.mLanded = TickUntil([&] { return theSoldier->mContainer == nullptr && theSoldier->IsPlacedOnMap(); }, 2000);
     for (int32_t i = 0; i < 20; ++i) Tick();
     theResult.mSoldierAt = theSoldier->GetPosition();
@@ -284,5 +304,73 @@ INSTANTIATE_TEST_SUITE_P(LandAndSea, KDPlayerTransportOrderTest,
                          ::testing::Values(TransportCase{"Land", 16, false, GE3DPoint{14.0f, 16.0f, 0.0f}},
                                            TransportCase{"Sea", 18, true, GE3DPoint{12.0f, 16.0f, 0.0f}}),
                          [](const ::testing::TestParamInfo<TransportCase>& inInfo) { return inInfo.param.mName; });
+
+const GE3DPoint kFortressAt{16.0f, 16.0f, 0.0f};
+
+// A fortress garrisons the player's picked soldiers when ordered to take
+// them in, and lets them out round itself when ordered to unload where it
+// stands (as the command panel sends it). Both games go alike.
+class KDPlayerFortressOrderTest : public KDPlayerCarrierOrderFixture {
+ protected:
+  struct GarrisonResult {
+    bool mGarrisoned = false;
+    bool mReleased = false;
+    int32_t mCargoInside = 0;
+    int32_t mCargoAfter = 0;
+    std::vector<GE3DPoint> mSoldiersAt;
+    std::vector<uint32_t> mChecksums;
+  };
+  GarrisonResult Play() {
+    GarrisonResult theResult;
+    mOwner->mCommID = kOwnerPeer;
+    StartGame(33, [](int32_t, int32_t) { return false; });
+    KDUnitClass* theSoldierClass = MakeSoldierClass();
+    KDUnitClass* theFortressClass = MakeCarrierClass(29, "Fortress");
+    KDComplexUnit* theFortress = Make(theFortressClass, kFortressAt, mOwner);
+    const std::vector<KDComplexUnit*> theSoldiers{Make(theSoldierClass, GE3DPoint{6.0f, 12.0f, 0.0f}, mOwner),
+                                                  Make(theSoldierClass, GE3DPoint{6.0f, 20.0f, 0.0f}, mOwner)};
+    const auto theAllInside = [&] {
+      return std::all_of(theSoldiers.begin(), theSoldiers.end(),
+                         [&](const KDComplexUnit* inSoldier) { return inSoldier->mContainer == theFortress; });
+    };
+    const auto theAllOutside = [&] {
+      return std::all_of(theSoldiers.begin(), theSoldiers.end(), [](const KDComplexUnit* inSoldier) {
+        return inSoldier->mContainer == nullptr && inSoldier->IsPlacedOnMap();
+      });
+    };
+    mChecksums.clear();
+    Tick();
+    SendOwnerOrders({new KDMSelectUnit(theSoldiers[0]->mUnitID), new KDMAddUnitToSelectedGroup(theSoldiers[1]->mUnitID),
+                     new KDMLoadTransport(theFortress->mUnitID, 0xFFFFFFFFu, false)});
+    theResult.mGarrisoned = TickUntil(theAllInside, 1500);
+    theResult.mCargoInside = theFortress->GetCargoCount();
+    for (int32_t i = 0; i < 20; ++i) Tick();
+    SendOwnerOrders({new KDMSelectUnit(theFortress->mUnitID),
+                     new KDMUnloadTransport(theFortress->mUnitID, theFortress->mTileX, theFortress->mTileY)});
+    theResult.mReleased = TickUntil(theAllOutside, 1500);
+    theResult.mCargoAfter = theFortress->GetCargoCount();
+    for (KDComplexUnit* theSoldier : theSoldiers) theResult.mSoldiersAt.push_back(theSoldier->GetPosition());
+    theResult.mChecksums = mChecksums;
+    return theResult;
+  }
+};
+
+TEST_F(KDPlayerFortressOrderTest, PickedSoldiersOrderedInAndOutByMessageLeaveRoundTheFortressTwiceAlike) {
+  const GarrisonResult theFirst = Play();
+  EXPECT_TRUE(theFirst.mGarrisoned) << "both soldiers went in";
+  EXPECT_EQ(theFirst.mCargoInside, 2);
+  EXPECT_TRUE(theFirst.mReleased) << "the unload order let both out";
+  EXPECT_EQ(theFirst.mCargoAfter, 0);
+  for (const GE3DPoint& theAt : theFirst.mSoldiersAt) {
+    EXPECT_LE(std::hypot(theAt.x - kFortressAt.x, theAt.y - kFortressAt.y), 2.0f) << "out beside the fortress";
+  }
+  ASSERT_EQ(theFirst.mSoldiersAt.size(), 2u);
+  EXPECT_FALSE(theFirst.mSoldiersAt[0].x == theFirst.mSoldiersAt[1].x && theFirst.mSoldiersAt[0].y == theFirst.mSoldiersAt[1].y)
+      << "each on its own place";
+  RestartFixture();
+  const GarrisonResult theSecond = Play();
+  EXPECT_TRUE(theSecond.mReleased);
+  EXPECT_EQ(theFirst.mChecksums, theSecond.mChecksums);
+}
 
 }  // namespace kdbarracks
