@@ -114,6 +114,8 @@ void KDMUnloadTransport::Execute() {
     }
     theSender->AddNewGroup(theGroup);
     theGroup->Dereference();
+    // Units picked with the transports walk to the tile on their own.
+    theGroup->PrepareUnloadOrder(mColumn, mRow, true);
     KDComplexUnit* theTransport = nullptr;
     KDComplexUnit* theExamined = nullptr;
     for (KDComplexUnit* theMember : theGroup->GetMembers()) {

@@ -1,6 +1,8 @@
 // How an active group hands its order to its members: the goal each member
 // gets for the group's order action, and the move in formation.
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "engine/um/UMFastMath.h"
 #include "kadrel/ai/KDAIContinentManager.h"
@@ -186,6 +188,39 @@ void KDActiveGroup::AssignOrder() {
       break;
     }
     default: break;
+  }
+}
+
+void KDActiveGroup::PrepareUnloadOrder(int32_t inColumn, int32_t inRow, bool inAcknowledge) {
+  std::vector<KDComplexUnit*> theWalkers;
+  for (KDComplexUnit* theUnit : std::vector<KDComplexUnit*>(mMembers)) {
+    const bool theCarrier = theUnit->mAcceptsOrders != 0 && theUnit->mHitPoints > 0 && theUnit->mUnitClass != nullptr &&
+                            theUnit->mUnitClass->mIsTransport != 0;
+    if (theCarrier) continue;
+    if (theUnit->mHitPoints > 0 && theUnit->GetMoveSpeed() > 0.0f) theWalkers.push_back(theUnit);
+    RemoveMember(theUnit);
+  }
+  if (!theWalkers.empty()) {
+    auto* theGroup = new KDActiveGroup(mOwner);
+    for (KDComplexUnit* theUnit : theWalkers) theGroup->TakeUnit(theUnit, true);
+    if (theGroup->RemoveInvalidMembers(true) > 0) {
+      theGroup->SetFormation(GetFormation());
+      const KDComplexUnit* theFirst = theGroup->mMembers.front();
+      const float theX = static_cast<float>(inColumn), theY = static_cast<float>(inRow);
+      const GE3DPoint theFrom = theFirst->GetPosition();
+      const float theYaw = UMArcTan2(-(theX - theFrom.x), theY - theFrom.y);
+      theGroup->SetGoal(std::make_unique<KDUGLocation>(GE3DPoint{theX, theY, 0.0f}, uint8_t{1}, uint8_t{1}, uint8_t{1},
+                                                       theYaw, uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0}),
+                        mQueueOrders != 0);
+      theGroup->SetOrderAction(kkdgoaPrepareToMove);
+      if (mOwner != nullptr) mOwner->AddNewGroup(theGroup);
+      theGroup->AssignOrder();
+    }
+    theGroup->Dereference();
+  }
+  if (inAcknowledge && mOwner != nullptr && !mMembers.empty()) {
+    const auto theLast = static_cast<int32_t>(mMembers.size()) - 1;
+    mOwner->AcknowledgeOrder(mMembers[static_cast<size_t>(KDSynchronizedRandomInt(0, theLast))]);
   }
 }
 
