@@ -180,11 +180,12 @@ TEST_F(KDBarracksAndTransportTest, QueuesRefundsCarriesAndUnloadsTheSameWayTwice
   EXPECT_EQ(theFirst.mSoldierTiles, theSecond.mSoldierTiles);
 }
 
-// The player's own orders, as messages the turn carries: a soldier ordered
-// onto a transport standing still walks to it and steps aboard; the
-// transport, picked by its owner and ordered to unload at a tile, takes it
-// there and lets it out near that tile. A land transport drives across a
-// field, a ship sails across a lake from shore to shore. Both games go alike.
+// The player's own orders, as messages the turn carries: three soldiers
+// ordered aboard a transport (one by its id, two picked) meet it and step
+// aboard; the transport, picked by its owner and ordered to unload at a
+// tile, takes them there and lets them out near that tile. A land transport
+// drives across a field, a ship sails across a lake from shore to shore.
+// Both games go alike.
 struct TransportCase {
   const char* mName;
   int32_t mKind;          ///< 16 land transport, 18 sea transport
@@ -217,6 +218,12 @@ class KDPlayerCarrierOrderFixture : public KDScriptedGameFixture {
     for (KDMessage* theOrder : inOrders) theMessages.push_back(new KDOwnerOrder(theOrder, kOwnerPeer));
     SendOrders(std::move(theMessages));
   }
+  /// Every soldier is inside the carrier (none: out on the map).
+  static bool AllIn(const std::vector<KDComplexUnit*>& inSoldiers, const KDComplexUnit* inCarrier) {
+    return std::all_of(inSoldiers.begin(), inSoldiers.end(), [inCarrier](const KDComplexUnit* inSoldier) {
+      return inSoldier->mContainer == inCarrier && (inCarrier != nullptr || inSoldier->IsPlacedOnMap());
+    });
+  }
   /// A walking soldier of passenger size 1.
   KDUnitClass* MakeSoldierClass() {
     KDUnitClass* theClass = MakeScriptedClass(142, 5, "Soldier", {"Common.tai", "Soldier.tai"});
@@ -225,12 +232,15 @@ class KDPlayerCarrierOrderFixture : public KDScriptedGameFixture {
     theClass->mMovementDomain |= kkdmdLand;
     return theClass;
   }
-  /// A carrier of the kind with room for four, letting passengers out
-  /// within three tiles.
+  /// A carrier of the kind with room for four, taking passengers in and
+  /// letting them out within three tiles.
   KDUnitClass* MakeCarrierClass(int32_t inKind, const char* inEntry) {
     KDUnitClass* theClass = MakeScriptedClass(143, inKind, inEntry, {"Common.tai", "Transport.tai"});
     theClass->mContainerValues.mPassengerCapacity = 4;
+    theClass->mRecordWord944 = 3;
     theClass->mRecordFloat948 = 3.0f;
+    // It moves to meet its passengers at its upgrade's speed.
+    theClass->mMaxVelocity = mUpgrades.back()->mSpeed;
     return theClass;
   }
 };
@@ -244,7 +254,7 @@ class KDPlayerTransportOrderTest : public KDPlayerCarrierOrderFixture,
     bool mBoarded = false;
     int32_t mFreeRoom = 0;
     bool mLanded = false;
-    GE3DPoint mSoldierAt;
+    std::vector<GE3DPoint> mSoldiersAt;
     GE3DPoint mTransportAt;
     std::vector<uint32_t> mChecksums;
   };
@@ -259,23 +269,26 @@ class KDPlayerTransportOrderTest : public KDPlayerCarrierOrderFixture,
       theTransportClass->mTerrainPassable[kRTSTerrainWater] = 1;
       theTransportClass->mMovementDomain = kkdmdWater;
       mUpgrades.back()->mFlagWord = 1u << kRTSTerrainWater;
-      // The ship sails to the shore to meet its passengers.
-      theTransportClass->mMaxVelocity = mUpgrades.back()->mSpeed;
     } else {
       theTransportClass->mMovementDomain |= kkdmdLand;
     }
-    KDComplexUnit* theSoldier = Make(theSoldierClass, GE3DPoint{6.0f, 16.0f, 0.0f}, mOwner);
+    std::vector<KDComplexUnit*> theSoldiers;
+    for (float theRow : {14.0f, 16.0f, 18.0f}) theSoldiers.push_back(Make(theSoldierClass, GE3DPoint{6.0f, theRow, 0.0f}, mOwner));
     KDComplexUnit* theTransport = Make(theTransportClass, inCase.mTransportAt, mOwner);
     mChecksums.clear();
     Tick();
-    SendOwnerOrders({new KDMLoadTransport(theTransport->mUnitID, theSoldier->mUnitID, false)});
-    theResult.mBoarded = TickUntil([&] { return theSoldier->mContainer == theTransport; }, 1500);
+    // One soldier ordered aboard by its id, then two picked ones join the
+    // running load.
+    SendOwnerOrders({new KDMLoadTransport(theTransport->mUnitID, theSoldiers[0]->mUnitID, false)});
+    SendOwnerOrders({new KDMSelectUnit(theSoldiers[1]->mUnitID), new KDMAddUnitToSelectedGroup(theSoldiers[2]->mUnitID),
+                     new KDMLoadTransport(theTransport->mUnitID, 0xFFFFFFFFu, false)});
+    theResult.mBoarded = TickUntil([&] { return AllIn(theSoldiers, theTransport); }, 1500);
     theResult.mFreeRoom = theTransport->mFreePassengerCapacity;
     for (int32_t i = 0; i < 20; ++i) Tick();
     SendOwnerOrders({new KDMSelectUnit(theTransport->mUnitID), new KDMUnloadTransport(0, kUnloadColumn, kUnloadRow)});
-    theResult.mLanded = TickUntil([&] { return theSoldier->mContainer == nullptr && theSoldier->IsPlacedOnMap(); }, 2000);
+    theResult.mLanded = TickUntil([&] { return AllIn(theSoldiers, nullptr); }, 2000);
     for (int32_t i = 0; i < 20; ++i) Tick();
-    theResult.mSoldierAt = theSoldier->GetPosition();
+    for (const KDComplexUnit* theSoldier : theSoldiers) theResult.mSoldiersAt.push_back(theSoldier->GetPosition());
     theResult.mTransportAt = theTransport->GetPosition();
     theResult.mChecksums = mChecksums;
     return theResult;
@@ -285,14 +298,20 @@ class KDPlayerTransportOrderTest : public KDPlayerCarrierOrderFixture,
   }
 };
 
-TEST_P(KDPlayerTransportOrderTest, ASoldierOrderedAboardAndOutAgainByMessageLandsNearThePointTwiceAlike) {
+TEST_P(KDPlayerTransportOrderTest, SoldiersOrderedAboardAndOutAgainByMessageLandNearThePointTwiceAlike) {
   const OrderResult theFirst = Play(GetParam());
-  EXPECT_TRUE(theFirst.mBoarded) << "the soldier stepped aboard";
-  EXPECT_EQ(theFirst.mFreeRoom, 3);
-  EXPECT_TRUE(theFirst.mLanded) << "the unload order let the soldier out";
+  EXPECT_TRUE(theFirst.mBoarded) << "the soldiers stepped aboard";
+  EXPECT_EQ(theFirst.mFreeRoom, 1);
+  EXPECT_TRUE(theFirst.mLanded) << "the unload order let the soldiers out";
   EXPECT_LT(DistanceToUnloadPoint(theFirst.mTransportAt), 6.0f) << "the transport went to the point";
-  EXPECT_LT(DistanceToUnloadPoint(theFirst.mSoldierAt), 4.0f) << "the soldier stands near the point";
-  if (GetParam().mSails) EXPECT_FALSE(InTransportLake(static_cast<int32_t>(theFirst.mSoldierAt.x), static_cast<int32_t>(theFirst.mSoldierAt.y))) << "ashore";
+  std::set<std::pair<int32_t, int32_t>> theTiles;
+  for (const GE3DPoint& theAt : theFirst.mSoldiersAt) {
+    EXPECT_LT(DistanceToUnloadPoint(theAt), 4.0f) << "near the point";
+    const int32_t theX = static_cast<int32_t>(std::lround(theAt.x)), theY = static_cast<int32_t>(std::lround(theAt.y));
+    EXPECT_FALSE(GetParam().mSails && InTransportLake(theX, theY)) << "ashore";
+    theTiles.insert({theX, theY});
+  }
+  EXPECT_EQ(theTiles.size(), theFirst.mSoldiersAt.size()) << "each on its own tile";
   RestartFixture();
   const OrderResult theSecond = Play(GetParam());
   EXPECT_TRUE(theSecond.mBoarded);
@@ -329,25 +348,16 @@ class KDPlayerFortressOrderTest : public KDPlayerCarrierOrderFixture {
     KDComplexUnit* theFortress = Make(theFortressClass, kFortressAt, mOwner);
     const std::vector<KDComplexUnit*> theSoldiers{Make(theSoldierClass, GE3DPoint{6.0f, 12.0f, 0.0f}, mOwner),
                                                   Make(theSoldierClass, GE3DPoint{6.0f, 20.0f, 0.0f}, mOwner)};
-    const auto theAllInside = [&] {
-      return std::all_of(theSoldiers.begin(), theSoldiers.end(),
-                         [&](const KDComplexUnit* inSoldier) { return inSoldier->mContainer == theFortress; });
-    };
-    const auto theAllOutside = [&] {
-      return std::all_of(theSoldiers.begin(), theSoldiers.end(), [](const KDComplexUnit* inSoldier) {
-        return inSoldier->mContainer == nullptr && inSoldier->IsPlacedOnMap();
-      });
-    };
     mChecksums.clear();
     Tick();
     SendOwnerOrders({new KDMSelectUnit(theSoldiers[0]->mUnitID), new KDMAddUnitToSelectedGroup(theSoldiers[1]->mUnitID),
                      new KDMLoadTransport(theFortress->mUnitID, 0xFFFFFFFFu, false)});
-    theResult.mGarrisoned = TickUntil(theAllInside, 1500);
+    theResult.mGarrisoned = TickUntil([&] { return AllIn(theSoldiers, theFortress); }, 1500);
     theResult.mCargoInside = theFortress->GetCargoCount();
     for (int32_t i = 0; i < 20; ++i) Tick();
     SendOwnerOrders({new KDMSelectUnit(theFortress->mUnitID),
                      new KDMUnloadTransport(theFortress->mUnitID, theFortress->mTileX, theFortress->mTileY)});
-    theResult.mReleased = TickUntil(theAllOutside, 1500);
+    theResult.mReleased = TickUntil([&] { return AllIn(theSoldiers, nullptr); }, 1500);
     theResult.mCargoAfter = theFortress->GetCargoCount();
     for (KDComplexUnit* theSoldier : theSoldiers) theResult.mSoldiersAt.push_back(theSoldier->GetPosition());
     theResult.mChecksums = mChecksums;
