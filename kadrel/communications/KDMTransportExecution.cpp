@@ -16,6 +16,7 @@
 #include "kadrel/units/KDGoalQueueContainer.h"
 #include "kadrel/units/KDParatrooperAirStrike.h"
 #include "kadrel/units/KDSelectedGroup.h"
+#include "kadrel/units/KDUCTransport.h"
 #include "kadrel/units/KDUGAttackGround.h"
 #include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUGLoadContainer.h"
@@ -166,7 +167,11 @@ void KDMImmediateCargoUnload::Execute() {
     return;
   }
   if (!theContainer->UnloadPassenger(thePassenger, nullptr)) {
-    theSender->mEvents.AddEventAtPointByStringID(TrTileOf(*theContainer), 2, theSender, 0, false, 0);
+    // The container's class names the refusal; a container that is no
+    // transport has no text for it.
+    auto* theClass = dynamic_cast<KDUCTransport*>(theContainer->mUnitClass);
+    const auto theText = theClass != nullptr ? static_cast<int32_t>(theClass->GetUnloadDelay(*theContainer)) : 0;
+    theSender->mEvents.AddEventAtPointByStringID(TrTileOf(*theContainer), 2, theSender, theText, false, 0);
   }
 }
 
