@@ -115,6 +115,24 @@ TEST_F(KDTransportOrdersTest, AnUnloadLetsTheLoadedTransportUnloadWhileSoldiersP
   theTransport->RemovePassenger(thePassenger);
 }
 
+TEST_F(KDTransportOrdersTest, OnlyTheSendersOwnTransportLetsAPassengerOutAtOnce) {
+  KDUnitClass* theTransportClass = MakeClass(414, 16);
+  theTransportClass->mMovementDomain = kkdmdLand;
+  theTransportClass->mRecordFloat948 = 3.0f;
+  mSoldier->mTerrainPassable.fill(1);
+  for (KDPlayer* theOwner : {mEnemy, mOwner}) {
+    SCOPED_TRACE(theOwner == mOwner ? "own" : "foreign");
+    KDComplexUnit* theTransport = Placed(theTransportClass, 6, theOwner == mOwner ? 6 : 16, theOwner);
+    KDComplexUnit* thePassenger = Placed(mSoldier, 6, theOwner == mOwner ? 7 : 17, theOwner);
+    ASSERT_GE(theTransport->LoadPassenger(thePassenger, true, false), 0);
+    KDMImmediateCargoUnload theOrder(theTransport->mUnitID, thePassenger->mUnitID, false);
+    Run(theOrder);
+    EXPECT_EQ(theTransport->HasCargoUnit(thePassenger), theOwner != mOwner);
+    EXPECT_EQ(thePassenger->IsPlacedOnMap(), theOwner == mOwner);
+    if (theTransport->HasCargoUnit(thePassenger)) theTransport->RemovePassenger(thePassenger);
+  }
+}
+
 TEST_F(KDTransportOrdersTest, AllMissionsWithoutShiftReplaceQueuesOneToThreeAndRestartTheirTimers) {
   KDComplexUnit* theAirport = Placed(mBuilding, 10, 10);
   for (uint32_t q = 1; q <= 4; ++q) theAirport->AddGoal(Move(2.0f, static_cast<float>(q)), q);
