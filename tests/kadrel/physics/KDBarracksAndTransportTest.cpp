@@ -383,4 +383,60 @@ TEST_F(KDPlayerFortressOrderTest, PickedSoldiersOrderedInAndOutByMessageLeaveRou
   EXPECT_EQ(theFirst.mChecksums, theSecond.mChecksums);
 }
 
+// A building with garrison room takes the player's picked citizens in when
+// ordered to: they walk to it and are absorbed, filling its room; a soldier
+// picked with them walks to the building instead. Both games go alike.
+class KDPlayerGarrisonOrderTest : public KDPlayerCarrierOrderFixture {
+ protected:
+  struct GarrisonResult {
+    bool mAbsorbed = false;
+    int32_t mRoomUsed = 0;
+    GE3DPoint mSoldierAt;
+    std::vector<uint32_t> mChecksums;
+  };
+  GarrisonResult Play() {
+    GarrisonResult theResult;
+    mOwner->mCommID = kOwnerPeer;
+    StartGame(33, [](int32_t, int32_t) { return false; });
+    KDUnitClass* theCitizenClass = MakeScriptedClass(144, 6, "Citizen", {"Common.tai", "Citizen.tai"});
+    theCitizenClass->mPassengerSize = 1;
+    theCitizenClass->mMovementDomain |= kkdmdLand;
+    KDUnitClass* theSoldierClass = MakeSoldierClass();
+    KDUnitClass* theGarrisonClass = MakeScriptedClass(145, 2, "Garrison", {"Common.tai", "Building.tai"});
+    theGarrisonClass->mResourceCarryCapacity = 4;
+    KDComplexUnit* theGarrison = Make(theGarrisonClass, kFortressAt, mOwner);
+    const std::vector<KDComplexUnit*> theCitizens{Make(theCitizenClass, GE3DPoint{6.0f, 12.0f, 0.0f}, mOwner),
+                                                  Make(theCitizenClass, GE3DPoint{6.0f, 20.0f, 0.0f}, mOwner)};
+    KDComplexUnit* theSoldier = Make(theSoldierClass, GE3DPoint{26.0f, 16.0f, 0.0f}, mOwner);
+    mChecksums.clear();
+    Tick();
+    SendOwnerOrders({new KDMSelectUnit(theCitizens[0]->mUnitID), new KDMAddUnitToSelectedGroup(theCitizens[1]->mUnitID),
+                     new KDMAddUnitToSelectedGroup(theSoldier->mUnitID),
+                     new KDMLoadGarrison(theGarrison->mUnitID, 0, false)});
+    theResult.mAbsorbed = TickUntil(
+        [&] {
+          return std::all_of(theCitizens.begin(), theCitizens.end(),
+                             [](const KDComplexUnit* inCitizen) { return !inCitizen->IsPlacedOnMap(); });
+        },
+        1500);
+    for (int32_t i = 0; i < 200; ++i) Tick();
+    theResult.mRoomUsed = theGarrison->mCarriedAmount;
+    theResult.mSoldierAt = theSoldier->GetPosition();
+    theResult.mChecksums = mChecksums;
+    return theResult;
+  }
+};
+
+TEST_F(KDPlayerGarrisonOrderTest, PickedCitizensOrderedIntoAGarrisonFillItsRoomTwiceAlike) {
+  const GarrisonResult theFirst = Play();
+  EXPECT_TRUE(theFirst.mAbsorbed) << "both citizens went in";
+  EXPECT_EQ(theFirst.mRoomUsed, 2);
+  EXPECT_LE(std::hypot(theFirst.mSoldierAt.x - kFortressAt.x, theFirst.mSoldierAt.y - kFortressAt.y), 3.0f)
+      << "the soldier walked to the building";
+  RestartFixture();
+  const GarrisonResult theSecond = Play();
+  EXPECT_TRUE(theSecond.mAbsorbed);
+  EXPECT_EQ(theFirst.mChecksums, theSecond.mChecksums);
+}
+
 }  // namespace kdbarracks
