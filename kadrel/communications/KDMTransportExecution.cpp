@@ -16,6 +16,7 @@
 #include "kadrel/units/KDGoalQueueContainer.h"
 #include "kadrel/units/KDParatrooperAirStrike.h"
 #include "kadrel/units/KDSelectedGroup.h"
+#include "kadrel/units/KDUCTransport.h"
 #include "kadrel/units/KDUGAttackGround.h"
 #include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUGLoadContainer.h"
@@ -114,6 +115,8 @@ void KDMUnloadTransport::Execute() {
     }
     theSender->AddNewGroup(theGroup);
     theGroup->Dereference();
+    // Units picked with the transports walk to the tile on their own.
+    theGroup->PrepareUnloadOrder(mColumn, mRow, true);
     KDComplexUnit* theTransport = nullptr;
     KDComplexUnit* theExamined = nullptr;
     for (KDComplexUnit* theMember : theGroup->GetMembers()) {
@@ -164,7 +167,11 @@ void KDMImmediateCargoUnload::Execute() {
     return;
   }
   if (!theContainer->UnloadPassenger(thePassenger, nullptr)) {
-    theSender->mEvents.AddEventAtPointByStringID(TrTileOf(*theContainer), 2, theSender, 0, false, 0);
+    // The container's class names the refusal; a container that is no
+    // transport has no text for it.
+    auto* theClass = dynamic_cast<KDUCTransport*>(theContainer->mUnitClass);
+    const auto theText = theClass != nullptr ? static_cast<int32_t>(theClass->GetUnloadDelay(*theContainer)) : 0;
+    theSender->mEvents.AddEventAtPointByStringID(TrTileOf(*theContainer), 2, theSender, theText, false, 0);
   }
 }
 

@@ -89,6 +89,11 @@ class KDActiveGroup : public KDGroup {
   void RemoveNonGroundAttackers();
   /// Removes members that cannot leave their place: buildings.
   void RemoveNonExplorers();
+  /// Keeps the members that can let passengers out (they take orders, live
+  /// and are transports); the others that can move walk to the tile in a
+  /// group of their own. With inAcknowledge the owner acknowledges one of
+  /// the kept members, drawn by the synchronized generator.
+  void PrepareUnloadOrder(int32_t inColumn, int32_t inRow, bool inAcknowledge);
 
   void ReservePosition(const KDComplexUnit* inUnit, const GE3DPoint& inPoint);
   bool IsPositionTaken(const GE3DPoint& inPoint, const KDComplexUnit* inAsking) const;

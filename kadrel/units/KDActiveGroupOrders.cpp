@@ -1,6 +1,8 @@
 // How an active group hands its order to its members: the goal each member
 // gets for the group's order action, and the move in formation.
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "engine/um/UMFastMath.h"
 #include "kadrel/ai/KDAIContinentManager.h"
@@ -12,6 +14,7 @@
 #include "kadrel/units/KDFormation.h"
 #include "kadrel/units/KDUGGather.h"
 #include "kadrel/units/KDUGLocation.h"
+#include "kadrel/units/KDUGUnloadTransport.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/units/KDUnitSetManager.h"
@@ -119,6 +122,20 @@ void OrderDropoff(KDComplexUnit& ioUnit, const KDUGGather& inGoal, bool inQueued
   if (GiveGoal(ioUnit, MoveToTile(theX, theY, inGoal.mPlayerInitiated), false)) StartAction(ioUnit, kkdgoaPrepareToMove);
 }
 
+/// A loaded transport's own unload at the slot (a building unloads where
+/// it stands), when its class accepts that tile; none otherwise.
+std::unique_ptr<KDUnitGoal> UnloadGoalFor(KDComplexUnit& ioUnit, const GE3DPoint& inSlot) {
+  if (ioUnit.mUnitClass == nullptr || ioUnit.mUnitClass->mIsTransport == 0 || ioUnit.GetCargoCount() == 0) {
+    return nullptr;
+  }
+  const bool theStays = ioUnit.IsBuildingClass();
+  const int32_t theX = theStays ? ioUnit.mTileX : static_cast<int32_t>(std::lround(inSlot.x));
+  const int32_t theY = theStays ? ioUnit.mTileY : static_cast<int32_t>(std::lround(inSlot.y));
+  auto theGoal = std::make_unique<KDUGUnloadTransport>(&ioUnit, theX, theY, uint8_t{1});
+  if (!theGoal->UnloadAtTarget()) return nullptr;
+  return theGoal;
+}
+
 int32_t OrderCodeOf(const KDActiveGroup* inGroup) { return inGroup != nullptr ? inGroup->GetOrderAction() : 0; }
 }  // namespace
 
@@ -174,6 +191,39 @@ void KDActiveGroup::AssignOrder() {
   }
 }
 
+void KDActiveGroup::PrepareUnloadOrder(int32_t inColumn, int32_t inRow, bool inAcknowledge) {
+  std::vector<KDComplexUnit*> theWalkers;
+  for (KDComplexUnit* theUnit : std::vector<KDComplexUnit*>(mMembers)) {
+    const bool theCarrier = theUnit->mAcceptsOrders != 0 && theUnit->mHitPoints > 0 && theUnit->mUnitClass != nullptr &&
+                            theUnit->mUnitClass->mIsTransport != 0;
+    if (theCarrier) continue;
+    if (theUnit->mHitPoints > 0 && theUnit->GetMoveSpeed() > 0.0f) theWalkers.push_back(theUnit);
+    RemoveMember(theUnit);
+  }
+  if (!theWalkers.empty()) {
+    auto* theGroup = new KDActiveGroup(mOwner);
+    for (KDComplexUnit* theUnit : theWalkers) theGroup->TakeUnit(theUnit, true);
+    if (theGroup->RemoveInvalidMembers(true) > 0) {
+      theGroup->SetFormation(GetFormation());
+      const KDComplexUnit* theFirst = theGroup->mMembers.front();
+      const float theX = static_cast<float>(inColumn), theY = static_cast<float>(inRow);
+      const GE3DPoint theFrom = theFirst->GetPosition();
+      const float theYaw = UMArcTan2(-(theX - theFrom.x), theY - theFrom.y);
+      theGroup->SetGoal(std::make_unique<KDUGLocation>(GE3DPoint{theX, theY, 0.0f}, uint8_t{1}, uint8_t{1}, uint8_t{1},
+                                                       theYaw, uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0}),
+                        mQueueOrders != 0);
+      theGroup->SetOrderAction(kkdgoaPrepareToMove);
+      if (mOwner != nullptr) mOwner->AddNewGroup(theGroup);
+      theGroup->AssignOrder();
+    }
+    theGroup->Dereference();
+  }
+  if (inAcknowledge && mOwner != nullptr && !mMembers.empty()) {
+    const auto theLast = static_cast<int32_t>(mMembers.size()) - 1;
+    mOwner->AcknowledgeOrder(mMembers[static_cast<size_t>(KDSynchronizedRandomInt(0, theLast))]);
+  }
+}
+
 void KDActiveGroup::MoveInFormation() {
   if (mGoal == nullptr) return;
   GE3DPoint theTarget;
@@ -208,8 +258,15 @@ void KDActiveGroup::MoveInFormation() {
     theReleaseSetAside();
     return;
   }
-  const bool theHasFacing = theMove != nullptr;
-  const float theFacing = theMove != nullptr ? theMove->mYaw : 0.0f;
+  auto* theUnload = mGoal->mGoalType == kkdugtUnloadTransport ? static_cast<KDUGUnloadTransport*>(mGoal.get()) : nullptr;
+  // An unload faces from the first member towards the unload tile.
+  const bool theHasFacing = theMove != nullptr || theUnload != nullptr;
+  float theFacing = theMove != nullptr ? theMove->mYaw : 0.0f;
+  if (theUnload != nullptr) {
+    const KDComplexUnit* theFirst = mMembers.front();
+    theFacing = UMArcTan2(-static_cast<float>(theUnload->mUnloadTile.mX - theFirst->mTileX),
+                          static_cast<float>(theUnload->mUnloadTile.mY - theFirst->mTileY));
+  }
   mFormation->SetCentre(theTarget);
   if (theHasFacing) {
     mFormation->SetHeading(theFacing);
@@ -239,15 +296,20 @@ void KDActiveGroup::MoveInFormation() {
     }
     const bool theBusy = theUnit->GetFrontGoal(0) != nullptr;
     if (!theBusy) ++theWithoutGoal;
-    auto theGoal = std::make_unique<KDUGLocation>(
-        theSlot, mGoal->mPlayerInitiated, theMove != nullptr ? theMove->mForcedMove : uint8_t{1},
-        theMove != nullptr ? theMove->mShouldFace : uint8_t{0}, theSlots[static_cast<size_t>(k)].mFacing, uint8_t{0},
-        uint8_t{1}, theMove != nullptr ? theMove->mPatrol : uint8_t{0}, uint8_t{0}, uint8_t{0});
+    std::unique_ptr<KDUnitGoal> theGoal = theUnload != nullptr ? UnloadGoalFor(*theUnit, theSlot) : nullptr;
+    if (theGoal == nullptr) {
+      auto theLocation = std::make_unique<KDUGLocation>(
+          theSlot, theUnload != nullptr ? uint8_t{0} : mGoal->mPlayerInitiated,
+          theMove != nullptr ? theMove->mForcedMove : uint8_t{1}, theMove != nullptr ? theMove->mShouldFace : uint8_t{0},
+          theUnload != nullptr ? 0.0f : theSlots[static_cast<size_t>(k)].mFacing, uint8_t{0},
+          theUnload != nullptr ? uint8_t{0} : uint8_t{1}, theMove != nullptr ? theMove->mPatrol : uint8_t{0}, uint8_t{0},
+          uint8_t{0});
+      if (theQueued && theBusy) theLocation->mGroupPathState = 0;
+      theGoal = std::move(theLocation);
+    }
     if (!theQueued || !theBusy) {
       theGoal->mPathRequested = 1;
       if (theQueued) theNeedPaths.push_back(theUnit);
-    } else {
-      theGoal->mGroupPathState = 0;
     }
     if (!GiveGoal(*theUnit, std::move(theGoal), theQueued)) {
       for (KDComplexUnit* theFollower : theSetAside) theFollower->SetFollowedUnit(theUnit);

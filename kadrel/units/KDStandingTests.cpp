@@ -70,7 +70,7 @@ bool AllGiveClearance(const std::vector<KDUnit*>& inUnits, const KDComplexUnit* 
 }
 }  // namespace
 
-bool KDCanUnitStandOnTile(const U2DPoint& inTile, const KDComplexUnit* inUnit) {
+bool KDCanUnitStandOnTile(const U2DPoint& inTile, const KDComplexUnit* inUnit, bool inIgnoreUnits) {
   if (inUnit == nullptr || inUnit->mUnitClass == nullptr) return false;
   KDUnitClass* theClass = inUnit->mUnitClass;
   // The tile is looked up first: off the map nobody stands, whatever the
@@ -87,6 +87,7 @@ bool KDCanUnitStandOnTile(const U2DPoint& inTile, const KDComplexUnit* inUnit) {
     if (theWeight < 0 && inUnit->mWaterMode != kWaterStateShallow) return false;
     if (theWeight > 0 && inUnit->mWaterMode == kWaterStateDeep) return false;
   }
+  if (inIgnoreUnits) return true;
   for (const RTSTUnitList* theNode = theTile->GetUnitList(); theNode != nullptr; theNode = theNode->mNext) {
     // A unit never stands in its own way.
     const auto* theOther = dynamic_cast<const KDUnit*>(theNode->mUnit);

@@ -20,8 +20,9 @@ class KDUnitClassUpgrade;
 /// everywhere without flying is admitted; otherwise the tile must not be an
 /// edge tile, its terrain must suit the class, its water depth a ship, and
 /// no other unit on it may refuse the unit. A flying unit needs only the
-/// tile and its terrain.
-bool KDCanUnitStandOnTile(const U2DPoint& inTile, const KDComplexUnit* inUnit);
+/// tile and its terrain. With inIgnoreUnits the units on the tile are not
+/// asked (the tile itself would take the unit).
+bool KDCanUnitStandOnTile(const U2DPoint& inTile, const KDComplexUnit* inUnit, bool inIgnoreUnits = false);
 
 /// True when a unit standing on the tile blocks units of the class (an
 /// obstacle); false off the map, where nothing stands. Terrain is the

@@ -36,6 +36,7 @@ constexpr uint32_t kTrFortressUnloadString = 31801;
 constexpr uint32_t kTrTowerUnloadString = 31891;
 constexpr uint32_t kTrTowerOnTopUnloadString = 31897;
 constexpr int32_t kTrUnloadSearchRings = 4;
+constexpr int32_t kTrActUnloadTransport = 12001;
 
 const RTSTile* TrTile(const U2DPoint& inTile) {
   return gWorld.mMap != nullptr ? gWorld.mMap->GetTile(inTile.mX, inTile.mY) : nullptr;
@@ -327,6 +328,27 @@ bool KDUCLandTransport::IsUnloadTileValid(const KDUnit* inTransport, const U2DPo
 }
 
 // ------------------------------------------------------------ fortress
+
+namespace {
+/// The carrying buildings' move step: they never move, so the end of the
+/// move comes at once. An unload order lets the passengers out where the
+/// building stands; any other order waits, as a building's does.
+void TrDispatchStandingCarrier(KDUnitClass& inClass, KDUnit* inUnit) {
+  KDComplexUnit* theUnit = KDComplexOf(inUnit);
+  if (theUnit == nullptr) return;
+  if (theUnit->GetActionID() != kkdaidPrepareToMove) {
+    inClass.KDUnitClass::DispatchAction(theUnit);
+    return;
+  }
+  const KDUnitGoal* theGoal = theUnit->mCurrentGoal;
+  if (theGoal == nullptr || theGoal->mGoalType != kkdugtUnloadTransport) return;
+  theUnit->SetAction(kTrActUnloadTransport);
+  inClass.KDUnitClass::DispatchAction(theUnit);
+}
+}  // namespace
+
+void KDUCFortress::DispatchAction(KDUnit* inUnit) { TrDispatchStandingCarrier(*this, inUnit); }
+void KDUCTowerTransport::DispatchAction(KDUnit* inUnit) { TrDispatchStandingCarrier(*this, inUnit); }
 
 void KDUCFortress::OnUnitKilled(KDUnit* inUnit) {
   KDComplexUnit* theFortress = KDComplexOf(inUnit);

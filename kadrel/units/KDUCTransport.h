@@ -179,6 +179,11 @@ class KDUCLandTransport : public KDUCTransport {
 class KDUCFortress : public KDUCLandTransport {
  public:
   explicit KDUCFortress(const KDRecord& inRecord) : KDUCLandTransport(inRecord, KDMovementModelType::kBuilding) {}
+  /// A building: orders to the land units and buildings reach it.
+  bool IsBuilding() override { return true; }
+  /// It stays where it stands: an order to move ends at once, an unload
+  /// there lets the garrison out.
+  void DispatchAction(KDUnit* inUnit) override;
   /// A falling fortress hands its garrison to the owner's other carriers.
   void OnUnitKilled(KDUnit* inUnit) override;
   void GetLoadPoint(const std::vector<KDComplexUnit*>& inUnits, const KDComplexUnit& inTransport, U2DPoint& outA,
@@ -198,5 +203,8 @@ class KDUCFortress : public KDUCLandTransport {
 class KDUCTowerTransport : public KDUCLandTransport {
  public:
   explicit KDUCTowerTransport(const KDRecord& inRecord) : KDUCLandTransport(inRecord, KDMovementModelType::kBuilding) {}
+  bool IsBuilding() override { return true; }
+  /// As the fortress's.
+  void DispatchAction(KDUnit* inUnit) override;
   uint32_t GetUnloadDelay(const KDComplexUnit& inTransport) const override;
 };

@@ -270,8 +270,11 @@ float KDGetReachableDistance(const KDComplexUnit& inUnit, const U2DPoint& inFrom
       const U2DPoint theNext{theTile.mX + theStep[0], theTile.mY + theStep[1]};
       if (!theInside(theNext) || theDepth[theIndex(theNext)] >= 0) continue;
       theDepth[theIndex(theNext)] = theNextDepth;
+      if (theNext == inTo) {
+        if (KDCanUnitStandOnTile(theNext, &inUnit, true)) return theStraight;
+        continue;
+      }
       if (!KDCanUnitStandOnTile(theNext, &inUnit)) continue;
-      if (theNext == inTo) return theStraight;
       theOpen.push_back(theNext);
     }
   }

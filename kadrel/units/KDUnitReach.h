@@ -74,5 +74,6 @@ float KDGetFacingExposure(const KDUnit& inA, const KDUnit& inB);
 /// The straight distance (tiles) between the two tiles when a search over
 /// the tiles the unit may stand on reaches the end within min(inLimit, 50)
 /// steps, inside the box around both tiles widened by half its larger side;
-/// 10000 when it does not.
+/// 10000 when it does not. Units standing on the end tile do not keep the
+/// search out: the end is often the tile of the unit to be reached.
 float KDGetReachableDistance(const KDComplexUnit& inUnit, const U2DPoint& inFrom, const U2DPoint& inTo, int32_t inLimit);

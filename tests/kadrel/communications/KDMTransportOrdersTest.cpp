@@ -90,6 +90,49 @@ TEST_F(KDTransportOrdersTest, AnUnloadTheTransportRefusesSendsTheGroupThereAndTe
   theTransport->RemovePassenger(thePassenger);
 }
 
+TEST_F(KDTransportOrdersTest, AnUnloadLetsTheLoadedTransportUnloadWhileSoldiersPickedWithItWalkThere) {
+  KDUnitClass* theTransportClass = MakeClass(414, 16);
+  theTransportClass->mMovementDomain = kkdmdLand;
+  theTransportClass->mRecordFloat948 = 3.0f;
+  mSoldier->mMovementDomain = kkdmdLand;
+  KDComplexUnit* theTransport = Placed(theTransportClass, 6, 6);
+  KDComplexUnit* thePassenger = Placed(mSoldier, 6, 7);
+  KDComplexUnit* theWalker = Placed(mSoldier, 8, 6);
+  theWalker->mClassUpgrade->mSpeed = 2.0f;
+  ASSERT_GE(theTransport->LoadPassenger(thePassenger, true, false), 0);
+  Select({theTransport, theWalker});
+  KDMUnloadTransport theOrder(0, 20, 12);
+  Run(theOrder);
+  // The transport carries out its own unload; the soldier is sent to the
+  // tile by a move of its own.
+  ASSERT_NE(theTransport->GetFrontGoal(0), nullptr);
+  EXPECT_EQ(theTransport->GetFrontGoal(0)->mGoalType, kkdugtUnloadTransport);
+  const auto* theWalk = dynamic_cast<const KDUGLocation*>(theWalker->GetFrontGoal(0));
+  ASSERT_NE(theWalk, nullptr);
+  EXPECT_EQ(theWalk->mForcedMove, 1);
+  EXPECT_NE(theWalker->mActiveGroup, theTransport->mActiveGroup) << "each in its own group";
+  EXPECT_EQ(PointEventsAt(20, 12), 0u) << "nothing refused";
+  theTransport->RemovePassenger(thePassenger);
+}
+
+TEST_F(KDTransportOrdersTest, OnlyTheSendersOwnTransportLetsAPassengerOutAtOnce) {
+  KDUnitClass* theTransportClass = MakeClass(414, 16);
+  theTransportClass->mMovementDomain = kkdmdLand;
+  theTransportClass->mRecordFloat948 = 3.0f;
+  mSoldier->mTerrainPassable.fill(1);
+  for (KDPlayer* theOwner : {mEnemy, mOwner}) {
+    SCOPED_TRACE(theOwner == mOwner ? "own" : "foreign");
+    KDComplexUnit* theTransport = Placed(theTransportClass, 6, theOwner == mOwner ? 6 : 16, theOwner);
+    KDComplexUnit* thePassenger = Placed(mSoldier, 6, theOwner == mOwner ? 7 : 17, theOwner);
+    ASSERT_GE(theTransport->LoadPassenger(thePassenger, true, false), 0);
+    KDMImmediateCargoUnload theOrder(theTransport->mUnitID, thePassenger->mUnitID, false);
+    Run(theOrder);
+    EXPECT_EQ(theTransport->HasCargoUnit(thePassenger), theOwner != mOwner);
+    EXPECT_EQ(thePassenger->IsPlacedOnMap(), theOwner == mOwner);
+    if (theTransport->HasCargoUnit(thePassenger)) theTransport->RemovePassenger(thePassenger);
+  }
+}
+
 TEST_F(KDTransportOrdersTest, AllMissionsWithoutShiftReplaceQueuesOneToThreeAndRestartTheirTimers) {
   KDComplexUnit* theAirport = Placed(mBuilding, 10, 10);
   for (uint32_t q = 1; q <= 4; ++q) theAirport->AddGoal(Move(2.0f, static_cast<float>(q)), q);

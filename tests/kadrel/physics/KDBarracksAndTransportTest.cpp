@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/communications/KDMTransportOrders.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "tests/kadrel/physics/KDScriptedGameFixture.h"
@@ -179,10 +180,24 @@ TEST_F(KDBarracksAndTransportTest, QueuesRefundsCarriesAndUnloadsTheSameWayTwice
   EXPECT_EQ(theFirst.mSoldierTiles, theSecond.mSoldierTiles);
 }
 
-// The player's own order, as a message the turn carries: a soldier ordered
-// onto a transport standing still walks to it and steps aboard. Both games
-// go alike.
-class KDPlayerTransportOrderTest : public KDScriptedGameFixture {
+// The player's own orders, as messages the turn carries: three soldiers
+// ordered aboard a transport (one by its id, two picked) meet it and step
+// aboard; the transport, picked by its owner and ordered to unload at a
+// tile, takes them there and lets them out near that tile. A land transport
+// drives across a field, a ship sails across a lake from shore to shore.
+// Both games go alike.
+struct TransportCase {
+  const char* mName;
+  int32_t mKind;          ///< 16 land transport, 18 sea transport
+  bool mSails;            ///< water only, on a map with a lake
+  GE3DPoint mTransportAt;
+};
+
+/// The lake: columns 10 to 21, the whole height but the edges.
+bool InTransportLake(int32_t inX, int32_t inY) { return inX >= 10 && inX <= 21 && inY >= 2 && inY <= 30; }
+
+/// The owner's orders arrive as its peer sends them, with the turns.
+class KDPlayerCarrierOrderFixture : public KDScriptedGameFixture {
  protected:
   static constexpr uint8_t kOwnerPeer = 11;  ///< the peer the owner's orders come from
   /// The player's order as its peer sends it: the turn carries it and it
@@ -198,42 +213,229 @@ class KDPlayerTransportOrderTest : public KDScriptedGameFixture {
     std::unique_ptr<KDMessage> mOrder;
     uint8_t mOrderSource;
   };
+  void SendOwnerOrders(const std::vector<KDMessage*>& inOrders) {
+    std::vector<NEMessage*> theMessages;
+    for (KDMessage* theOrder : inOrders) theMessages.push_back(new KDOwnerOrder(theOrder, kOwnerPeer));
+    SendOrders(std::move(theMessages));
+  }
+  /// Every soldier is inside the carrier (none: out on the map).
+  static bool AllIn(const std::vector<KDComplexUnit*>& inSoldiers, const KDComplexUnit* inCarrier) {
+    return std::all_of(inSoldiers.begin(), inSoldiers.end(), [inCarrier](const KDComplexUnit* inSoldier) {
+      return inSoldier->mContainer == inCarrier && (inCarrier != nullptr || inSoldier->IsPlacedOnMap());
+    });
+  }
+  /// A walking soldier of passenger size 1.
+  KDUnitClass* MakeSoldierClass() {
+    KDUnitClass* theClass = MakeScriptedClass(142, 5, "Soldier", {"Common.tai", "Soldier.tai"});
+    theClass->mPassengerSize = 1;
+    // The movement domain, as loading the class data gives it.
+    theClass->mMovementDomain |= kkdmdLand;
+    return theClass;
+  }
+  /// A carrier of the kind with room for four, taking passengers in and
+  /// letting them out within three tiles.
+  KDUnitClass* MakeCarrierClass(int32_t inKind, const char* inEntry) {
+    KDUnitClass* theClass = MakeScriptedClass(143, inKind, inEntry, {"Common.tai", "Transport.tai"});
+    theClass->mContainerValues.mPassengerCapacity = 4;
+    theClass->mRecordWord944 = 3;
+    theClass->mRecordFloat948 = 3.0f;
+    // It moves to meet its passengers at its upgrade's speed.
+    theClass->mMaxVelocity = mUpgrades.back()->mSpeed;
+    return theClass;
+  }
+};
+
+class KDPlayerTransportOrderTest : public KDPlayerCarrierOrderFixture,
+                                   public ::testing::WithParamInterface<TransportCase> {
+ protected:
+  static constexpr int32_t kUnloadColumn = 26;
+  static constexpr int32_t kUnloadRow = 20;
   struct OrderResult {
     bool mBoarded = false;
     int32_t mFreeRoom = 0;
+    bool mLanded = false;
+    std::vector<GE3DPoint> mSoldiersAt;
+    GE3DPoint mTransportAt;
     std::vector<uint32_t> mChecksums;
   };
-  OrderResult Play() {
+  OrderResult Play(const TransportCase& inCase) {
     OrderResult theResult;
     mOwner->mCommID = kOwnerPeer;
-    StartGame(33, [](int32_t, int32_t) { return false; });
-    KDUnitClass* theSoldierClass = MakeScriptedClass(142, 5, "Soldier", {"Common.tai", "Soldier.tai"});
-    theSoldierClass->mPassengerSize = 1;
-    KDUnitClass* theTransportClass = MakeScriptedClass(143, 16, "Transport", {"Common.tai", "Transport.tai"});
-    theTransportClass->mContainerValues.mPassengerCapacity = 4;
-    theTransportClass->mRecordFloat948 = 3.0f;
-    KDComplexUnit* theSoldier = Make(theSoldierClass, GE3DPoint{6.0f, 16.0f, 0.0f}, mOwner);
-    KDComplexUnit* theTransport = Make(theTransportClass, GE3DPoint{14.0f, 16.0f, 0.0f}, mOwner);
+    StartDrawnGame(33, [&inCase](int32_t x, int32_t y) { return inCase.mSails && InTransportLake(x, y) ? '~' : '.'; });
+    KDUnitClass* theSoldierClass = MakeSoldierClass();
+    KDUnitClass* theTransportClass = MakeCarrierClass(inCase.mKind, "Transport");
+    if (inCase.mSails) {
+      theTransportClass->mTerrainPassable.fill(0);
+      theTransportClass->mTerrainPassable[kRTSTerrainWater] = 1;
+      theTransportClass->mMovementDomain = kkdmdWater;
+      mUpgrades.back()->mFlagWord = 1u << kRTSTerrainWater;
+    } else {
+      theTransportClass->mMovementDomain |= kkdmdLand;
+    }
+    std::vector<KDComplexUnit*> theSoldiers;
+    for (float theRow : {14.0f, 16.0f, 18.0f}) theSoldiers.push_back(Make(theSoldierClass, GE3DPoint{6.0f, theRow, 0.0f}, mOwner));
+    KDComplexUnit* theTransport = Make(theTransportClass, inCase.mTransportAt, mOwner);
     mChecksums.clear();
     Tick();
-    SendOrders({new KDOwnerOrder(new KDMLoadTransport(theTransport->mUnitID, theSoldier->mUnitID, false), kOwnerPeer)});
-    theResult.mBoarded = TickUntil([&] { return theSoldier->mContainer == theTransport; }, 1500);
+    // One soldier ordered aboard by its id, then two picked ones join the
+    // running load.
+    SendOwnerOrders({new KDMLoadTransport(theTransport->mUnitID, theSoldiers[0]->mUnitID, false)});
+    SendOwnerOrders({new KDMSelectUnit(theSoldiers[1]->mUnitID), new KDMAddUnitToSelectedGroup(theSoldiers[2]->mUnitID),
+                     new KDMLoadTransport(theTransport->mUnitID, 0xFFFFFFFFu, false)});
+    theResult.mBoarded = TickUntil([&] { return AllIn(theSoldiers, theTransport); }, 1500);
     theResult.mFreeRoom = theTransport->mFreePassengerCapacity;
     for (int32_t i = 0; i < 20; ++i) Tick();
-    theTransport->UnloadAllPassengers(theTransport->mTileX, theTransport->mTileY, true);
+    SendOwnerOrders({new KDMSelectUnit(theTransport->mUnitID), new KDMUnloadTransport(0, kUnloadColumn, kUnloadRow)});
+    theResult.mLanded = TickUntil([&] { return AllIn(theSoldiers, nullptr); }, 2000);
+    for (int32_t i = 0; i < 20; ++i) Tick();
+    for (const KDComplexUnit* theSoldier : theSoldiers) theResult.mSoldiersAt.push_back(theSoldier->GetPosition());
+    theResult.mTransportAt = theTransport->GetPosition();
+    theResult.mChecksums = mChecksums;
+    return theResult;
+  }
+  static float DistanceToUnloadPoint(const GE3DPoint& inAt) {
+    return std::hypot(inAt.x - static_cast<float>(kUnloadColumn), inAt.y - static_cast<float>(kUnloadRow));
+  }
+};
+
+TEST_P(KDPlayerTransportOrderTest, SoldiersOrderedAboardAndOutAgainByMessageLandNearThePointTwiceAlike) {
+  const OrderResult theFirst = Play(GetParam());
+  EXPECT_TRUE(theFirst.mBoarded) << "the soldiers stepped aboard";
+  EXPECT_EQ(theFirst.mFreeRoom, 1);
+  EXPECT_TRUE(theFirst.mLanded) << "the unload order let the soldiers out";
+  EXPECT_LT(DistanceToUnloadPoint(theFirst.mTransportAt), 6.0f) << "the transport went to the point";
+  std::set<std::pair<int32_t, int32_t>> theTiles;
+  for (const GE3DPoint& theAt : theFirst.mSoldiersAt) {
+    EXPECT_LT(DistanceToUnloadPoint(theAt), 4.0f) << "near the point";
+    const int32_t theX = static_cast<int32_t>(std::lround(theAt.x)), theY = static_cast<int32_t>(std::lround(theAt.y));
+    EXPECT_FALSE(GetParam().mSails && InTransportLake(theX, theY)) << "ashore";
+    theTiles.insert({theX, theY});
+  }
+  EXPECT_EQ(theTiles.size(), theFirst.mSoldiersAt.size()) << "each on its own tile";
+  RestartFixture();
+  const OrderResult theSecond = Play(GetParam());
+  EXPECT_TRUE(theSecond.mBoarded);
+  EXPECT_TRUE(theSecond.mLanded);
+  EXPECT_EQ(theFirst.mChecksums, theSecond.mChecksums);
+}
+
+INSTANTIATE_TEST_SUITE_P(LandAndSea, KDPlayerTransportOrderTest,
+                         ::testing::Values(TransportCase{"Land", 16, false, GE3DPoint{14.0f, 16.0f, 0.0f}},
+                                           TransportCase{"Sea", 18, true, GE3DPoint{12.0f, 16.0f, 0.0f}}),
+                         [](const ::testing::TestParamInfo<TransportCase>& inInfo) { return inInfo.param.mName; });
+
+const GE3DPoint kFortressAt{16.0f, 16.0f, 0.0f};
+
+// A fortress garrisons the player's picked soldiers when ordered to take
+// them in, and lets them out round itself when ordered to unload where it
+// stands (as the command panel sends it). Both games go alike.
+class KDPlayerFortressOrderTest : public KDPlayerCarrierOrderFixture {
+ protected:
+  struct GarrisonResult {
+    bool mGarrisoned = false;
+    bool mReleased = false;
+    int32_t mCargoInside = 0;
+    int32_t mCargoAfter = 0;
+    std::vector<GE3DPoint> mSoldiersAt;
+    std::vector<uint32_t> mChecksums;
+  };
+  GarrisonResult Play() {
+    GarrisonResult theResult;
+    mOwner->mCommID = kOwnerPeer;
+    StartGame(33, [](int32_t, int32_t) { return false; });
+    KDUnitClass* theSoldierClass = MakeSoldierClass();
+    KDUnitClass* theFortressClass = MakeCarrierClass(29, "Fortress");
+    KDComplexUnit* theFortress = Make(theFortressClass, kFortressAt, mOwner);
+    const std::vector<KDComplexUnit*> theSoldiers{Make(theSoldierClass, GE3DPoint{6.0f, 12.0f, 0.0f}, mOwner),
+                                                  Make(theSoldierClass, GE3DPoint{6.0f, 20.0f, 0.0f}, mOwner)};
+    mChecksums.clear();
     Tick();
+    SendOwnerOrders({new KDMSelectUnit(theSoldiers[0]->mUnitID), new KDMAddUnitToSelectedGroup(theSoldiers[1]->mUnitID),
+                     new KDMLoadTransport(theFortress->mUnitID, 0xFFFFFFFFu, false)});
+    theResult.mGarrisoned = TickUntil([&] { return AllIn(theSoldiers, theFortress); }, 1500);
+    theResult.mCargoInside = theFortress->GetCargoCount();
+    for (int32_t i = 0; i < 20; ++i) Tick();
+    SendOwnerOrders({new KDMSelectUnit(theFortress->mUnitID),
+                     new KDMUnloadTransport(theFortress->mUnitID, theFortress->mTileX, theFortress->mTileY)});
+    theResult.mReleased = TickUntil([&] { return AllIn(theSoldiers, nullptr); }, 1500);
+    theResult.mCargoAfter = theFortress->GetCargoCount();
+    for (KDComplexUnit* theSoldier : theSoldiers) theResult.mSoldiersAt.push_back(theSoldier->GetPosition());
     theResult.mChecksums = mChecksums;
     return theResult;
   }
 };
 
-TEST_F(KDPlayerTransportOrderTest, ASoldierOrderedAboardByMessageWalksToTheTransportAndBoards) {
-  const OrderResult theFirst = Play();
-  EXPECT_TRUE(theFirst.mBoarded) << "the soldier stepped aboard";
-  EXPECT_EQ(theFirst.mFreeRoom, 3);
+TEST_F(KDPlayerFortressOrderTest, PickedSoldiersOrderedInAndOutByMessageLeaveRoundTheFortressTwiceAlike) {
+  const GarrisonResult theFirst = Play();
+  EXPECT_TRUE(theFirst.mGarrisoned) << "both soldiers went in";
+  EXPECT_EQ(theFirst.mCargoInside, 2);
+  EXPECT_TRUE(theFirst.mReleased) << "the unload order let both out";
+  EXPECT_EQ(theFirst.mCargoAfter, 0);
+  for (const GE3DPoint& theAt : theFirst.mSoldiersAt) {
+    EXPECT_LE(std::hypot(theAt.x - kFortressAt.x, theAt.y - kFortressAt.y), 2.0f) << "out beside the fortress";
+  }
+  ASSERT_EQ(theFirst.mSoldiersAt.size(), 2u);
+  EXPECT_FALSE(theFirst.mSoldiersAt[0].x == theFirst.mSoldiersAt[1].x && theFirst.mSoldiersAt[0].y == theFirst.mSoldiersAt[1].y)
+      << "each on its own place";
   RestartFixture();
-  const OrderResult theSecond = Play();
-  EXPECT_TRUE(theSecond.mBoarded);
+  const GarrisonResult theSecond = Play();
+  EXPECT_TRUE(theSecond.mReleased);
+  EXPECT_EQ(theFirst.mChecksums, theSecond.mChecksums);
+}
+
+// A building with garrison room takes the player's picked citizens in when
+// ordered to: they walk to it and are absorbed, filling its room; a soldier
+// picked with them walks to the building instead. Both games go alike.
+class KDPlayerGarrisonOrderTest : public KDPlayerCarrierOrderFixture {
+ protected:
+  struct GarrisonResult {
+    bool mAbsorbed = false;
+    int32_t mRoomUsed = 0;
+    GE3DPoint mSoldierAt;
+    std::vector<uint32_t> mChecksums;
+  };
+  GarrisonResult Play() {
+    GarrisonResult theResult;
+    mOwner->mCommID = kOwnerPeer;
+    StartGame(33, [](int32_t, int32_t) { return false; });
+    KDUnitClass* theCitizenClass = MakeScriptedClass(144, 6, "Citizen", {"Common.tai", "Citizen.tai"});
+    theCitizenClass->mPassengerSize = 1;
+    theCitizenClass->mMovementDomain |= kkdmdLand;
+    KDUnitClass* theSoldierClass = MakeSoldierClass();
+    KDUnitClass* theGarrisonClass = MakeScriptedClass(145, 2, "Garrison", {"Common.tai", "Building.tai"});
+    theGarrisonClass->mResourceCarryCapacity = 4;
+    KDComplexUnit* theGarrison = Make(theGarrisonClass, kFortressAt, mOwner);
+    const std::vector<KDComplexUnit*> theCitizens{Make(theCitizenClass, GE3DPoint{6.0f, 12.0f, 0.0f}, mOwner),
+                                                  Make(theCitizenClass, GE3DPoint{6.0f, 20.0f, 0.0f}, mOwner)};
+    KDComplexUnit* theSoldier = Make(theSoldierClass, GE3DPoint{26.0f, 16.0f, 0.0f}, mOwner);
+    mChecksums.clear();
+    Tick();
+    SendOwnerOrders({new KDMSelectUnit(theCitizens[0]->mUnitID), new KDMAddUnitToSelectedGroup(theCitizens[1]->mUnitID),
+                     new KDMAddUnitToSelectedGroup(theSoldier->mUnitID),
+                     new KDMLoadGarrison(theGarrison->mUnitID, 0, false)});
+    theResult.mAbsorbed = TickUntil(
+        [&] {
+          return std::all_of(theCitizens.begin(), theCitizens.end(),
+                             [](const KDComplexUnit* inCitizen) { return !inCitizen->IsPlacedOnMap(); });
+        },
+        1500);
+    for (int32_t i = 0; i < 200; ++i) Tick();
+    theResult.mRoomUsed = theGarrison->mCarriedAmount;
+    theResult.mSoldierAt = theSoldier->GetPosition();
+    theResult.mChecksums = mChecksums;
+    return theResult;
+  }
+};
+
+TEST_F(KDPlayerGarrisonOrderTest, PickedCitizensOrderedIntoAGarrisonFillItsRoomTwiceAlike) {
+  const GarrisonResult theFirst = Play();
+  EXPECT_TRUE(theFirst.mAbsorbed) << "both citizens went in";
+  EXPECT_EQ(theFirst.mRoomUsed, 2);
+  EXPECT_LE(std::hypot(theFirst.mSoldierAt.x - kFortressAt.x, theFirst.mSoldierAt.y - kFortressAt.y), 3.0f)
+      << "the soldier walked to the building";
+  RestartFixture();
+  const GarrisonResult theSecond = Play();
+  EXPECT_TRUE(theSecond.mAbsorbed);
   EXPECT_EQ(theFirst.mChecksums, theSecond.mChecksums);
 }
 

@@ -282,6 +282,31 @@ INSTANTIATE_TEST_SUITE_P(Lines, KDLoadRange,
                                            LoadRangeCase{"TooFarAway", 12, false, false}),
                          [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
+struct LandLoadRangeCase {
+  const char* mName;
+  int32_t mSoldierX;
+  bool mExpected;
+};
+
+class KDLandLoadRange : public KDTransportTest, public ::testing::WithParamInterface<LandLoadRangeCase> {};
+
+// On one region the soldier's way to the transport's own tile decides: the
+// transport standing there does not keep the way shut.
+TEST_P(KDLandLoadRange, TheTransportsOwnTileCountsAsReached) {
+  const LandLoadRangeCase& c = GetParam();
+  mLandTransport->mRecordWord944 = 3.0f;
+  KDComplexUnit* theTruck = MakePlaced(mLandTransport, 10, 10);
+  KDComplexUnit* theSoldier = MakePlaced(mSoldier, c.mSoldierX, 10);
+  KDStartTestGameMap(*mMap);
+  EXPECT_EQ(KDUCTransport::IsInLoadRange(*theTruck, *theSoldier), c.mExpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Distances, KDLandLoadRange,
+                         ::testing::Values(LandLoadRangeCase{"Beside", 11, true}, LandLoadRangeCase{"TwoAway", 12, true},
+                                           LandLoadRangeCase{"AtTheRange", 13, true},
+                                           LandLoadRangeCase{"BeyondTheRange", 14, false}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
 TEST_F(KDTransportTest, ALandTransportTakesOnlyUnitsOfItsOwnRegion) {
   Paint(kLake);
   KDComplexUnit* theTruck = MakePlaced(mLandTransport, 3, 3);
