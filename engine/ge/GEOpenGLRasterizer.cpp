@@ -19,6 +19,7 @@
 #include "engine/ge/GEOpenGLTerrain.h"
 #include "engine/ge/GEVertexBuffer.h"
 #include "engine/ge/GESurface.h"
+#include "engine/ge/GETerrainParameters.h"
 #include "engine/ge/GEWindow.h"
 #include "engine/ge/GEWindowEvents.h"
 
@@ -143,11 +144,17 @@ class GEOpenGLRasterizer : public GERasterizer {
                            uint32_t inScreen) override {
     GERasterizer::DrawEngineTechnique(inID, inLevel, inParameters, inScreen);
     if (!MakeCurrent()) return;
-    // The sight of the fog of war is in the terrain's and the water's own
-    // colours; the sky is the cleared picture; caustics and shore waves
-    // have no pictures of their own yet.
-    if (inID == kgeTerrainTechnique) mTerrain.DrawTerrain(inParameters, mEffects.GetViewProjection());
-    if (inID == kgeWaterTechnique) mTerrain.DrawWater(inParameters, mEffects.GetViewProjection());
+    // The sight of the fog of war is in the other techniques' own colours.
+    const UMMatrix& theCamera = mEffects.GetViewProjection();
+    if (inID == kgeTerrainTechnique) mTerrain.DrawTerrain(inParameters, theCamera);
+    if (inID == kgeWaterTechnique) mTerrain.DrawWater(inParameters, theCamera);
+    if (inID == kgeSkyTechnique) mTerrain.DrawSky(inParameters, theCamera);
+    if (inID == kgeShoreWaveTechnique) mTerrain.DrawShoreWaves(inParameters, theCamera);
+    const std::vector<GETexture*>& theCaustics = inParameters.GetCausticTextures();
+    if (inID == kgeWaterCausticTechnique && inParameters.mCausticIndex < theCaustics.size()) {
+      const uint32_t thePicture = mEffects.GetTextureName(theCaustics[inParameters.mCausticIndex]);
+      mTerrain.DrawCaustics(inParameters, theCamera, thePicture);
+    }
   }
   void DrawWaterStencil(uint32_t inValue, const GETerrainParameters& inParameters, uint32_t inScreen) override {
     GERasterizer::DrawWaterStencil(inValue, inParameters, inScreen);

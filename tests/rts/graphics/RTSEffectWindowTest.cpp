@@ -24,6 +24,7 @@
 #include "engine/ge/GEOpenGLRasterizer.h"
 #include "engine/ge/GESurface.h"
 #include "engine/ge/GEEngineTechniques.h"
+#include "engine/ge/GEOpenGLTerrain.h"
 #include "engine/ge/GETerrainMesh.h"
 #include "engine/ge/GETerrainParameters.h"
 #include "engine/ge/GEVertexBuffer.h"
@@ -612,3 +613,128 @@ TEST_F(RTSEffectWindow, AMirroredUnitShowsUnderTheGroundOnlyWhereTheWaterMarkIs)
   SaveShot("reflection.bmp");
   theUnit->Dereference();
 }
+
+namespace {
+
+/// Parameters of a 16 × 16 terrain, all seen, lit straight from above, whose
+/// vertex (c, r) stands inHeight(c) high; one dark palette colour.
+template <typename Height>
+void MakeTerrain(GETerrainParameters& outParameters, Height&& inHeight) {
+  GETerrainMesh theMesh;
+  ASSERT_EQ(theMesh.CreateFlatMesh(16, 16, 0.0f), keseOK);
+  for (int32_t r = 0; r < 16; ++r) {
+    for (int32_t c = 0; c < 16; ++c) {
+      theMesh.SetZ(c, r, inHeight(c));
+      theMesh.SetViewCount(c, r, 2);
+    }
+  }
+  outParameters.mSetColors = {GEColor{0.2f, 0.3f, 0.1f, 1.0f}};
+  outParameters.mSunDirection[0] = 0.0f;
+  outParameters.mSunDirection[1] = 0.0f;
+  outParameters.mSunDirection[2] = -1.0f;
+  outParameters.CaptureTerrain(theMesh, false);
+}
+
+int Channel(float inValue) { return static_cast<int>(std::lround(std::clamp(inValue, 0.0f, 1.0f) * 255.0f)); }
+
+}  // namespace
+
+TEST_F(RTSEffectWindow, TheSkyFillsWhatTheGroundLeavesAndTheBedShowsTheCausticLight) {
+  GETerrainParameters theParameters;
+  MakeTerrain(theParameters, [](int32_t c) { return c <= 3 ? 1.0f : -1.0f; });
+  theParameters.mSkyHorizon = GEColor{0.8f, 0.5f, 0.2f, 1.0f};
+  theParameters.mSkyZenith = GEColor{0.1f, 0.2f, 0.9f, 1.0f};
+  GETexture* const theCaustic = MakeTexture("caustic", 255, 255, 255, false);
+  theParameters.SetCausticTextures({theCaustic});
+  theCaustic->Dereference();
+  ASSERT_EQ(mRasterizer->BeginScene(0), 0);
+  mRasterizer->ClearToColour(0.0f, 0.0f, 0.0f, 0, 0);
+  mRasterizer->ClearDepthStencil(1.0f, 0, 0);
+  mRasterizer->SetEffectCamera(mCamera.mView, mCamera.mProjection, 0);
+  mRasterizer->DrawEngineTechnique(kgeTerrainTechnique, 0, theParameters, 0);
+  mRasterizer->DrawEngineTechnique(kgeSkyTechnique, 0, theParameters, 0);
+  mRasterizer->DrawEngineTechnique(kgeWaterCausticTechnique, 0, theParameters, 0);
+  GESurface thePicture;
+  ASSERT_EQ(mRasterizer->ReadScreen(0, thePicture), keseOK);
+  // The sky at a pixel is the colour of the view ray through it.
+  const UMMatrix theCamera = UMMatrixTranspose(UMMatrixMultiply(mCamera.mProjection, mCamera.mView));
+  UMMatrix theInverse;
+  ASSERT_TRUE(UMMatrixInverse(theCamera, theInverse));
+  const auto SkyAt = [&](int inX, int inY) {
+    const float x = (static_cast<float>(inX) + 0.5f) / kWidth * 2.0f - 1.0f;
+    const float y = 1.0f - (static_cast<float>(inY) + 0.5f) / kHeight * 2.0f;
+    const UMVector4 n = UMVec4Transform(UMVector4{x, y, -1.0f, 1.0f}, theInverse);
+    const UMVector4 f = UMVec4Transform(UMVector4{x, y, 1.0f, 1.0f}, theInverse);
+    const UMVector3 theRay = UMVec3Normalize(
+        UMVector3{f.x / f.w - n.x / n.w, f.y / f.w - n.y / n.w, f.z / f.w - n.z / n.w});
+    return GEOpenGLTerrain::SkyColor(theParameters, theRay.z);
+  };
+  // Left of the ground (it starts at x = 0, the middle of the picture) the
+  // top row looks a little above the horizon, the bottom row down into the
+  // haze.
+  for (const int theRow : {0, static_cast<int>(kHeight) - 1}) {
+    const GEColor theSky = SkyAt(40, theRow);
+    const GESurface::Pixel thePixel = thePicture.GetPixel(40, static_cast<uint32_t>(theRow));
+    EXPECT_NEAR(thePixel.mRed, Channel(theSky.mRed), 3) << theRow;
+    EXPECT_NEAR(thePixel.mGreen, Channel(theSky.mGreen), 3) << theRow;
+    EXPECT_NEAR(thePixel.mBlue, Channel(theSky.mBlue), 3) << theRow;
+  }
+  EXPECT_NE(thePicture.GetPixel(40, 0), thePicture.GetPixel(40, kHeight - 1));
+  const auto At = [&](float inX, float inY, float inZ) {
+    const auto [x, y] = mCamera.Pixel(UMVector3{inX, inY, inZ});
+    return thePicture.GetPixel(std::clamp(x, 0, static_cast<int>(kWidth) - 1),
+                               std::clamp(y, 0, static_cast<int>(kHeight) - 1));
+  };
+  // Dry land keeps its palette colour; the bed one under the water adds
+  // the caustic light of that depth.
+  const GESurface::Pixel theLand = At(1.0f, 6.0f, 1.0f);
+  EXPECT_NEAR(theLand.mRed, 51, 3);
+  EXPECT_NEAR(theLand.mGreen, 76, 3);
+  EXPECT_NEAR(theLand.mBlue, 25, 3);
+  const float theLight = GEOpenGLTerrain::CausticStrength(1.0f);
+  const GESurface::Pixel theBed = At(9.0f, 6.0f, -1.0f);
+  EXPECT_NEAR(theBed.mRed, Channel(0.2f + theLight), 4);
+  EXPECT_NEAR(theBed.mGreen, Channel(0.3f + theLight), 4);
+  EXPECT_NEAR(theBed.mBlue, Channel(0.1f + theLight), 4);
+  SaveShot("sky.bmp");
+}
+
+class RTSShoreWindow : public RTSEffectWindow, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(RTSShoreWindow, FoamRollsOntoTheBeachWithTimeAndNeverReachesDeepWater) {
+  // The ground falls half a unit a column: the shore at column 2.
+  GETerrainParameters theParameters;
+  MakeTerrain(theParameters, [](int32_t c) { return 1.0f - 0.5f * static_cast<float>(c); });
+  theParameters.mTime = GetParam();
+  const auto Draw = [&](bool inWaves) {
+    EXPECT_EQ(mRasterizer->BeginScene(0), 0);
+    mRasterizer->ClearToColour(0.0f, 0.0f, 0.0f, 0, 0);
+    mRasterizer->ClearDepthStencil(1.0f, 0, 0);
+    mRasterizer->SetEffectCamera(mCamera.mView, mCamera.mProjection, 0);
+    mRasterizer->DrawEngineTechnique(kgeTerrainTechnique, 0, theParameters, 0);
+    mRasterizer->DrawEngineTechnique(kgeWaterTechnique, 0, theParameters, 0);
+    if (inWaves) mRasterizer->DrawEngineTechnique(kgeShoreWaveTechnique, 0, theParameters, 0);
+    GESurface thePicture;
+    EXPECT_EQ(mRasterizer->ReadScreen(0, thePicture), keseOK);
+    return thePicture;
+  };
+  const GESurface theCalm = Draw(false);
+  const GESurface theWaves = Draw(true);
+  const auto At = [&](const GESurface& inPicture, float inColumn) {
+    const auto [x, y] = mCamera.Pixel(UMVector3{inColumn, 6.0f, 0.0f});
+    return inPicture.GetPixel(std::clamp(x, 0, static_cast<int>(kWidth) - 1),
+                              std::clamp(y, 0, static_cast<int>(kHeight) - 1));
+  };
+  // Half a unit deep the foam covers the water by its opacity then.
+  const float theFoam = GEOpenGLTerrain::ShoreFoam(0.5f, GetParam());
+  const GESurface::Pixel theWater = At(theCalm, 3.0f), theShore = At(theWaves, 3.0f);
+  EXPECT_NEAR(theShore.mRed, std::lround(theWater.mRed * (1.0f - theFoam) + 255.0f * theFoam), 6);
+  EXPECT_NEAR(theShore.mGreen, std::lround(theWater.mGreen * (1.0f - theFoam) + 255.0f * theFoam), 6);
+  EXPECT_NEAR(theShore.mBlue, std::lround(theWater.mBlue * (1.0f - theFoam) + 255.0f * theFoam), 6);
+  // Two units deep there is no foam at any time.
+  EXPECT_EQ(At(theWaves, 6.0f), At(theCalm, 6.0f));
+  SaveShot(("shore" + std::to_string(GetParam()) + ".bmp").c_str());
+}
+
+// A quarter period apart: almost none, a crest, between, almost none again.
+INSTANTIATE_TEST_SUITE_P(Times, RTSShoreWindow, ::testing::Values(0u, 600u, 1200u, 1800u));
