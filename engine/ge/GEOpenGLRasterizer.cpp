@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "engine/es/ESDebugOut.h"
+#include "engine/ge/GEBitmap.h"
 #include "engine/ge/GEInitialize.h"
 #include "engine/ge/GEEngineTechniques.h"
 #include "engine/ge/GEOpenGLEffects.h"
@@ -161,6 +162,15 @@ class GEOpenGLRasterizer : public GERasterizer {
     if (!MakeCurrent()) return;
     mTerrain.DrawWaterStencil(inParameters, mEffects.GetViewProjection(), inValue);
     mEffects.SetStencil(GetStencil());
+  }
+  void DrawBitmap(const GEBitmap& inBitmap, uint32_t inScreen) override {
+    GERasterizer::DrawBitmap(inBitmap, inScreen);
+    if (inBitmap.GetTexture() == nullptr || !MakeCurrent()) return;
+    const uint32_t theTexture = mEffects.GetTextureName(inBitmap.GetTexture());
+    if (theTexture == 0) return;
+    const float theRectangle[4] = {inBitmap.mLeft, inBitmap.mTop, inBitmap.mWidth, inBitmap.mHeight};
+    const float theSource[4] = {inBitmap.mU0, inBitmap.mV0, inBitmap.mU1, inBitmap.mV1};
+    GEOpenGLInterfacePainter()->DrawPicture(theTexture, theRectangle, theSource);
   }
   void DrawSelectionBoxes(const GEEffectVertex* inCorners, uint32_t inBoxes, uint32_t inScreen) override {
     GERasterizer::DrawSelectionBoxes(inCorners, inBoxes, inScreen);

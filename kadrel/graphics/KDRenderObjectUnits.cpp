@@ -96,6 +96,17 @@ KDROUnitCopyNode* TakeCopyNode(const KDUnit& inUnit, bool inTree) {
 
 uint32_t RecordOwner(const KDUnit& inUnit) { return inUnit.mPlayer != nullptr ? inUnit.mPlayer->GetIndex() : 0; }
 
+/// The unit's own name, when it was given one.
+const UWideString* OwnName(const KDUnit& inUnit) {
+  return inUnit.mComplexUnit != nullptr ? inUnit.mComplexUnit->mOwnName.get() : nullptr;
+}
+
+/// The name a banner shows by default: the unit's own, else its class's.
+UWideString DisplayName(const KDUnit& inUnit) {
+  if (const UWideString* theOwn = OwnName(inUnit)) return *theOwn;
+  return inUnit.mUnitClass != nullptr ? inUnit.mUnitClass->GetNameString() : UWideString();
+}
+
 void CopyColor(const GEColor& inColor, float (&outColor)[3]) {
   outColor[0] = inColor.mRed;
   outColor[1] = inColor.mGreen;
@@ -504,6 +515,19 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
               // The hovered unit shows its hit points.
               theRecord.mBarValues.assign(1, theRecord.mHitPointRatio);
               sFocusRecord = &theRecord;
+            }
+            // Hovering another player's unit names it, or its owner.
+            const int32_t theOwner = static_cast<int32_t>(theRecord.mOwnerIndex);
+            if (&theUnit == theMouseOver && theOwner != 0 && theOwner != theLocal && theRecord.mBannerKind == 0) {
+              const UWideString* const theOwn = OwnName(theUnit);
+              theRecord.mBannerText = theOwn != nullptr       ? *theOwn
+                                      : theUnit.mPlayer != nullptr ? theUnit.mPlayer->mName
+                                                                   : UWideString();
+              theRecord.mBannerKind = 2;
+            }
+            if (theRecord.mBannerKind != 0) {
+              if (theRecord.mBannerText.IsEmpty()) theRecord.mBannerText = DisplayName(theUnit);
+              sBannerRecords.push_back(&theRecord);
             }
           }
         }

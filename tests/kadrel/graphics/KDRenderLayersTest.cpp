@@ -41,6 +41,8 @@ KDRenderSettings QueryLayerSettings() { return gLayerSettings; }
 /// Reaches the frame's shared lists as the record fillers fill them.
 struct KDLayerAccess : KDRenderObject {
   static std::vector<KDROUnit*>& StatusBars() { return sStatusBarRecords; }
+  static std::vector<KDROUnit*>& Banners() { return sBannerRecords; }
+  static GEViewport& SceneViewport() { return sSceneViewport; }
 };
 
 std::unique_ptr<GEModel> MakeLayerModel(uint32_t inChildren, float inTop) {
@@ -344,6 +346,142 @@ TEST(KDROUnitsRows, FourRowsAndTheBannerRise) {
   EXPECT_FLOAT_EQ(KDROUnits::ComputeBannerRise(theRecord, 1, 768), 15.0f + 768.0f * 0.0533333f);
   theRecord.mEnergyRatio = -1.0f;
   EXPECT_FLOAT_EQ(KDROUnits::ComputeBannerRise(theRecord, 2, 768), 10.0f + 768.0f * 0.0266667f);
+}
+
+struct BannerCase {
+  uint32_t mKind;
+  uint32_t mWidth, mHeight;
+  float mEnergy;
+  uint32_t mBarValues;
+  float mTextWidth;
+  float mTop, mBottom, mTextX, mTextY;
+  float mCapLeft, mMiddleRight, mCapRight;
+};
+
+class KDROUnitsBanner : public ::testing::TestWithParam<BannerCase> {};
+
+TEST_P(KDROUnitsBanner, PiecesMeetAroundTheCentredTextAboveTheBars) {
+  const BannerCase& c = GetParam();
+  KDROUnit theRecord;
+  theRecord.mEnergyRatio = c.mEnergy;
+  theRecord.mBarValues.assign(c.mBarValues, 1.0f);
+  const KDBannerLayout theLayout =
+      KDROUnits::LayoutBanner(500.7f, 300.2f, theRecord, c.mKind, c.mTextWidth, c.mWidth, c.mHeight);
+  EXPECT_FLOAT_EQ(theLayout.mTop, c.mTop);
+  EXPECT_FLOAT_EQ(theLayout.mBottom, c.mBottom);
+  EXPECT_FLOAT_EQ(theLayout.mTextX, c.mTextX);
+  EXPECT_FLOAT_EQ(theLayout.mTextY, c.mTextY);
+  // Left cap, right cap, middle: the caps close on the middle column by column.
+  EXPECT_FLOAT_EQ(theLayout.mLeft[0], c.mCapLeft);
+  EXPECT_FLOAT_EQ(theLayout.mRight[0], c.mTextX - 1.0f);
+  EXPECT_FLOAT_EQ(theLayout.mLeft[2], c.mTextX);
+  EXPECT_FLOAT_EQ(theLayout.mRight[2], c.mMiddleRight);
+  EXPECT_FLOAT_EQ(theLayout.mLeft[1], c.mMiddleRight + 1.0f);
+  EXPECT_FLOAT_EQ(theLayout.mRight[1], c.mCapRight);
+}
+
+// The anchor (500.7, 300.2) is taken as (500, 300). Kind 1 at 1024 × 768:
+// a 41-pixel band, caps of 19 pixels, 12-pixel text centred in 19.2. Kind
+// 2 at 1600 × 1200 above an energy row and one bar (10 pixels): a 32-pixel
+// band, caps of 16, 16-pixel text. No energy (0 counts as none) and an
+// odd text width rounding the text's left edge.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KDROUnitsBanner,
+    ::testing::Values(BannerCase{1, 1024, 768, -1.0f, 0, 60.0f, 259.0f, 300.0f, 470.0f, 263.0f, 451.0f, 529.0f, 549.0f},
+                      BannerCase{2, 1600, 1200, 0.5f, 1, 40.0f, 258.0f, 290.0f, 480.0f, 266.0f, 464.0f, 519.0f, 536.0f},
+                      BannerCase{2, 1024, 768, 0.0f, 0, 33.0f, 280.0f, 300.0f, 484.0f, 284.0f, 474.0f, 516.0f, 527.0f}));
+
+TEST_F(KDRenderLayersTest, BannersDrawTheOwnKindFirstInThreePiecesAndTheirNamesUnlessOverlaysHide) {
+  namespace fs = std::filesystem;
+  const fs::path theRoot = fs::temp_directory_path() / ("orvane-banners-" + std::to_string(::getpid()));
+  fs::create_directories(theRoot / "textures");
+  for (const auto& [theName, theSide] : {std::pair{"spbanner", 64u}, std::pair{"UI_xplayerbanner", 32u}}) {
+    GESurface thePicture(theSide, theSide);
+    FSMemoryFile theFile;
+    ASSERT_EQ(thePicture.SaveAsTGA(theFile), keseOK);
+    FILE* theOut = std::fopen((theRoot / "textures" / (std::string(theName) + ".tga")).c_str(), "wb");
+    ASSERT_NE(theOut, nullptr);
+    std::fwrite(theFile.GetData(), 1, theFile.GetLength(), theOut);
+    std::fclose(theOut);
+  }
+  auto* thePath = new FSPath();
+  thePath->AddDirectory("", theRoot.string(), true);
+  {
+    GETextureManager theTextures(thePath);
+    KDROUnits::LoadSharedMedia(theTextures);
+    // Straight down on (8, 8) from 30 above.
+    GEViewport& theView = KDLayerAccess::SceneViewport();
+    theView.SetViewRectangle({0, 0, 1024, 768});
+    theView.SetAspectRatio(1024.0f / 768.0f);
+    theView.SetRearClippingDistance(100.0f);
+    UMMatrix theCamera;
+    theCamera(2, 2) = -1.0f;
+    theCamera(3, 0) = 8.0f;
+    theCamera(3, 1) = 8.0f;
+    theCamera(3, 2) = 30.0f;
+    theView.SetCamera(theCamera);
+    mRasterizer.SetViewport(0, 0, 1024, 768);
+    KDROUnit theRival = mRecord, theOwn = mRecord;
+    theRival.mTransformation.Set(GE3DPoint(8.0f, 8.0f, 0.0f), 0.0f, 0.0f, 0.0f);
+    theRival.mBannerKind = 2;
+    theRival.mBannerText = UWideString("Rival");
+    theOwn.mTransformation.Set(GE3DPoint(6.0f, 8.0f, 0.0f), 0.0f, 0.0f, 0.0f);
+    theOwn.mBannerKind = 1;
+    theOwn.mBannerText = UWideString("Scout");
+    KDLayerAccess::Banners() = {&theRival, &theOwn};
+    KDROUnits theUnits;
+    theUnits.Render();
+    const std::vector<std::string> theBanners = CallsStartingWith("DrawBitmap");
+    ASSERT_EQ(theBanners.size(), 6u);
+    float l[6], t[6], w[6], h[6], u0[6], v0[6], u1[6], v1[6];
+    char theTexture[6][64];
+    for (size_t i = 0; i < 6; ++i) {
+      ASSERT_EQ(std::sscanf(theBanners[i].c_str(), "DrawBitmap %63s %g %g %g %g %g %g %g %g", theTexture[i], &l[i], &t[i],
+                            &w[i], &h[i], &u0[i], &v0[i], &u1[i], &v1[i]),
+                9)
+          << theBanners[i];
+      // The own banner first, then the other player's.
+      EXPECT_NE(std::string(theTexture[i]).find(i < 3 ? "spbanner" : "UI_xplayerbanner"), std::string::npos);
+    }
+    // The other player's pieces: the left cap, the mirrored left cap as the
+    // right one, the middle; side by side on one band of 0.0267 × 768.
+    EXPECT_FLOAT_EQ(u0[3], 0.0f);
+    EXPECT_FLOAT_EQ(u1[3], 0.5f);
+    EXPECT_FLOAT_EQ(u0[4], 0.5f);
+    EXPECT_FLOAT_EQ(u1[4], 0.0f);
+    EXPECT_FLOAT_EQ(u0[5], 0.5f);
+    EXPECT_FLOAT_EQ(u1[5], 1.0f);
+    for (size_t i = 3; i < 6; ++i) {
+      EXPECT_FLOAT_EQ(v0[i], 0.0f);
+      EXPECT_FLOAT_EQ(v1[i], 1.0f);
+      EXPECT_FLOAT_EQ(t[i], t[3]);
+      EXPECT_FLOAT_EQ(h[i], 20.0f);
+    }
+    EXPECT_FLOAT_EQ(l[3] + w[3], l[5]);
+    EXPECT_FLOAT_EQ(l[5] + w[5], l[4]);
+    EXPECT_FLOAT_EQ(w[3], 10.0f);
+    // The own banner is the taller one, its middle over its anchor's column.
+    EXPECT_FLOAT_EQ(h[0], 41.0f);
+    float x = 0.0f, y = 0.0f;
+    ASSERT_TRUE(KDROUnits::ComputeAnchor(theOwn, x, y));
+    EXPECT_NEAR(l[2] + w[2] * 0.5f, std::floor(x), 1.0f);
+    // The names come after the frame: one text each.
+    const uint64_t theBefore = mRasterizer.GetInterfaceDrawCount();
+    theUnits.PostRender();
+    EXPECT_EQ(mRasterizer.GetInterfaceDrawCount(), theBefore + 2);
+    // Movie mode hides banners and names.
+    gLayerSettings.mMovieMode = true;
+    mRasterizer.ClearCalls();
+    theUnits.Render();
+    const uint64_t theHidden = mRasterizer.GetInterfaceDrawCount();
+    theUnits.PostRender();
+    EXPECT_TRUE(CallsStartingWith("DrawBitmap").empty());
+    EXPECT_EQ(mRasterizer.GetInterfaceDrawCount(), theHidden);
+    KDLayerAccess::Banners().clear();
+    KDROUnits::ReleaseSharedMedia();
+  }
+  thePath->Dereference();
+  fs::remove_all(theRoot);
 }
 
 TEST_F(KDRenderLayersTest, AnOwnersFiveHundredAndFirstBoxIsDropped) {

@@ -20,6 +20,7 @@
 #include "engine/fs/FSFile.h"
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/fs/FSPath.h"
+#include "engine/ge/GEBitmap.h"
 #include "engine/ge/GEModel.h"
 #include "engine/ge/GEOpenGLRasterizer.h"
 #include "engine/ge/GESurface.h"
@@ -697,6 +698,56 @@ TEST_F(RTSEffectWindow, TheSkyFillsWhatTheGroundLeavesAndTheBedShowsTheCausticLi
   EXPECT_NEAR(theBed.mGreen, Channel(0.3f + theLight), 4);
   EXPECT_NEAR(theBed.mBlue, Channel(0.1f + theLight), 4);
   SaveShot("sky.bmp");
+}
+
+TEST_F(RTSEffectWindow, ABitmapShowsItsPartOfTheTextureMirroredWhereAskedAndBlendsByItsAlpha) {
+  // A 16 × 16 picture: its left half red, its right half green; opaque.
+  std::vector<unsigned char> theBytes(18, 0);
+  theBytes[2] = 2;
+  theBytes[12] = 16;
+  theBytes[14] = 16;
+  theBytes[16] = 32;
+  theBytes[17] = 0x28;
+  for (uint32_t i = 0; i < 16 * 16; ++i) {
+    const bool theLeft = i % 16 < 8;
+    theBytes.insert(theBytes.end(), {0, static_cast<unsigned char>(theLeft ? 0 : 255),
+                                     static_cast<unsigned char>(theLeft ? 255 : 0), 255});
+  }
+  GETexture* const theTexture = new GETexture(UWideString("halves"), GETextureDescription{}, std::move(theBytes));
+  GETexture* const theSoft = MakeTexture("soft", 255, 255, 255, true);
+  ASSERT_EQ(mRasterizer->BeginScene(0), 0);
+  mRasterizer->ClearToColour(0.0f, 0.0f, 1.0f, 0, 0);
+  GEBitmap thePlain, theMirrored, theBlended;
+  thePlain.SetTexture(theTexture);
+  ASSERT_TRUE(thePlain.ComputeStretchedCoordsAndScale(16, 0, 16, 0));
+  thePlain.SetRectangle(20, 20, 80, 40);
+  theMirrored.SetTexture(theTexture);
+  ASSERT_TRUE(theMirrored.ComputeStretchedCoordsAndScale(16, 15, -1, 0));
+  theMirrored.SetRectangle(20, 100, 80, 40);
+  // The soft picture's corner texels are clear: the blue shows through.
+  theBlended.SetTexture(theSoft);
+  ASSERT_TRUE(theBlended.ComputeStretchedCoordsAndScale(16, 0, 16, 0));
+  theBlended.SetRectangle(200, 20, 80, 80);
+  for (const GEBitmap* theBitmap : {&thePlain, &theMirrored, &theBlended}) mRasterizer->DrawBitmap(*theBitmap, 0);
+  GESurface thePicture;
+  ASSERT_EQ(mRasterizer->ReadScreen(0, thePicture), keseOK);
+  const auto Expect = [&](uint32_t inX, uint32_t inY, int inRed, int inGreen, int inBlue) {
+    const GESurface::Pixel p = thePicture.GetPixel(inX, inY);
+    EXPECT_NEAR(p.mRed, inRed, 3) << inX << "," << inY;
+    EXPECT_NEAR(p.mGreen, inGreen, 3) << inX << "," << inY;
+    EXPECT_NEAR(p.mBlue, inBlue, 3) << inX << "," << inY;
+  };
+  Expect(30, 40, 255, 0, 0);    // plain: red on the left
+  Expect(90, 40, 0, 255, 0);    // and green on the right
+  Expect(30, 120, 0, 255, 0);   // mirrored: green on the left
+  Expect(90, 120, 255, 0, 0);   // and red on the right
+  Expect(10, 10, 0, 0, 255);    // outside every piece
+  // The soft picture's middle texels are 0.91 opaque (white over blue).
+  Expect(240, 60, 232, 232, 255);
+  Expect(201, 21, 0, 0, 255);   // and its clear corner
+  SaveShot("bitmap.bmp");
+  theTexture->Dereference();
+  theSoft->Dereference();
 }
 
 class RTSShoreWindow : public RTSEffectWindow, public ::testing::WithParamInterface<uint32_t> {};
