@@ -21,10 +21,10 @@ uniform vec3 uLight;
 uniform int uLit;
 uniform float uTextureSpan;
 out vec4 vColor;
-out vec2 vTexture;
+out vec2 vLayerPosition;
 void main() {
   gl_Position = uViewProjection * vec4(aPosition, 1.0);
-  vTexture = aPosition.xy / uTextureSpan;
+  vLayerPosition = aPosition.xy / uTextureSpan;
   float theShade = 1.0;
   if (uLit != 0) theShade = 0.5 + 0.5 * max(dot(normalize(aNormal), -normalize(uLight)), 0.0);
   vColor = vec4(aColor.rgb * theShade * aSight, aColor.a);
@@ -33,14 +33,14 @@ void main() {
 
 const char* const kTerrainFragmentProgram = R"(#version 330 core
 in vec4 vColor;
-in vec2 vTexture;
+in vec2 vLayerPosition;
 uniform int uTextured;
-uniform sampler2D uPicture;
+uniform sampler2D uLayer;
 out vec4 oColor;
 void main() {
   if (uTextured != 0) {
     // A picture laid over the ground: its clear texels add nothing.
-    vec4 thePicture = texture(uPicture, vTexture);
+    vec4 thePicture = texture(uLayer, vLayerPosition);
     oColor = vec4(vColor.rgb * thePicture.rgb * thePicture.a, vColor.a);
   } else {
     oColor = vColor;
@@ -151,7 +151,7 @@ void GEOpenGLTerrain::DrawGrid(const UMMatrix& inViewProjection, const float (&i
     glBindTexture(GL_TEXTURE_2D, inTexture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glUniform1i(glGetUniformLocation(mProgram, "uPicture"), 0);
+    glUniform1i(glGetUniformLocation(mProgram, "uLayer"), 0);
   }
   // Column-vector matrices: GL reads rows when told to transpose.
   glUniformMatrix4fv(glGetUniformLocation(mProgram, "uViewProjection"), 1, GL_TRUE, &inViewProjection.m[0][0]);
@@ -161,6 +161,25 @@ void GEOpenGLTerrain::DrawGrid(const UMMatrix& inViewProjection, const float (&i
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mIndexBuffer);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mIndexCount), GL_UNSIGNED_INT, nullptr);
   glBindVertexArray(0);
+}
+
+void GEOpenGLTerrain::DrawSeeThrough(const UMMatrix& inViewProjection, const float (&inLight)[3], bool inAdditive,
+                                     uint32_t inTexture) {
+  glEnable(GL_BLEND);
+  if (inAdditive) {
+    glBlendFunc(GL_ONE, GL_ONE);
+  } else {
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  }
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  // Seen through: what stands in the water or on the ground is still drawn
+  // later, and the layer lies exactly on what was drawn before it.
+  glDepthMask(GL_FALSE);
+  DrawGrid(inViewProjection, inLight, false, inTexture);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
 }
 
 void GEOpenGLTerrain::DrawTerrain(const GETerrainParameters& inParameters, const UMMatrix& inViewProjection) {
@@ -236,16 +255,7 @@ void GEOpenGLTerrain::DrawWater(const GETerrainParameters& inParameters, const U
   EnsureIndices(n);
   BuildWater(inParameters, mVertices);
   Upload(mVertices);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  // The surface is seen through: what stands in it is still drawn later.
-  glDepthMask(GL_FALSE);
-  DrawGrid(inViewProjection, inParameters.mSunDirection, false);
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
+  DrawSeeThrough(inViewProjection, inParameters.mSunDirection, false, 0);
 }
 
 void GEOpenGLTerrain::DrawWaterStencil(const GETerrainParameters& inParameters, const UMMatrix& inViewProjection,
@@ -349,15 +359,7 @@ void GEOpenGLTerrain::DrawCaustics(const GETerrainParameters& inParameters, cons
     }
   }
   Upload(mVertices);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ONE, GL_ONE);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glDepthMask(GL_FALSE);
-  DrawGrid(inViewProjection, inParameters.mSunDirection, false, inTexture);
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
+  DrawSeeThrough(inViewProjection, inParameters.mSunDirection, true, inTexture);
 }
 
 void GEOpenGLTerrain::DrawShoreWaves(const GETerrainParameters& inParameters, const UMMatrix& inViewProjection) {
@@ -369,13 +371,5 @@ void GEOpenGLTerrain::DrawShoreWaves(const GETerrainParameters& inParameters, co
   BuildWater(inParameters, GEColor{1.0f, 1.0f, 1.0f, 1.0f},
              [theTime](float inDepth) { return ShoreFoam(inDepth, theTime); }, mVertices);
   Upload(mVertices);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glDepthMask(GL_FALSE);
-  DrawGrid(inViewProjection, inParameters.mSunDirection, false);
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
+  DrawSeeThrough(inViewProjection, inParameters.mSunDirection, false, 0);
 }

@@ -66,6 +66,10 @@ class GEOpenGLTerrain {
   void Upload(const std::vector<float>& inVertices);
   void DrawGrid(const UMMatrix& inViewProjection, const float (&inLight)[3], bool inLit, uint32_t inTexture = 0);
   bool EnsureSkyProgram();
+  /// The uploaded grid unlit, blended (additively or by its alpha) over
+  /// what is drawn, writing no depth.
+  void DrawSeeThrough(const UMMatrix& inViewProjection, const float (&inLight)[3], bool inAdditive,
+                      uint32_t inTexture);
 
   uint32_t mProgram = 0;
   uint32_t mVertexArray = 0;

@@ -45,6 +45,18 @@ struct KDLayerAccess : KDRenderObject {
   static GEViewport& SceneViewport() { return sSceneViewport; }
 };
 
+/// Writes an empty picture file of inSide × inSide pixels, "<name>.tga",
+/// into inFolder.
+void WriteTestPicture(const std::filesystem::path& inFolder, const std::string& inName, uint32_t inSide) {
+  GESurface thePicture(inSide, inSide);
+  FSMemoryFile theFile;
+  ASSERT_EQ(thePicture.SaveAsTGA(theFile), keseOK);
+  FILE* theOut = std::fopen((inFolder / (inName + ".tga")).c_str(), "wb");
+  ASSERT_NE(theOut, nullptr);
+  std::fwrite(theFile.GetData(), 1, theFile.GetLength(), theOut);
+  std::fclose(theOut);
+}
+
 std::unique_ptr<GEModel> MakeLayerModel(uint32_t inChildren, float inTop) {
   auto theModel = std::make_unique<GEModel>();
   std::vector<GEModelNodeData> theNodes(1 + inChildren);
@@ -395,15 +407,8 @@ TEST_F(KDRenderLayersTest, BannersDrawTheOwnKindFirstInThreePiecesAndTheirNamesU
   namespace fs = std::filesystem;
   const fs::path theRoot = fs::temp_directory_path() / ("orvane-banners-" + std::to_string(::getpid()));
   fs::create_directories(theRoot / "textures");
-  for (const auto& [theName, theSide] : {std::pair{"spbanner", 64u}, std::pair{"UI_xplayerbanner", 32u}}) {
-    GESurface thePicture(theSide, theSide);
-    FSMemoryFile theFile;
-    ASSERT_EQ(thePicture.SaveAsTGA(theFile), keseOK);
-    FILE* theOut = std::fopen((theRoot / "textures" / (std::string(theName) + ".tga")).c_str(), "wb");
-    ASSERT_NE(theOut, nullptr);
-    std::fwrite(theFile.GetData(), 1, theFile.GetLength(), theOut);
-    std::fclose(theOut);
-  }
+  WriteTestPicture(theRoot / "textures", "spbanner", 64);
+  WriteTestPicture(theRoot / "textures", "UI_xplayerbanner", 32);
   auto* thePath = new FSPath();
   thePath->AddDirectory("", theRoot.string(), true);
   {
@@ -739,13 +744,7 @@ TEST(KDRenderLayerMedia, CausticFramesAreReadInOrderUpToTheFirstMissing) {
   const fs::path theRoot = fs::temp_directory_path() / ("orvane-layer-media-" + std::to_string(::getpid()));
   fs::create_directories(theRoot / "textures");
   for (const char* theName : {"caustic0", "caustic1", "caustic3", "UnitSelection"}) {
-    GESurface thePicture(4, 4);
-    FSMemoryFile theFile;
-    ASSERT_EQ(thePicture.SaveAsTGA(theFile), keseOK);
-    FILE* theOut = std::fopen((theRoot / "textures" / (std::string(theName) + ".tga")).c_str(), "wb");
-    ASSERT_NE(theOut, nullptr);
-    std::fwrite(theFile.GetData(), 1, theFile.GetLength(), theOut);
-    std::fclose(theOut);
+    WriteTestPicture(theRoot / "textures", theName, 4);
   }
   auto* thePath = new FSPath();
   thePath->AddDirectory("", theRoot.string(), true);

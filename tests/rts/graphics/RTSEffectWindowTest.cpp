@@ -249,6 +249,12 @@ class RTSEffectWindow : public ::testing::Test {
     EXPECT_EQ(mRasterizer->ReadScreen(0, thePicture), keseOK);
     return thePicture;
   }
+  /// The picture's pixel where a world point shows (clamped to the picture).
+  GESurface::Pixel Seen(const GESurface& inPicture, float inX, float inY, float inZ) const {
+    const auto [x, y] = mCamera.Pixel(UMVector3{inX, inY, inZ});
+    return inPicture.GetPixel(std::clamp(x, 0, static_cast<int>(kWidth) - 1),
+                              std::clamp(y, 0, static_cast<int>(kHeight) - 1));
+  }
   void SaveShot(const char* inName) {
     const fs::path theFolder = fs::path(gOrvaneBinaryDir) / "effects_window";
     fs::create_directories(theFolder);
@@ -681,19 +687,14 @@ TEST_F(RTSEffectWindow, TheSkyFillsWhatTheGroundLeavesAndTheBedShowsTheCausticLi
     EXPECT_NEAR(thePixel.mBlue, Channel(theSky.mBlue), 3) << theRow;
   }
   EXPECT_NE(thePicture.GetPixel(40, 0), thePicture.GetPixel(40, kHeight - 1));
-  const auto At = [&](float inX, float inY, float inZ) {
-    const auto [x, y] = mCamera.Pixel(UMVector3{inX, inY, inZ});
-    return thePicture.GetPixel(std::clamp(x, 0, static_cast<int>(kWidth) - 1),
-                               std::clamp(y, 0, static_cast<int>(kHeight) - 1));
-  };
   // Dry land keeps its palette colour; the bed one under the water adds
   // the caustic light of that depth.
-  const GESurface::Pixel theLand = At(1.0f, 6.0f, 1.0f);
+  const GESurface::Pixel theLand = Seen(thePicture, 1.0f, 6.0f, 1.0f);
   EXPECT_NEAR(theLand.mRed, 51, 3);
   EXPECT_NEAR(theLand.mGreen, 76, 3);
   EXPECT_NEAR(theLand.mBlue, 25, 3);
   const float theLight = GEOpenGLTerrain::CausticStrength(1.0f);
-  const GESurface::Pixel theBed = At(9.0f, 6.0f, -1.0f);
+  const GESurface::Pixel theBed = Seen(thePicture, 9.0f, 6.0f, -1.0f);
   EXPECT_NEAR(theBed.mRed, Channel(0.2f + theLight), 4);
   EXPECT_NEAR(theBed.mGreen, Channel(0.3f + theLight), 4);
   EXPECT_NEAR(theBed.mBlue, Channel(0.1f + theLight), 4);
@@ -771,11 +772,7 @@ TEST_P(RTSShoreWindow, FoamRollsOntoTheBeachWithTimeAndNeverReachesDeepWater) {
   };
   const GESurface theCalm = Draw(false);
   const GESurface theWaves = Draw(true);
-  const auto At = [&](const GESurface& inPicture, float inColumn) {
-    const auto [x, y] = mCamera.Pixel(UMVector3{inColumn, 6.0f, 0.0f});
-    return inPicture.GetPixel(std::clamp(x, 0, static_cast<int>(kWidth) - 1),
-                              std::clamp(y, 0, static_cast<int>(kHeight) - 1));
-  };
+  const auto At = [&](const GESurface& inPicture, float inColumn) { return Seen(inPicture, inColumn, 6.0f, 0.0f); };
   // Half a unit deep the foam covers the water by its opacity then.
   const float theFoam = GEOpenGLTerrain::ShoreFoam(0.5f, GetParam());
   const GESurface::Pixel theWater = At(theCalm, 3.0f), theShore = At(theWaves, 3.0f);
