@@ -150,6 +150,10 @@ class KDRenderObject : public RTSRenderObject {
   static KDROTree& GetTreeRecord(uint32_t inIndex) { return sTreeRecords[inIndex]; }
   static uint32_t GetUnitRecordCount() { return sUnitRecordCount; }
   static uint32_t GetTreeRecordCount() { return sTreeRecordCount; }
+  /// The unit state bit a scenario sets to show a unit's own name over it.
+  static constexpr uint32_t kNameShownStateBit = 19;
+  /// The records that show a name banner this frame.
+  static const std::vector<KDROUnit*>& GetBannerRecords() { return sBannerRecords; }
   /// Gives back last frame's records, keeping what must survive a frame in
   /// the saved states.
   static void ReleaseUnitRecords();

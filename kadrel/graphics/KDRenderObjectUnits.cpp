@@ -296,7 +296,9 @@ void KDRenderObject::FillUnitRecord(const KDUnit& inUnit, KDROUnit& ioRecord, ui
   ioRecord.mModelFlag = inUnit.mComplexUnit != nullptr ? 1 : 0;
   ioRecord.mMarkerDistance = 100000.0f;
   ioRecord.mBannerText = UWideString();
-  ioRecord.mBannerKind = 0;
+  // A unit a scenario named shows its name in the own kind of banner.
+  ioRecord.mBannerKind =
+      inUnit.mComplexUnit != nullptr && inUnit.mComplexUnit->TestStateBit(KDRenderObject::kNameShownStateBit) ? 1 : 0;
   ioRecord.mNormalPass = 1;
   FillCommon(inUnit, ioRecord, false, inElapsed);
   if (inFromImage) {

@@ -409,6 +409,43 @@ TEST_F(KDRenderFrame, ALocallySelectedUnitGetsARingAndItsHitPointBarOthersNone) 
   mPlayer->mSelectionCopy->RemoveMember(theSelected);
 }
 
+TEST_F(KDRenderFrame, AUnitWhoseNameIsShownGetsTheOwnBannerWithItsNameOthersNone) {
+  SeeAll(2);
+  const auto Named = [&](int32_t inColumn, const char* inName, bool inShown) {
+    auto* theUnit = new KDComplexUnit();
+    theUnit->InitializeComplex(nullptr, nullptr);
+    theUnit->SetReferenceCount(1);
+    theUnit->mUnitClass = mUnitClass.get();
+    theUnit->mUnitID = mNextID++;
+    theUnit->mPlayer = mPlayer.get();
+    theUnit->mHitPoints = 10;
+    theUnit->mIsValid = true;
+    theUnit->mTileX = inColumn;
+    theUnit->mTileY = 8;
+    theUnit->mPosition = GE3DPoint(static_cast<float>(inColumn) + 0.5f, 8.5f, 0.0f);
+    theUnit->mTile = Tile(inColumn, 8);
+    theUnit->mOwnName = std::make_unique<UWideString>(inName);
+    theUnit->SetStateBit(KDRenderObject::kNameShownStateBit, inShown);
+    Tile(inColumn, 8)->AddUnit(theUnit);
+    mPlacements.emplace_back(Tile(inColumn, 8), theUnit);
+    mUnits.emplace_back(theUnit);
+    return theUnit;
+  };
+  KDUnit* const theHero = Named(6, "Hero", true);
+  Named(9, "Quiet", false);
+  Frame(1000);
+  ASSERT_EQ(KDRenderObject::GetUnitRecordCount(), 2u);
+  ASSERT_EQ(KDRenderObject::GetBannerRecords().size(), 1u);
+  const KDROUnit& theRecord = *KDRenderObject::GetBannerRecords()[0];
+  EXPECT_EQ(theRecord.mUnitID, static_cast<int32_t>(theHero->mUnitID));
+  EXPECT_EQ(theRecord.mBannerKind, 1);
+  EXPECT_EQ(theRecord.mBannerText, UWideString("Hero"));
+  // The next frame fills its records anew: the name hidden, no banner.
+  theHero->mComplexUnit->SetStateBit(KDRenderObject::kNameShownStateBit, false);
+  Frame(1100);
+  EXPECT_TRUE(KDRenderObject::GetBannerRecords().empty());
+}
+
 TEST_F(KDRenderFrame, SixHundredUnitsFillTheFiveHundredTwelveRecordsTreesTheirOwn) {
   SeeAll(2);
   // Tiles 0..14 of each row hold units; row 14 the trees.
