@@ -1,5 +1,6 @@
 // The unit layer's overlays: status bars (energy, endurance, hit points and
-// carried units), name banners and the metrics they are laid out by.
+// carried units), a hovered tree's bar, name banners and the metrics they
+// are laid out by.
 #include <algorithm>
 #include <cmath>
 
@@ -91,6 +92,25 @@ std::vector<KDBarQuad> KDROUnits::LayoutStatusBar(float inX, float inY, const KD
     AddPart(theQuads, theSplit, theLeft + theWidth, theTop, theBottom, inEmpty);
   }
   return theQuads;
+}
+
+std::vector<KDBarQuad> KDROUnits::LayoutTreeBar(float inX, float inY, const KDBarMetrics& inMetrics, float inFraction) {
+  const float theLeft = inX - static_cast<float>(inMetrics.mUnitWidth / 2);
+  const float theTop = inY - inMetrics.mRowStep;
+  const float theWidth = static_cast<float>(inMetrics.mUnitWidth);
+  const auto Part = [&](float inFrom, float inTo, const float (&inColor)[3]) {
+    KDBarQuad theQuad;
+    theQuad.mLeft = inFrom;
+    theQuad.mRight = inTo;
+    theQuad.mTop = theTop;
+    theQuad.mBottom = theTop + inMetrics.mBarHeight;
+    std::copy(inColor, inColor + 3, theQuad.mColor);
+    return theQuad;
+  };
+  if (inFraction >= 1.0f) return {Part(theLeft, theLeft + theWidth, kGreen)};
+  if (!(inFraction > 0.0f)) return {Part(theLeft, theLeft + theWidth, kRed)};
+  const float theSplit = theLeft + theWidth * inFraction;
+  return {Part(theLeft, theSplit, kGreen), Part(theSplit, theLeft + theWidth, kRed)};
 }
 
 uint32_t KDROUnits::CountBarRows(const RTSUnitParameters& inRecord) {
@@ -194,6 +214,13 @@ void KDROUnits::DrawOverlays() {
     for (const KDROUnit* theRecord : sBannerRecords) {
       if ((theRecord->mBannerKind == 1) == theOwn) DrawBanner(*theRecord, theWidth, theHeight);
     }
+  }
+  r.SetBlendFactors(theSource, theDestination, theScreen);
+  // A hovered tree shows how much of it is left, opaque.
+  r.SetBlendFactors(kgeBlendOne, kgeBlendZero, theScreen);
+  for (const KDROTree* theRecord : sMarkedTreeRecords) {
+    float x = 0.0f, y = 0.0f;
+    if (ComputeAnchor(*theRecord, x, y)) FillBarQuads(r, LayoutTreeBar(x, y, theMetrics, theRecord->mHitPointRatio));
   }
   r.SetBlendFactors(theSource, theDestination, theScreen);
   if (sFocusRecord != nullptr) DrawStatusBars(*sFocusRecord, theMetrics);

@@ -167,6 +167,9 @@ class KDROUnits : public KDRenderObject {
   static std::vector<KDBarQuad> LayoutStatusBar(float inX, float inY, const KDBarMetrics& inMetrics,
                                                 uint32_t inFootprint, bool inWide, float inFraction, uint32_t inRow,
                                                 const float (&inFilled)[3], const float (&inEmpty)[3]);
+  /// A hovered tree's bar at anchor pixel (inX, inY): green for what is
+  /// left, then red to the bar's end; one unit wide, a row up, not floored.
+  static std::vector<KDBarQuad> LayoutTreeBar(float inX, float inY, const KDBarMetrics& inMetrics, float inFraction);
   /// The bar rows of a record: energy, endurance, then each bar value.
   static uint32_t CountBarRows(const RTSUnitParameters& inRecord);
   /// How far above the anchor a banner's top stands, in pixels.

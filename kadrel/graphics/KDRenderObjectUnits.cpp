@@ -501,6 +501,12 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
             FillTreeRecord(theUnit, *inMap, theRecord, theElapsed, false);
             QueueTreeRecord(theRecord, sFrameNumber);
             RegisterPickModel(theUnit, theRecord, theRecord.mGroundHeight);
+            // The hovered tree shows its ring and what is left of it.
+            theRecord.mSelectionRingSize = 0.0f;
+            if (&theUnit == theMouseOver) {
+              theRecord.mSelectionRingSize = static_cast<float>(std::max<uint32_t>(theRecord.mFootprintSize, 1));
+              sMarkedTreeRecords.push_back(&theRecord);
+            }
           } else {
             KDROUnit& theRecord = sUnitRecords[sUnitRecordCount++];
             theRecord.mCopyNode = TakeCopyNode(theUnit, false);

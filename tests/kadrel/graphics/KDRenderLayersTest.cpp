@@ -42,6 +42,7 @@ KDRenderSettings QueryLayerSettings() { return gLayerSettings; }
 struct KDLayerAccess : KDRenderObject {
   static std::vector<KDROUnit*>& StatusBars() { return sStatusBarRecords; }
   static std::vector<KDROUnit*>& Banners() { return sBannerRecords; }
+  static std::vector<KDROTree*>& MarkedTrees() { return sMarkedTreeRecords; }
   static GEViewport& SceneViewport() { return sSceneViewport; }
 };
 
@@ -348,6 +349,70 @@ INSTANTIATE_TEST_SUITE_P(Fractions, KDROUnitsBar,
                                            BarCase{0.4f, 1, 9.6f, 24.0f},
                                            BarCase{1.0f, 3, 144.0f, 144.0f},  // a 3×3 building
                                            BarCase{0.001f, 1, 1.018f, 24.0f}));  // at least one pixel
+
+struct TreeBarCase {
+  uint32_t mWidth, mHeight;
+  float mFraction;
+  std::vector<std::pair<float, float>> mParts;  ///< left and right, green first
+  float mTop, mBarHeight;
+};
+
+class KDROUnitsTreeBar : public ::testing::TestWithParam<TreeBarCase> {};
+
+TEST_P(KDROUnitsTreeBar, GreenForWhatIsLeftThenRedToTheEndUnfloored) {
+  const TreeBarCase& c = GetParam();
+  const auto theQuads =
+      KDROUnits::LayoutTreeBar(100.5f, 200.25f, KDROUnits::ComputeBarMetrics(c.mWidth, c.mHeight), c.mFraction);
+  ASSERT_EQ(theQuads.size(), c.mParts.size());
+  for (size_t i = 0; i < theQuads.size(); ++i) {
+    EXPECT_FLOAT_EQ(theQuads[i].mLeft, c.mParts[i].first);
+    EXPECT_FLOAT_EQ(theQuads[i].mRight, c.mParts[i].second);
+    EXPECT_FLOAT_EQ(theQuads[i].mTop, c.mTop);
+    EXPECT_FLOAT_EQ(theQuads[i].mBottom - theQuads[i].mTop, c.mBarHeight);
+    // Green while something is left and this is the first part, else red.
+    const bool theGreen = i == 0 && c.mFraction > 0.0f;
+    EXPECT_EQ(theQuads[i].mColor[1], theGreen ? 1.0f : 0.0f);
+    EXPECT_EQ(theQuads[i].mColor[0], theGreen ? 0.0f : 1.0f);
+  }
+}
+
+// 24 pixels wide at 1024 × 768 (12 left of the anchor, a 5-pixel row up);
+// 37 at 1600 × 1200 (18 left, 7.8125 up, 3.125 high).
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KDROUnitsTreeBar,
+    ::testing::Values(TreeBarCase{1024, 768, 0.4f, {{88.5f, 98.1f}, {98.1f, 112.5f}}, 195.25f, 2.0f},
+                      TreeBarCase{1024, 768, 1.0f, {{88.5f, 112.5f}}, 195.25f, 2.0f},
+                      TreeBarCase{1024, 768, 0.0f, {{88.5f, 112.5f}}, 195.25f, 2.0f},
+                      TreeBarCase{1600, 1200, 0.5f, {{82.5f, 101.0f}, {101.0f, 119.5f}}, 192.4375f, 3.125f}));
+
+TEST_F(KDRenderLayersTest, AHoveredTreeGetsAWhiteRingOfItsRingSizeOnTheGround) {
+  GETextureManager theTextures(nullptr);
+  KDROUnits::LoadSharedMedia(theTextures);
+  mRasterizer.SetViewport(0, 0, 1024, 768);
+  KDROTree theTree;
+  theTree.mLook.mModel = mModel.get();
+  theTree.mTransformation.Set(GE3DPoint(3.0f, 4.0f, 1.0f), 0.0f, 0.0f, 0.0f);
+  theTree.mSelectionRingSize = 2.0f;
+  KDLayerAccess::MarkedTrees() = {&theTree};
+  KDROUnits theUnits;
+  theUnits.Render();
+  const std::vector<GERecordingRasterizer::DrawnModel> theDrawn = mRasterizer.GetDrawnModels();
+  ASSERT_EQ(theDrawn.size(), 1u);
+  EXPECT_EQ(theDrawn[0].mModel, KDROUnits::GetSelectionRing(0));
+  EXPECT_EQ(theDrawn[0].mState.mColor, (UMVector4{1.0f, 1.0f, 1.0f, 1.0f}));
+  EXPECT_FLOAT_EQ(theDrawn[0].mTransformation(0, 0), 2.0f);
+  EXPECT_FLOAT_EQ(theDrawn[0].mTransformation(1, 1), 2.0f);
+  EXPECT_FLOAT_EQ(theDrawn[0].mTransformation(2, 3), 1.06f);
+  // Movie mode: neither the ring nor the bar.
+  gLayerSettings.mMovieMode = true;
+  mRasterizer.ClearCalls();
+  const uint64_t theBefore = mRasterizer.GetInterfaceDrawCount();
+  theUnits.Render();
+  EXPECT_TRUE(mRasterizer.GetDrawnModels().empty());
+  EXPECT_EQ(mRasterizer.GetInterfaceDrawCount(), theBefore);
+  KDLayerAccess::MarkedTrees().clear();
+  KDROUnits::ReleaseSharedMedia();
+}
 
 TEST(KDROUnitsRows, FourRowsAndTheBannerRise) {
   KDROUnit theRecord;
