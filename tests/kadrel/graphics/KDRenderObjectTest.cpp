@@ -343,6 +343,25 @@ class KDRenderFrame : public KDRenderData {
     mUnits.push_back(std::move(theUnit));
     return mUnits.back().get();
   }
+  /// A complex unit of the class at the tile, owned by the local player.
+  KDComplexUnit* PlaceComplex(KDUnitClass* inClass, int32_t inColumn, int32_t inRow) {
+    auto* theUnit = new KDComplexUnit();
+    theUnit->InitializeComplex(nullptr, nullptr);
+    theUnit->SetReferenceCount(1);
+    theUnit->mUnitClass = inClass;
+    theUnit->mUnitID = mNextID++;
+    theUnit->mPlayer = mPlayer.get();
+    theUnit->mHitPoints = 10;
+    theUnit->mIsValid = true;
+    theUnit->mTileX = inColumn;
+    theUnit->mTileY = inRow;
+    theUnit->mPosition = GE3DPoint(static_cast<float>(inColumn) + 0.5f, static_cast<float>(inRow) + 0.5f, 0.0f);
+    theUnit->mTile = Tile(inColumn, inRow);
+    Tile(inColumn, inRow)->AddUnit(theUnit);
+    mPlacements.emplace_back(Tile(inColumn, inRow), theUnit);
+    mUnits.emplace_back(theUnit);
+    return theUnit;
+  }
   void Frame(uint32_t inTime) {
     KDRenderObject::StartFrame();
     KDRenderObject::PrepareUnits(static_cast<const KDMap*>(gWorld.mMap), inTime);
@@ -377,21 +396,7 @@ TEST_F(KDRenderFrame, AUnitOnSeveralTilesAndItsImageGetOneRecordEach) {
 TEST_F(KDRenderFrame, ALocallySelectedUnitGetsARingAndItsHitPointBarOthersNone) {
   SeeAll(2);
   Place(mUnitClass.get(), 3, 3);
-  auto* theSelected = new KDComplexUnit();
-  theSelected->InitializeComplex(nullptr, nullptr);
-  theSelected->SetReferenceCount(1);
-  theSelected->mUnitClass = mWideClass.get();
-  theSelected->mUnitID = mNextID++;
-  theSelected->mPlayer = mPlayer.get();
-  theSelected->mHitPoints = 10;
-  theSelected->mIsValid = true;
-  theSelected->mTileX = 8;
-  theSelected->mTileY = 8;
-  theSelected->mPosition = GE3DPoint(8.5f, 8.5f, 0.0f);
-  theSelected->mTile = Tile(8, 8);
-  Tile(8, 8)->AddUnit(theSelected);
-  mPlacements.emplace_back(Tile(8, 8), theSelected);
-  mUnits.emplace_back(theSelected);
+  KDComplexUnit* const theSelected = PlaceComplex(mWideClass.get(), 8, 8);
   mPlayer->mSelectionCopy->Add(theSelected);
   Frame(1000);
   ASSERT_EQ(KDRenderObject::GetUnitRecordCount(), 2u);
@@ -412,23 +417,9 @@ TEST_F(KDRenderFrame, ALocallySelectedUnitGetsARingAndItsHitPointBarOthersNone) 
 TEST_F(KDRenderFrame, AUnitWhoseNameIsShownGetsTheOwnBannerWithItsNameOthersNone) {
   SeeAll(2);
   const auto Named = [&](int32_t inColumn, const char* inName, bool inShown) {
-    auto* theUnit = new KDComplexUnit();
-    theUnit->InitializeComplex(nullptr, nullptr);
-    theUnit->SetReferenceCount(1);
-    theUnit->mUnitClass = mUnitClass.get();
-    theUnit->mUnitID = mNextID++;
-    theUnit->mPlayer = mPlayer.get();
-    theUnit->mHitPoints = 10;
-    theUnit->mIsValid = true;
-    theUnit->mTileX = inColumn;
-    theUnit->mTileY = 8;
-    theUnit->mPosition = GE3DPoint(static_cast<float>(inColumn) + 0.5f, 8.5f, 0.0f);
-    theUnit->mTile = Tile(inColumn, 8);
+    KDComplexUnit* const theUnit = PlaceComplex(mUnitClass.get(), inColumn, 8);
     theUnit->mOwnName = std::make_unique<UWideString>(inName);
     theUnit->SetStateBit(KDRenderObject::kNameShownStateBit, inShown);
-    Tile(inColumn, 8)->AddUnit(theUnit);
-    mPlacements.emplace_back(Tile(inColumn, 8), theUnit);
-    mUnits.emplace_back(theUnit);
     return theUnit;
   };
   KDUnit* const theHero = Named(6, "Hero", true);
