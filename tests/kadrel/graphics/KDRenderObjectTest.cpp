@@ -323,44 +323,37 @@ class KDRenderFrame : public KDRenderData {
     }
   }
   KDUnit* Place(KDUnitClass* inClass, int32_t inColumn, int32_t inRow, std::initializer_list<std::pair<int, int>> inMore = {}) {
-    auto theUnit = std::make_unique<KDUnit>();
-    theUnit->SetReferenceCount(1);  // this owner's; the tiles add theirs
-    theUnit->mUnitClass = inClass;
-    theUnit->mUnitID = mNextID++;
-    theUnit->mPlayer = mPlayer.get();
-    theUnit->mHitPoints = 10;
-    theUnit->mIsValid = true;
-    theUnit->mTileX = inColumn;
-    theUnit->mTileY = inRow;
-    theUnit->mPosition = GE3DPoint(static_cast<float>(inColumn) + 0.5f, static_cast<float>(inRow) + 0.5f, 0.0f);
-    theUnit->mTile = Tile(inColumn, inRow);
-    Tile(inColumn, inRow)->AddUnit(theUnit.get());
-    mPlacements.emplace_back(Tile(inColumn, inRow), theUnit.get());
-    for (const auto& [theX, theY] : inMore) {
-      Tile(theX, theY)->AddUnit(theUnit.get());
-      mPlacements.emplace_back(Tile(theX, theY), theUnit.get());
-    }
-    mUnits.push_back(std::move(theUnit));
-    return mUnits.back().get();
+    return Settle(new KDUnit(), inClass, inColumn, inRow, inMore);
   }
   /// A complex unit of the class at the tile, owned by the local player.
   KDComplexUnit* PlaceComplex(KDUnitClass* inClass, int32_t inColumn, int32_t inRow) {
     auto* theUnit = new KDComplexUnit();
     theUnit->InitializeComplex(nullptr, nullptr);
-    theUnit->SetReferenceCount(1);
-    theUnit->mUnitClass = inClass;
-    theUnit->mUnitID = mNextID++;
-    theUnit->mPlayer = mPlayer.get();
-    theUnit->mHitPoints = 10;
-    theUnit->mIsValid = true;
-    theUnit->mTileX = inColumn;
-    theUnit->mTileY = inRow;
-    theUnit->mPosition = GE3DPoint(static_cast<float>(inColumn) + 0.5f, static_cast<float>(inRow) + 0.5f, 0.0f);
-    theUnit->mTile = Tile(inColumn, inRow);
-    Tile(inColumn, inRow)->AddUnit(theUnit);
-    mPlacements.emplace_back(Tile(inColumn, inRow), theUnit);
-    mUnits.emplace_back(theUnit);
-    return theUnit;
+    return Settle(theUnit, inClass, inColumn, inRow, {});
+  }
+  /// Gives the new unit its class, an id, the local player, hit points and
+  /// its place on the tile (and on inMore), kept until the test ends.
+  template <typename Unit>
+  Unit* Settle(Unit* inUnit, KDUnitClass* inClass, int32_t inColumn, int32_t inRow,
+               std::initializer_list<std::pair<int, int>> inMore) {
+    inUnit->SetReferenceCount(1);  // this owner's; the tiles add theirs
+    inUnit->mUnitClass = inClass;
+    inUnit->mUnitID = mNextID++;
+    inUnit->mPlayer = mPlayer.get();
+    inUnit->mHitPoints = 10;
+    inUnit->mIsValid = true;
+    inUnit->mTileX = inColumn;
+    inUnit->mTileY = inRow;
+    inUnit->mPosition = GE3DPoint(static_cast<float>(inColumn) + 0.5f, static_cast<float>(inRow) + 0.5f, 0.0f);
+    inUnit->mTile = Tile(inColumn, inRow);
+    Tile(inColumn, inRow)->AddUnit(inUnit);
+    mPlacements.emplace_back(Tile(inColumn, inRow), inUnit);
+    for (const auto& [theX, theY] : inMore) {
+      Tile(theX, theY)->AddUnit(inUnit);
+      mPlacements.emplace_back(Tile(theX, theY), inUnit);
+    }
+    mUnits.emplace_back(inUnit);
+    return inUnit;
   }
   void Frame(uint32_t inTime) {
     KDRenderObject::StartFrame();
