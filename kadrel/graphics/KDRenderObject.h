@@ -208,6 +208,11 @@ class KDRenderObject : public RTSRenderObject {
   static void QueueTreeRecord(KDROTree& ioRecord, uint64_t inFrame);
   /// 0 none, 1 ground shadow, 2 and 3 volumetric.
   static uint32_t GetShadowMode(const KDROUnit& inRecord);
+  /// The banner rules of a filled record: a hovered unit of another player
+  /// than nature (0) and inLocalPlayer shows its own name, else its owner's,
+  /// in the other players' kind; a banner without a text shows the unit's
+  /// display name; records with a banner join the frame's banner list.
+  static void AssignBanner(const KDUnit& inUnit, KDROUnit& ioRecord, bool inHovered, int32_t inLocalPlayer);
   static const KDMusicCounts& GetMusicCounts() { return sMusicCounts; }
   /// The id of the frame's mouse-over unit (kRTSNoUnitID: none) and the
   /// record that shows its bar (null: none drawn).

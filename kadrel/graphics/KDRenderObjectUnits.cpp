@@ -343,6 +343,20 @@ void KDRenderObject::FillTreeRecord(const KDUnit& inUnit, const KDMap& inMap, KD
   RTSChooseUnitTechniques(ioRecord, ioRecord.mTechniques);
 }
 
+void KDRenderObject::AssignBanner(const KDUnit& inUnit, KDROUnit& ioRecord, bool inHovered, int32_t inLocalPlayer) {
+  const int32_t theOwner = static_cast<int32_t>(ioRecord.mOwnerIndex);
+  if (inHovered && theOwner != 0 && theOwner != inLocalPlayer && ioRecord.mBannerKind == 0) {
+    const UWideString* const theOwn = OwnName(inUnit);
+    ioRecord.mBannerText = theOwn != nullptr             ? *theOwn
+                           : inUnit.mPlayer != nullptr ? inUnit.mPlayer->mName
+                                                       : UWideString();
+    ioRecord.mBannerKind = 2;
+  }
+  if (ioRecord.mBannerKind == 0) return;
+  if (ioRecord.mBannerText.IsEmpty()) ioRecord.mBannerText = DisplayName(inUnit);
+  sBannerRecords.push_back(&ioRecord);
+}
+
 uint32_t KDRenderObject::GetShadowMode(const KDROUnit& inRecord) {
   const int32_t theQuality = KDGetRenderSettings().mShadowQuality;
   if (theQuality <= 0) return 0;
@@ -524,19 +538,7 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
               theRecord.mBarValues.assign(1, theRecord.mHitPointRatio);
               sFocusRecord = &theRecord;
             }
-            // Hovering another player's unit names it, or its owner.
-            const int32_t theOwner = static_cast<int32_t>(theRecord.mOwnerIndex);
-            if (&theUnit == theMouseOver && theOwner != 0 && theOwner != theLocal && theRecord.mBannerKind == 0) {
-              const UWideString* const theOwn = OwnName(theUnit);
-              theRecord.mBannerText = theOwn != nullptr       ? *theOwn
-                                      : theUnit.mPlayer != nullptr ? theUnit.mPlayer->mName
-                                                                   : UWideString();
-              theRecord.mBannerKind = 2;
-            }
-            if (theRecord.mBannerKind != 0) {
-              if (theRecord.mBannerText.IsEmpty()) theRecord.mBannerText = DisplayName(theUnit);
-              sBannerRecords.push_back(&theRecord);
-            }
+            AssignBanner(theUnit, theRecord, &theUnit == theMouseOver, theLocal);
           }
         }
       }

@@ -430,6 +430,49 @@ TEST_F(KDRenderFrame, AUnitWhoseNameIsShownGetsTheOwnBannerWithItsNameOthersNone
   EXPECT_TRUE(KDRenderObject::GetBannerRecords().empty());
 }
 
+struct BannerRuleCase {
+  int32_t mOwner;        ///< 0 nature, 1 the local player, 2 another
+  const char* mOwnName;  ///< null: none
+  bool mShown;           ///< a scenario shows its name
+  bool mHovered;
+  uint8_t mKind;
+  const char* mText;     ///< null: no banner
+};
+
+class KDRenderBannerRules : public KDRenderFrame, public ::testing::WithParamInterface<BannerRuleCase> {};
+
+TEST_P(KDRenderBannerRules, HoveredOthersAndShownNamesGetBannersWithTheirTexts) {
+  const BannerRuleCase& c = GetParam();
+  KDPlayer theRival(2);
+  theRival.mName = UWideString("Rival");
+  KDComplexUnit* const theUnit = PlaceComplex(mUnitClass.get(), 5, 5);
+  theUnit->mPlayer = c.mOwner == 0 ? nullptr : c.mOwner == 1 ? mPlayer.get() : &theRival;
+  if (c.mOwnName != nullptr) theUnit->mOwnName = std::make_unique<UWideString>(c.mOwnName);
+  KDROUnit theRecord;
+  theRecord.mOwnerIndex = static_cast<uint32_t>(c.mOwner);
+  theRecord.mBannerKind = c.mShown ? 1 : 0;
+  KDRenderObject::AssignBanner(*theUnit, theRecord, c.mHovered, 1);
+  EXPECT_EQ(theRecord.mBannerKind, c.mKind);
+  if (c.mText == nullptr) {
+    EXPECT_TRUE(KDRenderObject::GetBannerRecords().empty());
+  } else {
+    ASSERT_EQ(KDRenderObject::GetBannerRecords().size(), 1u);
+    EXPECT_EQ(KDRenderObject::GetBannerRecords()[0], &theRecord);
+    EXPECT_EQ(theRecord.mBannerText, UWideString(c.mText));
+  }
+  theUnit->mPlayer = mPlayer.get();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KDRenderBannerRules,
+    ::testing::Values(BannerRuleCase{2, "Scout", false, true, 2, "Scout"},  // its own name
+                      BannerRuleCase{2, nullptr, false, true, 2, "Rival"},  // else its owner's
+                      BannerRuleCase{2, "Scout", false, false, 0, nullptr},  // only while hovered
+                      BannerRuleCase{1, "Scout", false, true, 0, nullptr},   // never the local player's
+                      BannerRuleCase{0, "Stag", false, true, 0, nullptr},    // nor nature's
+                      BannerRuleCase{1, "Hero", true, false, 1, "Hero"},     // a shown name
+                      BannerRuleCase{2, "Spy", true, true, 1, "Spy"}));      // keeps its own kind
+
 TEST_F(KDRenderFrame, SixHundredUnitsFillTheFiveHundredTwelveRecordsTreesTheirOwn) {
   SeeAll(2);
   // Tiles 0..14 of each row hold units; row 14 the trees.
