@@ -197,8 +197,9 @@ void KDROUnits::DrawOverlays() {
   r.SetBlendFactors(kgeBlendOne, kgeBlendZero, theScreen);
   int32_t theViewport[4] = {0, 0, 0, 0};
   r.GetViewport(theViewport);
-  const KDBarMetrics theMetrics = ComputeBarMetrics(static_cast<uint32_t>(std::max(0, theViewport[2] - theViewport[0])),
-                                                    static_cast<uint32_t>(std::max(0, theViewport[3] - theViewport[1])));
+  const uint32_t theWidth = static_cast<uint32_t>(std::max(0, theViewport[2] - theViewport[0]));
+  const uint32_t theHeight = static_cast<uint32_t>(std::max(0, theViewport[3] - theViewport[1]));
+  const KDBarMetrics theMetrics = ComputeBarMetrics(theWidth, theHeight);
   for (const KDROUnit* theRecord : sStatusBarRecords) DrawStatusBars(*theRecord, theMetrics);
   for (const KDROUnit* theRecord : sOtherStatusBarRecords) {
     float x = 0.0f, y = 0.0f;
@@ -208,8 +209,6 @@ void KDROUnits::DrawOverlays() {
   }
   // Banners blend over the bars: the own kind first, then the others'.
   r.SetBlendFactors(kgeBlendSourceAlpha, kgeBlendInverseSourceAlpha, theScreen);
-  const uint32_t theWidth = static_cast<uint32_t>(std::max(0, theViewport[2] - theViewport[0]));
-  const uint32_t theHeight = static_cast<uint32_t>(std::max(0, theViewport[3] - theViewport[1]));
   for (const bool theOwn : {true, false}) {
     for (const KDROUnit* theRecord : sBannerRecords) {
       if ((theRecord->mBannerKind == 1) == theOwn) DrawBanner(*theRecord, theWidth, theHeight);
