@@ -1,5 +1,5 @@
-// Flat drawing of the interface with OpenGL 3.3: coloured rectangles, and
-// text from DejaVu faces baked by stb_truetype into one atlas per face and
+// Flat drawing of the interface with OpenGL 3.3: coloured rectangles,
+// pieces of textures (banners), and text from DejaVu faces baked by stb_truetype into one atlas per face and
 // height. Runs on the thread that holds the context (the graphics thread).
 #define GL_GLEXT_PROTOTYPES 1
 #include <SDL2/SDL.h>
@@ -39,8 +39,13 @@ constexpr const char* kFragmentShader = R"(#version 330 core
 in vec2 vTexture;
 uniform sampler2D uAtlas;
 uniform vec4 uColour;
+uniform int uPicture;
 out vec4 oColour;
-void main() { oColour = vec4(uColour.rgb, uColour.a * texture(uAtlas, vTexture).r); })";
+void main() {
+  vec4 theTexel = texture(uAtlas, vTexture);
+  // A picture in its own colours; the atlas and the white texel give cover.
+  oColour = uPicture != 0 ? uColour * theTexel : vec4(uColour.rgb, uColour.a * theTexel.r);
+})";
 
 struct FontAtlas {
   GLuint mTexture = 0;
@@ -59,6 +64,20 @@ class OpenGLPainter : public GEInterfacePainter {
                              inLeft, inTop + inHeight, 0, 0};
     glBindTexture(GL_TEXTURE_2D, mWhite);
     Draw(theQuad, 6, inColour);
+  }
+
+  void DrawPicture(uint32_t inTexture, const float (&inRectangle)[4], const float (&inSource)[4]) override {
+    std::lock_guard theGuard(mLock);
+    if (inTexture == 0 || !Prepare()) return;
+    const float l = inRectangle[0], t = inRectangle[1], r = inRectangle[0] + inRectangle[2],
+                b = inRectangle[1] + inRectangle[3];
+    const float u0 = inSource[0], v0 = inSource[1], u1 = inSource[2], v1 = inSource[3];
+    const float theQuad[] = {l, t, u0, v0, r, t, u1, v0, r, b, u1, v1, l, t, u0, v0, r, b, u1, v1, l, b, u0, v1};
+    glBindTexture(GL_TEXTURE_2D, inTexture);
+    glUniform1i(mPictureUniform, 1);
+    const float theWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    Draw(theQuad, 6, theWhite);
+    glUniform1i(mPictureUniform, 0);
   }
 
   void DrawText(const std::string& inText, const std::string& inFace, uint32_t inPixelHeight, float inLeft,
@@ -122,6 +141,7 @@ class OpenGLPainter : public GEInterfacePainter {
     if (mProgram == 0) return false;
     mWindowUniform = glGetUniformLocation(mProgram, "uWindow");
     mColourUniform = glGetUniformLocation(mProgram, "uColour");
+    mPictureUniform = glGetUniformLocation(mProgram, "uPicture");
     glUseProgram(mProgram);
     glUniform1i(glGetUniformLocation(mProgram, "uAtlas"), 0);
     glGenVertexArrays(1, &mArray);
@@ -186,7 +206,7 @@ class OpenGLPainter : public GEInterfacePainter {
   std::mutex mLock;
   SDL_GLContext mContext = nullptr;
   GLuint mProgram = 0, mArray = 0, mBuffer = 0, mWhite = 0;
-  GLint mWindowUniform = -1, mColourUniform = -1;
+  GLint mWindowUniform = -1, mColourUniform = -1, mPictureUniform = -1;
   std::map<std::pair<bool, uint32_t>, std::unique_ptr<FontAtlas>> mAtlases;
 };
 }  // namespace

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "engine/es/ESDebugOut.h"
+#include "engine/ge/GEBitmap.h"
 #include "engine/ge/GEInitialize.h"
 #include "engine/ge/GEEngineTechniques.h"
 #include "engine/ge/GEOpenGLEffects.h"
@@ -19,6 +20,7 @@
 #include "engine/ge/GEOpenGLTerrain.h"
 #include "engine/ge/GEVertexBuffer.h"
 #include "engine/ge/GESurface.h"
+#include "engine/ge/GETerrainParameters.h"
 #include "engine/ge/GEWindow.h"
 #include "engine/ge/GEWindowEvents.h"
 
@@ -143,17 +145,32 @@ class GEOpenGLRasterizer : public GERasterizer {
                            uint32_t inScreen) override {
     GERasterizer::DrawEngineTechnique(inID, inLevel, inParameters, inScreen);
     if (!MakeCurrent()) return;
-    // The sight of the fog of war is in the terrain's and the water's own
-    // colours; the sky is the cleared picture; caustics and shore waves
-    // have no pictures of their own yet.
-    if (inID == kgeTerrainTechnique) mTerrain.DrawTerrain(inParameters, mEffects.GetViewProjection());
-    if (inID == kgeWaterTechnique) mTerrain.DrawWater(inParameters, mEffects.GetViewProjection());
+    // The sight of the fog of war is in the other techniques' own colours.
+    const UMMatrix& theCamera = mEffects.GetViewProjection();
+    if (inID == kgeTerrainTechnique) mTerrain.DrawTerrain(inParameters, theCamera);
+    if (inID == kgeWaterTechnique) mTerrain.DrawWater(inParameters, theCamera);
+    if (inID == kgeSkyTechnique) mTerrain.DrawSky(inParameters, theCamera);
+    if (inID == kgeShoreWaveTechnique) mTerrain.DrawShoreWaves(inParameters, theCamera);
+    const std::vector<GETexture*>& theCaustics = inParameters.GetCausticTextures();
+    if (inID == kgeWaterCausticTechnique && inParameters.mCausticIndex < theCaustics.size()) {
+      const uint32_t thePicture = mEffects.GetTextureName(theCaustics[inParameters.mCausticIndex]);
+      mTerrain.DrawCaustics(inParameters, theCamera, thePicture);
+    }
   }
   void DrawWaterStencil(uint32_t inValue, const GETerrainParameters& inParameters, uint32_t inScreen) override {
     GERasterizer::DrawWaterStencil(inValue, inParameters, inScreen);
     if (!MakeCurrent()) return;
     mTerrain.DrawWaterStencil(inParameters, mEffects.GetViewProjection(), inValue);
     mEffects.SetStencil(GetStencil());
+  }
+  void DrawBitmap(const GEBitmap& inBitmap, uint32_t inScreen) override {
+    GERasterizer::DrawBitmap(inBitmap, inScreen);
+    if (inBitmap.GetTexture() == nullptr || !MakeCurrent()) return;
+    const uint32_t theTexture = mEffects.GetTextureName(inBitmap.GetTexture());
+    if (theTexture == 0) return;
+    const float theRectangle[4] = {inBitmap.mLeft, inBitmap.mTop, inBitmap.mWidth, inBitmap.mHeight};
+    const float theSource[4] = {inBitmap.mU0, inBitmap.mV0, inBitmap.mU1, inBitmap.mV1};
+    GEOpenGLInterfacePainter()->DrawPicture(theTexture, theRectangle, theSource);
   }
   void DrawSelectionBoxes(const GEEffectVertex* inCorners, uint32_t inBoxes, uint32_t inScreen) override {
     GERasterizer::DrawSelectionBoxes(inCorners, inBoxes, inScreen);

@@ -44,4 +44,12 @@ class GEInterfacePainter {
   virtual void FillRectangle(float inLeft, float inTop, float inWidth, float inHeight, const float (&inColour)[4]) = 0;
   virtual void DrawText(const std::string& inText, const std::string& inFace, uint32_t inPixelHeight, float inLeft,
                         float inTop, const float (&inColour)[4]) = 0;
+  /// The part inSource (u0, v0, u1, v1) of the device texture inTexture
+  /// stretched over inRectangle (left, top, width, height), blended by its
+  /// alpha. Painters without textures draw nothing.
+  virtual void DrawPicture(uint32_t inTexture, const float (&inRectangle)[4], const float (&inSource)[4]) {
+    (void)inTexture;
+    (void)inRectangle;
+    (void)inSource;
+  }
 };

@@ -18,6 +18,7 @@
 #include "engine/ge/GERenderStates.h"
 
 class FSFileSpec;
+class GEBitmap;
 class FSPath;
 class GESurface;
 class GEModel;
@@ -205,6 +206,8 @@ class GERasterizer {
   virtual void FillRectangle(float inLeft, float inTop, float inWidth, float inHeight, const float (&inColour)[4]);
   virtual void DrawText(const std::string& inText, const std::string& inFace, uint32_t inPixelHeight, float inLeft,
                         float inTop, const float (&inColour)[4]);
+  /// A texture piece flat on the window, blended by its alpha (banners).
+  virtual void DrawBitmap(const GEBitmap& inBitmap, uint32_t inScreen);
   /// The devices of the running back-end (null: none, the headless case).
   static void SetPointerDevice(GEPointerDevice* inDevice);
   static void SetInterfacePainter(GEInterfacePainter* inPainter);

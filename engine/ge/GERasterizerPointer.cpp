@@ -98,6 +98,8 @@ void GERasterizer::FillRectangle(float inLeft, float inTop, float inWidth, float
   if (GEInterfacePainter* thePainter = sPainter.load()) thePainter->FillRectangle(inLeft, inTop, inWidth, inHeight, inColour);
 }
 
+void GERasterizer::DrawBitmap(const GEBitmap&, uint32_t) { ++mInterfaceDrawCount; }
+
 void GERasterizer::DrawText(const std::string& inText, const std::string& inFace, uint32_t inPixelHeight, float inLeft,
                             float inTop, const float (&inColour)[4]) {
   ++mInterfaceDrawCount;

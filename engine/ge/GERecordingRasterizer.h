@@ -67,6 +67,8 @@ class GERecordingRasterizer : public GERasterizer {
                         const GEShadowVolume& inVolume, uint32_t inScreen) override;
   void DrawShadowFill(const float (&inColor)[3], float inStrength, uint32_t inScreen) override;
   void DrawSelectionBoxes(const GEEffectVertex* inCorners, uint32_t inBoxes, uint32_t inScreen) override;
+  /// "DrawBitmap <texture> <left> <top> <width> <height> <u0> <v0> <u1> <v1>".
+  void DrawBitmap(const GEBitmap& inBitmap, uint32_t inScreen) override;
   void DrawMarkerBoxes(const GEEffectVertex* inCorners, uint32_t inBoxes, uint32_t inScreen) override;
   void DrawEngineTechnique(uint32_t inID, uint32_t inLevel, const GETerrainParameters& inParameters,
                            uint32_t inScreen) override;

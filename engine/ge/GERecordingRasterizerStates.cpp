@@ -4,6 +4,9 @@
 
 #include "engine/ge/GERecordingRasterizer.h"
 
+#include "engine/ge/GEBitmap.h"
+#include "engine/ge/GETexture.h"
+
 namespace {
 
 std::string StateValues(std::initializer_list<float> inValues) {
@@ -165,4 +168,12 @@ void GERecordingRasterizer::DrawMarkerBoxes(const GEEffectVertex* inCorners, uin
 void GERecordingRasterizer::DrawSelectionBoxes(const GEEffectVertex* inCorners, uint32_t inBoxes, uint32_t inScreen) {
   Record("DrawSelectionBoxes" + StateWholes({inBoxes}));
   GERasterizer::DrawSelectionBoxes(inCorners, inBoxes, inScreen);
+}
+
+void GERecordingRasterizer::DrawBitmap(const GEBitmap& inBitmap, uint32_t inScreen) {
+  const std::string theName = inBitmap.GetTexture() != nullptr ? inBitmap.GetTexture()->GetName().ToUTF8() : "none";
+  Record("DrawBitmap " + theName +
+         StateValues({inBitmap.mLeft, inBitmap.mTop, inBitmap.mWidth, inBitmap.mHeight, inBitmap.mU0, inBitmap.mV0,
+                      inBitmap.mU1, inBitmap.mV1}));
+  GERasterizer::DrawBitmap(inBitmap, inScreen);
 }

@@ -54,6 +54,11 @@ class GETerrainParameters {
   float mWaterOpacity = 0.75f;
   /// The direction the sunlight travels (need not be unit length).
   float mSunDirection[3] = {-0.4f, -0.3f, -0.85f};
+  /// The sky's colour at the horizon (where it meets the haze) and overhead.
+  GEColor mSkyHorizon{0.6f, 0.75f, 0.9f, 1.0f};
+  GEColor mSkyZenith{0.25f, 0.45f, 0.8f, 1.0f};
+  /// The frame's start time (ms): the shore waves roll in by it.
+  uint32_t mTime = 0;
 
  private:
   void ReleaseCausticTextures();

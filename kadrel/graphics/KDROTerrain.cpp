@@ -65,6 +65,10 @@ void KDCaptureTerrainForDrawing(const KDMap* inMap, GETerrainParameters& ioParam
   const GETerrainMesh& theMesh = inMap->GetTerrainMesh();
   ioParameters.CaptureTerrain(theMesh, theMesh.GetLayerSelector() == 1 || KDGetRenderSettings().mFogOfWarOff);
   const RTSEnvironment& theEnvironment = RTSGetCurrentEnvironment();
+  // The sky fades into the fog at the horizon and deepens overhead.
+  const GEColor& theHaze = theEnvironment.mColor2;
+  ioParameters.mSkyHorizon = GEColor{theHaze.mRed, theHaze.mGreen, theHaze.mBlue, 1.0f};
+  ioParameters.mSkyZenith = GEColor{theHaze.mRed * 0.55f, theHaze.mGreen * 0.7f, theHaze.mBlue, 1.0f};
   const float* const theSun = theEnvironment.mShadowDirection;
   if (theSun[0] != 0.0f || theSun[1] != 0.0f || theSun[2] != 0.0f) {
     std::copy(theSun, theSun + 3, ioParameters.mSunDirection);
@@ -115,6 +119,7 @@ void KDROTerrain::Render() {
   const GEFogAttributes theFog = r.GetFogAttributes();
   const uint32_t theSource = r.GetBlendSource(), theDestination = r.GetBlendDestination();
   ApplySceneCamera(r, GetSceneViewport(), theScreen);
+  gTerrainParameters.mTime = FrameStartTime();
   DrawEngine(r, theScreen, kgeTerrainTechnique);
   DrawEngine(r, theScreen, kgeSkyTechnique);
   // The caustic picture changes every 38 ms; without caustic pictures the

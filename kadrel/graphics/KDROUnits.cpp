@@ -290,4 +290,4 @@ void KDROUnits::Render() {
   r.SetFogAttributes(theStoredFog, theScreen);
 }
 
-void KDROUnits::PostRender() {}
+void KDROUnits::PostRender() { DrawBannerTexts(); }

@@ -1,5 +1,6 @@
 // The unit layer's selection rings: the six ring models and the rings on
-// the ground under the selected units, drawn in their owners' colours.
+// the ground under the selected units, drawn in their owners' colours, and
+// under a hovered tree in white.
 #include "engine/ge/GEModel.h"
 #include "engine/ge/GERasterizer.h"
 #include "engine/um/UMFastMath.h"
@@ -75,15 +76,27 @@ void KDROUnits::DrawGroundSelectionRings() {
   r.SetFogAttributes(GEFogAttributes{}, theScreen);
   // Every class shows the widest circle until classes name their ring.
   GEModel* const theRing = GetSelectionRing(0);
+  const auto Draw = [&](const UMMatrix& inPlacement, const float (&inColor)[3]) {
+    GEModelDrawState theState;
+    theState.mColor = UMVector4{inColor[0], inColor[1], inColor[2], 1.0f};
+    theState.mTexture = GetSharedTexture(kUnitSelection);
+    r.DrawModel(*theRing, inPlacement, theState, 2, theScreen);
+  };
   for (const KDROUnit* theRecord : sStatusBarRecords) {
     if (theRing == nullptr || theRecord == nullptr || !(theRecord->mSelectionRingSize > 0.0f) ||
         theRecord->mHiddenFromLocal != 0) {
       continue;
     }
-    GEModelDrawState theState;
-    theState.mColor = UMVector4{theRecord->mTeamColor[0], theRecord->mTeamColor[1], theRecord->mTeamColor[2], 1.0f};
-    theState.mTexture = GetSharedTexture(kUnitSelection);
-    r.DrawModel(*theRing, ComputeGroundRingPlacement(*theRecord), theState, 2, theScreen);
+    Draw(ComputeGroundRingPlacement(*theRecord), theRecord->mTeamColor);
+  }
+  // A hovered tree: a white ring as wide as its ring size.
+  constexpr float kWhite[3] = {1.0f, 1.0f, 1.0f};
+  for (const KDROTree* theRecord : sMarkedTreeRecords) {
+    if (theRing == nullptr || !(theRecord->mSelectionRingSize > 0.0f)) continue;
+    const float theSize = theRecord->mSelectionRingSize;
+    UMMatrix thePlacement = theRecord->mTransformation.GetMatrix() * UMMatrixScaling(theSize, theSize, 1.0f);
+    thePlacement(2, 3) += kRingLift;
+    Draw(thePlacement, kWhite);
   }
   r.SetFogAttributes(theFog, theScreen);
   r.SetBlendFactors(theSource, theDestination, theScreen);

@@ -15,6 +15,7 @@
 #include "engine/ge/GEVertexBuffer.h"
 #include "kadrel/graphics/KDRenderObject.h"
 
+class GEBanner;
 class GEModel;
 class GERasterizer;
 class GETexture;
@@ -129,6 +130,18 @@ struct KDBarQuad {
   bool mFirst = true;  ///< the first three quarters of a part, else the last quarter
 };
 
+/// Where a name banner goes in window pixels: its band from top to bottom,
+/// each piece from its left to its right column (both drawn), in the
+/// banner's piece order (left cap, right cap, middle), and its text.
+struct KDBannerLayout {
+  float mTop = 0.0f;
+  float mBottom = 0.0f;
+  float mLeft[3] = {0.0f, 0.0f, 0.0f};
+  float mRight[3] = {0.0f, 0.0f, 0.0f};
+  float mTextX = 0.0f;
+  float mTextY = 0.0f;
+};
+
 /// Bar sizes for the window: unit width, bar height and row step in pixels.
 struct KDBarMetrics {
   int32_t mUnitWidth = 24;
@@ -154,10 +167,22 @@ class KDROUnits : public KDRenderObject {
   static std::vector<KDBarQuad> LayoutStatusBar(float inX, float inY, const KDBarMetrics& inMetrics,
                                                 uint32_t inFootprint, bool inWide, float inFraction, uint32_t inRow,
                                                 const float (&inFilled)[3], const float (&inEmpty)[3]);
+  /// A hovered tree's bar at anchor pixel (inX, inY): green for what is
+  /// left, then red to the bar's end; one unit wide, a row up, not floored.
+  static std::vector<KDBarQuad> LayoutTreeBar(float inX, float inY, const KDBarMetrics& inMetrics, float inFraction);
   /// The bar rows of a record: energy, endurance, then each bar value.
   static uint32_t CountBarRows(const RTSUnitParameters& inRecord);
   /// How far above the anchor a banner's top stands, in pixels.
   static float ComputeBannerRise(const RTSUnitParameters& inRecord, uint32_t inKind, uint32_t inHeight);
+  /// The banner text's pixel height for a window inWidth wide.
+  static uint32_t GetBannerFontHeight(uint32_t inWidth);
+  /// A banner of kind inKind (1 or 2) whose text is inTextWidth wide, over
+  /// the anchor pixel (inX, inY) of inRecord, in a window of inWidth ×
+  /// inHeight pixels.
+  static KDBannerLayout LayoutBanner(float inX, float inY, const RTSUnitParameters& inRecord, uint32_t inKind,
+                                     float inTextWidth, uint32_t inWidth, uint32_t inHeight);
+  /// The one banner every record draws with, made on the first banner.
+  static void ReleaseBannerObjects();
 
   /// The per-owner box buffers: made when the detail allows, freed on
   /// display and detail changes and at shutdown.
@@ -198,6 +223,9 @@ class KDROUnits : public KDRenderObject {
   void DrawDepthSortedUnits();
   void DrawOverlays();
   uint32_t DrawStatusBars(const KDROUnit& inRecord, const KDBarMetrics& inMetrics);
+  void DrawBanner(const KDROUnit& inRecord, uint32_t inWidth, uint32_t inHeight);
+  void DrawBannerTexts();
+  static GEBanner* sBanner;
   void DrawGroundSelectionRings();
   static GEModel* sRings[kRingCount];
   bool mStencilMarking = false;

@@ -11,6 +11,7 @@
 #include "engine/u/UMemoryPool.h"
 #include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/graphics/KDMusicManager.h"
+#include "kadrel/graphics/KDRenderLayers.h"
 #include "kadrel/graphics/KDUnitPicker.h"
 #include "rts/graphics/RTSUnitDepthSorter.h"
 #include "rts/graphics/RTSUnitTechniqueSorter.h"
@@ -77,6 +78,7 @@ void KDRenderObject::CreateScene() {
 }
 
 void KDRenderObject::ReleaseScene() {
+  KDROUnits::ReleaseBannerObjects();
   if (!sSceneCreated) return;
   DropReflectionGrid();
   ReleaseTreeRecords();

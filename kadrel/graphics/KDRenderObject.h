@@ -150,6 +150,10 @@ class KDRenderObject : public RTSRenderObject {
   static KDROTree& GetTreeRecord(uint32_t inIndex) { return sTreeRecords[inIndex]; }
   static uint32_t GetUnitRecordCount() { return sUnitRecordCount; }
   static uint32_t GetTreeRecordCount() { return sTreeRecordCount; }
+  /// The unit state bit a scenario sets to show a unit's own name over it.
+  static constexpr uint32_t kNameShownStateBit = 19;
+  /// The records that show a name banner this frame.
+  static const std::vector<KDROUnit*>& GetBannerRecords() { return sBannerRecords; }
   /// Gives back last frame's records, keeping what must survive a frame in
   /// the saved states.
   static void ReleaseUnitRecords();
@@ -204,6 +208,11 @@ class KDRenderObject : public RTSRenderObject {
   static void QueueTreeRecord(KDROTree& ioRecord, uint64_t inFrame);
   /// 0 none, 1 ground shadow, 2 and 3 volumetric.
   static uint32_t GetShadowMode(const KDROUnit& inRecord);
+  /// The banner rules of a filled record: a hovered unit of another player
+  /// than nature (0) and inLocalPlayer shows its own name, else its owner's,
+  /// in the other players' kind; a banner without a text shows the unit's
+  /// display name; records with a banner join the frame's banner list.
+  static void AssignBanner(const KDUnit& inUnit, KDROUnit& ioRecord, bool inHovered, int32_t inLocalPlayer);
   static const KDMusicCounts& GetMusicCounts() { return sMusicCounts; }
   /// The id of the frame's mouse-over unit (kRTSNoUnitID: none) and the
   /// record that shows its bar (null: none drawn).

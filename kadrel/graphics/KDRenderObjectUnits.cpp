@@ -96,6 +96,17 @@ KDROUnitCopyNode* TakeCopyNode(const KDUnit& inUnit, bool inTree) {
 
 uint32_t RecordOwner(const KDUnit& inUnit) { return inUnit.mPlayer != nullptr ? inUnit.mPlayer->GetIndex() : 0; }
 
+/// The unit's own name, when it was given one.
+const UWideString* OwnName(const KDUnit& inUnit) {
+  return inUnit.mComplexUnit != nullptr ? inUnit.mComplexUnit->mOwnName.get() : nullptr;
+}
+
+/// The name a banner shows by default: the unit's own, else its class's.
+UWideString DisplayName(const KDUnit& inUnit) {
+  if (const UWideString* theOwn = OwnName(inUnit)) return *theOwn;
+  return inUnit.mUnitClass != nullptr ? inUnit.mUnitClass->GetNameString() : UWideString();
+}
+
 void CopyColor(const GEColor& inColor, float (&outColor)[3]) {
   outColor[0] = inColor.mRed;
   outColor[1] = inColor.mGreen;
@@ -285,7 +296,9 @@ void KDRenderObject::FillUnitRecord(const KDUnit& inUnit, KDROUnit& ioRecord, ui
   ioRecord.mModelFlag = inUnit.mComplexUnit != nullptr ? 1 : 0;
   ioRecord.mMarkerDistance = 100000.0f;
   ioRecord.mBannerText = UWideString();
-  ioRecord.mBannerKind = 0;
+  // A unit a scenario named shows its name in the own kind of banner.
+  ioRecord.mBannerKind =
+      inUnit.mComplexUnit != nullptr && inUnit.mComplexUnit->TestStateBit(KDRenderObject::kNameShownStateBit) ? 1 : 0;
   ioRecord.mNormalPass = 1;
   FillCommon(inUnit, ioRecord, false, inElapsed);
   if (inFromImage) {
@@ -328,6 +341,20 @@ void KDRenderObject::FillTreeRecord(const KDUnit& inUnit, const KDMap& inMap, KD
   FillVariantLook(RecordDescriptor(inUnit), 0, 0, ioRecord);
   RTSApplyRecordMotion(ioRecord, !inFromImage);
   RTSChooseUnitTechniques(ioRecord, ioRecord.mTechniques);
+}
+
+void KDRenderObject::AssignBanner(const KDUnit& inUnit, KDROUnit& ioRecord, bool inHovered, int32_t inLocalPlayer) {
+  const int32_t theOwner = static_cast<int32_t>(ioRecord.mOwnerIndex);
+  if (inHovered && theOwner != 0 && theOwner != inLocalPlayer && ioRecord.mBannerKind == 0) {
+    const UWideString* const theOwn = OwnName(inUnit);
+    ioRecord.mBannerText = theOwn != nullptr             ? *theOwn
+                           : inUnit.mPlayer != nullptr ? inUnit.mPlayer->mName
+                                                       : UWideString();
+    ioRecord.mBannerKind = 2;
+  }
+  if (ioRecord.mBannerKind == 0) return;
+  if (ioRecord.mBannerText.IsEmpty()) ioRecord.mBannerText = DisplayName(inUnit);
+  sBannerRecords.push_back(&ioRecord);
 }
 
 uint32_t KDRenderObject::GetShadowMode(const KDROUnit& inRecord) {
@@ -488,6 +515,12 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
             FillTreeRecord(theUnit, *inMap, theRecord, theElapsed, false);
             QueueTreeRecord(theRecord, sFrameNumber);
             RegisterPickModel(theUnit, theRecord, theRecord.mGroundHeight);
+            // The hovered tree shows its ring and what is left of it.
+            theRecord.mSelectionRingSize = 0.0f;
+            if (&theUnit == theMouseOver) {
+              theRecord.mSelectionRingSize = static_cast<float>(std::max<uint32_t>(theRecord.mFootprintSize, 1));
+              sMarkedTreeRecords.push_back(&theRecord);
+            }
           } else {
             KDROUnit& theRecord = sUnitRecords[sUnitRecordCount++];
             theRecord.mCopyNode = TakeCopyNode(theUnit, false);
@@ -505,6 +538,7 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
               theRecord.mBarValues.assign(1, theRecord.mHitPointRatio);
               sFocusRecord = &theRecord;
             }
+            AssignBanner(theUnit, theRecord, &theUnit == theMouseOver, theLocal);
           }
         }
       }

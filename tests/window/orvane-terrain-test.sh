@@ -5,8 +5,9 @@
 # world: most of it ground in one of the terrain palette's colours lit by
 # the sun (or dimmed where only explored, black where never seen), and the
 # water's pixels (where the random map shows some) its colour at its
-# opacity over such ground. The menus the
-# game was started from do not show through. The program ends with 0.
+# opacity over such ground, the ground under it perhaps brightened by the
+# caustic light, or the water whitened by the foam along a shore. The menus
+# the game was started from do not show through. The program ends with 0.
 # Usage: orvane-terrain-test.sh <folder of orvane> <input script> <terrain table>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -49,11 +50,36 @@ def over_water(p):
             return True
     return False
 
+def fit(target, u, v):
+    # The least-squares x, y of target = x u + y v, and the largest miss.
+    uu = sum(a * a for a in u); vv = sum(a * a for a in v); uv = sum(a * b for a, b in zip(u, v))
+    tu = sum(a * b for a, b in zip(target, u)); tv = sum(a * b for a, b in zip(target, v))
+    d = uu * vv - uv * uv
+    if abs(d) < 1e-6:
+        return None
+    x = (tu * vv - tv * uv) / d
+    y = (tv * uu - tu * uv) / d
+    return x, y, max(abs(t - x * a - y * b) for t, a, b in zip(target, u, v))
+
+def over_lit_water(p):
+    # Caustic light adds the same amount to each channel of the ground under
+    # the water; foam lays white over the water by its opacity.
+    for sight in (1.0, 0.55):
+        rest = [a - opacity * sight * b for a, b in zip(p, water)]
+        for c in palette:
+            lit = fit(rest, [(1.0 - opacity) * sight * x for x in c], [(1.0 - opacity) * sight] * 3)
+            if lit and 0.25 <= lit[0] <= 1.02 and 0 <= lit[1] <= 200 and lit[2] <= 5:
+                return True
+            foam = fit(rest, [sight * (255 - opacity * x) for x in water], [(1.0 - opacity) * sight * x for x in c])
+            if foam and 0 <= foam[0] <= 0.65 and 0 <= foam[1] <= 1.02 and foam[2] <= 5:
+                return True
+    return False
+
 # The game form's own panels, the status bar and the hint strip.
 covered = [(0, 0, w, 22), (0, 360, 642, 482), (418, 426, 792, 446)]
 samples = [(x, y) for y in range(8, h, 16) for x in range(8, w, 16)
            if not any(l <= x < r and t <= y < b for l, t, r, b in covered)]
-counts = {"ground": 0, "black": 0, "water": 0, "other": 0}
+counts = {"ground": 0, "black": 0, "water": 0, "lit water": 0, "other": 0}
 for x, y in samples:
     p = shot(x, y)
     if sum(p) <= 6:
@@ -62,6 +88,8 @@ for x, y in samples:
         counts["ground"] += 1
     elif p[2] > p[0] + 40 and p[2] > p[1] + 20 and over_water(p):
         counts["water"] += 1
+    elif p[2] > p[0] + 20 and p[2] > p[1] and over_lit_water(p):
+        counts["lit water"] += 1
     else:
         counts["other"] += 1
 total = float(len(samples))

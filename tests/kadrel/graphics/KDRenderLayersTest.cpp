@@ -41,7 +41,22 @@ KDRenderSettings QueryLayerSettings() { return gLayerSettings; }
 /// Reaches the frame's shared lists as the record fillers fill them.
 struct KDLayerAccess : KDRenderObject {
   static std::vector<KDROUnit*>& StatusBars() { return sStatusBarRecords; }
+  static std::vector<KDROUnit*>& Banners() { return sBannerRecords; }
+  static std::vector<KDROTree*>& MarkedTrees() { return sMarkedTreeRecords; }
+  static GEViewport& SceneViewport() { return sSceneViewport; }
 };
+
+/// Writes an empty picture file of inSide × inSide pixels, "<name>.tga",
+/// into inFolder.
+void WriteTestPicture(const std::filesystem::path& inFolder, const std::string& inName, uint32_t inSide) {
+  GESurface thePicture(inSide, inSide);
+  FSMemoryFile theFile;
+  ASSERT_EQ(thePicture.SaveAsTGA(theFile), keseOK);
+  FILE* theOut = std::fopen((inFolder / (inName + ".tga")).c_str(), "wb");
+  ASSERT_NE(theOut, nullptr);
+  std::fwrite(theFile.GetData(), 1, theFile.GetLength(), theOut);
+  std::fclose(theOut);
+}
 
 std::unique_ptr<GEModel> MakeLayerModel(uint32_t inChildren, float inTop) {
   auto theModel = std::make_unique<GEModel>();
@@ -335,6 +350,70 @@ INSTANTIATE_TEST_SUITE_P(Fractions, KDROUnitsBar,
                                            BarCase{1.0f, 3, 144.0f, 144.0f},  // a 3×3 building
                                            BarCase{0.001f, 1, 1.018f, 24.0f}));  // at least one pixel
 
+struct TreeBarCase {
+  uint32_t mWidth, mHeight;
+  float mFraction;
+  std::vector<std::pair<float, float>> mParts;  ///< left and right, green first
+  float mTop, mBarHeight;
+};
+
+class KDROUnitsTreeBar : public ::testing::TestWithParam<TreeBarCase> {};
+
+TEST_P(KDROUnitsTreeBar, GreenForWhatIsLeftThenRedToTheEndUnfloored) {
+  const TreeBarCase& c = GetParam();
+  const auto theQuads =
+      KDROUnits::LayoutTreeBar(100.5f, 200.25f, KDROUnits::ComputeBarMetrics(c.mWidth, c.mHeight), c.mFraction);
+  ASSERT_EQ(theQuads.size(), c.mParts.size());
+  for (size_t i = 0; i < theQuads.size(); ++i) {
+    EXPECT_FLOAT_EQ(theQuads[i].mLeft, c.mParts[i].first);
+    EXPECT_FLOAT_EQ(theQuads[i].mRight, c.mParts[i].second);
+    EXPECT_FLOAT_EQ(theQuads[i].mTop, c.mTop);
+    EXPECT_FLOAT_EQ(theQuads[i].mBottom - theQuads[i].mTop, c.mBarHeight);
+    // Green while something is left and this is the first part, else red.
+    const bool theGreen = i == 0 && c.mFraction > 0.0f;
+    EXPECT_EQ(theQuads[i].mColor[1], theGreen ? 1.0f : 0.0f);
+    EXPECT_EQ(theQuads[i].mColor[0], theGreen ? 0.0f : 1.0f);
+  }
+}
+
+// 24 pixels wide at 1024 × 768 (12 left of the anchor, a 5-pixel row up);
+// 37 at 1600 × 1200 (18 left, 7.8125 up, 3.125 high).
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KDROUnitsTreeBar,
+    ::testing::Values(TreeBarCase{1024, 768, 0.4f, {{88.5f, 98.1f}, {98.1f, 112.5f}}, 195.25f, 2.0f},
+                      TreeBarCase{1024, 768, 1.0f, {{88.5f, 112.5f}}, 195.25f, 2.0f},
+                      TreeBarCase{1024, 768, 0.0f, {{88.5f, 112.5f}}, 195.25f, 2.0f},
+                      TreeBarCase{1600, 1200, 0.5f, {{82.5f, 101.0f}, {101.0f, 119.5f}}, 192.4375f, 3.125f}));
+
+TEST_F(KDRenderLayersTest, AHoveredTreeGetsAWhiteRingOfItsRingSizeOnTheGround) {
+  GETextureManager theTextures(nullptr);
+  KDROUnits::LoadSharedMedia(theTextures);
+  mRasterizer.SetViewport(0, 0, 1024, 768);
+  KDROTree theTree;
+  theTree.mLook.mModel = mModel.get();
+  theTree.mTransformation.Set(GE3DPoint(3.0f, 4.0f, 1.0f), 0.0f, 0.0f, 0.0f);
+  theTree.mSelectionRingSize = 2.0f;
+  KDLayerAccess::MarkedTrees() = {&theTree};
+  KDROUnits theUnits;
+  theUnits.Render();
+  const std::vector<GERecordingRasterizer::DrawnModel> theDrawn = mRasterizer.GetDrawnModels();
+  ASSERT_EQ(theDrawn.size(), 1u);
+  EXPECT_EQ(theDrawn[0].mModel, KDROUnits::GetSelectionRing(0));
+  EXPECT_EQ(theDrawn[0].mState.mColor, (UMVector4{1.0f, 1.0f, 1.0f, 1.0f}));
+  EXPECT_FLOAT_EQ(theDrawn[0].mTransformation(0, 0), 2.0f);
+  EXPECT_FLOAT_EQ(theDrawn[0].mTransformation(1, 1), 2.0f);
+  EXPECT_FLOAT_EQ(theDrawn[0].mTransformation(2, 3), 1.06f);
+  // Movie mode: neither the ring nor the bar.
+  gLayerSettings.mMovieMode = true;
+  mRasterizer.ClearCalls();
+  const uint64_t theBefore = mRasterizer.GetInterfaceDrawCount();
+  theUnits.Render();
+  EXPECT_TRUE(mRasterizer.GetDrawnModels().empty());
+  EXPECT_EQ(mRasterizer.GetInterfaceDrawCount(), theBefore);
+  KDLayerAccess::MarkedTrees().clear();
+  KDROUnits::ReleaseSharedMedia();
+}
+
 TEST(KDROUnitsRows, FourRowsAndTheBannerRise) {
   KDROUnit theRecord;
   theRecord.mEnergyRatio = 0.5f;
@@ -344,6 +423,135 @@ TEST(KDROUnitsRows, FourRowsAndTheBannerRise) {
   EXPECT_FLOAT_EQ(KDROUnits::ComputeBannerRise(theRecord, 1, 768), 15.0f + 768.0f * 0.0533333f);
   theRecord.mEnergyRatio = -1.0f;
   EXPECT_FLOAT_EQ(KDROUnits::ComputeBannerRise(theRecord, 2, 768), 10.0f + 768.0f * 0.0266667f);
+}
+
+struct BannerCase {
+  uint32_t mKind;
+  uint32_t mWidth, mHeight;
+  float mEnergy;
+  uint32_t mBarValues;
+  float mTextWidth;
+  float mTop, mBottom, mTextX, mTextY;
+  float mCapLeft, mMiddleRight, mCapRight;
+};
+
+class KDROUnitsBanner : public ::testing::TestWithParam<BannerCase> {};
+
+TEST_P(KDROUnitsBanner, PiecesMeetAroundTheCentredTextAboveTheBars) {
+  const BannerCase& c = GetParam();
+  KDROUnit theRecord;
+  theRecord.mEnergyRatio = c.mEnergy;
+  theRecord.mBarValues.assign(c.mBarValues, 1.0f);
+  const KDBannerLayout theLayout =
+      KDROUnits::LayoutBanner(500.7f, 300.2f, theRecord, c.mKind, c.mTextWidth, c.mWidth, c.mHeight);
+  EXPECT_FLOAT_EQ(theLayout.mTop, c.mTop);
+  EXPECT_FLOAT_EQ(theLayout.mBottom, c.mBottom);
+  EXPECT_FLOAT_EQ(theLayout.mTextX, c.mTextX);
+  EXPECT_FLOAT_EQ(theLayout.mTextY, c.mTextY);
+  // Left cap, right cap, middle: the caps close on the middle column by column.
+  EXPECT_FLOAT_EQ(theLayout.mLeft[0], c.mCapLeft);
+  EXPECT_FLOAT_EQ(theLayout.mRight[0], c.mTextX - 1.0f);
+  EXPECT_FLOAT_EQ(theLayout.mLeft[2], c.mTextX);
+  EXPECT_FLOAT_EQ(theLayout.mRight[2], c.mMiddleRight);
+  EXPECT_FLOAT_EQ(theLayout.mLeft[1], c.mMiddleRight + 1.0f);
+  EXPECT_FLOAT_EQ(theLayout.mRight[1], c.mCapRight);
+}
+
+// The anchor (500.7, 300.2) is taken as (500, 300). Kind 1 at 1024 × 768:
+// a 41-pixel band, caps of 19 pixels, 12-pixel text centred in 19.2. Kind
+// 2 at 1600 × 1200 above an energy row and one bar (10 pixels): a 32-pixel
+// band, caps of 16, 16-pixel text. No energy (0 counts as none) and an
+// odd text width rounding the text's left edge.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KDROUnitsBanner,
+    ::testing::Values(BannerCase{1, 1024, 768, -1.0f, 0, 60.0f, 259.0f, 300.0f, 470.0f, 263.0f, 451.0f, 529.0f, 549.0f},
+                      BannerCase{2, 1600, 1200, 0.5f, 1, 40.0f, 258.0f, 290.0f, 480.0f, 266.0f, 464.0f, 519.0f, 536.0f},
+                      BannerCase{2, 1024, 768, 0.0f, 0, 33.0f, 280.0f, 300.0f, 484.0f, 284.0f, 474.0f, 516.0f, 527.0f}));
+
+TEST_F(KDRenderLayersTest, BannersDrawTheOwnKindFirstInThreePiecesAndTheirNamesUnlessOverlaysHide) {
+  namespace fs = std::filesystem;
+  const fs::path theRoot = fs::temp_directory_path() / ("orvane-banners-" + std::to_string(::getpid()));
+  fs::create_directories(theRoot / "textures");
+  WriteTestPicture(theRoot / "textures", "spbanner", 64);
+  WriteTestPicture(theRoot / "textures", "UI_xplayerbanner", 32);
+  auto* thePath = new FSPath();
+  thePath->AddDirectory("", theRoot.string(), true);
+  {
+    GETextureManager theTextures(thePath);
+    KDROUnits::LoadSharedMedia(theTextures);
+    // Straight down on (8, 8) from 30 above.
+    GEViewport& theView = KDLayerAccess::SceneViewport();
+    theView.SetViewRectangle({0, 0, 1024, 768});
+    theView.SetAspectRatio(1024.0f / 768.0f);
+    theView.SetRearClippingDistance(100.0f);
+    UMMatrix theCamera;
+    theCamera(2, 2) = -1.0f;
+    theCamera(3, 0) = 8.0f;
+    theCamera(3, 1) = 8.0f;
+    theCamera(3, 2) = 30.0f;
+    theView.SetCamera(theCamera);
+    mRasterizer.SetViewport(0, 0, 1024, 768);
+    KDROUnit theRival = mRecord, theOwn = mRecord;
+    theRival.mTransformation.Set(GE3DPoint(8.0f, 8.0f, 0.0f), 0.0f, 0.0f, 0.0f);
+    theRival.mBannerKind = 2;
+    theRival.mBannerText = UWideString("Rival");
+    theOwn.mTransformation.Set(GE3DPoint(6.0f, 8.0f, 0.0f), 0.0f, 0.0f, 0.0f);
+    theOwn.mBannerKind = 1;
+    theOwn.mBannerText = UWideString("Scout");
+    KDLayerAccess::Banners() = {&theRival, &theOwn};
+    KDROUnits theUnits;
+    theUnits.Render();
+    const std::vector<std::string> theBanners = CallsStartingWith("DrawBitmap");
+    ASSERT_EQ(theBanners.size(), 6u);
+    float l[6], t[6], w[6], h[6], u0[6], v0[6], u1[6], v1[6];
+    char theTexture[6][64];
+    for (size_t i = 0; i < 6; ++i) {
+      ASSERT_EQ(std::sscanf(theBanners[i].c_str(), "DrawBitmap %63s %g %g %g %g %g %g %g %g", theTexture[i], &l[i], &t[i],
+                            &w[i], &h[i], &u0[i], &v0[i], &u1[i], &v1[i]),
+                9)
+          << theBanners[i];
+      // The own banner first, then the other player's.
+      EXPECT_NE(std::string(theTexture[i]).find(i < 3 ? "spbanner" : "UI_xplayerbanner"), std::string::npos);
+    }
+    // The other player's pieces: the left cap, the mirrored left cap as the
+    // right one, the middle; side by side on one band of 0.0267 × 768.
+    EXPECT_FLOAT_EQ(u0[3], 0.0f);
+    EXPECT_FLOAT_EQ(u1[3], 0.5f);
+    EXPECT_FLOAT_EQ(u0[4], 0.5f);
+    EXPECT_FLOAT_EQ(u1[4], 0.0f);
+    EXPECT_FLOAT_EQ(u0[5], 0.5f);
+    EXPECT_FLOAT_EQ(u1[5], 1.0f);
+    for (size_t i = 3; i < 6; ++i) {
+      EXPECT_FLOAT_EQ(v0[i], 0.0f);
+      EXPECT_FLOAT_EQ(v1[i], 1.0f);
+      EXPECT_FLOAT_EQ(t[i], t[3]);
+      EXPECT_FLOAT_EQ(h[i], 20.0f);
+    }
+    EXPECT_FLOAT_EQ(l[3] + w[3], l[5]);
+    EXPECT_FLOAT_EQ(l[5] + w[5], l[4]);
+    EXPECT_FLOAT_EQ(w[3], 10.0f);
+    // The own banner is the taller one, its middle over its anchor's column.
+    EXPECT_FLOAT_EQ(h[0], 41.0f);
+    float x = 0.0f, y = 0.0f;
+    ASSERT_TRUE(KDROUnits::ComputeAnchor(theOwn, x, y));
+    EXPECT_NEAR(l[2] + w[2] * 0.5f, std::floor(x), 1.0f);
+    // The names come after the frame: one text each.
+    const uint64_t theBefore = mRasterizer.GetInterfaceDrawCount();
+    theUnits.PostRender();
+    EXPECT_EQ(mRasterizer.GetInterfaceDrawCount(), theBefore + 2);
+    // Movie mode hides banners and names.
+    gLayerSettings.mMovieMode = true;
+    mRasterizer.ClearCalls();
+    theUnits.Render();
+    const uint64_t theHidden = mRasterizer.GetInterfaceDrawCount();
+    theUnits.PostRender();
+    EXPECT_TRUE(CallsStartingWith("DrawBitmap").empty());
+    EXPECT_EQ(mRasterizer.GetInterfaceDrawCount(), theHidden);
+    KDLayerAccess::Banners().clear();
+    KDROUnits::ReleaseSharedMedia();
+  }
+  thePath->Dereference();
+  fs::remove_all(theRoot);
 }
 
 TEST_F(KDRenderLayersTest, AnOwnersFiveHundredAndFirstBoxIsDropped) {
@@ -601,13 +809,7 @@ TEST(KDRenderLayerMedia, CausticFramesAreReadInOrderUpToTheFirstMissing) {
   const fs::path theRoot = fs::temp_directory_path() / ("orvane-layer-media-" + std::to_string(::getpid()));
   fs::create_directories(theRoot / "textures");
   for (const char* theName : {"caustic0", "caustic1", "caustic3", "UnitSelection"}) {
-    GESurface thePicture(4, 4);
-    FSMemoryFile theFile;
-    ASSERT_EQ(thePicture.SaveAsTGA(theFile), keseOK);
-    FILE* theOut = std::fopen((theRoot / "textures" / (std::string(theName) + ".tga")).c_str(), "wb");
-    ASSERT_NE(theOut, nullptr);
-    std::fwrite(theFile.GetData(), 1, theFile.GetLength(), theOut);
-    std::fclose(theOut);
+    WriteTestPicture(theRoot / "textures", theName, 4);
   }
   auto* thePath = new FSPath();
   thePath->AddDirectory("", theRoot.string(), true);

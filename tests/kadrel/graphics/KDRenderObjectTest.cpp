@@ -323,25 +323,37 @@ class KDRenderFrame : public KDRenderData {
     }
   }
   KDUnit* Place(KDUnitClass* inClass, int32_t inColumn, int32_t inRow, std::initializer_list<std::pair<int, int>> inMore = {}) {
-    auto theUnit = std::make_unique<KDUnit>();
-    theUnit->SetReferenceCount(1);  // this owner's; the tiles add theirs
-    theUnit->mUnitClass = inClass;
-    theUnit->mUnitID = mNextID++;
-    theUnit->mPlayer = mPlayer.get();
-    theUnit->mHitPoints = 10;
-    theUnit->mIsValid = true;
-    theUnit->mTileX = inColumn;
-    theUnit->mTileY = inRow;
-    theUnit->mPosition = GE3DPoint(static_cast<float>(inColumn) + 0.5f, static_cast<float>(inRow) + 0.5f, 0.0f);
-    theUnit->mTile = Tile(inColumn, inRow);
-    Tile(inColumn, inRow)->AddUnit(theUnit.get());
-    mPlacements.emplace_back(Tile(inColumn, inRow), theUnit.get());
+    return Settle(new KDUnit(), inClass, inColumn, inRow, inMore);
+  }
+  /// A complex unit of the class at the tile, owned by the local player.
+  KDComplexUnit* PlaceComplex(KDUnitClass* inClass, int32_t inColumn, int32_t inRow) {
+    auto* theUnit = new KDComplexUnit();
+    theUnit->InitializeComplex(nullptr, nullptr);
+    return Settle(theUnit, inClass, inColumn, inRow, {});
+  }
+  /// Gives the new unit its class, an id, the local player, hit points and
+  /// its place on the tile (and on inMore), kept until the test ends.
+  template <typename Unit>
+  Unit* Settle(Unit* inUnit, KDUnitClass* inClass, int32_t inColumn, int32_t inRow,
+               std::initializer_list<std::pair<int, int>> inMore) {
+    inUnit->SetReferenceCount(1);  // this owner's; the tiles add theirs
+    inUnit->mUnitClass = inClass;
+    inUnit->mUnitID = mNextID++;
+    inUnit->mPlayer = mPlayer.get();
+    inUnit->mHitPoints = 10;
+    inUnit->mIsValid = true;
+    inUnit->mTileX = inColumn;
+    inUnit->mTileY = inRow;
+    inUnit->mPosition = GE3DPoint(static_cast<float>(inColumn) + 0.5f, static_cast<float>(inRow) + 0.5f, 0.0f);
+    inUnit->mTile = Tile(inColumn, inRow);
+    Tile(inColumn, inRow)->AddUnit(inUnit);
+    mPlacements.emplace_back(Tile(inColumn, inRow), inUnit);
     for (const auto& [theX, theY] : inMore) {
-      Tile(theX, theY)->AddUnit(theUnit.get());
-      mPlacements.emplace_back(Tile(theX, theY), theUnit.get());
+      Tile(theX, theY)->AddUnit(inUnit);
+      mPlacements.emplace_back(Tile(theX, theY), inUnit);
     }
-    mUnits.push_back(std::move(theUnit));
-    return mUnits.back().get();
+    mUnits.emplace_back(inUnit);
+    return inUnit;
   }
   void Frame(uint32_t inTime) {
     KDRenderObject::StartFrame();
@@ -377,21 +389,7 @@ TEST_F(KDRenderFrame, AUnitOnSeveralTilesAndItsImageGetOneRecordEach) {
 TEST_F(KDRenderFrame, ALocallySelectedUnitGetsARingAndItsHitPointBarOthersNone) {
   SeeAll(2);
   Place(mUnitClass.get(), 3, 3);
-  auto* theSelected = new KDComplexUnit();
-  theSelected->InitializeComplex(nullptr, nullptr);
-  theSelected->SetReferenceCount(1);
-  theSelected->mUnitClass = mWideClass.get();
-  theSelected->mUnitID = mNextID++;
-  theSelected->mPlayer = mPlayer.get();
-  theSelected->mHitPoints = 10;
-  theSelected->mIsValid = true;
-  theSelected->mTileX = 8;
-  theSelected->mTileY = 8;
-  theSelected->mPosition = GE3DPoint(8.5f, 8.5f, 0.0f);
-  theSelected->mTile = Tile(8, 8);
-  Tile(8, 8)->AddUnit(theSelected);
-  mPlacements.emplace_back(Tile(8, 8), theSelected);
-  mUnits.emplace_back(theSelected);
+  KDComplexUnit* const theSelected = PlaceComplex(mWideClass.get(), 8, 8);
   mPlayer->mSelectionCopy->Add(theSelected);
   Frame(1000);
   ASSERT_EQ(KDRenderObject::GetUnitRecordCount(), 2u);
@@ -408,6 +406,72 @@ TEST_F(KDRenderFrame, ALocallySelectedUnitGetsARingAndItsHitPointBarOthersNone) 
   }
   mPlayer->mSelectionCopy->RemoveMember(theSelected);
 }
+
+TEST_F(KDRenderFrame, AUnitWhoseNameIsShownGetsTheOwnBannerWithItsNameOthersNone) {
+  SeeAll(2);
+  const auto Named = [&](int32_t inColumn, const char* inName, bool inShown) {
+    KDComplexUnit* const theUnit = PlaceComplex(mUnitClass.get(), inColumn, 8);
+    theUnit->mOwnName = std::make_unique<UWideString>(inName);
+    theUnit->SetStateBit(KDRenderObject::kNameShownStateBit, inShown);
+    return theUnit;
+  };
+  KDUnit* const theHero = Named(6, "Hero", true);
+  Named(9, "Quiet", false);
+  Frame(1000);
+  ASSERT_EQ(KDRenderObject::GetUnitRecordCount(), 2u);
+  ASSERT_EQ(KDRenderObject::GetBannerRecords().size(), 1u);
+  const KDROUnit& theRecord = *KDRenderObject::GetBannerRecords()[0];
+  EXPECT_EQ(theRecord.mUnitID, static_cast<int32_t>(theHero->mUnitID));
+  EXPECT_EQ(theRecord.mBannerKind, 1);
+  EXPECT_EQ(theRecord.mBannerText, UWideString("Hero"));
+  // The next frame fills its records anew: the name hidden, no banner.
+  theHero->mComplexUnit->SetStateBit(KDRenderObject::kNameShownStateBit, false);
+  Frame(1100);
+  EXPECT_TRUE(KDRenderObject::GetBannerRecords().empty());
+}
+
+struct BannerRuleCase {
+  int32_t mOwner;        ///< 0 nature, 1 the local player, 2 another
+  const char* mOwnName;  ///< null: none
+  bool mShown;           ///< a scenario shows its name
+  bool mHovered;
+  uint8_t mKind;
+  const char* mText;     ///< null: no banner
+};
+
+class KDRenderBannerRules : public KDRenderFrame, public ::testing::WithParamInterface<BannerRuleCase> {};
+
+TEST_P(KDRenderBannerRules, HoveredOthersAndShownNamesGetBannersWithTheirTexts) {
+  const BannerRuleCase& c = GetParam();
+  KDPlayer theRival(2);
+  theRival.mName = UWideString("Rival");
+  KDComplexUnit* const theUnit = PlaceComplex(mUnitClass.get(), 5, 5);
+  theUnit->mPlayer = c.mOwner == 0 ? nullptr : c.mOwner == 1 ? mPlayer.get() : &theRival;
+  if (c.mOwnName != nullptr) theUnit->mOwnName = std::make_unique<UWideString>(c.mOwnName);
+  KDROUnit theRecord;
+  theRecord.mOwnerIndex = static_cast<uint32_t>(c.mOwner);
+  theRecord.mBannerKind = c.mShown ? 1 : 0;
+  KDRenderObject::AssignBanner(*theUnit, theRecord, c.mHovered, 1);
+  EXPECT_EQ(theRecord.mBannerKind, c.mKind);
+  if (c.mText == nullptr) {
+    EXPECT_TRUE(KDRenderObject::GetBannerRecords().empty());
+  } else {
+    ASSERT_EQ(KDRenderObject::GetBannerRecords().size(), 1u);
+    EXPECT_EQ(KDRenderObject::GetBannerRecords()[0], &theRecord);
+    EXPECT_EQ(theRecord.mBannerText, UWideString(c.mText));
+  }
+  theUnit->mPlayer = mPlayer.get();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KDRenderBannerRules,
+    ::testing::Values(BannerRuleCase{2, "Scout", false, true, 2, "Scout"},  // its own name
+                      BannerRuleCase{2, nullptr, false, true, 2, "Rival"},  // else its owner's
+                      BannerRuleCase{2, "Scout", false, false, 0, nullptr},  // only while hovered
+                      BannerRuleCase{1, "Scout", false, true, 0, nullptr},   // never the local player's
+                      BannerRuleCase{0, "Stag", false, true, 0, nullptr},    // nor nature's
+                      BannerRuleCase{1, "Hero", true, false, 1, "Hero"},     // a shown name
+                      BannerRuleCase{2, "Spy", true, true, 1, "Spy"}));      // keeps its own kind
 
 TEST_F(KDRenderFrame, SixHundredUnitsFillTheFiveHundredTwelveRecordsTreesTheirOwn) {
   SeeAll(2);

@@ -20,10 +20,12 @@
 #include "engine/fs/FSFile.h"
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/fs/FSPath.h"
+#include "engine/ge/GEBitmap.h"
 #include "engine/ge/GEModel.h"
 #include "engine/ge/GEOpenGLRasterizer.h"
 #include "engine/ge/GESurface.h"
 #include "engine/ge/GEEngineTechniques.h"
+#include "engine/ge/GEOpenGLTerrain.h"
 #include "engine/ge/GETerrainMesh.h"
 #include "engine/ge/GETerrainParameters.h"
 #include "engine/ge/GEVertexBuffer.h"
@@ -246,6 +248,12 @@ class RTSEffectWindow : public ::testing::Test {
     GESurface thePicture;
     EXPECT_EQ(mRasterizer->ReadScreen(0, thePicture), keseOK);
     return thePicture;
+  }
+  /// The picture's pixel where a world point shows (clamped to the picture).
+  GESurface::Pixel Seen(const GESurface& inPicture, float inX, float inY, float inZ) const {
+    const auto [x, y] = mCamera.Pixel(UMVector3{inX, inY, inZ});
+    return inPicture.GetPixel(std::clamp(x, 0, static_cast<int>(kWidth) - 1),
+                              std::clamp(y, 0, static_cast<int>(kHeight) - 1));
   }
   void SaveShot(const char* inName) {
     const fs::path theFolder = fs::path(gOrvaneBinaryDir) / "effects_window";
@@ -612,3 +620,169 @@ TEST_F(RTSEffectWindow, AMirroredUnitShowsUnderTheGroundOnlyWhereTheWaterMarkIs)
   SaveShot("reflection.bmp");
   theUnit->Dereference();
 }
+
+namespace {
+
+/// Parameters of a 16 × 16 terrain, all seen, lit straight from above, whose
+/// vertex (c, r) stands inHeight(c) high; one dark palette colour.
+template <typename Height>
+void MakeTerrain(GETerrainParameters& outParameters, Height&& inHeight) {
+  GETerrainMesh theMesh;
+  ASSERT_EQ(theMesh.CreateFlatMesh(16, 16, 0.0f), keseOK);
+  for (int32_t r = 0; r < 16; ++r) {
+    for (int32_t c = 0; c < 16; ++c) {
+      theMesh.SetZ(c, r, inHeight(c));
+      theMesh.SetViewCount(c, r, 2);
+    }
+  }
+  outParameters.mSetColors = {GEColor{0.2f, 0.3f, 0.1f, 1.0f}};
+  outParameters.mSunDirection[0] = 0.0f;
+  outParameters.mSunDirection[1] = 0.0f;
+  outParameters.mSunDirection[2] = -1.0f;
+  outParameters.CaptureTerrain(theMesh, false);
+}
+
+int Channel(float inValue) { return static_cast<int>(std::lround(std::clamp(inValue, 0.0f, 1.0f) * 255.0f)); }
+
+}  // namespace
+
+TEST_F(RTSEffectWindow, TheSkyFillsWhatTheGroundLeavesAndTheBedShowsTheCausticLight) {
+  GETerrainParameters theParameters;
+  MakeTerrain(theParameters, [](int32_t c) { return c <= 3 ? 1.0f : -1.0f; });
+  theParameters.mSkyHorizon = GEColor{0.8f, 0.5f, 0.2f, 1.0f};
+  theParameters.mSkyZenith = GEColor{0.1f, 0.2f, 0.9f, 1.0f};
+  GETexture* const theCaustic = MakeTexture("caustic", 255, 255, 255, false);
+  theParameters.SetCausticTextures({theCaustic});
+  theCaustic->Dereference();
+  ASSERT_EQ(mRasterizer->BeginScene(0), 0);
+  mRasterizer->ClearToColour(0.0f, 0.0f, 0.0f, 0, 0);
+  mRasterizer->ClearDepthStencil(1.0f, 0, 0);
+  mRasterizer->SetEffectCamera(mCamera.mView, mCamera.mProjection, 0);
+  mRasterizer->DrawEngineTechnique(kgeTerrainTechnique, 0, theParameters, 0);
+  mRasterizer->DrawEngineTechnique(kgeSkyTechnique, 0, theParameters, 0);
+  mRasterizer->DrawEngineTechnique(kgeWaterCausticTechnique, 0, theParameters, 0);
+  GESurface thePicture;
+  ASSERT_EQ(mRasterizer->ReadScreen(0, thePicture), keseOK);
+  // The sky at a pixel is the colour of the view ray through it.
+  const UMMatrix theCamera = UMMatrixTranspose(UMMatrixMultiply(mCamera.mProjection, mCamera.mView));
+  UMMatrix theInverse;
+  ASSERT_TRUE(UMMatrixInverse(theCamera, theInverse));
+  const auto SkyAt = [&](int inX, int inY) {
+    const float x = (static_cast<float>(inX) + 0.5f) / kWidth * 2.0f - 1.0f;
+    const float y = 1.0f - (static_cast<float>(inY) + 0.5f) / kHeight * 2.0f;
+    const UMVector4 n = UMVec4Transform(UMVector4{x, y, -1.0f, 1.0f}, theInverse);
+    const UMVector4 f = UMVec4Transform(UMVector4{x, y, 1.0f, 1.0f}, theInverse);
+    const UMVector3 theRay = UMVec3Normalize(
+        UMVector3{f.x / f.w - n.x / n.w, f.y / f.w - n.y / n.w, f.z / f.w - n.z / n.w});
+    return GEOpenGLTerrain::SkyColor(theParameters, theRay.z);
+  };
+  // Left of the ground (it starts at x = 0, the middle of the picture) the
+  // top row looks a little above the horizon, the bottom row down into the
+  // haze.
+  for (const int theRow : {0, static_cast<int>(kHeight) - 1}) {
+    const GEColor theSky = SkyAt(40, theRow);
+    const GESurface::Pixel thePixel = thePicture.GetPixel(40, static_cast<uint32_t>(theRow));
+    EXPECT_NEAR(thePixel.mRed, Channel(theSky.mRed), 3) << theRow;
+    EXPECT_NEAR(thePixel.mGreen, Channel(theSky.mGreen), 3) << theRow;
+    EXPECT_NEAR(thePixel.mBlue, Channel(theSky.mBlue), 3) << theRow;
+  }
+  EXPECT_NE(thePicture.GetPixel(40, 0), thePicture.GetPixel(40, kHeight - 1));
+  // Dry land keeps its palette colour; the bed one under the water adds
+  // the caustic light of that depth.
+  const GESurface::Pixel theLand = Seen(thePicture, 1.0f, 6.0f, 1.0f);
+  EXPECT_NEAR(theLand.mRed, 51, 3);
+  EXPECT_NEAR(theLand.mGreen, 76, 3);
+  EXPECT_NEAR(theLand.mBlue, 25, 3);
+  const float theLight = GEOpenGLTerrain::CausticStrength(1.0f);
+  const GESurface::Pixel theBed = Seen(thePicture, 9.0f, 6.0f, -1.0f);
+  EXPECT_NEAR(theBed.mRed, Channel(0.2f + theLight), 4);
+  EXPECT_NEAR(theBed.mGreen, Channel(0.3f + theLight), 4);
+  EXPECT_NEAR(theBed.mBlue, Channel(0.1f + theLight), 4);
+  SaveShot("sky.bmp");
+}
+
+TEST_F(RTSEffectWindow, ABitmapShowsItsPartOfTheTextureMirroredWhereAskedAndBlendsByItsAlpha) {
+  // A 16 × 16 picture: its left half red, its right half green; opaque.
+  std::vector<unsigned char> theBytes(18, 0);
+  theBytes[2] = 2;
+  theBytes[12] = 16;
+  theBytes[14] = 16;
+  theBytes[16] = 32;
+  theBytes[17] = 0x28;
+  for (uint32_t i = 0; i < 16 * 16; ++i) {
+    const bool theLeft = i % 16 < 8;
+    theBytes.insert(theBytes.end(), {0, static_cast<unsigned char>(theLeft ? 0 : 255),
+                                     static_cast<unsigned char>(theLeft ? 255 : 0), 255});
+  }
+  GETexture* const theTexture = new GETexture(UWideString("halves"), GETextureDescription{}, std::move(theBytes));
+  GETexture* const theSoft = MakeTexture("soft", 255, 255, 255, true);
+  ASSERT_EQ(mRasterizer->BeginScene(0), 0);
+  mRasterizer->ClearToColour(0.0f, 0.0f, 1.0f, 0, 0);
+  GEBitmap thePlain, theMirrored, theBlended;
+  thePlain.SetTexture(theTexture);
+  ASSERT_TRUE(thePlain.ComputeStretchedCoordsAndScale(16, 0, 16, 0));
+  thePlain.SetRectangle(20, 20, 80, 40);
+  theMirrored.SetTexture(theTexture);
+  ASSERT_TRUE(theMirrored.ComputeStretchedCoordsAndScale(16, 15, -1, 0));
+  theMirrored.SetRectangle(20, 100, 80, 40);
+  // The soft picture's corner texels are clear: the blue shows through.
+  theBlended.SetTexture(theSoft);
+  ASSERT_TRUE(theBlended.ComputeStretchedCoordsAndScale(16, 0, 16, 0));
+  theBlended.SetRectangle(200, 20, 80, 80);
+  for (const GEBitmap* theBitmap : {&thePlain, &theMirrored, &theBlended}) mRasterizer->DrawBitmap(*theBitmap, 0);
+  GESurface thePicture;
+  ASSERT_EQ(mRasterizer->ReadScreen(0, thePicture), keseOK);
+  const auto Expect = [&](uint32_t inX, uint32_t inY, int inRed, int inGreen, int inBlue) {
+    const GESurface::Pixel p = thePicture.GetPixel(inX, inY);
+    EXPECT_NEAR(p.mRed, inRed, 3) << inX << "," << inY;
+    EXPECT_NEAR(p.mGreen, inGreen, 3) << inX << "," << inY;
+    EXPECT_NEAR(p.mBlue, inBlue, 3) << inX << "," << inY;
+  };
+  Expect(30, 40, 255, 0, 0);    // plain: red on the left
+  Expect(90, 40, 0, 255, 0);    // and green on the right
+  Expect(30, 120, 0, 255, 0);   // mirrored: green on the left
+  Expect(90, 120, 255, 0, 0);   // and red on the right
+  Expect(10, 10, 0, 0, 255);    // outside every piece
+  // The soft picture's middle texels are 0.91 opaque (white over blue).
+  Expect(240, 60, 232, 232, 255);
+  Expect(201, 21, 0, 0, 255);   // and its clear corner
+  SaveShot("bitmap.bmp");
+  theTexture->Dereference();
+  theSoft->Dereference();
+}
+
+class RTSShoreWindow : public RTSEffectWindow, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(RTSShoreWindow, FoamRollsOntoTheBeachWithTimeAndNeverReachesDeepWater) {
+  // The ground falls half a unit a column: the shore at column 2.
+  GETerrainParameters theParameters;
+  MakeTerrain(theParameters, [](int32_t c) { return 1.0f - 0.5f * static_cast<float>(c); });
+  theParameters.mTime = GetParam();
+  const auto Draw = [&](bool inWaves) {
+    EXPECT_EQ(mRasterizer->BeginScene(0), 0);
+    mRasterizer->ClearToColour(0.0f, 0.0f, 0.0f, 0, 0);
+    mRasterizer->ClearDepthStencil(1.0f, 0, 0);
+    mRasterizer->SetEffectCamera(mCamera.mView, mCamera.mProjection, 0);
+    mRasterizer->DrawEngineTechnique(kgeTerrainTechnique, 0, theParameters, 0);
+    mRasterizer->DrawEngineTechnique(kgeWaterTechnique, 0, theParameters, 0);
+    if (inWaves) mRasterizer->DrawEngineTechnique(kgeShoreWaveTechnique, 0, theParameters, 0);
+    GESurface thePicture;
+    EXPECT_EQ(mRasterizer->ReadScreen(0, thePicture), keseOK);
+    return thePicture;
+  };
+  const GESurface theCalm = Draw(false);
+  const GESurface theWaves = Draw(true);
+  const auto At = [&](const GESurface& inPicture, float inColumn) { return Seen(inPicture, inColumn, 6.0f, 0.0f); };
+  // Half a unit deep the foam covers the water by its opacity then.
+  const float theFoam = GEOpenGLTerrain::ShoreFoam(0.5f, GetParam());
+  const GESurface::Pixel theWater = At(theCalm, 3.0f), theShore = At(theWaves, 3.0f);
+  EXPECT_NEAR(theShore.mRed, std::lround(theWater.mRed * (1.0f - theFoam) + 255.0f * theFoam), 6);
+  EXPECT_NEAR(theShore.mGreen, std::lround(theWater.mGreen * (1.0f - theFoam) + 255.0f * theFoam), 6);
+  EXPECT_NEAR(theShore.mBlue, std::lround(theWater.mBlue * (1.0f - theFoam) + 255.0f * theFoam), 6);
+  // Two units deep there is no foam at any time.
+  EXPECT_EQ(At(theWaves, 6.0f), At(theCalm, 6.0f));
+  SaveShot(("shore" + std::to_string(GetParam()) + ".bmp").c_str());
+}
+
+// A quarter period apart: almost none, a crest, between, almost none again.
+INSTANTIATE_TEST_SUITE_P(Times, RTSShoreWindow, ::testing::Values(0u, 600u, 1200u, 1800u));
