@@ -31,11 +31,24 @@ assert (w, h) == (1024, 768), (w, h)
 def pixels(shot, left, top, width, height):
     return [shot[2](x, y) for y in range(top, top + height) for x in range(left, left + width)]
 def bright(shot, left, top, width, height):
-    # Text of the screen is drawn in yellow and white over dark backs.
-    return sum(1 for (r, g, b) in pixels(shot, left, top, width, height) if r > 150 and g > 150)
+    # Text of the screen is drawn in yellow and white over dark backs; the
+    # sky seen past the map's edge is pale blue (more blue than red).
+    return sum(1 for (r, g, b) in pixels(shot, left, top, width, height) if r > 150 and g > 150 and b <= r)
 def row(shot, line):
     # The component list's lines, 17 pixels apart from y 413.
     return bright(shot, 6, 413 + 17 * line, 240, 16)
+def ink(shot, left, top, width, height):
+    # What a screen shows whatever lies behind its see-through backs: its
+    # yellow and white letters and its blue selected lines.
+    return [(r - b > 100 and g - b > 100) or min(r, g, b) > 200 or (b > 200 and r < 60 and g < 60)
+            for (r, g, b) in pixels(shot, left, top, width, height)]
+def alike(a, b, left, top, width, height):
+    # Letters' edges take the colour of the world behind the see-through
+    # backs, which moves with the camera (a load places it anew): a few edge
+    # pixels may differ, another text differs in many.
+    first, second = ink(a, left, top, width, height), ink(b, left, top, width, height)
+    differ = sum(1 for p, q in zip(first, second) if p != q)
+    return differ <= 0.2 * max(sum(first), sum(second), 1)
 def marked(shot, left, top, width, height):
     # The wrapper lists' selected line is drawn on blue.
     return sum(1 for (r, g, b) in pixels(shot, left, top, width, height) if b > 200 and r < 60 and g < 60)
@@ -72,9 +85,9 @@ assert row(two, 1) > 20, "no second trigger"
 assert row(loaded, 0) > 20 and row(loaded, 1) == 0, "the quick load did not bring the saved triggers back"
 # The loaded trigger is shown, not the one the load took away.
 assert pixels(loaded, 6, 413, 240, 16) == pixels(renamed, 6, 413, 240, 16), "the loaded trigger is not selected"
-assert pixels(loaded, 370, 362, 200, 16) == pixels(renamed, 370, 362, 200, 16), "the name box shows another trigger"
+assert alike(loaded, renamed, 370, 362, 200, 16), "the name box shows another trigger"
 # The saved effects came back, and the attribute effect with its value.
 assert row(last, 2) > 20 and row(last, 3) == 0, "the effects did not come back"
-assert pixels(last, 290, 440, 420, 80) == pixels(attribute, 290, 440, 420, 80), "the attribute effect came back otherwise"
+assert alike(last, attribute, 290, 440, 420, 80), "the attribute effect came back otherwise"
 PY
 echo "1 passed, 0 failed"
