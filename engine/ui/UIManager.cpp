@@ -406,6 +406,10 @@ void UIManager::DrawPolygons() {
   if (mRasterizer == nullptr) return;
   for (const UIDrawItem& theItem : mDrawList) {
     if (theItem.mKind == UIDrawItem::kText) continue;
+    if (theItem.mKind == UIDrawItem::kHook) {
+      if (theItem.mHook != nullptr) theItem.mHook->Draw(*mRasterizer, 0);
+      continue;
+    }
     const float theColour[4] = {theItem.mColour.mRed, theItem.mColour.mGreen, theItem.mColour.mBlue,
                                 theItem.mColour.mAlpha};
     if (theColour[3] <= 0.0f) continue;

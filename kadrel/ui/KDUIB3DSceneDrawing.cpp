@@ -1,0 +1,69 @@
+// A menu scene's frame on the renderer.
+#include "kadrel/ui/KDUIB3DSceneDrawing.h"
+
+#include "engine/ge/GEModel.h"
+#include "engine/ge/GERasterizer.h"
+#include "engine/ge/GETexture.h"
+
+KDUIB3DSceneDrawing::~KDUIB3DSceneDrawing() {
+  for (Model& theEntry : mModels) {
+    if (theEntry.mState.mTexture != nullptr) theEntry.mState.mTexture->Dereference();
+    theEntry.mModel->Dereference();
+  }
+}
+
+void KDUIB3DSceneDrawing::AddModel(GEModel& inModel, const Model& inEntry) {
+  inModel.Reference();
+  if (inEntry.mState.mTexture != nullptr) inEntry.mState.mTexture->Reference();
+  mModels.push_back(inEntry);
+  mModels.back().mModel = &inModel;
+}
+
+void KDUIB3DSceneDrawing::Draw(GERasterizer& ioRasterizer, uint32_t inScreen) const {
+  if (mModels.empty()) return;
+  GERasterizer& r = ioRasterizer;
+  const GEFogAttributes theStoredFog = r.GetFogAttributes();
+  const GEStencilState theStoredStencil = r.GetStencil();
+  // The interface's polygons before the scene (its clear colour) leave no
+  // depth: the scene starts on an empty depth and stencil buffer.
+  r.ClearDepthStencil(1.0f, 0, inScreen);
+  r.SetEffectCamera(UMMatrixTranspose(mWorldToCamera), UMMatrixTranspose(mProjection), inScreen);
+  r.SetFogAttributes(mFog, inScreen);
+  r.SetBrightnessFactor(1.0f, inScreen);
+  r.SetVisibilityAlpha(1.0f, inScreen);
+  r.SetBlendFactors(kgeBlendSourceAlpha, kgeBlendInverseSourceAlpha, inScreen);
+  r.SetPixelShader(0, inScreen);
+  r.SetLighting(true, inScreen);
+  bool theShadows = false;
+  for (const Model& theEntry : mModels) {
+    r.SetAmbient(theEntry.mAmbient, theEntry.mAmbientIntensity, inScreen);
+    r.SetEffectLight(theEntry.mLight, inScreen);
+    r.SetVertexShader(theEntry.mState.mFrameBlend != 0.0f ? kgeVertexUnitBlended : kgeVertexUnit, inScreen);
+    r.SetTexture(theEntry.mState.mTexture, inScreen);
+    // Without the depth test a model shows over every other: drawn at the
+    // front of the depth range, leaving the depth as it was.
+    r.SetDepthMode(theEntry.mInFront ? kgeDepthTestOnly : kgeDepthTestAndWrite, inScreen);
+    if (theEntry.mInFront) r.SetDepthRange(0.0f, 0.0f, inScreen);
+    r.DrawModel(*theEntry.mModel, theEntry.mPlacement, theEntry.mState, 2, inScreen);
+    if (theEntry.mInFront) r.SetDepthRange(0.0f, 1.0f, inScreen);
+    theShadows = theShadows || theEntry.mShadow;
+  }
+  if (theShadows && mShadowStrength > 0.0f) {
+    r.SetDepthMode(kgeDepthTestOnly, inScreen);
+    for (const Model& theEntry : mModels) {
+      if (theEntry.mShadow) r.DrawShadowVolume(*theEntry.mModel, theEntry.mPlacement, theEntry.mState, theEntry.mVolume, inScreen);
+    }
+    r.DrawShadowFill(mShadowColour, mShadowStrength, inScreen);
+  }
+  // The interface after the scene draws flat, unlit and without fog.
+  GEStencilState theOff = theStoredStencil;
+  theOff.mEnabled = false;
+  r.SetStencil(theOff, inScreen);
+  r.SetVertexShader(0, inScreen);
+  r.SetTexture(nullptr, inScreen);
+  r.SetLighting(false, inScreen);
+  const float theWhite[3] = {1.0f, 1.0f, 1.0f};
+  r.SetAmbient(theWhite, 1.0f, inScreen);
+  r.SetDepthMode(kgeDepthTestOnly, inScreen);
+  r.SetFogAttributes(theStoredFog, inScreen);
+}
