@@ -3,7 +3,8 @@
 # server: the first scene form from the main screen (its tower where the
 # scene's camera sees it, its framed panel with 12-pixel corners at
 # 1024 x 768, its spark started on the scene clock), back, then the second
-# scene form, whose tower goes on from the orbit the first recorded; out
+# scene form, whose tower goes on from the orbit the first recorded (both
+# towers drawn as models through the unit program); out
 # through Exit with 0.
 # Usage: orvane-menu-scene-test.sh <folder of orvane> <input script>
 set -euo pipefail
@@ -39,11 +40,19 @@ def near(colour, want, slack=3):
 # The scenes clear to their own colours.
 assert near(first(int(100 * sx), int(100 * sy)), (20, 28, 52)), ("first scene's clear", first(int(100 * sx), int(100 * sy)))
 assert near(second(int(100 * sx), int(100 * sy)), (40, 24, 36)), ("second scene's clear", second(int(100 * sx), int(100 * sy)))
-# The tower stands where the first scene's camera sees it: a warm marker
-# below the middle of the view (the camera looks down on it).
-warm = [(x, y) for y in range(h // 2, h * 3 // 4) for x in range(w // 2 - 40, w // 2 + 40)
-        if first(x, y)[0] > 150 and first(x, y)[0] > first(x, y)[2] + 40]
-assert warm, "no tower below the centre of the first scene"
+# The tower stands where each scene's camera sees it: drawn as a model, it
+# covers most of the view below the middle, its sides as far left of the
+# centre as right (the camera looks along the tower's axis).
+def tower(picture, clear):
+    return [(x, y) for y in range(h // 2, h * 3 // 4) for x in range(w // 2 - 40, w // 2 + 40)
+            if not near(picture(x, y), clear, 6) and max(picture(x, y)) < 100]
+def centre_of(picture, clear, y):
+    # Left of the framed panel (540 design pixels).
+    xs = [x for x in range(w // 5, round(530 * sx)) if not near(picture(x, y), clear, 6) and max(picture(x, y)) < 100]
+    return (min(xs) + max(xs)) / 2.0 if xs else -1.0
+for picture, clear in ((first, (20, 28, 52)), (second, (40, 24, 36))):
+    assert len(tower(picture, clear)) > 80 * (h // 4) // 2, ("no tower below the centre", clear)
+assert abs(centre_of(first, (20, 28, 52), h * 5 // 8) - w / 2.0) < 24, ("tower off centre", centre_of(first, (20, 28, 52), h * 5 // 8))
 # The panel at 540, 120, 240 x 300 design: on its middle row, the side piece
 # (5 pixels) and the left edge, as wide as the 10-pixel corner scaled by
 # 1.28 (12 pixels), run in the frame colour up to the filled centre.
