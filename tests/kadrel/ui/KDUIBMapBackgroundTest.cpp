@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
+#include "engine/ge/GERecordingRasterizer.h"
 #include "engine/ge/GESurface.h"
+#include "engine/ge/GETexture.h"
 #include "kadrel/ui/KDUIBMapBackground.h"
 
 namespace {
@@ -59,9 +62,45 @@ TEST(KDUIBMapBackground, PictureIsCutInto256PixelTiles) {
     EXPECT_EQ(theCorner.mRed, static_cast<uint8_t>((theTile.mColumn * 256 + theTile.mWidth - 1) & 0xFF));
     EXPECT_EQ(theCorner.mGreen, static_cast<uint8_t>((theTile.mRow * 256 + theTile.mHeight - 1) & 0xFF));
   }
+  // Drawn as one picture drawing: each tile's texture over its part of
+  // the 1024 x 768 rectangle, the last column and row scaled as the rest.
   UIDrawList theItems;
   thePicture.CopyData(theItems);
-  EXPECT_EQ(theItems.size(), 12u);
+  ASSERT_EQ(theItems.size(), 1u);
+  ASSERT_EQ(theItems[0].mKind, UIDrawItem::kHook);
+  GERecordingRasterizer theRasterizer;
+  theItems[0].mHook->Draw(theRasterizer, 0);
+  const std::vector<GERecordingRasterizer::DrawnModel> theDrawn = theRasterizer.GetDrawnModels();
+  ASSERT_EQ(theDrawn.size(), 12u);
+  for (size_t i = 0; i < theDrawn.size(); ++i) {
+    const KDUIBMapBackground::Tile& theTile = thePicture.GetTiles()[i];
+    ASSERT_NE(theDrawn[i].mState.mTexture, nullptr);
+    EXPECT_EQ(theDrawn[i].mState.mTexture, theTile.mTexture);
+    EXPECT_NEAR(theDrawn[i].mTransformation(0, 3), theTile.mColumn * 256.0f * 1.024f, 1e-3f);
+    EXPECT_NEAR(theDrawn[i].mTransformation(1, 3), theTile.mRow * 256.0f * 1.28f, 1e-3f);
+    EXPECT_NEAR(theDrawn[i].mTransformation(0, 0), theTile.mWidth * 1.024f, 1e-3f);
+    EXPECT_NEAR(theDrawn[i].mTransformation(1, 1), theTile.mHeight * 1.28f, 1e-3f);
+  }
+  // A texture holds its tile's pixels.
+  const KDUIBMapBackground::Tile& theLast = thePicture.GetTiles().back();
+  const std::vector<unsigned char>& theBytes = theLast.mTexture->GetBytes();
+  GESurface theDecoded;
+  ASSERT_EQ(theDecoded.LoadFromMemory(theBytes.data(), static_cast<uint32_t>(theBytes.size())), keseOK);
+  EXPECT_EQ(theDecoded.GetPixel(231, 87), theLast.mSurface.GetPixel(231, 87));
+}
+
+TEST(KDUIBMapBackground, JpegPictureLoadsIntoTheSameGrid) {
+  GESurface theSurface(1000, 600);
+  FSMemoryFile theFile;
+  ASSERT_EQ(theSurface.SaveAsJPEG(theFile), keseOK);
+  TestPicture thePicture("textures\\menu_valley.jpg");
+  thePicture.mBytes.assign(reinterpret_cast<const char*>(theFile.GetBytes().data()), theFile.GetBytes().size());
+  ASSERT_EQ(thePicture.LoadBackground(), 0);
+  EXPECT_EQ(thePicture.GetKind(), KDUIBMapBackground::kKindJPEG);
+  EXPECT_EQ(thePicture.GetColumns(), 4u);
+  EXPECT_EQ(thePicture.GetRows(), 3u);
+  EXPECT_EQ(thePicture.GetTiles().back().mWidth, 232u);
+  EXPECT_EQ(thePicture.GetTiles().back().mHeight, 88u);
 }
 
 TEST(KDUIBMapBackground, KindFollowsTheNameEndingInAnyCase) {
