@@ -1,12 +1,15 @@
 // The menu backgrounds' frame work: one scene frame with twenty animated,
-// orbiting, shadowed models (over stand-in media, without a renderer), and
-// a framed panel with tiled centre and edges laid out and copied at
-// 1600 x 1200.
+// orbiting, shadowed models (over stand-in media) advanced, copied and drawn
+// with their shadow volumes on the headless renderer, and a framed panel
+// with tiled centre and edges laid out and copied at 1600 x 1200.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/ge/GEModel.h"
+#include "engine/ge/GERasterizer.h"
+#include "engine/ui/UIPictureDrawing.h"
 #include "engine/ui/UIXMLElement.h"
 #include "kadrel/ui/KDUIB3DScene.h"
 #include "kadrel/ui/KDUIBGenericBackground.h"
@@ -15,7 +18,10 @@ namespace {
 class BenchScene : public KDUIB3DScene {
  public:
   BenchScene() : KDUIB3DScene(UIBackgroundRecord{}, UIRectangle{0.0f, 0.0f, 1600.0f, 1200.0f}) {}
-  ~BenchScene() override { UnloadBackground(); }
+  ~BenchScene() override {
+    UnloadBackground();
+    mModel->Dereference();
+  }
 
  protected:
   bool AcquireModelMedia(const std::string&, ModelMedia& outMedia) override {
@@ -34,6 +40,16 @@ class BenchScene : public KDUIB3DScene {
   }
   bool ReadDataFile(const std::string&, std::string&) override { return false; }
   int32_t GetShadowQuality() const override { return 2; }
+  bool FindModelLook(const KDUIB3DModel&, const ModelDraw& inDraw, ModelLook& outLook) const override {
+    outLook.mModel = mModel;
+    outLook.mFrame = static_cast<uint32_t>(inDraw.mFrame);
+    outLook.mNextFrame = static_cast<uint32_t>(inDraw.mNextFrame);
+    return true;
+  }
+
+ private:
+  /// Every model shows as one square.
+  GEModel* mModel = UIPictureDrawing::MakeQuad(1.0f, 1.0f);
 };
 
 class BenchPanel : public KDUIBGenericBackground {
@@ -66,10 +82,14 @@ void BM_MenuSceneFrame(benchmark::State& ioState) {
   theScene.Process3DScene(*theRoot, theError);
   uint32_t theNow = 1000;
   UIDrawList theItems;
+  GERasterizer theRasterizer("headless");
   for (auto _ : ioState) {
     theScene.DrawFrame(theNow += 16);
     theItems.clear();
     theScene.CopyData(theItems);
+    for (const UIDrawItem& theItem : theItems) {
+      if (theItem.mHook != nullptr) theItem.mHook->Draw(theRasterizer, 0);
+    }
     benchmark::DoNotOptimize(theItems.data());
   }
 }

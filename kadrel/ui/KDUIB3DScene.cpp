@@ -126,6 +126,8 @@ void KDUIB3DScene::ResetToDefaults() {
 
 int32_t KDUIB3DScene::GetShadowQuality() const { return gPreferences.GetShadowQuality(); }
 
+bool KDUIB3DScene::GetRenderReflections() const { return gPreferences.GetData().mRenderReflections != 0; }
+
 void KDUIB3DScene::GetScreenSize(float& outWidth, float& outHeight) const {
   const UIManager* theManager = GetForm() != nullptr ? GetForm()->GetManager() : nullptr;
   outWidth = theManager != nullptr ? static_cast<float>(theManager->GetWindowWidth()) : kuiDesignWidth;
@@ -316,6 +318,7 @@ void KDUIB3DScene::CopyData(UIDrawList& outItems) const {
   theDrawing->mFog.mEnd = mFogEnd;
   std::copy(mFrame.mDarkest, mFrame.mDarkest + 3, theDrawing->mShadowColour);
   theDrawing->mShadowStrength = mFrame.mGreatestIntensity;
+  theDrawing->mReflections = GetRenderReflections();
   UIDrawList theMarkers;
   for (const ModelDraw& theDraw : mFrame.mModels) {
     const KDUIB3DModel& theModel = *mModels[theDraw.mModel];
@@ -358,6 +361,7 @@ KDUIB3DSceneDrawing::Model KDUIB3DScene::MakeModelEntry(const KDUIB3DModel& inMo
   theState.mSize = inDraw.mScale;
   theState.mTexture = inLook.mTexture;
   theEntry.mInFront = inDraw.mZTest == 3;
+  theEntry.mReflection = inModel.mReflection != 0;
   if (const KDUIB3DLighting* theLighting = inDraw.mLighting) {
     std::copy(theLighting->mAmbient, theLighting->mAmbient + 3, theEntry.mAmbient);
     theEntry.mAmbientIntensity = theLighting->mAmbientIntensity;

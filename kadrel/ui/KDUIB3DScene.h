@@ -157,6 +157,8 @@ class KDUIB3DScene : public UIBackground {
   /// The bytes of data file inName; false when it is not on the data path.
   virtual bool ReadDataFile(const std::string& inName, std::string& outBytes);
   virtual int32_t GetShadowQuality() const;
+  /// Whether the models' mirrored images are drawn.
+  virtual bool GetRenderReflections() const;
   /// The look of inModel in the frame drawn as inDraw; false when its media
   /// has no loaded model.
   virtual bool FindModelLook(const KDUIB3DModel& inModel, const ModelDraw& inDraw, ModelLook& outLook) const;

@@ -55,6 +55,7 @@ void KDUIB3DSceneDrawing::Draw(GERasterizer& ioRasterizer, uint32_t inScreen) co
     }
     r.DrawShadowFill(mShadowColour, mShadowStrength, inScreen);
   }
+  if (mReflections) DrawReflections(r, inScreen);
   // The interface after the scene draws flat, unlit and without fog.
   GEStencilState theOff = theStoredStencil;
   theOff.mEnabled = false;
@@ -66,4 +67,24 @@ void KDUIB3DSceneDrawing::Draw(GERasterizer& ioRasterizer, uint32_t inScreen) co
   r.SetAmbient(theWhite, 1.0f, inScreen);
   r.SetDepthMode(kgeDepthTestOnly, inScreen);
   r.SetFogAttributes(theStoredFog, inScreen);
+}
+
+void KDUIB3DSceneDrawing::DrawReflections(GERasterizer& ioRasterizer, uint32_t inScreen) const {
+  GERasterizer& r = ioRasterizer;
+  // Mirror images are unlit, unfogged and in a white ambient light.
+  r.SetFogAttributes(GEFogAttributes{}, inScreen);
+  const float theWhite[3] = {1.0f, 1.0f, 1.0f};
+  r.SetAmbient(theWhite, 1.0f, inScreen);
+  r.SetDepthMode(kgeDepthTestAndWrite, inScreen);
+  for (const Model& theEntry : mModels) {
+    if (!theEntry.mReflection) continue;
+    // Mirrored in the ground plane z = 0: the placement's z row negated.
+    UMMatrix theMirrored = theEntry.mPlacement;
+    for (int c = 0; c < 4; ++c) theMirrored(2, c) = -theMirrored(2, c);
+    GEModelDrawState theState = theEntry.mState;
+    theState.mTexture = nullptr;
+    r.SetTexture(nullptr, inScreen);
+    r.SetVertexShader(theState.mFrameBlend != 0.0f ? kgeVertexPlainBlended : kgeVertexPlain, inScreen);
+    r.DrawModel(*theEntry.mModel, theMirrored, theState, 2, inScreen);
+  }
 }

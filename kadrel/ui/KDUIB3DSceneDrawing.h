@@ -1,7 +1,8 @@
 // What the graphics thread draws of a menu scene in one frame: the scene
 // camera and fog, each model through the lit unit program with the lighting
 // that applies to it, then the models' shadow volumes and one fill that
-// darkens what they mark. Made by the scene under the UI manager's lock
+// darkens what they mark, then the mirrored images of the models that
+// have them. Made by the scene under the UI manager's lock
 // (KDUIB3DScene::CopyData) and run in the scene's place among the
 // interface's polygons; it holds a reference to every model and texture it
 // names, so that a scene closing before the frame is drawn frees nothing
@@ -31,6 +32,7 @@ class KDUIB3DSceneDrawing : public UIDrawHook {
     bool mInFront = false;                ///< depth test off: drawn over the others
     bool mShadow = false;
     GEShadowVolume mVolume;  ///< with mShadow
+    bool mReflection = false;  ///< mirrored below the ground plane when reflections are on
   };
 
   KDUIB3DSceneDrawing() = default;
@@ -51,7 +53,12 @@ class KDUIB3DSceneDrawing : public UIDrawHook {
   /// the greatest strength of the frame.
   float mShadowColour[3] = {1.0f, 1.0f, 1.0f};
   float mShadowStrength = 0.0f;
+  /// The mirrored pass of the models that ask for it (the "Render
+  /// Reflections" preference).
+  bool mReflections = false;
 
  private:
+  void DrawReflections(GERasterizer& ioRasterizer, uint32_t inScreen) const;
+
   std::vector<Model> mModels;
 };

@@ -52,6 +52,7 @@ class TestScene : public KDUIB3DScene {
 
   std::map<std::string, std::string> mFiles;
   int32_t mShadowQuality = 2;
+  bool mReflections = false;
   std::vector<std::string> mFilesAsked;
   std::vector<std::unique_ptr<RTSEffect>> mEffects;
   /// The loaded model a descriptor name shows (borrowed); others have none.
@@ -100,6 +101,7 @@ class TestScene : public KDUIB3DScene {
     return true;
   }
   int32_t GetShadowQuality() const override { return mShadowQuality; }
+  bool GetRenderReflections() const override { return mReflections; }
   bool FindModelLook(const KDUIB3DModel& inModel, const ModelDraw& inDraw, ModelLook& outLook) const override {
     const auto theFound = mLooks.find(inModel.mDescriptorName);
     if (theFound == mLooks.end()) return false;
@@ -777,4 +779,31 @@ TEST(KDUIB3DLightDirection, FirstLightGivesTheDirectionAndNoneFallsStraightDown)
   theLighting.mLights.front().mKind = GELight::kDirectional;
   theLighting.mLights.front().mDirection = GEVector(0.0f, 2.0f, 0.0f);
   Expect(GE3DPoint(3.0f, 0.0f, 0.0f), 0.0f, 1.0f, 0.0f);
+}
+
+TEST_F(KDUIB3DSceneDrawTest, ReflectingModelsAreMirroredInTheGroundOnlyWithReflectionsOn) {
+  for (const bool theOn : {false, true}) {
+    TestScene theScene;
+    theScene.mReflections = theOn;
+    theScene.mLooks["planet"] = mModel;
+    std::string theError;
+    ASSERT_TRUE(theScene.Read(Scene("", "<AddModel UDFFileName=\"planet\" ZPos=\"2\" Reflection=\"true\"/>"
+                                        "<AddModel UDFFileName=\"planet\" ZPos=\"3\"/>"),
+                              theError))
+        << theError;
+    theScene.DrawFrame(1000);
+    UIDrawList theItems;
+    theScene.CopyData(theItems);
+    const std::shared_ptr<const UIDrawHook> theHook = FindSceneHook(theItems);
+    ASSERT_NE(theHook, nullptr);
+    GERecordingRasterizer theRasterizer;
+    theHook->Draw(theRasterizer, 0);
+    const std::vector<GERecordingRasterizer::DrawnModel> theDrawn = theRasterizer.GetDrawnModels();
+    ASSERT_EQ(theDrawn.size(), theOn ? 3u : 2u);
+    if (!theOn) continue;
+    // The first model's image: its height below the ground, drawn unlit.
+    EXPECT_FLOAT_EQ(theDrawn[2].mTransformation(2, 3), -2.0f);
+    EXPECT_FLOAT_EQ(theDrawn[0].mTransformation(2, 3), 2.0f);
+    EXPECT_EQ(theRasterizer.CountCalls("SetVertexShader " + std::to_string(kgeVertexPlain)), 1u);
+  }
 }
