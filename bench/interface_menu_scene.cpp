@@ -9,12 +9,32 @@
 
 #include "engine/ge/GEModel.h"
 #include "engine/ge/GERasterizer.h"
-#include "engine/ui/UIPictureDrawing.h"
 #include "engine/ui/UIXMLElement.h"
 #include "kadrel/ui/KDUIB3DScene.h"
 #include "kadrel/ui/KDUIBGenericBackground.h"
 
 namespace {
+/// A closed box of twelve triangles, 1 × 1 × 2.
+GEModel* MakeBox() {
+  std::vector<GEModelNodeData> theNodes(1);
+  GEModelNodeData& theBox = theNodes[0];
+  theBox.mName = UWideString("Box");
+  theBox.mTransformations.assign(1, UMMatrix{});
+  for (uint32_t k = 0; k < 8; ++k) {
+    const UMVector3 theCorner{(k & 1) != 0 ? 0.5f : -0.5f, (k & 2) != 0 ? 0.5f : -0.5f, (k & 4) != 0 ? 2.0f : 0.0f};
+    theBox.mVertices.push_back(GEModelVertex{theCorner, theCorner, UMVector2{0.0f, 0.0f}});
+  }
+  const uint32_t theFaces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+  for (const auto& f : theFaces) {
+    theBox.mTriangles.push_back(GEModelTriangle{{f[0], f[1], f[2]}, 0});
+    theBox.mTriangles.push_back(GEModelTriangle{{f[0], f[2], f[3]}, 0});
+  }
+  theBox.mBox = GEModelBox{UMVector3{-0.5f, -0.5f, 0.0f}, UMVector3{0.5f, 0.5f, 2.0f}};
+  auto* theModel = new GEModel();
+  theModel->Build(UWideString("Box"), 1, {}, std::move(theNodes));
+  return theModel;
+}
+
 class BenchScene : public KDUIB3DScene {
  public:
   BenchScene() : KDUIB3DScene(UIBackgroundRecord{}, UIRectangle{0.0f, 0.0f, 1600.0f, 1200.0f}) {}
@@ -48,8 +68,8 @@ class BenchScene : public KDUIB3DScene {
   }
 
  private:
-  /// Every model shows as one square.
-  GEModel* mModel = UIPictureDrawing::MakeQuad(1.0f, 1.0f);
+  /// Every model shows as one box.
+  GEModel* mModel = MakeBox();
 };
 
 class BenchPanel : public KDUIBGenericBackground {

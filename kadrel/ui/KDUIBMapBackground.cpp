@@ -6,7 +6,6 @@
 
 #include "engine/fs/FSFile.h"
 #include "engine/fs/FSPath.h"
-#include "engine/ge/GEModel.h"
 #include "engine/ge/GETexture.h"
 #include "engine/ge/GETextureManager.h"
 #include "engine/ui/UIManager.h"
@@ -92,8 +91,6 @@ ESResult KDUIBMapBackground::LoadPicture(const std::string& inBytes) {
         theTile.mSurface = GESurface();
       } else {
         theTile.mTexture = GETextureManager::MakeTexture(UWideString(mName), GETextureDescription{}, theTile.mSurface);
-        theTile.mQuad = UIPictureDrawing::MakeQuad(static_cast<float>(theTile.mWidth) / kTileSide,
-                                                   static_cast<float>(theTile.mHeight) / kTileSide);
         if (theTile.mTexture != nullptr) {
           // Smooth both ways, no mipmaps, clamped at the edges.
           theTile.mTexture->SetStageAlphaMode(0, 2);
@@ -123,7 +120,6 @@ int KDUIBMapBackground::LoadBackground() {
 int KDUIBMapBackground::UnloadBackground() {
   for (Tile& theTile : mTiles) {
     if (theTile.mTexture != nullptr) theTile.mTexture->Dereference();
-    if (theTile.mQuad != nullptr) theTile.mQuad->Dereference();
   }
   mTiles.clear();
   mColumns = mRows = mWidth = mHeight = 0;
@@ -146,7 +142,14 @@ void KDUIBMapBackground::CopyData(UIDrawList& outItems) const {
                        static_cast<float>(inTile.mHeight) * sy};
   };
   for (const Tile& theTile : mTiles) {
-    if (theTile.mTexture != nullptr && theTile.mQuad != nullptr) thePictures->Add(*theTile.mQuad, *theTile.mTexture, Place(theTile), 1.0f);
+    if (theTile.mTexture == nullptr) continue;
+    // The tile's texture is 256 pixels square; the picture fills its top left.
+    UIPictureDrawing::Picture thePicture;
+    thePicture.mTexture = theTile.mTexture;
+    thePicture.mRectangle = Place(theTile);
+    thePicture.mU1 = static_cast<float>(theTile.mWidth) / kTileSide;
+    thePicture.mV1 = static_cast<float>(theTile.mHeight) / kTileSide;
+    thePictures->Add(thePicture);
   }
   if (!thePictures->GetPictures().empty()) {
     UIDrawItem theHook;
@@ -156,7 +159,7 @@ void KDUIBMapBackground::CopyData(UIDrawList& outItems) const {
     outItems.push_back(std::move(theHook));
   }
   for (const Tile& theTile : mTiles) {
-    if (theTile.mSurface.GetWidth() == 0 || (theTile.mTexture != nullptr && theTile.mQuad != nullptr)) continue;
+    if (theTile.mSurface.GetWidth() == 0 || theTile.mTexture != nullptr) continue;
     UIDrawItem theItem;
     theItem.mKind = UIDrawItem::kPicture;
     theItem.mPicture = mName;

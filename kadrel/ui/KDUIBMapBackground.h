@@ -12,7 +12,6 @@
 #include "engine/ge/GESurface.h"
 #include "engine/ui/UIForm.h"
 
-class GEModel;
 class GETexture;
 
 class KDUIBMapBackground : public UIBackground {
@@ -31,7 +30,6 @@ class KDUIBMapBackground : public UIBackground {
     uint32_t mWidth = 0, mHeight = 0;  ///< picture pixels held (at most kTileSide)
     GESurface mSurface;                ///< kTileSide × kTileSide; empty when its copy failed
     GETexture* mTexture = nullptr;     ///< made of mSurface; one reference
-    GEModel* mQuad = nullptr;          ///< shows the held part of mTexture; one reference
   };
 
   KDUIBMapBackground(const UIBackgroundRecord& inRecord, const UIRectangle& inRectangle);

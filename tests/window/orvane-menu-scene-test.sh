@@ -57,15 +57,20 @@ def centre_of(picture, clear, y):
 for picture, clear in ((first, (20, 28, 52)), (second, (16, 22, 48))):
     assert len(tower(picture, clear)) > 80 * (h // 4) // 2, ("no tower below the centre", clear)
 assert abs(centre_of(first, (20, 28, 52), h * 5 // 8) - w / 2.0) < 24, ("tower off centre", centre_of(first, (20, 28, 52), h * 5 // 8))
-# The panel at 540, 120, 240 x 300 design: on its middle row, the side piece
-# (5 pixels) and the left edge, as wide as the 10-pixel corner scaled by
-# 1.28 (12 pixels), run in the frame colour up to the filled centre.
+# The panel at 540, 120, 240 x 300 design, drawn from its textures: on its
+# middle row the side piece (5 pixels), then the left edge, as wide as the
+# 10-pixel corner scaled by 1.28 (12 pixels): the main texture's gold and
+# red border, then its black inside up to the centre's fill.
 left, middle = round(540 * sx), round(270 * sy)
-frame = (217, 178, 89)
-run = 0
-while near(first(left + run, middle), frame, 6):
-    run += 1
-assert run == 5 + 12, ("frame run", run, [first(left + i, middle) for i in range(0, 20)])
-assert not near(first(left + run, middle), frame, 6), "the centre starts after the edge"
+edge = [first(left + i, middle) for i in range(0, 24)]
+gold = first(left + 5, middle)
+assert gold[0] > 200 and gold[1] > 150 and gold[2] < 100, ("the edge starts in gold", edge)
+x = left + 5
+while x < left + 24 and max(first(x, middle)) >= 8:
+    x += 1
+while x < left + 24 and max(first(x, middle)) < 8:
+    x += 1
+assert abs((x - left) - (5 + 12)) <= 1, ("frame width", x - left, edge)
+assert near(first(x + 1, middle), (20, 25, 47), 6), ("the centre after the edge", edge)
 PY
 echo "1 passed, 0 failed"

@@ -9,6 +9,7 @@
 #include "engine/ge/GERecordingRasterizer.h"
 #include "engine/ge/GESurface.h"
 #include "engine/ge/GETexture.h"
+#include "engine/ui/UIPictureDrawing.h"
 #include "kadrel/ui/KDUIBMapBackground.h"
 
 namespace {
@@ -68,19 +69,25 @@ TEST(KDUIBMapBackground, PictureIsCutInto256PixelTiles) {
   thePicture.CopyData(theItems);
   ASSERT_EQ(theItems.size(), 1u);
   ASSERT_EQ(theItems[0].mKind, UIDrawItem::kHook);
+  const auto* const theDrawing = dynamic_cast<const UIPictureDrawing*>(theItems[0].mHook.get());
+  ASSERT_NE(theDrawing, nullptr);
+  ASSERT_EQ(theDrawing->GetPictures().size(), 12u);
+  for (size_t i = 0; i < 12; ++i) {
+    const KDUIBMapBackground::Tile& theTile = thePicture.GetTiles()[i];
+    const UIPictureDrawing::Picture& theDrawn = theDrawing->GetPictures()[i];
+    ASSERT_NE(theTile.mTexture, nullptr);
+    EXPECT_EQ(theDrawn.mTexture, theTile.mTexture);
+    EXPECT_NEAR(theDrawn.mRectangle.mLeft, theTile.mColumn * 256.0f * 1.024f, 1e-3f);
+    EXPECT_NEAR(theDrawn.mRectangle.mTop, theTile.mRow * 256.0f * 1.28f, 1e-3f);
+    EXPECT_NEAR(theDrawn.mRectangle.mWidth, theTile.mWidth * 1.024f, 1e-3f);
+    EXPECT_NEAR(theDrawn.mRectangle.mHeight, theTile.mHeight * 1.28f, 1e-3f);
+    // Only the part of the texture the picture fills.
+    EXPECT_FLOAT_EQ(theDrawn.mU1, theTile.mWidth / 256.0f);
+    EXPECT_FLOAT_EQ(theDrawn.mV1, theTile.mHeight / 256.0f);
+  }
   GERecordingRasterizer theRasterizer;
   theItems[0].mHook->Draw(theRasterizer, 0);
-  const std::vector<GERecordingRasterizer::DrawnModel> theDrawn = theRasterizer.GetDrawnModels();
-  ASSERT_EQ(theDrawn.size(), 12u);
-  for (size_t i = 0; i < theDrawn.size(); ++i) {
-    const KDUIBMapBackground::Tile& theTile = thePicture.GetTiles()[i];
-    ASSERT_NE(theDrawn[i].mState.mTexture, nullptr);
-    EXPECT_EQ(theDrawn[i].mState.mTexture, theTile.mTexture);
-    EXPECT_NEAR(theDrawn[i].mTransformation(0, 3), theTile.mColumn * 256.0f * 1.024f, 1e-3f);
-    EXPECT_NEAR(theDrawn[i].mTransformation(1, 3), theTile.mRow * 256.0f * 1.28f, 1e-3f);
-    EXPECT_NEAR(theDrawn[i].mTransformation(0, 0), theTile.mWidth * 1.024f, 1e-3f);
-    EXPECT_NEAR(theDrawn[i].mTransformation(1, 1), theTile.mHeight * 1.28f, 1e-3f);
-  }
+  EXPECT_EQ(theRasterizer.CountCalls("DrawVertexBuffer 16 66 2 textured"), 1u);
   // A texture holds its tile's pixels.
   const KDUIBMapBackground::Tile& theLast = thePicture.GetTiles().back();
   const std::vector<unsigned char>& theBytes = theLast.mTexture->GetBytes();
