@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class GERasterizer;
@@ -62,3 +63,12 @@ struct UIDrawItem {
   std::shared_ptr<const UIDrawHook> mHook;  ///< kHook only
 };
 using UIDrawList = std::vector<UIDrawItem>;
+
+/// The draw-list item that runs inHook in its place, over inRectangle.
+inline UIDrawItem UIMakeHookItem(std::shared_ptr<const UIDrawHook> inHook, const UIRectangle& inRectangle) {
+  UIDrawItem theItem;
+  theItem.mKind = UIDrawItem::kHook;
+  theItem.mRectangle = inRectangle;
+  theItem.mHook = std::move(inHook);
+  return theItem;
+}

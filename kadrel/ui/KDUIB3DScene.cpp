@@ -338,11 +338,7 @@ void KDUIB3DScene::CopyData(UIDrawList& outItems) const {
     theMarkers.push_back(theItem);
   }
   if (!theDrawing->GetModels().empty()) {
-    UIDrawItem theHook;
-    theHook.mKind = UIDrawItem::kHook;
-    theHook.mRectangle = GetRectangle();
-    theHook.mHook = std::move(theDrawing);
-    outItems.push_back(std::move(theHook));
+    outItems.push_back(UIMakeHookItem(std::move(theDrawing), GetRectangle()));
   }
   outItems.insert(outItems.end(), theMarkers.begin(), theMarkers.end());
 }

@@ -319,11 +319,7 @@ void KDUIBGenericBackground::CopyData(UIDrawList& outItems) const {
     }
   }
   if (!thePictures->GetPictures().empty()) {
-    UIDrawItem theHook;
-    theHook.mKind = UIDrawItem::kHook;
-    theHook.mRectangle = GetRectangle();
-    theHook.mHook = std::move(thePictures);
-    outItems.push_back(std::move(theHook));
+    outItems.push_back(UIMakeHookItem(std::move(thePictures), GetRectangle()));
   }
   outItems.insert(outItems.end(), theUntextured.begin(), theUntextured.end());
 }

@@ -152,11 +152,7 @@ void KDUIBMapBackground::CopyData(UIDrawList& outItems) const {
     thePictures->Add(thePicture);
   }
   if (!thePictures->GetPictures().empty()) {
-    UIDrawItem theHook;
-    theHook.mKind = UIDrawItem::kHook;
-    theHook.mRectangle = r;
-    theHook.mHook = std::move(thePictures);
-    outItems.push_back(std::move(theHook));
+    outItems.push_back(UIMakeHookItem(std::move(thePictures), r));
   }
   for (const Tile& theTile : mTiles) {
     if (theTile.mSurface.GetWidth() == 0 || theTile.mTexture != nullptr) continue;

@@ -651,6 +651,17 @@ std::shared_ptr<const UIDrawHook> FindSceneHook(const UIDrawList& inItems) {
 
 class KDUIB3DSceneDrawTest : public KDUIB3DSceneTest {
  protected:
+  /// A frame of inScene at inNow copied into ioItems, its scene drawing run
+  /// on ioRasterizer; false when the copy holds no scene drawing.
+  static bool DrawFrameOn(TestScene& inScene, uint32_t inNow, GERecordingRasterizer& ioRasterizer, UIDrawList& ioItems) {
+    inScene.DrawFrame(inNow);
+    ioItems.clear();
+    inScene.CopyData(ioItems);
+    const std::shared_ptr<const UIDrawHook> theHook = FindSceneHook(ioItems);
+    if (theHook == nullptr) return false;
+    theHook->Draw(ioRasterizer, 0);
+    return true;
+  }
   void SetUp() override {
     KDUIB3DSceneTest::SetUp();
     mModel = MakeTriangleModel();
@@ -679,16 +690,11 @@ TEST_F(KDUIB3DSceneDrawTest, ModelsDrawThroughTheUnitProgramWithTheirLightFogAnd
                             theError))
       << theError;
   theScene.DrawFrame(1000);
-  theScene.DrawFrame(1250);
+  GERecordingRasterizer theRasterizer;
   UIDrawList theItems;
-  theScene.CopyData(theItems);
-  const std::shared_ptr<const UIDrawHook> theHook = FindSceneHook(theItems);
-  ASSERT_NE(theHook, nullptr);
+  ASSERT_TRUE(DrawFrameOn(theScene, 1250, theRasterizer, theItems));
   // The model without a loaded model still shows, as a marker after the scene.
   EXPECT_EQ(theItems.back().mKind, UIDrawItem::kRectangle);
-
-  GERecordingRasterizer theRasterizer;
-  theHook->Draw(theRasterizer, 0);
   const std::vector<GERecordingRasterizer::DrawnModel> theDrawn = theRasterizer.GetDrawnModels();
   ASSERT_EQ(theDrawn.size(), 1u);
   const KDUIB3DModel& theWalker = *theScene.GetModels()[0];
@@ -725,13 +731,9 @@ TEST_F(KDUIB3DSceneDrawTest, WithoutShadowQualityOrWithZTestOffNoVolumeAndDrawnI
   std::string theError;
   ASSERT_TRUE(theScene.Read(Scene("", "<AddModel UDFFileName=\"planet\" ZTest=\"false\"><Shadow/></AddModel>"), theError))
       << theError;
-  theScene.DrawFrame(1000);
-  UIDrawList theItems;
-  theScene.CopyData(theItems);
-  const std::shared_ptr<const UIDrawHook> theHook = FindSceneHook(theItems);
-  ASSERT_NE(theHook, nullptr);
   GERecordingRasterizer theRasterizer;
-  theHook->Draw(theRasterizer, 0);
+  UIDrawList theItems;
+  ASSERT_TRUE(DrawFrameOn(theScene, 1000, theRasterizer, theItems));
   EXPECT_EQ(theRasterizer.GetDrawnModels().size(), 1u);
   EXPECT_EQ(theRasterizer.CountCalls("DrawShadowFill 0"), 0u);
   for (const std::string& theCall : theRasterizer.GetCalls()) EXPECT_NE(theCall.rfind("DrawShadow", 0), 0u) << theCall;
@@ -791,13 +793,9 @@ TEST_F(KDUIB3DSceneDrawTest, ReflectingModelsAreMirroredInTheGroundOnlyWithRefle
                                         "<AddModel UDFFileName=\"planet\" ZPos=\"3\"/>"),
                               theError))
         << theError;
-    theScene.DrawFrame(1000);
-    UIDrawList theItems;
-    theScene.CopyData(theItems);
-    const std::shared_ptr<const UIDrawHook> theHook = FindSceneHook(theItems);
-    ASSERT_NE(theHook, nullptr);
     GERecordingRasterizer theRasterizer;
-    theHook->Draw(theRasterizer, 0);
+    UIDrawList theItems;
+    ASSERT_TRUE(DrawFrameOn(theScene, 1000, theRasterizer, theItems));
     const std::vector<GERecordingRasterizer::DrawnModel> theDrawn = theRasterizer.GetDrawnModels();
     ASSERT_EQ(theDrawn.size(), theOn ? 3u : 2u);
     if (!theOn) continue;
