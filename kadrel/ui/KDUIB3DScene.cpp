@@ -312,6 +312,9 @@ void KDUIB3DScene::CopyData(UIDrawList& outItems) const {
   auto theDrawing = std::make_shared<KDUIB3DSceneDrawing>();
   theDrawing->mWorldToCamera = mViewport.GetWorldToCamera();
   theDrawing->mProjection = mViewport.GetProjection();
+  theDrawing->mViewRectangle = GetRectangle();
+  theDrawing->mWindowWidth = theWidth;
+  theDrawing->mWindowHeight = theHeight;
   theDrawing->mFog.mEnabled = mFogOn != 0;
   std::copy(mFogColour, mFogColour + 3, theDrawing->mFog.mColor);
   theDrawing->mFog.mStart = mFogStart;

@@ -19,6 +19,21 @@ void KDUIB3DSceneDrawing::AddModel(GEModel& inModel, const Model& inEntry) {
   mModels.back().mModel = &inModel;
 }
 
+UMMatrix KDUIB3DSceneDrawing::ComputeProjection() const {
+  // The view fills its rectangle only: clip space is scaled and moved onto
+  // the rectangle's part of the window (the move scaled by w, so that it
+  // holds after the division).
+  UMMatrix theViewport;
+  if (mWindowWidth > 0.0f && mWindowHeight > 0.0f) {
+    const UIRectangle& v = mViewRectangle;
+    theViewport(0, 0) = v.mWidth / mWindowWidth;
+    theViewport(0, 3) = (2.0f * v.mLeft + v.mWidth) / mWindowWidth - 1.0f;
+    theViewport(1, 1) = v.mHeight / mWindowHeight;
+    theViewport(1, 3) = 1.0f - (2.0f * v.mTop + v.mHeight) / mWindowHeight;
+  }
+  return UMMatrixMultiply(theViewport, UMMatrixTranspose(mProjection));
+}
+
 void KDUIB3DSceneDrawing::Draw(GERasterizer& ioRasterizer, uint32_t inScreen) const {
   if (mModels.empty()) return;
   GERasterizer& r = ioRasterizer;
@@ -27,7 +42,7 @@ void KDUIB3DSceneDrawing::Draw(GERasterizer& ioRasterizer, uint32_t inScreen) co
   // The interface's polygons before the scene (its clear colour) leave no
   // depth: the scene starts on an empty depth and stencil buffer.
   r.ClearDepthStencil(1.0f, 0, inScreen);
-  r.SetEffectCamera(UMMatrixTranspose(mWorldToCamera), UMMatrixTranspose(mProjection), inScreen);
+  r.SetEffectCamera(UMMatrixTranspose(mWorldToCamera), ComputeProjection(), inScreen);
   r.SetFogAttributes(mFog, inScreen);
   r.SetBrightnessFactor(1.0f, inScreen);
   r.SetVisibilityAlpha(1.0f, inScreen);

@@ -46,8 +46,14 @@ class KDUIB3DSceneDrawing : public UIDrawHook {
 
   const std::vector<Model>& GetModels() const { return mModels; }
 
+  /// The scene camera's projection (column vectors) into its view
+  /// rectangle of the window.
+  UMMatrix ComputeProjection() const;
+
   UMMatrix mWorldToCamera;  ///< row vectors, as the viewport keeps it
-  UMMatrix mProjection;
+  UMMatrix mProjection;     ///< row vectors, onto the whole view
+  UIRectangle mViewRectangle{0.0f, 0.0f, 1.0f, 1.0f};  ///< window pixels
+  float mWindowWidth = 1.0f, mWindowHeight = 1.0f;
   GEFogAttributes mFog;
   /// The fill over what the volumes marked: the darkest shadow colour and
   /// the greatest strength of the frame.

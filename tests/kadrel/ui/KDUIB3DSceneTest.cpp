@@ -805,3 +805,36 @@ TEST_F(KDUIB3DSceneDrawTest, ReflectingModelsAreMirroredInTheGroundOnlyWithRefle
     EXPECT_EQ(theRasterizer.CountCalls("SetVertexShader " + std::to_string(kgeVertexPlain)), 1u);
   }
 }
+
+TEST(KDUIB3DSceneDrawing, ProjectionFillsOnlyTheViewRectangle) {
+  KDUIB3DSceneDrawing theDrawing;
+  theDrawing.mProjection = UMMatrixPerspectiveFovLH(0.5235988f, 1.3333334f, 0.1f, 150.0f);
+  theDrawing.mWindowWidth = 1024.0f;
+  theDrawing.mWindowHeight = 768.0f;
+  const struct {
+    UIRectangle mView;
+    float mCentreX, mCentreY, mHalfWidth;
+  } theCases[] = {{{0.0f, 0.0f, 1024.0f, 768.0f}, 0.0f, 0.0f, 1.0f},
+                  {{512.0f, 0.0f, 512.0f, 384.0f}, 0.5f, 0.5f, 0.5f},
+                  {{0.0f, 384.0f, 256.0f, 384.0f}, -0.75f, -0.5f, 0.25f}};
+  for (const auto& theCase : theCases) {
+    theDrawing.mViewRectangle = theCase.mView;
+    const UMMatrix P = theDrawing.ComputeProjection();
+    // A point straight ahead lands on the rectangle's centre; one at the
+    // view's right edge on the rectangle's right edge.
+    const auto Ndc = [&](float x, float y, float z, float& outX, float& outY) {
+      const float cx = P(0, 0) * x + P(0, 1) * y + P(0, 2) * z + P(0, 3);
+      const float cy = P(1, 0) * x + P(1, 1) * y + P(1, 2) * z + P(1, 3);
+      const float cw = P(3, 0) * x + P(3, 1) * y + P(3, 2) * z + P(3, 3);
+      outX = cx / cw;
+      outY = cy / cw;
+    };
+    float x = 0.0f, y = 0.0f;
+    Ndc(0.0f, 0.0f, 10.0f, x, y);
+    EXPECT_NEAR(x, theCase.mCentreX, 1e-5f);
+    EXPECT_NEAR(y, theCase.mCentreY, 1e-5f);
+    const float theEdge = 10.0f * std::tan(0.5235988f * 0.5f) * 1.3333334f;
+    Ndc(theEdge, 0.0f, 10.0f, x, y);
+    EXPECT_NEAR(x, theCase.mCentreX + theCase.mHalfWidth, 1e-4f);
+  }
+}
