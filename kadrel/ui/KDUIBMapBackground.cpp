@@ -100,6 +100,8 @@ ESResult KDUIBMapBackground::LoadPicture(const std::string& inBytes) {
           theTile.mTexture->SetStageMipFilterMode(0, 1);
           theTile.mTexture->SetStageMipMapBias(0, 0.0f);
           theTile.mTexture->SetStageTextureAddressingMode(0, 0);
+          // The texture holds the pixels now: a large picture is not kept twice.
+          theTile.mSurface = GESurface();
         }
       }
       mTiles.push_back(std::move(theTile));
@@ -155,7 +157,7 @@ void KDUIBMapBackground::CopyData(UIDrawList& outItems) const {
     outItems.push_back(UIMakeHookItem(std::move(thePictures), r));
   }
   for (const Tile& theTile : mTiles) {
-    if (theTile.mSurface.GetWidth() == 0 || theTile.mTexture != nullptr) continue;
+    if (theTile.mTexture != nullptr || theTile.mSurface.GetWidth() == 0) continue;
     UIDrawItem theItem;
     theItem.mKind = UIDrawItem::kPicture;
     theItem.mPicture = mName;

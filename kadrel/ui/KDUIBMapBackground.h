@@ -28,8 +28,9 @@ class KDUIBMapBackground : public UIBackground {
   struct Tile {
     uint32_t mColumn = 0, mRow = 0;
     uint32_t mWidth = 0, mHeight = 0;  ///< picture pixels held (at most kTileSide)
-    GESurface mSurface;                ///< kTileSide × kTileSide; empty when its copy failed
-    GETexture* mTexture = nullptr;     ///< made of mSurface; one reference
+    GETexture* mTexture = nullptr;     ///< kTileSide × kTileSide; one reference
+    /// The tile's pixels while no texture holds them; empty when the copy failed.
+    GESurface mSurface;
   };
 
   KDUIBMapBackground(const UIBackgroundRecord& inRecord, const UIRectangle& inRectangle);

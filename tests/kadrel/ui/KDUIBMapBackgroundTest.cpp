@@ -57,9 +57,13 @@ TEST(KDUIBMapBackground, PictureIsCutInto256PixelTiles) {
   for (const KDUIBMapBackground::Tile& theTile : thePicture.GetTiles()) {
     EXPECT_EQ(theTile.mWidth, theTile.mColumn == 3 ? 232u : 256u);
     EXPECT_EQ(theTile.mHeight, theTile.mRow == 2 ? 88u : 256u);
-    ASSERT_EQ(theTile.mSurface.GetWidth(), 256u);
-    // The tile holds its own part of the picture.
-    const GESurface::Pixel theCorner = theTile.mSurface.GetPixel(theTile.mWidth - 1, theTile.mHeight - 1);
+    // The tile's texture holds its own part of the picture, 256 pixels square.
+    ASSERT_NE(theTile.mTexture, nullptr);
+    const std::vector<unsigned char>& theBytes = theTile.mTexture->GetBytes();
+    GESurface theDecoded;
+    ASSERT_EQ(theDecoded.LoadFromMemory(theBytes.data(), static_cast<uint32_t>(theBytes.size())), keseOK);
+    ASSERT_EQ(theDecoded.GetWidth(), 256u);
+    const GESurface::Pixel theCorner = theDecoded.GetPixel(theTile.mWidth - 1, theTile.mHeight - 1);
     EXPECT_EQ(theCorner.mRed, static_cast<uint8_t>((theTile.mColumn * 256 + theTile.mWidth - 1) & 0xFF));
     EXPECT_EQ(theCorner.mGreen, static_cast<uint8_t>((theTile.mRow * 256 + theTile.mHeight - 1) & 0xFF));
   }
@@ -88,12 +92,6 @@ TEST(KDUIBMapBackground, PictureIsCutInto256PixelTiles) {
   GERecordingRasterizer theRasterizer;
   theItems[0].mHook->Draw(theRasterizer, 0);
   EXPECT_EQ(theRasterizer.CountCalls("DrawVertexBuffer 16 66 2 textured"), 1u);
-  // A texture holds its tile's pixels.
-  const KDUIBMapBackground::Tile& theLast = thePicture.GetTiles().back();
-  const std::vector<unsigned char>& theBytes = theLast.mTexture->GetBytes();
-  GESurface theDecoded;
-  ASSERT_EQ(theDecoded.LoadFromMemory(theBytes.data(), static_cast<uint32_t>(theBytes.size())), keseOK);
-  EXPECT_EQ(theDecoded.GetPixel(231, 87), theLast.mSurface.GetPixel(231, 87));
 }
 
 TEST(KDUIBMapBackground, JpegPictureLoadsIntoTheSameGrid) {
