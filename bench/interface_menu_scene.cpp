@@ -1,21 +1,47 @@
 // The menu backgrounds' frame work: one scene frame with twenty animated,
-// orbiting, shadowed models (over stand-in media, without a renderer), and
-// a framed panel with tiled centre and edges laid out and copied at
-// 1600 x 1200.
+// orbiting, shadowed models (over stand-in media) advanced, copied and drawn
+// with their shadow volumes on the headless renderer, and a framed panel
+// with tiled centre and edges laid out and copied at 1600 x 1200.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/ge/GEModel.h"
+#include "engine/ge/GERasterizer.h"
 #include "engine/ui/UIXMLElement.h"
 #include "kadrel/ui/KDUIB3DScene.h"
 #include "kadrel/ui/KDUIBGenericBackground.h"
 
 namespace {
+/// A closed box of twelve triangles, 1 × 1 × 2.
+GEModel* MakeBox() {
+  std::vector<GEModelNodeData> theNodes(1);
+  GEModelNodeData& theBox = theNodes[0];
+  theBox.mName = UWideString("Box");
+  theBox.mTransformations.assign(1, UMMatrix{});
+  for (uint32_t k = 0; k < 8; ++k) {
+    const UMVector3 theCorner{(k & 1) != 0 ? 0.5f : -0.5f, (k & 2) != 0 ? 0.5f : -0.5f, (k & 4) != 0 ? 2.0f : 0.0f};
+    theBox.mVertices.push_back(GEModelVertex{theCorner, theCorner, UMVector2{0.0f, 0.0f}});
+  }
+  const uint32_t theFaces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+  for (const auto& f : theFaces) {
+    theBox.mTriangles.push_back(GEModelTriangle{{f[0], f[1], f[2]}, 0});
+    theBox.mTriangles.push_back(GEModelTriangle{{f[0], f[2], f[3]}, 0});
+  }
+  theBox.mBox = GEModelBox{UMVector3{-0.5f, -0.5f, 0.0f}, UMVector3{0.5f, 0.5f, 2.0f}};
+  auto* theModel = new GEModel();
+  theModel->Build(UWideString("Box"), 1, {}, std::move(theNodes));
+  return theModel;
+}
+
 class BenchScene : public KDUIB3DScene {
  public:
   BenchScene() : KDUIB3DScene(UIBackgroundRecord{}, UIRectangle{0.0f, 0.0f, 1600.0f, 1200.0f}) {}
-  ~BenchScene() override { UnloadBackground(); }
+  ~BenchScene() override {
+    UnloadBackground();
+    mModel->Dereference();
+  }
 
  protected:
   bool AcquireModelMedia(const std::string&, ModelMedia& outMedia) override {
@@ -34,6 +60,16 @@ class BenchScene : public KDUIB3DScene {
   }
   bool ReadDataFile(const std::string&, std::string&) override { return false; }
   int32_t GetShadowQuality() const override { return 2; }
+  bool FindModelLook(const KDUIB3DModel&, const ModelDraw& inDraw, ModelLook& outLook) const override {
+    outLook.mModel = mModel;
+    outLook.mFrame = static_cast<uint32_t>(inDraw.mFrame);
+    outLook.mNextFrame = static_cast<uint32_t>(inDraw.mNextFrame);
+    return true;
+  }
+
+ private:
+  /// Every model shows as one box.
+  GEModel* mModel = MakeBox();
 };
 
 class BenchPanel : public KDUIBGenericBackground {
@@ -66,10 +102,14 @@ void BM_MenuSceneFrame(benchmark::State& ioState) {
   theScene.Process3DScene(*theRoot, theError);
   uint32_t theNow = 1000;
   UIDrawList theItems;
+  GERasterizer theRasterizer("headless");
   for (auto _ : ioState) {
     theScene.DrawFrame(theNow += 16);
     theItems.clear();
     theScene.CopyData(theItems);
+    for (const UIDrawItem& theItem : theItems) {
+      if (theItem.mHook != nullptr) theItem.mHook->Draw(theRasterizer, 0);
+    }
     benchmark::DoNotOptimize(theItems.data());
   }
 }

@@ -126,9 +126,13 @@ uint32_t GEOpenGLEffects::BindTexture(GETexture* inTexture) {
     const unsigned char theWhite[4] = {255, 255, 255, 255};
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, theWhite);
   }
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  const GLint theWrap = inTexture->GetStage(0).mAddressingMode == 0 ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+  // Stage 0's filter modes: 1 point sampling; 2 (linear), 3 (anisotropic)
+  // and 0 (unset) smooth. No mipmaps are made, so the mip filter has none
+  // to choose between.
+  const GETextureStage& theStage = inTexture->GetStage(0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, theStage.mMinFilterMode == 1 ? GL_NEAREST : GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, theStage.mMagFilterMode == 1 ? GL_NEAREST : GL_LINEAR);
+  const GLint theWrap = theStage.mAddressingMode == 0 ? GL_CLAMP_TO_EDGE : GL_REPEAT;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, theWrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, theWrap);
   return theEntry.mName;

@@ -1,9 +1,11 @@
-// Picture decoding through the stb image library; TGA writing by hand.
+// Picture decoding and JPEG writing through the stb image library; TGA
+// writing by hand.
 #include "engine/ge/GESurface.h"
 
 #include <algorithm>
 
 #include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
 
 #include "engine/es/ESVerify.h"
 #include "engine/fs/FSBasicFile.h"
@@ -95,6 +97,28 @@ ESResult GESurface::SaveAsTGA(FSBasicFile& outFile) const {
     theBytes.push_back(thePixel.mGreen);
     theBytes.push_back(thePixel.mRed);
     theBytes.push_back(thePixel.mAlpha);
+  }
+  return outFile.Write(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+}
+
+ESResult GESurface::SaveAsJPEG(FSBasicFile& outFile, int32_t inQuality) const {
+  if (mWidth == 0 || mHeight == 0 || mWidth > 0xFFFF || mHeight > 0xFFFF) return keseOutOfRange;
+  std::vector<uint8_t> theRGB;
+  theRGB.reserve(mPixels.size() * 3);
+  for (const Pixel& thePixel : mPixels) {
+    theRGB.push_back(thePixel.mRed);
+    theRGB.push_back(thePixel.mGreen);
+    theRGB.push_back(thePixel.mBlue);
+  }
+  std::vector<uint8_t> theBytes;
+  const auto Append = [](void* ioContext, void* inData, int inSize) {
+    auto* theOut = static_cast<std::vector<uint8_t>*>(ioContext);
+    const auto* theData = static_cast<const uint8_t*>(inData);
+    theOut->insert(theOut->end(), theData, theData + inSize);
+  };
+  if (stbi_write_jpg_to_func(Append, &theBytes, static_cast<int>(mWidth), static_cast<int>(mHeight), 3, theRGB.data(),
+                             std::clamp(inQuality, 1, 100)) == 0) {
+    return keseWriteFailed;
   }
   return outFile.Write(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
 }

@@ -1,6 +1,6 @@
 // An image in memory, eight bits per channel, rows from the top: what the
 // game reads pixel by pixel (the terrain colour palette). Decodes the usual
-// picture files (TGA, PNG, BMP) and writes uncompressed TGA.
+// picture files (TGA, PNG, BMP, JPEG) and writes uncompressed TGA and JPEG.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +44,9 @@ class GESurface {
   ESResult CopyFrom(const GESurface& inSource, uint32_t inX, uint32_t inY, uint32_t inWidth, uint32_t inHeight);
   /// Writes an uncompressed 32-bit TGA with its rows from the top.
   ESResult SaveAsTGA(FSBasicFile& outFile) const;
+  /// Writes a baseline JPEG of the colour channels (alpha is dropped) at
+  /// inQuality (1 .. 100).
+  ESResult SaveAsJPEG(FSBasicFile& outFile, int32_t inQuality = 90) const;
 
   uint32_t GetWidth() const { return mWidth; }
   uint32_t GetHeight() const { return mHeight; }

@@ -1,11 +1,13 @@
 // Texture cache: see GETextureManager.h.
 #include "engine/ge/GETextureManager.h"
 
+#include <atomic>
 #include <vector>
 
 #include "engine/fs/FSFile.h"
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/fs/FSPath.h"
+#include "engine/ge/GESurface.h"
 
 GETextureManager* gTextureManager = nullptr;
 
@@ -16,6 +18,16 @@ GETextureManager::GETextureManager(FSPath* inRootPath) : mRootPath(inRootPath) {
 GETextureManager::~GETextureManager() {
   Clear();
   if (mRootPath != nullptr) mRootPath->Dereference();
+}
+
+GETexture* GETextureManager::MakeTexture(const UWideString& inName, const GETextureDescription& inDescription,
+                                         const GESurface& inSurface) {
+  FSMemoryFile theFile;
+  if (inSurface.SaveAsTGA(theFile) != keseOK) return nullptr;
+  static std::atomic<uint32_t> sMade{0};
+  const UWideString theName(inName.ToUTF8() + "#" + std::to_string(++sMade));
+  const auto* theBytes = static_cast<const unsigned char*>(theFile.GetData());
+  return new GETexture(theName, inDescription, std::vector<unsigned char>(theBytes, theBytes + theFile.GetLength()));
 }
 
 GETexture* GETextureManager::LoadTexture(const UWideString& inName, const GETextureDescription& inDescription,

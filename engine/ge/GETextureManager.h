@@ -14,6 +14,7 @@
 #include "engine/u/UWideString.h"
 
 class FSPath;
+class GESurface;
 
 class GETextureManager {
  public:
@@ -31,6 +32,12 @@ class GETextureManager {
   /// the data folders).
   GETexture* LoadTexture(const UWideString& inName, const GETextureDescription& inDescription,
                          bool inLoadFlag = true);
+  /// A texture of a picture made in memory (a tile of a large picture),
+  /// outside the cache, with one reference for the caller; null for an
+  /// empty surface. Each one made is told apart from every other by its
+  /// name, so that the renderer never takes one for an earlier one.
+  static GETexture* MakeTexture(const UWideString& inName, const GETextureDescription& inDescription,
+                                const GESurface& inSurface);
   /// keseOK when the manager's reference was dropped; keseFailed while
   /// others hold it; keseNotFound when not cached.
   ESResult RemoveTexture(GETexture* inTexture);

@@ -17,13 +17,16 @@
 #include "engine/ui/UIMarkup.h"
 
 namespace {
-/// The engine's own events of the database: push a form, pop the top one.
+/// The engine's own events of the database: push a form (swapping it for
+/// the top one when asked), pop the top one.
 class UIPushFormEvent : public UIEvent {
  public:
-  UIPushFormEvent(UIManager* inManager, uint32_t inFormID) : mManager(inManager), mFormID(inFormID) {}
+  UIPushFormEvent(UIManager* inManager, uint32_t inFormID, bool inPopFirst)
+      : mManager(inManager), mFormID(inFormID), mPopFirst(inPopFirst) {}
   int32_t ProcessEvent(UIForm*, uintptr_t) override {
     UIForm* theForm = mManager->GetFormByID(mFormID);
     if (theForm == nullptr) return kuieFailed;
+    if (mPopFirst && mManager->GetStackDepth() > 0) mManager->Pop(true);
     mManager->Push(theForm, true);
     return kuieDone;
   }
@@ -31,6 +34,7 @@ class UIPushFormEvent : public UIEvent {
  private:
   UIManager* mManager;
   uint32_t mFormID;
+  bool mPopFirst;
 };
 
 class UIPopFormEvent : public UIEvent {
@@ -122,8 +126,8 @@ UIForm* UIManager::GetFormByID(uint32_t inID) {
     theForm->AddBackground(CreateBackground(theBackground, theForm));
   }
   const auto MakeEvent = [this, theForm](const UIEventRecord& inEvent, bool inFormEvent) -> UIEvent* {
+    if (inEvent.mPushForm != 0) return new UIPushFormEvent(this, inEvent.mPushForm, inEvent.mPop);
     if (inEvent.mPop) return new UIPopFormEvent(this);
-    if (inEvent.mPushForm != 0) return new UIPushFormEvent(this, inEvent.mPushForm);
     if (inEvent.mID == 0) return nullptr;
     return inFormEvent ? CreateFormEvent(theForm, inEvent.mID) : CreateControlEvent(theForm, inEvent.mID);
   };
@@ -406,6 +410,10 @@ void UIManager::DrawPolygons() {
   if (mRasterizer == nullptr) return;
   for (const UIDrawItem& theItem : mDrawList) {
     if (theItem.mKind == UIDrawItem::kText) continue;
+    if (theItem.mKind == UIDrawItem::kHook) {
+      if (theItem.mHook != nullptr) theItem.mHook->Draw(*mRasterizer, 0);
+      continue;
+    }
     const float theColour[4] = {theItem.mColour.mRed, theItem.mColour.mGreen, theItem.mColour.mBlue,
                                 theItem.mColour.mAlpha};
     if (theColour[3] <= 0.0f) continue;

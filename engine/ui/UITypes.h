@@ -3,8 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+class GERasterizer;
 
 /// A key code that stands for "no key" in hot keys and modifier slots.
 inline constexpr uint32_t kuiNoKey = 0x7fff;
@@ -36,10 +40,19 @@ struct UIColour {
   bool operator==(const UIColour&) const = default;
 };
 
+/// Drawing that a background does itself in its place among the polygons
+/// (a menu scene's models): made under the manager's lock with everything
+/// it needs, then run by the graphics thread, which owns the device.
+class UIDrawHook {
+ public:
+  virtual ~UIDrawHook() = default;
+  virtual void Draw(GERasterizer& ioRasterizer, uint32_t inScreen) const = 0;
+};
+
 /// One thing to draw, copied from a control under the manager's lock so that
 /// the graphics thread draws without touching the forms.
 struct UIDrawItem {
-  enum Kind : uint8_t { kRectangle, kText, kPicture };
+  enum Kind : uint8_t { kRectangle, kText, kPicture, kHook };
   Kind mKind = kRectangle;
   UIRectangle mRectangle;
   UIColour mColour;
@@ -47,5 +60,15 @@ struct UIDrawItem {
   std::string mFace;         ///< font face; kText only
   uint32_t mPixelHeight = 0; ///< kText only
   std::string mPicture;      ///< picture name; kPicture only
+  std::shared_ptr<const UIDrawHook> mHook;  ///< kHook only
 };
 using UIDrawList = std::vector<UIDrawItem>;
+
+/// The draw-list item that runs inHook in its place, over inRectangle.
+inline UIDrawItem UIMakeHookItem(std::shared_ptr<const UIDrawHook> inHook, const UIRectangle& inRectangle) {
+  UIDrawItem theItem;
+  theItem.mKind = UIDrawItem::kHook;
+  theItem.mRectangle = inRectangle;
+  theItem.mHook = std::move(inHook);
+  return theItem;
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/ge/GELight.h"
+#include "engine/um/UMTypes.h"
 
 class GERasterizer;
 
@@ -21,3 +22,8 @@ class KDUIB3DLighting {
   float mAmbient[3] = {1.0f, 1.0f, 1.0f};
   float mAmbientIntensity = 0.2f;
 };
+
+/// The direction the light of inLighting travels at inAt, for a renderer
+/// with one light: its first light's direction (a point light's from its
+/// position to inAt); straight down without lights or without a direction.
+UMVector3 KDUIB3DLightDirection(const KDUIB3DLighting& inLighting, const GE3DPoint& inAt);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/es/ESDebugOut.h"
 #include "engine/es/ESVerify.h"
@@ -22,6 +23,7 @@
 #include "kadrel/ui/KDUIB3DLighting.h"
 #include "kadrel/ui/KDUIB3DModel.h"
 #include "kadrel/ui/KDUIB3DRecordData.h"
+#include "kadrel/ui/KDUIB3DSceneDrawing.h"
 #include "kadrel/ui/KDUIB3DShadow.h"
 #include "rts/graphics/RTSEffect.h"
 #include "rts/graphics/RTSEffectManager.h"
@@ -123,6 +125,8 @@ void KDUIB3DScene::ResetToDefaults() {
 }
 
 int32_t KDUIB3DScene::GetShadowQuality() const { return gPreferences.GetShadowQuality(); }
+
+bool KDUIB3DScene::GetRenderReflections() const { return gPreferences.GetData().mRenderReflections != 0; }
 
 void KDUIB3DScene::GetScreenSize(float& outWidth, float& outHeight) const {
   const UIManager* theManager = GetForm() != nullptr ? GetForm()->GetManager() : nullptr;
@@ -249,6 +253,8 @@ void KDUIB3DScene::DrawFrame(uint32_t inNow) {
     theModel.AdvanceAnimation(theElapsed);
     if (const KDAnimation* theAnimation = theModel.GetAnimation()) {
       theDraw.mFrame = theAnimation->GetFrame();
+      theDraw.mNextFrame = theAnimation->GetNextFrame();
+      theDraw.mBlend = theAnimation->GetBlend();
       theDraw.mAnimation = theAnimation->GetAnimation();
     }
     theDraw.mLighting = theModel.GetLighting() != nullptr ? theModel.GetLighting() : mLighting.get();
@@ -303,18 +309,93 @@ void KDUIB3DScene::CopyData(UIDrawList& outItems) const {
     theItem.mColour = UIColour{mClearColour[0], mClearColour[1], mClearColour[2], 1.0f};
     outItems.push_back(theItem);
   }
-  // Each model shows as a marker where the scene camera sees it, until the
-  // unit techniques draw the models themselves.
+  auto theDrawing = std::make_shared<KDUIB3DSceneDrawing>();
+  theDrawing->mWorldToCamera = mViewport.GetWorldToCamera();
+  theDrawing->mProjection = mViewport.GetProjection();
+  theDrawing->mViewRectangle = GetRectangle();
+  theDrawing->mWindowWidth = theWidth;
+  theDrawing->mWindowHeight = theHeight;
+  theDrawing->mFog.mEnabled = mFogOn != 0;
+  std::copy(mFogColour, mFogColour + 3, theDrawing->mFog.mColor);
+  theDrawing->mFog.mStart = mFogStart;
+  theDrawing->mFog.mEnd = mFogEnd;
+  std::copy(mFrame.mDarkest, mFrame.mDarkest + 3, theDrawing->mShadowColour);
+  theDrawing->mShadowStrength = mFrame.mGreatestIntensity;
+  theDrawing->mReflections = GetRenderReflections();
+  UIDrawList theMarkers;
   for (const ModelDraw& theDraw : mFrame.mModels) {
+    const KDUIB3DModel& theModel = *mModels[theDraw.mModel];
+    ModelLook theLook;
+    if (FindModelLook(theModel, theDraw, theLook) && theLook.mModel != nullptr) {
+      theDrawing->AddModel(*theLook.mModel, MakeModelEntry(theModel, theDraw, theLook));
+      continue;
+    }
+    // No loaded model (a descriptor without one): a marker where the scene
+    // camera sees it, as the game's units show without theirs.
     GE2DPoint thePixel;
     if (!mViewport.ConvertWorldToPixel(theDraw.mTransformation.GetPosition(), thePixel)) continue;
     const float theSize = 12.0f * std::max(theDraw.mScale, 0.25f);
     theItem.mRectangle = UIRectangle{thePixel.x - theSize * 0.5f, thePixel.y - theSize * 0.5f, theSize, theSize};
-    const KDUIB3DModel& theModel = *mModels[theDraw.mModel];
     theItem.mColour = UIColour{std::max(theModel.mColour[0], 0.3f), std::max(theModel.mColour[1], 0.3f),
                                std::max(theModel.mColour[2], 0.3f), std::max(theDraw.mOpacity, 0.1f)};
-    outItems.push_back(theItem);
+    theMarkers.push_back(theItem);
   }
+  if (!theDrawing->GetModels().empty()) {
+    outItems.push_back(UIMakeHookItem(std::move(theDrawing), GetRectangle()));
+  }
+  outItems.insert(outItems.end(), theMarkers.begin(), theMarkers.end());
+}
+
+KDUIB3DSceneDrawing::Model KDUIB3DScene::MakeModelEntry(const KDUIB3DModel& inModel, const ModelDraw& inDraw,
+                                                        const ModelLook& inLook) const {
+  KDUIB3DSceneDrawing::Model theEntry;
+  theEntry.mPlacement = inDraw.mTransformation.GetMatrix();
+  GEModelDrawState& theState = theEntry.mState;
+  theState.mFrame = inLook.mFrame;
+  theState.mNextFrame = inLook.mNextFrame;
+  theState.mFrameBlend = inLook.mFrame != inLook.mNextFrame ? std::clamp(inDraw.mBlend, 0.0f, 1.0f) : 0.0f;
+  // The model's colour is what its player-colour materials take.
+  theState.mColor = UMVector4{inModel.mColour[0], inModel.mColour[1], inModel.mColour[2], 1.0f};
+  theState.mOpacity = std::clamp(inDraw.mOpacity, 0.0f, 1.0f);
+  theState.mSize = inDraw.mScale;
+  theState.mTexture = inLook.mTexture;
+  theEntry.mInFront = inDraw.mZTest == 3;
+  theEntry.mReflection = inModel.mReflection != 0;
+  if (const KDUIB3DLighting* theLighting = inDraw.mLighting) {
+    std::copy(theLighting->mAmbient, theLighting->mAmbient + 3, theEntry.mAmbient);
+    theEntry.mAmbientIntensity = theLighting->mAmbientIntensity;
+    theEntry.mLight = KDUIB3DLightDirection(*theLighting, inDraw.mTransformation.GetPosition());
+  }
+  if (const KDUIB3DShadow* theShadow = inModel.GetShadow(); theShadow != nullptr && inDraw.mShadow) {
+    theEntry.mShadow = true;
+    GEShadowVolume& theVolume = theEntry.mVolume;
+    std::copy(theShadow->mColour, theShadow->mColour + 3, theVolume.mColor);
+    const GEVector& d = theShadow->mDirection;
+    const float theLength = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    // A shadow without a direction falls straight down.
+    if (theLength > 0.0f) {
+      theVolume.mDirection[0] = d.x / theLength;
+      theVolume.mDirection[1] = d.y / theLength;
+      theVolume.mDirection[2] = d.z / theLength;
+    }
+    theVolume.mStrength = theShadow->mIntensity;
+    theVolume.mLength = theShadow->mScale * std::max(inDraw.mScale, 0.0f);
+  }
+  return theEntry;
+}
+
+bool KDUIB3DScene::FindModelLook(const KDUIB3DModel& inModel, const ModelDraw& inDraw, ModelLook& outLook) const {
+  const RTSUnitDescriptor* const theDescriptor = inModel.mDescriptor;
+  if (theDescriptor == nullptr) return false;
+  uint32_t theSlot = inDraw.mAnimation < RTSUnitDescriptor::kSlotCount ? inDraw.mAnimation : 0;
+  if (theDescriptor->mAnimationMedia[theSlot].mModelData == nullptr) theSlot = 0;
+  const RTSUnitDescriptor::AnimationMedia& theMedia = theDescriptor->mAnimationMedia[theSlot];
+  if (theMedia.mModelData == nullptr || theMedia.mModelData->mModels[0] == nullptr) return false;
+  outLook.mModel = theMedia.mModelData->mModels[0];
+  outLook.mTexture = theMedia.mTexture;
+  outLook.mFrame = theDescriptor->GetModelFrame(theSlot, static_cast<uint32_t>(std::max(inDraw.mFrame, 0)));
+  outLook.mNextFrame = theDescriptor->GetModelFrame(theSlot, static_cast<uint32_t>(std::max(inDraw.mNextFrame, 0)));
+  return true;
 }
 
 bool KDUIB3DScene::FindTagPoint(const std::string& inName, GE3DPoint& outPoint) const {

@@ -19,7 +19,10 @@
 #include "engine/ge/GEViewport.h"
 #include "engine/ui/UIForm.h"
 #include "kadrel/graphics/KDAnimation.h"
+#include "kadrel/ui/KDUIB3DSceneDrawing.h"
 
+class GEModel;
+class GETexture;
 class KDCameraControl;
 class KDFXManager;
 class KDUIB3DLighting;
@@ -57,6 +60,8 @@ class KDUIB3DScene : public UIBackground {
     GETransformation mTransformation;
     int32_t mFrame = 0;
     uint32_t mAnimation = 0;
+    int32_t mNextFrame = 0;
+    float mBlend = 0.0f;
     float mOpacity = 1.0f, mScale = 1.0f;
     bool mShadow = false;
   };
@@ -78,6 +83,14 @@ class KDUIB3DScene : public UIBackground {
     std::vector<std::pair<std::string, GE3DPoint>> mTagPoints;
   };
 
+  /// What a model shows for one animation: its loaded model (borrowed from
+  /// the model's media) and texture, and the model's frames.
+  struct ModelLook {
+    GEModel* mModel = nullptr;
+    GETexture* mTexture = nullptr;
+    uint32_t mFrame = 0, mNextFrame = 0;
+  };
+
   KDUIB3DScene(const UIBackgroundRecord& inRecord, const UIRectangle& inRectangle);
   /// Unloads first when the form did not.
   ~KDUIB3DScene() override;
@@ -85,8 +98,10 @@ class KDUIB3DScene : public UIBackground {
   int LoadBackground() override;
   int DrawBackground(const UIRectangle& inClip) override;
   int UnloadBackground() override;
-  /// Not loaded: black over the whole window; loaded: the picture is the
-  /// renderer's, from the frame record.
+  /// Not loaded: black over the whole window; loaded: the clear colour,
+  /// then the frame record's models on the renderer (KDUIB3DSceneDrawing);
+  /// a model whose media has no loaded model shows as a marker where the
+  /// camera sees it.
   void CopyData(UIDrawList& outItems) const override;
 
   /// Switches the picture: reloads at once when loaded and the file changes.
@@ -142,11 +157,18 @@ class KDUIB3DScene : public UIBackground {
   /// The bytes of data file inName; false when it is not on the data path.
   virtual bool ReadDataFile(const std::string& inName, std::string& outBytes);
   virtual int32_t GetShadowQuality() const;
+  /// Whether the models' mirrored images are drawn.
+  virtual bool GetRenderReflections() const;
+  /// The look of inModel in the frame drawn as inDraw; false when its media
+  /// has no loaded model.
+  virtual bool FindModelLook(const KDUIB3DModel& inModel, const ModelDraw& inDraw, ModelLook& outLook) const;
   /// The window size the view rectangle is laid out in.
   virtual void GetScreenSize(float& outWidth, float& outHeight) const;
 
  private:
   void ResetToDefaults();
+  KDUIB3DSceneDrawing::Model MakeModelEntry(const KDUIB3DModel& inModel, const ModelDraw& inDraw,
+                                            const ModelLook& inLook) const;
   void SetCamera(const GETransformation& inTransformation);
 
   // The element readers (KDUIB3DSceneReader.cpp).

@@ -3,11 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/fs/FSFile.h"
 #include "engine/fs/FSPath.h"
 #include "engine/ge/GESurface.h"
+#include "engine/ge/GETexture.h"
+#include "engine/ge/GETextureManager.h"
 #include "engine/ui/UIManager.h"
+#include "engine/ui/UIPictureDrawing.h"
 #include "kadrel/core/KDGlobals.h"
 
 namespace {
@@ -59,18 +63,28 @@ void KDUIBGenericBackground::Open() {
   mScaledCornerHeight = ScaleCorner(mCornerHeight, mVerticalScale);
 }
 
+KDUIBGenericBackground::~KDUIBGenericBackground() { UnloadBackground(); }
+
 bool KDUIBGenericBackground::LoadTexture(const std::string& inName, uint32_t& outWidth, uint32_t& outHeight) {
-  if (gDataPath == nullptr || inName.empty()) return false;
-  FSFileSpec theFile;
-  if (gDataPath->FindFile("textures\\" + inName + ".tga", theFile) != keseOK) return false;
-  if (theFile.Open(kfsOpenRead) != keseOK) return false;
-  GESurface theSurface;
-  const ESResult theResult = theSurface.Load(theFile);
-  theFile.Close();
-  if (theResult != keseOK) return false;
-  outWidth = theSurface.GetWidth();
-  outHeight = theSurface.GetHeight();
+  if (gTextureManager == nullptr || inName.empty()) return false;
+  GETexture* const theTexture = gTextureManager->LoadTexture(UWideString("textures\\" + inName), GETextureDescription{});
+  if (theTexture == nullptr) return false;
+  const std::vector<unsigned char>& theBytes = theTexture->GetBytes();
+  if (GESurface::GetImageFileAttributes(theBytes.data(), static_cast<uint32_t>(theBytes.size()), outWidth, outHeight) !=
+      keseOK) {
+    theTexture->Dereference();
+    return false;
+  }
+  KeepTexture(inName, theTexture, outWidth, outHeight);
   return true;
+}
+
+void KDUIBGenericBackground::KeepTexture(const std::string& inName, GETexture* inTexture, uint32_t inWidth,
+                                         uint32_t inHeight) {
+  if (inTexture == nullptr) return;
+  KeptTexture& theKept = mTextures[inName];
+  if (theKept.mTexture != nullptr) theKept.mTexture->Dereference();
+  theKept = KeptTexture{inTexture, inWidth, inHeight};
 }
 
 bool KDUIBGenericBackground::LoadNamed(const std::string& inName, uint32_t& outWidth, uint32_t& outHeight) {
@@ -98,6 +112,8 @@ int KDUIBGenericBackground::LoadBackground() {
 }
 
 int KDUIBGenericBackground::UnloadBackground() {
+  for (auto& [theName, theKept] : mTextures) theKept.mTexture->Dereference();
+  mTextures.clear();
   mMainWidth = mMainHeight = 0;
   mCentreLoaded = false;
   mPieces.clear();
@@ -246,6 +262,11 @@ int KDUIBGenericBackground::DrawBackground(const UIRectangle& inClip) {
 
 void KDUIBGenericBackground::CopyData(UIDrawList& outItems) const {
   if (!GetShown()) return;
+  float theWindowWidth = 0.0f;
+  float theWindowHeight = 0.0f;
+  GetWindowSize(theWindowWidth, theWindowHeight);
+  auto thePictures = std::make_shared<UIPictureDrawing>(theWindowWidth, theWindowHeight);
+  UIDrawList theUntextured;
   for (const Piece& thePiece : mPieces) {
     UIDrawItem theItem;
     if (thePiece.mKind == Piece::kFill) {
@@ -255,23 +276,50 @@ void KDUIBGenericBackground::CopyData(UIDrawList& outItems) const {
       outItems.push_back(theItem);
       continue;
     }
+    const auto theKept = mTextures.find(thePiece.mTexture);
+    const bool theTextured = theKept != mTextures.end() && theKept->second.mWidth > 0 && theKept->second.mHeight > 0;
     theItem.mKind = UIDrawItem::kPicture;
     theItem.mPicture = thePiece.mTexture;
-    // The interface pass paints a picture as its colour: the frame's pieces
-    // show in the frame colour, the centre in the panel's.
+    // Without its texture a piece shows as a colour: the frame's pieces in
+    // the frame colour, the centre in the panel's.
     theItem.mColour = thePiece.mKind == Piece::kCentre ? mFillColour : kFramedPieceColour;
+    const auto Add = [&](const UIRectangle& inDestination, float inShareX, float inShareY) {
+      if (!theTextured) {
+        theItem.mRectangle = inDestination;
+        theUntextured.push_back(theItem);
+        return;
+      }
+      // The source part shown: all of it, or the share a cut last tile holds.
+      const float tw = static_cast<float>(theKept->second.mWidth);
+      const float th = static_cast<float>(theKept->second.mHeight);
+      const UIRectangle& s = thePiece.mSource;
+      UIPictureDrawing::Picture thePicture;
+      thePicture.mTexture = theKept->second.mTexture;
+      thePicture.mRectangle = inDestination;
+      thePicture.mU0 = s.mLeft / tw;
+      thePicture.mV0 = s.mTop / th;
+      thePicture.mU1 = (s.mLeft + s.mWidth * inShareX) / tw;
+      thePicture.mV1 = (s.mTop + s.mHeight * inShareY) / th;
+      if (thePiece.mMirrorHorizontal) std::swap(thePicture.mU0, thePicture.mU1);
+      if (thePiece.mMirrorVertical) std::swap(thePicture.mV0, thePicture.mV1);
+      thePicture.mColour = UIColour{1.0f, 1.0f, 1.0f, thePiece.mOpacity};
+      thePictures->Add(thePicture);
+    };
     if (!thePiece.mTiled) {
-      theItem.mRectangle = thePiece.mDestination;
-      outItems.push_back(theItem);
+      Add(thePiece.mDestination, 1.0f, 1.0f);
       continue;
     }
     const UIRectangle& d = thePiece.mDestination;
     for (float y = d.mTop; y < d.mTop + d.mHeight; y += thePiece.mTileHeight) {
       for (float x = d.mLeft; x < d.mLeft + d.mWidth; x += thePiece.mTileWidth) {
-        theItem.mRectangle = UIRectangle{x, y, std::min(thePiece.mTileWidth, d.mLeft + d.mWidth - x),
-                                         std::min(thePiece.mTileHeight, d.mTop + d.mHeight - y)};
-        outItems.push_back(theItem);
+        const float w = std::min(thePiece.mTileWidth, d.mLeft + d.mWidth - x);
+        const float h = std::min(thePiece.mTileHeight, d.mTop + d.mHeight - y);
+        Add(UIRectangle{x, y, w, h}, w / thePiece.mTileWidth, h / thePiece.mTileHeight);
       }
     }
   }
+  if (!thePictures->GetPictures().empty()) {
+    outItems.push_back(UIMakeHookItem(std::move(thePictures), GetRectangle()));
+  }
+  outItems.insert(outItems.end(), theUntextured.begin(), theUntextured.end());
 }

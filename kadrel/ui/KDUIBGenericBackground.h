@@ -3,14 +3,18 @@
 // pictures, and a centre that is stretched, tiled or a plain colour, all
 // scaled from the 800 × 600 design to the window. The UI manager's factory
 // makes it for background type 101. Pieces are laid out on each draw (the
-// frame, under the UI manager's lock) and copied as pictures. Pixels.
+// frame, under the UI manager's lock) and copied as pictures drawn from the
+// kept textures. Pixels.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/ui/UIForm.h"
+
+class GETexture;
 
 class KDUIBGenericBackground : public UIBackground {
  public:
@@ -39,11 +43,17 @@ class KDUIBGenericBackground : public UIBackground {
   };
 
   KDUIBGenericBackground(const UIBackgroundRecord& inRecord, const UIRectangle& inRectangle);
+  ~KDUIBGenericBackground() override;
+  KDUIBGenericBackground(const KDUIBGenericBackground&) = delete;
+  KDUIBGenericBackground& operator=(const KDUIBGenericBackground&) = delete;
 
   void Open() override;
   int LoadBackground() override;
   int DrawBackground(const UIRectangle& inClip) override;
   int UnloadBackground() override;
+  /// The plain centre as a rectangle, then every piece whose texture is
+  /// kept as a picture (UIPictureDrawing: its source part, mirrored and
+  /// tiled as laid out); a piece without one shows in the frame colour.
   void CopyData(UIDrawList& outItems) const override;
 
   uint32_t GetFlags() const { return mFlags; }
@@ -54,9 +64,13 @@ class KDUIBGenericBackground : public UIBackground {
   const std::vector<std::string>& GetLoadedTextures() const { return mLoadedTextures; }
 
  protected:
-  /// The size of texture inName; false when it does not load.
+  /// The size of texture inName; false when it does not load. The game's
+  /// loads it through the texture manager and keeps it for drawing.
   virtual bool LoadTexture(const std::string& inName, uint32_t& outWidth, uint32_t& outHeight);
   virtual void GetWindowSize(float& outWidth, float& outHeight) const;
+  /// Keeps inTexture (taking the caller's reference) as the picture of the
+  /// pieces named inName, inWidth × inHeight pixels; the unload gives it back.
+  void KeepTexture(const std::string& inName, GETexture* inTexture, uint32_t inWidth, uint32_t inHeight);
 
  private:
   bool LoadNamed(const std::string& inName, uint32_t& outWidth, uint32_t& outHeight);
@@ -77,6 +91,11 @@ class KDUIBGenericBackground : public UIBackground {
   uint32_t mCornerPieceWidth = 0, mCornerPieceHeight = 0;
   uint32_t mSidePieceWidth = 0, mSidePieceHeight = 0;
   bool mCentreLoaded = false;
+  struct KeptTexture {
+    GETexture* mTexture = nullptr;  ///< one reference
+    uint32_t mWidth = 0, mHeight = 0;
+  };
+  std::map<std::string, KeptTexture> mTextures;
   std::vector<Piece> mPieces;
   std::vector<std::string> mLoadedTextures;
 };

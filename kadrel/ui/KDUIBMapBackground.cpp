@@ -2,9 +2,14 @@
 #include "kadrel/ui/KDUIBMapBackground.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "engine/fs/FSFile.h"
 #include "engine/fs/FSPath.h"
+#include "engine/ge/GETexture.h"
+#include "engine/ge/GETextureManager.h"
+#include "engine/ui/UIManager.h"
+#include "engine/ui/UIPictureDrawing.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDFileNames.h"
 
@@ -29,6 +34,14 @@ ESResult ReadWholeSpec(FSFileSpec& inFile, std::string& outBytes) {
 
 KDUIBMapBackground::KDUIBMapBackground(const UIBackgroundRecord& inRecord, const UIRectangle& inRectangle)
     : UIBackground(inRecord, inRectangle), mName(inRecord.mPicture) {}
+
+KDUIBMapBackground::~KDUIBMapBackground() { UnloadBackground(); }
+
+void KDUIBMapBackground::GetWindowSize(float& outWidth, float& outHeight) const {
+  const UIManager* theManager = GetForm() != nullptr ? GetForm()->GetManager() : nullptr;
+  outWidth = theManager != nullptr ? static_cast<float>(theManager->GetWindowWidth()) : kuiDesignWidth;
+  outHeight = theManager != nullptr ? static_cast<float>(theManager->GetWindowHeight()) : kuiDesignHeight;
+}
 
 uint32_t KDUIBMapBackground::GetImageKind(const std::string& inName) {
   if (inName.size() < 4) return kKindJPEG;
@@ -57,11 +70,11 @@ ESResult KDUIBMapBackground::LoadPicture(const std::string& inBytes) {
   GESurface thePicture;
   theResult = thePicture.LoadFromMemory(inBytes.data(), static_cast<uint32_t>(inBytes.size()));
   if (theResult != keseOK) return theResult;
+  UnloadBackground();
   mWidth = thePicture.GetWidth();
   mHeight = thePicture.GetHeight();
   mColumns = (mWidth + kTileSide - 1) / kTileSide;
   mRows = (mHeight + kTileSide - 1) / kTileSide;
-  mTiles.clear();
   mTiles.reserve(static_cast<size_t>(mColumns) * mRows);
   for (uint32_t c = 0; c < mColumns; ++c) {
     for (uint32_t r = 0; r < mRows; ++r) {
@@ -76,6 +89,20 @@ ESResult KDUIBMapBackground::LoadPicture(const std::string& inBytes) {
       // A tile whose copy fails is left empty.
       if (theTile.mSurface.CopyFrom(thePicture, x, y, theTile.mWidth, theTile.mHeight) != keseOK) {
         theTile.mSurface = GESurface();
+      } else {
+        theTile.mTexture = GETextureManager::MakeTexture(UWideString(mName), GETextureDescription{}, theTile.mSurface);
+        if (theTile.mTexture != nullptr) {
+          // Smooth both ways, no mipmaps, clamped at the edges.
+          theTile.mTexture->SetStageAlphaMode(0, 2);
+          theTile.mTexture->SetStageColorMode(0, 2);
+          theTile.mTexture->SetStageMinFilterMode(0, 2);
+          theTile.mTexture->SetStageMagFilterMode(0, 2);
+          theTile.mTexture->SetStageMipFilterMode(0, 1);
+          theTile.mTexture->SetStageMipMapBias(0, 0.0f);
+          theTile.mTexture->SetStageTextureAddressingMode(0, 0);
+          // The texture holds the pixels now: a large picture is not kept twice.
+          theTile.mSurface = GESurface();
+        }
       }
       mTiles.push_back(std::move(theTile));
     }
@@ -93,6 +120,9 @@ int KDUIBMapBackground::LoadBackground() {
 }
 
 int KDUIBMapBackground::UnloadBackground() {
+  for (Tile& theTile : mTiles) {
+    if (theTile.mTexture != nullptr) theTile.mTexture->Dereference();
+  }
   mTiles.clear();
   mColumns = mRows = mWidth = mHeight = 0;
   return 0;
@@ -104,8 +134,30 @@ void KDUIBMapBackground::CopyData(UIDrawList& outItems) const {
   const UIRectangle& r = GetRectangle();
   const float sx = r.mWidth / static_cast<float>(mWidth);
   const float sy = r.mHeight / static_cast<float>(mHeight);
+  float theWindowWidth = 0.0f;
+  float theWindowHeight = 0.0f;
+  GetWindowSize(theWindowWidth, theWindowHeight);
+  auto thePictures = std::make_shared<UIPictureDrawing>(theWindowWidth, theWindowHeight);
+  const auto Place = [&](const Tile& inTile) {
+    return UIRectangle{r.mLeft + static_cast<float>(inTile.mColumn * kTileSide) * sx,
+                       r.mTop + static_cast<float>(inTile.mRow * kTileSide) * sy, static_cast<float>(inTile.mWidth) * sx,
+                       static_cast<float>(inTile.mHeight) * sy};
+  };
   for (const Tile& theTile : mTiles) {
-    if (theTile.mSurface.GetWidth() == 0) continue;
+    if (theTile.mTexture == nullptr) continue;
+    // The tile's texture is 256 pixels square; the picture fills its top left.
+    UIPictureDrawing::Picture thePicture;
+    thePicture.mTexture = theTile.mTexture;
+    thePicture.mRectangle = Place(theTile);
+    thePicture.mU1 = static_cast<float>(theTile.mWidth) / kTileSide;
+    thePicture.mV1 = static_cast<float>(theTile.mHeight) / kTileSide;
+    thePictures->Add(thePicture);
+  }
+  if (!thePictures->GetPictures().empty()) {
+    outItems.push_back(UIMakeHookItem(std::move(thePictures), r));
+  }
+  for (const Tile& theTile : mTiles) {
+    if (theTile.mTexture != nullptr || theTile.mSurface.GetWidth() == 0) continue;
     UIDrawItem theItem;
     theItem.mKind = UIDrawItem::kPicture;
     theItem.mPicture = mName;
@@ -125,9 +177,7 @@ void KDUIBMapBackground::CopyData(UIDrawList& outItems) const {
     const float theScale = theCount > 0 ? 1.0f / (255.0f * static_cast<float>(theCount)) : 0.0f;
     theItem.mColour = UIColour{static_cast<float>(theSum[0]) * theScale, static_cast<float>(theSum[1]) * theScale,
                                static_cast<float>(theSum[2]) * theScale, 1.0f};
-    theItem.mRectangle = UIRectangle{r.mLeft + static_cast<float>(theTile.mColumn * kTileSide) * sx,
-                                     r.mTop + static_cast<float>(theTile.mRow * kTileSide) * sy,
-                                     static_cast<float>(theTile.mWidth) * sx, static_cast<float>(theTile.mHeight) * sy};
+    theItem.mRectangle = Place(theTile);
     outItems.push_back(theItem);
   }
 }

@@ -12,6 +12,8 @@
 #include "engine/ge/GESurface.h"
 #include "engine/ui/UIForm.h"
 
+class GETexture;
+
 class KDUIBMapBackground : public UIBackground {
  public:
   static constexpr uint32_t kBackgroundType = 104;
@@ -26,14 +28,21 @@ class KDUIBMapBackground : public UIBackground {
   struct Tile {
     uint32_t mColumn = 0, mRow = 0;
     uint32_t mWidth = 0, mHeight = 0;  ///< picture pixels held (at most kTileSide)
-    GESurface mSurface;                ///< kTileSide × kTileSide; empty when its copy failed
+    GETexture* mTexture = nullptr;     ///< kTileSide × kTileSide; one reference
+    /// The tile's pixels while no texture holds them; empty when the copy failed.
+    GESurface mSurface;
   };
 
   KDUIBMapBackground(const UIBackgroundRecord& inRecord, const UIRectangle& inRectangle);
+  ~KDUIBMapBackground() override;
+  KDUIBMapBackground(const KDUIBMapBackground&) = delete;
+  KDUIBMapBackground& operator=(const KDUIBMapBackground&) = delete;
 
   /// 0, or the error that ended the load (nothing is kept then).
   int LoadBackground() override;
   int UnloadBackground() override;
+  /// The tiles' textures stretched over the rectangle (UIPictureDrawing);
+  /// a tile without a texture shows as its mean colour.
   void CopyData(UIDrawList& outItems) const override;
 
   static uint32_t GetImageKind(const std::string& inName);
@@ -51,6 +60,7 @@ class KDUIBMapBackground : public UIBackground {
  protected:
   /// The file's bytes from the data path, else the start-up folder.
   virtual ESResult ReadPicture(const std::string& inName, std::string& outBytes);
+  virtual void GetWindowSize(float& outWidth, float& outHeight) const;
 
  private:
   std::string mName;

@@ -2,8 +2,10 @@
 # The menu scenes as a person opens them, in a real window under a virtual X
 # server: the first scene form from the main screen (its tower where the
 # scene's camera sees it, its framed panel with 12-pixel corners at
-# 1024 x 768, its spark started on the scene clock), back, then the second
-# scene form, whose tower goes on from the orbit the first recorded; out
+# 1024 x 768, its spark started on the scene clock), swapped by its button
+# for the second scene form, whose tower goes on from the orbit the first
+# recorded in front of the form's JPEG picture (both
+# towers drawn as models through the unit program); out
 # through Exit with 0.
 # Usage: orvane-menu-scene-test.sh <folder of orvane> <input script>
 set -euo pipefail
@@ -36,23 +38,39 @@ _, _, second = load("KD001.bmp")
 sx, sy = w / 800.0, h / 600.0
 def near(colour, want, slack=3):
     return all(abs(a - b) <= slack for a, b in zip(colour, want))
-# The scenes clear to their own colours.
+# The first scene clears to its colour; the second has the form's JPEG
+# picture behind it: night sky at its top left, fields at its bottom left.
 assert near(first(int(100 * sx), int(100 * sy)), (20, 28, 52)), ("first scene's clear", first(int(100 * sx), int(100 * sy)))
-assert near(second(int(100 * sx), int(100 * sy)), (40, 24, 36)), ("second scene's clear", second(int(100 * sx), int(100 * sy)))
-# The tower stands where the first scene's camera sees it: a warm marker
-# below the middle of the view (the camera looks down on it).
-warm = [(x, y) for y in range(h // 2, h * 3 // 4) for x in range(w // 2 - 40, w // 2 + 40)
-        if first(x, y)[0] > 150 and first(x, y)[0] > first(x, y)[2] + 40]
-assert warm, "no tower below the centre of the first scene"
-# The panel at 540, 120, 240 x 300 design: on its middle row, the side piece
-# (5 pixels) and the left edge, as wide as the 10-pixel corner scaled by
-# 1.28 (12 pixels), run in the frame colour up to the filled centre.
+assert near(second(int(100 * sx), int(100 * sy)), (16, 22, 48), 12), ("second form's sky", second(int(100 * sx), int(100 * sy)))
+assert near(second(int(100 * sx), int(580 * sy)), (80, 140, 60), 12), ("second form's fields", second(int(100 * sx), int(580 * sy)))
+# The tower stands where each scene's camera sees it: drawn as a model, it
+# covers most of the view below the middle, its sides as far left of the
+# centre as right (the camera looks along the tower's axis).
+def tower(picture, clear):
+    # Stone grey: red and green alike, unlike the clear colour and the picture.
+    return [(x, y) for y in range(h // 2, h * 3 // 4) for x in range(w // 2 - 40, w // 2 + 40)
+            if not near(picture(x, y), clear, 6) and max(picture(x, y)) < 100 and abs(picture(x, y)[0] - picture(x, y)[1]) <= 6]
+def centre_of(picture, clear, y):
+    # Left of the framed panel (540 design pixels).
+    xs = [x for x in range(w // 5, round(530 * sx)) if not near(picture(x, y), clear, 6) and max(picture(x, y)) < 100]
+    return (min(xs) + max(xs)) / 2.0 if xs else -1.0
+for picture, clear in ((first, (20, 28, 52)), (second, (16, 22, 48))):
+    assert len(tower(picture, clear)) > 80 * (h // 4) // 2, ("no tower below the centre", clear)
+assert abs(centre_of(first, (20, 28, 52), h * 5 // 8) - w / 2.0) < 24, ("tower off centre", centre_of(first, (20, 28, 52), h * 5 // 8))
+# The panel at 540, 120, 240 x 300 design, drawn from its textures: on its
+# middle row the side piece (5 pixels), then the left edge, as wide as the
+# 10-pixel corner scaled by 1.28 (12 pixels): the main texture's gold and
+# red border, then its black inside up to the centre's fill.
 left, middle = round(540 * sx), round(270 * sy)
-frame = (217, 178, 89)
-run = 0
-while near(first(left + run, middle), frame, 6):
-    run += 1
-assert run == 5 + 12, ("frame run", run, [first(left + i, middle) for i in range(0, 20)])
-assert not near(first(left + run, middle), frame, 6), "the centre starts after the edge"
+edge = [first(left + i, middle) for i in range(0, 24)]
+gold = first(left + 5, middle)
+assert gold[0] > 200 and gold[1] > 150 and gold[2] < 100, ("the edge starts in gold", edge)
+x = left + 5
+while x < left + 24 and max(first(x, middle)) >= 8:
+    x += 1
+while x < left + 24 and max(first(x, middle)) < 8:
+    x += 1
+assert abs((x - left) - (5 + 12)) <= 1, ("frame width", x - left, edge)
+assert near(first(x + 1, middle), (20, 25, 47), 6), ("the centre after the edge", edge)
 PY
 echo "1 passed, 0 failed"

@@ -6,6 +6,7 @@
 //                                                   the terrain colour palette)
 //   orvane_dbc dump <table file>          (text on standard output; also
 //                                          ".edf" effects and ".sdf" sounds)
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -200,7 +201,8 @@ int CompilePalette(const fs::path& inSource, const fs::path& inTarget) {
 /// Writes inSurface as an uncompressed TGA at inTarget.
 int WriteSurface(const GESurface& inSurface, const fs::path& inTarget) {
   FSMemoryFile theFile;
-  if (inSurface.SaveAsTGA(theFile) != keseOK) {
+  const bool theJPEG = inTarget.extension() == ".jpg";
+  if ((theJPEG ? inSurface.SaveAsJPEG(theFile) : inSurface.SaveAsTGA(theFile)) != keseOK) {
     std::cerr << inTarget.string() << ": cannot encode\n";
     return 1;
   }
@@ -493,6 +495,91 @@ int CompileElevationMap(const fs::path& inSource, const fs::path& inFolder) {
   return 0;
 }
 
+/// A large picture written as JPEG (the full-screen backgrounds): "size W H"
+/// on the first line that is not a comment, then a small drawing in
+/// characters, one row a line, stretched to W × H with the colours blended
+/// between the characters' centres so that the picture has no hard steps.
+/// Colours: '.' night blue, 's' sky, 'h' hill green, 'g' field green,
+/// 'r' roof red, 'w' wall grey, 'y' gold.
+int CompileLargePicture(const fs::path& inSource, const fs::path& inTarget) {
+  std::string theText;
+  if (!ReadWholeFile(inSource, theText)) {
+    std::cerr << inSource.string() << ": cannot read\n";
+    return 1;
+  }
+  std::istringstream theLines(theText);
+  std::string theLine;
+  uint32_t theWidth = 0, theHeight = 0;
+  std::vector<std::string> theRows;
+  while (std::getline(theLines, theLine)) {
+    if (theLine.rfind("//", 0) == 0 || theLine.empty()) continue;
+    if (theWidth == 0) {
+      std::istringstream theWords(theLine);
+      std::string theWord;
+      if (!(theWords >> theWord >> theWidth >> theHeight) || theWord != "size" || theWidth == 0 || theHeight == 0 ||
+          theWidth > 4096 || theHeight > 4096) {
+        std::cerr << inSource.string() << ": the first line must be \"size W H\" with W and H in 1..4096\n";
+        return 1;
+      }
+      continue;
+    }
+    if (!theRows.empty() && theLine.size() != theRows.front().size()) {
+      std::cerr << inSource.string() << ": rows differ in width\n";
+      return 1;
+    }
+    theRows.push_back(theLine);
+  }
+  if (theRows.empty()) {
+    std::cerr << inSource.string() << ": no drawing\n";
+    return 1;
+  }
+  const std::map<char, GESurface::Pixel> kColours = {
+      {'.', {16, 22, 48, 255}},  {'s', {70, 110, 170, 255}}, {'h', {40, 90, 50, 255}}, {'g', {80, 140, 60, 255}},
+      {'r', {170, 50, 40, 255}}, {'w', {150, 150, 140, 255}}, {'y', {230, 190, 70, 255}}};
+  const auto Colour = [&](uint32_t inX, uint32_t inY, GESurface::Pixel& outPixel) {
+    const auto theFound = kColours.find(theRows[inY][inX]);
+    if (theFound == kColours.end()) return false;
+    outPixel = theFound->second;
+    return true;
+  };
+  const uint32_t theColumns = static_cast<uint32_t>(theRows.front().size());
+  const uint32_t theRowCount = static_cast<uint32_t>(theRows.size());
+  for (uint32_t y = 0; y < theRowCount; ++y) {
+    for (uint32_t x = 0; x < theColumns; ++x) {
+      GESurface::Pixel thePixel;
+      if (!Colour(x, y, thePixel)) {
+        std::cerr << inSource.string() << ": '" << theRows[y][x] << "' is no picture colour\n";
+        return 1;
+      }
+    }
+  }
+  GESurface theSurface(theWidth, theHeight);
+  for (uint32_t y = 0; y < theHeight; ++y) {
+    // Where the pixel's centre falls between the characters' centres.
+    const float fy = std::clamp((static_cast<float>(y) + 0.5f) * theRowCount / theHeight - 0.5f, 0.0f,
+                                static_cast<float>(theRowCount - 1));
+    const uint32_t y0 = static_cast<uint32_t>(fy), y1 = std::min(y0 + 1, theRowCount - 1);
+    for (uint32_t x = 0; x < theWidth; ++x) {
+      const float fx = std::clamp((static_cast<float>(x) + 0.5f) * theColumns / theWidth - 0.5f, 0.0f,
+                                  static_cast<float>(theColumns - 1));
+      const uint32_t x0 = static_cast<uint32_t>(fx), x1 = std::min(x0 + 1, theColumns - 1);
+      GESurface::Pixel a, b, c, d;
+      Colour(x0, y0, a);
+      Colour(x1, y0, b);
+      Colour(x0, y1, c);
+      Colour(x1, y1, d);
+      const float u = fx - static_cast<float>(x0), v = fy - static_cast<float>(y0);
+      const auto Mix = [&](uint8_t p, uint8_t q, uint8_t r, uint8_t t) {
+        const float theTop = p + (q - p) * u, theBottom = r + (t - r) * u;
+        return static_cast<uint8_t>(std::lround(theTop + (theBottom - theTop) * v));
+      };
+      theSurface.SetPixel(x, y, GESurface::Pixel{Mix(a.mRed, b.mRed, c.mRed, d.mRed), Mix(a.mGreen, b.mGreen, c.mGreen, d.mGreen),
+                                                 Mix(a.mBlue, b.mBlue, c.mBlue, d.mBlue), 255});
+    }
+  }
+  return WriteSurface(theSurface, inTarget);
+}
+
 int Build(const fs::path& inData, const fs::path& inGame) {
   int theFailures = 0;
   fs::create_directories(inGame / "data" / "db");
@@ -505,6 +592,8 @@ int Build(const fs::path& inData, const fs::path& inGame) {
   theFailures += CopyTextFolder(inData, inGame, "Random Map Scripts", ".rmv");
   // The menu scenes are read by the game's own scene reader.
   theFailures += CopyTextFolder(inData, inGame, "User Interface", ".xml");
+  // Their forms for low shadow quality ("<name>.xml" + "_ns").
+  theFailures += CopyTextFolder(inData, inGame, "User Interface", ".xml_ns");
   theFailures += CompileDefinitions(inData, inGame);
   theFailures += CompileForms(inData, inGame);
   const fs::path theElevationMaps = inData / "elevation";
@@ -533,6 +622,15 @@ int Build(const fs::path& inData, const fs::path& inGame) {
       if (theEntry.path().extension() != ".txt") continue;
       theFailures += CompilePointer(theEntry.path(),
                                     inGame / "data" / "textures" / (theEntry.path().stem().string() + ".tga"));
+    }
+  }
+  // Full-screen pictures, written as JPEG.
+  const fs::path theLargePictures = inData / "textures" / "large";
+  if (fs::exists(theLargePictures)) {
+    for (const auto& theEntry : fs::directory_iterator(theLargePictures)) {
+      if (theEntry.path().extension() != ".txt") continue;
+      theFailures += CompileLargePicture(theEntry.path(),
+                                         inGame / "data" / "textures" / (theEntry.path().stem().string() + ".jpg"));
     }
   }
   // Each string table goes where the engine looks for it.

@@ -1,6 +1,7 @@
 // Pictures decoded into surfaces and written as TGA.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
@@ -43,4 +44,30 @@ TEST(GESurface, DamagedOrHugePicturesAreRefusedAndLeaveTheSurface) {
     EXPECT_EQ(theTarget.LoadFromMemory(theCase.data(), static_cast<uint32_t>(theCase.size())), keseCorruptData);
     EXPECT_EQ(theTarget.GetPixel(0, 0), (GESurface::Pixel{7, 7, 7, 255}));
   }
+}
+
+TEST(GESurface, JpegWrittenIsReadBackAtItsSizeWithCloseColours) {
+  // Two flat halves: JPEG keeps flat areas within a few levels.
+  GESurface theSurface(40, 24);
+  for (uint32_t y = 0; y < 24; ++y)
+    for (uint32_t x = 0; x < 40; ++x) theSurface.SetPixel(x, y, x < 24 ? GESurface::Pixel{200, 40, 30, 255} : GESurface::Pixel{20, 60, 220, 255});
+  FSMemoryFile theFile;
+  ASSERT_EQ(theSurface.SaveAsJPEG(theFile, 95), keseOK);
+  const std::vector<unsigned char> theBytes = theFile.GetBytes();
+  ASSERT_GE(theBytes.size(), 4u);
+  EXPECT_EQ(theBytes[0], 0xFF);
+  EXPECT_EQ(theBytes[1], 0xD8);  // start of image
+  uint32_t theWidth = 0, theHeight = 0;
+  ASSERT_EQ(GESurface::GetImageFileAttributes(theBytes.data(), static_cast<uint32_t>(theBytes.size()), theWidth, theHeight),
+            keseOK);
+  EXPECT_EQ(theWidth, 40u);
+  EXPECT_EQ(theHeight, 24u);
+  GESurface theLoaded;
+  ASSERT_EQ(theLoaded.LoadFromMemory(theBytes.data(), static_cast<uint32_t>(theBytes.size())), keseOK);
+  const auto Near = [](const GESurface::Pixel& a, const GESurface::Pixel& b) {
+    return std::abs(a.mRed - b.mRed) <= 8 && std::abs(a.mGreen - b.mGreen) <= 8 && std::abs(a.mBlue - b.mBlue) <= 8;
+  };
+  EXPECT_TRUE(Near(theLoaded.GetPixel(4, 4), theSurface.GetPixel(4, 4)));
+  EXPECT_TRUE(Near(theLoaded.GetPixel(36, 20), theSurface.GetPixel(36, 20)));
+  EXPECT_EQ(GESurface().SaveAsJPEG(theFile), keseOutOfRange);
 }

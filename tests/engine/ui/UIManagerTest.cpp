@@ -193,6 +193,33 @@ TEST_F(UIManagerTest, HotKeysMatchTheirExactModifiers) {
   EXPECT_EQ(mManager.GetCurrentForm()->GetID(), 90u);
 }
 
+TEST(UIControls, PopWithPushSwapsTheTopFormAndPushAlonePilesOnIt) {
+  UIManager theManager{nullptr, nullptr, 800, 600, nullptr, 0};
+  ASSERT_EQ(theManager.LoadDatabaseText(R"(<forms>
+    <form id="1" name="Base"/>
+    <form id="2" name="First">
+      <control type="button" id="1" rect="0 0 100 40"><event trigger="released" pop="1" push="3"/></control>
+      <control type="button" id="2" rect="0 50 100 40"><event trigger="released" push="3"/></control>
+    </form>
+    <form id="3" name="Second"/>
+  </forms>)"),
+            keseOK);
+  theManager.Push(theManager.GetFormByID(1), true);
+  UIForm* const theFirst = theManager.GetFormByID(2);
+  const struct {
+    UIPoint mAt;
+    uint32_t mDepth;
+  } theCases[] = {{{50, 20}, 2u}, {{50, 70}, 3u}};
+  for (const auto& theCase : theCases) {
+    theManager.Push(theFirst, true);
+    theFirst->MouseDown(theCase.mAt, 0);
+    theFirst->MouseUp(theCase.mAt, 0);
+    EXPECT_EQ(theManager.GetCurrentForm()->GetID(), 3u);
+    EXPECT_EQ(theManager.GetStackDepth(), theCase.mDepth) << theCase.mAt.mY;
+    while (theManager.GetStackDepth() > 1) theManager.Pop(false);
+  }
+}
+
 TEST(UIControls, RightReleaseFiresItsOwnTriggerAndADisabledBoxIgnoresClicks) {
   UIManager theManager{nullptr, nullptr, 800, 600, nullptr, 0};
   ASSERT_EQ(theManager.LoadDatabaseText(R"(<forms>

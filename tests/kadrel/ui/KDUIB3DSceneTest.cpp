@@ -9,11 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/ge/GEModel.h"
+#include "engine/ge/GERecordingRasterizer.h"
+#include "engine/ge/GERenderStates.h"
 #include "engine/ui/UIXMLElement.h"
 #include "kadrel/ui/KDUIB3DLighting.h"
 #include "kadrel/ui/KDUIB3DModel.h"
 #include "kadrel/ui/KDUIB3DRecordData.h"
 #include "kadrel/ui/KDUIB3DScene.h"
+#include "kadrel/ui/KDUIB3DSceneDrawing.h"
 #include "kadrel/ui/KDUIB3DShadow.h"
 #include "kadrel/ui/KDUIBCameraTransition.h"
 #include "rts/graphics/RTSEffect.h"
@@ -48,8 +52,11 @@ class TestScene : public KDUIB3DScene {
 
   std::map<std::string, std::string> mFiles;
   int32_t mShadowQuality = 2;
+  bool mReflections = false;
   std::vector<std::string> mFilesAsked;
   std::vector<std::unique_ptr<RTSEffect>> mEffects;
+  /// The loaded model a descriptor name shows (borrowed); others have none.
+  std::map<std::string, GEModel*> mLooks;
 
  protected:
   bool AcquireModelMedia(const std::string& inName, ModelMedia& outMedia) override {
@@ -94,6 +101,15 @@ class TestScene : public KDUIB3DScene {
     return true;
   }
   int32_t GetShadowQuality() const override { return mShadowQuality; }
+  bool GetRenderReflections() const override { return mReflections; }
+  bool FindModelLook(const KDUIB3DModel& inModel, const ModelDraw& inDraw, ModelLook& outLook) const override {
+    const auto theFound = mLooks.find(inModel.mDescriptorName);
+    if (theFound == mLooks.end()) return false;
+    outLook.mModel = theFound->second;
+    outLook.mFrame = static_cast<uint32_t>(inDraw.mFrame);
+    outLook.mNextFrame = static_cast<uint32_t>(inDraw.mNextFrame);
+    return true;
+  }
   void GetScreenSize(float& outWidth, float& outHeight) const override {
     outWidth = 1024.0f;
     outHeight = 768.0f;
@@ -602,4 +618,223 @@ TEST_F(KDUIB3DSceneTest, CameraTransitionBlendsTheFormInOverItsLastTenth) {
   }
   EXPECT_TRUE(theTransition.IsRunning(5999));
   EXPECT_FALSE(theTransition.IsRunning(6000));
+}
+
+// ---- The frame on the renderer.
+
+namespace {
+
+/// A one-triangle model of one frame, held by the test's reference.
+GEModel* MakeTriangleModel() {
+  std::vector<GEModelNodeData> theNodes(1);
+  GEModelNodeData& theNode = theNodes[0];
+  theNode.mName = UWideString("Body");
+  theNode.mTransformations.assign(1, UMMatrix{});
+  const UMVector3 theUp{0.0f, 0.0f, 1.0f};
+  theNode.mVertices = {GEModelVertex{UMVector3{0.0f, 0.0f, 0.0f}, theUp, UMVector2{0.0f, 0.0f}},
+                       GEModelVertex{UMVector3{1.0f, 0.0f, 0.0f}, theUp, UMVector2{1.0f, 0.0f}},
+                       GEModelVertex{UMVector3{0.0f, 0.0f, 1.0f}, theUp, UMVector2{0.0f, 1.0f}}};
+  theNode.mTriangles = {GEModelTriangle{{0, 1, 2}, 0}};
+  theNode.mBox = GEModelBox{UMVector3{0.0f, 0.0f, 0.0f}, UMVector3{1.0f, 0.0f, 1.0f}};
+  auto* theModel = new GEModel();
+  EXPECT_EQ(theModel->Build(UWideString("Body"), 1, {}, std::move(theNodes)), keseOK);
+  return theModel;
+}
+
+/// The frame's draw-list item that draws the scene on the renderer.
+std::shared_ptr<const UIDrawHook> FindSceneHook(const UIDrawList& inItems) {
+  for (const UIDrawItem& theItem : inItems) {
+    if (theItem.mKind == UIDrawItem::kHook) return theItem.mHook;
+  }
+  return nullptr;
+}
+
+class KDUIB3DSceneDrawTest : public KDUIB3DSceneTest {
+ protected:
+  /// A frame of inScene at inNow copied into ioItems, its scene drawing run
+  /// on ioRasterizer; false when the copy holds no scene drawing.
+  static bool DrawFrameOn(TestScene& inScene, uint32_t inNow, GERecordingRasterizer& ioRasterizer, UIDrawList& ioItems) {
+    inScene.DrawFrame(inNow);
+    ioItems.clear();
+    inScene.CopyData(ioItems);
+    const std::shared_ptr<const UIDrawHook> theHook = FindSceneHook(ioItems);
+    if (theHook == nullptr) return false;
+    theHook->Draw(ioRasterizer, 0);
+    return true;
+  }
+  void SetUp() override {
+    KDUIB3DSceneTest::SetUp();
+    mModel = MakeTriangleModel();
+  }
+  void TearDown() override {
+    EXPECT_EQ(mModel->GetReferenceCount(), 1) << "the frame's references are given back";
+    mModel->Dereference();
+    KDUIB3DSceneTest::TearDown();
+  }
+  GEModel* mModel = nullptr;
+};
+
+}  // namespace
+
+TEST_F(KDUIB3DSceneDrawTest, ModelsDrawThroughTheUnitProgramWithTheirLightFogAndShadow) {
+  TestScene theScene;
+  theScene.mLooks["walker"] = mModel;
+  std::string theError;
+  ASSERT_TRUE(theScene.Read(Scene("", "<AmbientLight Red=\"255\" Green=\"0\" Blue=\"0\" Intensity=\"50\"/>"
+                                      "<PointLight Position=\"high\" Range=\"30\"/>"
+                                      "<LinearFog Position=\"centre\" Direction=\"far\"/>"
+                                      "<AddModel UDFFileName=\"walker\" Position=\"centre\" Scale=\"2\" Green=\"128\">"
+                                      "<PlayAnimation Animation=\"1\"/><Shadow Position=\"high\" Direction=\"centre\" "
+                                      "Intensity=\"60\" Scale=\"3\"/></AddModel>"
+                                      "<AddModel UDFFileName=\"planet\" Position=\"centre\"/>"),
+                            theError))
+      << theError;
+  theScene.DrawFrame(1000);
+  GERecordingRasterizer theRasterizer;
+  UIDrawList theItems;
+  ASSERT_TRUE(DrawFrameOn(theScene, 1250, theRasterizer, theItems));
+  // The model without a loaded model still shows, as a marker after the scene.
+  EXPECT_EQ(theItems.back().mKind, UIDrawItem::kRectangle);
+  const std::vector<GERecordingRasterizer::DrawnModel> theDrawn = theRasterizer.GetDrawnModels();
+  ASSERT_EQ(theDrawn.size(), 1u);
+  const KDUIB3DModel& theWalker = *theScene.GetModels()[0];
+  EXPECT_EQ(theDrawn[0].mModel, mModel);
+  EXPECT_FLOAT_EQ(theDrawn[0].mState.mSize, 2.0f);
+  EXPECT_NEAR(theDrawn[0].mState.mColor.y, 128.0f / 255.0f, 1e-6f);
+  // Frames of the second animation (20 .. 29) at 100 ms a frame.
+  EXPECT_GE(theDrawn[0].mState.mFrame, 20u);
+  EXPECT_LE(theDrawn[0].mState.mFrame, 29u);
+  const UMMatrix thePlacement = theWalker.mTransformation.GetMatrix();
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) EXPECT_FLOAT_EQ(theDrawn[0].mTransformation(i, j), thePlacement(i, j));
+  }
+  const std::vector<std::string> theCalls = theRasterizer.GetCalls();
+  const auto Has = [&](const std::string& inCall) { return theRasterizer.CountCalls(inCall) > 0; };
+  EXPECT_TRUE(Has("ClearDepthStencil"));
+  EXPECT_TRUE(Has("SetLighting 1"));
+  EXPECT_TRUE(Has("SetAmbient 1 0 0 0.5"));
+  EXPECT_TRUE(Has("SetVertexShader " + std::to_string(kgeVertexUnit)) ||
+              Has("SetVertexShader " + std::to_string(kgeVertexUnitBlended)));
+  EXPECT_TRUE(Has("SetFogAttributes 1 10 80"));
+  EXPECT_TRUE(Has("DrawShadowVolume 6 0.6 0 node -1"));
+  EXPECT_TRUE(Has("DrawShadowFill 0.6"));
+  // The interface after the scene draws flat again.
+  EXPECT_EQ(theCalls.back(), "SetFogAttributes 0 0 0");
+  EXPECT_TRUE(Has("SetVertexShader 0"));
+  EXPECT_TRUE(Has("SetLighting 0"));
+}
+
+TEST_F(KDUIB3DSceneDrawTest, WithoutShadowQualityOrWithZTestOffNoVolumeAndDrawnInFront) {
+  TestScene theScene;
+  theScene.mShadowQuality = 1;
+  theScene.mLooks["planet"] = mModel;
+  std::string theError;
+  ASSERT_TRUE(theScene.Read(Scene("", "<AddModel UDFFileName=\"planet\" ZTest=\"false\"><Shadow/></AddModel>"), theError))
+      << theError;
+  GERecordingRasterizer theRasterizer;
+  UIDrawList theItems;
+  ASSERT_TRUE(DrawFrameOn(theScene, 1000, theRasterizer, theItems));
+  EXPECT_EQ(theRasterizer.GetDrawnModels().size(), 1u);
+  EXPECT_EQ(theRasterizer.CountCalls("DrawShadowFill 0"), 0u);
+  for (const std::string& theCall : theRasterizer.GetCalls()) EXPECT_NE(theCall.rfind("DrawShadow", 0), 0u) << theCall;
+  EXPECT_EQ(theRasterizer.CountCalls("SetDepthRange 0 0"), 1u);
+  EXPECT_EQ(theRasterizer.CountCalls("SetDepthMode " + std::to_string(kgeDepthTestOnly)), 2u);
+}
+
+TEST_F(KDUIB3DSceneDrawTest, TheFrameKeepsItsModelsAfterTheSceneCloses) {
+  UIDrawList theItems;
+  {
+    TestScene theScene;
+    theScene.mLooks["planet"] = mModel;
+    std::string theError;
+    ASSERT_TRUE(theScene.Read(Scene("", "<AddModel UDFFileName=\"planet\"/>"), theError)) << theError;
+    theScene.DrawFrame(1000);
+    theScene.CopyData(theItems);
+    EXPECT_EQ(mModel->GetReferenceCount(), 2);
+    theScene.UnloadBackground();
+  }
+  // The graphics thread draws the copied frame after the form closed.
+  const std::shared_ptr<const UIDrawHook> theHook = FindSceneHook(theItems);
+  ASSERT_NE(theHook, nullptr);
+  GERecordingRasterizer theRasterizer;
+  theHook->Draw(theRasterizer, 0);
+  EXPECT_EQ(theRasterizer.GetDrawnModels().size(), 1u);
+  theItems.clear();
+}
+
+TEST(KDUIB3DLightDirection, FirstLightGivesTheDirectionAndNoneFallsStraightDown) {
+  KDUIB3DLighting theLighting;
+  const auto Expect = [&](const GE3DPoint& inAt, float inX, float inY, float inZ) {
+    const UMVector3 d = KDUIB3DLightDirection(theLighting, inAt);
+    EXPECT_NEAR(d.x, inX, 1e-6f);
+    EXPECT_NEAR(d.y, inY, 1e-6f);
+    EXPECT_NEAR(d.z, inZ, 1e-6f);
+  };
+  Expect(GE3DPoint(1.0f, 2.0f, 3.0f), 0.0f, 0.0f, -1.0f);
+  GELight thePoint;
+  thePoint.mKind = GELight::kPoint;
+  thePoint.mPosition = GE3DPoint(0.0f, 0.0f, 4.0f);
+  theLighting.mLights.push_back(thePoint);
+  Expect(GE3DPoint(3.0f, 0.0f, 0.0f), 0.6f, 0.0f, -0.8f);
+  // A point light at the model itself has no direction.
+  Expect(GE3DPoint(0.0f, 0.0f, 4.0f), 0.0f, 0.0f, -1.0f);
+  theLighting.mLights.front().mKind = GELight::kDirectional;
+  theLighting.mLights.front().mDirection = GEVector(0.0f, 2.0f, 0.0f);
+  Expect(GE3DPoint(3.0f, 0.0f, 0.0f), 0.0f, 1.0f, 0.0f);
+}
+
+TEST_F(KDUIB3DSceneDrawTest, ReflectingModelsAreMirroredInTheGroundOnlyWithReflectionsOn) {
+  for (const bool theOn : {false, true}) {
+    TestScene theScene;
+    theScene.mReflections = theOn;
+    theScene.mLooks["planet"] = mModel;
+    std::string theError;
+    ASSERT_TRUE(theScene.Read(Scene("", "<AddModel UDFFileName=\"planet\" ZPos=\"2\" Reflection=\"true\"/>"
+                                        "<AddModel UDFFileName=\"planet\" ZPos=\"3\"/>"),
+                              theError))
+        << theError;
+    GERecordingRasterizer theRasterizer;
+    UIDrawList theItems;
+    ASSERT_TRUE(DrawFrameOn(theScene, 1000, theRasterizer, theItems));
+    const std::vector<GERecordingRasterizer::DrawnModel> theDrawn = theRasterizer.GetDrawnModels();
+    ASSERT_EQ(theDrawn.size(), theOn ? 3u : 2u);
+    if (!theOn) continue;
+    // The first model's image: its height below the ground, drawn unlit.
+    EXPECT_FLOAT_EQ(theDrawn[2].mTransformation(2, 3), -2.0f);
+    EXPECT_FLOAT_EQ(theDrawn[0].mTransformation(2, 3), 2.0f);
+    EXPECT_EQ(theRasterizer.CountCalls("SetVertexShader " + std::to_string(kgeVertexPlain)), 1u);
+  }
+}
+
+TEST(KDUIB3DSceneDrawing, ProjectionFillsOnlyTheViewRectangle) {
+  KDUIB3DSceneDrawing theDrawing;
+  theDrawing.mProjection = UMMatrixPerspectiveFovLH(0.5235988f, 1.3333334f, 0.1f, 150.0f);
+  theDrawing.mWindowWidth = 1024.0f;
+  theDrawing.mWindowHeight = 768.0f;
+  const struct {
+    UIRectangle mView;
+    float mCentreX, mCentreY, mHalfWidth;
+  } theCases[] = {{{0.0f, 0.0f, 1024.0f, 768.0f}, 0.0f, 0.0f, 1.0f},
+                  {{512.0f, 0.0f, 512.0f, 384.0f}, 0.5f, 0.5f, 0.5f},
+                  {{0.0f, 384.0f, 256.0f, 384.0f}, -0.75f, -0.5f, 0.25f}};
+  for (const auto& theCase : theCases) {
+    theDrawing.mViewRectangle = theCase.mView;
+    const UMMatrix P = theDrawing.ComputeProjection();
+    // A point straight ahead lands on the rectangle's centre; one at the
+    // view's right edge on the rectangle's right edge.
+    const auto Ndc = [&](float x, float y, float z, float& outX, float& outY) {
+      const float cx = P(0, 0) * x + P(0, 1) * y + P(0, 2) * z + P(0, 3);
+      const float cy = P(1, 0) * x + P(1, 1) * y + P(1, 2) * z + P(1, 3);
+      const float cw = P(3, 0) * x + P(3, 1) * y + P(3, 2) * z + P(3, 3);
+      outX = cx / cw;
+      outY = cy / cw;
+    };
+    float x = 0.0f, y = 0.0f;
+    Ndc(0.0f, 0.0f, 10.0f, x, y);
+    EXPECT_NEAR(x, theCase.mCentreX, 1e-5f);
+    EXPECT_NEAR(y, theCase.mCentreY, 1e-5f);
+    const float theEdge = 10.0f * std::tan(0.5235988f * 0.5f) * 1.3333334f;
+    Ndc(theEdge, 0.0f, 10.0f, x, y);
+    EXPECT_NEAR(x, theCase.mCentreX + theCase.mHalfWidth, 1e-4f);
+  }
 }

@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "engine/ge/GETexture.h"
+#include "engine/ui/UIPictureDrawing.h"
 #include "kadrel/ui/KDUIBGenericBackground.h"
 
 namespace {
@@ -16,6 +18,8 @@ class TestPanel : public KDUIBGenericBackground {
   TestPanel(const UIBackgroundRecord& inRecord, const UIRectangle& inRectangle, float inWidth, float inHeight)
       : KDUIBGenericBackground(inRecord, inRectangle), mWidth(inWidth), mHeight(inHeight) {}
   std::map<std::string, std::pair<uint32_t, uint32_t>> mSizes;
+  /// Whether the textures are kept for drawing (else the pieces show as colours).
+  bool mTextured = false;
 
  protected:
   bool LoadTexture(const std::string& inName, uint32_t& outWidth, uint32_t& outHeight) override {
@@ -23,6 +27,7 @@ class TestPanel : public KDUIBGenericBackground {
     if (theFound == mSizes.end()) return false;
     outWidth = theFound->second.first;
     outHeight = theFound->second.second;
+    if (mTextured) KeepTexture(inName, new GETexture(UWideString(inName), GETextureDescription{}, {}), outWidth, outHeight);
     return true;
   }
   void GetWindowSize(float& outWidth, float& outHeight) const override {
@@ -184,4 +189,53 @@ TEST(KDUIBGenericBackground, TilesNotAboveZeroAreDrawnStretched) {
     thePanel.CopyData(theItems);
     EXPECT_GE(theItems.size(), thePanel.GetPieces().size()) << theCase.mName;
   }
+}
+
+TEST(KDUIBGenericBackground, KeptTexturesDrawThePiecesSourcePartsMirroredAndCut) {
+  // A 24-pixel main texture with 10-pixel corners, edges tiled by piece
+  // (strip length - 1 = 3 pixels), at the design size: corners stay 10.
+  UIBackgroundRecord theRecord = PanelRecord(10, 0x1);
+  theRecord.mFrameFlags = {1, 1, 0};
+  TestPanel thePanel(theRecord, UIRectangle{0.0f, 0.0f, 30.0f, 40.0f}, 800.0f, 600.0f);
+  thePanel.mSizes["panel"] = {24, 24};
+  thePanel.mSizes["panel_corner"] = {6, 6};
+  thePanel.mSizes["panel_centre"] = {32, 32};
+  thePanel.mTextured = true;
+  OpenAndDraw(thePanel);
+  UIDrawList theItems;
+  thePanel.CopyData(theItems);
+  ASSERT_EQ(theItems.size(), 1u);
+  const auto* const theDrawing = dynamic_cast<const UIPictureDrawing*>(theItems[0].mHook.get());
+  ASSERT_NE(theDrawing, nullptr);
+  std::map<std::pair<float, float>, std::vector<UIPictureDrawing::Picture>> theAt;
+  for (const UIPictureDrawing::Picture& thePicture : theDrawing->GetPictures()) {
+    theAt[{thePicture.mRectangle.mLeft, thePicture.mRectangle.mTop}].push_back(thePicture);
+  }
+  // The top-left corner: the main texture's first 10 × 10, then the corner
+  // piece over it; the bottom-right corner piece mirrored both ways.
+  const std::vector<UIPictureDrawing::Picture>& theTopLeft = theAt[{0.0f, 0.0f}];
+  ASSERT_EQ(theTopLeft.size(), 2u);
+  EXPECT_FLOAT_EQ(theTopLeft[0].mU1, 10.0f / 24.0f);
+  EXPECT_FLOAT_EQ(theTopLeft[0].mV1, 10.0f / 24.0f);
+  EXPECT_FLOAT_EQ(theTopLeft[1].mU0, 0.0f);
+  EXPECT_FLOAT_EQ(theTopLeft[1].mU1, 1.0f);
+  const std::vector<UIPictureDrawing::Picture>& theBottomRight = theAt[{24.0f, 34.0f}];
+  ASSERT_EQ(theBottomRight.size(), 1u);
+  EXPECT_FLOAT_EQ(theBottomRight[0].mU0, 1.0f);
+  EXPECT_FLOAT_EQ(theBottomRight[0].mU1, 0.0f);
+  EXPECT_FLOAT_EQ(theBottomRight[0].mV0, 1.0f);
+  EXPECT_FLOAT_EQ(theBottomRight[0].mV1, 0.0f);
+  // The left edge: 20 pixels from y 10 in tiles of 3 (the strip 10 .. 14
+  // less one); the last tile holds 2 of 3 and shows two thirds of the strip.
+  std::vector<UIPictureDrawing::Picture> theLeft;
+  for (const UIPictureDrawing::Picture& thePicture : theDrawing->GetPictures()) {
+    if (thePicture.mRectangle.mLeft == 0.0f && thePicture.mRectangle.mTop >= 10.0f && thePicture.mRectangle.mTop < 30.0f) {
+      theLeft.push_back(thePicture);
+    }
+  }
+  ASSERT_EQ(theLeft.size(), 7u);
+  EXPECT_FLOAT_EQ(theLeft.back().mRectangle.mHeight, 2.0f);
+  EXPECT_FLOAT_EQ(theLeft[0].mV0, 10.0f / 24.0f);
+  EXPECT_FLOAT_EQ(theLeft[0].mV1, 14.0f / 24.0f);
+  EXPECT_NEAR(theLeft.back().mV1, (10.0f + 4.0f * 2.0f / 3.0f) / 24.0f, 1e-6f);
 }

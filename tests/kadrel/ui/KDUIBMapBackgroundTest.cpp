@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
+#include "engine/ge/GERecordingRasterizer.h"
 #include "engine/ge/GESurface.h"
+#include "engine/ge/GETexture.h"
+#include "engine/ui/UIPictureDrawing.h"
 #include "kadrel/ui/KDUIBMapBackground.h"
 
 namespace {
@@ -53,15 +57,55 @@ TEST(KDUIBMapBackground, PictureIsCutInto256PixelTiles) {
   for (const KDUIBMapBackground::Tile& theTile : thePicture.GetTiles()) {
     EXPECT_EQ(theTile.mWidth, theTile.mColumn == 3 ? 232u : 256u);
     EXPECT_EQ(theTile.mHeight, theTile.mRow == 2 ? 88u : 256u);
-    ASSERT_EQ(theTile.mSurface.GetWidth(), 256u);
-    // The tile holds its own part of the picture.
-    const GESurface::Pixel theCorner = theTile.mSurface.GetPixel(theTile.mWidth - 1, theTile.mHeight - 1);
+    // The tile's texture holds its own part of the picture, 256 pixels square.
+    ASSERT_NE(theTile.mTexture, nullptr);
+    const std::vector<unsigned char>& theBytes = theTile.mTexture->GetBytes();
+    GESurface theDecoded;
+    ASSERT_EQ(theDecoded.LoadFromMemory(theBytes.data(), static_cast<uint32_t>(theBytes.size())), keseOK);
+    ASSERT_EQ(theDecoded.GetWidth(), 256u);
+    const GESurface::Pixel theCorner = theDecoded.GetPixel(theTile.mWidth - 1, theTile.mHeight - 1);
     EXPECT_EQ(theCorner.mRed, static_cast<uint8_t>((theTile.mColumn * 256 + theTile.mWidth - 1) & 0xFF));
     EXPECT_EQ(theCorner.mGreen, static_cast<uint8_t>((theTile.mRow * 256 + theTile.mHeight - 1) & 0xFF));
   }
+  // Drawn as one picture drawing: each tile's texture over its part of
+  // the 1024 x 768 rectangle, the last column and row scaled as the rest.
   UIDrawList theItems;
   thePicture.CopyData(theItems);
-  EXPECT_EQ(theItems.size(), 12u);
+  ASSERT_EQ(theItems.size(), 1u);
+  ASSERT_EQ(theItems[0].mKind, UIDrawItem::kHook);
+  const auto* const theDrawing = dynamic_cast<const UIPictureDrawing*>(theItems[0].mHook.get());
+  ASSERT_NE(theDrawing, nullptr);
+  ASSERT_EQ(theDrawing->GetPictures().size(), 12u);
+  for (size_t i = 0; i < 12; ++i) {
+    const KDUIBMapBackground::Tile& theTile = thePicture.GetTiles()[i];
+    const UIPictureDrawing::Picture& theDrawn = theDrawing->GetPictures()[i];
+    ASSERT_NE(theTile.mTexture, nullptr);
+    EXPECT_EQ(theDrawn.mTexture, theTile.mTexture);
+    EXPECT_NEAR(theDrawn.mRectangle.mLeft, theTile.mColumn * 256.0f * 1.024f, 1e-3f);
+    EXPECT_NEAR(theDrawn.mRectangle.mTop, theTile.mRow * 256.0f * 1.28f, 1e-3f);
+    EXPECT_NEAR(theDrawn.mRectangle.mWidth, theTile.mWidth * 1.024f, 1e-3f);
+    EXPECT_NEAR(theDrawn.mRectangle.mHeight, theTile.mHeight * 1.28f, 1e-3f);
+    // Only the part of the texture the picture fills.
+    EXPECT_FLOAT_EQ(theDrawn.mU1, theTile.mWidth / 256.0f);
+    EXPECT_FLOAT_EQ(theDrawn.mV1, theTile.mHeight / 256.0f);
+  }
+  GERecordingRasterizer theRasterizer;
+  theItems[0].mHook->Draw(theRasterizer, 0);
+  EXPECT_EQ(theRasterizer.CountCalls("DrawVertexBuffer 16 66 2 textured"), 1u);
+}
+
+TEST(KDUIBMapBackground, JpegPictureLoadsIntoTheSameGrid) {
+  GESurface theSurface(1000, 600);
+  FSMemoryFile theFile;
+  ASSERT_EQ(theSurface.SaveAsJPEG(theFile), keseOK);
+  TestPicture thePicture("textures\\menu_valley.jpg");
+  thePicture.mBytes.assign(reinterpret_cast<const char*>(theFile.GetBytes().data()), theFile.GetBytes().size());
+  ASSERT_EQ(thePicture.LoadBackground(), 0);
+  EXPECT_EQ(thePicture.GetKind(), KDUIBMapBackground::kKindJPEG);
+  EXPECT_EQ(thePicture.GetColumns(), 4u);
+  EXPECT_EQ(thePicture.GetRows(), 3u);
+  EXPECT_EQ(thePicture.GetTiles().back().mWidth, 232u);
+  EXPECT_EQ(thePicture.GetTiles().back().mHeight, 88u);
 }
 
 TEST(KDUIBMapBackground, KindFollowsTheNameEndingInAnyCase) {
