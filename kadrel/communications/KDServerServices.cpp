@@ -263,7 +263,12 @@ void KDServer::HandleEngineMessage(NEMessage& inMessage) {
       }
       break;
     case kNEMRemovePlayer:
-      PostToInterface({kkdipRemovePlayer, inMessage.mSource, static_cast<int32_t>(static_cast<NEMValueMessage&>(inMessage).mValue & 0xFF)});
+      // A machine's notice that it leaves: the source is the sender's
+      // connection, stamped by the engine, so a machine removes only itself.
+      if (IsPlayerOfThisGame(inMessage.mSource)) {
+        PostToInterface({kkdipRemovePlayer, inMessage.mSource,
+                         static_cast<int32_t>(static_cast<NEMValueMessage&>(inMessage).mValue & 0xFF)});
+      }
       break;
     case kNEMPlayerInput:
       QueueTurnBundle(static_cast<NEMPlayerInput&>(inMessage), kNEAddressServer);

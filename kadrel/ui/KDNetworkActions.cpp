@@ -85,6 +85,11 @@ KDUIManager* ActionUIManager() { return dynamic_cast<KDUIManager*>(gUIManager); 
 void ShowMessage(const std::string& inText) {
   if (KDUIManager* theManager = ActionUIManager()) theManager->CreateMessageBox(inText, 0, nullptr, nullptr, true, nullptr);
 }
+
+/// The notice of a lost host is closed: the game ends.
+void EndSessionAfterLostHost(void*) {
+  if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostEndSessionToForm(kkduiPostGameForm);
+}
 }  // namespace
 
 bool KDValidateName(const std::string& inText, bool inIsPlayerName, std::string& outMessage) {
@@ -162,6 +167,18 @@ void KDAFindGames::Perform() {
 void KDABootClientFromCanceledGame::Perform() {
   if (mKeepForm == 0 && gUIManager != nullptr) gUIManager->Pop(true);
   if (mStringID != 0) ShowMessage(ActionString(mStringID));
+}
+
+void KDARemovePlayer::Perform() {
+  auto* theHost = dynamic_cast<KDServer*>(gCommunications);
+  if (theHost == nullptr) return;
+  theHost->RemovePlayer(mPlayer, mKicked != 0, mForced != 0, 0);
+}
+
+void KDAServerMigration::Perform() {
+  KDUIManager* const theManager = ActionUIManager();
+  if (theManager == nullptr) return;
+  theManager->CreateMessageBox(ActionString(kkdsConnectionLost), 0, nullptr, &EndSessionAfterLostHost, true, nullptr);
 }
 
 KDPauseTally& KDGetPauseTally() {

@@ -69,6 +69,39 @@ class KDABootClientFromCanceledGame : public KDAction {
   uint8_t mKeepForm;
 };
 
+/// Removes a player from the hosted game: from the running game in the
+/// turn stream, or from the set-up, where the host's own removal (254)
+/// refuses every joining machine. Acts on the host only.
+class KDARemovePlayer : public KDAction {
+ public:
+  KDARemovePlayer(uint8_t inPlayer, uint8_t inKicked, uint8_t inForced)
+      : KDAction(false), mPlayer(inPlayer), mKicked(inKicked), mForced(inForced) {}
+  void Perform() override;
+  void Undo() override {}
+
+ private:
+  uint8_t mPlayer;
+  uint8_t mKicked;
+  uint8_t mForced;
+};
+
+/// A joining machine lost the host of its running game. Moving the game to
+/// a surviving machine is not in this build: the player is told the
+/// connection was lost, and closing the notice ends the game to the
+/// post-game summary and the menus.
+class KDAServerMigration : public KDAction {
+ public:
+  explicit KDAServerMigration(bool inReconnect) : KDAction(false), mReconnect(inReconnect) {}
+  void Perform() override;
+  void Undo() override {}
+  bool GetReconnect() const { return mReconnect != 0; }
+
+ private:
+  uint8_t mReconnect;
+};
+/// Shown when the connection to the host is lost.
+inline constexpr uint32_t kkdsConnectionLost = 10012;
+
 /// What a pause request comes to.
 enum class KDPauseDecision { kNothing, kUnpause, kPause, kRefuse };
 

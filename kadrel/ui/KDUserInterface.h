@@ -286,6 +286,13 @@ class KDUserInterface {
 
 extern KDUserInterface* gUserInterfaceThread;
 
+/// The end of the network session from this machine's side. A joining
+/// machine that is still connected leaves: in a started game as a silent
+/// drop of its own player, before it with a leaving notice to the host. The
+/// host ends a running game to the post-game summary; otherwise, in game
+/// states 0, 3 and 4, it queues its own machine's removal (254).
+void KDHandleLostConnection();
+
 /// The hooks through which the entry makes, runs and deletes the
 /// user-interface object.
 KDUserInterfaceHooks KDGetUserInterfaceHooks();

@@ -21,8 +21,10 @@
 #include "engine/u/UResourceFile.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIMarkup.h"
+#include "kadrel/communications/KDClient.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/communications/KDMessageFactory.h"
 #include "kadrel/communications/KDNetworkGame.h"
 #include "kadrel/communications/KDServer.h"
 #include "kadrel/core/KDGameOptions.h"
@@ -44,6 +46,7 @@
 #include "kadrel/ui/KDUISCIFormManager.h"
 #include "kadrel/ui/KDUISinglePlayerEvents.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
+#include "tests/kadrel/network/KDNetworkTestSupport.h"
 
 namespace {
 
@@ -711,5 +714,163 @@ TEST_F(KDGameFlowTest, TheGameBeginsWhenTheHostSaysSo) {
   ASSERT_TRUE(KDGetCommunicationsLink().mGameAlreadyPaused);
   EXPECT_FALSE(KDGetCommunicationsLink().mGameAlreadyPaused());
 }
+
+// ------------------------------------------------------ lost connections
+
+/// Two machines in this process over loopback: a host with the set-up lobby
+/// and a joining machine seated in slot 1. Each test makes one of them this
+/// machine's communications object, the one the interface serves.
+class KDLostConnectionTest : public KDGameFlowTest {
+ public:
+  void SetUp() override {
+    KDGameFlowTest::SetUp();
+    NEMessage::RegisterKnownMessages();
+    KDRegisterMessageFactory();
+    gWorld.mSetupOptions = &KDGetWorldSetupOptions();
+    {
+      TSWriteLockGuard theGuard(*KDSetupOptions()->GetLock());
+      KDSetupOptions()->ResetToDefaults();
+    }
+    mStrings.SetString(kkdsConnectionLost, UWideString("The host is gone"));
+    mOld = gCommunications;
+    gCommunications = nullptr;
+    mServer = KDHostNetworkGame(UWideString("Host"), "pw", 0, ".", true);
+    ASSERT_NE(mServer, nullptr);
+    ASSERT_TRUE(KDWaitFor([&] { return mServer->mAdmittedSlot == 0; }));
+    mJoiner = new KDClient();
+    NEMClientConnectionRequest theRequest;
+    theRequest.mName = "Joiner";
+    theRequest.mVersion = gVersionString.ToUTF8();
+    theRequest.mDataChecksum = std::to_string(gBinaryChecksumManager.GetChecksum(false));
+    ASSERT_EQ(mJoiner->Connect("127.0.0.1", mServer->GetPort(), theRequest, "pw"), keseOK);
+    // Seated once the host's initial data is complete.
+    ASSERT_TRUE(KDWaitFor([&] {
+      for (const KDInterfacePost& thePost : mJoiner->TakeInterfacePosts()) {
+        if (thePost.mID == kkdipInitialDataComplete) return true;
+      }
+      return false;
+    }));
+    ASSERT_EQ(mJoiner->GetAdmittedSlot(), 1);
+    mServer->TakeInterfacePosts();
+  }
+  void TearDown() override {
+    gCommunications = mServer;
+    delete mJoiner;
+    KDEndNetworkGame();
+    delete gCommunications;
+    gCommunications = mOld;
+    gWorld.mNetworkSession = false;
+    {
+      TSWriteLockGuard theGuard(*KDSetupOptions()->GetLock());
+      KDSetupOptions()->ResetToDefaults();
+    }
+    gWorld.mSetupOptions = nullptr;
+    KDGameFlowTest::TearDown();
+  }
+  int32_t SlotState(uint32_t inSlot) {
+    TSReadLockGuard theGuard(*KDSetupOptions()->GetLock());
+    return KDSetupOptions()->mPlayerSlots[inSlot].mState;
+  }
+  /// Runs the interface's passes until inDone.
+  bool PassUntil(const std::function<bool()>& inDone) {
+    return KDWaitFor([&] {
+      mInterface->RunPass();
+      return inDone();
+    });
+  }
+  /// Returns once the host's network thread did all it was given.
+  void WaitForHost() {
+    std::atomic<bool> theDone{false};
+    mServer->RunOnNetworkThread([&] { theDone = true; });
+    ASSERT_TRUE(KDWaitFor([&] { return theDone.load(); }));
+  }
+
+  KDCommunications* mOld = nullptr;
+  KDServer* mServer = nullptr;
+  KDClient* mJoiner = nullptr;
+};
+
+TEST_F(KDLostConnectionTest, AJoinerLeavingTheSetUpIsRemovedThroughTheHostsInterface) {
+  ASSERT_EQ(SlotState(1), kkdssHuman);
+  // The joining machine leaves: its notice goes to the host.
+  gCommunications = mJoiner;
+  KDHandleLostConnection();
+  gCommunications = mServer;
+  // The host's interface turns the notice into the removal.
+  ASSERT_TRUE(PassUntil([&] { return SlotState(1) == kkdssOpen; }));
+  EXPECT_TRUE(KDWaitFor([&] { return !mJoiner->IsConnected(); }));
+  EXPECT_EQ(mJoiner->GetAdmittedSlot(), 255) << "told it was removed";
+  EXPECT_FALSE(mJoiner->WasBootShown()) << "a machine that left is not told it was booted";
+  EXPECT_EQ(SlotState(0), kkdssHuman) << "the host keeps its seat";
+}
+
+TEST_F(KDLostConnectionTest, AJoinerThatLostItsHostInTheGameIsToldAndTheGameEnds) {
+  PushForms({12, 11});
+  gCommunications = mJoiner;
+  // The host's start-game message has reached this machine.
+  mJoiner->mGameStarted = true;
+  delete mServer;
+  mServer = nullptr;
+  KDUIFError* theNotice = nullptr;
+  ASSERT_TRUE(PassUntil([&] {
+    theNotice = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
+    return theNotice != nullptr;
+  }));
+  EXPECT_EQ(theNotice->GetMessage(), "The host is gone");
+  EXPECT_TRUE(Steps().empty()) << "the game stays until the notice is closed";
+  // Without its host the machine has nothing left to leave.
+  KDHandleLostConnection();
+  EXPECT_TRUE(mJoiner->TakeInterfacePosts().empty());
+  Click(theNotice->GetOK());
+  // The game ends to the post-game summary.
+  ASSERT_TRUE(PassUntil([&] { return Top() == kkduiPostGameForm; }));
+  const std::vector<std::string> theSteps = Steps();
+  EXPECT_LT(At(theSteps, "replace communications"), At(theSteps, "clear"));
+  EXPECT_NE(At(theSteps, "clear"), theSteps.size());
+}
+
+TEST_F(KDLostConnectionTest, AJoinerLeavingItsStartedGameEndsItQuietly) {
+  PushForms({12, 11});
+  gCommunications = mJoiner;
+  mJoiner->mGameStarted = true;
+  KDHandleLostConnection();
+  ASSERT_TRUE(PassUntil([&] { return Top() == kkduiPostGameForm; }));
+  EXPECT_NE(At(Steps(), "replace communications"), Steps().size());
+  EXPECT_FALSE(gUIManager->IsFormOnStack(Form(kkduiGameForm))) << "the game form is gone";
+  EXPECT_TRUE(mJoiner->mEnded);
+  EXPECT_FALSE(mJoiner->WasBootShown()) << "its own leaving shows no boot notice";
+}
+
+struct HostLeaving {
+  const char* mName;
+  uint8_t mState;
+  bool mRemoved;  ///< the host takes its own machine out of the set-up
+};
+
+class KDHostLeavingTest : public KDLostConnectionTest, public ::testing::WithParamInterface<HostLeaving> {};
+
+TEST_P(KDHostLeavingTest, TheHostOutsideARunningGameRemovesItselfOnlyInItsStates) {
+  mServer->SetGameState(GetParam().mState);
+  gCommunications = mServer;
+  KDHandleLostConnection();
+  Settle();
+  WaitForHost();
+  if (GetParam().mRemoved) {
+    EXPECT_TRUE(KDWaitFor([&] { return !mJoiner->IsConnected(); })) << "every joiner is let go";
+    bool theTold = false;
+    for (const KDInterfacePost& thePost : mJoiner->TakeInterfacePosts()) {
+      theTold = theTold || (thePost.mID == kkdipBootFromCanceledGame && thePost.mA == 10011);
+    }
+    EXPECT_TRUE(theTold) << "the joiner shows that the host cancelled the game";
+  } else {
+    EXPECT_TRUE(mJoiner->IsConnected());
+    EXPECT_EQ(mJoiner->GetAdmittedSlot(), 1);
+  }
+  EXPECT_TRUE(Steps().empty()) << "no game to end";
+}
+
+INSTANTIATE_TEST_SUITE_P(States, KDHostLeavingTest,
+                         ::testing::Values(HostLeaving{"SetUp", 0, true}, HostLeaving{"Loading", 2, false}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 }  // namespace
