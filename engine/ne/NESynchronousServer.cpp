@@ -349,6 +349,15 @@ void NESynchronousServer::RemovePlayerFromGameInProgress(uint8_t inPlayer, bool,
   });
 }
 
+void NESynchronousServer::ContinueGame() {
+  RunOnNetworkThread([this] {
+    if (mGameRunning) return;
+    mAllowNewPlayers = false;
+    mGameRunning = true;
+    ScheduleTurn();
+  });
+}
+
 void NESynchronousServer::PauseGame(uint8_t) { mPaused = true; }
 void NESynchronousServer::ResumeGame() { mPaused = false; }
 

@@ -92,7 +92,10 @@ void KDServer::SendMigrationSlotInfo() {
     ProcessLocalUserInput(theInformation, kNEAddressAll);
     theInformation->Dereference();
   }
-  KDCommunications::mGameRunning = gWorld.mNumberOfPlayers > 2;
+  // The game goes on with the machines that are still here: a host left
+  // alone plays it as single play.
+  KDCommunications::mGameRunning = GetConnectedPlayerCount() > 1;
+  if (gPhysicsThread != nullptr) gPhysicsThread->mNetwork.mMultiplayer = KDCommunications::mGameRunning;
   PostToInterface({kkdipChatLine, 30634});
   PostToInterface({kkdipGameRestarts});
   auto* theRestart = new KDMGameRestarting();

@@ -6,10 +6,13 @@
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIManager.h"
 #include "engine/ui/UIMarkup.h"
+#include "kadrel/communications/KDClient.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
+#include "kadrel/communications/KDNetworkGame.h"
 #include "kadrel/communications/KDServer.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/player/KDPlayer.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUserInterface.h"
@@ -176,6 +179,27 @@ void KDARemovePlayer::Perform() {
 }
 
 void KDAServerMigration::Perform() {
+  if (dynamic_cast<KDClient*>(gCommunications) == nullptr) return;
+  // Who is still in the game besides the old host (254) and this machine.
+  const KDPlayer* const theLocal = gWorld.GetLocalPlayer();
+  UWideString theOldHost;
+  bool theOthersLeft = false;
+  for (uint32_t p = 1; p < gWorld.mNumberOfPlayers; ++p) {
+    const KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
+    if (thePlayer == nullptr || !thePlayer->IsHuman() || thePlayer->mCommID == RTSPlayer::kNoCommID) continue;
+    if (thePlayer->mCommID == kNEAddressServer) {
+      theOldHost = thePlayer->mName;
+    } else if (thePlayer != theLocal) {
+      theOthersLeft = true;
+    }
+  }
+  if (theLocal != nullptr && !theOthersLeft && KDTakeOverAsHost() != nullptr) {
+    if (gUserInterfaceThread != nullptr) {
+      gUserInterfaceThread->PostWhiteGameMessage(UWideString(FormatName(ActionString(kkdsHostLeft), theOldHost.ToUTF8())), 0);
+      gUserInterfaceThread->PostWhiteGameMessage(KDGetString(kkdsNowTheHost), 0);
+    }
+    return;
+  }
   KDUIManager* const theManager = ActionUIManager();
   if (theManager == nullptr) return;
   theManager->CreateMessageBox(ActionString(kkdsConnectionLost), 0, nullptr, &EndSessionAfterLostHost, true, nullptr);

@@ -85,8 +85,10 @@ class KDARemovePlayer : public KDAction {
   uint8_t mForced;
 };
 
-/// A joining machine lost the host of its running game. Moving the game to
-/// a surviving machine is not in this build: the player is told the
+/// A joining machine lost the host of its running game. When no other
+/// machine is left in it, this machine carries the game on as its host
+/// (KDTakeOverAsHost) and says so. Reconnecting the machines of a larger
+/// game to a new host is not in this build: the player is told the
 /// connection was lost, and closing the notice ends the game to the
 /// post-game summary and the menus.
 class KDAServerMigration : public KDAction {
@@ -101,6 +103,9 @@ class KDAServerMigration : public KDAction {
 };
 /// Shown when the connection to the host is lost.
 inline constexpr uint32_t kkdsConnectionLost = 10012;
+/// The host (a name) left; this machine is the host now.
+inline constexpr uint32_t kkdsHostLeft = 30608;
+inline constexpr uint32_t kkdsNowTheHost = 30610;
 
 /// What a pause request comes to.
 enum class KDPauseDecision { kNothing, kUnpause, kPause, kRefuse };
