@@ -3,6 +3,7 @@
 // order of the teardown's steps, and what the communications object tells
 // the interface.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <thread>
 #include <cstdlib>
@@ -30,6 +31,7 @@
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/core/KDWorldOptions.h"
+#include "kadrel/player/KDHumanPlayer.h"
 #include "kadrel/core/KDCampaign.h"
 #include "kadrel/core/KDCampaignFormManager.h"
 #include "kadrel/core/KDDataPathServices.h"
@@ -754,8 +756,14 @@ class KDLostConnectionTest : public KDGameFlowTest {
     mServer->TakeInterfacePosts();
   }
   void TearDown() override {
+    // A host this machine became in the test goes with the test.
+    if (gCommunications != mServer && gCommunications != mJoiner) delete gCommunications;
     gCommunications = mServer;
     delete mJoiner;
+    for (size_t i = 0; i < mSavedPlayers.size(); ++i) gWorld.mPlayers[i] = mSavedPlayers[i];
+    gWorld.mNumberOfPlayers = mSavedCount;
+    gWorld.mLocalPlayerIndex = mSavedLocal;
+    gWorld.mGameInProgress = false;
     KDEndNetworkGame();
     delete gCommunications;
     gCommunications = mOld;
@@ -778,6 +786,22 @@ class KDLostConnectionTest : public KDGameFlowTest {
       return inDone();
     });
   }
+  /// The game's players 1, 2, ...: inPlayers[i] names player i + 1 and
+  /// gives its machine's id (0: this joining machine, the local player).
+  void SeatPlayers(std::initializer_list<std::pair<const char*, uint8_t>> inPlayers) {
+    mSavedCount = gWorld.mNumberOfPlayers;
+    mSavedLocal = gWorld.mLocalPlayerIndex;
+    for (size_t i = 0; i < mSavedPlayers.size(); ++i) mSavedPlayers[i] = gWorld.mPlayers[i];
+    uint32_t theNumber = 1;
+    for (const auto& [theName, theID] : inPlayers) {
+      mPlayers.push_back(std::make_unique<KDHumanPlayer>(UWideString(theName), theNumber));
+      mPlayers.back()->mCommID = theID == 0 ? mJoiner->GetOwnPlayerID() : theID;
+      if (theID == 0) gWorld.mLocalPlayerIndex = static_cast<int32_t>(theNumber);
+      gWorld.mPlayers[theNumber++] = mPlayers.back().get();
+    }
+    gWorld.mNumberOfPlayers = theNumber;
+    gWorld.mGameInProgress = true;
+  }
   /// Returns once the host's network thread did all it was given.
   void WaitForHost() {
     std::atomic<bool> theDone{false};
@@ -788,6 +812,10 @@ class KDLostConnectionTest : public KDGameFlowTest {
   KDCommunications* mOld = nullptr;
   KDServer* mServer = nullptr;
   KDClient* mJoiner = nullptr;
+  std::vector<std::unique_ptr<KDHumanPlayer>> mPlayers;
+  std::array<RTSPlayer*, 5> mSavedPlayers{};
+  uint32_t mSavedCount = 0;
+  int32_t mSavedLocal = -1;
 };
 
 TEST_F(KDLostConnectionTest, AJoinerLeavingTheSetUpIsRemovedThroughTheHostsInterface) {
@@ -804,8 +832,9 @@ TEST_F(KDLostConnectionTest, AJoinerLeavingTheSetUpIsRemovedThroughTheHostsInter
   EXPECT_EQ(SlotState(0), kkdssHuman) << "the host keeps its seat";
 }
 
-TEST_F(KDLostConnectionTest, AJoinerThatLostItsHostInTheGameIsToldAndTheGameEnds) {
+TEST_F(KDLostConnectionTest, AJoinerThatLostItsHostWithOthersStillPlayingIsToldAndTheGameEnds) {
   PushForms({12, 11});
+  SeatPlayers({{"Olga", kNEAddressServer}, {"Me", 0}, {"Cid", 7}});
   gCommunications = mJoiner;
   // The host's start-game message has reached this machine.
   mJoiner->mGameStarted = true;
@@ -818,6 +847,7 @@ TEST_F(KDLostConnectionTest, AJoinerThatLostItsHostInTheGameIsToldAndTheGameEnds
   }));
   EXPECT_EQ(theNotice->GetMessage(), "The host is gone");
   EXPECT_TRUE(Steps().empty()) << "the game stays until the notice is closed";
+  EXPECT_EQ(gCommunications, mJoiner) << "no machine of a larger game takes it over alone";
   // Without its host the machine has nothing left to leave.
   KDHandleLostConnection();
   EXPECT_TRUE(mJoiner->TakeInterfacePosts().empty());
@@ -827,6 +857,33 @@ TEST_F(KDLostConnectionTest, AJoinerThatLostItsHostInTheGameIsToldAndTheGameEnds
   const std::vector<std::string> theSteps = Steps();
   EXPECT_LT(At(theSteps, "replace communications"), At(theSteps, "clear"));
   EXPECT_NE(At(theSteps, "clear"), theSteps.size());
+}
+
+TEST_F(KDLostConnectionTest, AJoinerLeftAloneByItsHostCarriesTheGameOnAsTheHost) {
+  mStrings.SetString(kkdsHostLeft, UWideString("%s left"));
+  mStrings.SetString(kkdsNowTheHost, UWideString("You are the host now"));
+  PushForms({12, 11});
+  // Cid's machine had already left the game.
+  SeatPlayers({{"Olga", kNEAddressServer}, {"Me", 0}, {"Cid", RTSPlayer::kNoCommID}});
+  gCommunications = mJoiner;
+  mJoiner->mGameStarted = true;
+  delete mServer;
+  mServer = nullptr;
+  ASSERT_TRUE(PassUntil([&] { return dynamic_cast<KDServer*>(gCommunications) != nullptr; }));
+  mJoiner = nullptr;  // the client went with the old host
+  EXPECT_TRUE(gCommunications->IsServer());
+  EXPECT_EQ(mPlayers[1]->mCommID, kNEAddressServer) << "this machine's player commands as the host";
+  EXPECT_EQ(mPlayers[0]->mCommID, RTSPlayer::kNoCommID) << "the old host is gone";
+  // Both lines are said, in this order.
+  const auto theLine = [&](const char* inText) {
+    const auto theAt = std::find(mGameForm->mMessages.begin(), mGameForm->mMessages.end(), UWideString(inText));
+    return static_cast<size_t>(theAt - mGameForm->mMessages.begin());
+  };
+  ASSERT_TRUE(PassUntil([&] { return theLine("You are the host now") < mGameForm->mMessages.size(); }));
+  EXPECT_LT(theLine("Olga left"), theLine("You are the host now"));
+  Settle();  // the lines the new host posts after them
+  EXPECT_EQ(Top(), 11u) << "the game goes on";
+  EXPECT_TRUE(Steps().empty());
 }
 
 TEST_F(KDLostConnectionTest, AJoinerLeavingItsStartedGameEndsItQuietly) {
