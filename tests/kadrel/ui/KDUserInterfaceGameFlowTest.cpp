@@ -901,13 +901,21 @@ TEST_F(KDLostConnectionTest, AJoinerLeavingItsStartedGameEndsItQuietly) {
 struct HostLeaving {
   const char* mName;
   uint8_t mState;
+  bool mRunning;  ///< the start-game message went out
   bool mRemoved;  ///< the host takes its own machine out of the set-up
 };
 
 class KDHostLeavingTest : public KDLostConnectionTest, public ::testing::WithParamInterface<HostLeaving> {};
 
-TEST_P(KDHostLeavingTest, TheHostOutsideARunningGameRemovesItselfOnlyInItsStates) {
+TEST_P(KDHostLeavingTest, TheHostEndsARunningGameOrRemovesItselfOnlyInItsStates) {
+  PushForms({12, 11});
   mServer->SetGameState(GetParam().mState);
+  if (GetParam().mRunning) {
+    auto* theStart = new NEMValueMessage(kNEMStartGame, 1);
+    mServer->ProcessLocalUserInput(theStart, kNEAddressAll);
+    theStart->Dereference();
+    ASSERT_TRUE(KDWaitFor([&] { return mServer->IsGameRunning(); }));
+  }
   gCommunications = mServer;
   KDHandleLostConnection();
   Settle();
@@ -923,11 +931,25 @@ TEST_P(KDHostLeavingTest, TheHostOutsideARunningGameRemovesItselfOnlyInItsStates
     EXPECT_TRUE(mJoiner->IsConnected());
     EXPECT_EQ(mJoiner->GetAdmittedSlot(), 1);
   }
-  EXPECT_TRUE(Steps().empty()) << "no game to end";
+  if (GetParam().mRunning) {
+    EXPECT_EQ(Top(), kkduiPostGameForm) << "the game ends to its summary";
+    EXPECT_NE(At(Steps(), "replace communications"), Steps().size());
+  } else {
+    EXPECT_EQ(Top(), 11u);
+    EXPECT_TRUE(Steps().empty()) << "no game to end";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(States, KDHostLeavingTest,
-                         ::testing::Values(HostLeaving{"SetUp", 0, true}, HostLeaving{"Loading", 2, false}),
+                         ::testing::Values(HostLeaving{"SetUp", 0, false, true}, HostLeaving{"Loading", 2, false, false},
+                                           HostLeaving{"Running", 2, true, false}),
                          [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDLostConnectionTest, QuittingTheProgramOnTheHostLetsEveryJoinerGo) {
+  gCommunications = mServer;
+  mInterface->HandleGameFlow(kkduiQuit, 0, 0);
+  EXPECT_TRUE(KDWaitFor([&] { return !mJoiner->IsConnected(); }));
+  EXPECT_TRUE(KDWaitFor([&] { return mServer->GetConnectedPlayerCount() == 1; }));
+}
 
 }  // namespace
