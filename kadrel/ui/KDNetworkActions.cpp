@@ -16,6 +16,7 @@
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUserInterface.h"
+#include "kadrel/ui/KDUserInterfaceLocks.h"
 #include "kadrel/ui/KDUserInterfaceTypes.h"
 #include "kadrel/world/KDWorld.h"
 
@@ -89,8 +90,8 @@ void ShowMessage(const std::string& inText) {
   if (KDUIManager* theManager = ActionUIManager()) theManager->CreateMessageBox(inText, 0, nullptr, nullptr, true, nullptr);
 }
 
-/// The notice of a lost host is closed: the game ends.
-void EndSessionAfterLostHost(void*) {
+/// The notice of why the game ends is closed: the game ends.
+void EndSessionAfterNotice(void*) {
   if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostEndSessionToForm(kkduiPostGameForm);
 }
 }  // namespace
@@ -200,9 +201,14 @@ void KDAServerMigration::Perform() {
     }
     return;
   }
+  KDShowNoticeThenEndGame(kkdsConnectionLost);
+}
+
+void KDShowNoticeThenEndGame(uint32_t inStringID) {
   KDUIManager* const theManager = ActionUIManager();
   if (theManager == nullptr) return;
-  theManager->CreateMessageBox(ActionString(kkdsConnectionLost), 0, nullptr, &EndSessionAfterLostHost, true, nullptr);
+  KDUILockGuard theGuard(theManager);
+  theManager->CreateMessageBox(ActionString(inStringID), 0, nullptr, &EndSessionAfterNotice, true, nullptr);
 }
 
 KDPauseTally& KDGetPauseTally() {

@@ -103,6 +103,13 @@ class KDAServerMigration : public KDAction {
 };
 /// Shown when the connection to the host is lost.
 inline constexpr uint32_t kkdsConnectionLost = 10012;
+/// Why this machine's part in a game ends: out of step, or booted.
+inline constexpr uint32_t kkdsOutOfStep = 31710;
+inline constexpr uint32_t kkdsBooted = 31711;
+
+/// Shows string inStringID in a message box whose closing ends the game to
+/// the post-game summary and the menus.
+void KDShowNoticeThenEndGame(uint32_t inStringID);
 /// The host (a name) left; this machine is the host now.
 inline constexpr uint32_t kkdsHostLeft = 30608;
 inline constexpr uint32_t kkdsNowTheHost = 30610;

@@ -263,6 +263,9 @@ class KDUserInterface {
   std::unique_ptr<KDHotKeyTable> mHotKeyTable;
   KDHotKeyStore mHotKeys;
   uint32_t mRandomSeed;  ///< the game's seed until a start-loading message brings one
+  /// Why this machine's game is about to end (booted or out of step), shown
+  /// before it ends; 0 none.
+  uint32_t mEndOfGameNotice = 0;
   int32_t mRandomMapSeed = 0;
   uint8_t mInputEnabled = 1;
   uint8_t mQuit = 0;

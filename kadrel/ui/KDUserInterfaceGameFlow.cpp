@@ -288,7 +288,18 @@ void KDUserInterface::HandleCommunicationsPosts() {
         break;
       // The end of this machine's part in a game: booted, out of step, or
       // its own leaving.
-      case kkdipEndOfGame: PostEndSessionToForm(kkduiPostGameForm); break;
+      case kkdipMessageBox:
+        // Why this machine's game ends comes just before the end itself.
+        if (thePost.mA == kkdsBooted || thePost.mA == kkdsOutOfStep) mEndOfGameNotice = static_cast<uint32_t>(thePost.mA);
+        break;
+      case kkdipEndOfGame:
+        if (mEndOfGameNotice != 0) {
+          KDShowNoticeThenEndGame(mEndOfGameNotice);
+          mEndOfGameNotice = 0;
+        } else {
+          PostEndSessionToForm(kkduiPostGameForm);
+        }
+        break;
       case kkdipRemovePlayer:
         QueueOwnAction(new KDARemovePlayer(static_cast<uint8_t>(thePost.mA), 0, static_cast<uint8_t>(thePost.mB)));
         break;

@@ -898,6 +898,36 @@ TEST_F(KDLostConnectionTest, AJoinerLeavingItsStartedGameEndsItQuietly) {
   EXPECT_FALSE(mJoiner->WasBootShown()) << "its own leaving shows no boot notice";
 }
 
+struct EndNotice {
+  const char* mName;
+  uint8_t mOutOfStep;
+  uint32_t mString;
+};
+
+class KDEndOfGameNoticeTest : public KDLostConnectionTest, public ::testing::WithParamInterface<EndNotice> {};
+
+TEST_P(KDEndOfGameNoticeTest, AJoinerDroppedByItsHostIsToldWhyBeforeTheGameEnds) {
+  mStrings.SetString(GetParam().mString, UWideString("Why it ends"));
+  PushForms({12, 11});
+  gCommunications = mJoiner;
+  mJoiner->ReportPlayerDropped(mJoiner->GetOwnPlayerID(), 0, GetParam().mOutOfStep, 0);
+  KDUIFError* theNotice = nullptr;
+  ASSERT_TRUE(PassUntil([&] {
+    theNotice = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
+    return theNotice != nullptr;
+  }));
+  EXPECT_EQ(theNotice->GetMessage(), "Why it ends");
+  Settle();
+  EXPECT_TRUE(Steps().empty()) << "the game stays until the notice is closed";
+  Click(theNotice->GetOK());
+  ASSERT_TRUE(PassUntil([&] { return Top() == kkduiPostGameForm; }));
+  EXPECT_FALSE(gUIManager->IsFormOnStack(Form(kkduiGameForm)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, KDEndOfGameNoticeTest,
+                         ::testing::Values(EndNotice{"Booted", 0, kkdsBooted}, EndNotice{"OutOfStep", 1, kkdsOutOfStep}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
 struct HostLeaving {
   const char* mName;
   uint8_t mState;
