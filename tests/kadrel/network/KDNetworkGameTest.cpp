@@ -522,6 +522,7 @@ TEST(KDNetworkGameTest, AHostAndTwoJoinersPlayInLockStepThroughDropsAndAnOutOfSy
   // told so, and the host saved its report.
   EXPECT_EQ(theHostResult.at("dropped2"), 1);
   EXPECT_EQ(theHostResult.at("dropped3"), 1);
+  EXPECT_GT(theHostResult.at("units3"), 0) << "the killed joiner's units stay in the game";
   EXPECT_EQ(theHostResult.at("sawOutOfSync"), 1);
   EXPECT_EQ(theFirstResult.at("toldOutOfSync"), 1);
   bool theReport = false;
