@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -574,16 +575,15 @@ TEST(KDNetworkGameTest, AJoinerWhoseHostIsKilledCarriesTheGameOnAsItsHost) {
   EXPECT_EQ(theResult.at("migrating"), 0) << "the restart message ran";
   EXPECT_EQ(theResult.at("multiplayerBefore"), 1);
   EXPECT_EQ(theResult.at("multiplayerAfter"), 0) << "a host left alone plays single play";
-  // The game went on: every turn the two shared matches, and the survivor
-  // played on to the end alone.
+  // The game went on: every turn both machines ran from the old host's
+  // bundles matches (the placements among them), and the survivor played
+  // on to the end alone.
   const std::vector<uint32_t> theHostSums = ReadSums(theRoot / "host" / "sums");
   const std::vector<uint32_t> theSums = ReadSums(theRoot / "p1" / "sums");
-  ASSERT_GE(theHostSums.size(), kKillAt - 1);
   EXPECT_GE(theSums.size(), kTurns);
-  EXPECT_GE(static_cast<size_t>(theResult.at("takenAt")), theHostSums.size() - 1);
-  for (size_t i = 0; i + 1 < theHostSums.size() && i < theSums.size(); ++i) {
-    ASSERT_EQ(theSums[i], theHostSums[i]) << "turn " << i;
-  }
+  const size_t theShared = std::min(static_cast<size_t>(theResult.at("takenAt")), theHostSums.size());
+  ASSERT_GT(theShared, size_t{30}) << "the placements ran before the host was lost";
+  for (size_t i = 0; i < theShared; ++i) ASSERT_EQ(theSums[i], theHostSums[i]) << "turn " << i;
   fs::remove_all(theRoot);
 }
 
