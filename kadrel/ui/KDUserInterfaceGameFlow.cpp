@@ -13,10 +13,10 @@
 #include "engine/ge/GERasterizer.h"
 #include "engine/tm/TMTime.h"
 #include "engine/ui/UIManager.h"
+#include "kadrel/communications/KDClient.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/communications/KDNetworkGame.h"
-#include "kadrel/communications/KDClient.h"
 #include "kadrel/communications/KDServer.h"
 #include "kadrel/core/KDCampaign.h"
 #include "kadrel/core/KDCampaignFormManager.h"
@@ -286,10 +286,9 @@ void KDUserInterface::HandleCommunicationsPosts() {
       case kkdipBootFromCanceledGame:
         QueueOwnAction(new KDABootClientFromCanceledGame(static_cast<uint32_t>(thePost.mA), false));
         break;
-      // The end of this machine's part in a game: booted, out of step, or
-      // its own leaving.
+      // The end of this machine's part in a game (booted, out of step, or
+      // its own leaving); why it ends comes just before the end itself.
       case kkdipMessageBox:
-        // Why this machine's game ends comes just before the end itself.
         if (thePost.mA == kkdsBooted || thePost.mA == kkdsOutOfStep) mEndOfGameNotice = static_cast<uint32_t>(thePost.mA);
         break;
       case kkdipEndOfGame:
