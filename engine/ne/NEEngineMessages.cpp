@@ -99,7 +99,8 @@ void NEMValueMessage::WriteFields(NEWireWriter& ioWriter) const { ioWriter.U32(m
 bool NEMValueMessage::ReadFields(NEWireReader& ioReader) { return ioReader.U32(mValue); }
 
 void NEMPlayerDropped::Execute() {
-  if (sHandler != nullptr) sHandler(mPlayer, mKept, mOutOfSync, mSilent);
+  // Only the host drops a player.
+  if (sHandler != nullptr && mSource == kNEAddressServer) sHandler(mPlayer, mKept, mOutOfSync, mSilent);
 }
 
 void NEMPlayerDropped::WriteFields(NEWireWriter& ioWriter) const {

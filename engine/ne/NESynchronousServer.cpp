@@ -135,6 +135,8 @@ void NESynchronousServer::OnFrame(uint8_t inPlayer, const uint8_t* inData, uint3
       break;
     }
     case kNEMPlayerConnectionCheckResponse:
+    case kNEMRemovePlayer:
+      // For the host alone: a machine's leaving notice is not relayed.
       if (FilterIncomingMessage(*theMessage)) HandleEngineMessage(*theMessage);
       break;
     case kNEMClientConnectionRequest:
@@ -344,6 +346,15 @@ void NESynchronousServer::RemovePlayerFromGameInProgress(uint8_t inPlayer, bool,
     QueueInput(theDrop);
     theDrop->Dereference();
     mOutOfSync.insert(inPlayer);  // leaves once the drop went out
+  });
+}
+
+void NESynchronousServer::ContinueGame() {
+  RunOnNetworkThread([this] {
+    if (mGameRunning) return;
+    mAllowNewPlayers = false;
+    mGameRunning = true;
+    ScheduleTurn();
   });
 }
 

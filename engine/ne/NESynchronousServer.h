@@ -67,6 +67,9 @@ class NESynchronousServer : public NESynchronousBase {
   void AllowNewPlayers(bool inAllow) { mAllowNewPlayers = inAllow; }
   /// Drops a player of the running game in the turn stream.
   void RemovePlayerFromGameInProgress(uint8_t inPlayer, bool inKicked, bool inUnused, bool inForced);
+  /// Runs the turns of a game already going, from the next communications
+  /// tick on, without a start-game message: a machine taking over as host.
+  void ContinueGame();
   void PauseGame(uint8_t inPlayer);
   void ResumeGame();
   bool IsPaused() const { return mPaused; }

@@ -138,7 +138,8 @@ void KDClient::HandleImmediateInput(NEMessage& inMessage) {
       break;
     }
     case kNEMStartGame:
-      mMigrationNoticePending = false;
+      // A host lost from now on is announced once.
+      mMigrationNoticePending = true;
       mMigrationEnabled = true;
       mGameStarted = true;
       BeginGame();

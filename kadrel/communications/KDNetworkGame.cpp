@@ -6,6 +6,7 @@
 #include "kadrel/communications/KDClient.h"
 #include "kadrel/communications/KDServer.h"
 #include "kadrel/physics/KDPhysics.h"
+#include "kadrel/player/KDPlayer.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
@@ -88,6 +89,44 @@ KDClient* KDJoinNetworkGame(const std::string& inHost, uint16_t inPort, const UW
     return nullptr;
   }
   return theClient;
+}
+
+KDServer* KDTakeOverAsHost() {
+  auto* const theClient = dynamic_cast<KDClient*>(gCommunications);
+  KDPlayer* const theLocal = gWorld.GetLocalPlayer();
+  if (theClient == nullptr || theLocal == nullptr) return nullptr;
+  auto* theServer = new KDServer(UWideString("Migrated Server"), false);
+  if (theServer->Listen(0) != keseOK) {
+    delete theServer;
+    return nullptr;
+  }
+  theServer->mStartupDirectory = theClient->mStartupDirectory;
+  theServer->mSeed = theClient->mSeed;
+  theServer->mPlayerCount = theClient->mPlayerCount;
+  theServer->mAdmittedSlot = theClient->mAdmittedSlot.load();
+  theServer->SetCurrentCommunicationsTick(theClient->GetCurrentCommunicationsTick());
+  theServer->SetGameState(2);
+  const uint8_t theOldID = theLocal->mCommID;
+  {
+    // The numbers this machine's selections were checked against go on
+    // under its new id.
+    TSCriticalSectionGuard theOld(theClient->mSelection.mFastSelectionLock);
+    TSCriticalSectionGuard theNew(theServer->mSelection.mFastSelectionLock);
+    theServer->mSelection.mRecordedSelectionNumbers = theClient->mSelection.mRecordedSelectionNumbers;
+    theServer->mSelection.mRecordedSelectionNumbers[kNEAddressServer] =
+        theClient->mSelection.mRecordedSelectionNumbers[theOldID];
+    theServer->mSelection.mLocalSelectionNumber = theClient->mSelection.mLocalSelectionNumber;
+  }
+  for (uint32_t p = 1; p < gWorld.mNumberOfPlayers; ++p) {
+    KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
+    if (thePlayer == nullptr || thePlayer == theLocal) continue;
+    if (thePlayer->mCommID == kNEAddressServer) thePlayer->mCommID = RTSPlayer::kNoCommID;
+  }
+  theLocal->mCommID = kNEAddressServer;
+  Install(theServer, gWorld.mLocalPlayerName);
+  theServer->ContinueGame();
+  theServer->SendMigrationSlotInfo();
+  return theServer;
 }
 
 void KDEndNetworkGame() {

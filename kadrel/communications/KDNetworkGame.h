@@ -28,5 +28,14 @@ KDServer* KDPlayBackRecordedGame(const std::string& inPath, const UWideString& i
 /// under inStartupDirectory. Null when no connection could be made.
 KDClient* KDJoinNetworkGame(const std::string& inHost, uint16_t inPort, const UWideString& inName,
                             const std::string& inPassword, const std::string& inStartupDirectory);
+/// The running game's host was lost and this joining machine carries the
+/// game on as its host ("Migrated Server", on a port of its own): the
+/// client goes, the local player takes the host's id (254) and the old
+/// host's player is marked gone (255), the selection numbers carry over,
+/// turns go on from the client's communications tick, and the migration
+/// slot information tells the simulation who is left. The caller holds
+/// the world's write lock. Null (and nothing changed) when this machine is
+/// not a joining machine with a player of its own, or no port opens.
+KDServer* KDTakeOverAsHost();
 /// Ends the network game: back to single play.
 void KDEndNetworkGame();

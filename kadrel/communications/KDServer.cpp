@@ -2,6 +2,7 @@
 // the slot information sent when the game loads.
 #include "kadrel/communications/KDServer.h"
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/communications/KDBinaryChecksumManager.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
@@ -201,6 +202,24 @@ void KDServer::HandlePlayerLeaving(uint8_t inPlayer, bool inKicked, bool inForce
   UnregisterSlot(inPlayer);
   if (theSlot < KDGameOptions::kkdgoNumberOfSlots) mSlotToID.erase(static_cast<uint8_t>(theSlot));
   mConnectionRecords.erase(inPlayer);
+}
+
+void KDServer::RemovePlayer(uint8_t inPlayer, bool inKicked, bool inForced, uint32_t) {
+  // The slot maps belong to the network thread.
+  RunOnNetworkThread([this, inPlayer, inKicked, inForced] {
+    if (!IsPlayerOfThisGame(inPlayer)) {
+      ESDebugOut("KDServer: no player %u to remove\n", unsigned{inPlayer});
+      return;
+    }
+    HandlePlayerLeaving(inPlayer, inKicked, inForced);
+  });
+}
+
+bool KDServer::IsPlayerOfThisGame(uint8_t inPlayer) const {
+  if (inPlayer == kNEAddressServer) return true;
+  if (inPlayer == 255) return false;
+  if (LookUpSlotOfPlayerId(inPlayer) < KDGameOptions::kkdgoNumberOfSlots) return true;
+  return GetGameState() > 2 && gWorld.FindPlayerByID(inPlayer) != nullptr;
 }
 
 void KDServer::BootPlayer(uint32_t inSlot) {

@@ -84,6 +84,14 @@ class KDServer : public NESynchronousServer, public KDCommunications {
   void SendChecksum(uint32_t inTurn, uint32_t inSum) override { LogChecksumResponse(kNEAddressServer, inTurn, inSum); }
 
   void HandlePlayerLeaving(uint8_t inPlayer, bool inKicked, bool inForced) override;
+  /// Removes a player on the network thread: from the running game in the
+  /// turn stream, or during the set-up by reopening its slot; the host's own
+  /// removal (254) during the set-up refuses every joining machine. An id
+  /// that names no machine of this game changes nothing.
+  virtual void RemovePlayer(uint8_t inPlayer, bool inKicked, bool inForced, uint32_t inUnused = 0);
+  /// Whether inPlayer is the host's own machine or a joining machine of
+  /// this game (seated in the set-up, or playing in the running game).
+  bool IsPlayerOfThisGame(uint8_t inPlayer) const;
   void SendDefaultUnitBehavior();
   bool IsWorldRecordListEmpty() const;
   uint32_t GetPhysicsTick() const;

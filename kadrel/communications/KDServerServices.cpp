@@ -92,7 +92,10 @@ void KDServer::SendMigrationSlotInfo() {
     ProcessLocalUserInput(theInformation, kNEAddressAll);
     theInformation->Dereference();
   }
-  KDCommunications::mGameRunning = gWorld.mNumberOfPlayers > 2;
+  // The game goes on with the machines that are still here: a host left
+  // alone plays it as single play.
+  KDCommunications::mGameRunning = GetConnectedPlayerCount() > 1;
+  if (gPhysicsThread != nullptr) gPhysicsThread->mNetwork.mMultiplayer = KDCommunications::mGameRunning;
   PostToInterface({kkdipChatLine, 30634});
   PostToInterface({kkdipGameRestarts});
   auto* theRestart = new KDMGameRestarting();
@@ -263,7 +266,12 @@ void KDServer::HandleEngineMessage(NEMessage& inMessage) {
       }
       break;
     case kNEMRemovePlayer:
-      PostToInterface({kkdipRemovePlayer, inMessage.mSource, static_cast<int32_t>(static_cast<NEMValueMessage&>(inMessage).mValue & 0xFF)});
+      // A machine's notice that it leaves: the source is the sender's
+      // connection, stamped by the engine, so a machine removes only itself.
+      if (IsPlayerOfThisGame(inMessage.mSource)) {
+        PostToInterface({kkdipRemovePlayer, inMessage.mSource,
+                         static_cast<int32_t>(static_cast<NEMValueMessage&>(inMessage).mValue & 0xFF)});
+      }
       break;
     case kNEMPlayerInput:
       QueueTurnBundle(static_cast<NEMPlayerInput&>(inMessage), kNEAddressServer);

@@ -6,13 +6,17 @@
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIManager.h"
 #include "engine/ui/UIMarkup.h"
+#include "kadrel/communications/KDClient.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
+#include "kadrel/communications/KDNetworkGame.h"
 #include "kadrel/communications/KDServer.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/player/KDPlayer.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUserInterface.h"
+#include "kadrel/ui/KDUserInterfaceLocks.h"
 #include "kadrel/ui/KDUserInterfaceTypes.h"
 #include "kadrel/world/KDWorld.h"
 
@@ -84,6 +88,11 @@ KDUIManager* ActionUIManager() { return dynamic_cast<KDUIManager*>(gUIManager); 
 
 void ShowMessage(const std::string& inText) {
   if (KDUIManager* theManager = ActionUIManager()) theManager->CreateMessageBox(inText, 0, nullptr, nullptr, true, nullptr);
+}
+
+/// The notice of why the game ends is closed: the game ends.
+void EndSessionAfterNotice(void*) {
+  if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostEndSessionToForm(kkduiPostGameForm);
 }
 }  // namespace
 
@@ -162,6 +171,44 @@ void KDAFindGames::Perform() {
 void KDABootClientFromCanceledGame::Perform() {
   if (mKeepForm == 0 && gUIManager != nullptr) gUIManager->Pop(true);
   if (mStringID != 0) ShowMessage(ActionString(mStringID));
+}
+
+void KDARemovePlayer::Perform() {
+  auto* theHost = dynamic_cast<KDServer*>(gCommunications);
+  if (theHost == nullptr) return;
+  theHost->RemovePlayer(mPlayer, mKicked != 0, mForced != 0, 0);
+}
+
+void KDAServerMigration::Perform() {
+  if (dynamic_cast<KDClient*>(gCommunications) == nullptr) return;
+  // Who is still in the game besides the old host (254) and this machine.
+  const KDPlayer* const theLocal = gWorld.GetLocalPlayer();
+  UWideString theOldHost;
+  bool theOthersLeft = false;
+  for (uint32_t p = 1; p < gWorld.mNumberOfPlayers; ++p) {
+    const KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
+    if (thePlayer == nullptr || !thePlayer->IsHuman() || thePlayer->mCommID == RTSPlayer::kNoCommID) continue;
+    if (thePlayer->mCommID == kNEAddressServer) {
+      theOldHost = thePlayer->mName;
+    } else if (thePlayer != theLocal) {
+      theOthersLeft = true;
+    }
+  }
+  if (theLocal != nullptr && !theOthersLeft && KDTakeOverAsHost() != nullptr) {
+    if (gUserInterfaceThread != nullptr) {
+      gUserInterfaceThread->PostWhiteGameMessage(UWideString(FormatName(ActionString(kkdsHostLeft), theOldHost.ToUTF8())), 0);
+      gUserInterfaceThread->PostWhiteGameMessage(KDGetString(kkdsNowTheHost), 0);
+    }
+    return;
+  }
+  KDShowNoticeThenEndGame(kkdsConnectionLost);
+}
+
+void KDShowNoticeThenEndGame(uint32_t inStringID) {
+  KDUIManager* const theManager = ActionUIManager();
+  if (theManager == nullptr) return;
+  KDUILockGuard theGuard(theManager);
+  theManager->CreateMessageBox(ActionString(inStringID), 0, nullptr, &EndSessionAfterNotice, true, nullptr);
 }
 
 KDPauseTally& KDGetPauseTally() {

@@ -69,6 +69,51 @@ class KDABootClientFromCanceledGame : public KDAction {
   uint8_t mKeepForm;
 };
 
+/// Removes a player from the hosted game: from the running game in the
+/// turn stream, or from the set-up, where the host's own removal (254)
+/// refuses every joining machine. Acts on the host only.
+class KDARemovePlayer : public KDAction {
+ public:
+  KDARemovePlayer(uint8_t inPlayer, uint8_t inKicked, uint8_t inForced)
+      : KDAction(false), mPlayer(inPlayer), mKicked(inKicked), mForced(inForced) {}
+  void Perform() override;
+  void Undo() override {}
+
+ private:
+  uint8_t mPlayer;
+  uint8_t mKicked;
+  uint8_t mForced;
+};
+
+/// A joining machine lost the host of its running game. When no other
+/// machine is left in it, this machine carries the game on as its host
+/// (KDTakeOverAsHost) and says so. Reconnecting the machines of a larger
+/// game to a new host is not in this build: the player is told the
+/// connection was lost, and closing the notice ends the game to the
+/// post-game summary and the menus.
+class KDAServerMigration : public KDAction {
+ public:
+  explicit KDAServerMigration(bool inReconnect) : KDAction(false), mReconnect(inReconnect) {}
+  void Perform() override;
+  void Undo() override {}
+  bool GetReconnect() const { return mReconnect != 0; }
+
+ private:
+  uint8_t mReconnect;
+};
+/// Shown when the connection to the host is lost.
+inline constexpr uint32_t kkdsConnectionLost = 10012;
+/// Why this machine's part in a game ends: out of step, or booted.
+inline constexpr uint32_t kkdsOutOfStep = 31710;
+inline constexpr uint32_t kkdsBooted = 31711;
+
+/// Shows string inStringID in a message box whose closing ends the game to
+/// the post-game summary and the menus.
+void KDShowNoticeThenEndGame(uint32_t inStringID);
+/// The host (a name) left; this machine is the host now.
+inline constexpr uint32_t kkdsHostLeft = 30608;
+inline constexpr uint32_t kkdsNowTheHost = 30610;
+
 /// What a pause request comes to.
 enum class KDPauseDecision { kNothing, kUnpause, kPause, kRefuse };
 

@@ -3,6 +3,7 @@
 
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
+#include "kadrel/communications/KDClient.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/core/KDGlobals.h"
@@ -62,8 +63,15 @@ void OEConfirmReturnToEditor(void*) {
 }
 
 void OEConfirmExit(void*) {
-  // The session ends as on a lost connection: a running game shows its
-  // post-game summary, anything else goes back to the main screen.
+  // The session ends as on a lost connection: a joining machine still
+  // connected leaves its host, and the end of its game follows from that.
+  if (const auto* theClient = dynamic_cast<const KDClient*>(gCommunications);
+      theClient != nullptr && theClient->IsConnected()) {
+    KDHandleLostConnection();
+    return;
+  }
+  // Otherwise a running game shows its post-game summary, anything else
+  // goes back to the main screen.
   if (gUserInterfaceThread != nullptr) {
     gUserInterfaceThread->PostEndSessionToForm(gWorld.mGameInProgress ? kOEPostGameForm : kOEMainScreenForm);
   }

@@ -263,6 +263,9 @@ class KDUserInterface {
   std::unique_ptr<KDHotKeyTable> mHotKeyTable;
   KDHotKeyStore mHotKeys;
   uint32_t mRandomSeed;  ///< the game's seed until a start-loading message brings one
+  /// Why this machine's game is about to end (booted or out of step), shown
+  /// before it ends; 0 none.
+  uint32_t mEndOfGameNotice = 0;
   int32_t mRandomMapSeed = 0;
   uint8_t mInputEnabled = 1;
   uint8_t mQuit = 0;
@@ -285,6 +288,13 @@ class KDUserInterface {
 };
 
 extern KDUserInterface* gUserInterfaceThread;
+
+/// The end of the network session from this machine's side. A joining
+/// machine that is still connected leaves: in a started game as a silent
+/// drop of its own player, before it with a leaving notice to the host. The
+/// host ends a running game to the post-game summary; otherwise, in game
+/// states 0, 3 and 4, it queues its own machine's removal (254).
+void KDHandleLostConnection();
 
 /// The hooks through which the entry makes, runs and deletes the
 /// user-interface object.

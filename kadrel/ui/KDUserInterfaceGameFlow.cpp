@@ -13,6 +13,7 @@
 #include "engine/ge/GERasterizer.h"
 #include "engine/tm/TMTime.h"
 #include "engine/ui/UIManager.h"
+#include "kadrel/communications/KDClient.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/communications/KDNetworkGame.h"
@@ -59,7 +60,6 @@
 #include "rts/graphics/RTSEffectInstanceManager.h"
 
 namespace {
-constexpr uint32_t kkduiPostGameForm = 25;
 constexpr uint32_t kkduiScenarioInformationForm = 19;
 /// Forms the loading screen replaces rather than covers.
 constexpr uint32_t kkduiLoadingSwapForms[] = {13, 19, 43, 71, 20};
@@ -286,6 +286,32 @@ void KDUserInterface::HandleCommunicationsPosts() {
       case kkdipBootFromCanceledGame:
         QueueOwnAction(new KDABootClientFromCanceledGame(static_cast<uint32_t>(thePost.mA), false));
         break;
+      // The end of this machine's part in a game (booted, out of step, or
+      // its own leaving); why it ends comes just before the end itself.
+      case kkdipMessageBox:
+        if (thePost.mA == kkdsBooted || thePost.mA == kkdsOutOfStep) mEndOfGameNotice = static_cast<uint32_t>(thePost.mA);
+        break;
+      case kkdipEndOfGame:
+        if (mEndOfGameNotice != 0) {
+          KDShowNoticeThenEndGame(mEndOfGameNotice);
+          mEndOfGameNotice = 0;
+        } else {
+          PostEndSessionToForm(kkduiPostGameForm);
+        }
+        break;
+      case kkdipRemovePlayer:
+        QueueOwnAction(new KDARemovePlayer(static_cast<uint8_t>(thePost.mA), 0, static_cast<uint8_t>(thePost.mB)));
+        break;
+      case kkdipServerMigration: QueueOwnAction(new KDAServerMigration(thePost.mA != 0)); break;
+      case kkdipChatLine: {
+        // A system line naming a player: the name goes in literally.
+        std::string theLine = KDGetString(static_cast<uint32_t>(thePost.mA)).ToUTF8();
+        if (const size_t theAt = theLine.find("%s"); theAt != std::string::npos) {
+          theLine.replace(theAt, 2, thePost.mText.ToUTF8());
+        }
+        PostWhiteGameMessage(UWideString(theLine), 0);
+        break;
+      }
       // The set-up messages' redraws of the lobby.
       case kkdipSlotChanged: PostLobbyRefreshSlot(static_cast<uint32_t>(thePost.mA), static_cast<uintptr_t>(thePost.mB)); break;
       case kkdipOptionsChanged: PostLobbyRefreshOptions(); break;
@@ -345,6 +371,17 @@ void KDUserInterface::HandleGameFlow(uint32_t inID, uintptr_t inA, uintptr_t inB
       HostNewSession(true);
       return;
     case kkduiOpenLoadingScreenInGame: OpenLoadingScreenInGame(); return;
+    case kkduiQuit:
+      // The program ends: the host takes its own machine out of the game at
+      // once, a joining machine leaves its host.
+      if (dynamic_cast<KDServer*>(gCommunications) != nullptr) {
+        auto* theRemoval = new KDARemovePlayer(kNEAddressServer, 0, 1);
+        theRemoval->Perform();
+        theRemoval->Dereference();
+      } else {
+        KDHandleLostConnection();
+      }
+      return;
     case kkduiRestartOrReturnToEditor:
       ESDebugOut("KDUserInterface: back from the test game (message %u, flag %u)\n", inID, inA > 0 ? 1u : 0u);
       RestartOrReturnToEditor(inA > 0);
@@ -352,6 +389,36 @@ void KDUserInterface::HandleGameFlow(uint32_t inID, uintptr_t inA, uintptr_t inB
     default:
       ESDebugOut("KDUserInterface: game-flow message %u is not in this build yet\n", inID);
       return;
+  }
+}
+
+void KDHandleLostConnection() {
+  KDCommunications* const theCommunications = gCommunications;
+  if (theCommunications == nullptr) return;
+  if (auto* theClient = dynamic_cast<KDClient*>(theCommunications)) {
+    if (!theClient->IsConnected()) return;
+    if (theClient->mGameStarted) {
+      // This machine leaves its game as a silent drop of its own player.
+      theClient->ReportPlayerDropped(theClient->GetLocalPlayerID(), 0, 0, 1);
+    } else {
+      auto* theNotice = new NEMValueMessage(kNEMRemovePlayer, 1);
+      theClient->ProcessLocalUserInput(theNotice, kNEAddressAll);
+      theNotice->Dereference();
+    }
+    return;
+  }
+  auto* const theHost = dynamic_cast<KDServer*>(theCommunications);
+  const bool theRunning = theHost != nullptr ? theHost->IsGameRunning() : gWorld.mGameInProgress;
+  if (theRunning) {
+    if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostEndSessionToForm(kkduiPostGameForm);
+    return;
+  }
+  if (theHost == nullptr || gUserInterfaceThread == nullptr) return;
+  const uint8_t theState = theHost->GetGameState();
+  if (theState == 0 || theState == 3 || theState == 4) {
+    auto* theRemoval = new KDARemovePlayer(kNEAddressServer, 0, 1);
+    gUserInterfaceThread->QueueAction(theRemoval);
+    theRemoval->Dereference();
   }
 }
 

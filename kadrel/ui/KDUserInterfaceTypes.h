@@ -78,6 +78,8 @@ enum KDUserInterfaceMessage : uint32_t {
 inline constexpr uint32_t kkduiGameForm = 11;
 inline constexpr uint32_t kkduiMainScreenForm = 12;
 inline constexpr uint32_t kkduiLoadingForm = 23;
+/// The post-game summary.
+inline constexpr uint32_t kkduiPostGameForm = 25;
 inline constexpr uint32_t kkduiLobbyForm = 26;
 inline constexpr uint32_t kkduiDiplomacyForm = 27;
 inline constexpr uint32_t kkduiDiplomacyListForm = 30;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/ne/NEEngineMessages.h"
@@ -215,5 +216,33 @@ TEST(NEConnectionProofTest, DependsOnPasswordAndChallenge) {
   const std::string theText(theBytes.begin(), theBytes.end());
   EXPECT_EQ(theText.find("secret"), std::string::npos);
 }
+
+struct DropSource {
+  const char* mName;
+  uint8_t mSource;
+  bool mActs;
+};
+
+class NEMPlayerDroppedSource : public ::testing::TestWithParam<DropSource> {
+ protected:
+  static inline std::vector<uint8_t> sDropped;
+  static void Record(uint8_t inPlayer, uint8_t, uint8_t, uint8_t) { sDropped.push_back(inPlayer); }
+};
+
+TEST_P(NEMPlayerDroppedSource, OnlyTheHostDropsAPlayer) {
+  sDropped.clear();
+  const auto theOld = NEMPlayerDropped::sHandler;
+  NEMPlayerDropped::sHandler = &Record;
+  MessagePtr theDrop(new NEMPlayerDropped(3, 0, 0, 0));
+  theDrop->mSource = GetParam().mSource;
+  theDrop->Execute();
+  NEMPlayerDropped::sHandler = theOld;
+  EXPECT_EQ(sDropped, GetParam().mActs ? std::vector<uint8_t>{3} : std::vector<uint8_t>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Senders, NEMPlayerDroppedSource,
+                         ::testing::Values(DropSource{"Host", kNEAddressServer, true}, DropSource{"Joiner", 3, false},
+                                           DropSource{"Everyone", kNEAddressAll, false}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 }  // namespace

@@ -43,12 +43,14 @@ struct Seen {
   std::vector<uint8_t> mBundleTicks;
   std::vector<uint8_t> mBundleOutOfSync;
   std::vector<uint8_t> mDirect;
+  std::vector<uint8_t> mDirectSources;
   std::vector<std::array<uint8_t, 4>> mDrops;
 
   void Take(NEMessage& inMessage) {
     std::lock_guard<std::mutex> theGuard(mLock);
     if (inMessage.mType != kNEMPlayerInput) {
       mDirect.push_back(inMessage.mType);
+      mDirectSources.push_back(inMessage.mSource);
       return;
     }
     auto& theBundle = static_cast<NEMPlayerInput&>(inMessage);
@@ -171,7 +173,7 @@ TEST_F(NESynchronousTransportTest, InputsAreRelayedWithTheirSendersStampedThenTu
   auto theJoiner = Join("pass");
   ASSERT_EQ(theJoiner->mCode, 1);
   // The joiner claims to be the host; the host stamps its connection.
-  NEMessage* theInput = Input(kNEMRemovePlayer, kNEAddressServer);
+  NEMessage* theInput = Input(kNEMPauseRequest, kNEAddressServer);
   theJoiner->ProcessLocalUserInput(theInput, kNEAddressAll);
   theInput->Dereference();
   ASSERT_TRUE(WaitFor([&] { return theJoiner->mSeen.Bundles() >= 1 && mServer.mSeen.Bundles() >= 1; }));
@@ -190,6 +192,44 @@ TEST_F(NESynchronousTransportTest, InputsAreRelayedWithTheirSendersStampedThenTu
   EXPECT_EQ(theJoiner->mSeen.mBundles[1][0], std::make_pair(kNEMStartGame, kNEAddressServer));
   for (size_t i = 2; i < 5; ++i) EXPECT_EQ(theJoiner->mSeen.mBundleTicks[i], 1) << i;
   EXPECT_TRUE(mServer.IsGameRunning());
+}
+
+TEST_F(NESynchronousTransportTest, ALeavingNoticeGoesToTheHostAloneInItsSendersName) {
+  auto theLeaver = Join("pass");
+  auto theOther = Join("pass");
+  ASSERT_EQ(theLeaver->mCode, 1);
+  ASSERT_EQ(theOther->mCode, 1);
+  // The notice claims to come from the other machine.
+  NEMessage* theNotice = Input(kNEMRemovePlayer, theOther->GetOwnPlayerID());
+  theLeaver->ProcessLocalUserInput(theNotice, kNEAddressAll);
+  theNotice->Dereference();
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> theGuard(mServer.mSeen.mLock);
+    return std::count(mServer.mSeen.mDirect.begin(), mServer.mSeen.mDirect.end(), kNEMRemovePlayer) == 1;
+  }));
+  {
+    std::lock_guard<std::mutex> theGuard(mServer.mSeen.mLock);
+    const auto theAt = std::find(mServer.mSeen.mDirect.begin(), mServer.mSeen.mDirect.end(), kNEMRemovePlayer);
+    EXPECT_EQ(mServer.mSeen.mDirectSources[static_cast<size_t>(theAt - mServer.mSeen.mDirect.begin())],
+              theLeaver->GetOwnPlayerID());
+  }
+  // An input sent after it reaches the other machine; the notice never does.
+  NEMessage* theAfter = Input(kNEMPauseRequest, 0);
+  theLeaver->ProcessLocalUserInput(theAfter, kNEAddressAll);
+  theAfter->Dereference();
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> theGuard(theOther->mSeen.mLock);
+    for (const auto& theBundle : theOther->mSeen.mBundles) {
+      for (const auto& theInput : theBundle) {
+        if (theInput.first == kNEMPauseRequest) return true;
+      }
+    }
+    return false;
+  }));
+  std::lock_guard<std::mutex> theGuard(theOther->mSeen.mLock);
+  for (const auto& theBundle : theOther->mSeen.mBundles) {
+    for (const auto& theInput : theBundle) EXPECT_NE(theInput.first, kNEMRemovePlayer);
+  }
 }
 
 TEST_F(NESynchronousTransportTest, AMalformedFrameOrALostJoinerIsDroppedAndTheHostGoesOn) {

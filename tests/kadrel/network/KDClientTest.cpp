@@ -3,6 +3,7 @@
 // machine alike, including when a joiner sends what only the host may.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -98,6 +99,24 @@ TEST_F(KDClientTest, OnceAdmittedOnlyCodesFiveSixSevenAndNineEndTheConnection) {
       EXPECT_TRUE(mClient->TakeInterfacePosts().empty()) << "code 6 ends silently";
     }
   }
+}
+
+TEST_F(KDClientTest, AHostLostInTheRunningGameIsAnnouncedOnceForTheMigration) {
+  Respond(kkdccAdmitted, 3);
+  NEMValueMessage theStart(kNEMStartGame, 1);
+  theStart.mSource = kNEAddressServer;
+  mClient->HandleImmediateInput(theStart);
+  mClient->TakeInterfacePosts();
+  mClient->ReportPlayerDropped(kNEAddressServer, 0, 0, 0);
+  const std::vector<KDInterfacePost> thePosts = mClient->TakeInterfacePosts();
+  const auto theMigrations = std::count_if(thePosts.begin(), thePosts.end(), [](const KDInterfacePost& inPost) {
+    return inPost.mID == kkdipServerMigration && inPost.mA == 1;
+  });
+  EXPECT_EQ(theMigrations, 1);
+  // The same loss reported again (the code-7 answer after the closed
+  // connection) moves nothing twice.
+  mClient->ReportPlayerDropped(kNEAddressServer, 0, 0, 0);
+  EXPECT_FALSE(Posted(kkdipServerMigration, 1));
 }
 
 TEST_F(KDClientTest, RefusalsBeforeAdmissionShowTheirStrings) {

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -142,14 +143,16 @@ class KDPeer {
       std::lock_guard<std::mutex> theGuard(sLock);
       sSums.clear();
     }
-    gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t inTurn, uint32_t inSum) {
-      {
-        std::lock_guard<std::mutex> theGuard(sLock);
-        sSums.push_back(inSum);
-      }
-      if (gCommunications != nullptr) gCommunications->SendChecksum(inTurn, inSum);
-    };
+    gPhysicsThread->mNetwork.mChecksumResponse = &RecordChecksum;
     return true;
+  }
+  /// Keeps a turn's checksum and answers the host with it.
+  static void RecordChecksum(uint8_t, uint32_t inTurn, uint32_t inSum) {
+    {
+      std::lock_guard<std::mutex> theGuard(sLock);
+      sSums.push_back(inSum);
+    }
+    if (gCommunications != nullptr) gCommunications->SendChecksum(inTurn, inSum);
   }
   uint8_t LocalNumber() const {
     const KDPlayer* const thePlayer = gWorld.GetLocalPlayer();
@@ -228,6 +231,8 @@ bool IsHuman(const KDGameOptions& inOptions, uint32_t inSlot) { return inOptions
 
 void PlayHost(const fs::path& inDirectory) {
   KDPeer thePeer(inDirectory);
+  const std::string thePlayersText = Env("ORVANE_PEER_PLAYERS");
+  const uint8_t thePlayers = thePlayersText.empty() ? 3 : static_cast<uint8_t>(std::stoi(thePlayersText));
   std::ofstream theResult(inDirectory / "result");
   {
     KDGameOptions& theSetup = *KDSetupOptions();
@@ -248,12 +253,15 @@ void PlayHost(const fs::path& inDirectory) {
   fs::rename(inDirectory / "port.part", inDirectory / "port");
   const bool theJoined = KDWaitFor([&] {
     TSReadLockGuard theGuard(*KDSetupOptions()->GetLock());
-    return IsHuman(*KDSetupOptions(), 0) && IsHuman(*KDSetupOptions(), 1) && IsHuman(*KDSetupOptions(), 2);
+    for (uint32_t theSlot = 0; theSlot < thePlayers; ++theSlot) {
+      if (!IsHuman(*KDSetupOptions(), theSlot)) return false;
+    }
+    return true;
   });
   theResult << std::make_pair("joined", int64_t{theJoined});
   theServer->SetGameState(2);
   theServer->mLoadingWaitKind = 1;
-  auto* theStart = new KDMStartLoading(3, kSeed, nullptr);
+  auto* theStart = new KDMStartLoading(thePlayers, kSeed, nullptr);
   theServer->ProcessLocalUserInput(theStart, kNEAddressAll);
   theStart->Dereference();
   const bool theLoaded = thePeer.Load();
@@ -329,6 +337,51 @@ void PlayJoiner(const fs::path& inDirectory) {
   KDEndNetworkGame();
 }
 
+/// A joining machine whose host is killed: told so, it carries the game on
+/// as its host, as its interface does, and plays on alone.
+void PlaySurvivor(const fs::path& inDirectory) {
+  KDPeer thePeer(inDirectory);
+  KDClient* const theClient = KDJoinNetworkGame("127.0.0.1", static_cast<uint16_t>(std::stoi(Env("ORVANE_PEER_PORT"))),
+                                                UWideString(Env("ORVANE_PEER_NAME")), kPassword,
+                                                (inDirectory / "run").string());
+  if (theClient == nullptr) return;
+  if (!KDWaitFor([&] { return theClient->GetAdmittedSlot() != 255; })) return;
+  std::ofstream(inDirectory / "status") << "admitted " << int{theClient->GetAdmittedSlot()};
+  if (!thePeer.Load()) return;
+  const bool theMultiplayerBefore = gPhysicsThread->mNetwork.mMultiplayer;
+  KDServer* theHost = nullptr;
+  size_t theTakenAt = 0;
+  thePeer.Play([&] {
+    if (theHost == nullptr && thePeer.Saw(kkdipServerMigration, 1)) {
+      {
+        TSWriteLockGuard theGuard(*gWorld.GetLock());
+        theHost = KDTakeOverAsHost();
+      }
+      if (theHost == nullptr) return true;
+      gPhysicsThread->mNetwork.mChecksumResponse = &KDPeer::RecordChecksum;
+      theTakenAt = KDPeer::Sums();
+    }
+    return KDPeer::Sums() >= kTurns;
+  });
+  thePeer.WriteSums("sums", KDPeer::TakeSums());
+  std::ofstream theResult(inDirectory / "result");
+  theResult << std::make_pair("tookOver", int64_t{theHost != nullptr});
+  theResult << std::make_pair("takenAt", static_cast<int64_t>(theTakenAt));
+  theResult << std::make_pair("multiplayerBefore", int64_t{theMultiplayerBefore});
+  theResult << std::make_pair("multiplayerAfter", int64_t{gPhysicsThread->mNetwork.mMultiplayer});
+  theResult << std::make_pair("isServer", int64_t{gCommunications != nullptr && gCommunications->IsServer()});
+  {
+    TSReadLockGuard theGuard(*gWorld.GetLock());
+    const KDPlayer* const theLocal = gWorld.GetLocalPlayer();
+    const KDPlayer* const theOldHost = gWorld.GetKDPlayer(1);
+    theResult << std::make_pair("localID", int64_t{theLocal != nullptr ? theLocal->mCommID : -1});
+    theResult << std::make_pair("oldHostID", int64_t{theOldHost != nullptr ? theOldHost->mCommID : -1});
+    theResult << std::make_pair("oldHostLeft", int64_t{theOldHost != nullptr ? theOldHost->mHasLeft : -1});
+  }
+  theResult << std::make_pair("migrating", int64_t{gCommunications != nullptr && gCommunications->IsMigrating()});
+  KDEndNetworkGame();
+}
+
 class KDNetworkPeer : public KDEntryGameTest {
  protected:
   KDNetworkPeer() : KDEntryGameTest("kdnetpeer-" + Env("ORVANE_PEER_NAME")) {}
@@ -344,6 +397,7 @@ TEST_F(KDNetworkPeer, Run) {
     NEMessage::sConstructors[kPlaceID] = &MakePlaceMessage;
     if (theRole == "host") PlayHost(theDirectory);
     if (theRole == "joiner") PlayJoiner(theDirectory);
+    if (theRole == "survivor") PlaySurvivor(theDirectory);
   }));
   theOptions.mStartupDirectory = (theDirectory / "run").string();
   theOptions.mSaveLoad = KDGetSaveLoadHooks();
@@ -469,6 +523,7 @@ TEST(KDNetworkGameTest, AHostAndTwoJoinersPlayInLockStepThroughDropsAndAnOutOfSy
   // told so, and the host saved its report.
   EXPECT_EQ(theHostResult.at("dropped2"), 1);
   EXPECT_EQ(theHostResult.at("dropped3"), 1);
+  EXPECT_GT(theHostResult.at("units3"), 0) << "the killed joiner's units stay in the game";
   EXPECT_EQ(theHostResult.at("sawOutOfSync"), 1);
   EXPECT_EQ(theFirstResult.at("toldOutOfSync"), 1);
   bool theReport = false;
@@ -485,6 +540,50 @@ TEST(KDNetworkGameTest, AHostAndTwoJoinersPlayInLockStepThroughDropsAndAnOutOfSy
   const std::vector<uint32_t> theReplay = ReadSums(theRoot / "host" / "replay");
   ASSERT_GE(theReplay.size(), theHostSums.size());
   for (size_t i = 0; i < theHostSums.size(); ++i) ASSERT_EQ(theReplay[i], theHostSums[i]) << "turn " << i;
+  fs::remove_all(theRoot);
+}
+
+TEST(KDNetworkGameTest, AJoinerWhoseHostIsKilledCarriesTheGameOnAsItsHost) {
+  if (!fs::exists(fs::path(ORVANE_BINARY_DIR) / "game" / "data" / "db" / "dbobjects.dat")) {
+    GTEST_SKIP() << "the sample data is not built";
+  }
+  const fs::path theRoot = fs::temp_directory_path() / ("kdnetmigrate-" + std::to_string(::getpid()));
+  fs::remove_all(theRoot);
+  for (const char* theName : {"host", "p1"}) fs::create_directories(theRoot / theName);
+  const pid_t theHost = Spawn({"ORVANE_PEER_ROLE=host", "ORVANE_PEER_NAME=P0", "ORVANE_PEER_PLAYERS=2",
+                               "ORVANE_PEER_DIR=" + (theRoot / "host").string()});
+  ASSERT_GT(theHost, 0);
+  ASSERT_TRUE(KDWaitFor([&] { return fs::exists(theRoot / "host" / "port"); }));
+  uint16_t thePort = 0;
+  std::ifstream(theRoot / "host" / "port") >> thePort;
+  const pid_t theSurvivor = Spawn({"ORVANE_PEER_ROLE=survivor", "ORVANE_PEER_NAME=P1",
+                                   "ORVANE_PEER_DIR=" + (theRoot / "p1").string(),
+                                   "ORVANE_PEER_PORT=" + std::to_string(thePort)});
+  ASSERT_GT(theSurvivor, 0);
+  ASSERT_TRUE(KDWaitFor([&] { return ReadProgress(theRoot / "p1") >= kKillAt; }));
+  kill(theHost, SIGKILL);
+  waitpid(theHost, nullptr, 0);
+  EXPECT_EQ(Reap(theSurvivor), 0);
+
+  const auto theResult = ReadResult(theRoot / "p1" / "result");
+  ASSERT_EQ(theResult.count("tookOver"), 1u) << "the survivor ended early";
+  EXPECT_EQ(theResult.at("tookOver"), 1);
+  EXPECT_EQ(theResult.at("isServer"), 1);
+  EXPECT_EQ(theResult.at("localID"), kNEAddressServer) << "this machine's player is the host's now";
+  EXPECT_EQ(theResult.at("oldHostID"), RTSPlayer::kNoCommID);
+  EXPECT_EQ(theResult.at("oldHostLeft"), 1);
+  EXPECT_EQ(theResult.at("migrating"), 0) << "the restart message ran";
+  EXPECT_EQ(theResult.at("multiplayerBefore"), 1);
+  EXPECT_EQ(theResult.at("multiplayerAfter"), 0) << "a host left alone plays single play";
+  // The game went on: every turn both machines ran from the old host's
+  // bundles matches (the placements among them), and the survivor played
+  // on to the end alone.
+  const std::vector<uint32_t> theHostSums = ReadSums(theRoot / "host" / "sums");
+  const std::vector<uint32_t> theSums = ReadSums(theRoot / "p1" / "sums");
+  EXPECT_GE(theSums.size(), kTurns);
+  const size_t theShared = std::min(static_cast<size_t>(theResult.at("takenAt")), theHostSums.size());
+  ASSERT_GT(theShared, size_t{30}) << "the placements ran before the host was lost";
+  for (size_t i = 0; i < theShared; ++i) ASSERT_EQ(theSums[i], theHostSums[i]) << "turn " << i;
   fs::remove_all(theRoot);
 }
 

@@ -2,6 +2,7 @@
 // votes, with joining machines over loopback speaking the engine protocol.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -205,6 +206,66 @@ TEST_F(KDServerTest, ABootedJoinerIsToldCodeFiveAndItsSlotReopens) {
   EXPECT_EQ(theJoiner.Codes().back(), kkdccBooted);
   EXPECT_TRUE(KDWaitFor([&] { return !theJoiner.IsConnected(); }));
   EXPECT_EQ(SlotState(1), kkdssOpen);
+}
+
+/// Runs inWork on the host's network thread and waits until it ran there.
+void OnNetworkThread(KDServer& inServer, std::function<void()> inWork) {
+  std::atomic<bool> theDone{false};
+  inServer.RunOnNetworkThread([&] {
+    inWork();
+    theDone = true;
+  });
+  ASSERT_TRUE(KDWaitFor([&] { return theDone.load(); }));
+}
+
+TEST_F(KDServerTest, ALeavingNoticeRemovesItsSenderAloneWhateverItClaims) {
+  Host();
+  KDTestJoiner& theStays = Join("Stays");
+  KDTestJoiner& theLeaves = Join("Leaves");
+  ASSERT_TRUE(KDWaitFor([&] { return theStays.Codes().size() == 2 && theLeaves.Codes().size() == 2; }));
+  // The notice claims to be the other machine's.
+  auto* theNotice = new NEMValueMessage(kNEMRemovePlayer, 1);
+  theNotice->mSource = theStays.GetOwnPlayerID();
+  theLeaves.ProcessLocalUserInput(theNotice, kNEAddressAll);
+  theNotice->Dereference();
+  std::vector<KDInterfacePost> theRemovals;
+  ASSERT_TRUE(KDWaitFor([&] {
+    for (const KDInterfacePost& thePost : mServer->TakeInterfacePosts()) {
+      if (thePost.mID == kkdipRemovePlayer) theRemovals.push_back(thePost);
+    }
+    return !theRemovals.empty();
+  }));
+  ASSERT_EQ(theRemovals.size(), 1u);
+  EXPECT_EQ(theRemovals[0].mA, theLeaves.GetOwnPlayerID());
+  EXPECT_EQ(theRemovals[0].mB, 1);
+  // An id that names no machine of the game removes nothing.
+  mServer->RemovePlayer(200, false, true);
+  OnNetworkThread(*mServer, [] {});
+  EXPECT_EQ(SlotState(2), kkdssHuman);
+  EXPECT_EQ(theLeaves.Codes().size(), 2u);
+  // The removal the interface makes of the notice.
+  mServer->RemovePlayer(static_cast<uint8_t>(theRemovals[0].mA), false, theRemovals[0].mB != 0);
+  ASSERT_TRUE(KDWaitFor([&] { return theLeaves.Codes().size() == 3; }));
+  EXPECT_EQ(theLeaves.Codes().back(), kkdccRemoved);
+  EXPECT_TRUE(KDWaitFor([&] { return !theLeaves.IsConnected(); }));
+  EXPECT_TRUE(KDWaitFor([&] { return SlotState(2) == kkdssOpen; }));
+  EXPECT_EQ(SlotState(1), kkdssHuman);
+  EXPECT_TRUE(theStays.IsConnected());
+  EXPECT_EQ(theStays.Codes().size(), 2u);
+}
+
+TEST_F(KDServerTest, TheHostsOwnRemovalInTheSetUpTellsEveryJoinerTheHostLeft) {
+  Host();
+  KDTestJoiner& theFirst = Join("First");
+  KDTestJoiner& theSecond = Join("Second");
+  ASSERT_TRUE(KDWaitFor([&] { return theFirst.Codes().size() == 2 && theSecond.Codes().size() == 2; }));
+  mServer->RemovePlayer(kNEAddressServer, false, true);
+  for (KDTestJoiner* theJoiner : {&theFirst, &theSecond}) {
+    ASSERT_TRUE(KDWaitFor([&] { return theJoiner->Codes().size() == 3; }));
+    EXPECT_EQ(theJoiner->Codes().back(), kkdccHostLeft);
+    EXPECT_TRUE(KDWaitFor([&] { return !theJoiner->IsConnected(); }));
+  }
+  EXPECT_TRUE(KDWaitFor([&] { return mServer->GetConnectedPlayerCount() == 1; }));
 }
 
 TEST_F(KDServerTest, AMachineLeavingWhileLoadingHasItsAnswerStoodIn) {

@@ -3,6 +3,7 @@
 // order of the teardown's steps, and what the communications object tells
 // the interface.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <thread>
 #include <cstdlib>
@@ -21,13 +22,16 @@
 #include "engine/u/UResourceFile.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIMarkup.h"
+#include "kadrel/communications/KDClient.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/communications/KDMessageFactory.h"
 #include "kadrel/communications/KDNetworkGame.h"
 #include "kadrel/communications/KDServer.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/core/KDWorldOptions.h"
+#include "kadrel/player/KDHumanPlayer.h"
 #include "kadrel/core/KDCampaign.h"
 #include "kadrel/core/KDCampaignFormManager.h"
 #include "kadrel/core/KDDataPathServices.h"
@@ -44,6 +48,7 @@
 #include "kadrel/ui/KDUISCIFormManager.h"
 #include "kadrel/ui/KDUISinglePlayerEvents.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
+#include "tests/kadrel/network/KDNetworkTestSupport.h"
 
 namespace {
 
@@ -710,6 +715,271 @@ TEST_F(KDGameFlowTest, TheGameBeginsWhenTheHostSaysSo) {
   EXPECT_FALSE(KDGetPauseTally().mPaused);
   ASSERT_TRUE(KDGetCommunicationsLink().mGameAlreadyPaused);
   EXPECT_FALSE(KDGetCommunicationsLink().mGameAlreadyPaused());
+}
+
+// ------------------------------------------------------ lost connections
+
+/// Two machines in this process over loopback: a host with the set-up lobby
+/// and a joining machine seated in slot 1. Each test makes one of them this
+/// machine's communications object, the one the interface serves.
+class KDLostConnectionTest : public KDGameFlowTest {
+ public:
+  void SetUp() override {
+    KDGameFlowTest::SetUp();
+    NEMessage::RegisterKnownMessages();
+    KDRegisterMessageFactory();
+    gWorld.mSetupOptions = &KDGetWorldSetupOptions();
+    {
+      TSWriteLockGuard theGuard(*KDSetupOptions()->GetLock());
+      KDSetupOptions()->ResetToDefaults();
+    }
+    mStrings.SetString(kkdsConnectionLost, UWideString("The host is gone"));
+    mOld = gCommunications;
+    gCommunications = nullptr;
+    mServer = KDHostNetworkGame(UWideString("Host"), "pw", 0, ".", true);
+    ASSERT_NE(mServer, nullptr);
+    ASSERT_TRUE(KDWaitFor([&] { return mServer->mAdmittedSlot == 0; }));
+    mJoiner = new KDClient();
+    NEMClientConnectionRequest theRequest;
+    theRequest.mName = "Joiner";
+    theRequest.mVersion = gVersionString.ToUTF8();
+    theRequest.mDataChecksum = std::to_string(gBinaryChecksumManager.GetChecksum(false));
+    ASSERT_EQ(mJoiner->Connect("127.0.0.1", mServer->GetPort(), theRequest, "pw"), keseOK);
+    // Seated once the host's initial data is complete.
+    ASSERT_TRUE(KDWaitFor([&] {
+      for (const KDInterfacePost& thePost : mJoiner->TakeInterfacePosts()) {
+        if (thePost.mID == kkdipInitialDataComplete) return true;
+      }
+      return false;
+    }));
+    ASSERT_EQ(mJoiner->GetAdmittedSlot(), 1);
+    mServer->TakeInterfacePosts();
+  }
+  void TearDown() override {
+    // A host this machine became in the test goes with the test.
+    if (gCommunications != mServer && gCommunications != mJoiner) delete gCommunications;
+    gCommunications = mServer;
+    delete mJoiner;
+    for (size_t i = 0; i < mSavedPlayers.size(); ++i) gWorld.mPlayers[i] = mSavedPlayers[i];
+    gWorld.mNumberOfPlayers = mSavedCount;
+    gWorld.mLocalPlayerIndex = mSavedLocal;
+    gWorld.mGameInProgress = false;
+    KDEndNetworkGame();
+    delete gCommunications;
+    gCommunications = mOld;
+    gWorld.mNetworkSession = false;
+    {
+      TSWriteLockGuard theGuard(*KDSetupOptions()->GetLock());
+      KDSetupOptions()->ResetToDefaults();
+    }
+    gWorld.mSetupOptions = nullptr;
+    KDGameFlowTest::TearDown();
+  }
+  int32_t SlotState(uint32_t inSlot) {
+    TSReadLockGuard theGuard(*KDSetupOptions()->GetLock());
+    return KDSetupOptions()->mPlayerSlots[inSlot].mState;
+  }
+  /// Runs the interface's passes until inDone.
+  bool PassUntil(const std::function<bool()>& inDone) {
+    return KDWaitFor([&] {
+      mInterface->RunPass();
+      return inDone();
+    });
+  }
+  /// The game's players 1, 2, ...: inPlayers[i] names player i + 1 and
+  /// gives its machine's id (0: this joining machine, the local player).
+  void SeatPlayers(std::initializer_list<std::pair<const char*, uint8_t>> inPlayers) {
+    mSavedCount = gWorld.mNumberOfPlayers;
+    mSavedLocal = gWorld.mLocalPlayerIndex;
+    for (size_t i = 0; i < mSavedPlayers.size(); ++i) mSavedPlayers[i] = gWorld.mPlayers[i];
+    uint32_t theNumber = 1;
+    for (const auto& [theName, theID] : inPlayers) {
+      mPlayers.push_back(std::make_unique<KDHumanPlayer>(UWideString(theName), theNumber));
+      mPlayers.back()->mCommID = theID == 0 ? mJoiner->GetOwnPlayerID() : theID;
+      if (theID == 0) gWorld.mLocalPlayerIndex = static_cast<int32_t>(theNumber);
+      gWorld.mPlayers[theNumber++] = mPlayers.back().get();
+    }
+    gWorld.mNumberOfPlayers = theNumber;
+    gWorld.mGameInProgress = true;
+  }
+  /// Returns once the host's network thread did all it was given.
+  void WaitForHost() {
+    std::atomic<bool> theDone{false};
+    mServer->RunOnNetworkThread([&] { theDone = true; });
+    ASSERT_TRUE(KDWaitFor([&] { return theDone.load(); }));
+  }
+
+  KDCommunications* mOld = nullptr;
+  KDServer* mServer = nullptr;
+  KDClient* mJoiner = nullptr;
+  std::vector<std::unique_ptr<KDHumanPlayer>> mPlayers;
+  std::array<RTSPlayer*, 5> mSavedPlayers{};
+  uint32_t mSavedCount = 0;
+  int32_t mSavedLocal = -1;
+};
+
+TEST_F(KDLostConnectionTest, AJoinerLeavingTheSetUpIsRemovedThroughTheHostsInterface) {
+  ASSERT_EQ(SlotState(1), kkdssHuman);
+  // The joining machine leaves: its notice goes to the host.
+  gCommunications = mJoiner;
+  KDHandleLostConnection();
+  gCommunications = mServer;
+  // The host's interface turns the notice into the removal.
+  ASSERT_TRUE(PassUntil([&] { return SlotState(1) == kkdssOpen; }));
+  EXPECT_TRUE(KDWaitFor([&] { return !mJoiner->IsConnected(); }));
+  EXPECT_EQ(mJoiner->GetAdmittedSlot(), 255) << "told it was removed";
+  EXPECT_FALSE(mJoiner->WasBootShown()) << "a machine that left is not told it was booted";
+  EXPECT_EQ(SlotState(0), kkdssHuman) << "the host keeps its seat";
+}
+
+TEST_F(KDLostConnectionTest, AJoinerThatLostItsHostWithOthersStillPlayingIsToldAndTheGameEnds) {
+  PushForms({12, 11});
+  SeatPlayers({{"Olga", kNEAddressServer}, {"Me", 0}, {"Cid", 7}});
+  gCommunications = mJoiner;
+  // The host's start-game message has reached this machine.
+  mJoiner->mGameStarted = true;
+  delete mServer;
+  mServer = nullptr;
+  KDUIFError* theNotice = nullptr;
+  ASSERT_TRUE(PassUntil([&] {
+    theNotice = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
+    return theNotice != nullptr;
+  }));
+  EXPECT_EQ(theNotice->GetMessage(), "The host is gone");
+  EXPECT_TRUE(Steps().empty()) << "the game stays until the notice is closed";
+  EXPECT_EQ(gCommunications, mJoiner) << "no machine of a larger game takes it over alone";
+  // Without its host the machine has nothing left to leave.
+  KDHandleLostConnection();
+  EXPECT_TRUE(mJoiner->TakeInterfacePosts().empty());
+  Click(theNotice->GetOK());
+  // The game ends to the post-game summary.
+  ASSERT_TRUE(PassUntil([&] { return Top() == kkduiPostGameForm; }));
+  const std::vector<std::string> theSteps = Steps();
+  EXPECT_LT(At(theSteps, "replace communications"), At(theSteps, "clear"));
+  EXPECT_NE(At(theSteps, "clear"), theSteps.size());
+}
+
+TEST_F(KDLostConnectionTest, AJoinerLeftAloneByItsHostCarriesTheGameOnAsTheHost) {
+  mStrings.SetString(kkdsHostLeft, UWideString("%s left"));
+  mStrings.SetString(kkdsNowTheHost, UWideString("You are the host now"));
+  PushForms({12, 11});
+  // Cid's machine had already left the game.
+  SeatPlayers({{"Olga", kNEAddressServer}, {"Me", 0}, {"Cid", RTSPlayer::kNoCommID}});
+  gCommunications = mJoiner;
+  mJoiner->mGameStarted = true;
+  delete mServer;
+  mServer = nullptr;
+  ASSERT_TRUE(PassUntil([&] { return dynamic_cast<KDServer*>(gCommunications) != nullptr; }));
+  mJoiner = nullptr;  // the client went with the old host
+  EXPECT_TRUE(gCommunications->IsServer());
+  EXPECT_EQ(mPlayers[1]->mCommID, kNEAddressServer) << "this machine's player commands as the host";
+  EXPECT_EQ(mPlayers[0]->mCommID, RTSPlayer::kNoCommID) << "the old host is gone";
+  // Both lines are said, in this order.
+  const auto theLine = [&](const char* inText) {
+    const auto theAt = std::find(mGameForm->mMessages.begin(), mGameForm->mMessages.end(), UWideString(inText));
+    return static_cast<size_t>(theAt - mGameForm->mMessages.begin());
+  };
+  ASSERT_TRUE(PassUntil([&] { return theLine("You are the host now") < mGameForm->mMessages.size(); }));
+  EXPECT_LT(theLine("Olga left"), theLine("You are the host now"));
+  Settle();  // the lines the new host posts after them
+  EXPECT_EQ(Top(), 11u) << "the game goes on";
+  EXPECT_TRUE(Steps().empty());
+}
+
+TEST_F(KDLostConnectionTest, AJoinerLeavingItsStartedGameEndsItQuietly) {
+  PushForms({12, 11});
+  gCommunications = mJoiner;
+  mJoiner->mGameStarted = true;
+  KDHandleLostConnection();
+  ASSERT_TRUE(PassUntil([&] { return Top() == kkduiPostGameForm; }));
+  EXPECT_NE(At(Steps(), "replace communications"), Steps().size());
+  EXPECT_FALSE(gUIManager->IsFormOnStack(Form(kkduiGameForm))) << "the game form is gone";
+  EXPECT_TRUE(mJoiner->mEnded);
+  EXPECT_FALSE(mJoiner->WasBootShown()) << "its own leaving shows no boot notice";
+}
+
+struct EndNotice {
+  const char* mName;
+  uint8_t mOutOfStep;
+  uint32_t mString;
+};
+
+class KDEndOfGameNoticeTest : public KDLostConnectionTest, public ::testing::WithParamInterface<EndNotice> {};
+
+TEST_P(KDEndOfGameNoticeTest, AJoinerDroppedByItsHostIsToldWhyBeforeTheGameEnds) {
+  mStrings.SetString(GetParam().mString, UWideString("Why it ends"));
+  PushForms({12, 11});
+  gCommunications = mJoiner;
+  mJoiner->ReportPlayerDropped(mJoiner->GetOwnPlayerID(), 0, GetParam().mOutOfStep, 0);
+  KDUIFError* theNotice = nullptr;
+  ASSERT_TRUE(PassUntil([&] {
+    theNotice = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
+    return theNotice != nullptr;
+  }));
+  EXPECT_EQ(theNotice->GetMessage(), "Why it ends");
+  Settle();
+  EXPECT_TRUE(Steps().empty()) << "the game stays until the notice is closed";
+  Click(theNotice->GetOK());
+  ASSERT_TRUE(PassUntil([&] { return Top() == kkduiPostGameForm; }));
+  EXPECT_FALSE(gUIManager->IsFormOnStack(Form(kkduiGameForm)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, KDEndOfGameNoticeTest,
+                         ::testing::Values(EndNotice{"Booted", 0, kkdsBooted}, EndNotice{"OutOfStep", 1, kkdsOutOfStep}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+struct HostLeaving {
+  const char* mName;
+  uint8_t mState;
+  bool mRunning;  ///< the start-game message went out
+  bool mRemoved;  ///< the host takes its own machine out of the set-up
+};
+
+class KDHostLeavingTest : public KDLostConnectionTest, public ::testing::WithParamInterface<HostLeaving> {};
+
+TEST_P(KDHostLeavingTest, TheHostEndsARunningGameOrRemovesItselfOnlyInItsStates) {
+  PushForms({12, 11});
+  mServer->SetGameState(GetParam().mState);
+  if (GetParam().mRunning) {
+    auto* theStart = new NEMValueMessage(kNEMStartGame, 1);
+    mServer->ProcessLocalUserInput(theStart, kNEAddressAll);
+    theStart->Dereference();
+    ASSERT_TRUE(KDWaitFor([&] { return mServer->IsGameRunning(); }));
+  }
+  gCommunications = mServer;
+  KDHandleLostConnection();
+  Settle();
+  WaitForHost();
+  if (GetParam().mRemoved) {
+    EXPECT_TRUE(KDWaitFor([&] { return !mJoiner->IsConnected(); })) << "every joiner is let go";
+    bool theTold = false;
+    for (const KDInterfacePost& thePost : mJoiner->TakeInterfacePosts()) {
+      theTold = theTold || (thePost.mID == kkdipBootFromCanceledGame && thePost.mA == 10011);
+    }
+    EXPECT_TRUE(theTold) << "the joiner shows that the host cancelled the game";
+  } else {
+    EXPECT_TRUE(mJoiner->IsConnected());
+    EXPECT_EQ(mJoiner->GetAdmittedSlot(), 1);
+  }
+  if (GetParam().mRunning) {
+    EXPECT_EQ(Top(), kkduiPostGameForm) << "the game ends to its summary";
+    EXPECT_NE(At(Steps(), "replace communications"), Steps().size());
+  } else {
+    EXPECT_EQ(Top(), 11u);
+    EXPECT_TRUE(Steps().empty()) << "no game to end";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(States, KDHostLeavingTest,
+                         ::testing::Values(HostLeaving{"SetUp", 0, false, true}, HostLeaving{"Loading", 2, false, false},
+                                           HostLeaving{"Running", 2, true, false}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDLostConnectionTest, QuittingTheProgramOnTheHostLetsEveryJoinerGo) {
+  gCommunications = mServer;
+  mInterface->HandleGameFlow(kkduiQuit, 0, 0);
+  EXPECT_TRUE(KDWaitFor([&] { return !mJoiner->IsConnected(); }));
+  EXPECT_TRUE(KDWaitFor([&] { return mServer->GetConnectedPlayerCount() == 1; }));
 }
 
 }  // namespace
