@@ -65,7 +65,11 @@ uint32_t KDCPMilitaryAidPackage::Update(uint32_t inNow, KDCPDefenseCommander& io
       if (mSubGroupIDs.size() < thePoints.size() &&
           (inNow >= mExpiryTime || (theRushDue && ioCommander.IsRushDefenseNeeded(inNow))) &&
           ioCommander.StaffAidPackage(*this)) {
-        mExpiryTime = inNow + ioCommander.GetTownGuardTime();
+        // A person's town is guarded for the ally time, the computer
+        // players' own for the town-guard time.
+        const bool thePerson = mOwner != nullptr && !mOwner->IsComputerPlayer();
+        mExpiryTime = inNow + (thePerson && mPlayer != nullptr ? static_cast<uint32_t>(std::max(mPlayer->GetAllyTimer(), 0))
+                                                                : ioCommander.GetTownGuardTime());
         theStaffed = true;
       }
       std::vector<KDCPAttackSubGroup*> theSubGroups;
