@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "kadrel/ai/KDAIFOUnitsToKillScoringBase.h"
+#include "kadrel/ai/KDCPCombatManager.h"
+#include "kadrel/ai/KDCPPersonnel.h"
 #include "kadrel/units/KDUnitClassTypes.h"
 #include "tests/kadrel/computer_player/KDCPEconomyFixture.h"
 
@@ -116,6 +118,19 @@ TEST_F(KDCPUnitsToKillTest, TheNavyTakesThePlaceOfLandCitizensOnly) {
   EXPECT_FALSE(theMilitary.IsCandidate(*theCitizen)) << "the dead free nothing";
   mCheapClass->mIsTransport = 1;
   EXPECT_FALSE(theMilitary.IsCandidate(*theSoldier)) << "transports are not military units";
+}
+
+TEST_F(KDCPUnitsToKillTest, ThePersonnelsUpdateGivesUpTheCitizensAboveTheirShare) {
+  mComputer->mAdjustedPopulationLimit = 10;
+  mComputer->mCitizenTargetCountPopLimitPercentage = 0.4f;  // four citizens
+  std::vector<KDComplexUnit*> theBusy;
+  for (int32_t x = 2; x < 6; ++x) theBusy.push_back(Citizen(x, 0));
+  KDComplexUnit* const theFirstIdle = Citizen(8, kkdIdleActionID);
+  KDComplexUnit* const theSecondIdle = Citizen(10, kkdIdleActionID);
+  mComputer->mCombatManager->mPersonnel->Update(kAfterBuildUp);
+  EXPECT_TRUE(Queued(theFirstIdle));
+  EXPECT_TRUE(Queued(theSecondIdle));
+  EXPECT_EQ(mComputer->GetUnitsToRemove().size(), 2u) << "the working citizens stay";
 }
 
 }  // namespace
