@@ -16,8 +16,12 @@
 #include "kadrel/ai/KDCPDefenseCommander.h"
 #include "kadrel/ai/KDCPMilitaryAidPackage.h"
 #include "kadrel/ai/KDCPUnitSelector.h"
+#include "kadrel/calamities/KDCalamity.h"
+#include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/player/KDCivPowersManager.h"
+#include "kadrel/player/KDInfluenceTable.h"
 #include "kadrel/player/KDTown.h"
+#include "tests/kadrel/calamities/KDTestCalamityKinds.h"
 #include "tests/kadrel/computer_player/KDCPCombatFixture.h"
 #include "tests/kadrel/player/KDCivilizationTestSupport.h"
 
@@ -544,6 +548,51 @@ TEST_F(KDCPTownDefenceTest, WithTheCitizensAbilityPowerRushingCitizensFirstQueue
   ASSERT_EQ(D().LaunchBonzaiAttack(*mFoe), 1);
   EXPECT_TRUE(Queued());
   EXPECT_NE(theCitizen->GetFrontGoal(0), nullptr) << "and then march";
+}
+
+TEST_F(KDCPTownDefenceTest, TheTownsCastersCastForItsHealthiestDefenderWhileEnemiesAreNearAndEnergyLasts) {
+  constexpr int32_t kType = 61;
+  constexpr int32_t kCasterAbility = 1962;
+  struct Calamities {
+    ~Calamities() {
+      KDCalamityManager::Instance().DeleteActiveCalamities();
+      KDCalamityManager::Instance().DeleteClasses();
+    }
+  } theCalamities;
+  KDRecord theRecord = KDMakeTestCalamityRecord(kType, 5, 100000);
+  theRecord.SetInt32(KDCalamityLayout::kTargetRelation.mOffset, 1);  // own units
+  auto* const theCalamity = KDAddTestCalamityClass<KDTestUnitKind>(KDCalamityManager::Instance(), theRecord);
+  theCalamity->mManaCost = 10;
+  ASSERT_NE(AddTech(kCasterAbility, 5, 0, {}), nullptr);
+  mData.back().mCommandValue = kType;
+  KDUnitClass* const theTempleClass = Kind(kTemple, 2);
+  theTempleClass->mTechIDs = {kCasterAbility};
+  ASSERT_EQ(mComputer->GetCivSpecificUnitClassID(10), kTemple);
+  KDComplexUnit* const theCaster = Own(theTempleClass, 3, 3);
+  theCaster->mSpecialEnergy = 25;
+  theCaster->mHitPoints = 100;
+  theCaster->mIsComplete = 1;
+  KDComplexUnit* const theWeak = Soldier(6, 6);
+  KDComplexUnit* const theStrong = Soldier(7, 6);
+  theWeak->mHitPoints = 10;
+  theStrong->mHitPoints = 50;
+  gWorld.CreateInfluenceTable();
+  ASSERT_NE(gWorld.GetInfluenceTable(), nullptr);
+  KDCPMilitaryAidPackage thePackage(mComputer, 7, 0.5f);
+  thePackage.mPlayer = mComputer;
+  EXPECT_EQ(thePackage.UseTownCasters(*mTown), 0) << "without the casters' power";
+  mComputer->mCivFlags[0] |= 1u << (68 - KDCivPowersManager::kFirstPower);
+  EXPECT_EQ(thePackage.UseTownCasters(*mTown), 0) << "no enemy near";
+
+  gWorld.GetInfluenceTable()->AddUnitInfluence(2, 5, 12, 12);
+  EXPECT_EQ(thePackage.UseTownCasters(*mTown), 1);
+  ASSERT_EQ(KDCalamityManager::Instance().GetActiveCalamities().size(), 1u);
+  EXPECT_EQ(KDCalamityManager::Instance().GetActiveCalamities()[0]->mTargetUnit, theStrong);
+  EXPECT_EQ(theCaster->mSpecialEnergy, 15);
+  EXPECT_EQ(mComputer->mStatistics.GetStat(6), 1u);
+  EXPECT_EQ(thePackage.UseTownCasters(*mTown), 1);
+  EXPECT_EQ(thePackage.UseTownCasters(*mTown), 0) << "5 energy left for a cost of 10";
+  EXPECT_EQ(theCaster->mSpecialEnergy, 5);
 }
 
 // Guard places -------------------------------------------------------------------
