@@ -76,3 +76,42 @@ bool KDAIFOAcceptableComputerPlayerExplorerUnitScreener::Screen(const KDUnitClas
     return false;
   return ScreenIsExploringFamily(KDCPGetAIFamily(inClass)) || inClass->TestFlag(kScreenScout);
 }
+
+bool KDAIFOGatherAllDeathMatchDefenseBuildUpUnits::Screen(const KDUnitClass* inClass) const {
+  static constexpr uint32_t kGroundAttackAbility = 6;
+  static constexpr uint32_t kExcludedFlag = 28;
+  static constexpr int32_t kFootSoldierKind = 5;
+  static constexpr int32_t kAttackAction = 2016;
+  if (inClass == nullptr || mPlayer == nullptr || mPlayer->mTechTree == nullptr) return false;
+  const int32_t theBonus = mPlayer->mDifficultyLevel == 2   ? mPlayer->mMilitaryBuildingBonusDeathMatchHard
+                           : mPlayer->mDifficultyLevel == 1 ? mPlayer->mMilitaryBuildingBonusDeathMatchMedium
+                                                            : mPlayer->mMilitaryBuildingBonusDeathMatchEasy;
+  if (theBonus == 0) return false;
+  if (inClass->mEpoch > GetCurrentEpoch() || inClass->mMaxVelocity == 0.0f || !inClass->TestAbility(kGroundAttackAbility))
+    return false;
+  const KDTechTreeNode* const theNode = mPlayer->mTechTree->GetDatabaseRecord(inClass->mTechTreeID);
+  if (theNode == nullptr || theNode->IsObsolete() || !theNode->IsAvailable() || theNode->mData == nullptr ||
+      theNode->mData->mLocations.empty())
+    return false;
+  // The first building that makes it: its technology must be open, or the
+  // player must have one standing.
+  const int32_t theProducerID = theNode->mData->mLocations.front();
+  const KDUnitClass* const theProducer = KDGetUnitClass(theProducerID);
+  const KDTechTreeNode* const theProducerNode =
+      theProducer != nullptr ? mPlayer->mTechTree->GetDatabaseRecord(theProducer->mTechTreeID) : nullptr;
+  if (theProducerNode == nullptr) return false;
+  const bool theOpen = !theProducerNode->IsObsolete() && theProducerNode->IsAvailable();
+  const bool theStanding = mPlayer->mCivilizationManager != nullptr &&
+                           mPlayer->mCivilizationManager->mTrainingManager->CountUnitsOfClass(theProducerID) > 0;
+  if (!theOpen && !theStanding) return false;
+  if (inClass->mKind != kFootSoldierKind || inClass->mIsPriest != 0 || inClass->mIsProjectile != 0 ||
+      inClass->TestFlag(kExcludedFlag) || inClass->mBaseAttack == 0)
+    return false;
+  if (inClass->mBehaviorScript == nullptr || inClass->mBehaviorScript->count(kAttackAction) == 0) return false;
+  switch (KDCPGetAIFamily(inClass)) {
+    case 3: case 10: case 13: case 16: case 20: case 28: case 30:
+      return false;
+    default:
+      return true;
+  }
+}

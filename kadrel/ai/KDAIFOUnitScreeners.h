@@ -35,3 +35,16 @@ class KDAIFOAcceptableComputerPlayerExplorerUnitScreener : public KDAIFOCurrentl
   using KDAIFOCurrentlyBuildableUnitScreener::KDAIFOCurrentlyBuildableUnitScreener;
   bool Screen(const KDUnitClass* inClass) const override;
 };
+
+/// A soldier to build up a death-match defence: of the player's epoch or
+/// earlier, moving, able to attack ground (ability 6), with an available
+/// technology that is not obsolete made by a building whose technology is
+/// available or that the player has; a foot soldier (kind 5), neither
+/// priest nor projectile nor flag 28, armed, able to take an attack order
+/// (action 2016), of no special, siege, naval or air family; and only when
+/// the difficulty's death-match military building bonus is not 0.
+class KDAIFOGatherAllDeathMatchDefenseBuildUpUnits : public KDAIFOCurrentlyBuildableUnitScreener {
+ public:
+  using KDAIFOCurrentlyBuildableUnitScreener::KDAIFOCurrentlyBuildableUnitScreener;
+  bool Screen(const KDUnitClass* inClass) const override;
+};

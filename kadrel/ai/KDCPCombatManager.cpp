@@ -414,6 +414,10 @@ bool KDCPCombatManager::SendSignalToPlayer(KDPlayer* inPlayer, const U2DPoint& i
   return true;
 }
 
+void KDCPCombatManager::StartDefence() {
+  if (mDefenseCommander != nullptr) mDefenseCommander->BuildUpDeathMatchDefense();
+}
+
 int32_t KDCPCombatManager::GetMilitaryAllowance() const {
   const int32_t p = mPlayer->GetPopulationLimit(false);
   if (p < 1) return 0;

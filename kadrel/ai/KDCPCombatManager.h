@@ -162,7 +162,8 @@ class KDCPCombatManager {
   void NoteUnitChanged(KDUnit*) {}
   void NoteCitizenQueuedForRemoval(KDUnit*) {}
   void Start() {}
-  void StartDefence() {}
+  /// A death match's defence is built up from the start.
+  void StartDefence();
 
   // Forwarding rows
   void DropTargetPlayer(KDPlayer* inPlayer, bool inDisband);

@@ -7,6 +7,7 @@
 
 #include "engine/fs/FSBasicFile.h"
 #include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/ai/KDAIFOUnitsToKillScoringBase.h"
 #include "kadrel/ai/KDCPAttackCommander.h"
 #include "kadrel/ai/KDCPAttackGroup.h"
 #include "kadrel/ai/KDCPAttackSubGroup.h"
@@ -413,8 +414,16 @@ void KDCPDefenseCommander::MaintainNavy(uint32_t inNow) {
     const int32_t h = theWanted - theCount.mCount - theCount.mPendingCount;
     KDPlayer* const theEnemy = h > 0 ? KDPickRandomEnemyPlayer(mPlayer) : nullptr;
     if (theEnemy != nullptr) {
-      // Freeing population for the ships (culling citizens) is not done:
-      // the group takes what room the player has.
+      const int32_t theRoom = mPlayer->mCombatManager != nullptr ? mPlayer->mCombatManager->GetMilitaryRoom() : 0;
+      if (theRoom < h) {
+        // The ships take the place of surplus land citizens.
+        KDAIFOUnitsToKillForNavalMaintenance theScorer(mPlayer);
+        float theRatio = 0.0f;
+        int32_t theCurrent = 0;
+        theScorer.mPopulationToFree = h - theRoom;
+        theScorer.mCitizensMayGo = KDCitizenSurplus(*mPlayer, theRatio, theCurrent);
+        mPlayer->CullUnits(theScorer, false);
+      }
       KDCPCombatStrategy theStrategy;
       theStrategy.mPurpose = 5;
       theStrategy.mGroupSize = h;

@@ -29,6 +29,7 @@ class KDCPAttackCommander;
 class KDCPAttackGroup;
 class KDCPAttackSubGroup;
 class KDCPMilitaryAidPackage;
+class KDCPUSGatherUnitsFromDefendingGroups;
 class KDComplexUnit;
 class KDComputerPlayer;
 class KDPlayer;
@@ -138,8 +139,15 @@ class KDCPDefenseCommander {
   /// Whether a package holds the subgroup.
   bool IsSubGroupLent(int32_t inSubGroupID) const;
   uint32_t GetNextUpdateTime() const { return static_cast<uint32_t>(mNextUpdateTime); }
-  /// Defending units lent out; none yet.
-  void GatherDefendingUnits(std::vector<KDComplexUnit*>&) const {}
+  /// Appends the units the screen accepts, from the last, of the
+  /// subgroups without defence role 2 of every group not finished.
+  void GatherDefendingUnits(const KDCPUSGatherUnitsFromDefendingGroups& inScreen,
+                            std::vector<KDComplexUnit*>& ioUnits) const;
+  /// At the start of a death match: one soldier class the player can build
+  /// for the defence, drawn among them, ordered for a group against a
+  /// random enemy as many times as there is room for defenders (at most
+  /// 30).
+  void BuildUpDeathMatchDefense();
   int32_t GetNextDefenceTime() const { return mNextDefenceTime; }
   /// The guard chances and allowed guard kinds of the subgroup's kind.
   KDCPGuardChances GetGuardChances(const KDCPAttackSubGroup& inSubGroup) const;

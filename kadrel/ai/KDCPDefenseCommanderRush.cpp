@@ -2,6 +2,7 @@
 // player short of buildings throws its land citizens at an enemy unit.
 #include "kadrel/ai/KDCPDefenseCommander.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,9 @@
 #include "kadrel/ai/KDCPIntelligence.h"
 #include "kadrel/ai/KDCPTrainingManager.h"
 #include "kadrel/ai/KDComputerPlayer.h"
+#include "kadrel/player/KDCivPowersManager.h"
+#include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -52,6 +56,36 @@ constexpr int32_t kDcrRushRecheck = 120000;   ///< ms
 constexpr int32_t kDcrBonzaiRecheck = 80000;  ///< ms
 constexpr int32_t kDcrBonzaiPause = 300000;   ///< ms after a citizen rush
 constexpr int32_t kDcrMoveAction = 8000;
+constexpr int32_t kDcrAbilityPower = 51;
+constexpr int32_t kDcrAbilityKind = 3;
+constexpr int32_t kDcrNoTechnology = 100000;
+
+/// With the citizens' ability power: the first available ability of the
+/// citizens' classes (from the last citizen and the last entry) that
+/// belongs to the power's technology; -1 without one.
+int32_t DcrFindCitizenAbility(const KDComputerPlayer& inPlayer, const std::vector<KDComplexUnit*>& inCitizens) {
+  KDCivPowerRecord thePower;
+  if (inPlayer.mTechTree == nullptr ||
+      !inPlayer.TestCivFlag(static_cast<uint32_t>(kDcrAbilityPower - KDCivPowersManager::kFirstPower)) ||
+      !gCivPowersManager.GetPowerInfo(kDcrAbilityPower, thePower) || thePower.mTechnology == kDcrNoTechnology)
+    return -1;
+  for (auto c = inCitizens.rbegin(); c != inCitizens.rend(); ++c) {
+    const std::vector<int32_t>& theIDs = (*c)->mUnitClass->mTechIDs;
+    for (auto i = theIDs.rbegin(); i != theIDs.rend(); ++i) {
+      const KDTechTreeNode* const theNode = inPlayer.mTechTree->GetDatabaseRecord(*i);
+      if (theNode == nullptr || theNode->mData == nullptr || !theNode->IsAvailable() ||
+          theNode->GetKind() != kDcrAbilityKind)
+        continue;
+      const auto& theNeeds = theNode->mData->mPrerequisites;
+      if (std::find(theNeeds.begin(), theNeeds.end(), thePower.mTechnology) != theNeeds.end()) return *i;
+    }
+  }
+  return -1;
+}
+
+bool DcrCanAct(const KDComplexUnit& inUnit) {
+  return inUnit.mHitPoints > 0 && inUnit.mTile != nullptr && inUnit.mIsDisabled == 0 && inUnit.mQueuedForDelete == 0;
+}
 
 }  // namespace
 
@@ -89,15 +123,24 @@ int32_t KDCPDefenseCommander::LaunchBonzaiAttack(KDPlayer& inEnemy) {
   theCombat->AttackWonder(theTarget);
   DcrClassCount theCitizens(&DcrIsLandCitizen, false);
   mPlayer->mCivilizationManager->mTrainingManager->ApplyGatherScreen(theCitizens);
+  // Citizens with an ability of the power use it on the way.
+  if (const int32_t theAbility = DcrFindCitizenAbility(*mPlayer, theCitizens.mUnits); theAbility >= 0) {
+    for (KDComplexUnit* theCitizen : theCitizens.mUnits) {
+      if (!DcrCanAct(*theCitizen) ||
+          !mPlayer->CanResearchTech(theAbility, theCitizen->mUnitClass->mClassID, 1, true, 3, false, true, nullptr, nullptr))
+        continue;
+      theCitizen->SetAction(kkdIdleActionID);
+      theCitizen->mUnitClass->DispatchAction(theCitizen);
+      theCitizen->QueueProduction(theAbility, false, true);
+    }
+  }
   // Armed citizens take copies of one shared goal to the target's tile;
   // the others each their own move there.
   const KDUGLocation theShared(static_cast<float>(theTarget->mTileX), static_cast<float>(theTarget->mTileY), 0.0f, 1, 0, 0,
                                0.0f, 0, 0, 0, 0, 0);
   int32_t theSent = 0;
   for (KDComplexUnit* theCitizen : theCitizens.mUnits) {
-    if (theCitizen->mHitPoints <= 0 || theCitizen->mTile == nullptr || theCitizen->mIsDisabled != 0 ||
-        theCitizen->mQueuedForDelete != 0)
-      continue;
+    if (!DcrCanAct(*theCitizen)) continue;
     std::unique_ptr<KDUnitGoal> theGoal;
     if (theCitizen->mUnitClass->mBaseAttack > 0) {
       theGoal = theShared.Clone();

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <vector>
 
+#include "kadrel/ai/KDAIFOUnitScreeners.h"
 #include "kadrel/ai/KDCPAGTask.h"
 #include "kadrel/ai/KDCPAttackCommander.h"
 #include "kadrel/ai/KDCPAttackGroup.h"
@@ -16,6 +19,7 @@
 #include "kadrel/ai/KDCPMilitaryAidPackage.h"
 #include "kadrel/ai/KDCPOneTimeObjectAnalyzerBase.h"
 #include "kadrel/ai/KDCPUnitRequirement.h"
+#include "kadrel/ai/KDCPUnitSelector.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/player/KDTown.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -116,6 +120,49 @@ int32_t KDCPDefenseCommander::FindMostThreatenedTown(KDPlayer& inOwner, KDCPMili
   ioPackage.mThreat = theBestThreat;
   ioPackage.mStrongestEnemy = theBest != nullptr ? theBestEnemy : -1;
   return theChosen->GetTownID();
+}
+
+void KDCPDefenseCommander::GatherDefendingUnits(const KDCPUSGatherUnitsFromDefendingGroups& inScreen,
+                                                std::vector<KDComplexUnit*>& ioUnits) const {
+  static constexpr int32_t kHeldRole = 2;
+  if (mAttackCommander == nullptr) return;
+  std::vector<KDComplexUnit*> theUnits;
+  for (const auto& theGroup : mAttackCommander->GetGroups()) {
+    if (theGroup == nullptr || theGroup->mDisbanded != 0) continue;
+    for (const KDCPAttackSubGroup* theSub : theGroup->GetSubGroups()) {
+      if (theSub != nullptr && theSub->GetDefenseRole() != kHeldRole)
+        theUnits.insert(theUnits.end(), theSub->GetUnits().begin(), theSub->GetUnits().end());
+    }
+  }
+  for (auto u = theUnits.rbegin(); u != theUnits.rend(); ++u)
+    if (*u != nullptr && inScreen.Accepts(**u)) ioUnits.push_back(*u);
+}
+
+void KDCPDefenseCommander::BuildUpDeathMatchDefense() {
+  static constexpr int32_t kMaximumBuildUp = 30;
+  if (mAttackCommander == nullptr) return;
+  if (mPlayer->GetPopulationLimit(false) == 0) mPlayer->RecomputePopulationLimit();
+  std::map<int32_t, std::vector<int32_t>> theFamilies;
+  mPlayer->CollectUnitTypesByAIFamily(theFamilies, KDAIFOGatherAllDeathMatchDefenseBuildUpUnits(mPlayer));
+  std::vector<int32_t> theClasses;
+  for (const auto& [theFamily, theIDs] : theFamilies) theClasses.insert(theClasses.end(), theIDs.begin(), theIDs.end());
+  if (theClasses.empty()) return;
+  const int32_t theClass = theClasses[static_cast<size_t>(DctDrawInt(0, static_cast<int32_t>(theClasses.size()) - 1))];
+  const int32_t theCount = std::min(GetDefenseCapacity(), kMaximumBuildUp);
+  if (theCount <= 0) return;
+  KDPlayer* const theEnemy = KDPickRandomEnemyPlayer(mPlayer);
+  if (theEnemy == nullptr) return;
+  KDCPCombatStrategy theStrategy;
+  theStrategy.mPurpose = 5;
+  theStrategy.mGroupSize = theCount;
+  theStrategy.mFillWithFavorites = false;
+  KDCPUnitRequirement& theRequirement = theStrategy.mUnitRequirements.emplace_back();
+  theRequirement.mKind = 3;
+  theRequirement.mObjectType = theClass;
+  theRequirement.mMinimumCount = theRequirement.mMaximumCount = theCount;
+  KDCPAGTask theTask;
+  theTask.mTargetPlayer = theEnemy;
+  mAttackCommander->CreateAttackGroupFromStrategy(theTask, theStrategy, {});
 }
 
 void KDCPDefenseCommander::DefendTowns(uint32_t inNow) {

@@ -8,10 +8,19 @@
 #include "kadrel/ai/KDCPAttackCommander.h"
 #include "kadrel/ai/KDCPAttackSubGroup.h"
 #include "kadrel/ai/KDCPDefenseCommander.h"
+#include "kadrel/ai/KDCPGatherScreens.h"
 #include "kadrel/ai/KDCPSpecialPowersManager.h"
 #include "kadrel/ai/KDComputerPlayer.h"
+#include "kadrel/calamities/KDCalamityClass.h"
+#include "kadrel/calamities/KDCalamityManager.h"
+#include "kadrel/player/KDCivPowersManager.h"
+#include "kadrel/player/KDInfluenceTable.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDTown.h"
+#include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/tech_tree/KDTechTreeNode.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
@@ -65,7 +74,11 @@ uint32_t KDCPMilitaryAidPackage::Update(uint32_t inNow, KDCPDefenseCommander& io
       if (mSubGroupIDs.size() < thePoints.size() &&
           (inNow >= mExpiryTime || (theRushDue && ioCommander.IsRushDefenseNeeded(inNow))) &&
           ioCommander.StaffAidPackage(*this)) {
-        mExpiryTime = inNow + ioCommander.GetTownGuardTime();
+        // A person's town is guarded for the ally time, the computer
+        // players' own for the town-guard time.
+        const bool thePerson = mOwner != nullptr && !mOwner->IsComputerPlayer();
+        mExpiryTime = inNow + (thePerson && mPlayer != nullptr ? static_cast<uint32_t>(std::max(mPlayer->GetAllyTimer(), 0))
+                                                                : ioCommander.GetTownGuardTime());
         theStaffed = true;
       }
       std::vector<KDCPAttackSubGroup*> theSubGroups;
@@ -74,6 +87,7 @@ uint32_t KDCPMilitaryAidPackage::Update(uint32_t inNow, KDCPDefenseCommander& io
       SteerSubGroups(*theTown, thePoints, theSubGroups, inNow);
       // Freshly staffed, or threatened by armies no longer in sight: the
       // one-time powers are offered the package.
+      UseTownCasters(*theTown);
       const bool theOffer = theStaffed || (thePoints.empty() && mThreat >= 1.0f);
       if (theOffer && mPlayer != nullptr && mPlayer->mSpecialPowersManager != nullptr)
         mPlayer->mSpecialPowersManager->ConsiderPowers(this, nullptr, 0);
@@ -84,6 +98,81 @@ uint32_t KDCPMilitaryAidPackage::Update(uint32_t inNow, KDCPDefenseCommander& io
   }
   mNextUpdateTime = inNow + theInterval;
   return theInterval;
+}
+
+int32_t KDCPMilitaryAidPackage::UseTownCasters(const KDTown& inTown) const {
+  static constexpr int32_t kCasterDefine = 10;
+  static constexpr int32_t kCasterPower = 68;
+  static constexpr int32_t kCasterAbility = 1962;
+  static constexpr int32_t kReach = 13;  // tiles
+  static constexpr uint32_t kCastStatistic = 6;
+  static constexpr uint32_t kArmedFlag = 10;
+  if (mPlayer == nullptr || mOwner != mPlayer || mPlayer->mTechTree == nullptr ||
+      !mPlayer->TestCivFlag(static_cast<uint32_t>(kCasterPower - KDCivPowersManager::kFirstPower)))
+    return 0;
+  const KDTechTreeNode* const theNode = mPlayer->mTechTree->GetDatabaseRecord(kCasterAbility);
+  const KDInfluenceTable* const theInfluence = gWorld.GetInfluenceTable();
+  if (theNode == nullptr || theNode->mData == nullptr || !theNode->IsAvailable() || theInfluence == nullptr) return 0;
+  KDCalamityClass* const theCalamity = KDCalamityManager::Instance().GetCalamityClass(theNode->mData->mCommandValue);
+  if (theCalamity == nullptr) return 0;
+  const int32_t theCasterClass = mPlayer->GetCivSpecificUnitClassID(kCasterDefine);
+  std::vector<KDComplexUnit*> theCasters;
+  for (RTSUnit* theEntry = mPlayer->GetFirstUnit(); theEntry != nullptr; theEntry = theEntry->mNextPlayerUnit) {
+    auto* const theUnit = dynamic_cast<KDComplexUnit*>(theEntry);
+    if (theUnit != nullptr && theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == theCasterClass &&
+        theUnit->FindOwnTown() == &inTown)
+      theCasters.push_back(theUnit);
+  }
+  const auto IsDefender = [this](const KDComplexUnit& u) {
+    return u.GetOwner() == mPlayer && u.mHitPoints > 0 && u.mUnitClass != nullptr && !KDIsCitizenUnit(u) &&
+           u.mUnitClass->mMaxVelocity > 0.0f && (u.mUnitClass->TestFlag(kArmedFlag) || u.mUnitClass->mBaseAttack > 0) &&
+           u.IsPlacedOnMap() && u.mIsDisabled == 0;
+  };
+  const int32_t theCell = std::max(theInfluence->GetCellSize(), 1);
+  int32_t theCast = 0;
+  for (KDComplexUnit* const theCaster : theCasters) {
+    const std::vector<int32_t>& theAbilities = theCaster->mUnitClass->mTechIDs;
+    if (theCaster->mSpecialEnergy < 1 || theCalamity->GetManaCost() > theCaster->mSpecialEnergy ||
+        std::find(theAbilities.begin(), theAbilities.end(), kCasterAbility) == theAbilities.end())
+      continue;
+    const int32_t x = theCaster->mTileX, y = theCaster->mTileY;
+    U2DRectangle theCells;
+    theCells.mLeastX = std::max(x - kReach, 0) / theCell;
+    theCells.mGreatestX = (x + kReach) / theCell;
+    theCells.mLeastY = std::max(y - kReach, 0) / theCell;
+    theCells.mGreatestY = (y + kReach) / theCell;
+    if (theInfluence->GetEnemyInfluenceInRect(static_cast<int32_t>(mPlayer->GetNumber()), theCells, true) < 1) continue;
+    std::vector<KDUnit*> theDefenders;
+    KDGatherUnitsInRectangle(std::max(x - kReach, 0), std::max(y - kReach, 0), x + kReach, y + kReach, theDefenders,
+                             IsDefender, true);
+    if (theDefenders.empty()) continue;
+    std::stable_sort(theDefenders.begin(), theDefenders.end(),
+                     [](const KDUnit* a, const KDUnit* b) { return a->mHitPoints > b->mHitPoints; });
+    KDComplexUnit* const theFirst = theDefenders.front()->mComplexUnit;
+    if (theCalamity->CheckTarget(theCaster, theFirst->mTileX, theFirst->mTileY, true, true, true, theFirst, nullptr) !=
+        kkdctcValid)
+      continue;
+    KDCalamityManager& theManager = KDCalamityManager::Instance();
+    const int32_t theType = theNode->mData->mCommandValue;
+    const auto theCasterID = static_cast<int32_t>(theCaster->mUnitID);
+    bool theDone = false;
+    switch (theCalamity->GetTargetKind()) {
+      case kkdctkGlobal: theDone = theManager.CastGlobalCalamity(theType, theCasterID, mPlayer->GetNumber()); break;
+      case kkdctkUnit:
+        theDone = theManager.CastUnitCalamity(theType, theCasterID, static_cast<int32_t>(theFirst->mUnitID),
+                                              mPlayer->GetNumber());
+        break;
+      case kkdctkLocation:
+        theDone = theManager.CastLocationCalamityAtTile(theType, theCasterID, x, y, mPlayer->GetNumber(), -1);
+        break;
+      default: break;
+    }
+    if (!theDone) continue;
+    mPlayer->mStatistics.AddToStat(kCastStatistic, 1);
+    theCaster->mSpecialEnergy -= theCalamity->GetManaCost();
+    ++theCast;
+  }
+  return theCast;
 }
 
 int32_t KDCPMilitaryAidPackage::SteerSubGroups(const KDTown& inTown, const std::vector<KDCPTownThreatPoint>& inPoints,

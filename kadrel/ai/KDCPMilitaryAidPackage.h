@@ -52,6 +52,12 @@ class KDCPMilitaryAidPackage {
   /// farther than 12 tiles from the town's nearest point or that point is no
   /// threat point, and its task location is no threat point. The number
   /// steered.
+  /// The player's own town with the casters' power (68): each caster
+  /// building of the town (civilization unit 10) with the ability (1962)
+  /// open and the energy for its calamity, near enemy influence (13
+  /// tiles), casts it for the own fighting units there, the healthiest
+  /// first. The number of calamities cast.
+  int32_t UseTownCasters(const KDTown& inTown) const;
   int32_t SteerSubGroups(const KDTown& inTown, const std::vector<KDCPTownThreatPoint>& inPoints,
                          const std::vector<KDCPAttackSubGroup*>& inSubGroups, uint32_t inNow) const;
   int32_t GetTownID() const { return mTownID; }

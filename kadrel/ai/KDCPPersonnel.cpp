@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "kadrel/ai/KDAIFOUnitsToKillScoringBase.h"
 #include "kadrel/ai/KDCPCombatUnitTests.h"
 #include "kadrel/ai/KDCPGatherScreens.h"
 #include "kadrel/ai/KDCPTrainingManager.h"
@@ -246,7 +247,36 @@ void KDCPPersonnel::OnUnitsCancelled(int32_t inClassID, int32_t inCount) {
   }
 }
 
+void KDCPPersonnel::MakeRoomForTransports() {
+  static constexpr int32_t kFewTransports = 5;
+  static constexpr int32_t kFewCitizens = 6;
+  static constexpr int32_t kTransportRoom = 5;
+  if (mPlayer == nullptr || mPlayer->mCivilizationManager == nullptr) return;
+  float theRatio = 0.0f;
+  int32_t theCitizens = 0;
+  const int32_t theSurplus = KDCitizenSurplus(*mPlayer, theRatio, theCitizens);
+  KDAIFOUnitsToKillForMilitary theScorer(mPlayer, theSurplus, 0, 0);
+  const int32_t thePopulation = mPlayer->GetPopulation(false, false);
+  const int32_t theLimit = mPlayer->GetPopulationLimit(false);
+  if (thePopulation >= theLimit) {
+    // A full player still short of transports makes room for the ones
+    // ordered.
+    KDCPUGatherTransportUnitsCount theTransports(mPlayer, true, true);
+    mPlayer->mCivilizationManager->mTrainingManager->ApplyGatherScreen(theTransports);
+    if (theTransports.mCount <= kFewTransports && theTransports.mPendingCount > theSurplus) {
+      if (theCitizens > kFewCitizens) {
+        theScorer.mCitizensMayGo = std::max(theSurplus, 0) + kTransportRoom;
+      } else {
+        theScorer.mOthersMayGo = thePopulation - theLimit + kTransportRoom;
+      }
+    }
+  }
+  theScorer.mPopulationToFree = std::max(theScorer.mCitizensMayGo, 0) + theScorer.mOthersMayGo;
+  if (theScorer.mPopulationToFree >= 1) mPlayer->CullUnits(theScorer, false);
+}
+
 void KDCPPersonnel::Update(uint32_t inNow) {
+  MakeRoomForTransports();
   for (auto theEntry = mRequests.begin(); theEntry != mRequests.end();) {
     KDCPPersonnelRequest* const theRequest = theEntry->second;
     if (inNow >= static_cast<uint32_t>(theRequest->mExpiryTime)) {

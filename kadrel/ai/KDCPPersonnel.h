@@ -181,8 +181,14 @@ class KDCPPersonnel {
   /// The training manager cancelled inCount units of the class: as many
   /// undelivered lines go, requests in id order.
   void OnUnitsCancelled(int32_t inClassID, int32_t inCount);
-  /// Expires old requests and tidies the pool; every 30000 ms.
+  /// Makes room for transports, expires old requests and tidies the pool;
+  /// every 30000 ms.
   void Update(uint32_t inNow);
+  /// Frees the citizens above the player's share; a player at its limit
+  /// with few transports and more ordered than that surplus frees five
+  /// more citizens, or with six citizens or fewer as many other units as
+  /// it stands over its limit and five.
+  void MakeRoomForTransports();
   /// Units parked while the player was not ready are handed over.
   void HandOverParkedUnits();
   /// The pool: class id → units of the class in the order they came.

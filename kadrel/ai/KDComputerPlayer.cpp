@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kadrel/ai/KDAIFOUnitsToKillScoringBase.h"
 #include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/ai/KDCPCivilizationManager.h"
 #include "kadrel/ai/KDCPCombatManager.h"
 #include "kadrel/ai/KDCPResearchManager.h"
+#include "kadrel/ai/KDCPTrainingManager.h"
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -174,6 +176,60 @@ void KDComputerPlayer::QueueUnitRemoval(KDUnit* inUnit) {
   inUnit->Reference();
   mUnitsToRemove.push_back(inUnit);
   if (KDIsCitizenUnit(*inUnit) && mCombatManager != nullptr) mCombatManager->NoteCitizenQueuedForRemoval(inUnit);
+}
+
+int32_t KDComputerPlayer::CullUnits(KDAIFOUnitsToKillScoringBase& ioScorer, bool inKillNow) {
+  // The first minutes belong to the build-up: nothing is given up then.
+  static constexpr uint32_t kFirstCullTime = 300000;
+  static constexpr int32_t kCitizenDefine = 0;
+  static constexpr int32_t kSecondCitizenClass = 1364;
+  if (ioScorer.mPopulationToFree < 1 || mIgnoreHumanPlayers != 0 || KDGetGameClock() < kFirstCullTime) return 0;
+  KDCPTrainingManager* const theTraining =
+      mCivilizationManager != nullptr ? mCivilizationManager->mTrainingManager.get() : nullptr;
+  if (ioScorer.mCitizensMayGo >= 1 && theTraining != nullptr) {
+    for (const int32_t theClass :
+         {mCivilizationManager->GetFishingBoatClass(), GetCivSpecificUnitClassID(kCitizenDefine), kSecondCitizenClass}) {
+      const auto theQueued = theTraining->mQueuedCounts.find(theClass);
+      const int32_t theCount =
+          theQueued != theTraining->mQueuedCounts.end() ? std::min(theQueued->second, ioScorer.mCitizensMayGo) : 0;
+      if (theCount > 0 && theTraining->CancelQueuedUnits(theClass, theCount, 0, 0)) ioScorer.mCitizensMayGo -= theCount;
+      if (ioScorer.mCitizensMayGo <= 0) break;
+    }
+  }
+  struct Candidate {
+    KDComplexUnit* mUnit;
+    int32_t mScore;
+  };
+  std::vector<Candidate> theCandidates;
+  for (RTSUnit* theEntry = GetFirstUnit(); theEntry != nullptr; theEntry = theEntry->mNextPlayerUnit) {
+    auto* const theOwn = dynamic_cast<KDUnit*>(theEntry);
+    KDComplexUnit* const theUnit = theOwn != nullptr ? theOwn->mComplexUnit : nullptr;
+    if (theUnit != nullptr && ioScorer.IsCandidate(*theUnit)) theCandidates.push_back({theUnit, ioScorer.Score(*theUnit)});
+  }
+  std::stable_sort(theCandidates.begin(), theCandidates.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.mScore > b.mScore; });
+  int32_t theFreed = 0;
+  int32_t theReleased = 0;
+  for (const Candidate& c : theCandidates) {
+    if (theFreed >= ioScorer.mPopulationToFree) break;
+    if (KDIsCitizenUnit(*c.mUnit)) {
+      if (ioScorer.mCitizensMayGo < 1) continue;
+      --ioScorer.mCitizensMayGo;
+    }
+    if (c.mUnit->mUnitClass->mIsTransport != 0) {
+      if (ioScorer.mTransportsMayGo < 1) continue;
+      --ioScorer.mTransportsMayGo;
+    }
+    if (std::find(mUnitsToRemove.begin(), mUnitsToRemove.end(), c.mUnit) != mUnitsToRemove.end()) continue;
+    theFreed += GetPopulationCost(c.mUnit->mUnitClass);
+    if (inKillNow) {
+      c.mUnit->Kill(true, false, false, false, nullptr);
+    } else {
+      QueueUnitRemoval(c.mUnit);
+    }
+    ++theReleased;
+  }
+  return theReleased;
 }
 
 // ------------------------------------------------- the player's operations

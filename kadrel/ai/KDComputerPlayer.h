@@ -30,6 +30,7 @@
 #include "kadrel/ai/KDCPResourceCenter.h"
 #include "kadrel/player/KDPlayer.h"
 
+class KDAIFOUnitsToKillScoringBase;
 class KDAIFOUnitSelectionScreener;
 
 /// Tuning values of one unit kind, read by the unit selector.
@@ -101,6 +102,13 @@ class KDComputerPlayer : public KDPlayer {
   /// Adds the unit to the removal list with a reference of its own, unless
   /// it is there already.
   void QueueUnitRemoval(KDUnit* inUnit);
+  /// Frees the scorer's population (not before five minutes of game time,
+  /// nor while human players are ignored): with citizens that may go,
+  /// queued fishing boats, citizens and class 1364 are cancelled first;
+  /// then the candidates go from the highest score (the earlier in the unit
+  /// list on ties), each lowering the citizen or transport count it needs,
+  /// killed at once or queued for removal. The number of units released.
+  int32_t CullUnits(KDAIFOUnitsToKillScoringBase& ioScorer, bool inKillNow);
   const std::vector<KDUnit*>& GetUnitsToRemove() const { return mUnitsToRemove; }
 
   // KDPlayer's operations

@@ -3,18 +3,27 @@
 // points the enemy armies stand at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/ai/KDAIFOUnitScreeners.h"
 #include "kadrel/ai/KDCPAGTask.h"
 #include "kadrel/ai/KDCPAttackGroup.h"
 #include "kadrel/ai/KDCPAttackSubGroup.h"
 #include "kadrel/ai/KDCPDefenseCommander.h"
 #include "kadrel/ai/KDCPMilitaryAidPackage.h"
+#include "kadrel/ai/KDCPUnitSelector.h"
+#include "kadrel/calamities/KDCalamity.h"
+#include "kadrel/calamities/KDCalamityManager.h"
+#include "kadrel/player/KDCivPowersManager.h"
+#include "kadrel/player/KDInfluenceTable.h"
 #include "kadrel/player/KDTown.h"
+#include "tests/kadrel/calamities/KDTestCalamityKinds.h"
 #include "tests/kadrel/computer_player/KDCPCombatFixture.h"
+#include "tests/kadrel/player/KDCivilizationTestSupport.h"
 
 namespace {
 
@@ -248,7 +257,7 @@ class KDCPDefendTownsTest : public KDCPTownDefenceTest {
     mComputer->mCitizenTargetCountPopLimitPercentage = 0.5f;
     mComputer->mMaxMilitaryUnitsOnDefensePercent = 0.4f;
     mComputer->mDefenseTimerEasy = mComputer->mDefenseTimerMedium = mComputer->mDefenseTimerHard = 240000;
-    mComputer->mMinimumJeopardyLevelOfTown = 2.0f;  // as the sample data: never reached by a threat
+    mComputer->mMinimumJeopardyLevelOfTown = 2.0f;  // above any threat: no package of its own
   }
   /// The groups the attack commander made since inBefore.
   std::vector<KDCPAttackGroup*> NewGroups(size_t inBefore) {
@@ -334,6 +343,50 @@ TEST_F(KDCPDefendTownsTest, DefendersTakeRoomOnlyInContinentGroupsOrWithARoleAnd
   EXPECT_EQ(D().GetNextDefenceTime(), 7000 + 240000);
 }
 
+TEST_F(KDCPDefendTownsTest, ADeathMatchBuildUpOrdersOneFitSoldierClassForAllTheRoomDefendersHave) {
+  KDUnitActionTable theActions;
+  theActions.emplace(2016, nullptr);  // the attack order
+  Kind(kBarracks, 2);
+  KDUnitClass* const theUnfit = Kind(502, 5, {kBarracks});  // cannot attack ground
+  for (KDUnitClass* theClass : {mSoldierClass, theUnfit}) {
+    theClass->mBehaviorScript = &theActions;
+    theClass->mMaxVelocity = 2.0f;
+    theClass->mBaseAttack = 4;
+    theClass->mFamily = 6;  // families of 0 are never chosen
+    theClass->mFlags.Set(5);  // usable for attack
+  }
+  mSoldierClass->mAbilities.Set(6);  // attacks ground
+  KDComplexUnit* const thePooled = Soldier(12, 12);
+  M().mPersonnel->AddUnit(thePooled);
+  Foe(8, 8);
+  Refresh(100);
+  const size_t theBefore = AC().GetGroups().size();
+  D().BuildUpDeathMatchDefense();
+  EXPECT_EQ(AC().GetGroups().size(), theBefore) << "no military building bonus in this death match";
+
+  mComputer->mMilitaryBuildingBonusDeathMatchMedium = 1;
+  ASSERT_EQ(D().GetDefenseCapacity(), 20);
+  EXPECT_TRUE(KDAIFOGatherAllDeathMatchDefenseBuildUpUnits(mComputer).Screen(mSoldierClass));
+  EXPECT_FALSE(KDAIFOGatherAllDeathMatchDefenseBuildUpUnits(mComputer).Screen(theUnfit));
+  D().BuildUpDeathMatchDefense();
+  const std::vector<KDCPAttackGroup*> theNew = NewGroups(theBefore);
+  ASSERT_EQ(theNew.size(), 1u);
+  EXPECT_EQ(theNew[0]->mTask.mTargetPlayer, mFoe);
+  int32_t theOrdered = 0, theOther = 0;
+  for (const auto& [theID, theRequest] : M().mPersonnel->GetRequests()) {
+    for (const KDCPPersonnelEntry& e : theRequest->mEntries) ++(e.mClassID == kSoldier ? theOrdered : theOther);
+  }
+  EXPECT_EQ(theOrdered, 19);
+  EXPECT_EQ(theOther, 0) << "only the fit class";
+  bool theTaken = false;
+  for (const KDCPAttackSubGroup* theSub : theNew[0]->GetSubGroups()) {
+    const std::vector<KDComplexUnit*>& theUnits = theSub->GetUnits();
+    theTaken = theTaken || std::find(theUnits.begin(), theUnits.end(), thePooled) != theUnits.end();
+  }
+  EXPECT_TRUE(theTaken) << "the pooled soldier serves first";
+  for (KDUnitClass* theClass : {mSoldierClass, theUnfit}) theClass->mBehaviorScript = nullptr;
+}
+
 TEST_F(KDCPDefendTownsTest, AnAllysThreatenedTownGetsOneIdleSubgroupWithoutExpiryAndOnlyOnce) {
   KDPlayer* const theAlly = gWorld.GetKDPlayer(1);
   mComputer->mStance[1] = 0;
@@ -369,6 +422,60 @@ TEST_F(KDCPDefendTownsTest, AnAllysThreatenedTownGetsOneIdleSubgroupWithoutExpir
   KDCPAttackSubGroup& theOther = &theSent == &theNear ? theSecond : theNear;
   EXPECT_EQ(theOther.GetDefenseRole(), 0);
   EXPECT_FALSE(D().IsSubGroupLent(theOther.GetID()));
+}
+
+TEST_F(KDCPDefendTownsTest, APersonsTownStaffedAgainByItsPackageIsGuardedForTheAllyTime) {
+  KDPlayer* const theAlly = gWorld.GetKDPlayer(1);
+  mComputer->mStance[1] = 0;
+  theAlly->mStance[2] = 1;
+  mComputer->mAllies = {theAlly};
+  AddTown(*theAlly, 21, 30, 30);
+  LandSubGroup({{40, 40}});
+  LandSubGroup({{60, 60}});
+  Foe(34, 34);
+  Foe(30, 50);  // a second army, more than 12 tiles from the first
+  Refresh(100);
+  KDCPIntelligencePlayerFile* const theAllyFile = M().mIntelligence->GetPlayerFile(mComputer, theAlly);
+  ASSERT_NE(theAllyFile, nullptr);
+  theAllyFile->Update(mComputer, true, true);
+  theAllyFile->mLandInfluence = 100;
+  mComputer->mMinimumJeopardyLevelOfTown = 0.0f;
+  mComputer->mAllyTimerMedium = 7 * 60000;
+  mComputer->mTownGuardUpdateTimeMedium = 45000;
+
+  KDCPMilitaryAidPackage* const thePackage = D().CreateTownAidPackage(*theAlly, 21, 9000);
+  ASSERT_NE(thePackage, nullptr);
+  ASSERT_EQ(thePackage->mSubGroupIDs.size(), 1u);
+  EXPECT_EQ(thePackage->mExpiryTime, 0u);
+  // Two armies, one subgroup: the package asks for more help.
+  thePackage->Update(20000, D());
+  EXPECT_EQ(thePackage->mSubGroupIDs.size(), 2u);
+  EXPECT_EQ(thePackage->mExpiryTime, 20000u + 7 * 60000u) << "the ally time, not the town-guard time";
+}
+
+TEST_F(KDCPTownDefenceTest, AttacksDrawOnDefendersOfGroupsInPlayButNotOnHeldOrUnfitUnits) {
+  mSoldierClass->mFlags.Set(5);  // usable for attack
+  KDUnitClass* const theWorker = Kind(502, 5, {kBarracks});
+  KDCPAttackSubGroup& theGuards = LandSubGroup({{20, 20}, {21, 20}});
+  KDComplexUnit* const theUnfit = Own(theWorker, 22, 20);
+  theGuards.AddUnit(theUnfit);
+  KDCPAttackSubGroup& theHeld = LandSubGroup({{30, 30}});
+  theHeld.SetDefenseRole(2);
+  KDCPAttackSubGroup& theFinished = LandSubGroup({{40, 40}});
+  theFinished.GetGroup()->mDisbanded = 1;
+  KDCPAttackSubGroup& theTownGuards = LandSubGroup({{50, 50}});
+  theTownGuards.SetDefenseRole(3);
+
+  std::vector<KDComplexUnit*> theUnits;
+  D().GatherDefendingUnits(KDCPUSGatherUnitsFromDefendingGroups(mComputer, true, false), theUnits);
+  const std::vector<KDComplexUnit*> theExpected = {theTownGuards.GetUnits()[0], theGuards.GetUnits()[1],
+                                                   theGuards.GetUnits()[0]};
+  EXPECT_EQ(theUnits, theExpected) << "from the last, without the held, finished or unfit";
+
+  // A unit of no subgroup passes on its class alone.
+  KDComplexUnit* const theFree = Soldier(60, 60);
+  EXPECT_TRUE(KDCPUSGatherUnitsFromDefendingGroups(mComputer, true, false).Accepts(*theFree));
+  EXPECT_FALSE(KDCPUSGatherUnitsFromDefendingGroups(mComputer, true, true).Accepts(*theFree)) << "not usable for defence";
 }
 
 // The rush and the citizen rush ---------------------------------------------------
@@ -415,6 +522,77 @@ TEST_F(KDCPTownDefenceTest, APlayerShortOfBuildingsThrowsItsLandCitizensAtAnEnem
   }
   EXPECT_EQ(D().mBonzaiCheckTime, 70000 + 300000) << "the next look comes five minutes later";
   EXPECT_EQ(D().LaunchBonzaiAttack(*gWorld.GetKDPlayer(1)), 0) << "no rush against a player it is not hostile to";
+}
+
+TEST_F(KDCPTownDefenceTest, WithTheCitizensAbilityPowerRushingCitizensFirstQueueTheAbility) {
+  constexpr int32_t kPowerTechnology = 1901;
+  constexpr int32_t kAbility = 1900;
+  struct Powers {
+    ~Powers() { gCivPowersManager.Clear(); }
+  } thePowers;
+  FSMemoryFile theFile = KDTestPowerFile({KDCivPowerRecord{0, 51, 0, 0, 0, kPowerTechnology}});
+  ASSERT_EQ(gCivPowersManager.LoadPowers(theFile), keseOK);
+  KDUnitClass* const theCitizenClass = Kind(kCitizen, 6);
+  theCitizenClass->mMaxVelocity = 2.0f;
+  theCitizenClass->mMovementDomain = kkdmdLand;
+  theCitizenClass->mTechIDs = {kAbility};
+  ASSERT_NE(AddTech(kAbility, 3, 0, {kCitizen}), nullptr);
+  mData.back().mPrerequisites = {kPowerTechnology, 100000, 100000, 100000};
+  KDComplexUnit* const theCitizen = Own(theCitizenClass, 12, 12);
+  Foe(30, 30);
+  const auto Queued = [&] { return theCitizen->mResearchItem == kAbility || theCitizen->IsItemQueued(kAbility); };
+
+  ASSERT_EQ(D().LaunchBonzaiAttack(*mFoe), 1);
+  EXPECT_FALSE(Queued()) << "without the power the citizens only march";
+  mComputer->mCivFlags[0] |= 1u << (51 - KDCivPowersManager::kFirstPower);
+  ASSERT_EQ(D().LaunchBonzaiAttack(*mFoe), 1);
+  EXPECT_TRUE(Queued());
+  EXPECT_NE(theCitizen->GetFrontGoal(0), nullptr) << "and then march";
+}
+
+TEST_F(KDCPTownDefenceTest, TheTownsCastersCastForItsHealthiestDefenderWhileEnemiesAreNearAndEnergyLasts) {
+  constexpr int32_t kType = 61;
+  constexpr int32_t kCasterAbility = 1962;
+  struct Calamities {
+    ~Calamities() {
+      KDCalamityManager::Instance().DeleteActiveCalamities();
+      KDCalamityManager::Instance().DeleteClasses();
+    }
+  } theCalamities;
+  KDRecord theRecord = KDMakeTestCalamityRecord(kType, 5, 100000);
+  theRecord.SetInt32(KDCalamityLayout::kTargetRelation.mOffset, 1);  // own units
+  auto* const theCalamity = KDAddTestCalamityClass<KDTestUnitKind>(KDCalamityManager::Instance(), theRecord);
+  theCalamity->mManaCost = 10;
+  ASSERT_NE(AddTech(kCasterAbility, 5, 0, {}), nullptr);
+  mData.back().mCommandValue = kType;
+  KDUnitClass* const theTempleClass = Kind(kTemple, 2);
+  theTempleClass->mTechIDs = {kCasterAbility};
+  ASSERT_EQ(mComputer->GetCivSpecificUnitClassID(10), kTemple);
+  KDComplexUnit* const theCaster = Own(theTempleClass, 3, 3);
+  theCaster->mSpecialEnergy = 25;
+  theCaster->mHitPoints = 100;
+  theCaster->mIsComplete = 1;
+  KDComplexUnit* const theWeak = Soldier(6, 6);
+  KDComplexUnit* const theStrong = Soldier(7, 6);
+  theWeak->mHitPoints = 10;
+  theStrong->mHitPoints = 50;
+  gWorld.CreateInfluenceTable();
+  ASSERT_NE(gWorld.GetInfluenceTable(), nullptr);
+  KDCPMilitaryAidPackage thePackage(mComputer, 7, 0.5f);
+  thePackage.mPlayer = mComputer;
+  EXPECT_EQ(thePackage.UseTownCasters(*mTown), 0) << "without the casters' power";
+  mComputer->mCivFlags[0] |= 1u << (68 - KDCivPowersManager::kFirstPower);
+  EXPECT_EQ(thePackage.UseTownCasters(*mTown), 0) << "no enemy near";
+
+  gWorld.GetInfluenceTable()->AddUnitInfluence(2, 5, 12, 12);
+  EXPECT_EQ(thePackage.UseTownCasters(*mTown), 1);
+  ASSERT_EQ(KDCalamityManager::Instance().GetActiveCalamities().size(), 1u);
+  EXPECT_EQ(KDCalamityManager::Instance().GetActiveCalamities()[0]->mTargetUnit, theStrong);
+  EXPECT_EQ(theCaster->mSpecialEnergy, 15);
+  EXPECT_EQ(mComputer->mStatistics.GetStat(6), 1u);
+  EXPECT_EQ(thePackage.UseTownCasters(*mTown), 1);
+  EXPECT_EQ(thePackage.UseTownCasters(*mTown), 0) << "5 energy left for a cost of 10";
+  EXPECT_EQ(theCaster->mSpecialEnergy, 5);
 }
 
 // Guard places -------------------------------------------------------------------
