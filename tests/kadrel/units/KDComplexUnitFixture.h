@@ -34,7 +34,12 @@ class KDComplexUnitFixture : public ::testing::Test {
   }
   void TearDown() override {
     for (KDComplexUnit* theUnit : mUnits) {
-      if (theUnit->mIsValid) theUnit->Invalidate();
+      // A unit its owner still lists leaves with the owner, whose list gives
+      // back its reference; invalidated here, it would drop out of that list
+      // with the list's reference still taken.
+      const RTSPlayer* const theOwner = theUnit->mPlayer;
+      const bool theListed = theOwner != nullptr && theOwner->FindUnitByID(theUnit->mUnitID) == theUnit;
+      if (theUnit->mIsValid && !theListed) theUnit->Invalidate();
       theUnit->Dereference();
     }
     mUnits.clear();
