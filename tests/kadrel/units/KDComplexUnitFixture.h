@@ -34,11 +34,13 @@ class KDComplexUnitFixture : public ::testing::Test {
   }
   void TearDown() override {
     for (KDComplexUnit* theUnit : mUnits) {
-      // A unit its owner still lists leaves with the owner, whose list gives
-      // back its reference; invalidated here, it would drop out of that list
-      // with the list's reference still taken.
+      // A unit the fixture's players still list leaves with its owner, whose
+      // list gives back its reference; invalidated here, it would drop out
+      // of that list with the list's reference still taken. (Players a test
+      // deleted itself have let their units go already.)
       const RTSPlayer* const theOwner = theUnit->mPlayer;
-      const bool theListed = theOwner != nullptr && theOwner->FindUnitByID(theUnit->mUnitID) == theUnit;
+      const bool theListed = (theOwner == mOwner || theOwner == mEnemy) && theOwner != nullptr &&
+                             theOwner->FindUnitByID(theUnit->mUnitID) == theUnit;
       if (theUnit->mIsValid && !theListed) theUnit->Invalidate();
       theUnit->Dereference();
     }
