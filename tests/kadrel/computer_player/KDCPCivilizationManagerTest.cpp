@@ -3,6 +3,8 @@
 // research manager's starts, picks and record.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,22 @@ class KDCPCivilization : public KDCPEconomyFixture {
   void Epochs(int32_t inOwn, int32_t inHuman) {
     mComputer->mTechTree->mCurrentEpoch = inOwn;
     mHuman->mTechTree->mCurrentEpoch = inHuman;
+  }
+  /// A manager of the same player loaded from the civilization's record at
+  /// inLoadTime: restored, told inBetween, then repaired; null when a step
+  /// failed.
+  std::unique_ptr<KDCPCivilizationManager> Reload(
+      uint32_t inLoadTime, const std::function<void(KDCPCivilizationManager&)>& inBetween = {}) {
+    FSMemoryFile theFile;
+    if (Civ().Persist(2, 25, theFile) != keseOK) return nullptr;
+    const std::vector<uint8_t> theBytes = theFile.GetBytes();
+    auto theLoaded = std::make_unique<KDCPCivilizationManager>(mComputer);
+    FSMemoryFile theIn(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+    gSimulationSeam.mGameTime = inLoadTime;
+    if (theLoaded->Restore(2, 25, theIn) != keseOK) return nullptr;
+    if (inBetween) inBetween(*theLoaded);
+    if (theLoaded->RepairPointers(2, 25) != keseOK) return nullptr;
+    return theLoaded;
   }
   KDHumanPlayer* mHuman = nullptr;
   KDUnitClass* mCentreClass = nullptr;
@@ -249,19 +267,13 @@ TEST_F(KDCPCivilization, ALoadedGameWhoseEpochTimePassedDrawsItAgain) {
   Civ().mSetNextEpochAdvanceTime = false;
   Civ().mMeetingResourceRequirements = true;
   Civ().mLastBuildingCheckTime = 95000;
-  FSMemoryFile theFile;
-  ASSERT_EQ(Civ().Persist(2, 25, theFile), keseOK);
-  const std::vector<uint8_t> theBytes = theFile.GetBytes();
-  KDCPCivilizationManager theLoaded(mComputer);
-  FSMemoryFile theIn(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
-  gSimulationSeam.mGameTime = 200000;
-  ASSERT_EQ(theLoaded.Restore(2, 25, theIn), keseOK);
-  ASSERT_EQ(theLoaded.RepairPointers(2, 25), keseOK);
-  EXPECT_TRUE(theLoaded.mSetNextEpochAdvanceTime);
-  EXPECT_FALSE(theLoaded.mMeetingResourceRequirements);
-  EXPECT_EQ(theLoaded.mLastBuildingCheckTime, 195000u);
-  theLoaded.Update(200000);
-  EXPECT_GT(theLoaded.mNextEpochAdvanceTime, 200000u);
+  const std::unique_ptr<KDCPCivilizationManager> theLoaded = Reload(200000);
+  ASSERT_NE(theLoaded, nullptr);
+  EXPECT_TRUE(theLoaded->mSetNextEpochAdvanceTime);
+  EXPECT_FALSE(theLoaded->mMeetingResourceRequirements);
+  EXPECT_EQ(theLoaded->mLastBuildingCheckTime, 195000u);
+  theLoaded->Update(200000);
+  EXPECT_GT(theLoaded->mNextEpochAdvanceTime, 200000u);
 }
 
 // Loading replays the researched epochs, and each replayed epoch tells the
@@ -278,20 +290,14 @@ TEST_P(KDCPLoadedEpochFlags, SurviveTheReplayedEpochNotice) {
   Civ().mNextEpochAdvanceTime = 300000;
   Civ().mMeetingResourceRequirements = GetParam().mMeetingResourceRequirements;
   Civ().mSetNextEpochAdvanceTime = GetParam().mSetNextEpochAdvanceTime;
-  FSMemoryFile theFile;
-  ASSERT_EQ(Civ().Persist(2, 25, theFile), keseOK);
-  const std::vector<uint8_t> theBytes = theFile.GetBytes();
-  KDCPCivilizationManager theLoaded(mComputer);
-  FSMemoryFile theIn(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
-  gSimulationSeam.mGameTime = 150000;
-  ASSERT_EQ(theLoaded.Restore(2, 25, theIn), keseOK);
-  theLoaded.mResearchManager->OnEpochResearched(0);
-  ASSERT_EQ(theLoaded.RepairPointers(2, 25), keseOK);
-  EXPECT_EQ(theLoaded.mMeetingResourceRequirements, GetParam().mMeetingResourceRequirements);
-  EXPECT_EQ(theLoaded.mSetNextEpochAdvanceTime, GetParam().mSetNextEpochAdvanceTime);
-  EXPECT_EQ(theLoaded.mNextEpochAdvanceTime, 350000u);
-  theLoaded.Update(150000);
-  EXPECT_EQ(theLoaded.mNextEpochAdvanceTime == 350000u, !GetParam().mSetNextEpochAdvanceTime)
+  const std::unique_ptr<KDCPCivilizationManager> theLoaded =
+      Reload(150000, [](KDCPCivilizationManager& ioLoaded) { ioLoaded.mResearchManager->OnEpochResearched(0); });
+  ASSERT_NE(theLoaded, nullptr);
+  EXPECT_EQ(theLoaded->mMeetingResourceRequirements, GetParam().mMeetingResourceRequirements);
+  EXPECT_EQ(theLoaded->mSetNextEpochAdvanceTime, GetParam().mSetNextEpochAdvanceTime);
+  EXPECT_EQ(theLoaded->mNextEpochAdvanceTime, 350000u);
+  theLoaded->Update(150000);
+  EXPECT_EQ(theLoaded->mNextEpochAdvanceTime == 350000u, !GetParam().mSetNextEpochAdvanceTime)
       << "only a timer still to be drawn is drawn";
 }
 INSTANTIATE_TEST_SUITE_P(Saved, KDCPLoadedEpochFlags,
@@ -311,17 +317,11 @@ TEST_P(KDCPLoadedResearchTime, IsKeptOnceSetUp) {
   if (theSetUp) R().Update(70000);
   const uint32_t theSaved = R().mNextRandomTime;
   EXPECT_EQ(theSaved, theSetUp ? 130000u : 0u);
-  FSMemoryFile theFile;
-  ASSERT_EQ(Civ().Persist(2, 25, theFile), keseOK);
-  const std::vector<uint8_t> theBytes = theFile.GetBytes();
-  KDCPCivilizationManager theLoaded(mComputer);
-  FSMemoryFile theIn(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
-  gSimulationSeam.mGameTime = 90000;
-  ASSERT_EQ(theLoaded.Restore(2, 25, theIn), keseOK);
-  ASSERT_EQ(theLoaded.RepairPointers(2, 25), keseOK);
-  EXPECT_EQ(theLoaded.mResearchManager->GetChecksum(), R().GetChecksum());
-  theLoaded.mResearchManager->Update(90000);
-  EXPECT_EQ(theLoaded.mResearchManager->mNextRandomTime, theSetUp ? theSaved : 150000u);
+  const std::unique_ptr<KDCPCivilizationManager> theLoaded = Reload(90000);
+  ASSERT_NE(theLoaded, nullptr);
+  EXPECT_EQ(theLoaded->mResearchManager->GetChecksum(), R().GetChecksum());
+  theLoaded->mResearchManager->Update(90000);
+  EXPECT_EQ(theLoaded->mResearchManager->mNextRandomTime, theSetUp ? theSaved : 150000u);
 }
 INSTANTIATE_TEST_SUITE_P(SetUpOrNot, KDCPLoadedResearchTime, ::testing::Bool());
 
