@@ -17,6 +17,7 @@
 #include "kadrel/units/KDCUPhysicsManeuverData.h"
 #include "kadrel/units/KDComplexUnitSavedLinks.h"
 #include "kadrel/units/KDUGLocation.h"
+#include "rts/units/RTSUnitDescriptor.h"
 #include "tests/kadrel/units/KDProductionFixture.h"
 
 namespace {
@@ -385,6 +386,49 @@ TEST_P(KDComplexUnitBehaviorTest, BehaviourThreeOrFourOrOneTheTableLacksFallsBac
 INSTANTIATE_TEST_SUITE_P(Indexes, KDComplexUnitBehaviorTest,
                          ::testing::Values(KDBehaviorCase{3, true}, KDBehaviorCase{4, true}, KDBehaviorCase{9, true},
                                            KDBehaviorCase{-1, true}));
+
+/// A saved launch point, the length of the current animation's launch-point
+/// list (-1: none), whether the unit is hidden, and the index after the load.
+struct KDLaunchPointCase {
+  const char* mName;
+  int32_t mSaved;
+  int32_t mListLength;
+  bool mHidden;
+  int32_t mLoaded;
+};
+
+class KDComplexUnitLaunchPointTest : public KDComplexUnitSaveTest,
+                                     public ::testing::WithParamInterface<KDLaunchPointCase> {};
+
+TEST_P(KDComplexUnitLaunchPointTest, AnIndexPastTheCurrentListStartsAgain) {
+  const KDLaunchPointCase& theCase = GetParam();
+  constexpr int32_t kAnimation = 7;
+  RTSUnitDescriptor::UnitDescModelData theData;
+  if (theCase.mListLength >= 0) {
+    theData.mMountPoints[2][10].assign(static_cast<size_t>(theCase.mListLength), {nullptr, 0u});
+  }
+  auto* const theDescriptor = new RTSUnitDescriptor;
+  theDescriptor->mAnimationMedia[kAnimation].mModelData = &theData;
+  mBuilding->mAnimation = kAnimation;
+  mBuilding->mLaunchPointIndex = theCase.mSaved;
+  mBuilding->mIsHidden = theCase.mHidden ? 1 : 0;
+  ESResult theResult = keseUnsupported;
+  KDComplexUnit* const theLoaded = Load(SaveBytes(*mBuilding), theResult);
+  ASSERT_EQ(theResult, keseOK);
+  theLoaded->SetDescriptorOverride(theDescriptor);
+  ASSERT_EQ(theLoaded->RepairPointers(kMajor, kMinor), keseOK);
+  EXPECT_EQ(theLoaded->mLaunchPointIndex, theCase.mLoaded);
+  theLoaded->SetDescriptorOverride(nullptr);
+  theDescriptor->mAnimationMedia[kAnimation].mModelData = nullptr;
+  theDescriptor->Dereference();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KDComplexUnitLaunchPointTest,
+    ::testing::Values(KDLaunchPointCase{"PastTheList", 5, 2, false, 0}, KDLaunchPointCase{"AtTheLength", 2, 2, false, 0},
+                      KDLaunchPointCase{"WithinTheList", 1, 2, false, 1}, KDLaunchPointCase{"EmptyList", 3, 0, false, 0},
+                      KDLaunchPointCase{"NoList", 5, -1, false, 5}, KDLaunchPointCase{"Hidden", 5, 2, true, 5}),
+    [](const ::testing::TestParamInfo<KDLaunchPointCase>& inInfo) { return inInfo.param.mName; });
 
 /// A saved fraction, the maximum, and the amount it resolves to.
 struct KDFractionCase {
