@@ -9,10 +9,12 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/ai/KDPathManager.h"
+#include "kadrel/player/KDUnitClassDataPosts.h"
 #include "kadrel/physics/KDPForceObject.h"
 #include "kadrel/units/KDCUPhysicsManeuverData.h"
 #include "kadrel/units/KDComplexUnitSavedLinks.h"
@@ -358,6 +360,48 @@ TEST_F(KDComplexUnitSaveTest, ProductionEntriesTheTreeDoesNotHoldAreDropped) {
   EXPECT_EQ(theLoaded->mResearchItem, kkdNoTechnology);
   EXPECT_EQ(theLoaded->mProductionTimeLeft, 0);
 }
+
+/// Counts the technology media the simulation asks the pre-loader for.
+class KDRecordingTechnologyRouter : public KDUnitClassDataRouter {
+ public:
+  void PostLoadUnitClassData(uint32_t, int32_t, int32_t) override {}
+  void PostUnloadUnitClassData(uint32_t, int32_t) override {}
+  void PostLoadTechnologyData(uint32_t inPlayerNumber, int32_t inTechnologyID) override {
+    mLoads.emplace_back(inPlayerNumber, inTechnologyID);
+  }
+  std::vector<std::pair<uint32_t, int32_t>> mLoads;
+};
+
+/// A research item saved, and whether the load asks for its media.
+struct KDResearchMediaCase {
+  const char* mName;
+  int32_t mResearchItem;
+  bool mPosted;
+};
+
+class KDComplexUnitResearchMediaTest : public KDComplexUnitSaveTest,
+                                       public ::testing::WithParamInterface<KDResearchMediaCase> {};
+
+TEST_P(KDComplexUnitResearchMediaTest, ResearchUnderWayTakesItsMediaAgain) {
+  AddItem(1001, 0, {1, 2, 3, 4, 5}, 500, 1);
+  mBuilding->mResearchItem = GetParam().mResearchItem;
+  const Bytes theBytes = SaveBytes(*mBuilding);
+  KDRecordingTechnologyRouter theRouter;
+  gUnitClassDataRouter = &theRouter;
+  KDComplexUnit* const theLoaded = LoadAndRelink(theBytes);
+  gUnitClassDataRouter = nullptr;
+  const std::vector<std::pair<uint32_t, int32_t>> theExpected =
+      GetParam().mPosted ? std::vector<std::pair<uint32_t, int32_t>>{{mOwner->GetNumber(), GetParam().mResearchItem}}
+                         : std::vector<std::pair<uint32_t, int32_t>>{};
+  EXPECT_EQ(theRouter.mLoads, theExpected);
+  EXPECT_EQ(theLoaded->mResearchItem, GetParam().mPosted ? GetParam().mResearchItem : kkdNoTechnology);
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, KDComplexUnitResearchMediaTest,
+                         ::testing::Values(KDResearchMediaCase{"InTheTree", 1001, true},
+                                           KDResearchMediaCase{"None", kkdNoTechnology, false},
+                                           KDResearchMediaCase{"NotInTheTree", 1777, false}),
+                         [](const ::testing::TestParamInfo<KDResearchMediaCase>& inInfo) { return inInfo.param.mName; });
 
 /// A behaviour index saved, and whether the unit ends with the class's own.
 struct KDBehaviorCase {
