@@ -452,6 +452,8 @@ ESResult KDCPCivilizationManager::Restore(uint32_t inMajor, uint32_t inMinor, FS
     Value(mNextRepairCheckTime);
     Value(mNextAirportSearchForTransportTime);
   }
+  mRestoredEpochFlags.reset();
+  if (r == keseOK) mRestoredEpochFlags = RestoredEpochFlags{mMeetingResourceRequirements, mSetNextEpochAdvanceTime};
   return r;
 }
 
@@ -465,6 +467,11 @@ ESResult KDCPCivilizationManager::RepairPointers(uint32_t inMajor, uint32_t inMi
   FillTuningMaps();
   RebuildBuildingDemand();
   const uint32_t theNow = KDGetGameClock();
+  if (mRestoredEpochFlags) {
+    mMeetingResourceRequirements = mRestoredEpochFlags->mMeetingResourceRequirements;
+    mSetNextEpochAdvanceTime = mRestoredEpochFlags->mSetNextEpochAdvanceTime;
+    mRestoredEpochFlags.reset();
+  }
   if (mNextEpochAdvanceTime > kPassedTime) {
     // The time had passed when the game was saved: a new one is drawn.
     mMeetingResourceRequirements = false;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -152,6 +153,14 @@ class KDCPCivilizationManager {
   bool mCanSpendForEpochAdvancement = false;
   bool mCanSpendForCivBuildingMaintenance = false;
   bool mCanSpendForMorale = false;
+  // The epoch flags as the record held them: loading replays the researched
+  // epochs, whose notices would start a new epoch timer; the relink puts
+  // the saved flags back. Set only between a restore and its relink.
+  struct RestoredEpochFlags {
+    bool mMeetingResourceRequirements = false;
+    bool mSetNextEpochAdvanceTime = true;
+  };
+  std::optional<RestoredEpochFlags> mRestoredEpochFlags;
   // Spending permissions of the resource manager's and the population
   // buildings' decisions (set again at every decision; not saved)
   bool mMayBuildDropoffs = false;

@@ -377,6 +377,10 @@ ESResult KDCPResearchManager::Restore(uint32_t, uint32_t, FSBasicFile& inFile) {
   mNextRandomTime = theTime;
   mCurrentEpoch = theEpoch;
   mCanSpendForRandomTechResearch = theFlag;
+  // Not in the record: the first update sets the first research time, so a
+  // manager saved with a time had been set up; setting it up again would
+  // move the saved time.
+  mInitializationDone = theTime != 0 ? 1 : 0;
   return keseOK;
 }
 

@@ -257,7 +257,11 @@ ESResult KDComputerPlayer::RepairComputerPlayer(uint32_t inMajor, uint32_t inMin
       mResourceToDropoffMaximumDistance =
           KDCPRoundHalfUp(std::sqrt(static_cast<float>(mResourceToDropoffMaximumDistance)));
   }
-  mUpdateResourceCenters = 1;
+  // Not in the record: a computer player clears the flag at its first
+  // think with units and never sets it again, so the centres came back as
+  // they stood; asking for a refresh would make a game that was saved and
+  // loaded play apart from one that never stopped.
+  mUpdateResourceCenters = mInitialTimerSet != 0 && mHasLeft == 0 && GetUnitCount() != 0 ? 0 : 1;
   // A favourite whose class is gone is chosen again; until the favourite
   // choice is built the default of its domain serves.
   const auto Exists = [](int32_t inClass) {

@@ -93,8 +93,13 @@ ESResult KDPlayer::RepairPointers(uint32_t inMajor, uint32_t inMinor) {
   mUnattachedUnitIDs.clear();
   ChooseRestoredOptions();
   for (KDComplexUnit* theUnit : FindRestoredComplexUnits(mRestoredWallIDs)) mWallsUnderConstruction.push_back(theUnit);
+  // The per-class tally is not in the record: the listed units give it
+  // again (the abilities they grant are), so losing the last of a class
+  // still takes its ability away.
+  mAbilityUnitCounts.clear();
   for (KDComplexUnit* theUnit : FindRestoredComplexUnits(mRestoredAbilityIDs)) {
     mAbilityUnits.emplace_back(theUnit, static_cast<uint32_t>(theUnit->mRegistrationTime));
+    if (theUnit->mUnitClass != nullptr) ++mAbilityUnitCounts[theUnit->mUnitClass->mClassID];
   }
   RecountPopulation();
   if (mSelection != nullptr) mSelection->RepairPointers();

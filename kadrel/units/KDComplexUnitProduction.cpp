@@ -410,6 +410,8 @@ void KDComplexUnit::RepairProduction() {
   } else if (mResearchItem < kFirstNonTreeItem && (theNode = FindNode(theOwner, mResearchItem)) != nullptr) {
     if (mPaidCost.empty()) mPaidCost = ItemCosts(*theNode, theClassID);
     if (IsBuildingClass()) MarkUnderWay(*theNode);
+    // The item's media, as when the research began: its end lets them go.
+    KDPostLoadTechnologyData(theOwner->GetNumber(), mResearchItem);
   } else {
     mResearchItem = kkdNoTechnology;
     mProductionTimeLeft = 0;

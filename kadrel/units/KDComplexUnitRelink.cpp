@@ -12,6 +12,7 @@
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/units/KDUnitDamageRules.h"
 #include "kadrel/units/KDUnitScriptEvaluation.h"
 #include "kadrel/world/KDWorld.h"
 
@@ -210,6 +211,14 @@ void KDComplexUnit::RepairClassLinks(uint32_t, uint32_t, bool& ioCleanUp) {
   if (theBehavior == nullptr) theBehavior = mUnitClass->mUnitBehavior;
   if (theBehavior == nullptr) theBehavior = KDUnitBehavior::Get(kDefaultBehavior);
   mBehavior = theBehavior;
+  // A launch point past the current animation's list starts again at the
+  // first: the shot's muzzle event is numbered by it.
+  if (theOwner != nullptr && !IsHidden()) {
+    const RTSUnitDescriptor::UnitDescModelData::MountList* const theLaunchPoints = KDFindLaunchPoints(*this);
+    if (theLaunchPoints != nullptr && mLaunchPointIndex >= static_cast<int32_t>(theLaunchPoints->size())) {
+      mLaunchPointIndex = 0;
+    }
+  }
   if (KDUnit* const theTarget = FindLinkedUnit(theLinks.mHarvestTarget); IsRelinkWorkSite(theTarget)) {
     mHarvestTarget = theTarget;
   } else {

@@ -106,21 +106,26 @@ void SendShot(KDComplexUnit& ioShot, const KDComplexUnit& inFirer, KDUnit* inTar
 
 }  // namespace
 
-bool KDGetWeaponPointTurret(const KDComplexUnit& inUnit, uint32_t& outTurret) {
+const RTSUnitDescriptor::UnitDescModelData::MountList* KDFindLaunchPoints(const KDComplexUnit& inUnit) {
   const RTSUnitDescriptor* theDescriptor = inUnit.GetDescriptor();
   if (theDescriptor == nullptr || inUnit.mAnimation < 0 ||
       static_cast<uint32_t>(inUnit.mAnimation) >= RTSUnitDescriptor::kSlotCount) {
-    return false;
+    return nullptr;
   }
   const RTSUnitDescriptor::UnitDescModelData* theData =
       theDescriptor->mAnimationMedia[static_cast<uint32_t>(inUnit.mAnimation)].mModelData;
-  if (theData == nullptr) return false;
+  if (theData == nullptr) return nullptr;
   const auto theList = theData->mMountPoints[kFireTurretDetail].find(kFireLaunchPointType);
-  if (theList == theData->mMountPoints[kFireTurretDetail].end() || theList->second.empty()) return false;
+  return theList != theData->mMountPoints[kFireTurretDetail].end() ? &theList->second : nullptr;
+}
+
+bool KDGetWeaponPointTurret(const KDComplexUnit& inUnit, uint32_t& outTurret) {
+  const RTSUnitDescriptor::UnitDescModelData::MountList* const theList = KDFindLaunchPoints(inUnit);
+  if (theList == nullptr || theList->empty()) return false;
   // The index is kept from shot to shot while the animation may change: it
   // is taken modulo the current list's length.
-  const size_t theIndex = static_cast<size_t>(std::max(inUnit.mLaunchPointIndex, 0)) % theList->second.size();
-  return theDescriptor->FindTurret(theList->second[theIndex].first, outTurret);
+  const size_t theIndex = static_cast<size_t>(std::max(inUnit.mLaunchPointIndex, 0)) % theList->size();
+  return inUnit.GetDescriptor()->FindTurret((*theList)[theIndex].first, outTurret);
 }
 
 GE3DPoint KDScatterAimPoint(const GE3DPoint& inAim, int32_t inScatter) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/ge/GETypes.h"
+#include "rts/units/RTSUnitDescriptor.h"
 
 class KDComplexUnit;
 class KDUnitClass;
@@ -23,6 +24,9 @@ int32_t KDRoundDamage(float inDamage);
 /// x and y (each try moving the last); the first on a valid terrain tile
 /// takes the ground height (at least 0); none: the aim point on the ground.
 GE3DPoint KDScatterAimPoint(const GE3DPoint& inAim, int32_t inScatter);
+/// The launch points of the unit's current animation (the turret detail's
+/// mount list of type 10); null when its descriptor has no such list.
+const RTSUnitDescriptor::UnitDescModelData::MountList* KDFindLaunchPoints(const KDComplexUnit& inUnit);
 /// Whether the unit's current weapon point (launch point of its current
 /// animation) lies on a turret of its descriptor, and which.
 bool KDGetWeaponPointTurret(const KDComplexUnit& inUnit, uint32_t& outTurret);

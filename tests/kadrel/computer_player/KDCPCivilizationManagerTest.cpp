@@ -3,6 +3,8 @@
 // research manager's starts, picks and record.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,22 @@ class KDCPCivilization : public KDCPEconomyFixture {
   void Epochs(int32_t inOwn, int32_t inHuman) {
     mComputer->mTechTree->mCurrentEpoch = inOwn;
     mHuman->mTechTree->mCurrentEpoch = inHuman;
+  }
+  /// A manager of the same player loaded from the civilization's record at
+  /// inLoadTime: restored, told inBetween, then repaired; null when a step
+  /// failed.
+  std::unique_ptr<KDCPCivilizationManager> Reload(
+      uint32_t inLoadTime, const std::function<void(KDCPCivilizationManager&)>& inBetween = {}) {
+    FSMemoryFile theFile;
+    if (Civ().Persist(2, 25, theFile) != keseOK) return nullptr;
+    const std::vector<uint8_t> theBytes = theFile.GetBytes();
+    auto theLoaded = std::make_unique<KDCPCivilizationManager>(mComputer);
+    FSMemoryFile theIn(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+    gSimulationSeam.mGameTime = inLoadTime;
+    if (theLoaded->Restore(2, 25, theIn) != keseOK) return nullptr;
+    if (inBetween) inBetween(*theLoaded);
+    if (theLoaded->RepairPointers(2, 25) != keseOK) return nullptr;
+    return theLoaded;
   }
   KDHumanPlayer* mHuman = nullptr;
   KDUnitClass* mCentreClass = nullptr;
@@ -249,20 +267,93 @@ TEST_F(KDCPCivilization, ALoadedGameWhoseEpochTimePassedDrawsItAgain) {
   Civ().mSetNextEpochAdvanceTime = false;
   Civ().mMeetingResourceRequirements = true;
   Civ().mLastBuildingCheckTime = 95000;
-  FSMemoryFile theFile;
-  ASSERT_EQ(Civ().Persist(2, 25, theFile), keseOK);
-  const std::vector<uint8_t> theBytes = theFile.GetBytes();
-  KDCPCivilizationManager theLoaded(mComputer);
-  FSMemoryFile theIn(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
-  gSimulationSeam.mGameTime = 200000;
-  ASSERT_EQ(theLoaded.Restore(2, 25, theIn), keseOK);
-  ASSERT_EQ(theLoaded.RepairPointers(2, 25), keseOK);
-  EXPECT_TRUE(theLoaded.mSetNextEpochAdvanceTime);
-  EXPECT_FALSE(theLoaded.mMeetingResourceRequirements);
-  EXPECT_EQ(theLoaded.mLastBuildingCheckTime, 195000u);
-  theLoaded.Update(200000);
-  EXPECT_GT(theLoaded.mNextEpochAdvanceTime, 200000u);
+  const std::unique_ptr<KDCPCivilizationManager> theLoaded = Reload(200000);
+  ASSERT_NE(theLoaded, nullptr);
+  EXPECT_TRUE(theLoaded->mSetNextEpochAdvanceTime);
+  EXPECT_FALSE(theLoaded->mMeetingResourceRequirements);
+  EXPECT_EQ(theLoaded->mLastBuildingCheckTime, 195000u);
+  theLoaded->Update(200000);
+  EXPECT_GT(theLoaded->mNextEpochAdvanceTime, 200000u);
 }
+
+// Loading replays the researched epochs, and each replayed epoch tells the
+// research manager again; the relink puts back the epoch flags the record
+// held, so the loaded game keeps its epoch timer instead of drawing a new one.
+struct SavedEpochFlags {
+  const char* mName;
+  bool mMeetingResourceRequirements;
+  bool mSetNextEpochAdvanceTime;
+};
+class KDCPLoadedEpochFlags : public KDCPCivilization, public ::testing::WithParamInterface<SavedEpochFlags> {};
+TEST_P(KDCPLoadedEpochFlags, SurviveTheReplayedEpochNotice) {
+  gSimulationSeam.mGameTime = 100000;
+  Civ().mNextEpochAdvanceTime = 300000;
+  Civ().mMeetingResourceRequirements = GetParam().mMeetingResourceRequirements;
+  Civ().mSetNextEpochAdvanceTime = GetParam().mSetNextEpochAdvanceTime;
+  const std::unique_ptr<KDCPCivilizationManager> theLoaded =
+      Reload(150000, [](KDCPCivilizationManager& ioLoaded) { ioLoaded.mResearchManager->OnEpochResearched(0); });
+  ASSERT_NE(theLoaded, nullptr);
+  EXPECT_EQ(theLoaded->mMeetingResourceRequirements, GetParam().mMeetingResourceRequirements);
+  EXPECT_EQ(theLoaded->mSetNextEpochAdvanceTime, GetParam().mSetNextEpochAdvanceTime);
+  EXPECT_EQ(theLoaded->mNextEpochAdvanceTime, 350000u);
+  theLoaded->Update(150000);
+  EXPECT_EQ(theLoaded->mNextEpochAdvanceTime == 350000u, !GetParam().mSetNextEpochAdvanceTime)
+      << "only a timer still to be drawn is drawn";
+}
+INSTANTIATE_TEST_SUITE_P(Saved, KDCPLoadedEpochFlags,
+                         ::testing::Values(SavedEpochFlags{"Waiting", false, false},
+                                           SavedEpochFlags{"Researching", true, false},
+                                           SavedEpochFlags{"ToBeDrawn", false, true}),
+                         [](const ::testing::TestParamInfo<SavedEpochFlags>& inInfo) { return inInfo.param.mName; });
+
+// The research manager's set-up is not in the record: one saved after its
+// first update keeps its research time; one saved before it sets up at its
+// first update after the load.
+class KDCPLoadedResearchTime : public KDCPCivilization, public ::testing::WithParamInterface<bool> {};
+TEST_P(KDCPLoadedResearchTime, IsKeptOnceSetUp) {
+  const bool theSetUp = GetParam();
+  mComputer->mRandomResearchFrequency = 60;
+  gSimulationSeam.mGameTime = 70000;
+  if (theSetUp) R().Update(70000);
+  const uint32_t theSaved = R().mNextRandomTime;
+  EXPECT_EQ(theSaved, theSetUp ? 130000u : 0u);
+  const std::unique_ptr<KDCPCivilizationManager> theLoaded = Reload(90000);
+  ASSERT_NE(theLoaded, nullptr);
+  EXPECT_EQ(theLoaded->mResearchManager->GetChecksum(), R().GetChecksum());
+  theLoaded->mResearchManager->Update(90000);
+  EXPECT_EQ(theLoaded->mResearchManager->mNextRandomTime, theSetUp ? theSaved : 150000u);
+}
+INSTANTIATE_TEST_SUITE_P(SetUpOrNot, KDCPLoadedResearchTime, ::testing::Bool());
+
+// The refresh of the resource centres is not in the record: a player that
+// has thought with units cleared it, and it stays cleared after a load.
+struct CentreRefreshCase {
+  const char* mName;
+  uint8_t mThought;
+  bool mWithUnit;
+  uint8_t mHasLeft;
+  uint8_t mRefresh;
+};
+class KDCPLoadedCentreRefresh : public KDCPCivilization, public ::testing::WithParamInterface<CentreRefreshCase> {};
+TEST_P(KDCPLoadedCentreRefresh, IsAskedOnlyWhereTheThinkHasNotDoneIt) {
+  if (GetParam().mWithUnit) Own(mCitizenClass, 10, 10);
+  mComputer->mInitialTimerSet = GetParam().mThought;
+  mComputer->mHasLeft = GetParam().mHasLeft;
+  mComputer->mUpdateResourceCenters = 1 - GetParam().mRefresh;
+  FSMemoryFile theFile;
+  ASSERT_EQ(mComputer->PersistComputerPlayer(2, 25, theFile), keseOK);
+  const std::vector<uint8_t> theBytes = theFile.GetBytes();
+  FSMemoryFile theIn(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+  ASSERT_EQ(mComputer->RestoreComputerPlayer(2, 25, theIn), keseOK);
+  ASSERT_EQ(mComputer->RepairComputerPlayer(2, 25), keseOK);
+  EXPECT_EQ(mComputer->mUpdateResourceCenters, GetParam().mRefresh);
+}
+INSTANTIATE_TEST_SUITE_P(Players, KDCPLoadedCentreRefresh,
+                         ::testing::Values(CentreRefreshCase{"ThoughtWithUnits", 1, true, 0, 0},
+                                           CentreRefreshCase{"NeverThought", 0, true, 0, 1},
+                                           CentreRefreshCase{"WithoutUnits", 1, false, 0, 1},
+                                           CentreRefreshCase{"HasLeft", 1, true, 1, 1}),
+                         [](const ::testing::TestParamInfo<CentreRefreshCase>& inInfo) { return inInfo.param.mName; });
 
 TEST_F(KDCPCivilization, TheRecordRoundTripsWithItsChecksumAndDump) {
   gSimulationSeam.mGameTime = 70000;

@@ -18,6 +18,7 @@
 #include "engine/fs/FSChunk.h"
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/u/UShutdown.h"
+#include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPersistentTypes.h"
 #include "kadrel/world/KDWorld.h"
@@ -108,6 +109,10 @@ class KDSaveGameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterSectionsOnce();
+    // The program makes the calamity manager when it reads the classes at
+    // start-up; made only by a save's calamity section, it would join the
+    // world's checksum between the save and the comparison after the load.
+    KDCalamityManager::Instance();
     mFolder = std::filesystem::temp_directory_path() /
               ("kdsavegame-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -53,7 +53,8 @@ TEST_F(KDSaveLoadTest, SaveCheckLoadGivesTheSameChecksumAndPlayers) {
   KDPChecksum theNow(false);
   gWorld.AddChecksum(theNow);
   std::vector<std::string> theDifferences;
-  EXPECT_TRUE(theState.mChecksum.Compare(theNow, theDifferences)) << "checksum OK expected";
+  EXPECT_TRUE(theState.mChecksum.Compare(theNow, theDifferences))
+      << "checksum OK expected: " << ::testing::PrintToString(theDifferences);
   ASSERT_EQ(theState.mPlayers.size(), 3u);  // keep = the saved player count
   ASSERT_NE(theState.mPlayers[0], nullptr);
   EXPECT_EQ(theState.mPlayers[0]->mName, UWideString("A"));

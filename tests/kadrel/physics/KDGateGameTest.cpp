@@ -98,7 +98,13 @@ class KDGateGameTest : public KDScriptedGameFixture, public ::testing::WithParam
     }
     EXPECT_NE(theBody, nullptr) << "the wall became a gate";
     if (theBody == nullptr) return mChecksums;
-    for (int32_t k = 0; k < 5; ++k) mUnits.push_back(KDUCGate::GetPart(theBody, k));
+    // The fixture holds its own reference on each part until the game ends.
+    for (int32_t k = 0; k < 5; ++k) {
+      KDComplexUnit* const thePart = KDUCGate::GetPart(theBody, k);
+      if (thePart == nullptr) continue;
+      thePart->Reference();
+      mUnits.push_back(thePart);
+    }
     for (int32_t i = 0; i < 5; ++i) Tick();
     EXPECT_EQ(theBody->mActionID, 15001) << "a new gate stands closed";
     KDPlayer* theCommander = inVisit.mEnemy ? mEnemy : mOwner;

@@ -68,11 +68,7 @@ class KDScriptedGameFixture : public KDPhysicsFixture {
   void RestartFixture() {
     EndGame();
     KDReleaseUnitScripts();
-    for (KDComplexUnit* theUnit : mUnits) {
-      if (theUnit->mIsValid) theUnit->Invalidate();
-      theUnit->Dereference();
-    }
-    mUnits.clear();
+    // The units go with the players, as at the end of a test.
     KDPhysicsFixture::TearDown();
     KDPhysicsFixture::SetUp();
     KDInstallUnitConditionTables();

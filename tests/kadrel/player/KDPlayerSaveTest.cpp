@@ -268,6 +268,23 @@ TEST_F(KDPlayerSaveTest, WithoutAGrantingAbilityUnitTheGrantTimerIsOff) {
   EXPECT_EQ(theLoaded->mNextGrantTime, -1);
 }
 
+// The ability a unit grants comes back with the player's record; the unit
+// still takes it away when it goes after the load.
+TEST_F(KDPlayerSaveTest, ALoadedAbilityUnitTakesItsAbilityAwayWhenItGoes) {
+  KDUnitClass* const theClass = KDGetUnitClass(kWalkerClass);
+  ASSERT_NE(theClass, nullptr);
+  theClass->mPlayerValues.mAbilityKind = 1;
+  mPlayer->RegisterAbilityUnit(AddUnit(mPlayer, kWalkerClass, 3.0f), false);
+  ASSERT_EQ(mPlayer->CountAbilityKind(1), 1u);
+  KDPlayer* const theLoaded = RestoreAndRelink(PersistBytes(*mPlayer));
+  ASSERT_EQ(theLoaded->mAbilityUnits.size(), 1u);
+  EXPECT_EQ(theLoaded->CountAbilityKind(1), 1u);
+  theLoaded->UnregisterAbilityUnit(theLoaded->mAbilityUnits.front().first);
+  theClass->mPlayerValues.mAbilityKind = 0;
+  EXPECT_EQ(theLoaded->CountAbilityKind(1), 0u);
+  EXPECT_TRUE(theLoaded->mAbilityUnits.empty());
+}
+
 TEST_F(KDPlayerSaveTest, AResourceCountAboveSevenIsRefused) {
   for (int32_t k = 0; k < 7; ++k) mPlayer->mResources[static_cast<size_t>(k)] = 1111 + k;
   Bytes theBytes = PersistBytes(*mPlayer);

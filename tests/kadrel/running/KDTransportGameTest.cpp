@@ -344,12 +344,15 @@ TEST_F(KDTransportGameTest, IslandGamePlaysAlikeTwice) {
 }
 
 // Disabled: saving leaves the game as it was, but the loaded game parts
-// from the unsaved one at its first tick. Two causes are left: the soldiers
-// fell nature's mines before the save, and the relink removes a unit dying
-// at the save (hit points 0, action 6000) at once, while the unsaved game
-// keeps it dying; and the computer players' relink starts some flags afresh
-// (the resource centres' update, the epoch advance time, the resource
-// manager's set-up) and finds one more shore tile.
+// from the unsaved one at its first tick. The units and the computer
+// players come back as they were; what is left is the order of the new
+// game's start: a random map paints its beaches and places its units after
+// the start's map analysis, while a loaded game analyses the map it reads,
+// beaches, trees and mines included. So the loaded game's continents give
+// a computer player one more shore tile, its path sectors differ, and
+// nature's towns are numbered in another order. Analysing the new game's
+// map again once its units are placed makes this game play on tick for
+// tick, but then the soldiers of the landing game above no longer land.
 TEST_F(KDTransportGameTest, DISABLED_AnIslandGameSavedWithItsArmiesLoadsAndPlaysOnTickForTick) {
   if (!CopyIslandGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
   std::vector<KDTGGame> theGames;

@@ -34,7 +34,14 @@ class KDComplexUnitFixture : public ::testing::Test {
   }
   void TearDown() override {
     for (KDComplexUnit* theUnit : mUnits) {
-      if (theUnit->mIsValid) theUnit->Invalidate();
+      // A unit the fixture's players still list leaves with its owner, whose
+      // list gives back its reference; invalidated here, it would drop out
+      // of that list with the list's reference still taken. (Players a test
+      // deleted itself have let their units go already.)
+      const RTSPlayer* const theOwner = theUnit->mPlayer;
+      const bool theListed = (theOwner == mOwner || theOwner == mEnemy) && theOwner != nullptr &&
+                             theOwner->FindUnitByID(theUnit->mUnitID) == theUnit;
+      if (theUnit->mIsValid && !theListed) theUnit->Invalidate();
       theUnit->Dereference();
     }
     mUnits.clear();

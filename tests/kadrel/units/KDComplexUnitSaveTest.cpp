@@ -9,14 +9,17 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/ai/KDPathManager.h"
+#include "kadrel/player/KDUnitClassDataPosts.h"
 #include "kadrel/physics/KDPForceObject.h"
 #include "kadrel/units/KDCUPhysicsManeuverData.h"
 #include "kadrel/units/KDComplexUnitSavedLinks.h"
 #include "kadrel/units/KDUGLocation.h"
+#include "rts/units/RTSUnitDescriptor.h"
 #include "tests/kadrel/units/KDProductionFixture.h"
 
 namespace {
@@ -358,6 +361,48 @@ TEST_F(KDComplexUnitSaveTest, ProductionEntriesTheTreeDoesNotHoldAreDropped) {
   EXPECT_EQ(theLoaded->mProductionTimeLeft, 0);
 }
 
+/// Counts the technology media the simulation asks the pre-loader for.
+class KDRecordingTechnologyRouter : public KDUnitClassDataRouter {
+ public:
+  void PostLoadUnitClassData(uint32_t, int32_t, int32_t) override {}
+  void PostUnloadUnitClassData(uint32_t, int32_t) override {}
+  void PostLoadTechnologyData(uint32_t inPlayerNumber, int32_t inTechnologyID) override {
+    mLoads.emplace_back(inPlayerNumber, inTechnologyID);
+  }
+  std::vector<std::pair<uint32_t, int32_t>> mLoads;
+};
+
+/// A research item saved, and whether the load asks for its media.
+struct KDResearchMediaCase {
+  const char* mName;
+  int32_t mResearchItem;
+  bool mPosted;
+};
+
+class KDComplexUnitResearchMediaTest : public KDComplexUnitSaveTest,
+                                       public ::testing::WithParamInterface<KDResearchMediaCase> {};
+
+TEST_P(KDComplexUnitResearchMediaTest, ResearchUnderWayTakesItsMediaAgain) {
+  AddItem(1001, 0, {1, 2, 3, 4, 5}, 500, 1);
+  mBuilding->mResearchItem = GetParam().mResearchItem;
+  const Bytes theBytes = SaveBytes(*mBuilding);
+  KDRecordingTechnologyRouter theRouter;
+  gUnitClassDataRouter = &theRouter;
+  KDComplexUnit* const theLoaded = LoadAndRelink(theBytes);
+  gUnitClassDataRouter = nullptr;
+  const std::vector<std::pair<uint32_t, int32_t>> theExpected =
+      GetParam().mPosted ? std::vector<std::pair<uint32_t, int32_t>>{{mOwner->GetNumber(), GetParam().mResearchItem}}
+                         : std::vector<std::pair<uint32_t, int32_t>>{};
+  EXPECT_EQ(theRouter.mLoads, theExpected);
+  EXPECT_EQ(theLoaded->mResearchItem, GetParam().mPosted ? GetParam().mResearchItem : kkdNoTechnology);
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, KDComplexUnitResearchMediaTest,
+                         ::testing::Values(KDResearchMediaCase{"InTheTree", 1001, true},
+                                           KDResearchMediaCase{"None", kkdNoTechnology, false},
+                                           KDResearchMediaCase{"NotInTheTree", 1777, false}),
+                         [](const ::testing::TestParamInfo<KDResearchMediaCase>& inInfo) { return inInfo.param.mName; });
+
 /// A behaviour index saved, and whether the unit ends with the class's own.
 struct KDBehaviorCase {
   int32_t mSavedIndex;
@@ -385,6 +430,49 @@ TEST_P(KDComplexUnitBehaviorTest, BehaviourThreeOrFourOrOneTheTableLacksFallsBac
 INSTANTIATE_TEST_SUITE_P(Indexes, KDComplexUnitBehaviorTest,
                          ::testing::Values(KDBehaviorCase{3, true}, KDBehaviorCase{4, true}, KDBehaviorCase{9, true},
                                            KDBehaviorCase{-1, true}));
+
+/// A saved launch point, the length of the current animation's launch-point
+/// list (-1: none), whether the unit is hidden, and the index after the load.
+struct KDLaunchPointCase {
+  const char* mName;
+  int32_t mSaved;
+  int32_t mListLength;
+  bool mHidden;
+  int32_t mLoaded;
+};
+
+class KDComplexUnitLaunchPointTest : public KDComplexUnitSaveTest,
+                                     public ::testing::WithParamInterface<KDLaunchPointCase> {};
+
+TEST_P(KDComplexUnitLaunchPointTest, AnIndexPastTheCurrentListStartsAgain) {
+  const KDLaunchPointCase& theCase = GetParam();
+  constexpr int32_t kAnimation = 7;
+  RTSUnitDescriptor::UnitDescModelData theData;
+  if (theCase.mListLength >= 0) {
+    theData.mMountPoints[2][10].assign(static_cast<size_t>(theCase.mListLength), {nullptr, 0u});
+  }
+  auto* const theDescriptor = new RTSUnitDescriptor;
+  theDescriptor->mAnimationMedia[kAnimation].mModelData = &theData;
+  mBuilding->mAnimation = kAnimation;
+  mBuilding->mLaunchPointIndex = theCase.mSaved;
+  mBuilding->mIsHidden = theCase.mHidden ? 1 : 0;
+  ESResult theResult = keseUnsupported;
+  KDComplexUnit* const theLoaded = Load(SaveBytes(*mBuilding), theResult);
+  ASSERT_EQ(theResult, keseOK);
+  theLoaded->SetDescriptorOverride(theDescriptor);
+  ASSERT_EQ(theLoaded->RepairPointers(kMajor, kMinor), keseOK);
+  EXPECT_EQ(theLoaded->mLaunchPointIndex, theCase.mLoaded);
+  theLoaded->SetDescriptorOverride(nullptr);
+  theDescriptor->mAnimationMedia[kAnimation].mModelData = nullptr;
+  theDescriptor->Dereference();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KDComplexUnitLaunchPointTest,
+    ::testing::Values(KDLaunchPointCase{"PastTheList", 5, 2, false, 0}, KDLaunchPointCase{"AtTheLength", 2, 2, false, 0},
+                      KDLaunchPointCase{"WithinTheList", 1, 2, false, 1}, KDLaunchPointCase{"EmptyList", 3, 0, false, 0},
+                      KDLaunchPointCase{"NoList", 5, -1, false, 5}, KDLaunchPointCase{"Hidden", 5, 2, true, 5}),
+    [](const ::testing::TestParamInfo<KDLaunchPointCase>& inInfo) { return inInfo.param.mName; });
 
 /// A saved fraction, the maximum, and the amount it resolves to.
 struct KDFractionCase {

@@ -72,12 +72,15 @@ class KDGateFixture : public KDScriptedGameFixture {
     return nullptr;
   }
   /// The gate's parts along the line through the centre, part k at tile k;
-  /// they are released with the game.
+  /// the fixture holds a reference on each until the game ends.
   std::array<KDComplexUnit*, 5> TakeGateParts(int32_t inX, int32_t inY, int32_t inDX, int32_t inDY) {
     std::array<KDComplexUnit*, 5> theParts{};
     for (int32_t k = 0; k < 5; ++k) {
-      theParts[static_cast<size_t>(k)] = GatePartAt(inX + (k - 2) * inDX, inY + (k - 2) * inDY);
-      if (theParts[static_cast<size_t>(k)] != nullptr) mUnits.push_back(theParts[static_cast<size_t>(k)]);
+      KDComplexUnit* const thePart = GatePartAt(inX + (k - 2) * inDX, inY + (k - 2) * inDY);
+      theParts[static_cast<size_t>(k)] = thePart;
+      if (thePart == nullptr) continue;
+      thePart->Reference();
+      mUnits.push_back(thePart);
     }
     return theParts;
   }
