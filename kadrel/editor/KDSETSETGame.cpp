@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <limits>
 
-#include "engine/fs/FSArchive.h"
-#include "engine/fs/FSPath.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UISlider.h"
 #include "kadrel/calamities/KDCalamityClass.h"
@@ -105,16 +103,12 @@ void GEReadFile(const KDUIFileComboBox* inCombo, UWideString& ioName) {
   if (KDSETSEControlSet::Line(inCombo) >= 0) ioName = UWideString(inCombo->GetShownText());
 }
 
-/// Lists the files matching inPattern ("effects\\*.edf") where the run time
-/// looks them up: the data archive, when open, then the data folder. Built
-/// at each layout, as the archive may be opened or replaced after the editor.
+/// Lists the files matching inPattern ("effects\*.edf") where the run time
+/// looks them up; listed again at each layout, as a campaign's archive may
+/// join the search path after the editor was made.
 void GELayOutFileCombo(KDSETSEControlSet& c, const char* inPattern, float inX, float inY) {
-  FSPath* thePath = new FSPath();
-  if (gDataArchive != nullptr && gDataArchive->GetIsOpen()) thePath->AddArchive(gDataArchive, true);
-  thePath->AddDirectory("", gStartupDirectory + kkdDataFolder, true);
   KDUIFileComboBox* theCombo = c.mFileCombo;
-  KDSETSEHoldBack(theCombo, [&] { theCombo->SetFolder(thePath, inPattern); });
-  thePath->Dereference();
+  KDSETSEHoldBack(theCombo, [&] { theCombo->ListDataFiles(inPattern); });
   GEShowAt(c, theCombo, inX, inY, 200);
 }
 }  // namespace

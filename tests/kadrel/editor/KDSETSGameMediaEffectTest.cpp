@@ -7,11 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/fs/FSArchive.h"
-#include "engine/fs/FSFile.h"
 #include "engine/ui/UISlider.h"
 #include "kadrel/calamities/KDCalamityManager.h"
-#include "kadrel/core/KDGlobals.h"
 #include "kadrel/calamities/KDTestCalamityKinds.h"
 #include "kadrel/editor/KDSETriggerTestSupport.h"
 #include "kadrel/editor/KDSEESliderChange.h"
@@ -179,36 +176,14 @@ struct GMArchiveCase {
   const char* mExtension;
 };
 
-class KDSETSFileArchiveTest : public KDSETSGameMediaFixture, public ::testing::WithParamInterface<GMArchiveCase> {
- public:
-  void TearDown() override {
-    if (mArchive != nullptr) {
-      gDataArchive = mOldArchive;
-      mArchive->Dereference();
-    }
-    KDSETSGameMediaFixture::TearDown();
-  }
-  /// The data archive holding inNames (relative to the data folder), whose
-  /// loose copies are removed once stored.
-  void MakeArchive(const std::vector<std::string>& inNames) {
-    const std::string theData = gStartupDirectory + kkdDataFolder;
-    for (const std::string& theName : inNames) WriteFile("data/" + theName);
-    mArchive = new FSArchive(FSFileSpec("", theData, "data.kda"));
-    ASSERT_EQ(mArchive->Create(theData, inNames, 512), keseOK);
-    for (const std::string& theName : inNames) std::filesystem::remove(mFolder / "data" / theName);
-    mOldArchive = gDataArchive;
-    gDataArchive = mArchive;
-  }
-  FSArchive* mArchive = nullptr;
-  FSArchive* mOldArchive = nullptr;
-};
+class KDSETSFileArchiveTest : public KDSETSGameMediaFixture, public ::testing::WithParamInterface<GMArchiveCase> {};
 
 TEST_P(KDSETSFileArchiveTest, ArchivedAndLooseFilesOfTheRunTimesFolderAreListedOnce) {
   const GMArchiveCase& c = GetParam();
   const std::string theFolder = c.mFolder, theExtension = c.mExtension;
   // The archive's own copy of "Beta" and one in another folder, which the
   // run time would not look up under this folder.
-  MakeArchive({theFolder + "/Alpha" + theExtension, theFolder + "/Beta" + theExtension, "other/Gamma" + theExtension});
+  UseDataArchive({theFolder + "/Alpha" + theExtension, theFolder + "/Beta" + theExtension, "other/Gamma" + theExtension});
   WriteFile("data/" + theFolder + "/Beta" + theExtension);
   WriteFile("data/" + theFolder + "/Delta" + theExtension);
   WriteFile("data/" + theFolder + "/notes.txt");
