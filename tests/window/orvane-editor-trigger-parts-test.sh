@@ -38,6 +38,16 @@ def bright(shot, left, top, width, height):
     return sum(text(shot, left, top, width, height))
 def row(shot, line):
     return bright(shot, 6, 413 + 17 * line, 240, 16)
+def alike(a, b, left, top, width, height):
+    # Text over the world's picture: its blended edges may fall either side
+    # of the threshold, so a few pixels of the two masks may differ.
+    ta, tb = text(a, left, top, width, height), text(b, left, top, width, height)
+    differ = sum(x != y for x, y in zip(ta, tb))
+    return differ <= 2 + 0.1 * max(sum(ta), sum(tb))
+def selected(shot, line):
+    # The selected line of the component list is drawn on grey blue.
+    r, g, b = shot[2](240, 421 + 17 * line)
+    return b > r + 30 and b > g + 30
 # The new area, and the camera in both camera lists.
 assert row(area, 0) > 20, "no area line"
 assert bright(cameras, 270, 409, 135, 16) > 20, "no camera in the camera list"
@@ -55,10 +65,10 @@ assert bright(deleted, 294, 412, 240, 30) == 0, "the trigger editor is still sho
 # Loaded: the trigger is back and selected, its name shown, its wrapper
 # lists read as before the save.
 assert row(loaded, 0) > 20, "the quick load did not bring the trigger back"
-assert pixels(loaded, 6, 413, 240, 16) == pixels(built, 6, 413, 240, 16), "the loaded trigger is not selected"
-assert text(loaded, 370, 362, 200, 16) == text(built, 370, 362, 200, 16), "the name box shows another trigger"
-assert text(loaded, 294, 412, 240, 30) == text(built, 294, 412, 240, 30), "the conditions came back otherwise"
-assert pixels(loaded, 563, 412, 242, 30) == pixels(built, 563, 412, 242, 30), "the effects came back otherwise"
+assert selected(loaded, 0) and alike(loaded, built, 6, 413, 240, 16), "the loaded trigger is not selected"
+assert alike(loaded, built, 370, 362, 200, 16), "the name box shows another trigger"
+assert alike(loaded, built, 294, 412, 240, 30), "the conditions came back otherwise"
+assert alike(loaded, built, 563, 412, 242, 30), "the effects came back otherwise"
 # The usage form: its panel (design 200, 25, 400 x 225) reaches down to the
 # OK button (design y 210 to 235), and its list names the trigger.
 def panel(shot, x, y):

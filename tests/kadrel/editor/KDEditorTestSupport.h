@@ -26,6 +26,7 @@
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDHumanPlayer.h"
 #include "kadrel/scenario/KDScenarioManager.h"
+#include "kadrel/scenario/KDScenarioTypes.h"
 #include "kadrel/ui/KDFrontEndTestSupport.h"
 #include "kadrel/ui/KDScenarioEditorHooks.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
@@ -146,6 +147,7 @@ class KDSEEditorFixture : public KDUIManagerFixture {
   void TearDown() override {
     KDCloseOpenDialogs(*this);
     Manager().DestroyScenarioEditorForm();
+    gScenarioEditorOpen = false;
     KDSELoadThread::StopAndWait(nullptr, 2000);
     KDSELoadThread::SetFailCreation(false);
     KDUIFScenarioEditor::SetServices(nullptr);
