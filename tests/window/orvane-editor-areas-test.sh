@@ -20,12 +20,10 @@ fail() { echo "$1"; cat "$log"; exit 1; }
 [ -f "$quick" ] || fail "the quick save wrote no $quick"
 for i in 0 1 2 3 4; do [ -f "KD00$i.bmp" ] || fail "no KD00$i.bmp"; done
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the area's place"
-from screenshots import load
+from screenshots import load, pixels
 new, dragged, centred, deleted, loaded = [load("KD%03d.bmp" % i) for i in range(5)]
 w, h, _ = new
 assert (w, h) == (1024, 768), (w, h)
-def pixels(shot, left, top, width, height):
-    return [shot[2](x, y) for y in range(top, top + height) for x in range(left, left + width)]
 def bright(shot, left, top, width, height):
     # Text is drawn in yellow and white.
     return sum(1 for (r, g, b) in pixels(shot, left, top, width, height) if r > 150 and g > 150)

@@ -25,29 +25,15 @@ fail() { echo "$1"; cat "$log"; exit 1; }
 for i in 0 1 2 3 4 5 6 7; do [ -f "KD00$i.bmp" ] || fail "no KD00$i.bmp"; done
 grep -q "could not be saved" "$log" && fail "a save failed"
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the trigger and its parts"
-from screenshots import load
+from screenshots import alike, load, pixels, selected, text
 area, cameras, built, deleted, loaded, usage, jumped, closed = [load("KD%03d.bmp" % i) for i in range(8)]
 w, h, _ = area
 assert (w, h) == (1024, 768), (w, h)
 # Window pixels: text is yellow or white, selected wrapper lines are blue.
-def pixels(shot, left, top, width, height):
-    return [shot[2](x, y) for y in range(top, top + height) for x in range(left, left + width)]
-def text(shot, left, top, width, height):
-    return [r > 150 and g > 150 for (r, g, b) in pixels(shot, left, top, width, height)]
 def bright(shot, left, top, width, height):
     return sum(text(shot, left, top, width, height))
 def row(shot, line):
     return bright(shot, 6, 413 + 17 * line, 240, 16)
-def alike(a, b, left, top, width, height):
-    # Text over the world's picture: its blended edges may fall either side
-    # of the threshold, so a few pixels of the two masks may differ.
-    ta, tb = text(a, left, top, width, height), text(b, left, top, width, height)
-    differ = sum(x != y for x, y in zip(ta, tb))
-    return differ <= 2 + 0.1 * max(sum(ta), sum(tb))
-def selected(shot, line):
-    # The selected line of the component list is drawn on grey blue.
-    r, g, b = shot[2](240, 421 + 17 * line)
-    return b > r + 30 and b > g + 30
 # The new area, and the camera in both camera lists.
 assert row(area, 0) > 20, "no area line"
 assert bright(cameras, 270, 409, 135, 16) > 20, "no camera in the camera list"

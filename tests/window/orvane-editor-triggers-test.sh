@@ -24,28 +24,13 @@ fail() { echo "$1"; cat "$log"; exit 1; }
 for i in $(seq -w 0 15); do [ -f "KD0$i.bmp" ] || fail "no KD0$i.bmp"; done
 grep -q "could not be saved" "$log" && fail "a save failed"
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the Triggers tab's work"
-from screenshots import load
+from screenshots import alike, load, pixels, selected, text
 shots = [load("KD%03d.bmp" % i) for i in range(16)]
 w, h, _ = shots[0]
 assert (w, h) == (1024, 768), (w, h)
 # Window points: the screenshots are read in window pixels here.
-def pixels(shot, left, top, width, height):
-    return [shot[2](x, y) for y in range(top, top + height) for x in range(left, left + width)]
-def text(shot, left, top, width, height):
-    # Text of the screen is drawn in yellow and white over darker backs.
-    return [r > 150 and g > 150 for (r, g, b) in pixels(shot, left, top, width, height)]
 def bright(shot, left, top, width, height):
     return sum(text(shot, left, top, width, height))
-def alike(a, b, left, top, width, height):
-    # Text over the world's picture: its blended edges may fall either side
-    # of the threshold, so a few pixels of the two masks may differ.
-    ta, tb = text(a, left, top, width, height), text(b, left, top, width, height)
-    differ = sum(x != y for x, y in zip(ta, tb))
-    return differ <= 2 + 0.1 * max(sum(ta), sum(tb))
-def selected(shot, line):
-    # The selected line of the component list is drawn on grey blue.
-    r, g, b = shot[2](240, 421 + 17 * line)
-    return b > r + 30 and b > g + 30
 def row(shot, line):
     # The component list's lines, 17 pixels apart from y 413.
     return bright(shot, 6, 413 + 17 * line, 240, 16)
