@@ -39,6 +39,24 @@ UIControlRecord UFControl(uint32_t inID, uint32_t inType, const std::string& inT
   return theRecord;
 }
 
+/// Whether a game effect places itself at object or area inIndex: the
+/// calamity and the graphic effect at their chosen place (area or object,
+/// as their radio stores it), the cinematic on its area. A place the effect
+/// does not use (left from the other radio or another action) is no use.
+bool UFGamePlaceUses(const KDSMEffect& inEffect, int32_t inComponent, int32_t inIndex) {
+  if (inEffect.mCategory != kkdsmeGame) return false;
+  constexpr int32_t kCalamity = 2, kGraphicEffect = 3, kStartCinematic = 4;
+  const bool theAtArea = inEffect.mAtArea != 0;
+  switch (inEffect.mGameSubtype) {
+    case kCalamity:
+    case kGraphicEffect:
+      return inComponent == kSETSAreas ? theAtArea && inEffect.mArea == inIndex
+                                       : !theAtArea && inEffect.mTargetObject == inIndex;
+    case kStartCinematic: return inComponent == kSETSAreas && inEffect.mDestinationArea == inIndex;
+    default: return false;
+  }
+}
+
 template <class Entry>
 int32_t UFCount(const std::vector<std::unique_ptr<Entry>>& inList) {
   return static_cast<int32_t>(inList.size());
@@ -167,8 +185,8 @@ std::vector<KDSETSUIComponentData> KDSETSComponentUsageForm::FindUsers(const KDS
     for (int32_t i = 0; i < UFCount(m.mEffects); ++i) {
       const KDSMEffect& e = *m.mEffects[static_cast<size_t>(i)];
       const bool theUses = inComponent == kSETSTriggers  ? e.RefersToTrigger(inIndex)
-                           : inComponent == kSETSObjects ? e.RefersToObject(inIndex)
-                                                         : e.RefersToArea(inIndex);
+                           : inComponent == kSETSObjects ? e.RefersToObject(inIndex) || UFGamePlaceUses(e, inComponent, inIndex)
+                                                         : e.RefersToArea(inIndex) || UFGamePlaceUses(e, inComponent, inIndex);
       if (theUses) Add(e.mName, kSETSEffects, i - KDScenarioManager::kBuiltInEffects);
     }
   }

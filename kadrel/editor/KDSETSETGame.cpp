@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <limits>
 
-#include "engine/fs/FSPath.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UISlider.h"
 #include "kadrel/calamities/KDCalamityClass.h"
@@ -29,8 +28,8 @@ constexpr uint32_t kGEAreaLabel = 30303, kGEObjectLabel = 30302, kGEAreaRadio = 
 constexpr uint32_t kGEPlayerLabel = 20523, kGEFirstPart = 33900;
 constexpr int32_t kGEParts = 12;
 constexpr float kGERow1 = 365.0f, kGERow2 = 385.0f, kGERow3 = 405.0f, kGERow4 = 425.0f, kGERow5 = 445.0f, kGERow6 = 465.0f;
-constexpr const char* kGEEffectFolder = "data/effects/";
-constexpr const char* kGEEnvironmentFolder = "data/environments/";
+constexpr const char* kGEEffectFiles = "effects\\*.edf";
+constexpr const char* kGEEnvironmentFiles = "environments\\*.env";
 constexpr const char* kGEHourFormat = "%2.0f";
 constexpr const char* kGESpeedFormat = "%#2.1f";
 constexpr double kGESpeedStep = 0.1;
@@ -104,12 +103,12 @@ void GEReadFile(const KDUIFileComboBox* inCombo, UWideString& ioName) {
   if (KDSETSEControlSet::Line(inCombo) >= 0) ioName = UWideString(inCombo->GetShownText());
 }
 
-void GELayOutFileCombo(KDSETSEControlSet& c, FSPath* inFolder, const char* inPattern, float inX, float inY) {
+/// Lists the files matching inPattern ("effects\*.edf") where the run time
+/// looks them up; listed again at each layout, as a campaign's archive may
+/// join the search path after the editor was made.
+void GELayOutFileCombo(KDSETSEControlSet& c, const char* inPattern, float inX, float inY) {
   KDUIFileComboBox* theCombo = c.mFileCombo;
-  KDSETSEHoldBack(theCombo, [&] {
-    theCombo->SetFolder(inFolder, inPattern);
-    theCombo->Refresh(false);
-  });
+  KDSETSEHoldBack(theCombo, [&] { theCombo->ListDataFiles(inPattern); });
   GEShowAt(c, theCombo, inX, inY, 200);
 }
 }  // namespace
@@ -303,9 +302,6 @@ void KDSETSETGameCalamity::HideControls(KDSETSEControlSet& c) {
 
 // ---- Graphic effects ---------------------------------------------------------------------------
 
-KDSETSETGameGraphicEffect::KDSETSETGameGraphicEffect() : mFolder(new FSPath("", gStartupDirectory + kGEEffectFolder)) {}
-KDSETSETGameGraphicEffect::~KDSETSETGameGraphicEffect() { mFolder->Dereference(); }
-
 void KDSETSETGameGraphicEffect::ShowObjectRows(KDSETSEControlSet& c, bool inShown) {
   c.Show(c.mLabels[5], inShown);
   c.Show(c.mLabels[6], inShown);
@@ -318,7 +314,7 @@ void KDSETSETGameGraphicEffect::LayOutControls(KDSETSEControlSet& c) {
   c.mNumberEdit3->SetText("1");
   GEShowAt(c, c.mNumberEdit3, 580, kGERow1, 100);
   c.ShowLabel(2, 30470, 230, kGERow1, 200);
-  GELayOutFileCombo(c, mFolder, "*.edf", 230, kGERow2);
+  GELayOutFileCombo(c, kGEEffectFiles, 230, kGERow2);
   c.mLabels[5]->SetText(KDSETriggerScreen::Text(33306));
   KDSETSEControlSet::Place(c.mLabels[5], 500, kGERow4, 80);
   KDSETSNameComboBox* theParts = c.mCombos[3];
@@ -492,9 +488,6 @@ void KDSETSETGameCounter::HideControls(KDSETSEControlSet& c) {
 
 // ---- Weather --------------------------------------------------------------------------------
 
-KDSETSETGameAmbientWeather::KDSETSETGameAmbientWeather() : mFolder(new FSPath("", gStartupDirectory + kGEEnvironmentFolder)) {}
-KDSETSETGameAmbientWeather::~KDSETSETGameAmbientWeather() { mFolder->Dereference(); }
-
 int32_t KDSETSETGameAmbientWeather::ReadMilliseconds(const std::string& inText) {
   const char* const theStart = inText.c_str();
   char* theEnd = nullptr;
@@ -516,7 +509,7 @@ void KDSETSETGameAmbientWeather::LayOutControls(KDSETSEControlSet& c) {
   c.mCheckBoxes[1]->SetText(KDSETriggerScreen::Text(7083));
   GEShowAt(c, c.mCheckBoxes[1], 230, kGERow2, 200);
   c.ShowLabel(3, 31295, 230, kGERow3, 200);
-  GELayOutFileCombo(c, mFolder, "*.env", 230, kGERow4);
+  GELayOutFileCombo(c, kGEEnvironmentFiles, 230, kGERow4);
   c.ShowLabel(4, 30369, 230, kGERow5, 100);
   c.mNumberEdit3->SetText("0");
   GEShowAt(c, c.mNumberEdit3, 340, kGERow5, 60);

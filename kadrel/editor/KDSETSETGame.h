@@ -12,7 +12,6 @@
 
 #include "kadrel/editor/KDSETSEffectType.h"
 
-class FSPath;
 
 class KDSETSETGame : public KDSETSETCategory {
  public:
@@ -64,17 +63,12 @@ class KDSETSETGameCalamity : public KDSETSEffectType {
 
 class KDSETSETGameGraphicEffect : public KDSETSEffectType {
  public:
-  KDSETSETGameGraphicEffect();
-  ~KDSETSETGameGraphicEffect() override;
   void ReadControls(KDSMEffect& ioEffect, KDSETSEControlSet& ioControls) override;
   void HideControls(KDSETSEControlSet& ioControls) override;
   void FillControls(const KDSMEffect& inEffect, KDSETSEControlSet& ioControls) override;
   void LayOutControls(KDSETSEControlSet& ioControls) override;
   /// Shows the object-only rows (sub-part combo and number) or hides them.
   static void ShowObjectRows(KDSETSEControlSet& ioControls, bool inShown);
-
- private:
-  FSPath* mFolder;  ///< one reference held
 };
 
 /// Action 4: cinematic mode at a speed step 0..29, on an area.
@@ -104,8 +98,6 @@ class KDSETSETGameCounter : public KDSETSEffectType {
 /// Action 7: the environment file, faded in over seconds stored as ms.
 class KDSETSETGameAmbientWeather : public KDSETSEffectType {
  public:
-  KDSETSETGameAmbientWeather();
-  ~KDSETSETGameAmbientWeather() override;
   void ReadControls(KDSMEffect& ioEffect, KDSETSEControlSet& ioControls) override;
   void HideControls(KDSETSEControlSet& ioControls) override;
   void FillControls(const KDSMEffect& inEffect, KDSETSEControlSet& ioControls) override;
@@ -113,9 +105,6 @@ class KDSETSETGameAmbientWeather : public KDSETSEffectType {
   /// Seconds typed → ms rounded down: no finite number gives 0, others are
   /// clamped to the int range.
   static int32_t ReadMilliseconds(const std::string& inText);
-
- private:
-  FSPath* mFolder;  ///< one reference held
 };
 
 /// A place radio's click (calamity), one event per radio: the area radio

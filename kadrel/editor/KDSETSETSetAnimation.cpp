@@ -100,8 +100,9 @@ std::string KDSETSETSetAnimation::FormatStep(KDSMObject* inObject, const KDSMEAn
   std::string theLine = KDGetString(kSAFirstAnimationString + static_cast<uint32_t>(std::max(inStep.mSlot, 0))).ToUTF8();
   float theLength = 0.0f;
   if (AnimationLength(inObject, inStep.mSlot, theLength)) theLine += "(" + SASeconds(theLength) + ")";
-  // The time stands apart at the right; a flagged step's in green.
-  theLine += inStep.mLoop == 1 ? "/ar/g255/r0/b0#" : "/ar";
+  // The time stands apart after a gap (the markup's right alignment would
+  // move the whole line); a flagged step's in green.
+  theLine += inStep.mLoop == 1 ? "   /g255/r0/b0#" : "   ";
   return theLine + SASeconds(inStep.mTime);
 }
 

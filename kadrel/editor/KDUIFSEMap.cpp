@@ -29,7 +29,7 @@ constexpr UIColour kMTWhite{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr UIColour kMTBack{0.0f, 0.0f, 0.0f, 0.4f};
 constexpr int32_t kMTHighestSeed = 1000000;
 constexpr const char* kMTElevationFolder = "data/Scenarios/Elevation Maps/";
-constexpr const char* kMTEnvironmentFolder = "data/environments/";
+constexpr const char* kMTEnvironmentFiles = "environments\\*.env";
 
 /// The controls the mode decides about.
 constexpr std::array<uint32_t, 26> kMTModeControls = {
@@ -217,7 +217,6 @@ void KDAChangeEnvironment::Perform() {
 KDUIFSEMap::KDUIFSEMap(KDUIFScenarioEditor* inForm) : KDUIFSEMainGroup(inForm) {
   mTerrainChoices = KDSEOfferedTerrains();
   mElevationFolder = new FSPath("", gStartupDirectory + kMTElevationFolder);
-  mEnvironmentFolder = new FSPath("", gStartupDirectory + kMTEnvironmentFolder);
 
   const auto Add = [this](UIControl* inControl) {
     mForm->AddDesignControl(inControl);
@@ -299,7 +298,8 @@ KDUIFSEMap::KDUIFSEMap(KDUIFScenarioEditor* inForm) : KDUIFSEMainGroup(inForm) {
   mLandCutoffLabel = Label(kSEMLandCutoffLabel, MTText(30486), UIRectangle{440, 556, 120, 20});
   mLandCutoff = Edit(kSEMLandCutoff, 6, "0", UIRectangle{565, 556, 60, 20});
   mEnvironmentLabel = Label(kSEMEnvironmentLabel, MTText(31295), UIRectangle{220, 534, 120, 20});
-  mEnvironment = new KDUIFileComboBox(mForm, mEnvironmentFolder, "*.env", kSEMEnvironment, 220, 556, 120);
+  mEnvironment = new KDUIFileComboBox(mForm, nullptr, std::string(), kSEMEnvironment, 220, 556, 120);
+  mEnvironment->ListDataFiles(kMTEnvironmentFiles);
   Add(mEnvironment);
   UIControlRecord theChange = MTRecord(kSEMChangeEnvironment, kuictButton, MTText(31296));
   mChangeEnvironment = static_cast<UIButton*>(Add(new UIButton(mForm, theChange, UIRectangle{345, 556, 90, 20})));
@@ -316,10 +316,8 @@ KDUIFSEMap::KDUIFSEMap(KDUIFScenarioEditor* inForm) : KDUIFSEMainGroup(inForm) {
 }
 
 KDUIFSEMap::~KDUIFSEMap() {
-  // The controls are the engine form's; the folders are this tab's.
-  for (FSPath* theFolder : {mElevationFolder, mEnvironmentFolder}) {
-    if (theFolder != nullptr) theFolder->Dereference();
-  }
+  // The controls are the engine form's; the folder is this tab's.
+  if (mElevationFolder != nullptr) mElevationFolder->Dereference();
 }
 
 void KDUIFSEMap::SetShown(UIControl* inControl, bool inShown) {
@@ -406,6 +404,9 @@ std::string KDUIFSEMap::GetChosenElevationMap() const {
 
 void KDUIFSEMap::Activate() {
   mElevationFile->Refresh(true);
+  // Environments are read through the game's data path, which a campaign's
+  // archive may have joined since the tab was last shown.
+  mEnvironment->ListDataFiles(kMTEnvironmentFiles);
   SelectCurrentEnvironment();
 }
 

@@ -212,6 +212,5 @@ class KDUIFSEMap : public KDUIFSEMainGroup {
   UITextLabel* mEnvironmentLabel = nullptr;
   KDUIFileComboBox* mEnvironment = nullptr;
   UIButton* mChangeEnvironment = nullptr;
-  FSPath* mElevationFolder = nullptr;  ///< one reference each
-  FSPath* mEnvironmentFolder = nullptr;
+  FSPath* mElevationFolder = nullptr;  ///< one reference
 };

@@ -31,6 +31,7 @@
 #include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/graphics/KDROUserInterface.h"
 #include "kadrel/graphics/KDRenderLayers.h"
+#include "kadrel/scenario/KDScenarioTypes.h"
 #include "kadrel/ui/KDACameraActions.h"
 #include "kadrel/ui/KDUIFileComboBox.h"
 #include "kadrel/ui/KDUIManager.h"
@@ -376,6 +377,9 @@ void KDUIFScenarioEditor::OpenSteps(bool inEngineOpen) {
   mInputBlocked = 0;
   theServices.ReturnCameraHome();
   theServices.SetActiveCamera(1);
+  // The drawing and the simulation behave as in the editor from now on: the
+  // whole map shows and the camera moves without a running game.
+  gScenarioEditorOpen = true;
   theServices.SetClearScreen(true);
   gWorld.RemoveAllVisibility();
   if (mLoadThread == nullptr) mLoadThread = KDSELoadThread::Create(this, 0);
@@ -433,6 +437,7 @@ void KDUIFScenarioEditor::Deactivate() {
 
 void KDUIFScenarioEditor::Close() {
   mCovered = 0;
+  gScenarioEditorOpen = false;
   mFullBackground->SetShown(false);
   GetServices().ShowInterfaceOnly();
   GetServices().SetClearScreen(false);

@@ -17,6 +17,7 @@
 #include "kadrel/graphics/KDRenderLayers.h"
 #include "kadrel/graphics/KDRenderSettings.h"
 #include "kadrel/map/KDMap.h"
+#include "kadrel/scenario/KDScenarioTypes.h"
 #include "kadrel/world/KDWorld.h"
 #include "engine/ge/GEModelManager.h"
 #include "engine/ge/GETextureManager.h"
@@ -63,7 +64,10 @@ void KDCaptureTerrainForDrawing(const KDMap* inMap, GETerrainParameters& ioParam
   }
   FillSetColors(ioParameters);
   const GETerrainMesh& theMesh = inMap->GetTerrainMesh();
-  ioParameters.CaptureTerrain(theMesh, theMesh.GetLayerSelector() == 1 || KDGetRenderSettings().mFogOfWarOff);
+  // The editor shows the whole map, as its minimap does: no player's sight
+  // counts there.
+  const bool theAllShown = theMesh.GetLayerSelector() == 1 || gScenarioEditorOpen || KDGetRenderSettings().mFogOfWarOff;
+  ioParameters.CaptureTerrain(theMesh, theAllShown);
   const RTSEnvironment& theEnvironment = RTSGetCurrentEnvironment();
   // The sky fades into the fog at the horizon and deepens overhead.
   const GEColor& theHaze = theEnvironment.mColor2;

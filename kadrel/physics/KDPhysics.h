@@ -198,6 +198,7 @@ class KDPhysics : public RTSPhysics {
   std::string mLastAutosaveName;
   bool mEditorOpen = false;         ///< the scenario editor runs turns while the clock is stopped
   uint32_t mLastIdleAnimationTime = 0;  ///< TMGetTime ms of the editor's last animation preview; 0 none
+  uint32_t mLastIdleCameraTime = 0;  ///< TMGetTime ms of the editor camera's last idle update; 0 none
 
  private:
   void ExecuteTurnMessage(NEMessage* inMessage);

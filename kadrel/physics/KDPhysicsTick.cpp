@@ -22,6 +22,7 @@
 #include "kadrel/physics/KDPhysicsWorldWalk.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDScenarioManager.h"
+#include "kadrel/scenario/KDScenarioTypes.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -169,6 +170,16 @@ void KDPhysics::UpdateEffects(float inElapsed, uint32_t inNow) {
 void KDPhysics::IdleUpdate() {
   // Effects run on while the clock stands, without ageing.
   UpdateEffects(0.0f, 0);
+  // No tick runs in the editor: its camera moves here, in real time, as the
+  // graphics thread's edge scroll moves it, without the world lock.
+  const uint32_t theCameraNow = TMGetTime();
+  if (gScenarioEditorOpen && gWorld.mCinematic == 0) {
+    const uint32_t theElapsed = mLastIdleCameraTime != 0 ? theCameraNow - mLastIdleCameraTime : 0;
+    gCameraControl.Update(static_cast<float>(theElapsed) * 0.001f);
+    mLastIdleCameraTime = theCameraNow;
+  } else {
+    mLastIdleCameraTime = 0;
+  }
   if (!mEditorOpen) {
     mLastIdleAnimationTime = 0;
     return;

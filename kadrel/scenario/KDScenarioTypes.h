@@ -3,6 +3,7 @@
 // cinematic-mode globals.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class KDScenarioManager;
@@ -10,9 +11,10 @@ class KDScenarioManager;
 /// Per-player arrays: nature and players 1..16 by number.
 inline constexpr uint32_t kkdScenarioPlayerSlots = 17;
 
-/// The scenario editor is open: dying units launch nothing and spawn
-/// nothing.
-inline bool gScenarioEditorOpen = false;
+/// The scenario editor is open (set by its form, read by the drawing and
+/// simulation threads): dying units launch nothing and spawn nothing, the
+/// whole map is shown, and the simulation's idle update moves the camera.
+inline std::atomic<bool> gScenarioEditorOpen = false;
 
 // Cinematic mode. The world's mCinematic is this same flag.
 inline uint8_t gCinematicMode = 0;

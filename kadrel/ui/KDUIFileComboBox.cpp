@@ -66,6 +66,16 @@ void KDUIFileComboBox::SetFolder(FSPath* inFolder, const std::string& inPattern)
   Refresh(false);
 }
 
+void KDUIFileComboBox::ListDataFiles(const std::string& inPattern) {
+  if (gDataPath != nullptr) {
+    SetFolder(gDataPath, inPattern);
+    return;
+  }
+  FSPath* thePath = new FSPath("", gStartupDirectory + kkdDataFolder);
+  SetFolder(thePath, inPattern);
+  thePath->Dereference();
+}
+
 int32_t KDUIFileComboBox::SelectFile(const std::string& inName) {
   mShownText.clear();
   // Line 0 stands for no file, whatever its text.

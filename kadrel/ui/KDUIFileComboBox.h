@@ -23,6 +23,11 @@ class KDUIFileComboBox : public UIComboBox {
   /// the listing's order; keeps the selected line when asked and still there.
   virtual void Refresh(bool inKeepSelection);
   virtual void SetFolder(FSPath* inFolder, const std::string& inPattern);
+  /// Lists the files matching inPattern, a folder part included
+  /// ("effects\*.edf"), where the game looks its data files up: the data
+  /// search path with its archives, or the start-up folder's "data\" alone
+  /// before there is one.
+  void ListDataFiles(const std::string& inPattern);
   FSPath* GetFolder() const { return mFolder; }
   const std::string& GetPattern() const { return mPattern; }
   /// Selects the first line equal to inName: 0, or line 0 and 3 when none is.

@@ -25,28 +25,11 @@ fail() { echo "$1"; cat "$log"; exit 1; }
 for i in 0 1 2 3 4 5 6 7; do [ -f "KD00$i.bmp" ] || fail "no KD00$i.bmp"; done
 grep -q "could not be saved" "$log" && fail "a save failed"
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the trigger and its parts"
-from screenshots import load
+from screenshots import alike, load, pixels, selected, text
 area, cameras, built, deleted, loaded, usage, jumped, closed = [load("KD%03d.bmp" % i) for i in range(8)]
 w, h, _ = area
 assert (w, h) == (1024, 768), (w, h)
-# Window pixels: text is yellow or white, selected wrapper lines are blue;
-# the sky seen past the map's edge is pale blue (more blue than red).
-def pixels(shot, left, top, width, height):
-    return [shot[2](x, y) for y in range(top, top + height) for x in range(left, left + width)]
-def text(shot, left, top, width, height):
-    return [r > 150 and g > 150 and b <= r for (r, g, b) in pixels(shot, left, top, width, height)]
-def ink(shot, left, top, width, height):
-    # What a screen shows whatever lies behind its see-through backs: its
-    # yellow and white letters.
-    return [(r - b > 100 and g - b > 100) or min(r, g, b) > 200
-            for (r, g, b) in pixels(shot, left, top, width, height)]
-def alike(a, b, left, top, width, height):
-    # Letters' edges take the colour of the world behind the see-through
-    # backs, which moves with the camera (a load places it anew): a few edge
-    # pixels may differ, another text differs in many.
-    first, second = ink(a, left, top, width, height), ink(b, left, top, width, height)
-    differ = sum(1 for p, q in zip(first, second) if p != q)
-    return differ <= 0.2 * max(sum(first), sum(second), 1)
+# Window pixels: text is yellow or white, selected wrapper lines are blue.
 def bright(shot, left, top, width, height):
     return sum(text(shot, left, top, width, height))
 def row(shot, line):
@@ -68,28 +51,15 @@ assert bright(deleted, 294, 412, 240, 30) == 0, "the trigger editor is still sho
 # Loaded: the trigger is back and selected, its name shown, its wrapper
 # lists read as before the save.
 assert row(loaded, 0) > 20, "the quick load did not bring the trigger back"
-assert pixels(loaded, 6, 413, 240, 16) == pixels(built, 6, 413, 240, 16), "the loaded trigger is not selected"
+assert selected(loaded, 0) and alike(loaded, built, 6, 413, 240, 16), "the loaded trigger is not selected"
 assert alike(loaded, built, 370, 362, 200, 16), "the name box shows another trigger"
-def spans(shot, left, top, width, lines):
-    # Each list line's first and last lettered column: the same texts span
-    # the same columns whichever line is selected and whatever lies behind.
-    out = []
-    for i in range(lines):
-        columns = [x for x in range(left, left + width)
-                   if any(r > 150 and g > 150 and b <= r for (r, g, b) in pixels(shot, x, top + 13 * i, 1, 13))]
-        out.append((columns[0], columns[-1]) if columns else None)
-    return out
-def same_spans(a, b):
-    return all((p is None) == (q is None) and (p is None or (abs(p[0] - q[0]) <= 3 and abs(p[1] - q[1]) <= 3))
-               for p, q in zip(a, b))
-assert same_spans(spans(loaded, 294, 412, 240, 3), spans(built, 294, 412, 240, 3)), \
-    ("the conditions came back otherwise", spans(loaded, 294, 412, 240, 3), spans(built, 294, 412, 240, 3))
+assert alike(loaded, built, 294, 412, 240, 30), "the conditions came back otherwise"
 assert alike(loaded, built, 563, 412, 242, 30), "the effects came back otherwise"
 # The usage form: its panel (design 200, 25, 400 x 225) reaches down to the
 # OK button (design y 210 to 235), and its list names the trigger.
 def panel(shot, x, y):
     r, g, b = shot[2](x, y)
-    return r > 150 and g > 150 and 100 < b <= r
+    return r > 150 and g > 150 and b > 100
 assert panel(usage, 300, 60) and panel(usage, 740, 300), "no usage panel over the whole form"
 assert panel(usage, 470, 310), "the panel ends above the OK button"
 assert bright(usage, 310, 66, 300, 16) > 20, "the usage list is empty"

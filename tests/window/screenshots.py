@@ -18,3 +18,30 @@ def load(name):
         return data[at + 2], data[at + 1], data[at]
 
     return width, abs(height), pixel
+
+
+def pixels(shot, left, top, width, height):
+    """The (red, green, blue) of a rectangle's points, row by row."""
+    return [shot[2](x, y) for y in range(top, top + height) for x in range(left, left + width)]
+
+
+def text(shot, left, top, width, height):
+    """Which points of a rectangle are text: the screens draw it in yellow
+    and white over darker backs."""
+    return [r > 150 and g > 150 for (r, g, b) in pixels(shot, left, top, width, height)]
+
+
+def alike(a, b, left, top, width, height):
+    """Whether two shots show the same text in a rectangle. Text over the
+    world's picture has blended edges that may fall either side of the
+    threshold, so a few points of the two masks may differ."""
+    ta, tb = text(a, left, top, width, height), text(b, left, top, width, height)
+    differ = sum(x != y for x, y in zip(ta, tb))
+    return differ <= 2 + 0.1 * max(sum(ta), sum(tb))
+
+
+def selected(shot, line):
+    """Whether a line of the Triggers tab's component list (17 pixels apart
+    from y 413 in a 1024 x 768 window) is drawn selected, on grey blue."""
+    r, g, b = shot[2](240, 421 + 17 * line)
+    return b > r + 30 and b > g + 30

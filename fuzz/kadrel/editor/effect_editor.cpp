@@ -1,14 +1,16 @@
 // Fuzzes the effect editor: an effect record whose category, actions,
-// indices, selectors and values come from the input is shown, named and
-// committed through every category and action of the Triggers tab, over a
-// scenario with a few triggers, objects, areas and objectives. No step may
-// read or write out of range.
+// indices, selectors, values, texts, answers and animation steps come from
+// the input is shown, named and committed through every category and action
+// of the Triggers tab, over a scenario with a few triggers, objects, areas
+// and objectives. No step may read or write out of range.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/editor/KDSETSEffect.h"
@@ -34,6 +36,21 @@ class EFReader {
     mAt += sizeof theValue;
     return theValue;
   }
+  float NextFloat() {
+    const int32_t theBits = Next();
+    float theValue = 0.0f;
+    std::memcpy(&theValue, &theBits, sizeof theValue);
+    return theValue;
+  }
+  /// A text of up to 40 bytes, any of them (one length byte first).
+  std::string NextText() {
+    std::string theText;
+    if (mAt >= mSize) return theText;
+    const size_t theLength = std::min<size_t>(mData[mAt++] % 41u, mSize - mAt);
+    theText.assign(reinterpret_cast<const char*>(mData + mAt), theLength);
+    mAt += theLength;
+    return theText;
+  }
 
  private:
   const uint8_t* mData;
@@ -58,6 +75,43 @@ void EFFill(KDSMEffect& e, EFReader& r) {
   e.mSwitch = static_cast<uint8_t>(theFlags >> 24);
   e.mGroupObjects = {r.Next(), r.Next()};
   e.mName = UWideString((theFlags & 1) != 0 ? "<x>" : "typed");
+  // The game, media, log, medal, flare, rename, animation, view, sight and
+  // technology fields.
+  for (int32_t* theField : {&e.mTechnology, &e.mTechnologyAction, &e.mClassOwner, &e.mCalamity, &e.mArea,
+                            &e.mTargetObject, &e.mAmount, &e.mAmount2, &e.mDuration, &e.mTextTarget, &e.mUnit,
+                            &e.mRecordedValue, &e.mEditorSelector, &e.mAIAttribute, &e.mReservedValue}) {
+    *theField = r.Next();
+  }
+  e.mValue = r.NextFloat();
+  int theShift = 0;
+  const int32_t theMoreFlags = r.Next();
+  for (uint8_t* theFlag : {&e.mAtArea, &e.mOffensive, &e.mSecondarySwitch, &e.mValidateFirst}) {
+    *theFlag = static_cast<uint8_t>(theMoreFlags >> theShift);
+    theShift += 8;
+  }
+  theShift = 0;
+  const int32_t theLastFlags = r.Next();
+  for (uint8_t* theFlag : {&e.mSpareFlag, &e.mReplaceText, &e.mEnable, &e.mMarkKind}) {
+    *theFlag = static_cast<uint8_t>(theLastFlags >> theShift);
+    theShift += 8;
+  }
+  // Lists of any length up to a few more than the editors show, with any
+  // effects, slots and times (nan and infinities included).
+  const int32_t theCounts = r.Next();
+  e.mQuestionAnswers.resize(static_cast<size_t>(theCounts & 7));
+  for (KDSMEQuestionAnswer& theAnswer : e.mQuestionAnswers) {
+    theAnswer.mAnswerEffect = r.Next();
+    theAnswer.mAnswerText = UWideString(r.NextText());
+  }
+  e.mAnimationEntries.resize(static_cast<size_t>((theCounts >> 3) & 15));
+  for (KDSMEAnimationData& theStep : e.mAnimationEntries) {
+    theStep.mTime = r.NextFloat();
+    theStep.mSlot = r.Next();
+    theStep.mLoop = static_cast<uint8_t>(r.Next());
+  }
+  for (UWideString* theText : {&e.mText, &e.mMediaName, &e.mNewName, &e.mExtraText, &e.mValueText, &e.mDescription}) {
+    *theText = UWideString(r.NextText());
+  }
 }
 
 void EFChoose(UIListBoxBase* inList, int32_t inLine) {

@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "engine/fs/FSArchive.h"
+#include "engine/fs/FSFile.h"
+#include "engine/fs/FSPath.h"
 #include "engine/is/ISKeyboard.h"
 #include "engine/u/UResourceFile.h"
+#include "kadrel/core/KDDataPathServices.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/editor/KDSEInstall.h"
 #include "kadrel/editor/KDSELoadThread.h"
@@ -21,6 +26,7 @@
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDHumanPlayer.h"
 #include "kadrel/scenario/KDScenarioManager.h"
+#include "kadrel/scenario/KDScenarioTypes.h"
 #include "kadrel/ui/KDFrontEndTestSupport.h"
 #include "kadrel/ui/KDScenarioEditorHooks.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
@@ -141,6 +147,7 @@ class KDSEEditorFixture : public KDUIManagerFixture {
   void TearDown() override {
     KDCloseOpenDialogs(*this);
     Manager().DestroyScenarioEditorForm();
+    gScenarioEditorOpen = false;
     KDSELoadThread::StopAndWait(nullptr, 2000);
     KDSELoadThread::SetFailCreation(false);
     KDUIFScenarioEditor::SetServices(nullptr);
@@ -149,9 +156,36 @@ class KDSEEditorFixture : public KDUIManagerFixture {
     gWorld.mPerGameObjects[kkdpgScenarioManager].reset();
     Manager().SetScenarioEditorActive(false);
     gResource = nullptr;
+    if (mArchive != nullptr) {
+      KDReleaseDataPath();
+      gDataPath = mOldDataPath;
+      gDataArchive = mOldArchive;
+      mArchive->Dereference();
+      mArchive = nullptr;
+    }
     gStartupDirectory = mOldStartup;
     std::filesystem::remove_all(mFolder);
     KDUIManagerFixture::TearDown();
+  }
+  /// Makes the data archive of the start-up folder hold inNames (relative to
+  /// its "data" folder; loose copies are written, stored and removed again)
+  /// and puts the game's data search path in place, as start-up does.
+  void UseDataArchive(const std::vector<std::string>& inNames) {
+    const std::string theData = gStartupDirectory + kkdDataFolder;
+    for (const std::string& theName : inNames) {
+      std::filesystem::create_directories((mFolder / "data" / theName).parent_path());
+      std::ofstream(mFolder / "data" / theName) << "x";
+    }
+    mArchive = new FSArchive(FSFileSpec("", theData, std::string(kkdDataArchiveName) + kkdArchiveExtension));
+    ASSERT_EQ(mArchive->Create(theData, inNames, 512), keseOK);
+    for (const std::string& theName : inNames) std::filesystem::remove(mFolder / "data" / theName);
+    mOldArchive = gDataArchive;
+    mOldDataPath = gDataPath;
+    // The search path about to be made gives this reference back; the
+    // original is kept for the tear-down.
+    if (mOldDataPath != nullptr) mOldDataPath->AddReference();
+    gDataArchive = mArchive;
+    KDSetDataSearchPath();
   }
   std::string Forms() const override { return kSETestForms; }
   KDUIFScenarioEditor* Editor() { return KDGetScenarioEditorForm(); }
@@ -193,6 +227,9 @@ class KDSEEditorFixture : public KDUIManagerFixture {
 
   std::filesystem::path mFolder;
   std::string mOldStartup;
+  FSArchive* mArchive = nullptr;  ///< UseDataArchive's, one reference
+  FSArchive* mOldArchive = nullptr;
+  FSPath* mOldDataPath = nullptr;
   UResourceFile mStrings;
   KDScenarioManager* mManager = nullptr;
   KDSERecordingFormServices mServices;

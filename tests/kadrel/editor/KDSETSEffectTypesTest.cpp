@@ -506,12 +506,12 @@ TEST_F(KDSETSEffectTypesFixture, AddedStepsGoInTimeOrderAndTheNewStepStaysSelect
   Add("2", 1);
   Add("1", 2);
   ASSERT_EQ(c.mListBox3->GetLineCount(), 2u);
-  EXPECT_EQ(c.mListBox3->GetLine(0), "Run/ar1.00");
-  EXPECT_EQ(c.mListBox3->GetLine(1), "Walk/ar2.00");
+  EXPECT_EQ(c.mListBox3->GetLine(0), "Run   1.00");
+  EXPECT_EQ(c.mListBox3->GetLine(1), "Walk   2.00");
   EXPECT_EQ(KDSETSEControlSet::Line(c.mListBox3), 0);
   // The flag box changes the selected step at once: its time turns green.
   Click(*c.mCheckBoxes[1]);
-  EXPECT_EQ(c.mListBox3->GetLine(0), "Run/ar/g255/r0/b0#1.00");
+  EXPECT_EQ(c.mListBox3->GetLine(0), "Run   /g255/r0/b0#1.00");
   // Selecting a step shows it in the controls.
   Choose(c.mListBox3, 1);
   EXPECT_EQ(c.mNumberEdit3->GetText(0), "2");

@@ -170,6 +170,39 @@ TEST_F(KDSETSGameMediaFixture, UnknownFileNameStaysShownAndIsKeptWhileListedOnes
   EXPECT_EQ(theListed->mText.ToUTF8(), "Fog");
 }
 
+struct GMArchiveCase {
+  int32_t mAction;
+  const char* mFolder;
+  const char* mExtension;
+};
+
+class KDSETSFileArchiveTest : public KDSETSGameMediaFixture, public ::testing::WithParamInterface<GMArchiveCase> {};
+
+TEST_P(KDSETSFileArchiveTest, ArchivedAndLooseFilesOfTheRunTimesFolderAreListedOnce) {
+  const GMArchiveCase& c = GetParam();
+  const std::string theFolder = c.mFolder, theExtension = c.mExtension;
+  // The archive's own copy of "Beta" and one in another folder, which the
+  // run time would not look up under this folder.
+  UseDataArchive({theFolder + "/Alpha" + theExtension, theFolder + "/Beta" + theExtension, "other/Gamma" + theExtension});
+  WriteFile("data/" + theFolder + "/Beta" + theExtension);
+  WriteFile("data/" + theFolder + "/Delta" + theExtension);
+  WriteFile("data/" + theFolder + "/notes.txt");
+  KDSMEffect* theEffect = AddEffect("E", kkdsmeGame, c.mAction);
+  theEffect->mText = UWideString("Alpha");
+  OpenEffects();
+  SelectLine(0);
+  const KDUIFileComboBox* theFiles = Controls().mFileCombo;
+  ASSERT_EQ(theFiles->GetLineCount(), 4u);
+  EXPECT_EQ(theFiles->GetLine(1), "Alpha");
+  EXPECT_EQ(theFiles->GetLine(2), "Beta");
+  EXPECT_EQ(theFiles->GetLine(3), "Delta");
+  // The archived name is chosen, not kept as an unknown one.
+  EXPECT_EQ(KDSETSEControlSet::Line(theFiles), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(GraphicAndWeather, KDSETSFileArchiveTest,
+                         ::testing::Values(GMArchiveCase{3, "effects", ".edf"}, GMArchiveCase{7, "environments", ".env"}));
+
 // ---- Calamities and places ---------------------------------------------------------------------
 
 TEST_F(KDSETSGameMediaFixture, VanishedCalamityShowsTheFirstKindAndCommitStoresIt) {

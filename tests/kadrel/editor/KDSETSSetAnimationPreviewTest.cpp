@@ -89,7 +89,7 @@ TEST_F(KDSETSSetAnimationPreviewTest, PreviewPlaysTheStepsOnTheUnitsWithoutTheSo
   ASSERT_TRUE(c.mButtons[0]->IsShown());
   EXPECT_EQ(KDSETSEControlSet::Line(Editor()->GetSoundFileComboBox()), 1);
   ASSERT_EQ(c.mListBox3->GetLineCount(), 2u);
-  EXPECT_EQ(c.mListBox3->GetLine(1), "Move 2/ar/g255/r0/b0#1.50");
+  EXPECT_EQ(c.mListBox3->GetLine(1), "Move 2   /g255/r0/b0#1.50");
   // The object has units: the time box proposes the end of the last step
   // (a second for a model without timings).
   EXPECT_EQ(c.mNumberEdit3->GetText(0), "2.50");
@@ -134,13 +134,13 @@ TEST_F(KDSETSSetAnimationPreviewTest, StepLinesShowTheFirstUnitsAnimationLengths
   ShowFirstEffect();
   KDSETSEControlSet& c = Controls();
   ASSERT_EQ(c.mListBox3->GetLineCount(), 1u);
-  EXPECT_EQ(c.mListBox3->GetLine(0), "Move 1(1.50)/ar0.00");
+  EXPECT_EQ(c.mListBox3->GetLine(0), "Move 1(1.50)   0.00");
   EXPECT_EQ(c.mNumberEdit3->GetText(0), "1.50");
   // The next step goes where the time box proposes, and the box moves on.
   c.mCombos[1]->SetCurrentSelection(2);
   Click(*c.mButtons[1]);
   ASSERT_EQ(c.mListBox3->GetLineCount(), 2u);
-  EXPECT_EQ(c.mListBox3->GetLine(1), "Move 2(0.25)/ar1.50");
+  EXPECT_EQ(c.mListBox3->GetLine(1), "Move 2(0.25)   1.50");
   EXPECT_EQ(c.mNumberEdit3->GetText(0), "1.75");
   Screen()->Commit();
   mDancers[0]->SetDescriptorOverride(nullptr);

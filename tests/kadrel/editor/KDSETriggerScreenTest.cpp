@@ -897,4 +897,53 @@ INSTANTIATE_TEST_SUITE_P(
                       KDTUCase{"NothingRefers", kSETSConditions, {}}),
     [](const ::testing::TestParamInfo<KDTUCase>& inInfo) { return std::string(inInfo.param.mName); });
 
+struct KDTUGameCase {
+  const char* mName;
+  int32_t mAction;
+  bool mAtArea;
+  bool mObjectUses, mAreaUses;  ///< whether object 1 and area 2 list the effect
+};
+
+class KDTUGameUsageTest : public KDSETriggerScreenFixture, public ::testing::WithParamInterface<KDTUGameCase> {};
+
+TEST_P(KDTUGameUsageTest, AGameEffectIsListedOnlyForThePlaceItUses) {
+  const KDTUGameCase& c = GetParam();
+  mManager->NewObject(1)->mName = UWideString("Gate");
+  mManager->NewArea(2)->mName = UWideString("Yard");
+  KDSMEffect* theEffect = mManager->NewEffect(1);
+  theEffect->mName = UWideString("Game");
+  theEffect->mCategory = kkdsmeGame;
+  theEffect->mGameSubtype = c.mAction;
+  theEffect->mAtArea = c.mAtArea ? 1 : 0;
+  // Every place field names the two entries: only the one the action and
+  // its radio use counts.
+  theEffect->mArea = 2;
+  theEffect->mTargetObject = 1;
+  theEffect->mDestinationArea = c.mAction == 4 ? 2 : 0;
+  const auto Users = [&](int32_t inComponent, int32_t inIndex) {
+    std::vector<std::pair<int32_t, int32_t>> theUsers;
+    for (const KDSETSUIComponentData& d : KDSETSComponentUsageForm::FindUsers(*mManager, inComponent, inIndex)) {
+      theUsers.emplace_back(d.mComponent, d.mListIndex);
+    }
+    return theUsers;
+  };
+  const std::vector<std::pair<int32_t, int32_t>> theListed{{kSETSEffects, 0}}, theNone;
+  EXPECT_EQ(Users(kSETSObjects, 1), c.mObjectUses ? theListed : theNone);
+  EXPECT_EQ(Users(kSETSAreas, 2), c.mAreaUses ? theListed : theNone);
+  // Another object or area is never listed.
+  EXPECT_TRUE(Users(kSETSObjects, 2).empty());
+  EXPECT_TRUE(Users(kSETSAreas, 3).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, KDTUGameUsageTest,
+    ::testing::Values(KDTUGameCase{"CalamityInAnArea", 2, true, false, true},
+                      KDTUGameCase{"CalamityAtAnObject", 2, false, true, false},
+                      KDTUGameCase{"GraphicEffectInAnArea", 3, true, false, true},
+                      KDTUGameCase{"GraphicEffectAtAnObject", 3, false, true, false},
+                      KDTUGameCase{"CinematicOnItsArea", 4, false, false, true},
+                      KDTUGameCase{"CycleTimeUsesNoPlace", 1, true, false, false},
+                      KDTUGameCase{"WeatherUsesNoPlace", 7, false, false, false}),
+    [](const ::testing::TestParamInfo<KDTUGameCase>& inInfo) { return std::string(inInfo.param.mName); });
+
 }  // namespace

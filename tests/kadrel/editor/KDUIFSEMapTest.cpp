@@ -187,6 +187,19 @@ INSTANTIATE_TEST_SUITE_P(Lines, KDSEEnvironmentTest,
                            return std::string(inInfo.param.mName);
                          });
 
+TEST_F(KDUIFSEMapTest, TheEnvironmentListHoldsTheDataArchivesEnvironmentsAndTheLooseOnes) {
+  // "dusk" only in the archive, "noon" in both, "fog" only loose; another
+  // folder's file is no environment.
+  UseDataArchive({"environments/dusk.env", "environments/noon.env", "other/rain.env"});
+  std::filesystem::create_directories(mFolder / "data" / "environments");
+  for (const char* theName : {"noon", "fog"}) std::ofstream(mFolder / "data" / "environments" / (std::string(theName) + ".env")) << "env";
+  OpenEditor();
+  const KDUIFileComboBox& theBox = *Tab().GetEnvironmentBox();
+  std::vector<std::string> theLines;
+  for (uint32_t i = 1; i < theBox.GetLineCount(); ++i) theLines.push_back(theBox.GetLine(i));
+  EXPECT_EQ(theLines, (std::vector<std::string>{"dusk", "fog", "noon"}));
+}
+
 TEST_F(KDUIFSEMapTest, RandomMapWithOnlyTheBuiltInTypesLeavesTheWorld) {
   KDRandomMap::ClearTypes();
   KDRandomMap::AppendBuiltInTypes();

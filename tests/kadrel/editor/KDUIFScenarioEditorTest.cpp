@@ -9,6 +9,7 @@
 #include "engine/ge/GEInputEvents.h"
 #include "engine/se/SESoundManager.h"
 #include "engine/is/ISKeyboard.h"
+#include "kadrel/scenario/KDScenarioTypes.h"
 #include "kadrel/editor/KDEditorTestSupport.h"
 #include "kadrel/core/KDDataPathServices.h"
 #include "kadrel/editor/KDSEQuickSaveLoad.h"
@@ -425,13 +426,17 @@ TEST_F(KDSEFormTest, TheEditorHidesTheMenusUnderItAndClearsEachFrameWhileOpen) {
   // The menus stay on the stack under the editor for the way back; neither
   // they nor an old frame may show through the editor's view.
   EXPECT_TRUE(Editor()->GetCoversFormsBelow());
+  EXPECT_FALSE(gScenarioEditorOpen);
   OpenEditor();
   ASSERT_FALSE(mServices.mClears.empty());
   EXPECT_TRUE(mServices.mClears.back());
+  // The drawing and the simulation work as in the editor while it is open.
+  EXPECT_TRUE(gScenarioEditorOpen);
   {
     KDUILockGuard theGuard(gUIManager);
     gUIManager->Pop(true);
   }
   ASSERT_FALSE(mServices.mClears.empty());
   EXPECT_FALSE(mServices.mClears.back()) << "the menus' own frames are left as they were";
+  EXPECT_FALSE(gScenarioEditorOpen);
 }

@@ -29,6 +29,8 @@
 #include "kadrel/graphics/KDROUserInterface.h"
 #include "kadrel/graphics/KDRenderLayers.h"
 #include "kadrel/graphics/KDRenderSettings.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/scenario/KDScenarioTypes.h"
 #include "rts/graphics/RTSEnvironment.h"
 #include "rts/graphics/RTSTechniques.h"
 #include "rts/graphics/RTSUnitTechnique.h"
@@ -688,6 +690,32 @@ TEST(KDCaptureTerrain, NoMapLeavesNothingToDraw) {
   KDCaptureTerrainForDrawing(nullptr, theParameters);
   EXPECT_EQ(theParameters.GetTerrain().mSide, 0);
 }
+
+struct CaptureSightCase {
+  const char* mName;
+  bool mEditor;
+  uint8_t mSight;  ///< every vertex of a map nobody has seen
+};
+
+class KDCaptureTerrainSight : public ::testing::TestWithParam<CaptureSightCase> {
+ protected:
+  void TearDown() override { gScenarioEditorOpen = false; }
+};
+
+TEST_P(KDCaptureTerrainSight, TheEditorShowsTheWholeMapAndAGameOnlyWhatWasSeen) {
+  const CaptureSightCase& c = GetParam();
+  KDMap theMap(4, 4, 3, 0);
+  gScenarioEditorOpen = c.mEditor;
+  GETerrainParameters theParameters;
+  KDCaptureTerrainForDrawing(&theMap, theParameters);
+  const std::vector<uint8_t>& theSight = theParameters.GetTerrain().mSight;
+  ASSERT_FALSE(theSight.empty());
+  EXPECT_TRUE(std::all_of(theSight.begin(), theSight.end(), [&](uint8_t s) { return s == c.mSight; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KDCaptureTerrainSight,
+                         ::testing::Values(CaptureSightCase{"Game", false, 0}, CaptureSightCase{"Editor", true, 2}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 struct RingCase {
   uint32_t mRing;

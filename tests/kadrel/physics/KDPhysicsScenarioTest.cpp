@@ -3,7 +3,10 @@
 #include "tests/kadrel/physics/KDPhysicsFixture.h"
 
 #include "kadrel/communications/KDCommunications.h"
+#include "kadrel/graphics/KDCameraControl.h"
+#include "kadrel/map/KDMap.h"
 #include "kadrel/scenario/KDScenarioManager.h"
+#include "kadrel/scenario/KDScenarioTypes.h"
 
 namespace {
 
@@ -73,5 +76,52 @@ TEST_F(KDPhysicsScenarioTest, TheDialogEndMessageClearsTheBusyFlag) {
   EXPECT_EQ(mManager->mDialogBusy, 0);
   gCommunications = theSaved;
 }
+
+struct KDIdleCameraCase {
+  const char* mName;
+  bool mEditor;
+  uint8_t mCinematic;
+  bool mMoves;  ///< the idle update takes the camera to its new focus
+};
+
+class KDPhysicsIdleCameraTest : public KDPhysicsScenarioTest, public ::testing::WithParamInterface<KDIdleCameraCase> {
+ protected:
+  void SetUp() override {
+    KDPhysicsScenarioTest::SetUp();
+    gWorld.mMap = new KDMap(16, 16, 3, 0);
+  }
+  void TearDown() override {
+    gScenarioEditorOpen = false;
+    gCameraControl.FinishMove();
+    delete gWorld.mMap;
+    gWorld.mMap = nullptr;
+    KDPhysicsScenarioTest::TearDown();
+  }
+};
+
+// No tick runs in the editor: its camera moves in the idle update, unless a
+// cinematic plays; outside the editor the idle update leaves it alone.
+TEST_P(KDPhysicsIdleCameraTest, TheEditorsIdleUpdateMovesTheCamera) {
+  const KDIdleCameraCase& c = GetParam();
+  gScenarioEditorOpen = c.mEditor;
+  gCinematicMode = c.mCinematic;
+  gCameraControl.CenterOnPoint(GE3DPoint(4.0f, 4.0f, 0.0f), true);
+  gCameraControl.Update(0.0f);
+  const GE3DPoint theBefore = gCameraControl.GetTransformation().GetPosition();
+  gCameraControl.CenterOnPoint(GE3DPoint(12.0f, 10.0f, 0.0f), true);
+  mPhysics->IdleUpdate();
+  const GE3DPoint theAfter = gCameraControl.GetTransformation().GetPosition();
+  EXPECT_EQ(theAfter.x != theBefore.x || theAfter.y != theBefore.y, c.mMoves);
+  if (c.mMoves) {
+    EXPECT_NEAR(theAfter.x - theBefore.x, 8.0f, 1e-3f);
+    EXPECT_NEAR(theAfter.y - theBefore.y, 6.0f, 1e-3f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KDPhysicsIdleCameraTest,
+                         ::testing::Values(KDIdleCameraCase{"Editor", true, 0, true},
+                                           KDIdleCameraCase{"EditorInCinematic", true, 1, false},
+                                           KDIdleCameraCase{"Game", false, 0, false}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 }  // namespace
