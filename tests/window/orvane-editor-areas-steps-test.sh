@@ -27,8 +27,7 @@ new, dragged, centred, deleted, loaded, first, both, reloaded = [load("KD%03d.bm
 w, h, _ = new
 assert (w, h) == (1024, 768), (w, h)
 def bright(shot, left, top, width, height):
-    # Text is drawn in yellow and white.
-    return sum(1 for (r, g, b) in pixels(shot, left, top, width, height) if r > 150 and g > 150)
+    return sum(text(shot, left, top, width, height))
 def unplaced(shot):
     # The red "no location" line under the kind combo.
     return sum(1 for (r, g, b) in pixels(shot, 294, 411, 120, 16) if r > 180 and g < 80 and b < 80) > 20

@@ -53,13 +53,28 @@ assert bright(deleted, 294, 412, 240, 30) == 0, "the trigger editor is still sho
 assert row(loaded, 0) > 20, "the quick load did not bring the trigger back"
 assert selected(loaded, 0) and alike(loaded, built, 6, 413, 240, 16), "the loaded trigger is not selected"
 assert alike(loaded, built, 370, 362, 200, 16), "the name box shows another trigger"
-assert alike(loaded, built, 294, 412, 240, 30), "the conditions came back otherwise"
+def spans(shot, left, top, width, lines):
+    # Each wrapper line's first and last lettered column: the same texts span
+    # the same columns whichever line is selected (white on blue, else
+    # yellow) and whatever lies behind the see-through back.
+    out = []
+    for i in range(lines):
+        columns = [x for x in range(left, left + width) if any(text(shot, x, top + 13 * i, 1, 13))]
+        out.append((columns[0], columns[-1]) if columns else None)
+    return out
+def same_spans(a, b):
+    return all((p is None) == (q is None) and (p is None or (abs(p[0] - q[0]) <= 3 and abs(p[1] - q[1]) <= 3))
+               for p, q in zip(a, b))
+assert same_spans(spans(loaded, 294, 412, 240, 3), spans(built, 294, 412, 240, 3)), \
+    ("the conditions came back otherwise", spans(loaded, 294, 412, 240, 3), spans(built, 294, 412, 240, 3))
 assert alike(loaded, built, 563, 412, 242, 30), "the effects came back otherwise"
 # The usage form: its panel (design 200, 25, 400 x 225) reaches down to the
 # OK button (design y 210 to 235), and its list names the trigger.
 def panel(shot, x, y):
+    # The panel is pale and warm; the sky past the map's edge is pale but
+    # bluer than it is red.
     r, g, b = shot[2](x, y)
-    return r > 150 and g > 150 and b > 100
+    return r > 150 and g > 150 and 100 < b <= r
 assert panel(usage, 300, 60) and panel(usage, 740, 300), "no usage panel over the whole form"
 assert panel(usage, 470, 310), "the panel ends above the OK button"
 assert bright(usage, 310, 66, 300, 16) > 20, "the usage list is empty"

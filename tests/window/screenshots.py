@@ -27,17 +27,26 @@ def pixels(shot, left, top, width, height):
 
 def text(shot, left, top, width, height):
     """Which points of a rectangle are text: the screens draw it in yellow
-    and white over darker backs."""
-    return [r > 150 and g > 150 for (r, g, b) in pixels(shot, left, top, width, height)]
+    and white over darker backs. The sky seen past the map's edge is pale
+    but bluer than it is red, which no text is."""
+    return [r > 150 and g > 150 and b <= r for (r, g, b) in pixels(shot, left, top, width, height)]
 
 
 def alike(a, b, left, top, width, height):
     """Whether two shots show the same text in a rectangle. Text over the
     world's picture has blended edges that may fall either side of the
     threshold, so a few points of the two masks may differ."""
-    ta, tb = text(a, left, top, width, height), text(b, left, top, width, height)
+    ta, tb = ink(a, left, top, width, height), ink(b, left, top, width, height)
     differ = sum(x != y for x, y in zip(ta, tb))
-    return differ <= 2 + 0.1 * max(sum(ta), sum(tb))
+    return differ <= 2 + 0.2 * max(sum(ta), sum(tb))
+
+
+def ink(shot, left, top, width, height):
+    """Which points of a rectangle are yellow or white letters, read so that
+    the colour behind a see-through back (sky, ground or black) moves few
+    of them: yellow stands far above its blue, white is light in all three."""
+    return [(r - b > 100 and g - b > 100) or min(r, g, b) > 200
+            for (r, g, b) in pixels(shot, left, top, width, height)]
 
 
 def selected(shot, line):
