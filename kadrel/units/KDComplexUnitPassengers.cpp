@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/um/UMFastMath.h"
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDAIPathArea.h"
 #include "kadrel/physics/KDPhysicsModel.h"
@@ -74,10 +75,29 @@ void PutOffMap(KDComplexUnit& ioUnit) { ioUnit.SetPosition(GE3DPoint{kOffMap, kO
 /// A free place for a unit of the passenger's class in the rings around the
 /// container's footprint, nearest ring first, up to inRadius rings; places
 /// given to other passengers of the same unload are skipped.
-bool FindPlaceAroundContainer(const KDComplexUnit& inContainer, KDComplexUnit& inUnit, int32_t inTileX, int32_t inTileY,
+/// Water-domain classes other than the amphibious family come out on the
+/// water round the container.
+bool LeavesOntoWater(const KDUnitClass& inClass) {
+  constexpr int32_t kAmphibiousFamily = 33;
+  return inClass.IsWaterClass() && inClass.mFamily != kAmphibiousFamily;
+}
+
+bool FindPlaceAroundContainer(KDComplexUnit& inContainer, KDComplexUnit& inUnit, int32_t inTileX, int32_t inTileY,
                               int32_t inRadius, const std::vector<U2DPoint>* inOccupied, UMMatrix& outTransformation,
                               KDOrientation& outOrientation) {
   if (gWorld.mMap == nullptr || inUnit.mUnitClass == nullptr) return false;
+  if (LeavesOntoWater(*inUnit.mUnitClass)) {
+    // The container's scan angle moves on with each one, so passengers
+    // leaving in one step come out apart although none stands yet.
+    if (!KDFindUnloadPosition(inContainer.GetPosition(), *inUnit.mUnitClass, inContainer, false, outTransformation)) {
+      return false;
+    }
+    const float theYaw = UMArcTan2(-outTransformation(1, 0), outTransformation(1, 1));
+    outOrientation = KDOrientation{theYaw, 0.0f, 0.0f};
+    const GE3DPoint theGround = gWorld.GetGroundPoint(GE3DPoint{outTransformation(3, 0), outTransformation(3, 1), 0.0f});
+    outTransformation = KDPhysicsModel::MakeTransformation(outOrientation, theGround);
+    return true;
+  }
   const int32_t theFootprint = inContainer.GetFootprintSize();
   const GE3DPoint theCentre = inContainer.GetPosition();
   std::vector<U2DPoint> theTiles;

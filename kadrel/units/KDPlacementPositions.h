@@ -8,10 +8,12 @@
 
 #include "engine/ge/GETypes.h"
 #include "engine/u/U2DPoint.h"
+#include "engine/um/UMTypes.h"
 
 class KDComplexUnit;
 class KDPlayer;
 class KDUnit;
+class KDUnitClass;
 
 /// The tiles of ring inRing around the square footprint with its lowest
 /// corner at (x, y) (the tile itself for a ring below 1), with the square's
@@ -42,3 +44,18 @@ bool KDCanPlaceOnTileRect(const KDPlayer* inPlayer, int32_t inClassID, int32_t i
 /// ground height. False when no ring holds one.
 bool KDFindPlacementNearPoint(const KDComplexUnit& inUnit, int32_t inTileX, int32_t inTileY, int32_t inRadius,
                               GE3DPoint& outPoint);
+
+/// A free place for a unit of the class leaving the transport (or put down
+/// beside it): a point on a circle around the transport's footprint, scanned
+/// counter-clockwise from the direction of inDirection (with inUseDirection)
+/// or from where the transport's last scan ended, in the transport's own
+/// water area, with nothing standing on it. The transformation holds the
+/// last candidate (facing outward) whether or not one was free; the
+/// transport keeps where the next scan starts.
+bool KDFindUnloadPosition(const GE3DPoint& inDirection, const KDUnitClass& inClass, KDComplexUnit& ioTransport,
+                          bool inUseDirection, UMMatrix& outTransformation);
+/// Appends the units on the tiles of the short line through the
+/// transformation's position along its facing (the class's spacing plus one
+/// tile long); sorted by id without repeats when units were found.
+void KDCollectUnitsAlongFacing(const UMMatrix& inTransformation, const KDUnitClass& inClass,
+                               std::vector<KDUnit*>& ioUnits);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "kadrel/physics/KDPhysicsModel.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDPlacementPositions.h"
 #include "kadrel/units/KDUnitMapFixture.h"
@@ -74,6 +75,22 @@ INSTANTIATE_TEST_SUITE_P(Points, KDNearestFootprintTile,
                          ::testing::Values(NearestCase{{5.5f, 9.0f, 0.0f}, 5, 7}, NearestCase{{6.5f, 6.5f, 0.0f}, 6, 6},
                                            NearestCase{{20.0f, 6.0f, 0.0f}, 7, 6},
                                            NearestCase{{0.0f, 0.0f, 0.0f}, 5, 5}));
+
+TEST_F(KDPlacementPositionsTest, UnitsAlongTheFacingAreAppendedOnceInIdOrder) {
+  KDUnitClass* theSoldier = MakeClass(320, 5);
+  theSoldier->mExtent[0] = 1.0f;  // the line reaches one tile to each side
+  KDComplexUnit* theAhead = MakePlaced(theSoldier, 9, 8);
+  KDComplexUnit* theOn = MakePlaced(theSoldier, 8, 8);
+  KDComplexUnit* theBehind = MakePlaced(theSoldier, 7, 8);
+  MakePlaced(theSoldier, 8, 9);   // beside the line
+  MakePlaced(theSoldier, 10, 8);  // beyond its end
+  // Facing +x: yaw -pi/2 turns (0, 1) onto (1, 0).
+  const UMMatrix theAt = KDPhysicsModel::MakeTransformation(-1.5707964f, 0.0f, 0.0f, GE3DPoint{8.0f, 8.0f, 0.0f});
+  std::vector<KDUnit*> theUnits{theOn};
+  KDCollectUnitsAlongFacing(theAt, *theSoldier, theUnits);
+  // Ids follow the order of placing; the unit already listed stays once.
+  EXPECT_EQ(theUnits, (std::vector<KDUnit*>{theAhead, theOn, theBehind}));
+}
 
 TEST_F(KDPlacementPositionsTest, SmallFootprintsAnswerWithTheirTileAtHeightZero) {
   KDUnitClass* theSoldier = MakeClass(320, 5);
