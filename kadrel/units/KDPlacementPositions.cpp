@@ -268,3 +268,40 @@ bool KDFindUnloadPosition(const GE3DPoint& inDirection, const KDUnitClass& inCla
   if (ioTransport.mPlacementValue != theAngle + theHalfStep) ioTransport.mPlacementValue = theAngle + theHalfStep;
   return theFound;
 }
+
+bool KDCanUnitPassTile(const U2DPoint& inTile, const KDComplexUnit& inUnit) {
+  constexpr int32_t kWaterModeShallow = 0;
+  constexpr int32_t kWaterModeDeep = 3;
+  KDUnitClass* const theClass = inUnit.mUnitClass;
+  if (theClass == nullptr) return false;
+  // The tile is looked up first: no unit passes off the map, whatever its
+  // class may reach.
+  const RTSTile* const theTile = gWorld.mMap != nullptr ? gWorld.mMap->GetTile(inTile.mX, inTile.mY) : nullptr;
+  if (theTile == nullptr) return false;
+  const bool theFlying = theClass->IsFlying(&inUnit);
+  if ((theClass->mMovementDomain & kkdmdAir) != 0 && !theFlying) return true;
+  if (gWorld.mMap->GetTerrainMesh().GetIsEdgeTile(inTile.mX, inTile.mY)) return false;
+  const int32_t theTerrain = theTile->GetTerrainType();
+  if (theTerrain < 0 || !theClass->HasCapability(&inUnit, static_cast<uint32_t>(theTerrain))) return false;
+  if (theFlying) return true;
+  // The record's occupies-space bit is not read: a class that is not
+  // pass-through takes up room.
+  if (theClass->mPassThrough == 0) {
+    const int8_t thePassage = gContinentManager.GetTileWeight(inTile.mX, inTile.mY);
+    if (thePassage < 0 && inUnit.mWaterMode != kWaterModeShallow) return false;
+    if (thePassage > 0 && inUnit.mWaterMode == kWaterModeDeep) return false;
+  }
+  for (const RTSTUnitList* theNode = theTile->GetUnitList(); theNode != nullptr; theNode = theNode->mNext) {
+    const auto* const theOther = dynamic_cast<const KDUnit*>(theNode->mUnit);
+    const KDComplexUnit* const theComplex = theOther != nullptr ? theOther->mComplexUnit : nullptr;
+    if (theComplex == nullptr || theComplex == &inUnit) continue;
+    if (!theComplex->IsPassableFor(false, &inUnit)) return false;
+    // Units belong to no group yet, and none holds its place: an idle unit
+    // of some size is one to go round.
+    if (theComplex->mUnitClass != nullptr && BodySizeOf(*theComplex->mUnitClass) >= 1.0f &&
+        theComplex->GetActionID() == kkdaidIdle) {
+      return false;
+    }
+  }
+  return true;
+}

@@ -59,3 +59,11 @@ bool KDFindUnloadPosition(const GE3DPoint& inDirection, const KDUnitClass& inCla
 /// tile long); sorted by id without repeats when units were found.
 void KDCollectUnitsAlongFacing(const UMMatrix& inTransformation, const KDUnitClass& inClass,
                                std::vector<KDUnit*>& ioUnits);
+
+/// Whether the unit may be on the tile while it moves: never off the map; a
+/// class that reaches everywhere without flying on any map tile; otherwise
+/// a tile off the edge
+/// whose terrain suits it (enough for a flier), whose water depth suits a
+/// unit that takes up room, where every unit lets it through and no other
+/// unit of size 1 or more stands idle.
+bool KDCanUnitPassTile(const U2DPoint& inTile, const KDComplexUnit& inUnit);
