@@ -6,7 +6,6 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/um/UMFastMath.h"
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDAIPathArea.h"
 #include "kadrel/physics/KDPhysicsModel.h"
@@ -92,8 +91,7 @@ bool FindPlaceAroundContainer(KDComplexUnit& inContainer, KDComplexUnit& inUnit,
     if (!KDFindUnloadPosition(inContainer.GetPosition(), *inUnit.mUnitClass, inContainer, false, outTransformation)) {
       return false;
     }
-    const float theYaw = UMArcTan2(-outTransformation(1, 0), outTransformation(1, 1));
-    outOrientation = KDOrientation{theYaw, 0.0f, 0.0f};
+    outOrientation = KDOrientation{KDComplexUnit::GetOrientationOf(outTransformation).mYaw, 0.0f, 0.0f};
     const GE3DPoint theGround = gWorld.GetGroundPoint(GE3DPoint{outTransformation(3, 0), outTransformation(3, 1), 0.0f});
     outTransformation = KDPhysicsModel::MakeTransformation(outOrientation, theGround);
     return true;
