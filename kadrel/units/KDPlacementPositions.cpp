@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/um/UMFastMath.h"
+#include "kadrel/ai/KDAIContinent.h"
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/physics/KDPhysicsModel.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -17,6 +18,7 @@
 #include "kadrel/units/KDUnitCollection.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitHeadings.h"
+#include "kadrel/map/KDMap.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/map/RTSMap.h"
 
@@ -303,5 +305,101 @@ bool KDCanUnitPassTile(const U2DPoint& inTile, const KDComplexUnit& inUnit) {
       return false;
     }
   }
+  return true;
+}
+
+namespace {
+
+constexpr int32_t kActingClassID = 606;
+constexpr float kTiltProbe = 0.65f;
+constexpr float kPi = 3.1415927f;
+
+/// Whether the candidate tile is one the search may look at: its terrain,
+/// the edge, its continent against the start continent.
+bool IsCandidateTile(const KDPlacementSearch& inSearch, KDUnitClass& inClass, const KDAIContinent* inStart,
+                     uint32_t inMoveFlags, const U2DPoint& inTile) {
+  const RTSTile* const theTile = gWorld.mMap->GetTile(inTile.mX, inTile.mY);
+  if (theTile == nullptr) return false;
+  const int32_t theTerrain = theTile->GetTerrainType();
+  if (theTerrain < 0 || !inClass.HasCapability(inSearch.mUnit, static_cast<uint32_t>(theTerrain))) return false;
+  if (gWorld.mMap->GetTerrainMesh().GetIsEdgeTile(inTile.mX, inTile.mY)) return false;
+  // A map the analysis has not divided into continents (the editor's, before
+  // a game starts) has no regions to keep to.
+  if (gContinentManager.GetMap() != gWorld.mMap) return true;
+  if (inStart == nullptr) return false;
+  const KDAIContinent* const theContinent = gContinentManager.GetContinentAtTile(inTile.mX, inTile.mY);
+  if (theContinent == nullptr) return false;
+  if (theContinent == inStart || gContinentManager.AreContinentsLinked(inStart, theContinent, inMoveFlags)) return true;
+  // The record's occupies-space bit is not read: a class that is not
+  // pass-through takes up room.
+  const bool theTakesRoom = inClass.mPassThrough == 0;
+  if (!theTakesRoom && !inSearch.mCrossRegion) return false;
+  return gContinentManager.AreRegionsAdjacent(inStart->GetId(), theContinent->GetId());
+}
+
+}  // namespace
+
+bool KDFindPlacementNearPoint(const KDPlacementSearch& inSearch, int32_t inX, int32_t inY, UMMatrix& outTransformation,
+                              KDOrientation* outAngles) {
+  KDUnitClass* const theClass =
+      inSearch.mClass != nullptr ? inSearch.mClass : inSearch.mUnit != nullptr ? inSearch.mUnit->mUnitClass : nullptr;
+  if (theClass == nullptr || gWorld.mMap == nullptr) return false;
+  const uint32_t theMoveFlags = theClass->GetTerrainMask(inSearch.mUnit);
+  const KDAIContinent* const theStart = gContinentManager.GetContinentAtTile(inX, inY);
+  const KDPlayer* const theOwner = inSearch.mOther != nullptr ? inSearch.mOther->GetOwner() : nullptr;
+  const bool theObstacleTest =
+      !inSearch.mForceCorners &&
+      (inSearch.mLastRing > 1 || (inSearch.mOther != nullptr && inSearch.mOther->mUnitClass != nullptr &&
+                                  inSearch.mOther->mUnitClass->mClassID == kActingClassID));
+  std::vector<U2DPoint> theTiles;
+  GE2DPoint theFound;
+  bool theHasPlace = false;
+  for (int32_t theRing = inSearch.mIncludeRingZero ? 0 : 1; theRing <= inSearch.mLastRing && !theHasPlace; ++theRing) {
+    if (inSearch.mPointOrdered) {
+      KDGetRingTilesByDistance(inX, inY, inSearch.mFootprint, theRing, true, inSearch.mForceCorners,
+                               GE2DPoint{inSearch.mPoint.x, inSearch.mPoint.y}, theTiles);
+    } else {
+      KDGetPlacementCandidateTiles(inX, inY, inSearch.mFootprint, theRing, inSearch.mForceCorners, theTiles);
+    }
+    for (const U2DPoint& theTile : theTiles) {
+      if (inSearch.mTaken != nullptr &&
+          std::find(inSearch.mTaken->begin(), inSearch.mTaken->end(), theTile) != inSearch.mTaken->end()) {
+        continue;
+      }
+      if (!IsCandidateTile(inSearch, *theClass, theStart, theMoveFlags, theTile)) continue;
+      if (theObstacleTest) {
+        U2DPoint theReference{inX, inY};
+        if (inSearch.mOther != nullptr) {
+          KDGetNearestFootprintTileToTile(*inSearch.mOther, theTile.mX, theTile.mY, theReference.mX, theReference.mY);
+        }
+        KDUnit* theBlocker = nullptr;
+        int32_t theBlockX = 0, theBlockY = 0;
+        if (KDFindObstacleOnTileLine(theTile, theReference, theBlocker, theBlockX, theBlockY)) continue;
+      }
+      const U2DPoint theReference = inSearch.mIncludeRingZero ? theTile : U2DPoint{inX, inY};
+      if (KDTestPlacementAt(inSearch.mUnit, theClass, theOwner, theReference.mX, theReference.mY, inSearch.mFootprint,
+                            theTile.mX, theTile.mY, inSearch.mIncludeRingZero, theFound, inSearch.mExcluded, 0.0f)) {
+        theHasPlace = true;
+        break;
+      }
+    }
+  }
+  if (!theHasPlace) return false;
+  float theYaw = kPi;
+  if (inSearch.mPointOrdered) {
+    theYaw = KDGetHeadingBetweenPoints(theFound, GE2DPoint{inSearch.mPoint.x, inSearch.mPoint.y});
+  } else if (inSearch.mOther != nullptr) {
+    theYaw = KDGetHeadingBetweenPoints(inSearch.mOther->GetPosition2D(), theFound);
+  }
+  const GE3DPoint theGround = gWorld.GetGroundPoint(GE3DPoint{theFound.x, theFound.y, 0.0f});
+  outTransformation = KDPhysicsModel::MakeTransformation(theYaw, 0.0f, 0.0f, theGround);
+  float thePitch = 0.0f, theRoll = 0.0f;
+  if (theClass->PitchFollowsTerrain() || theClass->RollFollowsTerrain()) {
+    const auto& theMap = *static_cast<KDMap*>(gWorld.mMap);
+    thePitch = theMap.GetTerrainPitch(outTransformation, kTiltProbe);
+    theRoll = theMap.GetTerrainRoll(outTransformation, kTiltProbe);
+    outTransformation = KDPhysicsModel::MakeTransformation(theYaw, thePitch, theRoll, theGround);
+  }
+  if (outAngles != nullptr) *outAngles = KDOrientation{theYaw, thePitch, theRoll};
   return true;
 }

@@ -513,4 +513,50 @@ TEST_F(KDUnloadPositionTest, EightBoatsLeaveAShipOneAfterAnotherEachOnFreeWater)
   }
 }
 
+// ------------------------------------------------------------ ring search
+
+struct RingSearchCase {
+  const char* mName;
+  U2DPoint mTile;               ///< searched round
+  bool mIncludeRingZero = false;
+  bool mTakesNoRoom = false;    ///< a pass-through class
+  bool mCrossRegion = false;
+  bool mFound = true;
+  U2DPoint mExpected{0, 0};     ///< the tile of the place found
+};
+
+class KDRingSearch : public KDUnloadPositionTest, public ::testing::WithParamInterface<RingSearchCase> {};
+
+TEST_P(KDRingSearch, FindsTheNearestRingTileOfAReachableRegion) {
+  const RingSearchCase& c = GetParam();
+  mSoldier->mPassThrough = c.mTakesNoRoom ? 1 : 0;
+  KDPlacementSearch theSearch;
+  theSearch.mPoint = GE3DPoint{0.0f, static_cast<float>(c.mTile.mY), 0.0f};  // west first
+  theSearch.mClass = mSoldier;
+  theSearch.mIncludeRingZero = c.mIncludeRingZero;
+  theSearch.mPointOrdered = true;
+  theSearch.mCrossRegion = c.mCrossRegion;
+  UMMatrix theAt;
+  KDOrientation theAngles;
+  ASSERT_EQ(KDFindPlacementNearPoint(theSearch, c.mTile.mX, c.mTile.mY, theAt, &theAngles), c.mFound);
+  if (!c.mFound) return;
+  EXPECT_EQ((U2DPoint{static_cast<int32_t>(std::floor(theAt(3, 0) + 0.5f)), static_cast<int32_t>(std::floor(theAt(3, 1) + 0.5f))}),
+            c.mExpected);
+}
+
+// The lake's west shore is x = 3 | 4. A soldier looked for round a water
+// tile by the shore goes ashore: the water's region borders the land's.
+INSTANTIATE_TEST_SUITE_P(
+    Rings, KDRingSearch,
+    ::testing::Values(RingSearchCase{.mName = "RingZeroIsTheTileItself", .mTile = {2, 12}, .mIncludeRingZero = true,
+                                     .mExpected = {2, 12}},
+                      RingSearchCase{.mName = "RingOneFirstOtherwise", .mTile = {2, 12}, .mExpected = {1, 12}},
+                      RingSearchCase{.mName = "AshoreFromTheWaterIntoTheAdjacentRegion", .mTile = {4, 12},
+                                     .mExpected = {3, 12}},
+                      RingSearchCase{.mName = "AClassTakingNoRoomStaysInItsRegion", .mTile = {4, 12},
+                                     .mTakesNoRoom = true, .mFound = false},
+                      RingSearchCase{.mName = "UnlessAskedToCrossRegions", .mTile = {4, 12}, .mTakesNoRoom = true,
+                                     .mCrossRegion = true, .mExpected = {3, 12}}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
 }  // namespace kdtransport
