@@ -132,8 +132,8 @@ constexpr uint32_t kFlagIgnoresOthers = 53;
 constexpr uint32_t kFlagAlwaysBlocks = 44;
 constexpr int32_t kUnloadPasses = 5;
 constexpr float kUnloadNudge = 0.0174f;
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kHalfPi = 1.5707964f;
+constexpr float kUnloadFullTurn = 6.2831855f;
+constexpr float kUnloadQuarterTurn = 1.5707964f;
 
 int32_t NearestTile(float inValue) { return static_cast<int32_t>(std::floor(inValue + 0.5f)); }
 
@@ -211,7 +211,7 @@ bool KDFindUnloadPosition(const GE3DPoint& inDirection, const KDUnitClass& inCla
   // 4. Start and end of the scan.
   float theAngle = inUseDirection ? UMArcTan2(inDirection.y - theCentre.y, inDirection.x - theCentre.x)
                                   : ioTransport.mPlacementValue + theHalfStep;
-  const float theEnd = theAngle + kTwoPi;
+  const float theEnd = theAngle + kUnloadFullTurn;
   // 5. The transport's own areas.
   const uint16_t theAreaId = ioTransport.GetPathAreaId();
   const uint16_t theContinentId = ioTransport.GetContinentId();
@@ -225,7 +225,7 @@ bool KDFindUnloadPosition(const GE3DPoint& inDirection, const KDUnitClass& inCla
   for (int32_t thePass = 0; thePass < kUnloadPasses && !theFound; ++thePass) {
     for (; theAngle < theEnd; theAngle += 2.0f * theHalfStep) {
       const float theCos = theAngle == 0.0f ? 1.0f : UMFastCosFullFunction(theAngle);
-      const float theSin = UMFastCosFullFunction(kHalfPi - theAngle);
+      const float theSin = UMFastCosFullFunction(kUnloadQuarterTurn - theAngle);
       const GE2DPoint thePoint{theCentre.x + theCos * theRadius, theCentre.y + theSin * theRadius};
       outTransformation(3, 0) = thePoint.x;
       outTransformation(3, 1) = thePoint.y;
@@ -250,20 +250,20 @@ bool KDFindUnloadPosition(const GE3DPoint& inDirection, const KDUnitClass& inCla
       theUnits.insert(theUnits.end(), theOnTile.begin(), theOnTile.end());
       if (theBoth && theUnits.size() >= 2) SortUniqueById(theUnits);
       const GE3DPoint thePosition{thePoint.x, thePoint.y, outTransformation(3, 2)};
-      outTransformation = KDPhysicsModel::MakeTransformation(theAngle - kHalfPi, 0.0f, 0.0f, thePosition);
+      outTransformation = KDPhysicsModel::MakeTransformation(theAngle - kUnloadQuarterTurn, 0.0f, 0.0f, thePosition);
       KDCollectUnitsAlongFacing(outTransformation, inClass, theUnits);
       theFound = std::none_of(theUnits.begin(), theUnits.end(), [&](const KDUnit* inUnit) {
         return inUnit != nullptr && BlocksUnload(*inUnit, inClass, ioTransport);
       });
       if (theFound) break;
     }
-    if (!theFound) theAngle = theAngle + kUnloadNudge - kTwoPi;
+    if (!theFound) theAngle = theAngle + kUnloadNudge - kUnloadFullTurn;
   }
   // 7, 8. Where the next scan starts.
-  while (theAngle > kTwoPi) theAngle -= kTwoPi;
+  while (theAngle > kUnloadFullTurn) theAngle -= kUnloadFullTurn;
   const GE3DPoint thePosition{outTransformation(3, 0), outTransformation(3, 1), outTransformation(3, 2)};
   if (theFound) {
-    outTransformation = KDPhysicsModel::MakeTransformation(theAngle - kHalfPi, 0.0f, 0.0f, thePosition);
+    outTransformation = KDPhysicsModel::MakeTransformation(theAngle - kUnloadQuarterTurn, 0.0f, 0.0f, thePosition);
   } else {
     theHalfStep += kUnloadNudge;
   }
@@ -310,9 +310,9 @@ bool KDCanUnitPassTile(const U2DPoint& inTile, const KDComplexUnit& inUnit) {
 
 namespace {
 
-constexpr int32_t kActingClassID = 606;
+constexpr int32_t kObstacleCheckedBesideClassID = 606;
 constexpr float kTiltProbe = 0.65f;
-constexpr float kPi = 3.1415927f;
+constexpr float kPlacementHalfTurn = 3.1415927f;
 
 /// Whether the candidate tile is one the search may look at: its terrain,
 /// the edge, its continent against the start continent.
@@ -350,7 +350,7 @@ bool KDFindPlacementNearPoint(const KDPlacementSearch& inSearch, int32_t inX, in
   const bool theObstacleTest =
       !inSearch.mForceCorners &&
       (inSearch.mLastRing > 1 || (inSearch.mOther != nullptr && inSearch.mOther->mUnitClass != nullptr &&
-                                  inSearch.mOther->mUnitClass->mClassID == kActingClassID));
+                                  inSearch.mOther->mUnitClass->mClassID == kObstacleCheckedBesideClassID));
   std::vector<U2DPoint> theTiles;
   GE2DPoint theFound;
   bool theHasPlace = false;
@@ -385,7 +385,7 @@ bool KDFindPlacementNearPoint(const KDPlacementSearch& inSearch, int32_t inX, in
     }
   }
   if (!theHasPlace) return false;
-  float theYaw = kPi;
+  float theYaw = kPlacementHalfTurn;
   if (inSearch.mPointOrdered) {
     theYaw = KDGetHeadingBetweenPoints(theFound, GE2DPoint{inSearch.mPoint.x, inSearch.mPoint.y});
   } else if (inSearch.mOther != nullptr) {
