@@ -1,6 +1,7 @@
 // Placing 500 units around one point: rings of candidate tiles nearest
 // first, a standing point searched on each candidate until one is free, the
-// unit then listed on its tile; the cost is per 500 placed units. And the
+// unit then listed on its tile; the cost is per 500 placed units, by a ring
+// loop of its own and by the ring search placements use. And the
 // thinning of 1,000 long paths (120 waypoints each) before units follow
 // them; the cost is per 1,000 paths.
 #include <benchmark/benchmark.h>
@@ -68,6 +69,27 @@ struct PlacementWorld {
     }
     mUnits.clear();
   }
+  /// One unit placed by the ring search units are put down with (the tile
+  /// itself first, nearest the centre first, out to the last ring).
+  bool PlaceOneBySearch() {
+    KDPlacementSearch theSearch;
+    theSearch.mPoint = GE3DPoint{static_cast<float>(kCentre), static_cast<float>(kCentre), 0.0f};
+    theSearch.mClass = mClass;
+    theSearch.mLastRing = kLastRing;
+    theSearch.mIncludeRingZero = true;
+    theSearch.mPointOrdered = true;
+    theSearch.mForceCorners = true;
+    UMMatrix theTransformation;
+    if (!KDFindPlacementNearPoint(theSearch, kCentre, kCentre, theTransformation, nullptr)) return false;
+    Add(theTransformation);
+    return true;
+  }
+  void Add(const UMMatrix& inTransformation) {
+    KDComplexUnit* theUnit = KDComplexUnit::CreateComplexUnit(mClass, inTransformation, mPlayer, false);
+    theUnit->mHitPoints = 10;
+    theUnit->mTile->AddUnit(theUnit);
+    mUnits.push_back(theUnit);
+  }
   /// One unit placed on the first free point of the nearest ring.
   bool PlaceOne() {
     std::vector<U2DPoint> theTiles;
@@ -83,10 +105,7 @@ struct PlacementWorld {
         UMMatrix theTransformation;
         theTransformation(3, 0) = thePoint.x;
         theTransformation(3, 1) = thePoint.y;
-        KDComplexUnit* theUnit = KDComplexUnit::CreateComplexUnit(mClass, theTransformation, mPlayer, false);
-        theUnit->mHitPoints = 10;
-        theUnit->mTile->AddUnit(theUnit);
-        mUnits.push_back(theUnit);
+        Add(theTransformation);
         return true;
       }
     }
@@ -113,6 +132,21 @@ void BM_PlaceUnitsAroundOnePoint(benchmark::State& ioState) {
 }
 
 BENCHMARK(BM_PlaceUnitsAroundOnePoint)->Unit(benchmark::kMillisecond);
+
+void BM_FindPlacesNearOnePoint(benchmark::State& ioState) {
+  PlacementWorld theWorld;
+  int64_t thePlaced = 0;
+  for (auto _ : ioState) {
+    for (int32_t i = 0; i < kUnitCount; ++i) thePlaced += theWorld.PlaceOneBySearch() ? 1 : 0;
+    ioState.PauseTiming();
+    theWorld.Clear();
+    ioState.ResumeTiming();
+  }
+  ioState.SetItemsProcessed(ioState.iterations() * kUnitCount);
+  ioState.counters["placed"] = benchmark::Counter(static_cast<double>(thePlaced), benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK(BM_FindPlacesNearOnePoint)->Unit(benchmark::kMillisecond);
 
 void BM_ThinLongPaths(benchmark::State& ioState) {
   PlacementWorld theWorld;

@@ -873,6 +873,12 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   void MatchPathEndToGoal(GE3DPoint& ioEndPoint) const;
   /// The same for the next waypoint.
   void MatchNextWaypointToGoal();
+  /// The first non-zero water-group path-area id among the unit's tiles, 0
+  /// when none.
+  uint16_t GetPathAreaId() const;
+  /// The continent id of the first of the unit's tiles that has one, 0 when
+  /// none.
+  uint16_t GetContinentId() const;
   void ClearPendingPath() { mPendingPath.clear(); }
   /// The unit's part of its saved record for the path manager: 1 byte (0
   /// when a tile search of the unit is queued), then the queued target (two

@@ -71,41 +71,44 @@ void RefreshStatusIfShown(const KDComplexUnit& inContainer, const KDComplexUnit&
 
 void PutOffMap(KDComplexUnit& ioUnit) { ioUnit.SetPosition(GE3DPoint{kOffMap, kOffMap, 0.0f}, true); }
 
+/// Water-domain classes other than the amphibious family come out on the
+/// water round the container.
+bool LeavesOntoWater(const KDUnitClass& inClass) {
+  constexpr int32_t kAmphibiousFamily = 33;
+  return inClass.IsWaterClass() && inClass.mFamily != kAmphibiousFamily;
+}
+
 /// A free place for a unit of the passenger's class in the rings around the
 /// container's footprint, nearest ring first, up to inRadius rings; places
 /// given to other passengers of the same unload are skipped.
-bool FindPlaceAroundContainer(const KDComplexUnit& inContainer, KDComplexUnit& inUnit, int32_t inTileX, int32_t inTileY,
+bool FindPlaceAroundContainer(KDComplexUnit& inContainer, KDComplexUnit& inUnit, int32_t inTileX, int32_t inTileY,
                               int32_t inRadius, const std::vector<U2DPoint>* inOccupied, UMMatrix& outTransformation,
                               KDOrientation& outOrientation) {
   if (gWorld.mMap == nullptr || inUnit.mUnitClass == nullptr) return false;
-  const int32_t theFootprint = inContainer.GetFootprintSize();
-  const GE3DPoint theCentre = inContainer.GetPosition();
-  std::vector<U2DPoint> theTiles;
-  for (int32_t theRing = 1; theRing <= std::max(inRadius, 1); ++theRing) {
-    KDCollectTilesAroundSquare(inTileX, inTileY, theFootprint, theRing, true, false, GE2DPoint{theCentre.x, theCentre.y},
-                               theTiles);
-    for (const U2DPoint& theTile : theTiles) {
-      if (inOccupied != nullptr && std::find(inOccupied->begin(), inOccupied->end(), theTile) != inOccupied->end()) {
-        continue;
-      }
-      const RTSTile* theMapTile = gWorld.mMap->GetTile(theTile.mX, theTile.mY);
-      if (theMapTile == nullptr ||
-          !inUnit.mUnitClass->HasCapability(&inUnit, static_cast<uint32_t>(theMapTile->GetTerrainType()))) {
-        continue;
-      }
-      GE2DPoint thePoint;
-      if (!KDTestPlacementAt(&inUnit, inUnit.mUnitClass, inUnit.GetOwner(), inTileX, inTileY, theFootprint, theTile.mX,
-                             theTile.mY, false, thePoint, nullptr, 0.0f)) {
-        continue;
-      }
-      const float theYaw = KDGetHeadingBetweenPoints(GE2DPoint{theCentre.x, theCentre.y}, thePoint);
-      outOrientation = KDOrientation{theYaw, 0.0f, 0.0f};
-      const GE3DPoint theGround = gWorld.GetGroundPoint(GE3DPoint{thePoint.x, thePoint.y, 0.0f});
-      outTransformation = KDPhysicsModel::MakeTransformation(outOrientation, theGround);
-      return true;
+  if (LeavesOntoWater(*inUnit.mUnitClass)) {
+    // The container's scan angle moves on with each one, so passengers
+    // leaving in one step come out apart although none stands yet.
+    if (!KDFindUnloadPosition(inContainer.GetPosition(), *inUnit.mUnitClass, inContainer, false, outTransformation)) {
+      return false;
     }
+    outOrientation = KDOrientation{KDComplexUnit::GetOrientationOf(outTransformation).mYaw, 0.0f, 0.0f};
+    const GE3DPoint theGround = gWorld.GetGroundPoint(GE3DPoint{outTransformation(3, 0), outTransformation(3, 1), 0.0f});
+    outTransformation = KDPhysicsModel::MakeTransformation(outOrientation, theGround);
+    return true;
   }
-  return false;
+  // Nearest the container first, clear of the places already given.
+  KDPlacementSearch theSearch;
+  theSearch.mPoint = inContainer.GetPosition();
+  theSearch.mUnit = &inUnit;
+  theSearch.mFootprint = inContainer.GetFootprintSize();
+  theSearch.mLastRing = std::max(inRadius, 1);
+  theSearch.mPointOrdered = true;
+  theSearch.mOther = &inContainer;
+  theSearch.mTaken = inOccupied;
+  KDOrientation theAngles;
+  if (!KDFindPlacementNearPoint(theSearch, inTileX, inTileY, outTransformation, &theAngles)) return false;
+  outOrientation = KDOrientation{theAngles.mYaw, 0.0f, 0.0f};
+  return true;
 }
 
 /// The unload radius in rings: the transport's unload range, or the

@@ -2,8 +2,10 @@
 // and the next waypoint to the goal's exact point, and the path manager's
 // part of the unit's saved record.
 #include "engine/fs/FSBasicFile.h"
+#include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDTileRegions.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitGoal.h"
 
@@ -62,4 +64,22 @@ ESResult KDComplexUnit::LoadQueuedPathTarget(FSBasicFile& inFile) {
   if (theResult == keseOK) theResult = inFile.Read(theTarget.mY);
   if (theResult == keseOK && theNotQueued == 0) gPathManager.AddUnitToRepath(mUnitID, theTarget);
   return theResult;
+}
+
+uint16_t KDComplexUnit::GetPathAreaId() const {
+  std::vector<U2DPoint> theTiles;
+  KDGetUnitTiles(*this, theTiles, true, false);
+  for (const U2DPoint& theTile : theTiles) {
+    if (const uint16_t theId = gContinentManager.GetPathAreaIdAtPoint(theTile, 1); theId != 0) return theId;
+  }
+  return 0;
+}
+
+uint16_t KDComplexUnit::GetContinentId() const {
+  std::vector<U2DPoint> theTiles;
+  KDGetUnitTiles(*this, theTiles, true, false);
+  for (const U2DPoint& theTile : theTiles) {
+    if (const uint16_t theId = gContinentManager.GetRegionId(theTile); theId != 0) return theId;
+  }
+  return 0;
 }

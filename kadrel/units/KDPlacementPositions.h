@@ -8,10 +8,13 @@
 
 #include "engine/ge/GETypes.h"
 #include "engine/u/U2DPoint.h"
+#include "engine/um/UMTypes.h"
 
 class KDComplexUnit;
 class KDPlayer;
 class KDUnit;
+class KDUnitClass;
+struct KDOrientation;
 
 /// The tiles of ring inRing around the square footprint with its lowest
 /// corner at (x, y) (the tile itself for a ring below 1), with the square's
@@ -42,3 +45,51 @@ bool KDCanPlaceOnTileRect(const KDPlayer* inPlayer, int32_t inClassID, int32_t i
 /// ground height. False when no ring holds one.
 bool KDFindPlacementNearPoint(const KDComplexUnit& inUnit, int32_t inTileX, int32_t inTileY, int32_t inRadius,
                               GE3DPoint& outPoint);
+
+/// What a ring search for a place near a tile takes besides the tile.
+struct KDPlacementSearch {
+  GE3DPoint mPoint;                        ///< candidates nearest it first; the unit faces it
+  const KDComplexUnit* mUnit = nullptr;    ///< the unit to place, or none
+  KDUnitClass* mClass = nullptr;           ///< null: the unit's class
+  int32_t mFootprint = 1;                  ///< of the square the rings go round
+  int32_t mLastRing = 1;
+  bool mForceCorners = false;              ///< no obstacle test towards the reference tile either
+  bool mIncludeRingZero = false;           ///< the tile itself first
+  bool mPointOrdered = false;              ///< else the fixed preference order
+  bool mCrossRegion = false;               ///< a class that takes up no room may go to an adjacent region
+  const KDComplexUnit* mOther = nullptr;   ///< the unit placed beside (reference tile, owner, facing)
+  const std::vector<KDUnit*>* mExcluded = nullptr;  ///< kept clear of as well
+  const std::vector<U2DPoint>* mTaken = nullptr;    ///< tiles already given in the same round
+};
+/// The first place ring by ring round the square at (x, y): a map tile off
+/// the edge whose terrain suits the class, on the tile's continent or one
+/// linked or adjacent to it, with no obstacle towards the reference tile,
+/// and a standing point on it (KDTestPlacementAt). The transformation
+/// stands on the ground there, facing as the search says, tilted with the
+/// terrain when the class tilts; outAngles (when given) gets yaw, pitch and
+/// roll. Outputs are unchanged when no ring holds a place.
+bool KDFindPlacementNearPoint(const KDPlacementSearch& inSearch, int32_t inX, int32_t inY, UMMatrix& outTransformation,
+                              KDOrientation* outAngles);
+
+/// A free place for a unit of the class leaving the transport (or put down
+/// beside it): a point on a circle around the transport's footprint, scanned
+/// counter-clockwise from the direction of inDirection (with inUseDirection)
+/// or from where the transport's last scan ended, in the transport's own
+/// water area, with nothing standing on it. The transformation holds the
+/// last candidate (facing outward) whether or not one was free; the
+/// transport keeps where the next scan starts.
+bool KDFindUnloadPosition(const GE3DPoint& inDirection, const KDUnitClass& inClass, KDComplexUnit& ioTransport,
+                          bool inUseDirection, UMMatrix& outTransformation);
+/// Appends the units on the tiles of the short line through the
+/// transformation's position along its facing (the class's spacing plus one
+/// tile long); sorted by id without repeats when units were found.
+void KDCollectUnitsAlongFacing(const UMMatrix& inTransformation, const KDUnitClass& inClass,
+                               std::vector<KDUnit*>& ioUnits);
+
+/// Whether the unit may be on the tile while it moves: never off the map; a
+/// class that reaches everywhere without flying on any map tile; otherwise
+/// a tile off the edge
+/// whose terrain suits it (enough for a flier), whose water depth suits a
+/// unit that takes up room, where every unit lets it through and no other
+/// unit of size 1 or more stands idle.
+bool KDCanUnitPassTile(const U2DPoint& inTile, const KDComplexUnit& inUnit);

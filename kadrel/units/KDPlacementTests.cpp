@@ -1,6 +1,7 @@
 // Placement and build tests of a unit class on a tile or a footprint.
 #include "kadrel/units/KDPlacementTests.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDTargetSearch.h"
+#include "kadrel/units/KDTileRegions.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitCollection.h"
@@ -197,4 +199,44 @@ bool KDCanPlaceUnitAtTile(const KDUnitClass* inClass, const U2DPoint& inTile, co
   const GE2DPoint thePoint{static_cast<float>(inTile.mX), static_cast<float>(inTile.mY)};
   return KDCanPlaceClassAtByMode(inPlayer, inClass->mClassID, thePoint, inTile.mX, inTile.mY, false, 1, nullptr,
                                  gEditorMode == 0);
+}
+
+void KDNotifyUnitsOnFootprint(const KDComplexUnit* inUnit, const KDUnitClass& inClass, KDPlayer* inPlayer,
+                              const U2DPoint& inTile, bool inAllUnits) {
+  constexpr int32_t kAlwaysToldFamily = 17;
+  constexpr int32_t kActionWaiting = 4026;
+  std::vector<U2DPoint> theTiles;
+  U2DPoint theAt = inTile;
+  if (inUnit != nullptr) {
+    KDGetUnitTiles(*inUnit, theTiles, true, false);
+    theAt = U2DPoint{inUnit->mTileX, inUnit->mTileY};
+  } else {
+    const int32_t theSize = std::max(inClass.mFootprintSize, 1);
+    const int32_t theX0 = inTile.mX - theSize / 2, theY0 = inTile.mY - theSize / 2;
+    for (int32_t x = theX0; x < theX0 + theSize; ++x) {
+      for (int32_t y = theY0; y < theY0 + theSize; ++y) theTiles.push_back({x, y});
+    }
+  }
+  std::vector<KDUnit*> theUnits;
+  for (const U2DPoint& theTile : theTiles) {
+    theUnits.clear();
+    KDCollectUnitsOnTile(theTile.mX, theTile.mY, theUnits, true);
+    for (KDUnit* theUnit : theUnits) {
+      KDComplexUnit* const theOther = theUnit != nullptr ? theUnit->mComplexUnit : nullptr;
+      if (theOther == nullptr || theOther == inUnit || theOther->IsHidden() || theOther->mUnitClass == nullptr) continue;
+      const bool theFiltered = theOther->mUnitClass->mFamily != kAlwaysToldFamily || theOther->GetAttackDamage() != 0.0f;
+      if (!inAllUnits && theFiltered) {
+        const KDPlayer* const theOwner = theOther->GetOwner();
+        if (theOwner != nullptr && theOwner != inPlayer && inPlayer != nullptr &&
+            inPlayer->GetStance(theOwner->GetNumber()) != 0) {
+          continue;
+        }
+        const int32_t theAction = theOther->GetActionID();
+        if (theAction != kkdaidIdle && theAction != kActionWaiting && theAction != kkdaidGatherResource) continue;
+      }
+      // Units standing above the ground (the class's above-ground byte) are
+      // not told apart yet: the byte is not read.
+      theOther->OnAttacked(inPlayer, &inClass, theAt.mX, theAt.mY, inAllUnits);
+    }
+  }
 }

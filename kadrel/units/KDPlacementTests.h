@@ -45,3 +45,11 @@ bool KDIsTileFreeForClass(const KDPlayer* inPlayer, int32_t inClassID, int32_t i
 bool KDIsSpacingFreeAround(const KDUnitClass& inClass, const GE2DPoint& inPoint, int32_t inX, int32_t inY);
 /// The placement test of one tile that walls and unit creation ask.
 bool KDCanPlaceUnitAtTile(const KDUnitClass* inClass, const U2DPoint& inTile, const KDPlayer* inPlayer);
+/// Tells the units standing where a unit of the class is to go (the unit's
+/// own tiles when given, else the class's footprint centred on the tile) to
+/// make room for the player. Without inAllUnits only those that are idle,
+/// gathering or waiting and belong to the player or to one it is at peace
+/// with are told; unarmed units of family 17 always are. Hidden units and
+/// the unit itself are left alone.
+void KDNotifyUnitsOnFootprint(const KDComplexUnit* inUnit, const KDUnitClass& inClass, KDPlayer* inPlayer,
+                              const U2DPoint& inTile, bool inAllUnits);

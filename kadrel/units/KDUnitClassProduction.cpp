@@ -146,24 +146,32 @@ int32_t KDUnitClass::ProduceUnit(KDUnit* inProducer, KDUnitClass* inClass, bool 
   // 4. The rally point of the produced unit's queue.
   const uint32_t theQueue = inClass->mFamily == kProduceFamilyCivilian && theProducer->mUnitClass->mClassID != kProduceClassBarracks ? 2 : 1;
   GE2DPoint theRally = theProducer->GetPosition2D();
+  bool theRallied = false;
   if (theQueue < theProducer->mGoalQueues.size()) {
     if (const KDUnitGoal* theGoal = theProducer->GetFrontGoal(theQueue); theGoal != nullptr) {
       GE3DPoint thePoint;
       theGoal->GetTargetPoint(thePoint);
       theRally = GE2DPoint{thePoint.x, thePoint.y};
+      theRallied = true;
     }
   }
-  // 5, 6. The place. Ships are put down at an unloading place of the
-  // shore, which comes with the unloading of passengers: they wait.
+  // 5, 6. The place: ships on the water round the producer, facing away
+  // from it, the others on the nearest free tile towards the rally point.
   const bool theWater = (inClass->mMovementDomain & kkdmdWater) != 0 && inClass->mFamily != kProduceFamilyAmphibious;
-  U2DPoint theTile;
-  if (theWater || !FindProductionPlace(*theProducer, *inClass, theRally, theTile)) {
-    return std::min(theTime, kProducePopulationDelay);
+  UMMatrix theTransformation;
+  if (theWater) {
+    if (!KDFindUnloadPosition(GE3DPoint{theRally.x, theRally.y, 0.0f}, *inClass, *theProducer, theRallied,
+                              theTransformation)) {
+      return std::min(theTime, kProducePopulationDelay);
+    }
+  } else {
+    U2DPoint theTile;
+    if (!FindProductionPlace(*theProducer, *inClass, theRally, theTile)) return std::min(theTime, kProducePopulationDelay);
+    float theX = 0.0f, theY = 0.0f;
+    inClass->GetTileCenter(theTile.mX, theTile.mY, theX, theY);
+    const float theYaw = UMArcTan2(-(theRally.x - theX), theRally.y - theY);
+    theTransformation = KDPhysicsModel::MakeTransformation(theYaw, 0.0f, 0.0f, GE3DPoint{theX, theY, 0.0f});
   }
-  float theX = 0.0f, theY = 0.0f;
-  inClass->GetTileCenter(theTile.mX, theTile.mY, theX, theY);
-  const float theYaw = UMArcTan2(-(theRally.x - theX), theRally.y - theY);
-  const UMMatrix theTransformation = KDPhysicsModel::MakeTransformation(theYaw, 0.0f, 0.0f, GE3DPoint{theX, theY, 0.0f});
   KDUnit* theUnit = inClass->CreateUnitWithTransformation(theOwner, theTransformation);
   if (theUnit == nullptr) return std::min(theTime, kProducePopulationDelay);
   SendProducedUnit(theProducer, theUnit);

@@ -439,4 +439,86 @@ TEST_F(KDPlayerGarrisonOrderTest, PickedCitizensOrderedIntoAGarrisonFillItsRoomT
   EXPECT_EQ(theFirst.mChecksums, theSecond.mChecksums);
 }
 
+// A 64 x 64 game with a lake: a ship carrying eight boats is picked by its
+// owner, who lets them all out at once; the boats come out one after another
+// on the water round the ship, each clear of the others. Both games go
+// alike, to the boats' places.
+/// The lake: columns 20 to 44, rows 8 to 56.
+bool InBoatLake(int32_t inX, int32_t inY) { return inX >= 20 && inX <= 44 && inY >= 8 && inY <= 56; }
+
+class KDPlayerBoatUnloadTest : public KDPlayerCarrierOrderFixture {
+ protected:
+  static constexpr size_t kBoats = 8;
+  struct BoatResult {
+    bool mOut = false;
+    std::vector<GE3DPoint> mOutAt;  ///< where they came out
+    std::vector<GE3DPoint> mBoatsAt;
+    GE3DPoint mShipAt;
+    std::vector<uint32_t> mChecksums;
+  };
+  BoatResult Play() {
+    BoatResult theResult;
+    mOwner->mCommID = kOwnerPeer;
+    StartDrawnGame(65, [](int32_t x, int32_t y) { return InBoatLake(x, y) ? '~' : '.'; });
+    KDUnitClass* theBoatClass = MakeScriptedClass(144, 4, "Boat", {"Common.tai", "Soldier.tai"});
+    theBoatClass->mPassengerSize = 1;
+    theBoatClass->mTerrainPassable.fill(0);
+    theBoatClass->mTerrainPassable[kRTSTerrainWater] = 1;
+    theBoatClass->mMovementDomain = kkdmdWater;
+    theBoatClass->mExtent[1] = 1.0f;
+    mUpgrades.back()->mFlagWord = 1u << kRTSTerrainWater;
+    KDUnitClass* theShipClass = MakeCarrierClass(18, "Transport");
+    theShipClass->mContainerValues.mPassengerCapacity = static_cast<int32_t>(kBoats);
+    theShipClass->mTerrainPassable.fill(0);
+    theShipClass->mTerrainPassable[kRTSTerrainWater] = 1;
+    theShipClass->mMovementDomain = kkdmdWater;
+    mUpgrades.back()->mFlagWord = 1u << kRTSTerrainWater;
+    KDComplexUnit* theShip = Make(theShipClass, GE3DPoint{32.0f, 30.0f, 0.0f}, mOwner);
+    std::vector<KDComplexUnit*> theBoats;
+    for (size_t i = 0; i < kBoats; ++i) {
+      theBoats.push_back(Make(theBoatClass, GE3DPoint{24.0f + 2.0f * static_cast<float>(i), 50.0f, 0.0f}, mOwner));
+    }
+    mChecksums.clear();
+    Tick();
+    for (KDComplexUnit* theBoat : theBoats) EXPECT_EQ(theShip->LoadPassenger(theBoat, false, true), 0);
+    Tick();
+    SendOwnerOrders({new KDMSelectUnit(theShip->mUnitID), new KDMImmediateCargoUnload(0, 0, true)});
+    theResult.mOut = TickUntil([&] { return AllIn(theBoats, nullptr); }, 200);
+    for (const KDComplexUnit* theBoat : theBoats) theResult.mOutAt.push_back(theBoat->GetPosition());
+    for (int32_t i = 0; i < 20; ++i) Tick();
+    for (const KDComplexUnit* theBoat : theBoats) theResult.mBoatsAt.push_back(theBoat->GetPosition());
+    theResult.mShipAt = theShip->GetPosition();
+    theResult.mChecksums = mChecksums;
+    return theResult;
+  }
+};
+
+TEST_F(KDPlayerBoatUnloadTest, BoatsLetOutOfAShipComeOutOnTheWaterApartTwiceAlike) {
+  const BoatResult theFirst = Play();
+  EXPECT_TRUE(theFirst.mOut) << "every boat left the ship";
+  ASSERT_EQ(theFirst.mBoatsAt.size(), kBoats);
+  for (const GE3DPoint& theAt : theFirst.mOutAt) {
+    // On the circle of a boat's size round the ship's tile.
+    EXPECT_NEAR(std::hypot(theAt.x - 32.0f, theAt.y - 30.0f), 2.25f, 0.01f);
+  }
+  for (size_t i = 0; i < kBoats; ++i) {
+    const GE3DPoint& theAt = theFirst.mBoatsAt[i];
+    EXPECT_TRUE(InBoatLake(static_cast<int32_t>(std::lround(theAt.x)), static_cast<int32_t>(std::lround(theAt.y))))
+        << "boat " << i << " on the water";
+    EXPECT_LT(std::hypot(theAt.x - theFirst.mShipAt.x, theAt.y - theFirst.mShipAt.y), 4.0f) << "round the ship";
+    for (size_t j = 0; j < i; ++j) {
+      const GE3DPoint& theOther = theFirst.mBoatsAt[j];
+      EXPECT_GE(std::hypot(theAt.x - theOther.x, theAt.y - theOther.y), 0.9f) << "boats " << j << " and " << i;
+    }
+  }
+  RestartFixture();
+  const BoatResult theSecond = Play();
+  EXPECT_TRUE(theSecond.mOut);
+  EXPECT_EQ(theFirst.mChecksums, theSecond.mChecksums);
+  for (size_t i = 0; i < kBoats && i < theSecond.mBoatsAt.size(); ++i) {
+    EXPECT_EQ(theFirst.mBoatsAt[i].x, theSecond.mBoatsAt[i].x) << i;
+    EXPECT_EQ(theFirst.mBoatsAt[i].y, theSecond.mBoatsAt[i].y) << i;
+  }
+}
+
 }  // namespace kdbarracks

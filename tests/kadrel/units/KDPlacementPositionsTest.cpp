@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/physics/KDPhysicsModel.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDPlacementPositions.h"
 #include "kadrel/units/KDUnitMapFixture.h"
+#include "rts/map/RTSTile.h"
+#include "tests/kadrel/physics/KDTestGameMap.h"
 
 namespace {
 
@@ -74,6 +78,84 @@ INSTANTIATE_TEST_SUITE_P(Points, KDNearestFootprintTile,
                          ::testing::Values(NearestCase{{5.5f, 9.0f, 0.0f}, 5, 7}, NearestCase{{6.5f, 6.5f, 0.0f}, 6, 6},
                                            NearestCase{{20.0f, 6.0f, 0.0f}, 7, 6},
                                            NearestCase{{0.0f, 0.0f, 0.0f}, 5, 5}));
+
+TEST_F(KDPlacementPositionsTest, UnitsAlongTheFacingAreAppendedOnceInIdOrder) {
+  KDUnitClass* theSoldier = MakeClass(320, 5);
+  theSoldier->mExtent[0] = 1.0f;  // the line reaches one tile to each side
+  KDComplexUnit* theAhead = MakePlaced(theSoldier, 9, 8);
+  KDComplexUnit* theOn = MakePlaced(theSoldier, 8, 8);
+  KDComplexUnit* theBehind = MakePlaced(theSoldier, 7, 8);
+  MakePlaced(theSoldier, 8, 9);   // beside the line
+  MakePlaced(theSoldier, 10, 8);  // beyond its end
+  // Facing +x: yaw -pi/2 turns (0, 1) onto (1, 0).
+  const UMMatrix theAt = KDPhysicsModel::MakeTransformation(-1.5707964f, 0.0f, 0.0f, GE3DPoint{8.0f, 8.0f, 0.0f});
+  std::vector<KDUnit*> theUnits{theOn};
+  KDCollectUnitsAlongFacing(theAt, *theSoldier, theUnits);
+  // Ids follow the order of placing; the unit already listed stays once.
+  EXPECT_EQ(theUnits, (std::vector<KDUnit*>{theAhead, theOn, theBehind}));
+}
+
+struct PassCase {
+  const char* mName;
+  U2DPoint mTile;
+  bool mReachesEverywhere = false;
+  bool mWaterTile = false;     ///< a terrain the walker cannot use
+  int8_t mPassage = 0;         ///< the tile's passage value
+  int32_t mWaterMode = 0;      ///< the walker's
+  int32_t mOtherAction = -1;   ///< of a soldier of size 1 on the tile; -1: none
+  bool mOtherHidden = false;   ///< a hidden unit lets others through
+  bool mExpected = true;
+};
+class KDUnitPassTile : public KDPlacementPositionsTest, public ::testing::WithParamInterface<PassCase> {
+ protected:
+  void TearDown() override {
+    gContinentManager.ClearAll();
+    KDPlacementPositionsTest::TearDown();
+  }
+};
+
+TEST_P(KDUnitPassTile, WhereAMovingUnitMayBe) {
+  const PassCase& c = GetParam();
+  KDUnitClass* theWalker = MakeClass(330, 5);
+  theWalker->mTerrainPassable.fill(1);
+  theWalker->mTerrainPassable[kRTSTerrainWater] = 0;
+  if (c.mReachesEverywhere) theWalker->mMovementDomain = kkdmdAir;
+  KDComplexUnit* theMover = MakePlaced(theWalker, 3, 3);
+  theMover->mWaterMode = c.mWaterMode;
+  if (c.mWaterTile) mMap->GetTile(c.mTile.mX, c.mTile.mY)->SetTerrainType(kRTSTerrainWater, c.mTile.mX, c.mTile.mY, *mMap);
+  KDStartTestGameMap(*mMap);
+  gContinentManager.SetTileWeight(8, 8, c.mPassage);
+  if (c.mOtherAction >= 0) {
+    KDUnitClass* theSoldier = MakeClass(331, 5);
+    theSoldier->mExtent[1] = 1.0f;
+    KDComplexUnit* theOther = MakePlaced(theSoldier, c.mTile.mX, c.mTile.mY);
+    theOther->mActionID = c.mOtherAction;
+    theOther->mIsHidden = c.mOtherHidden ? 1 : 0;
+  }
+  EXPECT_EQ(KDCanUnitPassTile(c.mTile, *theMover), c.mExpected);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Tiles, KDUnitPassTile,
+    ::testing::Values(PassCase{"OpenGround", {8, 8}}, PassCase{.mName = "OffTheMap", .mTile = {-1, 8}, .mExpected = false},
+                      PassCase{.mName = "OffTheMapEvenForAClassThatReachesEverywhere", .mTile = {-1, 8},
+                               .mReachesEverywhere = true, .mExpected = false},
+                      PassCase{.mName = "AnEdgeTile", .mTile = {0, 8}, .mExpected = false},
+                      PassCase{.mName = "AnEdgeTileForAClassThatReachesEverywhere", .mTile = {0, 8},
+                               .mReachesEverywhere = true},
+                      PassCase{.mName = "TerrainItCannotUse", .mTile = {8, 8}, .mWaterTile = true, .mExpected = false},
+                      PassCase{.mName = "NegativePassageNeedsModeZero", .mTile = {8, 8}, .mPassage = -1, .mWaterMode = 1,
+                               .mExpected = false},
+                      PassCase{.mName = "NegativePassageModeZero", .mTile = {8, 8}, .mPassage = -1},
+                      PassCase{.mName = "PositivePassageRefusesModeThree", .mTile = {8, 8}, .mPassage = 1,
+                               .mWaterMode = 3, .mExpected = false},
+                      PassCase{.mName = "PositivePassageModeOne", .mTile = {8, 8}, .mPassage = 1, .mWaterMode = 1},
+                      PassCase{.mName = "AUnitThatRefusesIt", .mTile = {8, 8}, .mOtherAction = kkdaidPrepareToMove,
+                               .mExpected = false},
+                      PassCase{.mName = "AnIdleUnitThatWouldLetItThrough", .mTile = {8, 8},
+                               .mOtherAction = kkdaidIdle, .mOtherHidden = true, .mExpected = false},
+                      PassCase{.mName = "AMovingUnitThatLetsItThrough", .mTile = {8, 8},
+                               .mOtherAction = kkdaidPrepareToMove, .mOtherHidden = true}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST_F(KDPlacementPositionsTest, SmallFootprintsAnswerWithTheirTileAtHeightZero) {
   KDUnitClass* theSoldier = MakeClass(320, 5);

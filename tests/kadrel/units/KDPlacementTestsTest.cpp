@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDPlacementTests.h"
+#include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/units/KDUnitMapFixture.h"
 #include "rts/map/RTSTile.h"
 
@@ -165,5 +167,52 @@ TEST_F(KDPlacementTestsTest, ClassesOfTheCrowdingSetKeepNoSpacingBetweenThem) {
   mWall->mUnitSetBits.Set(421);
   EXPECT_TRUE(KDIsSpacingFreeAround(*mHouse, {6.5f, 6.0f}, 7, 6));
 }
+
+struct NotifyCase {
+  const char* mName;
+  bool mAllUnits;
+  bool mEnemyTold;
+};
+class KDNotifyFootprint : public KDPlacementTestsTest, public ::testing::WithParamInterface<NotifyCase> {
+ protected:
+  void TearDown() override {
+    for (KDComplexUnit* theUnit : mUnits) theUnit->ClearGoals(0);
+    KDPlacementTestsTest::TearDown();
+  }
+  /// An idle walker of the player on the tile.
+  KDComplexUnit* Idle(KDUnitClass* inClass, int32_t inX, int32_t inY, KDPlayer* inOwner) {
+    KDComplexUnit* theUnit = MakePlaced(inClass, inX, inY, inOwner);
+    theUnit->mActionID = kkdaidIdle;
+    return theUnit;
+  }
+};
+
+TEST_P(KDNotifyFootprint, UnitsOnTheSquareAreToldToMakeRoom) {
+  KDUnitClass* theWalker = MakeRegistered(402, 1);
+  mOwner->GetClassUpgrade(402)->mSpeed = 2.0f;
+  mEnemy->GetClassUpgrade(402)->mSpeed = 2.0f;
+  mHouse->mFootprintSize = 3;
+  KDComplexUnit* theOwn = Idle(theWalker, 8, 8, mOwner);
+  KDComplexUnit* theBusy = MakePlaced(theWalker, 9, 9, mOwner);
+  theBusy->mActionID = kkdaidPrepareToMove;
+  KDComplexUnit* theEnemy = Idle(theWalker, 7, 7, mEnemy);
+  KDComplexUnit* theOutside = Idle(theWalker, 11, 8, mOwner);
+  // The house's 3 x 3 square centred on (8, 8): 7..9 on both axes. A unit
+  // told to make room is given a move off it.
+  KDNotifyUnitsOnFootprint(nullptr, *mHouse, mOwner, U2DPoint{8, 8}, GetParam().mAllUnits);
+  const auto Told = [](const KDComplexUnit* inUnit) { return inUnit->mCurrentGoal != nullptr; };
+  ASSERT_TRUE(Told(theOwn)) << "an idle unit of the player";
+  EXPECT_FALSE(Told(theBusy)) << "a busy one is not asked";
+  EXPECT_EQ(Told(theEnemy), GetParam().mEnemyTold);
+  EXPECT_FALSE(Told(theOutside)) << "off the footprint";
+  GE3DPoint theTarget;
+  theOwn->mCurrentGoal->GetTargetPoint(theTarget);
+  EXPECT_FALSE(theTarget.x >= 7.0f && theTarget.x <= 9.0f && theTarget.y >= 7.0f && theTarget.y <= 9.0f)
+      << "it goes off the footprint";
+}
+INSTANTIATE_TEST_SUITE_P(Filters, KDNotifyFootprint,
+                         ::testing::Values(NotifyCase{"OnlyTheOwnAndFriendly", false, false},
+                                           NotifyCase{"AllUnits", true, true}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 }  // namespace

@@ -3,11 +3,13 @@
 // range, and a fortress that keeps its garrison without population room.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDPlacementPositions.h"
 #include "kadrel/units/KDTileLine.h"
 #include "kadrel/units/KDUCTransport.h"
 #include "kadrel/units/KDUGLoadContainer.h"
@@ -22,6 +24,7 @@ constexpr int32_t kTrLandTransportClassID = 1161;
 constexpr int32_t kTrShipClassID = 1162;
 constexpr int32_t kTrHelicopterClassID = 1163;
 constexpr int32_t kTrFortressClassID = 1164;
+constexpr int32_t kTrBoatClassID = 1165;
 
 // ------------------------------------------------------------ pure rules
 
@@ -379,5 +382,181 @@ INSTANTIATE_TEST_SUITE_P(Population, KDFortressGarrison,
                          ::testing::Values(FortressCase{"NoRoomKeepsTheGarrison", 5, 3},
                                            FortressCase{"RoomLetsEveryoneOut", 100, 0}),
                          [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+
+// ------------------------------------------------------------ unload positions
+
+constexpr int32_t kTrNavalKind = 4;
+constexpr int32_t kTrSubmergedKind = 10;
+
+/// A lake over tiles 4..19 of both axes, land round it; boats of size 1.
+class KDUnloadPositionTest : public KDTransportTest {
+ protected:
+  void SetUp() override {
+    KDTransportTest::SetUp();
+    std::vector<std::string> theRows(24, std::string(24, '.'));
+    for (size_t y = 4; y < 20; ++y) {
+      for (size_t x = 4; x < 20; ++x) theRows[y][x] = '~';
+    }
+    Paint(theRows);
+    mBoat = MakeClass(kTrBoatClassID, kTrNavalKind);
+    mBoat->mTerrainPassable.fill(0);
+    mBoat->mTerrainPassable[kRTSTerrainWater] = 1;
+    mBoat->mMovementDomain = kkdmdWater;
+    mBoat->mExtent[1] = 1.0f;
+    mBoat->mPassengerSize = 1;
+  }
+  static bool IsWater(const GE2DPoint& inPoint) {
+    const RTSTile* theTile = gWorld.mMap->GetTile(static_cast<int32_t>(std::floor(inPoint.x + 0.5f)),
+                                                  static_cast<int32_t>(std::floor(inPoint.y + 0.5f)));
+    return theTile != nullptr && theTile->GetTerrainType() == kRTSTerrainWater;
+  }
+  static GE2DPoint At(const UMMatrix& inTransformation) { return {inTransformation(3, 0), inTransformation(3, 1)}; }
+
+  KDUnitClass* mBoat = nullptr;
+};
+
+struct UnloadCircleCase {
+  const char* mName;
+  int32_t mKind;
+  bool mUseDirection;
+  float mAngle;   ///< where the point should lie, seen from the transport
+  float mRadius;  ///< and how far
+};
+
+class KDUnloadCircle : public KDUnloadPositionTest, public ::testing::WithParamInterface<UnloadCircleCase> {};
+
+TEST_P(KDUnloadCircle, PutsTheUnitOnTheCircleOfItsSize) {
+  const UnloadCircleCase& c = GetParam();
+  mBoat->mKind = c.mKind;
+  KDComplexUnit* theShip = MakePlaced(mShip, 10, 10);
+  UMMatrix theAt;
+  ASSERT_TRUE(KDFindUnloadPosition(GE3DPoint{20.0f, 10.0f, 0.0f}, *mBoat, *theShip, c.mUseDirection, theAt));
+  EXPECT_NEAR(theAt(3, 0), 10.0f + c.mRadius * std::cos(c.mAngle), 1e-4f);
+  EXPECT_NEAR(theAt(3, 1), 10.0f + c.mRadius * std::sin(c.mAngle), 1e-4f);
+  // Facing away from the transport.
+  EXPECT_NEAR(theAt(1, 0), std::cos(c.mAngle), 1e-4f);
+  EXPECT_NEAR(theAt(1, 1), std::sin(c.mAngle), 1e-4f);
+}
+
+// Size 1: radius 1.5 + 0.25 + 0.5 = 2.25, half step (1 / 2.25) / 2; a
+// submerged boat counts 1.5 larger: 1.5 + 0.625 + 0.5 = 2.625.
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, KDUnloadCircle,
+    ::testing::Values(UnloadCircleCase{"TowardsTheDirection", kTrNavalKind, true, 0.0f, 2.25f},
+                      UnloadCircleCase{"Submerged", kTrSubmergedKind, true, 0.0f, 2.625f},
+                      UnloadCircleCase{"FromTheStoredAngleHalfAStepOn", kTrNavalKind, false, 1.0f / 2.25f * 0.5f, 2.25f}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDUnloadPositionTest, TheNextUnloadStartsAStepAfterTheLast) {
+  KDComplexUnit* theShip = MakePlaced(mShip, 10, 10);
+  const float theHalfStep = 1.0f / 2.25f * 0.5f;
+  UMMatrix theFirst, theSecond;
+  ASSERT_TRUE(KDFindUnloadPosition(GE3DPoint{}, *mBoat, *theShip, false, theFirst));
+  EXPECT_FLOAT_EQ(theShip->mPlacementValue, 2.0f * theHalfStep);
+  ASSERT_TRUE(KDFindUnloadPosition(GE3DPoint{}, *mBoat, *theShip, false, theSecond));
+  const float theFirstAngle = std::atan2(theFirst(3, 1) - 10.0f, theFirst(3, 0) - 10.0f);
+  const float theSecondAngle = std::atan2(theSecond(3, 1) - 10.0f, theSecond(3, 0) - 10.0f);
+  EXPECT_NEAR(theSecondAngle - theFirstAngle, 2.0f * theHalfStep, 1e-4f);
+}
+
+TEST_F(KDUnloadPositionTest, AUnitInTheWayPushesThePlaceOnAndOnlyLandIsRefused) {
+  KDComplexUnit* theShip = MakePlaced(mShip, 10, 10);
+  KDComplexUnit* theMoored = MakePlaced(mBoat, 12, 10);
+  UMMatrix theAt;
+  ASSERT_TRUE(KDFindUnloadPosition(GE3DPoint{20.0f, 10.0f, 0.0f}, *mBoat, *theShip, true, theAt));
+  const float theDX = theAt(3, 0) - 12.0f, theDY = theAt(3, 1) - 10.0f;
+  EXPECT_GT(theDX * theDX + theDY * theDY, 1.0f);
+  EXPECT_TRUE(IsWater(At(theAt)));
+  // A dead boat stands in nobody's way.
+  theMoored->mHitPoints = 0;
+  ASSERT_TRUE(KDFindUnloadPosition(GE3DPoint{20.0f, 10.0f, 0.0f}, *mBoat, *theShip, true, theAt));
+  EXPECT_NEAR(theAt(3, 0), 12.25f, 1e-4f);
+}
+
+TEST_F(KDUnloadPositionTest, AShipAtTheShoreUnloadsOnTheWaterSide) {
+  KDComplexUnit* theShip = MakePlaced(mShip, 5, 10);
+  UMMatrix theAt;
+  // Straight towards the land: the scan goes round to the water.
+  ASSERT_TRUE(KDFindUnloadPosition(GE3DPoint{0.0f, 10.0f, 0.0f}, *mBoat, *theShip, true, theAt));
+  EXPECT_TRUE(IsWater(At(theAt)));
+}
+
+TEST_F(KDUnloadPositionTest, NoWaterAroundFindsNothingAndMovesTheScanOn) {
+  KDComplexUnit* theCart = MakePlaced(mLandTransport, 1, 12);
+  UMMatrix theAt;
+  EXPECT_FALSE(KDFindUnloadPosition(GE3DPoint{}, *mBoat, *theCart, false, theAt));
+  // The last candidate stays on the circle; the next scan starts elsewhere.
+  const float theDX = theAt(3, 0) - 1.0f, theDY = theAt(3, 1) - 12.0f;
+  EXPECT_NEAR(std::sqrt(theDX * theDX + theDY * theDY), 2.25f, 1e-4f);
+  EXPECT_NE(theCart->mPlacementValue, 0.0f);
+}
+
+TEST_F(KDUnloadPositionTest, EightBoatsLeaveAShipOneAfterAnotherEachOnFreeWater) {
+  KDComplexUnit* theShip = MakePlaced(mShip, 11, 11, mOwner);
+  std::vector<KDComplexUnit*> theBoats;
+  for (int32_t i = 0; i < 8; ++i) {
+    theBoats.push_back(MakePlaced(mBoat, 5 + i, 18, mOwner));
+    ASSERT_EQ(theShip->LoadPassenger(theBoats.back(), false, false), 0);
+  }
+  theShip->UnloadAllPassengers(theShip->mTileX, theShip->mTileY, true);
+  EXPECT_TRUE(theShip->mPassengers.empty());
+  for (size_t i = 0; i < theBoats.size(); ++i) {
+    const GE3DPoint theAt = theBoats[i]->GetPosition();
+    EXPECT_EQ(theBoats[i]->mContainer, nullptr) << i;
+    EXPECT_TRUE(IsWater({theAt.x, theAt.y})) << i;
+    for (size_t j = 0; j < i; ++j) {
+      const GE3DPoint theOther = theBoats[j]->GetPosition();
+      const float theDX = theAt.x - theOther.x, theDY = theAt.y - theOther.y;
+      EXPECT_GE(theDX * theDX + theDY * theDY, 0.9f * 0.9f) << i << " and " << j;
+    }
+  }
+}
+
+// ------------------------------------------------------------ ring search
+
+struct RingSearchCase {
+  const char* mName;
+  U2DPoint mTile;               ///< searched round
+  bool mIncludeRingZero = false;
+  bool mTakesNoRoom = false;    ///< a pass-through class
+  bool mCrossRegion = false;
+  bool mFound = true;
+  U2DPoint mExpected{0, 0};     ///< the tile of the place found
+};
+
+class KDRingSearch : public KDUnloadPositionTest, public ::testing::WithParamInterface<RingSearchCase> {};
+
+TEST_P(KDRingSearch, FindsTheNearestRingTileOfAReachableRegion) {
+  const RingSearchCase& c = GetParam();
+  mSoldier->mPassThrough = c.mTakesNoRoom ? 1 : 0;
+  KDPlacementSearch theSearch;
+  theSearch.mPoint = GE3DPoint{0.0f, static_cast<float>(c.mTile.mY), 0.0f};  // west first
+  theSearch.mClass = mSoldier;
+  theSearch.mIncludeRingZero = c.mIncludeRingZero;
+  theSearch.mPointOrdered = true;
+  theSearch.mCrossRegion = c.mCrossRegion;
+  UMMatrix theAt;
+  KDOrientation theAngles;
+  ASSERT_EQ(KDFindPlacementNearPoint(theSearch, c.mTile.mX, c.mTile.mY, theAt, &theAngles), c.mFound);
+  if (!c.mFound) return;
+  EXPECT_EQ((U2DPoint{static_cast<int32_t>(std::floor(theAt(3, 0) + 0.5f)), static_cast<int32_t>(std::floor(theAt(3, 1) + 0.5f))}),
+            c.mExpected);
+}
+
+// The lake's west shore is x = 3 | 4. A soldier looked for round a water
+// tile by the shore goes ashore: the water's region borders the land's.
+INSTANTIATE_TEST_SUITE_P(
+    Rings, KDRingSearch,
+    ::testing::Values(RingSearchCase{.mName = "RingZeroIsTheTileItself", .mTile = {2, 12}, .mIncludeRingZero = true,
+                                     .mExpected = {2, 12}},
+                      RingSearchCase{.mName = "RingOneFirstOtherwise", .mTile = {2, 12}, .mExpected = {1, 12}},
+                      RingSearchCase{.mName = "AshoreFromTheWaterIntoTheAdjacentRegion", .mTile = {4, 12},
+                                     .mExpected = {3, 12}},
+                      RingSearchCase{.mName = "AClassTakingNoRoomStaysInItsRegion", .mTile = {4, 12},
+                                     .mTakesNoRoom = true, .mFound = false},
+                      RingSearchCase{.mName = "UnlessAskedToCrossRegions", .mTile = {4, 12}, .mTakesNoRoom = true,
+                                     .mCrossRegion = true, .mExpected = {3, 12}}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 }  // namespace kdtransport

@@ -12,6 +12,7 @@
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitMapFixture.h"
 #include "rts/map/RTSTile.h"
+#include "tests/kadrel/physics/KDTestGameMap.h"
 
 namespace {
 
@@ -158,6 +159,31 @@ TEST_F(KDUnitClassProductionTest, TheProductionStepMakesASoldierSentToTheRallyPo
   theSoldier->mCurrentGoal->GetTargetPoint(thePoint);
   EXPECT_FLOAT_EQ(thePoint.x, 12.0f);
   EXPECT_FLOAT_EQ(thePoint.y, 6.0f);
+}
+
+TEST_F(KDUnitClassProductionTest, AShipIsMadeOnTheWaterTowardsTheRallyPoint) {
+  // Water from x = 8 on; the shipyard stands half in it.
+  for (int32_t x = 8; x < 15; ++x) {
+    for (int32_t y = 0; y < 15; ++y) mMap->GetTile(x, y)->SetTerrainType(kRTSTerrainWater, x, y, *mMap);
+  }
+  KDStartTestGameMap(*mMap);
+  mSoldier->mMovementDomain = kkdmdWater;
+  mSoldier->mTerrainPassable[kRTSTerrainWater] = 1;
+  mSoldier->mExtent[1] = 1.0f;
+  KDComplexUnit* theYard = MakePlaced(mBarracks, 7, 6, mOwner);
+  theYard->AddGoal(std::make_unique<KDUGLocation>(14.0f, 6.5f, 0.0f, 1, 1, 0, 0.0f, 0, 0, 0, 0, 0), 1);
+  EXPECT_EQ(mBarracks->ProduceUnit(theYard, mSoldier, false, false), 0);
+  std::vector<KDComplexUnit*> theMade;
+  gWorld.CollectQueuedComplexUnits(theMade);
+  ASSERT_EQ(theMade.size(), 1u);
+  // On the circle of a size-1 unit (2.25) round the yard's centre (7.5,
+  // 6.5), straight towards the rally point, facing it.
+  const GE3DPoint theAt = theMade[0]->GetPosition();
+  EXPECT_NEAR(theAt.x, 9.75f, 1e-4f);
+  EXPECT_NEAR(theAt.y, 6.5f, 1e-4f);
+  EXPECT_NEAR(theMade[0]->mModelTransformation(1, 0), 1.0f, 1e-4f);
+  AdoptQueuedUnits();
+  gContinentManager.ClearAll();
 }
 
 }  // namespace
