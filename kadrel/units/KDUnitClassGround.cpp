@@ -190,7 +190,10 @@ void KDUnitClass::CreateGateSegments(KDUnit* inBuilding, KDPlayer* inOwner, bool
   const float theYaw = theBuilding->mOrientation.mYaw;
   for (int32_t k = 1; k <= kdground::kGatePieces; ++k) {
     const U2DPoint theOffset = kdground::OffsetAhead(theBuilding->mModelTransformation, static_cast<float>(s * k));
-    thePieceClass->CreateUnitAtTile(inOwner, x + theOffset.mX, y + theOffset.mY, theYaw);
+    // The world and the owner hold the piece.
+    if (KDUnit* thePiece = thePieceClass->CreateUnitAtTile(inOwner, x + theOffset.mX, y + theOffset.mY, theYaw)) {
+      thePiece->Dereference();
+    }
   }
 }
 
@@ -241,6 +244,8 @@ void KDUnitClass::PlantFarmRing(KDUnit* inBuilding, KDPlayer* inPlayer, std::vec
       theClass->GetTileCenter(x, y, theX, theY);
       theFarm->SetTile(x, y, theX, theY, theFarm->GetPosition().z, true);
       if (ioUnits != nullptr) ioUnits->push_back(theFarm);
+      // The world and the player hold the farm.
+      theFarm->Dereference();
     }
   }
 }

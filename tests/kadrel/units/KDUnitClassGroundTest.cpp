@@ -3,6 +3,7 @@
 // the ground, the farm ring and the unit categories.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <string>
 #include <vector>
@@ -185,6 +186,39 @@ TEST_F(KDUnitClassGroundTest, APitchFollowingUnitIsMadeTiltedUpTheSlope) {
   EXPECT_FLOAT_EQ(theLevel->mComplexUnit->mOrientation.mPitch, 0.0f);
 }
 
+TEST_F(KDUnitClassGroundTest, AListedBuildingMakesThreeGatePiecesInARowAheadAndLevelsItsFootprint) {
+  MakeSlope();
+  Register(MakeClass(240, 5));
+  KDUnitClass* theClass = MakeBuilding(512, 2);
+  theClass->mTargetValues.mBuildingState = 1;
+  KDUnit* theBuilding = theClass->CreateUnitAtTile(mOwner, 8, 6, 0.0f);
+  ASSERT_NE(theBuilding, nullptr);
+  std::vector<KDComplexUnit*> theMade;
+  gWorld.CollectQueuedComplexUnits(theMade);
+  AdoptMade();
+  theBuilding->Dereference();  // the fixture holds it now, as the pieces
+  std::vector<U2DPoint> thePieces;
+  for (const KDComplexUnit* theUnit : theMade) {
+    if (theUnit->mUnitClass->mClassID == 240) thePieces.push_back({theUnit->mTileX, theUnit->mTileY});
+  }
+  ASSERT_EQ(thePieces.size(), 3u);
+  // Pieces 2, 4 and 6 tiles from the building's corner along one axis.
+  const U2DPoint theStep{thePieces[0].mX - 8, thePieces[0].mY - 6};
+  EXPECT_EQ(std::abs(theStep.mX) + std::abs(theStep.mY), 2);
+  EXPECT_TRUE(theStep.mX == 0 || theStep.mY == 0);
+  for (int32_t k = 1; k < 3; ++k) {
+    EXPECT_EQ(thePieces[static_cast<size_t>(k)].mX, 8 + theStep.mX * (k + 1));
+    EXPECT_EQ(thePieces[static_cast<size_t>(k)].mY, 6 + theStep.mY * (k + 1));
+  }
+  // The footprint stands at the building's own height, 0.01 above the
+  // levelled ring before it.
+  const float theTop = theBuilding->mComplexUnit->GetPosition().z;
+  for (int32_t r = 6; r < 8; ++r) {
+    for (int32_t c = 8; c < 10; ++c) EXPECT_FLOAT_EQ(Height(c, r), theTop) << c << ", " << r;
+  }
+  EXPECT_NEAR(Height(7, 5) + 0.01f, theTop, 1e-5f);
+}
+
 // ---------------------------------------------------------------- fitting
 
 struct FitCase {
@@ -253,7 +287,7 @@ TEST_F(KDUnitClassFarmRingTest, EightFarmsOfOneHitPointRingTheBuildingClearOfLis
   KDComplexUnit* theListed = MakePlaced(MakeClass(510, 5), 12, 12);
   std::vector<KDUnit*> theList{theListed};
   mFarm->PlantFarmRing(theCentre, mOwner, &theList);
-  AdoptQueuedUnits();
+  AdoptMade();
   const std::vector<U2DPoint> theTiles = FarmTiles(theList);
   // Sites two tiles apart round (10, 10); the one on the listed unit is left.
   EXPECT_EQ(theTiles, (std::vector<U2DPoint>{{8, 12}, {10, 12}, {8, 10}, {12, 10}, {8, 8}, {10, 8}, {12, 8}}));
