@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/u/URandom.h"
+#include "kadrel/calamities/KDZoneBase.h"
+#include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitMapFixture.h"
 #include "tests/kadrel/units/KDProductionFixture.h"
@@ -217,6 +219,23 @@ TEST_F(KDUnitClassGroundTest, AListedBuildingMakesThreeGatePiecesInARowAheadAndL
     for (int32_t c = 8; c < 10; ++c) EXPECT_FLOAT_EQ(Height(c, r), theTop) << c << ", " << r;
   }
   EXPECT_NEAR(Height(7, 5) + 0.01f, theTop, 1e-5f);
+}
+
+TEST_F(KDUnitClassGroundTest, OnlyACompleteUnitOfAClassWithAZoneValueCarriesItsUnitZone) {
+  KDUnitClass* theClass = MakeClass(513, 5);
+  theClass->mContainerValues.mTimedLife = 5000;
+  for (int32_t theValue : {0, 1}) {
+    SCOPED_TRACE(theValue);
+    theClass->mZoneValue = theValue;
+    KDUnit* theUnit = theClass->CreateUnitAt(mOwner, UMVector3{6.0f, 6.0f, 0.0f}, 0.0f);
+    AdoptQueuedUnits();
+    const std::vector<KDZoneBase*>& theZones = theUnit->mComplexUnit->mGeneratedZones;
+    ASSERT_EQ(theZones.size(), theValue > 0 ? 1u : 0u);
+    EXPECT_EQ(gZoneManager.GetZoneCount(), theZones.size()) << "the zone is registered";
+    if (theValue > 0) EXPECT_EQ(theZones.front()->GetKind(), 24);
+    theUnit->mComplexUnit->ReleaseAllZones();
+    gZoneManager.Clear();
+  }
 }
 
 // ---------------------------------------------------------------- fitting
