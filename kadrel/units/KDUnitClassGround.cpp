@@ -4,8 +4,11 @@
 // the class's unit category. Simulation thread, world write lock; every walk
 // runs in tile order, so each machine changes the same tiles alike.
 #include <algorithm>
+#include <utility>
 #include <vector>
 
+#include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/ai/KDPathManager.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -58,12 +61,22 @@ void SetTileRectangle(RTSMap& ioMap, int32_t inX0, int32_t inX1, int32_t inY0, i
 }
 
 /// After a footprint's heights changed: its shores and the effects lying on
-/// the ground around it follow.
+/// the ground around it follow, and the map analysis repairs every tile
+/// whose corners moved (columns and rows x - 2 .. x + s - 1).
 void RefreshAroundFootprint(RTSMap& ioMap, int32_t inX, int32_t inY, int32_t inSize) {
   ioMap.GetTerrainMesh().ComputeShoreLines(inX - 2, inY - 2, inX + inSize + 2, inY + inSize + 2);
   if (auto* theEffects = dynamic_cast<RTSEffectInstanceManager*>(gUnitEffectService)) {
     theEffects->NotifyTerrainChanged(inX, inY, inX + inSize, inY + inSize);
   }
+  std::vector<U2DPoint> theTiles;
+  for (int32_t y = inY - 2; y < inY + inSize; ++y) {
+    for (int32_t x = inX - 2; x < inX + inSize; ++x) {
+      if (ioMap.GetTile(x, y) != nullptr) theTiles.push_back({x, y});
+    }
+  }
+  gContinentManager.AddDirtyTiles(std::move(theTiles));
+  // The path manager runs the repair steps from its tick.
+  if (!gContinentManager.GetDirtySectors().empty()) gPathManager.SetAnalysisPending(true, false);
 }
 
 /// The lowest height of at least 0 over the tiles x..x+s, y..y+s (both ends

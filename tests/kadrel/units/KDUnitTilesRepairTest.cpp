@@ -51,4 +51,29 @@ TEST_F(KDUnitTilesRepairTest, AChangedGatePartMarksTheWholeChain) {
   EXPECT_EQ(theDirty, (std::set<U2DPoint>{{5, 5}, {6, 5}, {7, 6}, {20, 20}}));
 }
 
+TEST_F(KDUnitTilesRepairTest, LevellingABuildingsGroundMarksEveryTileWhoseCornersMoved) {
+  mSavedMap = gWorld.mMap;
+  mMap = KDMakeTestMap(std::vector<std::string>(31, std::string(31, '.')));
+  gWorld.mMap = mMap.get();
+  for (int32_t r = 0; r <= 31; ++r) {
+    for (int32_t c = 0; c <= 31; ++c) mMap->SetTileHeight(c, r, 1.0f + 0.25f * static_cast<float>(c), 1.0f, 100.0f);
+  }
+  gContinentManager.AnalyzeContinents(*mMap);
+  KDAIAreaStageInputs theInputs;
+  theInputs.mPlayerCount = 3;
+  gContinentManager.AnalyzeAreas(*mMap, theInputs);
+  ASSERT_TRUE(gContinentManager.GetDirtySectors().empty());
+  KDUnitClass* theHall = MakeClass(530, 2);
+  theHall->mFootprintSize = 3;
+  float theHeight = 0.0f;
+  theHall->FlattenTerrainUnderBuilding(*mMap, UMMatrix{}, 10, 12, theHeight);
+  std::set<U2DPoint> theDirty;
+  for (const auto& [theSector, theTiles] : gContinentManager.GetDirtySectors()) theDirty.insert(theTiles.begin(), theTiles.end());
+  std::set<U2DPoint> theExpected;
+  for (int32_t y = 10; y <= 14; ++y) {
+    for (int32_t x = 8; x <= 12; ++x) theExpected.insert({x, y});
+  }
+  EXPECT_EQ(theDirty, theExpected);
+}
+
 }  // namespace
