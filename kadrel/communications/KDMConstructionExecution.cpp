@@ -201,10 +201,13 @@ void KDMReplantFarms::Execute() {
   } else if (KDComplexUnit* theFarm = KDOwnLivingMainUnit(*theSender, mFarmID)) {
     if (theFarm->mUnitClass->TestFlag(kCoFarmFlag)) theFarms.push_back(theFarm);
   }
-  // A replanted farm is a new site at full resources that its farmers build.
+  // A replanted farm is a new site at full resources that its farmers build;
+  // the ring around it is planted too, clear of the farms already listed.
+  std::vector<KDUnit*> thePlanted(theFarms.begin(), theFarms.end());
   for (KDComplexUnit* theFarm : theFarms) {
     theFarm->SetConstructionComplete(false, false, false);
     theFarm->mResourceAmount = theFarm->mUnitClass->mResourceAmount;
+    theFarm->mUnitClass->PlantFarmRing(theFarm, theSender, &thePlanted);
   }
 }
 

@@ -610,6 +610,9 @@ class KDPlayer : public RTSPlayer {
   KDPlayerStatistics mStatistics;
   std::map<int32_t, int32_t> mAbilityUnitCounts;  ///< derived: class id -> registered ability units
   int32_t mDefaultBehavior = 9;                   ///< saved, sync value
+  /// The player's game mode: 3 and 4 plant the other farm class in a farm
+  /// ring. Not saved yet; every player starts in mode 0.
+  int32_t mGameMode = 0;
   UWideString mSavedText;
   UWideString mDisplayTitle;
   std::vector<KDPlayer*> mBuildingsSeenBy;  ///< derived; not owned

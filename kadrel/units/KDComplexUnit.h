@@ -759,7 +759,9 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   ESResult PopWaypoint();
   void ClearWaypoints();
   ESResult GetSecondWaypoint(GE3DPoint& outPoint) const;
-  void SetPath(std::vector<GE3DPoint> inPoints, bool inFlag);
+  /// Appends the route (its end first) as waypoints; with inRefine the
+  /// class refines them.
+  void SetPath(std::vector<GE3DPoint> inPoints, bool inRefine);
   void SnapLastWaypointToGoal();
   void GetSightCentre(float& ioX, float& ioY) const;
   int32_t GetFootprintSize() const;

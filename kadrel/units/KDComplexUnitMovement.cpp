@@ -182,13 +182,13 @@ ESResult KDComplexUnit::GetSecondWaypoint(GE3DPoint& outPoint) const {
   return keseOK;
 }
 
-void KDComplexUnit::SetPath(std::vector<GE3DPoint> inPoints, bool) {
+void KDComplexUnit::SetPath(std::vector<GE3DPoint> inPoints, bool inRefine) {
   const bool theStartsHere = inPoints.size() >= 2 && TileOf(inPoints.back().x) == mTileX && TileOf(inPoints.back().y) == mTileY;
   const size_t theSkip = theStartsHere ? 2 : 1;
-  // The class's path refinement works on the unit's own waypoints and comes
-  // with the movement models.
   if (inPoints.size() < theSkip) return;
   for (size_t i = inPoints.size() - theSkip + 1; i-- > 0;) AddWaypoint(inPoints[i], false);
+  // The class refines the route on the unit's own waypoints.
+  if (inRefine && mUnitClass != nullptr) mUnitClass->RefinePath(this);
 }
 
 void KDComplexUnit::SnapLastWaypointToGoal() {

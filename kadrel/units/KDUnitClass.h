@@ -28,8 +28,10 @@ class KDComplexUnit;
 class KDUnitGoal;
 class KDPlayer;
 class UResourceFile;
+class RTSMap;
 struct UMVector3;
 struct UMMatrix;
+struct KDOrientation;
 
 /// A behaviour-script condition evaluated for a unit (script evaluation).
 using KDUnitConditionFunction = bool (*)(KDUnit* inUnit, void* inGoal);
@@ -296,6 +298,37 @@ class KDUnitClass : public UReferenceCounter {
   /// at the point (at the point's own height without inOnGround) facing
   /// inYaw, set up, counted and queued for the world and its owner.
   KDUnit* MakeUnit(KDPlayer* inOwner, const GE3DPoint& inPoint, float inYaw, bool inOnGround = true);
+  /// The facing of a new unit at the point: the yaw, with the ground's
+  /// pitch and roll for classes that follow the terrain.
+  KDOrientation GetGroundOrientation(const GE3DPoint& inPoint, float inYaw) const;
+  /// Whether a unit of this class and owner already stands on the tile.
+  bool HasOwnTwinOnTile(const KDPlayer* inOwner, int32_t inTileX, int32_t inTileY) const;
+  // Building ground, gates, farm rings and zones (KDUnitClassGround.cpp).
+  /// Levels the ground under a building of the class whose footprint's low
+  /// tile is (x, y): the tiles from one before the footprint to its last
+  /// take the footprint's lowest height (water kept), and ioHeight becomes
+  /// that height plus 0.01. A single tile gives its own height; classes that
+  /// fit their model instead, or never flatten, leave ioHeight as it is.
+  void FlattenTerrainUnderBuilding(RTSMap& ioMap, const UMMatrix& inTransformation, int32_t inTileX, int32_t inTileY,
+                                   float& ioHeight);
+  /// Classes with flag bit 53: a footprint that is all level is, with
+  /// inLevel, raised to its highest tile.
+  void FitBuildingToTerrain(KDUnit* inUnit, bool inLevel);
+  /// Every land tile of the s x s footprint from (x, y) takes inHeight.
+  void LevelFootprint(KDUnit* inUnit, float inHeight, int32_t inTileX, int32_t inTileY);
+  /// Three gate pieces (class 240) ahead of the building in its own frame.
+  void CreateGateSegments(KDUnit* inBuilding, KDPlayer* inOwner, bool inLevel);
+  /// The unit-set zone a new complete unit of the class carries.
+  void CreateUnitZones(KDUnit* inUnit);
+  /// Plants farms on a ring of up to eight sites around the building for
+  /// the player; each new farm is appended to ioUnits when given.
+  void PlantFarmRing(KDUnit* inBuilding, KDPlayer* inPlayer, std::vector<KDUnit*>* ioUnits);
+  /// 5 for a listed building, 2 for ships and naval buildings of list 2,
+  /// 1 for the others.
+  int32_t GetUnitCategory();
+  /// The low tile of the class's footprint for a unit centred at the point
+  /// (the inverse of GetTileCenter).
+  void GetFootprintOrigin(float inX, float inY, int32_t& outTileX, int32_t& outTileY) const;
   /// Footprint registration: the unit enters (leaves) the unit list of
   /// every tile of its class's square footprint, its own tile first.
   void AddFootprintToTiles(KDUnit* inUnit);

@@ -37,7 +37,6 @@ RTSRegion<KDComplexUnit>* SectorOf(const KDUnit* inUnit) {
 void KDUnitClass::AdjustPlacementHeight(UMVector3&) {}
 void KDUnitClass::AdjustTargetPoint(KDUnit*, UMVector3&) {}
 void KDUnitClass::SnapPlacementYaw(float&) {}
-void KDUnitClass::RefinePath(KDUnit*) {}
 bool KDUnitClass::CanBeSeen(const KDUnit*) { return true; }
 bool KDUnitClass::CanAct(const KDUnit*) { return mRecordWord920 < 1; }
 void KDUnitClass::OnPassengerEnter(KDUnit*, KDUnit*) {}

@@ -175,6 +175,13 @@ void RTSMap::ApplyVertexHeight(int32_t inColumn, int32_t inRow, float inHeight) 
   if (theOld < 0.0f || inHeight < 0.0f) RefreshTileRange(inColumn, inRow);
 }
 
+void RTSMap::SetTileHeight(int32_t inColumn, int32_t inRow, float inHeight, float inStrength, float inLimit) {
+  if (GetTile(inColumn, inRow) == nullptr || !GetVertexExists(inColumn, inRow)) return;
+  const float theOld = GetVertexHeight(inColumn, inRow);
+  const float theNew = std::min(theOld + (inHeight - theOld) * std::clamp(inStrength, 0.0f, 1.0f), inLimit);
+  if (theNew != theOld) ApplyVertexHeight(inColumn, inRow, theNew);
+}
+
 int32_t RTSMap::AdjustVertexToward(int32_t inColumn, int32_t inRow, int32_t inColumn2, int32_t inRow2, float inSlope,
                                    float inFactor) {
   if (!GetVertexExists(inColumn, inRow)) return 0;

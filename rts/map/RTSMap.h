@@ -91,6 +91,12 @@ class RTSMap : public FSRestorable {
     return theTile != nullptr ? theTile->GetElevation() : -1.0f;
   }
   float GetExtendedStepLimit() const { return mHeightStep * 1.5f; }
+  /// The highest elevation a tile may be given.
+  static constexpr float kMaxElevation = 10000.0f;
+  /// Moves tile (c, r)'s elevation the fraction inStrength (0..1) of the way
+  /// to inHeight, at most inLimit, and lets the tiles around and their units
+  /// follow. Nothing for a tile outside the grid.
+  void SetTileHeight(int32_t inColumn, int32_t inRow, float inHeight, float inStrength, float inLimit);
 
   /// Raises or lowers the tile rectangle (columns a..b, rows d..t with
   /// d <= t) and shapes ramps around it; returns through the four in/out

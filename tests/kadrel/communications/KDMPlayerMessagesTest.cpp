@@ -38,15 +38,6 @@ class KDPlayerMessagesTest : public KDOrderMessagesFixture {
     delete mThird;
     KDOrderMessagesFixture::TearDown();
   }
-  /// How many units the code under test made; the fixture takes them over
-  /// (the code let its own reference go).
-  size_t AdoptMade() {
-    std::vector<KDComplexUnit*> theMade;
-    gWorld.CollectQueuedComplexUnits(theMade);
-    for (KDComplexUnit* theUnit : theMade) theUnit->Reference();
-    AdoptQueuedUnits();
-    return theMade.size();
-  }
   /// The lines posted for the message area since the last call.
   std::vector<KDInterfacePost> GameMessages() {
     std::vector<KDInterfacePost> theLines;

@@ -48,15 +48,6 @@ class KDWorkOrdersTest : public KDOrderMessagesFixture {
     KDOrderMessagesFixture::TearDown();
     KDReleaseUnitClass(kHouseClass);
   }
-  /// How many units the code under test made; the fixture takes them over
-  /// (the code let its own reference go: the world holds them).
-  size_t AdoptMade() {
-    std::vector<KDComplexUnit*> theMade;
-    gWorld.CollectQueuedComplexUnits(theMade);
-    for (KDComplexUnit* theUnit : theMade) theUnit->Reference();
-    AdoptQueuedUnits();
-    return theMade.size();
-  }
   static uint8_t FrontType(KDComplexUnit* inUnit, uint32_t inQueue = 0) {
     const KDUnitGoal* theGoal = inUnit->GetFrontGoal(inQueue);
     return theGoal != nullptr ? theGoal->mGoalType : kkdugtNone;
@@ -153,6 +144,36 @@ TEST_F(KDWorkOrdersTest, ABuildingThePlayerMayNotBuildGivesTheRefusalEventAndNoS
   EXPECT_EQ(FrontType(theBuilder), kkdugtNone);
   ASSERT_EQ(mOwner->mEvents.GetMessageEvents().size(), theBefore + 1);
   EXPECT_EQ(mOwner->mEvents.GetMessageEvents().front()->mSource, static_cast<int32_t>(theBuilder->mUnitID));
+}
+
+TEST_F(KDWorkOrdersTest, AHouseOrderedOnASlopeStandsOnLevelledGround) {
+  // The ground rises a quarter step per column and a fortieth per row.
+  const auto Slope = [](int32_t inColumn, int32_t inRow) {
+    return 1.0f + 0.25f * static_cast<float>(inColumn) + 0.025f * static_cast<float>(inRow);
+  };
+  for (int32_t r = 0; r <= 32; ++r) {
+    for (int32_t c = 0; c <= 32; ++c) mMap->SetTileHeight(c, r, Slope(c, r), 1.0f, 100.0f);
+  }
+  mHouse->mFootprintSize = 3;
+  KDComplexUnit* theBuilder = Placed(mCitizen, 4, 4);
+  Select({theBuilder});
+  KDMBuildUnit theOrder(12.0f, 12.0f, kHouseTech, false, 0.0f);
+  Run(theOrder);
+  std::vector<KDComplexUnit*> theMade;
+  gWorld.CollectQueuedComplexUnits(theMade);
+  ASSERT_EQ(AdoptMade(), 1u);
+  // The footprint 12..14 and the tiles before it are at its lowest corner.
+  for (int32_t r = 10; r <= 15; ++r) {
+    for (int32_t c = 10; c <= 15; ++c) {
+      const bool theLevelled = c >= 11 && c <= 14 && r >= 11 && r <= 14;
+      EXPECT_FLOAT_EQ(mMap->GetTileElevation(c, r), theLevelled ? Slope(12, 12) : Slope(c, r)) << c << ", " << r;
+    }
+  }
+  EXPECT_NEAR(theMade.front()->GetPosition().z, Slope(12, 12) + 0.01f, 1e-5f);
+  theBuilder->ClearGoals(0);
+  theBuilder->ClearPendingTargets();
+  theBuilder->SetWorkTarget(nullptr);
+  theBuilder->SetWorkPosition(nullptr);
 }
 
 TEST(KDRefusalEventTypeTest, ReasonsMapToTheirEventTypesAndAnyOtherToEight) {

@@ -73,6 +73,15 @@ class KDUnitMapFixture : public KDComplexUnitFixture {
     gWorld.ReleaseQueuedUnits();
     mOwner->ClearPendingUnits();
   }
+  /// How many units the code under test made; the fixture takes them over
+  /// (the code let its own reference go: the world holds them).
+  size_t AdoptMade() {
+    std::vector<KDComplexUnit*> theMade;
+    gWorld.CollectQueuedComplexUnits(theMade);
+    for (KDComplexUnit* theUnit : theMade) theUnit->Reference();
+    AdoptQueuedUnits();
+    return theMade.size();
+  }
   /// Sets the player's sight counter on the tile (2: in sight).
   void SetSight(int32_t inX, int32_t inY, uint32_t inPlayer, uint32_t inCount, uint32_t inDetection = 0) {
     RTSTile* theTile = mMap->GetTile(inX, inY);
