@@ -3,10 +3,6 @@
 // healer trained there, as the command panel's button does; the centre
 // takes the healer's cost, works its production time down tick by tick and
 // sends the healer out. Played twice, the same checksum at every turn.
-//
-// Disabled: the order reaches a selected, complete centre whose tree offers
-// the healer, yet the centre's queue stays empty (nothing is paid or
-// trained); why the research order refuses the item is still to be found.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -162,7 +158,7 @@ class KDTrainHealerGameTest : public KDEntryGameTest {
   KDTrainHealerGameTest() : KDEntryGameTest("kdtrainhealergame") {}
 };
 
-TEST_F(KDTrainHealerGameTest, DISABLED_TheTownCentreTrainsAHealerOnThePlayersOrderTwiceAlike) {
+TEST_F(KDTrainHealerGameTest, TheTownCentreTrainsAHealerOnThePlayersOrderTwiceAlike) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
   const std::vector<KDTrainRecord> theGames = PlayTwiceInProgram<KDTrainRecord>(&PlayTrain);
   ASSERT_EQ(theGames.size(), 2u);
