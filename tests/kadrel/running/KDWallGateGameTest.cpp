@@ -2,8 +2,9 @@
 // where player 1 owns a straight wall of sample wall pieces across the whole
 // map, in the way of a soldier. Player 1 orders the wall's middle into a
 // gate, then a soldier is ordered through it to the far side. For player 1's
-// own soldier the gate opens as it walks up; a soldier of player 2, at war
-// with player 1, finds the gate shut and stays on its side.
+// own soldier the gate opens as it walks up and shuts behind it once it is
+// through; a soldier of player 2, at war with player 1, finds the gate shut
+// and stays on its side.
 // Each game is played twice and gives the same checksum at every turn.
 #include <gtest/gtest.h>
 
@@ -55,6 +56,7 @@ struct KDWallGateRecord {
   int32_t mGateParts = 0;     ///< player 1's gate parts after it
   bool mGateStood = false;    ///< a gate body stood on the wall's middle tile
   float mMostOpen = -1.0f;    ///< the body's widest opening while the soldier walked
+  float mLastOpen = -1.0f;    ///< its opening at the end
   float mFinalX = 0.0f;       ///< the soldier's x at the end
 };
 
@@ -118,6 +120,7 @@ class KDWatchGateMessage : public NEMessage {
     }
     sRecord->mGateStood = true;
     sRecord->mMostOpen = std::max(sRecord->mMostOpen, theBody->mOpenAmount);
+    sRecord->mLastOpen = theBody->mOpenAmount;
   }
 };
 
@@ -203,11 +206,11 @@ TEST_P(KDWallGateGameTest, TheGateOpensForItsOwnersSoldierAndStaysShutToAnEnemyT
     // Five pieces became the gate's parts.
     EXPECT_EQ(theGame.mGateParts, 5);
     if (theWalker == 1) {
-      // The soldier walks up to the door and the gate opens fully for it.
-      // Walking on through the open door does not happen yet (the soldier
-      // halts at the door), so it is not asserted here.
-      EXPECT_GT(theGame.mFinalX, static_cast<float>(kWallX) - 1.5f) << "the owner's soldier reached the door";
+      // The gate opens fully as the soldier walks up, lets it through to
+      // its goal on the far side and shuts behind it.
+      EXPECT_NEAR(theGame.mFinalX, kGoalX, 0.5f) << "the owner's soldier walked through to its goal";
       EXPECT_EQ(theGame.mMostOpen, 1.0f) << "the gate opened for it";
+      EXPECT_EQ(theGame.mLastOpen, 0.0f) << "the gate shut behind it";
     } else {
       EXPECT_LT(theGame.mFinalX, static_cast<float>(kWallX)) << "the enemy stayed on its side";
       EXPECT_EQ(theGame.mMostOpen, 0.0f) << "the gate stayed shut";
