@@ -26,6 +26,7 @@ constexpr int32_t kEpochTechnologyKind = 2;
 constexpr int32_t kChargeResearchKind = 3;
 constexpr int32_t kSpeedingAbilityKind = 20;
 constexpr int32_t kDeckClassID = 507;
+constexpr int32_t kDeckAirplaneKind = 3;
 constexpr int32_t kExchangingClassID = 32;
 constexpr int32_t kNavalBuildingKind = 21;
 constexpr int32_t kMobileBuildingKind = 31;
@@ -34,6 +35,13 @@ constexpr int32_t kEffectWorking = 54;
 constexpr int32_t kRoomEventType = 18;
 constexpr int32_t kRoomEventText = 10091;
 constexpr float kDeckLowering = 1.0f;
+
+/// What a launcher holds on its deck until it fires it: shots and aircraft,
+/// the products a producer carries. Any other unit it trains comes out on
+/// the ground when done, like any building's, and needs no deck room.
+bool IsDeckProduct(const KDUnitClass* inProduct) {
+  return inProduct != nullptr && (inProduct->mIsProjectile != 0 || inProduct->mKind == kDeckAirplaneKind);
+}
 
 /// Research items that hand out charges when they start.
 bool GrantsChargesOnStart(int32_t inItemID) {
@@ -189,7 +197,7 @@ void KDComplexUnit::StartNextProductionItem() {
       const int32_t theClassID = mUnitClass != nullptr ? mUnitClass->mClassID : 0;
       bool theOk = theOwner->CanResearchTech(theItem, theClassID, 1, false, 2, false, false, nullptr, nullptr);
       const KDUnitClass* theProduct = ProducedClass(theNode);
-      if (theProduct != nullptr && theClassID == kDeckClassID) {
+      if (theClassID == kDeckClassID && IsDeckProduct(theProduct)) {
         theOk = theOk && mFreePassengerCapacity >= theProduct->mPassengerSize;
       }
       // The air-traffic room of aircraft comes with the airports.
@@ -256,7 +264,7 @@ void KDComplexUnit::SetResearchItem(int32_t inItemID) {
 
 void KDComplexUnit::ProduceOnDeck(int32_t inItemID) {
   KDUnitClass* theProduct = ProducedClass(FindNode(GetOwner(), inItemID));
-  if (theProduct == nullptr) return;
+  if (!IsDeckProduct(theProduct)) return;
   UMMatrix theTransformation = mModelTransformation;
   theTransformation(3, 2) -= kDeckLowering;
   KDUnit* theUnit = theProduct->CreateUnitWithTransformation(GetOwner(), theTransformation);

@@ -55,6 +55,8 @@ KDComplexUnit* MakeCarriedUnit(KDComplexUnit& ioProducer, KDUnitClass& inClass) 
   KDComplexUnit* theUnit = KDComplexOf(inClass.CreateUnitWithTransformation(ioProducer.GetOwner(), theTransformation));
   if (theUnit == nullptr) return nullptr;
   ioProducer.LoadPassenger(theUnit, true, false);
+  // The producer, the world and the owner hold it now.
+  theUnit->Dereference();
   return theUnit;
 }
 
@@ -175,6 +177,8 @@ int32_t KDUnitClass::ProduceUnit(KDUnit* inProducer, KDUnitClass* inClass, bool 
   KDUnit* theUnit = inClass->CreateUnitWithTransformation(theOwner, theTransformation);
   if (theUnit == nullptr) return std::min(theTime, kProducePopulationDelay);
   SendProducedUnit(theProducer, theUnit);
+  // The world and the owner hold the new unit now.
+  theUnit->Dereference();
   return 0;
 }
 

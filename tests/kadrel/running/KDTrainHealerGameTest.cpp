@@ -1,19 +1,18 @@
 // End to end through the program's own paths: a new game on the sample data
 // where player 1 has a town centre. The player selects it and orders a
-// healer trained there, as the command panel's button does; the centre
-// takes the healer's cost, works its production time down tick by tick and
-// sends the healer out. Played twice, the same checksum at every turn.
-//
-// Disabled: the order reaches a selected, complete centre whose tree offers
-// the healer, yet the centre's queue stays empty (nothing is paid or
-// trained); why the research order refuses the item is still to be found.
+// healer trained there, as the command panel's button does, and sets the
+// centre's rally point; the centre takes the healer's cost, works its
+// production time down tick by tick and sends the healer out, who walks to
+// the rally point. Played twice, the same checksum at every turn.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDMEconomyOrders.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/core/KDGameOptions.h"
@@ -43,6 +42,9 @@ constexpr int32_t kCentreClass = 507;
 constexpr int32_t kTrainHealerClass = 1933;
 constexpr int32_t kHealerTech = 1006;
 constexpr int32_t kResourceKinds = 7;
+constexpr float kRallyX = 26.0f;  ///< six tiles east of the centre
+constexpr float kRallyY = 20.0f;
+constexpr uint32_t kNoRallyTarget = 0xFFFFFFFFu;
 
 struct KDTrainRecord {
   bool mStarted = false;
@@ -56,6 +58,7 @@ struct KDTrainRecord {
   size_t mSelected = 0;           ///< the player's selection halfway
   int32_t mHealersAtEnd = -1;
   bool mHealerOnMap = false;      ///< the trained healer stands on a tile of the map
+  float mHealerToRally = -1.0f;   ///< the healer's distance from the rally point at the end
 };
 
 KDTrainRecord* sRecord = nullptr;  ///< written on the simulation thread while the clock runs
@@ -71,7 +74,7 @@ class KDPlaceCentreMessage : public NEMessage {
   }
 };
 
-int32_t CountHealers(bool* outOnMap) {
+int32_t CountHealers(bool* outOnMap, float* outToRally) {
   const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
   int32_t theCount = 0;
   for (RTSUnit* u = thePlayer != nullptr ? thePlayer->GetFirstUnit() : nullptr; u != nullptr; u = u->mNextPlayerUnit) {
@@ -79,6 +82,10 @@ int32_t CountHealers(bool* outOnMap) {
     if (theUnit->mUnitClass == nullptr || theUnit->mUnitClass->mClassID != kTrainHealerClass || theUnit->mHitPoints <= 0) continue;
     ++theCount;
     if (outOnMap != nullptr && theUnit->mTile != nullptr) *outOnMap = true;
+    if (outToRally != nullptr) {
+      const GE3DPoint thePosition = theUnit->GetPosition();
+      *outToRally = std::hypot(thePosition.x - kRallyX, thePosition.y - kRallyY);
+    }
   }
   return theCount;
 }
@@ -87,7 +94,7 @@ class KDCountHealersMessage : public NEMessage {
  public:
   KDCountHealersMessage() : NEMessage(242, kNEAddressAll, 1, 0) {}
   void Execute() override {
-    sRecord->mHealersHalfway = CountHealers(nullptr);
+    sRecord->mHealersHalfway = CountHealers(nullptr, nullptr);
     if (const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1); thePlayer != nullptr && thePlayer->mSelection != nullptr) {
       sRecord->mSelected = thePlayer->mSelection->GetMembers().size();
     }
@@ -145,13 +152,14 @@ KDTrainRecord PlayTrain() {
   KDQueueTurns(kTrainTurns, kTrainTickRate,
                {{1, FromOwner(new KDMSelectTheseUnits({theRecord.mCentre}), theOwnerID, 1)},
                 {2, FromOwner(new KDMResearchTechnology(theRecord.mCentre, kHealerTech, false, 0), theOwnerID, 1)},
+                {3, FromOwner(new KDMSetRallyGoal(theRecord.mCentre, kRallyX, kRallyY, kNoRallyTarget, false), theOwnerID, 1)},
                 {kTrainHalfTurn, new KDCountHealersMessage}});
   theSums.RunUntil(kTrainSetupTurns + kTrainTurns);
   theSums.Stop();
   theRecord.mChecksums = theSums.Sums();
   theLock->ReadLock();
   if (const KDPlayer* const theOwner = gWorld.GetKDPlayer(1)) theRecord.mPaid = theBefore - ResourceSum(*theOwner);
-  theRecord.mHealersAtEnd = CountHealers(&theRecord.mHealerOnMap);
+  theRecord.mHealersAtEnd = CountHealers(&theRecord.mHealerOnMap, &theRecord.mHealerToRally);
   theLock->ReadUnlock();
   sRecord = nullptr;
   return theRecord;
@@ -162,7 +170,7 @@ class KDTrainHealerGameTest : public KDEntryGameTest {
   KDTrainHealerGameTest() : KDEntryGameTest("kdtrainhealergame") {}
 };
 
-TEST_F(KDTrainHealerGameTest, DISABLED_TheTownCentreTrainsAHealerOnThePlayersOrderTwiceAlike) {
+TEST_F(KDTrainHealerGameTest, TheTownCentreTrainsAHealerOnThePlayersOrderTwiceAlike) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
   const std::vector<KDTrainRecord> theGames = PlayTwiceInProgram<KDTrainRecord>(&PlayTrain);
   ASSERT_EQ(theGames.size(), 2u);
@@ -178,6 +186,8 @@ TEST_F(KDTrainHealerGameTest, DISABLED_TheTownCentreTrainsAHealerOnThePlayersOrd
     EXPECT_EQ(theGame.mHealersHalfway, 0) << "training takes its time";
     EXPECT_EQ(theGame.mHealersAtEnd, 1);
     EXPECT_TRUE(theGame.mHealerOnMap);
+    EXPECT_GE(theGame.mHealerToRally, 0.0f);
+    EXPECT_LT(theGame.mHealerToRally, 0.5f) << "the healer walked to the centre's rally point";
   }
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
 }

@@ -1,9 +1,11 @@
 // End to end through the program's own paths: a new game on the sample data
 // where player 1 owns a straight wall of sample wall pieces across the whole
-// map, in the way of a soldier. Player 1 orders the wall's middle into a
-// gate, then a soldier is ordered through it to the far side. For player 1's
-// own soldier the gate opens as it walks up; a soldier of player 2, at war
-// with player 1, finds the gate shut and stays on its side.
+// map, in the way of a walker (the sample healer, who walks on through the
+// waypoints of its path). Player 1 orders the wall's middle into a gate,
+// then the walker is ordered through it to the far side. For player 1's own
+// walker the gate opens as it walks up and shuts behind it once it is
+// through; a walker of player 2, at war with player 1, finds the gate shut
+// and stays on its side.
 // Each game is played twice and gives the same checksum at every turn.
 #include <gtest/gtest.h>
 
@@ -37,7 +39,7 @@ constexpr uint32_t kGateSetupTurns = 6;
 constexpr uint32_t kGateTurns = 800;
 constexpr int32_t kWallClass = 1934;
 constexpr int32_t kGateTech = 1008;
-constexpr int32_t kGateSoldierClass = 1905;
+constexpr int32_t kGateWalkerClass = 1933;
 constexpr int32_t kGateKind = 25;
 constexpr int32_t kWallX = 30;
 constexpr int32_t kGateY = 30;
@@ -49,35 +51,36 @@ constexpr uint32_t kVertical = 2;  ///< the gate line runs along y
 struct KDWallGateRecord {
   bool mStarted = false;
   std::vector<uint32_t> mChecksums;
-  uint32_t mSoldier = 0;
+  uint32_t mWalker = 0;
   int32_t mWallPieces = 0;    ///< player 1's wall pieces before the order
   int32_t mMapHeight = 0;
   int32_t mGateParts = 0;     ///< player 1's gate parts after it
   bool mGateStood = false;    ///< a gate body stood on the wall's middle tile
-  float mMostOpen = -1.0f;    ///< the body's widest opening while the soldier walked
-  float mFinalX = 0.0f;       ///< the soldier's x at the end
+  float mMostOpen = -1.0f;    ///< the body's widest opening while the walker walked
+  float mLastOpen = -1.0f;    ///< its opening at the end
+  float mFinalX = 0.0f;       ///< the walker's x at the end
 };
 
 KDWallGateRecord* sRecord = nullptr;  ///< written on the simulation thread while the clock runs
-uint32_t sSoldierOwner = 1;
+uint32_t sWalkerOwner = 1;
 
-/// Player 1's wall across the map and the soldier west of it, as a scenario
+/// Player 1's wall across the map and the walker west of it, as a scenario
 /// would place them.
 class KDPlaceWallMessage : public NEMessage {
  public:
   KDPlaceWallMessage() : NEMessage(231, kNEAddressAll, 1, 0) {}
   void Execute() override {
     KDUnitClass* const theWall = KDGetUnitClass(kWallClass);
-    KDUnitClass* const theSoldier = KDGetUnitClass(kGateSoldierClass);
+    KDUnitClass* const theWalkerClass = KDGetUnitClass(kGateWalkerClass);
     KDPlayer* const theOwner = gWorld.GetKDPlayer(1);
-    KDPlayer* const theWalker = gWorld.GetKDPlayer(sSoldierOwner);
-    if (theWall == nullptr || theSoldier == nullptr || theOwner == nullptr || theWalker == nullptr || gWorld.mMap == nullptr) return;
+    KDPlayer* const theWalker = gWorld.GetKDPlayer(sWalkerOwner);
+    if (theWall == nullptr || theWalkerClass == nullptr || theOwner == nullptr || theWalker == nullptr || gWorld.mMap == nullptr) return;
     // From edge to edge: no way round.
     for (int32_t y = 1; y + 1 < gWorld.mMap->GetHeight(); ++y) {
       KDUnit* const thePiece = theWall->CreateUnitAt(theOwner, UMVector3{static_cast<float>(kWallX), static_cast<float>(y), 0.0f}, 0.0f);
       if (thePiece != nullptr) thePiece->Dereference();
     }
-    KDUnit* const theUnit = theSoldier->CreateUnitAt(theWalker, UMVector3{kStartX, static_cast<float>(kGateY), 0.0f}, 0.0f);
+    KDUnit* const theUnit = theWalkerClass->CreateUnitAt(theWalker, UMVector3{kStartX, static_cast<float>(kGateY), 0.0f}, 0.0f);
     if (theUnit != nullptr) theUnit->Dereference();
   }
 };
@@ -105,7 +108,7 @@ const KDComplexUnit* GateBody() {
   return nullptr;
 }
 
-/// Notes the gate and the soldier from inside a tick; changes nothing.
+/// Notes the gate and the walker from inside a tick; changes nothing.
 class KDWatchGateMessage : public NEMessage {
  public:
   KDWatchGateMessage() : NEMessage(232, kNEAddressAll, 1, 0) {}
@@ -118,6 +121,7 @@ class KDWatchGateMessage : public NEMessage {
     }
     sRecord->mGateStood = true;
     sRecord->mMostOpen = std::max(sRecord->mMostOpen, theBody->mOpenAmount);
+    sRecord->mLastOpen = theBody->mOpenAmount;
   }
 };
 
@@ -128,10 +132,10 @@ M* FromPlayer(M* inMessage, uint8_t inSource, uint8_t inSelectionNumber) {
   return inMessage;
 }
 
-KDWallGateRecord PlayGate(uint32_t inSoldierOwner) {
+KDWallGateRecord PlayGate(uint32_t inWalkerOwner) {
   KDWallGateRecord theRecord;
   sRecord = &theRecord;
-  sSoldierOwner = inSoldierOwner;
+  sWalkerOwner = inWalkerOwner;
   KDGameOptions theOptions = KDNewGameOptions(2);
   theOptions.mMapSize = 1;
   theRecord.mStarted = KDStartSeededGame(37, theOptions);
@@ -148,11 +152,11 @@ KDWallGateRecord PlayGate(uint32_t inSoldierOwner) {
     theRecord.mWallPieces = CountOwned(*theOwner, kWallClass, false);
     theRecord.mMapHeight = gWorld.mMap != nullptr ? gWorld.mMap->GetHeight() : 0;
   }
-  if (const KDPlayer* const theWalker = gWorld.GetKDPlayer(inSoldierOwner)) {
+  if (const KDPlayer* const theWalker = gWorld.GetKDPlayer(inWalkerOwner)) {
     theWalkerID = theWalker->mCommID;
     for (RTSUnit* u = theWalker->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
       const auto* theUnit = static_cast<const KDUnit*>(u);
-      if (theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == kGateSoldierClass) theRecord.mSoldier = u->mUnitID;
+      if (theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == kGateWalkerClass) theRecord.mWalker = u->mUnitID;
     }
   }
   theLock->ReadUnlock();
@@ -162,7 +166,7 @@ KDWallGateRecord PlayGate(uint32_t inSoldierOwner) {
       theTurn.push_back(FromPlayer(new KDMBuildGate(static_cast<float>(kWallX), static_cast<float>(kGateY), kGateTech, kVertical, 1),
                                    theBuilderID, 0));
     }
-    if (inTurn == 20) theTurn.push_back(FromPlayer(new KDMSelectTheseUnits({theRecord.mSoldier}), theWalkerID, 1));
+    if (inTurn == 20) theTurn.push_back(FromPlayer(new KDMSelectTheseUnits({theRecord.mWalker}), theWalkerID, 1));
     if (inTurn == 21) {
       theTurn.push_back(FromPlayer(new KDMPathTo(kGoalX, static_cast<float>(kGateY), true, false, 0.0f, false, false, false, false),
                                    theWalkerID, 1));
@@ -174,8 +178,8 @@ KDWallGateRecord PlayGate(uint32_t inSoldierOwner) {
   theSums.Stop();
   theRecord.mChecksums = theSums.Sums();
   theLock->ReadLock();
-  if (const auto* theSoldier = static_cast<const KDUnit*>(gWorld.FindUnit(theRecord.mSoldier)); theSoldier != nullptr) {
-    theRecord.mFinalX = theSoldier->GetPosition().x;
+  if (const auto* theUnit = static_cast<const KDUnit*>(gWorld.FindUnit(theRecord.mWalker)); theUnit != nullptr) {
+    theRecord.mFinalX = theUnit->GetPosition().x;
   }
   theLock->ReadUnlock();
   sRecord = nullptr;
@@ -187,7 +191,7 @@ class KDWallGateGameTest : public KDEntryGameTest, public ::testing::WithParamIn
   KDWallGateGameTest() : KDEntryGameTest("kdwallgategame") {}
 };
 
-TEST_P(KDWallGateGameTest, TheGateOpensForItsOwnersSoldierAndStaysShutToAnEnemyTwiceAlike) {
+TEST_P(KDWallGateGameTest, TheGateOpensForItsOwnersWalkerAndStaysShutToAnEnemyTwiceAlike) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
   const uint32_t theWalker = GetParam();
   const std::vector<KDWallGateRecord> theGames =
@@ -198,16 +202,16 @@ TEST_P(KDWallGateGameTest, TheGateOpensForItsOwnersSoldierAndStaysShutToAnEnemyT
     ASSERT_EQ(theGame.mChecksums.size(), kGateSetupTurns + kGateTurns);
     ASSERT_GT(theGame.mMapHeight, kGateY + 3);
     ASSERT_EQ(theGame.mWallPieces, theGame.mMapHeight - 2);
-    ASSERT_NE(theGame.mSoldier, 0u);
+    ASSERT_NE(theGame.mWalker, 0u);
     ASSERT_TRUE(theGame.mGateStood) << "the order made no gate";
     // Five pieces became the gate's parts.
     EXPECT_EQ(theGame.mGateParts, 5);
     if (theWalker == 1) {
-      // The soldier walks up to the door and the gate opens fully for it.
-      // Walking on through the open door does not happen yet (the soldier
-      // halts at the door), so it is not asserted here.
-      EXPECT_GT(theGame.mFinalX, static_cast<float>(kWallX) - 1.5f) << "the owner's soldier reached the door";
+      // The gate opens fully as the walker comes up, lets it through to its
+      // goal on the far side and shuts behind it.
+      EXPECT_NEAR(theGame.mFinalX, kGoalX, 0.5f) << "the owner's walker went through to its goal";
       EXPECT_EQ(theGame.mMostOpen, 1.0f) << "the gate opened for it";
+      EXPECT_EQ(theGame.mLastOpen, 0.0f) << "the gate shut behind it";
     } else {
       EXPECT_LT(theGame.mFinalX, static_cast<float>(kWallX)) << "the enemy stayed on its side";
       EXPECT_EQ(theGame.mMostOpen, 0.0f) << "the gate stayed shut";
@@ -218,7 +222,7 @@ TEST_P(KDWallGateGameTest, TheGateOpensForItsOwnersSoldierAndStaysShutToAnEnemyT
 
 INSTANTIATE_TEST_SUITE_P(Walkers, KDWallGateGameTest, ::testing::Values(1u, 2u),
                          [](const ::testing::TestParamInfo<uint32_t>& inInfo) {
-                           return inInfo.param == 1 ? std::string("OwnSoldier") : std::string("EnemySoldier");
+                           return inInfo.param == 1 ? std::string("OwnWalker") : std::string("EnemyWalker");
                          });
 
 }  // namespace kdwallgategame

@@ -358,6 +358,45 @@ TEST_F(KDProductionTest, QueueReadsOutsideTheQueueOrTheTreeAnswerNone) {
   gWorld.mLocalPlayerIndex = -1;
 }
 
+// ---------------------------------------------------------------- the launcher's deck
+
+// The launcher (class 507) holds what it carries, shots and aircraft, on its
+// deck and needs room for them before it starts; a unit that walks out when
+// done neither waits for deck room nor leaves a second copy on the deck.
+struct DeckCase {
+  const char* mName;
+  int32_t mProducer;       ///< the building's class; 0: the fixture's ordinary one
+  int32_t mProductKind;    ///< of the produced class
+  bool mProjectile;        ///< the product is a shot
+  int32_t mFreeRoom;       ///< the building's free passenger room
+  bool mStarts;
+};
+
+class KDProductionDeck : public KDProductionTest, public ::testing::WithParamInterface<DeckCase> {};
+
+TEST_P(KDProductionDeck, OnlyCarriedProductsNeedTheLaunchersDeck) {
+  const DeckCase& c = GetParam();
+  KDUnitClass* theProduct = gUnitClasses[kSoldierClassID];
+  theProduct->mKind = c.mProductKind;
+  theProduct->mIsProjectile = c.mProjectile ? 1 : 0;
+  theProduct->mPassengerSize = 1;
+  KDComplexUnit* theBuilding = c.mProducer == 0 ? mBuilding : MakeUnit(MakeClass(c.mProducer, 2), 4.0f, 4.0f);
+  theBuilding->mFreePassengerCapacity = c.mFreeRoom;
+  theBuilding->QueueProduction(kSoldierItem, false, true);
+  theBuilding->StartNextProductionItem();
+  EXPECT_EQ(theBuilding->mResearchItem, c.mStarts ? kSoldierItem : kkdNoTechnology);
+  EXPECT_EQ(theBuilding->mProductionQueue.size(), c.mStarts ? 0u : 1u) << "a waiting entry stays at the front";
+  EXPECT_EQ(theBuilding->mDeckUnit, nullptr);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KDProductionDeck,
+    ::testing::Values(DeckCase{"ASoldierLeavesNoCopyOnTheDeck", 507, 5, false, 5, true},
+                      DeckCase{"ASoldierNeedsNoDeckRoom", 507, 5, false, 0, true},
+                      DeckCase{"AShotWaitsForDeckRoom", 507, 5, true, 0, false},
+                      DeckCase{"AnAircraftWaitsForDeckRoom", 507, 3, false, 0, false},
+                      DeckCase{"AShotAtAnotherBuildingNeedsNoDeck", 0, 5, true, 0, true}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
 TEST(KDTechItemMatches, TwinItemsMatchEachOther) {
   EXPECT_TRUE(KDTechItemMatches(1074, 1451));
   EXPECT_TRUE(KDTechItemMatches(1451, 1074));

@@ -27,6 +27,11 @@ class KDUnitClassProductionTest : public KDUnitMapFixture {
     mSoldier->mTechTreeID = 1001;
   }
   void TearDown() override {
+    // The units made here are held by the world's queue and their owner
+    // alone; the fixture takes a reference of its own before it adopts them.
+    std::vector<KDComplexUnit*> theMade;
+    gWorld.CollectQueuedComplexUnits(theMade);
+    for (KDComplexUnit* theUnit : theMade) theUnit->Reference();
     AdoptQueuedUnits();
     for (KDComplexUnit* theUnit : mUnits) {
       theUnit->ClearGoals(0);
@@ -159,6 +164,12 @@ TEST_F(KDUnitClassProductionTest, TheProductionStepMakesASoldierSentToTheRallyPo
   theSoldier->mCurrentGoal->GetTargetPoint(thePoint);
   EXPECT_FLOAT_EQ(thePoint.x, 12.0f);
   EXPECT_FLOAT_EQ(thePoint.y, 6.0f);
+  // The maker keeps no reference of its own: only those who hold a unit
+  // made by its class hold the soldier, so his record returns to the pool.
+  KDUnit* theFresh = mSoldier->CreateUnitAt(mOwner, UMVector3{3.0f, 12.0f, 0.0f}, 0.0f);
+  ASSERT_NE(theFresh, nullptr);
+  EXPECT_EQ(theSoldier->GetReferenceCount(), theFresh->GetReferenceCount() - 1);
+  theFresh->Dereference();
 }
 
 TEST_F(KDUnitClassProductionTest, AShipIsMadeOnTheWaterTowardsTheRallyPoint) {
