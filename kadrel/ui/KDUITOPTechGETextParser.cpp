@@ -105,12 +105,10 @@ std::string KDUITOPTechGETextParser::UnitName(bool& outFeminine, bool& outFromPl
   return theName;
 }
 
-std::string KDUITOPTechGETextParser::TypeName(bool& outFeminine) const {
+std::string KDUITOPTechGETextParser::TypeName(bool& outFeminine, bool& outFromPlayer) const {
+  outFromPlayer = false;
   const KDUnitClass* theClass = ObjectClass();
-  if (theClass == nullptr || theClass->mNameStringID < 1) {
-    bool theFromPlayer = false;
-    return UnitName(outFeminine, theFromPlayer);
-  }
+  if (theClass == nullptr || theClass->mNameStringID < 1) return UnitName(outFeminine, outFromPlayer);
   std::string theName = theClass->GetNameString().ToUTF8();
   outFeminine = TechTakeFeminine(theName);
   return theName;
@@ -197,8 +195,13 @@ void KDUITOPTechGETextParser::Expand(const std::string& inInput, std::string& ou
     } else if (Tag("tech")) {
       if (const KDTechTreeNode* theItem = ItemRecord()) AppendDatabaseText(KDGetDBText(theItem->mData->mNameStringID), outOutput, inDepth);
     } else if (Tag("type")) {
-      bool theFeminine = false;
-      AppendDatabaseText(TypeName(theFeminine), outOutput, inDepth);
+      bool theFeminine = false, theFromPlayer = false;
+      const std::string theName = TypeName(theFeminine, theFromPlayer);
+      if (theFromPlayer) {
+        outOutput += UIMarkup::Escape(theName);
+      } else {
+        AppendDatabaseText(theName, outOutput, inDepth);
+      }
     } else if (Tag("pop")) {
       const KDUnitClass* theClass = ObjectClass();
       const int32_t thePopulation = theClass != nullptr ? theClass->mPlayerValues.mPopulation : 0;
@@ -243,7 +246,7 @@ void KDUITOPTechGETextParser::Expand(const std::string& inInput, std::string& ou
         if (theUnitTag) {
           UnitName(theFeminine, theFromPlayer);
         } else {
-          TypeName(theFeminine);
+          TypeName(theFeminine, theFromPlayer);
         }
         if (theFeminine == (theGender == 'f')) AppendDatabaseText(theBraces, outOutput, inDepth);
       }

@@ -62,7 +62,9 @@ class KDUITOPTechGETextParser {
   /// The unit's name (custom, else the class's) and whether it is feminine
   /// ("/fe" before it, which is taken off).
   std::string UnitName(bool& outFeminine, bool& outFromPlayer) const;
-  std::string TypeName(bool& outFeminine) const;
+  /// The object type's name, else the unit's name (outFromPlayer when it
+  /// is the name a player typed).
+  std::string TypeName(bool& outFeminine, bool& outFromPlayer) const;
   std::string CostText() const;
   bool IsLocalParser() const;
   bool HasUnmetPrerequisites(std::string& outList) const;

@@ -112,6 +112,17 @@ TEST_F(KDUITOPTechGETextParserTest, PlayersNamesShowLiterally) {
   }
 }
 
+TEST_F(KDUITOPTechGETextParserTest, AnUnnamedTypeShowsThePlayersNameLiterallyToo) {
+  // Without a name of its own the type shows the unit's custom name, which
+  // must stay text: read as tags, a name of several "/type" would name
+  // itself again at every depth and grow without measure.
+  mLand->mNameStringID = 0;
+  for (const char* theName : {"/type", "/type/type/type", "/unit/res"}) {
+    mCustomName = theName;
+    EXPECT_EQ(Shown("[/type]"), "[" + std::string(theName) + "]") << theName;
+  }
+}
+
 TEST_F(KDUITOPTechGETextParserTest, DatabaseTextThatNamesItselfStopsAtTheDepthBound) {
   mDatabase.SetString(kLanceName, UWideString("X/type"));
   const std::string theShown = Shown("/unit");

@@ -193,7 +193,7 @@ TEST_F(KDUnitClassProductionTest, AShipIsMadeOnTheWaterTowardsTheRallyPoint) {
   EXPECT_NEAR(theAt.x, 9.75f, 1e-4f);
   EXPECT_NEAR(theAt.y, 6.5f, 1e-4f);
   EXPECT_NEAR(theMade[0]->mModelTransformation(1, 0), 1.0f, 1e-4f);
-  AdoptQueuedUnits();
+  AdoptMade();
   gContinentManager.ClearAll();
 }
 
