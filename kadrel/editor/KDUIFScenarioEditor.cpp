@@ -28,6 +28,7 @@
 #include "kadrel/editor/KDUIFSETerrain.h"
 #include "kadrel/editor/KDUIFSEMap.h"
 #include "kadrel/editor/KDUIFSEUndo.h"
+#include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/graphics/KDROUserInterface.h"
 #include "kadrel/graphics/KDRenderLayers.h"
@@ -153,10 +154,11 @@ void KDSEFormServices::RedrawAll() {
   if (gUIManager != nullptr) gUIManager->RedrawAll();
 }
 
-// The editor's own camera and its home rotation come with the camera's
-// editor mode; the game camera stays as it is meanwhile.
-void KDSEFormServices::ReturnCameraHome() {}
-void KDSEFormServices::SetActiveCamera(int32_t) {}
+void KDSEFormServices::ReturnCameraHome() { gCameraControl.ResetView(); }
+
+// The two view records: the game's, and the editor's farther eye and longer
+// sight over the map.
+void KDSEFormServices::SetActiveCamera(int32_t inIndex) { gCameraControl.mViewRecordIndex = std::clamp(inIndex, 0, 1); }
 
 // The music manager's pause and the ambient sounds' hold come with the
 // music thread and the ambient sound manager.
@@ -376,12 +378,16 @@ void KDUIFScenarioEditor::OpenSteps(bool inEngineOpen) {
   mSuppressDeactivate = 1;
   mInputBlocked = 0;
   theServices.ReturnCameraHome();
+  // The editor's camera always turns and zooms freely, whatever the game's
+  // zoom style.
+  gCameraControl.SetViewMode(2);
   theServices.SetActiveCamera(1);
   // The drawing and the simulation behave as in the editor from now on: the
   // whole map shows and the camera moves without a running game.
   gScenarioEditorOpen = true;
   theServices.SetClearScreen(true);
   gWorld.RemoveAllVisibility();
+  gCameraControl.FinishMove();
   if (mLoadThread == nullptr) mLoadThread = KDSELoadThread::Create(this, 0);
   if (IsFullScreenTab(mCurrentTab)) {
     ShowFullScreenPanel();

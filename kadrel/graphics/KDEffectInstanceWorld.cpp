@@ -11,6 +11,7 @@
 #include "engine/um/UMFastMath.h"
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDTileLine.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
@@ -316,6 +317,12 @@ bool KDEffectInstance::GetAttachmentPoint(int inWhich, GE3DPoint& outPoint) cons
   if (theUnit == nullptr || !OnMap(*theUnit)) return false;
   const UMMatrix thePlacement = PlacementOf(*theUnit);
   const RTSUnitDescriptor* const theDescriptor = DescriptorOf(*theUnit);
+  if (mAttachPoint == -1 && mPartID >= 0 && mPartIndex >= 0 &&
+      static_cast<uint32_t>(mPartIndex) < KDGetUnitAttachmentCount(*theUnit, static_cast<uint32_t>(mPartID)) &&
+      KDGetUnitAttachmentPoint(*theUnit, static_cast<uint32_t>(mPartID), static_cast<uint32_t>(mPartIndex),
+                               outPoint)) {
+    return true;
+  }
   if (mAttachPoint == -1 || theDescriptor == nullptr ||
       static_cast<uint32_t>(mAttachPoint) >= theDescriptor->mGraphicEffects.size()) {
     outPoint = GE3DPoint(thePlacement.m[3][0], thePlacement.m[3][1], thePlacement.m[3][2]);

@@ -23,6 +23,7 @@
 #include "kadrel/scenario/KDSMObject.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDTileLine.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/graphics/RTSEffectInstance.h"
@@ -182,6 +183,16 @@ void KDScenarioManager::RunCalamityEffect(const KDSMEffect& inEffect) {
   }
 }
 
+void KDScenarioManager::ChooseEffectAttachment(const KDUnit& inUnit, int32_t inList, int32_t inIndex,
+                                               int32_t& ioPartID, int32_t& ioPartIndex) {
+  // The stored list is one above the model's list type: 0 means no body part.
+  if (inList <= 0 || inIndex < 0) return;
+  const auto theType = static_cast<uint32_t>(inList - 1);
+  if (static_cast<uint32_t>(inIndex) >= KDGetUnitAttachmentCount(inUnit, theType)) return;
+  ioPartID = inList - 1;
+  ioPartIndex = inIndex;
+}
+
 void KDScenarioManager::RunGraphicEffect(const KDSMEffect& inEffect) {
   if (gFXManager == nullptr || gEffectClassManager == nullptr) return;
   RTSEffect* const theDefinition = gEffectClassManager->GetEffect(inEffect.mText);
@@ -221,12 +232,18 @@ void KDScenarioManager::RunGraphicEffect(const KDSMEffect& inEffect) {
   if (theObject == nullptr) return;
   theObject->CollectUnits(false, false);
   const std::vector<uint32_t> theIDs = theObject->mUnitIds;
+  // A unit without the chosen body part keeps the part the unit before it used.
+  int32_t thePartID = -1;
+  int32_t thePartIndex = -1;
   for (size_t i = 0; i < theIDs.size(); ++i) {
     KDUnit* const theUnit = UnitByID(theIDs[i]);
     if (theUnit == nullptr) continue;
+    if (theUnit->IsComplex()) {
+      ChooseEffectAttachment(*theUnit, inEffect.mParam1, inEffect.mParam2, thePartID, thePartIndex);
+    }
     // A complex unit with a next unit sends the effect on to it.
     KDUnit* const theNext = i + 1 < theIDs.size() && theUnit->IsComplex() ? UnitByID(theIDs[i + 1]) : nullptr;
-    gFXManager->StartEffectOnUnit(theDefinition, theUnit, theNext, theScale, 1.0f, -1, -1, -1);
+    gFXManager->StartEffectOnUnit(theDefinition, theUnit, theNext, theScale, 1.0f, -1, thePartID, thePartIndex);
   }
 }
 

@@ -29,6 +29,7 @@ class KDSMEffect;
 class KDSMObject;
 class KDSMTrigger;
 class KDPlayer;
+class KDUnit;
 
 /// What a malformed or unknown tag of the scenario text file gives.
 inline constexpr ESResult kkdsmMalformedTag = keseNotFound;
@@ -387,6 +388,12 @@ class KDScenarioManager : public FSPersistent {
   std::vector<UWideString> mImportProblems;
   // Presentation: the effects executed, in order, for the interface log.
   std::vector<KDSMExecutedEffect> mExecutedEffects;
+
+  /// The body part a graphic effect starts on: list inList - 1 of the unit's
+  /// current model at inIndex when the model has it; otherwise the part
+  /// given in (the one the unit before used, -1 -1 at first) is kept.
+  static void ChooseEffectAttachment(const KDUnit& inUnit, int32_t inList, int32_t inIndex, int32_t& ioPartID,
+                                     int32_t& ioPartIndex);
 
  private:
   // Effects by category (KDSMEffectPlayer.cpp, KDSMEffectGame.cpp)

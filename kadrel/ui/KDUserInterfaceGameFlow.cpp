@@ -179,6 +179,9 @@ void StartEditorWorld() {
   // mark with the game state.
   gGameState.mAllSlots = true;
   gGameState.MoveIntoWorld();
+  // The editor opens looking at the middle of the new map, as a game on a
+  // new map does.
+  gWorld.PlaceCameraAtStart(GE3DPoint{}, true, false);
   if (gPhysicsThread != nullptr) gPhysicsThread->PostAndWait(kKDPhysicsReset);
   ESDebugOut("KDUserInterface: the editor opens on a new world of %u players\n", gWorld.mNumberOfPlayers);
 }

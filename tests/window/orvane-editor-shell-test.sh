@@ -4,7 +4,8 @@
 # instructions typed, a quick save, the name changed and the quick load
 # bringing the old one back, Exit with Cancel and with a cancelled save
 # screen staying in the editor, Exit without saving returning to the menus,
-# and the window closed with exit code 0. On the way the Players tab raises
+# and the window closed with exit code 0. The editor opens looking at the
+# middle of its map. On the way the Players tab raises
 # the count of players to four, and again after the quick load (the
 # editor's world has spare players). Test opens a game on a copy of the
 # scenario; its options menu restarts it on the copy, then returns to the
@@ -48,6 +49,11 @@ def marks(shot):
     return [t for t in range(7) if at(shot, t * 44 + 15, 582) == (255, 255, 255)]
 def region(shot, left, top, width, height):
     return [at(shot, left + x, top + y) for y in range(0, height, 2) for x in range(0, width, 2)]
+# The editor opens looking at the middle of its new map: ground fills the
+# view to its corners, with no sky past the map's edge.
+for x, y in ((8, 8), (792, 8), (8, 430), (792, 430), (400, 220)):
+    r, g, b = at(shots[0], x, y)
+    assert g > r and g > b, ("no ground at", x, y, (r, g, b))
 # One tab at a time, in order.
 for tab in range(7):
     assert marks(shots[tab]) == [tab], ("tab", tab, marks(shots[tab]))

@@ -144,10 +144,11 @@ class KDSETSCameraTest : public KDSEUnitFixture {
     mCameraClass = AddClass(kSECameraClass, 5, "Camera");
     mSoldierClass = AddClass(4, 5, "Soldier");
     mSoldier = MakeUnit(mSoldierClass, 32.0f, 32.0f, 1);
+    // Opening turns the camera home: the test's view is set after it.
+    OpenEditor();
     GETransformation theView;
     theView.SetPosition(GE3DPoint{32.0f, 20.0f, 10.0f});
     gWorld.mViewTransformation = theView;
-    OpenEditor();
     ClickTab(kSETabTriggers);
     Screen()->ShowTab(kSETSFirstTabRadio + kSETSCameras, true);
     Settle();

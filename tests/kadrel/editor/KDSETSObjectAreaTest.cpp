@@ -56,6 +56,8 @@ class KDSETSObjectAreaTest : public KDSEUnitFixture {
     gScenarioStringSource = &KDGetString;
     mSavedViewport = KDRenderObject::GetGameViewport();
     mSaved3DView = g3DViewport;
+    // Opening turns the game camera home: the test's view is set after it.
+    OpenEditor();
     // The view looks straight down on (20, 24): the tiles of the tests lie
     // in the upper part of the window, above the trigger panel.
     GEViewport& theViewport = KDRenderObject::GetGameViewport();
@@ -71,7 +73,6 @@ class KDSETSObjectAreaTest : public KDSEUnitFixture {
     g3DViewport = KDViewRectangle{0, 0, 1024, 357};
     mSavedPicker = gUnitPicker;
     gUnitPicker = &mPicker;
-    OpenEditor();
     ClickTab(kSETabTriggers);
     gISMouse->StartThread();
   }

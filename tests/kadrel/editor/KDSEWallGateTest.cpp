@@ -45,6 +45,8 @@ class KDSEWallGateTest : public KDSEUnitFixture {
       AddTech(*thePlayer, kGateTech, kGateClass, 0, {kWallClass});
     }
     mSavedViewport = KDRenderObject::GetGameViewport();
+    // Opening turns the game camera home: the test's view is set after it.
+    OpenEditor();
     // The view looks straight down on (28, 32).
     GEViewport& theViewport = KDRenderObject::GetGameViewport();
     theViewport = GEViewport{};
@@ -59,7 +61,6 @@ class KDSEWallGateTest : public KDSEUnitFixture {
     // No unit layer draws: the picker answers the unit standing under the point.
     mSavedPicker = gUnitPicker;
     gUnitPicker = &mPicker;
-    OpenEditor();
     ClickTab(kSETabUnits);
     Tab()->SetCivilizationFilter(false);
     gISMouse->StartThread();

@@ -1,6 +1,7 @@
 // The editor form: tab switches and their panels, Deactivate around Open
 // and test hand-overs, blocked input, the selection, player hot keys and
 // letter-box mode.
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "kadrel/editor/KDEditorTestSupport.h"
 #include "kadrel/core/KDDataPathServices.h"
 #include "kadrel/editor/KDSEQuickSaveLoad.h"
+#include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/editor/KDSETSArea.h"
 #include "kadrel/editor/KDUIFSEMainButton.h"
 #include "kadrel/ui/KDUIFileComboBox.h"
@@ -440,3 +442,34 @@ TEST_F(KDSEFormTest, TheEditorHidesTheMenusUnderItAndClearsEachFrameWhileOpen) {
   EXPECT_FALSE(mServices.mClears.back()) << "the menus' own frames are left as they were";
   EXPECT_FALSE(gScenarioEditorOpen);
 }
+
+namespace {
+
+using KDSEFormCameraTest = KDSEEditorFixture;
+
+float CameraYaw() {
+  const GETransformation& theCamera = gCameraControl.GetTransformation();
+  return std::atan2(theCamera.GetMatrix()(0, 1), theCamera.GetMatrix()(0, 0));
+}
+
+TEST_F(KDSEFormCameraTest, OpeningTurnsTheCameraHomeOnTheEditorsViewAndATestGoesBackToTheGameCamera) {
+  gCameraControl.ResetView();
+  const float theHomeYaw = CameraYaw();
+  // A camera left turned, zoomed and on the game's view by a game.
+  gCameraControl.mViewRecordIndex = 0;
+  gCameraControl.SetViewMode(0);
+  gCameraControl.Rotate(1.0f, -0.4f);
+  gCameraControl.SetZoom(0.2f);
+  gCameraControl.FinishMove();
+  gCameraControl.Update(0.0f);
+  ASSERT_GT(std::fabs(CameraYaw() - theHomeYaw), 0.1f);
+  OpenEditor();
+  EXPECT_EQ(gCameraControl.mViewRecordIndex, 1);
+  EXPECT_EQ(gCameraControl.mViewMode, 2);
+  EXPECT_FLOAT_EQ(gCameraControl.mZoom, 1.0f);
+  EXPECT_NEAR(CameraYaw(), theHomeYaw, 1e-4f);
+  ClickCommand(kSETestButton);
+  EXPECT_EQ(gCameraControl.mViewRecordIndex, 0);
+}
+
+}  // namespace

@@ -1,10 +1,17 @@
 // Goal markers of the selected units: one marker per distinct order, the
 // queues that get markers, markers dropped the tick after their order goes,
-// and markers carried over and reused from the back of the list.
+// and markers carried over and reused from the back of the list; effects
+// on a unit's body part, and the scenario's graphic effect choosing it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
+#include "engine/fs/FSPath.h"
+#include "engine/ge/GEModel.h"
 #include "kadrel/graphics/KDEffectInstance.h"
 #include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/graphics/KDGraphicalGoalManager.h"
@@ -12,10 +19,16 @@
 #include "kadrel/map/KDMap.h"
 #include "kadrel/units/KDGoalQueueContainer.h"
 #include "kadrel/units/KDUGLocation.h"
+#include "kadrel/scenario/KDSMEFindGraphicEffectInstance.h"
+#include "kadrel/scenario/KDSMEffect.h"
+#include "kadrel/scenario/KDSMObject.h"
+#include "kadrel/scenario/KDScenarioManager.h"
 #include "rts/graphics/RTSEffect.h"
+#include "rts/graphics/RTSEffectManager.h"
 #include "rts/graphics/RTSEffectInstancePackage.h"
 #include "rts/units/RTSUnitDescriptor.h"
 #include "tests/kadrel/units/KDComplexUnitFixture.h"
+#include "tests/rts/graphics/RTSEffectTestSupport.h"
 
 namespace {
 
@@ -197,5 +210,195 @@ TEST_F(KDEffectOnUnitTest, AUnitThatLeftTheMapGivesNoAttachmentPoint) {
   EXPECT_FALSE(thePackage->GetInstance(0)->GetAttachmentPoint(0, thePoint));
   EXPECT_FLOAT_EQ(thePoint.x, 7.0f);
 }
+
+}  // namespace
+
+namespace {
+
+/// Units of the goal-marker world whose model carries one body-part list of
+/// type 2 with two points: a at (1, 0, 0) and b at (0, 2, 0).
+class KDEffectBodyPartFixture : public KDGoalMarkerTest {
+ protected:
+  static constexpr uint32_t kPartList = 2;
+
+  void SetUp() override {
+    KDGoalMarkerTest::SetUp();
+    GEModelNodeData theNode;
+    theNode.mTransformations = {UMMatrix{}};
+    theNode.mPoints = {GEModelPoint{UWideString("a"), {UMVector3{1, 0, 0}}},
+                       GEModelPoint{UWideString("b"), {UMVector3{0, 2, 0}}}};
+    ASSERT_EQ(mModel.Build(UWideString("body"), 1, {}, {theNode}), keseOK);
+    mData.mModels[2] = &mModel;
+    mData.mMountPoints[2][kPartList] = {{mModel.GetNode(0), 0}, {mModel.GetNode(0), 1}};
+    mDescriptor->mAnimationMedia[7].mModelData = &mData;
+  }
+  void TearDown() override {
+    // The effects end before the units they hold go.
+    KDSetWorldFXManager(nullptr);
+    mOwner->ReleaseActiveGroups();
+    for (RTSUnit* theUnit = mOwner->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+      mOwner->ScheduleUnitRemoval(theUnit, true);
+    }
+    mOwner->RemoveScheduledUnits();
+    mDescriptor->mAnimationMedia[7].mModelData = nullptr;
+    mData.mModels[2] = nullptr;
+    KDGoalMarkerTest::TearDown();
+  }
+  /// A soldier known to the world by its id; with the body model or bare.
+  KDComplexUnit* Soldier(float inX, float inY, bool inWithModel) {
+    KDComplexUnit* const theUnit = inWithModel ? Selectable(mSoldierClass, inX, inY) : MakeUnit(mSoldierClass, inX, inY);
+    theUnit->mModelScale = 1.0f;
+    theUnit->mHitPoints = 10;  // an object leaves out dead units
+    mOwner->AddUnit(theUnit, false);
+    return theUnit;
+  }
+  static const KDEffectInstance* Started(int32_t inNumber) {
+    gFXManager->ProcessPendingInstances();
+    RTSEffectInstancePackage* const thePackage = gFXManager->FindPackage(inNumber, true);
+    return thePackage != nullptr && thePackage->GetInstanceCount() != 0
+               ? static_cast<const KDEffectInstance*>(thePackage->GetInstance(0))
+               : nullptr;
+  }
+
+  GEModel mModel;
+  RTSUnitDescriptor::UnitDescModelData mData;
+};
+
+struct KDBodyPartPointCase {
+  const char* mName;
+  int32_t mPartID, mPartIndex;
+  float mX, mY;  ///< the point expected for a unit on (6, 6)
+};
+
+class KDEffectBodyPartPoint : public KDEffectBodyPartFixture,
+                              public ::testing::WithParamInterface<KDBodyPartPointCase> {};
+
+TEST_P(KDEffectBodyPartPoint, WithoutAnAttachPointTheBodyPartGivesThePointOrElseTheUnitsPlace) {
+  const KDBodyPartPointCase& c = GetParam();
+  KDComplexUnit* const theUnit = Soldier(6.0f, 6.0f, true);
+  const KDEffectInstance* const theInstance =
+      Started(gFXManager->StartEffectOnUnit(mMarker, theUnit, nullptr, 1.0f, 1.0f, -1, c.mPartID, c.mPartIndex));
+  ASSERT_NE(theInstance, nullptr);
+  GE3DPoint thePoint;
+  ASSERT_TRUE(theInstance->GetAttachmentPoint(0, thePoint));
+  EXPECT_FLOAT_EQ(thePoint.x, c.mX);
+  EXPECT_FLOAT_EQ(thePoint.y, c.mY);
+  // The effect starts there too.
+  EXPECT_FLOAT_EQ(theInstance->mBasePosition.x, c.mX);
+  EXPECT_FLOAT_EQ(theInstance->mBasePosition.y, c.mY);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, KDEffectBodyPartPoint,
+    ::testing::Values(KDBodyPartPointCase{"FirstPoint", 2, 0, 7.0f, 6.0f},
+                      KDBodyPartPointCase{"SecondPoint", 2, 1, 6.0f, 8.0f},
+                      KDBodyPartPointCase{"IndexBeyondTheList", 2, 2, 6.0f, 6.0f},
+                      KDBodyPartPointCase{"ListTheModelLacks", 4, 0, 6.0f, 6.0f},
+                      KDBodyPartPointCase{"NoPart", -1, -1, 6.0f, 6.0f},
+                      KDBodyPartPointCase{"NegativeIndex", 2, -1, 6.0f, 6.0f}),
+    [](const ::testing::TestParamInfo<KDBodyPartPointCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDEffectBodyPartFixture, ABodyPartOnAUnitWithoutAModelGivesTheUnitsPlace) {
+  KDComplexUnit* const theUnit = Soldier(4.0f, 9.0f, false);
+  const KDEffectInstance* const theInstance =
+      Started(gFXManager->StartEffectOnUnit(mMarker, theUnit, nullptr, 1.0f, 1.0f, -1, 2, 1));
+  ASSERT_NE(theInstance, nullptr);
+  GE3DPoint thePoint;
+  ASSERT_TRUE(theInstance->GetAttachmentPoint(0, thePoint));
+  EXPECT_FLOAT_EQ(thePoint.x, 4.0f);
+  EXPECT_FLOAT_EQ(thePoint.y, 9.0f);
+}
+
+/// A scenario's graphic effect on an object of soldiers, with or without
+/// the body model: the part each unit's effect starts on.
+struct KDGraphicEffectPartCase {
+  const char* mName;
+  std::vector<bool> mWithModel;  ///< per unit of the object, in its order
+  int32_t mList, mIndex;         ///< the effect's stored list (one above the type) and index
+  std::vector<std::pair<int32_t, int32_t>> mParts;  ///< part id and index per unit
+};
+
+class KDScenarioGraphicEffectPart : public KDEffectBodyPartFixture,
+                                    public ::testing::WithParamInterface<KDGraphicEffectPartCase> {
+ protected:
+  void SetUp() override {
+    KDEffectBodyPartFixture::SetUp();
+    mRoot = std::filesystem::temp_directory_path() / ("kdgraphicpart-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(mRoot / "effects");
+    RTSWriteTestEffectFile(mRoot / "effects", "glow", "version = 28\nnode {\nName = \"glow\"\nEndless = 1\n"
+                                                      "StartOutOfView = 1\n}\n");
+    mPath = new FSPath();
+    mPath->AddDirectory("", mRoot.string(), true);
+    mOldCache = gEffectClassManager;
+    gEffectClassManager = new RTSEffectManager(mPath);
+    mScenario = new KDScenarioManager();
+    mScenario->mReplaying = 0;
+    gWorld.mPerGameObjects[kkdpgScenarioManager].reset(mScenario);
+  }
+  void TearDown() override {
+    gWorld.mPerGameObjects[kkdpgScenarioManager].reset();
+    KDEffectBodyPartFixture::TearDown();
+    gEffectClassManager->Clear();
+    delete gEffectClassManager;
+    gEffectClassManager = mOldCache;
+    mPath->Dereference();
+    std::filesystem::remove_all(mRoot);
+  }
+
+  std::filesystem::path mRoot;
+  FSPath* mPath = nullptr;
+  RTSEffectManager* mOldCache = nullptr;
+  KDScenarioManager* mScenario = nullptr;  ///< owned by the world
+};
+
+TEST_P(KDScenarioGraphicEffectPart, EachUnitUsesTheChosenPartOrTheLastOneUsed) {
+  const KDGraphicEffectPartCase& c = GetParam();
+  auto theObject = std::make_unique<KDSMObject>(UWideString("soldiers"));
+  theObject->mExplicit = 1;
+  std::vector<KDComplexUnit*> theUnits;
+  for (size_t i = 0; i < c.mWithModel.size(); ++i) {
+    theUnits.push_back(Soldier(3.0f + 2.0f * static_cast<float>(i), 5.0f, c.mWithModel[i]));
+    theObject->mUnitIds.push_back(theUnits.back()->mUnitID);
+  }
+  mScenario->mObjects.push_back(std::move(theObject));
+  const auto theIndex = static_cast<int32_t>(mScenario->mObjects.size()) - 1;
+  KDSMEffect theEffect(UWideString("graphic"), kkdsmeGame);
+  theEffect.mGameSubtype = 3;
+  theEffect.mText = UWideString("glow");
+  theEffect.mValue = 1.0f;
+  theEffect.mAtArea = 0;
+  theEffect.mTargetObject = theIndex;
+  theEffect.mSwitch = 0;
+  theEffect.mParam1 = c.mList;
+  theEffect.mParam2 = c.mIndex;
+  mScenario->ExecuteEffect(theEffect, 0);
+  gFXManager->ProcessPendingInstances();
+  RTSEffect* const theGlow = gEffectClassManager->GetEffect(UWideString("glow"));
+  ASSERT_NE(theGlow, nullptr);
+  std::vector<RTSEffectInstance*> theInstances;
+  gFXManager->FindInstances(KDSMEFindUnitGraphicEffectInstance(theGlow, mScenario->mObjects[static_cast<size_t>(theIndex)]->mUnitIds), theInstances);
+  ASSERT_EQ(theInstances.size(), theUnits.size());
+  for (size_t i = 0; i < theUnits.size(); ++i) {
+    const KDEffectInstance* theFound = nullptr;
+    for (RTSEffectInstance* theInstance : theInstances) {
+      const auto* const theWorldInstance = static_cast<const KDEffectInstance*>(theInstance);
+      if (theWorldInstance->mUnit == theUnits[i]) theFound = theWorldInstance;
+    }
+    ASSERT_NE(theFound, nullptr) << i;
+    EXPECT_EQ(theFound->mAttachPoint, -1) << i;
+    EXPECT_EQ(std::make_pair(theFound->mPartID, theFound->mPartIndex), c.mParts[i]) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Objects, KDScenarioGraphicEffectPart,
+    ::testing::Values(
+        KDGraphicEffectPartCase{"EveryUnitHasThePart", {true, true}, 3, 1, {{2, 1}, {2, 1}}},
+        KDGraphicEffectPartCase{"AUnitWithoutItKeepsTheLastUsed", {true, false}, 3, 0, {{2, 0}, {2, 0}}},
+        KDGraphicEffectPartCase{"NoneUsedBeforeTheFirstUnitWithIt", {false, true}, 3, 1, {{-1, -1}, {2, 1}}},
+        KDGraphicEffectPartCase{"IndexBeyondTheList", {true}, 3, 2, {{-1, -1}}},
+        KDGraphicEffectPartCase{"ListTheModelLacks", {true}, 4, 0, {{-1, -1}}},
+        KDGraphicEffectPartCase{"NoBodyPart", {true}, 0, 1, {{-1, -1}}}),
+    [](const ::testing::TestParamInfo<KDGraphicEffectPartCase>& inInfo) { return std::string(inInfo.param.mName); });
 
 }  // namespace
