@@ -405,6 +405,23 @@ bool KDCPASGLand::ChooseSeaLandingPoint() {
   if (theTarget != nullptr && FindLandingPointInContinent(theTarget, theHome != nullptr ? theHome : theTarget,
                                                           mTask.mLocation.mPoint, thePoint)) {
     mLandingLocation.mPoint = thePoint;
+  } else if (theTarget != nullptr && theTarget != theHome) {
+    // Across water no shore of the target faces the home continent itself:
+    // the army lands on the target's shore nearest to where it is now (its
+    // ship, once aboard). The target point inland is no place a ship can
+    // put in at.
+    U2DPoint theMean{0, 0};
+    GetUnitsMeanPoint(theMean, false);
+    mLandingLocation.mPoint = mTask.mLocation.mPoint;
+    int64_t theBest = -1;
+    for (const U2DPoint& theShore : theTarget->GetBorderPoints()) {
+      const int64_t dx = theShore.mX - theMean.mX, dy = theShore.mY - theMean.mY;
+      const int64_t theDistance = dx * dx + dy * dy;
+      if ((theBest < 0 || theDistance < theBest) && IsTileUsableForLanding(theShore)) {
+        theBest = theDistance;
+        mLandingLocation.mPoint = theShore;
+      }
+    }
   } else {
     mLandingLocation.mPoint = mTask.mLocation.mPoint;
   }

@@ -22,7 +22,6 @@
 
 namespace {
 constexpr int32_t kSeaTransportDockDefine = 11;
-constexpr int32_t kSeaTransportBerthRings = 6;
 
 /// How often the unit waited for a blocked way; units keep no such count
 /// yet, so every unit counts as not waiting.
@@ -161,12 +160,15 @@ U2DPoint KDCPASGSeaTransport::GetLocationPoint() {
     if (!theDocks.empty()) {
       const uint32_t theSeed = static_cast<uint32_t>(std::floor(KDCPOTODraw() + 0.5f));
       KDCPOTOShuffle(theDocks, theSeed);
-      const KDUnit* const theDock = theDocks.front();
-      GE3DPoint thePlace;
-      if (KDFindPlacementNearPoint(*mUnitList.front(), theDock->mTileX, theDock->mTileY, kSeaTransportBerthRings,
-                                   thePlace)) {
-        mGatherPoint.mPoint = U2DPoint{static_cast<int32_t>(std::floor(thePlace.x + 0.5f)),
-                                       static_cast<int32_t>(std::floor(thePlace.y + 0.5f))};
+      // The berth is where a ship made at the dock would come out: on the
+      // dock's own water, on the side facing the ship.
+      KDComplexUnit* const theDock = theDocks.front()->mComplexUnit;
+      const KDComplexUnit* const theShip = mUnitList.front();
+      UMMatrix thePlace;
+      if (theDock != nullptr && theShip->mUnitClass != nullptr &&
+          KDFindUnloadPosition(theShip->GetPosition(), *theShip->mUnitClass, *theDock, true, thePlace)) {
+        mGatherPoint.mPoint = U2DPoint{static_cast<int32_t>(std::floor(thePlace(3, 0) + 0.5f)),
+                                       static_cast<int32_t>(std::floor(thePlace(3, 1) + 0.5f))};
       }
     }
   }

@@ -539,6 +539,40 @@ TEST_F(KDCPASGLandRouteTest, ARouteOverWaterTheUnitsCannotPassEndsAtTheShoreAndW
   }
 }
 
+// No shore of the far side touches the army's own: the ship puts the army
+// ashore on the far shore nearest to it, never at the task point inland, which
+// no ship reaches. On its own shore the task point stays the landing place.
+TEST_F(KDCPASGLandRouteTest, AnArmyCarriedOverTheStraitLandsOnTheFarShoreNearestToIt) {
+  struct Case {
+    const char* mName;
+    U2DPoint mArmy;
+    U2DPoint mTask;
+    U2DPoint mLanding;
+  };
+  const Case theCases[] = {{"Abreast", {10, 30}, {50, 30}, {36, 30}},
+                           {"FurtherNorth", {10, 50}, {50, 30}, {36, 50}},
+                           {"OwnShore", {10, 30}, {20, 40}, {20, 40}}};
+  for (const Case& c : theCases) {
+    KDCPTestTransport* const theShips = Make<KDCPTestTransport>(KDCPAttackSubGroup::kSeaTransport);
+    KDCPASGLand* const theLand = Make();
+    theLand->AddUnit(Soldier(c.mArmy.mX, c.mArmy.mY));
+    KDCPAGTask theTask;
+    theTask.mKind = 2;
+    theTask.mValid = 1;
+    theTask.mLocation.mPoint = c.mTask;
+    theLand->AssignTask(theTask);
+    theShips->SetClient(theLand);
+    theLand->SetTransport(theShips);
+    theLand->SetState(2006, 5000);
+    EXPECT_EQ(theShips->mUnloads, 1) << c.mName;
+    EXPECT_EQ(theLand->GetLandingLocation().mPoint, c.mLanding) << c.mName;
+    EXPECT_TRUE(theLand->HasValidTask()) << c.mName;
+    EXPECT_EQ(theLand->GetLandingLocation().mAreaID, gContinentManager.GetRegionId(c.mLanding.mX, c.mLanding.mY))
+        << c.mName << ": the landing names the continent it lies on";
+    theShips->DropClient();
+  }
+}
+
 TEST_F(KDCPASGLandRouteTest, ARouteRequestIsQueuedAndItsResultBecomesTheWaypoints) {
   KDCPASGLand* const theSub = WestArmy();
   theSub->PlanRoute(U2DPoint{10, 30}, U2DPoint{20, 40});

@@ -352,7 +352,10 @@ TEST_F(KDTransportGameTest, IslandGamePlaysAlikeTwice) {
 // a computer player one more shore tile, its path sectors differ, and
 // nature's towns are numbered in another order. Analysing the new game's
 // map again once its units are placed makes this game play on tick for
-// tick, but then the soldiers of the landing game above no longer land.
+// tick, and the landing place is then the same as without it; but on that
+// analysis the ship sails to the waiting soldiers far more slowly (they
+// step aboard at turn 2190 instead of 950), too late for the landing game
+// above to see them land.
 TEST_F(KDTransportGameTest, DISABLED_AnIslandGameSavedWithItsArmiesLoadsAndPlaysOnTickForTick) {
   if (!CopyIslandGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
   std::vector<KDTGGame> theGames;
