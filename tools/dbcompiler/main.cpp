@@ -44,6 +44,14 @@ bool ReadWholeFile(const fs::path& inPath, std::string& outText) {
   return true;
 }
 
+/// A source's whole text; a source that cannot be read is named on the
+/// error stream.
+bool ReadSource(const fs::path& inSource, std::string& outText) {
+  if (ReadWholeFile(inSource, outText)) return true;
+  std::cerr << inSource.string() << ": cannot read\n";
+  return false;
+}
+
 bool WriteWholeFile(const fs::path& inPath, const std::vector<uint8_t>& inBytes) {
   const fs::path theTemporary = inPath.string() + ".tmp";
   {
@@ -79,10 +87,7 @@ int WriteTable(const fs::path& inTarget, const FSMemoryFile& inFile) {
 
 int CompileTable(const fs::path& inSource, const fs::path& inGame) {
   std::string theText;
-  if (!ReadWholeFile(inSource, theText)) {
-    std::cerr << inSource.string() << ": cannot read\n";
-    return 1;
-  }
+  if (!ReadSource(inSource, theText)) return 1;
   std::string theError;
   // The technology, event and effect tables have layouts of their own.
   if (const char* theTechFile = KDFindTechTableFile(theText)) {
@@ -110,10 +115,7 @@ int CompileTable(const fs::path& inSource, const fs::path& inGame) {
 // a line break.
 int CompileStrings(const fs::path& inSource, const fs::path& inTarget) {
   std::string theText;
-  if (!ReadWholeFile(inSource, theText)) {
-    std::cerr << inSource.string() << ": cannot read\n";
-    return 1;
-  }
+  if (!ReadSource(inSource, theText)) return 1;
   UResourceFile theTable;
   std::istringstream theLines(theText);
   std::string theLine;
@@ -158,10 +160,7 @@ int WriteSurface(const GESurface& inSurface, const fs::path& inTarget);
 
 int CompilePalette(const fs::path& inSource, const fs::path& inTarget) {
   std::string theText;
-  if (!ReadWholeFile(inSource, theText)) {
-    std::cerr << inSource.string() << ": cannot read\n";
-    return 1;
-  }
+  if (!ReadSource(inSource, theText)) return 1;
   std::vector<GESurface::Pixel> thePixels;
   std::istringstream theLines(theText);
   std::string theLine;
@@ -219,10 +218,7 @@ int WriteSurface(const GESurface& inSurface, const fs::path& inTarget) {
 // 'o' white, 'y' gold, 'r' red ('#' comment lines start with "//").
 int CompilePointer(const fs::path& inSource, const fs::path& inTarget) {
   std::string theText;
-  if (!ReadWholeFile(inSource, theText)) {
-    std::cerr << inSource.string() << ": cannot read\n";
-    return 1;
-  }
+  if (!ReadSource(inSource, theText)) return 1;
   std::vector<std::string> theRows;
   std::istringstream theLines(theText);
   std::string theLine;
@@ -261,10 +257,7 @@ int CompilePointer(const fs::path& inSource, const fs::path& inTarget) {
 // An effect source: the readable form of RTSEffectLayout, any version.
 int CompileEffect(const fs::path& inSource, const fs::path& inTarget) {
   std::string theText, theError;
-  if (!ReadWholeFile(inSource, theText)) {
-    std::cerr << inSource.string() << ": cannot read\n";
-    return 1;
-  }
+  if (!ReadSource(inSource, theText)) return 1;
   uint32_t theVersion = 0;
   RTSEffectRawNode theRoot;
   FSMemoryFile theFile;
@@ -278,10 +271,7 @@ int CompileEffect(const fs::path& inSource, const fs::path& inTarget) {
 
 int CompileSound(const fs::path& inSource, const fs::path& inTarget) {
   std::string theText, theError;
-  if (!ReadWholeFile(inSource, theText)) {
-    std::cerr << inSource.string() << ": cannot read\n";
-    return 1;
-  }
+  if (!ReadSource(inSource, theText)) return 1;
   auto* theSound = new RTSSound();
   uint32_t theVersion = 0;
   FSMemoryFile theFile;
@@ -300,10 +290,7 @@ int CompileSound(const fs::path& inSource, const fs::path& inTarget) {
 // definitions have real samples to load.
 int GenerateSamples(const fs::path& inSource, const fs::path& inFolder) {
   std::string theText;
-  if (!ReadWholeFile(inSource, theText)) {
-    std::cerr << inSource.string() << ": cannot read\n";
-    return 1;
-  }
+  if (!ReadSource(inSource, theText)) return 1;
   std::istringstream theLines(theText);
   std::string theLine;
   for (int theNumber = 1; std::getline(theLines, theLine); ++theNumber) {
@@ -347,10 +334,7 @@ int GenerateSamples(const fs::path& inSource, const fs::path& inFolder) {
 // the environment's own writer.
 int CompileEnvironment(const fs::path& inSource, const fs::path& inTarget) {
   std::string theText, theError;
-  if (!ReadWholeFile(inSource, theText)) {
-    std::cerr << inSource.string() << ": cannot read\n";
-    return 1;
-  }
+  if (!ReadSource(inSource, theText)) return 1;
   auto* theEnvironment = new RTSEnvironment();
   FSMemoryFile theFile;
   ESResult theResult = RTSEnvironmentFromText(theText, *theEnvironment, theError);
@@ -454,10 +438,7 @@ int CopyTextFolder(const fs::path& inData, const fs::path& inGame, const char* i
 /// "<name>.dat" (the samples as 16-bit little-endian numbers).
 int CompileElevationMap(const fs::path& inSource, const fs::path& inFolder) {
   std::string theText;
-  if (!ReadWholeFile(inSource, theText)) {
-    std::cerr << inSource.string() << ": cannot read\n";
-    return 1;
-  }
+  if (!ReadSource(inSource, theText)) return 1;
   std::istringstream theLines(theText);
   std::string theLine, theNumbers;
   while (std::getline(theLines, theLine)) {
@@ -503,10 +484,7 @@ int CompileElevationMap(const fs::path& inSource, const fs::path& inFolder) {
 /// 'r' roof red, 'w' wall grey, 'y' gold.
 int CompileLargePicture(const fs::path& inSource, const fs::path& inTarget) {
   std::string theText;
-  if (!ReadWholeFile(inSource, theText)) {
-    std::cerr << inSource.string() << ": cannot read\n";
-    return 1;
-  }
+  if (!ReadSource(inSource, theText)) return 1;
   std::istringstream theLines(theText);
   std::string theLine;
   uint32_t theWidth = 0, theHeight = 0;
