@@ -147,7 +147,10 @@ class GEOpenGLRasterizer : public GERasterizer {
     if (!MakeCurrent()) return;
     // The sight of the fog of war is in the other techniques' own colours.
     const UMMatrix& theCamera = mEffects.GetViewProjection();
-    if (inID == kgeTerrainTechnique) mTerrain.DrawTerrain(inParameters, theCamera);
+    if (inID == kgeTerrainTechnique) {
+      GETexture* const theGround = inParameters.GetGroundTexture();
+      mTerrain.DrawTerrain(inParameters, theCamera, theGround != nullptr ? mEffects.GetTextureName(theGround) : 0);
+    }
     if (inID == kgeWaterTechnique) mTerrain.DrawWater(inParameters, theCamera);
     if (inID == kgeSkyTechnique) mTerrain.DrawSky(inParameters, theCamera);
     if (inID == kgeShoreWaveTechnique) mTerrain.DrawShoreWaves(inParameters, theCamera);

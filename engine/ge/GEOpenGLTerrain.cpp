@@ -36,9 +36,16 @@ in vec4 vColor;
 in vec2 vLayerPosition;
 uniform int uTextured;
 uniform sampler2D uLayer;
+uniform float uTextureSpan;
+uniform float uGroundSpan;
 out vec4 oColor;
 void main() {
-  if (uTextured != 0) {
+  if (uTextured == 2) {
+    // The ground's grain shades the palette colour: white keeps it, grey
+    // darkens it, clear texels keep it; it never brightens past the light.
+    vec4 theGrain = texture(uLayer, vLayerPosition * uTextureSpan / uGroundSpan);
+    oColor = vec4(vColor.rgb * mix(vec3(1.0), theGrain.rgb, theGrain.a), vColor.a);
+  } else if (uTextured != 0) {
     // A picture laid over the ground: its clear texels add nothing.
     vec4 thePicture = texture(uLayer, vLayerPosition);
     oColor = vec4(vColor.rgb * thePicture.rgb * thePicture.a, vColor.a);
@@ -144,8 +151,10 @@ void GEOpenGLTerrain::Upload(const std::vector<float>& inVertices) {
 void GEOpenGLTerrain::DrawGrid(const UMMatrix& inViewProjection, const float (&inLight)[3], bool inLit,
                                uint32_t inTexture) {
   glUseProgram(mProgram);
-  glUniform1i(glGetUniformLocation(mProgram, "uTextured"), inTexture != 0 ? 1 : 0);
+  // A lit grid is the ground: its picture is the grain, not an added light.
+  glUniform1i(glGetUniformLocation(mProgram, "uTextured"), inTexture == 0 ? 0 : inLit ? 2 : 1);
   glUniform1f(glGetUniformLocation(mProgram, "uTextureSpan"), kCausticSpan);
+  glUniform1f(glGetUniformLocation(mProgram, "uGroundSpan"), kGroundSpan);
   if (inTexture != 0) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, inTexture);
@@ -182,7 +191,8 @@ void GEOpenGLTerrain::DrawSeeThrough(const UMMatrix& inViewProjection, const flo
   glDisable(GL_BLEND);
 }
 
-void GEOpenGLTerrain::DrawTerrain(const GETerrainParameters& inParameters, const UMMatrix& inViewProjection) {
+void GEOpenGLTerrain::DrawTerrain(const GETerrainParameters& inParameters, const UMMatrix& inViewProjection,
+                                  uint32_t inGround) {
   const GETerrainSnapshot& theTerrain = inParameters.GetTerrain();
   const int32_t n = theTerrain.mSide;
   if (n < 2 || !EnsureProgram()) return;
@@ -215,7 +225,7 @@ void GEOpenGLTerrain::DrawTerrain(const GETerrainParameters& inParameters, const
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
-  DrawGrid(inViewProjection, inParameters.mSunDirection, true);
+  DrawGrid(inViewProjection, inParameters.mSunDirection, true, inGround);
 }
 
 namespace {

@@ -20,8 +20,11 @@ class GEOpenGLTerrain {
  public:
   /// Forgets every device object (the context that held them is going).
   void Forget();
-  /// The terrain mesh, depth-tested and written, opaque.
-  void DrawTerrain(const GETerrainParameters& inParameters, const UMMatrix& inViewProjection);
+  /// The terrain mesh, depth-tested and written, opaque, in the palette
+  /// colours scaled by the grain picture inGround (a GL texture name; 0:
+  /// none) repeated every kGroundSpan world units.
+  void DrawTerrain(const GETerrainParameters& inParameters, const UMMatrix& inViewProjection,
+                   uint32_t inGround = 0);
   /// The water plane over the whole map, blended by its opacity; the ground
   /// above the water hides it through the depth test.
   void DrawWater(const GETerrainParameters& inParameters, const UMMatrix& inViewProjection);
@@ -55,6 +58,8 @@ class GEOpenGLTerrain {
   static constexpr float kCausticDepth = 4.0f;
   /// World units one caustic picture spans.
   static constexpr float kCausticSpan = 4.0f;
+  /// World units one ground grain picture spans.
+  static constexpr float kGroundSpan = 8.0f;
   static constexpr float kShoreDepth = 1.5f;
   static constexpr float kShoreBand = 0.75f;
   static constexpr uint32_t kShorePeriod = 2400;

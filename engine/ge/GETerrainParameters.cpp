@@ -4,7 +4,16 @@
 #include "engine/ge/GETerrainMesh.h"
 #include "engine/ge/GETexture.h"
 
-GETerrainParameters::~GETerrainParameters() { ReleaseCausticTextures(); }
+GETerrainParameters::~GETerrainParameters() {
+  ReleaseCausticTextures();
+  SetGroundTexture(nullptr);
+}
+
+void GETerrainParameters::SetGroundTexture(GETexture* inTexture) {
+  if (inTexture != nullptr) inTexture->Reference();
+  if (mGroundTexture != nullptr) mGroundTexture->Dereference();
+  mGroundTexture = inTexture;
+}
 
 void GETerrainParameters::SetCausticTextures(const std::vector<GETexture*>& inTextures) {
   for (GETexture* theTexture : inTextures) {

@@ -37,6 +37,10 @@ class GETerrainParameters {
   const std::vector<GETexture*>& GetCausticTextures() const { return mCausticTextures; }
   /// The caustic texture the water draws this frame.
   uint32_t mCausticIndex = 0;
+  /// The ground's grain picture, laid over the palette colours (one
+  /// reference; nullptr: the palette colours alone).
+  void SetGroundTexture(GETexture* inTexture);
+  GETexture* GetGroundTexture() const { return mGroundTexture; }
 
   /// Copies the mesh's heights, drawn terrain and view counts; with
   /// inShowAll every vertex counts as seen.
@@ -63,5 +67,6 @@ class GETerrainParameters {
  private:
   void ReleaseCausticTextures();
   std::vector<GETexture*> mCausticTextures;
+  GETexture* mGroundTexture = nullptr;
   GETerrainSnapshot mTerrain;
 };

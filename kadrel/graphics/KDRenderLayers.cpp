@@ -60,6 +60,11 @@ void KDLoadRenderLayerMedia(GETextureManager* inTextures) {
   }
   gTerrainParameters.SetCausticTextures(theCaustics);
   for (GETexture* theFrame : theCaustics) theFrame->Dereference();
+  // The ground's grain over the palette colours; without it the palette
+  // colours show alone.
+  GETexture* const theGround = inTextures->LoadTexture(UWideString("textures\\TerrainGrain"), GETextureDescription{});
+  gTerrainParameters.SetGroundTexture(theGround);
+  if (theGround != nullptr) theGround->Dereference();
   sCausticSource = inTextures;
 }
 
@@ -67,7 +72,14 @@ void KDReleaseRenderLayerMedia() {
   const std::vector<GETexture*> theCaustics = gTerrainParameters.GetCausticTextures();
   for (GETexture* theFrame : theCaustics) theFrame->Reference();
   gTerrainParameters.SetCausticTextures({});
-  for (GETexture* theFrame : theCaustics) {
+  GETexture* const theGround = gTerrainParameters.GetGroundTexture();
+  std::vector<GETexture*> theLoaded = theCaustics;
+  if (theGround != nullptr) {
+    theGround->Reference();
+    theLoaded.push_back(theGround);
+  }
+  gTerrainParameters.SetGroundTexture(nullptr);
+  for (GETexture* theFrame : theLoaded) {
     theFrame->Dereference();
     if (sCausticSource != nullptr) sCausticSource->RemoveTexture(theFrame);
   }

@@ -3,7 +3,8 @@
 # single-player game started from the menus, and the program's own
 # screenshot of it. Outside the game form's panels the picture is the
 # world: most of it ground in one of the terrain palette's colours lit by
-# the sun (or dimmed where only explored, black where never seen), and the
+# the sun and shaded by the ground's grain picture (or dimmed where only
+# explored, black where never seen), and the
 # water's pixels (where the random map shows some) its colour at its
 # opacity over such ground, the ground under it perhaps brightened by the
 # caustic light, or the water whitened by the foam along a shore. The menus
@@ -34,12 +35,17 @@ assert palette, "no terrain colours in the table"
 water = (0.147 * 255, 0.297 * 255, 0.55 * 255)
 opacity = 0.75
 
+# The darkest the ground gets: the sun's least light (0.5), explored but
+# unseen (0.55) and the grain's darkest grey (195 of 255).
+least = 0.5 * 0.55 * 195 / 255 - 0.01
+
 def ground(p, tolerance):
-    # A palette colour times one light factor: the sun gives 0.5 .. 1,
-    # explored but unseen ground 0.55 of that.
+    # A palette colour times one factor: the sun's light (0.5 .. 1), 0.55
+    # of that where explored but unseen, and the grey grain; the grain only
+    # darkens, so no channel passes its colour.
     for c in palette:
         k = sum(p) / float(sum(c))
-        if 0.25 <= k <= 1.02 and all(abs(a - k * b) <= tolerance for a, b in zip(p, c)):
+        if least <= k <= 1.02 and all(abs(a - k * b) <= tolerance for a, b in zip(p, c)):
             return True
     return False
 
@@ -68,7 +74,7 @@ def over_lit_water(p):
         rest = [a - opacity * sight * b for a, b in zip(p, water)]
         for c in palette:
             lit = fit(rest, [(1.0 - opacity) * sight * x for x in c], [(1.0 - opacity) * sight] * 3)
-            if lit and 0.25 <= lit[0] <= 1.02 and 0 <= lit[1] <= 200 and lit[2] <= 5:
+            if lit and least <= lit[0] <= 1.02 and 0 <= lit[1] <= 200 and lit[2] <= 5:
                 return True
             foam = fit(rest, [sight * (255 - opacity * x) for x in water], [(1.0 - opacity) * sight * x for x in c])
             if foam and 0 <= foam[0] <= 0.65 and 0 <= foam[1] <= 1.02 and foam[2] <= 5:

@@ -215,7 +215,8 @@ int WriteSurface(const GESurface& inSurface, const fs::path& inTarget) {
 }
 
 // A mouse pointer drawn in characters, one row a line: '.' clear, '#' black,
-// 'o' white, 'y' gold, 'r' red ('#' comment lines start with "//").
+// 'o' white, 'y' gold, 'r' red, and three pale greys for the ground's
+// grain: 'l', 'g', 'd', from the lightest ('#' comment lines start with "//").
 int CompilePointer(const fs::path& inSource, const fs::path& inTarget) {
   std::string theText;
   if (!ReadSource(inSource, theText)) return 1;
@@ -244,6 +245,9 @@ int CompilePointer(const fs::path& inSource, const fs::path& inTarget) {
         case 'o': thePixel = {255, 255, 255, 255}; break;
         case 'y': thePixel = {240, 200, 40, 255}; break;
         case 'r': thePixel = {220, 40, 40, 255}; break;
+        case 'd': thePixel = {195, 195, 195, 255}; break;
+        case 'g': thePixel = {215, 215, 215, 255}; break;
+        case 'l': thePixel = {235, 235, 235, 255}; break;
         default:
           std::cerr << inSource.string() << ": '" << theRows[y][x] << "' is no pointer colour\n";
           return 1;

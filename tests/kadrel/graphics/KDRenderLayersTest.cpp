@@ -832,11 +832,11 @@ TEST(KDInstallRenderLayersTest, TheGameLayersComeInOrderWithTheInterfaceLast) {
   theGraphics.Quit();
 }
 
-TEST(KDRenderLayerMedia, CausticFramesAreReadInOrderUpToTheFirstMissing) {
+TEST(KDRenderLayerMedia, CausticFramesAreReadInOrderUpToTheFirstMissingAndTheGroundGrainBeside) {
   namespace fs = std::filesystem;
   const fs::path theRoot = fs::temp_directory_path() / ("orvane-layer-media-" + std::to_string(::getpid()));
   fs::create_directories(theRoot / "textures");
-  for (const char* theName : {"caustic0", "caustic1", "caustic3", "UnitSelection"}) {
+  for (const char* theName : {"caustic0", "caustic1", "caustic3", "UnitSelection", "TerrainGrain"}) {
     WriteTestPicture(theRoot / "textures", theName, 4);
   }
   auto* thePath = new FSPath();
@@ -846,12 +846,15 @@ TEST(KDRenderLayerMedia, CausticFramesAreReadInOrderUpToTheFirstMissing) {
     KDLoadRenderLayerMedia(&theTextures);
     // caustic2 is missing: caustic3 is never reached.
     EXPECT_EQ(gTerrainParameters.GetCausticTextures().size(), 2u);
+    ASSERT_NE(gTerrainParameters.GetGroundTexture(), nullptr);
+    EXPECT_EQ(gTerrainParameters.GetGroundTexture()->GetName(), UWideString("textures\\TerrainGrain"));
     EXPECT_NE(KDROGroundShadows::GetShadowModel(), nullptr);
     ASSERT_NE(KDROUnits::GetSharedTexture(KDROUnits::kUnitSelection), nullptr);
     EXPECT_EQ(KDROUnits::GetSharedTexture(KDROUnits::kUnitSelection)->GetStage(0).mMipFilterMode, 1u);
     EXPECT_EQ(KDROUnits::GetSharedTexture(KDROUnits::kOwnBanner), nullptr);
     KDReleaseRenderLayerMedia();
     EXPECT_TRUE(gTerrainParameters.GetCausticTextures().empty());
+    EXPECT_EQ(gTerrainParameters.GetGroundTexture(), nullptr);
     EXPECT_EQ(KDROGroundShadows::GetShadowModel(), nullptr);
     EXPECT_EQ(theTextures.GetTextureCount(), 0u);
   }

@@ -701,6 +701,46 @@ TEST_F(RTSEffectWindow, TheSkyFillsWhatTheGroundLeavesAndTheBedShowsTheCausticLi
   SaveShot("sky.bmp");
 }
 
+TEST_F(RTSEffectWindow, TheGroundsGrainShadesThePaletteColourWhereItLies) {
+  GETerrainParameters theParameters;
+  MakeTerrain(theParameters, [](int32_t) { return 1.0f; });
+  // A 16 × 16 grain over 8 world units: columns 0 to 7 mid grey, 8 to 11
+  // white, 12 to 15 clear.
+  std::vector<unsigned char> theBytes(18, 0);
+  theBytes[2] = 2;
+  theBytes[12] = theBytes[14] = 16;
+  theBytes[16] = 32;
+  theBytes[17] = 0x28;
+  for (uint32_t y = 0; y < 16; ++y) {
+    for (uint32_t x = 0; x < 16; ++x) {
+      const unsigned char theGrey = x < 8 ? 128 : x < 12 ? 255 : 0, theAlpha = x < 12 ? 255 : 0;
+      theBytes.insert(theBytes.end(), {theGrey, theGrey, theGrey, theAlpha});
+    }
+  }
+  GETexture* const theGrain = new GETexture(UWideString("grain"), GETextureDescription{}, std::move(theBytes));
+  theParameters.SetGroundTexture(theGrain);
+  theGrain->Dereference();
+  ASSERT_EQ(mRasterizer->BeginScene(0), 0);
+  mRasterizer->ClearToColour(0.0f, 0.0f, 0.0f, 0, 0);
+  mRasterizer->ClearDepthStencil(1.0f, 0, 0);
+  mRasterizer->SetEffectCamera(mCamera.mView, mCamera.mProjection, 0);
+  mRasterizer->DrawEngineTechnique(kgeTerrainTechnique, 0, theParameters, 0);
+  GESurface thePicture;
+  ASSERT_EQ(mRasterizer->ReadScreen(0, thePicture), keseOK);
+  // The palette colour (0.2, 0.3, 0.1) in full light, times the grain.
+  const struct {
+    float mX;
+    float mFactor;
+  } kCases[] = {{2.0f, 128.0f / 255.0f}, {5.0f, 1.0f}, {7.0f, 1.0f}, {10.0f, 128.0f / 255.0f}};
+  for (const auto& theCase : kCases) {
+    const GESurface::Pixel theGround = Seen(thePicture, theCase.mX, 6.0f, 1.0f);
+    EXPECT_NEAR(theGround.mRed, Channel(0.2f * theCase.mFactor), 3) << theCase.mX;
+    EXPECT_NEAR(theGround.mGreen, Channel(0.3f * theCase.mFactor), 3) << theCase.mX;
+    EXPECT_NEAR(theGround.mBlue, Channel(0.1f * theCase.mFactor), 3) << theCase.mX;
+  }
+  SaveShot("grain.bmp");
+}
+
 TEST_F(RTSEffectWindow, ABitmapShowsItsPartOfTheTextureMirroredWhereAskedAndBlendsByItsAlpha) {
   // A 16 × 16 picture: its left half red, its right half green; opaque.
   std::vector<unsigned char> theBytes(18, 0);
