@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/um/UMTypes.h"
+#include "kadrel/units/KDUnitHeadings.h"
 #include "kadrel/units/KDUnitSound.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -56,8 +57,12 @@ void KDUnitClass::ComputeLoopSoundParameters(const KDUnit*, float& ioVolume, flo
   ioPitch = 1.0f;
 }
 KDUnit* KDUnitClass::CreateComplexUnit(KDPlayer*) { return nullptr; }
-void KDUnitClass::CollectSurroundingTiles(const KDUnit*, std::vector<U2DPoint>& ioTiles, bool inKeep) {
+void KDUnitClass::CollectSurroundingTiles(const KDUnit* inUnit, std::vector<U2DPoint>& ioTiles, bool inKeep) {
   if (!inKeep) ioTiles.clear();
+  if (inUnit == nullptr) return;
+  // The ring just outside the footprint, its corners after it; a corner
+  // closed by walls on both sides is no way out.
+  KDGetTilesAroundSquareWithCorners(false, inUnit->mTileX, inUnit->mTileY, std::max(mFootprintSize, 1), ioTiles, true);
 }
 int32_t KDUnitClass::GetRecordWord812() { return mRecordWord812; }
 bool KDUnitClass::IsNotWallOrGate() { return true; }
