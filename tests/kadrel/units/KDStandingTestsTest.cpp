@@ -264,6 +264,24 @@ TEST_F(KDStandingTestsTest, AClassCollectsTheRingAndCornersAroundItsFootprint) {
   EXPECT_TRUE(theTiles.empty());
 }
 
+TEST_F(KDStandingTestsTest, APickHitsTheFootprintOrTheNextPartOfAUnitOffTheMap) {
+  KDUnitClass* theHouse = MakeWalkerClass(407, 1.0f);
+  theHouse->mFootprintSize = 2;
+  KDComplexUnit* theUnit = MakePlaced(theHouse, 6, 6);
+  const std::vector<std::pair<U2DPoint, bool>> theCases{{{6, 6}, true},  {{7, 7}, true},  {{8, 6}, false},
+                                                        {{6, 5}, false}, {{5, 7}, false}, {{40, 40}, false}};
+  for (const auto& [theTile, theHit] : theCases) {
+    EXPECT_EQ(theHouse->TestTileForUnit(theUnit, theTile.mX, theTile.mY), theHit) << theTile.mX << "," << theTile.mY;
+  }
+  KDComplexUnit* theCarried = MakeUnit(theHouse, 2.0f, 2.0f);
+  theCarried->mTileX = theCarried->mTileY = -10000;
+  EXPECT_FALSE(theHouse->TestTileForUnit(theCarried, 6, 6));
+  theCarried->mTargetState.mNextChainPart = theUnit;
+  EXPECT_TRUE(theHouse->TestTileForUnit(theCarried, 7, 6));
+  EXPECT_FALSE(theHouse->TestTileForUnit(theCarried, 2, 2));
+  theCarried->mTargetState.mNextChainPart = nullptr;
+}
+
 struct FootprintRingCase {
   const char* mName;
   float mSpacing;
