@@ -6,14 +6,17 @@
 #include <cmath>
 
 #include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDFindObjectScreens.h"
 #include "kadrel/units/KDTileLine.h"
 #include "kadrel/units/KDTileRegions.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitCollection.h"
 #include "kadrel/units/KDUnitGoal.h"
+#include "kadrel/units/KDUnitHeadings.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/map/RTSMap.h"
 
@@ -293,6 +296,85 @@ bool KDTestPlacementAt(const KDComplexUnit* inUnit, KDUnitClass* inClass, const 
   // Restricting zones come with the zone effects; no point is restricted yet.
   return KDFindStandingPointOnTile(inUnit, inClass, inPlayer, inRefX, inRefY, inFootprint, inTileX, inTileY,
                                    inFullGrid, outPoint, inExcluded, inSpacing);
+}
+
+namespace {
+constexpr float kLargeSpacing = 0.6f;
+constexpr uint32_t kWaterCapability = 1;
+
+/// Whether the candidate's continent is one the passenger reaches from the
+/// transport's. A map the analysis has not divided has no continents.
+bool IsContinentReachable(const KDComplexUnit& inPassenger, const KDUnit& inTransport, const U2DPoint& inTile) {
+  if (gContinentManager.GetMap() != gWorld.mMap) return true;
+  if (gWorld.mMap->GetTile(inTransport.mTileX, inTransport.mTileY) == nullptr) return true;
+  const KDAIContinent* const theFrom = gContinentManager.GetContinentAtTile(inTransport.mTileX, inTransport.mTileY);
+  const KDAIContinent* const theTo = gContinentManager.GetContinentAtTile(inTile.mX, inTile.mY);
+  return theFrom == theTo || gContinentManager.AreContinentsLinkedForUnit(&inPassenger, theFrom, theTo);
+}
+}  // namespace
+
+bool KDCanUnloadAtAnyTile(const std::vector<U2DPoint>& inTiles, const KDComplexUnit& inPassenger,
+                          const KDUnit& inTransport, bool inSkipLineTest, GE2DPoint& outPoint, float inSpacing) {
+  const int32_t theFootprint = inTransport.mUnitClass != nullptr ? inTransport.mUnitClass->mFootprintSize : 1;
+  const U2DPoint theTransportTile{inTransport.mTileX, inTransport.mTileY};
+  for (const U2DPoint& theTile : inTiles) {
+    if (!KDCanUnitStandOnTile(theTile, &inPassenger) || !IsContinentReachable(inPassenger, inTransport, theTile)) {
+      continue;
+    }
+    if (!KDFindStandingPointOnTile(&inPassenger, nullptr, inPassenger.GetOwner(), theTransportTile.mX,
+                                   theTransportTile.mY, theFootprint, theTile.mX, theTile.mY, false, outPoint, nullptr,
+                                   inSpacing)) {
+      continue;
+    }
+    KDUnit* theBlocker = nullptr;
+    int32_t theX = 0, theY = 0;
+    if (inSkipLineTest || !KDFindObstacleOnTileLine(theTile, theTransportTile, theBlocker, theX, theY)) return true;
+  }
+  return false;
+}
+
+void KDCollectFootprintRing(const KDUnit& inRequester, const KDUnit* inUnit, int32_t inX, int32_t inY, int32_t inSize,
+                            int32_t inRing, bool inUseClassRing, std::vector<U2DPoint>& outTiles) {
+  outTiles.clear();
+  KDUnitClass* const theClass = inUnit != nullptr ? inUnit->mUnitClass : nullptr;
+  if (theClass == nullptr) {
+    KDGetTilesAroundSquareWithCorners(false, inX - inRing + 1, inY - inRing + 1, inSize - 2 + 2 * inRing, outTiles,
+                                      false);
+  } else if (inUseClassRing) {
+    theClass->CollectSurroundingTiles(inUnit, outTiles, false);
+  } else {
+    theClass->KDUnitClass::CollectSurroundingTiles(inUnit, outTiles, false);
+  }
+  std::stable_sort(outTiles.begin(), outTiles.end(), KDCompareTilesByDistanceFromUnit{inRequester});
+  // A unit small enough to share its own tile may stop there too.
+  const bool theKeepsOwnTile = theClass == nullptr || (theClass->GetScaledRate(false) < kLargeSpacing &&
+                                                       !IsTree(theClass) && !theClass->TestFlag(kAbilityIgnoresOthers));
+  if (theKeepsOwnTile) outTiles.insert(outTiles.begin(), U2DPoint{inX, inY});
+}
+
+void KDCollectFootprintRingOfUnit(const KDUnit& inRequester, const KDUnit& inUnit, bool inUseClassRing,
+                                  std::vector<U2DPoint>& outTiles) {
+  const int32_t theSize = inUnit.mUnitClass != nullptr ? std::max(inUnit.mUnitClass->mFootprintSize, 1) : 1;
+  KDCollectFootprintRing(inRequester, &inUnit, inUnit.mTileX, inUnit.mTileY, theSize, 1, inUseClassRing, outTiles);
+}
+
+bool KDGetRectangleOfUnits(const std::vector<KDUnit*>& inUnits, GE2DPoint& outLow, GE2DPoint& outHigh,
+                           int32_t inFilter) {
+  bool theFirst = true;
+  for (const KDUnit* theUnit : inUnits) {
+    if (theUnit == nullptr || theUnit->mUnitClass == nullptr) continue;
+    const bool theOnWater = theUnit->mUnitClass->HasCapability(theUnit, kWaterCapability);
+    if ((inFilter == 1 && theOnWater) || (inFilter == 2 && !theOnWater)) continue;
+    const GE2DPoint theTile(static_cast<float>(theUnit->mTileX), static_cast<float>(theUnit->mTileY));
+    if (theFirst) {
+      outLow = outHigh = theTile;
+      theFirst = false;
+      continue;
+    }
+    outLow = GE2DPoint(std::min(outLow.x, theTile.x), std::min(outLow.y, theTile.y));
+    outHigh = GE2DPoint(std::max(outHigh.x, theTile.x), std::max(outHigh.y, theTile.y));
+  }
+  return !theFirst;
 }
 
 bool KDIsSameClassOrTwin(int32_t inA, int32_t inB) {

@@ -64,6 +64,29 @@ bool KDTestPlacementAt(const KDComplexUnit* inUnit, KDUnitClass* inClass, const 
                        int32_t inRefY, int32_t inFootprint, int32_t inTileX, int32_t inTileY, bool inFullGrid,
                        GE2DPoint& outPoint, const std::vector<KDUnit*>* inExcluded, float inSpacing);
 
+/// True at the first candidate tile where the passenger can stand, whose
+/// continent it reaches from the transport's tile, that has a standing point
+/// (outPoint, scanned from the transport's side) and, unless
+/// inSkipLineTest, no obstacle on the tile line to the transport's tile.
+bool KDCanUnloadAtAnyTile(const std::vector<U2DPoint>& inTiles, const KDComplexUnit& inPassenger,
+                          const KDUnit& inTransport, bool inSkipLineTest, GE2DPoint& outPoint, float inSpacing);
+
+/// The tiles around a footprint, nearest the requester first: without a
+/// unit the ring inRing tiles out from the square at (inX, inY); with one
+/// the ring its class collects (inUseClassRing) or the plain ring round it.
+/// The tile (inX, inY) leads unless the unit is large, a tree or keeps off
+/// its own tile.
+void KDCollectFootprintRing(const KDUnit& inRequester, const KDUnit* inUnit, int32_t inX, int32_t inY, int32_t inSize,
+                            int32_t inRing, bool inUseClassRing, std::vector<U2DPoint>& outTiles);
+void KDCollectFootprintRingOfUnit(const KDUnit& inRequester, const KDUnit& inUnit, bool inUseClassRing,
+                                  std::vector<U2DPoint>& outTiles);
+
+/// The rectangle spanned by the units' tiles (filter 1: only units that
+/// cannot use water, 2: only those that can, else all). False when no unit
+/// counts (the rectangle is then left as it was).
+bool KDGetRectangleOfUnits(const std::vector<KDUnit*>& inUnits, GE2DPoint& outLow, GE2DPoint& outHigh,
+                           int32_t inFilter);
+
 /// Equal class ids, or the twin pair 1074 and 1451.
 bool KDIsSameClassOrTwin(int32_t inA, int32_t inB);
 

@@ -218,16 +218,16 @@ void KDUGLoadContainer::ReportTargetToGroup(KDComplexUnit* inUnit, GE3DPoint& ou
         (theTransport == nullptr || KDUCTransport::IsInLoadRange(*mContainer, *inUnit))) {
       outPoint = inUnit->GetPosition();
     } else if (theTransport == nullptr) {
-      // A building is entered from a free tile around its footprint.
+      // A building is entered from a free point around its footprint that
+      // the unit reaches in a straight line.
       std::vector<U2DPoint> theRing;
-      KDCollectWorkTiles(*inUnit, *mContainer, true, false, theRing);
-      for (const U2DPoint& theCandidate : theRing) {
-        if (!KDCanUnitStandOnTile(theCandidate, inUnit)) continue;
-        GE3DPoint thePoint;
-        if (static_cast<KDMap*>(gWorld.mMap)->GetTileLocation(theCandidate.mX, theCandidate.mY, thePoint)) {
-          outPoint = thePoint;
-          break;
-        }
+      KDCollectFootprintRingOfUnit(*inUnit, *mContainer, true, theRing);
+      GE2DPoint theFree;
+      GE3DPoint theGround;
+      if (KDCanUnloadAtAnyTile(theRing, *inUnit, *mContainer, false, theFree, 0.0f) &&
+          static_cast<KDMap*>(gWorld.mMap)->GetTileLocation(KDRoundHalfUp(theFree.x), KDRoundHalfUp(theFree.y),
+                                                            theGround)) {
+        outPoint = GE3DPoint{theFree.x, theFree.y, theGround.z};
       }
     }
   }

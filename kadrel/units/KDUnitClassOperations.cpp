@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "engine/um/UMTypes.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUnitHeadings.h"
 #include "kadrel/units/KDUnitSound.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -20,6 +22,10 @@ namespace {
 
 /// Class 260's units are never entered in the map's sectors.
 constexpr int32_t kClassWithoutSector = 260;
+/// The tile x of a unit that stands on no tile.
+constexpr int32_t kOffMapTileX = -10000;
+/// Longest chain of parts a pick follows (a broken chain may loop).
+constexpr uint32_t kPickChainLimit = 64;
 
 /// The sector of the map's unit table holding the unit's tile; null for a
 /// unit that is no complex unit or stands on no tile.
@@ -56,8 +62,12 @@ void KDUnitClass::ComputeLoopSoundParameters(const KDUnit*, float& ioVolume, flo
   ioPitch = 1.0f;
 }
 KDUnit* KDUnitClass::CreateComplexUnit(KDPlayer*) { return nullptr; }
-void KDUnitClass::CollectSurroundingTiles(const KDUnit*, std::vector<U2DPoint>& ioTiles, bool inKeep) {
+void KDUnitClass::CollectSurroundingTiles(const KDUnit* inUnit, std::vector<U2DPoint>& ioTiles, bool inKeep) {
   if (!inKeep) ioTiles.clear();
+  if (inUnit == nullptr) return;
+  // The ring just outside the footprint, its corners after it; a corner
+  // closed by walls on both sides is no way out.
+  KDGetTilesAroundSquareWithCorners(false, inUnit->mTileX, inUnit->mTileY, std::max(mFootprintSize, 1), ioTiles, true);
 }
 int32_t KDUnitClass::GetRecordWord812() { return mRecordWord812; }
 bool KDUnitClass::IsNotWallOrGate() { return true; }
@@ -85,7 +95,19 @@ void KDUnitClass::AddToSector(KDUnit* inUnit) {
   if (theSector != nullptr) theSector->Add(inUnit->mComplexUnit);
 }
 bool KDUnitClass::CanConvert(const KDUnit*, const KDUnit*) { return false; }
-bool KDUnitClass::TestTileForUnit(const KDUnit*, int32_t, int32_t) { return false; }
+bool KDUnitClass::TestTileForUnit(const KDUnit* inUnit, int32_t inTileX, int32_t inTileY) {
+  if (gWorld.mMap == nullptr || gWorld.mMap->GetTile(inTileX, inTileY) == nullptr) return false;
+  // A unit off the map is picked through the parts chained after it.
+  for (uint32_t i = 0; i < kPickChainLimit && inUnit != nullptr; ++i) {
+    if (inUnit->mTileX != kOffMapTileX) {
+      const int32_t theSize = std::max(mFootprintSize, 1);
+      return inTileX >= inUnit->mTileX && inTileX < inUnit->mTileX + theSize && inTileY >= inUnit->mTileY &&
+             inTileY < inUnit->mTileY + theSize;
+    }
+    inUnit = inUnit->mComplexUnit != nullptr ? inUnit->mComplexUnit->mTargetState.mNextChainPart : nullptr;
+  }
+  return false;
+}
 void KDUnitClass::OnLoaded(KDUnit*) {}
 void KDUnitClass::RemoveFromSector(KDUnit* inUnit) {
   RTSRegion<KDComplexUnit>* theSector = SectorOf(inUnit);

@@ -2,7 +2,10 @@
 // the scan pattern of a tile and the search for a standing point on it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "kadrel/units/KDStandingTests.h"
@@ -225,5 +228,176 @@ TEST_F(KDStandingTestsTest, FootprintSubstituteIsNullWhereThePlayersDataLacksThe
   EXPECT_EQ(KDGetFootprintClassValue(mOwner, theHouse), nullptr);  // 307 missing
   EXPECT_EQ(KDGetFootprintClassValue(nullptr, theHouse), nullptr);
 }
+
+/// The tiles as a sorted set, to compare rings whatever their order.
+std::vector<std::pair<int32_t, int32_t>> AsSet(const std::vector<U2DPoint>& inTiles) {
+  std::vector<std::pair<int32_t, int32_t>> theSet;
+  for (const U2DPoint& theTile : inTiles) theSet.emplace_back(theTile.mX, theTile.mY);
+  std::sort(theSet.begin(), theSet.end());
+  return theSet;
+}
+/// Every tile of the square [inLow, inHigh] both ways outside [inInLow, inInHigh].
+std::vector<std::pair<int32_t, int32_t>> Frame(int32_t inLow, int32_t inHigh, int32_t inInLow, int32_t inInHigh) {
+  std::vector<std::pair<int32_t, int32_t>> theSet;
+  for (int32_t x = inLow; x <= inHigh; ++x) {
+    for (int32_t y = inLow; y <= inHigh; ++y) {
+      if (x < inInLow || x > inInHigh || y < inInLow || y > inInHigh) theSet.emplace_back(x, y);
+    }
+  }
+  return theSet;
+}
+
+TEST_F(KDStandingTestsTest, AClassCollectsTheRingAndCornersAroundItsFootprint) {
+  KDUnitClass* theHouse = MakeWalkerClass(402, 1.0f);
+  theHouse->mFootprintSize = 2;
+  KDComplexUnit* theUnit = MakePlaced(theHouse, 6, 6);
+  std::vector<U2DPoint> theTiles{{1, 1}};
+  theHouse->CollectSurroundingTiles(theUnit, theTiles, false);
+  EXPECT_EQ(AsSet(theTiles), Frame(5, 8, 6, 7));
+  EXPECT_EQ(theTiles.size(), 12u);
+  // Kept: the ring is appended to what the list holds.
+  theTiles = {{1, 1}};
+  theHouse->CollectSurroundingTiles(theUnit, theTiles, true);
+  ASSERT_EQ(theTiles.size(), 13u);
+  EXPECT_EQ(theTiles.front(), (U2DPoint{1, 1}));
+  theHouse->CollectSurroundingTiles(nullptr, theTiles, false);
+  EXPECT_TRUE(theTiles.empty());
+}
+
+TEST_F(KDStandingTestsTest, APickHitsTheFootprintOrTheNextPartOfAUnitOffTheMap) {
+  KDUnitClass* theHouse = MakeWalkerClass(407, 1.0f);
+  theHouse->mFootprintSize = 2;
+  KDComplexUnit* theUnit = MakePlaced(theHouse, 6, 6);
+  const std::vector<std::pair<U2DPoint, bool>> theCases{{{6, 6}, true},  {{7, 7}, true},  {{8, 6}, false},
+                                                        {{6, 5}, false}, {{5, 7}, false}, {{40, 40}, false}};
+  for (const auto& [theTile, theHit] : theCases) {
+    EXPECT_EQ(theHouse->TestTileForUnit(theUnit, theTile.mX, theTile.mY), theHit) << theTile.mX << "," << theTile.mY;
+  }
+  KDComplexUnit* theCarried = MakeUnit(theHouse, 2.0f, 2.0f);
+  theCarried->mTileX = theCarried->mTileY = -10000;
+  EXPECT_FALSE(theHouse->TestTileForUnit(theCarried, 6, 6));
+  theCarried->mTargetState.mNextChainPart = theUnit;
+  EXPECT_TRUE(theHouse->TestTileForUnit(theCarried, 7, 6));
+  EXPECT_FALSE(theHouse->TestTileForUnit(theCarried, 2, 2));
+  theCarried->mTargetState.mNextChainPart = nullptr;
+}
+
+struct FootprintRingCase {
+  const char* mName;
+  float mSpacing;
+  int32_t mResourceType;
+  bool mNoOwnTile;
+  bool mOwnTileFirst;
+};
+class KDFootprintRing : public KDStandingTestsTest, public ::testing::WithParamInterface<FootprintRingCase> {};
+
+TEST_P(KDFootprintRing, NearestTheRequesterFirstAndTheOwnTileOnlyForSmallUnits) {
+  const FootprintRingCase& theCase = GetParam();
+  KDUnitClass* theClass = MakeWalkerClass(403, theCase.mSpacing);
+  theClass->mResourceType = theCase.mResourceType;
+  if (theCase.mNoOwnTile) theClass->mFlags.Set(53);
+  KDComplexUnit* theTarget = MakePlaced(theClass, 8, 8);
+  KDComplexUnit* theRequester = MakeUnit(mWalker, 5.0f, 8.0f);
+  std::vector<U2DPoint> theTiles;
+  KDCollectFootprintRingOfUnit(*theRequester, *theTarget, true, theTiles);
+  const size_t theRing = theCase.mOwnTileFirst ? 1 : 0;
+  ASSERT_EQ(theTiles.size(), 8 + theRing);
+  if (theCase.mOwnTileFirst) EXPECT_EQ(theTiles.front(), (U2DPoint{8, 8}));
+  EXPECT_EQ(theTiles[theRing], (U2DPoint{7, 8}));
+  const auto Distance = [](const U2DPoint& t) { return (t.mX - 5) * (t.mX - 5) + (t.mY - 8) * (t.mY - 8); };
+  for (size_t i = theRing + 1; i < theTiles.size(); ++i) EXPECT_LE(Distance(theTiles[i - 1]), Distance(theTiles[i]));
+  EXPECT_EQ(AsSet({theTiles.begin() + static_cast<std::ptrdiff_t>(theRing), theTiles.end()}), Frame(7, 9, 8, 8));
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, KDFootprintRing,
+                         ::testing::Values(FootprintRingCase{"Small", 0.5f, 0, false, true},
+                                           FootprintRingCase{"Large", 0.6f, 0, false, false},
+                                           FootprintRingCase{"Tree", 0.5f, 3, false, false},
+                                           FootprintRingCase{"KeepsOffItsTile", 0.5f, 0, true, false}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDStandingTestsTest, WithoutAUnitTheRingLiesTheGivenDistanceOut) {
+  KDComplexUnit* theRequester = MakeUnit(mWalker, 4.0f, 8.0f);
+  std::vector<U2DPoint> theTiles;
+  KDCollectFootprintRing(*theRequester, nullptr, 8, 8, 1, 2, true, theTiles);
+  ASSERT_EQ(theTiles.size(), 17u);
+  EXPECT_EQ(theTiles[0], (U2DPoint{8, 8}));
+  EXPECT_EQ(theTiles[1], (U2DPoint{6, 8}));
+  EXPECT_EQ(AsSet({theTiles.begin() + 1, theTiles.end()}), Frame(6, 10, 7, 9));
+}
+
+class KDUnloadAtTileTest : public KDStandingTestsTest {
+ protected:
+  void SetUp() override {
+    KDStandingTestsTest::SetUp();
+    mHall = MakeWalkerClass(404, 1.0f);
+    mHall->mFootprintSize = 1;
+    mHallUnit = MakePlaced(mHall, 8, 5);
+    mPassenger = MakeUnit(mWalker, 3.0f, 3.0f);
+    mRock = MakeWalkerClass(405, 1.0f);
+    mRock->mFlags.Set(26);
+  }
+  KDUnitClass* mHall = nullptr;
+  KDUnitClass* mRock = nullptr;
+  KDComplexUnit* mHallUnit = nullptr;
+  KDComplexUnit* mPassenger = nullptr;
+};
+
+TEST_F(KDUnloadAtTileTest, TheFirstTileWithRoomAndAClearLineToTheTransportWins) {
+  MakePlaced(mRock, 6, 5);  // between (5, 5) and the hall
+  const std::vector<U2DPoint> theTiles{{-1, 5}, {5, 5}, {7, 6}};
+  GE2DPoint thePoint;
+  ASSERT_TRUE(KDCanUnloadAtAnyTile(theTiles, *mPassenger, *mHallUnit, false, thePoint, 0.0f));
+  EXPECT_NEAR(thePoint.x, 7.0f, 0.5f);
+  EXPECT_NEAR(thePoint.y, 6.0f, 0.5f);
+  // Without the line test the rock no longer matters.
+  ASSERT_TRUE(KDCanUnloadAtAnyTile(theTiles, *mPassenger, *mHallUnit, true, thePoint, 0.0f));
+  EXPECT_NEAR(thePoint.x, 5.0f, 0.5f);
+  EXPECT_NEAR(thePoint.y, 5.0f, 0.5f);
+}
+
+TEST_F(KDUnloadAtTileTest, TilesOffTheMapOrHoldingAUnitThatRefusesGiveNothing) {
+  KDComplexUnit* theRock = MakePlaced(mRock, 7, 6);
+  MakePlaced(mWalker, 7, 4);
+  GE2DPoint thePoint;
+  EXPECT_FALSE(KDCanUnloadAtAnyTile({{7, 6}, {7, 4}, {40, 40}}, *mPassenger, *mHallUnit, true, thePoint, 0.0f));
+  EXPECT_FALSE(KDCanUnloadAtAnyTile({}, *mPassenger, *mHallUnit, true, thePoint, 0.0f));
+  theRock->mHitPoints = 0;  // a destroyed rock lets units over it
+  ASSERT_TRUE(KDCanUnloadAtAnyTile({{7, 4}, {7, 6}}, *mPassenger, *mHallUnit, true, thePoint, 0.0f));
+  EXPECT_NEAR(thePoint.x, 7.0f, 0.5f);
+  EXPECT_NEAR(thePoint.y, 6.0f, 0.5f);
+}
+
+struct RectangleCase {
+  const char* mName;
+  int32_t mFilter;
+  bool mFound;
+  GE2DPoint mLow, mHigh;
+};
+class KDUnitsRectangle : public KDStandingTestsTest, public ::testing::WithParamInterface<RectangleCase> {};
+
+TEST_P(KDUnitsRectangle, SpansTheTilesOfTheUnitsTheFilterKeeps) {
+  const RectangleCase& theCase = GetParam();
+  KDUnitClass* theLand = MakeWalkerClass(406, 1.0f);
+  theLand->mTerrainPassable.fill(0);
+  theLand->mTerrainPassable[0] = 1;
+  std::vector<KDUnit*> theUnits{MakePlaced(theLand, 3, 9), MakePlaced(theLand, 6, 2), nullptr,
+                                MakePlaced(mWalker, 10, 7), MakePlaced(mWalker, 11, 8)};
+  GE2DPoint theLow{-1.0f, -1.0f}, theHigh{-1.0f, -1.0f};
+  EXPECT_EQ(KDGetRectangleOfUnits(theUnits, theLow, theHigh, theCase.mFilter), theCase.mFound);
+  EXPECT_FLOAT_EQ(theLow.x, theCase.mLow.x);
+  EXPECT_FLOAT_EQ(theLow.y, theCase.mLow.y);
+  EXPECT_FLOAT_EQ(theHigh.x, theCase.mHigh.x);
+  EXPECT_FLOAT_EQ(theHigh.y, theCase.mHigh.y);
+  theUnits.resize(1);
+  theUnits[0] = nullptr;
+  EXPECT_FALSE(KDGetRectangleOfUnits(theUnits, theLow, theHigh, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, KDUnitsRectangle,
+                         ::testing::Values(RectangleCase{"All", 0, true, {3, 2}, {11, 9}},
+                                           RectangleCase{"WithoutWater", 1, true, {3, 2}, {6, 9}},
+                                           RectangleCase{"WithWater", 2, true, {10, 7}, {11, 8}}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 }  // namespace

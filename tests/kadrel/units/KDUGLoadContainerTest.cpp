@@ -3,6 +3,7 @@
 // records.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "engine/fs/FSMemoryFile.h"
@@ -92,6 +93,25 @@ TEST_F(KDUGLoadContainerTest, ATransportAloneAimsAtItsRendezvous) {
   theGoal.Clone()->GetTargetPoint(theCloned);
   EXPECT_FLOAT_EQ(theCloned.x, theTarget.x);
   EXPECT_FLOAT_EQ(theCloned.y, theTarget.y);
+}
+
+TEST_F(KDUGLoadContainerTest, ARiderHeadsForAFreePointBesideTheBuildingNearestToIt) {
+  KDComplexUnit* theBuilding = MakeGarrison(2, 5);
+  mRiderClass->mTerrainPassable.fill(1);
+  KDComplexUnit* theRider = MakePlaced(mRiderClass, 3, 10);
+  KDUnitClass* theRockClass = MakeClass(720, 5);
+  theRockClass->mFlags.Set(26);
+  MakePlaced(theRockClass, 9, 10);  // on the ring tile nearest the rider
+  KDUGLoadGarrison theGoal(theBuilding, {theRider}, 1);
+  GE3DPoint thePoint{-1.0f, -1.0f, 0.0f};
+  theGoal.ReportTargetToGroup(theRider, thePoint);
+  // Next nearest: the tiles beside the rock, still facing the rider.
+  EXPECT_NEAR(thePoint.x, 9.0f, 0.5f);
+  EXPECT_NEAR(std::abs(thePoint.y - 10.0f), 1.0f, 0.5f);
+  GE3DPoint theKept{-1.0f, -1.0f, 0.0f};
+  theGoal.ReportTargetToGroup(nullptr, theKept);
+  EXPECT_FLOAT_EQ(theKept.x, thePoint.x);
+  EXPECT_FLOAT_EQ(theKept.y, thePoint.y);
 }
 
 TEST_F(KDUGLoadContainerTest, WithoutRoomTheListIsEmptied) {
