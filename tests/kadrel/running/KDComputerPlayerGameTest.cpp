@@ -63,8 +63,8 @@ constexpr uint32_t kCPAttackTurn = 600;
 constexpr uint32_t kCPSaveTurn = 900;  ///< groups march; saved at the end of the turn before
 constexpr int32_t kCPUnitClass = 1905;  ///< a sample walker
 
-/// The row a player's walkers start on: far apart, so that the fighting
-/// (where the fallen leave) takes its time.
+/// The row a player's walkers start on: far apart, so that the groups walk
+/// a while before the fighting (where the fallen leave) begins.
 int32_t HomeRow(uint32_t inPlayer) { return 4 + 20 * (static_cast<int32_t>(inPlayer) - 1); }
 
 /// Places four units of every playing player, as a scenario would.
@@ -500,7 +500,10 @@ TEST_F(KDComputerPlayerGameTest, ThreeComputerPlayersThinkInTurnAndPlayTheSameTw
       EXPECT_GT(static_cast<uint32_t>(s.mNextExpansion), r.mClock - 1000u);
       // The resignation check waits for the first attack time.
       EXPECT_TRUE(s.mResignationEnabled == 1 ? s.mResignationTime == -1 : s.mResignationTime == s.mFirstCombat);
-      EXPECT_EQ(s.mUnits, 4);
+      // Of its four walkers it still counts the living and the fallen not
+      // yet removed; a seat may have lost them all to its neighbours.
+      EXPECT_LE(s.mUnits, 4);
+      EXPECT_GE(s.mUnits, static_cast<int32_t>(s.mLiving));
       // With units the full think runs: the population limit is recomputed
       // every minute from the first full think on.
       EXPECT_GT(s.mNextLimitTime, 60000);
@@ -546,11 +549,13 @@ TEST_F(KDComputerPlayerGameTest, ThreeComputerPlayersThinkInTurnAndPlayTheSameTw
       EXPECT_GT(s.mNextExplorationTime, r.mClock);
       EXPECT_LE(s.mNextExplorationTime, r.mClock + 30000u);
     }
-    size_t thePooled = 0, theGrouped = 0;
+    size_t thePooled = 0, theGrouped = 0, theLiving = 0;
     for (const KDComputerSeat& s : r.mSeats) {
       thePooled += s.mPooled;
       theGrouped += s.mGrouped;
+      theLiving += s.mLiving;
     }
+    EXPECT_LT(theLiving, 3u * 4u) << "the attack groups walked to their enemies and fought";
     EXPECT_GT(thePooled + theGrouped, 0u) << "some soldiers are still standing";
     EXPECT_GT(theGrouped, 0u) << "some soldiers went into attack groups";
     size_t theScanned = 0;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "engine/ne/NEMessage.h"
@@ -62,8 +63,8 @@ struct KDDefenceRecord {
   std::vector<int32_t> mAreaTypes;     ///< their tasks' area types, then
   std::vector<int32_t> mAreaIDs;
   std::vector<U2DPoint> mStartTiles;   ///< the defenders' tiles, then
-  U2DPoint mEndTarget{0, 0};           ///< where the package sent them last
-  std::vector<U2DPoint> mEndTiles;     ///< their tiles at the end
+  U2DPoint mEndTarget{0, 0};           ///< where the package sent them then
+  std::vector<U2DPoint> mEndTiles;     ///< their tiles the last turn the package held living defenders
 };
 
 std::mutex sLock;
@@ -173,11 +174,12 @@ std::vector<const KDCPAttackSubGroup*> PackageSubGroups(const KDComputerPlayer& 
   return theSubs;
 }
 
-/// Notes, each turn, the first package for the town with subgroups, and at
-/// the end where its defenders stand.
+/// Notes, each turn, the first package for the town with subgroups, and
+/// where its defenders stand the last turn it holds living ones: once the
+/// threat is beaten the package may let them go, or they may fall.
 class KDWatchDefenceMessage : public NEMessage {
  public:
-  explicit KDWatchDefenceMessage(bool inLast) : NEMessage(203, kNEAddressAll, 1, 0), mLast(inLast) {}
+  KDWatchDefenceMessage() : NEMessage(203, kNEAddressAll, 1, 0) {}
   void Execute() override {
     const KDComputerPlayer* const theComputer = Computer();
     if (theComputer == nullptr || theComputer->mCombatManager == nullptr) return;
@@ -197,12 +199,12 @@ class KDWatchDefenceMessage : public NEMessage {
       }
       sRecord->mStartTiles = Tiles(theSubs);
     }
-    if (mLast && !theSubs.empty()) {
+    std::vector<U2DPoint> theTiles = Tiles(theSubs);
+    if (!theTiles.empty()) {
       sRecord->mEndTarget = theSubs.front()->GetTask().mLocation.mPoint;
-      sRecord->mEndTiles = Tiles(theSubs);
+      sRecord->mEndTiles = std::move(theTiles);
     }
   }
-  bool mLast;
 };
 
 KDTurnChecksums sChecksums;
@@ -234,7 +236,7 @@ KDDefenceRecord PlayGame() {
       if (inTurn == kTdPlaceTurn) theMessages.push_back(new KDPlaceSidesMessage);
       if (inTurn == kTdPlaceTurn) theMessages.push_back(new KDTuneDefenceMessage);
       if (inTurn == kTdMarchTurn) theMessages.push_back(new KDPersonMarchesMessage);
-      if (inTurn > kTdPlaceTurn) theMessages.push_back(new KDWatchDefenceMessage(inTurn + 1 == kTdTurns));
+      if (inTurn > kTdPlaceTurn) theMessages.push_back(new KDWatchDefenceMessage);
       return theMessages;
     });
     sChecksums.RunUntil(kTdTurns);
