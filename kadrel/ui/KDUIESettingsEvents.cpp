@@ -23,7 +23,9 @@
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/database/KDMediaTables.h"
+#include "kadrel/graphics/KDAmbientSoundManager.h"
 #include "kadrel/graphics/KDCameraControl.h"
+#include "kadrel/graphics/KDGraphicsQuality.h"
 #include "kadrel/graphics/KDMusicManager.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/preloading/KDDataPreLoading.h"
@@ -325,6 +327,9 @@ int32_t GSInGameOk(UIForm& ioForm) {
         theLocal->GetNumber(), static_cast<uint32_t>(gPreferences.GetData().mUnitDefaultBehavior), false));
   }
   ioForm.SetText(sGSMemory.mSavedText);
+  const KDPreferenceData& thePreferences = gPreferences.GetData();
+  gAmbientSoundManager.SetEnabled(GSChecked(ioForm, kkdgsAmbientCheck, thePreferences.mAmbientSounds) != 0,
+                                  thePreferences.mUseHighQualitySounds == 0);
   return theResult;
 }
 
@@ -505,6 +510,8 @@ int32_t KDApplySettings(UIForm& ioForm) {
     thePreferences.mUnitDefaultBehavior = GSBehaviorOfLine(theBehavior);
   }
   const ESResult theResult = gPreferences.SaveToRegistry();
+  KDRefreshGraphicsSettings(gRasterizer, thePreferences.mRenderReflections != 0,
+                            thePreferences.mHighResolutionAnimations != 0, thePreferences.mGraphicsQuality);
   GSResetCamera();
   return static_cast<int32_t>(theResult);
 }

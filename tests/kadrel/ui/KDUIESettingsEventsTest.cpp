@@ -23,6 +23,7 @@
 #include "kadrel/graphics/KDMusicManager.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/ui/KDFrontEndTestSupport.h"
+#include "kadrel/ui/KDUIEOptionsMenu.h"
 #include "kadrel/ui/KDUIESettingsEvents.h"
 #include "kadrel/ui/KDUIESettingsVideo.h"
 #include "kadrel/ui/KDUIFError.h"
@@ -110,11 +111,13 @@ class KDUIESettingsTest : public KDUIManagerFixture {
     Settle();
     return Settings();
   }
-  /// The in-game options' way in: form 5 with the in-game open event.
+  /// The options menu's Settings button over the game screen.
   UIForm& OpenInGame() {
     gWorld.mGameInProgress = true;
-    Form(5)->SetFormOpenEvent(KDCreateSettingsOpenEvent(true));
-    Manager().Push(Form(5), true);
+    if (gUIManager->GetCurrentForm() != Form(11)) Manager().Push(Form(11), true);
+    KDUIEMGOEEvent theButton(KDUIEMGOEEvent::kGameSettings);
+    theButton.Reference();
+    theButton.ProcessEvent(nullptr, 0);
     Settle();
     return Settings();
   }
