@@ -5,13 +5,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/fs/FSPath.h"
 #include "engine/se/SEConductor.h"
 #include "engine/se/SESoundManager.h"
 #include "engine/u/URegistry.h"
@@ -20,6 +23,11 @@
 #include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/core/KDDisplayServices.h"
 #include "kadrel/core/KDPreferences.h"
+#include "kadrel/database/KDDatabaseLayouts.h"
+#include "kadrel/database/KDDatabaseTables.h"
+#include "kadrel/database/KDDatabaseTestSupport.h"
+#include "kadrel/database/KDMediaTables.h"
+#include "kadrel/graphics/KDAmbientSoundManager.h"
 #include "kadrel/graphics/KDMusicManager.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/ui/KDFrontEndTestSupport.h"
@@ -111,13 +119,16 @@ class KDUIESettingsTest : public KDUIManagerFixture {
     Settle();
     return Settings();
   }
-  /// The options menu's Settings button over the game screen.
+  /// The options menu over the game screen, and its Game Settings button.
   UIForm& OpenInGame() {
     gWorld.mGameInProgress = true;
     if (gUIManager->GetCurrentForm() != Form(11)) Manager().Push(Form(11), true);
-    KDUIEMGOEEvent theButton(KDUIEMGOEEvent::kGameSettings);
-    theButton.Reference();
-    theButton.ProcessEvent(nullptr, 0);
+    UIEvent* const theOptionsOpen = new KDUIEMGOEOpenOptionsScreen();
+    Form(kkdoeForm)->SetFormOpenEvent(theOptionsOpen);
+    theOptionsOpen->Dereference();
+    Manager().Push(Form(kkdoeForm), true);
+    Settle();
+    Click(*Form(kkdoeForm)->GetControlByID(kkdoeSettings));
     Settle();
     return Settings();
   }
@@ -285,9 +296,11 @@ TEST_F(KDUIESettingsTest, OkStoresEachControl) {
       {"half the channels", 2, [](T& t) { t.Slide(kkdgsChannelSlider, 50); },
        [](D d) { return d.mMaxNumberOfSounds == 0.5f && gSoundManager->GetMaxChannels() == 16; }},
       {"quality slider at its maximum", 1, [](T& t) { t.Slide(kkdgsQualitySlider, 100); },
-       [](D d) { return d.mGraphicsQuality == 0 && d.mGraphicsDetail == 0; }},
+       [](D d) { return d.mGraphicsQuality == 0 && d.mGraphicsDetail == 0 && gRasterizer->GetGraphicsQuality() == 0; }},
       {"quality slider at its minimum", 1, [](T& t) { t.Slide(kkdgsQualitySlider, 0); },
-       [](D d) { return d.mGraphicsQuality == 100 && d.mGraphicsDetail == 2; }},
+       [](D d) {
+         return d.mGraphicsQuality == 100 && d.mGraphicsDetail == 2 && gRasterizer->GetGraphicsQuality() == 100;
+       }},
       {"brightness truncated", 1,
        [](T& t) {
          t.Slider(kkdgsBrightnessSlider).SetRangeMaximum(300);
@@ -410,6 +423,36 @@ TEST_F(KDUIESettingsTest, TheTestSoundPlaysNothingWithoutItsSoundObjects) {
   EXPECT_TRUE(SettingsShown());
 }
 
+TEST_F(KDUIESettingsTest, TheTestSoundPlaysOneOfItsFourSoundsOnceAndLetsItGo) {
+  // A sound table in which only the four test sounds have a file.
+  std::string theTable = "table = DBSounds\n";
+  for (int64_t i = 0; i <= 1180; ++i) {
+    const bool theTestSound =
+        std::find(std::begin(kkdgsTestSounds), std::end(kkdgsTestSounds), i) != std::end(kkdgsTestSounds);
+    const std::string theName = "test" + std::to_string(i) + ".wav";
+    theTable += theTestSound ? "[record]\nFile = \"sounds\\\\" + theName + "\"\n" : "[record]\nFile = \"\"\n";
+    if (theTestSound) std::ofstream(mFolder / theName) << "data";
+  }
+  FSMemoryFile theFile = KDTestMemoryFile(KDTestCompile(theTable));
+  ASSERT_EQ(KDLoadDatabaseTable(kkdttSounds, theFile), keseOK);
+  FSPath* const theSounds = new FSPath("", mFolder.string() + "/");
+  gSoundManager->SetSearchPath(theSounds);
+  theSounds->Dereference();
+  OpenFromMainMenu();
+  ShowTab(2);
+  // Every press plays exactly one sound: the pick never falls on a sound
+  // object without a file.
+  for (uint32_t thePress = 1; thePress <= 12; ++thePress) {
+    Click(Control(36));
+    EXPECT_EQ(gSoundManager->GetPlayingInstanceCount(), thePress);
+  }
+  for (int64_t theIndex : kkdgsTestSounds) {
+    EXPECT_EQ(KDGetSoundObject(theIndex)->GetUseCount(), 0) << "loaded only to start it: " << theIndex;
+  }
+  gSoundManager->StopAllInstances();
+  KDReleaseDatabaseTables();
+}
+
 TEST_F(KDUIESettingsTest, RestoreDefaultThenCancelKeepsOnlyTheDetectedValues) {
   KDPreferenceData& thePreferences = gPreferences.GetData();
   thePreferences.mGraphicsQuality = 3;
@@ -515,6 +558,40 @@ TEST_F(KDUIESettingsTest, AFailedSaveKeepsTheFormAndSaysSo) {
   EXPECT_EQ(gPreferences.GetData().mGameWindowWidth, 800) << "the settings act for this run";
 }
 
+// In a game OK stores and saves before the display switch it posts runs,
+// tells the other players once and goes back to the game screen.
+TEST_F(KDUIESettingsTest, InGameOkSavesBeforeTheDisplaySwitchAndGoesBackToTheGame) {
+  KDPlayer thePlayer(2);
+  gWorld.mPlayers[2] = &thePlayer;
+  const int32_t theSavedLocal = gWorld.mLocalPlayerIndex;
+  gWorld.mLocalPlayerIndex = 2;
+  std::vector<std::string> theTrace;
+  KDGetCommunicationsLink().mSendToAll = [&](KDMessage* inMessage) {
+    theTrace.push_back(dynamic_cast<KDMDefaultUnitBehavior*>(inMessage) != nullptr ? "tell" : "other message");
+    inMessage->Dereference();
+  };
+  KDGetScreenHooks().mGameFlow = [&](uint32_t inID, uintptr_t, uintptr_t) {
+    if (inID == kkduiChangeRasterizer) {
+      KDPreferences theSaved;
+      const bool theStored = theSaved.LoadFromRegistry() == keseOK && theSaved.GetData().mAutoSaveInterval == 180000;
+      theTrace.push_back(theStored ? "switch after save" : "switch before save");
+    }
+  };
+  OpenInGame();
+  ShowTab(3);
+  Slide(kkdgsAutoSaveSlider, 3);
+  ShowTab(1);
+  Pick(kkdgsCardCombo, 1);
+  PressOk();
+  // The message goes out within OK; the switch runs on the interface
+  // thread after it.
+  EXPECT_EQ(theTrace, (std::vector<std::string>{"tell", "switch after save"}));
+  EXPECT_EQ(gUIManager->GetCurrentForm(), Form(11)) << "back to the game screen";
+  KDGetCommunicationsLink().mSendToAll = nullptr;
+  gWorld.mLocalPlayerIndex = theSavedLocal;
+  gWorld.mPlayers[2] = nullptr;
+}
+
 TEST_F(KDUIESettingsTest, InAGameSomeControlsHideAndOkTellsThePlayers) {
   KDPlayer thePlayer(3);
   gWorld.mPlayers[3] = &thePlayer;
@@ -523,8 +600,18 @@ TEST_F(KDUIESettingsTest, InAGameSomeControlsHideAndOkTellsThePlayers) {
   std::vector<KDMessage*> theSent;
   KDGetCommunicationsLink().mSendToAll = [&](KDMessage* inMessage) { theSent.push_back(inMessage); };
   gPreferences.GetData().mGraphicsQuality = 95;
+  gPreferences.GetData().mAmbientSounds = 1;
+  gPreferences.GetData().mUseHighQualitySounds = 0;
+  gAmbientSoundManager.SetEnabled(true, false);
+  std::vector<bool> thePauses;
+  KDGetCommunicationsLink().mIsServer = [] { return true; };
+  KDGetCommunicationsLink().mRequestServerPause = [&](bool inPause) {
+    thePauses.push_back(inPause);
+    return true;
+  };
   Settings().SetText("kept text");
   OpenInGame();
+  EXPECT_EQ(thePauses, std::vector<bool>{true}) << "the host's game waits while the settings are open";
   EXPECT_EQ(Settings().GetText(), "") << "the form's text is put aside in a game";
   for (uint32_t theID : {kkdgsModelDetailCombo, kkdgsModelDetailLabel, kkdgsAnimationsCheck, kkdgsQualitySlider,
                          kkdgsQualityLabelA, kkdgsCreditsButton}) {
@@ -534,6 +621,7 @@ TEST_F(KDUIESettingsTest, InAGameSomeControlsHideAndOkTellsThePlayers) {
   ShowTab(2);
   EXPECT_FALSE(Control(kkdgsSoundQualityCombo).IsShown());
   EXPECT_FALSE(Control(kkdgsQualityNotice).IsShown()) << "the video tab's notice goes with its tab";
+  Click(Control(kkdgsAmbientCheck));
   ShowTab(3);
   Pick(kkdgsBehaviorCombo, 3);
   PressOk();
@@ -543,8 +631,11 @@ TEST_F(KDUIESettingsTest, InAGameSomeControlsHideAndOkTellsThePlayers) {
   ASSERT_NE(theBehavior, nullptr);
   EXPECT_EQ(theBehavior->mPlayerIndex, thePlayer.GetNumber());
   EXPECT_EQ(theBehavior->mBehaviorIndex, 0u);
+  EXPECT_FALSE(gAmbientSoundManager.GetEnabled()) << "ambient sound follows its box at once";
   for (KDMessage* theMessage : theSent) theMessage->Dereference();
   KDGetCommunicationsLink().mSendToAll = nullptr;
+  KDGetCommunicationsLink().mIsServer = nullptr;
+  KDGetCommunicationsLink().mRequestServerPause = nullptr;
   gWorld.mLocalPlayerIndex = theSavedLocal;
   gWorld.mPlayers[3] = nullptr;
 }
