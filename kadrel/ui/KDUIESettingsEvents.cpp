@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/ge/GERasterizer.h"
 #include "engine/ne/NEAdapters.h"
 #include "engine/se/SEConductor.h"
@@ -348,7 +349,12 @@ int32_t GSOutOfGameOk(UIForm& ioForm) {
 
 void GSCancel(UIForm& ioForm) {
   const KDPreferenceData& theStored = gPreferences.GetData();
-  if (gConductor != nullptr) gConductor->SetVolume(theStored.mMusicVolume);
+  if (gConductor != nullptr) {
+    ESDebugOut("KDUIEGSECancel: the music volume goes back from %d%% to %d%%\n",
+               static_cast<int>(GSScaled(gConductor->GetVolume(), 100.0f)),
+               static_cast<int>(GSScaled(theStored.mMusicVolume, 100.0f)));
+    gConductor->SetVolume(theStored.mMusicVolume);
+  }
   if (gSoundManager != nullptr) gSoundManager->SetMasterVolume(theStored.mSoundVolume);
   GSSetMusicOn(theStored.mMusicEnabled != 0);
   if (gRasterizer != nullptr) gRasterizer->SetScale(theStored.mRasterizerScale);
