@@ -5,11 +5,11 @@
 # that the window can take a display mode's size. The next run changes the
 # music and sound volumes, the autosave interval, the mouse hand and the
 # display mode (800 x 600) and presses OK: the registry holds them and the
-# window takes the new size. The last run starts at that size, opens the
-# screen again (its shot shows the two volume sliders where the first run
-# left them), then in a game moves the brightness and the music and
-# cancels: the log shows the music volume restored, and the screen opened
-# again shows the new brightness kept and the music as stored.
+# window and the forms take the new size. The last run starts at that
+# size, opens the screen again (its shot shows the two volume sliders where
+# the first run left them), then in a game moves the brightness and the
+# music and cancels: the log shows the music volume restored, and the screen
+# opened again shows the new brightness kept and the music as stored.
 # Usage: orvane-settings-test.sh <folder of orvane> <first script> <second script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -44,10 +44,14 @@ run "$2" "the first run"
 [ "$(value 'Game Window Width')x$(value 'Game Window Height')x$(value 'Game Bit Depth')" = "800x600x32" ] ||
   fail "display mode: $(value 'Game Window Width')x$(value 'Game Window Height')x$(value 'Game Bit Depth')"
 [ -f KD000.bmp ] || fail "no shot after OK"
-PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the window did not take the new mode's size"
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the window and its forms did not take the new mode's size"
 from screenshots import load
-w, h, _ = load("KD000.bmp")
+w, h, shot = load("KD000.bmp")
 assert (w, h) == (800, 600), (w, h)
+# The main screen is laid out for the new size: its Single Player button
+# (design 40, 200, 200 x 40) now starts 40 pixels in, left of where the
+# 1024 x 768 layout put any button.
+assert shot(45, 220) != shot(20, 220), ("the main screen keeps the old layout", shot(45, 220), shot(20, 220))
 PY
 
 run "$3" "the second run"
