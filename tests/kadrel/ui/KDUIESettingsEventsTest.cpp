@@ -119,8 +119,9 @@ class KDUIESettingsTest : public KDUIManagerFixture {
     Settle();
     return Settings();
   }
-  /// The options menu over the game screen, and its Game Settings button.
-  UIForm& OpenInGame() {
+  /// The options menu over the game screen, then inOptionsShown, then its
+  /// Game Settings button.
+  UIForm& OpenInGame(const std::function<void()>& inOptionsShown = nullptr) {
     gWorld.mGameInProgress = true;
     if (gUIManager->GetCurrentForm() != Form(11)) Manager().Push(Form(11), true);
     UIEvent* const theOptionsOpen = new KDUIEMGOEOpenOptionsScreen();
@@ -128,6 +129,7 @@ class KDUIESettingsTest : public KDUIManagerFixture {
     theOptionsOpen->Dereference();
     Manager().Push(Form(kkdoeForm), true);
     Settle();
+    if (inOptionsShown) inOptionsShown();
     Click(*Form(kkdoeForm)->GetControlByID(kkdoeSettings));
     Settle();
     return Settings();
@@ -501,13 +503,14 @@ TEST_F(KDUIESettingsTest, TheDisplayCheckAfterOk) {
     bool mChangeRasterizer;
     uintptr_t mRasterizer, mCard;
     bool mNewMode;
+    int32_t mStoredWidth;  ///< "Game Window Width" after OK
   };
   using T = KDUIESettingsTest;
   const std::vector<Case> kCases = {
-      {"another rendering system", [](T& t) { t.Pick(kkdgsRasterizerList, 1); }, true, 1, 0, false},
-      {"another card", [](T& t) { t.Pick(kkdgsCardCombo, 1); }, true, 0, 1, false},
-      {"another mode", [](T& t) { t.Pick(kkdgsModeList, 2); }, false, 0, 0, true},
-      {"the same mode", [](T&) {}, false, 0, 0, false},
+      {"another rendering system", [](T& t) { t.Pick(kkdgsRasterizerList, 1); }, true, 1, 0, false, 1024},
+      {"another card", [](T& t) { t.Pick(kkdgsCardCombo, 1); }, true, 0, 1, false, 800},
+      {"another mode", [](T& t) { t.Pick(kkdgsModeList, 2); }, false, 0, 0, true, 800},
+      {"the same mode", [](T&) {}, false, 0, 0, false, 1024},
       // The card changes without refilling the modes: line 2 lies past the
       // one mode of the second card.
       {"a line past the list",
@@ -515,11 +518,19 @@ TEST_F(KDUIESettingsTest, TheDisplayCheckAfterOk) {
          t.Pick(kkdgsModeList, 2);
          t.List(kkdgsCardCombo).SetCurrentSelection(1);
        },
-       false, 0, 0, false},
+       false, 0, 0, false, 1024},
+      // The second card offers no 4:3 mode: its list is empty.
+      {"a card without modes",
+       [](T& t) {
+         gDisplayModeList[0].mScreens[1].mModes = {Entry(1280, 1024, 32)};
+         t.Pick(kkdgsCardCombo, 1);
+       },
+       false, 0, 0, false, 1024},
   };
   for (const Case& theCase : kCases) {
     SCOPED_TRACE(theCase.mName);
     const KDPreferenceData theClean = gPreferences.GetData();
+    const std::vector<KDRasterizerModeList> theModes = gDisplayModeList;
     mGameFlow.clear();
     KDForgetSettingsListTexts();
     OpenFromMainMenu();
@@ -535,10 +546,9 @@ TEST_F(KDUIESettingsTest, TheDisplayCheckAfterOk) {
     }
     EXPECT_EQ(theChanged, theCase.mChangeRasterizer);
     EXPECT_EQ(Posted(kkduiPopFormSynchronized), theCase.mNewMode) << "bit 8 brings the stored mode with the pop";
-    if (std::string(theCase.mName) == "a line past the list") {
-      EXPECT_EQ(gPreferences.GetData().mGameWindowWidth, 1024) << "the mode preferences stay";
-    }
+    EXPECT_EQ(gPreferences.GetData().mGameWindowWidth, theCase.mStoredWidth);
     gPreferences.GetData() = theClean;
+    gDisplayModeList = theModes;
     Manager().PopTo(Form(12), false);
   }
 }
@@ -604,13 +614,14 @@ TEST_F(KDUIESettingsTest, InAGameSomeControlsHideAndOkTellsThePlayers) {
   gPreferences.GetData().mUseHighQualitySounds = 0;
   gAmbientSoundManager.SetEnabled(true, false);
   std::vector<bool> thePauses;
-  KDGetCommunicationsLink().mIsServer = [] { return true; };
-  KDGetCommunicationsLink().mRequestServerPause = [&](bool inPause) {
-    thePauses.push_back(inPause);
-    return true;
-  };
   Settings().SetText("kept text");
-  OpenInGame();
+  OpenInGame([&] {
+    KDGetCommunicationsLink().mIsServer = [] { return true; };
+    KDGetCommunicationsLink().mRequestServerPause = [&](bool inPause) {
+      thePauses.push_back(inPause);
+      return true;
+    };
+  });
   EXPECT_EQ(thePauses, std::vector<bool>{true}) << "the host's game waits while the settings are open";
   EXPECT_EQ(Settings().GetText(), "") << "the form's text is put aside in a game";
   for (uint32_t theID : {kkdgsModelDetailCombo, kkdgsModelDetailLabel, kkdgsAnimationsCheck, kkdgsQualitySlider,
