@@ -225,6 +225,24 @@ void UIManager::SetWindowSize(uint32_t inWidth, uint32_t inHeight) {
   mHeight = inHeight;
 }
 
+void UIManager::LayOutFormsAgain() {
+  TSCriticalSectionGuard theGuard(mSection);
+  for (const auto& [theID, theForm] : mForms) {
+    const UIFormRecord* const theRecord = GetFormRecord(theID);
+    if (theRecord == nullptr || theForm == nullptr) continue;
+    for (const UIBackgroundRecord& theBackground : theRecord->mBackgrounds) {
+      if (UIBackground* const theMade = theForm->GetBackgroundByID(theBackground.mID)) {
+        theMade->SetRectangle(BackgroundRectangle(theBackground));
+      }
+    }
+    for (const UIControlRecord& theControl : theRecord->mControls) {
+      if (UIControl* const theMade = theForm->GetControlByID(theControl.mID)) {
+        theMade->SetRectangle(Scale(theControl.mRectangle));
+      }
+    }
+  }
+}
+
 // ---- The stack.
 
 void UIManager::LeaveTop() {

@@ -136,6 +136,10 @@ class UIManager {
   uint32_t GetWindowWidth() const { return mWidth; }
   uint32_t GetWindowHeight() const { return mHeight; }
   void SetWindowSize(uint32_t inWidth, uint32_t inHeight);
+  /// Lays the forms made so far out again for the window's size (after a new
+  /// display mode): their controls and backgrounds take their database
+  /// rectangles scaled anew. Forms made later are laid out when made.
+  void LayOutFormsAgain();
   GERasterizer* GetRasterizer() const { return mRasterizer; }
   void SetRasterizer(GERasterizer* inRasterizer) { mRasterizer = inRasterizer; }
   uint32_t GetScreen() const { return mScreen; }

@@ -32,15 +32,26 @@ void KDSetUpTechniques(GERasterizer* inRasterizer, uint32_t inScreen, uint32_t i
   RTSRegisterVertexShaders(*inRasterizer);
   RTSRegisterPixelShaders(*inRasterizer);
   gTechniqueManager.ValidateTechniques(inRasterizer, inScreen);
-  KDApplyGraphicsQuality(inRasterizer, inScreen, inQuality);
+  KDSelectQualityTechniques(inRasterizer, inScreen, inQuality);
 }
 
-void KDApplyGraphicsQuality(GERasterizer* inRasterizer, uint32_t inScreen, uint32_t inQuality) {
+void KDSelectQualityTechniques(GERasterizer* inRasterizer, uint32_t inScreen, uint32_t inQuality) {
   for (uint32_t theID = 0; theID < kgeEngineTechniqueCount; ++theID) {
     sLayerTechniques[theID].store(gTechniqueManager.GetTechnique(inRasterizer, inScreen, theID, inQuality));
   }
   if (gGraphicsThread != nullptr) gGraphicsThread->PostSetQualityLevel(inQuality);
   RTSSelectUnitTechniques(gTechniqueManager, inRasterizer, inScreen, inQuality);
+}
+
+uint32_t KDRevalidateQualityTechniques(GERasterizer* inRasterizer, uint32_t inScreen) {
+  return inRasterizer != nullptr ? gTechniqueManager.ValidateTechniques(inRasterizer, inScreen) : 0;
+}
+
+void KDRefreshGraphicsSettings(GERasterizer* inRasterizer, bool inReflections, bool inHighResolutionAnimations,
+                               int32_t inQuality) {
+  if (inRasterizer == nullptr) return;
+  inRasterizer->SetFlags(inReflections, inHighResolutionAnimations);
+  inRasterizer->SetGraphicsQuality(inQuality);
 }
 
 GETechnique* KDGetLayerTechnique(uint32_t inID) {

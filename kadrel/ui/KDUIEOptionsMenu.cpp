@@ -11,6 +11,7 @@
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDNetworkActions.h"
 #include "kadrel/ui/KDUIESaveLoadEvents.h"
+#include "kadrel/ui/KDUIESettingsEvents.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/world/KDWorld.h"
@@ -156,7 +157,13 @@ int32_t KDUIEMGOEEvent::ProcessEvent(UIForm*, uintptr_t) {
       break;
     case kGameSettings:
       if (gUserInterfaceThread != nullptr && theManager != nullptr) {
-        gUserInterfaceThread->PostSwapForm(theManager->GetFormByID(kOESettingsForm), true);
+        // Opened from a game, the settings screen pauses a hosted game and
+        // hides what cannot change while one runs.
+        UIForm* const theSettings = theManager->GetFormByID(kOESettingsForm);
+        UIEvent* const theOpen = KDCreateSettingsOpenEvent(true);
+        if (theSettings != nullptr) theSettings->SetFormOpenEvent(theOpen);
+        theOpen->Dereference();
+        gUserInterfaceThread->PostSwapForm(theSettings, true);
       }
       break;
     // The scenario picker and the briefing are the scenario screens' (not

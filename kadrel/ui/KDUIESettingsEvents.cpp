@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/ge/GERasterizer.h"
 #include "engine/ne/NEAdapters.h"
 #include "engine/se/SEConductor.h"
@@ -23,7 +24,9 @@
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/database/KDMediaTables.h"
+#include "kadrel/graphics/KDAmbientSoundManager.h"
 #include "kadrel/graphics/KDCameraControl.h"
+#include "kadrel/graphics/KDGraphicsQuality.h"
 #include "kadrel/graphics/KDMusicManager.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/preloading/KDDataPreLoading.h"
@@ -325,6 +328,9 @@ int32_t GSInGameOk(UIForm& ioForm) {
         theLocal->GetNumber(), static_cast<uint32_t>(gPreferences.GetData().mUnitDefaultBehavior), false));
   }
   ioForm.SetText(sGSMemory.mSavedText);
+  const KDPreferenceData& thePreferences = gPreferences.GetData();
+  gAmbientSoundManager.SetEnabled(GSChecked(ioForm, kkdgsAmbientCheck, thePreferences.mAmbientSounds) != 0,
+                                  thePreferences.mUseHighQualitySounds == 0);
   return theResult;
 }
 
@@ -343,7 +349,12 @@ int32_t GSOutOfGameOk(UIForm& ioForm) {
 
 void GSCancel(UIForm& ioForm) {
   const KDPreferenceData& theStored = gPreferences.GetData();
-  if (gConductor != nullptr) gConductor->SetVolume(theStored.mMusicVolume);
+  if (gConductor != nullptr) {
+    ESDebugOut("KDUIEGSECancel: the music volume goes back from %d%% to %d%%\n",
+               static_cast<int>(GSScaled(gConductor->GetVolume(), 100.0f)),
+               static_cast<int>(GSScaled(theStored.mMusicVolume, 100.0f)));
+    gConductor->SetVolume(theStored.mMusicVolume);
+  }
   if (gSoundManager != nullptr) gSoundManager->SetMasterVolume(theStored.mSoundVolume);
   GSSetMusicOn(theStored.mMusicEnabled != 0);
   if (gRasterizer != nullptr) gRasterizer->SetScale(theStored.mRasterizerScale);
@@ -505,6 +516,8 @@ int32_t KDApplySettings(UIForm& ioForm) {
     thePreferences.mUnitDefaultBehavior = GSBehaviorOfLine(theBehavior);
   }
   const ESResult theResult = gPreferences.SaveToRegistry();
+  KDRefreshGraphicsSettings(gRasterizer, thePreferences.mRenderReflections != 0,
+                            thePreferences.mHighResolutionAnimations != 0, thePreferences.mGraphicsQuality);
   GSResetCamera();
   return static_cast<int32_t>(theResult);
 }

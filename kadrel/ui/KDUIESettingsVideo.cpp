@@ -212,8 +212,10 @@ void KDApplySettingsVideoTab(const UIForm& inForm, uint32_t inRasterizer, uint32
       thePreferences.mGraphicsQuality = std::min(theValue, 100);
       thePreferences.UpdateGraphicsDetail();
       if (gRasterizer != nullptr) {
-        KDApplyGraphicsQuality(gRasterizer, static_cast<uint32_t>(std::max(thePreferences.mScreenID, 0)),
-                               static_cast<uint32_t>(thePreferences.mGraphicsQuality));
+        const auto theScreen = static_cast<uint32_t>(std::max(thePreferences.mScreenID, 0));
+        const auto theSetting = static_cast<uint32_t>(std::max(thePreferences.mGraphicsQuality, 0));
+        KDSelectQualityTechniques(gRasterizer, theScreen, theSetting);
+        KDRevalidateQualityTechniques(gRasterizer, theScreen);
       }
     }
   }

@@ -2,6 +2,7 @@
 // reaching controls and hot keys, the frame's copy, markup and layout.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <sstream>
 
@@ -191,6 +192,38 @@ TEST_F(UIManagerTest, HotKeysMatchTheirExactModifiers) {
   EXPECT_EQ(mManager.GetCurrentForm()->GetID(), 12u) << "F2 with Ctrl is another key";
   Pass({Key(kF2, false), Key(kgeKeyControl, false), Key(kF2)});
   EXPECT_EQ(mManager.GetCurrentForm()->GetID(), 90u);
+}
+
+// A new display mode: forms made at the old size take the new one, and a
+// form made afterwards is laid out for it too.
+TEST(UIControls, FormsAreLaidOutAgainForANewWindowSize) {
+  UIManager theManager{nullptr, nullptr, 1024, 768, nullptr, 0};
+  ASSERT_EQ(theManager.LoadDatabaseText(R"(<forms>
+    <form id="1" name="Made before">
+      <background id="3" rect="40 80 720 440"/>
+      <background id="4"/>
+      <control type="button" id="1" rect="100 500 200 50"/>
+    </form>
+    <form id="2" name="Made after">
+      <control type="slider" id="7" rect="300 90 300 18" max="100"/>
+    </form>
+  </forms>)"),
+            keseOK);
+  UIForm* const theBefore = theManager.GetFormByID(1);
+  ASSERT_NE(theBefore, nullptr);
+  EXPECT_EQ(theBefore->GetControlByID(1)->GetRectangle().mLeft, 128.0f);
+  theManager.SetWindowSize(800, 600);
+  theManager.LayOutFormsAgain();
+  const UIRectangle& theButton = theBefore->GetControlByID(1)->GetRectangle();
+  EXPECT_EQ((std::array<float, 4>{theButton.mLeft, theButton.mTop, theButton.mWidth, theButton.mHeight}),
+            (std::array<float, 4>{100, 500, 200, 50}));
+  const UIRectangle& thePanel = theBefore->GetBackgroundByID(3)->GetRectangle();
+  EXPECT_EQ((std::array<float, 4>{thePanel.mLeft, thePanel.mTop, thePanel.mWidth, thePanel.mHeight}),
+            (std::array<float, 4>{40, 80, 720, 440}));
+  const UIRectangle& theWhole = theBefore->GetBackgroundByID(4)->GetRectangle();
+  EXPECT_EQ((std::array<float, 2>{theWhole.mWidth, theWhole.mHeight}), (std::array<float, 2>{800, 600}))
+      << "a background without a size covers the new window";
+  EXPECT_EQ(theManager.GetFormByID(2)->GetControlByID(7)->GetRectangle().mLeft, 300.0f);
 }
 
 TEST(UIControls, PopWithPushSwapsTheTopFormAndPushAlonePilesOnIt) {

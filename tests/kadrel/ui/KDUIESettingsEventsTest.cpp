@@ -5,13 +5,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/fs/FSPath.h"
 #include "engine/se/SEConductor.h"
 #include "engine/se/SESoundManager.h"
 #include "engine/u/URegistry.h"
@@ -20,9 +23,15 @@
 #include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/core/KDDisplayServices.h"
 #include "kadrel/core/KDPreferences.h"
+#include "kadrel/database/KDDatabaseLayouts.h"
+#include "kadrel/database/KDDatabaseTables.h"
+#include "kadrel/database/KDDatabaseTestSupport.h"
+#include "kadrel/database/KDMediaTables.h"
+#include "kadrel/graphics/KDAmbientSoundManager.h"
 #include "kadrel/graphics/KDMusicManager.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/ui/KDFrontEndTestSupport.h"
+#include "kadrel/ui/KDUIEOptionsMenu.h"
 #include "kadrel/ui/KDUIESettingsEvents.h"
 #include "kadrel/ui/KDUIESettingsVideo.h"
 #include "kadrel/ui/KDUIFError.h"
@@ -110,11 +119,18 @@ class KDUIESettingsTest : public KDUIManagerFixture {
     Settle();
     return Settings();
   }
-  /// The in-game options' way in: form 5 with the in-game open event.
-  UIForm& OpenInGame() {
+  /// The options menu over the game screen, then inOptionsShown, then its
+  /// Game Settings button.
+  UIForm& OpenInGame(const std::function<void()>& inOptionsShown = nullptr) {
     gWorld.mGameInProgress = true;
-    Form(5)->SetFormOpenEvent(KDCreateSettingsOpenEvent(true));
-    Manager().Push(Form(5), true);
+    if (gUIManager->GetCurrentForm() != Form(11)) Manager().Push(Form(11), true);
+    UIEvent* const theOptionsOpen = new KDUIEMGOEOpenOptionsScreen();
+    Form(kkdoeForm)->SetFormOpenEvent(theOptionsOpen);
+    theOptionsOpen->Dereference();
+    Manager().Push(Form(kkdoeForm), true);
+    Settle();
+    if (inOptionsShown) inOptionsShown();
+    Click(*Form(kkdoeForm)->GetControlByID(kkdoeSettings));
     Settle();
     return Settings();
   }
@@ -282,9 +298,11 @@ TEST_F(KDUIESettingsTest, OkStoresEachControl) {
       {"half the channels", 2, [](T& t) { t.Slide(kkdgsChannelSlider, 50); },
        [](D d) { return d.mMaxNumberOfSounds == 0.5f && gSoundManager->GetMaxChannels() == 16; }},
       {"quality slider at its maximum", 1, [](T& t) { t.Slide(kkdgsQualitySlider, 100); },
-       [](D d) { return d.mGraphicsQuality == 0 && d.mGraphicsDetail == 0; }},
+       [](D d) { return d.mGraphicsQuality == 0 && d.mGraphicsDetail == 0 && gRasterizer->GetGraphicsQuality() == 0; }},
       {"quality slider at its minimum", 1, [](T& t) { t.Slide(kkdgsQualitySlider, 0); },
-       [](D d) { return d.mGraphicsQuality == 100 && d.mGraphicsDetail == 2; }},
+       [](D d) {
+         return d.mGraphicsQuality == 100 && d.mGraphicsDetail == 2 && gRasterizer->GetGraphicsQuality() == 100;
+       }},
       {"brightness truncated", 1,
        [](T& t) {
          t.Slider(kkdgsBrightnessSlider).SetRangeMaximum(300);
@@ -407,6 +425,36 @@ TEST_F(KDUIESettingsTest, TheTestSoundPlaysNothingWithoutItsSoundObjects) {
   EXPECT_TRUE(SettingsShown());
 }
 
+TEST_F(KDUIESettingsTest, TheTestSoundPlaysOneOfItsFourSoundsOnceAndLetsItGo) {
+  // A sound table in which only the four test sounds have a file.
+  std::string theTable = "table = DBSounds\n";
+  for (int64_t i = 0; i <= 1180; ++i) {
+    const bool theTestSound =
+        std::find(std::begin(kkdgsTestSounds), std::end(kkdgsTestSounds), i) != std::end(kkdgsTestSounds);
+    const std::string theName = "test" + std::to_string(i) + ".wav";
+    theTable += theTestSound ? "[record]\nFile = \"sounds\\\\" + theName + "\"\n" : "[record]\nFile = \"\"\n";
+    if (theTestSound) std::ofstream(mFolder / theName) << "data";
+  }
+  FSMemoryFile theFile = KDTestMemoryFile(KDTestCompile(theTable));
+  ASSERT_EQ(KDLoadDatabaseTable(kkdttSounds, theFile), keseOK);
+  FSPath* const theSounds = new FSPath("", mFolder.string() + "/");
+  gSoundManager->SetSearchPath(theSounds);
+  theSounds->Dereference();
+  OpenFromMainMenu();
+  ShowTab(2);
+  // Every press plays exactly one sound: the pick never falls on a sound
+  // object without a file.
+  for (uint32_t thePress = 1; thePress <= 12; ++thePress) {
+    Click(Control(36));
+    EXPECT_EQ(gSoundManager->GetPlayingInstanceCount(), thePress);
+  }
+  for (int64_t theIndex : kkdgsTestSounds) {
+    EXPECT_EQ(KDGetSoundObject(theIndex)->GetUseCount(), 0) << "loaded only to start it: " << theIndex;
+  }
+  gSoundManager->StopAllInstances();
+  KDReleaseDatabaseTables();
+}
+
 TEST_F(KDUIESettingsTest, RestoreDefaultThenCancelKeepsOnlyTheDetectedValues) {
   KDPreferenceData& thePreferences = gPreferences.GetData();
   thePreferences.mGraphicsQuality = 3;
@@ -455,13 +503,14 @@ TEST_F(KDUIESettingsTest, TheDisplayCheckAfterOk) {
     bool mChangeRasterizer;
     uintptr_t mRasterizer, mCard;
     bool mNewMode;
+    int32_t mStoredWidth;  ///< "Game Window Width" after OK
   };
   using T = KDUIESettingsTest;
   const std::vector<Case> kCases = {
-      {"another rendering system", [](T& t) { t.Pick(kkdgsRasterizerList, 1); }, true, 1, 0, false},
-      {"another card", [](T& t) { t.Pick(kkdgsCardCombo, 1); }, true, 0, 1, false},
-      {"another mode", [](T& t) { t.Pick(kkdgsModeList, 2); }, false, 0, 0, true},
-      {"the same mode", [](T&) {}, false, 0, 0, false},
+      {"another rendering system", [](T& t) { t.Pick(kkdgsRasterizerList, 1); }, true, 1, 0, false, 1024},
+      {"another card", [](T& t) { t.Pick(kkdgsCardCombo, 1); }, true, 0, 1, false, 800},
+      {"another mode", [](T& t) { t.Pick(kkdgsModeList, 2); }, false, 0, 0, true, 800},
+      {"the same mode", [](T&) {}, false, 0, 0, false, 1024},
       // The card changes without refilling the modes: line 2 lies past the
       // one mode of the second card.
       {"a line past the list",
@@ -469,11 +518,19 @@ TEST_F(KDUIESettingsTest, TheDisplayCheckAfterOk) {
          t.Pick(kkdgsModeList, 2);
          t.List(kkdgsCardCombo).SetCurrentSelection(1);
        },
-       false, 0, 0, false},
+       false, 0, 0, false, 1024},
+      // The second card offers no 4:3 mode: its list is empty.
+      {"a card without modes",
+       [](T& t) {
+         gDisplayModeList[0].mScreens[1].mModes = {Entry(1280, 1024, 32)};
+         t.Pick(kkdgsCardCombo, 1);
+       },
+       false, 0, 0, false, 1024},
   };
   for (const Case& theCase : kCases) {
     SCOPED_TRACE(theCase.mName);
     const KDPreferenceData theClean = gPreferences.GetData();
+    const std::vector<KDRasterizerModeList> theModes = gDisplayModeList;
     mGameFlow.clear();
     KDForgetSettingsListTexts();
     OpenFromMainMenu();
@@ -489,10 +546,9 @@ TEST_F(KDUIESettingsTest, TheDisplayCheckAfterOk) {
     }
     EXPECT_EQ(theChanged, theCase.mChangeRasterizer);
     EXPECT_EQ(Posted(kkduiPopFormSynchronized), theCase.mNewMode) << "bit 8 brings the stored mode with the pop";
-    if (std::string(theCase.mName) == "a line past the list") {
-      EXPECT_EQ(gPreferences.GetData().mGameWindowWidth, 1024) << "the mode preferences stay";
-    }
+    EXPECT_EQ(gPreferences.GetData().mGameWindowWidth, theCase.mStoredWidth);
     gPreferences.GetData() = theClean;
+    gDisplayModeList = theModes;
     Manager().PopTo(Form(12), false);
   }
 }
@@ -512,6 +568,40 @@ TEST_F(KDUIESettingsTest, AFailedSaveKeepsTheFormAndSaysSo) {
   EXPECT_EQ(gPreferences.GetData().mGameWindowWidth, 800) << "the settings act for this run";
 }
 
+// In a game OK stores and saves before the display switch it posts runs,
+// tells the other players once and goes back to the game screen.
+TEST_F(KDUIESettingsTest, InGameOkSavesBeforeTheDisplaySwitchAndGoesBackToTheGame) {
+  KDPlayer thePlayer(2);
+  gWorld.mPlayers[2] = &thePlayer;
+  const int32_t theSavedLocal = gWorld.mLocalPlayerIndex;
+  gWorld.mLocalPlayerIndex = 2;
+  std::vector<std::string> theTrace;
+  KDGetCommunicationsLink().mSendToAll = [&](KDMessage* inMessage) {
+    theTrace.push_back(dynamic_cast<KDMDefaultUnitBehavior*>(inMessage) != nullptr ? "tell" : "other message");
+    inMessage->Dereference();
+  };
+  KDGetScreenHooks().mGameFlow = [&](uint32_t inID, uintptr_t, uintptr_t) {
+    if (inID == kkduiChangeRasterizer) {
+      KDPreferences theSaved;
+      const bool theStored = theSaved.LoadFromRegistry() == keseOK && theSaved.GetData().mAutoSaveInterval == 180000;
+      theTrace.push_back(theStored ? "switch after save" : "switch before save");
+    }
+  };
+  OpenInGame();
+  ShowTab(3);
+  Slide(kkdgsAutoSaveSlider, 3);
+  ShowTab(1);
+  Pick(kkdgsCardCombo, 1);
+  PressOk();
+  // The message goes out within OK; the switch runs on the interface
+  // thread after it.
+  EXPECT_EQ(theTrace, (std::vector<std::string>{"tell", "switch after save"}));
+  EXPECT_EQ(gUIManager->GetCurrentForm(), Form(11)) << "back to the game screen";
+  KDGetCommunicationsLink().mSendToAll = nullptr;
+  gWorld.mLocalPlayerIndex = theSavedLocal;
+  gWorld.mPlayers[2] = nullptr;
+}
+
 TEST_F(KDUIESettingsTest, InAGameSomeControlsHideAndOkTellsThePlayers) {
   KDPlayer thePlayer(3);
   gWorld.mPlayers[3] = &thePlayer;
@@ -520,8 +610,19 @@ TEST_F(KDUIESettingsTest, InAGameSomeControlsHideAndOkTellsThePlayers) {
   std::vector<KDMessage*> theSent;
   KDGetCommunicationsLink().mSendToAll = [&](KDMessage* inMessage) { theSent.push_back(inMessage); };
   gPreferences.GetData().mGraphicsQuality = 95;
+  gPreferences.GetData().mAmbientSounds = 1;
+  gPreferences.GetData().mUseHighQualitySounds = 0;
+  gAmbientSoundManager.SetEnabled(true, false);
+  std::vector<bool> thePauses;
   Settings().SetText("kept text");
-  OpenInGame();
+  OpenInGame([&] {
+    KDGetCommunicationsLink().mIsServer = [] { return true; };
+    KDGetCommunicationsLink().mRequestServerPause = [&](bool inPause) {
+      thePauses.push_back(inPause);
+      return true;
+    };
+  });
+  EXPECT_EQ(thePauses, std::vector<bool>{true}) << "the host's game waits while the settings are open";
   EXPECT_EQ(Settings().GetText(), "") << "the form's text is put aside in a game";
   for (uint32_t theID : {kkdgsModelDetailCombo, kkdgsModelDetailLabel, kkdgsAnimationsCheck, kkdgsQualitySlider,
                          kkdgsQualityLabelA, kkdgsCreditsButton}) {
@@ -531,6 +632,7 @@ TEST_F(KDUIESettingsTest, InAGameSomeControlsHideAndOkTellsThePlayers) {
   ShowTab(2);
   EXPECT_FALSE(Control(kkdgsSoundQualityCombo).IsShown());
   EXPECT_FALSE(Control(kkdgsQualityNotice).IsShown()) << "the video tab's notice goes with its tab";
+  Click(Control(kkdgsAmbientCheck));
   ShowTab(3);
   Pick(kkdgsBehaviorCombo, 3);
   PressOk();
@@ -540,8 +642,11 @@ TEST_F(KDUIESettingsTest, InAGameSomeControlsHideAndOkTellsThePlayers) {
   ASSERT_NE(theBehavior, nullptr);
   EXPECT_EQ(theBehavior->mPlayerIndex, thePlayer.GetNumber());
   EXPECT_EQ(theBehavior->mBehaviorIndex, 0u);
+  EXPECT_FALSE(gAmbientSoundManager.GetEnabled()) << "ambient sound follows its box at once";
   for (KDMessage* theMessage : theSent) theMessage->Dereference();
   KDGetCommunicationsLink().mSendToAll = nullptr;
+  KDGetCommunicationsLink().mIsServer = nullptr;
+  KDGetCommunicationsLink().mRequestServerPause = nullptr;
   gWorld.mLocalPlayerIndex = theSavedLocal;
   gWorld.mPlayers[3] = nullptr;
 }
