@@ -465,6 +465,9 @@ void KDCreateGameServices() {
   ESVerify(gCheatCodes != NULL);
   KDInstallCheatExecutor();
   KDSetMousePointer(0, 1.0f, -1);
+  // The stored hand holds from the first click, not only once the settings
+  // screen has been opened.
+  if (gUIManager != nullptr) gUIManager->SetMouseLeftHanded(gPreferences.GetData().mRightHandMouse == 0);
   sTimer = new TMTimer(0, 0, 1);
   ESVerify(sTimer != NULL);
   ESVerify(URegisterShutdown(KDShutdownGameServices) == keseOK);

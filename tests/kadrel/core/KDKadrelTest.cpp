@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/es/ESDebugOut.h"
@@ -20,6 +21,7 @@
 #include "engine/se/SEInitialize.h"
 #include "engine/u/URegistry.h"
 #include "engine/u/UShutdown.h"
+#include "engine/ui/UIManager.h"
 #include "engine/win/WINMessageBox.h"
 #include "engine/win/WINSingleInstance.h"
 #include "engine/se/SESoundManager.h"
@@ -27,6 +29,7 @@
 #include "kadrel/communications/KDBinaryChecksumManager.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDPreferences.h"
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/graphics/KDDNewGfxEffects.h"
 #include "tests/kadrel/core/KDEntryTestSupport.h"
@@ -49,6 +52,8 @@ int CaptureMessageBox(const char* inText, const char*, uint32_t) {
 int sCreated = 0, sRuns = 0, sDeleted = 0;
 /// Whether the media managers existed while the interface loop ran.
 bool sManagersWhileRunning = false;
+/// Whether the interface took the mouse as left-handed while the loop ran.
+bool sLeftHandedWhileRunning = false;
 /// What the running program showed of its effect and sound definitions.
 struct DefinitionsSeen {
   std::string mBeforeUse;   ///< the report before (the loaded game data holds some media)
@@ -89,6 +94,7 @@ KDUserInterfaceHooks CountingInterface() {
     ++sRuns;
     sManagersWhileRunning = gTextureManager != nullptr && gModelManager != nullptr &&
                             gUnitDescriptorManager != nullptr && gUnitDescriptorManager == gRTSUnitManager;
+    sLeftHandedWhileRunning = gUIManager != nullptr && gUIManager->GetMouseLeftHanded();
     // What the interface does on its quit message.
     gStartupManager.ExecuteQueuedNodes();
     gStartupManager.StopThread();
@@ -118,6 +124,7 @@ class KDKadrelTest : public ::testing::Test {
     WINSetMessageBoxHandler(CaptureMessageBox);
     sCreated = sRuns = sDeleted = 0;
     sManagersWhileRunning = false;
+    sLeftHandedWhileRunning = false;
     sSeen = DefinitionsSeen{};
   }
   void TearDown() override {
@@ -247,5 +254,23 @@ TEST_F(KDKadrelTest, SampleDataRunsEveryNodeAndEveryCallbackInOrder) {
   std::snprintf(theVersion, sizeof(theVersion), "v1.3.%04u", theChecksum & 0x1FFFu);
   EXPECT_EQ(gVersionString.ToUTF8(), theVersion);
 }
+
+// The stored mouse hand is the interface's from start-up on, before any
+// settings screen opens.
+class KDStartupMouseHandTest : public KDKadrelTest, public ::testing::WithParamInterface<std::pair<uint32_t, bool>> {};
+
+TEST_P(KDStartupMouseHandTest, TheStoredHandHoldsFromTheFirstClick) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  URegistry theUser;
+  ASSERT_EQ(theUser.CreateKey(kuRegistryCurrentUser, KDPreferences::kkdpfMainKey), keseOK);
+  ASSERT_EQ(theUser.WriteDWord("Right Hand Mouse Orientation", GetParam().first), keseOK);
+  theUser.CloseKey();
+  EXPECT_EQ(KDMain(Options(mRoot / "run")), 0);
+  EXPECT_EQ(sRuns, 1);
+  EXPECT_EQ(sLeftHandedWhileRunning, GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredHand, KDStartupMouseHandTest,
+                         ::testing::Values(std::make_pair(0u, true), std::make_pair(1u, false)));
 
 }  // namespace
