@@ -4,9 +4,10 @@
 // The simulation thread moves it in its ticks and in the editor's idle
 // turns, and the interface in its actions and form changes, each holding
 // the world for writing; the graphics thread's edge scrolling moves it
-// while the frame holds the world for reading. Angles are radians, distances world
-// units (one tile), times seconds unless named otherwise. Presentation
-// only: nothing here is checksummed; the save keeps only the zoom.
+// while the frame holds the world for reading. Angles are radians,
+// distances world units (one tile), times seconds unless named otherwise.
+// Presentation only: nothing here is checksummed; the save keeps only the
+// zoom.
 #pragma once
 
 #include <cstdint>
