@@ -100,6 +100,19 @@ void TSReadWriteLock::WriteLock() {
   mWriteDepth = 1;
 }
 
+bool TSReadWriteLock::TryWriteLock() {
+  const uint64_t theSelf = TSGetCurrentThreadKey();
+  std::lock_guard theLock(mMutex);
+  if (mWriter == theSelf) {
+    ++mWriteDepth;
+    return true;
+  }
+  if (mWriter != 0 || mReaders != 0 || mWaitingWriters != 0) return false;
+  mWriter = theSelf;
+  mWriteDepth = 1;
+  return true;
+}
+
 ESResult TSReadWriteLock::WriteUnlock() {
   const uint64_t theSelf = TSGetCurrentThreadKey();
   std::lock_guard theLock(mMutex);

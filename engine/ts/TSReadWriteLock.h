@@ -23,6 +23,10 @@ class TSReadWriteLock {
   /// refused (reported, keseFailed).
   ESResult ReadUnlock();
   void WriteLock();
+  /// WriteLock without the wait: true when taken (or nested). Refused while
+  /// another thread reads or writes, while a writer waits (it goes first),
+  /// and for a thread that reads the lock itself.
+  bool TryWriteLock();
   /// Undoes one WriteLock of the calling thread; a thread that is not the
   /// writer is refused (reported, keseFailed). Reads the writer took inside
   /// its write stay held as ordinary reads.

@@ -1,10 +1,13 @@
 // The game camera: where the eye is, where it looks, the zoom, and the timed
 // moves from one view to the next, including camera paths and scrolling.
-// The world's control runs the simulation thread's ticks (under the world
-// write lock), the graphics thread's edge scrolling and the interface's
-// actions; it has no lock of its own. Angles are radians, distances world
-// units (one tile), times seconds unless named otherwise. Presentation
-// only: nothing here is checksummed; the save keeps only the zoom.
+// The world's control has no lock of its own: the world lock guards it.
+// The simulation thread moves it in its ticks and in the editor's idle
+// turns, and the interface in its actions and form changes, each holding
+// the world for writing; the graphics thread's edge scrolling moves it
+// while the frame holds the world for reading. Angles are radians,
+// distances world units (one tile), times seconds unless named otherwise.
+// Presentation only: nothing here is checksummed; the save keeps only the
+// zoom.
 #pragma once
 
 #include <cstdint>

@@ -63,6 +63,12 @@ void KDPhysics::BeginTicks() {
   PublishClock();
 }
 
+bool KDPhysics::TryBeginTicks() {
+  if (TSReadWriteLock* theLock = gWorld.GetLock(); theLock != nullptr && !theLock->TryWriteLock()) return false;
+  PublishClock();
+  return true;
+}
+
 void KDPhysics::EndTicks() {
   if (TSReadWriteLock* theLock = gWorld.GetLock(); theLock != nullptr) theLock->WriteUnlock();
 }
@@ -137,6 +143,9 @@ void KDPhysics::HandleThreadMessage(uint32_t inId, uintptr_t inA, uintptr_t inB)
   switch (inId) {
     case kRTSPhysicsStart:
       mTickRealTime = mPreviousTickRealTime = TMGetTime();
+      // The editor's idle turns after a test game start their time afresh:
+      // the game's run is no time of theirs.
+      mLastIdleTime = 0;
       RTSPhysics::HandleThreadMessage(inId, inA, inB);
       break;
     case kKDPhysicsToggleDayNight:

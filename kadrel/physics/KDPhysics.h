@@ -196,11 +196,13 @@ class KDPhysics : public RTSPhysics {
   uint32_t mAutosaveInterval = 0;  ///< real ms between the host's autosaves; 0: none
   std::string mAutosaveText = "Autosave";
   std::string mLastAutosaveName;
-  bool mEditorOpen = false;         ///< the scenario editor runs turns while the clock is stopped
-  uint32_t mLastIdleAnimationTime = 0;  ///< TMGetTime ms of the editor's last animation preview; 0 none
-  uint32_t mLastIdleCameraTime = 0;  ///< TMGetTime ms of the editor camera's last idle update; 0 none
+  /// TMGetTime ms of the last idle turn that was not skipped; 0 none yet.
+  uint32_t mLastIdleTime = 0;
 
  private:
+  /// BeginTicks when the world lock is free; false (nothing taken) when
+  /// another thread holds it or waits for it.
+  bool TryBeginTicks();
   void ExecuteTurnMessage(NEMessage* inMessage);
   void SampleTiming();
 };

@@ -168,31 +168,33 @@ void KDPhysics::UpdateEffects(float inElapsed, uint32_t inNow) {
 }
 
 void KDPhysics::IdleUpdate() {
-  // Effects run on while the clock stands, without ageing.
-  UpdateEffects(0.0f, 0);
-  // No tick runs in the editor: its camera moves here, in real time, as the
-  // graphics thread's edge scroll moves it, without the world lock.
-  const uint32_t theCameraNow = TMGetTime();
-  if (gScenarioEditorOpen && gWorld.mCinematic == 0) {
-    const uint32_t theElapsed = mLastIdleCameraTime != 0 ? theCameraNow - mLastIdleCameraTime : 0;
-    gCameraControl.Update(static_cast<float>(theElapsed) * 0.001f);
-    mLastIdleCameraTime = theCameraNow;
-  } else {
-    mLastIdleCameraTime = 0;
-  }
-  if (!mEditorOpen) {
-    mLastIdleAnimationTime = 0;
+  const uint32_t theNow = TMGetTime();
+  if (!gScenarioEditorOpen) {
+    // Effects run on while the clock stands, without ageing.
+    UpdateEffects(0.0f, 0);
+    mLastIdleTime = theNow;
     return;
   }
-  // The editor previews scenario animations in real time.
-  const uint32_t theNow = TMGetTime();
-  if (KDScenarioManager* const theScenario = gWorld.GetScenarioManager(); theScenario != nullptr && mLastIdleAnimationTime != 0) {
-    theScenario->mAnimationManager->Update(theNow - mLastIdleAnimationTime);
-  }
-  mLastIdleAnimationTime = theNow;
-  BeginTicks();
+  // No tick runs in the editor: its idle turn holds the world as a tick
+  // does, but only when the world is free. The interface thread holds the
+  // world through a game's end and waits there for this thread's reset; a
+  // wait here would keep the mailbox closed and stop both threads. A
+  // skipped turn's time goes to the next one.
+  if (!TryBeginTicks()) return;
   ProcessTurns();
+  const uint32_t theElapsed = mLastIdleTime != 0 ? theNow - mLastIdleTime : 0;
+  mLastIdleTime = theNow;
+  // The editor previews scenario animations in real time.
+  if (KDScenarioManager* const theScenario = gWorld.GetScenarioManager();
+      theScenario != nullptr && theScenario->mAnimationManager != nullptr) {
+    theScenario->mAnimationManager->Update(theElapsed);
+  }
+  if (gWorld.mCinematic == 0) gCameraControl.Update(static_cast<float>(theElapsed) * 0.001f);
   SettleUnitChanges();
+  for (uint32_t i = 0; i < KDPlayerSlotCount(); ++i) {
+    if (KDPlayer* thePlayer = gWorld.GetKDPlayer(i); thePlayer != nullptr) thePlayer->ApplyUnitStateChanges();
+  }
+  UpdateEffects(0.0f, 0);
   EndTicks();
 }
 

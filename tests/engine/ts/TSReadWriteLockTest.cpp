@@ -158,6 +158,61 @@ TEST(TSReadWriteLock, WritersAreAloneUnderLoad) {
   EXPECT_EQ(theFirst, 2L * kRounds);
 }
 
+enum class TSOtherHold { kNone, kRead, kWrite, kOwnRead, kOwnWrite };
+
+struct TSTryWriteCase {
+  const char* mName;
+  TSOtherHold mHold;
+  bool mTaken;
+};
+
+class TSTryWriteLockTest : public ::testing::TestWithParam<TSTryWriteCase> {};
+
+// A try never waits: it takes a free lock (or nests a write of its own) and
+// is refused by another thread's hold and by its own read.
+TEST_P(TSTryWriteLockTest, TakesOnlyAFreeLockAndNeverWaits) {
+  const TSTryWriteCase& c = GetParam();
+  TSReadWriteLock theLock;
+  TSEvent theHeld;
+  TSEvent theLetGo;
+  std::thread theOther;
+  if (c.mHold == TSOtherHold::kRead || c.mHold == TSOtherHold::kWrite) {
+    theOther = std::thread([&] {
+      if (c.mHold == TSOtherHold::kWrite) theLock.WriteLock(); else theLock.ReadLock();
+      theHeld.Set();
+      theLetGo.Wait();
+      if (c.mHold == TSOtherHold::kWrite) theLock.WriteUnlock(); else theLock.ReadUnlock();
+    });
+    ASSERT_EQ(theHeld.Wait(kPatience), keseOK);
+  }
+  if (c.mHold == TSOtherHold::kOwnRead) theLock.ReadLock();
+  if (c.mHold == TSOtherHold::kOwnWrite) theLock.WriteLock();
+
+  ESResetVerifyFailureCount();
+  EXPECT_EQ(theLock.TryWriteLock(), c.mTaken);
+  EXPECT_EQ(theLock.IsWriteLockedByCurrentThread(), c.mTaken);
+  EXPECT_EQ(ESGetVerifyFailureCount(), 0u);
+  if (c.mTaken) EXPECT_EQ(theLock.WriteUnlock(), keseOK);
+  if (c.mHold == TSOtherHold::kOwnWrite) {
+    EXPECT_TRUE(theLock.IsWriteLockedByCurrentThread()) << "the nested try is undone alone";
+    EXPECT_EQ(theLock.WriteUnlock(), keseOK);
+  }
+  if (c.mHold == TSOtherHold::kOwnRead) EXPECT_EQ(theLock.ReadUnlock(), keseOK);
+  theLetGo.Set();
+  if (theOther.joinable()) theOther.join();
+  // Whatever was refused, the lock is whole: a try takes it now.
+  EXPECT_TRUE(theLock.TryWriteLock());
+  EXPECT_EQ(theLock.WriteUnlock(), keseOK);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, TSTryWriteLockTest,
+                         ::testing::Values(TSTryWriteCase{"Free", TSOtherHold::kNone, true},
+                                           TSTryWriteCase{"Read", TSOtherHold::kRead, false},
+                                           TSTryWriteCase{"Written", TSOtherHold::kWrite, false},
+                                           TSTryWriteCase{"OwnRead", TSOtherHold::kOwnRead, false},
+                                           TSTryWriteCase{"OwnWrite", TSOtherHold::kOwnWrite, true}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
 TEST(TSLockable, ACopyHasALockOfItsOwn) {
   struct GameStateLike : TSLockable {
     int mValue = 4;

@@ -2,9 +2,18 @@
 // it keeps the result of, and the dialog-end message.
 #include "tests/kadrel/physics/KDPhysicsFixture.h"
 
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "engine/tm/TMClock.h"
+#include "engine/ts/TSEvent.h"
+#include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/map/KDMap.h"
+#include "kadrel/scenario/KDSMAnimationManager.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/scenario/KDScenarioTypes.h"
 
@@ -123,5 +132,136 @@ INSTANTIATE_TEST_SUITE_P(Modes, KDPhysicsIdleCameraTest,
                                            KDIdleCameraCase{"EditorInCinematic", true, 1, false},
                                            KDIdleCameraCase{"Game", false, 0, false}),
                          [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+/// Remembers the times it was advanced by.
+class KDRecordingAnimationManager : public KDSMAnimationManager {
+ public:
+  void Update(uint32_t inMilliseconds) override { mAdvances.push_back(inMilliseconds); }
+  std::vector<uint32_t> mAdvances;
+};
+
+/// The editor's idle turn on a clock of the test's own, with the scenario's
+/// animation preview recorded.
+class KDPhysicsIdleTest : public KDPhysicsScenarioTest {
+ protected:
+  void SetUp() override {
+    KDPhysicsScenarioTest::SetUp();
+    TMSetClock(&mClock);
+    mClock.SetMilliseconds(5000);
+    mAnimations = new KDRecordingAnimationManager();
+    mManager->mAnimationManager.reset(mAnimations);
+  }
+  void TearDown() override {
+    gScenarioEditorOpen = false;
+    TMSetClock(nullptr);
+    KDPhysicsScenarioTest::TearDown();
+  }
+  /// Queues a turn of no ticks carrying one counted message.
+  void QueueCountedTurn() { QueueTurn(0, 10, {new KDCountingMessage(&mExecuted)}); }
+
+  TMManualClock mClock;
+  KDRecordingAnimationManager* mAnimations = nullptr;
+  int32_t mExecuted = 0;
+};
+
+struct KDIdleTurnCase {
+  const char* mName;
+  bool mEditor;
+  int32_t mExecuted;                ///< counted messages run by two idle turns
+  std::vector<uint32_t> mAdvances;  ///< the animation preview's steps
+};
+
+class KDPhysicsIdleTurnTest : public KDPhysicsIdleTest, public ::testing::WithParamInterface<KDIdleTurnCase> {};
+
+// While the clock stands, the editor's idle turns run the queued turns and
+// advance the animation preview by the real time between them; outside the
+// editor the turns wait and nothing animates.
+TEST_P(KDPhysicsIdleTurnTest, TheEditorsIdleTurnsRunQueuedTurnsAndAdvanceThePreview) {
+  const KDIdleTurnCase& c = GetParam();
+  gScenarioEditorOpen = c.mEditor;
+  QueueCountedTurn();
+  mPhysics->IdleUpdate();
+  mClock.AdvanceMilliseconds(250);
+  QueueCountedTurn();
+  mPhysics->IdleUpdate();
+  EXPECT_EQ(mExecuted, c.mExecuted);
+  EXPECT_EQ(mAnimations->mAdvances, c.mAdvances);
+  EXPECT_FALSE(gWorld.GetLock()->IsWriteLockedByCurrentThread()) << "every idle turn lets the world go";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KDPhysicsIdleTurnTest,
+                         ::testing::Values(KDIdleTurnCase{"Editor", true, 2, {0, 250}},
+                                           KDIdleTurnCase{"Game", false, 0, {}}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+// Another thread holds the world: the idle turn does not wait for it and
+// leaves the queue alone; the next free turn runs the turn and receives the
+// whole time since the last one that ran.
+TEST_F(KDPhysicsIdleTest, AnIdleTurnSkipsAWorldHeldElsewhereAndTheNextOneCatchesUp) {
+  gScenarioEditorOpen = true;
+  mPhysics->IdleUpdate();
+  QueueCountedTurn();
+  mClock.AdvanceMilliseconds(100);
+  TSEvent theHeld;
+  TSEvent theLetGo;
+  std::thread theHolder([&] {
+    TSWriteLockGuard theGuard(*gWorld.GetLock());
+    theHeld.Set();
+    theLetGo.Wait();
+  });
+  ASSERT_EQ(theHeld.Wait(10000), keseOK);
+  auto theTurn = std::async(std::launch::async, [&] { mPhysics->IdleUpdate(); });
+  const bool theReturned = theTurn.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  theLetGo.Set();
+  theHolder.join();
+  theTurn.wait();
+  ASSERT_TRUE(theReturned) << "the idle turn waited for the world";
+  EXPECT_EQ(mExecuted, 0);
+  EXPECT_EQ(mAnimations->mAdvances, std::vector<uint32_t>{0});
+  mClock.AdvanceMilliseconds(50);
+  mPhysics->IdleUpdate();
+  EXPECT_EQ(mExecuted, 1);
+  EXPECT_EQ(mAnimations->mAdvances, (std::vector<uint32_t>{0, 150}));
+}
+
+// The simulation's own thread in the editor: the interface holds the world
+// through a game's end and waits there for the reset message. The reset is
+// handled, it drops the ended game's queued turn before any idle turn runs
+// it, and the idle turns run the turns queued afterwards.
+TEST_F(KDPhysicsIdleTest, TheEditorsSimulationThreadTakesAResetWhileTheWorldIsHeld) {
+  TMSetClock(nullptr);
+  gScenarioEditorOpen = true;
+  int32_t theStale = 0;
+  std::unique_ptr<KDPhysics> theThread;
+  {
+    TSWriteLockGuard theGuard(*gWorld.GetLock());
+    theThread = std::make_unique<KDPhysics>(nullptr, nullptr, true);
+    gPhysicsThread = theThread.get();
+    theThread->QueueServerMessage(new NEMPhysicsTick(1, 0, 10, 0, 0));
+    theThread->QueueServerMessage(new KDCountingMessage(&theStale));
+    auto theReset = std::async(std::launch::async, [&] { theThread->PostAndWait(kKDPhysicsReset); });
+    const bool theDone = theReset.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!theDone) {
+      // Let the thread go so that the test ends and reports.
+      gWorld.GetLock()->WriteUnlock();
+      theReset.wait();
+      gWorld.GetLock()->WriteLock();
+    }
+    ASSERT_TRUE(theDone) << "the reset waited behind the idle turn";
+  }
+  theThread->QueueServerMessage(new NEMPhysicsTick(1, 0, 10, 0, 0));
+  theThread->QueueServerMessage(new KDCountingMessage(&mExecuted));
+  const auto theDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool theRan = false;
+  while (!theRan && std::chrono::steady_clock::now() < theDeadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    TSReadLockGuard theGuard(*gWorld.GetLock());
+    theRan = mExecuted == 1;
+  }
+  theThread.reset();
+  gPhysicsThread = mPhysics.get();
+  EXPECT_TRUE(theRan) << "no idle turn ran the queued turn";
+  EXPECT_EQ(theStale, 0) << "the ended game's turn ran";
+}
 
 }  // namespace
