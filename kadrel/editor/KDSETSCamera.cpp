@@ -599,7 +599,7 @@ void KDSETSCamera::CreateCamera() {
   if (theManager == nullptr) return;
   const int32_t theGlobal = Selection(mGlobalCameraList);
   if (theGlobal >= 0) NameGlobalCamera(theGlobal);
-  if (theManager->NewCameraUnit(theGlobal >= 0 ? theGlobal + 1 : 1) < 0) return;
+  if (theManager->AddCameraUnit(theGlobal >= 0 ? theGlobal + 1 : 1) < 0) return;
   FillGlobalCameraList();
   const int32_t theLine = theGlobal + 1 < static_cast<int32_t>(mGlobalCameraList->GetLineCount()) ? theGlobal + 1 : 0;
   mGlobalCameraList->SetCurrentSelection(theLine);
@@ -809,7 +809,7 @@ void KDSETSCamera::GenerateMatrixCameras() {
   thePath->ComputeLength();
   int32_t theMade = 0;
   for (const KDSERingCamera& theCamera : theRing) {
-    const int32_t theID = theManager->NewCameraUnit(k + 1 + theMade);
+    const int32_t theID = theManager->AddCameraUnit(k + 1 + theMade);
     KDUnit* theUnit = CFindUnit(theID);
     if (theUnit == nullptr || theUnit->mComplexUnit == nullptr) break;
     KDComplexUnit& theComplex = *theUnit->mComplexUnit;

@@ -181,7 +181,12 @@ void KDScenarioManager::StartCinematic() {
   gCameraControl.StopLookingAt();
   gCameraControl.StopFollowingUnit();
   for (uint32_t p = 1; p < gWorld.mNumberOfPlayers; ++p) {
-    if (KDPlayer* const thePlayer = gWorld.GetKDPlayer(p)) thePlayer->ClearTrackedUnit();
+    KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
+    if (thePlayer == nullptr) continue;
+    thePlayer->ClearTrackedUnit();
+    // The shown selection follows the emptied one: no panel of a unit
+    // stays up behind the cinematic.
+    if (thePlayer->mSelection != nullptr && thePlayer->mSelectionCopy != nullptr) thePlayer->CopySelectionToDisplayed();
   }
   std::erase_if(mDialogMessages, [](const KDSMDialogMessage& m) { return m.mCinematic == 0; });
   mDialogBusy = 0;
@@ -270,7 +275,7 @@ void KDScenarioManager::FinishCinematic() {
     }
   }
   for (uint32_t p = 0; p < gWorld.mNumberOfPlayers; ++p) {
-    if (KDPlayer* const thePlayer = gWorld.GetKDPlayer(p)) thePlayer->ShiftAbilityUnitTimes(static_cast<int32_t>(theSpent));
+    if (KDPlayer* const thePlayer = gWorld.GetKDPlayer(p)) thePlayer->ShiftTimers(static_cast<int32_t>(theSpent));
   }
   mCinematicStartClock = 0.0f;
 }
