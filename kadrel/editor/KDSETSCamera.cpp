@@ -815,6 +815,7 @@ void KDSETSCamera::GenerateMatrixCameras() {
     KDComplexUnit& theComplex = *theUnit->mComplexUnit;
     theComplex.SetTransformation(KDPhysicsModel::MakeTransformation(theCamera.mYaw, theCamera.mPitch, 0.0f, theCamera.mPosition), true);
     theComplex.SetOrientation(KDOrientation{theCamera.mYaw, theCamera.mPitch, 0.0f}, true);
+    theComplex.SetLookAtPoint(theCamera.mLookAt);
     theComplex.mOwnName = std::make_unique<UWideString>(thePath->mName + UWideString::Format("<%d>", k + theMade));
     thePath->InsertCameraUnit(static_cast<uint32_t>(theID), k + 1 + theMade);
     ++theMade;

@@ -498,6 +498,10 @@ TEST_F(KDSETSCameraTest, ARingReplacesThePathsCamerasButKeepsOnesAnotherPathUses
     const GE3DPoint p = Unit(static_cast<int32_t>(theID))->GetPosition();
     EXPECT_NEAR(std::hypot(p.x - 32.0f, p.y - 32.0f), 2.0f, 1e-3f);
     EXPECT_NEAR(p.z, 1.0f, 1e-4f);
+    // Every camera of the ring faces the soldier it circles.
+    const GE3DPoint& theLook = Unit(static_cast<int32_t>(theID))->mComplexUnit->mCameraLookAt;
+    EXPECT_NEAR(theLook.x, 32.0f, 1e-3f);
+    EXPECT_NEAR(theLook.y, 32.0f, 1e-3f);
   }
   // The other path flies through the ring's first camera.
   theOther->InsertCameraUnit(theFirst[0], 0);
