@@ -234,11 +234,11 @@ TEST_F(KDCinematicGameTest, TimersResumeAsIfTheCinematicTookNoTime) {
 constexpr uint32_t kStoryFirstTurns = 120;   ///< 3 s: the path flown, the first line spoken
 constexpr uint32_t kStorySecondTurns = 260;  ///< on to 9.5 s
 constexpr uint32_t kEscapeTurn = 20;         ///< of the second run of turns: 3.5 s in
-constexpr int32_t kSoldierClass = 1905;
+constexpr int32_t kStorySoldierClass = 1905;
 constexpr int32_t kSaluteSlot = 2;
 constexpr float kSpeakerX = 20.0f, kSpeakerY = 20.0f;  ///< area A's corner
 /// Effect delays of the start trigger, hundredths of a second.
-constexpr uint32_t kScriptDelay = 1, kLineDelay = 250, kEndDelay = 600;
+constexpr uint32_t kStoryScriptDelay = 1, kLineDelay = 250, kEndDelay = 600;
 
 /// What a look at the world found, by the simulation thread.
 struct KDStoryLook {
@@ -336,7 +336,7 @@ void BuildStory(KDScenarioManager& ioManager) {
   theSoldiers->mExplicit = 0;
   theSoldiers->mRecompute = 0;
   theSoldiers->mOwnerSelector = 7;  // player 1, the person
-  theSoldiers->mClassID = kSoldierClass;
+  theSoldiers->mClassID = kStorySoldierClass;
   theSoldiers->mMinimumCount = UWideString("3");
   theSoldiers->mMaximumCount = UWideString("3");
   theSoldiers->mAreaMode = KDSMObject::kMustHold;
@@ -355,19 +355,19 @@ void BuildStory(KDScenarioManager& ioManager) {
   KDSMEffect& theMake = Effect("make soldiers", kkdsmeObject);
   theMake.mObjectSubtype = 0;
   theMake.mObject = sSpeakers;
-  theScript.emplace_back(Index(), kScriptDelay);
+  theScript.emplace_back(Index(), kStoryScriptDelay);
   KDSMEffect& theStart = Effect("start cinematic", kkdsmeGame);
   theStart.mGameSubtype = 4;
   theStart.mAmount = 9;  // speed 1.0
   theStart.mDestinationArea = theA;
-  theScript.emplace_back(Index(), kScriptDelay);
-  theScript.emplace_back(theFlight, kScriptDelay);
+  theScript.emplace_back(Index(), kStoryScriptDelay);
+  theScript.emplace_back(theFlight, kStoryScriptDelay);
   KDSMEffect& theSalute = Effect("salute", kkdsmeObject);
   theSalute.mObjectSubtype = 15;
   theSalute.mObject = sSpeakers;
   theSalute.mMediaName = UWideString("horn.wav");
   theSalute.mAnimationEntries = {KDSMEAnimationData{0.0f, kSaluteSlot, 1}, KDSMEAnimationData{5000.0f, 7, 0}};
-  theScript.emplace_back(Index(), kScriptDelay);
+  theScript.emplace_back(Index(), kStoryScriptDelay);
   KDSMEffect& theFirst = Effect("first line", kkdsmeMedia);
   theFirst.mMediaSubtype = 2;
   theFirst.mText = UWideString("first");
