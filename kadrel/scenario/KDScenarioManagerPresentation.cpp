@@ -118,7 +118,12 @@ void KDScenarioManager::ShowNextDialogMessage() {
     StopScreenText();
     return;
   }
-  const KDSMDialogMessage theMessage = *theChosen;
+  KDSMDialogMessage theMessage = *theChosen;
+  // The game screen plays the line's sound from its folder: a name from the
+  // file that would leave it plays nothing.
+  if (!theMessage.mSound.IsEmpty() && (gScenarioIsContainedName == nullptr || !gScenarioIsContainedName(theMessage.mSound))) {
+    theMessage.mSound.Clear();
+  }
   KDUnit* const theSpeaker =
       theMessage.mSpeakerUnit != 0 ? static_cast<KDUnit*>(gWorld.FindUnit(static_cast<uint32_t>(theMessage.mSpeakerUnit)))
                                    : nullptr;
