@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/se/SESoundManager.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/graphics/KDCameraControl.h"
@@ -140,6 +141,7 @@ void KDScenarioManager::ShowNextDialogMessage() {
     theDisplayTime = theSoundTime + kSoundTextMargin;
   }
   if (theHooks.mAddDialogLine) theHooks.mAddDialogLine(theMessage, theSpeakerName, theDisplayTime);
+  ESDebugOut("KDScenarioManager: a dialog line shows for %u ms\n", theDisplayTime);
 
   if (theMessage.mCameraValue >= KDSMDialogMessage::kRunEffect) {
     if (KDSMEffect* const theEffect = FindEffectByNumber(theMessage.mCameraValue - KDSMDialogMessage::kRunEffect)) {
@@ -203,6 +205,7 @@ void KDScenarioManager::StartCinematic() {
     gGraphicsThread->PostLetterboxIn(0);
   }
   if (theHooks.mBeginCinematic) theHooks.mBeginCinematic();
+  ESDebugOut("KDScenarioManager: the cinematic begins at %d ms\n", static_cast<int>(mClock));
 }
 
 void KDScenarioManager::EndCinematic() {
@@ -283,6 +286,7 @@ void KDScenarioManager::FinishCinematic() {
     if (KDPlayer* const thePlayer = gWorld.GetKDPlayer(p)) thePlayer->ShiftTimers(static_cast<int32_t>(theSpent));
   }
   mCinematicStartClock = 0.0f;
+  ESDebugOut("KDScenarioManager: the cinematic ends after %d ms\n", static_cast<int>(theSpent));
 }
 
 void KDScenarioManager::LoadNextScenario(int32_t inOutcome) {

@@ -24,13 +24,13 @@
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/scenario/KDSMAnimation.h"
 #include "kadrel/scenario/KDSMAnimationManager.h"
-#include "kadrel/scenario/KDSMArea.h"
 #include "kadrel/scenario/KDSMCameraPath.h"
 #include "kadrel/scenario/KDSMCondition.h"
 #include "kadrel/scenario/KDSMDialogMessage.h"
 #include "kadrel/scenario/KDSMEffect.h"
 #include "kadrel/scenario/KDSMInterfaceHooks.h"
 #include "kadrel/scenario/KDSMObject.h"
+#include "kadrel/scenario/KDSMSampleCinematic.h"
 #include "kadrel/scenario/KDSMTrigger.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -223,22 +223,17 @@ TEST_F(KDCinematicGameTest, TimersResumeAsIfTheCinematicTookNoTime) {
 }
 
 // ---- A told story ---------------------------------------------------------------
-// The scenario's own start trigger tells it (the start hook stands in for
-// its file): three soldiers are made and salute to a horn, the camera flies
-// a path through three camera units, two lines are spoken 2.5 s in, the
-// first with the camera moved to its speaker, and the cinematic ends 6 s
-// in. The told run is played twice, alike; a third run is ended early by
-// the end message the Escape key sends. An effect due at 1.5 s in the game
-// runs as long after the end as it was due after the start.
+// The sample cinematic, told by its own start trigger (the start hook
+// builds it as a scenario file would hold it): three soldiers salute to a
+// horn, the camera flies a path through three camera units, two lines are
+// spoken 2.5 s in, the first with the camera moved to its speaker, and the
+// cinematic ends 6 s in. The told run is played twice, alike; a third run
+// is ended early by the end message the Escape key sends. An effect due at
+// 1.5 s in the game runs as long after the end as it was due after the start.
 
 constexpr uint32_t kStoryFirstTurns = 120;   ///< 3 s: the path flown, the first line spoken
 constexpr uint32_t kStorySecondTurns = 260;  ///< on to 9.5 s
 constexpr uint32_t kEscapeTurn = 20;         ///< of the second run of turns: 3.5 s in
-constexpr int32_t kStorySoldierClass = 1905;
-constexpr int32_t kSaluteSlot = 2;
-constexpr float kSpeakerX = 20.0f, kSpeakerY = 20.0f;  ///< area A's corner
-/// Effect delays of the start trigger, hundredths of a second.
-constexpr uint32_t kStoryScriptDelay = 1, kLineDelay = 250, kEndDelay = 600;
 
 /// What a look at the world found, by the simulation thread.
 struct KDStoryLook {
@@ -263,13 +258,19 @@ struct KDStoryRecord {
   std::vector<uint32_t> mChecksums;
 };
 
-KDStoryRecord sStory;      ///< guarded by sLock
-bool sEscape = false;      ///< the run ends the cinematic by the end message
-int32_t sSpeakers = -1;    ///< the soldiers' object
+KDStoryRecord sStory;  ///< guarded by sLock
+bool sEscape = false;  ///< the run ends the cinematic by the end message
 
 void NoteStory(const std::string& inPost) {
   std::lock_guard<std::mutex> theGuard(sLock);
   sStory.mPosts.push_back(inPost);
+}
+
+const KDSMObject* FindSpeakers(const KDScenarioManager& inScenario) {
+  for (const auto& theObject : inScenario.mObjects) {
+    if (theObject->mName == UWideString(kkdSampleSpeakers)) return theObject.get();
+  }
+  return nullptr;
 }
 
 class KDStoryLookMessage : public NEMessage {
@@ -286,12 +287,13 @@ class KDStoryLookMessage : public NEMessage {
     theLook.mHeld = theAnimations.mUnits.size();
     for (const auto& [theID, theEntry] : theAnimations.mUnits) {
       const auto* const theUnit = static_cast<const KDUnit*>(gWorld.FindUnit(theID));
-      if (theUnit != nullptr && theUnit->mComplexUnit != nullptr && theUnit->mComplexUnit->mAnimationState == kSaluteSlot) {
+      if (theUnit != nullptr && theUnit->mComplexUnit != nullptr &&
+          theUnit->mComplexUnit->mAnimationState == kkdSampleSaluteSlot) {
         ++theLook.mSaluting;
       }
     }
     for (const auto& theAnimation : theAnimations.mAnimations) theLook.mSoundPlays |= theAnimation->mSoundInstance != -1;
-    if (const KDSMObject* const theObject = theScenario->GetObject(sSpeakers); theObject != nullptr && !theObject->mUnitIds.empty()) {
+    if (const KDSMObject* const theObject = FindSpeakers(*theScenario); theObject != nullptr && !theObject->mUnitIds.empty()) {
       if (const auto* const theSpeaker = static_cast<const KDUnit*>(gWorld.FindUnit(theObject->mUnitIds.front()))) {
         const GE3DPoint theAt = theSpeaker->GetPosition();
         const GE3DPoint& theLookAt = gCameraControl.GetLookAt();
@@ -303,104 +305,10 @@ class KDStoryLookMessage : public NEMessage {
   }
 };
 
-void BuildStory(KDScenarioManager& ioManager) {
-  // Three camera units where the view stood, in a line across the map.
-  GETransformation theView = gWorld.mViewTransformation;
-  const GETransformation theSavedView = theView;
-  std::vector<uint32_t> theCameras;
-  for (const float x : {12.0f, 24.0f, 36.0f}) {
-    theView.SetPosition(GE3DPoint(x, 12.0f + x * 0.25f, 9.0f));
-    gWorld.mViewTransformation = theView;
-    const int32_t theID = ioManager.AddCameraUnit(static_cast<int32_t>(ioManager.mCameraUnits.size()));
-    if (theID >= 0) theCameras.push_back(static_cast<uint32_t>(theID));
-  }
-  gWorld.mViewTransformation = theSavedView;
-  KDSMCameraPath* const thePath = ioManager.NewCameraPath(0);
-  thePath->mUnitIDs = theCameras;
-  thePath->mDuration = 200;
-  thePath->ComputeLength();
-  const int32_t theFlight = ioManager.GetCameraEffectIndex(0);
-
-  auto theArea = std::make_unique<KDSMArea>(UWideString("A"), static_cast<int32_t>(kSpeakerX) + 2,
-                                            static_cast<int32_t>(kSpeakerY) + 2);
-  KDSMRectangle theRectangle;
-  theRectangle.mLeft = kSpeakerX;
-  theRectangle.mBottom = kSpeakerY;
-  theRectangle.mRight = kSpeakerX + 4.0f;
-  theRectangle.mTop = kSpeakerY + 4.0f;
-  theArea->SetRectangle(theRectangle);
-  theArea->SetReferenceTile(static_cast<int32_t>(kSpeakerX) + 2, static_cast<int32_t>(kSpeakerY) + 2);
-  ioManager.mAreas.push_back(std::move(theArea));
-  const auto theA = static_cast<int32_t>(ioManager.mAreas.size()) - 1;
-  auto theSoldiers = std::make_unique<KDSMObject>(UWideString("soldiers"));
-  theSoldiers->mExplicit = 0;
-  theSoldiers->mRecompute = 0;
-  theSoldiers->mOwnerSelector = 7;  // player 1, the person
-  theSoldiers->mClassID = kStorySoldierClass;
-  theSoldiers->mMinimumCount = UWideString("3");
-  theSoldiers->mMaximumCount = UWideString("3");
-  theSoldiers->mAreaMode = KDSMObject::kMustHold;
-  theSoldiers->mArea = theA;
-  ioManager.mObjects.push_back(std::move(theSoldiers));
-  sSpeakers = static_cast<int32_t>(ioManager.mObjects.size()) - 1;
-  ioManager.mObjects.push_back(std::make_unique<KDSMObject>(UWideString("nobody")));
-  const auto theNobody = static_cast<int32_t>(ioManager.mObjects.size()) - 1;
-
-  const auto Effect = [&](const char* inName, int32_t inCategory) -> KDSMEffect& {
-    ioManager.mEffects.push_back(std::make_unique<KDSMEffect>(UWideString(inName), inCategory));
-    return *ioManager.mEffects.back();
-  };
-  const auto Index = [&] { return static_cast<int32_t>(ioManager.mEffects.size()) - 1; };
-  std::vector<std::pair<int32_t, uint32_t>> theScript;  ///< effect, delay
-  KDSMEffect& theMake = Effect("make soldiers", kkdsmeObject);
-  theMake.mObjectSubtype = 0;
-  theMake.mObject = sSpeakers;
-  theScript.emplace_back(Index(), kStoryScriptDelay);
-  KDSMEffect& theStart = Effect("start cinematic", kkdsmeGame);
-  theStart.mGameSubtype = 4;
-  theStart.mAmount = 9;  // speed 1.0
-  theStart.mDestinationArea = theA;
-  theScript.emplace_back(Index(), kStoryScriptDelay);
-  theScript.emplace_back(theFlight, kStoryScriptDelay);
-  KDSMEffect& theSalute = Effect("salute", kkdsmeObject);
-  theSalute.mObjectSubtype = 15;
-  theSalute.mObject = sSpeakers;
-  theSalute.mMediaName = UWideString("horn.wav");
-  theSalute.mAnimationEntries = {KDSMEAnimationData{0.0f, kSaluteSlot, 1}, KDSMEAnimationData{5000.0f, 7, 0}};
-  theScript.emplace_back(Index(), kStoryScriptDelay);
-  KDSMEffect& theFirst = Effect("first line", kkdsmeMedia);
-  theFirst.mMediaSubtype = 2;
-  theFirst.mText = UWideString("first");
-  theFirst.mDuration = 1;
-  theFirst.mObject = sSpeakers;
-  theFirst.mParam1 = 5;  // moves to the speaker in 5
-  theScript.emplace_back(Index(), kLineDelay);
-  KDSMEffect& theSecond = Effect("second line", kkdsmeMedia);
-  theSecond.mMediaSubtype = 2;
-  theSecond.mText = UWideString("second");
-  theSecond.mDuration = 1;
-  theSecond.mObject = theNobody;
-  theScript.emplace_back(Index(), kLineDelay + 1);
-  KDSMEffect& theEnd = Effect("end cinematic", kkdsmeGame);
-  theEnd.mGameSubtype = 5;
-  theScript.emplace_back(Index(), kEndDelay);
-
-  ioManager.mTriggers.push_back(std::make_unique<KDSMTrigger>());
-  KDSMTrigger& theTrigger = *ioManager.mTriggers.back();
-  theTrigger.mRunsInCinematic = 1;
-  theTrigger.SetConditionWrapper(0, false, 0);
-  for (size_t i = 0; i < theScript.size(); ++i) {
-    if (i > 0) theTrigger.InsertEffectWrapper(static_cast<int32_t>(i));
-    theTrigger.SetEffectWrapper(static_cast<int32_t>(i), theScript[i].second, theScript[i].first);
-  }
-  ioManager.mEffects.push_back(std::make_unique<KDSMEffect>(UWideString("due at 1500"), kkdsmePlayer));
-  ioManager.QueueEffect(Index(), 1500, 0);
-}
-
 void InstallStoryRecorders() {
   KDSMInterfaceHooks& theHooks = KDSMGetInterfaceHooks();
   theHooks.mAddDialogLine = [](const KDSMDialogMessage& inMessage, const UWideString&, uint32_t) {
-    NoteStory("line " + inMessage.mText.ToUTF8());
+    NoteStory("line " + inMessage.mText.ToUTF8().substr(0, 4));
   };
   theHooks.mBeginCinematic = [] {
     const KDScenarioManager* const theScenario = gWorld.GetScenarioManager();
@@ -441,7 +349,7 @@ KDStoryRecord PlayStory() {
   InstallStoryRecorders();
   gGameState.mSessionSeed = 23;
   UWideString theError;
-  gScenarioStartHook = &BuildStory;
+  gScenarioStartHook = &KDSMBuildSampleCinematic;
   const bool theStarted = gGameState.StartGame(PersonAndComputer(), theError);
   gScenarioStartHook = nullptr;
   if (!theStarted || gPhysicsThread == nullptr) return KDStoryRecord{};
@@ -509,7 +417,7 @@ TEST_F(KDCinematicGameTest, AStoryIsToldAndAnEarlyEndShiftsTimersByLess) {
     ASSERT_TRUE(theRun.mStarted);
     EXPECT_EQ(theRun.mCameraUnits, 3u);
     EXPECT_FALSE(theRun.mCinematicAtTheEnd);
-    EXPECT_EQ(theRun.mPosts, (std::vector<std::string>{"begin", "line first", "line second", "end"}));
+    EXPECT_EQ(theRun.mPosts, (std::vector<std::string>{"begin", "line Hold", "line They", "end"}));
     ASSERT_EQ(theRun.mLooks.size(), 3u);
     // Half a second in: the camera flies the path, the soldiers salute to the horn.
     const KDStoryLook& theFlight = theRun.mLooks[0];
@@ -532,7 +440,7 @@ TEST_F(KDCinematicGameTest, AStoryIsToldAndAnEarlyEndShiftsTimersByLess) {
     ASSERT_GT(theRun.mStartClock, 0.0f);
     ASSERT_GT(theRun.mEndClock, theRun.mStartClock);
     const float theSpent = theRun.mEndClock - theRun.mStartClock;
-    const int64_t theDue = StoryEffectTime(theRun, "due at 1500");
+    const int64_t theDue = StoryEffectTime(theRun, kkdSampleAfterEffect);
     EXPECT_GE(theDue, static_cast<int64_t>(1500.0f + theSpent) - 1);
     EXPECT_LE(theDue, static_cast<int64_t>(1500.0f + theSpent) + 26);
   }
@@ -541,7 +449,7 @@ TEST_F(KDCinematicGameTest, AStoryIsToldAndAnEarlyEndShiftsTimersByLess) {
   KDExpectSameChecksums(theRuns[0].mChecksums, theRuns[1].mChecksums);
   EXPECT_GT(theRuns[0].mEndClock, 5900.0f);
   EXPECT_LT(theRuns[2].mEndClock, 4000.0f);
-  EXPECT_LT(StoryEffectTime(theRuns[2], "due at 1500"), StoryEffectTime(theRuns[0], "due at 1500") - 2000);
+  EXPECT_LT(StoryEffectTime(theRuns[2], kkdSampleAfterEffect), StoryEffectTime(theRuns[0], kkdSampleAfterEffect) - 2000);
 }
 
 }  // namespace kdcinematicgame
