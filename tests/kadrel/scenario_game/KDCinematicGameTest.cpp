@@ -34,6 +34,7 @@
 #include "kadrel/scenario/KDSMTrigger.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
 #include "tests/kadrel/core/KDGameRunTestSupport.h"
 
@@ -382,7 +383,13 @@ KDStoryRecord PlayStory() {
   theRecord.mStarted = true;
   theRecord.mCinematicAtTheEnd = gCinematicMode != 0;
   if (const KDScenarioManager* const theScenario = gWorld.GetScenarioManager(); theScenario != nullptr) {
-    theRecord.mCameraUnits = theScenario->mCameraUnits.size();
+    for (const int32_t theID : theScenario->mCameraUnits) {
+      const auto* const theCamera = static_cast<const KDUnit*>(gWorld.FindUnit(static_cast<uint32_t>(theID)));
+      if (theCamera != nullptr && theCamera->mUnitClass != nullptr &&
+          theCamera->mUnitClass->mClassID == KDSMCameraPath::kCameraUnitClass) {
+        ++theRecord.mCameraUnits;
+      }
+    }
     for (const KDSMExecutedEffect& e : theScenario->mExecutedEffects) theRecord.mEffects.emplace_back(e.mName.ToUTF8(), e.mClock);
   }
   theLock->ReadUnlock();
