@@ -121,17 +121,54 @@ void InstallRecorders() {
   };
 }
 
+std::vector<uint32_t>* sChecksums = nullptr;  ///< the running game's record's; guarded by sLock
+
+/// Opens a game of the person and the computer whose scenario inBuild
+/// makes, its checksums going to ioChecksums; false when it did not open.
+bool OpenRecordedGame(uint32_t inSeed, void (*inBuild)(KDScenarioManager&), std::vector<uint32_t>& ioChecksums) {
+  gGameState.mSessionSeed = inSeed;
+  UWideString theError;
+  gScenarioStartHook = inBuild;
+  const bool theStarted = gGameState.StartGame(PersonAndComputer(), theError);
+  gScenarioStartHook = nullptr;
+  if (!theStarted || gPhysicsThread == nullptr) return false;
+  gPhysicsThread->PostAndWait(kKDPhysicsReset);
+  gPhysicsThread->SeedRandom(gWorld.mGameSeed);
+  {
+    std::lock_guard<std::mutex> theGuard(sLock);
+    sChecksums = &ioChecksums;
+  }
+  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t inSum) {
+    std::lock_guard<std::mutex> theGuard(sLock);
+    if (sChecksums != nullptr) sChecksums->push_back(inSum);
+  };
+  return true;
+}
+
 void RunTurns(uint32_t inTurns, const std::function<std::vector<NEMessage*>(uint32_t)>& inMessagesOf) {
   size_t theBefore = 0;
   {
     std::lock_guard<std::mutex> theGuard(sLock);
-    theBefore = sRecord.mChecksums.size();
+    theBefore = sChecksums->size();
   }
   KDQueueTurns(inTurns, kTickRate, inMessagesOf);
   KDRunQueuedTurns([&] {
     std::lock_guard<std::mutex> theGuard(sLock);
-    return sRecord.mChecksums.size() >= theBefore + inTurns;
+    return sChecksums->size() >= theBefore + inTurns;
   });
+}
+
+/// The effects the scenario ran, by name and scenario clock; the checksums
+/// go nowhere from here on.
+std::vector<std::pair<std::string, uint32_t>> CloseRecordedGame(const KDScenarioManager* inScenario) {
+  std::vector<std::pair<std::string, uint32_t>> theEffects;
+  if (inScenario != nullptr) {
+    for (const KDSMExecutedEffect& e : inScenario->mExecutedEffects) theEffects.emplace_back(e.mName.ToUTF8(), e.mClock);
+  }
+  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  std::lock_guard<std::mutex> theGuard(sLock);
+  sChecksums = nullptr;
+  return theEffects;
 }
 
 KDCinematicRecord PlayGame() {
@@ -140,18 +177,7 @@ KDCinematicRecord PlayGame() {
     sRecord = KDCinematicRecord{};
   }
   InstallRecorders();
-  gGameState.mSessionSeed = 17;
-  UWideString theError;
-  gScenarioStartHook = &BuildScenario;
-  const bool theStarted = gGameState.StartGame(PersonAndComputer(), theError);
-  gScenarioStartHook = nullptr;
-  if (!theStarted || gPhysicsThread == nullptr) return KDCinematicRecord{};
-  gPhysicsThread->PostAndWait(kKDPhysicsReset);
-  gPhysicsThread->SeedRandom(gWorld.mGameSeed);
-  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t inSum) {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    sRecord.mChecksums.push_back(inSum);
-  };
+  if (!OpenRecordedGame(17, &BuildScenario, sRecord.mChecksums)) return KDCinematicRecord{};
   RunTurns(kFirstTurns, [](uint32_t t) {
     return t == kStartTurn ? std::vector<NEMessage*>{new KDStartCinematicMessage} : std::vector<NEMessage*>{};
   });
@@ -173,11 +199,8 @@ KDCinematicRecord PlayGame() {
   }
   theRecord.mStarted = true;
   theRecord.mCinematicAtTheEnd = gCinematicMode != 0;
-  if (const KDScenarioManager* const theScenario = gWorld.GetScenarioManager(); theScenario != nullptr) {
-    for (const KDSMExecutedEffect& e : theScenario->mExecutedEffects) theRecord.mEffects.emplace_back(e.mName.ToUTF8(), e.mClock);
-  }
+  theRecord.mEffects = CloseRecordedGame(gWorld.GetScenarioManager());
   theLock->ReadUnlock();
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
   KDSMGetInterfaceHooks() = KDSMInterfaceHooks{};
   return theRecord;
 }
@@ -327,19 +350,6 @@ void InstallStoryRecorders() {
   gScenarioIsContainedName = &KDIsContainedRelativeName;
 }
 
-void RunStoryTurns(uint32_t inTurns, const std::function<std::vector<NEMessage*>(uint32_t)>& inMessagesOf) {
-  size_t theBefore = 0;
-  {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    theBefore = sStory.mChecksums.size();
-  }
-  KDQueueTurns(inTurns, kTickRate, inMessagesOf);
-  KDRunQueuedTurns([&] {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    return sStory.mChecksums.size() >= theBefore + inTurns;
-  });
-}
-
 std::vector<NEMessage*> Look() { return {new KDStoryLookMessage}; }
 
 KDStoryRecord PlayStory() {
@@ -348,26 +358,15 @@ KDStoryRecord PlayStory() {
     sStory = KDStoryRecord{};
   }
   InstallStoryRecorders();
-  gGameState.mSessionSeed = 23;
-  UWideString theError;
-  gScenarioStartHook = &KDSMBuildSampleCinematic;
-  const bool theStarted = gGameState.StartGame(PersonAndComputer(), theError);
-  gScenarioStartHook = nullptr;
-  if (!theStarted || gPhysicsThread == nullptr) return KDStoryRecord{};
-  gPhysicsThread->PostAndWait(kKDPhysicsReset);
-  gPhysicsThread->SeedRandom(gWorld.mGameSeed);
-  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t inSum) {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    sStory.mChecksums.push_back(inSum);
-  };
+  if (!OpenRecordedGame(23, &KDSMBuildSampleCinematic, sStory.mChecksums)) return KDStoryRecord{};
   // Looks: the path in flight and the salute (0.5 s), the line's camera (3 s).
-  RunStoryTurns(kStoryFirstTurns, [](uint32_t t) {
+  RunTurns(kStoryFirstTurns, [](uint32_t t) {
     return t == 20 || t == kStoryFirstTurns - 1 ? Look() : std::vector<NEMessage*>{};
   });
   // The game screen is done with the first line, then with the second.
   gPhysicsThread->PostAndWait(kKDPhysicsDialogEnded, 1);
   gPhysicsThread->PostAndWait(kKDPhysicsDialogEnded, 0);
-  RunStoryTurns(kStorySecondTurns, [](uint32_t t) {
+  RunTurns(kStorySecondTurns, [](uint32_t t) {
     std::vector<NEMessage*> theTurn;
     if (sEscape && t == kEscapeTurn) theTurn.push_back(KDSendAsHost(new KDMEndCinematic(0)));
     if (t == kStorySecondTurns - 1) theTurn.push_back(new KDStoryLookMessage);
@@ -390,10 +389,9 @@ KDStoryRecord PlayStory() {
         ++theRecord.mCameraUnits;
       }
     }
-    for (const KDSMExecutedEffect& e : theScenario->mExecutedEffects) theRecord.mEffects.emplace_back(e.mName.ToUTF8(), e.mClock);
   }
+  theRecord.mEffects = CloseRecordedGame(gWorld.GetScenarioManager());
   theLock->ReadUnlock();
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
   KDSMGetInterfaceHooks() = KDSMInterfaceHooks{};
   gScenarioIsContainedName = nullptr;
   return theRecord;
