@@ -599,7 +599,7 @@ void KDSETSCamera::CreateCamera() {
   if (theManager == nullptr) return;
   const int32_t theGlobal = Selection(mGlobalCameraList);
   if (theGlobal >= 0) NameGlobalCamera(theGlobal);
-  if (theManager->NewCameraUnit(theGlobal >= 0 ? theGlobal + 1 : 1) < 0) return;
+  if (theManager->AddCameraUnit(theGlobal >= 0 ? theGlobal + 1 : 1) < 0) return;
   FillGlobalCameraList();
   const int32_t theLine = theGlobal + 1 < static_cast<int32_t>(mGlobalCameraList->GetLineCount()) ? theGlobal + 1 : 0;
   mGlobalCameraList->SetCurrentSelection(theLine);
@@ -809,12 +809,13 @@ void KDSETSCamera::GenerateMatrixCameras() {
   thePath->ComputeLength();
   int32_t theMade = 0;
   for (const KDSERingCamera& theCamera : theRing) {
-    const int32_t theID = theManager->NewCameraUnit(k + 1 + theMade);
+    const int32_t theID = theManager->AddCameraUnit(k + 1 + theMade);
     KDUnit* theUnit = CFindUnit(theID);
     if (theUnit == nullptr || theUnit->mComplexUnit == nullptr) break;
     KDComplexUnit& theComplex = *theUnit->mComplexUnit;
     theComplex.SetTransformation(KDPhysicsModel::MakeTransformation(theCamera.mYaw, theCamera.mPitch, 0.0f, theCamera.mPosition), true);
     theComplex.SetOrientation(KDOrientation{theCamera.mYaw, theCamera.mPitch, 0.0f}, true);
+    theComplex.SetLookAtPoint(theCamera.mLookAt);
     theComplex.mOwnName = std::make_unique<UWideString>(thePath->mName + UWideString::Format("<%d>", k + theMade));
     thePath->InsertCameraUnit(static_cast<uint32_t>(theID), k + 1 + theMade);
     ++theMade;

@@ -220,7 +220,7 @@ class KDPlayer : public RTSPlayer {
   uint32_t GetAbilityUnitTime(uint32_t inIndex) const {
     return inIndex < mAbilityUnits.size() ? mAbilityUnits[inIndex].second : 0;
   }
-  void ShiftAbilityUnitTimes(int32_t inDelta);
+  void ShiftTimers(int32_t inDelta);
   /// Lists a unit for the per-tick timed update (once; counted): its decay.
   void AddUniqueUnitReference(KDUnit* inUnit);
   /// The unit leaves the timed units; false when it was not there.

@@ -289,7 +289,7 @@ void KDPlayer::RemovePlayerAbility(int32_t inKind) {
   }
 }
 
-void KDPlayer::ShiftAbilityUnitTimes(int32_t inDelta) {
+void KDPlayer::ShiftTimers(int32_t inDelta) {
   for (auto& theEntry : mAbilityUnits) theEntry.second += static_cast<uint32_t>(inDelta);
 }
 

@@ -150,6 +150,9 @@ void KDSMCameraPath::MakeWaypoints(std::vector<KDCCScriptWaypoint>& outWaypoints
     theWaypoint.mOrientation.SetOrientationYPR(theYaw, 0.0f, 0.0f);
     theWaypoint.mLookRotation.SetOrientationYPR(0.0f, thePitch, 0.0f);
     theWaypoint.mFocus = theUnit->GetPosition();
+    if (theComplex != nullptr && theComplex->mCameraLookAt.x != kkdCameraNoPoint) {
+      theWaypoint.mLookAt = theComplex->mCameraLookAt;
+    }
     theWaypoint.mPathKey = mTotalLength > 0.0f ? theSum / mTotalLength : 0.0f;
     theWaypoint.mRateFactor = theSpeed;
     theWaypoint.mInstant = k == 0;

@@ -238,7 +238,7 @@ class KDScenarioManager : public FSPersistent {
   /// looking where it looks, named "<Camera%d>" from the camera counter; its
   /// id goes into the camera list at inPosition (appended past the end).
   /// -1 when there is no camera class or nature player.
-  int32_t NewCameraUnit(int32_t inPosition);
+  int32_t AddCameraUnit(int32_t inPosition);
   void MoveTriggerUp(int32_t inIndex);
   void MoveTriggerDown(int32_t inIndex);
   void MoveConditionUp(int32_t inIndex);

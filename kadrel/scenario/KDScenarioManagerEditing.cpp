@@ -10,6 +10,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/um/UMFastMath.h"
+#include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDSMArea.h"
 #include "kadrel/scenario/KDSMCameraPath.h"
@@ -440,7 +442,7 @@ bool KDScenarioManager::DeleteCameraUnit(int32_t inIndex) {
   return true;
 }
 
-int32_t KDScenarioManager::NewCameraUnit(int32_t inPosition) {
+int32_t KDScenarioManager::AddCameraUnit(int32_t inPosition) {
   KDUnitClass* const theClass = KDGetUnitClass(KDSMCameraPath::kCameraUnitClass);
   KDPlayer* const theNature = gWorld.GetKDPlayer(0);
   if (theClass == nullptr || theNature == nullptr) return -1;
@@ -457,8 +459,14 @@ int32_t KDScenarioManager::NewCameraUnit(int32_t inPosition) {
   // it: the editor runs no ticks that would.
   theNature->Update(false, true);
   gWorld.FlushQueuedUnits();
-  if (theUnit->mComplexUnit != nullptr) {
-    theUnit->mComplexUnit->mOwnName = std::make_unique<UWideString>(UWideString::Format("<Camera%d>", mCameraCounter));
+  if (KDComplexUnit* const theComplex = theUnit->mComplexUnit; theComplex != nullptr) {
+    // The camera's heading without its roll, and the pitch its tilt preset
+    // gives now: a path through the unit looks as the camera looked here.
+    const GEVector theForward = gWorld.mViewTransformation.GetAxis(1);
+    const float theYaw = UMArcTan2(-theForward.x, theForward.y);
+    const float thePitch = KDPitchForZoom(gCameraControl.mZoom, gCameraControl.mViewMode, gCameraControl.mTiltPreset);
+    theComplex->SetOrientation(KDOrientation{theYaw, thePitch, 0.0f}, true);
+    theComplex->mOwnName = std::make_unique<UWideString>(UWideString::Format("<Camera%d>", mCameraCounter));
   }
   ++mCameraCounter;
   const auto theID = static_cast<int32_t>(theUnit->mUnitID);

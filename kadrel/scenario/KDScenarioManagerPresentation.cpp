@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/se/SESoundManager.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/graphics/KDCameraControl.h"
@@ -118,7 +119,12 @@ void KDScenarioManager::ShowNextDialogMessage() {
     StopScreenText();
     return;
   }
-  const KDSMDialogMessage theMessage = *theChosen;
+  KDSMDialogMessage theMessage = *theChosen;
+  // The game screen plays the line's sound from its folder: a name from the
+  // file that would leave it plays nothing.
+  if (!theMessage.mSound.IsEmpty() && (gScenarioIsContainedName == nullptr || !gScenarioIsContainedName(theMessage.mSound))) {
+    theMessage.mSound.Clear();
+  }
   KDUnit* const theSpeaker =
       theMessage.mSpeakerUnit != 0 ? static_cast<KDUnit*>(gWorld.FindUnit(static_cast<uint32_t>(theMessage.mSpeakerUnit)))
                                    : nullptr;
@@ -135,6 +141,7 @@ void KDScenarioManager::ShowNextDialogMessage() {
     theDisplayTime = theSoundTime + kSoundTextMargin;
   }
   if (theHooks.mAddDialogLine) theHooks.mAddDialogLine(theMessage, theSpeakerName, theDisplayTime);
+  ESDebugOut("KDScenarioManager: a dialog line shows for %u ms\n", theDisplayTime);
 
   if (theMessage.mCameraValue >= KDSMDialogMessage::kRunEffect) {
     if (KDSMEffect* const theEffect = FindEffectByNumber(theMessage.mCameraValue - KDSMDialogMessage::kRunEffect)) {
@@ -181,7 +188,12 @@ void KDScenarioManager::StartCinematic() {
   gCameraControl.StopLookingAt();
   gCameraControl.StopFollowingUnit();
   for (uint32_t p = 1; p < gWorld.mNumberOfPlayers; ++p) {
-    if (KDPlayer* const thePlayer = gWorld.GetKDPlayer(p)) thePlayer->ClearTrackedUnit();
+    KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
+    if (thePlayer == nullptr) continue;
+    thePlayer->ClearTrackedUnit();
+    // The shown selection follows the emptied one: no panel of a unit
+    // stays up behind the cinematic.
+    if (thePlayer->mSelection != nullptr && thePlayer->mSelectionCopy != nullptr) thePlayer->CopySelectionToDisplayed();
   }
   std::erase_if(mDialogMessages, [](const KDSMDialogMessage& m) { return m.mCinematic == 0; });
   mDialogBusy = 0;
@@ -193,6 +205,7 @@ void KDScenarioManager::StartCinematic() {
     gGraphicsThread->PostLetterboxIn(0);
   }
   if (theHooks.mBeginCinematic) theHooks.mBeginCinematic();
+  ESDebugOut("KDScenarioManager: the cinematic begins at %d ms\n", static_cast<int>(mClock));
 }
 
 void KDScenarioManager::EndCinematic() {
@@ -270,9 +283,10 @@ void KDScenarioManager::FinishCinematic() {
     }
   }
   for (uint32_t p = 0; p < gWorld.mNumberOfPlayers; ++p) {
-    if (KDPlayer* const thePlayer = gWorld.GetKDPlayer(p)) thePlayer->ShiftAbilityUnitTimes(static_cast<int32_t>(theSpent));
+    if (KDPlayer* const thePlayer = gWorld.GetKDPlayer(p)) thePlayer->ShiftTimers(static_cast<int32_t>(theSpent));
   }
   mCinematicStartClock = 0.0f;
+  ESDebugOut("KDScenarioManager: the cinematic ends after %d ms\n", static_cast<int>(theSpent));
 }
 
 void KDScenarioManager::LoadNextScenario(int32_t inOutcome) {

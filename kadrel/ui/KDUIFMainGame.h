@@ -282,6 +282,10 @@ class KDUIFMainGame : public UIForm {
   void PauseScreenMedia();
   void ResumeScreenMedia();
   void StopScreenTexts(bool inNotify);
+  /// The pass's step of the dialog line: once it has scrolled its time
+  /// (paused time not counted; inNow ms of TMGetTime) it ends, and the
+  /// simulation learns the line is done.
+  void AdvanceDialogScroll(uint32_t inNow);
   void SetMessageLineOffset(float inValue);
   void EnterCinematicDisplay();
   void LeaveCinematicDisplay();
@@ -418,6 +422,8 @@ class KDUIFMainGame : public UIForm {
   int32_t mNarrationSoundFile = -1;  ///< loaded sound
   uint32_t mNarrationPosition = 0;   ///< ms into the narration when paused
   uint32_t mDialogScrollTime = 0;    ///< ms the dialog line scrolls over; 0 none
+  uint32_t mDialogScrolled = 0;      ///< ms it has scrolled
+  uint32_t mDialogScrollStep = 0;    ///< TMGetTime ms of its last step
   bool mDialogScrollPaused = false;
   bool mCinematicDisplay = false;
   std::vector<uint32_t> mCinematicHidden;  ///< controls the cinematic display hid

@@ -174,6 +174,8 @@ void KDUIFMainGame::ShowDialogMessage(const KDDialogMessageRecord& inMessage) {
     mDialogScrollTime = inMessage.mDisplayTime;
   }
   mDialogScrollPaused = false;
+  mDialogScrolled = 0;
+  mDialogScrollStep = TMGetTime();
   mNarrationPosition = 0;
   const float theHeight = theText->GetRectangle().mHeight;
   SetMessageLineOffset(std::round(theHeight + 5.0f));
@@ -198,6 +200,13 @@ void KDUIFMainGame::ResumeScreenMedia() {
     theDescription.mStartPosition = mNarrationPosition;
     mNarrationSound = gSoundManager->Play(theDescription);
   }
+}
+
+void KDUIFMainGame::AdvanceDialogScroll(uint32_t inNow) {
+  if (mDialogScrollTime == 0) return;
+  if (!mDialogScrollPaused) mDialogScrolled += inNow - mDialogScrollStep;
+  mDialogScrollStep = inNow;
+  if (mDialogScrolled >= mDialogScrollTime) StopScreenTexts(true);
 }
 
 void KDUIFMainGame::StopScreenTexts(bool inNotify) {

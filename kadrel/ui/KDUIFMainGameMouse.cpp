@@ -5,6 +5,7 @@
 
 #include "engine/ge/GEInputEvents.h"
 #include "engine/ge/GERasterizer.h"
+#include "engine/tm/TMTime.h"
 #include "engine/is/ISKeyboard.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIEvent.h"
@@ -226,6 +227,7 @@ void KDUIFMainGame::Update() {
     }
   }
   UpdateHeadsUpControls();
+  AdvanceDialogScroll(TMGetTime());
   UpdateMouse();
   // Edge scrolling: the band just inside the view's border.
   const GERectangle theView = KDGetGameViewRectangle();

@@ -1,8 +1,12 @@
 // Scenario presentation hooks posted to the interface thread.
 #include "kadrel/ui/KDUIScenarioPresentation.h"
 
+#include <algorithm>
+
+#include "engine/se/SEConductor.h"
 #include "kadrel/core/KDFileNames.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDPreferences.h"
 #include "kadrel/core/KDScenarioServices.h"
 #include "kadrel/scenario/KDSMCameraPath.h"
 #include "kadrel/scenario/KDSMDialogMessage.h"
@@ -10,6 +14,12 @@
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/ui/KDUserInterfaceTypes.h"
+
+void KDFadeScenarioMusic(int32_t inLevel) {
+  if (gConductor == nullptr) return;
+  const float theTarget = std::clamp(gPreferences.GetData().mMusicVolume * static_cast<float>(std::max(inLevel, 0)) * 0.01f, 0.0f, 1.0f);
+  gConductor->SetVolume(theTarget, kScenarioMusicFade);
+}
 
 bool KDInstallScenarioPresentation(KDUserInterface& inInterface) {
   if (gScenarioIsContainedName == nullptr) gScenarioIsContainedName = &KDIsContainedRelativeName;
@@ -43,6 +53,7 @@ bool KDInstallScenarioPresentation(KDUserInterface& inInterface) {
   // The scenario-finished handling: a campaign records its progress and the
   // interface offers or loads the next scenario.
   theHooks.mScenarioEnd = [](int32_t inOutcome) { KDFinishScenario(inOutcome); };
+  theHooks.mFadeMusic = [](int32_t inLevel) { KDFadeScenarioMusic(inLevel); };
   return true;
 }
 

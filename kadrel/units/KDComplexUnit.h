@@ -142,6 +142,9 @@ struct KDComplexUnitState {
   /// Where a scenario last sent the unit (a scenario move or a teleport);
   /// (-10000, -10000) until one does. Not saved until those moves join.
   GE2DPoint mScenarioTarget{-10000.0f, -10000.0f};
+  /// The point a camera unit (class 359) faces, set in the editor; x is
+  /// -10000 while there is none. Not saved until the unit record holds it.
+  GE3DPoint mCameraLookAt{-10000.0f, -10000.0f, -10000.0f};
   GE3DPoint mLastMapPosition;  ///< where TakeOffMap took the unit off the map
   UMMatrix mModelTransformation;  ///< saved early; row 3 is the position
   int32_t mModelExtra = 0;
@@ -749,6 +752,11 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   void SetPosition(const GE3DPoint& inPoint, bool inNotify);
   void SetPositionXY(float inX, float inY, bool inNotify);
   void SetOrientation(const KDOrientation& inOrientation, bool inAlsoQuaternion);
+  /// A camera unit's point to face; a camera path's waypoint through the
+  /// unit looks at it.
+  void SetLookAtPoint(const GE3DPoint& inPoint) {
+    if (!(mCameraLookAt == inPoint)) mCameraLookAt = inPoint;
+  }
   void FacePoint(const GE3DPoint& inPoint);
   void FaceUnit(const KDComplexUnit& inUnit);
   float GetMoveSpeed() const;

@@ -24,6 +24,7 @@
 #include "kadrel/player/KDHumanPlayer.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/scenario/KDSMSampleCinematic.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeServices.h"
@@ -239,7 +240,11 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
     // A game without a scenario section runs an empty script.
     auto* const theNew = new KDScenarioManager();
     mPerGameObjects[kkdpgScenarioManager].reset(theNew);
-    if (gScenarioStartHook) gScenarioStartHook(*theNew);
+    if (gScenarioStartHook) {
+      gScenarioStartHook(*theNew);
+    } else if (KDSMSampleCinematicAsked()) {
+      KDSMBuildSampleCinematic(*theNew);
+    }
   }
   if (KDScenarioManager* const theScenario = GetScenarioManager(); theScenario != nullptr) {
     if (!mEditorGame) theScenario->PreloadCreatedUnitMedia();

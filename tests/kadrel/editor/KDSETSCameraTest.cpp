@@ -254,6 +254,39 @@ TEST_F(KDSETSCameraTest, CreatingNamesCamerasAndDeletingSelectsTheSameLineOrTheL
   EXPECT_TRUE(mManager->mCameraUnits.empty());
 }
 
+TEST_F(KDSETSCameraTest, ANewCameraTakesTheViewsHeadingAndPitchWithoutRoll) {
+  ASSERT_NE(NewPath(), nullptr);
+  gCameraControl.SetViewMode(2);
+  // A view turned by 0.6 and looking 0.4 down, rolled by 0.3 about its
+  // forward axis: the roll changes the side and up axes only.
+  const float theYaw = 0.6f, thePitch = -0.4f, theRoll = 0.3f;
+  const GEVector theForward{-std::sin(theYaw) * std::cos(thePitch), std::cos(theYaw) * std::cos(thePitch), std::sin(thePitch)};
+  const GEVector theLevelSide{std::cos(theYaw), std::sin(theYaw), 0.0f};
+  const GEVector theLevelUp{std::sin(theYaw) * std::sin(thePitch), -std::cos(theYaw) * std::sin(thePitch), std::cos(thePitch)};
+  const auto Mix = [](const GEVector& a, float inA, const GEVector& b, float inB) {
+    return GEVector{a.x * inA + b.x * inB, a.y * inA + b.y * inB, a.z * inA + b.z * inB};
+  };
+  const GEVector theSide = Mix(theLevelSide, std::cos(theRoll), theLevelUp, std::sin(theRoll));
+  const GEVector theUp = Mix(theLevelUp, std::cos(theRoll), theLevelSide, -std::sin(theRoll));
+  UMMatrix theMatrix = gWorld.mViewTransformation.GetMatrix();
+  const GEVector theAxes[3] = {theSide, theForward, theUp};
+  for (int c = 0; c < 3; ++c) {
+    theMatrix(0, c) = theAxes[c].x;
+    theMatrix(1, c) = theAxes[c].y;
+    theMatrix(2, c) = theAxes[c].z;
+  }
+  gWorld.mViewTransformation.SetMatrix(theMatrix);
+  Press(kSECCreate);
+  ASSERT_EQ(mManager->mCameraUnits.size(), 1u);
+  const KDUnit* const theCamera = Unit(mManager->mCameraUnits[0]);
+  ASSERT_NE(theCamera, nullptr);
+  ASSERT_NE(theCamera->mComplexUnit, nullptr);
+  const KDOrientation& theOrientation = theCamera->mComplexUnit->mOrientation;
+  EXPECT_NEAR(theOrientation.mYaw, theYaw, 1e-4f);
+  EXPECT_NEAR(theOrientation.mPitch, thePitch, 1e-4f);
+  EXPECT_EQ(theOrientation.mRoll, 0.0f);
+}
+
 TEST_F(KDSETSCameraTest, CamerasGoIntoThePathAndOutAndFollowPriorityAndSort) {
   KDSMCameraPath* thePath = NewPath();
   ASSERT_NE(thePath, nullptr);
@@ -465,6 +498,10 @@ TEST_F(KDSETSCameraTest, ARingReplacesThePathsCamerasButKeepsOnesAnotherPathUses
     const GE3DPoint p = Unit(static_cast<int32_t>(theID))->GetPosition();
     EXPECT_NEAR(std::hypot(p.x - 32.0f, p.y - 32.0f), 2.0f, 1e-3f);
     EXPECT_NEAR(p.z, 1.0f, 1e-4f);
+    // Every camera of the ring faces the soldier it circles.
+    const GE3DPoint& theLook = Unit(static_cast<int32_t>(theID))->mComplexUnit->mCameraLookAt;
+    EXPECT_NEAR(theLook.x, 32.0f, 1e-3f);
+    EXPECT_NEAR(theLook.y, 32.0f, 1e-3f);
   }
   // The other path flies through the ring's first camera.
   theOther->InsertCameraUnit(theFirst[0], 0);

@@ -196,6 +196,27 @@ TEST_F(KDSMCameraPathTest, FractionsCountOnlyUnitsThatGiveWaypoints) {
   for (const KDCCScriptWaypoint& w : theWaypoints) EXPECT_EQ(w.mPathKey, 0.0f);
 }
 
+TEST_F(KDSMCameraPathTest, WaypointsLookWhereTheirCameraUnitLooks) {
+  KDComplexUnit* const a = Add(2, 2);
+  KDComplexUnit* const b = Add(12, 2);
+  a->SetOrientation(KDOrientation{0.5f, -0.3f, 0.0f}, true);
+  b->SetLookAtPoint(GE3DPoint(20.0f, 4.0f, 1.5f));
+  KDSMCameraPath thePath = PathThrough({a, b});
+  thePath.ComputeLength();
+  std::vector<KDCCScriptWaypoint> theWaypoints;
+  thePath.MakeWaypoints(theWaypoints);
+  ASSERT_EQ(theWaypoints.size(), 2u);
+  // Without a point of its own the camera looks along the unit's heading.
+  EXPECT_EQ(theWaypoints[0].mLookAt.x, kkdCameraNoPoint);
+  EXPECT_EQ(theWaypoints[1].mLookAt, GE3DPoint(20.0f, 4.0f, 1.5f));
+  // The unit's stored pitch tilts the look; its heading turns the camera.
+  float theYaw = 0.0f, thePitch = 0.0f, theRoll = 0.0f;
+  theWaypoints[0].mLookRotation.ConvertToOrientation(theYaw, thePitch, theRoll);
+  EXPECT_NEAR(thePitch, -0.3f, 1e-5f);
+  theWaypoints[0].mOrientation.ConvertToOrientation(theYaw, thePitch, theRoll);
+  EXPECT_NEAR(theYaw, 0.5f, 1e-5f);
+}
+
 TEST_F(KDSMCameraPathTest, PlayingFliesTheGameCamera) {
   KDComplexUnit* const a = Add(2, 2);
   KDComplexUnit* const b = Add(12, 2);

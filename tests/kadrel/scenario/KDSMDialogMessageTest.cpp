@@ -147,17 +147,31 @@ TEST_F(KDSMDialogMessageTest, EmptyQueueStopsTheTextsAndNoCommunicationsShowsNot
 
 TEST_F(KDSMDialogMessageTest, ALineStaysForItsSoundOrItsDuration) {
   MakeSounds({{"speech.wav", 1200}});
+  // The game screen plays the sound it is handed: a name that would leave
+  // its folder reaches it as none.
+  std::string theHanded;
+  KDSMGetInterfaceHooks().mAddDialogLine = [&](const KDSMDialogMessage& inMessage, const UWideString&, uint32_t inTime) {
+    theHanded = inMessage.mSound.ToUTF8();
+    mPosts.push_back({"line", inMessage.mText.ToUTF8(), inTime});
+  };
   struct Case {
     const char* mSound;
     uint32_t mTime;
+    const char* mHanded;
   };
-  const Case theCases[] = {{"speech.wav", 1500}, {"", 2500}, {"gone.wav", 2500}, {"../speech.wav", 2500}};
+  const Case theCases[] = {{"speech.wav", 1500, "speech.wav"},
+                           {"", 2500, ""},
+                           {"gone.wav", 2500, "gone.wav"},
+                           {"../speech.wav", 2500, ""},
+                           {"/tmp/speech.wav", 2500, ""}};
   for (const Case& c : theCases) {
     KDSMDialogMessage theMessage = Line("x", 0);
     theMessage.mSound = c.mSound;
     mManager->QueueDialogMessage(theMessage);
     mManager->ShowNextDialogMessage();
     EXPECT_EQ(mPosts.back().mTime, c.mTime) << c.mSound;
+    EXPECT_EQ(theHanded, c.mHanded) << c.mSound;
+    EXPECT_TRUE(mManager->mDialogMessages.empty()) << c.mSound;
   }
 }
 

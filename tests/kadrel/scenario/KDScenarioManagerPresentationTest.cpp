@@ -13,6 +13,8 @@
 #include "kadrel/graphics/KDRenderSettings.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/scenario/KDSMInterfaceHooks.h"
+#include "kadrel/units/KDSelectedGroup.h"
+#include "kadrel/scenario/KDSMPresentationFixture.h"
 #include "kadrel/scenario/KDScenarioFixture.h"
 
 namespace {
@@ -259,6 +261,34 @@ TEST_F(KDSMCinematicModeTest, ANonFiniteScrollTargetEndsTheScroll) {
     EXPECT_TRUE(std::isfinite(gCameraControl.GetLookAt().x));
     EXPECT_FLOAT_EQ(gCameraControl.GetLookAt().x, 2.0f);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class KDSMCinematicPlayersTest : public KDSMPresentationFixture {};
+
+TEST_F(KDSMCinematicPlayersTest, TheStartEmptiesTheShownSelectionAndTheEndShiftsTheTimers) {
+  KDComplexUnit* const a = Add(3, 3);
+  KDPlayer& thePlayer = *mOwner;
+  thePlayer.mSelection->AddMember(a);
+  thePlayer.CopySelectionToDisplayed();
+  ASSERT_TRUE(thePlayer.mSelectionCopy->IsMember(a));
+  thePlayer.RegisterAbilityUnit(a, false);
+  const uint32_t theRegistered = thePlayer.GetAbilityUnitTime(0);
+  while (mManager->mClock < 1000.0f) mManager->Update();
+  mManager->StartCinematic();
+  EXPECT_EQ(thePlayer.mSelection->GetMemberCount(), 0u);
+  EXPECT_FALSE(thePlayer.mSelectionCopy->IsMember(a));
+  const float theStart = mManager->mClock;
+  while (mManager->mClock < 3550.0f) mManager->Update();
+  mManager->EndCinematic();
+  mManager->Update();
+  ASSERT_EQ(gCinematicMode, 0);
+  const float theSpent = mManager->mClock - theStart;
+  EXPECT_EQ(thePlayer.GetAbilityUnitTime(0), theRegistered + static_cast<uint32_t>(theSpent));
+  thePlayer.UnregisterAbilityUnit(a);
 }
 
 }  // namespace

@@ -17,15 +17,24 @@
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/communications/KDMCameraMessages.h"
+#include "kadrel/core/KDFileNames.h"
 #include "kadrel/core/KDGameOptions.h"
+#include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/physics/KDPhysics.h"
+#include "kadrel/scenario/KDSMAnimation.h"
+#include "kadrel/scenario/KDSMAnimationManager.h"
+#include "kadrel/scenario/KDSMCameraPath.h"
 #include "kadrel/scenario/KDSMCondition.h"
 #include "kadrel/scenario/KDSMDialogMessage.h"
 #include "kadrel/scenario/KDSMEffect.h"
 #include "kadrel/scenario/KDSMInterfaceHooks.h"
+#include "kadrel/scenario/KDSMObject.h"
+#include "kadrel/scenario/KDSMSampleCinematic.h"
 #include "kadrel/scenario/KDSMTrigger.h"
 #include "kadrel/scenario/KDScenarioManager.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
 #include "tests/kadrel/core/KDGameRunTestSupport.h"
 
@@ -112,17 +121,54 @@ void InstallRecorders() {
   };
 }
 
+std::vector<uint32_t>* sChecksums = nullptr;  ///< the running game's record's; guarded by sLock
+
+/// Opens a game of the person and the computer whose scenario inBuild
+/// makes, its checksums going to ioChecksums; false when it did not open.
+bool OpenRecordedGame(uint32_t inSeed, void (*inBuild)(KDScenarioManager&), std::vector<uint32_t>& ioChecksums) {
+  gGameState.mSessionSeed = inSeed;
+  UWideString theError;
+  gScenarioStartHook = inBuild;
+  const bool theStarted = gGameState.StartGame(PersonAndComputer(), theError);
+  gScenarioStartHook = nullptr;
+  if (!theStarted || gPhysicsThread == nullptr) return false;
+  gPhysicsThread->PostAndWait(kKDPhysicsReset);
+  gPhysicsThread->SeedRandom(gWorld.mGameSeed);
+  {
+    std::lock_guard<std::mutex> theGuard(sLock);
+    sChecksums = &ioChecksums;
+  }
+  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t inSum) {
+    std::lock_guard<std::mutex> theGuard(sLock);
+    if (sChecksums != nullptr) sChecksums->push_back(inSum);
+  };
+  return true;
+}
+
 void RunTurns(uint32_t inTurns, const std::function<std::vector<NEMessage*>(uint32_t)>& inMessagesOf) {
   size_t theBefore = 0;
   {
     std::lock_guard<std::mutex> theGuard(sLock);
-    theBefore = sRecord.mChecksums.size();
+    theBefore = sChecksums->size();
   }
   KDQueueTurns(inTurns, kTickRate, inMessagesOf);
   KDRunQueuedTurns([&] {
     std::lock_guard<std::mutex> theGuard(sLock);
-    return sRecord.mChecksums.size() >= theBefore + inTurns;
+    return sChecksums->size() >= theBefore + inTurns;
   });
+}
+
+/// The effects the scenario ran, by name and scenario clock; the checksums
+/// go nowhere from here on.
+std::vector<std::pair<std::string, uint32_t>> CloseRecordedGame(const KDScenarioManager* inScenario) {
+  std::vector<std::pair<std::string, uint32_t>> theEffects;
+  if (inScenario != nullptr) {
+    for (const KDSMExecutedEffect& e : inScenario->mExecutedEffects) theEffects.emplace_back(e.mName.ToUTF8(), e.mClock);
+  }
+  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  std::lock_guard<std::mutex> theGuard(sLock);
+  sChecksums = nullptr;
+  return theEffects;
 }
 
 KDCinematicRecord PlayGame() {
@@ -131,18 +177,7 @@ KDCinematicRecord PlayGame() {
     sRecord = KDCinematicRecord{};
   }
   InstallRecorders();
-  gGameState.mSessionSeed = 17;
-  UWideString theError;
-  gScenarioStartHook = &BuildScenario;
-  const bool theStarted = gGameState.StartGame(PersonAndComputer(), theError);
-  gScenarioStartHook = nullptr;
-  if (!theStarted || gPhysicsThread == nullptr) return KDCinematicRecord{};
-  gPhysicsThread->PostAndWait(kKDPhysicsReset);
-  gPhysicsThread->SeedRandom(gWorld.mGameSeed);
-  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t inSum) {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    sRecord.mChecksums.push_back(inSum);
-  };
+  if (!OpenRecordedGame(17, &BuildScenario, sRecord.mChecksums)) return KDCinematicRecord{};
   RunTurns(kFirstTurns, [](uint32_t t) {
     return t == kStartTurn ? std::vector<NEMessage*>{new KDStartCinematicMessage} : std::vector<NEMessage*>{};
   });
@@ -164,11 +199,8 @@ KDCinematicRecord PlayGame() {
   }
   theRecord.mStarted = true;
   theRecord.mCinematicAtTheEnd = gCinematicMode != 0;
-  if (const KDScenarioManager* const theScenario = gWorld.GetScenarioManager(); theScenario != nullptr) {
-    for (const KDSMExecutedEffect& e : theScenario->mExecutedEffects) theRecord.mEffects.emplace_back(e.mName.ToUTF8(), e.mClock);
-  }
+  theRecord.mEffects = CloseRecordedGame(gWorld.GetScenarioManager());
   theLock->ReadUnlock();
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
   KDSMGetInterfaceHooks() = KDSMInterfaceHooks{};
   return theRecord;
 }
@@ -212,6 +244,217 @@ TEST_F(KDCinematicGameTest, TimersResumeAsIfTheCinematicTookNoTime) {
   }
   EXPECT_EQ(theGames[0].mEffects, theGames[1].mEffects);
   EXPECT_EQ(theGames[0].mChecksums, theGames[1].mChecksums);
+}
+
+// ---- A told story ---------------------------------------------------------------
+// The sample cinematic, told by its own start trigger (the start hook
+// builds it as a scenario file would hold it): three soldiers salute to a
+// horn, the camera flies a path through three camera units, two lines are
+// spoken 2.5 s in, the first with the camera moved to its speaker, and the
+// cinematic ends 6 s in. The told run is played twice, alike; a third run
+// is ended early by the end message the Escape key sends. An effect due at
+// 1.5 s in the game runs as long after the end as it was due after the start.
+
+constexpr uint32_t kStoryFirstTurns = 120;   ///< 3 s: the path flown, the first line spoken
+constexpr uint32_t kStorySecondTurns = 260;  ///< on to 9.5 s
+constexpr uint32_t kEscapeTurn = 20;         ///< of the second run of turns: 3.5 s in
+
+/// What a look at the world found, by the simulation thread.
+struct KDStoryLook {
+  bool mPathPlaying = false;
+  int32_t mViewMode = -1;
+  size_t mHeld = 0;
+  size_t mSaluting = 0;
+  bool mSoundPlays = false;
+  float mSpeakerDistance = -1.0f;  ///< the camera's look-at point to the speaker
+  bool mCinematic = false;
+};
+
+struct KDStoryRecord {
+  bool mStarted = false;
+  std::vector<std::string> mPosts;
+  std::vector<KDStoryLook> mLooks;
+  std::vector<std::pair<std::string, uint32_t>> mEffects;
+  size_t mCameraUnits = 0;
+  float mStartClock = -1.0f;
+  float mEndClock = -1.0f;
+  bool mCinematicAtTheEnd = true;
+  std::vector<uint32_t> mChecksums;
+};
+
+KDStoryRecord sStory;  ///< guarded by sLock
+bool sEscape = false;  ///< the run ends the cinematic by the end message
+
+void NoteStory(const std::string& inPost) {
+  std::lock_guard<std::mutex> theGuard(sLock);
+  sStory.mPosts.push_back(inPost);
+}
+
+const KDSMObject* FindSpeakers(const KDScenarioManager& inScenario) {
+  for (const auto& theObject : inScenario.mObjects) {
+    if (theObject->mName == UWideString(kkdSampleSpeakers)) return theObject.get();
+  }
+  return nullptr;
+}
+
+class KDStoryLookMessage : public NEMessage {
+ public:
+  KDStoryLookMessage() : NEMessage(218, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDScenarioManager* const theScenario = gWorld.GetScenarioManager();
+    if (theScenario == nullptr) return;
+    KDStoryLook theLook;
+    theLook.mPathPlaying = gCameraControl.IsPathPlaying();
+    theLook.mViewMode = gCameraControl.mViewMode;
+    theLook.mCinematic = gCinematicMode != 0;
+    const KDSMAnimationManager& theAnimations = *theScenario->mAnimationManager;
+    theLook.mHeld = theAnimations.mUnits.size();
+    for (const auto& [theID, theEntry] : theAnimations.mUnits) {
+      const auto* const theUnit = static_cast<const KDUnit*>(gWorld.FindUnit(theID));
+      if (theUnit != nullptr && theUnit->mComplexUnit != nullptr &&
+          theUnit->mComplexUnit->mAnimationState == kkdSampleSaluteSlot) {
+        ++theLook.mSaluting;
+      }
+    }
+    for (const auto& theAnimation : theAnimations.mAnimations) theLook.mSoundPlays |= theAnimation->mSoundInstance != -1;
+    if (const KDSMObject* const theObject = FindSpeakers(*theScenario); theObject != nullptr && !theObject->mUnitIds.empty()) {
+      if (const auto* const theSpeaker = static_cast<const KDUnit*>(gWorld.FindUnit(theObject->mUnitIds.front()))) {
+        const GE3DPoint theAt = theSpeaker->GetPosition();
+        const GE3DPoint& theLookAt = gCameraControl.GetLookAt();
+        theLook.mSpeakerDistance = std::hypot(theLookAt.x - theAt.x, theLookAt.y - theAt.y);
+      }
+    }
+    std::lock_guard<std::mutex> theGuard(sLock);
+    sStory.mLooks.push_back(theLook);
+  }
+};
+
+void InstallStoryRecorders() {
+  KDSMInterfaceHooks& theHooks = KDSMGetInterfaceHooks();
+  theHooks.mAddDialogLine = [](const KDSMDialogMessage& inMessage, const UWideString&, uint32_t) {
+    NoteStory("line " + inMessage.mText.ToUTF8().substr(0, 4));
+  };
+  theHooks.mBeginCinematic = [] {
+    const KDScenarioManager* const theScenario = gWorld.GetScenarioManager();
+    NoteStory("begin");
+    std::lock_guard<std::mutex> theGuard(sLock);
+    if (theScenario != nullptr) sStory.mStartClock = theScenario->mClock;
+  };
+  theHooks.mEndCinematic = [](float, float, float, float) {
+    const KDScenarioManager* const theScenario = gWorld.GetScenarioManager();
+    NoteStory("end");
+    std::lock_guard<std::mutex> theGuard(sLock);
+    if (theScenario != nullptr) sStory.mEndClock = theScenario->mClock;
+  };
+  // The interface's check of names from scenario files.
+  gScenarioIsContainedName = &KDIsContainedRelativeName;
+}
+
+std::vector<NEMessage*> Look() { return {new KDStoryLookMessage}; }
+
+KDStoryRecord PlayStory() {
+  {
+    std::lock_guard<std::mutex> theGuard(sLock);
+    sStory = KDStoryRecord{};
+  }
+  InstallStoryRecorders();
+  if (!OpenRecordedGame(23, &KDSMBuildSampleCinematic, sStory.mChecksums)) return KDStoryRecord{};
+  // Looks: the path in flight and the salute (0.5 s), the line's camera (3 s).
+  RunTurns(kStoryFirstTurns, [](uint32_t t) {
+    return t == 20 || t == kStoryFirstTurns - 1 ? Look() : std::vector<NEMessage*>{};
+  });
+  // The game screen is done with the first line, then with the second.
+  gPhysicsThread->PostAndWait(kKDPhysicsDialogEnded, 1);
+  gPhysicsThread->PostAndWait(kKDPhysicsDialogEnded, 0);
+  RunTurns(kStorySecondTurns, [](uint32_t t) {
+    std::vector<NEMessage*> theTurn;
+    if (sEscape && t == kEscapeTurn) theTurn.push_back(KDSendAsHost(new KDMEndCinematic(0)));
+    if (t == kStorySecondTurns - 1) theTurn.push_back(new KDStoryLookMessage);
+    return theTurn;
+  });
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  theLock->ReadLock();
+  KDStoryRecord theRecord;
+  {
+    std::lock_guard<std::mutex> theGuard(sLock);
+    theRecord = sStory;
+  }
+  theRecord.mStarted = true;
+  theRecord.mCinematicAtTheEnd = gCinematicMode != 0;
+  if (const KDScenarioManager* const theScenario = gWorld.GetScenarioManager(); theScenario != nullptr) {
+    for (const int32_t theID : theScenario->mCameraUnits) {
+      const auto* const theCamera = static_cast<const KDUnit*>(gWorld.FindUnit(static_cast<uint32_t>(theID)));
+      if (theCamera != nullptr && theCamera->mUnitClass != nullptr &&
+          theCamera->mUnitClass->mClassID == KDSMCameraPath::kCameraUnitClass) {
+        ++theRecord.mCameraUnits;
+      }
+    }
+  }
+  theRecord.mEffects = CloseRecordedGame(gWorld.GetScenarioManager());
+  theLock->ReadUnlock();
+  KDSMGetInterfaceHooks() = KDSMInterfaceHooks{};
+  gScenarioIsContainedName = nullptr;
+  return theRecord;
+}
+
+int64_t StoryEffectTime(const KDStoryRecord& inRecord, const std::string& inName) {
+  for (const auto& [theName, theMs] : inRecord.mEffects) {
+    if (theName == inName) return theMs;
+  }
+  return -1;
+}
+
+TEST_F(KDCinematicGameTest, AStoryIsToldAndAnEarlyEndShiftsTimersByLess) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  std::vector<KDStoryRecord> theRuns;
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&] {
+    sEscape = false;
+    theRuns.push_back(PlayStory());
+    theRuns.push_back(PlayStory());
+    sEscape = true;
+    theRuns.push_back(PlayStory());
+    sEscape = false;
+  }));
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  ASSERT_EQ(KDMain(theOptions), 0);
+  ASSERT_EQ(theRuns.size(), 3u);
+  for (const KDStoryRecord& theRun : theRuns) {
+    ASSERT_TRUE(theRun.mStarted);
+    EXPECT_EQ(theRun.mCameraUnits, 3u);
+    EXPECT_FALSE(theRun.mCinematicAtTheEnd);
+    EXPECT_EQ(theRun.mPosts, (std::vector<std::string>{"begin", "line Hold", "line They", "end"}));
+    ASSERT_EQ(theRun.mLooks.size(), 3u);
+    // Half a second in: the camera flies the path, the soldiers salute to the horn.
+    const KDStoryLook& theFlight = theRun.mLooks[0];
+    EXPECT_TRUE(theFlight.mCinematic);
+    EXPECT_TRUE(theFlight.mPathPlaying);
+    EXPECT_EQ(theFlight.mViewMode, 3);
+    EXPECT_EQ(theFlight.mHeld, 3u);
+    EXPECT_EQ(theFlight.mSaluting, 3u);
+    EXPECT_TRUE(theFlight.mSoundPlays);
+    // The first line moved the camera on to its speaker.
+    const KDStoryLook& theLine = theRun.mLooks[1];
+    EXPECT_FALSE(theLine.mPathPlaying);
+    EXPECT_EQ(theLine.mViewMode, 0);
+    EXPECT_GE(theLine.mSpeakerDistance, 0.0f);
+    EXPECT_LT(theLine.mSpeakerDistance, 0.5f);
+    // After the end the soldiers are let go.
+    EXPECT_FALSE(theRun.mLooks[2].mCinematic);
+    EXPECT_EQ(theRun.mLooks[2].mHeld, 0u);
+    // Due 1500 ms into the game, it ran as long after the end.
+    ASSERT_GT(theRun.mStartClock, 0.0f);
+    ASSERT_GT(theRun.mEndClock, theRun.mStartClock);
+    const float theSpent = theRun.mEndClock - theRun.mStartClock;
+    const int64_t theDue = StoryEffectTime(theRun, kkdSampleAfterEffect);
+    EXPECT_GE(theDue, static_cast<int64_t>(1500.0f + theSpent) - 1);
+    EXPECT_LE(theDue, static_cast<int64_t>(1500.0f + theSpent) + 26);
+  }
+  // Told twice alike; the early end is told in less time.
+  EXPECT_EQ(theRuns[0].mEffects, theRuns[1].mEffects);
+  KDExpectSameChecksums(theRuns[0].mChecksums, theRuns[1].mChecksums);
+  EXPECT_GT(theRuns[0].mEndClock, 5900.0f);
+  EXPECT_LT(theRuns[2].mEndClock, 4000.0f);
+  EXPECT_LT(StoryEffectTime(theRuns[2], kkdSampleAfterEffect), StoryEffectTime(theRuns[0], kkdSampleAfterEffect) - 2000);
 }
 
 }  // namespace kdcinematicgame

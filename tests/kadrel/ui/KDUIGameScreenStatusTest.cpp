@@ -4,6 +4,8 @@
 // narration's pause and resume.
 #include <gtest/gtest.h>
 
+#include "engine/tm/TMTime.h"
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -323,6 +325,26 @@ TEST_F(KDUIGameScreenDialog, PauseAndResumeKeepTheNarrationsPlace) {
   EXPECT_EQ(mForm->GetNarrationSound(), -1);
   EXPECT_EQ(mForm->GetNarrationSoundFile(), -1);
   EXPECT_FALSE(mForm->GetControlByID(1)->IsShown());
+}
+
+TEST_F(KDUIGameScreenDialog, ALineEndsOnceItHasScrolledItsTimeWithoutThePause) {
+  KDDialogMessageRecord theLine;
+  theLine.mText = UWideString("Hold the ford.");
+  theLine.mDisplayTime = 1000;
+  mForm->ShowDialogMessage(theLine);
+  const uint32_t theStart = TMGetTime();
+  mForm->AdvanceDialogScroll(theStart + 600);
+  EXPECT_TRUE(mForm->GetControlByID(1)->IsShown());
+  mForm->PauseScreenMedia();
+  mForm->AdvanceDialogScroll(theStart + 5000);
+  EXPECT_TRUE(mForm->GetControlByID(1)->IsShown());
+  mForm->ResumeScreenMedia();
+  mForm->AdvanceDialogScroll(theStart + 5300);
+  EXPECT_TRUE(mForm->GetControlByID(1)->IsShown());
+  EXPECT_EQ(mForm->GetDialogScrollTime(), 1000u);
+  mForm->AdvanceDialogScroll(theStart + 5500);
+  EXPECT_FALSE(mForm->GetControlByID(1)->IsShown());
+  EXPECT_EQ(mForm->GetDialogScrollTime(), 0u);
 }
 
 // ---- The cinematic display.
