@@ -644,22 +644,23 @@ void KDLobbyCountdownChanged() {
 // ------------------------------------------------------------------ start
 bool KDLobbyValidateStart() {
   const KDGameOptions& theSetup = LobbySetup();
-  std::vector<uint32_t> theFailures;
+  std::vector<std::string> theFailures;
   bool theLoaded = false;
   {
     TSReadLockGuard theGuard(*theSetup.GetLock());
     theLoaded = theSetup.mGameKind == kkdlgSavedGame || theSetup.mGameKind == kkdlgScenario;
+    std::vector<uint32_t> theIDs;
     if (theLoaded) {
-      if (const uint32_t theFailure = KDLobbyCheckLoadedFile(theSetup.mGameKind, theSetup.mMapType)) {
-        theFailures.push_back(theFailure);
-      }
+      std::string theFailure = KDLobbyCheckLoadedFile(theSetup.mGameKind, theSetup.mMapType, theSetup.mPlayerSlots);
+      if (!theFailure.empty()) theFailures.push_back(std::move(theFailure));
     } else if (theSetup.mGameKind == kkdlgNewGame) {
-      theFailures = KDLobbyCheckNewGameSetup(theSetup.mPlayerSlots, KDLobbyCurrentRole() == KDLobbyRole::kHost);
+      theIDs = KDLobbyCheckNewGameSetup(theSetup.mPlayerSlots, KDLobbyCurrentRole() == KDLobbyRole::kHost);
     }
     const std::vector<uint32_t> theTransfers = KDLobbyCheckTransfers(theSetup.mPlayerSlots);
-    theFailures.insert(theFailures.end(), theTransfers.begin(), theTransfers.end());
+    theIDs.insert(theIDs.end(), theTransfers.begin(), theTransfers.end());
+    for (const uint32_t theID : theIDs) theFailures.push_back(LobbyText(theID));
   }
-  for (const uint32_t theFailure : theFailures) LobbyShowMessage(LobbyText(theFailure));
+  for (const std::string& theFailure : theFailures) LobbyShowMessage(theFailure);
   if (!theFailures.empty() && theLoaded) {
     for (uint32_t s = 0; s < KDGameOptions::kkdgoNumberOfSlots; ++s) LobbyShow(LobbyForm(), kkdlcTransferBar + s, false);
   }

@@ -185,8 +185,10 @@ void KDLobbyRemoveHumanDeclined(void* inData);
 /// transfers as they were. True when the file was taken.
 bool KDLobbyLoadGameFile(const std::string& inName, const char* inFolder, const char* inExtension, int32_t inKind);
 /// The start check of a loaded saved game or scenario: the file the set-up
-/// names is still there and readable. 0, or the string id of the failure.
-uint32_t KDLobbyCheckLoadedFile(int32_t inGameKind, const UWideString& inFileName);
+/// names is still there and readable and the set-up's players (inSlots) fit
+/// it. Empty, or the message of the failure (the fit reasons, one a line).
+std::string KDLobbyCheckLoadedFile(int32_t inGameKind, const UWideString& inFileName,
+                                   const KDGameOptions::PlayerSlots& inSlots);
 /// Copies a file's options into the set-up (under its write lock).
 void KDLobbyApplyFileOptions(KDGameOptions& ioSetup, const KDGameOptions& inFile);
 
