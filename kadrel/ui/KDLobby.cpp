@@ -3,6 +3,7 @@
 #include "kadrel/ui/KDLobby.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -52,6 +53,8 @@ constexpr uint32_t kLobbyGameTypeStrings[] = {31258, 31260, 31259};  // new game
 constexpr uint32_t kLobbySpeedStrings[] = {30656, 31254, 30657, 31713};
 constexpr uint8_t kLobbyAllPlayers = 255;
 constexpr uint32_t kLobbyFileListForm = 4;
+/// The colour-table entry of the chat sender's colour.
+constexpr int64_t kLobbyChatColourEntry = 69;
 /// The world-table entry whose value a freed human slot starts with.
 constexpr int64_t kLobbyFreedSlotStartValue = 48;
 
@@ -750,7 +753,16 @@ int32_t KDUIELEChat::ProcessEvent(UIForm* inForm, uintptr_t) {
     TSReadLockGuard theGuard(*theSetup.GetLock());
     if (mSlot < KDGameOptions::kkdgoNumberOfSlots) theName = theSetup.mPlayerSlots[mSlot].mName;
   }
-  const UWideString theSender(theName.ToUTF8() + ": ");
+  // The sender is drawn in the colour of colour-table entry 69; every
+  // receiver shows the name after that code literally.
+  const KDColor theColour = KDColorTable::GetColor(kLobbyChatColourEntry);
+  const auto Channel = [](float inValue) {
+    return std::clamp(static_cast<int32_t>(std::floor(inValue * 255.0f)), 0, 255);
+  };
+  char theCode[40];
+  std::snprintf(theCode, sizeof(theCode), "/r%d/g%d/b%d#", Channel(theColour.mRed), Channel(theColour.mGreen),
+                Channel(theColour.mBlue));
+  const UWideString theSender(std::string(theCode) + theName.ToUTF8() + ": ");
   LobbySendToAll(new KDMChat(UWideString(theLine), theSender));
   if (gUserInterfaceThread != nullptr) {
     auto* theAction = new KDAAddChatMessage(theSender, UWideString(theLine), 1, true);

@@ -16,6 +16,7 @@
 #include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/ui/KDFrontEndTestSupport.h"
 #include "kadrel/ui/KDLobby.h"
+#include "kadrel/ui/KDNetworkActions.h"
 #include "kadrel/ui/KDUIESSEvents.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
 #include "kadrel/ui/KDUISinglePlayerEvents.h"
@@ -41,6 +42,8 @@ class KDRecordingLobbyServer : public KDServer {
       theText << "cancel";
     } else if (auto* theStart = dynamic_cast<KDMStartLoading*>(inMessage)) {
       theText << "start " << int{theStart->mPlayerCount};
+    } else if (auto* theChat = dynamic_cast<KDMChat*>(inMessage)) {
+      theText << "chat " << theChat->mSenderName.ToUTF8() << "|" << theChat->mText.ToUTF8();
     } else {
       theText << "other";
     }
@@ -161,6 +164,43 @@ class KDLobbyFormTest : public KDUIManagerFixture {
   KDRecordingLobbyServer* mServer = nullptr;
   KDCommunications* mOldCommunications = nullptr;
 };
+
+// A chat line goes out with the sender's colour code and name; every chat
+// line shows that one colour code and the rest literally, whatever a peer
+// put in its sender.
+TEST_F(KDLobbyFormTest, ChatCarriesTheSendersColourAndShowsPeersLiterally) {
+  OpenAsHost();
+  auto* theBox = Lobby().GetControl<UIEditBox>(kkdlcChatBox);
+  ASSERT_NE(theBox, nullptr);
+  theBox->SetText("hi all");
+  Lobby().GetControlByID(kkdlcChatBox)->FireTrigger(kuitrEntered, 0);
+  Settle();
+  // No colour table is loaded: entry 69 reads white.
+  ASSERT_EQ(mServer->mSent.size(), 1u);
+  EXPECT_EQ(mServer->mSent[0], "chat /r255/g255/b255#Host: |hi all");
+  EXPECT_EQ(theBox->GetText(), "");
+  struct Line {
+    const char* mSender;
+    const char* mShown;
+  };
+  const Line kLines[] = {
+      {"/r10/g999/b20#Jo/r255#iner: ", "/r10/g255/b20#Jo//r255#iner: /fd"},
+      {"/r10/t[x]#Bo: ", "//r10//t[x]#Bo: "},
+      {"/r1/g2/b3Cy: ", "//r1//g2//b3Cy: "},
+      {"Dee: ", "Dee: "},
+  };
+  for (const Line& theLine : kLines) {
+    SCOPED_TRACE(theLine.mSender);
+    auto* theLabel = Lobby().GetControl<UITextLabel>(kkdlcChatLines);
+    ASSERT_NE(theLabel, nullptr);
+    theLabel->SetText("");
+    auto* theAction = new KDAAddChatMessage(UWideString(theLine.mSender), UWideString("/fd text"), 1, true);
+    gUserInterfaceThread->QueueAction(theAction);
+    theAction->Dereference();
+    Settle();
+    EXPECT_EQ(theLabel->GetText(), std::string(theLine.mShown) + "\n//fd text");
+  }
+}
 
 TEST_F(KDLobbyFormTest, HostSeesEditableOwnRowAndReadOnlyJoiner) {
   OpenAsHost();
