@@ -93,6 +93,7 @@ class UIControl {
   uint32_t GetPixelHeight() const { return mPixelHeight; }
   void SetColours(const UIColour& inText, const UIColour& inBack);
   const UIColour& GetBackColour() const { return mBackColour; }
+  const UIColour& GetTextColour() const { return mColour; }
   /// Whether the control takes typed characters when focused.
   virtual bool TakesFocus() const { return false; }
 

@@ -175,6 +175,18 @@ std::string LobbyNameText(const KDPlayerSlotOptions& inSlot, const KDGameOptions
   }
 }
 
+/// The type combo box's and name label's text colour: a saved game's open
+/// slot is red where a human held it there (yellow otherwise), a human who
+/// does not play green, everything else white.
+UIColour LobbyTypeTextColour(const KDPlayerSlotOptions& inSlot, const KDGameOptions& inSetup) {
+  const int32_t theKind = KDLobbySlot::Kind(inSlot);
+  if (theKind == kkdlkOpen && inSetup.mGameKind == kkdlgSavedGame) {
+    return KDLobbySlot::FileKind(inSlot) == kkdlkHuman ? UIColour{1.0f, 0.0f, 0.0f, 1.0f} : UIColour{1.0f, 1.0f, 0.0f, 1.0f};
+  }
+  if (theKind == kkdlkObserver) return UIColour{0.0f, 1.0f, 0.0f, 1.0f};
+  return UIColour{1.0f, 1.0f, 1.0f, 1.0f};
+}
+
 void LobbyRefreshCivilization(UIForm* inForm, const KDPlayerSlotOptions& inSlot, uint32_t inIndex,
                          const KDGameOptions& inSetup) {
   if (gResource == nullptr) return;
@@ -212,6 +224,9 @@ void LobbyAttachRowEvents(UIForm* inForm, uint32_t inSlot, int32_t inColour) {
   auto* theColour = new KDUIELEChangeColor(inSlot, 1);
   theColour->mCurrent = inColour;
   SetControlTriggerEvent(inForm->GetControlByID(kkdlcColour + inSlot), kuitrReleased, theColour);
+  auto* theBack = new KDUIELEChangeColor(inSlot, -1);
+  theBack->mCurrent = inColour;
+  SetControlTriggerEvent(inForm->GetControlByID(kkdlcColour + inSlot), kuitrRightReleased, theBack);
   SetControlTriggerEvent(inForm->GetControlByID(kkdlcTeam + inSlot), kuitrChanged,
                          new KDUIELERowChoice("KDUIELEChangeTeam", inSlot));
   SetControlTriggerEvent(inForm->GetControlByID(kkdlcCivilization + inSlot), kuitrChanged,
@@ -269,6 +284,10 @@ void LobbyRefreshSlotLocked(UIForm* inForm, const KDGameOptions& inSetup, uint32
     LobbySetLabel(inForm, kkdlcName + inIndex, LobbyNameText(theSlot, inSetup));
     LobbyShow(inForm, kkdlcType + inIndex, theRow.mTypeComboShown);
     LobbyShow(inForm, kkdlcName + inIndex, theRow.mNameLabelShown);
+    const UIColour theText = LobbyTypeTextColour(theSlot, inSetup);
+    for (const uint32_t theID : {kkdlcType + inIndex, kkdlcName + inIndex}) {
+      if (UIControl* theControl = inForm->GetControlByID(theID)) theControl->SetColours(theText, theControl->GetBackColour());
+    }
   }
   if (theAll || inChange == 2) {
     LobbyShowPair(inForm, kkdlcColour + inIndex, kkdlcColourLabel + inIndex, theRow.mColour);
@@ -278,8 +297,10 @@ void LobbyRefreshSlotLocked(UIForm* inForm, const KDGameOptions& inSetup, uint32
       if (UIControl* theControl = inForm->GetControlByID(theID)) theControl->SetColours(UIColour{}, theBack);
     }
     if (UIControl* theButton = inForm->GetControlByID(kkdlcColour + inIndex)) {
-      if (auto* theEvent = dynamic_cast<KDUIELEChangeColor*>(theButton->GetTriggerEvent(kuitrReleased))) {
-        theEvent->mCurrent = KDLobbySlot::Colour(theSlot);
+      for (const uint32_t theTrigger : {kuitrReleased, kuitrRightReleased}) {
+        if (auto* theEvent = dynamic_cast<KDUIELEChangeColor*>(theButton->GetTriggerEvent(theTrigger))) {
+          theEvent->mCurrent = KDLobbySlot::Colour(theSlot);
+        }
       }
     }
   }
@@ -837,7 +858,15 @@ void KDLobbyRemoveHumanConfirmed(void* inData) {
   const LobbyRemoveHuman theRemove = *theData;
   delete theData;
   KDGameOptions& theSetup = LobbySetup();
+  if (auto* theServer = dynamic_cast<KDServer*>(gCommunications)) {
+    // The file still going to the player is dropped, then the player.
+    const uint8_t thePlayer = theServer->LookUpPlayerIdOfSlot(theRemove.mSlot);
+    if (thePlayer != 255) theServer->AbortXfer(thePlayer);
+    theServer->BootPlayer(theRemove.mSlot);
+  }
+  KDLobbyShowTransferState(theRemove.mSlot, 0);
   {
+    // Written after the boot, which reopens the slot: the host's choice holds.
     TSWriteLockGuard theGuard(*theSetup.GetLock());
     KDPlayerSlotOptions& theSlot = theSetup.mPlayerSlots[theRemove.mSlot];
     theSlot.mName = UWideString();
@@ -847,8 +876,6 @@ void KDLobbyRemoveHumanConfirmed(void* inData) {
     theSlot.mValueA = 0;  // no transfer
     theSlot.mState = theRemove.mKind;
   }
-  if (auto* theServer = dynamic_cast<KDServer*>(gCommunications)) theServer->BootPlayer(theRemove.mSlot);
-  KDLobbyShowTransferState(theRemove.mSlot, 0);
   KDLobbyRefreshSlot(theRemove.mSlot, 11);
   LobbySendToAll(new KDMPlayerInformation(0, static_cast<int32_t>(theRemove.mSlot), theRemove.mKind, 0));
 }
@@ -872,6 +899,11 @@ int32_t KDUIELEChangeColor::ProcessEvent(UIForm* inForm, uintptr_t) {
   const KDColor theColour = KDColorTable::GetColor(mCurrent);
   if (UIControl* theButton = inForm->GetControlByID(kkdlcColour + mSlot)) {
     theButton->SetColours(UIColour{}, UIColour{theColour.mRed, theColour.mGreen, theColour.mBlue, 1.0f});
+    // The button's other direction steps on from the colour just chosen.
+    const uint32_t theOther = mStep > 0 ? kuitrRightReleased : kuitrReleased;
+    if (auto* theOpposite = dynamic_cast<KDUIELEChangeColor*>(theButton->GetTriggerEvent(theOther))) {
+      theOpposite->mCurrent = mCurrent;
+    }
   }
   LobbySendToAll(new KDMPlayerInformation(2, static_cast<int32_t>(mSlot), mCurrent, 0));
   return kuieDone;

@@ -257,6 +257,84 @@ TEST_F(KDLobbyFormTest, LoweringAHumanAsksAndNoKeepsTheSlot) {
   EXPECT_EQ(theEntry, 0);
 }
 
+TEST_F(KDLobbyFormTest, LoweringAHumanAndAnsweringYesBootsAndKeepsTheHostsChoice) {
+  {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mPlayerSlots[1].mValueA = 12;  // a file on its way to the joiner
+  }
+  OpenAsHost();
+  Choose(kkdlcType + 1, 2);  // computer
+  Settle();
+  auto* theQuestion = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
+  ASSERT_NE(theQuestion, nullptr);
+  Click(theQuestion->GetOK());
+  Settle();
+  EXPECT_EQ(mServer->mSent, (std::vector<std::string>{"player 0 1 0"}));
+  KDGameOptions& theSetup = KDGetWorldSetupOptions();
+  TSReadLockGuard theGuard(*theSetup.GetLock());
+  const KDPlayerSlotOptions& theSlot = theSetup.mPlayerSlots[1];
+  EXPECT_EQ(theSlot.mState, kkdlkComputer);
+  EXPECT_TRUE(theSlot.mName.IsEmpty());
+  EXPECT_EQ(theSlot.mTeam, 0);
+  EXPECT_EQ(theSlot.mValueA, 0);
+}
+
+// The colour button steps up on a click and down on a right click, each
+// wrapping, and each direction goes on from the other's last colour.
+TEST_F(KDLobbyFormTest, ColourButtonWrapsBothWays) {
+  OpenAsHost();
+  UIControl* const theButton = Lobby().GetControlByID(kkdlcColour + 0);
+  ASSERT_NE(theButton, nullptr);
+  const UIRectangle& theRectangle = theButton->GetRectangle();
+  const UIPoint thePoint{theRectangle.mLeft + theRectangle.mWidth / 2, theRectangle.mTop + theRectangle.mHeight / 2};
+  const auto RightClick = [&] {
+    Lobby().MouseDown(thePoint, 1);
+    Lobby().MouseUp(thePoint, 1);
+  };
+  RightClick();
+  EXPECT_EQ(SetupColour(0), 7);
+  Click(*theButton);
+  EXPECT_EQ(SetupColour(0), 0);
+  Click(*theButton);
+  RightClick();
+  RightClick();
+  EXPECT_EQ(mServer->mSent,
+            (std::vector<std::string>{"player 2 0 7", "player 2 0 0", "player 2 0 1", "player 2 0 0", "player 2 0 7"}));
+}
+
+// In a loaded saved game an open slot that a human held is drawn red, one a
+// computer held yellow; a human who does not play is drawn green.
+TEST_F(KDLobbyFormTest, SavedGameSlotsAreDrawnByWhoHeldThem) {
+  {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mGameKind = kkdlgSavedGame;
+    theSetup.mPlayerSlots[3] = FormSlot(kkdlkOpen, "Gone", 3, 0, false);
+    theSetup.mPlayerSlots[3].mPreviousState = kkdlkHuman;
+    theSetup.mPlayerSlots[4] = FormSlot(kkdlkOpen, "Cpu", 4, 0, false);
+    theSetup.mPlayerSlots[4].mPreviousState = kkdlkComputer;
+    theSetup.mPlayerSlots[5] = FormSlot(kkdlkObserver, "Eve", 5, 0, false);
+  }
+  OpenAsHost();
+  struct Row {
+    uint32_t mSlot;
+    UIColour mColour;
+  };
+  const Row kRows[] = {{3, {1, 0, 0, 1}}, {4, {1, 1, 0, 1}}, {5, {0, 1, 0, 1}}, {2, {1, 1, 1, 1}}};
+  for (const Row& theRow : kRows) {
+    SCOPED_TRACE(theRow.mSlot);
+    for (const uint32_t theID : {kkdlcName + theRow.mSlot, kkdlcType + theRow.mSlot}) {
+      const UIColour& theColour = Lobby().GetControlByID(theID)->GetTextColour();
+      EXPECT_EQ(theColour.mRed, theRow.mColour.mRed);
+      EXPECT_EQ(theColour.mGreen, theRow.mColour.mGreen);
+      EXPECT_EQ(theColour.mBlue, theRow.mColour.mBlue);
+    }
+  }
+  // The open slot of a saved game reads the name it had there.
+  EXPECT_EQ(Lobby().GetControl<UITextLabel>(kkdlcName + 3)->GetText(), "Gone");
+}
+
 TEST_F(KDLobbyFormTest, TwoHumansCountFiveToOneThenLoadOnce) {
   OpenAsHost();
   Click(*Lobby().GetControlByID(kkdlcStart));
