@@ -15,6 +15,7 @@
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
 #include "engine/ui/UIMarkup.h"
+#include "engine/ui/UISlider.h"
 #include "kadrel/communications/KDClient.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMCameraMessages.h"
@@ -51,6 +52,11 @@ constexpr uint32_t kLobbyEpochString = 30145;
 constexpr uint32_t kLobbyLastEpochString = 30159;
 constexpr uint32_t kLobbyGameTypeStrings[] = {31258, 31260, 31259};  // new game, saved game, scenario
 constexpr uint32_t kLobbySpeedStrings[] = {30656, 31254, 30657, 31713};
+/// Button 203 reads this for variant 2 and the next string for variant 1.
+constexpr uint32_t kLobbyVariantString = 30532;
+constexpr uint32_t kLobbyDifficultyCaption = 32910;
+/// Difficulty names: this id plus the level (1..10).
+constexpr uint32_t kLobbyDifficultyString = 32749;
 constexpr uint8_t kLobbyAllPlayers = 255;
 constexpr uint32_t kLobbyFileListForm = 4;
 /// The colour-table entry of the chat sender's colour.
@@ -244,15 +250,21 @@ void LobbyAttachOptionEvents(UIForm* inForm) {
         Option{"KDUIELEGameUnitLimit", kkdlcUnitLimit}, Option{"KDUIELEGameSpeed", kkdlcSpeed},
         Option{"KDUIELEGameWondersForVictory", kkdlcWonders}, Option{"KDUIELEDeathMatch", kkdlcDeathMatch},
         Option{"KDUIELEGameRecordGames", kkdlcRecordGames}, Option{"KDUIELEGameRevealMap", kkdlcRevealMap},
-        Option{"KDUIELEChangeVictory", kkdlcVictory}, Option{"KDUIELEGameLockTeams", kkdlcLockTeams}}) {
+        Option{"KDUIELEChangeVictory", kkdlcVictory}, Option{"KDUIELEGameLockTeams", kkdlcLockTeams},
+        Option{"KDUIELEGameDifficulty", kkdlcDifficulty}}) {
     SetControlTriggerEvent(inForm->GetControlByID(theOption.mControl), kuitrChanged,
                            new KDUIELEOption(theOption.mName, theOption.mControl));
   }
+  for (const uint32_t theButton : {kkdlcVariantText, kkdlcVariantOne, kkdlcVariantTwo}) {
+    SetControlTriggerEvent(inForm->GetControlByID(theButton), kuitrReleased,
+                           new KDUIELEOption("KDUIELEGameVariant", theButton));
+  }
 }
 
-void LobbySetCheckBox(UIForm* inForm, uint32_t inID, bool inTicked) {
+void LobbySetCheckBox(UIForm* inForm, uint32_t inID, bool inTicked, bool inEnabled = true) {
   auto* theBox = inForm->GetControl<UICheckBox>(inID);
   if (theBox == nullptr) return;
+  theBox->SetEnabled(inEnabled);
   // Showing a value is no choice: the box's event stays out of it.
   UIEvent* const theEvent = theBox->GetTriggerEvent(kuitrChanged);
   if (theEvent != nullptr) theEvent->Reference();
@@ -260,8 +272,7 @@ void LobbySetCheckBox(UIForm* inForm, uint32_t inID, bool inTicked) {
   if (theBox->GetChecked() != inTicked) theBox->SetChecked(inTicked);
   theBox->SetTriggerEvent(kuitrChanged, theEvent);
   if (theEvent != nullptr) theEvent->Dereference();
-  UIColour theText;
-  if (inTicked) theText = UIColour{0.0f, 1.0f, 0.0f, 1.0f};
+  const UIColour theText = inTicked ? UIColour{0.0f, 1.0f, 0.0f, 1.0f} : UIColour{1.0f, 1.0f, 1.0f, 1.0f};
   theBox->SetColours(theText, theBox->GetBackColour());
 }
 
@@ -321,6 +332,60 @@ void LobbyRefreshSlotLocked(UIForm* inForm, const KDGameOptions& inSetup, uint32
   LobbyShow(inForm, kkdlcLowMemory, false);
 }
 
+/// The variant buttons: the host presses the button of the current variant
+/// to change it; a locked set-up shows the text button alone, disabled.
+void LobbyRefreshVariant(UIForm* inForm, int32_t inVariant, bool inLocked) {
+  const bool theSecond = inVariant == 2;
+  LobbyShow(inForm, kkdlcVariantOne, !inLocked && !theSecond);
+  LobbyShow(inForm, kkdlcVariantTwo, !inLocked && theSecond);
+  if (auto* theText = inForm->GetControl<UIButton>(kkdlcVariantText)) {
+    theText->SetText(LobbyText(kLobbyVariantString + (theSecond ? 0 : 1)));
+    theText->SetEnabled(!inLocked);
+    theText->SetDisplayMode(1);
+  }
+}
+
+/// The slider's position for a three-way difficulty (0, 1, 2).
+uint32_t LobbySettingIndexToSliderValue(int32_t inIndex) {
+  switch (inIndex) {
+    case 0: return 3;
+    case 1: return 6;
+    case 2: return 9;
+    default: return 1;
+  }
+}
+
+/// The difficulty: a level 1..10 on the slider and its name in label 222;
+/// an older set-up with only the three-way difficulty shows that one.
+void LobbyRefreshDifficulty(UIForm* inForm, const KDGameOptions& inSetup, bool inLocked) {
+  auto* theSlider = inForm->GetControl<UISlider>(kkdlcDifficulty);
+  const int32_t theLevel = inSetup.mDifficultySlider;
+  std::string theCaption = LobbyText(kLobbyDifficultyCaption);
+  std::string theName;
+  uint32_t thePosition = 0;
+  if (theLevel >= 1 && theLevel <= 10) {
+    thePosition = static_cast<uint32_t>(theLevel);
+    theName = LobbyText(kLobbyDifficultyString + static_cast<uint32_t>(theLevel));
+  } else {
+    const int32_t theIndex = inSetup.mDifficultyLevel;
+    thePosition = LobbySettingIndexToSliderValue(theIndex);
+    if (theIndex >= 0 && theIndex < 5) {
+      theName = LobbyText(kLobbyDifficultyString + static_cast<uint32_t>(theIndex));
+      theCaption += theName;
+    } else {
+      theCaption.clear();
+    }
+  }
+  if (theSlider != nullptr) {
+    // Showing a value is no choice: the slider's event stays out of it.
+    theSlider->SetPosition(thePosition);
+    theSlider->SetDisplayMode(inLocked ? 0 : 1);
+  }
+  LobbySetLabel(inForm, kkdlcDifficultyCaption, theCaption);
+  LobbySetLabel(inForm, kkdlcDifficultyLabel, theName);
+  LobbyShow(inForm, kkdlcDifficultyLabel, true);
+}
+
 void LobbyRefreshOptionsLocked(UIForm* inForm, const KDGameOptions& inSetup) {
   const KDLobbyRole theRole = KDLobbyCurrentRole();
   const bool theHost = theRole != KDLobbyRole::kClient;
@@ -370,12 +435,17 @@ void LobbyRefreshOptionsLocked(UIForm* inForm, const KDGameOptions& inSetup) {
   LobbySetLabel(inForm, kkdlcUnitLimitLabel, LobbyNumber(inSetup.mGameUnitLimit));
   Pair(kkdlcUnitLimit, kkdlcUnitLimitLabel);
   // Check boxes.
-  // Box 214 shows a saved game's flag unticked: recording starts afresh.
-  LobbySetCheckBox(inForm, kkdlcWonders, inSetup.mWondersForVictory != 0);
-  LobbySetCheckBox(inForm, kkdlcDeathMatch, inSetup.mStartingResources != 0);
-  LobbySetCheckBox(inForm, kkdlcRecordGames, inSetup.mRecordGame != 0 && inSetup.mGameKind != kkdlgSavedGame);
-  LobbySetCheckBox(inForm, kkdlcRevealMap, inSetup.mRevealMap != 0);
-  LobbySetCheckBox(inForm, kkdlcLockTeams, inSetup.mLockTeams != 0);
+  LobbySetCheckBox(inForm, kkdlcWonders, inSetup.mWondersForVictory != 0, !theLocked);
+  LobbySetCheckBox(inForm, kkdlcDeathMatch, inSetup.mStartingResources != 0, !theLocked);
+  // Box 214 shows a saved game's flag unticked: recording starts afresh. A
+  // scenario alone does not lock it.
+  const bool theSavedGame = inSetup.mGameKind == kkdlgSavedGame;
+  LobbySetCheckBox(inForm, kkdlcRecordGames, inSetup.mRecordGame != 0 && !theSavedGame,
+                   !theSavedGame && theHost && !theHostLocked && !sLobby.mCountdownActive);
+  LobbySetCheckBox(inForm, kkdlcRevealMap, inSetup.mRevealMap != 0, !theLocked);
+  LobbySetCheckBox(inForm, kkdlcLockTeams, inSetup.mLockTeams != 0, !theLocked);
+  LobbyRefreshVariant(inForm, inSetup.mGameVariant, theLocked);
+  LobbyRefreshDifficulty(inForm, inSetup, theLocked);
   // Speed.
   const int32_t theSpeed = std::clamp(inSetup.mGameSpeed, 0, 3);
   LobbySelect(LobbyCombo(inForm, kkdlcSpeed), theSpeed);
@@ -917,6 +987,10 @@ int32_t KDUIELEOption::ProcessEvent(UIForm* inForm, uintptr_t inArgument) {
   if (UIComboBox* theCombo = LobbyCombo(inForm, theControl)) {
     if (theCombo->GetCurrentSelection(theEntry) != 0) return kuieDone;
   }
+  if (theControl == kkdlcDifficulty) {
+    // The slider passes its position; level 0 does not exist.
+    theEntry = std::clamp(static_cast<int32_t>(inArgument), 1, 10);
+  }
   KDGameOptions& theSetup = LobbySetup();
   if (theControl == kkdlcGameType) {
     LobbyChooseGameType(theSetup, theEntry);
@@ -950,6 +1024,21 @@ int32_t KDUIELEOption::ProcessEvent(UIForm* inForm, uintptr_t inArgument) {
       case kkdlcLockTeams: theMessages = KDLobbyChooseSimpleOption(theSetup, kkdgoLockTeams, theTicked); break;
       case kkdlcVictory:
         theMessages = KDLobbyChooseSimpleOption(theSetup, kkdgoVictoryChangeAllowed, theTicked);
+        break;
+      case kkdlcVariantOne:
+      case kkdlcVariantTwo:
+      case kkdlcVariantText: {
+        // Each variant's button asks for the other one.
+        const int32_t theVariant = theControl == kkdlcVariantTwo ? 1
+                                   : theControl == kkdlcVariantOne ? 2
+                                   : theSetup.mGameVariant == 2    ? 1
+                                                                   : 2;
+        theMessages = KDLobbyChooseSimpleOption(theSetup, kkdgoGameVariant, theVariant);
+        break;
+      }
+      case kkdlcDifficulty:
+        theMessages = KDLobbyChooseSimpleOption(theSetup, kkdgoDifficultySlider, theEntry);
+        if (!theMessages.empty()) gPreferences.GetData().mLastDifficultySlider = theEntry;
         break;
       default: break;
     }

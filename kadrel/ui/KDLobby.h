@@ -46,10 +46,16 @@ enum KDLobbyControl : uint32_t {
   kkdlcStartingEpochLabel = 198,
   kkdlcEndingEpochLabel = 199,
   kkdlcUnitLimitLabel = 200,
+  kkdlcVariantText = 203,
+  kkdlcVariantOne = 204,
+  kkdlcVariantTwo = 205,
+  kkdlcDifficultyCaption = 206,
+  kkdlcDifficulty = 207,
   kkdlcSpeed = 209,
   kkdlcRecordGames = 214,
   kkdlcRevealMap = 215,
   kkdlcVictory = 220,
+  kkdlcDifficultyLabel = 222,
   kkdlcSpeedLabel = 223,
   kkdlcLockTeams = 228,
   kkdlcLowMemory = 275,
@@ -166,7 +172,8 @@ class KDUIELEChangeColor : public KDUIELobbyEvent {
   int32_t mStep;
 };
 
-/// An option control of the host (combo boxes 1003, check boxes 1001/1002).
+/// An option control of the host (combo boxes 1003, check boxes 1001/1002,
+/// the variant buttons 1008, the difficulty slider).
 class KDUIELEOption : public KDUIELobbyEvent {
  public:
   KDUIELEOption(const char* inClassName, uint32_t inControl) : KDUIELobbyEvent(inClassName, inControl) {}

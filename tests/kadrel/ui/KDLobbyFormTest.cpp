@@ -9,10 +9,12 @@
 #include "engine/u/UResourceFile.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIMarkup.h"
+#include "engine/ui/UISlider.h"
 #include "kadrel/communications/KDMCameraMessages.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/communications/KDMSetupMessages.h"
 #include "kadrel/communications/KDServer.h"
+#include "kadrel/core/KDPreferences.h"
 #include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/ui/KDFrontEndTestSupport.h"
 #include "kadrel/ui/KDLobby.h"
@@ -446,6 +448,95 @@ TEST_F(KDLobbyFormTest, AJoinerChangesOnlyItsOwnRowAndFollowsTheHostsCountdown) 
   EXPECT_FALSE(KDLobbyIsCountdownActive());
   EXPECT_TRUE(Shown(kkdlcTeam + 1));
   gCommunications = mServer;
+}
+
+// Who may change the options, and box 214 (record games), which follows
+// its own rule: a saved game shows it unticked and disabled, a scenario
+// alone leaves it alone.
+struct OptionLockCase {
+  const char* mName;
+  bool mJoiner;
+  int32_t mGameKind;
+  bool mHostSlotLocked;
+  bool mCountdown;
+  bool mEditable;
+  bool mRecordEnabled;
+  bool mRecordTicked;
+};
+
+class KDLobbyOptionLocks : public KDLobbyFormTest, public ::testing::WithParamInterface<OptionLockCase> {};
+
+TEST_P(KDLobbyOptionLocks, ShownAndEnabledControls) {
+  const OptionLockCase& theCase = GetParam();
+  KDRecordingLobbyClient theClient;
+  {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mGameKind = theCase.mGameKind;
+    theSetup.mRecordGame = 1;
+    theSetup.mDifficultySlider = 4;
+    theSetup.mPlayerSlots[0].mFlag2 = theCase.mHostSlotLocked ? 1 : 0;
+    if (theCase.mJoiner) {
+      theSetup.mPlayerSlots[0].mFlag1 = 0;
+      theSetup.mPlayerSlots[1].mFlag1 = 1;
+    }
+  }
+  if (theCase.mJoiner) {
+    gCommunications = &theClient;
+    KDLobbyHandleMessage(kkduiLobbyForm, 0, 0);
+  } else {
+    OpenAsHost();
+  }
+  if (theCase.mCountdown) {
+    Click(*Lobby().GetControlByID(kkdlcStart));
+    ASSERT_TRUE(KDLobbyIsCountdownActive());
+  }
+  EXPECT_EQ(Shown(kkdlcMapSize), theCase.mEditable);
+  EXPECT_EQ(Shown(kkdlcMapSizeLabel), !theCase.mEditable);
+  EXPECT_EQ(Shown(kkdlcUnitLimit), theCase.mEditable);
+  EXPECT_EQ(Lobby().GetControl<UICheckBox>(kkdlcWonders)->GetEnabled(), theCase.mEditable);
+  EXPECT_EQ(Lobby().GetControl<UICheckBox>(kkdlcLockTeams)->GetEnabled(), theCase.mEditable);
+  EXPECT_EQ(Shown(kkdlcVariantOne), theCase.mEditable);
+  EXPECT_FALSE(Shown(kkdlcVariantTwo));
+  EXPECT_EQ(Lobby().GetControl<UIButton>(kkdlcVariantText)->GetEnabled(), theCase.mEditable);
+  EXPECT_EQ(Shown(kkdlcDifficulty), theCase.mEditable);
+  EXPECT_TRUE(Shown(kkdlcDifficultyLabel));
+  auto* const theRecord = Lobby().GetControl<UICheckBox>(kkdlcRecordGames);
+  EXPECT_EQ(theRecord->GetEnabled(), theCase.mRecordEnabled);
+  EXPECT_EQ(theRecord->GetChecked(), theCase.mRecordTicked);
+  // The victory box is always ticked and hidden.
+  EXPECT_TRUE(Lobby().GetControl<UICheckBox>(kkdlcVictory)->GetChecked());
+  EXPECT_FALSE(Shown(kkdlcVictory));
+  gCommunications = mServer;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lobby, KDLobbyOptionLocks,
+    ::testing::Values(OptionLockCase{"HostNewGame", false, 0, false, false, true, true, true},
+                      OptionLockCase{"HostSavedGame", false, 2, false, false, false, false, false},
+                      OptionLockCase{"HostScenario", false, 1, false, false, false, true, true},
+                      OptionLockCase{"HostSlotLocked", false, 0, true, false, false, false, true},
+                      OptionLockCase{"HostCountdown", false, 0, false, true, false, false, true},
+                      OptionLockCase{"JoinerNewGame", true, 0, false, false, false, false, true}),
+    [](const ::testing::TestParamInfo<OptionLockCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+// The variant buttons ask for the other variant; the slider's level goes
+// to every machine and becomes the player's default.
+TEST_F(KDLobbyFormTest, VariantButtonsAndDifficultySlider) {
+  OpenAsHost();
+  Click(*Lobby().GetControlByID(kkdlcVariantOne));
+  EXPECT_TRUE(Shown(kkdlcVariantTwo));
+  EXPECT_FALSE(Shown(kkdlcVariantOne));
+  Click(*Lobby().GetControlByID(kkdlcVariantText));
+  EXPECT_TRUE(Shown(kkdlcVariantOne));
+  UIControl* const theSlider = Lobby().GetControlByID(kkdlcDifficulty);
+  ASSERT_NE(theSlider, nullptr);
+  theSlider->FireTrigger(kuitrChanged, 7);
+  theSlider->FireTrigger(kuitrChanged, 7);
+  EXPECT_EQ(gPreferences.GetData().mLastDifficultySlider, 7);
+  theSlider->FireTrigger(kuitrChanged, 0);  // no level 0: the easiest
+  EXPECT_EQ(mServer->mSent, (std::vector<std::string>{"option 8 2", "option 8 1", "option 19 7", "option 19 1"}));
+  EXPECT_EQ(static_cast<UISlider*>(theSlider)->GetPosition(), 1u);
 }
 
 TEST_F(KDLobbyFormTest, LoadingScreenShowsTeamsInTwoColumns) {
