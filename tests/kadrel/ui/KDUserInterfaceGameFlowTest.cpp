@@ -646,11 +646,14 @@ TEST_F(KDGameFlowTest, TheCommunicationsPostsReachTheScreens) {
   theLocal.PostToInterface({kkdipLoad, 1, 77});
   Settle();
   gCommunications = theOld;
-  // Shown literally: no colour change, the codes stay text.
+  // The sender's one leading colour code is kept; everything else is shown
+  // literally: the text's codes stay text and change no colour.
   const std::string theShown = Form(26)->GetControl<UITextLabel>(8)->GetText();
-  EXPECT_EQ(UIMarkup::StripMarkup(theShown), "/r255/g0/b0#Eve\nhi /fd there");
+  EXPECT_EQ(UIMarkup::StripMarkup(theShown), "Eve\nhi /fd there");
   for (const UIMarkupLine& theLine : UIMarkup::Parse(theShown, UIColour{0.5f, 0.5f, 0.5f, 1.0f})) {
-    for (const UIMarkupSpan& theSpan : theLine.mSpans) EXPECT_EQ(theSpan.mColour.mRed, 0.5f) << theSpan.mText;
+    for (const UIMarkupSpan& theSpan : theLine.mSpans) {
+      EXPECT_EQ(theSpan.mColour.mRed, theSpan.mText == "Eve" ? 1.0f : 0.5f) << theSpan.mText;
+    }
   }
   EXPECT_EQ(mInterface->GetRandomSeed(), 77u);
   EXPECT_EQ(Top(), 23u);
