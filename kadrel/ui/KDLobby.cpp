@@ -59,6 +59,9 @@ constexpr uint32_t kLobbyDifficultyCaption = 32910;
 constexpr uint32_t kLobbyDifficultyString = 32749;
 constexpr uint8_t kLobbyAllPlayers = 255;
 constexpr uint32_t kLobbyFileListForm = 4;
+constexpr uint32_t kLobbyNetworkBackground = 137;
+constexpr uint32_t kLobbyLocalBackground = 162;
+constexpr uint32_t kLobbyLagButton = 273;
 /// The colour-table entry of the chat sender's colour.
 constexpr int64_t kLobbyChatColourEntry = 69;
 /// The world-table entry whose value a freed human slot starts with.
@@ -466,7 +469,8 @@ void LobbySendStartLoading(UIForm* inForm, uint32_t inHumans) {
   uint32_t theSeed = static_cast<uint32_t>(theGenerator());
   if (theSeed == 0) theSeed = 1;
   if (inForm != nullptr) {
-    if (UIControl* theCancel = inForm->GetControlByID(kkdlcCancel)) theCancel->SetDisplayMode(0);
+    // Loading has begun everywhere: there is no way back to the lobby.
+    if (auto* theCancel = inForm->GetControl<UIButton>(kkdlcCancel)) theCancel->SetEnabled(false);
   }
   ESDebugOut("KDMStartLoading: %u humans, seed %u\n", inHumans, theSeed);
   LobbySendToAll(new KDMStartLoading(static_cast<uint8_t>(inHumans), theSeed, nullptr));
@@ -613,12 +617,22 @@ int32_t KDUIELEActivate::ProcessEvent(UIForm* inForm, uintptr_t) {
   LobbyShow(inForm, kkdlcChatBox, theNetwork);
   LobbyShow(inForm, kkdlcChatLines, theNetwork);
   LobbyShow(inForm, 6, theNetwork);
+  // Each role has its own look; the lag button shows only when a peer lags.
+  if (UIBackground* theNetworkLook = inForm->GetBackgroundByID(kLobbyNetworkBackground)) theNetworkLook->SetShown(theNetwork);
+  if (UIBackground* theLocalLook = inForm->GetBackgroundByID(kLobbyLocalBackground)) theLocalLook->SetShown(!theNetwork);
+  LobbyShow(inForm, kLobbyLagButton, false);
+  if (auto* theCancel = inForm->GetControl<UIButton>(kkdlcCancel)) theCancel->SetEnabled(true);
   sLobby.mChat = nullptr;
   if (theNetwork) {
     auto* theChat = new KDUIELEChat();
     sLobby.mChat = theChat;
     SetControlTriggerEvent(inForm->GetControlByID(kkdlcChatBox), kuitrEntered, theChat);
+    // Typing goes to the chat box unless the player picks another control.
+    inForm->SetFocus(inForm->GetControlByID(kkdlcChatBox));
   }
+  auto* theClose = new KDUIELECloseForm();
+  inForm->SetFormCloseEvent(theClose);
+  theClose->Dereference();
   sLobby.mUpdate = nullptr;
   if (mRole != KDLobbyRole::kClient) {
     // The host's countdown runs on the form's updates.
@@ -796,6 +810,14 @@ int32_t KDUIELEStart::ProcessEvent(UIForm* inForm, uintptr_t) {
     KDLobbyBeginLoading(inForm);
   }
   LobbyShow(inForm, kkdlcStart, false);
+  return kuieDone;
+}
+
+int32_t KDUIELECloseForm::ProcessEvent(UIForm* inForm, uintptr_t) {
+  // The countdown and the chat row live in events the form held.
+  if (inForm != nullptr) inForm->SetFormUpdateEvent(nullptr);
+  sLobby.mUpdate = nullptr;
+  sLobby.mChat = nullptr;
   return kuieDone;
 }
 

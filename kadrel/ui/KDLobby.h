@@ -133,6 +133,13 @@ class KDUIELEUpdate : public KDUIELobbyEvent {
   KDLobbyCountdown mCountdown;
 };
 
+/// Form close: the update event (the countdown) is taken off the form.
+class KDUIELECloseForm : public KDUIELobbyEvent {
+ public:
+  KDUIELECloseForm() : KDUIELobbyEvent("KDUIELECloseForm") {}
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
+};
+
 class KDUIELEStart : public KDUIELobbyEvent {
  public:
   KDUIELEStart() : KDUIELobbyEvent("KDUIELEStart") {}

@@ -375,9 +375,14 @@ TEST_F(KDLobbyFormTest, OneHumanLoadsAtOnce) {
     theSetup.mPlayerSlots[1].mState = kkdlkComputer;
   }
   OpenAsHost();
+  EXPECT_TRUE(Lobby().GetControl<UIButton>(kkdlcCancel)->GetEnabled());
+  EXPECT_EQ(Lobby().GetFocus(), Lobby().GetControlByID(kkdlcChatBox));
   Click(*Lobby().GetControlByID(kkdlcStart));
   EXPECT_EQ(mServer->mSent, std::vector<std::string>{"start 1"});
   EXPECT_FALSE(KDLobbyIsCountdownActive());
+  // Loading has begun: Cancel stays in sight but takes no press.
+  EXPECT_TRUE(Shown(kkdlcCancel));
+  EXPECT_FALSE(Lobby().GetControl<UIButton>(kkdlcCancel)->GetEnabled());
 }
 
 TEST_F(KDLobbyFormTest, AFailedCheckShowsItsMessageAndStartsNothing) {
@@ -409,6 +414,8 @@ TEST_F(KDLobbyFormTest, RandomMapGoesThroughTheSinglePlayerLobbyIntoLoading) {
   ASSERT_EQ(gUIManager->GetCurrentForm(), &Lobby());
   EXPECT_TRUE(Shown(kkdlcStart));
   EXPECT_FALSE(Shown(kkdlcChatBox));  // no one to chat with
+  EXPECT_TRUE(Lobby().GetBackgroundByID(162)->GetShown());
+  EXPECT_FALSE(Lobby().GetBackgroundByID(137)->GetShown());
   EXPECT_EQ(Lobby().GetControl<UITextLabel>(kkdlcName + 0)->GetText(), "Brannoc");
   Click(*Lobby().GetControlByID(kkdlcStart));
   EXPECT_EQ(theHost.mSent, std::vector<std::string>{"start 1"});
