@@ -465,9 +465,16 @@ void LobbyRefreshOptionsLocked(UIForm* inForm, const KDGameOptions& inSetup) {
 
 /// Tells every machine to start loading, with the humans counted and a fresh seed.
 void LobbySendStartLoading(UIForm* inForm, uint32_t inHumans) {
-  std::minstd_rand theGenerator(sClock());
-  uint32_t theSeed = static_cast<uint32_t>(theGenerator());
-  if (theSeed == 0) theSeed = 1;
+  // A fresh seed from the clock, unless the player fixed one; the seed used
+  // is remembered either way.
+  KDPreferenceData& thePreferences = gPreferences.GetData();
+  uint32_t theSeed = thePreferences.mGameSeed;
+  if (thePreferences.mFixedGameSeed == 0) {
+    std::minstd_rand theGenerator(sClock());
+    theSeed = static_cast<uint32_t>(theGenerator());
+    if (theSeed == 0) theSeed = 1;
+  }
+  thePreferences.mGameSeed = theSeed;
   if (inForm != nullptr) {
     // Loading has begun everywhere: there is no way back to the lobby.
     if (auto* theCancel = inForm->GetControl<UIButton>(kkdlcCancel)) theCancel->SetEnabled(false);

@@ -44,6 +44,7 @@ class KDRecordingLobbyServer : public KDServer {
       theText << "cancel";
     } else if (auto* theStart = dynamic_cast<KDMStartLoading*>(inMessage)) {
       theText << "start " << int{theStart->mPlayerCount};
+      mSeeds.push_back(theStart->mSeed);
     } else if (auto* theChat = dynamic_cast<KDMChat*>(inMessage)) {
       theText << "chat " << theChat->mSenderName.ToUTF8() << "|" << theChat->mText.ToUTF8();
     } else {
@@ -52,6 +53,7 @@ class KDRecordingLobbyServer : public KDServer {
     mSent.push_back(theText.str());
   }
   std::vector<std::string> mSent;
+  std::vector<uint32_t> mSeeds;
 };
 
 /// A joining machine's communications object: keeps what it sends.
@@ -383,6 +385,22 @@ TEST_F(KDLobbyFormTest, OneHumanLoadsAtOnce) {
   // Loading has begun: Cancel stays in sight but takes no press.
   EXPECT_TRUE(Shown(kkdlcCancel));
   EXPECT_FALSE(Lobby().GetControl<UIButton>(kkdlcCancel)->GetEnabled());
+  // The seed sent is remembered.
+  ASSERT_EQ(mServer->mSeeds.size(), 1u);
+  EXPECT_NE(mServer->mSeeds[0], 0u);
+  EXPECT_EQ(gPreferences.GetData().mGameSeed, mServer->mSeeds[0]);
+}
+
+// A fixed seed replaces the clock's: two starts send the same one.
+TEST_F(KDLobbyFormTest, AFixedSeedIsSentEveryTime) {
+  gPreferences.GetData().mGameSeed = 4242;
+  gPreferences.GetData().mFixedGameSeed = 1;
+  for (int i = 0; i < 2; ++i) {
+    sLobbyFormNow += 777;
+    EXPECT_TRUE(KDLobbyBeginLoading(nullptr));
+  }
+  gPreferences.GetData().mFixedGameSeed = 0;
+  EXPECT_EQ(mServer->mSeeds, (std::vector<uint32_t>{4242, 4242}));
 }
 
 TEST_F(KDLobbyFormTest, AFailedCheckShowsItsMessageAndStartsNothing) {
