@@ -6,6 +6,9 @@
 #include <atomic>
 
 #include "engine/es/ESDebugOut.h"
+#include "engine/ge/GESurface.h"
+#include "engine/ge/GETexture.h"
+#include "engine/ge/GETextureManager.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "engine/u/UEncryption.h"
 #include "engine/ui/UIControl.h"
@@ -13,6 +16,7 @@
 #include "engine/ui/UILayoutUtility.h"
 #include "engine/ui/UIManager.h"
 #include "engine/ui/UIMarkup.h"
+#include "engine/ui/UIPictureDrawing.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDWorldOptions.h"
@@ -38,6 +42,12 @@ constexpr uint32_t kLoadScreenBlackBackground = 224;
 constexpr uint32_t kLoadScreenScenarioPicture = 197;
 constexpr uint32_t kLoadScreenComputerNameString = 30241;
 constexpr float kLoadScreenTextMargin = 4.0f;
+/// The civilization picture: bands of 30 pixels, 390 wide, one under another.
+constexpr const char* kLoadScreenCivilizationTexture = "textures\\LoadScreenCiv1";
+constexpr float kLoadScreenBandWidth = 390.0f;
+constexpr float kLoadScreenBandHeight = 30.0f;
+/// The band of a human who takes no part in play (civilization 12's).
+constexpr int32_t kLoadScreenObserverCivilization = 12;
 
 // The two notices of the loading screen, stored enciphered.
 constexpr const char* kLoadScreenStoredNotice =
@@ -132,6 +142,47 @@ std::string LoadScreenSummary(const KDGameOptions& inSetup) {
 }
 }  // namespace
 
+void KDLoadScreenSetCivilizationPicture(UIStatusBar* ioBar, int32_t inCivilization) {
+  if (ioBar == nullptr) return;
+  ioBar->SetForeground(nullptr);
+  const int32_t theBand = KDLoadScreenCivilizationBand(inCivilization);
+  if (theBand < 0 || gTextureManager == nullptr || gUIManager == nullptr) return;
+  GETextureDescription theDescription;
+  GETexture* const theTexture = gTextureManager->LoadTexture(UWideString(kLoadScreenCivilizationTexture), theDescription);
+  if (theTexture == nullptr) return;
+  theTexture->SetStageAlphaMode(0, 2);
+  theTexture->SetStageColorMode(0, 2);
+  theTexture->SetStageMinFilterMode(0, 2);
+  theTexture->SetStageMagFilterMode(0, 2);
+  theTexture->SetStageMipFilterMode(0, 1);
+  theTexture->SetStageMipMapBias(0, -1.0f);
+  theTexture->SetStageTextureAddressingMode(0, 0);
+  uint32_t theWidth = 0;
+  uint32_t theHeight = 0;
+  const std::vector<unsigned char>& theBytes = theTexture->GetBytes();
+  const bool theSized = GESurface::GetImageFileAttributes(theBytes.data(), static_cast<uint32_t>(theBytes.size()), theWidth,
+                                                          theHeight) == keseOK &&
+                        theWidth > 0 && theHeight > 0;
+  // A picture too small for the band shows nothing rather than a stretch
+  // of its neighbours.
+  const float theBottom = kLoadScreenBandHeight * static_cast<float>(theBand + 1);
+  if (theSized && theBottom <= static_cast<float>(theHeight)) {
+    UIPictureDrawing::Picture thePicture;
+    thePicture.mTexture = theTexture;
+    thePicture.mRectangle = ioBar->GetRectangle();
+    thePicture.mU1 = std::min(1.0f, kLoadScreenBandWidth / static_cast<float>(theWidth));
+    thePicture.mV0 = kLoadScreenBandHeight * static_cast<float>(theBand) / static_cast<float>(theHeight);
+    thePicture.mV1 = theBottom / static_cast<float>(theHeight);
+    thePicture.mColour = UIColour{1.0f, 1.0f, 1.0f, 1.0f};
+    auto theDrawing = std::make_shared<UIPictureDrawing>(static_cast<float>(gUIManager->GetWindowWidth()),
+                                                         static_cast<float>(gUIManager->GetWindowHeight()));
+    theDrawing->Add(thePicture);
+    ioBar->SetForeground(std::move(theDrawing));
+  }
+  // The drawing holds its own reference.
+  theTexture->Dereference();
+}
+
 void KDLoadScreenShowPlayers(UIForm* inForm, const KDGameOptions& inSetup, bool inSeveralPlayers) {
   if (inForm == nullptr) return;
   for (uint32_t i = 0; i < 2 * kkdlsBarsPerColumn; ++i) LoadScreenShow(inForm, kLoadScreenFirstPlayerBar + i, false);
@@ -147,6 +198,9 @@ void KDLoadScreenShowPlayers(UIForm* inForm, const KDGameOptions& inSetup, bool 
                                                     : KDGetString(kLoadScreenComputerNameString).ToUTF8());
       theBar->SetBarColour(LoadScreenSlotColour(theSlot));
       theBar->SetValue(KDLobbySlot::Kind(theSlot) == kkdlkComputer ? 100 : 0);
+      KDLoadScreenSetCivilizationPicture(theBar, KDLobbySlot::Kind(theSlot) == kkdlkObserver
+                                                     ? kLoadScreenObserverCivilization
+                                                     : theSlot.mCivilization);
       theBar->SetDisplayMode(1);
     }
   }

@@ -14,7 +14,9 @@
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/communications/KDMSetupMessages.h"
 #include "kadrel/communications/KDServer.h"
+#include "engine/ui/UIPictureDrawing.h"
 #include "kadrel/core/KDPreferences.h"
+#include "kadrel/database/KDMediaTestSupport.h"
 #include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/ui/KDFrontEndTestSupport.h"
 #include "kadrel/ui/KDLobby.h"
@@ -582,6 +584,64 @@ TEST_F(KDLobbyFormTest, LoadingScreenShowsTeamsInTwoColumns) {
   EXPECT_FALSE(Bar(37)->IsShown());
   EXPECT_FALSE(theLoading->GetBackgroundByID(224)->GetShown());
   EXPECT_FALSE(theLoading->GetControl<UITextLabel>(0)->GetText().empty());
+}
+
+// Each bar shows its civilization's band of the picture (30 pixels of a
+// 390 x 330 picture), a civilization without one none, and a human who
+// does not play the last band.
+TEST_F(KDLobbyFormTest, LoadingBarsShowTheirCivilizationsBand) {
+  KDTestMediaFolder theMedia;
+  ASSERT_TRUE(theMedia.IsReady());
+  {
+    // An uncompressed true-colour header is all the size needs.
+    const unsigned char kHeader[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 390 & 0xFF, 390 >> 8, 330 & 0xFF, 330 >> 8, 32, 8};
+    std::ofstream theFile(theMedia.mRoot + "textures/LoadScreenCiv1.tga", std::ios::binary);
+    theFile.write(reinterpret_cast<const char*>(kHeader), sizeof(kHeader));
+    theFile << std::string(64, '\0');
+  }
+  {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mPlayerSlots[0].mCivilization = 3;  // band 1
+    theSetup.mPlayerSlots[1].mCivilization = 1;  // none
+    theSetup.mPlayerSlots[2].mCivilization = 12;  // band 10
+    theSetup.mPlayerSlots[3] = FormSlot(kkdlkObserver, "Eve", 3, 0, false);
+    theSetup.mPlayerSlots[3].mCivilization = 0;
+  }
+  mServer->mPlayerCount = 4;
+  UIForm* theLoading = Form(kkduiLoadingForm);
+  ASSERT_NE(theLoading, nullptr);
+  auto* theOpen = new KDUIESSEOpen({}, false);
+  theOpen->ProcessEvent(theLoading, 0);
+  theOpen->Dereference();
+  struct Band {
+    uint32_t mBar;
+    float mTop;  ///< -1: no picture
+  };
+  // Team 1 left (the host), team 2 right (joiner, computer); the watcher
+  // without team goes left.
+  const Band kBands[] = {{36, 30.0f}, {40, -1.0f}, {41, 300.0f}, {37, 300.0f}};
+  for (const Band& theBand : kBands) {
+    SCOPED_TRACE(theBand.mBar);
+    auto* theBar = theLoading->GetControl<UIStatusBar>(theBand.mBar);
+    ASSERT_NE(theBar, nullptr);
+    ASSERT_TRUE(theBar->IsShown());
+    auto* theDrawing = dynamic_cast<const UIPictureDrawing*>(theBar->GetForeground().get());
+    if (theBand.mTop < 0.0f) {
+      EXPECT_EQ(theDrawing, nullptr);
+      continue;
+    }
+    ASSERT_NE(theDrawing, nullptr);
+    ASSERT_EQ(theDrawing->GetPictures().size(), 1u);
+    const UIPictureDrawing::Picture& thePicture = theDrawing->GetPictures()[0];
+    EXPECT_FLOAT_EQ(thePicture.mU0, 0.0f);
+    EXPECT_FLOAT_EQ(thePicture.mU1, 1.0f);
+    EXPECT_FLOAT_EQ(thePicture.mV0, theBand.mTop / 330.0f);
+    EXPECT_FLOAT_EQ(thePicture.mV1, (theBand.mTop + 30.0f) / 330.0f);
+    EXPECT_EQ(thePicture.mRectangle.mTop, theBar->GetRectangle().mTop);
+  }
+  // The drawings hold the picture beyond the loading screen's own use.
+  for (uint32_t theBar = 36; theBar < 44; ++theBar) theLoading->GetControl<UIStatusBar>(theBar)->SetForeground(nullptr);
 }
 }  // namespace
 
