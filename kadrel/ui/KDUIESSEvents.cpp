@@ -17,10 +17,12 @@
 #include "engine/ui/UIManager.h"
 #include "engine/ui/UIMarkup.h"
 #include "engine/ui/UIPictureDrawing.h"
+#include "engine/ui/UIStringMetrics.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/database/KDGameplayTables.h"
+#include "kadrel/random_map/KDRandomMap.h"
 #include "kadrel/ui/KDLoadScreen.h"
 #include "kadrel/ui/KDLobbyRows.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
@@ -42,6 +44,9 @@ constexpr uint32_t kLoadScreenBlackBackground = 224;
 constexpr uint32_t kLoadScreenScenarioPicture = 197;
 constexpr uint32_t kLoadScreenComputerNameString = 30241;
 constexpr float kLoadScreenTextMargin = 4.0f;
+/// The loaded game's name labels 4..19 and the room left of the widest name.
+constexpr uint32_t kLoadScreenNameLabels = 16;
+constexpr float kLoadScreenNameGap = 5.0f;
 /// The civilization picture: bands of 30 pixels, 390 wide, one under another.
 constexpr const char* kLoadScreenCivilizationTexture = "textures\\LoadScreenCiv1";
 constexpr float kLoadScreenBandWidth = 390.0f;
@@ -83,6 +88,11 @@ UIColour LoadScreenSlotColour(const KDPlayerSlotOptions& inSlot) {
 
 /// Bars of a loaded game: one row a human, in slot order.
 void LoadScreenShowRows(UIForm* inForm, const KDGameOptions& inSetup) {
+  // A screen opened again keeps nothing of the last game's rows.
+  for (uint32_t i = 0; i < kLoadScreenNameLabels; ++i) {
+    LoadScreenShow(inForm, kLoadScreenFirstNameLabel + i, false);
+    LoadScreenShow(inForm, kLoadScreenFirstRowBar + i, false);
+  }
   uint32_t theRow = 0;
   for (const KDPlayerSlotOptions& theSlot : inSetup.mPlayerSlots) {
     if (!KDLobbySlot::IsHuman(theSlot)) continue;
@@ -94,6 +104,27 @@ void LoadScreenShowRows(UIForm* inForm, const KDGameOptions& inSetup) {
       theBar->SetDisplayMode(1);
     }
     ++theRow;
+  }
+  // The name labels end where the first one ends and start far enough left
+  // for the widest name shown.
+  auto* const theFirst = inForm->GetControl<UITextLabel>(kLoadScreenFirstNameLabel);
+  if (theFirst == nullptr || theRow == 0) return;
+  float theWidest = 0.0f;
+  for (uint32_t i = 0; i < theRow; ++i) {
+    if (auto* theLabel = inForm->GetControl<UITextLabel>(kLoadScreenFirstNameLabel + i)) {
+      theWidest = std::max(theWidest, UIGetStringWidth(UIMarkup::StripMarkup(theLabel->GetText()), theLabel->GetPixelHeight()));
+    }
+  }
+  const float theRight = theFirst->GetRectangle().mLeft + theFirst->GetRectangle().mWidth;
+  const float theLeft = theRight - (theWidest + kLoadScreenNameGap);
+  for (uint32_t i = 0; i < kLoadScreenNameLabels; ++i) {
+    auto* theLabel = inForm->GetControl<UITextLabel>(kLoadScreenFirstNameLabel + i);
+    if (theLabel == nullptr) continue;
+    UIRectangle theRectangle = theLabel->GetRectangle();
+    const float theLabelRight = theRectangle.mLeft + theRectangle.mWidth;
+    theRectangle.mLeft = theLeft;
+    theRectangle.mWidth = std::max(0.0f, theLabelRight - theLeft);
+    theLabel->SetRectangle(theRectangle);
   }
 }
 
@@ -131,7 +162,7 @@ std::string LoadScreenSummary(const KDGameOptions& inSetup) {
   const auto String = [](uint32_t inID) { return KDGetString(inID).ToUTF8(); };
   const int32_t theEpoch = std::clamp(inSetup.mStartingEpoch, 5, 10);
   std::string theText;
-  theText += LoadScreenSummaryLine(20002, UIMarkup::Escape(inSetup.mMapType.ToUTF8())) + "\n";
+  theText += LoadScreenSummaryLine(20002, UIMarkup::Escape(KDRandomMap::GetDisplayNameForType(inSetup.mMapType).ToUTF8())) + "\n";
   theText += LoadScreenSummaryLine(31715, String(inSetup.mGameVariant == 2 ? 34751 : 34750)) + "\n";
   theText += LoadScreenSummaryLine(20515, String(theEpoch == 10 ? 30159 : 30145 + static_cast<uint32_t>(theEpoch))) + "\n";
   theText += LoadScreenSummaryLine(30613, String(29700 + static_cast<uint32_t>(std::clamp(inSetup.mMapSize, 0, 4)))) + "\n";

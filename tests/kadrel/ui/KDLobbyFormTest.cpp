@@ -15,6 +15,7 @@
 #include "kadrel/communications/KDMSetupMessages.h"
 #include "kadrel/communications/KDServer.h"
 #include "engine/ui/UIPictureDrawing.h"
+#include "engine/ui/UIStringMetrics.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/database/KDMediaTestSupport.h"
 #include "kadrel/core/KDWorldOptions.h"
@@ -584,6 +585,39 @@ TEST_F(KDLobbyFormTest, LoadingScreenShowsTeamsInTwoColumns) {
   EXPECT_FALSE(Bar(37)->IsShown());
   EXPECT_FALSE(theLoading->GetBackgroundByID(224)->GetShown());
   EXPECT_FALSE(theLoading->GetControl<UITextLabel>(0)->GetText().empty());
+}
+
+// A loaded game shows one row a human in slot order, a human who does not
+// play in grey, and right-aligns the names to the widest.
+TEST_F(KDLobbyFormTest, LoadedGameRowsNameEveryHuman) {
+  {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mGameKind = kkdlgSavedGame;
+    theSetup.mPlayerSlots[3] = FormSlot(kkdlkObserver, "Eve", 3, 0, false);
+  }
+  mServer->mPlayerCount = 3;
+  UIForm* theLoading = Form(kkduiLoadingForm);
+  ASSERT_NE(theLoading, nullptr);
+  const UIRectangle theBefore = theLoading->GetControlByID(4)->GetRectangle();
+  auto* theOpen = new KDUIESSEOpen({}, false);
+  theOpen->ProcessEvent(theLoading, 0);
+  theOpen->Dereference();
+  const auto Label = [&](uint32_t inID) { return theLoading->GetControl<UITextLabel>(inID); };
+  const auto Bar = [&](uint32_t inID) { return theLoading->GetControl<UIStatusBar>(inID); };
+  EXPECT_EQ(Label(4)->GetText(), "Host");
+  EXPECT_EQ(Label(5)->GetText(), UIMarkup::Escape("Jo/r255#iner"));
+  EXPECT_EQ(Label(6)->GetText(), "Eve");
+  EXPECT_FALSE(Label(7)->IsShown());
+  EXPECT_TRUE(Bar(22)->IsShown());
+  EXPECT_FLOAT_EQ(Bar(22)->GetBarColour().mRed, 0.25f);
+  EXPECT_FALSE(Bar(23)->IsShown());
+  const float theRight = theBefore.mLeft + theBefore.mWidth;
+  const float theLeft = theRight - (UIGetStringWidth("Jo/r255#iner", Label(5)->GetPixelHeight()) + 5.0f);
+  for (const uint32_t theID : {4u, 5u, 19u}) {
+    EXPECT_FLOAT_EQ(Label(theID)->GetRectangle().mLeft, theLeft) << theID;
+    EXPECT_FLOAT_EQ(Label(theID)->GetRectangle().mLeft + Label(theID)->GetRectangle().mWidth, theRight) << theID;
+  }
 }
 
 // Each bar shows its civilization's band of the picture (30 pixels of a
