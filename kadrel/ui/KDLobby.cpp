@@ -851,6 +851,9 @@ int32_t KDUIELECancel::ProcessEvent(UIForm*, uintptr_t) {
     // A file still coming from the host is not wanted any more.
     if (auto* theClient = dynamic_cast<KDClient*>(gCommunications)) theClient->DisconnectFromXfer();
   }
+  // A joiner tells the host it leaves; the host removes its own connection,
+  // which ends the session for everyone.
+  if (KDLobbyCurrentRole() != KDLobbyRole::kSinglePlayer) KDHandleLostConnection();
   if (gUserInterfaceThread == nullptr) return kuieDone;
   if (gStartedFromCommandLine != 0) {
     gUserInterfaceThread->PostQuit();

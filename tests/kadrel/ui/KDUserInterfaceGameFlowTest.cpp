@@ -41,6 +41,7 @@
 #include "kadrel/persistent/KDSaveGameCheck.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDGameFlowServices.h"
+#include "kadrel/ui/KDLobby.h"
 #include "kadrel/ui/KDNetworkActions.h"
 #include "kadrel/ui/KDPostGameState.h"
 #include "kadrel/ui/KDUIESSEvents.h"
@@ -832,6 +833,18 @@ TEST_F(KDLostConnectionTest, AJoinerLeavingTheSetUpIsRemovedThroughTheHostsInter
   EXPECT_TRUE(KDWaitFor([&] { return !mJoiner->IsConnected(); }));
   EXPECT_EQ(mJoiner->GetAdmittedSlot(), 255) << "told it was removed";
   EXPECT_FALSE(mJoiner->WasBootShown()) << "a machine that left is not told it was booted";
+  EXPECT_EQ(SlotState(0), kkdssHuman) << "the host keeps its seat";
+}
+
+TEST_F(KDLostConnectionTest, AJoinersLobbyCancelFreesItsSlotOnTheHost) {
+  ASSERT_EQ(SlotState(1), kkdssHuman);
+  gCommunications = mJoiner;
+  auto* theCancel = new KDUIELECancel();
+  theCancel->ProcessEvent(nullptr, 0);
+  theCancel->Dereference();
+  gCommunications = mServer;
+  ASSERT_TRUE(PassUntil([&] { return SlotState(1) == kkdssOpen; }));
+  EXPECT_TRUE(KDWaitFor([&] { return !mJoiner->IsConnected(); }));
   EXPECT_EQ(SlotState(0), kkdssHuman) << "the host keeps its seat";
 }
 
