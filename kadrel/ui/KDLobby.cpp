@@ -62,6 +62,8 @@ constexpr uint32_t kLobbyFileListForm = 4;
 constexpr uint32_t kLobbyNetworkBackground = 137;
 constexpr uint32_t kLobbyLocalBackground = 162;
 constexpr uint32_t kLobbyLagButton = 273;
+/// Below this much physical memory a game of three or more is a risk.
+constexpr uint64_t kLobbyLowMemoryBytes = 241591904;
 /// The colour-table entry of the chat sender's colour.
 constexpr int64_t kLobbyChatColourEntry = 69;
 /// The world-table entry whose value a freed human slot starts with.
@@ -332,7 +334,15 @@ void LobbyRefreshSlotLocked(UIForm* inForm, const KDGameOptions& inSetup, uint32
     if (theRow.mPingShown) LobbySetLabel(inForm, kkdlcPing + inIndex, KDLobbyFormatPing(KDLobbySlot::Ping(theSlot)));
   }
   if (theAll || inChange == 6) LobbyShow(inForm, kkdlcTransferBar + inIndex, false);
-  LobbyShow(inForm, kkdlcLowMemory, false);
+  // A small machine is warned when three or more take part in a network
+  // game (an unknown size warns nobody).
+  uint32_t thePlayers = 0;
+  for (const KDPlayerSlotOptions& theOther : inSetup.mPlayerSlots) {
+    thePlayers += KDLobbySlot::IsPlaying(theOther) || KDLobbySlot::IsHuman(theOther) ? 1 : 0;
+  }
+  LobbyShow(inForm, kkdlcLowMemory,
+            theContext.IsMultiplayer() && gPhysicalMemoryBytes != 0 && gPhysicalMemoryBytes < kLobbyLowMemoryBytes &&
+                thePlayers >= 3);
 }
 
 /// The variant buttons: the host presses the button of the current variant

@@ -16,6 +16,7 @@
 #include "kadrel/communications/KDServer.h"
 #include "engine/ui/UIPictureDrawing.h"
 #include "engine/ui/UIStringMetrics.h"
+#include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/database/KDMediaTestSupport.h"
 #include "kadrel/core/KDWorldOptions.h"
@@ -548,6 +549,37 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionLockCase{"JoinerNewGame", true, 0, false, false, false, false, true}),
     [](const ::testing::TestParamInfo<OptionLockCase>& inInfo) { return std::string(inInfo.param.mName); });
 
+// The low-memory warning: a network game of three or more on a machine
+// below about 230 MB; an unknown size warns nobody.
+TEST_F(KDLobbyFormTest, LowMemoryWarning) {
+  struct Case {
+    const char* mWhat;
+    uint64_t mMemory;
+    bool mThird;  ///< slot 2's computer takes part
+    bool mShown;
+  };
+  const Case kCases[] = {{"small, three", 200000000, true, true},
+                         {"at the bound, three", 241591904, true, false},
+                         {"small, two", 200000000, false, false},
+                         {"unknown, three", 0, true, false}};
+  for (const Case& theCase : kCases) {
+    SCOPED_TRACE(theCase.mWhat);
+    gPhysicalMemoryBytes = theCase.mMemory;
+    {
+      KDGameOptions& theSetup = KDGetWorldSetupOptions();
+      TSWriteLockGuard theGuard(*theSetup.GetLock());
+      theSetup.mPlayerSlots[2].mState = theCase.mThird ? kkdlkComputer : kkdlkOpen;
+    }
+    if (gUIManager->GetCurrentForm() != &Lobby()) {
+      OpenAsHost();
+    } else {
+      KDLobbyRefreshEverything(false);
+    }
+    EXPECT_EQ(Shown(kkdlcLowMemory), theCase.mShown);
+  }
+  gPhysicalMemoryBytes = 0;
+}
+
 // The variant buttons ask for the other variant; the slider's level goes
 // to every machine and becomes the player's default.
 TEST_F(KDLobbyFormTest, VariantButtonsAndDifficultySlider) {
@@ -624,6 +656,11 @@ TEST_F(KDLobbyFormTest, LoadedGameRowsNameEveryHuman) {
 // 390 x 330 picture), a civilization without one none, and a human who
 // does not play the last band.
 TEST_F(KDLobbyFormTest, LoadingBarsShowTheirCivilizationsBand) {
+  // The media folder brings its own conductor and takes it away again.
+  SEConductor* const theConductor = gConductor;
+  const auto theGiveBack = std::unique_ptr<void, void (*)(void*)>(theConductor, [](void* inConductor) {
+    gConductor = static_cast<SEConductor*>(inConductor);
+  });
   KDTestMediaFolder theMedia;
   ASSERT_TRUE(theMedia.IsReady());
   {
