@@ -192,8 +192,9 @@ int32_t KDUIELEFileList::ProcessEvent(UIForm* inForm, uintptr_t) {
         theInfo->SetDisplayMode(mKind == kkdlgSavedGame ? 1 : 0);
       }
       if (theList != nullptr) {
-        const std::string theRemembered =
-            mKind == kkdlgSavedGame ? gPreferences.GetData().mLastGameFile.ToUTF8() : std::string();
+        const KDPreferenceData& thePreferences = gPreferences.GetData();
+        const std::string theRemembered = (mKind == kkdlgSavedGame ? thePreferences.mLastGameFile
+                                                                   : thePreferences.mLastScenarioFile).ToUTF8();
         KDFillFileList(*theList, LobbyFileExtension(mKind), LobbyFileListFolder(mKind), theRemembered);
       }
       if (mKind == kkdlgScenario) {
@@ -218,7 +219,8 @@ int32_t KDUIELEFileList::ProcessEvent(UIForm* inForm, uintptr_t) {
         theName.resize(theName.size() - theExtension.size());
       }
       if (!KDLobbyLoadGameFile(theName, LobbyFileFolder(mKind), theExtension.c_str(), mKind)) return kuieDone;
-      if (mKind == kkdlgSavedGame) gPreferences.GetData().mLastGameFile = UWideString(theName);
+      (mKind == kkdlgSavedGame ? gPreferences.GetData().mLastGameFile : gPreferences.GetData().mLastScenarioFile) =
+          UWideString(theName);
       break;
     }
     case kCancel: {

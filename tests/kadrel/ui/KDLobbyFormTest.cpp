@@ -549,6 +549,30 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionLockCase{"JoinerNewGame", true, 0, false, false, false, false, true}),
     [](const ::testing::TestParamInfo<OptionLockCase>& inInfo) { return std::string(inInfo.param.mName); });
 
+// The game type's saved-game entry opens the list of saved games; its
+// Cancel goes back to the lobby with the game kind that was in force.
+TEST_F(KDLobbyFormTest, TheFileListsCancelKeepsTheGameKind) {
+  {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mGameKind = kkdlgScenario;
+  }
+  OpenAsHost();
+  ASSERT_TRUE(Shown(kkdlcGameType));
+  Choose(kkdlcGameType, 1);
+  Settle();
+  UIForm* const theList = Form(4);
+  ASSERT_EQ(gUIManager->GetCurrentForm(), theList);
+  EXPECT_TRUE(theList->GetControlByID(8)->IsShown());  // shown for saved games
+  Click(*theList->GetControlByID(2));
+  Settle();
+  EXPECT_EQ(gUIManager->GetCurrentForm(), &Lobby());
+  EXPECT_TRUE(mServer->mSent.empty());
+  KDGameOptions& theSetup = KDGetWorldSetupOptions();
+  TSReadLockGuard theGuard(*theSetup.GetLock());
+  EXPECT_EQ(theSetup.mGameKind, kkdlgScenario);
+}
+
 // The low-memory warning: a network game of three or more on a machine
 // below about 230 MB; an unknown size warns nobody.
 TEST_F(KDLobbyFormTest, LowMemoryWarning) {
