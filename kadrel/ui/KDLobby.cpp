@@ -850,13 +850,16 @@ int32_t KDUIELEUpdate::ProcessEvent(UIForm* inForm, uintptr_t) {
 }
 
 int32_t KDUIELECancel::ProcessEvent(UIForm*, uintptr_t) {
+  const bool theClient = KDLobbyCurrentRole() == KDLobbyRole::kClient;
   if (sLobby.mCountdownActive) {
     LobbySendToAll(new KDMCancelCountdownTimer());
     KDLobbyCountdownChanged();
     sLobby.mCountdownActive = false;
-    return kuieDone;
+    // The host stays to set the game up again; a joiner that stops the
+    // countdown also leaves.
+    if (!theClient) return kuieDone;
   }
-  if (KDLobbyCurrentRole() == KDLobbyRole::kClient) {
+  if (theClient) {
     LobbySendToAll(new KDMCancelCountdownTimer());
     // A file still coming from the host is not wanted any more.
     if (auto* theClient = dynamic_cast<KDClient*>(gCommunications)) theClient->DisconnectFromXfer();

@@ -16,6 +16,7 @@
 #include "kadrel/communications/KDServer.h"
 #include "engine/ui/UIPictureDrawing.h"
 #include "engine/ui/UIStringMetrics.h"
+#include "kadrel/core/KDActOnCommandLine.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/database/KDMediaTestSupport.h"
@@ -24,6 +25,7 @@
 #include "kadrel/ui/KDLobby.h"
 #include "kadrel/ui/KDNetworkActions.h"
 #include "kadrel/ui/KDUIESSEvents.h"
+#include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
 #include "kadrel/ui/KDUISinglePlayerEvents.h"
 
@@ -374,6 +376,46 @@ TEST_F(KDLobbyFormTest, CancelStopsTheCountdownEverywhere) {
   EXPECT_EQ(gUIManager->GetCurrentForm(), &Lobby());
 }
 
+// A file still on its way when the countdown ends fails the last check:
+// 10052 is shown, the countdown is cancelled everywhere and nothing loads.
+TEST_F(KDLobbyFormTest, ATransferStillRunningAtZeroCancelsEverywhere) {
+  mStrings.SetString(kkdlsTransferRunning, UWideString("still sending"));
+  OpenAsHost();
+  Click(*Lobby().GetControlByID(kkdlcStart));
+  {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mPlayerSlots[1].mValueA = 9;  // a joiner took a slot whose file is on its way
+  }
+  for (uint32_t i = 0; i < 7; ++i) {
+    sLobbyFormNow += i == 0 ? 1 : 1000;
+    Lobby().Update();
+  }
+  EXPECT_EQ(mServer->mSent, (std::vector<std::string>{"countdown 5", "countdown 4", "countdown 3", "countdown 2",
+                                                      "countdown 1", "cancel"}));
+  Settle();
+  auto* theBox = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
+  ASSERT_NE(theBox, nullptr);
+  EXPECT_EQ(theBox->GetMessage(), "still sending");
+}
+
+// Cancel outside the countdown leaves the lobby: a session started from the
+// command line ends the program, any other goes back a form.
+TEST_F(KDLobbyFormTest, CancelAfterACommandLineStartQuits) {
+  for (const bool theCommandLine : {false, true}) {
+    SCOPED_TRACE(theCommandLine);
+    gStartedFromCommandLine = theCommandLine;
+    gUIManager->Push(Form(6), true);
+    OpenAsHost();
+    Click(*Lobby().GetControlByID(kkdlcCancel));
+    Settle();
+    EXPECT_EQ(mInterface->GetQuit(), theCommandLine);
+    EXPECT_EQ(gUIManager->GetCurrentForm() == &Lobby(), theCommandLine);
+    if (gUIManager->GetCurrentForm() == &Lobby()) gUIManager->Pop(true);
+  }
+  gStartedFromCommandLine = false;
+}
+
 TEST_F(KDLobbyFormTest, OneHumanLoadsAtOnce) {
   {
     KDGameOptions& theSetup = KDGetWorldSetupOptions();
@@ -476,6 +518,17 @@ TEST_F(KDLobbyFormTest, AJoinerChangesOnlyItsOwnRowAndFollowsTheHostsCountdown) 
   KDLobbyHandleMessage(kkduiLobbyCountdownChanged, 0, 0);
   EXPECT_FALSE(KDLobbyIsCountdownActive());
   EXPECT_TRUE(Shown(kkdlcTeam + 1));
+  // The joiner's own Cancel during a countdown stops it everywhere and
+  // leaves the lobby.
+  KDLobbyHandleMessage(kkduiLobbyCountdownTick, 4, 1);
+  ASSERT_TRUE(KDLobbyIsCountdownActive());
+  theClient.mSent.clear();
+  Click(*Lobby().GetControlByID(kkdlcCancel));
+  Settle();
+  EXPECT_FALSE(KDLobbyIsCountdownActive());
+  ASSERT_FALSE(theClient.mSent.empty());
+  EXPECT_EQ(theClient.mSent.front(), "cancel");
+  EXPECT_NE(gUIManager->GetCurrentForm(), &Lobby());
   gCommunications = mServer;
 }
 
