@@ -143,7 +143,13 @@ bool KDLobbyLoadGameFile(const std::string& inName, const char* inFolder, const 
     LobbyFileMessage(kLobbyFileNoFit);
     return false;
   }
-  const std::string thePath = theSpec.GetFile();
+  // The transfer reads the file through this host's own path, not the
+  // game's folder text.
+  std::string thePath;
+  if (theSpec.GetHostFile(thePath) != keseOK) {
+    LobbyFileMessage(kkdlsFileMissing);
+    return false;
+  }
   std::vector<KDMessage*> theMessages;
   {
     TSWriteLockGuard theGuard(*theSetup.GetLock());

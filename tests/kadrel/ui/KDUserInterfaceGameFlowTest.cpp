@@ -16,6 +16,7 @@
 #include "engine/fs/FSArchive.h"
 #include "engine/fs/FSFile.h"
 #include "engine/fs/FSMemoryFile.h"
+#include "engine/fs/FSPath.h"
 #include "engine/ge/GEInitialize.h"
 #include "engine/u/URegistry.h"
 #include "engine/ts/TSReadWriteLock.h"
@@ -846,6 +847,76 @@ TEST_F(KDLostConnectionTest, AJoinersLobbyCancelFreesItsSlotOnTheHost) {
   ASSERT_TRUE(PassUntil([&] { return SlotState(1) == kkdssOpen; }));
   EXPECT_TRUE(KDWaitFor([&] { return !mJoiner->IsConnected(); }));
   EXPECT_EQ(SlotState(0), kkdssHuman) << "the host keeps its seat";
+}
+
+// A saved game loaded into the lobby goes to the joined human, not to the
+// host's own slot; loading it again starts a fresh transfer in place of
+// the first, and the joiner ends with the whole file.
+TEST_F(KDLostConnectionTest, ALoadedSavedGameGoesToTheJoinedHumanOnly) {
+  const std::filesystem::path theFolder =
+      std::filesystem::temp_directory_path() / ("kdlobbyxfer-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(theFolder);
+  std::filesystem::create_directories(theFolder / "host" / "data" / "Saved Games");
+  FSPath* const theOldPath = gDataPath;
+  gDataPath = new FSPath("", (theFolder / "host" / "data").string());
+  mJoiner->mStartupDirectory = (theFolder / "joiner").string();
+  KDPSaveGameHeader theHeader;
+  theHeader.mMajorVersion = 2;
+  theHeader.mMinorVersion = 25;
+  KDGameOptions& theFile = theHeader.mGameOptions;
+  theFile.mGameKind = 2;
+  theFile.mMapSize = 2;
+  theFile.mStartingEpoch = 5;
+  theFile.mEndingEpoch = 9;
+  theFile.mGameUnitLimit = 500;
+  theFile.mGameSpeed = 1;
+  for (KDPlayerSlotOptions& theSlot : theFile.mPlayerSlots) theSlot.mState = kkdssClosed;
+  {
+    TSReadLockGuard theGuard(*KDSetupOptions()->GetLock());
+    for (uint32_t i = 0; i < 2; ++i) {
+      theFile.mPlayerSlots[i].mState = kkdssHuman;
+      theFile.mPlayerSlots[i].mName = KDSetupOptions()->mPlayerSlots[i].mName;
+    }
+  }
+  theHeader.mPlayerCount = 2;
+  theHeader.mSaveTime = 4242;
+  const std::filesystem::path thePath = theFolder / "host" / "data" / "Saved Games" / "Game.kds";
+  {
+    FSFile theOut(thePath.string());
+    ASSERT_EQ(theOut.Open(kfsOpenWrite), keseOK);
+    ASSERT_EQ(theHeader.Persist(2, 25, theOut), keseOK);
+    ASSERT_EQ(theOut.Write(&theHeader.mSaveTime, sizeof(theHeader.mSaveTime)), keseOK);
+    theOut.Close();
+  }
+  const auto Transfer = [&](uint32_t inSlot) {
+    TSReadLockGuard theGuard(*KDSetupOptions()->GetLock());
+    return KDSetupOptions()->mPlayerSlots[inSlot].mValueA;
+  };
+  KDCommunications* const theBefore = gCommunications;
+  gCommunications = mServer;
+  const std::filesystem::path theReceived = theFolder / "joiner" / "data" / "Saved Games" / "Game.kds";
+  const auto Received = [&] {
+    return KDWaitFor([&] {
+      std::error_code theError;
+      return std::filesystem::file_size(theReceived, theError) == std::filesystem::file_size(thePath);
+    });
+  };
+  ASSERT_TRUE(KDLobbyLoadGameFile("Game", "Saved Games\\", ".kds", 2));
+  const int32_t theFirst = Transfer(1);
+  EXPECT_NE(theFirst, 0);
+  EXPECT_EQ(Transfer(0), 0) << "the host sends itself nothing";
+  EXPECT_TRUE(Received());
+  std::filesystem::remove(theReceived);
+  // The host and the joiner share this process's set-up: the joiner's copy
+  // of each slot record lands in it too, so the new transfer shows once
+  // both have settled.
+  ASSERT_TRUE(KDLobbyLoadGameFile("Game", "Saved Games\\", ".kds", 2));
+  EXPECT_TRUE(KDWaitFor([&] { return Transfer(1) != 0 && Transfer(1) != theFirst; }));
+  EXPECT_TRUE(Received());
+  gCommunications = theBefore;
+  gDataPath->Dereference();
+  gDataPath = theOldPath;
+  std::filesystem::remove_all(theFolder);
 }
 
 TEST_F(KDLostConnectionTest, AJoinerThatLostItsHostWithOthersStillPlayingIsToldAndTheGameEnds) {
