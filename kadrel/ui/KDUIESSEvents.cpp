@@ -3,6 +3,7 @@
 #include "kadrel/ui/KDUIESSEvents.h"
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 
 #include "engine/es/ESDebugOut.h"
@@ -128,10 +129,30 @@ void LoadScreenShowRows(UIForm* inForm, const KDGameOptions& inSetup) {
   }
 }
 
+/// The scenario's own picture behind the loading screen, named inside the
+/// scenarios' folder; its texture is loaded again only for another name.
+void LoadScreenShowScenarioPicture(UIForm* inForm, KDUISCIFormManager& ioManager) {
+  if (!ioManager.LookUpPicture() || ioManager.GetPictureFile() == nullptr) return;
+  std::string theName = ioManager.GetPictureFile()->GetFileName();
+  std::string theLower = theName;
+  std::transform(theLower.begin(), theLower.end(), theLower.begin(), [](unsigned char inChar) { return std::tolower(inChar); });
+  if (theLower.find("scenarios\\") == std::string::npos) theName = "Scenarios\\" + theName;
+  UIBackground* const thePicture = inForm->GetBackgroundByID(kLoadScreenScenarioPicture);
+  if (thePicture == nullptr) return;
+  if (thePicture->GetPicture() != theName) {
+    thePicture->UnloadBackground();
+    thePicture->SetPicture(theName);
+    thePicture->LoadBackground();
+  }
+  thePicture->SetShown(true);
+  LoadScreenShow(inForm, kLoadScreenHiddenControl, false);
+}
+
 void LoadScreenShowLoadingText(UIForm* inForm) {
   KDUISCIFormManager* const theManager = KDUISCIFormManager::Get();
   if (theManager == nullptr) return;
   const std::string theText = theManager->GetLoadingText().ToUTF8();
+  LoadScreenShowScenarioPicture(inForm, *theManager);
   if (theText.empty()) return;
   auto* theLabel = inForm->GetControl<UITextLabel>(kLoadScreenScenarioTextLabel);
   if (theLabel == nullptr) return;

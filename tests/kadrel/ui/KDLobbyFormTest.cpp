@@ -2,9 +2,12 @@
 // rows and options drawn from the set-up, the choices a player makes sent
 // to every machine, Start's countdown on a stepped clock, and the loading
 // screen's bars that follow.
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "engine/fs/FSPath.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "engine/u/UResourceFile.h"
 #include "engine/ui/UIControl.h"
@@ -830,4 +833,43 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadingTextCase{"OverflowingNumber", "/tr0#99999999999999999999#0#600#Big", {4, 4, 1016, 760},
                                       "Big"}),
     [](const ::testing::TestParamInfo<LoadingTextCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+// A scenario's picture, found in the scenarios' folder, goes behind the
+// loading screen named inside that folder; without one the background
+// stays hidden.
+TEST_F(KDLobbyFormTest, AScenarioPictureGoesBehindTheLoadingScreen) {
+  const std::filesystem::path theFolder =
+      std::filesystem::temp_directory_path() / ("kdloadpicture-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(theFolder / "data" / "Scenarios");
+  std::ofstream(theFolder / "data" / "Scenarios" / "Dawn.jpg") << "picture";
+  FSPath* const theOldPath = gDataPath;
+  gDataPath = new FSPath("", (theFolder / "data").string());
+  {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mGameKind = kkdlgScenario;
+  }
+  UIForm* theLoading = Form(kkduiLoadingForm);
+  UIBackground* const thePicture = theLoading->GetBackgroundByID(197);
+  ASSERT_NE(thePicture, nullptr);
+  for (const char* theName : {"Dawn", "Dusk"}) {
+    SCOPED_TRACE(theName);
+    KDUISCIFormManager::Get()->mDescription.mPicture = UWideString(theName);
+    auto* theOpen = new KDUIESSEOpen({}, false);
+    theOpen->ProcessEvent(theLoading, 0);
+    theOpen->Dereference();
+    const bool theFound = std::string(theName) == "Dawn";
+    EXPECT_EQ(thePicture->GetShown(), theFound);
+    if (theFound) {
+      std::string theShown = thePicture->GetPicture();
+      std::replace(theShown.begin(), theShown.end(), '/', '\\');
+      EXPECT_EQ(theShown, "Scenarios\\Dawn.jpg");
+      EXPECT_FALSE(theLoading->GetControlByID(1)->IsShown());
+    }
+  }
+  KDUISCIFormManager::Get()->mDescription.mPicture = UWideString();
+  gDataPath->Dereference();
+  gDataPath = theOldPath;
+  std::filesystem::remove_all(theFolder);
+}
 }  // namespace
