@@ -123,6 +123,9 @@ class FSFileSpec : public FSFile {
   /// Volume + directory + file name as text (a separator is put between the
   /// directory and the name when the directory does not end in one).
   std::string GetFile() const override;
+  /// Where the file lies on this host, for services that open it by path
+  /// themselves (a file sent to another machine).
+  ESResult GetHostFile(std::string& outHostPath) const { return GetHostPath(outHostPath); }
 
   /// Archive members: kfsOpenRead only (anything else is keseUnsupported).
   ESResult Open(uint32_t inMode) override;

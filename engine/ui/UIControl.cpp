@@ -266,6 +266,11 @@ void UIStatusBar::SetBarColour(const UIColour& inColour) {
   Invalidate();
 }
 
+void UIStatusBar::SetForeground(std::shared_ptr<const UIDrawHook> inForeground) {
+  mForeground = std::move(inForeground);
+  Invalidate();
+}
+
 void UIStatusBar::CopyData(UIDrawList& outItems) const {
   AppendBack(outItems);
   UIDrawItem theBar;
@@ -273,6 +278,7 @@ void UIStatusBar::CopyData(UIDrawList& outItems) const {
   theBar.mRectangle.mWidth = mRectangle.mWidth * static_cast<float>(mValue) / 100.0f;
   theBar.mColour = mColour;
   if (mValue > 0) outItems.push_back(theBar);
+  if (mForeground != nullptr) outItems.push_back(UIMakeHookItem(mForeground, mRectangle));
   if (!mText.empty()) AppendText(outItems, mText, mRectangle);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,7 @@ class UIControl {
   uint32_t GetPixelHeight() const { return mPixelHeight; }
   void SetColours(const UIColour& inText, const UIColour& inBack);
   const UIColour& GetBackColour() const { return mBackColour; }
+  const UIColour& GetTextColour() const { return mColour; }
   /// Whether the control takes typed characters when focused.
   virtual bool TakesFocus() const { return false; }
 
@@ -230,11 +232,15 @@ class UIStatusBar : public UIControl {
   /// The filled part's colour.
   void SetBarColour(const UIColour& inColour);
   const UIColour& GetBarColour() const { return mColour; }
+  /// A drawing over the bar, under its text (a picture band); null for none.
+  void SetForeground(std::shared_ptr<const UIDrawHook> inForeground);
+  const std::shared_ptr<const UIDrawHook>& GetForeground() const { return mForeground; }
   void CopyData(UIDrawList& outItems) const override;
 
  private:
   int32_t mValue = 0;
   std::string mText;
+  std::shared_ptr<const UIDrawHook> mForeground;
 };
 
 class UICheckBox : public UIControl {

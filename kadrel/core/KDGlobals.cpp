@@ -7,6 +7,7 @@ const UWideString gEmptyWideString;
 KDViewRectangle g3DViewport;
 UWideString gOpenAfterExit;
 std::string gStartupDirectory;
+uint64_t gPhysicalMemoryBytes = 0;
 
 UResourceFile* gResource = nullptr;
 UResourceFile* gDBResource = nullptr;

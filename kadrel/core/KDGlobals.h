@@ -93,6 +93,9 @@ extern UWideString gOpenAfterExit;
 /// The folder the program started from (the executable's), a host path
 /// ending in '/'; set first thing by the entry.
 extern std::string gStartupDirectory;
+/// The machine's physical memory, bytes; read by the entry (0 until then,
+/// or when the system does not tell).
+extern uint64_t gPhysicalMemoryBytes;
 
 // ---- Objects made by start-up ----------------------------------------------
 extern UResourceFile* gResource;    ///< "Language.dll"

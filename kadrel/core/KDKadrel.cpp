@@ -34,6 +34,7 @@
 #include "engine/um/UMFloatingPoint.h"
 #include "engine/win/WINMessageBox.h"
 #include "engine/win/WINNoOpServices.h"
+#include "engine/win/WINMemoryStatus.h"
 #include "engine/win/WINOpenWebPage.h"
 #include "engine/win/WINSingleInstance.h"
 #include "kadrel/ai/KDArtificialIntelligence.h"
@@ -164,6 +165,8 @@ int KDMain(const KDEntryOptions& inOptions) {
   }
   gStartupDirectory = inOptions.mStartupDirectory;
   if (!gStartupDirectory.empty() && gStartupDirectory.back() != '/') gStartupDirectory += '/';
+  WINMemoryStatus theMemory;
+  gPhysicalMemoryBytes = WINGlobalMemoryStatus(theMemory) == keseOK ? theMemory.mTotalPhysical : 0;
   sUserInterface = inOptions.mUserInterface;
   sPreLoading = inOptions.mPreLoading;
   KDSetEntrySaveLoadHooks(inOptions.mSaveLoad);

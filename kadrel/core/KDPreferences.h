@@ -99,6 +99,11 @@ class KDPreferenceData {
   int32_t mUnitIconBarSeparatorIndex = 21;
   int32_t mLastDifficultyLevel = 0;   ///< last chosen three-way difficulty
   int32_t mLastDifficultySlider = 0;  ///< last chosen slider 1..10
+  /// The seed of the last game started from the lobby, and whether the next
+  /// one takes it again instead of a fresh one. Not stored: both 0 when the
+  /// registry has been read.
+  uint32_t mGameSeed = 0;
+  uint8_t mFixedGameSeed = 0;
 
   // On/off settings
   uint8_t mUseAdvancedHelp = 1;

@@ -12,6 +12,18 @@ constexpr int32_t kStateComputer = 2;
 constexpr int32_t kStateOpen = 0;
 constexpr int32_t kGameKindScenario = 1;
 
+/// The set-up's kinds, which differ from the ones the check above reads.
+constexpr int32_t kSetupHuman = 1;
+constexpr int32_t kSetupObserver = 2;
+constexpr int32_t kSetupSavedGame = 2;
+/// Our own texts of the fit reasons.
+constexpr uint32_t kSetupMissingHuman = 39320;
+constexpr uint32_t kSetupScenarioPlaces = 39321;
+
+bool IsSetupHuman(const KDPlayerSlotOptions& inSlot) {
+  return inSlot.mState == kSetupHuman || inSlot.mState == kSetupObserver;
+}
+
 bool Contains(const std::vector<UWideString>& inNames, const UWideString& inName) {
   return std::find(inNames.begin(), inNames.end(), inName) != inNames.end();
 }
@@ -61,4 +73,32 @@ bool KDCheckSavedGamePlayers(const KDGameOptions::PlayerSlots& inLobbySlots, con
     }
   }
   return outErrorTexts.size() == theTextsBefore;
+}
+
+bool KDLoadGamePlayersForSetup(const KDGameOptions& inFile, const KDGameOptions::PlayerSlots& inSetupSlots,
+                               int32_t inGameKind, std::vector<UWideString>& outReasons, int64_t inLastSlot) {
+  const size_t theReasonsBefore = outReasons.size();
+  if (inGameKind == kSetupSavedGame) {
+    std::vector<UWideString> theFileHumans;
+    for (const KDPlayerSlotOptions& theSlot : inFile.mPlayerSlots) {
+      if (IsSetupHuman(theSlot)) theFileHumans.push_back(theSlot.mName);
+    }
+    for (const KDPlayerSlotOptions& theSlot : inSetupSlots) {
+      if (IsSetupHuman(theSlot) && !Contains(theFileHumans, theSlot.mName)) {
+        outReasons.push_back(UWideString::Substitute(KDGetString(kSetupMissingHuman), {theSlot.mName}));
+      }
+    }
+  } else {
+    uint32_t theHumans = 0;
+    for (const KDPlayerSlotOptions& theSlot : inSetupSlots) theHumans += IsSetupHuman(theSlot) ? 1 : 0;
+    uint32_t thePlaces = 1;  // slot 0 always takes the first human
+    for (int64_t f = 1; f < inLastSlot && f < static_cast<int64_t>(inFile.mPlayerSlots.size()); ++f) {
+      thePlaces += inFile.mPlayerSlots[static_cast<size_t>(f)].mFlag3 == 0 ? 1 : 0;
+    }
+    if (theHumans > thePlaces) {
+      outReasons.push_back(UWideString::Substitute(KDGetString(kSetupScenarioPlaces),
+                                                   {UWideString(thePlaces), UWideString(theHumans)}));
+    }
+  }
+  return outReasons.size() == theReasonsBefore;
 }

@@ -3,6 +3,7 @@
 #include "kadrel/ui/KDLobby.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
 #include "engine/ui/UIMarkup.h"
+#include "engine/ui/UISlider.h"
 #include "kadrel/communications/KDClient.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMCameraMessages.h"
@@ -50,8 +52,20 @@ constexpr uint32_t kLobbyEpochString = 30145;
 constexpr uint32_t kLobbyLastEpochString = 30159;
 constexpr uint32_t kLobbyGameTypeStrings[] = {31258, 31260, 31259};  // new game, saved game, scenario
 constexpr uint32_t kLobbySpeedStrings[] = {30656, 31254, 30657, 31713};
+/// Button 203 reads this for variant 2 and the next string for variant 1.
+constexpr uint32_t kLobbyVariantString = 30532;
+constexpr uint32_t kLobbyDifficultyCaption = 32910;
+/// Difficulty names: this id plus the level (1..10).
+constexpr uint32_t kLobbyDifficultyString = 32749;
 constexpr uint8_t kLobbyAllPlayers = 255;
 constexpr uint32_t kLobbyFileListForm = 4;
+constexpr uint32_t kLobbyNetworkBackground = 137;
+constexpr uint32_t kLobbyLocalBackground = 162;
+constexpr uint32_t kLobbyLagButton = 273;
+/// Below this much physical memory a game of three or more is a risk.
+constexpr uint64_t kLobbyLowMemoryBytes = 241591904;
+/// The colour-table entry of the chat sender's colour.
+constexpr int64_t kLobbyChatColourEntry = 69;
 /// The world-table entry whose value a freed human slot starts with.
 constexpr int64_t kLobbyFreedSlotStartValue = 48;
 
@@ -172,6 +186,18 @@ std::string LobbyNameText(const KDPlayerSlotOptions& inSlot, const KDGameOptions
   }
 }
 
+/// The type combo box's and name label's text colour: a saved game's open
+/// slot is red where a human held it there (yellow otherwise), a human who
+/// does not play green, everything else white.
+UIColour LobbyTypeTextColour(const KDPlayerSlotOptions& inSlot, const KDGameOptions& inSetup) {
+  const int32_t theKind = KDLobbySlot::Kind(inSlot);
+  if (theKind == kkdlkOpen && inSetup.mGameKind == kkdlgSavedGame) {
+    return KDLobbySlot::FileKind(inSlot) == kkdlkHuman ? UIColour{1.0f, 0.0f, 0.0f, 1.0f} : UIColour{1.0f, 1.0f, 0.0f, 1.0f};
+  }
+  if (theKind == kkdlkObserver) return UIColour{0.0f, 1.0f, 0.0f, 1.0f};
+  return UIColour{1.0f, 1.0f, 1.0f, 1.0f};
+}
+
 void LobbyRefreshCivilization(UIForm* inForm, const KDPlayerSlotOptions& inSlot, uint32_t inIndex,
                          const KDGameOptions& inSetup) {
   if (gResource == nullptr) return;
@@ -209,6 +235,9 @@ void LobbyAttachRowEvents(UIForm* inForm, uint32_t inSlot, int32_t inColour) {
   auto* theColour = new KDUIELEChangeColor(inSlot, 1);
   theColour->mCurrent = inColour;
   SetControlTriggerEvent(inForm->GetControlByID(kkdlcColour + inSlot), kuitrReleased, theColour);
+  auto* theBack = new KDUIELEChangeColor(inSlot, -1);
+  theBack->mCurrent = inColour;
+  SetControlTriggerEvent(inForm->GetControlByID(kkdlcColour + inSlot), kuitrRightReleased, theBack);
   SetControlTriggerEvent(inForm->GetControlByID(kkdlcTeam + inSlot), kuitrChanged,
                          new KDUIELERowChoice("KDUIELEChangeTeam", inSlot));
   SetControlTriggerEvent(inForm->GetControlByID(kkdlcCivilization + inSlot), kuitrChanged,
@@ -226,15 +255,21 @@ void LobbyAttachOptionEvents(UIForm* inForm) {
         Option{"KDUIELEGameUnitLimit", kkdlcUnitLimit}, Option{"KDUIELEGameSpeed", kkdlcSpeed},
         Option{"KDUIELEGameWondersForVictory", kkdlcWonders}, Option{"KDUIELEDeathMatch", kkdlcDeathMatch},
         Option{"KDUIELEGameRecordGames", kkdlcRecordGames}, Option{"KDUIELEGameRevealMap", kkdlcRevealMap},
-        Option{"KDUIELEChangeVictory", kkdlcVictory}, Option{"KDUIELEGameLockTeams", kkdlcLockTeams}}) {
+        Option{"KDUIELEChangeVictory", kkdlcVictory}, Option{"KDUIELEGameLockTeams", kkdlcLockTeams},
+        Option{"KDUIELEGameDifficulty", kkdlcDifficulty}}) {
     SetControlTriggerEvent(inForm->GetControlByID(theOption.mControl), kuitrChanged,
                            new KDUIELEOption(theOption.mName, theOption.mControl));
   }
+  for (const uint32_t theButton : {kkdlcVariantText, kkdlcVariantOne, kkdlcVariantTwo}) {
+    SetControlTriggerEvent(inForm->GetControlByID(theButton), kuitrReleased,
+                           new KDUIELEOption("KDUIELEGameVariant", theButton));
+  }
 }
 
-void LobbySetCheckBox(UIForm* inForm, uint32_t inID, bool inTicked) {
+void LobbySetCheckBox(UIForm* inForm, uint32_t inID, bool inTicked, bool inEnabled = true) {
   auto* theBox = inForm->GetControl<UICheckBox>(inID);
   if (theBox == nullptr) return;
+  theBox->SetEnabled(inEnabled);
   // Showing a value is no choice: the box's event stays out of it.
   UIEvent* const theEvent = theBox->GetTriggerEvent(kuitrChanged);
   if (theEvent != nullptr) theEvent->Reference();
@@ -242,8 +277,7 @@ void LobbySetCheckBox(UIForm* inForm, uint32_t inID, bool inTicked) {
   if (theBox->GetChecked() != inTicked) theBox->SetChecked(inTicked);
   theBox->SetTriggerEvent(kuitrChanged, theEvent);
   if (theEvent != nullptr) theEvent->Dereference();
-  UIColour theText;
-  if (inTicked) theText = UIColour{0.0f, 1.0f, 0.0f, 1.0f};
+  const UIColour theText = inTicked ? UIColour{0.0f, 1.0f, 0.0f, 1.0f} : UIColour{1.0f, 1.0f, 1.0f, 1.0f};
   theBox->SetColours(theText, theBox->GetBackColour());
 }
 
@@ -266,6 +300,10 @@ void LobbyRefreshSlotLocked(UIForm* inForm, const KDGameOptions& inSetup, uint32
     LobbySetLabel(inForm, kkdlcName + inIndex, LobbyNameText(theSlot, inSetup));
     LobbyShow(inForm, kkdlcType + inIndex, theRow.mTypeComboShown);
     LobbyShow(inForm, kkdlcName + inIndex, theRow.mNameLabelShown);
+    const UIColour theText = LobbyTypeTextColour(theSlot, inSetup);
+    for (const uint32_t theID : {kkdlcType + inIndex, kkdlcName + inIndex}) {
+      if (UIControl* theControl = inForm->GetControlByID(theID)) theControl->SetColours(theText, theControl->GetBackColour());
+    }
   }
   if (theAll || inChange == 2) {
     LobbyShowPair(inForm, kkdlcColour + inIndex, kkdlcColourLabel + inIndex, theRow.mColour);
@@ -275,8 +313,10 @@ void LobbyRefreshSlotLocked(UIForm* inForm, const KDGameOptions& inSetup, uint32
       if (UIControl* theControl = inForm->GetControlByID(theID)) theControl->SetColours(UIColour{}, theBack);
     }
     if (UIControl* theButton = inForm->GetControlByID(kkdlcColour + inIndex)) {
-      if (auto* theEvent = dynamic_cast<KDUIELEChangeColor*>(theButton->GetTriggerEvent(kuitrReleased))) {
-        theEvent->mCurrent = KDLobbySlot::Colour(theSlot);
+      for (const uint32_t theTrigger : {kuitrReleased, kuitrRightReleased}) {
+        if (auto* theEvent = dynamic_cast<KDUIELEChangeColor*>(theButton->GetTriggerEvent(theTrigger))) {
+          theEvent->mCurrent = KDLobbySlot::Colour(theSlot);
+        }
       }
     }
   }
@@ -294,7 +334,69 @@ void LobbyRefreshSlotLocked(UIForm* inForm, const KDGameOptions& inSetup, uint32
     if (theRow.mPingShown) LobbySetLabel(inForm, kkdlcPing + inIndex, KDLobbyFormatPing(KDLobbySlot::Ping(theSlot)));
   }
   if (theAll || inChange == 6) LobbyShow(inForm, kkdlcTransferBar + inIndex, false);
-  LobbyShow(inForm, kkdlcLowMemory, false);
+  // A small machine is warned when three or more take part in a network
+  // game (an unknown size warns nobody).
+  uint32_t thePlayers = 0;
+  for (const KDPlayerSlotOptions& theOther : inSetup.mPlayerSlots) {
+    thePlayers += KDLobbySlot::IsPlaying(theOther) || KDLobbySlot::IsHuman(theOther) ? 1 : 0;
+  }
+  LobbyShow(inForm, kkdlcLowMemory,
+            theContext.IsMultiplayer() && gPhysicalMemoryBytes != 0 && gPhysicalMemoryBytes < kLobbyLowMemoryBytes &&
+                thePlayers >= 3);
+}
+
+/// The variant buttons: the host presses the button of the current variant
+/// to change it; a locked set-up shows the text button alone, disabled.
+void LobbyRefreshVariant(UIForm* inForm, int32_t inVariant, bool inLocked) {
+  const bool theSecond = inVariant == 2;
+  LobbyShow(inForm, kkdlcVariantOne, !inLocked && !theSecond);
+  LobbyShow(inForm, kkdlcVariantTwo, !inLocked && theSecond);
+  if (auto* theText = inForm->GetControl<UIButton>(kkdlcVariantText)) {
+    theText->SetText(LobbyText(kLobbyVariantString + (theSecond ? 0 : 1)));
+    theText->SetEnabled(!inLocked);
+    theText->SetDisplayMode(1);
+  }
+}
+
+/// The slider's position for a three-way difficulty (0, 1, 2).
+uint32_t LobbySettingIndexToSliderValue(int32_t inIndex) {
+  switch (inIndex) {
+    case 0: return 3;
+    case 1: return 6;
+    case 2: return 9;
+    default: return 1;
+  }
+}
+
+/// The difficulty: a level 1..10 on the slider and its name in label 222;
+/// an older set-up with only the three-way difficulty shows that one.
+void LobbyRefreshDifficulty(UIForm* inForm, const KDGameOptions& inSetup, bool inLocked) {
+  auto* theSlider = inForm->GetControl<UISlider>(kkdlcDifficulty);
+  const int32_t theLevel = inSetup.mDifficultySlider;
+  std::string theCaption = LobbyText(kLobbyDifficultyCaption);
+  std::string theName;
+  uint32_t thePosition = 0;
+  if (theLevel >= 1 && theLevel <= 10) {
+    thePosition = static_cast<uint32_t>(theLevel);
+    theName = LobbyText(kLobbyDifficultyString + static_cast<uint32_t>(theLevel));
+  } else {
+    const int32_t theIndex = inSetup.mDifficultyLevel;
+    thePosition = LobbySettingIndexToSliderValue(theIndex);
+    if (theIndex >= 0 && theIndex < 5) {
+      theName = LobbyText(kLobbyDifficultyString + static_cast<uint32_t>(theIndex));
+      theCaption += theName;
+    } else {
+      theCaption.clear();
+    }
+  }
+  if (theSlider != nullptr) {
+    // Showing a value is no choice: the slider's event stays out of it.
+    theSlider->SetPosition(thePosition);
+    theSlider->SetDisplayMode(inLocked ? 0 : 1);
+  }
+  LobbySetLabel(inForm, kkdlcDifficultyCaption, theCaption);
+  LobbySetLabel(inForm, kkdlcDifficultyLabel, theName);
+  LobbyShow(inForm, kkdlcDifficultyLabel, true);
 }
 
 void LobbyRefreshOptionsLocked(UIForm* inForm, const KDGameOptions& inSetup) {
@@ -346,12 +448,17 @@ void LobbyRefreshOptionsLocked(UIForm* inForm, const KDGameOptions& inSetup) {
   LobbySetLabel(inForm, kkdlcUnitLimitLabel, LobbyNumber(inSetup.mGameUnitLimit));
   Pair(kkdlcUnitLimit, kkdlcUnitLimitLabel);
   // Check boxes.
-  // Box 214 shows a saved game's flag unticked: recording starts afresh.
-  LobbySetCheckBox(inForm, kkdlcWonders, inSetup.mWondersForVictory != 0);
-  LobbySetCheckBox(inForm, kkdlcDeathMatch, inSetup.mStartingResources != 0);
-  LobbySetCheckBox(inForm, kkdlcRecordGames, inSetup.mRecordGame != 0 && inSetup.mGameKind != kkdlgSavedGame);
-  LobbySetCheckBox(inForm, kkdlcRevealMap, inSetup.mRevealMap != 0);
-  LobbySetCheckBox(inForm, kkdlcLockTeams, inSetup.mLockTeams != 0);
+  LobbySetCheckBox(inForm, kkdlcWonders, inSetup.mWondersForVictory != 0, !theLocked);
+  LobbySetCheckBox(inForm, kkdlcDeathMatch, inSetup.mStartingResources != 0, !theLocked);
+  // Box 214 shows a saved game's flag unticked: recording starts afresh. A
+  // scenario alone does not lock it.
+  const bool theSavedGame = inSetup.mGameKind == kkdlgSavedGame;
+  LobbySetCheckBox(inForm, kkdlcRecordGames, inSetup.mRecordGame != 0 && !theSavedGame,
+                   !theSavedGame && theHost && !theHostLocked && !sLobby.mCountdownActive);
+  LobbySetCheckBox(inForm, kkdlcRevealMap, inSetup.mRevealMap != 0, !theLocked);
+  LobbySetCheckBox(inForm, kkdlcLockTeams, inSetup.mLockTeams != 0, !theLocked);
+  LobbyRefreshVariant(inForm, inSetup.mGameVariant, theLocked);
+  LobbyRefreshDifficulty(inForm, inSetup, theLocked);
   // Speed.
   const int32_t theSpeed = std::clamp(inSetup.mGameSpeed, 0, 3);
   LobbySelect(LobbyCombo(inForm, kkdlcSpeed), theSpeed);
@@ -368,11 +475,19 @@ void LobbyRefreshOptionsLocked(UIForm* inForm, const KDGameOptions& inSetup) {
 
 /// Tells every machine to start loading, with the humans counted and a fresh seed.
 void LobbySendStartLoading(UIForm* inForm, uint32_t inHumans) {
-  std::minstd_rand theGenerator(sClock());
-  uint32_t theSeed = static_cast<uint32_t>(theGenerator());
-  if (theSeed == 0) theSeed = 1;
+  // A fresh seed from the clock, unless the player fixed one; the seed used
+  // is remembered either way.
+  KDPreferenceData& thePreferences = gPreferences.GetData();
+  uint32_t theSeed = thePreferences.mGameSeed;
+  if (thePreferences.mFixedGameSeed == 0) {
+    std::minstd_rand theGenerator(sClock());
+    theSeed = static_cast<uint32_t>(theGenerator());
+    if (theSeed == 0) theSeed = 1;
+  }
+  thePreferences.mGameSeed = theSeed;
   if (inForm != nullptr) {
-    if (UIControl* theCancel = inForm->GetControlByID(kkdlcCancel)) theCancel->SetDisplayMode(0);
+    // Loading has begun everywhere: there is no way back to the lobby.
+    if (auto* theCancel = inForm->GetControl<UIButton>(kkdlcCancel)) theCancel->SetEnabled(false);
   }
   ESDebugOut("KDMStartLoading: %u humans, seed %u\n", inHumans, theSeed);
   LobbySendToAll(new KDMStartLoading(static_cast<uint8_t>(inHumans), theSeed, nullptr));
@@ -519,12 +634,22 @@ int32_t KDUIELEActivate::ProcessEvent(UIForm* inForm, uintptr_t) {
   LobbyShow(inForm, kkdlcChatBox, theNetwork);
   LobbyShow(inForm, kkdlcChatLines, theNetwork);
   LobbyShow(inForm, 6, theNetwork);
+  // Each role has its own look; the lag button shows only when a peer lags.
+  if (UIBackground* theNetworkLook = inForm->GetBackgroundByID(kLobbyNetworkBackground)) theNetworkLook->SetShown(theNetwork);
+  if (UIBackground* theLocalLook = inForm->GetBackgroundByID(kLobbyLocalBackground)) theLocalLook->SetShown(!theNetwork);
+  LobbyShow(inForm, kLobbyLagButton, false);
+  if (auto* theCancel = inForm->GetControl<UIButton>(kkdlcCancel)) theCancel->SetEnabled(true);
   sLobby.mChat = nullptr;
   if (theNetwork) {
     auto* theChat = new KDUIELEChat();
     sLobby.mChat = theChat;
     SetControlTriggerEvent(inForm->GetControlByID(kkdlcChatBox), kuitrEntered, theChat);
+    // Typing goes to the chat box unless the player picks another control.
+    inForm->SetFocus(inForm->GetControlByID(kkdlcChatBox));
   }
+  auto* theClose = new KDUIELECloseForm();
+  inForm->SetFormCloseEvent(theClose);
+  theClose->Dereference();
   sLobby.mUpdate = nullptr;
   if (mRole != KDLobbyRole::kClient) {
     // The host's countdown runs on the form's updates.
@@ -644,22 +769,23 @@ void KDLobbyCountdownChanged() {
 // ------------------------------------------------------------------ start
 bool KDLobbyValidateStart() {
   const KDGameOptions& theSetup = LobbySetup();
-  std::vector<uint32_t> theFailures;
+  std::vector<std::string> theFailures;
   bool theLoaded = false;
   {
     TSReadLockGuard theGuard(*theSetup.GetLock());
     theLoaded = theSetup.mGameKind == kkdlgSavedGame || theSetup.mGameKind == kkdlgScenario;
+    std::vector<uint32_t> theIDs;
     if (theLoaded) {
-      if (const uint32_t theFailure = KDLobbyCheckLoadedFile(theSetup.mGameKind, theSetup.mMapType)) {
-        theFailures.push_back(theFailure);
-      }
+      std::string theFailure = KDLobbyCheckLoadedFile(theSetup.mGameKind, theSetup.mMapType, theSetup.mPlayerSlots);
+      if (!theFailure.empty()) theFailures.push_back(std::move(theFailure));
     } else if (theSetup.mGameKind == kkdlgNewGame) {
-      theFailures = KDLobbyCheckNewGameSetup(theSetup.mPlayerSlots, KDLobbyCurrentRole() == KDLobbyRole::kHost);
+      theIDs = KDLobbyCheckNewGameSetup(theSetup.mPlayerSlots, KDLobbyCurrentRole() == KDLobbyRole::kHost);
     }
     const std::vector<uint32_t> theTransfers = KDLobbyCheckTransfers(theSetup.mPlayerSlots);
-    theFailures.insert(theFailures.end(), theTransfers.begin(), theTransfers.end());
+    theIDs.insert(theIDs.end(), theTransfers.begin(), theTransfers.end());
+    for (const uint32_t theID : theIDs) theFailures.push_back(LobbyText(theID));
   }
-  for (const uint32_t theFailure : theFailures) LobbyShowMessage(LobbyText(theFailure));
+  for (const std::string& theFailure : theFailures) LobbyShowMessage(theFailure);
   if (!theFailures.empty() && theLoaded) {
     for (uint32_t s = 0; s < KDGameOptions::kkdgoNumberOfSlots; ++s) LobbyShow(LobbyForm(), kkdlcTransferBar + s, false);
   }
@@ -704,6 +830,14 @@ int32_t KDUIELEStart::ProcessEvent(UIForm* inForm, uintptr_t) {
   return kuieDone;
 }
 
+int32_t KDUIELECloseForm::ProcessEvent(UIForm* inForm, uintptr_t) {
+  // The countdown and the chat row live in events the form held.
+  if (inForm != nullptr) inForm->SetFormUpdateEvent(nullptr);
+  sLobby.mUpdate = nullptr;
+  sLobby.mChat = nullptr;
+  return kuieDone;
+}
+
 int32_t KDUIELEUpdate::ProcessEvent(UIForm* inForm, uintptr_t) {
   if (!sLobby.mCountdownActive) return kuieDone;
   mCountdown.Update(
@@ -716,17 +850,23 @@ int32_t KDUIELEUpdate::ProcessEvent(UIForm* inForm, uintptr_t) {
 }
 
 int32_t KDUIELECancel::ProcessEvent(UIForm*, uintptr_t) {
+  const bool theClient = KDLobbyCurrentRole() == KDLobbyRole::kClient;
   if (sLobby.mCountdownActive) {
     LobbySendToAll(new KDMCancelCountdownTimer());
     KDLobbyCountdownChanged();
     sLobby.mCountdownActive = false;
-    return kuieDone;
+    // The host stays to set the game up again; a joiner that stops the
+    // countdown also leaves.
+    if (!theClient) return kuieDone;
   }
-  if (KDLobbyCurrentRole() == KDLobbyRole::kClient) {
+  if (theClient) {
     LobbySendToAll(new KDMCancelCountdownTimer());
     // A file still coming from the host is not wanted any more.
     if (auto* theClient = dynamic_cast<KDClient*>(gCommunications)) theClient->DisconnectFromXfer();
   }
+  // A joiner tells the host it leaves; the host removes its own connection,
+  // which ends the session for everyone.
+  if (KDLobbyCurrentRole() != KDLobbyRole::kSinglePlayer) KDHandleLostConnection();
   if (gUserInterfaceThread == nullptr) return kuieDone;
   if (gStartedFromCommandLine != 0) {
     gUserInterfaceThread->PostQuit();
@@ -749,7 +889,16 @@ int32_t KDUIELEChat::ProcessEvent(UIForm* inForm, uintptr_t) {
     TSReadLockGuard theGuard(*theSetup.GetLock());
     if (mSlot < KDGameOptions::kkdgoNumberOfSlots) theName = theSetup.mPlayerSlots[mSlot].mName;
   }
-  const UWideString theSender(theName.ToUTF8() + ": ");
+  // The sender is drawn in the colour of colour-table entry 69; every
+  // receiver shows the name after that code literally.
+  const KDColor theColour = KDColorTable::GetColor(kLobbyChatColourEntry);
+  const auto Channel = [](float inValue) {
+    return std::clamp(static_cast<int32_t>(std::floor(inValue * 255.0f)), 0, 255);
+  };
+  char theCode[40];
+  std::snprintf(theCode, sizeof(theCode), "/r%d/g%d/b%d#", Channel(theColour.mRed), Channel(theColour.mGreen),
+                Channel(theColour.mBlue));
+  const UWideString theSender(std::string(theCode) + theName.ToUTF8() + ": ");
   LobbySendToAll(new KDMChat(UWideString(theLine), theSender));
   if (gUserInterfaceThread != nullptr) {
     auto* theAction = new KDAAddChatMessage(theSender, UWideString(theLine), 1, true);
@@ -824,7 +973,15 @@ void KDLobbyRemoveHumanConfirmed(void* inData) {
   const LobbyRemoveHuman theRemove = *theData;
   delete theData;
   KDGameOptions& theSetup = LobbySetup();
+  if (auto* theServer = dynamic_cast<KDServer*>(gCommunications)) {
+    // The file still going to the player is dropped, then the player.
+    const uint8_t thePlayer = theServer->LookUpPlayerIdOfSlot(theRemove.mSlot);
+    if (thePlayer != 255) theServer->AbortXfer(thePlayer);
+    theServer->BootPlayer(theRemove.mSlot);
+  }
+  KDLobbyShowTransferState(theRemove.mSlot, 0);
   {
+    // Written after the boot, which reopens the slot: the host's choice holds.
     TSWriteLockGuard theGuard(*theSetup.GetLock());
     KDPlayerSlotOptions& theSlot = theSetup.mPlayerSlots[theRemove.mSlot];
     theSlot.mName = UWideString();
@@ -834,8 +991,6 @@ void KDLobbyRemoveHumanConfirmed(void* inData) {
     theSlot.mValueA = 0;  // no transfer
     theSlot.mState = theRemove.mKind;
   }
-  if (auto* theServer = dynamic_cast<KDServer*>(gCommunications)) theServer->BootPlayer(theRemove.mSlot);
-  KDLobbyShowTransferState(theRemove.mSlot, 0);
   KDLobbyRefreshSlot(theRemove.mSlot, 11);
   LobbySendToAll(new KDMPlayerInformation(0, static_cast<int32_t>(theRemove.mSlot), theRemove.mKind, 0));
 }
@@ -859,6 +1014,11 @@ int32_t KDUIELEChangeColor::ProcessEvent(UIForm* inForm, uintptr_t) {
   const KDColor theColour = KDColorTable::GetColor(mCurrent);
   if (UIControl* theButton = inForm->GetControlByID(kkdlcColour + mSlot)) {
     theButton->SetColours(UIColour{}, UIColour{theColour.mRed, theColour.mGreen, theColour.mBlue, 1.0f});
+    // The button's other direction steps on from the colour just chosen.
+    const uint32_t theOther = mStep > 0 ? kuitrRightReleased : kuitrReleased;
+    if (auto* theOpposite = dynamic_cast<KDUIELEChangeColor*>(theButton->GetTriggerEvent(theOther))) {
+      theOpposite->mCurrent = mCurrent;
+    }
   }
   LobbySendToAll(new KDMPlayerInformation(2, static_cast<int32_t>(mSlot), mCurrent, 0));
   return kuieDone;
@@ -871,6 +1031,10 @@ int32_t KDUIELEOption::ProcessEvent(UIForm* inForm, uintptr_t inArgument) {
   int32_t theEntry = -1;
   if (UIComboBox* theCombo = LobbyCombo(inForm, theControl)) {
     if (theCombo->GetCurrentSelection(theEntry) != 0) return kuieDone;
+  }
+  if (theControl == kkdlcDifficulty) {
+    // The slider passes its position; level 0 does not exist.
+    theEntry = std::clamp(static_cast<int32_t>(inArgument), 1, 10);
   }
   KDGameOptions& theSetup = LobbySetup();
   if (theControl == kkdlcGameType) {
@@ -905,6 +1069,21 @@ int32_t KDUIELEOption::ProcessEvent(UIForm* inForm, uintptr_t inArgument) {
       case kkdlcLockTeams: theMessages = KDLobbyChooseSimpleOption(theSetup, kkdgoLockTeams, theTicked); break;
       case kkdlcVictory:
         theMessages = KDLobbyChooseSimpleOption(theSetup, kkdgoVictoryChangeAllowed, theTicked);
+        break;
+      case kkdlcVariantOne:
+      case kkdlcVariantTwo:
+      case kkdlcVariantText: {
+        // Each variant's button asks for the other one.
+        const int32_t theVariant = theControl == kkdlcVariantTwo ? 1
+                                   : theControl == kkdlcVariantOne ? 2
+                                   : theSetup.mGameVariant == 2    ? 1
+                                                                   : 2;
+        theMessages = KDLobbyChooseSimpleOption(theSetup, kkdgoGameVariant, theVariant);
+        break;
+      }
+      case kkdlcDifficulty:
+        theMessages = KDLobbyChooseSimpleOption(theSetup, kkdgoDifficultySlider, theEntry);
+        if (!theMessages.empty()) gPreferences.GetData().mLastDifficultySlider = theEntry;
         break;
       default: break;
     }

@@ -46,10 +46,16 @@ enum KDLobbyControl : uint32_t {
   kkdlcStartingEpochLabel = 198,
   kkdlcEndingEpochLabel = 199,
   kkdlcUnitLimitLabel = 200,
+  kkdlcVariantText = 203,
+  kkdlcVariantOne = 204,
+  kkdlcVariantTwo = 205,
+  kkdlcDifficultyCaption = 206,
+  kkdlcDifficulty = 207,
   kkdlcSpeed = 209,
   kkdlcRecordGames = 214,
   kkdlcRevealMap = 215,
   kkdlcVictory = 220,
+  kkdlcDifficultyLabel = 222,
   kkdlcSpeedLabel = 223,
   kkdlcLockTeams = 228,
   kkdlcLowMemory = 275,
@@ -127,6 +133,13 @@ class KDUIELEUpdate : public KDUIELobbyEvent {
   KDLobbyCountdown mCountdown;
 };
 
+/// Form close: the update event (the countdown) is taken off the form.
+class KDUIELECloseForm : public KDUIELobbyEvent {
+ public:
+  KDUIELECloseForm() : KDUIELobbyEvent("KDUIELECloseForm") {}
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
+};
+
 class KDUIELEStart : public KDUIELobbyEvent {
  public:
   KDUIELEStart() : KDUIELobbyEvent("KDUIELEStart") {}
@@ -166,7 +179,8 @@ class KDUIELEChangeColor : public KDUIELobbyEvent {
   int32_t mStep;
 };
 
-/// An option control of the host (combo boxes 1003, check boxes 1001/1002).
+/// An option control of the host (combo boxes 1003, check boxes 1001/1002,
+/// the variant buttons 1008, the difficulty slider).
 class KDUIELEOption : public KDUIELobbyEvent {
  public:
   KDUIELEOption(const char* inClassName, uint32_t inControl) : KDUIELobbyEvent(inClassName, inControl) {}
@@ -185,8 +199,10 @@ void KDLobbyRemoveHumanDeclined(void* inData);
 /// transfers as they were. True when the file was taken.
 bool KDLobbyLoadGameFile(const std::string& inName, const char* inFolder, const char* inExtension, int32_t inKind);
 /// The start check of a loaded saved game or scenario: the file the set-up
-/// names is still there and readable. 0, or the string id of the failure.
-uint32_t KDLobbyCheckLoadedFile(int32_t inGameKind, const UWideString& inFileName);
+/// names is still there and readable and the set-up's players (inSlots) fit
+/// it. Empty, or the message of the failure (the fit reasons, one a line).
+std::string KDLobbyCheckLoadedFile(int32_t inGameKind, const UWideString& inFileName,
+                                   const KDGameOptions::PlayerSlots& inSlots);
 /// Copies a file's options into the set-up (under its write lock).
 void KDLobbyApplyFileOptions(KDGameOptions& ioSetup, const KDGameOptions& inFile);
 

@@ -16,6 +16,7 @@
 #include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/persistent/KDPSaveGameHeader.h"
 #include "kadrel/persistent/KDSaveGame.h"
+#include "kadrel/persistent/KDSavedGamePlayers.h"
 #include "kadrel/ui/KDLobby.h"
 #include "kadrel/ui/KDLobbyOptions.h"
 #include "kadrel/ui/KDUIESaveLoadEvents.h"
@@ -33,6 +34,19 @@ constexpr uint32_t kLobbyFileScenarioTitle = 7082;
 constexpr uint32_t kLobbyFileNoFit = 31720;
 
 void LobbyFileMessage(uint32_t inID) { KDShowMessageBox(KDGetString(inID).ToUTF8()); }
+
+/// The fit reasons as one message, each followed by a line break; empty
+/// when the set-up's players fit the file.
+std::string LobbyFileFitMessage(const KDGameOptions& inFile, const KDGameOptions::PlayerSlots& inSlots, int32_t inKind,
+                                uint32_t inPlayerCount) {
+  std::vector<UWideString> theReasons;
+  if (KDLoadGamePlayersForSetup(inFile, inSlots, inKind, theReasons, static_cast<int64_t>(inPlayerCount) - 1)) {
+    return std::string();
+  }
+  std::string theMessage;
+  for (const UWideString& theReason : theReasons) theMessage += theReason.ToUTF8() + "\n";
+  return theMessage;
+}
 
 /// The 32-bit value that closes a saved game or scenario file.
 bool LobbyFileClosingValue(FSFileSpec& ioSpec, uint32_t& outValue) {
@@ -76,14 +90,17 @@ void KDLobbyApplyFileOptions(KDGameOptions& ioSetup, const KDGameOptions& inFile
   ioSetup.mFlagE = 0;
 }
 
-uint32_t KDLobbyCheckLoadedFile(int32_t inGameKind, const UWideString& inFileName) {
+std::string KDLobbyCheckLoadedFile(int32_t inGameKind, const UWideString& inFileName,
+                                   const KDGameOptions::PlayerSlots& inSlots) {
   FSFileSpec theSpec;
   if (KDFindFileInDataPath(inFileName, UWideString(LobbyFileFolder(inGameKind)), theSpec) != keseOK) {
-    return kkdlsFileMissing;
+    return KDGetString(kkdlsFileMissing).ToUTF8();
   }
   KDPSaveGameHeader theHeader;
-  if (theSpec.Open(kfsOpenRead) != keseOK || theHeader.ReadFromFile(theSpec) != keseOK) return kkdlsFileUnreadable;
-  return 0;
+  if (theSpec.Open(kfsOpenRead) != keseOK || theHeader.ReadFromFile(theSpec) != keseOK) {
+    return KDGetString(kkdlsFileUnreadable).ToUTF8();
+  }
+  return LobbyFileFitMessage(theHeader.mGameOptions, inSlots, inGameKind, theHeader.mPlayerCount);
 }
 
 bool KDLobbyLoadGameFile(const std::string& inName, const char* inFolder, const char* inExtension, int32_t inKind) {
@@ -115,13 +132,24 @@ bool KDLobbyLoadGameFile(const std::string& inName, const char* inFolder, const 
     TSReadLockGuard theGuard(*theSetup.GetLock());
     theSlots = theSetup.mPlayerSlots;
   }
-  // Fit the players on a copy first: a set-up that does not fit is neither
-  // applied, sent nor transferred.
+  if (const std::string theReasons = LobbyFileFitMessage(theHeader.mGameOptions, theSlots, inKind, theHeader.mPlayerCount);
+      !theReasons.empty()) {
+    KDShowMessageBox(theReasons);
+    return false;
+  }
+  // Fit the players on a copy first: a set-up that does not fit (two humans
+  // of one name, say) is neither applied, sent nor transferred.
   if (!KDLobbyMatchFileSlots(theSlots, theHeader.mGameOptions.mPlayerSlots, theHeader.mPlayerCount, inKind)) {
     LobbyFileMessage(kLobbyFileNoFit);
     return false;
   }
-  const std::string thePath = theSpec.GetFile();
+  // The transfer reads the file through this host's own path, not the
+  // game's folder text.
+  std::string thePath;
+  if (theSpec.GetHostFile(thePath) != keseOK) {
+    LobbyFileMessage(kkdlsFileMissing);
+    return false;
+  }
   std::vector<KDMessage*> theMessages;
   {
     TSWriteLockGuard theGuard(*theSetup.GetLock());
@@ -170,8 +198,9 @@ int32_t KDUIELEFileList::ProcessEvent(UIForm* inForm, uintptr_t) {
         theInfo->SetDisplayMode(mKind == kkdlgSavedGame ? 1 : 0);
       }
       if (theList != nullptr) {
-        const std::string theRemembered =
-            mKind == kkdlgSavedGame ? gPreferences.GetData().mLastGameFile.ToUTF8() : std::string();
+        const KDPreferenceData& thePreferences = gPreferences.GetData();
+        const std::string theRemembered = (mKind == kkdlgSavedGame ? thePreferences.mLastGameFile
+                                                                   : thePreferences.mLastScenarioFile).ToUTF8();
         KDFillFileList(*theList, LobbyFileExtension(mKind), LobbyFileListFolder(mKind), theRemembered);
       }
       if (mKind == kkdlgScenario) {
@@ -196,7 +225,8 @@ int32_t KDUIELEFileList::ProcessEvent(UIForm* inForm, uintptr_t) {
         theName.resize(theName.size() - theExtension.size());
       }
       if (!KDLobbyLoadGameFile(theName, LobbyFileFolder(mKind), theExtension.c_str(), mKind)) return kuieDone;
-      if (mKind == kkdlgSavedGame) gPreferences.GetData().mLastGameFile = UWideString(theName);
+      (mKind == kkdlgSavedGame ? gPreferences.GetData().mLastGameFile : gPreferences.GetData().mLastScenarioFile) =
+          UWideString(theName);
       break;
     }
     case kCancel: {

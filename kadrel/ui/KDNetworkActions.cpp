@@ -27,6 +27,32 @@ constexpr uint32_t kkduiLobbyChatLabel = 8;
 /// The chat kind of a system notice to all players.
 constexpr uint32_t kkduiNoticeChatKind = 4;
 
+/// A chat line's sender as the label shows it. A lobby sender opens with its
+/// colour ("/r255/g255/b0#"); that one code is kept, its channels bounded,
+/// and everything after it is shown literally, so a peer cannot bring
+/// markup of its own.
+std::string ChatSenderMarkup(const std::string& inSender) {
+  size_t theAt = 0;
+  std::string theColour;
+  for (const char theChannel : {'r', 'g', 'b'}) {
+    if (theAt + 1 >= inSender.size() || inSender[theAt] != '/' || inSender[theAt + 1] != theChannel) {
+      return UIMarkup::Escape(inSender);
+    }
+    theAt += 2;
+    const size_t theDigits = theAt;
+    int32_t theValue = 0;
+    while (theAt < inSender.size() && theAt - theDigits < 4 && inSender[theAt] >= '0' && inSender[theAt] <= '9') {
+      theValue = theValue * 10 + (inSender[theAt++] - '0');
+    }
+    if (theAt == theDigits) return UIMarkup::Escape(inSender);
+    theColour += '/';
+    theColour += theChannel;
+    theColour += std::to_string(std::min(theValue, 255));
+  }
+  if (theAt >= inSender.size() || inSender[theAt] != '#') return UIMarkup::Escape(inSender);
+  return theColour + "#" + UIMarkup::Escape(inSender.substr(theAt + 1)) + "/fd";
+}
+
 /// One multibyte character of a name: its bytes.
 struct NameCharacter {
   size_t mAt;
@@ -264,6 +290,6 @@ void KDAAddChatMessage::Perform() {
   auto* theLabel = theForm->GetControl<UITextLabel>(kkduiLobbyChatLabel);
   if (theLabel == nullptr) return;
   // Sender and text come from a peer: shown as they are, never as markup.
-  theLabel->AppendText(UIMarkup::Escape(mSender.ToUTF8()), !theLabel->GetText().empty());
+  theLabel->AppendText(ChatSenderMarkup(mSender.ToUTF8()), !theLabel->GetText().empty());
   theLabel->AppendText(UIMarkup::Escape(mText.ToUTF8()), true);
 }

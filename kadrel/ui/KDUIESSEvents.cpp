@@ -3,9 +3,13 @@
 #include "kadrel/ui/KDUIESSEvents.h"
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 
 #include "engine/es/ESDebugOut.h"
+#include "engine/ge/GESurface.h"
+#include "engine/ge/GETexture.h"
+#include "engine/ge/GETextureManager.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "engine/u/UEncryption.h"
 #include "engine/ui/UIControl.h"
@@ -13,10 +17,13 @@
 #include "engine/ui/UILayoutUtility.h"
 #include "engine/ui/UIManager.h"
 #include "engine/ui/UIMarkup.h"
+#include "engine/ui/UIPictureDrawing.h"
+#include "engine/ui/UIStringMetrics.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/database/KDGameplayTables.h"
+#include "kadrel/random_map/KDRandomMap.h"
 #include "kadrel/ui/KDLoadScreen.h"
 #include "kadrel/ui/KDLobbyRows.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
@@ -38,6 +45,15 @@ constexpr uint32_t kLoadScreenBlackBackground = 224;
 constexpr uint32_t kLoadScreenScenarioPicture = 197;
 constexpr uint32_t kLoadScreenComputerNameString = 30241;
 constexpr float kLoadScreenTextMargin = 4.0f;
+/// The loaded game's name labels 4..19 and the room left of the widest name.
+constexpr uint32_t kLoadScreenNameLabels = 16;
+constexpr float kLoadScreenNameGap = 5.0f;
+/// The civilization picture: bands of 30 pixels, 390 wide, one under another.
+constexpr const char* kLoadScreenCivilizationTexture = "textures\\LoadScreenCiv1";
+constexpr float kLoadScreenBandWidth = 390.0f;
+constexpr float kLoadScreenBandHeight = 30.0f;
+/// The band of a human who takes no part in play (civilization 12's).
+constexpr int32_t kLoadScreenObserverCivilization = 12;
 
 // The two notices of the loading screen, stored enciphered.
 constexpr const char* kLoadScreenStoredNotice =
@@ -73,6 +89,11 @@ UIColour LoadScreenSlotColour(const KDPlayerSlotOptions& inSlot) {
 
 /// Bars of a loaded game: one row a human, in slot order.
 void LoadScreenShowRows(UIForm* inForm, const KDGameOptions& inSetup) {
+  // A screen opened again keeps nothing of the last game's rows.
+  for (uint32_t i = 0; i < kLoadScreenNameLabels; ++i) {
+    LoadScreenShow(inForm, kLoadScreenFirstNameLabel + i, false);
+    LoadScreenShow(inForm, kLoadScreenFirstRowBar + i, false);
+  }
   uint32_t theRow = 0;
   for (const KDPlayerSlotOptions& theSlot : inSetup.mPlayerSlots) {
     if (!KDLobbySlot::IsHuman(theSlot)) continue;
@@ -85,12 +106,53 @@ void LoadScreenShowRows(UIForm* inForm, const KDGameOptions& inSetup) {
     }
     ++theRow;
   }
+  // The name labels end where the first one ends and start far enough left
+  // for the widest name shown.
+  auto* const theFirst = inForm->GetControl<UITextLabel>(kLoadScreenFirstNameLabel);
+  if (theFirst == nullptr || theRow == 0) return;
+  float theWidest = 0.0f;
+  for (uint32_t i = 0; i < theRow; ++i) {
+    if (auto* theLabel = inForm->GetControl<UITextLabel>(kLoadScreenFirstNameLabel + i)) {
+      theWidest = std::max(theWidest, UIGetStringWidth(UIMarkup::StripMarkup(theLabel->GetText()), theLabel->GetPixelHeight()));
+    }
+  }
+  const float theRight = theFirst->GetRectangle().mLeft + theFirst->GetRectangle().mWidth;
+  const float theLeft = theRight - (theWidest + kLoadScreenNameGap);
+  for (uint32_t i = 0; i < kLoadScreenNameLabels; ++i) {
+    auto* theLabel = inForm->GetControl<UITextLabel>(kLoadScreenFirstNameLabel + i);
+    if (theLabel == nullptr) continue;
+    UIRectangle theRectangle = theLabel->GetRectangle();
+    const float theLabelRight = theRectangle.mLeft + theRectangle.mWidth;
+    theRectangle.mLeft = theLeft;
+    theRectangle.mWidth = std::max(0.0f, theLabelRight - theLeft);
+    theLabel->SetRectangle(theRectangle);
+  }
+}
+
+/// The scenario's own picture behind the loading screen, named inside the
+/// scenarios' folder; its texture is loaded again only for another name.
+void LoadScreenShowScenarioPicture(UIForm* inForm, KDUISCIFormManager& ioManager) {
+  if (!ioManager.LookUpPicture() || ioManager.GetPictureFile() == nullptr) return;
+  std::string theName = ioManager.GetPictureFile()->GetFileName();
+  std::string theLower = theName;
+  std::transform(theLower.begin(), theLower.end(), theLower.begin(), [](unsigned char inChar) { return std::tolower(inChar); });
+  if (theLower.find("scenarios\\") == std::string::npos) theName = "Scenarios\\" + theName;
+  UIBackground* const thePicture = inForm->GetBackgroundByID(kLoadScreenScenarioPicture);
+  if (thePicture == nullptr) return;
+  if (thePicture->GetPicture() != theName) {
+    thePicture->UnloadBackground();
+    thePicture->SetPicture(theName);
+    thePicture->LoadBackground();
+  }
+  thePicture->SetShown(true);
+  LoadScreenShow(inForm, kLoadScreenHiddenControl, false);
 }
 
 void LoadScreenShowLoadingText(UIForm* inForm) {
   KDUISCIFormManager* const theManager = KDUISCIFormManager::Get();
   if (theManager == nullptr) return;
   const std::string theText = theManager->GetLoadingText().ToUTF8();
+  LoadScreenShowScenarioPicture(inForm, *theManager);
   if (theText.empty()) return;
   auto* theLabel = inForm->GetControl<UITextLabel>(kLoadScreenScenarioTextLabel);
   if (theLabel == nullptr) return;
@@ -121,7 +183,7 @@ std::string LoadScreenSummary(const KDGameOptions& inSetup) {
   const auto String = [](uint32_t inID) { return KDGetString(inID).ToUTF8(); };
   const int32_t theEpoch = std::clamp(inSetup.mStartingEpoch, 5, 10);
   std::string theText;
-  theText += LoadScreenSummaryLine(20002, UIMarkup::Escape(inSetup.mMapType.ToUTF8())) + "\n";
+  theText += LoadScreenSummaryLine(20002, UIMarkup::Escape(KDRandomMap::GetDisplayNameForType(inSetup.mMapType).ToUTF8())) + "\n";
   theText += LoadScreenSummaryLine(31715, String(inSetup.mGameVariant == 2 ? 34751 : 34750)) + "\n";
   theText += LoadScreenSummaryLine(20515, String(theEpoch == 10 ? 30159 : 30145 + static_cast<uint32_t>(theEpoch))) + "\n";
   theText += LoadScreenSummaryLine(30613, String(29700 + static_cast<uint32_t>(std::clamp(inSetup.mMapSize, 0, 4)))) + "\n";
@@ -131,6 +193,47 @@ std::string LoadScreenSummary(const KDGameOptions& inSetup) {
   return theText;
 }
 }  // namespace
+
+void KDLoadScreenSetCivilizationPicture(UIStatusBar* ioBar, int32_t inCivilization) {
+  if (ioBar == nullptr) return;
+  ioBar->SetForeground(nullptr);
+  const int32_t theBand = KDLoadScreenCivilizationBand(inCivilization);
+  if (theBand < 0 || gTextureManager == nullptr || gUIManager == nullptr) return;
+  GETextureDescription theDescription;
+  GETexture* const theTexture = gTextureManager->LoadTexture(UWideString(kLoadScreenCivilizationTexture), theDescription);
+  if (theTexture == nullptr) return;
+  theTexture->SetStageAlphaMode(0, 2);
+  theTexture->SetStageColorMode(0, 2);
+  theTexture->SetStageMinFilterMode(0, 2);
+  theTexture->SetStageMagFilterMode(0, 2);
+  theTexture->SetStageMipFilterMode(0, 1);
+  theTexture->SetStageMipMapBias(0, -1.0f);
+  theTexture->SetStageTextureAddressingMode(0, 0);
+  uint32_t theWidth = 0;
+  uint32_t theHeight = 0;
+  const std::vector<unsigned char>& theBytes = theTexture->GetBytes();
+  const bool theSized = GESurface::GetImageFileAttributes(theBytes.data(), static_cast<uint32_t>(theBytes.size()), theWidth,
+                                                          theHeight) == keseOK &&
+                        theWidth > 0 && theHeight > 0;
+  // A picture too small for the band shows nothing rather than a stretch
+  // of its neighbours.
+  const float theBottom = kLoadScreenBandHeight * static_cast<float>(theBand + 1);
+  if (theSized && theBottom <= static_cast<float>(theHeight)) {
+    UIPictureDrawing::Picture thePicture;
+    thePicture.mTexture = theTexture;
+    thePicture.mRectangle = ioBar->GetRectangle();
+    thePicture.mU1 = std::min(1.0f, kLoadScreenBandWidth / static_cast<float>(theWidth));
+    thePicture.mV0 = kLoadScreenBandHeight * static_cast<float>(theBand) / static_cast<float>(theHeight);
+    thePicture.mV1 = theBottom / static_cast<float>(theHeight);
+    thePicture.mColour = UIColour{1.0f, 1.0f, 1.0f, 1.0f};
+    auto theDrawing = std::make_shared<UIPictureDrawing>(static_cast<float>(gUIManager->GetWindowWidth()),
+                                                         static_cast<float>(gUIManager->GetWindowHeight()));
+    theDrawing->Add(thePicture);
+    ioBar->SetForeground(std::move(theDrawing));
+  }
+  // The drawing holds its own reference.
+  theTexture->Dereference();
+}
 
 void KDLoadScreenShowPlayers(UIForm* inForm, const KDGameOptions& inSetup, bool inSeveralPlayers) {
   if (inForm == nullptr) return;
@@ -147,6 +250,9 @@ void KDLoadScreenShowPlayers(UIForm* inForm, const KDGameOptions& inSetup, bool 
                                                     : KDGetString(kLoadScreenComputerNameString).ToUTF8());
       theBar->SetBarColour(LoadScreenSlotColour(theSlot));
       theBar->SetValue(KDLobbySlot::Kind(theSlot) == kkdlkComputer ? 100 : 0);
+      KDLoadScreenSetCivilizationPicture(theBar, KDLobbySlot::Kind(theSlot) == kkdlkObserver
+                                                     ? kLoadScreenObserverCivilization
+                                                     : theSlot.mCivilization);
       theBar->SetDisplayMode(1);
     }
   }

@@ -11,6 +11,7 @@
 
 class KDGameOptions;
 class UIForm;
+class UIStatusBar;
 
 /// The media files of every player of the game being loaded, one list a
 /// player, in slot order.
@@ -35,6 +36,11 @@ class KDUIESSEOpen : public UIEvent {
 /// with several players) and the options' summary on form 23. Takes the
 /// set-up as read under its lock.
 void KDLoadScreenShowPlayers(UIForm* inForm, const KDGameOptions& inSetup, bool inSeveralPlayers);
+
+/// Puts the band of "textures\LoadScreenCiv1" that pictures civilization
+/// inCivilization over a player's bar; a civilization without a band takes
+/// the picture off.
+void KDLoadScreenSetCivilizationPicture(UIStatusBar* ioBar, int32_t inCivilization);
 
 /// Form 23's open event when it only covers the screen in black (between a
 /// game and the next scenario's information).

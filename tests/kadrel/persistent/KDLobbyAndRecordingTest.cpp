@@ -46,6 +46,59 @@ TEST(KDCheckSavedGamePlayers, LobbiesAgainstAGameOfHumanAAndComputerB) {
   }
 }
 
+// The set-up's kinds: 0 computer, 1 human, 2 human who does not play, 3 open.
+struct SetupFitCase {
+  const char* mWhat;
+  int32_t mGameKind;
+  std::vector<std::pair<int32_t, const char*>> mSetup;  ///< slots 0.. of the set-up
+  std::vector<int32_t> mComputerOnly;                   ///< file slots not open to humans
+  int64_t mLastSlot;                                    ///< the file's player count - 1
+  std::vector<std::string> mReasons;
+};
+
+TEST(KDLoadGamePlayersForSetup, FitsOrNamesEveryReason) {
+  UResourceFile theStrings;
+  theStrings.SetString(39320, UWideString("%s is not in it"));
+  theStrings.SetString(39321, UWideString("%s places, %s humans"));
+  UResourceFile* const theOld = gResource;
+  gResource = &theStrings;
+  // The file: humans Ana and Bo, computer Cy, the rest closed.
+  KDGameOptions theFile;
+  for (KDPlayerSlotOptions& theSlot : theFile.mPlayerSlots) {
+    theSlot.mState = 4;
+    theSlot.mFlag3 = 0;
+  }
+  Seat(theFile.mPlayerSlots, 0, 1, "Ana");
+  Seat(theFile.mPlayerSlots, 1, 2, "Bo");
+  Seat(theFile.mPlayerSlots, 2, 0, "Cy");
+  const SetupFitCase kCases[] = {
+      {"saved game: both humans named in it", 2, {{1, "Ana"}, {1, "Bo"}, {0, "X"}}, {}, 15, {}},
+      {"saved game: a stranger and a watcher named", 2, {{1, "Ana"}, {1, "Dee"}, {2, "Eve"}}, {}, 15,
+       {"Dee is not in it", "Eve is not in it"}},
+      {"saved game: a computer's name is no human seat", 2, {{1, "Cy"}}, {}, 15, {"Cy is not in it"}},
+      {"scenario: slot 0 and slot 1 below N - 1 = 2", 1, {{1, "Ana"}, {1, "Bo"}}, {}, 2, {}},
+      {"scenario: a third human has no place", 1, {{1, "Ana"}, {1, "Bo"}, {2, "Cy"}}, {}, 2, {"2 places, 3 humans"}},
+      {"scenario: computer-only slots are no place", 1, {{1, "Ana"}, {1, "Bo"}}, {1, 2, 3}, 4, {"1 places, 2 humans"}},
+      {"scenario: one playable slot among computers", 1, {{1, "Ana"}, {1, "Bo"}}, {1, 3}, 4, {}},
+      {"scenario: no slot beyond N - 1", 1, {{1, "Ana"}, {1, "Bo"}}, {}, 1, {"1 places, 2 humans"}},
+  };
+  for (const SetupFitCase& theCase : kCases) {
+    SCOPED_TRACE(theCase.mWhat);
+    KDGameOptions theScenario = theFile;
+    for (const int32_t theSlot : theCase.mComputerOnly) theScenario.mPlayerSlots[static_cast<size_t>(theSlot)].mFlag3 = 1;
+    KDGameOptions::PlayerSlots theSetup;
+    for (KDPlayerSlotOptions& theSlot : theSetup) theSlot.mState = 3;
+    for (uint32_t i = 0; i < theCase.mSetup.size(); ++i) Seat(theSetup, i, theCase.mSetup[i].first, theCase.mSetup[i].second);
+    std::vector<UWideString> theReasons;
+    EXPECT_EQ(KDLoadGamePlayersForSetup(theScenario, theSetup, theCase.mGameKind, theReasons, theCase.mLastSlot),
+              theCase.mReasons.empty());
+    std::vector<std::string> theTexts;
+    for (const UWideString& theReason : theReasons) theTexts.push_back(theReason.ToUTF8());
+    EXPECT_EQ(theTexts, theCase.mReasons);
+  }
+  gResource = theOld;
+}
+
 TEST(KDCheckSavedGamePlayers, TextsFromTheStringTableTakeTheirParametersByPosition) {
   UResourceFile theStrings;
   theStrings.SetString(10037, UWideString("missing: %n %s%s"));

@@ -57,6 +57,7 @@ class KDLobbyFileRoadTest : public KDUIManagerFixture {
     mOldPath = gDataPath;
     gDataPath = new FSPath("", (mFolder / "data").string());
     for (const uint32_t theID : {10019u, 10036u, 31720u}) mStrings.SetString(theID, UWideString("text " + std::to_string(theID)));
+    mStrings.SetString(39320, UWideString("%s is not in it"));
     gResource = &mStrings;
     mOldCommunications = gCommunications;
     gCommunications = &mServer;
@@ -165,11 +166,38 @@ INSTANTIATE_TEST_SUITE_P(
         FileRefusalCase{"UnitLimit", [](KDGameOptions& o) { o.mGameUnitLimit = -5; }, 0, 3, "text 10036"},
         FileRefusalCase{"Speed", [](KDGameOptions& o) { o.mGameSpeed = 7; }, 0, 3, "text 10036"},
         FileRefusalCase{"PlayerCount", nullptr, 0, 40, "text 10036"},
-        // Bo is in the file, but no one of that name sits in the lobby.
+        // Ana sits in the lobby, but the file has no human of that name:
+        // the reasons are joined, each on its own line.
         FileRefusalCase{"StrangerDoesNotFit",
                     [](KDGameOptions& o) { o.mPlayerSlots[1] = FileSlot(kkdlkComputer, "Cpu2", 6); }, 0, 3,
-                    "text 31720"}),
+                    "Ana is not in it\n"},
+        FileRefusalCase{"NeitherFits",
+                    [](KDGameOptions& o) {
+                      o.mPlayerSlots[0] = FileSlot(kkdlkHuman, "Cy", 6);
+                      o.mPlayerSlots[1] = FileSlot(kkdlkHuman, "Dee", 6);
+                    },
+                    0, 3, "Ana is not in it\nBo is not in it\n"}),
     [](const ::testing::TestParamInfo<FileRefusalCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+// Two humans of one name both pass the fit check but only one finds a seat:
+// the fitting fails (error 9) on a copy, before anything is sent or moved.
+TEST_F(KDLobbyFileRoadTest, TwoHumansOfOneNameChangeNothing) {
+  {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mPlayerSlots[1].mName = UWideString("Ana");
+    theSetup.mPlayerSlots[1].mValueA = 77;  // a transfer under way
+    mBeforeSlots = theSetup.mPlayerSlots;
+  }
+  KDGameOptions theFile = FileOptions();
+  theFile.mPlayerSlots[0] = FileSlot(kkdlkHuman, "Ana", 6);
+  theFile.mPlayerSlots[1] = FileSlot(kkdlkComputer, "Cpu2", 6);
+  WriteSave("Game", theFile, 3);
+  EXPECT_FALSE(KDLobbyLoadGameFile("Game", "Saved Games\\", ".kds", 2));
+  EXPECT_EQ(Shown(), "text 31720");
+  EXPECT_TRUE(mServer.mSent.empty());
+  EXPECT_TRUE(SetupUnchanged());
+}
 
 TEST_F(KDLobbyFileRoadTest, AMissingFileIsNotFound) {
   EXPECT_FALSE(KDLobbyLoadGameFile("Nothing", "Saved Games\\", ".kds", 2));

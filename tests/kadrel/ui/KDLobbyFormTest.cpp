@@ -2,21 +2,33 @@
 // rows and options drawn from the set-up, the choices a player makes sent
 // to every machine, Start's countdown on a stepped clock, and the loading
 // screen's bars that follow.
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "engine/fs/FSPath.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "engine/u/UResourceFile.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIMarkup.h"
+#include "engine/ui/UISlider.h"
 #include "kadrel/communications/KDMCameraMessages.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/communications/KDMSetupMessages.h"
 #include "kadrel/communications/KDServer.h"
+#include "engine/ui/UIPictureDrawing.h"
+#include "engine/ui/UIStringMetrics.h"
+#include "kadrel/core/KDActOnCommandLine.h"
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDPreferences.h"
+#include "kadrel/database/KDMediaTestSupport.h"
 #include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/ui/KDFrontEndTestSupport.h"
 #include "kadrel/ui/KDLobby.h"
+#include "kadrel/ui/KDNetworkActions.h"
 #include "kadrel/ui/KDUIESSEvents.h"
+#include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
 #include "kadrel/ui/KDUISinglePlayerEvents.h"
 
@@ -41,12 +53,16 @@ class KDRecordingLobbyServer : public KDServer {
       theText << "cancel";
     } else if (auto* theStart = dynamic_cast<KDMStartLoading*>(inMessage)) {
       theText << "start " << int{theStart->mPlayerCount};
+      mSeeds.push_back(theStart->mSeed);
+    } else if (auto* theChat = dynamic_cast<KDMChat*>(inMessage)) {
+      theText << "chat " << theChat->mSenderName.ToUTF8() << "|" << theChat->mText.ToUTF8();
     } else {
       theText << "other";
     }
     mSent.push_back(theText.str());
   }
   std::vector<std::string> mSent;
+  std::vector<uint32_t> mSeeds;
 };
 
 /// A joining machine's communications object: keeps what it sends.
@@ -162,6 +178,43 @@ class KDLobbyFormTest : public KDUIManagerFixture {
   KDCommunications* mOldCommunications = nullptr;
 };
 
+// A chat line goes out with the sender's colour code and name; every chat
+// line shows that one colour code and the rest literally, whatever a peer
+// put in its sender.
+TEST_F(KDLobbyFormTest, ChatCarriesTheSendersColourAndShowsPeersLiterally) {
+  OpenAsHost();
+  auto* theBox = Lobby().GetControl<UIEditBox>(kkdlcChatBox);
+  ASSERT_NE(theBox, nullptr);
+  theBox->SetText("hi all");
+  Lobby().GetControlByID(kkdlcChatBox)->FireTrigger(kuitrEntered, 0);
+  Settle();
+  // No colour table is loaded: entry 69 reads white.
+  ASSERT_EQ(mServer->mSent.size(), 1u);
+  EXPECT_EQ(mServer->mSent[0], "chat /r255/g255/b255#Host: |hi all");
+  EXPECT_EQ(theBox->GetText(), "");
+  struct Line {
+    const char* mSender;
+    const char* mShown;
+  };
+  const Line kLines[] = {
+      {"/r10/g999/b20#Jo/r255#iner: ", "/r10/g255/b20#Jo//r255#iner: /fd"},
+      {"/r10/t[x]#Bo: ", "//r10//t[x]#Bo: "},
+      {"/r1/g2/b3Cy: ", "//r1//g2//b3Cy: "},
+      {"Dee: ", "Dee: "},
+  };
+  for (const Line& theLine : kLines) {
+    SCOPED_TRACE(theLine.mSender);
+    auto* theLabel = Lobby().GetControl<UITextLabel>(kkdlcChatLines);
+    ASSERT_NE(theLabel, nullptr);
+    theLabel->SetText("");
+    auto* theAction = new KDAAddChatMessage(UWideString(theLine.mSender), UWideString("/fd text"), 1, true);
+    gUserInterfaceThread->QueueAction(theAction);
+    theAction->Dereference();
+    Settle();
+    EXPECT_EQ(theLabel->GetText(), std::string(theLine.mShown) + "\n//fd text");
+  }
+}
+
 TEST_F(KDLobbyFormTest, HostSeesEditableOwnRowAndReadOnlyJoiner) {
   OpenAsHost();
   EXPECT_TRUE(Shown(kkdlcColour + 0));
@@ -217,6 +270,84 @@ TEST_F(KDLobbyFormTest, LoweringAHumanAsksAndNoKeepsTheSlot) {
   EXPECT_EQ(theEntry, 0);
 }
 
+TEST_F(KDLobbyFormTest, LoweringAHumanAndAnsweringYesBootsAndKeepsTheHostsChoice) {
+  {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mPlayerSlots[1].mValueA = 12;  // a file on its way to the joiner
+  }
+  OpenAsHost();
+  Choose(kkdlcType + 1, 2);  // computer
+  Settle();
+  auto* theQuestion = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
+  ASSERT_NE(theQuestion, nullptr);
+  Click(theQuestion->GetOK());
+  Settle();
+  EXPECT_EQ(mServer->mSent, (std::vector<std::string>{"player 0 1 0"}));
+  KDGameOptions& theSetup = KDGetWorldSetupOptions();
+  TSReadLockGuard theGuard(*theSetup.GetLock());
+  const KDPlayerSlotOptions& theSlot = theSetup.mPlayerSlots[1];
+  EXPECT_EQ(theSlot.mState, kkdlkComputer);
+  EXPECT_TRUE(theSlot.mName.IsEmpty());
+  EXPECT_EQ(theSlot.mTeam, 0);
+  EXPECT_EQ(theSlot.mValueA, 0);
+}
+
+// The colour button steps up on a click and down on a right click, each
+// wrapping, and each direction goes on from the other's last colour.
+TEST_F(KDLobbyFormTest, ColourButtonWrapsBothWays) {
+  OpenAsHost();
+  UIControl* const theButton = Lobby().GetControlByID(kkdlcColour + 0);
+  ASSERT_NE(theButton, nullptr);
+  const UIRectangle& theRectangle = theButton->GetRectangle();
+  const UIPoint thePoint{theRectangle.mLeft + theRectangle.mWidth / 2, theRectangle.mTop + theRectangle.mHeight / 2};
+  const auto RightClick = [&] {
+    Lobby().MouseDown(thePoint, 1);
+    Lobby().MouseUp(thePoint, 1);
+  };
+  RightClick();
+  EXPECT_EQ(SetupColour(0), 7);
+  Click(*theButton);
+  EXPECT_EQ(SetupColour(0), 0);
+  Click(*theButton);
+  RightClick();
+  RightClick();
+  EXPECT_EQ(mServer->mSent,
+            (std::vector<std::string>{"player 2 0 7", "player 2 0 0", "player 2 0 1", "player 2 0 0", "player 2 0 7"}));
+}
+
+// In a loaded saved game an open slot that a human held is drawn red, one a
+// computer held yellow; a human who does not play is drawn green.
+TEST_F(KDLobbyFormTest, SavedGameSlotsAreDrawnByWhoHeldThem) {
+  {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mGameKind = kkdlgSavedGame;
+    theSetup.mPlayerSlots[3] = FormSlot(kkdlkOpen, "Gone", 3, 0, false);
+    theSetup.mPlayerSlots[3].mPreviousState = kkdlkHuman;
+    theSetup.mPlayerSlots[4] = FormSlot(kkdlkOpen, "Cpu", 4, 0, false);
+    theSetup.mPlayerSlots[4].mPreviousState = kkdlkComputer;
+    theSetup.mPlayerSlots[5] = FormSlot(kkdlkObserver, "Eve", 5, 0, false);
+  }
+  OpenAsHost();
+  struct Row {
+    uint32_t mSlot;
+    UIColour mColour;
+  };
+  const Row kRows[] = {{3, {1, 0, 0, 1}}, {4, {1, 1, 0, 1}}, {5, {0, 1, 0, 1}}, {2, {1, 1, 1, 1}}};
+  for (const Row& theRow : kRows) {
+    SCOPED_TRACE(theRow.mSlot);
+    for (const uint32_t theID : {kkdlcName + theRow.mSlot, kkdlcType + theRow.mSlot}) {
+      const UIColour& theColour = Lobby().GetControlByID(theID)->GetTextColour();
+      EXPECT_EQ(theColour.mRed, theRow.mColour.mRed);
+      EXPECT_EQ(theColour.mGreen, theRow.mColour.mGreen);
+      EXPECT_EQ(theColour.mBlue, theRow.mColour.mBlue);
+    }
+  }
+  // The open slot of a saved game reads the name it had there.
+  EXPECT_EQ(Lobby().GetControl<UITextLabel>(kkdlcName + 3)->GetText(), "Gone");
+}
+
 TEST_F(KDLobbyFormTest, TwoHumansCountFiveToOneThenLoadOnce) {
   OpenAsHost();
   Click(*Lobby().GetControlByID(kkdlcStart));
@@ -248,6 +379,46 @@ TEST_F(KDLobbyFormTest, CancelStopsTheCountdownEverywhere) {
   EXPECT_EQ(gUIManager->GetCurrentForm(), &Lobby());
 }
 
+// A file still on its way when the countdown ends fails the last check:
+// 10052 is shown, the countdown is cancelled everywhere and nothing loads.
+TEST_F(KDLobbyFormTest, ATransferStillRunningAtZeroCancelsEverywhere) {
+  mStrings.SetString(kkdlsTransferRunning, UWideString("still sending"));
+  OpenAsHost();
+  Click(*Lobby().GetControlByID(kkdlcStart));
+  {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mPlayerSlots[1].mValueA = 9;  // a joiner took a slot whose file is on its way
+  }
+  for (uint32_t i = 0; i < 7; ++i) {
+    sLobbyFormNow += i == 0 ? 1 : 1000;
+    Lobby().Update();
+  }
+  EXPECT_EQ(mServer->mSent, (std::vector<std::string>{"countdown 5", "countdown 4", "countdown 3", "countdown 2",
+                                                      "countdown 1", "cancel"}));
+  Settle();
+  auto* theBox = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
+  ASSERT_NE(theBox, nullptr);
+  EXPECT_EQ(theBox->GetMessage(), "still sending");
+}
+
+// Cancel outside the countdown leaves the lobby: a session started from the
+// command line ends the program, any other goes back a form.
+TEST_F(KDLobbyFormTest, CancelAfterACommandLineStartQuits) {
+  for (const bool theCommandLine : {false, true}) {
+    SCOPED_TRACE(theCommandLine);
+    gStartedFromCommandLine = theCommandLine;
+    gUIManager->Push(Form(6), true);
+    OpenAsHost();
+    Click(*Lobby().GetControlByID(kkdlcCancel));
+    Settle();
+    EXPECT_EQ(mInterface->GetQuit(), theCommandLine);
+    EXPECT_EQ(gUIManager->GetCurrentForm() == &Lobby(), theCommandLine);
+    if (gUIManager->GetCurrentForm() == &Lobby()) gUIManager->Pop(true);
+  }
+  gStartedFromCommandLine = false;
+}
+
 TEST_F(KDLobbyFormTest, OneHumanLoadsAtOnce) {
   {
     KDGameOptions& theSetup = KDGetWorldSetupOptions();
@@ -255,9 +426,30 @@ TEST_F(KDLobbyFormTest, OneHumanLoadsAtOnce) {
     theSetup.mPlayerSlots[1].mState = kkdlkComputer;
   }
   OpenAsHost();
+  EXPECT_TRUE(Lobby().GetControl<UIButton>(kkdlcCancel)->GetEnabled());
+  EXPECT_EQ(Lobby().GetFocus(), Lobby().GetControlByID(kkdlcChatBox));
   Click(*Lobby().GetControlByID(kkdlcStart));
   EXPECT_EQ(mServer->mSent, std::vector<std::string>{"start 1"});
   EXPECT_FALSE(KDLobbyIsCountdownActive());
+  // Loading has begun: Cancel stays in sight but takes no press.
+  EXPECT_TRUE(Shown(kkdlcCancel));
+  EXPECT_FALSE(Lobby().GetControl<UIButton>(kkdlcCancel)->GetEnabled());
+  // The seed sent is remembered.
+  ASSERT_EQ(mServer->mSeeds.size(), 1u);
+  EXPECT_NE(mServer->mSeeds[0], 0u);
+  EXPECT_EQ(gPreferences.GetData().mGameSeed, mServer->mSeeds[0]);
+}
+
+// A fixed seed replaces the clock's: two starts send the same one.
+TEST_F(KDLobbyFormTest, AFixedSeedIsSentEveryTime) {
+  gPreferences.GetData().mGameSeed = 4242;
+  gPreferences.GetData().mFixedGameSeed = 1;
+  for (int i = 0; i < 2; ++i) {
+    sLobbyFormNow += 777;
+    EXPECT_TRUE(KDLobbyBeginLoading(nullptr));
+  }
+  gPreferences.GetData().mFixedGameSeed = 0;
+  EXPECT_EQ(mServer->mSeeds, (std::vector<uint32_t>{4242, 4242}));
 }
 
 TEST_F(KDLobbyFormTest, AFailedCheckShowsItsMessageAndStartsNothing) {
@@ -289,6 +481,8 @@ TEST_F(KDLobbyFormTest, RandomMapGoesThroughTheSinglePlayerLobbyIntoLoading) {
   ASSERT_EQ(gUIManager->GetCurrentForm(), &Lobby());
   EXPECT_TRUE(Shown(kkdlcStart));
   EXPECT_FALSE(Shown(kkdlcChatBox));  // no one to chat with
+  EXPECT_TRUE(Lobby().GetBackgroundByID(162)->GetShown());
+  EXPECT_FALSE(Lobby().GetBackgroundByID(137)->GetShown());
   EXPECT_EQ(Lobby().GetControl<UITextLabel>(kkdlcName + 0)->GetText(), "Brannoc");
   Click(*Lobby().GetControlByID(kkdlcStart));
   EXPECT_EQ(theHost.mSent, std::vector<std::string>{"start 1"});
@@ -327,7 +521,162 @@ TEST_F(KDLobbyFormTest, AJoinerChangesOnlyItsOwnRowAndFollowsTheHostsCountdown) 
   KDLobbyHandleMessage(kkduiLobbyCountdownChanged, 0, 0);
   EXPECT_FALSE(KDLobbyIsCountdownActive());
   EXPECT_TRUE(Shown(kkdlcTeam + 1));
+  // The joiner's own Cancel during a countdown stops it everywhere and
+  // leaves the lobby.
+  KDLobbyHandleMessage(kkduiLobbyCountdownTick, 4, 1);
+  ASSERT_TRUE(KDLobbyIsCountdownActive());
+  theClient.mSent.clear();
+  Click(*Lobby().GetControlByID(kkdlcCancel));
+  Settle();
+  EXPECT_FALSE(KDLobbyIsCountdownActive());
+  ASSERT_FALSE(theClient.mSent.empty());
+  EXPECT_EQ(theClient.mSent.front(), "cancel");
+  EXPECT_NE(gUIManager->GetCurrentForm(), &Lobby());
   gCommunications = mServer;
+}
+
+// Who may change the options, and box 214 (record games), which follows
+// its own rule: a saved game shows it unticked and disabled, a scenario
+// alone leaves it alone.
+struct OptionLockCase {
+  const char* mName;
+  bool mJoiner;
+  int32_t mGameKind;
+  bool mHostSlotLocked;
+  bool mCountdown;
+  bool mEditable;
+  bool mRecordEnabled;
+  bool mRecordTicked;
+};
+
+class KDLobbyOptionLocks : public KDLobbyFormTest, public ::testing::WithParamInterface<OptionLockCase> {};
+
+TEST_P(KDLobbyOptionLocks, ShownAndEnabledControls) {
+  const OptionLockCase& theCase = GetParam();
+  KDRecordingLobbyClient theClient;
+  {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mGameKind = theCase.mGameKind;
+    theSetup.mRecordGame = 1;
+    theSetup.mDifficultySlider = 4;
+    theSetup.mPlayerSlots[0].mFlag2 = theCase.mHostSlotLocked ? 1 : 0;
+    if (theCase.mJoiner) {
+      theSetup.mPlayerSlots[0].mFlag1 = 0;
+      theSetup.mPlayerSlots[1].mFlag1 = 1;
+    }
+  }
+  if (theCase.mJoiner) {
+    gCommunications = &theClient;
+    KDLobbyHandleMessage(kkduiLobbyForm, 0, 0);
+  } else {
+    OpenAsHost();
+  }
+  if (theCase.mCountdown) {
+    Click(*Lobby().GetControlByID(kkdlcStart));
+    ASSERT_TRUE(KDLobbyIsCountdownActive());
+  }
+  EXPECT_EQ(Shown(kkdlcMapSize), theCase.mEditable);
+  EXPECT_EQ(Shown(kkdlcMapSizeLabel), !theCase.mEditable);
+  EXPECT_EQ(Shown(kkdlcUnitLimit), theCase.mEditable);
+  EXPECT_EQ(Lobby().GetControl<UICheckBox>(kkdlcWonders)->GetEnabled(), theCase.mEditable);
+  EXPECT_EQ(Lobby().GetControl<UICheckBox>(kkdlcLockTeams)->GetEnabled(), theCase.mEditable);
+  EXPECT_EQ(Shown(kkdlcVariantOne), theCase.mEditable);
+  EXPECT_FALSE(Shown(kkdlcVariantTwo));
+  EXPECT_EQ(Lobby().GetControl<UIButton>(kkdlcVariantText)->GetEnabled(), theCase.mEditable);
+  EXPECT_EQ(Shown(kkdlcDifficulty), theCase.mEditable);
+  EXPECT_TRUE(Shown(kkdlcDifficultyLabel));
+  auto* const theRecord = Lobby().GetControl<UICheckBox>(kkdlcRecordGames);
+  EXPECT_EQ(theRecord->GetEnabled(), theCase.mRecordEnabled);
+  EXPECT_EQ(theRecord->GetChecked(), theCase.mRecordTicked);
+  // The victory box is always ticked and hidden.
+  EXPECT_TRUE(Lobby().GetControl<UICheckBox>(kkdlcVictory)->GetChecked());
+  EXPECT_FALSE(Shown(kkdlcVictory));
+  gCommunications = mServer;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lobby, KDLobbyOptionLocks,
+    ::testing::Values(OptionLockCase{"HostNewGame", false, 0, false, false, true, true, true},
+                      OptionLockCase{"HostSavedGame", false, 2, false, false, false, false, false},
+                      OptionLockCase{"HostScenario", false, 1, false, false, false, true, true},
+                      OptionLockCase{"HostSlotLocked", false, 0, true, false, false, false, true},
+                      OptionLockCase{"HostCountdown", false, 0, false, true, false, false, true},
+                      OptionLockCase{"JoinerNewGame", true, 0, false, false, false, false, true}),
+    [](const ::testing::TestParamInfo<OptionLockCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+// The game type's saved-game entry opens the list of saved games; its
+// Cancel goes back to the lobby with the game kind that was in force.
+TEST_F(KDLobbyFormTest, TheFileListsCancelKeepsTheGameKind) {
+  {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mGameKind = kkdlgScenario;
+  }
+  OpenAsHost();
+  ASSERT_TRUE(Shown(kkdlcGameType));
+  Choose(kkdlcGameType, 1);
+  Settle();
+  UIForm* const theList = Form(4);
+  ASSERT_EQ(gUIManager->GetCurrentForm(), theList);
+  EXPECT_TRUE(theList->GetControlByID(8)->IsShown());  // shown for saved games
+  Click(*theList->GetControlByID(2));
+  Settle();
+  EXPECT_EQ(gUIManager->GetCurrentForm(), &Lobby());
+  EXPECT_TRUE(mServer->mSent.empty());
+  KDGameOptions& theSetup = KDGetWorldSetupOptions();
+  TSReadLockGuard theGuard(*theSetup.GetLock());
+  EXPECT_EQ(theSetup.mGameKind, kkdlgScenario);
+}
+
+// The low-memory warning: a network game of three or more on a machine
+// below about 230 MB; an unknown size warns nobody.
+TEST_F(KDLobbyFormTest, LowMemoryWarning) {
+  struct Case {
+    const char* mWhat;
+    uint64_t mMemory;
+    bool mThird;  ///< slot 2's computer takes part
+    bool mShown;
+  };
+  const Case kCases[] = {{"small, three", 200000000, true, true},
+                         {"at the bound, three", 241591904, true, false},
+                         {"small, two", 200000000, false, false},
+                         {"unknown, three", 0, true, false}};
+  for (const Case& theCase : kCases) {
+    SCOPED_TRACE(theCase.mWhat);
+    gPhysicalMemoryBytes = theCase.mMemory;
+    {
+      KDGameOptions& theSetup = KDGetWorldSetupOptions();
+      TSWriteLockGuard theGuard(*theSetup.GetLock());
+      theSetup.mPlayerSlots[2].mState = theCase.mThird ? kkdlkComputer : kkdlkOpen;
+    }
+    if (gUIManager->GetCurrentForm() != &Lobby()) {
+      OpenAsHost();
+    } else {
+      KDLobbyRefreshEverything(false);
+    }
+    EXPECT_EQ(Shown(kkdlcLowMemory), theCase.mShown);
+  }
+  gPhysicalMemoryBytes = 0;
+}
+
+// The variant buttons ask for the other variant; the slider's level goes
+// to every machine and becomes the player's default.
+TEST_F(KDLobbyFormTest, VariantButtonsAndDifficultySlider) {
+  OpenAsHost();
+  Click(*Lobby().GetControlByID(kkdlcVariantOne));
+  EXPECT_TRUE(Shown(kkdlcVariantTwo));
+  EXPECT_FALSE(Shown(kkdlcVariantOne));
+  Click(*Lobby().GetControlByID(kkdlcVariantText));
+  EXPECT_TRUE(Shown(kkdlcVariantOne));
+  UIControl* const theSlider = Lobby().GetControlByID(kkdlcDifficulty);
+  ASSERT_NE(theSlider, nullptr);
+  theSlider->FireTrigger(kuitrChanged, 7);
+  theSlider->FireTrigger(kuitrChanged, 7);
+  EXPECT_EQ(gPreferences.GetData().mLastDifficultySlider, 7);
+  theSlider->FireTrigger(kuitrChanged, 0);  // no level 0: the easiest
+  EXPECT_EQ(mServer->mSent, (std::vector<std::string>{"option 8 2", "option 8 1", "option 19 7", "option 19 1"}));
+  EXPECT_EQ(static_cast<UISlider*>(theSlider)->GetPosition(), 1u);
 }
 
 TEST_F(KDLobbyFormTest, LoadingScreenShowsTeamsInTwoColumns) {
@@ -348,6 +697,102 @@ TEST_F(KDLobbyFormTest, LoadingScreenShowsTeamsInTwoColumns) {
   EXPECT_FALSE(Bar(37)->IsShown());
   EXPECT_FALSE(theLoading->GetBackgroundByID(224)->GetShown());
   EXPECT_FALSE(theLoading->GetControl<UITextLabel>(0)->GetText().empty());
+}
+
+// A loaded game shows one row a human in slot order, a human who does not
+// play in grey, and right-aligns the names to the widest.
+TEST_F(KDLobbyFormTest, LoadedGameRowsNameEveryHuman) {
+  {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mGameKind = kkdlgSavedGame;
+    theSetup.mPlayerSlots[3] = FormSlot(kkdlkObserver, "Eve", 3, 0, false);
+  }
+  mServer->mPlayerCount = 3;
+  UIForm* theLoading = Form(kkduiLoadingForm);
+  ASSERT_NE(theLoading, nullptr);
+  const UIRectangle theBefore = theLoading->GetControlByID(4)->GetRectangle();
+  auto* theOpen = new KDUIESSEOpen({}, false);
+  theOpen->ProcessEvent(theLoading, 0);
+  theOpen->Dereference();
+  const auto Label = [&](uint32_t inID) { return theLoading->GetControl<UITextLabel>(inID); };
+  const auto Bar = [&](uint32_t inID) { return theLoading->GetControl<UIStatusBar>(inID); };
+  EXPECT_EQ(Label(4)->GetText(), "Host");
+  EXPECT_EQ(Label(5)->GetText(), UIMarkup::Escape("Jo/r255#iner"));
+  EXPECT_EQ(Label(6)->GetText(), "Eve");
+  EXPECT_FALSE(Label(7)->IsShown());
+  EXPECT_TRUE(Bar(22)->IsShown());
+  EXPECT_FLOAT_EQ(Bar(22)->GetBarColour().mRed, 0.25f);
+  EXPECT_FALSE(Bar(23)->IsShown());
+  const float theRight = theBefore.mLeft + theBefore.mWidth;
+  const float theLeft = theRight - (UIGetStringWidth("Jo/r255#iner", Label(5)->GetPixelHeight()) + 5.0f);
+  for (const uint32_t theID : {4u, 5u, 19u}) {
+    EXPECT_FLOAT_EQ(Label(theID)->GetRectangle().mLeft, theLeft) << theID;
+    EXPECT_FLOAT_EQ(Label(theID)->GetRectangle().mLeft + Label(theID)->GetRectangle().mWidth, theRight) << theID;
+  }
+}
+
+// Each bar shows its civilization's band of the picture (30 pixels of a
+// 390 x 330 picture), a civilization without one none, and a human who
+// does not play the last band.
+TEST_F(KDLobbyFormTest, LoadingBarsShowTheirCivilizationsBand) {
+  // The media folder brings its own conductor and takes it away again.
+  SEConductor* const theConductor = gConductor;
+  const auto theGiveBack = std::unique_ptr<void, void (*)(void*)>(theConductor, [](void* inConductor) {
+    gConductor = static_cast<SEConductor*>(inConductor);
+  });
+  KDTestMediaFolder theMedia;
+  ASSERT_TRUE(theMedia.IsReady());
+  {
+    // An uncompressed true-colour header is all the size needs.
+    const unsigned char kHeader[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 390 & 0xFF, 390 >> 8, 330 & 0xFF, 330 >> 8, 32, 8};
+    std::ofstream theFile(theMedia.mRoot + "textures/LoadScreenCiv1.tga", std::ios::binary);
+    theFile.write(reinterpret_cast<const char*>(kHeader), sizeof(kHeader));
+    theFile << std::string(64, '\0');
+  }
+  {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mPlayerSlots[0].mCivilization = 3;  // band 1
+    theSetup.mPlayerSlots[1].mCivilization = 1;  // none
+    theSetup.mPlayerSlots[2].mCivilization = 12;  // band 10
+    theSetup.mPlayerSlots[3] = FormSlot(kkdlkObserver, "Eve", 3, 0, false);
+    theSetup.mPlayerSlots[3].mCivilization = 0;
+  }
+  mServer->mPlayerCount = 4;
+  UIForm* theLoading = Form(kkduiLoadingForm);
+  ASSERT_NE(theLoading, nullptr);
+  auto* theOpen = new KDUIESSEOpen({}, false);
+  theOpen->ProcessEvent(theLoading, 0);
+  theOpen->Dereference();
+  struct Band {
+    uint32_t mBar;
+    float mTop;  ///< -1: no picture
+  };
+  // Team 1 left (the host), team 2 right (joiner, computer); the watcher
+  // without team goes left.
+  const Band kBands[] = {{36, 30.0f}, {40, -1.0f}, {41, 300.0f}, {37, 300.0f}};
+  for (const Band& theBand : kBands) {
+    SCOPED_TRACE(theBand.mBar);
+    auto* theBar = theLoading->GetControl<UIStatusBar>(theBand.mBar);
+    ASSERT_NE(theBar, nullptr);
+    ASSERT_TRUE(theBar->IsShown());
+    auto* theDrawing = dynamic_cast<const UIPictureDrawing*>(theBar->GetForeground().get());
+    if (theBand.mTop < 0.0f) {
+      EXPECT_EQ(theDrawing, nullptr);
+      continue;
+    }
+    ASSERT_NE(theDrawing, nullptr);
+    ASSERT_EQ(theDrawing->GetPictures().size(), 1u);
+    const UIPictureDrawing::Picture& thePicture = theDrawing->GetPictures()[0];
+    EXPECT_FLOAT_EQ(thePicture.mU0, 0.0f);
+    EXPECT_FLOAT_EQ(thePicture.mU1, 1.0f);
+    EXPECT_FLOAT_EQ(thePicture.mV0, theBand.mTop / 330.0f);
+    EXPECT_FLOAT_EQ(thePicture.mV1, (theBand.mTop + 30.0f) / 330.0f);
+    EXPECT_EQ(thePicture.mRectangle.mTop, theBar->GetRectangle().mTop);
+  }
+  // The drawings hold the picture beyond the loading screen's own use.
+  for (uint32_t theBar = 36; theBar < 44; ++theBar) theLoading->GetControl<UIStatusBar>(theBar)->SetForeground(nullptr);
 }
 }  // namespace
 
@@ -388,4 +833,43 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadingTextCase{"OverflowingNumber", "/tr0#99999999999999999999#0#600#Big", {4, 4, 1016, 760},
                                       "Big"}),
     [](const ::testing::TestParamInfo<LoadingTextCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+// A scenario's picture, found in the scenarios' folder, goes behind the
+// loading screen named inside that folder; without one the background
+// stays hidden.
+TEST_F(KDLobbyFormTest, AScenarioPictureGoesBehindTheLoadingScreen) {
+  const std::filesystem::path theFolder =
+      std::filesystem::temp_directory_path() / ("kdloadpicture-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(theFolder / "data" / "Scenarios");
+  std::ofstream(theFolder / "data" / "Scenarios" / "Dawn.jpg") << "picture";
+  FSPath* const theOldPath = gDataPath;
+  gDataPath = new FSPath("", (theFolder / "data").string());
+  {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mGameKind = kkdlgScenario;
+  }
+  UIForm* theLoading = Form(kkduiLoadingForm);
+  UIBackground* const thePicture = theLoading->GetBackgroundByID(197);
+  ASSERT_NE(thePicture, nullptr);
+  for (const char* theName : {"Dawn", "Dusk"}) {
+    SCOPED_TRACE(theName);
+    KDUISCIFormManager::Get()->mDescription.mPicture = UWideString(theName);
+    auto* theOpen = new KDUIESSEOpen({}, false);
+    theOpen->ProcessEvent(theLoading, 0);
+    theOpen->Dereference();
+    const bool theFound = std::string(theName) == "Dawn";
+    EXPECT_EQ(thePicture->GetShown(), theFound);
+    if (theFound) {
+      std::string theShown = thePicture->GetPicture();
+      std::replace(theShown.begin(), theShown.end(), '/', '\\');
+      EXPECT_EQ(theShown, "Scenarios\\Dawn.jpg");
+      EXPECT_FALSE(theLoading->GetControlByID(1)->IsShown());
+    }
+  }
+  KDUISCIFormManager::Get()->mDescription.mPicture = UWideString();
+  gDataPath->Dereference();
+  gDataPath = theOldPath;
+  std::filesystem::remove_all(theFolder);
+}
 }  // namespace

@@ -16,6 +16,7 @@
 #include "engine/fs/FSArchive.h"
 #include "engine/fs/FSFile.h"
 #include "engine/fs/FSMemoryFile.h"
+#include "engine/fs/FSPath.h"
 #include "engine/ge/GEInitialize.h"
 #include "engine/u/URegistry.h"
 #include "engine/ts/TSReadWriteLock.h"
@@ -41,6 +42,7 @@
 #include "kadrel/persistent/KDSaveGameCheck.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDGameFlowServices.h"
+#include "kadrel/ui/KDLobby.h"
 #include "kadrel/ui/KDNetworkActions.h"
 #include "kadrel/ui/KDPostGameState.h"
 #include "kadrel/ui/KDUIESSEvents.h"
@@ -646,11 +648,14 @@ TEST_F(KDGameFlowTest, TheCommunicationsPostsReachTheScreens) {
   theLocal.PostToInterface({kkdipLoad, 1, 77});
   Settle();
   gCommunications = theOld;
-  // Shown literally: no colour change, the codes stay text.
+  // The sender's one leading colour code is kept; everything else is shown
+  // literally: the text's codes stay text and change no colour.
   const std::string theShown = Form(26)->GetControl<UITextLabel>(8)->GetText();
-  EXPECT_EQ(UIMarkup::StripMarkup(theShown), "/r255/g0/b0#Eve\nhi /fd there");
+  EXPECT_EQ(UIMarkup::StripMarkup(theShown), "Eve\nhi /fd there");
   for (const UIMarkupLine& theLine : UIMarkup::Parse(theShown, UIColour{0.5f, 0.5f, 0.5f, 1.0f})) {
-    for (const UIMarkupSpan& theSpan : theLine.mSpans) EXPECT_EQ(theSpan.mColour.mRed, 0.5f) << theSpan.mText;
+    for (const UIMarkupSpan& theSpan : theLine.mSpans) {
+      EXPECT_EQ(theSpan.mColour.mRed, theSpan.mText == "Eve" ? 1.0f : 0.5f) << theSpan.mText;
+    }
   }
   EXPECT_EQ(mInterface->GetRandomSeed(), 77u);
   EXPECT_EQ(Top(), 23u);
@@ -830,6 +835,88 @@ TEST_F(KDLostConnectionTest, AJoinerLeavingTheSetUpIsRemovedThroughTheHostsInter
   EXPECT_EQ(mJoiner->GetAdmittedSlot(), 255) << "told it was removed";
   EXPECT_FALSE(mJoiner->WasBootShown()) << "a machine that left is not told it was booted";
   EXPECT_EQ(SlotState(0), kkdssHuman) << "the host keeps its seat";
+}
+
+TEST_F(KDLostConnectionTest, AJoinersLobbyCancelFreesItsSlotOnTheHost) {
+  ASSERT_EQ(SlotState(1), kkdssHuman);
+  gCommunications = mJoiner;
+  auto* theCancel = new KDUIELECancel();
+  theCancel->ProcessEvent(nullptr, 0);
+  theCancel->Dereference();
+  gCommunications = mServer;
+  ASSERT_TRUE(PassUntil([&] { return SlotState(1) == kkdssOpen; }));
+  EXPECT_TRUE(KDWaitFor([&] { return !mJoiner->IsConnected(); }));
+  EXPECT_EQ(SlotState(0), kkdssHuman) << "the host keeps its seat";
+}
+
+// A saved game loaded into the lobby goes to the joined human, not to the
+// host's own slot; loading it again starts a fresh transfer in place of
+// the first, and the joiner ends with the whole file.
+TEST_F(KDLostConnectionTest, ALoadedSavedGameGoesToTheJoinedHumanOnly) {
+  const std::filesystem::path theFolder =
+      std::filesystem::temp_directory_path() / ("kdlobbyxfer-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(theFolder);
+  std::filesystem::create_directories(theFolder / "host" / "data" / "Saved Games");
+  FSPath* const theOldPath = gDataPath;
+  gDataPath = new FSPath("", (theFolder / "host" / "data").string());
+  mJoiner->mStartupDirectory = (theFolder / "joiner").string();
+  KDPSaveGameHeader theHeader;
+  theHeader.mMajorVersion = 2;
+  theHeader.mMinorVersion = 25;
+  KDGameOptions& theFile = theHeader.mGameOptions;
+  theFile.mGameKind = 2;
+  theFile.mMapSize = 2;
+  theFile.mStartingEpoch = 5;
+  theFile.mEndingEpoch = 9;
+  theFile.mGameUnitLimit = 500;
+  theFile.mGameSpeed = 1;
+  for (KDPlayerSlotOptions& theSlot : theFile.mPlayerSlots) theSlot.mState = kkdssClosed;
+  {
+    TSReadLockGuard theGuard(*KDSetupOptions()->GetLock());
+    for (uint32_t i = 0; i < 2; ++i) {
+      theFile.mPlayerSlots[i].mState = kkdssHuman;
+      theFile.mPlayerSlots[i].mName = KDSetupOptions()->mPlayerSlots[i].mName;
+    }
+  }
+  theHeader.mPlayerCount = 2;
+  theHeader.mSaveTime = 4242;
+  const std::filesystem::path thePath = theFolder / "host" / "data" / "Saved Games" / "Game.kds";
+  {
+    FSFile theOut(thePath.string());
+    ASSERT_EQ(theOut.Open(kfsOpenWrite), keseOK);
+    ASSERT_EQ(theHeader.Persist(2, 25, theOut), keseOK);
+    ASSERT_EQ(theOut.Write(&theHeader.mSaveTime, sizeof(theHeader.mSaveTime)), keseOK);
+    theOut.Close();
+  }
+  const auto Transfer = [&](uint32_t inSlot) {
+    TSReadLockGuard theGuard(*KDSetupOptions()->GetLock());
+    return KDSetupOptions()->mPlayerSlots[inSlot].mValueA;
+  };
+  KDCommunications* const theBefore = gCommunications;
+  gCommunications = mServer;
+  const std::filesystem::path theReceived = theFolder / "joiner" / "data" / "Saved Games" / "Game.kds";
+  const auto Received = [&] {
+    return KDWaitFor([&] {
+      std::error_code theError;
+      return std::filesystem::file_size(theReceived, theError) == std::filesystem::file_size(thePath);
+    });
+  };
+  ASSERT_TRUE(KDLobbyLoadGameFile("Game", "Saved Games\\", ".kds", 2));
+  const int32_t theFirst = Transfer(1);
+  EXPECT_NE(theFirst, 0);
+  EXPECT_EQ(Transfer(0), 0) << "the host sends itself nothing";
+  EXPECT_TRUE(Received());
+  std::filesystem::remove(theReceived);
+  // The host and the joiner share this process's set-up: the joiner's copy
+  // of each slot record lands in it too, so the new transfer shows once
+  // both have settled.
+  ASSERT_TRUE(KDLobbyLoadGameFile("Game", "Saved Games\\", ".kds", 2));
+  EXPECT_TRUE(KDWaitFor([&] { return Transfer(1) != 0 && Transfer(1) != theFirst; }));
+  EXPECT_TRUE(Received());
+  gCommunications = theBefore;
+  gDataPath->Dereference();
+  gDataPath = theOldPath;
+  std::filesystem::remove_all(theFolder);
 }
 
 TEST_F(KDLostConnectionTest, AJoinerThatLostItsHostWithOthersStillPlayingIsToldAndTheGameEnds) {
