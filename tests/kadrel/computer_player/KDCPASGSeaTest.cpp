@@ -63,6 +63,12 @@ class KDCPASGSeaTest : public KDCPCombatFixture {
     }
     return theSub;
   }
+  /// A unit of the enemy in slot 1 that the enemy's unit list holds.
+  KDComplexUnit* Foe(int32_t inX, int32_t inY) {
+    KDComplexUnit* const theUnit = MakePlaced(mSoldierClass, inX, inY, Enemy(1));
+    gWorld.GetKDPlayer(1)->AddUnit(theUnit, false);
+    return theUnit;
+  }
   static KDCPAGTask Task(int32_t inKind, U2DPoint inPoint) {
     KDCPAGTask theTask;
     theTask.mKind = inKind;
@@ -189,6 +195,58 @@ TEST_F(KDCPASGSeaTest, FollowingATargetHoldsWhileItLivesAndTheWaitHasPassedOrThe
     EXPECT_EQ(theSub->IsTaskKind7Valid(c.mNow), c.mExpected) << c.mAlive << " mode " << c.mMode << " at " << c.mNow;
     theSub->AssignTask(KDCPAGTask());
   }
+}
+
+/// Every draw of the synchronized generator gives inValue × 2^-24.
+void KDTestDrawAlways(URandom& ioRandom, uint32_t inValue) {
+  ioRandom.Setup(0, kuRandomModulus, inValue << 7, 0);
+}
+constexpr uint32_t kQuarter = 1u << 22;          ///< 0.25
+constexpr uint32_t kHighest = (1u << 24) - 1;    ///< just below 1
+
+TEST_F(KDCPASGSeaTest, AFleetHuntsAKnownEnemyOnItsSeaWhenItDrawsAQuarterOrLess) {
+  struct Case {
+    uint32_t mDraw;
+    int32_t mKind;  ///< 7 hunts the enemy ship, 1 holds the sea
+  };
+  for (const Case& c : {Case{kQuarter, 7}, Case{kQuarter + 1, 1}}) {
+    KDCPASGSea* const theSub = Fleet(1);
+    KDComplexUnit* const theFoe = Foe(36, 40);
+    KDTestDrawAlways(mRandom, c.mDraw);
+    mGroup->ChooseTask(*theSub);
+    const KDCPAGTask& theTask = theSub->GetTask();
+    EXPECT_EQ(theTask.mValid, 1) << c.mDraw;
+    EXPECT_EQ(theTask.mKind, c.mKind) << c.mDraw;
+    EXPECT_EQ(theTask.GetTargetUnit(), c.mKind == 7 ? theFoe : nullptr) << c.mDraw;
+    if (c.mKind == 7) EXPECT_EQ(theTask.mLocation.mPoint, (U2DPoint{36, 40}));
+    if (c.mKind == 1) EXPECT_EQ(theTask.mLocation.mAreaID, theSub->GetDominantContinent()) << "the fleet's own sea";
+    theSub->AssignTask(KDCPAGTask());
+    theFoe->mHitPoints = 0;
+  }
+}
+
+TEST_F(KDCPASGSeaTest, TenNavalTasksAreTakenAtAnyDrawAndNineLeaveAChanceToHoldTheSea) {
+  KDComplexUnit* const theFoe = Foe(36, 40);
+  for (const int32_t theCount : {9, 10}) {
+    KDCPASGSea* const theSub = Fleet(1);
+    M().mNavalTasks.clear();
+    for (int32_t i = 0; i < theCount; ++i) {
+      KDCPAGTask theTask;
+      theTask.SetTargetUnit(theFoe);
+      theTask.mKind = 7;
+      theTask.mPriority = 2;
+      theTask.mValid = 1;
+      M().mNavalTasks.push_back(theTask);
+    }
+    // Above a quarter: no hunt; just below 1: only a chance of 1 takes a task.
+    KDTestDrawAlways(mRandom, kHighest);
+    mGroup->ChooseTask(*theSub);
+    const KDCPAGTask& theTask = theSub->GetTask();
+    EXPECT_EQ(theTask.mKind, theCount == 10 ? 7 : 1) << theCount << " tasks";
+    EXPECT_EQ(theTask.GetTargetUnit(), theCount == 10 ? theFoe : nullptr) << theCount << " tasks";
+    theSub->AssignTask(KDCPAGTask());
+  }
+  M().mNavalTasks.clear();
 }
 
 }  // namespace
