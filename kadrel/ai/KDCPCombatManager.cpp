@@ -26,6 +26,7 @@
 #include "kadrel/player/KDPlayerClassValues.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/map/RTSRegionTable.h"
@@ -35,6 +36,7 @@ namespace {
 constexpr int32_t kCMOffMap = -10000;
 constexpr int32_t kCMAttackAnnouncement = 12300;  ///< "we are on our way", also the answer to a request
 constexpr uint32_t kCMMessageDuration = 15000;
+constexpr int32_t kGoalTargetThreatWeight = 5;
 
 float CMDraw() {
   float theValue = 0.0f;
@@ -271,12 +273,24 @@ void KDCPCombatManager::RegisterThreat(KDUnit* inUnit, bool inUseGoalTarget) {
       inUnit->mTileX == kCMOffMap) {
     return;
   }
-  const int32_t c = theTable->GetCellSize();
-  // The goal-target weighting needs the unit's current goal target point,
-  // which the goal layer does not report yet; every hit counts at the unit.
-  (void)inUseGoalTarget;
-  const std::pair<int32_t, int32_t> theCell{inUnit->mTileX / c, inUnit->mTileY / c};
-  const int32_t theWeight = 1;
+  const int32_t c = std::max(1, theTable->GetCellSize());
+  std::pair<int32_t, int32_t> theCell{inUnit->mTileX / c, inUnit->mTileY / c};
+  int32_t theWeight = 1;
+  // A threat seen at where the unit is heading weighs five hits there.
+  const KDComplexUnit* const theComplex = inUnit->mComplexUnit;
+  const KDUnitGoal* const theGoal =
+      inUseGoalTarget && theComplex != nullptr
+          ? (theComplex->mCurrentGoal != nullptr ? theComplex->mCurrentGoal : theComplex->GetFrontGoal(0))
+          : nullptr;
+  if (theGoal != nullptr) {
+    GE3DPoint theTarget{};
+    theGoal->GetTargetPoint(theTarget);
+    if (theTarget.x > 0.0f || theTarget.y > 0.0f) {
+      theCell = {static_cast<int32_t>(std::floor(theTarget.x + 0.5f)) / c,
+                 static_cast<int32_t>(std::floor(theTarget.y + 0.5f)) / c};
+      theWeight = kGoalTargetThreatWeight;
+    }
+  }
   int32_t& theCount = mThreatCells[theCell];
   theCount += theWeight;
   if (theCount > kThreatResponseCount) {
@@ -440,11 +454,19 @@ int32_t KDCPCombatManager::GetMilitaryRoom() const {
   return static_cast<int32_t>(std::ceil(static_cast<float>(p) * (s - m / static_cast<float>(p))));
 }
 
-bool KDCPCombatManager::MayBreakOffAttack(int32_t, KDUnit* inUnit) const {
-  // The test of the unit's current attack goal needs the goal layer's
-  // target; a unit of another player always may break off.
-  if (inUnit == nullptr || inUnit->GetOwner() != mPlayer) return true;
-  return true;
+bool KDCPCombatManager::MayBreakOffAttack(int32_t inArg, KDUnit* inUnit) const {
+  // A healthy unit of this player attacking a living unit keeps at it, as
+  // often as the level's stubbornness draw says.
+  const KDComplexUnit* const theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
+  if (theUnit == nullptr || inUnit->GetOwner() != mPlayer || theUnit->mUnitClass == nullptr) return true;
+  if (!theUnit->mUnitClass->IsBuilding() || theUnit->mUnitClass->mTargetValues.mBuildingState != inArg) return true;
+  const KDUnitGoal* const theGoal = theUnit->mCurrentGoal != nullptr ? theUnit->mCurrentGoal : theUnit->GetFrontGoal(0);
+  if (theGoal == nullptr || theGoal->mGoalType != kkdugtAttackUnit) return true;
+  if (!(static_cast<float>(theUnit->mHitPoints) > 0.5f * static_cast<float>(theUnit->GetMaxHitPoints()))) return true;
+  const KDUnit* const theTarget = theGoal->GetTargetUnit();
+  if (theTarget == nullptr || theTarget->mHitPoints <= 0) return true;
+  const float theStubbornness = mPlayer->mDifficultyLevel == 0 ? 0.95f : (mPlayer->mDifficultyLevel == 1 ? 0.75f : 0.15f);
+  return !(CMDraw() <= theStubbornness);
 }
 
 void KDCPCombatManager::OnEpochAdvanced(int32_t inEpochID) {

@@ -2,11 +2,14 @@
 // power uses, attack planning and its saved record.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <vector>
 
 #include "kadrel/ai/KDCPBuildManager.h"
 #include "kadrel/map/KDMap.h"
+#include "kadrel/units/KDUGAttackUnit.h"
+#include "kadrel/units/KDUGLocation.h"
 #include "tests/kadrel/computer_player/KDCPCombatFixture.h"
 
 namespace {
@@ -86,6 +89,77 @@ TEST_F(KDCPCombatManagerTest, TwentyHitsInACellWaitAndTheTwentyFirstIsAnsweredAn
   M().mTrackThreats = 0;
   M().RegisterThreat(theHit, false);
   EXPECT_EQ(M().mThreatCells[theCell], 1);
+}
+
+TEST_F(KDCPCombatManagerTest, AHitSeenAtAGoalTargetWeighsFiveThereAndTheFifthIsAnswered) {
+  mComputer->mActiveComputerPlayer = 1;
+  KDComplexUnit* const theHeading = Soldier(10, 10);
+  const int32_t c = CellSize();
+  // The goal's target lies two cells on; 2.5 rounds up onto the next tile.
+  const float theTargetX = static_cast<float>(2 * c) + 0.5f;
+  theHeading->AddGoal(std::make_unique<KDUGLocation>(GE3DPoint(theTargetX, 10.0f, 0.0f), 1, 1, 0, 0.0f, 0, 0, 0, 0, 0), 0);
+  KDComplexUnit* const theIdle = Soldier(10, 10);
+  const std::pair<int32_t, int32_t> theTargetCell{(2 * c + 1) / c, 10 / c};
+  const std::pair<int32_t, int32_t> theUnitCell{10 / c, 10 / c};
+  struct Case {
+    KDComplexUnit* mUnit;
+    bool mUseGoalTarget;
+    std::pair<int32_t, int32_t> mCell;
+    int32_t mWeight;
+  };
+  const Case theCases[] = {
+      {theHeading, true, theTargetCell, 5},  // weighed at the goal's target
+      {theHeading, false, theUnitCell, 1},   // counted where the unit stands
+      {theIdle, true, theUnitCell, 1},       // no goal: where the unit stands
+  };
+  for (const Case& c2 : theCases) {
+    M().mThreatCells.clear();
+    M().RegisterThreat(c2.mUnit, c2.mUseGoalTarget);
+    ASSERT_EQ(M().mThreatCells.size(), 1u);
+    EXPECT_EQ(M().mThreatCells.begin()->first, c2.mCell) << c2.mUseGoalTarget;
+    EXPECT_EQ(M().mThreatCells.begin()->second, c2.mWeight) << c2.mUseGoalTarget;
+  }
+  // Four hits at the target make 20 and wait; the fifth makes 25 and is
+  // answered, and the cell is forgotten.
+  M().mThreatCells.clear();
+  for (int32_t i = 0; i < 4; ++i) M().RegisterThreat(theHeading, true);
+  EXPECT_EQ(M().mThreatCells[theTargetCell], 20);
+  M().RegisterThreat(theHeading, true);
+  EXPECT_EQ(M().mThreatCells.count(theTargetCell), 0u);
+}
+
+TEST_F(KDCPCombatManagerTest, AHealthyTowerOnALivingTargetBreaksOffOnlyWhenTheLevelsDrawSaysSo) {
+  KDUnitClass* const theTowerClass = Kind(kSoldier + 7, 2);
+  ASSERT_TRUE(theTowerClass->IsBuilding());
+  KDComplexUnit* const theFoe = MakePlaced(mSoldierClass, 14, 10, Enemy(1));
+  struct Case {
+    const char* mName;
+    int32_t mArg;
+    bool mHurt;
+    bool mTargetDead;
+    bool mSoldier;
+    uint32_t mDraw;  ///< every draw is this × 2^-24
+    bool mMay;
+  };
+  constexpr uint32_t kLow = 1u << 21, kHigh = 1u << 23;  // 0.125 and 0.5
+  const Case theCases[] = {
+      {"stubborn draw", 0, false, false, false, kLow, false},
+      {"draw above 0.15", 0, false, false, false, kHigh, true},
+      {"another building test", 1, false, false, false, kLow, true},
+      {"at half its hit points", 0, true, false, false, kLow, true},
+      {"its target dead", 0, false, true, false, kLow, true},
+      {"no building", 0, false, false, true, kLow, true},
+  };
+  mComputer->mDifficultyLevel = 2;
+  for (const Case& c : theCases) {
+    KDComplexUnit* const theUnit = Own(c.mSoldier ? mSoldierClass : theTowerClass, 12, 10);
+    theUnit->AddGoal(std::make_unique<KDUGAttackUnit>(theUnit, theFoe, 0), 0);
+    if (c.mHurt) theUnit->mHitPoints = theUnit->GetMaxHitPoints() / 2;
+    theFoe->mHitPoints = c.mTargetDead ? 0 : theFoe->GetMaxHitPoints();
+    mRandom.Setup(0, kuRandomModulus, c.mDraw << 7, 0);
+    EXPECT_EQ(M().MayBreakOffAttack(c.mArg, theUnit), c.mMay) << c.mName;
+    theUnit->ClearGoals(0);
+  }
 }
 
 TEST_F(KDCPCombatManagerTest, SignalsArePacedPerKindAndPlayer) {
