@@ -48,6 +48,52 @@ bool CMIsDefeated(const KDPlayer* inPlayer) { return inPlayer == nullptr || inPl
 bool CMGameOver() { return gWorld.mClearing; }
 
 int64_t CMSquared(int64_t inX, int64_t inY) { return inX * inX + inY * inY; }
+
+/// The player's units standing on the rectangle's tiles (bounds included).
+int32_t CMCountUnitsIn(const KDPlayer* inPlayer, const U2DRectangle& inArea) {
+  int32_t theCount = 0;
+  for (RTSUnit* e = inPlayer != nullptr ? inPlayer->GetFirstUnit() : nullptr; e != nullptr; e = e->mNextPlayerUnit) {
+    const auto* const theUnit = dynamic_cast<const KDUnit*>(e);
+    if (theUnit != nullptr && theUnit->mTileX >= inArea.mLeastX && theUnit->mTileX <= inArea.mGreatestX &&
+        theUnit->mTileY >= inArea.mLeastY && theUnit->mTileY <= inArea.mGreatestY) {
+      ++theCount;
+    }
+  }
+  return theCount;
+}
+
+/// A wonder: a building of class kind 4.
+bool CMIsWonder(const KDComplexUnit& inUnit) {
+  return inUnit.mUnitClass != nullptr && inUnit.mUnitClass->mKind == 4 && inUnit.mUnitClass->mPlayerValues.mIsBuilding;
+}
+
+/// The wonder of the player's team (the player alone without one) nearest
+/// to the point; the first of equal distances wins.
+KDComplexUnit* CMNearestTeamWonder(const KDPlayer* inPlayer, const U2DPoint& inHome) {
+  std::vector<uint32_t> thePlayers{inPlayer->GetNumber()};
+  for (const KDTeam& theTeam : gWorld.mTeams) {
+    if (theTeam.Contains(inPlayer->GetNumber())) thePlayers = theTeam.GetPlayers();
+  }
+  KDComplexUnit* theNearest = nullptr;
+  float theBest = 0.0f;
+  for (const uint32_t theNumber : thePlayers) {
+    const KDPlayer* const theMember = gWorld.GetKDPlayer(theNumber);
+    if (CMIsDefeated(theMember)) continue;
+    for (RTSUnit* e = theMember->GetFirstUnit(); e != nullptr; e = e->mNextPlayerUnit) {
+      auto* const theUnit = dynamic_cast<KDUnit*>(e);
+      KDComplexUnit* const theComplex = theUnit != nullptr ? theUnit->mComplexUnit : nullptr;
+      if (theComplex == nullptr || !CMIsWonder(*theComplex)) continue;
+      const float dx = theComplex->mPosition.x - static_cast<float>(inHome.mX);
+      const float dy = theComplex->mPosition.y - static_cast<float>(inHome.mY);
+      const float d = dx * dx + dy * dy;
+      if (theNearest == nullptr || d < theBest) {
+        theNearest = theComplex;
+        theBest = d;
+      }
+    }
+  }
+  return theNearest;
+}
 }  // namespace
 
 bool KDCPIsUnitAvailableForCombat(const KDComplexUnit* inUnit) {
@@ -162,15 +208,26 @@ void KDCPCombatManager::PlanAttack(uint32_t inNow) {
 
   if (mRetaliate != 0) {
     mRetaliate = 0;
+    if (KDCPIntelligencePlayerFile* const theSelf = mIntelligence->GetPlayerFile(mPlayer, mPlayer)) {
+      theSelf->Update(mPlayer, true, true);
+    }
     KDCPIntelligencePlayerFile* theStrongest = nullptr;
     for (KDCPIntelligencePlayerFile* theFile : theFiles) {
       if (theStrongest == nullptr || theFile->mStrength > theStrongest->mStrength) theStrongest = theFile;
     }
-    // The wonder to strike at belongs to the wonder war, which is not built
-    // yet; the strongest opponent is attacked instead.
-    if (theStrongest != nullptr && theStrongest->mStrength > 0) {
+    // The strongest opponent's team is struck where it hurts most: at its
+    // wonder nearest to home.
+    KDComplexUnit* const theWonder =
+        theStrongest != nullptr && theStrongest->mStrength > 0 ? CMNearestTeamWonder(theStrongest->GetWatchedPlayer(), theHome)
+                                                                : nullptr;
+    if (theWonder != nullptr) {
       KDCPAGTask theTask;
-      theTask.mTargetPlayer = theStrongest->GetWatchedPlayer();
+      theTask.SetTargetUnit(theWonder);
+      theTask.mLocation.SetToUnitTile(theWonder);
+      theTask.mTargetPlayer = theWonder->GetOwner();
+      theTask.mKind = 7;
+      theTask.mPriority = 3;
+      theTask.mValid = 1;
       if (mAttackCommander->CreateAttackGroup(theTask, 0) != nullptr) AnnounceAttack(theTask.mTargetPlayer);
     }
     mPlayer->SetNextCombatTime(inNow);
@@ -185,12 +242,19 @@ void KDCPCombatManager::PlanAttack(uint32_t inNow) {
   int64_t theBestOverlap = 0;
   for (KDCPIntelligencePlayerFile* theFile : theFiles) {
     const U2DRectangle& b = theFile->mUnitBounds;
-    const int32_t x0 = std::max(b.mLeastX, theOwnBounds.mLeastX), x1 = std::min(b.mGreatestX, theOwnBounds.mGreatestX);
-    const int32_t y0 = std::max(b.mLeastY, theOwnBounds.mLeastY), y1 = std::min(b.mGreatestY, theOwnBounds.mGreatestY);
-    if (x0 > x1 || y0 > y1) continue;
-    const int64_t theOverlap = static_cast<int64_t>(x1 - x0) * static_cast<int64_t>(y1 - y0);
-    if (theOverlap > theBestOverlap) {
-      theBestOverlap = theOverlap;
+    U2DRectangle theOverlap;
+    theOverlap.mLeastX = std::max(b.mLeastX, theOwnBounds.mLeastX);
+    theOverlap.mGreatestX = std::min(b.mGreatestX, theOwnBounds.mGreatestX);
+    theOverlap.mLeastY = std::max(b.mLeastY, theOwnBounds.mLeastY);
+    theOverlap.mGreatestY = std::min(b.mGreatestY, theOwnBounds.mGreatestY);
+    if (theOverlap.mLeastX > theOverlap.mGreatestX || theOverlap.mLeastY > theOverlap.mGreatestY) continue;
+    if (CMCountUnitsIn(theFile->GetWatchedPlayer(), theOverlap) <= 0 || CMCountUnitsIn(mPlayer, theOverlap) <= 0) {
+      continue;
+    }
+    const int64_t theScore = static_cast<int64_t>(theOverlap.mGreatestX - theOverlap.mLeastX) *
+                             static_cast<int64_t>(theOverlap.mGreatestY - theOverlap.mLeastY);
+    if (theScore > theBestOverlap) {
+      theBestOverlap = theScore;
       theClose = theFile;
     }
   }
@@ -239,14 +303,12 @@ void KDCPCombatManager::PlanAttack(uint32_t inNow) {
 
   const auto K = static_cast<float>(mPlayer->mAttackChoiceProbabilityClose);
   const auto J = K + static_cast<float>(mPlayer->mAttackChoiceProbabilityResource);
-  KDCPIntelligencePlayerFile* theChoice = theRevenge;
-  if (theResource != nullptr && theClose != nullptr) {
-    const float r = CMDraw();
-    theChoice = r <= K ? theClose : (r <= J || theRevenge == nullptr ? theResource : theRevenge);
-  } else if (theResource != nullptr) {
-    theChoice = theRevenge != nullptr && CMDraw() > J ? theRevenge : theResource;
-  } else if (theClose != nullptr) {
-    theChoice = theRevenge != nullptr && CMDraw() > J ? theRevenge : theClose;
+  KDCPIntelligencePlayerFile* theChoice = nullptr;
+  switch (ChooseAttackKind(theClose != nullptr, theResource != nullptr, theRevenge != nullptr, K, J)) {
+    case kAttackClose: theChoice = theClose; break;
+    case kAttackResource: theChoice = theResource; break;
+    case kAttackRevenge: theChoice = theRevenge; break;
+    default: break;
   }
   if (theChoice != nullptr) {
     KDCPAGTask theTask;
@@ -254,6 +316,17 @@ void KDCPCombatManager::PlanAttack(uint32_t inNow) {
     if (mAttackCommander->CreateAttackGroup(theTask, 0) != nullptr) AnnounceAttack(theTask.mTargetPlayer);
   }
   mPlayer->SetNextCombatTime(inNow);
+}
+
+int32_t KDCPCombatManager::ChooseAttackKind(bool inClose, bool inResource, bool inRevenge, float inK, float inJ) {
+  if (inResource && inClose) {
+    const float r = CMDraw();
+    if (r <= inK) return kAttackClose;
+    return r <= inJ || !inRevenge ? kAttackResource : kAttackRevenge;
+  }
+  if (inResource) return inRevenge && CMDraw() > inJ ? kAttackRevenge : kAttackResource;
+  if (inClose) return inRevenge && CMDraw() > inJ ? kAttackRevenge : kAttackClose;
+  return inRevenge ? kAttackRevenge : kAttackNone;
 }
 
 void KDCPCombatManager::AnnounceAttack(KDPlayer* inTarget) {

@@ -80,6 +80,11 @@ class KDCPCombatManager {
   void IdleUpdate(uint32_t) {}
   void DisbandAllGroups();
   void PlanAttack(uint32_t inNow);
+  /// Which of the attack choices PlanAttack takes: close, resource or
+  /// revenge, weighed with a draw against K (close) and J (K plus resource)
+  /// as the tuning values are stored.
+  enum AttackKind : int32_t { kAttackNone = -1, kAttackClose = 0, kAttackResource = 1, kAttackRevenge = 2 };
+  static int32_t ChooseAttackKind(bool inClose, bool inResource, bool inRevenge, float inK, float inJ);
   /// Counts a hit on the player in the map cell of the unit (or of its goal
   /// target, weighing 5); above 20 the cell is answered and starts again.
   void RegisterThreat(KDUnit* inUnit, bool inUseGoalTarget);

@@ -247,6 +247,68 @@ TEST_F(KDCPCombatManagerTest, AIvsAIPercentageChoosesBetweenHumanAndComputerEnem
   }
 }
 
+TEST_F(KDCPCombatManagerTest, RetaliationStrikesTheStrongestTeamsWonderNearestHomeOrNothing) {
+  KDPlayer* const theEnemy = Enemy(1);
+  B().SetStartingPosition(20, 20);
+  // The enemy's strength is its citizens.
+  mComputer->mStrengthFormulaCitizens = 1.0f;
+  KDUnitClass* const theCitizenClass = Kind(kCitizen, 6);
+  KDUnitClass* const theWonderClass = Kind(kSoldier + 9, 4);
+  theWonderClass->mPlayerValues.mIsBuilding = true;
+  auto theFoe = [&](KDUnitClass* inClass, int32_t inX, int32_t inY) {
+    KDComplexUnit* const theUnit = MakePlaced(inClass, inX, inY, theEnemy);
+    theEnemy->AddUnit(theUnit, false);
+    return theUnit;
+  };
+  theFoe(theCitizenClass, 30, 30);
+  M().mPersonnel->AddUnit(Soldier());
+  // Without a wonder nothing is made, and the retaliation is over.
+  M().mRetaliate = 1;
+  M().PlanAttack(5000);
+  EXPECT_TRUE(AC().GetGroups().empty());
+  EXPECT_EQ(M().mRetaliate, 0);
+  theFoe(theWonderClass, 40, 40);
+  KDComplexUnit* const theNear = theFoe(theWonderClass, 24, 25);
+  theFoe(theWonderClass, 16, 25);  // as near: the first found stays
+  M().mRetaliate = 1;
+  M().PlanAttack(6000);
+  ASSERT_EQ(AC().GetGroups().size(), 1u);
+  const KDCPAGTask& theTask = AC().GetGroups().front()->mTask;
+  EXPECT_EQ(theTask.GetTargetUnit(), theNear);
+  EXPECT_EQ(theTask.mKind, 7);
+  EXPECT_EQ(theTask.mPriority, 3);
+  EXPECT_EQ(theTask.mLocation.mPoint, (U2DPoint{24, 25}));
+}
+
+TEST_F(KDCPCombatManagerTest, TheCloseResourceAndRevengeChoicesAreWeighedAgainstKAndJ) {
+  using CM = KDCPCombatManager;
+  struct Case {
+    bool mClose, mResource, mRevenge;
+    float mK, mJ;
+    uint32_t mDraw;  ///< every draw is this × 2^-24
+    int32_t mExpected;
+  };
+  constexpr uint32_t kZero = 0, kHalf = 1u << 23;
+  const Case theCases[] = {
+      {true, true, true, 0, 1, kZero, CM::kAttackClose},          // r ≤ K
+      {true, true, true, 0, 1, kHalf, CM::kAttackResource},       // K < r ≤ J
+      {true, true, true, 0, 0, kHalf, CM::kAttackRevenge},        // r > J
+      {true, true, false, 0, 0, kHalf, CM::kAttackResource},      // r > J, but no revenge
+      {false, true, true, 0, 0, kHalf, CM::kAttackRevenge},
+      {false, true, true, 0, 1, kHalf, CM::kAttackResource},
+      {true, false, true, 0, 0, kHalf, CM::kAttackRevenge},
+      {true, false, true, 0, 1, kHalf, CM::kAttackClose},
+      {true, false, false, 0, 0, kHalf, CM::kAttackClose},
+      {false, false, true, 0, 0, kHalf, CM::kAttackRevenge},
+      {false, false, false, 1, 1, kZero, CM::kAttackNone},
+  };
+  for (const Case& c : theCases) {
+    mRandom.Setup(0, kuRandomModulus, c.mDraw << 7, 0);
+    EXPECT_EQ(CM::ChooseAttackKind(c.mClose, c.mResource, c.mRevenge, c.mK, c.mJ), c.mExpected)
+        << c.mClose << c.mResource << c.mRevenge << " K " << c.mK << " J " << c.mJ << " draw " << c.mDraw;
+  }
+}
+
 TEST_F(KDCPCombatManagerTest, GetMilitaryAllowanceIsZeroWithoutPopulationRoom) {
   mComputer->mAdjustedPopulationLimit = 0;
   mComputer->mActiveComputerPlayer = 1;
