@@ -24,6 +24,7 @@
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayerClassValues.h"
+#include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitGoal.h"
@@ -543,7 +544,9 @@ bool KDCPCombatManager::MayBreakOffAttack(int32_t inArg, KDUnit* inUnit) const {
 }
 
 void KDCPCombatManager::OnEpochAdvanced(int32_t inEpochID) {
-  if (inEpochID != 9 || CMGameOver()) return;
+  // A player that started in the ninth epoch or later never gets the
+  // epoch's opening strike.
+  if (inEpochID != 9 || CMGameOver() || mPlayer->mTechTree == nullptr || mPlayer->mTechTree->mStartEpoch >= 9) return;
   KDPlayer* const theTarget = KDPickRandomEnemyPlayer(mPlayer);
   if (theTarget == nullptr || theTarget == mPlayer || theTarget->GetNumber() == 0) return;
   KDCPCombatStrategy theStrategy;

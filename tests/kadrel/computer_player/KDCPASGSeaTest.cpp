@@ -8,6 +8,7 @@
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDAIPathSector.h"
 #include "kadrel/ai/KDCPASGSea.h"
+#include "kadrel/ai/KDCPAttackSubGroupUnit.h"
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/map/KDMap.h"
 #include "tests/kadrel/computer_player/KDCPCombatFixture.h"
@@ -247,6 +248,57 @@ TEST_F(KDCPASGSeaTest, TenNavalTasksAreTakenAtAnyDrawAndNineLeaveAChanceToHoldTh
     theSub->AssignTask(KDCPAGTask());
   }
   M().mNavalTasks.clear();
+}
+
+TEST_F(KDCPASGSeaTest, TheNavalModeGoesToTheLowestRatedArmedShipAndAShipWithoutAMaximumCountsAsWhole) {
+  KDUnitClass* const theWholeless = Kind(kSoldier + 3, 5, {kBarracks});
+  theWholeless->mBaseAttack = 4;
+  KDUnitClass* const theUnarmed = Kind(kSoldier + 4, 5, {kBarracks});
+  theUnarmed->mBaseAttack = 0;
+  struct Ship {
+    KDUnitClass* mClass;
+    float mWeight;     ///< all four weights
+    int32_t mHitPoints;  ///< of the class's maximum; −1 full
+  };
+  struct Case {
+    const char* mName;
+    std::vector<Ship> mShips;
+    int32_t mChosen;  ///< index of the ship, −1 none
+  };
+  const Case theCases[] = {
+      // 0.1 × 5.15 × 1 beats 0.5 × 5.15 × 1; a division by the zero maximum
+      // would rate the first ship infinite.
+      {"no maximum", {{theWholeless, 0.1f, 10}, {mSoldierClass, 0.5f, -1}}, 0},
+      {"hurt ranks lower", {{mSoldierClass, 0.5f, -1}, {mSoldierClass, 0.5f, 1}}, 1},
+      {"equal ratings: the first", {{mSoldierClass, 0.5f, -1}, {mSoldierClass, 0.5f, -1}}, 0},
+      {"unarmed never", {{theUnarmed, 0.0f, -1}, {mSoldierClass, 0.5f, -1}}, 1},
+      {"only unarmed", {{theUnarmed, 0.0f, -1}}, -1},
+  };
+  for (const Case& c : theCases) {
+    KDCPASGSea* const theSub = Fleet(0);
+    mGroup->mSubGroups.push_back(theSub);  // the fixture keeps the reference
+    for (size_t i = 0; i < c.mShips.size(); ++i) {
+      const Ship& theShip = c.mShips[i];
+      KDComplexUnit* const theUnit = Own(theShip.mClass, 30 + static_cast<int32_t>(i), 22);
+      if (theShip.mClass == theWholeless) {
+        theWholeless->mBaseHitPoints = 0;
+        if (theUnit->mClassUpgrade != nullptr) theUnit->mClassUpgrade->mHitPoints = 0;
+        ASSERT_EQ(theUnit->GetMaxHitPoints(), 0);
+      }
+      if (theShip.mHitPoints >= 0) theUnit->mHitPoints = theShip.mHitPoints;
+      theSub->AddUnit(theUnit);
+      KDCPAttackSubGroupUnit* const theController = theSub->mUnits.back();
+      theController->mWeightA = theController->mWeightB = theController->mWeightC = theController->mWeightD =
+          theShip.mWeight;
+    }
+    const KDCPAttackSubGroupUnit* const theChosen = AC().ChooseNavalModeController();
+    if (c.mChosen < 0) {
+      EXPECT_EQ(theChosen, nullptr) << c.mName;
+    } else {
+      EXPECT_EQ(theChosen, theSub->mUnits[static_cast<size_t>(c.mChosen)]) << c.mName;
+    }
+    mGroup->mSubGroups.clear();
+  }
 }
 
 }  // namespace
