@@ -137,9 +137,9 @@ void KDCPAttackGroup::ChooseLandSubGroupTask(KDCPASGLand& ioSubGroup) {
   if (ioSubGroup.mModeValue == 0 || ioSubGroup.mModeValue == 2) {
     if (AGDraw() < kAGScenarioLandChance && theManager != nullptr && theManager->ChooseLandTask(theTask, true, true, 0)) {
       ioSubGroup.AssignTask(theTask);
+      // A task that fails its check stays chosen unless a target replaces
+      // it: the subgroup checks it again at its next think.
       if (ioSubGroup.CheckTask(theNow)) return;
-      // A task that failed its check is no task: the next choices fill it.
-      theTask.mValid = 0;
     }
     KDCPILocation theFrom;
     ioSubGroup.GetCurrentLocation(theFrom);
@@ -151,7 +151,6 @@ void KDCPAttackGroup::ChooseLandSubGroupTask(KDCPASGLand& ioSubGroup) {
       theTask.mValid = 1;
       ioSubGroup.AssignTask(theTask);
       if (ioSubGroup.CheckTask(theNow)) return;
-      theTask.mValid = 0;
     }
     ioSubGroup.mModeValue = 0;
   }

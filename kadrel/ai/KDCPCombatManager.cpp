@@ -31,6 +31,7 @@
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/map/RTSRegionTable.h"
+#include "rts/map/RTSTile.h"
 #include "rts/physics/RTSPhysics.h"
 
 namespace {
@@ -49,6 +50,16 @@ bool CMIsDefeated(const KDPlayer* inPlayer) { return inPlayer == nullptr || inPl
 bool CMGameOver() { return gWorld.mClearing; }
 
 int64_t CMSquared(int64_t inX, int64_t inY) { return inX * inX + inY * inY; }
+
+/// Ships reach a point on water, or on a map with more than 300 water tiles
+/// a point within 6 tiles of its continent's outline.
+bool CMShipsReach(const KDAIContinent& inContinent, const U2DPoint& inPoint) {
+  const RTSTile* const theTile = gWorld.mMap != nullptr ? gWorld.mMap->GetTile(inPoint.mX, inPoint.mY) : nullptr;
+  if (theTile != nullptr && (theTile->GetTerrainType() == 1 || theTile->GetTerrainType() == 10)) return true;
+  if (gContinentManager.GetWaterTileTotal() <= 300) return false;
+  const U2DPoint theNearest = inContinent.GetOutline().GetClosestOutlinePoint(inPoint);
+  return CMSquared(theNearest.mX - inPoint.mX, theNearest.mY - inPoint.mY) <= 36;
+}
 
 /// The player's units standing on the rectangle's tiles (bounds included).
 int32_t CMCountUnitsIn(const KDPlayer* inPlayer, const U2DRectangle& inArea) {
@@ -442,9 +453,7 @@ void KDCPCombatManager::RespondAtPoint(KDPlayer* inRequester, const U2DPoint& in
   if (theContinent != nullptr && theContinent->GetKind() != 5) {
     theProceed = true;
     std::vector<KDCPAttackSubGroup*> theCandidates;
-    // Whether ships reach the point needs the continent outline; a land
-    // point counts as out of their reach until it is read.
-    mAttackCommander->GatherSubGroupsByDomain(theCandidates, false, inLand, inSea, inAir);
+    mAttackCommander->GatherSubGroupsByDomain(theCandidates, CMShipsReach(*theContinent, inPoint), inLand, inSea, inAir);
     std::sort(theCandidates.begin(), theCandidates.end(), theByDistance);
     for (KDCPAttackSubGroup* theSub : theCandidates) {
       theTaken.push_back(theSub);

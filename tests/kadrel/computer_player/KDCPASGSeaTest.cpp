@@ -301,4 +301,19 @@ TEST_F(KDCPASGSeaTest, TheNavalModeGoesToTheLowestRatedArmedShipAndAShipWithoutA
   }
 }
 
+TEST_F(KDCPASGSeaTest, ACallForSeaHelpOnWaterReachesAFleetAndALandCallDoesNot) {
+  struct Case {
+    bool mLand, mSea;
+    bool mAnswered;
+  };
+  for (const Case& c : {Case{false, true, true}, Case{true, false, false}}) {
+    KDCPASGSea* const theSub = Fleet(2);
+    mGroup->mSubGroups.push_back(theSub);  // the fixture keeps the reference
+    M().RespondAtPoint(mComputer, U2DPoint{36, 40}, 0, false, false, c.mLand, false, c.mSea);
+    EXPECT_EQ(theSub->HasValidTask() && theSub->GetTask().mKind == 10, c.mAnswered) << "sea " << c.mSea;
+    if (c.mAnswered) EXPECT_EQ(theSub->GetTask().mLocation.mPoint, (U2DPoint{36, 40}));
+    mGroup->mSubGroups.clear();
+  }
+}
+
 }  // namespace
