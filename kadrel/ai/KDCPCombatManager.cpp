@@ -23,6 +23,7 @@
 #include "kadrel/ai/KDCPUnitSelector.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/map/KDMap.h"
+#include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayerClassValues.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -72,6 +73,10 @@ int32_t CMCountUnitsIn(const KDPlayer* inPlayer, const U2DRectangle& inArea) {
     }
   }
   return theCount;
+}
+
+int32_t CMReplacementKind(const KDUnit* inUnit) {
+  return gPhysicsThread != nullptr ? gPhysicsThread->GetUnitReplacementKind(inUnit) : 0;
 }
 
 /// A wonder: a building of class kind 4.
@@ -570,17 +575,24 @@ void KDCPCombatManager::TakeOverNewUnit(KDUnit* inUnit) {
   KDComplexUnit* const theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
   if (theUnit == nullptr || mPlayer == nullptr || mPlayer->mActiveComputerPlayer == 0 || CMGameOver()) return;
   if (!KDCPIsUnitAvailableForCombat(theUnit)) return;
+  // A unit that stands in for another while a replacement is under way is
+  // taken only for the kinds that bring a new unit (5 and 7).
+  const int32_t theReplacement = CMReplacementKind(inUnit);
+  if (theReplacement != 0 && theReplacement != 5 && theReplacement != 7) return;
   mPersonnel->AddUnit(theUnit);
 }
 
 void KDCPCombatManager::NoteUnitRemoved(KDUnit* inUnit) {
   KDComplexUnit* const theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
   if (theUnit == nullptr || CMGameOver()) return;
+  // A unit leaving through a multiplayer replacement (kind 1) keeps its
+  // place: the replacement hands it on to the unit that takes it.
+  const bool theReplaced = CMReplacementKind(inUnit) == 1;
   if (KDCPIsCombatUnitClass(theUnit->mUnitClass)) {
-    if (!mPersonnel->RemoveUnit(theUnit)) mAttackCommander->RemoveUnit(theUnit);
+    if (!theReplaced && !mPersonnel->RemoveUnit(theUnit)) mAttackCommander->RemoveUnit(theUnit);
     return;
   }
-  if (theUnit->mQueuedForDelete == 0) RegisterThreat(inUnit, false);
+  if (theUnit->mQueuedForDelete == 0 && !theReplaced) RegisterThreat(inUnit, false);
 }
 
 void KDCPCombatManager::DropTargetPlayer(KDPlayer* inPlayer, bool inDisband) {
