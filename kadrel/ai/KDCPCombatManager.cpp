@@ -75,6 +75,13 @@ int32_t CMCountUnitsIn(const KDPlayer* inPlayer, const U2DRectangle& inArea) {
   return theCount;
 }
 
+/// From 2.26 the record holds the personnel's next update time between its
+/// record and the attack commander's, so that a loaded game's personnel
+/// turns fall where the saved game's would; older records start it at 0.
+bool CMRecordHoldsPersonnelTime(uint32_t inMajor, uint32_t inMinor) {
+  return inMajor > 2 || (inMajor == 2 && inMinor >= 26);
+}
+
 int32_t CMReplacementKind(const KDUnit* inUnit) {
   return gPhysicsThread != nullptr ? gPhysicsThread->GetUnitReplacementKind(inUnit) : 0;
 }
@@ -661,7 +668,7 @@ ESResult CMReadTasks(std::vector<KDCPAGTask>& outTasks, uint32_t inMajor, uint32
 
 ESResult KDCPCombatManager::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const {
   ESResult r = mPersonnel->Persist(inMajor, inMinor, outFile);
-  if (r == keseOK) r = outFile.Write(mPersonnel->GetNextUpdateTime());
+  if (r == keseOK && CMRecordHoldsPersonnelTime(inMajor, inMinor)) r = outFile.Write(mPersonnel->GetNextUpdateTime());
   if (r == keseOK) r = mAttackCommander->Persist(inMajor, inMinor, outFile);
   if (r == keseOK) r = mDefenseCommander->Persist(inMajor, inMinor, outFile);
   if (r == keseOK) r = outFile.Write(mNextGroupID);
@@ -704,7 +711,7 @@ ESResult KDCPCombatManager::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicF
 ESResult KDCPCombatManager::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) {
   ESResult r = mPersonnel->Restore(inMajor, inMinor, inFile);
   uint32_t theNext = 0;
-  if (r == keseOK) r = inFile.Read(theNext);
+  if (r == keseOK && CMRecordHoldsPersonnelTime(inMajor, inMinor)) r = inFile.Read(theNext);
   if (r == keseOK) mPersonnel->SetNextUpdateTime(theNext);
   if (r == keseOK) r = mAttackCommander->Restore(inMajor, inMinor, inFile);
   if (r == keseOK) r = mDefenseCommander->Restore(inMajor, inMinor, inFile);

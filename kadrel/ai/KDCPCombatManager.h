@@ -210,7 +210,8 @@ class KDCPCombatManager {
 
   /// The sixteen records: personnel, attack commander, defence commander,
   /// ids, flags, the task lists (last to first), wonder times, threat
-  /// cells, bombard time, pending uses, message logs, training time.
+  /// cells, bombard time, pending uses, message logs, training time; from
+  /// 2.26 the personnel's next update time follows its record.
   ESResult Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const;
   ESResult Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
   ESResult RepairPointers(uint32_t inMajor, uint32_t inMinor);

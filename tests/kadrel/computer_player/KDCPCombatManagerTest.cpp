@@ -353,24 +353,35 @@ class KDCPCombatRecordTest : public KDCPCombatManagerTest {
 
 TEST_F(KDCPCombatRecordTest, ARecordReadBackWritesTheSameBytesAndKeepsTheTaskOrder) {
   Fill();
-  const std::vector<uint8_t> theBytes = Save(M());
-  KDCPCombatManager theCopy(mComputer);
-  FSMemoryFile theFile = KDTestMemoryFile(theBytes);
-  ASSERT_EQ(theCopy.Restore(2, 25, theFile), keseOK);
-  EXPECT_EQ(theFile.GetRemaining(), 0u);
-  ASSERT_EQ(theCopy.RepairPointers(2, 25), keseOK);
-  EXPECT_EQ(Save(theCopy), theBytes);
-  ASSERT_EQ(theCopy.mNavalTasks.size(), 2u);
-  EXPECT_EQ(theCopy.mNavalTasks[0].mKind, 1);
-  EXPECT_EQ(theCopy.mNavalTasks[1].mKind, 7);
-  EXPECT_EQ(theCopy.mNavalTasks[1].GetTargetUnit(), mUnit);
-  EXPECT_EQ(theCopy.mNavalTasks[1].mTargetPlayer, gWorld.GetKDPlayer(1));
-  ASSERT_EQ(theCopy.mPendingPowerUses.size(), 1u);
-  EXPECT_EQ(theCopy.mPendingPowerUses[0].mUnit, mUnit);
-  ASSERT_EQ(theCopy.mAttackCommander->GetGroups().size(), 1u);
-  EXPECT_EQ(theCopy.mAttackCommander->GetGroups().front()->mSubGroups.front()->GetUnitCount(), 1);
-  EXPECT_EQ(theCopy.mMessageLogs[5].mEnabled, 0);
-  EXPECT_EQ(theCopy.GetChecksum(), M().GetChecksum());
+  M().mPersonnel->SetNextUpdateTime(31000);
+  // 2.25 holds the sixteen records alone; from 2.26 the personnel's next
+  // update time follows its record.
+  for (const uint32_t theMinor : {25u, 26u}) {
+    FSMemoryFile theOut;
+    ASSERT_EQ(M().Persist(2, theMinor, theOut), keseOK);
+    const std::vector<uint8_t> theBytes = theOut.GetBytes();
+    KDCPCombatManager theCopy(mComputer);
+    FSMemoryFile theFile = KDTestMemoryFile(theBytes);
+    ASSERT_EQ(theCopy.Restore(2, theMinor, theFile), keseOK) << theMinor;
+    EXPECT_EQ(theFile.GetRemaining(), 0u) << theMinor;
+    ASSERT_EQ(theCopy.RepairPointers(2, theMinor), keseOK) << theMinor;
+    FSMemoryFile theAgain;
+    ASSERT_EQ(theCopy.Persist(2, theMinor, theAgain), keseOK);
+    EXPECT_EQ(theAgain.GetBytes(), theBytes) << theMinor;
+    EXPECT_EQ(theCopy.mPersonnel->GetNextUpdateTime(), theMinor >= 26 ? 31000u : 0u) << theMinor;
+    ASSERT_EQ(theCopy.mNavalTasks.size(), 2u);
+    EXPECT_EQ(theCopy.mNavalTasks[0].mKind, 1);
+    EXPECT_EQ(theCopy.mNavalTasks[1].mKind, 7);
+    EXPECT_EQ(theCopy.mNavalTasks[1].GetTargetUnit(), mUnit);
+    EXPECT_EQ(theCopy.mNavalTasks[1].mTargetPlayer, gWorld.GetKDPlayer(1));
+    ASSERT_EQ(theCopy.mPendingPowerUses.size(), 1u);
+    EXPECT_EQ(theCopy.mPendingPowerUses[0].mUnit, mUnit);
+    ASSERT_EQ(theCopy.mAttackCommander->GetGroups().size(), 1u);
+    EXPECT_EQ(theCopy.mAttackCommander->GetGroups().front()->mSubGroups.front()->GetUnitCount(), 1);
+    EXPECT_EQ(theCopy.mMessageLogs[5].mEnabled, 0);
+    // The personnel's time counts in the checksum: only 2.26 keeps it.
+    if (theMinor >= 26) EXPECT_EQ(theCopy.GetChecksum(), M().GetChecksum());
+  }
 }
 
 TEST_F(KDCPCombatRecordTest, ARecordCutAnywhereFails) {
@@ -389,11 +400,12 @@ TEST_F(KDCPCombatRecordTest, CountsBeyondWhatTheFileHoldsAndUnknownSubGroupKinds
   M().mPersonnel->AddUnit(Soldier(20, 20));
   ASSERT_NE(KDTestAnswerAt(AC(), theEnemy, U2DPoint{12, 12}), nullptr);
   std::vector<uint8_t> theBytes = Save(M());
-  // Past the personnel record and its time: the group count, the group's
-  // task, then the subgroup count and the first subgroup's kind.
+  // Past the personnel record (2.25 keeps no time after it): the group
+  // count, the group's task, then the subgroup count and the first
+  // subgroup's kind.
   FSMemoryFile thePersonnel;
   ASSERT_EQ(M().mPersonnel->Persist(2, 25, thePersonnel), keseOK);
-  const size_t theGroups = thePersonnel.GetBytes().size() + 4;
+  const size_t theGroups = thePersonnel.GetBytes().size();
   const size_t theSubGroups = theGroups + 4 + KDCPAGTask::kRecordSize;
   const size_t theKind = theSubGroups + 4;
   struct Case {
