@@ -8,6 +8,7 @@
 
 #include "kadrel/ai/KDCPBuildManager.h"
 #include "kadrel/map/KDMap.h"
+#include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "tests/kadrel/computer_player/KDCPCombatFixture.h"
@@ -306,6 +307,25 @@ TEST_F(KDCPCombatManagerTest, TheCloseResourceAndRevengeChoicesAreWeighedAgainst
     mRandom.Setup(0, kuRandomModulus, c.mDraw << 7, 0);
     EXPECT_EQ(CM::ChooseAttackKind(c.mClose, c.mResource, c.mRevenge, c.mK, c.mJ), c.mExpected)
         << c.mClose << c.mResource << c.mRevenge << " K " << c.mK << " J " << c.mJ << " draw " << c.mDraw;
+  }
+}
+
+TEST_F(KDCPCombatManagerTest, OnlyTheNinthEpochOfAPlayerThatStartedBelowItLooksForATarget) {
+  Enemy(1);
+  struct Case {
+    int32_t mEpoch;
+    int32_t mStartEpoch;
+    bool mLooks;  ///< an enemy is drawn
+  };
+  for (const Case& c : {Case{9, 0, true}, Case{8, 0, false}, Case{9, 9, false}, Case{10, 0, false}}) {
+    mComputer->mTechTree->mStartEpoch = c.mStartEpoch;
+    mRandom.Setup(kuRandomMultiplier, kuRandomModulus, kuRandomIncrement, 9u);
+    const float theFirst = NextDraw();
+    mRandom.Setup(kuRandomMultiplier, kuRandomModulus, kuRandomIncrement, 9u);
+    M().OnEpochAdvanced(c.mEpoch);
+    EXPECT_EQ(NextDraw() != theFirst, c.mLooks) << "epoch " << c.mEpoch << " from " << c.mStartEpoch;
+    // No army of the enemy is known: no group is kept either way.
+    EXPECT_TRUE(AC().GetGroups().empty());
   }
 }
 
