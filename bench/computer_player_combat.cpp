@@ -108,16 +108,7 @@ struct CombatWorld {
         thePlayer->mCombatManager->DisbandAllGroups();
       }
     }
-    for (KDComplexUnit* theUnit : mUnits) {
-      theUnit->Invalidate();
-      theUnit->Dereference();
-    }
-    gWorld.ReleaseQueuedUnits();
-    for (uint32_t p = 1; p <= kCombatPlayers; ++p) {
-      delete gWorld.mPlayers[p];
-      gWorld.mPlayers[p] = nullptr;
-    }
-    gWorld.mNumberOfPlayers = 0;
+    KDBenchReleaseUnitsAndPlayers(mUnits, kCombatPlayers);
     gArtificialIntelligence = nullptr;
     gWorld.mMap = nullptr;
     mMap.reset();
