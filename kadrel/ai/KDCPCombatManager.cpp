@@ -12,6 +12,8 @@
 #include "engine/fs/FSBasicFile.h"
 #include "kadrel/ai/KDAIContinent.h"
 #include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/ai/KDCPASGAirTransport.h"
+#include "kadrel/ai/KDCPASGLand.h"
 #include "kadrel/ai/KDCPAttackCommander.h"
 #include "kadrel/ai/KDCPAttackGroup.h"
 #include "kadrel/ai/KDCPAttackSubGroup.h"
@@ -521,6 +523,20 @@ bool KDCPCombatManager::SendSignalToPlayer(KDPlayer* inPlayer, const U2DPoint& i
   }
   theLog.mNextTimes[inKind] = theNow + static_cast<uint32_t>(CMDrawInt(kSignalDelayMin, kSignalDelayMax));
   return true;
+}
+
+int32_t KDCPCombatManager::RequestEscort(KDCPAttackSubGroup* inSubGroup) {
+  const auto* const theLand = dynamic_cast<const KDCPASGLand*>(inSubGroup);
+  if (theLand == nullptr || !theLand->GetTransportDestination().IsOnMap()) return 0;
+  const U2DPoint thePoint = theLand->GetTransportDestination().mPoint;
+  if (dynamic_cast<const KDCPASGAirTransport*>(theLand->GetTransport()) != nullptr) {
+    // A flight is answered by the aircraft and by the ships apart.
+    RespondAtPoint(mPlayer, thePoint, 0, false, false, false, true, false);
+    RespondAtPoint(mPlayer, thePoint, 0, false, false, false, false, true);
+  } else {
+    RespondAtPoint(mPlayer, thePoint, 0, false, false, false, true, true);
+  }
+  return 0;
 }
 
 void KDCPCombatManager::StartDefence() {

@@ -98,7 +98,9 @@ class KDCPCombatManager {
                               bool inAcknowledge, bool inLand, bool inAir, bool inSea);
   bool SendSignalToPlayer(KDPlayer* inPlayer, const U2DPoint& inPoint, int32_t inKind, int32_t inA, int32_t inB,
                           int32_t inC);
-  int32_t RequestEscort(KDCPAttackSubGroup*) { return 0; }
+  /// A land subgroup bound for a transport point on the map asks the air
+  /// (and, unless it flies, the sea) subgroups to answer there; always 0.
+  int32_t RequestEscort(KDCPAttackSubGroup* inSubGroup);
   int32_t GetMilitaryAllowance() const;
   int32_t GetMilitaryRoom() const;
   bool MayBreakOffAttack(int32_t inArg, KDUnit* inUnit) const;

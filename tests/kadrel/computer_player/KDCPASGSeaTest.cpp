@@ -7,6 +7,7 @@
 
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDAIPathSector.h"
+#include "kadrel/ai/KDCPASGLand.h"
 #include "kadrel/ai/KDCPASGSea.h"
 #include "kadrel/ai/KDCPAttackSubGroupUnit.h"
 #include "kadrel/ai/KDPathManager.h"
@@ -20,6 +21,13 @@ class KDCPTestSea : public KDCPASGSea {
  public:
   using KDCPASGSea::KDCPASGSea;
   void SetFollowTargetTime(uint32_t inTime) { mFollowTargetTime = inTime; }
+};
+
+/// A land subgroup whose transport point a test sets.
+class KDCPTestEscortedLand : public KDCPASGLand {
+ public:
+  using KDCPASGLand::KDCPASGLand;
+  void SetTransportPoint(const U2DPoint& inPoint) { mTransportDestination.mPoint = inPoint; }
 };
 
 /// The fixture's map with a sea in columns 20 to 43, analysed as a game
@@ -312,6 +320,25 @@ TEST_F(KDCPASGSeaTest, ACallForSeaHelpOnWaterReachesAFleetAndALandCallDoesNot) {
     M().RespondAtPoint(mComputer, U2DPoint{36, 40}, 0, false, false, c.mLand, false, c.mSea);
     EXPECT_EQ(theSub->HasValidTask() && theSub->GetTask().mKind == 10, c.mAnswered) << "sea " << c.mSea;
     if (c.mAnswered) EXPECT_EQ(theSub->GetTask().mLocation.mPoint, (U2DPoint{36, 40}));
+    mGroup->mSubGroups.clear();
+  }
+}
+
+TEST_F(KDCPASGSeaTest, AnEscortIsAskedOnlyForATransportPointOnTheMap) {
+  struct Case {
+    U2DPoint mPoint;
+    bool mAnswered;
+  };
+  for (const Case& c : {Case{{36, 40}, true}, Case{{-10000, -10000}, false}}) {
+    KDCPASGSea* const theFleet = Fleet(2);
+    mGroup->mSubGroups.push_back(theFleet);  // the fixture keeps the reference
+    auto* const theLand = new KDCPTestEscortedLand(mGroup, KDCPAttackSubGroup::kLand);
+    theLand->Reference();
+    mMade.push_back(theLand);
+    theLand->SetTransportPoint(c.mPoint);
+    EXPECT_EQ(M().RequestEscort(theLand), 0);
+    EXPECT_EQ(theFleet->HasValidTask() && theFleet->GetTask().mKind == 10, c.mAnswered) << c.mPoint.mX;
+    if (c.mAnswered) EXPECT_EQ(theFleet->GetTask().mLocation.mPoint, c.mPoint);
     mGroup->mSubGroups.clear();
   }
 }
