@@ -48,6 +48,21 @@ inline void KDBenchLoadSampleBehavior() {
 /// Two hostile players of one soldier class (attack type as given, range
 /// 5, sight 8), 1,000 units spread over the map on their tiles, cells and
 /// the world's list, ids 1 to 1,000, alternating between the players.
+/// Lets the benchmark's units go, then deletes the players of slots 1 to
+/// inPlayers and empties the world's player count.
+inline void KDBenchReleaseUnitsAndPlayers(const std::vector<KDComplexUnit*>& inUnits, uint32_t inPlayers) {
+  for (KDComplexUnit* theUnit : inUnits) {
+    theUnit->Invalidate();
+    theUnit->Dereference();
+  }
+  gWorld.ReleaseQueuedUnits();
+  for (uint32_t p = 1; p <= inPlayers; ++p) {
+    delete gWorld.mPlayers[p];
+    gWorld.mPlayers[p] = nullptr;
+  }
+  gWorld.mNumberOfPlayers = 0;
+}
+
 struct KDBenchUnitWorld {
   explicit KDBenchUnitWorld(int32_t inAttackType) {
     KDComplexUnit::SetUpComplexUnitPool(250, 8);

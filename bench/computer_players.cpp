@@ -58,16 +58,7 @@ struct ComputerWorld {
     mScheduler.RebuildComputerPlayerList(gWorld);
   }
   ~ComputerWorld() {
-    for (KDComplexUnit* theUnit : mUnits) {
-      theUnit->Invalidate();
-      theUnit->Dereference();
-    }
-    gWorld.ReleaseQueuedUnits();
-    for (uint32_t p = 1; p <= kComputerPlayers; ++p) {
-      delete gWorld.mPlayers[p];
-      gWorld.mPlayers[p] = nullptr;
-    }
-    gWorld.mNumberOfPlayers = 0;
+    KDBenchReleaseUnitsAndPlayers(mUnits, kComputerPlayers);
     gArtificialIntelligence = nullptr;
     mUpgrade.reset();
     mClass->Dereference();

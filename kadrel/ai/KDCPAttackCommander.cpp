@@ -10,8 +10,10 @@
 #include "kadrel/ai/KDCPAGTask.h"
 #include "kadrel/ai/KDCPAttackGroup.h"
 #include "kadrel/ai/KDCPAttackSubGroup.h"
+#include "kadrel/ai/KDCPAttackSubGroupUnit.h"
 #include "kadrel/ai/KDCPCombatStrategy.h"
 #include "kadrel/ai/KDComputerPlayer.h"
+#include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
@@ -210,9 +212,38 @@ void KDCPAttackCommander::PurgeEmptyGroups(uint32_t inNow) {
   mNextPurgeTime = inNow + kPurgeInterval;
 }
 
+KDCPAttackSubGroupUnit* KDCPAttackCommander::ChooseNavalModeController() const {
+  KDCPAttackSubGroupUnit* theBest = nullptr;
+  float theBestScore = 0.0f;
+  for (const auto& theGroup : mGroups) {
+    for (const KDCPAttackSubGroup* theSub : theGroup->mSubGroups) {
+      if (theSub->GetKind() != KDCPAttackSubGroup::kSea) continue;
+      for (KDCPAttackSubGroupUnit* c : theSub->mUnits) {
+        const KDComplexUnit* const u = c->mUnit;
+        if (u == nullptr || u->mHitPoints <= 0 || u->mUnitClass == nullptr || u->mUnitClass->mBaseAttack <= 0) continue;
+        // A unit without a maximum counts as whole, never as a division by 0.
+        const int32_t theMaximum = u->GetMaxHitPoints();
+        const float theHealth =
+            theMaximum > 0 ? static_cast<float>(u->mHitPoints) / static_cast<float>(theMaximum) : 1.0f;
+        const float theScore =
+            (c->mWeightA * 1.39f + c->mWeightD * 1.4f + c->mWeightB * 1.28f + c->mWeightC * 1.08f) * theHealth;
+        if (theBest == nullptr || theScore < theBestScore) {
+          theBest = c;
+          theBestScore = theScore;
+        }
+      }
+    }
+  }
+  return theBest;
+}
+
 void KDCPAttackCommander::PickNavalModeUnit(uint32_t inNow) {
-  // The special naval mode belongs to the sea controllers, which are not
-  // built yet; only the timer runs.
+  // The players keep no count of their ships in the special naval mode yet,
+  // so none is taken to be in it.
+  const int32_t theCivilization = mPlayer != nullptr && mPlayer->mTechTree != nullptr ? mPlayer->mTechTree->mCivilization : -1;
+  if (theCivilization == 6 || theCivilization == 10) {
+    if (KDCPAttackSubGroupUnit* const theChosen = ChooseNavalModeController()) theChosen->SetDeployed(true);
+  }
   mNextNavalModeTime = inNow + kNavalModeInterval * std::max<uint32_t>(1, gWorld.mNumberOfPlayers);
 }
 

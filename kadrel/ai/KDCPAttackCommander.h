@@ -22,6 +22,7 @@ class KDCPIntelligence;
 class KDCPPersonnel;
 class KDComplexUnit;
 class KDComputerPlayer;
+class KDCPAttackSubGroupUnit;
 class KDPlayer;
 
 class KDCPAttackCommander {
@@ -53,7 +54,11 @@ class KDCPAttackCommander {
   void ReplaceUnits(const std::vector<std::pair<KDComplexUnit*, KDComplexUnit*>>& inPairs);
   void DisbandAllGroups();
   void PurgeEmptyGroups(uint32_t inNow);
+  /// For civilizations 6 and 10: the armed ship of a sea subgroup with the
+  /// lowest rating of its weights times its health goes into naval mode.
   void PickNavalModeUnit(uint32_t inNow);
+  /// That ship's controller (the first of equal ratings); null for none.
+  KDCPAttackSubGroupUnit* ChooseNavalModeController() const;
   /// Subgroups of task groups that have units, are not finished and answer
   /// a request (a set task of kind 10).
   void GatherAnsweringSubGroups(std::vector<KDCPAttackSubGroup*>& outSubGroups) const;

@@ -19,7 +19,12 @@
 
 class FSBasicFile;
 class KDCPAttackCommander;
+class KDCPASGAir;
 class KDCPASGLand;
+class KDCPASGSea;
+class KDCPCombatManager;
+class KDCPILocation;
+class KDCPIntelligencePlayerFile;
 class KDCPAttackSubGroup;
 class KDCPCombatStrategy;
 class KDCPUnitSelectionGroup;
@@ -63,8 +68,17 @@ class KDCPAttackGroup {
   /// Carries out one order; every order counts as handled.
   bool ExecuteOrder(KDCPAGOrder& ioOrder, uint32_t inNow);
   void QueueOrder(const KDCPAGOrder& inOrder) { mOrders.push_back(inOrder); }
-  /// Gives the subgroup its next task.
+  /// Gives the subgroup its next task: land and helicopter subgroups,
+  /// fleets and aircraft each choose their own way; other kinds get none.
   void ChooseTask(KDCPAttackSubGroup& ioSubGroup);
+  /// The target player's army locations the intelligence knows.
+  void GatherTargetAreas(std::vector<KDCPILocation>& outAreas) const;
+  /// For a task group whose location lies on the map: the first target area,
+  /// from the last gathered, that the subgroup can reach.
+  bool ChooseLandTarget(KDCPASGLand& ioSubGroup, const KDCPILocation& inFrom, KDCPILocation& outTarget);
+  /// Aircraft take the first reachable target area, counted from the last;
+  /// other subgroups the first area.
+  bool ChooseAirTarget(KDCPAttackSubGroup& ioSubGroup, const KDCPILocation& inFrom, KDCPILocation& outTarget);
 
   KDCPAttackSubGroup* FindSubGroupOfUnit(const KDComplexUnit* inUnit) const;
   KDCPAttackSubGroup* FindSubGroupByID(int32_t inID) const;
@@ -96,5 +110,13 @@ class KDCPAttackGroup {
 
  private:
   void BuildSubGroups(const KDCPUnitSelectionGroup& inSelection);
+  void ChooseLandSubGroupTask(KDCPASGLand& ioSubGroup);
+  void ChooseSeaSubGroupTask(KDCPASGSea& ioSubGroup);
+  void ChooseAirSubGroupTask(KDCPASGAir& ioSubGroup);
+  /// Kind 8: back to the subgroup's gathering point, or its centre when that
+  /// point is off the map.
+  static void SetReturnTask(KDCPAttackSubGroup& ioSubGroup, KDCPAGTask& ioTask);
+  KDCPCombatManager* GetCombatManager() const;
+  KDCPIntelligencePlayerFile* GetTargetFile() const;
   void AssignContinentTask(KDCPAttackSubGroup& ioSubGroup, KDComplexUnit* inUnit, bool& ioResult);
 };

@@ -96,6 +96,8 @@ class KDCPAttackSubGroup : public UReferenceCounter {
   int32_t GetDefenseRole() const { return mReservedFlagA; }
   void SetDefenseRole(int32_t inRole) { mReservedFlagA = static_cast<uint8_t>(inRole); }
   const KDCPAGTask& GetTask() const { return mTask; }
+  /// The subgroup's own place: where it gathers and returns to.
+  const KDCPILocation& GetGatherPoint() const { return mGatherPoint; }
   bool HasValidTask() const { return mTask.mValid != 0; }
   void ClearTaskValid() { mTask.mValid = 0; }
   int32_t GetState() const { return mState; }

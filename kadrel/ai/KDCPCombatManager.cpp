@@ -12,6 +12,8 @@
 #include "engine/fs/FSBasicFile.h"
 #include "kadrel/ai/KDAIContinent.h"
 #include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/ai/KDCPASGAirTransport.h"
+#include "kadrel/ai/KDCPASGLand.h"
 #include "kadrel/ai/KDCPAttackCommander.h"
 #include "kadrel/ai/KDCPAttackGroup.h"
 #include "kadrel/ai/KDCPAttackSubGroup.h"
@@ -23,18 +25,23 @@
 #include "kadrel/ai/KDCPUnitSelector.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/map/KDMap.h"
+#include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayerClassValues.h"
+#include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/map/RTSRegionTable.h"
+#include "rts/map/RTSTile.h"
 #include "rts/physics/RTSPhysics.h"
 
 namespace {
 constexpr int32_t kCMOffMap = -10000;
 constexpr int32_t kCMAttackAnnouncement = 12300;  ///< "we are on our way", also the answer to a request
 constexpr uint32_t kCMMessageDuration = 15000;
+constexpr int32_t kGoalTargetThreatWeight = 5;
 
 float CMDraw() {
   float theValue = 0.0f;
@@ -46,6 +53,73 @@ bool CMIsDefeated(const KDPlayer* inPlayer) { return inPlayer == nullptr || inPl
 bool CMGameOver() { return gWorld.mClearing; }
 
 int64_t CMSquared(int64_t inX, int64_t inY) { return inX * inX + inY * inY; }
+
+/// Ships reach a point on water, or on a map with more than 300 water tiles
+/// a point within 6 tiles of its continent's outline.
+bool CMShipsReach(const KDAIContinent& inContinent, const U2DPoint& inPoint) {
+  const RTSTile* const theTile = gWorld.mMap != nullptr ? gWorld.mMap->GetTile(inPoint.mX, inPoint.mY) : nullptr;
+  if (theTile != nullptr && (theTile->GetTerrainType() == 1 || theTile->GetTerrainType() == 10)) return true;
+  if (gContinentManager.GetWaterTileTotal() <= 300) return false;
+  const U2DPoint theNearest = inContinent.GetOutline().GetClosestOutlinePoint(inPoint);
+  return CMSquared(theNearest.mX - inPoint.mX, theNearest.mY - inPoint.mY) <= 36;
+}
+
+/// The player's units standing on the rectangle's tiles (bounds included).
+int32_t CMCountUnitsIn(const KDPlayer* inPlayer, const U2DRectangle& inArea) {
+  int32_t theCount = 0;
+  for (RTSUnit* e = inPlayer != nullptr ? inPlayer->GetFirstUnit() : nullptr; e != nullptr; e = e->mNextPlayerUnit) {
+    const auto* const theUnit = dynamic_cast<const KDUnit*>(e);
+    if (theUnit != nullptr && theUnit->mTileX >= inArea.mLeastX && theUnit->mTileX <= inArea.mGreatestX &&
+        theUnit->mTileY >= inArea.mLeastY && theUnit->mTileY <= inArea.mGreatestY) {
+      ++theCount;
+    }
+  }
+  return theCount;
+}
+
+/// From 2.26 the record holds the personnel's next update time between its
+/// record and the attack commander's, so that a loaded game's personnel
+/// turns fall where the saved game's would; older records start it at 0.
+bool CMRecordHoldsPersonnelTime(uint32_t inMajor, uint32_t inMinor) {
+  return inMajor > 2 || (inMajor == 2 && inMinor >= 26);
+}
+
+int32_t CMReplacementKind(const KDUnit* inUnit) {
+  return gPhysicsThread != nullptr ? gPhysicsThread->GetUnitReplacementKind(inUnit) : 0;
+}
+
+/// A wonder: a building of class kind 4.
+bool CMIsWonder(const KDComplexUnit& inUnit) {
+  return inUnit.mUnitClass != nullptr && inUnit.mUnitClass->mKind == 4 && inUnit.mUnitClass->mPlayerValues.mIsBuilding;
+}
+
+/// The wonder of the player's team (the player alone without one) nearest
+/// to the point; the first of equal distances wins.
+KDComplexUnit* CMNearestTeamWonder(const KDPlayer* inPlayer, const U2DPoint& inHome) {
+  std::vector<uint32_t> thePlayers{inPlayer->GetNumber()};
+  for (const KDTeam& theTeam : gWorld.mTeams) {
+    if (theTeam.Contains(inPlayer->GetNumber())) thePlayers = theTeam.GetPlayers();
+  }
+  KDComplexUnit* theNearest = nullptr;
+  float theBest = 0.0f;
+  for (const uint32_t theNumber : thePlayers) {
+    const KDPlayer* const theMember = gWorld.GetKDPlayer(theNumber);
+    if (CMIsDefeated(theMember)) continue;
+    for (RTSUnit* e = theMember->GetFirstUnit(); e != nullptr; e = e->mNextPlayerUnit) {
+      auto* const theUnit = dynamic_cast<KDUnit*>(e);
+      KDComplexUnit* const theComplex = theUnit != nullptr ? theUnit->mComplexUnit : nullptr;
+      if (theComplex == nullptr || !CMIsWonder(*theComplex)) continue;
+      const float dx = theComplex->mPosition.x - static_cast<float>(inHome.mX);
+      const float dy = theComplex->mPosition.y - static_cast<float>(inHome.mY);
+      const float d = dx * dx + dy * dy;
+      if (theNearest == nullptr || d < theBest) {
+        theNearest = theComplex;
+        theBest = d;
+      }
+    }
+  }
+  return theNearest;
+}
 }  // namespace
 
 bool KDCPIsUnitAvailableForCombat(const KDComplexUnit* inUnit) {
@@ -160,15 +234,26 @@ void KDCPCombatManager::PlanAttack(uint32_t inNow) {
 
   if (mRetaliate != 0) {
     mRetaliate = 0;
+    if (KDCPIntelligencePlayerFile* const theSelf = mIntelligence->GetPlayerFile(mPlayer, mPlayer)) {
+      theSelf->Update(mPlayer, true, true);
+    }
     KDCPIntelligencePlayerFile* theStrongest = nullptr;
     for (KDCPIntelligencePlayerFile* theFile : theFiles) {
       if (theStrongest == nullptr || theFile->mStrength > theStrongest->mStrength) theStrongest = theFile;
     }
-    // The wonder to strike at belongs to the wonder war, which is not built
-    // yet; the strongest opponent is attacked instead.
-    if (theStrongest != nullptr && theStrongest->mStrength > 0) {
+    // The strongest opponent's team is struck where it hurts most: at its
+    // wonder nearest to home.
+    KDComplexUnit* const theWonder =
+        theStrongest != nullptr && theStrongest->mStrength > 0 ? CMNearestTeamWonder(theStrongest->GetWatchedPlayer(), theHome)
+                                                                : nullptr;
+    if (theWonder != nullptr) {
       KDCPAGTask theTask;
-      theTask.mTargetPlayer = theStrongest->GetWatchedPlayer();
+      theTask.SetTargetUnit(theWonder);
+      theTask.mLocation.SetToUnitTile(theWonder);
+      theTask.mTargetPlayer = theWonder->GetOwner();
+      theTask.mKind = 7;
+      theTask.mPriority = 3;
+      theTask.mValid = 1;
       if (mAttackCommander->CreateAttackGroup(theTask, 0) != nullptr) AnnounceAttack(theTask.mTargetPlayer);
     }
     mPlayer->SetNextCombatTime(inNow);
@@ -183,12 +268,19 @@ void KDCPCombatManager::PlanAttack(uint32_t inNow) {
   int64_t theBestOverlap = 0;
   for (KDCPIntelligencePlayerFile* theFile : theFiles) {
     const U2DRectangle& b = theFile->mUnitBounds;
-    const int32_t x0 = std::max(b.mLeastX, theOwnBounds.mLeastX), x1 = std::min(b.mGreatestX, theOwnBounds.mGreatestX);
-    const int32_t y0 = std::max(b.mLeastY, theOwnBounds.mLeastY), y1 = std::min(b.mGreatestY, theOwnBounds.mGreatestY);
-    if (x0 > x1 || y0 > y1) continue;
-    const int64_t theOverlap = static_cast<int64_t>(x1 - x0) * static_cast<int64_t>(y1 - y0);
-    if (theOverlap > theBestOverlap) {
-      theBestOverlap = theOverlap;
+    U2DRectangle theOverlap;
+    theOverlap.mLeastX = std::max(b.mLeastX, theOwnBounds.mLeastX);
+    theOverlap.mGreatestX = std::min(b.mGreatestX, theOwnBounds.mGreatestX);
+    theOverlap.mLeastY = std::max(b.mLeastY, theOwnBounds.mLeastY);
+    theOverlap.mGreatestY = std::min(b.mGreatestY, theOwnBounds.mGreatestY);
+    if (theOverlap.mLeastX > theOverlap.mGreatestX || theOverlap.mLeastY > theOverlap.mGreatestY) continue;
+    if (CMCountUnitsIn(theFile->GetWatchedPlayer(), theOverlap) <= 0 || CMCountUnitsIn(mPlayer, theOverlap) <= 0) {
+      continue;
+    }
+    const int64_t theScore = static_cast<int64_t>(theOverlap.mGreatestX - theOverlap.mLeastX) *
+                             static_cast<int64_t>(theOverlap.mGreatestY - theOverlap.mLeastY);
+    if (theScore > theBestOverlap) {
+      theBestOverlap = theScore;
       theClose = theFile;
     }
   }
@@ -237,14 +329,12 @@ void KDCPCombatManager::PlanAttack(uint32_t inNow) {
 
   const auto K = static_cast<float>(mPlayer->mAttackChoiceProbabilityClose);
   const auto J = K + static_cast<float>(mPlayer->mAttackChoiceProbabilityResource);
-  KDCPIntelligencePlayerFile* theChoice = theRevenge;
-  if (theResource != nullptr && theClose != nullptr) {
-    const float r = CMDraw();
-    theChoice = r <= K ? theClose : (r <= J || theRevenge == nullptr ? theResource : theRevenge);
-  } else if (theResource != nullptr) {
-    theChoice = theRevenge != nullptr && CMDraw() > J ? theRevenge : theResource;
-  } else if (theClose != nullptr) {
-    theChoice = theRevenge != nullptr && CMDraw() > J ? theRevenge : theClose;
+  KDCPIntelligencePlayerFile* theChoice = nullptr;
+  switch (ChooseAttackKind(theClose != nullptr, theResource != nullptr, theRevenge != nullptr, K, J)) {
+    case kAttackClose: theChoice = theClose; break;
+    case kAttackResource: theChoice = theResource; break;
+    case kAttackRevenge: theChoice = theRevenge; break;
+    default: break;
   }
   if (theChoice != nullptr) {
     KDCPAGTask theTask;
@@ -252,6 +342,17 @@ void KDCPCombatManager::PlanAttack(uint32_t inNow) {
     if (mAttackCommander->CreateAttackGroup(theTask, 0) != nullptr) AnnounceAttack(theTask.mTargetPlayer);
   }
   mPlayer->SetNextCombatTime(inNow);
+}
+
+int32_t KDCPCombatManager::ChooseAttackKind(bool inClose, bool inResource, bool inRevenge, float inK, float inJ) {
+  if (inResource && inClose) {
+    const float r = CMDraw();
+    if (r <= inK) return kAttackClose;
+    return r <= inJ || !inRevenge ? kAttackResource : kAttackRevenge;
+  }
+  if (inResource) return inRevenge && CMDraw() > inJ ? kAttackRevenge : kAttackResource;
+  if (inClose) return inRevenge && CMDraw() > inJ ? kAttackRevenge : kAttackClose;
+  return inRevenge ? kAttackRevenge : kAttackNone;
 }
 
 void KDCPCombatManager::AnnounceAttack(KDPlayer* inTarget) {
@@ -271,12 +372,24 @@ void KDCPCombatManager::RegisterThreat(KDUnit* inUnit, bool inUseGoalTarget) {
       inUnit->mTileX == kCMOffMap) {
     return;
   }
-  const int32_t c = theTable->GetCellSize();
-  // The goal-target weighting needs the unit's current goal target point,
-  // which the goal layer does not report yet; every hit counts at the unit.
-  (void)inUseGoalTarget;
-  const std::pair<int32_t, int32_t> theCell{inUnit->mTileX / c, inUnit->mTileY / c};
-  const int32_t theWeight = 1;
+  const int32_t c = std::max(1, theTable->GetCellSize());
+  std::pair<int32_t, int32_t> theCell{inUnit->mTileX / c, inUnit->mTileY / c};
+  int32_t theWeight = 1;
+  // A threat seen at where the unit is heading weighs five hits there.
+  const KDComplexUnit* const theComplex = inUnit->mComplexUnit;
+  const KDUnitGoal* const theGoal =
+      inUseGoalTarget && theComplex != nullptr
+          ? (theComplex->mCurrentGoal != nullptr ? theComplex->mCurrentGoal : theComplex->GetFrontGoal(0))
+          : nullptr;
+  if (theGoal != nullptr) {
+    GE3DPoint theTarget{};
+    theGoal->GetTargetPoint(theTarget);
+    if (theTarget.x > 0.0f || theTarget.y > 0.0f) {
+      theCell = {static_cast<int32_t>(std::floor(theTarget.x + 0.5f)) / c,
+                 static_cast<int32_t>(std::floor(theTarget.y + 0.5f)) / c};
+      theWeight = kGoalTargetThreatWeight;
+    }
+  }
   int32_t& theCount = mThreatCells[theCell];
   theCount += theWeight;
   if (theCount > kThreatResponseCount) {
@@ -354,9 +467,7 @@ void KDCPCombatManager::RespondAtPoint(KDPlayer* inRequester, const U2DPoint& in
   if (theContinent != nullptr && theContinent->GetKind() != 5) {
     theProceed = true;
     std::vector<KDCPAttackSubGroup*> theCandidates;
-    // Whether ships reach the point needs the continent outline; a land
-    // point counts as out of their reach until it is read.
-    mAttackCommander->GatherSubGroupsByDomain(theCandidates, false, inLand, inSea, inAir);
+    mAttackCommander->GatherSubGroupsByDomain(theCandidates, CMShipsReach(*theContinent, inPoint), inLand, inSea, inAir);
     std::sort(theCandidates.begin(), theCandidates.end(), theByDistance);
     for (KDCPAttackSubGroup* theSub : theCandidates) {
       theTaken.push_back(theSub);
@@ -414,6 +525,20 @@ bool KDCPCombatManager::SendSignalToPlayer(KDPlayer* inPlayer, const U2DPoint& i
   return true;
 }
 
+int32_t KDCPCombatManager::RequestEscort(KDCPAttackSubGroup* inSubGroup) {
+  const auto* const theLand = dynamic_cast<const KDCPASGLand*>(inSubGroup);
+  if (theLand == nullptr || !theLand->GetTransportDestination().IsOnMap()) return 0;
+  const U2DPoint thePoint = theLand->GetTransportDestination().mPoint;
+  if (dynamic_cast<const KDCPASGAirTransport*>(theLand->GetTransport()) != nullptr) {
+    // A flight is answered by the aircraft and by the ships apart.
+    RespondAtPoint(mPlayer, thePoint, 0, false, false, false, true, false);
+    RespondAtPoint(mPlayer, thePoint, 0, false, false, false, false, true);
+  } else {
+    RespondAtPoint(mPlayer, thePoint, 0, false, false, false, true, true);
+  }
+  return 0;
+}
+
 void KDCPCombatManager::StartDefence() {
   if (mDefenseCommander != nullptr) mDefenseCommander->BuildUpDeathMatchDefense();
 }
@@ -440,15 +565,25 @@ int32_t KDCPCombatManager::GetMilitaryRoom() const {
   return static_cast<int32_t>(std::ceil(static_cast<float>(p) * (s - m / static_cast<float>(p))));
 }
 
-bool KDCPCombatManager::MayBreakOffAttack(int32_t, KDUnit* inUnit) const {
-  // The test of the unit's current attack goal needs the goal layer's
-  // target; a unit of another player always may break off.
-  if (inUnit == nullptr || inUnit->GetOwner() != mPlayer) return true;
-  return true;
+bool KDCPCombatManager::MayBreakOffAttack(int32_t inArg, KDUnit* inUnit) const {
+  // A healthy unit of this player attacking a living unit keeps at it, as
+  // often as the level's stubbornness draw says.
+  const KDComplexUnit* const theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
+  if (theUnit == nullptr || inUnit->GetOwner() != mPlayer || theUnit->mUnitClass == nullptr) return true;
+  if (!theUnit->mUnitClass->IsBuilding() || theUnit->mUnitClass->mTargetValues.mBuildingState != inArg) return true;
+  const KDUnitGoal* const theGoal = theUnit->mCurrentGoal != nullptr ? theUnit->mCurrentGoal : theUnit->GetFrontGoal(0);
+  if (theGoal == nullptr || theGoal->mGoalType != kkdugtAttackUnit) return true;
+  if (!(static_cast<float>(theUnit->mHitPoints) > 0.5f * static_cast<float>(theUnit->GetMaxHitPoints()))) return true;
+  const KDUnit* const theTarget = theGoal->GetTargetUnit();
+  if (theTarget == nullptr || theTarget->mHitPoints <= 0) return true;
+  const float theStubbornness = mPlayer->mDifficultyLevel == 0 ? 0.95f : (mPlayer->mDifficultyLevel == 1 ? 0.75f : 0.15f);
+  return !(CMDraw() <= theStubbornness);
 }
 
 void KDCPCombatManager::OnEpochAdvanced(int32_t inEpochID) {
-  if (inEpochID != 9 || CMGameOver()) return;
+  // A player that started in the ninth epoch or later never gets the
+  // epoch's opening strike.
+  if (inEpochID != 9 || CMGameOver() || mPlayer->mTechTree == nullptr || mPlayer->mTechTree->mStartEpoch >= 9) return;
   KDPlayer* const theTarget = KDPickRandomEnemyPlayer(mPlayer);
   if (theTarget == nullptr || theTarget == mPlayer || theTarget->GetNumber() == 0) return;
   KDCPCombatStrategy theStrategy;
@@ -463,17 +598,24 @@ void KDCPCombatManager::TakeOverNewUnit(KDUnit* inUnit) {
   KDComplexUnit* const theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
   if (theUnit == nullptr || mPlayer == nullptr || mPlayer->mActiveComputerPlayer == 0 || CMGameOver()) return;
   if (!KDCPIsUnitAvailableForCombat(theUnit)) return;
+  // A unit that stands in for another while a replacement is under way is
+  // taken only for the kinds that bring a new unit (5 and 7).
+  const int32_t theReplacement = CMReplacementKind(inUnit);
+  if (theReplacement != 0 && theReplacement != 5 && theReplacement != 7) return;
   mPersonnel->AddUnit(theUnit);
 }
 
 void KDCPCombatManager::NoteUnitRemoved(KDUnit* inUnit) {
   KDComplexUnit* const theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
   if (theUnit == nullptr || CMGameOver()) return;
+  // A unit leaving through a multiplayer replacement (kind 1) keeps its
+  // place: the replacement hands it on to the unit that takes it.
+  const bool theReplaced = CMReplacementKind(inUnit) == 1;
   if (KDCPIsCombatUnitClass(theUnit->mUnitClass)) {
-    if (!mPersonnel->RemoveUnit(theUnit)) mAttackCommander->RemoveUnit(theUnit);
+    if (!theReplaced && !mPersonnel->RemoveUnit(theUnit)) mAttackCommander->RemoveUnit(theUnit);
     return;
   }
-  if (theUnit->mQueuedForDelete == 0) RegisterThreat(inUnit, false);
+  if (theUnit->mQueuedForDelete == 0 && !theReplaced) RegisterThreat(inUnit, false);
 }
 
 void KDCPCombatManager::DropTargetPlayer(KDPlayer* inPlayer, bool inDisband) {
@@ -542,7 +684,7 @@ ESResult CMReadTasks(std::vector<KDCPAGTask>& outTasks, uint32_t inMajor, uint32
 
 ESResult KDCPCombatManager::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const {
   ESResult r = mPersonnel->Persist(inMajor, inMinor, outFile);
-  if (r == keseOK) r = outFile.Write(mPersonnel->GetNextUpdateTime());
+  if (r == keseOK && CMRecordHoldsPersonnelTime(inMajor, inMinor)) r = outFile.Write(mPersonnel->GetNextUpdateTime());
   if (r == keseOK) r = mAttackCommander->Persist(inMajor, inMinor, outFile);
   if (r == keseOK) r = mDefenseCommander->Persist(inMajor, inMinor, outFile);
   if (r == keseOK) r = outFile.Write(mNextGroupID);
@@ -585,7 +727,7 @@ ESResult KDCPCombatManager::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicF
 ESResult KDCPCombatManager::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) {
   ESResult r = mPersonnel->Restore(inMajor, inMinor, inFile);
   uint32_t theNext = 0;
-  if (r == keseOK) r = inFile.Read(theNext);
+  if (r == keseOK && CMRecordHoldsPersonnelTime(inMajor, inMinor)) r = inFile.Read(theNext);
   if (r == keseOK) mPersonnel->SetNextUpdateTime(theNext);
   if (r == keseOK) r = mAttackCommander->Restore(inMajor, inMinor, inFile);
   if (r == keseOK) r = mDefenseCommander->Restore(inMajor, inMinor, inFile);

@@ -80,6 +80,11 @@ class KDCPCombatManager {
   void IdleUpdate(uint32_t) {}
   void DisbandAllGroups();
   void PlanAttack(uint32_t inNow);
+  /// Which of the attack choices PlanAttack takes: close, resource or
+  /// revenge, weighed with a draw against K (close) and J (K plus resource)
+  /// as the tuning values are stored.
+  enum AttackKind : int32_t { kAttackNone = -1, kAttackClose = 0, kAttackResource = 1, kAttackRevenge = 2 };
+  static int32_t ChooseAttackKind(bool inClose, bool inResource, bool inRevenge, float inK, float inJ);
   /// Counts a hit on the player in the map cell of the unit (or of its goal
   /// target, weighing 5); above 20 the cell is answered and starts again.
   void RegisterThreat(KDUnit* inUnit, bool inUseGoalTarget);
@@ -93,7 +98,9 @@ class KDCPCombatManager {
                               bool inAcknowledge, bool inLand, bool inAir, bool inSea);
   bool SendSignalToPlayer(KDPlayer* inPlayer, const U2DPoint& inPoint, int32_t inKind, int32_t inA, int32_t inB,
                           int32_t inC);
-  int32_t RequestEscort(KDCPAttackSubGroup*) { return 0; }
+  /// A land subgroup bound for a transport point on the map asks the air
+  /// (and, unless it flies, the sea) subgroups to answer there; always 0.
+  int32_t RequestEscort(KDCPAttackSubGroup* inSubGroup);
   int32_t GetMilitaryAllowance() const;
   int32_t GetMilitaryRoom() const;
   bool MayBreakOffAttack(int32_t inArg, KDUnit* inUnit) const;
@@ -205,7 +212,8 @@ class KDCPCombatManager {
 
   /// The sixteen records: personnel, attack commander, defence commander,
   /// ids, flags, the task lists (last to first), wonder times, threat
-  /// cells, bombard time, pending uses, message logs, training time.
+  /// cells, bombard time, pending uses, message logs, training time; from
+  /// 2.26 the personnel's next update time follows its record.
   ESResult Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const;
   ESResult Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
   ESResult RepairPointers(uint32_t inMajor, uint32_t inMinor);

@@ -7,7 +7,9 @@
 
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDAIPathSector.h"
+#include "kadrel/ai/KDCPASGLand.h"
 #include "kadrel/ai/KDCPASGSea.h"
+#include "kadrel/ai/KDCPAttackSubGroupUnit.h"
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/map/KDMap.h"
 #include "tests/kadrel/computer_player/KDCPCombatFixture.h"
@@ -19,6 +21,13 @@ class KDCPTestSea : public KDCPASGSea {
  public:
   using KDCPASGSea::KDCPASGSea;
   void SetFollowTargetTime(uint32_t inTime) { mFollowTargetTime = inTime; }
+};
+
+/// A land subgroup whose transport point a test sets.
+class KDCPTestEscortedLand : public KDCPASGLand {
+ public:
+  using KDCPASGLand::KDCPASGLand;
+  void SetTransportPoint(const U2DPoint& inPoint) { mTransportDestination.mPoint = inPoint; }
 };
 
 /// The fixture's map with a sea in columns 20 to 43, analysed as a game
@@ -62,6 +71,12 @@ class KDCPASGSeaTest : public KDCPCombatFixture {
       theSub->AddUnit(Own(i < inCategory21 ? mCategory21Class : mSoldierClass, 30 + i, 20));
     }
     return theSub;
+  }
+  /// A unit of the enemy in slot 1 that the enemy's unit list holds.
+  KDComplexUnit* Foe(int32_t inX, int32_t inY) {
+    KDComplexUnit* const theUnit = MakePlaced(mSoldierClass, inX, inY, Enemy(1));
+    gWorld.GetKDPlayer(1)->AddUnit(theUnit, false);
+    return theUnit;
   }
   static KDCPAGTask Task(int32_t inKind, U2DPoint inPoint) {
     KDCPAGTask theTask;
@@ -188,6 +203,143 @@ TEST_F(KDCPASGSeaTest, FollowingATargetHoldsWhileItLivesAndTheWaitHasPassedOrThe
     theSub->SetFollowTargetTime(5000);
     EXPECT_EQ(theSub->IsTaskKind7Valid(c.mNow), c.mExpected) << c.mAlive << " mode " << c.mMode << " at " << c.mNow;
     theSub->AssignTask(KDCPAGTask());
+  }
+}
+
+/// Every draw of the synchronized generator gives inValue × 2^-24.
+void KDTestDrawAlways(URandom& ioRandom, uint32_t inValue) {
+  ioRandom.Setup(0, kuRandomModulus, inValue << 7, 0);
+}
+constexpr uint32_t kQuarter = 1u << 22;          ///< 0.25
+constexpr uint32_t kHighest = (1u << 24) - 1;    ///< just below 1
+
+TEST_F(KDCPASGSeaTest, AFleetHuntsAKnownEnemyOnItsSeaWhenItDrawsAQuarterOrLess) {
+  struct Case {
+    uint32_t mDraw;
+    int32_t mKind;  ///< 7 hunts the enemy ship, 1 holds the sea
+  };
+  for (const Case& c : {Case{kQuarter, 7}, Case{kQuarter + 1, 1}}) {
+    KDCPASGSea* const theSub = Fleet(1);
+    KDComplexUnit* const theFoe = Foe(36, 40);
+    KDTestDrawAlways(mRandom, c.mDraw);
+    mGroup->ChooseTask(*theSub);
+    const KDCPAGTask& theTask = theSub->GetTask();
+    EXPECT_EQ(theTask.mValid, 1) << c.mDraw;
+    EXPECT_EQ(theTask.mKind, c.mKind) << c.mDraw;
+    EXPECT_EQ(theTask.GetTargetUnit(), c.mKind == 7 ? theFoe : nullptr) << c.mDraw;
+    if (c.mKind == 7) EXPECT_EQ(theTask.mLocation.mPoint, (U2DPoint{36, 40}));
+    if (c.mKind == 1) EXPECT_EQ(theTask.mLocation.mAreaID, theSub->GetDominantContinent()) << "the fleet's own sea";
+    theSub->AssignTask(KDCPAGTask());
+    theFoe->mHitPoints = 0;
+  }
+}
+
+TEST_F(KDCPASGSeaTest, TenNavalTasksAreTakenAtAnyDrawAndNineLeaveAChanceToHoldTheSea) {
+  KDComplexUnit* const theFoe = Foe(36, 40);
+  for (const int32_t theCount : {9, 10}) {
+    KDCPASGSea* const theSub = Fleet(1);
+    M().mNavalTasks.clear();
+    for (int32_t i = 0; i < theCount; ++i) {
+      KDCPAGTask theTask;
+      theTask.SetTargetUnit(theFoe);
+      theTask.mKind = 7;
+      theTask.mPriority = 2;
+      theTask.mValid = 1;
+      M().mNavalTasks.push_back(theTask);
+    }
+    // Above a quarter: no hunt; just below 1: only a chance of 1 takes a task.
+    KDTestDrawAlways(mRandom, kHighest);
+    mGroup->ChooseTask(*theSub);
+    const KDCPAGTask& theTask = theSub->GetTask();
+    EXPECT_EQ(theTask.mKind, theCount == 10 ? 7 : 1) << theCount << " tasks";
+    EXPECT_EQ(theTask.GetTargetUnit(), theCount == 10 ? theFoe : nullptr) << theCount << " tasks";
+    theSub->AssignTask(KDCPAGTask());
+  }
+  M().mNavalTasks.clear();
+}
+
+TEST_F(KDCPASGSeaTest, TheNavalModeGoesToTheLowestRatedArmedShipAndAShipWithoutAMaximumCountsAsWhole) {
+  KDUnitClass* const theWholeless = Kind(kSoldier + 3, 5, {kBarracks});
+  theWholeless->mBaseAttack = 4;
+  KDUnitClass* const theUnarmed = Kind(kSoldier + 4, 5, {kBarracks});
+  theUnarmed->mBaseAttack = 0;
+  struct Ship {
+    KDUnitClass* mClass;
+    float mWeight;     ///< all four weights
+    int32_t mHitPoints;  ///< of the class's maximum; −1 full
+  };
+  struct Case {
+    const char* mName;
+    std::vector<Ship> mShips;
+    int32_t mChosen;  ///< index of the ship, −1 none
+  };
+  const Case theCases[] = {
+      // 0.1 × 5.15 × 1 beats 0.5 × 5.15 × 1; a division by the zero maximum
+      // would rate the first ship infinite.
+      {"no maximum", {{theWholeless, 0.1f, 10}, {mSoldierClass, 0.5f, -1}}, 0},
+      {"hurt ranks lower", {{mSoldierClass, 0.5f, -1}, {mSoldierClass, 0.5f, 1}}, 1},
+      {"equal ratings: the first", {{mSoldierClass, 0.5f, -1}, {mSoldierClass, 0.5f, -1}}, 0},
+      {"unarmed never", {{theUnarmed, 0.0f, -1}, {mSoldierClass, 0.5f, -1}}, 1},
+      {"only unarmed", {{theUnarmed, 0.0f, -1}}, -1},
+  };
+  for (const Case& c : theCases) {
+    KDCPASGSea* const theSub = Fleet(0);
+    mGroup->mSubGroups.push_back(theSub);  // the fixture keeps the reference
+    for (size_t i = 0; i < c.mShips.size(); ++i) {
+      const Ship& theShip = c.mShips[i];
+      KDComplexUnit* const theUnit = Own(theShip.mClass, 30 + static_cast<int32_t>(i), 22);
+      if (theShip.mClass == theWholeless) {
+        theWholeless->mBaseHitPoints = 0;
+        if (theUnit->mClassUpgrade != nullptr) theUnit->mClassUpgrade->mHitPoints = 0;
+        ASSERT_EQ(theUnit->GetMaxHitPoints(), 0);
+      }
+      if (theShip.mHitPoints >= 0) theUnit->mHitPoints = theShip.mHitPoints;
+      theSub->AddUnit(theUnit);
+      KDCPAttackSubGroupUnit* const theController = theSub->mUnits.back();
+      theController->mWeightA = theController->mWeightB = theController->mWeightC = theController->mWeightD =
+          theShip.mWeight;
+    }
+    const KDCPAttackSubGroupUnit* const theChosen = AC().ChooseNavalModeController();
+    if (c.mChosen < 0) {
+      EXPECT_EQ(theChosen, nullptr) << c.mName;
+    } else {
+      EXPECT_EQ(theChosen, theSub->mUnits[static_cast<size_t>(c.mChosen)]) << c.mName;
+    }
+    mGroup->mSubGroups.clear();
+  }
+}
+
+TEST_F(KDCPASGSeaTest, ACallForSeaHelpOnWaterReachesAFleetAndALandCallDoesNot) {
+  struct Case {
+    bool mLand, mSea;
+    bool mAnswered;
+  };
+  for (const Case& c : {Case{false, true, true}, Case{true, false, false}}) {
+    KDCPASGSea* const theSub = Fleet(2);
+    mGroup->mSubGroups.push_back(theSub);  // the fixture keeps the reference
+    M().RespondAtPoint(mComputer, U2DPoint{36, 40}, 0, false, false, c.mLand, false, c.mSea);
+    EXPECT_EQ(theSub->HasValidTask() && theSub->GetTask().mKind == 10, c.mAnswered) << "sea " << c.mSea;
+    if (c.mAnswered) EXPECT_EQ(theSub->GetTask().mLocation.mPoint, (U2DPoint{36, 40}));
+    mGroup->mSubGroups.clear();
+  }
+}
+
+TEST_F(KDCPASGSeaTest, AnEscortIsAskedOnlyForATransportPointOnTheMap) {
+  struct Case {
+    U2DPoint mPoint;
+    bool mAnswered;
+  };
+  for (const Case& c : {Case{{36, 40}, true}, Case{{-10000, -10000}, false}}) {
+    KDCPASGSea* const theFleet = Fleet(2);
+    mGroup->mSubGroups.push_back(theFleet);  // the fixture keeps the reference
+    auto* const theLand = new KDCPTestEscortedLand(mGroup, KDCPAttackSubGroup::kLand);
+    theLand->Reference();
+    mMade.push_back(theLand);
+    theLand->SetTransportPoint(c.mPoint);
+    EXPECT_EQ(M().RequestEscort(theLand), 0);
+    EXPECT_EQ(theFleet->HasValidTask() && theFleet->GetTask().mKind == 10, c.mAnswered) << c.mPoint.mX;
+    if (c.mAnswered) EXPECT_EQ(theFleet->GetTask().mLocation.mPoint, c.mPoint);
+    mGroup->mSubGroups.clear();
   }
 }
 

@@ -212,6 +212,44 @@ TEST_F(KDCPAttackGroupTest, AnAttackOnAPlayerWithNoKnownArmyIsNotKept) {
   EXPECT_TRUE(M().mPersonnel->GetAvailableUnits().empty());
 }
 
+TEST_F(KDCPAttackGroupTest, ALandSubGroupOfATaskGroupAttacksAKnownArmyOnlyInModes0And2) {
+  KDPlayer* const theEnemy = Enemy(1);
+  KDComplexUnit* const theTarget = MakeUnit(mSoldierClass, 50, 50, theEnemy);
+  theEnemy->KDPlayer::AddUnit(theTarget, false);
+  Place(theTarget);
+  struct Case {
+    int32_t mModeValue;
+    uint16_t mContinent;  ///< 0: a task group
+    bool mAttacks;
+  };
+  for (const Case& c : {Case{0, 0, true}, Case{2, 0, true}, Case{1, 0, false}, Case{0, 7, false}}) {
+    AC().mGroups.clear();
+    KDCPAttackGroup& theGroup = Group(c.mContinent);
+    theGroup.mTask.mTargetPlayer = theEnemy;
+    theGroup.mTask.mLocation.mPoint = {50, 50};
+    std::vector<KDCPILocation> theAreas;
+    theGroup.GatherTargetAreas(theAreas);
+    ASSERT_FALSE(theAreas.empty()) << "the enemy's army is known";
+    // Without units the subgroup reaches every place.
+    KDCPAttackSubGroup& theSub = Sub(theGroup, KDCPAttackSubGroup::kLand);
+    theSub.mModeValue = c.mModeValue;
+    theGroup.ChooseTask(theSub);
+    const KDCPAGTask& theTask = theSub.GetTask();
+    EXPECT_EQ(theTask.mValid, 1) << c.mModeValue << " " << c.mContinent;
+    EXPECT_EQ(theTask.mKind == 2, c.mAttacks) << c.mModeValue << " " << c.mContinent;
+    if (c.mAttacks) {
+      // Every area rates alike: the last gathered is the first tried.
+      EXPECT_EQ(theTask.mLocation.mPoint, theAreas.back().mPoint);
+      EXPECT_EQ(theTask.mTargetPlayer, theEnemy);
+    } else if (c.mModeValue == 1) {
+      EXPECT_EQ(theSub.mModeValue, 1) << "a subgroup in mode 1 is left in its mode";
+    } else {
+      EXPECT_EQ(theSub.mModeValue, 0) << "without a target the mode falls to 0";
+    }
+  }
+  AC().mGroups.clear();
+}
+
 /// A subgroup that spends a set amount of work on every think.
 class KDTestWorkingSubGroup : public KDCPAttackSubGroup {
  public:

@@ -2,11 +2,15 @@
 // power uses, attack planning and its saved record.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <vector>
 
 #include "kadrel/ai/KDCPBuildManager.h"
 #include "kadrel/map/KDMap.h"
+#include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/units/KDUGAttackUnit.h"
+#include "kadrel/units/KDUGLocation.h"
 #include "tests/kadrel/computer_player/KDCPCombatFixture.h"
 
 namespace {
@@ -86,6 +90,77 @@ TEST_F(KDCPCombatManagerTest, TwentyHitsInACellWaitAndTheTwentyFirstIsAnsweredAn
   M().mTrackThreats = 0;
   M().RegisterThreat(theHit, false);
   EXPECT_EQ(M().mThreatCells[theCell], 1);
+}
+
+TEST_F(KDCPCombatManagerTest, AHitSeenAtAGoalTargetWeighsFiveThereAndTheFifthIsAnswered) {
+  mComputer->mActiveComputerPlayer = 1;
+  KDComplexUnit* const theHeading = Soldier(10, 10);
+  const int32_t c = CellSize();
+  // The goal's target lies two cells on; 2.5 rounds up onto the next tile.
+  const float theTargetX = static_cast<float>(2 * c) + 0.5f;
+  theHeading->AddGoal(std::make_unique<KDUGLocation>(GE3DPoint(theTargetX, 10.0f, 0.0f), 1, 1, 0, 0.0f, 0, 0, 0, 0, 0), 0);
+  KDComplexUnit* const theIdle = Soldier(10, 10);
+  const std::pair<int32_t, int32_t> theTargetCell{(2 * c + 1) / c, 10 / c};
+  const std::pair<int32_t, int32_t> theUnitCell{10 / c, 10 / c};
+  struct Case {
+    KDComplexUnit* mUnit;
+    bool mUseGoalTarget;
+    std::pair<int32_t, int32_t> mCell;
+    int32_t mWeight;
+  };
+  const Case theCases[] = {
+      {theHeading, true, theTargetCell, 5},  // weighed at the goal's target
+      {theHeading, false, theUnitCell, 1},   // counted where the unit stands
+      {theIdle, true, theUnitCell, 1},       // no goal: where the unit stands
+  };
+  for (const Case& c2 : theCases) {
+    M().mThreatCells.clear();
+    M().RegisterThreat(c2.mUnit, c2.mUseGoalTarget);
+    ASSERT_EQ(M().mThreatCells.size(), 1u);
+    EXPECT_EQ(M().mThreatCells.begin()->first, c2.mCell) << c2.mUseGoalTarget;
+    EXPECT_EQ(M().mThreatCells.begin()->second, c2.mWeight) << c2.mUseGoalTarget;
+  }
+  // Four hits at the target make 20 and wait; the fifth makes 25 and is
+  // answered, and the cell is forgotten.
+  M().mThreatCells.clear();
+  for (int32_t i = 0; i < 4; ++i) M().RegisterThreat(theHeading, true);
+  EXPECT_EQ(M().mThreatCells[theTargetCell], 20);
+  M().RegisterThreat(theHeading, true);
+  EXPECT_EQ(M().mThreatCells.count(theTargetCell), 0u);
+}
+
+TEST_F(KDCPCombatManagerTest, AHealthyTowerOnALivingTargetBreaksOffOnlyWhenTheLevelsDrawSaysSo) {
+  KDUnitClass* const theTowerClass = Kind(kSoldier + 7, 2);
+  ASSERT_TRUE(theTowerClass->IsBuilding());
+  KDComplexUnit* const theFoe = MakePlaced(mSoldierClass, 14, 10, Enemy(1));
+  struct Case {
+    const char* mName;
+    int32_t mArg;
+    bool mHurt;
+    bool mTargetDead;
+    bool mSoldier;
+    uint32_t mDraw;  ///< every draw is this × 2^-24
+    bool mMay;
+  };
+  constexpr uint32_t kLow = 1u << 21, kHigh = 1u << 23;  // 0.125 and 0.5
+  const Case theCases[] = {
+      {"stubborn draw", 0, false, false, false, kLow, false},
+      {"draw above 0.15", 0, false, false, false, kHigh, true},
+      {"another building test", 1, false, false, false, kLow, true},
+      {"at half its hit points", 0, true, false, false, kLow, true},
+      {"its target dead", 0, false, true, false, kLow, true},
+      {"no building", 0, false, false, true, kLow, true},
+  };
+  mComputer->mDifficultyLevel = 2;
+  for (const Case& c : theCases) {
+    KDComplexUnit* const theUnit = Own(c.mSoldier ? mSoldierClass : theTowerClass, 12, 10);
+    theUnit->AddGoal(std::make_unique<KDUGAttackUnit>(theUnit, theFoe, 0), 0);
+    if (c.mHurt) theUnit->mHitPoints = theUnit->GetMaxHitPoints() / 2;
+    theFoe->mHitPoints = c.mTargetDead ? 0 : theFoe->GetMaxHitPoints();
+    mRandom.Setup(0, kuRandomModulus, c.mDraw << 7, 0);
+    EXPECT_EQ(M().MayBreakOffAttack(c.mArg, theUnit), c.mMay) << c.mName;
+    theUnit->ClearGoals(0);
+  }
 }
 
 TEST_F(KDCPCombatManagerTest, SignalsArePacedPerKindAndPlayer) {
@@ -173,6 +248,87 @@ TEST_F(KDCPCombatManagerTest, AIvsAIPercentageChoosesBetweenHumanAndComputerEnem
   }
 }
 
+TEST_F(KDCPCombatManagerTest, RetaliationStrikesTheStrongestTeamsWonderNearestHomeOrNothing) {
+  KDPlayer* const theEnemy = Enemy(1);
+  B().SetStartingPosition(20, 20);
+  // The enemy's strength is its citizens.
+  mComputer->mStrengthFormulaCitizens = 1.0f;
+  KDUnitClass* const theCitizenClass = Kind(kCitizen, 6);
+  KDUnitClass* const theWonderClass = Kind(kSoldier + 9, 4);
+  theWonderClass->mPlayerValues.mIsBuilding = true;
+  auto theFoe = [&](KDUnitClass* inClass, int32_t inX, int32_t inY) {
+    KDComplexUnit* const theUnit = MakePlaced(inClass, inX, inY, theEnemy);
+    theEnemy->AddUnit(theUnit, false);
+    return theUnit;
+  };
+  theFoe(theCitizenClass, 30, 30);
+  M().mPersonnel->AddUnit(Soldier());
+  // Without a wonder nothing is made, and the retaliation is over.
+  M().mRetaliate = 1;
+  M().PlanAttack(5000);
+  EXPECT_TRUE(AC().GetGroups().empty());
+  EXPECT_EQ(M().mRetaliate, 0);
+  theFoe(theWonderClass, 40, 40);
+  KDComplexUnit* const theNear = theFoe(theWonderClass, 24, 25);
+  theFoe(theWonderClass, 16, 25);  // as near: the first found stays
+  M().mRetaliate = 1;
+  M().PlanAttack(6000);
+  ASSERT_EQ(AC().GetGroups().size(), 1u);
+  const KDCPAGTask& theTask = AC().GetGroups().front()->mTask;
+  EXPECT_EQ(theTask.GetTargetUnit(), theNear);
+  EXPECT_EQ(theTask.mKind, 7);
+  EXPECT_EQ(theTask.mPriority, 3);
+  EXPECT_EQ(theTask.mLocation.mPoint, (U2DPoint{24, 25}));
+}
+
+TEST_F(KDCPCombatManagerTest, TheCloseResourceAndRevengeChoicesAreWeighedAgainstKAndJ) {
+  using CM = KDCPCombatManager;
+  struct Case {
+    bool mClose, mResource, mRevenge;
+    float mK, mJ;
+    uint32_t mDraw;  ///< every draw is this × 2^-24
+    int32_t mExpected;
+  };
+  constexpr uint32_t kZero = 0, kHalf = 1u << 23;
+  const Case theCases[] = {
+      {true, true, true, 0, 1, kZero, CM::kAttackClose},          // r ≤ K
+      {true, true, true, 0, 1, kHalf, CM::kAttackResource},       // K < r ≤ J
+      {true, true, true, 0, 0, kHalf, CM::kAttackRevenge},        // r > J
+      {true, true, false, 0, 0, kHalf, CM::kAttackResource},      // r > J, but no revenge
+      {false, true, true, 0, 0, kHalf, CM::kAttackRevenge},
+      {false, true, true, 0, 1, kHalf, CM::kAttackResource},
+      {true, false, true, 0, 0, kHalf, CM::kAttackRevenge},
+      {true, false, true, 0, 1, kHalf, CM::kAttackClose},
+      {true, false, false, 0, 0, kHalf, CM::kAttackClose},
+      {false, false, true, 0, 0, kHalf, CM::kAttackRevenge},
+      {false, false, false, 1, 1, kZero, CM::kAttackNone},
+  };
+  for (const Case& c : theCases) {
+    mRandom.Setup(0, kuRandomModulus, c.mDraw << 7, 0);
+    EXPECT_EQ(CM::ChooseAttackKind(c.mClose, c.mResource, c.mRevenge, c.mK, c.mJ), c.mExpected)
+        << c.mClose << c.mResource << c.mRevenge << " K " << c.mK << " J " << c.mJ << " draw " << c.mDraw;
+  }
+}
+
+TEST_F(KDCPCombatManagerTest, OnlyTheNinthEpochOfAPlayerThatStartedBelowItLooksForATarget) {
+  Enemy(1);
+  struct Case {
+    int32_t mEpoch;
+    int32_t mStartEpoch;
+    bool mLooks;  ///< an enemy is drawn
+  };
+  for (const Case& c : {Case{9, 0, true}, Case{8, 0, false}, Case{9, 9, false}, Case{10, 0, false}}) {
+    mComputer->mTechTree->mStartEpoch = c.mStartEpoch;
+    mRandom.Setup(kuRandomMultiplier, kuRandomModulus, kuRandomIncrement, 9u);
+    const float theFirst = NextDraw();
+    mRandom.Setup(kuRandomMultiplier, kuRandomModulus, kuRandomIncrement, 9u);
+    M().OnEpochAdvanced(c.mEpoch);
+    EXPECT_EQ(NextDraw() != theFirst, c.mLooks) << "epoch " << c.mEpoch << " from " << c.mStartEpoch;
+    // No army of the enemy is known: no group is kept either way.
+    EXPECT_TRUE(AC().GetGroups().empty());
+  }
+}
+
 TEST_F(KDCPCombatManagerTest, GetMilitaryAllowanceIsZeroWithoutPopulationRoom) {
   mComputer->mAdjustedPopulationLimit = 0;
   mComputer->mActiveComputerPlayer = 1;
@@ -217,24 +373,35 @@ class KDCPCombatRecordTest : public KDCPCombatManagerTest {
 
 TEST_F(KDCPCombatRecordTest, ARecordReadBackWritesTheSameBytesAndKeepsTheTaskOrder) {
   Fill();
-  const std::vector<uint8_t> theBytes = Save(M());
-  KDCPCombatManager theCopy(mComputer);
-  FSMemoryFile theFile = KDTestMemoryFile(theBytes);
-  ASSERT_EQ(theCopy.Restore(2, 25, theFile), keseOK);
-  EXPECT_EQ(theFile.GetRemaining(), 0u);
-  ASSERT_EQ(theCopy.RepairPointers(2, 25), keseOK);
-  EXPECT_EQ(Save(theCopy), theBytes);
-  ASSERT_EQ(theCopy.mNavalTasks.size(), 2u);
-  EXPECT_EQ(theCopy.mNavalTasks[0].mKind, 1);
-  EXPECT_EQ(theCopy.mNavalTasks[1].mKind, 7);
-  EXPECT_EQ(theCopy.mNavalTasks[1].GetTargetUnit(), mUnit);
-  EXPECT_EQ(theCopy.mNavalTasks[1].mTargetPlayer, gWorld.GetKDPlayer(1));
-  ASSERT_EQ(theCopy.mPendingPowerUses.size(), 1u);
-  EXPECT_EQ(theCopy.mPendingPowerUses[0].mUnit, mUnit);
-  ASSERT_EQ(theCopy.mAttackCommander->GetGroups().size(), 1u);
-  EXPECT_EQ(theCopy.mAttackCommander->GetGroups().front()->mSubGroups.front()->GetUnitCount(), 1);
-  EXPECT_EQ(theCopy.mMessageLogs[5].mEnabled, 0);
-  EXPECT_EQ(theCopy.GetChecksum(), M().GetChecksum());
+  M().mPersonnel->SetNextUpdateTime(31000);
+  // 2.25 holds the sixteen records alone; from 2.26 the personnel's next
+  // update time follows its record.
+  for (const uint32_t theMinor : {25u, 26u}) {
+    FSMemoryFile theOut;
+    ASSERT_EQ(M().Persist(2, theMinor, theOut), keseOK);
+    const std::vector<uint8_t> theBytes = theOut.GetBytes();
+    KDCPCombatManager theCopy(mComputer);
+    FSMemoryFile theFile = KDTestMemoryFile(theBytes);
+    ASSERT_EQ(theCopy.Restore(2, theMinor, theFile), keseOK) << theMinor;
+    EXPECT_EQ(theFile.GetRemaining(), 0u) << theMinor;
+    ASSERT_EQ(theCopy.RepairPointers(2, theMinor), keseOK) << theMinor;
+    FSMemoryFile theAgain;
+    ASSERT_EQ(theCopy.Persist(2, theMinor, theAgain), keseOK);
+    EXPECT_EQ(theAgain.GetBytes(), theBytes) << theMinor;
+    EXPECT_EQ(theCopy.mPersonnel->GetNextUpdateTime(), theMinor >= 26 ? 31000u : 0u) << theMinor;
+    ASSERT_EQ(theCopy.mNavalTasks.size(), 2u);
+    EXPECT_EQ(theCopy.mNavalTasks[0].mKind, 1);
+    EXPECT_EQ(theCopy.mNavalTasks[1].mKind, 7);
+    EXPECT_EQ(theCopy.mNavalTasks[1].GetTargetUnit(), mUnit);
+    EXPECT_EQ(theCopy.mNavalTasks[1].mTargetPlayer, gWorld.GetKDPlayer(1));
+    ASSERT_EQ(theCopy.mPendingPowerUses.size(), 1u);
+    EXPECT_EQ(theCopy.mPendingPowerUses[0].mUnit, mUnit);
+    ASSERT_EQ(theCopy.mAttackCommander->GetGroups().size(), 1u);
+    EXPECT_EQ(theCopy.mAttackCommander->GetGroups().front()->mSubGroups.front()->GetUnitCount(), 1);
+    EXPECT_EQ(theCopy.mMessageLogs[5].mEnabled, 0);
+    // The personnel's time counts in the checksum: only 2.26 keeps it.
+    if (theMinor >= 26) EXPECT_EQ(theCopy.GetChecksum(), M().GetChecksum());
+  }
 }
 
 TEST_F(KDCPCombatRecordTest, ARecordCutAnywhereFails) {
@@ -253,11 +420,12 @@ TEST_F(KDCPCombatRecordTest, CountsBeyondWhatTheFileHoldsAndUnknownSubGroupKinds
   M().mPersonnel->AddUnit(Soldier(20, 20));
   ASSERT_NE(KDTestAnswerAt(AC(), theEnemy, U2DPoint{12, 12}), nullptr);
   std::vector<uint8_t> theBytes = Save(M());
-  // Past the personnel record and its time: the group count, the group's
-  // task, then the subgroup count and the first subgroup's kind.
+  // Past the personnel record (2.25 keeps no time after it): the group
+  // count, the group's task, then the subgroup count and the first
+  // subgroup's kind.
   FSMemoryFile thePersonnel;
   ASSERT_EQ(M().mPersonnel->Persist(2, 25, thePersonnel), keseOK);
-  const size_t theGroups = thePersonnel.GetBytes().size() + 4;
+  const size_t theGroups = thePersonnel.GetBytes().size();
   const size_t theSubGroups = theGroups + 4 + KDCPAGTask::kRecordSize;
   const size_t theKind = theSubGroups + 4;
   struct Case {
