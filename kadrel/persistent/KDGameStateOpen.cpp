@@ -125,7 +125,10 @@ void KDGameState::MoveIntoWorld() {
     gWorld.Clear();
     gWorld.InitializeGame(*this, true);
     // A random map's units are made once the map and players are the world's.
-    if (mRandomMapPlacement != nullptr) mRandomMapPlacement->PlaceUnits();
+    if (mRandomMapPlacement != nullptr) {
+      mRandomMapPlacement->PlaceUnits();
+      gWorld.AnalyzePlacedMap();
+    }
     mRandomMapPlacement.reset();
     if (theLock != nullptr) theLock->WriteUnlock();
   }

@@ -219,6 +219,11 @@ class KDWorld : public RTSWorld {
   /// areas, sectors and weights. Without a map it does nothing.
   void AnalyzeMap();
   void AnalyzeMapAreas();
+  /// After a random map painted its beaches and placed its units (once the
+  /// game had started): the queued units join the map, the map is analysed
+  /// again, the searches start afresh and the towns gather again, as a game
+  /// loaded from that map and those units does at its start.
+  void AnalyzePlacedMap();
   /// The players' influence grid over the map, made afresh (empty) for the
   /// current number of players at game set-up, for a blank map and in the
   /// editor; null without a map or between games.

@@ -153,6 +153,24 @@ int32_t KDWorld::FindLocalPlayerIndex(const KDGameStateContents& inState, const 
   return theIndex;
 }
 
+void KDWorld::AnalyzePlacedMap() {
+  // The placed units (trees, mines, towns) join the map first, as a loaded
+  // game's units do before its analysis: the land's path areas go round them.
+  FlushQueuedUnits();
+  // Towns are areas of the analysis: they leave it first.
+  for (uint32_t i = 0; i < mNumberOfPlayers && i < kMaxPlayers; ++i) {
+    if (KDPlayer* const thePlayer = GetKDPlayer(i); thePlayer != nullptr) thePlayer->DeleteTowns();
+  }
+  AnalyzeMap();
+  AnalyzeMapAreas();
+  gPathManager.Reset();
+  mTownSerial = 0;
+  if (!mTrackAreas) return;
+  for (uint32_t i = 0; i < mNumberOfPlayers && i < kMaxPlayers; ++i) {
+    if (KDPlayer* const thePlayer = GetKDPlayer(i); thePlayer != nullptr) thePlayer->RebuildTowns();
+  }
+}
+
 void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   const bool theLoaded = ioState.mIsLoadedGame;
   // A scenario played with fewer players than its file holds (the editor

@@ -7,8 +7,10 @@
 // crosses water, so they call a ship, which comes to serve them, and they
 // march to the shore to board; played on, they step aboard, are carried over
 // the strait, land on the other island and go for the enemy. The game plays
-// the same twice in one session; the check that a game saved while the armies stand ready loads and plays
-// on tick for tick is written and disabled: it parts (see there).
+// the same twice in one session, and the game saved at its start and loaded
+// sees the same continents and path areas; the check that a game saved while
+// the armies stand ready loads and plays on tick for tick is written and
+// disabled: it parts (see there).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,6 +56,8 @@ constexpr uint32_t kTGCarriageTurns = 1300;  ///< 65 s: the march to the shore
 constexpr uint32_t kTGLandingTurns = 2400;   ///< 120 s: boarding, the crossing and the landing
 constexpr uint32_t kTGSaveTurn = 200;  ///< saved at the end of the turn before
 constexpr uint32_t kTGPlaceTurn = 2;
+constexpr uint32_t kTGEarlySaveTurn = 2;   ///< saved at the end of the first turn
+constexpr uint32_t kTGContinentsTurn = 3;  ///< the tiles' continents and path areas noted
 constexpr uint32_t kTGAttackTurn = 40;
 constexpr uint32_t kTGProbeEvery = 10;
 constexpr int32_t kTGSoldierClass = 1905;  ///< a sample soldier with a passenger size
@@ -218,6 +222,30 @@ class KDTGProbeMessage : public NEMessage {
   uint32_t mTurn;
 };
 
+/// Per tile: continent, water path area, land path area. Guarded by sTGLock.
+std::vector<uint16_t> sTGContinents;
+
+/// Notes the continent and the path areas of every tile of the map.
+class KDTGContinentsMessage : public NEMessage {
+ public:
+  KDTGContinentsMessage() : NEMessage(214, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    std::vector<uint16_t> theIds;
+    const int32_t theSide = gWorld.mMap != nullptr ? gWorld.mMap->GetTilesPerSide() : 0;
+    for (int32_t y = 0; y < theSide; ++y) {
+      for (int32_t x = 0; x < theSide; ++x) {
+        const U2DPoint theTile{x, y};
+        const KDAIContinent* const theContinent = gContinentManager.GetContinentAtPoint(theTile);
+        theIds.push_back(theContinent != nullptr ? theContinent->GetId() : uint16_t{0});
+        theIds.push_back(gContinentManager.GetPathAreaIdAtPoint(theTile, 1));
+        theIds.push_back(gContinentManager.GetPathAreaIdAtPoint(theTile, 2));
+      }
+    }
+    std::lock_guard<std::mutex> theGuard(sTGLock);
+    sTGContinents = std::move(theIds);
+  }
+};
+
 KDGameOptions IslandOptions() {
   KDGameOptions theOptions;
   theOptions.mGameKind = kkdgkRandomMap;
@@ -250,6 +278,7 @@ void QueueCarriageTurns(uint32_t inFirst, uint32_t inLast, uint32_t inSaveTurn) 
     if (t == kTGPlaceTurn) theMessages.push_back(new KDTGPlaceForcesMessage);
     if (t == kTGAttackTurn) theMessages.push_back(new KDTGAttackTimerMessage);
     if (t % kTGProbeEvery == 0) theMessages.push_back(new KDTGProbeMessage(t));
+    if (t == kTGContinentsTurn) theMessages.push_back(new KDTGContinentsMessage);
     gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kTGRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
@@ -343,19 +372,63 @@ TEST_F(KDTransportGameTest, IslandGamePlaysAlikeTwice) {
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
 }
 
-// Disabled: saving leaves the game as it was, but the loaded game parts
-// from the unsaved one at its first tick. The units and the computer
-// players come back as they were; what is left is the order of the new
-// game's start: a random map paints its beaches and places its units after
-// the start's map analysis, while a loaded game analyses the map it reads,
-// beaches, trees and mines included. So the loaded game's continents give
-// a computer player one more shore tile, its path sectors differ, and
-// nature's towns are numbered in another order. Analysing the new game's
-// map again once its units are placed makes this game play on tick for
-// tick, and the landing place is then the same as without it; but on that
-// analysis the ship sails to the waiting soldiers far more slowly (they
-// step aboard at turn 2190 instead of 950), too late for the landing game
-// above to see them land.
+// A new island game and the same game saved at the end of its first turn and
+// loaded again see the same continent and path areas on every tile: the new
+// game analyses its map again once the random map painted its beaches and
+// its placed units stand on the map, as the loaded game analyses the map and
+// units it reads.
+TEST_F(KDTransportGameTest, AnIslandGameAndTheSameGameLoadedSeeTheSameContinentsAndPathAreas) {
+  if (!CopyIslandGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
+  std::vector<uint16_t> theNew;
+  std::vector<uint16_t> theLoaded;
+  bool theOpened = false;
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&] {
+    {
+      std::lock_guard<std::mutex> theGuard(sTGLock);
+      sTGContinents.clear();
+    }
+    if (!PlayCarriage(kTGEarlySaveTurn, kTGContinentsTurn + 1).mStarted) return;
+    {
+      std::lock_guard<std::mutex> theGuard(sTGLock);
+      theNew = std::move(sTGContinents);
+      sTGContinents.clear();
+    }
+    gPhysicsThread->PostAndWait(kKDPhysicsReset);
+    theOpened = gKDGameServices.mLoadGame != nullptr && gKDGameServices.mLoadGame(UWideString("carriage")) == keseOK;
+    if (!theOpened) return;
+    KDTurnChecksums theSums;
+    theSums.Listen(true);
+    QueueCarriageTurns(kTGEarlySaveTurn, kTGContinentsTurn + 1, 0);
+    theSums.RunUntil(kTGContinentsTurn + 1 - kTGEarlySaveTurn);
+    theSums.Stop();
+    std::lock_guard<std::mutex> theGuard(sTGLock);
+    theLoaded = std::move(sTGContinents);
+  }));
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  EXPECT_EQ(KDMain(theOptions), 0);
+  ASSERT_TRUE(theOpened);
+  ASSERT_FALSE(theNew.empty()) << "the new game noted its areas";
+  ASSERT_EQ(theLoaded.size(), theNew.size());
+  size_t theDiffering = 0;
+  size_t theFirst = theNew.size();
+  for (size_t i = 0; i < theNew.size(); ++i) {
+    if (theNew[i] == theLoaded[i]) continue;
+    ++theDiffering;
+    theFirst = std::min(theFirst, i);
+  }
+  EXPECT_EQ(theDiffering, 0u) << "the first at tile " << theFirst / 3 << ", value " << theFirst % 3;
+}
+
+// Disabled: saving leaves the game as it was, and the new game's analysis of
+// its placed map is the one a loaded game makes (see above); but the game
+// saved while its soldiers march parts from the unsaved one at the first
+// turn after loading. Loading drops the intermediate moves at the front of a
+// unit's orders, and these soldiers were walking the legs of their route
+// over the island, so they take their way afresh. The tick also updates the
+// units in the order of the world's unit list, which a new game never sorts
+// again as its units move, while a loaded game links every unit by the
+// column it stands in: units that push each other are updated in another
+// order.
 TEST_F(KDTransportGameTest, DISABLED_AnIslandGameSavedWithItsArmiesLoadsAndPlaysOnTickForTick) {
   if (!CopyIslandGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
   std::vector<KDTGGame> theGames;
