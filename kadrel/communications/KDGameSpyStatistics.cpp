@@ -150,7 +150,10 @@ bool KDGameSpy::SendGameReport(KDGameSpyReportGame inGame) {
     }
   }
   const std::string theReport = BuildGameReport(inGame);
-  if (theReport.empty()) return false;
+  if (theReport.empty()) {
+    ESDebugOut("Online: no game report: a person without a service identity played\n");
+    return false;
+  }
   if (theReport.size() > kKDGSMaxReport) {
     ESDebugOut("Online: the game report of %zu bytes is above the service's limit; not sent\n", theReport.size());
     return false;
