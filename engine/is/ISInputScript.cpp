@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -74,6 +75,9 @@ bool ParseLine(const std::string& inLine, ISScriptStep& outStep) {
     if (theFound == std::end(kNames)) return false;
     outStep.mWindowEvent = true;
     outStep.mWindow = theFound->second;
+  } else if (theVerb == "wait") {
+    std::getline(theLine >> std::ws, outStep.mWaitPath);
+    return !outStep.mWaitPath.empty() && outStep.mWaitPath.size() <= kisMaxScriptPath;
   } else {
     return false;
   }
@@ -138,9 +142,16 @@ void ISInputScript::SetSteps(std::vector<ISScriptStep> inSteps) {
 }
 
 uint32_t ISInputScript::RunPass() {
-  const uint32_t thePass = mPass++;
+  const uint32_t thePass = mPass;
   while (mNext < mSteps.size() && mSteps[mNext].mPass <= thePass) {
-    const ISScriptStep& theStep = mSteps[mNext++];
+    const ISScriptStep& theStep = mSteps[mNext];
+    if (!theStep.mWaitPath.empty()) {
+      std::error_code theError;
+      if (!std::filesystem::exists(theStep.mWaitPath, theError)) return thePass;
+      ++mNext;
+      continue;
+    }
+    ++mNext;
     if (theStep.mWindowEvent) {
       GEPushWindowEvent(theStep.mWindow);
       continue;
@@ -150,5 +161,6 @@ uint32_t ISInputScript::RunPass() {
       GEPushInputEvent(theEvent);
     }
   }
+  ++mPass;
   return thePass;
 }

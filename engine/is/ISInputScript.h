@@ -8,6 +8,8 @@
 //   <pass> move <x> <y>              pointer to window pixels
 //   <pass> press|release|click <button> <x> <y>   button 0 left, 1 right, 2 middle
 //   <pass> window close|minimize|restore|focuslost|focusgained|screenshot
+//   <pass> wait <path>               the script's passes stand still until
+//                                    the file exists (another program's cue)
 #pragma once
 
 #include <cstdint>
@@ -22,12 +24,14 @@
 inline constexpr uint32_t kisMaxScriptSteps = 100000;
 inline constexpr uint32_t kisMaxScriptPass = 10000000;
 inline constexpr int32_t kisMaxScriptCoordinate = 100000;
+inline constexpr size_t kisMaxScriptPath = 4096;
 
 struct ISScriptStep {
   uint32_t mPass = 0;
   bool mWindowEvent = false;
   GEWindowEvent mWindow = kgeWindowEventNone;
   std::vector<GEInputEvent> mInput;  ///< one, or two for a click
+  std::string mWaitPath;             ///< a wait step's file
 };
 
 class ISInputScript {
@@ -42,6 +46,7 @@ class ISInputScript {
   ESResult Load(const std::string& inPath);
   void SetSteps(std::vector<ISScriptStep> inSteps);
   /// Pushes the steps of the next pass (call once per pass); returns the pass run.
+  /// A wait step whose file is missing holds the script on its pass.
   uint32_t RunPass();
   bool GetFinished() const { return mNext >= mSteps.size(); }
   bool GetLoaded() const { return !mSteps.empty(); }

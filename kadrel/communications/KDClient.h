@@ -16,6 +16,7 @@ class KDClient : public NESynchronousClient, public KDCommunications {
  public:
   KDClient();
   ~KDClient() override;
+  void StopNetworkThread() override { StopThreads(); }
 
   void ReportPlayerDropped(uint8_t inPlayer, uint8_t inKept, uint8_t inOutOfSync, uint8_t inSilent) override;
   bool IsClient() const override { return true; }

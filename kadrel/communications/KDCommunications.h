@@ -101,6 +101,9 @@ class KDCommunications {
  public:
   explicit KDCommunications(bool inIsClient = false) : mIsClient(inIsClient) {}
   virtual ~KDCommunications() = default;
+  /// Ends the object's network thread, so that nothing of it reads the
+  /// machine's object while another takes its place; single play has none.
+  virtual void StopNetworkThread() {}
 
   virtual bool IsServer() const { return !mIsClient; }
   virtual bool IsClient() const { return mIsClient; }

@@ -163,6 +163,10 @@ class KDGameSpy {
   int32_t GetCasualRating() const { return mCasualRating; }
   /// The version check's answer (step 6): a newer one opens form 77.
   bool CheckVersion();
+  /// Whether inBytes are the patch inAnswer offers: its size, SHA-256 and
+  /// the release key inReleaseKey's signature all match.
+  static bool IsGenuinePatch(const OLVersionAnswer& inAnswer, const std::string& inBytes,
+                             const std::string& inReleaseKey);
   void StartPatchDownload();
   void CancelPatchDownload();
   /// Keeps the patch when size, digest and the release key's signature

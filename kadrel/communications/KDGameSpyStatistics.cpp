@@ -150,7 +150,10 @@ bool KDGameSpy::SendGameReport(KDGameSpyReportGame inGame) {
     }
   }
   const std::string theReport = BuildGameReport(inGame);
-  if (theReport.empty()) return false;
+  if (theReport.empty()) {
+    ESDebugOut("Online: no game report: a person without a service identity played\n");
+    return false;
+  }
   if (theReport.size() > kKDGSMaxReport) {
     ESDebugOut("Online: the game report of %zu bytes is above the service's limit; not sent\n", theReport.size());
     return false;
@@ -233,14 +236,18 @@ void KDGameSpy::OnPatchProgress(uint32_t inReceived, uint32_t inTotal) {
                          static_cast<uint32_t>(std::lround(100.0 * inReceived / static_cast<double>(inTotal))));
 }
 
+bool KDGameSpy::IsGenuinePatch(const OLVersionAnswer& inAnswer, const std::string& inBytes,
+                               const std::string& inReleaseKey) {
+  return inAnswer.mNewer && inBytes.size() == inAnswer.mSize && OLSha256(inBytes) == inAnswer.mSha256 &&
+         OLVerify(OLPatchProof(inAnswer.mName, inAnswer.mSize, inAnswer.mSha256), inAnswer.mSignature, inReleaseKey);
+}
+
 bool KDGameSpy::CompletePatchDownload(const std::string& inBytes) {
   KDGameSpyScreens& theScreens = GetScreens();
   const KDGSPatchSettings& theSettings = KDGSPatch();
   const std::string thePath = theSettings.mFolder + "/PatchLathmoor.exe";
   const std::string theTemporary = thePath + ".tmp";
-  bool theKept = mVersion.mNewer && inBytes.size() == mVersion.mSize && OLSha256(inBytes) == mVersion.mSha256 &&
-                 OLVerify(OLPatchProof(mVersion.mName, mVersion.mSize, mVersion.mSha256), mVersion.mSignature,
-                          theSettings.mReleaseKey);
+  bool theKept = IsGenuinePatch(mVersion, inBytes, theSettings.mReleaseKey);
   if (theKept) {
     std::ofstream theFile(theTemporary, std::ios::binary | std::ios::trunc);
     theFile.write(inBytes.data(), static_cast<std::streamsize>(inBytes.size()));

@@ -3,6 +3,7 @@
 // from a peer are checked here, on every machine alike.
 #include <cmath>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/communications/KDMSetupMessages.h"
@@ -227,4 +228,7 @@ void KDMOnlinePid::Execute() {
   KDGameSpyLockGuard theGuard;
   gGameSpy->AddStatisticsIdentity(mProfile.ToUTF8(), thePlayer);
   gGameSpy->SetStatisticsResponse(thePlayer, mBlock.data());
+  // The token stays out of the log: it is the proof the report carries.
+  ESDebugOut("Online: player %u's profile %s is kept for the game report\n", unsigned{thePlayer},
+             mProfile.ToUTF8().c_str());
 }

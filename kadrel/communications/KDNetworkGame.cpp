@@ -18,6 +18,8 @@ void DropFromTurnStream(uint8_t inPlayer, uint8_t inKept, uint8_t inOutOfSync, u
 /// simulation's answers to it.
 void Install(KDCommunications* inCommunications, const UWideString& inName) {
   KDCommunications* const theOld = gCommunications;
+  // The old object's thread ends before the pointer it reads moves on.
+  if (theOld != nullptr) theOld->StopNetworkThread();
   gCommunications = inCommunications;
   delete theOld;
   NEMPlayerDropped::sHandler = &DropFromTurnStream;
@@ -131,6 +133,7 @@ KDServer* KDTakeOverAsHost() {
 
 void KDEndNetworkGame() {
   KDCommunications* const theOld = gCommunications;
+  if (theOld != nullptr) theOld->StopNetworkThread();
   gCommunications = new KDCommunications();
   delete theOld;
   gWorld.mNetworkSession = false;

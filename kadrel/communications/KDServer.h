@@ -69,6 +69,7 @@ class KDServer : public NESynchronousServer, public KDCommunications {
   /// inMultiplayer: a set-up for more than two machines (the network lobby).
   explicit KDServer(const UWideString& inName = {}, bool inMultiplayer = true);
   ~KDServer() override;
+  void StopNetworkThread() override { StopThreads(); }
 
   // Slots of both bases.
   void ReportPlayerDropped(uint8_t inPlayer, uint8_t inKept, uint8_t inOutOfSync, uint8_t inSilent) override;

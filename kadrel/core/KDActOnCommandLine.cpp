@@ -28,6 +28,13 @@ constexpr int32_t kSavedGameKind = 2;  ///< the set-up options' game kind of a s
 KDCommandLineServices sLoggingServices;
 KDCommandLineServices* sServices = &sLoggingServices;
 
+/// The "pid" and "pass" of an online game, until the start hands them over.
+struct KDOnlineLogin {
+  UWideString mProfileID;
+  UWideString mPassword;
+};
+KDOnlineLogin sOnlineLogin;
+
 // The machine keeps its single-play communications object here: the
 // network objects are made when the interface's join-or-host action opens
 // the network game (KDHostNetworkGame, KDJoinNetworkGame).
@@ -46,6 +53,13 @@ bool StartNetworkGame(const UWideString& inPlayerName, const UWideString& inArgu
   theServices.SetQuickStartFlags();
   theServices.PushForm(kFormMainMenu);
   theServices.ProcessFormEvent(kFormMainMenu, "KDUIEMSEMultiPlayer", 1);
+  // The multiplayer screen deletes any online object as it opens: the
+  // online game's object is made after it, or its "pid" and "pass" would
+  // be lost and the game's report never sent.
+  if (!sOnlineLogin.mProfileID.IsEmpty()) {
+    theServices.LogInToOnlineService(sOnlineLogin.mProfileID, sOnlineLogin.mPassword);
+    sOnlineLogin = KDOnlineLogin();
+  }
   gPreferences.GetData().mPlayerName = inPlayerName;
   gPreferences.SaveToRegistry();
   theServices.SetLobbyPlayerName(inPlayerName);
@@ -108,7 +122,7 @@ bool KDActOnCommandLine(const UWideString& inCommandLine, bool& outFailed) {
             theAction.mArgument.IsEmpty()) {
           break;
         }
-        KDGetCommandLineServices().LogInToOnlineService(theAction.mProfileID, theAction.mPassword);
+        sOnlineLogin = KDOnlineLogin{theAction.mProfileID, theAction.mPassword};
         if (theAction.mAction == kkdclHost) {
           KDHostGameFromCommandLine(theAction.mPlayerName, theAction.mArgument);
         } else {

@@ -86,6 +86,7 @@ bool KDAJoinOrHostAGame::PrepareCommunications() {
     ShowRefusal(KDGetString(kkdsNoNetworkConnection).ToUTF8());
     return false;
   }
+  ESDebugOut("KDAJoinOrHostAGame: hosting on port %u\n", unsigned{thePort});
   return true;
 }
 

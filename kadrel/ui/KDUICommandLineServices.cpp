@@ -88,7 +88,9 @@ void KDUICommandLineServices::RunPendingSteps() {
 }
 
 void KDUICommandLineServices::LogInToOnlineService(const UWideString& inProfileID, const UWideString& inPassword) {
-  mNext.LogInToOnlineService(inProfileID, inPassword);
+  // In order with the form steps: after the multiplayer screen's opening,
+  // which deletes any online object.
+  Step([this, inProfileID, inPassword] { mNext.LogInToOnlineService(inProfileID, inPassword); });
 }
 
 void KDUICommandLineServices::PushForm(uint32_t inForm) {

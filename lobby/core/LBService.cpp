@@ -70,6 +70,16 @@ std::map<std::string, std::string> LBReadSettings(const std::string& inText) {
 
 }  // namespace
 
+LBVersionPage LBReadVersionPage(const std::string& inText, uint32_t inProduct, const std::string& inHave) {
+  std::map<std::string, std::string> theSettings = LBReadSettings(inText);
+  LBVersionPage thePage;
+  thePage.mNewer = theSettings["product"] == std::to_string(inProduct) && LBIsNewer(theSettings["version"], inHave);
+  thePage.mPatch = theSettings["patch"];
+  thePage.mName = theSettings["name"];
+  thePage.mSignatureHex = theSettings["signature"];
+  return thePage;
+}
+
 LBService::LBService(std::string inFolder) : mFolder(std::move(inFolder)) {}
 
 bool LBService::Open() {
@@ -565,22 +575,20 @@ uint32_t LBService::Page(const OLMessage& inRequest, OLMessage& outReply) {
 uint32_t LBService::Version(const OLMessage& inRequest, OLMessage& outReply) {
   std::string theText;
   if (!ReadPage("version.txt", theText, kLBMaxPage)) return kolsGeneral;
-  std::map<std::string, std::string> theSettings = LBReadSettings(theText);
+  const LBVersionPage thePage = LBReadVersionPage(theText, inRequest.mNumbers[0], inRequest.mTexts[0]);
   std::string thePatch;
   std::string theSignature;
-  const bool theNewer = theSettings["product"] == std::to_string(inRequest.mNumbers[0]) &&
-                        LBIsNewer(theSettings["version"], inRequest.mTexts[0]);
-  if (!theNewer) {
+  if (!thePage.mNewer) {
     outReply.mNumbers = {kolsOK, 0, 0};
     outReply.mTexts = {"", "", ""};
     return kolsOK;
   }
-  if (!ReadPage(theSettings["patch"], thePatch, kLBMaxPatch) || !OLFromHex(theSettings["signature"], theSignature) ||
-      theSettings["name"].size() > 128 || !OLIsUTF8(theSettings["name"]) || theSignature.size() > 128) {
+  if (!ReadPage(thePage.mPatch, thePatch, kLBMaxPatch) || !OLFromHex(thePage.mSignatureHex, theSignature) ||
+      thePage.mName.size() > 128 || !OLIsUTF8(thePage.mName) || theSignature.size() > 128) {
     return kolsGeneral;
   }
   outReply.mNumbers = {kolsOK, 1, static_cast<uint32_t>(thePatch.size())};
-  outReply.mTexts = {theSettings["name"], OLSha256(thePatch), theSignature};
+  outReply.mTexts = {thePage.mName, OLSha256(thePatch), theSignature};
   return kolsOK;
 }
 
@@ -588,7 +596,7 @@ uint32_t LBService::PatchChunk(const OLMessage& inRequest, OLMessage& outReply) 
   std::string theText;
   std::string thePatch;
   if (!ReadPage("version.txt", theText, kLBMaxPage) ||
-      !ReadPage(LBReadSettings(theText)["patch"], thePatch, kLBMaxPatch)) {
+      !ReadPage(LBReadVersionPage(theText, 0, "").mPatch, thePatch, kLBMaxPatch)) {
     return kolsGeneral;
   }
   const uint32_t theOffset = inRequest.mNumbers[0];

@@ -42,6 +42,18 @@ struct LBSession {
   std::string mAddress;      ///< the peer's address as the service sees it
 };
 
+/// What "version.txt" offers a client: a newer patch's page, display name
+/// and signature (hex), read as "key=value" lines.
+struct LBVersionPage {
+  bool mNewer = false;
+  std::string mPatch;
+  std::string mName;
+  std::string mSignatureHex;
+};
+/// The page's offer to a client of inProduct at version inHave (dotted
+/// decimals, compared field by field).
+LBVersionPage LBReadVersionPage(const std::string& inText, uint32_t inProduct, const std::string& inHave);
+
 class LBService {
  public:
   /// inFolder holds "store.txt", "service.key" and "pages/".

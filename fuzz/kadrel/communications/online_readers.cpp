@@ -1,10 +1,13 @@
 // Fuzzes the online object's readers of what the service sends: the message
 // of the day page (with a locale taken from the input), the rating text of a
-// persistent value and the report built from names and identities.
+// persistent value, the report built from names and identities, and the
+// check of a downloaded patch against a version answer.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
+#include "engine/ol/OLCrypto.h"
 #include "kadrel/communications/KDGameSpy.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
@@ -25,5 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
   thePlayer.mTimeInGame = static_cast<uint32_t>(theText.size());
   theGame.mPlayers.assign(1 + theLocale % 4, thePlayer);
   KDGameSpy::BuildGameReport(theGame);
+  // A version answer naming the input as the patch, its digest and its
+  // signature: no key has signed it.
+  OLVersionAnswer theAnswer;
+  theAnswer.mNewer = true;
+  theAnswer.mName = theLocaleText;
+  theAnswer.mSize = static_cast<uint32_t>(theText.size());
+  theAnswer.mSha256 = OLSha256(theText);
+  theAnswer.mSignature = theText.substr(0, kOLSignatureSize);
+  if (KDGameSpy::IsGenuinePatch(theAnswer, theText, std::string(kOLPublicKeySize, '\x5a'))) std::abort();
   return 0;
 }

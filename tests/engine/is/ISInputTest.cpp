@@ -1,6 +1,10 @@
 // Keyboard and mouse as the interface reads them, and input scripts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
 #include "engine/is/ISInputScript.h"
 #include "engine/is/ISKeyboard.h"
 #include "engine/is/ISMouse.h"
@@ -132,6 +136,38 @@ INSTANTIATE_TEST_SUITE_P(Lines, ISInputScriptRefusal,
                          ::testing::Values("x key 1 down", "-1 key 1 down", "10000001 key 1 down", "1 key 0 down",
                                            "1 key 256 down", "1 key 1 sideways", "1 key 1 down extra", "1 type",
                                            "1 click 3 0 0", "1 move 100001 0", "1 window fly", "1 dance",
-                                           "1 move 1e3 0"));
+                                           "1 move 1e3 0", "1 wait", "1 wait    "));
+
+// A wait step holds the script, and the steps after it keep their distance
+// in passes from it, until the file appears.
+TEST(ISInputScript, WaitHoldsTheLaterStepsUntilTheFileExists) {
+  const std::filesystem::path theCue =
+      std::filesystem::temp_directory_path() / ("orvane-script-cue-" + std::to_string(::getpid()));
+  std::filesystem::remove(theCue);
+  std::vector<ISScriptStep> theSteps;
+  uint32_t theLine = 0;
+  ASSERT_EQ(ISInputScript::Parse("1 key 2 down\n2 wait " + theCue.string() + "\n4 key 3 down\n", theSteps, theLine),
+            keseOK);
+  ASSERT_EQ(theSteps[1].mWaitPath, theCue.string());
+  ISInputScript theScript;
+  theScript.SetSteps(theSteps);
+  GEClearInputEvents();
+  std::vector<uint32_t> theKeysByPass;
+  const auto RunPass = [&] {
+    theScript.RunPass();
+    std::vector<GEInputEvent> theEvents;
+    GETakeInputEvents(theEvents);
+    theKeysByPass.push_back(theEvents.empty() ? 0 : theEvents.front().mKey);
+  };
+  for (int i = 0; i < 10; ++i) RunPass();
+  EXPECT_EQ(theKeysByPass, (std::vector<uint32_t>{0, 2, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_FALSE(theScript.GetFinished());
+  std::ofstream(theCue) << "go\n";
+  theKeysByPass.clear();
+  for (int i = 0; i < 3; ++i) RunPass();
+  EXPECT_EQ(theKeysByPass, (std::vector<uint32_t>{0, 0, 3}));
+  EXPECT_TRUE(theScript.GetFinished());
+  std::filesystem::remove(theCue);
+}
 
 }  // namespace

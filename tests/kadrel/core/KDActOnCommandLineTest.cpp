@@ -167,10 +167,10 @@ INSTANTIATE_TEST_SUITE_P(
         KDActCase{"", {"push 12"}},
         KDActCase{"-scenarioeditor", {"push 12", "push 9", "KDUIEEEEScenarioEditor 1 on 12"}},
         KDActCase{"-hostgame \"My Game\" -playername \"me\" -pid \"77\" -pass \"pw\"",
-                  {"log in 77 pw", "quick start", "push 12", "KDUIEMSEMultiPlayer 1 on 12", "name me",
+                  {"quick start", "push 12", "KDUIEMSEMultiPlayer 1 on 12", "log in 77 pw", "name me",
                    "queue 0 My Game me"}},
         KDActCase{"-joinbyip \"10.0.0.2\" -playername \"me\" -pid \"77\" -pass \"pw\" -scenarioeditor",
-                  {"log in 77 pw", "quick start", "push 12", "KDUIEMSEMultiPlayer 1 on 12", "name me",
+                  {"quick start", "push 12", "KDUIEMSEMultiPlayer 1 on 12", "log in 77 pw", "name me",
                    "queue 2 10.0.0.2 me"}},
         // A missing value falls back to the main menu without a word.
         KDActCase{"-hostgame \"g\" -playername \"me\" -pid \"77\"", {"push 12"}},

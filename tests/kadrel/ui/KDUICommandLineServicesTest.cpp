@@ -8,6 +8,7 @@
 
 #include "engine/fs/FSPath.h"
 #include "engine/u/UResourceFile.h"
+#include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/core/KDActOnCommandLine.h"
 #include "kadrel/core/KDWorldOptions.h"
@@ -165,6 +166,27 @@ TEST_F(KDUICommandLineTest, TheMultiplayerStartShowsThePlayersNameOnItsScreen) {
   EXPECT_EQ(Stack(), (std::vector<uint32_t>{12, 30}));
   EXPECT_EQ(Form(30)->GetControl<UIEditBox>(6)->GetText(), "Brannoc");
   EXPECT_EQ(Form(30)->GetControl<UITextLabel>(1)->GetText(), "");
+}
+
+// The multiplayer screen deletes any online object as it opens; an online
+// game's "pid" and "pass" must outlast it, or its report is never sent.
+TEST_F(KDUICommandLineTest, AnOnlineStartKeepsItsIdentityPastTheMultiplayerScreen) {
+  delete gGameSpy;
+  gGameSpy = nullptr;
+  // The steps only: the queued host action would listen on the game port.
+  bool theFailed = true;
+  ASSERT_TRUE(KDActOnCommandLine(UWideString("-hostgame \"Duel\" -playername \"Brannoc\" -pid \"42\" -pass \"token7\""),
+                                 theFailed));
+  Services().RunPendingSteps();
+  EXPECT_TRUE(gUIManager->IsFormOnStack(Form(30))) << "the multiplayer screen opened";
+  ASSERT_NE(gGameSpy, nullptr);
+  {
+    KDGameSpyLockGuard theGuard;
+    EXPECT_EQ(gGameSpy->GetStatisticsProfile(), "42");
+    EXPECT_EQ(gGameSpy->GetStatisticsResponse(), "token7");
+  }
+  delete gGameSpy;
+  gGameSpy = nullptr;
 }
 
 TEST_F(KDUICommandLineTest, AFormOrEventNotInTheDatabaseChangesNothing) {

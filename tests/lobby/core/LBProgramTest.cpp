@@ -1,13 +1,19 @@
 // The one command: orvane-lobby in a fresh folder on a free loopback port,
 // two accounts and their tokens made through engine/ol, a report accepted,
-// stopped by SIGTERM (exit 0), and the ratings read again after a restart.
+// stopped by SIGTERM (exit 0), and the ratings read again after a restart;
+// and the same service serving an online game that two headless game
+// programs play, started with "pid" and "pass".
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "engine/ol/OLClient.h"
@@ -53,6 +59,10 @@ class LBProgram {
     waitpid(mPid, &theStatus, 0);
     mPid = -1;
     return WIFEXITED(theStatus) ? WEXITSTATUS(theStatus) : -1;
+  }
+  /// The service's address and key as the game reads them from its settings.
+  std::vector<std::string> GameSettings() const {
+    return {"ORVANE_ONLINE_SERVICE=127.0.0.1:" + std::to_string(mPort), "ORVANE_ONLINE_SERVICE_KEY=" + OLToHex(mKey)};
   }
   std::unique_ptr<OLClient> Client() const {
     auto theClient = std::make_unique<OLClient>();
@@ -126,6 +136,211 @@ TEST(LBProgramTest, OneCommandServesSavesOnSigtermAndKeepsRatings) {
     EXPECT_EQ(theProgram.Stop(), 0);
   }
   std::filesystem::remove_all(theTemplate);
+}
+
+std::string ReadWhole(const std::filesystem::path& inPath) {
+  std::ifstream theFile(inPath, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(theFile)), std::istreambuf_iterator<char>());
+}
+
+/// Every file below inFolder, read whole, for secrets that must not be there.
+std::string ReadTree(const std::filesystem::path& inFolder) {
+  std::string theText;
+  std::error_code theError;
+  for (const auto& theEntry : std::filesystem::recursive_directory_iterator(inFolder, theError)) {
+    if (theEntry.is_regular_file()) theText += ReadWhole(theEntry.path());
+  }
+  return theText;
+}
+
+/// Polls inDone until it holds or the bounded clock runs out.
+template <typename Done>
+bool WaitUntil(Done inDone, std::chrono::seconds inLimit = std::chrono::seconds(120)) {
+  const auto theEnd = std::chrono::steady_clock::now() + inLimit;
+  while (std::chrono::steady_clock::now() < theEnd) {
+    if (inDone()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return inDone();
+}
+
+/// One machine of an online game: the game program, headless, with a home
+/// and single-instance lock folder of its own and its output in a file.
+class LBGameMachine {
+ public:
+  LBGameMachine(const std::filesystem::path& inFolder, const std::vector<std::string>& inArguments,
+                std::vector<std::string> inEnvironment)
+      : mOutput(inFolder / "output.txt") {
+    std::filesystem::create_directories(inFolder / "home");
+    inEnvironment.push_back("HOME=" + (inFolder / "home").string());
+    inEnvironment.push_back("XDG_RUNTIME_DIR=" + inFolder.string());
+    inEnvironment.push_back("ORVANE_HEADLESS=1");
+    // A machine that ends by a closed window leaves its detached threads'
+    // memory to the system.
+    inEnvironment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string theEntry = *e;
+      const std::string theName = theEntry.substr(0, theEntry.find('='));
+      // The machine's own settings, and its diagnostics on its output.
+      if (theName != "HOME" && theName != "XDG_RUNTIME_DIR" && theName != "ASAN_OPTIONS" &&
+          theName.rfind("ORVANE_", 0) != 0) {
+        inEnvironment.push_back(theEntry);
+      }
+    }
+    std::string theProgram = std::string(gOrvaneBinaryDir) + "/game/orvane";
+    std::vector<std::string> theWords{theProgram};
+    theWords.insert(theWords.end(), inArguments.begin(), inArguments.end());
+    std::vector<char*> theArgv;
+    for (std::string& theWord : theWords) theArgv.push_back(theWord.data());
+    theArgv.push_back(nullptr);
+    std::vector<char*> theEnv;
+    for (std::string& theEntry : inEnvironment) theEnv.push_back(theEntry.data());
+    theEnv.push_back(nullptr);
+    posix_spawn_file_actions_t theActions;
+    posix_spawn_file_actions_init(&theActions);
+    posix_spawn_file_actions_addopen(&theActions, STDOUT_FILENO, mOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&theActions, STDOUT_FILENO, STDERR_FILENO);
+    if (posix_spawn(&mPid, theProgram.c_str(), &theActions, nullptr, theArgv.data(), theEnv.data()) != 0) mPid = -1;
+    posix_spawn_file_actions_destroy(&theActions);
+  }
+  ~LBGameMachine() {
+    if (mPid > 0) {
+      kill(mPid, SIGKILL);
+      waitpid(mPid, nullptr, 0);
+    }
+  }
+  bool Started() const { return mPid > 0; }
+  std::string Output() const { return ReadWhole(mOutput); }
+  bool WaitForLine(const std::string& inText) {
+    return WaitUntil([&] { return Output().find(inText) != std::string::npos || Ended(); }) &&
+           Output().find(inText) != std::string::npos;
+  }
+  /// The exit status once the program ended by itself, -1 when it had to
+  /// be stopped or died of a signal.
+  int Wait() {
+    if (mPid > 0 && !WaitUntil([&] { return Ended(); })) {
+      kill(mPid, SIGKILL);
+      waitpid(mPid, &mStatus, 0);
+      mStatus = -1;
+    }
+    mPid = -1;
+    return mStatus >= 0 && WIFEXITED(mStatus) ? WEXITSTATUS(mStatus) : -1;
+  }
+
+ private:
+  bool Ended() {
+    if (mPid <= 0) return true;
+    if (waitpid(mPid, &mStatus, WNOHANG) != mPid) return false;
+    mPid = -1;
+    return true;
+  }
+  std::filesystem::path mOutput;
+  pid_t mPid = -1;
+  int mStatus = -1;
+};
+
+// Two accounts and their game tokens come from the service; one game program
+// hosts "duel" with its "pid" and "pass", the other joins it by address with
+// its own. Once both play, the joining player resigns and the game ends; the
+// host sends the report with both tokens, and the service moves both casual
+// ratings, which a restart keeps. No file or output holds a password or a
+// token.
+TEST(LBProgramTest, TwoGameProgramsPlayAnOnlineGameWhoseReportMovesBothRatings) {
+  char theTemplate[] = "/tmp/orvane-online-game-XXXXXX";
+  ASSERT_NE(mkdtemp(theTemplate), nullptr);
+  const std::filesystem::path theRoot = theTemplate;
+  const std::filesystem::path theFolder = theRoot / "service";
+  const std::string theEmails[2] = {"alpha@example.org", "bravo@example.org"};
+  const std::string thePasswords[2] = {"alpha-secret-7", "bravo-secret-8"};
+  uint32_t theIds[2] = {};
+  std::string theTokens[2];
+  std::string theOutputs[2];
+  {
+    LBProgram theService(theFolder.string());
+    ASSERT_NE(theService.mPort, 0);
+    for (int i = 0; i < 2; ++i) {
+      auto theClient = theService.Client();
+      const std::string theNick = i == 0 ? "alpha" : "bravo";
+      ASSERT_EQ(theClient->CreateAccount(theEmails[i], "Orvane", theNick, thePasswords[i], theIds[i], 1, 8192), kolsOK);
+      uint32_t theId = 0;
+      ASSERT_EQ(theClient->Logon(theEmails[i], thePasswords[i], theId), kolsOK);
+      ASSERT_EQ(theClient->IssueToken(theTokens[i]), kolsOK);
+    }
+    // The host starts the game once the joining machine's identity is in;
+    // the joining machine leaves once both play; the host closes once its
+    // report has been answered.
+    const std::filesystem::path theHostScript = theRoot / "host.script";
+    const std::filesystem::path theJoinScript = theRoot / "join.script";
+    std::ofstream(theHostScript) << "1 wait " << (theRoot / "joined").string() << "\n"
+                                 << "2 click 0 781 712\n"
+                                 << "3 wait " << (theRoot / "answered").string() << "\n"
+                                 << "4 window close\n";
+    // Once both play, the joining player resigns through the options menu
+    // (F10, Resign, Yes) and then lays down arms in the chat (Enter, the
+    // words, Enter), which ends the game on every machine. The window is
+    // 1024 x 768: design points scale by 1.28.
+    std::ofstream(theJoinScript) << "1 wait " << (theRoot / "playing").string() << "\n"
+                                 << "200 key 68 down\n202 key 68 up\n"
+                                 << "260 click 0 512 184\n"
+                                 << "340 click 0 411 467\n"
+                                 << "440 key 28 down\n442 key 28 up\n"
+                                 << "480 type lay down arms\n"
+                                 << "520 key 28 down\n522 key 28 up\n"
+                                 << "600 wait " << (theRoot / "answered").string() << "\n"
+                                 << "610 window close\n";
+    LBGameMachine theHost(theRoot / "host",
+                          {"-hostgame", "duel", "-playername", "alpha", "-pid", std::to_string(theIds[0]), "-pass",
+                           theTokens[0], "-inputscript", theHostScript.string()},
+                          theService.GameSettings());
+    ASSERT_TRUE(theHost.Started());
+    ASSERT_TRUE(theHost.WaitForLine("KDAJoinOrHostAGame: hosting on port")) << theHost.Output();
+    LBGameMachine theJoiner(theRoot / "join",
+                            {"-joinbyip", "127.0.0.1", "-playername", "bravo", "-pid", std::to_string(theIds[1]),
+                             "-pass", theTokens[1], "-inputscript", theJoinScript.string()},
+                            theService.GameSettings());
+    ASSERT_TRUE(theJoiner.Started());
+    const bool theJoined =
+        theHost.WaitForLine("Online: player 2's profile " + std::to_string(theIds[1]) + " is kept for the game report");
+    std::ofstream(theRoot / "joined") << "\n";
+    const bool thePlaying =
+        theJoined && theHost.WaitForLine("the game begins") && theJoiner.WaitForLine("the game begins");
+    std::ofstream(theRoot / "playing") << "\n";
+    const bool theAnswered = thePlaying && theHost.WaitForLine("Online: game report ");
+    std::ofstream(theRoot / "answered") << "\n";
+    const int theJoinerExit = theJoiner.Wait();
+    const int theHostExit = theHost.Wait();
+    theOutputs[0] = theHost.Output();
+    theOutputs[1] = theJoiner.Output();
+    EXPECT_TRUE(theJoined) << theOutputs[0];
+    EXPECT_TRUE(thePlaying) << theOutputs[0] << theOutputs[1];
+    EXPECT_TRUE(theAnswered) << theOutputs[0];
+    EXPECT_NE(theOutputs[0].find("Online: game report accepted"), std::string::npos) << theOutputs[0];
+    EXPECT_EQ(theJoinerExit, 0) << theOutputs[1];
+    EXPECT_EQ(theHostExit, 0) << theOutputs[0];
+    EXPECT_EQ(theService.Stop(), 0);
+  }
+  {
+    LBProgram theService(theFolder.string());
+    auto theClient = theService.Client();
+    uint32_t theId = 0;
+    ASSERT_EQ(theClient->Logon(theEmails[0], thePasswords[0], theId), kolsOK);
+    std::string theData;
+    ASSERT_EQ(theClient->GetValue(theIds[0], 1, theData), kolsOK);
+    EXPECT_EQ(theData, "\\rating\\1016") << "the host won";
+    ASSERT_EQ(theClient->GetValue(theIds[1], 1, theData), kolsOK);
+    EXPECT_EQ(theData, "\\rating\\984") << "the joining player resigned";
+    theClient.reset();
+    EXPECT_EQ(theService.Stop(), 0);
+  }
+  // The service keeps only what a password derives; the game machines'
+  // homes and output never held one, nor a token.
+  const std::string theFiles = ReadTree(theRoot / "service") + ReadTree(theRoot / "host" / "home") +
+                               ReadTree(theRoot / "join" / "home") + theOutputs[0] + theOutputs[1];
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(theFiles.find(thePasswords[i]), std::string::npos) << i;
+    EXPECT_EQ(theFiles.find(theTokens[i]), std::string::npos) << i;
+  }
+  std::filesystem::remove_all(theRoot);
 }
 
 }  // namespace
