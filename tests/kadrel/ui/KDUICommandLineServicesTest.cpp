@@ -63,6 +63,8 @@ class KDUICommandLineTest : public KDUIManagerFixture {
   }
   void TearDown() override {
     KDCloseOpenDialogs(*this);
+    // A start from the command line makes later Cancels quit the program.
+    gStartedFromCommandLine = false;
     KDSetLocalHost(nullptr);
     KDGetWorldSetupOptions() = mOldOptions;
     gResource = nullptr;
