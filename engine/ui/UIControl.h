@@ -177,6 +177,9 @@ class UITextLabel : public UIControl {
   /// Empties the label.
   void DeleteArray();
   const std::string& GetText() const { return mText; }
+  /// The text line drawn under inPoint (an empty text is one empty line),
+  /// -1 when none.
+  int32_t GetLineFromMousePosition(const UIPoint& inPoint) const;
   /// The game's alignment code (1 left, 2 centred) and the first line shown
   /// of a long text; kept for the game, not drawn differently yet.
   void SetAlignment(uint32_t inAlignment) { mAlignment = inAlignment; }

@@ -24,6 +24,8 @@
 #include "kadrel/ui/KDUICPortrait.h"
 #include "kadrel/ui/KDUICUnitIconBar.h"
 #include "kadrel/ui/KDUIPGSLineGraph.h"
+#include "kadrel/ui/KDUIRandomMapButton.h"
+#include "kadrel/ui/KDUITLObjectives.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIFMGButtonObjectButton.h"
 #include "kadrel/ui/KDUIFMGCivTechButton.h"
@@ -138,6 +140,8 @@ UIControl* KDUIManager::CreateCustomControl(UIForm* inForm, const UIControlRecor
     case KDUIPGSLineGraph::kControlType: return new KDUIPGSLineGraph(inForm, inRecord, theRectangle);
     case KDUICPing::kControlType: return new KDUICPing(inForm, inRecord, theRectangle);
     case KDUICPortrait::kControlType: return new KDUICPortrait(inForm, inRecord, theRectangle);
+    case KDUITLObjectives::kControlType: return new KDUITLObjectives(inForm, inRecord, theRectangle);
+    case KDUIRandomMapButton::kControlType: return new KDUIRandomMapButton(inForm, inRecord, theRectangle);
     case KDUIMiniMap::kControlType: return new KDUIMiniMap(inForm, inRecord, theRectangle);
     case KDUIFMGResearchButton::kControlType: return new KDUIFMGResearchButton(inForm, inRecord, theRectangle);
     case KDUIFMGActionButton::kControlType: return new KDUIFMGActionButton(inForm, inRecord, theRectangle);
