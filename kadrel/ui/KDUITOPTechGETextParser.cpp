@@ -6,9 +6,13 @@
 
 #include "engine/ui/UIMarkup.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDMousePointerServices.h"
+#include "kadrel/graphics/KDDMousePointers.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
+#include "kadrel/ui/KDHotKeyTable.h"
+#include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDSelectedGroup.h"
@@ -70,7 +74,8 @@ bool TechReadValue(const std::string& inText, size_t& ioAt, int32_t& outValue) {
 KDUITOPTechGETextParser::KDUITOPTechGETextParser(KDComplexUnit* inUnit)
     : mUnit(inUnit),
       mOwner(inUnit != nullptr ? inUnit->GetOwner() : nullptr),
-      mObjectType(inUnit != nullptr && inUnit->mUnitClass != nullptr ? inUnit->mUnitClass->mClassID : 0) {}
+      mObjectType(inUnit != nullptr && inUnit->mUnitClass != nullptr ? inUnit->mUnitClass->mClassID : 0),
+      mHotKeyTable(gUserInterfaceThread != nullptr ? &gUserInterfaceThread->GetHotKeyTable() : nullptr) {}
 
 const KDTechTreeNode* KDUITOPTechGETextParser::ItemRecord() const {
   if (mOwner == nullptr || mOwner->mTechTree == nullptr || mItemID == kNoItem) return nullptr;
@@ -207,7 +212,13 @@ void KDUITOPTechGETextParser::Expand(const std::string& inInput, std::string& ou
       const int32_t thePopulation = theClass != nullptr ? theClass->mPlayerValues.mPopulation : 0;
       if (thePopulation > 1) outOutput += " /t[textures\\population] " + std::to_string(thePopulation);
     } else if (Tag("tilemouse") || Tag("mouse")) {
-      // The pointer records' help texts come with the pointer table.
+      // The shown pointer's help: its first text for "mouse", its second
+      // for "tilemouse"; a single blank stands for none.
+      const bool theTile = inInput[theSlash + 1] == 't';
+      if (const KDDMousePointers* thePointer = KDFindMousePointer(KDGetShownMousePointer())) {
+        const std::string theText = KDGetDBText(theTile ? thePointer->mAlternateHelpString : thePointer->mHelpString);
+        if (theText != " ") AppendDatabaseText(theText, outOutput, inDepth);
+      }
     } else if (Tag("mine") || Tag("fish")) {
       const bool theMine = inInput.compare(theSlash + 1, 4, "mine") == 0;
       int32_t theFirst = 0, theSecond = 0;
@@ -262,6 +273,24 @@ void KDUITOPTechGETextParser::Expand(const std::string& inInput, std::string& ou
   }
 }
 
+std::string KDUITOPTechGETextParser::HotKeyText() const {
+  if (mHotKeyTable == nullptr) return {};
+  const KDPlayer* thePlayer = mOwner != nullptr ? mOwner : gWorld.GetLocalPlayer();
+  const int32_t theCivilization = thePlayer != nullptr ? thePlayer->GetCivilizationNumber() : 0;
+  KDHotKeyCombination theKey;
+  bool theFound = false;
+  const KDTechTreeNode* theItem = mItemHotKey ? ItemRecord() : nullptr;
+  if (theItem != nullptr) {
+    // Research keys are kept under the name of their chain's last step.
+    theFound = mHotKeyTable->Find(theCivilization, theItem->mData->mHotKeyGroup, theItem->GetChainEndName(), theKey);
+  } else if (mGlobalHotKey) {
+    theFound = mHotKeyTable->Find(theCivilization, 0, kGlobalHotKeyName, theKey);
+  }
+  std::string theText;
+  if (theFound) KDHotKeyTable::GetKeyText(theKey, theText);
+  return theText;
+}
+
 std::string KDUITOPTechGETextParser::Parse(const std::string& inText) {
   std::string thePrepared;
   PreprocessString(inText, thePrepared);
@@ -287,7 +316,7 @@ std::string KDUITOPTechGETextParser::Parse(const std::string& inText) {
       continue;
     }
     if (TechStartsWith(thePrepared, at, "hotkey")) {
-      // The hot-key table names no key for the item here: nothing.
+      theResult += UIMarkup::Escape(HotKeyText());
       i = at + 6;
       continue;
     }

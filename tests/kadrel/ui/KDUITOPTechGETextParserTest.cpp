@@ -8,7 +8,11 @@
 #include "engine/ui/UIMarkup.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/ui/KDUITOPTechGETextParser.h"
+#include "engine/ge/GEInputEvents.h"
+#include "engine/is/ISKeyboard.h"
+#include "kadrel/ui/KDHotKeyTable.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "tests/kadrel/units/KDProductionFixture.h"
 #include "tests/kadrel/ui/KDGameFormTestSupport.h"
 
 namespace {
@@ -127,4 +131,65 @@ TEST_F(KDUITOPTechGETextParserTest, DatabaseTextThatNamesItselfStopsAtTheDepthBo
   mDatabase.SetString(kLanceName, UWideString("X/type"));
   const std::string theShown = Shown("/unit");
   EXPECT_EQ(theShown, "XXXXX/type");
+}
+
+class KDUITOPTechGETextParserItemTest : public KDUITOPTechGETextParserTest {
+ protected:
+  void SetUp() override {
+    KDUITOPTechGETextParserTest::SetUp();
+    KDTestGiveTree(mOwner);
+    mMain.SetString(31529, UWideString("Ctrl"));
+    mMain.SetString(KDUITOPTechGETextParser::kPrerequisitesString, UWideString("Needs:"));
+    mDatabase.SetString(kBronzeName, UWideString("Bronze"));
+    // Item 1500 costs food and wood; its chain ends at 1502, whose key name
+    // the table keeps; 1501 is a prerequisite not yet researched.
+    KDTestAddTechItem(mData, mOwner, 1500, 0, {50, 0, 0, 0, 20}, 1000, 1);
+    mData.back().mHotKeyGroup = 3;
+    mData.back().mSuccessor = 1502;
+    mData.back().mPrerequisites = {1501, 0, 0, 0};
+    KDTestAddTechItem(mData, mOwner, 1501, 0, {0, 0, 0, 0, 0}, 1000, 1);
+    mData.back().mNameStringID = kBronzeName;
+    KDTestAddTechItem(mData, mOwner, 1502, 0, {0, 0, 0, 0, 0}, 1000, 1);
+    mData.back().mHotKeyName = "Hone Blades";
+    mKeys.SetEntry(mOwner->GetCivilizationNumber(), 3, "Hone Blades", KDHotKeyCombination{0, kisModifierControl, kgeKeyTab});
+    mKeys.SetEntry(mOwner->GetCivilizationNumber(), 0, KDUITOPTechGETextParser::kGlobalHotKeyName,
+                   KDHotKeyCombination{0, 0, kgeKeyEscape});
+  }
+  void TearDown() override {
+    mOwner->mTechTree.reset();
+    KDUITOPTechGETextParserTest::TearDown();
+  }
+  std::string ItemShown(const std::string& inText, int32_t inItem, bool inGlobal = false) {
+    KDUITOPTechGETextParser theParser(mUnit);
+    theParser.mItemID = inItem;
+    theParser.mHotKeyTable = &mKeys;
+    theParser.mGlobalHotKey = inGlobal;
+    return UIMarkup::StripMarkup(theParser.Parse(inText));
+  }
+  static constexpr int32_t kBronzeName = 40022;
+  std::deque<KDTechTreeNodeData> mData;
+  KDHotKeyTable mKeys;
+};
+
+TEST_F(KDUITOPTechGETextParserItemTest, HotKeyNamesTheItemsChainKeyElseTheGlobalSelectKey) {
+  struct Case {
+    int32_t mItem;
+    bool mGlobal;
+    const char* mShown;
+  };
+  for (const Case& theCase : {Case{1500, false, "Key (Ctrl-Tab)"}, Case{1500, true, "Key (Ctrl-Tab)"},
+                              Case{KDUITOPTechGETextParser::kNoItem, true, "Key (Escape)"},
+                              Case{KDUITOPTechGETextParser::kNoItem, false, "Key "},
+                              Case{1501, false, "Key "}}) {
+    EXPECT_EQ(ItemShown("Key /hotkey", theCase.mItem, theCase.mGlobal), theCase.mShown) << theCase.mItem << theCase.mGlobal;
+  }
+}
+
+TEST_F(KDUITOPTechGETextParserItemTest, CostsListTheirResourcesAndPrerequisitesReplaceTheBraces) {
+  KDUITOPTechGETextParser theParser(mUnit);
+  theParser.mItemID = 1500;
+  EXPECT_EQ(theParser.Parse("/res"), "/t[textures\\food] 50 /t[textures\\wood] 20");
+  EXPECT_EQ(ItemShown("/prereq{Ready.}", 1500), "Needs: Bronze");
+  mOwner->mTechTree->GetDatabaseRecord(1501)->mIsResearched = 1;
+  EXPECT_EQ(ItemShown("/prereq{Ready.}", 1500), "Ready.");
 }
