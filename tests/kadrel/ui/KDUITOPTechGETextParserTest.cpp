@@ -1,5 +1,6 @@
 // The technology help-text parser, golden: each tag's expansion for a unit
-// of the local player or another, and texts from players kept literal.
+// of the local player or another, and texts from players kept literal; the
+// special-power parser's names and failing tags.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,8 @@
 #include "engine/ge/GEInputEvents.h"
 #include "engine/is/ISKeyboard.h"
 #include "kadrel/ui/KDHotKeyTable.h"
+#include "kadrel/ui/KDUITOPSpellGETextParser.h"
+#include "tests/kadrel/calamities/KDTestCalamityKinds.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "tests/kadrel/units/KDProductionFixture.h"
 #include "tests/kadrel/ui/KDGameFormTestSupport.h"
@@ -192,4 +195,29 @@ TEST_F(KDUITOPTechGETextParserItemTest, CostsListTheirResourcesAndPrerequisitesR
   EXPECT_EQ(ItemShown("/prereq{Ready.}", 1500), "Needs: Bronze");
   mOwner->mTechTree->GetDatabaseRecord(1501)->mIsResearched = 1;
   EXPECT_EQ(ItemShown("/prereq{Ready.}", 1500), "Ready.");
+}
+
+TEST_F(KDUITOPTechGETextParserTest, SpellTagsNameThePowerOrShowThemselvesWhenTheyCannot) {
+  constexpr int32_t kPower = 7, kPowerName = 40023;
+  mDatabase.SetString(kPowerName, UWideString("Hail /r255/g0/b0#storm"));
+  KDRecord theRecord = KDMakeTestCalamityRecord(kPower, 2, 1000);
+  theRecord.SetInt32(KDCalamityLayout::kNameStringID.mOffset, kPowerName);
+  KDAddTestCalamityClass<KDTestGlobalKind>(KDCalamityManager::Instance(), theRecord);
+  struct Case {
+    int32_t mPower;
+    const char* mText;
+    const char* mShown;
+  };
+  for (const Case& theCase : {
+           Case{kPower, "Casts /calamity.", "Casts Hail /r255/g0/b0#storm."},
+           Case{kPower, "a//b /r255/g0/b0#c", "a/b c"},
+           Case{kPower, "In /area effect", "In /area effect"},
+           Case{0, "Casts /calamity.", "Casts /calamity."},
+           Case{kPower + 1, "/calamity", "/calamity"},
+       }) {
+    KDUITOPSpellGETextParser theParser(theCase.mPower, 1);
+    EXPECT_EQ(UIMarkup::StripMarkup(theParser.Parse(theCase.mText)), theCase.mShown) << theCase.mText;
+    EXPECT_TRUE(theParser.mNotEmpty);
+  }
+  KDCalamityManager::Instance().DeleteClasses();
 }
