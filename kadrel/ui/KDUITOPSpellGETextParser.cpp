@@ -1,9 +1,9 @@
 // The special-power help-text parser.
 #include "kadrel/ui/KDUITOPSpellGETextParser.h"
 
-#include "engine/ui/UIMarkup.h"
 #include "kadrel/calamities/KDCalamityClass.h"
 #include "kadrel/calamities/KDCalamityManager.h"
+#include "kadrel/ui/KDUIDrawTimeTags.h"
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
 
 void KDUITOPSpellGETextParser::PreprocessString(const std::string& inInput, std::string& outOutput) {
@@ -29,46 +29,6 @@ bool KDUITOPSpellGETextParser::AreaEffectName(std::string&) const {
 std::string KDUITOPSpellGETextParser::Parse(const std::string& inText) {
   std::string thePrepared;
   PreprocessString(inText, thePrepared);
-  std::string theResult;
-  size_t i = 0;
-  while (i < thePrepared.size()) {
-    const size_t theSlash = thePrepared.find('/', i);
-    if (theSlash == std::string::npos) {
-      theResult.append(thePrepared, i, std::string::npos);
-      break;
-    }
-    theResult.append(thePrepared, i, theSlash - i);
-    const size_t at = theSlash + 1;
-    if (thePrepared.compare(at, 1, "/") == 0) {
-      theResult += "//";
-      i = at + 1;
-      continue;
-    }
-    struct Tag {
-      const char* mName;
-      bool (KDUITOPSpellGETextParser::*mFind)(std::string&) const;
-    };
-    bool theMatched = false;
-    for (const Tag& theTag : {Tag{"calamity", &KDUITOPSpellGETextParser::PowerName},
-                              Tag{"area effect", &KDUITOPSpellGETextParser::AreaEffectName}}) {
-      const size_t theLength = std::char_traits<char>::length(theTag.mName);
-      if (thePrepared.compare(at, theLength, theTag.mName) != 0) continue;
-      theMatched = true;
-      std::string theName;
-      if ((this->*theTag.mFind)(theName)) {
-        // Names are database texts shown as they are.
-        theResult += UIMarkup::Escape(theName);
-        i = at + theLength;
-      } else {
-        // Failed: the tag shows as its own text from the slash on.
-        theResult += "//";
-        i = at;
-      }
-      break;
-    }
-    if (theMatched) continue;
-    theResult += '/';
-    i = at;
-  }
-  return theResult;
+  return KDUIExpandDrawTimeTags(thePrepared, {{"calamity", [this](std::string& outText) { return PowerName(outText); }},
+                                              {"area effect", [this](std::string& outText) { return AreaEffectName(outText); }}});
 }

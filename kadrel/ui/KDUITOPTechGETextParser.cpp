@@ -11,6 +11,7 @@
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
+#include "kadrel/ui/KDUIDrawTimeTags.h"
 #include "kadrel/ui/KDHotKeyTable.h"
 #include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
@@ -294,41 +295,17 @@ std::string KDUITOPTechGETextParser::HotKeyText() const {
 std::string KDUITOPTechGETextParser::Parse(const std::string& inText) {
   std::string thePrepared;
   PreprocessString(inText, thePrepared);
-  std::string theResult;
-  size_t i = 0;
-  while (i < thePrepared.size()) {
-    const size_t theSlash = thePrepared.find('/', i);
-    if (theSlash == std::string::npos) {
-      theResult.append(thePrepared, i, std::string::npos);
-      break;
-    }
-    theResult.append(thePrepared, i, theSlash - i);
-    size_t at = theSlash + 1;
-    if (TechStartsWith(thePrepared, at, "/")) {
-      theResult += "//";
-      i = at + 1;
-      continue;
-    }
-    if (TechStartsWith(thePrepared, at, "action")) {
-      const uint32_t theString = mPointerMode == 0 ? kActionNormalString : mPointerMode == 28 ? kActionMoveString : kActionOtherString;
-      theResult += UIMarkup::Escape(KDGetString(theString).ToUTF8());
-      i = at + 6;
-      continue;
-    }
-    if (TechStartsWith(thePrepared, at, "hotkey")) {
-      theResult += UIMarkup::Escape(HotKeyText());
-      i = at + 6;
-      continue;
-    }
-    if (TechStartsWith(thePrepared, at, "mana") || TechStartsWith(thePrepared, at, "engage")) {
-      // Their data (special powers, the engage flag) is missing: the tag
-      // shows as its text from the slash on.
-      theResult += "//";
-      i = at;
-      continue;
-    }
-    theResult += '/';
-    i = at;
-  }
-  return theResult;
+  const auto theAction = [this](std::string& outText) {
+    const uint32_t theString = mPointerMode == 0 ? kActionNormalString : mPointerMode == 28 ? kActionMoveString : kActionOtherString;
+    outText = KDGetString(theString).ToUTF8();
+    return true;
+  };
+  const auto theHotKey = [this](std::string& outText) {
+    outText = HotKeyText();
+    return true;
+  };
+  // The special powers' mana and the engage flag are not read here: those
+  // tags show as their text.
+  const auto theMissing = [](std::string&) { return false; };
+  return KDUIExpandDrawTimeTags(thePrepared, {{"action", theAction}, {"hotkey", theHotKey}, {"mana", theMissing}, {"engage", theMissing}});
 }
