@@ -15,6 +15,7 @@
 #include "kadrel/database/KDDatabaseTables.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/database/KDTerrainTables.h"
+#include "kadrel/ui/KDScenarioEditorHooks.h"
 #include "kadrel/ui/KDUIBUpgrade.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/ui/KDUICChatLine.h"
@@ -22,6 +23,12 @@
 #include "tests/kadrel/ui/KDGameFormTestSupport.h"
 #include "tests/kadrel/units/KDProductionFixture.h"
 #include "tests/kadrel/units/KDUnitTestSupport.h"
+
+namespace {
+/// The unit the editor's hook answers as its selection.
+KDUnit* sEditorUnit = nullptr;
+KDUnit* EditorUnit() { return sEditorUnit; }
+}  // namespace
 
 class KDUIBUpgradeTest : public KDGameFormFixture {
  protected:
@@ -196,4 +203,38 @@ TEST_F(KDUIBUpgradeRefusalTest, ClicksWithoutTheCostAreRefusedOnceAWhile) {
   ASSERT_EQ(mSent.size(), 1u);
   EXPECT_EQ(mSent[0]->mType, KDMImproveUnit::kID);
   EXPECT_EQ(mButton->GetRefusalsShown(), 1u);
+}
+
+TEST_F(KDUIBUpgradeTest, EditorModeNamesTheKindAndLevelOrSaysItDoesNotApply) {
+  UResourceFile theStrings;
+  theStrings.SetString(KDUIBUpgrade::kNotApplicableString, UWideString("Does not apply."));
+  theStrings.SetString(30002, UWideString("Hit points"));
+  UResourceFile* theSaved = gResource;
+  gResource = &theStrings;
+  KDScenarioEditorHooks& theHooks = KDGetScenarioEditorHooks();
+  const auto theSavedHook = theHooks.mFirstSelectedUnit;
+  theHooks.mFirstSelectedUnit = &EditorUnit;
+  mLand->mBaseHitPoints = 100;
+  KDComplexUnit* theUnit = Placed(mLand, 4, 4);
+  sEditorUnit = theUnit;
+  UIControlRecord theRecord;
+  theRecord.mID = 481;
+  KDUIBUpgrade theEditorButton(mForm.get(), theRecord, {0, 0, 10, 10}, true);
+  struct Case {
+    int32_t mKind;
+    const char* mText;
+  };
+  // Hit points (9) apply to the class; area effect (0) and kind 13 never do.
+  for (const Case& theCase : {Case{9, "Hit points 1"}, Case{0, " Does not apply."}, Case{13, " Does not apply."}}) {
+    theEditorButton.SetKind(theCase.mKind);
+    std::string theText;
+    EXPECT_TRUE(theEditorButton.SetHelpString(theText)) << theCase.mKind;
+    EXPECT_EQ(theText, theCase.mText) << theCase.mKind;
+    EXPECT_EQ(theEditorButton.IsUnavailable(), theCase.mKind != 9) << theCase.mKind;
+  }
+  sEditorUnit = nullptr;
+  std::string theText;
+  EXPECT_FALSE(theEditorButton.SetHelpString(theText)) << "no unit selected in the editor";
+  theHooks.mFirstSelectedUnit = theSavedHook;
+  gResource = theSaved;
 }
