@@ -65,6 +65,9 @@ struct UIControlRecord {
   std::vector<std::string> mLines;           ///< combo and list boxes
   std::map<uint32_t, UIEventRecord> mEvents;  ///< by trigger code
   std::string mPicture;                      ///< picture controls
+  int32_t mGraphicIndex = -1;                ///< animated controls: database graphic object
+  float mScale = 0.0f;                       ///< animated controls: model scale (used above 0)
+  float mYaw = 0.0f;                         ///< animated controls: model yaw, radians
   uint32_t mEntityGroup = 0;                 ///< 0: in no group, always live
 };
 
@@ -103,6 +106,8 @@ class UIControl {
 
   // ---- Input (interface thread). True when the control used the input.
   virtual bool MouseDown(const UIPoint&, uint32_t /*inButton*/) { return false; }
+  /// Once a pass of the form on top: inNow ms of TMGetTime, the pointer.
+  virtual void Tick(uint32_t /*inNow*/, const UIPoint& /*inMouse*/) {}
   virtual bool MouseUp(const UIPoint&, uint32_t /*inButton*/, bool /*inInside*/) { return false; }
   virtual bool DoubleClick(const UIPoint&, uint32_t /*inButton*/) { return false; }
   virtual bool KeyPressed(uint32_t /*inKey*/, uint32_t /*inModifiers*/) { return false; }

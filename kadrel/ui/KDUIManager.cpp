@@ -18,6 +18,7 @@
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/ui/KDHotKeyTable.h"
 #include "kadrel/ui/KDScenarioEditorHooks.h"
+#include "kadrel/ui/KDUICAnimationControl.h"
 #include "kadrel/ui/KDUICChatLine.h"
 #include "kadrel/ui/KDUICPing.h"
 #include "kadrel/ui/KDUIMiniMap.h"
@@ -142,6 +143,7 @@ UIControl* KDUIManager::CreateCustomControl(UIForm* inForm, const UIControlRecor
     case KDUICPortrait::kControlType: return new KDUICPortrait(inForm, inRecord, theRectangle);
     case KDUITLObjectives::kControlType: return new KDUITLObjectives(inForm, inRecord, theRectangle);
     case KDUIRandomMapButton::kControlType: return new KDUIRandomMapButton(inForm, inRecord, theRectangle);
+    case KDUICAnimationControl::kControlType: return new KDUICAnimationControl(inForm, inRecord, theRectangle);
     case KDUIMiniMap::kControlType: return new KDUIMiniMap(inForm, inRecord, theRectangle);
     case KDUIFMGResearchButton::kControlType: return new KDUIFMGResearchButton(inForm, inRecord, theRectangle);
     case KDUIFMGActionButton::kControlType: return new KDUIFMGActionButton(inForm, inRecord, theRectangle);

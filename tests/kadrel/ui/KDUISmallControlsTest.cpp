@@ -1,5 +1,5 @@
-// The connection meter and the debug output pages of the game form, and
-// the random-map button.
+// The connection meter and the debug output pages of the game form, the
+// random-map button and the animated button.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,6 +12,7 @@
 #include "engine/ui/UIMarkup.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/random_map/KDRandomMap.h"
+#include "kadrel/ui/KDUICAnimationControl.h"
 #include "kadrel/ui/KDUICMainScreenOutput.h"
 #include "kadrel/ui/KDUICPing.h"
 #include "kadrel/ui/KDUIRandomMapButton.h"
@@ -158,4 +159,74 @@ TEST_F(KDUIRandomMapButtonTest, DoubleClickFiresItsTriggerSetsTheFlagAndPresses)
   EXPECT_TRUE(mButton->GetFlag());
   EXPECT_TRUE(mButton->GetPressed());
   theEvent->Dereference();
+}
+
+class KDUICAnimationControlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UIControlRecord theRecord;
+    theRecord.mType = KDUICAnimationControl::kControlType;
+    mButton = std::make_unique<KDUICAnimationControl>(nullptr, theRecord, UIRectangle{100, 100, 60, 40});
+    for (const uint32_t theTrigger : {KDUICAnimationControl::kPressTrigger, KDUICAnimationControl::kClickTrigger,
+                                      KDUICAnimationControl::kEndTrigger}) {
+      auto* theEvent = new KDRandomMapClickEvent();
+      mButton->SetTriggerEvent(theTrigger, theEvent);
+      mEvents.push_back(theEvent);
+    }
+  }
+  void TearDown() override {
+    for (KDRandomMapClickEvent* theEvent : mEvents) theEvent->Dereference();
+  }
+  /// Presses, press releases and animation ends fired so far.
+  std::vector<uint32_t> Fired() const { return {mEvents[0]->mCount, mEvents[1]->mCount, mEvents[2]->mCount}; }
+
+  std::unique_ptr<KDUICAnimationControl> mButton;
+  std::vector<KDRandomMapClickEvent*> mEvents;
+};
+
+TEST_F(KDUICAnimationControlTest, PressAndReleaseFireTheirTriggersOnlyOverTheButton) {
+  EXPECT_EQ(mButton->GetAnimationIndex(), KDUICAnimationControl::kRestAnimation);
+  EXPECT_FLOAT_EQ(mButton->GetSize(), 20.0f);
+  // Centred on the 800 x 600 screen: x right of the middle, z above it.
+  EXPECT_FLOAT_EQ(mButton->GetPosition().x, 130.0f - 400.0f);
+  EXPECT_FLOAT_EQ(mButton->GetPosition().z, 300.0f - 120.0f);
+  struct Case {
+    const char* mName;
+    bool mInside;
+    std::vector<uint32_t> mFired;
+  };
+  std::vector<uint32_t> theExpected{0, 0, 0};
+  for (const Case& theCase : {Case{"over it", true, {1, 1, 0}}, Case{"away", false, {1, 0, 0}}}) {
+    EXPECT_TRUE(mButton->MouseDown({110, 110}, 0)) << theCase.mName;
+    EXPECT_EQ(mButton->GetAnimationIndex(), KDUICAnimationControl::kPressedAnimation) << theCase.mName;
+    EXPECT_TRUE(mButton->MouseUp({theCase.mInside ? 110.0f : 400.0f, 110}, 0, theCase.mInside)) << theCase.mName;
+    EXPECT_EQ(mButton->GetAnimationIndex(), KDUICAnimationControl::kRestAnimation) << theCase.mName;
+    for (size_t i = 0; i < 3; ++i) theExpected[i] += theCase.mFired[i];
+    EXPECT_EQ(Fired(), theExpected) << theCase.mName;
+  }
+  EXPECT_FALSE(mButton->MouseDown({110, 110}, 1)) << "the right button";
+  EXPECT_EQ(Fired(), theExpected);
+}
+
+TEST_F(KDUICAnimationControlTest, HeldItFollowsThePointerAndReportsTheAnimationsEnd) {
+  KDAnimation::Source theSource;
+  theSource.mAnimations.resize(14);
+  for (KDAnimation::Timing& theTiming : theSource.mAnimations) {
+    theTiming.mLastFrame = 2;
+    theTiming.mFrameTime = 100;
+    theTiming.mLooping = false;
+  }
+  mButton->GetAnimation().SetSource(theSource);
+  mButton->MouseDown({110, 110}, 0);
+  mButton->Tick(1000, {110, 110});
+  mButton->Tick(1050, {400, 110});
+  EXPECT_EQ(mButton->GetAnimationIndex(), KDUICAnimationControl::kRestAnimation) << "dragged off";
+  mButton->Tick(1100, {120, 120});
+  EXPECT_EQ(mButton->GetAnimationIndex(), KDUICAnimationControl::kPressedAnimation) << "back over it";
+  EXPECT_EQ(Fired()[2], 0u);
+  for (uint32_t theNow = 1200; theNow <= 2000; theNow += 100) mButton->Tick(theNow, {120, 120});
+  EXPECT_EQ(Fired()[2], 1u) << "the pressed animation ended once";
+  mButton->MouseUp({120, 120}, 0, true);
+  mButton->Tick(2100, {120, 120});
+  EXPECT_EQ(Fired()[2], 1u) << "a new animation has not ended yet";
 }
