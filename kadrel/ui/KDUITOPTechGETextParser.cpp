@@ -8,6 +8,7 @@
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDMousePointerServices.h"
 #include "kadrel/graphics/KDDMousePointers.h"
+#include "kadrel/player/KDCivPowersManager.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
@@ -17,6 +18,7 @@
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDSelectedGroup.h"
+#include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
@@ -120,16 +122,36 @@ std::string KDUITOPTechGETextParser::TypeName(bool& outFeminine, bool& outFromPl
   return theName;
 }
 
+float KDUITOPTechGETextParser::CostFactor(const KDTechTreeNode& inItem) const {
+  // The focus group's first unit decides: a sweat shop pays its own factor,
+  // and a siege unit of a player with the siege power pays nothing.
+  const KDSelectedGroup* theSelection = KDGetLocalSelection();
+  const KDComplexUnit* theFirst = theSelection != nullptr && theSelection->GetMemberCount() > 0 ? theSelection->GetMember(0) : nullptr;
+  if (theFirst == nullptr || gWorld.FindUnit(theFirst->mUnitID) != theFirst) return 1.0f;
+  KDCivPowerRecord thePower;
+  if (theFirst->mSweatShop != 0 && gCivPowersManager.GetPowerInfo(kSweatShopPower, thePower)) {
+    return theFirst->GetProductionCostScale(&inItem);
+  }
+  const KDPlayer* thePlayer = theFirst->GetOwner();
+  if (theFirst->mSuperSiege != 0 && thePlayer != nullptr &&
+      thePlayer->TestCivFlag(static_cast<uint32_t>(kSiegePower - KDCivPowersManager::kFirstPower)) &&
+      gCivPowersManager.GetPowerInfo(kSiegePower, thePower)) {
+    return 0.0f;
+  }
+  return 1.0f;
+}
+
 std::string KDUITOPTechGETextParser::CostText() const {
   const KDTechTreeNode* theItem = ItemRecord();
   std::string theText;
   if (theItem != nullptr) {
-    // Civilization powers that scale a cost (factor f) are the powers'
-    // own to apply; here every cost is paid in full.
+    const float theFactor = CostFactor(*theItem);
+    if (theFactor == 0.0f) return "(" + UIMarkup::Escape(KDGetString(kFreeString).ToUTF8()) + ")";
     for (const TechCostEntry& theEntry : kTechCostEntries) {
       const int32_t theCost = theItem->mData->mCosts[theEntry.mResource];
       if (theCost <= 0) continue;
-      theText += "/t[" + std::string(theEntry.mPicture) + "] " + std::to_string(theCost) + " ";
+      const auto theAmount = static_cast<int32_t>(static_cast<float>(theCost) * theFactor);
+      theText += "/t[" + std::string(theEntry.mPicture) + "] " + std::to_string(theAmount) + " ";
     }
   }
   if (theText.empty()) return UIMarkup::Escape(KDGetString(kNoCostString).ToUTF8());
@@ -210,8 +232,17 @@ void KDUITOPTechGETextParser::Expand(const std::string& inInput, std::string& ou
       }
     } else if (Tag("pop")) {
       const KDUnitClass* theClass = ObjectClass();
-      const int32_t thePopulation = theClass != nullptr ? theClass->mPlayerValues.mPopulation : 0;
-      if (thePopulation > 1) outOutput += " /t[textures\\population] " + std::to_string(thePopulation);
+      int32_t thePopulation = theClass != nullptr ? theClass->mPlayerValues.mPopulation : 0;
+      if (thePopulation > 1) {
+        // The double-room power halves what its classes outside its set take.
+        KDCivPowerRecord thePower;
+        if (mOwner != nullptr && mOwner->TestCivFlag(KDPlayer::kCivFlagDoubleRoom) &&
+            gCivPowersManager.GetPowerInfo(kDoubleRoomPower, thePower) && thePower.mUnitSet >= 0 &&
+            !theClass->IsInUnitSet(static_cast<uint32_t>(thePower.mUnitSet))) {
+          thePopulation /= 2;
+        }
+        outOutput += " /t[textures\\population] " + std::to_string(thePopulation);
+      }
     } else if (Tag("tilemouse") || Tag("mouse")) {
       // The shown pointer's help: its first text for "mouse", its second
       // for "tilemouse"; a single blank stands for none.

@@ -30,6 +30,10 @@ class KDUITOPTechGETextParser {
   static constexpr uint32_t kActionNormalString = 30529;
   static constexpr uint32_t kActionMoveString = 30542;
   static constexpr uint32_t kActionOtherString = 30528;
+  /// Civilization powers the costs and population shown follow.
+  static constexpr int32_t kSweatShopPower = 67;
+  static constexpr int32_t kSiegePower = 78;
+  static constexpr int32_t kDoubleRoomPower = 90;
   /// The global hot key "hotkey" names when there is no item.
   static constexpr const char* kGlobalHotKeyName = "Global_Action Select";
 
@@ -73,6 +77,8 @@ class KDUITOPTechGETextParser {
   /// is the name a player typed).
   std::string TypeName(bool& outFeminine, bool& outFromPlayer) const;
   std::string CostText() const;
+  /// What the focus unit pays of the item's cost (0: nothing).
+  float CostFactor(const KDTechTreeNode& inItem) const;
   /// The key text of "hotkey", "(Ctrl-A)" style; empty when none is bound.
   std::string HotKeyText() const;
   bool IsLocalParser() const;

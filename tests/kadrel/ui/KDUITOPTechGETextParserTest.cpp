@@ -14,7 +14,9 @@
 #include "kadrel/ui/KDHotKeyTable.h"
 #include "kadrel/ui/KDUITOPSpellGETextParser.h"
 #include "tests/kadrel/calamities/KDTestCalamityKinds.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "tests/kadrel/player/KDCivilizationTestSupport.h"
 #include "tests/kadrel/units/KDProductionFixture.h"
 #include "tests/kadrel/ui/KDGameFormTestSupport.h"
 
@@ -220,4 +222,53 @@ TEST_F(KDUITOPTechGETextParserTest, SpellTagsNameThePowerOrShowThemselvesWhenThe
     EXPECT_TRUE(theParser.mNotEmpty);
   }
   KDCalamityManager::Instance().DeleteClasses();
+}
+
+TEST_F(KDUITOPTechGETextParserItemTest, PowersScaleTheCostsAndHalveThePopulationShown) {
+  KDTestAddTechItem(mData, mOwner, 1503, mLand->mClassID, {50, 0, 0, 0, 20}, 1000, 1);
+  // The item's unit class is found by its id.
+  KDUnitClass*& theEntry = gUnitClasses[static_cast<size_t>(mLand->mClassID)];
+  KDUnitClass* const theSavedClass = theEntry;
+  theEntry = mLand;
+  mMain.SetString(KDUITOPTechGETextParser::kFreeString, UWideString("free"));
+  FSMemoryFile thePowers = KDTestPowerFile({KDCivPowerRecord{0, KDUITOPTechGETextParser::kSweatShopPower},
+                                            KDCivPowerRecord{0, KDUITOPTechGETextParser::kSiegePower},
+                                            KDCivPowerRecord{0, KDUITOPTechGETextParser::kDoubleRoomPower, 0, 6}});
+  ASSERT_EQ(gCivPowersManager.LoadPowers(thePowers), keseOK);
+  const auto theSavedHook = KDComplexUnit::sSweatShopPowerInfo;
+  KDComplexUnit::sSweatShopPowerInfo = [](KDSweatShopPower&) { return true; };
+  Select({mUnit});
+  const auto Cost = [&] {
+    KDUITOPTechGETextParser theParser(mUnit);
+    theParser.mItemID = 1503;
+    return UIMarkup::StripMarkup(theParser.Parse("[/res]"));
+  };
+  const auto CostMarkup = [&] {
+    KDUITOPTechGETextParser theParser(mUnit);
+    theParser.mItemID = 1503;
+    return theParser.Parse("/res");
+  };
+  EXPECT_EQ(CostMarkup(), "/t[textures\\food] 50 /t[textures\\wood] 20") << "no power acts";
+  mUnit->mSweatShop = 1;
+  EXPECT_EQ(CostMarkup(), "/t[textures\\food] 100 /t[textures\\wood] 40") << "a sweat shop without its own factors pays twice";
+  mUnit->mSweatShop = 0;
+  mUnit->mSuperSiege = 1;
+  EXPECT_EQ(Cost(), "[ 50  20]") << "the siege power not held";
+  mOwner->SetCivFlag(KDUITOPTechGETextParser::kSiegePower - KDCivPowersManager::kFirstPower, true);
+  EXPECT_EQ(Cost(), "[(free)]");
+  mUnit->mSuperSiege = 0;
+  // Population: halved for a class outside the double-room power's set.
+  mLand->mPlayerValues.mPopulation = 3;
+  mOwner->SetCivFlag(KDPlayer::kCivFlagDoubleRoom, true);
+  KDUITOPTechGETextParser theParser(mUnit);
+  EXPECT_EQ(theParser.Parse("[/pop]"), "[ /t[textures\\population] 1]");
+  if (mLand->mUnitSetBits.GetBitCount() <= 6) mLand->mUnitSetBits.Reset(64);
+  mLand->mUnitSetBits.Set(6);
+  EXPECT_EQ(theParser.Parse("[/pop]"), "[ /t[textures\\population] 3]") << "in the power's set";
+  mLand->mUnitSetBits.Clear(6);
+  mLand->mPlayerValues.mPopulation = 0;
+  mOwner->SetCivFlag(KDPlayer::kCivFlagDoubleRoom, false);
+  KDComplexUnit::sSweatShopPowerInfo = theSavedHook;
+  gCivPowersManager.Clear();
+  theEntry = theSavedClass;
 }
