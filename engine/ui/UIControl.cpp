@@ -2,6 +2,7 @@
 #include "engine/ui/UIControl.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/tm/TMTime.h"
 #include "engine/ui/UIForm.h"
@@ -97,6 +98,7 @@ void UIControl::AppendText(UIDrawList& outItems, const std::string& inText, cons
       theItem.mText = theSpan.mText;
       theItem.mFace = mFace;
       theItem.mPixelHeight = mPixelHeight;
+      theItem.mStyle = theSpan.mStyle;
       outItems.push_back(std::move(theItem));
       theX += EstimateWidth(theSpan.mText, mPixelHeight);
     }
@@ -186,6 +188,15 @@ void UITextLabel::AppendText(const std::string& inText, bool inNewLine) {
   if (inNewLine && !mText.empty()) mText += '\n';
   mText += inText;
   Invalidate();
+}
+
+int32_t UITextLabel::GetLineFromMousePosition(const UIPoint& inPoint) const {
+  if (!mRectangle.Contains(inPoint)) return -1;
+  // Lines are drawn one under another from the top, as AppendText places them.
+  const float theLineHeight = static_cast<float>(mPixelHeight) + 2.0f;
+  const auto theLine = static_cast<int64_t>(std::floor((inPoint.mY - mRectangle.mTop) / theLineHeight));
+  const int64_t theCount = 1 + std::count(mText.begin(), mText.end(), '\n');
+  return theLine >= 0 && theLine < theCount ? static_cast<int32_t>(theLine) : -1;
 }
 
 void UITextLabel::DeleteArray() {

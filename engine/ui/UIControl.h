@@ -66,6 +66,9 @@ struct UIControlRecord {
   std::vector<std::string> mLines;           ///< combo and list boxes
   std::map<uint32_t, UIEventRecord> mEvents;  ///< by trigger code
   std::string mPicture;                      ///< picture controls
+  int32_t mGraphicIndex = -1;                ///< animated controls: database graphic object
+  float mScale = 0.0f;                       ///< animated controls: model scale (used above 0)
+  float mYaw = 0.0f;                         ///< animated controls: model yaw, radians
   uint32_t mEntityGroup = 0;                 ///< 0: in no group, always live
 };
 
@@ -105,6 +108,8 @@ class UIControl {
 
   // ---- Input (interface thread). True when the control used the input.
   virtual bool MouseDown(const UIPoint&, uint32_t /*inButton*/) { return false; }
+  /// Once a pass of the form on top: inNow ms of TMGetTime, the pointer.
+  virtual void Tick(uint32_t /*inNow*/, const UIPoint& /*inMouse*/) {}
   virtual bool MouseUp(const UIPoint&, uint32_t /*inButton*/, bool /*inInside*/) { return false; }
   virtual bool DoubleClick(const UIPoint&, uint32_t /*inButton*/) { return false; }
   virtual bool KeyPressed(uint32_t /*inKey*/, uint32_t /*inModifiers*/) { return false; }
@@ -179,6 +184,9 @@ class UITextLabel : public UIControl {
   /// Empties the label.
   void DeleteArray();
   const std::string& GetText() const { return mText; }
+  /// The text line drawn under inPoint (an empty text is one empty line),
+  /// -1 when none.
+  int32_t GetLineFromMousePosition(const UIPoint& inPoint) const;
   /// The game's alignment code (1 left, 2 centred) and the first line shown
   /// of a long text; kept for the game, not drawn differently yet.
   void SetAlignment(uint32_t inAlignment) { mAlignment = inAlignment; }

@@ -164,6 +164,9 @@ UIControlRecord ReadControl(const pugi::xml_node& inNode) {
   theRecord.mVisible = ReadUnsigned(inNode, "visible", 1, 1) != 0;
   theRecord.mMaxLength = ReadUnsigned(inNode, "max", theRecord.mMaxLength, static_cast<uint32_t>(kuiMaxText));
   theRecord.mPicture = ReadText(inNode, "picture", "");
+  if (inNode.attribute("graphic")) theRecord.mGraphicIndex = static_cast<int32_t>(ReadUnsigned(inNode, "graphic", 0, 0xFFFFF));
+  if (inNode.attribute("scale")) theRecord.mScale = ReadFloats(inNode, "scale", 1, 0.0f, 100.0f)[0];
+  if (inNode.attribute("yaw")) theRecord.mYaw = ReadFloats(inNode, "yaw", 1, -7.0f, 7.0f)[0];
   theRecord.mEntityGroup = ReadUnsigned(inNode, "group", 0, 255);
   for (const pugi::xml_node& theChild : inNode.children()) {
     const std::string theName = theChild.name();

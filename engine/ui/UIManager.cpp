@@ -320,7 +320,9 @@ void UIManager::UpdateUI(int32_t inX, int32_t inY) {
   if (UIForm* theForm = GetCurrentForm()) {
     const uint32_t theNow = TMGetTime();
     for (uint32_t i = 0; i < theForm->GetControlCount(); ++i) {
-      if (auto* theButton = dynamic_cast<UIButton*>(theForm->GetControlAt(i))) theButton->UpdateAutoRepeat(theNow);
+      UIControl* theControl = theForm->GetControlAt(i);
+      if (auto* theButton = dynamic_cast<UIButton*>(theControl)) theButton->UpdateAutoRepeat(theNow);
+      theControl->Tick(theNow, mMouse);
     }
   }
   if (UIForm* theForm = GetCurrentForm()) theForm->Update();

@@ -26,15 +26,31 @@ bool ReadMarkupColour(const std::string& inText, size_t& ioAt, UIColour& outColo
   ioAt = theAt + 1;
   return true;
 }
+/// Reads "/sN#" (N 0 to 255) at inText[ioAt]; on success moves ioAt past it.
+bool ReadMarkupStyle(const std::string& inText, size_t& ioAt, uint32_t& outStyle) {
+  size_t theAt = ioAt + 2;
+  if (inText.compare(ioAt, 2, "/s") != 0) return false;
+  uint32_t theValue = 0, theDigits = 0;
+  while (theAt < inText.size() && inText[theAt] >= '0' && inText[theAt] <= '9' && theDigits < 3) {
+    theValue = theValue * 10 + static_cast<uint32_t>(inText[theAt] - '0');
+    ++theAt;
+    ++theDigits;
+  }
+  if (theDigits == 0 || theValue > 255 || theAt >= inText.size() || inText[theAt] != '#') return false;
+  outStyle = theValue;
+  ioAt = theAt + 1;
+  return true;
+}
 }  // namespace
 
 std::vector<UIMarkupLine> UIMarkup::Parse(const std::string& inText, const UIColour& inDefault) {
   std::vector<UIMarkupLine> theLines(1);
   UIColour theColour = inDefault;
-  UIMarkupSpan theSpan{"", theColour};
+  uint32_t theStyle = 0;
+  UIMarkupSpan theSpan{"", theColour, "", 0};
   auto Flush = [&] {
     if (!theSpan.mText.empty()) theLines.back().mSpans.push_back(theSpan);
-    theSpan = UIMarkupSpan{"", theColour};
+    theSpan = UIMarkupSpan{"", theColour, "", theStyle};
   };
   for (size_t i = 0; i < inText.size();) {
     const char theChar = inText[i];
@@ -59,7 +75,7 @@ std::vector<UIMarkupLine> UIMarkup::Parse(const std::string& inText, const UICol
         const size_t theEnd = inText.find(']', i + 3);
         if (theEnd != std::string::npos && inText.find('\n', i + 3) > theEnd) {
           Flush();
-          theLines.back().mSpans.push_back(UIMarkupSpan{"", theColour, inText.substr(i + 3, theEnd - i - 3)});
+          theLines.back().mSpans.push_back(UIMarkupSpan{"", theColour, inText.substr(i + 3, theEnd - i - 3), theStyle});
           i = theEnd + 1;
           continue;
         }
@@ -67,8 +83,19 @@ std::vector<UIMarkupLine> UIMarkup::Parse(const std::string& inText, const UICol
       if (inText.compare(i, 3, "/fd") == 0) {
         Flush();
         theColour = inDefault;
+        theStyle = 0;
         theSpan.mColour = theColour;
+        theSpan.mStyle = theStyle;
         i += 3;
+        continue;
+      }
+      uint32_t theNewStyle = 0;
+      size_t theStyleAt = i;
+      if (ReadMarkupStyle(inText, theStyleAt, theNewStyle)) {
+        Flush();
+        theStyle = theNewStyle;
+        theSpan.mStyle = theStyle;
+        i = theStyleAt;
         continue;
       }
       UIColour theNew;

@@ -13,6 +13,7 @@ struct UIMarkupSpan {
   std::string mText;
   UIColour mColour;
   std::string mPicture;  ///< an inline picture (its span has no text)
+  uint32_t mStyle = 0;   ///< font style bits, carried with the text to the renderer
   bool operator==(const UIMarkupSpan&) const = default;
 };
 
@@ -24,7 +25,7 @@ struct UIMarkupLine {
 class UIMarkup {
  public:
   /// Splits inText into lines (at '\n') of coloured spans; inDefault is the
-  /// colour before any colour code and after "/fd".
+  /// colour before any colour code and after "/fd" (which also ends a style).
   static std::vector<UIMarkupLine> Parse(const std::string& inText, const UIColour& inDefault);
   /// inText as markup that shows it literally (text from players and peers).
   static std::string Escape(const std::string& inText);

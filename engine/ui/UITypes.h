@@ -59,6 +59,7 @@ struct UIDrawItem {
   std::string mText;         ///< UTF-8; kText only
   std::string mFace;         ///< font face; kText only
   uint32_t mPixelHeight = 0; ///< kText only
+  uint32_t mStyle = 0;       ///< font style bits of markup "/sN#"; kText only
   std::string mPicture;      ///< picture name; kPicture only
   std::shared_ptr<const UIDrawHook> mHook;  ///< kHook only
 };

@@ -38,6 +38,11 @@ void LoadedActionDropped(KDAction* inAction) {
   if (theForm != nullptr && dynamic_cast<KDSEAQuickSaveLoad*>(inAction) != nullptr) theForm->QuickLoadDropped();
 }
 
+KDUnit* EditorFirstSelectedUnit() {
+  const KDUIFScenarioEditor* theForm = KDGetScenarioEditorForm();
+  return theForm != nullptr ? theForm->GetFirstSelectedUnit() : nullptr;
+}
+
 /// 1057: the tab switch (under the world write lock the handler holds);
 /// 1036: a quick load about to be queued is marked as a load.
 void HandleEditorMessage(uint32_t inID, uintptr_t inA, uintptr_t inB) {
@@ -58,5 +63,6 @@ void KDInstallScenarioEditor() {
   theHooks.mSaveScenario = &SaveScenario;
   theHooks.mSaveScreenClosed = &SaveScreenClosed;
   theHooks.mLoadedActionDropped = &LoadedActionDropped;
+  theHooks.mFirstSelectedUnit = &EditorFirstSelectedUnit;
   KDGetScreenHooks().mEditor = &HandleEditorMessage;
 }

@@ -11,6 +11,7 @@
 #include "engine/es/ESResult.h"
 
 class KDAction;
+class KDUnit;
 class UIForm;
 class UIManager;
 
@@ -28,6 +29,9 @@ struct KDScenarioEditorHooks {
   void (*mSaveScreenClosed)(bool inSaved) = nullptr;
   /// A loaded action (a quick load) was dropped because drawing would not stop.
   void (*mLoadedActionDropped)(KDAction* inAction) = nullptr;
+  /// The first unit selected in the editor, or null (the improvement
+  /// buttons of the editor act on it).
+  KDUnit* (*mFirstSelectedUnit)() = nullptr;
 };
 KDScenarioEditorHooks& KDGetScenarioEditorHooks();
 /// Whether the editor asks for the world write lock now (false without an editor).

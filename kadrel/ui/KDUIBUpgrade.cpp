@@ -13,6 +13,7 @@
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/ui/KDAUpgradeImprovement.h"
 #include "kadrel/ui/KDGameFormOperations.h"
+#include "kadrel/ui/KDScenarioEditorHooks.h"
 #include "kadrel/ui/KDUITOPTechGETextParser.h"
 #include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
@@ -41,8 +42,12 @@ void KDUIBUpgrade::SetValueText(const std::string& inText) {
 }
 
 KDComplexUnit* KDUIBUpgrade::UnitInQuestion() const {
-  // The scenario editor's own selection comes with the editor's form.
-  if (mEditorMode) return nullptr;
+  if (mEditorMode) {
+    // The unit selected in the scenario editor, which sits above this layer.
+    const KDScenarioEditorHooks& theHooks = KDGetScenarioEditorHooks();
+    KDUnit* theUnit = theHooks.mFirstSelectedUnit != nullptr ? theHooks.mFirstSelectedUnit() : nullptr;
+    return theUnit != nullptr ? theUnit->mComplexUnit : nullptr;
+  }
   KDComplexUnit* theUnit = nullptr;
   return KDGetFirstSelectedUnit(theUnit) ? theUnit : nullptr;
 }
@@ -122,7 +127,15 @@ bool KDUIBUpgrade::SetHelpString(std::string& outText) const {
   KDComplexUnit* theUnit = UnitInQuestion();
   if (mEditorMode) {
     if (theUnit == nullptr || theUnit->mUnitClass == nullptr) return false;
-    outText = " " + KDGetString(kNotApplicableString).ToUTF8();
+    if (mKind < 0 || mKind >= kNoKind || !KDUnitClassImprovement::IsApplicable(*theUnit->mUnitClass, mKind)) {
+      outText = " " + UIMarkup::Escape(KDGetString(kNotApplicableString).ToUTF8());
+      return true;
+    }
+    // The kind's name and the level the owner has of it.
+    const KDPlayer* theOwner = theUnit->GetOwner();
+    const int32_t theLevel = theOwner != nullptr ? theOwner->GetImprovementLevel(theUnit->mUnitClass->mClassID, mKind) : 0;
+    outText = UIMarkup::Escape(KDGetString(KDUnitClassImprovement::GetNameStringID(*theUnit->mUnitClass, mKind)).ToUTF8()) +
+              " " + std::to_string(theLevel);
     return true;
   }
   if (theUnit == nullptr || theUnit->mUnitClass == nullptr || mKind == kNoKind || gPreferences.GetData().mUseAdvancedHelp == 0) {

@@ -101,6 +101,8 @@ enum KDUIFormPointerMode : int32_t {
 inline constexpr int32_t kkduiPointerModeCount = 29;
 /// The help line: what the pointer is over.
 inline constexpr uint32_t kkduiHelpLineControl = 471;
+/// The scenario objectives list.
+inline constexpr uint32_t kkduiObjectivesControl = 403;
 /// The improvement button beside the portrait (made by the form).
 inline constexpr uint32_t kkduiUpgradeButtonControl = 472;
 /// The cancel-mode button: shown while a targeting mode waits.

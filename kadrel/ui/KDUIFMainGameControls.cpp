@@ -12,6 +12,7 @@
 #include "kadrel/ui/KDUICUnitIconBar.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIMiniMap.h"
+#include "kadrel/ui/KDUITLObjectives.h"
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -128,6 +129,9 @@ void KDUIFMainGame::UpdateHeadsUpControls() {
       theMiniMap->Refresh();
       theMiniMap->MouseMove(mLastMouse, GetButton(0).mHeld);
     }
+  }
+  if (auto* theObjectives = GetControl<KDUITLObjectives>(kkduiObjectivesControl); theObjectives != nullptr && theObjectives->IsShown()) {
+    theObjectives->MouseMove(mLastMouse);
   }
   GetChatColumn().Update();
   mMainScreenOutput->Refresh(false);

@@ -15,6 +15,7 @@
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDScenarioManager.h"
+#include "kadrel/ui/KDUITLObjectives.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDUICUnitIconBar.h"
 #include "kadrel/ui/KDUIFMainGame.h"
@@ -42,7 +43,7 @@ constexpr uint32_t kSTEventButtons = 30;
 constexpr uint32_t kSTFirstMessageLine = 383;
 constexpr uint32_t kSTMessageLines = 7;
 constexpr uint32_t kSTTimedMessageLabel = 401;
-constexpr uint32_t kSTObjectives = 403;
+constexpr uint32_t kSTObjectives = kkduiObjectivesControl;
 constexpr uint32_t kSTFirstResultPicture = 428;
 constexpr uint32_t kSTPausedString = 30614;
 constexpr uint32_t kSTVictoryString = 30401;
@@ -306,23 +307,24 @@ void KDUIFMainGame::RefreshPlayerEventButton(int32_t inTechnology) {
 }
 
 void KDUIFMainGame::RefreshObjectivesList() {
-  auto* theList = GetControl<UIListBoxBase>(kSTObjectives);
+  auto* theList = GetControl<KDUITLObjectives>(kSTObjectives);
   const KDScenarioManager* theScenario = gWorld.GetScenarioManager();
   const KDPlayer* thePlayer = gWorld.GetLocalPlayer();
   if (theList == nullptr || theScenario == nullptr || thePlayer == nullptr) return;
-  theList->DeleteAllEntries();
+  theList->DeleteArray();
   const std::vector<KDSMObjective>* theObjectives = theScenario->GetPlayerObjectives(static_cast<int32_t>(thePlayer->GetIndex()));
   if (theObjectives == nullptr || theObjectives->empty() || !mObjectivesShown) {
     theList->SetDisplayMode(0);
     return;
   }
-  theList->AppendLine(KDGetString(kSTObjectivesTitle).ToUTF8());
+  theList->AddObjective(KDGetString(kSTObjectivesTitle).ToUTF8(), -1, true, false);
   for (const KDSMObjective& theObjective : *theObjectives) {
     const auto& theTexts = theScenario->mDescription.mObjectives;
     if (theObjective.mNumber < 0 || static_cast<size_t>(theObjective.mNumber) >= theTexts.size()) continue;
-    theList->AppendLine((theObjective.mNew == 1 ? "/bk" : "") +
-                        UIMarkup::Escape(theTexts[static_cast<size_t>(theObjective.mNumber)].mName.ToUTF8()));
+    // An objective the player has not read yet stands out in light blue.
+    theList->AddObjective(theTexts[static_cast<size_t>(theObjective.mNumber)].mName.ToUTF8(), theObjective.mNumber,
+                          theObjective.mNew != 1, theObjective.mDone != 0);
   }
   theList->SetDisplayMode(1);
-  theList->AppendLine(KDGetString(kSTObjectivesEnd).ToUTF8());
+  theList->AddObjective(KDGetString(kSTObjectivesEnd).ToUTF8(), -1, true, false);
 }

@@ -18,12 +18,15 @@
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/ui/KDHotKeyTable.h"
 #include "kadrel/ui/KDScenarioEditorHooks.h"
+#include "kadrel/ui/KDUICAnimationControl.h"
 #include "kadrel/ui/KDUICChatLine.h"
 #include "kadrel/ui/KDUICPing.h"
 #include "kadrel/ui/KDUIMiniMap.h"
 #include "kadrel/ui/KDUICPortrait.h"
 #include "kadrel/ui/KDUICUnitIconBar.h"
 #include "kadrel/ui/KDUIPGSLineGraph.h"
+#include "kadrel/ui/KDUIRandomMapButton.h"
+#include "kadrel/ui/KDUITLObjectives.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIFMGButtonObjectButton.h"
 #include "kadrel/ui/KDUIFMGCivTechButton.h"
@@ -138,6 +141,9 @@ UIControl* KDUIManager::CreateCustomControl(UIForm* inForm, const UIControlRecor
     case KDUIPGSLineGraph::kControlType: return new KDUIPGSLineGraph(inForm, inRecord, theRectangle);
     case KDUICPing::kControlType: return new KDUICPing(inForm, inRecord, theRectangle);
     case KDUICPortrait::kControlType: return new KDUICPortrait(inForm, inRecord, theRectangle);
+    case KDUITLObjectives::kControlType: return new KDUITLObjectives(inForm, inRecord, theRectangle);
+    case KDUIRandomMapButton::kControlType: return new KDUIRandomMapButton(inForm, inRecord, theRectangle);
+    case KDUICAnimationControl::kControlType: return new KDUICAnimationControl(inForm, inRecord, theRectangle);
     case KDUIMiniMap::kControlType: return new KDUIMiniMap(inForm, inRecord, theRectangle);
     case KDUIFMGResearchButton::kControlType: return new KDUIFMGResearchButton(inForm, inRecord, theRectangle);
     case KDUIFMGActionButton::kControlType: return new KDUIFMGActionButton(inForm, inRecord, theRectangle);

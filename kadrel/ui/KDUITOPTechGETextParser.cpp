@@ -6,12 +6,19 @@
 
 #include "engine/ui/UIMarkup.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDMousePointerServices.h"
+#include "kadrel/graphics/KDDMousePointers.h"
+#include "kadrel/player/KDCivPowersManager.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
+#include "kadrel/ui/KDUIDrawTimeTags.h"
+#include "kadrel/ui/KDHotKeyTable.h"
+#include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDSelectedGroup.h"
+#include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
@@ -70,7 +77,8 @@ bool TechReadValue(const std::string& inText, size_t& ioAt, int32_t& outValue) {
 KDUITOPTechGETextParser::KDUITOPTechGETextParser(KDComplexUnit* inUnit)
     : mUnit(inUnit),
       mOwner(inUnit != nullptr ? inUnit->GetOwner() : nullptr),
-      mObjectType(inUnit != nullptr && inUnit->mUnitClass != nullptr ? inUnit->mUnitClass->mClassID : 0) {}
+      mObjectType(inUnit != nullptr && inUnit->mUnitClass != nullptr ? inUnit->mUnitClass->mClassID : 0),
+      mHotKeyTable(gUserInterfaceThread != nullptr ? &gUserInterfaceThread->GetHotKeyTable() : nullptr) {}
 
 const KDTechTreeNode* KDUITOPTechGETextParser::ItemRecord() const {
   if (mOwner == nullptr || mOwner->mTechTree == nullptr || mItemID == kNoItem) return nullptr;
@@ -114,16 +122,36 @@ std::string KDUITOPTechGETextParser::TypeName(bool& outFeminine, bool& outFromPl
   return theName;
 }
 
+float KDUITOPTechGETextParser::CostFactor(const KDTechTreeNode& inItem) const {
+  // The focus group's first unit decides: a sweat shop pays its own factor,
+  // and a siege unit of a player with the siege power pays nothing.
+  const KDSelectedGroup* theSelection = KDGetLocalSelection();
+  const KDComplexUnit* theFirst = theSelection != nullptr && theSelection->GetMemberCount() > 0 ? theSelection->GetMember(0) : nullptr;
+  if (theFirst == nullptr || gWorld.FindUnit(theFirst->mUnitID) != theFirst) return 1.0f;
+  KDCivPowerRecord thePower;
+  if (theFirst->mSweatShop != 0 && gCivPowersManager.GetPowerInfo(kSweatShopPower, thePower)) {
+    return theFirst->GetProductionCostScale(&inItem);
+  }
+  const KDPlayer* thePlayer = theFirst->GetOwner();
+  if (theFirst->mSuperSiege != 0 && thePlayer != nullptr &&
+      thePlayer->TestCivFlag(static_cast<uint32_t>(kSiegePower - KDCivPowersManager::kFirstPower)) &&
+      gCivPowersManager.GetPowerInfo(kSiegePower, thePower)) {
+    return 0.0f;
+  }
+  return 1.0f;
+}
+
 std::string KDUITOPTechGETextParser::CostText() const {
   const KDTechTreeNode* theItem = ItemRecord();
   std::string theText;
   if (theItem != nullptr) {
-    // Civilization powers that scale a cost (factor f) are the powers'
-    // own to apply; here every cost is paid in full.
+    const float theFactor = CostFactor(*theItem);
+    if (theFactor == 0.0f) return "(" + UIMarkup::Escape(KDGetString(kFreeString).ToUTF8()) + ")";
     for (const TechCostEntry& theEntry : kTechCostEntries) {
       const int32_t theCost = theItem->mData->mCosts[theEntry.mResource];
       if (theCost <= 0) continue;
-      theText += "/t[" + std::string(theEntry.mPicture) + "] " + std::to_string(theCost) + " ";
+      const auto theAmount = static_cast<int32_t>(static_cast<float>(theCost) * theFactor);
+      theText += "/t[" + std::string(theEntry.mPicture) + "] " + std::to_string(theAmount) + " ";
     }
   }
   if (theText.empty()) return UIMarkup::Escape(KDGetString(kNoCostString).ToUTF8());
@@ -204,10 +232,25 @@ void KDUITOPTechGETextParser::Expand(const std::string& inInput, std::string& ou
       }
     } else if (Tag("pop")) {
       const KDUnitClass* theClass = ObjectClass();
-      const int32_t thePopulation = theClass != nullptr ? theClass->mPlayerValues.mPopulation : 0;
-      if (thePopulation > 1) outOutput += " /t[textures\\population] " + std::to_string(thePopulation);
+      int32_t thePopulation = theClass != nullptr ? theClass->mPlayerValues.mPopulation : 0;
+      if (thePopulation > 1) {
+        // The double-room power halves what its classes outside its set take.
+        KDCivPowerRecord thePower;
+        if (mOwner != nullptr && mOwner->TestCivFlag(KDPlayer::kCivFlagDoubleRoom) &&
+            gCivPowersManager.GetPowerInfo(kDoubleRoomPower, thePower) && thePower.mUnitSet >= 0 &&
+            !theClass->IsInUnitSet(static_cast<uint32_t>(thePower.mUnitSet))) {
+          thePopulation /= 2;
+        }
+        outOutput += " /t[textures\\population] " + std::to_string(thePopulation);
+      }
     } else if (Tag("tilemouse") || Tag("mouse")) {
-      // The pointer records' help texts come with the pointer table.
+      // The shown pointer's help: its first text for "mouse", its second
+      // for "tilemouse"; a single blank stands for none.
+      const bool theTile = inInput[theSlash + 1] == 't';
+      if (const KDDMousePointers* thePointer = KDFindMousePointer(KDGetShownMousePointer())) {
+        const std::string theText = KDGetDBText(theTile ? thePointer->mAlternateHelpString : thePointer->mHelpString);
+        if (theText != " ") AppendDatabaseText(theText, outOutput, inDepth);
+      }
     } else if (Tag("mine") || Tag("fish")) {
       const bool theMine = inInput.compare(theSlash + 1, 4, "mine") == 0;
       int32_t theFirst = 0, theSecond = 0;
@@ -262,44 +305,38 @@ void KDUITOPTechGETextParser::Expand(const std::string& inInput, std::string& ou
   }
 }
 
+std::string KDUITOPTechGETextParser::HotKeyText() const {
+  if (mHotKeyTable == nullptr) return {};
+  const KDPlayer* thePlayer = mOwner != nullptr ? mOwner : gWorld.GetLocalPlayer();
+  const int32_t theCivilization = thePlayer != nullptr ? thePlayer->GetCivilizationNumber() : 0;
+  KDHotKeyCombination theKey;
+  bool theFound = false;
+  const KDTechTreeNode* theItem = mItemHotKey ? ItemRecord() : nullptr;
+  if (theItem != nullptr) {
+    // Research keys are kept under the name of their chain's last step.
+    theFound = mHotKeyTable->Find(theCivilization, theItem->mData->mHotKeyGroup, theItem->GetChainEndName(), theKey);
+  } else if (mGlobalHotKey) {
+    theFound = mHotKeyTable->Find(theCivilization, 0, kGlobalHotKeyName, theKey);
+  }
+  std::string theText;
+  if (theFound) KDHotKeyTable::GetKeyText(theKey, theText);
+  return theText;
+}
+
 std::string KDUITOPTechGETextParser::Parse(const std::string& inText) {
   std::string thePrepared;
   PreprocessString(inText, thePrepared);
-  std::string theResult;
-  size_t i = 0;
-  while (i < thePrepared.size()) {
-    const size_t theSlash = thePrepared.find('/', i);
-    if (theSlash == std::string::npos) {
-      theResult.append(thePrepared, i, std::string::npos);
-      break;
-    }
-    theResult.append(thePrepared, i, theSlash - i);
-    size_t at = theSlash + 1;
-    if (TechStartsWith(thePrepared, at, "/")) {
-      theResult += "//";
-      i = at + 1;
-      continue;
-    }
-    if (TechStartsWith(thePrepared, at, "action")) {
-      const uint32_t theString = mPointerMode == 0 ? kActionNormalString : mPointerMode == 28 ? kActionMoveString : kActionOtherString;
-      theResult += UIMarkup::Escape(KDGetString(theString).ToUTF8());
-      i = at + 6;
-      continue;
-    }
-    if (TechStartsWith(thePrepared, at, "hotkey")) {
-      // The hot-key table names no key for the item here: nothing.
-      i = at + 6;
-      continue;
-    }
-    if (TechStartsWith(thePrepared, at, "mana") || TechStartsWith(thePrepared, at, "engage")) {
-      // Their data (special powers, the engage flag) is missing: the tag
-      // shows as its text from the slash on.
-      theResult += "//";
-      i = at;
-      continue;
-    }
-    theResult += '/';
-    i = at;
-  }
-  return theResult;
+  const auto theAction = [this](std::string& outText) {
+    const uint32_t theString = mPointerMode == 0 ? kActionNormalString : mPointerMode == 28 ? kActionMoveString : kActionOtherString;
+    outText = KDGetString(theString).ToUTF8();
+    return true;
+  };
+  const auto theHotKey = [this](std::string& outText) {
+    outText = HotKeyText();
+    return true;
+  };
+  // The special powers' mana and the engage flag are not read here: those
+  // tags show as their text.
+  const auto theMissing = [](std::string&) { return false; };
+  return KDUIExpandDrawTimeTags(thePrepared, {{"action", theAction}, {"hotkey", theHotKey}, {"mana", theMissing}, {"engage", theMissing}});
 }

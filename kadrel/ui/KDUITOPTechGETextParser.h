@@ -12,6 +12,7 @@
 #include <string>
 
 class KDComplexUnit;
+class KDHotKeyTable;
 class KDPlayer;
 class KDTechTreeNode;
 class KDUnitClass;
@@ -29,6 +30,12 @@ class KDUITOPTechGETextParser {
   static constexpr uint32_t kActionNormalString = 30529;
   static constexpr uint32_t kActionMoveString = 30542;
   static constexpr uint32_t kActionOtherString = 30528;
+  /// Civilization powers the costs and population shown follow.
+  static constexpr int32_t kSweatShopPower = 67;
+  static constexpr int32_t kSiegePower = 78;
+  static constexpr int32_t kDoubleRoomPower = 90;
+  /// The global hot key "hotkey" names when there is no item.
+  static constexpr const char* kGlobalHotKeyName = "Global_Action Select";
 
   /// For inUnit (null: none) and its owner; item 100000 (none).
   explicit KDUITOPTechGETextParser(KDComplexUnit* inUnit);
@@ -49,8 +56,12 @@ class KDUITOPTechGETextParser {
   /// The game form's pointer mode (for "action").
   int32_t mPointerMode = 0;
   bool mNotEmpty = false;
+  /// "hotkey" names the item's key; without an item, the global select key
+  /// when mGlobalHotKey.
   bool mItemHotKey = true;
   bool mGlobalHotKey = false;
+  /// The keys "hotkey" reads (the interface's own table; null: none).
+  const KDHotKeyTable* mHotKeyTable = nullptr;
 
  private:
   void Expand(const std::string& inInput, std::string& outOutput, uint32_t inDepth);
@@ -66,6 +77,10 @@ class KDUITOPTechGETextParser {
   /// is the name a player typed).
   std::string TypeName(bool& outFeminine, bool& outFromPlayer) const;
   std::string CostText() const;
+  /// What the focus unit pays of the item's cost (0: nothing).
+  float CostFactor(const KDTechTreeNode& inItem) const;
+  /// The key text of "hotkey", "(Ctrl-A)" style; empty when none is bound.
+  std::string HotKeyText() const;
   bool IsLocalParser() const;
   bool HasUnmetPrerequisites(std::string& outList) const;
 };

@@ -554,6 +554,9 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   bool IsItemQueued(int32_t inItemID) const;
   /// ms the item of the node takes in this building.
   int32_t GetProductionTime(const KDTechTreeNode* inNode) const;
+  /// What this building pays of the node's cost: 1, or the sweat-shop
+  /// factor of a unit it makes (0 for the research that the power names).
+  float GetProductionCostScale(const KDTechTreeNode* inNode) const;
   /// 0..1 of the item under production.
   float GetProductionProgress() const;
   /// A deck building (class 507) makes the item's unit on itself at once.

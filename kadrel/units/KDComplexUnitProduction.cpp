@@ -124,6 +124,17 @@ void KDComplexUnit::UndoQueuedEntry(int32_t inItemID) {
   AddLimitedTypeQueued(inItemID, -1);
 }
 
+float KDComplexUnit::GetProductionCostScale(const KDTechTreeNode* inNode) const {
+  const KDPlayer* theOwner = GetOwner();
+  KDSweatShopPower thePower;
+  if (inNode == nullptr || theOwner == nullptr || mSweatShop == 0 || !FindSweatShopPower(thePower)) return 1.0f;
+  if (ProducedClass(inNode) != nullptr) {
+    return SweatShopFactor(*theOwner, mUnitClass, thePower, thePower.mCostFactorA, thePower.mCostFactorB, 2.0f);
+  }
+  if (inNode->GetKind() == kChargeResearchKind && inNode->mData->mPrerequisites[0] == thePower.mTechnologyID) return 0.0f;
+  return 1.0f;
+}
+
 int32_t KDComplexUnit::GetProductionTime(const KDTechTreeNode* inNode) const {
   if (inNode == nullptr) return 0;
   const KDPlayer* theOwner = GetOwner();
@@ -154,15 +165,7 @@ void KDComplexUnit::QueueProduction(int32_t inItemID, bool inAtFront, bool inPay
   if (theNode == nullptr || mUnitClass == nullptr) return;
   const int32_t theClassID = mUnitClass->mClassID;
   KDUnitClass* theProduct = ProducedClass(theNode);
-  float theScale = 1.0f;
-  KDSweatShopPower thePower;
-  if (mSweatShop != 0 && FindSweatShopPower(thePower)) {
-    if (theProduct != nullptr) {
-      theScale = SweatShopFactor(*theOwner, mUnitClass, thePower, thePower.mCostFactorA, thePower.mCostFactorB, 2.0f);
-    } else if (theNode->GetKind() == kChargeResearchKind && theNode->mData->mPrerequisites[0] == thePower.mTechnologyID) {
-      theScale = 0.0f;
-    }
-  }
+  const float theScale = GetProductionCostScale(theNode);
   if (inPay && !theOwner->CanAffordItem(theNode, theClassID, 1, theScale, nullptr)) return;
   if (theNode->mIsOffered == 0) return;
   if (IsLimitedType(theProduct) && theOwner->GetCounterSum(true, true) >= theOwner->mLimitedUnitCap) return;

@@ -1,8 +1,8 @@
 // Fuzzes the interface's texts from players and data: a help string with
-// any tags through the technology parser, with any custom unit name, and a
-// peer's chat message (name and text) through the chat column. Input: the
-// help string, a 0 byte, the custom name, a 0 byte, the chat name, a 0 byte,
-// the chat message.
+// any tags through the technology and special-power parsers, with any
+// custom unit name, and a peer's chat message (name and text) through the
+// chat column. Input: the help string, a 0 byte, the custom name, a 0 byte,
+// the chat name, a 0 byte, the chat message.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,6 +12,7 @@
 #include "engine/ui/UIForm.h"
 #include "kadrel/ui/KDUICChatLine.h"
 #include "kadrel/ui/KDUIChatColumn.h"
+#include "kadrel/ui/KDUITOPSpellGETextParser.h"
 #include "kadrel/ui/KDUITOPTechGETextParser.h"
 
 namespace {
@@ -52,6 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
   const std::string theText = theParser.Parse(theParts[0]);
   // A custom name shows exactly as typed: never more tags than the string had.
   if (theText.size() > 64 * (theParts[0].size() + theParts[1].size()) + 4096) __builtin_trap();
+  // The special-power parser expands nothing: at most one escape a character.
+  KDUITOPSpellGETextParser theSpell(0, 0);
+  if (theSpell.Parse(theParts[0]).size() > 2 * theParts[0].size()) __builtin_trap();
   KDUIChatColumn& theColumn = Column();
   const uint32_t theLines = theColumn.AddMessage({1, 0, 0, 1}, theParts[2], "", theParts[3], 1000, false);
   // Each line takes at least one character or ends the message.

@@ -355,6 +355,32 @@ TEST(UIMarkup, ColoursAlignmentAndDefault) {
   EXPECT_EQ(theLines[1].mSpans[0].mText, "right/r300/g0/b0#x") << "a channel past 255 is text";
 }
 
+TEST(UIMarkup, StyleBitsLastUntilTheDefault) {
+  const UIColour kWhite{1, 1, 1, 1};
+  const auto theLines = UIMarkup::Parse("a/s32#b/t[p]/fdc /s256#d //s32#e", kWhite);
+  ASSERT_EQ(theLines.size(), 1u);
+  const std::vector<UIMarkupSpan> theSpans{
+      {"a", kWhite}, {"b", kWhite, "", 32}, {"", kWhite, "p", 32}, {"c /s256#d /s32#e", kWhite}};
+  EXPECT_EQ(theLines[0].mSpans, theSpans) << "a style past 255 or an escaped one is text";
+  // A label hands the style to the renderer with its text, line by line
+  // under the pointer.
+  UIControlRecord theRecord;
+  theRecord.mPixelHeight = 10;
+  UITextLabel theLabel(nullptr, theRecord, {0, 0, 200, 40});
+  theLabel.SetText("plain\n/s32#done");
+  UIDrawList theItems;
+  theLabel.CopyData(theItems);
+  std::vector<std::pair<std::string, uint32_t>> theTexts;
+  for (const UIDrawItem& theItem : theItems) {
+    if (theItem.mKind == UIDrawItem::kText) theTexts.emplace_back(theItem.mText, theItem.mStyle);
+  }
+  EXPECT_EQ(theTexts, (std::vector<std::pair<std::string, uint32_t>>{{"plain", 0}, {"done", 32}}));
+  for (const auto& [theY, theLine] : {std::pair{0.0f, 0}, std::pair{11.9f, 0}, std::pair{12.0f, 1}, std::pair{23.9f, 1},
+                                      std::pair{24.0f, -1}, std::pair{-1.0f, -1}}) {
+    EXPECT_EQ(theLabel.GetLineFromMousePosition({5.0f, theY}), theLine) << theY;
+  }
+}
+
 TEST(UIMarkup, InlinePicturesAndEscapes) {
   const UIColour kWhite{1, 1, 1, 1};
   const auto theLines = UIMarkup::Parse("Cost /t[textures\\gold] 50 //t[x] /t[open", kWhite);

@@ -14,6 +14,7 @@
 #include "kadrel/units/KDSavedGroup.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/ui/KDUICUnitIconBar.h"
+#include "kadrel/units/KDUGAttackUnit.h"
 #include "tests/kadrel/ui/KDGameFormTestSupport.h"
 
 namespace {
@@ -315,4 +316,43 @@ TEST_F(KDUICUnitIconBarTest, PassengerClickUnloadsItOrWithShiftItsKind) {
   ASSERT_EQ(theUnloads.size(), 3u) << "the two passengers of the clicked kind";
   EXPECT_EQ(theUnloads[1]->mPassengerID, thePassengers[0]->mUnitID);
   EXPECT_EQ(theUnloads[2]->mPassengerID, thePassengers[1]->mUnitID);
+}
+
+TEST_F(KDUICUnitIconBarTest, AircraftLaunchFromAnAirFieldUnlessARunwayOrTheAircraftIsBusy) {
+  struct Case {
+    const char* mName;
+    bool mFieldBusy;
+    bool mAircraftBusy;
+    size_t mLaunches;
+  };
+  KDUnitClass* theFieldClass = MakeClass(71, 21);
+  theFieldClass->mContainerValues.mPassengerCapacity = 4;
+  theFieldClass->mContainerValues.mAirTrafficIndex = 2;
+  KDUnitClass* theAircraftClass = MakeClass(25, 5);
+  int32_t theX = 4;
+  for (const Case& theCase : {Case{"free", false, false, 1}, Case{"runway busy", true, false, 0},
+                              Case{"aircraft busy", false, true, 0}}) {
+    KDComplexUnit* theField = Placed(theFieldClass, theX, 12);
+    theX += 4;
+    theField->mIsComplete = 1;
+    mHolders.push_back(theField);
+    KDComplexUnit* theAircraft = Placed(theAircraftClass, theX, 14);
+    theField->mPassengers.push_back(theAircraft);
+    // The runway list of aircraft (list 1), or the aircraft's own.
+    for (KDComplexUnit* theUnit : {theField, theAircraft}) {
+      while (theUnit->mGoalQueues.size() < 2) theUnit->mGoalQueues.emplace_back(theUnit);
+    }
+    if (theCase.mFieldBusy) theField->AddGoal(std::make_unique<KDUGAttackUnit>(theField, nullptr, 0), 1);
+    if (theCase.mAircraftBusy) theAircraft->AddGoal(std::make_unique<KDUGAttackUnit>(theAircraft, nullptr, 0), 1);
+    mOwner->mSelection->Clear();
+    Select({theField});
+    mBar->Refresh();
+    ASSERT_EQ(mBar->GetMode(), KDUICUnitIconBar::kPassengers) << theCase.mName;
+    const size_t theBefore = SentOf<KDMScrambleAircraft>().size();
+    Press(0);
+    const auto theLaunches = SentOf<KDMScrambleAircraft>();
+    ASSERT_EQ(theLaunches.size() - theBefore, theCase.mLaunches) << theCase.mName;
+    EXPECT_TRUE(SentOf<KDMImmediateCargoUnload>().empty()) << theCase.mName << ": an air field never unloads";
+    if (theCase.mLaunches == 1) EXPECT_EQ(theLaunches.back()->mAircraftID, theAircraft->mUnitID);
+  }
 }

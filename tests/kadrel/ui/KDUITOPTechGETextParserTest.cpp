@@ -1,5 +1,6 @@
 // The technology help-text parser, golden: each tag's expansion for a unit
-// of the local player or another, and texts from players kept literal.
+// of the local player or another, and texts from players kept literal; the
+// special-power parser's names and failing tags.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +9,15 @@
 #include "engine/ui/UIMarkup.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/ui/KDUITOPTechGETextParser.h"
+#include "engine/ge/GEInputEvents.h"
+#include "engine/is/ISKeyboard.h"
+#include "kadrel/ui/KDHotKeyTable.h"
+#include "kadrel/ui/KDUITOPSpellGETextParser.h"
+#include "tests/kadrel/calamities/KDTestCalamityKinds.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "tests/kadrel/player/KDCivilizationTestSupport.h"
+#include "tests/kadrel/units/KDProductionFixture.h"
 #include "tests/kadrel/ui/KDGameFormTestSupport.h"
 
 namespace {
@@ -127,4 +136,139 @@ TEST_F(KDUITOPTechGETextParserTest, DatabaseTextThatNamesItselfStopsAtTheDepthBo
   mDatabase.SetString(kLanceName, UWideString("X/type"));
   const std::string theShown = Shown("/unit");
   EXPECT_EQ(theShown, "XXXXX/type");
+}
+
+class KDUITOPTechGETextParserItemTest : public KDUITOPTechGETextParserTest {
+ protected:
+  void SetUp() override {
+    KDUITOPTechGETextParserTest::SetUp();
+    KDTestGiveTree(mOwner);
+    mMain.SetString(31529, UWideString("Ctrl"));
+    mMain.SetString(KDUITOPTechGETextParser::kPrerequisitesString, UWideString("Needs:"));
+    mDatabase.SetString(kBronzeName, UWideString("Bronze"));
+    // Item 1500 costs food and wood; its chain ends at 1502, whose key name
+    // the table keeps; 1501 is a prerequisite not yet researched.
+    KDTestAddTechItem(mData, mOwner, 1500, 0, {50, 0, 0, 0, 20}, 1000, 1);
+    mData.back().mHotKeyGroup = 3;
+    mData.back().mSuccessor = 1502;
+    mData.back().mPrerequisites = {1501, 0, 0, 0};
+    KDTestAddTechItem(mData, mOwner, 1501, 0, {0, 0, 0, 0, 0}, 1000, 1);
+    mData.back().mNameStringID = kBronzeName;
+    KDTestAddTechItem(mData, mOwner, 1502, 0, {0, 0, 0, 0, 0}, 1000, 1);
+    mData.back().mHotKeyName = "Hone Blades";
+    mKeys.SetEntry(mOwner->GetCivilizationNumber(), 3, "Hone Blades", KDHotKeyCombination{0, kisModifierControl, kgeKeyTab});
+    mKeys.SetEntry(mOwner->GetCivilizationNumber(), 0, KDUITOPTechGETextParser::kGlobalHotKeyName,
+                   KDHotKeyCombination{0, 0, kgeKeyEscape});
+  }
+  void TearDown() override {
+    mOwner->mTechTree.reset();
+    KDUITOPTechGETextParserTest::TearDown();
+  }
+  std::string ItemShown(const std::string& inText, int32_t inItem, bool inGlobal = false) {
+    KDUITOPTechGETextParser theParser(mUnit);
+    theParser.mItemID = inItem;
+    theParser.mHotKeyTable = &mKeys;
+    theParser.mGlobalHotKey = inGlobal;
+    return UIMarkup::StripMarkup(theParser.Parse(inText));
+  }
+  static constexpr int32_t kBronzeName = 40022;
+  std::deque<KDTechTreeNodeData> mData;
+  KDHotKeyTable mKeys;
+};
+
+TEST_F(KDUITOPTechGETextParserItemTest, HotKeyNamesTheItemsChainKeyElseTheGlobalSelectKey) {
+  struct Case {
+    int32_t mItem;
+    bool mGlobal;
+    const char* mShown;
+  };
+  for (const Case& theCase : {Case{1500, false, "Key (Ctrl-Tab)"}, Case{1500, true, "Key (Ctrl-Tab)"},
+                              Case{KDUITOPTechGETextParser::kNoItem, true, "Key (Escape)"},
+                              Case{KDUITOPTechGETextParser::kNoItem, false, "Key "},
+                              Case{1501, false, "Key "}}) {
+    EXPECT_EQ(ItemShown("Key /hotkey", theCase.mItem, theCase.mGlobal), theCase.mShown) << theCase.mItem << theCase.mGlobal;
+  }
+}
+
+TEST_F(KDUITOPTechGETextParserItemTest, CostsListTheirResourcesAndPrerequisitesReplaceTheBraces) {
+  KDUITOPTechGETextParser theParser(mUnit);
+  theParser.mItemID = 1500;
+  EXPECT_EQ(theParser.Parse("/res"), "/t[textures\\food] 50 /t[textures\\wood] 20");
+  EXPECT_EQ(ItemShown("/prereq{Ready.}", 1500), "Needs: Bronze");
+  mOwner->mTechTree->GetDatabaseRecord(1501)->mIsResearched = 1;
+  EXPECT_EQ(ItemShown("/prereq{Ready.}", 1500), "Ready.");
+}
+
+TEST_F(KDUITOPTechGETextParserTest, SpellTagsNameThePowerOrShowThemselvesWhenTheyCannot) {
+  constexpr int32_t kPower = 7, kPowerName = 40023;
+  mDatabase.SetString(kPowerName, UWideString("Hail /r255/g0/b0#storm"));
+  KDRecord theRecord = KDMakeTestCalamityRecord(kPower, 2, 1000);
+  theRecord.SetInt32(KDCalamityLayout::kNameStringID.mOffset, kPowerName);
+  KDAddTestCalamityClass<KDTestGlobalKind>(KDCalamityManager::Instance(), theRecord);
+  struct Case {
+    int32_t mPower;
+    const char* mText;
+    const char* mShown;
+  };
+  for (const Case& theCase : {
+           Case{kPower, "Casts /calamity.", "Casts Hail /r255/g0/b0#storm."},
+           Case{kPower, "a//b /r255/g0/b0#c", "a/b c"},
+           Case{kPower, "In /area effect", "In /area effect"},
+           Case{0, "Casts /calamity.", "Casts /calamity."},
+           Case{kPower + 1, "/calamity", "/calamity"},
+       }) {
+    KDUITOPSpellGETextParser theParser(theCase.mPower, 1);
+    EXPECT_EQ(UIMarkup::StripMarkup(theParser.Parse(theCase.mText)), theCase.mShown) << theCase.mText;
+    EXPECT_TRUE(theParser.mNotEmpty);
+  }
+  KDCalamityManager::Instance().DeleteClasses();
+}
+
+TEST_F(KDUITOPTechGETextParserItemTest, PowersScaleTheCostsAndHalveThePopulationShown) {
+  KDTestAddTechItem(mData, mOwner, 1503, mLand->mClassID, {50, 0, 0, 0, 20}, 1000, 1);
+  // The item's unit class is found by its id.
+  KDUnitClass*& theEntry = gUnitClasses[static_cast<size_t>(mLand->mClassID)];
+  KDUnitClass* const theSavedClass = theEntry;
+  theEntry = mLand;
+  mMain.SetString(KDUITOPTechGETextParser::kFreeString, UWideString("free"));
+  FSMemoryFile thePowers = KDTestPowerFile({KDCivPowerRecord{0, KDUITOPTechGETextParser::kSweatShopPower},
+                                            KDCivPowerRecord{0, KDUITOPTechGETextParser::kSiegePower},
+                                            KDCivPowerRecord{0, KDUITOPTechGETextParser::kDoubleRoomPower, 0, 6}});
+  ASSERT_EQ(gCivPowersManager.LoadPowers(thePowers), keseOK);
+  const auto theSavedHook = KDComplexUnit::sSweatShopPowerInfo;
+  KDComplexUnit::sSweatShopPowerInfo = [](KDSweatShopPower&) { return true; };
+  Select({mUnit});
+  const auto Cost = [&] {
+    KDUITOPTechGETextParser theParser(mUnit);
+    theParser.mItemID = 1503;
+    return UIMarkup::StripMarkup(theParser.Parse("[/res]"));
+  };
+  const auto CostMarkup = [&] {
+    KDUITOPTechGETextParser theParser(mUnit);
+    theParser.mItemID = 1503;
+    return theParser.Parse("/res");
+  };
+  EXPECT_EQ(CostMarkup(), "/t[textures\\food] 50 /t[textures\\wood] 20") << "no power acts";
+  mUnit->mSweatShop = 1;
+  EXPECT_EQ(CostMarkup(), "/t[textures\\food] 100 /t[textures\\wood] 40") << "a sweat shop without its own factors pays twice";
+  mUnit->mSweatShop = 0;
+  mUnit->mSuperSiege = 1;
+  EXPECT_EQ(Cost(), "[ 50  20]") << "the siege power not held";
+  mOwner->SetCivFlag(KDUITOPTechGETextParser::kSiegePower - KDCivPowersManager::kFirstPower, true);
+  EXPECT_EQ(Cost(), "[(free)]");
+  mUnit->mSuperSiege = 0;
+  // Population: halved for a class outside the double-room power's set.
+  mLand->mPlayerValues.mPopulation = 3;
+  mOwner->SetCivFlag(KDPlayer::kCivFlagDoubleRoom, true);
+  KDUITOPTechGETextParser theParser(mUnit);
+  EXPECT_EQ(theParser.Parse("[/pop]"), "[ /t[textures\\population] 1]");
+  if (mLand->mUnitSetBits.GetBitCount() <= 6) mLand->mUnitSetBits.Reset(64);
+  mLand->mUnitSetBits.Set(6);
+  EXPECT_EQ(theParser.Parse("[/pop]"), "[ /t[textures\\population] 3]") << "in the power's set";
+  mLand->mUnitSetBits.Clear(6);
+  mLand->mPlayerValues.mPopulation = 0;
+  mOwner->SetCivFlag(KDPlayer::kCivFlagDoubleRoom, false);
+  KDComplexUnit::sSweatShopPowerInfo = theSavedHook;
+  gCivPowersManager.Clear();
+  theEntry = theSavedClass;
 }

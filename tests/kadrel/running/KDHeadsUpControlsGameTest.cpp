@@ -1,0 +1,299 @@
+// End to end through the game form's heads-up controls: a new game on the
+// sample data where player 1 has four soldiers. The player drags a box
+// round them (the icon bar shows four icons at full health), Ctrl-clicks
+// the first icon (three stay selected), clicks an empty saved-group slot
+// (the group is made of the three), Ctrl-clicks another icon away and
+// clicks the group slot again (the group's three are selected again), then
+// right-clicks the middle of the minimap (the three walk there). Each press
+// goes through the form to its control; what the controls send is stamped
+// as the communications object's local input and executed in the turn
+// stream. The game is played twice and gives the same checksum at every
+// turn.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/ge/GEInputEvents.h"
+#include "engine/is/ISKeyboard.h"
+#include "engine/ne/NEMessage.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "engine/ui/UIManager.h"
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMLassoMessages.h"
+#include "kadrel/communications/KDMMovementOrders.h"
+#include "kadrel/communications/KDMSelectionMessages.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/graphics/KDCameraControl.h"
+#include "kadrel/graphics/KDRenderObject.h"
+#include "kadrel/persistent/KDGameState.h"
+#include "kadrel/physics/KDPhysics.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/ui/KDALasso.h"
+#include "kadrel/ui/KDAMouseClick.h"
+#include "kadrel/ui/KDCommunicationsLink.h"
+#include "kadrel/ui/KDUICUnitIconBar.h"
+#include "kadrel/ui/KDUIFMainGame.h"
+#include "kadrel/ui/KDUIMiniMap.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDGoalQueueContainer.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDSavedGroup.h"
+#include "kadrel/units/KDSelectedGroup.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitGoal.h"
+#include "kadrel/world/KDWorld.h"
+#include "tests/kadrel/core/KDEntryTestSupport.h"
+#include "tests/kadrel/core/KDGameRunTestSupport.h"
+#include "tests/kadrel/core/KDNewGameOptions.h"
+#include "tests/kadrel/ui/KDGameFormTestSupport.h"
+
+namespace kdheadsupgame {
+
+constexpr uint8_t kHudTickRate = 40;
+constexpr uint32_t kHudSetupTurns = 6;
+constexpr uint32_t kHudStepTurns = 40;
+constexpr int32_t kHudSoldierClass = 1905;
+constexpr int32_t kHudSoldiers = 4;
+
+struct KDHeadsUpRecord {
+  bool mStarted = false;
+  std::vector<uint32_t> mChecksums;
+  std::vector<uint32_t> mOwn;
+  std::vector<uint8_t> mSent;          ///< the types of the messages the controls sent
+  std::vector<size_t> mSelected;       ///< the selection after each step
+  std::vector<size_t> mIcons;          ///< the icon bar's entries after each step
+  bool mFullHealth = true;             ///< every icon's bar was all green
+  size_t mGroupMembers = 0;            ///< saved group 0 once made
+  size_t mMoving = 0;                  ///< soldiers walking after the minimap click
+  float mGoalX = 0.0f, mGoalY = 0.0f;  ///< where the minimap order leads
+};
+
+KDTurnChecksums sChecksums;
+std::vector<NEMessage*> sOutbox;
+
+class KDPlaceHudSoldiersMessage : public NEMessage {
+ public:
+  KDPlaceHudSoldiersMessage() : NEMessage(217, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDUnitClass* const theClass = KDGetUnitClass(kHudSoldierClass);
+    KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
+    if (theClass == nullptr || thePlayer == nullptr) return;
+    for (int32_t i = 0; i < kHudSoldiers; ++i) {
+      const UMVector3 theAt{static_cast<float>(6 + 2 * i), 12.0f, 0.0f};
+      if (KDUnit* theUnit = theClass->CreateUnitAt(thePlayer, theAt, 0.0f)) theUnit->Dereference();
+    }
+  }
+};
+
+void QueueTurns(uint32_t inCount, std::vector<NEMessage*> inFirstTurn) {
+  KDQueueTurns(inCount, kHudTickRate, [&inFirstTurn](uint32_t inTurn) {
+    return inTurn == 0 ? inFirstTurn : std::vector<NEMessage*>{};
+  });
+}
+
+UIPoint Pixel(float inX, float inY) {
+  GE2DPoint thePixel;
+  KDRenderObject::GetGameViewport().ConvertWorldToPixel({inX, inY, 0.0f}, thePixel);
+  return {thePixel.x, thePixel.y};
+}
+
+/// The icon bar at (100, 700), 604 x 44: 30 slots of 20 pixels after its
+/// 2-pixel border.
+UIPoint Slot(uint32_t inSlot) { return {102.0f + 20.0f * static_cast<float>(inSlot) + 10.0f, 722.0f}; }
+
+/// A press and release as the interface loop runs them: the form's mouse
+/// handling and pass under the world read lock, then the queued actions
+/// under the write lock.
+void Press(KDUIFMainGame& ioForm, uint32_t inButton, const UIPoint& inFrom, const UIPoint& inTo) {
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  theLock->ReadLock();
+  ioForm.MouseDown(inFrom, inButton);
+  ioForm.MouseUp(inTo, inButton);
+  ioForm.Update();
+  theLock->ReadUnlock();
+  theLock->WriteLock();
+  ioForm.GetLassoAction().Perform();
+  ioForm.GetMouseClickAction().Perform();
+  theLock->WriteUnlock();
+}
+
+void Deliver(uint32_t& ioTurns) {
+  std::vector<NEMessage*> theInputs;
+  theInputs.swap(sOutbox);
+  QueueTurns(kHudStepTurns, theInputs);
+  ioTurns += kHudStepTurns;
+  sChecksums.RunUntil(ioTurns);
+}
+
+/// The selection and the icons the bar shows after the form's next pass.
+void Observe(KDUIFMainGame& ioForm, KDUICUnitIconBar& inBar, KDHeadsUpRecord& ioRecord) {
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  theLock->ReadLock();
+  ioForm.Update();
+  const KDPlayer* const theOwner = gWorld.GetKDPlayer(1);
+  ioRecord.mSelected.push_back(theOwner != nullptr ? theOwner->mSelection->GetMemberCount() : 0);
+  ioRecord.mIcons.push_back(inBar.GetEntries().size());
+  for (const KDUIIconEntry& theEntry : inBar.GetEntries()) ioRecord.mFullHealth = ioRecord.mFullHealth && theEntry.mHealth == 1.0f;
+  theLock->ReadUnlock();
+}
+
+KDHeadsUpRecord PlayHeadsUp() {
+  KDHeadsUpRecord theRecord;
+  gGameState.mSessionSeed = 37;
+  KDGameOptions theOptions = KDNewGameOptions(2);
+  theOptions.mMapSize = 1;
+  UWideString theError;
+  theRecord.mStarted = gGameState.StartGame(theOptions, theError);
+  if (!theRecord.mStarted || gPhysicsThread == nullptr || gCommunications == nullptr) return theRecord;
+  gPhysicsThread->PostAndWait(kKDPhysicsReset);
+  gPhysicsThread->SeedRandom(gWorld.mGameSeed);
+  sChecksums.Listen();
+  QueueTurns(kHudSetupTurns, {});
+  QueueTurns(1, {new KDPlaceHudSoldiersMessage});
+  uint32_t theTurns = kHudSetupTurns + 1;
+  sChecksums.RunUntil(theTurns);
+  uint8_t theOwnerID = 0;
+  {
+    TSReadWriteLock* const theLock = gWorld.GetLock();
+    theLock->ReadLock();
+    if (const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1)) {
+      for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+        const KDComplexUnit* theSoldier = static_cast<KDUnit*>(theUnit)->mComplexUnit;
+        if (theSoldier != nullptr && theSoldier->mUnitClass->mClassID == kHudSoldierClass) theRecord.mOwn.push_back(theUnit->mUnitID);
+      }
+      theOwnerID = thePlayer->mCommID;
+    }
+    theLock->ReadUnlock();
+  }
+  KDGetCommunicationsLink().mSendToAll = [theOwnerID, &theRecord](KDMessage* inMessage) {
+    inMessage->mSource = theOwnerID;
+    gCommunications->StampLocalInput(*inMessage);
+    theRecord.mSent.push_back(inMessage->mType);
+    sOutbox.push_back(inMessage);
+  };
+  const int32_t theSavedLocal = gWorld.mLocalPlayerIndex;
+  gWorld.mLocalPlayerIndex = 1;
+  GEViewport& theViewport = KDRenderObject::GetGameViewport();
+  const GEViewport theSavedViewport = theViewport;
+  KDLookStraightDown(11.0f, 12.0f, 40.0f);
+  theViewport.SetFrontClippingDistance(1.0f);
+  theViewport.SetRearClippingDistance(1000.0f);
+  GEViewport theCameraViewport = theViewport;
+  gCameraControl.SetViewport(&theCameraViewport);
+  ISKeyboard* const theSavedKeyboard = gISKeyboard;
+  ISKeyboard theKeyboard;
+  gISKeyboard = &theKeyboard;
+  theKeyboard.StartThread();
+  const auto Control = [&theKeyboard](bool inDown) {
+    GEInputEvent theEvent;
+    theEvent.mKind = inDown ? GEInputEvent::kKeyDown : GEInputEvent::kKeyUp;
+    theEvent.mKey = kgeKeyControl;
+    theKeyboard.Apply({theEvent});
+  };
+  {
+    UIManager theManager(nullptr, nullptr, 1024, 768, nullptr, 0);
+    KDUIFMainGame theForm(&theManager, KDGameFormRecord());
+    UIControlRecord theBarRecord;
+    theBarRecord.mID = 450;
+    theBarRecord.mType = KDUICUnitIconBar::kControlType;
+    auto* theBar = new KDUICUnitIconBar(&theForm, theBarRecord, {100.0f, 700.0f, 604.0f, 44.0f});
+    theForm.AddControl(theBar);
+    UIControlRecord theMapRecord;
+    theMapRecord.mID = 26;
+    theMapRecord.mType = KDUIMiniMap::kControlType;
+    auto* theMiniMap = new KDUIMiniMap(&theForm, theMapRecord, {880.0f, 20.0f, 128.0f, 128.0f});
+    theForm.AddControl(theMiniMap);
+    theManager.Push(&theForm, false);
+    const uint32_t theGroupSlot = static_cast<uint32_t>(theBar->GetSelectionSlots()) + 1;
+    // A box round the soldiers.
+    Press(theForm, 0, Pixel(4.0f, 10.0f), Pixel(14.0f, 14.0f));
+    Deliver(theTurns);
+    Observe(theForm, *theBar, theRecord);
+    // Ctrl on the first icon takes its soldier out of the selection.
+    Control(true);
+    Press(theForm, 0, Slot(0), Slot(0));
+    Control(false);
+    Deliver(theTurns);
+    Observe(theForm, *theBar, theRecord);
+    // The empty first group slot makes the group of the selection.
+    Press(theForm, 0, Slot(theGroupSlot), Slot(theGroupSlot));
+    Deliver(theTurns);
+    Observe(theForm, *theBar, theRecord);
+    {
+      TSReadWriteLock* const theLock = gWorld.GetLock();
+      theLock->ReadLock();
+      const KDSavedGroup* theGroup = gWorld.GetKDPlayer(1)->GetSavedGroup(0);
+      theRecord.mGroupMembers = theGroup != nullptr ? theGroup->GetMemberCount() : 0;
+      theLock->ReadUnlock();
+    }
+    // One more out, then the group slot selects the group's three again.
+    Control(true);
+    Press(theForm, 0, Slot(0), Slot(0));
+    Control(false);
+    Deliver(theTurns);
+    Observe(theForm, *theBar, theRecord);
+    Press(theForm, 0, Slot(theGroupSlot), Slot(theGroupSlot));
+    Deliver(theTurns);
+    Observe(theForm, *theBar, theRecord);
+    // A right click in the middle of the minimap sends the selection there.
+    Press(theForm, 1, {944.0f, 84.0f}, {944.0f, 84.0f});
+    for (const NEMessage* theMessage : sOutbox) {
+      if (theMessage->mType != KDMPathTo::kID) continue;
+      theRecord.mGoalX = static_cast<const KDMPathTo*>(theMessage)->mX;
+      theRecord.mGoalY = static_cast<const KDMPathTo*>(theMessage)->mY;
+    }
+    Deliver(theTurns);
+    {
+      TSReadWriteLock* const theLock = gWorld.GetLock();
+      theLock->ReadLock();
+      for (uint32_t theID : theRecord.mOwn) {
+        const auto* theUnit = static_cast<KDUnit*>(gWorld.FindUnit(theID));
+        KDComplexUnit* theSoldier = theUnit != nullptr ? theUnit->mComplexUnit : nullptr;
+        const KDGoalQueueContainer* theQueue = theSoldier != nullptr ? theSoldier->GetGoalList(0) : nullptr;
+        bool theWalking = false;
+        for (size_t g = 0; theQueue != nullptr && g < theQueue->GetCount(); ++g) {
+          theWalking = theWalking || theQueue->GetAt(g)->mGoalType == kkdugtLocation;
+        }
+        theRecord.mMoving += theWalking ? 1 : 0;
+      }
+      theLock->ReadUnlock();
+    }
+  }
+  gISKeyboard = theSavedKeyboard;
+  gCameraControl.SetViewport(nullptr);
+  theViewport = theSavedViewport;
+  gWorld.mLocalPlayerIndex = theSavedLocal;
+  KDGetCommunicationsLink().mSendToAll = nullptr;
+  theRecord.mChecksums = sChecksums.Sums();
+  sChecksums.Stop();
+  return theRecord;
+}
+
+class KDHeadsUpControlsGameTest : public KDEntryGameTest {
+ protected:
+  KDHeadsUpControlsGameTest() : KDEntryGameTest("kdheadsupgame") {}
+};
+
+TEST_F(KDHeadsUpControlsGameTest, IconBarGroupsAndMinimapOrdersTwiceAlike) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDHeadsUpRecord> theGames = PlayTwiceInProgram<KDHeadsUpRecord>(&PlayHeadsUp);
+  ASSERT_EQ(theGames.size(), 2u);
+  for (const KDHeadsUpRecord& theGame : theGames) {
+    ASSERT_TRUE(theGame.mStarted);
+    ASSERT_EQ(theGame.mOwn.size(), static_cast<size_t>(kHudSoldiers));
+    EXPECT_EQ(theGame.mSent, (std::vector<uint8_t>{KDMSelectUnits::kID, KDMRemoveUnitFromSelectedGroup::kID,
+                                                   KDMSavedGroupCreate::kID, KDMRemoveUnitFromSelectedGroup::kID,
+                                                   KDMSavedGroupSelect::kID, KDMPathTo::kID}));
+    EXPECT_EQ(theGame.mSelected, (std::vector<size_t>{4, 3, 3, 2, 3}));
+    EXPECT_EQ(theGame.mIcons, (std::vector<size_t>{4, 3, 3, 2, 3}));
+    EXPECT_TRUE(theGame.mFullHealth);
+    EXPECT_EQ(theGame.mGroupMembers, 3u);
+    EXPECT_EQ(theGame.mMoving, 3u);
+    EXPECT_GT(theGame.mGoalX, 0.0f);
+    EXPECT_GT(theGame.mGoalY, 0.0f);
+  }
+  ASSERT_EQ(theGames[0].mChecksums.size(), theGames[1].mChecksums.size());
+  KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+}
+
+}  // namespace kdheadsupgame
