@@ -15,6 +15,7 @@
 #include "engine/fs/FSArchive.h"
 #include "engine/fs/FSFile.h"
 #include "engine/fs/FSMemoryFile.h"
+#include "engine/ge/GESurface.h"
 #include "engine/ne/NEMessage.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
@@ -26,6 +27,7 @@
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/persistent/KDPSaveGameHeader.h"
 #include "kadrel/ui/KDFrontEndTestSupport.h"
+#include "kadrel/ui/KDUIBMapBackground.h"
 #include "kadrel/ui/KDUIECampaignScreenEvents.h"
 #include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
@@ -234,10 +236,21 @@ class KDCampaignSelectionTest : public KDCampaignScreensTest {
 
   /// Packs "Saga" with the scenarios inFiles (titles empty); inLeaveOut names
   /// a listed scenario whose file is not packed.
-  void WritePackage(const std::vector<std::string>& inFiles, const std::string& inLeaveOut = "") {
+  /// inPicture names the campaign's map picture, packed as a small TGA.
+  void WritePackage(const std::vector<std::string>& inFiles, const std::string& inLeaveOut = "",
+                    const std::string& inPicture = "") {
     const std::string theData = mFolder.string() + "/data/";
     FSMemoryFile theList;
     std::vector<std::string> thePacked = {"Campaigns\\kdn1ve1s_ScenarioList.txt"};
+    if (!inPicture.empty()) {
+      GESurface theSurface(300, 40);
+      FSMemoryFile thePicture;
+      ASSERT_EQ(theSurface.SaveAsTGA(thePicture), keseOK);
+      std::ofstream(mFolder / "data" / "Scenarios" / ("kdn1ve1s_" + inPicture), std::ios::binary)
+          .write(reinterpret_cast<const char*>(thePicture.GetBytes().data()),
+                 static_cast<std::streamsize>(thePicture.GetBytes().size()));
+      thePacked.push_back("Scenarios\\kdn1ve1s_" + inPicture);
+    }
     for (const std::string& theFile : inFiles) {
       UWideString(theFile + ".scn").Save(theList);
       UWideString().Save(theList);
@@ -262,6 +275,7 @@ class KDCampaignSelectionTest : public KDCampaignScreensTest {
              {"CampaignName", "Saga"}, {"CampaignDescription", "Told"}, {"AuthorName", "Ana"}, {"AuthorEmail", "a@b.c"}}) {
       theArchive.SetTag(theTag.first, theTag.second);
     }
+    if (!inPicture.empty()) theArchive.SetTag(kkdTagBackgroundImage, mPictureTag.empty() ? inPicture : mPictureTag);
     ASSERT_EQ(keseOK, theArchive.Create(theData, thePacked, kkdCampaignArchiveBlockSize));
     theArchive.Close();
     // The scenarios are found only inside the package, as a player has them.
@@ -302,6 +316,7 @@ class KDCampaignSelectionTest : public KDCampaignScreensTest {
   }
 
   KDRecordingCampaignHost mHost;
+  std::string mPictureTag;  ///< the map picture's tag when it differs from the packed file
 };
 
 struct StartCase {
@@ -355,6 +370,48 @@ TEST_F(KDCampaignSelectionTest, StartWithTheScenarioFileMissingNamesIt) {
   EXPECT_EQ(mHost.mStartLoading, 0);
   EXPECT_EQ(KDUISCIFormManager::Get()->mCampaign, 0);
 }
+
+struct MapCase {
+  const char* mName;
+  const char* mPicture;  ///< the tag's picture, packed
+  const char* mTag;      ///< the tag when it differs from the packed picture
+  bool mShown;
+};
+
+class KDCampaignSelectionMap : public KDCampaignSelectionTest, public ::testing::WithParamInterface<MapCase> {};
+
+TEST_P(KDCampaignSelectionMap, TheMapPictureCoversTheSceneUntilTheNextRefresh) {
+  if (GetParam().mTag != nullptr) mPictureTag = GetParam().mTag;
+  WritePackage({"a"}, "", GetParam().mPicture);
+  UIForm& theForm = OpenSelection();
+  auto* const theMap = dynamic_cast<KDUIBMapBackground*>(theForm.GetBackgroundByID(0xFFFFFFFEu));
+  UIBackground* const theScene = theForm.GetBackgroundByID(150);
+  ASSERT_NE(theScene, nullptr);
+  if (GetParam().mShown) {
+    ASSERT_NE(theMap, nullptr);
+    EXPECT_EQ(theMap->GetPictureWidth(), 300u);
+    EXPECT_EQ(theMap->GetPictureHeight(), 40u);
+    EXPECT_FALSE(theScene->GetShown());
+  } else {
+    EXPECT_EQ(theMap, nullptr);
+    EXPECT_TRUE(theScene->GetShown());
+  }
+  // Another campaign taken from control 9 refreshes without the picture.
+  auto* const theCampaigns = theForm.GetControl<UIListBoxBase>(9);
+  theCampaigns->DeleteAllEntries();
+  theCampaigns->AppendLine("Saga");
+  theCampaigns->SetCurrentSelection(0);
+  theCampaigns->FireTrigger(kuitrChanged, 0);
+  EXPECT_EQ(theForm.GetBackgroundByID(0xFFFFFFFEu), nullptr);
+  EXPECT_TRUE(theScene->GetShown());
+  EXPECT_EQ(Lines(theForm), std::vector<std::string>{"a"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, KDCampaignSelectionMap,
+                         ::testing::Values(MapCase{"Packed", "map.tga", nullptr, true},
+                                           MapCase{"NotInThePackage", "map.tga", "other.tga", false},
+                                           MapCase{"None", "", nullptr, false}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST_F(KDCampaignSelectionTest, ChooserOkOpensTheSelectionOfTheChosenPackage) {
   WritePackage({"a", "b"});
