@@ -322,6 +322,7 @@ void PGSShowScreenshot(UIForm& ioForm) {
 /// leaves the summary.
 void PGSExitSummary() {
   const KDGameSummary& theSummary = gWorld.mGameSummary;
+  UIForm* theCampaignForm = nullptr;
   if (theSummary.mCampaign != 0) {
     KDCampaignFormManager* const theManager = KDGetCampaignFormManager();
     UWideString theError;
@@ -334,6 +335,7 @@ void PGSExitSummary() {
       if (gUIManager != nullptr) {
         if (UIForm* const theForm = gUIManager->GetFormByID(kkdcpCampaignForm)) {
           KDInstallCampaignScenarioSelectEvents(*theForm);
+          if (gUIManager->IsFormOnStack(theForm)) theCampaignForm = theForm;
         }
       }
     } else {
@@ -342,7 +344,11 @@ void PGSExitSummary() {
       theManager->mRequiredCivName = UWideString();
     }
   }
-  if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostPopForm(nullptr, true);
+  if (gUserInterfaceThread == nullptr) return;
+  // The campaign screen the game was started from is still under the
+  // summary: it is opened anew, so that it lists the progress just made.
+  gUserInterfaceThread->PostPopForm(theCampaignForm, true);
+  if (theCampaignForm != nullptr) gUserInterfaceThread->PostPushForm(theCampaignForm, true);
 }
 }  // namespace
 

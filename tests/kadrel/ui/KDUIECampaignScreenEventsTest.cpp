@@ -17,6 +17,7 @@
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/ge/GESurface.h"
 #include "engine/ne/NEMessage.h"
+#include "engine/u/URegistry.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
 #include "kadrel/core/KDCampaign.h"
@@ -29,10 +30,13 @@
 #include "kadrel/ui/KDFrontEndTestSupport.h"
 #include "kadrel/ui/KDUIBMapBackground.h"
 #include "kadrel/ui/KDUIECampaignScreenEvents.h"
+#include "kadrel/ui/KDUIEPostGameEvents.h"
 #include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
 #include "kadrel/ui/KDUISinglePlayerEvents.h"
+#include "kadrel/world/KDGameSummary.h"
+#include "kadrel/world/KDWorld.h"
 
 namespace {
 std::vector<KDCCScenario> FiveUntitled() {
@@ -432,5 +436,41 @@ TEST_F(KDCampaignSelectionTest, ChooserOkOpensTheSelectionOfTheChosenPackage) {
   KDCloseOpenDialogs(*this);
   ASSERT_EQ(gUIManager->GetCurrentForm(), gUIManager->GetFormByID(33));
   EXPECT_EQ(Lines(*gUIManager->GetFormByID(33)), std::vector<std::string>{"a"});
+}
+
+TEST_F(KDCampaignSelectionTest, ExitFromACampaignGamesSummaryOpensTheSelectionAnew) {
+  URegistry::SetFolders((mFolder / "user").string(), (mFolder / "machine").string());
+  const KDGameSummary theSaved = gWorld.mGameSummary;
+  WritePackage({"a", "b", "c"});
+  UIForm& theSelection = OpenSelection();
+  ASSERT_EQ(Lines(theSelection), std::vector<std::string>{"a"});
+  // The game started from "a" is won and recorded, then ends to the summary.
+  Complete({"a"});
+  KDGetCampaignFormManager()->mPackageName = UWideString("Elsewhere");
+  KDGetCampaignFormManager()->mDescription = UWideString("stale");
+  KDGameSummary theSummary;
+  theSummary.mEntries.resize(3);
+  theSummary.mEntries[1].mPlayerName = UWideString("Ann");
+  theSummary.mEntries[2].mPlayerName = UWideString("Bo");
+  theSummary.mLocalEntryIndex = 1;
+  theSummary.mScenarioOrCampaign = 1;
+  theSummary.mCampaign = 1;
+  theSummary.mCampaignName = UWideString("Saga");
+  gWorld.mGameSummary = theSummary;
+  UIForm* const theSummaryForm = gUIManager->GetFormByID(kkdpgsForm);
+  gUIManager->Push(theSummaryForm, true);
+  Settle();
+  UIEvent* const theExit = KDCreatePostGameEvent(151);
+  theExit->ProcessEvent(theSummaryForm, 0);
+  theExit->Dereference();
+  Settle();
+  EXPECT_EQ(gUIManager->GetCurrentForm(), &theSelection);
+  EXPECT_FALSE(gUIManager->IsFormOnStack(theSummaryForm));
+  EXPECT_EQ(KDGetCampaignFormManager()->mPackageName.ToUTF8(), "Saga");
+  EXPECT_EQ(KDGetCampaignFormManager()->mDescription.ToUTF8(), "Told");
+  EXPECT_EQ(Lines(theSelection),
+            (std::vector<std::string>{"a " + KDGetString(kkdcssCompletedString).ToUTF8(), "b"}));
+  gWorld.mGameSummary = theSaved;
+  URegistry::SetFolders("", "");
 }
 }  // namespace
