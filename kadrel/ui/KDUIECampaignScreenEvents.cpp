@@ -173,18 +173,7 @@ void CSShowMapPicture(UIForm& ioForm, const KDCampaign& inCampaign) {
       std::string(kkdScenariosFolder) + kkdCampaignPackedPrefix + inCampaign.GetBackgroundImage().ToUTF8();
   FSFileSpec theFile;
   if (!KDIsContainedRelativeName(UWideString(thePicture)) || gDataPath->FindFile(thePicture, theFile) != keseOK) return;
-  UIBackgroundRecord theRecord;
-  theRecord.mID = kCSMapBackground;
-  theRecord.mPicture = thePicture;
-  theRecord.mType = KDUIBMapBackground::kBackgroundType;
-  {
-    // The graphics thread draws the form's backgrounds.
-    KDUILockGuard theGuard(ioForm.GetManager());
-    auto* const theMap = new KDUIBMapBackground(theRecord, UIRectangle{});
-    ioForm.AddBackground(theMap);
-    theMap->Open();
-    theMap->LoadBackground();
-  }
+  KDUIBMapBackground::AddToForm(ioForm, kCSMapBackground, thePicture);
   if (UIBackground* const theScene = ioForm.GetBackgroundByID(kCSSceneBackground)) theScene->SetShown(false);
 }
 

@@ -306,16 +306,7 @@ void PGSShowScreenshot(UIForm& ioForm) {
   std::set<std::string> theNames;
   FSPath("", gStartupDirectory).ListFiles(thePattern, theNames);
   if (theNames.empty()) return;
-  UIBackgroundRecord theRecord;
-  theRecord.mID = kPGSScreenshotBackground;
-  theRecord.mPicture = *theNames.rbegin();
-  theRecord.mType = KDUIBMapBackground::kBackgroundType;
-  // The graphics thread draws the form's backgrounds.
-  KDUILockGuard theGuard(ioForm.GetManager());
-  auto* const thePicture = new KDUIBMapBackground(theRecord, UIRectangle{});
-  ioForm.AddBackground(thePicture);
-  thePicture->Open();
-  thePicture->LoadBackground();
+  KDUIBMapBackground::AddToForm(ioForm, kPGSScreenshotBackground, *theNames.rbegin());
 }
 
 /// Exit: hands a campaign game's campaign back to the campaign screen, then
