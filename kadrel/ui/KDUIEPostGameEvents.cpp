@@ -15,6 +15,7 @@
 #include "engine/tm/TMTime.h"
 #include "engine/ui/UIManager.h"
 #include "kadrel/communications/KDCommunications.h"
+#include "kadrel/core/KDActOnCommandLine.h"
 #include "kadrel/core/KDCampaignFormManager.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPreferences.h"
@@ -336,6 +337,11 @@ void PGSExitSummary() {
     }
   }
   if (gUserInterfaceThread == nullptr) return;
+  // A program started to host or join one game ends with that game.
+  if (gStartedFromCommandLine) {
+    gUserInterfaceThread->PostQuit();
+    return;
+  }
   // The campaign screen the game was started from is still under the
   // summary: it is opened anew, so that it lists the progress just made.
   gUserInterfaceThread->PostPopForm(theCampaignForm, true);

@@ -22,6 +22,7 @@
 #include "engine/u/URegistry.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
+#include "kadrel/core/KDActOnCommandLine.h"
 #include "kadrel/core/KDCampaignFormManager.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPreferences.h"
@@ -341,6 +342,21 @@ TEST_F(KDPostGameTest, CloseDeletesEverythingOpenMade) {
   // A second opening makes them again over the templates.
   Open(MakeSummary(NinePlayers()));
   EXPECT_EQ(KDGetPGSFormManager()->mCreatedPositions.size(), theCreated.size());
+}
+
+// Exit goes back a form, or ends a program started to host or join one game.
+TEST_F(KDPostGameTest, ExitAfterACommandLineStartQuits) {
+  for (const bool theCommandLine : {false, true}) {
+    SCOPED_TRACE(theCommandLine);
+    gStartedFromCommandLine = theCommandLine;
+    UIForm& theForm = Open(MakeSummary({{"Ann", {}}, {"Bo", {}}}));
+    Fire(theForm, 151);
+    Settle();
+    EXPECT_EQ(mInterface->GetQuit(), theCommandLine);
+    EXPECT_EQ(gUIManager->IsFormVisible(kkdpgsForm), theCommandLine);
+    if (gUIManager->GetCurrentForm() == &theForm) gUIManager->Pop(false);
+  }
+  gStartedFromCommandLine = false;
 }
 
 TEST_F(KDPostGameTest, ExitAfterACampaignWhosePackageIsMissingEmptiesTheCampaignTexts) {
