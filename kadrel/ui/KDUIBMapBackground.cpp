@@ -12,6 +12,7 @@
 #include "engine/ui/UIPictureDrawing.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDFileNames.h"
+#include "kadrel/ui/KDUserInterfaceLocks.h"
 
 namespace {
 /// Picture files larger than this are refused unread.
@@ -41,6 +42,19 @@ void KDUIBMapBackground::GetWindowSize(float& outWidth, float& outHeight) const 
   const UIManager* theManager = GetForm() != nullptr ? GetForm()->GetManager() : nullptr;
   outWidth = theManager != nullptr ? static_cast<float>(theManager->GetWindowWidth()) : kuiDesignWidth;
   outHeight = theManager != nullptr ? static_cast<float>(theManager->GetWindowHeight()) : kuiDesignHeight;
+}
+
+KDUIBMapBackground* KDUIBMapBackground::AddToForm(UIForm& ioForm, uint32_t inID, const std::string& inPicture) {
+  UIBackgroundRecord theRecord;
+  theRecord.mID = inID;
+  theRecord.mPicture = inPicture;
+  theRecord.mType = kBackgroundType;
+  KDUILockGuard theGuard(ioForm.GetManager());
+  auto* const thePicture = new KDUIBMapBackground(theRecord, UIRectangle{});
+  ioForm.AddBackground(thePicture);
+  thePicture->Open();
+  thePicture->LoadBackground();
+  return thePicture;
 }
 
 uint32_t KDUIBMapBackground::GetImageKind(const std::string& inName) {

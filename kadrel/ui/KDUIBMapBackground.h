@@ -45,6 +45,10 @@ class KDUIBMapBackground : public UIBackground {
   /// a tile without a texture shows as its mean colour.
   void CopyData(UIDrawList& outItems) const override;
 
+  /// Makes picture inPicture a full-form background inID of ioForm, under
+  /// the manager's lock (the graphics thread draws the form's backgrounds),
+  /// and loads it; a picture that cannot be read leaves it empty.
+  static KDUIBMapBackground* AddToForm(UIForm& ioForm, uint32_t inID, const std::string& inPicture);
   static uint32_t GetImageKind(const std::string& inName);
   /// Cuts a picture file's bytes into tiles; the header's size is checked
   /// before any surface is made.

@@ -16,12 +16,15 @@
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/persistent/KDPSaveGameHeader.h"
+#include "kadrel/ui/KDUIB3DScene.h"
+#include "kadrel/ui/KDUIBMapBackground.h"
 #include "kadrel/ui/KDUIECampaignPickerEvents.h"
 #include "kadrel/ui/KDUIEScenarioEvents.h"
 #include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
 #include "kadrel/ui/KDUserInterface.h"
+#include "kadrel/ui/KDUserInterfaceLocks.h"
 
 namespace {
 /// The events' ids; they are made here, not by the form database.
@@ -57,6 +60,10 @@ enum : uint32_t {
 constexpr uint32_t kCSDifficultyStrings[] = {30269, 30248, 30270};
 constexpr uint32_t kCSNoDescriptionString = 7124;
 constexpr const char* kCSProfile = "default";
+/// Form 33's backgrounds: the menu scene, and the campaign's map picture
+/// made at a refresh (id -2).
+constexpr uint32_t kCSSceneBackground = 150;
+constexpr uint32_t kCSMapBackground = 0xFFFFFFFEu;
 constexpr const char* kCSScenarioExtension = ".scn";
 
 /// Presentation: the lines of form 33's list as last filled.
@@ -149,7 +156,28 @@ void CSChooserOk() {
 
 // ---- Form 33.
 
-void CSRefresh(UIForm& ioForm, uint32_t inExpectedChecksum) {
+/// The menu scene behind form 33, by the campaign's exact name.
+std::string CSSceneName(const UWideString& inCampaign) {
+  const std::string theName = inCampaign.ToUTF8();
+  if (theName == "Stormcrest") return "3DUI_Maldrec";
+  if (theName == "Tessu") return "3DUI_TESSU";
+  if (theName == "Grevane") return "3DUI_Grevane";
+  return "3DUI_NOTmain";
+}
+
+/// Puts the campaign's map picture over the menu scene when the package
+/// holds it; without it the scene stays.
+void CSShowMapPicture(UIForm& ioForm, const KDCampaign& inCampaign) {
+  if (inCampaign.GetBackgroundImage().IsEmpty() || gDataPath == nullptr) return;
+  const std::string thePicture =
+      std::string(kkdScenariosFolder) + kkdCampaignPackedPrefix + inCampaign.GetBackgroundImage().ToUTF8();
+  FSFileSpec theFile;
+  if (!KDIsContainedRelativeName(UWideString(thePicture)) || gDataPath->FindFile(thePicture, theFile) != keseOK) return;
+  KDUIBMapBackground::AddToForm(ioForm, kCSMapBackground, thePicture);
+  if (UIBackground* const theScene = ioForm.GetBackgroundByID(kCSSceneBackground)) theScene->SetShown(false);
+}
+
+void CSRefresh(UIForm& ioForm, uint32_t inExpectedChecksum, bool inReloadBackground) {
   KDCampaignFormManager* const theManager = KDGetCampaignFormManager();
   KDSetDataSearchPath();
   auto* const theList = ioForm.GetControl<UIListBoxBase>(kCSList);
@@ -159,6 +187,11 @@ void CSRefresh(UIForm& ioForm, uint32_t inExpectedChecksum) {
     theLevels->DeleteAllEntries();
     for (uint32_t theString : kCSDifficultyStrings) theLevels->AppendLine(KDGetString(theString).ToUTF8());
   }
+  {
+    KDUILockGuard theGuard(ioForm.GetManager());
+    ioForm.RemoveBackground(kCSMapBackground);
+  }
+  if (UIBackground* const theScene = ioForm.GetBackgroundByID(kCSSceneBackground)) theScene->SetShown(true);
   const UWideString thePath = CSPackagePath(theManager->mPackageName);
   const std::string theQuoted = "\n\"" + thePath.ToUTF8() + "\"";
   UWideString theError;
@@ -179,6 +212,7 @@ void CSRefresh(UIForm& ioForm, uint32_t inExpectedChecksum) {
   auto* const theArchive = new FSArchive(thePackage);
   if (theArchive->Open() == keseOK) KDSetSoundSearchPath(theArchive);
   theArchive->Dereference();
+  if (inReloadBackground) CSShowMapPicture(ioForm, theManager->mCampaign);
 
   const std::vector<KDCCScenario> theScenarios = theManager->mCampaign.GetScenarios();
   const auto theChecksum = static_cast<int32_t>(KDGetCampaignPackageChecksum(thePath));
@@ -279,6 +313,9 @@ void CSStartScenario(UIForm& ioForm) {
 
 void CSCampaignOpen(UIForm& ioForm) {
   KDCampaignFormManager* const theManager = KDGetCampaignFormManager();
+  if (auto* const theScene = dynamic_cast<KDUIB3DScene*>(ioForm.GetBackgroundByID(kCSSceneBackground))) {
+    theScene->SetSceneName(CSSceneName(theManager->mPackageName));
+  }
   const uint32_t theExpected = KDGetBuiltInCampaignNumber(theManager->mPackageName);
   for (uint32_t theID : {kCSDifficulty, kCSModeControl}) {
     if (UIControl* const theControl = ioForm.GetControlByID(theID)) theControl->SetDisplayMode(1);
@@ -292,7 +329,7 @@ void CSCampaignOpen(UIForm& ioForm) {
                          CSMake("KDUIECSSESelectDifficultyLevel", kCSSelectDifficulty));
   SetControlTriggerEvent(ioForm.GetControlByID(kCSStartButton), kuitrReleased, CSMake("KDUIECSSEStartScenario", kCSStart));
   SetControlTriggerEvent(ioForm.GetControlByID(kCSBackButton), kuitrReleased, CSMake("KDUIECSSEBack", kCSBack));
-  CSRefresh(ioForm, theExpected);
+  CSRefresh(ioForm, theExpected, true);
   CSSelectScenario(ioForm);
 }
 }  // namespace
@@ -400,7 +437,7 @@ int32_t KDUIECampaignScreenEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
         int32_t theIndex = 0;
         if (theList->GetCurrentSelection(theIndex) == 0) {
           KDGetCampaignFormManager()->mPackageName = UWideString(theList->GetLine(static_cast<uint32_t>(theIndex)));
-          CSRefresh(*inForm, 0);
+          CSRefresh(*inForm, 0, false);
         }
       }
       break;

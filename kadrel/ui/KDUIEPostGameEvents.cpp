@@ -5,23 +5,29 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "engine/ge/GETypes.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
+#include "engine/fs/FSPath.h"
+#include "engine/tm/TMTime.h"
 #include "engine/ui/UIManager.h"
 #include "kadrel/communications/KDCommunications.h"
+#include "kadrel/core/KDActOnCommandLine.h"
 #include "kadrel/core/KDCampaignFormManager.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/ui/KDPGSFormManager.h"
+#include "kadrel/ui/KDUIBMapBackground.h"
 #include "kadrel/ui/KDPGSResultReport.h"
 #include "kadrel/ui/KDUIECampaignPickerEvents.h"
 #include "kadrel/ui/KDUIECampaignScreenEvents.h"
 #include "kadrel/ui/KDUIPGSLineGraph.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
 #include "kadrel/ui/KDUserInterface.h"
+#include "kadrel/ui/KDUserInterfaceLocks.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
@@ -290,10 +296,25 @@ void PGSSetGroups(UIForm& ioForm, const KDGameSummary& inSummary, uint32_t inEna
 
 KDUIPGSLineGraph* PGSLineGraph(const UIForm& inForm) { return inForm.GetControl<KDUIPGSLineGraph>(kPGSGraphControl); }
 
+/// The last picture taken at the end of a game today, in the start-up
+/// folder, shown behind the summary; none leaves the form as it is.
+void PGSShowScreenshot(UIForm& ioForm) {
+  TMTimeOfDay theDate;
+  TMGetTimeOfDay(theDate);
+  char thePattern[64];
+  std::snprintf(thePattern, sizeof thePattern, "KDPostGame-%u-%u-%u-???.jpg", static_cast<unsigned>(theDate.mMonth + 1),
+                static_cast<unsigned>(theDate.mDay), static_cast<unsigned>(theDate.mYear));
+  std::set<std::string> theNames;
+  FSPath("", gStartupDirectory).ListFiles(thePattern, theNames);
+  if (theNames.empty()) return;
+  KDUIBMapBackground::AddToForm(ioForm, kPGSScreenshotBackground, *theNames.rbegin());
+}
+
 /// Exit: hands a campaign game's campaign back to the campaign screen, then
 /// leaves the summary.
 void PGSExitSummary() {
   const KDGameSummary& theSummary = gWorld.mGameSummary;
+  UIForm* theCampaignForm = nullptr;
   if (theSummary.mCampaign != 0) {
     KDCampaignFormManager* const theManager = KDGetCampaignFormManager();
     UWideString theError;
@@ -306,6 +327,7 @@ void PGSExitSummary() {
       if (gUIManager != nullptr) {
         if (UIForm* const theForm = gUIManager->GetFormByID(kkdcpCampaignForm)) {
           KDInstallCampaignScenarioSelectEvents(*theForm);
+          if (gUIManager->IsFormOnStack(theForm)) theCampaignForm = theForm;
         }
       }
     } else {
@@ -314,7 +336,16 @@ void PGSExitSummary() {
       theManager->mRequiredCivName = UWideString();
     }
   }
-  if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostPopForm(nullptr, true);
+  if (gUserInterfaceThread == nullptr) return;
+  // A program started to host or join one game ends with that game.
+  if (gStartedFromCommandLine) {
+    gUserInterfaceThread->PostQuit();
+    return;
+  }
+  // The campaign screen the game was started from is still under the
+  // summary: it is opened anew, so that it lists the progress just made.
+  gUserInterfaceThread->PostPopForm(theCampaignForm, true);
+  if (theCampaignForm != nullptr) gUserInterfaceThread->PostPushForm(theCampaignForm, true);
 }
 }  // namespace
 
@@ -348,7 +379,12 @@ void KDOpenPostGameSummary(UIForm& ioForm, const KDGameSummary& inSummary, const
                                : 0;
   if (UIBackground* const theVictory = ioForm.GetBackgroundByID(kPGSVictoryBackground)) theVictory->SetShown(theState == 1);
   if (UIBackground* const theDefeat = ioForm.GetBackgroundByID(kPGSDefeatBackground)) theDefeat->SetShown(theState != 1);
-  ioForm.RemoveBackground(kPGSScreenshotBackground);
+  {
+    KDUILockGuard theGuard(ioForm.GetManager());
+    ioForm.RemoveBackground(kPGSScreenshotBackground);
+  }
+  // Pictures are taken only where screenshots are allowed.
+  if (gPreferences.GetData().mAllowScreenshots != 0 && (theState == 1 || theState == 2)) PGSShowScreenshot(ioForm);
 
   int32_t theButton = std::clamp(gPreferences.GetData().mLastPostGamePage + 33, static_cast<int32_t>(kPGSFirstTabButton),
                                  static_cast<int32_t>(kPGSLastTabButton));

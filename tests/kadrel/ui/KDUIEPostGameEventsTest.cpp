@@ -16,12 +16,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/fs/FSMemoryFile.h"
+#include "engine/ge/GESurface.h"
+#include "engine/tm/TMTime.h"
 #include "engine/u/URegistry.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
+#include "kadrel/core/KDActOnCommandLine.h"
 #include "kadrel/core/KDCampaignFormManager.h"
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDPreferences.h"
 #include "kadrel/ui/KDPGSFormManager.h"
 #include "kadrel/ui/KDPGSResultReport.h"
+#include "kadrel/ui/KDUIBMapBackground.h"
 #include "kadrel/ui/KDUIEPostGameEvents.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
 #include "kadrel/ui/KDUIPGSLineGraph.h"
@@ -337,6 +344,21 @@ TEST_F(KDPostGameTest, CloseDeletesEverythingOpenMade) {
   EXPECT_EQ(KDGetPGSFormManager()->mCreatedPositions.size(), theCreated.size());
 }
 
+// Exit goes back a form, or ends a program started to host or join one game.
+TEST_F(KDPostGameTest, ExitAfterACommandLineStartQuits) {
+  for (const bool theCommandLine : {false, true}) {
+    SCOPED_TRACE(theCommandLine);
+    gStartedFromCommandLine = theCommandLine;
+    UIForm& theForm = Open(MakeSummary({{"Ann", {}}, {"Bo", {}}}));
+    Fire(theForm, 151);
+    Settle();
+    EXPECT_EQ(mInterface->GetQuit(), theCommandLine);
+    EXPECT_EQ(gUIManager->IsFormVisible(kkdpgsForm), theCommandLine);
+    if (gUIManager->GetCurrentForm() == &theForm) gUIManager->Pop(false);
+  }
+  gStartedFromCommandLine = false;
+}
+
 TEST_F(KDPostGameTest, ExitAfterACampaignWhosePackageIsMissingEmptiesTheCampaignTexts) {
   KDGameSummary theSummary = MakeSummary({{"Ann", {}}});
   theSummary.mCampaign = 1;
@@ -351,6 +373,78 @@ TEST_F(KDPostGameTest, ExitAfterACampaignWhosePackageIsMissingEmptiesTheCampaign
   Settle();
   EXPECT_FALSE(gUIManager->IsFormVisible(kkdpgsForm));
 }
+
+struct ScreenshotCase {
+  const char* mName;
+  int32_t mState;   ///< the local player's game-over state
+  bool mAllowed;    ///< "Allow Screenshots"
+  bool mToday;      ///< the pictures carry today's date
+  uint32_t mWidth;  ///< the picture shown behind the summary, 0 for none
+};
+
+class KDPostGameScreenshot : public KDPostGameTest, public ::testing::WithParamInterface<ScreenshotCase> {
+ public:
+  void SetUp() override {
+    KDPostGameTest::SetUp();
+    mSavedStartup = gStartupDirectory;
+    mSavedAllowed = gPreferences.GetData().mAllowScreenshots;
+    mFolder = mRegistry / "start";
+    std::filesystem::create_directories(mFolder);
+    gStartupDirectory = mFolder.string() + "/";
+  }
+  void TearDown() override {
+    gStartupDirectory = mSavedStartup;
+    gPreferences.GetData().mAllowScreenshots = mSavedAllowed;
+    KDPostGameTest::TearDown();
+  }
+  /// A picture of inWidth × 20 pixels named as the end of a game names it.
+  void WritePicture(const TMTimeOfDay& inDate, uint32_t inNumber, uint32_t inWidth) {
+    char theName[64];
+    std::snprintf(theName, sizeof theName, "KDPostGame-%u-%u-%u-%.3u.jpg", static_cast<unsigned>(inDate.mMonth + 1),
+                  static_cast<unsigned>(inDate.mDay), static_cast<unsigned>(inDate.mYear), inNumber);
+    FSMemoryFile theBytes;
+    ASSERT_EQ(GESurface(inWidth, 20).SaveAsJPEG(theBytes), keseOK);
+    std::ofstream(mFolder / theName, std::ios::binary)
+        .write(reinterpret_cast<const char*>(theBytes.GetBytes().data()),
+               static_cast<std::streamsize>(theBytes.GetBytes().size()));
+  }
+
+  std::filesystem::path mFolder;
+  std::string mSavedStartup;
+  uint8_t mSavedAllowed = 1;
+};
+
+TEST_P(KDPostGameScreenshot, TodaysLastPictureIsShownAfterAWinOrALoss) {
+  TMTimeOfDay theDate;
+  TMGetTimeOfDay(theDate);
+  if (!GetParam().mToday) theDate.mYear -= 1;
+  WritePicture(theDate, 0, 40);
+  WritePicture(theDate, 1, 64);
+  gPreferences.GetData().mAllowScreenshots = GetParam().mAllowed ? 1 : 0;
+  KDGameSummary theSummary = MakeSummary({{"Ann", {}, 1, GetParam().mState}, {"Bo", {}}});
+  UIForm& theForm = Open(theSummary);
+  auto* const thePicture = dynamic_cast<KDUIBMapBackground*>(theForm.GetBackgroundByID(0xFFFFFFFEu));
+  if (GetParam().mWidth == 0) {
+    EXPECT_EQ(thePicture, nullptr);
+  } else {
+    ASSERT_NE(thePicture, nullptr);
+    EXPECT_EQ(thePicture->GetPictureWidth(), GetParam().mWidth);
+  }
+  // A second opening replaces the picture rather than adding another.
+  gUIManager->Pop(false);
+  Open(theSummary);
+  uint32_t theCount = 0;
+  for (uint32_t i = 0; theForm.GetBackgroundAt(i) != nullptr; ++i) theCount += theForm.GetBackgroundAt(i)->GetID() == 0xFFFFFFFEu;
+  EXPECT_EQ(theCount, GetParam().mWidth == 0 ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, KDPostGameScreenshot,
+                         ::testing::Values(ScreenshotCase{"Won", 1, true, true, 64},
+                                           ScreenshotCase{"Lost", 2, true, true, 64},
+                                           ScreenshotCase{"StillPlaying", 0, true, true, 0},
+                                           ScreenshotCase{"NotAllowed", 1, false, true, 0},
+                                           ScreenshotCase{"AnotherDay", 1, true, false, 0}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST(KDPostGameReport, HeaderBytes) {
   const std::vector<uint8_t> theBytes = KDPGSPackHeader(0x01020304, 90000, 3, 2);
