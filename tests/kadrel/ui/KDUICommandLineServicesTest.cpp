@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/fs/FSPath.h"
+#include "engine/u/URegistry.h"
 #include "engine/u/UResourceFile.h"
 #include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
@@ -54,6 +55,9 @@ class KDUICommandLineTest : public KDUIManagerFixture {
               ("orvane_cl_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(mFolder);
     std::filesystem::create_directories(mFolder / "data" / "Saved Games");
+    // Starts save the player's name and options: into this test's registry,
+    // never the user's.
+    URegistry::SetFolders((mFolder / "config").string(), (mFolder / "config" / "machine").string());
     mOldPath = gDataPath;
     gDataPath = new FSPath("", (mFolder / "data").string());
     gResource = &mStrings;
@@ -70,6 +74,8 @@ class KDUICommandLineTest : public KDUIManagerFixture {
     gResource = nullptr;
     gDataPath->Dereference();
     gDataPath = mOldPath;
+    URegistry::DiscardPendingChanges();
+    URegistry::SetFolders("", "");
     std::filesystem::remove_all(mFolder);
     KDUIManagerFixture::TearDown();
   }
