@@ -223,6 +223,8 @@ TEST_F(KDUIEScenarioTest, NothingToShowStartsAtOnceAndNoMovieNarratesThenBriefs)
   Settle();
   EXPECT_EQ(mHost.mStartLoading, 1);
   EXPECT_EQ(Text(8), "text 7075") << "the movie step found no movie: narration, then the briefing";
+  EXPECT_TRUE(Form(19)->GetEntityGroupEnabled(kkdsiNarrationGroup)) << "the narration step ran";
+  EXPECT_EQ(KDGetNarrationSound(), -1) << "no narration file, nothing plays";
   EXPECT_EQ(Text(7), "Hold the ford");
   EXPECT_TRUE(Form(19)->GetControlByID(5)->IsShown());
   EXPECT_FALSE(Form(19)->GetControlByID(0)->IsShown()) << "no picture";
@@ -231,6 +233,44 @@ TEST_F(KDUIEScenarioTest, NothingToShowStartsAtOnceAndNoMovieNarratesThenBriefs)
   theHints->Dereference();
   EXPECT_EQ(Text(8), "text 7077");
   EXPECT_EQ(Text(7), "Walls first");
+}
+
+TEST_F(KDUIEScenarioTest, TheMapPictureIsOneFullScreenBackgroundKeptWhileItIsTheSame) {
+  Touch("Scenarios/Ford.jpg");
+  Information().mDescription.mPicture = UWideString("Ford");
+  Information().mDescription.mInstructions = UWideString("Hold the ford");
+  gUIManager->Push(Form(19), true);
+  Settle();
+  const UIBackground* const theMap = Form(19)->GetBackgroundByID(kkdsiMapBackground);
+  ASSERT_NE(theMap, nullptr);
+  EXPECT_EQ(theMap->GetPicture(), "Scenarios\\Ford.jpg") << "the folder is named once";
+  EXPECT_TRUE(Form(19)->GetControlByID(kkdsiPictureControl)->IsShown());
+
+  // Opening again on the same picture keeps the background it made.
+  UIEvent* theOpen = KDCreateScenarioFormEvent(7);
+  theOpen->ProcessEvent(Form(19), 0);
+  EXPECT_EQ(Form(19)->GetBackgroundByID(kkdsiMapBackground), theMap);
+
+  UIEvent* theMapPage = KDUIManagerFixture::Manager().CreateControlEvent(Form(19), 98);
+  theMapPage->ProcessEvent(Form(19), 0);
+  theMapPage->Dereference();
+  EXPECT_FALSE(Form(19)->GetControlByID(kkdsiTitleControl)->IsShown());
+  EXPECT_FALSE(Form(19)->GetBackgroundByID(kkdsiTextBackground)->GetShown()) << "only the map remains";
+  EXPECT_EQ(Text(kkdsiTextControl), "");
+
+  // A scenario without a picture, and one whose name leaves its folder, show none.
+  for (const char* thePicture : {"", "..\\Ford"}) {
+    Information().mDescription.mPicture = UWideString(thePicture);
+    theOpen->ProcessEvent(Form(19), 0);
+    EXPECT_EQ(Form(19)->GetBackgroundByID(kkdsiMapBackground), nullptr) << thePicture;
+    EXPECT_FALSE(Form(19)->GetControlByID(kkdsiPictureControl)->IsShown()) << thePicture;
+  }
+  Information().mDescription.mPicture = UWideString("Ford");
+  theOpen->ProcessEvent(Form(19), 0);
+  theOpen->Dereference();
+  ASSERT_NE(Form(19)->GetBackgroundByID(kkdsiMapBackground), nullptr);
+  gUIManager->Pop(true);
+  EXPECT_EQ(Form(19)->GetBackgroundByID(kkdsiMapBackground), nullptr) << "closing lets the picture go";
 }
 
 struct CampaignCase {
