@@ -26,21 +26,46 @@ bool ReadMarkupColour(const std::string& inText, size_t& ioAt, UIColour& outColo
   ioAt = theAt + 1;
   return true;
 }
+
+/// Reads "/coN#" (N 0 to 100) at inText[ioAt]; on success moves ioAt past it.
+bool ReadMarkupColumn(const std::string& inText, size_t& ioAt, int32_t& outColumn) {
+  if (inText.compare(ioAt, 3, "/co") != 0) return false;
+  size_t theAt = ioAt + 3;
+  int32_t theValue = 0, theDigits = 0;
+  while (theAt < inText.size() && inText[theAt] >= '0' && inText[theAt] <= '9' && theDigits < 3) {
+    theValue = theValue * 10 + (inText[theAt] - '0');
+    ++theAt;
+    ++theDigits;
+  }
+  if (theDigits == 0 || theValue > 100 || theAt >= inText.size() || inText[theAt] != '#') return false;
+  outColumn = theValue;
+  ioAt = theAt + 1;
+  return true;
+}
 }  // namespace
 
 std::vector<UIMarkupLine> UIMarkup::Parse(const std::string& inText, const UIColour& inDefault) {
   std::vector<UIMarkupLine> theLines(1);
   UIColour theColour = inDefault;
   UIMarkupSpan theSpan{"", theColour};
+  // A column given before any text (a colour code may follow it) waits for
+  // the text or picture that comes next on its line.
   auto Flush = [&] {
-    if (!theSpan.mText.empty()) theLines.back().mSpans.push_back(theSpan);
+    int32_t theWaiting = -1;
+    if (!theSpan.mText.empty()) {
+      theLines.back().mSpans.push_back(theSpan);
+    } else {
+      theWaiting = theSpan.mColumn;
+    }
     theSpan = UIMarkupSpan{"", theColour};
+    theSpan.mColumn = theWaiting;
   };
   for (size_t i = 0; i < inText.size();) {
     const char theChar = inText[i];
     if (theChar == '\n') {
       Flush();
       theLines.emplace_back();
+      theSpan.mColumn = -1;
       ++i;
       continue;
     }
@@ -59,7 +84,9 @@ std::vector<UIMarkupLine> UIMarkup::Parse(const std::string& inText, const UICol
         const size_t theEnd = inText.find(']', i + 3);
         if (theEnd != std::string::npos && inText.find('\n', i + 3) > theEnd) {
           Flush();
-          theLines.back().mSpans.push_back(UIMarkupSpan{"", theColour, inText.substr(i + 3, theEnd - i - 3)});
+          theLines.back().mSpans.push_back(
+              UIMarkupSpan{"", theColour, inText.substr(i + 3, theEnd - i - 3), theSpan.mColumn});
+          theSpan.mColumn = -1;
           i = theEnd + 1;
           continue;
         }
@@ -69,6 +96,14 @@ std::vector<UIMarkupLine> UIMarkup::Parse(const std::string& inText, const UICol
         theColour = inDefault;
         theSpan.mColour = theColour;
         i += 3;
+        continue;
+      }
+      int32_t theColumn = -1;
+      size_t theColumnAt = i;
+      if (ReadMarkupColumn(inText, theColumnAt, theColumn)) {
+        Flush();
+        theSpan.mColumn = theColumn;
+        i = theColumnAt;
         continue;
       }
       UIColour theNew;

@@ -355,6 +355,32 @@ TEST(UIMarkup, ColoursAlignmentAndDefault) {
   EXPECT_EQ(theLines[1].mSpans[0].mText, "right/r300/g0/b0#x") << "a channel past 255 is text";
 }
 
+TEST(UIMarkup, ColumnsStartTheirTextAtAShareOfTheWidth) {
+  const UIColour kWhite{1, 1, 1, 1};
+  const UIColour kRed{1, 0, 0, 1};
+  const auto theLines = UIMarkup::Parse("Map/co37#Ford/fd\n/co50#/r255/g0/b0#late/co101#x/co5y\nnext", kWhite);
+  ASSERT_EQ(theLines.size(), 3u);
+  EXPECT_EQ(theLines[0].mSpans, (std::vector<UIMarkupSpan>{{"Map", kWhite}, {"Ford", kWhite, "", 37}}));
+  EXPECT_EQ(theLines[1].mSpans, (std::vector<UIMarkupSpan>{{"late/co101#x/co5y", kRed, "", 50}}))
+      << "a column before a colour still starts the text; a wrong one is text";
+  EXPECT_EQ(theLines[2].mSpans, (std::vector<UIMarkupSpan>{{"next", kRed}})) << "a column ends with its line, a colour not";
+  EXPECT_EQ(UIMarkup::StripMarkup("Map/co37#Ford/fd"), "MapFord");
+  // A label starts the column's text there, whatever came before it.
+  UIControlRecord theRecord;
+  theRecord.mPixelHeight = 10;
+  UITextLabel theLabel(nullptr, theRecord, {10, 0, 200, 40});
+  theLabel.SetText("A long label/co50#v\nB/co50#w");
+  UIDrawList theItems;
+  theLabel.CopyData(theItems);
+  std::vector<float> theValues;
+  for (const UIDrawItem& theItem : theItems) {
+    if (theItem.mKind == UIDrawItem::kText && (theItem.mText == "v" || theItem.mText == "w")) {
+      theValues.push_back(theItem.mRectangle.mLeft);
+    }
+  }
+  EXPECT_EQ(theValues, (std::vector<float>{110.0f, 110.0f}));
+}
+
 TEST(UIMarkup, InlinePicturesAndEscapes) {
   const UIColour kWhite{1, 1, 1, 1};
   const auto theLines = UIMarkup::Parse("Cost /t[textures\\gold] 50 //t[x] /t[open", kWhite);
