@@ -124,8 +124,12 @@ void SendSave(void* inData) {
     KDWorldReadRelease theRelease(gWorld.GetLock());
     theResult = sChannel->SendToAllAndWait(*theMessage);
   }
+  if (theResult != keseOK) {
+    ESDebugOut("KDUIESLESaveFile: the save was not answered by every machine (%d)\n", theResult);
+  } else {
+    ESDebugOut("KDMLoadOrSaveGame: \"%s\" saved on every machine\n", theMessage->mFileName.ToUTF8().c_str());
+  }
   theMessage->Dereference();
-  if (theResult != keseOK) ESDebugOut("KDUIESLESaveFile: the save was not answered by every machine (%d)\n", theResult);
   sSaveIssued = true;
 }
 
