@@ -19,6 +19,9 @@ inline constexpr uint32_t kkdsiTextBackground = 73;
 inline constexpr uint32_t kkdsiHiddenBackground = 129;
 /// The full-screen map picture, added while the scenario has one.
 inline constexpr uint32_t kkdsiMapBackground = static_cast<uint32_t>(-2);
+/// The game form's two briefing buttons.
+inline constexpr uint32_t kkdsiBriefingButton = 109;
+inline constexpr uint32_t kkdsiSecondBriefingButton = 235;
 /// The entity group opened once the narration starts.
 inline constexpr uint32_t kkdsiNarrationGroup = 0;
 /// Form 20's file list.

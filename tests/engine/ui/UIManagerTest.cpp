@@ -14,6 +14,7 @@
 #include "engine/ui/UIFormDatabase.h"
 #include "engine/ui/UILayoutUtility.h"
 #include "engine/ui/UIManager.h"
+#include "engine/ui/UIBlinkingButton.h"
 #include "engine/ui/UIMarkup.h"
 
 namespace {
@@ -353,6 +354,22 @@ TEST(UIMarkup, ColoursAlignmentAndDefault) {
   EXPECT_TRUE(theLines[1].mAlignRight);
   EXPECT_EQ(UIMarkup::StripMarkup("/r1/g2/b3#Hi/fd there"), "Hi there");
   EXPECT_EQ(theLines[1].mSpans[0].mText, "right/r300/g0/b0#x") << "a channel past 255 is text";
+}
+
+TEST(UIBlinkingButton, LitEveryOtherPhaseOnlyWhileBlinking) {
+  UIControlRecord theRecord;
+  UIBlinkingButton theButton(nullptr, theRecord, {0, 0, 80, 20});
+  struct Moment {
+    uint32_t mNow;
+    bool mLit;
+  };
+  for (const Moment& theMoment : {Moment{0, true}, Moment{499, true}, Moment{500, false}, Moment{999, false},
+                                  Moment{1000, true}, Moment{1500, false}}) {
+    EXPECT_FALSE(theButton.IsLitAt(theMoment.mNow)) << "still: " << theMoment.mNow;
+    theButton.SetIsBlinking(true);
+    EXPECT_EQ(theButton.IsLitAt(theMoment.mNow), theMoment.mLit) << theMoment.mNow;
+    theButton.SetIsBlinking(false);
+  }
 }
 
 TEST(UIMarkup, ColumnsStartTheirTextAtAShareOfTheWidth) {

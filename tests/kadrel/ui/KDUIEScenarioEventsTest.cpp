@@ -10,6 +10,7 @@
 #include "engine/fs/FSPath.h"
 #include "engine/ne/NEMessage.h"
 #include "engine/u/UResourceFile.h"
+#include "engine/ui/UIBlinkingButton.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/core/KDCampaignFormManager.h"
 #include "kadrel/core/KDWorldOptions.h"
@@ -17,6 +18,7 @@
 #include "kadrel/persistent/KDPSaveGameHeader.h"
 #include "kadrel/ui/KDUIEScenarioEvents.h"
 #include "kadrel/ui/KDUIFError.h"
+#include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDFrontEndTestSupport.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
@@ -24,7 +26,11 @@
 
 namespace {
 constexpr const char* kScenarioForms = R"(<forms>
-  <form id="11" name="Game"><control type="label" id="1" rect="0 0 10 10"/></form>
+  <form id="11" name="Game">
+    <control type="label" id="1" rect="0 0 10 10"/>
+    <control type="blinkingbutton" id="109" rect="6 560 70 18" visible="0"/>
+    <control type="blinkingbutton" id="235" rect="80 560 70 18" visible="0"/>
+  </form>
   <form id="19" name="Scenario Information" open-event="7" close-event="10">
     <background id="73" rect="200 90 560 420"/>
     <background id="129" rect="0 0 800 600"/>
@@ -271,6 +277,29 @@ TEST_F(KDUIEScenarioTest, TheMapPictureIsOneFullScreenBackgroundKeptWhileItIsThe
   ASSERT_NE(Form(19)->GetBackgroundByID(kkdsiMapBackground), nullptr);
   gUIManager->Pop(true);
   EXPECT_EQ(Form(19)->GetBackgroundByID(kkdsiMapBackground), nullptr) << "closing lets the picture go";
+}
+
+TEST_F(KDUIEScenarioTest, ANewScenarioTextBlinksTheGameFormsBriefingButtonsUntilTheScreenCloses) {
+  auto* theGame = dynamic_cast<KDUIFMainGame*>(Manager().GetMainGameForm());
+  ASSERT_NE(theGame, nullptr);
+  auto* theFirst = dynamic_cast<UIBlinkingButton*>(theGame->GetControlByID(kkdsiBriefingButton));
+  auto* theSecond = dynamic_cast<UIBlinkingButton*>(theGame->GetControlByID(kkdsiSecondBriefingButton));
+  ASSERT_NE(theFirst, nullptr);
+  ASSERT_NE(theSecond, nullptr);
+  Information().SetBriefingButtonsBlinking(true);
+  EXPECT_TRUE(theFirst->GetIsBlinking());
+  EXPECT_TRUE(theSecond->GetIsBlinking());
+  EXPECT_TRUE(theSecond->IsShown()) << "the second button shows only while blinking";
+  EXPECT_EQ(theGame->mScenarioInfoBlinking, 1) << "the game form keeps the flag for its saves";
+  // Reading the briefing and closing the screen ends the blinking.
+  Information().mDescription.mInstructions = UWideString("Hold the ford");
+  gUIManager->Push(Form(19), true);
+  Settle();
+  gUIManager->Pop(true);
+  EXPECT_FALSE(theFirst->GetIsBlinking());
+  EXPECT_FALSE(theSecond->GetIsBlinking());
+  EXPECT_FALSE(theSecond->IsShown());
+  EXPECT_EQ(theGame->mScenarioInfoBlinking, 0);
 }
 
 struct CampaignCase {
