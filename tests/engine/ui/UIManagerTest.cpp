@@ -356,6 +356,17 @@ TEST(UIMarkup, ColoursAlignmentAndDefault) {
   EXPECT_EQ(theLines[1].mSpans[0].mText, "right/r300/g0/b0#x") << "a channel past 255 is text";
 }
 
+/// What a label of ten-pixel text in inRectangle draws for inText.
+UIDrawList DrawnLabel(const std::string& inText, const UIRectangle& inRectangle) {
+  UIControlRecord theRecord;
+  theRecord.mPixelHeight = 10;
+  UITextLabel theLabel(nullptr, theRecord, inRectangle);
+  theLabel.SetText(inText);
+  UIDrawList theItems;
+  theLabel.CopyData(theItems);
+  return theItems;
+}
+
 TEST(UIBlinkingButton, LitEveryOtherPhaseOnlyWhileBlinking) {
   UIControlRecord theRecord;
   UIBlinkingButton theButton(nullptr, theRecord, {0, 0, 80, 20});
@@ -383,14 +394,8 @@ TEST(UIMarkup, ColumnsStartTheirTextAtAShareOfTheWidth) {
   EXPECT_EQ(theLines[2].mSpans, (std::vector<UIMarkupSpan>{{"next", kRed}})) << "a column ends with its line, a colour not";
   EXPECT_EQ(UIMarkup::StripMarkup("Map/co37#Ford/fd"), "MapFord");
   // A label starts the column's text there, whatever came before it.
-  UIControlRecord theRecord;
-  theRecord.mPixelHeight = 10;
-  UITextLabel theLabel(nullptr, theRecord, {10, 0, 200, 40});
-  theLabel.SetText("A long label/co50#v\nB/co50#w");
-  UIDrawList theItems;
-  theLabel.CopyData(theItems);
   std::vector<float> theValues;
-  for (const UIDrawItem& theItem : theItems) {
+  for (const UIDrawItem& theItem : DrawnLabel("A long label/co50#v\nB/co50#w", {10, 0, 200, 40})) {
     if (theItem.mKind == UIDrawItem::kText && (theItem.mText == "v" || theItem.mText == "w")) {
       theValues.push_back(theItem.mRectangle.mLeft);
     }
@@ -406,14 +411,8 @@ TEST(UIMarkup, InlinePicturesAndEscapes) {
   EXPECT_EQ(theLines[0].mSpans, theSpans) << "an escaped or unclosed tag is text";
   EXPECT_EQ(UIMarkup::StripMarkup(UIMarkup::Escape("/t[a]//")), "/t[a]//");
   // A label lays the picture out one line high, between the texts.
-  UIControlRecord theRecord;
-  theRecord.mPixelHeight = 10;
-  UITextLabel theLabel(nullptr, theRecord, {0, 0, 200, 20});
-  theLabel.SetText("a/t[p]b");
-  UIDrawList theItems;
-  theLabel.CopyData(theItems);
   std::vector<UIDrawItem::Kind> theKinds;
-  for (const UIDrawItem& theItem : theItems) {
+  for (const UIDrawItem& theItem : DrawnLabel("a/t[p]b", {0, 0, 200, 20})) {
     if (theItem.mKind != UIDrawItem::kRectangle) theKinds.push_back(theItem.mKind);
     if (theItem.mKind == UIDrawItem::kPicture) {
       EXPECT_EQ(theItem.mPicture, "p");
