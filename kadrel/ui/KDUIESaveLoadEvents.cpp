@@ -228,6 +228,12 @@ int32_t KDUIESLDisplayNewFile::ProcessEvent(UIForm*, uintptr_t) {
 
 int32_t KDUIESLESaveFile::ProcessEvent(UIForm*, uintptr_t) {
   if (sSaveIssued) return kuieDone;
+  if (mByMode) {
+    const KDUIManager* const theUI = KDGetUIManager();
+    const bool theEditorMode = theUI != nullptr && theUI->GetScenarioEditorActive();
+    mExtension = theEditorMode ? ".scn" : ".kds";
+    mFolder = theEditorMode ? "data\\Scenarios\\" : "";
+  }
   auto* const theBox = FormControl<UIEditBox>(kkdslSaveForm, kkdslNameControl);
   const std::string theName = theBox != nullptr ? theBox->GetText(0) : std::string();
   if (theName.empty()) {

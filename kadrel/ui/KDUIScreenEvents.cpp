@@ -174,8 +174,8 @@ UIEvent* SaveLoadFactory(UIForm* inForm, uint32_t inID) {
     case 14:
     case 18:
     case 19:
-      if (theEditor) return new KDUIESLESaveFile(kScenarioExtension, kScenarioSaveFolder, theTarget);
-      return new KDUIESLESaveFile(kSavedGameExtension, "", theTarget);
+      if (theEditor) return new KDUIESLESaveFile(kScenarioExtension, kScenarioSaveFolder, theTarget, true);
+      return new KDUIESLESaveFile(kSavedGameExtension, "", theTarget, true);
     case 15: return new KDUIEScreenEvent("KDUIECancel", {}, {}, theTarget);
     case 16: return new KDUIESLECancelSave();
     case 20: return new KDUIESLDisplayNewFile();
