@@ -314,6 +314,12 @@ int32_t KDUIESLLoadScreen::ProcessEvent(UIForm*, uintptr_t) {
 }
 
 int32_t KDUIESLELoadFile::ProcessEvent(UIForm* inForm, uintptr_t) {
+  if (mByMode) {
+    const KDUIManager* const theUI = KDGetUIManager();
+    mScenarioMode = theUI != nullptr && theUI->GetScenarioEditorActive() && !gWorld.mGameInProgress;
+    mExtension = mScenarioMode ? ".scn" : ".kds";
+    mFolder = mScenarioMode ? "Scenarios\\" : "Saved Games\\";
+  }
   UIForm* const theForm = inForm != nullptr ? inForm : (gUIManager != nullptr ? gUIManager->GetFormByID(kkdslLoadForm) : nullptr);
   if (!ChosenLine(theForm, mChosenName)) {
     ShowSaveLoadMessage(kSLNoLineString);

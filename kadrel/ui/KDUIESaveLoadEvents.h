@@ -133,11 +133,15 @@ class KDUIESLLoadScreen : public KDUINamedEvent {
 /// as the password check, is the typed text.
 class KDUIESLELoadFile : public KDUINamedEvent {
  public:
-  KDUIESLELoadFile(std::string inExtension, std::string inFolder, UIForm* inReturnTo, bool inScenarioMode)
+  /// inByMode: the form database's event, made with the form: each press
+  /// loads a scenario in the editor outside a game, else a saved game.
+  KDUIESLELoadFile(std::string inExtension, std::string inFolder, UIForm* inReturnTo, bool inScenarioMode,
+                   bool inByMode = false)
       : mExtension(std::move(inExtension)),
         mFolder(std::move(inFolder)),
         mReturnTo(inReturnTo),
-        mScenarioMode(inScenarioMode) {}
+        mScenarioMode(inScenarioMode),
+        mByMode(inByMode) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   const char* GetClassName() const override { return "KDUIESLELoadFile"; }
   /// The typed password: the file loads when it equals the scenario's,
@@ -152,6 +156,7 @@ class KDUIESLELoadFile : public KDUINamedEvent {
   std::string mExtension, mFolder;
   UIForm* mReturnTo;
   bool mScenarioMode;
+  bool mByMode;
   std::string mChosenName;
   std::string mPassword;
 };

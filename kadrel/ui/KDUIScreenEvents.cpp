@@ -169,8 +169,8 @@ UIEvent* SaveLoadFactory(UIForm* inForm, uint32_t inID) {
       return KDCreateSavedGameListEvent(inForm, 44);
     case 13:
     case 17:
-      if (theEditor && !theInGame) return new KDUIESLELoadFile(kScenarioExtension, kScenarioFolder, theEditorForm, true);
-      return new KDUIESLELoadFile(kSavedGameExtension, kSavedGameFolder, theMainGame, false);
+      if (theEditor && !theInGame) return new KDUIESLELoadFile(kScenarioExtension, kScenarioFolder, theEditorForm, true, true);
+      return new KDUIESLELoadFile(kSavedGameExtension, kSavedGameFolder, theMainGame, false, true);
     case 14:
     case 18:
     case 19:

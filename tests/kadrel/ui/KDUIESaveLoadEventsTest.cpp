@@ -284,6 +284,8 @@ TEST_P(KDUIELoadScreenPasswords, TheScenarioPasswordIsComparedExactlyThenWithout
                static_cast<std::streamsize>(theFile.GetBytes().size()));
   theOut.close();
   gWorld.mGameInProgress = false;
+  // The form and its Load event are made before the editor runs, as at start-up.
+  ASSERT_NE(Form(4), nullptr);
   Manager().SetScenarioEditorActive(true);
   gPreferences.GetData().mLastScenarioFile = UWideString("");
   auto* theOpen = new KDUIESLLoadScreen(".scn", "data\\Scenarios\\");
