@@ -81,6 +81,7 @@ void UIControl::AppendText(UIDrawList& outItems, const std::string& inText, cons
     }
     float theX = theLine.mAlignRight ? inRectangle.mLeft + inRectangle.mWidth - theWidth : inRectangle.mLeft;
     for (const UIMarkupSpan& theSpan : theLine.mSpans) {
+      if (theSpan.mColumn >= 0) theX = inRectangle.mLeft + inRectangle.mWidth * static_cast<float>(theSpan.mColumn) / 100.0f;
       if (!theSpan.mPicture.empty()) {
         // An inline picture: a square one line high.
         UIDrawItem thePicture;

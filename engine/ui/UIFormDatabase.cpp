@@ -1,6 +1,7 @@
 // The form-database reader.
 #include "engine/ui/UIFormDatabase.h"
 
+#include "engine/ui/UIBlinkingButton.h"
 #include "engine/ui/UIFileListBox.h"
 #include "engine/ui/UISlider.h"
 
@@ -122,7 +123,7 @@ uint32_t ReadControlType(const pugi::xml_node& inNode) {
       {"button", kuictButton},     {"label", kuictTextLabel},      {"edit", kuictEditBox},
       {"statusbar", kuictStatusBar}, {"checkbox", kuictCheckBox},  {"combobox", kuictComboBox},
       {"listbox", kuictListBox},   {"picture", kuictPicture},      {"filelist", kuictFileListBox},
-      {"slider", kuictSlider}};
+      {"slider", kuictSlider},     {"blinkingbutton", kuictBlinkingButton}};
   const std::string theType = inNode.attribute("type").value();
   for (const auto& [theName, theValue] : kTypes) {
     if (theType == theName) return theValue;

@@ -11,6 +11,7 @@
 #include "engine/is/ISKeyboard.h"
 #include "engine/is/ISMouse.h"
 #include "engine/tm/TMTime.h"
+#include "engine/ui/UIBlinkingButton.h"
 #include "engine/ui/UIFileListBox.h"
 #include "engine/ui/UISlider.h"
 #include "engine/ui/UIFormDatabase.h"
@@ -177,6 +178,7 @@ UIControl* UIManager::CreateControl(UIForm* inForm, const UIControlRecord& inRec
   const UIRectangle theRectangle = Scale(inRecord.mRectangle);
   switch (inRecord.mType) {
     case kuictButton: return new UIButton(inForm, inRecord, theRectangle);
+    case kuictBlinkingButton: return new UIBlinkingButton(inForm, inRecord, theRectangle);
     case kuictTextLabel: return new UITextLabel(inForm, inRecord, theRectangle);
     case kuictEditBox: return new UIEditBox(inForm, inRecord, theRectangle);
     case kuictStatusBar: return new UIStatusBar(inForm, inRecord, theRectangle);
@@ -322,6 +324,7 @@ void UIManager::UpdateUI(int32_t inX, int32_t inY) {
     for (uint32_t i = 0; i < theForm->GetControlCount(); ++i) {
       UIControl* theControl = theForm->GetControlAt(i);
       if (auto* theButton = dynamic_cast<UIButton*>(theControl)) theButton->UpdateAutoRepeat(theNow);
+      if (auto* theBlinking = dynamic_cast<UIBlinkingButton*>(theControl)) theBlinking->UpdateBlink(theNow);
       theControl->Tick(theNow, mMouse);
     }
   }

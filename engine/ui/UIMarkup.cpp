@@ -41,22 +41,47 @@ bool ReadMarkupStyle(const std::string& inText, size_t& ioAt, uint32_t& outStyle
   ioAt = theAt + 1;
   return true;
 }
+
+/// Reads "/coN#" (N 0 to 100) at inText[ioAt]; on success moves ioAt past it.
+bool ReadMarkupColumn(const std::string& inText, size_t& ioAt, int32_t& outColumn) {
+  if (inText.compare(ioAt, 3, "/co") != 0) return false;
+  size_t theAt = ioAt + 3;
+  int32_t theValue = 0, theDigits = 0;
+  while (theAt < inText.size() && inText[theAt] >= '0' && inText[theAt] <= '9' && theDigits < 3) {
+    theValue = theValue * 10 + (inText[theAt] - '0');
+    ++theAt;
+    ++theDigits;
+  }
+  if (theDigits == 0 || theValue > 100 || theAt >= inText.size() || inText[theAt] != '#') return false;
+  outColumn = theValue;
+  ioAt = theAt + 1;
+  return true;
+}
 }  // namespace
 
 std::vector<UIMarkupLine> UIMarkup::Parse(const std::string& inText, const UIColour& inDefault) {
   std::vector<UIMarkupLine> theLines(1);
   UIColour theColour = inDefault;
   uint32_t theStyle = 0;
-  UIMarkupSpan theSpan{"", theColour, "", 0};
+  UIMarkupSpan theSpan{"", theColour};
+  // A column given before any text (a colour code may follow it) waits for
+  // the text or picture that comes next on its line.
   auto Flush = [&] {
-    if (!theSpan.mText.empty()) theLines.back().mSpans.push_back(theSpan);
+    int32_t theWaiting = -1;
+    if (!theSpan.mText.empty()) {
+      theLines.back().mSpans.push_back(theSpan);
+    } else {
+      theWaiting = theSpan.mColumn;
+    }
     theSpan = UIMarkupSpan{"", theColour, "", theStyle};
+    theSpan.mColumn = theWaiting;
   };
   for (size_t i = 0; i < inText.size();) {
     const char theChar = inText[i];
     if (theChar == '\n') {
       Flush();
       theLines.emplace_back();
+      theSpan.mColumn = -1;
       ++i;
       continue;
     }
@@ -75,7 +100,9 @@ std::vector<UIMarkupLine> UIMarkup::Parse(const std::string& inText, const UICol
         const size_t theEnd = inText.find(']', i + 3);
         if (theEnd != std::string::npos && inText.find('\n', i + 3) > theEnd) {
           Flush();
-          theLines.back().mSpans.push_back(UIMarkupSpan{"", theColour, inText.substr(i + 3, theEnd - i - 3), theStyle});
+          theLines.back().mSpans.push_back(
+              UIMarkupSpan{"", theColour, inText.substr(i + 3, theEnd - i - 3), theStyle, theSpan.mColumn});
+          theSpan.mColumn = -1;
           i = theEnd + 1;
           continue;
         }
@@ -96,6 +123,14 @@ std::vector<UIMarkupLine> UIMarkup::Parse(const std::string& inText, const UICol
         theStyle = theNewStyle;
         theSpan.mStyle = theStyle;
         i = theStyleAt;
+        continue;
+      }
+      int32_t theColumn = -1;
+      size_t theColumnAt = i;
+      if (ReadMarkupColumn(inText, theColumnAt, theColumn)) {
+        Flush();
+        theSpan.mColumn = theColumn;
+        i = theColumnAt;
         continue;
       }
       UIColour theNew;

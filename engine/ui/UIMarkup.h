@@ -1,9 +1,12 @@
 // The text markup of labels and buttons: "/r255/g0/b0#" sets the colour (0 to
 // 255 a channel), "/fd" goes back to the control's own colour, "/ar"
-// aligns the line to the right and "/t[name]" shows the picture name inline
-// (one line high); "//" is one "/". Anything else is text.
+// aligns the line to the right, "/t[name]" shows the picture name inline
+// (one line high), "/coN#" starts what follows N percent of the width in
+// (a column of lined-up texts) and "/sN#" gives what follows the font style
+// bits N until "/fd"; "//" is one "/". Anything else is text.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,8 +15,9 @@
 struct UIMarkupSpan {
   std::string mText;
   UIColour mColour;
-  std::string mPicture;  ///< an inline picture (its span has no text)
-  uint32_t mStyle = 0;   ///< font style bits, carried with the text to the renderer
+  std::string mPicture{};  ///< an inline picture (its span has no text)
+  uint32_t mStyle = 0;     ///< font style bits, carried with the text to the renderer
+  int32_t mColumn = -1;    ///< percent of the width the span starts at, or -1 to follow on
   bool operator==(const UIMarkupSpan&) const = default;
 };
 

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/communications/KDServer.h"
 #include "kadrel/core/KDGameOptions.h"
@@ -108,7 +109,11 @@ ESResult KDMLoadOrSaveGame::PerformSave() {
   if (theBare.empty()) return keseInvalidName;
   const ESResult theResult =
       gKDGameServices.mSaveGame != nullptr ? gKDGameServices.mSaveGame(UWideString(theBare), mTime) : keseNotInitialized;
-  if (theResult != keseOK) KDPostToInterface({kkdipMessageBox, 30661, static_cast<int32_t>(theResult), UWideString(theBare)});
+  if (theResult != keseOK) {
+    KDPostToInterface({kkdipMessageBox, 30661, static_cast<int32_t>(theResult), UWideString(theBare)});
+  } else {
+    ESDebugOut("KDMLoadOrSaveGame: the game is saved as \"%s\"\n", theBare.c_str());
+  }
   if (theResult == keseOK && gCommunications != nullptr && gCommunications->IsServer() && !mSave) KDPostToInterface({kkdipSaved});
   // Every machine answers, so that the sender's wait ends.
   if (gCommunications != nullptr) {

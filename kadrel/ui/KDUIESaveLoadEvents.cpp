@@ -124,8 +124,12 @@ void SendSave(void* inData) {
     KDWorldReadRelease theRelease(gWorld.GetLock());
     theResult = sChannel->SendToAllAndWait(*theMessage);
   }
+  if (theResult != keseOK) {
+    ESDebugOut("KDUIESLESaveFile: the save was not answered by every machine (%d)\n", theResult);
+  } else {
+    ESDebugOut("KDMLoadOrSaveGame: \"%s\" saved on every machine\n", theMessage->mFileName.ToUTF8().c_str());
+  }
   theMessage->Dereference();
-  if (theResult != keseOK) ESDebugOut("KDUIESLESaveFile: the save was not answered by every machine (%d)\n", theResult);
   sSaveIssued = true;
 }
 
@@ -224,6 +228,12 @@ int32_t KDUIESLDisplayNewFile::ProcessEvent(UIForm*, uintptr_t) {
 
 int32_t KDUIESLESaveFile::ProcessEvent(UIForm*, uintptr_t) {
   if (sSaveIssued) return kuieDone;
+  if (mByMode) {
+    const KDUIManager* const theUI = KDGetUIManager();
+    const bool theEditorMode = theUI != nullptr && theUI->GetScenarioEditorActive();
+    mExtension = theEditorMode ? ".scn" : ".kds";
+    mFolder = theEditorMode ? "data\\Scenarios\\" : "";
+  }
   auto* const theBox = FormControl<UIEditBox>(kkdslSaveForm, kkdslNameControl);
   const std::string theName = theBox != nullptr ? theBox->GetText(0) : std::string();
   if (theName.empty()) {
@@ -304,6 +314,12 @@ int32_t KDUIESLLoadScreen::ProcessEvent(UIForm*, uintptr_t) {
 }
 
 int32_t KDUIESLELoadFile::ProcessEvent(UIForm* inForm, uintptr_t) {
+  if (mByMode) {
+    const KDUIManager* const theUI = KDGetUIManager();
+    mScenarioMode = theUI != nullptr && theUI->GetScenarioEditorActive() && !gWorld.mGameInProgress;
+    mExtension = mScenarioMode ? ".scn" : ".kds";
+    mFolder = mScenarioMode ? "Scenarios\\" : "Saved Games\\";
+  }
   UIForm* const theForm = inForm != nullptr ? inForm : (gUIManager != nullptr ? gUIManager->GetFormByID(kkdslLoadForm) : nullptr);
   if (!ChosenLine(theForm, mChosenName)) {
     ShowSaveLoadMessage(kSLNoLineString);

@@ -89,8 +89,11 @@ class KDUIESLDisplayNewFile : public KDUINamedEvent {
 class KDUIESLESaveFile : public KDUINamedEvent {
  public:
   /// inFolder: below the start-up directory for a scenario, empty for a game.
-  KDUIESLESaveFile(std::string inExtension, std::string inFolder, UIForm* inReturnTo)
-      : mExtension(std::move(inExtension)), mFolder(std::move(inFolder)), mReturnTo(inReturnTo) {}
+  /// inByMode: the form database's event, made with the form (often before
+  /// the editor runs): each press takes the extension and folder of the mode
+  /// the interface is in then.
+  KDUIESLESaveFile(std::string inExtension, std::string inFolder, UIForm* inReturnTo, bool inByMode = false)
+      : mExtension(std::move(inExtension)), mFolder(std::move(inFolder)), mReturnTo(inReturnTo), mByMode(inByMode) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   const char* GetClassName() const override { return "KDUIESLESaveFile"; }
   const std::string& GetExtension() const { return mExtension; }
@@ -100,6 +103,7 @@ class KDUIESLESaveFile : public KDUINamedEvent {
  private:
   std::string mExtension, mFolder;
   UIForm* mReturnTo;
+  bool mByMode;
 };
 
 /// Leaves the save screen: a pop of the top form through the interface thread.
@@ -129,11 +133,15 @@ class KDUIESLLoadScreen : public KDUINamedEvent {
 /// as the password check, is the typed text.
 class KDUIESLELoadFile : public KDUINamedEvent {
  public:
-  KDUIESLELoadFile(std::string inExtension, std::string inFolder, UIForm* inReturnTo, bool inScenarioMode)
+  /// inByMode: the form database's event, made with the form: each press
+  /// loads a scenario in the editor outside a game, else a saved game.
+  KDUIESLELoadFile(std::string inExtension, std::string inFolder, UIForm* inReturnTo, bool inScenarioMode,
+                   bool inByMode = false)
       : mExtension(std::move(inExtension)),
         mFolder(std::move(inFolder)),
         mReturnTo(inReturnTo),
-        mScenarioMode(inScenarioMode) {}
+        mScenarioMode(inScenarioMode),
+        mByMode(inByMode) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   const char* GetClassName() const override { return "KDUIESLELoadFile"; }
   /// The typed password: the file loads when it equals the scenario's,
@@ -148,6 +156,7 @@ class KDUIESLELoadFile : public KDUINamedEvent {
   std::string mExtension, mFolder;
   UIForm* mReturnTo;
   bool mScenarioMode;
+  bool mByMode;
   std::string mChosenName;
   std::string mPassword;
 };

@@ -8,16 +8,19 @@
 #include "engine/fs/FSFile.h"
 #include "engine/tm/TMTime.h"
 #include "engine/ui/UIFileListBox.h"
+#include "engine/se/SESoundManager.h"
 #include "engine/ui/UIForm.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/core/KDCampaignFormManager.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPreferences.h"
+#include "kadrel/core/KDSoundServices.h"
 #include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDPSaveGameHeader.h"
 #include "kadrel/persistent/KDSaveGame.h"
+#include "kadrel/ui/KDUIBMapBackground.h"
 #include "kadrel/ui/KDUIESaveLoadEvents.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
@@ -46,6 +49,9 @@ constexpr uint32_t kSIBriefingTitle = 7075, kSIHistoryTitle = 7076, kSIHintsTitl
 constexpr uint32_t kSIUnreadableString = 7153, kSIPasswordString = 10070;
 constexpr const char* kSIScenarioExtension = ".scn";
 constexpr const char* kSIScenarioFolder = "Scenarios\\";
+constexpr uint32_t kSINarrationCategory = 49;
+
+int32_t sNarrationSound = -1;
 
 UIForm* InformationForm() { return gUIManager != nullptr ? gUIManager->GetFormByID(kkdsiInformationForm) : nullptr; }
 
@@ -89,11 +95,67 @@ void TextPage(UIForm* inForm, uint32_t inTitle, bool inBriefing) {
   if (inBriefing) theManager->mScrollToEnd = 0;
 }
 
+/// The picture's name as the map background reads it from the data path:
+/// under "Scenarios\" once, whatever the case of the name found.
+std::string MapPictureName(const FSFileSpec* inPicture) {
+  std::string theName = inPicture != nullptr ? inPicture->GetFileName() : std::string();
+  if (UWideString(theName).ToLower().ToUTF8().find("scenarios\\") == std::string::npos) {
+    theName = kSIScenarioFolder + theName;
+  }
+  return theName;
+}
+
+/// The full-screen map picture: the same picture keeps its background (and
+/// its loaded tiles); another, or none, replaces it.
+void ShowMapPicture(UIForm* inForm, bool inFound, const std::string& inName) {
+  if (inForm == nullptr) return;
+  if (const UIBackground* const theOld = inForm->GetBackgroundByID(kkdsiMapBackground)) {
+    if (theOld->GetPicture() == inName) return;
+    inForm->RemoveBackground(kkdsiMapBackground);
+  }
+  if (!inFound || gUIManager == nullptr) return;
+  UIBackgroundRecord theRecord;
+  theRecord.mID = kkdsiMapBackground;
+  theRecord.mPicture = inName;
+  theRecord.mType = KDUIBMapBackground::kBackgroundType;
+  UIBackground* const theBackground = gUIManager->CreateBackground(theRecord, inForm);
+  if (theBackground == nullptr) return;
+  // Events run under the manager's lock, which the drawing takes too; the
+  // form has opened its own backgrounds already, so this one opens here.
+  inForm->AddBackground(theBackground);
+  theBackground->LoadBackground();
+  theBackground->Open();
+}
+
+void StopNarration() {
+  if (sNarrationSound != -1 && gSoundManager != nullptr) gSoundManager->Stop(sNarrationSound, false);
+  sNarrationSound = -1;
+}
+
+/// The narration (when the scenario has one) and then the briefing.
+void StartNarration(UIForm* inForm) {
+  StopNarration();
+  if (inForm != nullptr) inForm->SetEntityGroupEnabled(kkdsiNarrationGroup, true);
+  KDUISCIFormManager* const theManager = KDUISCIFormManager::Get();
+  if (theManager->LookUpSound()) {
+    int32_t theSample = -1;
+    int32_t thePlay = -1;
+    // A one-shot sound: the sound manager lets go of it once it has played.
+    if (KDPlaySoundFile(theManager->GetSoundFile()->GetFileName(), kSINarrationCategory, theSample, thePlay, true,
+                        1.0f, true)) {
+      sNarrationSound = thePlay;
+    }
+  }
+  Post(new KDUIEScenarioEvent("KDUIESIEBriefing", kSIBriefing, inForm));
+}
+
 void OpenInformation(UIForm* inForm) {
+  sNarrationSound = -1;
   KDUISCIFormManager* const theManager = KDUISCIFormManager::Get();
   const bool thePicture = theManager->LookUpPicture();
   const bool theMovie = theManager->LookUpMovie();
   const bool theSound = theManager->LookUpSound();
+  ShowMapPicture(inForm, thePicture, MapPictureName(theManager->GetPictureFile()));
   ShowBackground(inForm, kkdsiHiddenBackground, false);
   ShowControl(inForm, kkdsiPictureControl, thePicture);
   ShowControl(inForm, kkdsiMediaControl, theMovie || theSound);
@@ -241,6 +303,8 @@ int32_t KDUIEScenarioEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
       theManager->SetBriefingButtonsBlinking(false);
       theManager->mInGame = 0;
       theManager->mChosenInGame = 0;
+      StopNarration();
+      if (theForm != nullptr) theForm->RemoveBackground(kkdsiMapBackground);
       break;
     case kSIBack: Back(theForm); break;
     case kSIBriefing: TextPage(theForm, kSIBriefingTitle, true); break;
@@ -255,11 +319,7 @@ int32_t KDUIEScenarioEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
       // A movie file found is not played; without one the narration starts.
       if (theManager->GetMovieFile() == nullptr) Post(new KDUIEScenarioEvent("KDUIESIESoundOver", kSISoundOver, theForm));
       break;
-    case kSISoundOver:
-      // The narration's sound is played by the sound manager once it plays
-      // scenario sounds; the briefing follows.
-      Post(new KDUIEScenarioEvent("KDUIESIEBriefing", kSIBriefing, theForm));
-      break;
+    case kSISoundOver: StartNarration(theForm); break;
     case kSIStart: Start(); break;
     default: ListEvent(mID, mForm != nullptr ? mForm : inForm); break;
   }
@@ -291,5 +351,7 @@ UIEvent* KDCreateScenarioFormEvent(uint32_t inID) {
     default: return nullptr;
   }
 }
+
+int32_t KDGetNarrationSound() { return sNarrationSound; }
 
 UIEvent* KDCreateScenarioStartEvent() { return new KDUIEScenarioEvent("KDUIESIEStart", kSIStart); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "kadrel/ui/KDUIScreenEvents.h"
 
@@ -16,6 +17,13 @@ inline constexpr uint32_t kkdsiTextControl = 7;
 inline constexpr uint32_t kkdsiTitleControl = 8;
 inline constexpr uint32_t kkdsiTextBackground = 73;
 inline constexpr uint32_t kkdsiHiddenBackground = 129;
+/// The full-screen map picture, added while the scenario has one.
+inline constexpr uint32_t kkdsiMapBackground = static_cast<uint32_t>(-2);
+/// The game form's two briefing buttons.
+inline constexpr uint32_t kkdsiBriefingButton = 109;
+inline constexpr uint32_t kkdsiSecondBriefingButton = 235;
+/// The entity group opened once the narration starts.
+inline constexpr uint32_t kkdsiNarrationGroup = 0;
 /// Form 20's file list.
 inline constexpr uint32_t kkdsiListControl = 3;
 
@@ -37,3 +45,5 @@ UIEvent* KDCreateScenarioStartEvent();
 /// scenario list does: a missing or unreadable one shows 7153, one with a
 /// password 10070; otherwise the manager takes it and its start is posted.
 bool KDChooseScenario(const std::string& inName);
+/// The playing narration's sound id, or -1.
+int32_t KDGetNarrationSound();

@@ -1,8 +1,12 @@
 // The scenario-information manager's look-ups.
 #include "kadrel/ui/KDUISCIFormManager.h"
 
+#include "engine/ui/UIBlinkingButton.h"
 #include "kadrel/core/KDFileNames.h"
 #include "kadrel/persistent/KDSaveGame.h"
+#include "kadrel/ui/KDUIEScenarioEvents.h"
+#include "kadrel/ui/KDUIFMainGame.h"
+#include "kadrel/ui/KDUIManager.h"
 
 KDUISCIFormManager* KDUISCIFormManager::Get() {
   static KDUISCIFormManager sManager;
@@ -16,6 +20,21 @@ void KDUISCIFormManager::Reset() {
   mSoundFile.reset();
   mDescription.Clear();
   mWaitForKey = false;
+}
+
+void KDUISCIFormManager::SetBriefingButtonsBlinking(bool inOn) {
+  mBriefingBlinking = inOn;
+  KDUIManager* const theManager = KDGetUIManager();
+  auto* const theGame = theManager != nullptr ? dynamic_cast<KDUIFMainGame*>(theManager->GetMainGameForm()) : nullptr;
+  if (theGame == nullptr) return;
+  theGame->mScenarioInfoBlinking = inOn ? 1 : 0;
+  auto* const theFirst = dynamic_cast<UIBlinkingButton*>(theGame->GetControlByID(kkdsiBriefingButton));
+  if (theFirst == nullptr) return;
+  theFirst->SetIsBlinking(inOn);
+  if (auto* const theSecond = dynamic_cast<UIBlinkingButton*>(theGame->GetControlByID(kkdsiSecondBriefingButton))) {
+    theSecond->SetDisplayMode(inOn ? 1 : 0);
+    theSecond->SetIsBlinking(inOn);
+  }
 }
 
 bool KDUISCIFormManager::LookUp(const UWideString& inName, const char* const* inExtensions, const char* inFolder,

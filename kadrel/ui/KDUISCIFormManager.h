@@ -38,9 +38,10 @@ class KDUISCIFormManager {
   bool HasSomethingToShow();
   /// The instructions (the briefing), which the loading screen shows too.
   UWideString GetLoadingText() const { return mDescription.mInstructions; }
-  /// The game form's briefing buttons blink while a scenario text is new;
-  /// the flag is kept here until the game form has its blinking buttons.
-  void SetBriefingButtonsBlinking(bool inOn) { mBriefingBlinking = inOn; }
+  /// The game form's briefing buttons blink while a scenario text is new:
+  /// the game form keeps the flag (its saves carry it), its first button
+  /// blinks, its second shows only while blinking.
+  void SetBriefingButtonsBlinking(bool inOn);
   bool GetBriefingButtonsBlinking() const { return mBriefingBlinking; }
   /// Whether the loading screen waits for a key or click once loaded.
   bool GetWaitForKey() const { return mWaitForKey; }

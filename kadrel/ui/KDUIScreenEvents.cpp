@@ -169,13 +169,13 @@ UIEvent* SaveLoadFactory(UIForm* inForm, uint32_t inID) {
       return KDCreateSavedGameListEvent(inForm, 44);
     case 13:
     case 17:
-      if (theEditor && !theInGame) return new KDUIESLELoadFile(kScenarioExtension, kScenarioFolder, theEditorForm, true);
-      return new KDUIESLELoadFile(kSavedGameExtension, kSavedGameFolder, theMainGame, false);
+      if (theEditor && !theInGame) return new KDUIESLELoadFile(kScenarioExtension, kScenarioFolder, theEditorForm, true, true);
+      return new KDUIESLELoadFile(kSavedGameExtension, kSavedGameFolder, theMainGame, false, true);
     case 14:
     case 18:
     case 19:
-      if (theEditor) return new KDUIESLESaveFile(kScenarioExtension, kScenarioSaveFolder, theTarget);
-      return new KDUIESLESaveFile(kSavedGameExtension, "", theTarget);
+      if (theEditor) return new KDUIESLESaveFile(kScenarioExtension, kScenarioSaveFolder, theTarget, true);
+      return new KDUIESLESaveFile(kSavedGameExtension, "", theTarget, true);
     case 15: return new KDUIEScreenEvent("KDUIECancel", {}, {}, theTarget);
     case 16: return new KDUIESLECancelSave();
     case 20: return new KDUIESLDisplayNewFile();

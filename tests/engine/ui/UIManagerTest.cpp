@@ -14,6 +14,7 @@
 #include "engine/ui/UIFormDatabase.h"
 #include "engine/ui/UILayoutUtility.h"
 #include "engine/ui/UIManager.h"
+#include "engine/ui/UIBlinkingButton.h"
 #include "engine/ui/UIMarkup.h"
 
 namespace {
@@ -381,6 +382,54 @@ TEST(UIMarkup, StyleBitsLastUntilTheDefault) {
   }
 }
 
+
+/// What a label of ten-pixel text in inRectangle draws for inText.
+UIDrawList DrawnLabel(const std::string& inText, const UIRectangle& inRectangle) {
+  UIControlRecord theRecord;
+  theRecord.mPixelHeight = 10;
+  UITextLabel theLabel(nullptr, theRecord, inRectangle);
+  theLabel.SetText(inText);
+  UIDrawList theItems;
+  theLabel.CopyData(theItems);
+  return theItems;
+}
+
+TEST(UIBlinkingButton, LitEveryOtherPhaseOnlyWhileBlinking) {
+  UIControlRecord theRecord;
+  UIBlinkingButton theButton(nullptr, theRecord, {0, 0, 80, 20});
+  struct Moment {
+    uint32_t mNow;
+    bool mLit;
+  };
+  for (const Moment& theMoment : {Moment{0, true}, Moment{499, true}, Moment{500, false}, Moment{999, false},
+                                  Moment{1000, true}, Moment{1500, false}}) {
+    EXPECT_FALSE(theButton.IsLitAt(theMoment.mNow)) << "still: " << theMoment.mNow;
+    theButton.SetIsBlinking(true);
+    EXPECT_EQ(theButton.IsLitAt(theMoment.mNow), theMoment.mLit) << theMoment.mNow;
+    theButton.SetIsBlinking(false);
+  }
+}
+
+TEST(UIMarkup, ColumnsStartTheirTextAtAShareOfTheWidth) {
+  const UIColour kWhite{1, 1, 1, 1};
+  const UIColour kRed{1, 0, 0, 1};
+  const auto theLines = UIMarkup::Parse("Map/co37#Ford/fd\n/co50#/r255/g0/b0#late/co101#x/co5y\nnext", kWhite);
+  ASSERT_EQ(theLines.size(), 3u);
+  EXPECT_EQ(theLines[0].mSpans, (std::vector<UIMarkupSpan>{{"Map", kWhite}, {"Ford", kWhite, "", 0, 37}}));
+  EXPECT_EQ(theLines[1].mSpans, (std::vector<UIMarkupSpan>{{"late/co101#x/co5y", kRed, "", 0, 50}}))
+      << "a column before a colour still starts the text; a wrong one is text";
+  EXPECT_EQ(theLines[2].mSpans, (std::vector<UIMarkupSpan>{{"next", kRed}})) << "a column ends with its line, a colour not";
+  EXPECT_EQ(UIMarkup::StripMarkup("Map/co37#Ford/fd"), "MapFord");
+  // A label starts the column's text there, whatever came before it.
+  std::vector<float> theValues;
+  for (const UIDrawItem& theItem : DrawnLabel("A long label/co50#v\nB/co50#w", {10, 0, 200, 40})) {
+    if (theItem.mKind == UIDrawItem::kText && (theItem.mText == "v" || theItem.mText == "w")) {
+      theValues.push_back(theItem.mRectangle.mLeft);
+    }
+  }
+  EXPECT_EQ(theValues, (std::vector<float>{110.0f, 110.0f}));
+}
+
 TEST(UIMarkup, InlinePicturesAndEscapes) {
   const UIColour kWhite{1, 1, 1, 1};
   const auto theLines = UIMarkup::Parse("Cost /t[textures\\gold] 50 //t[x] /t[open", kWhite);
@@ -389,14 +438,8 @@ TEST(UIMarkup, InlinePicturesAndEscapes) {
   EXPECT_EQ(theLines[0].mSpans, theSpans) << "an escaped or unclosed tag is text";
   EXPECT_EQ(UIMarkup::StripMarkup(UIMarkup::Escape("/t[a]//")), "/t[a]//");
   // A label lays the picture out one line high, between the texts.
-  UIControlRecord theRecord;
-  theRecord.mPixelHeight = 10;
-  UITextLabel theLabel(nullptr, theRecord, {0, 0, 200, 20});
-  theLabel.SetText("a/t[p]b");
-  UIDrawList theItems;
-  theLabel.CopyData(theItems);
   std::vector<UIDrawItem::Kind> theKinds;
-  for (const UIDrawItem& theItem : theItems) {
+  for (const UIDrawItem& theItem : DrawnLabel("a/t[p]b", {0, 0, 200, 20})) {
     if (theItem.mKind != UIDrawItem::kRectangle) theKinds.push_back(theItem.mKind);
     if (theItem.mKind == UIDrawItem::kPicture) {
       EXPECT_EQ(theItem.mPicture, "p");

@@ -13,6 +13,7 @@
 #include "engine/ui/UIFileListBox.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/persistent/KDPSaveGameHeader.h"
+#include "kadrel/ui/KDScenarioEditorHooks.h"
 #include "kadrel/ui/KDUIESaveLoadEvents.h"
 #include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDFrontEndTestSupport.h"
@@ -147,6 +148,29 @@ INSTANTIATE_TEST_SUITE_P(Names, KDUIESaveScreenRefusals,
                                            RefusedName{"Control", "a\tb", "text 10049"}),
                          [](const auto& inInfo) { return std::string(inInfo.param.mCase); });
 
+TEST_F(KDUIESaveScreenTest, TheSaveButtonMadeBeforeTheEditorRanSavesTheEditorsScenarioInTheScenariosFolder) {
+  // The form's Save event is made with the form, at start-up: no editor yet.
+  UIEvent* const theSave = KDGetControlEventFactory(4)(Form(3), 14);
+  static std::string sSaved;
+  sSaved.clear();
+  KDScenarioEditorHooks& theHooks = KDGetScenarioEditorHooks();
+  const KDScenarioEditorHooks theOld = theHooks;
+  theHooks.mSaveScenario = [](const std::string& inName, const std::string& inExtension, const std::string& inFolder) {
+    sSaved = inFolder + inName + inExtension;
+    return keseOK;
+  };
+  Manager().SetScenarioEditorActive(true);
+  gUIManager->Push(Form(3), true);
+  NameBox().SetText("Ford");
+  theSave->ProcessEvent(Form(3), 0);
+  EXPECT_EQ(sSaved, "data\\Scenarios\\Ford.scn");
+  EXPECT_EQ(gPreferences.GetData().mLastScenarioFile.ToUTF8(), "Ford");
+  theSave->Dereference();
+  theHooks = theOld;
+  Manager().SetScenarioEditorActive(false);
+  Settle();
+}
+
 TEST_F(KDUIESaveScreenTest, ANewNameIsSentToEveryMachineWithoutTheWorldLockOnceUntilReactivated) {
   OpenSaveScreen();
   Save("Evening");
@@ -260,6 +284,8 @@ TEST_P(KDUIELoadScreenPasswords, TheScenarioPasswordIsComparedExactlyThenWithout
                static_cast<std::streamsize>(theFile.GetBytes().size()));
   theOut.close();
   gWorld.mGameInProgress = false;
+  // The form and its Load event are made before the editor runs, as at start-up.
+  ASSERT_NE(Form(4), nullptr);
   Manager().SetScenarioEditorActive(true);
   gPreferences.GetData().mLastScenarioFile = UWideString("");
   auto* theOpen = new KDUIESLLoadScreen(".scn", "data\\Scenarios\\");

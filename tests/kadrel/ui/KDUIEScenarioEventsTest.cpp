@@ -10,6 +10,7 @@
 #include "engine/fs/FSPath.h"
 #include "engine/ne/NEMessage.h"
 #include "engine/u/UResourceFile.h"
+#include "engine/ui/UIBlinkingButton.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/core/KDCampaignFormManager.h"
 #include "kadrel/core/KDWorldOptions.h"
@@ -17,6 +18,7 @@
 #include "kadrel/persistent/KDPSaveGameHeader.h"
 #include "kadrel/ui/KDUIEScenarioEvents.h"
 #include "kadrel/ui/KDUIFError.h"
+#include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDFrontEndTestSupport.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
@@ -24,7 +26,11 @@
 
 namespace {
 constexpr const char* kScenarioForms = R"(<forms>
-  <form id="11" name="Game"><control type="label" id="1" rect="0 0 10 10"/></form>
+  <form id="11" name="Game">
+    <control type="label" id="1" rect="0 0 10 10"/>
+    <control type="blinkingbutton" id="109" rect="6 560 70 18" visible="0"/>
+    <control type="blinkingbutton" id="235" rect="80 560 70 18" visible="0"/>
+  </form>
   <form id="19" name="Scenario Information" open-event="7" close-event="10">
     <background id="73" rect="200 90 560 420"/>
     <background id="129" rect="0 0 800 600"/>
@@ -223,6 +229,8 @@ TEST_F(KDUIEScenarioTest, NothingToShowStartsAtOnceAndNoMovieNarratesThenBriefs)
   Settle();
   EXPECT_EQ(mHost.mStartLoading, 1);
   EXPECT_EQ(Text(8), "text 7075") << "the movie step found no movie: narration, then the briefing";
+  EXPECT_TRUE(Form(19)->GetEntityGroupEnabled(kkdsiNarrationGroup)) << "the narration step ran";
+  EXPECT_EQ(KDGetNarrationSound(), -1) << "no narration file, nothing plays";
   EXPECT_EQ(Text(7), "Hold the ford");
   EXPECT_TRUE(Form(19)->GetControlByID(5)->IsShown());
   EXPECT_FALSE(Form(19)->GetControlByID(0)->IsShown()) << "no picture";
@@ -231,6 +239,67 @@ TEST_F(KDUIEScenarioTest, NothingToShowStartsAtOnceAndNoMovieNarratesThenBriefs)
   theHints->Dereference();
   EXPECT_EQ(Text(8), "text 7077");
   EXPECT_EQ(Text(7), "Walls first");
+}
+
+TEST_F(KDUIEScenarioTest, TheMapPictureIsOneFullScreenBackgroundKeptWhileItIsTheSame) {
+  Touch("Scenarios/Ford.jpg");
+  Information().mDescription.mPicture = UWideString("Ford");
+  Information().mDescription.mInstructions = UWideString("Hold the ford");
+  gUIManager->Push(Form(19), true);
+  Settle();
+  const UIBackground* const theMap = Form(19)->GetBackgroundByID(kkdsiMapBackground);
+  ASSERT_NE(theMap, nullptr);
+  EXPECT_EQ(theMap->GetPicture(), "Scenarios\\Ford.jpg") << "the folder is named once";
+  EXPECT_TRUE(Form(19)->GetControlByID(kkdsiPictureControl)->IsShown());
+
+  // Opening again on the same picture keeps the background it made.
+  UIEvent* theOpen = KDCreateScenarioFormEvent(7);
+  theOpen->ProcessEvent(Form(19), 0);
+  EXPECT_EQ(Form(19)->GetBackgroundByID(kkdsiMapBackground), theMap);
+
+  UIEvent* theMapPage = KDUIManagerFixture::Manager().CreateControlEvent(Form(19), 98);
+  theMapPage->ProcessEvent(Form(19), 0);
+  theMapPage->Dereference();
+  EXPECT_FALSE(Form(19)->GetControlByID(kkdsiTitleControl)->IsShown());
+  EXPECT_FALSE(Form(19)->GetBackgroundByID(kkdsiTextBackground)->GetShown()) << "only the map remains";
+  EXPECT_EQ(Text(kkdsiTextControl), "");
+
+  // A scenario without a picture, and one whose name leaves its folder, show none.
+  for (const char* thePicture : {"", "..\\Ford"}) {
+    Information().mDescription.mPicture = UWideString(thePicture);
+    theOpen->ProcessEvent(Form(19), 0);
+    EXPECT_EQ(Form(19)->GetBackgroundByID(kkdsiMapBackground), nullptr) << thePicture;
+    EXPECT_FALSE(Form(19)->GetControlByID(kkdsiPictureControl)->IsShown()) << thePicture;
+  }
+  Information().mDescription.mPicture = UWideString("Ford");
+  theOpen->ProcessEvent(Form(19), 0);
+  theOpen->Dereference();
+  ASSERT_NE(Form(19)->GetBackgroundByID(kkdsiMapBackground), nullptr);
+  gUIManager->Pop(true);
+  EXPECT_EQ(Form(19)->GetBackgroundByID(kkdsiMapBackground), nullptr) << "closing lets the picture go";
+}
+
+TEST_F(KDUIEScenarioTest, ANewScenarioTextBlinksTheGameFormsBriefingButtonsUntilTheScreenCloses) {
+  auto* theGame = dynamic_cast<KDUIFMainGame*>(Manager().GetMainGameForm());
+  ASSERT_NE(theGame, nullptr);
+  auto* theFirst = dynamic_cast<UIBlinkingButton*>(theGame->GetControlByID(kkdsiBriefingButton));
+  auto* theSecond = dynamic_cast<UIBlinkingButton*>(theGame->GetControlByID(kkdsiSecondBriefingButton));
+  ASSERT_NE(theFirst, nullptr);
+  ASSERT_NE(theSecond, nullptr);
+  Information().SetBriefingButtonsBlinking(true);
+  EXPECT_TRUE(theFirst->GetIsBlinking());
+  EXPECT_TRUE(theSecond->GetIsBlinking());
+  EXPECT_TRUE(theSecond->IsShown()) << "the second button shows only while blinking";
+  EXPECT_EQ(theGame->mScenarioInfoBlinking, 1) << "the game form keeps the flag for its saves";
+  // Reading the briefing and closing the screen ends the blinking.
+  Information().mDescription.mInstructions = UWideString("Hold the ford");
+  gUIManager->Push(Form(19), true);
+  Settle();
+  gUIManager->Pop(true);
+  EXPECT_FALSE(theFirst->GetIsBlinking());
+  EXPECT_FALSE(theSecond->GetIsBlinking());
+  EXPECT_FALSE(theSecond->IsShown());
+  EXPECT_EQ(theGame->mScenarioInfoBlinking, 0);
 }
 
 struct CampaignCase {
