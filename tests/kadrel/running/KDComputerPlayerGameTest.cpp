@@ -440,21 +440,26 @@ KDComputerGameRecord LoadComputerGameAndRunOn(const KDComputerGameRecord& inSavi
 
 /// One game of kCPTurns turns from a new game; with inSave the host saves it
 /// as "cpmidgame" on the way.
-KDComputerGameRecord PlayComputerGame(uint32_t inComputers = 3, bool inSave = false, uint32_t inTurns = kCPTurns) {
-  KDComputerGameRecord theRecord;
-  gGameState.mSessionSeed = 29;
+/// Opens a new game between inComputers computer players with the session
+/// seed inSeed and forgets the last game's checksums and readings.
+bool StartComputerGame(uint32_t inComputers, uint32_t inSeed) {
+  gGameState.mSessionSeed = inSeed;
   UWideString theError;
-  theRecord.mStarted = gGameState.StartGame(ComputerSlots(inComputers), theError);
-  if (!theRecord.mStarted || gPhysicsThread == nullptr) return theRecord;
+  if (!gGameState.StartGame(ComputerSlots(inComputers), theError) || gPhysicsThread == nullptr) return false;
   gPhysicsThread->PostAndWait(kKDPhysicsReset);
   gPhysicsThread->SeedRandom(gWorld.mGameSeed);
-  {
-    std::lock_guard<std::mutex> theGuard(sCPLock);
-    sCPChecksums.clear();
-    sCPStateChecksums.clear();
-    sCPTimers.clear();
-    sCPGroupedAtRead = 0;
-  }
+  std::lock_guard<std::mutex> theGuard(sCPLock);
+  sCPChecksums.clear();
+  sCPStateChecksums.clear();
+  sCPTimers.clear();
+  sCPGroupedAtRead = 0;
+  return true;
+}
+
+KDComputerGameRecord PlayComputerGame(uint32_t inComputers = 3, bool inSave = false, uint32_t inTurns = kCPTurns) {
+  KDComputerGameRecord theRecord;
+  theRecord.mStarted = StartComputerGame(inComputers, 29);
+  if (!theRecord.mStarted) return theRecord;
   RunComputerTurns(0, inTurns, inSave, theRecord);
   ReadSeats(theRecord);
   return theRecord;
@@ -685,5 +690,184 @@ TEST_F(KDComputerPlayerGameTest, AnAttackPlayersOrderSendsTheNamedPlayersEnemies
   ASSERT_EQ(sCPGames[0].mChecksums.size(), sCPGames[1].mChecksums.size());
   for (size_t t = 0; t < sCPGames[0].mChecksums.size(); ++t) {
     ASSERT_EQ(sCPGames[0].mChecksums[t], sCPGames[1].mChecksums[t]) << "tick " << t;
+  }
+}
+
+namespace {
+
+constexpr uint32_t kThreatTurns = 900;       ///< one tick each: 9 s of game clock
+constexpr uint32_t kThreatAttackTurn = 100;  ///< the attack timers fall due
+constexpr uint32_t kThreatLateTurn = 300;    ///< newcomers arrive while the groups march
+constexpr int32_t kThreatWalkers = 10;  ///< in two rows of five
+
+/// Two camps a few tiles apart in the map's corner, ten walkers each,
+/// and later two newcomers per player at home, as a scenario would place
+/// them.
+class KDCPThreatPlaceMessage : public NEMessage {
+ public:
+  explicit KDCPThreatPlaceMessage(bool inLate) : NEMessage(205, kNEAddressAll, 1, 0), mLate(inLate) {}
+  void Execute() override {
+    KDUnitClass* const theClass = KDGetUnitClass(kCPUnitClass);
+    if (theClass == nullptr) return;
+    for (uint32_t p = 1; p < gWorld.mNumberOfPlayers; ++p) {
+      KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
+      if (thePlayer == nullptr) continue;
+      const float theRow = p == 1 ? 3.0f : 13.0f;
+      for (int32_t i = 0; i < (mLate ? 2 : kThreatWalkers); ++i) {
+        const float theY = theRow + (mLate ? (p == 1 ? -2.0f : 3.0f) : static_cast<float>(i / 5));
+        const UMVector3 thePoint{static_cast<float>(2 + i % 5), theY, 0.0f};
+        if (KDUnit* theUnit = theClass->CreateUnitAt(thePlayer, thePoint, 0.0f); theUnit != nullptr) {
+          theUnit->Dereference();
+        }
+      }
+    }
+  }
+
+ private:
+  bool mLate;
+};
+
+/// What one computer player showed over the turns, read as each turn begins.
+struct KDCPThreatSeat {
+  uint32_t mNumber = 0;
+  int32_t mMostThreat = 0;            ///< the highest count any threat cell reached
+  uint32_t mCellsAnswered = 0;        ///< threat cells that passed twenty and were answered (and so cleared)
+  std::map<std::pair<int32_t, int32_t>, int32_t> mCells;  ///< the threat cells as last read
+  int32_t mGroupsAtLateTurn = 0;      ///< groups made before the newcomers arrived
+  size_t mPooledAfterLate = 0;        ///< newcomers waiting in the pool, most seen
+  int32_t mGroupsMade = 0;            ///< groups made by the end
+  size_t mGrouped = 0;                ///< living soldiers in task groups at the end
+  size_t mControlled = 0;             ///< of them, those whose controller sits in their own subgroup
+  size_t mPooled = 0;                 ///< living soldiers waiting in the pool at the end
+  size_t mLiving = 0;                 ///< living soldiers at the end
+  bool operator==(const KDCPThreatSeat&) const = default;
+};
+
+std::vector<KDCPThreatSeat> sThreatSeats;  ///< guarded by sCPLock, in the scheduler's order
+
+/// Reads every computer player's threat cells and its subgroups' tasks.
+class KDCPThreatReadMessage : public NEMessage {
+ public:
+  explicit KDCPThreatReadMessage(uint32_t inTurn) : NEMessage(206, kNEAddressAll, 1, 0), mTurn(inTurn) {}
+  void Execute() override {
+    if (gArtificialIntelligence == nullptr) return;
+    std::lock_guard<std::mutex> theGuard(sCPLock);
+    const auto& thePlayers = gArtificialIntelligence->GetComputerPlayers();
+    sThreatSeats.resize(thePlayers.size());
+    for (size_t i = 0; i < thePlayers.size(); ++i) {
+      const KDComputerPlayer& p = *thePlayers[i];
+      KDCPThreatSeat& s = sThreatSeats[i];
+      s.mNumber = p.GetNumber();
+      const auto& theCells = p.mCombatManager->mThreatCells;
+      for (const auto& [theCell, theCount] : theCells) s.mMostThreat = std::max(s.mMostThreat, theCount);
+      // A cell only ever grows, until its twenty-first hit is answered and
+      // it starts again from nothing.
+      for (const auto& [theCell, theCount] : s.mCells) {
+        const auto theNow = theCells.find(theCell);
+        s.mCellsAnswered += theNow == theCells.end() || theNow->second < theCount ? 1 : 0;
+      }
+      s.mCells = theCells;
+      if (mTurn == kThreatLateTurn) s.mGroupsAtLateTurn = p.mCombatManager->mNextGroupID - 1;
+      if (mTurn > kThreatLateTurn) {
+        s.mPooledAfterLate = std::max(s.mPooledAfterLate, p.mCombatManager->mPersonnel->GetAvailableUnits().size());
+      }
+    }
+  }
+
+ private:
+  uint32_t mTurn;
+};
+
+struct KDCPThreatGame {
+  bool mStarted = false;
+  std::vector<KDCPThreatSeat> mSeats;
+  std::vector<uint32_t> mChecksums;
+};
+
+KDCPThreatGame PlayThreatGame() {
+  KDCPThreatGame theGame;
+  theGame.mStarted = StartComputerGame(2, 31);
+  if (!theGame.mStarted) return theGame;
+  {
+    std::lock_guard<std::mutex> theGuard(sCPLock);
+    sThreatSeats.clear();
+  }
+  gPhysicsThread->mNetwork.mChecksumResponse = &RecordComputerChecksum;
+  for (uint32_t t = 0; t < kThreatTurns; ++t) {
+    std::vector<NEMessage*> theMessages;
+    if (t == kCPPlaceTurn) theMessages.push_back(new KDCPThreatPlaceMessage(false));
+    if (t == kThreatLateTurn) theMessages.push_back(new KDCPThreatPlaceMessage(true));
+    // The attack timers fall due twice: the second takes the newcomers.
+    if (t == kThreatAttackTurn || t == kThreatLateTurn + 100) theMessages.push_back(new KDCPAttackTimerMessage);
+    theMessages.push_back(new KDCPThreatReadMessage(t));
+    gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kCPRate, 1, 0));
+    for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
+  }
+  KDRunQueuedTurns([] {
+    std::lock_guard<std::mutex> theGuard(sCPLock);
+    return sCPChecksums.size() >= kThreatTurns;
+  });
+  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  KDComputerGameRecord theEnd;
+  ReadSeats(theEnd);
+  std::lock_guard<std::mutex> theGuard(sCPLock);
+  theGame.mChecksums = sCPChecksums;
+  theGame.mSeats = sThreatSeats;
+  for (size_t i = 0; i < theGame.mSeats.size() && i < theEnd.mSeats.size(); ++i) {
+    KDCPThreatSeat& s = theGame.mSeats[i];
+    const KDComputerSeat& e = theEnd.mSeats[i];
+    s.mGroupsMade = e.mGroupsMade;
+    s.mGrouped = e.mGrouped;
+    s.mControlled = e.mControlled;
+    s.mPooled = e.mPooled;
+    s.mLiving = e.mLiving;
+  }
+  return theGame;
+}
+
+}  // namespace
+
+// Two computer players' camps: their attack timers, made due as a scenario
+// would, send groups of their pooled soldiers at each other; the hits each
+// side takes pile up in its threat cells until it answers there; newcomers
+// wait in the pool until the next due timer recruits them into a new group.
+TEST_F(KDComputerPlayerGameTest, TwoComputerPlayersAttackByTimerAnswerCellsOfTwentyHitsAndPlayTheSameTwice) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  static std::vector<KDCPThreatGame> sGames;
+  sGames.clear();
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([] {
+    sCPFirstAttacks.clear();
+    sGames.push_back(PlayThreatGame());
+    sGames.push_back(PlayThreatGame());
+  }));
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  EXPECT_EQ(KDMain(theOptions), 0);
+
+  ASSERT_EQ(sGames.size(), 2u);
+  for (const KDCPThreatGame& g : sGames) {
+    ASSERT_TRUE(g.mStarted);
+    ASSERT_EQ(g.mSeats.size(), 2u);
+    ASSERT_EQ(g.mChecksums.size(), kThreatTurns);
+    for (const KDCPThreatSeat& s : g.mSeats) {
+      SCOPED_TRACE(testing::Message() << "player " << s.mNumber);
+      // The first due timer made a group of the pooled walkers; the
+      // newcomers came to the pool and the second made another of them.
+      EXPECT_GE(s.mGroupsAtLateTurn, 1);
+      EXPECT_GE(s.mPooledAfterLate, 2u);
+      EXPECT_GT(s.mGroupsMade, s.mGroupsAtLateTurn);
+      // The hits each side took were counted in their cells, and a cell
+      // that passed twenty was answered and started again.
+      EXPECT_GE(s.mMostThreat, 15);
+      EXPECT_LE(s.mMostThreat, 20);
+      EXPECT_GT(s.mCellsAnswered, 0u);
+      // Every grouped soldier sits under its own subgroup's controller; the
+      // rest wait in the pool.
+      EXPECT_EQ(s.mControlled, s.mGrouped);
+      EXPECT_EQ(s.mPooled + s.mGrouped, s.mLiving);
+    }
+  }
+  EXPECT_EQ(sGames[0].mSeats, sGames[1].mSeats);
+  for (uint32_t t = 0; t < kThreatTurns; ++t) {
+    ASSERT_EQ(sGames[0].mChecksums[t], sGames[1].mChecksums[t]) << "tick " << t;
   }
 }
