@@ -150,6 +150,9 @@ void KDSMCameraPath::MakeWaypoints(std::vector<KDCCScriptWaypoint>& outWaypoints
     theWaypoint.mOrientation.SetOrientationYPR(theYaw, 0.0f, 0.0f);
     theWaypoint.mLookRotation.SetOrientationYPR(0.0f, thePitch, 0.0f);
     theWaypoint.mFocus = theUnit->GetPosition();
+    // A camera unit has no lens of its own: the path keeps the view's field
+    // of view. The waypoint's default of 0 would project nothing at all.
+    theWaypoint.mFieldOfView = gCameraControl.mViewRecords[gCameraControl.mViewRecordIndex].mFieldOfView;
     if (theComplex != nullptr && theComplex->mCameraLookAt.x != kkdCameraNoPoint) {
       theWaypoint.mLookAt = theComplex->mCameraLookAt;
     }

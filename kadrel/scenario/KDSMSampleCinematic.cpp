@@ -136,6 +136,8 @@ void KDSMBuildSampleCinematic(KDScenarioManager& ioManager) {
     if (i > 0) theTrigger.InsertEffectWrapper(static_cast<int32_t>(i));
     theTrigger.SetEffectWrapper(static_cast<int32_t>(i), theScript[i].second, theScript[i].first);
   }
-  ioManager.mEffects.push_back(std::make_unique<KDSMEffect>(UWideString(kkdSampleAfterEffect), kkdsmePlayer));
+  // An effect of no kind: only the time it runs at shows. A player effect
+  // here would be a victory, its first kind, and end the game.
+  ioManager.mEffects.push_back(std::make_unique<KDSMEffect>(UWideString(kkdSampleAfterEffect), kkdsmeNone));
   ioManager.QueueEffect(static_cast<int32_t>(ioManager.mEffects.size()) - 1, 1500, 0);
 }

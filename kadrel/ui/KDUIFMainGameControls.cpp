@@ -137,7 +137,8 @@ void KDUIFMainGame::UpdateHeadsUpControls() {
   mMainScreenOutput->Refresh(false);
   if (auto* theHelp = GetControl<UITextLabel>(kkduiHelpLineControl)) {
     if (theHelp->GetText() != mHelpText) theHelp->SetText(mHelpText);
-    const uint32_t theMode = mHelpShown && !mHelpText.empty() ? 1 : 0;
+    // No help over the world while a cinematic hides the heads-up display.
+    const uint32_t theMode = mHelpShown && !mHelpText.empty() && !mCinematicDisplay ? 1 : 0;
     if (theHelp->GetDisplayMode() != theMode) theHelp->SetDisplayMode(theMode);
   }
 }

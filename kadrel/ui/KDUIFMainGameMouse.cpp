@@ -125,8 +125,10 @@ bool PassesAirTargetTest(int32_t inColumn, int32_t inRow, const KDComplexUnit* i
 /// Ends a running cinematic for all players while the game screen shows.
 class KDUIEndCinematicModeEvent : public UIEvent {
  public:
-  int32_t ProcessEvent(UIForm* inForm, uintptr_t) override {
-    if (gUIManager == nullptr || inForm == nullptr || !gUIManager->IsFormVisible(inForm)) return 0;
+  int32_t ProcessEvent(UIForm*, uintptr_t) override {
+    // The event comes through the interface thread's mailbox, which hands
+    // it no form: the game screen is looked up by its number.
+    if (gUIManager == nullptr || !gUIManager->IsFormVisible(kkduiGameForm)) return 0;
     // The world keeps one running cinematic: the message names none.
     KDSendToAllPlayers(new KDMEndCinematic(0));
     return 0;

@@ -204,12 +204,13 @@ void KDUIFMainGame::RefreshStatusArea() const {
     if (theOn) {
       if (const RTSPlayer* theLagging = gWorld.GetPlayer(k + 1)) theLight->SetColours(STPlayerColour(*theLagging), theLight->GetBackColour());
     }
-    STShow(theLight, theOn);
+    // A cinematic keeps the heads-up display hidden: the lights wait for it.
+    STShow(theLight, theOn && !mCinematicDisplay);
   }
   if (UIControl* theIdle = GetControlByID(kSTIdleCitizens)) {
     const int32_t theCount = thePlayer != nullptr ? thePlayer->mIdleCitizenCount : 0;
     if (theCount > 0) STSetLabelText(theIdle, "/bk" + std::to_string(theCount));
-    STShow(theIdle, theCount > 0);
+    STShow(theIdle, theCount > 0 && !mCinematicDisplay);
   }
   auto theTimerIndex = static_cast<int32_t>(theUsed);
   UpdateScenarioTimerLabel(theTimerIndex);

@@ -206,6 +206,10 @@ TEST_F(KDSMCameraPathTest, WaypointsLookWhereTheirCameraUnitLooks) {
   std::vector<KDCCScriptWaypoint> theWaypoints;
   thePath.MakeWaypoints(theWaypoints);
   ASSERT_EQ(theWaypoints.size(), 2u);
+  // Camera units have no lens: each waypoint keeps the view's.
+  for (const KDCCScriptWaypoint& w : theWaypoints) {
+    EXPECT_EQ(w.mFieldOfView, gCameraControl.mViewRecords[gCameraControl.mViewRecordIndex].mFieldOfView);
+  }
   // Without a point of its own the camera looks along the unit's heading.
   EXPECT_EQ(theWaypoints[0].mLookAt.x, kkdCameraNoPoint);
   EXPECT_EQ(theWaypoints[1].mLookAt, GE3DPoint(20.0f, 4.0f, 1.5f));
@@ -222,9 +226,21 @@ TEST_F(KDSMCameraPathTest, PlayingFliesTheGameCamera) {
   KDComplexUnit* const b = Add(12, 2);
   mManager->NewCameraPath(0)->mUnitIDs = {a->mUnitID, b->mUnitID};
   mManager->mCameraPaths[0]->ComputeLength();
+  const float theLens = gCameraControl.mViewRecords[gCameraControl.mViewRecordIndex].mFieldOfView;
+  ASSERT_GT(theLens, 0.0f);
   mManager->PlayCameraPath(0);
   EXPECT_TRUE(mManager->IsCameraPathPlaying());
   EXPECT_EQ(gCameraControl.mViewMode, 3);
+  // The flight keeps the view's lens and moves the eye: a lens of 0 would
+  // draw nothing at all while the path plays.
+  // The first passes set the eye on the first camera unit; from there it
+  // travels toward the second.
+  gCameraControl.Update(0.2f);
+  gCameraControl.Update(0.2f);
+  const GE3DPoint theEarly = gCameraControl.GetTransformation().GetPosition();
+  for (int i = 0; i < 4; ++i) gCameraControl.Update(0.2f);
+  EXPECT_FLOAT_EQ(gCameraControl.mViewRecords[gCameraControl.mViewRecordIndex].mFieldOfView, theLens);
+  EXPECT_GT(std::fabs(gCameraControl.GetTransformation().GetPosition().x - theEarly.x), 0.5f);
   // A path index past the list plays nothing and keeps the flight going.
   mManager->PlayCameraPath(5);
   EXPECT_TRUE(mManager->IsCameraPathPlaying());

@@ -279,6 +279,7 @@ struct KDStoryRecord {
   float mStartClock = -1.0f;
   float mEndClock = -1.0f;
   bool mCinematicAtTheEnd = true;
+  int32_t mLocalGameOver = -1;  ///< the person's game-over state at the end
   std::vector<uint32_t> mChecksums;
 };
 
@@ -381,6 +382,7 @@ KDStoryRecord PlayStory() {
   }
   theRecord.mStarted = true;
   theRecord.mCinematicAtTheEnd = gCinematicMode != 0;
+  if (const KDPlayer* const theLocal = gWorld.GetLocalPlayer()) theRecord.mLocalGameOver = theLocal->mGameOverState;
   if (const KDScenarioManager* const theScenario = gWorld.GetScenarioManager(); theScenario != nullptr) {
     for (const int32_t theID : theScenario->mCameraUnits) {
       const auto* const theCamera = static_cast<const KDUnit*>(gWorld.FindUnit(static_cast<uint32_t>(theID)));
@@ -448,6 +450,8 @@ TEST_F(KDCinematicGameTest, AStoryIsToldAndAnEarlyEndShiftsTimersByLess) {
     const int64_t theDue = StoryEffectTime(theRun, kkdSampleAfterEffect);
     EXPECT_GE(theDue, static_cast<int64_t>(1500.0f + theSpent) - 1);
     EXPECT_LE(theDue, static_cast<int64_t>(1500.0f + theSpent) + 26);
+    // The effect due after the story ends nothing: the game goes on.
+    EXPECT_EQ(theRun.mLocalGameOver, 0);
   }
   // Told twice alike; the early end is told in less time.
   EXPECT_EQ(theRuns[0].mEffects, theRuns[1].mEffects);

@@ -363,3 +363,15 @@ TEST_F(KDUIGameScreenStatus, LeavingTheCinematicDisplayGivesBackTheHeadsUpContro
   EXPECT_FALSE(theHidden->IsShown());  // hidden before: stays hidden
   EXPECT_FALSE(mForm->mPointerBusy);
 }
+
+TEST_F(KDUIGameScreenStatus, TheStatusPassShowsNoIdleCountDuringACinematic) {
+  auto* theIdle = Add<UITextLabel>(206, {0, 20, 40, 12});
+  theIdle->SetDisplayMode(0);
+  mOwner->mIdleCitizenCount = 3;
+  mForm->EnterCinematicDisplay();
+  mForm->RefreshStatusArea();
+  EXPECT_FALSE(theIdle->IsShown());
+  mForm->LeaveCinematicDisplay();
+  mForm->RefreshStatusArea();
+  EXPECT_TRUE(theIdle->IsShown());
+}
