@@ -86,6 +86,54 @@ TEST(KDPWorldHelper, A2_17BodyHasNoCampaignFlag) {
   EXPECT_NE(theRead.Restore(2, 25, theShort), keseOK);
 }
 
+// The order of the tick's units follows the section's other values; a body
+// without it is a file written before it was kept.
+struct KDPActiveOrderCase {
+  const char* mName;
+  KDActiveUnitOrder mOrder;
+  bool mWritten;  ///< false: the body ends after the campaign flag
+};
+
+class KDPWorldHelperActiveOrder : public ::testing::TestWithParam<KDPActiveOrderCase> {};
+
+TEST_P(KDPWorldHelperActiveOrder, RoundTripKeepsTheOrderOrItsAbsence) {
+  const KDPActiveOrderCase& theCase = GetParam();
+  KDPWorldValues theValues;
+  theValues.mRubbleAmounts = {{0x01000005u, 40}};
+  theValues.mActiveUnitOrder = theCase.mOrder;
+  KDPWorldHelper theSaved(theValues);
+  FSMemoryFile theFile;
+  ASSERT_EQ(theSaved.Persist(2, 26, theFile), keseOK);
+  theFile.Rewind();
+  KDPWorldHelper theRead;
+  ASSERT_EQ(theRead.Restore(2, 26, theFile), keseOK);
+  EXPECT_EQ(theFile.GetRemaining(), 0u);
+  const KDActiveUnitOrder& r = theRead.GetValues().mActiveUnitOrder;
+  EXPECT_EQ(r.mSaved, theCase.mWritten);
+  if (theCase.mWritten) EXPECT_EQ(r, theCase.mOrder);
+  EXPECT_EQ(theRead.GetValues().mRubbleAmounts, theValues.mRubbleAmounts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, KDPWorldHelperActiveOrder,
+    ::testing::Values(
+        KDPActiveOrderCase{"NotActivationOrderByID",
+                           {{0x02000004u, 0x01000009u, 0x01000002u}, {0x0100000Cu}, {0x01000002u}, true},
+                           true},
+        KDPActiveOrderCase{"AnEmptySet", {{}, {}, {}, true}, true},
+        KDPActiveOrderCase{"AFileFromBeforeTheOrder", {{0x01000001u}, {}, {}, false}, false}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST(KDPWorldHelper, AnActiveUnitCountBeyondTheChunkIsRefused) {
+  KDPWorldHelper theSaved{KDPWorldValues()};
+  FSMemoryFile theFile;
+  ASSERT_EQ(theSaved.Persist(2, 26, theFile), keseOK);
+  theFile.Write(static_cast<uint32_t>(0x10000000));
+  theFile.Rewind();
+  KDPWorldHelper theRead;
+  EXPECT_EQ(theRead.Restore(2, 26, theFile), kkdsgDamaged);
+}
+
 TEST(KDPWorldHelper, EveryTruncationFailsWithoutACrash) {
   KDPWorldValues theValues;
   theValues.mChatLog.push_back({1, "x", GEColor{}, "y", 0});
