@@ -38,6 +38,17 @@ TEST(KDPChecksum, ACountBeyondTheChunkIsRefusedAndChangesNothing) {
   EXPECT_EQ(theRead.GetEntries().size(), 1u);
 }
 
+/// Writes the values as a world section of version 2.inMinor and reads the
+/// whole body back into outRead.
+void RoundTrip(const KDPWorldValues& inValues, uint32_t inMinor, KDPWorldHelper& outRead) {
+  KDPWorldHelper theSaved(inValues);
+  FSMemoryFile theFile;
+  ASSERT_EQ(theSaved.Persist(2, inMinor, theFile), keseOK);
+  theFile.Rewind();
+  ASSERT_EQ(outRead.Restore(2, inMinor, theFile), keseOK);
+  EXPECT_EQ(theFile.GetRemaining(), 0u);
+}
+
 TEST(KDPWorldHelper, RoundTripKeepsEveryValue) {
   KDPWorldValues theValues;
   theValues.mTeams = {KDTeam(1, 2), KDTeam(std::vector<uint32_t>{3, 4, 5})};
@@ -50,13 +61,8 @@ TEST(KDPWorldHelper, RoundTripKeepsEveryValue) {
   theValues.mTileTerrainMap[{3, 4}] = KDTileTerrainRecord{9, {{1, 2}, {5, 1}}};
   theValues.mNightFall = 0.5f;
   theValues.mInterfaceFlag2 = 1;
-  KDPWorldHelper theSaved(theValues);
-  FSMemoryFile theFile;
-  ASSERT_EQ(theSaved.Persist(2, 25, theFile), keseOK);
-  theFile.Rewind();
   KDPWorldHelper theRead;
-  ASSERT_EQ(theRead.Restore(2, 25, theFile), keseOK);
-  EXPECT_EQ(theFile.GetRemaining(), 0u);
+  ASSERT_NO_FATAL_FAILURE(RoundTrip(theValues, 25, theRead));
   const KDPWorldValues& r = theRead.GetValues();
   ASSERT_EQ(r.mTeams.size(), 2u);
   EXPECT_EQ(r.mTeams[1].GetPlayers(), (std::vector<uint32_t>{3, 4, 5}));
@@ -101,13 +107,8 @@ TEST_P(KDPWorldHelperActiveOrder, RoundTripKeepsTheOrderOrItsAbsence) {
   KDPWorldValues theValues;
   theValues.mRubbleAmounts = {{0x01000005u, 40}};
   theValues.mActiveUnitOrder = theCase.mOrder;
-  KDPWorldHelper theSaved(theValues);
-  FSMemoryFile theFile;
-  ASSERT_EQ(theSaved.Persist(2, 26, theFile), keseOK);
-  theFile.Rewind();
   KDPWorldHelper theRead;
-  ASSERT_EQ(theRead.Restore(2, 26, theFile), keseOK);
-  EXPECT_EQ(theFile.GetRemaining(), 0u);
+  ASSERT_NO_FATAL_FAILURE(RoundTrip(theValues, 26, theRead));
   const KDActiveUnitOrder& r = theRead.GetValues().mActiveUnitOrder;
   EXPECT_EQ(r.mSaved, theCase.mWritten);
   if (theCase.mWritten) EXPECT_EQ(r, theCase.mOrder);
