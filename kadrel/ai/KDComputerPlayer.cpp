@@ -10,6 +10,7 @@
 #include "kadrel/ai/KDCPCivilizationManager.h"
 #include "kadrel/ai/KDCPCombatManager.h"
 #include "kadrel/ai/KDCPResearchManager.h"
+#include "kadrel/ai/KDCPResourceManager.h"
 #include "kadrel/ai/KDCPTrainingManager.h"
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/core/KDGameOptions.h"
@@ -317,6 +318,12 @@ void KDComputerPlayer::OnEpochReached(int32_t inEpoch) {
 
 void KDComputerPlayer::PrepareForGame() {
   KDPlayer::PrepareForGame();
+  // A loaded record's resource lists were taken before the map's areas and
+  // forests were analysed again: they are taken afresh from the analysis.
+  if (mCivilizationManager != nullptr && mCivilizationManager->mResourceManager != nullptr &&
+      mCivilizationManager->mResourceManager->mInitializationDone != 0) {
+    mCivilizationManager->mResourceManager->RefreshResourceLists();
+  }
   BuildResourceCenters();
   if (mCombatManager != nullptr) mCombatManager->Start();
   // The managers start working with the game.

@@ -143,6 +143,11 @@ ESResult KDGameLoader::TakeSection(std::unique_ptr<FSPersistent> inObject) {
       auto* const theHelper = dynamic_cast<KDPWorldHelper*>(inObject.get());
       if (theHelper == nullptr) return kkdsgBadSection;
       mState.mWorldValues = theHelper->GetValues();
+      // The world takes these at game start: rubble and changed terrain
+      // are counted in the checksum, and the unit order sets the tick's.
+      mState.mRubbleAmounts = mState.mWorldValues.mRubbleAmounts;
+      mState.mTileTerrainMap = mState.mWorldValues.mTileTerrainMap;
+      mState.mActiveUnitOrder = mState.mWorldValues.mActiveUnitOrder;
       if (gKDApplyScenarioInfoBlink != nullptr) gKDApplyScenarioInfoBlink(mState.mWorldValues.mInstructionsBlink);
       if (gKDApplyChatLog != nullptr) gKDApplyChatLog(mState.mWorldValues.mChatLog);
       mState.SetFXManager(theHelper->TakeEffects());

@@ -92,6 +92,7 @@ void KDGameState::Reset() {
   }
   mPendingObjects.clear();
   mRubbleAmounts.clear();
+  mActiveUnitOrder = KDActiveUnitOrder();
   mTileTerrainMap.clear();
   for (KDPlayer* thePlayer : mPlayers) delete thePlayer;
   mPlayers.clear();

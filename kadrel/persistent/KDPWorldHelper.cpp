@@ -14,6 +14,7 @@ constexpr uint32_t kMinChatEntryBytes = 4 + 4 + 16 + 4 + 4;
 constexpr uint32_t kRubbleEntryBytes = 8;
 constexpr uint32_t kMinTerrainEntryBytes = 8 + 4 + 4;
 constexpr uint32_t kTerrainChangeBytes = 8;
+constexpr uint32_t kUnitIDBytes = 4;
 // Tile coordinates are written as a float point; they must be whole and sane.
 constexpr float kLargestCoordinate = 16777216.0f;
 
@@ -31,6 +32,41 @@ ESResult ReadTileKey(FSBasicFile& inFile, std::pair<int32_t, int32_t>& outKey) {
   }
   outKey = {static_cast<int32_t>(thePoint.x), static_cast<int32_t>(thePoint.y)};
   return keseOK;
+}
+ESResult WriteIDs(const std::vector<uint32_t>& inIDs, FSBasicFile& outFile) {
+  ESResult theResult = outFile.Write(static_cast<uint32_t>(inIDs.size()));
+  for (const uint32_t theID : inIDs) {
+    if (theResult == keseOK) theResult = outFile.Write(theID);
+  }
+  return theResult;
+}
+
+ESResult ReadIDs(FSBasicFile& inFile, std::vector<uint32_t>& outIDs) {
+  uint32_t theCount = 0;
+  ESResult theResult = inFile.Read(theCount);
+  if (theResult == keseOK && !FitsIn(theCount, kUnitIDBytes, inFile)) theResult = kkdsgDamaged;
+  if (theResult == keseOK) outIDs.resize(theCount);
+  for (uint32_t& theID : outIDs) {
+    if (theResult == keseOK) theResult = inFile.Read(theID);
+  }
+  return theResult;
+}
+
+// The per-tick unit set: the set, then the units waiting to join it, then
+// those waiting to leave it, each in its order.
+ESResult WriteActiveUnitOrder(const KDActiveUnitOrder& inOrder, FSBasicFile& outFile) {
+  ESResult theResult = WriteIDs(inOrder.mActive, outFile);
+  if (theResult == keseOK) theResult = WriteIDs(inOrder.mAdding, outFile);
+  if (theResult == keseOK) theResult = WriteIDs(inOrder.mRemoving, outFile);
+  return theResult;
+}
+
+ESResult ReadActiveUnitOrder(FSBasicFile& inFile, KDActiveUnitOrder& outOrder) {
+  ESResult theResult = ReadIDs(inFile, outOrder.mActive);
+  if (theResult == keseOK) theResult = ReadIDs(inFile, outOrder.mAdding);
+  if (theResult == keseOK) theResult = ReadIDs(inFile, outOrder.mRemoving);
+  outOrder.mSaved = theResult == keseOK;
+  return theResult;
 }
 }  // namespace
 
@@ -75,6 +111,7 @@ KDPWorldHelper* KDPWorldHelper::FromWorld(const KDWorld& inWorld) {
   theValues.mRubbleAmounts = inWorld.mRubbleAmounts;
   theValues.mTileTerrainMap = inWorld.mTileTerrainMap;
   theValues.mDamageFactor = inWorld.mDamageFactor;
+  theValues.mActiveUnitOrder = inWorld.GetActiveUnitOrder();
   theValues.mInstructionsBlink = gKDReadScenarioInfoBlink != nullptr ? gKDReadScenarioInfoBlink() : 0;
   if (gKDReadChatLog != nullptr) theValues.mChatLog = gKDReadChatLog();
   auto* const theHelper = new KDPWorldHelper(theValues);
@@ -140,6 +177,7 @@ ESResult KDPWorldHelper::Persist(uint32_t, uint32_t, FSBasicFile& outFile) {
   if (theResult == keseOK) theResult = outFile.Write(kEndMarker);
   // The campaign screen's block cannot be written yet: no campaign flag.
   if (theResult == keseOK) theResult = outFile.Write(static_cast<uint8_t>(0));
+  if (theResult == keseOK && v.mActiveUnitOrder.mSaved) theResult = WriteActiveUnitOrder(v.mActiveUnitOrder, outFile);
   return theResult;
 }
 
@@ -220,6 +258,7 @@ ESResult KDPWorldHelper::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile
   const bool theHasCampaignFlag = inMajor > 2 || (inMajor == 2 && inMinor >= 18);
   if (theResult == keseOK && theHasCampaignFlag) theResult = inFile.Read(v.mCampaignFlag);
   if (theResult == keseOK && v.mCampaignFlag != 0) theResult = kkdsgBadSection;  // campaign block not readable yet
+  if (theResult == keseOK && inFile.GetRemaining() != 0) theResult = ReadActiveUnitOrder(inFile, v.mActiveUnitOrder);
   if (theResult == keseOK) {
     mValues = std::move(v);
     mLoadedEffects = std::move(theEffects);

@@ -66,6 +66,9 @@ struct KDPWorldValues {
   uint8_t mInterfaceFlag1 = 0;
   uint8_t mInterfaceFlag2 = 0;
   uint8_t mCampaignFlag = 0;
+  /// Written after the campaign flag; a file without it loads with the set
+  /// rebuilt from the unit list.
+  KDActiveUnitOrder mActiveUnitOrder;
 };
 
 /// The game screen's scenario-information blink byte, saved with the world:

@@ -18,6 +18,7 @@
 class FSBasicFile;
 class KDMLoadOrSaveGame;
 class KDUnit;
+class RTSUnit;
 struct TMTimeOfDay;
 
 /// Mailbox ids the game adds.
@@ -190,6 +191,8 @@ class KDPhysics : public RTSPhysics {
   // Not saved.
   bool mAnimationPhasesPending = false;  ///< only between game start and the first tick
   uint32_t mCollisionCheckPeriod = 1;
+  /// The units of one tick's walk, each holding a reference meanwhile.
+  std::vector<RTSUnit*> mTickUnits;
   uint32_t mBrokenTurns = 0;        ///< turns dropped as broken
   ESResult mLastSaveResult = keseOK;
   uint32_t mEndGameCount = 0;       ///< calls of EndGame since the reset

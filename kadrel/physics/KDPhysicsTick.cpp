@@ -212,10 +212,9 @@ void KDPhysics::SettleUnitChanges() {
 }
 
 void KDPhysics::UpdatePlayersAndUnits() {
-  uint32_t theUnits = 0;
-  for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = KDNextWorldUnit(u)) ++theUnits;
   // The world's collision value (a cheat may change it) is the number of
   // units whose collisions one tick tests.
+  const auto theUnits = static_cast<uint32_t>(gWorld.GetActiveUnits().size());
   const uint32_t theBudget = std::max<uint32_t>(1, gWorld.mCollisionValue);
   mCollisionCheckPeriod = std::max<uint32_t>(1, (theUnits + theBudget - 1) / theBudget);
   const auto theElapsed = static_cast<int32_t>(mTickGameMillisecondsWhole);
@@ -224,17 +223,23 @@ void KDPhysics::UpdatePlayersAndUnits() {
       thePlayer->UpdateTick(mGameSecondsPerTick, theElapsed, mGameTimeWhole);
     }
   }
-  for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr;) {
-    RTSUnit* const theNext = KDNextWorldUnit(u);  // an update may unlink the unit
-    if (auto* theUnit = dynamic_cast<KDUnit*>(u); theUnit != nullptr && theUnit->mUnitClass != nullptr) {
-      // A goal-driven unit first takes its behaviour step, then moves.
-      if (KDComplexUnit* theComplex = theUnit->mComplexUnit; theComplex != nullptr && theComplex->mGoalFlag != 0) {
-        theComplex->UpdateAction(mGameTimeWhole);
-      }
-      theUnit->mUnitClass->UpdateUnit(theUnit);
+  // The units in their order of activation, each once: units joining or
+  // leaving the set during the walk wait for the next tick's settling, and
+  // a unit that moves to another column keeps its place here.
+  mTickUnits.assign(gWorld.GetActiveUnits().begin(), gWorld.GetActiveUnits().end());
+  for (RTSUnit* u : mTickUnits) u->Reference();
+  for (RTSUnit* u : mTickUnits) {
+    // A unit its player removed during the tick leaves the set at the next.
+    auto* const theUnit = dynamic_cast<KDUnit*>(u);
+    if (theUnit == nullptr || !u->mIsValid || theUnit->mUnitClass == nullptr) continue;
+    // A goal-driven unit first takes its behaviour step, then moves.
+    if (KDComplexUnit* theComplex = theUnit->mComplexUnit; theComplex != nullptr && theComplex->mGoalFlag != 0) {
+      theComplex->UpdateAction(mGameTimeWhole);
     }
-    u = theNext;
+    theUnit->mUnitClass->UpdateUnit(theUnit);
   }
+  for (RTSUnit* u : mTickUnits) u->Dereference();
+  mTickUnits.clear();
   SettleUnitChanges();
   // The safe point of the unit state changes: every unit has taken its
   // step and the tick's new, replaced and removed units are settled, so a

@@ -103,6 +103,12 @@ void KDPlayer::AddUnit(RTSUnit* inUnit, bool inRestoring) {
     }
   }
   RTSPlayer::AddUnit(inUnit, inRestoring);
+  // A unit on the map joins the tick's updates at the next tick, behind the
+  // units already there; one paired with a damage taker goes with it.
+  if (theUnit->mComplexUnit != nullptr && theUnit->mTileX != kRTSOffMap && HasNoRedirect(theUnit) &&
+      KDWorld::NeedsTicks(*theUnit)) {
+    gWorld.QueueUnitAdd(theUnit, false);
+  }
   RegisterUnitDetails(theUnit);
   if (!theValues.mIsBuilding && theValues.mMilitary && HasNoRedirect(theUnit)) ++mArmyCount;
   if (IsKeyUnit(*this, theUnit)) ++mKeyUnitCount;

@@ -15,6 +15,7 @@
 #include "kadrel/graphics/KDROUnitCopyingManager.h"
 #include "kadrel/player/KDInfluenceTable.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 
@@ -443,6 +444,15 @@ void KDUnit::SetTile(int32_t inX, int32_t inY, float inPositionX, float inPositi
     AddUnitAtTile();
   }
   if (theChanged && inNotify && gMiniMap != nullptr) gMiniMap->UpdateUnitPosition(this, theOldX, theOldY, inX, inY, false);
+  if (theChanged && inNotify) {
+    // A unit coming onto the map joins the tick's updates; one moving to
+    // another column keeps the world's list in column order for searches.
+    if (theOldX == kRTSOffMap && mComplexUnit != nullptr && mComplexUnit->mDamageRedirect == nullptr &&
+        (mHitPoints < 1 || mUnitClass == nullptr || mUnitClass->mContainerValues.mUpdatedOnlyWhileBusy == 0)) {
+      gWorld.QueueUnitAdd(this, false);
+    }
+    if (inX != theOldX) gWorld.RelinkUnit(this);
+  }
   mPosition = GE3DPoint{inPositionX, inPositionY, inPositionZ};
   if (inPositionX != -10000.0f && inPositionZ != -10000.0f && gWorld.mMap != nullptr) {
     const float theZ = gWorld.mMap->GetTerrainMesh().GetMeshZ(inPositionX, inPositionY);

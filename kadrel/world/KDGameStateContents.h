@@ -56,6 +56,8 @@ class KDGameStateContents : public TSLockable {
   ESChecksum mChecksum{true};  ///< verbose until Initialize
   std::map<uint32_t, int32_t> mRubbleAmounts;
   std::map<std::pair<int32_t, int32_t>, KDTileTerrainRecord> mTileTerrainMap;
+  /// A loaded game's per-tick unit set as saved; a new game builds its own.
+  KDActiveUnitOrder mActiveUnitOrder;
   /// Entry 0 is nature. Owned until the world takes them.
   std::vector<KDPlayer*> mPlayers;
   /// Restored but not played; repaired and deleted at game start.

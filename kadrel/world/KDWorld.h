@@ -32,6 +32,7 @@ class KDGameStateContents;
 class KDInfluenceTable;
 class KDMap;
 class KDPlayer;
+class KDUnit;
 class RTSWindSystem;
 
 /// A tile's record of temporary terrain changes: the terrain byte it had
@@ -39,6 +40,17 @@ class RTSWindSystem;
 struct KDTileTerrainRecord {
   uint8_t mOriginalTerrain = 0;
   std::vector<std::pair<int32_t, int32_t>> mChanges;  ///< (change id, count) in order of first use
+};
+
+/// The per-tick unit set by unit id, as a saved game keeps it: the set in
+/// its order of activation and both queues in theirs. The tick updates the
+/// units in this order, so a loaded game must find it as it was saved.
+struct KDActiveUnitOrder {
+  std::vector<uint32_t> mActive;
+  std::vector<uint32_t> mAdding;
+  std::vector<uint32_t> mRemoving;
+  bool mSaved = false;  ///< false: a file written before the order was kept
+  bool operator==(const KDActiveUnitOrder&) const = default;
 };
 
 /// Deletes a per-game object the world took at game start.
@@ -133,6 +145,14 @@ class KDWorld : public RTSWorld {
   void QueueUnitRemove(RTSUnit* inUnit, bool inKeepPendingAddition);
   void ProcessQueuedUnitChanges();
   void RebuildActiveUnitSet();
+  /// A complex unit needs the tick's update unless its class is ticked
+  /// only while busy and it is alive and built (or built without ticks).
+  static bool NeedsTicks(const KDUnit& inUnit);
+  /// The set and its queues by unit id, for a saved game.
+  KDActiveUnitOrder GetActiveUnitOrder() const;
+  /// A loaded game's set and queues as they were saved; ids whose unit is
+  /// gone are passed over.
+  void RestoreActiveUnitSet(const KDActiveUnitOrder& inOrder);
   /// Releases and empties the active set, its index and both queues.
   void ReleaseActiveUnits();
   int32_t GetUnitCounter(const RTSUnit* inUnit);

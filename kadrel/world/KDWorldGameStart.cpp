@@ -350,7 +350,13 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   }
   // Campaign progress, the local civilization's name, the objectives, the
   // common media and the scenario manager's start are built later.
-  RebuildActiveUnitSet();
+  // A loaded game updates its units in the order the saved one did; a file
+  // from before that order was kept rebuilds it from the unit list.
+  if (theLoaded && ioState.mActiveUnitOrder.mSaved) {
+    RestoreActiveUnitSet(ioState.mActiveUnitOrder);
+  } else {
+    RebuildActiveUnitSet();
+  }
   if (mEditorGame) SetNumberOfPlayers(static_cast<uint32_t>(mScenarioPlayerCount));
 
   mLagStatus = 0;

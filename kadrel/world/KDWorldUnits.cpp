@@ -8,7 +8,9 @@
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
@@ -156,6 +158,22 @@ void KDWorld::ProcessQueuedUnitChanges() {
     }
     theUnit->Dereference();
   }
+  // A unit its player removed from the game is not updated again, and the
+  // set lets it go now rather than keep it alive.
+  for (auto theIt = mActiveUnits.begin(); theIt != mActiveUnits.end();) {
+    RTSUnit* const theUnit = *theIt;
+    if (theUnit->mIsValid) {
+      ++theIt;
+      continue;
+    }
+    theIt = mActiveUnits.erase(theIt);
+    const auto theIndexed = mActiveUnitIndex.find(theUnit->mUnitID);
+    if (theIndexed != mActiveUnitIndex.end() && theIndexed->second == theUnit) {
+      mActiveUnitIndex.erase(theIndexed);
+      theUnit->Dereference();
+    }
+    theUnit->Dereference();
+  }
 }
 
 void KDWorld::ReleaseActiveUnits() {
@@ -167,17 +185,68 @@ void KDWorld::ReleaseActiveUnits() {
   for (auto& [theID, theUnit] : theIndex) theUnit->Dereference();
 }
 
+bool KDWorld::NeedsTicks(const KDUnit& inUnit) {
+  const KDComplexUnit* const theComplex = inUnit.mComplexUnit;
+  if (theComplex == nullptr) return false;
+  const KDUnitClass* const theClass = inUnit.mUnitClass;
+  if (theClass == nullptr || theClass->mContainerValues.mUpdatedOnlyWhileBusy == 0 || inUnit.mHitPoints < 1) return true;
+  return inUnit.mClassUpgrade != nullptr && inUnit.mClassUpgrade->mTicksWhileIncomplete != 0 &&
+         theComplex->mIsComplete == 0;
+}
+
 void KDWorld::RebuildActiveUnitSet() {
   ReleaseActiveUnits();
   for (RTSUnit* theUnit = GetFirstUnit(); theUnit != nullptr; theUnit = NextOf(theUnit)) {
     auto* theGameUnit = dynamic_cast<KDUnit*>(theUnit);
     KDComplexUnit* theComplex = theGameUnit != nullptr ? theGameUnit->mComplexUnit : nullptr;
     // Units carried inside another one are updated through their carrier.
-    // The idle-when-built and build-update filters wait for those class flags.
-    if (theComplex == nullptr || theComplex->mContainer != nullptr || theUnit->mTileX == kRTSOffMap) continue;
+    if (theComplex == nullptr || theComplex->mContainer != nullptr || theUnit->mTileX == kRTSOffMap ||
+        !NeedsTicks(*theGameUnit)) {
+      continue;
+    }
     Append(mActiveUnits, theUnit);
     theUnit->Reference();
     mActiveUnitIndex.emplace(theUnit->mUnitID, theUnit);
+  }
+}
+
+namespace {
+
+std::vector<uint32_t> IDsOf(const std::deque<RTSUnit*>& inQueue) {
+  std::vector<uint32_t> theIDs;
+  theIDs.reserve(inQueue.size());
+  for (const RTSUnit* theUnit : inQueue) theIDs.push_back(theUnit->mUnitID);
+  return theIDs;
+}
+
+}  // namespace
+
+KDActiveUnitOrder KDWorld::GetActiveUnitOrder() const {
+  KDActiveUnitOrder theOrder;
+  theOrder.mActive = IDsOf(mActiveUnits);
+  theOrder.mAdding = IDsOf(mActivationQueue);
+  theOrder.mRemoving = IDsOf(mDeactivationQueue);
+  theOrder.mSaved = true;
+  return theOrder;
+}
+
+void KDWorld::RestoreActiveUnitSet(const KDActiveUnitOrder& inOrder) {
+  ReleaseActiveUnits();
+  for (const uint32_t theID : inOrder.mActive) {
+    RTSUnit* const theUnit = FindUnit(theID);
+    if (theUnit == nullptr || mActiveUnitIndex.find(theID) != mActiveUnitIndex.end()) continue;
+    Append(mActiveUnits, theUnit);
+    theUnit->Reference();
+    mActiveUnitIndex.emplace(theID, theUnit);
+  }
+  // Each queue holds a unit once, as the queueing keeps it.
+  for (const uint32_t theID : inOrder.mAdding) {
+    RTSUnit* const theUnit = FindUnit(theID);
+    if (theUnit != nullptr && !Holds(mActivationQueue, theUnit)) Append(mActivationQueue, theUnit);
+  }
+  for (const uint32_t theID : inOrder.mRemoving) {
+    RTSUnit* const theUnit = FindUnit(theID);
+    if (theUnit != nullptr && !Holds(mDeactivationQueue, theUnit)) Append(mDeactivationQueue, theUnit);
   }
 }
 

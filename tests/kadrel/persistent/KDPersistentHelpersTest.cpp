@@ -38,6 +38,17 @@ TEST(KDPChecksum, ACountBeyondTheChunkIsRefusedAndChangesNothing) {
   EXPECT_EQ(theRead.GetEntries().size(), 1u);
 }
 
+/// Writes the values as a world section of version 2.inMinor and reads the
+/// whole body back into outRead.
+void RoundTrip(const KDPWorldValues& inValues, uint32_t inMinor, KDPWorldHelper& outRead) {
+  KDPWorldHelper theSaved(inValues);
+  FSMemoryFile theFile;
+  ASSERT_EQ(theSaved.Persist(2, inMinor, theFile), keseOK);
+  theFile.Rewind();
+  ASSERT_EQ(outRead.Restore(2, inMinor, theFile), keseOK);
+  EXPECT_EQ(theFile.GetRemaining(), 0u);
+}
+
 TEST(KDPWorldHelper, RoundTripKeepsEveryValue) {
   KDPWorldValues theValues;
   theValues.mTeams = {KDTeam(1, 2), KDTeam(std::vector<uint32_t>{3, 4, 5})};
@@ -50,13 +61,8 @@ TEST(KDPWorldHelper, RoundTripKeepsEveryValue) {
   theValues.mTileTerrainMap[{3, 4}] = KDTileTerrainRecord{9, {{1, 2}, {5, 1}}};
   theValues.mNightFall = 0.5f;
   theValues.mInterfaceFlag2 = 1;
-  KDPWorldHelper theSaved(theValues);
-  FSMemoryFile theFile;
-  ASSERT_EQ(theSaved.Persist(2, 25, theFile), keseOK);
-  theFile.Rewind();
   KDPWorldHelper theRead;
-  ASSERT_EQ(theRead.Restore(2, 25, theFile), keseOK);
-  EXPECT_EQ(theFile.GetRemaining(), 0u);
+  ASSERT_NO_FATAL_FAILURE(RoundTrip(theValues, 25, theRead));
   const KDPWorldValues& r = theRead.GetValues();
   ASSERT_EQ(r.mTeams.size(), 2u);
   EXPECT_EQ(r.mTeams[1].GetPlayers(), (std::vector<uint32_t>{3, 4, 5}));
@@ -84,6 +90,49 @@ TEST(KDPWorldHelper, A2_17BodyHasNoCampaignFlag) {
   EXPECT_EQ(theOld.GetRemaining(), 0u);
   FSMemoryFile theShort(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
   EXPECT_NE(theRead.Restore(2, 25, theShort), keseOK);
+}
+
+// The order of the tick's units follows the section's other values; a body
+// without it is a file written before it was kept.
+struct KDPActiveOrderCase {
+  const char* mName;
+  KDActiveUnitOrder mOrder;
+  bool mWritten;  ///< false: the body ends after the campaign flag
+};
+
+class KDPWorldHelperActiveOrder : public ::testing::TestWithParam<KDPActiveOrderCase> {};
+
+TEST_P(KDPWorldHelperActiveOrder, RoundTripKeepsTheOrderOrItsAbsence) {
+  const KDPActiveOrderCase& theCase = GetParam();
+  KDPWorldValues theValues;
+  theValues.mRubbleAmounts = {{0x01000005u, 40}};
+  theValues.mActiveUnitOrder = theCase.mOrder;
+  KDPWorldHelper theRead;
+  ASSERT_NO_FATAL_FAILURE(RoundTrip(theValues, 26, theRead));
+  const KDActiveUnitOrder& r = theRead.GetValues().mActiveUnitOrder;
+  EXPECT_EQ(r.mSaved, theCase.mWritten);
+  if (theCase.mWritten) EXPECT_EQ(r, theCase.mOrder);
+  EXPECT_EQ(theRead.GetValues().mRubbleAmounts, theValues.mRubbleAmounts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, KDPWorldHelperActiveOrder,
+    ::testing::Values(
+        KDPActiveOrderCase{"NotActivationOrderByID",
+                           {{0x02000004u, 0x01000009u, 0x01000002u}, {0x0100000Cu}, {0x01000002u}, true},
+                           true},
+        KDPActiveOrderCase{"AnEmptySet", {{}, {}, {}, true}, true},
+        KDPActiveOrderCase{"AFileFromBeforeTheOrder", {{0x01000001u}, {}, {}, false}, false}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST(KDPWorldHelper, AnActiveUnitCountBeyondTheChunkIsRefused) {
+  KDPWorldHelper theSaved{KDPWorldValues()};
+  FSMemoryFile theFile;
+  ASSERT_EQ(theSaved.Persist(2, 26, theFile), keseOK);
+  theFile.Write(static_cast<uint32_t>(0x10000000));
+  theFile.Rewind();
+  KDPWorldHelper theRead;
+  EXPECT_EQ(theRead.Restore(2, 26, theFile), kkdsgDamaged);
 }
 
 TEST(KDPWorldHelper, EveryTruncationFailsWithoutACrash) {

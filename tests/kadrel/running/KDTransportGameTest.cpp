@@ -246,6 +246,28 @@ class KDTGContinentsMessage : public NEMessage {
   }
 };
 
+/// The tick's units by id, in their order, at the turn noted. Guarded by
+/// sTGLock.
+std::vector<uint32_t> sTGActiveOrder;
+bool sTGActiveInColumns = false;  ///< the order above runs by tile column
+
+/// Notes the order in which the tick updates the units.
+class KDTGActiveOrderMessage : public NEMessage {
+ public:
+  KDTGActiveOrderMessage() : NEMessage(215, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    std::vector<uint32_t> theIDs;
+    std::vector<int32_t> theColumns;
+    for (const RTSUnit* theUnit : gWorld.GetActiveUnits()) {
+      theIDs.push_back(theUnit->mUnitID);
+      theColumns.push_back(theUnit->mTileX);
+    }
+    std::lock_guard<std::mutex> theGuard(sTGLock);
+    sTGActiveOrder = std::move(theIDs);
+    sTGActiveInColumns = std::is_sorted(theColumns.begin(), theColumns.end());
+  }
+};
+
 KDGameOptions IslandOptions() {
   KDGameOptions theOptions;
   theOptions.mGameKind = kkdgkRandomMap;
@@ -265,6 +287,8 @@ struct KDTGGame {
   bool mStarted = false;
   KDTGProgress mProgress;
   std::vector<uint32_t> mChecksums;
+  std::vector<uint32_t> mActiveOrder;  ///< at the first turn of the saved game's rest
+  bool mActiveInColumns = false;
 };
 
 /// Queues turns [inFirst, inLast) with the scenario's messages; with a save
@@ -279,6 +303,7 @@ void QueueCarriageTurns(uint32_t inFirst, uint32_t inLast, uint32_t inSaveTurn) 
     if (t == kTGAttackTurn) theMessages.push_back(new KDTGAttackTimerMessage);
     if (t % kTGProbeEvery == 0) theMessages.push_back(new KDTGProbeMessage(t));
     if (t == kTGContinentsTurn) theMessages.push_back(new KDTGContinentsMessage);
+    if (t == kTGSaveTurn) theMessages.push_back(new KDTGActiveOrderMessage);
     gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kTGRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
@@ -300,6 +325,9 @@ KDTGGame PlayCarriage(uint32_t inSaveTurn, uint32_t inTurns = kTGTurns) {
   theGame.mChecksums = theSums.Sums();
   std::lock_guard<std::mutex> theGuard(sTGLock);
   theGame.mProgress = sTGProgress;
+  theGame.mActiveOrder = std::move(sTGActiveOrder);
+  theGame.mActiveInColumns = sTGActiveInColumns;
+  sTGActiveOrder.clear();
   return theGame;
 }
 
@@ -419,17 +447,11 @@ TEST_F(KDTransportGameTest, AnIslandGameAndTheSameGameLoadedSeeTheSameContinents
   EXPECT_EQ(theDiffering, 0u) << "the first at tile " << theFirst / 3 << ", value " << theFirst % 3;
 }
 
-// Disabled: saving leaves the game as it was, and the new game's analysis of
-// its placed map is the one a loaded game makes (see above); but the game
-// saved while its soldiers march parts from the unsaved one at the first
-// turn after loading. Loading drops the intermediate moves at the front of a
-// unit's orders, and these soldiers were walking the legs of their route
-// over the island, so they take their way afresh. The tick also updates the
-// units in the order of the world's unit list, which a new game never sorts
-// again as its units move, while a loaded game links every unit by the
-// column it stands in: units that push each other are updated in another
-// order.
-TEST_F(KDTransportGameTest, DISABLED_AnIslandGameSavedWithItsArmiesLoadsAndPlaysOnTickForTick) {
+// Saved while its soldiers walk their routes over the island and push each
+// other: the loaded game updates its units in the order the saved one did,
+// and its computer players find the island's forests again, so it plays on
+// tick for tick.
+TEST_F(KDTransportGameTest, AnIslandGameSavedWithItsArmiesLoadsAndPlaysOnTickForTick) {
   if (!CopyIslandGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
   std::vector<KDTGGame> theGames;
   KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&theGames] {
@@ -449,6 +471,9 @@ TEST_F(KDTransportGameTest, DISABLED_AnIslandGameSavedWithItsArmiesLoadsAndPlays
       theSums.RunUntil(kTGTurns - kTGSaveTurn);
       theSums.Stop();
       theLoaded.mChecksums = theSums.Sums();
+      std::lock_guard<std::mutex> theGuard(sTGLock);
+      theLoaded.mActiveOrder = std::move(sTGActiveOrder);
+      sTGActiveOrder.clear();
     }
     theGames.push_back(theLoaded);
   }));
@@ -464,6 +489,11 @@ TEST_F(KDTransportGameTest, DISABLED_AnIslandGameSavedWithItsArmiesLoadsAndPlays
   EXPECT_LT(theSaving.mProgress.mLandTurn, kTGSaveTurn) << "the armies stood in their subgroups when saved";
   // Saving changes nothing; the loaded game plays the unsaved one's ticks.
   KDExpectSameChecksums(theUnsaved.mChecksums, theSaving.mChecksums);
+  // The units joined the tick in another order than their columns', and the
+  // loaded game keeps it.
+  ASSERT_FALSE(theUnsaved.mActiveOrder.empty());
+  EXPECT_FALSE(theUnsaved.mActiveInColumns);
+  EXPECT_EQ(theLoaded.mActiveOrder, theUnsaved.mActiveOrder);
   ASSERT_EQ(theLoaded.mChecksums.size(), kTGTurns - kTGSaveTurn);
   for (uint32_t t = kTGSaveTurn; t < kTGTurns; ++t) {
     ASSERT_EQ(theLoaded.mChecksums[t - kTGSaveTurn], theUnsaved.mChecksums[t]) << "turn " << t;

@@ -33,6 +33,8 @@ class KDComplexUnitFixture : public ::testing::Test {
     gWorld.mReplaying = false;
   }
   void TearDown() override {
+    // Units set on the map wait in the world's queue to be ticked.
+    gWorld.ReleaseActiveUnits();
     for (KDComplexUnit* theUnit : mUnits) {
       // A unit the fixture's players still list leaves with its owner, whose
       // list gives back its reference; invalidated here, it would drop out

@@ -232,6 +232,28 @@ TEST_F(KDPassengersTest, UnloadingPutsEachPassengerOnItsOwnFreeTile) {
   EXPECT_EQ(theTiles.size(), 4u);
 }
 
+// Carried units leave the tick; set down again they join it at the next
+// settling, and the world's list stays in column order for its searches
+// however the units move.
+TEST_F(KDPassengersTest, UnloadedPassengersJoinTheTickAndTheListKeepsColumnOrder) {
+  KDComplexUnit* theTransport = MakePlaced(mTransportClass, 10, 10);
+  const std::vector<KDComplexUnit*> theSoldiers = MakeSoldiers(3, 2, 2);
+  for (KDComplexUnit* theSoldier : theSoldiers) ASSERT_EQ(theTransport->LoadPassenger(theSoldier, false, false), 0);
+  gWorld.ProcessQueuedUnitChanges();
+  theTransport->UnloadAllPassengers(theTransport->mTileX, theTransport->mTileY, true);
+  gWorld.ProcessQueuedUnitChanges();
+  for (KDComplexUnit* theSoldier : theSoldiers) {
+    EXPECT_EQ(gWorld.mActiveUnitIndex.count(theSoldier->mUnitID), 1u) << std::hex << theSoldier->mUnitID;
+  }
+  // A walk across columns, both ways, without any relinking by hand.
+  theSoldiers[0]->SetTile(20, 5, 20.5f, 5.5f, 0.0f, true);
+  theSoldiers[1]->SetTile(0, 7, 0.5f, 7.5f, 0.0f, true);
+  std::vector<int32_t> theColumns;
+  for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->mLink->mNext) theColumns.push_back(u->mTileX);
+  EXPECT_EQ(theColumns.size(), 4u);
+  EXPECT_TRUE(std::is_sorted(theColumns.begin(), theColumns.end())) << ::testing::PrintToString(theColumns);
+}
+
 TEST_F(KDPassengersTest, ADeadPassengerIsOnlyRemoved) {
   KDComplexUnit* theTransport = MakePlaced(mTransportClass, 10, 10);
   KDComplexUnit* theSoldier = MakePlaced(mSoldier, 3, 3);

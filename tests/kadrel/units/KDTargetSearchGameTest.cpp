@@ -86,6 +86,7 @@ class KDTargetSearchGameTest : public KDPhysicsFixture {
     // the fixture still holds its own; then the units leave the world.
     gWorld.mMap = nullptr;
     mMap.reset();
+    gWorld.ReleaseActiveUnits();
     for (KDComplexUnit* theUnit : mUnits) {
       if (theUnit->mIsValid) theUnit->Invalidate();
       theUnit->Dereference();
@@ -159,6 +160,8 @@ class KDTargetSearchGameTest : public KDPhysicsFixture {
       mMap->GetTile(x, 24)->AddUnit(theWall);
     }
     gWorld.FlushQueuedUnits();
+    // As at game start: the tick updates the units of the active set.
+    gWorld.RebuildActiveUnitSet();
     std::vector<uint32_t> theChecksums;
     for (mTick = 0; mTick < kTicks; ++mTick) {
       QueueTurn(1, 4);
