@@ -61,7 +61,7 @@ enum KDInterfacePostID : uint32_t {
   kkdipLoad = 1001,            ///< the game loads (mA player count, mB seed)
   kkdipShowMainScreen = 1002,
   kkdipPreGameScreen = 1113,
-  kkdipLoadPercent = 1003,     ///< mA player, mB percent
+  kkdipLoadPercent = 1003,     ///< mA the sender's loading-screen bar index, mB percent
   kkdipLagStatus = 1004,       ///< mA bits or count, mB force
   kkdipTransferStatus = 1005,  ///< mA status, mB slot
   kkdipInitialDataComplete = 1006,

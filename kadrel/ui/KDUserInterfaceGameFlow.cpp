@@ -274,6 +274,10 @@ void KDUserInterface::HandleCommunicationsPosts() {
         PostOpenLoadingScreen();
         break;
       case kkdipShowMainScreen: PostShowLoadedMainScreen(); break;
+      // A peer's percent, on the bar its sender shows itself on.
+      case kkdipLoadPercent:
+        PostSetPlayerLoadProgress(static_cast<uint32_t>(thePost.mA), thePost.mB);
+        break;
       case kkdipBegin:
         // A pause a player left in the last game is not this game's.
         KDGetPauseTally().Reset();
