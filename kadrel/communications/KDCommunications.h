@@ -84,6 +84,11 @@ enum KDInterfacePostID : uint32_t {
   kkdipCancelCountdownTimer = 1117,
 };
 
+/// The field kind of a kkdipSlotChanged that brings a whole slot (a player
+/// seated, a slot reopened, a slot's full information): the lobby redraws
+/// every field of the row.
+inline constexpr int32_t kkdipWholeSlot = 11;
+
 struct KDInterfacePost {
   KDInterfacePost(uint32_t inID = 0, int32_t inA = 0, int32_t inB = 0, UWideString inText = {},
                   UWideString inText2 = {})

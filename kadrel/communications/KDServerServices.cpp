@@ -337,7 +337,7 @@ void KDServer::HandleImmediateInput(NEMessage& inMessage) {
       theSlot.mCivilization = theInformation.mCivilization;
       theSlot.mValueD = theInformation.mColour;
       theSlot.mFlag2 = theInformation.mFlagB;
-      PostToInterface({kkdipSlotChanged, static_cast<int32_t>(theInformation.mSlotIndex), 0});
+      PostToInterface({kkdipSlotChanged, static_cast<int32_t>(theInformation.mSlotIndex), kkdipWholeSlot});
       break;
     }
     case KDMPlayerInformation::kID:

@@ -322,6 +322,9 @@ void KDUserInterface::HandleCommunicationsPosts() {
       // The set-up messages' redraws of the lobby.
       case kkdipSlotChanged: PostLobbyRefreshSlot(static_cast<uint32_t>(thePost.mA), static_cast<uintptr_t>(thePost.mB)); break;
       case kkdipOptionsChanged: PostLobbyRefreshOptions(); break;
+      // A joining machine knows its own slot once the host's set-up is all
+      // there: the lobby then gives that row its events.
+      case kkdipInitialDataComplete: PostLobbyRefreshAll(); break;
       case kkdipCancelCountdownTimer: Post(kkduiLobbyCountdownChanged, 0, 0); break;
       case kkdipUpdateCountdownTimer:
         // Before a game the countdown message is the lobby's (seconds, first flag).

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "engine/fs/FSPath.h"
@@ -165,6 +166,12 @@ class KDLobbyFormTest : public KDUIManagerFixture {
     ASSERT_NE(theCombo, nullptr);
     theCombo->SetCurrentSelection(inEntry);
     theCombo->FireTrigger(kuitrChanged, static_cast<uintptr_t>(inEntry));
+  }
+  /// Changes the set-up's slots under its lock, as a set-up message does.
+  static void ChangeSlots(const std::function<void(KDGameOptions::PlayerSlots&)>& inChange) {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    inChange(theSetup.mPlayerSlots);
   }
   void OpenAsHost() {
     KDLobbyHandleMessage(kkduiLobbyForm, 1, 0);
@@ -491,6 +498,30 @@ TEST_F(KDLobbyFormTest, RandomMapGoesThroughTheSinglePlayerLobbyIntoLoading) {
   EXPECT_EQ(theHost.mSent, std::vector<std::string>{"start 1"});
   EXPECT_TRUE(mServer->mSent.empty());
   KDSetLocalHost(nullptr);
+}
+
+// A joining machine opens its lobby before the host has seated it: the row
+// it is given then arrives whole (every field redrawn), and once the host's
+// set-up is complete the row takes the player's events.
+TEST_F(KDLobbyFormTest, AJoinerSeatedAfterItsLobbyOpenedGetsItsWholeRow) {
+  KDRecordingLobbyClient theClient;
+  gCommunications = &theClient;
+  ChangeSlots([](KDGameOptions::PlayerSlots& ioSlots) {
+    ioSlots[0].mFlag1 = 0;
+    ioSlots[1] = FormSlot(kkdlkOpen, "", 1, 0, false);
+  });
+  KDLobbyHandleMessage(kkduiLobbyForm, 0, 0);
+  ASSERT_EQ(gUIManager->GetCurrentForm(), &Lobby());
+  EXPECT_FALSE(Shown(kkdlcColour + 1));
+  ChangeSlots([](KDGameOptions::PlayerSlots& ioSlots) { ioSlots[1] = FormSlot(kkdlkHuman, "Joiner", 3, 0, true); });
+  theClient.PostToInterface({kkdipSlotChanged, 1, kkdipWholeSlot});
+  theClient.PostToInterface({kkdipInitialDataComplete});
+  Settle();
+  EXPECT_TRUE(Shown(kkdlcColour + 1)) << "the seat redraws the colour too";
+  EXPECT_TRUE(Shown(kkdlcTeam + 1));
+  Click(*Lobby().GetControlByID(kkdlcColour + 1));
+  EXPECT_EQ(theClient.mSent, std::vector<std::string>{"player 2 1 4"}) << "the row's events are there";
+  gCommunications = mServer;
 }
 
 TEST_F(KDLobbyFormTest, AJoinerChangesOnlyItsOwnRowAndFollowsTheHostsCountdown) {
