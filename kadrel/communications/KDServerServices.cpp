@@ -341,6 +341,11 @@ void KDServer::HandleImmediateInput(NEMessage& inMessage) {
       break;
     }
     case KDMPlayerInformation::kID:
+      // The host wrote its own change when it made it; a joiner's change
+      // (already checked to be for the sender's own slot) is written here,
+      // in the order every machine gets it.
+      if (inMessage.mSource != kNEAddressServer) inMessage.Execute();
+      break;
     case 0xBF:
       break;
     default:
