@@ -181,7 +181,7 @@ void KDClient::HandleImmediateInput(NEMessage& inMessage) {
       if (theCanceled) {
         PostToInterface({kkdipBootFromCanceledGame, 10011});
       } else {
-        PostToInterface({kkdipSlotChanged, static_cast<int32_t>(theInformation.mSlotIndex), 0});
+        PostToInterface({kkdipSlotChanged, static_cast<int32_t>(theInformation.mSlotIndex), kkdipWholeSlot});
       }
       break;
     }

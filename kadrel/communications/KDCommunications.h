@@ -61,7 +61,7 @@ enum KDInterfacePostID : uint32_t {
   kkdipLoad = 1001,            ///< the game loads (mA player count, mB seed)
   kkdipShowMainScreen = 1002,
   kkdipPreGameScreen = 1113,
-  kkdipLoadPercent = 1003,     ///< mA player, mB percent
+  kkdipLoadPercent = 1003,     ///< mA the sender's loading-screen bar index, mB percent
   kkdipLagStatus = 1004,       ///< mA bits or count, mB force
   kkdipTransferStatus = 1005,  ///< mA status, mB slot
   kkdipInitialDataComplete = 1006,
@@ -83,6 +83,11 @@ enum KDInterfacePostID : uint32_t {
   kkdipUpdateCountdownTimer = 1018,  ///< the scenario's countdown: mA time (ms), mB kind
   kkdipCancelCountdownTimer = 1117,
 };
+
+/// The field kind of a kkdipSlotChanged that brings a whole slot (a player
+/// seated, a slot reopened, a slot's full information): the lobby redraws
+/// every field of the row.
+inline constexpr int32_t kkdipWholeSlot = 11;
 
 struct KDInterfacePost {
   KDInterfacePost(uint32_t inID = 0, int32_t inA = 0, int32_t inB = 0, UWideString inText = {},

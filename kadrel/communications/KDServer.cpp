@@ -155,7 +155,7 @@ void KDServer::HandleConnectionRequest(NEMClientConnectionRequest& inRequest) {
     SendMessageTo(theOtherID, *theInformation);
     theInformation->Dereference();
   }
-  PostToInterface({kkdipSlotChanged, static_cast<int32_t>(theIndex), 0});
+  PostToInterface({kkdipSlotChanged, static_cast<int32_t>(theIndex), kkdipWholeSlot});
   auto* theFullOptions = new KDMFullGameOptions(theOptions, false);
   theFullOptions->mSource = kNEAddressServer;
   SendMessageTo(thePlayer, *theFullOptions);
@@ -188,7 +188,7 @@ void KDServer::HandlePlayerLeaving(uint8_t inPlayer, bool inKicked, bool inForce
     KDMFullPlayerInformation* theInformation = KDMakeFullPlayerInformation(theOptions.mPlayerSlots[theSlot], theSlot);
     ProcessLocalUserInput(theInformation, kNEAddressAll);
     theInformation->Dereference();
-    PostToInterface({kkdipSlotChanged, static_cast<int32_t>(theSlot), 0});
+    PostToInterface({kkdipSlotChanged, static_cast<int32_t>(theSlot), kkdipWholeSlot});
   }
   SendResponse(inPlayer, inForced ? kkdccRemoved : (inKicked ? kkdccBooted : kkdccRemoved), 0);
   if (GetGameState() == 1 || GetGameState() == 2) {
@@ -236,7 +236,7 @@ void KDServer::BootPlayer(uint32_t inSlot) {
   KDMFullPlayerInformation* theInformation = KDMakeFullPlayerInformation(theOptions.mPlayerSlots[inSlot], inSlot);
   ProcessLocalUserInput(theInformation, kNEAddressAll);
   theInformation->Dereference();
-  PostToInterface({kkdipSlotChanged, static_cast<int32_t>(inSlot), 0});
+  PostToInterface({kkdipSlotChanged, static_cast<int32_t>(inSlot), kkdipWholeSlot});
 }
 
 void KDServer::SendPlayerSlotInfo() {

@@ -337,10 +337,15 @@ void KDServer::HandleImmediateInput(NEMessage& inMessage) {
       theSlot.mCivilization = theInformation.mCivilization;
       theSlot.mValueD = theInformation.mColour;
       theSlot.mFlag2 = theInformation.mFlagB;
-      PostToInterface({kkdipSlotChanged, static_cast<int32_t>(theInformation.mSlotIndex), 0});
+      PostToInterface({kkdipSlotChanged, static_cast<int32_t>(theInformation.mSlotIndex), kkdipWholeSlot});
       break;
     }
     case KDMPlayerInformation::kID:
+      // The host wrote its own change when it made it; a joiner's change
+      // (already checked to be for the sender's own slot) is written here,
+      // in the order every machine gets it.
+      if (inMessage.mSource != kNEAddressServer) inMessage.Execute();
+      break;
     case 0xBF:
       break;
     default:

@@ -34,18 +34,31 @@ std::string StartupDirectory() {
 }
 }  // namespace
 
-bool KDSplitGameAddress(const std::string& inAddress, std::string& outHost, uint16_t& outPort) {
-  const size_t theColon = inAddress.rfind(':');
-  outHost = inAddress.substr(0, theColon);
-  outPort = kkdNetworkGamePort;
-  if (outHost.empty()) return false;
-  if (theColon == std::string::npos) return true;
-  const std::string thePort = inAddress.substr(theColon + 1);
-  if (thePort.empty() || thePort.size() > 5 || !std::all_of(thePort.begin(), thePort.end(), ::isdigit)) return false;
-  const long theValue = std::strtol(thePort.c_str(), nullptr, 10);
+namespace {
+/// A port number written in plain decimal digits, 1 to 65535.
+bool ReadGamePort(const std::string& inText, uint16_t& outPort) {
+  if (inText.empty() || inText.size() > 5 || !std::all_of(inText.begin(), inText.end(), ::isdigit)) return false;
+  const long theValue = std::strtol(inText.c_str(), nullptr, 10);
   if (theValue < 1 || theValue > 65535) return false;
   outPort = static_cast<uint16_t>(theValue);
   return true;
+}
+}  // namespace
+
+uint16_t KDNetworkGamePort() {
+  uint16_t thePort = kkdNetworkGamePort;
+  const char* const theSetting = std::getenv("ORVANE_GAME_PORT");
+  if (theSetting == nullptr || !ReadGamePort(theSetting, thePort)) return kkdNetworkGamePort;
+  return thePort;
+}
+
+bool KDSplitGameAddress(const std::string& inAddress, std::string& outHost, uint16_t& outPort) {
+  const size_t theColon = inAddress.rfind(':');
+  outHost = inAddress.substr(0, theColon);
+  outPort = KDNetworkGamePort();
+  if (outHost.empty()) return false;
+  if (theColon == std::string::npos) return true;
+  return ReadGamePort(inAddress.substr(theColon + 1), outPort);
 }
 
 KDAJoinOrHostAGame::KDAJoinOrHostAGame(int32_t inMode, UWideString inGameName, UWideString inAddress,
@@ -77,7 +90,7 @@ bool KDAJoinOrHostAGame::PrepareCommunications() {
   // A host may be given the address it listens on ("host:port"), as an
   // online room names the port its players meet the host at.
   std::string theHost = "0.0.0.0";
-  uint16_t thePort = kkdNetworkGamePort;
+  uint16_t thePort = KDNetworkGamePort();
   if (!mAddress.ToUTF8().empty() && !KDSplitGameAddress(mAddress.ToUTF8(), theHost, thePort)) {
     ShowRefusal(KDGetString(kkdsNoNetworkConnection).ToUTF8());
     return false;

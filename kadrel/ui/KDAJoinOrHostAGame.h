@@ -13,6 +13,11 @@
 
 /// The port a game is hosted on and joined at when the address names none.
 inline constexpr uint16_t kkdNetworkGamePort = 41800;
+/// The port in use where an address names none: kkdNetworkGamePort, unless
+/// the environment variable ORVANE_GAME_PORT holds a port number from 1 to
+/// 65535 (runs of several machines on one shared computer each pick a free
+/// port there; anything else in it is ignored).
+uint16_t KDNetworkGamePort();
 /// Shown when the host cannot open its network connection.
 inline constexpr uint32_t kkdsNoNetworkConnection = 10010;
 

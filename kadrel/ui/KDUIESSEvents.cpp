@@ -87,16 +87,19 @@ UIColour LoadScreenSlotColour(const KDPlayerSlotOptions& inSlot) {
   return UIColour{theColour.mRed, theColour.mGreen, theColour.mBlue, 1.0f};
 }
 
-/// Bars of a loaded game: one row a human, in slot order.
-void LoadScreenShowRows(UIForm* inForm, const KDGameOptions& inSetup) {
+/// Bars of a loaded game: one row a human, in slot order. Returns the local
+/// player's row, -1 when it has none.
+int32_t LoadScreenShowRows(UIForm* inForm, const KDGameOptions& inSetup) {
   // A screen opened again keeps nothing of the last game's rows.
   for (uint32_t i = 0; i < kLoadScreenNameLabels; ++i) {
     LoadScreenShow(inForm, kLoadScreenFirstNameLabel + i, false);
     LoadScreenShow(inForm, kLoadScreenFirstRowBar + i, false);
   }
   uint32_t theRow = 0;
+  int32_t theOwnRow = -1;
   for (const KDPlayerSlotOptions& theSlot : inSetup.mPlayerSlots) {
     if (!KDLobbySlot::IsHuman(theSlot)) continue;
+    if (KDLobbySlot::IsLocal(theSlot)) theOwnRow = static_cast<int32_t>(theRow);
     LoadScreenShow(inForm, kLoadScreenFirstNameLabel + theRow, true);
     LoadScreenSetLabel(inForm, kLoadScreenFirstNameLabel + theRow, UIMarkup::Escape(theSlot.mName.ToUTF8()));
     if (auto* theBar = inForm->GetControl<UIStatusBar>(kLoadScreenFirstRowBar + theRow)) {
@@ -109,7 +112,7 @@ void LoadScreenShowRows(UIForm* inForm, const KDGameOptions& inSetup) {
   // The name labels end where the first one ends and start far enough left
   // for the widest name shown.
   auto* const theFirst = inForm->GetControl<UITextLabel>(kLoadScreenFirstNameLabel);
-  if (theFirst == nullptr || theRow == 0) return;
+  if (theFirst == nullptr || theRow == 0) return theOwnRow;
   float theWidest = 0.0f;
   for (uint32_t i = 0; i < theRow; ++i) {
     if (auto* theLabel = inForm->GetControl<UITextLabel>(kLoadScreenFirstNameLabel + i)) {
@@ -127,6 +130,7 @@ void LoadScreenShowRows(UIForm* inForm, const KDGameOptions& inSetup) {
     theRectangle.mWidth = std::max(0.0f, theLabelRight - theLeft);
     theLabel->SetRectangle(theRectangle);
   }
+  return theOwnRow;
 }
 
 /// The scenario's own picture behind the loading screen, named inside the
@@ -235,14 +239,16 @@ void KDLoadScreenSetCivilizationPicture(UIStatusBar* ioBar, int32_t inCivilizati
   theTexture->Dereference();
 }
 
-void KDLoadScreenShowPlayers(UIForm* inForm, const KDGameOptions& inSetup, bool inSeveralPlayers) {
-  if (inForm == nullptr) return;
+int32_t KDLoadScreenShowPlayers(UIForm* inForm, const KDGameOptions& inSetup, bool inSeveralPlayers) {
+  if (inForm == nullptr) return -1;
+  int32_t theOwnBar = -1;
   for (uint32_t i = 0; i < 2 * kkdlsBarsPerColumn; ++i) LoadScreenShow(inForm, kLoadScreenFirstPlayerBar + i, false);
   if (inSeveralPlayers) {
     const KDLoadScreenBars theBars = KDLoadScreenArrangePlayers(inSetup.mPlayerSlots);
     for (uint32_t i = 0; i < theBars.size(); ++i) {
       if (theBars[i] < 0) continue;
       const KDPlayerSlotOptions& theSlot = inSetup.mPlayerSlots[static_cast<size_t>(theBars[i])];
+      if (KDLobbySlot::IsLocal(theSlot)) theOwnBar = static_cast<int32_t>(i);
       auto* theBar = inForm->GetControl<UIStatusBar>(kLoadScreenFirstPlayerBar + i);
       if (theBar == nullptr) continue;
       // Names come from peers: shown as they are, never as markup.
@@ -257,6 +263,7 @@ void KDLoadScreenShowPlayers(UIForm* inForm, const KDGameOptions& inSetup, bool 
     }
   }
   LoadScreenSetLabel(inForm, kLoadScreenSummaryLabel, LoadScreenSummary(inSetup));
+  return theOwnBar;
 }
 
 int32_t KDUIESSEOpen::ProcessEvent(UIForm* inForm, uintptr_t) {
@@ -271,11 +278,13 @@ int32_t KDUIESSEOpen::ProcessEvent(UIForm* inForm, uintptr_t) {
   const bool theNewGame = theSetup.mGameKind == kkdlgNewGame;
   if (theNewGame) LoadScreenShow(inForm, kLoadScreenHiddenControl, false);
   const bool theSeveral = gCommunications != nullptr && gCommunications->mPlayerCount > 1;
+  int32_t theOwnBar = -1;
   if (theNewGame) {
-    KDLoadScreenShowPlayers(inForm, theSetup, theSeveral);
+    theOwnBar = KDLoadScreenShowPlayers(inForm, theSetup, theSeveral);
   } else if (theSeveral) {
-    LoadScreenShowRows(inForm, theSetup);
+    theOwnBar = LoadScreenShowRows(inForm, theSetup);
   }
+  if (gUserInterfaceThread != nullptr) gUserInterfaceThread->SetOwnBarIndex(theOwnBar);
   LoadScreenShow(inForm, kLoadScreenScenarioTextLabel, false);
   LoadScreenShowBackground(inForm, kLoadScreenScenarioPicture, false);
   // Scenarios and campaign scenarios bring their own loading text.

@@ -34,8 +34,9 @@ class KDUIESSEOpen : public UIEvent {
 
 /// Lays out the bars of a new game's players (two columns by team; only
 /// with several players) and the options' summary on form 23. Takes the
-/// set-up as read under its lock.
-void KDLoadScreenShowPlayers(UIForm* inForm, const KDGameOptions& inSetup, bool inSeveralPlayers);
+/// set-up as read under its lock. Returns the local player's bar (0..3 the
+/// left column, 4..7 the right), -1 when no bar shows it.
+int32_t KDLoadScreenShowPlayers(UIForm* inForm, const KDGameOptions& inSetup, bool inSeveralPlayers);
 
 /// Puts the band of "textures\LoadScreenCiv1" that pictures civilization
 /// inCivilization over a player's bar; a civilization without a band takes

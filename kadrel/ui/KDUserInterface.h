@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -204,6 +205,13 @@ class KDUserInterface {
 
   TSThread* GetThread() const { return mThread; }
   uint32_t GetRandomSeed() const { return mRandomSeed; }
+  /// The loading screen's bar of the local player: 0..7 for a new game's
+  /// two columns, the row for a loaded game, -1 when no bar shows it. The
+  /// loading screen sets it as it lays out the players; the load percent
+  /// goes to that bar here and, as the player index of the load-percent
+  /// message, to the same bar on every other machine.
+  int32_t GetOwnBarIndex() const { return mOwnBarIndex.load(); }
+  void SetOwnBarIndex(int32_t inIndex) { mOwnBarIndex.store(inIndex); }
   /// The seed of the editor's next random map (the Map tab writes it).
   int32_t GetRandomMapSeed() const { return mRandomMapSeed; }
   void SetRandomMapSeed(int32_t inSeed) { mRandomMapSeed = inSeed; }
@@ -263,6 +271,9 @@ class KDUserInterface {
   std::unique_ptr<KDHotKeyTable> mHotKeyTable;
   KDHotKeyStore mHotKeys;
   uint32_t mRandomSeed;  ///< the game's seed until a start-loading message brings one
+  /// Presentation: written on the interface thread, read by the loading
+  /// thread's load percent.
+  std::atomic<int32_t> mOwnBarIndex{-1};
   /// Why this machine's game is about to end (booted or out of step), shown
   /// before it ends; 0 none.
   uint32_t mEndOfGameNotice = 0;

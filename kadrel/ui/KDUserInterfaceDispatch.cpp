@@ -34,7 +34,8 @@
 #include "kadrel/world/KDWorld.h"
 
 namespace {
-/// Loading-screen bars of a player's slot: slot + 20 and slot + 36.
+/// A player's loading-screen bars: its bar index + 20 (a loaded game's
+/// rows) and + 36 (a new game's two columns).
 constexpr uint32_t kkduiPlayerSlots = 16;
 constexpr uint32_t kkduiLoadBar = 2, kkduiLoadText = 3, kkduiFirstPlayerBar = 20, kkduiSecondPlayerBar = 36;
 constexpr uint32_t kkduiLagButton = 273;
@@ -61,6 +62,13 @@ void SetStatusBar(uint32_t inFormID, uint32_t inControl, uintptr_t inValue) {
   if (auto* theBar = gUIManager->GetCurrentForm()->GetControl<UIStatusBar>(inControl)) {
     theBar->SetValue(static_cast<int32_t>(static_cast<intptr_t>(inValue)));
   }
+}
+
+/// A player's bar index outside the table names no bar (it may come from a peer).
+void ShowPlayerLoadProgress(uintptr_t inBarIndex, uintptr_t inValue) {
+  if (inBarIndex >= kkduiPlayerSlots) return;
+  SetStatusBar(kkduiLoadingForm, static_cast<uint32_t>(inBarIndex) + kkduiFirstPlayerBar, inValue);
+  SetStatusBar(kkduiLoadingForm, static_cast<uint32_t>(inBarIndex) + kkduiSecondPlayerBar, inValue);
 }
 
 /// The stack handlers' form: the form a message names.
@@ -353,6 +361,8 @@ void KDUserInterface::HandleLoadingForm(uint32_t inID, uintptr_t inA, uintptr_t 
   switch (inID) {
     case kkduiSetLoadPercent:
       SetStatusBar(kkduiLoadingForm, kkduiLoadBar, inA);
+      // The local player's own bar follows its percent too.
+      if (const int32_t theOwnBar = GetOwnBarIndex(); theOwnBar >= 0) ShowPlayerLoadProgress(static_cast<uint32_t>(theOwnBar), inA);
       break;
     case kkduiSetLoadText:
       if (gUIManager->IsFormVisible(kkduiLoadingForm)) {
@@ -364,10 +374,7 @@ void KDUserInterface::HandleLoadingForm(uint32_t inID, uintptr_t inA, uintptr_t 
       }
       break;
     case kkduiSetPlayerLoadProgress:
-      // A peer's slot outside the table names no bar.
-      if (inA >= kkduiPlayerSlots) break;
-      SetStatusBar(kkduiLoadingForm, static_cast<uint32_t>(inA) + kkduiFirstPlayerBar, inB);
-      SetStatusBar(kkduiLoadingForm, static_cast<uint32_t>(inA) + kkduiSecondPlayerBar, inB);
+      ShowPlayerLoadProgress(inA, inB);
       break;
     case kkduiSetForm42Progress:
       SetStatusBar(kkduiProgressForm, 1, inA);

@@ -274,6 +274,10 @@ void KDUserInterface::HandleCommunicationsPosts() {
         PostOpenLoadingScreen();
         break;
       case kkdipShowMainScreen: PostShowLoadedMainScreen(); break;
+      // A peer's percent, on the bar its sender shows itself on.
+      case kkdipLoadPercent:
+        PostSetPlayerLoadProgress(static_cast<uint32_t>(thePost.mA), thePost.mB);
+        break;
       case kkdipBegin:
         // A pause a player left in the last game is not this game's.
         KDGetPauseTally().Reset();
@@ -318,6 +322,9 @@ void KDUserInterface::HandleCommunicationsPosts() {
       // The set-up messages' redraws of the lobby.
       case kkdipSlotChanged: PostLobbyRefreshSlot(static_cast<uint32_t>(thePost.mA), static_cast<uintptr_t>(thePost.mB)); break;
       case kkdipOptionsChanged: PostLobbyRefreshOptions(); break;
+      // A joining machine knows its own slot once the host's set-up is all
+      // there: the lobby then gives that row its events.
+      case kkdipInitialDataComplete: PostLobbyRefreshAll(); break;
       case kkdipCancelCountdownTimer: Post(kkduiLobbyCountdownChanged, 0, 0); break;
       case kkdipUpdateCountdownTimer:
         // Before a game the countdown message is the lobby's (seconds, first flag).

@@ -224,10 +224,11 @@ ESResult KDUserInterface::SetLoadPercent(float inFraction) {
   const int32_t thePrevious = sLoadPercent.exchange(thePercent);
   KDCommunicationsLink& theLink = KDGetCommunicationsLink();
   const uint32_t thePlayers = theLink.mGetPlayerCount ? theLink.mGetPlayerCount() : 1;
-  if (thePrevious / 20 < thePercent / 20 && thePlayers > 1) {
-    // The receivers show the percent on the bars of the player it names: the
-    // local player's.
-    KDSendToAllPlayers(new KDMLoadPercent(gWorld.mLocalPlayerIndex, thePercent));
+  // Every machine lays out the same set-up alike, so the local player's bar
+  // index names the same bar everywhere; with no bar there is nothing to show.
+  const int32_t theOwnBar = GetOwnBarIndex();
+  if (thePrevious / 20 < thePercent / 20 && thePlayers > 1 && theOwnBar >= 0) {
+    KDSendToAllPlayers(new KDMLoadPercent(theOwnBar, thePercent));
   }
   return Post(kkduiSetLoadPercent, static_cast<uintptr_t>(thePercent), 0);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "engine/fs/FSPath.h"
@@ -31,6 +32,7 @@
 #include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
 #include "kadrel/ui/KDUISinglePlayerEvents.h"
+#include "kadrel/world/KDWorld.h"
 
 namespace {
 uint32_t sLobbyFormNow = 1000;
@@ -56,6 +58,8 @@ class KDRecordingLobbyServer : public KDServer {
       mSeeds.push_back(theStart->mSeed);
     } else if (auto* theChat = dynamic_cast<KDMChat*>(inMessage)) {
       theText << "chat " << theChat->mSenderName.ToUTF8() << "|" << theChat->mText.ToUTF8();
+    } else if (auto* thePercent = dynamic_cast<KDMLoadPercent*>(inMessage)) {
+      theText << "percent " << thePercent->mPlayer << " " << thePercent->mPercent;
     } else {
       theText << "other";
     }
@@ -162,6 +166,12 @@ class KDLobbyFormTest : public KDUIManagerFixture {
     ASSERT_NE(theCombo, nullptr);
     theCombo->SetCurrentSelection(inEntry);
     theCombo->FireTrigger(kuitrChanged, static_cast<uintptr_t>(inEntry));
+  }
+  /// Changes the set-up's slots under its lock, as a set-up message does.
+  static void ChangeSlots(const std::function<void(KDGameOptions::PlayerSlots&)>& inChange) {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    inChange(theSetup.mPlayerSlots);
   }
   void OpenAsHost() {
     KDLobbyHandleMessage(kkduiLobbyForm, 1, 0);
@@ -490,6 +500,30 @@ TEST_F(KDLobbyFormTest, RandomMapGoesThroughTheSinglePlayerLobbyIntoLoading) {
   KDSetLocalHost(nullptr);
 }
 
+// A joining machine opens its lobby before the host has seated it: the row
+// it is given then arrives whole (every field redrawn), and once the host's
+// set-up is complete the row takes the player's events.
+TEST_F(KDLobbyFormTest, AJoinerSeatedAfterItsLobbyOpenedGetsItsWholeRow) {
+  KDRecordingLobbyClient theClient;
+  gCommunications = &theClient;
+  ChangeSlots([](KDGameOptions::PlayerSlots& ioSlots) {
+    ioSlots[0].mFlag1 = 0;
+    ioSlots[1] = FormSlot(kkdlkOpen, "", 1, 0, false);
+  });
+  KDLobbyHandleMessage(kkduiLobbyForm, 0, 0);
+  ASSERT_EQ(gUIManager->GetCurrentForm(), &Lobby());
+  EXPECT_FALSE(Shown(kkdlcColour + 1));
+  ChangeSlots([](KDGameOptions::PlayerSlots& ioSlots) { ioSlots[1] = FormSlot(kkdlkHuman, "Joiner", 3, 0, true); });
+  theClient.PostToInterface({kkdipSlotChanged, 1, kkdipWholeSlot});
+  theClient.PostToInterface({kkdipInitialDataComplete});
+  Settle();
+  EXPECT_TRUE(Shown(kkdlcColour + 1)) << "the seat redraws the colour too";
+  EXPECT_TRUE(Shown(kkdlcTeam + 1));
+  Click(*Lobby().GetControlByID(kkdlcColour + 1));
+  EXPECT_EQ(theClient.mSent, std::vector<std::string>{"player 2 1 4"}) << "the row's events are there";
+  gCommunications = mServer;
+}
+
 TEST_F(KDLobbyFormTest, AJoinerChangesOnlyItsOwnRowAndFollowsTheHostsCountdown) {
   KDRecordingLobbyClient theClient;
   gCommunications = &theClient;
@@ -731,6 +765,75 @@ TEST_F(KDLobbyFormTest, LoadedGameRowsNameEveryHuman) {
     EXPECT_FLOAT_EQ(Label(theID)->GetRectangle().mLeft + Label(theID)->GetRectangle().mWidth, theRight) << theID;
   }
 }
+
+// The local player's load percent goes to the bar the loading screen gave
+// it, here and (as the message's bar index) on the other machines; a peer's
+// percent lands on the bar of that peer. The local human sits in slot 2,
+// behind a computer, so neither its slot nor its player number is its bar.
+struct OwnBarCase {
+  const char* mName;
+  int32_t mGameKind;
+  uint8_t mPlayers;
+  int32_t mOwnBar;       ///< -1: no bar shows the local player
+  uint32_t mOwnControl;  ///< the bar that shows the local percent
+  uint32_t mPeerControl;  ///< the host's bar (its own index sent as 0)
+};
+
+class KDLoadingOwnBar : public KDLobbyFormTest, public ::testing::WithParamInterface<OwnBarCase> {};
+
+TEST_P(KDLoadingOwnBar, ProgressReachesThePlayersOwnBars) {
+  const OwnBarCase& theCase = GetParam();
+  {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mGameKind = theCase.mGameKind;
+    theSetup.mPlayerSlots[0].mFlag1 = 0;
+    theSetup.mPlayerSlots[1] = FormSlot(kkdlkComputer, "", 1, 2, false);
+    theSetup.mPlayerSlots[2] = FormSlot(kkdlkHuman, "Local", 2, 2, true);
+  }
+  mServer->mPlayerCount = theCase.mPlayers;
+  gWorld.mLocalPlayerIndex = 2;
+  UIForm* const theLoading = Form(kkduiLoadingForm);
+  ASSERT_NE(theLoading, nullptr);
+  gUIManager->Push(theLoading, true);
+  auto* theOpen = new KDUIESSEOpen({}, false);
+  theOpen->ProcessEvent(theLoading, 0);
+  theOpen->Dereference();
+  EXPECT_EQ(mInterface->GetOwnBarIndex(), theCase.mOwnBar);
+  const auto Value = [&](uint32_t inID) { return theLoading->GetControl<UIStatusBar>(inID)->GetValue(); };
+  mInterface->SetLoadPercent(0.0f);
+  mServer->mSent.clear();
+  mInterface->SetLoadPercent(0.4f);
+  for (int i = 0; i < 3; ++i) mInterface->RunPass();
+  EXPECT_EQ(Value(2), 40);
+  if (theCase.mOwnBar < 0) {
+    EXPECT_TRUE(mServer->mSent.empty());
+    for (uint32_t theBar = 20; theBar < 52; ++theBar) EXPECT_EQ(Value(theBar), 0) << theBar;
+  } else {
+    EXPECT_EQ(mServer->mSent, std::vector<std::string>{"percent " + std::to_string(theCase.mOwnBar) + " 40"});
+    EXPECT_EQ(Value(theCase.mOwnControl), 40);
+    for (const uint32_t theWrong : {22u, 38u}) EXPECT_EQ(Value(theWrong), 0) << "slot 2's fixed bars";
+    // The host's machine says it shows itself on bar 0.
+    KDMLoadPercent(0, 60).Execute();
+    for (int i = 0; i < 3; ++i) mInterface->RunPass();
+    EXPECT_EQ(Value(theCase.mPeerControl), 60);
+    EXPECT_EQ(Value(theCase.mOwnControl), 40);
+    // A peer's index outside the table changes nothing.
+    KDMLoadPercent(-1, 90).Execute();
+    KDMLoadPercent(16, 90).Execute();
+    for (int i = 0; i < 3; ++i) mInterface->RunPass();
+    for (uint32_t theBar = 20; theBar < 52; ++theBar) EXPECT_NE(Value(theBar), 90) << theBar;
+  }
+  gWorld.mLocalPlayerIndex = -1;
+  mInterface->SetOwnBarIndex(-1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loading, KDLoadingOwnBar,
+    ::testing::Values(OwnBarCase{"NewGameRightColumn", kkdlgNewGame, 3, 5, 41, 36},
+                      OwnBarCase{"SavedGameRow", kkdlgSavedGame, 3, 1, 21, 20},
+                      OwnBarCase{"OnePlayerNoBar", kkdlgNewGame, 1, -1, 0, 0}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 // Each bar shows its civilization's band of the picture (30 pixels of a
 // 390 x 330 picture), a civilization without one none, and a human who

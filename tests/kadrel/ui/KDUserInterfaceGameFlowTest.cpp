@@ -26,6 +26,7 @@
 #include "kadrel/communications/KDClient.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/communications/KDMSetupMessages.h"
 #include "kadrel/communications/KDMessageFactory.h"
 #include "kadrel/communications/KDNetworkGame.h"
 #include "kadrel/communications/KDServer.h"
@@ -835,6 +836,27 @@ TEST_F(KDLostConnectionTest, AJoinerLeavingTheSetUpIsRemovedThroughTheHostsInter
   EXPECT_EQ(mJoiner->GetAdmittedSlot(), 255) << "told it was removed";
   EXPECT_FALSE(mJoiner->WasBootShown()) << "a machine that left is not told it was booted";
   EXPECT_EQ(SlotState(0), kkdssHuman) << "the host keeps its seat";
+}
+
+// A joiner's change of its own row reaches the host's set-up; one for
+// another player's row is refused there.
+TEST_F(KDLostConnectionTest, AJoinersRowChangeReachesTheHostOnlyForItsOwnSlot) {
+  const auto Colour = [](uint32_t inSlot) {
+    TSReadLockGuard theGuard(*KDSetupOptions()->GetLock());
+    return KDSetupOptions()->mPlayerSlots[inSlot].mValueD;
+  };
+  const int32_t theHostColour = Colour(0);
+  const int32_t theNew = Colour(1) == 6 ? 7 : 6;
+  for (const uint32_t theSlot : {0u, 1u}) {
+    auto* theChange = new KDMPlayerInformation(2, static_cast<int32_t>(theSlot), theNew, 0);
+    mJoiner->SendLocalInput(theChange, 255);
+    theChange->Dereference();
+  }
+  // The host's set-up is the one this process shows (the joiner never
+  // writes its own change back from the host).
+  EXPECT_TRUE(KDWaitFor([&] { return Colour(1) == theNew; }));
+  WaitForHost();
+  EXPECT_EQ(Colour(0), theHostColour) << "a joiner changes no other row";
 }
 
 TEST_F(KDLostConnectionTest, AJoinersLobbyCancelFreesItsSlotOnTheHost) {

@@ -157,6 +157,7 @@ struct LoadCase {
   std::vector<float> mFractions;
   std::vector<int32_t> mSent;   ///< percents sent to the other players
   std::vector<int32_t> mShown;  ///< percents posted to the loading screen
+  int32_t mOwnBar = 2;          ///< the local player's loading-screen bar
 };
 
 class KDUserInterfaceLoadPercent : public KDUserInterfaceFixture, public ::testing::WithParamInterface<LoadCase> {};
@@ -169,10 +170,12 @@ TEST_P(KDUserInterfaceLoadPercent, SendsEveryNewStepOfTwentyInANetworkGame) {
     auto* thePercent = dynamic_cast<KDMLoadPercent*>(inMessage);
     ASSERT_NE(thePercent, nullptr);
     theSent.push_back(thePercent->mPercent);
-    EXPECT_EQ(thePercent->mPlayer, 2);
+    EXPECT_EQ(thePercent->mPlayer, GetParam().mOwnBar) << "the receivers show it on the sender's own bar";
     inMessage->Dereference();
   };
-  gWorld.mLocalPlayerIndex = 2;
+  // The world's player index is not the bar: the two differ here.
+  gWorld.mLocalPlayerIndex = 5;
+  mInterface->SetOwnBarIndex(GetParam().mOwnBar);
   mInterface->SetLoadPercent(0.0f);
   theSent.clear();
   std::vector<int32_t> theShown;
@@ -188,6 +191,7 @@ TEST_P(KDUserInterfaceLoadPercent, SendsEveryNewStepOfTwentyInANetworkGame) {
     theShown.push_back(static_cast<int32_t>(theA));
   }
   gWorld.mLocalPlayerIndex = -1;
+  mInterface->SetOwnBarIndex(-1);
   EXPECT_EQ(theSent, GetParam().mSent);
   EXPECT_EQ(theShown, GetParam().mShown);
 }
@@ -196,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
     Fractions, KDUserInterfaceLoadPercent,
     ::testing::Values(LoadCase{"Network", 4, {0.19f, 0.2f, 0.39f, 0.4f}, {20, 40}, {19, 20, 39, 40}},
                       LoadCase{"Single", 1, {0.19f, 0.2f, 0.39f, 0.4f}, {}, {19, 20, 39, 40}},
-                      LoadCase{"OutOfRange", 2, {-1.0f, 2.0f, NAN}, {100}, {0, 100, 0}}),
+                      LoadCase{"OutOfRange", 2, {-1.0f, 2.0f, NAN}, {100}, {0, 100, 0}},
+                      LoadCase{"NoOwnBar", 4, {0.2f, 0.4f}, {}, {20, 40}, -1}),
     [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 struct ShotCase {
