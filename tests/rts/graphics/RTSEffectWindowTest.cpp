@@ -165,17 +165,24 @@ BoxSum Compare(const GESurface& inPicture, const GESurface& inGround, std::pair<
 
 class RTSEffectWindow : public ::testing::Test {
  protected:
-  // Video starts once for the suite: stopping and starting it again between
-  // tests does not always find the virtual display again.
+  // Video starts once for the whole program, and stops when every suite has
+  // run: stopping and starting it again between tests or suites does not
+  // always find the virtual display again.
   static void SetUpTestSuite() {
     // The GL driver keeps memory to the end of the process, which the leak
     // check of the other tests would report: only the window entry runs it.
-    if (std::getenv("ORVANE_EFFECTS_WINDOW") != nullptr) sVideo = GEOpenGLStart();
+    if (sVideoTried || std::getenv("ORVANE_EFFECTS_WINDOW") == nullptr) return;
+    sVideoTried = true;
+    sVideo = GEOpenGLStart();
+    if (sVideo) ::testing::AddGlobalTestEnvironment(new VideoStop());
   }
-  static void TearDownTestSuite() {
-    if (sVideo) GEOpenGLStop();
-    sVideo = false;
-  }
+  class VideoStop : public ::testing::Environment {
+   public:
+    void TearDown() override {
+      if (sVideo) GEOpenGLStop();
+      sVideo = false;
+    }
+  };
   void SetUp() override {
     if (std::getenv("ORVANE_EFFECTS_WINDOW") == nullptr) GTEST_SKIP() << "run by the effects_window entry";
     ASSERT_TRUE(sVideo) << "no display with OpenGL 3.3";
@@ -264,6 +271,7 @@ class RTSEffectWindow : public ::testing::Test {
   }
 
   static inline bool sVideo = false;
+  static inline bool sVideoTried = false;
   bool mStarted = false;
   GERasterizer* mRasterizer = nullptr;
   GEWindow* mWindow = nullptr;
