@@ -45,6 +45,7 @@
 #include "tests/kadrel/core/KDEntryTestSupport.h"
 #include "tests/kadrel/core/KDGameRunTestSupport.h"
 #include "tests/kadrel/core/KDNewGameOptions.h"
+#include "tests/kadrel/running/KDGameFormPlaySupport.h"
 #include "tests/kadrel/ui/KDGameFormTestSupport.h"
 
 namespace kdheadsupgame {
@@ -69,7 +70,7 @@ struct KDHeadsUpRecord {
 };
 
 KDTurnChecksums sChecksums;
-std::vector<NEMessage*> sOutbox;
+KDFormTurns sTurns(kHudTickRate, kHudStepTurns, sChecksums);
 
 class KDPlaceHudSoldiersMessage : public NEMessage {
  public:
@@ -85,45 +86,9 @@ class KDPlaceHudSoldiersMessage : public NEMessage {
   }
 };
 
-void QueueTurns(uint32_t inCount, std::vector<NEMessage*> inFirstTurn) {
-  KDQueueTurns(inCount, kHudTickRate, [&inFirstTurn](uint32_t inTurn) {
-    return inTurn == 0 ? inFirstTurn : std::vector<NEMessage*>{};
-  });
-}
-
-UIPoint Pixel(float inX, float inY) {
-  GE2DPoint thePixel;
-  KDRenderObject::GetGameViewport().ConvertWorldToPixel({inX, inY, 0.0f}, thePixel);
-  return {thePixel.x, thePixel.y};
-}
-
 /// The icon bar at (100, 700), 604 x 44: 30 slots of 20 pixels after its
 /// 2-pixel border.
 UIPoint Slot(uint32_t inSlot) { return {102.0f + 20.0f * static_cast<float>(inSlot) + 10.0f, 722.0f}; }
-
-/// A press and release as the interface loop runs them: the form's mouse
-/// handling and pass under the world read lock, then the queued actions
-/// under the write lock.
-void Press(KDUIFMainGame& ioForm, uint32_t inButton, const UIPoint& inFrom, const UIPoint& inTo) {
-  TSReadWriteLock* const theLock = gWorld.GetLock();
-  theLock->ReadLock();
-  ioForm.MouseDown(inFrom, inButton);
-  ioForm.MouseUp(inTo, inButton);
-  ioForm.Update();
-  theLock->ReadUnlock();
-  theLock->WriteLock();
-  ioForm.GetLassoAction().Perform();
-  ioForm.GetMouseClickAction().Perform();
-  theLock->WriteUnlock();
-}
-
-void Deliver(uint32_t& ioTurns) {
-  std::vector<NEMessage*> theInputs;
-  theInputs.swap(sOutbox);
-  QueueTurns(kHudStepTurns, theInputs);
-  ioTurns += kHudStepTurns;
-  sChecksums.RunUntil(ioTurns);
-}
 
 /// The selection and the icons the bar shows after the form's next pass.
 void Observe(KDUIFMainGame& ioForm, KDUICUnitIconBar& inBar, KDHeadsUpRecord& ioRecord) {
@@ -148,8 +113,8 @@ KDHeadsUpRecord PlayHeadsUp() {
   gPhysicsThread->PostAndWait(kKDPhysicsReset);
   gPhysicsThread->SeedRandom(gWorld.mGameSeed);
   sChecksums.Listen();
-  QueueTurns(kHudSetupTurns, {});
-  QueueTurns(1, {new KDPlaceHudSoldiersMessage});
+  sTurns.Queue(kHudSetupTurns, {});
+  sTurns.Queue(1, {new KDPlaceHudSoldiersMessage});
   uint32_t theTurns = kHudSetupTurns + 1;
   sChecksums.RunUntil(theTurns);
   uint8_t theOwnerID = 0;
@@ -165,32 +130,15 @@ KDHeadsUpRecord PlayHeadsUp() {
     }
     theLock->ReadUnlock();
   }
-  KDGetCommunicationsLink().mSendToAll = [theOwnerID, &theRecord](KDMessage* inMessage) {
-    inMessage->mSource = theOwnerID;
-    gCommunications->StampLocalInput(*inMessage);
-    theRecord.mSent.push_back(inMessage->mType);
-    sOutbox.push_back(inMessage);
-  };
-  const int32_t theSavedLocal = gWorld.mLocalPlayerIndex;
-  gWorld.mLocalPlayerIndex = 1;
-  GEViewport& theViewport = KDRenderObject::GetGameViewport();
-  const GEViewport theSavedViewport = theViewport;
-  KDLookStraightDown(11.0f, 12.0f, 40.0f);
-  theViewport.SetFrontClippingDistance(1.0f);
-  theViewport.SetRearClippingDistance(1000.0f);
-  GEViewport theCameraViewport = theViewport;
-  gCameraControl.SetViewport(&theCameraViewport);
-  ISKeyboard* const theSavedKeyboard = gISKeyboard;
-  ISKeyboard theKeyboard;
-  gISKeyboard = &theKeyboard;
-  theKeyboard.StartThread();
-  const auto Control = [&theKeyboard](bool inDown) {
-    GEInputEvent theEvent;
-    theEvent.mKind = inDown ? GEInputEvent::kKeyDown : GEInputEvent::kKeyUp;
-    theEvent.mKey = kgeKeyControl;
-    theKeyboard.Apply({theEvent});
-  };
   {
+    KDFormSeat theSeat(theOwnerID, theRecord.mSent, sTurns, 11.0f, 12.0f, 40.0f);
+    ISKeyboard& theKeyboard = theSeat.Keyboard();
+    const auto Control = [&theKeyboard](bool inDown) {
+      GEInputEvent theEvent;
+      theEvent.mKind = inDown ? GEInputEvent::kKeyDown : GEInputEvent::kKeyUp;
+      theEvent.mKey = kgeKeyControl;
+      theKeyboard.Apply({theEvent});
+    };
     UIManager theManager(nullptr, nullptr, 1024, 768, nullptr, 0);
     KDUIFMainGame theForm(&theManager, KDGameFormRecord());
     UIControlRecord theBarRecord;
@@ -206,19 +154,25 @@ KDHeadsUpRecord PlayHeadsUp() {
     theManager.Push(&theForm, false);
     const uint32_t theGroupSlot = static_cast<uint32_t>(theBar->GetSelectionSlots()) + 1;
     // A box round the soldiers.
-    Press(theForm, 0, Pixel(4.0f, 10.0f), Pixel(14.0f, 14.0f));
-    Deliver(theTurns);
+    KDFormGesture(theForm, 0, KDMapPixel(4.0f, 10.0f), KDMapPixel(14.0f, 14.0f));
+    sTurns.Deliver(theTurns);
     Observe(theForm, *theBar, theRecord);
     // Ctrl on the first icon takes its soldier out of the selection.
-    Control(true);
-    Press(theForm, 0, Slot(0), Slot(0));
-    Control(false);
-    Deliver(theTurns);
-    Observe(theForm, *theBar, theRecord);
+    const auto TakeOutTheFirstIcon = [&] {
+      Control(true);
+      KDFormGesture(theForm, 0, Slot(0), Slot(0));
+      Control(false);
+      sTurns.Deliver(theTurns);
+      Observe(theForm, *theBar, theRecord);
+    };
+    const auto PressTheGroupSlot = [&] {
+      KDFormGesture(theForm, 0, Slot(theGroupSlot), Slot(theGroupSlot));
+      sTurns.Deliver(theTurns);
+      Observe(theForm, *theBar, theRecord);
+    };
+    TakeOutTheFirstIcon();
     // The empty first group slot makes the group of the selection.
-    Press(theForm, 0, Slot(theGroupSlot), Slot(theGroupSlot));
-    Deliver(theTurns);
-    Observe(theForm, *theBar, theRecord);
+    PressTheGroupSlot();
     {
       TSReadWriteLock* const theLock = gWorld.GetLock();
       theLock->ReadLock();
@@ -227,22 +181,16 @@ KDHeadsUpRecord PlayHeadsUp() {
       theLock->ReadUnlock();
     }
     // One more out, then the group slot selects the group's three again.
-    Control(true);
-    Press(theForm, 0, Slot(0), Slot(0));
-    Control(false);
-    Deliver(theTurns);
-    Observe(theForm, *theBar, theRecord);
-    Press(theForm, 0, Slot(theGroupSlot), Slot(theGroupSlot));
-    Deliver(theTurns);
-    Observe(theForm, *theBar, theRecord);
+    TakeOutTheFirstIcon();
+    PressTheGroupSlot();
     // A right click in the middle of the minimap sends the selection there.
-    Press(theForm, 1, {944.0f, 84.0f}, {944.0f, 84.0f});
-    for (const NEMessage* theMessage : sOutbox) {
+    KDFormGesture(theForm, 1, {944.0f, 84.0f}, {944.0f, 84.0f});
+    for (const NEMessage* theMessage : sTurns.mOutbox) {
       if (theMessage->mType != KDMPathTo::kID) continue;
       theRecord.mGoalX = static_cast<const KDMPathTo*>(theMessage)->mX;
       theRecord.mGoalY = static_cast<const KDMPathTo*>(theMessage)->mY;
     }
-    Deliver(theTurns);
+    sTurns.Deliver(theTurns);
     {
       TSReadWriteLock* const theLock = gWorld.GetLock();
       theLock->ReadLock();
@@ -259,11 +207,6 @@ KDHeadsUpRecord PlayHeadsUp() {
       theLock->ReadUnlock();
     }
   }
-  gISKeyboard = theSavedKeyboard;
-  gCameraControl.SetViewport(nullptr);
-  theViewport = theSavedViewport;
-  gWorld.mLocalPlayerIndex = theSavedLocal;
-  KDGetCommunicationsLink().mSendToAll = nullptr;
   theRecord.mChecksums = sChecksums.Sums();
   sChecksums.Stop();
   return theRecord;

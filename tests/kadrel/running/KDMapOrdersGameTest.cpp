@@ -46,6 +46,7 @@
 #include "tests/kadrel/core/KDEntryTestSupport.h"
 #include "tests/kadrel/core/KDGameRunTestSupport.h"
 #include "tests/kadrel/core/KDNewGameOptions.h"
+#include "tests/kadrel/running/KDGameFormPlaySupport.h"
 #include "tests/kadrel/ui/KDGameFormTestSupport.h"
 
 namespace kdmapordersgame {
@@ -81,7 +82,7 @@ struct KDMapOrdersRecord {
 };
 
 KDTurnChecksums sChecksums;
-std::vector<NEMessage*> sOutbox;
+KDFormTurns sTurns(kMapOrdersTickRate, kMapOrdersStepTurns, sChecksums);
 KDMapOrdersRecord* sRecord = nullptr;
 
 class KDPlaceSoldiersMessage : public NEMessage {
@@ -99,44 +100,6 @@ class KDPlaceSoldiersMessage : public NEMessage {
     }
   }
 };
-
-/// inCount turns, the messages in the first.
-void QueueTurns(uint32_t inCount, std::vector<NEMessage*> inFirstTurn) {
-  KDQueueTurns(inCount, kMapOrdersTickRate, [&inFirstTurn](uint32_t inTurn) {
-    return inTurn == 0 ? inFirstTurn : std::vector<NEMessage*>{};
-  });
-}
-
-/// The pixel of a map point in the game view.
-UIPoint Pixel(float inX, float inY) {
-  GE2DPoint thePixel;
-  KDRenderObject::GetGameViewport().ConvertWorldToPixel({inX, inY, 0.0f}, thePixel);
-  return {thePixel.x, thePixel.y};
-}
-
-/// One gesture as the interface loop runs it: the form's mouse handling
-/// under the world read lock, then the queued actions under the write lock.
-void Gesture(KDUIFMainGame& ioForm, uint32_t inButton, const UIPoint& inFrom, const UIPoint& inTo) {
-  TSReadWriteLock* const theLock = gWorld.GetLock();
-  theLock->ReadLock();
-  ioForm.MouseDown(inFrom, inButton);
-  ioForm.MouseUp(inTo, inButton);
-  ioForm.Update();
-  theLock->ReadUnlock();
-  theLock->WriteLock();
-  ioForm.GetLassoAction().Perform();
-  ioForm.GetMouseClickAction().Perform();
-  theLock->WriteUnlock();
-}
-
-/// Sends what the gesture's actions sent in the next turns and runs them.
-void Deliver(uint32_t& ioTurns) {
-  std::vector<NEMessage*> theInputs;
-  theInputs.swap(sOutbox);
-  QueueTurns(kMapOrdersStepTurns, theInputs);
-  ioTurns += kMapOrdersStepTurns;
-  sChecksums.RunUntil(ioTurns);
-}
 
 void Observe(KDMapOrdersRecord& ioRecord, int32_t inWhat) {
   TSReadWriteLock* const theLock = gWorld.GetLock();
@@ -173,8 +136,8 @@ KDMapOrdersRecord PlayMapOrders() {
   gPhysicsThread->PostAndWait(kKDPhysicsReset);
   gPhysicsThread->SeedRandom(gWorld.mGameSeed);
   sChecksums.Listen();
-  QueueTurns(kMapOrdersSetupTurns, {});
-  QueueTurns(1, {new KDPlaceSoldiersMessage});
+  sTurns.Queue(kMapOrdersSetupTurns, {});
+  sTurns.Queue(1, {new KDPlaceSoldiersMessage});
   uint32_t theTurns = kMapOrdersSetupTurns + 1;
   sChecksums.RunUntil(theTurns);
   uint8_t theOwnerID = 0;
@@ -193,59 +156,37 @@ KDMapOrdersRecord PlayMapOrders() {
     }
     theLock->ReadUnlock();
   }
-  // What the actions send reaches the communications object as local
-  // input from this machine's player.
-  KDGetCommunicationsLink().mSendToAll = [theOwnerID, &theRecord](KDMessage* inMessage) {
-    inMessage->mSource = theOwnerID;
-    gCommunications->StampLocalInput(*inMessage);
-    theRecord.mSent.push_back(inMessage->mType);
-    sOutbox.push_back(inMessage);
-  };
-  const int32_t theSavedLocal = gWorld.mLocalPlayerIndex;
-  gWorld.mLocalPlayerIndex = 1;
-  // The view looks straight down on both armies.
-  GEViewport& theViewport = KDRenderObject::GetGameViewport();
-  const GEViewport theSavedViewport = theViewport;
-  KDLookStraightDown(11.0f, 15.0f, 40.0f);
-  // The game's camera sets the clipping distances of the viewport it
-  // drives each tick, for its own lower view: it drives one of its own
-  // while this fixed view stands.
-  theViewport.SetFrontClippingDistance(1.0f);
-  theViewport.SetRearClippingDistance(1000.0f);
-  GEViewport theCameraViewport = theViewport;
-  gCameraControl.SetViewport(&theCameraViewport);
-  ISKeyboard* const theSavedKeyboard = gISKeyboard;
-  ISKeyboard theKeyboard;
-  gISKeyboard = &theKeyboard;
-  theKeyboard.StartThread();
   {
+    // The view looks straight down on both armies.
+    KDFormSeat theSeat(theOwnerID, theRecord.mSent, sTurns, 11.0f, 15.0f, 40.0f);
+    ISKeyboard& theKeyboard = theSeat.Keyboard();
     UIManager theManager(nullptr, nullptr, 1024, 768, nullptr, 0);
     KDUIFMainGame theForm(&theManager, KDGameFormRecord());
     theManager.Push(&theForm, false);
     // A box round the player's soldiers.
-    Gesture(theForm, 0, Pixel(4.0f, 4.0f), Pixel(18.0f, 8.0f));
-    Deliver(theTurns);
+    KDFormGesture(theForm, 0, KDMapPixel(4.0f, 4.0f), KDMapPixel(18.0f, 8.0f));
+    sTurns.Deliver(theTurns);
     Observe(theRecord, 0);
     // The pointer over an enemy soldier shows what a right click would do.
     {
       TSReadWriteLock* const theLock = gWorld.GetLock();
       theLock->ReadLock();
-      const UIPoint theEnemy = Pixel(6.0f, 24.0f);
+      const UIPoint theEnemy = KDMapPixel(6.0f, 24.0f);
       theManager.UpdateMouse(static_cast<int32_t>(theEnemy.mX), static_cast<int32_t>(theEnemy.mY));
       theForm.Update();
       theRecord.mHoverPointer = theForm.GetContextPointer();
       theLock->ReadUnlock();
     }
     // A right drag from (12, 14) towards +y: walk there facing the drag.
-    Gesture(theForm, 1, Pixel(12.0f, 14.0f), Pixel(12.0f, 20.0f));
-    for (const NEMessage* theMessage : sOutbox) {
+    KDFormGesture(theForm, 1, KDMapPixel(12.0f, 14.0f), KDMapPixel(12.0f, 20.0f));
+    for (const NEMessage* theMessage : sTurns.mOutbox) {
       if (theMessage->mType == KDMPathTo::kID) theRecord.mFacing = static_cast<const KDMPathTo*>(theMessage)->mYaw;
     }
     // Shift held: a right click at (24, 14) queues a second move.
     theKeyboard.Apply({KeyEvent(GEInputEvent::kKeyDown, kgeKeyShift)});
-    Gesture(theForm, 1, Pixel(24.0f, 14.0f), Pixel(24.0f, 14.0f));
+    KDFormGesture(theForm, 1, KDMapPixel(24.0f, 14.0f), KDMapPixel(24.0f, 14.0f));
     theKeyboard.Apply({KeyEvent(GEInputEvent::kKeyUp, kgeKeyShift)});
-    Deliver(theTurns);
+    sTurns.Deliver(theTurns);
     Observe(theRecord, 1);
     {
       TSReadWriteLock* const theLock = gWorld.GetLock();
@@ -254,7 +195,7 @@ KDMapOrdersRecord PlayMapOrders() {
       theForm.RebuildWaypointMarkers();
       if (gMiniMap != nullptr) theRecord.mMarks = gMiniMap->GetWaypoints();
       // Both buttons held turn the camera: no order goes out.
-      const UIPoint theAt = Pixel(16.0f, 16.0f);
+      const UIPoint theAt = KDMapPixel(16.0f, 16.0f);
       theForm.MouseDown(theAt, 0);
       theForm.MouseDown(theAt, 1);
       theForm.Update();
@@ -266,16 +207,11 @@ KDMapOrdersRecord PlayMapOrders() {
     }
     // Control held: a right box over the enemies attacks them.
     theKeyboard.Apply({KeyEvent(GEInputEvent::kKeyDown)});
-    Gesture(theForm, 1, Pixel(4.0f, 22.0f), Pixel(18.0f, 26.0f));
+    KDFormGesture(theForm, 1, KDMapPixel(4.0f, 22.0f), KDMapPixel(18.0f, 26.0f));
     theKeyboard.Apply({KeyEvent(GEInputEvent::kKeyUp)});
-    Deliver(theTurns);
+    sTurns.Deliver(theTurns);
     Observe(theRecord, 2);
   }
-  gISKeyboard = theSavedKeyboard;
-  gCameraControl.SetViewport(nullptr);
-  theViewport = theSavedViewport;
-  gWorld.mLocalPlayerIndex = theSavedLocal;
-  KDGetCommunicationsLink().mSendToAll = nullptr;
   theRecord.mChecksums = sChecksums.Sums();
   sChecksums.Stop();
   sRecord = nullptr;
