@@ -225,6 +225,53 @@ TEST_F(KDPhysicsTurnsTest, SaveNamesFromMessagesStayInTheSaveFolder) {
   theSave->Dereference();
 }
 
+/// A save that notes the game time it was written at.
+struct KDTimedSave : KDMLoadOrSaveGame {
+  KDTimedSave() : KDMLoadOrSaveGame(UWideString("timed.kds"), 0, false, false, 0, false) {}
+  ESResult PerformSave() override {
+    mSavedAt = static_cast<int64_t>(gPhysicsThread->mGameTimeWhole);
+    return keseOK;
+  }
+  int64_t mSavedAt = -1;
+};
+
+/// A turn's message that asks the simulation for a save, as the save
+/// message does when its turn runs.
+class KDAskForSave : public NEMessage {
+ public:
+  explicit KDAskForSave(KDTimedSave* inSave) : NEMessage(0x7F, kNEAddressAll, kNEAddressServer, 0), mSave(inSave) {}
+  void Execute() override {
+    mSave->Reference();  // taken over by the simulation
+    gPhysicsThread->PostSaveGameObject(mSave);
+  }
+
+ private:
+  KDTimedSave* mSave;
+};
+
+TEST_F(KDPhysicsTurnsTest, ASaveAskedInATurnIsWrittenAtThatTurnsEndBeforeTheNextTurnRuns) {
+  struct Case {
+    uint8_t mAskingTurnTicks;  ///< 0: the paused host's turn without ticks
+    int64_t mSavedAt;          ///< game ms after the start
+    uint32_t mTimeAfter;       ///< game ms after three ticks
+  };
+  // 250 ms ticks; the turn behind the asking one has two ticks.
+  const Case theCases[] = {{0, 0, 500}, {2, 500, 750}};
+  for (const Case& c : theCases) {
+    MakePhysics();
+    mPhysics->mRunning = true;
+    auto* theSave = new KDTimedSave;
+    QueueTurn(c.mAskingTurnTicks, 4, {new KDAskForSave(theSave)});
+    QueueTurn(2, 4);
+    for (int32_t i = 0; i < 3; ++i) mPhysics->Tick();
+    EXPECT_EQ(theSave->mSavedAt, c.mSavedAt) << int(c.mAskingTurnTicks);
+    EXPECT_EQ(mPhysics->mGameTimeWhole, c.mTimeAfter) << int(c.mAskingTurnTicks);
+    EXPECT_TRUE(mPhysics->mSaveGameObjects.empty());
+    EXPECT_EQ(theSave->GetReferenceCount(), 1) << "only the test's reference is left";
+    theSave->Dereference();
+  }
+}
+
 TEST_F(KDPhysicsTurnsTest, SavedRecordRoundTrips) {
   mPhysics->mRunning = true;
   QueueTurn(2, 4);
