@@ -353,7 +353,11 @@ TEST_F(NESynchronousTransportTest, APausedHostSendsWhatMayBeSentWhilePausedInTur
   NEMessage* theSendable = Input(kNEMPauseRequest, kNEAddressServer);
   mServer.ProcessLocalUserInput(theSendable, kNEAddressAll);
   theSendable->Dereference();
-  ASSERT_TRUE(WaitFor([&] { return mServer.mSeen.Bundles() > theBefore && theJoiner->mSeen.Bundles() > theBefore; }));
+  const auto theJoinerGotATurnWithoutTicks = [&] {
+    std::lock_guard<std::mutex> theGuard(theJoiner->mSeen.mLock);
+    return !theJoiner->mSeen.mBundleTicks.empty() && theJoiner->mSeen.mBundleTicks.back() == 0;
+  };
+  ASSERT_TRUE(WaitFor([&] { return mServer.mSeen.Bundles() > theBefore && theJoinerGotATurnWithoutTicks(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   {
     std::lock_guard<std::mutex> theGuard(mServer.mSeen.mLock);
@@ -364,8 +368,9 @@ TEST_F(NESynchronousTransportTest, APausedHostSendsWhatMayBeSentWhilePausedInTur
   }
   {
     std::lock_guard<std::mutex> theGuard(theJoiner->mSeen.mLock);
-    EXPECT_EQ(theJoiner->mSeen.mBundleTicks.back(), 0) << "every machine runs the same turn without ticks";
-    EXPECT_EQ(theJoiner->mSeen.mBundles.back().size(), 1u);
+    EXPECT_EQ(theJoiner->mSeen.mBundles.back(),
+              (std::vector<std::pair<uint8_t, uint8_t>>{{kNEMPauseRequest, kNEAddressServer}}))
+        << "every machine runs the same turn without ticks";
   }
   // Resumed, the held input goes out in the next ticking turn.
   mServer.ResumeGame();
