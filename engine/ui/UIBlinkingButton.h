@@ -12,15 +12,12 @@ inline constexpr uint32_t kuictBlinkingButton = 11;
 
 class UIBlinkingButton : public UIButton {
  public:
-  /// One lit and one dark phase of a blink, in ms.
-  static constexpr uint32_t kBlinkPhase = 500;
-
   using UIButton::UIButton;
   void SetIsBlinking(bool inBlinking);
   bool GetIsBlinking() const { return mBlinking; }
   /// Whether the button shows lit at inNow (ms of TMGetTime): only while
   /// blinking, every other phase.
-  bool IsLitAt(uint32_t inNow) const { return mBlinking && (inNow / kBlinkPhase) % 2 == 0; }
+  bool IsLitAt(uint32_t inNow) const { return mBlinking && IsBlinkPhaseLit(inNow); }
   /// Redraws the button when its phase changed by inNow (each update of
   /// the form on top).
   void UpdateBlink(uint32_t inNow);

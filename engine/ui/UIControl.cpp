@@ -61,6 +61,13 @@ void UIControl::Invalidate() {
   if (mForm != nullptr) mForm->MarkDirty(mRectangle);
 }
 
+void UIControl::UpdateTextBlink(uint32_t inNow) {
+  const bool theLit = IsBlinkPhaseLit(inNow);
+  if (theLit == mTextShownLit) return;
+  mTextShownLit = theLit;
+  if (mTextBlinks) Invalidate();
+}
+
 void UIControl::CopyData(UIDrawList& outItems) const { AppendBack(outItems); }
 
 void UIControl::AppendBack(UIDrawList& outItems) const {
@@ -82,6 +89,11 @@ void UIControl::AppendText(UIDrawList& outItems, const std::string& inText, cons
     float theX = theLine.mAlignRight ? inRectangle.mLeft + inRectangle.mWidth - theWidth : inRectangle.mLeft;
     for (const UIMarkupSpan& theSpan : theLine.mSpans) {
       if (theSpan.mColumn >= 0) theX = inRectangle.mLeft + inRectangle.mWidth * static_cast<float>(theSpan.mColumn) / 100.0f;
+      if (theSpan.mBlink && !mTextShownLit) {
+        // Dark half of a blink: the span's place stays, so nothing beside it moves.
+        theX += theSpan.mPicture.empty() ? EstimateWidth(theSpan.mText, mPixelHeight) : theLineHeight;
+        continue;
+      }
       if (!theSpan.mPicture.empty()) {
         // An inline picture: a square one line high.
         UIDrawItem thePicture;
@@ -110,10 +122,13 @@ void UIControl::AppendText(UIDrawList& outItems, const std::string& inText, cons
 // ---- Button
 
 UIButton::UIButton(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle)
-    : UIControl(inForm, inRecord, inRectangle), mText(inRecord.mText) {}
+    : UIControl(inForm, inRecord, inRectangle), mText(inRecord.mText) {
+  NoteTextBlink(mText);
+}
 
 void UIButton::SetText(const std::string& inText) {
   mText = inText;
+  NoteTextBlink(mText);
   Invalidate();
 }
 
@@ -178,16 +193,20 @@ void UIButton::CopyData(UIDrawList& outItems) const {
 // ---- Text label
 
 UITextLabel::UITextLabel(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle)
-    : UIControl(inForm, inRecord, inRectangle), mText(inRecord.mText) {}
+    : UIControl(inForm, inRecord, inRectangle), mText(inRecord.mText) {
+  NoteTextBlink(mText);
+}
 
 void UITextLabel::SetText(const std::string& inText) {
   mText = inText;
+  NoteTextBlink(mText);
   Invalidate();
 }
 
 void UITextLabel::AppendText(const std::string& inText, bool inNewLine) {
   if (inNewLine && !mText.empty()) mText += '\n';
   mText += inText;
+  NoteTextBlink(mText);
   Invalidate();
 }
 
@@ -202,6 +221,7 @@ int32_t UITextLabel::GetLineFromMousePosition(const UIPoint& inPoint) const {
 
 void UITextLabel::DeleteArray() {
   mText.clear();
+  mTextBlinks = false;
   Invalidate();
 }
 

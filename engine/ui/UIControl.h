@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/ui/UIEvent.h"
+#include "engine/ui/UIMarkup.h"
 #include "engine/ui/UITypes.h"
 
 class UIForm;
@@ -122,10 +123,20 @@ class UIControl {
   void Invalidate();
   bool GetDirty() const { return mDirty; }
   void ClearDirty() { mDirty = false; }
+  /// One lit and one dark phase of a blink, in ms.
+  static constexpr uint32_t kBlinkPhase = 500;
+  /// Whether a blink shows lit at inNow (ms of TMGetTime): every other phase.
+  static bool IsBlinkPhaseLit(uint32_t inNow) { return (inNow / kBlinkPhase) % 2 == 0; }
+  /// Follows the blink phase at inNow (each update of the form on top): a
+  /// control whose text blinks is drawn again when the phase turns, its
+  /// blinking text left out in the dark half.
+  void UpdateTextBlink(uint32_t inNow);
 
  protected:
   void AppendBack(UIDrawList& outItems) const;
   void AppendText(UIDrawList& outItems, const std::string& inText, const UIRectangle& inRectangle) const;
+  /// Notes whether the control's text now holds blinking markup.
+  void NoteTextBlink(const std::string& inText) { mTextBlinks = UIMarkup::HasBlink(inText); }
 
   UIForm* mForm;
   uint32_t mID;
@@ -138,6 +149,8 @@ class UIControl {
   UIColour mBackColour;
   uint32_t mEntityGroup = 0;
   bool mDirty = true;
+  bool mTextBlinks = false;    ///< the text holds "/bk" markup
+  bool mTextShownLit = true;   ///< the blink phase the text is drawn in
 
  private:
   std::map<uint32_t, UIEventReference> mTriggers;

@@ -325,6 +325,7 @@ void UIManager::UpdateUI(int32_t inX, int32_t inY) {
       UIControl* theControl = theForm->GetControlAt(i);
       if (auto* theButton = dynamic_cast<UIButton*>(theControl)) theButton->UpdateAutoRepeat(theNow);
       if (auto* theBlinking = dynamic_cast<UIBlinkingButton*>(theControl)) theBlinking->UpdateBlink(theNow);
+      theControl->UpdateTextBlink(theNow);
       theControl->Tick(theNow, mMouse);
     }
   }

@@ -63,6 +63,7 @@ std::vector<UIMarkupLine> UIMarkup::Parse(const std::string& inText, const UICol
   std::vector<UIMarkupLine> theLines(1);
   UIColour theColour = inDefault;
   uint32_t theStyle = 0;
+  bool theBlink = false;
   UIMarkupSpan theSpan{"", theColour};
   // A column given before any text (a colour code may follow it) waits for
   // the text or picture that comes next on its line.
@@ -73,8 +74,7 @@ std::vector<UIMarkupLine> UIMarkup::Parse(const std::string& inText, const UICol
     } else {
       theWaiting = theSpan.mColumn;
     }
-    theSpan = UIMarkupSpan{"", theColour, "", theStyle};
-    theSpan.mColumn = theWaiting;
+    theSpan = UIMarkupSpan{"", theColour, "", theStyle, theWaiting, theBlink};
   };
   for (size_t i = 0; i < inText.size();) {
     const char theChar = inText[i];
@@ -91,6 +91,26 @@ std::vector<UIMarkupLine> UIMarkup::Parse(const std::string& inText, const UICol
         i += 2;
         continue;
       }
+      if (inText.compare(i, 4, "/np[") == 0) {
+        // Taken as it is up to its own "]": a peer's name or line shows
+        // literally even where it looks like markup.
+        for (i += 4; i < inText.size() && inText[i] != '\n'; ++i) {
+          if (inText[i] == ']') {
+            ++i;
+            break;
+          }
+          if (inText[i] == '/' && i + 1 < inText.size() && (inText[i + 1] == '/' || inText[i + 1] == ']')) ++i;
+          theSpan.mText += inText[i];
+        }
+        continue;
+      }
+      if (inText.compare(i, 3, "/bk") == 0) {
+        Flush();
+        theBlink = true;
+        theSpan.mBlink = true;
+        i += 3;
+        continue;
+      }
       if (inText.compare(i, 3, "/ar") == 0) {
         theLines.back().mAlignRight = true;
         i += 3;
@@ -101,7 +121,7 @@ std::vector<UIMarkupLine> UIMarkup::Parse(const std::string& inText, const UICol
         if (theEnd != std::string::npos && inText.find('\n', i + 3) > theEnd) {
           Flush();
           theLines.back().mSpans.push_back(
-              UIMarkupSpan{"", theColour, inText.substr(i + 3, theEnd - i - 3), theStyle, theSpan.mColumn});
+              UIMarkupSpan{"", theColour, inText.substr(i + 3, theEnd - i - 3), theStyle, theSpan.mColumn, theBlink});
           theSpan.mColumn = -1;
           i = theEnd + 1;
           continue;
@@ -111,8 +131,10 @@ std::vector<UIMarkupLine> UIMarkup::Parse(const std::string& inText, const UICol
         Flush();
         theColour = inDefault;
         theStyle = 0;
+        theBlink = false;
         theSpan.mColour = theColour;
         theSpan.mStyle = theStyle;
+        theSpan.mBlink = false;
         i += 3;
         continue;
       }
@@ -158,6 +180,26 @@ std::string UIMarkup::Escape(const std::string& inText) {
     if (theChar == '/') theResult += '/';
   }
   return theResult;
+}
+
+std::string UIMarkup::Literal(const std::string& inText) {
+  std::string theResult = "/np[";
+  theResult.reserve(inText.size() + 5);
+  for (const char theChar : inText) {
+    if (theChar == '/' || theChar == ']') theResult += '/';
+    theResult += theChar;
+  }
+  return theResult + "]";
+}
+
+bool UIMarkup::HasBlink(const std::string& inText) {
+  if (inText.find("/bk") == std::string::npos) return false;
+  for (const UIMarkupLine& theLine : Parse(inText, UIColour{})) {
+    for (const UIMarkupSpan& theSpan : theLine.mSpans) {
+      if (theSpan.mBlink) return true;
+    }
+  }
+  return false;
 }
 
 std::string UIMarkup::StripMarkup(const std::string& inText) {

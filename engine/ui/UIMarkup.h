@@ -3,7 +3,10 @@
 // aligns the line to the right, "/t[name]" shows the picture name inline
 // (one line high), "/coN#" starts what follows N percent of the width in
 // (a column of lined-up texts) and "/sN#" gives what follows the font style
-// bits N until "/fd"; "//" is one "/". Anything else is text.
+// bits N until "/fd"; "/bk" makes what follows blink until "/fd";
+// "/np[text]" shows text as it is, with no markup inside it but "//" for
+// one "/" and "/]" for a "]" that does not end it (an unclosed one runs to
+// the end of its line); "//" is one "/". Anything else is text.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +21,7 @@ struct UIMarkupSpan {
   std::string mPicture{};  ///< an inline picture (its span has no text)
   uint32_t mStyle = 0;     ///< font style bits, carried with the text to the renderer
   int32_t mColumn = -1;    ///< percent of the width the span starts at, or -1 to follow on
+  bool mBlink = false;     ///< shown only in the lit half of each blink period
   bool operator==(const UIMarkupSpan&) const = default;
 };
 
@@ -33,6 +37,11 @@ class UIMarkup {
   static std::vector<UIMarkupLine> Parse(const std::string& inText, const UIColour& inDefault);
   /// inText as markup that shows it literally (text from players and peers).
   static std::string Escape(const std::string& inText);
+  /// inText as one "/np[...]" literal: its "/" and "]" escaped, so no "]" of
+  /// a peer's name or line ends it early.
+  static std::string Literal(const std::string& inText);
+  /// Whether any of inText's markup blinks.
+  static bool HasBlink(const std::string& inText);
   /// inText without its markup.
   static std::string StripMarkup(const std::string& inText);
   /// UTF-8 to code points; a broken sequence is dropped.

@@ -77,7 +77,7 @@ std::string KDGSPlayerRowText(const gsRoomMember& inMember, bool inOwn) {
   }
   theText += "/fp28#1200#";
   theText += inMember.mStatus == 2 ? "/r128/g128/b128#" : "/r255/g255/b255#";
-  theText += "/co0#/cw70#/al/np[" + UIMarkup::Escape(inMember.mDisplayNick) + "]";
+  theText += "/co0#/cw70#/al" + UIMarkup::Literal(inMember.mDisplayNick);
   return theText + KDGSRatingText(inMember.mRatings, inOwn);
 }
 
@@ -88,7 +88,7 @@ std::string KDGSBuddyRowText(const KDGSBuddy& inBuddy, bool inOwn) {
     case 1: theText += "/t[textures\\but_xGamespy_OnlineT]/fp28#1200#/r255/g255/b255#"; break;
     default: theText += "/t[textures\\but_xGamespy_OfflineT]/fp28#1200#/r102/g102/b102#"; break;
   }
-  theText += "/co0#/al/cw70#/np[" + UIMarkup::Escape(inBuddy.mNick) + "]/co70#/ar/cw30#";
+  theText += "/co0#/al/cw70#" + UIMarkup::Literal(inBuddy.mNick) + "/co70#/ar/cw30#";
   return theText + KDGSRatingText(inBuddy.mRatings, inOwn);
 }
 
@@ -362,8 +362,8 @@ bool KDGameSpy::AddToChatWindow(const std::string& inPartner, const std::string&
   const bool theIsBuddy = std::any_of(mBuddies.begin(), mBuddies.end(), [&](const KDGSBuddy& inBuddy) { return inBuddy.mNick == inPartner; });
   if (!theIsBuddy) return false;
   const std::string theLine = inSystem ? inText
-                                       : "/r255/g255/b0#" + UIMarkup::Escape(inSender) + ": /r255/g255/b255#/np[" +
-                                             UIMarkup::Escape(inText) + "]";
+                                       : "/r255/g255/b0#" + UIMarkup::Escape(inSender) + ": /r255/g255/b255#" +
+                                             UIMarkup::Literal(inText);
   int32_t theIndex = -1;
   for (int32_t i = 0; i < GetChatWindowCount(); ++i) {
     if (mChatWindows[static_cast<size_t>(i)].mPartner == inPartner) theIndex = i;
@@ -388,7 +388,7 @@ bool KDGameSpy::AddToChatWindow(const std::string& inPartner, const std::string&
 std::string KDGameSpy::GetChatWindowButtonText(int32_t inIndex) const {
   const KDGSPersonalChat* theWindow = GetChatWindow(inIndex);
   if (theWindow == nullptr) return {};
-  return (theWindow->mUnread != 0 ? "/bk/np[" : "/np[") + UIMarkup::Escape(theWindow->mPartner) + "]";
+  return (theWindow->mUnread != 0 ? "/bk" : "") + UIMarkup::Literal(theWindow->mPartner);
 }
 
 void KDGameSpy::AddToIgnoreList(uint32_t inProfileId, const std::string& inName) {

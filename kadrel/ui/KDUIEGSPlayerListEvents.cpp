@@ -159,7 +159,7 @@ void PLOpenMessageForm(UIForm* inForm, const std::string& inName) {
   // Private windows hold buddies' conversations; there are no buddies on
   // our service yet, so every message here is a plain one.
   if (auto* const theTitle = inForm->GetControl<UITextLabel>(kPLTitle)) {
-    theTitle->SetText(PLString(34420) + "/r0/g50/b0#/np[" + UIMarkup::Escape(theName) + "]");
+    theTitle->SetText(PLString(34420) + "/r0/g50/b0#" + UIMarkup::Literal(theName));
   }
   if (auto* const theConversation = inForm->GetControl<UITextLabel>(kPLConversation)) theConversation->SetText("");
   PLAttach(inForm, kPLCancel, kuitrReleased, new KDUIEGSPlayerListEvent(Kind::kSMPSECancel));

@@ -104,7 +104,7 @@ void PRSearch(UIForm* inForm) {
     for (const OLProfile& theMatch : gGameSpy->GetSearchMatches()) {
       // The service keeps names and addresses to their owners: those
       // columns stay empty for other players.
-      theList->AppendLine("/cw100#/np[" + UIMarkup::Escape(theMatch.mUniqueNick) + "]/co20#/co37#/co54#");
+      theList->AppendLine("/cw100#" + UIMarkup::Literal(theMatch.mUniqueNick) + "/co20#/co37#/co54#");
     }
   }
   PRShow(inForm, kPRFindSearch, true);
@@ -138,7 +138,7 @@ void PROpenPlayerInfo(UIForm* inForm, const std::string& inName) {
 void PRFillReverseBuddies(UIListBoxBase& ioList) {
   ioList.DeleteAllEntries();
   for (int32_t i = 0; i < gGameSpy->GetReverseBuddyCount(); ++i) {
-    ioList.AppendLine("/np[" + UIMarkup::Escape(gGameSpy->GetReverseBuddyNick(i)) + "]");
+    ioList.AppendLine(UIMarkup::Literal(gGameSpy->GetReverseBuddyNick(i)));
   }
 }
 
@@ -190,7 +190,7 @@ void PRFillIgnoreList(UIListBoxBase& ioList) {
   ioList.DeleteAllEntries();
   if (gGameSpy == nullptr) return;
   for (int32_t i = 0; i < gGameSpy->GetIgnoreListCount(); ++i) {
-    ioList.AppendLine("/np[" + UIMarkup::Escape(gGameSpy->GetIgnoree(i)->mName) + "]");
+    ioList.AppendLine(UIMarkup::Literal(gGameSpy->GetIgnoree(i)->mName));
   }
 }
 

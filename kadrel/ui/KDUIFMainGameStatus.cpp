@@ -7,6 +7,7 @@
 
 #include "engine/tm/TMTime.h"
 #include "engine/u/UWideString.h"
+#include "engine/ui/UIBlinkingButton.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIManager.h"
 #include "engine/ui/UIMarkup.h"
@@ -209,7 +210,11 @@ void KDUIFMainGame::RefreshStatusArea() const {
   }
   if (UIControl* theIdle = GetControlByID(kSTIdleCitizens)) {
     const int32_t theCount = thePlayer != nullptr ? thePlayer->mIdleCitizenCount : 0;
-    if (theCount > 0) STSetLabelText(theIdle, "/bk" + std::to_string(theCount));
+    if (theCount > 0) {
+      // The count's own markup blinks; the button itself stays still.
+      STSetLabelText(theIdle, "/bk" + std::to_string(theCount));
+      if (auto* theBlinking = dynamic_cast<UIBlinkingButton*>(theIdle)) theBlinking->SetIsBlinking(false);
+    }
     STShow(theIdle, theCount > 0 && !mCinematicDisplay);
   }
   auto theTimerIndex = static_cast<int32_t>(theUsed);

@@ -133,7 +133,7 @@ TEST_F(KDGameSpyBuddiesTest, ARequestIsAnsweredOnItsFormAndBothBecomeBuddies) {
     TSCriticalSectionGuard theGuard(theA.GetLock());
     EXPECT_EQ(theA.GetChatWindow(0)->mPartner, "bravo");
     const std::string& theLine = theA.GetChatWindow(0)->mLines.back();
-    const std::string theEnd = UIMarkup::Escape("hi /t[x]") + "]";
+    const std::string theEnd = UIMarkup::Literal("hi /t[x]");
     ASSERT_GE(theLine.size(), theEnd.size());
     EXPECT_EQ(theLine.substr(theLine.size() - theEnd.size()), theEnd);
     // Deleting on one side empties the other's reverse list.

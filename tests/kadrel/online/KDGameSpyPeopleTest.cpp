@@ -125,8 +125,8 @@ TEST(KDGameSpyPeopleRules, NamesWithMarkupAreShownLiterally) {
     gsRoomMember theMember;
     theMember.mDisplayNick = theNick;
     const std::string theRow = KDGSPlayerRowText(theMember, false);
-    const std::string theShown = UIMarkup::Escape(theNick);
-    ASSERT_NE(theRow.find("/np[" + theShown + "]"), std::string::npos) << theRow;
+    const std::string theShown = UIMarkup::Literal(theNick);
+    ASSERT_NE(theRow.find(theShown), std::string::npos) << theRow;
     const auto theLines = UIMarkup::Parse(theShown, UIColour{});
     ASSERT_EQ(theLines.size(), 1u);
     std::string theText;
@@ -244,7 +244,19 @@ TEST_F(KDGameSpyPeopleTest, WindowKeepsItsNewestLinesAndShowsTextLiterally) {
   ASSERT_NE(theWindow, nullptr);
   ASSERT_EQ(theWindow->mLines.size(), kkdgsMaxChatWindowLines);
   EXPECT_EQ(theWindow->mLines.front(), "/r255/g255/b0#eve: /r255/g255/b255#/np[4]");
-  EXPECT_EQ(theWindow->mLines.back(), "/r255/g255/b0#e//t[x]: /r255/g255/b255#/np[a]//r255//g0//b0#]");
+  EXPECT_EQ(theWindow->mLines.back(), "/r255/g255/b0#e//t[x]: /r255/g255/b255#/np[a/]//r255//g0//b0#]");
+  EXPECT_EQ(UIMarkup::StripMarkup(theWindow->mLines.back()), "e/t[x]: a]/r255/g0/b0#");
+}
+
+TEST_F(KDGameSpyPeopleTest, AnUnreadWindowsButtonBlinksThePartnersWholeName) {
+  const std::string kPartner = "z]/r255/g0/b0#";
+  mObject->OnBuddyStatus(0, 5, kPartner, 1);
+  ASSERT_TRUE(mObject->AddToChatWindow(kPartner, kPartner, "hi", false));
+  const auto theLines = UIMarkup::Parse(mObject->GetChatWindowButtonText(0), UIColour{});
+  ASSERT_EQ(theLines.size(), 1u);
+  ASSERT_EQ(theLines[0].mSpans.size(), 1u) << "no markup out of the name";
+  EXPECT_EQ(theLines[0].mSpans[0].mText, kPartner);
+  EXPECT_TRUE(theLines[0].mSpans[0].mBlink);
 }
 
 TEST_F(KDGameSpyPeopleTest, StaleIndexesDoNothing) {

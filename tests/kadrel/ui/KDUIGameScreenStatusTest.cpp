@@ -15,6 +15,7 @@
 #include "engine/fs/FSPath.h"
 #include "engine/se/SESoundManager.h"
 #include "engine/u/UResourceFile.h"
+#include "engine/ui/UIBlinkingButton.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIMarkup.h"
 #include "kadrel/core/KDGlobals.h"
@@ -374,4 +375,33 @@ TEST_F(KDUIGameScreenStatus, TheStatusPassShowsNoIdleCountDuringACinematic) {
   mForm->LeaveCinematicDisplay();
   mForm->RefreshStatusArea();
   EXPECT_TRUE(theIdle->IsShown());
+}
+
+TEST_F(KDUIGameScreenStatus, TheIdleCitizenCountBlinksOnItsButton) {
+  auto* theIdle = Add<UIBlinkingButton>(206, {0, 20, 40, 12}, kuictBlinkingButton);
+  theIdle->SetDisplayMode(0);
+  theIdle->SetIsBlinking(true);
+  mOwner->mIdleCitizenCount = 5;
+  mForm->RefreshStatusArea();
+  EXPECT_EQ(theIdle->GetText(), "/bk5");
+  EXPECT_FALSE(theIdle->GetIsBlinking()) << "only the count blinks";
+  EXPECT_TRUE(theIdle->IsShown());
+  const auto Drawn = [&] {
+    UIDrawList theItems;
+    theIdle->CopyData(theItems);
+    std::string theText;
+    for (const UIDrawItem& theItem : theItems) {
+      if (theItem.mKind == UIDrawItem::kText) theText += theItem.mText;
+    }
+    return theText;
+  };
+  theIdle->UpdateTextBlink(0);
+  EXPECT_EQ(Drawn(), "5") << "the count, not its markup";
+  theIdle->ClearDirty();
+  theIdle->UpdateTextBlink(UIControl::kBlinkPhase);
+  EXPECT_TRUE(theIdle->GetDirty());
+  EXPECT_EQ(Drawn(), "");
+  mOwner->mIdleCitizenCount = 0;
+  mForm->RefreshStatusArea();
+  EXPECT_FALSE(theIdle->IsShown());
 }
