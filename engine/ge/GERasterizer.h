@@ -330,7 +330,8 @@ class GERasterizer {
   uint32_t mFlushStates[static_cast<uint32_t>(GEEffectFlushState::kCount)] = {};
   uint32_t mBlendSource = kgeBlendOne;
   uint32_t mBlendDestination = kgeBlendZero;
-  float mFramesPerSecond = kgeAssumedFramesPerSecond;
+  // Measured on the drawing thread, read by the simulation for the effects' budget.
+  std::atomic<float> mFramesPerSecond{kgeAssumedFramesPerSecond};
   uint64_t mRateStartMicroseconds = 0;
   uint32_t mRateFrames = 0;
   static constexpr uint32_t kShaderRegisters = 96;

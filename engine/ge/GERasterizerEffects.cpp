@@ -44,7 +44,7 @@ int32_t GERasterizer::DrawModel(GEModel& inModel, const UMMatrix&, const GEModel
   return inModel.GetNodeCount() == 0 ? 1 : 0;
 }
 
-float GERasterizer::GetFramesPerSecond(uint32_t) const { return mFramesPerSecond; }
+float GERasterizer::GetFramesPerSecond(uint32_t) const { return mFramesPerSecond.load(std::memory_order_relaxed); }
 
 void GERasterizer::CountFrameForRate() {
   const uint64_t theNow = static_cast<uint64_t>(
@@ -54,7 +54,8 @@ void GERasterizer::CountFrameForRate() {
   ++mRateFrames;
   const uint64_t theElapsed = theNow - mRateStartMicroseconds;
   if (theElapsed >= 1000000) {
-    mFramesPerSecond = static_cast<float>(static_cast<double>(mRateFrames) * 1e6 / static_cast<double>(theElapsed));
+    mFramesPerSecond.store(static_cast<float>(static_cast<double>(mRateFrames) * 1e6 / static_cast<double>(theElapsed)),
+                           std::memory_order_relaxed);
     mRateFrames = 0;
     mRateStartMicroseconds = theNow;
   }

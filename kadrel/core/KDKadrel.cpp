@@ -40,6 +40,7 @@
 #include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/graphics/KDGraphicsQuality.h"
 #include "kadrel/core/KDActOnCommandLine.h"
 #include "kadrel/core/KDCheatCodes.h"
@@ -579,6 +580,10 @@ void KDShutdownWorkerObjects(bool) {
   // No tick runs any more: the searches let their units and machines go
   // while the unit classes are still there.
   gPathManager.Shutdown();
+  // The online service's threads work through the interface's screens and
+  // lock: they end before the interface goes.
+  delete gGameSpy;
+  gGameSpy = nullptr;
   if (sUserInterface.mDelete != nullptr) sUserInterface.mDelete();
 }
 

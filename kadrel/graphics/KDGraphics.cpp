@@ -191,6 +191,16 @@ void KDGraphics::PostRender() {
   ReleaseFrameLocks();
 }
 
+bool KDGraphics::LockWorldForDraw() {
+  if (mWorldLock == nullptr || mHoldsReadLock || mHoldsWriteLock) return false;
+  mWorldLock->ReadLock();
+  return true;
+}
+
+void KDGraphics::UnlockWorldAfterDraw() {
+  if (mWorldLock != nullptr) mWorldLock->ReadUnlock();
+}
+
 void KDGraphics::ReleaseFrameLocks() {
   if (mHoldsReadLock) {
     mWorldLock->ReadUnlock();

@@ -81,6 +81,12 @@ class KDGraphics : public RTSGraphics {
   void SetScreenshotDirectory(const std::string& inDirectory) { mScreenshotDirectory = inDirectory; }
   int32_t GetLockMode() const { return mLockMode; }
   bool GetTakingScreenshot() const { return mTakingScreenshot; }
+  /// For a layer that draws from world objects in Render (graphics thread):
+  /// takes the world read lock unless the frame still holds a world lock,
+  /// so that game start cannot replace what it draws. True when taken; the
+  /// layer then gives it back with UnlockWorldAfterDraw.
+  bool LockWorldForDraw();
+  void UnlockWorldAfterDraw();
 
  protected:
   void HandleMessage(uint32_t inId, uintptr_t inA, uintptr_t inB) override;

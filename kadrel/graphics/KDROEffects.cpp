@@ -34,10 +34,14 @@ void KDROEffects::Render() {
     }
     if (gFXManager != nullptr) gFXManager->DrawLayer(&r, GETransformation{}, inPass, theScreen);
   };
+  // The world's effect manager is replaced at game start under the world
+  // lock: it is drawn under that lock.
+  const bool theLocked = gGraphicsThread != nullptr && gGraphicsThread->LockWorldForDraw();
   Pass(1, kgeCompareGreater);
   Pass(2, kgeCompareGreater);
   Pass(7, kgeCompareAlways);
   Pass(4, kgeCompareGreater);
+  if (theLocked) gGraphicsThread->UnlockWorldAfterDraw();
   GEStencilState theOff = r.GetStencil();
   theOff.mEnabled = false;
   theOff.mComparison = kgeCompareAlways;

@@ -136,7 +136,11 @@ void KDROTerrain::Render() {
   r.SetBlendFactors(kgeBlendOne, kgeBlendOne, theScreen);
   RTSGetCurrentEnvironment().ApplyNeutralAmbient(r, theScreen);
   r.SetBrightnessFactor(1.0f, theScreen);
+  // The ground effects: their manager is replaced at game start under the
+  // world lock, so it is drawn under that lock.
+  const bool theLocked = gGraphicsThread != nullptr && gGraphicsThread->LockWorldForDraw();
   if (gFXManager != nullptr) gFXManager->DrawLayer(&r, GETransformation{}, 0, theScreen);
+  if (theLocked) gGraphicsThread->UnlockWorldAfterDraw();
   r.SetBrightnessFactor(KDGetRenderSettings().mBrightnessFactor, theScreen);
   r.SetDepthRange(0.0f, 0.0f, theScreen);
   r.SetLighting(false, theScreen);

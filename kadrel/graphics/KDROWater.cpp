@@ -7,6 +7,7 @@
 #include "engine/ge/GETechniqueManager.h"
 #include "engine/ge/GETerrainParameters.h"
 #include "kadrel/graphics/KDFXManager.h"
+#include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/graphics/KDRenderLayers.h"
 #include "kadrel/graphics/KDRenderSettings.h"
 #include "rts/graphics/RTSEnvironment.h"
@@ -42,10 +43,14 @@ void KDROWater::Render() {
   r.SetBlendFactors(kgeBlendOne, kgeBlendOne, theScreen);
   RTSGetCurrentEnvironment().ApplyNeutralAmbient(r, theScreen);
   r.SetBrightnessFactor(1.0f, theScreen);
+  // The water's effects: their manager is replaced at game start under the
+  // world lock, so it is drawn under that lock.
+  const bool theLocked = gGraphicsThread != nullptr && gGraphicsThread->LockWorldForDraw();
   if (gFXManager != nullptr) {
     gFXManager->DrawLayer(&r, GETransformation{}, 6, theScreen);
     gFXManager->DrawLayer(&r, GETransformation{}, 3, theScreen);
   }
+  if (theLocked) gGraphicsThread->UnlockWorldAfterDraw();
   r.SetBrightnessFactor(theSettings.mBrightnessFactor, theScreen);
   DrawWaterTechnique(r, theScreen, kgeWaterTechnique);
   DrawWaterTechnique(r, theScreen, kgeShoreWaveTechnique);

@@ -16,7 +16,9 @@ inline constexpr uint32_t kkdScenarioPlayerSlots = 17;
 /// whole map is shown, and the simulation's idle update moves the camera.
 inline std::atomic<bool> gScenarioEditorOpen = false;
 
-// Cinematic mode. The world's mCinematic is this same flag.
-inline uint8_t gCinematicMode = 0;
+// Cinematic mode. The world's mCinematic is this same flag. The world sets
+// it under its lock; the drawing thread reads it for every frame without
+// that lock (the overlays hide while it is set).
+inline std::atomic<uint8_t> gCinematicMode = 0;
 inline float gCinematicSavedSpeed = 0.0f;  ///< the world speed before cinematic mode; 0 none
 inline uint8_t gCinematicScenario = 0;     ///< the scenario plays as a cinematic

@@ -119,6 +119,8 @@ enum class KDPauseDecision { kNothing, kUnpause, kPause, kRefuse };
 
 /// The pause state the host keeps for a game: who paused, and how many
 /// pauses each player took (presentation of the hosted game; not saved).
+/// Changed only under the interface manager's lock, which the drawing
+/// thread holds while the game screen reads it.
 struct KDPauseTally {
   static constexpr uint32_t kMaxPausesInMultiplayer = 4;
   bool mPaused = false;

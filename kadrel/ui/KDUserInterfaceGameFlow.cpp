@@ -279,8 +279,13 @@ void KDUserInterface::HandleCommunicationsPosts() {
         PostSetPlayerLoadProgress(static_cast<uint32_t>(thePost.mA), thePost.mB);
         break;
       case kkdipBegin:
-        // A pause a player left in the last game is not this game's.
-        KDGetPauseTally().Reset();
+        // A pause a player left in the last game is not this game's. The
+        // game screen's status, drawn under the interface manager's lock,
+        // reads the tally; the pause actions change it under that lock too.
+        {
+          KDUILockGuard theUI(gUIManager);
+          KDGetPauseTally().Reset();
+        }
         if (KDGameFlowServices& theServices = KDGetGameFlowServices(); theServices.mStartSimulation) {
           ESDebugOut("KDUserInterface: the game begins\n");
           theServices.mStartSimulation();

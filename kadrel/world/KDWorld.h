@@ -307,7 +307,7 @@ class KDWorld : public RTSWorld {
   bool mClearing = false;     ///< the world is being torn down
   bool mCheatsAllowed = true;
   bool mDiplomacyLocked = false;
-  uint8_t& mCinematic = gCinematicMode;  ///< cinematic mode: the scenario's one flag
+  std::atomic<uint8_t>& mCinematic = gCinematicMode;  ///< cinematic mode: the scenario's one flag
   bool mCommonMediaLoaded = false;
   bool mPlayerReplacing = false;
   // World flags that the players and units read.

@@ -240,4 +240,59 @@ TEST_P(KDGraphicsLockModeTest, LocksNeverOutliveTheFrameEvenWhenTheSceneCannotBe
 
 INSTANTIATE_TEST_SUITE_P(Modes, KDGraphicsLockModeTest, ::testing::Values(0, 1, 2, 3));
 
+/// A layer that draws world objects as the effects layers do, and notes
+/// whether the world was locked by the graphics thread while it drew.
+class WorldDrawingLayer : public RTSRenderObject {
+ public:
+  explicit WorldDrawingLayer(TSReadWriteLock& inWorldLock) : mWorldLock(inWorldLock) {}
+  void Render() override {
+    const bool theTaken = gGraphicsThread->LockWorldForDraw();
+    const bool theLocked = mWorldLock.GetReadDepthOfCurrentThread() != 0 || mWorldLock.IsWriteLockedByCurrentThread();
+    if (theTaken) gGraphicsThread->UnlockWorldAfterDraw();
+    ++mDraws;
+    if (!theLocked) ++mUnlockedDraws;
+    if (theTaken) ++mTakenDraws;
+  }
+  std::atomic<int> mDraws{0};
+  std::atomic<int> mUnlockedDraws{0};
+  std::atomic<int> mTakenDraws{0};
+
+ private:
+  TSReadWriteLock& mWorldLock;
+};
+
+struct DrawLockCase {
+  int32_t mMode;
+  bool mLayerTakesTheLock;  ///< false: the frame still holds a world lock
+};
+
+class KDGraphicsDrawLockTest : public KDGraphicsTest, public ::testing::WithParamInterface<DrawLockCase> {};
+
+// Game start replaces the world's effect manager under the world lock: a
+// layer that draws it holds that lock in every mode, taking it only when
+// the frame has let its own go, and leaves nothing held after the frame.
+TEST_P(KDGraphicsDrawLockTest, ALayerDrawsWorldObjectsUnderTheWorldLockInEveryMode) {
+  const DrawLockCase theCase = GetParam();
+  KDGraphics* const theSaved = gGraphicsThread;
+  gGraphicsThread = mGraphics;
+  WorldDrawingLayer theLayer(mWorldLock);
+  ASSERT_EQ(mGraphics->PostSetLockMode(theCase.mMode), keseOK);
+  mGraphics->PostAddRenderObject(&theLayer);
+  mGraphics->StartDrawing();
+  const bool theDrawn = WaitUntil([&] { return theLayer.mDraws >= 3; });
+  mGraphics->StopDrawingAndWait();
+  mGraphics->PostClearRenderObjects();
+  ASSERT_EQ(mGraphics->WaitForQueue(false), keseOK);
+  gGraphicsThread = theSaved;
+  ASSERT_TRUE(theDrawn);
+  EXPECT_EQ(theLayer.mUnlockedDraws.load(), 0);
+  EXPECT_EQ(theLayer.mTakenDraws.load(), theCase.mLayerTakesTheLock ? theLayer.mDraws.load() : 0);
+  EXPECT_TRUE(LocksAreFree(mWorldLock, mUIManager));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KDGraphicsDrawLockTest,
+                         ::testing::Values(DrawLockCase{0, true}, DrawLockCase{1, false}, DrawLockCase{2, true},
+                                           DrawLockCase{3, false}),
+                         [](const auto& inInfo) { return "Mode" + std::to_string(inInfo.param.mMode); });
+
 }  // namespace

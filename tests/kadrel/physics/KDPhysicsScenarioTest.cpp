@@ -12,6 +12,7 @@
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/graphics/KDCameraControl.h"
+#include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/scenario/KDSMAnimationManager.h"
 #include "kadrel/scenario/KDScenarioManager.h"
@@ -158,6 +159,28 @@ class KDPhysicsIdleTest : public KDPhysicsScenarioTest {
   }
   /// Queues a turn of no ticks carrying one counted message.
   void QueueCountedTurn() { QueueTurn(0, 10, {new KDCountingMessage(&mExecuted)}); }
+  /// Runs one idle turn while another thread holds the world; true when
+  /// the turn returned without waiting for it.
+  bool IdleTurnWhileTheWorldIsHeldElsewhere() {
+    TSEvent theHeld;
+    TSEvent theLetGo;
+    std::thread theHolder([&] {
+      TSWriteLockGuard theGuard(*gWorld.GetLock());
+      theHeld.Set();
+      theLetGo.Wait();
+    });
+    if (theHeld.Wait(10000) != keseOK) {
+      theLetGo.Set();
+      theHolder.join();
+      return false;
+    }
+    auto theTurn = std::async(std::launch::async, [&] { mPhysics->IdleUpdate(); });
+    const bool theReturned = theTurn.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    theLetGo.Set();
+    theHolder.join();
+    theTurn.wait();
+    return theReturned;
+  }
 
   TMManualClock mClock;
   KDRecordingAnimationManager* mAnimations = nullptr;
@@ -202,26 +225,32 @@ TEST_F(KDPhysicsIdleTest, AnIdleTurnSkipsAWorldHeldElsewhereAndTheNextOneCatches
   mPhysics->IdleUpdate();
   QueueCountedTurn();
   mClock.AdvanceMilliseconds(100);
-  TSEvent theHeld;
-  TSEvent theLetGo;
-  std::thread theHolder([&] {
-    TSWriteLockGuard theGuard(*gWorld.GetLock());
-    theHeld.Set();
-    theLetGo.Wait();
-  });
-  ASSERT_EQ(theHeld.Wait(10000), keseOK);
-  auto theTurn = std::async(std::launch::async, [&] { mPhysics->IdleUpdate(); });
-  const bool theReturned = theTurn.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-  theLetGo.Set();
-  theHolder.join();
-  theTurn.wait();
-  ASSERT_TRUE(theReturned) << "the idle turn waited for the world";
+  ASSERT_TRUE(IdleTurnWhileTheWorldIsHeldElsewhere()) << "the idle turn waited for the world";
   EXPECT_EQ(mExecuted, 0);
   EXPECT_EQ(mAnimations->mAdvances, std::vector<uint32_t>{0});
   mClock.AdvanceMilliseconds(50);
   mPhysics->IdleUpdate();
   EXPECT_EQ(mExecuted, 1);
   EXPECT_EQ(mAnimations->mAdvances, (std::vector<uint32_t>{0, 150}));
+}
+
+// Outside the editor the idle turn still runs the world's effects, but only
+// under the world lock: game start replaces and deletes the manager while
+// holding it. A world held elsewhere is not waited for; the next free turn
+// runs the effects again.
+TEST_F(KDPhysicsIdleTest, TheGamesIdleTurnRunsTheEffectsOnlyUnderTheWorldLock) {
+  gScenarioEditorOpen = false;
+  KDFXManager* const theEffects = KDMakeWorldFXManager();
+  const uint32_t theFirst = theEffects->GetTickStamp();
+  const bool theReturned = IdleTurnWhileTheWorldIsHeldElsewhere();
+  const uint32_t theWhileHeld = theEffects->GetTickStamp();
+  mPhysics->IdleUpdate();
+  const uint32_t theAfter = theEffects->GetTickStamp();
+  KDSetWorldFXManager(nullptr);
+  ASSERT_TRUE(theReturned) << "the idle turn waited for the world";
+  EXPECT_EQ(theWhileHeld, theFirst);
+  EXPECT_EQ(theAfter, theFirst + 1);
+  EXPECT_FALSE(gWorld.GetLock()->IsWriteLockedByCurrentThread());
 }
 
 // The simulation's own thread in the editor: the interface holds the world
