@@ -48,6 +48,7 @@
 #include "engine/ts/TSReadWriteLock.h"
 #include "lobby/core/LBServer.h"
 #include "lobby/core/LBService.h"
+#include "support/TestFreePort.h"
 
 namespace {
 
@@ -1173,17 +1174,7 @@ class KDGSRoomsLobbyTest : public KDGSChatLobbyTest {
     KDEndNetworkGame();
     KDGSChatLobbyTest::TearDown();
   }
-  static uint16_t FreePort() {
-    const int theSocket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in theAddress{};
-    theAddress.sin_family = AF_INET;
-    theAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t theLength = sizeof theAddress;
-    ::bind(theSocket, reinterpret_cast<sockaddr*>(&theAddress), sizeof theAddress);
-    ::getsockname(theSocket, reinterpret_cast<sockaddr*>(&theAddress), &theLength);
-    ::close(theSocket);
-    return ntohs(theAddress.sin_port);
-  }
+  static uint16_t FreePort() { return TestFreeLoopbackPort(); }
   void SetCheck(uint32_t inForm, uint32_t inID, bool inChecked) {
     gUIManager->Lock();
     Check(inForm, inID).SetChecked(inChecked);
