@@ -260,11 +260,15 @@ bool KDServer::FilterIncomingMessage(NEMessage& inMessage) {
 
 void KDServer::HandleEngineMessage(NEMessage& inMessage) {
   switch (inMessage.mType) {
-    case kNEMClientConnectionRequestResponse:
-      if (static_cast<NEMClientConnectionRequestResponse&>(inMessage).mCode == kkdccAdmitted) {
-        mAdmittedSlot = static_cast<NEMClientConnectionRequestResponse&>(inMessage).mSlot;
-      }
+    case kNEMClientConnectionRequestResponse: {
+      // Only the host's own answers are delivered here.
+      const auto& theResponse = static_cast<NEMClientConnectionRequestResponse&>(inMessage);
+      if (theResponse.mCode == kkdccAdmitted) mAdmittedSlot = theResponse.mSlot;
+      // The host's seat may be written after its lobby opened: the lobby
+      // then gives the host's row its events, as it does a joiner's.
+      if (theResponse.mCode == kkdccInitialDataComplete) PostToInterface({kkdipInitialDataComplete});
       break;
+    }
     case kNEMRemovePlayer:
       // A machine's notice that it leaves: the source is the sender's
       // connection, stamped by the engine, so a machine removes only itself.

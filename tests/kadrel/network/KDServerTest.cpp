@@ -218,6 +218,27 @@ void OnNetworkThread(KDServer& inServer, std::function<void()> inWork) {
   ASSERT_TRUE(KDWaitFor([&] { return theDone.load(); }));
 }
 
+// The host's lobby may open before the host's own seat is written; the
+// interface learns that the set-up is complete, once, with the seat there,
+// and a joiner's admission tells the host's interface nothing of the kind.
+TEST_F(KDServerTest, TheHostsOwnSeatTellsItsInterfaceOnceThatTheSetUpIsComplete) {
+  Host();
+  int theCompletions = 0;
+  const auto Count = [&] {
+    for (const KDInterfacePost& thePost : mServer->TakeInterfacePosts()) {
+      if (thePost.mID != kkdipInitialDataComplete) continue;
+      ++theCompletions;
+      EXPECT_EQ(SlotState(0), kkdssHuman) << "the seat is written first";
+    }
+    return theCompletions;
+  };
+  ASSERT_TRUE(KDWaitFor([&] { return Count() == 1; }));
+  KDTestJoiner& theJoiner = Join("Aster");
+  ASSERT_TRUE(KDWaitFor([&] { return theJoiner.Codes().size() == 2; }));
+  OnNetworkThread(*mServer, [] {});
+  EXPECT_EQ(Count(), 1);
+}
+
 TEST_F(KDServerTest, ALeavingNoticeRemovesItsSenderAloneWhateverItClaims) {
   Host();
   KDTestJoiner& theStays = Join("Stays");

@@ -149,12 +149,7 @@ class KDLobbyFormTest : public KDUIManagerFixture {
     gResource = nullptr;
     KDUIManagerFixture::TearDown();
   }
-  std::string Forms() const override {
-    std::ifstream theFile(std::string(gOrvaneSourceDir) + "/data/ui/forms.xml");
-    std::stringstream theText;
-    theText << theFile.rdbuf();
-    return theText.str();
-  }
+  std::string Forms() const override { return KDReadGameForms(); }
   UIForm& Lobby() { return *Form(kkduiLobbyForm); }
   bool Shown(uint32_t inID) {
     UIControl* theControl = Lobby().GetControlByID(inID);

@@ -48,6 +48,8 @@
 #include "engine/ts/TSReadWriteLock.h"
 #include "lobby/core/LBServer.h"
 #include "lobby/core/LBService.h"
+#include "support/TestFreePort.h"
+#include "kadrel/ui/KDPeerProcessTestSupport.h"
 
 namespace {
 
@@ -1173,17 +1175,7 @@ class KDGSRoomsLobbyTest : public KDGSChatLobbyTest {
     KDEndNetworkGame();
     KDGSChatLobbyTest::TearDown();
   }
-  static uint16_t FreePort() {
-    const int theSocket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in theAddress{};
-    theAddress.sin_family = AF_INET;
-    theAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t theLength = sizeof theAddress;
-    ::bind(theSocket, reinterpret_cast<sockaddr*>(&theAddress), sizeof theAddress);
-    ::getsockname(theSocket, reinterpret_cast<sockaddr*>(&theAddress), &theLength);
-    ::close(theSocket);
-    return ntohs(theAddress.sin_port);
-  }
+  static uint16_t FreePort() { return TestFreeLoopbackPort(); }
   void SetCheck(uint32_t inForm, uint32_t inID, bool inChecked) {
     gUIManager->Lock();
     Check(inForm, inID).SetChecked(inChecked);
@@ -1541,27 +1533,7 @@ TEST_F(KDGSRoomsPeer, Run) {
 }
 
 pid_t SpawnPeer(const std::vector<std::string>& inEnvironment) {
-  std::vector<std::string> theEnvironment(inEnvironment);
-  for (char** e = environ; *e != nullptr; ++e) theEnvironment.emplace_back(*e);
-  std::vector<char*> theEnv;
-  for (std::string& theEntry : theEnvironment) theEnv.push_back(theEntry.data());
-  theEnv.push_back(nullptr);
-  std::string theProgram = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string theFilter = "--gtest_filter=KDGSRoomsPeer.Run";
-  char* theArguments[] = {theProgram.data(), theFilter.data(), nullptr};
-  pid_t thePid = 0;
-  if (posix_spawn(&thePid, theProgram.c_str(), nullptr, nullptr, theArguments, theEnv.data()) != 0) return -1;
-  return thePid;
-}
-
-int ReapPeer(pid_t inPid) {
-  int theStatus = 0;
-  if (!KDWaitFor([&] { return waitpid(inPid, &theStatus, WNOHANG) == inPid; })) {
-    kill(inPid, SIGKILL);
-    waitpid(inPid, &theStatus, 0);
-    return -1;
-  }
-  return WIFEXITED(theStatus) ? WEXITSTATUS(theStatus) : -1;
+  return KDSpawnTestPeer("KDGSRoomsPeer.Run", inEnvironment);
 }
 
 std::map<std::string, int32_t> ReadPeerResult(const std::filesystem::path& inPath) {
@@ -1634,8 +1606,8 @@ TEST(KDGSTwoMachinesTest, AHostAndAJoinerMeetInTheSetUpLobbyOverLoopback) {
   ASSERT_GT(theHost, 0);
   const bool theReady = theService.WaitForFile("host-ready");
   const pid_t theJoiner = theReady ? theService.Spawn("joiner", "bravo") : -1;
-  const int theJoinerExit = theJoiner > 0 ? ReapPeer(theJoiner) : -1;
-  const int theHostExit = ReapPeer(theHost);
+  const int theJoinerExit = theJoiner > 0 ? KDReapTestPeer(theJoiner) : -1;
+  const int theHostExit = KDReapTestPeer(theHost);
   EXPECT_TRUE(theReady);
   EXPECT_EQ(theJoinerExit, 0);
   EXPECT_EQ(theHostExit, 0);
@@ -1652,8 +1624,8 @@ TEST(KDGSTwoMachinesTest, TwoAutomatchesWithEqualSettingsMeetInOneSetUpLobby) {
   // The second starts once the first waits in its room.
   const bool theWaiting = theService.WaitForFile("charlie-waiting");
   const pid_t theSecond = theWaiting ? theService.Spawn("automatch", "delta", "charlie") : -1;
-  const int theSecondExit = theSecond > 0 ? ReapPeer(theSecond) : -1;
-  const int theFirstExit = ReapPeer(theFirst);
+  const int theSecondExit = theSecond > 0 ? KDReapTestPeer(theSecond) : -1;
+  const int theFirstExit = KDReapTestPeer(theFirst);
   EXPECT_TRUE(theWaiting);
   EXPECT_EQ(theFirstExit, 0);
   EXPECT_EQ(theSecondExit, 0);

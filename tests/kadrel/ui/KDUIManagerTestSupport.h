@@ -3,8 +3,21 @@
 // as gUserInterfaceThread.
 #pragma once
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUserInterfaceTestSupport.h"
+#include "support/TestPaths.h"
+
+/// The game's own form database, as the sample data holds it.
+inline std::string KDReadGameForms() {
+  std::ifstream theFile(std::string(gOrvaneSourceDir) + "/data/ui/forms.xml");
+  std::stringstream theText;
+  theText << theFile.rdbuf();
+  return theText.str();
+}
 
 inline constexpr const char* kkduiManagerTestForms = R"(<forms>
   <form id="3" name="Save and load"/>

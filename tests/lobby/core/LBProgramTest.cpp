@@ -18,6 +18,7 @@
 
 #include "engine/ol/OLClient.h"
 #include "engine/ol/OLCrypto.h"
+#include "support/TestFreePort.h"
 
 namespace {
 
@@ -288,16 +289,23 @@ TEST(LBProgramTest, TwoGameProgramsPlayAnOnlineGameWhoseReportMovesBothRatings) 
                                  << "520 key 28 down\n522 key 28 up\n"
                                  << "600 wait " << (theRoot / "answered").string() << "\n"
                                  << "610 window close\n";
+    // The host listens on a port no one else holds, and the joiner looks
+    // for it there.
+    const uint16_t theGamePort = TestFreeLoopbackPort();
+    ASSERT_NE(theGamePort, 0);
+    std::vector<std::string> theSettings = theService.GameSettings();
+    theSettings.push_back("ORVANE_GAME_PORT=" + std::to_string(theGamePort));
     LBGameMachine theHost(theRoot / "host",
                           {"-hostgame", "duel", "-playername", "alpha", "-pid", std::to_string(theIds[0]), "-pass",
                            theTokens[0], "-inputscript", theHostScript.string()},
-                          theService.GameSettings());
+                          theSettings);
     ASSERT_TRUE(theHost.Started());
-    ASSERT_TRUE(theHost.WaitForLine("KDAJoinOrHostAGame: hosting on port")) << theHost.Output();
+    ASSERT_TRUE(theHost.WaitForLine("KDAJoinOrHostAGame: hosting on port " + std::to_string(theGamePort) + "\n"))
+        << theHost.Output();
     LBGameMachine theJoiner(theRoot / "join",
                             {"-joinbyip", "127.0.0.1", "-playername", "bravo", "-pid", std::to_string(theIds[1]),
                              "-pass", theTokens[1], "-inputscript", theJoinScript.string()},
-                            theService.GameSettings());
+                            theSettings);
     ASSERT_TRUE(theJoiner.Started());
     const bool theJoined =
         theHost.WaitForLine("Online: player 2's profile " + std::to_string(theIds[1]) + " is kept for the game report");
