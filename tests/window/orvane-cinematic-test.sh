@@ -8,7 +8,9 @@
 # the camera flies and the lines show, the view moving during the flight,
 # a line's text, and the panels back after the end; the
 # program ends with 0. A second run presses Escape during the flight: the
-# cinematic ends early.
+# cinematic ends early. The shots and the key wait for cue files made as
+# the log shows the cinematic's moments, so a slow or busy machine takes
+# them at the same moments.
 # Usage: orvane-cinematic-test.sh <folder of orvane> <input script> <Escape script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -16,14 +18,39 @@ cd "$1"
 script="$2"
 escape="$3"
 log=orvane-cinematic-test.log
-rm -f KD[0-9][0-9][0-9].bmp
-status=0
-ORVANE_SAMPLE_CINEMATIC=1 timeout 180 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
-cleanup() { rm -f KD[0-9][0-9][0-9].bmp; }
+cleanup() {
+  jobs -p | xargs -r kill 2>/dev/null || true
+  rm -f KD[0-9][0-9][0-9].bmp cinematic-cue-*
+}
 trap cleanup EXIT
 fail() { echo "$1"; cat "$log"; exit 1; }
+# cue <log text> <seconds> <file>: makes the file that long after the log
+# first shows the text, for the input script's wait steps.
+cue() {
+  (until grep -q -F "$1" "$log" 2>/dev/null; do sleep 0.05; done; sleep "$2"; : >"$3") &
+}
+# play <script> <cues>: one run of the program with its cues.
+play() {
+  jobs -p | xargs -r kill 2>/dev/null || true
+  rm -f KD[0-9][0-9][0-9].bmp cinematic-cue-* "$log"
+  "$2"
+  status=0
+  ORVANE_SAMPLE_CINEMATIC=1 timeout 180 ./orvane -inputscript "$1" >"$log" 2>&1 || status=$?
+}
+run_cues() {
+  cue "KDScenarioManager: the cinematic begins" 0.3 cinematic-cue-fly-1
+  cue "KDScenarioManager: the cinematic begins" 0.9 cinematic-cue-fly-2
+  cue "KDScenarioManager: the cinematic begins" 1.5 cinematic-cue-fly-3
+  cue "KDScenarioManager: a dialog line shows" 0.6 cinematic-cue-line
+  cue "KDScenarioManager: the cinematic ends after" 2.5 cinematic-cue-end
+}
+escape_cues() {
+  cue "KDScenarioManager: the cinematic begins" 1 cinematic-cue-escape
+  cue "KDScenarioManager: the cinematic ends after" 0.5 cinematic-cue-end
+}
+play "$script" run_cues
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
-for i in $(seq 0 10); do shot=$(printf "KD%03d.bmp" "$i"); [ -f "$shot" ] || fail "no $shot"; done
+for i in $(seq 0 4); do shot=$(printf "KD%03d.bmp" "$i"); [ -f "$shot" ] || fail "no $shot"; done
 line() { grep -n -m1 -F "$1" "$log" | cut -d: -f1; }
 begun=$(line "KDUserInterface: the game begins")
 started=$(line "KDScenarioManager: the cinematic begins")
@@ -42,35 +69,31 @@ spent=$(grep -m1 -o "the cinematic ends after [0-9]*" "$log" | grep -o "[0-9]*$"
 grep -q "hot keys saved" "$log" || fail "the program did not end through its own shutdown"
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the cinematic"
 from screenshots import load, ink, pixels
-shots = [load("KD%03d.bmp" % i) for i in range(11)]
+shots = [load("KD%03d.bmp" % i) for i in range(5)]
 # The lower left panel of the game screen, drawn in its plain colour.
 def panel(shot):
     return sum(p == (44, 38, 30) for p in pixels(shot, 0, 366, 132, 112))
-# The flight's shots (0-4) may come before the game begins at a slow pace;
-# those taken in the cinematic show no panel.
-flight = [s for s in shots[:5] if panel(s) == 0]
-assert len(flight) >= 2, ("the panels show while the camera flies", [panel(s) for s in shots[:5]])
+# The flight's three shots show no panel.
+flight = shots[:3]
+assert all(panel(s) == 0 for s in flight), ("the panels show while the camera flies", [panel(s) for s in flight])
 # The view moves between two of the flight's shots: many points change
 # strongly (a still view changes none, its water's play only faintly).
 def moved(a, b):
     return sum(abs(x[0] - y[0]) + abs(x[1] - y[1]) + abs(x[2] - y[2]) > 90
                for x, y in zip(pixels(a, 0, 0, 1024, 768), pixels(b, 0, 0, 1024, 768)))
 assert max(moved(a, b) for a, b in zip(flight, flight[1:])) > 20000, "the view stands still during the flight"
-# The dialog line's text, left of the middle, in a shot of the lines'
-# time (5-9), with no panel beside it (after the end, the world's light
-# units may fill the same band).
+# The dialog line's text, left of the middle, in the shot taken while a
+# line shows, with no panel beside it.
 band = (200, 300, 280, 50)
-shown = [(sum(ink(s, *band)), panel(s)) for s in shots[5:10]]
-assert any(i > 200 and p == 0 for i, p in shown), ("no shot shows a line without the panels", shown)
+shown = (sum(ink(shots[3], *band)), panel(shots[3]))
+assert shown[0] > 200 and shown[1] == 0, ("the line's shot shows no line, or the panels", shown)
 # After the end the panels are back.
-assert panel(shots[10]) > 10000, ("the panels are not back", panel(shots[10]))
+assert panel(shots[4]) > 10000, ("the panels are not back", panel(shots[4]))
 PY
 # The second run: Escape during the flight ends the cinematic at once; its
 # way back takes the 3 s transition. Left alone it ends no sooner than its
 # end effect (6 s) and that transition.
-rm -f KD[0-9][0-9][0-9].bmp
-status=0
-ORVANE_SAMPLE_CINEMATIC=1 timeout 180 ./orvane -inputscript "$escape" >"$log" 2>&1 || status=$?
+play "$escape" escape_cues
 [ "$status" -eq 0 ] || fail "orvane ended with $status after Escape"
 [ -n "$(line "KDScenarioManager: the cinematic begins")" ] || fail "the cinematic did not begin before Escape"
 spent=$(grep -m1 -o "the cinematic ends after [0-9]*" "$log" | grep -o "[0-9]*$" || true)
