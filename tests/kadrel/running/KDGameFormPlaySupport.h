@@ -15,12 +15,15 @@
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/graphics/KDRenderObject.h"
+#include "kadrel/persistent/KDGameState.h"
+#include "kadrel/physics/KDPhysics.h"
 #include "kadrel/ui/KDALasso.h"
 #include "kadrel/ui/KDAMouseClick.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/world/KDWorld.h"
 #include "tests/kadrel/core/KDGameRunTestSupport.h"
+#include "tests/kadrel/core/KDNewGameOptions.h"
 #include "tests/kadrel/ui/KDGameFormTestSupport.h"
 
 /// The pixel of a map point in the game view.
@@ -58,6 +61,28 @@ class KDFormTurns {
     KDQueueTurns(inCount, mTickRate, [&inFirstTurn](uint32_t inTurn) {
       return inTurn == 0 ? inFirstTurn : std::vector<NEMessage*>{};
     });
+  }
+  /// Opens a new two-player game on a small sample map from inSeed, runs
+  /// inSetupTurns empty turns, then one that carries inPlace (the game's
+  /// units, as a scenario places them). False when the game did not open;
+  /// ioTurns is the turns run.
+  bool StartGame(uint32_t inSeed, uint32_t inSetupTurns, NEMessage* inPlace, uint32_t& ioTurns) {
+    gGameState.mSessionSeed = inSeed;
+    KDGameOptions theOptions = KDNewGameOptions(2);
+    theOptions.mMapSize = 1;
+    UWideString theError;
+    if (!gGameState.StartGame(theOptions, theError) || gPhysicsThread == nullptr || gCommunications == nullptr) {
+      inPlace->Dereference();
+      return false;
+    }
+    gPhysicsThread->PostAndWait(kKDPhysicsReset);
+    gPhysicsThread->SeedRandom(gWorld.mGameSeed);
+    mChecksums.Listen();
+    Queue(inSetupTurns, {});
+    Queue(1, {inPlace});
+    ioTurns = inSetupTurns + 1;
+    mChecksums.RunUntil(ioTurns);
+    return true;
   }
   /// Sends what the actions sent in the next turns and runs them.
   void Deliver(uint32_t& ioTurns) {

@@ -104,19 +104,9 @@ void Observe(KDUIFMainGame& ioForm, KDUICUnitIconBar& inBar, KDHeadsUpRecord& io
 
 KDHeadsUpRecord PlayHeadsUp() {
   KDHeadsUpRecord theRecord;
-  gGameState.mSessionSeed = 37;
-  KDGameOptions theOptions = KDNewGameOptions(2);
-  theOptions.mMapSize = 1;
-  UWideString theError;
-  theRecord.mStarted = gGameState.StartGame(theOptions, theError);
-  if (!theRecord.mStarted || gPhysicsThread == nullptr || gCommunications == nullptr) return theRecord;
-  gPhysicsThread->PostAndWait(kKDPhysicsReset);
-  gPhysicsThread->SeedRandom(gWorld.mGameSeed);
-  sChecksums.Listen();
-  sTurns.Queue(kHudSetupTurns, {});
-  sTurns.Queue(1, {new KDPlaceHudSoldiersMessage});
-  uint32_t theTurns = kHudSetupTurns + 1;
-  sChecksums.RunUntil(theTurns);
+  uint32_t theTurns = 0;
+  theRecord.mStarted = sTurns.StartGame(37, kHudSetupTurns, new KDPlaceHudSoldiersMessage, theTurns);
+  if (!theRecord.mStarted) return theRecord;
   uint8_t theOwnerID = 0;
   {
     TSReadWriteLock* const theLock = gWorld.GetLock();

@@ -127,19 +127,9 @@ void Observe(KDMapOrdersRecord& ioRecord, int32_t inWhat) {
 KDMapOrdersRecord PlayMapOrders() {
   KDMapOrdersRecord theRecord;
   sRecord = &theRecord;
-  gGameState.mSessionSeed = 31;
-  KDGameOptions theOptions = KDNewGameOptions(2);
-  theOptions.mMapSize = 1;
-  UWideString theError;
-  theRecord.mStarted = gGameState.StartGame(theOptions, theError);
-  if (!theRecord.mStarted || gPhysicsThread == nullptr || gCommunications == nullptr) return theRecord;
-  gPhysicsThread->PostAndWait(kKDPhysicsReset);
-  gPhysicsThread->SeedRandom(gWorld.mGameSeed);
-  sChecksums.Listen();
-  sTurns.Queue(kMapOrdersSetupTurns, {});
-  sTurns.Queue(1, {new KDPlaceSoldiersMessage});
-  uint32_t theTurns = kMapOrdersSetupTurns + 1;
-  sChecksums.RunUntil(theTurns);
+  uint32_t theTurns = 0;
+  theRecord.mStarted = sTurns.StartGame(31, kMapOrdersSetupTurns, new KDPlaceSoldiersMessage, theTurns);
+  if (!theRecord.mStarted) return theRecord;
   uint8_t theOwnerID = 0;
   {
     TSReadWriteLock* const theLock = gWorld.GetLock();
