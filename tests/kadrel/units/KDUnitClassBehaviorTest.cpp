@@ -16,6 +16,7 @@
 #include "engine/u/URandom.h"
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/units/KDGoalTestSupport.h"
+#include "kadrel/units/KDUGAttackGround.h"
 #include "kadrel/units/KDUnitMapFixture.h"
 #include "kadrel/units/KDUnitEffectEvents.h"
 #include "kadrel/units/KDUnitScript.h"
@@ -177,6 +178,20 @@ void StampedGoalAt(KDComplexUnit& ioUnit, uint32_t inNow) {
   gSimulationSeam.mGameTime = inNow;
 }
 
+/// The unit on an attack move (a move not forced).
+void AttackMoving(KDComplexUnit& ioUnit) { ioUnit.AddGoal(KDTestMove(GE3DPoint{6.0f, 6.0f, 0.0f}), 0); }
+
+/// The unit walks a forced move held inCount ms by what blocks it; a
+/// patient walker's class has flag 11.
+void MovingBlocked(KDComplexUnit& ioUnit, float inCount, bool inPatient) {
+  KDTestMoveFlags theForced;
+  theForced.mForcedMove = 1;
+  ioUnit.AddGoal(KDTestMove(GE3DPoint{6.0f, 6.0f, 0.0f}, theForced), 0);
+  ioUnit.mVelocity = 1.0f;
+  ioUnit.mCollisionResolutionCount = inCount;
+  ioUnit.mUnitClass->mFlags.Set(11, inPatient);
+}
+
 /// A descriptor whose slot 4 falls in six frames of inFrameTime ms each.
 const RTSUnitDescriptor* FallingDescriptor(uint32_t inFrameTime) {
   static std::map<uint32_t, std::unique_ptr<RTSUnitDescriptor>> sDescriptors;
@@ -237,8 +252,82 @@ INSTANTIATE_TEST_SUITE_P(
         ConditionCase{"DyingWhileTheFallIsStillQueued", 6000, [](KDComplexUnit& u) { FallingAt(u, 5, 100, true); }, false},
         ConditionCase{"DyingInAFallThatNeverSteps", 6000, [](KDComplexUnit& u) { FallingAt(u, 0, 0); }, true},
         ConditionCase{"RottedAwayWithTimeLeft", 6002, [](KDComplexUnit& u) { u.mRottingTime = 1; }, false},
-        ConditionCase{"RottedAway", 6002, [](KDComplexUnit& u) { u.mRottingTime = 0; }, true}),
+        ConditionCase{"RottedAway", 6002, [](KDComplexUnit& u) { u.mRottingTime = 0; }, true},
+        ConditionCase{"NotReloadedOneMsBefore", 2044, [](KDComplexUnit& u) { u.mCombatState.mReloadCountdown = 1; }, false},
+        ConditionCase{"Reloaded", 2044, [](KDComplexUnit& u) { u.mCombatState.mReloadCountdown = 0; }, true},
+        ConditionCase{"TargetsEnemiesOnAnAttackMove", 2047, [](KDComplexUnit& u) { AttackMoving(u); }, true},
+        ConditionCase{"TargetsNoEnemiesWithoutBehaviourOrAttackMove", 2047, [](KDComplexUnit&) {}, false},
+        ConditionCase{"PursuesOnAnAttackMove", 2051, [](KDComplexUnit& u) { AttackMoving(u); }, true},
+        ConditionCase{"IdleCountsAsIdleOrDefenceless", 2057, [](KDComplexUnit&) {}, true},
+        ConditionCase{"AnAttackOnNoBuildingIsNotDefenceless", 2057, [](KDComplexUnit& u) { StampedGoalAt(u, 5000); }, false},
+        ConditionCase{"OneAndAHalfNotYetAt1499", 5029, [](KDComplexUnit& u) { StampedGoalAt(u, 6499); }, false},
+        ConditionCase{"OneAndAHalfAt1500", 5029, [](KDComplexUnit& u) { StampedGoalAt(u, 6500); }, true},
+        ConditionCase{"NoRunWithoutAnAttacker", 20000, [](KDComplexUnit& u) { u.mIsBelowWaterSurface = 1; }, false},
+        ConditionCase{"ObstacleAPatientWalkerStillWaits", 9000,
+                      [](KDComplexUnit& u) { MovingBlocked(u, 7000.0f, true); }, false},
+        ConditionCase{"ObstacleAnOtherWalkerStepsRound", 9000,
+                      [](KDComplexUnit& u) { MovingBlocked(u, 7000.0f, false); }, true}),
     [](const ::testing::TestParamInfo<ConditionCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+/// Conditions about the unit's attacker: the attacker stands two tiles off,
+/// bombarding the unit's own point.
+struct AttackerCase {
+  const char* mName;
+  int32_t mCondition;
+  std::function<void(KDComplexUnit& ioUnit, KDComplexUnit& ioAttacker)> mSetUp;
+  bool mAnswer;
+};
+
+class KDUnitClassAttackerCondition : public KDUnitClassBehaviorTest, public ::testing::WithParamInterface<AttackerCase> {};
+
+TEST_P(KDUnitClassAttackerCondition, AnswersForTheAttacker) {
+  const AttackerCase& theCase = GetParam();
+  MakeMap(8);
+  KDComplexUnit* theUnit = MakeActor(3, 3);
+  KDComplexUnit* theAttacker = MakeActor(5, 3);
+  theAttacker->AddGoal(std::make_unique<KDUGAttackGround>(theUnit->GetPosition(), uint8_t{0}), 0);
+  theUnit->SetLastAttacker(theAttacker);
+  ASSERT_EQ(theUnit->GetCurrentAttacker(), theAttacker);
+  gSimulationSeam.mGameTime = 5000;
+  theCase.mSetUp(*theUnit, *theAttacker);
+  const KDUnitConditionFunction theFunction = KDFindCommonCondition(theCase.mCondition);
+  ASSERT_NE(theFunction, nullptr);
+  EXPECT_EQ(theFunction(theUnit, theUnit->mPrimaryGoal), theCase.mAnswer);
+  theUnit->SetLastAttacker(nullptr);
+  theAttacker->ClearGoals(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KDUnitClassAttackerCondition,
+    ::testing::Values(
+        AttackerCase{"AttackerIsNotABuilding", 2043, [](KDComplexUnit&, KDComplexUnit& a) { a.mUnitClass->mFamily = 0; }, true},
+        AttackerCase{"AttackerIsABuilding", 2043, [](KDComplexUnit&, KDComplexUnit& a) { a.mUnitClass->mFamily = 3; }, false},
+        AttackerCase{"ASubmergedUnitRunsWhenHit", 20000, [](KDComplexUnit& u, KDComplexUnit&) { u.mIsBelowWaterSurface = 1; }, true},
+        AttackerCase{"ASubmergedFighterStays", 20000,
+                     [](KDComplexUnit& u, KDComplexUnit&) {
+                       u.mIsBelowWaterSurface = 1;
+                       u.mUnitClass->mUnitSetBits.Reset(512);
+                       u.mUnitClass->mUnitSetBits.Set(417);
+                     },
+                     false},
+        AttackerCase{"AnOrderedUnitDoesNotRun", 20000,
+                     [](KDComplexUnit& u, KDComplexUnit&) {
+                       u.mIsBelowWaterSurface = 1;
+                       KDTestMoveFlags theOrder;
+                       theOrder.mPlayerInitiated = 1;
+                       theOrder.mForcedMove = 1;
+                       u.AddGoal(KDTestMove(GE3DPoint{6.0f, 6.0f, 0.0f}, theOrder), 0);
+                     },
+                     false},
+        AttackerCase{"AnUnarmedUnitCannotHurtItsAttacker", 2041, [](KDComplexUnit&, KDComplexUnit&) {}, false},
+        AttackerCase{"NoRetaliationOnAPlayersOrder", 20001,
+                     [](KDComplexUnit& u, KDComplexUnit&) {
+                       KDTestMoveFlags theOrder;
+                       theOrder.mPlayerInitiated = 1;
+                       u.AddGoal(KDTestMove(GE3DPoint{6.0f, 6.0f, 0.0f}, theOrder), 0);
+                     },
+                     false}),
+    [](const ::testing::TestParamInfo<AttackerCase>& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST_F(KDUnitClassBehaviorTest, AnArrivalPostsTheStepToTheNextWaypointToTheOwner) {
   MakeMap(8);
