@@ -8,6 +8,7 @@
 
 #include "engine/um/UMFastMath.h"
 #include "kadrel/ai/KDPathManager.h"
+#include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -83,6 +84,8 @@ constexpr int32_t kNoAmmunitionClass = 797;
 constexpr int32_t kMaxEnergyRow = 46;
 constexpr int32_t kKindLandCitizen = 6;
 constexpr int32_t kKindNavalCitizen = 22;
+constexpr uint32_t kFlagAlwaysConverts = 27;
+constexpr int32_t kConversionShieldZone = 4;
 
 void StepGoal(KDComplexUnit& ioUnit) {
   if (ioUnit.mCurrentGoal != nullptr) ioUnit.mCurrentGoal->Update(&ioUnit);
@@ -382,6 +385,36 @@ bool KDUnitClass::AutoAcquireTarget(KDUnit* inUnit, KDUnitGoal* inGoal) {
   theUnit->mNextTargetSearchTime = theNow + static_cast<uint32_t>(mTargetSearchInterval);
   theUnit->SetStateBit(kFlagGoalPending, !theFound);
   return theFound;
+}
+
+bool KDUnitClass::CanConvert(const KDUnit* inUnit, const KDUnit* inTarget, uint8_t* outZoneProtected) {
+  if (outZoneProtected != nullptr) *outZoneProtected = 0;
+  const KDComplexUnit* theConverter = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
+  if (theConverter == nullptr || inTarget == nullptr || inTarget->mUnitClass == nullptr) return false;
+  const KDPlayer* theOwner = theConverter->GetOwner();
+  const KDPlayer* theTargetOwner = inTarget->GetOwner();
+  if (theOwner == nullptr || theTargetOwner == nullptr || theTargetOwner == theOwner || !theOwner->IsHostileToward(theTargetOwner)) {
+    return false;
+  }
+  const KDUnitClassUpgrade* theUpgrade = theConverter->mClassUpgrade;
+  if (theUpgrade == nullptr || !(theUpgrade->mConversionRate > 0.0f)) return false;
+  KDUnitClass* const theTargetClass = inTarget->mUnitClass;
+  if (!theTargetClass->CanBeConverted(inTarget)) return false;
+  const KDUnitClassUpgrade* theTargetUpgrade = inTarget->mClassUpgrade;
+  if (theTargetUpgrade != nullptr && !(theTargetUpgrade->mConversionResistance < 1.0f)) return false;
+  if (inTarget->mHitPoints <= 0) return false;
+  if (!theTargetClass->IsAttackable(inTarget) || KDFamilyTable::GetEffectiveness(theTargetClass->mFamily, mAttackType) == 0.0f) {
+    return false;
+  }
+  const bool thePriest = theTargetClass->mConversionRate != 0.0f || theTargetClass->mIsPriest != 0;
+  if (thePriest && theUpgrade->mConvertPriests == 0) return false;
+  if (theConverter->mSpecialEnergy < KDGetUnitMaxEnergy(theConverter)) return false;
+  if (theTargetClass->IsBuilding() && theUpgrade->mConvertBuildings == 0) return false;
+  if (TestFlag(kFlagAlwaysConverts) || theTargetClass->TestFlag(kFlagAlwaysConverts)) return true;
+  KDComplexUnit* const theTarget = inTarget->mComplexUnit;
+  const bool theShielded = theTarget != nullptr && theTarget->IsAffectedByZone(kConversionShieldZone, false);
+  if (outZoneProtected != nullptr) *outZoneProtected = theShielded ? 1 : 0;
+  return !theShielded;
 }
 
 bool KDUnitClass::ChoosePositionAwayFromThreat(KDUnit* inUnit, const KDUnit* inThreat) {

@@ -2,7 +2,8 @@
 // its move preparation, the periodic enemy search's timer, the common
 // conditions at their boundaries, waypoints along a line, arrival and
 // stepping on, running from an attacker, planning a move on the spot, the
-// closest point on a segment and the creation headings.
+// closest point on a segment, the creation headings and who may be
+// converted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "kadrel/units/KDUnitScript.h"
 #include "rts/units/RTSUnitDescriptor.h"
 #include "tests/kadrel/physics/KDTestGameMap.h"
+#include "kadrel/units/KDTargetSearchFixture.h"
 
 namespace {
 
@@ -654,5 +656,55 @@ TEST_F(KDUnitClassBehaviorTest, ANewUnitShowsItsCreationOnTheMap) {
   gWorld.ReleaseQueuedUnits();
   mOwner->ClearPendingUnits();
 }
+
+// -------------------------------------------------------------- conversion
+
+/// A converter of player 1 and an enemy soldier of player 2, at war; each
+/// case changes one thing the conversion needs.
+struct ConvertCase {
+  const char* mName;
+  std::function<void(KDComplexUnit& ioConverter, KDComplexUnit& ioTarget)> mSetUp;
+  bool mAllowed;
+};
+
+class KDUnitClassConvert : public KDTargetSearchFixture, public ::testing::WithParamInterface<ConvertCase> {};
+
+TEST_P(KDUnitClassConvert, NeedsWarRateAWeakLivingTargetAndRoomForPriests) {
+  KDUnitClass* theConverterClass = MakeFighter(600, 0, 0);
+  mUpgrades.back()->mConversionRate = 0.5f;
+  KDUnitClass* theTargetClass = MakeFighter(601, 1, 0);
+  KDComplexUnit* theConverter = MakeUnit(theConverterClass, 4.0f, 4.0f, mOwner);
+  KDComplexUnit* theTarget = MakeUnit(theTargetClass, 6.0f, 4.0f, mEnemy);
+  GetParam().mSetUp(*theConverter, *theTarget);
+  uint8_t theShielded = 2;
+  EXPECT_EQ(theConverterClass->CanConvert(theConverter, theTarget, &theShielded), GetParam().mAllowed);
+  EXPECT_EQ(theShielded, 0) << "no zone shields the target";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KDUnitClassConvert,
+    ::testing::Values(
+        ConvertCase{"AnEnemySoldier", [](KDComplexUnit&, KDComplexUnit&) {}, true},
+        ConvertCase{"NotAtWar", [](KDComplexUnit& c, KDComplexUnit&) { c.GetOwner()->mStance[2] = 0; }, false},
+        ConvertCase{"WithoutAConversionRate",
+                    [](KDComplexUnit& c, KDComplexUnit&) { c.mClassUpgrade->mConversionRate = 0.0f; }, false},
+        ConvertCase{"AFullyResistantTarget",
+                    [](KDComplexUnit&, KDComplexUnit& t) { t.mClassUpgrade->mConversionResistance = 1.0f; }, false},
+        ConvertCase{"ADeadTarget", [](KDComplexUnit&, KDComplexUnit& t) { t.mHitPoints = 0; }, false},
+        ConvertCase{"AnAttackTypeThatCannotTouchTheTarget",
+                    [](KDComplexUnit& c, KDComplexUnit& t) {
+                      c.mUnitClass->mAttackType = 60;
+                      t.mUnitClass->mFamily = 2;
+                    },
+                    false},
+        ConvertCase{"APriestWhenPriestsAreBarred",
+                    [](KDComplexUnit& c, KDComplexUnit& t) {
+                      t.mUnitClass->mIsPriest = 1;
+                      c.mClassUpgrade->mConvertPriests = 0;
+                    },
+                    false},
+        ConvertCase{"APriestWhenPriestsMayBeTaken", [](KDComplexUnit&, KDComplexUnit& t) { t.mUnitClass->mIsPriest = 1; },
+                    true}),
+    [](const ::testing::TestParamInfo<ConvertCase>& inInfo) { return std::string(inInfo.param.mName); });
 
 }  // namespace
