@@ -34,6 +34,8 @@ enum : int32_t {
   kActCheckRange = 2013,
   kActRunFromAttacker = 2019,
   kActRetaliate = 2020,
+  kActWaitForReload = 2021,
+  kActReturnToInitialContact = 2026,
   kActPayForConversion = 2032,
   kActCheckRangeWhileMoving = 2038,
   kActDeathDueToDetection = 3000,
@@ -107,6 +109,31 @@ void StoreFacing(KDComplexUnit& ioUnit) {
   if (KDStoredFacing(ioUnit) != kNoStoredFacing) return;
   const GE3DPoint thePosition = ioUnit.GetPosition();
   ioUnit.mStoredPoint = GE3DPoint{thePosition.x, thePosition.y, CurrentYaw(ioUnit)};
+}
+
+/// Between shots a unit on the ground stands in its ready pose, unless it is
+/// already standing, firing from a launch point, or held by flag 9.
+void TakeReloadPose(const KDUnitClass& inClass, KDComplexUnit& ioUnit) {
+  constexpr int32_t kReadySlot = 7;
+  constexpr int32_t kLaunchSlot = 8;
+  constexpr uint32_t kFlagNoReloadPose = 9;
+  if ((inClass.mMovementDomain & kkdmdAir) != 0 || ioUnit.TestStateBit(kFlagNoReloadPose)) return;
+  for (const int32_t theSlot : {ioUnit.mAnimation, ioUnit.mAnimationState}) {
+    if (theSlot == 0 || theSlot == 14 || theSlot == 15) return;
+    if (theSlot == kLaunchSlot && inClass.mHasLaunchPoint != 0) return;
+  }
+  ioUnit.mPhysicsAction = kPhysicsIdle;
+  ioUnit.PlayAnimation(kReadySlot, -1, 0, false);
+}
+
+/// Back to where the unit first met the enemy, facing as it faced then.
+void ReturnToInitialContact(KDComplexUnit& ioUnit) {
+  const KDUnitGoal* theCurrent = ioUnit.mCurrentGoal;
+  const bool theSuspend =
+      theCurrent != nullptr && (theCurrent->mGoalType == kkdugtLocation || theCurrent->mGoalType == kkdugtExplore);
+  const GE3DPoint thePoint{ioUnit.mStoredPoint.x, ioUnit.mStoredPoint.y, 0.0f};
+  ioUnit.PushGoalFront(std::make_unique<KDUGLocation>(thePoint, 0, 0, 1, KDStoredFacing(ioUnit), 0, 0, 0, 0, 0), theSuspend, 0);
+  ioUnit.mNextTargetSearchTime = 0;
 }
 
 void DispatchIdle(KDUnitClass& inClass, KDComplexUnit& ioUnit) {
@@ -190,6 +217,8 @@ void KDUnitClass::DispatchAction(KDUnit* inUnit) {
       case kActCheckRange: StoreFacing(u); break;
       case kActRunFromAttacker: ChoosePositionAwayFromAttacker(&u, u.mLastAttacker); break;
       case kActRetaliate: RetaliateAgainstAttacker(&u, u.mLastAttacker); break;
+      case kActWaitForReload: TakeReloadPose(*this, u); break;
+      case kActReturnToInitialContact: ReturnToInitialContact(u); break;
       case kActPayForConversion:
         u.mSpecialEnergy -= std::min(KDGetUnitMaxEnergy(&u), u.mSpecialEnergy);
         break;
@@ -307,6 +336,11 @@ bool TakeTargetFromSearch(KDComplexUnit& ioUnit, KDUnitGoal* inGoal) {
                                              (inGoal->mGoalType == kkdugtLocation &&
                                               static_cast<const KDUGLocation*>(inGoal)->mForcedMove == 0));
   ioUnit.PushGoalFront(std::make_unique<KDUGAttackUnit>(&ioUnit, theEnemy, 0), theKeep, 0);
+  // Flag 20 marks a chaser's attack on a unit that does not chase; Idle
+  // clears it.
+  if (theClass->mRecordByte962 != 0 && theEnemy->mUnitClass != nullptr && theEnemy->mUnitClass->mRecordByte962 == 0) {
+    ioUnit.SetStateBit(kFlagAttackBlocked, true);
+  }
   return true;
 }
 

@@ -42,7 +42,7 @@ class KDUnitClassBehaviorTest : public KDUnitMapFixture {
  protected:
   void SetUp() override {
     KDUnitMapFixture::SetUp();
-    for (int32_t theAction : {2001, 2003, 2025, 5000, 8000, 9000, 9002, 10003}) {
+    for (int32_t theAction : {2001, 2003, 2021, 2025, 2026, 5000, 8000, 9000, 9002, 10003}) {
       mActions[theAction] = std::make_unique<KDUnitAction>(theAction);
     }
     gSimulationSeam.mSynchronizedRandom = &mRandom;
@@ -94,7 +94,65 @@ TEST_P(KDUnitClassDispatchStamp, OnlyActionsWithAnEntryStampTheGoal) {
 
 INSTANTIATE_TEST_SUITE_P(Actions, KDUnitClassDispatchStamp,
                          ::testing::Values(StampCase{0, false}, StampCase{2001, true}, StampCase{2003, false},
-                                           StampCase{2025, false}));
+                                           StampCase{2021, true}, StampCase{2025, false}));
+
+struct ReloadPoseCase {
+  const char* mName;
+  int32_t mPlaying;
+  int32_t mQueued;
+  bool mLaunchPoint;
+  bool mFlag9;
+  bool mAirborne;
+  bool mPose;
+};
+
+class KDUnitClassReloadPose : public KDUnitClassBehaviorTest, public ::testing::WithParamInterface<ReloadPoseCase> {};
+
+TEST_P(KDUnitClassReloadPose, AGroundUnitStandsReadyBetweenShotsUnlessStandingOrLaunching) {
+  const ReloadPoseCase& theCase = GetParam();
+  MakeMap(8);
+  KDComplexUnit* theUnit = MakeActor(3, 3);
+  theUnit->mUnitClass->mHasLaunchPoint = theCase.mLaunchPoint ? 1 : 0;
+  if (theCase.mAirborne) theUnit->mUnitClass->mMovementDomain |= kkdmdAir;
+  theUnit->SetStateBit(9, theCase.mFlag9);
+  theUnit->mAnimation = theCase.mPlaying;
+  theUnit->mAnimationState = theCase.mQueued;
+  theUnit->mPhysicsAction = 0;
+  Dispatch(theUnit, 2021);
+  EXPECT_EQ(theUnit->mPhysicsAction, theCase.mPose ? 3 : 0);
+  EXPECT_EQ(theUnit->mAnimationState, theCase.mPose ? 7 : theCase.mQueued);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KDUnitClassReloadPose,
+    ::testing::Values(ReloadPoseCase{"AfterAShot", 9, 9, false, false, false, true},
+                      ReloadPoseCase{"StandingAlready", 0, 9, false, false, false, false},
+                      ReloadPoseCase{"AStandQueued", 9, 15, false, false, false, false},
+                      ReloadPoseCase{"LaunchingFromItsPoint", 8, 9, true, false, false, false},
+                      ReloadPoseCase{"TheLaunchSlotWithoutAPoint", 8, 9, false, false, false, true},
+                      ReloadPoseCase{"HeldByFlag9", 9, 9, false, true, false, false},
+                      ReloadPoseCase{"Airborne", 9, 9, false, false, true, false}),
+    [](const ::testing::TestParamInfo<ReloadPoseCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDUnitClassBehaviorTest, ReturningGoesBackToTheFirstContactFacingAsThenAndSuspendsAMove) {
+  MakeMap(12);
+  KDComplexUnit* theUnit = MakeActor(4, 6);
+  theUnit->mStoredPoint = GE3DPoint{7.0f, 5.0f, 1.25f};
+  theUnit->mNextTargetSearchTime = 9000;
+  theUnit->AddGoal(KDTestMove(GE3DPoint{9.0f, 9.0f, 0.0f}), 0);
+  Dispatch(theUnit, 2026);
+  ASSERT_EQ(theUnit->mGoalQueues[0].GetCount(), 2u) << "the move waits behind the return";
+  const auto* theReturn = dynamic_cast<const KDUGLocation*>(theUnit->mGoalQueues[0].GetFront());
+  ASSERT_NE(theReturn, nullptr);
+  GE3DPoint theTarget;
+  theReturn->GetTargetPoint(theTarget);
+  EXPECT_FLOAT_EQ(theTarget.x, 7.0f);
+  EXPECT_FLOAT_EQ(theTarget.y, 5.0f);
+  EXPECT_EQ(theReturn->mForcedMove, 0);
+  EXPECT_EQ(theReturn->mShouldFace, 1);
+  EXPECT_FLOAT_EQ(theReturn->mYaw, 1.25f);
+  EXPECT_EQ(theUnit->mNextTargetSearchTime, 0u) << "it looks for enemies again at once";
+}
 
 TEST_F(KDUnitClassBehaviorTest, PrepareToMovePlansWhileTheTriesLastThenGoesIdle) {
   MakeMap(12);
