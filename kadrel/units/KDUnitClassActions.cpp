@@ -14,6 +14,7 @@
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDStandingTests.h"
 #include "kadrel/units/KDTargetSearch.h"
+#include "kadrel/units/KDUGAttackGround.h"
 #include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -24,6 +25,8 @@
 #include "kadrel/units/KDUnitReach.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
+#include "rts/map/RTSMap.h"
+#include "rts/map/RTSTile.h"
 #include "rts/physics/RTSPhysics.h"
 
 namespace {
@@ -352,14 +355,66 @@ void KDUnitClass::StopUnit(KDUnit* inUnit) {
   SetAndDispatch(*theUnit, kkdaidIdle);
 }
 
+namespace {
+
+constexpr int32_t kRemainsKind = 0;
+constexpr int32_t kSpawnCreatedEvent = 6;
+constexpr uint32_t kSetTurnedRemains = 121;
+constexpr uint32_t kFlagStillInWater = 54;
+
+/// What a dying unit leaves behind: remains of kind 0 stand where it fell,
+/// on the ground, as it stood; any other class is made on its tile.
+void LeaveDeathSpawn(KDComplexUnit& ioUnit) {
+  KDUnitClass* const theSpawn = ioUnit.mUnitClass != nullptr ? ioUnit.mUnitClass->mDeathSpawnClass.Get() : nullptr;
+  KDPlayer* const theOwner = ioUnit.GetOwner();
+  if (theSpawn == nullptr || theOwner == nullptr || ioUnit.mTile == nullptr || ioUnit.IsHidden() || gWorld.mMap == nullptr) return;
+  KDUnit* theMade = nullptr;
+  if (theSpawn->mKind == kRemainsKind) {
+    UMMatrix theTransformation = ioUnit.mModelTransformation;
+    const RTSTile* theTile = gWorld.mMap->GetTile(ioUnit.mTileX, ioUnit.mTileY);
+    theTransformation(3, 2) = theTile != nullptr ? theTile->GetElevation() : theTransformation(3, 2);
+    theMade = theSpawn->CreateUnitWithTransformation(theOwner, theTransformation);
+    if (theMade != nullptr && theMade->mComplexUnit != nullptr && theSpawn->IsBuilding()) theMade->mComplexUnit->mIsComplete = 1;
+  } else {
+    theMade = theSpawn->CreateUnitAtTile(theOwner, ioUnit.mTileX, ioUnit.mTileY, 0.0f);
+    KDComplexUnit* const theTurned = theMade != nullptr ? theMade->mComplexUnit : nullptr;
+    if (theTurned != nullptr && theSpawn->IsInUnitSet(kSetTurnedRemains)) {
+      constexpr float kQuarterTurn = 1.5707964f;
+      const float theYaw =
+          ioUnit.mOrientation.mYaw + kQuarterTurn * static_cast<float>(KDSynchronizedRandomInt(0, 3));
+      theTurned->SetOrientation(KDOrientation{theYaw, 0.0f, 0.0f}, true);
+      theSpawn->StopUnitEffects(kSpawnCreatedEvent, theTurned);
+      theSpawn->StartUnitEffects(kSpawnCreatedEvent, 0, theTurned, nullptr, true);
+    }
+  }
+  // The owner and the world hold the new unit; creation's own reference goes.
+  if (theMade != nullptr) theMade->Dereference();
+}
+
+}  // namespace
+
 void KDUnitClass::StartDying(KDUnit* inUnit) {
   KDComplexUnit* theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
   if (theUnit == nullptr) return;
-  // Remains and death explosions come with the combat spawn rules.
+  LeaveDeathSpawn(*theUnit);
   theUnit->mPhysicsAction = kPhysicsDying;
+  if ((mMovementDomain & kkdmdLand) != 0 && TestFlag(kFlagStillInWater) && gWorld.mMap != nullptr) {
+    const RTSTile* theTile = gWorld.mMap->GetTile(theUnit->mTileX, theUnit->mTileY);
+    if (theTile != nullptr && theTile->GetTerrainType() == kRTSTerrainWater) {
+      theUnit->mAngularVelocity = KDOrientation{};
+      theUnit->SetCurrentSpeed(0.0f);
+    }
+  }
   // The Dying state ends when this animation has played out.
   if (!TestFlag(kFlagNoDeathAnimation)) theUnit->PlayAnimation(kDeathAnimationSlot, -1, 0, true);
   theUnit->ClearWaypoints();
+  // A unit that bursts as it dies fires its own weapon at its feet: the
+  // area effect deals the blast; then it rots at once.
+  if (mZoneValue > 0 && theUnit->mClassUpgrade != nullptr && theUnit->mClassUpgrade->mAreaEffect > 0.0f) {
+    theUnit->PushGoalFront(std::make_unique<KDUGAttackGround>(theUnit->GetPosition(), uint8_t{0}), false, 0);
+    FireWeapon(theUnit, 0);
+    SetAndDispatch(*theUnit, kkdaidUnitRotting);
+  }
 }
 
 bool KDUnitClass::FindSafeLocation(KDUnit*) {

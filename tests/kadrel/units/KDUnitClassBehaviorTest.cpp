@@ -42,7 +42,7 @@ class KDUnitClassBehaviorTest : public KDUnitMapFixture {
  protected:
   void SetUp() override {
     KDUnitMapFixture::SetUp();
-    for (int32_t theAction : {2001, 2003, 2021, 2025, 2026, 5000, 8000, 9000, 9002, 10003}) {
+    for (int32_t theAction : {2001, 2003, 2021, 2025, 2026, 5000, 6000, 8000, 9000, 9002, 10003}) {
       mActions[theAction] = std::make_unique<KDUnitAction>(theAction);
     }
     gSimulationSeam.mSynchronizedRandom = &mRandom;
@@ -632,6 +632,36 @@ TEST_F(KDUnitClassBehaviorTest, CreationFacesAndCountsTheNewUnits) {
   EXPECT_EQ(theClass->mLiveUnitCount, 2);
   gWorld.ReleaseQueuedUnits();
   mOwner->ClearPendingUnits();
+}
+
+TEST_F(KDUnitClassBehaviorTest, ADyingUnitLeavesItsDeathSpawnOnItsTileTurnedByQuarters) {
+  MakeMap(16);
+  KDUnitClass* theSpawn = MakeActingClass();
+  theSpawn->mUnitSetBits.Reset(128);
+  theSpawn->mUnitSetBits.Set(121);
+  KDUnitClass* theClass = MakeActingClass();
+  theClass->mDeathSpawnClass.Set(theSpawn);
+  KDComplexUnit* theUnit = MakeActor(6, 5, theClass);
+  theUnit->SetOrientation(KDOrientation{0.5f, 0.0f, 0.0f}, true);
+  Dispatch(theUnit, kkdaidDying);
+  EXPECT_EQ(theUnit->mPhysicsAction, 2);
+  ASSERT_EQ(AdoptMade(), 1u);
+  const KDComplexUnit* theLeft = mUnits.back();
+  EXPECT_EQ(theLeft->mUnitClass, theSpawn);
+  EXPECT_EQ(theLeft->GetOwner(), mOwner);
+  EXPECT_EQ(theLeft->mTileX, 6);
+  EXPECT_EQ(theLeft->mTileY, 5);
+  const float theQuarters = (theLeft->mOrientation.mYaw - 0.5f) / 1.5707964f;
+  EXPECT_NEAR(theQuarters, std::round(theQuarters), 1e-4f) << "turned from the dying unit by whole quarters";
+  EXPECT_GE(std::round(theQuarters), 0.0f);
+  EXPECT_LE(std::round(theQuarters), 3.0f);
+
+  // A hidden unit leaves nothing.
+  KDComplexUnit* theHidden = MakeActor(3, 3, theClass);
+  theHidden->SetHiddenFlag(true);
+  Dispatch(theHidden, kkdaidDying);
+  EXPECT_EQ(AdoptMade(), 0u);
+  theClass->mDeathSpawnClass.Reset();
 }
 
 TEST_F(KDUnitClassBehaviorTest, ABuildingGivenNoYawTakesASynchronizedWholeDegreeWithinItsRange) {
