@@ -85,6 +85,8 @@ constexpr int32_t kPhysicsDead = 6;
 constexpr int32_t kPhysicsDying = 2;
 constexpr int32_t kDeathAnimationSlot = 4;  ///< the one-shot fall of the descriptors
 constexpr uint32_t kFlagNoDeathAnimation = 26;
+constexpr uint32_t kFlagNoRotAnimation = 52;
+constexpr int32_t kRottingEvent = 121;
 constexpr int32_t kNoAmmunitionClass = 797;
 constexpr int32_t kMaxEnergyRow = 46;
 constexpr int32_t kKindLandCitizen = 6;
@@ -271,8 +273,20 @@ void KDUnitClass::DispatchAction(KDUnit* inUnit) {
         u.mPhysicsAction = kPhysicsDead;
         if (theAction == kkdaidUnitRotting) u.mRottingTime = mRottingDuration;
         if (theAction == kkdaidResourcesRotting) {
+          if (!TestFlag(kFlagNoDeathAnimation) && !TestFlag(kFlagNoRotAnimation)) {
+            u.PlayAnimation(kDeathAnimationSlot, -1, 0, true);
+          }
+          StartUnitEffects(kRottingEvent, 0, &u, nullptr, false);
           u.mRottingTime = 0;
           u.AdvanceGoal(0);
+        }
+        // The rest of a chain rots with its head; a chain closed on itself
+        // stops at the first part already rotting.
+        if (theAction != kkdaidDead) {
+          KDComplexUnit* const theNext = u.mTargetState.mNextChainPart;
+          if (theNext != nullptr && theNext->mActionID != theAction && theNext->mUnitClass != nullptr) {
+            SetAndDispatch(*theNext, theAction);
+          }
         }
         // The dead leave their owner's lists, and the world, at the next
         // settling; the last reference then returns them to the pool.
@@ -424,9 +438,12 @@ bool KDUnitClass::FindSafeLocation(KDUnit*) {
 }
 
 void KDUnitClass::StartGoalAnimation(KDUnit* inUnit) {
-  if (KDComplexUnit* theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr; theUnit != nullptr) {
-    theUnit->ClearWaypoints();
-  }
+  constexpr int32_t kGoalWorkSlot = 3;
+  KDComplexUnit* theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
+  if (theUnit == nullptr) return;
+  theUnit->ClearWaypoints();
+  const KDUnit* theTarget = theUnit->mCurrentGoal != nullptr ? theUnit->mCurrentGoal->GetTargetUnit() : nullptr;
+  if (theTarget != nullptr && theUnit->CanReachUnit(theTarget)) theUnit->PlayAnimation(kGoalWorkSlot, -1, 0, false);
 }
 
 uint8_t KDUnitClass::FindHealTarget(KDUnit* inUnit, float inRadius, KDComplexUnit*& outTarget) {

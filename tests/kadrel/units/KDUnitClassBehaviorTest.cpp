@@ -42,7 +42,7 @@ class KDUnitClassBehaviorTest : public KDUnitMapFixture {
  protected:
   void SetUp() override {
     KDUnitMapFixture::SetUp();
-    for (int32_t theAction : {2001, 2003, 2021, 2025, 2026, 5000, 6000, 8000, 9000, 9002, 10003}) {
+    for (int32_t theAction : {2001, 2003, 2021, 2025, 2026, 5000, 6000, 6002, 8000, 9000, 9002, 10003}) {
       mActions[theAction] = std::make_unique<KDUnitAction>(theAction);
     }
     gSimulationSeam.mSynchronizedRandom = &mRandom;
@@ -662,6 +662,26 @@ TEST_F(KDUnitClassBehaviorTest, ADyingUnitLeavesItsDeathSpawnOnItsTileTurnedByQu
   Dispatch(theHidden, kkdaidDying);
   EXPECT_EQ(AdoptMade(), 0u);
   theClass->mDeathSpawnClass.Reset();
+}
+
+TEST_F(KDUnitClassBehaviorTest, TheWholeChainRotsWithItsHeadEvenWhenTheChainClosesOnItself) {
+  MakeMap(12);
+  KDComplexUnit* theHead = MakeActor(3, 3);
+  KDComplexUnit* theMiddle = MakeActor(4, 3);
+  KDComplexUnit* theTail = MakeActor(5, 3);
+  theMiddle->mUnitClass->mRottingDuration = 700;
+  theTail->mUnitClass->mRottingDuration = 900;
+  theHead->mTargetState.mNextChainPart = theMiddle;
+  theMiddle->mTargetState.mNextChainPart = theTail;
+  theTail->mTargetState.mNextChainPart = theHead;
+  Dispatch(theHead, kkdaidUnitRotting);
+  for (KDComplexUnit* thePart : {theHead, theMiddle, theTail}) {
+    EXPECT_EQ(thePart->GetActionID(), kkdaidUnitRotting);
+    EXPECT_EQ(thePart->mPhysicsAction, 6);
+  }
+  EXPECT_EQ(theMiddle->mRottingTime, 700);
+  EXPECT_EQ(theTail->mRottingTime, 900);
+  for (KDComplexUnit* thePart : {theHead, theMiddle, theTail}) thePart->mTargetState.mNextChainPart = nullptr;
 }
 
 TEST_F(KDUnitClassBehaviorTest, ABuildingGivenNoYawTakesASynchronizedWholeDegreeWithinItsRange) {
