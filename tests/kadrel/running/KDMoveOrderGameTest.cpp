@@ -34,7 +34,7 @@ namespace kdmoveordergame {
 constexpr uint8_t kTickRate = 40;
 constexpr uint32_t kPlaceTurn = 2;
 constexpr uint32_t kOrderTurn = 12;  ///< after the analysis has repaired itself for the rocks
-constexpr int32_t kSoldierClass = 1905;
+constexpr int32_t kOrderedSoldierClass = 1905;
 constexpr int32_t kRockX = 38;
 constexpr int32_t kRockFirstY = 24;
 constexpr int32_t kRockLastY = 50;
@@ -73,7 +73,7 @@ class KDPlaceMoveMessage : public NEMessage {
  public:
   KDPlaceMoveMessage() : NEMessage(243, kNEAddressAll, 1, 0) {}
   void Execute() override {
-    KDUnitClass* const theClass = KDGetUnitClass(kSoldierClass);
+    KDUnitClass* const theClass = KDGetUnitClass(kOrderedSoldierClass);
     KDPlayer* const theOwner = gWorld.GetKDPlayer(1);
     if (theClass == nullptr || theOwner == nullptr || gWorld.mMap == nullptr) return;
     if (sCase->mRocks) {

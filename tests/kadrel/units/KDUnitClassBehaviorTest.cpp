@@ -769,13 +769,13 @@ TEST_F(KDUnitClassBehaviorTest, ANewUnitShowsItsCreationOnTheMap) {
 
 /// A converter of player 1 and an enemy soldier of player 2, at war; each
 /// case changes one thing the conversion needs.
-struct ConvertCase {
+struct ConversionCase {
   const char* mName;
   std::function<void(KDComplexUnit& ioConverter, KDComplexUnit& ioTarget)> mSetUp;
   bool mAllowed;
 };
 
-class KDUnitClassConvert : public KDTargetSearchFixture, public ::testing::WithParamInterface<ConvertCase> {};
+class KDUnitClassConvert : public KDTargetSearchFixture, public ::testing::WithParamInterface<ConversionCase> {};
 
 TEST_P(KDUnitClassConvert, NeedsWarRateAWeakLivingTargetAndRoomForPriests) {
   KDUnitClass* theConverterClass = MakeFighter(600, 0, 0);
@@ -792,27 +792,27 @@ TEST_P(KDUnitClassConvert, NeedsWarRateAWeakLivingTargetAndRoomForPriests) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, KDUnitClassConvert,
     ::testing::Values(
-        ConvertCase{"AnEnemySoldier", [](KDComplexUnit&, KDComplexUnit&) {}, true},
-        ConvertCase{"NotAtWar", [](KDComplexUnit& c, KDComplexUnit&) { c.GetOwner()->mStance[2] = 0; }, false},
-        ConvertCase{"WithoutAConversionRate",
+        ConversionCase{"AnEnemySoldier", [](KDComplexUnit&, KDComplexUnit&) {}, true},
+        ConversionCase{"NotAtWar", [](KDComplexUnit& c, KDComplexUnit&) { c.GetOwner()->mStance[2] = 0; }, false},
+        ConversionCase{"WithoutAConversionRate",
                     [](KDComplexUnit& c, KDComplexUnit&) { c.mClassUpgrade->mConversionRate = 0.0f; }, false},
-        ConvertCase{"AFullyResistantTarget",
+        ConversionCase{"AFullyResistantTarget",
                     [](KDComplexUnit&, KDComplexUnit& t) { t.mClassUpgrade->mConversionResistance = 1.0f; }, false},
-        ConvertCase{"ADeadTarget", [](KDComplexUnit&, KDComplexUnit& t) { t.mHitPoints = 0; }, false},
-        ConvertCase{"AnAttackTypeThatCannotTouchTheTarget",
+        ConversionCase{"ADeadTarget", [](KDComplexUnit&, KDComplexUnit& t) { t.mHitPoints = 0; }, false},
+        ConversionCase{"AnAttackTypeThatCannotTouchTheTarget",
                     [](KDComplexUnit& c, KDComplexUnit& t) {
                       c.mUnitClass->mAttackType = 60;
                       t.mUnitClass->mFamily = 2;
                     },
                     false},
-        ConvertCase{"APriestWhenPriestsAreBarred",
+        ConversionCase{"APriestWhenPriestsAreBarred",
                     [](KDComplexUnit& c, KDComplexUnit& t) {
                       t.mUnitClass->mIsPriest = 1;
                       c.mClassUpgrade->mConvertPriests = 0;
                     },
                     false},
-        ConvertCase{"APriestWhenPriestsMayBeTaken", [](KDComplexUnit&, KDComplexUnit& t) { t.mUnitClass->mIsPriest = 1; },
+        ConversionCase{"APriestWhenPriestsMayBeTaken", [](KDComplexUnit&, KDComplexUnit& t) { t.mUnitClass->mIsPriest = 1; },
                     true}),
-    [](const ::testing::TestParamInfo<ConvertCase>& inInfo) { return std::string(inInfo.param.mName); });
+    [](const ::testing::TestParamInfo<ConversionCase>& inInfo) { return std::string(inInfo.param.mName); });
 
 }  // namespace
