@@ -335,14 +335,23 @@ void KDUnitClass::ResetHitPoints(KDUnit* inUnit) {
 
 namespace {
 
+/// A tower that carries its passengers where they can fight: kind 30 with
+/// the flag that shows them standing on it.
+bool IsLookoutTower(const KDUnitClass* inClass) {
+  constexpr int32_t kTowerTransportKind = 30;
+  return inClass != nullptr && inClass->mKind == kTowerTransportKind && inClass->TestFlag(KDComplexUnit::kFlagShowsPassengers);
+}
+
 /// The enemy search of an idle or moving unit around its own tile: the best
 /// target becomes an attack order in front of the unit's queue (the current
 /// order is kept under an explore or attack move). The search strategies
 /// and auto-cast abilities come with the computer players and the powers.
-bool TakeTargetFromSearch(KDComplexUnit& ioUnit, KDUnitGoal* inGoal) {
+bool TakeTargetFromSearch(KDComplexUnit& ioUnit, KDUnitGoal* inGoal, const KDComplexUnit* inTower) {
   const KDUnitClass* theClass = ioUnit.mUnitClass;
   if (theClass == nullptr || (!(ioUnit.GetAttackDamage() > 0.0f) && theClass->mIsPriest == 0)) return false;
-  KDUnit* const theEnemy = KDSearchForTarget(ioUnit);
+  // A passenger on a tower looks out from the tower's tile.
+  KDUnit* const theEnemy = inTower == nullptr ? KDSearchForTarget(ioUnit)
+                                              : KDFindTargetInArea(ioUnit, inTower->mTileX, inTower->mTileY, 1.0f);
   if (theEnemy == nullptr) return false;
   const bool theDefenceless = theEnemy->mUnitClass != nullptr && theEnemy->mUnitClass->IsBuilding() &&
                               !(theEnemy->GetAttackDamage() > 0.0f);
@@ -485,8 +494,13 @@ bool KDUnitClass::AutoAcquireTarget(KDUnit* inUnit, KDUnitGoal* inGoal) {
   const uint32_t theNow = KDGetGameClock();
   if (!theAttackMove && theNow < theUnit->mNextTargetSearchTime) return false;
   bool theFound = false;
-  if (theUnit->mContainer == nullptr && !theUnit->TestStateBit(kFlagNoTargeting)) {
-    theFound = TakeTargetFromSearch(*theUnit, inGoal);
+  if (!theUnit->TestStateBit(kFlagNoTargeting)) {
+    const KDComplexUnit* theContainer = theUnit->mContainer;
+    if (theContainer == nullptr) {
+      theFound = TakeTargetFromSearch(*theUnit, inGoal, nullptr);
+    } else if (IsLookoutTower(theContainer->mUnitClass)) {
+      theFound = TakeTargetFromSearch(*theUnit, inGoal, theContainer);
+    }
   }
   theUnit->mNextTargetSearchTime = theNow + static_cast<uint32_t>(mTargetSearchInterval);
   theUnit->SetStateBit(kFlagGoalPending, !theFound);

@@ -815,4 +815,32 @@ INSTANTIATE_TEST_SUITE_P(
                     true}),
     [](const ::testing::TestParamInfo<ConversionCase>& inInfo) { return std::string(inInfo.param.mName); });
 
+/// A soldier carried by a tower looks for enemies from the tower's tile
+/// only when the tower shows its passengers standing on it.
+class KDUnitClassTowerLookout : public KDTargetSearchFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KDUnitClassTowerLookout, APassengerFindsTheEnemyOnlyFromAnOpenTower) {
+  const bool theOpen = GetParam();
+  KDUnitClass* theTowerClass = MakeFighter(610, 2, 0, 2.0f, 30);
+  theTowerClass->mFlags.Set(KDComplexUnit::kFlagShowsPassengers, theOpen);
+  KDUnitClass* theSoldierClass = MakeFighter(611, 0, 0);
+  KDComplexUnit* theTower = MakePlaced(theTowerClass, 10, 10);
+  KDComplexUnit* theSoldier = MakePlaced(theSoldierClass, 10, 10);
+  KDComplexUnit* theEnemy = MakePlaced(MakeFighter(612, 1, 0), 12, 10, mEnemy);
+  theSoldier->mContainer = theTower;
+  gSimulationSeam.mGameTime = 1000;
+  const bool theFound = theSoldierClass->AutoAcquireTarget(theSoldier, nullptr);
+  theSoldier->mContainer = nullptr;
+  EXPECT_EQ(theFound, theOpen);
+  const KDUnitGoal* theGoal = theSoldier->mGoalQueues[0].GetFront();
+  EXPECT_EQ(theGoal != nullptr && theGoal->GetTargetUnit() == theEnemy, theOpen);
+  EXPECT_EQ(theSoldier->TestStateBit(22), !theOpen) << "flag 22 marks a search that found nothing";
+  theSoldier->ClearGoals(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Towers, KDUnitClassTowerLookout, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& inInfo) {
+                           return inInfo.param ? std::string("Open") : std::string("Closed");
+                         });
+
 }  // namespace
