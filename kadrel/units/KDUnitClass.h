@@ -251,7 +251,9 @@ class KDUnitClass : public UReferenceCounter {
   /// the points meet or the step is not a finite positive length.
   virtual void AddWaypointsAlongLine(KDUnit* inUnit, const UMVector3& inFrom, const UMVector3& inTo, bool inClamp,
                                      bool inKeepHeights);
-  virtual bool CanConvert(const KDUnit* inUnit, const KDUnit* inTarget);
+  /// Whether the unit may convert the target now; outZoneProtected (when
+  /// given) tells whether a protecting zone refused it.
+  virtual bool CanConvert(const KDUnit* inUnit, const KDUnit* inTarget, uint8_t* outZoneProtected = nullptr);
   /// Whether the unit has reached its current waypoint at the speed; the
   /// waypoint stays (StepToNextWaypoint takes it off).
   virtual bool HasReachedWaypoint(const KDUnit* inUnit, float inSpeed);

@@ -8,11 +8,13 @@
 
 #include "engine/um/UMFastMath.h"
 #include "kadrel/ai/KDPathManager.h"
+#include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDStandingTests.h"
 #include "kadrel/units/KDTargetSearch.h"
+#include "kadrel/units/KDUGAttackGround.h"
 #include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -23,6 +25,8 @@
 #include "kadrel/units/KDUnitReach.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
+#include "rts/map/RTSMap.h"
+#include "rts/map/RTSTile.h"
 #include "rts/physics/RTSPhysics.h"
 
 namespace {
@@ -33,6 +37,8 @@ enum : int32_t {
   kActCheckRange = 2013,
   kActRunFromAttacker = 2019,
   kActRetaliate = 2020,
+  kActWaitForReload = 2021,
+  kActReturnToInitialContact = 2026,
   kActPayForConversion = 2032,
   kActCheckRangeWhileMoving = 2038,
   kActDeathDueToDetection = 3000,
@@ -79,10 +85,14 @@ constexpr int32_t kPhysicsDead = 6;
 constexpr int32_t kPhysicsDying = 2;
 constexpr int32_t kDeathAnimationSlot = 4;  ///< the one-shot fall of the descriptors
 constexpr uint32_t kFlagNoDeathAnimation = 26;
+constexpr uint32_t kFlagNoRotAnimation = 52;
+constexpr int32_t kRottingEvent = 121;
 constexpr int32_t kNoAmmunitionClass = 797;
 constexpr int32_t kMaxEnergyRow = 46;
 constexpr int32_t kKindLandCitizen = 6;
 constexpr int32_t kKindNavalCitizen = 22;
+constexpr uint32_t kFlagAlwaysConverts = 27;
+constexpr int32_t kConversionShieldZone = 4;
 
 void StepGoal(KDComplexUnit& ioUnit) {
   if (ioUnit.mCurrentGoal != nullptr) ioUnit.mCurrentGoal->Update(&ioUnit);
@@ -104,6 +114,31 @@ void StoreFacing(KDComplexUnit& ioUnit) {
   if (KDStoredFacing(ioUnit) != kNoStoredFacing) return;
   const GE3DPoint thePosition = ioUnit.GetPosition();
   ioUnit.mStoredPoint = GE3DPoint{thePosition.x, thePosition.y, CurrentYaw(ioUnit)};
+}
+
+/// Between shots a unit on the ground stands in its ready pose, unless it is
+/// already standing, firing from a launch point, or held by flag 9.
+void TakeReloadPose(const KDUnitClass& inClass, KDComplexUnit& ioUnit) {
+  constexpr int32_t kReadySlot = 7;
+  constexpr int32_t kLaunchSlot = 8;
+  constexpr uint32_t kFlagNoReloadPose = 9;
+  if ((inClass.mMovementDomain & kkdmdAir) != 0 || ioUnit.TestStateBit(kFlagNoReloadPose)) return;
+  for (const int32_t theSlot : {ioUnit.mAnimation, ioUnit.mAnimationState}) {
+    if (theSlot == 0 || theSlot == 14 || theSlot == 15) return;
+    if (theSlot == kLaunchSlot && inClass.mHasLaunchPoint != 0) return;
+  }
+  ioUnit.mPhysicsAction = kPhysicsIdle;
+  ioUnit.PlayAnimation(kReadySlot, -1, 0, false);
+}
+
+/// Back to where the unit first met the enemy, facing as it faced then.
+void ReturnToInitialContact(KDComplexUnit& ioUnit) {
+  const KDUnitGoal* theCurrent = ioUnit.mCurrentGoal;
+  const bool theSuspend =
+      theCurrent != nullptr && (theCurrent->mGoalType == kkdugtLocation || theCurrent->mGoalType == kkdugtExplore);
+  const GE3DPoint thePoint{ioUnit.mStoredPoint.x, ioUnit.mStoredPoint.y, 0.0f};
+  ioUnit.PushGoalFront(std::make_unique<KDUGLocation>(thePoint, 0, 0, 1, KDStoredFacing(ioUnit), 0, 0, 0, 0, 0), theSuspend, 0);
+  ioUnit.mNextTargetSearchTime = 0;
 }
 
 void DispatchIdle(KDUnitClass& inClass, KDComplexUnit& ioUnit) {
@@ -187,6 +222,8 @@ void KDUnitClass::DispatchAction(KDUnit* inUnit) {
       case kActCheckRange: StoreFacing(u); break;
       case kActRunFromAttacker: ChoosePositionAwayFromAttacker(&u, u.mLastAttacker); break;
       case kActRetaliate: RetaliateAgainstAttacker(&u, u.mLastAttacker); break;
+      case kActWaitForReload: TakeReloadPose(*this, u); break;
+      case kActReturnToInitialContact: ReturnToInitialContact(u); break;
       case kActPayForConversion:
         u.mSpecialEnergy -= std::min(KDGetUnitMaxEnergy(&u), u.mSpecialEnergy);
         break;
@@ -236,8 +273,20 @@ void KDUnitClass::DispatchAction(KDUnit* inUnit) {
         u.mPhysicsAction = kPhysicsDead;
         if (theAction == kkdaidUnitRotting) u.mRottingTime = mRottingDuration;
         if (theAction == kkdaidResourcesRotting) {
+          if (!TestFlag(kFlagNoDeathAnimation) && !TestFlag(kFlagNoRotAnimation)) {
+            u.PlayAnimation(kDeathAnimationSlot, -1, 0, true);
+          }
+          StartUnitEffects(kRottingEvent, 0, &u, nullptr, false);
           u.mRottingTime = 0;
           u.AdvanceGoal(0);
+        }
+        // The rest of a chain rots with its head; a chain closed on itself
+        // stops at the first part already rotting.
+        if (theAction != kkdaidDead) {
+          KDComplexUnit* const theNext = u.mTargetState.mNextChainPart;
+          if (theNext != nullptr && theNext->mActionID != theAction && theNext->mUnitClass != nullptr) {
+            SetAndDispatch(*theNext, theAction);
+          }
         }
         // The dead leave their owner's lists, and the world, at the next
         // settling; the last reference then returns them to the pool.
@@ -286,14 +335,23 @@ void KDUnitClass::ResetHitPoints(KDUnit* inUnit) {
 
 namespace {
 
+/// A tower that carries its passengers where they can fight: kind 30 with
+/// the flag that shows them standing on it.
+bool IsLookoutTower(const KDUnitClass* inClass) {
+  constexpr int32_t kTowerTransportKind = 30;
+  return inClass != nullptr && inClass->mKind == kTowerTransportKind && inClass->TestFlag(KDComplexUnit::kFlagShowsPassengers);
+}
+
 /// The enemy search of an idle or moving unit around its own tile: the best
 /// target becomes an attack order in front of the unit's queue (the current
 /// order is kept under an explore or attack move). The search strategies
 /// and auto-cast abilities come with the computer players and the powers.
-bool TakeTargetFromSearch(KDComplexUnit& ioUnit, KDUnitGoal* inGoal) {
+bool TakeTargetFromSearch(KDComplexUnit& ioUnit, KDUnitGoal* inGoal, const KDComplexUnit* inTower) {
   const KDUnitClass* theClass = ioUnit.mUnitClass;
   if (theClass == nullptr || (!(ioUnit.GetAttackDamage() > 0.0f) && theClass->mIsPriest == 0)) return false;
-  KDUnit* const theEnemy = KDSearchForTarget(ioUnit);
+  // A passenger on a tower looks out from the tower's tile.
+  KDUnit* const theEnemy = inTower == nullptr ? KDSearchForTarget(ioUnit)
+                                              : KDFindTargetInArea(ioUnit, inTower->mTileX, inTower->mTileY, 1.0f);
   if (theEnemy == nullptr) return false;
   const bool theDefenceless = theEnemy->mUnitClass != nullptr && theEnemy->mUnitClass->IsBuilding() &&
                               !(theEnemy->GetAttackDamage() > 0.0f);
@@ -304,6 +362,11 @@ bool TakeTargetFromSearch(KDComplexUnit& ioUnit, KDUnitGoal* inGoal) {
                                              (inGoal->mGoalType == kkdugtLocation &&
                                               static_cast<const KDUGLocation*>(inGoal)->mForcedMove == 0));
   ioUnit.PushGoalFront(std::make_unique<KDUGAttackUnit>(&ioUnit, theEnemy, 0), theKeep, 0);
+  // Flag 20 marks a chaser's attack on a unit that does not chase; Idle
+  // clears it.
+  if (theClass->mRecordByte962 != 0 && theEnemy->mUnitClass != nullptr && theEnemy->mUnitClass->mRecordByte962 == 0) {
+    ioUnit.SetStateBit(kFlagAttackBlocked, true);
+  }
   return true;
 }
 
@@ -315,14 +378,66 @@ void KDUnitClass::StopUnit(KDUnit* inUnit) {
   SetAndDispatch(*theUnit, kkdaidIdle);
 }
 
+namespace {
+
+constexpr int32_t kRemainsKind = 0;
+constexpr int32_t kSpawnCreatedEvent = 6;
+constexpr uint32_t kSetTurnedRemains = 121;
+constexpr uint32_t kFlagStillInWater = 54;
+
+/// What a dying unit leaves behind: remains of kind 0 stand where it fell,
+/// on the ground, as it stood; any other class is made on its tile.
+void LeaveDeathSpawn(KDComplexUnit& ioUnit) {
+  KDUnitClass* const theSpawn = ioUnit.mUnitClass != nullptr ? ioUnit.mUnitClass->mDeathSpawnClass.Get() : nullptr;
+  KDPlayer* const theOwner = ioUnit.GetOwner();
+  if (theSpawn == nullptr || theOwner == nullptr || ioUnit.mTile == nullptr || ioUnit.IsHidden() || gWorld.mMap == nullptr) return;
+  KDUnit* theMade = nullptr;
+  if (theSpawn->mKind == kRemainsKind) {
+    UMMatrix theTransformation = ioUnit.mModelTransformation;
+    const RTSTile* theTile = gWorld.mMap->GetTile(ioUnit.mTileX, ioUnit.mTileY);
+    theTransformation(3, 2) = theTile != nullptr ? theTile->GetElevation() : theTransformation(3, 2);
+    theMade = theSpawn->CreateUnitWithTransformation(theOwner, theTransformation);
+    if (theMade != nullptr && theMade->mComplexUnit != nullptr && theSpawn->IsBuilding()) theMade->mComplexUnit->mIsComplete = 1;
+  } else {
+    theMade = theSpawn->CreateUnitAtTile(theOwner, ioUnit.mTileX, ioUnit.mTileY, 0.0f);
+    KDComplexUnit* const theTurned = theMade != nullptr ? theMade->mComplexUnit : nullptr;
+    if (theTurned != nullptr && theSpawn->IsInUnitSet(kSetTurnedRemains)) {
+      constexpr float kQuarterTurn = 1.5707964f;
+      const float theYaw =
+          ioUnit.mOrientation.mYaw + kQuarterTurn * static_cast<float>(KDSynchronizedRandomInt(0, 3));
+      theTurned->SetOrientation(KDOrientation{theYaw, 0.0f, 0.0f}, true);
+      theSpawn->StopUnitEffects(kSpawnCreatedEvent, theTurned);
+      theSpawn->StartUnitEffects(kSpawnCreatedEvent, 0, theTurned, nullptr, true);
+    }
+  }
+  // The owner and the world hold the new unit; creation's own reference goes.
+  if (theMade != nullptr) theMade->Dereference();
+}
+
+}  // namespace
+
 void KDUnitClass::StartDying(KDUnit* inUnit) {
   KDComplexUnit* theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
   if (theUnit == nullptr) return;
-  // Remains and death explosions come with the combat spawn rules.
+  LeaveDeathSpawn(*theUnit);
   theUnit->mPhysicsAction = kPhysicsDying;
+  if ((mMovementDomain & kkdmdLand) != 0 && TestFlag(kFlagStillInWater) && gWorld.mMap != nullptr) {
+    const RTSTile* theTile = gWorld.mMap->GetTile(theUnit->mTileX, theUnit->mTileY);
+    if (theTile != nullptr && theTile->GetTerrainType() == kRTSTerrainWater) {
+      theUnit->mAngularVelocity = KDOrientation{};
+      theUnit->SetCurrentSpeed(0.0f);
+    }
+  }
   // The Dying state ends when this animation has played out.
   if (!TestFlag(kFlagNoDeathAnimation)) theUnit->PlayAnimation(kDeathAnimationSlot, -1, 0, true);
   theUnit->ClearWaypoints();
+  // A unit that bursts as it dies fires its own weapon at its feet: the
+  // area effect deals the blast; then it rots at once.
+  if (mZoneValue > 0 && theUnit->mClassUpgrade != nullptr && theUnit->mClassUpgrade->mAreaEffect > 0.0f) {
+    theUnit->PushGoalFront(std::make_unique<KDUGAttackGround>(theUnit->GetPosition(), uint8_t{0}), false, 0);
+    FireWeapon(theUnit, 0);
+    SetAndDispatch(*theUnit, kkdaidUnitRotting);
+  }
 }
 
 bool KDUnitClass::FindSafeLocation(KDUnit*) {
@@ -332,9 +447,12 @@ bool KDUnitClass::FindSafeLocation(KDUnit*) {
 }
 
 void KDUnitClass::StartGoalAnimation(KDUnit* inUnit) {
-  if (KDComplexUnit* theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr; theUnit != nullptr) {
-    theUnit->ClearWaypoints();
-  }
+  constexpr int32_t kGoalWorkSlot = 3;
+  KDComplexUnit* theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
+  if (theUnit == nullptr) return;
+  theUnit->ClearWaypoints();
+  const KDUnit* theTarget = theUnit->mCurrentGoal != nullptr ? theUnit->mCurrentGoal->GetTargetUnit() : nullptr;
+  if (theTarget != nullptr && theUnit->CanReachUnit(theTarget)) theUnit->PlayAnimation(kGoalWorkSlot, -1, 0, false);
 }
 
 uint8_t KDUnitClass::FindHealTarget(KDUnit* inUnit, float inRadius, KDComplexUnit*& outTarget) {
@@ -376,12 +494,47 @@ bool KDUnitClass::AutoAcquireTarget(KDUnit* inUnit, KDUnitGoal* inGoal) {
   const uint32_t theNow = KDGetGameClock();
   if (!theAttackMove && theNow < theUnit->mNextTargetSearchTime) return false;
   bool theFound = false;
-  if (theUnit->mContainer == nullptr && !theUnit->TestStateBit(kFlagNoTargeting)) {
-    theFound = TakeTargetFromSearch(*theUnit, inGoal);
+  if (!theUnit->TestStateBit(kFlagNoTargeting)) {
+    const KDComplexUnit* theContainer = theUnit->mContainer;
+    if (theContainer == nullptr) {
+      theFound = TakeTargetFromSearch(*theUnit, inGoal, nullptr);
+    } else if (IsLookoutTower(theContainer->mUnitClass)) {
+      theFound = TakeTargetFromSearch(*theUnit, inGoal, theContainer);
+    }
   }
   theUnit->mNextTargetSearchTime = theNow + static_cast<uint32_t>(mTargetSearchInterval);
   theUnit->SetStateBit(kFlagGoalPending, !theFound);
   return theFound;
+}
+
+bool KDUnitClass::CanConvert(const KDUnit* inUnit, const KDUnit* inTarget, uint8_t* outZoneProtected) {
+  if (outZoneProtected != nullptr) *outZoneProtected = 0;
+  const KDComplexUnit* theConverter = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
+  if (theConverter == nullptr || inTarget == nullptr || inTarget->mUnitClass == nullptr) return false;
+  const KDPlayer* theOwner = theConverter->GetOwner();
+  const KDPlayer* theTargetOwner = inTarget->GetOwner();
+  if (theOwner == nullptr || theTargetOwner == nullptr || theTargetOwner == theOwner || !theOwner->IsHostileToward(theTargetOwner)) {
+    return false;
+  }
+  const KDUnitClassUpgrade* theUpgrade = theConverter->mClassUpgrade;
+  if (theUpgrade == nullptr || !(theUpgrade->mConversionRate > 0.0f)) return false;
+  KDUnitClass* const theTargetClass = inTarget->mUnitClass;
+  if (!theTargetClass->CanBeConverted(inTarget)) return false;
+  const KDUnitClassUpgrade* theTargetUpgrade = inTarget->mClassUpgrade;
+  if (theTargetUpgrade != nullptr && !(theTargetUpgrade->mConversionResistance < 1.0f)) return false;
+  if (inTarget->mHitPoints <= 0) return false;
+  if (!theTargetClass->IsAttackable(inTarget) || KDFamilyTable::GetEffectiveness(theTargetClass->mFamily, mAttackType) == 0.0f) {
+    return false;
+  }
+  const bool thePriest = theTargetClass->mConversionRate != 0.0f || theTargetClass->mIsPriest != 0;
+  if (thePriest && theUpgrade->mConvertPriests == 0) return false;
+  if (theConverter->mSpecialEnergy < KDGetUnitMaxEnergy(theConverter)) return false;
+  if (theTargetClass->IsBuilding() && theUpgrade->mConvertBuildings == 0) return false;
+  if (TestFlag(kFlagAlwaysConverts) || theTargetClass->TestFlag(kFlagAlwaysConverts)) return true;
+  KDComplexUnit* const theTarget = inTarget->mComplexUnit;
+  const bool theShielded = theTarget != nullptr && theTarget->IsAffectedByZone(kConversionShieldZone, false);
+  if (outZoneProtected != nullptr) *outZoneProtected = theShielded ? 1 : 0;
+  return !theShielded;
 }
 
 bool KDUnitClass::ChoosePositionAwayFromThreat(KDUnit* inUnit, const KDUnit* inThreat) {

@@ -94,7 +94,6 @@ void KDUnitClass::AddToSector(KDUnit* inUnit) {
   RTSRegion<KDComplexUnit>* theSector = SectorOf(inUnit);
   if (theSector != nullptr) theSector->Add(inUnit->mComplexUnit);
 }
-bool KDUnitClass::CanConvert(const KDUnit*, const KDUnit*) { return false; }
 bool KDUnitClass::TestTileForUnit(const KDUnit* inUnit, int32_t inTileX, int32_t inTileY) {
   if (gWorld.mMap == nullptr || gWorld.mMap->GetTile(inTileX, inTileY) == nullptr) return false;
   // A unit off the map is picked through the parts chained after it.

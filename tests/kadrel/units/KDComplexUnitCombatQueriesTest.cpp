@@ -16,7 +16,7 @@ namespace {
 class KDConvertingClass : public KDUnitClass {
  public:
   using KDUnitClass::KDUnitClass;
-  bool CanConvert(const KDUnit*, const KDUnit*) override { return true; }
+  bool CanConvert(const KDUnit*, const KDUnit*, uint8_t*) override { return true; }
 };
 
 class KDCombatQueriesTest : public KDUnitMapFixture {

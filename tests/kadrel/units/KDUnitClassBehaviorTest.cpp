@@ -2,7 +2,8 @@
 // its move preparation, the periodic enemy search's timer, the common
 // conditions at their boundaries, waypoints along a line, arrival and
 // stepping on, running from an attacker, planning a move on the spot, the
-// closest point on a segment and the creation headings.
+// closest point on a segment, the creation headings and who may be
+// converted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,11 +17,13 @@
 #include "engine/u/URandom.h"
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/units/KDGoalTestSupport.h"
+#include "kadrel/units/KDUGAttackGround.h"
 #include "kadrel/units/KDUnitMapFixture.h"
 #include "kadrel/units/KDUnitEffectEvents.h"
 #include "kadrel/units/KDUnitScript.h"
 #include "rts/units/RTSUnitDescriptor.h"
 #include "tests/kadrel/physics/KDTestGameMap.h"
+#include "kadrel/units/KDTargetSearchFixture.h"
 
 namespace {
 
@@ -39,7 +42,7 @@ class KDUnitClassBehaviorTest : public KDUnitMapFixture {
  protected:
   void SetUp() override {
     KDUnitMapFixture::SetUp();
-    for (int32_t theAction : {2001, 2003, 2025, 5000, 8000, 9000, 9002, 10003}) {
+    for (int32_t theAction : {2001, 2003, 2021, 2025, 2026, 5000, 6000, 6002, 8000, 9000, 9002, 10003}) {
       mActions[theAction] = std::make_unique<KDUnitAction>(theAction);
     }
     gSimulationSeam.mSynchronizedRandom = &mRandom;
@@ -91,7 +94,65 @@ TEST_P(KDUnitClassDispatchStamp, OnlyActionsWithAnEntryStampTheGoal) {
 
 INSTANTIATE_TEST_SUITE_P(Actions, KDUnitClassDispatchStamp,
                          ::testing::Values(StampCase{0, false}, StampCase{2001, true}, StampCase{2003, false},
-                                           StampCase{2025, false}));
+                                           StampCase{2021, true}, StampCase{2025, false}));
+
+struct ReloadPoseCase {
+  const char* mName;
+  int32_t mPlaying;
+  int32_t mQueued;
+  bool mLaunchPoint;
+  bool mFlag9;
+  bool mAirborne;
+  bool mPose;
+};
+
+class KDUnitClassReloadPose : public KDUnitClassBehaviorTest, public ::testing::WithParamInterface<ReloadPoseCase> {};
+
+TEST_P(KDUnitClassReloadPose, AGroundUnitStandsReadyBetweenShotsUnlessStandingOrLaunching) {
+  const ReloadPoseCase& theCase = GetParam();
+  MakeMap(8);
+  KDComplexUnit* theUnit = MakeActor(3, 3);
+  theUnit->mUnitClass->mHasLaunchPoint = theCase.mLaunchPoint ? 1 : 0;
+  if (theCase.mAirborne) theUnit->mUnitClass->mMovementDomain |= kkdmdAir;
+  theUnit->SetStateBit(9, theCase.mFlag9);
+  theUnit->mAnimation = theCase.mPlaying;
+  theUnit->mAnimationState = theCase.mQueued;
+  theUnit->mPhysicsAction = 0;
+  Dispatch(theUnit, 2021);
+  EXPECT_EQ(theUnit->mPhysicsAction, theCase.mPose ? 3 : 0);
+  EXPECT_EQ(theUnit->mAnimationState, theCase.mPose ? 7 : theCase.mQueued);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KDUnitClassReloadPose,
+    ::testing::Values(ReloadPoseCase{"AfterAShot", 9, 9, false, false, false, true},
+                      ReloadPoseCase{"StandingAlready", 0, 9, false, false, false, false},
+                      ReloadPoseCase{"AStandQueued", 9, 15, false, false, false, false},
+                      ReloadPoseCase{"LaunchingFromItsPoint", 8, 9, true, false, false, false},
+                      ReloadPoseCase{"TheLaunchSlotWithoutAPoint", 8, 9, false, false, false, true},
+                      ReloadPoseCase{"HeldByFlag9", 9, 9, false, true, false, false},
+                      ReloadPoseCase{"Airborne", 9, 9, false, false, true, false}),
+    [](const ::testing::TestParamInfo<ReloadPoseCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDUnitClassBehaviorTest, ReturningGoesBackToTheFirstContactFacingAsThenAndSuspendsAMove) {
+  MakeMap(12);
+  KDComplexUnit* theUnit = MakeActor(4, 6);
+  theUnit->mStoredPoint = GE3DPoint{7.0f, 5.0f, 1.25f};
+  theUnit->mNextTargetSearchTime = 9000;
+  theUnit->AddGoal(KDTestMove(GE3DPoint{9.0f, 9.0f, 0.0f}), 0);
+  Dispatch(theUnit, 2026);
+  ASSERT_EQ(theUnit->mGoalQueues[0].GetCount(), 2u) << "the move waits behind the return";
+  const auto* theReturn = dynamic_cast<const KDUGLocation*>(theUnit->mGoalQueues[0].GetFront());
+  ASSERT_NE(theReturn, nullptr);
+  GE3DPoint theTarget;
+  theReturn->GetTargetPoint(theTarget);
+  EXPECT_FLOAT_EQ(theTarget.x, 7.0f);
+  EXPECT_FLOAT_EQ(theTarget.y, 5.0f);
+  EXPECT_EQ(theReturn->mForcedMove, 0);
+  EXPECT_EQ(theReturn->mShouldFace, 1);
+  EXPECT_FLOAT_EQ(theReturn->mYaw, 1.25f);
+  EXPECT_EQ(theUnit->mNextTargetSearchTime, 0u) << "it looks for enemies again at once";
+}
 
 TEST_F(KDUnitClassBehaviorTest, PrepareToMovePlansWhileTheTriesLastThenGoesIdle) {
   MakeMap(12);
@@ -177,6 +238,20 @@ void StampedGoalAt(KDComplexUnit& ioUnit, uint32_t inNow) {
   gSimulationSeam.mGameTime = inNow;
 }
 
+/// The unit on an attack move (a move not forced).
+void AttackMoving(KDComplexUnit& ioUnit) { ioUnit.AddGoal(KDTestMove(GE3DPoint{6.0f, 6.0f, 0.0f}), 0); }
+
+/// The unit walks a forced move held inCount ms by what blocks it; a
+/// patient walker's class has flag 11.
+void MovingBlocked(KDComplexUnit& ioUnit, float inCount, bool inPatient) {
+  KDTestMoveFlags theForced;
+  theForced.mForcedMove = 1;
+  ioUnit.AddGoal(KDTestMove(GE3DPoint{6.0f, 6.0f, 0.0f}, theForced), 0);
+  ioUnit.mVelocity = 1.0f;
+  ioUnit.mCollisionResolutionCount = inCount;
+  ioUnit.mUnitClass->mFlags.Set(11, inPatient);
+}
+
 /// A descriptor whose slot 4 falls in six frames of inFrameTime ms each.
 const RTSUnitDescriptor* FallingDescriptor(uint32_t inFrameTime) {
   static std::map<uint32_t, std::unique_ptr<RTSUnitDescriptor>> sDescriptors;
@@ -237,8 +312,82 @@ INSTANTIATE_TEST_SUITE_P(
         ConditionCase{"DyingWhileTheFallIsStillQueued", 6000, [](KDComplexUnit& u) { FallingAt(u, 5, 100, true); }, false},
         ConditionCase{"DyingInAFallThatNeverSteps", 6000, [](KDComplexUnit& u) { FallingAt(u, 0, 0); }, true},
         ConditionCase{"RottedAwayWithTimeLeft", 6002, [](KDComplexUnit& u) { u.mRottingTime = 1; }, false},
-        ConditionCase{"RottedAway", 6002, [](KDComplexUnit& u) { u.mRottingTime = 0; }, true}),
+        ConditionCase{"RottedAway", 6002, [](KDComplexUnit& u) { u.mRottingTime = 0; }, true},
+        ConditionCase{"NotReloadedOneMsBefore", 2044, [](KDComplexUnit& u) { u.mCombatState.mReloadCountdown = 1; }, false},
+        ConditionCase{"Reloaded", 2044, [](KDComplexUnit& u) { u.mCombatState.mReloadCountdown = 0; }, true},
+        ConditionCase{"TargetsEnemiesOnAnAttackMove", 2047, [](KDComplexUnit& u) { AttackMoving(u); }, true},
+        ConditionCase{"TargetsNoEnemiesWithoutBehaviourOrAttackMove", 2047, [](KDComplexUnit&) {}, false},
+        ConditionCase{"PursuesOnAnAttackMove", 2051, [](KDComplexUnit& u) { AttackMoving(u); }, true},
+        ConditionCase{"IdleCountsAsIdleOrDefenceless", 2057, [](KDComplexUnit&) {}, true},
+        ConditionCase{"AnAttackOnNoBuildingIsNotDefenceless", 2057, [](KDComplexUnit& u) { StampedGoalAt(u, 5000); }, false},
+        ConditionCase{"OneAndAHalfNotYetAt1499", 5029, [](KDComplexUnit& u) { StampedGoalAt(u, 6499); }, false},
+        ConditionCase{"OneAndAHalfAt1500", 5029, [](KDComplexUnit& u) { StampedGoalAt(u, 6500); }, true},
+        ConditionCase{"NoRunWithoutAnAttacker", 20000, [](KDComplexUnit& u) { u.mIsBelowWaterSurface = 1; }, false},
+        ConditionCase{"ObstacleAPatientWalkerStillWaits", 9000,
+                      [](KDComplexUnit& u) { MovingBlocked(u, 7000.0f, true); }, false},
+        ConditionCase{"ObstacleAnOtherWalkerStepsRound", 9000,
+                      [](KDComplexUnit& u) { MovingBlocked(u, 7000.0f, false); }, true}),
     [](const ::testing::TestParamInfo<ConditionCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+/// Conditions about the unit's attacker: the attacker stands two tiles off,
+/// bombarding the unit's own point.
+struct AttackerCase {
+  const char* mName;
+  int32_t mCondition;
+  std::function<void(KDComplexUnit& ioUnit, KDComplexUnit& ioAttacker)> mSetUp;
+  bool mAnswer;
+};
+
+class KDUnitClassAttackerCondition : public KDUnitClassBehaviorTest, public ::testing::WithParamInterface<AttackerCase> {};
+
+TEST_P(KDUnitClassAttackerCondition, AnswersForTheAttacker) {
+  const AttackerCase& theCase = GetParam();
+  MakeMap(8);
+  KDComplexUnit* theUnit = MakeActor(3, 3);
+  KDComplexUnit* theAttacker = MakeActor(5, 3);
+  theAttacker->AddGoal(std::make_unique<KDUGAttackGround>(theUnit->GetPosition(), uint8_t{0}), 0);
+  theUnit->SetLastAttacker(theAttacker);
+  ASSERT_EQ(theUnit->GetCurrentAttacker(), theAttacker);
+  gSimulationSeam.mGameTime = 5000;
+  theCase.mSetUp(*theUnit, *theAttacker);
+  const KDUnitConditionFunction theFunction = KDFindCommonCondition(theCase.mCondition);
+  ASSERT_NE(theFunction, nullptr);
+  EXPECT_EQ(theFunction(theUnit, theUnit->mPrimaryGoal), theCase.mAnswer);
+  theUnit->SetLastAttacker(nullptr);
+  theAttacker->ClearGoals(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KDUnitClassAttackerCondition,
+    ::testing::Values(
+        AttackerCase{"AttackerIsNotABuilding", 2043, [](KDComplexUnit&, KDComplexUnit& a) { a.mUnitClass->mFamily = 0; }, true},
+        AttackerCase{"AttackerIsABuilding", 2043, [](KDComplexUnit&, KDComplexUnit& a) { a.mUnitClass->mFamily = 3; }, false},
+        AttackerCase{"ASubmergedUnitRunsWhenHit", 20000, [](KDComplexUnit& u, KDComplexUnit&) { u.mIsBelowWaterSurface = 1; }, true},
+        AttackerCase{"ASubmergedFighterStays", 20000,
+                     [](KDComplexUnit& u, KDComplexUnit&) {
+                       u.mIsBelowWaterSurface = 1;
+                       u.mUnitClass->mUnitSetBits.Reset(512);
+                       u.mUnitClass->mUnitSetBits.Set(417);
+                     },
+                     false},
+        AttackerCase{"AnOrderedUnitDoesNotRun", 20000,
+                     [](KDComplexUnit& u, KDComplexUnit&) {
+                       u.mIsBelowWaterSurface = 1;
+                       KDTestMoveFlags theOrder;
+                       theOrder.mPlayerInitiated = 1;
+                       theOrder.mForcedMove = 1;
+                       u.AddGoal(KDTestMove(GE3DPoint{6.0f, 6.0f, 0.0f}, theOrder), 0);
+                     },
+                     false},
+        AttackerCase{"AnUnarmedUnitCannotHurtItsAttacker", 2041, [](KDComplexUnit&, KDComplexUnit&) {}, false},
+        AttackerCase{"NoRetaliationOnAPlayersOrder", 20001,
+                     [](KDComplexUnit& u, KDComplexUnit&) {
+                       KDTestMoveFlags theOrder;
+                       theOrder.mPlayerInitiated = 1;
+                       u.AddGoal(KDTestMove(GE3DPoint{6.0f, 6.0f, 0.0f}, theOrder), 0);
+                     },
+                     false}),
+    [](const ::testing::TestParamInfo<AttackerCase>& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST_F(KDUnitClassBehaviorTest, AnArrivalPostsTheStepToTheNextWaypointToTheOwner) {
   MakeMap(8);
@@ -485,6 +634,56 @@ TEST_F(KDUnitClassBehaviorTest, CreationFacesAndCountsTheNewUnits) {
   mOwner->ClearPendingUnits();
 }
 
+TEST_F(KDUnitClassBehaviorTest, ADyingUnitLeavesItsDeathSpawnOnItsTileTurnedByQuarters) {
+  MakeMap(16);
+  KDUnitClass* theSpawn = MakeActingClass();
+  theSpawn->mUnitSetBits.Reset(128);
+  theSpawn->mUnitSetBits.Set(121);
+  KDUnitClass* theClass = MakeActingClass();
+  theClass->mDeathSpawnClass.Set(theSpawn);
+  KDComplexUnit* theUnit = MakeActor(6, 5, theClass);
+  theUnit->SetOrientation(KDOrientation{0.5f, 0.0f, 0.0f}, true);
+  Dispatch(theUnit, kkdaidDying);
+  EXPECT_EQ(theUnit->mPhysicsAction, 2);
+  ASSERT_EQ(AdoptMade(), 1u);
+  const KDComplexUnit* theLeft = mUnits.back();
+  EXPECT_EQ(theLeft->mUnitClass, theSpawn);
+  EXPECT_EQ(theLeft->GetOwner(), mOwner);
+  EXPECT_EQ(theLeft->mTileX, 6);
+  EXPECT_EQ(theLeft->mTileY, 5);
+  const float theQuarters = (theLeft->mOrientation.mYaw - 0.5f) / 1.5707964f;
+  EXPECT_NEAR(theQuarters, std::round(theQuarters), 1e-4f) << "turned from the dying unit by whole quarters";
+  EXPECT_GE(std::round(theQuarters), 0.0f);
+  EXPECT_LE(std::round(theQuarters), 3.0f);
+
+  // A hidden unit leaves nothing.
+  KDComplexUnit* theHidden = MakeActor(3, 3, theClass);
+  theHidden->SetHiddenFlag(true);
+  Dispatch(theHidden, kkdaidDying);
+  EXPECT_EQ(AdoptMade(), 0u);
+  theClass->mDeathSpawnClass.Reset();
+}
+
+TEST_F(KDUnitClassBehaviorTest, TheWholeChainRotsWithItsHeadEvenWhenTheChainClosesOnItself) {
+  MakeMap(12);
+  KDComplexUnit* theHead = MakeActor(3, 3);
+  KDComplexUnit* theMiddle = MakeActor(4, 3);
+  KDComplexUnit* theTail = MakeActor(5, 3);
+  theMiddle->mUnitClass->mRottingDuration = 700;
+  theTail->mUnitClass->mRottingDuration = 900;
+  theHead->mTargetState.mNextChainPart = theMiddle;
+  theMiddle->mTargetState.mNextChainPart = theTail;
+  theTail->mTargetState.mNextChainPart = theHead;
+  Dispatch(theHead, kkdaidUnitRotting);
+  for (KDComplexUnit* thePart : {theHead, theMiddle, theTail}) {
+    EXPECT_EQ(thePart->GetActionID(), kkdaidUnitRotting);
+    EXPECT_EQ(thePart->mPhysicsAction, 6);
+  }
+  EXPECT_EQ(theMiddle->mRottingTime, 700);
+  EXPECT_EQ(theTail->mRottingTime, 900);
+  for (KDComplexUnit* thePart : {theHead, theMiddle, theTail}) thePart->mTargetState.mNextChainPart = nullptr;
+}
+
 TEST_F(KDUnitClassBehaviorTest, ABuildingGivenNoYawTakesASynchronizedWholeDegreeWithinItsRange) {
   MakeMap(16);
   KDUnitClass* theClass = MakeActingClass(2);
@@ -565,5 +764,83 @@ TEST_F(KDUnitClassBehaviorTest, ANewUnitShowsItsCreationOnTheMap) {
   gWorld.ReleaseQueuedUnits();
   mOwner->ClearPendingUnits();
 }
+
+// -------------------------------------------------------------- conversion
+
+/// A converter of player 1 and an enemy soldier of player 2, at war; each
+/// case changes one thing the conversion needs.
+struct ConversionCase {
+  const char* mName;
+  std::function<void(KDComplexUnit& ioConverter, KDComplexUnit& ioTarget)> mSetUp;
+  bool mAllowed;
+};
+
+class KDUnitClassConvert : public KDTargetSearchFixture, public ::testing::WithParamInterface<ConversionCase> {};
+
+TEST_P(KDUnitClassConvert, NeedsWarRateAWeakLivingTargetAndRoomForPriests) {
+  KDUnitClass* theConverterClass = MakeFighter(600, 0, 0);
+  mUpgrades.back()->mConversionRate = 0.5f;
+  KDUnitClass* theTargetClass = MakeFighter(601, 1, 0);
+  KDComplexUnit* theConverter = MakeUnit(theConverterClass, 4.0f, 4.0f, mOwner);
+  KDComplexUnit* theTarget = MakeUnit(theTargetClass, 6.0f, 4.0f, mEnemy);
+  GetParam().mSetUp(*theConverter, *theTarget);
+  uint8_t theShielded = 2;
+  EXPECT_EQ(theConverterClass->CanConvert(theConverter, theTarget, &theShielded), GetParam().mAllowed);
+  EXPECT_EQ(theShielded, 0) << "no zone shields the target";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KDUnitClassConvert,
+    ::testing::Values(
+        ConversionCase{"AnEnemySoldier", [](KDComplexUnit&, KDComplexUnit&) {}, true},
+        ConversionCase{"NotAtWar", [](KDComplexUnit& c, KDComplexUnit&) { c.GetOwner()->mStance[2] = 0; }, false},
+        ConversionCase{"WithoutAConversionRate",
+                    [](KDComplexUnit& c, KDComplexUnit&) { c.mClassUpgrade->mConversionRate = 0.0f; }, false},
+        ConversionCase{"AFullyResistantTarget",
+                    [](KDComplexUnit&, KDComplexUnit& t) { t.mClassUpgrade->mConversionResistance = 1.0f; }, false},
+        ConversionCase{"ADeadTarget", [](KDComplexUnit&, KDComplexUnit& t) { t.mHitPoints = 0; }, false},
+        ConversionCase{"AnAttackTypeThatCannotTouchTheTarget",
+                    [](KDComplexUnit& c, KDComplexUnit& t) {
+                      c.mUnitClass->mAttackType = 60;
+                      t.mUnitClass->mFamily = 2;
+                    },
+                    false},
+        ConversionCase{"APriestWhenPriestsAreBarred",
+                    [](KDComplexUnit& c, KDComplexUnit& t) {
+                      t.mUnitClass->mIsPriest = 1;
+                      c.mClassUpgrade->mConvertPriests = 0;
+                    },
+                    false},
+        ConversionCase{"APriestWhenPriestsMayBeTaken", [](KDComplexUnit&, KDComplexUnit& t) { t.mUnitClass->mIsPriest = 1; },
+                    true}),
+    [](const ::testing::TestParamInfo<ConversionCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+/// A soldier carried by a tower looks for enemies from the tower's tile
+/// only when the tower shows its passengers standing on it.
+class KDUnitClassTowerLookout : public KDTargetSearchFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KDUnitClassTowerLookout, APassengerFindsTheEnemyOnlyFromAnOpenTower) {
+  const bool theOpen = GetParam();
+  KDUnitClass* theTowerClass = MakeFighter(610, 2, 0, 2.0f, 30);
+  theTowerClass->mFlags.Set(KDComplexUnit::kFlagShowsPassengers, theOpen);
+  KDUnitClass* theSoldierClass = MakeFighter(611, 0, 0);
+  KDComplexUnit* theTower = MakePlaced(theTowerClass, 10, 10);
+  KDComplexUnit* theSoldier = MakePlaced(theSoldierClass, 10, 10);
+  KDComplexUnit* theEnemy = MakePlaced(MakeFighter(612, 1, 0), 12, 10, mEnemy);
+  theSoldier->mContainer = theTower;
+  gSimulationSeam.mGameTime = 1000;
+  const bool theFound = theSoldierClass->AutoAcquireTarget(theSoldier, nullptr);
+  theSoldier->mContainer = nullptr;
+  EXPECT_EQ(theFound, theOpen);
+  const KDUnitGoal* theGoal = theSoldier->mGoalQueues[0].GetFront();
+  EXPECT_EQ(theGoal != nullptr && theGoal->GetTargetUnit() == theEnemy, theOpen);
+  EXPECT_EQ(theSoldier->TestStateBit(22), !theOpen) << "flag 22 marks a search that found nothing";
+  theSoldier->ClearGoals(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Towers, KDUnitClassTowerLookout, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& inInfo) {
+                           return inInfo.param ? std::string("Open") : std::string("Closed");
+                         });
 
 }  // namespace
