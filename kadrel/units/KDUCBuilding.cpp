@@ -7,10 +7,14 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/es/ESVerify.h"
+#include "kadrel/calamities/KDCCVolcano.h"
+#include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/physics/KDPhysicsModel.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUGAttackGround.h"
 #include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDTargetSearch.h"
@@ -99,6 +103,19 @@ bool BldBuildingEnemyUnitSpotted(KDUnit* u, void* g) {
   const KDUnitConditionFunction theCommon = KDFindCommonCondition(5004);
   return theCommon != nullptr && theCommon(u, g);
 }
+/// The building fires at a point the volcano power chooses round it; the
+/// answer is true whether or not the power's class is there to choose.
+bool BldChooseRandomVolcanoTarget(KDUnit* u, void*) {
+  KDComplexUnit* c = BldComplexOfUnit(u);
+  if (c == nullptr) return true;
+  KDCCVolcano* theVolcano = nullptr;
+  if (!ESVerify(KDCalamityManager::Instance().FindCalamityClass(kkdctVolcano, theVolcano))) return true;
+  GE3DPoint thePoint;
+  if (theVolcano->RandomPointInRing(c->GetPosition(), thePoint)) {
+    c->PushGoalFront(std::make_unique<KDUGAttackGround>(thePoint, 0), true, 0);
+  }
+  return true;
+}
 bool BldBuildingSunk(KDUnit* u, void*) {
   const KDComplexUnit* c = BldComplexOfUnit(u);
   return c != nullptr && c->GetPosition().z < kBldSunkDepth;
@@ -109,6 +126,7 @@ bool BldBuildingSunk(KDUnit* u, void*) {
 KDUnitConditionFunction KDFindBuildingCondition(int32_t inConditionID) {
   switch (inConditionID) {
     case 1004: return &BldSecondaryTargetFound;
+    case 2030: return &BldChooseRandomVolcanoTarget;
     case 5004: return &BldBuildingEnemyUnitSpotted;
     case 6000: return &BldBuildingSunk;
     default: return nullptr;

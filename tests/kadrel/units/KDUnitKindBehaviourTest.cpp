@@ -10,7 +10,10 @@
 #include <cmath>
 #include <vector>
 
+#include "kadrel/calamities/KDCCVolcano.h"
+#include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/physics/KDPMBuilding.h"
+#include "kadrel/units/KDUGAttackGround.h"
 #include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUGGather.h"
 #include "kadrel/ai/KDAIPathArea.h"
@@ -406,6 +409,31 @@ TEST_F(KDUnitKindBehaviourTest, ABuildingWhoseTargetFellTurnsToTheNearestEnemyBu
 
 }  // namespace
 namespace {
+
+TEST_F(KDUnitKindBehaviourTest, ABuildingFiresAtAVolcanoPointOnlyWhenThePowerIsThere) {
+  KDUnitClass* theTowerClass = MakeClass(300, 2);
+  theTowerClass->mFootprintSize = 1;
+  KDComplexUnit* theTower = MakeAt(theTowerClass, 20.0f, 20.0f);
+  const KDUnitConditionFunction theChoose = theTowerClass->GetConditionFunction(2030);
+  ASSERT_NE(theChoose, nullptr);
+  // Without the power's class the answer is still yes, and nothing is aimed at.
+  EXPECT_TRUE(theChoose(theTower, nullptr));
+  EXPECT_EQ(theTower->mCurrentGoal, nullptr);
+  auto theVolcano = std::make_unique<KDCCVolcano>();
+  theVolcano->mType = kkdctVolcano;
+  theVolcano->mInnerRadius = 2.0f;
+  theVolcano->mOuterRadius = 5.0f;
+  KDCalamityManager::Instance().SetCalamityClass(std::move(theVolcano));
+  EXPECT_TRUE(theChoose(theTower, nullptr));
+  KDCalamityManager::Instance().DeleteClasses();
+  const auto* theGoal = dynamic_cast<const KDUGAttackGround*>(theTower->mCurrentGoal);
+  ASSERT_NE(theGoal, nullptr);
+  GE3DPoint theAim;
+  theGoal->GetTargetPoint(theAim);
+  const float dx = theAim.x - 20.0f, dy = theAim.y - 20.0f;
+  EXPECT_GE(dx * dx + dy * dy, 4.0f - 1e-3f);
+  EXPECT_LE(dx * dx + dy * dy, 25.0f + 1e-3f);
+}
 
 class KDResourceAreaTest : public KDUnitKindBehaviourTest {
  protected:
