@@ -9,9 +9,10 @@
 
 /// The version pair every saved game and chunk is written with. 2.26 adds
 /// the computer players' timers that 2.25 left to be drawn again after a
-/// load; files up to 2.25 still load.
+/// load; 2.27 a gate's door, its chain of parts and a wall piece's joins;
+/// older files still load.
 inline constexpr uint32_t kkdsgMajorVersion = 2;
-inline constexpr uint32_t kkdsgMinorVersion = 26;
+inline constexpr uint32_t kkdsgMinorVersion = 27;
 /// Oldest header accepted: 1.182.
 inline constexpr uint32_t kkdsgOldestMinorOfMajor1 = 182;
 /// Largest chunk a saved game may hold, in bytes.

@@ -13,6 +13,7 @@
 #include "kadrel/units/KDSavedGroup.h"
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassKinds.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
@@ -102,6 +103,7 @@ ESResult KDPlayer::RepairPointers(uint32_t inMajor, uint32_t inMinor) {
     if (theUnit->mUnitClass != nullptr) ++mAbilityUnitCounts[theUnit->mUnitClass->mClassID];
   }
   RecountPopulation();
+  mIdleCitizenCount = KDCountIdleCitizens(*this);
   if (mSelection != nullptr) mSelection->RepairPointers();
   for (auto& theControl : mAirTrafficControl) theControl->RepairPointers();
   for (KDSavedGroupRef& theGroup : mSavedGroups) theGroup->RepairPointers();

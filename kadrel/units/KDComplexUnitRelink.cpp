@@ -263,4 +263,9 @@ void KDComplexUnit::RepairSharedLinks(const KDComplexUnitSavedLinks& inLinks) {
   mGroupLeader = FindLinkedComplex(inLinks.mGroupLeader);
   mDeckUnit = FindComplexUnlessZero(inLinks.mDeckUnit);
   mCareUnit = FindComplexUnlessZero(inLinks.mCareUnit);
+  // Linking to the previous part links both ways, so a chain comes back
+  // whole whichever of its parts is repaired first.
+  if (KDComplexUnit* const thePrevious = FindLinkedComplex(inLinks.mPreviousChainPart); thePrevious != nullptr && thePrevious != this) {
+    SetPreviousInChain(thePrevious);
+  }
 }

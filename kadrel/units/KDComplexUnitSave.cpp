@@ -30,6 +30,7 @@ constexpr uint32_t kUnitStepCalamityCount = 14;
 constexpr uint32_t kUnitStepZoneSpeed = 15;
 constexpr uint32_t kUnitStepBit27 = 22;
 constexpr uint32_t kUnitStepCareUnit = 23;
+constexpr uint32_t kUnitStepGateState = 27;
 /// The behaviour a unit has while its record is read, and the index saved
 /// for a behaviour the table does not hold.
 constexpr int64_t kLoadingBehavior = 5;
@@ -156,6 +157,10 @@ ESResult KDComplexUnit::SaveComplexTail(uint32_t, uint32_t inMinor, FSBasicFile&
   w(mStackedEffectCount);
   w.Bit(mStateBits, 25)(mMoveSpeedFactorA)(mGoalSpeedFactor).Bit(mStateBits, 26)(mCalamityCount)(mZoneSpeedFactor);
   w.Bit(mStateBits, 27)(UnitRecordIdOf(mCareUnit));
+  // A gate's door and its chain of parts, and a wall piece's joins and
+  // gate-site mark.
+  w(mOpenAmount)(mLocked)(mGateSiteMarked)(mGateOrientation)(mWallConnections);
+  w(UnitRecordIdOf(mTargetState.mPreviousChainPart));
   return w.Result();
 }
 
@@ -324,5 +329,10 @@ ESResult KDComplexUnit::LoadComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
   if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepZoneSpeed)) r(mZoneSpeedFactor);
   if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepBit27)) r.Bit(mStateBits, 27);
   if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepCareUnit)) r(theLinks.mCareUnit);
+  if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepGateState)) {
+    r(mOpenAmount)(mLocked)(mGateSiteMarked)(mGateOrientation)(mWallConnections)(theLinks.mPreviousChainPart);
+    // A damaged file's door is shut rather than open past its ends.
+    if (r.Ok()) mOpenAmount = std::isfinite(mOpenAmount) ? std::clamp(mOpenAmount, 0.0f, 1.0f) : 0.0f;
+  }
   return r.Result();
 }

@@ -24,6 +24,7 @@ struct KDComplexUnitSavedLinks {
   uint32_t mGroupLeader = kRTSNoUnitID;
   uint32_t mDeckUnit = kRTSNoUnitID;
   uint32_t mCareUnit = kRTSNoUnitID;
+  uint32_t mPreviousChainPart = kRTSNoUnitID;
   uint32_t mHarvestTarget = kRTSNoUnitID;
   uint32_t mWorkTarget = kRTSNoUnitID;
   std::vector<uint32_t> mPendingTargets;

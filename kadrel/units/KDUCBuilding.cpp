@@ -5,13 +5,20 @@
 // thread, world lock.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "engine/es/ESVerify.h"
+#include "kadrel/calamities/KDCCVolcano.h"
+#include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/physics/KDPhysicsModel.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUGAttackGround.h"
 #include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDTargetSearch.h"
+#include "kadrel/units/KDUnitCollection.h"
 #include "kadrel/units/KDUnitCreation.h"
 #include "kadrel/units/KDUnitClassKinds.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
@@ -33,6 +40,8 @@ constexpr int32_t kBldSeaLevelClass = 65;
 constexpr int32_t kBldExactHeightClass = 359;
 constexpr int32_t kBldReloadOnlyClass = 366;
 constexpr int32_t kBldUnarmedClass = 507;
+constexpr int32_t kBldActSearchForSecondaryTarget = 1017;
+constexpr int32_t kBldSecondaryTargetRings = 19;
 constexpr int32_t kBldActTrackEnemyUnit = 2011;
 constexpr int32_t kBldActPrepareToMove = 8000;
 
@@ -43,6 +52,42 @@ KDComplexUnit* BldComplexOfUnit(const KDUnit* inUnit) {
 bool BldBuildingComplete(const KDUnit* inUnit) {
   const KDComplexUnit* theUnit = BldComplexOfUnit(inUnit);
   return theUnit != nullptr && theUnit->mIsComplete != 0;
+}
+
+/// The living building nearest the fallen target that the attacker may
+/// strike and whose owner its owner is at war with: the first square ring
+/// round the target's tile (1 to 19 out) that holds one gives the nearest of
+/// its ring, the first found of equals. Null when none.
+KDUnit* BldFindSecondaryTarget(const KDComplexUnit& inAttacker, const KDUnit& inTarget) {
+  const KDPlayer* theOwner = inAttacker.GetOwner();
+  if (theOwner == nullptr || gWorld.mMap == nullptr) return nullptr;
+  const int32_t cx = inTarget.mTileX, cy = inTarget.mTileY;
+  std::vector<KDUnit*> theUnits;
+  for (int32_t n = 1; n <= kBldSecondaryTargetRings; ++n) {
+    KDUnit* theBest = nullptr;
+    int32_t theBestDistance = 0;
+    for (int32_t y = cy - n; y <= cy + n; ++y) {
+      for (int32_t x = cx - n; x <= cx + n; ++x) {
+        if (x != cx - n && x != cx + n && y != cy - n && y != cy + n) continue;
+        if (gWorld.mMap->GetTile(x, y) == nullptr) continue;
+        KDCollectUnitsOnTile(x, y, theUnits, true);
+        for (KDUnit* theUnit : theUnits) {
+          if (theUnit == nullptr || theUnit == &inTarget || theUnit->mHitPoints <= 0 || theUnit->mUnitClass == nullptr ||
+              !theUnit->mUnitClass->IsBuilding() || !theOwner->IsHostileToward(theUnit->mPlayer) ||
+              !KDCanAttackUnit(&inAttacker, theUnit->mUnitClass)) {
+            continue;
+          }
+          const int32_t dx = theUnit->mTileX - cx, dy = theUnit->mTileY - cy;
+          if (theBest == nullptr || dx * dx + dy * dy < theBestDistance) {
+            theBest = theUnit;
+            theBestDistance = dx * dx + dy * dy;
+          }
+        }
+      }
+    }
+    if (theBest != nullptr) return theBest;
+  }
+  return nullptr;
 }
 
 // ---- The building condition table.
@@ -58,6 +103,19 @@ bool BldBuildingEnemyUnitSpotted(KDUnit* u, void* g) {
   const KDUnitConditionFunction theCommon = KDFindCommonCondition(5004);
   return theCommon != nullptr && theCommon(u, g);
 }
+/// The building fires at a point the volcano power chooses round it; the
+/// answer is true whether or not the power's class is there to choose.
+bool BldChooseRandomVolcanoTarget(KDUnit* u, void*) {
+  KDComplexUnit* c = BldComplexOfUnit(u);
+  if (c == nullptr) return true;
+  KDCCVolcano* theVolcano = nullptr;
+  if (!ESVerify(KDCalamityManager::Instance().FindCalamityClass(kkdctVolcano, theVolcano))) return true;
+  GE3DPoint thePoint;
+  if (theVolcano->RandomPointInRing(c->GetPosition(), thePoint)) {
+    c->PushGoalFront(std::make_unique<KDUGAttackGround>(thePoint, 0), true, 0);
+  }
+  return true;
+}
 bool BldBuildingSunk(KDUnit* u, void*) {
   const KDComplexUnit* c = BldComplexOfUnit(u);
   return c != nullptr && c->GetPosition().z < kBldSunkDepth;
@@ -68,6 +126,7 @@ bool BldBuildingSunk(KDUnit* u, void*) {
 KDUnitConditionFunction KDFindBuildingCondition(int32_t inConditionID) {
   switch (inConditionID) {
     case 1004: return &BldSecondaryTargetFound;
+    case 2030: return &BldChooseRandomVolcanoTarget;
     case 5004: return &BldBuildingEnemyUnitSpotted;
     case 6000: return &BldBuildingSunk;
     default: return nullptr;
@@ -135,6 +194,16 @@ void KDUCBuilding::DispatchAction(KDUnit* inUnit) {
   KDComplexUnit* theUnit = BldComplexOfUnit(inUnit);
   if (theUnit == nullptr) return;
   switch (theUnit->mAction != nullptr ? theUnit->mActionID : 0) {
+    case kBldActSearchForSecondaryTarget: {
+      // The attack goes on against the nearest building beside the one
+      // that fell; SecondaryTargetFound then tells whether one was found.
+      KDUnitGoal* theGoal = theUnit->mCurrentGoal;
+      const KDUnit* theTarget = theGoal != nullptr && theGoal->mGoalType == kkdugtAttackUnit ? theGoal->GetTargetUnit() : nullptr;
+      if (theTarget != nullptr) {
+        if (KDUnit* theNext = BldFindSecondaryTarget(*theUnit, *theTarget)) KDAttackGoalSetTarget(theUnit, theGoal, theNext);
+      }
+      break;
+    }
     case kBldActTrackEnemyUnit: break;
     case kBldActPrepareToMove: break;  // buildings stay where they stand
     case kkdaidDying: {

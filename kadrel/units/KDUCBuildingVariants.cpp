@@ -76,10 +76,16 @@ bool VarFighterHasGoal(KDUnit* u, void*) {
 /// Whether the top of the unit's model box, as it stands, is below height 0.
 bool VarModelTopBelowWater(const KDUnit* inUnit) {
   const KDComplexUnit* theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
-  if (theUnit == nullptr || theUnit->mUnitClass == nullptr) return false;
-  const KDUnitClass& c = *theUnit->mUnitClass;
-  const float theScale = theUnit->mModelScale > 0.0f ? theUnit->mModelScale : 1.0f;
-  const UMMatrix& t = theUnit->mModelTransformation;
+  return theUnit != nullptr && theUnit->mUnitClass != nullptr && KDGetModelBoxTop(*theUnit) < 0.0f;
+}
+
+}  // namespace
+
+float KDGetModelBoxTop(const KDComplexUnit& inUnit) {
+  if (inUnit.mUnitClass == nullptr) return inUnit.GetPosition().z;
+  const KDUnitClass& c = *inUnit.mUnitClass;
+  const float theScale = inUnit.mModelScale > 0.0f ? inUnit.mModelScale : 1.0f;
+  const UMMatrix& t = inUnit.mModelTransformation;
   const float hx = c.mExtent[0] * 0.5f * theScale, hy = c.mExtent[1] * 0.5f * theScale, h = c.mExtent[2] * theScale;
   float theTop = -1.0e30f;
   for (const float z : {0.0f, h}) {
@@ -87,10 +93,8 @@ bool VarModelTopBelowWater(const KDUnit* inUnit) {
       for (const float x : {-hx, hx}) theTop = std::max(theTop, x * t(0, 2) + y * t(1, 2) + z * t(2, 2) + t(3, 2));
     }
   }
-  return theTop < 0.0f;
+  return theTop;
 }
-
-}  // namespace
 
 KDUnitConditionFunction KDFindMiningBuildingCondition(int32_t inConditionID) {
   if (inConditionID == 4008) return &VarResourceDepleted;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/ai/KDAIPathArea.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
@@ -33,6 +34,15 @@ constexpr float kCitSearchSightFactor = 5.0f;
 constexpr int32_t kCitRepairBuilding = 4002;
 constexpr int32_t kCitGatherResource = 4004;
 constexpr int32_t kCitReacquireGoal = 5001;
+constexpr int32_t kCitFindNewStorage = 4007;
+constexpr int32_t kCitFindStorage = 4021;
+/// Added to the squared distance of a working place in another path area
+/// than the citizen's: a resource across an obstacle loses to one as near
+/// on the citizen's own side.
+constexpr float kCitOtherAreaPenalty = 400.0f;
+constexpr int32_t kCitForestAreaKind = 4;
+/// A sunk boat has gone a quarter of its size below its tile's ground.
+constexpr float kCitSunkShare = 0.25f;
 
 KDComplexUnit* CitCitizenOf(const KDUnit* inUnit) { return inUnit != nullptr ? inUnit->mComplexUnit : nullptr; }
 
@@ -41,7 +51,7 @@ KDComplexUnit* CitCitizenOf(const KDUnit* inUnit) { return inUnit != nullptr ? i
 bool CitIsGoalAction(int32_t inAction) {
   switch (inAction) {
     case 4002: case 4004: case 4006: case 4012: case 4019: case 4023: case 4024: case 4025: case 4026:
-    case 4029: case 8008: case 8009: case 8017: case 4007: case 4021: case 4028:
+    case 4029: case 8008: case 8009: case 8017: case 4028:
       return true;
     default:
       return false;
@@ -116,6 +126,17 @@ bool CitGoalIsRepairSite(KDUnit* u, void*) {
   const KDComplexUnit* c = CitCitizenOf(u);
   return c != nullptr && c->mPrimaryGoal != nullptr && c->mPrimaryGoal->mGoalType == kkdugtBuildRepair;
 }
+bool CitBoatSunk(KDUnit* u, void*) {
+  const KDComplexUnit* c = CitCitizenOf(u);
+  if (c == nullptr) return false;
+  float theX = 0.0f, theY = 0.0f;
+  if (c->mUnitClass != nullptr) c->mUnitClass->GetTileCenter(c->mTileX, c->mTileY, theX, theY);
+  const float theGround = gWorld.GetGroundPoint(GE3DPoint{theX, theY, 0.0f}).z;
+  return KDGetModelBoxTop(*c) < theGround - kCitSunkShare * c->GetModelSize();
+}
+
+/// The path area of the tile, or null.
+const KDAIPathArea* CitPathAreaAt(int32_t inX, int32_t inY) { return gContinentManager.GetPathAreaAtPoint(U2DPoint{inX, inY}); }
 
 }  // namespace
 
@@ -125,6 +146,17 @@ KDUnitConditionFunction KDFindCitizenCondition(int32_t inConditionID) {
     case 5011: return &CitGoalIsRepairSite;
     default: return nullptr;
   }
+}
+
+int32_t KDCountIdleCitizens(const KDPlayer& inPlayer) {
+  int32_t theCount = 0;
+  for (RTSUnit* theEntry = inPlayer.GetFirstUnit(); theEntry != nullptr; theEntry = theEntry->mNextPlayerUnit) {
+    const KDComplexUnit* theUnit = CitCitizenOf(dynamic_cast<KDUnit*>(theEntry));
+    const auto* theClass = theUnit != nullptr ? dynamic_cast<const KDUCBasicCitizen*>(theUnit->mUnitClass) : nullptr;
+    if (theClass == nullptr || theUnit->mHitPoints <= 0 || theClass->TestFlag(kCitIdleExemptFlag)) continue;
+    if (theClass->CountsAsIdle(theUnit->mActionID)) ++theCount;
+  }
+  return theCount;
 }
 
 bool KDUCBasicCitizen::CountsAsIdle(int32_t inAction) const {
@@ -151,6 +183,18 @@ void KDUCBasicCitizen::DispatchAction(KDUnit* inUnit) {
     return;
   }
   switch (theAction) {
+    case kCitFindNewStorage:
+    case kCitFindStorage:
+      if (theCitizen->mCurrentGoal != nullptr) {
+        theCitizen->mCurrentGoal->Update(theCitizen);
+      } else if (theCitizen->mCarriedAmount >= 1) {
+        // A load without an order goes to the nearest storage that takes
+        // it, as a drop-off of its own.
+        if (KDComplexUnit* theStorage = CitCitizenOf(FindStorage(*theCitizen, theAction == kCitFindNewStorage))) {
+          theCitizen->PushGoalFront(std::make_unique<KDUGGather>(nullptr, theStorage, 0, 1), false, 0);
+        }
+      }
+      return;
     case kkdaidDying:
     case kkdaidResourcesRotting:
       theCitizen->mCarriedAmount = 0;
@@ -222,6 +266,7 @@ void KDUCLandCitizen::UpdateUnit(KDUnit* inUnit) {
 void KDUCNavalCitizen::AdjustPlacementHeight(UMVector3& ioPoint) { ioPoint.z = std::max(ioPoint.z, 0.0f); }
 
 KDUnitConditionFunction KDUCNavalCitizen::GetConditionFunction(int32_t inConditionID) {
+  if (inConditionID == kkdaidDying) return &CitBoatSunk;
   return KDUCBasicCitizen::GetConditionFunction(inConditionID);
 }
 
@@ -276,6 +321,7 @@ KDUnit* KDUCBasicCitizen::FindNewResource(const KDComplexUnit& inCitizen, const 
   const auto theRadius = static_cast<int32_t>(std::lround(kCitSearchSightFactor * mLineOfSight));
   const float theLimit = 2.0f * static_cast<float>(theRadius) * static_cast<float>(theRadius);
   const GE2DPoint theFrom = inCitizen.GetPosition2D();
+  const KDAIPathArea* const theOwnArea = CitPathAreaAt(inCitizen.mTileX, inCitizen.mTileY);
   KDUnit* theBest = nullptr;
   float theBestDistance = 0.0f;
   std::vector<U2DPoint> theRing;
@@ -305,8 +351,13 @@ KDUnit* KDUCBasicCitizen::FindNewResource(const KDComplexUnit& inCitizen, const 
         const U2DPoint thePlace = FindWorkingPlace(inCitizen, *theUnit, false);
         if (thePlace.mX == theUnit->mTileX && thePlace.mY == theUnit->mTileY) continue;
         const float dx = static_cast<float>(thePlace.mX) - theFrom.x, dy = static_cast<float>(thePlace.mY) - theFrom.y;
-        const float theDistanceSquared = dx * dx + dy * dy;
+        float theDistanceSquared = dx * dx + dy * dy;
         if (!(theDistanceSquared < theLimit)) continue;
+        // A forest walker crosses into a forest's area freely.
+        if (const KDAIPathArea* thePlaceArea = CitPathAreaAt(thePlace.mX, thePlace.mY);
+            thePlaceArea != theOwnArea && !(inCitizen.mForestWalking != 0 && thePlaceArea != nullptr && thePlaceArea->GetKind() == kCitForestAreaKind)) {
+          theDistanceSquared += kCitOtherAreaPenalty;
+        }
         if (theBest == nullptr || theDistanceSquared < theBestDistance) {
           theBest = theUnit;
           theBestDistance = theDistanceSquared;

@@ -226,5 +226,12 @@ KDUnitConditionFunction KDFindMiningBuildingCondition(int32_t inConditionID);
 KDUnitConditionFunction KDFindMobileBuildingCondition(int32_t inConditionID);
 KDUnitConditionFunction KDFindNavalBuildingCondition(int32_t inConditionID);
 KDUnitConditionFunction KDFindCitizenCondition(int32_t inConditionID);
+/// The height of the highest corner of the unit's model box as it stands
+/// (its class's extents, scaled, through its transformation).
+float KDGetModelBoxTop(const KDComplexUnit& inUnit);
+/// The player's living citizens that count as idle in their current action:
+/// the idle-citizen count as the citizens' actions give it (a loaded game
+/// takes it again from them).
+int32_t KDCountIdleCitizens(const KDPlayer& inPlayer);
 /// Installs the kinds' tables as the script evaluation's lookups by kind code.
 void KDInstallUnitKindConditionTables();

@@ -21,6 +21,7 @@
 #include "kadrel/graphics/KDEffectManager.h"
 #include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/map/KDMap.h"
+#include "kadrel/persistent/KDSaveGameTypes.h"
 #include "kadrel/player/KDHumanPlayer.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
@@ -435,10 +436,12 @@ void KDWorld::ReplaceWithHumanPlayer(uint32_t inSlot, uint32_t inMajor, uint32_t
   // The players' post-load step joins here with the players' saved records.
   static_cast<void>(inMajor);
   static_cast<void>(inMinor);
+  // The record is written and read here and now: in the current version,
+  // which the unit records' writer always writes.
   FSMemoryFile theFile(1000, true, 1000);
-  if (theOld->Persist(2, 25, theFile) == keseOK) {
+  if (theOld->Persist(kkdsgMajorVersion, kkdsgMinorVersion, theFile) == keseOK) {
     theFile.Rewind();
-    theHuman->Restore(2, 25, theFile);
+    theHuman->Restore(kkdsgMajorVersion, kkdsgMinorVersion, theFile);
   }
   // The old player's units leave their work positions and die silently:
   // the human player's restored units take their places and ids.
@@ -459,7 +462,7 @@ void KDWorld::ReplaceWithHumanPlayer(uint32_t inSlot, uint32_t inMajor, uint32_t
   ForEachUnit(*theHuman, [this](RTSUnit* inUnit) { QueueUnit(inUnit, nullptr); });
   theHuman->ClearPendingUnits();
   theTree.ApplyAfterRestore(true, true, true, false);
-  theHuman->RepairPointers(2, 25);
+  theHuman->RepairPointers(kkdsgMajorVersion, kkdsgMinorVersion);
   theHuman->ClearUnitIndex();
   static_cast<void>(inMap);
   mPlayerReplacing = false;

@@ -6,20 +6,27 @@
 // walker the gate opens as it walks up and shuts behind it once it is
 // through; a walker of player 2, at war with player 1, finds the gate shut
 // and stays on its side.
-// Each game is played twice and gives the same checksum at every turn.
+// Each game is played twice and gives the same checksum at every turn. A
+// game saved while the gate stands open for the owner's walker loads and
+// plays on tick for tick: the door, its chain of parts and the walker's
+// way through come back with it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMEconomyOrders.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDKadrel.h"
 #include "kadrel/persistent/KDGameState.h"
+#include "kadrel/persistent/KDSaveLoadHooks.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -46,6 +53,8 @@ constexpr int32_t kGateY = 30;
 constexpr float kStartX = 26.0f;
 constexpr float kGoalX = 34.0f;
 constexpr uint32_t kVertical = 2;  ///< the gate line runs along y
+constexpr uint32_t kGateSaveTurn = 150;  ///< of the gate turns, as the gate opens; saved in the one before
+constexpr uint32_t kGateFirstWatch = 3;  ///< the gate turn of the first watch
 
 /// What one game showed.
 struct KDWallGateRecord {
@@ -59,6 +68,7 @@ struct KDWallGateRecord {
   float mMostOpen = -1.0f;    ///< the body's widest opening while the walker walked
   float mLastOpen = -1.0f;    ///< its opening at the end
   float mFinalX = 0.0f;       ///< the walker's x at the end
+  std::vector<float> mOpenByTurn;  ///< the body's opening at each watched turn
 };
 
 KDWallGateRecord* sRecord = nullptr;  ///< written on the simulation thread while the clock runs
@@ -122,6 +132,7 @@ class KDWatchGateMessage : public NEMessage {
     sRecord->mGateStood = true;
     sRecord->mMostOpen = std::max(sRecord->mMostOpen, theBody->mOpenAmount);
     sRecord->mLastOpen = theBody->mOpenAmount;
+    sRecord->mOpenByTurn.push_back(theBody->mOpenAmount);
   }
 };
 
@@ -132,7 +143,44 @@ M* FromPlayer(M* inMessage, uint8_t inSource, uint8_t inSelectionNumber) {
   return inMessage;
 }
 
-KDWallGateRecord PlayGate(uint32_t inWalkerOwner) {
+/// The gate turns from inFirst on: the owner's order, the walker's, the
+/// watch, and with a save turn the host's save as "gate" in the turn before.
+std::function<std::vector<NEMessage*>(uint32_t)> GateTurns(uint32_t inFirst, uint32_t inSaveTurn, uint8_t inBuilderID,
+                                                           uint8_t inWalkerID, uint32_t inWalker) {
+  return [=](uint32_t inIndex) {
+    const uint32_t theNumber = inFirst + inIndex;
+    std::vector<NEMessage*> theTurn;
+    if (theNumber == 1) {
+      theTurn.push_back(FromPlayer(new KDMBuildGate(static_cast<float>(kWallX), static_cast<float>(kGateY), kGateTech, kVertical, 1),
+                                   inBuilderID, 0));
+    }
+    if (theNumber == 20) theTurn.push_back(FromPlayer(new KDMSelectTheseUnits({inWalker}), inWalkerID, 1));
+    if (theNumber == 21) {
+      theTurn.push_back(FromPlayer(new KDMPathTo(kGoalX, static_cast<float>(kGateY), true, false, 0.0f, false, false, false, false),
+                                   inWalkerID, 1));
+    }
+    if (theNumber > 2) theTurn.push_back(new KDWatchGateMessage);
+    if (inSaveTurn != 0 && theNumber + 1 == inSaveTurn) {
+      // From the walker's player, after its selection.
+      theTurn.push_back(FromPlayer(new KDMLoadOrSaveGame(UWideString("gate"), 0, false, true, 0, false), inWalkerID, 1));
+    }
+    return theTurn;
+  };
+}
+
+/// The walker's x, read under the world lock.
+float WalkerX(uint32_t inWalker) {
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  theLock->ReadLock();
+  const auto* theUnit = static_cast<const KDUnit*>(gWorld.FindUnit(inWalker));
+  const float theX = theUnit != nullptr ? theUnit->GetPosition().x : 0.0f;
+  theLock->ReadUnlock();
+  return theX;
+}
+
+/// One game; with inWithoutSession its sums leave out the session's share,
+/// which a save changes.
+KDWallGateRecord PlayGate(uint32_t inWalkerOwner, uint32_t inSaveTurn = 0, bool inWithoutSession = false) {
   KDWallGateRecord theRecord;
   sRecord = &theRecord;
   sWalkerOwner = inWalkerOwner;
@@ -141,7 +189,7 @@ KDWallGateRecord PlayGate(uint32_t inWalkerOwner) {
   theRecord.mStarted = KDStartSeededGame(37, theOptions);
   if (!theRecord.mStarted) return theRecord;
   KDTurnChecksums theSums;
-  theSums.Listen();
+  theSums.Listen(inWithoutSession);
   KDQueueTurns(kGateSetupTurns, kGateTickRate, {{kGatePlaceTurn, new KDPlaceWallMessage}});
   theSums.RunUntil(kGateSetupTurns);
   uint8_t theBuilderID = 0, theWalkerID = 0;
@@ -160,28 +208,34 @@ KDWallGateRecord PlayGate(uint32_t inWalkerOwner) {
     }
   }
   theLock->ReadUnlock();
-  KDQueueTurns(kGateTurns, kGateTickRate, [&](uint32_t inTurn) {
-    std::vector<NEMessage*> theTurn;
-    if (inTurn == 1) {
-      theTurn.push_back(FromPlayer(new KDMBuildGate(static_cast<float>(kWallX), static_cast<float>(kGateY), kGateTech, kVertical, 1),
-                                   theBuilderID, 0));
-    }
-    if (inTurn == 20) theTurn.push_back(FromPlayer(new KDMSelectTheseUnits({theRecord.mWalker}), theWalkerID, 1));
-    if (inTurn == 21) {
-      theTurn.push_back(FromPlayer(new KDMPathTo(kGoalX, static_cast<float>(kGateY), true, false, 0.0f, false, false, false, false),
-                                   theWalkerID, 1));
-    }
-    if (inTurn > 2) theTurn.push_back(new KDWatchGateMessage);
-    return theTurn;
-  });
+  KDQueueTurns(kGateTurns, kGateTickRate, GateTurns(0, inSaveTurn, theBuilderID, theWalkerID, theRecord.mWalker));
   theSums.RunUntil(kGateSetupTurns + kGateTurns);
   theSums.Stop();
   theRecord.mChecksums = theSums.Sums();
-  theLock->ReadLock();
-  if (const auto* theUnit = static_cast<const KDUnit*>(gWorld.FindUnit(theRecord.mWalker)); theUnit != nullptr) {
-    theRecord.mFinalX = theUnit->GetPosition().x;
+  theRecord.mFinalX = WalkerX(theRecord.mWalker);
+  sRecord = nullptr;
+  return theRecord;
+}
+
+/// The game saved as "gate", loaded as the load screen does and played from
+/// its save turn to the end.
+KDWallGateRecord ResumeGate(const KDWallGateRecord& inSaved) {
+  KDWallGateRecord theRecord;
+  sRecord = &theRecord;
+  theRecord.mWalker = inSaved.mWalker;
+  gPhysicsThread->PostAndWait(kKDPhysicsReset);
+  const ESResult theLoad = gKDGameServices.mLoadGame != nullptr ? gKDGameServices.mLoadGame(UWideString("gate")) : keseNotInitialized;
+  theRecord.mStarted = theLoad == keseOK;
+  if (theRecord.mStarted) {
+    KDTurnChecksums theSums;
+    theSums.Listen(true);
+    // The orders are given before the save: only the watch is left.
+    KDQueueTurns(kGateTurns - kGateSaveTurn, kGateTickRate, GateTurns(kGateSaveTurn, 0, 0, 0, inSaved.mWalker));
+    theSums.RunUntil(kGateTurns - kGateSaveTurn);
+    theSums.Stop();
+    theRecord.mChecksums = theSums.Sums();
+    theRecord.mFinalX = WalkerX(theRecord.mWalker);
   }
-  theLock->ReadUnlock();
   sRecord = nullptr;
   return theRecord;
 }
@@ -218,6 +272,45 @@ TEST_P(KDWallGateGameTest, TheGateOpensForItsOwnersWalkerAndStaysShutToAnEnemyTw
     }
   }
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+}
+
+class KDWallGateSaveGameTest : public KDEntryGameTest {
+ protected:
+  KDWallGateSaveGameTest() : KDEntryGameTest("kdwallgatesave") {}
+};
+
+TEST_F(KDWallGateSaveGameTest, AGameSavedWhileTheGateOpensLoadsAndPlaysOnTickForTick) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  std::vector<KDWallGateRecord> theGames;
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&theGames] {
+    theGames.push_back(PlayGate(1, 0, true));
+    theGames.push_back(PlayGate(1, kGateSaveTurn, true));
+    if (theGames.back().mStarted) theGames.push_back(ResumeGate(theGames.back()));
+  }));
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  EXPECT_EQ(KDMain(theOptions), 0);
+  ASSERT_EQ(theGames.size(), 3u);
+  const KDWallGateRecord& theUnsaved = theGames[0];
+  const KDWallGateRecord& theSaving = theGames[1];
+  const KDWallGateRecord& theLoaded = theGames[2];
+  ASSERT_TRUE(theLoaded.mStarted);
+  // Saved halfway open, the door moving.
+  ASSERT_GT(theSaving.mOpenByTurn.size(), kGateSaveTurn - kGateFirstWatch);
+  const float theOpenAtSave = theSaving.mOpenByTurn[kGateSaveTurn - 1 - kGateFirstWatch];
+  EXPECT_GT(theOpenAtSave, 0.0f);
+  EXPECT_LT(theOpenAtSave, 1.0f);
+  // Saving changes nothing.
+  KDExpectSameChecksums(theUnsaved.mChecksums, theSaving.mChecksums);
+  ASSERT_EQ(theLoaded.mChecksums.size(), kGateTurns - kGateSaveTurn);
+  // The loaded door moves as the unsaved one did, turn for turn: it goes on
+  // opening from where it was, and shuts behind the walker.
+  ASSERT_EQ(theLoaded.mOpenByTurn.size(), kGateTurns - kGateSaveTurn);
+  for (uint32_t t = kGateSaveTurn; t < kGateTurns; ++t) {
+    ASSERT_EQ(theLoaded.mOpenByTurn[t - kGateSaveTurn], theUnsaved.mOpenByTurn[t - kGateFirstWatch]) << "turn " << t;
+  }
+  EXPECT_EQ(theLoaded.mMostOpen, 1.0f);
+  EXPECT_EQ(theLoaded.mLastOpen, 0.0f);
+  EXPECT_NEAR(theLoaded.mFinalX, kGoalX, 0.5f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Walkers, KDWallGateGameTest, ::testing::Values(1u, 2u),

@@ -27,7 +27,7 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 constexpr uint32_t kMajor = 2;
-constexpr uint32_t kMinor = 25;
+constexpr uint32_t kMinor = 27;
 
 Bytes SaveBytes(const KDComplexUnit& inUnit, uint32_t inMinor = kMinor) {
   FSMemoryFile theFile;
@@ -153,6 +153,11 @@ class KDComplexUnitSaveTest : public KDProductionFixture {
     b.mExperience = 12;
     b.mRank = 2;
     b.mNextRangeCheckTime = 5000;  // a negative time loads as 0
+    b.mOpenAmount = 0.25f;
+    b.mLocked = 1;
+    b.mGateOrientation = 2;
+    b.mWallConnections = 0x3003u;
+    b.SetPreviousInChain(mOthers[2]);
     for (uint32_t theBit : {0u, 1u, 5u, 19u, 25u, 26u, 27u}) b.SetStateBit(theBit, true);
     b.AddGoal(std::make_unique<KDUGLocation>(GE3DPoint{8.0f, 8.0f, 0.0f}, 1, 1, 0, 0.0f, 0, 0, 0, 0, 0), 0);
   }
@@ -177,6 +182,8 @@ TEST_F(KDComplexUnitSaveTest, AUnitWithEveryListFilledSavesTheSameBytesAfterALoa
   EXPECT_EQ(theLoaded->mFollowers, std::vector<KDComplexUnit*>{mOthers[4]});
   EXPECT_EQ(theLoaded->mCareUnit, mOthers[4]);
   EXPECT_EQ(theLoaded->mWorkPosition, mOthers[5]);
+  EXPECT_EQ(theLoaded->mTargetState.mPreviousChainPart, mOthers[2]);
+  EXPECT_EQ(theLoaded->mOpenAmount, 0.25f);
   EXPECT_EQ(theLoaded->mSpecialEnergy, 3);
   EXPECT_EQ(theLoaded->mStoredHitPoints, 37);
   EXPECT_EQ(theLoaded->mFlightTime, 250);
@@ -233,7 +240,7 @@ TEST_F(KDComplexUnitSaveTest, ThePendingPathByteGoesBothWays) {
 /// Which values of the record's version-gated tail an older file holds.
 struct KDVersionCase {
   uint32_t mMinor;
-  bool mBit25, mSpeedFactors, mBit26, mCalamityCount, mZoneSpeed, mBit27, mCareUnit;
+  bool mBit25, mSpeedFactors, mBit26, mCalamityCount, mZoneSpeed, mBit27, mCareUnit, mGateState;
 };
 
 class KDComplexUnitVersionTest : public KDComplexUnitSaveTest, public ::testing::WithParamInterface<KDVersionCase> {};
@@ -248,10 +255,19 @@ TEST_P(KDComplexUnitVersionTest, AnOlderFileReadsOnlyWhatItHolds) {
   mBuilding->mCalamityCount = 4;
   mBuilding->mZoneSpeedFactor = 0.125f;
   mBuilding->mCareUnit = mOthers[0];
+  // A gate part: its door half open and locked, its orientation, the joins
+  // it keeps and the part before it in its chain.
+  mBuilding->mOpenAmount = 0.5f;
+  mBuilding->mLocked = 1;
+  mBuilding->mGateSiteMarked = 1;
+  mBuilding->mGateOrientation = 3;
+  mBuilding->mWallConnections = 0x30u;
+  mBuilding->SetPreviousInChain(mOthers[1]);
   Bytes theBytes = SaveBytes(*mBuilding);
   // The writer writes every value; an older file ends before the values its
   // version lacks, which are the last ones.
   size_t theCut = 0;
+  theCut += theCase.mGateState ? 0 : 4 + 1 + 1 + 4 + 4 + 4;
   theCut += theCase.mCareUnit ? 0 : 4;
   theCut += theCase.mBit27 ? 0 : 1;
   theCut += theCase.mZoneSpeed ? 0 : 4;
@@ -272,23 +288,34 @@ TEST_P(KDComplexUnitVersionTest, AnOlderFileReadsOnlyWhatItHolds) {
   EXPECT_EQ(theLoaded->mZoneSpeedFactor, theCase.mZoneSpeed ? 0.125f : 1.0f);
   EXPECT_EQ(theLoaded->TestStateBit(27), theCase.mBit27);
   EXPECT_EQ(theLoaded->mCareUnit, theCase.mCareUnit ? mOthers[0] : nullptr);
+  EXPECT_EQ(theLoaded->mOpenAmount, theCase.mGateState ? 0.5f : 0.0f);
+  EXPECT_EQ(theLoaded->mLocked, theCase.mGateState ? 1 : 0);
+  EXPECT_EQ(theLoaded->mGateSiteMarked, theCase.mGateState ? 1 : 0);
+  EXPECT_EQ(theLoaded->mGateOrientation, theCase.mGateState ? 3 : 0);
+  EXPECT_EQ(theLoaded->mWallConnections, theCase.mGateState ? 0x30u : 0u);
+  // The chain is linked both ways again.
+  EXPECT_EQ(theLoaded->mTargetState.mPreviousChainPart, theCase.mGateState ? mOthers[1] : nullptr);
+  if (theCase.mGateState) EXPECT_EQ(mOthers[1]->mTargetState.mNextChainPart, theLoaded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, KDComplexUnitVersionTest,
-                         ::testing::Values(KDVersionCase{2, true, false, false, false, false, false, false},
-                                           KDVersionCase{3, true, true, false, false, false, false, false},
-                                           KDVersionCase{8, true, true, false, false, false, false, false},
-                                           KDVersionCase{9, true, true, true, false, false, false, false},
-                                           KDVersionCase{14, true, true, true, true, false, false, false},
-                                           KDVersionCase{15, true, true, true, true, true, false, false},
-                                           KDVersionCase{22, true, true, true, true, true, true, false},
-                                           KDVersionCase{23, true, true, true, true, true, true, true}));
+                         ::testing::Values(KDVersionCase{2, true, false, false, false, false, false, false, false},
+                                           KDVersionCase{3, true, true, false, false, false, false, false, false},
+                                           KDVersionCase{8, true, true, false, false, false, false, false, false},
+                                           KDVersionCase{9, true, true, true, false, false, false, false, false},
+                                           KDVersionCase{14, true, true, true, true, false, false, false, false},
+                                           KDVersionCase{15, true, true, true, true, true, false, false, false},
+                                           KDVersionCase{22, true, true, true, true, true, true, false, false},
+                                           KDVersionCase{23, true, true, true, true, true, true, true, false},
+                                           KDVersionCase{26, true, true, true, true, true, true, true, false},
+                                           KDVersionCase{27, true, true, true, true, true, true, true, true}));
 
 TEST_F(KDComplexUnitSaveTest, AVersionBefore28TakesTheFacingOfTheRealOrientation) {
   mBuilding->mOrientation.mYaw = 1.25f;
   mBuilding->mYaw = 0.5f;
   Bytes theBytes = SaveBytes(*mBuilding);
-  theBytes.resize(theBytes.size() - (4 + 1 + 4 + 4 + 1));  // a 2.7 file ends after row 132
+  // A 2.7 file ends after row 132, before the gate's values.
+  theBytes.resize(theBytes.size() - (4 + 1 + 4 + 4 + 1) - (4 + 1 + 1 + 4 + 4 + 4));
   KDComplexUnit* const theLoaded = LoadAndRelink(theBytes, 7);
   EXPECT_FLOAT_EQ(theLoaded->mYaw, 1.25f);
 }
@@ -506,6 +533,7 @@ TEST_F(KDComplexUnitSaveTest, IdsOfVanishedUnitsBecomeNull) {
   EXPECT_TRUE(theLoaded->mFollowers.empty());
   EXPECT_TRUE(theLoaded->mAttachedUnits.empty());
   EXPECT_EQ(theLoaded->mCareUnit, nullptr);
+  EXPECT_EQ(theLoaded->mTargetState.mPreviousChainPart, nullptr);
   EXPECT_EQ(theLoaded->mWorkPosition, nullptr);
   EXPECT_EQ(theLoaded->mLastAttacker, nullptr);
   EXPECT_EQ(theLoaded->mDamageRedirect, nullptr);

@@ -1,5 +1,7 @@
 // The kinds' own behaviour: condition lookup through the kind tables, the
-// idle-citizen count, the citizens' reached test and resource search,
+// idle-citizen count, the citizens' reached test, resource and storage
+// searches, a sunk fishing boat, a building's next target beside a fallen
+// one,
 // land units in water, building yaws, heights and off-map creation, mines
 // that run dry, the collapse of a destroyed building, and the simple units
 // of scenery and resources.
@@ -8,7 +10,13 @@
 #include <cmath>
 #include <vector>
 
+#include "kadrel/calamities/KDCCVolcano.h"
+#include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/physics/KDPMBuilding.h"
+#include "kadrel/units/KDUGAttackGround.h"
+#include "kadrel/units/KDUGAttackUnit.h"
+#include "kadrel/units/KDUGGather.h"
+#include "kadrel/ai/KDAIPathArea.h"
 #include "kadrel/units/KDUnitClassKinds.h"
 #include "kadrel/units/KDUnitCollection.h"
 #include "kadrel/units/KDUnitScriptEvaluation.h"
@@ -295,6 +303,165 @@ TEST_F(KDUnitKindBehaviourTest, SceneryAndResourcesAreSimpleUnitsOnTheirFootprin
     EXPECT_EQ(std::count(theUnits.begin(), theUnits.end(), theUnit), 1) << x << ", " << y;
   }
   EXPECT_EQ(MakeClass(71, 1)->GetTargetCategory(), 2);
+}
+
+TEST_F(KDUnitKindBehaviourTest, TheIdleCountIsTakenAgainFromTheCitizensActions) {
+  KDUnitClass* theClass = MakeScriptedClass(200, 6, "Citizen", {"Common.tai", "Citizen.tai"});
+  KDUnitClass* theExempt = MakeScriptedClass(201, 6, "Citizen", {"Common.tai", "Citizen.tai"});
+  theExempt->mFlags.Set(61);
+  for (const auto& [theCitizenClass, theAction] : {std::pair{theClass, 5000}, std::pair{theClass, 4026}, std::pair{theClass, 4004},
+                                                   std::pair{theExempt, 5000}}) {
+    MakeAt(theCitizenClass, 10.0f, 10.0f)->mActionID = theAction;
+  }
+  // A dead citizen no longer counts.
+  KDComplexUnit* theDead = MakeAt(theClass, 12.0f, 10.0f);
+  mOwner->Update(false, true);
+  theDead->mActionID = 5000;
+  theDead->mHitPoints = 0;
+  EXPECT_EQ(KDCountIdleCitizens(*mOwner), 2);
+  EXPECT_EQ(KDCountIdleCitizens(*mEnemy), 0);
+}
+
+TEST_F(KDUnitKindBehaviourTest, ALoadWithoutAnOrderGoesToTheNearestStorageThatTakesIt) {
+  KDUnitClass* theClass = MakeScriptedClass(200, 6, "Citizen", {"Common.tai", "Citizen.tai"});
+  theClass->mLineOfSight = 4.0f;  // storages within 20 tiles
+  KDUnitClass* theWoodStore = MakeClass(310, 2, "ResourceType = 3\n");
+  KDUnitClass* theGoldStore = MakeClass(311, 2, "ResourceType = 4\n");
+  for (KDUnitClass* theStore : {theWoodStore, theGoldStore}) theStore->mFootprintSize = 1;
+  MakeAt(theGoldStore, 12.0f, 10.0f);  // nearest, but takes no wood
+  KDComplexUnit* theWood = MakeAt(theWoodStore, 16.0f, 10.0f);
+  KDComplexUnit* theFarWood = MakeAt(theWoodStore, 60.0f, 10.0f);
+  gWorld.FlushQueuedUnits();
+  mOwner->Update(false, true);
+  struct StorageCase {
+    const char* mName;
+    int32_t mAction;
+    int32_t mCarried;
+    float mCitizenX;
+    KDComplexUnit* mStorage;
+  };
+  const std::vector<StorageCase> theCases{{"near wood", 4021, 5, 10.0f, theWood},
+                                          {"nothing carried", 4021, 0, 10.0f, nullptr},
+                                          {"none within reach", 4021, 5, 39.0f, nullptr},
+                                          {"a new one, however far", 4007, 5, 39.0f, theFarWood}};
+  for (const StorageCase& theCase : theCases) {
+    KDComplexUnit* theCitizen = MakeAt(theClass, theCase.mCitizenX, 10.0f);
+    theCitizen->mCarriedResourceType = 3;
+    theCitizen->mCarriedAmount = theCase.mCarried;
+    theCitizen->SetAction(theCase.mAction);
+    theClass->DispatchAction(theCitizen);
+    const auto* theGoal = dynamic_cast<const KDUGGather*>(theCitizen->mCurrentGoal);
+    EXPECT_EQ(theGoal != nullptr ? theGoal->GetStorage() : nullptr, theCase.mStorage) << theCase.mName;
+    if (theGoal != nullptr) EXPECT_EQ(theGoal->GetResource(), nullptr) << theCase.mName;
+  }
+}
+
+TEST_F(KDUnitKindBehaviourTest, AFishingBoatHasSunkAQuarterOfItsSizeBelowItsTilesGround) {
+  KDUnitClass* theBoat = MakeClass(220, 22);
+  theBoat->mExtent[0] = 1.0f;
+  theBoat->mExtent[1] = 2.0f;
+  theBoat->mExtent[2] = 1.0f;
+  KDComplexUnit* theUnit = MakeAt(theBoat, 20.0f, 20.0f);
+  theUnit->mModelScale = 1.0f;
+  const KDUnitConditionFunction theSunk = theBoat->GetConditionFunction(6000);
+  ASSERT_NE(theSunk, nullptr);
+  EXPECT_NE(theSunk, theBoat->KDUnitClass::GetConditionFunction(6000));
+  const float theGround = gWorld.GetGroundPoint(GE3DPoint{20.0f, 20.0f, 0.0f}).z;
+  // The box's top is its base + 1; sunk once it is more than 0.5 below the ground.
+  for (const auto& [theBase, theAnswer] : {std::pair{-1.0f, false}, std::pair{-1.49f, false}, std::pair{-1.51f, true}}) {
+    const GE3DPoint theAt = theUnit->GetPosition();
+    theUnit->SetPosition(GE3DPoint{theAt.x, theAt.y, theGround + theBase}, true);
+    EXPECT_EQ(theSunk(theUnit, nullptr), theAnswer) << theBase;
+  }
+}
+
+TEST_F(KDUnitKindBehaviourTest, ABuildingWhoseTargetFellTurnsToTheNearestEnemyBuildingBesideIt) {
+  KDUnitClass* theTowerClass = MakeClass(300, 2);
+  theTowerClass->mFootprintSize = 1;
+  GiveScript(theTowerClass, "Tower",
+             "SearchForSecondaryTarget\n{\n    SecondaryTargetFound true(AttackEnemyUnit)\n}\n\n"
+             "AttackEnemyUnit\n{\n    UnitDestroyed true(SearchForSecondaryTarget)\n}\n");
+  KDUnitClass* theHouse = MakeClass(301, 2);
+  theHouse->mFootprintSize = 1;
+  KDUnitClass* theWalker = MakeScriptedClass(120, 5, "Soldier", {"Common.tai", "Soldier.tai"});
+  mOwner->mStance[mEnemy->GetNumber()] = 1;
+  KDComplexUnit* theTower = MakeAt(theTowerClass, 10.0f, 20.0f);
+  KDComplexUnit* theFallen = MakeAt(theHouse, 20.0f, 20.0f, mEnemy);
+  MakeAt(theHouse, 21.0f, 20.0f);          // the tower's own side's, one ring out
+  MakeAt(theWalker, 20.0f, 21.0f, mEnemy);  // not a building
+  KDComplexUnit* theSecond = MakeAt(theHouse, 20.0f, 18.0f, mEnemy);
+  KDComplexUnit* theThird = MakeAt(theHouse, 23.0f, 21.0f, mEnemy);
+  MakeAt(theHouse, 44.0f, 21.0f, mEnemy);  // over twenty rings from each
+  gWorld.FlushQueuedUnits();
+  theTower->AddGoal(std::make_unique<KDUGAttackUnit>(theTower, theFallen, 0), 0);
+  ASSERT_NE(theTower->mCurrentGoal, nullptr);
+  const KDUnitConditionFunction theFound = theTowerClass->GetConditionFunction(1004);
+  for (KDComplexUnit* theNext : {theSecond, theThird, static_cast<KDComplexUnit*>(nullptr)}) {
+    KDUnit* const theOld = theTower->mCurrentGoal->GetTargetUnit();
+    theOld->mHitPoints = 0;
+    theTower->SetAction(1017);
+    theTowerClass->DispatchAction(theTower);
+    ASSERT_NE(theTower->mCurrentGoal, nullptr);
+    EXPECT_EQ(theTower->mCurrentGoal->GetTargetUnit(), theNext != nullptr ? theNext : theOld);
+    EXPECT_EQ(theFound(theTower, nullptr), theNext != nullptr);
+  }
+}
+
+}  // namespace
+namespace {
+
+TEST_F(KDUnitKindBehaviourTest, ABuildingFiresAtAVolcanoPointOnlyWhenThePowerIsThere) {
+  KDUnitClass* theTowerClass = MakeClass(300, 2);
+  theTowerClass->mFootprintSize = 1;
+  KDComplexUnit* theTower = MakeAt(theTowerClass, 20.0f, 20.0f);
+  const KDUnitConditionFunction theChoose = theTowerClass->GetConditionFunction(2030);
+  ASSERT_NE(theChoose, nullptr);
+  // Without the power's class the answer is still yes, and nothing is aimed at.
+  EXPECT_TRUE(theChoose(theTower, nullptr));
+  EXPECT_EQ(theTower->mCurrentGoal, nullptr);
+  auto theVolcano = std::make_unique<KDCCVolcano>();
+  theVolcano->mType = kkdctVolcano;
+  theVolcano->mInnerRadius = 2.0f;
+  theVolcano->mOuterRadius = 5.0f;
+  KDCalamityManager::Instance().SetCalamityClass(std::move(theVolcano));
+  EXPECT_TRUE(theChoose(theTower, nullptr));
+  KDCalamityManager::Instance().DeleteClasses();
+  const auto* theGoal = dynamic_cast<const KDUGAttackGround*>(theTower->mCurrentGoal);
+  ASSERT_NE(theGoal, nullptr);
+  GE3DPoint theAim;
+  theGoal->GetTargetPoint(theAim);
+  const float dx = theAim.x - 20.0f, dy = theAim.y - 20.0f;
+  EXPECT_GE(dx * dx + dy * dy, 4.0f - 1e-3f);
+  EXPECT_LE(dx * dx + dy * dy, 25.0f + 1e-3f);
+}
+
+class KDResourceAreaTest : public KDUnitKindBehaviourTest {
+ protected:
+  void SetUp() override {
+    KDScriptedGameFixture::SetUp();
+    // A pool of shallow water round (26, 20), on the land's continent but
+    // an area of its own.
+    StartDrawnGame(kSide, [](int32_t x, int32_t y) { return x >= 23 && x <= 29 && y >= 17 && y <= 23 ? ',' : '.'; });
+    gSimulationSeam.mTickLength = 100;
+  }
+};
+
+TEST_F(KDResourceAreaTest, AResourceWorkedFromAnotherPathAreaCountsAsFarther) {
+  auto* theCitizenClass = static_cast<KDUCBasicCitizen*>(MakeScriptedClass(200, 6, "Citizen", {"Common.tai", "Citizen.tai"}));
+  theCitizenClass->mTerrainPassable[kRTSTerrainShallowWater] = 1;
+  mUpgrades.back()->mFlagWord |= 1u << kRTSTerrainShallowWater;
+  theCitizenClass->mLineOfSight = 2.0f;  // a search radius of 10 tiles
+  KDUnitClass* theTreeClass = MakeClass(50, 2, "ResourceType = 3\nResourceAmount = 100\n");
+  theTreeClass->mFootprintSize = 1;
+  KDComplexUnit* theCitizen = MakeAt(theCitizenClass, 20.0f, 20.0f);
+  ASSERT_NE(gContinentManager.GetPathAreaAtPoint(U2DPoint{25, 20}), gContinentManager.GetPathAreaAtPoint(U2DPoint{20, 20}));
+  // Worked from the water, 5 tiles off: 25 + 400 against 36 on the land.
+  KDUnit* theInWater = MakeAt(theTreeClass, 26.0f, 20.0f);
+  gWorld.FlushQueuedUnits();
+  EXPECT_EQ(theCitizenClass->FindNewResource(*theCitizen, *theCitizen, 3, {}), theInWater) << "the only one";
+  KDUnit* theOnLand = MakeAt(theTreeClass, 20.0f, 27.0f);
+  gWorld.FlushQueuedUnits();
+  EXPECT_EQ(theCitizenClass->FindNewResource(*theCitizen, *theCitizen, 3, {}), theOnLand) << "the nearer on its own side";
 }
 
 }  // namespace
