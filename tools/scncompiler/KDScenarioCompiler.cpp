@@ -304,6 +304,10 @@ void KDScenarioCompiler::CreateRecords() {
       s.NewTrigger(static_cast<int32_t>(s.mTriggers.size()))->mName = Wide(theName);
     }
   }
+  // The objects' own conditions take their objects' names, as the editor's
+  // condition list renames them when it is shown.
+  std::vector<UWideString> theShown;
+  mScript->ListConditionNames(theShown);
 }
 
 int32_t KDScenarioCompiler::Find(const std::string& inKind, const std::string& inName, int inLine) const {

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-KDScenarioCompiler* sCompiler = nullptr;
+const KDScenarioSource* sSource = nullptr;
 std::string sFileName;
 std::string sFailure;  ///< empty once the file is written
 
@@ -38,8 +38,10 @@ int32_t CompileInGame(const UWideString&) {
   gStartupManager.ExecuteQueuedNodes();
   gStartupManager.StopThread();
   try {
-    sCompiler->BuildWorld();
-    sCompiler->Write(sFileName);
+    // Made again now that the game's strings name the built-in records.
+    KDScenarioCompiler theCompiler(*sSource);
+    theCompiler.BuildWorld();
+    theCompiler.Write(sFileName);
     sFailure.clear();
   } catch (const KDScenarioSourceError& inError) {
     sFailure = inError.what();
@@ -74,15 +76,15 @@ int main(int argc, char** argv) {
   std::ostringstream theText;
   theText << theStream.rdbuf();
   std::unique_ptr<KDScenarioSource> theReading;
-  std::unique_ptr<KDScenarioCompiler> theCompiler;
+  // The source is checked whole before the game starts.
   try {
     theReading = std::make_unique<KDScenarioSource>(theSource.string(), theText.str());
-    theCompiler = std::make_unique<KDScenarioCompiler>(*theReading);
+    KDScenarioCompiler theCheck(*theReading);
   } catch (const KDScenarioSourceError& inError) {
     std::cerr << inError.what() << "\n";
     return 1;
   }
-  sCompiler = theCompiler.get();
+  sSource = theReading.get();
   sFailure = theSource.string() + ": the game did not start";
 
   // The run keeps its settings and instance lock in a folder of its own.
