@@ -216,8 +216,9 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   CreateInfluenceTable();
 
   bool theCentreOnMap = false;
-  mLocalPlayerIndex = mNetworkSession ? FindLocalPlayerIndex(ioState, mLocalPlayerName, theCentreOnMap)
-                                      : ioState.mLocalPlayerIndex;
+  mLocalPlayerIndex = mNetworkSession && mMultiplayerSession
+                          ? FindLocalPlayerIndex(ioState, mLocalPlayerName, theCentreOnMap)
+                          : ioState.mLocalPlayerIndex;
   SetUnitLimit(static_cast<uint32_t>(std::max(theOptions.mGameUnitLimit, 0)));
   // Continents first; areas, sectors and weights follow once the players'
   // units stand on the map.

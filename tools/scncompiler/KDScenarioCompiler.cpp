@@ -562,6 +562,9 @@ void KDScenarioCompiler::BuildWorld() {
                                theUnit.mFacing * kScenarioDegrees);
   }
   thePlacement.Perform();
+  // The scenario opens looking at the middle of its map, as the editor's
+  // world does.
+  gWorld.PlaceCameraAtStart(GE3DPoint{}, true, false);
 }
 
 void KDScenarioCompiler::Write(const std::string& inFileName) {
