@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -60,8 +59,6 @@ struct KDSampleRecord {
   uint32_t mFedTime = 0;  ///< game ms of the food message
 };
 
-std::mutex sLock;
-uint32_t sTurns = 0;     ///< guarded by sLock
 uint32_t sFedTime = 0;   ///< simulation thread only while the clock runs
 
 /// A game message that sets the person's food, as gathering would.
@@ -133,24 +130,15 @@ KDSampleRecord PlaySample() {
   }
   gPhysicsThread->PostAndWait(kKDPhysicsReset);
   gPhysicsThread->SeedRandom(gWorld.mGameSeed);
-  {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    sTurns = 0;
-  }
-  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t) {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    ++sTurns;
-  };
+  KDTurnChecksums theTurns;
+  theTurns.Listen();
   KDQueueTurns(kSampleTurns, kSampleTickRate, [](uint32_t inTurn) {
     std::vector<NEMessage*> theMessages;
     if (inTurn == kSampleFedTurn) theMessages.push_back(new KDSampleFoodMessage(100));
     return theMessages;
   });
-  KDRunQueuedTurns([] {
-    std::lock_guard<std::mutex> theGuard(sLock);
-    return sTurns >= kSampleTurns;
-  });
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  theTurns.RunUntil(kSampleTurns);
+  theTurns.Stop();
   TSReadWriteLock* const theLock = gWorld.GetLock();
   theLock->ReadLock();
   if (const KDScenarioManager* const theScript = gWorld.GetScenarioManager()) {

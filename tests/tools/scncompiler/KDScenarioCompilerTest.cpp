@@ -32,9 +32,9 @@ constexpr const char* kScenarioHead =
     "[player]\n"
     "Name = \"One\"\n";
 
-std::string Compile(const std::string& inTail) {
+std::string Compile(const std::string& inFile, const std::string& inText) {
   try {
-    KDScenarioSource theSource("test.txt", std::string(kScenarioHead) + inTail);
+    KDScenarioSource theSource(inFile, inText);
     KDScenarioCompiler theCompiler(theSource);
   } catch (const KDScenarioSourceError& inError) {
     return inError.what();
@@ -44,19 +44,19 @@ std::string Compile(const std::string& inTail) {
 
 struct KDBadSourceCase {
   const char* mName;
-  const char* mTail;      ///< lines after the five of the head (line 6 on)
-  const char* mMessage;   ///< "test.txt:LINE: " and a piece of the text
+  const char* mSource;   ///< with the head: the lines after its five (line 6 on)
+  const char* mMessage;  ///< "file:LINE: " and the start of the text
+  bool mWithHead = true;
 };
 
 class KDScenarioBadSource : public ::testing::TestWithParam<KDBadSourceCase> {};
 
 TEST_P(KDScenarioBadSource, IsRefusedWithItsFileAndLine) {
-  const std::string theMessage = Compile(GetParam().mTail);
+  const KDBadSourceCase& c = GetParam();
+  const std::string theMessage =
+      c.mWithHead ? Compile("test.txt", std::string(kScenarioHead) + c.mSource) : Compile("head.txt", c.mSource);
   ASSERT_FALSE(theMessage.empty()) << "accepted";
-  const std::string theExpected = GetParam().mMessage;
-  const std::string theLine = theExpected.substr(0, theExpected.find(' '));
-  EXPECT_EQ(theMessage.rfind(theLine, 0), 0u) << theMessage;
-  EXPECT_NE(theMessage.find(theExpected.substr(theLine.size() + 1)), std::string::npos) << theMessage;
+  EXPECT_EQ(theMessage.rfind(c.mMessage, 0), 0u) << theMessage;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,45 +107,30 @@ INSTANTIATE_TEST_SUITE_P(
                         "test.txt:20: at most 8 players"}),
     [](const ::testing::TestParamInfo<KDBadSourceCase>& inInfo) { return std::string(inInfo.param.mName); });
 
-struct KDBadHeadCase {
-  const char* mName;
-  const char* mSource;
-  const char* mMessage;
-};
-
-class KDScenarioBadHead : public ::testing::TestWithParam<KDBadHeadCase> {};
-
-TEST_P(KDScenarioBadHead, IsRefusedWithItsFileAndLine) {
-  std::string theMessage;
-  try {
-    KDScenarioSource theSource("head.txt", GetParam().mSource);
-    KDScenarioCompiler theCompiler(theSource);
-  } catch (const KDScenarioSourceError& inError) {
-    theMessage = inError.what();
-  }
-  EXPECT_NE(theMessage.find(GetParam().mMessage), std::string::npos) << theMessage;
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Cases, KDScenarioBadHead,
-    ::testing::Values(
-        KDBadHeadCase{"Empty", "# nothing\n", "head.txt:1: the source starts with [scenario]"},
-        KDBadHeadCase{"FieldBeforeSection", "Name = \"x\"\n", "head.txt:1: a field before the first [section]"},
-        KDBadHeadCase{"NoName", "[scenario]\nMap = blank\n[player]\nName = \"a\"\n", "head.txt:1: [scenario] needs a Name"},
-        KDBadHeadCase{"NoMap", "[scenario]\nName = \"x\"\n", "head.txt:1: [scenario] needs a Map"},
-        KDBadHeadCase{"OddMap", "[scenario]\nName = \"x\"\nMap = round\n", "head.txt:3: Map is blank or random"},
-        KDBadHeadCase{"RandomWithBlankSize", "[scenario]\nName = \"x\"\nMap = random\nWidth = 80\n",
-                      "head.txt:4: \"Width\" does not belong to a random map"},
-        KDBadHeadCase{"BlankWithSeed", "[scenario]\nName = \"x\"\nMap = blank\nSeed = 4\n",
-                      "head.txt:4: \"Seed\" does not belong to a blank map"},
-        KDBadHeadCase{"RandomWithoutType", "[scenario]\nName = \"x\"\nMap = random\n",
-                      "head.txt:3: a random map needs a MapType"},
-        KDBadHeadCase{"TinyMap", "[scenario]\nName = \"x\"\nMap = blank\nWidth = 3\n",
-                      "head.txt:4: \"Width\" must lie in 15..400"},
-        KDBadHeadCase{"NoPlayer", "[scenario]\nName = \"x\"\nMap = blank\n", "head.txt:1: a scenario needs a [player]"},
-        KDBadHeadCase{"SecondScenario", "[scenario]\nName = \"x\"\nMap = blank\n[scenario]\n",
-                      "head.txt:4: a second [scenario]"}),
-    [](const ::testing::TestParamInfo<KDBadHeadCase>& inInfo) { return std::string(inInfo.param.mName); });
+    Heads, KDScenarioBadSource,
+    ::testing::Values(KDBadSourceCase{"Empty", "# nothing\n", "head.txt:1: the source starts with [scenario]", false},
+                      KDBadSourceCase{"FieldBeforeSection", "Name = \"x\"\n",
+                                      "head.txt:1: a field before the first [section]", false},
+                      KDBadSourceCase{"NoName", "[scenario]\nMap = blank\n[player]\nName = \"a\"\n",
+                                      "head.txt:1: [scenario] needs a Name", false},
+                      KDBadSourceCase{"NoMap", "[scenario]\nName = \"x\"\n", "head.txt:1: [scenario] needs a Map",
+                                      false},
+                      KDBadSourceCase{"OddMap", "[scenario]\nName = \"x\"\nMap = round\n",
+                                      "head.txt:3: Map is blank or random", false},
+                      KDBadSourceCase{"RandomWithBlankSize", "[scenario]\nName = \"x\"\nMap = random\nWidth = 80\n",
+                                      "head.txt:4: \"Width\" does not belong to a random map", false},
+                      KDBadSourceCase{"BlankWithSeed", "[scenario]\nName = \"x\"\nMap = blank\nSeed = 4\n",
+                                      "head.txt:4: \"Seed\" does not belong to a blank map", false},
+                      KDBadSourceCase{"RandomWithoutType", "[scenario]\nName = \"x\"\nMap = random\n",
+                                      "head.txt:3: a random map needs a MapType", false},
+                      KDBadSourceCase{"TinyMap", "[scenario]\nName = \"x\"\nMap = blank\nWidth = 3\n",
+                                      "head.txt:4: \"Width\" must lie in 15..400", false},
+                      KDBadSourceCase{"NoPlayer", "[scenario]\nName = \"x\"\nMap = blank\n",
+                                      "head.txt:1: a scenario needs a [player]", false},
+                      KDBadSourceCase{"SecondScenario", "[scenario]\nName = \"x\"\nMap = blank\n[scenario]\n",
+                                      "head.txt:4: a second [scenario]", false}),
+    [](const ::testing::TestParamInfo<KDBadSourceCase>& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST(KDScenarioCompilerTest, AGoodSourceFillsTheScriptAsWritten) {
   const std::string theTail =
