@@ -68,7 +68,8 @@ bool KDSEAPlaceUnit::AddUnitAtTile(int32_t inOwner, int32_t inClassID, int32_t i
   theRecord.mPlayerIndex = inOwner;
   theRecord.mClassID = inClassID;
   const RTSMap* theMap = gWorld.mMap;
-  const GE3DPoint theCentre{static_cast<float>(inTileX) + 0.5f, static_cast<float>(inTileY) + 0.5f,
+  // A tile's own point is its whole-numbered corner, which rounds to it.
+  const GE3DPoint theCentre{static_cast<float>(inTileX), static_cast<float>(inTileY),
                             theMap != nullptr ? theMap->GetTileElevation(inTileX, inTileY) : 0.0f};
   theRecord.mTransformation = KDPhysicsModel::MakeTransformation(inYaw, 0.0f, 0.0f, theCentre);
   if (theClass->mFootprintSize > 1 || theClass->IsBuilding())
