@@ -8,6 +8,8 @@
 // the person a hundred food.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,6 +31,8 @@
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDSMCounter.h"
 #include "kadrel/scenario/KDScenarioManager.h"
+#include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "tests/kadrel/core/KDGameRunTestSupport.h"
@@ -52,8 +56,8 @@ struct KDSampleRecord {
   bool mComputerSecond = false;
   std::string mComputerName;
   int32_t mPersonFood = 0;
-  int32_t mPersonUnits = 0;
-  int32_t mComputerUnits = 0;
+  /// Each player's units as (class, column, row), in the player's order.
+  std::vector<std::array<int32_t, 3>> mPersonUnits, mComputerUnits;
   std::vector<std::pair<std::string, uint32_t>> mEffects;  ///< name, scenario ms
   bool mCounterShown = false;
   uint32_t mFedTime = 0;  ///< game ms of the food message
@@ -118,13 +122,22 @@ KDSampleRecord PlaySample() {
     const KDPlayer* const theComputer = gWorld.GetKDPlayer(2);
     theRecord.mPersonFirst = thePerson != nullptr && thePerson->IsHuman();
     theRecord.mComputerSecond = theComputer != nullptr && theComputer->IsComputerPlayer();
+    const auto Units = [](const KDPlayer* inPlayer) {
+      std::vector<std::array<int32_t, 3>> theUnits;
+      for (RTSUnit* u = inPlayer->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+        const auto* theUnit = static_cast<const KDUnit*>(u);
+        theUnits.push_back({theUnit->mUnitClass != nullptr ? theUnit->mUnitClass->mClassID : -1, u->mTileX, u->mTileY});
+      }
+      std::sort(theUnits.begin(), theUnits.end());
+      return theUnits;
+    };
     if (thePerson != nullptr) {
       theRecord.mPersonFood = thePerson->GetResourceAmount(kSampleFood);
-      theRecord.mPersonUnits = thePerson->GetUnitCount();
+      theRecord.mPersonUnits = Units(thePerson);
     }
     if (theComputer != nullptr) {
       theRecord.mComputerName = theComputer->mName.ToUTF8();
-      theRecord.mComputerUnits = theComputer->GetUnitCount();
+      theRecord.mComputerUnits = Units(theComputer);
     }
     theLock->ReadUnlock();
   }
@@ -180,8 +193,10 @@ TEST_F(KDSampleScenarioGameTest, TheCompiledSampleLoadsAsItsSourceSaysAndPlays) 
   EXPECT_TRUE(g.mComputerSecond);
   EXPECT_EQ(g.mComputerName, "Raider Captain");
   EXPECT_EQ(g.mPersonFood, 50);
-  EXPECT_EQ(g.mPersonUnits, 2);
-  EXPECT_EQ(g.mComputerUnits, 2);
+  // The soldiers stand on the tiles the source gives them.
+  using Units = std::vector<std::array<int32_t, 3>>;
+  EXPECT_EQ(g.mPersonUnits, (Units{{1905, 20, 24}, {1905, 22, 24}}));
+  EXPECT_EQ(g.mComputerUnits, (Units{{1905, 44, 40}, {1905, 46, 40}}));
   // The start trigger: the message at once, the counter a second later.
   EXPECT_LT(TimeOf(g, "Welcome"), 1000u);
   EXPECT_EQ(TimeOf(g, "Start counter"), TimeOf(g, "Welcome") + 1000);
