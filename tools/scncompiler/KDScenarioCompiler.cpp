@@ -22,6 +22,7 @@
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/random_map/KDRandomMap.h"
 #include "kadrel/scenario/KDSMArea.h"
+#include "kadrel/scenario/KDSMCameraPath.h"
 #include "kadrel/scenario/KDSMCondition.h"
 #include "kadrel/scenario/KDSMEffect.h"
 #include "kadrel/scenario/KDSMObject.h"
@@ -165,8 +166,8 @@ KDScenarioCompiler::KDScenarioCompiler(const KDScenarioSource& inSource)
   const std::vector<KDScenarioSection>& theSections = mSource.GetSections();
   if (theSections.empty() || theSections.front().mKind != "scenario")
     throw mSource.Error(theSections.empty() ? 1 : theSections.front().mLine, "the source starts with [scenario]");
-  static const std::set<std::string> sKinds = {"scenario", "objective", "player", "unit",   "area",
-                                                "object",   "condition", "effect", "trigger"};
+  static const std::set<std::string> sKinds = {"scenario", "objective", "player",  "unit", "area",
+                                                "object",   "condition", "effect", "trigger", "path"};
   for (size_t i = 0; i < theSections.size(); ++i) {
     const KDScenarioSection& theSection = theSections[i];
     if (sKinds.count(theSection.mKind) == 0)
@@ -283,7 +284,7 @@ void KDScenarioCompiler::CreateRecords() {
   for (const KDScenarioSection& theSection : mSource.GetSections()) {
     const std::string& theKind = theSection.mKind;
     if (theKind != "area" && theKind != "object" && theKind != "condition" && theKind != "effect" &&
-        theKind != "trigger")
+        theKind != "trigger" && theKind != "path")
       continue;
     const KDScenarioField* theNameField = theSection.Find("Name");
     if (theNameField == nullptr) throw mSource.Error(theSection.mLine, "[" + theKind + "] needs a Name");
@@ -300,6 +301,8 @@ void KDScenarioCompiler::CreateRecords() {
       s.NewCondition(static_cast<int32_t>(s.mConditions.size()))->mName = Wide(theName);
     } else if (theKind == "effect") {
       s.NewEffect(static_cast<int32_t>(s.mEffects.size()))->mName = Wide(theName);
+    } else if (theKind == "path") {
+      s.NewCameraPath(static_cast<int32_t>(s.mCameraPaths.size()))->mName = Wide(theName);
     } else {
       s.NewTrigger(static_cast<int32_t>(s.mTriggers.size()))->mName = Wide(theName);
     }
@@ -324,7 +327,9 @@ int32_t KDScenarioCompiler::Find(const std::string& inKind, const std::string& i
   if (inKind == "condition") return Search(s.mConditions);
   if (inKind == "effect") return Search(s.mEffects);
   if (inKind == "trigger") return Search(s.mTriggers);
-  throw mSource.Error(inLine, "\"" + inKind + "\" is no kind of record (area, object, condition, effect, trigger)");
+  if (inKind == "path") return Search(s.mCameraPaths);
+  throw mSource.Error(inLine,
+                      "\"" + inKind + "\" is no kind of record (area, object, condition, effect, trigger, path)");
 }
 
 int32_t KDScenarioCompiler::Integer(const KDScenarioField& inField) const {
@@ -406,13 +411,54 @@ void KDScenarioCompiler::FillRecords() {
                   *s.mConditions[static_cast<size_t>(Find(theKind, mSource.Text(*theName), theSection.mLine))],
                   theInteger);
     } else if (theKind == "effect") {
-      CheckFieldNames(mSource, theSection, EffectFields(), {"Name"});
-      ApplyFields(mSource, theSection, EffectFields(),
-                  *s.mEffects[static_cast<size_t>(Find(theKind, mSource.Text(*theName), theSection.mLine))], theInteger);
+      CheckFieldNames(mSource, theSection, EffectFields(), {"Name", "Animations"});
+      KDSMEffect& theEffect = *s.mEffects[static_cast<size_t>(Find(theKind, mSource.Text(*theName), theSection.mLine))];
+      ApplyFields(mSource, theSection, EffectFields(), theEffect, theInteger);
+      // Animation entries: (ms after the start, animation slot, loop) each.
+      if (const KDScenarioField* theField = theSection.Find("Animations")) {
+        if (theField->mTokens.empty() || theField->mTokens.size() % 3 != 0)
+          throw mSource.Error(theField->mLine, "Animations takes time slot loop, three numbers an entry");
+        const std::vector<int64_t> theValues =
+            mSource.Numbers(*theField, theField->mTokens.size(), 0, 86400000);
+        for (size_t i = 0; i < theValues.size(); i += 3) {
+          if (theValues[i + 2] > 1) throw mSource.Error(theField->mLine, "an animation's loop is 0 or 1");
+          theEffect.mAnimationEntries.push_back(KDSMEAnimationData{static_cast<float>(theValues[i]),
+                                                                    static_cast<int32_t>(theValues[i + 1]),
+                                                                    static_cast<uint8_t>(theValues[i + 2])});
+        }
+      }
+    } else if (theKind == "path") {
+      FillPath(theSection, Find(theKind, mSource.Text(*theName), theSection.mLine));
     } else if (theKind == "trigger") {
       FillTrigger(theSection, static_cast<size_t>(Find(theKind, mSource.Text(*theName), theSection.mLine)));
     }
   }
+}
+
+void KDScenarioCompiler::FillPath(const KDScenarioSection& inSection, int32_t inIndex) {
+  CheckFieldNames<KDSMArea>(mSource, inSection, {}, {"Name", "Duration", "Sound", "Cameras"});
+  KDSMCameraPath& thePath = *mScript->mCameraPaths[static_cast<size_t>(inIndex)];
+  if (const KDScenarioField* theField = inSection.Find("Duration"))
+    thePath.mDuration = static_cast<int32_t>(mSource.Number(*theField, 1, 8640000));
+  if (const KDScenarioField* theField = inSection.Find("Sound")) {
+    thePath.mSound = Wide(mSource.Text(*theField));
+    thePath.mHasSound = thePath.mSound.IsEmpty() ? 0 : 1;
+  }
+  const KDScenarioField* theCameras = inSection.Find("Cameras");
+  if (theCameras == nullptr || theCameras->mTokens.size() < 6 || theCameras->mTokens.size() % 3 != 0)
+    throw mSource.Error(theCameras != nullptr ? theCameras->mLine : inSection.mLine,
+                        "a path needs Cameras: x y z of two camera units or more");
+  KDScenarioPathSpec theSpec;
+  theSpec.mPath = inIndex;
+  theSpec.mLine = theCameras->mLine;
+  const std::vector<int64_t> theValues =
+      mSource.Numbers(*theCameras, theCameras->mTokens.size(), -kSEMapMaxSide, kSEMapMaxSide);
+  for (size_t i = 0; i < theValues.size(); i += 3) {
+    theSpec.mPoints.push_back({static_cast<float>(theValues[i]), static_cast<float>(theValues[i + 1]),
+                               static_cast<float>(theValues[i + 2])});
+  }
+  mPaths.push_back(theSpec);
+  mScript->NameCameraEffect(*mScript->mEffects[static_cast<size_t>(mScript->GetCameraEffectIndex(inIndex))]);
 }
 
 void KDScenarioCompiler::FillTrigger(const KDScenarioSection& inSection, size_t inIndex) {
@@ -453,7 +499,11 @@ void KDScenarioCompiler::FillTrigger(const KDScenarioSection& inSection, size_t 
         if (++i >= t.size()) throw Fail("\"not\" is followed by nothing");
       }
       int64_t theNumber = 0;
-      if (t[i].mQuoted) {
+      if (!inConditions && !t[i].mQuoted && t[i].mText == "path" && i + 1 < t.size() && t[i + 1].mQuoted) {
+        // A camera path's own effect, which flies the view along it.
+        theWrapper.mIndex = mScript->GetCameraEffectIndex(Find("path", t[i + 1].mText, theField->mLine));
+        ++i;
+      } else if (t[i].mQuoted) {
         theWrapper.mIndex = Find(inKind, t[i].mText, theField->mLine);
       } else if (KDScenarioSource::ParseNumber(t[i].mText, theNumber)) {
         const size_t theCount = inConditions ? mScript->mConditions.size() : mScript->mEffects.size();
@@ -562,6 +612,27 @@ void KDScenarioCompiler::BuildWorld() {
                                theUnit.mFacing * kScenarioDegrees);
   }
   thePlacement.Perform();
+  // Each camera unit takes the view as the editor's camera button does: the
+  // view is moved to the point, the unit made, and the view put back.
+  const GETransformation theSavedView = gWorld.mViewTransformation;
+  for (const KDScenarioPathSpec& thePath : mPaths) {
+    std::vector<uint32_t> theIDs;
+    for (const std::array<float, 3>& thePoint : thePath.mPoints) {
+      GETransformation theView = theSavedView;
+      theView.SetPosition(GE3DPoint(thePoint[0], thePoint[1], thePoint[2]));
+      gWorld.mViewTransformation = theView;
+      const int32_t theID = mScript->AddCameraUnit(static_cast<int32_t>(mScript->mCameraUnits.size()));
+      if (theID < 0) {
+        gWorld.mViewTransformation = theSavedView;
+        throw mSource.Error(thePath.mLine, "the data has no camera unit class");
+      }
+      theIDs.push_back(static_cast<uint32_t>(theID));
+    }
+    KDSMCameraPath& theScriptPath = *mScript->mCameraPaths[static_cast<size_t>(thePath.mPath)];
+    theScriptPath.mUnitIDs = theIDs;
+    theScriptPath.ComputeLength();
+  }
+  gWorld.mViewTransformation = theSavedView;
   // The scenario opens looking at the middle of its map, as the editor's
   // world does.
   gWorld.PlaceCameraAtStart(GE3DPoint{}, true, false);

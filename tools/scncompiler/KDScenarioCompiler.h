@@ -37,6 +37,14 @@ struct KDScenarioPlayerSpec {
   int mLine = 0;
 };
 
+/// A camera path's camera units: the points the view stands at, in flight
+/// order (map units; the view keeps the turn it has).
+struct KDScenarioPathSpec {
+  int32_t mPath = 0;  ///< index in the script's path list
+  std::vector<std::array<float, 3>> mPoints;
+  int mLine = 0;
+};
+
 struct KDScenarioUnitSpec {
   int32_t mPlayer = 0;
   int32_t mClassID = 0;
@@ -77,6 +85,7 @@ class KDScenarioCompiler {
   void CreateRecords();
   void FillRecords();
   void FillTrigger(const KDScenarioSection& inSection, size_t inIndex);
+  void FillPath(const KDScenarioSection& inSection, int32_t inIndex);
   /// The index of a record inKind ("area", "object", ...) named inName.
   int32_t Find(const std::string& inKind, const std::string& inName, int inLine) const;
   /// A whole number, or a reference "kind \"name\"" to a record's index.
@@ -87,4 +96,5 @@ class KDScenarioCompiler {
   KDScenarioMapSpec mMap;
   std::vector<KDScenarioPlayerSpec> mPlayers;
   std::vector<KDScenarioUnitSpec> mUnits;
+  std::vector<KDScenarioPathSpec> mPaths;
 };

@@ -123,15 +123,10 @@ void InstallRecorders() {
 
 std::vector<uint32_t>* sChecksums = nullptr;  ///< the running game's record's; guarded by sLock
 
-/// Opens a game of the person and the computer whose scenario inBuild
-/// makes, its checksums going to ioChecksums; false when it did not open.
-bool OpenRecordedGame(uint32_t inSeed, void (*inBuild)(KDScenarioManager&), std::vector<uint32_t>& ioChecksums) {
-  gGameState.mSessionSeed = inSeed;
-  UWideString theError;
-  gScenarioStartHook = inBuild;
-  const bool theStarted = gGameState.StartGame(PersonAndComputer(), theError);
-  gScenarioStartHook = nullptr;
-  if (!theStarted || gPhysicsThread == nullptr) return false;
+/// Seeds the opened game's simulation and sends its checksums to
+/// ioChecksums; false without a simulation.
+bool ListenToRecordedGame(std::vector<uint32_t>& ioChecksums) {
+  if (gPhysicsThread == nullptr) return false;
   gPhysicsThread->PostAndWait(kKDPhysicsReset);
   gPhysicsThread->SeedRandom(gWorld.mGameSeed);
   {
@@ -143,6 +138,31 @@ bool OpenRecordedGame(uint32_t inSeed, void (*inBuild)(KDScenarioManager&), std:
     if (sChecksums != nullptr) sChecksums->push_back(inSum);
   };
   return true;
+}
+
+/// Opens a game of the person and the computer whose scenario inBuild
+/// makes, its checksums going to ioChecksums; false when it did not open.
+bool OpenRecordedGame(uint32_t inSeed, void (*inBuild)(KDScenarioManager&), std::vector<uint32_t>& ioChecksums) {
+  gGameState.mSessionSeed = inSeed;
+  UWideString theError;
+  gScenarioStartHook = inBuild;
+  const bool theStarted = gGameState.StartGame(PersonAndComputer(), theError);
+  gScenarioStartHook = nullptr;
+  return theStarted && ListenToRecordedGame(ioChecksums);
+}
+
+/// Opens the compiled sample scenario inFile for the person, as the
+/// scenario list starts it, its checksums going to ioChecksums.
+bool OpenRecordedScenario(uint32_t inSeed, const char* inFile, std::vector<uint32_t>& ioChecksums) {
+  gGameState.mSessionSeed = inSeed;
+  KDGameOptions theOptions;
+  theOptions.mGameKind = kkdgkScenario;
+  theOptions.mMapType = UWideString(inFile);
+  theOptions.mPlayerSlots[0].mState = 1;
+  theOptions.mPlayerSlots[0].mName = UWideString("P0");
+  theOptions.mPlayerSlots[0].mFlag1 = 1;
+  UWideString theError;
+  return gGameState.StartGame(theOptions, theError) && ListenToRecordedGame(ioChecksums);
 }
 
 void RunTurns(uint32_t inTurns, const std::function<std::vector<NEMessage*>(uint32_t)>& inMessagesOf) {
@@ -247,8 +267,9 @@ TEST_F(KDCinematicGameTest, TimersResumeAsIfTheCinematicTookNoTime) {
 }
 
 // ---- A told story ---------------------------------------------------------------
-// The sample cinematic, told by its own start trigger (the start hook
-// builds it as a scenario file would hold it): three soldiers salute to a
+// The sample cinematic, told by its own start trigger from the scenario
+// file the scenario compiler made of data/scenarios/Horn.txt, started as the
+// scenario list starts it: three soldiers salute to a
 // horn, the camera flies a path through three camera units, two lines are
 // spoken 2.5 s in, the first with the camera moved to its speaker, and the
 // cinematic ends 6 s in. The told run is played twice, alike; a third run
@@ -359,7 +380,7 @@ KDStoryRecord PlayStory() {
     sStory = KDStoryRecord{};
   }
   InstallStoryRecorders();
-  if (!OpenRecordedGame(23, &KDSMBuildSampleCinematic, sStory.mChecksums)) return KDStoryRecord{};
+  if (!OpenRecordedScenario(23, "Horn.scn", sStory.mChecksums)) return KDStoryRecord{};
   // Looks: the path in flight and the salute (0.5 s), the line's camera (3 s).
   RunTurns(kStoryFirstTurns, [](uint32_t t) {
     return t == 20 || t == kStoryFirstTurns - 1 ? Look() : std::vector<NEMessage*>{};
