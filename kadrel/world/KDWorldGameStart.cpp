@@ -24,7 +24,6 @@
 #include "kadrel/player/KDHumanPlayer.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
-#include "kadrel/scenario/KDSMSampleCinematic.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeServices.h"
@@ -259,11 +258,7 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
     // A game without a scenario section runs an empty script.
     auto* const theNew = new KDScenarioManager();
     mPerGameObjects[kkdpgScenarioManager].reset(theNew);
-    if (gScenarioStartHook) {
-      gScenarioStartHook(*theNew);
-    } else if (KDSMSampleCinematicAsked()) {
-      KDSMBuildSampleCinematic(*theNew);
-    }
+    if (gScenarioStartHook) gScenarioStartHook(*theNew);
   }
   if (KDScenarioManager* const theScenario = GetScenarioManager(); theScenario != nullptr) {
     if (!mEditorGame) theScenario->PreloadCreatedUnitMedia();

@@ -30,7 +30,6 @@
 #include "kadrel/scenario/KDSMEffect.h"
 #include "kadrel/scenario/KDSMInterfaceHooks.h"
 #include "kadrel/scenario/KDSMObject.h"
-#include "kadrel/scenario/KDSMSampleCinematic.h"
 #include "kadrel/scenario/KDSMTrigger.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -276,6 +275,11 @@ TEST_F(KDCinematicGameTest, TimersResumeAsIfTheCinematicTookNoTime) {
 // is ended early by the end message the Escape key sends. An effect due at
 // 1.5 s in the game runs as long after the end as it was due after the start.
 
+/// Names and the salute's slot in data/scenarios/Horn.txt.
+constexpr const char* kStorySpeakers = "speakers";
+constexpr const char* kStoryAfterEffect = "due at 1500";
+constexpr int32_t kStorySaluteSlot = 2;
+
 constexpr uint32_t kStoryFirstTurns = 120;   ///< 3 s: the path flown, the first line spoken
 constexpr uint32_t kStorySecondTurns = 260;  ///< on to 9.5 s
 constexpr uint32_t kEscapeTurn = 20;         ///< of the second run of turns: 3.5 s in
@@ -314,7 +318,7 @@ void NoteStory(const std::string& inPost) {
 
 const KDSMObject* FindSpeakers(const KDScenarioManager& inScenario) {
   for (const auto& theObject : inScenario.mObjects) {
-    if (theObject->mName == UWideString(kkdSampleSpeakers)) return theObject.get();
+    if (theObject->mName == UWideString(kStorySpeakers)) return theObject.get();
   }
   return nullptr;
 }
@@ -334,7 +338,7 @@ class KDStoryLookMessage : public NEMessage {
     for (const auto& [theID, theEntry] : theAnimations.mUnits) {
       const auto* const theUnit = static_cast<const KDUnit*>(gWorld.FindUnit(theID));
       if (theUnit != nullptr && theUnit->mComplexUnit != nullptr &&
-          theUnit->mComplexUnit->mAnimationState == kkdSampleSaluteSlot) {
+          theUnit->mComplexUnit->mAnimationState == kStorySaluteSlot) {
         ++theLook.mSaluting;
       }
     }
@@ -468,7 +472,7 @@ TEST_F(KDCinematicGameTest, AStoryIsToldAndAnEarlyEndShiftsTimersByLess) {
     ASSERT_GT(theRun.mStartClock, 0.0f);
     ASSERT_GT(theRun.mEndClock, theRun.mStartClock);
     const float theSpent = theRun.mEndClock - theRun.mStartClock;
-    const int64_t theDue = StoryEffectTime(theRun, kkdSampleAfterEffect);
+    const int64_t theDue = StoryEffectTime(theRun, kStoryAfterEffect);
     EXPECT_GE(theDue, static_cast<int64_t>(1500.0f + theSpent) - 1);
     EXPECT_LE(theDue, static_cast<int64_t>(1500.0f + theSpent) + 26);
     // The effect due after the story ends nothing: the game goes on.
@@ -479,7 +483,7 @@ TEST_F(KDCinematicGameTest, AStoryIsToldAndAnEarlyEndShiftsTimersByLess) {
   KDExpectSameChecksums(theRuns[0].mChecksums, theRuns[1].mChecksums);
   EXPECT_GT(theRuns[0].mEndClock, 5900.0f);
   EXPECT_LT(theRuns[2].mEndClock, 4000.0f);
-  EXPECT_LT(StoryEffectTime(theRuns[2], kkdSampleAfterEffect), StoryEffectTime(theRuns[0], kkdSampleAfterEffect) - 2000);
+  EXPECT_LT(StoryEffectTime(theRuns[2], kStoryAfterEffect), StoryEffectTime(theRuns[0], kStoryAfterEffect) - 2000);
 }
 
 }  // namespace kdcinematicgame
