@@ -1,17 +1,16 @@
 #!/usr/bin/env bash
-# The sample cinematic in a real window under a virtual X server: a
-# single-player game of the compiled sample scenario "Horn", started from
-# the scenario list as a person starts it. Its start trigger begins the
-# cinematic,
-# two dialog lines show one after the other as the game screen ends each,
-# and the end-cinematic effect, waiting for the lines, ends it. The log
-# shows these in order; the shots show the game screen's panels gone while
-# the camera flies and the lines show, the view moving during the flight,
-# a line's text, and the panels back after the end; the
-# program ends with 0. A second run presses Escape during the flight: the
-# cinematic ends early. The shots and the key wait for cue files made as
-# the log shows the cinematic's moments, so a slow or busy machine takes
-# them at the same moments.
+# The sample cinematic in a real window under a virtual X server: a single-
+# player game of the compiled sample scenario "Horn", started from the
+# scenario list as a person starts it. Its start trigger begins the
+# cinematic, two dialog lines show one after the other as the game screen
+# ends each, and the end-cinematic effect, waiting for the lines, ends it.
+# The log shows these in order; the shots show the game screen's panels gone
+# while the camera flies and the lines show, the view moving during the
+# flight, a line's text, and the panels back after the end; the program ends
+# with 0. A second run presses Escape during the flight: the cinematic ends
+# early. The shots and the key wait for cue files made as the log shows the
+# cinematic's moments, so a slow or busy machine takes them at the same
+# moments.
 # Usage: orvane-cinematic-test.sh <folder of orvane> <input script> <Escape script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
