@@ -13,6 +13,7 @@
 #include <string>
 
 #include "kadrel/scenario/KDSMArea.h"
+#include "kadrel/scenario/KDSMCameraPath.h"
 #include "kadrel/scenario/KDSMCondition.h"
 #include "kadrel/scenario/KDSMEffect.h"
 #include "kadrel/scenario/KDSMObject.h"
@@ -95,6 +96,14 @@ INSTANTIATE_TEST_SUITE_P(
                         "test.txt:8: Effects: \"delay\" takes hundredths"},
         KDBadSourceCase{"NotOnAnEffect", "[trigger]\nName = \"t\"\nEffects = not 0\n",
                         "test.txt:8: Effects: \"not\" is neither a quoted name nor a number"},
+        KDBadSourceCase{"PathOfOneCamera", "[path]\nName = \"p\"\nCameras = 1 2 3\n",
+                        "test.txt:8: a path needs Cameras"},
+        KDBadSourceCase{"UnknownPath", "[trigger]\nName = \"t\"\nEffects = path \"nowhere\"\n",
+                        "test.txt:8: no path is named \"nowhere\""},
+        KDBadSourceCase{"AnimationsNotInThrees", "[effect]\nName = \"e\"\nAnimations = 0 2\n",
+                        "test.txt:8: Animations takes time slot loop"},
+        KDBadSourceCase{"AnimationLoopNotABit", "[effect]\nName = \"e\"\nAnimations = 0 2 3\n",
+                        "test.txt:8: an animation's loop is 0 or 1"},
         KDBadSourceCase{"UnitOffTheBlankMap", "[unit]\nPlayer = 1\nClass = 1905\nTile = 64 3\n",
                         "test.txt:9: the tile lies off the 64 x 64 map"},
         KDBadSourceCase{"UnitOfAMissingPlayer", "[unit]\nPlayer = 2\nClass = 1905\nTile = 1 1\n",
@@ -140,8 +149,11 @@ TEST(KDScenarioCompilerTest, AGoodSourceFillsTheScriptAsWritten) {
       "[condition]\nName = \"Beaten\"\nType = 4\nPlayers = 7\n"
       "[effect]\nName = \"Hello\"\nCategory = 4\nMediaSubtype = 3\nText = \"Hi \\\"there\\\"\"\nDuration = 4\n"
       "[effect]\nName = \"Move\"\nCategory = 1\nObject = object \"Guards\"\nDestinationArea = area \"Ford\"\nValue = 1.5\n"
+      "Animations = 0 2 1 5000 7 0\n"
+      "[path]\nName = \"Flight\"\nDuration = 300\nCameras = 1 2 3 4 5 6\n"
       "[trigger]\nName = \"Start\"\nConditions = \"Rich\" or not \"Beaten\" and 0\nEffects = \"Hello\" delay 250 or \"Move\"\n"
       "Delay = 5\nRepeatable = 1\n"
+      "[trigger]\nName = \"Fly\"\nEffects = path \"Flight\" delay 3\n"
       "[objective]\nName = \"Hold\"\nHelp = \"Stay.\"\n";
   KDScenarioSource theSource("good.txt", std::string(kScenarioHead) + theTail);
   KDScenarioCompiler theCompiler(theSource);
@@ -162,12 +174,20 @@ TEST(KDScenarioCompilerTest, AGoodSourceFillsTheScriptAsWritten) {
   EXPECT_EQ(s.mConditions[3]->mName.ToUTF8(), "Rich");
   EXPECT_EQ(s.mConditions[3]->mThreshold, 100);
   EXPECT_EQ(s.mConditions[5]->mType, kkdsmcObject);
-  ASSERT_EQ(s.mEffects.size(), 3u);
+  // The path's own effect closes the effect list.
+  ASSERT_EQ(s.mEffects.size(), 4u);
+  ASSERT_EQ(s.mCameraPaths.size(), 1u);
+  EXPECT_EQ(s.mCameraPaths[0]->mDuration, 300);
+  EXPECT_EQ(s.GetCameraEffectIndex(0), 3);
+  EXPECT_EQ(s.mEffects[2]->mAnimationEntries,
+            (std::vector<KDSMEAnimationData>{{0.0f, 2, 1}, {5000.0f, 7, 0}}));
   EXPECT_EQ(s.mEffects[1]->mText.ToUTF8(), "Hi \"there\"");
   EXPECT_EQ(s.mEffects[2]->mObject, 1);
   EXPECT_EQ(s.mEffects[2]->mDestinationArea, 2);
   EXPECT_FLOAT_EQ(s.mEffects[2]->mValue, 1.5f);
-  ASSERT_EQ(s.mTriggers.size(), 1u);
+  ASSERT_EQ(s.mTriggers.size(), 2u);
+  EXPECT_EQ(s.mTriggers[1]->GetEffectWrapper(0)->mEffectIndex, 3);
+  EXPECT_EQ(s.mTriggers[1]->GetEffectWrapper(0)->mEffectDelay, 3u);
   const KDSMTrigger& t = *s.mTriggers[0];
   EXPECT_EQ(t.mName.ToUTF8(), "Start");
   EXPECT_EQ(t.mDelay, 5u);
