@@ -30,6 +30,7 @@ void KDMStartLoading::Execute() {
   if (gPhysicsThread != nullptr) gPhysicsThread->SeedRandom(gCommunications->mSeed);
   gCommunications->mPlayerCount = mPlayerCount;
   gCommunications->mGameRunning = mPlayerCount > 1;
+  gWorld.mMultiplayerSession = gCommunications->mGameRunning;
   if (gPhysicsThread != nullptr) gPhysicsThread->mNetwork.mMultiplayer = gCommunications->mGameRunning;
   if (KDGameOptions* const theOptions = KDSetupOptions(); theOptions != nullptr) {
     TSWriteLockGuard theGuard(*theOptions->GetLock());

@@ -24,6 +24,7 @@ void Install(KDCommunications* inCommunications, const UWideString& inName) {
   delete theOld;
   NEMPlayerDropped::sHandler = &DropFromTurnStream;
   gWorld.mNetworkSession = true;
+  gWorld.mMultiplayerSession = false;
   gWorld.mLocalPlayerName = inName;
   if (gPhysicsThread == nullptr) return;
   KDPhysicsNetwork& theNetwork = gPhysicsThread->mNetwork;
@@ -137,6 +138,7 @@ void KDEndNetworkGame() {
   gCommunications = new KDCommunications();
   delete theOld;
   gWorld.mNetworkSession = false;
+  gWorld.mMultiplayerSession = false;
   if (gPhysicsThread == nullptr) return;
   KDPhysicsNetwork& theNetwork = gPhysicsThread->mNetwork;
   theNetwork.mIsServer = true;

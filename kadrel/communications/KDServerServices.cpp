@@ -96,6 +96,7 @@ void KDServer::SendMigrationSlotInfo() {
   // alone plays it as single play.
   KDCommunications::mGameRunning = GetConnectedPlayerCount() > 1;
   if (gPhysicsThread != nullptr) gPhysicsThread->mNetwork.mMultiplayer = KDCommunications::mGameRunning;
+  gWorld.mMultiplayerSession = KDCommunications::mGameRunning;
   PostToInterface({kkdipChatLine, 30634});
   PostToInterface({kkdipGameRestarts});
   auto* theRestart = new KDMGameRestarting();

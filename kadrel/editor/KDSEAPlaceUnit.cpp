@@ -47,6 +47,38 @@ bool KDSEAPlaceUnit::CanLoadInto(const KDUnitClass& inClass, int32_t inOwner, co
   return inTransport.mFreePassengerCapacity >= std::max(inClass.mPassengerSize, 1);
 }
 
+void KDSEAPlaceUnit::PlaceOnFootprint(const KDUnitClass& inClass, int32_t inTileX, int32_t inTileY,
+                                      UMMatrix& ioTransformation) {
+  const auto theHalf = static_cast<int32_t>(std::floor(static_cast<float>(inClass.mFootprintSize) / 2.0f));
+  const auto theX = static_cast<float>(inTileX - theHalf);
+  const auto theY = static_cast<float>(inTileY - theHalf);
+  ioTransformation(3, 0) = theX;
+  ioTransformation(3, 1) = theY;
+  const RTSMap* theMap = gWorld.mMap;
+  ioTransformation(3, 2) = theMap != nullptr ? theMap->GetTileElevation(static_cast<int32_t>(std::floor(theX + 0.5f)),
+                                                                      static_cast<int32_t>(std::floor(theY + 0.5f)))
+                                             : 0.0f;
+}
+
+bool KDSEAPlaceUnit::AddUnitAtTile(int32_t inOwner, int32_t inClassID, int32_t inTileX, int32_t inTileY, float inYaw) {
+  KDUnitClass* theClass = KDGetUnitClass(inClassID);
+  KDPlayer* theOwner = gWorld.GetKDPlayer(static_cast<uint32_t>(inOwner));
+  if (theClass == nullptr || theOwner == nullptr) return false;
+  KDSEPlaceUnitRecord theRecord;
+  theRecord.mPlayerIndex = inOwner;
+  theRecord.mClassID = inClassID;
+  const RTSMap* theMap = gWorld.mMap;
+  // A tile's own point is its whole-numbered corner, which rounds to it.
+  const GE3DPoint theCentre{static_cast<float>(inTileX), static_cast<float>(inTileY),
+                            theMap != nullptr ? theMap->GetTileElevation(inTileX, inTileY) : 0.0f};
+  theRecord.mTransformation = KDPhysicsModel::MakeTransformation(inYaw, 0.0f, 0.0f, theCentre);
+  if (theClass->mFootprintSize > 1 || theClass->IsBuilding())
+    PlaceOnFootprint(*theClass, inTileX, inTileY, theRecord.mTransformation);
+  theOwner->PreloadUnitClass(inClassID);
+  mRecords.push_back(theRecord);
+  return true;
+}
+
 bool KDSEAPlaceUnit::Prepare(int32_t inOwner, int32_t inHoverUnitID) {
   KDPlayer* theOwner = gWorld.GetKDPlayer(static_cast<uint32_t>(inOwner));
   if (theOwner == nullptr) return false;
@@ -70,16 +102,7 @@ bool KDSEAPlaceUnit::Prepare(int32_t inOwner, int32_t inHoverUnitID) {
       theRecord.mClassID = theClass->mClassID;
       theRecord.mTransformation = theGhost->mTransformation;
       if (theClass->mFootprintSize > 1 || theClass->IsBuilding()) {
-        const auto theHalf = static_cast<int32_t>(std::floor(static_cast<float>(theClass->mFootprintSize) / 2.0f));
-        const auto theX = static_cast<float>(theGhost->mTileX - theHalf);
-        const auto theY = static_cast<float>(theGhost->mTileY - theHalf);
-        theRecord.mTransformation(3, 0) = theX;
-        theRecord.mTransformation(3, 1) = theY;
-        const RTSMap* theMap = gWorld.mMap;
-        theRecord.mTransformation(3, 2) =
-            theMap != nullptr ? theMap->GetTileElevation(static_cast<int32_t>(std::floor(theX + 0.5f)),
-                                                         static_cast<int32_t>(std::floor(theY + 0.5f)))
-                              : 0.0f;
+        PlaceOnFootprint(*theClass, theGhost->mTileX, theGhost->mTileY, theRecord.mTransformation);
       }
       theRecord.mAnimationSlot = theGhost->mAnimation;
       if (inHoverUnitID >= 0) {

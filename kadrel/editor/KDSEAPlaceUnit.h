@@ -33,6 +33,10 @@ class KDSEAPlaceUnit : public KDAction {
   /// Records the placeable ghosts for inOwner, with inHoverUnitID (-1:
   /// none) as the transport to load into; true when something was queued.
   bool Prepare(int32_t inOwner, int32_t inHoverUnitID);
+  /// Records a unit of inClassID for inOwner standing on a tile and facing
+  /// inYaw (radians), as a ghost there would be placed; false when the class
+  /// or the player does not exist.
+  bool AddUnitAtTile(int32_t inOwner, int32_t inClassID, int32_t inTileX, int32_t inTileY, float inYaw);
   void Perform() override;
   void Undo() override {}
   size_t GetRecordCount() const { return mRecords.size(); }
@@ -41,6 +45,9 @@ class KDSEAPlaceUnit : public KDAction {
   static bool CanLoadInto(const KDUnitClass& inClass, int32_t inOwner, const KDComplexUnit& inTransport);
 
  private:
+  /// A building or a wide unit stands with its footprint's corner on the
+  /// tile half its side before the chosen one, at that tile's elevation.
+  static void PlaceOnFootprint(const KDUnitClass& inClass, int32_t inTileX, int32_t inTileY, UMMatrix& ioTransformation);
   /// Gives back a record's media hold and transport reference.
   static void ReleaseRecord(KDSEPlaceUnitRecord& ioRecord);
 

@@ -169,7 +169,12 @@ void KDFillSaveGameHeader(const UWideString& inName, KDPSaveGameHeader& outHeade
   outHeader.mSaveDate = KDGetDateTimeText(false);
   outHeader.mSectionIDs.clear();
   for (const std::unique_ptr<FSPersistent>& theObject : inList) outHeader.mSectionIDs.push_back(theObject->GetTagID());
-  outHeader.mScenarioDescription.Clear();
+  // Form 19 and the campaign screens read a scenario's texts from here.
+  if (const KDScenarioManager* theScenario = gWorld.GetScenarioManager()) {
+    outHeader.mScenarioDescription = theScenario->mDescription;
+  } else {
+    outHeader.mScenarioDescription.Clear();
+  }
   if (gWorld.mGameOptions != nullptr) outHeader.mGameOptions.Copy(*gWorld.mGameOptions);
   outHeader.mPlayerCount = static_cast<uint32_t>(gWorld.mScenarioPlayerCount);
 }

@@ -256,9 +256,13 @@ class KDWorld : public RTSWorld {
   std::array<std::unique_ptr<FSPersistent, KDPerGameObjectDeleter>, kkdpgCount> mPerGameObjects;
   /// Saved with the calamity list, checksummed and dumped with the calamities.
   std::unique_ptr<KDContagionManager> mContagionManager;
-  /// Set by the communications for a networked session: the local player is
-  /// then found by mLocalPlayerName.
+  /// Set by the communications for a networked session.
   bool mNetworkSession = false;
+  /// Set by the start-loading message when more than one machine plays:
+  /// only then is the local player found by mLocalPlayerName. A one-machine
+  /// host (single play, a scenario from the list) plays the game state's own
+  /// local player, whose name need not be the person's.
+  bool mMultiplayerSession = false;
   UWideString mLocalPlayerName;
   /// Lifts the limited-unit cap and, outside network games, keeps players'
   /// victories and defeats unannounced. Nothing raises it yet.

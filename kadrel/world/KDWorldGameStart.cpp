@@ -25,7 +25,6 @@
 #include "kadrel/player/KDHumanPlayer.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
-#include "kadrel/scenario/KDSMSampleCinematic.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeServices.h"
@@ -217,8 +216,9 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   CreateInfluenceTable();
 
   bool theCentreOnMap = false;
-  mLocalPlayerIndex = mNetworkSession ? FindLocalPlayerIndex(ioState, mLocalPlayerName, theCentreOnMap)
-                                      : ioState.mLocalPlayerIndex;
+  mLocalPlayerIndex = mNetworkSession && mMultiplayerSession
+                          ? FindLocalPlayerIndex(ioState, mLocalPlayerName, theCentreOnMap)
+                          : ioState.mLocalPlayerIndex;
   SetUnitLimit(static_cast<uint32_t>(std::max(theOptions.mGameUnitLimit, 0)));
   // Continents first; areas, sectors and weights follow once the players'
   // units stand on the map.
@@ -259,11 +259,7 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
     // A game without a scenario section runs an empty script.
     auto* const theNew = new KDScenarioManager();
     mPerGameObjects[kkdpgScenarioManager].reset(theNew);
-    if (gScenarioStartHook) {
-      gScenarioStartHook(*theNew);
-    } else if (KDSMSampleCinematicAsked()) {
-      KDSMBuildSampleCinematic(*theNew);
-    }
+    if (gScenarioStartHook) gScenarioStartHook(*theNew);
   }
   if (KDScenarioManager* const theScenario = GetScenarioManager(); theScenario != nullptr) {
     if (!mEditorGame) theScenario->PreloadCreatedUnitMedia();

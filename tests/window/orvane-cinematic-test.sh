@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
-# The sample cinematic in a real window under a virtual X server: a
-# single-player game started as a person starts one, with the environment
-# asking for the sample cinematic. Its start trigger begins the cinematic,
-# two dialog lines show one after the other as the game screen ends each,
-# and the end-cinematic effect, waiting for the lines, ends it. The log
-# shows these in order; the shots show the game screen's panels gone while
-# the camera flies and the lines show, the view moving during the flight,
-# a line's text, and the panels back after the end; the
-# program ends with 0. A second run presses Escape during the flight: the
-# cinematic ends early. The shots and the key wait for cue files made as
-# the log shows the cinematic's moments, so a slow or busy machine takes
-# them at the same moments.
+# The sample cinematic in a real window under a virtual X server: a single-
+# player game of the compiled sample scenario "Horn", started from the
+# scenario list as a person starts it. Its start trigger begins the
+# cinematic, two dialog lines show one after the other as the game screen
+# ends each, and the end-cinematic effect, waiting for the lines, ends it.
+# The log shows these in order; the shots show the game screen's panels gone
+# while the camera flies and the lines show, the view moving during the
+# flight, a line's text, and the panels back after the end; the program ends
+# with 0. A second run presses Escape during the flight: the cinematic ends
+# early. The shots and the key wait for cue files made as the log shows the
+# cinematic's moments, so a slow or busy machine takes them at the same
+# moments.
 # Usage: orvane-cinematic-test.sh <folder of orvane> <input script> <Escape script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -35,7 +35,7 @@ play() {
   rm -f KD[0-9][0-9][0-9].bmp cinematic-cue-* "$log"
   "$2"
   status=0
-  ORVANE_SAMPLE_CINEMATIC=1 timeout 180 ./orvane -inputscript "$1" >"$log" 2>&1 || status=$?
+  timeout 180 ./orvane -inputscript "$1" >"$log" 2>&1 || status=$?
 }
 run_cues() {
   cue "KDScenarioManager: the cinematic begins" 0.3 cinematic-cue-fly-1
@@ -83,10 +83,11 @@ def moved(a, b):
                for x, y in zip(pixels(a, 0, 0, 1024, 768), pixels(b, 0, 0, 1024, 768)))
 assert max(moved(a, b) for a, b in zip(flight, flight[1:])) > 20000, "the view stands still during the flight"
 # The dialog line's text, left of the middle, in the shot taken while a
-# line shows, with no panel beside it.
+# line shows, with no panel beside it. The grass there has no text's
+# colours, so the one line of small letters counts some hundred points.
 band = (200, 300, 280, 50)
 shown = (sum(ink(shots[3], *band)), panel(shots[3]))
-assert shown[0] > 200 and shown[1] == 0, ("the line's shot shows no line, or the panels", shown)
+assert shown[0] > 60 and shown[1] == 0, ("the line's shot shows no line, or the panels", shown)
 # After the end the panels are back.
 assert panel(shots[4]) > 10000, ("the panels are not back", panel(shots[4]))
 PY

@@ -66,13 +66,29 @@ TEST_F(KDWorldGameStartTest, TheLocalPlayerIsFoundByNameOrIsNature) {
     EXPECT_EQ(KDWorld::FindLocalPlayerIndex(mState, UWideString(theCase.mName), theCentre), theCase.mIndex);
     EXPECT_EQ(theCentre, theCase.mCentre);
   }
-  // A networked start seats the local player by name.
+  // A networked start of several machines seats the local player by name.
   gWorld.mNetworkSession = true;
+  gWorld.mMultiplayerSession = true;
   gWorld.mLocalPlayerName = UWideString("Nobody");
   gWorld.InitializeGame(mState, false);
   mState.Detach();
   gWorld.mNetworkSession = false;
+  gWorld.mMultiplayerSession = false;
   EXPECT_EQ(gWorld.mLocalPlayerIndex, 0);
+}
+
+// A one-machine host (a scenario started from the list names no person's
+// seat) plays the game's own local player, whatever the person is called.
+TEST_F(KDWorldGameStartTest, AOneMachineHostPlaysTheGamesOwnLocalPlayer) {
+  FillState();
+  mState.mLocalPlayerIndex = 2;
+  gWorld.mNetworkSession = true;
+  gWorld.mMultiplayerSession = false;
+  gWorld.mLocalPlayerName = UWideString("Nobody");
+  gWorld.InitializeGame(mState, false);
+  mState.Detach();
+  gWorld.mNetworkSession = false;
+  EXPECT_EQ(gWorld.mLocalPlayerIndex, 2);
 }
 
 TEST_F(KDWorldGameStartTest, ANewGameMovesIntoTheWorldAndTheStateLetsGo) {

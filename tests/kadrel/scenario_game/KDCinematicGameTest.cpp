@@ -30,7 +30,6 @@
 #include "kadrel/scenario/KDSMEffect.h"
 #include "kadrel/scenario/KDSMInterfaceHooks.h"
 #include "kadrel/scenario/KDSMObject.h"
-#include "kadrel/scenario/KDSMSampleCinematic.h"
 #include "kadrel/scenario/KDSMTrigger.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -123,15 +122,10 @@ void InstallRecorders() {
 
 std::vector<uint32_t>* sChecksums = nullptr;  ///< the running game's record's; guarded by sLock
 
-/// Opens a game of the person and the computer whose scenario inBuild
-/// makes, its checksums going to ioChecksums; false when it did not open.
-bool OpenRecordedGame(uint32_t inSeed, void (*inBuild)(KDScenarioManager&), std::vector<uint32_t>& ioChecksums) {
-  gGameState.mSessionSeed = inSeed;
-  UWideString theError;
-  gScenarioStartHook = inBuild;
-  const bool theStarted = gGameState.StartGame(PersonAndComputer(), theError);
-  gScenarioStartHook = nullptr;
-  if (!theStarted || gPhysicsThread == nullptr) return false;
+/// Seeds the opened game's simulation and sends its checksums to
+/// ioChecksums; false without a simulation.
+bool ListenToRecordedGame(std::vector<uint32_t>& ioChecksums) {
+  if (gPhysicsThread == nullptr) return false;
   gPhysicsThread->PostAndWait(kKDPhysicsReset);
   gPhysicsThread->SeedRandom(gWorld.mGameSeed);
   {
@@ -143,6 +137,31 @@ bool OpenRecordedGame(uint32_t inSeed, void (*inBuild)(KDScenarioManager&), std:
     if (sChecksums != nullptr) sChecksums->push_back(inSum);
   };
   return true;
+}
+
+/// Opens a game of the person and the computer whose scenario inBuild
+/// makes, its checksums going to ioChecksums; false when it did not open.
+bool OpenRecordedGame(uint32_t inSeed, void (*inBuild)(KDScenarioManager&), std::vector<uint32_t>& ioChecksums) {
+  gGameState.mSessionSeed = inSeed;
+  UWideString theError;
+  gScenarioStartHook = inBuild;
+  const bool theStarted = gGameState.StartGame(PersonAndComputer(), theError);
+  gScenarioStartHook = nullptr;
+  return theStarted && ListenToRecordedGame(ioChecksums);
+}
+
+/// Opens the compiled sample scenario inFile for the person, as the
+/// scenario list starts it, its checksums going to ioChecksums.
+bool OpenRecordedScenario(uint32_t inSeed, const char* inFile, std::vector<uint32_t>& ioChecksums) {
+  gGameState.mSessionSeed = inSeed;
+  KDGameOptions theOptions;
+  theOptions.mGameKind = kkdgkScenario;
+  theOptions.mMapType = UWideString(inFile);
+  theOptions.mPlayerSlots[0].mState = 1;
+  theOptions.mPlayerSlots[0].mName = UWideString("P0");
+  theOptions.mPlayerSlots[0].mFlag1 = 1;
+  UWideString theError;
+  return gGameState.StartGame(theOptions, theError) && ListenToRecordedGame(ioChecksums);
 }
 
 void RunTurns(uint32_t inTurns, const std::function<std::vector<NEMessage*>(uint32_t)>& inMessagesOf) {
@@ -247,13 +266,19 @@ TEST_F(KDCinematicGameTest, TimersResumeAsIfTheCinematicTookNoTime) {
 }
 
 // ---- A told story ---------------------------------------------------------------
-// The sample cinematic, told by its own start trigger (the start hook
-// builds it as a scenario file would hold it): three soldiers salute to a
+// The sample cinematic, told by its own start trigger from the scenario
+// file the scenario compiler made of data/scenarios/Horn.txt, started as the
+// scenario list starts it: three soldiers salute to a
 // horn, the camera flies a path through three camera units, two lines are
 // spoken 2.5 s in, the first with the camera moved to its speaker, and the
 // cinematic ends 6 s in. The told run is played twice, alike; a third run
 // is ended early by the end message the Escape key sends. An effect due at
 // 1.5 s in the game runs as long after the end as it was due after the start.
+
+/// Names and the salute's slot in data/scenarios/Horn.txt.
+constexpr const char* kStorySpeakers = "speakers";
+constexpr const char* kStoryAfterEffect = "due at 1500";
+constexpr int32_t kStorySaluteSlot = 2;
 
 constexpr uint32_t kStoryFirstTurns = 120;   ///< 3 s: the path flown, the first line spoken
 constexpr uint32_t kStorySecondTurns = 260;  ///< on to 9.5 s
@@ -293,7 +318,7 @@ void NoteStory(const std::string& inPost) {
 
 const KDSMObject* FindSpeakers(const KDScenarioManager& inScenario) {
   for (const auto& theObject : inScenario.mObjects) {
-    if (theObject->mName == UWideString(kkdSampleSpeakers)) return theObject.get();
+    if (theObject->mName == UWideString(kStorySpeakers)) return theObject.get();
   }
   return nullptr;
 }
@@ -313,7 +338,7 @@ class KDStoryLookMessage : public NEMessage {
     for (const auto& [theID, theEntry] : theAnimations.mUnits) {
       const auto* const theUnit = static_cast<const KDUnit*>(gWorld.FindUnit(theID));
       if (theUnit != nullptr && theUnit->mComplexUnit != nullptr &&
-          theUnit->mComplexUnit->mAnimationState == kkdSampleSaluteSlot) {
+          theUnit->mComplexUnit->mAnimationState == kStorySaluteSlot) {
         ++theLook.mSaluting;
       }
     }
@@ -359,7 +384,7 @@ KDStoryRecord PlayStory() {
     sStory = KDStoryRecord{};
   }
   InstallStoryRecorders();
-  if (!OpenRecordedGame(23, &KDSMBuildSampleCinematic, sStory.mChecksums)) return KDStoryRecord{};
+  if (!OpenRecordedScenario(23, "Horn.scn", sStory.mChecksums)) return KDStoryRecord{};
   // Looks: the path in flight and the salute (0.5 s), the line's camera (3 s).
   RunTurns(kStoryFirstTurns, [](uint32_t t) {
     return t == 20 || t == kStoryFirstTurns - 1 ? Look() : std::vector<NEMessage*>{};
@@ -447,7 +472,7 @@ TEST_F(KDCinematicGameTest, AStoryIsToldAndAnEarlyEndShiftsTimersByLess) {
     ASSERT_GT(theRun.mStartClock, 0.0f);
     ASSERT_GT(theRun.mEndClock, theRun.mStartClock);
     const float theSpent = theRun.mEndClock - theRun.mStartClock;
-    const int64_t theDue = StoryEffectTime(theRun, kkdSampleAfterEffect);
+    const int64_t theDue = StoryEffectTime(theRun, kStoryAfterEffect);
     EXPECT_GE(theDue, static_cast<int64_t>(1500.0f + theSpent) - 1);
     EXPECT_LE(theDue, static_cast<int64_t>(1500.0f + theSpent) + 26);
     // The effect due after the story ends nothing: the game goes on.
@@ -458,7 +483,7 @@ TEST_F(KDCinematicGameTest, AStoryIsToldAndAnEarlyEndShiftsTimersByLess) {
   KDExpectSameChecksums(theRuns[0].mChecksums, theRuns[1].mChecksums);
   EXPECT_GT(theRuns[0].mEndClock, 5900.0f);
   EXPECT_LT(theRuns[2].mEndClock, 4000.0f);
-  EXPECT_LT(StoryEffectTime(theRuns[2], kkdSampleAfterEffect), StoryEffectTime(theRuns[0], kkdSampleAfterEffect) - 2000);
+  EXPECT_LT(StoryEffectTime(theRuns[2], kStoryAfterEffect), StoryEffectTime(theRuns[0], kStoryAfterEffect) - 2000);
 }
 
 }  // namespace kdcinematicgame

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The sample scenario the scenario compiler built, started as a person
+# starts it, in a real window under a virtual X server: single player, the
+# scenario list, its line and Play. The log shows the scenario loading, the
+# game opened for the scenario's own player 1 (the person's name is not
+# among its players) and begun, in that order; the shots show the list with the
+# sample's name and the game form with the start trigger's message; the
+# program ends with 0.
+# Usage: orvane-sample-scenario-test.sh <folder of orvane> <input script>
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+cd "$1"
+script="$2"
+log=orvane-sample-scenario-test.log
+cleanup() { rm -f KD[0-9][0-9][0-9].bmp; }
+cleanup
+trap cleanup EXIT
+[ -f data/Scenarios/Ford.scn ] || { echo "the sample scenario was not compiled"; exit 1; }
+status=0
+timeout 180 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
+fail() { echo "$1"; cat "$log"; exit 1; }
+[ "$status" -eq 0 ] || fail "orvane ended with $status"
+for shot in KD000.bmp KD001.bmp; do [ -f "$shot" ] || fail "no $shot"; done
+line() { grep -n -m1 -F "$1" "$log" | cut -d: -f1; }
+loading=$(line "KDMStartLoading: the scenario \"Ford.scn\" loads on this machine")
+opened=$(line "KDUserInterface: the game is open (player 1)")
+begun=$(line "KDUserInterface: the game begins")
+[ -n "$loading" ] || fail "Play did not start the sample scenario"
+[ -n "$opened" ] || fail "the scenario's game was not opened for its player 1"
+[ -n "$begun" ] || fail "the scenario's game did not begin"
+[ "$loading" -lt "$opened" ] && [ "$opened" -lt "$begun" ] || fail "loading, opened and begun came out of order"
+grep -q "hot keys saved" "$log" || fail "the program did not end through its own shutdown"
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the screens"
+from screenshots import load, ink
+listing = load("KD000.bmp")
+game = load("KD001.bmp")
+w, h = listing[0], listing[1]
+sx, sy = w / 800.0, h / 600.0
+def at(shot, x, y):
+    return shot[2](int(x * sx), int(y * sy))
+def near(colour, want):
+    return all(abs(a - b) <= 2 for a, b in zip(colour, want))
+# The list's background, and a name on its first line.
+assert near(at(listing, 150, 300), (20, 30, 48)), ("scenario list", at(listing, 150, 300))
+assert sum(ink(listing, int(205 * sx), int(62 * sy), int(150 * sx), int(16 * sy))) > 10, "no scenario in the list"
+# The game form: the panel beside the map, and the start trigger's message
+# above the bar.
+assert near(at(game, 406, 312), (44, 38, 30)), ("game panel", at(game, 406, 312))
+def letters(shot, x, y, width, height):
+    return sum(ink(shot, int(x * sx), int(y * sy), int(width * sx), int(height * sy)))
+assert letters(game, 106, 322, 120, 10) > 10, "no message from the start trigger"
+PY
+echo "1 passed, 0 failed"
