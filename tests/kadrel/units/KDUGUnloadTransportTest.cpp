@@ -85,6 +85,25 @@ TEST_F(KDUGUnloadTransportTest, AnotherPlayersReplacementLeavesTheOldTransportId
   EXPECT_EQ(theGoal.GetTransport(), theOwn);
 }
 
+TEST_F(KDUGUnloadTransportTest, AFlyingTransportIsInRangeOnlyNearTheGround) {
+  mTransportClass->mMovementDomain |= kkdmdAir;
+  KDComplexUnit* theTransport = MakeTransport(1);
+  KDUGUnloadTransport theGoal(theTransport, 11, 11, 1);
+  const KDUnitConditionFunction theInRange = theGoal.GetConditionTest(12002);
+  ASSERT_NE(theInRange, nullptr);
+  const float theGround = mMap->GetTile(theGoal.mUnloadTile.mX, theGoal.mUnloadTile.mY)->GetElevation();
+  struct Case {
+    float mAboveGround;
+    bool mInRange;
+  };
+  for (const Case& c : {Case{0.0f, true}, Case{1.0f, true}, Case{1.5f, false}, Case{20.0f, false}}) {
+    SCOPED_TRACE(c.mAboveGround);
+    const GE3DPoint theOwn = theTransport->GetPosition();
+    theTransport->SetPosition(GE3DPoint{theOwn.x, theOwn.y, theGround + c.mAboveGround}, false);
+    EXPECT_EQ(theInRange(theTransport, &theGoal), c.mInRange);
+  }
+}
+
 TEST_F(KDUGUnloadTransportTest, RecordsRoundTripAndAMissingTransportIsNoError) {
   KDComplexUnit* theTransport = MakeTransport(1);
   const uint32_t thePlayers = gWorld.mNumberOfPlayers;
