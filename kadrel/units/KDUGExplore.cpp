@@ -115,6 +115,8 @@ bool KDUGExplore::Explore(KDComplexUnit& ioUnit) {
   // table's stances.
   const KDPlayer* const theOwner = ioUnit.GetOwner();
   if (theOwner != nullptr && theOwner->IsComputerPlayer()) mNoUnexploredAreas = 1;
+  // A player who sees the whole map has nothing left to uncover.
+  if (mNoNonVisibleAreas == 0 && theOwner != nullptr) mNoNonVisibleAreas = theOwner->mSeesAll != 0 ? 1 : 0;
   bool theFound = false;
   if (mNoUnexploredAreas == 0 && mNoNonVisibleAreas == 0) {
     U2DPoint theStart{ioUnit.mTileX, ioUnit.mTileY};

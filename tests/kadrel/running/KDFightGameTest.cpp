@@ -63,6 +63,7 @@ struct KDFightRecord {
   std::string mLoadReport;                ///< the load's report of the game-state checksum
   int32_t mAttackGoals = 0;               ///< attack orders the soldiers hold
   int32_t mAttacksOnLiving = 0;           ///< of them, on targets that still have hit points
+  int32_t mWallAttacks = 0;               ///< of them, on pieces of the wall
   int32_t mAttackerCounts = 0;            ///< the attacker counts of living units, summed
   int32_t mPlayerAttackCounts = 0;        ///< the players' counts of attack orders, summed
 };
@@ -168,6 +169,9 @@ class KDCountAttacksMessage : public NEMessage {
           ++sRecord->mAttackGoals;
           const KDUnit* const theTarget = theGoal->GetTargetUnit();
           if (theTarget != nullptr && theTarget->mHitPoints > 0) ++sRecord->mAttacksOnLiving;
+          if (theTarget != nullptr && theTarget->mUnitClass != nullptr && theTarget->mUnitClass->mClassID == kWallClass) {
+            ++sRecord->mWallAttacks;
+          }
         }
       }
     }
@@ -277,8 +281,9 @@ TEST_F(KDFightGameTest, TwoArmiesFightUntilOneIsGoneTwiceAlike) {
   for (const KDFightRecord& theGame : theGames) {
     ASSERT_TRUE(theGame.mStarted);
     ASSERT_EQ(theGame.mChecksums.size(), kTurns);
-    // Idle soldiers took attack orders of their own.
+    // Idle soldiers took attack orders of their own, some on the wall.
     EXPECT_GT(theGame.mAttacking, 0);
+    EXPECT_GT(theGame.mWallAttacks, 0);
     // One side is gone, the other fought through several targets.
     EXPECT_EQ(std::min(theGame.mSoldiers[1], theGame.mSoldiers[2]), 0)
         << theGame.mSoldiers[1] << " against " << theGame.mSoldiers[2];
@@ -297,22 +302,14 @@ TEST_F(KDFightGameTest, TwoArmiesFightUntilOneIsGoneTwiceAlike) {
 
 TEST_F(KDFightGameTest, AFightSavedInTheMiddleLoadsAndEndsTheSame) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  std::vector<KDFightRecord> theGames;
-  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&theGames] {
-    theGames.push_back(PlayFight(kSaveTurn));
-    if (theGames.back().mStarted) theGames.push_back(LoadAndFightOn());
-  }));
-  theOptions.mSaveLoad = KDGetSaveLoadHooks();
-  EXPECT_EQ(KDMain(theOptions), 0);
-
+  const std::vector<KDFightRecord> theGames =
+      PlaySavedAndLoadedInProgram<KDFightRecord>([] { return PlayFight(kSaveTurn); }, &LoadAndFightOn);
   ASSERT_EQ(theGames.size(), 2u);
   const KDFightRecord& theSaving = theGames[0];
   const KDFightRecord& theLoaded = theGames[1];
   ASSERT_TRUE(theSaving.mStarted);
   ASSERT_TRUE(theLoaded.mStarted);
-  // The load found the state the file's checksum describes.
-  EXPECT_EQ(theLoaded.mLoadReport.rfind("Game loaded. Game state checksum: ", 0), 0u) << theLoaded.mLoadReport;
-  EXPECT_NE(theLoaded.mLoadReport.find("(checksum OK)"), std::string::npos) << theLoaded.mLoadReport;
+  KDExpectLoadedWithMatchingChecksum(theLoaded.mLoadReport);
   // Saved in the thick of the fight: every attack order on a living target
   // came back with it (an order on a falling target is saved without one and
   // dropped), and each living target and each player holds exactly the

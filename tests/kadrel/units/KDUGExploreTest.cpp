@@ -140,6 +140,20 @@ TEST_F(KDUGExploreTest, AComputerPlayersExplorerGoesFromContinentPointToContinen
   gContinentManager.ClearAll();
 }
 
+TEST_F(KDUGExploreTest, AnExplorerOfAPlayerWhoSeesTheWholeMapSearchesNoRing) {
+  KDComplexUnit* theUnit = MakePlaced(mScout, 16, 16);
+  mOwner->mSeesAll = 1;
+  KDUGExplore theGoal(1);
+  EXPECT_TRUE(theGoal.Explore(*theUnit));
+  mOwner->mSeesAll = 0;
+  EXPECT_EQ(theGoal.mNoNonVisibleAreas, 1);
+  EXPECT_EQ(theGoal.mSearchRadius, 0u);
+  EXPECT_EQ(theGoal.mBadTiles.GetCount(), 0u);
+  // Taken once: the flag stays when the player no longer sees everything.
+  EXPECT_TRUE(theGoal.Explore(*theUnit));
+  EXPECT_EQ(theGoal.mNoNonVisibleAreas, 1);
+}
+
 TEST_F(KDUGExploreTest, MembersOfOneGroupHeadForTilesApartAndKeepThemInTheGroup) {
   KDUnitClass* theWalker = MakeFighter(301, 2, 0);
   mUpgrades.back()->mLineOfSight = 4.0f;
