@@ -50,7 +50,7 @@ size_t GroupSize(const KDComplexUnit& inUnit) {
   return inUnit.mActiveGroup != nullptr ? inUnit.mActiveGroup->GetMemberCount() : 0;
 }
 
-/// A tile another member of the unit's group already heads for.
+/// A tile near one that the unit's group already heads for.
 bool IsReservedByGroup(const KDComplexUnit& inUnit, const U2DPoint& inTile) {
   return inUnit.mActiveGroup != nullptr &&
          inUnit.mActiveGroup->IsNearReservation(GE3DPoint{static_cast<float>(inTile.mX), static_cast<float>(inTile.mY), 0.0f});
