@@ -177,6 +177,11 @@ class KDUnitClass : public UReferenceCounter {
   void UpdateRevealFlag(KDUnit* inUnit);
   void UpdateSound(KDUnit* inUnit);
   void StepGlowValue(KDUnit* inUnit, bool inUp);
+  /// Turns each turret towards the current goal's target or point, at most
+  /// the upgrade's turret rate per tick; without one they go to rest.
+  void AimTurrets(KDUnit* inUnit);
+  /// Turns each turret towards 0 at the same rate without crossing it.
+  void ReturnTurretsToRest(KDUnit* inUnit);
   void UpdateHeldMissile(KDUnit* inUnit);
   void HealStep(KDUnit* inHealer, KDUnit* inTarget, int32_t inAmount, bool inThroughOwner);
   void HealPassengers(KDUnit* inUnit);

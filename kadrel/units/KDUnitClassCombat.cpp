@@ -7,9 +7,11 @@
 #include <memory>
 
 #include "engine/um/UMFastMath.h"
+#include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/physics/KDPhysicsModel.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDTargetSearch.h"
 #include "kadrel/units/KDTileLine.h"
 #include "kadrel/units/KDUGAttackGround.h"
@@ -17,6 +19,7 @@
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/units/KDUnitConversion.h"
 #include "kadrel/units/KDUnitDamageRules.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
@@ -30,6 +33,7 @@ constexpr uint32_t kFireLaunchPointType = 10;
 constexpr int32_t kFireClassEnergyShot = 797;
 constexpr int32_t kFireClassCarrierLauncher = 507;
 constexpr int32_t kFireCalamityCastOnSelf = 43;
+constexpr int32_t kFireCalamitySpecialShot = 40;
 constexpr int32_t kFireCalamityMuzzleSpecial = 79;
 constexpr int32_t kFireEventAimed = 132;
 constexpr int32_t kFireEventMuzzle = 1;
@@ -41,11 +45,28 @@ constexpr int32_t kFireKindBomb = 11;
 constexpr uint32_t kFireFlagDetected = 30;
 constexpr uint32_t kFireFlagOwnLauncher = 52;
 constexpr int32_t kFireActionIdle = 5000;
+constexpr int32_t kFireActionPayForConversion = 2032;
 constexpr int32_t kFireActionDeathDueToDetection = 3000;
 constexpr float kFireFacingTolerance = 0.043633234f;
 constexpr float kFireFullArc = 6.2831855f;
 constexpr float kFirePi = 3.1415927f;
 constexpr uint32_t kFireTurretDetail = 2;
+
+/// The unit class that calamity class inCalamity names as its shot, when
+/// the calamity class exists and names one that exists; null otherwise.
+KDUnitClass* CalamityShotClass(int32_t inCalamity) {
+  if (inCalamity == 0) return nullptr;
+  const KDCalamityClass* theCalamity = KDCalamityManager::Instance().GetCalamityClass(inCalamity);
+  return theCalamity != nullptr && theCalamity->mAttackerClassID != 0 ? KDGetUnitClass(theCalamity->mAttackerClassID)
+                                                                        : nullptr;
+}
+
+/// Whether calamity class inCalamity exists and names a unit class.
+bool CalamityNamesClass(int32_t inCalamity) {
+  if (inCalamity == 0) return false;
+  const KDCalamityClass* theCalamity = KDCalamityManager::Instance().GetCalamityClass(inCalamity);
+  return theCalamity != nullptr && theCalamity->mAttackerClassID != 0;
+}
 
 void RecordStateChange(KDComplexUnit& ioUnit, int32_t inAction) {
   if (KDPlayer* theOwner = ioUnit.GetOwner(); theOwner != nullptr) {
@@ -159,9 +180,11 @@ void KDUnitClass::FireWeapon(KDUnit* inUnit, int32_t inCalamity) {
   KDUnitCombatState& theCombat = theUnit->mCombatState;
   const auto theLaunchPoints = static_cast<int32_t>(KDGetUnitAttachmentCount(*theUnit, kFireLaunchPointType));
   int32_t theCalamity = inCalamity;
-  // 2. A special shot carries calamity 40; no calamity class names a
-  // projectile class, so only the flag is spent.
+  // 2. A special shot carries calamity 40 when that calamity names its shot.
+  KDUnitClass* theSpecialShot = nullptr;
   if (theCombat.mSpecialShotPending != 0) {
+    theSpecialShot = CalamityShotClass(kFireCalamitySpecialShot);
+    if (theSpecialShot != nullptr) theCalamity = kFireCalamitySpecialShot;
     theCombat.mSpecialShotPending = 0;
     RecordStateChange(*theUnit, kFireActionIdle);
   }
@@ -174,7 +197,7 @@ void KDUnitClass::FireWeapon(KDUnit* inUnit, int32_t inCalamity) {
           static_cast<int32_t>(std::floor(static_cast<float>(theCombat.mReloadCountdown) * 1.5f + 0.5f));
     }
   }
-  KDUnitClass* theProjectile = mProjectileClass.Get();
+  KDUnitClass* theProjectile = theSpecialShot != nullptr ? theSpecialShot : mProjectileClass.Get();
   KDUnit* theTarget = PrimaryTarget(*theUnit);
   // 7. Ships fire at aircraft without a shot unit.
   if ((mMovementDomain & kkdmdWater) != 0 && theTarget != nullptr && theTarget->mUnitClass != nullptr &&
@@ -185,6 +208,11 @@ void KDUnitClass::FireWeapon(KDUnit* inUnit, int32_t inCalamity) {
   // targeting orders; the aim flag is worked out for them.
   KDUnit* theAimed = nullptr;
   const GE3DPoint theAim = KDGetAttackAimPoint(*theUnit, theAimed, theTarget, false);
+  // 9. A calamity that names its own shot fires that class.
+  if (CalamityNamesClass(theCalamity)) {
+    KDUnitClass* theNamed = CalamityShotClass(theCalamity);
+    theProjectile = theNamed != nullptr ? theNamed : mProjectileClass.Get();
+  }
   if (theProjectile != nullptr) {
     // 10. With a shot unit.
     if (theCalamity == 0) theCalamity = theProjectile->mRecordWord980;
@@ -196,7 +224,7 @@ void KDUnitClass::FireWeapon(KDUnit* inUnit, int32_t inCalamity) {
       if (theDescriptor != nullptr && !theDescriptor->mTurrets[kFireTurretDetail].empty()) {
         LaunchFromWeaponPoint(theUnit, theTarget, theAim, theCalamity);
       } else {
-        LaunchProjectile(theAim, theUnit, theTarget, nullptr, theCalamity);
+        LaunchProjectile(theAim, theUnit, theTarget, theProjectile, theCalamity);
       }
     }
   } else {
@@ -248,9 +276,11 @@ void KDUnitClass::LaunchProjectile(const GE3DPoint& inAim, KDUnit* inUnit, KDUni
       mClassID == kFireClassCarrierLauncher || mClassID == 1074) {
     theAim = KDScatterAimPoint(inAim, mPlacementScatter);
   }
-  // 2. The shot's class (no calamity class names one). Launching a carried
-  // unit, as class 507 does, comes with the passengers.
-  KDUnitClass* theClass = inProjectileClass != nullptr ? inProjectileClass : mProjectileClass.Get();
+  // 2. The shot's class: the one the calamity names, else the given one,
+  // else the weapon's. Launching a carried unit, as class 507 does, comes
+  // with the passengers.
+  KDUnitClass* theClass = CalamityShotClass(inCalamity);
+  if (theClass == nullptr) theClass = inProjectileClass != nullptr ? inProjectileClass : mProjectileClass.Get();
   if (theClass == nullptr) return;
   // 3. The launch point.
   const int32_t theLaunchPoints = static_cast<int32_t>(KDGetUnitAttachmentCount(*theUnit, kFireLaunchPointType));
@@ -294,6 +324,12 @@ void KDUnitClass::LaunchProjectile(const GE3DPoint& inAim, KDUnit* inUnit, KDUni
                                inCalamity == 81 || inCalamity == 83 || inCalamity == 103 || inCalamity == 107;
   theShot->mSourceUnit = theUnitLaunched && !theOwnLauncher ? theUnit : theShot;
   theShot->mCombatState.mDamageSourceClass = theOwnLauncher || theFiringClassSource ? this : theClass;
+  // A calamity's own shot is paid for from the unit's energy.
+  if (!theOwnLauncher && (inCalamity == kFireCalamitySpecialShot || !theUnitLaunched)) {
+    if (const KDCalamityClass* theCalamity = KDCalamityManager::Instance().GetCalamityClass(inCalamity)) {
+      theUnit->mSpecialEnergy -= theCalamity->GetManaCost();
+    }
+  }
   ApplyImpact(theUnit, theShot, theStart, UMVector3{theAim.x - theStart.x, theAim.y - theStart.y, theAim.z - theStart.z});
   // 9. The carried calamity.
   const bool theCarries = inCalamity != 58 && inCalamity != 79 && inCalamity != 81 && inCalamity != 83 && inCalamity != 103;
@@ -422,11 +458,13 @@ bool KDUnitClass::AreTurretsFacingPoint(const KDUnit* inUnit, const GE2DPoint& i
 void KDUnitClass::CompleteConversion(KDUnit* inConverter, KDUnit* inTarget) {
   KDComplexUnit* theConverter = KDComplexOf(inConverter);
   if (theConverter == nullptr) return;
-  // Handing the target (and, with the owner's area conversion, the units
-  // around it) to the converter's owner is the unit conversion of the shared
-  // unit functions; until it is part of the game the target stays with its
-  // owner and the converter still pays.
-  (void)inTarget;
-  theConverter->SetAction(2032);
+  // The target passes to the converter's owner while it still lives. No
+  // player carries the area-conversion power yet, so the units around it
+  // stay with their owners.
+  if (inTarget != nullptr && inTarget->mHitPoints > 0) {
+    const KDPlayer* theOwner = theConverter->GetOwner();
+    if (theOwner != nullptr) KDConvertUnitToPlayer(inTarget, theOwner->GetNumber(), true, true, false);
+  }
+  theConverter->SetAction(kFireActionPayForConversion);
   DispatchAction(theConverter);
 }
