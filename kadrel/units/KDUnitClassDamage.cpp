@@ -20,7 +20,9 @@
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitDamageRules.h"
 #include "kadrel/units/KDUnitHeadings.h"
+#include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
+#include "rts/units/RTSUnitDescriptor.h"
 
 namespace {
 
@@ -42,6 +44,8 @@ constexpr int32_t kDamageSetBreakableBuildings = 382;
 constexpr int32_t kDamageZoneKindEnergy = 19;
 constexpr int32_t kDamageZoneKindExempt = 3;
 constexpr int32_t kDamageCalamitySpecialShot = 40;
+constexpr uint32_t kDamageSetTumbling = 348;
+constexpr int32_t kDamageFallSlot = 4;
 constexpr int32_t kDamageCalamityCastOnSelf = 43;
 constexpr float kDamageHalfDiagonal = 0.70710677f;
 constexpr float kDamageSlopeFactor = 0.40824828f;
@@ -348,7 +352,6 @@ void KDUnitClass::ApplyImpact(KDUnit* inUnit, KDUnit* inOther, const GE3DPoint& 
 
 void KDUnitClass::FlingUnit(KDUnit* inUnit, const GE3DPoint& inCentre, float inRadius, bool inAnimate) {
   (void)inRadius;
-  (void)inAnimate;
   KDComplexUnit* theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
   if (theUnit == nullptr || theUnit->mUnitClass == nullptr) return;
   const GE3DPoint thePosition = theUnit->GetPosition();
@@ -366,6 +369,23 @@ void KDUnitClass::FlingUnit(KDUnit* inUnit, const GE3DPoint& inCentre, float inR
   theUnit->ApplyImpulse(theDirection * theStrength, 0.0f, thePoint, KDPForceObject::kGravity,
                         KDPForceObject::kTerrainFriction, KDPForceObject::kDrag, KDPForceObject::kGroundStraightening,
                         true, true);
+  // 4. A class that tumbles plays one of its fall variants when the first
+  // draw is none of the animations it already plays.
+  if (!inAnimate || !theUnit->mUnitClass->IsInUnitSet(kDamageSetTumbling)) return;
+  const RTSUnitDescriptor* theDescriptor = theUnit->GetDescriptor();
+  if (theDescriptor == nullptr) return;
+  const auto theDrawVariant = [&]() {
+    const std::vector<uint32_t>& theVariants = theDescriptor->mAnimation4Variants;
+    if (theVariants.size() < 2) return kDamageFallSlot;
+    float theDraw = 0.0f;
+    KDDrawSynchronizedRandom(theDraw);
+    const auto theIndex = std::min(static_cast<size_t>(theDraw * static_cast<float>(theVariants.size())), theVariants.size() - 1);
+    return static_cast<int32_t>(theVariants[theIndex]);
+  };
+  const int32_t theFirst = theDrawVariant();
+  if (theFirst != theUnit->mAnimation && theFirst != theUnit->mAnimationState) {
+    theUnit->PlayAnimation(theDrawVariant(), -1, 0, true);
+  }
 }
 
 int32_t KDUnitClass::CastCarriedCalamity(KDUnit* inUnit) {
