@@ -25,12 +25,12 @@ bool KDUnit::IsHealable() const {
 }
 
 namespace {
-constexpr int32_t kGatherKindLandCitizen = 6;
-constexpr int32_t kGatherKindNavalCitizen = 22;
-constexpr int32_t kGatherKindMiningBuilding = 24;
-constexpr int32_t kGatherKindFish = 4;
-constexpr uint32_t kGatherFarmFlag = 53;
-constexpr int32_t kGatherBlockedTerrain = 1;
+constexpr int32_t kTargetingLandCitizen = 6;
+constexpr int32_t kTargetingNavalCitizen = 22;
+constexpr int32_t kTargetingMiningBuilding = 24;
+constexpr int32_t kTargetingFishKind = 4;
+constexpr uint32_t kTargetingFarmFlag = 53;
+constexpr int32_t kTargetingBlockedTerrain = 1;
 }  // namespace
 
 bool KDUnit::CanGatherFrom(const KDUnit& inResource, int32_t inTileX, int32_t inTileY, bool inTileChecked,
@@ -46,22 +46,22 @@ bool KDUnit::CanGatherFrom(const KDUnit& inResource, int32_t inTileX, int32_t in
   const KDUnitClass& theClass = *inResource.mUnitClass;
   const bool theHostile = theOwner != nullptr && inResource.mPlayer != mPlayer && theOwner->IsHostileToward(inResource.mPlayer);
   switch (mUnitClass->mKind) {
-    case kGatherKindLandCitizen: {
-      if (theClass.TestFlag(kGatherFarmFlag)) {
+    case kTargetingLandCitizen: {
+      if (theClass.TestFlag(kTargetingFarmFlag)) {
         const KDComplexUnit* theFarm = inResource.mComplexUnit;
         return inResource.mPlayer == mPlayer && theFarm != nullptr && theFarm->mIsComplete != 0 &&
                inResource.mHitPoints >= inResource.GetMaxHitPoints();
       }
       const RTSTile* theTile = gWorld.mMap != nullptr ? gWorld.mMap->GetTile(inResource.mTileX, inResource.mTileY) : nullptr;
-      if (theTile != nullptr && theTile->GetTerrainType() == kGatherBlockedTerrain) return false;
-      if (theClass.mKind == kGatherKindLandCitizen || theClass.mKind == kGatherKindNavalCitizen ||
-          theClass.mKind == kGatherKindMiningBuilding) {
+      if (theTile != nullptr && theTile->GetTerrainType() == kTargetingBlockedTerrain) return false;
+      if (theClass.mKind == kTargetingLandCitizen || theClass.mKind == kTargetingNavalCitizen ||
+          theClass.mKind == kTargetingMiningBuilding) {
         return false;
       }
       // A friend's or one's own only as a carcass.
       return theHostile || inResource.mHitPoints <= 0;
     }
-    case kGatherKindNavalCitizen: return theClass.mKind == kGatherKindFish && theHostile;
+    case kTargetingNavalCitizen: return theClass.mKind == kTargetingFishKind && theHostile;
     default: return false;
   }
 }
