@@ -20,6 +20,7 @@
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitDamageRules.h"
 #include "kadrel/units/KDUnitHeadings.h"
+#include "kadrel/units/KDUnitSetManager.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/units/RTSUnitDescriptor.h"
@@ -43,6 +44,8 @@ constexpr int32_t kDamageSetNoKillCredit = 176;
 constexpr int32_t kDamageSetBreakableBuildings = 382;
 constexpr int32_t kDamageZoneKindEnergy = 19;
 constexpr int32_t kDamageZoneKindExempt = 3;
+constexpr int32_t kDamageZoneKindImmobilize = 7;
+constexpr int32_t kDamageZoneKindImmobilizeB = 35;
 constexpr int32_t kDamageCalamitySpecialShot = 40;
 constexpr uint32_t kDamageSetTumbling = 348;
 constexpr int32_t kDamageFallSlot = 4;
@@ -233,6 +236,18 @@ void KDUnitClass::DealDamage(KDUnit* inAttacker, KDUnit* inTarget) {
   // 17, 18.
   if (theAttacker != nullptr) theAttacker->SetStateBit(kDamageStateInstantKill, false);
   if (!(theWasAlive && CreditKill(*inAttacker, *inTarget))) CastUpgradeCalamity(inAttacker, inTarget);
+  // 19. An immobilizing weapon holds a living target of its unit set for
+  // the zone's duration when the draw is above the zone's value.
+  if (mZoneParameters != nullptr && theTargetComplex != nullptr && inTarget->mHitPoints >= 1) {
+    const int32_t theKind = KDZoneBlockInt(*this, 104);
+    const int32_t theSet = KDZoneBlockInt(*this, 132);
+    if ((theKind == kDamageZoneKindImmobilize || theKind == kDamageZoneKindImmobilizeB) && theSet > 0 &&
+        gUnitSetManager.UnitSetContainsClass(inTarget->mUnitClass->mClassID, theSet)) {
+      float theDraw = 0.0f;
+      KDDrawSynchronizedRandom(theDraw);
+      if (theDraw > KDZoneBlockFloat(*this, 108)) theTargetComplex->SetImmobilized(true, KDZoneBlockInt(*this, 120));
+    }
+  }
 }
 
 void KDUnitClass::SplashDamage(KDUnit* inAttacker, float inRadius, float inDamage, int32_t inAttackType, int32_t inToHitRow,

@@ -12,9 +12,11 @@
 #include "engine/ge/GEModel.h"
 #include "engine/u/URandom.h"
 #include "kadrel/database/KDTerrainTables.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDTargetSearchFixture.h"
 #include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUnitDamageRules.h"
+#include "kadrel/units/KDUnitSetManager.h"
 #include "rts/units/RTSUnitDescriptor.h"
 
 namespace {
@@ -365,6 +367,54 @@ INSTANTIATE_TEST_SUITE_P(Energy, KDUnitClassEnergyBonus,
                          ::testing::Values(EnergyBonusCase{"HalfEnergyAddsHalfTheBonus", 10, 5, 9},
                                            EnergyBonusCase{"NoMaximumAddsNothing", 0, 5, 7}),
                          [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+struct ImmobilizeCase {
+  const char* mName;
+  int32_t mZoneKind;
+  int32_t mSet;       ///< the zone's unit set; set 1 holds the victim's class
+  float mValue;       ///< the draw must be above it
+  int32_t mHitPoints;  ///< the target's before the hit
+  bool mImmobilized;
+};
+class KDUnitClassImmobilize : public KDUnitClassCombatTest, public ::testing::WithParamInterface<ImmobilizeCase> {};
+
+TEST_P(KDUnitClassImmobilize, AHitHoldsALivingTargetOfTheZonesSetWhenTheDrawIsAboveItsValue) {
+  const ImmobilizeCase& c = GetParam();
+  KDTestLoadTableFromText(kkdttUnitSet, "table = DBUnitSet\n[record]\n[record]\nIndex = 1\nClassIDs = 301\n");
+  // Membership by the set's rules for the victim's class, looked up by id
+  // (the quick answers are worked out when classes are built from the
+  // database).
+  const bool theQuick = gUnitSetManager.GetQuickTest();
+  gUnitSetManager.SetQuickTest(false);
+  gUnitClasses[301] = mVictim;
+  mSoldier->mZoneParameters = std::make_unique<std::array<uint8_t, kkdZoneBlockSize>>();
+  const int32_t theDuration = 3000;
+  std::memcpy(mSoldier->mZoneParameters->data() + 104, &c.mZoneKind, 4);
+  std::memcpy(mSoldier->mZoneParameters->data() + 108, &c.mValue, 4);
+  std::memcpy(mSoldier->mZoneParameters->data() + 120, &theDuration, 4);
+  std::memcpy(mSoldier->mZoneParameters->data() + 132, &c.mSet, 4);
+  KDComplexUnit* theAttacker = MakePlaced(mSoldier, 5, 5, mOwner);
+  KDComplexUnit* theTarget = MakePlaced(mVictim, 6, 5, mEnemy);
+  theTarget->mHitPoints = c.mHitPoints;
+  URandom theRandom;
+  theRandom.SetSeed(11);
+  gSimulationSeam.mSynchronizedRandom = &theRandom;
+  mSoldier->DealDamage(theAttacker, theTarget);
+  gSimulationSeam.mSynchronizedRandom = nullptr;
+  gUnitSetManager.SetQuickTest(theQuick);
+  gUnitClasses[301] = nullptr;
+  EXPECT_EQ(theTarget->mImmobilized != 0, c.mImmobilized);
+  mSoldier->mZoneParameters.reset();
+}
+INSTANTIATE_TEST_SUITE_P(
+    Zones, KDUnitClassImmobilize,
+    ::testing::Values(ImmobilizeCase{"HeldByKind7", 7, 1, 0.0f, 100, true},
+                      ImmobilizeCase{"HeldByKind35", 35, 1, 0.0f, 100, true},
+                      ImmobilizeCase{"NeverWhenNoDrawIsAboveTheValue", 7, 1, 1.0f, 100, false},
+                      ImmobilizeCase{"NotOutsideTheSet", 7, 2, 0.0f, 100, false},
+                      ImmobilizeCase{"NotByAnotherKind", 8, 1, 0.0f, 100, false},
+                      ImmobilizeCase{"NotWhenTheHitKills", 7, 1, 0.0f, 5, false}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 struct ShotCase {
   const char* mName;
