@@ -18,11 +18,13 @@
 #include "kadrel/units/KDUGAttackGround.h"
 #include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitCollection.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitDamageRules.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
+#include "rts/map/RTSTile.h"
 #include "rts/units/RTSTurret.h"
 #include "rts/units/RTSUnitDescriptor.h"
 
@@ -36,6 +38,9 @@ constexpr int32_t kSpawnActionAdvance = 10003;
 constexpr int32_t kSpawnEventScattered = 98;
 constexpr int32_t kSpawnSearchRings = 3;
 constexpr uint32_t kSpawnLaunchPointType = 10;
+constexpr int32_t kSpawnCliffTerrain = 9;
+constexpr uint32_t kSpawnCliffsBit = 9, kSpawnTreesBit = 14;
+constexpr uint32_t kSpawnCliffStateBit = 10, kSpawnTreeStateBit = 3;
 
 float SpawnDraw() {
   float theDraw = 0.0f;
@@ -123,11 +128,29 @@ void KDUnitClass::SpawnUnitNear(KDUnit* inUnit, KDUnitClass* inClass) {
     if (!FindPlaceNear(*theUnit, inClass, theTile)) return;
     thePlace = GE2DPoint{static_cast<float>(theTile.mX), static_cast<float>(theTile.mY)};
   }
-  // The population test comes with the player's population rules; classes
-  // outside the population are made in any case.
-  (void)kSpawnFlagNoPopulation;
+  // Classes outside the population are made in any case; the others need
+  // the owner's room.
+  if (!inClass->TestFlag(kSpawnFlagNoPopulation) && theOwner != nullptr && !theOwner->HasPopulationRoom(inClass)) return;
   const GE3DPoint thePoint{thePlace.x, thePlace.y, GroundHeightAt(thePlace.x, thePlace.y)};
-  inClass->CreateUnitWithTransformation(theOwner, KDPhysicsModel::MakeTransformation(0.0f, 0.0f, 0.0f, thePoint));
+  KDComplexUnit* theMade = KDComplexOf(
+      inClass->CreateUnitWithTransformation(theOwner, KDPhysicsModel::MakeTransformation(0.0f, 0.0f, 0.0f, thePoint)));
+  if (theMade == nullptr || theMade->mTile == nullptr) return;
+  // Made on a cliff or among trees its class may not enter, it may walk off
+  // them (the move clears the passage once it has left).
+  const uint32_t theFlags = theMade->mClassUpgrade != nullptr ? theMade->mClassUpgrade->mFlagWord : 0u;
+  if (theMade->mTile->GetTerrainType() == kSpawnCliffTerrain && (theFlags & (1u << kSpawnCliffsBit)) == 0) {
+    theMade->mCliffPassage = 1;
+    theMade->SetStateBit(kSpawnCliffStateBit, true);
+  }
+  std::vector<KDUnit*> theHere;
+  KDCollectUnitsOnTile(theMade->mTileX, theMade->mTileY, theHere, true);
+  const bool theAmongTrees = std::any_of(theHere.begin(), theHere.end(), [](const KDUnit* inOther) {
+    return inOther->mUnitClass != nullptr && inOther->mUnitClass->mIsResourceType3 != 0;
+  });
+  if (theAmongTrees && (theFlags & (1u << kSpawnTreesBit)) == 0) {
+    theMade->mTreePassage = 1;
+    theMade->SetStateBit(kSpawnTreeStateBit, true);
+  }
 }
 
 void KDUnitClass::StartScatteredEffects(KDUnit* inUnit, KDUnit* inTarget, GE3DPoint& outPoint, int32_t& outTileX,
