@@ -8,6 +8,7 @@
 
 #include "engine/um/UMFastMath.h"
 #include "kadrel/calamities/KDCalamityManager.h"
+#include "kadrel/map/KDMap.h"
 #include "kadrel/physics/KDPhysicsModel.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -20,6 +21,7 @@
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitConversion.h"
+#include "kadrel/units/KDUnitSetManager.h"
 #include "kadrel/units/KDUnitDamageRules.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
@@ -51,6 +53,13 @@ constexpr float kFireFacingTolerance = 0.043633234f;
 constexpr float kFireFullArc = 6.2831855f;
 constexpr float kFirePi = 3.1415927f;
 constexpr uint32_t kFireTurretDetail = 2;
+constexpr int32_t kFireClassNoSideHits = 1594;
+constexpr uint32_t kFireFlagNoSideHits = 7;
+constexpr uint32_t kFireFlagHitsBlockers = 26;
+constexpr int32_t kFireClassNeverHit = 315;
+constexpr int32_t kFireClassMultiTarget = 1377;
+constexpr int64_t kFireSetObstacle = 42;
+constexpr int32_t kFireChainLimit = 64;
 
 /// The unit class that calamity class inCalamity names as its shot, when
 /// the calamity class exists and names one that exists; null otherwise.
@@ -123,6 +132,81 @@ void SendShot(KDComplexUnit& ioShot, const KDComplexUnit& inFirer, KDUnit* inTar
   if (theClass == nullptr) return;
   theClass->OnImpact(&ioShot);
   theClass->StartUnitEffects(kFireEventLaunched, ioShot.mGraphicsFrame, &ioShot, nullptr, false);
+}
+
+/// Whether the shot's point lies within the unit's outer collision sphere.
+/// A site's sphere grows with its hit points, at least a tenth of it; a
+/// site without hit points is never struck, and a maximum of 0 leaves the
+/// sphere unscaled instead of dividing by zero.
+bool ShotTouches(const KDComplexUnit& inShot, const KDComplexUnit& inUnit) {
+  float theRadius = inUnit.mUnitClass->mExtent[3];
+  if (theRadius == 0.0f) return false;
+  if (inUnit.mIsComplete == 0) {
+    const int32_t theMaximum = inUnit.GetMaxHitPoints();
+    if (theMaximum > 0) {
+      const float theRatio = static_cast<float>(inUnit.mHitPoints) / static_cast<float>(theMaximum);
+      if (theRatio == 0.0f) return false;
+      theRadius *= std::max(theRatio, 0.1f);
+    }
+  }
+  const GE3DPoint a = inShot.GetPosition();
+  const GE3DPoint b = inUnit.GetPosition();
+  const float theDistance = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
+  return theDistance <= theRadius * theRadius;
+}
+
+/// The last unit of the unit's chain (a gate's or wall's parts), or the unit.
+const KDComplexUnit* ChainEnd(const KDComplexUnit* inUnit) {
+  const KDComplexUnit* theEnd = inUnit;
+  for (int32_t i = 0; i < kFireChainLimit && theEnd != nullptr && theEnd->mTargetState.mNextChainPart != nullptr &&
+                      theEnd->mTargetState.mNextChainPart != inUnit;
+       ++i) {
+    theEnd = theEnd->mTargetState.mNextChainPart;
+  }
+  return theEnd;
+}
+
+/// The first unit of the shot's map sector, in the sector's order, that the
+/// shot of class inClass strikes; null when none.
+KDComplexUnit* FindShotCollisionInSector(const KDUnitClass& inClass, KDComplexUnit& ioShot, const KDComplexUnit* inTarget) {
+  if (inClass.mClassID == kFireClassNoSideHits || inClass.TestFlag(kFireFlagNoSideHits) || ioShot.mTile == nullptr || gWorld.mMap == nullptr) {
+    return nullptr;
+  }
+  RTSRegionTable<KDComplexUnit>* theTable = static_cast<KDMap*>(gWorld.mMap)->GetComplexUnitTable();
+  RTSRegion<KDComplexUnit>* theSector = theTable != nullptr ? theTable->GetRegionOfTile(ioShot.mTileX, ioShot.mTileY) : nullptr;
+  if (theSector == nullptr) return nullptr;
+  const KDComplexUnit* theLauncher = ioShot.mSourceUnit;
+  const KDPlayer* theOwner = ioShot.GetOwner();
+  const bool theAnyBlocker = inClass.TestFlag(kFireFlagHitsBlockers);
+  const bool theOverride = theLauncher != nullptr && theLauncher->mCombatState.mBehaviorOverride != 0;
+  const bool theHitsBuildings = (theLauncher != nullptr && theLauncher->mCombatState.mScatterShots != 0) ||
+                                inClass.mClassID == kFireClassEnergyShot || inClass.mClassID == kFireClassMultiTarget ||
+                                inClass.mKind == kFireKindBomb;
+  // Over obstacles a launcher's shot passes the units of other chains.
+  const KDUnitClass* theLauncherClass = theLauncher != nullptr ? theLauncher->mUnitClass : nullptr;
+  const bool theHigh = theLauncherClass != nullptr && theLauncherClass->mRecordByte548 != 0 &&
+                       (theLauncherClass->mShootsHigh != 0 || theLauncher->mCombatState.mIndirectFire != 0);
+  const KDComplexUnit* theTargetChain = ChainEnd(inTarget);
+  // A copy: nothing here changes the sector, but the list is the map's.
+  const std::vector<KDComplexUnit*> theUnits = theSector->GetEntries();
+  for (KDComplexUnit* theUnit : theUnits) {
+    if (theUnit == nullptr || theUnit == &ioShot || theUnit == inTarget || theUnit == theLauncher) continue;
+    KDUnitClass* theClass = theUnit->mUnitClass;
+    if (theClass == nullptr || theClass->mExtent[3] == 0.0f || !KDCanAttackUnit(nullptr, theClass)) continue;
+    if (!theAnyBlocker) {
+      const bool theEnemy = theUnit->mPlayer != ioShot.mPlayer && theOwner != nullptr && theOwner->IsHostileToward(theUnit->mPlayer);
+      if ((!theEnemy && !theOverride) || theUnit->mHitPoints <= 0 || theClass->mIsProjectile != 0) continue;
+      if (theClass->mClassID == kFireClassNeverHit) continue;
+      const int32_t k = theClass->mKind;
+      const bool theStructure = k == 2 || k == 19 || k == 24 || k == 29 || k == 30;
+      if (theStructure && !theHitsBuildings) continue;
+    } else {
+      if (theUnit->IsPassableFor(false, &ioShot)) continue;
+      if (theHigh && ChainEnd(theUnit) != theTargetChain) continue;
+    }
+    if (ShotTouches(ioShot, *theUnit)) return theUnit;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -376,28 +460,21 @@ void KDUnitClass::LaunchFromWeaponPoint(KDUnit* inLauncher, KDUnit* inTarget, co
 KDUnit* KDUnitClass::FindShotCollision(KDUnit* inShot) {
   KDComplexUnit* theShot = KDComplexOf(inShot);
   if (theShot == nullptr) return nullptr;
-  // The shot's move of this tick against the target's collision sphere; the
-  // sector scan for other units comes with the shot kinds.
+  // 2. The target first.
   const KDUnitGoal* theGoal = theShot->mCurrentGoal;
   KDUnit* theTarget = theGoal != nullptr && theGoal->mGoalType == kkdugtAttackUnit ? theGoal->GetTargetUnit() : nullptr;
   KDComplexUnit* theComplex = KDComplexOf(theTarget);
-  if (theComplex == nullptr || theComplex->mUnitClass == nullptr) return nullptr;
-  float theRadius = theComplex->mUnitClass->mExtent[3];
-  if (theRadius == 0.0f) return nullptr;
-  if (theComplex->mIsComplete == 0) {
-    // A site's shape grows with its hit points; a maximum of 0 leaves the
-    // shape unscaled instead of dividing by zero.
-    const int32_t theMaximum = theComplex->GetMaxHitPoints();
-    if (theMaximum > 0) {
-      const float theRatio = static_cast<float>(theComplex->mHitPoints) / static_cast<float>(theMaximum);
-      if (theRatio == 0.0f) return nullptr;
-      theRadius *= std::max(theRatio, 0.1f);
-    }
+  if (theComplex != nullptr && theComplex->mUnitClass != nullptr && ShotTouches(*theShot, *theComplex)) return theTarget;
+  // 3. Then the units of the shot's sector, in the sector's order.
+  KDComplexUnit* theStruck = FindShotCollisionInSector(*this, *theShot, theComplex);
+  // 4. A shot stopped short of its target by a unit of set 42 teaches its
+  // launcher to fire over obstacles.
+  KDComplexUnit* theLauncher = theShot->mSourceUnit;
+  if (theStruck != nullptr && theLauncher != nullptr && theLauncher != theShot && theLauncher->mHitPoints > 0 &&
+      theStruck->mUnitClass != nullptr && gUnitSetManager.UnitSetContainsClass(theStruck->mUnitClass->mClassID, kFireSetObstacle)) {
+    theLauncher->mCombatState.mIndirectFire = 1;
   }
-  const GE3DPoint a = theShot->GetPosition();
-  const GE3DPoint b = theComplex->GetPosition();
-  const float theDistance = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
-  return theDistance <= theRadius * theRadius ? theTarget : nullptr;
+  return theStruck;
 }
 
 bool KDUnitClass::IsFacingTarget(const KDUnit* inUnit, const KDUnit* inTarget, bool inArc) const {

@@ -446,6 +446,54 @@ INSTANTIATE_TEST_SUITE_P(Shapes, KDUnitClassShotCollision,
                                            ShotCase{"ARatioOfZeroIsNeverStruck", false, 0, 100, 0.0f, false}),
                          [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
+struct PassingCase {
+  const char* mName;
+  bool mEnemy;          ///< the bystander's owner is at war with the shot's
+  int32_t mKind;        ///< of the bystander's class
+  bool mScatter;        ///< the launcher's shots scatter
+  uint32_t mShotFlag;   ///< a flag of the shot's class; 0 none
+  bool mObstacle;       ///< the bystander's class is in unit set 42
+  bool mStruck;
+};
+class KDUnitClassPassingShot : public KDUnitClassCombatTest, public ::testing::WithParamInterface<PassingCase> {};
+
+TEST_P(KDUnitClassPassingShot, AShotStrikesAnEnemyOnItsWayAndTeachesItsLauncherToFireOverObstacles) {
+  const PassingCase& c = GetParam();
+  KDUnitClass* theBystanderClass = MakeFighter(302, 2, 0, 1.0f, c.mKind);
+  theBystanderClass->mExtent[3] = 1.0f;
+  // Set 42 (its position in the table) holds the bystander's class.
+  std::string theSets = "table = DBUnitSet\n";
+  for (int i = 0; i < 42; ++i) theSets += "[record]\n";
+  KDTestLoadTableFromText(kkdttUnitSet, theSets + "[record]\nIndex = 42\nClassIDs = 302\n");
+  const bool theQuick = gUnitSetManager.GetQuickTest();
+  gUnitSetManager.SetQuickTest(false);
+  if (c.mObstacle) gUnitClasses[302] = theBystanderClass;
+  if (c.mShotFlag != 0) mSoldier->mFlags.Set(c.mShotFlag);
+  KDComplexUnit* theLauncher = MakePlaced(mSoldier, 2, 5, mOwner);
+  theLauncher->mCombatState.mScatterShots = c.mScatter ? 1 : 0;
+  KDComplexUnit* theTarget = MakePlaced(mVictim, 12, 5, mEnemy);
+  KDComplexUnit* theBystander = MakePlaced(theBystanderClass, 6, 5, c.mEnemy ? mEnemy : mOwner);
+  KDComplexUnit* theShot = MakePlaced(mSoldier, 6, 5, mOwner);
+  theShot->mModelTransformation(3, 2) = theBystander->GetPosition().z;
+  theShot->mSourceUnit = theLauncher;
+  Order(theShot, theTarget);
+  KDUnit* theStruck = mSoldier->FindShotCollision(theShot);
+  theShot->mSourceUnit = nullptr;
+  gUnitClasses[302] = nullptr;
+  gUnitSetManager.SetQuickTest(theQuick);
+  EXPECT_EQ(theStruck, c.mStruck ? theBystander : nullptr);
+  EXPECT_EQ(theLauncher->mCombatState.mIndirectFire != 0, c.mStruck && c.mObstacle);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Bystanders, KDUnitClassPassingShot,
+    ::testing::Values(PassingCase{"AnEnemyIsStruck", true, 5, false, 0, false, true},
+                      PassingCase{"AFriendIsPassed", false, 5, false, 0, false, false},
+                      PassingCase{"AnEnemyBuildingIsPassed", true, 2, false, 0, false, false},
+                      PassingCase{"ScatteredShotsStrikeBuildings", true, 2, true, 0, false, true},
+                      PassingCase{"AShotOfFlag7StrikesOnlyItsTarget", true, 5, false, 7, false, false},
+                      PassingCase{"AnObstacleTeachesTheLauncher", true, 5, false, 0, true, true}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
 struct HeldMissileCase {
   const char* mName;
   bool mProducing;
