@@ -22,6 +22,7 @@
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitDamageRules.h"
+#include "kadrel/units/KDUnitEffectEvents.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/map/RTSTile.h"
@@ -35,7 +36,7 @@ constexpr uint32_t kSpawnFlagFromOwnTransformation = 36;
 constexpr uint32_t kSpawnFlagNoPopulation = 52;
 constexpr uint32_t kSpawnStateReleased = 25;
 constexpr int32_t kSpawnActionAdvance = 10003;
-constexpr int32_t kSpawnEventScattered = 98;
+constexpr uint32_t kSpawnEventScattered = 98;
 constexpr int32_t kSpawnSearchRings = 3;
 constexpr uint32_t kSpawnLaunchPointType = 10;
 constexpr int32_t kSpawnCliffTerrain = 9;
@@ -169,11 +170,21 @@ void KDUnitClass::StartScatteredEffects(KDUnit* inUnit, KDUnit* inTarget, GE3DPo
   } else {
     outPoint.z = z + (SpawnDraw() - 0.5f);
   }
-  // The impact effects show on the unit: effects placed at a free point
-  // come with the effect system.
-  if (KDComplexUnit* theUnit = KDComplexOf(inUnit); theUnit != nullptr) {
-    StartUnitEffects(kSpawnEventScattered, 0, theUnit, nullptr, false);
+  // 3. The impact effects of event 98 at the point: the whole fixed list,
+  // then one of the choice list by a synchronized draw (made whether or not
+  // effects are shown, so that every machine draws alike).
+  KDComplexUnit* theUnit = KDComplexOf(inUnit);
+  const RTSUnitDescriptor* theDescriptor = theUnit != nullptr ? theUnit->GetDescriptor() : nullptr;
+  if (theDescriptor == nullptr) return;
+  if (const std::vector<uint32_t>* theList = theDescriptor->GetEffectList(kSpawnEventScattered, 0)) {
+    for (uint32_t theEntry : *theList) {
+      if (gUnitEffectService != nullptr) gUnitEffectService->StartEntryAt(*theUnit, theEntry, outPoint);
+    }
   }
+  const std::vector<uint32_t>* theChoice = theDescriptor->GetRandomEffectList(kSpawnEventScattered, 0);
+  if (theChoice == nullptr || theChoice->empty()) return;
+  const auto thePick = static_cast<size_t>(KDSynchronizedRandomInt(0, 10000)) % theChoice->size();
+  if (gUnitEffectService != nullptr) gUnitEffectService->StartEntryAt(*theUnit, (*theChoice)[thePick], outPoint);
 }
 
 bool KDUnitClass::GetWeaponDirection(const KDUnit* inUnit, GE3DPoint& outPoint, UMVector3& outDirection) const {
