@@ -396,8 +396,14 @@ void KDUnitClass::LaunchProjectile(const GE3DPoint& inAim, KDUnit* inUnit, KDUni
   }
   const UMMatrix theTransformation = KDPhysicsModel::MakeTransformation(theYaw, 0.0f, 0.0f, theStart);
   // 7. The shot.
-  KDComplexUnit* theShot = KDComplexOf(theClass->CreateUnitWithTransformation(theUnit->GetOwner(), theTransformation));
-  if (theShot == nullptr) return;
+  // The creation's reference is let go once the shot is sent: the world and
+  // the owner hold it then.
+  KDUnit* theMade = theClass->CreateUnitWithTransformation(theUnit->GetOwner(), theTransformation);
+  KDComplexUnit* theShot = KDComplexOf(theMade);
+  if (theShot == nullptr) {
+    if (theMade != nullptr) theMade->Dereference();
+    return;
+  }
   theShot->SetPosition(theStart, false);
   // 8. Who the shot is.
   const bool theOwnLauncher = theClass->TestFlag(kFireFlagOwnLauncher) || theClass->mClassID == 1544;
@@ -418,6 +424,7 @@ void KDUnitClass::LaunchProjectile(const GE3DPoint& inAim, KDUnit* inUnit, KDUni
   // 9. The carried calamity.
   const bool theCarries = inCalamity != 58 && inCalamity != 79 && inCalamity != 81 && inCalamity != 83 && inCalamity != 103;
   SendShot(*theShot, *theUnit, inTarget, theAim, theCarries ? inCalamity : 0);
+  theMade->Dereference();
 }
 
 void KDUnitClass::LaunchFromWeaponPoint(KDUnit* inLauncher, KDUnit* inTarget, const GE3DPoint& inAim, int32_t inCalamity) {
@@ -446,8 +453,14 @@ void KDUnitClass::LaunchFromWeaponPoint(KDUnit* inLauncher, KDUnit* inTarget, co
   const float theYaw = KDComplexUnit::GetOrientationOf(theLauncher->mModelTransformation).mYaw + theTurretYaw;
   const UMMatrix theTransformation = KDPhysicsModel::MakeTransformation(theYaw, 0.0f, 0.0f, theMuzzle);
   // 4, 5. The shot, fired by this class from the launcher.
-  KDComplexUnit* theShot = KDComplexOf(theClass->CreateUnitWithTransformation(theLauncher->GetOwner(), theTransformation));
-  if (theShot == nullptr) return;
+  // The creation's reference is let go once the shot is sent: the world and
+  // the owner hold it then.
+  KDUnit* theMade = theClass->CreateUnitWithTransformation(theLauncher->GetOwner(), theTransformation);
+  KDComplexUnit* theShot = KDComplexOf(theMade);
+  if (theShot == nullptr) {
+    if (theMade != nullptr) theMade->Dereference();
+    return;
+  }
   theShot->SetPosition(theMuzzle, false);
   theShot->mCombatState.mDamageSourceClass = this;
   theShot->mSourceUnit = theLauncher;
@@ -455,6 +468,7 @@ void KDUnitClass::LaunchFromWeaponPoint(KDUnit* inLauncher, KDUnit* inTarget, co
   const UMVector3 theDirection = UMVec3TransformNormal(UMVector3{0.0f, 1.0f, 0.0f}, theTransformation);
   ApplyImpact(theLauncher, theShot, theMuzzle, theDirection);
   SendShot(*theShot, *theLauncher, inTarget, theAim, inCalamity);
+  theMade->Dereference();
 }
 
 KDUnit* KDUnitClass::FindShotCollision(KDUnit* inShot) {

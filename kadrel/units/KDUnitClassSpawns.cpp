@@ -74,6 +74,25 @@ bool FindPlaceNear(const KDUnit& inUnit, const KDUnitClass* inClass, U2DPoint& o
   return false;
 }
 
+/// Made on a cliff or among trees its class may not enter, a unit may walk
+/// off them (its move clears the passage once it has left).
+void AllowLeavingImpassableTile(KDComplexUnit& ioUnit) {
+  const uint32_t theFlags = ioUnit.mClassUpgrade != nullptr ? ioUnit.mClassUpgrade->mFlagWord : 0u;
+  if (ioUnit.mTile->GetTerrainType() == kSpawnCliffTerrain && (theFlags & (1u << kSpawnCliffsBit)) == 0) {
+    ioUnit.mCliffPassage = 1;
+    ioUnit.SetStateBit(kSpawnCliffStateBit, true);
+  }
+  std::vector<KDUnit*> theHere;
+  KDCollectUnitsOnTile(ioUnit.mTileX, ioUnit.mTileY, theHere, true);
+  const bool theAmongTrees = std::any_of(theHere.begin(), theHere.end(), [](const KDUnit* inOther) {
+    return inOther->mUnitClass != nullptr && inOther->mUnitClass->mIsResourceType3 != 0;
+  });
+  if (theAmongTrees && (theFlags & (1u << kSpawnTreesBit)) == 0) {
+    ioUnit.mTreePassage = 1;
+    ioUnit.SetStateBit(kSpawnTreeStateBit, true);
+  }
+}
+
 }  // namespace
 
 void KDUnitClass::SpawnDeathAttacker(KDUnit* inUnit) {
@@ -90,7 +109,10 @@ void KDUnitClass::SpawnDeathAttacker(KDUnit* inUnit) {
                         ? theClass->CreateUnitWithTransformation(theOwner, theUnit->mModelTransformation)
                         : theClass->CreateUnitAtTile(theOwner, theSource->mTileX, theSource->mTileY, 0.0f);
   KDComplexUnit* theAttacker = KDComplexOf(theMade);
-  if (theAttacker == nullptr) return;
+  if (theAttacker == nullptr) {
+    if (theMade != nullptr) theMade->Dereference();
+    return;
+  }
   theAttacker->SetCurrentSpeed(0.0f);
   theAttacker->mCombatState.mDamageSourceClass = theClass;
   theAttacker->mSourceUnit = theAttacker;
@@ -98,6 +120,8 @@ void KDUnitClass::SpawnDeathAttacker(KDUnit* inUnit) {
   theAttacker->PushGoalFront(std::make_unique<KDUGAttackGround>(thePoint, 0), false, 0);
   theAttacker->SetAction(kSpawnActionAdvance);
   theClass->DispatchAction(theAttacker);
+  // The world and the owner hold it now.
+  theMade->Dereference();
 }
 
 void KDUnitClass::SpawnUnitNear(KDUnit* inUnit, KDUnitClass* inClass) {
@@ -133,25 +157,13 @@ void KDUnitClass::SpawnUnitNear(KDUnit* inUnit, KDUnitClass* inClass) {
   // the owner's room.
   if (!inClass->TestFlag(kSpawnFlagNoPopulation) && theOwner != nullptr && !theOwner->HasPopulationRoom(inClass)) return;
   const GE3DPoint thePoint{thePlace.x, thePlace.y, GroundHeightAt(thePlace.x, thePlace.y)};
-  KDComplexUnit* theMade = KDComplexOf(
-      inClass->CreateUnitWithTransformation(theOwner, KDPhysicsModel::MakeTransformation(0.0f, 0.0f, 0.0f, thePoint)));
-  if (theMade == nullptr || theMade->mTile == nullptr) return;
-  // Made on a cliff or among trees its class may not enter, it may walk off
-  // them (the move clears the passage once it has left).
-  const uint32_t theFlags = theMade->mClassUpgrade != nullptr ? theMade->mClassUpgrade->mFlagWord : 0u;
-  if (theMade->mTile->GetTerrainType() == kSpawnCliffTerrain && (theFlags & (1u << kSpawnCliffsBit)) == 0) {
-    theMade->mCliffPassage = 1;
-    theMade->SetStateBit(kSpawnCliffStateBit, true);
+  KDUnit* theNew = inClass->CreateUnitWithTransformation(theOwner, KDPhysicsModel::MakeTransformation(0.0f, 0.0f, 0.0f, thePoint));
+  if (theNew == nullptr) return;
+  if (KDComplexUnit* theMade = KDComplexOf(theNew); theMade != nullptr && theMade->mTile != nullptr) {
+    AllowLeavingImpassableTile(*theMade);
   }
-  std::vector<KDUnit*> theHere;
-  KDCollectUnitsOnTile(theMade->mTileX, theMade->mTileY, theHere, true);
-  const bool theAmongTrees = std::any_of(theHere.begin(), theHere.end(), [](const KDUnit* inOther) {
-    return inOther->mUnitClass != nullptr && inOther->mUnitClass->mIsResourceType3 != 0;
-  });
-  if (theAmongTrees && (theFlags & (1u << kSpawnTreesBit)) == 0) {
-    theMade->mTreePassage = 1;
-    theMade->SetStateBit(kSpawnTreeStateBit, true);
-  }
+  // The world and the owner hold it now.
+  theNew->Dereference();
 }
 
 void KDUnitClass::StartScatteredEffects(KDUnit* inUnit, KDUnit* inTarget, GE3DPoint& outPoint, int32_t& outTileX,

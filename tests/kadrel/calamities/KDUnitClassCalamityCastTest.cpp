@@ -5,9 +5,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUGAttackGround.h"
 #include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
@@ -105,6 +107,44 @@ TEST_F(KDUnitClassCalamityCastTest, AShotWhoseLauncherIsGoneFailsTheCastTestWith
   theLauncher->mHitPoints = 0;
   EXPECT_EQ(mUnitClass->CastCarriedCalamity(theShot), kkdctcInvalid);
   EXPECT_EQ(Cast(), 0u);
+}
+
+TEST_F(KDUnitClassCalamityCastTest, ACalamityThatNamesAShotClassFiresItAndIsPaidFromTheEnergy) {
+  // Calamity 50 names class 302 as its shot and costs 7 energy.
+  KDUnitClass* theShotClass = MakeFighter(302, 2, 0, 1.0f);
+  gUnitClasses[302] = theShotClass;
+  KDRecord theRecord = KDMakeTestCalamityRecord(kCastType, 5, 60000);
+  theRecord.SetInt32(KDCalamityLayout::kAttackerClass.mOffset, 302);
+  theRecord.SetInt32(KDCalamityLayout::kManaCost.mOffset, 7);
+  KDAddTestCalamityClass<KDTestUnitKind>(Manager(), theRecord);
+  KDComplexUnit* theCaster = MakeKnown(5, 5);
+  KDComplexUnit* theTarget = MakeKnown(9, 5, mEnemy);
+  theCaster->mSpecialEnergy = 20;
+  theCaster->PushGoalFront(std::make_unique<KDUGAttackUnit>(theCaster, theTarget, 1), false, 0);
+  theCaster->UpdateCurrentGoal();
+  theCaster->UpdatePrimaryGoal();
+  mUnitClass->FireWeapon(theCaster, kCastType);
+  gUnitClasses[302] = nullptr;
+  std::vector<KDComplexUnit*> theMade;
+  gWorld.CollectQueuedComplexUnits(theMade);
+  ASSERT_EQ(theMade.size(), 1u);
+  KDComplexUnit* theShot = theMade[0];
+  // The launch keeps no reference of its own: the shot is held as a unit
+  // just made is, less its maker's, and goes back to the pool with the world.
+  KDUnit* theFresh = theShotClass->CreateUnitAt(mOwner, UMVector3{3.0f, 12.0f, 0.0f}, 0.0f);
+  ASSERT_NE(theFresh, nullptr);
+  EXPECT_EQ(theShot->GetReferenceCount(), theFresh->GetReferenceCount() - 1);
+  theFresh->Dereference();
+  AdoptMade();
+  EXPECT_EQ(theShot->mUnitClass, theShotClass);
+  EXPECT_EQ(theShot->mCombatState.mPendingCalamity, kCastType);
+  // A calamity's own shot is its own launcher and carries its own class's
+  // weapon; the caster paid.
+  EXPECT_EQ(theShot->mSourceUnit, theShot);
+  EXPECT_EQ(theShot->mCombatState.mDamageSourceClass, theShotClass);
+  EXPECT_EQ(theCaster->mSpecialEnergy, 13);
+  ASSERT_NE(theShot->mCurrentGoal, nullptr);
+  EXPECT_EQ(theShot->mCurrentGoal->GetTargetUnit(), theTarget);
 }
 
 struct UpgradeCase {
