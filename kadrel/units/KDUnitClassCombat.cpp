@@ -437,7 +437,9 @@ void KDUnitClass::LaunchFromWeaponPoint(KDUnit* inLauncher, KDUnit* inTarget, co
   }
   // 2. A weapon point on no turret fires as any launch does.
   uint32_t theTurret = 0;
-  KDUnitClass* theClass = mProjectileClass.Get();
+  // The shot of the calamity's own class, else the weapon's.
+  KDUnitClass* theClass = CalamityShotClass(inCalamity);
+  if (theClass == nullptr) theClass = mProjectileClass.Get();
   if (!KDGetWeaponPointTurret(*theLauncher, theTurret) || theClass == nullptr) {
     LaunchProjectile(theAim, theLauncher, inTarget, nullptr, inCalamity);
     return;
