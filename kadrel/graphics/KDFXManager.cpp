@@ -256,6 +256,15 @@ std::vector<int32_t> KDFXManager::StartInstances(KDUnit& inUnit, int32_t inEvent
   return theNumbers;
 }
 
+int32_t KDFXManager::StartEntryAt(KDUnit& inUnit, uint32_t inEntry, const GE3DPoint& inPoint) {
+  const RTSUnitDescriptor* const theDescriptor = KDGetUnitDescriptor(inUnit);
+  if (theDescriptor == nullptr || !EntryAllowed(inUnit, *theDescriptor, inEntry)) return -1;
+  RTSEffect* const theDefinition = theDescriptor->GetEffectEntryEffect(inEntry);
+  if (theDefinition == nullptr) return -1;
+  return StartEffect(theDefinition, &inPoint, nullptr, nullptr, theDescriptor->GetEffectEntryScale(inEntry), 1.0f,
+                     static_cast<int32_t>(inEntry), -1, -1);
+}
+
 int32_t KDFXManager::GetUnitEffectCount(const KDUnit& inUnit) const {
   const auto theFound = mUnitEffectCounts.find(inUnit.mUnitID);
   return theFound != mUnitEffectCounts.end() ? theFound->second : 0;

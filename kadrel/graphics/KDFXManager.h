@@ -109,6 +109,7 @@ class KDFXManager : public RTSEffectInstanceManager, public KDUnitEffectService 
   std::vector<int32_t> StartInstances(KDUnit& inUnit, int32_t inEvent, int32_t inVariant, KDUnit* inTarget) override;
   void RemoveInstance(int32_t inInstanceID) override { RTSEffectInstanceManager::RemoveInstance(inInstanceID); }
   void EndInstance(int32_t inInstanceID) override { RTSEffectInstanceManager::EndInstance(inInstanceID); }
+  int32_t StartEntryAt(KDUnit& inUnit, uint32_t inEntry, const GE3DPoint& inPoint) override;
   /// The unit's counter of running effects that count on it.
   int32_t GetUnitEffectCount(const KDUnit& inUnit) const;
   void ChangeUnitEffectCount(const KDUnit& inUnit, int32_t inChange);

@@ -354,7 +354,8 @@ uint32_t KDComplexUnit::ComputeSyncChecksum(uint32_t inFlags) const {
     const KDUnitCombatState& c = mCombatState;
     theSum += static_cast<uint32_t>(c.mReloadCountdown) + static_cast<uint32_t>(c.mWorkTimer) +
               static_cast<uint32_t>(c.mRegenerationTimer) + static_cast<uint32_t>(c.mLastRegeneration) +
-              static_cast<uint32_t>(c.mPendingCalamity) + c.mShotSpread + c.mKillCount + Bits(c.mFadeValue) +
+              static_cast<uint32_t>(c.mPendingCalamity) + c.mShotSpread + c.mKillCount + c.mConversionStartTime +
+              Bits(c.mFadeValue) +
               Bits(c.mGlowValue) + static_cast<uint32_t>(mAnimationFrameTime) + static_cast<uint32_t>(mRottingTime) +
               static_cast<uint32_t>(mProductionTimeLeft) + static_cast<uint32_t>(mSpecialEnergy) +
               static_cast<uint32_t>(mEnergyRegenTimer) + static_cast<uint32_t>(mAmmunition) +

@@ -109,11 +109,13 @@ bool MsNever(KDUnit*, void*) { return false; }
 bool MsAlways(KDUnit*, void*) { return true; }
 
 /// The missile touches the unit it was sent at (the class's collision test);
-/// it then attacks it.
+/// it then attacks it. A unit struck on the way does not count yet: the hit
+/// would fall on the target.
 bool MsHitUnit(KDUnit* u, void*) {
   KDComplexUnit* theShot = MsOf(u);
   if (theShot == nullptr || theShot->mUnitClass == nullptr || theShot->mFlightTime > 0) return false;
-  return theShot->mUnitClass->FindShotCollision(theShot) != nullptr;
+  const KDUnit* theStruck = theShot->mUnitClass->FindShotCollision(theShot);
+  return theStruck != nullptr && theStruck == MsTarget(*theShot);
 }
 
 bool MsTargetNoLongerValid(KDUnit* u, void*) {

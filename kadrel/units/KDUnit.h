@@ -180,6 +180,11 @@ class KDUnit : public RTSUnit {
   bool CanDamageUnit(const KDUnit* inTarget) const;
   /// Whether the unit can be healed now: alive, hurt and not a site.
   bool IsHealable() const;
+  /// Whether this gatherer (a land or naval citizen, or a mining building)
+  /// can gather from the resource at the tile. Unless inTileChecked, the
+  /// owner must see the tile; an empty resource only with inAllowEmpty.
+  bool CanGatherFrom(const KDUnit& inResource, int32_t inTileX, int32_t inTileY, bool inTileChecked,
+                     bool inAllowEmpty) const;
   /// The tile of the target's square footprint nearest to this unit's tile
   /// (its container's, when carried) and the squared tile distance to it.
   int32_t GetNearestFootprintTile(const KDUnit& inTarget, int32_t& outX, int32_t& outY) const;

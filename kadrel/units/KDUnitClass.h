@@ -130,10 +130,15 @@ class KDUnitClass : public UReferenceCounter {
   void ApplyImpact(KDUnit* inUnit, KDUnit* inOther, const GE3DPoint& inPoint, const UMVector3& inDirection);
   /// Throws a killed unit away from the blast centre.
   void FlingUnit(KDUnit* inUnit, const GE3DPoint& inCentre, float inRadius, bool inAnimate);
-  /// The calamity a shot carries; 0 (nothing cast) while no calamity class
-  /// exists.
+  /// Casts the calamity a shot carries at its order's target unit or point,
+  /// by whoever fired it (the shot itself for calamity 43): 1 when the
+  /// calamity manager started it; 0 when nothing was to be cast or it did
+  /// not start; the cast test's refusal code; for a calamity of neither a
+  /// place nor a unit, its target kind less 3.
   int32_t CastCarriedCalamity(KDUnit* inUnit);
-  /// The calamity the class upgrade grants; 0 while no calamity class exists.
+  /// Casts the calamity the unit's class upgrade grants on the target: 1
+  /// when started, 0 without one (or when it did not start), the cast
+  /// test's refusal code, or the target kind of a calamity not aimed at units.
   int32_t CastUpgradeCalamity(KDUnit* inUnit, KDUnit* inTarget);
   bool IsFacingTarget(const KDUnit* inUnit, const KDUnit* inTarget, bool inArc) const;
   /// Within 2.5 degrees (half the firing arc with inArc); a class with the
@@ -177,6 +182,11 @@ class KDUnitClass : public UReferenceCounter {
   void UpdateRevealFlag(KDUnit* inUnit);
   void UpdateSound(KDUnit* inUnit);
   void StepGlowValue(KDUnit* inUnit, bool inUp);
+  /// Turns each turret towards the current goal's target or point, at most
+  /// the upgrade's turret rate per tick; without one they go to rest.
+  void AimTurrets(KDUnit* inUnit);
+  /// Turns each turret towards 0 at the same rate without crossing it.
+  void ReturnTurretsToRest(KDUnit* inUnit);
   void UpdateHeldMissile(KDUnit* inUnit);
   void HealStep(KDUnit* inHealer, KDUnit* inTarget, int32_t inAmount, bool inThroughOwner);
   void HealPassengers(KDUnit* inUnit);

@@ -112,6 +112,7 @@ void KDUnitClass::UpdateWorkingBuilding(KDUnit* inUnit) {
   const uint32_t theTick = gSimulationSeam.mTickLength;
   if (theUnit->mIsComplete != 0) {
     RunMovementModel(theUnit);
+    if (theUnit->IsPlacedOnMap() && !theUnit->mWeaponValues.empty()) AimTurrets(theUnit);
     if (TestFlag(kBuildingFlagFading)) UpdateFade(theUnit);
     if (theUnit->mClassUpgrade != nullptr && theUnit->mClassUpgrade->mRecordWord920Value > 0) RegenerateEnergy(theUnit, theTick);
     KDUnitCombatState& c = theUnit->mCombatState;
@@ -166,6 +167,7 @@ void KDUnitClass::UpdateOnHold(KDUnit* inUnit) {
   } else {
     CountDownRotting(*theUnit);
   }
+  if (mRecordWord920 > 0) theUnit->mCombatState.mConversionStartTime = 0;
 }
 
 void KDUnitClass::UpdateHeldMissile(KDUnit* inUnit) {

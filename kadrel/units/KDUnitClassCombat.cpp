@@ -7,9 +7,12 @@
 #include <memory>
 
 #include "engine/um/UMFastMath.h"
+#include "kadrel/calamities/KDCalamityManager.h"
+#include "kadrel/map/KDMap.h"
 #include "kadrel/physics/KDPhysicsModel.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDTargetSearch.h"
 #include "kadrel/units/KDTileLine.h"
 #include "kadrel/units/KDUGAttackGround.h"
@@ -17,6 +20,8 @@
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/units/KDUnitConversion.h"
+#include "kadrel/units/KDUnitSetManager.h"
 #include "kadrel/units/KDUnitDamageRules.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
@@ -30,6 +35,7 @@ constexpr uint32_t kFireLaunchPointType = 10;
 constexpr int32_t kFireClassEnergyShot = 797;
 constexpr int32_t kFireClassCarrierLauncher = 507;
 constexpr int32_t kFireCalamityCastOnSelf = 43;
+constexpr int32_t kFireCalamitySpecialShot = 40;
 constexpr int32_t kFireCalamityMuzzleSpecial = 79;
 constexpr int32_t kFireEventAimed = 132;
 constexpr int32_t kFireEventMuzzle = 1;
@@ -41,11 +47,35 @@ constexpr int32_t kFireKindBomb = 11;
 constexpr uint32_t kFireFlagDetected = 30;
 constexpr uint32_t kFireFlagOwnLauncher = 52;
 constexpr int32_t kFireActionIdle = 5000;
+constexpr int32_t kFireActionPayForConversion = 2032;
 constexpr int32_t kFireActionDeathDueToDetection = 3000;
 constexpr float kFireFacingTolerance = 0.043633234f;
 constexpr float kFireFullArc = 6.2831855f;
 constexpr float kFirePi = 3.1415927f;
 constexpr uint32_t kFireTurretDetail = 2;
+constexpr int32_t kFireClassNoSideHits = 1594;
+constexpr uint32_t kFireFlagNoSideHits = 7;
+constexpr uint32_t kFireFlagHitsBlockers = 26;
+constexpr int32_t kFireClassNeverHit = 315;
+constexpr int32_t kFireClassMultiTarget = 1377;
+constexpr int64_t kFireSetObstacle = 42;
+constexpr int32_t kFireChainLimit = 64;
+
+/// The unit class that calamity class inCalamity names as its shot, when
+/// the calamity class exists and names one that exists; null otherwise.
+KDUnitClass* CalamityShotClass(int32_t inCalamity) {
+  if (inCalamity == 0) return nullptr;
+  const KDCalamityClass* theCalamity = KDCalamityManager::Instance().GetCalamityClass(inCalamity);
+  return theCalamity != nullptr && theCalamity->mAttackerClassID != 0 ? KDGetUnitClass(theCalamity->mAttackerClassID)
+                                                                        : nullptr;
+}
+
+/// Whether calamity class inCalamity exists and names a unit class.
+bool CalamityNamesClass(int32_t inCalamity) {
+  if (inCalamity == 0) return false;
+  const KDCalamityClass* theCalamity = KDCalamityManager::Instance().GetCalamityClass(inCalamity);
+  return theCalamity != nullptr && theCalamity->mAttackerClassID != 0;
+}
 
 void RecordStateChange(KDComplexUnit& ioUnit, int32_t inAction) {
   if (KDPlayer* theOwner = ioUnit.GetOwner(); theOwner != nullptr) {
@@ -104,6 +134,81 @@ void SendShot(KDComplexUnit& ioShot, const KDComplexUnit& inFirer, KDUnit* inTar
   theClass->StartUnitEffects(kFireEventLaunched, ioShot.mGraphicsFrame, &ioShot, nullptr, false);
 }
 
+/// Whether the shot's point lies within the unit's outer collision sphere.
+/// A site's sphere grows with its hit points, at least a tenth of it; a
+/// site without hit points is never struck, and a maximum of 0 leaves the
+/// sphere unscaled instead of dividing by zero.
+bool ShotTouches(const KDComplexUnit& inShot, const KDComplexUnit& inUnit) {
+  float theRadius = inUnit.mUnitClass->mExtent[3];
+  if (theRadius == 0.0f) return false;
+  if (inUnit.mIsComplete == 0) {
+    const int32_t theMaximum = inUnit.GetMaxHitPoints();
+    if (theMaximum > 0) {
+      const float theRatio = static_cast<float>(inUnit.mHitPoints) / static_cast<float>(theMaximum);
+      if (theRatio == 0.0f) return false;
+      theRadius *= std::max(theRatio, 0.1f);
+    }
+  }
+  const GE3DPoint a = inShot.GetPosition();
+  const GE3DPoint b = inUnit.GetPosition();
+  const float theDistance = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
+  return theDistance <= theRadius * theRadius;
+}
+
+/// The last unit of the unit's chain (a gate's or wall's parts), or the unit.
+const KDComplexUnit* ChainEnd(const KDComplexUnit* inUnit) {
+  const KDComplexUnit* theEnd = inUnit;
+  for (int32_t i = 0; i < kFireChainLimit && theEnd != nullptr && theEnd->mTargetState.mNextChainPart != nullptr &&
+                      theEnd->mTargetState.mNextChainPart != inUnit;
+       ++i) {
+    theEnd = theEnd->mTargetState.mNextChainPart;
+  }
+  return theEnd;
+}
+
+/// The first unit of the shot's map sector, in the sector's order, that the
+/// shot of class inClass strikes; null when none.
+KDComplexUnit* FindShotCollisionInSector(const KDUnitClass& inClass, KDComplexUnit& ioShot, const KDComplexUnit* inTarget) {
+  if (inClass.mClassID == kFireClassNoSideHits || inClass.TestFlag(kFireFlagNoSideHits) || ioShot.mTile == nullptr || gWorld.mMap == nullptr) {
+    return nullptr;
+  }
+  RTSRegionTable<KDComplexUnit>* theTable = static_cast<KDMap*>(gWorld.mMap)->GetComplexUnitTable();
+  RTSRegion<KDComplexUnit>* theSector = theTable != nullptr ? theTable->GetRegionOfTile(ioShot.mTileX, ioShot.mTileY) : nullptr;
+  if (theSector == nullptr) return nullptr;
+  const KDComplexUnit* theLauncher = ioShot.mSourceUnit;
+  const KDPlayer* theOwner = ioShot.GetOwner();
+  const bool theAnyBlocker = inClass.TestFlag(kFireFlagHitsBlockers);
+  const bool theOverride = theLauncher != nullptr && theLauncher->mCombatState.mBehaviorOverride != 0;
+  const bool theHitsBuildings = (theLauncher != nullptr && theLauncher->mCombatState.mScatterShots != 0) ||
+                                inClass.mClassID == kFireClassEnergyShot || inClass.mClassID == kFireClassMultiTarget ||
+                                inClass.mKind == kFireKindBomb;
+  // Over obstacles a launcher's shot passes the units of other chains.
+  const KDUnitClass* theLauncherClass = theLauncher != nullptr ? theLauncher->mUnitClass : nullptr;
+  const bool theHigh = theLauncherClass != nullptr && theLauncherClass->mRecordByte548 != 0 &&
+                       (theLauncherClass->mShootsHigh != 0 || theLauncher->mCombatState.mIndirectFire != 0);
+  const KDComplexUnit* theTargetChain = ChainEnd(inTarget);
+  // A copy: nothing here changes the sector, but the list is the map's.
+  const std::vector<KDComplexUnit*> theUnits = theSector->GetEntries();
+  for (KDComplexUnit* theUnit : theUnits) {
+    if (theUnit == nullptr || theUnit == &ioShot || theUnit == inTarget || theUnit == theLauncher) continue;
+    KDUnitClass* theClass = theUnit->mUnitClass;
+    if (theClass == nullptr || theClass->mExtent[3] == 0.0f || !KDCanAttackUnit(nullptr, theClass)) continue;
+    if (!theAnyBlocker) {
+      const bool theEnemy = theUnit->mPlayer != ioShot.mPlayer && theOwner != nullptr && theOwner->IsHostileToward(theUnit->mPlayer);
+      if ((!theEnemy && !theOverride) || theUnit->mHitPoints <= 0 || theClass->mIsProjectile != 0) continue;
+      if (theClass->mClassID == kFireClassNeverHit) continue;
+      const int32_t k = theClass->mKind;
+      const bool theStructure = k == 2 || k == 19 || k == 24 || k == 29 || k == 30;
+      if (theStructure && !theHitsBuildings) continue;
+    } else {
+      if (theUnit->IsPassableFor(false, &ioShot)) continue;
+      if (theHigh && ChainEnd(theUnit) != theTargetChain) continue;
+    }
+    if (ShotTouches(ioShot, *theUnit)) return theUnit;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 const RTSUnitDescriptor::UnitDescModelData::MountList* KDFindLaunchPoints(const KDComplexUnit& inUnit) {
@@ -159,9 +264,11 @@ void KDUnitClass::FireWeapon(KDUnit* inUnit, int32_t inCalamity) {
   KDUnitCombatState& theCombat = theUnit->mCombatState;
   const auto theLaunchPoints = static_cast<int32_t>(KDGetUnitAttachmentCount(*theUnit, kFireLaunchPointType));
   int32_t theCalamity = inCalamity;
-  // 2. A special shot carries calamity 40; no calamity class names a
-  // projectile class, so only the flag is spent.
+  // 2. A special shot carries calamity 40 when that calamity names its shot.
+  KDUnitClass* theSpecialShot = nullptr;
   if (theCombat.mSpecialShotPending != 0) {
+    theSpecialShot = CalamityShotClass(kFireCalamitySpecialShot);
+    if (theSpecialShot != nullptr) theCalamity = kFireCalamitySpecialShot;
     theCombat.mSpecialShotPending = 0;
     RecordStateChange(*theUnit, kFireActionIdle);
   }
@@ -174,7 +281,7 @@ void KDUnitClass::FireWeapon(KDUnit* inUnit, int32_t inCalamity) {
           static_cast<int32_t>(std::floor(static_cast<float>(theCombat.mReloadCountdown) * 1.5f + 0.5f));
     }
   }
-  KDUnitClass* theProjectile = mProjectileClass.Get();
+  KDUnitClass* theProjectile = theSpecialShot != nullptr ? theSpecialShot : mProjectileClass.Get();
   KDUnit* theTarget = PrimaryTarget(*theUnit);
   // 7. Ships fire at aircraft without a shot unit.
   if ((mMovementDomain & kkdmdWater) != 0 && theTarget != nullptr && theTarget->mUnitClass != nullptr &&
@@ -185,6 +292,11 @@ void KDUnitClass::FireWeapon(KDUnit* inUnit, int32_t inCalamity) {
   // targeting orders; the aim flag is worked out for them.
   KDUnit* theAimed = nullptr;
   const GE3DPoint theAim = KDGetAttackAimPoint(*theUnit, theAimed, theTarget, false);
+  // 9. A calamity that names its own shot fires that class.
+  if (CalamityNamesClass(theCalamity)) {
+    KDUnitClass* theNamed = CalamityShotClass(theCalamity);
+    theProjectile = theNamed != nullptr ? theNamed : mProjectileClass.Get();
+  }
   if (theProjectile != nullptr) {
     // 10. With a shot unit.
     if (theCalamity == 0) theCalamity = theProjectile->mRecordWord980;
@@ -196,7 +308,7 @@ void KDUnitClass::FireWeapon(KDUnit* inUnit, int32_t inCalamity) {
       if (theDescriptor != nullptr && !theDescriptor->mTurrets[kFireTurretDetail].empty()) {
         LaunchFromWeaponPoint(theUnit, theTarget, theAim, theCalamity);
       } else {
-        LaunchProjectile(theAim, theUnit, theTarget, nullptr, theCalamity);
+        LaunchProjectile(theAim, theUnit, theTarget, theProjectile, theCalamity);
       }
     }
   } else {
@@ -248,9 +360,11 @@ void KDUnitClass::LaunchProjectile(const GE3DPoint& inAim, KDUnit* inUnit, KDUni
       mClassID == kFireClassCarrierLauncher || mClassID == 1074) {
     theAim = KDScatterAimPoint(inAim, mPlacementScatter);
   }
-  // 2. The shot's class (no calamity class names one). Launching a carried
-  // unit, as class 507 does, comes with the passengers.
-  KDUnitClass* theClass = inProjectileClass != nullptr ? inProjectileClass : mProjectileClass.Get();
+  // 2. The shot's class: the one the calamity names, else the given one,
+  // else the weapon's. Launching a carried unit, as class 507 does, comes
+  // with the passengers.
+  KDUnitClass* theClass = CalamityShotClass(inCalamity);
+  if (theClass == nullptr) theClass = inProjectileClass != nullptr ? inProjectileClass : mProjectileClass.Get();
   if (theClass == nullptr) return;
   // 3. The launch point.
   const int32_t theLaunchPoints = static_cast<int32_t>(KDGetUnitAttachmentCount(*theUnit, kFireLaunchPointType));
@@ -282,8 +396,14 @@ void KDUnitClass::LaunchProjectile(const GE3DPoint& inAim, KDUnit* inUnit, KDUni
   }
   const UMMatrix theTransformation = KDPhysicsModel::MakeTransformation(theYaw, 0.0f, 0.0f, theStart);
   // 7. The shot.
-  KDComplexUnit* theShot = KDComplexOf(theClass->CreateUnitWithTransformation(theUnit->GetOwner(), theTransformation));
-  if (theShot == nullptr) return;
+  // The creation's reference is let go once the shot is sent: the world and
+  // the owner hold it then.
+  KDUnit* theMade = theClass->CreateUnitWithTransformation(theUnit->GetOwner(), theTransformation);
+  KDComplexUnit* theShot = KDComplexOf(theMade);
+  if (theShot == nullptr) {
+    if (theMade != nullptr) theMade->Dereference();
+    return;
+  }
   theShot->SetPosition(theStart, false);
   // 8. Who the shot is.
   const bool theOwnLauncher = theClass->TestFlag(kFireFlagOwnLauncher) || theClass->mClassID == 1544;
@@ -294,10 +414,17 @@ void KDUnitClass::LaunchProjectile(const GE3DPoint& inAim, KDUnit* inUnit, KDUni
                                inCalamity == 81 || inCalamity == 83 || inCalamity == 103 || inCalamity == 107;
   theShot->mSourceUnit = theUnitLaunched && !theOwnLauncher ? theUnit : theShot;
   theShot->mCombatState.mDamageSourceClass = theOwnLauncher || theFiringClassSource ? this : theClass;
+  // A calamity's own shot is paid for from the unit's energy.
+  if (!theOwnLauncher && (inCalamity == kFireCalamitySpecialShot || !theUnitLaunched)) {
+    if (const KDCalamityClass* theCalamity = KDCalamityManager::Instance().GetCalamityClass(inCalamity)) {
+      theUnit->mSpecialEnergy -= theCalamity->GetManaCost();
+    }
+  }
   ApplyImpact(theUnit, theShot, theStart, UMVector3{theAim.x - theStart.x, theAim.y - theStart.y, theAim.z - theStart.z});
   // 9. The carried calamity.
   const bool theCarries = inCalamity != 58 && inCalamity != 79 && inCalamity != 81 && inCalamity != 83 && inCalamity != 103;
   SendShot(*theShot, *theUnit, inTarget, theAim, theCarries ? inCalamity : 0);
+  theMade->Dereference();
 }
 
 void KDUnitClass::LaunchFromWeaponPoint(KDUnit* inLauncher, KDUnit* inTarget, const GE3DPoint& inAim, int32_t inCalamity) {
@@ -310,7 +437,9 @@ void KDUnitClass::LaunchFromWeaponPoint(KDUnit* inLauncher, KDUnit* inTarget, co
   }
   // 2. A weapon point on no turret fires as any launch does.
   uint32_t theTurret = 0;
-  KDUnitClass* theClass = mProjectileClass.Get();
+  // The shot of the calamity's own class, else the weapon's.
+  KDUnitClass* theClass = CalamityShotClass(inCalamity);
+  if (theClass == nullptr) theClass = mProjectileClass.Get();
   if (!KDGetWeaponPointTurret(*theLauncher, theTurret) || theClass == nullptr) {
     LaunchProjectile(theAim, theLauncher, inTarget, nullptr, inCalamity);
     return;
@@ -326,8 +455,14 @@ void KDUnitClass::LaunchFromWeaponPoint(KDUnit* inLauncher, KDUnit* inTarget, co
   const float theYaw = KDComplexUnit::GetOrientationOf(theLauncher->mModelTransformation).mYaw + theTurretYaw;
   const UMMatrix theTransformation = KDPhysicsModel::MakeTransformation(theYaw, 0.0f, 0.0f, theMuzzle);
   // 4, 5. The shot, fired by this class from the launcher.
-  KDComplexUnit* theShot = KDComplexOf(theClass->CreateUnitWithTransformation(theLauncher->GetOwner(), theTransformation));
-  if (theShot == nullptr) return;
+  // The creation's reference is let go once the shot is sent: the world and
+  // the owner hold it then.
+  KDUnit* theMade = theClass->CreateUnitWithTransformation(theLauncher->GetOwner(), theTransformation);
+  KDComplexUnit* theShot = KDComplexOf(theMade);
+  if (theShot == nullptr) {
+    if (theMade != nullptr) theMade->Dereference();
+    return;
+  }
   theShot->SetPosition(theMuzzle, false);
   theShot->mCombatState.mDamageSourceClass = this;
   theShot->mSourceUnit = theLauncher;
@@ -335,33 +470,27 @@ void KDUnitClass::LaunchFromWeaponPoint(KDUnit* inLauncher, KDUnit* inTarget, co
   const UMVector3 theDirection = UMVec3TransformNormal(UMVector3{0.0f, 1.0f, 0.0f}, theTransformation);
   ApplyImpact(theLauncher, theShot, theMuzzle, theDirection);
   SendShot(*theShot, *theLauncher, inTarget, theAim, inCalamity);
+  theMade->Dereference();
 }
 
 KDUnit* KDUnitClass::FindShotCollision(KDUnit* inShot) {
   KDComplexUnit* theShot = KDComplexOf(inShot);
   if (theShot == nullptr) return nullptr;
-  // The shot's move of this tick against the target's collision sphere; the
-  // sector scan for other units comes with the shot kinds.
+  // 2. The target first.
   const KDUnitGoal* theGoal = theShot->mCurrentGoal;
   KDUnit* theTarget = theGoal != nullptr && theGoal->mGoalType == kkdugtAttackUnit ? theGoal->GetTargetUnit() : nullptr;
   KDComplexUnit* theComplex = KDComplexOf(theTarget);
-  if (theComplex == nullptr || theComplex->mUnitClass == nullptr) return nullptr;
-  float theRadius = theComplex->mUnitClass->mExtent[3];
-  if (theRadius == 0.0f) return nullptr;
-  if (theComplex->mIsComplete == 0) {
-    // A site's shape grows with its hit points; a maximum of 0 leaves the
-    // shape unscaled instead of dividing by zero.
-    const int32_t theMaximum = theComplex->GetMaxHitPoints();
-    if (theMaximum > 0) {
-      const float theRatio = static_cast<float>(theComplex->mHitPoints) / static_cast<float>(theMaximum);
-      if (theRatio == 0.0f) return nullptr;
-      theRadius *= std::max(theRatio, 0.1f);
-    }
+  if (theComplex != nullptr && theComplex->mUnitClass != nullptr && ShotTouches(*theShot, *theComplex)) return theTarget;
+  // 3. Then the units of the shot's sector, in the sector's order.
+  KDComplexUnit* theStruck = FindShotCollisionInSector(*this, *theShot, theComplex);
+  // 4. A shot stopped short of its target by a unit of set 42 teaches its
+  // launcher to fire over obstacles.
+  KDComplexUnit* theLauncher = theShot->mSourceUnit;
+  if (theStruck != nullptr && theLauncher != nullptr && theLauncher != theShot && theLauncher->mHitPoints > 0 &&
+      theStruck->mUnitClass != nullptr && gUnitSetManager.UnitSetContainsClass(theStruck->mUnitClass->mClassID, kFireSetObstacle)) {
+    theLauncher->mCombatState.mIndirectFire = 1;
   }
-  const GE3DPoint a = theShot->GetPosition();
-  const GE3DPoint b = theComplex->GetPosition();
-  const float theDistance = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
-  return theDistance <= theRadius * theRadius ? theTarget : nullptr;
+  return theStruck;
 }
 
 bool KDUnitClass::IsFacingTarget(const KDUnit* inUnit, const KDUnit* inTarget, bool inArc) const {
@@ -422,11 +551,13 @@ bool KDUnitClass::AreTurretsFacingPoint(const KDUnit* inUnit, const GE2DPoint& i
 void KDUnitClass::CompleteConversion(KDUnit* inConverter, KDUnit* inTarget) {
   KDComplexUnit* theConverter = KDComplexOf(inConverter);
   if (theConverter == nullptr) return;
-  // Handing the target (and, with the owner's area conversion, the units
-  // around it) to the converter's owner is the unit conversion of the shared
-  // unit functions; until it is part of the game the target stays with its
-  // owner and the converter still pays.
-  (void)inTarget;
-  theConverter->SetAction(2032);
+  // The target passes to the converter's owner while it still lives. No
+  // player carries the area-conversion power yet, so the units around it
+  // stay with their owners.
+  if (inTarget != nullptr && inTarget->mHitPoints > 0) {
+    const KDPlayer* theOwner = theConverter->GetOwner();
+    if (theOwner != nullptr) KDConvertUnitToPlayer(inTarget, theOwner->GetNumber(), true, true, false);
+  }
+  theConverter->SetAction(kFireActionPayForConversion);
   DispatchAction(theConverter);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 
+#include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/database/KDTerrainTables.h"
@@ -19,7 +20,10 @@
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitDamageRules.h"
 #include "kadrel/units/KDUnitHeadings.h"
+#include "kadrel/units/KDUnitSetManager.h"
+#include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
+#include "rts/units/RTSUnitDescriptor.h"
 
 namespace {
 
@@ -40,6 +44,12 @@ constexpr int32_t kDamageSetNoKillCredit = 176;
 constexpr int32_t kDamageSetBreakableBuildings = 382;
 constexpr int32_t kDamageZoneKindEnergy = 19;
 constexpr int32_t kDamageZoneKindExempt = 3;
+constexpr int32_t kDamageZoneKindImmobilize = 7;
+constexpr int32_t kDamageZoneKindImmobilizeB = 35;
+constexpr int32_t kDamageCalamitySpecialShot = 40;
+constexpr uint32_t kDamageSetTumbling = 348;
+constexpr int32_t kDamageFallSlot = 4;
+constexpr int32_t kDamageCalamityCastOnSelf = 43;
 constexpr float kDamageHalfDiagonal = 0.70710677f;
 constexpr float kDamageSlopeFactor = 0.40824828f;
 constexpr float kDamagePi = 3.1415927f;
@@ -226,6 +236,18 @@ void KDUnitClass::DealDamage(KDUnit* inAttacker, KDUnit* inTarget) {
   // 17, 18.
   if (theAttacker != nullptr) theAttacker->SetStateBit(kDamageStateInstantKill, false);
   if (!(theWasAlive && CreditKill(*inAttacker, *inTarget))) CastUpgradeCalamity(inAttacker, inTarget);
+  // 19. An immobilizing weapon holds a living target of its unit set for
+  // the zone's duration when the draw is above the zone's value.
+  if (mZoneParameters != nullptr && theTargetComplex != nullptr && inTarget->mHitPoints >= 1) {
+    const int32_t theKind = KDZoneBlockInt(*this, 104);
+    const int32_t theSet = KDZoneBlockInt(*this, 132);
+    if ((theKind == kDamageZoneKindImmobilize || theKind == kDamageZoneKindImmobilizeB) && theSet > 0 &&
+        gUnitSetManager.UnitSetContainsClass(inTarget->mUnitClass->mClassID, theSet)) {
+      float theDraw = 0.0f;
+      KDDrawSynchronizedRandom(theDraw);
+      if (theDraw > KDZoneBlockFloat(*this, 108)) theTargetComplex->SetImmobilized(true, KDZoneBlockInt(*this, 120));
+    }
+  }
 }
 
 void KDUnitClass::SplashDamage(KDUnit* inAttacker, float inRadius, float inDamage, int32_t inAttackType, int32_t inToHitRow,
@@ -345,7 +367,6 @@ void KDUnitClass::ApplyImpact(KDUnit* inUnit, KDUnit* inOther, const GE3DPoint& 
 
 void KDUnitClass::FlingUnit(KDUnit* inUnit, const GE3DPoint& inCentre, float inRadius, bool inAnimate) {
   (void)inRadius;
-  (void)inAnimate;
   KDComplexUnit* theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
   if (theUnit == nullptr || theUnit->mUnitClass == nullptr) return;
   const GE3DPoint thePosition = theUnit->GetPosition();
@@ -363,16 +384,100 @@ void KDUnitClass::FlingUnit(KDUnit* inUnit, const GE3DPoint& inCentre, float inR
   theUnit->ApplyImpulse(theDirection * theStrength, 0.0f, thePoint, KDPForceObject::kGravity,
                         KDPForceObject::kTerrainFriction, KDPForceObject::kDrag, KDPForceObject::kGroundStraightening,
                         true, true);
+  // 4. A class that tumbles plays one of its fall variants when the first
+  // draw is none of the animations it already plays.
+  if (!inAnimate || !theUnit->mUnitClass->IsInUnitSet(kDamageSetTumbling)) return;
+  const RTSUnitDescriptor* theDescriptor = theUnit->GetDescriptor();
+  if (theDescriptor == nullptr) return;
+  const auto theDrawVariant = [&]() {
+    const std::vector<uint32_t>& theVariants = theDescriptor->mAnimation4Variants;
+    if (theVariants.size() < 2) return kDamageFallSlot;
+    float theDraw = 0.0f;
+    KDDrawSynchronizedRandom(theDraw);
+    const auto theIndex = std::min(static_cast<size_t>(theDraw * static_cast<float>(theVariants.size())), theVariants.size() - 1);
+    return static_cast<int32_t>(theVariants[theIndex]);
+  };
+  const int32_t theFirst = theDrawVariant();
+  if (theFirst != theUnit->mAnimation && theFirst != theUnit->mAnimationState) {
+    theUnit->PlayAnimation(theDrawVariant(), -1, 0, true);
+  }
 }
 
 int32_t KDUnitClass::CastCarriedCalamity(KDUnit* inUnit) {
-  // No calamity class exists, so a carried calamity casts nothing.
-  (void)inUnit;
-  return 0;
+  KDComplexUnit* theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
+  if (theUnit == nullptr) return 0;
+  const int32_t theType = theUnit->mCombatState.mPendingCalamity;
+  if (theType == 0) return 0;
+  // 2. Where it goes: the goal's target unit and tile, or its ground point.
+  const KDUnitGoal* theGoal = theUnit->mCurrentGoal;
+  if (theGoal == nullptr) return 0;
+  KDUnit* theTarget = nullptr;
+  GE3DPoint thePoint;
+  int32_t theTileX = 0, theTileY = 0;
+  if (theGoal->mGoalType == kkdugtAttackUnit || theGoal->mGoalType == kkdugtCastCalamity) {
+    theTarget = theGoal->GetTargetUnit();
+    if (theTarget != nullptr) {
+      thePoint = theTarget->GetPosition();
+      theTileX = theTarget->mTileX;
+      theTileY = theTarget->mTileY;
+    } else {
+      theGoal->GetTargetPoint(thePoint);
+      theTileX = static_cast<int32_t>(std::floor(thePoint.x + 0.5f));
+      theTileY = static_cast<int32_t>(std::floor(thePoint.y + 0.5f));
+    }
+  } else if (theGoal->mGoalType == kkdugtAttackGround) {
+    theGoal->GetTargetPoint(thePoint);
+    theTileX = static_cast<int32_t>(std::floor(thePoint.x + 0.5f));
+    theTileY = static_cast<int32_t>(std::floor(thePoint.y + 0.5f));
+  } else {
+    return 0;
+  }
+  // 3, 4. The calamity, its caster (the shot itself for a cast on itself,
+  // else whoever fired it) and its cast test.
+  KDCalamityClass* theCalamity = KDCalamityManager::Instance().GetCalamityClass(theType);
+  if (theCalamity == nullptr) return 0;
+  KDComplexUnit* theCaster = theType == kDamageCalamityCastOnSelf ? theUnit : theUnit->mSourceUnit;
+  if (theType != kDamageCalamitySpecialShot) {
+    const int32_t theCode =
+        theCalamity->CheckTarget(theCaster, theTileX, theTileY, true, false, false, theTarget, nullptr);
+    if (theCode != kkdctcValid) return theCode;
+  }
+  // 5. By its target kind.
+  const KDPlayer* theOwner = theUnit->GetOwner();
+  const uint32_t thePlayer = theOwner != nullptr ? theOwner->GetNumber() : 0u;
+  const int32_t theCasterID = theCaster != nullptr ? static_cast<int32_t>(theCaster->mUnitID) : -1;
+  const int32_t theKind = theCalamity->GetTargetKind();
+  if (theKind == kkdctkLocation) {
+    const int32_t theTargetID = theTarget != nullptr ? static_cast<int32_t>(theTarget->mUnitID) : -1;
+    return KDCalamityManager::Instance().CastLocationCalamity(theType, theCasterID, thePoint, thePlayer, theTargetID) ? 1
+                                                                                                                     : 0;
+  }
+  if (theKind == kkdctkUnit) {
+    if (theTarget == nullptr) return 0;
+    return KDCalamityManager::Instance().CastUnitCalamity(theType, theCasterID, static_cast<int32_t>(theTarget->mUnitID),
+                                                          thePlayer)
+               ? 1
+               : 0;
+  }
+  return theKind - kkdctkUnit;
 }
 
 int32_t KDUnitClass::CastUpgradeCalamity(KDUnit* inUnit, KDUnit* inTarget) {
-  (void)inUnit;
-  (void)inTarget;
-  return 0;
+  KDComplexUnit* theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
+  if (theUnit == nullptr || theUnit->mClassUpgrade == nullptr || inTarget == nullptr) return 0;
+  const int32_t theType = theUnit->mClassUpgrade->mRecordWord980Value;
+  if (theType == 0) return 0;
+  KDCalamityClass* theCalamity = KDCalamityManager::Instance().GetCalamityClass(theType);
+  if (theCalamity == nullptr) return 0;
+  const int32_t theCode =
+      theCalamity->CheckTarget(theUnit, inTarget->mTileX, inTarget->mTileY, true, false, true, inTarget, nullptr);
+  if (theCode != kkdctcValid) return theCode;
+  const int32_t theKind = theCalamity->GetTargetKind();
+  if (theKind != kkdctkUnit) return theKind;
+  const KDPlayer* theOwner = theUnit->GetOwner();
+  return KDCalamityManager::Instance().CastUnitCalamity(theType, static_cast<int32_t>(theUnit->mUnitID),
+                                                        static_cast<int32_t>(inTarget->mUnitID),
+                                                        theOwner != nullptr ? theOwner->GetNumber() : 0u)
+             ? 1
+             : 0;
 }

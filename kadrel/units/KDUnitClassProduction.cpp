@@ -18,6 +18,8 @@
 #include "kadrel/units/KDStandingTests.h"
 #include "kadrel/units/KDTileLine.h"
 #include "kadrel/units/KDTileRegions.h"
+#include "kadrel/database/KDGameplayTables.h"
+#include "kadrel/units/KDUGGather.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -28,6 +30,10 @@
 namespace {
 
 constexpr int32_t kProduceKindAirplane = 3;
+constexpr int32_t kProduceKindLandCitizen = 6;
+constexpr int32_t kProduceKindNavalCitizen = 22;
+constexpr int32_t kProduceGathererBehavior = 5;
+constexpr uint32_t kProduceSetOwnBehavior = 414;
 constexpr int32_t kProduceFamilyCivilian = 16;
 constexpr int32_t kProduceFamilyAmphibious = 33;
 constexpr int32_t kProduceClassBarracks = 65;
@@ -176,6 +182,12 @@ int32_t KDUnitClass::ProduceUnit(KDUnit* inProducer, KDUnitClass* inClass, bool 
   }
   KDUnit* theUnit = inClass->CreateUnitWithTransformation(theOwner, theTransformation);
   if (theUnit == nullptr) return std::min(theTime, kProducePopulationDelay);
+  // The owner's default behaviour for the classes that take one.
+  if (KDComplexUnit* theMade = theUnit->mComplexUnit; theMade != nullptr && theMade->mUnitClass != nullptr &&
+                                                     theMade->mUnitClass->mHasTechKind29 != 0 &&
+                                                     !inClass->IsInUnitSet(kProduceSetOwnBehavior)) {
+    if (KDUnitBehavior* theDefault = KDUnitBehavior::Get(theOwner->mDefaultBehavior)) theMade->mBehavior = theDefault;
+  }
   SendProducedUnit(theProducer, theUnit);
   // The world and the owner hold the new unit now.
   theUnit->Dereference();
@@ -197,13 +209,30 @@ void KDUnitClass::SendProducedUnit(KDUnit* inProducer, KDUnit* inUnit) {
       theGoal->GetTargetPoint(thePoint);
       std::unique_ptr<KDUnitGoal> theGiven;
       if (theGoal->mGoalType == kkdugtAttackUnit) {
-        // A citizen sent to a resource gathers it once gather orders are
-        // part of the game; until then an attack rally on a dead unit that
-        // still stands becomes a move to it.
-        const KDUnit* theTarget = theGoal->GetTargetUnit();
-        if (theTarget != nullptr && theTarget->mHitPoints <= 0 && theTarget->mTile != nullptr) {
+        // A citizen sent to a resource it can gather from gathers it; an
+        // attack on a dead unit that still stands becomes a move to it.
+        KDUnit* theTarget = theGoal->GetTargetUnit();
+        const int32_t theKind = theUnit->mUnitClass != nullptr ? theUnit->mUnitClass->mKind : 0;
+        if (theTarget != nullptr && theTarget->mComplexUnit != nullptr &&
+            (theKind == kProduceKindLandCitizen || theKind == kProduceKindNavalCitizen) &&
+            theUnit->CanGatherFrom(*theTarget, theTarget->mTileX, theTarget->mTileY, false, false)) {
+          theGiven = std::make_unique<KDUGGather>(theTarget->mComplexUnit, nullptr, theGoal->mPlayerInitiated, uint8_t{0});
+          if (KDUnitBehavior* theGatherer = KDUnitBehavior::Get(kProduceGathererBehavior)) theUnit->mBehavior = theGatherer;
+        } else if (theTarget != nullptr && theTarget->mHitPoints <= 0 && theTarget->mTile != nullptr) {
           theGiven = MoveGoalTowards(*theUnit, theTarget->GetPosition());
         }
+      } else if (theGoal->mGoalType == kkdugtBuildRepair) {
+        // The building waits among the unit's build targets; no goal for it.
+        KDUnit* theBuilding = theGoal->GetTargetUnit();
+        if (theBuilding != nullptr && theBuilding->mComplexUnit != nullptr) theUnit->AddPendingTarget(theBuilding->mComplexUnit);
+        continue;
+      } else if (theGoal->mGoalType == kkdugtLoadGarrison &&
+                 (theUnit->mUnitClass == nullptr || theUnit->mUnitClass->mRecordByte909 == 0)) {
+        // Only classes that garrison themselves follow the order; the others
+        // walk to the building.
+        const KDUnit* theBuilding = theGoal->GetTargetUnit();
+        if (theBuilding == nullptr) continue;
+        theGiven = MoveGoalTowards(*theUnit, theBuilding->GetPosition());
       }
       if (theGiven == nullptr && theGoal->mGoalType == kkdugtLocation) theGiven = MoveGoalTowards(*theUnit, thePoint);
       if (theGiven == nullptr && !theGoal->CanStartOnUnit(theUnit)) theGiven = MoveGoalTowards(*theUnit, thePoint);

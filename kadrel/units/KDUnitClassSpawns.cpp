@@ -18,11 +18,14 @@
 #include "kadrel/units/KDUGAttackGround.h"
 #include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitCollection.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitDamageRules.h"
+#include "kadrel/units/KDUnitEffectEvents.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
+#include "rts/map/RTSTile.h"
 #include "rts/units/RTSTurret.h"
 #include "rts/units/RTSUnitDescriptor.h"
 
@@ -33,9 +36,12 @@ constexpr uint32_t kSpawnFlagFromOwnTransformation = 36;
 constexpr uint32_t kSpawnFlagNoPopulation = 52;
 constexpr uint32_t kSpawnStateReleased = 25;
 constexpr int32_t kSpawnActionAdvance = 10003;
-constexpr int32_t kSpawnEventScattered = 98;
+constexpr uint32_t kSpawnEventScattered = 98;
 constexpr int32_t kSpawnSearchRings = 3;
 constexpr uint32_t kSpawnLaunchPointType = 10;
+constexpr int32_t kSpawnCliffTerrain = 9;
+constexpr uint32_t kSpawnCliffsBit = 9, kSpawnTreesBit = 14;
+constexpr uint32_t kSpawnCliffStateBit = 10, kSpawnTreeStateBit = 3;
 
 float SpawnDraw() {
   float theDraw = 0.0f;
@@ -68,6 +74,25 @@ bool FindPlaceNear(const KDUnit& inUnit, const KDUnitClass* inClass, U2DPoint& o
   return false;
 }
 
+/// Made on a cliff or among trees its class may not enter, a unit may walk
+/// off them (its move clears the passage once it has left).
+void AllowLeavingImpassableTile(KDComplexUnit& ioUnit) {
+  const uint32_t theFlags = ioUnit.mClassUpgrade != nullptr ? ioUnit.mClassUpgrade->mFlagWord : 0u;
+  if (ioUnit.mTile->GetTerrainType() == kSpawnCliffTerrain && (theFlags & (1u << kSpawnCliffsBit)) == 0) {
+    ioUnit.mCliffPassage = 1;
+    ioUnit.SetStateBit(kSpawnCliffStateBit, true);
+  }
+  std::vector<KDUnit*> theHere;
+  KDCollectUnitsOnTile(ioUnit.mTileX, ioUnit.mTileY, theHere, true);
+  const bool theAmongTrees = std::any_of(theHere.begin(), theHere.end(), [](const KDUnit* inOther) {
+    return inOther->mUnitClass != nullptr && inOther->mUnitClass->mIsResourceType3 != 0;
+  });
+  if (theAmongTrees && (theFlags & (1u << kSpawnTreesBit)) == 0) {
+    ioUnit.mTreePassage = 1;
+    ioUnit.SetStateBit(kSpawnTreeStateBit, true);
+  }
+}
+
 }  // namespace
 
 void KDUnitClass::SpawnDeathAttacker(KDUnit* inUnit) {
@@ -84,7 +109,10 @@ void KDUnitClass::SpawnDeathAttacker(KDUnit* inUnit) {
                         ? theClass->CreateUnitWithTransformation(theOwner, theUnit->mModelTransformation)
                         : theClass->CreateUnitAtTile(theOwner, theSource->mTileX, theSource->mTileY, 0.0f);
   KDComplexUnit* theAttacker = KDComplexOf(theMade);
-  if (theAttacker == nullptr) return;
+  if (theAttacker == nullptr) {
+    if (theMade != nullptr) theMade->Dereference();
+    return;
+  }
   theAttacker->SetCurrentSpeed(0.0f);
   theAttacker->mCombatState.mDamageSourceClass = theClass;
   theAttacker->mSourceUnit = theAttacker;
@@ -92,6 +120,8 @@ void KDUnitClass::SpawnDeathAttacker(KDUnit* inUnit) {
   theAttacker->PushGoalFront(std::make_unique<KDUGAttackGround>(thePoint, 0), false, 0);
   theAttacker->SetAction(kSpawnActionAdvance);
   theClass->DispatchAction(theAttacker);
+  // The world and the owner hold it now.
+  theMade->Dereference();
 }
 
 void KDUnitClass::SpawnUnitNear(KDUnit* inUnit, KDUnitClass* inClass) {
@@ -123,11 +153,17 @@ void KDUnitClass::SpawnUnitNear(KDUnit* inUnit, KDUnitClass* inClass) {
     if (!FindPlaceNear(*theUnit, inClass, theTile)) return;
     thePlace = GE2DPoint{static_cast<float>(theTile.mX), static_cast<float>(theTile.mY)};
   }
-  // The population test comes with the player's population rules; classes
-  // outside the population are made in any case.
-  (void)kSpawnFlagNoPopulation;
+  // Classes outside the population are made in any case; the others need
+  // the owner's room.
+  if (!inClass->TestFlag(kSpawnFlagNoPopulation) && theOwner != nullptr && !theOwner->HasPopulationRoom(inClass)) return;
   const GE3DPoint thePoint{thePlace.x, thePlace.y, GroundHeightAt(thePlace.x, thePlace.y)};
-  inClass->CreateUnitWithTransformation(theOwner, KDPhysicsModel::MakeTransformation(0.0f, 0.0f, 0.0f, thePoint));
+  KDUnit* theNew = inClass->CreateUnitWithTransformation(theOwner, KDPhysicsModel::MakeTransformation(0.0f, 0.0f, 0.0f, thePoint));
+  if (theNew == nullptr) return;
+  if (KDComplexUnit* theMade = KDComplexOf(theNew); theMade != nullptr && theMade->mTile != nullptr) {
+    AllowLeavingImpassableTile(*theMade);
+  }
+  // The world and the owner hold it now.
+  theNew->Dereference();
 }
 
 void KDUnitClass::StartScatteredEffects(KDUnit* inUnit, KDUnit* inTarget, GE3DPoint& outPoint, int32_t& outTileX,
@@ -146,11 +182,21 @@ void KDUnitClass::StartScatteredEffects(KDUnit* inUnit, KDUnit* inTarget, GE3DPo
   } else {
     outPoint.z = z + (SpawnDraw() - 0.5f);
   }
-  // The impact effects show on the unit: effects placed at a free point
-  // come with the effect system.
-  if (KDComplexUnit* theUnit = KDComplexOf(inUnit); theUnit != nullptr) {
-    StartUnitEffects(kSpawnEventScattered, 0, theUnit, nullptr, false);
+  // 3. The impact effects of event 98 at the point: the whole fixed list,
+  // then one of the choice list by a synchronized draw (made whether or not
+  // effects are shown, so that every machine draws alike).
+  KDComplexUnit* theUnit = KDComplexOf(inUnit);
+  const RTSUnitDescriptor* theDescriptor = theUnit != nullptr ? theUnit->GetDescriptor() : nullptr;
+  if (theDescriptor == nullptr) return;
+  if (const std::vector<uint32_t>* theList = theDescriptor->GetEffectList(kSpawnEventScattered, 0)) {
+    for (uint32_t theEntry : *theList) {
+      if (gUnitEffectService != nullptr) gUnitEffectService->StartEntryAt(*theUnit, theEntry, outPoint);
+    }
   }
+  const std::vector<uint32_t>* theChoice = theDescriptor->GetRandomEffectList(kSpawnEventScattered, 0);
+  if (theChoice == nullptr || theChoice->empty()) return;
+  const auto thePick = static_cast<size_t>(KDSynchronizedRandomInt(0, 10000)) % theChoice->size();
+  if (gUnitEffectService != nullptr) gUnitEffectService->StartEntryAt(*theUnit, (*theChoice)[thePick], outPoint);
 }
 
 bool KDUnitClass::GetWeaponDirection(const KDUnit* inUnit, GE3DPoint& outPoint, UMVector3& outDirection) const {

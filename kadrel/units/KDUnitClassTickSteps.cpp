@@ -17,6 +17,8 @@
 #include "kadrel/world/KDWorld.h"
 #include "engine/tm/TMTime.h"
 #include "kadrel/units/KDUnitDamageRules.h"
+#include "engine/um/UMFastMath.h"
+#include "rts/units/RTSTurret.h"
 #include "rts/units/RTSUnitDescriptor.h"
 
 namespace {
@@ -31,6 +33,11 @@ constexpr float kStepFadeRate = 1.0f / 750.0f;  // 0.0013333333
 constexpr float kStepFadeFactor = 0.6f;
 constexpr float kStepFadeLow = 0.4f;
 constexpr uint32_t kStepHealerFlag = 28;
+constexpr uint32_t kStepConversionRetry = 1000;
+constexpr uint32_t kStepTurretDetail = 2;
+constexpr uint32_t kStepTurretsRestBit = 22;
+constexpr float kStepPi = 3.1415927f;
+constexpr float kStepTwoPi = 6.2831855f;
 constexpr int32_t kStepDeathSlotA = 6;
 constexpr int32_t kStepDeathSlotB = 11;
 constexpr int32_t kStepDeathSlotC = 13;
@@ -59,6 +66,19 @@ int32_t FireFrame(const RTSUnitDescriptor& inDescriptor, int32_t inSlot) {
     return static_cast<int32_t>(theEffect->mFrame);
   }
   return static_cast<int32_t>(inDescriptor.mAnimationTimings[inSlot].mFirstFrame);
+}
+
+float WrapAngle(float inAngle) {
+  float theAngle = std::fmod(inAngle, kStepTwoPi);
+  if (theAngle > kStepPi) theAngle -= kStepTwoPi;
+  if (theAngle < -kStepPi) theAngle += kStepTwoPi;
+  return theAngle;
+}
+
+/// How far a turret may turn in one tick, radians.
+float TurretStep(const KDComplexUnit& inUnit) {
+  const float theRate = inUnit.mClassUpgrade != nullptr ? inUnit.mClassUpgrade->mTurretAngularVelocity : 0.0f;
+  return std::max(theRate, 0.0f) * static_cast<float>(TickLength()) * 0.001f;
 }
 
 }  // namespace
@@ -286,6 +306,70 @@ void KDUnitClass::UpdateSound(KDUnit*) {
   // sound instances; there are none to refresh.
 }
 
+void KDUnitClass::AimTurrets(KDUnit* inUnit) {
+  KDComplexUnit* theUnit = KDComplexOf(inUnit);
+  if (theUnit == nullptr) return;
+  const KDUnitGoal* theGoal = theUnit->mCurrentGoal;
+  bool theAims = false;
+  GE3DPoint thePoint;
+  if (theGoal != nullptr && theGoal->mGoalType == kkdugtAttackUnit) {
+    const int32_t theAction = theUnit->mActionID;
+    const KDUnit* theTarget = theGoal->GetTargetUnit();
+    if (theAction != 2020 && theAction != 2013 && theAction != 2025 && theTarget != nullptr) {
+      thePoint = theTarget->mComplexUnit != nullptr
+                     ? theTarget->GetPosition()
+                     : GE3DPoint{static_cast<float>(theTarget->mTileX), static_cast<float>(theTarget->mTileY), 0.0f};
+      theAims = true;
+    }
+  } else if (theGoal != nullptr && (theGoal->mGoalType == kkdugtAttackGround || theGoal->mGoalType == kkdugtCastCalamity ||
+                                    theGoal->mGoalType == kkdugtHealUnit)) {
+    theGoal->GetTargetPoint(thePoint);
+    theAims = true;
+  }
+  if (!theAims) {
+    if (theUnit->TestStateBit(kStepTurretsRestBit)) ReturnTurretsToRest(theUnit);
+    return;
+  }
+  const RTSUnitDescriptor* theDescriptor = theUnit->GetDescriptor();
+  if (theDescriptor == nullptr) return;
+  const std::vector<RTSTurret*>& theTurrets = theDescriptor->mTurrets[kStepTurretDetail];
+  const float theScale = theUnit->mClassUpgrade != nullptr ? theUnit->mClassUpgrade->mRecordFloat236Value : 1.0f;
+  const float theStep = TurretStep(*theUnit);
+  const size_t theCount = std::min(theTurrets.size(), theUnit->mWeaponValues.size());
+  for (size_t i = 0; i < theCount; ++i) {
+    if (theTurrets[i] == nullptr) continue;
+    // The turret's rest heading in the world and the heading from its pivot
+    // to the point, as yaws.
+    const UMVector3 thePivot = UMVec3TransformCoord(theTurrets[i]->GetPivot() * theScale, theUnit->mModelTransformation);
+    const UMVector3 theRest = UMVec3TransformNormal(
+        UMVec3TransformNormal(UMVector3{0.0f, 1.0f, 0.0f}, theTurrets[i]->GetTransformation()), theUnit->mModelTransformation);
+    const float dx = thePoint.x - thePivot.x;
+    const float dy = thePoint.y - thePivot.y;
+    if (dx == 0.0f && dy == 0.0f) continue;
+    const float theWanted = WrapAngle(UMArcTan2(-dx, dy) - UMArcTan2(-theRest.x, theRest.y));
+    float& theYaw = theUnit->mWeaponValues[i];
+    const float theTurn = std::clamp(WrapAngle(theWanted - theYaw), -theStep, theStep);
+    const float theNew = WrapAngle(theYaw + theTurn);
+    if (theNew != theYaw) {
+      theYaw = theNew;
+      theUnit->mWeaponValuesChanged = 1;
+    }
+  }
+}
+
+void KDUnitClass::ReturnTurretsToRest(KDUnit* inUnit) {
+  KDComplexUnit* theUnit = KDComplexOf(inUnit);
+  if (theUnit == nullptr || theUnit->mHitPoints <= 0 || theUnit->mWeaponValues.empty()) return;
+  const float theStep = TurretStep(*theUnit);
+  for (float& theYaw : theUnit->mWeaponValues) {
+    const float theNew = theYaw > 0.0f ? std::max(theYaw - theStep, 0.0f) : std::min(theYaw + theStep, 0.0f);
+    if (theNew != theYaw) {
+      theYaw = theNew;
+      theUnit->mWeaponValuesChanged = 1;
+    }
+  }
+}
+
 void KDUnitClass::OnUnitReleased() {
   mLiveUnitCount -= 1;
   if (mLiveUnitCount == 0) mLastUnitGoneTime = TMGetTime();
@@ -340,14 +424,42 @@ void KDUnitClass::RunLandUpdate(KDUnit* inUnit) {
 void KDUnitClass::UpdateConversionStep(KDUnit* inUnit) {
   KDComplexUnit* theUnit = KDComplexOf(inUnit);
   if (theUnit == nullptr) return;
-  // The conversion attempt's timing and draw come with the conversion
-  // orders; a unit in ConvertEnemyUnit without an enemy to convert drops its
-  // intermediate goals and, without a goal, goes idle.
+  KDUnitCombatState& c = theUnit->mCombatState;
   const KDUnitGoal* theGoal = theUnit->mPrimaryGoal;
-  const KDUnit* theTarget = theGoal != nullptr && theGoal->mGoalType == kkdugtAttackUnit ? theGoal->GetTargetUnit() : nullptr;
+  KDUnit* theTarget = theGoal != nullptr && theGoal->mGoalType == kkdugtAttackUnit ? theGoal->GetTargetUnit() : nullptr;
   const KDPlayer* theOwner = theUnit->GetOwner();
-  if (theTarget != nullptr && theOwner != nullptr && theOwner->IsHostileToward(theTarget->mPlayer)) return;
-  theUnit->DropAutoWaypointMoves();
-  if (theUnit->mCurrentGoal == nullptr) theUnit->SetAction(kkdaidIdle);
-  DispatchAction(theUnit);
+  const KDComplexUnit* theComplex = theTarget != nullptr ? theTarget->mComplexUnit : nullptr;
+  const bool theConvertible =
+      theTarget != nullptr && theOwner != nullptr && theTarget->mPlayer != theUnit->mPlayer &&
+      theOwner->IsHostileToward(theTarget->mPlayer) &&
+      (theComplex == nullptr || !theComplex->IsBuildingClass() ||
+       (theUnit->mClassUpgrade != nullptr && theUnit->mClassUpgrade->mConvertBuildings != 0));
+  if (!theConvertible) {
+    // Nothing to convert: the unit drops its intermediate goals and, without
+    // a goal, goes idle.
+    c.mConversionStartTime = 0;
+    theUnit->DropAutoWaypointMoves();
+    if (theUnit->mCurrentGoal == nullptr) theUnit->SetAction(kkdaidIdle);
+    DispatchAction(theUnit);
+    return;
+  }
+  const uint32_t theNow = std::max<uint32_t>(gSimulationSeam.mGameTime, 1);
+  if (c.mConversionStartTime == 0 || c.mConversionStartTime > theNow) c.mConversionStartTime = theNow;
+  const bool theInstant = theOwner->mInstantMode != 0;
+  const int64_t theElapsed = static_cast<int64_t>(theNow) - c.mConversionStartTime;
+  if (!theInstant && theElapsed < mRecordWord928) return;
+  if (!theInstant && theElapsed < mRecordWord796) {
+    // The chance grows with every whole second past the minimum time.
+    const float theRate = theUnit->mClassUpgrade != nullptr ? theUnit->mClassUpgrade->mConversionRate : 0.0f;
+    const float theResistance = theTarget->mClassUpgrade != nullptr ? theTarget->mClassUpgrade->mConversionResistance : 0.0f;
+    const auto theSeconds = static_cast<float>((theElapsed - mRecordWord928) / 1000);
+    float theDraw = 0.0f;
+    KDDrawSynchronizedRandom(theDraw);
+    if (theDraw > theRate * (1.0f - theResistance) * theSeconds) {
+      c.mConversionStartTime += kStepConversionRetry;
+      return;
+    }
+  }
+  c.mConversionStartTime = 0;
+  CompleteConversion(theUnit, theTarget);
 }

@@ -20,6 +20,7 @@ struct KDUnitCombatState {
   int32_t mWorkTimer = 0;            ///< ms; counted down by CountDownWorkTimer
   int32_t mRegenerationTimer = 0;    ///< ms to the next hit-point regeneration
   int32_t mLastRegeneration = 0;     ///< the amount regenerated last
+  uint32_t mConversionStartTime = 0; ///< game ms the conversion attempt began; 0 none
   float mFadeValue = 1.0f;           ///< 0.4 (faded) to 1.0 (fully shown)
   float mGlowValue = 0.0f;           ///< 0 to 1
   uint16_t mKillCount = 0;

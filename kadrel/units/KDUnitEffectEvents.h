@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/es/ESResult.h"
+#include "engine/ge/GETypes.h"
 
 class FSBasicFile;
 class KDUnit;
@@ -26,6 +27,9 @@ class KDUnitEffectService {
   virtual void RemoveInstance(int32_t inInstanceID) = 0;
   /// Ends the instance: only its parts flagged to stop are removed.
   virtual void EndInstance(int32_t inInstanceID) = 0;
+  /// Makes the instance of one of the effect entries the unit's class lists
+  /// at the point, where it stays; its number, or -1 when none was made.
+  virtual int32_t StartEntryAt(KDUnit&, uint32_t, const GE3DPoint&) { return -1; }
 };
 
 /// The world's effect manager; null while the world has none (then no

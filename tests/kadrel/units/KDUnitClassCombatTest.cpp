@@ -12,9 +12,11 @@
 #include "engine/ge/GEModel.h"
 #include "engine/u/URandom.h"
 #include "kadrel/database/KDTerrainTables.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDTargetSearchFixture.h"
 #include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUnitDamageRules.h"
+#include "kadrel/units/KDUnitSetManager.h"
 #include "rts/units/RTSUnitDescriptor.h"
 
 namespace {
@@ -366,6 +368,54 @@ INSTANTIATE_TEST_SUITE_P(Energy, KDUnitClassEnergyBonus,
                                            EnergyBonusCase{"NoMaximumAddsNothing", 0, 5, 7}),
                          [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
+struct ImmobilizeCase {
+  const char* mName;
+  int32_t mZoneKind;
+  int32_t mSet;       ///< the zone's unit set; set 1 holds the victim's class
+  float mValue;       ///< the draw must be above it
+  int32_t mHitPoints;  ///< the target's before the hit
+  bool mImmobilized;
+};
+class KDUnitClassImmobilize : public KDUnitClassCombatTest, public ::testing::WithParamInterface<ImmobilizeCase> {};
+
+TEST_P(KDUnitClassImmobilize, AHitHoldsALivingTargetOfTheZonesSetWhenTheDrawIsAboveItsValue) {
+  const ImmobilizeCase& c = GetParam();
+  KDTestLoadTableFromText(kkdttUnitSet, "table = DBUnitSet\n[record]\n[record]\nIndex = 1\nClassIDs = 301\n");
+  // Membership by the set's rules for the victim's class, looked up by id
+  // (the quick answers are worked out when classes are built from the
+  // database).
+  const bool theQuick = gUnitSetManager.GetQuickTest();
+  gUnitSetManager.SetQuickTest(false);
+  gUnitClasses[301] = mVictim;
+  mSoldier->mZoneParameters = std::make_unique<std::array<uint8_t, kkdZoneBlockSize>>();
+  const int32_t theDuration = 3000;
+  std::memcpy(mSoldier->mZoneParameters->data() + 104, &c.mZoneKind, 4);
+  std::memcpy(mSoldier->mZoneParameters->data() + 108, &c.mValue, 4);
+  std::memcpy(mSoldier->mZoneParameters->data() + 120, &theDuration, 4);
+  std::memcpy(mSoldier->mZoneParameters->data() + 132, &c.mSet, 4);
+  KDComplexUnit* theAttacker = MakePlaced(mSoldier, 5, 5, mOwner);
+  KDComplexUnit* theTarget = MakePlaced(mVictim, 6, 5, mEnemy);
+  theTarget->mHitPoints = c.mHitPoints;
+  URandom theRandom;
+  theRandom.SetSeed(11);
+  gSimulationSeam.mSynchronizedRandom = &theRandom;
+  mSoldier->DealDamage(theAttacker, theTarget);
+  gSimulationSeam.mSynchronizedRandom = nullptr;
+  gUnitSetManager.SetQuickTest(theQuick);
+  gUnitClasses[301] = nullptr;
+  EXPECT_EQ(theTarget->mImmobilized != 0, c.mImmobilized);
+  mSoldier->mZoneParameters.reset();
+}
+INSTANTIATE_TEST_SUITE_P(
+    Zones, KDUnitClassImmobilize,
+    ::testing::Values(ImmobilizeCase{"HeldByKind7", 7, 1, 0.0f, 100, true},
+                      ImmobilizeCase{"HeldByKind35", 35, 1, 0.0f, 100, true},
+                      ImmobilizeCase{"NeverWhenNoDrawIsAboveTheValue", 7, 1, 1.0f, 100, false},
+                      ImmobilizeCase{"NotOutsideTheSet", 7, 2, 0.0f, 100, false},
+                      ImmobilizeCase{"NotByAnotherKind", 8, 1, 0.0f, 100, false},
+                      ImmobilizeCase{"NotWhenTheHitKills", 7, 1, 0.0f, 5, false}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
 struct ShotCase {
   const char* mName;
   bool mComplete;
@@ -395,6 +445,54 @@ INSTANTIATE_TEST_SUITE_P(Shapes, KDUnitClassShotCollision,
                                            ShotCase{"NoMaximumLeavesTheShapeWhole", false, 0, 0, 0.9f, true},
                                            ShotCase{"ARatioOfZeroIsNeverStruck", false, 0, 100, 0.0f, false}),
                          [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+struct PassingCase {
+  const char* mName;
+  bool mEnemy;          ///< the bystander's owner is at war with the shot's
+  int32_t mKind;        ///< of the bystander's class
+  bool mScatter;        ///< the launcher's shots scatter
+  uint32_t mShotFlag;   ///< a flag of the shot's class; 0 none
+  bool mObstacle;       ///< the bystander's class is in unit set 42
+  bool mStruck;
+};
+class KDUnitClassPassingShot : public KDUnitClassCombatTest, public ::testing::WithParamInterface<PassingCase> {};
+
+TEST_P(KDUnitClassPassingShot, AShotStrikesAnEnemyOnItsWayAndTeachesItsLauncherToFireOverObstacles) {
+  const PassingCase& c = GetParam();
+  KDUnitClass* theBystanderClass = MakeFighter(302, 2, 0, 1.0f, c.mKind);
+  theBystanderClass->mExtent[3] = 1.0f;
+  // Set 42 (its position in the table) holds the bystander's class.
+  std::string theSets = "table = DBUnitSet\n";
+  for (int i = 0; i < 42; ++i) theSets += "[record]\n";
+  KDTestLoadTableFromText(kkdttUnitSet, theSets + "[record]\nIndex = 42\nClassIDs = 302\n");
+  const bool theQuick = gUnitSetManager.GetQuickTest();
+  gUnitSetManager.SetQuickTest(false);
+  if (c.mObstacle) gUnitClasses[302] = theBystanderClass;
+  if (c.mShotFlag != 0) mSoldier->mFlags.Set(c.mShotFlag);
+  KDComplexUnit* theLauncher = MakePlaced(mSoldier, 2, 5, mOwner);
+  theLauncher->mCombatState.mScatterShots = c.mScatter ? 1 : 0;
+  KDComplexUnit* theTarget = MakePlaced(mVictim, 12, 5, mEnemy);
+  KDComplexUnit* theBystander = MakePlaced(theBystanderClass, 6, 5, c.mEnemy ? mEnemy : mOwner);
+  KDComplexUnit* theShot = MakePlaced(mSoldier, 6, 5, mOwner);
+  theShot->mModelTransformation(3, 2) = theBystander->GetPosition().z;
+  theShot->mSourceUnit = theLauncher;
+  Order(theShot, theTarget);
+  KDUnit* theStruck = mSoldier->FindShotCollision(theShot);
+  theShot->mSourceUnit = nullptr;
+  gUnitClasses[302] = nullptr;
+  gUnitSetManager.SetQuickTest(theQuick);
+  EXPECT_EQ(theStruck, c.mStruck ? theBystander : nullptr);
+  EXPECT_EQ(theLauncher->mCombatState.mIndirectFire != 0, c.mStruck && c.mObstacle);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Bystanders, KDUnitClassPassingShot,
+    ::testing::Values(PassingCase{"AnEnemyIsStruck", true, 5, false, 0, false, true},
+                      PassingCase{"AFriendIsPassed", false, 5, false, 0, false, false},
+                      PassingCase{"AnEnemyBuildingIsPassed", true, 2, false, 0, false, false},
+                      PassingCase{"ScatteredShotsStrikeBuildings", true, 2, true, 0, false, true},
+                      PassingCase{"AShotOfFlag7StrikesOnlyItsTarget", true, 5, false, 7, false, false},
+                      PassingCase{"AnObstacleTeachesTheLauncher", true, 5, false, 0, true, true}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 struct HeldMissileCase {
   const char* mName;

@@ -9,6 +9,9 @@
 
 #include "kadrel/tech_tree/KDTechTreeTestSupport.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUGAttackUnit.h"
+#include "kadrel/units/KDUGBuildRepair.h"
+#include "kadrel/units/KDUGGather.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitMapFixture.h"
 #include "rts/map/RTSTile.h"
@@ -170,6 +173,62 @@ TEST_F(KDUnitClassProductionTest, TheProductionStepMakesASoldierSentToTheRallyPo
   ASSERT_NE(theFresh, nullptr);
   EXPECT_EQ(theSoldier->GetReferenceCount(), theFresh->GetReferenceCount() - 1);
   theFresh->Dereference();
+}
+
+struct RallyTargetCase {
+  const char* mName;
+  int32_t mKind;           ///< of the produced class
+  bool mSeen;              ///< the owner sees the resource's tile
+  int32_t mAmount;         ///< left in the resource
+  uint8_t mExpectedGoal;   ///< the produced unit's first goal
+};
+class KDRallyTarget : public KDUnitClassProductionTest, public ::testing::WithParamInterface<RallyTargetCase> {};
+
+TEST_P(KDRallyTarget, ACitizenSentToAResourceItCanGatherFromGathersIt) {
+  const RallyTargetCase& c = GetParam();
+  KDUnitClass* theMaker = Register(MakeClass(422, c.mKind));
+  theMaker->mResourceCarryCapacity = 10;
+  KDUnitClass* theTree = Register(MakeClass(423, 9));
+  KDComplexUnit* theBarracks = MakePlaced(mBarracks, 6, 6, mOwner);
+  KDComplexUnit* theResource = MakePlaced(theTree, 12, 6, mEnemy);
+  theResource->mResourceType = 2;
+  theResource->mResourceAmount = c.mAmount;
+  mOwner->mSeesAll = c.mSeen ? 1 : 0;
+  theBarracks->AddGoal(std::make_unique<KDUGAttackUnit>(theBarracks, theResource, 1), 1);
+  ASSERT_EQ(mBarracks->ProduceUnit(theBarracks, theMaker, false, false), 0);
+  std::vector<KDComplexUnit*> theMade;
+  gWorld.CollectQueuedComplexUnits(theMade);
+  ASSERT_EQ(theMade.size(), 1u);
+  const KDComplexUnit* theUnit = theMade[0];
+  ASSERT_NE(theUnit->mCurrentGoal, nullptr);
+  EXPECT_EQ(theUnit->mCurrentGoal->mGoalType, c.mExpectedGoal);
+  if (c.mExpectedGoal == kkdugtGather) EXPECT_EQ(theUnit->mCurrentGoal->GetWorkTarget(), theResource);
+  theBarracks->ClearGoals(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Makers, KDRallyTarget,
+    ::testing::Values(RallyTargetCase{"CitizenGathersASeenResource", 6, true, 100, kkdugtGather},
+                      RallyTargetCase{"CitizenWalksToAnUnseenResource", 6, false, 100, kkdugtLocation},
+                      RallyTargetCase{"CitizenWalksToAnEmptyResource", 6, true, 0, kkdugtLocation},
+                      RallyTargetCase{"ASoldierDoesNotGather", 5, true, 100, kkdugtLocation}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDUnitClassProductionTest, ABuildRallyAddsTheSiteToTheUnitsBuildTargetsAndGivesNoGoal) {
+  KDUnitClass* theCitizen = Register(MakeClass(422, 6));
+  KDUnitClass* theHouse = Register(MakeClass(424, 2));
+  KDComplexUnit* theBarracks = MakePlaced(mBarracks, 6, 6, mOwner);
+  KDComplexUnit* theSite = MakePlaced(theHouse, 12, 6, mOwner);
+  theSite->mIsComplete = 0;
+  theBarracks->AddGoal(std::make_unique<KDUGBuildRepair>(mOwner, theSite, uint8_t{1}), 1);
+  ASSERT_EQ(mBarracks->ProduceUnit(theBarracks, theCitizen, false, false), 0);
+  std::vector<KDComplexUnit*> theMade;
+  gWorld.CollectQueuedComplexUnits(theMade);
+  ASSERT_EQ(theMade.size(), 1u);
+  KDComplexUnit* theUnit = theMade[0];
+  EXPECT_EQ(theUnit->mCurrentGoal, nullptr);
+  EXPECT_EQ(theUnit->PopLivePendingTarget(), theSite);
+  theBarracks->ClearGoals(1);
 }
 
 TEST_F(KDUnitClassProductionTest, AShipIsMadeOnTheWaterTowardsTheRallyPoint) {

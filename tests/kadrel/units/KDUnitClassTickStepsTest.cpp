@@ -31,7 +31,7 @@ class KDUnitClassTickStepsTest : public KDUnitMapFixture {
     MakeMap(16);
   }
   void TearDown() override {
-    AdoptQueuedUnits();
+    AdoptMade();
     for (KDComplexUnit* theUnit : mUnits) theUnit->ClearGoals(0);
     KDUnitMapFixture::TearDown();
     gTechTree.ReleaseTemplateNodes();
@@ -223,6 +223,11 @@ TEST_F(KDUnitClassTickStepsTest, AUnitDyingInATransportIsReplacedAtTheTransport)
   EXPECT_FLOAT_EQ(thePoint.x, 9.0f);
   EXPECT_FLOAT_EQ(thePoint.y, 7.0f);
   EXPECT_FLOAT_EQ(thePoint.z, 0.3f);  // at least 0.3 above the ground
+  // The dying unit's class keeps no reference of its own on the attacker.
+  KDUnit* theFresh = theAttackerClass->CreateUnitAt(mOwner, UMVector3{3.0f, 12.0f, 0.0f}, 0.0f);
+  ASSERT_NE(theFresh, nullptr);
+  EXPECT_EQ(theAttacker->GetReferenceCount(), theFresh->GetReferenceCount() - 1);
+  theFresh->Dereference();
   EXPECT_EQ(theAttacker->mCombatState.mDamageSourceClass, theAttackerClass);
 }
 

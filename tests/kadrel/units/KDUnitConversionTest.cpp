@@ -1,11 +1,16 @@
 // Converting units: raised dead at full strength, sites idle, farm fields
-// converted with their farm and counted, carried loads moved.
+// converted with their farm and counted, carried loads moved; a converter's
+// attempt over the ticks, by its minimum and guaranteed times and chance.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
+#include "kadrel/units/KDUGAttackUnit.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitConversion.h"
 #include "kadrel/units/KDUnitReplacementFixture.h"
+#include "kadrel/world/KDSimulationSeam.h"
 
 namespace {
 
@@ -66,5 +71,58 @@ TEST_F(KDUnitConversionTest, AFarmTakesItsFieldsWithinTwoTilesAlong) {
   }
   EXPECT_EQ(theFields, 2);
 }
+
+struct ConversionStepCase {
+  const char* mName;
+  int32_t mMinimum;     ///< ms before a try
+  int32_t mGuaranteed;  ///< ms after which the conversion never fails
+  float mRate;          ///< chance per whole second past the minimum
+  bool mInstant;        ///< the owner's instant switch
+  uint32_t mElapsed;    ///< ms from the first step to the second
+  bool mConverted;
+};
+
+class KDConversionStep : public KDUnitConversionTest, public ::testing::WithParamInterface<ConversionStepCase> {};
+
+TEST_P(KDConversionStep, TheTargetPassesOverOnceTheAttemptSucceeds) {
+  const ConversionStepCase& c = GetParam();
+  KDUnitClass* thePriest = MakeActing(810, 5, 50);
+  thePriest->mRecordWord928 = c.mMinimum;
+  thePriest->mRecordWord796 = c.mGuaranteed;
+  KDUnitClass* theSoldier = MakeActing(811, 5, 80);
+  mOwner->GetClassUpgrade(810)->mConversionRate = c.mRate;
+  mOwner->mInstantMode = c.mInstant ? 1 : 0;
+  KDComplexUnit* theConverter = MakePlaced(thePriest, 6, 6, mOwner);
+  KDComplexUnit* theTarget = MakePlaced(theSoldier, 8, 6, mEnemy);
+  theConverter->PushGoalFront(std::make_unique<KDUGAttackUnit>(theConverter, theTarget, 1), false, 0);
+  theConverter->UpdateCurrentGoal();
+  theConverter->UpdatePrimaryGoal();
+  const uint32_t theSavedTime = gSimulationSeam.mGameTime;
+  gSimulationSeam.mGameTime = 10000;
+  thePriest->UpdateConversionStep(theConverter);
+  const int32_t theFirst = mOwner->mStatistics.GetStat(kkdStatConverted);
+  if (theFirst == 0) {
+    gSimulationSeam.mGameTime += c.mElapsed;
+    thePriest->UpdateConversionStep(theConverter);
+  }
+  gSimulationSeam.mGameTime = theSavedTime;
+  EXPECT_EQ(mOwner->mStatistics.GetStat(kkdStatConverted), c.mConverted ? 1 : 0);
+  EXPECT_EQ(theFirst != 0, c.mInstant);
+  // The converted soldier is the owner's; the attempt is over.
+  for (RTSUnit* theUnit : mOwner->GetPendingUnits()) {
+    if (static_cast<KDUnit*>(theUnit)->mUnitClass == theSoldier) Keep(static_cast<KDUnit*>(theUnit)->mComplexUnit);
+  }
+  EXPECT_EQ(theConverter->mCombatState.mConversionStartTime == 0, c.mConverted);
+  theConverter->ClearGoals(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attempts, KDConversionStep,
+    ::testing::Values(ConversionStepCase{"WaitsForTheMinimumTime", 2000, 9000, 1.0f, false, 1500, false},
+                      ConversionStepCase{"ASureChanceConvertsAfterASecond", 1000, 90000, 1.0f, false, 2000, true},
+                      ConversionStepCase{"NoChanceFailsBeforeTheGuaranteedTime", 1000, 90000, 0.0f, false, 4000, false},
+                      ConversionStepCase{"NeverFailsAfterTheGuaranteedTime", 1000, 3000, 0.0f, false, 3000, true},
+                      ConversionStepCase{"TheInstantSwitchConvertsAtOnce", 5000, 9000, 0.0f, true, 0, true}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 }  // namespace
