@@ -223,8 +223,10 @@ UIRectangle UIManager::Scale(const UIRectangle& inDesign) const {
 
 void UIManager::SetWindowSize(uint32_t inWidth, uint32_t inHeight) {
   TSCriticalSectionGuard theGuard(mSection);
+  if (mWidth == inWidth && mHeight == inHeight) return;
   mWidth = inWidth;
   mHeight = inHeight;
+  LayOutFormsAgain();
 }
 
 void UIManager::LayOutFormsAgain() {
@@ -407,6 +409,7 @@ void UIManager::RedrawAll() {
 void UIManager::CopyData() {
   TSCriticalSectionGuard theGuard(mSection);
   mDrawList.clear();
+  mTopFormFirstItem = 0;
   mDirtyRectangles.clear();
   const bool theAll = mRedrawAll.exchange(false);
   if (theAll) mDirtyRectangles.push_back(UIRectangle{0, 0, static_cast<float>(mWidth), static_cast<float>(mHeight)});
@@ -423,6 +426,7 @@ void UIManager::CopyData() {
   for (size_t i = 0; i < theFirst; ++i) mStack[i]->TakeDirtyRectangles();
   for (size_t i = theFirst; i < mStack.size(); ++i) {
     UIForm* theForm = mStack[i];
+    mTopFormFirstItem = mDrawList.size();
     theForm->DrawBackgrounds();
     theForm->CopyData(mDrawList);
     std::vector<UIRectangle> theDirty = theForm->TakeDirtyRectangles();
@@ -432,8 +436,12 @@ void UIManager::CopyData() {
 
 void UIManager::DrawPolygons() {
   if (mRasterizer == nullptr) return;
-  for (const UIDrawItem& theItem : mDrawList) {
-    if (theItem.mKind == UIDrawItem::kText) continue;
+  for (size_t i = 0; i < mDrawList.size(); ++i) {
+    const UIDrawItem& theItem = mDrawList[i];
+    if (theItem.mKind == UIDrawItem::kText) {
+      if (i < mTopFormFirstItem && DrawsTexts()) DrawTextItem(theItem);
+      continue;
+    }
     if (theItem.mKind == UIDrawItem::kHook) {
       if (theItem.mHook != nullptr) theItem.mHook->Draw(*mRasterizer, 0);
       continue;
@@ -448,11 +456,13 @@ void UIManager::DrawPolygons() {
 
 void UIManager::DrawTextA() {
   if (mRasterizer == nullptr) return;
-  for (const UIDrawItem& theItem : mDrawList) {
-    if (theItem.mKind != UIDrawItem::kText) continue;
-    const float theColour[4] = {theItem.mColour.mRed, theItem.mColour.mGreen, theItem.mColour.mBlue,
-                                theItem.mColour.mAlpha};
-    mRasterizer->DrawText(theItem.mText, theItem.mFace, theItem.mPixelHeight, theItem.mRectangle.mLeft,
-                          theItem.mRectangle.mTop, theColour);
+  for (size_t i = mTopFormFirstItem; i < mDrawList.size(); ++i) {
+    if (mDrawList[i].mKind == UIDrawItem::kText) DrawTextItem(mDrawList[i]);
   }
+}
+
+void UIManager::DrawTextItem(const UIDrawItem& inItem) const {
+  const float theColour[4] = {inItem.mColour.mRed, inItem.mColour.mGreen, inItem.mColour.mBlue, inItem.mColour.mAlpha};
+  mRasterizer->DrawText(inItem.mText, inItem.mFace, inItem.mPixelHeight, inItem.mRectangle.mLeft,
+                        inItem.mRectangle.mTop, theColour);
 }

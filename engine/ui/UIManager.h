@@ -123,7 +123,11 @@ class UIManager {
   // ---- The frame (graphics thread, inside the lock for CopyData).
   /// Copies what the forms show; the dirty rectangles of this frame are kept.
   virtual void CopyData();
+  /// The frame's polygons; the forms under the top one draw their texts
+  /// here too, each after its own polygons, so that a form opened over them
+  /// hides their texts as it hides their panels.
   virtual void DrawPolygons();
+  /// The top form's texts, over every polygon.
   virtual void DrawTextA();
   /// Asks every form to draw itself again at the next frame.
   virtual void RedrawAll();
@@ -135,6 +139,9 @@ class UIManager {
 
   uint32_t GetWindowWidth() const { return mWidth; }
   uint32_t GetWindowHeight() const { return mHeight; }
+  /// The window's size; a new size lays the forms made so far out again, as
+  /// the forms the manager makes before start-up sets the stored display
+  /// mode would otherwise keep the start-up's size.
   void SetWindowSize(uint32_t inWidth, uint32_t inHeight);
   /// Lays the forms made so far out again for the window's size (after a new
   /// display mode): their controls and backgrounds take their database
@@ -146,9 +153,14 @@ class UIManager {
   /// A design rectangle in window pixels.
   UIRectangle Scale(const UIRectangle& inDesign) const;
 
+ protected:
+  /// Whether texts are drawn at all this frame (the game may turn them off).
+  virtual bool DrawsTexts() const { return true; }
+
  private:
   void LeaveTop();
   void EnterTop(bool inActivate);
+  void DrawTextItem(const UIDrawItem& inItem) const;
 
   TSCriticalSection mSection;
   std::atomic<bool> mHasCurrentForm{false};
@@ -169,5 +181,6 @@ class UIManager {
   bool mMouseLeftHanded = false;
   bool mCompositionOpen = false;
   UIDrawList mDrawList;
+  size_t mTopFormFirstItem = 0;  ///< where the top form's items start in mDrawList
   std::vector<UIRectangle> mDirtyRectangles;
 };

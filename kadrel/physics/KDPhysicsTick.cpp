@@ -228,7 +228,9 @@ void KDPhysics::UpdatePlayersAndUnits() {
   const auto theElapsed = static_cast<int32_t>(mTickGameMillisecondsWhole);
   for (uint32_t i = 0; i < KDPlayerSlotCount(); ++i) {
     if (KDPlayer* thePlayer = gWorld.GetKDPlayer(i); thePlayer != nullptr) {
-      thePlayer->UpdateTick(mGameSecondsPerTick, theElapsed, mGameTimeWhole);
+      // The players' timers (research, events, timed units, improvements,
+      // messages) count game milliseconds.
+      thePlayer->UpdateTick(mTickGameMilliseconds, theElapsed, mGameTimeWhole);
     }
   }
   // The units in their order of activation, each once: units joining or

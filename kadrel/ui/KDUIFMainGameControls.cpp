@@ -18,8 +18,23 @@
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassImprovement.h"
 
 namespace {
+/// The first kind in which inUnit's class can be improved at all, or none:
+/// the one improvement button beside the portrait offers that kind, so that
+/// every unit with an improvable attribute can be improved from it.
+int32_t FirstImprovableKind(const KDComplexUnit* inUnit) {
+  if (inUnit == nullptr || inUnit->mUnitClass == nullptr) return KDUIBUpgrade::kNoKind;
+  for (int32_t theKind = 0; theKind < KDUIBUpgrade::kSpecialKind; ++theKind) {
+    if (KDUnitClassImprovement::IsApplicable(*inUnit->mUnitClass, theKind) &&
+        KDUnitClassImprovement::GetStep(*inUnit->mUnitClass, theKind) > 0.0f) {
+      return theKind;
+    }
+  }
+  return KDUIBUpgrade::kNoKind;
+}
+
 /// The form as the interface thread reaches it: game messages go to the chat
 /// column and pointer modes to the form; the other screens' operations are
 /// theirs to add.
@@ -105,17 +120,19 @@ void KDUIFMainGame::UpdateHeadsUpControls() {
     KDComplexUnit* theFirst = theSelection != nullptr && theSelection->GetMemberCount() > 0 ? theSelection->GetMember(0) : nullptr;
     thePortrait->SetUnit(theFirst);
     thePortrait->MouseMove(mLastMouse);
-    // One improvement button beside the portrait, for the first kind.
+    // One improvement button beside the portrait, for the first kind the
+    // unit takes.
     if (mUpgradeButton == nullptr) {
       UIControlRecord theRecord;
       theRecord.mID = kkduiUpgradeButtonControl;
       theRecord.mPixelHeight = 10;
       const UIRectangle& thePlace = thePortrait->GetRectangle();
       mUpgradeButton = new KDUIBUpgrade(this, theRecord, {thePlace.mLeft - 44.0f, thePlace.mTop, 40.0f, 24.0f}, false);
-      mUpgradeButton->SetKind(0);
       mUpgradeButton->SetText("+");
       AddControl(mUpgradeButton);
     }
+    const int32_t theKind = FirstImprovableKind(theFirst);
+    if (theKind != mUpgradeButton->GetKind()) mUpgradeButton->SetKind(theKind);
     const KDPlayer* theOwner = theFirst != nullptr ? theFirst->GetOwner() : nullptr;
     const int32_t theLevel = theOwner != nullptr && theFirst->mUnitClass != nullptr
                                  ? theOwner->GetImprovementLevel(theFirst->mUnitClass->mClassID, mUpgradeButton->GetKind())

@@ -127,6 +127,9 @@ class KDUIManager : public UIManager {
   KDUIFError* CreateCancelBox(const std::string& inText, uint32_t inAlignment, void* inData, Completion inFunction,
                               UIForm* inReturnTo);
 
+ protected:
+  bool DrawsTexts() const override { return mDrawText == 1; }
+
  private:
   /// Saved-free interface state; presentation, interface thread unless said.
   std::map<UIControl*, std::map<int32_t, KDControlEffect>> mControlEffects;  ///< both threads, under the lock

@@ -444,7 +444,6 @@ void KDUserInterface::SetVideoMode(uint32_t inWidth, uint32_t inHeight, uint32_t
   if (KDSetVideoMode(inWidth, inHeight, inDepth) != keseOK) return;
   if (gUIManager != nullptr) {
     gUIManager->SetWindowSize(inWidth, inHeight);
-    gUIManager->LayOutFormsAgain();
     gUIManager->RedrawAll();
   }
 }

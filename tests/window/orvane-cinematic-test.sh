@@ -70,9 +70,10 @@ grep -q "hot keys saved" "$log" || fail "the program did not end through its own
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the cinematic"
 from screenshots import load, ink, pixels
 shots = [load("KD%03d.bmp" % i) for i in range(5)]
-# The lower left panel of the game screen, drawn in its plain colour.
+# The lower left panel of the game screen (design 0 457 165 143 at 1.28),
+# drawn in its plain colour.
 def panel(shot):
-    return sum(p == (44, 38, 30) for p in pixels(shot, 0, 366, 132, 112))
+    return sum(p == (44, 38, 30) for p in pixels(shot, 0, 585, 211, 183))
 # The flight's three shots show no panel.
 flight = shots[:3]
 assert all(panel(s) == 0 for s in flight), ("the panels show while the camera flies", [panel(s) for s in flight])

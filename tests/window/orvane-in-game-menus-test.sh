@@ -2,7 +2,8 @@
 # The game screen's keys in a real window under a virtual X server: in a
 # single-player game F10 shows the options menu and pauses the game, Escape
 # closes it and the game runs again, Enter shows the chat form, Enter again
-# sends and closes it. The program ends with 0.
+# sends and closes it. The heads-up frame lies along the window's bottom.
+# The program ends with 0.
 # Usage: orvane-in-game-menus-test.sh <folder of orvane> <input script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -43,5 +44,10 @@ assert near(at(chat, 600, 480), panel), ("chat form", at(chat, 600, 480))
 assert not near(at(chat, 262, 300), panel), ("options menu with the chat", at(chat, 262, 300))
 for x, y in ((262, 300), (600, 480)):
     assert not near(at(game, x, y), panel), ("a form left over the game", x, y, at(game, x, y))
+# The game form's heads-up frame lies along the bottom of the window at the
+# window's own size, not at the size the form was made for.
+frame = (44, 38, 30)
+for x, y in ((20, 590), (100, 470), (700, 470), (780, 590)):
+    assert near(at(game, x, y), frame), ("heads-up frame", x, y, at(game, x, y))
 PY
 echo "1 passed, 0 failed"

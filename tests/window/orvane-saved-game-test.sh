@@ -49,16 +49,15 @@ def near(colour, want):
     return all(abs(a - b) <= 2 for a, b in zip(colour, want))
 def letters(shot, x, y, width, height):
     return sum(ink(shot, int(x * sx), int(y * sy), int(width * sx), int(height * sy)))
-# The save screen (laid out at 0.8 of the window's scale): its panel, and
-# the typed name in its name box.
-assert near(named[2](128, 370), (30, 34, 58)), ("save screen", named[2](128, 370))
-assert sum(ink(named, 136, 344, 368, 19)) > 10, "no typed name"
+# The save screen: its panel, and the typed name in its name box.
+assert near(at(named, 160, 462), (30, 34, 58)), ("save screen", at(named, 160, 462))
+assert letters(named, 170, 430, 460, 24) > 10, "no typed name"
 # The single-player menu, then the list: the details fill the information
 # text's value column, where the menu shows nothing.
 assert near(at(menu, 290, 480), (20, 30, 48)), ("single-player menu", at(menu, 290, 480))
 assert letters(menu, 520, 62, 100, 36) == 0, "the menu shows details"
 assert letters(saves, 520, 62, 100, 36) > 30, "no details of the save"
-# The loaded game's form: the panel beside the map.
-assert near(at(game, 406, 312), (44, 38, 30)), ("game panel", at(game, 406, 312))
+# The loaded game's form: the frame panel right of the bar, along the bottom.
+assert near(at(game, 700, 470), (44, 38, 30)), ("game panel", at(game, 700, 470))
 PY
 echo "1 passed, 0 failed"

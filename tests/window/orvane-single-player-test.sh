@@ -47,10 +47,11 @@ def near(colour, want):
 assert near(at(lobby, 290, 480), (26, 34, 26)), ("set-up background", at(lobby, 290, 480))
 assert near(at(lobby, 519, 232), (0, 255, 0)), ("ticked victory box", at(lobby, 519, 232))
 assert near(at(lobby, 610, 556), (38, 38, 51)), ("Start button", at(lobby, 610, 556))
-# The game form: the panel beside the map and the bar below it.
+# The game form: the frame panel right of the bar and the bar, both along
+# the bottom of the window.
 for shot, name in ((main, "main screen"), (lobby, "set-up")):
-    assert not near(at(shot, 406, 312), (44, 38, 30)), (name, "already shows the game panel")
-assert near(at(game, 406, 312), (44, 38, 30)), ("game panel", at(game, 406, 312))
-assert near(at(game, 156, 352), (24, 22, 18)), ("game bar", at(game, 156, 352))
+    assert not near(at(shot, 700, 470), (44, 38, 30)), (name, "already shows the game panel")
+assert near(at(game, 700, 470), (44, 38, 30)), ("game panel", at(game, 700, 470))
+assert near(at(game, 300, 580), (24, 22, 18)), ("game bar", at(game, 300, 580))
 PY
 echo "1 passed, 0 failed"

@@ -2,12 +2,15 @@
 // reaching controls and hot keys, the frame's copy, markup and layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <sstream>
 
 #include "engine/ge/GEFont.h"
 #include "engine/ge/GEInputEvents.h"
+#include "engine/ge/GEPointerDevice.h"
+#include "engine/ge/GERecordingRasterizer.h"
 #include "engine/is/ISKeyboard.h"
 #include "engine/is/ISMouse.h"
 #include "engine/ui/UIFontTable.h"
@@ -342,6 +345,62 @@ TEST_F(UIManagerTest, AFormThatCoversTheWindowHidesTheFormsUnderIt) {
   mManager.Pop(true);
   theLoading->SetCoversFormsBelow(false);
   EXPECT_EQ(Count(), theMainAlone.size() + theLoadingAlone.size());
+}
+
+/// The interface's flat drawing in order: "fill <left> <top>" and "text <text>".
+class UIRecordingPainter : public GEInterfacePainter {
+ public:
+  UIRecordingPainter() { GERasterizer::SetInterfacePainter(this); }
+  ~UIRecordingPainter() override { GERasterizer::SetInterfacePainter(nullptr); }
+  void FillRectangle(float inLeft, float inTop, float, float, const float (&)[4]) override {
+    mCalls.push_back("fill " + std::to_string(static_cast<int>(inLeft)) + " " + std::to_string(static_cast<int>(inTop)));
+  }
+  void DrawText(const std::string& inText, const std::string&, uint32_t, float, float, const float (&)[4]) override {
+    mCalls.push_back("text " + inText);
+  }
+  std::vector<std::string> mCalls;
+};
+
+// A form opened over another hides what it covers of the one beneath, texts
+// as well as panels: the lower form's texts come before the upper form's
+// panel, the top form's texts after every polygon of the frame.
+TEST(UIControls, AFormOverAnotherHidesItsTextsUnderItsPanel) {
+  GERecordingRasterizer theRasterizer;
+  UIRecordingPainter thePainter;
+  UIManager theManager{&theRasterizer, nullptr, 800, 600, nullptr, 0};
+  ASSERT_EQ(theManager.LoadDatabaseText(R"(<forms>
+    <form id="1" name="Beneath">
+      <background id="1" rect="0 0 800 600" colour="10 10 10"/>
+      <control type="label" id="1" rect="100 100 200 20" text="Beneath" back="none"/>
+    </form>
+    <form id="2" name="Over">
+      <background id="1" rect="50 50 400 300" colour="30 34 58"/>
+      <control type="label" id="1" rect="60 60 200 20" text="Over" back="none"/>
+    </form>
+  </forms>)"),
+            keseOK);
+  const auto Frame = [&] {
+    thePainter.mCalls.clear();
+    theManager.CopyData();
+    theManager.DrawPolygons();
+    theManager.DrawTextA();
+    return thePainter.mCalls;
+  };
+  const auto At = [](const std::vector<std::string>& inCalls, const std::string& inCall) {
+    return std::find(inCalls.begin(), inCalls.end(), inCall) - inCalls.begin();
+  };
+  theManager.Push(theManager.GetFormByID(1), true);
+  const std::vector<std::string> theAlone = Frame();
+  EXPECT_EQ(theAlone, (std::vector<std::string>{"fill 0 0", "text Beneath"}));
+  theManager.Push(theManager.GetFormByID(2), true);
+  const std::vector<std::string> theBoth = Frame();
+  ASSERT_EQ(theBoth.size(), 4u);
+  EXPECT_LT(At(theBoth, "fill 0 0"), At(theBoth, "text Beneath"));
+  EXPECT_LT(At(theBoth, "text Beneath"), At(theBoth, "fill 50 50")) << "the lower text shows through the panel";
+  EXPECT_LT(At(theBoth, "fill 50 50"), At(theBoth, "text Over"));
+  // Back on the lower form alone, its texts are the top form's again.
+  theManager.Pop(true);
+  EXPECT_EQ(Frame(), theAlone);
 }
 
 TEST(UIMarkup, ColoursAlignmentAndDefault) {

@@ -9,6 +9,11 @@
 // as the communications object's local input and executed in the turn
 // stream. The game is played twice and gives the same checksum at every
 // turn.
+// A second game buys an improvement: four healers (a class trained through
+// a technology, which improvements need) are placed instead; with them
+// selected the portrait shows the first and the improvement button beside
+// it offers the first kind their class takes; a click pays and queues it,
+// and some game seconds later the class has the next level.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -19,6 +24,7 @@
 #include "engine/ts/TSReadWriteLock.h"
 #include "engine/ui/UIManager.h"
 #include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/communications/KDMLassoMessages.h"
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/communications/KDMSelectionMessages.h"
@@ -31,6 +37,8 @@
 #include "kadrel/ui/KDALasso.h"
 #include "kadrel/ui/KDAMouseClick.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
+#include "kadrel/ui/KDUIBUpgrade.h"
+#include "kadrel/ui/KDUICPortrait.h"
 #include "kadrel/ui/KDUICUnitIconBar.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIMiniMap.h"
@@ -40,6 +48,7 @@
 #include "kadrel/units/KDSavedGroup.h"
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/world/KDWorld.h"
 #include "tests/kadrel/core/KDEntryTestSupport.h"
@@ -55,6 +64,8 @@ constexpr uint32_t kHudSetupTurns = 6;
 constexpr uint32_t kHudStepTurns = 40;
 constexpr int32_t kHudSoldierClass = 1905;
 constexpr int32_t kHudSoldiers = 4;
+/// A class with a technology of its own, which improvements are bought for.
+constexpr int32_t kHudHealerClass = 1933;
 
 struct KDHeadsUpRecord {
   bool mStarted = false;
@@ -74,9 +85,10 @@ KDFormTurns sTurns(kHudTickRate, kHudStepTurns, sChecksums);
 
 class KDPlaceHudSoldiersMessage : public NEMessage {
  public:
-  KDPlaceHudSoldiersMessage() : NEMessage(217, kNEAddressAll, 1, 0) {}
+  explicit KDPlaceHudSoldiersMessage(int32_t inClass = kHudSoldierClass)
+      : NEMessage(217, kNEAddressAll, 1, 0), mClass(inClass) {}
   void Execute() override {
-    KDUnitClass* const theClass = KDGetUnitClass(kHudSoldierClass);
+    KDUnitClass* const theClass = KDGetUnitClass(mClass);
     KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
     if (theClass == nullptr || thePlayer == nullptr) return;
     for (int32_t i = 0; i < kHudSoldiers; ++i) {
@@ -84,6 +96,9 @@ class KDPlaceHudSoldiersMessage : public NEMessage {
       if (KDUnit* theUnit = theClass->CreateUnitAt(thePlayer, theAt, 0.0f)) theUnit->Dereference();
     }
   }
+
+ private:
+  int32_t mClass;
 };
 
 /// The icon bar at (100, 700), 604 x 44: 30 slots of 20 pixels after its
@@ -202,6 +217,98 @@ KDHeadsUpRecord PlayHeadsUp() {
   return theRecord;
 }
 
+struct KDImprovementRecord {
+  bool mStarted = false;
+  std::vector<uint32_t> mChecksums;
+  std::vector<uint8_t> mSent;
+  bool mButtonShown = false;
+  int32_t mKind = KDUIBUpgrade::kNoKind;  ///< what the button offered
+  int32_t mLevelBefore = 0;
+  size_t mQueued = 0;          ///< queued kinds of the class after the click's turns
+  int32_t mResourcesPaid = 0;  ///< the player's resources before the click less after
+  uint32_t mStepsToLevel = 0;  ///< deliveries until the level rose (0: never)
+  int32_t mLevelAfter = 0;
+};
+
+/// The player's resources summed over every kind.
+int32_t ResourceSum(const KDPlayer& inPlayer) {
+  int32_t theSum = 0;
+  for (int32_t theKind = 0; theKind < static_cast<int32_t>(inPlayer.mResources.size()); ++theKind) {
+    theSum += inPlayer.GetResourceAmount(theKind);
+  }
+  return theSum;
+}
+
+KDImprovementRecord PlayImprovement() {
+  constexpr uint32_t kMostSteps = 40;
+  KDImprovementRecord theRecord;
+  uint32_t theTurns = 0;
+  theRecord.mStarted = sTurns.StartGame(37, kHudSetupTurns, new KDPlaceHudSoldiersMessage(kHudHealerClass), theTurns);
+  if (!theRecord.mStarted) return theRecord;
+  uint8_t theOwnerID = 0;
+  {
+    TSReadWriteLock* const theLock = gWorld.GetLock();
+    theLock->ReadLock();
+    if (const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1)) theOwnerID = thePlayer->mCommID;
+    theLock->ReadUnlock();
+  }
+  {
+    KDFormSeat theSeat(theOwnerID, theRecord.mSent, sTurns, 11.0f, 12.0f, 40.0f);
+    UIManager theManager(nullptr, nullptr, 1024, 768, nullptr, 0);
+    KDUIFMainGame theForm(&theManager, KDGameFormRecord());
+    UIControlRecord thePortraitRecord;
+    thePortraitRecord.mID = 469;
+    thePortraitRecord.mType = KDUICPortrait::kControlType;
+    theForm.AddControl(new KDUICPortrait(&theForm, thePortraitRecord, {950.0f, 596.0f, 61.0f, 61.0f}));
+    theManager.Push(&theForm, false);
+    KDFormGesture(theForm, 0, KDMapPixel(4.0f, 10.0f), KDMapPixel(14.0f, 14.0f));
+    sTurns.Deliver(theTurns);
+    const auto ClassState = [&theRecord](int32_t& outLevel, int32_t* outResources) {
+      TSReadWriteLock* const theLock = gWorld.GetLock();
+      theLock->ReadLock();
+      const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
+      const KDUnitClassUpgrade* const theUpgrade = thePlayer->GetClassUpgrade(kHudHealerClass);
+      outLevel = theUpgrade != nullptr && theRecord.mKind >= 0 && theRecord.mKind < KDUnitClassImprovement::kKinds
+                     ? theUpgrade->mImprovements.mLevels[static_cast<size_t>(theRecord.mKind)]
+                     : 0;
+      const auto theQueue = thePlayer->mQueuedImprovements.find(kHudHealerClass);
+      theRecord.mQueued = theQueue != thePlayer->mQueuedImprovements.end() ? theQueue->second.mAttributes.size() : 0;
+      if (outResources != nullptr) *outResources = ResourceSum(*thePlayer);
+      theLock->ReadUnlock();
+    };
+    // The form's pass shows the button for the selection's first soldier.
+    {
+      TSReadWriteLock* const theLock = gWorld.GetLock();
+      theLock->ReadLock();
+      theForm.Update();
+      theLock->ReadUnlock();
+    }
+    KDUIBUpgrade* const theButton = theForm.GetUpgradeButton();
+    if (theButton == nullptr) return theRecord;
+    theRecord.mButtonShown = theButton->IsShown();
+    theRecord.mKind = theButton->GetKind();
+    int32_t theBefore = 0;
+    ClassState(theRecord.mLevelBefore, &theBefore);
+    const UIRectangle& thePlace = theButton->GetRectangle();
+    const UIPoint theCentre{thePlace.mLeft + thePlace.mWidth / 2, thePlace.mTop + thePlace.mHeight / 2};
+    KDFormGesture(theForm, 0, theCentre, theCentre);
+    sTurns.Deliver(theTurns);
+    int32_t theAfter = 0, theLevel = 0;
+    ClassState(theLevel, &theAfter);
+    theRecord.mResourcesPaid = theBefore - theAfter;
+    const size_t theQueued = theRecord.mQueued;
+    for (uint32_t theStep = 1; theStep <= kMostSteps && theRecord.mStepsToLevel == 0; ++theStep) {
+      sTurns.Deliver(theTurns);
+      ClassState(theRecord.mLevelAfter, nullptr);
+      if (theRecord.mLevelAfter > theRecord.mLevelBefore) theRecord.mStepsToLevel = theStep;
+    }
+    theRecord.mQueued = theQueued;
+  }
+  theRecord.mChecksums = sChecksums.Sums();
+  sChecksums.Stop();
+  return theRecord;
+}
+
 class KDHeadsUpControlsGameTest : public KDEntryGameTest {
  protected:
   KDHeadsUpControlsGameTest() : KDEntryGameTest("kdheadsupgame") {}
@@ -225,6 +332,25 @@ TEST_F(KDHeadsUpControlsGameTest, IconBarGroupsAndMinimapOrdersTwiceAlike) {
     EXPECT_GT(theGame.mGoalX, 0.0f);
     EXPECT_GT(theGame.mGoalY, 0.0f);
   }
+  ASSERT_EQ(theGames[0].mChecksums.size(), theGames[1].mChecksums.size());
+  KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+}
+
+TEST_F(KDHeadsUpControlsGameTest, TheImprovementButtonBuysTheNextLevelTwiceAlike) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDImprovementRecord> theGames = PlayTwiceInProgram<KDImprovementRecord>(&PlayImprovement);
+  ASSERT_EQ(theGames.size(), 2u);
+  for (const KDImprovementRecord& theGame : theGames) {
+    ASSERT_TRUE(theGame.mStarted);
+    EXPECT_TRUE(theGame.mButtonShown);
+    ASSERT_LT(theGame.mKind, KDUIBUpgrade::kSpecialKind) << "the healers' class takes some kind";
+    EXPECT_EQ(theGame.mSent, (std::vector<uint8_t>{KDMSelectUnits::kID, KDMImproveUnit::kID}));
+    EXPECT_EQ(theGame.mQueued, 1u) << "the class's queue holds the bought kind";
+    EXPECT_GT(theGame.mResourcesPaid, 0);
+    EXPECT_GT(theGame.mStepsToLevel, 0u) << "the level never rose";
+    EXPECT_EQ(theGame.mLevelAfter, theGame.mLevelBefore + 1);
+  }
+  EXPECT_EQ(theGames[0].mStepsToLevel, theGames[1].mStepsToLevel);
   ASSERT_EQ(theGames[0].mChecksums.size(), theGames[1].mChecksums.size());
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
 }

@@ -578,12 +578,8 @@ class KDImprovementPrice : public KDTechTreeFixture, public ::testing::WithParam
 TEST_P(KDImprovementPrice, ScalesTheTechnologyByTheLevelAndTheTablesCostFactor) {
   const ImprovementPriceCase& c = GetParam();
   KDReleaseDatabaseTables();
-  // The sample table, with room for 30 improvements of a class (rule 47).
-  std::string theRules = KDTestReadSample("dbworld.txt");
-  const size_t theRule = theRules.find("# rule 47\n[record]\n");
-  ASSERT_NE(theRule, std::string::npos);
-  theRules.insert(theRule + std::string("# rule 47\n[record]\n").size(), "IntValue = 30\n");
-  FSMemoryFile theWorld = KDTestMemoryFile(KDTestCompile(theRules));
+  // The sample table, whose rule 47 gives a class room for improvements.
+  FSMemoryFile theWorld = KDTestMemoryFile(KDTestCompile(KDTestReadSample("dbworld.txt")));
   ASSERT_EQ(KDLoadDatabaseTable(kkdttWorld, theWorld), keseOK);
   KDUnitClass* theClass = MakeClass(42);
   theClass->mBaseHitPoints = 100;

@@ -31,6 +31,7 @@
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDUIFMGMainGroup.h"
 #include "kadrel/ui/KDUIFMainGame.h"
+#include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUIPointerMode.h"
 #include "kadrel/units/KDGoalQueueContainer.h"
 #include "kadrel/units/KDUGExplore.h"
@@ -38,6 +39,7 @@
 #include "kadrel/units/KDUnitClass.h"
 #include "tests/kadrel/communications/KDOrderMessagesFixture.h"
 #include "tests/kadrel/ui/KDGameFormTestSupport.h"
+#include "tests/kadrel/ui/KDUIManagerTestSupport.h"
 
 namespace {
 /// Counts the pointer's movement locks.
@@ -100,6 +102,47 @@ TEST_P(KDUIFMainGameAreas, AreFractionsOfTheWindowWithTheClipBandsBetween) {
   EXPECT_EQ(theForm.GetTopStripArea(), theCase.mTopStrip);
   EXPECT_EQ(theForm.GetBottomLeftArea(), theCase.mBottomLeft);
   EXPECT_EQ(theForm.GetTextClipAreas(), theCase.mClips);
+}
+
+// The game's manager makes the game form while start-up's display is
+// 640 x 480; once the window has its own size the heads-up frame of the
+// sample form fills the form's display areas along the top and the bottom,
+// and the minimap sits in the bottom-right one.
+TEST_P(KDUIFMainGameAreas, TheSampleFrameFillsThemOnceTheWindowHasItsSize) {
+  const KDDisplayAreasCase& theCase = GetParam();
+  KDUIManager theManager(nullptr, 640, 480, 0);
+  ASSERT_EQ(theManager.LoadDatabaseText(KDReadGameForms()), keseOK);
+  auto* const theForm = dynamic_cast<KDUIFMainGame*>(theManager.GetFormByID(11));
+  ASSERT_NE(theForm, nullptr);
+  theManager.SetWindowSize(theCase.mWidth, theCase.mHeight);
+  theForm->ComputeDisplayAreas(theManager.GetWindowWidth(), theManager.GetWindowHeight());
+  // A frame panel covers its area; the area's right and lower edges lie one
+  // pixel beyond the panel's.
+  const auto Covers = [](const UIRectangle& inPanel, const GERectangle& inArea) {
+    return inPanel == UIRectangle{static_cast<float>(inArea.mLeft), static_cast<float>(inArea.mTop),
+                                  static_cast<float>(inArea.mRight - inArea.mLeft - 1),
+                                  static_cast<float>(inArea.mBottom - inArea.mTop - 1)};
+  };
+  const struct {
+    uint32_t mBackground;
+    GERectangle mArea;
+  } thePanels[] = {{100, theForm->GetTopStripArea()}, {101, theForm->GetBottomLeftArea()}, {102, theForm->GetBottomRightArea()}};
+  for (const auto& thePanel : thePanels) {
+    const UIBackground* const theBackground = theForm->GetBackgroundByID(thePanel.mBackground);
+    ASSERT_NE(theBackground, nullptr) << thePanel.mBackground;
+    const UIRectangle& theRectangle = theBackground->GetRectangle();
+    EXPECT_TRUE(Covers(theRectangle, thePanel.mArea))
+        << "background " << thePanel.mBackground << " at " << theRectangle.mLeft << ", " << theRectangle.mTop << " "
+        << theRectangle.mWidth << " x " << theRectangle.mHeight;
+  }
+  const UIControl* const theMiniMap = theForm->GetControlByID(26);
+  ASSERT_NE(theMiniMap, nullptr);
+  const UIRectangle& theMap = theMiniMap->GetRectangle();
+  const GERectangle& theCorner = theForm->GetBottomRightArea();
+  EXPECT_GE(theMap.mLeft, static_cast<float>(theCorner.mLeft));
+  EXPECT_GE(theMap.mTop, static_cast<float>(theCorner.mTop));
+  EXPECT_LE(theMap.mLeft + theMap.mWidth, static_cast<float>(theCorner.mRight));
+  EXPECT_LE(theMap.mTop + theMap.mHeight, static_cast<float>(theCorner.mBottom));
 }
 
 INSTANTIATE_TEST_SUITE_P(
