@@ -353,4 +353,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, KDWaitingAreaTest,
                                          KDWaitCase{18, 6, true},    // crowded, close by
                                          KDWaitCase{18, 0, false}));  // free and close: walks on
 
+// A woodcutter sent to a tree ringed by others takes the tree on the line
+// from its wood storage that still has room beside it, nearest the storage
+// first; a tree off that line is not taken, however near.
+TEST_F(KDWorkGoalsTest, AWoodcutterAtARingedTreeTakesTheFreeTreeOnTheLineNearestItsStorage) {
+  KDUnitActionTable theActions;
+  theActions[8008] = std::make_unique<KDUnitAction>(8008);
+  mCitizenClass->mBehaviorScript = &theActions;
+  KDComplexUnit* theStorage = MakePlaced(mBuildingClass, 6, 20);
+  theStorage->mResourceType = 1;  // takes every kind
+  KDComplexUnit* theTree = MakeResource(20, 20, kkdResourceWood, 100);
+  for (int32_t dy = -1; dy <= 1; ++dy) {
+    for (int32_t dx = -1; dx <= 1; ++dx) {
+      if (dx != 0 || dy != 0) MakePlaced(mCitizenClass, 20 + dx, 20 + dy);
+    }
+  }
+  KDComplexUnit* theNearStorage = MakeResource(12, 20, kkdResourceWood, 100);
+  MakeResource(16, 20, kkdResourceWood, 100);
+  MakeResource(22, 23, kkdResourceWood, 100);  // nearer the woodcutter, off the line
+  KDComplexUnit* theCutter = MakePlaced(mCitizenClass, 23, 22);
+  theCutter->PushGoalFront(std::make_unique<KDUGGather>(theTree, theStorage, 1, 0), false, 0);
+  auto* theGoal = dynamic_cast<KDUGGather*>(theCutter->mCurrentGoal);
+  ASSERT_NE(theGoal, nullptr);
+  theCutter->SetAction(8008);
+  theGoal->Update(theCutter);
+  EXPECT_EQ(theGoal->GetResource(), theNearStorage);
+  EXPECT_EQ(theGoal->mGathering, 1);
+  theCutter->ClearGoals(0);
+  mCitizenClass->mBehaviorScript = nullptr;
+}
+
 }  // namespace
