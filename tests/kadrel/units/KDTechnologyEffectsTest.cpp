@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "kadrel/units/KDProductionFixture.h"
 #include "kadrel/units/KDTechnologyEffects.h"
+#include "kadrel/world/KDWorld.h"
 
 namespace {
 
@@ -86,6 +88,18 @@ TEST_P(KDFinishProductionsTest, TheItemUnderWayCountsTowardTheLimit) {
   const size_t theFinishedFromQueue = static_cast<size_t>(std::min(theLimit - 1, 2));
   EXPECT_EQ(mBuilding->mProductionQueue.size(), 2u - theFinishedFromQueue);
   EXPECT_EQ(mBuilding->mAmmunition, static_cast<int32_t>(1 + theFinishedFromQueue));
+  // The shots wait in the world's queue and ride in the building: the
+  // fixture takes them over, so that they go before their class does.
+  std::vector<KDComplexUnit*> theShots;
+  gWorld.CollectQueuedComplexUnits(theShots);
+  for (KDComplexUnit* theShot : theShots) {
+    theShot->Reference();
+    mUnits.push_back(theShot);
+  }
+  gWorld.ReleaseQueuedUnits();
+  mOwner->ClearPendingUnits();
+  for (KDComplexUnit* theShot : mBuilding->mPassengers) theShot->Dereference();
+  mBuilding->mPassengers.clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, KDFinishProductionsTest, testing::Values(1, 2, 3, 5));
