@@ -142,7 +142,9 @@ BENCHMARK(BM_MarkGateSites)->Unit(benchmark::kMillisecond);
 
 void BM_CitizensGatherAtMines(benchmark::State& ioState) {
   KindsWorld theWorld;
-  KDUnitClass* theMineClass = theWorld.AddClass(51, 1, "ResourceType = 4\nResourceAmount = 100\n");
+  // A deposit that stands like a building, as nature's seams do: the gather
+  // order takes complex units only.
+  KDUnitClass* theMineClass = theWorld.AddClass(51, 2, "ResourceType = 4\nResourceAmount = 100\n");
   KDUnitClass* theStorageClass = theWorld.AddClass(52, 2, "ResourceType = 1\n");
   auto* theCitizenClass = static_cast<KDUCBasicCitizen*>(theWorld.AddClass(201, 6));
   // A load never fills: the gatherers keep working.
@@ -151,7 +153,7 @@ void BM_CitizensGatherAtMines(benchmark::State& ioState) {
   std::vector<KDComplexUnit*> theCitizens;
   for (int32_t m = 0; m < kMines; ++m) {
     const int32_t x = 10 + (m % 5) * 30, y = 20 + (m / 5) * 60;
-    KDComplexUnit* theMine = theWorld.Add(theMineClass->CreateUnitAtTile(nullptr, x, y, 0.0f))->mComplexUnit;
+    KDComplexUnit* theMine = theWorld.Add(theMineClass->CreateUnitAtTile(theWorld.mPlayer, x, y, 0.0f))->mComplexUnit;
     theMine->mResourceAmount = 1 << 30;
     theMine->mHitPoints = 0;  // a source to take from, not a living thing
     KDComplexUnit* theStorage = theWorld.Add(theStorageClass->CreateUnitAtTile(theWorld.mPlayer, x + 4, y, 0.0f))->mComplexUnit;
@@ -167,11 +169,22 @@ void BM_CitizensGatherAtMines(benchmark::State& ioState) {
     theCitizen->SetAction(kkdaidGatherResource);
     theCitizenClass->DispatchAction(theCitizen);
   }
+  // A tick of theirs: the class's update, then the gathering step its work
+  // pacing lets the goal take (every tick here, the dearest case).
+  int64_t theCarried = 0;
   for (auto _ : ioState) {
-    for (KDComplexUnit* theCitizen : theCitizens) theCitizenClass->UpdateUnit(theCitizen);
+    for (KDComplexUnit* theCitizen : theCitizens) {
+      theCitizenClass->UpdateUnit(theCitizen);
+      if (KDUnitGoal* theGoal = theCitizen->mCurrentGoal; theGoal != nullptr) theGoal->PerformWork(theCitizen);
+    }
   }
-  for (KDComplexUnit* theCitizen : theCitizens) theCitizen->ClearGoals(0);
+  for (KDComplexUnit* theCitizen : theCitizens) {
+    theCarried += theCitizen->mCarriedAmount;
+    theCitizen->ClearGoals(0);
+  }
   ioState.SetItemsProcessed(ioState.iterations() * kGatherers);
+  ioState.counters["carried_per_tick"] =
+      ioState.iterations() > 0 ? static_cast<double>(theCarried) / static_cast<double>(ioState.iterations()) : 0.0;
 }
 
 BENCHMARK(BM_CitizensGatherAtMines)->Unit(benchmark::kMicrosecond);

@@ -198,7 +198,10 @@ void KDComplexUnit::RepairClassLinks(uint32_t, uint32_t, bool& ioCleanUp) {
   mAttachedUnits = FindCountedUnits(theLinks.mAttachedUnits);
   mAttachedTo = FindLinkedComplex(theLinks.mAttachedTo);
   SetWorkTarget(FindLinkedUnit(theLinks.mWorkTarget));
-  if (mLoadedHitPointFraction == 0.0f && mActionID == kkdaidDying && mDamageRedirect == nullptr) {
+  // A dying unit no one finishes is taken out, but not a felled deposit that
+  // still holds resources: its gatherers work it until it is spent, and
+  // taking it out would lose what it holds and send them idle.
+  if (mLoadedHitPointFraction == 0.0f && mActionID == kkdaidDying && mDamageRedirect == nullptr && mResourceAmount <= 0) {
     ioCleanUp = true;
   }
   // Behaviour: entries 3 and 4 are never kept; a larger value is an old

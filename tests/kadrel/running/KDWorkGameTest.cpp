@@ -4,21 +4,28 @@
 // player selects and orders, as its interface would: four citizens gather
 // wood, four gold, two raise the new storehouse together. The citizens walk,
 // wait for room at the seam, gather, carry their loads home and go back,
-// trip after trip. The game is played twice with the same checksum at every
-// turn.
+// trip after trip. Two wood gatherers are sent to lay out another
+// storehouse, the player deletes its site and orders it again, and they
+// raise it. The game is played twice with the same checksum at every turn;
+// the second is saved halfway, and the saved game, loaded, works on to the
+// same amounts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <map>
 #include <mutex>
+#include <numeric>
 #include <set>
 #include <vector>
 
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/communications/KDMEconomyOrders.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDKadrel.h"
@@ -40,7 +47,14 @@ namespace kdworkgame {
 
 constexpr uint32_t kWorkSetupTurns = 4;
 constexpr uint32_t kWorkPlaceTurn = 2;
-constexpr uint32_t kWorkTurns = 2000;
+constexpr uint32_t kWorkTurns = 3000;
+constexpr uint32_t kWorkSaveTurn = 1500;
+constexpr uint32_t kWorkBuildTurn = 300;    ///< two wood gatherers lay out a storehouse
+constexpr uint32_t kWorkCancelTurn = 340;   ///< its site is deleted before it rose far
+constexpr uint32_t kWorkRebuildTurn = 380;  ///< and ordered again at the same place
+constexpr float kWorkNewSiteX = 16.0f;
+constexpr float kWorkNewSiteY = 24.0f;
+constexpr uint32_t kWorkStorehouseTechnology = 1004;
 constexpr uint8_t kWorkTickRate = 40;     ///< ticks per second
 constexpr uint8_t kWorkHost = 254;        ///< the host's own player
 constexpr int32_t kWorkCitizenClass = 1040;
@@ -60,6 +74,12 @@ struct KDWorkRecord {
   uint32_t mOak = 0;
   uint32_t mSeam = 0;
   uint32_t mSite = 0;
+  uint32_t mCancelledSite = 0;  ///< laid out by order and deleted
+  uint32_t mRebuiltSite = 0;    ///< ordered again at the same place
+  std::array<int32_t, 7> mPaid{};      ///< by the first build order
+  std::array<int32_t, 7> mRefunded{};  ///< by the deletion of its site
+  std::array<int32_t, 7> mOrders{};    ///< the resources the three orders moved together
+  bool mRebuiltComplete = false;
   std::array<int32_t, 7> mGained{};      ///< the player's resources gained since the placing
   std::array<int32_t, 7> mTaken{};       ///< taken from the oaks (wood) and the seam (gold)
   std::array<int32_t, 7> mCarried{};     ///< still carried by the citizens
@@ -71,6 +91,10 @@ struct KDWorkRecord {
 
 KDTurnChecksums sStateChecksums;
 std::array<int32_t, 7> sStart{};        ///< the player's resources after the placing
+uint32_t sFirstCounted = 0;  ///< the first turn whose checksum this game logs
+/// The player's resources just before and just after the orders of a turn.
+std::map<uint32_t, std::array<int32_t, 7>> sBeforeOrders;
+std::map<uint32_t, std::array<int32_t, 7>> sAfterOrders;
 
 uint32_t sHostNumber = 0;  ///< the host's player number, which a load keeps
 KDPlayer* HostPlayer() { return gWorld.GetKDPlayer(sHostNumber); }
@@ -105,19 +129,44 @@ class KDPlaceWorkMessage : public NEMessage {
   }
 };
 
-void RunTurns(uint32_t inFirst, uint32_t inLast, const std::vector<std::pair<uint32_t, KDMessage*>>& inOrders) {
+/// Notes the player's resources as the tick reaches it.
+class KDResourceProbeMessage : public NEMessage {
+ public:
+  KDResourceProbeMessage(uint32_t inTurn, bool inAfter) : NEMessage(221, kNEAddressAll, 1, 0), mTurn(inTurn), mAfter(inAfter) {}
+  void Execute() override {
+    const KDPlayer* const theHost = HostPlayer();
+    if (theHost == nullptr) return;
+    std::array<int32_t, 7>& theNoted = (mAfter ? sAfterOrders : sBeforeOrders)[mTurn];
+    for (int32_t k = 0; k < 7; ++k) theNoted[static_cast<size_t>(k)] = theHost->GetResourceAmount(k);
+  }
+
+ private:
+  uint32_t mTurn;
+  bool mAfter;
+};
+
+/// With inSaveTurn the host saves the game as "working" in the turn before it.
+void RunTurns(uint32_t inFirst, uint32_t inLast, const std::vector<std::pair<uint32_t, KDMessage*>>& inOrders,
+              uint32_t inSaveTurn = 0) {
   for (uint32_t t = inFirst; t < inLast; ++t) {
     std::vector<NEMessage*> theMessages;
     if (t == kWorkPlaceTurn) theMessages.push_back(new KDPlaceWorkMessage);
+    if (inSaveTurn != 0 && t + 1 == inSaveTurn) {
+      theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString("working"), 0, false, true, 0, false)));
+    }
+    const bool theOrdered =
+        std::any_of(inOrders.begin(), inOrders.end(), [t](const auto& inOrder) { return inOrder.first == t; });
+    if (theOrdered) theMessages.push_back(new KDResourceProbeMessage(t, false));
     for (const auto& [theTurn, theOrder] : inOrders) {
       if (theTurn == t) theMessages.push_back(KDSendAsHost(theOrder));
     }
+    if (theOrdered) theMessages.push_back(new KDResourceProbeMessage(t, true));
     gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kWorkTickRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
   // Without the two counts that start again at the simulation's reset.
   sStateChecksums.Resume(true);
-  sStateChecksums.RunUntil(inLast);
+  sStateChecksums.RunUntil(inLast - sFirstCounted);
   sStateChecksums.Stop();
 }
 
@@ -140,6 +189,25 @@ void FindPlacedUnits(KDWorkRecord& ioRecord) {
     // The first oak placed.
     if (theUnit->mUnitClass->mClassID == kWorkOakClass && (ioRecord.mOak == 0 || u->mUnitID < ioRecord.mOak)) ioRecord.mOak = u->mUnitID;
   }
+}
+
+/// The newest of the host's unfinished storehouses other than those known.
+uint32_t FindNewSite(const KDWorkRecord& inRecord) {
+  uint32_t theSite = 0;
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  theLock->ReadLock();
+  if (const KDPlayer* theHost = HostPlayer(); theHost != nullptr) {
+    for (RTSUnit* u = theHost->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+      const auto* theUnit = static_cast<KDUnit*>(u);
+      if (theUnit->mUnitClass->mClassID != kWorkStorehouseClass || theUnit->mComplexUnit->mIsComplete != 0 ||
+          u->mUnitID == inRecord.mSite || u->mUnitID == inRecord.mCancelledSite || theUnit->mHitPoints <= 0) {
+        continue;
+      }
+      theSite = std::max(theSite, u->mUnitID);
+    }
+  }
+  theLock->ReadUnlock();
+  return theSite;
 }
 
 /// The player's orders: select four, gather wood; four, gold; two, build.
@@ -175,6 +243,9 @@ void ReadEnd(KDWorkRecord& ioRecord) {
         ioRecord.mSiteHitPoints = theUnit->mHitPoints;
         ioRecord.mSiteMaxHitPoints = theUnit->GetMaxHitPoints();
       }
+      if (u->mUnitID == ioRecord.mRebuiltSite) {
+        ioRecord.mRebuiltComplete = theUnit->mIsComplete != 0 && theUnit->mHitPoints == theUnit->GetMaxHitPoints();
+      }
     }
   }
   // What the deposits held at the start less what they hold now. A felled
@@ -201,16 +272,30 @@ void ReadEnd(KDWorkRecord& ioRecord) {
   }
   theLock->ReadUnlock();
   ioRecord.mStateChecksums = sStateChecksums.Sums();
+  const auto theChange = [](uint32_t inTurn, size_t k) {
+    const auto theBefore = sBeforeOrders.find(inTurn);
+    const auto theAfter = sAfterOrders.find(inTurn);
+    return theBefore != sBeforeOrders.end() && theAfter != sAfterOrders.end() ? theAfter->second[k] - theBefore->second[k] : 0;
+  };
+  for (size_t k = 0; k < 7; ++k) {
+    ioRecord.mPaid[k] = -theChange(kWorkBuildTurn, k);
+    ioRecord.mRefunded[k] = theChange(kWorkCancelTurn, k);
+    for (const auto& [theTurn, theBefore] : sBeforeOrders) ioRecord.mOrders[k] += theChange(theTurn, k);
+  }
 }
 
-/// A new game on the sample data played for kWorkTurns.
-KDWorkRecord PlayWork() {
+/// A new game on the sample data played for kWorkTurns; with inSaveTurn it
+/// is saved on the way.
+KDWorkRecord PlayWork(uint32_t inSaveTurn) {
   KDWorkRecord theRecord;
   KDGameOptions theOptions = KDNewGameOptions(2);
   theOptions.mMapSize = 1;
   theRecord.mStarted = KDStartSeededGame(23, theOptions);
   if (!theRecord.mStarted) return theRecord;
   sStateChecksums.Clear();
+  sFirstCounted = 0;
+  sBeforeOrders.clear();
+  sAfterOrders.clear();
   RunTurns(0, kWorkSetupTurns, {});
   TSReadWriteLock* const theLock = gWorld.GetLock();
   theLock->ReadLock();
@@ -220,7 +305,44 @@ KDWorkRecord PlayWork() {
       theRecord.mSite == 0) {
     return theRecord;
   }
-  RunTurns(kWorkSetupTurns, kWorkTurns, Orders(theRecord));
+  const std::vector<uint32_t> theLayers(theRecord.mCitizens.begin(), theRecord.mCitizens.begin() + 2);
+  std::vector<std::pair<uint32_t, KDMessage*>> theOrders = Orders(theRecord);
+  theOrders.emplace_back(kWorkBuildTurn - 1, new KDMSelectTheseUnits(theLayers));
+  theOrders.emplace_back(kWorkBuildTurn,
+                         new KDMBuildUnit(kWorkNewSiteX, kWorkNewSiteY, kWorkStorehouseTechnology, false, 0.0f));
+  RunTurns(kWorkSetupTurns, kWorkBuildTurn + 1, theOrders);
+  theRecord.mCancelledSite = FindNewSite(theRecord);
+  theOrders = {{kWorkCancelTurn - 1, new KDMSelectTheseUnits({theRecord.mCancelledSite})},
+               {kWorkCancelTurn, new KDMKillUnit(false)},
+               {kWorkRebuildTurn - 1, new KDMSelectTheseUnits(theLayers)},
+               {kWorkRebuildTurn,
+                new KDMBuildUnit(kWorkNewSiteX, kWorkNewSiteY, kWorkStorehouseTechnology, false, 0.0f)}};
+  RunTurns(kWorkBuildTurn + 1, kWorkRebuildTurn + 1, theOrders);
+  theRecord.mRebuiltSite = FindNewSite(theRecord);
+  RunTurns(kWorkRebuildTurn + 1, kWorkTurns, {}, inSaveTurn);
+  ReadEnd(theRecord);
+  return theRecord;
+}
+
+/// Loads "working" through the game's load service, as the load screen does
+/// after resetting the simulation, and plays the turns from kWorkSaveTurn
+/// on. Its checksums are those of the turns played after the load.
+KDWorkRecord LoadAndPlayOn(const KDWorkRecord& inSaving) {
+  KDWorkRecord theRecord;
+  gPhysicsThread->PostAndWait(kKDPhysicsReset);
+  const ESResult theLoad = gKDGameServices.mLoadGame != nullptr ? gKDGameServices.mLoadGame(UWideString("working"))
+                                                                : keseNotInitialized;
+  theRecord.mStarted = theLoad == keseOK;
+  if (!theRecord.mStarted) return theRecord;
+  theRecord.mCitizens = inSaving.mCitizens;
+  theRecord.mOak = inSaving.mOak;
+  theRecord.mSeam = inSaving.mSeam;
+  theRecord.mSite = inSaving.mSite;
+  theRecord.mCancelledSite = inSaving.mCancelledSite;
+  theRecord.mRebuiltSite = inSaving.mRebuiltSite;
+  sStateChecksums.Clear();
+  sFirstCounted = kWorkSaveTurn;
+  RunTurns(kWorkSaveTurn, kWorkTurns, {});
   ReadEnd(theRecord);
   return theRecord;
 }
@@ -230,35 +352,66 @@ class KDWorkGameTest : public KDEntryGameTest {
   KDWorkGameTest() : KDEntryGameTest("kdworkgame") {}
 };
 
-TEST_F(KDWorkGameTest, CitizensGatherCarryHomeAndBuildTogetherTwiceAlike) {
+TEST_F(KDWorkGameTest, CitizensGatherCarryHomeBuildAndRebuildTwiceAlikeAndWorkOnAfterALoad) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  const std::vector<KDWorkRecord> theGames = PlayTwiceInProgram<KDWorkRecord>(&PlayWork);
-  ASSERT_EQ(theGames.size(), 2u);
+  std::vector<KDWorkRecord> theGames;
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&theGames] {
+    theGames.push_back(PlayWork(0));
+    theGames.push_back(PlayWork(kWorkSaveTurn));
+    if (theGames.back().mStarted) theGames.push_back(LoadAndPlayOn(theGames.back()));
+  }));
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  EXPECT_EQ(KDMain(theOptions), 0);
+  ASSERT_EQ(theGames.size(), 3u);
   for (const KDWorkRecord& theGame : theGames) {
     ASSERT_TRUE(theGame.mStarted);
     ASSERT_EQ(theGame.mCitizens.size(), static_cast<size_t>(kWorkCitizens));
     ASSERT_NE(theGame.mOak, 0u);
     ASSERT_NE(theGame.mSeam, 0u);
     ASSERT_NE(theGame.mSite, 0u);
-    ASSERT_EQ(theGame.mStateChecksums.size(), kWorkTurns);
+    ASSERT_NE(theGame.mCancelledSite, 0u);
+    ASSERT_NE(theGame.mRebuiltSite, 0u);
     // Wood and gold came home, trip after trip: more than one load each.
     EXPECT_GT(theGame.mGained[kWorkWood], 20) << "wood";
     EXPECT_GT(theGame.mGained[kWorkGold], 20) << "gold";
-    // Every unit taken from the deposits is home or still carried.
-    for (int32_t k : {kWorkWood, kWorkGold}) {
-      EXPECT_EQ(theGame.mGained[static_cast<size_t>(k)] + theGame.mCarried[static_cast<size_t>(k)],
-                theGame.mTaken[static_cast<size_t>(k)])
-          << "resource " << k;
+    // The order paid for the site, its deletion gave some of it back.
+    const int32_t thePaid = std::accumulate(theGame.mPaid.begin(), theGame.mPaid.end(), 0);
+    const int32_t theRefunded = std::accumulate(theGame.mRefunded.begin(), theGame.mRefunded.end(), 0);
+    EXPECT_GT(thePaid, 0);
+    EXPECT_GT(theRefunded, 0);
+    EXPECT_LE(theRefunded, thePaid);
+    // Every unit taken from the deposits is home or still carried; the
+    // rest of what the player holds moved by its orders alone.
+    for (size_t k = 0; k < 7; ++k) {
+      const int32_t theTaken = k == kWorkWood || k == kWorkGold ? theGame.mTaken[k] : 0;
+      EXPECT_EQ(theGame.mGained[k] + theGame.mCarried[k], theTaken + theGame.mOrders[k]) << "resource " << k;
     }
-    // The two builders finished the site and went on to gather beside it.
+    // The two builders finished the site and went on to gather beside it;
+    // the storehouse ordered again rose as well.
     EXPECT_TRUE(theGame.mSiteComplete);
     EXPECT_EQ(theGame.mSiteHitPoints, theGame.mSiteMaxHitPoints);
+    EXPECT_TRUE(theGame.mRebuiltComplete);
     EXPECT_GE(theGame.mGatherers, 2);
   }
-  EXPECT_EQ(theGames[0].mGained, theGames[1].mGained);
-  for (uint32_t t = 0; t < kWorkTurns; ++t) {
-    ASSERT_EQ(theGames[1].mStateChecksums[t], theGames[0].mStateChecksums[t]) << "turn " << t;
+  const KDWorkRecord& theUnsaved = theGames[0];
+  const KDWorkRecord& theSaving = theGames[1];
+  const KDWorkRecord& theLoaded = theGames[2];
+  // Saving changes nothing: the two games agree at every turn.
+  ASSERT_EQ(theUnsaved.mStateChecksums.size(), kWorkTurns);
+  KDExpectSameChecksums(theUnsaved.mStateChecksums, theSaving.mStateChecksums);
+  EXPECT_EQ(theUnsaved.mGained, theSaving.mGained);
+  // The loaded game works on: its deposits hold what they held, the same
+  // amounts leave them and reach the player or its carriers, the same
+  // citizens still gather and the rebuilt storehouse stands. (Its turns are
+  // not the unsaved game's tick for tick: the player's groups under orders
+  // and nature's town are not in the saved record.)
+  ASSERT_EQ(theLoaded.mStateChecksums.size(), kWorkTurns - kWorkSaveTurn);
+  EXPECT_EQ(theLoaded.mTaken, theUnsaved.mTaken);
+  for (size_t k = 0; k < 7; ++k) {
+    EXPECT_EQ(theLoaded.mGained[k] + theLoaded.mCarried[k], theUnsaved.mGained[k] + theUnsaved.mCarried[k]) << "resource " << k;
   }
+  EXPECT_EQ(theLoaded.mGatherers, theUnsaved.mGatherers);
+  EXPECT_EQ(theLoaded.mSiteHitPoints, theUnsaved.mSiteHitPoints);
 }
 
 }  // namespace kdworkgame

@@ -20,6 +20,7 @@
 #include "kadrel/units/KDComplexUnitSavedLinks.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "rts/units/RTSUnitDescriptor.h"
+#include "kadrel/units/KDUnitScript.h"
 #include "tests/kadrel/units/KDProductionFixture.h"
 
 namespace {
@@ -372,6 +373,30 @@ TEST_F(KDComplexUnitSaveTest, APassengerItsContainerDoesNotListGoesToCleanUp) {
   ASSERT_EQ(theKept->RepairPointers(kMajor, kMinor), keseOK);
   EXPECT_EQ(theKept->mContainer, mBuilding);
   EXPECT_TRUE(mOwner->mUnitsToSettle.empty());
+}
+
+// A dying unit with no hit points goes to clean-up after loading, unless it
+// still holds resources: a felled deposit its gatherers work until spent.
+TEST_F(KDComplexUnitSaveTest, ADyingUnitGoesToCleanUpUnlessItStillHoldsResources) {
+  KDUnitActionTable theActions;
+  for (const int32_t theAction : {kkdaidIdle, kkdaidDying}) theActions[theAction] = std::make_unique<KDUnitAction>(theAction);
+  mWalkerClass->mBehaviorScript = &theActions;
+  KDComplexUnit* const theFallen = mOthers[0];
+  theFallen->mHitPoints = 0;
+  theFallen->SetAction(kkdaidDying);
+  for (const int32_t theHeld : {0, 40}) {
+    SCOPED_TRACE(theHeld);
+    theFallen->mResourceAmount = theHeld;
+    ESResult theResult = keseUnsupported;
+    KDComplexUnit* const theLoaded = Load(SaveBytes(*theFallen), theResult, kMinor, mWalkerClass);
+    ASSERT_EQ(theResult, keseOK);
+    ASSERT_EQ(theLoaded->RepairPointers(kMajor, kMinor), keseOK);
+    ASSERT_EQ(theLoaded->mActionID, kkdaidDying);
+    EXPECT_EQ(theLoaded->mResourceAmount, theHeld);
+    EXPECT_EQ(mOwner->mUnitsToSettle.size(), theHeld == 0 ? 1u : 0u);
+    mOwner->SettleLoadedUnits();
+  }
+  mWalkerClass->mBehaviorScript = nullptr;
 }
 
 TEST_F(KDComplexUnitSaveTest, ProductionEntriesTheTreeDoesNotHoldAreDropped) {

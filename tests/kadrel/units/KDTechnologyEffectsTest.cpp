@@ -1,22 +1,27 @@
-// Technologies that act at once: the dispatcher's answers, pooling, healing
-// and refilling energy.
+// Technologies that act at once: the dispatcher's answers, pooling,
+// finishing productions, healing and refilling energy.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "kadrel/units/KDProductionFixture.h"
 #include "kadrel/units/KDTechnologyEffects.h"
+#include "kadrel/world/KDWorld.h"
 
 namespace {
 
 class KDTechnologyEffectsTest : public KDProductionFixture {
  protected:
   /// A record of the id in the owner's tree, in the epoch its id names.
-  void AddTechnology(int32_t inID) {
+  KDTechTreeNodeData& AddTechnology(int32_t inID) {
     KDTechTreeNodeData& theData = mData.emplace_back();
     theData.mID = inID;
     auto theNode = std::make_unique<KDTechTreeNode>();
     theNode->mData = &theData;
     theNode->mTechTree = mOwner->mTechTree.get();
     mOwner->mTechTree->mEpochs[static_cast<size_t>(KDTechEpochOfID(inID))].mTechnologies[inID] = std::move(theNode);
+    return theData;
   }
 };
 
@@ -61,5 +66,42 @@ TEST_F(KDTechnologyEffectsTest, HealingAndRefillingReachEveryLivingUnitButBuildi
   EXPECT_EQ(theSoldier->mSpecialEnergy, 40);
   EXPECT_EQ(mBuilding->mSpecialEnergy, 0);
 }
+
+// The item under production finished at once counts toward the limit, so
+// with a limit of 1 no queued item is finished in that building.
+class KDFinishProductionsTest : public KDTechnologyEffectsTest, public testing::WithParamInterface<int32_t> {};
+
+TEST_P(KDFinishProductionsTest, TheItemUnderWayCountsTowardTheLimit) {
+  const int32_t theLimit = GetParam();
+  AddTechnology(6903).mLimit = theLimit;
+  // Shots, which their producer carries: made without a place on a map.
+  MakeRegisteredClass(301, 5)->mIsProjectile = 1;
+  mBuilding->mFreePassengerCapacity = 10;
+  AddItem(1100, 301, {1, 0, 0, 0, 0}, 20000);
+  for (int i = 0; i < 3; ++i) mBuilding->QueueProduction(1100, false, true);
+  mBuilding->StartNextProductionItem();
+  ASSERT_EQ(mBuilding->mResearchItem, 1100);
+  ASSERT_EQ(mBuilding->mProductionQueue.size(), 2u);
+  mOwner->AddUnit(mBuilding, false);
+  ASSERT_TRUE(KDApplyTechnologyEffect(6903, 1));
+  EXPECT_EQ(mBuilding->mResearchItem, kkdNoTechnology);
+  const size_t theFinishedFromQueue = static_cast<size_t>(std::min(theLimit - 1, 2));
+  EXPECT_EQ(mBuilding->mProductionQueue.size(), 2u - theFinishedFromQueue);
+  EXPECT_EQ(mBuilding->mAmmunition, static_cast<int32_t>(1 + theFinishedFromQueue));
+  // The shots wait in the world's queue and ride in the building: the
+  // fixture takes them over, so that they go before their class does.
+  std::vector<KDComplexUnit*> theShots;
+  gWorld.CollectQueuedComplexUnits(theShots);
+  for (KDComplexUnit* theShot : theShots) {
+    theShot->Reference();
+    mUnits.push_back(theShot);
+  }
+  gWorld.ReleaseQueuedUnits();
+  mOwner->ClearPendingUnits();
+  for (KDComplexUnit* theShot : mBuilding->mPassengers) theShot->Dereference();
+  mBuilding->mPassengers.clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, KDFinishProductionsTest, testing::Values(1, 2, 3, 5));
 
 }  // namespace

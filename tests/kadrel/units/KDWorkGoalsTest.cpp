@@ -1,8 +1,12 @@
 // The gather and build-and-repair orders on a small map: records, worker
-// counts, the build amount of a fresh worker, the open places at a
-// resource, depletion events and the hunt of a live animal.
+// counts, the build amount of a fresh worker, cancelled sites, the site's
+// clearing, the open places at a resource, waiting near a crowded one,
+// depletion events and the hunt of a live animal.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <deque>
 #include <memory>
 
 #include "engine/fs/FSMemoryFile.h"
@@ -13,6 +17,7 @@
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitScript.h"
 #include "kadrel/world/KDWorld.h"
+#include "tests/kadrel/units/KDProductionFixture.h"
 
 namespace {
 
@@ -261,6 +266,121 @@ TEST_F(KDWorkGoalsTest, BuildRecordRoundTrips) {
   // The site's class has no technology: the goal cannot be kept.
   EXPECT_EQ(theRead->RepairPointers(2, 25), kkdGoalUnitGone);
   EXPECT_EQ(theBuild.GetTarget(), theSite);
+}
+
+// A site that never rose (still hidden) gives its cost back when its
+// builder gives it up; a site that stands keeps what was paid.
+TEST_F(KDWorkGoalsTest, ACancelledSiteRefundsResourcesTwoToSixOnlyWhenItNeverRose) {
+  std::deque<KDTechTreeNodeData> theRecords;
+  KDTestGiveTree(mOwner);
+  KDTestAddTechItem(theRecords, mOwner, 1001, mBuildingClass->mClassID, {10, 20, 30, 40, 50}, 1000, 0);
+  mBuildingClass->mTechTreeID = 1001;
+  KDUnitActionTable theActions;
+  theActions[4019] = std::make_unique<KDUnitAction>(4019);
+  mCitizenClass->mBehaviorScript = &theActions;
+  for (const bool theHidden : {true, false}) {
+    SCOPED_TRACE(theHidden ? "hidden site" : "risen site");
+    for (int32_t k = 0; k < 7; ++k) mOwner->SetResourceAmount(k, 100);
+    KDComplexUnit* theSite = MakeSite(1);
+    theSite->SetHiddenFlag(theHidden);
+    KDComplexUnit* theWorker = MakePlaced(mCitizenClass, 18, 20);
+    theWorker->PushGoalFront(std::make_unique<KDUGBuildRepair>(mOwner, theSite, 1), false, 0);
+    theWorker->SetAction(4019);
+    theWorker->mCurrentGoal->Update(theWorker);
+    const std::array<int32_t, 5> theRefund = theHidden ? std::array<int32_t, 5>{10, 20, 30, 40, 50} : std::array<int32_t, 5>{};
+    for (int32_t k = 0; k < 7; ++k) {
+      const int32_t theBack = k >= 2 ? theRefund[static_cast<size_t>(k - 2)] : 0;
+      EXPECT_EQ(mOwner->GetResourceAmount(k), 100 + theBack) << "resource " << k;
+    }
+    EXPECT_EQ(theSite->mHitPoints <= 0, theHidden);
+    // Either way the builder walks off to where the site was.
+    ASSERT_NE(theWorker->mCurrentGoal, nullptr);
+    EXPECT_EQ(theWorker->mCurrentGoal->mGoalType, kkdugtLocation);
+    theWorker->ClearGoals(0);
+  }
+  mCitizenClass->mBehaviorScript = nullptr;
+  mBuildingClass->mTechTreeID = 0;
+}
+
+TEST_F(KDWorkGoalsTest, TheWorkerStandingOnItsSiteDoesNotHoldItUpButAnotherUnitDoes) {
+  KDComplexUnit* theSite = MakeSite(1);  // tiles (20, 20) to (21, 21)
+  KDComplexUnit* theWorker = MakePlaced(mCitizenClass, 20, 20);
+  KDUGBuildRepair theGoal(mOwner, theSite, 1);
+  const KDUnitConditionFunction theClear = theGoal.GetConditionTest(4021);
+  ASSERT_NE(theClear, nullptr);
+  EXPECT_TRUE(theClear(theWorker, &theGoal));
+  KDComplexUnit* theOther = MakePlaced(mCitizenClass, 21, 21);
+  EXPECT_FALSE(theClear(theWorker, &theGoal));
+}
+
+// Move to the waiting area: a citizen waits beside a crowded resource, or
+// when it is far from the resource, and walks on to a free place nearby.
+struct KDWaitCase {
+  int32_t mCitizenX;  ///< the mine is at (20, 20)
+  int32_t mGatherers;
+  bool mWaits;
+};
+
+class KDWaitingAreaTest : public KDWorkGoalsTest, public testing::WithParamInterface<KDWaitCase> {};
+
+TEST_P(KDWaitingAreaTest, ACitizenWaitsBesideACrowdedOrFarMine) {
+  const KDWaitCase& c = GetParam();
+  KDUnitActionTable theActions;
+  for (const int32_t theAction : {4023, 5000, 8008}) theActions[theAction] = std::make_unique<KDUnitAction>(theAction);
+  mCitizenClass->mBehaviorScript = &theActions;
+  KDComplexUnit* theMine = MakeResource(20, 20, kMine, 500);
+  for (int32_t i = 0; i < c.mGatherers; ++i) gWorld.IncrementUnitCounter(theMine);
+  KDComplexUnit* theCitizen = MakePlaced(mCitizenClass, c.mCitizenX, 20);
+  theCitizen->PushGoalFront(std::make_unique<KDUGGather>(theMine, nullptr, 1, 0), false, 0);
+  auto* theGoal = dynamic_cast<KDUGGather*>(theCitizen->mCurrentGoal);
+  ASSERT_NE(theGoal, nullptr);
+  theCitizen->SetAction(4023);
+  theGoal->Update(theCitizen);
+  EXPECT_EQ(theGoal->mWaiting, c.mWaits ? 1 : 0);
+  EXPECT_EQ(theCitizen->mActionID, c.mWaits ? 4023 : 8008);
+  // The waiting area is near the mine, off its tile.
+  const GE3DPoint theMineAt = theMine->GetPosition();
+  const float theDistance = std::hypot(theGoal->mWaitingArea.x - theMineAt.x, theGoal->mWaitingArea.y - theMineAt.y);
+  EXPECT_GT(theDistance, 0.5f);
+  EXPECT_LT(theDistance, 3.0f);
+  theCitizen->ClearGoals(0);
+  mCitizenClass->mBehaviorScript = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KDWaitingAreaTest,
+                         testing::Values(KDWaitCase{10, 6, true},    // crowded, 10 tiles away
+                                         KDWaitCase{10, 0, true},    // free, but farther than 6 tiles
+                                         KDWaitCase{18, 6, true},    // crowded, close by
+                                         KDWaitCase{18, 0, false}));  // free and close: walks on
+
+// A woodcutter sent to a tree ringed by others takes the tree on the line
+// from its wood storage that still has room beside it, nearest the storage
+// first; a tree off that line is not taken, however near.
+TEST_F(KDWorkGoalsTest, AWoodcutterAtARingedTreeTakesTheFreeTreeOnTheLineNearestItsStorage) {
+  KDUnitActionTable theActions;
+  theActions[8008] = std::make_unique<KDUnitAction>(8008);
+  mCitizenClass->mBehaviorScript = &theActions;
+  KDComplexUnit* theStorage = MakePlaced(mBuildingClass, 6, 20);
+  theStorage->mResourceType = 1;  // takes every kind
+  KDComplexUnit* theTree = MakeResource(20, 20, kkdResourceWood, 100);
+  for (int32_t dy = -1; dy <= 1; ++dy) {
+    for (int32_t dx = -1; dx <= 1; ++dx) {
+      if (dx != 0 || dy != 0) MakePlaced(mCitizenClass, 20 + dx, 20 + dy);
+    }
+  }
+  KDComplexUnit* theNearStorage = MakeResource(12, 20, kkdResourceWood, 100);
+  MakeResource(16, 20, kkdResourceWood, 100);
+  MakeResource(22, 23, kkdResourceWood, 100);  // nearer the woodcutter, off the line
+  KDComplexUnit* theCutter = MakePlaced(mCitizenClass, 23, 22);
+  theCutter->PushGoalFront(std::make_unique<KDUGGather>(theTree, theStorage, 1, 0), false, 0);
+  auto* theGoal = dynamic_cast<KDUGGather*>(theCutter->mCurrentGoal);
+  ASSERT_NE(theGoal, nullptr);
+  theCutter->SetAction(8008);
+  theGoal->Update(theCutter);
+  EXPECT_EQ(theGoal->GetResource(), theNearStorage);
+  EXPECT_EQ(theGoal->mGathering, 1);
+  theCutter->ClearGoals(0);
+  mCitizenClass->mBehaviorScript = nullptr;
 }
 
 }  // namespace
