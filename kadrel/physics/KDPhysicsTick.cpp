@@ -45,9 +45,12 @@ void KDPhysics::Tick() {
   const bool theReportTiming = !mNetwork.mMultiplayer && mGameTime < kReportTimingUntil;
   if (mTicksLeftInTurn == 0) {
     // Saves wait for the end of a turn, before the next one is taken: a
-    // stream that always has its next turn queued still saves.
-    PerformQueuedSaves();
-    ProcessTurns();
+    // stream that always has its next turn queued still saves. A turn
+    // without ticks that asked for a save is followed by its save at once.
+    do {
+      PerformQueuedSaves();
+      ProcessTurns();
+    } while (mStoppedForSave && mTicksLeftInTurn == 0);
   }
   // camera: a followed unit's view waits for the turn that moves the unit.
   if (mTicksLeftInTurn != 0 || mGameOver || gCameraControl.mFollowedUnit == nullptr) {
