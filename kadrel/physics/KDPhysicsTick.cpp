@@ -56,7 +56,11 @@ void KDPhysics::Tick() {
   if (mTicksLeftInTurn != 0 || mGameOver || gCameraControl.mFollowedUnit == nullptr) {
     gCameraControl.Update(mTickGameMilliseconds * 0.001f);
   }
-  const bool thePaused = mNetwork.mIsServer && mNetwork.mPaused;
+  // A host whose game ended runs out the turns it was sent, updating
+  // nothing, as every other machine does, although the end set its hold:
+  // held inside a turn it would take no later turn, so a save asked after
+  // the end would never be written and the turns sent would pile up.
+  const bool thePaused = mNetwork.mIsServer && mNetwork.mPaused && !mGameOver;
   if (mTicksLeftInTurn == 0 || thePaused) return;
 
   mGameTime += mTickGameMilliseconds;

@@ -265,6 +265,37 @@ TEST_F(KDPhysicsTurnsTest, ASaveAskedInATurnIsWrittenAtThatTurnsEndBeforeTheNext
   gCommunications = theOldMachine;
 }
 
+TEST_F(KDPhysicsTurnsTest, TheHostWhoseGameEndedRunsOutItsTurnAndWritesALaterSave) {
+  KDCommunications theMachine(false);
+  KDCommunications* const theOldMachine = gCommunications;
+  gCommunications = &theMachine;
+  const KDGameServices theOldServices = gKDGameServices;
+  gKDGameServices.mSaveGame = &NoteSaveTime;
+  mOwner->mCommID = kNEAddressServer;
+  gWorld.mGameInProgress = true;  // no human player: the game ends at once
+  mPhysics->mRunning = true;
+  MakeWorldUnits(1);
+  sSavedAt = -1;
+  auto* theSave = new KDMLoadOrSaveGame(UWideString("ended.kds"), 0, false, false, 7, false);
+  theSave->mSource = kNEAddressServer;
+  // The game ends in the first of two ticks; the save comes in the paused
+  // host's turn without ticks, then one more turn follows.
+  QueueTurn(2, 1);
+  QueueTurn(0, 1, {theSave});
+  QueueTurn(1, 1);
+  for (int32_t i = 0; i < 4; ++i) mPhysics->Tick();
+  EXPECT_TRUE(mPhysics->mGameOver);
+  EXPECT_EQ(mPhysics->mEndGameCount, 1u);
+  EXPECT_EQ(sSavedAt, 2000) << "the save waited for a turn's end that never came";
+  EXPECT_TRUE(mPhysics->mSaveGameObjects.empty());
+  EXPECT_EQ(mPhysics->mTicksLeftInTurn, 0u);
+  EXPECT_TRUE(mPhysics->mServerMessageQueue.empty()) << "the turns sent after the end piled up";
+  EXPECT_EQ(mPhysics->mTicksExecuted, 1u) << "only the tick that ended the game counts";
+  gWorld.mGameInProgress = false;
+  gKDGameServices = theOldServices;
+  gCommunications = theOldMachine;
+}
+
 TEST_F(KDPhysicsTurnsTest, SavedRecordRoundTrips) {
   mPhysics->mRunning = true;
   QueueTurn(2, 4);
