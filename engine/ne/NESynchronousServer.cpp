@@ -253,7 +253,10 @@ void NESynchronousServer::ScheduleTurn() {
 }
 
 void NESynchronousServer::RunTurn() {
-  if (mPaused) return;
+  if (mPaused) {
+    if (mRecordPlayback.GetState() != NERecordPlayback::kPlayingBack) RunPausedTurn();
+    return;
+  }
   NEMessage* theBundleMessage = nullptr;
   if (mRecordPlayback.GetState() == NERecordPlayback::kPlayingBack) {
     theBundleMessage = mRecordPlayback.NextBundle();
@@ -271,6 +274,28 @@ void NESynchronousServer::RunTurn() {
   theBundleMessage->Dereference();
   // Machines found out of synchronisation leave once their drop went out.
   for (uint8_t theID : mOutOfSync) UnregisterSlot(theID);
+}
+
+void NESynchronousServer::RunPausedTurn() {
+  // The clock stands, but a save asked for from the paused game, a chat
+  // line or a selection must not wait for the game to resume: they run in a
+  // turn of no ticks, at the same place of the stream on every machine.
+  std::vector<NEMessage*> theHeld;
+  auto* theBundle = new NEMPlayerInput(0, mRate, 1, 0);
+  for (NEMessage* theInput : mPendingInputs) {
+    if (theInput->GetCanSendWhilePaused()) {
+      theBundle->mInputs.push_back(theInput);
+    } else {
+      theHeld.push_back(theInput);
+    }
+  }
+  mPendingInputs.swap(theHeld);
+  if (!theBundle->mInputs.empty()) {
+    theBundle->mTurn = ++mTurn;
+    ++mCommunicationsTick;
+    SendBundle(*theBundle);
+  }
+  theBundle->Dereference();
 }
 
 void NESynchronousServer::ScheduleCheck() {

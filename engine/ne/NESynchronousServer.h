@@ -111,6 +111,9 @@ class NESynchronousServer : public NESynchronousBase {
   void QueueInput(NEMessage* inMessage);
   void FlushSetupBundle();
   void RunTurn();
+  /// While paused: the inputs that may be sent while paused go out in a
+  /// turn without ticks; the others wait for the game to resume.
+  void RunPausedTurn();
   void ScheduleTurn();
   void ScheduleCheck();
   void SendBundle(NEMPlayerInput& inBundle);

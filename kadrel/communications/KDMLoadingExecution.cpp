@@ -101,8 +101,8 @@ void KDMLoadOrSaveGame::Execute() {
   }
   if (theHost != nullptr && theHost->mRecordPlayback.GetState() == NERecordPlayback::kPlayingBack) return;
   if (gPhysicsThread == nullptr) return;
-  Reference();  // the simulation's mailbox holds it until it is queued
-  if (gPhysicsThread->Post(kKDPhysicsSaveGameObject, reinterpret_cast<uintptr_t>(this), 0) != keseOK) Dereference();
+  Reference();  // the simulation holds it until it is queued
+  gPhysicsThread->PostSaveGameObject(this);
 }
 
 ESResult KDMLoadOrSaveGame::PerformSave() {

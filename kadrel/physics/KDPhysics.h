@@ -89,7 +89,8 @@ class KDPhysics : public RTSPhysics {
   /// Runs every queued turn at once (host migration).
   void RunQueuedTurns();
   /// Takes turns from the queue: one while the clock runs (a turn of 0
-  /// ticks lets the next follow), all of them while it is stopped. A turn
+  /// ticks lets the next follow, unless it asked for a save: then
+  /// mStoppedForSave is set), all of them while it is stopped. A turn
   /// is taken only when all of its messages are queued. keseCorruptData
   /// when the front entry is not a marker or a marker's count does not
   /// match the messages behind it: the broken turn is dropped and reported.
@@ -99,6 +100,11 @@ class KDPhysics : public RTSPhysics {
   void UpdateEnvironment();
   void CheckShiftMode();
   void PerformQueuedSaves();
+  /// Queues a save message (the poster's reference is taken over). A save
+  /// run from a turn's messages on this thread is queued at once, so that
+  /// it is written at the end of that very turn; from elsewhere it is
+  /// posted to the mailbox.
+  void PostSaveGameObject(KDMLoadOrSaveGame* inSave);
   /// The scenario's step of the tick, then the game-end check.
   void UpdateScenario();
   /// The world's effects: budget from the frame rate, then one update of
@@ -195,6 +201,9 @@ class KDPhysics : public RTSPhysics {
   std::vector<RTSUnit*> mTickUnits;
   uint32_t mBrokenTurns = 0;        ///< turns dropped as broken
   ESResult mLastSaveResult = keseOK;
+  bool mExecutingTurn = false;   ///< a turn's messages run; this thread only
+  bool mSaveAskedInTurn = false;  ///< the running turn queued a save; this thread only
+  bool mStoppedForSave = false;   ///< the last taking of turns stopped at a save
   uint32_t mEndGameCount = 0;       ///< calls of EndGame since the reset
   uint32_t mAutosaveInterval = 0;  ///< real ms between the host's autosaves; 0: none
   std::string mAutosaveText = "Autosave";

@@ -45,15 +45,22 @@ void KDPhysics::Tick() {
   const bool theReportTiming = !mNetwork.mMultiplayer && mGameTime < kReportTimingUntil;
   if (mTicksLeftInTurn == 0) {
     // Saves wait for the end of a turn, before the next one is taken: a
-    // stream that always has its next turn queued still saves.
-    PerformQueuedSaves();
-    ProcessTurns();
+    // stream that always has its next turn queued still saves. A turn
+    // without ticks that asked for a save is followed by its save at once.
+    do {
+      PerformQueuedSaves();
+      ProcessTurns();
+    } while (mStoppedForSave && mTicksLeftInTurn == 0);
   }
   // camera: a followed unit's view waits for the turn that moves the unit.
   if (mTicksLeftInTurn != 0 || mGameOver || gCameraControl.mFollowedUnit == nullptr) {
     gCameraControl.Update(mTickGameMilliseconds * 0.001f);
   }
-  const bool thePaused = mNetwork.mIsServer && mNetwork.mPaused;
+  // A host whose game ended runs out the turns it was sent, updating
+  // nothing, as every other machine does, although the end set its hold:
+  // held inside a turn it would take no later turn, so a save asked after
+  // the end would never be written and the turns sent would pile up.
+  const bool thePaused = mNetwork.mIsServer && mNetwork.mPaused && !mGameOver;
   if (mTicksLeftInTurn == 0 || thePaused) return;
 
   mGameTime += mTickGameMilliseconds;

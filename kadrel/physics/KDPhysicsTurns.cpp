@@ -27,6 +27,7 @@ void KDPhysics::ExecuteTurnMessage(NEMessage* inMessage) {
 
 ESResult KDPhysics::ProcessTurns() {
   ESResult theResult = keseOK;
+  mStoppedForSave = false;
   TSCriticalSectionGuard theGuard(*mServerMessageQueueLock);
   auto& theQueue = mServerMessageQueue;
   while (!theQueue.empty() && !(mTicksLeftInTurn > 0 && mRunning)) {
@@ -66,11 +67,21 @@ ESResult KDPhysics::ProcessTurns() {
     SetTickLength(1.0f / static_cast<float>(theRate));
     const uint32_t theCount = theMarker->mMessageCount;
     theMarker->Dereference();
+    mExecutingTurn = true;
+    mSaveAskedInTurn = false;
     for (uint32_t i = 0; i < theCount; ++i) {
       NEMessage* theMessage = theQueue.front();
       theQueue.pop_front();
       ExecuteTurnMessage(theMessage);
       theMessage->Dereference();
+    }
+    mExecutingTurn = false;
+    // A turn without ticks that asked for a save (the paused host's) ends
+    // here: the save is written before any later turn runs, as on every
+    // other machine.
+    if (mSaveAskedInTurn && mTicksLeftInTurn == 0) {
+      mStoppedForSave = true;
+      break;
     }
   }
   return theResult;
@@ -79,9 +90,20 @@ ESResult KDPhysics::ProcessTurns() {
 void KDPhysics::RunQueuedTurns() {
   for (;;) {
     while (mTicksLeftInTurn > 0) Tick();
+    PerformQueuedSaves();
     ProcessTurns();
-    if (mTicksLeftInTurn == 0) break;
+    if (mTicksLeftInTurn == 0 && !mStoppedForSave) break;
   }
+}
+
+void KDPhysics::PostSaveGameObject(KDMLoadOrSaveGame* inSave) {
+  if (inSave == nullptr) return;
+  if (mExecutingTurn) {
+    mSaveAskedInTurn = true;
+    HandleThreadMessage(kKDPhysicsSaveGameObject, reinterpret_cast<uintptr_t>(inSave), 0);
+    return;
+  }
+  if (Post(kKDPhysicsSaveGameObject, reinterpret_cast<uintptr_t>(inSave), 0) != keseOK) inSave->Dereference();
 }
 
 void KDPhysics::PerformQueuedSaves() {

@@ -4,7 +4,8 @@
 # options menu's Save Game with a typed name, the game left through Exit
 # Game and the summary, then the single-player menu's saved-game list with
 # the save's details and Load. The log shows the start, the save and the
-# load in that order and the loaded game beginning; the shots show the
+# load in that order, the save written while the menu holds the game, and
+# the loaded game beginning; the shots show the
 # typed name, the single-player menu, the list with the details and the
 # game form;
 # the program ends with 0.
@@ -19,7 +20,7 @@ cleanup() { rm -f KD[0-9][0-9][0-9].bmp "$save"; }
 cleanup
 trap cleanup EXIT
 status=0
-timeout 240 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
+timeout 90 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
 fail() { echo "$1"; cat "$log"; exit 1; }
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 for shot in KD000.bmp KD001.bmp KD002.bmp KD003.bmp; do [ -f "$shot" ] || fail "no $shot"; done
@@ -32,6 +33,13 @@ loading=$(line "KDMStartLoading: the saved game \"Keep.kds\" loads on this machi
 [ -n "$saved" ] || fail "the save message did not save the game"
 [ -n "$loading" ] || fail "the saved-game list did not start the save"
 [ "$started" -lt "$saved" ] && [ "$saved" -lt "$loading" ] || fail "start, save and load came out of order"
+# The options menu holds the game: the save is written while it stays held,
+# and Save Game's wait ends with every answer in.
+paused=$(line "KDUserInterface: the hosted game pauses")
+resumed=$(line "KDUserInterface: the hosted game resumes")
+[ -n "$paused" ] && [ -n "$resumed" ] || fail "the options menu did not hold the game"
+[ "$paused" -lt "$saved" ] && [ "$saved" -lt "$resumed" ] || fail "the save waited for the game to resume"
+if grep -q "the save was not answered by every machine" "$log"; then fail "Save Game's wait ran out"; fi
 begun=$(grep -n -F "KDUserInterface: the game begins" "$log" | tail -1 | cut -d: -f1)
 [ -n "$begun" ] && [ "$begun" -gt "$loading" ] || fail "the loaded game did not begin"
 grep -q "hot keys saved" "$log" || fail "the program did not end through its own shutdown"

@@ -329,6 +329,58 @@ TEST_F(NESynchronousTransportTest, SendToAllAndWaitEndsWhenEveryMachineAnswered)
   theUnanswered->Dereference();
 }
 
+/// An input that may not be sent while the game is paused.
+class HeldWhilePaused : public NEMValueMessage {
+ public:
+  HeldWhilePaused() : NEMValueMessage(kNEMPlayerID, 0) {}
+  bool GetCanSendWhilePaused() const override { return false; }
+};
+
+TEST_F(NESynchronousTransportTest, APausedHostSendsWhatMayBeSentWhilePausedInTurnsWithoutTicks) {
+  auto theJoiner = Join("pass");
+  ASSERT_EQ(theJoiner->mCode, 1);
+  NEMessage* theStart = new NEMValueMessage(kNEMStartGame, 1);
+  mServer.ProcessLocalUserInput(theStart, kNEAddressAll);
+  theStart->Dereference();
+  ASSERT_TRUE(WaitFor([&] { return theJoiner->mSeen.Bundles() >= 4; }));
+  mServer.PauseGame(kNEAddressServer);
+  // A turn under way as the pause came still goes out: count from after it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const size_t theBefore = mServer.mSeen.Bundles();
+  NEMessage* theHeld = new HeldWhilePaused;
+  mServer.ProcessLocalUserInput(theHeld, kNEAddressAll);
+  theHeld->Dereference();
+  NEMessage* theSendable = Input(kNEMPauseRequest, kNEAddressServer);
+  mServer.ProcessLocalUserInput(theSendable, kNEAddressAll);
+  theSendable->Dereference();
+  const auto theJoinerGotATurnWithoutTicks = [&] {
+    std::lock_guard<std::mutex> theGuard(theJoiner->mSeen.mLock);
+    return !theJoiner->mSeen.mBundleTicks.empty() && theJoiner->mSeen.mBundleTicks.back() == 0;
+  };
+  ASSERT_TRUE(WaitFor([&] { return mServer.mSeen.Bundles() > theBefore && theJoinerGotATurnWithoutTicks(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  {
+    std::lock_guard<std::mutex> theGuard(mServer.mSeen.mLock);
+    ASSERT_EQ(mServer.mSeen.mBundles.size(), theBefore + 1) << "nothing more to send while paused";
+    EXPECT_EQ(mServer.mSeen.mBundleTicks[theBefore], 0);
+    EXPECT_EQ(mServer.mSeen.mBundles[theBefore],
+              (std::vector<std::pair<uint8_t, uint8_t>>{{kNEMPauseRequest, kNEAddressServer}}));
+  }
+  {
+    std::lock_guard<std::mutex> theGuard(theJoiner->mSeen.mLock);
+    EXPECT_EQ(theJoiner->mSeen.mBundles.back(),
+              (std::vector<std::pair<uint8_t, uint8_t>>{{kNEMPauseRequest, kNEAddressServer}}))
+        << "every machine runs the same turn without ticks";
+  }
+  // Resumed, the held input goes out in the next ticking turn.
+  mServer.ResumeGame();
+  ASSERT_TRUE(WaitFor([&] { return mServer.mSeen.Bundles() > theBefore + 1; }));
+  std::lock_guard<std::mutex> theGuard(mServer.mSeen.mLock);
+  EXPECT_EQ(mServer.mSeen.mBundleTicks[theBefore + 1], 1);
+  EXPECT_EQ(mServer.mSeen.mBundles[theBefore + 1],
+            (std::vector<std::pair<uint8_t, uint8_t>>{{kNEMPlayerID, kNEAddressServer}}));
+}
+
 class NETransferTest : public NESynchronousTransportTest {
  protected:
   void SetUp() override {

@@ -2,6 +2,7 @@
 
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/tm/TMTime.h"
+#include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "rts/physics/RTSWindSystem.h"
@@ -223,6 +224,76 @@ TEST_F(KDPhysicsTurnsTest, SaveNamesFromMessagesStayInTheSaveFolder) {
   EXPECT_EQ(theSave->mSavedAs, "evil.kds");
   EXPECT_EQ(mPhysics->mLastSaveResult, keseWriteFailed);
   theSave->Dereference();
+}
+
+/// The game time the last save was written at (-1: none).
+int64_t sSavedAt = -1;
+ESResult NoteSaveTime(const UWideString&, uint32_t) {
+  sSavedAt = static_cast<int64_t>(gPhysicsThread->mGameTimeWhole);
+  return keseOK;
+}
+
+TEST_F(KDPhysicsTurnsTest, ASaveAskedInATurnIsWrittenAtThatTurnsEndBeforeTheNextTurnRuns) {
+  struct Case {
+    uint8_t mAskingTurnTicks;  ///< 0: the held host's turn without ticks
+    int64_t mSavedAt;          ///< game ms after the start
+    uint32_t mTimeAfter;       ///< game ms after three ticks
+  };
+  // 250 ms ticks; the turn behind the asking one has two ticks.
+  const Case theCases[] = {{0, 0, 500}, {2, 500, 750}};
+  KDCommunications theMachine(false);
+  KDCommunications* const theOldMachine = gCommunications;
+  gCommunications = &theMachine;
+  const KDGameServices theOldServices = gKDGameServices;
+  gKDGameServices.mSaveGame = &NoteSaveTime;
+  mOwner->mCommID = kNEAddressServer;  // the host's own player saves
+  for (const Case& c : theCases) {
+    MakePhysics();
+    mPhysics->mRunning = true;
+    sSavedAt = -1;
+    auto* theSave = new KDMLoadOrSaveGame(UWideString("timed.kds"), 0, false, false, 7, false);
+    theSave->mSource = kNEAddressServer;
+    QueueTurn(c.mAskingTurnTicks, 4, {theSave});
+    QueueTurn(2, 4);
+    for (int32_t i = 0; i < 3; ++i) mPhysics->Tick();
+    EXPECT_EQ(sSavedAt, c.mSavedAt) << int(c.mAskingTurnTicks);
+    EXPECT_EQ(mPhysics->mGameTimeWhole, c.mTimeAfter) << int(c.mAskingTurnTicks);
+    EXPECT_TRUE(mPhysics->mSaveGameObjects.empty());
+    EXPECT_EQ(mPhysics->mLastSaveResult, keseOK);
+  }
+  gKDGameServices = theOldServices;
+  gCommunications = theOldMachine;
+}
+
+TEST_F(KDPhysicsTurnsTest, TheHostWhoseGameEndedRunsOutItsTurnAndWritesALaterSave) {
+  KDCommunications theMachine(false);
+  KDCommunications* const theOldMachine = gCommunications;
+  gCommunications = &theMachine;
+  const KDGameServices theOldServices = gKDGameServices;
+  gKDGameServices.mSaveGame = &NoteSaveTime;
+  mOwner->mCommID = kNEAddressServer;
+  gWorld.mGameInProgress = true;  // no human player: the game ends at once
+  mPhysics->mRunning = true;
+  MakeWorldUnits(1);
+  sSavedAt = -1;
+  auto* theSave = new KDMLoadOrSaveGame(UWideString("ended.kds"), 0, false, false, 7, false);
+  theSave->mSource = kNEAddressServer;
+  // The game ends in the first of two ticks; the save comes in the paused
+  // host's turn without ticks, then one more turn follows.
+  QueueTurn(2, 1);
+  QueueTurn(0, 1, {theSave});
+  QueueTurn(1, 1);
+  for (int32_t i = 0; i < 4; ++i) mPhysics->Tick();
+  EXPECT_TRUE(mPhysics->mGameOver);
+  EXPECT_EQ(mPhysics->mEndGameCount, 1u);
+  EXPECT_EQ(sSavedAt, 2000) << "the save waited for a turn's end that never came";
+  EXPECT_TRUE(mPhysics->mSaveGameObjects.empty());
+  EXPECT_EQ(mPhysics->mTicksLeftInTurn, 0u);
+  EXPECT_TRUE(mPhysics->mServerMessageQueue.empty()) << "the turns sent after the end piled up";
+  EXPECT_EQ(mPhysics->mTicksExecuted, 1u) << "only the tick that ended the game counts";
+  gWorld.mGameInProgress = false;
+  gKDGameServices = theOldServices;
+  gCommunications = theOldMachine;
 }
 
 TEST_F(KDPhysicsTurnsTest, SavedRecordRoundTrips) {
