@@ -31,8 +31,8 @@
 
 namespace kdmoveordergame {
 
-constexpr uint8_t kMoveTickRate = 40;
-constexpr uint32_t kMovePlaceTurn = 2;
+constexpr uint8_t kOrderedWalkTickRate = 40;
+constexpr uint32_t kOrderedWalkPlaceTurn = 2;
 constexpr uint32_t kOrderTurn = 12;  ///< after the analysis has repaired itself for the rocks
 constexpr int32_t kOrderedSoldierClass = 1905;
 constexpr int32_t kRockX = 38;
@@ -162,9 +162,9 @@ KDMoveOrderRecord PlayMove(const MoveCase& inCase) {
   if (!theRecord.mStarted) return theRecord;
   KDTurnChecksums theSums;
   theSums.Listen();
-  KDQueueTurns(inCase.mTurns, kMoveTickRate, [](uint32_t inTurn) {
+  KDQueueTurns(inCase.mTurns, kOrderedWalkTickRate, [](uint32_t inTurn) {
     std::vector<NEMessage*> theTurn;
-    if (inTurn == kMovePlaceTurn) theTurn.push_back(new KDPlaceMoveMessage);
+    if (inTurn == kOrderedWalkPlaceTurn) theTurn.push_back(new KDPlaceMoveMessage);
     if (inTurn == kOrderTurn) theTurn.push_back(new KDOrderMoveMessage);
     if (inTurn > kOrderTurn) theTurn.push_back(new KDWatchMoveMessage);
     return theTurn;
