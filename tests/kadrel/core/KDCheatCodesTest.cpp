@@ -350,7 +350,7 @@ TEST_F(KDCheatCodesTest, CloningNeedsTheSpecialClassAndAUnitOfIt) {
   EXPECT_EQ(theMade[0]->GetOwner(), mOwner);
   EXPECT_LE(std::abs(theMade[0]->GetPosition().x - 4.0f) + std::abs(theMade[0]->GetPosition().y - 4.0f), 4.0f)
       << "the new unit stands next to the first";
-  AdoptQueuedUnits();
+  AdoptMade();
   KDReleaseUnitClass(300);
 }
 
