@@ -128,7 +128,8 @@ void ShowMapPicture(UIForm* inForm, bool inFound, const std::string& inName) {
   if (theBackground == nullptr) return;
   // Events run under the manager's lock, which the drawing takes too; the
   // form has opened its own backgrounds already, so this one opens here.
-  inForm->AddBackground(theBackground);
+  // The text's panel stays over the map, which the Map page shows alone.
+  inForm->AddBackground(theBackground, inForm->GetBackgroundByID(kkdsiTextBackground));
   theBackground->LoadBackground();
   theBackground->Open();
 }

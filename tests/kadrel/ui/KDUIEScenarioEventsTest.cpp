@@ -250,6 +250,7 @@ TEST_F(KDUIEScenarioTest, TheMapPictureIsOneFullScreenBackgroundKeptWhileItIsThe
   const UIBackground* const theMap = Form(19)->GetBackgroundByID(kkdsiMapBackground);
   ASSERT_NE(theMap, nullptr);
   EXPECT_EQ(theMap->GetPicture(), "Scenarios\\Ford.jpg") << "the folder is named once";
+  EXPECT_EQ(Form(19)->GetBackgroundAt(0), theMap) << "drawn under the text's panel";
   EXPECT_TRUE(Form(19)->GetControlByID(kkdsiPictureControl)->IsShown());
 
   // Opening again on the same picture keeps the background it made.
