@@ -196,9 +196,14 @@ void DefaultReplaceCommunications() {
 }
 
 /// A scenario, alone or a campaign's, shows its information as its game
-/// begins; a saved game goes on where it stopped, and a cinematic tells its
-/// story without it.
+/// begins; a saved game goes on where it stopped, a cinematic tells its
+/// story without it, and the editor's test play starts straight away (its
+/// author has the texts in the editor; the game screen's buttons and the
+/// menu still show them).
 bool ShowsScenarioInformationAtBegin() {
+  if (const KDUIManager* const theManager = FlowUIManager(); theManager != nullptr && theManager->GetScenarioEditorActive()) {
+    return false;
+  }
   const KDGameOptions& theOptions = KDGetWorldSetupOptions();
   TSReadLockGuard theGuard(*theOptions.GetLock());
   return (theOptions.mGameKind == kkdgkScenario || theOptions.mGameKind == kkdgkCampaignScenario) &&
