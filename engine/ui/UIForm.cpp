@@ -54,10 +54,12 @@ void UIForm::AddControl(UIControl* inControl, uint32_t) {
   MarkDirty(inControl->GetRectangle());
 }
 
-void UIForm::AddBackground(UIBackground* inBackground) {
+void UIForm::AddBackground(UIBackground* inBackground, const UIBackground* inBefore) {
   if (inBackground == nullptr) return;
   inBackground->SetForm(this);
-  mBackgrounds.emplace_back(inBackground);
+  const auto thePlace = std::find_if(mBackgrounds.begin(), mBackgrounds.end(),
+                                     [inBefore](const std::unique_ptr<UIBackground>& inHeld) { return inHeld.get() == inBefore; });
+  mBackgrounds.emplace(inBefore != nullptr ? thePlace : mBackgrounds.end(), inBackground);
 }
 
 void UIForm::DrawBackgrounds() {

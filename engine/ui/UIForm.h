@@ -150,7 +150,9 @@ class UIForm {
   /// Removes the control from the form and deletes it; false when the form
   /// does not hold it.
   bool RemoveControl(UIControl* inControl);
-  void AddBackground(UIBackground* inBackground);
+  /// Takes inBackground, drawn after the others, or just before inBefore
+  /// when the form holds that one.
+  void AddBackground(UIBackground* inBackground, const UIBackground* inBefore = nullptr);
   /// Removes and deletes background inID; false when there is none.
   bool RemoveBackground(uint32_t inID);
   void AddHotKey(uint32_t inKey, uint32_t inModifier1, uint32_t inModifier2, uint32_t inModifier3,

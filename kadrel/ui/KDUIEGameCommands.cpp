@@ -39,6 +39,7 @@
 #include "kadrel/ui/KDUIEChatEvents.h"
 #include "kadrel/ui/KDUIEHotKeyEvents.h"
 #include "kadrel/ui/KDUIEOptionsMenu.h"
+#include "kadrel/ui/KDUIEScenarioEvents.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIGameScreenSounds.h"
 #include "kadrel/ui/KDUIManager.h"
@@ -126,6 +127,8 @@ UIEvent* KDCreateGameCommandEvent(uint32_t inID) {
     case 23: return new KDUIEGameCommand(KDUIEGameCommand::kDisplayDiplomacy);
     case 25: return new KDUIEMGDisplayChat(4);
     case 26: return new KDUIEGameCommand(KDUIEGameCommand::kDisplayOptions);
+    case 122:
+    case 212: return new KDUIEGameCommand(KDUIEGameCommand::kDisplayScenarioIntro);
     case 138: return new KDUIEHKUnitSelection(0, 32, true, false, false);
     case 139: return new KDUIEHKUnitSelection(0, 0, false, true, false);
     case 140:
@@ -167,6 +170,7 @@ const char* KDUIEGameCommand::GetClassName() const {
     case kToggleWorldVisible: return "KDUIEMGToggleWorldVisible";
     case kAttackMove: return "KDUIEMGAttackMove";
     case kToggleGhostUnitRotations: return "KDUIEMGToggleGhostUnitRotations";
+    case kDisplayScenarioIntro: return "KDUIEMGDisplayScenarioIntro";
   }
   return "KDUIEGameCommand";
 }
@@ -270,6 +274,7 @@ int32_t KDUIEGameCommand::ProcessEvent(UIForm* inForm, uintptr_t) {
       }
       break;
     case kToggleGhostUnitRotations: KDRotateGhosts(); break;
+    case kDisplayScenarioIntro: KDShowScenarioInformation(); break;
   }
   return kuieDone;
 }

@@ -67,6 +67,7 @@ class KDUIEGameCommand : public KDUINamedEvent {
     kToggleWorldVisible,
     kAttackMove,
     kToggleGhostUnitRotations,
+    kDisplayScenarioIntro,
   };
   explicit KDUIEGameCommand(Kind inKind) : mKind(inKind) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;

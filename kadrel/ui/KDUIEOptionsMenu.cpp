@@ -11,6 +11,7 @@
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDNetworkActions.h"
 #include "kadrel/ui/KDUIESaveLoadEvents.h"
+#include "kadrel/ui/KDUIEScenarioEvents.h"
 #include "kadrel/ui/KDUIESettingsEvents.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUserInterface.h"
@@ -166,10 +167,12 @@ int32_t KDUIEMGOEEvent::ProcessEvent(UIForm*, uintptr_t) {
         gUserInterfaceThread->PostSwapForm(theSettings, true);
       }
       break;
-    // The scenario picker and the briefing are the scenario screens' (not
-    // in this build); the close does nothing.
+    // The briefing takes the menu's place; a scenario with nothing to show
+    // leaves the menu open.
+    case kGameBriefing: KDShowScenarioInformation(); break;
+    // The scenario picker is the scenario screens' (not in this build); the
+    // close does nothing.
     case kLoadScenario:
-    case kGameBriefing:
     case kCloseOptions: break;
   }
   return kuieDone;

@@ -10,6 +10,7 @@
 #include "engine/ui/UIFileListBox.h"
 #include "engine/se/SESoundManager.h"
 #include "engine/ui/UIForm.h"
+#include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/core/KDCampaignFormManager.h"
 #include "kadrel/core/KDGameOptions.h"
@@ -20,12 +21,17 @@
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDPSaveGameHeader.h"
 #include "kadrel/persistent/KDSaveGame.h"
+#include "kadrel/scenario/KDScenarioManager.h"
+#include "kadrel/ui/KDGameFlowServices.h"
+#include "kadrel/ui/KDRequestServerPause.h"
 #include "kadrel/ui/KDUIBMapBackground.h"
 #include "kadrel/ui/KDUIESaveLoadEvents.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
 #include "kadrel/ui/KDUISinglePlayerEvents.h"
 #include "kadrel/ui/KDUserInterface.h"
+#include "kadrel/ui/KDUserInterfaceLocks.h"
+#include "kadrel/world/KDWorld.h"
 
 namespace {
 enum : uint32_t {
@@ -122,7 +128,8 @@ void ShowMapPicture(UIForm* inForm, bool inFound, const std::string& inName) {
   if (theBackground == nullptr) return;
   // Events run under the manager's lock, which the drawing takes too; the
   // form has opened its own backgrounds already, so this one opens here.
-  inForm->AddBackground(theBackground);
+  // The text's panel stays over the map, which the Map page shows alone.
+  inForm->AddBackground(theBackground, inForm->GetBackgroundByID(kkdsiTextBackground));
   theBackground->LoadBackground();
   theBackground->Open();
 }
@@ -159,7 +166,7 @@ void OpenInformation(UIForm* inForm) {
   ShowBackground(inForm, kkdsiHiddenBackground, false);
   ShowControl(inForm, kkdsiPictureControl, thePicture);
   ShowControl(inForm, kkdsiMediaControl, theMovie || theSound);
-  ShowControl(inForm, kkdsiBackControl, theManager->mInGame == 0);
+  ShowControl(inForm, kkdsiStartControl, theManager->mInGame == 0);
   UIEvent* theNext = nullptr;
   if (theManager->mInGame != 0 || theManager->mChosenInGame != 0) {
     if (theManager->mInGame != 0) theManager->mScrollToEnd = 1;
@@ -291,6 +298,39 @@ bool KDChooseScenario(const std::string& inName) {
   theManager->mCampaign = 0;
   gPreferences.GetData().mLastScenarioFile = UWideString(inName);
   Post(KDCreateScenarioStartEvent());
+  return true;
+}
+
+bool KDShowScenarioInformation() {
+  UIForm* const theForm = InformationForm();
+  const KDScenarioManager* const theScenario = gWorld.GetScenarioManager();
+  if (gCommunications == nullptr || !gWorld.mGameInProgress || theForm == nullptr || theScenario == nullptr ||
+      gUserInterfaceThread == nullptr) {
+    return false;
+  }
+  KDUISCIFormManager* const theManager = KDUISCIFormManager::Get();
+  theManager->mDescription = theScenario->mDescription;
+  // A campaign's media lie in its own folder under "Scenarios\".
+  if (const KDGameOptions* const theOptions = gWorld.mGameOptions;
+      theOptions != nullptr && theOptions->mGameKind == kkdgkCampaignScenario && KDIsBareFileName(theOptions->mText1)) {
+    const UWideString theFolder = theOptions->mText1 + UWideString("\\");
+    KDPScenarioDescription& theDescription = theManager->mDescription;
+    if (!theDescription.mPicture.IsEmpty()) theDescription.mPicture = theFolder + theDescription.mPicture;
+    if (!theDescription.mSound.IsEmpty()) theDescription.mSound = theFolder + theDescription.mSound;
+  }
+  if (!theManager->HasSomethingToShow() && theManager->mDescription.mObjectives.empty()) return false;
+  theManager->mInGame = 1;
+  theManager->mChosenInGame = 0;
+  ESDebugOut("KDShowScenarioInformation: the scenario's information opens over its game\n");
+  KDRequestServerPause();
+  // Posted at the game's begin, this runs outside the manager's lock.
+  KDUILockGuard theGuard(gUIManager);
+  if (gUIManager->IsFormVisible(kkdsiOptionsMenuForm)) {
+    gUserInterfaceThread->PostSwapForm(theForm, true);
+  } else {
+    gUserInterfaceThread->PostPushForm(theForm, true);
+  }
+  gUserInterfaceThread->PostPauseGameScreenMedia(true);
   return true;
 }
 

@@ -12,7 +12,8 @@ inline constexpr uint32_t kkdsiScenarioListForm = 20;
 /// Form 19's controls and backgrounds.
 inline constexpr uint32_t kkdsiPictureControl = 0;
 inline constexpr uint32_t kkdsiMediaControl = 4;
-inline constexpr uint32_t kkdsiBackControl = 5;
+/// Start: a running game has begun already, so it is hidden there.
+inline constexpr uint32_t kkdsiStartControl = 5;
 inline constexpr uint32_t kkdsiTextControl = 7;
 inline constexpr uint32_t kkdsiTitleControl = 8;
 inline constexpr uint32_t kkdsiTextBackground = 73;
@@ -24,6 +25,8 @@ inline constexpr uint32_t kkdsiBriefingButton = 109;
 inline constexpr uint32_t kkdsiSecondBriefingButton = 235;
 /// The entity group opened once the narration starts.
 inline constexpr uint32_t kkdsiNarrationGroup = 0;
+/// The options menu, whose place the screen takes when opened from it.
+inline constexpr uint32_t kkdsiOptionsMenuForm = 28;
 /// Form 20's file list.
 inline constexpr uint32_t kkdsiListControl = 3;
 
@@ -47,3 +50,9 @@ UIEvent* KDCreateScenarioStartEvent();
 bool KDChooseScenario(const std::string& inName);
 /// The playing narration's sound id, or -1.
 int32_t KDGetNarrationSound();
+/// In a running scenario game: gives form 19's manager the scenario's own
+/// description and, when it has something to show (texts, media or
+/// objectives), marks the screen as opened in game, pauses a one-machine
+/// hosted game and brings the screen over the game form (in the options
+/// menu's place when that is open). True when the screen was asked for.
+bool KDShowScenarioInformation();

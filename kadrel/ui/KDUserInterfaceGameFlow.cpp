@@ -50,6 +50,7 @@
 #include "kadrel/ui/KDRequestServerPause.h"
 #include "kadrel/ui/KDLobby.h"
 #include "kadrel/ui/KDUIESSEvents.h"
+#include "kadrel/ui/KDUIEGameCommands.h"
 #include "kadrel/ui/KDUICommandLineServices.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
@@ -194,6 +195,21 @@ void DefaultReplaceCommunications() {
   KDEndNetworkGame();
 }
 
+/// A scenario, alone or a campaign's, shows its information as its game
+/// begins; a saved game goes on where it stopped, a cinematic tells its
+/// story without it, and the editor's test play starts straight away (its
+/// author has the texts in the editor; the game screen's buttons and the
+/// menu still show them).
+bool ShowsScenarioInformationAtBegin() {
+  if (const KDUIManager* const theManager = FlowUIManager(); theManager != nullptr && theManager->GetScenarioEditorActive()) {
+    return false;
+  }
+  const KDGameOptions& theOptions = KDGetWorldSetupOptions();
+  TSReadLockGuard theGuard(*theOptions.GetLock());
+  return (theOptions.mGameKind == kkdgkScenario || theOptions.mGameKind == kkdgkCampaignScenario) &&
+         gWorld.mCinematic == 0;
+}
+
 KDGameFlowServices MakeDefaultServices() {
   return KDGameFlowServices{DefaultStopSimulation,        DefaultWaitForPreloading, DefaultClearGame,
                             DefaultReplaceCommunications, DefaultLoadSetUpGame,     DefaultStartSimulation};
@@ -291,6 +307,13 @@ void KDUserInterface::HandleCommunicationsPosts() {
           theServices.mStartSimulation();
         }
         LeaveStartPointerMode();
+        if (ShowsScenarioInformationAtBegin()) {
+          // Opened as the game form's own briefing command opens it, among
+          // the interface's events.
+          auto* theIntro = new KDUIEGameCommand(KDUIEGameCommand::kDisplayScenarioIntro);
+          PostEvent(theIntro, 0);
+          theIntro->Dereference();
+        }
         break;
       case kkdipPreGameScreen: Post(kkduiWaitForKeyBeforeMainScreen, 0, 0); break;
       case kkdipChat: QueueOwnAction(new KDAAddChatMessage(thePost.mText, thePost.mText2, 0, thePost.mA != 0)); break;

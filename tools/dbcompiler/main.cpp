@@ -615,6 +615,15 @@ int Build(const fs::path& inData, const fs::path& inGame) {
                                          inGame / "data" / "textures" / (theEntry.path().stem().string() + ".jpg"));
     }
   }
+  // A scenario's map picture, beside the scenario it belongs to.
+  const fs::path theScenarioPictures = inData / "textures" / "scenarios";
+  if (fs::exists(theScenarioPictures)) {
+    for (const auto& theEntry : fs::directory_iterator(theScenarioPictures)) {
+      if (theEntry.path().extension() != ".txt") continue;
+      theFailures += CompileLargePicture(theEntry.path(), inGame / "data" / "Scenarios" /
+                                                              (theEntry.path().stem().string() + ".jpg"));
+    }
+  }
   // Each string table goes where the engine looks for it.
   for (const char* theName : {"Language.dll", "Language2.dll"}) {
     const std::string theFile = UResourceFile::GetTextFileName(theName);

@@ -15,14 +15,18 @@
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/communications/KDServer.h"
+#include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDFrontEndTestSupport.h"
 #include "kadrel/ui/KDNetworkActions.h"
 #include "kadrel/ui/KDUIEGameCommands.h"
 #include "kadrel/ui/KDUIEOptionsMenu.h"
+#include "kadrel/ui/KDUIEScenarioEvents.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
+#include "kadrel/ui/KDUISCIFormManager.h"
+#include "kadrel/world/KDWorld.h"
 
 namespace {
 struct ShownCase {
@@ -257,5 +261,84 @@ TEST_F(KDUIEOptionsPause, ADecisionDialogHoldsOnlyAOneMachineGame) {
     EXPECT_EQ(mHost->IsPaused(), theMachines == 1) << int{theMachines};
   }
   gKDFindDecisionTree = nullptr;
+}
+/// A running scenario game behind the sample game screen (one machine).
+class KDUIEScenarioBriefing : public KDUIEOptionsPause {
+ public:
+  void SetUp() override {
+    KDUIEOptionsPause::SetUp();
+    mScenario = new KDScenarioManager();
+    gWorld.mPerGameObjects[kkdpgScenarioManager].reset(mScenario);
+    gWorld.mGameInProgress = true;
+    mHost->mPlayerCount = 1;
+    mHost->SetCurrentCommunicationsTick(40);
+  }
+  void TearDown() override {
+    gWorld.mGameInProgress = false;
+    gWorld.mPerGameObjects[kkdpgScenarioManager].reset();
+    KDUISCIFormManager::Get()->Reset();
+    KDUISCIFormManager::Get()->mInGame = 0;
+    KDUIEOptionsPause::TearDown();
+  }
+  KDScenarioManager* mScenario = nullptr;
+};
+
+/// The game screen's two briefing buttons and the menu's Briefing bring the
+/// information screen over the game, held paused, on the briefing, with its
+/// Start hidden (the game runs already); Back goes back to the game screen,
+/// also from the menu, whose place the screen took, and the game runs on.
+TEST_F(KDUIEScenarioBriefing, TheGameScreenAndTheMenuOpenTheBriefingOverThePausedGame) {
+  constexpr uint32_t kEscape = 1, kBack = 14;
+  mScenario->mDescription.mInstructions = UWideString("Hold the ford");
+  auto* const theGame = dynamic_cast<KDUIFMainGame*>(Form(11));
+  ASSERT_NE(theGame, nullptr);
+  theGame->BindGameHotKeys();
+  UIForm* const theInformation = Form(kkdsiInformationForm);
+  const auto Press = [](UIForm* inForm, uint32_t inControl) {
+    ASSERT_NE(inForm->GetControlByID(inControl), nullptr);
+    inForm->GetControlByID(inControl)->FireTrigger(kuitrReleased, 0);
+  };
+  const std::pair<const char*, std::function<void()>> kOpeners[] = {
+      {"scenario button", [&] { Press(theGame, kkdsiBriefingButton); }},
+      {"objectives button", [&] { Press(theGame, kkdsiSecondBriefingButton); }},
+      {"menu's briefing", [&] {
+         theGame->KeyPressed(kEscape, 0);
+         Settle();
+         Press(Form(kkdoeForm), kkdoeBriefing);
+       }}};
+  for (const auto& [theName, theOpen] : kOpeners) {
+    theOpen();
+    Settle();
+    ASSERT_EQ(gUIManager->GetCurrentForm(), theInformation) << theName;
+    EXPECT_TRUE(mHost->IsPaused()) << theName;
+    EXPECT_EQ(KDUISCIFormManager::Get()->mInGame, 1) << theName;
+    EXPECT_EQ(theInformation->GetControl<UITextLabel>(kkdsiTextControl)->GetText(), "Hold the ford") << theName;
+    EXPECT_FALSE(theInformation->GetControlByID(kkdsiStartControl)->IsShown()) << theName;
+    Press(theInformation, kBack);
+    Settle();
+    ASSERT_EQ(gUIManager->GetCurrentForm(), theGame) << theName;
+    EXPECT_FALSE(mHost->IsPaused()) << theName;
+    EXPECT_EQ(KDUISCIFormManager::Get()->mInGame, 0) << theName;
+  }
+  // A scenario with nothing to show leaves the menu where it is.
+  mScenario->mDescription.mInstructions = UWideString();
+  theGame->KeyPressed(kEscape, 0);
+  Settle();
+  Press(Form(kkdoeForm), kkdoeBriefing);
+  Settle();
+  EXPECT_EQ(gUIManager->GetCurrentForm(), Form(kkdoeForm));
+}
+
+/// Outside a game (or in one without a scenario) the screen stays shut.
+TEST_F(KDUIEScenarioBriefing, NoRunningScenarioShowsNothing) {
+  mScenario->mDescription.mHints = UWideString("Walls first");
+  gWorld.mGameInProgress = false;
+  EXPECT_FALSE(KDShowScenarioInformation());
+  gWorld.mGameInProgress = true;
+  gWorld.mPerGameObjects[kkdpgScenarioManager].reset();
+  EXPECT_FALSE(KDShowScenarioInformation());
+  Settle();
+  EXPECT_EQ(gUIManager->GetCurrentForm(), Form(11));
+  EXPECT_FALSE(mHost->IsPaused());
 }
 }  // namespace

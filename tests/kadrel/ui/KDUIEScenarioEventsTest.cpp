@@ -11,11 +11,13 @@
 #include "engine/ne/NEMessage.h"
 #include "engine/u/UResourceFile.h"
 #include "engine/ui/UIBlinkingButton.h"
+#include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/core/KDCampaignFormManager.h"
 #include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDPSaveGameHeader.h"
+#include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/ui/KDUIEScenarioEvents.h"
 #include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDUIFMainGame.h"
@@ -23,6 +25,7 @@
 #include "kadrel/ui/KDUIManagerTestSupport.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
 #include "kadrel/ui/KDUISinglePlayerEvents.h"
+#include "kadrel/world/KDWorld.h"
 
 namespace {
 constexpr const char* kScenarioForms = R"(<forms>
@@ -250,6 +253,7 @@ TEST_F(KDUIEScenarioTest, TheMapPictureIsOneFullScreenBackgroundKeptWhileItIsThe
   const UIBackground* const theMap = Form(19)->GetBackgroundByID(kkdsiMapBackground);
   ASSERT_NE(theMap, nullptr);
   EXPECT_EQ(theMap->GetPicture(), "Scenarios\\Ford.jpg") << "the folder is named once";
+  EXPECT_EQ(Form(19)->GetBackgroundAt(0), theMap) << "drawn under the text's panel";
   EXPECT_TRUE(Form(19)->GetControlByID(kkdsiPictureControl)->IsShown());
 
   // Opening again on the same picture keeps the background it made.
@@ -300,6 +304,37 @@ TEST_F(KDUIEScenarioTest, ANewScenarioTextBlinksTheGameFormsBriefingButtonsUntil
   EXPECT_FALSE(theSecond->GetIsBlinking());
   EXPECT_FALSE(theSecond->IsShown());
   EXPECT_EQ(theGame->mScenarioInfoBlinking, 0);
+}
+
+/// In a running campaign game the scenario's media are those of the
+/// campaign's own folder; a lone scenario's name finds nothing there.
+TEST_F(KDUIEScenarioTest, ACampaignGameFindsItsPictureInTheCampaignsFolder) {
+  std::filesystem::create_directories(Data() / "Scenarios" / "Tessu");
+  Touch("Scenarios/Tessu/Landing.jpg");
+  auto* const theScenario = new KDScenarioManager();
+  theScenario->mDescription.mPicture = UWideString("Landing");
+  gWorld.mPerGameObjects[kkdpgScenarioManager].reset(theScenario);
+  KDGameOptions theOptions;
+  theOptions.mGameKind = kkdgkCampaignScenario;
+  theOptions.mText1 = UWideString("Tessu");
+  KDGameOptions* const theOldOptions = gWorld.mGameOptions;
+  gWorld.mGameOptions = &theOptions;
+  KDCommunications theCommunications(true);
+  KDCommunications* const theOldCommunications = gCommunications;
+  gCommunications = &theCommunications;
+  gWorld.mGameInProgress = true;
+  const bool theCampaignShows = KDShowScenarioInformation();
+  const std::string thePicture = Information().mDescription.mPicture.ToUTF8();
+  theOptions.mGameKind = kkdgkScenario;
+  const bool theLoneShows = KDShowScenarioInformation();
+  Settle();
+  gWorld.mGameInProgress = false;
+  gCommunications = theOldCommunications;
+  gWorld.mGameOptions = theOldOptions;
+  gWorld.mPerGameObjects[kkdpgScenarioManager].reset();
+  EXPECT_TRUE(theCampaignShows);
+  EXPECT_EQ(thePicture, "Tessu\\Landing");
+  EXPECT_FALSE(theLoneShows);
 }
 
 struct CampaignCase {
