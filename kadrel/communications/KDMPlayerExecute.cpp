@@ -8,6 +8,7 @@
 #include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDTribute.h"
+#include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -101,7 +102,15 @@ void KDMInGameChat::Execute() {
     }
     return;
   }
-  if (theSender == nullptr || theLocal == nullptr) return;
+  if (theSender == nullptr) return;
+  // A typed line reaches the scenario's chat tests on every machine, whoever
+  // it was shown to, so each plays the same triggers; the sender's own echo
+  // only shows it, outside the simulation.
+  KDScenarioManager* const theScenario = mEcho ? nullptr : gWorld.GetScenarioManager();
+  if (theScenario != nullptr) {
+    theScenario->AddPlayerChatLine(static_cast<int32_t>(theSender->GetNumber()), mText);
+  }
+  if (theLocal == nullptr) return;
   const uint32_t theType = mChatType == kChatTypeOfSender ? static_cast<uint32_t>(theSender->mChatType) : mChatType;
   bool theShown = mEcho;
   if (!mEcho) {

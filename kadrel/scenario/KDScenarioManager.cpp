@@ -12,6 +12,7 @@
 #include "kadrel/scenario/KDSMCondition.h"
 #include "kadrel/scenario/KDSMCounter.h"
 #include "kadrel/scenario/KDSMEffect.h"
+#include "kadrel/scenario/KDSMEffectPosts.h"
 #include "kadrel/scenario/KDSMObject.h"
 #include "kadrel/scenario/KDSMStrings.h"
 #include "kadrel/scenario/KDSMTrigger.h"
@@ -296,11 +297,15 @@ void KDScenarioManager::RemovePlayerObjective(int32_t inPlayer, int32_t inNumber
 }
 
 void KDScenarioManager::MarkPlayerObjectiveSeen(int32_t inPlayer, int32_t inNumber) {
-  // The interface refreshes its objectives list when it lands.
   if (inPlayer < 0 || static_cast<uint32_t>(inPlayer) >= kkdScenarioPlayerSlots) return;
+  bool theCleared = false;
   for (KDSMObjective& theObjective : mPlayerObjectives[static_cast<size_t>(inPlayer)]) {
-    if (theObjective.mNumber == inNumber) theObjective.mNew = 0;
+    if (theObjective.mNumber != inNumber || theObjective.mNew == 0) continue;
+    theObjective.mNew = 0;
+    theCleared = true;
   }
+  // The list drops the objective's new mark on the interface thread.
+  if (theCleared && gScenarioEffectPosts != nullptr) gScenarioEffectPosts->PostRefreshObjectives();
 }
 
 void KDScenarioManager::StartCounter(const UWideString& inLabel, uint32_t inSeconds, bool inCountDown,

@@ -15,6 +15,8 @@
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/scenario/KDSMCounter.h"
+#include "kadrel/scenario/KDSMEffect.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/ui/KDUITLObjectives.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
@@ -95,6 +97,22 @@ void STSetLabelText(UIControl* inControl, const std::string& inText) {
 
 void STShow(UIControl* inControl, bool inShown) {
   if (inControl != nullptr && inControl->IsShown() != inShown) inControl->SetDisplayMode(inShown ? 1 : 0);
+}
+
+/// The running game's scenario counter, read under the world lock the
+/// status refresh holds.
+bool STFindWorldScenarioTimer(KDUIScenarioTimer& outTimer) {
+  const KDScenarioManager* const theScenario = gWorld.GetScenarioManager();
+  const KDSMCounter* const theCounter = theScenario != nullptr ? theScenario->mCounter.get() : nullptr;
+  if (theCounter == nullptr) return false;
+  UWideString theLabel;
+  KDSMExpandTextCodes(*theScenario, theCounter->mLabel, theLabel);
+  outTimer.mName = theLabel.ToUTF8();
+  outTimer.mCurrentTime = theCounter->mElapsed;
+  outTimer.mEndTime = theCounter->mLimit;
+  outTimer.mCountsDown = theCounter->mCountDown != 0;
+  outTimer.mNameOnly = theCounter->mLabelOnly != 0;
+  return true;
 }
 }  // namespace
 
@@ -262,7 +280,8 @@ void KDUIFMainGame::ShowGameResultNotice(bool inVictory) const {
 
 void KDUIFMainGame::UpdateScenarioTimerLabel(int32_t& ioIndex) const {
   KDUIScenarioTimer theTimer;
-  if (!gKDFindScenarioTimer || !gKDFindScenarioTimer(theTimer)) return;
+  const bool theFound = gKDFindScenarioTimer ? gKDFindScenarioTimer(theTimer) : STFindWorldScenarioTimer(theTimer);
+  if (!theFound) return;
   if (!theTimer.mNameOnly && theTimer.mCurrentTime == theTimer.mEndTime) return;
   if (ioIndex > 9) --ioIndex;
   auto* theLabel = GetControl<UITextLabel>(kSTFirstCountdown + static_cast<uint32_t>(std::max(ioIndex, 0)));

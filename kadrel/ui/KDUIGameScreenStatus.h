@@ -26,8 +26,8 @@ struct KDUIScenarioTimer {
   /// current time, in whole seconds.
   uint32_t GetDisplayedSeconds() const;
 };
-/// Fills the scenario's running on-screen timer; false when none runs. The
-/// scenario manager installs it with its timers.
+/// Fills the scenario's running on-screen timer; false when none runs. Left
+/// empty, the game form reads the world's scenario counter.
 extern std::function<bool(KDUIScenarioTimer& outTimer)> gKDFindScenarioTimer;
 
 /// One entry of the local player's event list: the event's technology and

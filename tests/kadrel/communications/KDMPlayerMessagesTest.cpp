@@ -11,6 +11,7 @@
 #include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/communications/KDOrderMessagesFixture.h"
 #include "kadrel/player/KDTribute.h"
+#include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 
 namespace {
@@ -137,6 +138,36 @@ INSTANTIATE_TEST_SUITE_P(
                       KDChatCase{"EnemiesHear", 2, true, false, true, false},
                       KDChatCase{"CustomRecipientsHear", 3, false, true, false, true}),
     [](const ::testing::TestParamInfo<KDChatCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDPlayerMessagesTest, ATypedLineReachesTheScenarioOnEveryMachineAndASystemLineDoesNot) {
+  auto* theScenario = new KDScenarioManager();
+  gWorld.mPerGameObjects[kkdpgScenarioManager].reset(theScenario);
+  // Sent to allies only: the enemy's machine shows nothing, yet its scenario
+  // must test the same line; a machine without a local player too.
+  mOwner->mStance[2] = 1;
+  for (int32_t theLocal : {2, 3, 1, -1}) {
+    gWorld.mLocalPlayerIndex = theLocal;
+    KDMInGameChat theLine(0, 1, -1, false);
+    theLine.mText = "Attack now";
+    Run(theLine);
+    KDMInGameChat theNotice(10071, 4, -1, true);
+    Run(theNotice);
+    // The sender's echo shows the line on its own machine only.
+    KDMInGameChat theEcho(0, 1, -1, false);
+    theEcho.mText = "Attack now";
+    theEcho.mEcho = true;
+    Run(theEcho);
+    const std::vector<UWideString> theLines = theScenario->GetPlayerChatLines(static_cast<int32_t>(mOwner->GetNumber()));
+    ASSERT_EQ(theLines.size(), 1u) << "local player " << theLocal;
+    EXPECT_EQ(theLines[0], UWideString("Attack now"));
+    for (int32_t p = 0; p < 17; ++p) {
+      if (p != static_cast<int32_t>(mOwner->GetNumber())) EXPECT_TRUE(theScenario->GetPlayerChatLines(p).empty()) << p;
+    }
+    theScenario->Reset();
+    GameMessages();
+  }
+  gWorld.mPerGameObjects[kkdpgScenarioManager].reset();
+}
 
 TEST_F(KDPlayerMessagesTest, ChatSettingsOutOfRangeChangeNothing) {
   mOwner->mChatRecipients.fill(1);

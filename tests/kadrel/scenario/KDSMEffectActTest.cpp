@@ -69,6 +69,17 @@ class KDSMEffectActTest : public KDScenarioFixture {
   KDRecordingPosts mPosts;
 };
 
+TEST_F(KDSMEffectActTest, AnObjectiveSeenRefreshesTheListOnlyWhenItWasNew) {
+  mManager->AddPlayerObjective(1, 5, 0);
+  mManager->AddPlayerObjective(1, 6, 1);
+  mManager->MarkPlayerObjectiveSeen(1, 5);
+  mManager->MarkPlayerObjectiveSeen(1, 5);
+  mManager->MarkPlayerObjectiveSeen(1, 6);
+  mManager->MarkPlayerObjectiveSeen(1, 7);
+  mManager->MarkPlayerObjectiveSeen(2, 5);
+  EXPECT_EQ(mPosts.mLog, std::vector<std::string>{"objectives"});
+}
+
 TEST_F(KDSMEffectActTest, VictoryAndDefeatEndTheGameOnceAndSkipNatureAndEmptySlots) {
   Player(2).mHasLeft = 1;
   KDSMEffect theDefeat = Effect(kkdsmePlayer, 2);

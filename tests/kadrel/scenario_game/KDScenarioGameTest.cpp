@@ -3,7 +3,7 @@
 // computer player opens through the game state with a start hook building
 // the scenario (a start trigger with the counter, a chat trigger, a
 // resource trigger with a 5 s delay and two alternatives); the simulation
-// runs the turns, a game message hands the manager a typed chat line and
+// runs the turns, the person's in-game chat message carries a typed line and
 // another gives the person resources. The same game is played twice and
 // gives the same effects at the same times and the same checksums.
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDKadrel.h"
 #include "kadrel/core/KDStartupManager.h"
+#include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/persistent/KDSaveLoadHooks.h"
@@ -155,16 +156,17 @@ class KDSetFoodMessage : public NEMessage {
   uint32_t* mTime;
 };
 
-/// A game message that hands the scenario the person's typed chat line, as
-/// the in-game chat message does.
-class KDChatLineMessage : public NEMessage {
+/// The person's typed chat line, as the chat form sends it; it notes when
+/// the first one ran.
+class KDTypedChatMessage : public KDMInGameChat {
  public:
-  KDChatLineMessage() : NEMessage(212, kNEAddressAll, 1, 0) {}
+  explicit KDTypedChatMessage(uint8_t inSender) : KDMInGameChat(0, 0, -1, false) {
+    mText = UWideString("Attack now");
+    mSource = inSender;
+  }
   void Execute() override {
-    if (KDScenarioManager* const theScenario = gWorld.GetScenarioManager(); theScenario != nullptr) {
-      theScenario->AddPlayerChatLine(1, UWideString("Attack now"));
-      if (sChatTime == 0) sChatTime = KDGetGameClock();
-    }
+    if (sChatTime == 0) sChatTime = KDGetGameClock();
+    KDMInGameChat::Execute();
   }
 };
 
@@ -182,12 +184,12 @@ KDGameOptions PersonAndComputer() {
   return theOptions;
 }
 
-void RunTurns() {
+void RunTurns(uint8_t inPerson) {
   for (uint32_t t = 0; t < kScenarioTurns; ++t) {
     std::vector<NEMessage*> theMessages;
     if (t == kPoorTurn) theMessages.push_back(new KDSetFoodMessage(0, nullptr));
     if (t == kRichTurn) theMessages.push_back(new KDSetFoodMessage(100, &sRichTime));
-    if (t == kChatTurn || t == kChatAgainTurn) theMessages.push_back(new KDChatLineMessage);
+    if (t == kChatTurn || t == kChatAgainTurn) theMessages.push_back(new KDTypedChatMessage(inPerson));
     gPhysicsThread->QueueServerMessage(
         new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kScenarioTickRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
@@ -209,13 +211,14 @@ KDScenarioRecord PlayGame() {
   const KDPlayer* const theComputer = gWorld.GetKDPlayer(2);
   theRecord.mHumanAndComputer =
       thePerson != nullptr && thePerson->IsHuman() && theComputer != nullptr && !theComputer->IsHuman();
+  const uint32_t theCommID = thePerson != nullptr ? thePerson->mCommID : 0;
   theLock->ReadUnlock();
 
   gPhysicsThread->PostAndWait(kKDPhysicsReset);
   gPhysicsThread->SeedRandom(gWorld.mGameSeed);
   sChatTime = sRichTime = 0;
   sChecksums.Listen();
-  RunTurns();
+  RunTurns(static_cast<uint8_t>(theCommID));
   theRecord.mChecksums = sChecksums.Sums();
   theLock->ReadLock();
   if (const KDScenarioManager* const theScenario = gWorld.GetScenarioManager(); theScenario != nullptr) {

@@ -19,9 +19,12 @@
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIMarkup.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/scenario/KDSMCounter.h"
+#include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/ui/KDUICChatLine.h"
 #include "kadrel/ui/KDUIGameScreenStatus.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDWorld.h"
 #include "tests/kadrel/ui/KDGameFormTestSupport.h"
 
 namespace {
@@ -184,6 +187,28 @@ TEST_F(KDUIGameScreenStatus, WithEveryCountdownUsedTheTimerTakesTheLastLabel) {
     EXPECT_TRUE(theShown->IsShown()) << theLabel;
     EXPECT_EQ(theShown->GetText(), "Hold : 15 s");
   }
+}
+
+TEST_F(KDUIGameScreenStatus, TheRunningGamesScenarioCounterShowsUntilItRunsOut) {
+  auto* theLabel = Add<UITextLabel>(14, {600, 30, 150, 14});
+  theLabel->SetDisplayMode(0);
+  mStrings.SetString(kkduiTimerMinutesString, UWideString("%d:%02d"));
+  auto* theScenario = new KDScenarioManager();
+  gWorld.mPerGameObjects[kkdpgScenarioManager].reset(theScenario);
+  int32_t theIndex = 0;
+  mForm->UpdateScenarioTimerLabel(theIndex);
+  EXPECT_FALSE(theLabel->IsShown()) << "no counter yet";
+  theScenario->StartCounter(UWideString("Thaw"), 600, false, false);
+  theScenario->mCounter->Advance(75000);
+  mForm->UpdateScenarioTimerLabel(theIndex);
+  EXPECT_TRUE(theLabel->IsShown());
+  EXPECT_EQ(theLabel->GetText(), "Thaw : 1:15");
+  // Once it has run out, the form shows it no more.
+  theLabel->SetDisplayMode(0);
+  theScenario->mCounter->Advance(600000);
+  mForm->UpdateScenarioTimerLabel(theIndex);
+  EXPECT_FALSE(theLabel->IsShown());
+  gWorld.mPerGameObjects[kkdpgScenarioManager].reset();
 }
 
 // ---- The result notice and the event buttons.
