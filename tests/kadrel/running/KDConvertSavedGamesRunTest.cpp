@@ -108,11 +108,13 @@ TEST_F(KDConvertSavedGamesRunTest, TheCommandLineConvertsTheGamesAndReportsTheDa
   EXPECT_EQ(KDMain(theConvert), 1) << "a file failed";
   const std::string theLog = ReadText(mRoot / "run" / "saved game conversion.log");
   EXPECT_EQ(theLog.rfind("Saved game conversion started on ", 0), 0u) << theLog;
+  // The saved games come first; the sample scenarios are converted after them.
   EXPECT_NE(theLog.find("Beginning conversion of file Damaged.kds... failed!\n"
-                        "Beginning conversion of file Old Game.kds... success!\n"
-                        "Conversion completed!\n"),
+                        "Beginning conversion of file Old Game.kds... success!\n"),
             std::string::npos)
       << theLog;
+  EXPECT_NE(theLog.find("Conversion completed!\n"), std::string::npos) << theLog;
+  EXPECT_LT(theLog.find("Old Game.kds"), theLog.find("Conversion completed!")) << theLog;
   EXPECT_TRUE(fs::exists(theGames / "Damaged.kds"));
   EXPECT_FALSE(fs::exists(theGames / "Old Game.kds"));
   EXPECT_TRUE(fs::exists(theGames / "UPDATED Old Game.kds"));
