@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/es/ESDebugOut.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDSMArea.h"
 #include "kadrel/scenario/KDSMCondition.h"
@@ -83,6 +84,10 @@ void KDScenarioManager::ExecuteEffect(KDSMEffect& ioEffect, uint8_t inRunsWhileP
     if (mEffects[i].get() == &ioEffect) theIndex = static_cast<int32_t>(i);
   }
   mExecutedEffects.push_back(KDSMExecutedEffect{ioEffect.mName, theIndex, static_cast<uint32_t>(mClock)});
+  // The log shows when a script acts, also across a saved game's load,
+  // where the recorded effects are applied again.
+  ESDebugOut("KDScenarioManager: the effect \"%s\" %s at %u ms\n", ioEffect.mName.ToUTF8().c_str(),
+             mApplyingRecorded != 0 ? "is applied again" : "runs", static_cast<uint32_t>(mClock));
   switch (ioEffect.mCategory) {
     case kkdsmeTrigger:
       RunTriggerEffect(*this, ioEffect);
