@@ -5,6 +5,8 @@
 #include <string>
 
 #include "engine/es/ESDebugOut.h"
+#include "engine/u/URandom.h"
+#include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDSMArea.h"
 #include "kadrel/scenario/KDSMCondition.h"
@@ -14,6 +16,7 @@
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitScriptVocabulary.h"
+#include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
@@ -84,10 +87,14 @@ void KDScenarioManager::ExecuteEffect(KDSMEffect& ioEffect, uint8_t inRunsWhileP
     if (mEffects[i].get() == &ioEffect) theIndex = static_cast<int32_t>(i);
   }
   mExecutedEffects.push_back(KDSMExecutedEffect{ioEffect.mName, theIndex, static_cast<uint32_t>(mClock)});
-  // The log shows when a script acts, also across a saved game's load,
-  // where the recorded effects are applied again.
-  ESDebugOut("KDScenarioManager: the effect \"%s\" %s at %u ms\n", ioEffect.mName.ToUTF8().c_str(),
-             mApplyingRecorded != 0 ? "is applied again" : "runs", static_cast<uint32_t>(mClock));
+  if (mApplyingRecorded == 0) {
+    // The game's log of the script: which effect ran on which tick, and the
+    // synchronized generator's state then, to set one run beside another.
+    const URandom* const theRandom = gSimulationSeam.mSynchronizedRandom;
+    ESDebugOut("KDScenarioManager: effect %d \"%s\" runs on tick %u at %u ms, generator %u\n", theIndex,
+               ioEffect.mName.ToUTF8().c_str(), gPhysicsThread != nullptr ? gPhysicsThread->mTicksExecuted : 0u,
+               static_cast<uint32_t>(mClock), theRandom != nullptr ? theRandom->GetSeed() : 0u);
+  }
   switch (ioEffect.mCategory) {
     case kkdsmeTrigger:
       RunTriggerEffect(*this, ioEffect);

@@ -191,7 +191,7 @@ KDScenarioCompiler::~KDScenarioCompiler() = default;
 void KDScenarioCompiler::ReadScenario(const KDScenarioSection& inSection) {
   static const std::set<std::string> sFields = {"Name",  "Instructions", "Hints",  "History", "AfterMath",
                                                 "Movie", "Sound",        "Picture", "Map",    "Width",
-                                                "Height", "Terrain",     "MapType", "MapSize", "Seed"};
+                                                "Height", "Terrain",     "MapType", "MapSize", "Seed", "StandardVictory"};
   CheckFieldNames<KDSMArea>(mSource, inSection, {}, sFields);
   KDPScenarioDescription& theDescription = mScript->mDescription;
   const std::pair<const char*, UWideString KDPScenarioDescription::*> theTexts[] = {
@@ -203,6 +203,8 @@ void KDScenarioCompiler::ReadScenario(const KDScenarioSection& inSection) {
     if (const KDScenarioField* theField = inSection.Find(theName)) theDescription.*theMember = Wide(mSource.Text(*theField));
   }
   if (theDescription.mScenarioName.IsEmpty()) throw mSource.Error(inSection.mLine, "[scenario] needs a Name");
+  if (const KDScenarioField* theField = inSection.Find("StandardVictory"))
+    mStandardVictory = static_cast<uint8_t>(mSource.Number(*theField, 0, 1));
   mMap.mLine = inSection.mLine;
   const KDScenarioField* theMap = inSection.Find("Map");
   if (theMap == nullptr) throw mSource.Error(inSection.mLine, "[scenario] needs a Map (blank or random)");
@@ -552,6 +554,7 @@ void KDScenarioCompiler::BuildWorld() {
   KDGameOptions theOptions;
   theOptions.mGameKind = kkdgkNewScenarioLike;
   theOptions.mMapSize = 0;
+  theOptions.mVictoryChangeAllowed = mStandardVictory;
   for (size_t i = 0; i < mPlayers.size(); ++i) {
     KDPlayerSlotOptions& theSlot = theOptions.mPlayerSlots[i];
     theSlot.mState = mPlayers[i].mComputer ? kScenarioComputerSlot : kScenarioPersonSlot;

@@ -94,6 +94,9 @@ class KDScenarioCompiler {
   const KDScenarioSource& mSource;
   std::unique_ptr<KDScenarioManager> mScript;
   KDScenarioMapSpec mMap;
+  /// The game's own end by elimination and last team standing (the editor's
+  /// rule box); off, only the script and resignations end it.
+  uint8_t mStandardVictory = 1;
   std::vector<KDScenarioPlayerSpec> mPlayers;
   std::vector<KDScenarioUnitSpec> mUnits;
   std::vector<KDScenarioPathSpec> mPaths;
