@@ -93,6 +93,28 @@ TEST_F(KDSMTextFileTest, TheCheckReportsEveryEntryThatDoesNotFitAndChangesNothin
   EXPECT_EQ(Said(), "new");
 }
 
+TEST_F(KDSMTextFileTest, TheCheckTellsTheOtherMisfitsAndChangesNothing) {
+  auto theSwitch = std::make_unique<KDSMEffect>(UWideString("Switch"), kkdsmeTrigger);
+  theSwitch->mSerial = 7;
+  mManager.mEffects.push_back(std::move(theSwitch));
+  auto theChat = std::make_unique<KDSMCondition>();
+  theChat->mType = kkdsmcChatMessage;
+  theChat->mName = UWideString("Call");
+  theChat->mText = UWideString("old call");
+  theChat->mNumber = 9;
+  mManager.mConditions.push_back(std::move(theChat));
+  const std::string theFile =
+      "{7_0_Effect:Switch}\nx\n\n{11_0_Condition:Gone}\ny\n\n{9_0_Condition:Renamed}\nz\n\n"
+      "{x_Effect:Say}\nw\n\n{5_0_Effect:Say}\nnew\n\n";
+  EXPECT_EQ(Import(theFile, true), kkdsmTextFileFailed);
+  std::vector<std::string> theProblems;
+  for (const UWideString& theProblem : mManager.mImportProblems) theProblems.push_back(theProblem.ToUTF8());
+  EXPECT_EQ(theProblems, (std::vector<std::string>{"10029:7_0_Effect:Switch", "10054:11", "10055:9_0_Condition:Renamed",
+                                                    "10027:x_Effect:Say"}));
+  EXPECT_EQ(Said(), "old");
+  EXPECT_EQ(mManager.mConditions.back()->mText.ToUTF8(), "old call");
+}
+
 TEST_F(KDSMTextFileTest, AWriteThatFailsAnywhereFailsTheExport) {
   FSMemoryFile theWhole;
   ASSERT_EQ(mManager.ExportText(theWhole), keseOK);
