@@ -36,6 +36,8 @@ inline constexpr ESResult kkdsmMalformedTag = keseNotFound;
 
 /// What a failed write or read of the scenario text file gives.
 inline constexpr ESResult kkdsmTextFileFailed = keseNotFound;
+/// The largest scenario text file an import reads (bytes).
+inline constexpr uint32_t kkdsmLargestTextFile = 64u << 20;
 
 /// Persistent tag of the manager.
 inline constexpr uint32_t kkdScenarioManagerTag = 6;
@@ -317,8 +319,11 @@ class KDScenarioManager : public FSPersistent {
   static ESResult ParsePlayerNameTag(const UWideString& inTag, int32_t& outIndex, UWideString& outName);
   /// Writes the description's sections, then the effects', the conditions'
   /// and the players' texts, as tagged entries; kkdsmTextFileFailed when a
-  /// write failed.
+  /// write failed, or, writing nothing, when a text holds a line the import
+  /// would take for a tag line (HasTagShapedText).
   ESResult ExportText(FSBasicFile& outFile) const;
+  /// Whether a text the export writes has a line shaped like a tag line.
+  bool HasTagShapedText() const;
   /// Reads the tagged entries from the file's position to its end. With
   /// inCheckFirst nothing changes unless every tag names what it should
   /// (else mImportProblems lists why); without it the entries are taken

@@ -157,6 +157,20 @@ void DropClosingLineFeeds(std::string& ioText) {
   for (int i = 0; i < 2 && !ioText.empty() && ioText.back() == '\n'; ++i) ioText.pop_back();
 }
 
+/// Whether a line of inText, written with its line feed, would read back as
+/// a tag line and so end the text there.
+bool HasTagShapedLine(const std::string& inText) {
+  size_t theStart = 0;
+  while (theStart <= inText.size()) {
+    size_t theEnd = inText.find('\n', theStart);
+    if (theEnd == std::string::npos) theEnd = inText.size();
+    const std::vector<std::string> thePieces = SplitAtBraces(inText.substr(theStart, theEnd - theStart) + "\n");
+    if (thePieces.size() == 2 && KDScenarioManager::IsTextTag(UWideString(thePieces[0]))) return true;
+    theStart = theEnd + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool KDScenarioManager::IsTextTag(const UWideString& inTag) {
@@ -184,7 +198,27 @@ ESResult KDScenarioManager::ParsePlayerNameTag(const UWideString& inTag, int32_t
   return keseOK;
 }
 
+bool KDScenarioManager::HasTagShapedText() const {
+  std::vector<const UWideString*> theTexts = {&mDescription.mAfterMath, &mDescription.mHints,
+                                              &mDescription.mInstructions, &mDescription.mHistory};
+  for (const KDPScenarioObjective& theObjective : mDescription.mObjectives) {
+    theTexts.push_back(&theObjective.mName);
+    theTexts.push_back(&theObjective.mHelp);
+  }
+  for (const auto& theEffect : mEffects) {
+    for (const UWideString* theText : EffectTexts<const KDSMEffect, const UWideString>(*theEffect)) theTexts.push_back(theText);
+  }
+  for (const auto& theCondition : mConditions) {
+    if (theCondition->mType == kkdsmcChatMessage) theTexts.push_back(&theCondition->mText);
+  }
+  return std::any_of(theTexts.begin(), theTexts.end(),
+                     [](const UWideString* inText) { return HasTagShapedLine(inText->ToUTF8()); });
+}
+
 ESResult KDScenarioManager::ExportText(FSBasicFile& outFile) const {
+  // A text with a line the import would take for a tag would come back cut
+  // there: no file is written rather than one that reads back otherwise.
+  if (HasTagShapedText()) return kkdsmTextFileFailed;
   ESResult theResult = mDescription.ExportText(outFile) == keseOK ? keseOK : kkdsmTextFileFailed;
   // After a failed write no further effect or condition is tried.
   for (const auto& theEffect : mEffects) {
@@ -215,6 +249,9 @@ ESResult KDScenarioManager::ExportText(FSBasicFile& outFile) const {
 
 ESResult KDScenarioManager::ImportText(FSBasicFile& inFile, int32_t, bool inCheckFirst) {
   const uint32_t theLength = inFile.GetRemaining();
+  // Read whole, so that no line is cut; a file past any scenario's texts is
+  // refused before it is held in memory.
+  if (theLength > kkdsmLargestTextFile) return kkdsmTextFileFailed;
   std::string theBytes(theLength, '\0');
   if (theLength > 0 && inFile.Read(theBytes.data(), theLength) != keseOK) return kkdsmTextFileFailed;
   std::vector<UWideString> theTags, theTexts;

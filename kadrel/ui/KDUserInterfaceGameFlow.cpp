@@ -816,6 +816,18 @@ void KDUserInterface::LoadGameFile(FSFileSpec& inFile) {
     if (gGameFormOperations != nullptr) gGameFormOperations->ResetAfterGame();
   }
   ResumeGraphics();
+  // The running game's communications are gone: a one-machine host seats
+  // the player again and starts the file's loading, as the single-player
+  // menu starts a saved game (a quick load, a load from the in-game menu).
+  KDLocalHost& theHost = KDGetLocalHost();
+  if (!theHost.Start(gPreferences.GetData().mPlayerName, true)) {
+    ESDebugOut("KDUserInterface: no local host for the loaded game\n");
+    return;
+  }
+  auto* const theStart = new KDMStartLoading(1, TMGetTime(), nullptr);
+  ESDebugOut("KDMStartLoading: the file \"%s\" loads on this machine\n", theName.ToUTF8().c_str());
+  theHost.Send(theStart);
+  theStart->Dereference();
 }
 
 void KDUserInterface::ScenarioFinished(int32_t inOutcome, bool inAsk) {

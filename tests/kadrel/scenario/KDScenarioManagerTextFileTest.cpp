@@ -1,6 +1,7 @@
 // The scenario text file's entries as the manager reads them: tag lines,
 // texts of several lines, the scenario name inside its tag, the check's
-// report and a write that fails part way.
+// report, a write that fails part way, texts that come back as they went
+// out or are refused by the export, and a file too large to read.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -92,6 +93,28 @@ TEST_F(KDSMTextFileTest, TheCheckReportsEveryEntryThatDoesNotFitAndChangesNothin
   EXPECT_EQ(Said(), "new");
 }
 
+TEST_F(KDSMTextFileTest, TheCheckTellsTheOtherMisfitsAndChangesNothing) {
+  auto theSwitch = std::make_unique<KDSMEffect>(UWideString("Switch"), kkdsmeTrigger);
+  theSwitch->mSerial = 7;
+  mManager.mEffects.push_back(std::move(theSwitch));
+  auto theChat = std::make_unique<KDSMCondition>();
+  theChat->mType = kkdsmcChatMessage;
+  theChat->mName = UWideString("Call");
+  theChat->mText = UWideString("old call");
+  theChat->mNumber = 9;
+  mManager.mConditions.push_back(std::move(theChat));
+  const std::string theFile =
+      "{7_0_Effect:Switch}\nx\n\n{11_0_Condition:Gone}\ny\n\n{9_0_Condition:Renamed}\nz\n\n"
+      "{x_Effect:Say}\nw\n\n{5_0_Effect:Say}\nnew\n\n";
+  EXPECT_EQ(Import(theFile, true), kkdsmTextFileFailed);
+  std::vector<std::string> theProblems;
+  for (const UWideString& theProblem : mManager.mImportProblems) theProblems.push_back(theProblem.ToUTF8());
+  EXPECT_EQ(theProblems, (std::vector<std::string>{"10029:7_0_Effect:Switch", "10054:11", "10055:9_0_Condition:Renamed",
+                                                    "10027:x_Effect:Say"}));
+  EXPECT_EQ(Said(), "old");
+  EXPECT_EQ(mManager.mConditions.back()->mText.ToUTF8(), "old call");
+}
+
 TEST_F(KDSMTextFileTest, AWriteThatFailsAnywhereFailsTheExport) {
   FSMemoryFile theWhole;
   ASSERT_EQ(mManager.ExportText(theWhole), keseOK);
@@ -99,6 +122,57 @@ TEST_F(KDSMTextFileTest, AWriteThatFailsAnywhereFailsTheExport) {
     KDSMFailingFile theFile(theBudget);
     EXPECT_EQ(mManager.ExportText(theFile), kkdsmTextFileFailed) << theBudget;
   }
+}
+
+struct KDSMExportCase {
+  const char* mName;
+  std::string mText;
+  bool mWritten;  ///< false: the export refuses the text and writes nothing
+};
+
+class KDSMTextExportTest : public KDSMTextFileTest, public ::testing::WithParamInterface<KDSMExportCase> {};
+
+TEST_P(KDSMTextExportTest, ATextComesBackAsItWasOrTheExportWritesNothing) {
+  const KDSMExportCase& c = GetParam();
+  mManager.mEffects[1]->mText = UWideString(c.mText);
+  FSMemoryFile theFile;
+  ASSERT_EQ(mManager.ExportText(theFile), c.mWritten ? keseOK : kkdsmTextFileFailed);
+  if (!c.mWritten) {
+    EXPECT_EQ(theFile.GetLength(), 0u);
+    return;
+  }
+  const std::string theBytes(reinterpret_cast<const char*>(theFile.GetData()), theFile.GetLength());
+  mManager.mEffects[1]->mText = UWideString("old");
+  ASSERT_EQ(Import(theBytes, true), keseOK);
+  EXPECT_EQ(Said(), c.mText);
+}
+
+// A line past 511 bytes whose 511th and 512th bytes are one character.
+std::string LongLine() { return std::string(510, 'a') + "\xC3\xA9{0_Hints}" + std::string(600, 'b'); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, KDSMTextExportTest,
+    ::testing::Values(KDSMExportCase{"SeveralLines", "first\nsecond\n\nthird", true}, KDSMExportCase{"Empty", "", true},
+                      KDSMExportCase{"LongLineWithATagInside", LongLine(), true},
+                      KDSMExportCase{"BracesInThreePieces", "{a}{b}", true},
+                      KDSMExportCase{"BracesAroundNoTag", "x\n{plain}\ny", true},
+                      KDSMExportCase{"ASectionTagLine", "x\n{0_Hints}\ny", false},
+                      KDSMExportCase{"ATagAndMore", "{5_0_Effect:Say} and more", false},
+                      KDSMExportCase{"APlayerTagLastLine", "x\n{1_Player Name:Ada}", false}),
+    [](const ::testing::TestParamInfo<KDSMExportCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDSMTextFileTest, AHintLikeATagLineIsRefusedToo) {
+  mManager.mDescription.mHints = UWideString("see\n{5_0_Effect:Say}\n");
+  FSMemoryFile theFile;
+  EXPECT_EQ(mManager.ExportText(theFile), kkdsmTextFileFailed);
+  EXPECT_EQ(theFile.GetLength(), 0u);
+}
+
+TEST_F(KDSMTextFileTest, AFilePastTheLargestIsRefusedAndChangesNothing) {
+  std::string theFile = "{5_0_Effect:Say}\nnew\n\n";
+  theFile.resize(kkdsmLargestTextFile + 1, 'x');
+  EXPECT_EQ(Import(theFile, false), kkdsmTextFileFailed);
+  EXPECT_EQ(Said(), "old");
 }
 
 }  // namespace

@@ -5,7 +5,12 @@
 // header carries its title, the players and units are the source's, and
 // the simulation runs it: the start trigger shows its message and starts
 // the counter, and the food trigger fires 5 s after a game message gives
-// the person a hundred food.
+// the person a hundred food. A game saved while the script still waits on
+// delayed effects loads through the game's own load and plays on: every
+// effect after the load runs at the scenario time it runs without the save,
+// and saving the loaded game later writes the script's section byte for
+// byte as the unbroken game does. The campaign code lists the sample's
+// sounds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,16 +21,23 @@
 #include <string>
 #include <vector>
 
+#include "engine/fs/FSChunk.h"
 #include "engine/fs/FSFile.h"
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/core/KDCampaign.h"
 #include "kadrel/core/KDCampaignScenarioReader.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDKadrel.h"
+#include "kadrel/core/KDPersistentTypes.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDPCampaignScenarioReader.h"
+#include "kadrel/persistent/KDPSaveGameHeader.h"
+#include "kadrel/persistent/KDSaveGameTypes.h"
 #include "kadrel/persistent/KDSaveLoadHooks.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
@@ -46,6 +58,18 @@ constexpr uint32_t kSampleTurns = 400;
 constexpr uint8_t kSampleTickRate = 40;  ///< ticks per second
 constexpr uint32_t kSampleFedTurn = 40;
 constexpr int32_t kSampleFood = 2;
+/// The quick save: the counter's start and the horn still wait on their
+/// delays, the food is not given yet.
+constexpr uint32_t kSampleSaveTurn = 20;
+/// A later save, after the food trigger and the horn.
+constexpr uint32_t kSampleLaterSaveTurn = 360;
+
+/// A save the host's player asks for: the game saved as mName at the end
+/// of turn mTurn - 1, so that a load plays on from turn mTurn.
+struct KDSampleSave {
+  uint32_t mTurn = 0;
+  std::string mName;
+};
 
 struct KDSampleRecord {
   bool mStarted = false;
@@ -61,6 +85,9 @@ struct KDSampleRecord {
   std::vector<std::pair<std::string, uint32_t>> mEffects;  ///< name, scenario ms
   bool mCounterShown = false;
   uint32_t mFedTime = 0;  ///< game ms of the food message
+  uint32_t mLoadClock = 0;  ///< a loaded game's scenario clock at its load, ms
+  std::vector<UWideString> mCampaignFiles;  ///< what the campaign code lists for the sample
+  bool mCampaignListed = false;
 };
 
 uint32_t sFedTime = 0;   ///< simulation thread only while the clock runs
@@ -80,6 +107,53 @@ class KDSampleFoodMessage : public NEMessage {
   int32_t mAmount;
 };
 
+/// The turn's messages: the food at kSampleFedTurn and the saves asked for.
+std::vector<NEMessage*> SampleTurn(uint32_t inTurn, const std::vector<KDSampleSave>& inSaves, uint8_t inSaver) {
+  std::vector<NEMessage*> theMessages;
+  if (inTurn == kSampleFedTurn) theMessages.push_back(new KDSampleFoodMessage(100));
+  for (const KDSampleSave& theSave : inSaves) {
+    if (inTurn + 1 != theSave.mTurn) continue;
+    auto* const theMessage = new KDMLoadOrSaveGame(UWideString(theSave.mName), 0, false, true, 0, false);
+    theMessage->mSource = inSaver;
+    theMessages.push_back(theMessage);
+  }
+  return theMessages;
+}
+
+/// The effects the script ran, and whether its counter shows.
+void TakeEffects(KDSampleRecord& ioRecord) {
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  theLock->ReadLock();
+  if (const KDScenarioManager* const theScript = gWorld.GetScenarioManager()) {
+    for (const KDSMExecutedEffect& e : theScript->mExecutedEffects) ioRecord.mEffects.emplace_back(e.mName.ToUTF8(), e.mClock);
+    ioRecord.mCounterShown = theScript->mCounter != nullptr;
+  }
+  theLock->ReadUnlock();
+  ioRecord.mFedTime = sFedTime;
+}
+
+/// The scenario manager's section of a saved game, as stored (uncompressed).
+std::vector<unsigned char> SavedScriptSection(const std::string& inName) {
+  FSFileSpec theSpec("", gStartupDirectory + "data/Saved Games/", inName);
+  if (theSpec.Open(kfsOpenRead) != keseOK) return {};
+  FSMemoryFile theFile(1000, true, 1);
+  const ESResult theLoad = theFile.Load(theSpec);
+  theSpec.Close();
+  KDPSaveGameHeader theHeader;
+  if (theLoad != keseOK || theHeader.Restore(kkdsgMajorVersion, kkdsgMinorVersion, theFile) != keseOK) return {};
+  for (size_t i = 0; i < theHeader.mSectionIDs.size(); ++i) {
+    FSChunk theChunk;
+    if (theChunk.LoadChunkHeader(theFile) != keseOK) return {};
+    if (theChunk.GetTagID() != kkdcidScenarioManager) {
+      if (theChunk.SkipChunk(theFile) != keseOK) return {};
+      continue;
+    }
+    if (theChunk.LoadChunkFromFile(theFile) != keseOK) return {};
+    return theChunk.GetData();
+  }
+  return {};
+}
+
 std::vector<unsigned char> ScriptBytes(KDScenarioManager& inScript) {
   FSMemoryFile theFile;
   if (inScript.Persist(2, 25, theFile) != keseOK) return {};
@@ -87,7 +161,7 @@ std::vector<unsigned char> ScriptBytes(KDScenarioManager& inScript) {
   return std::vector<unsigned char>(theBytes, theBytes + theFile.GetLength());
 }
 
-KDSampleRecord PlaySample() {
+KDSampleRecord PlaySample(const std::vector<KDSampleSave>& inSaves = {}) {
   KDSampleRecord theRecord;
   // The script the source describes, filled without the game.
   const fs::path theSourcePath = fs::path(ORVANE_SOURCE_DIR) / "data" / "scenarios" / "Ford.txt";
@@ -115,10 +189,12 @@ KDSampleRecord PlaySample() {
   if (!theRecord.mStarted || gPhysicsThread == nullptr) return theRecord;
   if (auto* const theRead = dynamic_cast<KDScenarioManager*>(gGameState.mScenarioManager)) theRecord.mLoadedScript = ScriptBytes(*theRead);
   gGameState.MoveIntoWorld();
+  uint8_t theSaver = 0;
   {
     TSReadWriteLock* const theLock = gWorld.GetLock();
     theLock->ReadLock();
     const KDPlayer* const thePerson = gWorld.GetKDPlayer(1);
+    if (thePerson != nullptr) theSaver = thePerson->mCommID;
     const KDPlayer* const theComputer = gWorld.GetKDPlayer(2);
     theRecord.mPersonFirst = thePerson != nullptr && thePerson->IsHuman();
     theRecord.mComputerSecond = theComputer != nullptr && theComputer->IsComputerPlayer();
@@ -145,21 +221,48 @@ KDSampleRecord PlaySample() {
   gPhysicsThread->SeedRandom(gWorld.mGameSeed);
   KDTurnChecksums theTurns;
   theTurns.Listen();
-  KDQueueTurns(kSampleTurns, kSampleTickRate, [](uint32_t inTurn) {
-    std::vector<NEMessage*> theMessages;
-    if (inTurn == kSampleFedTurn) theMessages.push_back(new KDSampleFoodMessage(100));
-    return theMessages;
-  });
+  KDQueueTurns(kSampleTurns, kSampleTickRate,
+               [&inSaves, theSaver](uint32_t inTurn) { return SampleTurn(inTurn, inSaves, theSaver); });
   theTurns.RunUntil(kSampleTurns);
   theTurns.Stop();
-  TSReadWriteLock* const theLock = gWorld.GetLock();
-  theLock->ReadLock();
-  if (const KDScenarioManager* const theScript = gWorld.GetScenarioManager()) {
-    for (const KDSMExecutedEffect& e : theScript->mExecutedEffects) theRecord.mEffects.emplace_back(e.mName.ToUTF8(), e.mClock);
-    theRecord.mCounterShown = theScript->mCounter != nullptr;
+  TakeEffects(theRecord);
+  // What a campaign holding the sample packs beside it: the briefing's
+  // sound and the sounds its effects play.
+  KDCampaign theCampaign;
+  theCampaign.SetCampaignName(UWideString("Sample"));
+  theCampaign.SetScenarios({KDCCScenario{UWideString("Ford.scn"), UWideString()}});
+  UWideString theCampaignError;
+  theRecord.mCampaignListed = theCampaign.CollectFiles(theRecord.mCampaignFiles, theCampaignError, 0);
+  return theRecord;
+}
+
+/// The game saved as inName, loaded as the load screen loads it and played
+/// from the save's turn to the end, with the later saves asked for.
+KDSampleRecord ResumeSample(const std::string& inName, const std::vector<KDSampleSave>& inSaves) {
+  KDSampleRecord theRecord;
+  gPhysicsThread->PostAndWait(kKDPhysicsReset);
+  const ESResult theLoad =
+      gKDGameServices.mLoadGame != nullptr ? gKDGameServices.mLoadGame(UWideString(inName)) : keseNotInitialized;
+  theRecord.mStarted = theLoad == keseOK;
+  if (!theRecord.mStarted) return theRecord;
+  uint8_t theSaver = 0;
+  {
+    TSReadWriteLock* const theLock = gWorld.GetLock();
+    theLock->ReadLock();
+    if (const KDPlayer* const thePerson = gWorld.GetKDPlayer(1)) theSaver = thePerson->mCommID;
+    if (const KDScenarioManager* const theScript = gWorld.GetScenarioManager()) {
+      theRecord.mLoadClock = static_cast<uint32_t>(theScript->mClock);
+    }
+    theLock->ReadUnlock();
   }
-  theLock->ReadUnlock();
-  theRecord.mFedTime = sFedTime;
+  KDTurnChecksums theTurns;
+  theTurns.Listen(true);
+  KDQueueTurns(kSampleTurns - kSampleSaveTurn, kSampleTickRate, [&inSaves, theSaver](uint32_t inIndex) {
+    return SampleTurn(kSampleSaveTurn + inIndex, inSaves, theSaver);
+  });
+  theTurns.RunUntil(kSampleTurns - kSampleSaveTurn);
+  theTurns.Stop();
+  TakeEffects(theRecord);
   return theRecord;
 }
 
@@ -206,6 +309,62 @@ TEST_F(KDSampleScenarioGameTest, TheCompiledSampleLoadsAsItsSourceSaysAndPlays) 
   EXPECT_GE(TimeOf(g, "Fed"), g.mFedTime + 5000);
   EXPECT_LT(TimeOf(g, "Fed"), g.mFedTime + 6000);
   EXPECT_EQ(TimeOf(g, "Win"), UINT32_MAX);
+}
+
+/// The effects a game ran after the scenario time inClock (the effects a
+/// load applies again carry the load's own time).
+std::vector<std::pair<std::string, uint32_t>> EffectsAfter(const KDSampleRecord& inRecord, uint32_t inClock) {
+  std::vector<std::pair<std::string, uint32_t>> theEffects;
+  for (const auto& theEffect : inRecord.mEffects) {
+    if (theEffect.second > inClock) theEffects.push_back(theEffect);
+  }
+  return theEffects;
+}
+
+TEST_F(KDSampleScenarioGameTest, AQuickSavedSampleLoadsAndItsScriptGoesOnAsWithoutTheSave) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDSampleSave> theSaves{{kSampleSaveTurn, "ford"}, {kSampleLaterSaveTurn, "ford later"}};
+  const std::vector<KDSampleSave> theLoadedSaves{{kSampleLaterSaveTurn, "ford again"}};
+  std::vector<KDSampleRecord> theGames;
+  std::vector<unsigned char> theLater, theAgain;
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&] {
+    theGames.push_back(PlaySample());
+    theGames.push_back(PlaySample(theSaves));
+    if (theGames.back().mStarted) theGames.push_back(ResumeSample("ford", theLoadedSaves));
+    theLater = SavedScriptSection("ford later");
+    theAgain = SavedScriptSection("ford again");
+  }));
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  EXPECT_EQ(KDMain(theOptions), 0);
+  ASSERT_EQ(theGames.size(), 3u);
+  const KDSampleRecord& theUnsaved = theGames[0];
+  const KDSampleRecord& theSaving = theGames[1];
+  const KDSampleRecord& theLoaded = theGames[2];
+  ASSERT_TRUE(theLoaded.mStarted);
+  // Saving changes nothing in the game that goes on.
+  EXPECT_EQ(theSaving.mEffects, theUnsaved.mEffects);
+  // Saved after the welcome and before the counter, the food and the horn.
+  ASSERT_GT(theLoaded.mLoadClock, TimeOf(theUnsaved, "Welcome"));
+  ASSERT_LT(theLoaded.mLoadClock, TimeOf(theUnsaved, "Start counter"));
+  const auto theExpected = EffectsAfter(theUnsaved, theLoaded.mLoadClock);
+  using Effects = std::vector<std::pair<std::string, uint32_t>>;
+  ASSERT_EQ(theExpected, (Effects{{"Start counter", TimeOf(theUnsaved, "Start counter")},
+                                  {"Fed", TimeOf(theUnsaved, "Fed")},
+                                  {"Horn", TimeOf(theUnsaved, "Horn")}}))
+      << "the pending effects and the food trigger come after the save";
+  EXPECT_EQ(TimeOf(theUnsaved, "Horn"), TimeOf(theUnsaved, "Welcome") + 8000);
+  // The loaded script runs them at the same scenario times.
+  EXPECT_EQ(EffectsAfter(theLoaded, theLoaded.mLoadClock), theExpected);
+  EXPECT_TRUE(theLoaded.mCounterShown);
+  // Saved again later, the loaded game writes the script as the game that
+  // was never saved and loaded writes it.
+  ASSERT_FALSE(theLater.empty());
+  EXPECT_EQ(theAgain, theLater);
+  // The campaign code finds the briefing's sound and the horn.
+  EXPECT_TRUE(theUnsaved.mCampaignListed);
+  std::vector<std::string> theFiles;
+  for (const UWideString& theName : theUnsaved.mCampaignFiles) theFiles.push_back(theName.ToUTF8());
+  EXPECT_EQ(theFiles, (std::vector<std::string>{"sounds\\breeze.wav", "horn.wav"}));
 }
 
 }  // namespace kdsamplescenario
