@@ -74,7 +74,11 @@ assert region(game, 0, 560, 400, 40) != region(shots[13], 0, 560, 400, 40), "no 
 assert marks(again) == [], ("the editor shows in the restarted game", marks(again))
 assert region(again, 0, 560, 400, 40) == region(game, 0, 560, 400, 40), "the restart did not show the game again"
 # Where the options menu and its question stood (the minimap below moves).
-assert region(again, 250, 70, 300, 200) == region(game, 250, 70, 300, 200), "something is left open over the game"
+# The defeat notice of the editor's unit-less world stands there too, and
+# its letters' blended edges may differ by a few points between the games;
+# a menu or question left open would differ by thousands.
+before, after = region(game, 250, 70, 300, 200), region(again, 250, 70, 300, 200)
+assert sum(x != y for x, y in zip(before, after)) < 100, "something is left open over the game"
 assert marks(back) == [5], ("the editor did not come back", marks(back))
 # The name box: typed, changed, and back after the quick load; the
 # instructions stay as typed.
