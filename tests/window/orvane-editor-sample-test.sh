@@ -39,17 +39,11 @@ grep -q "could not be saved" "$log" && fail "a save failed"
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - "$shots" <<'PY' || fail "the screenshots do not show the editor's flow on Ford"
 import sys
 from screenshots import load, text
+from screenshots import design_point as at, design_region as region, editor_tab_marks as marks
 shots = [load("KD%03d.bmp" % i) for i in range(int(sys.argv[1]))]
 w, h, _ = shots[0]
 assert (w, h) == (1024, 768), (w, h)
 sx, sy = w / 800.0, h / 600.0
-def at(shot, x, y):
-    return shot[2](int(x * sx), int(y * sy))
-def marks(shot):
-    # A checked tab button shows its white mark at its centre.
-    return [t for t in range(7) if at(shot, t * 44 + 15, 582) == (255, 255, 255)]
-def region(shot, left, top, width, height):
-    return [at(shot, left + x, top + y) for y in range(0, height, 2) for x in range(0, width, 2)]
 def ground(shot):
     # Points of the world's view area where the map's grass shows.
     return sum(1 for (r, g, b) in region(shot, 0, 0, 800, 430) if g > r + 20 and g > b + 20)
