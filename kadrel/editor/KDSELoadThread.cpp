@@ -187,10 +187,13 @@ void KDSELoadThread::Handle(uint32_t inID, uintptr_t inA, uintptr_t inB) {
       mStop = 1;
       return;
     case kSELMTestFromCopy:
+      // The log shows the road a test took out of the editor.
+      ESDebugOut("KDSELoadThread: test the scenario from a copy (message %u)\n", inID);
       sLoadServices->PostTestFromCopy();
       mStop = 1;
       return;
     case kSELMTestInPlace:
+      ESDebugOut("KDSELoadThread: test the scenario in place (message %u)\n", inID);
       sLoadServices->PostTestInPlace();
       mStop = 1;
       return;

@@ -291,6 +291,16 @@ int32_t KDUIESLECancelSave::ProcessEvent(UIForm*, uintptr_t) {
   return kuieDone;
 }
 
+int32_t KDUIECancel::ProcessEvent(UIForm*, uintptr_t) {
+  KDUIManager* const theManager = KDGetUIManager();
+  if (theManager == nullptr) return kuieFailed;
+  UIForm* const theForm =
+      gWorld.mGameInProgress ? theManager->GetMainGameForm() : theManager->GetScenarioEditorForm();
+  if (theForm == nullptr) return kuieFailed;
+  theManager->SwapForm(theForm, true);
+  return kuieDone;
+}
+
 KDUIESLELoadFile* KDGetPendingPasswordCheck() { return sPendingPassword; }
 
 int32_t KDUIESLLoadScreen::ProcessEvent(UIForm*, uintptr_t) {

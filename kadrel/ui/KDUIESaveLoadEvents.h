@@ -113,6 +113,15 @@ class KDUIESLECancelSave : public KDUINamedEvent {
   const char* GetClassName() const override { return "KDUIESLECancelSave"; }
 };
 
+/// Leaves the load screen: swaps back to the main game form in a game, else
+/// to the scenario editor form. The form is chosen when the button is used,
+/// since form 4's events are made before any game or editor exists.
+class KDUIECancel : public KDUINamedEvent {
+ public:
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
+  const char* GetClassName() const override { return "KDUIECancel"; }
+};
+
 /// Form 4, the load screen of a running single-player game or the editor.
 inline constexpr uint32_t kkdslLoadForm = 4;
 

@@ -176,7 +176,7 @@ UIEvent* SaveLoadFactory(UIForm* inForm, uint32_t inID) {
     case 19:
       if (theEditor) return new KDUIESLESaveFile(kScenarioExtension, kScenarioSaveFolder, theTarget, true);
       return new KDUIESLESaveFile(kSavedGameExtension, "", theTarget, true);
-    case 15: return new KDUIEScreenEvent("KDUIECancel", {}, {}, theTarget);
+    case 15: return new KDUIECancel();
     case 16: return new KDUIESLECancelSave();
     case 20: return new KDUIESLDisplayNewFile();
     case 259:

@@ -244,6 +244,9 @@ class KDUserInterface {
   ESResult Post(uint32_t inID, uintptr_t inA, uintptr_t inB, bool inSecond = false);
   /// Alt+Tab and Alt+Escape key-ups minimise in full screen.
   void HandleSystemKeys();
+  /// The editor's own load: reads the scenario inFile into the editor's
+  /// world and shows the editor again; a failure is reported over it.
+  void LoadScenarioIntoEditor(FSFileSpec& inFile);
   /// Shows the editor form again in place of the current form (its Open
   /// takes input again and starts a new loader thread).
   void ReopenScenarioEditor();

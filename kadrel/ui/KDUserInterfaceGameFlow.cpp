@@ -788,6 +788,11 @@ void KDUserInterface::LoadGameFile(FSFileSpec& inFile) {
     }
     return;
   }
+  if (theManager != nullptr && theManager->GetScenarioEditorActive() && !gWorld.mGameInProgress &&
+      theManager->GetScenarioEditorForm() != nullptr) {
+    LoadScenarioIntoEditor(inFile);
+    return;
+  }
   KDGameFlowServices& theServices = KDGetGameFlowServices();
   WaitForGraphicsIdle();
   if (theServices.mStopSimulation) theServices.mStopSimulation();
@@ -913,19 +918,56 @@ UWideString TestCopyName() { return UWideString(FlowString(kkduiTestCopyString) 
 
 /// Reads the test copy into the world as the editor's: every slot keeps its
 /// player, so that the Players tab can raise the count again.
-ESResult LoadTestCopyForEditor(UWideString& outError) {
-  FSFileSpec theSpec;
-  ESResult theResult = KDOpenGameFile(theSpec, true, TestCopyName(), UWideString(TestCopyFolder()));
-  if (theResult == keseOK && !KDCheckSaveGameFile(theSpec, outError)) theResult = kkdsgInvalidFile;
+/// Reads a checked scenario file into the editor's world, every slot kept.
+ESResult LoadFileForEditor(FSFileSpec& ioSpec, UWideString& outError) {
+  ESResult theResult = keseOK;
+  if (!KDCheckSaveGameFile(ioSpec, outError)) theResult = kkdsgInvalidFile;
   if (theResult == keseOK) {
     gGameState.mAllSlots = true;
-    theResult = KDLoadGameFromFile(theSpec, true, true, false);
+    theResult = KDLoadGameFromFile(ioSpec, true, true, false);
   }
-  theSpec.Close();
+  ioSpec.Close();
   if (theResult != keseOK && outError.IsEmpty()) outError = gLoadSaveErrorMessage;
   return theResult;
 }
+
+ESResult LoadTestCopyForEditor(UWideString& outError) {
+  FSFileSpec theSpec;
+  const ESResult theResult = KDOpenGameFile(theSpec, true, TestCopyName(), UWideString(TestCopyFolder()));
+  if (theResult != keseOK) {
+    theSpec.Close();
+    outError = gLoadSaveErrorMessage;
+    return theResult;
+  }
+  return LoadFileForEditor(theSpec, outError);
+}
 }  // namespace
+
+void KDUserInterface::LoadScenarioIntoEditor(FSFileSpec& inFile) {
+  KDUIManager* const theManager = FlowUIManager();
+  WaitForGraphicsIdle();
+  KDStopAllSounds();
+  UWideString theError;
+  ESResult theLoaded = keseOK;
+  {
+    KDUILockGuard theGuard(gUIManager);
+    KDWorldLockGuard theWrite(WorldLock(), true);
+    FSFileSpec theSpec(inFile);
+    theLoaded = LoadFileForEditor(theSpec, theError);
+  }
+  const std::string& thePath = inFile.GetFileName();
+  ESDebugOut("KDUserInterface: the editor loads \"%s\" (%s)\n", thePath.substr(thePath.find_last_of("/\\") + 1).c_str(),
+             theLoaded == keseOK ? "loaded" : "failed");
+  // The editor comes back over the load screen either way: a file that
+  // failed late leaves what was read, and the designer is told.
+  ReopenScenarioEditor();
+  if (theLoaded != keseOK && theManager != nullptr) {
+    KDUILockGuard theGuard(gUIManager);
+    theManager->CreateMessageBox(theError.IsEmpty() ? FlowString(kkduiUnreadableGameString) : theError.ToUTF8(), 2,
+                                 nullptr, nullptr, true, nullptr);
+  }
+  ResumeGraphics();
+}
 
 void KDUserInterface::ReopenScenarioEditor() {
   KDUIManager* const theManager = FlowUIManager();

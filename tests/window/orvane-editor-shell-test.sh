@@ -38,17 +38,10 @@ grep -q "back from the test game (message 1041" "$log" || fail "no return from t
 
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the editor's flow"
 from screenshots import load
+from screenshots import design_point as at, design_region as region, editor_tab_marks as marks
 shots = [load("KD%03d.bmp" % i) for i in range(18)]
 w, h, _ = shots[0]
 assert (w, h) == (1024, 768), (w, h)
-sx, sy = w / 800.0, h / 600.0
-def at(shot, x, y):
-    return shot[2](int(x * sx), int(y * sy))
-def marks(shot):
-    # A checked tab button shows its white mark at its centre.
-    return [t for t in range(7) if at(shot, t * 44 + 15, 582) == (255, 255, 255)]
-def region(shot, left, top, width, height):
-    return [at(shot, left + x, top + y) for y in range(0, height, 2) for x in range(0, width, 2)]
 # The editor opens looking at the middle of its new map: ground fills the
 # view to its corners, with no sky past the map's edge.
 for x, y in ((8, 8), (792, 8), (8, 430), (792, 430), (400, 220)):
@@ -74,7 +67,11 @@ assert region(game, 0, 560, 400, 40) != region(shots[13], 0, 560, 400, 40), "no 
 assert marks(again) == [], ("the editor shows in the restarted game", marks(again))
 assert region(again, 0, 560, 400, 40) == region(game, 0, 560, 400, 40), "the restart did not show the game again"
 # Where the options menu and its question stood (the minimap below moves).
-assert region(again, 250, 70, 300, 200) == region(game, 250, 70, 300, 200), "something is left open over the game"
+# The defeat notice of the editor's unit-less world stands there too, and
+# its letters' blended edges may differ by a few points between the games;
+# a menu or question left open would differ by thousands.
+before, after = region(game, 250, 70, 300, 200), region(again, 250, 70, 300, 200)
+assert sum(x != y for x, y in zip(before, after)) < 100, "something is left open over the game"
 assert marks(back) == [5], ("the editor did not come back", marks(back))
 # The name box: typed, changed, and back after the quick load; the
 # instructions stay as typed.

@@ -54,3 +54,21 @@ def selected(shot, line):
     from y 413 in a 1024 x 768 window) is drawn selected, on grey blue."""
     r, g, b = shot[2](240, 421 + 17 * line)
     return b > r + 30 and b > g + 30
+
+
+def design_point(shot, x, y):
+    """The (red, green, blue) at a point of the 800 x 600 design screen the
+    window scripts click, scaled to the shot's size."""
+    width, height, pixel = shot
+    return pixel(int(x * width / 800.0), int(y * height / 600.0))
+
+
+def design_region(shot, left, top, width, height):
+    """Every second point of a design-screen rectangle, row by row."""
+    return [design_point(shot, left + x, top + y) for y in range(0, height, 2) for x in range(0, width, 2)]
+
+
+def editor_tab_marks(shot):
+    """The scenario editor's tab buttons that show their white checked mark
+    at their centre."""
+    return [t for t in range(7) if design_point(shot, t * 44 + 15, 582) == (255, 255, 255)]

@@ -17,7 +17,9 @@
 #include "kadrel/editor/KDSEInstructions.h"
 #include "kadrel/editor/KDSELoadThread.h"
 #include "kadrel/editor/KDSEPlayerScreen.h"
+#include "engine/tm/TMTime.h"
 #include "kadrel/persistent/KDGameState.h"
+#include "kadrel/persistent/KDSaveGame.h"
 #include "kadrel/persistent/KDSaveGameFixtures.h"
 #include "kadrel/ui/KDGameFlowServices.h"
 #include "kadrel/ui/KDUIEOptionsMenu.h"
@@ -127,6 +129,31 @@ TEST_F(KDSETestGameTest, TheReturnBringsTheEditorBackWithItsScenarioAndANewLoade
   EXPECT_EQ(KDSELoadThread::GetLiveCount(), 1) << "the editor's Open makes a new loader thread";
   EXPECT_EQ(dynamic_cast<KDServer*>(gCommunications), nullptr) << "the test game's host is gone";
   EXPECT_TRUE(gGameState.mAllSlots) << "the editor's world keeps a player in every slot";
+}
+
+// The load screen's choice in the editor: the scenario file is read into
+// the editor's own world (no game is hosted) and the editor shows again,
+// taking input with a new loader thread.
+TEST_F(KDSETestGameTest, AScenarioChosenOnTheLoadScreenOpensInTheEditor) {
+  gWorld.GetScenarioManager()->mDescription.mScenarioName = UWideString("Ford of the Vell");
+  {
+    KDWorldLockGuard theWrite(gWorld.GetLock(), true);
+    ASSERT_EQ(KDSaveGameFile(UWideString("Ford.scn"), TMGetTime(), true, UWideString("data/Scenarios/"), true), keseOK);
+  }
+  gWorld.GetScenarioManager()->mDescription.mScenarioName = UWideString("Edited since");
+  gWorld.mPlayers[1]->mName = UWideString("Edited since");
+  ClickCommand(kSELoadButton);
+  ASSERT_TRUE(Editor()->GetInputBlocked());
+  FSFileSpec theFile("", (mFolder / "data" / "Scenarios").string(), "Ford.scn");
+  ASSERT_EQ(mInterface->PostLoadGameFile(theFile), keseOK);
+  ASSERT_TRUE(RunUntil([this] { return gUIManager->GetCurrentForm() == Editor() && !Editor()->GetInputBlocked(); }))
+      << "the editor did not come back";
+  EXPECT_EQ(ScenarioName(), "Ford of the Vell");
+  EXPECT_EQ(gWorld.mPlayers[1]->mName.ToUTF8(), "A");
+  EXPECT_FALSE(gWorld.mGameInProgress);
+  EXPECT_EQ(dynamic_cast<KDServer*>(gCommunications), nullptr) << "the editor's load hosts no game";
+  EXPECT_TRUE(gGameState.mAllSlots) << "the editor's world keeps a player in every slot";
+  EXPECT_EQ(KDSELoadThread::GetLiveCount(), 1);
 }
 
 TEST_F(KDSETestGameTest, TheOptionsMenusRestartPlaysTheCopyAgainAndTheEditorStillComesBack) {

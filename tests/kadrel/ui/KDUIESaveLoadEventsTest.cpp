@@ -29,6 +29,7 @@ constexpr const char* kSaveScreenForms = R"(<forms>
     <control type="filelist" id="4" rect="20 20 300 400"/>
     <control type="label" id="8" rect="340 20 300 400"/>
     <control type="button" id="1" rect="20 440 100 30"><event trigger="released" event="13"/></control>
+    <control type="button" id="2" rect="200 440 100 30"><event trigger="released" event="15"/></control>
   </form>
   <form id="11" name="Game"><control type="label" id="1" rect="0 0 10 10"/></form>
   <form id="90" name="Sample"/>
@@ -314,6 +315,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, KDUIELoadScreenPasswords,
                                            PasswordCase{"AnyCase", "Ember", "eMBER", true},
                                            PasswordCase{"Wrong", "Ember", "Coal", false},
                                            PasswordCase{"Empty", "Ember", "", false}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mCase); });
+
+struct CancelCase {
+  const char* mCase;
+  bool mInGame;
+  bool mEditorForm;  ///< whether the editor form should be the one shown again
+};
+
+class KDUIELoadScreenCancel : public KDUIESaveScreenTest, public ::testing::WithParamInterface<CancelCase> {};
+
+// The Cancel event is made with form 4 at start-up, before any game or
+// editor: the form it goes back to is the one of the moment it is pressed.
+TEST_P(KDUIELoadScreenCancel, CancelSwapsBackToTheGameOrTheEditor) {
+  const CancelCase& theCase = GetParam();
+  KDScenarioEditorHooks& theHooks = KDGetScenarioEditorHooks();
+  const KDScenarioEditorHooks theOld = theHooks;
+  theHooks.mMakeForm = [](UIManager* inManager) { return new UIForm(inManager, UIFormRecord{}); };
+  Manager().CreateScenarioEditorForm();
+  ASSERT_NE(Manager().GetScenarioEditorForm(), nullptr);
+  Manager().SetScenarioEditorActive(!theCase.mInGame);
+  gWorld.mGameInProgress = theCase.mInGame;
+  auto* theOpen = new KDUIESLLoadScreen(theCase.mInGame ? ".kds" : ".scn", "data\\Saved Games\\");
+  theOpen->ProcessEvent(nullptr, 0);
+  theOpen->Dereference();
+  ASSERT_EQ(gUIManager->GetCurrentForm(), Form(4));
+  Form(4)->GetControlByID(2)->FireTrigger(kuitrReleased, 0);
+  Settle();
+  EXPECT_EQ(gUIManager->GetCurrentForm(), theCase.mEditorForm ? Manager().GetScenarioEditorForm() : Form(11));
+  EXPECT_FALSE(gUIManager->IsFormOnStack(Form(4)));
+  gUIManager->PopTo(Form(11), false);
+  if (gUIManager->GetCurrentForm() != Form(11)) gUIManager->SwapForm(Form(11), false);
+  Manager().DestroyScenarioEditorForm();
+  theHooks = theOld;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KDUIELoadScreenCancel,
+                         ::testing::Values(CancelCase{"InAGame", true, false}, CancelCase{"InTheEditor", false, true}),
                          [](const auto& inInfo) { return std::string(inInfo.param.mCase); });
 }  // namespace
 
