@@ -136,13 +136,6 @@ KDGameEndRecord PlayFirstSeconds(const KDGameEndCase& inCase) {
 class KDGameEndGameTest : public KDEntryGameTest, public ::testing::WithParamInterface<KDGameEndCase> {
  protected:
   KDGameEndGameTest() : KDEntryGameTest("kdgameendgame") {}
-  /// The sample game with the random-map generator module beside it.
-  bool CopyRandomMapGame() const {
-    const std::filesystem::path theModule = std::filesystem::path(ORVANE_BINARY_DIR) / "game" / "orvane_random_map.so";
-    if (!KDCopySampleGame(mRoot / "run") || !std::filesystem::exists(theModule)) return false;
-    std::filesystem::copy_file(theModule, mRoot / "run" / "orvane_random_map.so");
-    return true;
-  }
 };
 
 TEST_P(KDGameEndGameTest, EverySideStartsWithAUnitThatKeepsItInPlayAndTheGameGoesOn) {
