@@ -33,7 +33,7 @@ constexpr int32_t kGEAnyEpoch = 10;  ///< a starting epoch drawn at game start
 constexpr int32_t kGEMainDefine = 0; ///< the civilization's main class, the town centre
 
 /// One set-up: what the stored game options hold, and the civilizations of
-/// the person and the computer player (0: drawn at game start).
+/// the person and the computer player (drawn anew when the epoch is).
 struct KDGameEndCase {
   const char* mName;
   uint32_t mSeed;
@@ -163,8 +163,8 @@ TEST_P(KDGameEndGameTest, EverySideStartsWithAUnitThatKeepsItInPlayAndTheGameGoe
 
 // The first row is the stored set-up that showed the fault: any epoch (the
 // seed draws civilization 10 for the person), a unit limit of 50 and one
-// wonder for victory. The others name the two last civilizations outright
-// and keep the usual limits.
+// wonder for victory. The others name the two last civilizations outright,
+// one with the usual limits and one with the stored ones.
 INSTANTIATE_TEST_SUITE_P(
     Table, KDGameEndGameTest,
     ::testing::Values(KDGameEndCase{"AnyEpochLimit50OneWonder", 2, kGEAnyEpoch, 50, 1, 1, 1, 10},
