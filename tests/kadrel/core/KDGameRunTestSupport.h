@@ -192,6 +192,15 @@ class KDEntryGameTest : public ::testing::Test {
     return theOptions;
   }
 
+  /// Copies the sample game with the random-map generator module beside it;
+  /// false when either is not built.
+  bool CopyRandomMapGame() const {
+    const std::filesystem::path theModule = std::filesystem::path(ORVANE_BINARY_DIR) / "game" / "orvane_random_map.so";
+    if (!KDCopySampleGame(mRoot / "run") || !std::filesystem::exists(theModule)) return false;
+    std::filesystem::copy_file(theModule, mRoot / "run" / "orvane_random_map.so");
+    return true;
+  }
+
   /// Runs the program on the copied sample game and plays inPlay twice
   /// inside its user-interface loop; the two records in order.
   template <class Record>

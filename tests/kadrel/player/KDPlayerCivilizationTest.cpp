@@ -655,8 +655,9 @@ class KDCivSpecificDefine : public KDCivilizationWorld, public ::testing::WithPa
   }
 };
 
-// The sample table: define 0 is class 507 for civilizations 1 to 9, 1009
-// for 10 and 1010 for 11; defines 1 and 28 have no record.
+// The sample table: define 0 is class 507 for every civilization, define 2
+// class 1040 + civilization - 1 for 1 to 9, 1049 for 10 and 1050 for 11;
+// defines 1 and 28 have no record.
 TEST_P(KDCivSpecificDefine, ClassOfTheRoleForTheTreesCivilization) {
   P(1).mTechTree->mCivilization = GetParam().mCivilization;
   EXPECT_EQ(P(1).GetCivSpecificUnitClassID(GetParam().mDefine), GetParam().mClassID);
@@ -664,15 +665,16 @@ TEST_P(KDCivSpecificDefine, ClassOfTheRoleForTheTreesCivilization) {
 
 INSTANTIATE_TEST_SUITE_P(Table, KDCivSpecificDefine,
                          ::testing::Values(DefineCase{0, 0, 32}, DefineCase{1, 0, 507}, DefineCase{9, 0, 507},
-                                           DefineCase{10, 0, 1009}, DefineCase{11, 0, 1010},
+                                           DefineCase{10, 0, 507}, DefineCase{11, 0, 507},
+                                           DefineCase{10, 2, 1049}, DefineCase{11, 2, 1050},
                                            DefineCase{3, 1, 0}, DefineCase{3, 28, 37}, DefineCase{3, 40, 0},
                                            DefineCase{2, 2, 1041}));
 
 TEST_F(KDCivilizationWorld, DefinesOfAClassComeFromEveryCivilization) {
   Load(kkdttCivSpecificUnitDefines, KDTestReadSample("dbcivspecificunitdefines.txt"));
   std::vector<int32_t> theIDs{99};
-  EXPECT_TRUE(KDPlayer::CollectUnitDefinesOfClass(1009, theIDs, false));
-  EXPECT_EQ(theIDs, (std::vector<int32_t>{99, 0}));
+  EXPECT_TRUE(KDPlayer::CollectUnitDefinesOfClass(1049, theIDs, false));
+  EXPECT_EQ(theIDs, (std::vector<int32_t>{99, 2}));
   EXPECT_FALSE(KDPlayer::CollectUnitDefinesOfClass(9999, theIDs, false));
   EXPECT_EQ(theIDs.size(), 2u);
 }

@@ -178,13 +178,6 @@ KDRMGatherRecord PlayGather() {
 class KDRandomMapGatherGameTest : public KDEntryGameTest {
  protected:
   KDRandomMapGatherGameTest() : KDEntryGameTest("kdrmgathergame") {}
-  /// The sample game with the random-map generator module beside it.
-  bool CopyRandomMapGame() const {
-    const std::filesystem::path theModule = std::filesystem::path(ORVANE_BINARY_DIR) / "game" / "orvane_random_map.so";
-    if (!KDCopySampleGame(mRoot / "run") || !std::filesystem::exists(theModule)) return false;
-    std::filesystem::copy_file(theModule, mRoot / "run" / "orvane_random_map.so");
-    return true;
-  }
 };
 
 TEST_F(KDRandomMapGatherGameTest, CitizensGatherTheMapsTreeAndMineTwiceAlike) {

@@ -334,17 +334,10 @@ KDTGGame PlayCarriage(uint32_t inSaveTurn, uint32_t inTurns = kTGTurns) {
 class KDTransportGameTest : public KDEntryGameTest {
  protected:
   KDTransportGameTest() : KDEntryGameTest("kdtransportgame") {}
-  /// The sample game with the random-map generator module beside it.
-  bool CopyIslandGame() const {
-    const std::filesystem::path theModule = std::filesystem::path(ORVANE_BINARY_DIR) / "game" / "orvane_random_map.so";
-    if (!KDCopySampleGame(mRoot / "run") || !std::filesystem::exists(theModule)) return false;
-    std::filesystem::copy_file(theModule, mRoot / "run" / "orvane_random_map.so");
-    return true;
-  }
 };
 
 TEST_F(KDTransportGameTest, IslandArmiesCallAShipAndMarchToTheShoreToBoard) {
-  if (!CopyIslandGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
+  if (!CopyRandomMapGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
   KDTGGame theGame;
   KDEntryOptions theOptions =
       RunOptions(KDPlayingInterface([&theGame] { theGame = PlayCarriage(0, kTGCarriageTurns); }));
@@ -373,7 +366,7 @@ TEST_F(KDTransportGameTest, IslandArmiesCallAShipAndMarchToTheShoreToBoard) {
 // island, where they go for the enemy; both games reach each step at the same
 // turn with the same checksums.
 TEST_F(KDTransportGameTest, IslandArmiesBoardCrossAndLandToAttackAlikeTwice) {
-  if (!CopyIslandGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
+  if (!CopyRandomMapGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
   const std::vector<KDTGGame> theGames =
       PlayTwiceInProgram<KDTGGame>([] { return PlayCarriage(0, kTGLandingTurns); });
   ASSERT_EQ(theGames.size(), 2u);
@@ -392,7 +385,7 @@ TEST_F(KDTransportGameTest, IslandArmiesBoardCrossAndLandToAttackAlikeTwice) {
 // A second game of one session starts from the same state as the first: the
 // game variant's class factors are the new game's, never the last game's.
 TEST_F(KDTransportGameTest, IslandGamePlaysAlikeTwice) {
-  if (!CopyIslandGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
+  if (!CopyRandomMapGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
   const std::vector<KDTGGame> theGames = PlayTwiceInProgram<KDTGGame>([] { return PlayCarriage(0); });
   ASSERT_EQ(theGames.size(), 2u);
   ASSERT_TRUE(theGames[0].mStarted && theGames[1].mStarted);
@@ -406,7 +399,7 @@ TEST_F(KDTransportGameTest, IslandGamePlaysAlikeTwice) {
 // its placed units stand on the map, as the loaded game analyses the map and
 // units it reads.
 TEST_F(KDTransportGameTest, AnIslandGameAndTheSameGameLoadedSeeTheSameContinentsAndPathAreas) {
-  if (!CopyIslandGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
+  if (!CopyRandomMapGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
   std::vector<uint16_t> theNew;
   std::vector<uint16_t> theLoaded;
   bool theOpened = false;
@@ -452,7 +445,7 @@ TEST_F(KDTransportGameTest, AnIslandGameAndTheSameGameLoadedSeeTheSameContinents
 // and its computer players find the island's forests again, so it plays on
 // tick for tick.
 TEST_F(KDTransportGameTest, AnIslandGameSavedWithItsArmiesLoadsAndPlaysOnTickForTick) {
-  if (!CopyIslandGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
+  if (!CopyRandomMapGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
   std::vector<KDTGGame> theGames;
   KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&theGames] {
     theGames.push_back(PlayCarriage(0));
