@@ -129,8 +129,23 @@ KDAIPathUnitProfile KDComplexUnitPathQuery::GetProfile() const {
   theProfile.mClassSize = GetClassSize(*mUnit);
   theProfile.mRegionId = gContinentManager.GetUnitRegionId(mUnit);
   theProfile.mWaterRestriction = mUnit->mWaterMode;
-  // The unit has no no-crowding flag, clearance distance or attack target
-  // of its own yet: it crowds like any unit and keeps no clearance. Groups
+  // An attacker's route keeps clear of its target's crowd: the goal's point
+  // and the target, which the search never counts as in its way.
+  if (const KDUnitGoal* theCurrent = mUnit->mCurrentGoal;
+      theCurrent != nullptr && theCurrent->mGoalType == kkdugtAttackUnit && theCurrent->GetTargetUnit() != nullptr) {
+    const KDUnit* const theTarget = theCurrent->GetTargetUnit();
+    const GE3DPoint theOwn = mUnit->GetPosition();
+    const GE3DPoint theOther = theTarget->GetPosition();
+    GE3DPoint thePoint;
+    theCurrent->GetTargetPoint(thePoint);
+    theProfile.mAttacksUnit = true;
+    theProfile.mAttackTarget = U2DPoint{KDRoundHalfUp(thePoint.x), KDRoundHalfUp(thePoint.y)};
+    theProfile.mAttackDistanceSquared =
+        (theOther.x - theOwn.x) * (theOther.x - theOwn.x) + (theOther.y - theOwn.y) * (theOther.y - theOwn.y);
+    theProfile.mAttackTargetId = static_cast<int32_t>(theTarget->mUnitID);
+  }
+  // The unit has no no-crowding flag or clearance distance of its own yet:
+  // it crowds like any unit and keeps no clearance. Groups
   // are not part of the game (no members), and the owner's record of a
   // class carries no epoch yet, so ships keep one tile of room.
   if (mUnit->mClassUpgrade != nullptr) {

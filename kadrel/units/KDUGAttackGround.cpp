@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "engine/fs/FSBasicFile.h"
+#include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -129,6 +130,7 @@ bool KDUGAttackGround::IsTileInAttackRange(const KDComplexUnit& inUnit, const GE
 
 void KDUGAttackGround::ReportTargetToGroup(KDComplexUnit* inUnit, GE3DPoint& outPoint) {
   outPoint = inUnit != nullptr && IsTileInAttackRange(*inUnit, mPoint) ? inUnit->GetPosition() : mPoint;
+  if (inUnit != nullptr && inUnit->mActiveGroup != nullptr) inUnit->mActiveGroup->ReservePosition(inUnit, outPoint);
 }
 
 int32_t KDUGAttackGround::GetCommandID() const { return 2013; }

@@ -12,6 +12,7 @@
 #include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
@@ -194,6 +195,7 @@ bool KDUGAttackUnit::IsEquivalent(const KDComplexUnit*, const KDComplexUnit*, co
 void KDUGAttackUnit::ReportTargetToGroup(KDComplexUnit* inUnit, GE3DPoint& outPoint) {
   if (inUnit == nullptr || mTarget == nullptr) {
     outPoint = mDestination;
+    if (inUnit != nullptr && inUnit->mActiveGroup != nullptr) inUnit->mActiveGroup->ReservePosition(inUnit, outPoint);
     return;
   }
   if (mComputeReposition != 0) {
@@ -215,8 +217,8 @@ void KDUGAttackUnit::ReportTargetToGroup(KDComplexUnit* inUnit, GE3DPoint& outPo
   mDestination = outPoint;
   mLastTileX = mTarget->mTileX;
   mLastTileY = mTarget->mTileY;
-  // The active groups' destination tables come with the groups: nothing is
-  // stored yet.
+  // The group keeps the spot so that its other members look elsewhere.
+  if (inUnit->mActiveGroup != nullptr) inUnit->mActiveGroup->ReservePosition(inUnit, outPoint);
 }
 
 int32_t KDUGAttackUnit::GetCommandID() const { return kActCheckRange; }

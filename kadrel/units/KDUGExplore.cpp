@@ -13,6 +13,7 @@
 #include "kadrel/map/KDMap.h"
 #include "kadrel/map/KDTileVisibility.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDStandingTests.h"
 #include "kadrel/units/KDTileRegions.h"
@@ -45,9 +46,14 @@ bool Flies(const KDComplexUnit& inUnit) {
   return inUnit.mUnitClass != nullptr && (inUnit.mUnitClass->mMovementDomain & kkdmdAir) != 0;
 }
 
-size_t GroupSize(const KDComplexUnit&) {
-  // The active groups come with the group orders: every unit explores alone.
-  return 0;
+size_t GroupSize(const KDComplexUnit& inUnit) {
+  return inUnit.mActiveGroup != nullptr ? inUnit.mActiveGroup->GetMemberCount() : 0;
+}
+
+/// A tile near one that the unit's group already heads for.
+bool IsReservedByGroup(const KDComplexUnit& inUnit, const U2DPoint& inTile) {
+  return inUnit.mActiveGroup != nullptr &&
+         inUnit.mActiveGroup->IsNearReservation(GE3DPoint{static_cast<float>(inTile.mX), static_cast<float>(inTile.mY), 0.0f});
 }
 
 uint16_t PathAreaIdAt(const U2DPoint& inTile) {
@@ -109,6 +115,8 @@ bool KDUGExplore::Explore(KDComplexUnit& ioUnit) {
   // table's stances.
   const KDPlayer* const theOwner = ioUnit.GetOwner();
   if (theOwner != nullptr && theOwner->IsComputerPlayer()) mNoUnexploredAreas = 1;
+  // A player who sees the whole map has nothing left to uncover.
+  if (mNoNonVisibleAreas == 0 && theOwner != nullptr) mNoNonVisibleAreas = theOwner->mSeesAll != 0 ? 1 : 0;
   bool theFound = false;
   if (mNoUnexploredAreas == 0 && mNoNonVisibleAreas == 0) {
     U2DPoint theStart{ioUnit.mTileX, ioUnit.mTileY};
@@ -129,7 +137,12 @@ bool KDUGExplore::Explore(KDComplexUnit& ioUnit) {
   }
   mSearchRadius = 0;
   // Reporting an enemy met near the explorer comes with the computer
-  // players' threat reports; the active groups' destinations with the groups.
+  // players' threat reports. The group keeps the tile so that its other
+  // members explore elsewhere.
+  if (ioUnit.mActiveGroup != nullptr) {
+    ioUnit.mActiveGroup->ReservePosition(
+        &ioUnit, GE3DPoint{static_cast<float>(mTargetTile.mX), static_cast<float>(mTargetTile.mY), 0.0f});
+  }
   return true;
 }
 
@@ -163,7 +176,7 @@ bool KDUGExplore::SearchRings(KDComplexUnit& ioUnit, const U2DPoint& inStart, ui
         mTargetTile = theTile;
         return true;
       }
-      if (mBadTiles.Contains(theTile)) continue;
+      if (mBadTiles.Contains(theTile) || IsReservedByGroup(ioUnit, theTile)) continue;
       // The route test through the path sub-sectors comes with the
       // explorers' automatic paths: a tile the unit can stand on in its own
       // path area is taken.

@@ -5,6 +5,7 @@
 #include "engine/fs/FSBasicFile.h"
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/map/KDMap.h"
+#include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitClassKinds.h"
 #include "kadrel/world/KDWorld.h"
@@ -29,7 +30,7 @@ bool ContainerInRange(KDUnit*, void* g) {
   KDComplexUnit* const theTransport = theGoal != nullptr ? theGoal->GetTransport() : nullptr;
   if (theTransport == nullptr || !theGoal->IsWithinUnloadRange() || !theGoal->HasSomethingToUnload()) return false;
   auto* const theClass = dynamic_cast<KDUCTransport*>(theTransport->mUnitClass);
-  if (theClass == nullptr || theTransport->mPassengers.empty()) return false;
+  if (theClass == nullptr) return false;
   // The class's placement test for its first passenger; it may choose the
   // tiles again.
   if (!theClass->IsUnloadTileValid(theTransport, theGoal->mUnloadTile)) return false;
@@ -70,9 +71,12 @@ KDUCTransport* KDUGUnloadTransport::TransportClass() const {
 KDUnit* KDUGUnloadTransport::GetTargetUnit() const { return nullptr; }
 
 bool KDUGUnloadTransport::HasSomethingToUnload() const {
-  // Shared room (class flag 37) unloads the owner's shared passengers,
-  // which come with the shared garrisons: only passengers aboard count.
-  return mTransport != nullptr && !mTransport->mPassengers.empty();
+  if (mTransport == nullptr) return false;
+  if (!mTransport->mPassengers.empty()) return true;
+  // A transport of shared room lets out the owner's shared garrison.
+  const KDPlayer* const theOwner = mTransport->GetOwner();
+  return mTransport->mUnitClass != nullptr && mTransport->mUnitClass->TestFlag(KDComplexUnit::kFlagSharedGarrison) &&
+         theOwner != nullptr && !theOwner->mGarrisonedUnits.empty();
 }
 
 bool KDUGUnloadTransport::UnloadAtTarget() const {

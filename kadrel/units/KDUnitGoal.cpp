@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "engine/fs/FSBasicFile.h"
+#include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUGAttackGround.h"
 #include "kadrel/units/KDUGAttackUnit.h"
@@ -48,7 +49,10 @@ KDUnitGoal::KDUnitGoal(uint8_t inGoalType, uint8_t inPlayerInitiated)
 
 void KDUnitGoal::AddUnit(KDComplexUnit*) {}
 
-void KDUnitGoal::ReportTargetToGroup(KDComplexUnit*, GE3DPoint& outPoint) { GetTargetPoint(outPoint); }
+void KDUnitGoal::ReportTargetToGroup(KDComplexUnit* inUnit, GE3DPoint& outPoint) {
+  GetTargetPoint(outPoint);
+  if (inUnit != nullptr && inUnit->mActiveGroup != nullptr) inUnit->mActiveGroup->ReservePosition(inUnit, outPoint);
+}
 
 uint8_t KDUnitGoal::GetActiveFlag(int32_t&) { return mActive; }
 

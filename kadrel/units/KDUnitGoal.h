@@ -54,8 +54,8 @@ class KDUnitGoal {
   virtual ~KDUnitGoal() = default;
   /// Adds a unit to the goal (the loading goals); nothing here.
   virtual void AddUnit(KDComplexUnit* inUnit);
-  /// Fills the point with the target point. The active group's per-unit
-  /// destination table comes with the groups: nothing is stored yet.
+  /// Fills the point with the target point; a member of an active group
+  /// keeps it there as its destination (the group's reservations).
   virtual void ReportTargetToGroup(KDComplexUnit* inUnit, GE3DPoint& outPoint);
   /// The active flag; the argument is the fallback action of kinds that set one.
   virtual uint8_t GetActiveFlag(int32_t& ioFallbackAction);

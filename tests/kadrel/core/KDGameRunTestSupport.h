@@ -206,6 +206,28 @@ class KDEntryGameTest : public ::testing::Test {
     return theGames;
   }
 
+  /// Runs the program on the copied sample game and plays inSave, then, when
+  /// its game started, inLoad inside its user-interface loop; the records in
+  /// order.
+  template <class Record>
+  std::vector<Record> PlaySavedAndLoadedInProgram(const std::function<Record()>& inSave,
+                                                  const std::function<Record()>& inLoad) {
+    std::vector<Record> theGames;
+    KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&] {
+      theGames.push_back(inSave());
+      if (theGames.back().mStarted) theGames.push_back(inLoad());
+    }));
+    theOptions.mSaveLoad = KDGetSaveLoadHooks();
+    EXPECT_EQ(KDMain(theOptions), 0);
+    return theGames;
+  }
+
   std::string mName;
   std::filesystem::path mRoot;
 };
+
+/// A load's report says that the loaded world matches the file's checksum.
+inline void KDExpectLoadedWithMatchingChecksum(const std::string& inReport) {
+  EXPECT_EQ(inReport.rfind("Game loaded. Game state checksum: ", 0), 0u) << inReport;
+  EXPECT_NE(inReport.find("(checksum OK)"), std::string::npos) << inReport;
+}

@@ -2,8 +2,10 @@
 // (58 x 58) where two armies of 30 soldiers meet. Idle soldiers find targets
 // by the weighted search, walk into range, fire, and look near a fallen
 // target for the next, until one side is gone; meanwhile a scout of player
-// 1 is ordered to explore and walks off on its own. The game is played
-// twice and gives the same checksum at every turn.
+// 1 is ordered to explore and walks off on its own; a wall of player 2
+// stands at the side of the field. The game is played twice and gives the
+// same checksum at every turn; saved in the middle of the fight and loaded,
+// it plays on to the same end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDKadrel.h"
 #include "kadrel/persistent/KDGameState.h"
@@ -41,6 +44,10 @@ constexpr int32_t kSoldierClass = 1905;
 constexpr int32_t kArmySize = 30;
 constexpr int32_t kArmyColumns = 6;
 constexpr float kScoutX = 6.0f, kScoutY = 50.0f;
+constexpr uint32_t kSaveTurn = 150;  ///< saved at the end of the turn before, in the thick of the fight
+constexpr int32_t kWallClass = 1934;
+constexpr int32_t kWallX = 36;
+constexpr int32_t kWallFirstY = 4, kWallLastY = 14;
 
 /// What one game showed.
 struct KDFightRecord {
@@ -51,6 +58,14 @@ struct KDFightRecord {
   int32_t mMostKills = 0;                 ///< of one soldier: more than one means it took a new target
   float mScoutWalked = 0.0f;              ///< tiles from the scout's start at the end
   bool mScoutExploring = false;           ///< the scout still holds its explore order at the end
+  int32_t mWallPieces = 0;                ///< player 2's wall pieces standing at the end
+  // At the save turn (the loaded game's first):
+  std::string mLoadReport;                ///< the load's report of the game-state checksum
+  int32_t mAttackGoals = 0;               ///< attack orders the soldiers hold
+  int32_t mAttacksOnLiving = 0;           ///< of them, on targets that still have hit points
+  int32_t mWallAttacks = 0;               ///< of them, on pieces of the wall
+  int32_t mAttackerCounts = 0;            ///< the attacker counts of living units, summed
+  int32_t mPlayerAttackCounts = 0;        ///< the players' counts of attack orders, summed
 };
 
 KDTurnChecksums sChecksums;
@@ -77,6 +92,15 @@ class KDPlaceArmiesMessage : public NEMessage {
         const float theY = static_cast<float>(6 + 2 * (i / kArmyColumns));
         if (KDUnit* theUnit = theClass->CreateUnitAt(thePlayer, UMVector3{theX, theY, 0.0f}, 0.0f); theUnit != nullptr) {
           theUnit->Dereference();  // the owner and the world hold it now
+        }
+      }
+    }
+    // Player 2's wall east of the field, in reach of player 1's soldiers.
+    if (KDUnitClass* const theWall = KDGetUnitClass(kWallClass); theWall != nullptr) {
+      for (int32_t y = kWallFirstY; y <= kWallLastY; ++y) {
+        const UMVector3 thePoint{static_cast<float>(kWallX), static_cast<float>(y), 0.0f};
+        if (KDUnit* thePiece = theWall->CreateUnitAt(gWorld.GetKDPlayer(2), thePoint, 0.0f); thePiece != nullptr) {
+          thePiece->Dereference();
         }
       }
     }
@@ -124,9 +148,45 @@ class KDObserveMessage : public NEMessage {
   }
 };
 
-void RunTurns() {
-  for (uint32_t t = 0; t < kTurns; ++t) {
+/// Counts the attack orders and what they hold on their targets and
+/// players; changes nothing.
+class KDCountAttacksMessage : public NEMessage {
+ public:
+  KDCountAttacksMessage() : NEMessage(214, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    for (uint32_t p = 1; p <= 2; ++p) {
+      const KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
+      if (thePlayer == nullptr) continue;
+      sRecord->mPlayerAttackCounts += thePlayer->mAttackGoalCount;
+      for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+        const KDComplexUnit* const theComplex = static_cast<KDUnit*>(theUnit)->mComplexUnit;
+        if (theComplex == nullptr) continue;
+        if (theComplex->mHitPoints > 0) sRecord->mAttackerCounts += theComplex->mAttackerCount;
+        const KDGoalQueueContainer& theQueue = theComplex->mGoalQueues[0];
+        for (size_t i = 0; i < theQueue.GetCount(); ++i) {
+          const KDUnitGoal* const theGoal = theQueue.GetAt(i);
+          if (theGoal->mGoalType != kkdugtAttackUnit) continue;
+          ++sRecord->mAttackGoals;
+          const KDUnit* const theTarget = theGoal->GetTargetUnit();
+          if (theTarget != nullptr && theTarget->mHitPoints > 0) ++sRecord->mAttacksOnLiving;
+          if (theTarget != nullptr && theTarget->mUnitClass != nullptr && theTarget->mUnitClass->mClassID == kWallClass) {
+            ++sRecord->mWallAttacks;
+          }
+        }
+      }
+    }
+  }
+};
+
+/// Queues turns [inFirst, kTurns); with a save turn the host saves the game
+/// as "fight" in the turn before it.
+void QueueTurns(uint32_t inFirst, uint32_t inSaveTurn) {
+  for (uint32_t t = inFirst; t < kTurns; ++t) {
     std::vector<NEMessage*> theMessages;
+    if (inSaveTurn != 0 && t + 1 == inSaveTurn) {
+      theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString("fight"), 0, false, true, 0, false)));
+    }
+    if (t == kSaveTurn) theMessages.push_back(new KDCountAttacksMessage);
     if (t == kPlaceTurn) theMessages.push_back(new KDPlaceArmiesMessage);
     if (t == kExploreTurn) theMessages.push_back(new KDExploreMessage);
     if (t == kObserveTurn) theMessages.push_back(new KDObserveMessage);
@@ -134,10 +194,41 @@ void RunTurns() {
         new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kTickRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
-  sChecksums.RunUntil(kTurns);
 }
 
-KDFightRecord PlayFight() {
+/// The armies, the scout and the wall as the last turn left them.
+void RecordEnd(KDFightRecord& ioRecord) {
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  theLock->ReadLock();
+  for (uint32_t p = 1; p <= 2; ++p) {
+    const KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
+    if (thePlayer == nullptr) continue;
+    for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+      const KDUnit* const thePiece = static_cast<KDUnit*>(theUnit);
+      if (thePiece->mUnitClass != nullptr && thePiece->mUnitClass->mClassID == kWallClass && thePiece->mHitPoints > 0) {
+        ++ioRecord.mWallPieces;
+      }
+      const KDComplexUnit* const theSoldier = thePiece->mComplexUnit;
+      if (theSoldier == nullptr || !IsSoldier(*theSoldier)) continue;
+      if (theSoldier->mUnitID == sScoutID) {
+        const GE3DPoint thePosition = theSoldier->GetPosition();
+        ioRecord.mScoutWalked = std::hypot(thePosition.x - kScoutX, thePosition.y - kScoutY);
+        const KDGoalQueueContainer& theQueue = theSoldier->mGoalQueues[0];
+        for (size_t i = 0; i < theQueue.GetCount(); ++i) {
+          if (theQueue.GetAt(i)->mGoalType == kkdugtExplore) ioRecord.mScoutExploring = true;
+        }
+        continue;
+      }
+      ++ioRecord.mSoldiers[p];
+      ioRecord.mMostKills = std::max<int32_t>(ioRecord.mMostKills, theSoldier->mCombatState.mKillCount);
+    }
+  }
+  theLock->ReadUnlock();
+}
+
+/// One fight from a new game; with a save turn the host saves it on the way
+/// and the checksums leave the session's share out (a save changes it).
+KDFightRecord PlayFight(uint32_t inSaveTurn = 0) {
   KDFightRecord theRecord;
   sRecord = &theRecord;
   sScoutID = 0;
@@ -145,31 +236,33 @@ KDFightRecord PlayFight() {
   theOptions.mMapSize = 1;
   theRecord.mStarted = KDStartSeededGame(23, theOptions);
   if (!theRecord.mStarted) return theRecord;
-  sChecksums.Listen();
-  RunTurns();
+  sChecksums.Listen(inSaveTurn != 0);
+  QueueTurns(0, inSaveTurn);
+  sChecksums.RunUntil(kTurns);
   theRecord.mChecksums = sChecksums.Sums();
+  RecordEnd(theRecord);
+  sChecksums.Stop();
+  sRecord = nullptr;
+  return theRecord;
+}
+
+/// The saved fight loaded as the load screen does, after resetting the
+/// simulation, and played from the save turn to the end.
+KDFightRecord LoadAndFightOn() {
+  KDFightRecord theRecord;
+  sRecord = &theRecord;
+  gPhysicsThread->PostAndWait(kKDPhysicsReset);
+  theRecord.mStarted = gKDGameServices.mLoadGame != nullptr && gKDGameServices.mLoadGame(UWideString("fight")) == keseOK;
+  if (!theRecord.mStarted) return theRecord;
   TSReadWriteLock* const theLock = gWorld.GetLock();
   theLock->ReadLock();
-  for (uint32_t p = 1; p <= 2; ++p) {
-    const KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
-    if (thePlayer == nullptr) continue;
-    for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
-      const KDComplexUnit* const theSoldier = static_cast<KDUnit*>(theUnit)->mComplexUnit;
-      if (theSoldier == nullptr || !IsSoldier(*theSoldier)) continue;
-      if (theSoldier->mUnitID == sScoutID) {
-        const GE3DPoint thePosition = theSoldier->GetPosition();
-        theRecord.mScoutWalked = std::hypot(thePosition.x - kScoutX, thePosition.y - kScoutY);
-        const KDGoalQueueContainer& theQueue = theSoldier->mGoalQueues[0];
-        for (size_t i = 0; i < theQueue.GetCount(); ++i) {
-          if (theQueue.GetAt(i)->mGoalType == kkdugtExplore) theRecord.mScoutExploring = true;
-        }
-        continue;
-      }
-      ++theRecord.mSoldiers[p];
-      theRecord.mMostKills = std::max<int32_t>(theRecord.mMostKills, theSoldier->mCombatState.mKillCount);
-    }
-  }
+  theRecord.mLoadReport = gWorld.mChecksumReport;
   theLock->ReadUnlock();
+  sChecksums.Listen(true);
+  QueueTurns(kSaveTurn, 0);
+  sChecksums.RunUntil(kTurns - kSaveTurn);
+  theRecord.mChecksums = sChecksums.Sums();
+  RecordEnd(theRecord);
   sChecksums.Stop();
   sRecord = nullptr;
   return theRecord;
@@ -182,14 +275,15 @@ class KDFightGameTest : public KDEntryGameTest {
 
 TEST_F(KDFightGameTest, TwoArmiesFightUntilOneIsGoneTwiceAlike) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  const std::vector<KDFightRecord> theGames = PlayTwiceInProgram<KDFightRecord>(&PlayFight);
+  const std::vector<KDFightRecord> theGames = PlayTwiceInProgram<KDFightRecord>([] { return PlayFight(); });
 
   ASSERT_EQ(theGames.size(), 2u);
   for (const KDFightRecord& theGame : theGames) {
     ASSERT_TRUE(theGame.mStarted);
     ASSERT_EQ(theGame.mChecksums.size(), kTurns);
-    // Idle soldiers took attack orders of their own.
+    // Idle soldiers took attack orders of their own, some on the wall.
     EXPECT_GT(theGame.mAttacking, 0);
+    EXPECT_GT(theGame.mWallAttacks, 0);
     // One side is gone, the other fought through several targets.
     EXPECT_EQ(std::min(theGame.mSoldiers[1], theGame.mSoldiers[2]), 0)
         << theGame.mSoldiers[1] << " against " << theGame.mSoldiers[2];
@@ -204,6 +298,38 @@ TEST_F(KDFightGameTest, TwoArmiesFightUntilOneIsGoneTwiceAlike) {
   for (uint32_t t = 0; t < kTurns; ++t) {
     ASSERT_EQ(theGames[0].mChecksums[t], theGames[1].mChecksums[t]) << "turn " << t;
   }
+}
+
+TEST_F(KDFightGameTest, AFightSavedInTheMiddleLoadsAndEndsTheSame) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDFightRecord> theGames =
+      PlaySavedAndLoadedInProgram<KDFightRecord>([] { return PlayFight(kSaveTurn); }, &LoadAndFightOn);
+  ASSERT_EQ(theGames.size(), 2u);
+  const KDFightRecord& theSaving = theGames[0];
+  const KDFightRecord& theLoaded = theGames[1];
+  ASSERT_TRUE(theSaving.mStarted);
+  ASSERT_TRUE(theLoaded.mStarted);
+  KDExpectLoadedWithMatchingChecksum(theLoaded.mLoadReport);
+  // Saved in the thick of the fight: every attack order on a living target
+  // came back with it (an order on a falling target is saved without one and
+  // dropped), and each living target and each player holds exactly the
+  // counts of the orders aimed at it, as in the game that was saved.
+  EXPECT_GT(theSaving.mAttacksOnLiving, 10);
+  EXPECT_EQ(theSaving.mAttackerCounts, theSaving.mAttacksOnLiving);
+  EXPECT_EQ(theSaving.mPlayerAttackCounts, theSaving.mAttackGoals);
+  EXPECT_EQ(theLoaded.mAttackGoals, theSaving.mAttacksOnLiving);
+  EXPECT_EQ(theLoaded.mAttacksOnLiving, theLoaded.mAttackGoals);
+  EXPECT_EQ(theLoaded.mAttackerCounts, theLoaded.mAttackGoals);
+  EXPECT_EQ(theLoaded.mPlayerAttackCounts, theLoaded.mAttackGoals);
+  // The loaded fight goes on to the same end: the same side stands, the
+  // other is gone, and the scout explores on.
+  ASSERT_EQ(theSaving.mChecksums.size(), kTurns);
+  ASSERT_EQ(theLoaded.mChecksums.size(), kTurns - kSaveTurn);
+  ASSERT_EQ(std::min(theSaving.mSoldiers[1], theSaving.mSoldiers[2]), 0);
+  EXPECT_EQ(std::min(theLoaded.mSoldiers[1], theLoaded.mSoldiers[2]), 0);
+  EXPECT_EQ(theLoaded.mSoldiers[1] > 0, theSaving.mSoldiers[1] > 0);
+  EXPECT_EQ(theLoaded.mSoldiers[2] > 0, theSaving.mSoldiers[2] > 0);
+  EXPECT_TRUE(theLoaded.mScoutExploring);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDComplexUnitPathQuery.h"
 #include "kadrel/units/KDTargetSearchFixture.h"
 #include "kadrel/units/KDUGAttackGround.h"
 #include "kadrel/units/KDUGAttackUnit.h"
@@ -221,6 +223,29 @@ TEST_F(KDUGAttackUnitTest, BackingOffPushesAForcedMoveInFront) {
   EXPECT_EQ(theMove->mPlayerInitiated, 1);
   EXPECT_EQ(theAttacker->mGoalQueues[0].GetAt(1), theAttack);
   EXPECT_EQ(theAttack->mSuspendedAction, 8023u);
+}
+
+TEST_F(KDUGAttackUnitTest, TheGroupKeepsTheApproachPointAndTheRouteSearchKnowsTheTarget) {
+  KDComplexUnit* theAttacker = MakePlaced(mFighter, 5, 5);
+  KDComplexUnit* theTarget = MakePlaced(mFighter, 9, 6, mEnemy);
+  theAttacker->PushGoalFront(std::make_unique<KDUGAttackUnit>(theAttacker, theTarget, 0), false, 0);
+  KDActiveGroup theGroup(mOwner);
+  theGroup.AddMember(theAttacker);
+  GE3DPoint thePoint;
+  theAttacker->mCurrentGoal->ReportTargetToGroup(theAttacker, thePoint);
+  EXPECT_EQ(theGroup.GetReservationCount(), 1u);
+  EXPECT_TRUE(theGroup.IsNearReservation(thePoint));
+
+  const KDAIPathUnitProfile theProfile = KDComplexUnitPathQuery(theAttacker).GetProfile();
+  EXPECT_TRUE(theProfile.mAttacksUnit);
+  EXPECT_EQ(theProfile.mAttackTargetId, static_cast<int32_t>(theTarget->mUnitID));
+  EXPECT_EQ(theProfile.mAttackTarget, (U2DPoint{KDRoundHalfUp(thePoint.x), KDRoundHalfUp(thePoint.y)}));
+  const GE3DPoint theFrom = theAttacker->GetPosition(), theTo = theTarget->GetPosition();
+  EXPECT_FLOAT_EQ(theProfile.mAttackDistanceSquared,
+                  (theTo.x - theFrom.x) * (theTo.x - theFrom.x) + (theTo.y - theFrom.y) * (theTo.y - theFrom.y));
+  EXPECT_FALSE(KDComplexUnitPathQuery(theTarget).GetProfile().mAttacksUnit);  // no attack of its own
+  theGroup.RemoveMember(theAttacker);
+  EXPECT_EQ(theGroup.GetReservationCount(), 0u);
 }
 
 TEST_F(KDUGAttackUnitTest, RecordsRoundTripAndALostTargetIsReported) {

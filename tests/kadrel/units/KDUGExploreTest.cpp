@@ -8,7 +8,9 @@
 
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/u/URandom.h"
+#include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDTargetSearchFixture.h"
 #include "kadrel/units/KDUGExplore.h"
@@ -109,6 +111,101 @@ TEST_F(KDUGExploreTest, AUnitOffTheMapIsSentToATileOnTheMap) {
     EXPECT_NE(mMap->GetTile(theGoal.mTargetTile.mX, theGoal.mTargetTile.mY), nullptr)
         << theGoal.mTargetTile.mX << "," << theGoal.mTargetTile.mY;
   }
+}
+
+TEST_F(KDUGExploreTest, AComputerPlayersExplorerGoesFromContinentPointToContinentPoint) {
+  gContinentManager.AnalyzeContinents(*mMap);
+  KDUnitClass* theWalker = MakeFighter(301, 2, 0);
+  theWalker->mTerrainPassable.fill(1);
+  KDComplexUnit* theUnit = MakePlaced(theWalker, 16, 16);
+  const KDAIContinent* const theContinent = gContinentManager.GetContinentAtTile(16, 16);
+  ASSERT_NE(theContinent, nullptr);
+  mOwner->mComputerPlayer = reinterpret_cast<KDComputerPlayer*>(mOwner);  // only its presence is read
+  KDUGExplore theGoal(1);
+  std::vector<U2DPoint> theTargets;
+  for (int32_t theStep = 0; theStep < 3; ++theStep) {
+    EXPECT_TRUE(theGoal.Explore(*theUnit));
+    theTargets.push_back(theGoal.mTargetTile);
+  }
+  mOwner->mComputerPlayer = nullptr;
+  EXPECT_EQ(theGoal.mNoUnexploredAreas, 1);
+  EXPECT_EQ(theGoal.mSearchRadius, 0u);
+  // No ring was searched: every step drew a point of the unit's continent.
+  EXPECT_EQ(theGoal.mBadTiles.GetCount(), 0u);
+  for (const U2DPoint& theTarget : theTargets) {
+    EXPECT_EQ(gContinentManager.GetContinentAtTile(theTarget.mX, theTarget.mY), theContinent)
+        << theTarget.mX << "," << theTarget.mY;
+  }
+  EXPECT_FALSE(theTargets[0] == theTargets[1] && theTargets[1] == theTargets[2]);
+  gContinentManager.ClearAll();
+}
+
+TEST_F(KDUGExploreTest, AnExplorerOfAPlayerWhoSeesTheWholeMapSearchesNoRing) {
+  KDComplexUnit* theUnit = MakePlaced(mScout, 16, 16);
+  mOwner->mSeesAll = 1;
+  KDUGExplore theGoal(1);
+  EXPECT_TRUE(theGoal.Explore(*theUnit));
+  mOwner->mSeesAll = 0;
+  EXPECT_EQ(theGoal.mNoNonVisibleAreas, 1);
+  EXPECT_EQ(theGoal.mSearchRadius, 0u);
+  EXPECT_EQ(theGoal.mBadTiles.GetCount(), 0u);
+  // Taken once: the flag stays when the player no longer sees everything.
+  EXPECT_TRUE(theGoal.Explore(*theUnit));
+  EXPECT_EQ(theGoal.mNoNonVisibleAreas, 1);
+}
+
+TEST_F(KDUGExploreTest, MembersOfOneGroupHeadForTilesApartAndKeepThemInTheGroup) {
+  KDUnitClass* theWalker = MakeFighter(301, 2, 0);
+  mUpgrades.back()->mLineOfSight = 4.0f;
+  theWalker->mTerrainPassable.fill(1);
+  KDComplexUnit* theFirst = MakePlaced(theWalker, 16, 16);
+  KDComplexUnit* theSecond = MakePlaced(theWalker, 16, 16);
+  KDActiveGroup theGroup(mOwner);
+  theGroup.AddMember(theFirst);
+  theGroup.AddMember(theSecond);
+  ASSERT_EQ(theFirst->mActiveGroup, &theGroup);
+  KDUGExplore theFirstGoal(1), theSecondGoal(1);
+  // The same draws would send both to one tile.
+  mRandom.SetSeed(77);
+  ASSERT_TRUE(theFirstGoal.Explore(*theFirst));
+  EXPECT_EQ(RingOf(theFirstGoal.mTargetTile, {16, 16}), 4);
+  EXPECT_EQ(theGroup.GetReservationCount(), 1u);
+  const GE3DPoint theFirstTile{static_cast<float>(theFirstGoal.mTargetTile.mX),
+                               static_cast<float>(theFirstGoal.mTargetTile.mY), 0.0f};
+  EXPECT_TRUE(theGroup.IsNearReservation(theFirstTile));
+  mRandom.SetSeed(77);
+  ASSERT_TRUE(theSecondGoal.Explore(*theSecond));
+  EXPECT_FALSE(theSecondGoal.mTargetTile == theFirstGoal.mTargetTile);
+  EXPECT_EQ(theGroup.GetReservationCount(), 2u);
+  // Leaving the group gives its tile back.
+  theGroup.RemoveMember(theFirst);
+  EXPECT_EQ(theGroup.GetReservationCount(), 1u);
+  theGroup.RemoveMember(theSecond);
+}
+
+TEST_F(KDUGExploreTest, AGroupOfMoreThanFourSearchesWithinThirtyWhateverItsPathArea) {
+  gContinentManager.AnalyzeContinents(*mMap);
+  KDAIAreaStageInputs theInputs;
+  theInputs.mPlayerCount = 8;
+  gContinentManager.AnalyzeAreas(*mMap, theInputs);
+  KDUnitClass* theWalker = MakeFighter(301, 2, 0);
+  theWalker->mTerrainPassable.fill(1);
+  std::vector<KDComplexUnit*> theMembers;
+  for (int32_t i = 0; i < 6; ++i) theMembers.push_back(MakePlaced(theWalker, 14 + i, 16));
+  // Alone, the diagonal of the path area under the unit.
+  const uint32_t theAlone = KDUGExplore::GetSearchLimit(*theMembers[0]);
+  EXPECT_NE(theAlone, 30u);
+  KDActiveGroup theGroup(mOwner);
+  const struct {
+    size_t mMembers;
+    uint32_t mLimit;
+  } theCases[] = {{4, theAlone}, {5, 30u}, {6, 30u}};
+  for (const auto& c : theCases) {
+    while (theGroup.GetMemberCount() < c.mMembers) theGroup.AddMember(theMembers[theGroup.GetMemberCount()]);
+    EXPECT_EQ(KDUGExplore::GetSearchLimit(*theMembers[0]), c.mLimit) << c.mMembers << " members";
+  }
+  for (KDComplexUnit* theMember : theMembers) theGroup.RemoveMember(theMember);
+  gContinentManager.ClearAll();
 }
 
 TEST_F(KDUGExploreTest, RecordsRoundTrip) {

@@ -55,11 +55,17 @@ TEST_F(KDUGUnloadTransportTest, StartsOnlyWithPassengersAndAnOrderedTile) {
   struct Case {
     int32_t mPassengers;
     int32_t mTileX;
+    bool mSharedRoom;  ///< the class shares its room with the owner's garrison, which holds a unit
     bool mStarts;
   };
-  const Case theCases[] = {{0, 20, false}, {2, 20, true}, {2, -10000, false}};
+  const Case theCases[] = {
+      {0, 20, false, false}, {2, 20, false, true}, {2, -10000, false, false}, {0, 20, true, true}, {0, -10000, true, false}};
+  KDComplexUnit* const theGarrisoned = MakePlaced(mRider, 5, 5);
   for (const Case& c : theCases) {
-    SCOPED_TRACE(testing::Message() << c.mPassengers << " passengers, tile x " << c.mTileX);
+    SCOPED_TRACE(testing::Message() << c.mPassengers << " passengers, tile x " << c.mTileX << ", shared " << c.mSharedRoom);
+    mTransportClass->mFlags.Set(KDComplexUnit::kFlagSharedGarrison, c.mSharedRoom);
+    mOwner->mGarrisonedUnits.clear();
+    if (c.mSharedRoom) mOwner->mGarrisonedUnits.push_back(theGarrisoned);
     KDComplexUnit* theTransport = MakeTransport(c.mPassengers);
     theTransport->AddGoal(std::make_unique<KDUGUnloadTransport>(theTransport, c.mTileX, 20, 1), 0);
     theTransport->UpdateCurrentGoal();
@@ -71,6 +77,7 @@ TEST_F(KDUGUnloadTransportTest, StartsOnlyWithPassengersAndAnOrderedTile) {
     EXPECT_EQ(theTransport->mActionID != 1234, c.mStarts);
     EXPECT_FLOAT_EQ(dynamic_cast<KDUGUnloadTransport&>(*theGoal).mRangeSquared, 9.0f);
   }
+  mOwner->mGarrisonedUnits.clear();
 }
 
 TEST_F(KDUGUnloadTransportTest, AnotherPlayersReplacementLeavesTheOldTransportIdle) {
@@ -83,6 +90,25 @@ TEST_F(KDUGUnloadTransportTest, AnotherPlayersReplacementLeavesTheOldTransportId
   EXPECT_EQ(theTransport->mActionID, kkdaidIdle);
   theGoal.ReplaceUnitReference(theTransport, theOwn, nullptr);
   EXPECT_EQ(theGoal.GetTransport(), theOwn);
+}
+
+TEST_F(KDUGUnloadTransportTest, AFlyingTransportIsInRangeOnlyNearTheGround) {
+  mTransportClass->mMovementDomain |= kkdmdAir;
+  KDComplexUnit* theTransport = MakeTransport(1);
+  KDUGUnloadTransport theGoal(theTransport, 11, 11, 1);
+  const KDUnitConditionFunction theInRange = theGoal.GetConditionTest(12002);
+  ASSERT_NE(theInRange, nullptr);
+  const float theGround = mMap->GetTile(theGoal.mUnloadTile.mX, theGoal.mUnloadTile.mY)->GetElevation();
+  struct Case {
+    float mAboveGround;
+    bool mInRange;
+  };
+  for (const Case& c : {Case{0.0f, true}, Case{1.0f, true}, Case{1.5f, false}, Case{20.0f, false}}) {
+    SCOPED_TRACE(c.mAboveGround);
+    const GE3DPoint theOwn = theTransport->GetPosition();
+    theTransport->SetPosition(GE3DPoint{theOwn.x, theOwn.y, theGround + c.mAboveGround}, false);
+    EXPECT_EQ(theInRange(theTransport, &theGoal), c.mInRange);
+  }
 }
 
 TEST_F(KDUGUnloadTransportTest, RecordsRoundTripAndAMissingTransportIsNoError) {
