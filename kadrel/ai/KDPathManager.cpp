@@ -421,6 +421,12 @@ void KDPathManager::AddUnitToRepath(uint32_t inUnitId, const U2DPoint& inTarget)
   mUnitsToRepath.push_back(KDRepathEntry{inUnitId, inTarget.mX, inTarget.mY});
 }
 
+std::vector<KDRepathEntry> KDPathManager::TakeUnitsToRepath() {
+  std::vector<KDRepathEntry> theEntries;
+  theEntries.swap(mUnitsToRepath);
+  return theEntries;
+}
+
 ESResult KDPathManager::Dump(FSBasicFile& outFile) const {
   ESResult r = keseOK;
   // Each line only while the earlier ones were written; the formats stay

@@ -160,6 +160,9 @@ class KDPathManager {
   void RecordRequest(const KDComplexUnit* inUnit, const U2DPoint& inTarget);
   /// A loaded unit that was saved with a queued tile search.
   void AddUnitToRepath(uint32_t inUnitId, const U2DPoint& inTarget);
+  /// The list of units to re-path, handed over and emptied: a game read
+  /// from a file keeps it across the resets that start the game.
+  std::vector<KDRepathEntry> TakeUnitsToRepath();
 
   // Requests (KDPathManagerRequests.cpp).
   /// A unit's tile path: a short bounded search first, then a sliced search

@@ -5,6 +5,7 @@
 
 #include "engine/es/ESVerify.h"
 #include "kadrel/ai/KDComputerPlayer.h"
+#include "kadrel/ai/KDPathManager.h"
 #include "engine/fs/FSArchive.h"
 #include "engine/fs/FSFile.h"
 #include "engine/fs/FSPath.h"
@@ -122,8 +123,17 @@ void KDGameState::MoveIntoWorld() {
   {
     TSReadWriteLock* const theLock = gWorld.GetLock();
     if (theLock != nullptr) theLock->WriteLock();
+    // The units read with a tile search queued ask for it again once they
+    // stand in the world, after the resets that start every game's searches.
+    const std::vector<KDRepathEntry> theRepath = gPathManager.TakeUnitsToRepath();
     gWorld.Clear();
     gWorld.InitializeGame(*this, true);
+    if (mIsLoadedGame) {
+      for (const KDRepathEntry& theEntry : theRepath) {
+        gPathManager.AddUnitToRepath(theEntry.mUnitId, U2DPoint{theEntry.mTargetX, theEntry.mTargetY});
+      }
+      gPathManager.RepathLoadedUnits();
+    }
     // A random map's units are made once the map and players are the world's.
     if (mRandomMapPlacement != nullptr) {
       mRandomMapPlacement->PlaceUnits();

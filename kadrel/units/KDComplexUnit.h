@@ -43,6 +43,7 @@ struct KDComplexUnitSavedLinksDeleter {
 };
 class KDHerd;
 class KDPForceObject;
+class KDRecordReader;
 class KDTechTreeNode;
 class KDTown;
 class KDUnitAction;
@@ -1030,11 +1031,14 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   ESResult LoadComplex(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
   ESResult SaveComplexTail(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const;
   ESResult LoadComplexTail(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
+  /// The weapon's timers and marks and the kill count, read into
+  /// mCombatState only when the whole of them was read.
+  void LoadCombatState(KDRecordReader& ioReader);
   ESResult RepairComplexPointers(uint32_t inMajor, uint32_t inMinor);
   void ResolveComplexHitPoints();
   void RepairClassLinks(uint32_t inMajor, uint32_t inMinor, bool& ioCleanUp);
   void RepairClasslessLinks(uint32_t inMajor, uint32_t inMinor);
-  ESResult RepairGoalQueues(uint32_t inMajor, uint32_t inMinor, bool inWithClass, bool& outFrontWasWaypoint);
+  ESResult RepairGoalQueues(uint32_t inMajor, uint32_t inMinor, bool inWithClass);
   /// Research and production queue after loading: items the owner's tree
   /// does not hold are dropped, entries without paid costs get the costs.
   void RepairProduction();

@@ -416,8 +416,9 @@ void KDComplexUnit::RepairProduction() {
   KDPlayer* const theOwner = GetOwner();
   const int32_t theClassID = mUnitClass != nullptr ? mUnitClass->mClassID : 0;
   KDTechTreeNode* theNode = nullptr;
+  // Without research the countdown is idle; it keeps the value saved with it
+  // (a building's 1000), so that the loaded game sums as the saved one did.
   if (mResearchItem == kkdNoTechnology) {
-    mProductionTimeLeft = 0;
   } else if (mResearchItem < kFirstNonTreeItem && (theNode = FindNode(theOwner, mResearchItem)) != nullptr) {
     if (mPaidCost.empty()) mPaidCost = ItemCosts(*theNode, theClassID);
     if (IsBuildingClass()) MarkUnderWay(*theNode);

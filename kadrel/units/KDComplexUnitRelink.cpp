@@ -9,7 +9,6 @@
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDComplexUnitSavedLinks.h"
-#include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitDamageRules.h"
@@ -92,26 +91,17 @@ ESResult KDComplexUnit::RepairComplexPointers(uint32_t inMajor, uint32_t inMinor
   if (mSavedLinks == nullptr) mSavedLinks.reset(new KDComplexUnitSavedLinks);
   const KDComplexUnitSavedLinks& theLinks = *mSavedLinks;
   if (mAction == nullptr && mUnitClass != nullptr) SetAction(kkdaidIdle);
-  bool theFrontWasWaypoint = false;
   bool theCleanUp = false;
   if (mUnitClass != nullptr) {
-    theResult = RepairGoalQueues(inMajor, inMinor, true, theFrontWasWaypoint);
+    theResult = RepairGoalQueues(inMajor, inMinor, true);
     RepairClassLinks(inMajor, inMinor, theCleanUp);
+    // A route's leading waypoint moves stay: they are the way the unit was
+    // walking, and the game saved goes on along them.
     UpdateCurrentGoal();
     UpdatePrimaryGoal();
-    if (theFrontWasWaypoint) {
-      KDGoalQueueContainer& theQueue = mGoalQueues.front();
-      while (const auto* theMove = dynamic_cast<const KDUGLocation*>(theQueue.GetFront())) {
-        if (theMove->mAutoWaypoint == 0) break;
-        theQueue.PopFront();
-      }
-      UpdateCurrentGoal();
-      UpdatePrimaryGoal();
-    }
   } else {
     RepairClasslessLinks(inMajor, inMinor);
-    bool theIgnored = false;
-    theResult = RepairGoalQueues(inMajor, inMinor, false, theIgnored);
+    theResult = RepairGoalQueues(inMajor, inMinor, false);
   }
   // Living units join the zone manager's lists and dead ones give up their
   // generated zones once the zone manager keeps them.
@@ -123,7 +113,7 @@ ESResult KDComplexUnit::RepairComplexPointers(uint32_t inMajor, uint32_t inMinor
   return theResult;
 }
 
-ESResult KDComplexUnit::RepairGoalQueues(uint32_t inMajor, uint32_t inMinor, bool inWithClass, bool& outFrontWasWaypoint) {
+ESResult KDComplexUnit::RepairGoalQueues(uint32_t inMajor, uint32_t inMinor, bool inWithClass) {
   ESResult theFailure = keseOK;
   for (size_t q = 0; q < mGoalQueues.size(); ++q) {
     KDGoalQueueContainer& theQueue = mGoalQueues[q];
@@ -144,10 +134,6 @@ ESResult KDComplexUnit::RepairGoalQueues(uint32_t inMajor, uint32_t inMinor, boo
         mPhysicsAction = kPhysicsActionStop;
       }
     }
-  }
-  if (!mGoalQueues.empty()) {
-    const auto* theFront = dynamic_cast<const KDUGLocation*>(mGoalQueues.front().GetFront());
-    outFrontWasWaypoint = theFront != nullptr && theFront->mAutoWaypoint != 0;
   }
   return theFailure;
 }

@@ -31,6 +31,7 @@ constexpr uint32_t kUnitStepZoneSpeed = 15;
 constexpr uint32_t kUnitStepBit27 = 22;
 constexpr uint32_t kUnitStepCareUnit = 23;
 constexpr uint32_t kUnitStepGateState = 27;
+constexpr uint32_t kUnitStepLiveState = 28;
 /// The behaviour a unit has while its record is read, and the index saved
 /// for a behaviour the table does not hold.
 constexpr int64_t kLoadingBehavior = 5;
@@ -161,7 +162,34 @@ ESResult KDComplexUnit::SaveComplexTail(uint32_t, uint32_t inMinor, FSBasicFile&
   // gate-site mark.
   w(mOpenAmount)(mLocked)(mGateSiteMarked)(mGateOrientation)(mWallConnections);
   w(UnitRecordIdOf(mTargetState.mPreviousChainPart));
+  // The weapon's timers and marks and the kills: without them a loaded
+  // fighter fires at once and forgets its kills.
+  const KDUnitCombatState& c = mCombatState;
+  w(c.mDamageSourceClass != nullptr ? c.mDamageSourceClass->mClassID : 0)(c.mPendingCalamity)(c.mShotSpread);
+  w(c.mReloadCountdown)(c.mReloadRate)(c.mWorkTimer)(c.mRegenerationTimer)(c.mLastRegeneration)(c.mFadeValue);
+  w(c.mGlowValue)(c.mKillCount)(c.mSpecialShotPending)(c.mIndirectFire)(c.mScatterShots)(c.mZoneDamageFlagA);
+  w(c.mZoneDamageFlagB)(c.mBehaviorOverride)(c.mLandedFlag)(c.mNoFire)(c.mFadeFlags)(c.mRevealed);
+  // Where the unit stands on its way and what holds it: without them a
+  // loaded walker takes a waypoint again or a held unit moves on.
+  w(mArrivedAtWaypoint)(mSunk)(mYieldUntilTime)(mBobPitchPhase)(mBobRollPhase)(mBobRoll)(mStoredRoll)(mWobblePhase);
+  w(mHoldUntilTime)(mHasDelivered)(mFlagA)(mFlagB)(mIsDeployed)(mPowerCharge)(mCollisionFlag)(mHoldGoals)(mTrampling);
   return w.Result();
+}
+
+void KDComplexUnit::LoadCombatState(KDRecordReader& ioReader) {
+  KDUnitCombatState c;
+  int32_t theSourceClass = 0;
+  ioReader(theSourceClass)(c.mPendingCalamity)(c.mShotSpread)(c.mReloadCountdown)(c.mReloadRate)(c.mWorkTimer);
+  ioReader(c.mRegenerationTimer)(c.mLastRegeneration)(c.mFadeValue)(c.mGlowValue)(c.mKillCount);
+  ioReader(c.mSpecialShotPending)(c.mIndirectFire)(c.mScatterShots)(c.mZoneDamageFlagA)(c.mZoneDamageFlagB);
+  ioReader(c.mBehaviorOverride)(c.mLandedFlag)(c.mNoFire)(c.mFadeFlags)(c.mRevealed);
+  if (!ioReader.Ok()) return;
+  // A class that left the tables carries no weapon values.
+  c.mDamageSourceClass = theSourceClass != 0 ? KDGetUnitClass(theSourceClass) : nullptr;
+  // The countdown's step becomes an integer: a damaged file's NaN or
+  // infinity has none to become.
+  if (!std::isfinite(c.mReloadRate)) c.mReloadRate = 1.0f;
+  mCombatState = c;
 }
 
 ESResult KDComplexUnit::LoadComplex(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) {
@@ -333,6 +361,11 @@ ESResult KDComplexUnit::LoadComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
     r(mOpenAmount)(mLocked)(mGateSiteMarked)(mGateOrientation)(mWallConnections)(theLinks.mPreviousChainPart);
     // A damaged file's door is shut rather than open past its ends.
     if (r.Ok()) mOpenAmount = std::isfinite(mOpenAmount) ? std::clamp(mOpenAmount, 0.0f, 1.0f) : 0.0f;
+  }
+  if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepLiveState)) {
+    LoadCombatState(r);
+    r(mArrivedAtWaypoint)(mSunk)(mYieldUntilTime)(mBobPitchPhase)(mBobRollPhase)(mBobRoll)(mStoredRoll)(mWobblePhase);
+    r(mHoldUntilTime)(mHasDelivered)(mFlagA)(mFlagB)(mIsDeployed)(mPowerCharge)(mCollisionFlag)(mHoldGoals)(mTrampling);
   }
   return r.Result();
 }

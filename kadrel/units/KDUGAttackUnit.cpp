@@ -29,6 +29,8 @@ constexpr int32_t kKindUncounted = 17;  ///< attacks on units of this kind leave
 constexpr uint32_t kStateFiresFromHere = 9;
 constexpr int32_t kTargetEffectEvent = 3;
 constexpr uint32_t kNoID = 0xFFFFFFFFu;
+/// From this version the record carries the point reported to the group.
+constexpr uint32_t kStepSavedDestination = 28;
 
 bool IsUncountedKind(const KDUnit* inTarget) {
   return inTarget != nullptr && inTarget->mUnitClass != nullptr && inTarget->mUnitClass->mKind == kKindUncounted;
@@ -245,13 +247,17 @@ ESResult KDUGAttackUnit::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile
   if (theResult == keseOK) theResult = inFile.Read(mLastTileY);
   if (theResult == keseOK) theResult = inFile.Read(mTargetEffectShown);
   if (theResult == keseOK) theResult = mTargetGoalPoint.Load(inFile);
+  if (theResult == keseOK && KDUnitVersionAtLeast(inMajor, inMinor, kStepSavedDestination)) {
+    theResult = mDestination.Load(inFile);
+  }
   return theResult;
 }
 
 ESResult KDUGAttackUnit::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const {
-  // A goal read but not yet repaired writes the ids it read.
-  const uint32_t theTarget =
-      mTarget != nullptr ? (mTarget->mHitPoints > 0 ? mTarget->mUnitID : kNoID) : mRestoredTargetID;
+  // A goal read but not yet repaired writes the ids it read. A falling
+  // target is written too: it is saved with its owner, and without it the
+  // relink would clear the attacker's whole queue, orders before it as well.
+  const uint32_t theTarget = mTarget != nullptr ? mTarget->mUnitID : mRestoredTargetID;
   const uint32_t theAttacker = mAttacker != nullptr ? mAttacker->mUnitID : mRestoredAttackerID;
   ESResult theResult = KDUnitGoal::Persist(inMajor, inMinor, outFile);
   if (theResult == keseOK) theResult = outFile.Write(theTarget);
@@ -260,6 +266,9 @@ ESResult KDUGAttackUnit::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile
   if (theResult == keseOK) theResult = outFile.Write(mLastTileY);
   if (theResult == keseOK) theResult = outFile.Write(mTargetEffectShown);
   if (theResult == keseOK) theResult = mTargetGoalPoint.Save(outFile);
+  if (theResult == keseOK && KDUnitVersionAtLeast(inMajor, inMinor, kStepSavedDestination)) {
+    theResult = mDestination.Save(outFile);
+  }
   return theResult;
 }
 
@@ -282,7 +291,11 @@ ESResult KDUGAttackUnit::RepairPointers(uint32_t inMajor, uint32_t inMinor) {
   // the player's count, which is not saved, is made again.
   mCounted = CountsFor(mTarget);
   if ((mCounted & kCountedPlayer) != 0) ++mAttacker->GetOwner()->mAttackGoalCount;
-  mDestination = GE3DPoint{static_cast<float>(mTarget->mTileX), static_cast<float>(mTarget->mTileY), 0.0f};
+  // The point the unit approached comes back with its record; an older file
+  // has only the target's tile.
+  if (!KDUnitVersionAtLeast(inMajor, inMinor, kStepSavedDestination)) {
+    mDestination = GE3DPoint{static_cast<float>(mTarget->mTileX), static_cast<float>(mTarget->mTileY), 0.0f};
+  }
   if (mLastTileX == 0 && mLastTileY == 0) {
     mLastTileX = mTarget->mTileX;
     mLastTileY = mTarget->mTileY;

@@ -27,7 +27,7 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 constexpr uint32_t kMajor = 2;
-constexpr uint32_t kMinor = 27;  // the version the unit records are written in
+constexpr uint32_t kMinor = 28;  // the version the unit records are written in
 constexpr int32_t kWalkerClass = 301;
 constexpr int32_t kGranterClass = 302;
 

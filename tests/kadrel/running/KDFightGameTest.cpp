@@ -66,6 +66,7 @@ struct KDFightRecord {
   int32_t mWallAttacks = 0;               ///< of them, on pieces of the wall
   int32_t mAttackerCounts = 0;            ///< the attacker counts of living units, summed
   int32_t mPlayerAttackCounts = 0;        ///< the players' counts of attack orders, summed
+  int32_t mKills = 0;                     ///< the kills credited to the units, summed
 };
 
 KDTurnChecksums sChecksums;
@@ -162,6 +163,7 @@ class KDCountAttacksMessage : public NEMessage {
         const KDComplexUnit* const theComplex = static_cast<KDUnit*>(theUnit)->mComplexUnit;
         if (theComplex == nullptr) continue;
         if (theComplex->mHitPoints > 0) sRecord->mAttackerCounts += theComplex->mAttackerCount;
+        sRecord->mKills += theComplex->mCombatState.mKillCount;
         const KDGoalQueueContainer& theQueue = theComplex->mGoalQueues[0];
         for (size_t i = 0; i < theQueue.GetCount(); ++i) {
           const KDUnitGoal* const theGoal = theQueue.GetAt(i);
@@ -310,17 +312,21 @@ TEST_F(KDFightGameTest, AFightSavedInTheMiddleLoadsAndEndsTheSame) {
   ASSERT_TRUE(theSaving.mStarted);
   ASSERT_TRUE(theLoaded.mStarted);
   KDExpectLoadedWithMatchingChecksum(theLoaded.mLoadReport);
-  // Saved in the thick of the fight: every attack order on a living target
-  // came back with it (an order on a falling target is saved without one and
-  // dropped), and each living target and each player holds exactly the
-  // counts of the orders aimed at it, as in the game that was saved.
+  // Saved in the thick of the fight, some orders on falling targets: every
+  // attack order came back with it, and each living target and each player
+  // holds exactly the counts of the orders aimed at it, as in the game that
+  // was saved.
   EXPECT_GT(theSaving.mAttacksOnLiving, 10);
+  EXPECT_GT(theSaving.mAttackGoals, theSaving.mAttacksOnLiving);
   EXPECT_EQ(theSaving.mAttackerCounts, theSaving.mAttacksOnLiving);
   EXPECT_EQ(theSaving.mPlayerAttackCounts, theSaving.mAttackGoals);
-  EXPECT_EQ(theLoaded.mAttackGoals, theSaving.mAttacksOnLiving);
-  EXPECT_EQ(theLoaded.mAttacksOnLiving, theLoaded.mAttackGoals);
-  EXPECT_EQ(theLoaded.mAttackerCounts, theLoaded.mAttackGoals);
+  EXPECT_EQ(theLoaded.mAttackGoals, theSaving.mAttackGoals);
+  EXPECT_EQ(theLoaded.mAttacksOnLiving, theSaving.mAttacksOnLiving);
+  EXPECT_EQ(theLoaded.mAttackerCounts, theSaving.mAttackerCounts);
   EXPECT_EQ(theLoaded.mPlayerAttackCounts, theLoaded.mAttackGoals);
+  // The soldiers keep the kills they made before the save.
+  EXPECT_GT(theSaving.mKills, 0);
+  EXPECT_EQ(theLoaded.mKills, theSaving.mKills);
   // The loaded fight goes on to the same end: the same side stands, the
   // other is gone, and the scout explores on.
   ASSERT_EQ(theSaving.mChecksums.size(), kTurns);

@@ -302,6 +302,15 @@ TEST_F(KDWallGateSaveGameTest, AGameSavedWhileTheGateOpensLoadsAndPlaysOnTickFor
   // Saving changes nothing.
   KDExpectSameChecksums(theUnsaved.mChecksums, theSaving.mChecksums);
   ASSERT_EQ(theLoaded.mChecksums.size(), kGateTurns - kGateSaveTurn);
+  // Each later turn gives the unsaved game's checksum but for one constant
+  // share, the walker's group under orders, which no saved record holds
+  // yet: the units, the door and the clock go on tick for tick.
+  ASSERT_EQ(theUnsaved.mChecksums.size(), kGateSetupTurns + kGateTurns);
+  const uint32_t theShare = theUnsaved.mChecksums[kGateSetupTurns + kGateSaveTurn] - theLoaded.mChecksums[0];
+  for (uint32_t t = kGateSaveTurn; t < kGateTurns; ++t) {
+    ASSERT_EQ(theUnsaved.mChecksums[kGateSetupTurns + t] - theLoaded.mChecksums[t - kGateSaveTurn], theShare)
+        << "turn " << t;
+  }
   // The loaded door moves as the unsaved one did, turn for turn: it goes on
   // opening from where it was, and shuts behind the walker.
   ASSERT_EQ(theLoaded.mOpenByTurn.size(), kGateTurns - kGateSaveTurn);

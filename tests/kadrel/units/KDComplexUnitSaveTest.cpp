@@ -21,6 +21,7 @@
 #include "kadrel/units/KDUGLocation.h"
 #include "rts/units/RTSUnitDescriptor.h"
 #include "kadrel/units/KDUnitScript.h"
+#include "tests/kadrel/units/KDGoalTestSupport.h"
 #include "tests/kadrel/units/KDProductionFixture.h"
 
 namespace {
@@ -28,7 +29,11 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 constexpr uint32_t kMajor = 2;
-constexpr uint32_t kMinor = 27;
+constexpr uint32_t kMinor = 28;
+/// The 2.28 tail: the weapon's timers and marks and the kill count (ten
+/// 4-byte values, the 2-byte count, ten bytes), then the way and hold state
+/// (eight 4-byte values and nine bytes).
+constexpr size_t kLiveStateBytes = 10 * 4 + 2 + 10 + 8 * 4 + 9;
 
 Bytes SaveBytes(const KDComplexUnit& inUnit, uint32_t inMinor = kMinor) {
   FSMemoryFile theFile;
@@ -159,6 +164,14 @@ class KDComplexUnitSaveTest : public KDProductionFixture {
     b.mGateOrientation = 2;
     b.mWallConnections = 0x3003u;
     b.SetPreviousInChain(mOthers[2]);
+    b.mCombatState.mKillCount = 3;
+    b.mCombatState.mReloadCountdown = 640;
+    b.mCombatState.mWorkTimer = 1500;
+    b.mCombatState.mDamageSourceClass = MakeRegisteredClass(302, 3);
+    b.mCombatState.mIndirectFire = 1;
+    b.mArrivedAtWaypoint = 1;
+    b.mBobRoll = 0.125f;
+    b.mPowerCharge = 40;
     for (uint32_t theBit : {0u, 1u, 5u, 19u, 25u, 26u, 27u}) b.SetStateBit(theBit, true);
     b.AddGoal(std::make_unique<KDUGLocation>(GE3DPoint{8.0f, 8.0f, 0.0f}, 1, 1, 0, 0.0f, 0, 0, 0, 0, 0), 0);
   }
@@ -185,6 +198,11 @@ TEST_F(KDComplexUnitSaveTest, AUnitWithEveryListFilledSavesTheSameBytesAfterALoa
   EXPECT_EQ(theLoaded->mWorkPosition, mOthers[5]);
   EXPECT_EQ(theLoaded->mTargetState.mPreviousChainPart, mOthers[2]);
   EXPECT_EQ(theLoaded->mOpenAmount, 0.25f);
+  EXPECT_EQ(theLoaded->mCombatState.mKillCount, 3);
+  EXPECT_EQ(theLoaded->mCombatState.mReloadCountdown, 640);
+  EXPECT_EQ(theLoaded->mCombatState.mDamageSourceClass, KDGetUnitClass(302));
+  EXPECT_EQ(theLoaded->mArrivedAtWaypoint, 1);
+  EXPECT_EQ(theLoaded->mPowerCharge, 40);
   EXPECT_EQ(theLoaded->mSpecialEnergy, 3);
   EXPECT_EQ(theLoaded->mStoredHitPoints, 37);
   EXPECT_EQ(theLoaded->mFlightTime, 250);
@@ -241,7 +259,7 @@ TEST_F(KDComplexUnitSaveTest, ThePendingPathByteGoesBothWays) {
 /// Which values of the record's version-gated tail an older file holds.
 struct KDVersionCase {
   uint32_t mMinor;
-  bool mBit25, mSpeedFactors, mBit26, mCalamityCount, mZoneSpeed, mBit27, mCareUnit, mGateState;
+  bool mBit25, mSpeedFactors, mBit26, mCalamityCount, mZoneSpeed, mBit27, mCareUnit, mGateState, mLiveState;
 };
 
 class KDComplexUnitVersionTest : public KDComplexUnitSaveTest, public ::testing::WithParamInterface<KDVersionCase> {};
@@ -264,10 +282,15 @@ TEST_P(KDComplexUnitVersionTest, AnOlderFileReadsOnlyWhatItHolds) {
   mBuilding->mGateOrientation = 3;
   mBuilding->mWallConnections = 0x30u;
   mBuilding->SetPreviousInChain(mOthers[1]);
+  // A fighter with two kills, reloading, held on its ground.
+  mBuilding->mCombatState.mKillCount = 2;
+  mBuilding->mCombatState.mReloadCountdown = 300;
+  mBuilding->mHoldUntilTime = 9000;
   Bytes theBytes = SaveBytes(*mBuilding);
   // The writer writes every value; an older file ends before the values its
   // version lacks, which are the last ones.
   size_t theCut = 0;
+  theCut += theCase.mLiveState ? 0 : kLiveStateBytes;
   theCut += theCase.mGateState ? 0 : 4 + 1 + 1 + 4 + 4 + 4;
   theCut += theCase.mCareUnit ? 0 : 4;
   theCut += theCase.mBit27 ? 0 : 1;
@@ -297,26 +320,30 @@ TEST_P(KDComplexUnitVersionTest, AnOlderFileReadsOnlyWhatItHolds) {
   // The chain is linked both ways again.
   EXPECT_EQ(theLoaded->mTargetState.mPreviousChainPart, theCase.mGateState ? mOthers[1] : nullptr);
   if (theCase.mGateState) EXPECT_EQ(mOthers[1]->mTargetState.mNextChainPart, theLoaded);
+  EXPECT_EQ(theLoaded->mCombatState.mKillCount, theCase.mLiveState ? 2 : 0);
+  EXPECT_EQ(theLoaded->mCombatState.mReloadCountdown, theCase.mLiveState ? 300 : 0);
+  EXPECT_EQ(theLoaded->mHoldUntilTime, theCase.mLiveState ? 9000u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, KDComplexUnitVersionTest,
-                         ::testing::Values(KDVersionCase{2, true, false, false, false, false, false, false, false},
-                                           KDVersionCase{3, true, true, false, false, false, false, false, false},
-                                           KDVersionCase{8, true, true, false, false, false, false, false, false},
-                                           KDVersionCase{9, true, true, true, false, false, false, false, false},
-                                           KDVersionCase{14, true, true, true, true, false, false, false, false},
-                                           KDVersionCase{15, true, true, true, true, true, false, false, false},
-                                           KDVersionCase{22, true, true, true, true, true, true, false, false},
-                                           KDVersionCase{23, true, true, true, true, true, true, true, false},
-                                           KDVersionCase{26, true, true, true, true, true, true, true, false},
-                                           KDVersionCase{27, true, true, true, true, true, true, true, true}));
+                         ::testing::Values(KDVersionCase{2, true, false, false, false, false, false, false, false, false},
+                                           KDVersionCase{3, true, true, false, false, false, false, false, false, false},
+                                           KDVersionCase{8, true, true, false, false, false, false, false, false, false},
+                                           KDVersionCase{9, true, true, true, false, false, false, false, false, false},
+                                           KDVersionCase{14, true, true, true, true, false, false, false, false, false},
+                                           KDVersionCase{15, true, true, true, true, true, false, false, false, false},
+                                           KDVersionCase{22, true, true, true, true, true, true, false, false, false},
+                                           KDVersionCase{23, true, true, true, true, true, true, true, false, false},
+                                           KDVersionCase{26, true, true, true, true, true, true, true, false, false},
+                                           KDVersionCase{27, true, true, true, true, true, true, true, true, false},
+                                           KDVersionCase{28, true, true, true, true, true, true, true, true, true}));
 
 TEST_F(KDComplexUnitSaveTest, AVersionBefore28TakesTheFacingOfTheRealOrientation) {
   mBuilding->mOrientation.mYaw = 1.25f;
   mBuilding->mYaw = 0.5f;
   Bytes theBytes = SaveBytes(*mBuilding);
   // A 2.7 file ends after row 132, before the gate's values.
-  theBytes.resize(theBytes.size() - (4 + 1 + 4 + 4 + 1) - (4 + 1 + 1 + 4 + 4 + 4));
+  theBytes.resize(theBytes.size() - (4 + 1 + 4 + 4 + 1) - (4 + 1 + 1 + 4 + 4 + 4) - kLiveStateBytes);
   KDComplexUnit* const theLoaded = LoadAndRelink(theBytes, 7);
   EXPECT_FLOAT_EQ(theLoaded->mYaw, 1.25f);
 }
@@ -411,6 +438,26 @@ TEST_F(KDComplexUnitSaveTest, ProductionEntriesTheTreeDoesNotHoldAreDropped) {
   EXPECT_EQ(theLoaded->mProductionQueue[0].mPaidCost, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
   EXPECT_EQ(theLoaded->mResearchItem, kkdNoTechnology);
   EXPECT_EQ(theLoaded->mProductionTimeLeft, 0);
+}
+
+TEST_F(KDComplexUnitSaveTest, ABuildingWithoutResearchKeepsItsIdleCountdown) {
+  mBuilding->mResearchItem = kkdNoTechnology;
+  mBuilding->mProductionTimeLeft = 1000;
+  KDComplexUnit* const theLoaded = LoadAndRelink(SaveBytes(*mBuilding));
+  EXPECT_EQ(theLoaded->mProductionTimeLeft, 1000);
+}
+
+TEST_F(KDComplexUnitSaveTest, TheLeadingWaypointMovesOfARouteStayAfterTheRelink) {
+  mBuilding->AddGoal(KDTestMove(GE3DPoint{3.0f, 4.0f, 0.0f}, {.mAutoWaypoint = 1}), 0);
+  mBuilding->AddGoal(KDTestMove(GE3DPoint{5.0f, 4.0f, 0.0f}, {.mAutoWaypoint = 1}), 0);
+  mBuilding->AddGoal(KDTestMove(GE3DPoint{8.0f, 8.0f, 0.0f}, {}), 0);
+  KDComplexUnit* const theLoaded = LoadAndRelink(SaveBytes(*mBuilding));
+  const KDGoalQueueContainer& theQueue = theLoaded->mGoalQueues[0];
+  ASSERT_EQ(theQueue.GetCount(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(theQueue.GetAt(i)->GetChecksumValue(), mBuilding->mGoalQueues[0].GetAt(i)->GetChecksumValue()) << i;
+  }
+  EXPECT_EQ(theLoaded->mCurrentGoal, theQueue.GetFront());
 }
 
 /// Counts the technology media the simulation asks the pre-loader for.

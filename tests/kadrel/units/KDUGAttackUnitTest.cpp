@@ -283,18 +283,57 @@ TEST_F(KDUGAttackUnitTest, RecordsRoundTripAndALostTargetIsReported) {
   theRead.reset();
   EXPECT_EQ(theTarget->mAttackerCount, theCount - 1);
 
-  // A dead target is saved as none and is gone after loading.
-  KDUGAttackUnit theLost(theAttacker, theTarget, 0);
-  theTarget->mHitPoints = 0;
+  // A target the world no longer knows is gone after loading.
+  KDUGAttackUnit theLost(theAttacker, MakePlaced(mFighter, 9, 8, mEnemy), 0);
   FSMemoryFile theLostFile;
   ASSERT_EQ(theLost.Persist(kMajor, kMinor, theLostFile), keseOK);
-  theTarget->mHitPoints = 10;
   theLostFile.Rewind();
   std::unique_ptr<KDUnitGoal> theGone = KDCreateUnitGoalByType(kkdugtAttackUnit);
   ASSERT_EQ(theGone->Restore(kMajor, kMinor, theLostFile), keseOK);
   EXPECT_EQ(theGone->RepairPointers(kMajor, kMinor), kkdGoalUnitGone);
   EXPECT_EQ(theGone->GetTargetUnit(), nullptr);
 }
+
+/// What the record of one version brings back of an order whose target is
+/// falling and whose approach point is off the target's tile.
+struct KDAttackRecordCase {
+  uint32_t mMinor;
+  uint32_t mBytes;
+  bool mDestinationKept;
+};
+
+class KDUGAttackUnitRecordTest : public KDUGAttackUnitTest, public ::testing::WithParamInterface<KDAttackRecordCase> {};
+
+TEST_P(KDUGAttackUnitRecordTest, AFallingTargetComesBackWithTheOrderAndItsApproachPoint) {
+  const KDAttackRecordCase& theCase = GetParam();
+  KDComplexUnit* theAttacker = MakePlaced(mFighter, 5, 5);
+  KDComplexUnit* theTarget = MakePlaced(mFighter, 9, 6, mEnemy);
+  mOwner->AddUnit(theAttacker, false);
+  mEnemy->AddUnit(theTarget, false);
+  KDUGAttackUnit theGoal(theAttacker, theTarget, 0);
+  theGoal.SetDestination(GE3DPoint{7.5f, 5.5f, 0.0f});
+  // Struck down this tick: still in the world, dying.
+  theTarget->mHitPoints = 0;
+  FSMemoryFile theFile;
+  ASSERT_EQ(theGoal.Persist(kMajor, theCase.mMinor, theFile), keseOK);
+  EXPECT_EQ(theFile.GetLength(), theCase.mBytes);
+  theFile.Rewind();
+  std::unique_ptr<KDUnitGoal> theRead = KDCreateUnitGoalByType(kkdugtAttackUnit);
+  ASSERT_EQ(theRead->Restore(kMajor, theCase.mMinor, theFile), keseOK);
+  EXPECT_EQ(theFile.GetPosition(), theFile.GetLength());
+  ASSERT_EQ(theRead->RepairPointers(kMajor, theCase.mMinor), keseOK) << "the order and those before it stay";
+  auto& theCopy = dynamic_cast<KDUGAttackUnit&>(*theRead);
+  EXPECT_EQ(theCopy.GetTargetUnit(), theTarget);
+  const GE3DPoint theExpected = theCase.mDestinationKept ? GE3DPoint{7.5f, 5.5f, 0.0f} : GE3DPoint{9.0f, 6.0f, 0.0f};
+  EXPECT_EQ(theCopy.GetDestination().x, theExpected.x);
+  EXPECT_EQ(theCopy.GetDestination().y, theExpected.y);
+  if (theCase.mDestinationKept) EXPECT_EQ(theCopy.GetChecksumValue(), theGoal.GetChecksumValue());
+}
+
+// Before 2.28 the record has no approach point: the target's tile stands in.
+INSTANTIATE_TEST_SUITE_P(Versions, KDUGAttackUnitRecordTest,
+                         ::testing::Values(KDAttackRecordCase{25, 18 + 17 + 12, false},
+                                           KDAttackRecordCase{28, 18 + 17 + 12 + 12, true}));
 
 TEST_F(KDUGAttackUnitTest, GroundRecordsAndDump) {
   KDUGAttackGround theGoal(GE3DPoint{1.5f, 2.0f, 0.25f}, 1);
