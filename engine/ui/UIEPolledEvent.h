@@ -1,6 +1,6 @@
-// An event fired often (a form's update runs every interface pass) whose
-// work is wanted only every so often: Poll runs when the interval has passed
-// since it last ran, and on the first firing. Interface thread.
+// An event fired at every interface update (a form's update event) whose
+// work is wanted only every so many updates: Poll runs at the first firing
+// and then at every interval-th one. Interface thread.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,8 @@
 
 class UIEPolledEvent : public UIEvent {
  public:
-  /// inInterval in ms; 0 polls at every firing.
-  explicit UIEPolledEvent(uint32_t inInterval) : mInterval(inInterval) {}
+  /// inInterval in firings; 0 and 1 both poll at every firing.
+  explicit UIEPolledEvent(uint32_t inInterval) : mInterval(inInterval == 0 ? 1 : inInterval) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   uint32_t GetInterval() const { return mInterval; }
 
@@ -20,6 +20,5 @@ class UIEPolledEvent : public UIEvent {
 
  private:
   uint32_t mInterval;
-  uint32_t mLastPoll = 0;
-  bool mPolled = false;
+  uint32_t mFiringsLeft = 0;  ///< until the next poll
 };

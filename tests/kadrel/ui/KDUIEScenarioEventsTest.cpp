@@ -222,6 +222,9 @@ TEST_F(KDUIEScenarioTest, NothingToShowStartsAtOnceAndNoMovieNarratesThenBriefs)
   auto theSpec = std::make_unique<FSFileSpec>("", (Data() / "Scenarios").string(), "Plain.scn");
   Information().SetScenarioFile(std::move(theSpec));
   gUIManager->Push(Form(19), true);
+  EXPECT_EQ(Form(19)->GetFormManager(), &Information()) << "the form keeps its manager";
+  EXPECT_EQ(gUIManager->GetPendingEventCount(), 1u) << "the start waits in the interface's queue";
+  EXPECT_EQ(mHost.mStartLoading, 0);
   Settle();
   EXPECT_EQ(mHost.mStartLoading, 1) << "the start ran without the screen";
   gUIManager->Pop(true);
