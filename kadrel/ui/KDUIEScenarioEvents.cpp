@@ -2,6 +2,7 @@
 // scenario start.
 #include "kadrel/ui/KDUIEScenarioEvents.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -98,9 +99,15 @@ void TextPage(UIForm* inForm, uint32_t inTitle, bool inBriefing) {
   const UWideString& theText = inTitle == kSIHintsTitle     ? theDescription.mHints
                                : inTitle == kSIHistoryTitle ? theDescription.mHistory
                                                             : theDescription.mInstructions;
-  if (UITextLabel* const theArea = Label(inForm, kkdsiTextControl)) theArea->SetText(theText.ToUTF8());
-  // The text area shows its whole text; scrolling to the end comes with a
-  // scrolling text control.
+  if (UITextLabel* const theArea = Label(inForm, kkdsiTextControl)) {
+    const std::string theLines = theText.ToUTF8();
+    theArea->SetText(theLines);
+    // Back in a running game the briefing opens at its end, where a
+    // scenario's new text was added.
+    const bool theToEnd = inBriefing && theManager->mScrollToEnd != 0 && !theLines.empty();
+    theArea->SetStartingDisplayLine(
+        theToEnd ? static_cast<uint32_t>(std::count(theLines.begin(), theLines.end(), '\n')) : 0);
+  }
   if (inBriefing) theManager->mScrollToEnd = 0;
 }
 
