@@ -12,6 +12,7 @@
 
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIEvent.h"
+#include "engine/ui/UIFormManager.h"
 #include "engine/ui/UITypes.h"
 
 class UIManager;
@@ -144,6 +145,10 @@ class UIForm {
   /// forms under it: they are neither drawn nor shown through.
   void SetCoversFormsBelow(bool inCovers) { mCoversFormsBelow = inCovers; }
   bool GetCoversFormsBelow() const { return mCoversFormsBelow; }
+  /// The screen's own state, owned by the form from now on; the one held
+  /// before is deleted (null: none).
+  void SetFormManager(std::unique_ptr<UIFormManager> inManager) { mFormManager = std::move(inManager); }
+  UIFormManager* GetFormManager() const { return mFormManager.get(); }
 
   /// The form owns the control; inFlags is kept for the game's callers.
   void AddControl(UIControl* inControl, uint32_t inFlags = 0);
@@ -295,4 +300,5 @@ class UIForm {
   float mTransitionValues[2] = {1.0f, 1.0f};
   std::vector<UIRectangle> mDirty;
   bool mCoversFormsBelow = false;
+  std::unique_ptr<UIFormManager> mFormManager;
 };

@@ -64,6 +64,8 @@ UIManager::UIManager(GERasterizer* inRasterizer, SESoundManager*, uint32_t inWid
     : mRasterizer(inRasterizer), mWidth(inWidth), mHeight(inHeight), mScreen(inScreen) {}
 
 UIManager::~UIManager() {
+  for (const PendingEvent& thePending : mPendingEvents) thePending.mEvent->Dereference();
+  mPendingEvents.clear();
   // Forms close before they go, as they would on leaving the stack.
   mStack.clear();
   mForms.clear();
@@ -317,8 +319,27 @@ bool UIManager::IsFormOnStack(const UIForm* inForm) const {
 
 // ---- Update.
 
+void UIManager::QueuePendingEvent(UIEvent* inEvent, UIForm* inForm, uintptr_t inArgument) {
+  if (inEvent == nullptr) return;
+  inEvent->Reference();
+  TSCriticalSectionGuard theGuard(mSection);
+  mPendingEvents.push_back({inEvent, inForm, inArgument});
+}
+
+size_t UIManager::GetPendingEventCount() const {
+  TSCriticalSectionGuard theGuard(mSection);
+  return mPendingEvents.size();
+}
+
 void UIManager::UpdateUI(int32_t inX, int32_t inY) {
   TSCriticalSectionGuard theGuard(mSection);
+  // What an event queues while the queue runs waits for the next pass.
+  std::vector<PendingEvent> thePending;
+  thePending.swap(mPendingEvents);
+  for (const PendingEvent& theEntry : thePending) {
+    theEntry.mEvent->ProcessEvent(theEntry.mForm, theEntry.mArgument);
+    theEntry.mEvent->Dereference();
+  }
   UpdateKeyboard();
   UpdateMouse(inX, inY);
   if (UIForm* theForm = GetCurrentForm()) {

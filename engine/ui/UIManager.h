@@ -102,6 +102,11 @@ class UIManager {
   // ---- The per-pass update (interface thread).
   /// Keyboard, then mouse at (inX, inY), then the top form's own update.
   virtual void UpdateUI(int32_t inX, int32_t inY);
+  /// Runs inEvent for inForm with inArgument at the start of the next
+  /// UpdateUI, after what is queued already; the queue holds a reference
+  /// until then. Any thread.
+  void QueuePendingEvent(UIEvent* inEvent, UIForm* inForm, uintptr_t inArgument);
+  size_t GetPendingEventCount() const;
   /// Hands this pass's keys to the top form; 0.
   virtual int32_t UpdateKeyboard();
   void UpdateMouse(int32_t inX, int32_t inY);
@@ -162,7 +167,7 @@ class UIManager {
   void EnterTop(bool inActivate);
   void DrawTextItem(const UIDrawItem& inItem) const;
 
-  TSCriticalSection mSection;
+  mutable TSCriticalSection mSection;
   std::atomic<bool> mHasCurrentForm{false};
   std::atomic<uint32_t> mRedrawRequests{0};
   std::atomic<bool> mRedrawAll{true};
@@ -174,6 +179,12 @@ class UIManager {
   std::map<uint32_t, UIFontRecord> mFontEntries;
   std::map<uint32_t, std::unique_ptr<UIForm>> mForms;  ///< made from the database, owned
   std::vector<UIForm*> mStack;                         ///< bottom first
+  struct PendingEvent {
+    UIEvent* mEvent;  ///< one reference held
+    UIForm* mForm;
+    uintptr_t mArgument;
+  };
+  std::vector<PendingEvent> mPendingEvents;  ///< oldest first
   std::map<uint32_t, FormFactory> mFormFactories;
   ControlFactory mControlFactory;
   std::vector<EventFactory> mControlEventFactories, mFormEventFactories;

@@ -838,7 +838,7 @@ int32_t KDUIELECloseForm::ProcessEvent(UIForm* inForm, uintptr_t) {
   return kuieDone;
 }
 
-int32_t KDUIELEUpdate::ProcessEvent(UIForm* inForm, uintptr_t) {
+int32_t KDUIELEUpdate::Poll(UIForm* inForm, uintptr_t) {
   if (!sLobby.mCountdownActive) return kuieDone;
   mCountdown.Update(
       sClock(),

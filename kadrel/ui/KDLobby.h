@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/ui/UIEPolledEvent.h"
 #include "kadrel/ui/KDLobbyRows.h"
 #include "kadrel/ui/KDLobbyStart.h"
 #include "kadrel/ui/KDUIScreenEvents.h"
@@ -122,12 +123,15 @@ class KDUIELEActivate : public KDUIELobbyEvent {
   KDLobbyRole mRole;
 };
 
-/// The host's per-update event: the countdown.
-class KDUIELEUpdate : public KDUIELobbyEvent {
+/// The host's per-update event: the countdown, polled at every update.
+class KDUIELEUpdate : public UIEPolledEvent {
  public:
-  KDUIELEUpdate() : KDUIELobbyEvent("KDUIELEUpdate") {}
-  int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
+  KDUIELEUpdate() : UIEPolledEvent(1) {}
+  const char* GetClassName() const { return "KDUIELEUpdate"; }
   KDLobbyCountdown& GetCountdown() { return mCountdown; }
+
+ protected:
+  int32_t Poll(UIForm* inForm, uintptr_t inArgument) override;
 
  private:
   KDLobbyCountdown mCountdown;

@@ -2,7 +2,10 @@
 // scenario start.
 #include "kadrel/ui/KDUIEScenarioEvents.h"
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "engine/es/ESDebugOut.h"
 #include "engine/fs/FSFile.h"
@@ -56,6 +59,7 @@ constexpr uint32_t kSIUnreadableString = 7153, kSIPasswordString = 10070;
 constexpr const char* kSIScenarioExtension = ".scn";
 constexpr const char* kSIScenarioFolder = "Scenarios\\";
 constexpr uint32_t kSINarrationCategory = 49;
+constexpr uint32_t kSICloseRest = 500;  ///< ms
 
 int32_t sNarrationSound = -1;
 
@@ -95,9 +99,15 @@ void TextPage(UIForm* inForm, uint32_t inTitle, bool inBriefing) {
   const UWideString& theText = inTitle == kSIHintsTitle     ? theDescription.mHints
                                : inTitle == kSIHistoryTitle ? theDescription.mHistory
                                                             : theDescription.mInstructions;
-  if (UITextLabel* const theArea = Label(inForm, kkdsiTextControl)) theArea->SetText(theText.ToUTF8());
-  // The text area shows its whole text; scrolling to the end comes with a
-  // scrolling text control.
+  if (UITextLabel* const theArea = Label(inForm, kkdsiTextControl)) {
+    const std::string theLines = theText.ToUTF8();
+    theArea->SetText(theLines);
+    // Back in a running game the briefing opens at its end, where a
+    // scenario's new text was added.
+    const bool theToEnd = inBriefing && theManager->mScrollToEnd != 0 && !theLines.empty();
+    theArea->SetStartingDisplayLine(
+        theToEnd ? static_cast<uint32_t>(std::count(theLines.begin(), theLines.end(), '\n')) : 0);
+  }
   if (inBriefing) theManager->mScrollToEnd = 0;
 }
 
@@ -175,9 +185,12 @@ void OpenInformation(UIForm* inForm) {
     theNext = new KDUIEScenarioEvent("KDUIESIEMovie", kSIMovie, inForm);
   }
   if (!theManager->HasSomethingToShow()) {
-    // Nothing to read or see: the game starts at the next pass.
+    // Nothing to read or see: the game starts at the framework's next
+    // update, without the screen being used.
     theNext->Dereference();
-    Post(KDCreateScenarioStartEvent());
+    UIEvent* const theStart = KDCreateScenarioStartEvent();
+    if (gUIManager != nullptr) gUIManager->QueuePendingEvent(theStart, inForm, 0);
+    theStart->Dereference();
     return;
   }
   Post(theNext);
@@ -345,6 +358,9 @@ int32_t KDUIEScenarioEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
       theManager->mChosenInGame = 0;
       StopNarration();
       if (theForm != nullptr) theForm->RemoveBackground(kkdsiMapBackground);
+      // A short rest once the screen lets go of its picture and narration,
+      // before what comes next loads.
+      std::this_thread::sleep_for(std::chrono::milliseconds(kSICloseRest));
       break;
     case kSIBack: Back(theForm); break;
     case kSIBriefing: TextPage(theForm, kSIBriefingTitle, true); break;

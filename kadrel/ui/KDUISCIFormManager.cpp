@@ -2,15 +2,26 @@
 #include "kadrel/ui/KDUISCIFormManager.h"
 
 #include "engine/ui/UIBlinkingButton.h"
+#include "engine/ui/UIForm.h"
+#include "engine/ui/UIManager.h"
 #include "kadrel/core/KDFileNames.h"
+#include "kadrel/core/KDGlobals.h"
 #include "kadrel/persistent/KDSaveGame.h"
 #include "kadrel/ui/KDUIEScenarioEvents.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIManager.h"
 
 KDUISCIFormManager* KDUISCIFormManager::Get() {
-  static KDUISCIFormManager sManager;
-  return &sManager;
+  UIForm* const theForm = gUIManager != nullptr ? gUIManager->GetFormByID(kkdsiInformationForm) : nullptr;
+  if (theForm == nullptr) {
+    static KDUISCIFormManager sWithoutForm;
+    return &sWithoutForm;
+  }
+  if (auto* const theManager = dynamic_cast<KDUISCIFormManager*>(theForm->GetFormManager())) return theManager;
+  auto theManager = std::make_unique<KDUISCIFormManager>();
+  KDUISCIFormManager* const theKept = theManager.get();
+  theForm->SetFormManager(std::move(theManager));
+  return theKept;
 }
 
 void KDUISCIFormManager::Reset() {

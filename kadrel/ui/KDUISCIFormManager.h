@@ -9,12 +9,17 @@
 #include <string>
 
 #include "engine/fs/FSFile.h"
+#include "engine/ui/UIFormManager.h"
 #include "engine/u/UWideString.h"
 #include "kadrel/scenario/KDPScenarioDescription.h"
 
-class KDUISCIFormManager {
+class KDUISCIFormManager : public UIFormManager {
  public:
-  /// The one manager, made on first use with nothing held and all flags 0.
+  KDUISCIFormManager() = default;
+  ~KDUISCIFormManager() override { Reset(); }
+  /// The manager of form 19, made on first use with nothing held and all
+  /// flags 0 and kept by the form; it goes with the form. Without a form 19
+  /// (no form database) one program-wide manager serves instead.
   static KDUISCIFormManager* Get();
 
   /// Lets go of the four files, clears the description and the key wait.

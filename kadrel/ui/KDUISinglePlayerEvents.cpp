@@ -40,6 +40,7 @@ constexpr int32_t kSPOpenSlot = 3;
 enum : uint32_t {
   kSPOpen = 1000,
   kSPClose,
+  kSPCovered,
   kSPSavedGameListOpen,
   kSPCampaign = 35,
   kSPCivCampaign = 36,
@@ -92,13 +93,21 @@ void OpenSinglePlayer(UIForm* inForm) {
   UIEvent* const theClose = new KDUISinglePlayerEvent("KDUIESPECloseForm", kSPClose);
   inForm->SetFormCloseEvent(theClose);
   theClose->Dereference();
+  // The form stays under the lists it opens, and a scenario or saved game
+  // chosen there starts under the stored name before this form ever closes.
+  UIEvent* const theCovered = new KDUISinglePlayerEvent("KDUIESPECoveredForm", kSPCovered);
+  inForm->SetFormDeactivateEvent(theCovered);
+  theCovered->Dereference();
   KDUISCIFormManager::Get()->Reset();
 }
 
-void StoreName(UIForm* inForm) {
+/// inKeepEmpty: an empty box stores nothing (the random map's set-up plays
+/// an empty box under a stand-in name and keeps the stored one).
+void StoreName(UIForm* inForm, bool inKeepEmpty = false) {
   auto* const theName =
       inForm != nullptr ? dynamic_cast<UIEditBox*>(inForm->GetControlByID(kkdspNameControl)) : nullptr;
-  if (theName != nullptr) gPreferences.GetData().mPlayerName = UWideString(theName->GetText());
+  if (theName == nullptr || (inKeepEmpty && theName->GetText().empty())) return;
+  gPreferences.GetData().mPlayerName = UWideString(theName->GetText());
 }
 
 void OpenSavedGameList(UIForm* inForm) {
@@ -287,6 +296,7 @@ int32_t KDUISinglePlayerEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
   switch (mID) {
     case kSPOpen: OpenSinglePlayer(theForm); break;
     case kSPClose: StoreName(theForm); break;
+    case kSPCovered: StoreName(theForm, true); break;
     case kSPCampaign:
       // The custom-campaign chooser comes with its screen.
       ESDebugOut("%s: its screen is not in this build\n", mClassName);

@@ -18,6 +18,7 @@
 #include "engine/ui/UILayoutUtility.h"
 #include "engine/ui/UIManager.h"
 #include "engine/ui/UIBlinkingButton.h"
+#include "engine/ui/UIEPolledEvent.h"
 #include "engine/ui/UIMarkup.h"
 
 namespace {
@@ -289,6 +290,126 @@ TEST(UIControls, RightReleaseFiresItsOwnTriggerAndADisabledBoxIgnoresClicks) {
   theForm->MouseDown({10, 110}, 0);
   theForm->MouseUp({10, 110}, 0);
   EXPECT_TRUE(theBox->GetChecked());
+}
+
+/// Writes what it ran for into a shared log.
+class UILoggingEvent : public UIEvent {
+ public:
+  UILoggingEvent(std::vector<std::string>& inLog, std::string inName) : mLog(inLog), mName(std::move(inName)) {}
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override {
+    mLog.push_back(mName + " " + std::to_string(inForm != nullptr ? inForm->GetID() : 0) + " " +
+                   std::to_string(inArgument));
+    return kuieDone;
+  }
+
+ private:
+  std::vector<std::string>& mLog;
+  std::string mName;
+};
+
+/// Queues a further event while the queue runs.
+class UIRequeueingEvent : public UILoggingEvent {
+ public:
+  UIRequeueingEvent(UIManager& inManager, std::vector<std::string>& inLog) : UILoggingEvent(inLog, "first"),
+                                                                             mManager(inManager), mLog(inLog) {}
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override {
+    UILoggingEvent::ProcessEvent(inForm, inArgument);
+    UIEvent* const theLater = new UILoggingEvent(mLog, "later");
+    mManager.QueuePendingEvent(theLater, nullptr, 0);
+    theLater->Dereference();
+    return kuieDone;
+  }
+
+ private:
+  UIManager& mManager;
+  std::vector<std::string>& mLog;
+};
+
+TEST_F(UIManagerTest, PendingEventsRunAtTheNextUpdateInOrderAndWhatTheyQueueWaitsAPass) {
+  std::vector<std::string> theLog;
+  UIEvent* const theFirst = new UIRequeueingEvent(mManager, theLog);
+  UIEvent* const theSecond = new UILoggingEvent(theLog, "second");
+  mManager.QueuePendingEvent(theFirst, mManager.GetFormByID(12), 5);
+  mManager.QueuePendingEvent(theSecond, nullptr, 0);
+  // The queue keeps its own references: the callers' go at once.
+  theFirst->Dereference();
+  theSecond->Dereference();
+  EXPECT_TRUE(theLog.empty()) << "nothing runs before the update";
+  EXPECT_EQ(mManager.GetPendingEventCount(), 2u);
+  Pass({});
+  EXPECT_EQ(theLog, (std::vector<std::string>{"first 12 5", "second 0 0"}));
+  EXPECT_EQ(mManager.GetPendingEventCount(), 1u) << "queued while the queue ran";
+  Pass({});
+  EXPECT_EQ(theLog.back(), "later 0 0");
+  EXPECT_EQ(mManager.GetPendingEventCount(), 0u);
+  Pass({});
+  EXPECT_EQ(theLog.size(), 3u) << "each ran once";
+}
+
+TEST_F(UIManagerTest, APendingEventLeftAtTheEndIsLetGo) {
+  std::vector<std::string> theLog;
+  UIEvent* const theEvent = new UILoggingEvent(theLog, "never");
+  theEvent->Reference();
+  {
+    UIManager theManager{nullptr, nullptr, 800, 600, nullptr, 0};
+    theManager.QueuePendingEvent(theEvent, nullptr, 0);
+  }
+  // Only this test's own reference is left: a second release frees it.
+  EXPECT_EQ(theEvent->Dereference(), 1);
+  EXPECT_TRUE(theLog.empty());
+  theEvent->Dereference();
+}
+
+/// Counts its polls.
+class UICountingPoll : public UIEPolledEvent {
+ public:
+  explicit UICountingPoll(uint32_t inInterval) : UIEPolledEvent(inInterval) {}
+  uint32_t mPolls = 0;
+
+ protected:
+  int32_t Poll(UIForm*, uintptr_t) override {
+    ++mPolls;
+    return kuieDone;
+  }
+};
+
+TEST(UIEPolledEvent, PollsAtTheFirstFiringThenEveryIntervalFirings) {
+  const struct {
+    uint32_t mInterval;
+    uint32_t mPollsInSeven;
+  } theCases[] = {{0, 7}, {1, 7}, {3, 3}, {10, 1}};
+  for (const auto& theCase : theCases) {
+    UICountingPoll theEvent(theCase.mInterval);
+    for (int i = 0; i < 7; ++i) theEvent.ProcessEvent(nullptr, 0);
+    EXPECT_EQ(theEvent.mPolls, theCase.mPollsInSeven) << "interval " << theCase.mInterval;
+  }
+}
+
+/// A screen's state that notes when it goes.
+class UINotingFormManager : public UIFormManager {
+ public:
+  explicit UINotingFormManager(int& inGone) : mGone(inGone) {}
+  ~UINotingFormManager() override { ++mGone; }
+
+ private:
+  int& mGone;
+};
+
+TEST(UIForm, TheFormKeepsItsManagerUntilReplacedOrGone) {
+  int theGone = 0;
+  {
+    UIManager theManager{nullptr, nullptr, 800, 600, nullptr, 0};
+    ASSERT_EQ(theManager.LoadDatabaseText(R"(<forms><form id="1" name="Base"/></forms>)"), keseOK);
+    UIForm* const theForm = theManager.GetFormByID(1);
+    EXPECT_EQ(theForm->GetFormManager(), nullptr);
+    theForm->SetFormManager(std::make_unique<UINotingFormManager>(theGone));
+    auto theSecond = std::make_unique<UINotingFormManager>(theGone);
+    UIFormManager* const theKept = theSecond.get();
+    theForm->SetFormManager(std::move(theSecond));
+    EXPECT_EQ(theGone, 1) << "the one replaced";
+    EXPECT_EQ(theForm->GetFormManager(), theKept);
+  }
+  EXPECT_EQ(theGone, 2) << "the form's own went with it";
 }
 
 TEST_F(UIManagerTest, TheFrameCopiesTheStackAndKnowsWhatChanged) {

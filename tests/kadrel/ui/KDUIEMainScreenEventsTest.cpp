@@ -175,6 +175,32 @@ TEST_F(KDUIEFrontEndTest, SinglePlayerAndBackKeepsTheTypedNameAndLeavesMultiplay
   EXPECT_EQ(gUIManager->GetCurrentForm(), Form(30));
 }
 
+struct CoveringList {
+  const char* mCase;
+  uint32_t mButton;  ///< on form 6
+  uint32_t mList;    ///< the form it opens over form 6
+  const char* mTyped;
+  const char* mStored;
+};
+
+class KDUIESinglePlayerCovered : public KDUIEFrontEndTest, public ::testing::WithParamInterface<CoveringList> {};
+
+TEST_P(KDUIESinglePlayerCovered, AListOpenedOverTheFormStoresTheTypedName) {
+  const CoveringList& theCase = GetParam();
+  gUIManager->Push(Form(12), true);
+  Fire(12, 10);
+  Form(6)->GetControl<UIEditBox>(8)->SetText(theCase.mTyped);
+  Fire(6, theCase.mButton);
+  ASSERT_EQ(gUIManager->GetCurrentForm(), Form(theCase.mList));
+  EXPECT_TRUE(gUIManager->IsFormOnStack(Form(6))) << "still open under the list";
+  EXPECT_EQ(gPreferences.GetData().mPlayerName.ToUTF8(), theCase.mStored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, KDUIESinglePlayerCovered,
+                         ::testing::Values(CoveringList{"SavedGames", 22, 13, "Brannoc", "Brannoc"},
+                                           CoveringList{"EmptyBoxKeepsTheStoredName", 22, 13, "", "Ysolde"}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mCase); });
+
 TEST_F(KDUIEFrontEndTest, AMissingSavedGameStartsNothing) {
   EXPECT_FALSE(KDStartSavedGame("Nowhere"));
   Settle();
@@ -200,7 +226,9 @@ TEST_F(KDUIEFrontEndTest, TheSavedGameListShowsTheSaveAndLoadsItOnAOneMachineHos
   WriteSave("Harvest", kdtest::MakeFileBytes(2, 25, kdtest::kWrittenOrder));
   WriteSave("Autumn", {9, 9, 9});
   gPreferences.GetData().mLastGameFile = UWideString("Harvest");
-  gUIManager->Push(Form(6), true);
+  gUIManager->Push(Form(12), true);
+  Fire(12, 10);
+  Form(6)->GetControl<UIEditBox>(8)->SetText("Brannoc");
   Fire(6, 22);
   ASSERT_EQ(gUIManager->GetCurrentForm(), Form(13));
   ASSERT_EQ(SavedGames().GetLineCount(), 2u);
@@ -212,7 +240,7 @@ TEST_F(KDUIEFrontEndTest, TheSavedGameListShowsTheSaveAndLoadsItOnAOneMachineHos
   EXPECT_EQ(Form(13)->GetControl<UITextLabel>(8)->GetText(), "") << "an unreadable header shows nothing";
   SavedGames().ChangeSelectionIndex(1, true);
   Fire(13, 1);
-  EXPECT_EQ(mHost.mStartedAs, std::vector<std::string>{"Ysolde"});
+  EXPECT_EQ(mHost.mStartedAs, std::vector<std::string>{"Brannoc"}) << "the name typed before the list covered it";
   EXPECT_EQ(mHost.mSentStartLoading, 1);
   EXPECT_EQ(mHost.mPlayerCounts, std::vector<uint32_t>{1});
   EXPECT_EQ(gPreferences.GetData().mLastGameFile.ToUTF8(), "Harvest");

@@ -222,6 +222,9 @@ TEST_F(KDUIEScenarioTest, NothingToShowStartsAtOnceAndNoMovieNarratesThenBriefs)
   auto theSpec = std::make_unique<FSFileSpec>("", (Data() / "Scenarios").string(), "Plain.scn");
   Information().SetScenarioFile(std::move(theSpec));
   gUIManager->Push(Form(19), true);
+  EXPECT_EQ(Form(19)->GetFormManager(), &Information()) << "the form keeps its manager";
+  EXPECT_EQ(gUIManager->GetPendingEventCount(), 1u) << "the start waits in the interface's queue";
+  EXPECT_EQ(mHost.mStartLoading, 0);
   Settle();
   EXPECT_EQ(mHost.mStartLoading, 1) << "the start ran without the screen";
   gUIManager->Pop(true);
@@ -305,6 +308,40 @@ TEST_F(KDUIEScenarioTest, ANewScenarioTextBlinksTheGameFormsBriefingButtonsUntil
   EXPECT_FALSE(theSecond->IsShown());
   EXPECT_EQ(theGame->mScenarioInfoBlinking, 0);
 }
+
+struct BriefingOpening {
+  const char* mCase;
+  uint8_t mInGame;
+  uint8_t mChosenInGame;
+  uint32_t mFirstLine;  ///< of the briefing when the screen opens
+};
+
+class KDUIEScenarioBriefingEnd : public KDUIEScenarioTest, public ::testing::WithParamInterface<BriefingOpening> {};
+
+TEST_P(KDUIEScenarioBriefingEnd, OnlyTheScreenOverItsGameOpensTheBriefingAtItsEnd) {
+  const BriefingOpening& theCase = GetParam();
+  Information().mDescription.mInstructions = UWideString("Hold the ford\nWalls first\nThe river rises");
+  Information().mInGame = theCase.mInGame;
+  Information().mChosenInGame = theCase.mChosenInGame;
+  gUIManager->Push(Form(19), true);
+  Settle();
+  auto* const theArea = dynamic_cast<UITextLabel*>(Form(19)->GetControlByID(7));
+  ASSERT_NE(theArea, nullptr);
+  EXPECT_EQ(Text(8), "text 7075");
+  EXPECT_EQ(theArea->GetStartingDisplayLine(), theCase.mFirstLine);
+  EXPECT_EQ(Form(19)->GetControlByID(5)->IsShown(), theCase.mInGame == 0);
+  // Asked for again, the briefing starts at its top.
+  UIEvent* const theBriefing = KDUIManagerFixture::Manager().CreateControlEvent(Form(19), 95);
+  theBriefing->ProcessEvent(Form(19), 0);
+  theBriefing->Dereference();
+  EXPECT_EQ(theArea->GetStartingDisplayLine(), 0u);
+  gUIManager->Pop(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Openings, KDUIEScenarioBriefingEnd,
+                         ::testing::Values(BriefingOpening{"OverItsGame", 1, 0, 2},
+                                           BriefingOpening{"ChosenInAGame", 0, 1, 0}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mCase); });
 
 /// In a running campaign game the scenario's media are those of the
 /// campaign's own folder; a lone scenario's name finds nothing there.
