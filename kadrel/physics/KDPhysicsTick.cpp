@@ -16,6 +16,7 @@
 #include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDScenarioServices.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/graphics/KDCameraControl.h"
@@ -296,6 +297,12 @@ void KDPhysics::EndGame(bool inWon) {
     if (thePlayer == nullptr || thePlayer->mGameOverState != 0) continue;
     gWorld.ResignPlayer(inWon, i);
     thePlayer->SetGameOverState(inWon ? 1 : 2);
+  }
+  // A campaign game (its options name the campaign) keeps a won scenario in
+  // the player's progress and offers the next one.
+  const KDPlayer* const theLocal = gWorld.GetLocalPlayer();
+  if (theLocal != nullptr && gWorld.mGameOptions != nullptr && gWorld.mGameOptions->mText1Valid != 0) {
+    KDFinishCampaignGame(theLocal->mGameOverState, gWorld.mGameOptions->mText1);
   }
   if (mNetwork.mIsServer && gGameSpy != nullptr) {
     // The set-up options' read lock before the online object's lock, as the
