@@ -34,16 +34,8 @@ begun=$(line "KDUserInterface: the game begins")
 [ -n "$begun" ] && [ "$loading" -lt "$begun" ] || fail "the campaign's game did not begin"
 grep -q "hot keys saved" "$log" || fail "the program did not end through its own shutdown"
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the campaign's run"
-from screenshots import load, ink
+from screenshots import load, at, near, letters
 editor, first, game, summary, military, after = (load("KD%03d.bmp" % i) for i in range(6))
-w, h = editor[0], editor[1]
-sx, sy = w / 800.0, h / 600.0
-def at(shot, x, y):
-    return shot[2](int(x * sx), int(y * sy))
-def near(colour, want):
-    return all(abs(a - b) <= 2 for a, b in zip(colour, want))
-def letters(shot, x, y, width, height):
-    return sum(ink(shot, int(x * sx), int(y * sy), int(width * sx), int(height * sy)))
 # The editor's campaign list: two scenarios, no third.
 assert letters(editor, 560, 311, 150, 11) > 10, "no first scenario in the campaign"
 assert letters(editor, 560, 325, 150, 11) > 10, "no second scenario in the campaign"
@@ -55,7 +47,7 @@ assert letters(first, 110, lines + 1, 60, 11) == 0, "the first scenario is marke
 assert letters(first, 40, lines + 15, 150, 11) == 0, "a second line before the first scenario was won"
 # The game form with the victory notice.
 assert letters(game, 290, 198, 80, 24) > 10, "no victory notice in the game"
-# The summary, then the Military tab: the title names the tab.
+# The summary form behind both tabs: its own back and its panel.
 back, panel = (20, 26, 44), (30, 38, 62)
 for shot, name in ((summary, "summary"), (military, "military")):
     assert near(at(shot, 100, 540), back), (name, at(shot, 100, 540))

@@ -54,3 +54,20 @@ def selected(shot, line):
     from y 413 in a 1024 x 768 window) is drawn selected, on grey blue."""
     r, g, b = shot[2](240, 421 + 17 * line)
     return b > r + 30 and b > g + 30
+
+
+def at(shot, x, y):
+    """The (red, green, blue) at a design point of the 800 x 600 layout,
+    which the window scales to its own size."""
+    return shot[2](int(x * shot[0] / 800.0), int(y * shot[1] / 600.0))
+
+
+def near(colour, want):
+    """Whether two colours differ by at most 2 in each part."""
+    return all(abs(a - b) <= 2 for a, b in zip(colour, want))
+
+
+def letters(shot, x, y, width, height):
+    """How many points of a rectangle in design points are letters (ink)."""
+    sx, sy = shot[0] / 800.0, shot[1] / 600.0
+    return sum(ink(shot, int(x * sx), int(y * sy), int(width * sx), int(height * sy)))
