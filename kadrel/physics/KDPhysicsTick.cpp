@@ -16,12 +16,12 @@
 #include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/core/KDGameOptions.h"
-#include "kadrel/core/KDScenarioServices.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/physics/KDPhysicsWorldWalk.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/scenario/KDSMInterfaceHooks.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/scenario/KDScenarioTypes.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -301,8 +301,9 @@ void KDPhysics::EndGame(bool inWon) {
   // A campaign game (its options name the campaign) keeps a won scenario in
   // the player's progress and offers the next one.
   const KDPlayer* const theLocal = gWorld.GetLocalPlayer();
-  if (theLocal != nullptr && gWorld.mGameOptions != nullptr && gWorld.mGameOptions->mText1Valid != 0) {
-    KDFinishCampaignGame(theLocal->mGameOverState, gWorld.mGameOptions->mText1);
+  const auto& theCampaignEnd = KDSMGetInterfaceHooks().mCampaignGameEnd;
+  if (theCampaignEnd && theLocal != nullptr && gWorld.mGameOptions != nullptr && gWorld.mGameOptions->mText1Valid != 0) {
+    theCampaignEnd(theLocal->mGameOverState, gWorld.mGameOptions->mText1);
   }
   if (mNetwork.mIsServer && gGameSpy != nullptr) {
     // The set-up options' read lock before the online object's lock, as the
