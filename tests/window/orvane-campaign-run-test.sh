@@ -5,8 +5,9 @@
 # Campaign and OK list its first scenario; Start plays it, and its victory
 # holds at once; the game left through the options menu shows the summary,
 # Summary tab, then its Military tab; Exit returns to the campaign's scenarios, now two
-# lines, the first marked completed. The program ends with 0; the package
-# and the progress it wrote are removed afterwards.
+# lines, the first marked completed. The sample campaign, chosen next, shows
+# its map picture behind its scenarios. The program ends with 0; the
+# package and the progress the run wrote are removed afterwards.
 # Usage: orvane-campaign-run-test.sh <folder of orvane> <input script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -24,7 +25,7 @@ status=0
 timeout 180 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
 fail() { echo "$1"; cat "$log"; exit 1; }
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
-for shot in KD000.bmp KD001.bmp KD002.bmp KD003.bmp KD004.bmp KD005.bmp; do [ -f "$shot" ] || fail "no $shot"; done
+for shot in KD000.bmp KD001.bmp KD002.bmp KD003.bmp KD004.bmp KD005.bmp KD006.bmp; do [ -f "$shot" ] || fail "no $shot"; done
 [ -f "$package" ] || fail "the campaign editor wrote no package"
 ls Users/default/"Kald Road"*.kda >/dev/null 2>&1 || fail "the won scenario was not recorded in the progress"
 line() { grep -n -m1 -F "$1" "$log" | cut -d: -f1; }
@@ -35,7 +36,7 @@ begun=$(line "KDUserInterface: the game begins")
 grep -q "hot keys saved" "$log" || fail "the program did not end through its own shutdown"
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the campaign's run"
 from screenshots import load, at, near, letters
-editor, first, game, summary, military, after = (load("KD%03d.bmp" % i) for i in range(6))
+editor, first, game, summary, military, after, sample = (load("KD%03d.bmp" % i) for i in range(7))
 # The editor's campaign list: two scenarios, no third.
 assert letters(editor, 560, 311, 150, 11) > 10, "no first scenario in the campaign"
 assert letters(editor, 560, 325, 150, 11) > 10, "no second scenario in the campaign"
@@ -61,5 +62,11 @@ for shot, name in ((summary, "summary"), (military, "military")):
 # Form 33 again: the first line now carries the suffix, and a second line.
 assert letters(after, 110, lines + 1, 60, 11) > 10, "the won scenario is not marked completed"
 assert letters(after, 40, lines + 15, 90, 11) > 10, "no second line after the first scenario was won"
+# The sample campaign's map: parchment where the scenarios form shows its
+# plain back, and the river beside the list.
+parchment = (214, 196, 150)
+assert near(at(after, 20, 200), (22, 30, 50)), ("the scenarios form's back", at(after, 20, 200))
+assert near(at(sample, 20, 200), parchment), ("no campaign map", at(sample, 20, 200))
+assert any(near(at(sample, x, 20), (70, 140, 190)) for x in range(120, 200, 2)), "no river on the campaign map"
 PY
 echo "1 passed, 0 failed"
