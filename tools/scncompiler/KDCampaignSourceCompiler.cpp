@@ -9,6 +9,7 @@
 #include "kadrel/core/KDCCScenario.h"
 #include "kadrel/core/KDCampaign.h"
 #include "kadrel/core/KDCampaignScenarioReader.h"
+#include "kadrel/core/KDFileNames.h"
 #include "kadrel/core/KDGlobals.h"
 
 namespace {
@@ -55,6 +56,10 @@ KDCampaignSourceCompiler::KDCampaignSourceCompiler(const KDScenarioSource& inSou
                                                                          : nullptr;
         if (theTarget == nullptr) throw inSource.Error(theField.mLine, "unknown field " + theField.mName);
         *theTarget = inSource.Text(theField);
+        // The name and the map become file names in the game's folders.
+        if ((theTarget == &mName || theTarget == &mMap) && !KDIsPlainFileName(UWideString(*theTarget))) {
+          throw inSource.Error(theField.mLine, theField.mName + " must be a plain file name");
+        }
       }
     } else if (theSection.mKind == "scenario" && theHead) {
       const KDScenarioField* const theFile = theSection.Find("File");
@@ -62,6 +67,9 @@ KDCampaignSourceCompiler::KDCampaignSourceCompiler(const KDScenarioSource& inSou
         throw inSource.Error(theSection.mLine, "a scenario takes one field, File");
       }
       mScenarios.push_back(inSource.Text(*theFile));
+      if (!KDIsPlainFileName(UWideString(mScenarios.back()))) {
+        throw inSource.Error(theFile->mLine, "File must be a plain file name");
+      }
     } else {
       throw inSource.Error(theSection.mLine, "expected [campaign] once, first, then [scenario] sections");
     }
