@@ -37,6 +37,29 @@ ESResult KDFinishScenario(int32_t inOutcome) {
   return theResult;
 }
 
+ESResult KDFinishCampaignGame(int32_t inLocalState, const UWideString& inCampaign) {
+  // The world's options name the campaign of a campaign game; a campaign
+  // started earlier in the program does not count for another kind of game.
+  if (gCampaignInPlay.mNumber == 0 || inCampaign.IsEmpty() || !(inCampaign == gCampaignInPlay.mCampaign)) {
+    return keseOK;
+  }
+  ESResult theResult = keseOK;
+  if (inLocalState == 1) {
+    KDCampaignProgress::Variables theVariables{};
+    if (const KDPlayer* theLocal = gWorld.GetLocalPlayer(); theLocal != nullptr) {
+      theVariables = theLocal->mCampaignVariables;
+    }
+    KDCampaignProgress theProgress;
+    theProgress.Read(UWideString(kkdDefaultProgressUser), gCampaignInPlay.mCampaign, gCampaignInPlay.mNumber);
+    theResult = theProgress.Write(UWideString(kkdDefaultProgressUser), gCampaignInPlay.mCampaign,
+                                  gCampaignInPlay.mScenario, gCampaignInPlay.mNumber, theVariables);
+  }
+  if (sScenarioEndMailbox != nullptr) {
+    sScenarioEndMailbox->Post(kkduiScenarioFinished, static_cast<uintptr_t>(static_cast<uint32_t>(inLocalState)), 1);
+  }
+  return theResult;
+}
+
 void KDAttackPlayer(uint32_t inPlayer, bool inAlsoAllies) {
   std::vector<KDPlayer*> theAllies;
   for (uint32_t theIndex = 1; theIndex < gWorld.mNumberOfPlayers; ++theIndex) {

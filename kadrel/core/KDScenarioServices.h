@@ -33,6 +33,14 @@ void KDSetScenarioEndMailbox(TSThread* inMailbox);
 /// write's result (keseOK outside a campaign).
 ESResult KDFinishScenario(int32_t inOutcome);
 
+/// The game has ended for this machine with the local player's game-over
+/// state inLocalState (1 won, 2 lost). When inCampaign names the campaign
+/// in play, a won scenario is added to the progress of user "default" (the
+/// earlier progress kept), and, whatever the outcome, the interface is told
+/// (1050 with the state, asking for the next scenario). Returns the
+/// progress write's result (keseOK when nothing is written).
+ESResult KDFinishCampaignGame(int32_t inLocalState, const UWideString& inCampaign);
+
 /// Every computer player (index 1 on) still in the game, other than
 /// inPlayer, that is at war with inPlayer attacks it; with inAlsoAllies
 /// those allied with it stop attacking it.

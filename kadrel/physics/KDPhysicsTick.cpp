@@ -21,6 +21,7 @@
 #include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/physics/KDPhysicsWorldWalk.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/scenario/KDSMInterfaceHooks.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/scenario/KDScenarioTypes.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -296,6 +297,13 @@ void KDPhysics::EndGame(bool inWon) {
     if (thePlayer == nullptr || thePlayer->mGameOverState != 0) continue;
     gWorld.ResignPlayer(inWon, i);
     thePlayer->SetGameOverState(inWon ? 1 : 2);
+  }
+  // A campaign game (its options name the campaign) keeps a won scenario in
+  // the player's progress and offers the next one.
+  const KDPlayer* const theLocal = gWorld.GetLocalPlayer();
+  const auto& theCampaignEnd = KDSMGetInterfaceHooks().mCampaignGameEnd;
+  if (theCampaignEnd && theLocal != nullptr && gWorld.mGameOptions != nullptr && gWorld.mGameOptions->mText1Valid != 0) {
+    theCampaignEnd(theLocal->mGameOverState, gWorld.mGameOptions->mText1);
   }
   if (mNetwork.mIsServer && gGameSpy != nullptr) {
     // The set-up options' read lock before the online object's lock, as the

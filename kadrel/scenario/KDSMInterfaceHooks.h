@@ -28,6 +28,9 @@ struct KDSMInterfaceHooks {
   std::function<void(float inLeft, float inTop, float inRight, float inBottom)> mEndCinematic;
   /// The scenario-finished handling with the outcome.
   std::function<void(int32_t inOutcome)> mScenarioEnd;
+  /// The game's end for this machine with the local player's game-over
+  /// state, in a game whose options name the campaign inCampaign.
+  std::function<void(int32_t inLocalState, const UWideString& inCampaign)> mCampaignGameEnd;
   /// Fades the music towards a level (300: cinematic start, 100: end).
   std::function<void(int32_t inValue)> mFadeMusic;
 };

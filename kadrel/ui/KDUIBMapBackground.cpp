@@ -50,7 +50,10 @@ KDUIBMapBackground* KDUIBMapBackground::AddToForm(UIForm& ioForm, uint32_t inID,
   theRecord.mPicture = inPicture;
   theRecord.mType = kBackgroundType;
   KDUILockGuard theGuard(ioForm.GetManager());
-  auto* const thePicture = new KDUIBMapBackground(theRecord, UIRectangle{});
+  // The record has no size: the picture covers the whole window.
+  UIManager* const theManager = ioForm.GetManager();
+  const UIRectangle theRectangle = theManager != nullptr ? theManager->BackgroundRectangle(theRecord) : UIRectangle{};
+  auto* const thePicture = new KDUIBMapBackground(theRecord, theRectangle);
   ioForm.AddBackground(thePicture);
   thePicture->Open();
   thePicture->LoadBackground();

@@ -7,6 +7,7 @@
 #include "engine/ui/UIForm.h"
 #include "kadrel/core/KDCampaignFormManager.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/ui/KDUIB3DScene.h"
 #include "kadrel/ui/KDUIECampaignScreenEvents.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUserInterface.h"
@@ -42,15 +43,25 @@ class PassOnEvent : public KDUIECodedEvent {
       if (gUIManager != nullptr) gUIManager->Pop(true);
       return kuieDone;
     }
-    UIForm* const theForm = gUIManager != nullptr ? gUIManager->GetFormByID(kkdcpCustomCampaignForm) : nullptr;
-    if (theForm == nullptr) return kuieDone;
-    KDInstallCustomCampaignChooserEvents(*theForm);
-    if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostPushForm(theForm, true);
+    KDOpenCustomCampaignChooser();
     return kuieDone;
   }
 };
 
 }  // namespace
+
+void KDOpenCustomCampaignChooser() {
+  UIForm* const theForm = gUIManager != nullptr ? gUIManager->GetFormByID(kkdcpCustomCampaignForm) : nullptr;
+  if (theForm == nullptr) return;
+  KDInstallCustomCampaignChooserEvents(*theForm);
+  if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostPushForm(theForm, true);
+  // Whatever the chooser picks is a custom campaign: form 33 shows its scene.
+  UIForm* const theCampaignForm = gUIManager->GetFormByID(kkdcpCampaignForm);
+  auto* const theScene = theCampaignForm != nullptr
+                             ? dynamic_cast<KDUIB3DScene*>(theCampaignForm->GetBackgroundByID(kkdcpSceneBackground))
+                             : nullptr;
+  if (theScene != nullptr) theScene->SetSceneName(kkdcpCustomCampaignScene);
+}
 
 void KDOpenCampaignScenarioSelect(const UWideString& inCampaign, const UWideString& inDescription,
                                   const UWideString& inRequiredCivilization, bool inShowAll) {

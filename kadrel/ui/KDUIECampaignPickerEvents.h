@@ -17,6 +17,13 @@ inline constexpr uint32_t kkdcpUnreadableCampaignString = 7124;
 /// string table has it.
 inline constexpr uint32_t kkdcpCampaignNoticeString = 31842;
 
+/// Form 33's scene background and the scene it shows for a custom campaign.
+inline constexpr uint32_t kkdcpSceneBackground = 150;
+inline constexpr const char* kkdcpCustomCampaignScene = "3DUI_NOTmain";
+
+/// Opens the custom-campaign chooser (form 34) with its open and close
+/// events, and sets form 33's scene to the custom campaigns' one.
+void KDOpenCustomCampaignChooser();
 /// Hands the campaign to form 33's manager and opens form 33: swapped in
 /// after a notice when string 31842 exists, else pushed.
 void KDOpenCampaignScenarioSelect(const UWideString& inCampaign, const UWideString& inDescription,

@@ -19,6 +19,7 @@
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPreferences.h"
+#include "kadrel/core/KDScenarioServices.h"
 #include "kadrel/core/KDSoundServices.h"
 #include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/persistent/KDGameState.h"
@@ -238,7 +239,10 @@ void Start() {
       theOptions.mText1Valid = 1;
       theOptions.mText2 = theCampaign->mScenarioName;
       theOptions.mText3 = theCampaign->mRequiredCivName;
+      gCampaignInPlay = KDCampaignInPlay{theCampaign->mPackageName, theCampaign->mScenarioName,
+                                         static_cast<int32_t>(theCampaign->mChecksum)};
     } else {
+      gCampaignInPlay = KDCampaignInPlay{};
       theOptions.mGameKind = kkdgkScenario;
       gPreferences.GetData().mLastScenarioFile =
           UWideString(theBare.size() > 4 ? theBare.substr(0, theBare.size() - 4) : std::string());

@@ -53,6 +53,9 @@ bool KDInstallScenarioPresentation(KDUserInterface& inInterface) {
   // The scenario-finished handling: a campaign records its progress and the
   // interface offers or loads the next scenario.
   theHooks.mScenarioEnd = [](int32_t inOutcome) { KDFinishScenario(inOutcome); };
+  theHooks.mCampaignGameEnd = [](int32_t inLocalState, const UWideString& inCampaign) {
+    KDFinishCampaignGame(inLocalState, inCampaign);
+  };
   theHooks.mFadeMusic = [](int32_t inLevel) { KDFadeScenarioMusic(inLevel); };
   return true;
 }

@@ -297,10 +297,7 @@ int32_t KDUISinglePlayerEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
     case kSPOpen: OpenSinglePlayer(theForm); break;
     case kSPClose: StoreName(theForm); break;
     case kSPCovered: StoreName(theForm, true); break;
-    case kSPCampaign:
-      // The custom-campaign chooser comes with its screen.
-      ESDebugOut("%s: its screen is not in this build\n", mClassName);
-      break;
+    case kSPCampaign: KDOpenCustomCampaignChooser(); break;
     case kSPRandomMap: KDStartRandomMapSetUp(theForm); break;
     case kSPCivCampaign: PushForm(kkdspScenarioListForm); break;
     case kSPLearningScenarios: break;

@@ -72,3 +72,19 @@ def editor_tab_marks(shot):
     """The scenario editor's tab buttons that show their white checked mark
     at their centre."""
     return [t for t in range(7) if design_point(shot, t * 44 + 15, 582) == (255, 255, 255)]
+
+
+def at(shot, x, y):
+    """The (red, green, blue) at a design point of the 800 x 600 layout."""
+    return design_point(shot, x, y)
+
+
+def near(colour, want):
+    """Whether two colours differ by at most 2 in each part."""
+    return all(abs(a - b) <= 2 for a, b in zip(colour, want))
+
+
+def letters(shot, x, y, width, height):
+    """How many points of a rectangle in design points are letters (ink)."""
+    sx, sy = shot[0] / 800.0, shot[1] / 600.0
+    return sum(ink(shot, int(x * sx), int(y * sy), int(width * sx), int(height * sy)))

@@ -3,9 +3,12 @@
 // scenario does and saving it with the game's own writer.
 //
 //   orvane_scnc <source.txt> <game folder>
+//   orvane_scnc --campaign <source.txt> <game folder>
 //
-// writes "<game folder>/data/Scenarios/<source name>.scn". A mistake in the
-// source is told as "file:line: what" and leaves no file behind.
+// writes "<game folder>/data/Scenarios/<source name>.scn", or with
+// --campaign the campaign's package "<game folder>/data/Campaigns/<its
+// name>.kda" and its map picture. A mistake in the source is told as
+// "file:line: what" and leaves no file behind.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +27,7 @@
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/preloading/KDDataPreLoading.h"
 #include "kadrel/world/KDWorld.h"
+#include "tools/scncompiler/KDCampaignSourceCompiler.h"
 #include "tools/scncompiler/KDScenarioCompiler.h"
 
 namespace fs = std::filesystem;
@@ -31,17 +35,23 @@ namespace fs = std::filesystem;
 namespace {
 
 const KDScenarioSource* sSource = nullptr;
+const KDCampaignSourceCompiler* sCampaign = nullptr;  ///< set in the campaign mode
 std::string sFileName;
+std::string sGame;
 std::string sFailure;  ///< empty once the file is written
 
 int32_t CompileInGame(const UWideString&) {
   gStartupManager.ExecuteQueuedNodes();
   gStartupManager.StopThread();
   try {
-    // Made again now that the game's strings name the built-in records.
-    KDScenarioCompiler theCompiler(*sSource);
-    theCompiler.BuildWorld();
-    theCompiler.Write(sFileName);
+    if (sCampaign != nullptr) {
+      sCampaign->Write(sGame);
+    } else {
+      // Made again now that the game's strings name the built-in records.
+      KDScenarioCompiler theCompiler(*sSource);
+      theCompiler.BuildWorld();
+      theCompiler.Write(sFileName);
+    }
     sFailure.clear();
   } catch (const KDScenarioSourceError& inError) {
     sFailure = inError.what();
@@ -56,17 +66,19 @@ int32_t CompileInGame(const UWideString&) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: orvane_scnc <source.txt> <game folder>\n";
+  const bool theCampaignMode = argc == 4 && std::string(argv[1]) == "--campaign";
+  if (argc != 3 && !theCampaignMode) {
+    std::cerr << "usage: orvane_scnc [--campaign] <source.txt> <game folder>\n";
     return 2;
   }
-  const fs::path theSource = argv[1];
-  const fs::path theGame = fs::absolute(argv[2]);
+  const fs::path theSource = argv[theCampaignMode ? 2 : 1];
+  const fs::path theGame = fs::absolute(argv[theCampaignMode ? 3 : 2]);
+  sGame = theGame.string();
   sFileName = theSource.stem().string() + ".scn";
-  const fs::path theOutput = theGame / "data" / "Scenarios" / sFileName;
-  // A source that no longer compiles must not leave its last good file.
+  fs::path theOutput = theGame / "data" / "Scenarios" / sFileName;
   std::error_code theError;
-  fs::remove(theOutput, theError);
+  // A source that no longer compiles must not leave its last good file.
+  if (!theCampaignMode) fs::remove(theOutput, theError);
 
   std::ifstream theStream(theSource, std::ios::binary);
   if (!theStream) {
@@ -76,15 +88,23 @@ int main(int argc, char** argv) {
   std::ostringstream theText;
   theText << theStream.rdbuf();
   std::unique_ptr<KDScenarioSource> theReading;
+  std::unique_ptr<KDCampaignSourceCompiler> theCampaign;
   // The source is checked whole before the game starts.
   try {
     theReading = std::make_unique<KDScenarioSource>(theSource.string(), theText.str());
-    KDScenarioCompiler theCheck(*theReading);
+    if (theCampaignMode) {
+      theCampaign = std::make_unique<KDCampaignSourceCompiler>(*theReading);
+      theOutput = theCampaign->GetPackagePath(sGame);
+      fs::remove(theOutput, theError);
+    } else {
+      KDScenarioCompiler theCheck(*theReading);
+    }
   } catch (const KDScenarioSourceError& inError) {
     std::cerr << inError.what() << "\n";
     return 1;
   }
   sSource = theReading.get();
+  sCampaign = theCampaign.get();
   sFailure = theSource.string() + ": the game did not start";
 
   // The run keeps its settings and instance lock in a folder of its own.

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "engine/ts/TSScheduler.h"
@@ -81,6 +82,59 @@ TEST_F(KDFinishScenarioTest, TheInterfaceHearsOfTheOutcome) {
   EXPECT_EQ(theA, 1u);
   EXPECT_EQ(theB, 2u);
 }
+
+struct GameEndCase {
+  const char* mName;
+  int32_t mNumber;           ///< the campaign in play's checksum; 0: none in play
+  const char* mWorldCampaign;  ///< the campaign the world's options name
+  int32_t mLocalState;       ///< the local player's game-over state
+  bool mRecorded;            ///< "Second" joins the progress after "First"
+  bool mTold;                ///< the interface hears (1050, state, ask)
+};
+
+class KDFinishCampaignGameTest : public KDFinishScenarioTest, public ::testing::WithParamInterface<GameEndCase> {};
+
+TEST_P(KDFinishCampaignGameTest, AWonCampaignGameIsRecordedAndTheInterfaceHearsOfIt) {
+  const GameEndCase& theCase = GetParam();
+  TSThread* theMailbox = TSScheduler::GetCurrentThread();
+  KDSetScenarioEndMailbox(theMailbox);
+  // An earlier scenario of the same package is already recorded.
+  gCampaignInPlay = KDCampaignInPlay{UWideString("Saga"), UWideString("First"), 77};
+  ASSERT_EQ(KDFinishScenario(1), keseOK);
+  uint32_t theID = 0;
+  uintptr_t theA = 0, theB = 0;
+  while (theMailbox->Receive(theID, theA, theB) == keseOK) {
+  }
+
+  gCampaignInPlay = KDCampaignInPlay{UWideString("Saga"), UWideString("Second"), theCase.mNumber};
+  mLocal->mCampaignVariables.fill(9);
+  EXPECT_EQ(KDFinishCampaignGame(theCase.mLocalState, UWideString(theCase.mWorldCampaign)), keseOK);
+
+  KDCampaignProgress theProgress;
+  ASSERT_EQ(theProgress.Read(UWideString("default"), UWideString("Saga"), 77), keseOK);
+  ASSERT_EQ(theProgress.GetCount(), theCase.mRecorded ? 2 : 1);
+  EXPECT_EQ(theProgress.GetScenarioNames()[0].ToUTF8(), "First");
+  if (theCase.mRecorded) {
+    EXPECT_EQ(theProgress.GetScenarioNames()[1].ToUTF8(), "Second");
+    EXPECT_EQ(theProgress.GetVariables(1), std::vector<int32_t>(10, 9));
+  }
+  const bool theTold = theMailbox->Receive(theID, theA, theB) == keseOK;
+  ASSERT_EQ(theTold, theCase.mTold);
+  if (theTold) {
+    EXPECT_EQ(theID, kkduiScenarioFinished);
+    EXPECT_EQ(theA, static_cast<uintptr_t>(theCase.mLocalState));
+    EXPECT_EQ(theB, 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, KDFinishCampaignGameTest,
+    ::testing::Values(GameEndCase{"Won", 77, "Saga", 1, true, true},
+                      GameEndCase{"Lost", 77, "Saga", 2, false, true},
+                      // A campaign chosen earlier does not make another game one of its own.
+                      GameEndCase{"AnotherCampaignsGame", 77, "Epic", 1, false, false},
+                      GameEndCase{"NoCampaignInPlay", 0, "Saga", 1, false, false}),
+    [](const ::testing::TestParamInfo<GameEndCase>& inInfo) { return std::string(inInfo.param.mName); });
 
 /// A computer player that records the orders it is given.
 class TestComputerPlayer : public KDPlayer {

@@ -19,6 +19,7 @@
 #include "kadrel/scenario/KDSMObject.h"
 #include "kadrel/scenario/KDSMTrigger.h"
 #include "kadrel/scenario/KDScenarioManager.h"
+#include "tools/scncompiler/KDCampaignSourceCompiler.h"
 #include "tools/scncompiler/KDScenarioCompiler.h"
 
 namespace fs = std::filesystem;
@@ -208,6 +209,45 @@ TEST(KDScenarioCompilerTest, AGoodSourceFillsTheScriptAsWritten) {
   EXPECT_EQ(t.GetEffectWrapper(0)->mOperator, kkdsmoOr);
   EXPECT_EQ(t.GetEffectWrapper(1)->mEffectIndex, 2);
 }
+
+struct KDBadCampaignCase {
+  const char* mName;
+  const char* mSource;
+  const char* mMessage;  ///< "c.txt:LINE: " and the text
+};
+
+class KDCampaignBadSource : public ::testing::TestWithParam<KDBadCampaignCase> {};
+
+TEST_P(KDCampaignBadSource, IsRefusedWithItsFileAndLine) {
+  const KDBadCampaignCase& c = GetParam();
+  std::string theMessage;
+  try {
+    const KDScenarioSource theSource("c.txt", c.mSource);
+    KDCampaignSourceCompiler theCampaign(theSource);
+  } catch (const KDScenarioSourceError& inError) {
+    theMessage = inError.what();
+  }
+  EXPECT_EQ(theMessage, c.mMessage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KDCampaignBadSource,
+    ::testing::Values(
+        KDBadCampaignCase{"NoHead", "[scenario]\nFile = \"a.scn\"\n",
+                          "c.txt:1: expected [campaign] once, first, then [scenario] sections"},
+        KDBadCampaignCase{"SecondHead", "[campaign]\nName = \"K\"\n[campaign]\n",
+                          "c.txt:3: expected [campaign] once, first, then [scenario] sections"},
+        KDBadCampaignCase{"UnknownField", "[campaign]\nName = \"K\"\nColour = 3\n", "c.txt:3: unknown field Colour"},
+        KDBadCampaignCase{"NameLeavesTheFolder", "[campaign]\nName = \"..\\\\K\"\n",
+                          "c.txt:2: Name must be a plain file name"},
+        KDBadCampaignCase{"MapLeavesTheFolder", "[campaign]\nName = \"K\"\nMap = \"a/b.tga\"\n",
+                          "c.txt:3: Map must be a plain file name"},
+        KDBadCampaignCase{"ScenarioWithTwoFields", "[campaign]\nName = \"K\"\n[scenario]\nFile = \"a.scn\"\nTitle = \"x\"\n",
+                          "c.txt:3: a scenario takes one field, File"},
+        KDBadCampaignCase{"NoName", "[campaign]\nAuthor = \"a\"\n[scenario]\nFile = \"a.scn\"\n",
+                          "c.txt:1: the campaign needs a Name"},
+        KDBadCampaignCase{"NoScenario", "[campaign]\nName = \"K\"\n", "c.txt:1: the campaign needs a scenario"}),
+    [](const ::testing::TestParamInfo<KDBadCampaignCase>& inInfo) { return std::string(inInfo.param.mName); });
 
 /// The program on a source the game's data refuses: the unit class does not
 /// exist. The message names the unit's line and an older file of the same
