@@ -51,6 +51,7 @@
 #include "kadrel/ui/KDUISCIFormManager.h"
 #include "kadrel/ui/KDUISinglePlayerEvents.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
+#include "tests/kadrel/core/KDCampaignFixture.h"
 #include "tests/kadrel/network/KDNetworkTestSupport.h"
 
 namespace {
@@ -475,23 +476,8 @@ class KDCampaignContinuation : public KDGameFlowTest, public ::testing::WithPara
     KDGameFlowTest::TearDown();
   }
   void WritePackage() {
-    FSMemoryFile theList;
-    for (const char* theText : {"intro.scn", "Intro", "ford.scn", "The Ford", "siege.scn", "Siege"}) {
-      UWideString(theText).Save(theList);
-    }
-    const std::filesystem::path theListPath = mFolder / "data" / "Campaigns" / "kdn1ve1s_ScenarioList.txt";
-    std::ofstream(theListPath, std::ios::binary)
-        .write(reinterpret_cast<const char*>(theList.GetData()), static_cast<std::streamsize>(theList.GetLength()));
-    FSArchive theArchive(FSFileSpec("", gStartupDirectory + kkdDataFolder, "Campaigns\\Saga.kda"));
-    for (const auto& [theTag, theValue] : std::vector<std::pair<std::string, std::string>>{
-             {"CampaignName", "Saga"}, {"CampaignDescription", "Told"}, {"AuthorName", "Ana"}, {"AuthorEmail", "a@b.c"}}) {
-      theArchive.SetTag(theTag, theValue);
-    }
-    ASSERT_EQ(theArchive.Create(gStartupDirectory + kkdDataFolder, {"Campaigns\\kdn1ve1s_ScenarioList.txt"},
-                                kkdCampaignArchiveBlockSize),
-              keseOK);
-    theArchive.Close();
-    std::filesystem::remove(theListPath);
+    KDWriteCampaignPackage("Saga", KDCampaignRequiredTags(),
+                           KDCampaignListBytes({"intro.scn", "Intro", "ford.scn", "The Ford", "siege.scn", "Siege"}));
   }
   void WriteScenario(const std::string& inFile) {
     KDPSaveGameHeader theHeader;
