@@ -191,7 +191,8 @@ KDScenarioCompiler::~KDScenarioCompiler() = default;
 void KDScenarioCompiler::ReadScenario(const KDScenarioSection& inSection) {
   static const std::set<std::string> sFields = {"Name",  "Instructions", "Hints",  "History", "AfterMath",
                                                 "Movie", "Sound",        "Picture", "Map",    "Width",
-                                                "Height", "Terrain",     "MapType", "MapSize", "Seed"};
+                                                "Height", "Terrain",     "MapType", "MapSize", "Seed",
+                                                "StandardVictory"};
   CheckFieldNames<KDSMArea>(mSource, inSection, {}, sFields);
   KDPScenarioDescription& theDescription = mScript->mDescription;
   const std::pair<const char*, UWideString KDPScenarioDescription::*> theTexts[] = {
@@ -203,6 +204,7 @@ void KDScenarioCompiler::ReadScenario(const KDScenarioSection& inSection) {
     if (const KDScenarioField* theField = inSection.Find(theName)) theDescription.*theMember = Wide(mSource.Text(*theField));
   }
   if (theDescription.mScenarioName.IsEmpty()) throw mSource.Error(inSection.mLine, "[scenario] needs a Name");
+  if (const KDScenarioField* theField = inSection.Find("StandardVictory")) mStandardVictory = mSource.Number(*theField, 0, 1) != 0;
   mMap.mLine = inSection.mLine;
   const KDScenarioField* theMap = inSection.Find("Map");
   if (theMap == nullptr) throw mSource.Error(inSection.mLine, "[scenario] needs a Map (blank or random)");
@@ -552,6 +554,7 @@ void KDScenarioCompiler::BuildWorld() {
   KDGameOptions theOptions;
   theOptions.mGameKind = kkdgkNewScenarioLike;
   theOptions.mMapSize = 0;
+  theOptions.mVictoryChangeAllowed = mStandardVictory ? 1 : 0;
   for (size_t i = 0; i < mPlayers.size(); ++i) {
     KDPlayerSlotOptions& theSlot = theOptions.mPlayerSlots[i];
     theSlot.mState = mPlayers[i].mComputer ? kScenarioComputerSlot : kScenarioPersonSlot;
@@ -567,6 +570,7 @@ void KDScenarioCompiler::BuildWorld() {
     throw mSource.Error(mPlayers.front().mLine, "the players could not be made: " + theError.ToUTF8());
   }
   gGameState.MoveIntoWorld();
+  gWorld.mStandardVictory = mStandardVictory;
   gWorld.mScenarioPlayerCount = static_cast<int32_t>(mPlayers.size()) + 1;
 
   KDScenarioNoDrawing theNoDrawing;

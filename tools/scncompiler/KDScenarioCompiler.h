@@ -94,6 +94,9 @@ class KDScenarioCompiler {
   const KDScenarioSource& mSource;
   std::unique_ptr<KDScenarioManager> mScript;
   KDScenarioMapSpec mMap;
+  /// The game ends by elimination and the last team standing, as the
+  /// editor's player settings have it; a scripted story turns it off.
+  bool mStandardVictory = true;
   std::vector<KDScenarioPlayerSpec> mPlayers;
   std::vector<KDScenarioUnitSpec> mUnits;
   std::vector<KDScenarioPathSpec> mPaths;

@@ -307,6 +307,7 @@ struct KDStoryRecord {
   float mEndClock = -1.0f;
   bool mCinematicAtTheEnd = true;
   int32_t mLocalGameOver = -1;  ///< the person's game-over state at the end
+  bool mStandardVictory = true;  ///< the file's setting, in the running world
   std::vector<uint32_t> mChecksums;
 };
 
@@ -410,6 +411,7 @@ KDStoryRecord PlayStory() {
   theRecord.mStarted = true;
   theRecord.mCinematicAtTheEnd = gCinematicMode != 0;
   if (const KDPlayer* const theLocal = gWorld.GetLocalPlayer()) theRecord.mLocalGameOver = theLocal->mGameOverState;
+  theRecord.mStandardVictory = gWorld.mStandardVictory;
   if (const KDScenarioManager* const theScenario = gWorld.GetScenarioManager(); theScenario != nullptr) {
     for (const int32_t theID : theScenario->mCameraUnits) {
       const auto* const theCamera = static_cast<const KDUnit*>(gWorld.FindUnit(static_cast<uint32_t>(theID)));
@@ -484,8 +486,11 @@ TEST_F(KDCinematicGameTest, AStoryIsToldAndAnEarlyEndShiftsTimersByLess) {
     EXPECT_GE(theHeld, static_cast<int64_t>(2025.0f + theSpent) - 1);
     EXPECT_LE(theHeld, static_cast<int64_t>(3025.0f + theSpent) + 26);
     EXPECT_GT(theHeld, static_cast<int64_t>(theRun.mEndClock) + 1000);
-    // The effect due after the story ends nothing: the game goes on.
+    // The effect due after the story ends nothing, and the story turns the
+    // standard victory off: a side without key units is not out once the
+    // cinematic has ended. The game goes on.
     EXPECT_EQ(theRun.mLocalGameOver, 0);
+    EXPECT_FALSE(theRun.mStandardVictory);
   }
   // Told twice alike; the early end is told in less time.
   EXPECT_EQ(theRuns[0].mEffects, theRuns[1].mEffects);

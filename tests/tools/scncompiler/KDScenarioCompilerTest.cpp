@@ -135,6 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                                       "head.txt:3: a random map needs a MapType", false},
                       KDBadSourceCase{"TinyMap", "[scenario]\nName = \"x\"\nMap = blank\nWidth = 3\n",
                                       "head.txt:4: \"Width\" must lie in 15..400", false},
+                      KDBadSourceCase{"VictoryNotABit", "[scenario]\nName = \"x\"\nMap = blank\nStandardVictory = 2\n",
+                                      "head.txt:4: \"StandardVictory\" must lie in 0..1", false},
                       KDBadSourceCase{"NoPlayer", "[scenario]\nName = \"x\"\nMap = blank\n",
                                       "head.txt:1: a scenario needs a [player]", false},
                       KDBadSourceCase{"SecondScenario", "[scenario]\nName = \"x\"\nMap = blank\n[scenario]\n",
