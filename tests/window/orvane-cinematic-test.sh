@@ -4,8 +4,8 @@
 # scenario list as a person starts it. Its start trigger begins the
 # cinematic, two dialog lines show one after the other as the game screen
 # ends each, and the end-cinematic effect, waiting for the lines, ends it.
-# The log shows these in order, and three soldiers beginning their salute to
-# its sound; the shots show the game screen's panels gone while the camera
+# The log shows these in order, the view moving to the first line's
+# speaker, and three soldiers beginning their salute to its sound; the shots show the game screen's panels gone while the camera
 # flies and the lines show, the view moving during the flight, a line's
 # text, and the panels back after the end; the program ends with 0. An
 # effect due 1.5 s into the game and a trigger held 2 s from before the
@@ -88,6 +88,11 @@ ended=$(line "KDScenarioManager: the cinematic ends after")
 [ "$begun" -lt "$started" ] && [ "$started" -lt "$spoken" ] && [ "$spoken" -lt "$ended" ] ||
   fail "the game, the cinematic, its lines and its end came out of order"
 [ "$(grep -c -F "KDScenarioManager: a dialog line shows" "$log")" -eq 2 ] || fail "not two dialog lines"
+# The first line, and only it, moves the view to its speaker.
+moves=$(grep -n -F "KDScenarioManager: the view moves to the line's speaker" "$log" | cut -d: -f1)
+second=$(grep -n -F "KDScenarioManager: a dialog line shows" "$log" | sed -n 2p | cut -d: -f1)
+[ "$(echo "$moves" | grep -c .)" -eq 1 ] && [ "$moves" -gt "$spoken" ] && [ "$moves" -lt "$second" ] ||
+  fail "the view did not move to the first line's speaker alone"
 # The end waits for both lines (about 5 s in) and the 3 s transition back.
 spent=$(grep -m1 -o "the cinematic ends after [0-9]*" "$log" | grep -o "[0-9]*$")
 [ "$spent" -ge 6000 ] || fail "the cinematic ended after $spent ms, before its end effect"
