@@ -35,7 +35,8 @@ ms() { grep -m1 -F "$1" "$log" | sed -n 's/.* at \([0-9]*\) ms.*/\1/p'; }
 run() {
   jobs -p | xargs -r kill 2>/dev/null || true
   rm -f KD[0-9][0-9][0-9].bmp scenario-cue-* "$log"
-  cue "$(effect 1 Welcome)" 0.3 scenario-cue-before
+  cue "KDShowScenarioInformation: the scenario's information opens over its game" 0.5 scenario-cue-brief
+  cue "KDUserInterface: the hosted game resumes" 0.2 scenario-cue-before
   cue "$(effect 2 "Start counter")" 1.2 scenario-cue-counter
   cue "$(effect 2 "Start counter")" 1.7 scenario-cue-open
   cue "$(effect 2 "Start counter")" 2.2 scenario-cue-type
