@@ -1,10 +1,20 @@
 // The editor's quick save and quick load.
 #include "kadrel/editor/KDSEQuickSaveLoad.h"
 
+#include <algorithm>
+
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/editor/KDSEACreateBlankMap.h"
 #include "kadrel/editor/KDSEPlayerScreen.h"
 #include "kadrel/editor/KDSEScenarioFileEvents.h"
+#include "kadrel/editor/KDUIFSEMap.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
 #include "kadrel/world/KDWorld.h"
+
+namespace {
+/// "The quick save could not be read ... a blank map ... in its place."
+constexpr uint32_t kQLBlankMapInstead = 39470;
+}  // namespace
 
 KDSEAQuickSaveLoad::KDSEAQuickSaveLoad() : KDAQuickSaveLoad(UWideString(kSEScenarioExtension)) {}
 
@@ -12,6 +22,11 @@ void KDSEAQuickSaveLoad::Perform() {
   KDUIFScenarioEditor* theForm = KDGetScenarioEditorForm();
   const bool theLoad = mLoad != 0;
   if (theLoad && theForm != nullptr) theForm->BeforeQuickLoadCurrentTab();
+  if (theLoad) {
+    // The sides the map had (the smallest blank map when there was none).
+    mMapWidth = gWorld.mMap != nullptr ? std::max(gWorld.mMap->GetWidth(), 1) : kSEMapMinSide;
+    mMapHeight = gWorld.mMap != nullptr ? std::max(gWorld.mMap->GetHeight(), 1) : kSEMapMinSide;
+  }
   KDAQuickSaveLoad::Perform();
   if (theForm == nullptr) return;
   if (KDSEPlayerScreen* thePlayers = theForm->GetPlayersTab()) {
@@ -29,6 +44,18 @@ void KDSEAQuickSaveLoad::AfterSuccessfulLoad() {
   // The minimap takes its area from the form's minimap control once the
   // editor's minimap exists; the form redraws everything.
   if (KDGetScenarioEditorForm() != nullptr) KDUIFScenarioEditor::GetServices().RedrawAll();
+}
+
+UWideString KDSEAQuickSaveLoad::AfterFailedRead(const UWideString& inError) {
+  // The Map tab's own blank map, flat (no elevation image) on the default
+  // terrain, with a new scenario: nothing half read is kept.
+  auto* theBlank = new KDSEACreateBlankMap(nullptr, mMapWidth, mMapHeight, KDSEDefaultTerrainID(), false);
+  theBlank->Perform();
+  const std::string theReport = theBlank->GetReport();
+  theBlank->Dereference();
+  // Drawing that would not stop left the map as it was: that text is told.
+  if (!theReport.empty()) return inError + UWideString("\n") + UWideString(theReport);
+  return UWideString::Substitute(KDGetString(kQLBlankMapInstead), {inError});
 }
 
 KDSEAQuickSaveScenario::KDSEAQuickSaveScenario(KDSEAQuickSaveLoad* inShared) : KDAction(false), mShared(inShared) {
