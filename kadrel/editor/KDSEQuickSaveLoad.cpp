@@ -1,19 +1,15 @@
 // The editor's quick save and quick load.
 #include "kadrel/editor/KDSEQuickSaveLoad.h"
 
-#include <algorithm>
-
 #include "kadrel/core/KDGlobals.h"
-#include "kadrel/editor/KDSEACreateBlankMap.h"
 #include "kadrel/editor/KDSEPlayerScreen.h"
 #include "kadrel/editor/KDSEScenarioFileEvents.h"
-#include "kadrel/editor/KDUIFSEMap.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
-/// "The quick save could not be read ... a blank map ... in its place."
-constexpr uint32_t kQLBlankMapInstead = 39470;
+/// "The quick save could not be read ...; the scenario is as it was."
+constexpr uint32_t kQLKeptAsItWas = 39470;
 }  // namespace
 
 KDSEAQuickSaveLoad::KDSEAQuickSaveLoad() : KDAQuickSaveLoad(UWideString(kSEScenarioExtension)) {}
@@ -22,11 +18,6 @@ void KDSEAQuickSaveLoad::Perform() {
   KDUIFScenarioEditor* theForm = KDGetScenarioEditorForm();
   const bool theLoad = mLoad != 0;
   if (theLoad && theForm != nullptr) theForm->BeforeQuickLoadCurrentTab();
-  if (theLoad) {
-    // The sides the map had (the smallest blank map when there was none).
-    mMapWidth = gWorld.mMap != nullptr ? std::max(gWorld.mMap->GetWidth(), 1) : kSEMapMinSide;
-    mMapHeight = gWorld.mMap != nullptr ? std::max(gWorld.mMap->GetHeight(), 1) : kSEMapMinSide;
-  }
   KDAQuickSaveLoad::Perform();
   if (theForm == nullptr) return;
   if (KDSEPlayerScreen* thePlayers = theForm->GetPlayersTab()) {
@@ -47,15 +38,11 @@ void KDSEAQuickSaveLoad::AfterSuccessfulLoad() {
 }
 
 UWideString KDSEAQuickSaveLoad::AfterFailedRead(const UWideString& inError) {
-  // The Map tab's own blank map, flat (no elevation image) on the default
-  // terrain, with a new scenario: nothing half read is kept.
-  auto* theBlank = new KDSEACreateBlankMap(nullptr, mMapWidth, mMapHeight, KDSEDefaultTerrainID(), false);
-  theBlank->Perform();
-  const std::string theReport = theBlank->GetReport();
-  theBlank->Dereference();
-  // Drawing that would not stop left the map as it was: that text is told.
-  if (!theReport.empty()) return inError + UWideString("\n") + UWideString(theReport);
-  return UWideString::Substitute(KDGetString(kQLBlankMapInstead), {inError});
+  // The file is read into the game state and moved into the world only once
+  // it has been read whole, so a read that fails after the checks leaves the
+  // designer's scenario as it was: it is kept (a blank map would throw the
+  // unsaved work away), and the designer is told so.
+  return UWideString::Substitute(KDGetString(kQLKeptAsItWas), {inError});
 }
 
 KDSEAQuickSaveScenario::KDSEAQuickSaveScenario(KDSEAQuickSaveLoad* inShared) : KDAction(false), mShared(inShared) {

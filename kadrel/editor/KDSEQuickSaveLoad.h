@@ -19,14 +19,9 @@ class KDSEAQuickSaveLoad : public KDAQuickSaveLoad {
 
  protected:
   void AfterSuccessfulLoad() override;
-  /// A file that passed its checks and then failed in the reader may have
-  /// left half a world: a blank map of the size the editor had takes its
-  /// place, and the text shown says so.
+  /// A file that passed its checks and then failed in the reader: the
+  /// scenario being edited is kept, and the text shown says so.
   UWideString AfterFailedRead(const UWideString& inError) override;
-
- private:
-  int32_t mMapWidth = 0;   ///< the map's sides before the load
-  int32_t mMapHeight = 0;
 };
 
 /// Commits the current tab and queues the shared action as a writing save.

@@ -95,7 +95,7 @@ class KDSEQuickLoadDamagedTest : public KDSEQuickRoundTripTest, public ::testing
  public:
   void SetUp() override {
     // A minimap an earlier loading test left behind would read that test's
-    // players when the blank map is shown.
+    // players when a map is shown.
     mOldMiniMap = gMiniMap;
     gMiniMap = nullptr;
     KDSEQuickRoundTripTest::SetUp();
@@ -107,18 +107,19 @@ class KDSEQuickLoadDamagedTest : public KDSEQuickRoundTripTest, public ::testing
   KDMiniMap* mOldMiniMap = nullptr;
 };
 
-TEST_P(KDSEQuickLoadDamagedTest, AReadThatFailsAfterTheChecksLeavesABlankMapOfTheSameSize) {
-  // A map of its own sides with one raised vertex, so that a blank map of
-  // the same size can be told from it.
+TEST_P(KDSEQuickLoadDamagedTest, AReadThatFailsAfterTheChecksKeepsTheScenarioBeingEdited) {
+  // A map of its own sides with one raised vertex, so that the designer's
+  // map can be told from a blank one or the saved one.
   delete gWorld.mMap;
   auto* theMap = new KDMap(20, 16, 3, 0);
   gWorld.mMap = theMap;
   theMap->GetTerrainMesh().SetZ(4, 4, 50.0f);
-  const float theBlankZ = KDMap(20, 16, 3, 0).GetTerrainMesh().GetZ(4, 4);
   mStrings.SetString(kkdslSaveGameInvalid, UWideString("unreadable"));
-  mStrings.SetString(39470, UWideString("Lost (%s): blank map"));
+  mStrings.SetString(39470, UWideString("Lost (%s): kept"));
   ClickCommand(kSEQuickSaveButton);
   ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
+  // Edited after the save: this work is what a failed load must not lose.
+  theMap->GetTerrainMesh().SetZ(4, 4, 70.0f);
   const std::filesystem::path thePath = mFolder / "KDQuickSave.scn";
   std::string theBytes;
   {
@@ -134,10 +135,11 @@ TEST_P(KDSEQuickLoadDamagedTest, AReadThatFailsAfterTheChecksLeavesABlankMapOfTh
   ASSERT_NE(gWorld.mMap, nullptr);
   EXPECT_EQ(gWorld.mMap->GetWidth(), 20);
   EXPECT_EQ(gWorld.mMap->GetHeight(), 16);
-  EXPECT_FLOAT_EQ(gWorld.mMap->GetTerrainMesh().GetZ(4, 4), theBlankZ) << "the map is a blank one";
+  EXPECT_EQ(gWorld.mMap, theMap) << "the map being edited stays in place";
+  EXPECT_FLOAT_EQ(gWorld.mMap->GetTerrainMesh().GetZ(4, 4), 70.0f) << "the edit after the save is kept";
   EXPECT_NE(gWorld.GetScenarioManager(), nullptr);
   // The designer is told, with the reader's own reason.
-  EXPECT_EQ(Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8(), "Lost (unreadable): blank map");
+  EXPECT_EQ(Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8(), "Lost (unreadable): kept");
   EXPECT_NE(dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm()), nullptr);
 }
 
