@@ -55,9 +55,5 @@ void KDComplexUnit::ReleaseLeakedUnits() {
     ESDebugOut("!Leaking Unit: at (%d,%d). UnitID: %d with action:%d\n", theUnit->mTileX, theUnit->mTileY,
                static_cast<int>(theUnit->mUnitID), theUnit->GetActionID());
     theUnit->SetReferenceCount(0);
-    // Its pending targets may be leaked units too, released here without a
-    // count: letting them go later, when the pool destroys what is left,
-    // would reach a unit already destroyed.
-    theUnit->mPendingTargets.clear();
   }
 }

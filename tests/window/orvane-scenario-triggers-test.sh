@@ -68,12 +68,12 @@ w, h = before[0], before[1]
 sx, sy = w / 800.0, h / 600.0
 def dark(shot, x, y, width, height):
     return sum(max(p) < 60 for p in pixels(shot, int(x * sx), int(y * sy), int(width * sx), int(height * sy)))
-# The counter's line, "Thaw : 9:5x" in black letters at the top right, over
-# the sky the opening view shows there.
-LINE = (660, 14, 80, 16)
+# The counter's line, "Thaw : 9:5x" in small black letters at the top
+# right below the top strip, over the sky the opening view shows there.
+LINE = (580, 22, 100, 16)
 assert dark(before, *LINE) == 0, ("a counter before the counter effect", dark(before, *LINE))
-assert dark(counting, *LINE) > 20, ("no counter line", dark(counting, *LINE))
-assert dark(fed, *LINE) > 20, ("the counter line went away", dark(fed, *LINE))
+assert dark(counting, *LINE) > 10, ("no counter line", dark(counting, *LINE))
+assert dark(fed, *LINE) > 10, ("the counter line went away", dark(fed, *LINE))
 PY
 }
 run 1
