@@ -1,10 +1,16 @@
 // The editor's quick save and quick load.
 #include "kadrel/editor/KDSEQuickSaveLoad.h"
 
+#include "kadrel/core/KDGlobals.h"
 #include "kadrel/editor/KDSEPlayerScreen.h"
 #include "kadrel/editor/KDSEScenarioFileEvents.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
 #include "kadrel/world/KDWorld.h"
+
+namespace {
+/// "The quick save could not be read ...; the scenario is as it was."
+constexpr uint32_t kQLKeptAsItWas = 39470;
+}  // namespace
 
 KDSEAQuickSaveLoad::KDSEAQuickSaveLoad() : KDAQuickSaveLoad(UWideString(kSEScenarioExtension)) {}
 
@@ -29,6 +35,14 @@ void KDSEAQuickSaveLoad::AfterSuccessfulLoad() {
   // The minimap takes its area from the form's minimap control once the
   // editor's minimap exists; the form redraws everything.
   if (KDGetScenarioEditorForm() != nullptr) KDUIFScenarioEditor::GetServices().RedrawAll();
+}
+
+UWideString KDSEAQuickSaveLoad::AfterFailedRead(const UWideString& inError) {
+  // The file is read into the game state and moved into the world only once
+  // it has been read whole, so a read that fails after the checks leaves the
+  // designer's scenario as it was: it is kept (a blank map would throw the
+  // unsaved work away), and the designer is told so.
+  return UWideString::Substitute(KDGetString(kQLKeptAsItWas), {inError});
 }
 
 KDSEAQuickSaveScenario::KDSEAQuickSaveScenario(KDSEAQuickSaveLoad* inShared) : KDAction(false), mShared(inShared) {

@@ -19,6 +19,9 @@ class KDSEAQuickSaveLoad : public KDAQuickSaveLoad {
 
  protected:
   void AfterSuccessfulLoad() override;
+  /// A file that passed its checks and then failed in the reader: the
+  /// scenario being edited is kept, and the text shown says so.
+  UWideString AfterFailedRead(const UWideString& inError) override;
 };
 
 /// Commits the current tab and queues the shared action as a writing save.

@@ -382,7 +382,9 @@ ESResult KDWriteGameFile(const UWideString& inName, uint32_t inSaveTime, std::un
   return theResult;
 }
 
-ESResult KDLoadGameFile(const UWideString& inName, bool inQuiet, bool inRestartDrawing, UWideString& outErrorText) {
+ESResult KDLoadGameFile(const UWideString& inName, bool inQuiet, bool inRestartDrawing, UWideString& outErrorText,
+                        bool* outChecked) {
+  if (outChecked != nullptr) *outChecked = false;
   FSFileSpec theSpec;
   gLoadSaveErrorMessage.Clear();
   ESResult theResult = KDOpenGameFile(theSpec, true, inName, UWideString());
@@ -392,6 +394,7 @@ ESResult KDLoadGameFile(const UWideString& inName, bool inQuiet, bool inRestartD
   }
   // The whole header is checked while the running game is still intact.
   if (!KDCheckSaveGameFile(theSpec, outErrorText)) return kkdsgInvalidFile;
+  if (outChecked != nullptr) *outChecked = true;
   theResult = KDLoadGameFromFile(theSpec, true, inQuiet, inRestartDrawing);
   theSpec.Close();
   if (theResult != keseOK) {

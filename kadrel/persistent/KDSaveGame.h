@@ -83,8 +83,11 @@ ESResult KDWriteGameFile(const UWideString& inName, uint32_t inSaveTime, std::un
 /// Loads the file start-up directory + inName as a saved game, applied at
 /// once. The file and its header are checked before anything is replaced:
 /// a file that fails the check is refused with the world untouched
-/// (outErrorText holds the reader's text).
-ESResult KDLoadGameFile(const UWideString& inName, bool inQuiet, bool inRestartDrawing, UWideString& outErrorText);
+/// (outErrorText holds the reader's text). outChecked, when given, tells
+/// whether the checks passed, so that a failure after them (when the running
+/// game may already be partly replaced) can be told from one before.
+ESResult KDLoadGameFile(const UWideString& inName, bool inQuiet, bool inRestartDrawing, UWideString& outErrorText,
+                        bool* outChecked = nullptr);
 
 /// Deletes the least autosaves (by file order) matching inPattern in
 /// inFolder so that at most inKeep - 1 remain for the new one to join.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/se/SESoundManager.h"
 #include "kadrel/scenario/KDSMAnimation.h"
 #include "kadrel/scenario/KDSMCameraPath.h"
@@ -105,6 +106,8 @@ void KDSMAnimationManager::Update(uint32_t inMilliseconds) {
         theSound.mStartPosition = static_cast<uint32_t>(std::max(theAnimation->mSoundOffset, 0));
         theAnimation->mSoundInstance = gSoundManager->Play(theSound);
       }
+      ESDebugOut("KDSMAnimationManager: %zu units begin an animation %s\n", theAnimation->mUnits.size(),
+                 theAnimation->mSoundInstance != -1 ? "to its sound" : "without a sound");
     }
     theAnimation->mElapsed += inMilliseconds;
     const auto theStepCount = static_cast<int32_t>(theAnimation->mSteps.size());

@@ -156,6 +156,7 @@ void KDScenarioManager::ShowNextDialogMessage() {
                           static_cast<float>(theMessage.mCameraValue), nullptr,
                           GE3DPoint(kkdCameraNoPoint, kkdCameraNoPoint, kkdCameraNoPoint), false, kSpeakerZoom,
                           theFollow ? kFollowTurn : 0.0f, 0.0f);
+    ESDebugOut("KDScenarioManager: the view moves to the line's speaker, unit %u\n", theSpeaker->mUnitID);
   }
   // The effect may have queued or dropped lines: the chosen one is found
   // again by its place among the equal ones.

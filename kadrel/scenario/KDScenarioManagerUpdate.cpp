@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/tm/TMTime.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/physics/KDPhysics.h"
@@ -75,6 +76,9 @@ void KDScenarioManager::RunDueEffects(bool inStartOnly, KDSMTimings* ioTimes) {
     mPendingEffects[i].mFired = 1;
     const uint8_t theRunsWhilePaused = mPendingEffects[i].mRunsWhilePaused;
     KDSMEffect* const theEffect = GetEffect(mPendingEffects[i].mEffectIndex);
+    // Named before it runs: an effect may end the scenario it belongs to.
+    ESDebugOut("KDScenarioManager: the effect \"%s\" runs at %d ms\n", theEffect->mName.ToUTF8().c_str(),
+               static_cast<int>(mClock));
     Timed(ioTimes, theEffect->mName, [&] { ExecuteEffect(*theEffect, theRunsWhilePaused); });
   }
 }

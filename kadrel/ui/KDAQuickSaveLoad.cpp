@@ -82,9 +82,11 @@ void KDAQuickSaveLoad::Report(const UWideString& inText) {
 
 void KDAQuickSaveLoad::Load() {
   UWideString theError;
-  mLastResult = KDLoadGameFile(GetFileName(), true, true, theError);
+  bool theChecked = false;
+  mLastResult = KDLoadGameFile(GetFileName(), true, true, theError, &theChecked);
   if (mLastResult != keseOK) {
-    Report(theError.IsEmpty() ? KDGetString(kkdslOpenFailed) : theError);
+    const UWideString theText = theError.IsEmpty() ? KDGetString(kkdslOpenFailed) : theError;
+    Report(theChecked ? AfterFailedRead(theText) : theText);
     return;
   }
   AfterSuccessfulLoad();

@@ -45,6 +45,10 @@ class KDAQuickSaveLoad : public KDAction {
  protected:
   /// After a load that worked (the editor sets its minimap up here).
   virtual void AfterSuccessfulLoad() {}
+  /// After a read that failed once the file's checks had passed, when the
+  /// running game may be partly replaced. Returns the text shown (by
+  /// default the reader's own, inError).
+  virtual UWideString AfterFailedRead(const UWideString& inError) { return inError; }
 
  private:
   void Load();

@@ -64,6 +64,9 @@ void KDComplexUnit::ReleaseToPool(KDComplexUnit* inUnit) {
   inUnit->ReleaseAllZones();
   if (inUnit->mFromPool) {
     inUnit->mFromPool = false;
+    // A unit back in the pool holds no one: the sites it was still to build
+    // would otherwise never be let go.
+    inUnit->ClearPendingTargets();
     if (!inUnit->mIsValid) inUnit->Cleanup();
     // A unit made alone comes back here through the pool's delete, now
     // marked as not pooled, and is destroyed below.

@@ -15,12 +15,23 @@ cd "$1"
 script="$2"
 log=orvane-campaign-run-test.log
 package="data/Campaigns/Kald Road.kda"
-cleanup() { rm -f KD[0-9][0-9][0-9].bmp "$package" Users/default/"Kald Road"*.kda; }
+cleanup() {
+  jobs -p | xargs -r kill 2>/dev/null || true
+  rm -f KD[0-9][0-9][0-9].bmp "$package" Users/default/"Kald Road"*.kda campaign-cue-*
+}
 cleanup
 trap cleanup EXIT
 for name in Kald Kell; do
   [ -f "data/Scenarios/$name.scn" ] || { echo "the sample scenario $name was not compiled"; exit 1; }
 done
+rm -f "$log"
+# cue <log text> <seconds> <file>: makes the file that long after the log
+# first shows the text, for the input script's wait steps.
+cue() {
+  (until grep -q -F "$1" "$log" 2>/dev/null; do sleep 0.05; done; sleep "$2"; : >"$3") &
+}
+cue "KDShowScenarioInformation: the scenario's information opens over its game" 0.5 campaign-cue-brief
+cue 'KDScenarioManager: effect 1 "Won" runs' 1.0 campaign-cue-won
 status=0
 timeout 180 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
 fail() { echo "$1"; cat "$log"; exit 1; }

@@ -4,11 +4,15 @@
 # scenario list as a person starts it. Its start trigger begins the
 # cinematic, two dialog lines show one after the other as the game screen
 # ends each, and the end-cinematic effect, waiting for the lines, ends it.
-# The log shows these in order; the shots show the game screen's panels gone
-# while the camera flies and the lines show, the view moving during the
-# flight, a line's text, and the panels back after the end; the program ends
-# with 0. A second run presses Escape during the flight: the cinematic ends
-# early. The shots and the key wait for cue files made as the log shows the
+# The log shows these in order, the view moving to the first line's
+# speaker, and three soldiers beginning their salute to its sound; the shots show the game screen's panels gone while the camera
+# flies and the lines show, the view moving during the flight, a line's
+# text, and the panels back after the end; the program ends with 0. An
+# effect due 1.5 s into the game and a trigger held 2 s from before the
+# cinematic run as long after its end as they were due after its start. A
+# second run presses Escape during the flight: the cinematic ends early and
+# those two run sooner, shifted by its shorter time. The shots and the key
+# wait for cue files made as the log shows the
 # cinematic's moments, so a slow or busy machine takes them at the same
 # moments.
 # Usage: orvane-cinematic-test.sh <folder of orvane> <input script> <Escape script>
@@ -43,15 +47,36 @@ run_cues() {
   cue "KDScenarioManager: the cinematic begins" 1.5 cinematic-cue-fly-3
   cue "KDScenarioManager: a dialog line shows" 0.6 cinematic-cue-line
   cue "KDScenarioManager: the cinematic ends after" 2.5 cinematic-cue-end
+  cue 'KDScenarioManager: the effect "held 2 s" runs' 0.2 cinematic-cue-held
 }
 escape_cues() {
   cue "KDScenarioManager: the cinematic begins" 1 cinematic-cue-escape
   cue "KDScenarioManager: the cinematic ends after" 0.5 cinematic-cue-end
+  cue 'KDScenarioManager: the effect "held 2 s" runs' 0.2 cinematic-cue-held
 }
 play "$script" run_cues
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 for i in $(seq 0 4); do shot=$(printf "KD%03d.bmp" "$i"); [ -f "$shot" ] || fail "no $shot"; done
 line() { grep -n -m1 -F "$1" "$log" | cut -d: -f1; }
+# number <text before a number>: the number the log first shows after it.
+number() { grep -m1 -o "$1 [0-9]*" "$log" | grep -o "[0-9]*$" || true; }
+# shifted <run>: the cinematic's time from the log, and the two timers that
+# began before it run as long after its end as they were due after its
+# start: the effect due at 1500 ms at once, the trigger held 2 s at the
+# first pass (every 500 ms) once its time is up.
+shifted() {
+  began=$(number "the cinematic begins at")
+  spent=$(number "the cinematic ends after")
+  due=$(number 'the effect "due at 1500" runs at')
+  held=$(number 'the effect "held 2 s" runs at')
+  [ -n "$began" ] && [ -n "$spent" ] || fail "$1: the log does not time the cinematic"
+  [ -n "$due" ] && [ -n "$held" ] || fail "$1: the timers begun before the cinematic did not run after it"
+  [ "$due" -ge $((1500 + spent - 1)) ] && [ "$due" -le $((1500 + spent + 26)) ] ||
+    fail "$1: the effect due at 1500 ms ran at $due ms after a cinematic of $spent ms"
+  [ "$held" -ge $((2025 + spent - 1)) ] && [ "$held" -le $((3025 + spent + 26)) ] &&
+    [ "$held" -gt $((began + spent + 1000)) ] ||
+    fail "$1: the trigger held 2 s fired at $held ms after a cinematic of $spent ms from $began ms"
+}
 begun=$(line "KDUserInterface: the game begins")
 started=$(line "KDScenarioManager: the cinematic begins")
 spoken=$(line "KDScenarioManager: a dialog line shows")
@@ -63,10 +88,19 @@ ended=$(line "KDScenarioManager: the cinematic ends after")
 [ "$begun" -lt "$started" ] && [ "$started" -lt "$spoken" ] && [ "$spoken" -lt "$ended" ] ||
   fail "the game, the cinematic, its lines and its end came out of order"
 [ "$(grep -c -F "KDScenarioManager: a dialog line shows" "$log")" -eq 2 ] || fail "not two dialog lines"
+# The first line, and only it, moves the view to its speaker.
+moves=$(grep -n -F "KDScenarioManager: the view moves to the line's speaker" "$log" | cut -d: -f1)
+second=$(grep -n -F "KDScenarioManager: a dialog line shows" "$log" | sed -n 2p | cut -d: -f1)
+[ "$(echo "$moves" | grep -c .)" -eq 1 ] && [ "$moves" -gt "$spoken" ] && [ "$moves" -lt "$second" ] ||
+  fail "the view did not move to the first line's speaker alone"
 # The end waits for both lines (about 5 s in) and the 3 s transition back.
 spent=$(grep -m1 -o "the cinematic ends after [0-9]*" "$log" | grep -o "[0-9]*$")
 [ "$spent" -ge 6000 ] || fail "the cinematic ended after $spent ms, before its end effect"
 grep -q "hot keys saved" "$log" || fail "the program did not end through its own shutdown"
+grep -q -F "KDSMAnimationManager: 3 units begin an animation to its sound" "$log" ||
+  fail "the three soldiers did not salute to the horn"
+shifted "the cinematic"
+told_due=$due
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the cinematic"
 from screenshots import load, ink, pixels
 shots = [load("KD%03d.bmp" % i) for i in range(5)]
@@ -83,10 +117,11 @@ def moved(a, b):
     return sum(abs(x[0] - y[0]) + abs(x[1] - y[1]) + abs(x[2] - y[2]) > 90
                for x, y in zip(pixels(a, 0, 0, 1024, 768), pixels(b, 0, 0, 1024, 768)))
 assert max(moved(a, b) for a, b in zip(flight, flight[1:])) > 20000, "the view stands still during the flight"
-# The dialog line's text, left of the middle, in the shot taken while a
-# line shows, with no panel beside it. The grass there has no text's
-# colours, so the one line of small letters counts some hundred points.
-band = (200, 300, 280, 50)
+# The dialog line's text, across the middle above the soldiers, in the
+# shot taken while a line shows, with no panel beside it. The grass there
+# has no text's colours, so the one line of small letters counts some
+# hundred points.
+band = (200, 300, 480, 50)
 shown = (sum(ink(shots[3], *band)), panel(shots[3]))
 assert shown[0] > 60 and shown[1] == 0, ("the line's shot shows no line, or the panels", shown)
 # After the end the panels are back.
@@ -101,4 +136,6 @@ play "$escape" escape_cues
 spent=$(grep -m1 -o "the cinematic ends after [0-9]*" "$log" | grep -o "[0-9]*$" || true)
 [ -n "$spent" ] || fail "Escape did not end the cinematic"
 [ "$spent" -lt 8500 ] || fail "the cinematic ended after $spent ms, not early"
+shifted "the cinematic ended by Escape"
+[ "$due" -lt "$told_due" ] || fail "the effect due at 1500 ms ran at $due ms after Escape, not before $told_due ms"
 echo "1 passed, 0 failed"

@@ -34,6 +34,9 @@ cue() {
 play() {
   jobs -p | xargs -r kill 2>/dev/null || true
   rm -f quick-load-cue-* "$log"
+  (until grep -q -F "KDShowScenarioInformation: the scenario's information opens over its game" "$log" 2>/dev/null; do
+    sleep 0.05
+  done; sleep 0.5; : >quick-load-cue-brief) &
   cue '"Start counter" runs on tick' quick-load-cue-counter
   cue "KDUIEMGInGameLoadAndSave: every machine saved" quick-load-cue-saved
   cue '"Horn" runs on tick' quick-load-cue-horn

@@ -35,7 +35,8 @@ ms() { grep -m1 -F "$1" "$log" | sed -n 's/.* at \([0-9]*\) ms.*/\1/p'; }
 run() {
   jobs -p | xargs -r kill 2>/dev/null || true
   rm -f KD[0-9][0-9][0-9].bmp scenario-cue-* "$log"
-  cue "$(effect 1 Welcome)" 0.3 scenario-cue-before
+  cue "KDShowScenarioInformation: the scenario's information opens over its game" 0.5 scenario-cue-brief
+  cue "KDUserInterface: the hosted game resumes" 0.2 scenario-cue-before
   cue "$(effect 2 "Start counter")" 1.2 scenario-cue-counter
   cue "$(effect 2 "Start counter")" 1.7 scenario-cue-open
   cue "$(effect 2 "Start counter")" 2.2 scenario-cue-type
@@ -67,12 +68,12 @@ w, h = before[0], before[1]
 sx, sy = w / 800.0, h / 600.0
 def dark(shot, x, y, width, height):
     return sum(max(p) < 60 for p in pixels(shot, int(x * sx), int(y * sy), int(width * sx), int(height * sy)))
-# The counter's line, "Thaw : 9:5x" in black letters at the top right, over
-# the sky the opening view shows there.
-LINE = (660, 14, 80, 16)
+# The counter's line, "Thaw : 9:5x" in small black letters at the top
+# right below the top strip, over the sky the opening view shows there.
+LINE = (580, 22, 100, 16)
 assert dark(before, *LINE) == 0, ("a counter before the counter effect", dark(before, *LINE))
-assert dark(counting, *LINE) > 20, ("no counter line", dark(counting, *LINE))
-assert dark(fed, *LINE) > 20, ("the counter line went away", dark(fed, *LINE))
+assert dark(counting, *LINE) > 10, ("no counter line", dark(counting, *LINE))
+assert dark(fed, *LINE) > 10, ("the counter line went away", dark(fed, *LINE))
 PY
 }
 run 1

@@ -1,11 +1,17 @@
 // Quick save, an edit, quick load: the saved scenario and players come back
 // through the editor's buttons, the loader thread and the interface thread.
+#include <fstream>
+#include <iterator>
+
 #include "kadrel/editor/KDSETriggerTestSupport.h"
 #include "kadrel/editor/KDSEInstructions.h"
 #include "kadrel/editor/KDSEPlayerScreen.h"
 #include "kadrel/editor/KDSEQuickSaveLoad.h"
+#include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDSaveGameFixtures.h"
+#include "kadrel/persistent/KDSaveGameTypes.h"
+#include "kadrel/ui/KDUIFError.h"
 
 namespace {
 
@@ -73,5 +79,92 @@ TEST_F(KDSEQuickRoundTripTest, AQuickLoadInTheEditorKeepsAPlayerInEverySlot) {
   EXPECT_EQ(gWorld.mScenarioPlayerCount, 3);
   gGameState.mAllSlots = false;
 }
+
+}  // namespace
+
+namespace {
+
+/// A quick save damaged where the file's checks do not look: inside a
+/// section, after every header and size has passed.
+struct KDSEDamageCase {
+  const char* mName;
+  void (*mDamage)(std::string& ioBytes);
+};
+
+class KDSEQuickLoadDamagedTest : public KDSEQuickRoundTripTest, public ::testing::WithParamInterface<KDSEDamageCase> {
+ public:
+  void SetUp() override {
+    // A minimap an earlier loading test left behind would read that test's
+    // players when a map is shown.
+    mOldMiniMap = gMiniMap;
+    gMiniMap = nullptr;
+    KDSEQuickRoundTripTest::SetUp();
+  }
+  void TearDown() override {
+    KDSEQuickRoundTripTest::TearDown();
+    gMiniMap = mOldMiniMap;
+  }
+  KDMiniMap* mOldMiniMap = nullptr;
+};
+
+TEST_P(KDSEQuickLoadDamagedTest, AReadThatFailsAfterTheChecksKeepsTheScenarioBeingEdited) {
+  // A map of its own sides with one raised vertex, so that the designer's
+  // map can be told from a blank one or the saved one.
+  delete gWorld.mMap;
+  auto* theMap = new KDMap(20, 16, 3, 0);
+  gWorld.mMap = theMap;
+  theMap->GetTerrainMesh().SetZ(4, 4, 50.0f);
+  mStrings.SetString(kkdslSaveGameInvalid, UWideString("unreadable"));
+  mStrings.SetString(39470, UWideString("Lost (%s): kept"));
+  ClickCommand(kSEQuickSaveButton);
+  ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
+  // Edited after the save: this work is what a failed load must not lose.
+  theMap->GetTerrainMesh().SetZ(4, 4, 70.0f);
+  const std::filesystem::path thePath = mFolder / "KDQuickSave.scn";
+  std::string theBytes;
+  {
+    std::ifstream theIn(thePath, std::ios::binary);
+    theBytes.assign(std::istreambuf_iterator<char>(theIn), std::istreambuf_iterator<char>());
+  }
+  GetParam().mDamage(theBytes);
+  std::ofstream(thePath, std::ios::binary | std::ios::trunc) << theBytes;
+  ClickCommand(kSEQuickLoadButton);
+  for (int i = 0; i < 2000 && Editor()->GetInputBlocked(); ++i) mInterface->RunPass();
+  ASSERT_FALSE(Editor()->GetInputBlocked());
+  EXPECT_NE(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK);
+  ASSERT_NE(gWorld.mMap, nullptr);
+  EXPECT_EQ(gWorld.mMap->GetWidth(), 20);
+  EXPECT_EQ(gWorld.mMap->GetHeight(), 16);
+  EXPECT_EQ(gWorld.mMap, theMap) << "the map being edited stays in place";
+  EXPECT_FLOAT_EQ(gWorld.mMap->GetTerrainMesh().GetZ(4, 4), 70.0f) << "the edit after the save is kept";
+  EXPECT_NE(gWorld.GetScenarioManager(), nullptr);
+  // The designer is told, with the reader's own reason.
+  EXPECT_EQ(Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8(), "Lost (unreadable): kept");
+  EXPECT_NE(dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm()), nullptr);
+}
+
+/// Where the first section starts (its "FSCK" mark).
+size_t FirstSection(const std::string& inBytes) { return inBytes.find("FSCK"); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, KDSEQuickLoadDamagedTest,
+    ::testing::Values(
+        // The first byte of the first section's stored data (after its
+        // 32-byte header): sizes all hold, the section's check sum does not.
+        KDSEDamageCase{"DamagedSectionBody",
+                       [](std::string& ioBytes) {
+                         const size_t theAt = FirstSection(ioBytes);
+                         ASSERT_LT(theAt + 32, ioBytes.size());
+                         ioBytes[theAt + 32] = static_cast<char>(ioBytes[theAt + 32] ^ 0x5A);
+                       }},
+        // The first section claims a tag the reader refuses (9 is never written).
+        KDSEDamageCase{"RefusedSectionTag",
+                       [](std::string& ioBytes) {
+                         const size_t theAt = FirstSection(ioBytes);
+                         ASSERT_NE(theAt, std::string::npos);
+                         ioBytes[theAt + 4] = 9;
+                         ioBytes[theAt + 5] = ioBytes[theAt + 6] = ioBytes[theAt + 7] = 0;
+                       }}),
+    [](const ::testing::TestParamInfo<KDSEDamageCase>& inInfo) { return std::string(inInfo.param.mName); });
 
 }  // namespace

@@ -68,8 +68,10 @@ TEST_P(KDQuickRefusedLoadTest, TheRunningGameIsUntouched) {
   RTSMap* const theMap = gWorld.mMap;
   RTSPlayer* const thePlayer = gWorld.mPlayers[1];
   UWideString theError;
-  EXPECT_NE(KDLoadGameFile(UWideString("KDQuickSave.scn"), true, false, theError), keseOK);
+  bool theChecked = true;
+  EXPECT_NE(KDLoadGameFile(UWideString("KDQuickSave.scn"), true, false, theError, &theChecked), keseOK);
   EXPECT_FALSE(theError.IsEmpty());
+  EXPECT_FALSE(theChecked) << "refused before the reader, so the caller replaces nothing";
   EXPECT_EQ(gWorld.mMap, theMap);
   EXPECT_EQ(gWorld.mPlayers[1], thePlayer);
 }

@@ -273,11 +273,13 @@ TEST_F(KDCinematicGameTest, TimersResumeAsIfTheCinematicTookNoTime) {
 // spoken 2.5 s in, the first with the camera moved to its speaker, and the
 // cinematic ends 6 s in. The told run is played twice, alike; a third run
 // is ended early by the end message the Escape key sends. An effect due at
-// 1.5 s in the game runs as long after the end as it was due after the start.
+// 1.5 s in the game runs as long after the end as it was due after the
+// start, and so does a trigger whose 2 s delay began before the cinematic.
 
 /// Names and the salute's slot in data/scenarios/Horn.txt.
 constexpr const char* kStorySpeakers = "speakers";
 constexpr const char* kStoryAfterEffect = "due at 1500";
+constexpr const char* kStoryHeldEffect = "held 2 s";  ///< of a trigger with a 2 s delay
 constexpr int32_t kStorySaluteSlot = 2;
 
 constexpr uint32_t kStoryFirstTurns = 120;   ///< 3 s: the path flown, the first line spoken
@@ -305,6 +307,7 @@ struct KDStoryRecord {
   float mEndClock = -1.0f;
   bool mCinematicAtTheEnd = true;
   int32_t mLocalGameOver = -1;  ///< the person's game-over state at the end
+  bool mStandardVictory = true;  ///< the file's setting, in the running world
   std::vector<uint32_t> mChecksums;
 };
 
@@ -408,6 +411,7 @@ KDStoryRecord PlayStory() {
   theRecord.mStarted = true;
   theRecord.mCinematicAtTheEnd = gCinematicMode != 0;
   if (const KDPlayer* const theLocal = gWorld.GetLocalPlayer()) theRecord.mLocalGameOver = theLocal->mGameOverState;
+  theRecord.mStandardVictory = gWorld.mStandardVictory;
   if (const KDScenarioManager* const theScenario = gWorld.GetScenarioManager(); theScenario != nullptr) {
     for (const int32_t theID : theScenario->mCameraUnits) {
       const auto* const theCamera = static_cast<const KDUnit*>(gWorld.FindUnit(static_cast<uint32_t>(theID)));
@@ -475,8 +479,18 @@ TEST_F(KDCinematicGameTest, AStoryIsToldAndAnEarlyEndShiftsTimersByLess) {
     const int64_t theDue = StoryEffectTime(theRun, kStoryAfterEffect);
     EXPECT_GE(theDue, static_cast<int64_t>(1500.0f + theSpent) - 1);
     EXPECT_LE(theDue, static_cast<int64_t>(1500.0f + theSpent) + 26);
-    // The effect due after the story ends nothing: the game goes on.
+    // The trigger held true from a pass before the cinematic (25 or 525 ms)
+    // and fires at a pass 2 s on, moved on by the cinematic's time.
+    // Unmoved it would fire at the end itself.
+    const int64_t theHeld = StoryEffectTime(theRun, kStoryHeldEffect);
+    EXPECT_GE(theHeld, static_cast<int64_t>(2025.0f + theSpent) - 1);
+    EXPECT_LE(theHeld, static_cast<int64_t>(3025.0f + theSpent) + 26);
+    EXPECT_GT(theHeld, static_cast<int64_t>(theRun.mEndClock) + 1000);
+    // The effect due after the story ends nothing, and the story turns the
+    // standard victory off: a side without key units is not out once the
+    // cinematic has ended. The game goes on.
     EXPECT_EQ(theRun.mLocalGameOver, 0);
+    EXPECT_FALSE(theRun.mStandardVictory);
   }
   // Told twice alike; the early end is told in less time.
   EXPECT_EQ(theRuns[0].mEffects, theRuns[1].mEffects);
@@ -484,6 +498,7 @@ TEST_F(KDCinematicGameTest, AStoryIsToldAndAnEarlyEndShiftsTimersByLess) {
   EXPECT_GT(theRuns[0].mEndClock, 5900.0f);
   EXPECT_LT(theRuns[2].mEndClock, 4000.0f);
   EXPECT_LT(StoryEffectTime(theRuns[2], kStoryAfterEffect), StoryEffectTime(theRuns[0], kStoryAfterEffect) - 2000);
+  EXPECT_LT(StoryEffectTime(theRuns[2], kStoryHeldEffect), StoryEffectTime(theRuns[0], kStoryHeldEffect) - 2000);
 }
 
 }  // namespace kdcinematicgame

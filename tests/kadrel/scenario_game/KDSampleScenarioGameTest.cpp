@@ -360,11 +360,11 @@ TEST_F(KDSampleScenarioGameTest, AQuickSavedSampleLoadsAndItsScriptGoesOnAsWitho
   // was never saved and loaded writes it.
   ASSERT_FALSE(theLater.empty());
   EXPECT_EQ(theAgain, theLater);
-  // The campaign code finds the briefing's sound and the horn.
+  // The campaign code finds the briefing's sound, the map picture and the horn.
   EXPECT_TRUE(theUnsaved.mCampaignListed);
   std::vector<std::string> theFiles;
   for (const UWideString& theName : theUnsaved.mCampaignFiles) theFiles.push_back(theName.ToUTF8());
-  EXPECT_EQ(theFiles, (std::vector<std::string>{"sounds\\breeze.wav", "horn.wav"}));
+  EXPECT_EQ(theFiles, (std::vector<std::string>{"sounds\\breeze.wav", "scenarios\\ford.jpg", "horn.wav"}));
 }
 
 }  // namespace kdsamplescenario

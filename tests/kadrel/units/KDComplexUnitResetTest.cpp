@@ -81,4 +81,17 @@ TEST_F(KDComplexUnitResetValues, ARecordTakenAgainFromThePoolKeepsNoWaysOfItsLas
   EXPECT_TRUE(theSecond->mGroupWaypoints.empty());
   theSecond->Dereference();
 }
+
+// A builder released with sites still to build lets them go as it goes back
+// to the pool: a site deleted meanwhile would otherwise never be freed.
+TEST_F(KDComplexUnitResetValues, AUnitBackInThePoolHoldsNoPendingTargets) {
+  KDComplexUnit* theSite = KDComplexUnit::TakeComplexUnitFromPool();
+  KDComplexUnit* theBuilder = KDComplexUnit::TakeComplexUnitFromPool();
+  const int32_t theHeld = theSite->GetReferenceCount();
+  theBuilder->AddPendingTarget(theSite);
+  ASSERT_EQ(theSite->GetReferenceCount(), theHeld + 1);
+  theBuilder->Dereference();
+  EXPECT_EQ(theSite->GetReferenceCount(), theHeld) << "the released builder still holds the site";
+  theSite->Dereference();
+}
 }  // namespace
