@@ -4,7 +4,11 @@
 #include <vector>
 
 #include "engine/ts/TSThread.h"
+#include "kadrel/core/KDCampaign.h"
 #include "kadrel/core/KDCampaignProgress.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDFileNames.h"
+#include "kadrel/core/KDGlobals.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/world/KDWorld.h"
 
@@ -16,6 +20,17 @@ constexpr int32_t kDefeated = 2;
 }  // namespace
 
 void KDSetScenarioEndMailbox(TSThread* inMailbox) { sScenarioEndMailbox = inMailbox; }
+
+void KDTakeCampaignInPlay(const KDGameOptions& inOptions) {
+  gCampaignInPlay = KDCampaignInPlay{};
+  UWideString theCampaign;
+  // The name may come from a saved game and becomes the package's path.
+  if (!inOptions.GetText1(theCampaign) || !KDIsPlainFileName(theCampaign)) return;
+  const uint32_t theChecksum = KDGetCampaignPackageChecksum(UWideString(kkdCampaignsFolder) + theCampaign +
+                                                            UWideString(kkdCampaignArchiveExtension));
+  if (theChecksum == 0) return;
+  gCampaignInPlay = KDCampaignInPlay{theCampaign, inOptions.mText2, static_cast<int32_t>(theChecksum)};
+}
 
 ESResult KDFinishScenario(int32_t inOutcome) {
   // The editor's test game and the end of a network session come with the

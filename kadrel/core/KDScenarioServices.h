@@ -8,6 +8,7 @@
 
 #include "engine/u/UWideString.h"
 
+class KDGameOptions;
 class TSThread;
 
 /// The campaign scenario being played; mNumber 0 while no campaign is.
@@ -17,6 +18,13 @@ struct KDCampaignInPlay {
   int32_t mNumber = 0;    ///< the package checksum the progress file is named with
 };
 extern KDCampaignInPlay gCampaignInPlay;
+
+/// A game whose options name a campaign (text 1 set and valid: a new
+/// campaign scenario, or a saved campaign game loaded) makes it the campaign
+/// in play: the package, its scenario (text 2) and the package's checksum.
+/// Any other game (or a name that is no plain file name, or a package not
+/// found) has no campaign in play, so that its end records nothing.
+void KDTakeCampaignInPlay(const KDGameOptions& inOptions);
 
 /// The user-interface message that a scenario has finished: (1, outcome).
 inline constexpr uint32_t kkduiScenarioFinished = 1050;

@@ -14,6 +14,7 @@
 #include "kadrel/core/KDDataPathServices.h"
 #include "kadrel/core/KDFileNames.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDScenarioServices.h"
 #include "kadrel/persistent/KDGameLoader.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDSaveGame.h"
@@ -128,6 +129,12 @@ void KDGameState::MoveIntoWorld() {
     const std::vector<KDRepathEntry> theRepath = gPathManager.TakeUnitsToRepath();
     gWorld.Clear();
     gWorld.InitializeGame(*this, true);
+    {
+      // A saved campaign game, loaded, records its progress as the game
+      // started from the campaign screen does.
+      TSReadLockGuard theStateGuard(GetLock());
+      KDTakeCampaignInPlay(GetGameOptions());
+    }
     if (mIsLoadedGame) {
       for (const KDRepathEntry& theEntry : theRepath) {
         gPathManager.AddUnitToRepath(theEntry.mUnitId, U2DPoint{theEntry.mTargetX, theEntry.mTargetY});

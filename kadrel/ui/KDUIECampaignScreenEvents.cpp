@@ -293,17 +293,9 @@ void CSStartScenario(UIForm& ioForm) {
     return;
   }
   KDCampaignFormManager* const theCampaign = KDGetCampaignFormManager();
-  KDPScenarioDescription theDescription = theHeader.mScenarioDescription;
-  const UWideString thePrefix(kkdCampaignPackedPrefix);
-  if (!theDescription.mSound.IsEmpty()) theDescription.mSound = thePrefix + theDescription.mSound;
-  if (!theDescription.mPicture.IsEmpty()) theDescription.mPicture = thePrefix + theDescription.mPicture;
   theCampaign->UpdateChecksum();
   theCampaign->mScenarioName = KDCSSDisplayName(theScenario);
-  KDUISCIFormManager* const theInformation = KDUISCIFormManager::Get();
-  theInformation->mDescription = theDescription;
-  theInformation->SetScenarioFile(std::move(theFile));
-  theInformation->mCampaign = 1;
-  theInformation->mDifficulty = theCampaign->mDifficultyLevel;
+  KDGiveCampaignScenarioInformation(theHeader.mScenarioDescription, std::move(theFile));
   if (gUserInterfaceThread != nullptr) {
     UIEvent* const theStart = KDCreateScenarioStartEvent();
     gUserInterfaceThread->PostEvent(theStart, 0);
@@ -333,6 +325,21 @@ void CSCampaignOpen(UIForm& ioForm) {
   CSSelectScenario(ioForm);
 }
 }  // namespace
+
+void KDGiveCampaignScenarioInformation(const KDPScenarioDescription& inDescription,
+                                       std::unique_ptr<FSFileSpec> inFile) {
+  KDPScenarioDescription theDescription = inDescription;
+  const UWideString thePrefix(kkdCampaignPackedPrefix);
+  if (!theDescription.mSound.IsEmpty()) theDescription.mSound = thePrefix + theDescription.mSound;
+  if (!theDescription.mPicture.IsEmpty()) theDescription.mPicture = thePrefix + theDescription.mPicture;
+  KDUISCIFormManager* const theInformation = KDUISCIFormManager::Get();
+  theInformation->mDescription = theDescription;
+  theInformation->SetScenarioFile(std::move(inFile));
+  theInformation->mCampaign = 1;
+  theInformation->mInGame = 0;
+  theInformation->mChosenInGame = 0;
+  theInformation->mDifficulty = KDGetCampaignFormManager()->mDifficultyLevel;
+}
 
 UWideString KDCSSDisplayName(const KDCCScenario& inScenario) {
   return inScenario.mTitle.IsEmpty() ? inScenario.mFileName : inScenario.mTitle;

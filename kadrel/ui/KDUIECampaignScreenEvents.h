@@ -6,12 +6,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/u/UWideString.h"
 #include "kadrel/core/KDCCScenario.h"
 #include "kadrel/ui/KDUIScreenEvents.h"
+
+class FSFileSpec;
+class KDPScenarioDescription;
 
 inline constexpr uint32_t kkdcssNoCustomCampaignString = 7175;
 inline constexpr uint32_t kkdcssCompletedString = 31807;
@@ -33,6 +37,12 @@ std::vector<KDCSSLine> KDMakeCampaignScenarioLines(const std::vector<KDCCScenari
 /// Whether a package of checksum inActual may be played where inExpected
 /// is asked for: 0 (a custom campaign) and 1 accept any package.
 bool KDAcceptCampaignChecksum(uint32_t inExpected, uint32_t inActual);
+/// Hands a campaign scenario read from the package to the scenario
+/// information screen: its description with the packed names of its sound
+/// and picture, its file, marked as a campaign scenario of the chosen
+/// difficulty and not one of a running game.
+void KDGiveCampaignScenarioInformation(const KDPScenarioDescription& inDescription,
+                                       std::unique_ptr<FSFileSpec> inFile);
 /// The custom packages of the campaign folder, in name order, without their
 /// extension; built-in campaigns (any letter case) are left out.
 std::vector<std::string> KDListCustomCampaigns();

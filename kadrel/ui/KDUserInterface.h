@@ -170,10 +170,13 @@ class KDUserInterface {
   /// is reported and the running game goes on.
   void LoadGameFile(FSFileSpec& inFile);
   /// inOutcome 1: won. With inAsk the player is asked before the next
-  /// campaign scenario loads.
+  /// campaign scenario loads. The game's options name the campaign; the
+  /// scenario played is found by its packed file name or by its title.
   void ScenarioFinished(int32_t inOutcome, bool inAsk);
   /// Loads the campaign scenario inName (a bare file name without its
-  /// extension) of the chosen campaign and opens its information screen.
+  /// extension, stored in the package under its packed name) of the chosen
+  /// campaign, hands it to the information screen as a campaign scenario and
+  /// opens that screen.
   void LoadCampaignScenario(const UWideString& inName);
   /// 1039: saves the edited scenario as the test copy and starts a
   /// one-machine game on it; a copy that cannot be saved is reported and

@@ -50,6 +50,7 @@
 #include "kadrel/ui/KDRequestServerPause.h"
 #include "kadrel/ui/KDLobby.h"
 #include "kadrel/ui/KDUIESSEvents.h"
+#include "kadrel/ui/KDUIECampaignScreenEvents.h"
 #include "kadrel/ui/KDUIEGameCommands.h"
 #include "kadrel/ui/KDUICommandLineServices.h"
 #include "kadrel/ui/KDUIManager.h"
@@ -102,7 +103,7 @@ void StoredMode(uint32_t& outWidth, uint32_t& outHeight, uint32_t& outDepth) {
 
 /// The campaign of the game being played: the package chosen on the
 /// campaign screen (or restored with a saved game).
-const KDCampaignFormManager& ChosenCampaign() { return *KDGetCampaignFormManager(); }
+KDCampaignFormManager& ChosenCampaign() { return *KDGetCampaignFormManager(); }
 
 /// A scenario's file name without its extension.
 UWideString WithoutExtension(const UWideString& inName) {
@@ -111,6 +112,17 @@ UWideString WithoutExtension(const UWideString& inName) {
   const size_t theSeparator = theName.find_last_of("/\\");
   if (theDot == std::string::npos || (theSeparator != std::string::npos && theDot < theSeparator)) return inName;
   return UWideString(theName.substr(0, theDot));
+}
+
+/// A scenario's name in its campaign's list from the name of the file
+/// played: the package stores it with the packed prefix and an extension.
+UWideString UnpackedScenarioName(const UWideString& inFile) {
+  const std::string theName = WithoutExtension(inFile).ToUTF8();
+  const std::string thePrefix = kkdCampaignPackedPrefix;
+  if (theName.size() > thePrefix.size() && theName.compare(0, thePrefix.size(), thePrefix) == 0) {
+    return UWideString(theName.substr(thePrefix.size()));
+  }
+  return UWideString(theName);
 }
 
 void LoadNextScenario(void* inName) {
@@ -847,27 +859,48 @@ void KDUserInterface::ScenarioFinished(int32_t inOutcome, bool inAsk) {
     }
     return;
   }
-  const KDCampaignFormManager& theChosen = ChosenCampaign();
+  // The running game's options name its campaign (the campaign screen's,
+  // or a saved campaign game's) and the scenario's title; a scenario started
+  // here also left its packed file name as the map type.
+  UWideString theCampaignName;
+  UWideString theTitle;
+  UWideString theMapType;
+  {
+    const KDGameOptions& theOptions = KDGetWorldGameOptions();
+    TSReadLockGuard theOptionsGuard(*theOptions.GetLock());
+    if (theOptions.GetText1(theCampaignName)) theTitle = theOptions.mText2;
+  }
+  {
+    const KDGameOptions& theOptions = KDGetWorldSetupOptions();
+    TSReadLockGuard theOptionsGuard(*theOptions.GetLock());
+    if (theCampaignName.IsEmpty()) theOptions.GetText1(theCampaignName);
+    theMapType = theOptions.mMapType;
+  }
+  KDCampaignFormManager& theChosen = ChosenCampaign();
+  if (!theCampaignName.IsEmpty() && !(theCampaignName == theChosen.mPackageName)) {
+    // The next scenario and its progress belong to the game's campaign.
+    if (!KDIsBareFileName(theCampaignName)) return;
+    theChosen.mPackageName = theCampaignName;
+    theChosen.UpdateChecksum();
+  }
   KDCampaign theCampaign;
   UWideString theError;
   if (theChosen.mPackageName.IsEmpty() || !KDIsBareFileName(theChosen.mPackageName) ||
       !theCampaign.ReadFromArchive(theChosen.GetPackageFileName(), theError, false)) {
     return;
   }
+  if (theChosen.mChecksum == 0) theChosen.UpdateChecksum();
   KDCampaignProgress theProgress;
   if (theProgress.Read(UWideString(kkduiProgressUser), theChosen.mPackageName,
                        static_cast<int32_t>(theChosen.mChecksum)) != keseOK) {
     return;
   }
-  UWideString theCurrent;
-  {
-    const KDGameOptions& theOptions = KDGetWorldSetupOptions();
-    TSReadLockGuard theOptionsGuard(*theOptions.GetLock());
-    theCurrent = WithoutExtension(theOptions.mMapType);
-  }
+  const UWideString theCurrent = UnpackedScenarioName(theMapType);
   const std::vector<KDCCScenario> theScenarios = theCampaign.GetScenarios();
   for (size_t i = 0; i + 1 < theScenarios.size(); ++i) {
-    if (!(WithoutExtension(theScenarios[i].mFileName) == theCurrent)) continue;
+    const bool theByFile = WithoutExtension(theScenarios[i].mFileName) == theCurrent;
+    const bool theByTitle = !theTitle.IsEmpty() && KDCSSDisplayName(theScenarios[i]) == theTitle;
+    if (!theByFile && !theByTitle) continue;
     const UWideString theNext = WithoutExtension(theScenarios[i + 1].mFileName);
     if (inAsk && theManager != nullptr) {
       theManager->CreateQuestionBox(FlowString(kkduiNextScenarioString), 0, new UWideString(theNext), LoadNextScenario,
@@ -883,12 +916,16 @@ void KDUserInterface::LoadCampaignScenario(const UWideString& inName) {
   KDCampaignFormManager& theChosen = *KDGetCampaignFormManager();
   // Both names come from a campaign package: each must stay one name.
   if (!KDIsBareFileName(inName) || !KDIsBareFileName(theChosen.mPackageName) || gDataPath == nullptr) return;
-  const std::string thePath = std::string(kkdScenariosFolder) + theChosen.mPackageName.ToUTF8() + "\\" +
-                              inName.ToUTF8() + kkdScenarioExtension;
-  FSFileSpec theFile;
-  if (gDataPath->FindFile(thePath, theFile) != keseOK) return;
+  // The package holds its scenarios under their packed names.
+  const std::string thePath =
+      std::string(kkdScenariosFolder) + kkdCampaignPackedPrefix + inName.ToUTF8() + kkdScenarioExtension;
+  auto theFile = std::make_unique<FSFileSpec>();
+  if (gDataPath->FindFile(thePath, *theFile) != keseOK) return;
   KDPSaveGameHeader theHeader;
-  if (theFile.Open(kfsOpenRead) != keseOK || theHeader.ReadFromFile(theFile) != keseOK) return;
+  const bool theRead = theFile->Open(kfsOpenRead) == keseOK && theHeader.ReadFromFile(*theFile) == keseOK;
+  theFile->Close();
+  if (!theRead) return;
+  KDGiveCampaignScenarioInformation(theHeader.mScenarioDescription, std::move(theFile));
   // The information screen shows the campaign's own title of the scenario:
   // the list comes from the package, whatever the screens read before.
   KDCampaign theCampaign;

@@ -3,7 +3,7 @@
 # campaign editor (reached from the editors menu) saves a campaign of two
 # sample scenarios under a typed name and author; Single Player, Custom
 # Campaign and OK list its first scenario; Start plays it, and its victory
-# holds at once; the game left through the options menu shows the summary,
+# holds at once and the next scenario is offered (Cancel stays); the game left through the options menu shows the summary,
 # Summary tab, then its Military tab; Exit returns to the campaign's scenarios, now two
 # lines, the first marked completed. The sample campaign, chosen next, shows
 # its map picture behind its scenarios. The program ends with 0; the
@@ -57,8 +57,10 @@ lines = 80
 assert letters(first, 40, lines + 1, 90, 11) > 10, "no first scenario on the campaign's form"
 assert letters(first, 110, lines + 1, 60, 11) == 0, "the first scenario is marked before it was played"
 assert letters(first, 40, lines + 15, 150, 11) == 0, "a second line before the first scenario was won"
-# The game form with the victory notice.
-assert letters(game, 290, 198, 80, 24) > 10, "no victory notice in the game"
+# The won game asks whether to go on to the campaign's next scenario: the
+# question over the game, and its two buttons.
+assert letters(game, 240, 222, 300, 12) > 10, "no next-scenario question over the won game"
+assert letters(game, 240, 350, 120, 16) > 10, "no answer buttons under the question"
 # The summary form behind both tabs: its own back and its panel.
 back, panel = (20, 26, 44), (30, 38, 62)
 for shot, name in ((summary, "summary"), (military, "military")):

@@ -52,6 +52,30 @@ inline std::vector<std::pair<std::string, std::string>> KDCampaignRequiredTags()
           {"AuthorEmail", "ana@example.org"}};
 }
 
+/// The bytes of a package's scenario list: the texts serialised in order.
+inline std::string KDCampaignListBytes(const std::vector<std::string>& inList) {
+  FSMemoryFile theList;
+  for (const std::string& theText : inList) UWideString(theText).Save(theList);
+  return std::string(reinterpret_cast<const char*>(theList.GetData()), theList.GetLength());
+}
+
+/// Writes the package "Campaigns\" + inName + ".kda" in the data folder of
+/// the start-up directory, with the tags given and the scenario list's bytes.
+inline void KDWriteCampaignPackage(const std::string& inName,
+                                   const std::vector<std::pair<std::string, std::string>>& inTags,
+                                   const std::string& inListBytes) {
+  const std::filesystem::path theList =
+      std::filesystem::path(gStartupDirectory) / "data" / "Campaigns" / "kdn1ve1s_ScenarioList.txt";
+  std::filesystem::create_directories(theList.parent_path());
+  std::ofstream(theList, std::ios::binary) << inListBytes;
+  FSArchive theArchive(FSFileSpec("", gStartupDirectory + kkdDataFolder, "Campaigns\\" + inName + ".kda"));
+  for (const auto& theTag : inTags) theArchive.SetTag(theTag.first, theTag.second);
+  ASSERT_EQ(keseOK, theArchive.Create(gStartupDirectory + kkdDataFolder, {"Campaigns\\kdn1ve1s_ScenarioList.txt"},
+                                      kkdCampaignArchiveBlockSize));
+  theArchive.Close();
+  std::filesystem::remove(theList);
+}
+
 class KDCampaignFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -118,20 +142,12 @@ class KDCampaignFixture : public ::testing::Test {
   /// (file name, title pairs; an odd count leaves a file name unpaired).
   void WritePackageFile(const std::string& inName, const std::vector<std::pair<std::string, std::string>>& inTags,
                         const std::vector<std::string>& inList) {
-    FSMemoryFile theList;
-    for (const std::string& theText : inList) UWideString(theText).Save(theList);
-    WritePackageBytes(inName, inTags, std::string(reinterpret_cast<const char*>(theList.GetData()), theList.GetLength()));
+    KDWriteCampaignPackage(inName, inTags, KDCampaignListBytes(inList));
   }
   /// The same with the scenario list's bytes as they are given.
   void WritePackageBytes(const std::string& inName, const std::vector<std::pair<std::string, std::string>>& inTags,
                          const std::string& inListBytes) {
-    WriteData("Campaigns/kdn1ve1s_ScenarioList.txt", inListBytes);
-    FSArchive theArchive(FSFileSpec("", gStartupDirectory + kkdDataFolder, "Campaigns\\" + inName + ".kda"));
-    for (const auto& theTag : inTags) theArchive.SetTag(theTag.first, theTag.second);
-    ASSERT_EQ(keseOK, theArchive.Create(gStartupDirectory + kkdDataFolder, {"Campaigns\\kdn1ve1s_ScenarioList.txt"},
-                                        kkdCampaignArchiveBlockSize));
-    theArchive.Close();
-    std::filesystem::remove(mStart / "data" / "Campaigns" / "kdn1ve1s_ScenarioList.txt");
+    KDWriteCampaignPackage(inName, inTags, inListBytes);
   }
 
   /// The id a fixture string starts with ("S7164 …" → 7164), 0 for others.

@@ -51,6 +51,7 @@
 #include "kadrel/ui/KDUISCIFormManager.h"
 #include "kadrel/ui/KDUISinglePlayerEvents.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
+#include "tests/kadrel/core/KDCampaignFixture.h"
 #include "tests/kadrel/network/KDNetworkTestSupport.h"
 
 namespace {
@@ -433,10 +434,11 @@ TEST_F(KDGameFlowTest, AWonScenarioOutsideACampaignOffersNothing) {
 
 struct ContinuationCase {
   const char* mName;
-  const char* mPlayed;     ///< the scenario just won
-  bool mNextFileThere;     ///< the next scenario's file under the campaign's folder
+  const char* mPlayed;     ///< the file just won, as the set-up options name it
+  bool mNextFileThere;     ///< the next scenario's file under its packed name
   bool mAsks;              ///< 10077 is asked
   bool mLoads;             ///< the next scenario's information screen comes
+  const char* mGameTitle;  ///< a saved game's options: the campaign "Saga" and this scenario; null: none
 };
 
 /// A campaign package "Saga" of three scenarios under a start-up folder of
@@ -453,7 +455,7 @@ class KDCampaignContinuation : public KDGameFlowTest, public ::testing::WithPara
     mFolder = std::filesystem::temp_directory_path() / theName;
     std::filesystem::remove_all(mFolder);
     std::filesystem::create_directories(mFolder / "data" / "Campaigns");
-    std::filesystem::create_directories(mFolder / "data" / "Scenarios" / "Saga");
+    std::filesystem::create_directories(mFolder / "data" / "Scenarios");
     gStartupDirectory = mFolder.string() + "/";
     KDSetDataSearchPath();
     WritePackage();
@@ -462,29 +464,20 @@ class KDCampaignContinuation : public KDGameFlowTest, public ::testing::WithPara
   }
   void TearDown() override {
     gWorld.mSetupOptions = nullptr;
+    for (KDGameOptions* theOptions : {&KDGetWorldSetupOptions(), &KDGetWorldGameOptions()}) {
+      TSWriteLockGuard theGuard(*theOptions->GetLock());
+      theOptions->ResetToDefaults();
+    }
+    KDGetCampaignFormManager()->mPackageName = UWideString();
+    KDUISCIFormManager::Get()->Reset();
     KDReleaseDataPath();
     gStartupDirectory = mOldStartup;
     std::filesystem::remove_all(mFolder);
     KDGameFlowTest::TearDown();
   }
   void WritePackage() {
-    FSMemoryFile theList;
-    for (const char* theText : {"intro.scn", "Intro", "ford.scn", "The Ford", "siege.scn", "Siege"}) {
-      UWideString(theText).Save(theList);
-    }
-    const std::filesystem::path theListPath = mFolder / "data" / "Campaigns" / "kdn1ve1s_ScenarioList.txt";
-    std::ofstream(theListPath, std::ios::binary)
-        .write(reinterpret_cast<const char*>(theList.GetData()), static_cast<std::streamsize>(theList.GetLength()));
-    FSArchive theArchive(FSFileSpec("", gStartupDirectory + kkdDataFolder, "Campaigns\\Saga.kda"));
-    for (const auto& [theTag, theValue] : std::vector<std::pair<std::string, std::string>>{
-             {"CampaignName", "Saga"}, {"CampaignDescription", "Told"}, {"AuthorName", "Ana"}, {"AuthorEmail", "a@b.c"}}) {
-      theArchive.SetTag(theTag, theValue);
-    }
-    ASSERT_EQ(theArchive.Create(gStartupDirectory + kkdDataFolder, {"Campaigns\\kdn1ve1s_ScenarioList.txt"},
-                                kkdCampaignArchiveBlockSize),
-              keseOK);
-    theArchive.Close();
-    std::filesystem::remove(theListPath);
+    KDWriteCampaignPackage("Saga", KDCampaignRequiredTags(),
+                           KDCampaignListBytes({"intro.scn", "Intro", "ford.scn", "The Ford", "siege.scn", "Siege"}));
   }
   void WriteScenario(const std::string& inFile) {
     KDPSaveGameHeader theHeader;
@@ -492,7 +485,7 @@ class KDCampaignContinuation : public KDGameFlowTest, public ::testing::WithPara
     theHeader.mMinorVersion = 25;
     FSMemoryFile theBytes;
     ASSERT_EQ(theHeader.Persist(2, 25, theBytes), keseOK);
-    FSFileSpec theFile("", (mFolder / "data" / "Scenarios" / "Saga").string() + "/", inFile);
+    FSFileSpec theFile("", (mFolder / "data" / "Scenarios").string() + "/", inFile);
     ASSERT_EQ(theBytes.Save(theFile), keseOK);
   }
 
@@ -502,13 +495,23 @@ class KDCampaignContinuation : public KDGameFlowTest, public ::testing::WithPara
 
 TEST_P(KDCampaignContinuation, AWonScenarioLeadsToTheNextOneOnly) {
   const ContinuationCase& theCase = GetParam();
-  if (theCase.mNextFileThere) WriteScenario("ford.scn");
+  if (theCase.mNextFileThere) WriteScenario("kdn1ve1s_ford.scn");
   {
     KDGameOptions& theOptions = KDGetWorldSetupOptions();
     TSWriteLockGuard theGuard(*theOptions.GetLock());
     theOptions.ResetToDefaults();
     theOptions.mGameKind = kkdgkScenario;
     theOptions.SetMapType(UWideString(theCase.mPlayed));
+  }
+  if (theCase.mGameTitle != nullptr) {
+    // A saved campaign game loaded: the campaign screen chose nothing, the
+    // game's own options name the campaign and the scenario.
+    KDGetCampaignFormManager()->mPackageName = UWideString();
+    KDGameOptions& theOptions = KDGetWorldGameOptions();
+    TSWriteLockGuard theGuard(*theOptions.GetLock());
+    theOptions.mText1 = UWideString("Saga");
+    theOptions.mText1Valid = 1;
+    theOptions.mText2 = UWideString(theCase.mGameTitle);
   }
   PushForms({12, 11});
   gWorld.mGameInProgress = true;
@@ -525,6 +528,14 @@ TEST_P(KDCampaignContinuation, AWonScenarioLeadsToTheNextOneOnly) {
   if (theCase.mLoads) {
     EXPECT_EQ(Top(), 23u) << "the next scenario's information waits behind the black loading screen";
     EXPECT_EQ(KDGetCampaignFormManager()->mScenarioName.ToUTF8(), "The Ford");
+    EXPECT_EQ(KDGetCampaignFormManager()->mPackageName.ToUTF8(), "Saga");
+    // The information screen's Start plays the next scenario as a campaign's.
+    const KDUISCIFormManager* const theInformation = KDUISCIFormManager::Get();
+    ASSERT_NE(theInformation->GetScenarioFile(), nullptr);
+    const std::string& theStarted = theInformation->GetScenarioFile()->GetFileName();
+    EXPECT_EQ(theStarted.substr(theStarted.find_last_of("/\\") + 1), "kdn1ve1s_ford.scn");
+    EXPECT_EQ(theInformation->mCampaign, 1);
+    EXPECT_EQ(theInformation->mInGame, 0);
     EXPECT_FALSE(gWorld.mGameInProgress);
   } else {
     EXPECT_EQ(Top(), 11u) << "the player stays where the game ended";
@@ -534,9 +545,12 @@ TEST_P(KDCampaignContinuation, AWonScenarioLeadsToTheNextOneOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Places, KDCampaignContinuation,
-    ::testing::Values(ContinuationCase{"FirstWonLoadsTheSecond", "intro.scn", true, true, true},
-                      ContinuationCase{"LastWonOffersNothing", "siege.scn", true, false, false},
-                      ContinuationCase{"NextFileMissingGoesNowhere", "intro.scn", false, true, false}),
+    ::testing::Values(ContinuationCase{"FirstWonLoadsTheSecond", "intro.scn", true, true, true, nullptr},
+                      ContinuationCase{"PackedFirstWonLoadsTheSecond", "kdn1ve1s_intro.scn", true, true, true, nullptr},
+                      ContinuationCase{"LastWonOffersNothing", "kdn1ve1s_siege.scn", true, false, false, nullptr},
+                      ContinuationCase{"NextFileMissingGoesNowhere", "kdn1ve1s_intro.scn", false, true, false, nullptr},
+                      ContinuationCase{"SavedGameOfTheFirstLoadsTheSecond", "Saved 1.kds", true, true, true, "Intro"},
+                      ContinuationCase{"SavedGameOfTheLastOffersNothing", "Saved 2.kds", true, false, false, "Siege"}),
     [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST_F(KDGameFlowTest, ACampaignScenarioNamedOutsideItsFolderGoesNowhere) {
