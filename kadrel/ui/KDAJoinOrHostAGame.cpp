@@ -5,18 +5,14 @@
 #include <cstdlib>
 
 #include "engine/es/ESDebugOut.h"
-#include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/communications/KDClient.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDNetworkGame.h"
 #include "kadrel/communications/KDServer.h"
-#include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPreferences.h"
-#include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/ui/KDGameFormOperations.h"
 #include "kadrel/ui/KDNetworkActions.h"
-#include "kadrel/ui/KDPGSResultReport.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUserInterfaceTypes.h"
 
@@ -31,14 +27,6 @@ void ShowRefusal(const std::string& inText) {
 void OpenLobby(uint32_t inAsHost) {
   const KDScreenHooks& theHooks = KDGetScreenHooks();
   if (theHooks.mLobby) theHooks.mLobby(kkduiLobbyForm, inAsHost, 0);
-}
-
-/// The results of the games this machine takes part in from here go to the
-/// report address or nowhere; only the host's count.
-void SetReportResults(bool inReport) {
-  KDGameOptions& theOptions = KDGetWorldGameOptions();
-  TSWriteLockGuard theGuard(*theOptions.GetLock());
-  theOptions.mReportResults = inReport ? 1 : 0;
 }
 
 std::string StartupDirectory() {
@@ -94,7 +82,6 @@ KDAJoinOrHostAGame::~KDAJoinOrHostAGame() {
 bool KDAJoinOrHostAGame::PrepareCommunications() {
   std::string theMessage;
   if (!KDValidateName(mPlayerName.ToUTF8(), true, theMessage)) return false;
-  SetReportResults(mMode == kHost && KDPGSHasReportAddress());
   if (mMode != kHost) return true;  // joining makes its own client when it connects
   if (!KDValidateName(mGameName.ToUTF8(), false, theMessage)) {
     ShowRefusal(theMessage);

@@ -277,8 +277,8 @@ struct LBDuel {
 // One game program hosts "duel" with its "pid" and "pass", the other joins
 // it by address with its own. Once both play, the joining player resigns
 // and the game ends. With inHostLeaves the host then leaves the game through
-// its options menu. The host closes once every line of inHostEnd has come
-// (started in its folder, its install folder, with inHostLeaves).
+// its options menu, and each machine starts in its own folder, its install
+// folder. The host closes once every line of inHostEnd has come.
 LBDuel PlayDuel(const LBProgram& inService, const LBPlayers& inPlayers, const std::filesystem::path& inRoot,
                 const std::vector<std::string>& inHostEnd, bool inHostLeaves) {
   LBDuel theDuel;
@@ -331,7 +331,7 @@ LBDuel PlayDuel(const LBProgram& inService, const LBPlayers& inPlayers, const st
   LBGameMachine theJoiner(inRoot / "join",
                           {"-joinbyip", "127.0.0.1", "-playername", "bravo", "-pid", std::to_string(inPlayers.mIds[1]),
                            "-pass", inPlayers.mTokens[1], "-inputscript", theJoinScript.string()},
-                          theSettings);
+                          theSettings, inHostLeaves);
   theDuel.mJoined = theJoiner.Started() &&
                     theHost.WaitForLine("Online: player 2's profile " + std::to_string(inPlayers.mIds[1]) +
                                         " is kept for the game report");
@@ -437,19 +437,21 @@ int32_t LittleEndianAt(const std::string& inBytes, size_t inOffset) {
   return static_cast<int32_t>(theValue);
 }
 
-// The same duel hosted by a machine whose address file names a listener on
+// The same duel between machines whose address files name a listener on
 // loopback: the hosted game is reported, and when the host's summary opens
 // a header and one datagram per player come, the host victorious and the
 // player who resigned defeated, both human, under one game start stamp.
-// The joining machine has no address file and sends nothing.
+// The joining machine, which did not host, sends nothing.
 TEST(LBProgramTest, AHostWithAnAddressFileReportsTheDuelsResultsToItsListener) {
   char theTemplate[] = "/tmp/orvane-result-report-XXXXXX";
   ASSERT_NE(mkdtemp(theTemplate), nullptr);
   const std::filesystem::path theRoot = theTemplate;
   LBDatagramListener theListener;
   ASSERT_NE(theListener.mPort, 0);
-  std::filesystem::create_directories(theRoot / "host");
-  std::ofstream(theRoot / "host" / "Result Report Address.txt") << "127.0.0.1 " << theListener.mPort << "\n";
+  for (const char* theMachine : {"host", "join"}) {
+    std::filesystem::create_directories(theRoot / theMachine);
+    std::ofstream(theRoot / theMachine / "Result Report Address.txt") << "127.0.0.1 " << theListener.mPort << "\n";
+  }
   LBPlayers thePlayers;
   LBDuel theDuel;
   {
