@@ -20,6 +20,7 @@
 
 #include "engine/ol/OLClient.h"
 #include "engine/ol/OLCrypto.h"
+#include "support/TestDatagramListener.h"
 #include "support/TestFreePort.h"
 
 namespace {
@@ -398,38 +399,6 @@ TEST(LBProgramTest, TwoGameProgramsPlayAnOnlineGameWhoseReportMovesBothRatings) 
   std::filesystem::remove_all(theRoot);
 }
 
-/// A UDP socket on a free loopback port that keeps what it receives.
-class LBDatagramListener {
- public:
-  LBDatagramListener() {
-    mSocket = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in theAddress{};
-    theAddress.sin_family = AF_INET;
-    theAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t theLength = sizeof theAddress;
-    if (mSocket >= 0 && ::bind(mSocket, reinterpret_cast<sockaddr*>(&theAddress), sizeof theAddress) == 0 &&
-        ::getsockname(mSocket, reinterpret_cast<sockaddr*>(&theAddress), &theLength) == 0) {
-      mPort = ntohs(theAddress.sin_port);
-    }
-  }
-  ~LBDatagramListener() {
-    if (mSocket >= 0) ::close(mSocket);
-  }
-  /// Every datagram waiting now, in the order they came.
-  std::vector<std::string> Received() {
-    std::vector<std::string> theDatagrams;
-    char theBuffer[2048];
-    for (;;) {
-      const ssize_t theSize = ::recv(mSocket, theBuffer, sizeof theBuffer, MSG_DONTWAIT);
-      if (theSize < 0) return theDatagrams;
-      theDatagrams.emplace_back(theBuffer, static_cast<size_t>(theSize));
-    }
-  }
-  uint16_t mPort = 0;
-
- private:
-  int mSocket = -1;
-};
 
 int32_t LittleEndianAt(const std::string& inBytes, size_t inOffset) {
   uint32_t theValue = 0;
@@ -446,7 +415,7 @@ TEST(LBProgramTest, AHostWithAnAddressFileReportsTheDuelsResultsToItsListener) {
   char theTemplate[] = "/tmp/orvane-result-report-XXXXXX";
   ASSERT_NE(mkdtemp(theTemplate), nullptr);
   const std::filesystem::path theRoot = theTemplate;
-  LBDatagramListener theListener;
+  TestDatagramListener theListener;
   ASSERT_NE(theListener.mPort, 0);
   for (const char* theMachine : {"host", "join"}) {
     std::filesystem::create_directories(theRoot / theMachine);
@@ -470,7 +439,7 @@ TEST(LBProgramTest, AHostWithAnAddressFileReportsTheDuelsResultsToItsListener) {
   EXPECT_EQ(theDuel.mJoinerExit, 0) << theDuel.mOutputs[1];
   EXPECT_EQ(theDuel.mOutputs[1].find("KDPGSSendResultReport"), std::string::npos) << theDuel.mOutputs[1];
 
-  const std::vector<std::string> theDatagrams = theListener.Received();
+  const std::vector<std::string> theDatagrams = theListener.ReceiveAll();
   ASSERT_EQ(theDatagrams.size(), 3u);
   const std::string& theHeader = theDatagrams[0];
   ASSERT_EQ(theHeader.size(), 20u);
